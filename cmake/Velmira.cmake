@@ -1,0 +1,56 @@
+# Shared build rules: warnings, sanitizers, and the one-library-per-folder convention.
+
+set(VELMIRA_WARNINGS -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor
+    -Woverloaded-virtual -Wimplicit-fallthrough -Werror=return-type)
+
+if(VELMIRA_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# velmira_library(<target> [DEPS <targets>...] [QT <components>...])
+# Builds every .cpp of the calling folder into one static library. The include
+# root is the source tree, so units are included as "platform/rtl/Unit.h".
+function(velmira_library target)
+  cmake_parse_arguments(ARG "" "" "DEPS;QT" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  if(NOT sources)
+    # A folder whose units are all inline is an interface library.
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${target} INTERFACE ${ARG_DEPS})
+    return()
+  endif()
+  add_library(${target} STATIC ${sources} ${headers})
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_compile_options(${target} PRIVATE ${VELMIRA_WARNINGS})
+  target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+  foreach(component IN LISTS ARG_QT)
+    target_link_libraries(${target} PUBLIC Qt6::${component})
+  endforeach()
+endfunction()
+
+# velmira_test(<target> LIBS <targets>... [GUI])
+# One GoogleTest executable from every .cpp of the calling folder. GUI tests get
+# a QApplication on the offscreen platform; the others a QCoreApplication.
+function(velmira_test target)
+  cmake_parse_arguments(ARG "GUI" "" "LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(${target} ${sources})
+  target_compile_options(${target} PRIVATE ${VELMIRA_WARNINGS})
+  if(ARG_GUI)
+    target_link_libraries(${target} PRIVATE velmira_test_main_gui)
+  else()
+    target_link_libraries(${target} PRIVATE velmira_test_main)
+  endif()
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS})
+  gtest_discover_tests(${target}
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    PROPERTIES ENVIRONMENT "VELMIRA_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data"
+    DISCOVERY_TIMEOUT 60)
+endfunction()

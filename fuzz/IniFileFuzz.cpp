@@ -1,0 +1,37 @@
+// Settings files are edited by hand and copied between machines: whatever
+// bytes they hold, reading and rewriting one must neither crash nor loop.
+
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/IniFiles.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QStringList>
+#include <QTemporaryDir>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static QTemporaryDir folder;
+    const QString path = folder.path() + QStringLiteral("/fuzz.ini");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return 0;
+    file.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size));
+    file.close();
+    try {
+        TMemIniFile ini(path);
+        QStringList sections;
+        ini.ReadSections(sections);
+        for (const QString& section : sections) {
+            QStringList values;
+            ini.ReadSectionValues(section, values);
+            ini.ReadBool(section, QStringLiteral("Flag"), false);
+            ini.ReadInteger(section, QStringLiteral("Count"), 0);
+            ini.ReadFloat(section, QStringLiteral("Ratio"), 0.0);
+        }
+        ini.WriteString(QStringLiteral("Fuzz"), QStringLiteral("Key"), QStringLiteral("Value"));
+        ini.UpdateFile();
+    } catch (const Exception&) {
+    }
+    return 0;
+}

@@ -1,0 +1,246 @@
+#pragma once
+// The component model: persistent objects that can be assigned, components
+// that own and free each other and hear of each other's death, owned
+// collections of items, and the registry of classes by name that component
+// streaming creates objects from.
+
+#include "platform/core/System.h"
+#include "platform/core/TypInfo.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <vector>
+
+using TPersistentClass = TClass;
+using TComponentClass = TClass;
+using TCollectionItemClass = TClass;
+
+class TPersistent : public TObject {
+    VELMIRA_CLASS(TPersistent, TObject)
+
+public:
+    // Copies the source's state: asks the source to assign itself to this
+    // object (AssignTo); EConvertError when neither side knows how.
+    virtual void Assign(TPersistent* source);
+    // The object that streams and names this one, if any.
+    virtual TPersistent* GetOwner() const;
+    // The dotted name the designer and the streaming use ("Form1.Label1").
+    virtual QString GetNamePath() const;
+
+protected:
+    virtual void AssignTo(TPersistent* dest);
+
+private:
+    [[noreturn]] void AssignError(TPersistent* source);
+};
+
+VELMIRA_ENUM(TComponentStateItem, uint8_t, csLoading, csReading, csWriting, csDestroying, csDesigning,
+             csAncestor, csUpdating, csFixups, csFreeNotification, csInline, csDesignInstance)
+using TComponentState = TSet<TComponentStateItem>;
+
+VELMIRA_ENUM(TOperation, uint8_t, opInsert, opRemove)
+
+// A component is owned by its owner, which frees it (last inserted first) when
+// it is freed itself. Components in different owners that refer to each other
+// ask for free notification, so each hears (Notification with opRemove) when
+// the other goes; an owner tells all its components of every component
+// inserted into it or removed from it.
+//
+// The destructor marks the component csDestroying before it notifies and
+// frees its components; a descendant whose own destructor must already see
+// the flag calls Destroying() first.
+class TComponent : public TPersistent {
+    VELMIRA_CLASS(TComponent, TPersistent)
+
+public:
+    using TCreateArg = TComponent*;
+
+    explicit TComponent(TComponent* owner);
+    ~TComponent() override;
+
+    TComponent* GetOwner() const override;
+    QString GetNamePath() const override;
+
+    const QString& GetName() const { return FName; }
+    // A valid identifier or empty, unique (ignoring case) among the owner's
+    // components; EComponentError otherwise.
+    virtual void SetName(const QString& newName);
+    intptr_t GetTag() const { return FTag; }
+    void SetTag(intptr_t value) { FTag = value; }
+    const TComponentState& GetComponentState() const { return FComponentState; }
+
+    int32_t GetComponentCount() const { return static_cast<int32_t>(FComponents.size()); }
+    // EListError for an index outside the list.
+    TComponent* GetComponent(int32_t index) const;
+    // The place in the owner's list, -1 without owner; setting it clamps.
+    int32_t GetComponentIndex() const;
+    void SetComponentIndex(int32_t value);
+    // The owned component of that name, ignoring case; null when none.
+    TComponent* FindComponent(const QString& name) const;
+
+    // Takes the component over (from its previous owner, if any).
+    void InsertComponent(TComponent* component);
+    // Lets the component go without freeing it; the caller then owns it.
+    void RemoveComponent(TComponent* component);
+    // Frees every owned component, the last inserted first.
+    void DestroyComponents();
+    // Marks this component and all it owns as being destroyed.
+    void Destroying();
+
+    // Links this component and the other so each is told when the other is freed.
+    void FreeNotification(TComponent* component);
+    void RemoveFreeNotification(TComponent* component);
+
+    // Marks the component as being loaded from a stream; Loaded ends it.
+    void Loading();
+    virtual void Loaded();
+    virtual void Updating();
+    virtual void Updated();
+    void SetDesigning(bool value, bool setChildren = true);
+
+    // The streaming's parent, for components that live inside another one.
+    virtual bool HasParent() const;
+    virtual TComponent* GetParentComponent() const;
+    virtual void SetParentComponent(TComponent* value);
+
+protected:
+    // Told of components inserted into or removed from the owner, and of the
+    // death of linked components; passes the news on to the owned components.
+    virtual void Notification(TComponent* component, TOperation operation);
+    virtual void ChangeName(const QString& newName);
+    virtual void ValidateRename(TComponent* component, const QString& curName, const QString& newName);
+
+private:
+    void Insert(TComponent* component);
+    void Remove(TComponent* component);
+    void RemoveNotification(TComponent* component);
+    void RemoveFreeNotifications();
+
+    TComponent* FOwner = nullptr;
+    QString FName;
+    intptr_t FTag = 0;
+    TComponentState FComponentState;
+    std::vector<TComponent*> FComponents;
+    std::vector<TComponent*> FFreeNotifies;
+};
+
+// Builds a component through its class reference (the virtual constructor);
+// the owner frees it, or the caller when there is no owner. EComponentError
+// for a class that is no component class or cannot be built.
+TComponent* CreateComponent(TComponentClass cls, TComponent* owner);
+// Builds an object of a class whose constructor takes no argument.
+std::unique_ptr<TObject> CreateObject(TClass cls);
+
+class TCollectionItem;
+
+// A list of items of one class that it owns and frees.
+class TCollection : public TPersistent {
+    VELMIRA_CLASS(TCollection, TPersistent)
+
+public:
+    // itemClass: TCollectionItem or a descendant (EArgumentException otherwise).
+    explicit TCollection(TCollectionItemClass itemClass);
+    ~TCollection() override;
+
+    TCollectionItemClass GetItemClass() const { return FItemClass; }
+    int32_t GetCount() const { return static_cast<int32_t>(FItems.size()); }
+    // EListError for an index outside the list.
+    TCollectionItem* GetItem(int32_t index) const;
+    // Assigns the value to the item at that index.
+    void SetItem(int32_t index, TCollectionItem* value);
+
+    TCollectionItem* Add();
+    // Inserts at 0..Count.
+    TCollectionItem* Insert(int32_t index);
+    void Delete(int32_t index);
+    void Clear();
+    TCollectionItem* FindItemID(int32_t id) const;
+
+    // Updates are held back until the outermost EndUpdate.
+    virtual void BeginUpdate();
+    virtual void EndUpdate();
+
+    void Assign(TPersistent* source) override;
+    QString GetNamePath() const override;
+
+protected:
+    // Called after a change: item is the item that changed, or null when the
+    // whole collection did.
+    virtual void Update(TCollectionItem* item);
+    void Changed();
+
+private:
+    friend class TCollectionItem;
+    void InsertItem(TCollectionItem* item);
+    void RemoveItem(TCollectionItem* item);
+    // The owner's published property that holds this collection.
+    QString PropName() const;
+
+    TCollectionItemClass FItemClass;
+    std::vector<TCollectionItem*> FItems;
+    int32_t FNextID = 0;
+    int32_t FUpdateCount = 0;
+};
+
+class TCollectionItem : public TPersistent {
+    VELMIRA_CLASS(TCollectionItem, TPersistent)
+
+public:
+    using TCreateArg = TCollection*;
+
+    // Joins the collection (which then frees the item) when one is given.
+    explicit TCollectionItem(TCollection* collection);
+    ~TCollectionItem() override;
+
+    TCollection* GetOwner() const override;
+    QString GetNamePath() const override;
+
+    TCollection* GetCollection() const { return FCollection; }
+    // Moves the item to another collection (which gives it a new ID), or out
+    // of every collection when null; EListError when the collection takes
+    // items of another class.
+    void SetCollection(TCollection* value);
+    // Unique in the collection and never reused.
+    int32_t GetID() const { return FID; }
+    int32_t GetIndex() const;
+    // Moves the item; EListError for an index outside the list.
+    void SetIndex(int32_t value);
+    virtual QString GetDisplayName() const;
+    virtual void SetDisplayName(const QString& value);
+
+protected:
+    // Tells the collection of a change of this item (or of all items).
+    void Changed(bool allItems);
+
+private:
+    friend class TCollection;
+    TCollection* FCollection = nullptr;
+    int32_t FID = 0;
+};
+
+// A collection whose owner is known to the streaming and the designer.
+class TOwnedCollection : public TCollection {
+    VELMIRA_CLASS(TOwnedCollection, TCollection)
+
+public:
+    TOwnedCollection(TPersistent* owner, TCollectionItemClass itemClass);
+    TPersistent* GetOwner() const override;
+
+private:
+    TPersistent* FOwner;
+};
+
+// Classes known by name to the component streaming. Registering a class also
+// registers its ancestors up to TPersistent; registering it again does
+// nothing, while a different class of the same name raises EFilerError.
+// Names are compared ignoring case. Safe to call from any thread.
+void RegisterClass(TPersistentClass cls);
+void RegisterClasses(std::initializer_list<TPersistentClass> classes);
+void UnRegisterClass(TPersistentClass cls);
+// EClassNotFound when no class of that name is registered.
+TPersistentClass FindClass(const QString& className);
+// Null when no class of that name is registered.
+TPersistentClass GetClass(const QString& className);

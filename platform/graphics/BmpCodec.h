@@ -1,0 +1,22 @@
+#pragma once
+// Windows bitmap files: a BITMAPFILEHEADER ("BM", sizes and the offset of
+// the bits) in front of a packed DIB.
+
+#include <QByteArray>
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/graphics/Dib.h"
+
+// Reads a bitmap file of any header version, orientation, bit depth and
+// compression that TDib::FromPacked reads. Raises EInvalidGraphic ("Bitmap
+// inválido: ...") for anything malformed or cut short.
+TDib ReadBmp(const uint8_t* data, size_t size);
+inline TDib ReadBmp(const QByteArray& bytes)
+{
+    return ReadBmp(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()));
+}
+
+// Writes a bitmap file with a BITMAPINFOHEADER: BI_RGB for 1, 4, 8, 24 and 32
+// bits, BI_BITFIELDS for 16, the rows bottom-up.
+QByteArray WriteBmp(const TDib& dib);

@@ -1,0 +1,206 @@
+#include "platform/graphics/FontMap.h"
+
+#include <algorithm>
+#include <fontconfig/fontconfig.h>
+#include <map>
+#include <mutex>
+#include <tuple>
+
+namespace {
+
+// Windows faces and the installed fonts drawn with the same advances and
+// heights, so a layout made on Windows keeps its line breaks here.
+struct TFaceAlias {
+    const char* WindowsName;
+    const char* Family;
+};
+
+constexpr TFaceAlias kFaceAliases[] = {
+    {"Arial", "Liberation Sans"},
+    {"Times New Roman", "Liberation Serif"},
+    {"Courier New", "Liberation Mono"},
+    {"Tahoma", "Tahoma"},
+    // Wine's "MS Sans Serif" holds bitmaps only (no outlines, three sizes),
+    // useless on a printer; Tahoma was drawn as the outline successor of the
+    // MS Sans Serif bitmaps and Windows itself substitutes it in dialogs.
+    {"MS Sans Serif", "Tahoma"},
+    {"Microsoft Sans Serif", "Tahoma"},
+    {"Marlett", "Marlett"},
+    {"Symbol", "Symbol"},
+    {"Verdana", "DejaVu Sans"},
+    {"Roman 6cpi", "Liberation Serif"}, // a printer font: any serif with Times' metrics
+};
+
+constexpr const char* kLastResortFamily = "DejaVu Sans";
+constexpr const char* kWineFontsFolder = "/usr/share/wine/fonts";
+// fontconfig's own choices for a face that is not ours to map: a few are
+// enough, as the caller takes the first that loads.
+constexpr size_t kMatchesTried = 3;
+
+QString FcString(FcPattern* pattern, const char* object, int index = 0)
+{
+    FcChar8* value = nullptr;
+    if (FcPatternGetString(pattern, object, index, &value) != FcResultMatch)
+        return {};
+    return QString::fromUtf8(reinterpret_cast<const char*>(value));
+}
+
+// Only TrueType and CFF-flavoured OpenType faces: their tables drive the
+// metrics, and bitmap .fon faces of the Wine folder must never be chosen.
+bool IsUsableFace(FcPattern* font)
+{
+    FcBool outline = FcFalse;
+    int index = 0;
+    const QString format = FcString(font, FC_FONTFORMAT);
+    return FcPatternGetBool(font, FC_OUTLINE, 0, &outline) == FcResultMatch && outline &&
+           (format == QLatin1String("TrueType") || format == QLatin1String("CFF")) &&
+           FcPatternGetInteger(font, FC_INDEX, 0, &index) == FcResultMatch && index >= 0 && index < 0x10000 &&
+           !FcString(font, FC_FILE).isEmpty();
+}
+
+bool HasFamily(FcPattern* font, const QString& family)
+{
+    for (int i = 0;; ++i) {
+        const QString name = FcString(font, FC_FAMILY, i);
+        if (name.isEmpty())
+            return false;
+        if (name.compare(family, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+}
+
+class TFontConfig {
+public:
+    TFontConfig() : FConfig(FcInitLoadConfigAndFonts())
+    {
+        if (FConfig)
+            FcConfigAppFontAddDir(FConfig, reinterpret_cast<const FcChar8*>(kWineFontsFolder));
+    }
+    ~TFontConfig()
+    {
+        if (FConfig)
+            FcConfigDestroy(FConfig);
+    }
+    TFontConfig(const TFontConfig&) = delete;
+    TFontConfig& operator=(const TFontConfig&) = delete;
+
+    std::vector<TFontFileFace> Candidates(const QString& faceName, int32_t weight, bool italic)
+    {
+        const std::lock_guard lock(FMutex);
+        const auto key = std::make_tuple(faceName.toLower(), weight, italic);
+        const auto cached = FCandidates.find(key);
+        if (cached != FCandidates.end())
+            return cached->second;
+        const QString mapped = MappedFontFamily(faceName);
+        const QString family = mapped.isEmpty() ? faceName.trimmed() : mapped;
+        // A mapped face keeps to its family; fontconfig's guess for a missing
+        // stand-in would be arbitrary, the last resort at least is known.
+        std::vector<TFontFileFace> faces = Sorted(family, weight, italic, mapped, kMatchesTried);
+        for (const TFontFileFace& face : Sorted(kLastResortFamily, weight, italic, kLastResortFamily, 1)) {
+            if (std::none_of(faces.begin(), faces.end(), [&](const TFontFileFace& f) {
+                    return f.FileName == face.FileName && f.FaceIndex == face.FaceIndex;
+                }))
+                faces.push_back(face);
+        }
+        return FCandidates.emplace(key, std::move(faces)).first->second;
+    }
+
+    QStringList Families()
+    {
+        const std::lock_guard lock(FMutex);
+        QStringList families;
+        if (!FConfig)
+            return families;
+        FcPattern* pattern = FcPatternBuild(nullptr, FC_OUTLINE, FcTypeBool, FcTrue, nullptr);
+        FcObjectSet* objects =
+            FcObjectSetBuild(FC_FAMILY, FC_OUTLINE, FC_FONTFORMAT, FC_FILE, FC_INDEX, nullptr);
+        FcFontSet* fonts = FcFontList(FConfig, pattern, objects);
+        for (int i = 0; fonts && i < fonts->nfont; ++i) {
+            if (!IsUsableFace(fonts->fonts[i]))
+                continue;
+            for (int n = 0; !FcString(fonts->fonts[i], FC_FAMILY, n).isEmpty(); ++n)
+                families << FcString(fonts->fonts[i], FC_FAMILY, n);
+        }
+        if (fonts)
+            FcFontSetDestroy(fonts);
+        FcObjectSetDestroy(objects);
+        FcPatternDestroy(pattern);
+        for (const TFaceAlias& alias : kFaceAliases) {
+            if (families.contains(QString::fromLatin1(alias.Family), Qt::CaseInsensitive))
+                families << QString::fromLatin1(alias.WindowsName);
+        }
+        std::sort(families.begin(), families.end(),
+                  [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+        families.erase(std::unique(families.begin(), families.end(),
+                                   [](const QString& a, const QString& b) {
+                                       return a.compare(b, Qt::CaseInsensitive) == 0;
+                                   }),
+                       families.end());
+        return families;
+    }
+
+private:
+    // fontconfig's faces for a family in order of closeness; with a required
+    // family only faces of that family count.
+    std::vector<TFontFileFace> Sorted(const QString& family, int32_t weight, bool italic,
+                                      const QString& requiredFamily, size_t limit)
+    {
+        std::vector<TFontFileFace> faces;
+        if (!FConfig)
+            return faces;
+        FcPattern* pattern = FcPatternCreate();
+        if (!family.isEmpty())
+            FcPatternAddString(pattern, FC_FAMILY,
+                               reinterpret_cast<const FcChar8*>(family.toUtf8().constData()));
+        FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(weight));
+        FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+        FcConfigSubstitute(FConfig, pattern, FcMatchPattern);
+        FcDefaultSubstitute(pattern);
+        FcResult result = FcResultNoMatch;
+        FcFontSet* sorted = FcFontSort(FConfig, pattern, FcFalse, nullptr, &result);
+        for (int i = 0; sorted && i < sorted->nfont && faces.size() < limit; ++i) {
+            FcPattern* font = sorted->fonts[i];
+            if (!IsUsableFace(font) || (!requiredFamily.isEmpty() && !HasFamily(font, requiredFamily)))
+                continue;
+            int index = 0;
+            FcPatternGetInteger(font, FC_INDEX, 0, &index);
+            faces.push_back({FcString(font, FC_FILE), index});
+        }
+        if (sorted)
+            FcFontSetDestroy(sorted);
+        FcPatternDestroy(pattern);
+        return faces;
+    }
+
+    FcConfig* FConfig;
+    std::mutex FMutex;
+    std::map<std::tuple<QString, int32_t, bool>, std::vector<TFontFileFace>> FCandidates;
+};
+
+TFontConfig& FontConfig()
+{
+    static TFontConfig config;
+    return config;
+}
+
+} // namespace
+
+QString MappedFontFamily(const QString& faceName)
+{
+    const QString name = faceName.trimmed();
+    for (const TFaceAlias& alias : kFaceAliases) {
+        if (name.compare(QLatin1String(alias.WindowsName), Qt::CaseInsensitive) == 0)
+            return QString::fromLatin1(alias.Family);
+    }
+    return {};
+}
+
+std::vector<TFontFileFace> FontFileCandidates(const QString& faceName, int32_t weight, bool italic)
+{
+    return FontConfig().Candidates(faceName, std::clamp(weight, 1, 1000), italic);
+}
+
+QStringList InstalledFontFamilies()
+{
+    return FontConfig().Families();
+}

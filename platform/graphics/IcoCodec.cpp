@@ -1,0 +1,139 @@
+#include "platform/graphics/IcoCodec.h"
+
+#include <QImage>
+#include <algorithm>
+#include <cstring>
+#include <tuple>
+
+#include "platform/rtl/Exceptions.h"
+
+namespace {
+
+const QString IconKind = QStringLiteral("Ícone");
+constexpr size_t DirectoryHeaderSize = 6;
+constexpr size_t DirectoryEntrySize = 16;
+constexpr uint8_t PngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
+TDib ReadPngImage(const uint8_t* data, size_t size)
+{
+    QImage image;
+    if (!image.loadFromData(data, int(size), "PNG"))
+        RaiseInvalidGraphic(QStringLiteral("PNG"), QStringLiteral("dados ilegíveis"));
+    if (image.width() > TDib::MaxDimension || image.height() > TDib::MaxDimension)
+        RaiseInvalidGraphic(QStringLiteral("PNG"),
+                            QStringLiteral("imagem grande demais (%1 x %2)").arg(image.width()).arg(image.height()));
+    return TDib::FromQImage(image.convertToFormat(QImage::Format_ARGB32));
+}
+
+bool UsesAlpha(const TDib& colour)
+{
+    if (colour.BitCount() != 32 || colour.Masks().Alpha == 0)
+        return false;
+    for (int32_t y = 0; y < colour.Height(); ++y)
+        for (int32_t x = 0; x < colour.Width(); ++x)
+            if (colour.PixelArgb(x, y) >> 24)
+                return true;
+    return false;
+}
+
+// The header's height covers the colour bitmap and the AND mask; the colour
+// bitmap is read with half of it, and the mask follows its bits.
+TDib ReadDibImage(const TByteReader& in)
+{
+    if (in.U32(0) < 40)
+        in.Fail(QStringLiteral("cabeçalho de imagem inválido"));
+    const int32_t height = in.I32(8);
+    if (height <= 0)
+        in.Fail(QStringLiteral("altura inválida (%1)").arg(height));
+    QByteArray halved(reinterpret_cast<const char*>(in.Data()), qsizetype(in.Size()));
+    const int32_t half = height / 2;
+    std::memcpy(halved.data() + 8, &half, 4);
+    size_t used = 0;
+    const TDib colour =
+        TDib::FromPacked(reinterpret_cast<const uint8_t*>(halved.constData()), in.Size(), &used);
+    const size_t stride = size_t(TDib::StrideFor(colour.Width(), 1));
+    const uint8_t* mask =
+        in.Require(used, stride * size_t(colour.Height()), QStringLiteral("máscara AND truncada"));
+    const bool alpha = UsesAlpha(colour);
+    TDib image(colour.Width(), colour.Height(), 32);
+    for (int32_t y = 0; y < image.Height(); ++y) {
+        const uint8_t* maskRow = mask + size_t(image.Height() - 1 - y) * stride;
+        for (int32_t x = 0; x < image.Width(); ++x) {
+            const bool transparent = (maskRow[x >> 3] >> (7 - (x & 7))) & 1;
+            const uint32_t argb = colour.PixelArgb(x, y);
+            image.SetRawPixel(x, y, alpha ? argb : transparent ? 0 : argb | 0xFF000000u);
+        }
+    }
+    return image;
+}
+
+}  // namespace
+
+TIcoReader::TIcoReader(QByteArray data) : FData(std::move(data))
+{
+    const TByteReader in(reinterpret_cast<const uint8_t*>(FData.constData()), size_t(FData.size()), IconKind);
+    in.Require(0, DirectoryHeaderSize, QStringLiteral("diretório truncado"));
+    const uint16_t type = in.U16(2);
+    if (in.U16(0) != 0 || (type != 1 && type != 2))
+        in.Fail(QStringLiteral("não é um arquivo de ícone ou cursor"));
+    FCursor = type == 2;
+    const size_t count = in.U16(4);
+    if (count == 0)
+        in.Fail(QStringLiteral("nenhuma imagem"));
+    in.Require(DirectoryHeaderSize, count * DirectoryEntrySize, QStringLiteral("diretório truncado"));
+    for (size_t i = 0; i < count; ++i) {
+        const size_t at = DirectoryHeaderSize + i * DirectoryEntrySize;
+        TIcoEntry entry;
+        entry.Width = in.U8(at) ? in.U8(at) : 256;
+        entry.Height = in.U8(at + 1) ? in.U8(at + 1) : 256;
+        entry.ColorCount = in.U8(at + 2);
+        if (FCursor) {
+            entry.HotSpotX = in.U16(at + 4);
+            entry.HotSpotY = in.U16(at + 6);
+        } else {
+            entry.BitCount = in.U16(at + 6);
+        }
+        entry.Size = in.U32(at + 8);
+        entry.Offset = in.U32(at + 12);
+        const TByteReader image =
+            in.Sub(entry.Offset, entry.Size, QStringLiteral("imagem %1 fora do arquivo").arg(i));
+        entry.Png = image.Size() >= sizeof PngSignature &&
+                    std::memcmp(image.Data(), PngSignature, sizeof PngSignature) == 0;
+        FEntries.push_back(entry);
+    }
+}
+
+const TIcoEntry& TIcoReader::Entry(int index) const
+{
+    if (index < 0 || index >= Count())
+        throw EInvalidGraphicOperation(QStringLiteral("TIcoReader.Entry: index %1 out of range").arg(index));
+    return FEntries[size_t(index)];
+}
+
+TDib TIcoReader::Image(int index) const
+{
+    const TIcoEntry& entry = Entry(index);
+    const TByteReader in(reinterpret_cast<const uint8_t*>(FData.constData()) + entry.Offset, entry.Size,
+                         QStringLiteral("Bitmap"));
+    try {
+        return entry.Png ? ReadPngImage(in.Data(), in.Size()) : ReadDibImage(in);
+    } catch (const EInvalidGraphic& error) {
+        RaiseInvalidGraphic(IconKind, QStringLiteral("imagem %1: %2").arg(index).arg(error.Message()));
+    }
+}
+
+int TIcoReader::IndexForSize(int32_t width, int32_t height) const
+{
+    const auto key = [width, height](const TIcoEntry& e) {
+        const int depth = e.BitCount ? e.BitCount : e.Png ? 32 : 0;
+        const int64_t area = int64_t(e.Width) * e.Height;
+        if (e.Width == width && e.Height == height)
+            return std::tuple(0, int64_t(0), -depth);
+        if (e.Width >= width && e.Height >= height)
+            return std::tuple(1, area, -depth);
+        return std::tuple(2, -area, -depth);
+    };
+    const auto best = std::min_element(FEntries.begin(), FEntries.end(),
+                                       [&key](const TIcoEntry& a, const TIcoEntry& b) { return key(a) < key(b); });
+    return int(best - FEntries.begin());
+}

@@ -1,0 +1,20 @@
+#pragma once
+// Windows-1252, the single-byte code page of the texts the program exchanges
+// with Windows tools. Decoding never fails: every byte has a character, the
+// five bytes Windows leaves unassigned included, so any byte sequence survives a
+// decode/encode round trip. Encoding refuses characters outside the code page
+// instead of replacing them, so no text is ever lost silently.
+
+#include <QByteArray>
+#include <QString>
+
+QString DecodeWin1252(const QByteArray& bytes);
+
+// Raises EEncodingError naming the first character that has no byte.
+QByteArray EncodeWin1252(const QString& text);
+
+// False when a character has no byte; `badIndex` then receives its 0-based
+// position in `text` and `out` is left unchanged.
+bool TryEncodeWin1252(const QString& text, QByteArray& out, qsizetype* badIndex = nullptr);
+
+bool IsWin1252(const QString& text);

@@ -1,0 +1,262 @@
+#include "platform/rtl/Files.h"
+
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Streams.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <array>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool IsPathDelimiter(QChar c) { return c == u'/' || c == u'\\'; }
+
+// Index of the last separator, -1 when there is none.
+qsizetype LastPathDelimiter(const QString& path)
+{
+    for (qsizetype i = path.size() - 1; i >= 0; --i)
+        if (IsPathDelimiter(path[i]))
+            return i;
+    return -1;
+}
+
+// Index of the extension's dot, -1 when the name part has no dot.
+qsizetype ExtensionDot(const QString& fileName)
+{
+    const qsizetype dot = fileName.lastIndexOf(u'.');
+    return dot > LastPathDelimiter(fileName) ? dot : -1;
+}
+
+QByteArray Encoded(const QString& path) { return QFile::encodeName(NativePath(path)); }
+
+bool StatPath(const QString& path, struct stat& info)
+{
+    return !path.isEmpty() && ::stat(Encoded(path).constData(), &info) == 0;
+}
+
+// Writes a file through QSaveFile: the content goes to a temporary name in
+// the target's folder and is renamed into place only when complete. Returns
+// the reason of a failure, empty on success.
+template <typename Fill> QString SaveAtomically(const QString& fileName, Fill fill)
+{
+    QSaveFile file(NativePath(fileName));
+    if (!file.open(QIODevice::WriteOnly))
+        return file.errorString();
+    // Without commit the temporary file is discarded; Qt's error text is never
+    // empty, so a failure is always reported as one.
+    if (!fill(file) || !file.commit())
+        return file.errorString();
+    return {};
+}
+
+bool CopyAcrossFileSystems(const QString& oldName, const QString& newName)
+{
+    QFile source(NativePath(oldName));
+    if (!source.open(QIODevice::ReadOnly))
+        return false;
+    const QString failure = SaveAtomically(newName, [&source](QSaveFile& target) {
+        std::array<char, 64 * 1024> block;
+        for (qint64 moved = 0; (moved = source.read(block.data(), block.size())) != 0;)
+            if (moved < 0 || target.write(block.data(), moved) != moved)
+                return false;
+        return true;
+    });
+    if (!failure.isEmpty())
+        return false;
+    QFile::setPermissions(NativePath(newName), source.permissions());
+    return QFile::remove(NativePath(oldName));
+}
+
+QString FirstUnusedTempName(const QString& stem)
+{
+    constexpr uint32_t NameCount = 0x10000;  // four hexadecimal digits
+    const uint32_t start = QRandomGenerator::global()->bounded(NameCount);
+    for (uint32_t i = 0; i < NameCount; ++i) {
+        const QString name = stem + QStringLiteral("%1.tmp").arg(QString::number((start + i) % NameCount, 16).toUpper(), 4, QChar(u'0'));
+        const int handle = ::open(Encoded(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (handle >= 0) {
+            ::close(handle);
+            return name;
+        }
+        if (errno != EEXIST)
+            throw EInOutError(QStringLiteral("Não foi possível criar um arquivo temporário \"%1\". %2")
+                                  .arg(name, qt_error_string(errno)));
+    }
+    throw EInOutError(QStringLiteral("Não foi possível criar um arquivo temporário em \"%1\": todos os nomes estão em uso.")
+                          .arg(ExtractFilePath(stem)));
+}
+
+}  // namespace
+
+QString NativePath(const QString& path)
+{
+    QString result = path;
+    result.replace(u'\\', u'/');
+    return result;
+}
+
+bool FileExists(const QString& fileName)
+{
+    struct stat info {};
+    return StatPath(fileName, info) && !S_ISDIR(info.st_mode);
+}
+
+bool DirectoryExists(const QString& directory)
+{
+    struct stat info {};
+    return StatPath(directory, info) && S_ISDIR(info.st_mode);
+}
+
+bool DeleteFile(const QString& fileName) { return !fileName.isEmpty() && ::unlink(Encoded(fileName).constData()) == 0; }
+
+bool CreateDir(const QString& directory)
+{
+    return !directory.isEmpty() && ::mkdir(Encoded(directory).constData(), 0777) == 0;
+}
+
+bool RemoveDir(const QString& directory) { return !directory.isEmpty() && ::rmdir(Encoded(directory).constData()) == 0; }
+
+bool ForceDirectories(const QString& directory)
+{
+    if (directory.isEmpty())
+        throw EInOutError(QStringLiteral("Não foi possível criar a pasta: nome vazio."));
+    return QDir().mkpath(NativePath(directory)) && DirectoryExists(directory);
+}
+
+bool RenameFile(const QString& oldName, const QString& newName)
+{
+    if (oldName.isEmpty() || newName.isEmpty())
+        return false;
+    if (::rename(Encoded(oldName).constData(), Encoded(newName).constData()) == 0)
+        return true;
+    return errno == EXDEV && FileExists(oldName) && CopyAcrossFileSystems(oldName, newName);
+}
+
+void WriteFileAtomically(const QString& fileName, const QByteArray& bytes)
+{
+    const QString failure = SaveAtomically(fileName, [&bytes](QSaveFile& file) {
+        return file.write(bytes) == bytes.size();
+    });
+    if (!failure.isEmpty())
+        throw EFCreateError(FileCreateErrorMessage(fileName, failure));
+}
+
+QString ExtractFilePath(const QString& fileName) { return fileName.left(LastPathDelimiter(fileName) + 1); }
+
+QString ExtractFileDir(const QString& fileName)
+{
+    qsizetype end = LastPathDelimiter(fileName) + 1;
+    // Drop the separator unless it is the root's or one of a doubled pair.
+    if (end > 1 && !IsPathDelimiter(fileName[end - 2]))
+        --end;
+    return fileName.left(end);
+}
+
+QString ExtractFileName(const QString& fileName) { return fileName.mid(LastPathDelimiter(fileName) + 1); }
+
+QString ExtractFileExt(const QString& fileName)
+{
+    const qsizetype dot = ExtensionDot(fileName);
+    return dot < 0 ? QString() : fileName.mid(dot);
+}
+
+QString ChangeFileExt(const QString& fileName, const QString& extension)
+{
+    const qsizetype dot = ExtensionDot(fileName);
+    return (dot < 0 ? fileName : fileName.left(dot)) + extension;
+}
+
+QString IncludeTrailingPathDelimiter(const QString& path)
+{
+    return !path.isEmpty() && IsPathDelimiter(path.back()) ? path : path + u'/';
+}
+
+QString ExcludeTrailingPathDelimiter(const QString& path)
+{
+    return !path.isEmpty() && IsPathDelimiter(path.back()) ? path.chopped(1) : path;
+}
+
+QString ExpandFileName(const QString& fileName)
+{
+    if (fileName.isEmpty())
+        return {};
+    const QString path = NativePath(fileName);
+    QString result = QDir::cleanPath(QDir::current().absoluteFilePath(path));
+    if (path.endsWith(u'/') && !result.endsWith(u'/'))
+        result += u'/';
+    return result;
+}
+
+bool FileAge(const QString& fileName, TDateTime& dateTime)
+{
+    struct stat info {};
+    if (!StatPath(fileName, info))
+        return false;
+    const qint64 msecs = qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
+    dateTime = QDateTimeToDateTime(QDateTime::fromMSecsSinceEpoch(msecs));
+    return true;
+}
+
+QString GetTempPath() { return IncludeTrailingPathDelimiter(QDir::tempPath()); }
+
+QString GetTempFileName(const QString& folder, const QString& prefix)
+{
+    if (folder.isEmpty())
+        throw EInOutError(QStringLiteral("Não foi possível criar um arquivo temporário: pasta não informada."));
+    return FirstUnusedTempName(NativePath(IncludeTrailingPathDelimiter(folder)) + prefix.left(3));
+}
+
+QString ParamStr0()
+{
+    const QString executable = QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
+    if (!executable.isEmpty() || !QCoreApplication::instance())
+        return executable;
+    return QCoreApplication::applicationFilePath();
+}
+
+QString ProgramPath() { return ExtractFilePath(ParamStr0()); }
+
+QString GetSpecialFolderPath(TSpecialFolder folder)
+{
+    switch (folder) {
+    case sfLocalAppData:
+        // Per-user data that stays on this machine: $XDG_DATA_HOME, else ~/.local/share.
+        return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    case sfAppData:
+        // Per-user settings: $XDG_CONFIG_HOME, else ~/.config.
+        return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    case sfCommonAppData:
+        // Data shared by all users: the system's data folder.
+        return QStringLiteral("/usr/share");
+    case sfMyDocuments:
+        // The user's documents folder of xdg-user-dirs, else ~/Documents.
+        return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    case sfPublicDocuments:
+        // Documents meant for others: the user's public-share folder of
+        // xdg-user-dirs, else ~/Public. Linux has no folder common to all users
+        // that everyone may write.
+        return QStandardPaths::writableLocation(QStandardPaths::PublicShareLocation);
+    case sfDesktop:
+        // The desktop folder of xdg-user-dirs, else ~/Desktop.
+        return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    case sfSystem:
+        // Where the system's shared libraries live, as System32 holds Windows'.
+        return QStringLiteral("/usr/lib");
+    case sfWindows:
+        // The system's own read-only files.
+        return QStringLiteral("/usr/share");
+    case sfTemp:
+        // $TMPDIR, else /tmp.
+        return QDir::tempPath();
+    }
+    return {};
+}

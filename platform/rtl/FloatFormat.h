@@ -1,0 +1,28 @@
+#pragma once
+// Floating-point numbers as text for the user: the fixed formats of
+// FloatToStrF and the pictures of FormatFloat ("#,0.00;-#,0.00;zero").
+// Digits are rounded on the 18-digit decimal form (see FloatDecimal.h).
+
+#include "platform/rtl/FloatDecimal.h"
+#include "platform/rtl/FormatSettings.h"
+
+#include <QString>
+
+enum TFloatFormat { ffGeneral, ffExponent, ffFixed, ffNumber, ffCurrency };
+
+// precision: significant digits (2..18); digits: decimals for ffFixed,
+// ffNumber and ffCurrency (0..18), minimum exponent digits for ffExponent (0..4).
+QString FloatToStrF(Extended value, TFloatFormat format, int precision, int digits,
+                    const TFormatSettings& settings = FormatSettings());
+// ffGeneral with 15 significant digits.
+QString FloatToStr(Extended value, const TFormatSettings& settings = FormatSettings());
+// Formats value by a picture of up to three sections: positive;negative;zero.
+QString FormatFloat(const QString& picture, Extended value,
+                    const TFormatSettings& settings = FormatSettings());
+
+// The same two formatters over a decimal form already made, for callers whose
+// numbers are decimal to begin with (currency amounts keep all 19 digits).
+QString DecimalToStrF(const TFloatDecimal& value, TFloatFormat format, int precision, int digits,
+                      const TFormatSettings& settings);
+QString FormatDecimal(const QString& picture, const TFloatDecimal& value,
+                      const TFormatSettings& settings);

@@ -1,0 +1,120 @@
+#pragma once
+// INI files: sections of identifier=value lines. Section and identifier names
+// are matched without regard to case and keep the spelling they were first
+// written with. Comments (";" lines) and blank lines survive a rewrite; values
+// are trimmed when read from the file, quotes and all kept as they stand.
+//
+// Typed values are stored locale-independently: integers in decimal (read also
+// as "$1F" or "0x1F" hexadecimal), Booleans as "1"/"0", floats with a "." and
+// fifteen significant digits (a "," is accepted on reading), dates and times in
+// the invariant "mm/dd/yyyy hh:nn:ss" form. Text that does not convert reads as
+// the default.
+
+#include "platform/rtl/DateTime.h"
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <vector>
+
+class TCustomIniFile {
+public:
+    explicit TCustomIniFile(const QString& fileName);
+    virtual ~TCustomIniFile();
+    TCustomIniFile(const TCustomIniFile&) = delete;
+    TCustomIniFile& operator=(const TCustomIniFile&) = delete;
+
+    const QString& GetFileName() const { return FFileName; }
+
+    virtual QString ReadString(const QString& section, const QString& ident, const QString& defaultValue) const = 0;
+    virtual void WriteString(const QString& section, const QString& ident, const QString& value) = 0;
+    // Each replaces the list's content: the identifiers of a section, the
+    // section names, or the section's "identifier=value" lines.
+    virtual void ReadSection(const QString& section, QStringList& strings) const = 0;
+    virtual void ReadSections(QStringList& strings) const = 0;
+    virtual void ReadSectionValues(const QString& section, QStringList& strings) const = 0;
+    virtual void EraseSection(const QString& section) = 0;
+    virtual void DeleteKey(const QString& section, const QString& ident) = 0;
+    // Writes what is held in memory back to the file.
+    virtual void UpdateFile() = 0;
+
+    // A section without identifiers does not count as existing.
+    bool SectionExists(const QString& section) const;
+    bool ValueExists(const QString& section, const QString& ident) const;
+
+    int32_t ReadInteger(const QString& section, const QString& ident, int32_t defaultValue) const;
+    void WriteInteger(const QString& section, const QString& ident, int32_t value);
+    // "0" is false, any other number true; missing or other text gives the default.
+    bool ReadBool(const QString& section, const QString& ident, bool defaultValue) const;
+    void WriteBool(const QString& section, const QString& ident, bool value);
+    double ReadFloat(const QString& section, const QString& ident, double defaultValue) const;
+    void WriteFloat(const QString& section, const QString& ident, double value);
+    TDateTime ReadDate(const QString& section, const QString& ident, TDateTime defaultValue) const;
+    TDateTime ReadDateTime(const QString& section, const QString& ident, TDateTime defaultValue) const;
+    TDateTime ReadTime(const QString& section, const QString& ident, TDateTime defaultValue) const;
+    void WriteDate(const QString& section, const QString& ident, TDateTime value);
+    void WriteDateTime(const QString& section, const QString& ident, TDateTime value);
+    void WriteTime(const QString& section, const QString& ident, TDateTime value);
+
+private:
+    QString FFileName;
+};
+
+// The whole file held in memory: read when the object is made (a missing file
+// is an empty one), written back whole by UpdateFile through a temporary file,
+// so a failed write never damages the previous file. The file is read as
+// UTF-8 (a byte-order mark is skipped and written back); a file that is not
+// valid UTF-8 is read as Windows-1252 and written back as UTF-8.
+class TMemIniFile : public TCustomIniFile {
+public:
+    // Raises EFOpenError when the file exists but cannot be read.
+    explicit TMemIniFile(const QString& fileName);
+    ~TMemIniFile() override;
+
+    QString ReadString(const QString& section, const QString& ident, const QString& defaultValue) const override;
+    // Raises EIniFileException for names or values the file could not give
+    // back: line breaks anywhere, an empty identifier, or an identifier with
+    // "=" or starting as a comment or section header would.
+    void WriteString(const QString& section, const QString& ident, const QString& value) override;
+    void ReadSection(const QString& section, QStringList& strings) const override;
+    void ReadSections(QStringList& strings) const override;
+    void ReadSectionValues(const QString& section, QStringList& strings) const override;
+    void EraseSection(const QString& section) override;
+    void DeleteKey(const QString& section, const QString& ident) override;
+    void UpdateFile() override;
+
+private:
+    struct TLine {
+        bool IsKey = false;
+        QString Name;  // keys only
+        QString Text;  // the value of a key, the whole line otherwise
+    };
+    struct TSection {
+        QString Name;
+        std::vector<TLine> Lines;
+    };
+
+    void Load(const QString& text);
+    TSection* FindSection(const QString& name);
+    const TSection* FindSection(const QString& name) const;
+    TSection& AddSection(const QString& name);
+    QString Text() const;
+
+    std::vector<TLine> FPreamble;  // lines before the first section header
+    std::vector<TSection> FSections;
+    bool FByteOrderMark = false;
+};
+
+// Like TMemIniFile, but every change is written to the file at once. Raises
+// EIniFileException when the file cannot be written.
+class TIniFile : public TMemIniFile {
+public:
+    explicit TIniFile(const QString& fileName);
+
+    void WriteString(const QString& section, const QString& ident, const QString& value) override;
+    void EraseSection(const QString& section) override;
+    void DeleteKey(const QString& section, const QString& ident) override;
+
+private:
+    void WriteThrough();
+};

@@ -1,0 +1,84 @@
+#include "platform/rtl/CodePage.h"
+
+#include "platform/rtl/Exceptions.h"
+
+#include <gtest/gtest.h>
+
+TEST(CodePage, EveryByteRoundTrips)
+{
+    QByteArray all;
+    for (int b = 0; b < 256; ++b)
+        all.append(static_cast<char>(b));
+    const QString text = DecodeWin1252(all);
+    ASSERT_EQ(text.size(), 256);
+    EXPECT_TRUE(IsWin1252(text));
+    EXPECT_EQ(EncodeWin1252(text), all);
+    for (int b = 0; b < 256; ++b) {
+        if (b < 0x80 || b >= 0xA0) {
+            EXPECT_EQ(text[b].unicode(), b) << "byte " << b;
+        }
+    }
+}
+
+TEST(CodePage, HighControlRangeFollowsTheWindowsTable)
+{
+    struct Case {
+        unsigned char byte;
+        char16_t character;
+    };
+    const std::vector<Case> cases = {
+        {0x80, u'€'}, {0x82, u'‚'}, {0x83, u'ƒ'}, {0x84, u'„'}, {0x85, u'…'}, {0x86, u'†'},
+        {0x87, u'‡'}, {0x88, u'ˆ'}, {0x89, u'‰'}, {0x8A, u'Š'}, {0x8B, u'‹'}, {0x8C, u'Œ'},
+        {0x8E, u'Ž'}, {0x91, u'‘'}, {0x92, u'’'}, {0x93, u'“'}, {0x94, u'”'}, {0x95, u'•'},
+        {0x96, u'–'}, {0x97, u'—'}, {0x98, u'˜'}, {0x99, u'™'}, {0x9A, u'š'}, {0x9B, u'›'},
+        {0x9C, u'œ'}, {0x9E, u'ž'}, {0x9F, u'Ÿ'},
+        // unassigned in Windows-1252: kept as the C1 control of the same value
+        {0x81, 0x81}, {0x8D, 0x8D}, {0x8F, 0x8F}, {0x90, 0x90}, {0x9D, 0x9D},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.byte));
+        const QByteArray byte(1, static_cast<char>(c.byte));
+        EXPECT_EQ(DecodeWin1252(byte), QString(QChar(c.character)));
+        EXPECT_EQ(EncodeWin1252(QString(QChar(c.character))), byte);
+    }
+}
+
+TEST(CodePage, CharactersOutsideTheCodePageAreRefusedNotReplaced)
+{
+    struct Case {
+        QString text;
+        qsizetype badIndex;
+        QString named;  // the code point and 1-based position in the message
+    };
+    const std::vector<Case> cases = {
+        {u"Preço ₿ 10"_qs, 6, u"U+20BF na posição 7"_qs},
+        {u"Ā"_qs, 0, u"U+0100 na posição 1"_qs},
+        {u"ok \U0001F600"_qs, 3, u"U+1F600 na posição 4"_qs},  // a surrogate pair names the whole character
+        {QString(QChar(0x80)), 0, u"U+0080 na posição 1"_qs},  // C1 controls that 1252 reassigns
+        {QString(QChar(0xDC00)), 0, u"U+DC00 na posição 1"_qs},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_FALSE(IsWin1252(c.text));
+        QByteArray out("untouched");
+        qsizetype bad = -1;
+        EXPECT_FALSE(TryEncodeWin1252(c.text, out, &bad));
+        EXPECT_EQ(bad, c.badIndex);
+        EXPECT_EQ(out, QByteArray("untouched"));
+        try {
+            EncodeWin1252(c.text);
+            ADD_FAILURE() << "no exception";
+        } catch (const EEncodingError& e) {
+            EXPECT_TRUE(e.Message().contains(c.named)) << e.Message().toStdString();
+        }
+    }
+}
+
+TEST(CodePage, EmptyTextAndPortugueseAccents)
+{
+    EXPECT_EQ(DecodeWin1252(QByteArray()), QString());
+    EXPECT_EQ(EncodeWin1252(QString()), QByteArray());
+    QByteArray out;
+    EXPECT_TRUE(TryEncodeWin1252(u"Ação São João"_qs, out));
+    EXPECT_EQ(out, QByteArray("A\xE7\xE3o S\xE3o Jo\xE3o"));
+}

@@ -1,0 +1,315 @@
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Files.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace {
+
+void WriteText(const QString& fileName, const QByteArray& content)
+{
+    QFile file(fileName);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+QByteArray ReadText(const QString& fileName)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// Restores an environment variable when the test ends.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const QByteArray& value) : FName(name), FHad(qEnvironmentVariableIsSet(name))
+    {
+        FOld = qgetenv(name);
+        qputenv(name, value);
+    }
+    ~ScopedEnv()
+    {
+        if (FHad)
+            qputenv(FName, FOld);
+        else
+            qunsetenv(FName);
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* FName;
+    bool FHad;
+    QByteArray FOld;
+};
+
+}  // namespace
+
+TEST(Files, PathPartsTakeBothSeparatorsAndKeepCase)
+{
+    const struct {
+        QString name, path, dir, file, ext;
+    } cases[] = {
+        {u"C:\\Dados\\Cotacao.XML"_qs, u"C:\\Dados\\"_qs, u"C:\\Dados"_qs, u"Cotacao.XML"_qs, u".XML"_qs},
+        {u"/usr/lib/libx.so.1"_qs, u"/usr/lib/"_qs, u"/usr/lib"_qs, u"libx.so.1"_qs, u".1"_qs},
+        {u"a\\b/c.d"_qs, u"a\\b/"_qs, u"a\\b"_qs, u"c.d"_qs, u".d"_qs},
+        {u"name"_qs, u""_qs, u""_qs, u"name"_qs, u""_qs},
+        {u"/"_qs, u"/"_qs, u"/"_qs, u""_qs, u""_qs},
+        {u"/a"_qs, u"/"_qs, u"/"_qs, u"a"_qs, u""_qs},
+        {u"dir/"_qs, u"dir/"_qs, u"dir"_qs, u""_qs, u""_qs},
+        {u"a//b"_qs, u"a//"_qs, u"a//"_qs, u"b"_qs, u""_qs},
+        {u"a.b/c"_qs, u"a.b/"_qs, u"a.b"_qs, u"c"_qs, u""_qs},
+        {u".bashrc"_qs, u""_qs, u""_qs, u".bashrc"_qs, u".bashrc"_qs},
+        {u"report."_qs, u""_qs, u""_qs, u"report."_qs, u"."_qs},
+        {u""_qs, u""_qs, u""_qs, u""_qs, u""_qs},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        EXPECT_EQ(ExtractFilePath(c.name), c.path);
+        EXPECT_EQ(ExtractFileDir(c.name), c.dir);
+        EXPECT_EQ(ExtractFileName(c.name), c.file);
+        EXPECT_EQ(ExtractFileExt(c.name), c.ext);
+    }
+}
+
+TEST(Files, ExtensionsAndTrailingDelimiters)
+{
+    const struct {
+        QString name, extension, changed;
+    } extensions[] = {
+        {u"a.txt"_qs, u".pdf"_qs, u"a.pdf"_qs},
+        {u"a.tar.gz"_qs, u".zip"_qs, u"a.tar.zip"_qs},
+        {u"C:\\x.y\\Name"_qs, u".ini"_qs, u"C:\\x.y\\Name.ini"_qs},
+        {u"report.rtm"_qs, u""_qs, u"report"_qs},
+        {u"Report"_qs, u"."_qs, u"Report."_qs},
+        {u""_qs, u".x"_qs, u".x"_qs},
+    };
+    for (const auto& c : extensions) {
+        SCOPED_TRACE(c.name.toStdString());
+        EXPECT_EQ(ChangeFileExt(c.name, c.extension), c.changed);
+    }
+
+    const struct {
+        QString path, included, excluded;
+    } delimiters[] = {
+        {u"/tmp"_qs, u"/tmp/"_qs, u"/tmp"_qs},
+        {u"/tmp/"_qs, u"/tmp/"_qs, u"/tmp"_qs},
+        {u"C:\\Temp\\"_qs, u"C:\\Temp\\"_qs, u"C:\\Temp"_qs},
+        {u"C:\\Temp"_qs, u"C:\\Temp/"_qs, u"C:\\Temp"_qs},
+        {u""_qs, u"/"_qs, u""_qs},
+    };
+    for (const auto& c : delimiters) {
+        SCOPED_TRACE(c.path.toStdString());
+        EXPECT_EQ(IncludeTrailingPathDelimiter(c.path), c.included);
+        EXPECT_EQ(ExcludeTrailingPathDelimiter(c.path), c.excluded);
+    }
+}
+
+TEST(Files, ExpandFileNameResolvesAgainstTheCurrentFolder)
+{
+    const QString current = QDir::currentPath();
+    EXPECT_EQ(ExpandFileName(u"Sub\\File.TXT"_qs), current + u"/Sub/File.TXT"_qs);
+    EXPECT_EQ(ExpandFileName(u"/a/./b/../C.x"_qs), u"/a/C.x"_qs);
+    EXPECT_EQ(ExpandFileName(u"/a//b/"_qs), u"/a/b/"_qs);
+    EXPECT_EQ(ExpandFileName(u"."_qs), current);
+    EXPECT_EQ(ExpandFileName(QString()), QString());
+}
+
+TEST(Files, CreatesChecksAndRemovesFilesAndFolders)
+{
+    QTemporaryDir root;
+    const QString folder = root.filePath(u"Pasta"_qs);
+    const QString file = folder + u"\\Arquivo.txt"_qs;
+
+    EXPECT_FALSE(DirectoryExists(folder));
+    EXPECT_TRUE(CreateDir(folder));
+    EXPECT_FALSE(CreateDir(folder));
+    EXPECT_TRUE(DirectoryExists(folder + u'/'));
+    EXPECT_FALSE(FileExists(folder));
+
+    WriteText(NativePath(file), "x");
+    EXPECT_TRUE(FileExists(file));
+    EXPECT_FALSE(DirectoryExists(file));
+    EXPECT_FALSE(FileExists(folder + u"/arquivo.txt"_qs));  // names keep their case
+    EXPECT_FALSE(RemoveDir(folder));                          // not empty
+    EXPECT_FALSE(DeleteFile(folder));
+    EXPECT_TRUE(DeleteFile(file));
+    EXPECT_FALSE(DeleteFile(file));
+    EXPECT_TRUE(RemoveDir(folder));
+    EXPECT_FALSE(DirectoryExists(folder));
+    EXPECT_FALSE(FileExists(QString()));
+    EXPECT_FALSE(DirectoryExists(QString()));
+}
+
+TEST(Files, ForceDirectoriesCreatesTheWholeChain)
+{
+    QTemporaryDir root;
+    const QString nested = root.path() + u"\\Um\\Dois/Três\\"_qs;
+    EXPECT_TRUE(ForceDirectories(nested));
+    EXPECT_TRUE(QFileInfo(root.filePath(u"Um/Dois/Três"_qs)).isDir());
+    EXPECT_TRUE(ForceDirectories(nested));  // already there
+
+    WriteText(root.filePath(u"blocker"_qs), "x");
+    EXPECT_FALSE(ForceDirectories(root.filePath(u"blocker"_qs)));
+    EXPECT_FALSE(ForceDirectories(root.filePath(u"blocker/below"_qs)));
+    EXPECT_THROW(ForceDirectories(QString()), EInOutError);
+}
+
+TEST(Files, RenameFileReplacesAnExistingTarget)
+{
+    QTemporaryDir root;
+    const QString source = root.filePath(u"novo.tmp"_qs);
+    const QString target = root.filePath(u"RET_COTACAO.XML"_qs);
+    WriteText(source, "new");
+    WriteText(target, "old");
+
+    EXPECT_TRUE(RenameFile(source, target));
+    EXPECT_FALSE(FileExists(source));
+    EXPECT_EQ(ReadText(target), QByteArray("new"));
+    EXPECT_FALSE(RenameFile(source, target));
+    EXPECT_EQ(ReadText(target), QByteArray("new"));
+    EXPECT_TRUE(RenameFile(root.path() + u"\\RET_COTACAO.XML"_qs, source));  // Windows-style name
+    EXPECT_EQ(ReadText(source), QByteArray("new"));
+}
+
+TEST(Files, RenameFileAcrossFileSystemsCopiesIntoPlace)
+{
+    struct stat tmpInfo {}, shmInfo {};
+    QTemporaryDir local;
+    if (::stat(QFile::encodeName(local.path()).constData(), &tmpInfo) != 0 || ::stat("/dev/shm", &shmInfo) != 0 ||
+        tmpInfo.st_dev == shmInfo.st_dev)
+        GTEST_SKIP() << "no second file system at /dev/shm";
+    QTemporaryDir other(u"/dev/shm/velmira-XXXXXX"_qs);
+    ASSERT_TRUE(other.isValid());
+
+    const QString source = local.filePath(u"page.dat"_qs);
+    const QString target = other.filePath(u"page.dat"_qs);
+    QByteArray content(300000, 'p');
+    content[123456] = 'q';
+    WriteText(source, content);
+    QFile::setPermissions(source, QFile::ReadOwner | QFile::WriteOwner);
+    WriteText(target, "old");
+
+    EXPECT_TRUE(RenameFile(source, target));
+    EXPECT_FALSE(FileExists(source));
+    EXPECT_EQ(ReadText(target), content);
+    struct stat targetInfo {};
+    ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &targetInfo), 0);
+    EXPECT_EQ(targetInfo.st_mode & 0777, 0600u);
+    EXPECT_EQ(QDir(other.path()).entryList(QDir::Files), QStringList{u"page.dat"_qs});  // no leftovers
+}
+
+TEST(Files, WriteFileAtomicallyReplacesOrLeavesTheOldFile)
+{
+    QTemporaryDir root;
+    const QString fileName = root.filePath(u"Folvane.ini"_qs);
+    WriteFileAtomically(fileName, "first");
+    WriteFileAtomically(root.path() + u"\\Folvane.ini"_qs, "second");
+    EXPECT_EQ(ReadText(fileName), QByteArray("second"));
+
+    const QString lost = root.filePath(u"missing/Folvane.ini"_qs);
+    try {
+        WriteFileAtomically(lost, "x");
+        FAIL() << "no EFCreateError";
+    } catch (const EFCreateError& error) {
+        EXPECT_TRUE(error.Message().startsWith(u"Não foi possível criar o arquivo \"%1\""_qs.arg(lost)));
+    }
+    // A folder in the way of the file: the write fails, the folder stays as it was.
+    const QString blocked = root.filePath(u"blocked"_qs);
+    QDir().mkpath(blocked + u"/inside"_qs);
+    EXPECT_THROW(WriteFileAtomically(blocked, "x"), EFCreateError);
+    EXPECT_TRUE(QFileInfo(blocked + u"/inside"_qs).isDir());
+    EXPECT_EQ(QDir(root.path()).entryList(QDir::Files), QStringList{u"Folvane.ini"_qs});
+}
+
+TEST(Files, TempFileNamesAreNewUniqueAndPrefixed)
+{
+    QTemporaryDir root;
+    const QRegularExpression pattern(u"^rsp[0-9A-F]{4}\\.tmp$"_qs);
+    QSet<QString> names;
+    for (int i = 0; i < 200; ++i) {
+        const QString name = GetTempFileName(root.path(), u"rspXYZ"_qs);
+        ASSERT_TRUE(pattern.match(ExtractFileName(name)).hasMatch()) << name.toStdString();
+        EXPECT_EQ(ExtractFilePath(name), root.path() + u'/');
+        EXPECT_TRUE(FileExists(name));
+        EXPECT_EQ(QFileInfo(name).size(), 0);
+        names.insert(name);
+    }
+    EXPECT_EQ(names.size(), 200);
+
+    const QString windowsFolder = root.path() + u"\\"_qs;
+    EXPECT_TRUE(ExtractFileName(GetTempFileName(windowsFolder, u"cc"_qs)).startsWith(u"cc"_qs));
+    EXPECT_THROW(GetTempFileName(root.filePath(u"missing"_qs), u"cch"_qs), EInOutError);
+    EXPECT_THROW(GetTempFileName(QString(), u"cch"_qs), EInOutError);
+
+    EXPECT_EQ(GetTempPath(), QDir::tempPath() + u'/');
+}
+
+TEST(Files, FileAgeGivesTheModificationTime)
+{
+    QTemporaryDir root;
+    const QString fileName = root.filePath(u"velmira.exe"_qs);
+    WriteText(fileName, "x");
+    const QDateTime stamp(QDate(2023, 7, 14), QTime(9, 30, 15, 250));
+    QFile file(fileName);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(stamp, QFileDevice::FileModificationTime));
+    file.close();
+
+    TDateTime age = 0;
+    ASSERT_TRUE(FileAge(fileName, age));
+    EXPECT_NEAR(age, QDateTimeToDateTime(stamp), 0.5 / MSecsPerDay);
+    EXPECT_EQ(FormatDateTime(u"dd/mm/yyyy hh:nn:ss"_qs, age), u"14/07/2023 09:30:15"_qs);
+    EXPECT_FALSE(FileAge(root.filePath(u"missing"_qs), age));
+}
+
+TEST(Files, ProgramPathIsTheRunningExecutable)
+{
+    EXPECT_EQ(ParamStr0(), QCoreApplication::applicationFilePath());
+    EXPECT_EQ(ProgramPath(), QCoreApplication::applicationDirPath() + u'/');
+}
+
+TEST(Files, SpecialFoldersFollowXdg)
+{
+    QTemporaryDir root;
+    const QString data = root.filePath(u"data"_qs);
+    const QString config = root.filePath(u"config"_qs);
+    {
+        ScopedEnv dataHome("XDG_DATA_HOME", QFile::encodeName(data));
+        ScopedEnv configHome("XDG_CONFIG_HOME", QFile::encodeName(config));
+        EXPECT_EQ(GetSpecialFolderPath(sfLocalAppData), data);
+        EXPECT_EQ(GetSpecialFolderPath(sfAppData), config);
+    }
+    {
+        ScopedEnv dataHome("XDG_DATA_HOME", "");
+        ScopedEnv configHome("XDG_CONFIG_HOME", "");
+        EXPECT_EQ(GetSpecialFolderPath(sfLocalAppData), QDir::homePath() + u"/.local/share"_qs);
+        EXPECT_EQ(GetSpecialFolderPath(sfAppData), QDir::homePath() + u"/.config"_qs);
+    }
+    const struct {
+        TSpecialFolder folder;
+        QString path;
+    } fixed[] = {
+        {sfCommonAppData, u"/usr/share"_qs},
+        {sfSystem, u"/usr/lib"_qs},
+        {sfWindows, u"/usr/share"_qs},
+        {sfTemp, QDir::tempPath()},
+    };
+    for (const auto& c : fixed) {
+        SCOPED_TRACE(c.folder);
+        EXPECT_EQ(GetSpecialFolderPath(c.folder), c.path);
+    }
+    for (const TSpecialFolder folder : {sfMyDocuments, sfPublicDocuments, sfDesktop}) {
+        SCOPED_TRACE(folder);
+        const QString path = GetSpecialFolderPath(folder);
+        EXPECT_TRUE(path.startsWith(u'/')) << path.toStdString();
+        EXPECT_FALSE(path.endsWith(u'/'));
+    }
+}

@@ -1,0 +1,280 @@
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/IniFiles.h"
+#include "tests/support/TestOutput.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+void WriteBytes(const QString& fileName, const QByteArray& content)
+{
+    QFile file(fileName);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(content);
+}
+
+QByteArray ReadBytes(const QString& fileName)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+QStringList Section(const TCustomIniFile& ini, const QString& section)
+{
+    QStringList idents;
+    ini.ReadSection(section, idents);
+    return idents;
+}
+
+const QByteArray SettingsFile =
+    "; Folvane settings\r\n"
+    "\r\n"
+    "[Preview Form]\r\n"
+    "  WindowState = 2  \r\n"
+    "Left=10\r\n"
+    "; placement follows\r\n"
+    "Caption=\"  Visualizar  \"\r\n"
+    "\r\n"
+    "[Theme]\r\n"
+    "Name=Office2003\r\n";
+
+}  // namespace
+
+TEST(IniFiles, RoundTripKeepsCommentsSpellingAndLayout)
+{
+    const QString fileName = TestOutput::FilePath(u"Folvane.ini"_qs);
+    WriteBytes(fileName, SettingsFile);
+
+    TMemIniFile ini(fileName);
+    EXPECT_EQ(ini.ReadString(u"PREVIEW FORM"_qs, u"windowstate"_qs, u"?"_qs), u"2"_qs);
+    EXPECT_EQ(ini.ReadString(u"preview form"_qs, u"Caption"_qs, u"?"_qs), u"\"  Visualizar  \""_qs);
+    EXPECT_EQ(ini.ReadString(u"Preview Form"_qs, u"Top"_qs, u"none"_qs), u"none"_qs);
+    EXPECT_EQ(ini.ReadString(u"Missing"_qs, u"Left"_qs, u"none"_qs), u"none"_qs);
+
+    ini.WriteInteger(u"preview FORM"_qs, u"LEFT"_qs, 20);  // first spellings stay
+    ini.WriteInteger(u"Preview Form"_qs, u"Top"_qs, 30);
+    ini.WriteBool(u"toolbar"_qs, u"Visible"_qs, true);
+    ini.WriteBool(u"toolbar"_qs, u"Docked"_qs, false);
+    ini.UpdateFile();
+
+    EXPECT_EQ(ReadBytes(fileName), QByteArray("; Folvane settings\n"
+                                              "\n"
+                                              "[Preview Form]\n"
+                                              "WindowState=2\n"
+                                              "Left=20\n"
+                                              "; placement follows\n"
+                                              "Caption=\"  Visualizar  \"\n"
+                                              "Top=30\n"
+                                              "\n"
+                                              "[Theme]\n"
+                                              "Name=Office2003\n"
+                                              "\n"
+                                              "[toolbar]\n"
+                                              "Visible=1\n"
+                                              "Docked=0\n"));
+    TMemIniFile reread(fileName);
+    EXPECT_TRUE(reread.ReadBool(u"TOOLBAR"_qs, u"visible"_qs, false));
+    EXPECT_FALSE(reread.ReadBool(u"Toolbar"_qs, u"Docked"_qs, true));
+    EXPECT_EQ(reread.ReadInteger(u"Preview Form"_qs, u"Top"_qs, 0), 30);
+}
+
+TEST(IniFiles, SectionsAndKeysAreListedErasedAndDeleted)
+{
+    QTemporaryDir folder;
+    const QString fileName = folder.filePath(u"lists.ini"_qs);
+    WriteBytes(fileName, SettingsFile + "[Empty]\n[theme]\nColor=5\n");
+    TMemIniFile ini(fileName);
+
+    QStringList strings{u"stale"_qs};
+    ini.ReadSections(strings);
+    EXPECT_EQ(strings, (QStringList{u"Preview Form"_qs, u"Theme"_qs, u"Empty"_qs}));  // [theme] joins [Theme]
+    EXPECT_EQ(Section(ini, u"theme"_qs), (QStringList{u"Name"_qs, u"Color"_qs}));
+    ini.ReadSectionValues(u"THEME"_qs, strings);
+    EXPECT_EQ(strings, (QStringList{u"Name=Office2003"_qs, u"Color=5"_qs}));
+    ini.ReadSection(u"Missing"_qs, strings);
+    EXPECT_TRUE(strings.isEmpty());
+
+    EXPECT_TRUE(ini.SectionExists(u"preview form"_qs));
+    EXPECT_FALSE(ini.SectionExists(u"Empty"_qs));  // no identifiers
+    EXPECT_TRUE(ini.ValueExists(u"Theme"_qs, u"COLOR"_qs));
+    EXPECT_FALSE(ini.ValueExists(u"Theme"_qs, u"Size"_qs));
+
+    ini.DeleteKey(u"THEME"_qs, u"name"_qs);
+    EXPECT_EQ(Section(ini, u"Theme"_qs), QStringList{u"Color"_qs});
+    ini.EraseSection(u"preview form"_qs);
+    ini.ReadSections(strings);
+    EXPECT_EQ(strings, (QStringList{u"Theme"_qs, u"Empty"_qs}));
+    ini.UpdateFile();
+    EXPECT_EQ(ReadBytes(fileName), QByteArray("; Folvane settings\n\n[Theme]\nColor=5\n[Empty]\n"));
+}
+
+TEST(IniFiles, TypedValuesConvertOrFallBackToTheDefault)
+{
+    TMemIniFile ini{QString()};
+    const struct {
+        QString text;
+        int32_t integer;  // read with default -99
+        bool boolean;     // read with default true
+        double number;    // read with default -1.5
+    } cases[] = {
+        {u"42"_qs, 42, true, 42},
+        {u" -7 "_qs, -7, true, -7},
+        {u"0"_qs, 0, false, 0},
+        {u"$1F"_qs, 31, true, -1.5},
+        {u"0x1f"_qs, 31, true, -1.5},
+        {u"-$10"_qs, -16, true, -1.5},
+        {u"$FFFFFFFF"_qs, -1, true, -1.5},
+        {u"2147483647"_qs, 2147483647, true, 2147483647.0},
+        {u"-2147483648"_qs, INT32_MIN, true, -2147483648.0},
+        {u"2147483648"_qs, -99, true, 2147483648.0},
+        {u"$100000000"_qs, -99, true, -1.5},
+        {u"1.5"_qs, -99, true, 1.5},
+        {u"1,5"_qs, -99, true, 1.5},
+        {u"2.5e3"_qs, -99, true, 2500},
+        {u"12abc"_qs, -99, true, -1.5},
+        {u"yes"_qs, -99, true, -1.5},
+        {u"$"_qs, -99, true, -1.5},
+        {u"-"_qs, -99, true, -1.5},
+        {u"1.234,5"_qs, -99, true, -1.5},
+        {u"inf"_qs, -99, true, -1.5},
+        {u""_qs, -99, true, -1.5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        ini.WriteString(u"S"_qs, u"V"_qs, c.text);
+        EXPECT_EQ(ini.ReadInteger(u"S"_qs, u"V"_qs, -99), c.integer);
+        EXPECT_EQ(ini.ReadBool(u"S"_qs, u"V"_qs, true), c.boolean);
+        EXPECT_DOUBLE_EQ(ini.ReadFloat(u"S"_qs, u"V"_qs, -1.5), c.number);
+    }
+    EXPECT_FALSE(ini.ReadBool(u"S"_qs, u"Missing"_qs, false));
+    EXPECT_TRUE(ini.ReadBool(u"Missing"_qs, u"V"_qs, true));
+}
+
+TEST(IniFiles, StoredNumbersAndDatesIgnoreTheLocale)
+{
+    TMemIniFile ini{QString()};  // the tests run with pt_BR: "," decimals, dd/mm/yyyy dates
+    const struct {
+        double value;
+        QString text;
+    } floats[] = {
+        {1.5, u"1.5"_qs},      {-0.1, u"-0.1"_qs},       {1e6, u"1000000"_qs},
+        {0.0, u"0"_qs},        {1e20, u"1E20"_qs},       {1.25e-7, u"1.25E-7"_qs},
+        {2.0 / 3.0, u"0.666666666666667"_qs},  // fifteen digits, as the platform writes them
+    };
+    for (const auto& c : floats) {
+        SCOPED_TRACE(c.text.toStdString());
+        ini.WriteFloat(u"F"_qs, u"V"_qs, c.value);
+        EXPECT_EQ(ini.ReadString(u"F"_qs, u"V"_qs, {}), c.text);
+        EXPECT_DOUBLE_EQ(ini.ReadFloat(u"F"_qs, u"V"_qs, 0), c.value);
+    }
+
+    const TDateTime moment = EncodeDate(2024, 12, 31) + EncodeTime(13, 45, 10, 0);
+    ini.WriteDate(u"D"_qs, u"Date"_qs, moment);
+    ini.WriteDateTime(u"D"_qs, u"DateTime"_qs, moment);
+    ini.WriteTime(u"D"_qs, u"Time"_qs, moment);
+    EXPECT_EQ(ini.ReadString(u"D"_qs, u"Date"_qs, {}), u"12/31/2024"_qs);
+    EXPECT_EQ(ini.ReadString(u"D"_qs, u"DateTime"_qs, {}), u"12/31/2024 13:45:10"_qs);
+    EXPECT_EQ(ini.ReadDate(u"D"_qs, u"Date"_qs, 0), EncodeDate(2024, 12, 31));
+    EXPECT_DOUBLE_EQ(ini.ReadDateTime(u"D"_qs, u"DateTime"_qs, 0), moment);
+    EXPECT_DOUBLE_EQ(ini.ReadTime(u"D"_qs, u"Time"_qs, 0), EncodeTime(13, 45, 10, 0));
+    ini.WriteString(u"D"_qs, u"Bad"_qs, u"31/31/2024"_qs);
+    EXPECT_EQ(ini.ReadDate(u"D"_qs, u"Bad"_qs, 7.0), 7.0);
+    EXPECT_EQ(ini.ReadDateTime(u"D"_qs, u"Missing"_qs, 8.0), 8.0);
+}
+
+TEST(IniFiles, IniFileWritesEachChangeThrough)
+{
+    QTemporaryDir folder;
+    const QString fileName = folder.path() + u"\\Kv.ini"_qs;  // Windows-style name
+    TIniFile ini(fileName);
+    ini.WriteInteger(u"Frame"_qs, u"Color"_qs, -16777201);
+    EXPECT_EQ(TMemIniFile(fileName).ReadInteger(u"frame"_qs, u"color"_qs, 0), -16777201);
+    ini.DeleteKey(u"Frame"_qs, u"Color"_qs);
+    EXPECT_FALSE(TMemIniFile(fileName).ValueExists(u"Frame"_qs, u"Color"_qs));
+    ini.WriteString(u"Other"_qs, u"A"_qs, u"b"_qs);
+    ini.EraseSection(u"Other"_qs);
+    EXPECT_EQ(ReadBytes(folder.filePath(u"Kv.ini"_qs)), QByteArray("[Frame]\n\n"));
+
+    TIniFile lost(folder.filePath(u"missing/Kv.ini"_qs));
+    EXPECT_THROW(lost.WriteBool(u"S"_qs, u"V"_qs, true), EIniFileException);
+    TMemIniFile memory(folder.filePath(u"missing/Kv.ini"_qs));
+    memory.WriteBool(u"S"_qs, u"V"_qs, true);  // kept in memory only
+    EXPECT_THROW(memory.UpdateFile(), EFCreateError);
+}
+
+TEST(IniFiles, WritesThatWouldNotReadBackAreRefused)
+{
+    TMemIniFile ini{QString()};
+    const struct {
+        QString section, ident, value;
+    } cases[] = {
+        {u"S"_qs, u"V"_qs, u"two\nlines"_qs}, {u"S"_qs, u"V"_qs, u"cr\r"_qs},  {u"S\n"_qs, u"V"_qs, u"x"_qs},
+        {u"S"_qs, u"A=B"_qs, u"x"_qs},        {u"S"_qs, u"  "_qs, u"x"_qs},    {u"S"_qs, u";V"_qs, u"x"_qs},
+        {u"S"_qs, u"[V]"_qs, u"x"_qs},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE((c.section + u'|' + c.ident + u'|' + c.value).toStdString());
+        EXPECT_THROW(ini.WriteString(c.section, c.ident, c.value), EIniFileException);
+    }
+    QStringList sections;
+    ini.ReadSections(sections);
+    EXPECT_TRUE(sections.isEmpty());
+}
+
+TEST(IniFiles, EncodingsAreDetectedAndByteOrderMarkKept)
+{
+    QTemporaryDir folder;
+    const struct {
+        QByteArray bytes;
+        QString value;
+        QByteArray rewritten;
+    } cases[] = {
+        {"[S]\nV=Descri\xC3\xA7\xC3\xA3o\n", u"Descrição"_qs, "[S]\nV=Descrição\n"},
+        {"\xEF\xBB\xBF[S]\nV=Descri\xC3\xA7\xC3\xA3o\n", u"Descrição"_qs, "\xEF\xBB\xBF[S]\nV=Descrição\n"},
+        {"[S]\nV=Descri\xE7\xE3o \x80\n", u"Descrição €"_qs, "[S]\nV=Descrição €\n"},  // Windows-1252
+        {"[S]\rV=cut\xC3", u"cut\u00C3"_qs, "[S]\nV=cutÃ\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes.toHex().toStdString());
+        const QString fileName = folder.filePath(u"enc.ini"_qs);
+        WriteBytes(fileName, c.bytes);
+        TMemIniFile ini(fileName);
+        EXPECT_EQ(ini.ReadString(u"S"_qs, u"V"_qs, {}), c.value);
+        ini.UpdateFile();
+        EXPECT_EQ(ReadBytes(fileName), c.rewritten);
+    }
+}
+
+TEST(IniFiles, CorruptOrBinaryFilesLoadWithoutHarm)
+{
+    QTemporaryDir folder;
+    const QString fileName = folder.filePath(u"corrupt.ini"_qs);
+    const char structure[] = "=orphan\n[\n[]\n=x\n[Half\n]\n[S]\nk=\n=v\n\0\0[N]\0=1\n";
+    QByteArray garbage(structure, sizeof structure - 1);
+    QRandomGenerator random(1234);
+    for (int i = 0; i < 4096; ++i)
+        garbage += static_cast<char>(random.bounded(256));
+    garbage += QByteArray(100000, '[');
+    WriteBytes(fileName, garbage);
+
+    TMemIniFile ini(fileName);
+    EXPECT_EQ(ini.ReadString(u"S"_qs, u"k"_qs, u"?"_qs), QString());
+    QStringList sections;
+    ini.ReadSections(sections);
+    EXPECT_TRUE(sections.contains(QString()));  // "[]"
+    ini.WriteString(u"S"_qs, u"k"_qs, u"fixed"_qs);
+    ini.UpdateFile();
+
+    // What was written reads back the same and rewrites identically.
+    TMemIniFile reread(fileName);
+    EXPECT_EQ(reread.ReadString(u"S"_qs, u"k"_qs, {}), u"fixed"_qs);
+    QStringList rereadSections;
+    reread.ReadSections(rereadSections);
+    EXPECT_EQ(rereadSections, sections);
+    const QByteArray first = ReadBytes(fileName);
+    reread.UpdateFile();
+    EXPECT_EQ(ReadBytes(fileName), first);
+}

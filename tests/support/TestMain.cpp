@@ -1,0 +1,26 @@
+// Shared main of the test executables: a Qt application object (a QApplication on
+// the offscreen platform for tests that draw or open windows) and the fixed pt_BR
+// conventions, so no expectation depends on the machine's locale or display.
+
+#include "platform/rtl/FormatSettings.h"
+
+#include <gtest/gtest.h>
+
+#ifdef VELMIRA_TEST_GUI
+#include <QApplication>
+using TestApplication = QApplication;
+#else
+#include <QCoreApplication>
+using TestApplication = QCoreApplication;
+#endif
+
+int main(int argc, char** argv)
+{
+#ifdef VELMIRA_TEST_GUI
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
+    ::testing::InitGoogleTest(&argc, argv);
+    TestApplication app(argc, argv);
+    SetFormatSettings(TFormatSettings::PtBR());
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,18 @@
+#pragma once
+// Where tests write the files they produce. With VELMIRA_TEST_OUTPUT set the
+// files stay there under stable names, for checking with outside tools;
+// otherwise they go to a temporary folder removed when the test program ends.
+
+#include <QString>
+
+namespace TestOutput {
+
+// The folder for this test program's output files (created on first use).
+QString Folder();
+// A stable path for one output file: "<folder>/<suite>.<test>.<name>" for the
+// running test, so reruns overwrite rather than accumulate.
+QString FilePath(const QString& name);
+// The folder of the test data committed with the sources.
+QString DataPath(const QString& relative);
+
+}  // namespace TestOutput
