@@ -1,7 +1,19 @@
 # Shared build rules: warnings, sanitizers, and the one-library-per-folder convention.
 
-set(VELMIRA_WARNINGS -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor
+set(VELMIRA_WARNINGS -Wall -Wextra -Wpedantic -Wnon-virtual-dtor
     -Woverloaded-virtual -Wimplicit-fallthrough -Werror=return-type)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  list(APPEND VELMIRA_WARNINGS -Wshadow=local)
+else()
+  list(APPEND VELMIRA_WARNINGS -Wshadow-uncaptured-local)
+endif()
+
+# Fuzzing instruments every library for coverage; the fuzz programs add the
+# libFuzzer main themselves.
+if(VELMIRA_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
 
 if(VELMIRA_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer

@@ -1,12 +1,13 @@
 // Icon and cursor files from outside: the directory and every image either
 // read cleanly or raise one of the platform's exceptions.
 
-#include <QByteArray>
-#include <cstddef>
-#include <cstdint>
-
 #include "platform/graphics/IcoCodec.h"
 #include "platform/rtl/Exceptions.h"
+
+#include <QByteArray>
+
+#include <cstddef>
+#include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -9,7 +9,7 @@ packages=(
   libfreetype-dev libfontconfig-dev libharfbuzz-dev libgif-dev libcups2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation2 fonts-wine fonts-dejavu-core
-  qpdf poppler-utils imagemagick xvfb
+  qpdf poppler-utils imagemagick xvfb emf2svg
 )
 
 missing=()

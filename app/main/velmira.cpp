@@ -7,5 +7,6 @@ int main(int argc, char** argv)
     TForm* mainForm = application.CreateForm<TForm>();
     mainForm->SetCaption(QStringLiteral("KELB 8.0 - MÓDULO COMPRAS - VELMIRA / PROPOSTA ESCRITA"));
     mainForm->SetClientSize(1024, 700);
+    mainForm->SetPosition(poScreenCenter);
     return application.Run();
 }

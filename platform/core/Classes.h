@@ -43,6 +43,9 @@ using TComponentState = TSet<TComponentStateItem>;
 
 VELMIRA_ENUM(TOperation, uint8_t, opInsert, opRemove)
 
+// Text alignment, shared by fields, labels, grid columns and report controls.
+VELMIRA_ENUM(TAlignment, uint8_t, taLeftJustify, taRightJustify, taCenter)
+
 // A component is owned by its owner, which frees it (last inserted first) when
 // it is freed itself. Components in different owners that refer to each other
 // ask for free notification, so each hears (Notification with opRemove) when

@@ -4,10 +4,10 @@
 
 namespace {
 
-constexpr uint16_t FileSignature = 0x4D42;  // "BM"
+constexpr uint16_t FileSignature = 0x4D42; // "BM"
 constexpr uint32_t FileHeaderSize = 14;
 
-}  // namespace
+} // namespace
 
 TDib ReadBmp(const uint8_t* data, size_t size)
 {

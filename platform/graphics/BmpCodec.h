@@ -2,11 +2,12 @@
 // Windows bitmap files: a BITMAPFILEHEADER ("BM", sizes and the offset of
 // the bits) in front of a packed DIB.
 
+#include "platform/graphics/Dib.h"
+
 #include <QByteArray>
+
 #include <cstddef>
 #include <cstdint>
-
-#include "platform/graphics/Dib.h"
 
 // Reads a bitmap file of any header version, orientation, bit depth and
 // compression that TDib::FromPacked reads. Raises EInvalidGraphic ("Bitmap

@@ -1,11 +1,11 @@
 #include "platform/graphics/Dib.h"
 
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Streams.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
-
-#include "platform/rtl/Exceptions.h"
-#include "platform/rtl/Streams.h"
 
 // Pixels are exchanged with Qt as host-order 32-bit words, which are the
 // blue, green, red, alpha bytes of a DIB only on a little-endian host.
@@ -116,7 +116,7 @@ struct THeader {
     int32_t YPelsPerMeter = 0;
     TDibMasks Masks;
     std::vector<TRGBQuad> Palette;
-    size_t InfoSize = 0;  // header, masks and colour table
+    size_t InfoSize = 0; // header, masks and colour table
 };
 
 void ReadPalette(const TByteReader& in, size_t offset, size_t count, size_t entrySize, THeader& header)
@@ -230,7 +230,8 @@ THeader ReadHeader(const TByteReader& in)
         in.Fail(QStringLiteral("tamanho de cabeçalho desconhecido (%1)").arg(size));
     }
     if (header.Width > TDib::MaxDimension || header.Height > TDib::MaxDimension ||
-        uint64_t(TDib::StrideFor(header.Width, header.BitCount)) * uint64_t(header.Height) > TDib::MaxBitsSize)
+        uint64_t(TDib::StrideFor(header.Width, header.BitCount)) * uint64_t(header.Height) >
+            TDib::MaxBitsSize)
         in.Fail(QStringLiteral("imagem grande demais (%1 x %2)").arg(header.Width).arg(header.Height));
     return header;
 }
@@ -314,7 +315,7 @@ TDib ReadBits(const THeader& header, const TByteReader& bits, size_t& bitsUsed)
     return dib;
 }
 
-}  // namespace
+} // namespace
 
 TDib::TDib() = default;
 
@@ -378,14 +379,18 @@ const uint8_t* TDib::ScanLine(int32_t row) const
 void TDib::CheckPixel(int32_t x, int32_t y, const char* method) const
 {
     if (x < 0 || y < 0 || x >= FWidth || y >= FHeight)
-        throw EInvalidGraphicOperation(QStringLiteral("TDib.%1: pixel %2 out of range")
-                                           .arg(QLatin1StringView(method), PixelText(x, y)));
+        throw EInvalidGraphicOperation(
+            QStringLiteral("TDib.%1: pixel %2 out of range").arg(QLatin1StringView(method), PixelText(x, y)));
 }
 
 uint32_t TDib::RawPixel(int32_t x, int32_t y) const
 {
     CheckPixel(x, y, "RawPixel");
-    const uint8_t* row = ScanLine(y);
+    return RowValue(ScanLine(y), x);
+}
+
+uint32_t TDib::RowValue(const uint8_t* row, int32_t x) const
+{
     switch (FBitCount) {
     case 1:
         return (row[x >> 3] >> (7 - (x & 7))) & 1;
@@ -499,7 +504,8 @@ QImage TDib::ToQImage(TDibAlpha alpha) const
         format = FBitCount == 1 ? QImage::Format_Mono : QImage::Format_Indexed8;
     QImage image(FWidth, FHeight, format);
     if (image.isNull())
-        throw EOutOfResources(QStringLiteral("TDib.ToQImage: no memory for %1 x %2").arg(FWidth).arg(FHeight));
+        throw EOutOfResources(
+            QStringLiteral("TDib.ToQImage: no memory for %1 x %2").arg(FWidth).arg(FHeight));
     image.setDotsPerMeterX(FXPelsPerMeter);
     image.setDotsPerMeterY(FYPelsPerMeter);
     if (Indexed()) {
@@ -508,20 +514,22 @@ QImage TDib::ToQImage(TDibAlpha alpha) const
             colors[qsizetype(i)] = PaletteArgb(FPalette[i]);
         image.setColorTable(colors);
     }
-    const bool copyRows = FBitCount != 4 && (Indexed() || (FBitCount == 32 && FMasks == DibMasksBgra &&
-                                                              alpha != TDibAlpha::Ignored));
+    const bool copyRows =
+        FBitCount != 4 &&
+        (Indexed() || (FBitCount == 32 && FMasks == DibMasksBgra && alpha != TDibAlpha::Ignored));
     const uint32_t opaque = alpha == TDibAlpha::Ignored ? 0xFF000000u : 0;
     for (int32_t y = 0; y < FHeight; ++y) {
         uchar* line = image.scanLine(y);
+        const uint8_t* row = ScanLine(y);
         if (copyRows) {
-            std::memcpy(line, ScanLine(y), size_t((int64_t(FWidth) * FBitCount + 7) / 8));
+            std::memcpy(line, row, size_t((int64_t(FWidth) * FBitCount + 7) / 8));
             continue;
         }
         for (int32_t x = 0; x < FWidth; ++x) {
             if (FBitCount == 4)
-                line[x] = static_cast<uchar>(RawPixel(x, y));
+                line[x] = static_cast<uchar>(RowValue(row, x));
             else
-                reinterpret_cast<uint32_t*>(line)[x] = PixelArgb(x, y) | opaque;
+                reinterpret_cast<uint32_t*>(line)[x] = DecodeValue(RowValue(row, x)) | opaque;
         }
     }
     return image;
@@ -554,13 +562,15 @@ TDib TDib::FromQImage(const QImage& image)
     if (dib.Indexed() && !colors.isEmpty()) {
         std::vector<TRGBQuad> palette;
         for (qsizetype i = 0; i < std::min<qsizetype>(colors.size(), 1 << bitCount); ++i)
-            palette.push_back({uint8_t(qBlue(colors[i])), uint8_t(qGreen(colors[i])), uint8_t(qRed(colors[i])), 0});
+            palette.push_back(
+                {uint8_t(qBlue(colors[i])), uint8_t(qGreen(colors[i])), uint8_t(qRed(colors[i])), 0});
         dib.SetPalette(std::move(palette));
     }
     dib.SetXPelsPerMeter(source.dotsPerMeterX());
     dib.SetYPelsPerMeter(source.dotsPerMeterY());
     for (int32_t y = 0; y < dib.Height(); ++y)
-        std::memcpy(dib.ScanLine(y), source.constScanLine(y), size_t((int64_t(dib.Width()) * bitCount + 7) / 8));
+        std::memcpy(dib.ScanLine(y), source.constScanLine(y),
+                    size_t((int64_t(dib.Width()) * bitCount + 7) / 8));
     return dib;
 }
 
@@ -613,15 +623,15 @@ QByteArray TDib::PackedBits() const
         return {};
     const bool convert = FBitCount == 32 && FMasks != DibMasksBgra;
     QByteArray bits(qsizetype(Stride()) * FHeight, Qt::Uninitialized);
-    for (int32_t row = 0; row < FHeight; ++row) {
-        const int32_t y = FHeight - 1 - row;
-        auto* out = reinterpret_cast<uint8_t*>(bits.data()) + qsizetype(row) * Stride();
+    for (int32_t i = 0; i < FHeight; ++i) {
+        const uint8_t* row = ScanLine(FHeight - 1 - i);
+        auto* out = reinterpret_cast<uint8_t*>(bits.data()) + qsizetype(i) * Stride();
         if (!convert) {
-            std::memcpy(out, ScanLine(y), size_t(Stride()));
+            std::memcpy(out, row, size_t(Stride()));
             continue;
         }
         for (int32_t x = 0; x < FWidth; ++x) {
-            const uint32_t argb = PixelArgb(x, y);
+            const uint32_t argb = DecodeValue(RowValue(row, x));
             std::memcpy(out + 4 * x, &argb, 4);
         }
     }

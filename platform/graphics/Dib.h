@@ -6,15 +6,16 @@
 // it. In memory the rows run top-down, so ScanLine(0) is the top row whatever
 // the orientation of the data it was read from.
 
+#include "platform/graphics/Colors.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QString>
+
 #include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <vector>
-
-#include "platform/graphics/Colors.h"
 
 struct TRGBQuad {
     uint8_t rgbBlue = 0;
@@ -118,7 +119,11 @@ public:
     // Reads a packed DIB: a BITMAPCOREHEADER, BITMAPINFOHEADER or V2 to V5
     // header, its masks and colour table, then the bits (uncompressed, RLE8,
     // RLE4 or bit fields). Raises EInvalidGraphic for anything malformed or
-    // cut short. When consumed is given it receives the bytes used.
+    // cut short. When consumed is given it receives the bytes used. 32-bit
+    // BI_RGB pixels keep their fourth byte, which reads as alpha (whether it
+    // means anything is the caller's to say, through TDibAlpha); bit fields
+    // without an alpha mask read opaque. RLE pixels that the codes skip
+    // keep index 0.
     static TDib FromPacked(const uint8_t* data, size_t size, size_t* consumed = nullptr);
     // The same with the header part and the bits in separate buffers, as
     // metafile records and SetDIBits callers hand them over.
@@ -133,6 +138,8 @@ public:
     QByteArray ToPacked() const { return PackedInfo() + PackedBits(); }
 
 private:
+    // The stored value at x of a row, unchecked: for loops over whole rows.
+    uint32_t RowValue(const uint8_t* row, int32_t x) const;
     uint32_t DecodeValue(uint32_t value) const;
     uint32_t EncodeArgb(uint32_t argb) const;
     uint32_t NearestIndex(uint32_t argb) const;

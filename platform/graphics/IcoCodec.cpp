@@ -1,11 +1,12 @@
 #include "platform/graphics/IcoCodec.h"
 
+#include "platform/rtl/Exceptions.h"
+
 #include <QImage>
+
 #include <algorithm>
 #include <cstring>
 #include <tuple>
-
-#include "platform/rtl/Exceptions.h"
 
 namespace {
 
@@ -20,8 +21,9 @@ TDib ReadPngImage(const uint8_t* data, size_t size)
     if (!image.loadFromData(data, int(size), "PNG"))
         RaiseInvalidGraphic(QStringLiteral("PNG"), QStringLiteral("dados ilegíveis"));
     if (image.width() > TDib::MaxDimension || image.height() > TDib::MaxDimension)
-        RaiseInvalidGraphic(QStringLiteral("PNG"),
-                            QStringLiteral("imagem grande demais (%1 x %2)").arg(image.width()).arg(image.height()));
+        RaiseInvalidGraphic(
+            QStringLiteral("PNG"),
+            QStringLiteral("imagem grande demais (%1 x %2)").arg(image.width()).arg(image.height()));
     return TDib::FromQImage(image.convertToFormat(QImage::Format_ARGB32));
 }
 
@@ -42,18 +44,23 @@ TDib ReadDibImage(const TByteReader& in)
 {
     if (in.U32(0) < 40)
         in.Fail(QStringLiteral("cabeçalho de imagem inválido"));
+    const int32_t width = in.I32(4);
     const int32_t height = in.I32(8);
     if (height <= 0)
         in.Fail(QStringLiteral("altura inválida (%1)").arg(height));
-    QByteArray halved(reinterpret_cast<const char*>(in.Data()), qsizetype(in.Size()));
     const int32_t half = height / 2;
+    // The mask must fit in what is there, which bounds the size before any
+    // pixel memory is taken (RLE bits could claim any size).
+    const QString maskTruncated = QStringLiteral("máscara AND truncada");
+    if (width >= 0 && uint64_t(TDib::StrideFor(width, 1)) * uint64_t(half) > in.Size())
+        in.Fail(maskTruncated);
+    QByteArray halved(reinterpret_cast<const char*>(in.Data()), qsizetype(in.Size()));
     std::memcpy(halved.data() + 8, &half, 4);
     size_t used = 0;
     const TDib colour =
         TDib::FromPacked(reinterpret_cast<const uint8_t*>(halved.constData()), in.Size(), &used);
     const size_t stride = size_t(TDib::StrideFor(colour.Width(), 1));
-    const uint8_t* mask =
-        in.Require(used, stride * size_t(colour.Height()), QStringLiteral("máscara AND truncada"));
+    const uint8_t* mask = in.Require(used, stride * size_t(colour.Height()), maskTruncated);
     const bool alpha = UsesAlpha(colour);
     TDib image(colour.Width(), colour.Height(), 32);
     for (int32_t y = 0; y < image.Height(); ++y) {
@@ -67,7 +74,7 @@ TDib ReadDibImage(const TByteReader& in)
     return image;
 }
 
-}  // namespace
+} // namespace
 
 TIcoReader::TIcoReader(QByteArray data) : FData(std::move(data))
 {
@@ -133,7 +140,8 @@ int TIcoReader::IndexForSize(int32_t width, int32_t height) const
             return std::tuple(1, area, -depth);
         return std::tuple(2, -area, -depth);
     };
-    const auto best = std::min_element(FEntries.begin(), FEntries.end(),
-                                       [&key](const TIcoEntry& a, const TIcoEntry& b) { return key(a) < key(b); });
+    const auto best =
+        std::min_element(FEntries.begin(), FEntries.end(),
+                         [&key](const TIcoEntry& a, const TIcoEntry& b) { return key(a) < key(b); });
     return int(best - FEntries.begin());
 }

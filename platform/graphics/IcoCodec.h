@@ -2,11 +2,12 @@
 // Icon and cursor files: a directory of images, each a packed DIB whose
 // height counts the colour bitmap and the AND mask below it, or a PNG file.
 
+#include "platform/graphics/Dib.h"
+
 #include <QByteArray>
+
 #include <cstdint>
 #include <vector>
-
-#include "platform/graphics/Dib.h"
 
 // One directory entry. Width and Height are the directory's (0 there is
 // 256); BitCount is the icon's colour depth, HotSpotX and HotSpotY the

@@ -35,8 +35,7 @@ bool ReadMagnitude(QStringView digits, int base, uint64_t limit, uint64_t& magni
     return true;
 }
 
-template <typename T>
-bool ParseInteger(QStringView text, T& value)
+template <typename T> bool ParseInteger(QStringView text, T& value)
 {
     using Unsigned = std::make_unsigned_t<T>;
     QStringView s = text.trimmed();
@@ -65,8 +64,7 @@ bool ParseInteger(QStringView text, T& value)
     return true;
 }
 
-template <typename T>
-bool ParseFloat(const QString& text, T& value, QChar decimalSeparator)
+template <typename T> bool ParseFloat(const QString& text, T& value, QChar decimalSeparator)
 {
     const std::optional<TDecimalText> parsed = ParseDecimalText(text, decimalSeparator);
     if (!parsed)
@@ -75,8 +73,8 @@ bool ParseFloat(const QString& text, T& value, QChar decimalSeparator)
         value = 0;
         return true;
     }
-    const std::string scientific = (parsed->Negative ? "-0." : "0.") + parsed->Digits + 'e'
-                                   + std::to_string(parsed->Exponent);
+    const std::string scientific =
+        (parsed->Negative ? "-0." : "0.") + parsed->Digits + 'e' + std::to_string(parsed->Exponent);
     T result{};
     const auto converted = std::from_chars(scientific.data(), scientific.data() + scientific.size(), result);
     // Below the smallest value the type holds is zero; above the largest is an error.
@@ -95,30 +93,47 @@ EConvertError InvalidIntegerError(const QString& text)
     return EConvertError(u'\'' + text + QStringLiteral("' não é um valor inteiro válido"));
 }
 
-template <typename T>
-QString Hex(T bits, int digits)
+template <typename T> QString Hex(T bits, int digits)
 {
     return QString::number(bits, 16).toUpper().rightJustified(digits, u'0');
 }
 
-}  // namespace
+} // namespace
 
 EConvertError InvalidFloatError(const QString& text)
 {
     return EConvertError(u'\'' + text + QStringLiteral("' não é um valor de ponto flutuante válido"));
 }
 
-QString IntToStr(int32_t value) { return QString::number(value); }
+QString IntToStr(int32_t value)
+{
+    return QString::number(value);
+}
 
-QString IntToStr(int64_t value) { return QString::number(value); }
+QString IntToStr(int64_t value)
+{
+    return QString::number(value);
+}
 
-QString IntToHex(int32_t value, int digits) { return Hex(static_cast<uint32_t>(value), digits); }
+QString IntToHex(int32_t value, int digits)
+{
+    return Hex(static_cast<uint32_t>(value), digits);
+}
 
-QString IntToHex(int64_t value, int digits) { return Hex(static_cast<qulonglong>(value), digits); }
+QString IntToHex(int64_t value, int digits)
+{
+    return Hex(static_cast<qulonglong>(value), digits);
+}
 
-bool TryStrToInt(const QString& text, int32_t& value) { return ParseInteger(text, value); }
+bool TryStrToInt(const QString& text, int32_t& value)
+{
+    return ParseInteger(text, value);
+}
 
-bool TryStrToInt64(const QString& text, int64_t& value) { return ParseInteger(text, value); }
+bool TryStrToInt64(const QString& text, int64_t& value)
+{
+    return ParseInteger(text, value);
+}
 
 int32_t StrToInt(const QString& text)
 {

@@ -9,6 +9,7 @@
 #include "platform/rtl/FormatSettings.h"
 
 #include <QString>
+
 #include <cstdint>
 
 QString IntToStr(int32_t value);

@@ -61,9 +61,12 @@ bool RawFromText(const TDecimalText& text, int64_t& raw)
     return true;
 }
 
-TFloatDecimal Decimal(Currency value) { return ScaledToDecimal(value.Raw(), ScaleDigits); }
+TFloatDecimal Decimal(Currency value)
+{
+    return ScaledToDecimal(value.Raw(), ScaleDigits);
+}
 
-}  // namespace
+} // namespace
 
 Currency::Currency(Extended value)
 {
@@ -77,15 +80,30 @@ Currency::Currency(Extended value)
     FRaw = static_cast<int64_t>(scaled);
 }
 
-Extended Currency::ToExtended() const { return static_cast<Extended>(FRaw) / Scale; }
+Extended Currency::ToExtended() const
+{
+    return static_cast<Extended>(FRaw) / Scale;
+}
 
-double Currency::ToDouble() const { return static_cast<double>(ToExtended()); }
+double Currency::ToDouble() const
+{
+    return static_cast<double>(ToExtended());
+}
 
-Currency Currency::operator-() const { return Checked(-Int128{FRaw}, "Negate"); }
+Currency Currency::operator-() const
+{
+    return Checked(-Int128{FRaw}, "Negate");
+}
 
-Currency operator+(Currency a, Currency b) { return Checked(Int128{a.FRaw} + b.FRaw, "Add"); }
+Currency operator+(Currency a, Currency b)
+{
+    return Checked(Int128{a.FRaw} + b.FRaw, "Add");
+}
 
-Currency operator-(Currency a, Currency b) { return Checked(Int128{a.FRaw} - b.FRaw, "Subtract"); }
+Currency operator-(Currency a, Currency b)
+{
+    return Checked(Int128{a.FRaw} - b.FRaw, "Subtract");
+}
 
 Currency operator*(Currency a, Currency b)
 {

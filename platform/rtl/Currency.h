@@ -6,6 +6,7 @@
 #include "platform/rtl/FloatFormat.h"
 
 #include <QString>
+
 #include <compare>
 #include <cstdint>
 
@@ -46,7 +47,8 @@ QString CurrToStr(Currency value, const TFormatSettings& settings = FormatSettin
 QString CurrToStrF(Currency value, TFloatFormat format, int digits,
                    const TFormatSettings& settings = FormatSettings());
 // As FormatFloat, on the amount's exact digits.
-QString FormatCurr(const QString& picture, Currency value, const TFormatSettings& settings = FormatSettings());
+QString FormatCurr(const QString& picture, Currency value,
+                   const TFormatSettings& settings = FormatSettings());
 // Decimal text with the locale's separator, rounded to four decimals halves to even.
 Currency StrToCurr(const QString& text, const TFormatSettings& settings = FormatSettings());
 bool TryStrToCurr(const QString& text, Currency& value, const TFormatSettings& settings = FormatSettings());

@@ -64,8 +64,12 @@ VELMIRA_EXCEPTION(EComponentError, Exception);
 VELMIRA_EXCEPTION(EClassNotFound, Exception);
 VELMIRA_EXCEPTION(EPropertyError, Exception);
 VELMIRA_EXCEPTION(EDBEditError, Exception);
+VELMIRA_EXCEPTION(EDatabaseError, Exception);
+VELMIRA_EXCEPTION(EDBClient, EDatabaseError);
 VELMIRA_EXCEPTION(EInvalidGraphic, Exception);
 VELMIRA_EXCEPTION(EInvalidGraphicOperation, Exception);
+VELMIRA_EXCEPTION(EPrinter, Exception);
+VELMIRA_EXCEPTION(EInvalidGridOperation, Exception);
 
 // Raises EAbort: unwinds the current operation without a message to the user.
 [[noreturn]] void Abort();

@@ -7,7 +7,7 @@
 namespace {
 
 constexpr int BinaryDigits = 18;
-constexpr int64_t ExponentLimit = 1'000'000'000;  // far beyond any Extended, still an int
+constexpr int64_t ExponentLimit = 1'000'000'000; // far beyond any Extended, still an int
 
 void DropTrailingZeros(TFloatDecimal& d)
 {
@@ -40,7 +40,10 @@ void IncrementLastDigit(TFloatDecimal& d)
     d.Count = i + 1;
 }
 
-bool IsDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+bool IsDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
 
 // Reads the digits at pos into out; returns how many there were.
 qsizetype ReadDigits(QStringView text, qsizetype& pos, std::string& out)
@@ -73,7 +76,7 @@ bool ReadExponent(QStringView text, qsizetype& pos, int64_t& exponent)
     return pos > start;
 }
 
-}  // namespace
+} // namespace
 
 TFloatDecimal FloatToDecimal(Extended value)
 {
@@ -96,7 +99,7 @@ TFloatDecimal FloatToDecimal(Extended value)
                                        std::chars_format::scientific, BinaryDigits - 1);
     d.Digits[0] = text[0];
     std::copy(text + 2, text + BinaryDigits + 1, d.Digits.begin() + 1);
-    const char* exponentText = text + BinaryDigits + 2;  // past the 'e'
+    const char* exponentText = text + BinaryDigits + 2; // past the 'e'
     const bool negativeExponent = *exponentText == '-';
     int exponent = 0;
     std::from_chars(exponentText + 1, written.ptr, exponent);

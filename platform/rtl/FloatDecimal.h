@@ -7,6 +7,7 @@
 
 #include <QChar>
 #include <QStringView>
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -18,13 +19,13 @@ using Extended = long double;
 
 struct TFloatDecimal {
     enum TKind : uint8_t { fkFinite, fkNan, fkInfinite };
-    static constexpr int MaxDigits = 19;  // 18 for binary values, 19 for currency amounts
+    static constexpr int MaxDigits = 19; // 18 for binary values, 19 for currency amounts
 
     TKind Kind = fkFinite;
-    bool Negative = false;  // kept when a nonzero value rounds to nothing
-    int Exponent = 0;       // value = 0.Digits × 10^Exponent
-    int Count = 0;          // digits held, no trailing zeros; 0 means zero
-    std::array<char, MaxDigits> Digits{};  // ASCII '0'..'9'
+    bool Negative = false;                // kept when a nonzero value rounds to nothing
+    int Exponent = 0;                     // value = 0.Digits × 10^Exponent
+    int Count = 0;                        // digits held, no trailing zeros; 0 means zero
+    std::array<char, MaxDigits> Digits{}; // ASCII '0'..'9'
 
     bool IsZero() const { return Kind == fkFinite && Count == 0; }
 };

@@ -1,6 +1,7 @@
 #include "platform/rtl/FloatFormat.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 
 namespace {
@@ -8,9 +9,9 @@ namespace {
 constexpr int MaxFloatPrecision = 18;
 constexpr int MaxDecimals = 18;
 constexpr int MaxExponentDigits = 4;
-constexpr int AllDecimals = 1 << 20;  // no limit on places after the point
+constexpr int AllDecimals = 1 << 20; // no limit on places after the point
 constexpr int GeneralPrecision = 15;
-constexpr int MaxFixedExponent = 18;  // pictures show at most 18 integer digits
+constexpr int MaxFixedExponent = 18; // pictures show at most 18 integer digits
 
 QString SpecialText(const TFloatDecimal& d)
 {
@@ -96,9 +97,9 @@ QString ExponentText(const TFloatDecimal& value, int precision, int digits, cons
 QString CurrencyText(const QString& number, bool negative, const TFormatSettings& s)
 {
     static constexpr const char16_t* Positive[] = {u"$1", u"1$", u"$ 1", u"1 $"};
-    static constexpr const char16_t* Negative[] = {
-        u"($1)", u"-$1",  u"$-1",  u"$1-",  u"(1$)",  u"-1$",   u"1-$",   u"1$-",
-        u"-1 $", u"-$ 1", u"1 $-", u"$ 1-", u"$ -1", u"1- $", u"($ 1)", u"(1 $)"};
+    static constexpr const char16_t* Negative[] = {u"($1)", u"-$1",  u"$-1",   u"$1-",  u"(1$)", u"-1$",
+                                                   u"1-$",  u"1$-",  u"-1 $",  u"-$ 1", u"1 $-", u"$ 1-",
+                                                   u"$ -1", u"1- $", u"($ 1)", u"(1 $)"};
     const char16_t* layout = negative ? Negative[std::min<int>(s.NegCurrFormat, 15)]
                                       : Positive[std::min<int>(s.CurrencyFormat, 3)];
     QString out;
@@ -134,19 +135,23 @@ QString FixedText(const TFloatDecimal& value, TFloatFormat format, int precision
 
 // ---- Pictures ----
 
-bool IsQuote(QChar c) { return c == u'"' || c == u'\''; }
-
-// Index of the quote that closes the literal opened at `open`; an unclosed
-// literal runs to the end of the picture.
-qsizetype QuoteEnd(QStringView text, qsizetype open)
+bool IsQuote(QChar c)
 {
-    const qsizetype close = text.indexOf(text[open], open + 1);
-    return close < 0 ? text.size() : close;
+    return c == u'"' || c == u'\'';
 }
 
+// Index just past the literal opened at `open`; an unclosed one runs to the end.
 qsizetype PastQuoted(QStringView text, qsizetype open)
 {
-    return std::min(QuoteEnd(text, open) + 1, text.size());
+    const qsizetype close = text.indexOf(text[open], open + 1);
+    return close < 0 ? text.size() : close + 1;
+}
+
+// The text of a quoted token without its quotes.
+QStringView QuotedText(QStringView token)
+{
+    const bool closed = token.size() > 1 && token.back() == token.front();
+    return token.sliced(1, token.size() - (closed ? 2 : 1));
 }
 
 // Length of the exponent mark at i ("E+00", "e-0" ...), 0 when there is none.
@@ -161,6 +166,24 @@ qsizetype ExponentMarkLength(QStringView text, qsizetype i)
     while (end < text.size() && text[end] == u'0')
         ++end;
     return end > i + 2 ? end - i : 0;
+}
+
+// Walks a picture section token by token: a quoted literal, an exponent mark,
+// or a single character.
+template <typename Visit> void ForEachToken(QStringView text, Visit visit)
+{
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const qsizetype mark = ExponentMarkLength(text, i);
+        const qsizetype end = IsQuote(text[i]) ? PastQuoted(text, i) : i + std::max<qsizetype>(mark, 1);
+        visit(text.sliced(i, end - i));
+        i = end;
+    }
+}
+
+bool IsExponentMark(QStringView token)
+{
+    return token.size() > 1 && !IsQuote(token[0]);
 }
 
 struct TPictureSections {
@@ -193,10 +216,10 @@ TPictureSections SplitSections(QStringView picture)
 
 struct TPicture {
     QStringView Text;
-    int IntegerPlaces = 0;   // '0' and '#' before the decimal point
-    int FractionPlaces = 0;  // '0' and '#' after it
-    int MinInteger = 0;      // integer places from the first '0' on
-    int MinFraction = 0;     // fraction places up to the last '0'
+    int IntegerPlaces = 0;  // '0' and '#' before the decimal point
+    int FractionPlaces = 0; // '0' and '#' after it
+    int MinInteger = 0;     // integer places from the first '0' on
+    int MinFraction = 0;    // fraction places up to the last '0'
     bool Thousands = false;
     bool Scientific = false;
 };
@@ -207,19 +230,11 @@ TPicture ScanSection(QStringView text)
     p.Text = text;
     bool point = false;
     int firstZero = -1;
-    qsizetype i = 0;
-    while (i < text.size()) {
-        const QChar c = text[i];
-        if (IsQuote(c)) {
-            i = PastQuoted(text, i);
-            continue;
-        }
-        if (const qsizetype mark = ExponentMarkLength(text, i); mark > 0) {
+    ForEachToken(text, [&](QStringView token) {
+        const QChar c = token[0];
+        if (IsExponentMark(token)) {
             p.Scientific = true;
-            i += mark;
-            continue;
-        }
-        if ((c == u'0' || c == u'#') && !point) {
+        } else if ((c == u'0' || c == u'#') && !point) {
             if (c == u'0' && firstZero < 0)
                 firstZero = p.IntegerPlaces;
             ++p.IntegerPlaces;
@@ -232,8 +247,7 @@ TPicture ScanSection(QStringView text)
         } else if (c == u',') {
             p.Thousands = true;
         }
-        ++i;
-    }
+    });
     if (firstZero >= 0)
         p.MinInteger = p.IntegerPlaces - firstZero;
     return p;
@@ -257,29 +271,19 @@ public:
     {
         if (minus)
             Out += u'-';
-        const QStringView text = P.Text;
-        qsizetype i = 0;
-        while (i < text.size()) {
-            const QChar c = text[i];
-            const qsizetype mark = ExponentMarkLength(text, i);
-            if (IsQuote(c)) {
-                Out += text.sliced(i + 1, QuoteEnd(text, i) - i - 1);
-                i = PastQuoted(text, i);
-                continue;
-            }
-            if (mark > 0) {
-                WriteExponent(text.sliced(i, mark));
-                i += mark;
-                continue;
-            }
-            if (c == u'0' || c == u'#')
+        ForEachToken(P.Text, [this](QStringView token) {
+            const QChar c = token[0];
+            if (IsQuote(c))
+                Out += QuotedText(token);
+            else if (IsExponentMark(token))
+                WriteExponent(token);
+            else if (c == u'0' || c == u'#')
                 WritePlace();
             else if (c == u'.' && !Point)
                 WritePoint();
-            else if (c != u'.' && c != u',')  // further points and every comma only steer the layout
+            else if (c != u'.' && c != u',') // further points and every comma only steer the layout
                 Out += c;
-            ++i;
-        }
+        });
         return Out;
     }
 
@@ -350,11 +354,11 @@ TFloatDecimal RoundForPicture(const TFloatDecimal& value, const TPicture& p)
 {
     if (p.Scientific)
         return RoundDecimal(value, std::clamp(p.IntegerPlaces + p.FractionPlaces, 1, MaxFloatPrecision),
-                           AllDecimals);
+                            AllDecimals);
     return RoundDecimal(value, TFloatDecimal::MaxDigits, p.FractionPlaces);
 }
 
-}  // namespace
+} // namespace
 
 QString DecimalToStrF(const TFloatDecimal& value, TFloatFormat format, int precision, int digits,
                       const TFormatSettings& settings)
@@ -363,11 +367,14 @@ QString DecimalToStrF(const TFloatDecimal& value, TFloatFormat format, int preci
         return SpecialText(value);
     precision = std::clamp(precision, 2, TFloatDecimal::MaxDigits);
     switch (format) {
-    case ffGeneral: return GeneralText(value, precision, settings);
-    case ffExponent: return ExponentText(value, precision, digits, settings);
+    case ffGeneral:
+        return GeneralText(value, precision, settings);
+    case ffExponent:
+        return ExponentText(value, precision, digits, settings);
     case ffFixed:
     case ffNumber:
-    case ffCurrency: return FixedText(value, format, precision, digits, settings);
+    case ffCurrency:
+        return FixedText(value, format, precision, digits, settings);
     }
     return GeneralText(value, precision, settings);
 }

@@ -12,11 +12,13 @@ enum TFloatFormat { ffGeneral, ffExponent, ffFixed, ffNumber, ffCurrency };
 
 // precision: significant digits (2..18); digits: decimals for ffFixed,
 // ffNumber and ffCurrency (0..18), minimum exponent digits for ffExponent (0..4).
+// Fixed formats whose integer digits outgrow the precision fall back to ffGeneral.
 QString FloatToStrF(Extended value, TFloatFormat format, int precision, int digits,
                     const TFormatSettings& settings = FormatSettings());
 // ffGeneral with 15 significant digits.
 QString FloatToStr(Extended value, const TFormatSettings& settings = FormatSettings());
 // Formats value by a picture of up to three sections: positive;negative;zero.
+// An empty picture, or more than 18 integer digits in a fixed one, gives ffGeneral 15.
 QString FormatFloat(const QString& picture, Extended value,
                     const TFormatSettings& settings = FormatSettings());
 
@@ -24,5 +26,4 @@ QString FormatFloat(const QString& picture, Extended value,
 // numbers are decimal to begin with (currency amounts keep all 19 digits).
 QString DecimalToStrF(const TFloatDecimal& value, TFloatFormat format, int precision, int digits,
                       const TFormatSettings& settings);
-QString FormatDecimal(const QString& picture, const TFloatDecimal& value,
-                      const TFormatSettings& settings);
+QString FormatDecimal(const QString& picture, const TFloatDecimal& value, const TFormatSettings& settings);

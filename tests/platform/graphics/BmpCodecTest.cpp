@@ -1,12 +1,13 @@
 #include "platform/graphics/BmpCodec.h"
 
+#include "platform/rtl/Exceptions.h"
+#include "tests/support/TestOutput.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
-#include <gtest/gtest.h>
 
-#include "platform/rtl/Exceptions.h"
-#include "tests/support/TestOutput.h"
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -19,8 +20,8 @@ constexpr uint32_t Red = 0xFFFF0000, Green = 0xFF00FF00, Blue = 0xFF0000FF, Whit
                    Olive = 0xFF84FF42, Plum = 0xFF420084;
 
 // 5 x 3, nine colours whose channels survive 5- and 6-bit fields.
-const TPixels Colours = {Red,    Green, Blue,    White, Black,  //
-                         Yellow, Cyan,  Magenta, Olive, Plum,   //
+const TPixels Colours = {Red,    Green, Blue,    White, Black, //
+                         Yellow, Cyan,  Magenta, Olive, Plum,  //
                          Black,  Olive, White,   Blue,  Red};
 
 TPixels WithAlpha(const TPixels& pixels, const std::vector<uint8_t>& alpha)
@@ -31,11 +32,12 @@ TPixels WithAlpha(const TPixels& pixels, const std::vector<uint8_t>& alpha)
     return out;
 }
 
-const TPixels ColoursAlpha = WithAlpha(Colours, {255, 0, 128, 255, 64, 255, 255, 0, 255, 255, 32, 255, 255, 0, 255});
+const TPixels ColoursAlpha =
+    WithAlpha(Colours, {255, 0, 128, 255, 64, 255, 255, 0, 255, 255, 32, 255, 255, 0, 255});
 // Channels and alpha of 0 or 255 only, for the 4-4-4-4 and 1-5-5-5 files.
-const TPixels Coarse = WithAlpha({Red, Green, Blue, White, Black, Yellow, Cyan, Magenta, White, Black, Black, Red,
-                                  White, Blue, Magenta},
-                                 {255, 0, 255, 255, 0, 255, 255, 0, 255, 255, 0, 255, 255, 0, 255});
+const TPixels Coarse = WithAlpha(
+    {Red, Green, Blue, White, Black, Yellow, Cyan, Magenta, White, Black, Black, Red, White, Blue, Magenta},
+    {255, 0, 255, 255, 0, 255, 255, 0, 255, 255, 0, 255, 255, 0, 255});
 // 7 x 3, 21 colours.
 TPixels Many()
 {
@@ -128,7 +130,7 @@ TDib Sample(int bitCount, const TDibMasks& masks)
     return dib;
 }
 
-}  // namespace
+} // namespace
 
 TEST(BmpCodec, ReadsEveryVariantToTheExpectedPixels)
 {
@@ -186,21 +188,20 @@ TEST(BmpCodec, DecodesRleEscapes)
     // pad byte; end of line; a full row; end of line; a delta of (2, 1) that
     // skips a whole row and lands on x 2 of the top row; a run; end of bitmap.
     const QByteArray rle8 = RleFile(8, 6, 4, {0, 10, 20, 30, 40, 50, 60},
-                                    {0x02, 0x05, 0x00, 0x03, 0x01, 0x02, 0x03, 0x00, 0x00, 0x00,  //
+                                    {0x02, 0x05, 0x00, 0x03, 0x01, 0x02, 0x03, 0x00, 0x00, 0x00, //
                                      0x06, 0x04, 0x00, 0x00, 0x00, 0x02, 0x02, 0x01, 0x02, 0x06, 0x00, 0x01});
-    EXPECT_EQ(Indexes(ReadBmp(rle8)), (std::vector<std::vector<uint32_t>>{{0, 0, 6, 6, 0, 0},
-                                                                          {0, 0, 0, 0, 0, 0},
-                                                                          {4, 4, 4, 4, 4, 4},
-                                                                          {5, 5, 1, 2, 3, 0}}));
+    EXPECT_EQ(Indexes(ReadBmp(rle8)),
+              (std::vector<std::vector<uint32_t>>{
+                  {0, 0, 6, 6, 0, 0}, {0, 0, 0, 0, 0, 0}, {4, 4, 4, 4, 4, 4}, {5, 5, 1, 2, 3, 0}}));
     // RLE4, 7 x 2: a run alternating two nibbles, an absolute stretch of five
     // nibbles (three bytes, padded to four) whose last one falls off the row,
     // a run wholly beyond the row, end of line, a delta of (3, 0), a run, end
     // of bitmap.
     const QByteArray rle4 = RleFile(4, 7, 2, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15},
-                                    {0x03, 0x12, 0x00, 0x05, 0x34, 0x56, 0x70, 0x00, 0x04, 0xEE,  //
+                                    {0x03, 0x12, 0x00, 0x05, 0x34, 0x56, 0x70, 0x00, 0x04, 0xEE, //
                                      0x00, 0x00, 0x00, 0x02, 0x03, 0x00, 0x02, 0x9A, 0x00, 0x01});
-    EXPECT_EQ(Indexes(ReadBmp(rle4)), (std::vector<std::vector<uint32_t>>{{0, 0, 0, 9, 10, 0, 0},
-                                                                          {1, 2, 1, 3, 4, 5, 6}}));
+    EXPECT_EQ(Indexes(ReadBmp(rle4)),
+              (std::vector<std::vector<uint32_t>>{{0, 0, 0, 9, 10, 0, 0}, {1, 2, 1, 3, 4, 5, 6}}));
 }
 
 TEST(BmpCodec, WrittenFilesReadBackIdentically)
@@ -210,9 +211,13 @@ TEST(BmpCodec, WrittenFilesReadBackIdentically)
         TDibMasks masks;
         uint32_t compression;
     };
-    const std::vector<Case> cases = {{1, {}, BI_RGB},          {4, {}, BI_RGB},          {8, {}, BI_RGB},
-                                     {16, DibMasks555, BI_BITFIELDS}, {16, DibMasks565, BI_BITFIELDS},
-                                     {24, {}, BI_RGB},         {32, DibMasksBgra, BI_RGB}};
+    const std::vector<Case> cases = {{1, {}, BI_RGB},
+                                     {4, {}, BI_RGB},
+                                     {8, {}, BI_RGB},
+                                     {16, DibMasks555, BI_BITFIELDS},
+                                     {16, DibMasks565, BI_BITFIELDS},
+                                     {24, {}, BI_RGB},
+                                     {32, DibMasksBgra, BI_RGB}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bitCount);
         const TDib dib = Sample(c.bitCount, c.masks);
@@ -252,7 +257,8 @@ TEST(BmpCodec, WrittenFilesOpenInImageMagick)
         file.write(WriteBmp(dib));
         file.close();
         QProcess process;
-        process.start(convert, {path, QStringLiteral("-depth"), QStringLiteral("8"), QStringLiteral("rgba:-")});
+        process.start(convert,
+                      {path, QStringLiteral("-depth"), QStringLiteral("8"), QStringLiteral("rgba:-")});
         ASSERT_TRUE(process.waitForFinished(30000));
         ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
         const QByteArray rgba = process.readAllStandardOutput();
@@ -260,7 +266,8 @@ TEST(BmpCodec, WrittenFilesOpenInImageMagick)
         for (int32_t y = 0; y < 4; ++y)
             for (int32_t x = 0; x < 11; ++x) {
                 const auto* p = reinterpret_cast<const uint8_t*>(rgba.constData()) + (y * 11 + x) * 4;
-                const uint32_t seen = uint32_t(p[3]) << 24 | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+                const uint32_t seen =
+                    uint32_t(p[3]) << 24 | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
                 ASSERT_EQ(seen, dib.PixelArgb(x, y)) << "pixel " << x << "," << y;
             }
     }

@@ -1,8 +1,8 @@
 #include "platform/graphics/Dib.h"
 
-#include <gtest/gtest.h>
-
 #include "platform/rtl/Exceptions.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -30,7 +30,7 @@ const uint8_t* Bytes(const QByteArray& bytes)
     return reinterpret_cast<const uint8_t*>(bytes.constData());
 }
 
-}  // namespace
+} // namespace
 
 TEST(Dib, LayoutFollowsTheWindowsStrideRule)
 {
@@ -39,8 +39,8 @@ TEST(Dib, LayoutFollowsTheWindowsStrideRule)
         int bitCount;
         int32_t stride;
     };
-    const Case cases[] = {{1, 1, 4},   {32, 1, 4},  {33, 1, 8},  {7, 4, 4},  {9, 4, 8},   {5, 8, 8},
-                          {3, 16, 8},  {1, 24, 4},  {5, 24, 16}, {3, 32, 12}, {0, 24, 0}};
+    const Case cases[] = {{1, 1, 4},  {32, 1, 4}, {33, 1, 8},  {7, 4, 4},   {9, 4, 8}, {5, 8, 8},
+                          {3, 16, 8}, {1, 24, 4}, {5, 24, 16}, {3, 32, 12}, {0, 24, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.bitCount);
         TDib dib(c.width, 2, c.bitCount);
@@ -89,12 +89,17 @@ TEST(Dib, RawPixelsPackIntoTheScanLineBytes)
         int bitCount;
         int32_t x;
         uint32_t value;
-        std::vector<uint8_t> row;  // the first bytes of row 0 afterwards
+        std::vector<uint8_t> row; // the first bytes of row 0 afterwards
     };
     const std::vector<Case> cases = {
-        {1, 0, 1, {0x80, 0x00}},       {1, 9, 1, {0x00, 0x40}},     {4, 0, 0xA, {0xA0, 0x00}},
-        {4, 3, 0x5, {0x00, 0x05}},     {8, 1, 0xC3, {0x00, 0xC3}},  {16, 1, 0xBEEF, {0, 0, 0xEF, 0xBE}},
-        {24, 1, 0x123456, {0, 0, 0, 0x56, 0x34, 0x12}},            {32, 0, 0x80FF0102, {0x02, 0x01, 0xFF, 0x80}},
+        {1, 0, 1, {0x80, 0x00}},
+        {1, 9, 1, {0x00, 0x40}},
+        {4, 0, 0xA, {0xA0, 0x00}},
+        {4, 3, 0x5, {0x00, 0x05}},
+        {8, 1, 0xC3, {0x00, 0xC3}},
+        {16, 1, 0xBEEF, {0, 0, 0xEF, 0xBE}},
+        {24, 1, 0x123456, {0, 0, 0, 0x56, 0x34, 0x12}},
+        {32, 0, 0x80FF0102, {0x02, 0x01, 0xFF, 0x80}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.bitCount << " bits at " << c.x);
@@ -117,7 +122,7 @@ TEST(Dib, MasksDecodeAndEncodeChannels)
     const std::vector<Case> cases = {
         {16, DibMasks565, 0xF800, 0xFFFF0000},
         {16, DibMasks565, 0x07E0, 0xFF00FF00},
-        {16, DibMasks565, 0x8410, 0xFF848284},  // mid fields repeat their top bits
+        {16, DibMasks565, 0x8410, 0xFF848284}, // mid fields repeat their top bits
         {16, DibMasks555, 0x7C00, 0xFFFF0000},
         {16, DibMasks555, 0x4210, 0xFF848484},
         {16, {0x0F00, 0x00F0, 0x000F, 0xF000}, 0x8F10, 0x88FF1100},
@@ -143,10 +148,10 @@ TEST(Dib, ColoursMapToPalettesAndClearAlpha)
     indexed.SetPalette({{0, 0, 0, 0}, {0, 0, 200, 0}, {0, 0, 255, 0}, {255, 255, 255, 0}});
     indexed.SetPixel(0, 0, RGB(250, 10, 0));
     EXPECT_EQ(indexed.RawPixel(0, 0), 2u);
-    indexed.SetPixel(1, 0, clBtnFace);  // resolved to F0F0F0 first
+    indexed.SetPixel(1, 0, clBtnFace); // resolved to F0F0F0 first
     EXPECT_EQ(indexed.RawPixel(1, 0), 3u);
     EXPECT_EQ(indexed.Pixel(0, 0), clRed);
-    indexed.SetRawPixel(0, 0, 200);  // beyond the palette
+    indexed.SetRawPixel(0, 0, 200); // beyond the palette
     EXPECT_EQ(indexed.PixelArgb(0, 0), 0xFF000000u);
 
     TDib deep(1, 1, 32);
@@ -174,7 +179,8 @@ TEST(Dib, QImageConversionKeepsEveryPixel)
             EXPECT_EQ(image.dotsPerMeterY(), 2835);
             for (int y = 0; y < 5; ++y)
                 for (int x = 0; x < 37; ++x) {
-                    const uint32_t expected = dib.PixelArgb(x, y) | (alpha == TDibAlpha::Ignored ? 0xFF000000u : 0);
+                    const uint32_t expected =
+                        dib.PixelArgb(x, y) | (alpha == TDibAlpha::Ignored ? 0xFF000000u : 0);
                     ASSERT_EQ(image.pixel(x, y), expected) << x << "," << y;
                 }
         }
@@ -188,7 +194,7 @@ TEST(Dib, QImageConversionKeepsEveryPixel)
 TEST(Dib, QImageAlphaFormsKeepTheBytes)
 {
     TDib dib(2, 1, 32);
-    dib.SetRawPixel(0, 0, 0x80402010);  // premultiplied half-transparent
+    dib.SetRawPixel(0, 0, 0x80402010); // premultiplied half-transparent
     dib.SetRawPixel(1, 0, 0x00000000);
     const QImage premultiplied = dib.ToQImage(TDibAlpha::Premultiplied);
     EXPECT_EQ(premultiplied.format(), QImage::Format_ARGB32_Premultiplied);
@@ -218,9 +224,9 @@ TEST(Dib, PackedFormRoundTrips)
         size_t paletteSize;
         TDibMasks masks;
     };
-    const std::vector<Case> cases = {{1, 2, {}},   {4, 16, {}},         {4, 5, {}},          {8, 256, {}},
-                                     {8, 3, {}},   {16, 0, DibMasks565}, {16, 0, DibMasks555}, {24, 0, {}},
-                                     {32, 0, DibMasksBgra}};
+    const std::vector<Case> cases = {{1, 2, {}},           {4, 16, {}}, {4, 5, {}},
+                                     {8, 256, {}},         {8, 3, {}},  {16, 0, DibMasks565},
+                                     {16, 0, DibMasks555}, {24, 0, {}}, {32, 0, DibMasksBgra}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.bitCount << " bits, " << c.paletteSize << " colours");
         TDib dib(13, 7, c.bitCount);
@@ -251,17 +257,17 @@ TEST(Dib, PackedFormRoundTrips)
                 ASSERT_EQ(back.RawPixel(x, y), dib.RawPixel(x, y));
         const QByteArray info = dib.PackedInfo();
         const QByteArray bits = dib.PackedBits();
-        ExpectSamePixels(TDib::FromBitmapInfo(Bytes(info), size_t(info.size()), Bytes(bits), size_t(bits.size())),
-                         dib);
+        ExpectSamePixels(
+            TDib::FromBitmapInfo(Bytes(info), size_t(info.size()), Bytes(bits), size_t(bits.size())), dib);
     }
 }
 
 TEST(Dib, PackedBitsAreBottomUpAndNormaliseOddMasks)
 {
     TDib dib(1, 2, 32);
-    dib.SetMasks({0x000000FF, 0x0000FF00, 0x00FF0000, 0});  // red in the low byte, no alpha
-    dib.SetRawPixel(0, 0, 0x000000FF);                      // top: red
-    dib.SetRawPixel(0, 1, 0x00FF0000);                      // bottom: blue
+    dib.SetMasks({0x000000FF, 0x0000FF00, 0x00FF0000, 0}); // red in the low byte, no alpha
+    dib.SetRawPixel(0, 0, 0x000000FF);                     // top: red
+    dib.SetRawPixel(0, 1, 0x00FF0000);                     // bottom: blue
     const QByteArray packed = dib.ToPacked();
     ASSERT_EQ(packed.size(), 48);
     EXPECT_EQ(packed.mid(16, 4), QByteArray("\0\0\0\0", 4)) << "written as BI_RGB";

@@ -1,11 +1,12 @@
 #include "platform/graphics/IcoCodec.h"
 
-#include <QFile>
-#include <array>
-#include <gtest/gtest.h>
-
 #include "platform/rtl/Exceptions.h"
 #include "tests/support/TestOutput.h"
+
+#include <QFile>
+
+#include <array>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -18,10 +19,9 @@ QByteArray Fixture(const QString& name)
 }
 
 // The 5 x 3 picture behind the DIB entries of mixed.ico, straight alpha.
-const std::vector<uint32_t> Picture = {
-    0xFFFF0000, 0x0000FF00, 0x800000FF, 0xFFFFFFFF, 0x40000000,  //
-    0xFFFFFF00, 0xFF00FFFF, 0x00FF00FF, 0xFF84FF42, 0xFF420084,  //
-    0x20000000, 0xFF84FF42, 0xFFFFFFFF, 0x000000FF, 0xFFFF0000};
+const std::vector<uint32_t> Picture = {0xFFFF0000, 0x0000FF00, 0x800000FF, 0xFFFFFFFF, 0x40000000, //
+                                       0xFFFFFF00, 0xFF00FFFF, 0x00FF00FF, 0xFF84FF42, 0xFF420084, //
+                                       0x20000000, 0xFF84FF42, 0xFFFFFFFF, 0x000000FF, 0xFFFF0000};
 
 std::vector<uint32_t> Pixels(const TDib& dib)
 {
@@ -34,7 +34,7 @@ std::vector<uint32_t> Pixels(const TDib& dib)
 
 // A directory whose entries all point at the same few bytes: enough for
 // choosing by size, which reads nothing but the directory.
-QByteArray Directory(const std::vector<std::array<uint8_t, 3>>& entries)  // width, height, bits
+QByteArray Directory(const std::vector<std::array<uint8_t, 3>>& entries) // width, height, bits
 {
     QByteArray bytes("\0\0\1\0", 4);
     bytes.append(char(entries.size())).append('\0');
@@ -50,7 +50,7 @@ void Patch(QByteArray& bytes, int offset, uint32_t value, int size)
     std::memcpy(bytes.data() + offset, &value, size_t(size));
 }
 
-}  // namespace
+} // namespace
 
 TEST(IcoCodec, ReadsDibAndPngEntries)
 {
@@ -100,7 +100,8 @@ TEST(IcoCodec, ReadsCursorHotSpots)
 
 TEST(IcoCodec, PicksTheEntryForASize)
 {
-    const TIcoReader icon(Directory({{16, 16, 8}, {32, 32, 4}, {32, 32, 32}, {48, 48, 32}, {0, 0, 32}, {32, 32, 32}}));
+    const TIcoReader icon(
+        Directory({{16, 16, 8}, {32, 32, 4}, {32, 32, 32}, {48, 48, 32}, {0, 0, 32}, {32, 32, 32}}));
     EXPECT_EQ(icon.Entry(4).Width, 256);
     struct Case {
         int32_t size;
@@ -139,7 +140,7 @@ TEST(IcoCodec, CorruptFilesAreExplained)
         int offset;
         uint32_t value;
         int size;
-        int image;  // the entry whose reading fails, -1 for the directory
+        int image; // the entry whose reading fails, -1 for the directory
         const char* message;
     };
     const std::vector<Case> cases = {

@@ -1,0 +1,249 @@
+// A quotation with many items, the largest table the client dataset meets:
+// built through the dataset the way the loader stores a received file, saved
+// and loaded in both packet forms, and walked item by item. Loading runs at
+// four sizes so the report shows it grows linearly with the file (the big-O
+// line); a warm-up round first lets the allocator settle after the packets
+// are made. Loads and saves report the packet's bytes per second, appends and
+// walks the items per second. With VELMIRA_BENCH_PACKET naming a packet file,
+// that file is loaded too.
+
+#include "platform/data/DBClient.h"
+#include "platform/data/Fields.h"
+#include "platform/rtl/Streams.h"
+
+#include <QFileInfo>
+
+#include <benchmark/benchmark.h>
+
+#include <climits>
+#include <malloc.h>
+#include <map>
+#include <memory>
+
+namespace {
+
+// The quotation's shape: a top row, a supplier table and an item table.
+std::unique_ptr<TComponent> NewQuotation(TClientDataSet*& top, TClientDataSet*& items)
+{
+    auto owner = std::make_unique<TComponent>(nullptr);
+    top = new TClientDataSet(owner.get());
+    TFieldDefs* defs = top->GetFieldDefs();
+    defs->Add(QStringLiteral("TITULO"), ftString, 400);
+    defs->Add(QStringLiteral("TIPO_JULGAMENTO"), ftString, 30);
+    TFieldDefs* supplier = defs->Add(QStringLiteral("DADOSFORNEC"), ftDataSet)->GetChildDefs();
+    supplier->Add(QStringLiteral("CODIF"), ftInteger);
+    supplier->Add(QStringLiteral("NOME"), ftString, 50);
+    supplier->Add(QStringLiteral("DTPREENCHE"), ftDate);
+    TFieldDefs* item = defs->Add(QStringLiteral("ITENSVELMIRA"), ftDataSet)->GetChildDefs();
+    item->Add(QStringLiteral("ITEMORC"), ftInteger);
+    item->Add(QStringLiteral("CADPRO"), ftString, 15);
+    item->Add(QStringLiteral("DESCRICAO"), ftString, 150);
+    item->Add(QStringLiteral("DESCRICAO_DETALHADA"), ftMemo);
+    item->Add(QStringLiteral("UNIDADE"), ftString, 30);
+    item->Add(QStringLiteral("QTD"), ftFloat);
+    item->Add(QStringLiteral("VALOR"), ftFloat);
+    item->Add(QStringLiteral("TOTAL"), ftFloat);
+    item->Add(QStringLiteral("LOTE"), ftString, 500);
+    top->CreateDataSet();
+    items = new TClientDataSet(owner.get());
+    items->SetDataSetField(dynamic_cast<TDataSetField*>(top->FieldByName(QStringLiteral("ITENSVELMIRA"))));
+    items->SetIndexFieldNames(QStringLiteral("ITEMORC"));
+    return owner;
+}
+
+void FillQuotation(TClientDataSet* top, TClientDataSet* items, int count)
+{
+    top->Append();
+    top->FieldByName(QStringLiteral("TITULO"))->SetAsString(QStringLiteral("Aquisição de material de consumo"));
+    TField* itemOrc = items->FieldByName(QStringLiteral("ITEMORC"));
+    TField* description = items->FieldByName(QStringLiteral("DESCRICAO"));
+    TField* detail = items->FieldByName(QStringLiteral("DESCRICAO_DETALHADA"));
+    TField* quantity = items->FieldByName(QStringLiteral("QTD"));
+    TField* price = items->FieldByName(QStringLiteral("VALOR"));
+    for (int i = 1; i <= count; ++i) {
+        items->Append();
+        itemOrc->SetAsInteger(i);
+        description->SetAsString(QStringLiteral("Item de consumo número %1").arg(i));
+        detail->SetAsString(QStringLiteral("Descrição detalhada do item %1,\r\ncom \"aspas\" & marcas.").arg(i));
+        quantity->SetAsFloat(i % 50 + 1);
+        price->SetAsFloat((i % 1000) / 8.0);
+        items->Post();
+    }
+    top->Post();
+    top->MergeChangeLog();
+}
+
+QByteArray Saved(TClientDataSet* top, TDataPacketFormat format)
+{
+    TMemoryStream stream;
+    top->SaveToStream(stream, format);
+    return QByteArray(static_cast<const char*>(stream.Memory()), static_cast<qsizetype>(stream.GetSize()));
+}
+
+// The packets of a quotation of `count` items, made once per size and form.
+const QByteArray& Packet(int count, TDataPacketFormat format)
+{
+    static std::map<std::pair<int, int>, QByteArray> packets;
+    QByteArray& packet = packets[{count, format}];
+    if (packet.isEmpty()) {
+        TClientDataSet* top = nullptr;
+        TClientDataSet* items = nullptr;
+        const auto owner = NewQuotation(top, items);
+        FillQuotation(top, items, count);
+        packet = Saved(top, format);
+    }
+    return packet;
+}
+
+// glibc hands freed memory back to the system at moments of its own, so a
+// load would find fresh memory on some runs and reused memory on others, and
+// the figures would swing with it. Kept, every run measures the same thing.
+void KeepFreedMemory()
+{
+    static const bool kept = mallopt(M_MMAP_THRESHOLD, 32 << 20) && mallopt(M_TRIM_THRESHOLD, INT_MAX);
+    benchmark::DoNotOptimize(kept);
+}
+
+void BM_AppendItems(benchmark::State& state)
+{
+    KeepFreedMemory();
+    for (auto _ : state) {
+        TClientDataSet* top = nullptr;
+        TClientDataSet* items = nullptr;
+        const auto owner = NewQuotation(top, items);
+        FillQuotation(top, items, static_cast<int>(state.range(0)));
+        benchmark::DoNotOptimize(items->GetRecordCount());
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_AppendItems)->Arg(50000)->Arg(100000)->Arg(200000)
+    ->MinWarmUpTime(0.5)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+// The packet waits in a memory stream, as a file read into memory would. A
+// warm load reuses the memory the previous one freed, as in a program that
+// has loaded before; a cold one starts with that memory given back to the
+// system, as a program's first load does, and so adds the cost of touching
+// fresh pages (high on a virtual machine). Freeing the previous load is not
+// timed.
+void Load(benchmark::State& state, TDataPacketFormat format, bool cold)
+{
+    KeepFreedMemory();
+    const QByteArray& packet = Packet(static_cast<int>(state.range(0)), format);
+    TBytesStream stream(packet);
+    std::unique_ptr<TComponent> owner;
+    for (auto _ : state) {
+        state.PauseTiming();
+        owner.reset();
+        if (cold)
+            malloc_trim(0);
+        owner = std::make_unique<TComponent>(nullptr);
+        auto* top = new TClientDataSet(owner.get());
+        stream.SetPosition(0);
+        state.ResumeTiming();
+        top->LoadFromStream(stream);
+        benchmark::DoNotOptimize(top->GetRecordCount());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * packet.size());
+    state.SetComplexityN(packet.size());
+}
+
+void BM_LoadBinary(benchmark::State& state)
+{
+    Load(state, dfBinary, false);
+}
+BENCHMARK(BM_LoadBinary)->Arg(50000)->Arg(100000)->Arg(200000)->Arg(400000)
+    ->MinWarmUpTime(0.5)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+void BM_LoadXml(benchmark::State& state)
+{
+    Load(state, dfXMLUTF8, false);
+}
+BENCHMARK(BM_LoadXml)->Arg(50000)->Arg(100000)->Arg(200000)->Arg(400000)
+    ->MinWarmUpTime(0.5)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+void BM_LoadBinaryCold(benchmark::State& state)
+{
+    Load(state, dfBinary, true);
+}
+BENCHMARK(BM_LoadBinaryCold)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_LoadXmlCold(benchmark::State& state)
+{
+    Load(state, dfXMLUTF8, true);
+}
+BENCHMARK(BM_LoadXmlCold)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void Save(benchmark::State& state, TDataPacketFormat format)
+{
+    KeepFreedMemory();
+    TComponent owner(nullptr);
+    auto* top = new TClientDataSet(&owner);
+    TBytesStream stream(Packet(100000, dfBinary));
+    top->LoadFromStream(stream);
+    int64_t bytes = 0;
+    for (auto _ : state) {
+        bytes = Saved(top, format).size();
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * bytes);
+}
+
+void BM_SaveBinary(benchmark::State& state)
+{
+    Save(state, dfBinary);
+}
+BENCHMARK(BM_SaveBinary)->Unit(benchmark::kMillisecond);
+
+void BM_SaveXml(benchmark::State& state)
+{
+    Save(state, dfXMLUTF8);
+}
+BENCHMARK(BM_SaveXml)->Unit(benchmark::kMillisecond);
+
+// The form's total: every item's quantity times its price, after loading
+// the packet of the form given.
+void BM_WalkItems(benchmark::State& state)
+{
+    KeepFreedMemory();
+    const auto format = static_cast<TDataPacketFormat>(state.range(0));
+    TClientDataSet* top = nullptr;
+    TClientDataSet* items = nullptr;
+    const auto owner = NewQuotation(top, items);
+    top->Close();
+    TBytesStream stream(Packet(100000, format));
+    top->LoadFromStream(stream);
+    items->SetDataSetField(dynamic_cast<TDataSetField*>(top->FieldByName(QStringLiteral("ITENSVELMIRA"))));
+    TField* quantity = items->FieldByName(QStringLiteral("QTD"));
+    TField* price = items->FieldByName(QStringLiteral("VALOR"));
+    for (auto _ : state) {
+        double total = 0;
+        items->DisableControls();
+        for (items->First(); !items->GetEOF(); items->Next())
+            total += quantity->GetAsFloat() * price->GetAsFloat();
+        items->EnableControls();
+        benchmark::DoNotOptimize(total);
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * items->GetRecordCount());
+}
+BENCHMARK(BM_WalkItems)->Arg(dfBinary)->Arg(dfXMLUTF8)->Unit(benchmark::kMillisecond);
+
+void BM_LoadPacketFile(benchmark::State& state)
+{
+    KeepFreedMemory();
+    const QString fileName = qEnvironmentVariable("VELMIRA_BENCH_PACKET");
+    if (fileName.isEmpty()) {
+        state.SkipWithError("VELMIRA_BENCH_PACKET names no packet file");
+        return;
+    }
+    for (auto _ : state) {
+        TComponent owner(nullptr);
+        auto* top = new TClientDataSet(&owner);
+        top->LoadFromFile(fileName);
+        benchmark::DoNotOptimize(top->GetRecordCount());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * QFileInfo(fileName).size());
+}
+BENCHMARK(BM_LoadPacketFile)->Unit(benchmark::kMillisecond);
+
+}  // namespace

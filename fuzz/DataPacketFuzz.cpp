@@ -1,0 +1,50 @@
+// Quotation files come from outside, in either packet form: whatever bytes
+// they hold, loading must end in a packet or an error, never a crash, a hang or
+// an unbounded allocation. A packet that loads is written in each form; what
+// a writer refuses is refused with an error. What it wrote must load again,
+// and after that one round (which may settle 16-digit floats) reading and
+// writing must repeat the bytes exactly.
+
+#include "platform/data/DataPacket.h"
+#include "platform/rtl/Exceptions.h"
+
+#include <QByteArray>
+
+#include <cstdlib>
+
+namespace {
+
+QByteArray RoundTrip(const QByteArray& written, TDataPacketFormat format)
+{
+    return SaveDataPacket(LoadDataPacket(written), format);
+}
+
+void SaveAndCheck(const TPacketTable& table, TDataPacketFormat format)
+{
+    QByteArray written;
+    try {
+        written = SaveDataPacket(table, format);
+    } catch (const Exception&) {
+        return;
+    }
+    const QByteArray settled = RoundTrip(written, format);
+    if (RoundTrip(settled, format) != settled)
+        std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    TPacketTable table;
+    try {
+        table = LoadDataPacket(bytes);
+    } catch (const Exception&) {
+        return 0;
+    }
+    SaveAndCheck(table, dfBinary);
+    SaveAndCheck(table, dfXML);
+    SaveAndCheck(table, dfXMLUTF8);
+    return 0;
+}

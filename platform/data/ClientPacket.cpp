@@ -1,0 +1,876 @@
+#include "platform/data/ClientPacket.h"
+
+#include "platform/rtl/FloatFormat.h"
+#include "platform/rtl/StrUtils.h"
+
+#include <QHash>
+#include <QStringList>
+
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <map>
+
+namespace {
+
+// ---- Field types and packet kinds
+
+QString SubtypeOf(const std::vector<TPacketProperty>& properties)
+{
+    const TPacketProperty* subtype = FindPacketProperty(properties, u"SUBTYPE");
+    if (!subtype || subtype->Values.empty())
+        return {};
+    const QString* text = std::get_if<QString>(&subtype->Values.front());
+    return text ? *text : QString();
+}
+
+int32_t IntegerProperty(const std::vector<TPacketProperty>& properties, QStringView name, int32_t fallback)
+{
+    const TPacketProperty* property = FindPacketProperty(properties, name);
+    if (!property || property->Values.empty())
+        return fallback;
+    if (const int64_t* value = std::get_if<int64_t>(&property->Values.front()))
+        return static_cast<int32_t>(std::clamp<int64_t>(*value, 0, std::numeric_limits<int32_t>::max()));
+    if (const uint64_t* value = std::get_if<uint64_t>(&property->Values.front()))
+        return static_cast<int32_t>(std::min<uint64_t>(*value, std::numeric_limits<int32_t>::max()));
+    return fallback;
+}
+
+TFieldType IntegerType(bool isSigned, uint16_t size, const QString& subtype)
+{
+    if (isSigned) {
+        if (size == 4)
+            return subtype.compare(QLatin1String("Autoinc"), Qt::CaseInsensitive) == 0 ? ftAutoInc : ftInteger;
+        return size == 8 ? ftLargeint : (size == 1 ? ftShortint : ftSmallint);
+    }
+    if (size == 4)
+        return ftLongWord;
+    return size == 8 ? ftLargeint : (size == 1 ? ftByte : ftWord);
+}
+
+TFieldType BlobType(const QString& subtype)
+{
+    if (subtype.compare(QLatin1String("Text"), Qt::CaseInsensitive) == 0)
+        return ftMemo;
+    if (subtype.compare(QLatin1String("WideText"), Qt::CaseInsensitive) == 0)
+        return ftWideMemo;
+    if (subtype.compare(QLatin1String("Formatted"), Qt::CaseInsensitive) == 0)
+        return ftFmtMemo;
+    if (subtype.compare(QLatin1String("Graphics"), Qt::CaseInsensitive) == 0)
+        return ftGraphic;
+    return ftBlob;
+}
+
+TFieldType FieldTypeOf(const TPacketColumn& column)
+{
+    const QString subtype = SubtypeOf(column.Properties);
+    switch (column.Kind) {
+    case pfkInteger:
+    case pfkUnsigned:
+        return IntegerType(column.Kind == pfkInteger, column.Size, subtype);
+    case pfkBoolean:
+        return ftBoolean;
+    case pfkFloat:
+        if (column.Size == 10)
+            return ftExtended;
+        return subtype.compare(QLatin1String("Money"), Qt::CaseInsensitive) == 0 ? ftCurrency : ftFloat;
+    case pfkSingle:
+        return ftSingle;
+    case pfkFixed:
+        return ftBCD;
+    case pfkFixedFMT:
+        return ftFMTBcd;
+    case pfkDate:
+        return ftDate;
+    case pfkTime:
+        return ftTime;
+    case pfkDateTime:
+        return ftDateTime;
+    case pfkSQLDateTime:
+        return ftTimeStamp;
+    case pfkString:
+        return subtype.compare(QLatin1String("FixedChar"), Qt::CaseInsensitive) == 0 ? ftFixedChar : ftString;
+    case pfkWideString:
+        return subtype.compare(QLatin1String("FixedChar"), Qt::CaseInsensitive) == 0 ? ftFixedWideChar
+                                                                                      : ftWideString;
+    case pfkBlob:
+        return BlobType(subtype);
+    case pfkNested:
+        return ftDataSet;
+    case pfkStruct:
+        return ftADT;
+    case pfkArray:
+        return ftArray;
+    case pfkSQLDateTimeOffset:
+        return ftTimeStampOffset;
+    default:
+        RaisePacketError(QStringLiteral("a coluna '%1' é de um tipo que a tabela não guarda (%2)")
+                             .arg(column.Name, QString::number(column.Kind)));
+    }
+}
+
+uint16_t AttributeBits(TFieldAttributes attributes)
+{
+    uint16_t bits = 0;
+    if (attributes.Contains(faHiddenCol))
+        bits |= pfaHidden;
+    if (attributes.Contains(faReadonly))
+        bits |= pfaReadOnly;
+    if (attributes.Contains(faRequired))
+        bits |= pfaRequired;
+    if (attributes.Contains(faLink))
+        bits |= pfaLink;
+    return bits;
+}
+
+TFieldAttributes AttributesOf(uint16_t bits)
+{
+    TFieldAttributes attributes;
+    if (bits & pfaHidden)
+        attributes.Include(faHiddenCol);
+    if (bits & pfaReadOnly)
+        attributes.Include(faReadonly);
+    if (bits & pfaRequired)
+        attributes.Include(faRequired);
+    if (bits & pfaLink)
+        attributes.Include(faLink);
+    return attributes;
+}
+
+void SetSubtype(TPacketColumn& packet, const char* subtype)
+{
+    SetPacketProperty(packet.Properties, StringPacketProperty(QStringLiteral("SUBTYPE"), QString::fromLatin1(subtype)));
+}
+
+void SetShortProperty(TPacketColumn& packet, const char* name, int32_t value)
+{
+    SetPacketProperty(packet.Properties, PacketProperty(QString::fromLatin1(name), pfkInteger, 2, int64_t{value}));
+}
+
+void SetKind(TPacketColumn& packet, TPacketFieldKind kind, uint16_t size)
+{
+    packet.Kind = kind;
+    packet.Size = size;
+}
+
+// The kind, size and type-dependent properties of a column.
+void DescribeColumn(const TClientColumn& column, TPacketColumn& packet)
+{
+    switch (column.DataType) {
+    case ftString:
+    case ftFixedChar:
+    case ftWideString:
+    case ftFixedWideChar: {
+        const bool wide = column.DataType == ftWideString || column.DataType == ftFixedWideChar;
+        SetKind(packet, wide ? pfkWideString : pfkString, PacketPrefixWidth(wide ? pfkWideString : pfkString,
+                                                                            column.Size));
+        SetShortProperty(packet, "WIDTH", column.Size);
+        if (column.DataType == ftFixedChar || column.DataType == ftFixedWideChar)
+            SetSubtype(packet, "FixedChar");
+        break;
+    }
+    case ftShortint:
+        SetKind(packet, pfkInteger, 1);
+        break;
+    case ftSmallint:
+        SetKind(packet, pfkInteger, 2);
+        break;
+    case ftInteger:
+        SetKind(packet, pfkInteger, 4);
+        break;
+    case ftAutoInc:
+        SetKind(packet, pfkInteger, 4);
+        SetSubtype(packet, "Autoinc");
+        break;
+    case ftLargeint:
+        SetKind(packet, pfkInteger, 8);
+        break;
+    case ftByte:
+        SetKind(packet, pfkUnsigned, 1);
+        break;
+    case ftWord:
+        SetKind(packet, pfkUnsigned, 2);
+        break;
+    case ftLongWord:
+        SetKind(packet, pfkUnsigned, 4);
+        break;
+    case ftBoolean:
+        SetKind(packet, pfkBoolean, 2);
+        break;
+    case ftFloat:
+        SetKind(packet, pfkFloat, 8);
+        break;
+    case ftCurrency:
+        SetKind(packet, pfkFloat, 8);
+        SetSubtype(packet, "Money");
+        break;
+    case ftExtended:
+        SetKind(packet, pfkFloat, 10);
+        break;
+    case ftSingle:
+        SetKind(packet, pfkSingle, 4);
+        break;
+    case ftBCD:
+    case ftFMTBcd:
+        SetKind(packet, column.DataType == ftBCD ? pfkFixed : pfkFixedFMT, 32);
+        // Both zero is what a packet without them reads as: it gets none back.
+        if (column.Size != 0 || column.Precision != 0) {
+            SetShortProperty(packet, "DECIMALS", column.Size);
+            SetShortProperty(packet, "WIDTH", column.Precision);
+        }
+        break;
+    case ftDate:
+        SetKind(packet, pfkDate, 4);
+        break;
+    case ftTime:
+        SetKind(packet, pfkTime, 4);
+        break;
+    case ftDateTime:
+        SetKind(packet, pfkDateTime, 8);
+        break;
+    case ftTimeStamp:
+        SetKind(packet, pfkSQLDateTime, 16);
+        break;
+    case ftMemo:
+    case ftOraClob:
+        SetKind(packet, pfkBlob, 4);
+        SetSubtype(packet, "Text");
+        break;
+    case ftWideMemo:
+        SetKind(packet, pfkBlob, 4);
+        SetSubtype(packet, "WideText");
+        break;
+    case ftFmtMemo:
+        SetKind(packet, pfkBlob, 4);
+        SetSubtype(packet, "Formatted");
+        break;
+    case ftGraphic:
+        SetKind(packet, pfkBlob, 4);
+        SetSubtype(packet, "Graphics");
+        break;
+    case ftDataSet:
+        SetKind(packet, pfkNested, 0);
+        break;
+    case ftADT:
+        SetKind(packet, pfkStruct, 0);
+        break;
+    case ftArray:
+        SetKind(packet, pfkArray, 0);
+        break;
+    case ftTimeStampOffset:
+        SetKind(packet, pfkSQLDateTimeOffset, 20);
+        break;
+    default:
+        SetKind(packet, pfkBlob, 4);
+        break;
+    }
+}
+
+// ---- Values
+
+constexpr double MSecsPerDayF = MSecsPerDay;
+
+bool IsWideMemo(TFieldType type)
+{
+    return type == ftWideMemo;
+}
+
+bool IsTextType(TFieldType type)
+{
+    return FieldDataIndex(type) == 4;
+}
+
+TPacketDecimal CurrencyToDecimal(Currency value)
+{
+    TPacketDecimal decimal;
+    const int64_t raw = value.Raw();
+    decimal.Negative = raw < 0;
+    // The magnitude of the most negative amount does not fit int64_t.
+    const uint64_t magnitude = raw < 0 ? uint64_t{0} - static_cast<uint64_t>(raw) : static_cast<uint64_t>(raw);
+    decimal.Digits = QByteArray::number(static_cast<qulonglong>(magnitude)).rightJustified(5, '0');
+    decimal.Scale = 4;
+    return decimal;
+}
+
+Currency DecimalToCurrency(const TPacketDecimal& decimal)
+{
+    // Exact to four decimals; further digits are rounded, halves to even.
+    Extended value = 0;
+    for (char digit : decimal.Digits)
+        value = value * 10 + (digit - '0');
+    value /= std::pow(10.0L, decimal.Scale);
+    return Currency(decimal.Negative ? -value : value);
+}
+
+TPacketExtended ExtendedBytes(double value)
+{
+    static_assert(LDBL_MANT_DIG == 64, "long double must be the 80-bit extended type");
+    TPacketExtended bytes{};
+    const long double extended = value;
+    std::memcpy(bytes.data(), &extended, bytes.size());
+    return bytes;
+}
+
+double ExtendedValue(const TPacketExtended& bytes)
+{
+    long double extended = 0;
+    std::memcpy(&extended, bytes.data(), bytes.size());
+    return static_cast<double>(extended);
+}
+
+int32_t DayNumber(TDateTime value)
+{
+    return DateDelta + static_cast<int32_t>(std::trunc(value));
+}
+
+int32_t MillisecondsOfDay(TDateTime value)
+{
+    const double fraction = std::fabs(value - std::trunc(value));
+    return std::min(static_cast<int32_t>(std::llround(fraction * MSecsPerDayF)), MSecsPerDay - 1);
+}
+
+double DateTimeMilliseconds(TDateTime value)
+{
+    return static_cast<double>(DayNumber(value)) * MSecsPerDayF + MillisecondsOfDay(value);
+}
+
+TDateTime FromMilliseconds(double milliseconds)
+{
+    const double days = std::floor(milliseconds / MSecsPerDayF);
+    const double time = (milliseconds - days * MSecsPerDayF) / MSecsPerDayF;
+    const double date = days - DateDelta;
+    return date < 0 ? date - time : date + time;
+}
+
+TPacketTimeStamp TimeStampOf(TDateTime value)
+{
+    TPacketTimeStamp stamp;
+    uint16_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, msec = 0;
+    DecodeDate(value, year, month, day);
+    DecodeTime(value, hour, minute, second, msec);
+    stamp.Year = static_cast<int16_t>(year);
+    stamp.Month = month;
+    stamp.Day = day;
+    stamp.Hour = hour;
+    stamp.Minute = minute;
+    stamp.Second = second;
+    stamp.Fraction = msec;
+    return stamp;
+}
+
+TDateTime FromTimeStamp(const TPacketTimeStamp& stamp)
+{
+    TDateTime date = 0;
+    TDateTime time = 0;
+    if (!TryEncodeDate(stamp.Year, stamp.Month, stamp.Day, date) ||
+        !TryEncodeTime(stamp.Hour, stamp.Minute, stamp.Second, static_cast<int>(std::min(stamp.Fraction, 999u)),
+                       time))
+        RaisePacketError(QStringLiteral("data e hora inválidas"));
+    return date < 0 ? date - time : date + time;
+}
+
+TPacketData ToPacketData(const TClientColumn& column, TPacketFieldKind kind, const TFieldData& value)
+{
+    switch (kind) {
+    case pfkInteger:
+        return std::get<int64_t>(value);
+    case pfkUnsigned:
+        if (std::get<int64_t>(value) < 0)
+            RaisePacketError(QStringLiteral("valor negativo na coluna sem sinal '%1'").arg(column.Name));
+        return static_cast<uint64_t>(std::get<int64_t>(value));
+    case pfkBoolean:
+        return std::get<bool>(value);
+    case pfkFloat:
+        if (column.DataType == ftExtended)
+            return ExtendedBytes(std::get<double>(value));
+        return std::get<double>(value);
+    case pfkSingle:
+        return static_cast<float>(std::get<double>(value));
+    case pfkFixed:
+    case pfkFixedFMT:
+        return CurrencyToDecimal(std::get<Currency>(value));
+    case pfkDate:
+        return DayNumber(std::get<double>(value));
+    case pfkTime:
+        return MillisecondsOfDay(std::get<double>(value));
+    case pfkDateTime:
+        return DateTimeMilliseconds(std::get<double>(value));
+    case pfkSQLDateTime:
+        return TimeStampOf(std::get<double>(value));
+    case pfkString:
+    case pfkWideString:
+        return std::get<QString>(value);
+    case pfkStruct:
+    case pfkArray:
+    case pfkSQLDateTimeOffset:
+        // Only the packet's own value can be written (TPacketHeldValue).
+        RaisePacketError(QStringLiteral("a coluna '%1' não guarda um valor lido de um pacote").arg(column.Name));
+    default:
+        if (IsTextType(column.DataType))
+            return MemoBytes(std::get<QString>(value), IsWideMemo(column.DataType));
+        return std::get<QByteArray>(value);
+    }
+}
+
+template <class T> T& Expect(TPacketData& data, const QString& columnName)
+{
+    T* value = std::get_if<T>(&data);
+    if (!value)
+        RaisePacketError(QStringLiteral("valor de tipo inesperado na coluna '%1'").arg(columnName));
+    return *value;
+}
+
+QString PacketValueText(const TPacketColumn& column, TPacketValue& value);
+
+// Takes strings and bytes out of `data`, which the caller releases afterwards.
+TFieldData FromPacketData(const TClientColumn& column, TPacketFieldKind kind, TPacketData& data)
+{
+    switch (kind) {
+    case pfkInteger:
+        return Expect<int64_t>(data, column.Name);
+    case pfkUnsigned: {
+        const uint64_t value = Expect<uint64_t>(data, column.Name);
+        if (value > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
+            RaisePacketError(QStringLiteral("valor fora do intervalo na coluna '%1'").arg(column.Name));
+        return static_cast<int64_t>(value);
+    }
+    case pfkBoolean:
+        return Expect<bool>(data, column.Name);
+    case pfkFloat:
+        if (std::holds_alternative<TPacketExtended>(data))
+            return ExtendedValue(std::get<TPacketExtended>(data));
+        return Expect<double>(data, column.Name);
+    case pfkSingle:
+        return static_cast<double>(Expect<float>(data, column.Name));
+    case pfkFixed:
+    case pfkFixedFMT:
+        return DecimalToCurrency(Expect<TPacketDecimal>(data, column.Name));
+    case pfkDate: {
+        const int32_t day = Expect<int32_t>(data, column.Name);
+        if (day == 0)
+            return {};
+        return static_cast<double>(day - DateDelta);
+    }
+    case pfkTime:
+        return static_cast<double>(Expect<int32_t>(data, column.Name)) / MSecsPerDayF;
+    case pfkDateTime:
+        return FromMilliseconds(Expect<double>(data, column.Name));
+    case pfkSQLDateTime:
+        return FromTimeStamp(Expect<TPacketTimeStamp>(data, column.Name));
+    case pfkStruct:
+    case pfkArray:
+    case pfkSQLDateTimeOffset: {
+        TPacketColumn packet = PacketColumn(column.Name, kind, 0);
+        packet.Children = column.Children;
+        TPacketValue value = PacketValue(data);
+        return PacketValueText(packet, value);
+    }
+    case pfkString:
+    case pfkWideString: {
+        QString& text = Expect<QString>(data, column.Name);
+        return text.isEmpty() ? TFieldData() : TFieldData(std::move(text));
+    }
+    default: {
+        QByteArray& bytes = Expect<QByteArray>(data, column.Name);
+        if (bytes.isEmpty())
+            return {};
+        if (IsTextType(column.DataType))
+            return MemoText(bytes, IsWideMemo(column.DataType));
+        return std::move(bytes);
+    }
+    }
+}
+
+// ---- Readable texts of the values kept as held (see TPacketValueField)
+
+QString DecimalText(const TPacketDecimal& decimal)
+{
+    const QString digits = QString::fromLatin1(decimal.Digits);
+    const qsizetype integerDigits = digits.size() - decimal.Scale;
+    QString whole = digits.left(std::max<qsizetype>(integerDigits, 0));
+    while (whole.size() > 1 && whole.front() == u'0')
+        whole.remove(0, 1);
+    QString text = decimal.Negative ? QStringLiteral("-") : QString();
+    text += whole.isEmpty() ? QStringLiteral("0") : whole;
+    if (decimal.Scale > 0)
+        text += FormatSettings().DecimalSeparator + digits.right(decimal.Scale).rightJustified(decimal.Scale, u'0');
+    return text;
+}
+
+QString OffsetTimeStampText(const TPacketTimeStamp& stamp)
+{
+    const bool negative = stamp.OffsetHour < 0 || stamp.OffsetMinute < 0;
+    return QStringLiteral("%1 %2%3:%4")
+        .arg(DateTimeToStr(FromTimeStamp(stamp)), negative ? QStringLiteral("-") : QStringLiteral("+"))
+        .arg(std::abs(stamp.OffsetHour), 2, 10, QLatin1Char('0'))
+        .arg(std::abs(stamp.OffsetMinute), 2, 10, QLatin1Char('0'));
+}
+
+QString FieldDataText(TFieldType type, const TFieldData& data)
+{
+    if (const int64_t* number = std::get_if<int64_t>(&data))
+        return QString::number(*number);
+    if (const bool* flag = std::get_if<bool>(&data))
+        return *flag ? QStringLiteral("True") : QStringLiteral("False");
+    if (const QString* text = std::get_if<QString>(&data))
+        return *text;
+    if (std::holds_alternative<QByteArray>(data))
+        return QStringLiteral("(BLOB)");
+    if (const double* value = std::get_if<double>(&data)) {
+        if (type == ftDate)
+            return DateToStr(*value);
+        if (type == ftTime)
+            return TimeToStr(*value);
+        return type == ftDateTime || type == ftTimeStamp ? DateTimeToStr(*value) : FloatToStr(*value);
+    }
+    return {};
+}
+
+QString MembersText(const std::vector<TPacketColumn>& members, TPacketRow& row)
+{
+    QStringList texts;
+    for (size_t i = 0; i < members.size() && i < row.Values.size(); ++i)
+        texts.append(PacketValueText(members[i], row.Values[i]));
+    return texts.join(QLatin1String("; "));
+}
+
+QString PacketValueText(const TPacketColumn& column, TPacketValue& value)
+{
+    if (value.Status != pvsValue)
+        return {};
+    switch (column.Kind) {
+    case pfkFixed:
+    case pfkFixedFMT:
+        return DecimalText(Expect<TPacketDecimal>(value.Data, column.Name));
+    case pfkSQLDateTimeOffset:
+        return OffsetTimeStampText(Expect<TPacketTimeStamp>(value.Data, column.Name));
+    case pfkStruct:
+    case pfkArray: {
+        auto& rows = Expect<std::vector<TPacketRow>>(value.Data, column.Name);
+        if (column.Kind == pfkStruct)
+            return QLatin1Char('(') + (rows.empty() ? QString() : MembersText(column.Children, rows.front())) +
+                   QLatin1Char(')');
+        QStringList elements;
+        for (TPacketRow& row : rows) {
+            const QString members = MembersText(column.Children, row);
+            elements.append(column.Children.size() > 1 ? QLatin1Char('(') + members + QLatin1Char(')') : members);
+        }
+        return QLatin1Char('[') + elements.join(QLatin1String("; ")) + QLatin1Char(']');
+    }
+    default: {
+        TClientColumn member;
+        member.Name = column.Name;
+        member.DataType = FieldTypeOf(column);
+        return FieldDataText(member.DataType, FromPacketData(member, column.Kind, value.Data));
+    }
+    }
+}
+
+// Whether a packet value of the kind may hold more than the stored value of
+// its field type gives back: its digits and scale, or a timestamp's parts
+// past what a TDateTime keeps.
+bool MayHoldMore(TPacketFieldKind kind)
+{
+    return kind == pfkFixed || kind == pfkFixedFMT || kind == pfkSQLDateTime;
+}
+
+// The packet form of a stored value: the value as held while it is unchanged.
+TPacketData RowPacketData(const TClientColumn& column, TPacketFieldKind kind, const TClientRow& row, size_t index)
+{
+    for (const TPacketHeldValue& held : row.Held) {
+        if (held.Column != index)
+            continue;
+        TPacketData data = held.Data;
+        if (FromPacketData(column, kind, data) == row.Values[index])
+            return held.Data;
+    }
+    return ToPacketData(column, kind, row.Values[index]);
+}
+
+// ---- Storage to packet
+
+class TPacketWriter {
+public:
+    std::vector<TPacketColumn> Columns(const TClientTable& table) const
+    {
+        std::vector<TPacketColumn> columns;
+        for (const TClientColumn& column : table.Columns) {
+            TPacketColumn packet;
+            packet.Name = column.Name;
+            packet.Attributes = AttributeBits(column.Attributes);
+            packet.TypeFlags = column.TypeFlags;
+            packet.Properties = column.Properties;
+            packet.Children = column.Children;
+            DescribeColumn(column, packet);
+            if (column.NestedIndex >= 0) {
+                const TClientTable& nested = *table.Nested[static_cast<size_t>(column.NestedIndex)];
+                packet.Children = Columns(nested);
+                packet.TableProperties = TableProperties(nested);
+            }
+            columns.push_back(std::move(packet));
+        }
+        return columns;
+    }
+
+    static std::vector<TPacketProperty> TableProperties(const TClientTable& table)
+    {
+        std::vector<TPacketProperty> properties = table.Properties;
+        SetChangeLog(properties, table.Log);
+        const bool autoInc = std::any_of(table.Columns.begin(), table.Columns.end(),
+                                         [](const TClientColumn& column) { return column.DataType == ftAutoInc; });
+        if (autoInc)
+            SetPacketProperty(properties, PacketProperty(QStringLiteral("AUTOINCVALUE"), pfkInteger, 4,
+                                                         table.GetAutoIncValue()));
+        return properties;
+    }
+
+    std::vector<TPacketRow> Rows(const TClientTable& table, const std::vector<int32_t>& numbers)
+    {
+        std::vector<TPacketRow> rows;
+        rows.reserve(numbers.size());
+        const std::vector<TPacketFieldKind>& kinds = KindsOf(table);
+        for (int32_t number : numbers) {
+            const TClientRow& row = table.Row(number);
+            TPacketRow packet;
+            packet.State = row.State;
+            packet.Number = static_cast<uint32_t>(number);
+            packet.Values.reserve(table.Columns.size());
+            for (size_t i = 0; i < table.Columns.size(); ++i) {
+                const TClientColumn& column = table.Columns[i];
+                if (column.NestedIndex >= 0) {
+                    const TClientTable& nested = *table.Nested[static_cast<size_t>(column.NestedIndex)];
+                    packet.Values.push_back(PacketValue(Rows(nested, ChildrenOf(nested, row, number))));
+                } else if (i >= row.Values.size() || FieldDataIsNull(row.Values[i])) {
+                    packet.Values.push_back(PacketNull());
+                } else {
+                    packet.Values.push_back(PacketValue(RowPacketData(column, kinds[i], row, i)));
+                }
+            }
+            rows.push_back(std::move(packet));
+        }
+        return rows;
+    }
+
+private:
+    const std::vector<TPacketFieldKind>& KindsOf(const TClientTable& table)
+    {
+        auto kinds = FKinds.find(&table);
+        if (kinds == FKinds.end()) {
+            std::vector<TPacketFieldKind> described;
+            for (const TClientColumn& column : table.Columns) {
+                TPacketColumn packet;
+                DescribeColumn(column, packet);
+                described.push_back(packet.Kind);
+            }
+            kinds = FKinds.emplace(&table, std::move(described)).first;
+        }
+        return kinds->second;
+    }
+
+    // The child rows stand under the parent row's first stored version.
+    std::vector<int32_t> ChildrenOf(const TClientTable& nested, const TClientRow& parent, int32_t number)
+    {
+        if (parent.Origin != number)
+            return {};
+        auto groups = FChildren.find(&nested);
+        if (groups == FChildren.end()) {
+            QHash<int32_t, std::vector<int32_t>> byLink;
+            for (int32_t child = 1; child <= nested.RowCount(); ++child)
+                byLink[nested.Row(child).Link].push_back(child);
+            groups = FChildren.emplace(&nested, std::move(byLink)).first;
+        }
+        return groups->second.value(number);
+    }
+
+    std::map<const TClientTable*, QHash<int32_t, std::vector<int32_t>>> FChildren;
+    std::map<const TClientTable*, std::vector<TPacketFieldKind>> FKinds;
+};
+
+// ---- Packet to storage
+
+struct TReadRow {
+    TPacketRow* Row;
+    int32_t Link;
+};
+
+void ReadColumns(TClientTable& table, const std::vector<TPacketColumn>& columns);
+
+std::vector<TPacketProperty> KeptProperties(const std::vector<TPacketProperty>& properties, TClientTable& table)
+{
+    std::vector<TPacketProperty> kept = properties;
+    RemovePacketProperty(kept, u"CHANGE_LOG");
+    if (const TPacketProperty* autoInc = FindPacketProperty(kept, u"AUTOINCVALUE");
+        autoInc && !autoInc->Values.empty())
+        if (const int64_t* value = std::get_if<int64_t>(&autoInc->Values.front()))
+            table.SetAutoIncValue(*value);
+    RemovePacketProperty(kept, u"AUTOINCVALUE");
+    return kept;
+}
+
+void ReadColumns(TClientTable& table, const std::vector<TPacketColumn>& columns)
+{
+    for (const TPacketColumn& packet : columns) {
+        TClientColumn& column = table.AddColumn(packet.Name, FieldTypeOf(packet));
+        column.Attributes = AttributesOf(packet.Attributes);
+        column.Properties = packet.Properties;
+        column.TypeFlags = packet.TypeFlags;
+        column.Children = packet.Children;
+        if (column.DataType == ftBCD || column.DataType == ftFMTBcd) {
+            column.Size = IntegerProperty(packet.Properties, u"DECIMALS", 0);
+            column.Precision = IntegerProperty(packet.Properties, u"WIDTH", 0);
+        } else if (packet.Kind == pfkString || packet.Kind == pfkWideString) {
+            column.Size = IntegerProperty(packet.Properties, u"WIDTH", 0);
+        }
+        if (column.NestedIndex >= 0) {
+            TClientTable& nested = *table.Nested.back();
+            ReadColumns(nested, packet.Children);
+            nested.Properties = KeptProperties(packet.TableProperties, nested);
+        }
+    }
+}
+
+void CheckLog(const TClientTable& table)
+{
+    const auto rows = static_cast<uint32_t>(table.RowCount());
+    for (const TChangeLogEntry& entry : table.Log) {
+        bool valid = entry.Row >= 1 && entry.Row <= rows;
+        if (entry.Kind == pckNested)
+            valid = valid && entry.Replaced >= 1 && entry.Replaced <= table.Nested.size();
+        else if (entry.Kind == pckModify)
+            valid = valid && entry.Replaced >= 1 && entry.Replaced <= rows;
+        else
+            valid = valid && (entry.Kind == pckInsert || entry.Kind == pckDelete);
+        if (!valid)
+            RaisePacketError(QStringLiteral("registro de alterações inválido (%1, %2, %3)")
+                                 .arg(entry.Row)
+                                 .arg(entry.Replaced)
+                                 .arg(entry.Kind));
+    }
+}
+
+// Stores a packet value in the row, keeping it as held when the stored value
+// cannot give it back; the packet's value is spent.
+void StoreValue(const TClientColumn& column, TPacketFieldKind kind, TPacketData& data, TClientRow& row, size_t index)
+{
+    row.Values[index] = FromPacketData(column, kind, data);
+    if (IsPacketValueType(column.DataType) ||
+        (MayHoldMore(kind) && ToPacketData(column, kind, row.Values[index]) != data))
+        row.Held.push_back({index, std::move(data)});
+    data = std::monostate();
+}
+
+void ReadRows(TClientTable& table, const std::vector<TReadRow>& rows, const std::vector<TPacketProperty>& properties,
+              const std::vector<TPacketColumn>& columns)
+{
+    uint32_t highest = 0;
+    for (const TReadRow& read : rows)
+        highest = std::max(highest, read.Row->Number);
+    // Numbers come from the file: allow the gaps of left-out slots, not more.
+    if (highest > 2 * rows.size() + 1024)
+        RaisePacketError(QStringLiteral("número de linha fora do intervalo (%1)").arg(highest));
+    table.Rows.resize(highest);
+    std::vector<bool> filled(highest, false);
+    for (const TReadRow& read : rows) {
+        const uint32_t number = read.Row->Number;
+        if (number == 0 || filled[number - 1])
+            RaisePacketError(QStringLiteral("número de linha repetido ou inválido (%1)").arg(number));
+        if (read.Row->Values.size() != table.Columns.size())
+            RaisePacketError(QStringLiteral("linha com número de valores diferente do de colunas"));
+        filled[number - 1] = true;
+        TClientRow& row = table.Rows[number - 1];
+        row.Values.resize(table.Columns.size());
+        row.State = read.Row->State;
+        row.Link = read.Link;
+        for (size_t i = 0; i < table.Columns.size(); ++i) {
+            TPacketValue& value = read.Row->Values[i];
+            if (table.Columns[i].NestedIndex < 0 && value.Status == pvsValue)
+                StoreValue(table.Columns[i], columns[i].Kind, value.Data, row, i);
+        }
+        // The packet's row is spent once stored, unless nested rows still
+        // hang from it: freeing it now lets the storage reuse its memory.
+        if (table.Nested.empty())
+            std::vector<TPacketValue>().swap(read.Row->Values);
+    }
+    for (uint32_t number = 1; number <= highest; ++number) {
+        TClientRow& row = table.Rows[number - 1];
+        row.Origin = static_cast<int32_t>(number);
+        if (!filled[number - 1]) {
+            row.State = prsFreed;
+            row.Values.resize(table.Columns.size());
+        }
+    }
+    table.Log = GetChangeLog(properties);
+    CheckLog(table);
+    for (const TChangeLogEntry& entry : table.Log)
+        if (entry.Kind == pckModify)
+            table.Row(static_cast<int32_t>(entry.Row)).Origin =
+                table.Row(static_cast<int32_t>(entry.Replaced)).Origin;
+}
+
+}  // namespace
+
+TPacketTable TableToPacket(const TClientTable& table)
+{
+    TPacketWriter writer;
+    TPacketTable packet;
+    packet.Columns = writer.Columns(table);
+    packet.Properties = TPacketWriter::TableProperties(table);
+    std::vector<int32_t> numbers(static_cast<size_t>(table.RowCount()));
+    for (int32_t number = 1; number <= table.RowCount(); ++number)
+        numbers[static_cast<size_t>(number - 1)] = number;
+    packet.Rows = writer.Rows(table, numbers);
+    return packet;
+}
+
+namespace {
+
+void ReadTree(TClientTable& table, const std::vector<TReadRow>& rows, const std::vector<TPacketProperty>& properties,
+              const std::vector<TPacketColumn>& columns)
+{
+    ReadRows(table, rows, properties, columns);
+    for (size_t i = 0; i < table.Columns.size(); ++i) {
+        const int32_t nestedIndex = table.Columns[i].NestedIndex;
+        if (nestedIndex < 0)
+            continue;
+        std::vector<TReadRow> children;
+        for (const TReadRow& read : rows) {
+            TPacketValue& value = read.Row->Values[i];
+            auto* childRows = std::get_if<std::vector<TPacketRow>>(&value.Data);
+            if (value.Status != pvsValue || !childRows)
+                continue;
+            const int32_t link = table.Row(static_cast<int32_t>(read.Row->Number)).Origin;
+            for (TPacketRow& child : *childRows)
+                children.push_back({&child, link});
+        }
+        // A child row listed under two parents belongs to the first. A number
+        // past what ReadRows accepts is left for it to refuse.
+        std::vector<bool> seen(2 * children.size() + 1025);
+        std::erase_if(children, [&seen](const TReadRow& child) {
+            const uint32_t number = child.Row->Number;
+            if (number >= seen.size())
+                return false;
+            const bool repeated = seen[number];
+            seen[number] = true;
+            return repeated;
+        });
+        ReadTree(*table.Nested[static_cast<size_t>(nestedIndex)], children, columns[i].TableProperties,
+                 columns[i].Children);
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<TClientTable> TableFromPacket(TPacketTable packet)
+{
+    auto table = std::make_unique<TClientTable>();
+    ReadColumns(*table, packet.Columns);
+    table->Properties = KeptProperties(packet.Properties, *table);
+    std::vector<TReadRow> rows;
+    rows.reserve(packet.Rows.size());
+    for (TPacketRow& row : packet.Rows)
+        rows.push_back({&row, 0});
+    ReadTree(*table, rows, packet.Properties, packet.Columns);
+    table->IndexRows();
+    return table;
+}

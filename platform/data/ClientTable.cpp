@@ -1,0 +1,417 @@
+#include "platform/data/ClientTable.h"
+
+#include <atomic>
+#include <map>
+
+int64_t NewRowKey()
+{
+    static std::atomic<int64_t> next{1};
+    return next++;
+}
+
+TClientTable::TClientTable(TClientTable* parent, int32_t place) : FParent(parent), FPlace(place) {}
+
+// ---- Structure
+
+TClientColumn& TClientTable::AddColumn(const QString& name, TFieldType dataType)
+{
+    TClientColumn column;
+    column.Name = name;
+    column.DataType = dataType;
+    if (dataType == ftDataSet) {
+        column.NestedIndex = static_cast<int32_t>(Nested.size());
+        Nested.push_back(std::make_unique<TClientTable>(this, column.NestedIndex + 1));
+    }
+    Columns.push_back(std::move(column));
+    return Columns.back();
+}
+
+void TClientTable::SetStructure(TFieldDefs* defs)
+{
+    for (int32_t i = 0; i < defs->GetCount(); ++i) {
+        TFieldDef* def = defs->GetItems(i);
+        // A structure, array or offset timestamp column only comes with a packet.
+        if (def->GetDataType() != ftDataSet &&
+            (FieldDataIndex(def->GetDataType()) == 0 || IsPacketValueType(def->GetDataType())))
+            DatabaseError(QStringLiteral("Tipo de campo não suportado: '%1' (%2)")
+                              .arg(def->GetName(), GetEnumName(def->GetDataType())),
+                          defs->GetDataSet());
+        TClientColumn& column = AddColumn(def->GetName(), def->GetDataType());
+        column.Size = def->GetSize();
+        column.Precision = def->GetPrecision();
+        column.Attributes = def->GetAttributes();
+        if (column.NestedIndex >= 0)
+            Nested.back()->SetStructure(def->GetChildDefs());
+    }
+}
+
+void TClientTable::GetStructure(TFieldDefs* defs) const
+{
+    defs->BeginUpdate();
+    defs->Clear();
+    for (const TClientColumn& column : Columns) {
+        TFieldDef* def = defs->AddFieldDef();
+        def->SetName(column.Name);
+        def->SetDataType(column.DataType);
+        def->SetSize(column.Size);
+        def->SetPrecision(column.Precision);
+        def->SetAttributes(column.Attributes);
+        if (column.NestedIndex >= 0)
+            Nested[static_cast<size_t>(column.NestedIndex)]->GetStructure(def->GetChildDefs());
+    }
+    defs->EndUpdate();
+}
+
+TClientTable* TClientTable::Root()
+{
+    TClientTable* table = this;
+    while (table->FParent)
+        table = table->FParent;
+    return table;
+}
+
+bool TClientTable::Logging() const
+{
+    const TClientTable* table = this;
+    while (table->FParent)
+        table = table->FParent;
+    return table->FLogChanges;
+}
+
+// ---- Rows
+
+bool TClientTable::IsVisible(const TClientRow& row)
+{
+    return (row.State & (prsOriginal | prsDeleted | prsFreed)) == 0;
+}
+
+std::vector<int32_t> TClientTable::VisibleRows(int32_t link) const
+{
+    std::vector<int32_t> numbers;
+    if (link < 0 || static_cast<size_t>(link) >= FRowsOfLink.size())
+        return numbers;
+    for (int32_t number : FRowsOfLink[static_cast<size_t>(link)])
+        if (IsVisible(Row(number)))
+            numbers.push_back(number);
+    return numbers;
+}
+
+std::vector<int32_t>& TClientTable::RowsOfLink(int32_t link)
+{
+    const auto index = static_cast<size_t>(link);
+    if (index >= FRowsOfLink.size())
+        FRowsOfLink.resize(index + 1);
+    return FRowsOfLink[index];
+}
+
+void TClientTable::IndexLinks()
+{
+    FRowsOfLink.clear();
+    for (int32_t number = 1; number <= RowCount(); ++number)
+        RowsOfLink(Row(number).Link).push_back(number);
+}
+
+std::vector<TFieldData> TClientTable::NewValues()
+{
+    std::vector<TFieldData> values(Columns.size());
+    for (size_t i = 0; i < Columns.size(); ++i)
+        if (Columns[i].DataType == ftAutoInc)
+            values[i] = FAutoIncValue++;
+    return values;
+}
+
+int32_t TClientTable::Store(TClientRow row)
+{
+    const int64_t key = row.Key;
+    const int32_t link = row.Link;
+    Rows.push_back(std::move(row));
+    const auto number = static_cast<int32_t>(Rows.size());
+    FKeys.insert(key, number);
+    RowsOfLink(link).push_back(number);
+    return number;
+}
+
+int32_t TClientTable::Insert(std::vector<TFieldData> values, int32_t link, double seq)
+{
+    TClientRow row;
+    row.Values = std::move(values);
+    row.Key = NewRowKey();
+    row.Seq = seq;
+    row.Link = link;
+    row.Origin = PendingNumber();
+    row.State = Logging() ? prsInserted : 0;
+    FMaxSeq = std::max(FMaxSeq, seq);
+    FPending.clear();
+    const int32_t number = Store(std::move(row));
+    if (Logging()) {
+        Log.push_back({static_cast<uint32_t>(number), 0, pckInsert});
+        LogNestedChange(link);
+    }
+    return number;
+}
+
+int32_t TClientTable::Modify(int32_t number, std::vector<TFieldData> values)
+{
+    if (!Logging()) {
+        Row(number).Values = std::move(values);
+        return number;
+    }
+    TClientRow row;
+    row.Values = std::move(values);
+    row.Held = Row(number).Held;
+    row.Key = Row(number).Key;
+    row.Seq = Row(number).Seq;
+    row.Origin = Row(number).Origin;
+    row.Link = Row(number).Link;
+    row.State = (Row(number).State & prsInserted) ? (prsInserted | prsModified) : prsModified;
+    Row(number).State |= prsOriginal;
+    const int32_t link = row.Link;
+    const int32_t stored = Store(std::move(row));
+    Log.push_back({static_cast<uint32_t>(stored), static_cast<uint32_t>(number), pckModify});
+    LogNestedChange(link);
+    return stored;
+}
+
+void TClientTable::Delete(int32_t number)
+{
+    TClientRow& row = Row(number);
+    FKeys.remove(row.Key);
+    if (!Logging()) {
+        FreeChildren(row.Origin);
+        FreeRow(number);
+        return;
+    }
+    row.State |= prsDeleted;
+    const int32_t link = row.Link;
+    Log.push_back({static_cast<uint32_t>(number), 0, pckDelete});
+    LogNestedChange(link);
+}
+
+void TClientTable::FreeRow(int32_t number)
+{
+    TClientRow& row = Row(number);
+    row.State = prsFreed;
+    row.Values.assign(Columns.size(), TFieldData());
+    row.Held.clear();
+}
+
+void TClientTable::FreeChildren(int32_t origin)
+{
+    for (auto& nested : Nested) {
+        for (int32_t number : nested->RowsOfLink(origin)) {
+            TClientRow& child = nested->Row(number);
+            if (child.State == prsFreed)
+                continue;
+            nested->FKeys.remove(child.Key);
+            nested->FreeChildren(child.Origin);
+            nested->FreeRow(number);
+        }
+    }
+}
+
+int32_t TClientTable::LinkOfOrigin(int32_t origin) const
+{
+    return origin >= 1 && origin <= RowCount() ? Row(origin).Link : FPendingLink;
+}
+
+void TClientTable::LogNestedChange(int32_t link)
+{
+    const TClientTable* table = this;
+    while (TClientTable* parent = table->FParent) {
+        parent->Log.push_back({static_cast<uint32_t>(link), static_cast<uint32_t>(table->FPlace), pckNested});
+        link = parent->LinkOfOrigin(link);
+        table = parent;
+    }
+}
+
+double TClientTable::SeqBetween(int32_t before, int32_t after)
+{
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const double high = Row(after).Seq;
+        const double low = before > 0 ? Row(before).Seq : high - 2;
+        const double middle = low + (high - low) / 2;
+        if (middle > low && middle < high)
+            return middle;
+        RenumberSeq();
+    }
+    throw EInvalidOperation(QStringLiteral("TClientTable.SeqBetween: ordem natural inconsistente"));
+}
+
+// Spreads the places of the natural order out again (2, 4, 6 ...), keeping
+// their order, so a place fits between any two.
+void TClientTable::RenumberSeq()
+{
+    std::map<double, double> places;
+    for (const TClientRow& row : Rows)
+        places.emplace(row.Seq, 0.0);
+    double next = 0;
+    for (auto& [old, renumbered] : places)
+        renumbered = next += 2;
+    for (TClientRow& row : Rows)
+        row.Seq = places[row.Seq];
+    FMaxSeq = next;
+}
+
+// ---- The change log
+
+void TClientTable::MergeChangeLog()
+{
+    for (auto& nested : Nested)
+        nested->MergeChangeLog();
+    QHash<int32_t, int32_t> moves;
+    for (int32_t number = 1; number <= RowCount(); ++number) {
+        TClientRow& row = Row(number);
+        if (row.State & (prsOriginal | prsDeleted)) {
+            FreeRow(number);
+            continue;
+        }
+        if (row.State == prsFreed)
+            continue;
+        row.State = 0;
+        // The merged version is the row's first stored one from now on.
+        if (row.Origin != number) {
+            moves.insert(row.Origin, number);
+            row.Origin = number;
+        }
+    }
+    Log.clear();
+    if (!moves.isEmpty())
+        Relink(moves);
+}
+
+void TClientTable::Relink(const QHash<int32_t, int32_t>& moves)
+{
+    for (auto& nested : Nested) {
+        for (TClientRow& child : nested->Rows)
+            child.Link = moves.value(child.Link, child.Link);
+        nested->IndexLinks();
+    }
+}
+
+void TClientTable::CancelUpdates()
+{
+    for (auto& nested : Nested)
+        nested->CancelUpdates();
+    for (auto entry = Log.rbegin(); entry != Log.rend(); ++entry) {
+        const auto number = static_cast<int32_t>(entry->Row);
+        if (entry->Kind == pckNested || number < 1 || number > RowCount())
+            continue;
+        TClientRow& row = Row(number);
+        if (entry->Kind == pckDelete) {
+            row.State &= static_cast<uint8_t>(~prsDeleted);
+            FKeys.insert(row.Key, number);
+            continue;
+        }
+        FKeys.remove(row.Key);
+        FreeRow(number);
+        const auto replaced = static_cast<int32_t>(entry->Replaced);
+        if (entry->Kind == pckModify && replaced >= 1 && replaced <= RowCount()) {
+            Row(replaced).State &= static_cast<uint8_t>(~prsOriginal);
+            FKeys.insert(Row(replaced).Key, replaced);
+        }
+    }
+    Log.clear();
+}
+
+// ---- Pending insertions
+
+void TClientTable::Snapshot(std::vector<TSnapshot>& snapshot, bool withRows)
+{
+    snapshot.push_back({this, withRows ? Rows.size() : SIZE_MAX, Log.size()});
+    if (!withRows)
+        return;
+    for (auto& nested : Nested)
+        nested->Snapshot(snapshot, true);
+}
+
+void TClientTable::BeginPendingInsert(int32_t link)
+{
+    FPendingLink = link;
+    FPending.clear();
+    Snapshot(FPending, true);
+    for (TClientTable* table = FParent; table; table = table->FParent)
+        table->Snapshot(FPending, false);
+}
+
+void TClientTable::CancelPendingInsert()
+{
+    for (const TSnapshot& snapshot : FPending) {
+        TClientTable* table = snapshot.Table;
+        if (snapshot.Rows != SIZE_MAX && snapshot.Rows < table->Rows.size()) {
+            // The rows taken back are the last of their links' lists.
+            for (size_t i = snapshot.Rows; i < table->Rows.size(); ++i) {
+                table->FKeys.remove(table->Rows[i].Key);
+                table->RowsOfLink(table->Rows[i].Link).pop_back();
+            }
+            table->Rows.resize(snapshot.Rows);
+        }
+        if (snapshot.Log < table->Log.size())
+            table->Log.resize(snapshot.Log);
+    }
+    FPending.clear();
+}
+
+// ---- Copies
+
+void TClientTable::CopyStructure(TClientTable& target) const
+{
+    for (const TClientColumn& column : Columns) {
+        TClientColumn& copy = target.AddColumn(column.Name, column.DataType);
+        const int32_t nestedIndex = copy.NestedIndex;
+        copy = column;
+        copy.NestedIndex = nestedIndex;
+        if (column.NestedIndex >= 0)
+            Nested[static_cast<size_t>(column.NestedIndex)]->CopyStructure(*target.Nested.back());
+    }
+    target.Properties = Properties;
+    target.FAutoIncValue = FAutoIncValue;
+}
+
+void TClientTable::CopyRowsInto(TClientTable& target, const std::vector<int32_t>& numbers, int32_t link) const
+{
+    for (int32_t number : numbers) {
+        const TClientRow& source = Row(number);
+        TClientRow row;
+        row.Values = source.Values;
+        row.Held = source.Held;
+        row.Link = link;
+        row.Origin = target.PendingNumber();
+        target.Rows.push_back(std::move(row));
+        const int32_t copied = target.RowCount();
+        for (size_t i = 0; i < Nested.size(); ++i)
+            Nested[i]->CopyRowsInto(*target.Nested[i], Nested[i]->VisibleRows(source.Origin), copied);
+    }
+}
+
+std::unique_ptr<TClientTable> TClientTable::CopyRows(const std::vector<int32_t>& numbers) const
+{
+    auto copy = std::make_unique<TClientTable>();
+    CopyStructure(*copy);
+    CopyRowsInto(*copy, numbers, 0);
+    copy->IndexRows();
+    return copy;
+}
+
+// ---- Filling from a packet
+
+void TClientTable::IndexRows()
+{
+    FKeys.clear();
+    FKeys.reserve(RowCount());
+    // Origins are row numbers: all versions of a row share the first one's key.
+    std::vector<int64_t> keyOfOrigin(Rows.size() + 1, 0);
+    for (int32_t number = 1; number <= RowCount(); ++number) {
+        TClientRow& row = Row(number);
+        int64_t& key = keyOfOrigin[static_cast<size_t>(row.Origin)];
+        if (key == 0)
+            key = NewRowKey();
+        row.Key = key;
+        row.Seq = row.Origin;
+        FMaxSeq = std::max(FMaxSeq, row.Seq);
+        if (IsVisible(row))
+            FKeys.insert(row.Key, number);
+    }
+    IndexLinks();
+    for (auto& nested : Nested)
+        nested->IndexRows();
+}

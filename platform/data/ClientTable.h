@@ -1,0 +1,167 @@
+#pragma once
+// The storage beneath the client dataset: one table of rows with its change
+// log, and the tables nested in its columns. Rows are numbered from 1 in the
+// order they were stored and never move; a change stores a new version at the
+// end, and every change is an entry of the change log (row, replaced row,
+// kind), mirrored as a "nested change" entry in each ancestor's log.
+//
+// A nested table holds the child rows of every parent row together; each row
+// carries the link to its parent row: the number under which the parent row
+// was first stored (its origin). All versions of one logical row share their
+// origin, their bookmark key and their place in the natural order.
+
+#include "platform/data/DB.h"
+#include "platform/data/DataPacket.h"
+
+#include <QHash>
+
+#include <memory>
+#include <vector>
+
+struct TClientColumn {
+    QString Name;
+    TFieldType DataType = ftUnknown;
+    // Characters of a string, decimals of a fixed-point number.
+    int32_t Size = 0;
+    int32_t Precision = 0;
+    TFieldAttributes Attributes;
+    // The column's properties as a packet gave them, written back.
+    std::vector<TPacketProperty> Properties;
+    uint8_t TypeFlags = 0;
+    // The nested table of an ftDataSet column (index into Nested), else -1.
+    int32_t NestedIndex = -1;
+    // The member columns of a structure or array column, as the packet gave them.
+    std::vector<TPacketColumn> Children;
+};
+
+// A value as a packet held it, for a column whose stored value cannot give
+// back that form (a decimal's digits and scale, a structure ...). It is
+// written back while the stored value is still the one it was read as.
+struct TPacketHeldValue {
+    size_t Column = 0;
+    TPacketData Data;
+};
+
+struct TClientRow {
+    std::vector<TFieldData> Values;  // one per column; nested columns stay null
+    std::vector<TPacketHeldValue> Held;
+    int64_t Key = 0;
+    double Seq = 0;
+    int32_t Origin = 0;
+    int32_t Link = 0;
+    uint8_t State = 0;
+};
+
+class TClientTable {
+public:
+    // parent: the table this one is nested in; place: the nested table's
+    // position among the parent's nested tables, from 1.
+    explicit TClientTable(TClientTable* parent = nullptr, int32_t place = 0);
+    TClientTable(const TClientTable&) = delete;
+    TClientTable& operator=(const TClientTable&) = delete;
+
+    // ---- Structure
+    // Builds the columns (and nested tables) from field definitions; raises
+    // EDatabaseError for a type the table cannot keep.
+    void SetStructure(TFieldDefs* defs);
+    void GetStructure(TFieldDefs* defs) const;
+    // Adds a column, and its nested table for ftDataSet.
+    TClientColumn& AddColumn(const QString& name, TFieldType dataType);
+    int32_t ColumnCount() const { return static_cast<int32_t>(Columns.size()); }
+    TClientTable* Root();
+    TClientTable* GetParent() const { return FParent; }
+    int32_t GetPlace() const { return FPlace; }
+
+    // ---- Rows
+    static bool IsVisible(const TClientRow& row);
+    TClientRow& Row(int32_t number) { return Rows[static_cast<size_t>(number - 1)]; }
+    const TClientRow& Row(int32_t number) const { return Rows[static_cast<size_t>(number - 1)]; }
+    int32_t RowCount() const { return static_cast<int32_t>(Rows.size()); }
+    // Numbers of the visible rows under the parent row (0 at the top), in
+    // the order they were stored.
+    std::vector<int32_t> VisibleRows(int32_t link) const;
+    // The current version of the row with that key; 0 when it has none.
+    int32_t NumberOfKey(int64_t key) const { return FKeys.value(key, 0); }
+    // A fresh record: nulls, and the next number of an auto-increment column.
+    std::vector<TFieldData> NewValues();
+
+    // Store a change and log it (when the root logs changes); answer the
+    // number of the stored row.
+    int32_t Insert(std::vector<TFieldData> values, int32_t link, double seq);
+    int32_t Modify(int32_t number, std::vector<TFieldData> values);
+    void Delete(int32_t number);
+
+    // The place in the natural order of a row appended at the end.
+    double NextSeq() { return ++FMaxSeq; }
+    // A place in the natural order just before the row `after` and after the
+    // row `before` (0 for none), making room when there is none.
+    double SeqBetween(int32_t before, int32_t after);
+
+    // ---- The change log (of this table and its nested tables)
+    bool GetLogChanges() const { return FLogChanges; }
+    void SetLogChanges(bool value) { FLogChanges = value; }
+    // Rows replaced or deleted become freed slots, the others unchanged; logs emptied.
+    void MergeChangeLog();
+    // Every logged change undone, newest first; logs emptied.
+    void CancelUpdates();
+
+    // ---- An insertion under way in a dataset of this table: the rows and
+    // log entries added meanwhile below it can be taken back.
+    void BeginPendingInsert(int32_t link);
+    void CancelPendingInsert();
+    int32_t PendingNumber() const { return RowCount() + 1; }
+
+    // A table of the same structure holding copies of the given rows, as
+    // unchanged rows numbered from 1, with their current nested rows.
+    std::unique_ptr<TClientTable> CopyRows(const std::vector<int32_t>& numbers) const;
+
+    // ---- Filling from a packet
+    // Registers the rows just placed in Rows: keys by origin, natural order.
+    void IndexRows();
+    void SetAutoIncValue(int64_t value) { FAutoIncValue = value; }
+    int64_t GetAutoIncValue() const { return FAutoIncValue; }
+
+    std::vector<TClientColumn> Columns;
+    std::vector<std::unique_ptr<TClientTable>> Nested;
+    std::vector<TClientRow> Rows;
+    std::vector<TChangeLogEntry> Log;
+    // Table properties a packet gave, written back (the change log aside).
+    std::vector<TPacketProperty> Properties;
+
+private:
+    struct TSnapshot {
+        TClientTable* Table;
+        size_t Rows;
+        size_t Log;
+    };
+
+    bool Logging() const;
+    int32_t Store(TClientRow row);
+    // The nested-change entries in every ancestor's log for a change under link.
+    void LogNestedChange(int32_t link);
+    int32_t LinkOfOrigin(int32_t origin) const;
+    void FreeRow(int32_t number);
+    void FreeChildren(int32_t origin);
+    void Relink(const QHash<int32_t, int32_t>& moves);
+    std::vector<int32_t>& RowsOfLink(int32_t link);
+    void IndexLinks();
+    void Snapshot(std::vector<TSnapshot>& snapshot, bool withRows);
+    void RenumberSeq();
+    void CopyStructure(TClientTable& target) const;
+    void CopyRowsInto(TClientTable& target, const std::vector<int32_t>& numbers, int32_t link) const;
+
+    TClientTable* FParent;
+    int32_t FPlace;
+    QHash<int64_t, int32_t> FKeys;
+    // The numbers of the rows under each parent row, by link, ascending: a
+    // nested view finds its rows without passing over the whole table.
+    std::vector<std::vector<int32_t>> FRowsOfLink;
+    double FMaxSeq = 0;
+    int64_t FAutoIncValue = 1;
+    bool FLogChanges = true;
+    int32_t FPendingLink = 0;
+    std::vector<TSnapshot> FPending;
+};
+
+// Bookmark keys: unique within the program's life.
+int64_t NewRowKey();

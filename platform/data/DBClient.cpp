@@ -1,0 +1,505 @@
+#include "platform/data/DBClient.h"
+
+#include "platform/data/ClientPacket.h"
+#include "platform/data/ClientTable.h"
+#include "platform/data/Fields.h"
+#include "platform/rtl/Files.h"
+#include "platform/rtl/StrUtils.h"
+#include "platform/rtl/Streams.h"
+
+#include <algorithm>
+
+namespace {
+
+// Null first; texts by the user's collation.
+int CompareFieldData(const TFieldData& a, const TFieldData& b, bool caseInsensitive)
+{
+    if (FieldDataIsNull(a) || FieldDataIsNull(b))
+        return FieldDataIsNull(a) == FieldDataIsNull(b) ? 0 : (FieldDataIsNull(a) ? -1 : 1);
+    if (a.index() != b.index())
+        return a.index() < b.index() ? -1 : 1;
+    if (const auto* text = std::get_if<QString>(&a))
+        return caseInsensitive ? AnsiCompareText(*text, std::get<QString>(b))
+                               : AnsiCompareStr(*text, std::get<QString>(b));
+    if (const auto* bytes = std::get_if<QByteArray>(&a))
+        return bytes->compare(std::get<QByteArray>(b));
+    return std::visit(
+        [&b](const auto& left) -> int {
+            using T = std::decay_t<decltype(left)>;
+            if constexpr (std::is_same_v<T, QString> || std::is_same_v<T, QByteArray> ||
+                          std::is_same_v<T, std::monostate>) {
+                return 0;
+            } else {
+                const T& right = std::get<T>(b);
+                return left < right ? -1 : (right < left ? 1 : 0);
+            }
+        },
+        a);
+}
+
+bool ListHas(const QString& list, const QString& name)
+{
+    for (const QString& item : list.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        if (SameFieldName(item.trimmed(), name))
+            return true;
+    return false;
+}
+
+int32_t ColumnIndex(const TClientTable& table, const QString& name)
+{
+    for (int32_t i = 0; i < table.ColumnCount(); ++i)
+        if (SameFieldName(table.Columns[static_cast<size_t>(i)].Name, name))
+            return i;
+    return -1;
+}
+
+// Field definitions from persistent fields, with a nested dataset's fields
+// (or definitions) as the child definitions of its dataset field.
+void DefsFromFields(const std::vector<TField*>& fields, TFieldDefs* defs)
+{
+    for (TField* field : fields) {
+        if (field->GetFieldKind() != fkData)
+            continue;
+        TFieldDef* def = defs->Add(field->GetFieldName(), field->GetDataType(), 0, field->GetRequired());
+        if (field->GetDataType() == ftString || field->GetDataType() == ftWideString ||
+            field->GetDataType() == ftBCD || field->IsBlob())
+            def->SetSize(field->GetSize());
+        if (auto* bcd = dynamic_cast<TBCDField*>(field))
+            def->SetPrecision(bcd->GetPrecision());
+        if (field->GetReadOnly())
+            def->SetAttributes(def->GetAttributes() + TFieldAttributes{faReadonly});
+        auto* dataSetField = dynamic_cast<TDataSetField*>(field);
+        TDataSet* nested = dataSetField ? dataSetField->GetNestedDataSet() : nullptr;
+        if (!nested)
+            continue;
+        if (nested->GetFieldCount() > 0 && !nested->GetDefaultFields())
+            DefsFromFields(nested->Fields(), def->GetChildDefs());
+        else
+            def->GetChildDefs()->Assign(nested->GetFieldDefs());
+    }
+}
+
+// Persistent fields must find their columns, of a kind they can hold.
+void CheckFieldsAgainst(const TDataSet& dataSet, const TClientTable& table)
+{
+    if (dataSet.GetDefaultFields())
+        return;
+    for (TField* field : dataSet.Fields()) {
+        if (field->GetFieldKind() != fkData)
+            continue;
+        const int32_t column = ColumnIndex(table, field->GetFieldName());
+        if (column < 0)
+            FieldNotFoundError(field->GetFieldName(), const_cast<TDataSet*>(&dataSet));
+        const TClientColumn& info = table.Columns[static_cast<size_t>(column)];
+        if (FieldDataIndex(info.DataType) != FieldDataIndex(field->GetDataType()) ||
+            (info.DataType == ftDataSet) != (field->GetDataType() == ftDataSet))
+            DatabaseError(QStringLiteral("Tipo incompatível para o campo '%1'").arg(field->GetDisplayName()),
+                          const_cast<TDataSet*>(&dataSet));
+        auto* dataSetField = dynamic_cast<TDataSetField*>(field);
+        if (dataSetField && dataSetField->GetNestedDataSet() && info.NestedIndex >= 0)
+            CheckFieldsAgainst(*dataSetField->GetNestedDataSet(), *table.Nested[static_cast<size_t>(info.NestedIndex)]);
+    }
+}
+
+}  // namespace
+
+VELMIRA_CLASS_INFO(TClientDataSet, table)
+{
+    table.Property("DataSetField", &TClientDataSet::GetDataSetField, &TClientDataSet::SetDataSetField);
+    table.Property("FieldDefs", &TClientDataSet::GetFieldDefs)
+        .Stored([](TClientDataSet& self) { return self.GetFieldDefs()->GetCount() > 0; });
+    table.Property("IndexDefs", &TClientDataSet::GetIndexDefs)
+        .Stored([](TClientDataSet& self) { return self.GetIndexDefs()->GetCount() > 0; });
+    table.Property("IndexFieldNames", &TClientDataSet::GetIndexFieldNames, &TClientDataSet::SetIndexFieldNames);
+    table.Property("IndexName", &TClientDataSet::GetIndexName, &TClientDataSet::SetIndexName);
+}
+
+TClientDataSet::TClientDataSet(TComponent* owner)
+    : TDataSet(owner), FIndexDefs(std::make_unique<TIndexDefs>(this))
+{
+}
+
+TClientDataSet::~TClientDataSet()
+{
+    Destroying();
+    Close();
+}
+
+// ---- Structure and data
+
+TClientDataSet* TClientDataSet::Master() const
+{
+    return GetDataSetField() ? dynamic_cast<TClientDataSet*>(GetDataSetField()->GetDataSet()) : nullptr;
+}
+
+TClientDataSet* TClientDataSet::RootDataSet()
+{
+    TClientDataSet* dataSet = this;
+    while (TClientDataSet* master = dataSet->Master())
+        dataSet = master;
+    return dataSet;
+}
+
+TClientTable* TClientDataSet::RootTable() const
+{
+    return FTable ? FTable->Root() : nullptr;
+}
+
+void TClientDataSet::CheckNotNested(const char* operation) const
+{
+    if (IsNested())
+        DatabaseError(QStringLiteral("%1 não é permitido em um dataset aninhado").arg(QLatin1String(operation)),
+                      const_cast<TClientDataSet*>(this));
+}
+
+void TClientDataSet::InitFieldDefsFromFields()
+{
+    GetFieldDefs()->Clear();
+    DefsFromFields(Fields(), GetFieldDefs());
+}
+
+void TClientDataSet::CreateDataSet()
+{
+    CheckInactive();
+    CheckNotNested("CreateDataSet");
+    if (GetFieldDefs()->GetCount() == 0)
+        InitFieldDefsFromFields();
+    if (GetFieldDefs()->GetCount() == 0)
+        DatabaseError(QStringLiteral("Não é possível criar um dataset sem campos"), this);
+    auto table = std::make_unique<TClientTable>();
+    table->SetStructure(GetFieldDefs());
+    FOwnedTable = std::move(table);
+    Open();
+}
+
+void TClientDataSet::OpenWithTable(std::unique_ptr<TClientTable> table)
+{
+    CheckNotNested("Carregar dados");
+    CheckFieldsAgainst(*this, *table);
+    Close();
+    FOwnedTable = std::move(table);
+    Open();
+}
+
+void TClientDataSet::LoadFromStream(TStream& stream)
+{
+    CheckNotNested("LoadFromStream");
+    OpenWithTable(TableFromPacket(LoadDataPacket(stream)));
+}
+
+void TClientDataSet::LoadFromFile(const QString& fileName)
+{
+    TFileStream stream(fileName, fmOpenRead | fmShareDenyWrite);
+    LoadFromStream(stream);
+}
+
+void TClientDataSet::SaveToStream(TStream& stream, TDataPacketFormat format)
+{
+    CheckNotNested("SaveToStream");
+    CheckBrowseMode();
+    SaveDataPacket(TableToPacket(*FTable), format, stream);
+}
+
+void TClientDataSet::SaveToFile(const QString& fileName, TDataPacketFormat format)
+{
+    CheckNotNested("SaveToFile");
+    CheckBrowseMode();
+    if (format == dfBinary && ExtractFileExt(fileName).toLower() == QLatin1String(".xml"))
+        format = dfXML;
+    WriteFileAtomically(fileName, SaveDataPacket(TableToPacket(*FTable), format));
+}
+
+TPacketTable TClientDataSet::GetData() const
+{
+    CheckActive();
+    return IsNested() ? CurrentRowsPacket() : TableToPacket(*FTable);
+}
+
+TPacketTable TClientDataSet::CurrentRowsPacket() const
+{
+    return TableToPacket(*FTable->CopyRows(FTable->VisibleRows(FParentOrigin)));
+}
+
+void TClientDataSet::SetData(const TPacketTable& data)
+{
+    CheckNotNested("SetData");
+    OpenWithTable(TableFromPacket(data));
+}
+
+// ---- The change log
+
+int32_t TClientDataSet::GetChangeCount() const
+{
+    return FTable ? static_cast<int32_t>(FTable->Log.size()) : 0;
+}
+
+bool TClientDataSet::GetLogChanges() const
+{
+    return FTable ? RootTable()->GetLogChanges() : FLogChanges;
+}
+
+void TClientDataSet::SetLogChanges(bool value)
+{
+    FLogChanges = value;
+    if (FTable)
+        RootTable()->SetLogChanges(value);
+}
+
+void TClientDataSet::CancelUpdates()
+{
+    CheckActive();
+    Cancel();
+    RootTable()->CancelUpdates();
+    RootDataSet()->ResyncTree();
+}
+
+void TClientDataSet::MergeChangeLog()
+{
+    CheckBrowseMode();
+    RootTable()->MergeChangeLog();
+    RootDataSet()->ResyncTree();
+}
+
+void TClientDataSet::ResyncTree()
+{
+    if (!GetActive())
+        return;
+    if (IsNested())
+        FParentOrigin = Master()->CurrentOrigin();
+    const int32_t current = CurrentIndex();
+    const int64_t key = current >= 0 && current < ViewCount() ? ViewKey(current) : -1;
+    InternalRefresh();
+    const int32_t index = key >= 0 ? FindKey(key) : -1;
+    Resync(index >= 0 ? index : current);
+    for (TDataSet* nested : NestedDataSets())
+        if (auto* clientDataSet = dynamic_cast<TClientDataSet*>(nested))
+            clientDataSet->ResyncTree();
+}
+
+// ---- Indexes
+
+void TClientDataSet::SetIndexFieldNames(const QString& value)
+{
+    SetIndex(value, QString());
+}
+
+void TClientDataSet::SetIndexName(const QString& value)
+{
+    SetIndex(QString(), value);
+}
+
+void TClientDataSet::SetIndex(const QString& fieldNames, const QString& indexName)
+{
+    if (GetActive())
+        CheckBrowseMode();
+    const QString oldFieldNames = FIndexFieldNames;
+    const QString oldIndexName = FIndexName;
+    FIndexFieldNames = fieldNames;
+    FIndexName = indexName;
+    if (!GetActive())
+        return;
+    try {
+        BuildIndexKeys();
+    } catch (...) {
+        FIndexFieldNames = oldFieldNames;
+        FIndexName = oldIndexName;
+        throw;
+    }
+    Refresh();
+}
+
+void TClientDataSet::BuildIndexKeys()
+{
+    std::vector<TIndexKey> keys;
+    QString fields = FIndexFieldNames;
+    QString descFields;
+    QString caseInsFields;
+    bool allDescending = false;
+    bool allCaseInsensitive = false;
+    if (!FIndexName.isEmpty()) {
+        TIndexDef* def = FIndexDefs->Find(FIndexName);
+        if (!def)
+            DatabaseError(QStringLiteral("Índice '%1' não encontrado").arg(FIndexName), this);
+        fields = def->GetFields();
+        descFields = def->GetDescFields();
+        caseInsFields = def->GetCaseInsFields();
+        allDescending = def->GetOptions().Contains(ixDescending) && descFields.isEmpty();
+        allCaseInsensitive = def->GetOptions().Contains(ixCaseInsensitive) && caseInsFields.isEmpty();
+    }
+    for (const QString& item : fields.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QString name = item.trimmed();
+        const int32_t column = ColumnIndex(*FTable, name);
+        if (column < 0 || FTable->Columns[static_cast<size_t>(column)].NestedIndex >= 0)
+            FieldNotFoundError(name, this);
+        keys.push_back({column, allDescending || ListHas(descFields, name),
+                        allCaseInsensitive || ListHas(caseInsFields, name)});
+    }
+    FIndexKeys = std::move(keys);
+}
+
+bool TClientDataSet::RowLess(int32_t a, int32_t b) const
+{
+    const TClientRow& left = FTable->Row(a);
+    const TClientRow& right = FTable->Row(b);
+    for (const TIndexKey& key : FIndexKeys) {
+        const auto column = static_cast<size_t>(key.Column);
+        int order = CompareFieldData(left.Values[column], right.Values[column], key.CaseInsensitive);
+        if (key.Descending)
+            order = -order;
+        if (order != 0)
+            return order < 0;
+    }
+    if (left.Seq != right.Seq)
+        return left.Seq < right.Seq;
+    return left.Key < right.Key;
+}
+
+int32_t TClientDataSet::PlaceInView(int32_t number) const
+{
+    const auto place = std::upper_bound(FView.begin(), FView.end(), number,
+                                        [this](int32_t a, int32_t b) { return RowLess(a, b); });
+    return static_cast<int32_t>(place - FView.begin());
+}
+
+// ---- The record primitives
+
+void TClientDataSet::InternalOpen()
+{
+    if (IsNested()) {
+        TClientDataSet* master = Master();
+        if (!master || !master->FTable || GetDataSetField()->GetFieldNo() < 1)
+            DatabaseError(QStringLiteral("O dataset mestre não está aberto"), this);
+        const TClientColumn& column =
+            master->FTable->Columns[static_cast<size_t>(GetDataSetField()->GetFieldNo() - 1)];
+        if (column.NestedIndex < 0)
+            DatabaseError(QStringLiteral("O campo '%1' não é uma tabela aninhada").arg(column.Name), this);
+        FTable = master->FTable->Nested[static_cast<size_t>(column.NestedIndex)].get();
+        FParentOrigin = master->CurrentOrigin();
+    } else {
+        if (!FOwnedTable)
+            DatabaseError(QStringLiteral("Provedor de dados ou pacote de dados ausente"), this);
+        FTable = FOwnedTable.get();
+        FTable->SetLogChanges(FLogChanges);
+    }
+    FTable->GetStructure(GetFieldDefs());
+    BuildIndexKeys();
+    InternalRefresh();
+}
+
+void TClientDataSet::InternalClose()
+{
+    FView.clear();
+    FTable = nullptr;
+    FOwnedTable.reset();
+    FParentOrigin = 0;
+}
+
+const std::vector<TFieldData>& TClientDataSet::ViewRecord(int32_t index) const
+{
+    return FTable->Row(FView[static_cast<size_t>(index)]).Values;
+}
+
+std::vector<TFieldData> TClientDataSet::InternalInitRecord()
+{
+    return FTable->NewValues();
+}
+
+int32_t TClientDataSet::CurrentOrigin() const
+{
+    if (!FTable)
+        return 0;
+    if (GetState() == dsInsert)
+        return FTable->PendingNumber();
+    const int32_t current = CurrentIndex();
+    if (current < 0 || current >= ViewCount())
+        return 0;
+    return FTable->Row(FView[static_cast<size_t>(current)]).Origin;
+}
+
+void TClientDataSet::InternalInsert()
+{
+    // A child row needs a master record: an empty master starts one.
+    if (TClientDataSet* master = Master(); master && master->GetState() != dsInsert && master->IsEmpty())
+        master->Edit();
+    FTable->BeginPendingInsert(IsNested() ? FParentOrigin : 0);
+}
+
+void TClientDataSet::InternalCancel(bool inserting)
+{
+    if (inserting)
+        FTable->CancelPendingInsert();
+}
+
+int32_t TClientDataSet::InternalPost(const std::vector<TFieldData>& buffer, bool inserting, int32_t index)
+{
+    int32_t number = 0;
+    if (inserting) {
+        const bool between = FIndexKeys.empty() && index < ViewCount();
+        const double seq = between ? FTable->SeqBetween(index > 0 ? FView[static_cast<size_t>(index - 1)] : 0,
+                                                        FView[static_cast<size_t>(index)])
+                                   : FTable->NextSeq();
+        number = FTable->Insert(buffer, IsNested() ? FParentOrigin : 0, seq);
+        if (FIndexKeys.empty()) {
+            index = std::min(index, ViewCount());
+            FView.insert(FView.begin() + index, number);
+            return index;
+        }
+    } else {
+        number = FTable->Modify(FView[static_cast<size_t>(index)], buffer);
+        FView[static_cast<size_t>(index)] = number;
+        if (InOrder(index))
+            return index;
+        FView.erase(FView.begin() + index);
+    }
+    const int32_t place = PlaceInView(number);
+    FView.insert(FView.begin() + place, number);
+    return place;
+}
+
+bool TClientDataSet::InOrder(int32_t index) const
+{
+    const auto at = static_cast<size_t>(index);
+    return FIndexKeys.empty() || ((index == 0 || !RowLess(FView[at], FView[at - 1])) &&
+                                  (index + 1 == ViewCount() || !RowLess(FView[at + 1], FView[at])));
+}
+
+void TClientDataSet::InternalDelete(int32_t index)
+{
+    FTable->Delete(FView[static_cast<size_t>(index)]);
+    FView.erase(FView.begin() + index);
+}
+
+int64_t TClientDataSet::ViewKey(int32_t index) const
+{
+    return FTable->Row(FView[static_cast<size_t>(index)]).Key;
+}
+
+int32_t TClientDataSet::FindKey(int64_t key) const
+{
+    if (!FTable)
+        return -1;
+    const int32_t number = FTable->NumberOfKey(key);
+    if (number <= 0)
+        return -1;
+    const TClientRow& row = FTable->Row(number);
+    if (!TClientTable::IsVisible(row) || (IsNested() && row.Link != FParentOrigin))
+        return -1;
+    const auto place = std::lower_bound(FView.begin(), FView.end(), number,
+                                        [this](int32_t a, int32_t b) { return RowLess(a, b); });
+    return place != FView.end() && *place == number ? static_cast<int32_t>(place - FView.begin()) : -1;
+}
+
+void TClientDataSet::InternalRefresh()
+{
+    if (IsNested() && Master())
+        FParentOrigin = Master()->CurrentOrigin();
+    FView = FTable->VisibleRows(IsNested() ? FParentOrigin : 0);
+    std::stable_sort(FView.begin(), FView.end(), [this](int32_t a, int32_t b) { return RowLess(a, b); });
+}
+
+void TClientDataSet::ParentScrolled()
+{
+    if (!GetActive() || !Master() || Master()->CurrentOrigin() == FParentOrigin)
+        return;
+    inherited::ParentScrolled();
+}

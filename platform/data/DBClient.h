@@ -1,0 +1,117 @@
+#pragma once
+// The client dataset: an in-memory table with nested tables, indexes and a
+// change log, loaded from and saved to data packets (binary or XML).
+//
+// A dataset attached to a TDataSetField (SetDataSetField) is nested: it opens
+// and closes with its master and shows the child rows of the master's current
+// record. Its changes are stored at once in the shared storage; each one also
+// puts a "nested change" entry into the log of every table above it. The
+// change-log operations (ChangeCount aside) act on the whole tree of tables.
+//
+// Data is kept while the dataset is open: Close discards it, so Open needs
+// data first (CreateDataSet, LoadFromFile, LoadFromStream or SetData).
+
+#include "platform/data/DB.h"
+#include "platform/data/DataPacket.h"
+
+#include <memory>
+#include <vector>
+
+class TClientTable;
+
+class TClientDataSet : public TDataSet {
+    VELMIRA_CLASS(TClientDataSet, TDataSet)
+
+public:
+    explicit TClientDataSet(TComponent* owner);
+    ~TClientDataSet() override;
+
+    // Creates an empty table from FieldDefs (built from the persistent
+    // fields, nested datasets' included, when FieldDefs is empty) and opens it.
+    void CreateDataSet();
+
+    // The packet's form is told by its content. The packet is read into new
+    // storage first: a packet that cannot be read leaves the dataset as it was.
+    void LoadFromFile(const QString& fileName);
+    void LoadFromStream(TStream& stream);
+    // Binary, unless the lower-cased extension is ".xml" (then single-byte
+    // XML); written to a temporary name in the target folder and renamed into
+    // place, so a failed save leaves the previous file as it was.
+    void SaveToFile(const QString& fileName, TDataPacketFormat format = dfBinary);
+    void SaveToStream(TStream& stream, TDataPacketFormat format = dfBinary);
+    // The data as a packet: the whole tree with its change log; for a nested
+    // dataset, the current rows under the master's record (without a log).
+    TPacketTable GetData() const;
+    void SetData(const TPacketTable& data);
+
+    // Entries in this table's change log (a nested change counts once in each
+    // table above it).
+    int32_t GetChangeCount() const;
+    void CancelUpdates();
+    void MergeChangeLog();
+    bool GetLogChanges() const;
+    void SetLogChanges(bool value);
+
+    // Field names separated by ";": the view's order, ascending, texts
+    // compared case-sensitively. Setting it clears IndexName.
+    const QString& GetIndexFieldNames() const { return FIndexFieldNames; }
+    void SetIndexFieldNames(const QString& value);
+    // An index of IndexDefs; setting it clears IndexFieldNames.
+    const QString& GetIndexName() const { return FIndexName; }
+    void SetIndexName(const QString& value);
+    TIndexDefs* GetIndexDefs() const { return FIndexDefs.get(); }
+
+protected:
+    void InternalOpen() override;
+    void InternalClose() override;
+    int32_t ViewCount() const override { return static_cast<int32_t>(FView.size()); }
+    const std::vector<TFieldData>& ViewRecord(int32_t index) const override;
+    std::vector<TFieldData> InternalInitRecord() override;
+    int32_t InternalPost(const std::vector<TFieldData>& buffer, bool inserting, int32_t index) override;
+    void InternalDelete(int32_t index) override;
+    void InternalInsert() override;
+    void InternalCancel(bool inserting) override;
+    int64_t ViewKey(int32_t index) const override;
+    int32_t FindKey(int64_t key) const override;
+    void InternalRefresh() override;
+    void ParentScrolled() override;
+
+private:
+    struct TIndexKey {
+        int32_t Column;
+        bool Descending;
+        bool CaseInsensitive;
+    };
+
+    TClientDataSet* Master() const;
+    TClientDataSet* RootDataSet();
+    TClientTable* RootTable() const;
+    // The master row whose children a nested view shows: its first stored
+    // number, or the number a row being inserted will get.
+    int32_t CurrentOrigin() const;
+    bool IsNested() const { return GetDataSetField() != nullptr; }
+    void CheckNotNested(const char* operation) const;
+    // Swaps new storage in (closing and reopening), after checking that the
+    // persistent fields fit it.
+    void OpenWithTable(std::unique_ptr<TClientTable> table);
+    void BuildIndexKeys();
+    bool RowLess(int32_t a, int32_t b) const;
+    int32_t PlaceInView(int32_t number) const;
+    // Whether the view's record at index still stands in the index's order.
+    bool InOrder(int32_t index) const;
+    // Rebuilds the views of this dataset and of its nested datasets.
+    void ResyncTree();
+    void InitFieldDefsFromFields();
+    TPacketTable CurrentRowsPacket() const;
+    void SetIndex(const QString& fieldNames, const QString& indexName);
+
+    std::unique_ptr<TClientTable> FOwnedTable;
+    TClientTable* FTable = nullptr;
+    std::vector<int32_t> FView;
+    std::vector<TIndexKey> FIndexKeys;
+    int32_t FParentOrigin = 0;
+    QString FIndexFieldNames;
+    QString FIndexName;
+    std::unique_ptr<TIndexDefs> FIndexDefs;
+    bool FLogChanges = true;
+};

@@ -1,0 +1,331 @@
+#pragma once
+// The data packet: one self-describing table (columns, table properties, rows)
+// whose columns may be nested tables, as the client dataset loads and saves it.
+// This unit holds the packet in memory; DataPacketBinary and DataPacketXml read
+// and write its two file forms, and LoadDataPacket/SaveDataPacket below pick
+// the form.
+//
+// How the model stands for a packet
+// - TPacketTable is the top table: its columns in order, its table properties
+//   and its rows in the order they stand in the file.
+// - A column of kind pfkNested carries its child table: the child's columns in
+//   Children and the child's table properties (its CHANGE_LOG among them) in
+//   TableProperties. The child table's rows live inside the parent rows: the
+//   value of a nested column in a row is the std::vector<TPacketRow> of the
+//   child rows that belong to that parent row.
+// - A row has a state byte (prs* bits below), one TPacketValue per column of
+//   its table (Status tells value, null or "no value in this row") and a Number.
+//   The Number is the row's number in its table, counted from 1 in the order
+//   the rows were stored. For a top-level row read from a file it is its
+//   position. For a nested row it is read from the hidden LINK_FIELD column
+//   when the file has one, else counted in the order read across the whole
+//   nested table (all parent rows together).
+// - LINK_FIELD never appears in the model: readers take it out (after using
+//   it for the numbers) and writers put it back, holding each row's Number,
+//   exactly when the nested table has change-log entries and none of its
+//   columns already carries pfaLink.
+// - The change log is the table property CHANGE_LOG (array of ui4, three per
+//   entry: row number, replaced row number or 0, change kind pck*).
+//   GetChangeLog/SetChangeLog read and write it. A table without changes has no
+//   CHANGE_LOG property.
+// - A freed slot is a row whose state has prsFreed: it keeps its number and
+//   holds no row (its values are null).
+//
+// What the writers do with the rows (both forms alike)
+// - Top table with change-log entries: all rows, freed slots included, sorted
+//   by Number (so the stored rows must be passed, numbered 1..n).
+// - Top table without entries: the rows in the order given (the caller passes
+//   them in the default order of its index), freed slots left out.
+// - Nested rows of each parent row: sorted by Number; freed slots kept or left
+//   out as for the top table.
+//
+// Values are kept exactly as the file holds them; the alternative of
+// TPacketData that each kind uses:
+//   pfkInteger (size 1, 2, 4, 8)     int64_t
+//   pfkUnsigned (size 1, 2, 4, 8)    uint64_t
+//   pfkBoolean (size 2)              bool
+//   pfkFloat size 8 ("r8")           double
+//   pfkFloat size 10 ("r10")         TPacketExtended, the 80-bit value's bytes
+//   pfkSingle (size 4, "r4")         float
+//   pfkFixed, pfkFixedFMT (size 32)  TPacketDecimal
+//   pfkDate (size 4)                 int32_t day number, 1 = 0001-01-01, 0 = no date
+//   pfkTime (size 4)                 int32_t milliseconds since midnight
+//   pfkDateTime (size 8)             double milliseconds, day 1 = 0001-01-01
+//   pfkString                        QString (Windows-1252 in the binary form)
+//   pfkWideString                    QString (UTF-16 in the binary form)
+//   pfkBlob                          QByteArray (memo text too: see MemoText)
+//   pfkSQLDateTime (size 16),
+//   pfkSQLDateTimeOffset (size 20)   TPacketTimeStamp
+//   pfkNested, pfkStruct, pfkArray   std::vector<TPacketRow>
+// For the variable-length kinds (string, string.uni, bin.hex) Size is the width
+// of the binary length prefix in bytes (1, 2 or 4); for the composite kinds it
+// is computed by the writers and ignored in the model. Column names longer than
+// 31 characters are refused by the binary writer (its readers keep 31).
+//
+// Our own coding of the kinds whose coding is ours to choose
+// - fixed / fixedFMT, 32 bytes: byte 0 the number of digits held (1..60),
+//   byte 1 the sign in bit 7 and the number of those digits after the decimal
+//   point in bits 0..5 (bit 6 clear), bytes 2..31 the digits as packed BCD,
+//   most significant first, high nibble first, unused nibbles zero. XML text:
+//   "-" when negative, the digits with "." before the last Scale of them
+//   (".05" when every digit is a decimal), so digits and scale survive as held.
+// - SQLdateTime, 16 bytes: year (int16), month, day, hour, minute, second
+//   (uint16 each), milliseconds (uint32, 0..999). SQLdateTimeOffset, 20 bytes:
+//   the same, then the offset hours and minutes (int16 each, same sign).
+// - struct (kind 12): the descriptor's size is the number of descriptors under
+//   it, which follow it at once (no table properties after them); its value is
+//   one row of its child columns without the state byte (status bytes, then
+//   values). In XML the FIELD has fieldtype "struct" and its own FIELDS; the
+//   value is an element named after the column holding one "ROW"+name element.
+// - array (kind 13): like struct, but its value is a 4-byte element count and
+//   then that many rows of its child columns without state bytes. In XML the
+//   fieldtype is "array" and the element holds one "ROW"+name per element.
+//   No nested column stands under a struct or an array.
+// - A composite value with no rows is written as an empty element in XML; a
+//   null one is left out.
+// - boolean true is written 0xFFFF; any non-zero value reads as true.
+// - r10: XML text is the shortest decimal that reads back to the same 80-bit
+//   value (up to 21 significant digits).
+// - Infinite and not-a-number floats are written "INF", "-INF" and "NAN".
+// - The date and the date part of a dateTime with day number 0 are written
+//   "00000000".
+// - Property arrays hold numeric elements only (integers, floats, dates ...),
+//   never strings, blobs or composites. In XML a property that is not written
+//   as an attribute is a PARAM element whose Type is the type name, or for an
+//   array the element type name followed by "Array" ("IntArray" and
+//   "UIntArray" are i4 and ui4 elements). A column property that cannot be an
+//   attribute of its FIELD is such a PARAM element inside the FIELD.
+// - MINVALUE, MAXVALUE and DEFVALUE have their column's type; MD_FIELDLINKS is
+//   an array of ui4.
+// What the XML form cannot carry: a value's "no value in this row" status
+// (it reads back as null), field attribute bits above 8, the type-word flag
+// bits 24..31, dateTime fractions of a millisecond and r8 digits past the 16th.
+
+#include "platform/rtl/Streams.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringView>
+
+#include <array>
+#include <cstdint>
+#include <variant>
+#include <vector>
+
+enum TPacketFieldKind : uint8_t {
+    pfkInteger = 1,
+    pfkUnsigned = 2,
+    pfkBoolean = 3,
+    pfkFloat = 4,
+    pfkFixed = 5,
+    pfkDate = 6,
+    pfkTime = 7,
+    pfkDateTime = 8,
+    pfkString = 9,
+    pfkWideString = 10,
+    pfkBlob = 11,
+    pfkStruct = 12,
+    pfkArray = 13,
+    pfkNested = 14,
+    pfkSQLDateTime = 17,
+    pfkFixedFMT = 18,
+    pfkSingle = 27,
+    pfkSQLDateTimeOffset = 36,
+};
+
+// Field attributes (a 16-bit set).
+constexpr uint16_t pfaHidden = 1;
+constexpr uint16_t pfaReadOnly = 2;
+constexpr uint16_t pfaRequired = 4;
+constexpr uint16_t pfaLink = 8;
+
+// Row state bits; 0 is a row unchanged since the last merge.
+constexpr uint8_t prsOriginal = 1;  // an earlier version, replaced by a later stored row
+constexpr uint8_t prsDeleted = 2;
+constexpr uint8_t prsInserted = 4;
+constexpr uint8_t prsModified = 8;  // the changed version of a row
+constexpr uint8_t prsFreed = 32;    // a slot holding no row
+
+// Kinds of change-log entries.
+constexpr uint32_t pckDelete = 2;
+constexpr uint32_t pckInsert = 4;
+constexpr uint32_t pckModify = 8;
+constexpr uint32_t pckNested = 64;  // rows of a nested table changed under this row
+
+inline const QString LinkFieldName = QStringLiteral("LINK_FIELD");
+
+// A fixed-point decimal as held: ASCII digits '0'..'9' (1 to 60 of them,
+// leading zeros kept) and how many of them follow the decimal point.
+struct TPacketDecimal {
+    bool Negative = false;
+    QByteArray Digits;
+    uint8_t Scale = 0;
+    bool operator==(const TPacketDecimal&) const = default;
+};
+
+// An SQL timestamp; the offset is used by pfkSQLDateTimeOffset only.
+struct TPacketTimeStamp {
+    int16_t Year = 0;
+    uint16_t Month = 0;
+    uint16_t Day = 0;
+    uint16_t Hour = 0;
+    uint16_t Minute = 0;
+    uint16_t Second = 0;
+    uint32_t Fraction = 0;  // milliseconds
+    int16_t OffsetHour = 0;
+    int16_t OffsetMinute = 0;
+    bool operator==(const TPacketTimeStamp&) const = default;
+};
+
+// The ten bytes of an 80-bit extended value, little-endian.
+using TPacketExtended = std::array<uint8_t, 10>;
+
+struct TPacketRow;
+
+using TPacketData = std::variant<std::monostate, int64_t, uint64_t, bool, double, float,
+                                 TPacketExtended, TPacketDecimal, TPacketTimeStamp, int32_t,
+                                 QString, QByteArray, std::vector<TPacketRow>>;
+
+// The two status bits of a column in a row: bit 0 null, bit 1 no value in this
+// row. Only pvsValue carries Data.
+enum TPacketValueStatus : uint8_t { pvsValue = 0, pvsNull = 1, pvsNoValue = 2, pvsNullNoValue = 3 };
+
+struct TPacketValue {
+    TPacketValueStatus Status = pvsNull;
+    TPacketData Data;
+    bool operator==(const TPacketValue&) const = default;
+};
+
+struct TPacketRow {
+    uint8_t State = 0;
+    uint32_t Number = 0;
+    std::vector<TPacketValue> Values;  // one per column of the row's table
+    bool operator==(const TPacketRow&) const = default;
+};
+
+// A named, typed value of a table or a column. A scalar holds exactly one
+// element in Values; an array (IsArray) any number.
+struct TPacketProperty {
+    QString Name;
+    TPacketFieldKind Kind = pfkInteger;
+    uint16_t Size = 4;
+    bool IsArray = false;
+    uint8_t TypeFlags = 0;  // bits 24..31 of the binary type word, kept as read
+    std::vector<TPacketData> Values;
+    bool operator==(const TPacketProperty&) const = default;
+};
+
+struct TPacketColumn {
+    QString Name;
+    TPacketFieldKind Kind = pfkInteger;
+    uint16_t Size = 4;
+    uint8_t TypeFlags = 0;  // bits 24..31 of the binary type word, kept as read
+    uint16_t Attributes = 0;
+    std::vector<TPacketProperty> Properties;
+    std::vector<TPacketColumn> Children;          // nested, struct and array columns
+    std::vector<TPacketProperty> TableProperties;  // nested columns: the child table's
+    bool operator==(const TPacketColumn&) const = default;
+};
+
+struct TPacketTable {
+    std::vector<TPacketColumn> Columns;
+    std::vector<TPacketProperty> Properties;
+    std::vector<TPacketRow> Rows;
+    bool operator==(const TPacketTable&) const = default;
+};
+
+struct TChangeLogEntry {
+    uint32_t Row = 0;       // the row the change stored or touched
+    uint32_t Replaced = 0;  // the version it replaces, 0 when none
+    uint32_t Kind = 0;      // pck*
+    bool operator==(const TChangeLogEntry&) const = default;
+};
+
+bool IsVariableLengthKind(TPacketFieldKind kind);
+bool IsCompositeKind(TPacketFieldKind kind);
+// Whether `size` is a valid size for a non-composite kind.
+bool IsValidKindSize(TPacketFieldKind kind, uint16_t size);
+// Whether `data` holds the alternative that the kind and size use.
+bool DataFitsKind(TPacketFieldKind kind, uint16_t size, const TPacketData& data);
+
+// The length-prefix width the writers of this platform use for a string column
+// of `width` characters (string.uni: UTF-16 units); blobs always take 4.
+uint16_t PacketPrefixWidth(TPacketFieldKind kind, int32_t width);
+
+// Column makers. A string column carries its WIDTH (in characters) and the
+// prefix width that goes with it; a blob its SUBTYPE ("Text" for a memo,
+// "WideText", "Binary", "Graphics" ...).
+TPacketColumn PacketColumn(const QString& name, TPacketFieldKind kind, uint16_t size, uint16_t attributes = 0);
+TPacketColumn StringPacketColumn(const QString& name, TPacketFieldKind kind, int16_t width);
+TPacketColumn BlobPacketColumn(const QString& name, const QString& subtype);
+
+TPacketValue PacketValue(TPacketData data);
+TPacketValue PacketNull();
+
+// Property look-up by name, ignoring case; nullptr when absent.
+const TPacketProperty* FindPacketProperty(const std::vector<TPacketProperty>& properties, QStringView name);
+// Replaces the property of the same name, or appends it.
+void SetPacketProperty(std::vector<TPacketProperty>& properties, TPacketProperty property);
+void RemovePacketProperty(std::vector<TPacketProperty>& properties, QStringView name);
+TPacketProperty PacketProperty(const QString& name, TPacketFieldKind kind, uint16_t size, TPacketData value);
+// A string property with the narrowest length prefix that holds the text.
+TPacketProperty StringPacketProperty(const QString& name, const QString& text);
+TPacketProperty PacketArrayProperty(const QString& name, TPacketFieldKind kind, uint16_t size,
+                                    std::vector<TPacketData> values);
+// The fixed type of a known property name (WIDTH is i2, CHANGE_LOG an array of
+// ui4 ...); false for other names and for MINVALUE, MAXVALUE and DEFVALUE,
+// whose type is their column's.
+bool KnownPropertyType(QStringView name, TPacketFieldKind& kind, uint16_t& size, bool& isArray);
+
+// The CHANGE_LOG property as entries; raises EDBClient when it is not an
+// array of unsigned numbers in threes.
+std::vector<TChangeLogEntry> GetChangeLog(const std::vector<TPacketProperty>& properties);
+// Whether the properties hold a CHANGE_LOG with entries.
+bool HasChangeLog(const std::vector<TPacketProperty>& properties);
+// Sets CHANGE_LOG, or removes it when the log is empty.
+void SetChangeLog(std::vector<TPacketProperty>& properties, const std::vector<TChangeLogEntry>& log);
+
+// Merges the change log of the table and of every nested table: rows with
+// prsOriginal or prsDeleted become freed slots (values null), the other rows
+// get state 0, the CHANGE_LOG properties go. Row numbers are kept.
+void MergeChangeLog(TPacketTable& table);
+
+// A memo's bytes as text by its SUBTYPE: "WideText" is UTF-16, anything else
+// Windows-1252; and back (raises EEncodingError for a character the code page
+// lacks, EDBClient for an odd count of UTF-16 bytes).
+QString MemoText(const QByteArray& bytes, bool wide);
+QByteArray MemoBytes(const QString& text, bool wide);
+// Whether the column is a memo whose XML value is plain text (SUBTYPE "Text"
+// or "WideText"), and whether that text is UTF-16.
+bool IsTextMemo(const TPacketColumn& column, bool* wide = nullptr);
+
+// Helpers shared by the two forms' readers and writers.
+// What a value belongs to ("coluna NOME", "propriedade WIDTH"), put into
+// words only when an error message names it.
+struct TPacketValueOwner {
+    const char* What;
+    const QString& Name;
+    QString Text() const;
+};
+// Whether a nested column is written with a LINK_FIELD column.
+bool NeedsLinkColumn(const TPacketColumn& nested);
+// The LINK_FIELD column that writers add.
+TPacketColumn MakeLinkColumn();
+// Numbers the rows of a table just read (top-level rows by position) and
+// takes the LINK_FIELD columns out of its nested tables: the last column of a
+// nested table, named LINK_FIELD, of an integer kind and with pfaLink.
+void NumberReadRows(TPacketTable& table);
+// The rows of a table as they are written (see above).
+std::vector<const TPacketRow*> RowsToWrite(const std::vector<TPacketRow>& rows, bool byNumber, bool keepFreed);
+// Raises EDBClient with `message` prefixed by the packet error text.
+[[noreturn]] void RaisePacketError(const QString& message);
+
+enum TDataPacketFormat { dfBinary, dfXML, dfXMLUTF8 };
+
+// Reads either form, told by content (see DataPacketBinary/DataPacketXml for
+// the errors). The stream form reads from the stream's position to its end.
+TPacketTable LoadDataPacket(const QByteArray& bytes);
+TPacketTable LoadDataPacket(TStream& stream);
+// dfXML is the single-byte (Windows-1252) XML form, dfXMLUTF8 the UTF-8 one.
+QByteArray SaveDataPacket(const TPacketTable& table, TDataPacketFormat format);
+void SaveDataPacket(const TPacketTable& table, TDataPacketFormat format, TStream& stream);

@@ -1,0 +1,700 @@
+#include "platform/data/DataPacketBinary.h"
+
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/Exceptions.h"
+
+#include <bit>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+constexpr uint32_t PacketMagic = 0xBDE01996;
+constexpr uint32_t OldPacketMagic = 0xABCD;
+constexpr uint16_t HighestVersion = 3;
+constexpr qsizetype HeaderSize = 24;
+constexpr uint32_t TypeVariable = 1u << 22;
+constexpr uint32_t TypeArray = 1u << 23;
+constexpr uint32_t HeaderFlagColumnByColumn = 1;
+constexpr uint32_t HeaderFlagFirstRowOffset = 2;
+constexpr int MaxNameLength = 31;
+constexpr int MaxDepth = 32;
+constexpr int MaxDecimalDigits = 60;
+
+struct TTypeWord {
+    TPacketFieldKind Kind = pfkInteger;
+    uint16_t Size = 0;
+    bool IsArray = false;
+    uint8_t Flags = 0;
+};
+
+bool IsKnownKind(uint32_t kind)
+{
+    return (kind >= pfkInteger && kind <= pfkNested) || kind == pfkSQLDateTime || kind == pfkFixedFMT ||
+           kind == pfkSingle || kind == pfkSQLDateTimeOffset;
+}
+
+qsizetype StatusBytes(size_t columns)
+{
+    return static_cast<qsizetype>((columns + 3) / 4);
+}
+
+[[noreturn]] void RaiseBadValue(const TPacketValueOwner& owner)
+{
+    RaisePacketError(QStringLiteral("valor inválido em %1").arg(owner.Text()));
+}
+
+[[noreturn]] void RaiseTooDeep()
+{
+    RaisePacketError(QStringLiteral("tabelas aninhadas em profundidade excessiva"));
+}
+
+class TBinaryReader {
+public:
+    explicit TBinaryReader(const QByteArray& bytes) : FData(bytes.constData()), FSize(bytes.size()) {}
+
+    TPacketTable Read();
+
+private:
+    qsizetype Remaining() const { return FSize - FPos; }
+    void Need(qsizetype count) const;
+    uint64_t Number(int size);
+    uint8_t U8() { return static_cast<uint8_t>(Number(1)); }
+    uint16_t U16() { return static_cast<uint16_t>(Number(2)); }
+    uint32_t U32() { return static_cast<uint32_t>(Number(4)); }
+    // The next `count` bytes, in place.
+    const char* Take(qsizetype count);
+    QByteArray Bytes(qsizetype count) { return QByteArray(Take(count), count); }
+    QByteArray View(qsizetype count) { return QByteArray::fromRawData(Take(count), count); }
+    QString Name() { return DecodeWin1252(View(U8())); }
+    TTypeWord TypeWord();
+    TPacketColumn Column(int depth, uint32_t& descriptors);
+    void Children(TPacketColumn& column, uint16_t descendants, int depth);
+    std::vector<TPacketProperty> Properties();
+    TPacketProperty Property();
+    TPacketData Data(TPacketFieldKind kind, uint16_t size, const TPacketValueOwner& owner);
+    TPacketDecimal Decimal(const TPacketValueOwner& owner);
+    TPacketTimeStamp TimeStamp(bool withOffset);
+    TPacketData ColumnData(const TPacketColumn& column, int depth);
+    std::vector<TPacketRow> Rows(const std::vector<TPacketColumn>& columns, uint64_t count, bool withState,
+                                 int depth);
+    TPacketRow Row(const std::vector<TPacketColumn>& columns, bool withState, int depth);
+
+    const char* FData;
+    qsizetype FSize;
+    qsizetype FPos = 0;
+};
+
+void TBinaryReader::Need(qsizetype count) const
+{
+    if (count < 0 || count > Remaining())
+        RaisePacketError(QStringLiteral("o pacote termina antes do esperado (posição %1)").arg(FPos));
+}
+
+uint64_t TBinaryReader::Number(int size)
+{
+    Need(size);
+    uint64_t value = 0;
+    for (int i = size - 1; i >= 0; --i)
+        value = (value << 8) | static_cast<uint8_t>(FData[FPos + i]);
+    FPos += size;
+    return value;
+}
+
+const char* TBinaryReader::Take(qsizetype count)
+{
+    Need(count);
+    const char* start = FData + FPos;
+    FPos += count;
+    return start;
+}
+
+TTypeWord TBinaryReader::TypeWord()
+{
+    const uint32_t word = U32();
+    const uint32_t kind = (word >> 16) & 0x3F;
+    if (!IsKnownKind(kind))
+        RaisePacketError(QStringLiteral("tipo de campo %1 desconhecido").arg(kind));
+    TTypeWord type{static_cast<TPacketFieldKind>(kind), static_cast<uint16_t>(word & 0xFFFF),
+                   (word & TypeArray) != 0, static_cast<uint8_t>(word >> 24)};
+    if (((word & TypeVariable) != 0) != IsVariableLengthKind(type.Kind))
+        RaisePacketError(QStringLiteral("indicador de tamanho variável incoerente no tipo %1").arg(kind));
+    if (!IsCompositeKind(type.Kind) && !IsValidKindSize(type.Kind, type.Size))
+        RaisePacketError(QStringLiteral("tamanho %1 inválido para o tipo %2").arg(type.Size).arg(kind));
+    return type;
+}
+
+TPacketColumn TBinaryReader::Column(int depth, uint32_t& descriptors)
+{
+    if (depth > MaxDepth)
+        RaiseTooDeep();
+    TPacketColumn column;
+    column.Name = Name().left(MaxNameLength);
+    const TTypeWord type = TypeWord();
+    if (type.IsArray)
+        RaisePacketError(QStringLiteral("coluna %1 marcada como lista").arg(column.Name));
+    column.Kind = type.Kind;
+    column.TypeFlags = type.Flags;
+    column.Attributes = U16();
+    column.Properties = Properties();
+    ++descriptors;
+    if (!IsCompositeKind(column.Kind)) {
+        column.Size = type.Size;
+        return column;
+    }
+    column.Size = 0;
+    Children(column, type.Size, depth);
+    descriptors += type.Size;
+    if (column.Kind == pfkNested)
+        column.TableProperties = Properties();
+    return column;
+}
+
+void TBinaryReader::Children(TPacketColumn& column, uint16_t descendants, int depth)
+{
+    uint32_t read = 0;
+    while (read < descendants) {
+        TPacketColumn child = Column(depth + 1, read);
+        if (column.Kind != pfkNested && child.Kind == pfkNested)
+            RaisePacketError(QStringLiteral("tabela aninhada dentro de %1").arg(column.Name));
+        column.Children.push_back(std::move(child));
+    }
+    if (read != descendants)
+        RaisePacketError(QStringLiteral("número de colunas sob %1 incoerente").arg(column.Name));
+    if (column.Kind != pfkNested && column.Children.empty())
+        RaisePacketError(QStringLiteral("%1 não tem colunas").arg(column.Name));
+}
+
+std::vector<TPacketProperty> TBinaryReader::Properties()
+{
+    const uint16_t count = U16();
+    std::vector<TPacketProperty> properties;
+    for (uint16_t i = 0; i < count; ++i)
+        properties.push_back(Property());
+    return properties;
+}
+
+TPacketProperty TBinaryReader::Property()
+{
+    TPacketProperty property;
+    property.Name = Name();
+    const TTypeWord type = TypeWord();
+    if (IsCompositeKind(type.Kind) || (type.IsArray && IsVariableLengthKind(type.Kind)))
+        RaisePacketError(QStringLiteral("tipo da propriedade %1 não suportado").arg(property.Name));
+    property.Kind = type.Kind;
+    property.Size = type.Size;
+    property.IsArray = type.IsArray;
+    property.TypeFlags = type.Flags;
+    const TPacketValueOwner owner{"propriedade", property.Name};
+    if (!type.IsArray) {
+        property.Values.push_back(Data(type.Kind, type.Size, owner));
+        return property;
+    }
+    const uint32_t count = U32();
+    if (count > static_cast<uint64_t>(Remaining()) / type.Size)
+        RaisePacketError(QStringLiteral("lista da %1 maior que o pacote").arg(owner.Text()));
+    property.Values.reserve(count);
+    for (uint32_t i = 0; i < count; ++i)
+        property.Values.push_back(Data(type.Kind, type.Size, owner));
+    return property;
+}
+
+TPacketDecimal TBinaryReader::Decimal(const TPacketValueOwner& owner)
+{
+    const char* raw = Take(32);
+    const int count = static_cast<uint8_t>(raw[0]);
+    const auto signAndScale = static_cast<uint8_t>(raw[1]);
+    TPacketDecimal value{(signAndScale & 0x80) != 0, {}, static_cast<uint8_t>(signAndScale & 0x3F)};
+    if (count < 1 || count > MaxDecimalDigits || (signAndScale & 0x40) || value.Scale > count)
+        RaiseBadValue(owner);
+    for (int i = 0; i < MaxDecimalDigits; ++i) {
+        const int nibble = (static_cast<uint8_t>(raw[2 + i / 2]) >> (i % 2 == 0 ? 4 : 0)) & 0x0F;
+        if (i < count && nibble <= 9)
+            value.Digits.append(static_cast<char>('0' + nibble));
+        else if (nibble != 0 || i < count)
+            RaiseBadValue(owner);
+    }
+    return value;
+}
+
+TPacketTimeStamp TBinaryReader::TimeStamp(bool withOffset)
+{
+    TPacketTimeStamp value;
+    value.Year = static_cast<int16_t>(U16());
+    value.Month = U16();
+    value.Day = U16();
+    value.Hour = U16();
+    value.Minute = U16();
+    value.Second = U16();
+    value.Fraction = U32();
+    if (withOffset) {
+        value.OffsetHour = static_cast<int16_t>(U16());
+        value.OffsetMinute = static_cast<int16_t>(U16());
+    }
+    return value;
+}
+
+TPacketData TBinaryReader::Data(TPacketFieldKind kind, uint16_t size, const TPacketValueOwner& owner)
+{
+    TPacketData data;
+    switch (kind) {
+    case pfkInteger: {
+        const uint64_t raw = Number(size);
+        const int shift = 64 - size * 8;
+        data = static_cast<int64_t>(raw << shift) >> shift;
+        break;
+    }
+    case pfkUnsigned:
+        data = Number(size);
+        break;
+    case pfkBoolean:
+        data = U16() != 0;
+        break;
+    case pfkFloat:
+        if (size == 10) {
+            TPacketExtended bytes{};
+            std::memcpy(bytes.data(), Take(10), bytes.size());
+            data = bytes;
+        } else {
+            data = std::bit_cast<double>(Number(8));
+        }
+        break;
+    case pfkSingle:
+        data = std::bit_cast<float>(U32());
+        break;
+    case pfkFixed:
+    case pfkFixedFMT:
+        data = Decimal(owner);
+        break;
+    case pfkDate:
+    case pfkTime:
+        data = static_cast<int32_t>(U32());
+        break;
+    case pfkDateTime:
+        data = std::bit_cast<double>(Number(8));
+        break;
+    case pfkString:
+        data = DecodeWin1252(View(static_cast<qsizetype>(Number(size))));
+        break;
+    case pfkWideString:
+        data = MemoText(View(static_cast<qsizetype>(Number(size))), true);
+        break;
+    case pfkBlob:
+        data = Bytes(static_cast<qsizetype>(Number(size)));
+        break;
+    case pfkSQLDateTime:
+    case pfkSQLDateTimeOffset:
+        data = TimeStamp(kind == pfkSQLDateTimeOffset);
+        break;
+    case pfkStruct:
+    case pfkArray:
+    case pfkNested:
+        RaiseBadValue(owner);
+    }
+    if (!DataFitsKind(kind, size, data))
+        RaiseBadValue(owner);
+    return data;
+}
+
+TPacketData TBinaryReader::ColumnData(const TPacketColumn& column, int depth)
+{
+    switch (column.Kind) {
+    case pfkNested:
+        return Rows(column.Children, U32(), true, depth + 1);
+    case pfkArray:
+        return Rows(column.Children, U32(), false, depth + 1);
+    case pfkStruct:
+        return Rows(column.Children, 1, false, depth + 1);
+    default:
+        return Data(column.Kind, column.Size, TPacketValueOwner{"coluna", column.Name});
+    }
+}
+
+std::vector<TPacketRow> TBinaryReader::Rows(const std::vector<TPacketColumn>& columns, uint64_t count,
+                                            bool withState, int depth)
+{
+    if (depth > MaxDepth)
+        RaiseTooDeep();
+    // Every row takes at least its state and status bytes (struct and array
+    // columns have children, so never zero bytes): a count the rest of the
+    // packet cannot hold is corrupt.
+    const qsizetype minimum = (withState ? 1 : 0) + StatusBytes(columns.size());
+    if (minimum == 0 || count > static_cast<uint64_t>(Remaining() / minimum))
+        RaisePacketError(QStringLiteral("número de linhas maior que o pacote (posição %1)").arg(FPos));
+    std::vector<TPacketRow> rows;
+    rows.reserve(count);
+    for (uint64_t i = 0; i < count; ++i)
+        rows.push_back(Row(columns, withState, depth));
+    return rows;
+}
+
+TPacketRow TBinaryReader::Row(const std::vector<TPacketColumn>& columns, bool withState, int depth)
+{
+    TPacketRow row;
+    if (withState)
+        row.State = U8();
+    const char* status = Take(StatusBytes(columns.size()));
+    row.Values.resize(columns.size());
+    for (size_t j = 0; j < columns.size(); ++j) {
+        TPacketValue& value = row.Values[j];
+        value.Status = static_cast<TPacketValueStatus>((static_cast<uint8_t>(status[j / 4]) >> (2 * (j % 4))) & 3);
+        if (value.Status == pvsValue)
+            value.Data = ColumnData(columns[j], depth);
+    }
+    return row;
+}
+
+TPacketTable TBinaryReader::Read()
+{
+    Need(HeaderSize);
+    const uint32_t magic = U32();
+    const uint16_t major = U16();
+    const uint16_t minor = U16();
+    if (magic == PacketMagic && (major > HighestVersion || minor > HighestVersion))
+        RaisePacketError(QStringLiteral("versão %1.%2 do pacote binário não suportada").arg(major).arg(minor));
+    const uint32_t firstDescriptor = U32();
+    const uint16_t descriptorCount = U16();
+    const uint32_t rowCount = U32();
+    if (firstDescriptor < HeaderSize || firstDescriptor > static_cast<uint64_t>(FSize))
+        RaisePacketError(QStringLiteral("posição dos descritores de colunas fora do pacote"));
+    FPos = firstDescriptor;
+
+    TPacketTable table;
+    uint32_t descriptors = 0;
+    while (descriptors < descriptorCount)
+        table.Columns.push_back(Column(0, descriptors));
+    if (descriptors != descriptorCount)
+        RaisePacketError(QStringLiteral("número de descritores de colunas incoerente"));
+    table.Properties = Properties();
+    table.Rows = Rows(table.Columns, rowCount, true, 0);
+    NumberReadRows(table);
+    return table;
+}
+
+class TBinaryWriter {
+public:
+    QByteArray Write(const TPacketTable& table);
+
+private:
+    void Number(uint64_t value, int size);
+    void U8(uint8_t value) { Number(value, 1); }
+    void U16(uint16_t value) { Number(value, 2); }
+    void U32(uint32_t value) { Number(value, 4); }
+    void Patch(qsizetype at, uint64_t value, int size);
+    void Name(const QString& name, const TPacketValueOwner& owner);
+    void TypeWord(TPacketFieldKind kind, uint32_t size, bool isArray, uint8_t flags);
+    void Column(const TPacketColumn& column, int depth);
+    void Properties(const std::vector<TPacketProperty>& properties);
+    void Data(TPacketFieldKind kind, uint16_t size, const TPacketData& data, const TPacketValueOwner& owner);
+    void Text(const QByteArray& bytes, uint16_t prefix, const TPacketValueOwner& owner);
+    void Decimal(const TPacketDecimal& value);
+    void TimeStamp(const TPacketTimeStamp& value, bool withOffset);
+    void ColumnData(const TPacketColumn& column, const TPacketData& data);
+    void Row(const std::vector<TPacketColumn>& columns, const TPacketRow& row, bool withState, bool link);
+
+    QByteArray FOut;
+    bool FKeepFreed = false;
+};
+
+// Descriptors a column takes, itself and everything under it, the LINK_FIELD
+// columns that the writer adds included.
+uint32_t DescriptorCount(const TPacketColumn& column)
+{
+    uint32_t count = 1;
+    for (const TPacketColumn& child : column.Children)
+        count += DescriptorCount(child);
+    return NeedsLinkColumn(column) ? count + 1 : count;
+}
+
+uint32_t DescriptorCount(const std::vector<TPacketColumn>& columns)
+{
+    uint32_t count = 0;
+    for (const TPacketColumn& column : columns)
+        count += DescriptorCount(column);
+    return count;
+}
+
+[[noreturn]] void RaiseTooManyColumns()
+{
+    RaisePacketError(QStringLiteral("colunas demais para o formato binário"));
+}
+
+void TBinaryWriter::Number(uint64_t value, int size)
+{
+    for (int i = 0; i < size; ++i)
+        FOut.append(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+void TBinaryWriter::Patch(qsizetype at, uint64_t value, int size)
+{
+    for (int i = 0; i < size; ++i)
+        FOut[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+QByteArray EncodeSingleByte(const QString& text, const TPacketValueOwner& owner)
+{
+    QByteArray bytes;
+    qsizetype bad = 0;
+    if (!TryEncodeWin1252(text, bytes, &bad))
+        throw EEncodingError(QStringLiteral("O caractere '%1' (U+%2) de %3 não existe na página de código "
+                                            "Windows-1252")
+                                 .arg(text.mid(bad, 1))
+                                 .arg(text[bad].unicode(), 4, 16, QLatin1Char('0'))
+                                 .arg(owner.Text()));
+    return bytes;
+}
+
+void TBinaryWriter::Name(const QString& name, const TPacketValueOwner& owner)
+{
+    const QByteArray bytes = EncodeSingleByte(name, owner);
+    if (bytes.size() > 0xFF)
+        RaisePacketError(QStringLiteral("nome longo demais: %1").arg(name));
+    U8(static_cast<uint8_t>(bytes.size()));
+    FOut.append(bytes);
+}
+
+void TBinaryWriter::TypeWord(TPacketFieldKind kind, uint32_t size, bool isArray, uint8_t flags)
+{
+    uint32_t word = size | (uint32_t{kind} << 16) | (uint32_t{flags} << 24);
+    if (IsVariableLengthKind(kind))
+        word |= TypeVariable;
+    if (isArray)
+        word |= TypeArray;
+    U32(word);
+}
+
+void TBinaryWriter::Column(const TPacketColumn& column, int depth)
+{
+    const TPacketValueOwner owner{"coluna", column.Name};
+    if (depth > MaxDepth)
+        RaiseTooDeep();
+    // Readers keep 31 characters of a column name: a longer one would not
+    // come back as written.
+    if (column.Name.size() > MaxNameLength)
+        RaisePacketError(QStringLiteral("nome de coluna com mais de %1 caracteres: %2").arg(MaxNameLength).arg(column.Name));
+    Name(column.Name, owner);
+    if (IsCompositeKind(column.Kind)) {
+        if (column.Kind != pfkNested && column.Children.empty())
+            RaisePacketError(QStringLiteral("%1 não tem colunas").arg(owner.Text()));
+        const uint32_t descendants = DescriptorCount(column) - 1;
+        if (descendants > 0xFFFF)
+            RaiseTooManyColumns();
+        TypeWord(column.Kind, descendants, false, column.TypeFlags);
+    } else {
+        if (!IsValidKindSize(column.Kind, column.Size))
+            RaisePacketError(QStringLiteral("tipo ou tamanho inválido na %1").arg(owner.Text()));
+        TypeWord(column.Kind, column.Size, false, column.TypeFlags);
+    }
+    U16(column.Attributes);
+    Properties(column.Properties);
+    for (const TPacketColumn& child : column.Children) {
+        if (column.Kind != pfkNested && child.Kind == pfkNested)
+            RaisePacketError(QStringLiteral("tabela aninhada dentro da %1").arg(owner.Text()));
+        Column(child, depth + 1);
+    }
+    if (NeedsLinkColumn(column))
+        Column(MakeLinkColumn(), depth + 1);
+    if (column.Kind == pfkNested)
+        Properties(column.TableProperties);
+}
+
+void TBinaryWriter::Properties(const std::vector<TPacketProperty>& properties)
+{
+    if (properties.size() > 0xFFFF)
+        RaisePacketError(QStringLiteral("propriedades demais"));
+    U16(static_cast<uint16_t>(properties.size()));
+    for (const TPacketProperty& property : properties) {
+        const TPacketValueOwner owner{"propriedade", property.Name};
+        if (IsCompositeKind(property.Kind) || !IsValidKindSize(property.Kind, property.Size) ||
+            (property.IsArray && IsVariableLengthKind(property.Kind)) ||
+            (!property.IsArray && property.Values.size() != 1) ||
+            property.Values.size() > std::numeric_limits<uint32_t>::max())
+            RaisePacketError(QStringLiteral("tipo inválido na %1").arg(owner.Text()));
+        Name(property.Name, owner);
+        TypeWord(property.Kind, property.Size, property.IsArray, property.TypeFlags);
+        if (property.IsArray)
+            U32(static_cast<uint32_t>(property.Values.size()));
+        for (const TPacketData& value : property.Values)
+            Data(property.Kind, property.Size, value, owner);
+    }
+}
+
+void TBinaryWriter::Text(const QByteArray& bytes, uint16_t prefix, const TPacketValueOwner& owner)
+{
+    const uint64_t limit = prefix == 4 ? 0xFFFFFFFFu : (uint64_t{1} << (8 * prefix)) - 1;
+    if (static_cast<uint64_t>(bytes.size()) > limit)
+        RaisePacketError(QStringLiteral("valor de %1 longo demais para o prefixo de %2 bytes").arg(owner.Text()).arg(prefix));
+    Number(static_cast<uint64_t>(bytes.size()), prefix);
+    FOut.append(bytes);
+}
+
+void TBinaryWriter::Decimal(const TPacketDecimal& value)
+{
+    QByteArray raw(32, '\0');
+    raw[0] = static_cast<char>(value.Digits.size());
+    raw[1] = static_cast<char>((value.Negative ? 0x80 : 0) | value.Scale);
+    for (qsizetype i = 0; i < value.Digits.size(); ++i)
+        raw[2 + i / 2] = static_cast<char>(raw[2 + i / 2] | ((value.Digits[i] - '0') << (i % 2 == 0 ? 4 : 0)));
+    FOut.append(raw);
+}
+
+void TBinaryWriter::TimeStamp(const TPacketTimeStamp& value, bool withOffset)
+{
+    for (uint16_t part : {static_cast<uint16_t>(value.Year), value.Month, value.Day, value.Hour, value.Minute,
+                          value.Second})
+        U16(part);
+    U32(value.Fraction);
+    if (withOffset) {
+        U16(static_cast<uint16_t>(value.OffsetHour));
+        U16(static_cast<uint16_t>(value.OffsetMinute));
+    }
+}
+
+void TBinaryWriter::Data(TPacketFieldKind kind, uint16_t size, const TPacketData& data, const TPacketValueOwner& owner)
+{
+    if (!DataFitsKind(kind, size, data))
+        RaisePacketError(QStringLiteral("valor de %1 não corresponde ao seu tipo").arg(owner.Text()));
+    switch (kind) {
+    case pfkInteger:
+        Number(static_cast<uint64_t>(std::get<int64_t>(data)), size);
+        break;
+    case pfkUnsigned:
+        Number(std::get<uint64_t>(data), size);
+        break;
+    case pfkBoolean:
+        U16(std::get<bool>(data) ? 0xFFFF : 0);
+        break;
+    case pfkFloat:
+        if (size == 10) {
+            const TPacketExtended& bytes = std::get<TPacketExtended>(data);
+            FOut.append(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+        } else {
+            Number(std::bit_cast<uint64_t>(std::get<double>(data)), 8);
+        }
+        break;
+    case pfkSingle:
+        U32(std::bit_cast<uint32_t>(std::get<float>(data)));
+        break;
+    case pfkFixed:
+    case pfkFixedFMT:
+        Decimal(std::get<TPacketDecimal>(data));
+        break;
+    case pfkDate:
+    case pfkTime:
+        U32(static_cast<uint32_t>(std::get<int32_t>(data)));
+        break;
+    case pfkDateTime:
+        Number(std::bit_cast<uint64_t>(std::get<double>(data)), 8);
+        break;
+    case pfkString:
+        Text(EncodeSingleByte(std::get<QString>(data), owner), size, owner);
+        break;
+    case pfkWideString:
+        Text(MemoBytes(std::get<QString>(data), true), size, owner);
+        break;
+    case pfkBlob:
+        Text(std::get<QByteArray>(data), size, owner);
+        break;
+    case pfkSQLDateTime:
+    case pfkSQLDateTimeOffset:
+        TimeStamp(std::get<TPacketTimeStamp>(data), kind == pfkSQLDateTimeOffset);
+        break;
+    case pfkStruct:
+    case pfkArray:
+    case pfkNested:
+        RaisePacketError(QStringLiteral("valor de %1 não corresponde ao seu tipo").arg(owner.Text()));
+    }
+}
+
+void TBinaryWriter::ColumnData(const TPacketColumn& column, const TPacketData& data)
+{
+    if (!IsCompositeKind(column.Kind)) {
+        Data(column.Kind, column.Size, data, TPacketValueOwner{"coluna", column.Name});
+        return;
+    }
+    if (!DataFitsKind(column.Kind, 0, data))
+        RaisePacketError(QStringLiteral("valor da coluna %1 não corresponde ao seu tipo").arg(column.Name));
+    const auto& rows = std::get<std::vector<TPacketRow>>(data);
+    if (column.Kind == pfkStruct) {
+        Row(column.Children, rows.front(), false, false);
+        return;
+    }
+    const bool nested = column.Kind == pfkNested;
+    const std::vector<const TPacketRow*> written = RowsToWrite(rows, nested, !nested || FKeepFreed);
+    if (written.size() > std::numeric_limits<uint32_t>::max())
+        RaisePacketError(QStringLiteral("linhas demais na coluna %1").arg(column.Name));
+    U32(static_cast<uint32_t>(written.size()));
+    const bool link = NeedsLinkColumn(column);
+    for (const TPacketRow* row : written)
+        Row(column.Children, *row, nested, link);
+}
+
+void TBinaryWriter::Row(const std::vector<TPacketColumn>& columns, const TPacketRow& row, bool withState,
+                        bool link)
+{
+    if (row.Values.size() != columns.size())
+        RaisePacketError(QStringLiteral("linha com %1 valores para %2 colunas").arg(row.Values.size()).arg(columns.size()));
+    if (withState)
+        U8(row.State);
+    const qsizetype status = FOut.size();
+    FOut.append(StatusBytes(columns.size() + (link ? 1 : 0)), '\0');
+    for (size_t j = 0; j < columns.size(); ++j)
+        FOut[status + j / 4] = static_cast<char>(FOut[status + j / 4] | ((row.Values[j].Status & 3) << (2 * (j % 4))));
+    for (size_t j = 0; j < columns.size(); ++j)
+        if (row.Values[j].Status == pvsValue)
+            ColumnData(columns[j], row.Values[j].Data);
+    if (link)
+        U32(row.Number);
+}
+
+QByteArray TBinaryWriter::Write(const TPacketTable& table)
+{
+    const uint32_t descriptors = DescriptorCount(table.Columns);
+    if (descriptors > 0xFFFF)
+        RaiseTooManyColumns();
+    FKeepFreed = HasChangeLog(table.Properties);
+    const std::vector<const TPacketRow*> rows = RowsToWrite(table.Rows, FKeepFreed, FKeepFreed);
+    if (rows.size() > std::numeric_limits<uint32_t>::max())
+        RaisePacketError(QStringLiteral("linhas demais"));
+
+    U32(PacketMagic);
+    U16(1);
+    U16(0);
+    U32(HeaderSize);
+    U16(static_cast<uint16_t>(descriptors));
+    U32(static_cast<uint32_t>(rows.size()));
+    U32(HeaderFlagColumnByColumn);
+    U16(0);
+    for (const TPacketColumn& column : table.Columns)
+        Column(column, 0);
+    Properties(table.Properties);
+    if (FOut.size() <= 0xFFFF) {
+        Patch(18, HeaderFlagColumnByColumn | HeaderFlagFirstRowOffset, 4);
+        Patch(22, static_cast<uint64_t>(FOut.size()), 2);
+    }
+    for (const TPacketRow* row : rows)
+        Row(table.Columns, *row, true, false);
+    return FOut;
+}
+
+}  // namespace
+
+bool IsBinaryDataPacket(const QByteArray& bytes)
+{
+    if (bytes.size() < 4)
+        return false;
+    uint32_t magic = 0;
+    for (int i = 3; i >= 0; --i)
+        magic = (magic << 8) | static_cast<uint8_t>(bytes[i]);
+    return magic == PacketMagic || magic == OldPacketMagic;
+}
+
+TPacketTable ReadBinaryDataPacket(const QByteArray& bytes)
+{
+    return TBinaryReader(bytes).Read();
+}
+
+QByteArray WriteBinaryDataPacket(const TPacketTable& table)
+{
+    return TBinaryWriter().Write(table);
+}

@@ -1,0 +1,442 @@
+#include "platform/data/XmlScanner.h"
+
+#include "platform/data/DataPacket.h"
+#include "platform/rtl/CodePage.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstring>
+
+namespace {
+
+enum : uint8_t { ccNameStart = 1, ccName = 2, ccSpace = 4, ccValue = 8 };
+
+// What each byte can be: non-ASCII bytes are taken as name characters, so
+// names outside ASCII pass whatever their script.
+constexpr std::array<uint8_t, 256> Classes = [] {
+    std::array<uint8_t, 256> classes{};
+    for (int c = 0; c < 256; ++c) {
+        const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':' || c >= 0x80;
+        if (letter)
+            classes[c] |= ccNameStart | ccName;
+        if ((c >= '0' && c <= '9') || c == '-' || c == '.')
+            classes[c] |= ccName;
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r')
+            classes[c] |= ccSpace;
+        if (c == '"' || c == '\'' || c == '<' || c == '&' || c == '\t' || c == '\n' || c == '\r')
+            classes[c] |= ccValue;
+    }
+    return classes;
+}();
+
+uint8_t ClassOf(char c)
+{
+    return Classes[static_cast<uint8_t>(c)];
+}
+
+bool IsXmlChar(char32_t c)
+{
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+           (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+// The first byte from which the text is no longer made of characters XML
+// allows (in UTF-8 also: no longer well-formed UTF-8); `end` when none is.
+const char* FirstBadByte(const char* p, const char* end, bool utf8)
+{
+    constexpr uint64_t Ones = 0x0101010101010101;
+    constexpr uint64_t Highs = 0x8080808080808080;
+    while (p < end) {
+        // Eight ASCII bytes that hold no control character pass at once.
+        if (end - p >= 8) {
+            uint64_t word = 0;
+            std::memcpy(&word, p, sizeof word);
+            if (((word | ((word - 0x20 * Ones) & ~word)) & Highs) == 0) {
+                p += 8;
+                continue;
+            }
+        }
+        const auto byte = static_cast<uint8_t>(*p);
+        if (byte < 0x80 || !utf8) {
+            if (byte < 0x20 && !(ClassOf(*p) & ccSpace))
+                return p;
+            ++p;
+            continue;
+        }
+        const int length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : 2;
+        if (byte < 0xC2 || byte > 0xF4 || end - p < length)
+            return p;
+        char32_t code = byte & (0x7F >> length);
+        for (int i = 1; i < length; ++i) {
+            const auto next = static_cast<uint8_t>(p[i]);
+            if ((next & 0xC0) != 0x80)
+                return p;
+            code = (code << 6) | (next & 0x3F);
+        }
+        const char32_t lowest = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+        if (code < lowest || !IsXmlChar(code))
+            return p;
+        p += length;
+    }
+    return end;
+}
+
+}  // namespace
+
+TXmlScanner::TXmlScanner(std::string_view bytes, bool utf8)
+    : FBegin(bytes.data()), FStart(FBegin), FEnd(FBegin + bytes.size()), FPos(FBegin), FUtf8(utf8)
+{
+    if (utf8 && bytes.starts_with("\xEF\xBB\xBF"))
+        FStart = FPos = FBegin + 3;
+    const char* bad = FirstBadByte(FStart, FEnd, utf8);
+    if (bad != FEnd) {
+        FPos = bad;
+        Malformed(utf8 ? "caractere inválido ou fora do UTF-8" : "caractere inválido");
+    }
+}
+
+bool TXmlScanner::IsUtf8(std::string_view bytes)
+{
+    return FirstBadByte(bytes.data(), bytes.data() + bytes.size(), true) == bytes.data() + bytes.size();
+}
+
+void TXmlScanner::Fail(const QString& message) const
+{
+    const auto line = 1 + std::count(FBegin, FPos, '\n');
+    RaisePacketError(QStringLiteral("%1 (linha %2 do XML)").arg(message).arg(line));
+}
+
+void TXmlScanner::Malformed(const char* what) const
+{
+    Fail(QStringLiteral("XML malformado: ") + QString::fromUtf8(what));
+}
+
+void TXmlScanner::Truncated() const
+{
+    Fail(QStringLiteral("o documento termina antes do esperado"));
+}
+
+bool TXmlScanner::SkipSpace()
+{
+    const char* start = FPos;
+    while (FPos < FEnd && (ClassOf(*FPos) & ccSpace))
+        ++FPos;
+    return FPos != start;
+}
+
+std::string_view TXmlScanner::ReadName()
+{
+    if (FPos == FEnd)
+        Truncated();
+    if (!(ClassOf(*FPos) & ccNameStart))
+        Malformed("nome esperado");
+    const char* start = FPos;
+    while (FPos < FEnd && (ClassOf(*FPos) & ccName))
+        ++FPos;
+    return {start, static_cast<size_t>(FPos - start)};
+}
+
+void TXmlScanner::Expect(char c)
+{
+    if (FPos == FEnd)
+        Truncated();
+    if (*FPos != c)
+        Fail(QStringLiteral("XML malformado: '%1' esperado").arg(QLatin1Char(c)));
+    ++FPos;
+}
+
+// The character of the reference at `at` ("&amp;", "&#233;", "&#xE9;"), and
+// `at` moved past it.
+char32_t TXmlScanner::Reference(const char*& at) const
+{
+    const auto* semicolon = static_cast<const char*>(std::memchr(at, ';', std::min<ptrdiff_t>(FEnd - at, 32)));
+    if (!semicolon)
+        Malformed("referência inválida");
+    const std::string_view name(at + 1, static_cast<size_t>(semicolon - at - 1));
+    char32_t c = 0;
+    if (name == "lt") {
+        c = '<';
+    } else if (name == "gt") {
+        c = '>';
+    } else if (name == "amp") {
+        c = '&';
+    } else if (name == "quot") {
+        c = '"';
+    } else if (name == "apos") {
+        c = '\'';
+    } else if (name.starts_with('#')) {
+        const bool hex = name.starts_with("#x");
+        const std::string_view digits = name.substr(hex ? 2 : 1);
+        uint32_t value = 0;
+        const auto result = std::from_chars(digits.data(), digits.data() + digits.size(), value, hex ? 16 : 10);
+        if (digits.empty() || result.ec != std::errc() || result.ptr != digits.data() + digits.size() ||
+            !IsXmlChar(value))
+            Malformed("referência inválida");
+        c = value;
+    } else {
+        Malformed("referência inválida");
+    }
+    at = semicolon + 1;
+    return c;
+}
+
+void TXmlScanner::SkipText()
+{
+    const auto* found = static_cast<const char*>(std::memchr(FPos, '<', static_cast<size_t>(FEnd - FPos)));
+    const char* stop = found ? found : FEnd;
+    if (FOpen.empty()) {
+        for (; FPos < stop; ++FPos)
+            if (!(ClassOf(*FPos) & ccSpace))
+                Malformed("texto fora do elemento raiz");
+        return;
+    }
+    while (const auto* amp = static_cast<const char*>(std::memchr(FPos, '&', static_cast<size_t>(stop - FPos)))) {
+        FPos = amp;
+        Reference(FPos);
+    }
+    FPos = stop;
+}
+
+void TXmlScanner::SkipPast(std::string_view terminator)
+{
+    const std::string_view rest(FPos, static_cast<size_t>(FEnd - FPos));
+    const size_t at = rest.find(terminator);
+    if (at == std::string_view::npos) {
+        FPos = FEnd;
+        Truncated();
+    }
+    FPos += at + terminator.size();
+}
+
+void TXmlScanner::ProcessingInstruction()
+{
+    const char* start = FPos;
+    FPos += 2;
+    const std::string_view target = ReadName();
+    const bool declaration = target.size() == 3 && (target[0] | 0x20) == 'x' && (target[1] | 0x20) == 'm' &&
+                             (target[2] | 0x20) == 'l';
+    if (declaration && start != FStart)
+        Malformed("declaração XML fora do início do documento");
+    SkipPast("?>");
+}
+
+// "<!": a comment, a CDATA section or a refused document type declaration.
+void TXmlScanner::Markup()
+{
+    const std::string_view rest(FPos, static_cast<size_t>(FEnd - FPos));
+    if (rest.starts_with("<!--")) {
+        FPos += 4;
+        SkipPast("-->");
+    } else if (rest.starts_with("<![CDATA[")) {
+        if (FOpen.empty())
+            Malformed("seção CDATA fora do elemento raiz");
+        FPos += 9;
+        SkipPast("]]>");
+    } else if (rest.starts_with("<!DOCTYPE")) {
+        Fail(QStringLiteral("declaração de tipo de documento não aceita"));
+    } else {
+        Malformed("marcação desconhecida");
+    }
+}
+
+void TXmlScanner::StartTag()
+{
+    if (FOpen.empty() && FRootSeen)
+        Malformed("elemento depois do elemento raiz");
+    ++FPos;
+    FName = ReadName();
+    FAttributes.clear();
+    for (;;) {
+        const bool spaced = SkipSpace();
+        if (FPos == FEnd)
+            Truncated();
+        if (*FPos == '>') {
+            ++FPos;
+            FOpen.push_back(FName);
+            break;
+        }
+        if (*FPos == '/') {
+            ++FPos;
+            Expect('>');
+            FEmptyPending = true;
+            break;
+        }
+        if (!spaced)
+            Malformed("espaço esperado antes do atributo");
+        Attribute();
+    }
+    FRootSeen = true;
+    CheckUniqueNames();
+}
+
+void TXmlScanner::Attribute()
+{
+    TAttribute attribute{ReadName(), {}, true};
+    SkipSpace();
+    Expect('=');
+    SkipSpace();
+    if (FPos == FEnd)
+        Truncated();
+    const char quote = *FPos;
+    if (quote != '"' && quote != '\'')
+        Malformed("valor de atributo sem aspas");
+    const char* start = ++FPos;
+    for (;;) {
+        while (FPos < FEnd && !(ClassOf(*FPos) & ccValue))
+            ++FPos;
+        if (FPos == FEnd)
+            Truncated();
+        const char c = *FPos;
+        if (c == quote)
+            break;
+        if (c == '<')
+            Malformed("'<' em valor de atributo");
+        if (c == '&') {
+            attribute.Plain = false;
+            Reference(FPos);
+            continue;
+        }
+        if (ClassOf(c) & ccSpace)
+            attribute.Plain = false;
+        ++FPos;
+    }
+    attribute.Raw = {start, static_cast<size_t>(FPos - start)};
+    ++FPos;
+    FAttributes.push_back(attribute);
+}
+
+void TXmlScanner::CheckUniqueNames() const
+{
+    // Few attributes are compared in pairs; many are sorted, so that no
+    // element can make the check quadratic.
+    constexpr size_t FewAttributes = 16;
+    bool repeated = false;
+    if (FAttributes.size() <= FewAttributes) {
+        for (size_t i = 0; i < FAttributes.size() && !repeated; ++i)
+            for (size_t j = i + 1; j < FAttributes.size() && !repeated; ++j)
+                repeated = FAttributes[i].Name == FAttributes[j].Name;
+    } else {
+        std::vector<std::string_view> names;
+        names.reserve(FAttributes.size());
+        for (const TAttribute& attribute : FAttributes)
+            names.push_back(attribute.Name);
+        std::sort(names.begin(), names.end());
+        repeated = std::adjacent_find(names.begin(), names.end()) != names.end();
+    }
+    if (repeated)
+        Malformed("atributo repetido");
+}
+
+void TXmlScanner::EndTag()
+{
+    FPos += 2;
+    const std::string_view name = ReadName();
+    SkipSpace();
+    Expect('>');
+    if (FOpen.empty() || FOpen.back() != name)
+        Malformed("marca de fim sem a marca de início correspondente");
+    FOpen.pop_back();
+    FName = name;
+}
+
+TXmlScanner::TToken TXmlScanner::Next()
+{
+    if (FEmptyPending) {
+        FEmptyPending = false;
+        return xtEndElement;
+    }
+    while (FPos < FEnd) {
+        if (*FPos != '<') {
+            SkipText();
+            continue;
+        }
+        if (FEnd - FPos < 2)
+            Truncated();
+        switch (FPos[1]) {
+        case '/':
+            EndTag();
+            return xtEndElement;
+        case '?':
+            ProcessingInstruction();
+            break;
+        case '!':
+            Markup();
+            break;
+        default:
+            StartTag();
+            return xtStartElement;
+        }
+    }
+    if (!FOpen.empty() || !FRootSeen)
+        Truncated();
+    return xtEndOfDocument;
+}
+
+QString TXmlScanner::Decode(std::string_view bytes) const
+{
+    const auto size = static_cast<qsizetype>(bytes.size());
+    return FUtf8 ? QString::fromUtf8(bytes.data(), size) : DecodeWin1252(QByteArray::fromRawData(bytes.data(), size));
+}
+
+void TXmlScanner::AppendBytes(std::string_view bytes)
+{
+    // No encoding makes more UTF-16 units than bytes.
+    const qsizetype old = FBuffer.size();
+    FBuffer.resize(old + static_cast<qsizetype>(bytes.size()));
+    QChar* out = FBuffer.data() + old;
+    size_t i = 0;
+    for (; i < bytes.size() && static_cast<uint8_t>(bytes[i]) < 0x80; ++i)
+        *out++ = QLatin1Char(bytes[i]);
+    if (i < bytes.size()) {
+        const std::string_view rest = bytes.substr(i);
+        if (FUtf8) {
+            out = FDecoder.appendToBuffer(out, QByteArrayView(rest.data(), static_cast<qsizetype>(rest.size())));
+        } else {
+            const QString decoded = Decode(rest);
+            out = std::copy(decoded.cbegin(), decoded.cend(), out);
+        }
+    }
+    FBuffer.resize(out - FBuffer.constData());
+}
+
+QStringView TXmlScanner::View(const TAttribute& attribute)
+{
+    FBuffer.resize(0);
+    if (attribute.Plain) {
+        AppendBytes(attribute.Raw);
+        return FBuffer;
+    }
+    const char* p = attribute.Raw.data();
+    const char* end = p + attribute.Raw.size();
+    const char* run = p;
+    while (p < end) {
+        const char c = *p;
+        if (c != '&' && !(ClassOf(c) & ccSpace)) {
+            ++p;
+            continue;
+        }
+        AppendBytes({run, static_cast<size_t>(p - run)});
+        if (c == '&') {
+            const char32_t code = Reference(p);
+            if (code > 0xFFFF) {
+                FBuffer += QChar(QChar::highSurrogate(code));
+                FBuffer += QChar(QChar::lowSurrogate(code));
+            } else {
+                FBuffer += QChar(static_cast<char16_t>(code));
+            }
+        } else {
+            // Line ends count once: "\r\n" is one space.
+            FBuffer += u' ';
+            p += c == '\r' && p + 1 < end && p[1] == '\n' ? 2 : 1;
+        }
+        run = p;
+    }
+    AppendBytes({run, static_cast<size_t>(end - run)});
+    return FBuffer;
+}
+
+QString TXmlScanner::Text(const TAttribute& attribute)
+{
+    return attribute.Plain ? Decode(attribute.Raw) : View(attribute).toString();
+}

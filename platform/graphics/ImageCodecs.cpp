@@ -1,0 +1,1365 @@
+#include "platform/graphics/ImageCodecs.h"
+
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/BmpCodec.h"
+#include "platform/graphics/IcoCodec.h"
+#include "platform/rtl/Exceptions.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QImageWriter>
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include <gif_lib.h>
+#include <jpeglib.h>
+// jpeglib.h needs stdio first; jerror.h after it.
+#include <jerror.h>
+#include <zlib.h>
+
+VELMIRA_CLASS_INFO(TRasterImage, table) {}
+VELMIRA_CLASS_INFO(TJPEGImage, table) {}
+VELMIRA_CLASS_INFO(TPngImage, table) {}
+VELMIRA_CLASS_INFO(TGIFImage, table) {}
+VELMIRA_CLASS_INFO(TIcon, table) {}
+VELMIRA_CLASS_INFO(TWICImage, table) {}
+
+namespace {
+
+const QString JpegKind = QStringLiteral("JPEG");
+const QString PngKind = QStringLiteral("PNG");
+const QString GifKind = QStringLiteral("GIF");
+const QString TiffKind = QStringLiteral("TIFF");
+
+const uint8_t* Bytes(const QByteArray& data) { return reinterpret_cast<const uint8_t*>(data.constData()); }
+
+// Refuses sizes that are no image, and raises EOutOfResources (as TDib does)
+// before anything of that size is allocated.
+void CheckDimensions(const QString& kind, int64_t width, int64_t height)
+{
+    if (width <= 0 || height <= 0)
+        RaiseInvalidGraphic(kind, QStringLiteral("dimensões inválidas (%1 x %2)").arg(width).arg(height));
+    if (width > TDib::MaxDimension || height > TDib::MaxDimension ||
+        uint64_t(width) * uint64_t(height) * 4 > TDib::MaxBitsSize)
+        throw EOutOfResources(QStringLiteral("%1: imagem %2 x %3 grande demais").arg(kind).arg(width).arg(height));
+}
+
+bool UsesAlpha(const TDib& dib)
+{
+    if (dib.BitCount() != 32 || dib.Masks().Alpha == 0)
+        return false;
+    for (int32_t y = 0; y < dib.Height(); ++y)
+        for (int32_t x = 0; x < dib.Width(); ++x)
+            if (dib.PixelArgb(x, y) >> 24 != 0)
+                return true;
+    return false;
+}
+
+bool IsOpaque(const TDib& dib)
+{
+    for (int32_t y = 0; y < dib.Height(); ++y)
+        for (int32_t x = 0; x < dib.Width(); ++x)
+            if (dib.PixelArgb(x, y) >> 24 != 0xFF)
+                return false;
+    return true;
+}
+
+TDib ToBitCount(const TDib& source, int bitCount)
+{
+    TDib result(source.Width(), source.Height(), bitCount);
+    result.SetXPelsPerMeter(source.XPelsPerMeter());
+    result.SetYPelsPerMeter(source.YPelsPerMeter());
+    for (int32_t y = 0; y < source.Height(); ++y)
+        for (int32_t x = 0; x < source.Width(); ++x)
+            result.SetPixelArgb(x, y, source.PixelArgb(x, y));
+    return result;
+}
+
+// The decoders' common form: 32-bit straight alpha only where it matters.
+TDib WithoutAlphaIfOpaque(TDib image) { return IsOpaque(image) ? ToBitCount(image, 24) : image; }
+
+TDibAlpha AlphaOf(const TDib& image)
+{
+    return image.BitCount() == 32 ? TDibAlpha::Straight : TDibAlpha::Ignored;
+}
+
+// The pixels as straight ARGB, whatever the source format.
+QImage ArgbImage(const TDib& image, TDibAlpha alpha)
+{
+    return image.ToQImage(alpha).convertToFormat(QImage::Format_ARGB32);
+}
+
+// ------------------------------------------------------------------ JPEG
+
+// libjpeg reports fatal errors through error_exit, which must not return.
+// We leave with longjmp back into the function that called libjpeg; every
+// such function keeps nothing with a destructor in its frame, so the jump
+// skips no C++ cleanup, and the C++ side raises the exception afterwards.
+struct TJpegError {
+    jpeg_error_mgr Manager{};
+    std::jmp_buf Jump{};
+    char Message[JMSG_LENGTH_MAX] = {};
+};
+
+[[noreturn]] void JpegErrorExit(j_common_ptr info)
+{
+    auto* error = reinterpret_cast<TJpegError*>(info->err);
+    if (!error->Message[0])
+        (*info->err->format_message)(info, error->Message);
+    std::longjmp(error->Jump, 1);
+}
+
+// Warnings are ignored except those of missing or damaged pixel data:
+// libjpeg would fill the rest of the image with grey, and a cut-off or
+// corrupt file is an error to us.
+void JpegEmitMessage(j_common_ptr info, int level)
+{
+    const int code = info->err->msg_code;
+    if (level < 0 && (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER || code == JWRN_HUFF_BAD_CODE))
+        JpegErrorExit(info);
+}
+
+void JpegOutputMessage(j_common_ptr) {}
+
+// A progressive file may hold any number of scans, each a pass over the
+// whole image; real encoders write a dozen or so.
+constexpr int MaxJpegScans = 500;
+
+void JpegProgress(j_common_ptr info)
+{
+    if (!info->is_decompressor || reinterpret_cast<j_decompress_ptr>(info)->input_scan_number <= MaxJpegScans)
+        return;
+    auto* error = reinterpret_cast<TJpegError*>(info->err);
+    std::snprintf(error->Message, sizeof error->Message, "more than %d scans", MaxJpegScans);
+    JpegErrorExit(info);
+}
+
+void InstallJpegError(jpeg_common_struct& info, TJpegError& error)
+{
+    info.err = jpeg_std_error(&error.Manager);
+    error.Manager.error_exit = JpegErrorExit;
+    error.Manager.emit_message = JpegEmitMessage;
+    error.Manager.output_message = JpegOutputMessage;
+}
+
+// libjpeg's own working memory (progressive coefficients, colour
+// conversion) beyond this fails instead of growing.
+constexpr long MaxJpegMemory = 512L * 1024 * 1024;
+
+struct TJpegDecoder {
+    jpeg_decompress_struct Info{};
+    TJpegError Error;
+    jpeg_progress_mgr Progress{};
+    ~TJpegDecoder() { jpeg_destroy_decompress(&Info); }
+};
+
+bool JpegReadHeader(TJpegDecoder& d, const QByteArray& data, const TJpegReadOptions& options)
+{
+    if (setjmp(d.Error.Jump))
+        return false;
+    jpeg_create_decompress(&d.Info);
+    d.Info.mem->max_memory_to_use = MaxJpegMemory;
+    d.Progress.progress_monitor = JpegProgress;
+    d.Info.progress = &d.Progress;
+    jpeg_mem_src(&d.Info, Bytes(data), static_cast<unsigned long>(data.size()));
+    jpeg_read_header(&d.Info, TRUE);
+    const J_COLOR_SPACE source = d.Info.jpeg_color_space;
+    if (source == JCS_CMYK || source == JCS_YCCK)
+        d.Info.out_color_space = JCS_CMYK;
+    else if (options.Grayscale || source == JCS_GRAYSCALE)
+        d.Info.out_color_space = JCS_GRAYSCALE;
+    else
+        d.Info.out_color_space = JCS_EXT_BGR;
+    d.Info.scale_num = 1;
+    d.Info.scale_denom = 1u << static_cast<unsigned>(options.Scale);
+    if (options.Performance == jpBestSpeed) {
+        d.Info.dct_method = JDCT_IFAST;
+        d.Info.do_fancy_upsampling = FALSE;
+    }
+    jpeg_calc_output_dimensions(&d.Info);
+    return true;
+}
+
+bool JpegStart(TJpegDecoder& d)
+{
+    if (setjmp(d.Error.Jump))
+        return false;
+    jpeg_start_decompress(&d.Info);
+    return true;
+}
+
+// Reads every row into rows (stride bytes apart, top-down); CMYK rows go to
+// the scratch row, which convert turns into the output row.
+bool JpegReadRows(TJpegDecoder& d, uint8_t* rows, size_t stride, uint8_t* scratch, void (*convert)(const uint8_t*, uint8_t*, JDIMENSION, bool))
+{
+    if (setjmp(d.Error.Jump))
+        return false;
+    while (d.Info.output_scanline < d.Info.output_height) {
+        uint8_t* target = rows + size_t(d.Info.output_scanline) * stride;
+        JSAMPROW row = scratch ? scratch : target;
+        if (jpeg_read_scanlines(&d.Info, &row, 1) != 1)
+            JpegErrorExit(reinterpret_cast<j_common_ptr>(&d.Info));
+        if (scratch)
+            convert(scratch, target, d.Info.output_width, d.Info.saw_Adobe_marker);
+    }
+    jpeg_finish_decompress(&d.Info);
+    return true;
+}
+
+// Adobe writes CMYK inverted (0 is full ink); others store it plainly.
+void CmykToBgr(const uint8_t* cmyk, uint8_t* bgr, JDIMENSION width, bool inverted)
+{
+    for (JDIMENSION x = 0; x < width; ++x, cmyk += 4, bgr += 3) {
+        const int k = inverted ? cmyk[3] : 255 - cmyk[3];
+        for (int channel = 0; channel < 3; ++channel) {
+            const int ink = inverted ? cmyk[2 - channel] : 255 - cmyk[2 - channel];
+            bgr[channel] = static_cast<uint8_t>(ink * k / 255);
+        }
+    }
+}
+
+[[noreturn]] void RaiseJpegError(const TJpegError& error)
+{
+    RaiseInvalidGraphic(JpegKind, QString::fromLocal8Bit(error.Message));
+}
+
+// The luminance JPEG's YCbCr carries, so grey made here matches grey that
+// libjpeg makes.
+uint8_t Luma(QRgb rgb) { return uint8_t((299 * qRed(rgb) + 587 * qGreen(rgb) + 114 * qBlue(rgb) + 500) / 1000); }
+
+TDib ToGray(const TDib& source)
+{
+    TDib gray(source.Width(), source.Height(), 8);
+    for (int32_t y = 0; y < source.Height(); ++y)
+        for (int32_t x = 0; x < source.Width(); ++x)
+            gray.SetRawPixel(x, y, Luma(source.PixelArgb(x, y)));
+    return gray;
+}
+
+struct TJpegEncoder {
+    jpeg_compress_struct Info{};
+    TJpegError Error;
+    unsigned char* Buffer = nullptr;
+    unsigned long Size = 0;
+    ~TJpegEncoder()
+    {
+        jpeg_destroy_compress(&Info);
+        std::free(Buffer);
+    }
+};
+
+bool JpegCompress(TJpegEncoder& e, const QImage& image, int quality)
+{
+    if (setjmp(e.Error.Jump))
+        return false;
+    jpeg_create_compress(&e.Info);
+    jpeg_mem_dest(&e.Info, &e.Buffer, &e.Size);
+    const bool gray = image.format() == QImage::Format_Grayscale8;
+    e.Info.image_width = JDIMENSION(image.width());
+    e.Info.image_height = JDIMENSION(image.height());
+    e.Info.input_components = gray ? 1 : 3;
+    e.Info.in_color_space = gray ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_set_defaults(&e.Info);
+    jpeg_set_quality(&e.Info, quality, TRUE);
+    if (image.dotsPerMeterX() > 0 && image.dotsPerMeterY() > 0) {
+        e.Info.density_unit = 2; // dots per centimetre
+        e.Info.X_density = static_cast<UINT16>(std::min(image.dotsPerMeterX() / 100, 65535));
+        e.Info.Y_density = static_cast<UINT16>(std::min(image.dotsPerMeterY() / 100, 65535));
+    }
+    jpeg_start_compress(&e.Info, TRUE);
+    while (e.Info.next_scanline < e.Info.image_height) {
+        auto row = const_cast<JSAMPROW>(image.constScanLine(int(e.Info.next_scanline)));
+        jpeg_write_scanlines(&e.Info, &row, 1);
+    }
+    jpeg_finish_compress(&e.Info);
+    return true;
+}
+
+// ------------------------------------------------------------------- GIF
+
+struct TGifSource {
+    const QByteArray* Data;
+    qsizetype Position = 0;
+};
+
+int GifRead(GifFileType* gif, GifByteType* buffer, int count)
+{
+    auto* source = static_cast<TGifSource*>(gif->UserData);
+    const auto available = std::min<qsizetype>(count, source->Data->size() - source->Position);
+    std::memcpy(buffer, source->Data->constData() + source->Position, size_t(available));
+    source->Position += available;
+    return int(available);
+}
+
+int GifWrite(GifFileType* gif, const GifByteType* buffer, int count)
+{
+    static_cast<QByteArray*>(gif->UserData)->append(reinterpret_cast<const char*>(buffer), count);
+    return count;
+}
+
+struct TGifCloser {
+    bool Decoding;
+    void operator()(GifFileType* gif) const
+    {
+        int error = 0;
+        if (Decoding)
+            DGifCloseFile(gif, &error);
+        else
+            EGifCloseFile(gif, &error);
+    }
+};
+using TGifFile = std::unique_ptr<GifFileType, TGifCloser>;
+
+[[noreturn]] void RaiseGifError(int code)
+{
+    const char* text = GifErrorString(code);
+    RaiseInvalidGraphic(GifKind, text ? QString::fromLatin1(text) : QStringLiteral("erro %1").arg(code));
+}
+
+void CheckGif(GifFileType* gif, int result)
+{
+    if (result == GIF_ERROR)
+        RaiseGifError(gif->Error);
+}
+
+// Skips an extension, remembering the transparent index of a graphic
+// control block.
+void ReadGifExtension(GifFileType* gif, int& transparentIndex)
+{
+    int code = 0;
+    GifByteType* block = nullptr;
+    CheckGif(gif, DGifGetExtension(gif, &code, &block));
+    if (code == GRAPHICS_EXT_FUNC_CODE && block) {
+        GraphicsControlBlock control;
+        if (DGifExtensionToGCB(block[0], block + 1, &control) == GIF_OK)
+            transparentIndex = control.TransparentColor;
+    }
+    while (block)
+        CheckGif(gif, DGifGetExtensionNext(gif, &block));
+}
+
+TDib ReadGifFrame(GifFileType* gif, int transparentIndex)
+{
+    CheckGif(gif, DGifGetImageDesc(gif));
+    const GifImageDesc& frame = gif->Image;
+    const ColorMapObject* colors = frame.ColorMap ? frame.ColorMap : gif->SColorMap;
+    if (!colors)
+        RaiseInvalidGraphic(GifKind, QStringLiteral("imagem sem paleta"));
+    CheckDimensions(GifKind, frame.Width, frame.Height);
+    const int64_t screenWidth = gif->SWidth > 0 ? gif->SWidth : int64_t(frame.Left) + frame.Width;
+    const int64_t screenHeight = gif->SHeight > 0 ? gif->SHeight : int64_t(frame.Top) + frame.Height;
+    CheckDimensions(GifKind, screenWidth, screenHeight);
+    TDib image(int32_t(screenWidth), int32_t(screenHeight), 32);
+    std::vector<GifPixelType> line(size_t(frame.Width));
+    // Interlaced rows come in four passes: every 8th from 0, every 8th from
+    // 4, every 4th from 2, every 2nd from 1.
+    const int starts[] = {0, 4, 2, 1}, steps[] = {8, 8, 4, 2};
+    const int passes = frame.Interlace ? 4 : 1;
+    for (int pass = 0; pass < passes; ++pass) {
+        const int step = frame.Interlace ? steps[pass] : 1;
+        for (int row = frame.Interlace ? starts[pass] : 0; row < frame.Height; row += step) {
+            CheckGif(gif, DGifGetLine(gif, line.data(), frame.Width));
+            const int64_t y = int64_t(frame.Top) + row;
+            for (int column = 0; column < frame.Width && y < screenHeight; ++column) {
+                const int64_t x = int64_t(frame.Left) + column;
+                const int index = line[size_t(column)];
+                if (x >= screenWidth || index == transparentIndex)
+                    continue;
+                uint32_t argb = 0xFF000000u;
+                if (index < colors->ColorCount) {
+                    const GifColorType& c = colors->Colors[index];
+                    argb |= uint32_t(c.Red) << 16 | uint32_t(c.Green) << 8 | c.Blue;
+                }
+                image.SetPixelArgb(int32_t(x), int32_t(y), argb);
+            }
+        }
+    }
+    return image;
+}
+
+// The palette of a GIF being written: the image's own colours when they
+// fit, else a 6 x 7 x 6 cube.
+class TGifPalette {
+public:
+    TGifPalette(const QImage& image, bool transparency)
+    {
+        const size_t limit = transparency ? 255 : 256;
+        for (int y = 0; y < image.height() && !FCube; ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            for (int x = 0; x < image.width() && !FCube; ++x) {
+                if (qAlpha(row[x]) < 128)
+                    continue;
+                const QRgb rgb = row[x] & 0xFFFFFF;
+                if (FIndexes.emplace(rgb, int(FColors.size())).second)
+                    FColors.push_back(rgb);
+                FCube = FColors.size() > limit;
+            }
+        }
+        if (FCube) {
+            FColors.clear();
+            for (int r = 0; r < 6; ++r)
+                for (int g = 0; g < 7; ++g)
+                    for (int b = 0; b < 6; ++b)
+                        FColors.push_back(qRgb(r * 255 / 5, g * 255 / 6, b * 255 / 5) & 0xFFFFFF);
+        }
+        FTransparentIndex = transparency ? int(FColors.size()) : -1;
+        if (transparency)
+            FColors.push_back(0);
+    }
+
+    int TransparentIndex() const { return FTransparentIndex; }
+    int Index(QRgb argb) const
+    {
+        if (qAlpha(argb) < 128 && FTransparentIndex >= 0)
+            return FTransparentIndex;
+        if (FCube)
+            return (qRed(argb) * 5 + 127) / 255 * 42 + (qGreen(argb) * 6 + 127) / 255 * 6 +
+                   (qBlue(argb) * 5 + 127) / 255;
+        return FIndexes.at(argb & 0xFFFFFF);
+    }
+    // A colour map of a power of two entries, as GIF requires.
+    ColorMapObject* MakeMap() const
+    {
+        int size = 2;
+        while (size < int(FColors.size()))
+            size *= 2;
+        std::vector<GifColorType> colors(size_t(size), GifColorType{0, 0, 0});
+        for (size_t i = 0; i < FColors.size(); ++i)
+            colors[i] = {GifByteType(qRed(FColors[i])), GifByteType(qGreen(FColors[i])), GifByteType(qBlue(FColors[i]))};
+        return GifMakeMapObject(size, colors.data());
+    }
+
+private:
+    std::vector<QRgb> FColors;
+    std::map<QRgb, int> FIndexes;
+    bool FCube = false;
+    int FTransparentIndex = -1;
+};
+
+// ------------------------------------------------------------------ TIFF
+
+// Tags and values of the baseline that we read and write.
+enum : uint16_t {
+    TagImageWidth = 256,
+    TagImageLength = 257,
+    TagBitsPerSample = 258,
+    TagCompression = 259,
+    TagPhotometric = 262,
+    TagFillOrder = 266,
+    TagStripOffsets = 273,
+    TagSamplesPerPixel = 277,
+    TagRowsPerStrip = 278,
+    TagStripByteCounts = 279,
+    TagXResolution = 282,
+    TagYResolution = 283,
+    TagPlanarConfiguration = 284,
+    TagResolutionUnit = 296,
+    TagPredictor = 317,
+    TagColorMap = 320,
+    TagTileWidth = 322,
+    TagTileLength = 323,
+    TagTileOffsets = 324,
+    TagTileByteCounts = 325,
+    TagExtraSamples = 338,
+    TagSampleFormat = 339,
+};
+enum : uint16_t { TiffByte = 1, TiffShort = 3, TiffLong = 4, TiffRational = 5 };
+enum : uint32_t { TiffNoCompression = 1, TiffLzw = 5, TiffDeflate = 8, TiffPackBits = 32773, TiffAdobeDeflate = 32946 };
+enum : uint32_t { TiffWhiteIsZero = 0, TiffBlackIsZero = 1, TiffRgb = 2, TiffPalette = 3 };
+
+class TTiffFile {
+public:
+    explicit TTiffFile(const QByteArray& data) : FIn(Bytes(data), size_t(data.size()), TiffKind)
+    {
+        const uint8_t* header = FIn.Require(0, 8, QStringLiteral("cabeçalho truncado"));
+        if (header[0] == 'M' && header[1] == 'M')
+            FBigEndian = true;
+        else if (header[0] != 'I' || header[1] != 'I')
+            FIn.Fail(QStringLiteral("ordem de bytes desconhecida"));
+        if (U16(2) != 42)
+            FIn.Fail(QStringLiteral("assinatura inválida"));
+        ReadDirectory(U32(4));
+    }
+
+    const TByteReader& In() const { return FIn; }
+    bool BigEndian() const { return FBigEndian; }
+    bool Has(uint16_t tag) const { return FTags.count(tag) != 0; }
+    // The values of a tag; EInvalidGraphic when it is absent or has none.
+    std::vector<uint32_t> Values(uint16_t tag) const
+    {
+        const auto entry = FTags.find(tag);
+        if (entry == FTags.end() || entry->second.empty())
+            FIn.Fail(QStringLiteral("campo %1 ausente").arg(tag));
+        return entry->second;
+    }
+    uint32_t Value(uint16_t tag, uint32_t fallback) const
+    {
+        const auto entry = FTags.find(tag);
+        return entry == FTags.end() || entry->second.empty() ? fallback : entry->second.front();
+    }
+
+private:
+    uint16_t U16(size_t offset) const
+    {
+        const uint8_t* p = FIn.Require(offset, 2, QStringLiteral("dados truncados"));
+        return FBigEndian ? uint16_t(p[0] << 8 | p[1]) : uint16_t(p[1] << 8 | p[0]);
+    }
+    uint32_t U32(size_t offset) const
+    {
+        const uint8_t* p = FIn.Require(offset, 4, QStringLiteral("dados truncados"));
+        return FBigEndian ? uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]
+                          : uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+    }
+
+    void ReadDirectory(uint32_t offset)
+    {
+        const uint16_t count = U16(offset);
+        FIn.Require(offset + 2, size_t(count) * 12, QStringLiteral("diretório truncado"));
+        for (uint16_t i = 0; i < count; ++i) {
+            const size_t entry = offset + 2 + size_t(i) * 12;
+            const uint16_t type = U16(entry + 2);
+            const size_t size = type == TiffByte ? 1 : type == TiffShort ? 2 : type == TiffLong ? 4 : 0;
+            if (size == 0)
+                continue; // a type the fields we read never have
+            const uint64_t valueCount = U32(entry + 4);
+            const size_t start = valueCount * size <= 4 ? entry + 8 : U32(entry + 8);
+            if (valueCount * size > FIn.Size())
+                FIn.Fail(QStringLiteral("campo %1 grande demais").arg(U16(entry)));
+            FIn.Require(start, size_t(valueCount * size), QStringLiteral("campo %1 truncado").arg(U16(entry)));
+            std::vector<uint32_t> values(valueCount);
+            for (size_t v = 0; v < valueCount; ++v)
+                values[v] = size == 1 ? FIn.U8(start + v) : size == 2 ? U16(start + 2 * v) : U32(start + 4 * v);
+            FTags[U16(entry)] = std::move(values);
+        }
+    }
+
+    TByteReader FIn;
+    bool FBigEndian = false;
+    std::map<uint16_t, std::vector<uint32_t>> FTags;
+};
+
+// Unpacks PackBits runs from position on until out is full; end is where
+// the segment's data stops.
+void UnpackBits(const TByteReader& in, size_t position, size_t end, uint8_t* out, size_t size)
+{
+    size_t done = 0;
+    while (done < size) {
+        if (position >= end)
+            in.Fail(QStringLiteral("faixa truncada"));
+        const auto code = static_cast<int8_t>(in.U8(position++));
+        if (code >= 0) {
+            const size_t n = std::min(size - done, size_t(code) + 1);
+            std::memcpy(out + done, in.Require(position, n, QStringLiteral("faixa truncada")), n);
+            position += n;
+            done += n;
+        } else if (code != -128) {
+            const size_t n = std::min(size - done, size_t(1 - code));
+            std::memset(out + done, in.U8(position++), n);
+            done += n;
+        }
+    }
+}
+
+// TIFF's LZW: codes of 9 to 12 bits, most significant bit first, that widen
+// one code before the table needs it; 256 clears the table, 257 ends the data.
+// Decodes until out is full, so a stream that never ends costs no more.
+void DecodeLzw(const TByteReader& in, const uint8_t* data, size_t size, uint8_t* out, size_t outSize)
+{
+    enum : uint32_t { Clear = 256, EndOfData = 257, FirstFree = 258, TableSize = 4096 };
+    struct TEntry {
+        uint16_t Prefix;
+        uint8_t Last;
+        uint8_t First;
+        uint16_t Length;
+    };
+    std::vector<TEntry> table(TableSize);
+    for (uint32_t i = 0; i < 256; ++i)
+        table[i] = {0, uint8_t(i), uint8_t(i), 1};
+    uint32_t next = FirstFree, width = 9, previous = Clear; // Clear: no code since the last clear
+    size_t bit = 0, done = 0;
+    while (done < outSize) {
+        if (bit + width > size * 8)
+            in.Fail(QStringLiteral("faixa truncada"));
+        uint32_t code = 0;
+        for (uint32_t i = 0; i < width; ++i, ++bit)
+            code = code << 1 | ((data[bit / 8] >> (7 - bit % 8)) & 1);
+        if (code == EndOfData)
+            break;
+        if (code == Clear) {
+            next = FirstFree;
+            width = 9;
+            previous = Clear;
+            continue;
+        }
+        if (code > next || (code == next && previous == Clear))
+            in.Fail(QStringLiteral("dados LZW inválidos"));
+        if (previous != Clear && next < TableSize) {
+            const uint8_t last = code == next ? table[previous].First : table[code].First;
+            table[next] = {uint16_t(previous), last, table[previous].First, uint16_t(table[previous].Length + 1)};
+            if (++next + 1 == 1u << width && width < 12)
+                ++width;
+        }
+        // The string of a code is spelt backwards along its prefixes.
+        const size_t length = table[code].Length, n = std::min<size_t>(length, outSize - done);
+        uint32_t walk = code;
+        for (size_t i = length; i-- > 0; walk = table[walk].Prefix)
+            if (i < n)
+                out[done + i] = table[walk].Last;
+        done += n;
+        previous = code;
+    }
+    if (done < outSize)
+        in.Fail(QStringLiteral("faixa truncada"));
+}
+
+// zlib's Deflate, until out is full.
+void Inflate(const TByteReader& in, const uint8_t* data, size_t size, uint8_t* out, size_t outSize)
+{
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK)
+        in.Fail(QStringLiteral("zlib sem memória"));
+    stream.next_in = const_cast<Bytef*>(data);
+    stream.avail_in = uInt(size);
+    stream.next_out = out;
+    stream.avail_out = uInt(outSize);
+    const int result = inflate(&stream, Z_FINISH);
+    const size_t done = stream.total_out;
+    inflateEnd(&stream);
+    if (done < outSize)
+        in.Fail(result == Z_DATA_ERROR ? QStringLiteral("dados Deflate inválidos") : QStringLiteral("faixa truncada"));
+}
+
+// Undoes horizontal differencing: each sample was stored as its difference
+// from the same sample of the pixel before, in the file's byte order.
+void UndoPredictor(uint8_t* row, size_t rowBytes, uint32_t samples, uint32_t bits, bool bigEndian)
+{
+    if (bits == 8) {
+        for (size_t i = samples; i < rowBytes; ++i)
+            row[i] = uint8_t(row[i] + row[i - samples]);
+        return;
+    }
+    const int high = bigEndian ? 0 : 1;
+    for (size_t i = 2 * size_t(samples); i + 1 < rowBytes; i += 2) {
+        const size_t before = i - 2 * size_t(samples);
+        const uint32_t sum = uint32_t(row[i + high] << 8 | row[i + 1 - high]) +
+                             uint32_t(row[before + high] << 8 | row[before + 1 - high]);
+        row[i + high] = uint8_t(sum >> 8);
+        row[i + 1 - high] = uint8_t(sum);
+    }
+}
+
+// The strips or tiles of the image, each unpacked whole into a buffer of
+// its own size, no larger whatever the file claims.
+class TTiffSegments {
+public:
+    TTiffSegments(const TTiffFile& file, bool tiled, uint64_t segmentBytes, size_t count)
+        : FIn(file.In()), FCompression(file.Value(TagCompression, TiffNoCompression)),
+          FOffsets(file.Values(tiled ? TagTileOffsets : TagStripOffsets))
+    {
+        if (FOffsets.size() < count)
+            FIn.Fail(QStringLiteral("faixas ausentes"));
+        const uint16_t countTag = tiled ? TagTileByteCounts : TagStripByteCounts;
+        if (file.Has(countTag))
+            FCounts = file.Values(countTag);
+        else if (FCompression == TiffNoCompression && count == 1) // the one case where the size may be left out
+            FCounts = {uint32_t(std::min<uint64_t>(segmentBytes, UINT32_MAX))};
+        if (FCounts.size() < count)
+            FIn.Fail(QStringLiteral("tamanhos das faixas ausentes"));
+        // PackBits turns two bytes into at most 128, LZW and Deflate a few
+        // into some thousands; fail early on data far too short for the
+        // image rather than after filling it.
+        const uint64_t ratio = FCompression == TiffNoCompression ? 1 : FCompression == TiffPackBits ? 64 : 4096;
+        uint64_t available = 0;
+        for (size_t segment = 0; segment < count; ++segment)
+            available += FCounts[segment];
+        if (available * ratio < segmentBytes * (count - 1))
+            FIn.Fail(QStringLiteral("dados truncados"));
+    }
+
+    // The segment, unpacked into size bytes.
+    uint8_t* Decode(size_t segment, size_t size)
+    {
+        FBuffer.resize(size);
+        const size_t offset = FOffsets[segment], count = FCounts[segment];
+        if (FCompression == TiffPackBits) {
+            UnpackBits(FIn, offset, offset + count, FBuffer.data(), size);
+        } else if (FCompression == TiffNoCompression) {
+            if (count < size)
+                FIn.Fail(QStringLiteral("faixa truncada"));
+            std::memcpy(FBuffer.data(), FIn.Require(offset, size, QStringLiteral("faixa truncada")), size);
+        } else {
+            const uint8_t* data = FIn.Require(offset, count, QStringLiteral("faixa truncada"));
+            if (FCompression == TiffLzw)
+                DecodeLzw(FIn, data, count, FBuffer.data(), size);
+            else
+                Inflate(FIn, data, count, FBuffer.data(), size);
+        }
+        return FBuffer.data();
+    }
+
+private:
+    const TByteReader& FIn;
+    uint32_t FCompression;
+    std::vector<uint32_t> FOffsets;
+    std::vector<uint32_t> FCounts;
+    std::vector<uint8_t> FBuffer;
+};
+
+// Reads samples of 1 to 16 bits from a row, as 0..255.
+class TSampleReader {
+public:
+    TSampleReader(const uint8_t* row, int bits, bool bigEndian) : FRow(row), FBits(bits), FBigEndian(bigEndian) {}
+    uint32_t Raw()
+    {
+        uint32_t value = 0;
+        if (FBits == 16) {
+            const uint8_t* p = FRow + FBit / 8;
+            value = FBigEndian ? uint32_t(p[0] << 8 | p[1]) : uint32_t(p[1] << 8 | p[0]);
+        } else if (FBits == 8) {
+            value = FRow[FBit / 8];
+        } else {
+            value = (FRow[FBit / 8] >> (8 - FBits - FBit % 8)) & ((1u << FBits) - 1);
+        }
+        FBit += size_t(FBits);
+        return value;
+    }
+    uint32_t Scaled() { return Raw() * 255 / ((1u << FBits) - 1); }
+
+private:
+    const uint8_t* FRow;
+    int FBits;
+    bool FBigEndian;
+    size_t FBit = 0;
+};
+
+// Turns rows of samples into pixels of the image.
+struct TTiffPixels {
+    uint32_t Photometric;
+    uint32_t Bits;
+    bool Alpha;
+    bool Associated;
+    bool BigEndian;
+    std::vector<uint32_t> ColorMap;
+
+    void Store(TDib& image, const uint8_t* row, uint32_t x0, uint32_t y, uint32_t count) const
+    {
+        TSampleReader reader(row, int(Bits), BigEndian);
+        const size_t paletteSize = ColorMap.size() / 3;
+        for (uint32_t x = x0; x < x0 + count; ++x) {
+            uint32_t r = 0, g = 0, b = 0;
+            if (Photometric == TiffPalette) {
+                const uint32_t index = reader.Raw();
+                r = ColorMap[index] >> 8;
+                g = ColorMap[paletteSize + index] >> 8;
+                b = ColorMap[2 * paletteSize + index] >> 8;
+            } else if (Photometric == TiffRgb) {
+                r = reader.Scaled();
+                g = reader.Scaled();
+                b = reader.Scaled();
+            } else {
+                r = g = b = Photometric == TiffWhiteIsZero ? 255 - reader.Scaled() : reader.Scaled();
+            }
+            const uint32_t a = Alpha ? reader.Scaled() : 255;
+            if (Associated && a > 0 && a < 255) {
+                r = std::min<uint32_t>(r * 255 / a, 255);
+                g = std::min<uint32_t>(g * 255 / a, 255);
+                b = std::min<uint32_t>(b * 255 / a, 255);
+            }
+            image.SetPixelArgb(int32_t(x), int32_t(y), a << 24 | r << 16 | g << 8 | b);
+        }
+    }
+};
+
+// Little-endian values appended to a growing file.
+class TByteWriter {
+public:
+    void U16(uint16_t value) { Append(value, 2); }
+    void U32(uint32_t value) { Append(value, 4); }
+    void Entry(uint16_t tag, uint16_t type, uint32_t count, uint32_t value)
+    {
+        U16(tag);
+        U16(type);
+        U32(count);
+        // A short that fits in the value field sits in its first half.
+        if (type == TiffShort && count == 1) {
+            U16(uint16_t(value));
+            U16(0);
+        } else {
+            U32(value);
+        }
+    }
+    QByteArray& Bytes() { return FBytes; }
+    // Overwrites four bytes written before.
+    void Patch32(qsizetype offset, uint32_t value)
+    {
+        for (int i = 0; i < 4; ++i)
+            FBytes[offset + i] = char((value >> (8 * i)) & 0xFF);
+    }
+
+private:
+    void Append(uint32_t value, int size)
+    {
+        for (int i = 0; i < size; ++i)
+            FBytes.append(char((value >> (8 * i)) & 0xFF));
+    }
+    QByteArray FBytes;
+};
+
+} // namespace
+
+// ------------------------------------------------------------ free functions
+
+TWICImageFormat DetectImageFormat(const QByteArray& head)
+{
+    if (head.startsWith("BM"))
+        return wifBmp;
+    if (head.startsWith(QByteArrayLiteral("\x89PNG\r\n\x1A\n")))
+        return wifPng;
+    if (head.startsWith(QByteArrayLiteral("\xFF\xD8\xFF")))
+        return wifJpeg;
+    if (head.startsWith("GIF87a") || head.startsWith("GIF89a"))
+        return wifGif;
+    if (head.startsWith(QByteArrayLiteral("II*\0")) || head.startsWith(QByteArrayLiteral("MM\0*")))
+        return wifTiff;
+    return wifOther;
+}
+
+TDib ReadJpeg(const QByteArray& data, const TJpegReadOptions& options)
+{
+    TJpegDecoder decoder;
+    InstallJpegError(*reinterpret_cast<jpeg_common_struct*>(&decoder.Info), decoder.Error);
+    if (!JpegReadHeader(decoder, data, options))
+        RaiseJpegError(decoder.Error);
+    const jpeg_decompress_struct& info = decoder.Info;
+    CheckDimensions(JpegKind, info.output_width, info.output_height);
+    const bool cmyk = info.out_color_space == JCS_CMYK;
+    TDib image(int32_t(info.output_width), int32_t(info.output_height), info.out_color_space == JCS_GRAYSCALE ? 8 : 24);
+    if (!JpegStart(decoder))
+        RaiseJpegError(decoder.Error);
+    std::vector<uint8_t> scratch(cmyk ? size_t(info.output_width) * 4 : 0);
+    if (!JpegReadRows(decoder, image.Bits(), size_t(image.Stride()), cmyk ? scratch.data() : nullptr, CmykToBgr))
+        RaiseJpegError(decoder.Error);
+    if (info.density_unit == 1 || info.density_unit == 2) {
+        const double perMeter = info.density_unit == 1 ? 100 / 2.54 : 100;
+        image.SetXPelsPerMeter(int32_t(info.X_density * perMeter + 0.5));
+        image.SetYPelsPerMeter(int32_t(info.Y_density * perMeter + 0.5));
+    }
+    return cmyk && options.Grayscale ? ToGray(image) : image;
+}
+
+QByteArray WriteJpeg(const TDib& image, int quality, bool grayscale)
+{
+    if (image.Empty())
+        throw EInvalidGraphicOperation(QStringLiteral("WriteJpeg: imagem vazia"));
+    const QImage source = grayscale ? ToGray(image).ToQImage().convertToFormat(QImage::Format_Grayscale8)
+                                    : image.ToQImage(TDibAlpha::Ignored).convertToFormat(QImage::Format_RGB888);
+    TJpegEncoder encoder;
+    InstallJpegError(*reinterpret_cast<jpeg_common_struct*>(&encoder.Info), encoder.Error);
+    if (!JpegCompress(encoder, source, std::clamp(quality, 1, 100)))
+        throw EInvalidGraphicOperation(QStringLiteral("WriteJpeg: ") + QString::fromLocal8Bit(encoder.Error.Message));
+    return QByteArray(reinterpret_cast<const char*>(encoder.Buffer), qsizetype(encoder.Size));
+}
+
+TDib ReadPng(const QByteArray& data)
+{
+    if (DetectImageFormat(data) != wifPng)
+        RaiseInvalidGraphic(PngKind, QStringLiteral("assinatura inválida"));
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "png");
+    const QSize size = reader.size();
+    CheckDimensions(PngKind, size.width(), size.height());
+    QImage image;
+    if (!reader.read(&image) || image.size() != size)
+        RaiseInvalidGraphic(PngKind, reader.errorString());
+    return WithoutAlphaIfOpaque(TDib::FromQImage(image.convertToFormat(QImage::Format_ARGB32)));
+}
+
+QByteArray WritePng(const TDib& image, TDibAlpha alpha)
+{
+    QImage source = ArgbImage(image, alpha);
+    if (alpha == TDibAlpha::Ignored)
+        source = source.convertToFormat(QImage::Format_RGB888);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    if (!writer.write(source))
+        throw EInvalidGraphicOperation(QStringLiteral("WritePng: ") + writer.errorString());
+    return bytes;
+}
+
+TDib ReadGif(const QByteArray& data)
+{
+    TGifSource source{&data};
+    int error = 0;
+    const TGifFile gif(DGifOpen(&source, GifRead, &error), TGifCloser{true});
+    if (!gif)
+        RaiseGifError(error);
+    int transparentIndex = NO_TRANSPARENT_COLOR;
+    for (;;) {
+        GifRecordType type = UNDEFINED_RECORD_TYPE;
+        CheckGif(gif.get(), DGifGetRecordType(gif.get(), &type));
+        if (type == EXTENSION_RECORD_TYPE)
+            ReadGifExtension(gif.get(), transparentIndex);
+        else if (type == IMAGE_DESC_RECORD_TYPE)
+            return WithoutAlphaIfOpaque(ReadGifFrame(gif.get(), transparentIndex));
+        else if (type == TERMINATE_RECORD_TYPE)
+            RaiseInvalidGraphic(GifKind, QStringLiteral("arquivo sem imagens"));
+    }
+}
+
+QByteArray WriteGif(const TDib& image, TDibAlpha alpha)
+{
+    if (image.Empty())
+        throw EInvalidGraphicOperation(QStringLiteral("WriteGif: imagem vazia"));
+    const QImage source = ArgbImage(image, alpha);
+    bool transparency = false;
+    for (int y = 0; y < source.height() && !transparency; ++y)
+        for (int x = 0; x < source.width() && !transparency; ++x)
+            transparency = qAlpha(source.pixel(x, y)) < 128;
+    const TGifPalette palette(source, transparency);
+    QByteArray bytes;
+    int error = 0;
+    TGifFile gif(EGifOpen(&bytes, GifWrite, &error), TGifCloser{false});
+    const auto check = [&](int result) {
+        if (result == GIF_ERROR)
+            throw EInvalidGraphicOperation(QStringLiteral("WriteGif: ") +
+                                           QString::fromLatin1(GifErrorString(gif->Error)));
+    };
+    if (!gif)
+        throw EInvalidGraphicOperation(QStringLiteral("WriteGif: ") + QString::fromLatin1(GifErrorString(error)));
+    const std::unique_ptr<ColorMapObject, void (*)(ColorMapObject*)> map(palette.MakeMap(), GifFreeMapObject);
+    EGifSetGifVersion(gif.get(), transparency);
+    check(EGifPutScreenDesc(gif.get(), source.width(), source.height(), 8, 0, map.get()));
+    if (transparency) {
+        GraphicsControlBlock control{DISPOSAL_UNSPECIFIED, false, 0, palette.TransparentIndex()};
+        GifByteType extension[4];
+        EGifGCBToExtension(&control, extension);
+        check(EGifPutExtension(gif.get(), GRAPHICS_EXT_FUNC_CODE, 4, extension));
+    }
+    check(EGifPutImageDesc(gif.get(), 0, 0, source.width(), source.height(), false, nullptr));
+    std::vector<GifPixelType> line(size_t(source.width()));
+    for (int y = 0; y < source.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(source.constScanLine(y));
+        for (int x = 0; x < source.width(); ++x)
+            line[size_t(x)] = GifPixelType(palette.Index(row[x]));
+        check(EGifPutLine(gif.get(), line.data(), source.width()));
+    }
+    GifFileType* file = gif.release();
+    if (EGifCloseFile(file, &error) == GIF_ERROR)
+        throw EInvalidGraphicOperation(QStringLiteral("WriteGif: ") + QString::fromLatin1(GifErrorString(error)));
+    return bytes;
+}
+
+TDib ReadTiff(const QByteArray& data)
+{
+    const TTiffFile file(data);
+    const TByteReader& in = file.In();
+    const uint32_t width = file.Value(TagImageWidth, 0), height = file.Value(TagImageLength, 0);
+    CheckDimensions(TiffKind, width, height);
+    const uint32_t compression = file.Value(TagCompression, TiffNoCompression);
+    if (compression != TiffNoCompression && compression != TiffPackBits && compression != TiffLzw &&
+        compression != TiffDeflate && compression != TiffAdobeDeflate)
+        in.Fail(QStringLiteral("compressão não suportada (%1)").arg(compression));
+    const uint32_t photometric = file.Values(TagPhotometric).front();
+    const uint32_t samples = file.Value(TagSamplesPerPixel, 1);
+    const std::vector<uint32_t> bitsPerSample = file.Has(TagBitsPerSample) ? file.Values(TagBitsPerSample)
+                                                                           : std::vector<uint32_t>{1};
+    const uint32_t bits = bitsPerSample.front();
+    const uint32_t colorSamples = photometric == TiffRgb ? 3 : 1;
+    const uint32_t predictor = file.Value(TagPredictor, 1);
+    const bool supported =
+        photometric <= TiffPalette && (samples == colorSamples || samples == colorSamples + 1) &&
+        std::all_of(bitsPerSample.begin(), bitsPerSample.end(), [&](uint32_t b) { return b == bits; }) &&
+        (bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16) && (photometric != TiffRgb || bits >= 8) &&
+        (photometric != TiffPalette || bits <= 8) && file.Value(TagSampleFormat, 1) == 1 &&
+        file.Value(TagFillOrder, 1) == 1 && (samples == 1 || file.Value(TagPlanarConfiguration, 1) == 1) &&
+        (predictor == 1 || (predictor == 2 && bits >= 8));
+    if (!supported)
+        in.Fail(QStringLiteral("formato de pixel não suportado (fotométrica %1, %2 amostras de %3 bits)")
+                    .arg(photometric)
+                    .arg(samples)
+                    .arg(bits));
+    TTiffPixels pixels{photometric, bits, samples > colorSamples, false, file.BigEndian(), {}};
+    pixels.Associated = pixels.Alpha && file.Value(TagExtraSamples, 2) == 1;
+    if (photometric == TiffPalette) {
+        pixels.ColorMap = file.Values(TagColorMap);
+        if (pixels.ColorMap.size() != 3u << bits)
+            in.Fail(QStringLiteral("paleta inválida"));
+    }
+    // Strips are tiles as wide as the image.
+    const bool tiled = file.Has(TagTileWidth);
+    const uint32_t tileWidth = tiled ? file.Value(TagTileWidth, 0) : width;
+    const uint32_t tileHeight = tiled ? file.Value(TagTileLength, 0)
+                                      : std::clamp<uint32_t>(file.Value(TagRowsPerStrip, height), 1, height);
+    const size_t rowBytes = (size_t(tileWidth) * samples * bits + 7) / 8;
+    // A tile may stick out of the image, but holds no more than the image
+    // or a tile of a usual size would.
+    const uint64_t imageBytes = (uint64_t(width) * samples * bits + 7) / 8 * height;
+    if (tileWidth == 0 || tileHeight == 0 || uint64_t(rowBytes) * tileHeight > std::max<uint64_t>(imageBytes, 1 << 20))
+        in.Fail(QStringLiteral("ladrilhos inválidos (%1 x %2)").arg(tileWidth).arg(tileHeight));
+    const size_t across = (width + tileWidth - 1) / tileWidth, down = (height + tileHeight - 1) / tileHeight;
+    TTiffSegments segments(file, tiled, uint64_t(rowBytes) * tileHeight, across * down);
+    TDib image(int32_t(width), int32_t(height), 32);
+    for (size_t segment = 0; segment < across * down; ++segment) {
+        const uint32_t x0 = uint32_t(segment % across) * tileWidth, y0 = uint32_t(segment / across) * tileHeight;
+        // The last strip holds only the rows left; a tile is always whole.
+        const uint32_t rows = tiled ? tileHeight : std::min(tileHeight, height - y0);
+        uint8_t* rowData = segments.Decode(segment, rowBytes * rows);
+        for (uint32_t y = y0; y < std::min(y0 + rows, height); ++y, rowData += rowBytes) {
+            if (predictor == 2)
+                UndoPredictor(rowData, rowBytes, samples, bits, file.BigEndian());
+            pixels.Store(image, rowData, x0, y, std::min(tileWidth, width - x0));
+        }
+    }
+    return WithoutAlphaIfOpaque(std::move(image));
+}
+
+QByteArray WriteTiff(const TDib& image, TDibAlpha alpha)
+{
+    if (image.Empty())
+        throw EInvalidGraphicOperation(QStringLiteral("WriteTiff: imagem vazia"));
+    const bool withAlpha = alpha != TDibAlpha::Ignored;
+    const QImage source = ArgbImage(image, alpha);
+    const uint16_t samples = withAlpha ? 4 : 3;
+    const uint32_t width = uint32_t(source.width()), height = uint32_t(source.height());
+    const uint16_t entries = withAlpha ? 14 : 13;
+    // Header, directory, then the values that do not fit in it, then pixels.
+    const uint32_t directorySize = 2 + 12u * entries + 4;
+    const uint32_t bitsOffset = 8 + directorySize;
+    const uint32_t resolutionOffset = bitsOffset + 2 * samples;
+    const uint32_t pixelOffset = resolutionOffset + 16;
+    const uint32_t pixelBytes = width * height * samples;
+    TByteWriter out;
+    out.Bytes().append("II", 2);
+    out.U16(42);
+    out.U32(8);
+    out.U16(entries);
+    out.Entry(TagImageWidth, TiffLong, 1, width);
+    out.Entry(TagImageLength, TiffLong, 1, height);
+    out.Entry(TagBitsPerSample, TiffShort, samples, bitsOffset);
+    out.Entry(TagCompression, TiffShort, 1, TiffNoCompression);
+    out.Entry(TagPhotometric, TiffShort, 1, TiffRgb);
+    out.Entry(TagStripOffsets, TiffLong, 1, pixelOffset);
+    out.Entry(TagSamplesPerPixel, TiffShort, 1, samples);
+    out.Entry(TagRowsPerStrip, TiffLong, 1, height);
+    out.Entry(TagStripByteCounts, TiffLong, 1, pixelBytes);
+    out.Entry(TagXResolution, TiffRational, 1, resolutionOffset);
+    out.Entry(TagYResolution, TiffRational, 1, resolutionOffset + 8);
+    out.Entry(TagPlanarConfiguration, TiffShort, 1, 1);
+    out.Entry(TagResolutionUnit, TiffShort, 1, 2); // inches
+    if (withAlpha)
+        out.Entry(TagExtraSamples, TiffShort, 1, 2); // unassociated alpha
+    out.U32(0);
+    for (uint16_t i = 0; i < samples; ++i)
+        out.U16(8);
+    const auto dpi = [](int perMeter) { return uint32_t(perMeter > 0 ? (perMeter * 254 + 5000) / 10000 : 96); };
+    out.U32(dpi(source.dotsPerMeterX()));
+    out.U32(1);
+    out.U32(dpi(source.dotsPerMeterY()));
+    out.U32(1);
+    QByteArray& bytes = out.Bytes();
+    bytes.reserve(qsizetype(pixelOffset + pixelBytes));
+    for (int y = 0; y < source.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(source.constScanLine(y));
+        for (int x = 0; x < source.width(); ++x) {
+            const char pixel[4] = {char(qRed(row[x])), char(qGreen(row[x])), char(qBlue(row[x])), char(qAlpha(row[x]))};
+            bytes.append(pixel, samples);
+        }
+    }
+    return bytes;
+}
+
+QByteArray WriteIco(const TDib& image, TDibAlpha alpha)
+{
+    const int32_t width = image.Width(), height = image.Height();
+    if (image.Empty() || width > 256 || height > 256)
+        throw EInvalidGraphicOperation(
+            QStringLiteral("WriteIco: um ícone tem de 1 a 256 pixels de lado (%1 x %2)").arg(width).arg(height));
+    const TDib pixels = TDib::FromQImage(ArgbImage(image, alpha));
+    TByteWriter out;
+    out.U16(0);
+    out.U16(1); // an icon
+    out.U16(1); // one image
+    out.Bytes().append(char(width & 0xFF)).append(char(height & 0xFF)).append(2, '\0'); // 256 is 0
+    out.U16(1);  // planes
+    out.U16(32); // bits per pixel
+    const qsizetype sizeOffset = out.Bytes().size();
+    out.U32(0);
+    out.U32(22); // the image follows the directory
+    // The height in the header counts the colour rows and the AND mask
+    // below them; the mask is set where the image is fully transparent, for
+    // readers that ignore the alpha.
+    const qsizetype infoOffset = out.Bytes().size();
+    out.Bytes().append(pixels.PackedInfo());
+    out.Patch32(infoOffset + 8, uint32_t(2 * height));
+    out.Bytes().append(pixels.PackedBits());
+    const int32_t maskStride = TDib::StrideFor(width, 1);
+    QByteArray mask(qsizetype(maskStride) * height, '\0');
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x)
+            if (pixels.PixelArgb(x, y) >> 24 == 0)
+                mask[qsizetype(height - 1 - y) * maskStride + x / 8] |= char(0x80 >> (x % 8));
+    out.Bytes().append(mask);
+    out.Patch32(sizeOffset, uint32_t(out.Bytes().size() - infoOffset));
+    return out.Bytes();
+}
+
+// ------------------------------------------------------------ TRasterImage
+
+namespace {
+
+TDibAlpha BitmapAlpha(const TBitmap& bitmap)
+{
+    if (bitmap.GetPixelFormat() != pf32bit && bitmap.GetPixelFormat() != pfDevice)
+        return TDibAlpha::Ignored;
+    switch (bitmap.GetAlphaFormat()) {
+    case afDefined:
+        return TDibAlpha::Straight;
+    case afPremultiplied:
+        return TDibAlpha::Premultiplied;
+    case afIgnored:
+        break;
+    }
+    return TDibAlpha::Ignored;
+}
+
+// Pixels taken over from elsewhere, in the decoders' form.
+TDib RasterPixels(const TDib& source, TDibAlpha alpha)
+{
+    return alpha == TDibAlpha::Ignored ? ToBitCount(source, 24) : TDib::FromQImage(ArgbImage(source, alpha));
+}
+
+} // namespace
+
+void TRasterImage::LoadFromStream(TStream& stream) { LoadFromBytes(ReadGraphicBytes(stream)); }
+
+void TRasterImage::LoadFromBytes(const QByteArray& data)
+{
+    if (data.isEmpty()) {
+        Assign(nullptr);
+        return;
+    }
+    FImage = Decode(data);
+    FData = data;
+    Changed(this);
+}
+
+void TRasterImage::SaveToStream(TStream& stream)
+{
+    const QByteArray data = GetData();
+    stream.WriteBuffer(data.constData(), data.size());
+}
+
+QByteArray TRasterImage::GetData()
+{
+    if (FData.isEmpty() && !FImage.Empty())
+        FData = Encode(FImage);
+    return FData;
+}
+
+void TRasterImage::SetImage(TDib image)
+{
+    FImage = std::move(image);
+    FData.clear();
+    Changed(this);
+}
+
+void TRasterImage::Assign(TPersistent* source)
+{
+    if (!source) {
+        FData.clear();
+        FImage = TDib();
+        Changed(this);
+    } else if (source->ClassType() == ClassType()) {
+        const auto* same = static_cast<const TRasterImage*>(source);
+        FData = same->FData;
+        FImage = same->FImage;
+        Changed(this);
+    } else if (const auto* raster = dynamic_cast<const TRasterImage*>(source)) {
+        SetImage(raster->FImage);
+    } else if (auto* bitmap = dynamic_cast<TBitmap*>(source)) {
+        SetImage(bitmap->GetEmpty() ? TDib() : RasterPixels(bitmap->GetDib(), BitmapAlpha(*bitmap)));
+    } else {
+        inherited::Assign(source);
+    }
+}
+
+void TRasterImage::Draw(TCanvas& canvas, const TRect& rect)
+{
+    if (!FImage.Empty())
+        DrawDib(canvas, rect, FImage, AlphaOf(FImage));
+}
+
+void TRasterImage::AssignTo(TPersistent* dest)
+{
+    if (auto* bitmap = dynamic_cast<TBitmap*>(dest))
+        bitmap->AssignDib(FImage, FImage.BitCount() == 32 ? afDefined : afIgnored);
+    else
+        inherited::AssignTo(dest);
+}
+
+void TRasterImage::Redecode()
+{
+    if (FData.isEmpty())
+        return;
+    FImage = Decode(FData);
+    Changed(this);
+}
+
+// -------------------------------------------------------------- TJPEGImage
+
+void TJPEGImage::SetCompressionQuality(int value)
+{
+    if (value < 1 || value > 100)
+        throw EInvalidGraphicOperation(
+            QStringLiteral("TJPEGImage.SetCompressionQuality: qualidade fora de 1..100 (%1)").arg(value));
+    FCompressionQuality = value;
+}
+
+void TJPEGImage::SetGrayscale(bool value)
+{
+    if (value == FReadOptions.Grayscale)
+        return;
+    FReadOptions.Grayscale = value;
+    Redecode();
+}
+
+void TJPEGImage::SetPerformance(TJPEGPerformance value)
+{
+    if (value == FReadOptions.Performance)
+        return;
+    FReadOptions.Performance = value;
+    Redecode();
+}
+
+void TJPEGImage::SetScale(TJPEGScale value)
+{
+    if (value == FReadOptions.Scale)
+        return;
+    FReadOptions.Scale = value;
+    Redecode();
+}
+
+void TJPEGImage::Compress()
+{
+    DropData();
+    GetData();
+}
+
+void TJPEGImage::ReadData(TStream& stream) { LoadFromBytes(ReadSizedData(stream)); }
+
+void TJPEGImage::WriteData(TStream& stream) { WriteSizedData(stream, GetData()); }
+
+TDib TJPEGImage::Decode(const QByteArray& data) { return ReadJpeg(data, FReadOptions); }
+
+QByteArray TJPEGImage::Encode(const TDib& image) const
+{
+    return WriteJpeg(image, FCompressionQuality, FReadOptions.Grayscale);
+}
+
+// ----------------------------------------------------------- PNG, GIF, ICO
+
+TDib TPngImage::Decode(const QByteArray& data) { return ReadPng(data); }
+
+QByteArray TPngImage::Encode(const TDib& image) const { return WritePng(image, AlphaOf(image)); }
+
+TDib TGIFImage::Decode(const QByteArray& data) { return ReadGif(data); }
+
+QByteArray TGIFImage::Encode(const TDib& image) const { return WriteGif(image, AlphaOf(image)); }
+
+void TIcon::SetSize(int32_t width, int32_t height)
+{
+    if (width < 0 || height < 0)
+        throw EInvalidGraphicOperation(QStringLiteral("TIcon.SetSize: tamanho inválido (%1 x %2)").arg(width).arg(height));
+    FRequestedWidth = width;
+    FRequestedHeight = height;
+    Redecode();
+}
+
+// The system's icon size when no other was asked for.
+TDib TIcon::Decode(const QByteArray& data)
+{
+    const TIcoReader reader(data);
+    const bool requested = FRequestedWidth > 0 && FRequestedHeight > 0;
+    const int32_t width = requested ? FRequestedWidth : 32, height = requested ? FRequestedHeight : 32;
+    TDib image = reader.Image(reader.IndexForSize(width, height));
+    if (!requested || (image.Width() == width && image.Height() == height))
+        return image;
+    return TDib::FromQImage(image.ToQImage(TDibAlpha::Straight)
+                                .scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                .convertToFormat(QImage::Format_ARGB32));
+}
+
+QByteArray TIcon::Encode(const TDib& image) const { return WriteIco(image, AlphaOf(image)); }
+
+// --------------------------------------------------------------- TWICImage
+
+void TWICImage::SetImageFormat(TWICImageFormat value)
+{
+    if (value == wifWMPhoto || value == wifOther)
+        throw EInvalidGraphicOperation(QStringLiteral("TWICImage.SetImageFormat: formato sem codificador (%1)")
+                                           .arg(GetEnumName(value)));
+    if (value == FImageFormat)
+        return;
+    FImageFormat = value;
+    DropData();
+}
+
+TDib TWICImage::Decode(const QByteArray& data)
+{
+    const TWICImageFormat format = DetectImageFormat(data);
+    TDib image;
+    switch (format) {
+    case wifBmp: {
+        const TDib bitmap = ReadBmp(data);
+        image = RasterPixels(bitmap, UsesAlpha(bitmap) ? TDibAlpha::Straight : TDibAlpha::Ignored);
+        break;
+    }
+    case wifPng:
+        image = ReadPng(data);
+        break;
+    case wifJpeg:
+        image = ReadJpeg(data);
+        break;
+    case wifGif:
+        image = ReadGif(data);
+        break;
+    case wifTiff:
+        image = ReadTiff(data);
+        break;
+    case wifWMPhoto:
+    case wifOther:
+        RaiseInvalidGraphic(QStringLiteral("Imagem"), QStringLiteral("formato desconhecido"));
+    }
+    FImageFormat = format;
+    return image;
+}
+
+QByteArray TWICImage::Encode(const TDib& image) const
+{
+    switch (FImageFormat) {
+    case wifPng:
+        return WritePng(image, AlphaOf(image));
+    case wifJpeg:
+        return WriteJpeg(image);
+    case wifGif:
+        return WriteGif(image, AlphaOf(image));
+    case wifTiff:
+        return WriteTiff(image, AlphaOf(image));
+    case wifBmp:
+    case wifWMPhoto:
+    case wifOther:
+        break;
+    }
+    return WriteBmp(image);
+}

@@ -1,0 +1,32 @@
+#pragma once
+// DrawText: a text formatted in a rectangle by the platform's DT_* flags, on
+// any canvas (each line becomes one ExtTextOut, so a metafile records it as
+// text). The lines are:
+// - the text cut at every CR LF, CR or LF, unless DT_SINGLELINE;
+// - with DT_WORDBREAK, cut further at spaces so each fits the width: the
+//   spaces at a cut are dropped, and a word wider than the rectangle stands
+//   alone on its line, or with DT_EDITCONTROL is cut between characters;
+// - with DT_EXPANDTABS, tabs advance to the next multiple of 8 average
+//   character widths (bits 8-15 give the count with DT_TABSTOP);
+// - unless DT_NOPREFIX, "&x" shows x underlined and "&&" shows "&"
+//   (DT_HIDEPREFIX drops the underline, DT_PREFIXONLY draws only it);
+// - a line wider than the rectangle ends in "..." with DT_END_ELLIPSIS (for
+//   word-broken text only the text's last line, or with DT_EDITCONTROL the
+//   last line that fits the height when more text follows), is cut at a word
+//   with DT_WORD_ELLIPSIS, or keeps the part after its last path separator
+//   with DT_PATH_ELLIPSIS.
+// Each line is tmHeight high (plus the external leading with
+// DT_EXTERNALLEADING), aligned by DT_CENTER or DT_RIGHT; a single line is
+// placed by DT_VCENTER or DT_BOTTOM. Output is clipped to the rectangle
+// unless DT_NOCLIP. The canvas's text alignment is taken as TA_LEFT |
+// TA_TOP while drawing.
+
+#include "platform/graphics/Canvas.h"
+
+#include <QString>
+
+// Draws the text and answers its height (with DT_VCENTER or DT_BOTTOM on a
+// single line: from the rectangle's top to the bottom of the text). With
+// DT_CALCRECT nothing is drawn: the rectangle's right and bottom move to
+// bound the lines (an empty text is one empty line).
+int32_t DrawText(TCanvas& canvas, const QString& text, TRect& rect, uint32_t format);

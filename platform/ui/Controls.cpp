@@ -1,0 +1,1895 @@
+#include "platform/ui/Controls.h"
+
+#include "platform/rtl/Exceptions.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/Menus.h"
+#include "platform/ui/WidgetBridge.h"
+
+#include <QApplication>
+#include <QColor>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+
+#include <algorithm>
+
+namespace {
+
+TControl* CaptureControl = nullptr;
+
+// What a control canvas draws on while its control has no window to draw on.
+QImage* ScratchImage()
+{
+    static QImage image(1, 1, QImage::Format_RGB32);
+    return &image;
+}
+
+bool IsMouseMessage(uint32_t msg)
+{
+    return msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST;
+}
+
+bool IsDoubleClick(uint32_t msg)
+{
+    return msg == WM_LBUTTONDBLCLK || msg == WM_RBUTTONDBLCLK || msg == WM_MBUTTONDBLCLK;
+}
+
+TRect Moved(TRect rect, const TPoint& by)
+{
+    OffsetRect(rect, by.X, by.Y);
+    return rect;
+}
+
+} // namespace
+
+// ===========================================================================
+// TControlCanvas
+
+VELMIRA_CLASS_INFO(TControlCanvas, table) {}
+
+TControlCanvas::TControlCanvas() : TPainterCanvas(ScratchImage()) {}
+
+TControlCanvas::~TControlCanvas()
+{
+    SetControl(nullptr);
+}
+
+void TControlCanvas::SetControl(TControl* value)
+{
+    if (value == FControl)
+        return;
+    if (FControl)
+        FControl->RemoveCanvas(this);
+    FControl = value;
+    if (FControl)
+        FControl->AddCanvas(this);
+    Rebind();
+}
+
+void TControlCanvas::Attach(const TCanvas& dc)
+{
+    const auto* painter = dynamic_cast<const TPainterCanvas*>(&dc);
+    if (!painter || !painter->Image())
+        throw EInvalidOperation(
+            QStringLiteral("TControlCanvas.Attach: o dispositivo de pintura não tem pixels"));
+    FAttached = true;
+    SetImage(painter->Image());
+    SetViewportOrg(dc.GetViewportOrg());
+    TRegion clip;
+    if (dc.GetClipRgn(clip))
+        SelectClipRgn(&clip);
+    else
+        SelectClipRgn(nullptr);
+}
+
+void TControlCanvas::Detach()
+{
+    FAttached = false;
+    Rebind();
+}
+
+void TControlCanvas::PaintOn(const TCanvas& dc, const std::function<void()>& paint)
+{
+    Attach(dc);
+    try {
+        paint();
+    } catch (...) {
+        Detach();
+        throw;
+    }
+    Detach();
+}
+
+void TControlCanvas::Rebind()
+{
+    if (FAttached)
+        return;
+    TPoint origin;
+    TRect clip;
+    QImage* target = FControl ? FControl->PaintTarget(origin, clip) : nullptr;
+    if (!target) {
+        SetImage(ScratchImage());
+        SetViewportOrg({0, 0});
+        SelectClipRgn(nullptr);
+        OnChange = nullptr;
+        return;
+    }
+    SetImage(target);
+    SetViewportOrg(origin);
+    const TRegion region(clip);
+    SelectClipRgn(&region);
+    // Drawing between paints shows at once, as on a window.
+    OnChange = [control = FControl](TObject*) {
+        TWinControl* window = dynamic_cast<TWinControl*>(control);
+        if (!window)
+            window = control->GetParent();
+        if (window && window->HandleAllocated())
+            window->Widget()->update();
+    };
+}
+
+// ===========================================================================
+// TControl
+
+VELMIRA_CLASS_INFO(TControl, table)
+{
+    table.Property("Left", &TControl::GetLeft, &TControl::SetLeft);
+    table.Property("Top", &TControl::GetTop, &TControl::SetTop);
+    table.Property("Width", &TControl::GetWidth, &TControl::SetWidth);
+    table.Property("Height", &TControl::GetHeight, &TControl::SetHeight);
+    table.Property("Align", &TControl::GetAlign, &TControl::SetAlign).Default(alNone);
+    table.Property("Anchors", &TControl::GetAnchors, &TControl::SetAnchors).Default(TAnchors{akLeft, akTop});
+    table.Property("Color", &TControl::GetColor, &TControl::SetColor).TypeName("TColor");
+    table.Property("Cursor", &TControl::GetCursor, &TControl::SetCursor)
+        .Default(crDefault)
+        .TypeName("TCursor");
+    table.Property("Enabled", &TControl::GetEnabled, &TControl::SetEnabled).Default(true);
+    table.Property("Font", &TControl::GetFont, &TControl::SetFont);
+    table.Property("Hint", &TControl::GetHint, &TControl::SetHint);
+    table.Property("ParentColor", &TControl::GetParentColor, &TControl::SetParentColor).Default(true);
+    table.Property("ParentFont", &TControl::GetParentFont, &TControl::SetParentFont).Default(true);
+    table.Property("ParentShowHint", &TControl::GetParentShowHint, &TControl::SetParentShowHint)
+        .Default(true);
+    table.Property("PopupMenu", &TControl::GetPopupMenu, &TControl::SetPopupMenu);
+    table.Property("ShowHint", &TControl::GetShowHint, &TControl::SetShowHint).Default(false);
+    table.Property("Visible", &TControl::GetVisible, &TControl::SetVisible).Default(true);
+    table.Property("OnClick", &TControl::OnClick, &TControl::OnClick);
+    table.Property("OnDblClick", &TControl::OnDblClick, &TControl::OnDblClick);
+    table.Property("OnMouseDown", &TControl::OnMouseDown, &TControl::OnMouseDown);
+    table.Property("OnMouseEnter", &TControl::OnMouseEnter, &TControl::OnMouseEnter);
+    table.Property("OnMouseLeave", &TControl::OnMouseLeave, &TControl::OnMouseLeave);
+    table.Property("OnMouseMove", &TControl::OnMouseMove, &TControl::OnMouseMove);
+    table.Property("OnMouseUp", &TControl::OnMouseUp, &TControl::OnMouseUp);
+    table.Property("OnMouseWheel", &TControl::OnMouseWheel, &TControl::OnMouseWheel);
+    table.Property("OnResize", &TControl::OnResize, &TControl::OnResize);
+}
+
+TControl::TControl(TComponent* owner)
+    : TComponent(owner), FControlStyle{csCaptureMouse, csClickEvents, csSetCaption, csDoubleClicks},
+      FFont(std::make_unique<TFont>())
+{
+    FFont->OnChange = [this](TObject*) { FontChanged(); };
+}
+
+TControl::~TControl()
+{
+    Destroying();
+    if (CaptureControl == this)
+        CaptureControl = nullptr;
+    if (TApplication* app = Application())
+        app->ControlDestroying(this);
+    for (TControlCanvas* canvas : std::vector<TControlCanvas*>(FCanvases))
+        canvas->SetControl(nullptr);
+    if (FParent)
+        FParent->RemoveControl(this);
+}
+
+TComponent* TControl::GetParentComponent() const
+{
+    return FParent;
+}
+
+void TControl::SetParentComponent(TComponent* value)
+{
+    if (auto* parent = dynamic_cast<TWinControl*>(value))
+        SetParent(parent);
+}
+
+void TControl::SetParent(TWinControl* value)
+{
+    if (value == FParent)
+        return;
+    for (const TControl* p = value; p; p = p->FParent)
+        if (p == this)
+            throw EInvalidOperation(
+                QStringLiteral("TControl.SetParent: um controle não pode conter a si mesmo"));
+    if (FParent)
+        FParent->RemoveControl(this);
+    if (value)
+        value->InsertControl(this);
+}
+
+void TControl::SetBounds(int32_t left, int32_t top, int32_t width, int32_t height)
+{
+    width = std::max(width, 0);
+    height = std::max(height, 0);
+    if (left == FLeft && top == FTop && width == FWidth && height == FHeight)
+        return;
+    const TRect old = GetBoundsRect();
+    FLeft = left;
+    FTop = top;
+    FWidth = width;
+    FHeight = height;
+    if (FParent && !FParent->FAligning) {
+        FAnchorBounds = GetBoundsRect();
+        FAnchorParentSize = {FParent->GetClientWidth(), FParent->GetClientHeight()};
+    }
+    BoundsChanged(old);
+    TWindowPos pos{this, FLeft, FTop, FWidth, FHeight};
+    Perform(WM_WINDOWPOSCHANGED, 0, PointerToParam(&pos));
+    if (old.Left != FLeft || old.Top != FTop)
+        Perform(WM_MOVE, 0, MakeLParam(FLeft, FTop));
+    if (old.Width() != FWidth || old.Height() != FHeight)
+        Perform(WM_SIZE, SIZE_RESTORED, MakeLParam(GetClientWidth(), GetClientHeight()));
+    RequestAlign();
+}
+
+void TControl::BoundsChanged(const TRect& oldBounds)
+{
+    if (FParent && FVisible) {
+        FParent->InvalidateRect(oldBounds);
+        FParent->InvalidateRect(GetBoundsRect());
+    }
+    RebindCanvases();
+}
+
+TRect TControl::GetClientRect() const
+{
+    return {0, 0, FWidth, FHeight};
+}
+
+void TControl::SetClientSize(int32_t width, int32_t height)
+{
+    SetBounds(FLeft, FTop, FWidth - GetClientWidth() + width, FHeight - GetClientHeight() + height);
+}
+
+TPoint TControl::GetClientOrigin() const
+{
+    if (!FParent)
+        return {FLeft, FTop};
+    const TPoint origin = FParent->GetClientOrigin();
+    return {origin.X + FLeft, origin.Y + FTop};
+}
+
+TPoint TControl::ClientToScreen(const TPoint& point) const
+{
+    const TPoint origin = GetClientOrigin();
+    return {point.X + origin.X, point.Y + origin.Y};
+}
+
+TPoint TControl::ScreenToClient(const TPoint& point) const
+{
+    const TPoint origin = GetClientOrigin();
+    return {point.X - origin.X, point.Y - origin.Y};
+}
+
+void TControl::SetAlign(TAlign value)
+{
+    if (value == FAlign)
+        return;
+    FAlign = value;
+    RequestAlign();
+}
+
+void TControl::SetAnchors(const TAnchors& value)
+{
+    FAnchors = value;
+    if (FParent) {
+        FAnchorBounds = GetBoundsRect();
+        FAnchorParentSize = {FParent->GetClientWidth(), FParent->GetClientHeight()};
+    }
+}
+
+void TControl::ApplyAnchors(const TSize& oldSize, const TSize& newSize)
+{
+    if (FAnchorParentSize == TSize{} || oldSize == newSize)
+        return;
+    const TRect b = FAnchorBounds;
+    // One axis: with both anchors the size follows the parent, with the far
+    // one only the position does, with neither the control keeps its
+    // centre's share of the parent.
+    auto axis = [](bool nearSide, bool farSide, int32_t pos, int32_t size, int32_t oldParent,
+                   int32_t newParent, int32_t& outPos, int32_t& outSize) {
+        outPos = pos;
+        outSize = size;
+        const int32_t delta = newParent - oldParent;
+        if (nearSide && farSide)
+            outSize = std::max(size + delta, 0);
+        else if (farSide)
+            outPos = pos + delta;
+        else if (!nearSide && oldParent > 0)
+            outPos = MulDiv(pos + size / 2, newParent, oldParent) - size / 2;
+    };
+    int32_t left, width, top, height;
+    axis(FAnchors.Contains(akLeft), FAnchors.Contains(akRight), b.Left, b.Width(), FAnchorParentSize.cx,
+         newSize.cx, left, width);
+    axis(FAnchors.Contains(akTop), FAnchors.Contains(akBottom), b.Top, b.Height(), FAnchorParentSize.cy,
+         newSize.cy, top, height);
+    SetBounds(left, top, width, height);
+}
+
+void TControl::RequestAlign()
+{
+    if (FParent && FAlign != alNone)
+        FParent->AlignControl(this);
+}
+
+void TControl::SetVisible(bool value)
+{
+    if (value == FVisible)
+        return;
+    FVisible = value;
+    Perform(CM_VISIBLECHANGED, value);
+    if (FParent)
+        FParent->InvalidateRect(GetBoundsRect());
+    RequestAlign();
+}
+
+bool TControl::Showing() const
+{
+    return FVisible && FParent && FParent->Showing();
+}
+
+template <class T> void TControl::Change(T& field, const T& value, uint32_t message)
+{
+    if (field == value)
+        return;
+    field = value;
+    Perform(message);
+}
+
+void TControl::FollowParent(bool& flag, bool value, uint32_t message)
+{
+    flag = value;
+    if (value)
+        Perform(message);
+}
+
+void TControl::SetEnabled(bool value)
+{
+    Change(FEnabled, value, CM_ENABLEDCHANGED);
+}
+
+void TControl::SetColor(TColor value)
+{
+    FParentColor = false;
+    Change(FColor, value, CM_COLORCHANGED);
+}
+
+void TControl::SetParentColor(bool value)
+{
+    FollowParent(FParentColor, value, CM_PARENTCOLORCHANGED);
+}
+
+void TControl::SetParentFont(bool value)
+{
+    FollowParent(FParentFont, value, CM_PARENTFONTCHANGED);
+}
+
+void TControl::FontChanged()
+{
+    if (!FApplyingParentFont)
+        FParentFont = false;
+    Perform(CM_FONTCHANGED);
+}
+
+void TControl::SetText(const QString& value)
+{
+    Change(FText, value, CM_TEXTCHANGED);
+}
+
+void TControl::SetShowHint(bool value)
+{
+    FParentShowHint = false;
+    Change(FShowHint, value, CM_SHOWHINTCHANGED);
+}
+
+void TControl::SetParentShowHint(bool value)
+{
+    FollowParent(FParentShowHint, value, CM_PARENTSHOWHINTCHANGED);
+}
+
+void TControl::SetCursor(TCursor value)
+{
+    Change(FCursor, value, CM_CURSORCHANGED);
+}
+
+void TControl::SetPopupMenu(TPopupMenu* value)
+{
+    if (FPopupMenu)
+        FPopupMenu->RemoveFreeNotification(this);
+    FPopupMenu = value;
+    if (FPopupMenu)
+        FPopupMenu->FreeNotification(this);
+}
+
+void TControl::Notification(TComponent* component, TOperation operation)
+{
+    TComponent::Notification(component, operation);
+    if (operation == opRemove && component == FPopupMenu)
+        FPopupMenu = nullptr;
+}
+
+intptr_t TControl::Perform(uint32_t msg, uintptr_t wParam, intptr_t lParam)
+{
+    TMessage message{msg, wParam, lParam, 0};
+    WndProc(message);
+    return message.Result;
+}
+
+void TControl::WndProc(TMessage& message)
+{
+    if (IsMouseMessage(message.Msg)) {
+        // A window that does not take double clicks hears a second press.
+        if (IsDoubleClick(message.Msg) && !FControlStyle.Contains(csDoubleClicks))
+            message.Msg -= 2;
+        if (message.Msg == WM_MOUSEMOVE)
+            if (TApplication* app = Application())
+                app->HintMouseMessage(this, message);
+    }
+    Dispatch(message);
+}
+
+void TControl::Dispatch(TMessage& message)
+{
+    switch (message.Msg) {
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+    case WM_RBUTTONDBLCLK:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONUP:
+    case WM_MBUTTONDBLCLK:
+        HandleMouse(message);
+        return;
+    case WM_MOUSEWHEEL: {
+        const auto delta = static_cast<int16_t>(HiWord(message.WParam));
+        if (DoMouseWheel(KeysToShiftState(LoWord(message.WParam)), delta, LParamToPoint(message.LParam)))
+            message.Result = 1;
+        else if (FParent)
+            message.Result = FParent->Perform(message.Msg, message.WParam, message.LParam);
+        return;
+    }
+    case WM_CONTEXTMENU: {
+        TPoint point = LParamToPoint(message.LParam);
+        if (point.X == -1 && point.Y == -1)
+            point = ClientToScreen({0, 0});
+        if (ShowPopupMenu(point))
+            message.Result = 1;
+        else if (FParent)
+            message.Result = FParent->Perform(message.Msg, message.WParam, message.LParam);
+        return;
+    }
+    case WM_SIZE:
+        Resize();
+        return;
+    case CM_MOUSEENTER:
+        if (OnMouseEnter)
+            OnMouseEnter(this);
+        return;
+    case CM_MOUSELEAVE:
+        if (TApplication* app = Application())
+            app->HintMouseLeave(this);
+        if (OnMouseLeave)
+            OnMouseLeave(this);
+        return;
+    case CM_HITTEST:
+        message.Result = HTCLIENT;
+        return;
+    case CM_ENABLEDCHANGED:
+    case CM_TEXTCHANGED:
+    case CM_COLORCHANGED:
+    case CM_FONTCHANGED:
+        Invalidate();
+        return;
+    case CM_PARENTCOLORCHANGED:
+        if (FParentColor && FParent && FColor != FParent->GetColor()) {
+            FColor = FParent->GetColor();
+            Perform(CM_COLORCHANGED);
+        }
+        return;
+    case CM_PARENTFONTCHANGED:
+        if (FParentFont && FParent) {
+            FApplyingParentFont = true;
+            FFont->Assign(FParent->GetFont());
+            FApplyingParentFont = false;
+        }
+        return;
+    case CM_PARENTSHOWHINTCHANGED:
+        if (FParentShowHint && FParent && FShowHint != FParent->GetShowHint()) {
+            FShowHint = FParent->GetShowHint();
+            Perform(CM_SHOWHINTCHANGED);
+        }
+        return;
+    case CM_CANCELMODE:
+        SetMouseCapture(false);
+        return;
+    default:
+        DefaultHandler(message);
+    }
+}
+
+void TControl::DefaultHandler(TMessage& message)
+{
+    message.Result = 0;
+}
+
+void TControl::HandleMouse(TMessage& message)
+{
+    const TPoint p = LParamToPoint(message.LParam);
+    const TShiftState shift = KeysToShiftState(message.WParam);
+    const bool events = !FControlStyle.Contains(csNoStdEvents);
+    switch (message.Msg) {
+    case WM_MOUSEMOVE:
+        if (events)
+            MouseMove(shift, p.X, p.Y);
+        return;
+    case WM_LBUTTONDOWN:
+        MouseButtonDown(message, mbLeft);
+        return;
+    case WM_RBUTTONDOWN:
+        MouseButtonDown(message, mbRight);
+        return;
+    case WM_MBUTTONDOWN:
+        MouseButtonDown(message, mbMiddle);
+        return;
+    case WM_LBUTTONUP:
+        MouseButtonUp(message, mbLeft);
+        return;
+    case WM_RBUTTONUP:
+        MouseButtonUp(message, mbRight);
+        // The window's own answer to a right click: the context menu.
+        Perform(WM_CONTEXTMENU, 0, PointToLParam(ClientToScreen(p)));
+        return;
+    case WM_MBUTTONUP:
+        MouseButtonUp(message, mbMiddle);
+        return;
+    case WM_LBUTTONDBLCLK:
+        if (FControlStyle.Contains(csCaptureMouse))
+            SetMouseCapture(true);
+        if (FControlStyle.Contains(csClickEvents))
+            DblClick();
+        if (events)
+            MouseDown(mbLeft, shift + TShiftState{ssDouble}, p.X, p.Y);
+        return;
+    case WM_RBUTTONDBLCLK:
+    case WM_MBUTTONDBLCLK:
+        if (events)
+            MouseDown(message.Msg == WM_RBUTTONDBLCLK ? mbRight : mbMiddle, shift + TShiftState{ssDouble},
+                      p.X, p.Y);
+        return;
+    default:
+        return;
+    }
+}
+
+void TControl::MouseButtonDown(TMessage& message, TMouseButton button)
+{
+    if (button == mbLeft) {
+        FControlState.Include(csLButtonDown);
+        if (FControlStyle.Contains(csCaptureMouse))
+            SetMouseCapture(true);
+        if (FControlStyle.Contains(csClickEvents))
+            FControlState.Include(csClicked);
+    }
+    if (!FControlStyle.Contains(csNoStdEvents)) {
+        const TPoint p = LParamToPoint(message.LParam);
+        MouseDown(button, KeysToShiftState(message.WParam), p.X, p.Y);
+    }
+}
+
+void TControl::MouseButtonUp(TMessage& message, TMouseButton button)
+{
+    const TPoint p = LParamToPoint(message.LParam);
+    if (button == mbLeft) {
+        FControlState.Exclude(csLButtonDown);
+        if (FControlStyle.Contains(csCaptureMouse))
+            SetMouseCapture(false);
+        if (FControlState.Contains(csClicked)) {
+            FControlState.Exclude(csClicked);
+            if (GetClientRect().Contains(p.X, p.Y))
+                Click();
+        }
+    }
+    if (!FControlStyle.Contains(csNoStdEvents))
+        MouseUp(button, KeysToShiftState(message.WParam), p.X, p.Y);
+}
+
+void TControl::MouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y)
+{
+    if (OnMouseDown)
+        OnMouseDown(this, button, shift, x, y);
+}
+
+void TControl::MouseUp(TMouseButton button, TShiftState shift, int32_t x, int32_t y)
+{
+    if (OnMouseUp)
+        OnMouseUp(this, button, shift, x, y);
+}
+
+void TControl::MouseMove(TShiftState shift, int32_t x, int32_t y)
+{
+    if (OnMouseMove)
+        OnMouseMove(this, shift, x, y);
+}
+
+bool TControl::DoMouseWheel(TShiftState shift, int32_t wheelDelta, const TPoint& mousePos)
+{
+    bool handled = false;
+    if (OnMouseWheel)
+        OnMouseWheel(this, shift, wheelDelta, mousePos, handled);
+    return handled;
+}
+
+void TControl::Resize()
+{
+    if (OnResize)
+        OnResize(this);
+}
+
+void TControl::Click()
+{
+    if (OnClick)
+        OnClick(this);
+}
+
+void TControl::DblClick()
+{
+    if (OnDblClick)
+        OnDblClick(this);
+}
+
+bool TControl::ShowPopupMenu(const TPoint& screenPoint)
+{
+    if (!FPopupMenu || !FPopupMenu->GetAutoPopup())
+        return false;
+    CancelMode();
+    FPopupMenu->SetPopupComponent(this);
+    FPopupMenu->Popup(screenPoint.X, screenPoint.Y);
+    return true;
+}
+
+void TControl::Invalidate()
+{
+    if (FParent && FVisible)
+        FParent->InvalidateRect(GetBoundsRect());
+}
+
+void TControl::Update()
+{
+    if (FParent)
+        FParent->Update();
+}
+
+void TControl::Repaint()
+{
+    Invalidate();
+    Update();
+}
+
+bool TControl::GetMouseCapture() const
+{
+    return CaptureControl == this;
+}
+
+void TControl::SetMouseCapture(bool value)
+{
+    if (value)
+        SetCaptureControl(this);
+    else if (CaptureControl == this)
+        SetCaptureControl(nullptr);
+}
+
+void TControl::BringToFront()
+{
+    if (!FParent)
+        return;
+    auto& list = FParent->FControls;
+    std::erase(list, this);
+    list.push_back(this);
+    if (auto* window = dynamic_cast<TWinControl*>(this); window && window->HandleAllocated())
+        window->Widget()->raise();
+    Invalidate();
+}
+
+void TControl::SendToBack()
+{
+    if (!FParent)
+        return;
+    auto& list = FParent->FControls;
+    std::erase(list, this);
+    list.insert(list.begin(), this);
+    if (auto* window = dynamic_cast<TWinControl*>(this); window && window->HandleAllocated())
+        window->Widget()->lower();
+    Invalidate();
+}
+
+void TControl::AddCanvas(TControlCanvas* canvas)
+{
+    FCanvases.push_back(canvas);
+}
+
+void TControl::RemoveCanvas(TControlCanvas* canvas)
+{
+    std::erase(FCanvases, canvas);
+}
+
+void TControl::RebindCanvases()
+{
+    for (TControlCanvas* canvas : FCanvases)
+        canvas->Rebind();
+}
+
+QImage* TControl::PaintTarget(TPoint& origin, TRect& clip)
+{
+    if (!FParent)
+        return nullptr;
+    TRect parentClip;
+    QImage* image = FParent->PaintTarget(origin, parentClip);
+    origin = {origin.X + FLeft, origin.Y + FTop};
+    IntersectRect(clip, parentClip, Bounds(origin.X, origin.Y, FWidth, FHeight));
+    return image;
+}
+
+// ===========================================================================
+// Capture
+
+TControl* GetCaptureControl()
+{
+    return CaptureControl;
+}
+
+void SetCaptureControl(TControl* control)
+{
+    if (control == CaptureControl)
+        return;
+    TControl* old = CaptureControl;
+    CaptureControl = control;
+    if (old)
+        old->Perform(WM_CAPTURECHANGED, 0, PointerToParam(control));
+}
+
+void ReleaseCapture()
+{
+    SetCaptureControl(nullptr);
+}
+
+void CancelMode()
+{
+    TControl* capture = CaptureControl;
+    if (capture)
+        capture->Perform(CM_CANCELMODE, 0, PointerToParam(capture));
+    TWinControl* focused = Screen()->GetActiveControl();
+    if (focused && focused != capture)
+        focused->Perform(CM_CANCELMODE, 0, PointerToParam(focused));
+    ReleaseCapture();
+}
+
+// ===========================================================================
+// TWinControl
+
+VELMIRA_CLASS_INFO(TWinControl, table)
+{
+    table.Property("TabOrder", &TWinControl::GetTabOrder, &TWinControl::SetTabOrder);
+    table.Property("TabStop", &TWinControl::GetTabStop, &TWinControl::SetTabStop).Default(false);
+    table.Property("OnEnter", &TWinControl::OnEnter, &TWinControl::OnEnter);
+    table.Property("OnExit", &TWinControl::OnExit, &TWinControl::OnExit);
+    table.Property("OnKeyDown", &TWinControl::OnKeyDown, &TWinControl::OnKeyDown);
+    table.Property("OnKeyPress", &TWinControl::OnKeyPress, &TWinControl::OnKeyPress);
+    table.Property("OnKeyUp", &TWinControl::OnKeyUp, &TWinControl::OnKeyUp);
+}
+
+TWinControl::TWinControl(TComponent* owner) : TControl(owner) {}
+
+TWinControl::~TWinControl()
+{
+    Destroying();
+    if (TApplication* app = Application())
+        app->ControlDestroying(this);
+    if (TForm* form = GetParentForm(this); form && form != this)
+        form->DefocusControl(this, true);
+    while (!FControls.empty())
+        delete FControls.back();
+    FTimers.clear();
+    // The bridge goes first, so the widget's last events reach no one.
+    FBridge.reset();
+    FWidget.reset();
+}
+
+TControl* TWinControl::GetControl(int32_t index) const
+{
+    if (index < 0 || index >= GetControlCount())
+        throw EListError(QStringLiteral("TWinControl.GetControl: índice %1 fora da lista").arg(index));
+    return FControls[static_cast<size_t>(index)];
+}
+
+bool TWinControl::ContainsControl(const TControl* control) const
+{
+    return ControlContains(this, control);
+}
+
+TControl* TWinControl::ControlAtPos(const TPoint& point, bool allowDisabled, bool allowWinControls) const
+{
+    for (auto it = FControls.rbegin(); it != FControls.rend(); ++it) {
+        TControl* c = *it;
+        if (!c->FVisible || (!allowDisabled && !c->FEnabled))
+            continue;
+        if (!allowWinControls && dynamic_cast<TWinControl*>(c))
+            continue;
+        if (!c->GetBoundsRect().Contains(point.X, point.Y))
+            continue;
+        if (c->Perform(CM_HITTEST, 0, PointToLParam({point.X - c->FLeft, point.Y - c->FTop})) != 0)
+            return c;
+    }
+    return nullptr;
+}
+
+void TWinControl::Broadcast(TMessage& message)
+{
+    for (size_t i = 0; i < FControls.size(); ++i) {
+        FControls[i]->WndProc(message);
+        if (message.Result != 0)
+            return;
+    }
+}
+
+void TWinControl::NotifyControls(uint32_t msg)
+{
+    TMessage message{msg, 0, 0, 0};
+    Broadcast(message);
+}
+
+void TWinControl::InsertControl(TControl* control)
+{
+    FControls.push_back(control);
+    control->FParent = this;
+    auto* window = dynamic_cast<TWinControl*>(control);
+    if (window) {
+        FTabList.push_back(window);
+        if (FWidget)
+            window->HandleNeeded();
+        window->ApplyWindowFlags();
+        window->UpdateWidgetGeometry();
+        window->UpdateWidgetVisibility();
+    }
+    control->FAnchorBounds = control->GetBoundsRect();
+    control->FAnchorParentSize = {GetClientWidth(), GetClientHeight()};
+    control->Perform(CM_PARENTCOLORCHANGED);
+    control->Perform(CM_PARENTFONTCHANGED);
+    control->Perform(CM_PARENTSHOWHINTCHANGED);
+    control->RebindCanvases();
+    if (control->FAlign != alNone)
+        AlignControl(control);
+    control->Invalidate();
+}
+
+void TWinControl::RemoveControl(TControl* control)
+{
+    if (FMouseControl == control)
+        FMouseControl = nullptr;
+    if (TForm* form = GetParentForm(this))
+        form->DefocusControl(control, true);
+    InvalidateRect(control->GetBoundsRect());
+    std::erase(FControls, control);
+    control->FParent = nullptr;
+    if (auto* window = dynamic_cast<TWinControl*>(control)) {
+        std::erase(FTabList, window);
+        window->ApplyWindowFlags();
+        window->UpdateWidgetVisibility();
+    }
+    control->RebindCanvases();
+    if (control->FAlign != alNone)
+        Realign();
+}
+
+void TWinControl::DisableAlign()
+{
+    ++FAlignLevel;
+}
+
+void TWinControl::EnableAlign()
+{
+    if (FAlignLevel > 0)
+        --FAlignLevel;
+    if (FAlignLevel == 0 && FAlignNeeded)
+        Realign();
+}
+
+void TWinControl::Realign()
+{
+    AlignControl(nullptr);
+}
+
+void TWinControl::AlignControl(TControl* control)
+{
+    if (FAligning)
+        return;
+    if (AlignDisabled()) {
+        FAlignNeeded = true;
+        return;
+    }
+    FAlignNeeded = false;
+    FAligning = true;
+    try {
+        TRect rect = GetClientRect();
+        AdjustClientRect(rect);
+        AlignControls(control, rect);
+    } catch (...) {
+        FAligning = false;
+        throw;
+    }
+    FAligning = false;
+}
+
+void TWinControl::AdjustClientRect(TRect& /*rect*/) {}
+
+void TWinControl::AlignControls(TControl* control, TRect& rect)
+{
+    const TSize clientSize{GetClientWidth(), GetClientHeight()};
+    const TSize oldSize = FLastClientSize == TSize{} ? clientSize : FLastClientSize;
+    FLastClientSize = clientSize;
+    for (TControl* c : std::vector<TControl*>(FControls))
+        if (c->FAlign == alNone && c->FAnchors != TAnchors{akLeft, akTop})
+            c->ApplyAnchors(oldSize, clientSize);
+
+    // Whether a goes before b in the stacking of an alignment: the order on
+    // screen decides, a tie puts the later one after for the top and left
+    // and before for the bottom and right.
+    auto before = [](const TControl* a, const TControl* b, TAlign align) {
+        switch (align) {
+        case alTop:
+            return a->FTop < b->FTop;
+        case alBottom:
+            return a->FTop + a->FHeight >= b->FTop + b->FHeight;
+        case alLeft:
+            return a->FLeft < b->FLeft;
+        case alRight:
+            return a->FLeft + a->FWidth >= b->FLeft + b->FWidth;
+        default:
+            return false;
+        }
+    };
+    for (TAlign align : {alTop, alBottom, alLeft, alRight, alClient}) {
+        // The control that asked for the alignment keeps its place against
+        // the others.
+        std::vector<TControl*> list;
+        if (control && control->FAlign == align && control->FVisible)
+            list.push_back(control);
+        for (TControl* c : FControls) {
+            if (c == control || c->FAlign != align || !c->FVisible)
+                continue;
+            auto it = list.begin();
+            while (it != list.end() && !before(c, *it, align))
+                ++it;
+            list.insert(it, c);
+        }
+        for (TControl* c : list) {
+            switch (align) {
+            case alTop:
+                c->SetBounds(rect.Left, rect.Top, rect.Width(), c->FHeight);
+                rect.Top += c->FHeight;
+                break;
+            case alBottom:
+                c->SetBounds(rect.Left, rect.Bottom - c->FHeight, rect.Width(), c->FHeight);
+                rect.Bottom -= c->FHeight;
+                break;
+            case alLeft:
+                c->SetBounds(rect.Left, rect.Top, c->FWidth, rect.Height());
+                rect.Left += c->FWidth;
+                break;
+            case alRight:
+                c->SetBounds(rect.Right - c->FWidth, rect.Top, c->FWidth, rect.Height());
+                rect.Right -= c->FWidth;
+                break;
+            default:
+                c->SetBounds(rect.Left, rect.Top, rect.Width(), rect.Height());
+                break;
+            }
+        }
+    }
+}
+
+int32_t TWinControl::GetTabOrder() const
+{
+    if (!FParent)
+        return -1;
+    const auto& list = FParent->FTabList;
+    return static_cast<int32_t>(std::find(list.begin(), list.end(), this) - list.begin());
+}
+
+void TWinControl::SetTabOrder(int32_t value)
+{
+    if (!FParent)
+        return;
+    auto& list = FParent->FTabList;
+    std::erase(list, this);
+    const auto index = static_cast<size_t>(std::clamp<int32_t>(value, 0, static_cast<int32_t>(list.size())));
+    list.insert(list.begin() + static_cast<std::ptrdiff_t>(index), this);
+}
+
+void TWinControl::SetTabStop(bool value)
+{
+    FTabStop = value;
+}
+
+bool TWinControl::CanFocus() const
+{
+    for (const TWinControl* c = this; c; c = c->FParent) {
+        if (!c->FVisible || !c->FEnabled)
+            return false;
+        if (c->IsTopLevel())
+            return c->Showing();
+    }
+    return false;
+}
+
+void TWinControl::SetFocus()
+{
+    if (TForm* form = GetParentForm(this); form && form != this) {
+        form->FocusControl(this);
+        return;
+    }
+    if (!CanFocus())
+        throw EInvalidOperation(QStringLiteral(
+            "TWinControl.SetFocus: não é possível focar uma janela desabilitada ou invisível"));
+    FControlState.Include(csFocusing);
+    Widget()->setFocus(Qt::OtherFocusReason);
+    FControlState.Exclude(csFocusing);
+}
+
+bool TWinControl::Focused() const
+{
+    return FWidget && FWidget->hasFocus();
+}
+
+void TWinControl::GetTabOrderList(std::vector<TWinControl*>& list) const
+{
+    for (TWinControl* c : FTabList) {
+        list.push_back(c);
+        c->GetTabOrderList(list);
+    }
+}
+
+TWinControl* TWinControl::FindNextControl(TWinControl* current, bool goForward, bool checkTabStop,
+                                          bool checkParent) const
+{
+    std::vector<TWinControl*> list;
+    GetTabOrderList(list);
+    if (list.empty())
+        return nullptr;
+    const auto count = static_cast<int32_t>(list.size());
+    auto found = std::find(list.begin(), list.end(), current);
+    int32_t start =
+        found == list.end() ? (goForward ? count - 1 : 0) : static_cast<int32_t>(found - list.begin());
+    int32_t i = start;
+    do {
+        i = goForward ? (i + 1) % count : (i + count - 1) % count;
+        TWinControl* c = list[static_cast<size_t>(i)];
+        if (c != current && c->CanFocus() && (!checkTabStop || c->FTabStop) &&
+            (!checkParent || c->FParent == this))
+            return c;
+    } while (i != start);
+    return nullptr;
+}
+
+void TWinControl::SelectNext(TWinControl* current, bool goForward, bool checkTabStop)
+{
+    if (TWinControl* next = FindNextControl(current, goForward, checkTabStop, false))
+        next->SetFocus();
+}
+
+void TWinControl::SelectFirst()
+{
+    if (TWinControl* first = FindNextControl(nullptr, true, true, false))
+        first->SetFocus();
+}
+
+QWidget* TWinControl::Widget() const
+{
+    if (!FWidget) {
+        auto* self = const_cast<TWinControl*>(this);
+        if (FParent)
+            FParent->HandleNeeded();
+        if (!FWidget)
+            self->CreateWnd();
+    }
+    return FWidget.get();
+}
+
+std::unique_ptr<QWidget> TWinControl::CreateWidget()
+{
+    return std::make_unique<TControlWidget>(this);
+}
+
+void TWinControl::CreateParams(TCreateParams& /*params*/) {}
+
+void TWinControl::CreateWnd()
+{
+    FWidget = CreateWidget();
+    FBridge = std::make_unique<TWidgetBridge>(this, FWidget.get());
+    FWidget->setFocusPolicy(Qt::NoFocus);
+    FWidget->setMouseTracking(true);
+    if (FParent)
+        FWidget->setParent(FParent->FWidget.get(), Qt::Widget);
+    ApplyWindowFlags();
+    UpdateWidgetGeometry();
+    FWidget->setEnabled(FEnabled);
+    ApplyCursor(this);
+    RecalcNCArea();
+    for (TWinControl* child : FTabList)
+        if (!child->FWidget)
+            child->CreateWnd();
+    UpdateWidgetVisibility();
+}
+
+void TWinControl::RecreateWnd()
+{
+    ApplyWindowFlags();
+    UpdateWidgetGeometry();
+    UpdateWidgetVisibility();
+}
+
+bool TWinControl::IsTopLevel() const
+{
+    if (FParent)
+        return false;
+    TCreateParams params;
+    const_cast<TWinControl*>(this)->CreateParams(params);
+    return (params.Style & WS_CHILD) == 0;
+}
+
+void TWinControl::ApplyWindowFlags()
+{
+    if (!FWidget)
+        return;
+    if (FParent) {
+        if (FWidget->parentWidget() != FParent->FWidget.get())
+            FWidget->setParent(FParent->FWidget.get(), Qt::Widget);
+        return;
+    }
+    TCreateParams params;
+    CreateParams(params);
+    if (params.Style & WS_CHILD) {
+        FWidget->setParent(nullptr, Qt::Widget);
+        return;
+    }
+    Qt::WindowFlags flags;
+    if (params.Style & WS_CAPTION) {
+        flags = (params.ExStyle & WS_EX_TOOLWINDOW)      ? Qt::Tool
+                : (params.ExStyle & WS_EX_DLGMODALFRAME) ? Qt::Dialog
+                                                         : Qt::Window;
+        flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+        if (params.Style & WS_SYSMENU)
+            flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+        if (params.Style & WS_MINIMIZEBOX)
+            flags |= Qt::WindowMinimizeButtonHint;
+        if (params.Style & WS_MAXIMIZEBOX)
+            flags |= Qt::WindowMaximizeButtonHint;
+        if (params.ExStyle & WS_EX_CONTEXTHELP)
+            flags |= Qt::WindowContextHelpButtonHint;
+    } else {
+        flags = ((params.ExStyle & WS_EX_TOOLWINDOW) ? Qt::Tool : Qt::Window) | Qt::FramelessWindowHint;
+    }
+    if (params.ExStyle & WS_EX_TOPMOST)
+        flags |= Qt::WindowStaysOnTopHint;
+    const bool noActivate = (params.ExStyle & WS_EX_NOACTIVATE) != 0;
+    if (noActivate)
+        flags |= Qt::WindowDoesNotAcceptFocus;
+    FWidget->setAttribute(Qt::WA_ShowWithoutActivating, noActivate);
+    if (FWidget->parentWidget() || FWidget->windowFlags() != flags)
+        FWidget->setParent(nullptr, flags);
+    FFixedSize = (params.Style & WS_CAPTION) && !(params.Style & WS_THICKFRAME);
+    FWidget->setWindowTitle(GetText());
+}
+
+TSize TWinControl::WindowSize() const
+{
+    if (!IsTopLevel())
+        return {GetWidth(), GetHeight()};
+    return {std::max(GetWidth() - FFrameMargins.Left - FFrameMargins.Right, 0),
+            std::max(GetHeight() - FFrameMargins.Top - FFrameMargins.Bottom, 0)};
+}
+
+void TWinControl::UpdateWidgetGeometry()
+{
+    if (!FWidget)
+        return;
+    FSettingGeometry = true;
+    const TSize size = WindowSize();
+    if (IsTopLevel()) {
+        FWidget->move(GetLeft(), GetTop());
+        if (FFixedSize)
+            FWidget->setFixedSize(size.cx, size.cy);
+        else {
+            FWidget->setMinimumSize(0, 0);
+            FWidget->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+            FWidget->resize(size.cx, size.cy);
+        }
+    } else {
+        const TPoint offset = FParent ? FParent->FNCMargins.TopLeft() : TPoint{};
+        FWidget->setGeometry(GetLeft() + offset.X, GetTop() + offset.Y, size.cx, size.cy);
+    }
+    FSettingGeometry = false;
+}
+
+void TWinControl::UpdateWidgetVisibility()
+{
+    const bool topLevel = IsTopLevel();
+    if (!FWidget) {
+        if (topLevel && GetVisible())
+            HandleNeeded();
+        return;
+    }
+    FWidget->setVisible(GetVisible() && (topLevel || FParent));
+}
+
+void TWinControl::WindowGeometryChanged()
+{
+    if (FSettingGeometry || !FWidget || !IsTopLevel())
+        return;
+    const QRect frame = FWidget->frameGeometry();
+    const QRect inner = FWidget->geometry();
+    FFrameMargins = {inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+                     frame.bottom() - inner.bottom()};
+    FSettingGeometry = true;
+    SetBounds(frame.left(), frame.top(), frame.width(), frame.height());
+    FSettingGeometry = false;
+    ResizeBuffer();
+}
+
+void TWinControl::BoundsChanged(const TRect& oldBounds)
+{
+    if (!FSettingGeometry)
+        UpdateWidgetGeometry();
+    if (oldBounds.Width() != GetWidth() || oldBounds.Height() != GetHeight())
+        RecalcNCArea();
+    RebindCanvases();
+}
+
+void TWinControl::RecalcNCArea()
+{
+    const TSize size = WindowSize();
+    TRect rect{0, 0, size.cx, size.cy};
+    Perform(WM_NCCALCSIZE, 0, PointerToParam(&rect));
+    const TRect margins{std::max(rect.Left, 0), std::max(rect.Top, 0), std::max(size.cx - rect.Right, 0),
+                        std::max(size.cy - rect.Bottom, 0)};
+    if (margins == FNCMargins)
+        return;
+    FNCMargins = margins;
+    for (TWinControl* child : FTabList)
+        child->UpdateWidgetGeometry();
+    ResizeBuffer();
+    Invalidate();
+    RebindCanvases();
+    for (TControl* c : FControls)
+        c->RebindCanvases();
+    Realign();
+}
+
+TRect TWinControl::GetClientRect() const
+{
+    const TSize size = WindowSize();
+    return {0, 0, std::max(size.cx - FNCMargins.Left - FNCMargins.Right, 0),
+            std::max(size.cy - FNCMargins.Top - FNCMargins.Bottom, 0)};
+}
+
+TPoint TWinControl::GetClientOrigin() const
+{
+    if (FWidget && FWidget->isVisible()) {
+        const QPoint p = FWidget->mapToGlobal(QPoint(FNCMargins.Left, FNCMargins.Top));
+        return {p.x(), p.y()};
+    }
+    if (IsTopLevel())
+        return {GetLeft() + FFrameMargins.Left + FNCMargins.Left,
+                GetTop() + FFrameMargins.Top + FNCMargins.Top};
+    const TPoint origin = TControl::GetClientOrigin();
+    return {origin.X + FNCMargins.Left, origin.Y + FNCMargins.Top};
+}
+
+bool TWinControl::Showing() const
+{
+    if (!GetVisible())
+        return false;
+    if (IsTopLevel())
+        return FWidget && FWidget->isVisible();
+    return FParent && FParent->Showing();
+}
+
+void TWinControl::SetVisible(bool value)
+{
+    if (value == GetVisible())
+        return;
+    TControl::SetVisible(value);
+    UpdateWidgetVisibility();
+    if (!value)
+        if (TForm* form = GetParentForm(this); form && form != this)
+            form->DefocusControl(this, false);
+}
+
+void TWinControl::SetEnabled(bool value)
+{
+    if (value == GetEnabled())
+        return;
+    if (FWidget)
+        FWidget->setEnabled(value);
+    TControl::SetEnabled(value);
+    if (!value)
+        if (TForm* form = GetParentForm(this); form && form != this)
+            form->DefocusControl(this, false);
+}
+
+void TWinControl::ResizeBuffer()
+{
+    const QSize size = FWidget && IsTopLevel() ? FWidget->size() : QSize(WindowSize().cx, WindowSize().cy);
+    const QSize wanted(std::max(size.width(), 1), std::max(size.height(), 1));
+    if (FBuffer.size() == wanted)
+        return;
+    FBuffer = QImage(wanted, QImage::Format_RGB32);
+    const TColor rgb = ColorToRGB(GetColor());
+    FBuffer.fill(QColor(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb)));
+    FInvalid = GetClientRect();
+    FNCInvalid = true;
+    RebindCanvases();
+    for (TControl* c : FControls)
+        if (!dynamic_cast<TWinControl*>(c))
+            c->RebindCanvases();
+}
+
+QImage* TWinControl::PaintTarget(TPoint& origin, TRect& clip)
+{
+    ResizeBuffer();
+    origin = FNCMargins.TopLeft();
+    clip = Moved(GetClientRect(), origin);
+    return &FBuffer;
+}
+
+void TWinControl::InvalidateRect(const TRect& rect)
+{
+    TRect part;
+    if (!IntersectRect(part, rect, GetClientRect()))
+        return;
+    UnionRect(FInvalid, FInvalid, part);
+    if (FWidget)
+        FWidget->update(part.Left + FNCMargins.Left, part.Top + FNCMargins.Top, part.Width(), part.Height());
+}
+
+void TWinControl::Invalidate()
+{
+    FInvalid = GetClientRect();
+    FNCInvalid = true;
+    if (FWidget)
+        FWidget->update();
+}
+
+void TWinControl::Update()
+{
+    if (FWidget && FWidget->isVisible())
+        FWidget->repaint();
+}
+
+void TWinControl::PaintBuffer()
+{
+    ResizeBuffer();
+    if (FNCInvalid) {
+        FNCInvalid = false;
+        if (FNCMargins != TRect{}) {
+            TPainterCanvas dc(&FBuffer);
+            Perform(WM_NCPAINT, reinterpret_cast<uintptr_t>(static_cast<TCanvas*>(&dc)));
+        }
+    }
+    if (FInvalid.IsEmpty() || FPainting)
+        return;
+    const TRect invalid = FInvalid;
+    FInvalid = {};
+    TPainterCanvas dc(&FBuffer);
+    dc.SetViewportOrg(FNCMargins.TopLeft());
+    dc.IntersectClipRect(invalid);
+    const auto param = reinterpret_cast<uintptr_t>(static_cast<TCanvas*>(&dc));
+    FPainting = true;
+    try {
+        if (!FControlStyle.Contains(csOpaque))
+            Perform(WM_ERASEBKGND, param);
+        Perform(WM_PAINT, param);
+    } catch (...) {
+        FPainting = false;
+        throw;
+    }
+    FPainting = false;
+}
+
+void TWinControl::PaintHandler(TCanvas& dc)
+{
+    PaintWindow(dc);
+    PaintControls(dc, nullptr);
+}
+
+void TWinControl::PaintWindow(TCanvas& /*dc*/) {}
+
+void TWinControl::PaintControls(TCanvas& dc, TControl* first)
+{
+    auto it = first ? std::find(FControls.begin(), FControls.end(), first) : FControls.begin();
+    for (; it != FControls.end(); ++it) {
+        TControl* c = *it;
+        if (!c->FVisible || dynamic_cast<TWinControl*>(c))
+            continue;
+        const int32_t saved = dc.SaveDC();
+        dc.OffsetViewportOrg(c->FLeft, c->FTop);
+        dc.IntersectClipRect(Rect(0, 0, c->FWidth, c->FHeight));
+        if (dc.RectVisible(Rect(0, 0, c->FWidth, c->FHeight)))
+            c->Perform(WM_PAINT, reinterpret_cast<uintptr_t>(&dc));
+        dc.RestoreDC(saved);
+    }
+}
+
+void TWinControl::SetTimer(uintptr_t id, uint32_t elapseMs)
+{
+    auto& timer = FTimers[id];
+    if (!timer) {
+        timer = std::make_unique<QTimer>();
+        QObject::connect(timer.get(), &QTimer::timeout,
+                         [this, id] { TWidgetBridge::Guarded([&] { Perform(WM_TIMER, id); }, this); });
+    }
+    timer->start(static_cast<int>(std::min<uint32_t>(elapseMs, INT32_MAX)));
+}
+
+void TWinControl::KillTimer(uintptr_t id)
+{
+    // The timer object stays: KillTimer may run inside its own tick.
+    if (auto it = FTimers.find(id); it != FTimers.end())
+        it->second->stop();
+}
+
+void TWinControl::ApplyCursor(TControl* control)
+{
+    if (!FWidget)
+        return;
+    FWidget->setCursor(QtCursorShape(control->GetCursor()));
+}
+
+void TWinControl::TrackMouseControl(TControl* control)
+{
+    if (control == FMouseControl)
+        return;
+    TControl* old = FMouseControl;
+    FMouseControl = control;
+    if (old)
+        old->Perform(CM_MOUSELEAVE, 0, PointerToParam(old));
+    if (control)
+        control->Perform(CM_MOUSEENTER, 0, PointerToParam(control));
+    ApplyCursor(FMouseControl ? FMouseControl : this);
+}
+
+void TWinControl::WndProc(TMessage& message)
+{
+    if (IsMouseMessage(message.Msg))
+        RouteMouse(message);
+    else
+        TControl::WndProc(message);
+}
+
+void TWinControl::RouteMouse(TMessage& message)
+{
+    const TPoint point = LParamToPoint(message.LParam);
+    TControl* target = nullptr;
+    if (CaptureControl && CaptureControl->FParent == this)
+        target = CaptureControl;
+    else if (CaptureControl != this)
+        target = ControlAtPos(point, false);
+    if (message.Msg == WM_MOUSEMOVE && !CaptureControl)
+        TrackMouseControl(target);
+    if (!target) {
+        TControl::WndProc(message);
+        return;
+    }
+    message.Result = target->Perform(message.Msg, message.WParam,
+                                     PointToLParam({point.X - target->FLeft, point.Y - target->FTop}));
+}
+
+void TWinControl::Dispatch(TMessage& message)
+{
+    switch (message.Msg) {
+    case WM_PAINT:
+    case WM_PRINTCLIENT:
+        PaintHandler(*ParamToPointer<TCanvas>(message.WParam));
+        return;
+    case WM_ERASEBKGND: {
+        auto* dc = ParamToPointer<TCanvas>(message.WParam);
+        dc->FillSolidRect(GetClientRect(), ColorToRGB(GetColor()));
+        message.Result = 1;
+        return;
+    }
+    case WM_NCCALCSIZE:
+        return;
+    case WM_NCPAINT: {
+        auto* dc = ParamToPointer<TCanvas>(message.WParam);
+        const TSize size = WindowSize();
+        const int32_t saved = dc->SaveDC();
+        dc->ExcludeClipRect(Moved(GetClientRect(), FNCMargins.TopLeft()));
+        dc->FillSolidRect(Rect(0, 0, size.cx, size.cy), ColorToRGB(GetColor()));
+        dc->RestoreDC(saved);
+        return;
+    }
+    case WM_NCHITTEST: {
+        const TPoint origin = GetClientOrigin();
+        const TPoint p = LParamToPoint(message.LParam);
+        const TPoint local{p.X - origin.X + FNCMargins.Left, p.Y - origin.Y + FNCMargins.Top};
+        const TSize size = WindowSize();
+        if (GetClientRect().Contains(p.X - origin.X, p.Y - origin.Y))
+            message.Result = HTCLIENT;
+        else if (Rect(0, 0, size.cx, size.cy).Contains(local.X, local.Y))
+            message.Result = HTBORDER;
+        else
+            message.Result = HTNOWHERE;
+        return;
+    }
+    case WM_NCLBUTTONDOWN: {
+        static const std::map<uintptr_t, uintptr_t> directions{{HTLEFT, WMSZ_LEFT},
+                                                               {HTRIGHT, WMSZ_RIGHT},
+                                                               {HTTOP, WMSZ_TOP},
+                                                               {HTTOPLEFT, WMSZ_TOPLEFT},
+                                                               {HTTOPRIGHT, WMSZ_TOPRIGHT},
+                                                               {HTBOTTOM, WMSZ_BOTTOM},
+                                                               {HTBOTTOMLEFT, WMSZ_BOTTOMLEFT},
+                                                               {HTBOTTOMRIGHT, WMSZ_BOTTOMRIGHT}};
+        if (message.WParam == HTCAPTION)
+            Perform(WM_SYSCOMMAND, SC_MOVE);
+        else if (auto it = directions.find(message.WParam); it != directions.end())
+            Perform(WM_SYSCOMMAND, SC_SIZE | it->second);
+        return;
+    }
+    case WM_SYSCOMMAND:
+        SysCommand(message.WParam);
+        return;
+    case WM_SIZE:
+        Realign();
+        TControl::Dispatch(message);
+        return;
+    case WM_SETFOCUS:
+        if (TForm* form = GetParentForm(this))
+            form->SetFocusedControl(this);
+        return;
+    case CM_ENTER:
+        DoEnter();
+        return;
+    case CM_EXIT:
+        DoExit();
+        return;
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+        if (!DoKeyDown(message))
+            DefaultHandler(message);
+        return;
+    case WM_KEYUP:
+    case WM_SYSKEYUP:
+        if (!DoKeyUp(message))
+            DefaultHandler(message);
+        return;
+    case WM_CHAR:
+        if (!DoKeyPress(message))
+            DefaultHandler(message);
+        return;
+    case CN_KEYDOWN:
+    case CN_SYSKEYDOWN:
+        DialogKey(message);
+        return;
+    case CN_CHAR:
+    case CN_SYSCHAR:
+        DialogChar(message);
+        return;
+    case CM_CHILDKEY:
+        ChildKey(message);
+        return;
+    case CM_DIALOGKEY:
+    case CM_DIALOGCHAR:
+    case CM_FOCUSCHANGED:
+        Broadcast(message);
+        return;
+    case CM_WANTSPECIALKEY:
+        message.Result = 0;
+        return;
+    case CM_TEXTCHANGED:
+        if (FWidget && IsTopLevel())
+            FWidget->setWindowTitle(GetText());
+        TControl::Dispatch(message);
+        return;
+    case CM_COLORCHANGED:
+        Invalidate();
+        NotifyControls(CM_PARENTCOLORCHANGED);
+        return;
+    case CM_FONTCHANGED:
+        Invalidate();
+        NotifyControls(CM_PARENTFONTCHANGED);
+        return;
+    case CM_SHOWHINTCHANGED:
+        NotifyControls(CM_PARENTSHOWHINTCHANGED);
+        return;
+    case CM_CURSORCHANGED:
+        ApplyCursor(FMouseControl ? FMouseControl : this);
+        return;
+    case CM_MOUSELEAVE:
+        if (message.LParam == PointerToParam(this))
+            TrackMouseControl(nullptr);
+        TControl::Dispatch(message);
+        return;
+    default:
+        TControl::Dispatch(message);
+    }
+}
+
+void TWinControl::SysCommand(uintptr_t command)
+{
+    if (!IsTopLevel() || !FWidget || !FWidget->windowHandle())
+        return;
+    static const std::map<uintptr_t, Qt::Edges> edges{{WMSZ_LEFT, Qt::LeftEdge},
+                                                      {WMSZ_RIGHT, Qt::RightEdge},
+                                                      {WMSZ_TOP, Qt::TopEdge},
+                                                      {WMSZ_TOPLEFT, Qt::TopEdge | Qt::LeftEdge},
+                                                      {WMSZ_TOPRIGHT, Qt::TopEdge | Qt::RightEdge},
+                                                      {WMSZ_BOTTOM, Qt::BottomEdge},
+                                                      {WMSZ_BOTTOMLEFT, Qt::BottomEdge | Qt::LeftEdge},
+                                                      {WMSZ_BOTTOMRIGHT, Qt::BottomEdge | Qt::RightEdge}};
+    // The window system moves or sizes the window with the mouse from here.
+    if ((command & 0xFFF0) == SC_MOVE)
+        FWidget->windowHandle()->startSystemMove();
+    else if ((command & 0xFFF0) == SC_SIZE)
+        if (auto it = edges.find(command & 0xF); it != edges.end())
+            FWidget->windowHandle()->startSystemResize(it->second);
+}
+
+void TWinControl::DefaultHandler(TMessage& message)
+{
+    message.Result = 0;
+    if (FBridge)
+        FBridge->DeliverNative(message);
+}
+
+void TWinControl::DialogKey(TMessage& message)
+{
+    message.Result = 1;
+    if (IsMenuKey(message))
+        return;
+    if (message.Msg == CN_KEYDOWN) {
+        if (Perform(CM_CHILDKEY, message.WParam, PointerToParam(this)) != 0)
+            return;
+        intptr_t mask = 0;
+        switch (message.WParam) {
+        case VK_TAB:
+            mask = DLGC_WANTTAB;
+            break;
+        case VK_LEFT:
+        case VK_RIGHT:
+        case VK_UP:
+        case VK_DOWN:
+            mask = DLGC_WANTARROWS;
+            break;
+        case VK_RETURN:
+        case VK_EXECUTE:
+        case VK_ESCAPE:
+        case VK_CANCEL:
+            mask = DLGC_WANTALLKEYS;
+            break;
+        default:
+            break;
+        }
+        if (mask != 0 && Perform(CM_WANTSPECIALKEY, message.WParam) == 0 &&
+            (Perform(WM_GETDLGCODE) & mask) == 0)
+            if (TForm* form = GetParentForm(this);
+                form && form->Perform(CM_DIALOGKEY, message.WParam, message.LParam) != 0)
+                return;
+    }
+    message.Result = 0;
+}
+
+void TWinControl::DialogChar(TMessage& message)
+{
+    message.Result = 1;
+    const bool plain = message.Msg == CN_CHAR;
+    if (!plain || (Perform(WM_GETDLGCODE) & DLGC_WANTCHARS) == 0)
+        if (TForm* form = GetParentForm(this);
+            form && form->Perform(CM_DIALOGCHAR, message.WParam, message.LParam) != 0)
+            return;
+    message.Result = 0;
+}
+
+void TWinControl::ChildKey(TMessage& message)
+{
+    if (FParent)
+        FParent->WndProc(message);
+}
+
+bool TWinControl::IsMenuKey(TMessage& message)
+{
+    for (TControl* c = this; c; c = c->GetParent())
+        if (TPopupMenu* menu = c->GetPopupMenu(); menu && menu->IsShortCut(message))
+            return true;
+    return false;
+}
+
+bool TWinControl::DoKeyDown(TMessage& message)
+{
+    TForm* form = GetParentForm(this);
+    if (form && form != this && form->GetKeyPreview() && static_cast<TWinControl*>(form)->DoKeyDown(message))
+        return true;
+    if (FControlStyle.Contains(csNoStdEvents))
+        return false;
+    auto key = static_cast<uint16_t>(message.WParam);
+    KeyDown(key, KeyDataToShiftState(message.LParam));
+    message.WParam = key;
+    return key == 0;
+}
+
+bool TWinControl::DoKeyUp(TMessage& message)
+{
+    TForm* form = GetParentForm(this);
+    if (form && form != this && form->GetKeyPreview() && static_cast<TWinControl*>(form)->DoKeyUp(message))
+        return true;
+    if (FControlStyle.Contains(csNoStdEvents))
+        return false;
+    auto key = static_cast<uint16_t>(message.WParam);
+    KeyUp(key, KeyDataToShiftState(message.LParam));
+    message.WParam = key;
+    return key == 0;
+}
+
+bool TWinControl::DoKeyPress(TMessage& message)
+{
+    TForm* form = GetParentForm(this);
+    if (form && form != this && form->GetKeyPreview() && static_cast<TWinControl*>(form)->DoKeyPress(message))
+        return true;
+    if (FControlStyle.Contains(csNoStdEvents))
+        return false;
+    QChar key(static_cast<char16_t>(message.WParam));
+    KeyPress(key);
+    message.WParam = key.unicode();
+    return key.isNull();
+}
+
+void TWinControl::KeyDown(uint16_t& key, TShiftState shift)
+{
+    if (OnKeyDown)
+        OnKeyDown(this, key, shift);
+}
+
+void TWinControl::KeyUp(uint16_t& key, TShiftState shift)
+{
+    if (OnKeyUp)
+        OnKeyUp(this, key, shift);
+}
+
+void TWinControl::KeyPress(QChar& key)
+{
+    if (OnKeyPress)
+        OnKeyPress(this, key);
+}
+
+void TWinControl::DoEnter()
+{
+    if (OnEnter)
+        OnEnter(this);
+}
+
+void TWinControl::DoExit()
+{
+    if (OnExit)
+        OnExit(this);
+}
+
+// ===========================================================================
+// TGraphicControl, TCustomControl
+
+VELMIRA_CLASS_INFO(TGraphicControl, table) {}
+
+TGraphicControl::TGraphicControl(TComponent* owner)
+    : TControl(owner), FCanvas(std::make_unique<TControlCanvas>())
+{
+    FCanvas->SetControl(this);
+}
+
+TGraphicControl::~TGraphicControl() = default;
+
+void TGraphicControl::Dispatch(TMessage& message)
+{
+    if (message.Msg != WM_PAINT) {
+        TControl::Dispatch(message);
+        return;
+    }
+    FCanvas->PaintOn(*ParamToPointer<TCanvas>(message.WParam), [this] { Paint(); });
+}
+
+void TGraphicControl::Paint() {}
+
+VELMIRA_CLASS_INFO(TCustomControl, table) {}
+
+TCustomControl::TCustomControl(TComponent* owner)
+    : TWinControl(owner), FCanvas(std::make_unique<TControlCanvas>())
+{
+    FCanvas->SetControl(this);
+}
+
+TCustomControl::~TCustomControl() = default;
+
+void TCustomControl::PaintWindow(TCanvas& dc)
+{
+    FCanvas->PaintOn(dc, [this] { Paint(); });
+}
+
+void TCustomControl::Paint() {}
+
+// ===========================================================================
+// Finding controls, accelerators
+
+bool ControlContains(const TControl* outer, const TControl* inner)
+{
+    for (const TControl* c = inner; c; c = c->GetParent())
+        if (c == outer)
+            return true;
+    return false;
+}
+
+TWinControl* FindControl(const QWidget* widget)
+{
+    return TWidgetBridge::ControlOf(widget);
+}
+
+TWinControl* FindVCLWindow(const TPoint& screenPoint)
+{
+    return FindControl(QApplication::widgetAt(screenPoint.X, screenPoint.Y));
+}
+
+TControl* FindDragTarget(const TPoint& screenPoint, bool allowDisabled)
+{
+    TWinControl* window = FindVCLWindow(screenPoint);
+    if (!window)
+        return nullptr;
+    if (TControl* control = window->ControlAtPos(window->ScreenToClient(screenPoint), allowDisabled))
+        return control;
+    return window;
+}
+
+QChar GetHotkey(const QString& caption)
+{
+    for (qsizetype i = 0; i + 1 < caption.size(); ++i) {
+        if (caption[i] != u'&')
+            continue;
+        if (caption[i + 1] != u'&')
+            return caption[i + 1];
+        ++i;
+    }
+    return QChar();
+}
+
+bool IsAccel(QChar key, const QString& caption)
+{
+    const QChar hotkey = GetHotkey(caption);
+    return !hotkey.isNull() && hotkey.toUpper() == key.toUpper();
+}
+
+QString StripHotkey(const QString& caption)
+{
+    QString result;
+    result.reserve(caption.size());
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption[i] == u'&') {
+            if (i + 1 < caption.size() && caption[i + 1] == u'&') {
+                result += u'&';
+                ++i;
+            }
+            continue;
+        }
+        result += caption[i];
+    }
+    return result;
+}

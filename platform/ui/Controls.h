@@ -1,0 +1,590 @@
+#pragma once
+// Controls: components with a place on screen.
+//
+// TControl is anything that shows: bounds in its parent's client area,
+// alignment and anchors, visibility, colour and font (optionally the
+// parent's), a caption, a hint, a cursor and the mouse events. TWinControl
+// owns a window (a Qt widget), holds child controls, takes the keyboard
+// focus and paints through a back buffer. TGraphicControl has no window: its
+// parent paints it (WM_PAINT with a canvas moved to its corner) and finds it
+// under the mouse (CM_HITTEST). TCustomControl is a window with its own
+// Paint on a canvas.
+//
+// Everything a control hears arrives as a TMessage (Messages.h):
+//   Perform(msg) -> WndProc (pre-processing; override to see all) ->
+//   Dispatch (the message handlers; each class overrides it with a switch
+//   and passes the rest to inherited::Dispatch) -> DefaultHandler (what the
+//   window does by itself: for a window built on a native Qt widget, the Qt
+//   event the message came from is delivered to that widget here).
+// Qt's events are turned into these messages by WidgetBridge.h.
+//
+// A window paints into its back buffer: WM_NCPAINT (when WM_NCCALCSIZE
+// reserved a border), then WM_ERASEBKGND and WM_PAINT with a canvas in
+// client coordinates clipped to the invalid area; WM_PAINT paints the window
+// (PaintWindow) and then its graphic children (PaintControls). The buffer is
+// the window's picture between paints: drawing on a TControlCanvas outside
+// a paint lands on it and shows at once, as drawing on a window does.
+//
+// Writing a control: derive from TCustomControl (a window that paints) or
+// TGraphicControl (no window, no focus); set the size, ControlStyle, TabStop
+// and colour in the constructor; paint everything in Paint() on GetCanvas()
+// (set the canvas's font from GetFont() first; the canvas keeps its objects
+// between paints); ask for a paint with Invalidate(). Take messages in
+// Dispatch (switch on Msg, pass the rest to inherited::Dispatch); the mouse
+// arrives as MouseDown/MouseMove/MouseUp/Click, keys as KeyDown/KeyPress/
+// KeyUp. Say which keys the control keeps from the form with WM_GETDLGCODE
+// (DLGC_WANTARROWS, DLGC_WANTTAB, DLGC_WANTALLKEYS, DLGC_WANTCHARS);
+// focus is never taken by Qt: call SetFocus on a press when the control
+// takes the focus on a click, and repaint on WM_SETFOCUS/WM_KILLFOCUS.
+// A control wrapping a Qt widget overrides CreateWidget; its widget then
+// gets the events the control's DefaultHandler passes on.
+
+#include "platform/core/Classes.h"
+#include "platform/graphics/Canvas.h"
+#include "platform/graphics/PainterCanvas.h"
+#include "platform/ui/Messages.h"
+
+#include <QImage>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+class QTimer;
+class QWidget;
+class TControl;
+class TForm;
+class TPopupMenu;
+class TWinControl;
+class TWidgetBridge;
+
+VELMIRA_ENUM(TAlign, uint8_t, alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom)
+VELMIRA_ENUM(TAnchorKind, uint8_t, akLeft, akTop, akRight, akBottom)
+using TAnchors = TSet<TAnchorKind, 8>;
+
+// How a control behaves. csCaptureMouse takes the mouse on a button press
+// until its release; csClickEvents turns a press and release inside into
+// Click; csDoubleClicks lets double clicks through as such (otherwise they
+// arrive as presses); csOpaque says the window paints all of its client
+// area, so it is not erased first; csNoStdEvents keeps the mouse events
+// (OnMouseDown .. OnClick) from firing. The other values are kept for the
+// controls that declare them and have no effect here (no designer, no
+// reflected notifications).
+VELMIRA_ENUM(TControlStyleItem, uint8_t, csAcceptsControls, csCaptureMouse, csClickEvents, csFramed,
+             csSetCaption, csOpaque, csDoubleClicks, csReplicatable, csNoStdEvents, csReflector,
+             csParentBackground)
+using TControlStyle = TSet<TControlStyleItem, 16>;
+// csLButtonDown: between a left press and its release; csClicked: a press
+// that may still become a click; csFocusing: while SetFocus runs.
+VELMIRA_ENUM(TControlStateItem, uint8_t, csLButtonDown, csClicked, csFocusing)
+using TControlState = TSet<TControlStateItem, 8>;
+
+// Modal results: what a modal form or a message box answers.
+using TModalResult = int32_t;
+constexpr TModalResult mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6,
+                       mrNo = 7, mrClose = 8, mrHelp = 9, mrTryAgain = 10, mrContinue = 11, mrAll = 12,
+                       mrNoToAll = 13, mrYesToAll = 14;
+
+// Mouse cursors.
+using TCursor = int16_t;
+constexpr TCursor crDefault = 0, crNone = -1, crArrow = -2, crCross = -3, crIBeam = -4, crSizeNESW = -6,
+                  crSizeNS = -7, crSizeNWSE = -8, crSizeWE = -9, crUpArrow = -10, crHourGlass = -11,
+                  crDrag = -12, crNoDrop = -13, crHSplit = -14, crVSplit = -15, crMultiDrag = -16,
+                  crSQLWait = -17, crNo = -18, crAppStart = -19, crHelp = -20, crHandPoint = -21,
+                  crSizeAll = -22, crSize = crSizeAll;
+
+// Window styles: what kind of window a control without a parent is. A
+// child window (WS_CHILD, the default) only shows inside a parent; a window
+// without WS_CHILD is top-level: with WS_CAPTION a framed window (sizeable
+// with WS_THICKFRAME, with the buttons of WS_SYSMENU, WS_MINIMIZEBOX,
+// WS_MAXIMIZEBOX), without it a bare popup. WS_EX_TOPMOST keeps it above the
+// others, WS_EX_TOOLWINDOW makes it a tool window, WS_EX_DLGMODALFRAME a
+// dialog frame, WS_EX_CONTEXTHELP adds the help button, WS_EX_NOACTIVATE
+// shows it without taking the activation.
+constexpr uint32_t WS_POPUP = 0x80000000, WS_CHILD = 0x40000000, WS_CAPTION = 0x00C00000,
+                   WS_SYSMENU = 0x00080000, WS_THICKFRAME = 0x00040000, WS_MINIMIZEBOX = 0x00020000,
+                   WS_MAXIMIZEBOX = 0x00010000;
+constexpr uint32_t WS_EX_DLGMODALFRAME = 0x00000001, WS_EX_TOPMOST = 0x00000008,
+                   WS_EX_TOOLWINDOW = 0x00000080, WS_EX_CONTEXTHELP = 0x00000400,
+                   WS_EX_NOACTIVATE = 0x08000000;
+
+struct TCreateParams {
+    uint32_t Style = WS_CHILD;
+    uint32_t ExStyle = 0;
+};
+
+// What WM_WINDOWPOSCHANGED carries: the new bounds in the parent's client
+// coordinates (screen coordinates for windows without a parent).
+struct TWindowPos {
+    TControl* Control = nullptr;
+    int32_t X = 0;
+    int32_t Y = 0;
+    int32_t Cx = 0;
+    int32_t Cy = 0;
+};
+
+// A canvas that draws on a control: during the control's paint it draws on
+// the paint's device (set by Attach); at other times on the window's back
+// buffer, whose changes show at once (the canvas's OnChange asks for that,
+// so code that sets its own OnChange calls Invalidate itself). For a graphic
+// control the origin is its top-left corner in its parent's window and
+// drawing is clipped to it. Without a window to draw on (no parent yet) it
+// draws on a scratch pixel.
+class TControlCanvas : public TPainterCanvas {
+    VELMIRA_CLASS(TControlCanvas, TPainterCanvas)
+
+public:
+    TControlCanvas();
+    ~TControlCanvas() override;
+
+    TControl* GetControl() const { return FControl; }
+    void SetControl(TControl* value);
+
+    // Draws on the paint device dc (a canvas over an image, the WM_PAINT
+    // parameter) with its origin and clip, until Detach.
+    void Attach(const TCanvas& dc);
+    void Detach();
+    // Runs paint while attached to dc (EInvalidOperation for a device
+    // without pixels).
+    void PaintOn(const TCanvas& dc, const std::function<void()>& paint);
+    // Points the canvas at the control's window again (the control calls it
+    // when its buffer or place changes).
+    void Rebind();
+
+private:
+    TControl* FControl = nullptr;
+    bool FAttached = false;
+};
+
+class TControl : public TComponent {
+    VELMIRA_CLASS(TControl, TComponent)
+
+public:
+    explicit TControl(TComponent* owner);
+    ~TControl() override;
+
+    // --- Parent
+    TWinControl* GetParent() const { return FParent; }
+    // Moves the control into another parent's client area (null takes it
+    // off screen). A form cannot get a parent (EInvalidOperation); a control
+    // cannot be its own ancestor (EInvalidOperation).
+    virtual void SetParent(TWinControl* value);
+    bool HasParent() const override { return true; }
+    TComponent* GetParentComponent() const override;
+    void SetParentComponent(TComponent* value) override;
+
+    // --- Bounds, in the parent's client coordinates
+    int32_t GetLeft() const { return FLeft; }
+    int32_t GetTop() const { return FTop; }
+    int32_t GetWidth() const { return FWidth; }
+    int32_t GetHeight() const { return FHeight; }
+    void SetLeft(int32_t value) { SetBounds(value, FTop, FWidth, FHeight); }
+    void SetTop(int32_t value) { SetBounds(FLeft, value, FWidth, FHeight); }
+    void SetWidth(int32_t value) { SetBounds(FLeft, FTop, value, FHeight); }
+    void SetHeight(int32_t value) { SetBounds(FLeft, FTop, FWidth, value); }
+    // Negative sizes count as 0. A change sends WM_WINDOWPOSCHANGED, then
+    // WM_MOVE and WM_SIZE for what changed, realigns the parent when the
+    // control is aligned, and runs Resize after a size change.
+    virtual void SetBounds(int32_t left, int32_t top, int32_t width, int32_t height);
+    TRect GetBoundsRect() const { return Bounds(FLeft, FTop, FWidth, FHeight); }
+    void SetBoundsRect(const TRect& rect) { SetBounds(rect.Left, rect.Top, rect.Width(), rect.Height()); }
+    // The area children and painting use, from (0, 0).
+    virtual TRect GetClientRect() const;
+    int32_t GetClientWidth() const { return GetClientRect().Right; }
+    int32_t GetClientHeight() const { return GetClientRect().Bottom; }
+    // Sets the size so the client area gets that size.
+    void SetClientSize(int32_t width, int32_t height);
+    void SetClientWidth(int32_t value) { SetClientSize(value, GetClientHeight()); }
+    void SetClientHeight(int32_t value) { SetClientSize(GetClientWidth(), value); }
+    // The screen position of the client area's top-left corner.
+    virtual TPoint GetClientOrigin() const;
+    TPoint ClientToScreen(const TPoint& point) const;
+    TPoint ScreenToClient(const TPoint& point) const;
+
+    TAlign GetAlign() const { return FAlign; }
+    void SetAlign(TAlign value);
+    const TAnchors& GetAnchors() const { return FAnchors; }
+    void SetAnchors(const TAnchors& value);
+
+    // --- State
+    bool GetVisible() const { return FVisible; }
+    virtual void SetVisible(bool value);
+    void Show() { SetVisible(true); }
+    void Hide() { SetVisible(false); }
+    // Visible with every parent up to a visible window.
+    virtual bool Showing() const;
+    bool GetEnabled() const { return FEnabled; }
+    virtual void SetEnabled(bool value);
+    const TControlStyle& GetControlStyle() const { return FControlStyle; }
+    void SetControlStyle(const TControlStyle& value) { FControlStyle = value; }
+    const TControlState& GetControlState() const { return FControlState; }
+    void SetControlState(const TControlState& value) { FControlState = value; }
+
+    // --- Look
+    TColor GetColor() const { return FColor; }
+    void SetColor(TColor value);
+    bool GetParentColor() const { return FParentColor; }
+    void SetParentColor(bool value);
+    TFont* GetFont() const { return FFont.get(); }
+    void SetFont(TFont* value) { FFont->Assign(value); }
+    bool GetParentFont() const { return FParentFont; }
+    void SetParentFont(bool value);
+    // The caption and the text are one value.
+    virtual QString GetText() const { return FText; }
+    virtual void SetText(const QString& value);
+    QString GetCaption() const { return GetText(); }
+    void SetCaption(const QString& value) { SetText(value); }
+    const QString& GetHint() const { return FHint; }
+    void SetHint(const QString& value) { FHint = value; }
+    bool GetShowHint() const { return FShowHint; }
+    void SetShowHint(bool value);
+    bool GetParentShowHint() const { return FParentShowHint; }
+    void SetParentShowHint(bool value);
+    TCursor GetCursor() const { return FCursor; }
+    void SetCursor(TCursor value);
+    TPopupMenu* GetPopupMenu() const { return FPopupMenu; }
+    void SetPopupMenu(TPopupMenu* value);
+
+    // --- Messages
+    intptr_t Perform(uint32_t msg, uintptr_t wParam = 0, intptr_t lParam = 0);
+    virtual void WndProc(TMessage& message);
+    virtual void Dispatch(TMessage& message);
+    virtual void DefaultHandler(TMessage& message);
+
+    // --- Painting
+    // Marks the control for painting; the paint runs when the event loop
+    // gets to it, or at Update.
+    virtual void Invalidate();
+    // Paints what is invalid now.
+    virtual void Update();
+    void Repaint();
+    void Refresh() { Repaint(); }
+
+    // --- Mouse
+    bool GetMouseCapture() const;
+    void SetMouseCapture(bool value);
+    // Brings the control above its siblings, or under them.
+    void BringToFront();
+    void SendToBack();
+    virtual void Click();
+    virtual void DblClick();
+
+    // --- Canvases that draw on this control (TControlCanvas registers).
+    void AddCanvas(TControlCanvas* canvas);
+    void RemoveCanvas(TControlCanvas* canvas);
+    // Where this control is drawn: the window buffer and the client origin
+    // in it (the parent's for a graphic control); null without one.
+    virtual QImage* PaintTarget(TPoint& origin, TRect& clip);
+
+    std::function<void(TObject*)> OnClick;
+    std::function<void(TObject*)> OnDblClick;
+    std::function<void(TObject*)> OnResize;
+    std::function<void(TObject*)> OnMouseEnter;
+    std::function<void(TObject*)> OnMouseLeave;
+    std::function<void(TObject*, TMouseButton, TShiftState, int32_t, int32_t)> OnMouseDown;
+    std::function<void(TObject*, TMouseButton, TShiftState, int32_t, int32_t)> OnMouseUp;
+    std::function<void(TObject*, TShiftState, int32_t, int32_t)> OnMouseMove;
+    // Shift, wheel delta, mouse position (screen), handled.
+    std::function<void(TObject*, TShiftState, int32_t, TPoint, bool&)> OnMouseWheel;
+
+protected:
+    // The mouse events; each fires its event.
+    virtual void MouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y);
+    virtual void MouseUp(TMouseButton button, TShiftState shift, int32_t x, int32_t y);
+    virtual void MouseMove(TShiftState shift, int32_t x, int32_t y);
+    // True when the wheel turn was handled; unhandled turns go to the parent.
+    virtual bool DoMouseWheel(TShiftState shift, int32_t wheelDelta, const TPoint& mousePos);
+    virtual void Resize();
+    // A window changes its widget's place; a graphic control repaints.
+    virtual void BoundsChanged(const TRect& oldBounds);
+    // The parent's client size changed from oldSize: anchors move the control.
+    void ApplyAnchors(const TSize& oldSize, const TSize& newSize);
+    void RequestAlign();
+    // The canvases drawing on this control point at it again.
+    void RebindCanvases();
+    // The parent reads this to show the control's own popup menu.
+    bool ShowPopupMenu(const TPoint& screenPoint);
+    void Notification(TComponent* component, TOperation operation) override;
+
+    TControlStyle FControlStyle;
+    TControlState FControlState;
+
+private:
+    friend class TWinControl;
+    // Stores a changed value and tells the control (CM_*).
+    template <class T> void Change(T& field, const T& value, uint32_t message);
+    // Sets a Parent* flag; turned on, the control takes the parent's value.
+    void FollowParent(bool& flag, bool value, uint32_t message);
+    void HandleMouse(TMessage& message);
+    void MouseButtonDown(TMessage& message, TMouseButton button);
+    void MouseButtonUp(TMessage& message, TMouseButton button);
+    void FontChanged();
+
+    TWinControl* FParent = nullptr;
+    int32_t FLeft = 0;
+    int32_t FTop = 0;
+    int32_t FWidth = 0;
+    int32_t FHeight = 0;
+    // Where the control sat in its parent when its anchors were last taken.
+    TRect FAnchorBounds;
+    TSize FAnchorParentSize;
+    TAlign FAlign = alNone;
+    TAnchors FAnchors{akLeft, akTop};
+    bool FVisible = true;
+    bool FEnabled = true;
+    TColor FColor = clWindow;
+    bool FParentColor = true;
+    std::unique_ptr<TFont> FFont;
+    bool FParentFont = true;
+    bool FApplyingParentFont = false;
+    QString FText;
+    QString FHint;
+    bool FShowHint = false;
+    bool FParentShowHint = true;
+    TCursor FCursor = crDefault;
+    TPopupMenu* FPopupMenu = nullptr;
+    std::vector<TControlCanvas*> FCanvases;
+};
+
+// The control that gets all mouse input, or null.
+TControl* GetCaptureControl();
+// Gives the capture to a control (null releases it); the control losing it
+// gets WM_CAPTURECHANGED.
+void SetCaptureControl(TControl* control);
+void ReleaseCapture();
+// Ends what the mouse is doing: the capture control and the focused control
+// get CM_CANCELMODE, then the capture is released.
+void CancelMode();
+
+class TWinControl : public TControl {
+    VELMIRA_CLASS(TWinControl, TControl)
+
+public:
+    explicit TWinControl(TComponent* owner);
+    ~TWinControl() override;
+
+    // --- Children, in z-order (the last on top)
+    int32_t GetControlCount() const { return static_cast<int32_t>(FControls.size()); }
+    // EListError outside the list.
+    TControl* GetControl(int32_t index) const;
+    bool ContainsControl(const TControl* control) const;
+    // The visible child whose bounds hold the point (client coordinates) and
+    // that answers CM_HITTEST, the topmost first; disabled ones only when
+    // allowed; windowed children too when asked.
+    TControl* ControlAtPos(const TPoint& point, bool allowDisabled, bool allowWinControls = false) const;
+    // Mouse messages over a graphic child go to it (the capture control
+    // first); the rest as for any control.
+    void WndProc(TMessage& message) override;
+    // Sends the message to every child until one answers non-zero.
+    void Broadcast(TMessage& message);
+    void NotifyControls(uint32_t msg);
+
+    // --- Alignment
+    void DisableAlign();
+    void EnableAlign();
+    bool AlignDisabled() const { return FAlignLevel > 0; }
+    // Lays the aligned and anchored children out again.
+    void Realign();
+
+    // --- Focus and tab order
+    int32_t GetTabOrder() const;
+    void SetTabOrder(int32_t value);
+    bool GetTabStop() const { return FTabStop; }
+    void SetTabStop(bool value);
+    virtual bool CanFocus() const;
+    // EInvalidOperation for a control that cannot take the focus.
+    virtual void SetFocus();
+    bool Focused() const;
+    // The windowed children and theirs, each container followed by its
+    // contents, by tab order.
+    void GetTabOrderList(std::vector<TWinControl*>& list) const;
+    // The next (or previous) control after current in tab order that can
+    // take the focus (with a tab stop when checkTabStop; a child of this
+    // control when checkParent), wrapping around; null when none.
+    TWinControl* FindNextControl(TWinControl* current, bool goForward, bool checkTabStop,
+                                 bool checkParent) const;
+    void SelectNext(TWinControl* current, bool goForward, bool checkTabStop);
+    // Focuses the first control in tab order.
+    void SelectFirst();
+
+    // --- Window
+    // The widget that is this control's window, made on first need (and
+    // with its parent's), for the platform's own units and the UI test
+    // harness.
+    QWidget* Widget() const;
+    bool HandleAllocated() const { return FWidget != nullptr; }
+    void HandleNeeded() { (void)Widget(); }
+    // A window without WS_CHILD and without a parent is a top-level window.
+    bool IsTopLevel() const;
+    // Asks WM_NCCALCSIZE again (after a change of the non-client border).
+    void RecalcNCArea();
+    // The non-client border: client origin in the window and the margins.
+    const TRect& GetNCMargins() const { return FNCMargins; }
+    void InvalidateRect(const TRect& rect);
+    void Invalidate() override;
+    void Update() override;
+    TPoint GetClientOrigin() const override;
+    TRect GetClientRect() const override;
+    bool Showing() const override;
+    void SetVisible(bool value) override;
+    void SetEnabled(bool value) override;
+    QImage* PaintTarget(TPoint& origin, TRect& clip) override;
+
+    // --- Timers of this window (WM_TIMER with the id)
+    void SetTimer(uintptr_t id, uint32_t elapseMs);
+    void KillTimer(uintptr_t id);
+
+    std::function<void(TObject*, uint16_t&, TShiftState)> OnKeyDown;
+    std::function<void(TObject*, uint16_t&, TShiftState)> OnKeyUp;
+    std::function<void(TObject*, QChar&)> OnKeyPress;
+    std::function<void(TObject*)> OnEnter;
+    std::function<void(TObject*)> OnExit;
+
+    // Called by the widget: paints the invalid part into the buffer.
+    void PaintBuffer();
+    const QImage& Buffer() const { return FBuffer; }
+    // Called by the bridge when Qt changed the window's geometry.
+    void WindowGeometryChanged();
+
+protected:
+    // The widget this control's window is; TWinControl makes a plain painted
+    // widget. Override to wrap another widget (the bridge is installed on
+    // whatever is returned).
+    virtual std::unique_ptr<QWidget> CreateWidget();
+    // Makes the window: the widget, its bridge and its state, then the
+    // windows of the children. Override to set things up once the window
+    // exists (call the inherited one first).
+    virtual void CreateWnd();
+    // The window's styles; read when the window becomes top-level or is
+    // recreated.
+    virtual void CreateParams(TCreateParams& params);
+    // Applies changed styles to the window.
+    void RecreateWnd();
+    void Dispatch(TMessage& message) override;
+    void DefaultHandler(TMessage& message) override;
+    void BoundsChanged(const TRect& oldBounds) override;
+
+    // Lays out the children in rect (the adjusted client area).
+    virtual void AlignControls(TControl* control, TRect& rect);
+    // Shrinks the client rectangle for alignment (borders, captions).
+    virtual void AdjustClientRect(TRect& rect);
+    // Painting: the window itself (nothing here), then the graphic children.
+    virtual void PaintWindow(TCanvas& dc);
+    void PaintControls(TCanvas& dc, TControl* first);
+    void PaintHandler(TCanvas& dc);
+
+    // Keys: each fires its event; Key set to 0 or Char to NUL consumes it.
+    virtual void KeyDown(uint16_t& key, TShiftState shift);
+    virtual void KeyUp(uint16_t& key, TShiftState shift);
+    virtual void KeyPress(QChar& key);
+    // With the form's KeyPreview the form sees the key first; true when
+    // the key was consumed.
+    bool DoKeyDown(TMessage& message);
+    bool DoKeyUp(TMessage& message);
+    bool DoKeyPress(TMessage& message);
+    virtual void DoEnter();
+    virtual void DoExit();
+    // Shortcuts of the popup menus of this control and its parents.
+    bool IsMenuKey(TMessage& message);
+
+private:
+    friend class TControl;
+    friend class TWidgetBridge;
+    void InsertControl(TControl* control);
+    void RemoveControl(TControl* control);
+    // Realigns, giving control (when not null) its place against the others.
+    void AlignControl(TControl* control);
+    // The size of the window: the bounds, less the frame of a top-level one.
+    TSize WindowSize() const;
+    void UpdateWidgetGeometry();
+    void ApplyWindowFlags();
+    void UpdateWidgetVisibility();
+    void RouteMouse(TMessage& message);
+    void TrackMouseControl(TControl* control);
+    void DialogKey(TMessage& message);
+    void DialogChar(TMessage& message);
+    void SysCommand(uintptr_t command);
+    void ChildKey(TMessage& message);
+    void ResizeBuffer();
+    void ApplyCursor(TControl* control);
+
+    std::unique_ptr<QWidget> FWidget;
+    // The frame the window system puts around a top-level window.
+    TRect FFrameMargins;
+    bool FSettingGeometry = false;
+    // A framed top-level window without a sizing border keeps its size.
+    bool FFixedSize = false;
+    std::unique_ptr<TWidgetBridge> FBridge;
+    std::vector<TControl*> FControls;
+    std::vector<TWinControl*> FTabList;
+    bool FTabStop = false;
+    int32_t FAlignLevel = 0;
+    bool FAlignNeeded = false;
+    bool FAligning = false;
+    TSize FLastClientSize;
+    TRect FNCMargins;
+    QImage FBuffer;
+    // Invalid client area waiting for a paint (empty when none).
+    TRect FInvalid;
+    bool FNCInvalid = true;
+    bool FPainting = false;
+    TControl* FMouseControl = nullptr;
+    std::map<uintptr_t, std::unique_ptr<QTimer>> FTimers;
+};
+
+// A control without a window, painted by its parent.
+class TGraphicControl : public TControl {
+    VELMIRA_CLASS(TGraphicControl, TControl)
+
+public:
+    explicit TGraphicControl(TComponent* owner);
+    ~TGraphicControl() override;
+
+    // The canvas to paint with: during Paint it draws on the parent's
+    // paint device at this control's corner.
+    TCanvas* GetCanvas() const { return FCanvas.get(); }
+
+protected:
+    void Dispatch(TMessage& message) override;
+    virtual void Paint();
+
+private:
+    std::unique_ptr<TControlCanvas> FCanvas;
+};
+
+// A window that paints itself on a canvas.
+class TCustomControl : public TWinControl {
+    VELMIRA_CLASS(TCustomControl, TWinControl)
+
+public:
+    explicit TCustomControl(TComponent* owner);
+    ~TCustomControl() override;
+
+    TCanvas* GetCanvas() const { return FCanvas.get(); }
+
+protected:
+    void PaintWindow(TCanvas& dc) override;
+    virtual void Paint();
+
+private:
+    std::unique_ptr<TControlCanvas> FCanvas;
+};
+
+// True when inner is outer or lies inside it.
+bool ControlContains(const TControl* outer, const TControl* inner);
+// The control whose window is the widget (or holds it), null for widgets
+// that belong to no control.
+TWinControl* FindControl(const QWidget* widget);
+// The window under a screen point.
+TWinControl* FindVCLWindow(const TPoint& screenPoint);
+// The control under a screen point, graphic controls included.
+TControl* FindDragTarget(const TPoint& screenPoint, bool allowDisabled);
+// The accelerator character of a caption ("&Sair" -> 'S'; "&&" is a plain
+// ampersand), NUL when there is none; and whether a key matches it.
+QChar GetHotkey(const QString& caption);
+bool IsAccel(QChar key, const QString& caption);
+// The caption without its accelerator marks ("&&" becomes "&").
+QString StripHotkey(const QString& caption);

@@ -1,0 +1,182 @@
+#include "platform/ui/DBCtrls.h"
+
+namespace {
+
+// The data links focus the control of a field through the controls library.
+void InstallFocusHook()
+{
+    TFieldDataLink::FocusHook() = [](TComponent* control) {
+        auto* window = dynamic_cast<TWinControl*>(control);
+        if (!window || !window->CanFocus())
+            return false;
+        window->SetFocus();
+        return true;
+    };
+}
+
+// A key, other than a character, that changes the text of an edit: Delete,
+// Ctrl+V and Ctrl+X.
+bool ChangesText(uint16_t key, TShiftState shift)
+{
+    return key == VK_DELETE || (shift.Contains(ssCtrl) && (key == 'V' || key == 'X'));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// TFieldTextBinding
+
+TFieldTextBinding::TFieldTextBinding(TCustomEdit* control)
+    : FControl(control), FLink(std::make_unique<TFieldDataLink>())
+{
+    InstallFocusHook();
+    FLink->SetControl(control);
+    FLink->OnDataChange = [this](TObject*) { DataChange(); };
+    FLink->OnEditingChange = [this](TObject*) { EditingChange(); };
+    FLink->OnActiveChange = [this](TObject*) {
+        DataChange();
+        EditingChange();
+    };
+    FLink->OnUpdateData = [this](TObject*) {
+        if (TField* field = FLink->GetField())
+            field->SetText(FControl->GetText());
+    };
+}
+
+void TFieldTextBinding::DataChange()
+{
+    TField* field = FLink->GetField();
+    FShowing = true;
+    FControl->SetText(field ? (FControl->Focused() ? field->GetText() : field->GetDisplayText()) : QString());
+    FShowing = false;
+}
+
+void TFieldTextBinding::EditingChange()
+{
+    FControl->SetReadOnly(!FLink->GetField() || !FLink->CanModify());
+}
+
+bool TFieldTextBinding::BeginChange()
+{
+    return FLink->GetField() && FLink->Edit();
+}
+
+void TFieldTextBinding::FilterKey(uint16_t& key, TShiftState shift)
+{
+    if (key == VK_ESCAPE && FLink->GetEditing()) {
+        Reset();
+        key = 0;
+    }
+    if (ChangesText(key, shift) && !BeginChange())
+        key = 0;
+}
+
+void TFieldTextBinding::FilterChar(QChar& key)
+{
+    if ((key.isPrint() || key == QChar(u'\b') || key == QChar(u'\r')) && !BeginChange())
+        key = QChar();
+}
+
+void TFieldTextBinding::Changed()
+{
+    if (!FShowing)
+        FLink->Modified();
+}
+
+void TFieldTextBinding::Reset()
+{
+    FLink->Reset();
+    FControl->SelectAll();
+}
+
+void TFieldTextBinding::Exit()
+{
+    try {
+        FLink->UpdateRecord();
+    } catch (...) {
+        FControl->SelectAll();
+        if (FControl->CanFocus() && !FControl->Focused())
+            FControl->SetFocus();
+        throw;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// TDBEdit and TDBMemo
+
+TDBEdit::TDBEdit(TComponent* owner) : TCustomMaskEdit(owner)
+{
+    SetReadOnly(true);
+}
+
+void TDBEdit::Change()
+{
+    FBinding.Changed();
+    TCustomMaskEdit::Change();
+}
+
+void TDBEdit::DoExit()
+{
+    FBinding.Exit();
+    TCustomMaskEdit::DoExit();
+}
+
+void TDBEdit::KeyDown(uint16_t& key, TShiftState shift)
+{
+    FBinding.FilterKey(key, shift);
+    TCustomMaskEdit::KeyDown(key, shift);
+}
+
+void TDBEdit::KeyPress(QChar& key)
+{
+    FBinding.FilterChar(key);
+    TCustomMaskEdit::KeyPress(key);
+}
+
+TDBMemo::TDBMemo(TComponent* owner) : TCustomMemo(owner)
+{
+    SetReadOnly(true);
+}
+
+void TDBMemo::Change()
+{
+    FBinding.Changed();
+    TCustomMemo::Change();
+}
+
+void TDBMemo::DoExit()
+{
+    FBinding.Exit();
+    TCustomMemo::DoExit();
+}
+
+void TDBMemo::KeyDown(uint16_t& key, TShiftState shift)
+{
+    FBinding.FilterKey(key, shift);
+    TCustomMemo::KeyDown(key, shift);
+}
+
+void TDBMemo::KeyPress(QChar& key)
+{
+    FBinding.FilterChar(key);
+    TCustomMemo::KeyPress(key);
+}
+
+// ---------------------------------------------------------------------------
+// TDBText
+
+TDBText::TDBText(TComponent* owner) : TLabel(owner), FLink(std::make_unique<TFieldDataLink>())
+{
+    SetAutoSize(false);
+    SetShowAccelChar(false);
+    FLink->SetControl(this);
+    auto show = [this](TObject*) { SetCaption(GetField() ? GetField()->GetDisplayText() : QString()); };
+    FLink->OnDataChange = show;
+    FLink->OnActiveChange = show;
+}
+
+VELMIRA_CLASS_INFO(TDBEdit, table) {}
+
+VELMIRA_CLASS_INFO(TDBMemo, table) {}
+
+VELMIRA_CLASS_INFO(TDBText, table) {}

@@ -1,0 +1,113 @@
+#pragma once
+// Data-aware controls: an edit, a memo and a label showing a field of the
+// current record of their DataSource.
+//
+// The edit and the memo show the field's text; typing puts the dataset into
+// edit mode (refused when the field cannot be modified), Escape drops the
+// typed changes, and leaving the control (or the dataset posting) writes the
+// text into the field. They are read-only while the dataset cannot be
+// edited.
+
+#include "platform/data/DB.h"
+#include "platform/ui/Mask.h"
+#include "platform/ui/StdCtrls.h"
+
+#include <memory>
+
+// What the data-aware text controls share: the field data link and the
+// moves between the control's text and the field.
+class TFieldTextBinding {
+public:
+    explicit TFieldTextBinding(TCustomEdit* control);
+    TFieldTextBinding(const TFieldTextBinding&) = delete;
+    TFieldTextBinding& operator=(const TFieldTextBinding&) = delete;
+
+    TFieldDataLink& Link() { return *FLink; }
+    TField* GetField() const { return FLink->GetField(); }
+    // Before the user changes the text: true when the field may be edited
+    // (the dataset is put into edit mode).
+    bool BeginChange();
+    // A key of the control: Escape while editing resets; a key that would
+    // change a field that cannot be edited is swallowed (set to 0 / NUL).
+    void FilterKey(uint16_t& key, TShiftState shift);
+    void FilterChar(QChar& key);
+    // The text changed: the link reports it when the record is updated.
+    void Changed();
+    // Escape: the field's value again.
+    void Reset();
+    // Leaving the control: writes a change into the field; on failure the
+    // text is selected, the focus kept, and the error raised.
+    void Exit();
+    // Whether the control's last text came from the field.
+    bool Showing() const { return FShowing; }
+
+private:
+    void DataChange();
+    void EditingChange();
+
+    TCustomEdit* FControl;
+    std::unique_ptr<TFieldDataLink> FLink;
+    bool FShowing = false;
+};
+
+class TDBEdit : public TCustomMaskEdit {
+    VELMIRA_CLASS(TDBEdit, TCustomMaskEdit)
+
+public:
+    explicit TDBEdit(TComponent* owner);
+
+    TDataSource* GetDataSource() const { return FBinding.Link().GetDataSource(); }
+    void SetDataSource(TDataSource* value) { FBinding.Link().SetDataSource(value); }
+    const QString& GetDataField() const { return FBinding.Link().GetFieldName(); }
+    void SetDataField(const QString& value) { FBinding.Link().SetFieldName(value); }
+    TField* GetField() const { return FBinding.GetField(); }
+
+protected:
+    void Change() override;
+    void DoExit() override;
+    void KeyDown(uint16_t& key, TShiftState shift) override;
+    void KeyPress(QChar& key) override;
+
+private:
+    mutable TFieldTextBinding FBinding{this};
+};
+
+class TDBMemo : public TCustomMemo {
+    VELMIRA_CLASS(TDBMemo, TCustomMemo)
+
+public:
+    explicit TDBMemo(TComponent* owner);
+
+    TDataSource* GetDataSource() const { return FBinding.Link().GetDataSource(); }
+    void SetDataSource(TDataSource* value) { FBinding.Link().SetDataSource(value); }
+    const QString& GetDataField() const { return FBinding.Link().GetFieldName(); }
+    void SetDataField(const QString& value) { FBinding.Link().SetFieldName(value); }
+    TField* GetField() const { return FBinding.GetField(); }
+
+protected:
+    void Change() override;
+    void DoExit() override;
+    void KeyDown(uint16_t& key, TShiftState shift) override;
+    void KeyPress(QChar& key) override;
+
+private:
+    mutable TFieldTextBinding FBinding{this};
+};
+
+// TDBText: a label showing the field's display text.
+class TDBText : public TLabel {
+    VELMIRA_CLASS(TDBText, TLabel)
+
+public:
+    // Not auto-sized.
+    explicit TDBText(TComponent* owner);
+
+    TDataSource* GetDataSource() const { return FLink->GetDataSource(); }
+    void SetDataSource(TDataSource* value) { FLink->SetDataSource(value); }
+    const QString& GetDataField() const { return FLink->GetFieldName(); }
+    void SetDataField(const QString& value) { FLink->SetFieldName(value); }
+    TField* GetField() const { return FLink->GetField(); }
+
+private:
+    std::unique_ptr<TFieldDataLink> FLink;
+};

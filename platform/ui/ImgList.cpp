@@ -1,0 +1,220 @@
+#include "platform/ui/ImgList.h"
+
+#include "platform/rtl/Exceptions.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr uint32_t White = 0xFFFFFF;
+
+uint8_t Premultiply(uint32_t channel, uint32_t alpha)
+{
+    return static_cast<uint8_t>((channel * alpha + 127) / 255);
+}
+
+// The image's pixels where the embossed look draws: opaque and not white.
+TDib EmbossMask(const TDib& image, TColor color)
+{
+    const TColor rgb = ColorToRGB(color);
+    TDib mask(image.Width(), image.Height(), 32);
+    for (int32_t y = 0; y < image.Height(); ++y) {
+        const uint8_t* src = image.ScanLine(y);
+        uint8_t* dst = mask.ScanLine(y);
+        for (int32_t x = 0; x < image.Width(); ++x) {
+            const uint8_t* p = src + 4 * x;
+            const uint32_t alpha = p[3];
+            // Undo the premultiplication to see the colour.
+            const auto unmultiplied = [alpha](uint8_t c) {
+                return alpha ? std::min<uint32_t>(c * 255 / alpha, 255) : 0;
+            };
+            const uint32_t colour = unmultiplied(p[0]) << 16 | unmultiplied(p[1]) << 8 | unmultiplied(p[2]);
+            if (alpha < 128 || colour == White)
+                continue;
+            uint8_t* q = dst + 4 * x;
+            q[0] = GetBValue(rgb);
+            q[1] = GetGValue(rgb);
+            q[2] = GetRValue(rgb);
+            q[3] = 255;
+        }
+    }
+    return mask;
+}
+
+void Blend(TCanvas& canvas, int32_t x, int32_t y, const TDib& image)
+{
+    const TBlendFunction blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    canvas.AlphaBlend(Bounds(x, y, image.Width(), image.Height()), TBlitSource(image),
+                      Rect(0, 0, image.Width(), image.Height()), blend);
+}
+
+} // namespace
+
+VELMIRA_CLASS_INFO(TChangeLink, table) {}
+
+TChangeLink::~TChangeLink()
+{
+    if (FSender)
+        FSender->UnRegisterChanges(this);
+}
+
+void TChangeLink::Change()
+{
+    if (OnChange)
+        OnChange(FSender);
+}
+
+VELMIRA_CLASS_INFO(TCustomImageList, table)
+{
+    table.Property("Width", &TCustomImageList::GetWidth, &TCustomImageList::SetWidth).Default(16);
+    table.Property("Height", &TCustomImageList::GetHeight, &TCustomImageList::SetHeight).Default(16);
+    table.Property("OnChange", &TCustomImageList::OnChange, &TCustomImageList::OnChange);
+}
+
+VELMIRA_CLASS_INFO(TImageList, table) {}
+
+TCustomImageList::TCustomImageList(TComponent* owner) : TComponent(owner) {}
+
+TCustomImageList::~TCustomImageList()
+{
+    for (TChangeLink* link : FLinks)
+        link->SetSender(nullptr);
+}
+
+void TCustomImageList::SetSize(int32_t width, int32_t height)
+{
+    if (width < 1 || height < 1)
+        throw EInvalidOperation(
+            QStringLiteral("TCustomImageList.SetSize: tamanho de imagem inválido (%1 x %2)")
+                .arg(width)
+                .arg(height));
+    if (width == FWidth && height == FHeight)
+        return;
+    FWidth = width;
+    FHeight = height;
+    FImages.clear();
+    Change();
+}
+
+int32_t TCustomImageList::Add(TBitmap* image, TBitmap* mask)
+{
+    if (!image)
+        throw EInvalidOperation(QStringLiteral("TCustomImageList.Add: imagem ausente"));
+    const TDib& pixels = image->GetDib();
+    if (mask) {
+        const TDib& maskPixels = mask->GetDib();
+        return AddCells(pixels, [&](int32_t x, int32_t y) -> uint8_t {
+            if (x >= maskPixels.Width() || y >= maskPixels.Height())
+                return 255;
+            return (maskPixels.PixelArgb(x, y) & White) == White ? 0 : 255;
+        });
+    }
+    const bool hasAlpha = image->GetPixelFormat() == pf32bit && image->GetAlphaFormat() != afIgnored;
+    return AddCells(pixels, [&](int32_t x, int32_t y) -> uint8_t {
+        return hasAlpha ? static_cast<uint8_t>(pixels.PixelArgb(x, y) >> 24) : 255;
+    });
+}
+
+int32_t TCustomImageList::AddMasked(TBitmap* image, TColor maskColor)
+{
+    if (!image)
+        throw EInvalidOperation(QStringLiteral("TCustomImageList.AddMasked: imagem ausente"));
+    const TColor transparent = ColorToRGB(maskColor == clDefault ? image->GetTransparentColor() : maskColor);
+    const TDib& pixels = image->GetDib();
+    return AddCells(pixels, [&](int32_t x, int32_t y) -> uint8_t {
+        return (pixels.Pixel(x, y) & White) == (transparent & static_cast<TColor>(White)) ? 0 : 255;
+    });
+}
+
+int32_t TCustomImageList::AddCells(const TDib& pixels,
+                                   const std::function<uint8_t(int32_t, int32_t)>& alphaAt)
+{
+    const int32_t cells = pixels.Width() / FWidth;
+    if (cells < 1)
+        throw EInvalidOperation(
+            QStringLiteral("TCustomImageList.Add: a imagem (%1 pixels) é mais estreita que a "
+                           "lista (%2 pixels)")
+                .arg(pixels.Width())
+                .arg(FWidth));
+    const int32_t first = GetCount();
+    const int32_t rows = std::min(pixels.Height(), FHeight);
+    for (int32_t cell = 0; cell < cells; ++cell) {
+        TDib image(FWidth, FHeight, 32);
+        for (int32_t y = 0; y < rows; ++y) {
+            uint8_t* row = image.ScanLine(y);
+            for (int32_t x = 0; x < FWidth; ++x) {
+                const int32_t sx = cell * FWidth + x;
+                const uint32_t argb = pixels.PixelArgb(sx, y);
+                const uint32_t alpha = alphaAt(sx, y);
+                uint8_t* p = row + 4 * x;
+                p[0] = Premultiply(argb & 0xFF, alpha);
+                p[1] = Premultiply((argb >> 8) & 0xFF, alpha);
+                p[2] = Premultiply((argb >> 16) & 0xFF, alpha);
+                p[3] = static_cast<uint8_t>(alpha);
+            }
+        }
+        FImages.push_back(std::move(image));
+    }
+    Change();
+    return first;
+}
+
+void TCustomImageList::Delete(int32_t index)
+{
+    if (index < 0 || index >= GetCount())
+        throw EListError(QStringLiteral("TCustomImageList.Delete: índice %1 fora da lista").arg(index));
+    FImages.erase(FImages.begin() + index);
+    Change();
+}
+
+void TCustomImageList::Clear()
+{
+    FImages.clear();
+    Change();
+}
+
+bool TCustomImageList::GetBitmap(int32_t index, TBitmap* image) const
+{
+    if (!image || index < 0 || index >= GetCount())
+        return false;
+    image->AssignDib(FImages[static_cast<size_t>(index)], afPremultiplied);
+    return true;
+}
+
+void TCustomImageList::Draw(TCanvas& canvas, int32_t x, int32_t y, int32_t index, bool enabled) const
+{
+    if (index < 0 || index >= GetCount())
+        return;
+    const TDib& image = FImages[static_cast<size_t>(index)];
+    if (enabled) {
+        Blend(canvas, x, y, image);
+        return;
+    }
+    Blend(canvas, x + 1, y + 1, EmbossMask(image, clBtnHighlight));
+    Blend(canvas, x, y, EmbossMask(image, clBtnShadow));
+}
+
+void TCustomImageList::RegisterChanges(TChangeLink* link)
+{
+    if (!link || std::find(FLinks.begin(), FLinks.end(), link) != FLinks.end())
+        return;
+    if (link->GetSender())
+        link->GetSender()->UnRegisterChanges(link);
+    link->SetSender(this);
+    FLinks.push_back(link);
+}
+
+void TCustomImageList::UnRegisterChanges(TChangeLink* link)
+{
+    std::erase(FLinks, link);
+    if (link && link->GetSender() == this)
+        link->SetSender(nullptr);
+}
+
+void TCustomImageList::Change()
+{
+    if (OnChange)
+        OnChange(this);
+    for (TChangeLink* link : std::vector<TChangeLink*>(FLinks))
+        link->Change();
+}

@@ -1,0 +1,478 @@
+#include "report/foundation/ppComm.h"
+
+#include "platform/rtl/StringList.h"
+#include "report/foundation/ppDesignEventHub.h"
+#include "report/foundation/ppDsIntf.h"
+#include "report/foundation/ppUtils.h"
+
+#include <algorithm>
+
+// ---------------------------------------------------------------------------
+// TppCommunicatorList
+
+TppCommunicatorList::~TppCommunicatorList()
+{
+    for (TWalk* walk = FWalks; walk; walk = walk->Outer)
+        walk->ListFreed = true;
+}
+
+bool TppCommunicatorList::Remove(TppCommunicator* aMember)
+{
+    const int32_t index = IndexOf(aMember);
+    if (index < 0)
+        return false;
+    FItems.Extract(index);
+    for (TWalk* walk = FWalks; walk; walk = walk->Outer)
+        std::replace(walk->Members.begin(), walk->Members.end(), aMember,
+                     static_cast<TppCommunicator*>(nullptr));
+    return true;
+}
+
+void TppCommunicatorList::SetMembers(const std::vector<TppCommunicator*>& aMembers)
+{
+    FItems.Clear();
+    for (TppCommunicator* member : aMembers)
+        FItems.Add(member);
+}
+
+void TppCommunicatorList::ForEach(bool aBackwards, const std::function<void(TppCommunicator*)>& aVisit)
+{
+    TWalk walk{FItems.Items(), false, FWalks};
+    if (aBackwards)
+        std::reverse(walk.Members.begin(), walk.Members.end());
+    FWalks = &walk;
+    // Ends the walk on every way out; a freed list has nothing left to unhook.
+    struct TWalkEnd {
+        TppCommunicatorList* List;
+        TWalk& Walk;
+        ~TWalkEnd()
+        {
+            if (!Walk.ListFreed)
+                List->FWalks = Walk.Outer;
+        }
+    } end{this, walk};
+    for (TppCommunicator*& member : walk.Members) {
+        if (walk.ListFreed)
+            break;
+        if (member)
+            aVisit(member);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// TppCommunicator
+
+bool ppIsValidIdentifier(const QString& aText)
+{
+    if (aText.isEmpty() || aText[0].isDigit())
+        return false;
+    return std::all_of(aText.begin(), aText.end(), [](QChar c) {
+        return c == u'_' || (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+    });
+}
+
+VELMIRA_CLASS_INFO(TppCommunicator, table) {}
+
+TppCommunicator::TppCommunicator(TComponent* aOwner) : TComponent(aOwner) {}
+
+TppCommunicator::~TppCommunicator()
+{
+    SendNotify(this, ppopRemove);
+}
+
+std::shared_ptr<IppComponentDesigner> TppCommunicator::GetComponentDesigner() const
+{
+    return FComponentDesigner;
+}
+
+void TppCommunicator::SetComponentDesigner(std::shared_ptr<IppComponentDesigner> aValue)
+{
+    FComponentDesigner = std::move(aValue);
+}
+
+void TppCommunicator::DesignStateChange(const TppDesignStates&) {}
+
+TppDesignStates TppCommunicator::GetDesignState() const
+{
+    return FDesignState;
+}
+
+void TppCommunicator::DSInclude(const TppDesignStates& aStates)
+{
+    const TppDesignStates before = FDesignState;
+    FDesignState += aStates;
+    if (FDesignState != before)
+        DesignStateChange(aStates);
+}
+
+void TppCommunicator::DSExclude(const TppDesignStates& aStates)
+{
+    const TppDesignStates before = FDesignState;
+    FDesignState -= aStates;
+    if (FDesignState != before)
+        DesignStateChange(aStates);
+}
+
+// ---- Notify links
+
+void TppCommunicator::AddNotify(TppCommunicator* aCommunicator)
+{
+    if (!aCommunicator)
+        return;
+    if (!FNotifyList)
+        FNotifyList = std::make_unique<TppCommunicatorList>();
+    if (FNotifyList->IndexOf(aCommunicator) >= 0)
+        return;
+    FNotifyList->Add(aCommunicator);
+    aCommunicator->AddNotify(this);
+}
+
+void TppCommunicator::RemoveNotify(TppCommunicator* aCommunicator)
+{
+    if (!FNotifyList)
+        return;
+    if (FNotifyList->Remove(aCommunicator))
+        aCommunicator->RemoveNotify(this);
+    if (FNotifyList && FNotifyList->GetCount() == 0)
+        FNotifyList.reset();
+}
+
+void TppCommunicator::SendNotify(TppCommunicator* aCommunicator, TppOperationType aOperation)
+{
+    if (FNotifyList)
+        FNotifyList->ForEach(true, [&](TppCommunicator* link) { link->Notify(aCommunicator, aOperation); });
+}
+
+void TppCommunicator::Notify(TppCommunicator* aCommunicator, TppOperationType aOperation)
+{
+    if (aOperation == ppopRemove) {
+        if (FDesignEventHub == aCommunicator)
+            FDesignEventHub = nullptr;
+        if (FNotifyList)
+            FNotifyList->Remove(aCommunicator);
+        if (FEventNotifyList)
+            FEventNotifyList->Remove(aCommunicator);
+    }
+    if (OnNotify)
+        OnNotify(this, aCommunicator, aOperation);
+}
+
+TppCommunicator* TppCommunicator::GetNotifyCommunicator(int32_t aIndex) const
+{
+    return FNotifyList ? FNotifyList->GetItem(aIndex) : nullptr;
+}
+
+int32_t TppCommunicator::GetNotifyCommunicatorCount() const
+{
+    return FNotifyList ? FNotifyList->GetCount() : 0;
+}
+
+// ---- Events
+
+void TppCommunicator::AddEventNotify(TppCommunicator* aCommunicator)
+{
+    if (!aCommunicator)
+        return;
+    if (!FEventNotifyList)
+        FEventNotifyList = std::make_unique<TppCommunicatorList>();
+    if (FEventNotifyList->IndexOf(aCommunicator) >= 0)
+        return;
+    const QString order = aCommunicator->EventOrder();
+    if (order.isEmpty()) {
+        FEventNotifyList->Add(aCommunicator);
+    } else {
+        TStringList sorted;
+        for (int32_t i = 0; i < FEventNotifyList->GetCount(); ++i) {
+            TppCommunicator* listener = FEventNotifyList->GetItem(i);
+            sorted.AddObject(listener->EventOrder(), listener);
+        }
+        sorted.AddObject(order, aCommunicator);
+        sorted.Sort();
+        std::vector<TppCommunicator*> members;
+        for (int i = 0; i < sorted.GetCount(); ++i)
+            members.push_back(static_cast<TppCommunicator*>(sorted.GetObjects(i)));
+        FEventNotifyList->SetMembers(members);
+    }
+    AddNotify(aCommunicator);
+}
+
+void TppCommunicator::RemoveEventNotify(TppCommunicator* aCommunicator)
+{
+    if (!FEventNotifyList || !FEventNotifyList->Remove(aCommunicator))
+        return;
+    RemoveNotify(aCommunicator);
+    if (FEventNotifyList && FEventNotifyList->GetCount() == 0)
+        FEventNotifyList.reset();
+}
+
+void TppCommunicator::SendEventNotify(TppCommunicator* aCommunicator, int32_t aEventID, TraParamList* aParams)
+{
+    if (!FEventNotifyList || aEventID < 0 || aEventID > 255)
+        return;
+    const auto id = static_cast<uint8_t>(aEventID);
+    FEventNotifyList->ForEach(false, [&](TppCommunicator* listener) {
+        if (listener->FEvents.Contains(id))
+            listener->EventNotify(aCommunicator, aEventID, aParams);
+    });
+}
+
+void TppCommunicator::EventNotify(TppCommunicator* aCommunicator, int32_t aEventID, TraParamList* aParams)
+{
+    if (OnEventNotify)
+        OnEventNotify(this, aCommunicator, aEventID, aParams);
+}
+
+bool TppCommunicator::IsActiveNotify(int32_t aEventID) const
+{
+    if (!FNotifyList || aEventID < 0 || aEventID > 255)
+        return false;
+    const auto id = static_cast<uint8_t>(aEventID);
+    for (int32_t i = 0; i < FNotifyList->GetCount(); ++i)
+        if (FNotifyList->GetItem(i)->FEvents.Contains(id))
+            return true;
+    return false;
+}
+
+QString TppCommunicator::EventOrder() const
+{
+    return {};
+}
+
+// ---- User names
+
+TppCommunicator* TppCommunicator::GetParentCommunicator() const
+{
+    return HasParent() ? dynamic_cast<TppCommunicator*>(GetParentComponent()) : nullptr;
+}
+
+TppCommunicator* TppCommunicator::FindUserObjectInComponent(const QString& aUserName,
+                                                            const TComponent* aComponent)
+{
+    for (int32_t i = 0; i < aComponent->GetComponentCount(); ++i) {
+        auto* communicator = dynamic_cast<TppCommunicator*>(aComponent->GetComponent(i));
+        if (communicator && ppSameText(communicator->GetUserName(), aUserName))
+            return communicator;
+    }
+    return nullptr;
+}
+
+TppCommunicator* TppCommunicator::FindUserObject(const QString& aUserName)
+{
+    if (TppCommunicator* parent = GetParentCommunicator())
+        return parent->FindUserObject(aUserName);
+    return GetOwner() ? FindUserObjectInComponent(aUserName, GetOwner()) : nullptr;
+}
+
+bool TppCommunicator::IsValidUserName(const QString& aUserName)
+{
+    if (!ppIsValidIdentifier(aUserName))
+        return false;
+    const TppCommunicator* found = FindUserObject(aUserName);
+    return !found || found == this;
+}
+
+QString TppCommunicator::GetUserName() const
+{
+    return FUserName;
+}
+
+void TppCommunicator::SetUserName(const QString& aValue)
+{
+    if (!ppIsValidIdentifier(aValue))
+        return;
+    BeforePropertyChange(QStringLiteral("UserName"));
+    if (IsValidUserName(aValue)) {
+        FUserName = aValue;
+    } else {
+        const QChar last = aValue.back();
+        if (last >= u'1' && last <= u'9')
+            return;
+        for (int32_t number = 1;; ++number) {
+            const QString candidate = aValue + QString::number(number);
+            const TppCommunicator* found = FindUserObject(candidate);
+            if (!found || found == this) {
+                FUserName = candidate;
+                break;
+            }
+        }
+    }
+    SendNotify(this, ppopUserNameChange);
+    PropertyChange();
+}
+
+QString TppCommunicator::GetDefaultUserName()
+{
+    const QString& name = GetName();
+    QString userName = name.left(2) == ClassName().mid(1, 2) ? name.mid(2) : name;
+    if (!IsValidUserName(userName))
+        userName = GetUniqueUserName(this);
+    return userName;
+}
+
+QString TppCommunicator::GetUniqueUserName(TComponent* aComponent)
+{
+    if (TppCommunicator* parent = GetParentCommunicator())
+        return parent->GetUniqueUserName(aComponent);
+    return ppGetUniqueName(aComponent->GetOwner(), ppUserNameBase(aComponent), aComponent, true);
+}
+
+QString TppCommunicator::GetValidName(TComponent* aComponent)
+{
+    const TComponent* owner = GetOwner() ? GetOwner() : this;
+    return ppGetUniqueName(owner, ppComponentNameBase(aComponent), aComponent, true);
+}
+
+void TppCommunicator::Loaded()
+{
+    inherited::Loaded();
+    if (RTTIClass<TraRTTI>()->IsValidPropName(this, QStringLiteral("UserName")) && FUserName.isEmpty())
+        SetUserName(GetDefaultUserName());
+}
+
+void TppCommunicator::SetName(const QString& aNewName)
+{
+    const QString& name = GetName();
+    const bool derived = FUserName.isEmpty() || FUserName == name || FUserName == name.mid(2);
+    inherited::SetName(aNewName);
+    const TComponentState& state = GetComponentState();
+    if ((state.Contains(csReading) || state.Contains(csLoading)) && !FDesignState.Contains(pppcPasting))
+        return;
+    if (derived)
+        SetUserName(GetDefaultUserName());
+    SendEventNotify(this, ppevNameChange, nullptr);
+}
+
+void TppCommunicator::ChangeOwner(TComponent* aNewOwner)
+{
+    TComponent* oldOwner = GetOwner();
+    if (oldOwner == aNewOwner)
+        return;
+    if (oldOwner)
+        oldOwner->RemoveComponent(this);
+    if (!aNewOwner)
+        return;
+    if (!FUserName.isEmpty() && FindUserObjectInComponent(FUserName, aNewOwner))
+        FUserName = GetUniqueUserName(this);
+    aNewOwner->InsertComponent(this);
+}
+
+// ---- Design-time
+
+TppFormDesigner* TppCommunicator::GetFormDesigner() const
+{
+    if (FComponentDesigner)
+        return FComponentDesigner->GetFormDesigner();
+    const TppCommunicator* parent = GetParentCommunicator();
+    return parent ? parent->GetFormDesigner() : nullptr;
+}
+
+TppCommunicator* TppCommunicator::GetDesignEventHub() const
+{
+    const TppCommunicator* parent = GetParentCommunicator();
+    return parent ? parent->GetDesignEventHub() : FDesignEventHub;
+}
+
+void TppCommunicator::SetDesignEventHub(TppCommunicator* aValue)
+{
+    if (aValue == FDesignEventHub)
+        return;
+    if (aValue && !dynamic_cast<TppDesignEventHub*>(aValue))
+        throw EFolioforgeError(
+            QStringLiteral("TppCommunicator.SetDesignEventHub: Value must be of type TppDesignEventHub"));
+    if (FDesignEventHub)
+        RemoveNotify(FDesignEventHub);
+    FDesignEventHub = aValue;
+    AddNotify(FDesignEventHub);
+}
+
+void TppCommunicator::SendDesignMessage(int32_t aMsg, intptr_t, TObject* aOParam)
+{
+    if (auto* hub = dynamic_cast<TppDesignEventHub*>(GetDesignEventHub()))
+        hub->RouteDesignMessage(this, aMsg, aOParam);
+}
+
+void TppCommunicator::BeforePropertyChange(const QString& aPropertyName)
+{
+    if (auto* hub = dynamic_cast<TppDesignEventHub*>(GetDesignEventHub()))
+        hub->PropertyChanging(this, aPropertyName);
+}
+
+void TppCommunicator::AfterPropertyChange()
+{
+    if (GetComponentState().Contains(csDestroying))
+        return;
+    if (auto* hub = dynamic_cast<TppDesignEventHub*>(GetDesignEventHub()))
+        hub->PropertyChanged(this);
+}
+
+void TppCommunicator::PropertyChange()
+{
+    AfterPropertyChange();
+}
+
+// ---------------------------------------------------------------------------
+// TraTppCommunicatorRTTI
+
+namespace {
+
+QString UserNameProp()
+{
+    return QStringLiteral("UserName");
+}
+
+} // namespace
+
+VELMIRA_CLASS_INFO(TraTppCommunicatorRTTI, table) {}
+
+void TraTppCommunicatorRTTI::GetPropList(TClass aClass, TraPropList& aPropList) const
+{
+    inherited::GetPropList(aClass, aPropList);
+    aPropList.AddProp(UserNameProp());
+}
+
+TClass TraTppCommunicatorRTTI::RefClass() const
+{
+    return TppCommunicator::ClassInfo();
+}
+
+bool TraTppCommunicatorRTTI::GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const
+{
+    if (!ppSameText(aPropName, UserNameProp()))
+        return inherited::GetPropRec(aClass, aPropName, aPropRec);
+    aPropRec = PropToRec(UserNameProp(), daString, false);
+    return true;
+}
+
+bool TraTppCommunicatorRTTI::GetPropValue(TObject* aObject, const QString& aPropName,
+                                          TraValueRef aValue) const
+{
+    auto* communicator = dynamic_cast<TppCommunicator*>(aObject);
+    if (!communicator || !ppSameText(aPropName, UserNameProp()))
+        return inherited::GetPropValue(aObject, aPropName, std::move(aValue));
+    aValue.Write(communicator->GetUserName());
+    return true;
+}
+
+bool TraTppCommunicatorRTTI::SetPropValue(TObject* aObject, const QString& aPropName,
+                                          const TraValue& aValue) const
+{
+    auto* communicator = dynamic_cast<TppCommunicator*>(aObject);
+    if (!communicator || !ppSameText(aPropName, UserNameProp()))
+        return inherited::SetPropValue(aObject, aPropName, aValue);
+    communicator->SetUserName(aValue.AsString());
+    return true;
+}
+
+namespace {
+
+// The unit's start-up registers the communicator's adapter; its end removes it.
+struct TppCommUnit {
+    TppCommUnit() { RegisterRTTIClass(RTTIClass<TraTppCommunicatorRTTI>()); }
+    ~TppCommUnit() { UnregisterRTTIClass(RTTIClass<TraTppCommunicatorRTTI>()); }
+    TppCommUnit(const TppCommUnit&) = delete;
+    TppCommUnit& operator=(const TppCommUnit&) = delete;
+};
+
+const TppCommUnit ppCommUnit;
+
+} // namespace

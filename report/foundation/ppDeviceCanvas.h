@@ -1,0 +1,33 @@
+#pragma once
+// Off-screen drawing for a device: a white bitmap as large as asked, whose
+// fonts keep the reference device's resolution (so point sizes stay true for
+// it), copied onto the device when done. Renderers draw images through it.
+
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Canvas.h"
+
+#include <cstdint>
+
+class TppDeviceCompatibleCanvas {
+public:
+    // EInvalidGraphicOperation for a negative size.
+    TppDeviceCompatibleCanvas(TCanvas& aReference, int32_t aHeight, int32_t aWidth);
+    TppDeviceCompatibleCanvas(const TppDeviceCompatibleCanvas&) = delete;
+    TppDeviceCompatibleCanvas& operator=(const TppDeviceCompatibleCanvas&) = delete;
+
+    // The canvas to draw on; one logical unit is one pixel.
+    TCanvas& GetCanvas() { return *FBitmap.GetCanvas(); }
+    int32_t GetWidth() const { return FBitmap.GetWidth(); }
+    int32_t GetHeight() const { return FBitmap.GetHeight(); }
+
+    // Copies the whole bitmap, stretched, to the rectangle of the reference
+    // device through the copy mode.
+    void RenderToDevice(const TRect& aDestRect, TCopyMode aCopyMode);
+
+private:
+    // A font of another resolution takes the reference's, keeping its size.
+    void KeepFontResolution();
+
+    TCanvas& FReference;
+    TBitmap FBitmap;
+};

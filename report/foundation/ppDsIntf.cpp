@@ -1,0 +1,3 @@
+#include "report/foundation/ppDsIntf.h"
+
+VELMIRA_CLASS_INFO(TppFormDesigner, table) {}

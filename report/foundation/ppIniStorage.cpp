@@ -1,0 +1,288 @@
+#include "report/foundation/ppIniStorage.h"
+
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Files.h"
+#include "platform/rtl/IniFiles.h"
+#include "platform/rtl/StrUtils.h"
+#include "platform/rtl/StringList.h"
+#include "report/foundation/ppFileUtils.h"
+
+#include <QtGlobal>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// Where a registry would be: nothing is found and nothing is kept.
+class TAbsentRegistry : public TCustomIniFile {
+public:
+    using TCustomIniFile::TCustomIniFile;
+
+    QString ReadString(const QString&, const QString&, const QString& defaultValue) const override
+    {
+        return defaultValue;
+    }
+    void WriteString(const QString&, const QString&, const QString&) override {}
+    void ReadSection(const QString&, QStringList& strings) const override { strings.clear(); }
+    void ReadSections(QStringList& strings) const override { strings.clear(); }
+    void ReadSectionValues(const QString&, QStringList& strings) const override { strings.clear(); }
+    void EraseSection(const QString&) override {}
+    void DeleteKey(const QString&, const QString&) override {}
+    void UpdateFile() override {}
+};
+
+struct TPlugInState {
+    std::vector<TppIniStorageClass> Classes = {
+        ppIniStorageClass<TppIniFile>(), ppIniStorageClass<TppRegistry>(), ppIniStorageClass<TppIniNone>()};
+    TppIniStorageClass StorageClass = ppIniStorageClass<TppIniFile>();
+    QString StorageName = TppIniFile::DefaultStorageName();
+};
+
+TPlugInState& PlugIns()
+{
+    static TPlugInState state;
+    return state;
+}
+
+} // namespace
+
+TppIniStorage::~TppIniStorage() = default;
+
+// ---------------------------------------------------------------------------
+// TppCustomIniFileStorage
+
+TppCustomIniFileStorage::TppCustomIniFileStorage(std::unique_ptr<TCustomIniFile> aCustomIniFile)
+    : FCustomIniFile(std::move(aCustomIniFile))
+{
+}
+
+TppCustomIniFileStorage::~TppCustomIniFileStorage() = default;
+
+template <class T>
+void TppCustomIniFileStorage::Write(void (TCustomIniFile::*aWrite)(const QString&, const QString&, T),
+                                    const QString& aSection, const QString& aIdent, T aValue)
+{
+    (FCustomIniFile.get()->*aWrite)(aSection, aIdent, aValue);
+    FModified = true;
+}
+
+void TppCustomIniFileStorage::EraseSection(const QString& aSection)
+{
+    FCustomIniFile->EraseSection(aSection);
+}
+
+bool TppCustomIniFileStorage::ReadBool(const QString& aSection, const QString& aIdent, bool aDefault)
+{
+    return FCustomIniFile->ReadBool(aSection, aIdent, aDefault);
+}
+
+TDateTime TppCustomIniFileStorage::ReadDate(const QString& aSection, const QString& aIdent,
+                                            TDateTime aDefault)
+{
+    return FCustomIniFile->ReadDate(aSection, aIdent, aDefault);
+}
+
+TDateTime TppCustomIniFileStorage::ReadDateTime(const QString& aSection, const QString& aIdent,
+                                                TDateTime aDefault)
+{
+    return FCustomIniFile->ReadDateTime(aSection, aIdent, aDefault);
+}
+
+double TppCustomIniFileStorage::ReadFloat(const QString& aSection, const QString& aIdent, double aDefault)
+{
+    return FCustomIniFile->ReadFloat(aSection, aIdent, aDefault);
+}
+
+int32_t TppCustomIniFileStorage::ReadInteger(const QString& aSection, const QString& aIdent, int32_t aDefault)
+{
+    return FCustomIniFile->ReadInteger(aSection, aIdent, aDefault);
+}
+
+QString TppCustomIniFileStorage::ReadString(const QString& aSection, const QString& aIdent,
+                                            const QString& aDefault)
+{
+    return FCustomIniFile->ReadString(aSection, aIdent, aDefault);
+}
+
+TDateTime TppCustomIniFileStorage::ReadTime(const QString& aSection, const QString& aIdent,
+                                            TDateTime aDefault)
+{
+    return FCustomIniFile->ReadTime(aSection, aIdent, aDefault);
+}
+
+void TppCustomIniFileStorage::WriteBool(const QString& aSection, const QString& aIdent, bool aValue)
+{
+    Write<bool>(&TCustomIniFile::WriteBool, aSection, aIdent, aValue);
+}
+
+void TppCustomIniFileStorage::WriteDate(const QString& aSection, const QString& aIdent, TDateTime aValue)
+{
+    Write<TDateTime>(&TCustomIniFile::WriteDate, aSection, aIdent, aValue);
+}
+
+void TppCustomIniFileStorage::WriteDateTime(const QString& aSection, const QString& aIdent, TDateTime aValue)
+{
+    Write<TDateTime>(&TCustomIniFile::WriteDateTime, aSection, aIdent, aValue);
+}
+
+void TppCustomIniFileStorage::WriteFloat(const QString& aSection, const QString& aIdent, double aValue)
+{
+    Write<double>(&TCustomIniFile::WriteFloat, aSection, aIdent, aValue);
+}
+
+void TppCustomIniFileStorage::WriteInteger(const QString& aSection, const QString& aIdent, int32_t aValue)
+{
+    Write<int32_t>(&TCustomIniFile::WriteInteger, aSection, aIdent, aValue);
+}
+
+void TppCustomIniFileStorage::WriteString(const QString& aSection, const QString& aIdent,
+                                          const QString& aValue)
+{
+    Write<const QString&>(&TCustomIniFile::WriteString, aSection, aIdent, aValue);
+}
+
+void TppCustomIniFileStorage::WriteTime(const QString& aSection, const QString& aIdent, TDateTime aValue)
+{
+    Write<TDateTime>(&TCustomIniFile::WriteTime, aSection, aIdent, aValue);
+}
+
+// ---------------------------------------------------------------------------
+// TppIniFile
+
+TppIniFile::TppIniFile(const QString& aStorageName)
+    : TppCustomIniFileStorage(CreateCustomIniFile(aStorageName))
+{
+}
+
+TppIniFile::~TppIniFile()
+{
+    try {
+        UpdateFile();
+    } catch (const Exception& e) {
+        qWarning("%s", qUtf8Printable(
+                           QStringLiteral("TppIniFile: the settings were not saved. %1").arg(e.Message())));
+    }
+}
+
+QString TppIniFile::DefaultStorageName()
+{
+    return TppFilePathVariables::LocalAppData() + QStringLiteral("/Folvane/Folvane.ini");
+}
+
+void TppIniFile::UpdateFile()
+{
+    if (!GetModified())
+        return;
+    const QString folder = ExtractFileDir(GetFileName());
+    if (!folder.isEmpty() && !ForceDirectories(folder))
+        throw EInOutError(
+            QStringLiteral("TppIniFile.UpdateFile: the folder \"%1\" cannot be created.").arg(folder));
+    CustomIniFile().UpdateFile();
+    SetModified(false);
+}
+
+QString TppIniFile::GetFileName() const
+{
+    return CustomIniFile().GetFileName();
+}
+
+std::unique_ptr<TCustomIniFile> TppIniFile::CreateCustomIniFile(const QString& aStorageName)
+{
+    const QString winSys = TppFilePathVariables::WinSys();
+    const QString fileName = aStorageName.contains(winSys)
+                                 ? NativePath(StringReplace(aStorageName, winSys,
+                                                            TppFileUtils::GetWindowsFilePath(), rfIgnoreCase))
+                                 : TppFilePathVariables::ResolveFilePath(aStorageName);
+    return std::make_unique<TMemIniFile>(fileName);
+}
+
+// ---------------------------------------------------------------------------
+// TppRegistry, TppIniNone
+
+TppRegistry::TppRegistry(const QString& aStorageName)
+    : TppCustomIniFileStorage(CreateCustomIniFile(aStorageName))
+{
+}
+
+std::unique_ptr<TCustomIniFile> TppRegistry::CreateCustomIniFile(const QString& aStorageName)
+{
+    return std::make_unique<TAbsentRegistry>(aStorageName);
+}
+
+TppIniNone::TppIniNone(const QString& aStorageName)
+    : TppCustomIniFileStorage(CreateCustomIniFile(aStorageName))
+{
+}
+
+std::unique_ptr<TCustomIniFile> TppIniNone::CreateCustomIniFile(const QString&)
+{
+    return std::make_unique<TMemIniFile>(QString());
+}
+
+// ---------------------------------------------------------------------------
+// TppIniStoragePlugIns, TppIniStoragePlugIn
+
+void TppIniStoragePlugIns::Register(TppIniStorageClass aStorageClass)
+{
+    if (aStorageClass)
+        PlugIns().Classes.push_back(aStorageClass);
+}
+
+void TppIniStoragePlugIns::UnRegister(TppIniStorageClass aStorageClass)
+{
+    std::vector<TppIniStorageClass>& classes = PlugIns().Classes;
+    classes.erase(std::remove(classes.begin(), classes.end(), aStorageClass), classes.end());
+}
+
+void TppIniStoragePlugIns::GetClasses(TStringList& aList)
+{
+    for (TppIniStorageClass storageClass : PlugIns().Classes)
+        aList.Add(storageClass->ClassDescription());
+}
+
+TppIniStorageClass TppIniStoragePlugIns::GetClassForIndex(int32_t aIndex)
+{
+    const std::vector<TppIniStorageClass>& classes = PlugIns().Classes;
+    if (aIndex < 0 || aIndex >= static_cast<int32_t>(classes.size()))
+        throw EListError(
+            QStringLiteral("TppIniStoragePlugIns.GetClassForIndex: index %1 out of bounds (%2 classes).")
+                .arg(aIndex)
+                .arg(classes.size()));
+    return classes[aIndex];
+}
+
+TppIniStorageClass TppIniStoragePlugIns::GetClassForName(const QString& aName)
+{
+    for (TppIniStorageClass storageClass : PlugIns().Classes)
+        if (AnsiSameText(storageClass->ClassDescription(), aName))
+            return storageClass;
+    return nullptr;
+}
+
+void TppIniStoragePlugIn::SetClass(TppIniStorageClass aStorageClass)
+{
+    if (aStorageClass)
+        PlugIns().StorageClass = aStorageClass;
+}
+
+TppIniStorageClass TppIniStoragePlugIn::GetStorageClass()
+{
+    return PlugIns().StorageClass;
+}
+
+void TppIniStoragePlugIn::SetStorageName(const QString& aStorageName)
+{
+    PlugIns().StorageName = aStorageName;
+}
+
+QString TppIniStoragePlugIn::GetStorageName()
+{
+    return PlugIns().StorageName;
+}
+
+std::unique_ptr<TppIniStorage> TppIniStoragePlugIn::CreateInstance()
+{
+    const TPlugInState& state = PlugIns();
+    return state.StorageClass->Create(state.StorageName);
+}

@@ -1,0 +1,195 @@
+#pragma once
+// The reporting library's settings: a storage of sections with typed values
+// (the preview window's placement, the toolbar theme and its colour schemes).
+// Every user makes a fresh storage with TppIniStoragePlugIn::CreateInstance,
+// reads or writes a few values and frees it at once.
+//
+// The default storage is the INI file "($LocalAppData)/Folvane/Folvane.ini"
+// (under $XDG_DATA_HOME, else ~/.local/share). What a TppIniFile storage was
+// given reaches the file when the storage is freed (or earlier, through
+// UpdateFile): the whole file is written to a temporary name in its folder and
+// renamed into place, so a failed write never damages the previous settings.
+
+#include "platform/rtl/DateTime.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+class TCustomIniFile;
+class TStringList;
+class TppIniStorage;
+
+// What the library knows of a storage class without making one: its
+// description, its default storage name and its (virtual) constructor, which
+// takes the storage name.
+struct TppIniStorageClassInfo {
+    QString (*ClassDescription)();
+    QString (*DefaultStorageName)();
+    std::unique_ptr<TppIniStorage> (*Create)(const QString& aStorageName);
+};
+using TppIniStorageClass = const TppIniStorageClassInfo*;
+
+// The class reference of a storage class T.
+template <class T> TppIniStorageClass ppIniStorageClass()
+{
+    static const TppIniStorageClassInfo info = {
+        &T::ClassDescription, &T::DefaultStorageName,
+        [](const QString& aStorageName) -> std::unique_ptr<TppIniStorage> {
+            return std::make_unique<T>(aStorageName);
+        }};
+    return &info;
+}
+
+class TppIniStorage {
+public:
+    TppIniStorage() = default;
+    virtual ~TppIniStorage();
+    TppIniStorage(const TppIniStorage&) = delete;
+    TppIniStorage& operator=(const TppIniStorage&) = delete;
+
+    virtual void EraseSection(const QString& aSection) = 0;
+    // The stored value; the default when the section or identifier is
+    // missing or its text does not convert. Identifiers and sections match
+    // without regard to case.
+    virtual bool ReadBool(const QString& aSection, const QString& aIdent, bool aDefault) = 0;
+    virtual TDateTime ReadDate(const QString& aSection, const QString& aIdent, TDateTime aDefault) = 0;
+    virtual TDateTime ReadDateTime(const QString& aSection, const QString& aIdent, TDateTime aDefault) = 0;
+    virtual double ReadFloat(const QString& aSection, const QString& aIdent, double aDefault) = 0;
+    virtual int32_t ReadInteger(const QString& aSection, const QString& aIdent, int32_t aDefault) = 0;
+    virtual QString ReadString(const QString& aSection, const QString& aIdent, const QString& aDefault) = 0;
+    virtual TDateTime ReadTime(const QString& aSection, const QString& aIdent, TDateTime aDefault) = 0;
+    virtual void WriteBool(const QString& aSection, const QString& aIdent, bool aValue) = 0;
+    virtual void WriteDate(const QString& aSection, const QString& aIdent, TDateTime aValue) = 0;
+    virtual void WriteDateTime(const QString& aSection, const QString& aIdent, TDateTime aValue) = 0;
+    virtual void WriteFloat(const QString& aSection, const QString& aIdent, double aValue) = 0;
+    virtual void WriteInteger(const QString& aSection, const QString& aIdent, int32_t aValue) = 0;
+    virtual void WriteString(const QString& aSection, const QString& aIdent, const QString& aValue) = 0;
+    virtual void WriteTime(const QString& aSection, const QString& aIdent, TDateTime aValue) = 0;
+};
+
+// A storage over one of the platform's INI objects, which it owns. Every
+// write marks the storage modified.
+class TppCustomIniFileStorage : public TppIniStorage {
+public:
+    ~TppCustomIniFileStorage() override;
+
+    void EraseSection(const QString& aSection) override;
+    bool ReadBool(const QString& aSection, const QString& aIdent, bool aDefault) override;
+    TDateTime ReadDate(const QString& aSection, const QString& aIdent, TDateTime aDefault) override;
+    TDateTime ReadDateTime(const QString& aSection, const QString& aIdent, TDateTime aDefault) override;
+    double ReadFloat(const QString& aSection, const QString& aIdent, double aDefault) override;
+    int32_t ReadInteger(const QString& aSection, const QString& aIdent, int32_t aDefault) override;
+    QString ReadString(const QString& aSection, const QString& aIdent, const QString& aDefault) override;
+    TDateTime ReadTime(const QString& aSection, const QString& aIdent, TDateTime aDefault) override;
+    void WriteBool(const QString& aSection, const QString& aIdent, bool aValue) override;
+    void WriteDate(const QString& aSection, const QString& aIdent, TDateTime aValue) override;
+    void WriteDateTime(const QString& aSection, const QString& aIdent, TDateTime aValue) override;
+    void WriteFloat(const QString& aSection, const QString& aIdent, double aValue) override;
+    void WriteInteger(const QString& aSection, const QString& aIdent, int32_t aValue) override;
+    void WriteString(const QString& aSection, const QString& aIdent, const QString& aValue) override;
+    void WriteTime(const QString& aSection, const QString& aIdent, TDateTime aValue) override;
+
+    bool GetModified() const { return FModified; }
+
+protected:
+    explicit TppCustomIniFileStorage(std::unique_ptr<TCustomIniFile> aCustomIniFile);
+
+    TCustomIniFile& CustomIniFile() const { return *FCustomIniFile; }
+    void SetModified(bool aValue) { FModified = aValue; }
+
+private:
+    // Forwards a write to the backing object and marks the storage modified.
+    template <class T>
+    void Write(void (TCustomIniFile::*aWrite)(const QString&, const QString&, T), const QString& aSection,
+               const QString& aIdent, T aValue);
+
+    std::unique_ptr<TCustomIniFile> FCustomIniFile;
+    bool FModified = false;
+};
+
+// The settings file, held in memory while the storage lives.
+class TppIniFile : public TppCustomIniFileStorage {
+public:
+    // The path variables of the name are resolved ("($WinSys)" to the
+    // system's own folder, as the settings of old installations expect); the
+    // file is read when it exists. Raises EFolioforgeError when a variable's
+    // folder cannot be found and EFOpenError when the file cannot be read.
+    explicit TppIniFile(const QString& aStorageName);
+    // Writes the file when something was written since the last UpdateFile.
+    // A destructor cannot raise: a failure is reported on the error output;
+    // callers that must know call UpdateFile first.
+    ~TppIniFile() override;
+
+    static QString ClassDescription() { return QStringLiteral("IniFile"); }
+    static QString DefaultStorageName();
+
+    // Writes the file now, when modified: creates its missing folders and
+    // writes it whole through a temporary file. Raises EInOutError or
+    // EFCreateError naming the file when it cannot be written.
+    void UpdateFile();
+    // The resolved name of the file.
+    QString GetFileName() const;
+
+private:
+    static std::unique_ptr<TCustomIniFile> CreateCustomIniFile(const QString& aStorageName);
+};
+
+// The registry is not present on this platform: reads find nothing and
+// writes are dropped.
+class TppRegistry : public TppCustomIniFileStorage {
+public:
+    explicit TppRegistry(const QString& aStorageName);
+
+    static QString ClassDescription() { return QStringLiteral("Registry"); }
+    static QString DefaultStorageName() { return QStringLiteral("Folvane"); }
+
+private:
+    static std::unique_ptr<TCustomIniFile> CreateCustomIniFile(const QString& aStorageName);
+};
+
+// Values kept only as long as the storage lives.
+class TppIniNone : public TppCustomIniFileStorage {
+public:
+    explicit TppIniNone(const QString& aStorageName);
+
+    static QString ClassDescription() { return QStringLiteral("IniNone"); }
+    static QString DefaultStorageName() { return QStringLiteral("Folvane"); }
+
+private:
+    static std::unique_ptr<TCustomIniFile> CreateCustomIniFile(const QString& aStorageName);
+};
+
+// The registered storage classes: TppIniFile, TppRegistry and TppIniNone at
+// start, in this order.
+class TppIniStoragePlugIns {
+public:
+    TppIniStoragePlugIns() = delete;
+
+    static void Register(TppIniStorageClass aStorageClass);
+    static void UnRegister(TppIniStorageClass aStorageClass);
+    // Appends the description of every class, in registration order; the
+    // class of entry i is GetClassForIndex(i).
+    static void GetClasses(TStringList& aList);
+    // Raises EListError for an index outside the list.
+    static TppIniStorageClass GetClassForIndex(int32_t aIndex);
+    // The first class of that description, ignoring case; null when none.
+    static TppIniStorageClass GetClassForName(const QString& aName);
+};
+
+// The storage class and storage name that new storages get: TppIniFile on
+// "($LocalAppData)/Folvane/Folvane.ini" unless changed.
+class TppIniStoragePlugIn {
+public:
+    TppIniStoragePlugIn() = delete;
+
+    static void SetClass(TppIniStorageClass aStorageClass);
+    static TppIniStorageClass GetStorageClass();
+    // Kept as given; path variables are resolved by the storage.
+    static void SetStorageName(const QString& aStorageName);
+    static QString GetStorageName();
+    // A new storage of the current class on the current name; the caller
+    // owns it.
+    static std::unique_ptr<TppIniStorage> CreateInstance();
+};

@@ -1,0 +1,557 @@
+#include "DataTestTables.h"
+
+#include "platform/data/DataPacket.h"
+#include "platform/rtl/Streams.h"
+#include "tests/support/TestOutput.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+template <class F> F* AddField(TComponent* form, TDataSet* dataSet, const QString& name)
+{
+    auto* field = new F(form);
+    field->SetFieldName(name);
+    field->SetDataSet(dataSet);
+    return field;
+}
+
+// A master table with two nested tables, declared with persistent fields the
+// way a form declares them: NOTES (TEXT) and ITEMS (NAME, PRICE).
+struct TNestedTables {
+    TComponent Form{nullptr};
+    TClientDataSet* Master;
+    TClientDataSet* Notes;
+    TClientDataSet* Items;
+
+    TNestedTables()
+    {
+        Master = new TClientDataSet(&Form);
+        Master->SetName("cdsMaster");
+        AddField<TStringField>(&Form, Master, "TITLE");
+        auto* notes = AddField<TDataSetField>(&Form, Master, "NOTES");
+        auto* items = AddField<TDataSetField>(&Form, Master, "ITEMS");
+        Notes = new TClientDataSet(&Form);
+        Notes->SetDataSetField(notes);
+        AddField<TStringField>(&Form, Notes, "TEXT");
+        Items = new TClientDataSet(&Form);
+        Items->SetName("cdsItems");
+        Items->SetDataSetField(items);
+        AddField<TStringField>(&Form, Items, "NAME");
+        AddField<TFloatField>(&Form, Items, "PRICE");
+        Master->CreateDataSet();
+    }
+
+    // One master row with the given items and a note, stored and merged as a loader does.
+    void Load(const QString& title, std::initializer_list<std::pair<QString, double>> items)
+    {
+        Master->Append();
+        Master->FieldByName("TITLE")->SetAsString(title);
+        for (const auto& [name, price] : items) {
+            Items->Append();
+            Items->FieldByName("NAME")->SetAsString(name);
+            Items->FieldByName("PRICE")->SetAsFloat(price);
+            Items->Post();
+        }
+        Notes->Append();
+        Notes->FieldByName("TEXT")->SetAsString("note of " + title);
+        Notes->Post();
+        Master->Post();
+        Master->MergeChangeLog();
+    }
+};
+
+std::vector<TChangeLogEntry> LogOf(const std::vector<TPacketProperty>& properties)
+{
+    return GetChangeLog(properties);
+}
+
+std::vector<int> States(const std::vector<TPacketRow>& rows)
+{
+    std::vector<int> states;
+    for (const TPacketRow& row : rows)
+        states.push_back(row.State);
+    return states;
+}
+
+const std::vector<TPacketRow>& NestedRows(const TPacketRow& row, size_t column)
+{
+    return std::get<std::vector<TPacketRow>>(row.Values.at(column).Data);
+}
+
+QByteArray Saved(TClientDataSet* table, TDataPacketFormat format)
+{
+    TMemoryStream stream;
+    table->SaveToStream(stream, format);
+    stream.SetPosition(0);
+    return QByteArray(static_cast<const char*>(stream.Memory()), static_cast<qsizetype>(stream.GetSize()));
+}
+
+void LoadBytes(TClientDataSet* table, const QByteArray& bytes)
+{
+    TBytesStream stream(bytes);
+    table->LoadFromStream(stream);
+}
+
+}  // namespace
+
+TEST(ClientDataSet, IndexesOrderTheView)
+{
+    TComponent owner(nullptr);
+    TClientDataSet* table = MakeItemTable(&owner, {{3, "b"}, {1, "C"}, {2, "a"}, {1, "A"}});
+    EXPECT_EQ(ColumnValues(table, "ID").join(','), QStringLiteral("3,1,2,1")) << "stored order";
+    table->SetIndexFieldNames("id");
+    EXPECT_EQ(ColumnValues(table, "NAME").join(','), QStringLiteral("C,A,a,b")) << "ties keep the stored order";
+
+    TIndexDef* byName = table->GetIndexDefs()->Add("byName", "NAME", {ixCaseInsensitive});
+    table->SetIndexName("BYNAME");
+    EXPECT_TRUE(table->GetIndexFieldNames().isEmpty());
+    EXPECT_EQ(ColumnValues(table, "NAME").join(','), QStringLiteral("a,A,b,C"));
+    byName->SetOptions({ixDescending, ixCaseInsensitive});
+    table->SetIndexName("byName");
+    EXPECT_EQ(ColumnValues(table, "NAME").join(','), QStringLiteral("C,b,a,A"));
+    table->GetIndexDefs()->Add("mixed", "ID;NAME", {ixCaseInsensitive})->SetDescFields("ID");
+    table->SetIndexName("mixed");
+    EXPECT_EQ(ColumnValues(table, "NAME").join(','), QStringLiteral("b,a,A,C"));
+
+    // A changed key moves the record; the cursor goes with it.
+    table->SetIndexFieldNames("ID");
+    table->First();
+    table->Edit();
+    table->FieldByName("ID")->SetAsInteger(9);
+    table->Post();
+    EXPECT_EQ(table->GetRecNo(), 4);
+    EXPECT_EQ(table->FieldByName("ID")->GetAsInteger(), 9);
+    table->Append();
+    table->FieldByName("ID")->SetAsInteger(0);
+    table->Post();
+    EXPECT_EQ(table->GetRecNo(), 1);
+    EXPECT_EQ(ColumnValues(table, "ID").join(','), QStringLiteral("0,1,2,3,9"));
+
+    EXPECT_THROW(table->SetIndexFieldNames("NOPE"), EDatabaseError);
+    EXPECT_EQ(table->GetIndexFieldNames(), QStringLiteral("ID")) << "a bad index leaves the old one";
+    EXPECT_THROW(table->SetIndexName("none"), EDatabaseError);
+}
+
+TEST(ClientDataSet, InsertPlacesTheRecordBeforeTheCurrentOne)
+{
+    TComponent owner(nullptr);
+    TClientDataSet* table = MakeItemTable(&owner, {{1, "a"}, {2, "b"}});
+    table->Last();
+    for (int id = 10; id < 70; ++id) {  // far more than the natural order's first spacing takes
+        table->Insert();
+        table->FieldByName("ID")->SetAsInteger(id);
+        table->Post();
+    }
+    const QStringList ids = ColumnValues(table, "ID");
+    ASSERT_EQ(ids.size(), 62);
+    EXPECT_EQ(ids.first(), QStringLiteral("1"));
+    EXPECT_EQ(ids[1], QStringLiteral("69"));
+    EXPECT_EQ(ids[60], QStringLiteral("10"));
+    EXPECT_EQ(ids.last(), QStringLiteral("2"));
+}
+
+TEST(ClientDataSet, ChangeLogRecordsRowStatesAndCanBeUndoneOrMerged)
+{
+    TComponent owner(nullptr);
+    TClientDataSet* table = MakeItemTable(&owner, {{1, "a"}, {2, "b"}, {3, "c"}});
+    EXPECT_EQ(table->GetChangeCount(), 3);
+    table->MergeChangeLog();
+    EXPECT_EQ(table->GetChangeCount(), 0);
+
+    auto change = [&](int recNo, const QString& name) {
+        table->SetRecNo(recNo);
+        table->Edit();
+        table->FieldByName("NAME")->SetAsString(name);
+        table->Post();
+    };
+    change(2, "B");  // stored as row 4, row 2 becomes its earlier version
+    table->Append();
+    table->FieldByName("ID")->SetAsInteger(4);
+    table->Post();   // row 5
+    change(4, "d");  // row 6 replaces the inserted row 5
+    table->First();
+    table->Delete();  // row 1
+    EXPECT_EQ(table->GetChangeCount(), 4);
+
+    TPacketTable data = table->GetData();
+    EXPECT_EQ(States(data.Rows), (std::vector<int>{prsDeleted, prsOriginal, 0, prsModified,
+                                                   prsInserted | prsOriginal, prsInserted | prsModified}));
+    EXPECT_EQ(LogOf(data.Properties), (std::vector<TChangeLogEntry>{
+                                          {4, 2, pckModify}, {5, 0, pckInsert}, {6, 5, pckModify}, {1, 0, pckDelete}}));
+    EXPECT_EQ(ColumnValues(table, "NAME").join(','), QStringLiteral("B,c,d"));
+
+    table->CancelUpdates();
+    EXPECT_EQ(table->GetChangeCount(), 0);
+    EXPECT_EQ(ColumnValues(table, "NAME").join(','), QStringLiteral("a,b,c"));
+
+    change(2, "B");
+    table->Last();
+    table->Delete();
+    table->MergeChangeLog();
+    data = table->GetData();
+    EXPECT_EQ(States(data.Rows), (std::vector<int>{0, prsFreed, prsFreed, prsFreed, prsFreed, prsFreed, 0}))
+        << "numbers are kept; replaced, deleted and cancelled rows are freed slots";
+    EXPECT_FALSE(HasChangeLog(data.Properties));
+    EXPECT_EQ(ColumnValues(table, "NAME").join(','), QStringLiteral("a,B"));
+
+    table->SetLogChanges(false);
+    change(1, "A");
+    table->Delete();
+    EXPECT_EQ(table->GetChangeCount(), 0);
+    EXPECT_EQ(ColumnValues(table, "NAME").join(','), QStringLiteral("B"));
+    EXPECT_EQ(table->GetData().Rows.size(), 7u) << "without the log changes are made in place";
+}
+
+TEST(ClientDataSet, NestedTablesFollowTheMastersRecord)
+{
+    TNestedTables tables;
+    tables.Load("first", {{"screw", 1.5}, {"nut", 0.25}});
+    tables.Load("second", {{"bolt", 3}});
+    EXPECT_EQ(tables.Master->GetChangeCount(), 0);
+    EXPECT_EQ(tables.Items->GetChangeCount(), 0);
+
+    tables.Master->First();
+    EXPECT_EQ(ColumnValues(tables.Items, "NAME").join(','), QStringLiteral("screw,nut"));
+    const TBookmark nut = (tables.Items->Last(), tables.Items->GetBookmark());
+    tables.Master->Next();
+    EXPECT_EQ(ColumnValues(tables.Items, "NAME").join(','), QStringLiteral("bolt"));
+    EXPECT_EQ(tables.Notes->FieldByName("TEXT")->GetAsString(), QStringLiteral("note of second"));
+    EXPECT_FALSE(tables.Items->BookmarkValid(nut)) << "the record belongs to another master record";
+    tables.Master->Prior();
+    EXPECT_TRUE(tables.Items->BookmarkValid(nut));
+    EXPECT_TRUE(tables.Items->GetBOF());
+
+    // A master row being inserted has no items until its own are added;
+    // cancelling it takes those back.
+    tables.Master->Append();
+    EXPECT_TRUE(tables.Items->IsEmpty());
+    tables.Items->Append();
+    tables.Items->FieldByName("NAME")->SetAsString("lost");
+    tables.Items->Post();
+    EXPECT_EQ(tables.Items->GetRecordCount(), 1);
+    tables.Master->Cancel();
+    EXPECT_EQ(tables.Master->GetChangeCount(), 0);
+    EXPECT_EQ(tables.Items->GetChangeCount(), 0);
+    EXPECT_EQ(tables.Master->FieldByName("TITLE")->GetAsString(), QStringLiteral("first"));
+    EXPECT_EQ(ColumnValues(tables.Items, "NAME").join(','), QStringLiteral("screw,nut"));
+
+    // The nested rows are written under their master rows.
+    const TPacketTable data = tables.Master->GetData();
+    ASSERT_EQ(data.Rows.size(), 2u);
+    EXPECT_EQ(NestedRows(data.Rows[0], 2).size(), 2u);
+    EXPECT_EQ(NestedRows(data.Rows[1], 2).size(), 1u);
+    EXPECT_EQ(NestedRows(data.Rows[1], 1).size(), 1u);
+
+    // A nested dataset's data: its current rows, without a log.
+    tables.Master->First();
+    const TPacketTable items = tables.Items->GetData();
+    ASSERT_EQ(items.Rows.size(), 2u);
+    EXPECT_EQ(std::get<QString>(items.Rows[1].Values[0].Data), QStringLiteral("nut"));
+    EXPECT_THROW(tables.Items->CreateDataSet(), EDatabaseError);
+}
+
+TEST(ClientDataSet, NestedRowsStayWithTheirMasterThroughMergesAndDeletes)
+{
+    TNestedTables tables;
+    tables.Load("first", {{"screw", 1.5}, {"nut", 0.25}});
+    tables.Load("second", {{"bolt", 3}});
+    // A merged edit makes the master's new version its first one: the items follow it.
+    tables.Master->First();
+    tables.Master->Edit();
+    tables.Master->FieldByName("TITLE")->SetAsString("first, edited");
+    tables.Master->Post();
+    tables.Master->MergeChangeLog();
+    tables.Master->First();
+    EXPECT_EQ(tables.Master->FieldByName("TITLE")->GetAsString(), QStringLiteral("first, edited"));
+    EXPECT_EQ(ColumnValues(tables.Items, "NAME").join(','), QStringLiteral("screw,nut"));
+
+    // Deleted without a log, the master takes its items along.
+    tables.Master->SetLogChanges(false);
+    tables.Master->Delete();
+    EXPECT_EQ(tables.Master->FieldByName("TITLE")->GetAsString(), QStringLiteral("second"));
+    EXPECT_EQ(ColumnValues(tables.Items, "NAME").join(','), QStringLiteral("bolt"));
+    tables.Load("third", {{"washer", 0.1}});
+    tables.Master->First();
+    EXPECT_EQ(ColumnValues(tables.Items, "NAME").join(','), QStringLiteral("bolt"));
+    TNestedTables copy;
+    LoadBytes(copy.Master, Saved(tables.Master, dfBinary));
+    EXPECT_EQ(ColumnValues(copy.Master, "TITLE").join(','), QStringLiteral("second,third"));
+    copy.Master->Last();
+    EXPECT_EQ(ColumnValues(copy.Items, "NAME").join(','), QStringLiteral("washer"));
+}
+
+TEST(ClientDataSet, ANestedChangeIsLoggedInEveryAncestor)
+{
+    TNestedTables tables;
+    tables.Load("quotation", {{"screw", 1.5}, {"nut", 0.25}});
+    tables.Items->First();
+    tables.Items->Edit();
+    tables.Items->FieldByName("PRICE")->SetAsFloat(2);
+    tables.Items->Post();
+    EXPECT_EQ(tables.Master->GetState(), dsBrowse);
+    TPacketTable data = tables.Master->GetData();
+    EXPECT_EQ(LogOf(data.Properties), (std::vector<TChangeLogEntry>{{1, 2, pckNested}}))
+        << "master row 1, second nested table";
+    EXPECT_EQ(States(data.Rows), (std::vector<int>{0})) << "the master row is not copied";
+    EXPECT_EQ(LogOf(data.Columns[2].TableProperties), (std::vector<TChangeLogEntry>{{3, 1, pckModify}}));
+    EXPECT_EQ(States(NestedRows(data.Rows[0], 2)), (std::vector<int>{prsOriginal, 0, prsModified}));
+
+    tables.Notes->Delete();
+    data = tables.Master->GetData();
+    EXPECT_EQ(LogOf(data.Properties),
+              (std::vector<TChangeLogEntry>{{1, 2, pckNested}, {1, 1, pckNested}}));
+    EXPECT_EQ(tables.Master->GetChangeCount(), 2);
+
+    // Through a file and back, binary and XML alike, nothing changes.
+    for (TDataPacketFormat format : {dfBinary, dfXML, dfXMLUTF8}) {
+        SCOPED_TRACE(static_cast<int>(format));
+        TComponent owner(nullptr);
+        auto* copy = new TClientDataSet(&owner);
+        LoadBytes(copy, Saved(tables.Master, format));
+        EXPECT_EQ(copy->GetData(), data);
+    }
+    tables.Master->CancelUpdates();
+    EXPECT_EQ(tables.Master->GetChangeCount(), 0);
+    tables.Master->First();
+    EXPECT_DOUBLE_EQ(tables.Items->FieldByName("PRICE")->GetAsFloat(), 1.5);
+    EXPECT_EQ(tables.Notes->GetRecordCount(), 1);
+}
+
+TEST(ClientDataSet, ThreeLevelsOfDefaultFieldsReachTheTopLog)
+{
+    TComponent owner(nullptr);
+    auto* top = new TClientDataSet(&owner);
+    top->GetFieldDefs()->Add("NAME", ftString, 10);
+    TFieldDef* orders = top->GetFieldDefs()->Add("ORDERS", ftDataSet);
+    orders->GetChildDefs()->Add("NUMBER", ftInteger);
+    orders->GetChildDefs()->Add("LINES", ftDataSet)->GetChildDefs()->Add("QTY", ftFloat);
+    top->CreateDataSet();
+    auto* middle = new TClientDataSet(&owner);
+    middle->SetDataSetField(dynamic_cast<TDataSetField*>(top->FieldByName("ORDERS")));
+    auto* bottom = new TClientDataSet(&owner);
+    bottom->SetDataSetField(dynamic_cast<TDataSetField*>(middle->FieldByName("LINES")));
+    ASSERT_TRUE(middle->GetActive() && bottom->GetActive());
+
+    bottom->Append();  // every level above is empty: each starts a record
+    EXPECT_EQ(middle->GetState(), dsInsert);
+    EXPECT_EQ(top->GetState(), dsInsert);
+    bottom->FieldByName("QTY")->SetAsFloat(2);
+    bottom->Post();
+    middle->Post();
+    top->Post();
+    top->MergeChangeLog();
+    EXPECT_EQ(bottom->GetRecordCount(), 1);
+
+    bottom->Edit();
+    bottom->FieldByName("QTY")->SetAsFloat(3);
+    bottom->Post();
+    EXPECT_EQ(bottom->GetChangeCount(), 1);
+    EXPECT_EQ(LogOf(middle->GetData().Properties).size(), 0u) << "a nested dataset's data carries no log";
+    const TPacketTable data = top->GetData();
+    EXPECT_EQ(LogOf(data.Properties), (std::vector<TChangeLogEntry>{{1, 1, pckNested}}));
+    EXPECT_EQ(LogOf(data.Columns[1].TableProperties), (std::vector<TChangeLogEntry>{{1, 1, pckNested}}));
+    top->Close();
+    EXPECT_FALSE(middle->GetActive());
+    EXPECT_EQ(middle->GetDataSetField(), nullptr) << "the default field it hung on is gone";
+}
+
+TEST(ClientDataSet, DataCopiesIntoAnotherDataset)
+{
+    TComponent owner(nullptr);
+    TClientDataSet* table = MakeItemTable(&owner, {{1, "a"}, {2, "b"}});
+    auto* copy = new TClientDataSet(&owner);
+    copy->SetData(table->GetData());
+    EXPECT_EQ(ColumnValues(copy, "NAME").join(','), QStringLiteral("a,b"));
+    EXPECT_EQ(copy->GetChangeCount(), 2) << "the log comes along";
+    EXPECT_EQ(copy->FieldByName("NAME")->GetSize(), 20);
+}
+
+TEST(ClientDataSet, SaveToFileChoosesTheFormByTheLowerCasedExtension)
+{
+    TComponent owner(nullptr);
+    TClientDataSet* table = MakeItemTable(&owner, {{1, "a"}});
+    struct Case {
+        const char* name;
+        bool xml;
+    };
+    for (const Case& c : {Case{"plain.dat", false}, Case{"upper.XML", true}, Case{"lower.xml", true},
+                          Case{"two.xml2", false}}) {
+        SCOPED_TRACE(c.name);
+        const QString fileName = TestOutput::FilePath(QString::fromLatin1(c.name));
+        table->SaveToFile(fileName);
+        TMemoryStream stream;
+        stream.LoadFromFile(fileName);
+        const QByteArray bytes(static_cast<const char*>(stream.Memory()), static_cast<qsizetype>(stream.GetSize()));
+        EXPECT_EQ(bytes.startsWith("<?xml"), c.xml);
+        auto* loaded = new TClientDataSet(&owner);
+        loaded->LoadFromFile(fileName);
+        EXPECT_EQ(loaded->FieldByName("NAME")->GetAsString(), QStringLiteral("a"));
+    }
+}
+
+TEST(ClientDataSet, AFailedLoadLeavesTheOldDataAndAFailedSaveTheOldFile)
+{
+    TComponent owner(nullptr);
+    TClientDataSet* table = MakeItemTable(&owner, {{1, "a"}, {2, "b"}});
+    const QByteArray good = Saved(table, dfBinary);
+    QByteArray truncated = good.left(good.size() - 3);
+    for (const QByteArray& bad : {QByteArray("no packet at all"), truncated, QByteArray()}) {
+        EXPECT_THROW(LoadBytes(table, bad), Exception);
+        EXPECT_TRUE(table->GetActive());
+        EXPECT_EQ(ColumnValues(table, "NAME").join(','), QStringLiteral("a,b"));
+    }
+
+    const QString fileName = TestOutput::FilePath("kept.dat");
+    table->SaveToFile(fileName);
+    table->Last();
+    table->Edit();
+    table->FieldByName("NAME")->SetAsString(QStringLiteral("中"));  // no Windows-1252 byte for it
+    table->Post();
+    EXPECT_THROW(table->SaveToFile(fileName), EEncodingError);
+    auto* reloaded = new TClientDataSet(&owner);
+    reloaded->LoadFromFile(fileName);
+    EXPECT_EQ(ColumnValues(reloaded, "NAME").join(','), QStringLiteral("a,b"));
+
+    // Persistent fields that the packet lacks: refused before anything closes.
+    TNestedTables tables;
+    tables.Load("kept", {{"screw", 1}});
+    EXPECT_THROW(LoadBytes(tables.Master, good), EDatabaseError);
+    EXPECT_TRUE(tables.Items->GetActive());
+    EXPECT_EQ(ColumnValues(tables.Items, "NAME").join(','), QStringLiteral("screw"));
+}
+
+TEST(ClientDataSet, XmlPacketsKeepTextsDatesAndTimes)
+{
+    TComponent owner(nullptr);
+    auto* table = new TClientDataSet(&owner);
+    table->GetFieldDefs()->Add("TITULO", ftString, 400);
+    table->GetFieldDefs()->Add("DT", ftDate);
+    table->GetFieldDefs()->Add("HR", ftTime);
+    table->CreateDataSet();
+    const QString title = QStringLiteral("Linha 1\r\nLinha \"2\" & 'três' <fim>");
+    table->Append();
+    table->FieldByName("TITULO")->SetAsString(title);
+    table->FieldByName("DT")->SetAsDateTime(EncodeDate(2017, 4, 4));
+    table->FieldByName("HR")->SetAsDateTime(0);
+    table->Post();
+    const QByteArray xml = Saved(table, dfXML);
+    EXPECT_TRUE(xml.contains("DT=\"20170404\""));
+    EXPECT_TRUE(xml.contains("HR=\"00:00:00000\""));
+    EXPECT_TRUE(xml.contains("Linha 1&#013;&#010;Linha &quot;2&quot; &amp; &apos;tr"));
+    auto* loaded = new TClientDataSet(&owner);
+    LoadBytes(loaded, xml);
+    EXPECT_EQ(loaded->FieldByName("TITULO")->GetAsString(), title);
+    EXPECT_DOUBLE_EQ(loaded->FieldByName("DT")->GetAsDateTime(), EncodeDate(2017, 4, 4));
+    EXPECT_FALSE(loaded->FieldByName("HR")->IsNull());
+    EXPECT_EQ(loaded->FieldByName("HR")->GetAsDateTime(), 0);
+}
+
+TEST(ClientDataSet, BinaryAndXmlFormsOfAPacketLoadToTheSameTables)
+{
+    for (const char* name : {"quotation", "quotation-return", "flat"}) {
+        SCOPED_TRACE(name);
+        TComponent owner(nullptr);
+        auto* binary = new TClientDataSet(&owner);
+        binary->LoadFromFile(TestOutput::DataPath(QStringLiteral("datapackets/%1.cds").arg(QLatin1String(name))));
+        auto* xml = new TClientDataSet(&owner);
+        xml->LoadFromFile(TestOutput::DataPath(QStringLiteral("datapackets/%1.xml").arg(QLatin1String(name))));
+        EXPECT_EQ(binary->GetData(), xml->GetData());
+        EXPECT_GT(binary->GetRecordCount(), 0);
+        for (TField* field : binary->Fields())
+            EXPECT_EQ(field->GetDisplayText(), xml->FieldByName(field->GetFieldName())->GetDisplayText());
+    }
+    // A value this table cannot hold (an unsigned 8-byte number past the
+    // signed range) is refused with the packet's error.
+    TComponent owner(nullptr);
+    auto* table = new TClientDataSet(&owner);
+    EXPECT_THROW(table->LoadFromFile(TestOutput::DataPath("datapackets/all-kinds.cds")), EDBClient);
+    EXPECT_FALSE(table->GetActive());
+}
+
+namespace {
+
+TPacketRow PacketRow(uint32_t number, std::vector<TPacketData> values)
+{
+    TPacketRow row;
+    row.Number = number;
+    for (TPacketData& data : values)
+        row.Values.push_back(std::holds_alternative<std::monostate>(data) ? PacketNull()
+                                                                          : PacketValue(std::move(data)));
+    return row;
+}
+
+using TRows = std::vector<TPacketRow>;
+
+// Columns of every kind whose coding is ours: decimals past what Currency
+// holds, SQL timestamps with and without offset, a structure and an array.
+TPacketTable HeldKinds()
+{
+    TPacketColumn point = PacketColumn("PONTO", pfkStruct, 0);
+    point.Children = {PacketColumn("X", pfkInteger, 4), StringPacketColumn("ROTULO", pfkString, 10)};
+    TPacketColumn sizes = PacketColumn("MEDIDAS", pfkArray, 0);
+    sizes.Children = {PacketColumn("MEDIDA", pfkFloat, 8)};
+    TPacketTable table;
+    table.Columns = {PacketColumn("ID", pfkInteger, 4),     PacketColumn("FIXO", pfkFixed, 32),
+                     PacketColumn("FIXOFMT", pfkFixedFMT, 32), PacketColumn("SQLDH", pfkSQLDateTime, 16),
+                     PacketColumn("SQLDHF", pfkSQLDateTimeOffset, 20), point, sizes};
+    table.Rows = {
+        PacketRow(1, {int64_t{1}, TPacketDecimal{true, "0012345", 3},
+                      TPacketDecimal{false, "123456789012345678901234567890", 20},
+                      TPacketTimeStamp{2020, 2, 29, 23, 59, 59, 999, 0, 0},
+                      TPacketTimeStamp{2017, 4, 4, 10, 20, 30, 500, 5, 45},
+                      TRows{PacketRow(0, {int64_t{7}, QStringLiteral("sete")})},
+                      TRows{PacketRow(0, {0.25}), PacketRow(0, {{}}), PacketRow(0, {1e21})}}),
+        PacketRow(2, {int64_t{2}, TPacketDecimal{false, "05", 2}, TPacketDecimal{false, "100", 0},
+                      TPacketTimeStamp{1, 1, 1, 0, 0, 0, 0, 0, 0}, TPacketTimeStamp{1, 1, 1, 0, 0, 0, 0, -3, -30},
+                      TRows{PacketRow(0, {{}, {}})}, TRows{}}),
+        PacketRow(3, {int64_t{3}, {}, {}, {}, {}, {}, {}})};
+    return table;
+}
+
+}  // namespace
+
+TEST(ClientDataSet, ColumnsOfOurOwnCodingLoadAsFieldsAndSaveUnchanged)
+{
+    const TPacketTable original = HeldKinds();
+    for (TDataPacketFormat form : {dfBinary, dfXML, dfXMLUTF8}) {
+        SCOPED_TRACE(form);
+        TComponent owner(nullptr);
+        auto* table = new TClientDataSet(&owner);
+        LoadBytes(table, SaveDataPacket(original, form));
+        EXPECT_EQ(table->FieldByName("PONTO")->GetDataType(), ftADT);
+        EXPECT_EQ(table->FieldByName("MEDIDAS")->GetDataType(), ftArray);
+        EXPECT_EQ(table->FieldByName("SQLDHF")->GetDataType(), ftTimeStampOffset);
+        const std::vector<std::pair<const char*, QStringList>> texts{
+            {"FIXO", {"-12,345", "0,05", ""}},
+            {"FIXOFMT", {"1234567890,1235", "100", ""}},
+            {"SQLDH", {"29/02/2020 23:59:59", "01/01/0001", ""}},
+            {"SQLDHF", {"04/04/2017 10:20:30 +05:45", "01/01/0001 -03:30", ""}},
+            {"PONTO", {"(7; sete)", "(; )", ""}},
+            {"MEDIDAS", {"[0,25; ; 1E21]", "[]", ""}}};
+        for (const auto& [name, values] : texts) {
+            SCOPED_TRACE(name);
+            EXPECT_EQ(ColumnValues(table, name), values);
+        }
+        // Every form written gives back the packet as it was read.
+        for (TDataPacketFormat saved : {dfBinary, dfXML, dfXMLUTF8})
+            EXPECT_EQ(LoadDataPacket(Saved(table, saved)), LoadDataPacket(SaveDataPacket(original, saved)));
+
+        // The values as held belong to the record: they follow it into the
+        // version an edit stores, and a changed decimal is written as changed.
+        TField* point = table->FieldByName("PONTO");
+        EXPECT_TRUE(point->GetReadOnly());
+        table->Edit();
+        EXPECT_THROW(point->SetAsString("(8; oito)"), EDatabaseError);
+        table->FieldByName("ID")->SetAsInteger(10);
+        table->FieldByName("FIXO")->SetAsCurrency(Currency(2.5));
+        table->Post();
+        const TPacketTable edited = LoadDataPacket(Saved(table, dfBinary));
+        ASSERT_EQ(edited.Rows.size(), 4u);
+        const TPacketRow& version = edited.Rows.back();
+        EXPECT_EQ(version.State, prsModified);
+        EXPECT_EQ(version.Values[1].Data, TPacketData(TPacketDecimal{false, "25000", 4}));
+        for (size_t column = 2; column < original.Columns.size(); ++column)
+            EXPECT_EQ(version.Values[column], original.Rows[0].Values[column]) << column;
+    }
+}

@@ -1,0 +1,438 @@
+#include "DataTestTables.h"
+
+#include "platform/rtl/StringList.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString Ids(TDataSet* table)
+{
+    return ColumnValues(table, QStringLiteral("ID")).join(QLatin1Char(','));
+}
+
+}  // namespace
+
+TEST(DataSet, MoveByCountsTheRecordsMovedAndStopsAtTheEnds)
+{
+    TComponent owner(nullptr);
+    TClientDataSet* table = MakeItemTable(&owner, {{1, "a"}, {2, "b"}, {3, "c"}, {4, "d"}});
+    struct Case {
+        int start;  // RecNo before the move
+        int distance;
+        int moved;
+        int recNo;
+        bool bof;
+        bool eof;
+    };
+    const Case cases[] = {
+        {1, 2, 2, 3, false, false}, {1, 10, 3, 4, false, true}, {4, 1, 0, 4, false, true},
+        {4, -10, -3, 1, true, false}, {2, -1, -1, 1, false, false}, {1, -1, 0, 1, true, false},
+        {3, 0, 0, 3, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("start %1 distance %2").arg(c.start).arg(c.distance).toStdString());
+        table->First();
+        if (c.start > 1)
+            table->MoveBy(c.start - 1);
+        // Standing on the first record after First is BOF; a further step back keeps it.
+        if (c.start == 1 && c.distance == -1) {
+            ASSERT_TRUE(table->GetBOF());
+        }
+        const int moved = table->MoveBy(c.distance);
+        EXPECT_EQ(moved, c.moved);
+        EXPECT_EQ(table->GetRecNo(), c.recNo);
+        if (c.distance != 0) {
+            EXPECT_EQ(table->GetBOF(), c.bof);
+            EXPECT_EQ(table->GetEOF(), c.eof);
+        }
+    }
+    table->Last();
+    EXPECT_TRUE(table->GetEOF());
+    EXPECT_FALSE(table->GetBOF());
+    EXPECT_EQ(table->FieldByName("ID")->GetAsInteger(), 4);
+    EXPECT_EQ(table->GetRecordCount(), 4);
+}
+
+TEST(DataSet, EmptyAndClosedDatasetsStandAtBothEnds)
+{
+    TComponent owner(nullptr);
+    TClientDataSet* table = MakeItemTable(&owner);
+    EXPECT_TRUE(table->IsEmpty());
+    EXPECT_TRUE(table->GetBOF());
+    EXPECT_TRUE(table->GetEOF());
+    EXPECT_EQ(table->MoveBy(1), 0);
+    EXPECT_EQ(table->GetRecNo(), 0);
+    EXPECT_TRUE(table->FieldByName("ID")->IsNull());
+    EXPECT_THROW(table->Delete(), EDatabaseError);
+    table->Close();
+    EXPECT_TRUE(table->IsEmpty());
+    EXPECT_TRUE(table->GetBOF() && table->GetEOF());
+    EXPECT_THROW(table->GetRecordCount(), EDatabaseError);
+    EXPECT_THROW(table->Open(), EDatabaseError) << "closing discards the data";
+}
+
+TEST(DataSet, FieldsAreFoundIgnoringCaseAndMissingOnesAreNamed)
+{
+    TComponent owner(nullptr);
+    TClientDataSet* table = MakeItemTable(&owner, {{1, "a"}});
+    EXPECT_EQ(table->FindField("name"), table->FieldByName("NAME"));
+    EXPECT_EQ(table->FindField("NOPE"), nullptr);
+    try {
+        table->FieldByName("NOPE");
+        FAIL() << "FieldByName accepted a missing field";
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("cdsTest: Campo 'NOPE' não encontrado"));
+    }
+    TStringList names;
+    table->GetFieldNames(&names);
+    ASSERT_EQ(names.GetCount(), 3);
+    EXPECT_EQ(names[2], QStringLiteral("PRICE"));
+    EXPECT_EQ(table->GetFieldCount(), 3);
+    EXPECT_EQ(table->GetFields(1)->GetIndex(), 1);
+    EXPECT_EQ(table->GetFields(1)->GetFieldNo(), 2);
+}
+
+TEST(DataSet, WritingOutsideEditModeRaises)
+{
+    TComponent owner(nullptr);
+    TClientDataSet* table = MakeItemTable(&owner, {{1, "a"}});
+    try {
+        table->FieldByName("NAME")->SetAsString("b");
+        FAIL() << "a browsing dataset took a value";
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("cdsTest: Dataset não está em modo de edição ou inserção"));
+    }
+    EXPECT_THROW(table->Post(), EDatabaseError);
+    table->Cancel();  // nothing to cancel: no error
+    EXPECT_EQ(table->GetState(), dsBrowse);
+}
+
+TEST(DataSet, EditPostCancelAndDeleteRunTheirEventsInOrder)
+{
+    TComponent owner(nullptr);
+    TClientDataSet* table = MakeItemTable(&owner, {{1, "a"}, {2, "b"}});
+    QStringList log;
+    auto record = [&log](const char* name) { return [&log, name](TDataSet*) { log << QString::fromLatin1(name); }; };
+    table->BeforeInsert = record("BeforeInsert");
+    table->AfterInsert = record("AfterInsert");
+    table->OnNewRecord = [&log](TDataSet* dataSet) {
+        log << QStringLiteral("OnNewRecord");
+        dataSet->FieldByName("PRICE")->SetAsFloat(9.5);
+    };
+    table->BeforeEdit = record("BeforeEdit");
+    table->AfterEdit = record("AfterEdit");
+    table->BeforePost = record("BeforePost");
+    table->AfterPost = record("AfterPost");
+    table->BeforeCancel = record("BeforeCancel");
+    table->AfterCancel = record("AfterCancel");
+    table->BeforeDelete = record("BeforeDelete");
+    table->AfterDelete = record("AfterDelete");
+    table->BeforeScroll = record("BeforeScroll");
+    table->AfterScroll = record("AfterScroll");
+
+    table->Append();
+    EXPECT_EQ(table->GetState(), dsInsert);
+    EXPECT_DOUBLE_EQ(table->FieldByName("PRICE")->GetAsFloat(), 9.5);
+    table->FieldByName("ID")->SetAsInteger(3);
+    table->Post();
+    EXPECT_EQ(log, QStringList({"BeforeInsert", "BeforeScroll", "OnNewRecord", "AfterInsert", "AfterScroll",
+                                "BeforePost", "AfterPost"}));
+    EXPECT_EQ(Ids(table), QStringLiteral("1,2,3"));
+
+    log.clear();
+    table->Last();
+    table->Edit();
+    table->FieldByName("NAME")->SetAsString("changed");
+    table->Cancel();
+    EXPECT_EQ(table->FieldByName("NAME")->GetAsString(), QString());
+    table->Delete();
+    EXPECT_EQ(log, QStringList({"BeforeScroll", "AfterScroll", "BeforeEdit", "AfterEdit", "BeforeCancel",
+                                "AfterCancel", "BeforeDelete", "BeforeScroll", "AfterDelete", "AfterScroll"}));
+    EXPECT_EQ(Ids(table), QStringLiteral("1,2"));
+}
+
+TEST(DataSet, BeforeHandlersVetoSilentlyByAborting)
+{
+    TComponent owner(nullptr);
+    TClientDataSet* table = MakeItemTable(&owner, {{1, "a"}, {2, "b"}});
+    auto veto = [](TDataSet*) { Abort(); };
+    struct Case {
+        const char* name;
+        TDataSetNotifyEvent TDataSet::*event;
+        std::function<void(TClientDataSet*)> action;
+        TDataSetState stateAfter;
+    };
+    const Case cases[] = {
+        {"insert", &TDataSet::BeforeInsert, [](TClientDataSet* t) { t->Insert(); }, dsBrowse},
+        {"edit", &TDataSet::BeforeEdit, [](TClientDataSet* t) { t->Edit(); }, dsBrowse},
+        {"delete", &TDataSet::BeforeDelete, [](TClientDataSet* t) { t->Delete(); }, dsBrowse},
+        {"scroll", &TDataSet::BeforeScroll, [](TClientDataSet* t) { t->Next(); }, dsBrowse},
+        {"post",
+         &TDataSet::BeforePost,
+         [](TClientDataSet* t) {
+             t->Edit();
+             t->FieldByName("NAME")->SetAsString("x");
+             t->Post();
+         },
+         dsEdit},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        table->First();
+        table->*c.event = veto;
+        EXPECT_THROW(c.action(table), EAbort);
+        table->*c.event = nullptr;
+        EXPECT_EQ(table->GetState(), c.stateAfter);
+        table->Cancel();
+        EXPECT_EQ(Ids(table), QStringLiteral("1,2"));
+        EXPECT_EQ(ColumnValues(table, "NAME").join(','), QStringLiteral("a,b"));
+    }
+}
+
+TEST(DataSet, ScrollingPostsAModifiedRecordAndCancelsAnUntouchedOne)
+{
+    TComponent owner(nullptr);
+    TClientDataSet* table = MakeItemTable(&owner, {{1, "a"}, {2, "b"}});
+    table->MergeChangeLog();
+    table->Edit();
+    table->Next();
+    EXPECT_EQ(table->GetChangeCount(), 0) << "an untouched edit is cancelled";
+    table->Edit();
+    table->FieldByName("NAME")->SetAsString("B");
+    table->First();
+    EXPECT_EQ(table->GetChangeCount(), 1);
+    EXPECT_EQ(ColumnValues(table, "NAME").join(','), QStringLiteral("a,B"));
+}
+
+TEST(DataSet, EditOnAnEmptyDatasetInserts)
+{
+    TComponent owner(nullptr);
+    TClientDataSet* table = MakeItemTable(&owner);
+    table->Edit();
+    EXPECT_EQ(table->GetState(), dsInsert);
+    EXPECT_FALSE(table->IsEmpty());
+    table->FieldByName("ID")->SetAsInteger(7);
+    table->Post();
+    EXPECT_EQ(table->GetRecordCount(), 1);
+}
+
+TEST(DataSet, OnChangeRunsOnEveryWriteAndCascades)
+{
+    TComponent owner(nullptr);
+    TClientDataSet* table = MakeItemTable(&owner, {{1, "a"}});
+    TField* id = table->FieldByName("ID");
+    TField* name = table->FieldByName("NAME");
+    TField* price = table->FieldByName("PRICE");
+    QStringList log;
+    id->OnChange = [&](TField* sender) {
+        log << "ID=" + sender->GetAsString();
+        name->SetAsString("n" + sender->GetAsString());
+    };
+    name->OnChange = [&](TField* sender) {
+        log << "NAME=" + sender->GetAsString();
+        price->SetAsFloat(sender->GetAsString().size());
+    };
+    price->OnChange = [&](TField* sender) { log << "PRICE=" + sender->GetAsString(); };
+    table->Edit();
+    id->SetAsInteger(42);
+    id->SetAsInteger(42);
+    EXPECT_EQ(log, QStringList({"ID=42", "NAME=n42", "PRICE=3", "ID=42", "NAME=n42", "PRICE=3"}));
+
+    log.clear();
+    name->OnValidate = [](TField* sender) {
+        if (sender->GetAsString() == QLatin1String("bad"))
+            throw EDatabaseError(QStringLiteral("recusado"));
+    };
+    EXPECT_THROW(name->SetAsString("bad"), EDatabaseError);
+    EXPECT_EQ(name->GetAsString(), QStringLiteral("n42")) << "a refused value is not taken";
+    EXPECT_TRUE(log.isEmpty()) << "nor announced";
+    price->Clear();
+    EXPECT_TRUE(price->IsNull());
+    EXPECT_EQ(log, QStringList({"PRICE="}));
+}
+
+TEST(DataSet, RequiredAndReadOnlyFieldsAreEnforced)
+{
+    TComponent owner(nullptr);
+    TClientDataSet* table = MakeItemTable(&owner, {{1, "a"}});
+    table->FieldByName("PRICE")->SetRequired(true);
+    table->FieldByName("ID")->SetReadOnly(true);
+    table->Edit();
+    EXPECT_THROW(table->FieldByName("ID")->SetAsInteger(5), EDatabaseError);
+    try {
+        table->Post();
+        FAIL() << "posted without the required value";
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Campo 'PRICE' deve ter um valor"));
+    }
+    EXPECT_EQ(table->GetState(), dsEdit);
+    table->FieldByName("PRICE")->SetAsFloat(1);
+    table->Post();
+    EXPECT_EQ(table->GetState(), dsBrowse);
+}
+
+TEST(DataSet, BookmarkKeysAreNeverReused)
+{
+    TComponent owner(nullptr);
+    TClientDataSet* table = MakeItemTable(&owner, {{1, "a"}, {2, "b"}, {3, "c"}});
+    table->First();
+    table->Next();
+    const TBookmark second = table->GetBookmark();
+    table->Last();
+    const TBookmark third = table->GetBookmark();
+    EXPECT_TRUE(table->BookmarkValid(second));
+    EXPECT_LT(table->CompareBookmarks(second, third), 0);
+    EXPECT_GT(table->CompareBookmarks(third, second), 0);
+    EXPECT_EQ(table->CompareBookmarks(second, second), 0);
+    EXPECT_LT(table->CompareBookmarks(TBookmark(), second), 0);
+
+    table->GotoBookmark(second);
+    EXPECT_EQ(table->FieldByName("ID")->GetAsInteger(), 2);
+    table->Edit();
+    table->FieldByName("NAME")->SetAsString("B");
+    table->Post();
+    EXPECT_TRUE(table->BookmarkValid(second)) << "a changed record keeps its bookmark";
+    table->Delete();
+    EXPECT_FALSE(table->BookmarkValid(second));
+    EXPECT_THROW(table->GotoBookmark(second), EDatabaseError);
+
+    // New records, here or after the table is made anew, never take an old key.
+    table->Append();
+    table->Post();
+    EXPECT_NE(table->GetBookmark(), second);
+    table->Close();
+    table->CreateDataSet();
+    for (int i = 0; i < 4; ++i) {
+        table->Append();
+        table->Post();
+        EXPECT_NE(table->GetBookmark(), second);
+        EXPECT_NE(table->GetBookmark(), third);
+    }
+    EXPECT_FALSE(table->BookmarkValid(third));
+    TBookmark bookmark = table->GetBookmark();
+    table->FreeBookmark(bookmark);
+    EXPECT_TRUE(bookmark.isEmpty());
+}
+
+TEST(DataSet, LocateMatchesByTheOptions)
+{
+    TComponent owner(nullptr);
+    TClientDataSet* table =
+        MakeItemTable(&owner, {{1, "Parafuso"}, {2, "parafuso longo"}, {3, "Porca"}, {4, QString()}});
+    struct Case {
+        QString fields;
+        std::vector<Variant> keys;
+        TLocateOptions options;
+        int found;  // ID of the record found, 0 for none
+    };
+    const Case cases[] = {
+        {"NAME", {Variant(QStringLiteral("parafuso"))}, {}, 0},
+        {"NAME", {Variant(QStringLiteral("parafuso"))}, {loCaseInsensitive}, 1},
+        {"NAME", {Variant(QStringLiteral("parafuso l"))}, {loPartialKey}, 2},
+        {"NAME", {Variant(QStringLiteral("POR"))}, {loPartialKey, loCaseInsensitive}, 3},
+        {"NAME", {Null()}, {}, 4},
+        {"ID", {Variant(int32_t{3})}, {}, 3},
+        {"ID", {Variant(QStringLiteral("2"))}, {}, 2},
+        {"id;name", {Variant(int32_t{2}), Variant(QStringLiteral("PARAFUSO LONGO"))}, {loCaseInsensitive}, 2},
+        {"ID;NAME", {Variant(int32_t{1}), Variant(QStringLiteral("Porca"))}, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fields.toStdString());
+        table->Last();
+        const bool found = table->Locate(c.fields, c.keys, c.options);
+        EXPECT_EQ(found, c.found != 0);
+        EXPECT_EQ(table->FieldByName("ID")->GetAsInteger(), c.found != 0 ? c.found : 4)
+            << "a failed search leaves the cursor";
+    }
+    EXPECT_THROW(table->Locate("NOPE", Variant(int32_t{1}), {}), EDatabaseError);
+}
+
+TEST(DataSet, FieldTextsFollowTheFormatsAndTheLocale)
+{
+    TComponent owner(nullptr);
+    auto* table = new TClientDataSet(&owner);
+    auto* qtd = new TFloatField(&owner);
+    qtd->SetFieldName("QTD");
+    qtd->SetDisplayFormat("#,0.00###;-#,0.00###");
+    qtd->SetEditFormat("0.#####");
+    qtd->SetDataSet(table);
+    auto* money = new TFloatField(&owner);
+    money->SetFieldName("MONEY");
+    money->SetCurrency(true);
+    money->SetDataSet(table);
+    auto* when = new TDateField(&owner);
+    when->SetFieldName("WHEN");
+    when->SetDataSet(table);
+    auto* at = new TTimeField(&owner);
+    at->SetFieldName("AT");
+    at->SetDataSet(table);
+    auto* flag = new TBooleanField(&owner);
+    flag->SetFieldName("FLAG");
+    flag->SetDisplayValues("Sim;Não");
+    flag->SetDataSet(table);
+    auto* code = new TStringField(&owner);
+    code->SetFieldName("CODE");
+    code->SetSize(3);
+    code->SetDataSet(table);
+    auto* small = new TSmallintField(&owner);
+    small->SetFieldName("SMALL");
+    small->SetDisplayFormat("000");
+    small->SetDataSet(table);
+    table->CreateDataSet();
+    table->Append();
+
+    EXPECT_EQ(qtd->GetDisplayText(), QString()) << "a null shows nothing";
+    qtd->SetAsFloat(1234.5);
+    EXPECT_EQ(qtd->GetDisplayText(), QStringLiteral("1.234,50"));
+    EXPECT_EQ(qtd->GetText(), QStringLiteral("1234,5"));
+    EXPECT_EQ(qtd->GetAsString(), QStringLiteral("1234,5"));
+    qtd->SetText("-2,125");
+    EXPECT_EQ(qtd->GetDisplayText(), QStringLiteral("-2,125"));
+    EXPECT_EQ(qtd->GetAlignment(), taRightJustify);
+    money->SetAsFloat(10.5);
+    EXPECT_EQ(money->GetDisplayText(), QStringLiteral("R$ 10,50"));
+    when->SetAsDateTime(EncodeDate(2017, 4, 4) + 0.75);
+    EXPECT_EQ(when->GetDisplayText(), QStringLiteral("04/04/2017")) << "a date field keeps the day only";
+    when->SetText("05/06/2018");
+    EXPECT_DOUBLE_EQ(when->GetAsDateTime(), EncodeDate(2018, 6, 5));
+    at->SetAsDateTime(EncodeDate(2017, 4, 4) + EncodeTime(10, 20, 30, 0));
+    EXPECT_DOUBLE_EQ(at->GetAsDateTime(), EncodeTime(10, 20, 30, 0));
+    EXPECT_EQ(flag->GetDisplayText(), QString());
+    flag->SetAsString("s");
+    EXPECT_TRUE(flag->GetAsBoolean());
+    EXPECT_EQ(flag->GetDisplayText(), QStringLiteral("Sim"));
+    flag->SetAsString("NÃO");
+    EXPECT_FALSE(flag->GetAsBoolean());
+    EXPECT_THROW(flag->SetAsString("talvez"), EDatabaseError);
+    code->SetAsString("ABCDE");
+    EXPECT_EQ(code->GetAsString(), QStringLiteral("ABC")) << "text is cut to the size";
+    code->SetAsString("");
+    EXPECT_TRUE(code->IsNull()) << "empty text stores null";
+    small->SetAsInteger(7);
+    EXPECT_EQ(small->GetDisplayText(), QStringLiteral("007"));
+    EXPECT_THROW(small->SetAsInteger(40000), EDatabaseError);
+    EXPECT_THROW(small->SetAsString("x"), EConvertError);
+    EXPECT_THROW(flag->GetAsDateTime(), EDatabaseError) << "a reading the type does not offer";
+    EXPECT_TRUE(VarIsNull(code->GetAsVariant()));
+    small->SetAsVariant(Variant(int32_t{12}));
+    EXPECT_EQ(small->GetAsVariant().AsInteger(), 12);
+}
+
+TEST(DataSet, PersistentFieldsOwnedByTheFormOutliveAClose)
+{
+    TComponent form(nullptr);
+    auto* table = new TClientDataSet(&form);
+    auto* id = new TIntegerField(&form);
+    id->SetFieldName("ID");
+    id->SetDataSet(table);
+    table->CreateDataSet();
+    EXPECT_FALSE(table->GetDefaultFields());
+    EXPECT_EQ(table->GetFieldDefs()->GetCount(), 1) << "definitions are made from the fields";
+    EXPECT_THROW(id->SetFieldName("OTHER"), EDatabaseError) << "only while closed";
+    table->Close();
+    EXPECT_EQ(table->FindField("ID"), id);
+    EXPECT_EQ(id->GetFieldNo(), 0);
+    delete id;
+    EXPECT_EQ(table->GetFieldCount(), 0) << "a freed field leaves its dataset";
+}

@@ -1,0 +1,47 @@
+#pragma once
+// Small tables shared by the dataset tests.
+
+#include "platform/data/DBClient.h"
+#include "platform/data/Fields.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <initializer_list>
+#include <ostream>
+#include <utility>
+
+// Readable texts in the failure messages.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+// A client dataset with ID (integer), NAME (string 20) and PRICE (float),
+// owned by the owner component.
+inline TClientDataSet* MakeItemTable(TComponent* owner, std::initializer_list<std::pair<int, QString>> rows = {})
+{
+    auto* table = new TClientDataSet(owner);
+    table->SetName(QStringLiteral("cdsTest"));
+    table->GetFieldDefs()->Add(QStringLiteral("ID"), ftInteger);
+    table->GetFieldDefs()->Add(QStringLiteral("NAME"), ftString, 20);
+    table->GetFieldDefs()->Add(QStringLiteral("PRICE"), ftFloat);
+    table->CreateDataSet();
+    for (const auto& [id, name] : rows) {
+        table->Append();
+        table->FieldByName(QStringLiteral("ID"))->SetAsInteger(id);
+        table->FieldByName(QStringLiteral("NAME"))->SetAsString(name);
+        table->Post();
+    }
+    return table;
+}
+
+// The values of one field over the whole view, in order; the cursor is left on the first record.
+inline QStringList ColumnValues(TDataSet* table, const QString& field)
+{
+    QStringList values;
+    for (table->First(); !table->GetEOF(); table->Next())
+        values << table->FieldByName(field)->GetAsString();
+    table->First();
+    return values;
+}

@@ -1,0 +1,535 @@
+#include "platform/graphics/ImageCodecs.h"
+
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/IcoCodec.h"
+#include "platform/rtl/Exceptions.h"
+#include "tests/support/TestOutput.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray Fixture(const QString& name)
+{
+    QFile file(TestOutput::DataPath(QStringLiteral("images/") + name));
+    if (!file.open(QIODevice::ReadOnly))
+        ADD_FAILURE() << "missing fixture " << name.toStdString();
+    return file.readAll();
+}
+
+// The 6 x 4 picture behind the lossless fixtures (see images/png/README.md).
+uint32_t Picture(int x, int y) { return 0xFF000000u | uint32_t(x * 51) << 16 | uint32_t(y * 85) << 8 | uint32_t(255 - x * 51); }
+uint32_t PictureWithAlpha(int x, int y) { return uint32_t(x * 51) << 24 | (Picture(x, y) & 0xFFFFFF); }
+uint32_t PictureWithHole(int x, int y) { return x == 0 ? 0 : Picture(x, y); }
+uint32_t Grey(int x, int y) { return 0xFF000000u | 0x010101u * uint32_t(x * 40 + y * 10); }
+uint32_t Checkers(int x, int y) { return (x + y) % 2 ? 0xFFFFFFFFu : 0xFF000000u; }
+// A 6 x 16 picture for interlacing, which needs more than four rows.
+uint32_t Tall(int x, int y) { return 0xFF000000u | uint32_t(x * 51) << 16 | uint32_t(y * 17) << 8 | uint32_t(255 - x * 51); }
+// The 32 x 24 pictures behind the JPEG fixtures, and the grey that JPEG's
+// luminance makes of the first.
+uint32_t Photo(int x, int y) { return 0xFF000000u | uint32_t(x * 8) << 16 | uint32_t(y * 10) << 8 | 128u; }
+uint32_t PhotoGrey(int x, int y) { return 0xFF000000u | 0x010101u * uint32_t(x * 4 + y * 5); }
+uint32_t PhotoLuma(int x, int y)
+{
+    return 0xFF000000u | 0x010101u * uint32_t((299 * x * 8 + 587 * y * 10 + 114 * 128 + 500) / 1000);
+}
+
+using TExpected = uint32_t (*)(int, int);
+
+// Compares every pixel; a transparent pixel's colour does not count.
+void ExpectPixels(const TDib& image, int width, int height, TExpected expected, int tolerance = 0)
+{
+    ASSERT_EQ(image.Width(), width);
+    ASSERT_EQ(image.Height(), height);
+    int mismatches = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const uint32_t got = image.PixelArgb(x, y), want = expected(x, y);
+            bool same = got >> 24 == want >> 24;
+            for (int shift = 0; shift < 24 && same && want >> 24; shift += 8)
+                same = std::abs(int((got >> shift) & 0xFF) - int((want >> shift) & 0xFF)) <= tolerance;
+            if (!same && ++mismatches <= 3)
+                ADD_FAILURE() << "pixel (" << x << ", " << y << "): " << std::hex << got << " instead of " << want;
+        }
+}
+
+using TReader = std::function<TDib(const QByteArray&)>;
+const TReader Png = [](const QByteArray& data) { return ReadPng(data); };
+const TReader Jpeg = [](const QByteArray& data) { return ReadJpeg(data); };
+const TReader Gif = [](const QByteArray& data) { return ReadGif(data); };
+const TReader Tiff = [](const QByteArray& data) { return ReadTiff(data); };
+
+struct TFixtureCase {
+    const char* File;
+    TReader Read;
+    int Width;
+    int Height;
+    int BitCount;
+    TExpected Expected;
+    int Tolerance;
+};
+
+const std::vector<TFixtureCase>& FixtureCases()
+{
+    static const std::vector<TFixtureCase> cases = {
+        {"png/rgb.png", Png, 6, 4, 24, Picture, 0},
+        {"png/rgba.png", Png, 6, 4, 32, PictureWithAlpha, 0},
+        {"png/interlaced.png", Png, 6, 4, 32, PictureWithAlpha, 0},
+        {"png/gray.png", Png, 6, 4, 24, Grey, 0},
+        {"png/palette.png", Png, 6, 4, 24, Picture, 0},
+        {"png/rgb16.png", Png, 6, 4, 24, Picture, 0},
+        {"gif/opaque.gif", Gif, 6, 4, 24, Picture, 0},
+        {"gif/interlaced.gif", Gif, 6, 16, 24, Tall, 0},
+        {"gif/animated.gif", Gif, 6, 4, 24, Picture, 0},
+        {"gif/transparent.gif", Gif, 6, 4, 32, PictureWithHole, 0},
+        {"tiff/rgb.tif", Tiff, 6, 4, 24, Picture, 0},
+        {"tiff/msb.tif", Tiff, 6, 4, 24, Picture, 0},
+        {"tiff/packbits.tif", Tiff, 6, 4, 24, Picture, 0},
+        {"tiff/strips.tif", Tiff, 6, 4, 24, Picture, 0},
+        {"tiff/rgb16.tif", Tiff, 6, 4, 24, Picture, 0},
+        {"tiff/rgba.tif", Tiff, 6, 4, 32, PictureWithAlpha, 0},
+        {"tiff/gray.tif", Tiff, 6, 4, 24, Grey, 0},
+        {"tiff/palette.tif", Tiff, 6, 4, 24, Picture, 0},
+        {"tiff/bilevel.tif", Tiff, 6, 4, 24, Checkers, 0},
+        {"tiff/lzw.tif", Tiff, 6, 4, 24, Picture, 0},
+        {"tiff/lzw-plain.tif", Tiff, 6, 4, 24, Picture, 0},
+        {"tiff/lzw-rgba.tif", Tiff, 6, 4, 32, PictureWithAlpha, 0},
+        {"tiff/lzw-rgb16.tif", Tiff, 6, 4, 24, Picture, 0},
+        {"tiff/lzw-gray.tif", Tiff, 6, 4, 24, Grey, 0},
+        {"tiff/zip.tif", Tiff, 6, 4, 24, Picture, 0},
+        {"tiff/zip-plain.tif", Tiff, 6, 4, 24, Picture, 0},
+        {"tiff/tiles.tif", Tiff, 6, 4, 24, Picture, 0},
+        {"jpeg/baseline.jpg", Jpeg, 32, 24, 24, Photo, 6},
+        {"jpeg/progressive.jpg", Jpeg, 32, 24, 24, Photo, 6},
+        {"jpeg/cmyk.jpg", Jpeg, 32, 24, 24, Photo, 10},
+        {"jpeg/gray.jpg", Jpeg, 32, 24, 8, PhotoGrey, 6},
+    };
+    return cases;
+}
+
+// The 6 x 4 picture with alpha as a bitmap would hold it.
+TDib AlphaPicture(TExpected pixels = PictureWithAlpha)
+{
+    TDib dib(6, 4, 32);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 6; ++x)
+            dib.SetPixelArgb(x, y, pixels(x, y));
+    return dib;
+}
+
+bool HasImageMagick() { return !QStandardPaths::findExecutable(QStringLiteral("identify")).isEmpty(); }
+
+} // namespace
+
+TEST(ImageCodecs, ReadsImageMagickFiles)
+{
+    for (const TFixtureCase& c : FixtureCases()) {
+        SCOPED_TRACE(c.File);
+        const TDib image = c.Read(Fixture(QString::fromLatin1(c.File)));
+        EXPECT_EQ(image.BitCount(), c.BitCount);
+        ExpectPixels(image, c.Width, c.Height, c.Expected, c.Tolerance);
+    }
+}
+
+TEST(ImageCodecs, DetectsFormatsByTheirFirstBytes)
+{
+    struct Case {
+        QByteArray Head;
+        TWICImageFormat Format;
+    };
+    const Case cases[] = {
+        {"BM", wifBmp},
+        {QByteArray("\x89PNG\r\n\x1A\n", 8), wifPng},
+        {QByteArray("\xFF\xD8\xFF\xE0", 4), wifJpeg},
+        {"GIF87a", wifGif},
+        {"GIF89a", wifGif},
+        {QByteArray("II*\0", 4), wifTiff},
+        {QByteArray("MM\0*", 4), wifTiff},
+        {"GIF8", wifOther},
+        {QByteArray("\xFF\xD8", 2), wifOther},
+        {QByteArray("\0\0\1\0", 4), wifOther},
+        {{}, wifOther},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Head.toHex().toStdString());
+        EXPECT_EQ(DetectImageFormat(c.Head), c.Format);
+    }
+}
+
+TEST(ImageCodecs, OwnFilesReadBackTheSamePixels)
+{
+    ExpectPixels(ReadPng(WritePng(AlphaPicture(), TDibAlpha::Straight)), 6, 4, PictureWithAlpha);
+    ExpectPixels(ReadPng(WritePng(AlphaPicture(), TDibAlpha::Ignored)), 6, 4, Picture);
+    ExpectPixels(ReadTiff(WriteTiff(AlphaPicture(), TDibAlpha::Straight)), 6, 4, PictureWithAlpha);
+    ExpectPixels(ReadTiff(WriteTiff(AlphaPicture(), TDibAlpha::Ignored)), 6, 4, Picture);
+    // GIF keeps the colours exactly and one level of transparency.
+    ExpectPixels(ReadGif(WriteGif(AlphaPicture(PictureWithHole), TDibAlpha::Straight)), 6, 4, PictureWithHole);
+    ExpectPixels(ReadGif(WriteGif(AlphaPicture(), TDibAlpha::Ignored)), 6, 4, Picture);
+    const TIcoReader icon(WriteIco(AlphaPicture(), TDibAlpha::Straight));
+    ASSERT_EQ(icon.Count(), 1);
+    ExpectPixels(icon.Image(0), 6, 4, PictureWithAlpha);
+
+    // More than 256 colours go through the fixed cube: close, not exact.
+    TDib many(32, 24, 24);
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 32; ++x)
+            many.SetPixelArgb(x, y, Photo(x, y));
+    ExpectPixels(ReadGif(WriteGif(many, TDibAlpha::Ignored)), 32, 24, Photo, 26);
+    ExpectPixels(ReadJpeg(WriteJpeg(many, 95)), 32, 24, Photo, 10);
+    const TDib grey = ReadJpeg(WriteJpeg(many, 95, true));
+    EXPECT_EQ(grey.BitCount(), 8);
+    ExpectPixels(grey, 32, 24, PhotoLuma, 3);
+}
+
+TEST(ImageCodecs, JpegOptionsScaleAndGreyTheOutput)
+{
+    const QByteArray data = Fixture(QStringLiteral("jpeg/baseline.jpg"));
+    struct Case {
+        TJpegReadOptions Options;
+        int Width;
+        int Height;
+        int BitCount;
+    };
+    const Case cases[] = {
+        {{false, jpBestSpeed, jsFullSize}, 32, 24, 24},
+        {{false, jpBestQuality, jsHalf}, 16, 12, 24},
+        {{false, jpBestQuality, jsQuarter}, 8, 6, 24},
+        {{true, jpBestQuality, jsEighth}, 4, 3, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Width);
+        const TDib image = ReadJpeg(data, c.Options);
+        EXPECT_EQ(image.Width(), c.Width);
+        EXPECT_EQ(image.Height(), c.Height);
+        EXPECT_EQ(image.BitCount(), c.BitCount);
+    }
+    ExpectPixels(ReadJpeg(data, {false, jpBestSpeed, jsFullSize}), 32, 24, Photo, 8);
+    ExpectPixels(ReadJpeg(data, {true, jpBestQuality, jsFullSize}), 32, 24, PhotoLuma, 6);
+    ExpectPixels(ReadJpeg(Fixture(QStringLiteral("jpeg/cmyk.jpg")), {true, jpBestQuality, jsFullSize}), 32, 24,
+                 PhotoLuma, 10);
+    EXPECT_LT(WriteJpeg(ReadJpeg(data), 10).size(), WriteJpeg(ReadJpeg(data), 100).size());
+}
+
+// Every cut of every fixture either still reads (the cut spared all the
+// pixels) or raises EInvalidGraphic; none reaches past the data (the
+// sanitizers watch), and losing half of a file always fails.
+TEST(ImageCodecs, TruncatedFilesFailCleanly)
+{
+    for (const TFixtureCase& c : FixtureCases()) {
+        SCOPED_TRACE(c.File);
+        const QByteArray data = Fixture(QString::fromLatin1(c.File));
+        for (qsizetype size = 0; size < data.size(); ++size) {
+            // An exact-size copy, so reading past the cut is caught.
+            const QByteArray cut(data.constData(), size);
+            try {
+                c.Read(cut);
+                EXPECT_GT(size, data.size() / 2) << "read with " << size << " bytes";
+            } catch (const EInvalidGraphic&) {
+            }
+        }
+    }
+}
+
+namespace {
+
+// The offset of a directory entry's value field in a little-endian TIFF.
+qsizetype TiffEntryValue(const QByteArray& tiff, uint16_t tag)
+{
+    const auto u16 = [&](qsizetype at) { return uint16_t(uint8_t(tiff[at]) | uint8_t(tiff[at + 1]) << 8); };
+    const qsizetype directory = qsizetype(u16(4)) | qsizetype(u16(6)) << 16;
+    for (qsizetype entry = directory + 2; entry < directory + 2 + 12 * u16(directory); entry += 12)
+        if (u16(entry) == tag)
+            return entry + 8;
+    ADD_FAILURE() << "no tag " << tag;
+    return 0;
+}
+
+} // namespace
+
+TEST(ImageCodecs, CompressedTiffReadsLikeItsUncompressedTwin)
+{
+    // 64 x 48 of noise: enough codes for LZW to widen them up to 12 bits and
+    // clear its table, and 2 x 2 tiles of 32 x 32 that stick out of the image.
+    const TDib plain = ReadTiff(Fixture(QStringLiteral("tiff/noise.tif")));
+    QByteArray adobe = Fixture(QStringLiteral("tiff/zip-plain.tif"));
+    adobe.replace(TiffEntryValue(adobe, 259), 2, QByteArray("\xB2\x80", 2)); // 32946, Adobe's code for Deflate
+    ExpectPixels(ReadTiff(adobe), 6, 4, Picture);
+    for (const char* file : {"tiff/noise-lzw.tif", "tiff/noise-zip-tiles.tif"}) {
+        SCOPED_TRACE(file);
+        const TDib image = ReadTiff(Fixture(QString::fromLatin1(file)));
+        ASSERT_EQ(image.Width(), plain.Width());
+        ASSERT_EQ(image.Height(), plain.Height());
+        int mismatches = 0;
+        for (int y = 0; y < plain.Height(); ++y)
+            for (int x = 0; x < plain.Width(); ++x)
+                mismatches += image.PixelArgb(x, y) != plain.PixelArgb(x, y);
+        EXPECT_EQ(mismatches, 0);
+    }
+}
+
+TEST(ImageCodecs, ShortenedCompressedStripsFailCleanly)
+{
+    // The directory follows the strip, so cutting the file never reaches the
+    // strip; claiming fewer bytes for it does. Only what follows the last
+    // pixel may go missing without harm: LZW's end code and padding, zlib's
+    // checksum.
+    const struct {
+        const char* File;
+        uint32_t Spare;
+        uint32_t Step; // the large file tries every few sizes
+    } cases[] = {{"tiff/lzw.tif", 2, 1},      {"tiff/lzw-plain.tif", 2, 1}, {"tiff/lzw-rgba.tif", 2, 1},
+                 {"tiff/lzw-rgb16.tif", 2, 1}, {"tiff/lzw-gray.tif", 2, 1},  {"tiff/zip.tif", 5, 1},
+                 {"tiff/noise-lzw.tif", 2, 29}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.File);
+        QByteArray tiff = Fixture(QString::fromLatin1(c.File));
+        const qsizetype countAt = TiffEntryValue(tiff, 279);
+        const uint32_t full = uint32_t(uint8_t(tiff[countAt])) | uint32_t(uint8_t(tiff[countAt + 1])) << 8;
+        for (uint32_t count = 0; count < full; count += c.Step) {
+            tiff[countAt] = char(count & 0xFF);
+            tiff[countAt + 1] = char(count >> 8);
+            try {
+                ReadTiff(tiff);
+                EXPECT_GE(count + c.Spare, full) << "read with " << count << " bytes";
+            } catch (const EInvalidGraphic&) {
+            }
+        }
+    }
+}
+
+TEST(ImageCodecs, MalformedFilesRaiseClearErrors)
+{
+    const QByteArray tiff = Fixture(QStringLiteral("tiff/rgb.tif"));
+    const auto patched = [](QByteArray bytes, qsizetype offset, const QByteArray& with) {
+        return bytes.replace(offset, with.size(), with);
+    };
+    const QByteArray png = Fixture(QStringLiteral("png/rgb.png"));
+    const QByteArray tiles = Fixture(QStringLiteral("tiff/tiles.tif"));
+    // Directory entries of rgb.tif start at byte 8 + 2 + 12 * i: width, height, ...
+    const qsizetype directory = qsizetype(uint8_t(tiff[4])) | qsizetype(uint8_t(tiff[5])) << 8;
+    const qsizetype entries = directory + 2;
+    struct Case {
+        const char* Name;
+        TReader Read;
+        QByteArray Data;
+        const char* Message; // part of the message, or null for EOutOfResources
+    };
+    const Case cases[] = {
+        {"tiff with a huge size", Tiff,
+         patched(patched(tiff, entries + 8, QByteArray("\xFF\xFF\0\0", 4)), entries + 20, QByteArray("\xFF\xFF\0\0", 4)),
+         nullptr},
+        {"tiff with JPEG", Tiff, patched(tiff, entries + 44, QByteArray("\x07\0", 2)), "compressão não suportada (7)"},
+        // lzw-plain.tif's strip starts at byte 8: a clear, 255, then 511, a code not yet made.
+        {"tiff with a bad LZW code", Tiff, patched(Fixture(QStringLiteral("tiff/lzw-plain.tif")), 8, "\x80\x3F\xFF"),
+         "dados LZW inválidos"},
+        {"tiff with a tile far larger than the image", Tiff,
+         patched(tiles, TiffEntryValue(tiles, 322), QByteArray("\xFF\xFF", 2)), "ladrilhos inválidos"},
+        // Deflate's block type 3 does not exist.
+        {"tiff with bad Deflate data", Tiff, patched(Fixture(QStringLiteral("tiff/zip-plain.tif")), 10, "\xFF"),
+         "dados Deflate inválidos"},
+        {"tiff of another byte order", Tiff, patched(tiff, 0, "XX"), "ordem de bytes desconhecida"},
+        {"tiff without a directory", Tiff, patched(tiff, 4, QByteArray("\xFF\xFF\x00\x00", 4)), "dados truncados"},
+        {"png with a broken signature", Png, patched(png, 1, "Q"), "assinatura"},
+        {"png with corrupt pixels", Png, patched(png, png.indexOf("IDAT") + 4, "\xFF\xFF\xFF\xFF"), "PNG inválido"},
+        {"jpeg without frames", Jpeg, QByteArray("\xFF\xD8\xFF\xD9", 4), "JPEG inválido"},
+        {"jpeg of zeros", Jpeg, QByteArray(64, '\0'), "JPEG inválido"},
+        {"gif of another kind", Gif, "GIF90a", "GIF inválido"},
+        {"gif without images", Gif, QByteArray("GIF89a\1\0\1\0\0\0\0;", 14), "sem imagens"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (c.Message) {
+            try {
+                c.Read(c.Data);
+                ADD_FAILURE() << "no exception";
+            } catch (const EInvalidGraphic& error) {
+                EXPECT_TRUE(error.Message().contains(QString::fromUtf8(c.Message))) << error.what();
+            }
+        } else {
+            EXPECT_THROW(c.Read(c.Data), EOutOfResources);
+        }
+    }
+}
+
+TEST(ImageCodecs, WrittenFilesOpenInImageMagick)
+{
+    if (!HasImageMagick())
+        GTEST_SKIP() << "ImageMagick's identify is not installed";
+    struct Case {
+        const char* Name;
+        QByteArray Data;
+        const char* Identified;
+    };
+    const TDib picture = AlphaPicture();
+    const Case cases[] = {
+        {"picture.png", WritePng(picture, TDibAlpha::Straight), "PNG 6 4 True"},
+        {"picture.jpg", WriteJpeg(picture), "JPEG 6 4 False"},
+        {"picture.gif", WriteGif(AlphaPicture(PictureWithHole), TDibAlpha::Straight), "GIF 6 4 True"},
+        {"picture.tif", WriteTiff(picture, TDibAlpha::Straight), "TIFF 6 4 True"},
+        {"picture.ico", WriteIco(picture, TDibAlpha::Straight), "ICO 6 4 True"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString path = TestOutput::FilePath(QString::fromLatin1(c.Name));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.Data);
+        file.close();
+        QProcess identify;
+        identify.start(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%m %w %h %A"), path});
+        ASSERT_TRUE(identify.waitForFinished(30000));
+        EXPECT_EQ(identify.exitCode(), 0) << identify.readAllStandardError().toStdString();
+        EXPECT_EQ(identify.readAllStandardOutput().trimmed().toStdString(), c.Identified);
+    }
+}
+
+// ------------------------------------------------------------ graphic classes
+
+TEST(RasterImages, SaveWritesTheLoadedBytesAndEncodesAssignedPixels)
+{
+    struct Case {
+        const char* File;
+        std::function<std::unique_ptr<TRasterImage>()> Make;
+        TReader Read;
+    };
+    const Case cases[] = {
+        {"png/rgba.png", [] { return std::make_unique<TPngImage>(); }, Png},
+        {"gif/transparent.gif", [] { return std::make_unique<TGIFImage>(); }, Gif},
+        {"jpeg/baseline.jpg", [] { return std::make_unique<TJPEGImage>(); }, Jpeg},
+        {"tiff/rgba.tif",
+         [] {
+             auto image = std::make_unique<TWICImage>();
+             image->SetImageFormat(wifTiff);
+             return image;
+         },
+         Tiff},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.File);
+        const QByteArray data = Fixture(QString::fromLatin1(c.File));
+        TBytesStream in(data);
+        const auto image = c.Make();
+        int changes = 0;
+        image->OnChange = [&](TObject*) { ++changes; };
+        image->LoadFromStream(in);
+        EXPECT_EQ(changes, 1);
+        EXPECT_EQ(image->GetTransparent(), image->GetImage().BitCount() == 32);
+        TBytesStream out;
+        image->SaveToStream(out);
+        EXPECT_EQ(out.GetBytes(), data);
+
+        // Through a bitmap and back: the pixels survive, encoded anew.
+        TBitmap bitmap;
+        bitmap.Assign(image.get());
+        EXPECT_EQ(bitmap.GetAlphaFormat(), image->GetTransparent() ? afDefined : afIgnored);
+        const auto copy = c.Make();
+        copy->Assign(&bitmap);
+        TBytesStream encoded;
+        copy->SaveToStream(encoded);
+        const TDib again = c.Read(encoded.GetBytes());
+        EXPECT_EQ(again.Width(), image->GetWidth());
+        EXPECT_EQ(again.PixelArgb(3, 2) >> 24, image->GetImage().PixelArgb(3, 2) >> 24);
+    }
+}
+
+TEST(RasterImages, EmptyImagesSaveNothingAndRefuseNewSizes)
+{
+    TPngImage png;
+    EXPECT_TRUE(png.GetEmpty());
+    TBytesStream out;
+    png.SaveToStream(out);
+    EXPECT_EQ(out.GetSize(), 0);
+    TBytesStream in(Fixture(QStringLiteral("png/rgb.png")));
+    png.LoadFromStream(in);
+    EXPECT_THROW(png.SetSize(10, 10), EInvalidGraphicOperation);
+    png.SetSize(6, 4);
+    png.Assign(nullptr);
+    EXPECT_TRUE(png.GetEmpty());
+}
+
+TEST(JPEGImage, OptionsDecodeAgainAndQualityCompresses)
+{
+    TJPEGImage jpeg;
+    TBytesStream in(Fixture(QStringLiteral("jpeg/baseline.jpg")));
+    jpeg.LoadFromStream(in);
+    EXPECT_EQ(jpeg.GetCompressionQuality(), 90);
+    jpeg.SetScale(jsHalf);
+    EXPECT_EQ(jpeg.GetWidth(), 16);
+    jpeg.SetScale(jsFullSize);
+    jpeg.SetGrayscale(true);
+    EXPECT_EQ(jpeg.GetImage().BitCount(), 8);
+    jpeg.SetPerformance(jpBestSpeed);
+    EXPECT_EQ(jpeg.GetWidth(), 32);
+
+    EXPECT_THROW(jpeg.SetCompressionQuality(0), EInvalidGraphicOperation);
+    EXPECT_THROW(jpeg.SetCompressionQuality(101), EInvalidGraphicOperation);
+    jpeg.SetCompressionQuality(5);
+    jpeg.Compress();
+    const qsizetype small = jpeg.GetData().size();
+    jpeg.SetCompressionQuality(100);
+    jpeg.Compress();
+    EXPECT_LT(small, jpeg.GetData().size());
+    // Compressed in grey, as it is shown.
+    EXPECT_EQ(ReadJpeg(jpeg.GetData()).BitCount(), 8);
+
+    // The data property puts the length in front.
+    TBytesStream data;
+    jpeg.WriteData(data);
+    EXPECT_EQ(data.GetSize(), 4 + jpeg.GetData().size());
+    data.SetPosition(0);
+    TJPEGImage read;
+    read.ReadData(data);
+    EXPECT_EQ(read.GetData(), jpeg.GetData());
+}
+
+TEST(Icon, ShowsTheImageForTheSizeAskedFor)
+{
+    TIcon icon;
+    EXPECT_TRUE(icon.GetTransparent());
+    TBytesStream in(Fixture(QStringLiteral("icon/sizes.ico")));
+    icon.LoadFromStream(in);
+    EXPECT_EQ(icon.GetWidth(), 32);
+    icon.SetSize(16, 16);
+    EXPECT_EQ(icon.GetWidth(), 16);
+    EXPECT_EQ(icon.GetImage().PixelArgb(0, 0), Picture(0, 0));
+    icon.SetSize(24, 20);
+    EXPECT_EQ(icon.GetWidth(), 24);
+    EXPECT_EQ(icon.GetHeight(), 20);
+    EXPECT_THROW(icon.SetSize(-1, 5), EInvalidGraphicOperation);
+
+    TBitmap bitmap;
+    bitmap.AssignDib(AlphaPicture(), afDefined);
+    icon.Assign(&bitmap);
+    ExpectPixels(TIcoReader(icon.GetData()).Image(0), 6, 4, PictureWithAlpha);
+}
+
+TEST(WICImage, ReadsEveryFormatAndWritesItsOwn)
+{
+    struct Case {
+        const char* File;
+        TWICImageFormat Format;
+    };
+    const Case cases[] = {{"png/rgb.png", wifPng},   {"jpeg/gray.jpg", wifJpeg}, {"gif/opaque.gif", wifGif},
+                          {"tiff/msb.tif", wifTiff}, {"bmp/info-24bit.bmp", wifBmp}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.File);
+        TWICImage image;
+        TBytesStream in(Fixture(QString::fromLatin1(c.File)));
+        image.LoadFromStream(in);
+        EXPECT_EQ(image.GetImageFormat(), c.Format);
+        EXPECT_FALSE(image.GetEmpty());
+    }
+    TWICImage image;
+    TBytesStream in(Fixture(QStringLiteral("tiff/rgba.tif")));
+    image.LoadFromStream(in);
+    image.SetImageFormat(wifPng);
+    ExpectPixels(ReadPng(image.GetData()), 6, 4, PictureWithAlpha);
+    EXPECT_THROW(image.SetImageFormat(wifWMPhoto), EInvalidGraphicOperation);
+    TBytesStream unknown(QByteArray("not an image"));
+    EXPECT_THROW(image.LoadFromStream(unknown), EInvalidGraphic);
+}

@@ -1,0 +1,299 @@
+#include "platform/printing/PrintJob.h"
+
+#include "PrintingTestSupport.h"
+#include "platform/graphics/Canvas.h"
+#include "platform/printing/PaperSizes.h"
+#include "platform/printing/PdfPageCopies.h"
+#include "platform/rtl/Exceptions.h"
+
+#include <QFileInfo>
+#include <QImage>
+#include <QRegularExpression>
+
+#include <cups/cups.h>
+
+namespace {
+
+TDeviceMode FileMode()
+{
+    TDeviceMode mode = PrinterCapabilities(FilePrinterName())->Defaults;
+    mode.PaperSize = DMPAPER_A4;
+    return mode;
+}
+
+// Prints pages "Página 1" .. "Página n", each text's top-left corner at
+// (300, 600) printer pixels of the printable area, and on page k a black
+// square of 300 pixels at (300 k, 1200).
+QString PrintPages(TPrintJob& job, int32_t pages)
+{
+    job.BeginDoc(QStringLiteral("Pages"));
+    for (int32_t page = 1; page <= pages; ++page) {
+        TCanvas& canvas = job.StartPage();
+        canvas.GetFont()->SetName(QStringLiteral("Arial"));
+        canvas.GetFont()->SetPixelsPerInch(300);
+        canvas.GetFont()->SetSize(12);
+        canvas.SetBkMode(TRANSPARENT);
+        canvas.TextOut(300, 600, QStringLiteral("Página %1").arg(page));
+        canvas.GetBrush()->SetColor(clBlack);
+        canvas.FillRect(TRect{300 * page, 1200, 300 * page + 300, 1500});
+        job.EndPage();
+    }
+    job.EndDoc();
+    return job.GetOutputFileName();
+}
+
+std::optional<QString> PageText(const QString& pdf, int page)
+{
+    const QString n = QString::number(page);
+    std::optional<QString> text =
+        RunTool(QStringLiteral("pdftotext"),
+                {QStringLiteral("-f"), n, QStringLiteral("-l"), n, pdf, QStringLiteral("-")});
+    if (text)
+        *text = text->simplified();
+    return text;
+}
+
+// Which page of PrintPages a page of the PDF shows, from where its square is
+// (rendered at 10 pixels per inch, where it is 10 pixels wide); 0 for none.
+int PageMark(const QString& pdf, int page)
+{
+    const QString prefix = pdf + QStringLiteral("-render");
+    const QString n = QString::number(page);
+    RunTool(QStringLiteral("pdftoppm"),
+            {QStringLiteral("-r"), QStringLiteral("10"), QStringLiteral("-f"), n, QStringLiteral("-l"), n,
+             QStringLiteral("-singlefile"), QStringLiteral("-png"), pdf, prefix});
+    const QImage image(prefix + QStringLiteral(".png"));
+    QFile::remove(prefix + QStringLiteral(".png"));
+    int found = 0;
+    for (int k = 1; k <= 6 && !image.isNull(); ++k)
+        if (qGray(image.pixel((75 + 300 * k + 150) / 30, (75 + 1350) / 30)) < 64)
+            found = found ? -1 : k;
+    return found;
+}
+
+#define SKIP_WITHOUT(tool)                                                                                   \
+    if (QStandardPaths::findExecutable(QStringLiteral(tool)).isEmpty())                                      \
+    GTEST_SKIP() << tool " is not installed"
+
+} // namespace
+
+TEST_F(FilePrinterTest, CopiesAreWrittenCollatedOrNot)
+{
+    SKIP_WITHOUT("pdfinfo");
+    SKIP_WITHOUT("pdftoppm");
+    struct TCase {
+        const char* Name;
+        int16_t Copies;
+        int16_t Collate;
+        std::vector<int> Order;
+    };
+    const TCase cases[] = {{"one copy", 1, DMCOLLATE_TRUE, {1, 2, 3}},
+                           {"collated", 2, DMCOLLATE_TRUE, {1, 2, 3, 1, 2, 3}},
+                           {"not collated", 2, DMCOLLATE_FALSE, {1, 1, 2, 2, 3, 3}}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TDeviceMode mode = FileMode();
+        mode.Copies = c.Copies;
+        mode.Collate = c.Collate;
+        TPrintJob job(FilePrinterName(), mode);
+        const QString pdf = PrintPages(job, 3);
+        EXPECT_TRUE(pdf.startsWith(Folder));
+        const QString info = *RunTool(QStringLiteral("pdfinfo"), {pdf});
+        EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\n").arg(c.Order.size()))))
+            << info.toStdString();
+        EXPECT_TRUE(info.contains(QStringLiteral("595 x 842 pts (A4)"))) << info.toStdString();
+        for (std::size_t i = 0; i < c.Order.size(); ++i)
+            EXPECT_EQ(PageMark(pdf, int(i) + 1), c.Order[i]) << i;
+        QFile::remove(pdf);
+    }
+    EXPECT_TRUE(FolderEntries().isEmpty());
+}
+
+TEST_F(FilePrinterTest, TextIsWhereItWasDrawnPastThePrintableOffsets)
+{
+    SKIP_WITHOUT("pdftotext");
+    TPrintJob job(FilePrinterName(), FileMode());
+    const QString pdf = PrintPages(job, 1);
+    EXPECT_EQ(*PageText(pdf, 1), QStringLiteral("Página 1"));
+    const QString xhtml =
+        *RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    const QRegularExpressionMatch word =
+        QRegularExpression(QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\"[^>]*>Página</word>"))
+            .match(xhtml);
+    ASSERT_TRUE(word.hasMatch()) << xhtml.toStdString();
+    // (300 + 75, 600 + 75) printer pixels at 300 per inch are (90, 162) points.
+    EXPECT_NEAR(word.captured(1).toDouble(), 90.0, 2.0);
+    EXPECT_NEAR(word.captured(2).toDouble(), 162.0, 4.0);
+}
+
+TEST_F(FilePrinterTest, CanvasAnswersThePrintersDeviceValues)
+{
+    TPrintJob job(FilePrinterName(), FileMode());
+    EXPECT_EQ(job.GetCanvas(), nullptr);
+    job.BeginDoc(QStringLiteral("Caps"));
+    const TCanvas& canvas = job.StartPage();
+    EXPECT_EQ(&canvas, job.GetCanvas());
+    struct TCase {
+        int32_t Index;
+        int32_t Value;
+    };
+    const TCase cases[] = {{TECHNOLOGY, DT_RASPRINTER},
+                           {LOGPIXELSX, 300},
+                           {LOGPIXELSY, 300},
+                           {HORZRES, 2329},
+                           {VERTRES, 3358},
+                           {PHYSICALWIDTH, 2479},
+                           {PHYSICALHEIGHT, 3508},
+                           {PHYSICALOFFSETX, 75},
+                           {PHYSICALOFFSETY, 75},
+                           {HORZSIZE, 197},
+                           {VERTSIZE, 284}};
+    for (const TCase& c : cases)
+        EXPECT_EQ(canvas.GetDeviceCaps(c.Index), c.Value) << c.Index;
+    job.EndDoc();
+    EXPECT_EQ(job.GetCanvas(), nullptr);
+
+    const std::unique_ptr<TCanvas> info = CreatePrinterInfoCanvas(job.GetMetrics(), false);
+    EXPECT_EQ(info->GetDeviceCaps(HORZRES), 2329);
+    EXPECT_EQ(info->GetDeviceCaps(NUMCOLORS), 2);
+    EXPECT_GT(info->TextWidth(QStringLiteral("medida")), 0);
+}
+
+TEST_F(FilePrinterTest, AnAbortedJobLeavesNothing)
+{
+    SetFilePrinterPngPages(true);
+    {
+        TPrintJob job(FilePrinterName(), FileMode());
+        job.BeginDoc(QStringLiteral("Cancelado"));
+        job.StartPage().Rectangle(0, 0, 100, 100);
+        job.EndPage();
+        job.StartPage();
+        job.Abort();
+        EXPECT_FALSE(job.GetPrinting());
+        EXPECT_EQ(job.GetOutputFileName(), QString());
+        job.Abort(); // nothing open: nothing happens
+        job.BeginDoc(QStringLiteral("Abandonado"));
+        job.StartPage();
+    } // destroyed with the document open
+    TPrintJob empty(FilePrinterName(), FileMode());
+    empty.BeginDoc(QStringLiteral("Vazio"));
+    empty.EndDoc();
+    EXPECT_EQ(empty.GetOutputFileName(), QString());
+    EXPECT_TRUE(FolderEntries().isEmpty()) << FolderEntries().join(u' ').toStdString();
+}
+
+TEST_F(FilePrinterTest, OutputFileAndNames)
+{
+    TPrintJob job(FilePrinterName(), FileMode());
+    const QString target = Folder + QStringLiteral("/chosen.pdf");
+    job.BeginDoc(QStringLiteral("Ignored"), target);
+    job.StartPage();
+    job.EndDoc();
+    EXPECT_EQ(job.GetOutputFileName(), target);
+    EXPECT_TRUE(QFileInfo::exists(target));
+    EXPECT_EQ(PrintPages(job, 1), Folder + QStringLiteral("/Pages.pdf"));
+    EXPECT_EQ(PrintPages(job, 1), Folder + QStringLiteral("/Pages-2.pdf"));
+    EXPECT_EQ(FilePrinterOutputName(QStringLiteral("a/b:c")), Folder + QStringLiteral("/a_b_c.pdf"));
+    EXPECT_EQ(FilePrinterOutputName(QStringLiteral("  ")), Folder + QStringLiteral("/document.pdf"));
+    EXPECT_EQ(FilePrinterOutputName(QStringLiteral("..")), Folder + QStringLiteral("/document...pdf"));
+}
+
+TEST_F(FilePrinterTest, PngPagesShowThePrintableArea)
+{
+    SetFilePrinterPngPages(true);
+    TDeviceMode mode = FileMode();
+    mode.Copies = 2; // copies are for the PDF only
+    TPrintJob job(FilePrinterName(), mode);
+    job.BeginDoc(QStringLiteral("Imagens"));
+    for (int page = 0; page < 2; ++page) {
+        TCanvas& canvas = job.StartPage();
+        canvas.GetBrush()->SetColor(page == 0 ? clBlack : clRed);
+        canvas.GetPen()->SetStyle(psClear);
+        canvas.Rectangle(-50, -50, 200, 100); // partly outside the printable area
+        job.EndPage();
+    }
+    job.EndDoc();
+    ASSERT_EQ(job.GetPngFiles().size(), 2u);
+    EXPECT_EQ(job.GetPngFiles()[0], Folder + QStringLiteral("/Imagens-p0001.png"));
+    const QImage first(job.GetPngFiles()[0]);
+    const QImage second(job.GetPngFiles()[1]);
+    EXPECT_EQ(first.size(), QSize(2479, 3508));
+    EXPECT_EQ(QColor(first.pixel(75 + 100, 75 + 50)), QColor(Qt::black));
+    EXPECT_EQ(QColor(first.pixel(75 + 250, 75 + 50)), QColor(Qt::white));
+    EXPECT_EQ(QColor(first.pixel(50, 50)), QColor(Qt::white)); // the margin stays blank
+    EXPECT_EQ(QColor(second.pixel(75 + 100, 75 + 50)), QColor(Qt::red));
+}
+
+TEST_F(FilePrinterTest, ANewDeviceModeTakesEffectAtTheNextPage)
+{
+    SKIP_WITHOUT("pdfinfo");
+    TPrintJob job(FilePrinterName(), FileMode());
+    job.BeginDoc(QStringLiteral("Turned"));
+    TCanvas& canvas = job.StartPage();
+    TDeviceMode landscape = FileMode();
+    landscape.Orientation = DMORIENT_LANDSCAPE;
+    job.SetDeviceMode(landscape);
+    EXPECT_EQ(canvas.GetDeviceCaps(PHYSICALWIDTH), 2479);
+    job.EndPage();
+    EXPECT_EQ(&job.StartPage(), &canvas);
+    EXPECT_EQ(canvas.GetDeviceCaps(PHYSICALWIDTH), 3508);
+    EXPECT_EQ(canvas.GetDeviceCaps(HORZRES), 3358);
+    job.EndDoc();
+    const QString info =
+        *RunTool(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                             QStringLiteral("2"), job.GetOutputFileName()});
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page\\s+1 size:\\s+595 x 842"))))
+        << info.toStdString();
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page\\s+2 size:\\s+842 x 595"))))
+        << info.toStdString();
+}
+
+TEST_F(FilePrinterTest, CallsOutOfOrderAreRefused)
+{
+    EXPECT_THROW(TPrintJob(QStringLiteral("No Such Printer"), TDeviceMode()), EPrinter);
+    TPrintJob job(FilePrinterName(), FileMode());
+    EXPECT_THROW(job.StartPage(), EPrinter);
+    EXPECT_THROW(job.EndPage(), EPrinter);
+    EXPECT_THROW(job.EndDoc(), EPrinter);
+    job.BeginDoc(QStringLiteral("Order"));
+    EXPECT_THROW(job.BeginDoc(QStringLiteral("Again")), EPrinter);
+    EXPECT_THROW(job.EndPage(), EPrinter);
+    job.StartPage();
+    EXPECT_THROW(job.StartPage(), EPrinter);
+    EXPECT_EQ(job.GetPageNumber(), 1);
+    job.EndDoc();
+    EXPECT_FALSE(job.GetPrinting());
+}
+
+TEST(PdfPageCopies, ForeignDocumentsAreRefused)
+{
+    const QByteArray cases[] = {
+        QByteArray(), QByteArray("%PDF-1.4\n%%EOF"),
+        QByteArray("%PDF-1.4\ntrailer\n<< /Size 3 /Root 1 0 R >>\nstartxref\n9\n%%EOF"),
+        QByteArray("%PDF-1.4\nxref\n0 2\n0000000000 65535 f \ntrailer\n<< >>\nstartxref\n9\n%%EOF"),
+        QByteArray("%PDF-1.4\nstartxref\n99999999999\n")};
+    for (const QByteArray& pdf : cases)
+        EXPECT_THROW(PdfPageCopies(pdf, 2, true), EPrinter) << pdf.toStdString();
+    EXPECT_EQ(PdfPageCopies(QByteArray("anything"), 1, true), QByteArray("anything"));
+}
+
+// Prints one page to the spooler's queue named by VELMIRA_TEST_PRINTER (a
+// cups-pdf queue on CI; see docs/PRINTING.md).
+TEST(SpoolerPrinter, PrintsOnePageToTheTestQueue)
+{
+    const QString queue = qEnvironmentVariable("VELMIRA_TEST_PRINTER");
+    if (queue.isEmpty())
+        GTEST_SKIP() << "VELMIRA_TEST_PRINTER is not set";
+    SetSpoolerPrintersHidden(false);
+    const std::vector<TPrinterEntry> printers = EnumPrinters();
+    EXPECT_TRUE(std::any_of(printers.begin(), printers.end(),
+                            [&](const TPrinterEntry& p) { return p.Name == queue; }));
+    const std::optional<TPrinterCapabilities> caps = PrinterCapabilities(queue);
+    ASSERT_TRUE(caps);
+    EXPECT_FALSE(caps->Papers.empty());
+    TPrintJob job(queue, caps->Defaults);
+    job.BeginDoc(QStringLiteral("Velmira spooler test"));
+    job.StartPage().TextOut(100, 100, QStringLiteral("Velmira"));
+    job.EndDoc();
+    EXPECT_EQ(job.GetOutputFileName(), QString());
+}

@@ -1,0 +1,103 @@
+// The page control and its tab sheets.
+
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/Forms.h"
+#include "tests/platform/ui/UiTestPrint.h"
+#include "tests/support/ui/UiHarness.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ComCtrlsTest : ::testing::Test {
+    UiTest::TUiApp App;
+    TForm* Form = App.App().CreateForm<TForm>();
+    TPageControl* Pages = new TPageControl(Form);
+
+    TTabSheet* AddPage(const QString& caption)
+    {
+        auto* page = new TTabSheet(Form);
+        page->SetCaption(caption);
+        page->SetPageControl(Pages);
+        return page;
+    }
+};
+
+} // namespace
+
+TEST_F(ComCtrlsTest, PagesChangeByTabClickKeysAndCtrlTab)
+{
+    Pages->SetParent(Form);
+    Pages->SetBounds(8, 8, 300, 150);
+    auto* items = AddPage(QStringLiteral("&Itens (F5)"));
+    auto* supplier = AddPage(QStringLiteral("&Fornecedor (F6)"));
+    auto* proposal = AddPage(QStringLiteral("&Proposta (F7)"));
+    auto* edit = new TEdit(Form);
+    edit->SetParent(supplier);
+    EXPECT_EQ(Pages->GetActivePage(), items);
+    EXPECT_TRUE(items->GetVisible());
+    EXPECT_FALSE(supplier->GetVisible());
+    // The sheets fill the frame below the tabs.
+    EXPECT_EQ(items->GetBoundsRect().Left, 4);
+    EXPECT_EQ(items->GetBoundsRect().Right, 296);
+    QStringList log;
+    bool allow = true;
+    Pages->OnChanging = [&](TObject*, bool& ok) {
+        log << QStringLiteral("changing");
+        ok = allow;
+    };
+    Pages->OnChange = [&](TObject*) { log << Pages->GetActivePage()->GetCaption(); };
+    UiTest::ShowForm(Form);
+    const TRect tab = Pages->TabRect(1);
+    UiTest::Click(Pages, TPoint((tab.Left + tab.Right) / 2, (tab.Top + tab.Bottom) / 2));
+    EXPECT_EQ(Pages->GetActivePage(), supplier);
+    UiTest::Key(Qt::Key_Right);
+    EXPECT_EQ(Pages->GetActivePage(), proposal);
+    allow = false;
+    UiTest::Key(Qt::Key_Left);
+    EXPECT_EQ(Pages->GetActivePage(), proposal);
+    EXPECT_EQ(log, QStringList({"changing", "&Fornecedor (F6)", "changing", "&Proposta (F7)", "changing"}));
+    allow = true;
+    // Ctrl+Tab from a control on a page goes on to the next page.
+    Pages->SetActivePage(supplier);
+    edit->SetFocus();
+    UiTest::Key(Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(Pages->GetActivePage(), proposal);
+    UiTest::SaveScreenshot(Form, QStringLiteral("pages"));
+    // A hidden tab is skipped; a freed page leaves the control.
+    proposal->SetTabVisible(false);
+    EXPECT_EQ(Pages->GetActivePage(), items);
+    EXPECT_TRUE(Pages->TabRect(2).IsEmpty());
+    delete supplier;
+    EXPECT_EQ(Pages->GetPageCount(), 2);
+    EXPECT_THROW(Pages->GetPage(2), EListError);
+}
+
+TEST_F(ComCtrlsTest, UpDownStepsItsAssociateWithinItsRange)
+{
+    auto* edit = new TEdit(Form);
+    edit->SetParent(Form);
+    edit->SetBounds(10, 10, 60, 21);
+    auto* updown = new TUpDown(Form);
+    updown->SetMin(1);
+    updown->SetMax(3);
+    updown->SetAssociate(edit);
+    EXPECT_EQ(updown->GetBoundsRect(), TRect(70, 10, 87, 31));
+    EXPECT_EQ(edit->GetText(), "1");
+    QStringList log;
+    updown->OnClick = [&log](TObject*, TUDBtnType button) { log << (button == btNext ? "next" : "prev"); };
+    UiTest::ShowForm(Form);
+    UiTest::Click(updown, TPoint(8, 3));
+    UiTest::Click(updown, TPoint(8, 3));
+    UiTest::Click(updown, TPoint(8, 3));
+    EXPECT_EQ(updown->GetPosition(), 3);
+    EXPECT_EQ(edit->GetText(), "3");
+    updown->SetWrap(true);
+    updown->Step(btNext);
+    EXPECT_EQ(updown->GetPosition(), 1);
+    UiTest::Click(updown, TPoint(8, 18));
+    EXPECT_EQ(updown->GetPosition(), 3);
+    EXPECT_EQ(log, QStringList({"next", "next", "next", "next", "prev"}));
+    updown->SetMax(2);
+    EXPECT_EQ(edit->GetText(), "2");
+}

@@ -1,0 +1,540 @@
+// The standard controls: labels, edits, masked edits, check and radio
+// buttons, group boxes, panels and bevels, driven through the harness.
+
+#include "platform/graphics/Bitmap.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/ui/ExtCtrls.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/Mask.h"
+#include "platform/ui/StdCtrls.h"
+#include "tests/platform/ui/UiTestPrint.h"
+#include "tests/support/ui/UiHarness.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct StdCtrlsTest : ::testing::Test {
+    UiTest::TUiApp App;
+    TForm* Form = App.App().CreateForm<TForm>();
+
+    template <class T> T* Add(TWinControl* parent, int32_t left, int32_t top)
+    {
+        auto* control = new T(Form);
+        control->SetLeft(left);
+        control->SetTop(top);
+        control->SetParent(parent);
+        return control;
+    }
+    template <class T> T* Add(int32_t left, int32_t top) { return Add<T>(Form, left, top); }
+};
+
+TWinControl* Focused()
+{
+    return Screen()->GetActiveControl();
+}
+
+} // namespace
+
+TEST_F(StdCtrlsTest, EditTypesEditsAndSelects)
+{
+    auto* edit = Add<TEdit>(10, 10);
+    int changes = 0;
+    edit->OnChange = [&changes](TObject*) { ++changes; };
+    UiTest::ShowForm(Form);
+    ASSERT_EQ(Focused(), edit);
+    UiTest::TypeText(QStringLiteral("Velmira"));
+    EXPECT_EQ(edit->GetText(), "Velmira");
+    EXPECT_EQ(changes, 7);
+    EXPECT_TRUE(edit->GetModified());
+    // Shift+Left selects back from the caret; typing replaces the selection.
+    UiTest::Key(Qt::Key_Left, Qt::ShiftModifier);
+    UiTest::Key(Qt::Key_Left, Qt::ShiftModifier);
+    EXPECT_EQ(edit->GetSelText(), "ra");
+    UiTest::TypeText(QStringLiteral("x"));
+    EXPECT_EQ(edit->GetText(), "Velmix");
+    UiTest::Key(Qt::Key_Home);
+    UiTest::Key(Qt::Key_Delete);
+    UiTest::Key(Qt::Key_End);
+    UiTest::Key(Qt::Key_Backspace);
+    EXPECT_EQ(edit->GetText(), "elmi");
+    EXPECT_EQ(edit->GetSelStart(), 4);
+    // Setting the text puts the caret at the start and clears Modified.
+    edit->SetText(QStringLiteral("abc"));
+    EXPECT_EQ(edit->GetSelStart(), 0);
+    EXPECT_FALSE(edit->GetModified());
+    // A click places the caret between characters, at the nearest edge.
+    UiTest::Click(edit, TPoint(edit->GetWidth() - 5, 10));
+    EXPECT_EQ(edit->GetSelStart(), 3);
+    UiTest::Click(edit, TPoint(1, 10));
+    EXPECT_EQ(edit->GetSelStart(), 0);
+}
+
+TEST_F(StdCtrlsTest, EditObeysReadOnlyMaxLengthAndCharCase)
+{
+    struct Case {
+        const char* Name;
+        bool ReadOnly;
+        int32_t MaxLength;
+        TEditCharCase CharCase;
+        const char* Expected;
+    };
+    const std::vector<Case> cases{
+        {"plain", false, 0, ecNormal, "aBc-De"},       {"read-only", true, 0, ecNormal, ""},
+        {"max length", false, 3, ecNormal, "aBc"},     {"upper", false, 0, ecUpperCase, "ABC-DE"},
+        {"lower", false, 0, ecLowerCase, "abc-de"},    {"upper, max", false, 4, ecUpperCase, "ABC-"},
+    };
+    auto* edit = Add<TEdit>(10, 10);
+    UiTest::ShowForm(Form);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        edit->SetReadOnly(false);
+        edit->Clear();
+        edit->SetReadOnly(c.ReadOnly);
+        edit->SetMaxLength(c.MaxLength);
+        edit->SetCharCase(c.CharCase);
+        UiTest::TypeText(QStringLiteral("aBc-De"));
+        EXPECT_EQ(edit->GetText(), c.Expected);
+    }
+    // Setting CharCase converts the text there already.
+    edit->SetCharCase(ecNormal);
+    edit->SetText(QStringLiteral("MiXed"));
+    edit->SetCharCase(ecLowerCase);
+    EXPECT_EQ(edit->GetText(), "mixed");
+}
+
+TEST_F(StdCtrlsTest, EditAutoSelectsOnTabAndPasswordHidesTheText)
+{
+    auto* first = Add<TEdit>(10, 10);
+    auto* second = Add<TEdit>(10, 40);
+    second->SetText(QStringLiteral("segredo"));
+    second->SetPasswordChar(u'*');
+    UiTest::ShowForm(Form);
+    UiTest::Key(Qt::Key_Tab);
+    ASSERT_EQ(Focused(), second);
+    EXPECT_EQ(second->GetSelLength(), 7);
+    // The password box shows stars: its ink is the width of seven stars, not of the word.
+    second->SetSelStart(0);
+    first->SetFocus();
+    const QImage shot = UiTest::Grab(second);
+    int32_t inkRight = 0;
+    for (int32_t x = 3; x < shot.width() - 3; ++x)
+        for (int32_t y = 3; y < shot.height() - 3; ++y)
+            if (UiTest::PixelColor(shot, x, y) != clWhite)
+                inkRight = std::max(inkRight, x);
+    second->GetCanvas()->SetFont(second->GetFont());
+    EXPECT_GT(inkRight, 3 + second->GetCanvas()->TextWidth(QStringLiteral("******")));
+    EXPECT_LE(inkRight, 3 + second->GetCanvas()->TextWidth(QStringLiteral("*******")));
+    // Cut and copy keep a password off the clipboard.
+    second->SelectAll();
+    second->CutToClipboard();
+    EXPECT_EQ(second->GetText(), "segredo");
+}
+
+TEST_F(StdCtrlsTest, MaskEditTakesADateTypedShortAndValidatesOnExit)
+{
+    auto* date = Add<TMaskEdit>(10, 10);
+    auto* other = Add<TEdit>(10, 40);
+    date->SetEditMask(QStringLiteral("!99/99/9999;1;_"));
+    EXPECT_EQ(date->GetEditText(), "__/__/____");
+    UiTest::ShowForm(Form);
+    ASSERT_EQ(Focused(), date);
+    date->SetSelStart(0);
+    UiTest::TypeText(QStringLiteral("4/4/17"));
+    EXPECT_EQ(date->GetEditText(), "4_/4_/17__");
+    // Letters are refused; Backspace empties the place before the caret.
+    UiTest::TypeText(QStringLiteral("x"));
+    EXPECT_EQ(date->GetEditText(), "4_/4_/17__");
+    UiTest::Key(Qt::Key_Backspace);
+    EXPECT_EQ(date->GetEditText(), "4_/4_/1___");
+    // Text is the stored value; setting it shows it through the mask.
+    date->SetText(QStringLiteral("01/02/2024"));
+    EXPECT_EQ(date->GetEditText(), "01/02/2024");
+    EXPECT_EQ(date->GetText(), "01/02/2024");
+
+    // A required place left empty keeps the focus and reports the error,
+    // the caret on the place.
+    auto* strict = Add<TMaskEdit>(10, 70);
+    strict->SetEditMask(QStringLiteral("00/00/0000;1;_"));
+    QStringList errors;
+    App.App().OnException = [&errors](TObject*, const Exception& error) { errors << error.Message(); };
+    strict->SetFocus();
+    UiTest::TypeText(QStringLiteral("123"));
+    EXPECT_EQ(strict->GetEditText(), "12/3_/____");
+    UiTest::Key(Qt::Key_Tab);
+    EXPECT_EQ(errors.size(), 1);
+    EXPECT_EQ(Focused(), strict);
+    EXPECT_EQ(strict->GetSelStart(), 4);
+    EXPECT_THROW(strict->ValidateEdit(), EDBEditError);
+    // Emptied again, the box passes: nothing was entered.
+    strict->SelectAll();
+    UiTest::Key(Qt::Key_Delete);
+    EXPECT_EQ(strict->GetEditText(), "__/__/____");
+    other->SetFocus();
+    EXPECT_EQ(Focused(), other);
+    EXPECT_EQ(errors.size(), 1);
+}
+
+TEST_F(StdCtrlsTest, LabelSizesItselfAndItsAcceleratorFocusesItsControl)
+{
+    auto* label = Add<TLabel>(10, 10);
+    auto* edit = Add<TEdit>(10, 30);
+    auto* button = Add<TButton>(10, 60);
+    label->SetCaption(QStringLiteral("&Nome:"));
+    label->SetFocusControl(edit);
+    label->GetCanvas()->SetFont(label->GetFont());
+    EXPECT_EQ(label->GetWidth(), label->GetCanvas()->TextWidth(QStringLiteral("Nome:")));
+    EXPECT_EQ(label->GetHeight(), 13);
+    // A right-aligned label grows to the left.
+    label->SetAlignment(taRightJustify);
+    const int32_t right = label->GetLeft() + label->GetWidth();
+    label->SetCaption(QStringLiteral("&Nome do cliente:"));
+    EXPECT_EQ(label->GetLeft() + label->GetWidth(), right);
+    UiTest::ShowForm(Form);
+    button->SetFocus();
+    UiTest::Key(Qt::Key_N, Qt::AltModifier, QStringLiteral("n"));
+    EXPECT_EQ(Focused(), edit);
+    // Word wrap breaks the text at the width: the height grows.
+    label->SetWordWrap(true);
+    label->SetWidth(40);
+    label->SetCaption(QStringLiteral("uma duas tres quatro"));
+    EXPECT_LE(label->GetWidth(), 40);
+    EXPECT_GT(label->GetHeight(), 26);
+}
+
+TEST_F(StdCtrlsTest, CheckBoxesAndRadioButtonsChangeOnClickSpaceAndAccelerator)
+{
+    auto* box = Add<TCheckBox>(10, 10);
+    auto* group = Add<TGroupBox>(10, 40);
+    auto* one = Add<TRadioButton>(group, 8, 16);
+    auto* two = Add<TRadioButton>(group, 8, 40);
+    box->SetCaption(QStringLiteral("&Ativo"));
+    two->SetCaption(QStringLiteral("&Dois"));
+    int clicks = 0;
+    box->OnClick = [&clicks](TObject*) { ++clicks; };
+    UiTest::ShowForm(Form);
+    UiTest::Click(box);
+    EXPECT_TRUE(box->GetChecked());
+    UiTest::Key(Qt::Key_Space);
+    EXPECT_FALSE(box->GetChecked());
+    box->SetAllowGrayed(true);
+    box->SetChecked(true);
+    UiTest::Click(box);
+    EXPECT_EQ(box->GetState(), cbGrayed);
+    UiTest::Click(box);
+    EXPECT_EQ(box->GetState(), cbUnchecked);
+    // Every change fires OnClick, the program's included.
+    EXPECT_EQ(clicks, 5);
+
+    UiTest::Click(one);
+    EXPECT_TRUE(one->GetChecked());
+    UiTest::Key(Qt::Key_D, Qt::AltModifier, QStringLiteral("d"));
+    EXPECT_TRUE(two->GetChecked());
+    EXPECT_FALSE(one->GetChecked());
+    EXPECT_EQ(Focused(), two);
+    EXPECT_THROW(two->SetState(cbGrayed), EInvalidOperation);
+}
+
+TEST_F(StdCtrlsTest, PanelAndGroupBoxKeepTheirChildrenInsideTheFrame)
+{
+    auto* panel = Add<TPanel>(10, 10);
+    panel->SetBevelInner(bvLowered);
+    panel->SetBorderWidth(2);
+    auto* inside = Add<TPanel>(panel, 0, 0);
+    inside->SetAlign(alClient);
+    EXPECT_EQ(inside->GetBoundsRect(), TRect(4, 4, 181, 37));
+    panel->SetBevelOuter(bvNone);
+    EXPECT_EQ(inside->GetBoundsRect(), TRect(3, 3, 182, 38));
+    EXPECT_THROW(panel->SetBevelWidth(0), EInvalidOperation);
+
+    auto* group = Add<TGroupBox>(10, 60);
+    auto* filled = Add<TPanel>(group, 0, 0);
+    filled->SetAlign(alClient);
+    EXPECT_EQ(filled->GetBoundsRect(), TRect(1, 14, 184, 104));
+}
+
+TEST_F(StdCtrlsTest, FormOfStandardControlsLooksClassic)
+{
+    Form->SetClientSize(420, 314);
+    Form->SetCaption(QStringLiteral("Controles"));
+    auto* name = Add<TLabel>(12, 15);
+    name->SetCaption(QStringLiteral("&Nome:"));
+    auto* edit = Add<TEdit>(70, 12);
+    edit->SetText(QStringLiteral("Maria da Silva"));
+    name->SetFocusControl(edit);
+    auto* dateLabel = Add<TLabel>(12, 42);
+    dateLabel->SetCaption(QStringLiteral("&Data:"));
+    auto* date = Add<TMaskEdit>(70, 39);
+    date->SetEditMask(QStringLiteral("!99/99/9999;1;_"));
+    date->SetText(QStringLiteral("04/04/17"));
+    auto* password = Add<TEdit>(70, 66);
+    password->SetPasswordChar(u'*');
+    password->SetText(QStringLiteral("segredo"));
+    auto* box = Add<TCheckBox>(12, 96);
+    box->SetCaption(QStringLiteral("&Ativo"));
+    box->SetChecked(true);
+    auto* disabled = Add<TCheckBox>(12, 118);
+    disabled->SetCaption(QStringLiteral("Desativado"));
+    disabled->SetEnabled(false);
+    auto* group = Add<TGroupBox>(210, 8);
+    group->SetCaption(QStringLiteral("&Tipo"));
+    auto* one = Add<TRadioButton>(group, 10, 20);
+    one->SetCaption(QStringLiteral("Pessoa física"));
+    one->SetChecked(true);
+    auto* two = Add<TRadioButton>(group, 10, 44);
+    two->SetCaption(QStringLiteral("Pessoa jurídica"));
+    auto* bevel = Add<TBevel>(12, 145);
+    bevel->SetShape(bsTopLine);
+    bevel->SetBounds(12, 145, 280, 2);
+    auto* panel = Add<TPanel>(12, 155);
+    panel->SetCaption(QStringLiteral("Painel"));
+    panel->SetWidth(180);
+    panel->SetBevelInner(bvLowered);
+    auto* frame = Add<TBevel>(210, 155);
+    frame->SetShape(bsFrame);
+    frame->SetBounds(205, 155, 80, 41);
+    auto* list = Add<TListBox>(300, 120);
+    list->SetBounds(300, 120, 108, 80);
+    auto* combo = Add<TComboBox>(12, 210);
+    for (const char* item : {"Dinheiro", "Cheque", "Cartao", "Boleto", "Pix", "Vale", "Credito", "Debito", "Outro"}) {
+        list->GetItems()->Add(QString::fromLatin1(item));
+        combo->GetItems()->Add(QString::fromLatin1(item));
+    }
+    list->SetItemIndex(1);
+    combo->SetItemIndex(0);
+    auto* memo = Add<TMemo>(12, 240);
+    memo->SetBounds(12, 240, 280, 62);
+    memo->SetScrollBars(ssVertical);
+    memo->SetText(QStringLiteral("Observações do cliente: entregar pela manhã, portão azul, "
+                                 "falar com o porteiro.\nSegunda linha.\nTerceira linha."));
+    auto* ok = Add<TButton>(333, 277);
+    ok->SetCaption(QStringLiteral("OK"));
+    UiTest::ShowForm(Form);
+    edit->SetFocus();
+    edit->SelectAll();
+    UiTest::ProcessEvents();
+    UiTest::SaveScreenshot(Form, QStringLiteral("standard"));
+    combo->SetFocus();
+    combo->SetDroppedDown(true);
+    UiTest::ProcessEvents();
+    UiTest::SaveScreenshot(Form, QStringLiteral("dropped"));
+    combo->SetDroppedDown(false);
+    // The classic edit: a sunken border, dark inside, light outside.
+    const QImage shot = UiTest::Grab(Form);
+    EXPECT_EQ(UiTest::PixelColor(shot, 70, 12), ColorToRGB(clBtnShadow));
+    EXPECT_EQ(UiTest::PixelColor(shot, 70 + 120, 12 + 20), ColorToRGB(clBtnHighlight));
+}
+
+TEST_F(StdCtrlsTest, ListBoxSelectsByMouseKeysAndLetterAndScrolls)
+{
+    auto* list = Add<TListBox>(10, 10);
+    for (const char* name : {"Ana", "Bruno", "Carla", "Daniel", "Eva", "Fabio", "Gil", "Hugo", "Ines", "Joao"})
+        list->GetItems()->Add(QString::fromLatin1(name));
+    QStringList clicked;
+    list->OnClick = [&clicked, list](TObject*) { clicked << list->GetItems()->GetStrings(list->GetItemIndex()); };
+    UiTest::ShowForm(Form);
+    const int32_t row = list->GetItemHeight();
+    UiTest::Click(list, TPoint(20, 2 + row + row / 2));
+    EXPECT_EQ(list->GetItemIndex(), 1);
+    UiTest::Key(Qt::Key_Down);
+    UiTest::Key(Qt::Key_Up);
+    UiTest::Key(Qt::Key_Up);
+    UiTest::Key(Qt::Key_Up);
+    EXPECT_EQ(list->GetItemIndex(), 0);
+    UiTest::TypeText(QStringLiteral("g"));
+    EXPECT_EQ(clicked, QStringList({"Bruno", "Carla", "Bruno", "Ana", "Gil"}));
+    // The selection stays in view; End shows the last row at the bottom.
+    EXPECT_EQ(list->VisibleRows(), 93 / row);
+    UiTest::Key(Qt::Key_End);
+    EXPECT_EQ(list->GetTopIndex(), 10 - list->VisibleRows());
+    UiTest::Wheel(list, TPoint(20, 20), 120);
+    EXPECT_EQ(list->GetTopIndex(), 10 - list->VisibleRows() - 3);
+    // Deleting the selected item selects nothing.
+    list->GetItems()->Delete(9);
+    EXPECT_EQ(list->GetItemIndex(), -1);
+    list->SetItemIndex(42);
+    EXPECT_EQ(list->GetItemIndex(), -1);
+}
+
+TEST_F(StdCtrlsTest, ComboBoxChoosesFromItsDroppedListAndWithKeys)
+{
+    auto* combo = Add<TComboBox>(10, 10);
+    auto* edit = Add<TEdit>(10, 40);
+    auto* ok = Add<TButton>(10, 70);
+    ok->SetDefault(true);
+    for (const char* name : {"Dinheiro", "Cheque", "Cartao", "Boleto"})
+        combo->GetItems()->Add(QString::fromLatin1(name));
+    QStringList changes;
+    combo->OnChange = [&changes, combo](TObject*) { changes << combo->GetText(); };
+    UiTest::ShowForm(Form);
+    ASSERT_EQ(Focused(), combo);
+    UiTest::Key(Qt::Key_Down);
+    UiTest::Key(Qt::Key_Down);
+    UiTest::Key(Qt::Key_Up);
+    UiTest::TypeText(QStringLiteral("b"));
+    EXPECT_EQ(changes, QStringList({"Dinheiro", "Cheque", "Dinheiro", "Boleto"}));
+    // The dropped list takes Enter from the form's default button.
+    int okClicks = 0;
+    ok->OnClick = [&okClicks](TObject*) { ++okClicks; };
+    UiTest::Key(Qt::Key_F4);
+    ASSERT_TRUE(combo->GetDroppedDown());
+    UiTest::Key(Qt::Key_Up);
+    UiTest::Key(Qt::Key_Return);
+    EXPECT_FALSE(combo->GetDroppedDown());
+    EXPECT_EQ(combo->GetText(), "Cartao");
+    EXPECT_EQ(okClicks, 0);
+    // A click drops the list down, a click on an item chooses it.
+    UiTest::Click(combo);
+    ASSERT_TRUE(combo->GetDroppedDown());
+    UiTest::ProcessEvents();
+    TControl* list = nullptr;
+    for (int32_t i = 0; i < combo->GetComponentCount(); ++i)
+        list = dynamic_cast<TControl*>(combo->GetComponent(i));
+    ASSERT_NE(list, nullptr);
+    UiTest::Click(list, TPoint(10, 1 + combo->GetHeight() / 2 + 13));
+    EXPECT_FALSE(combo->GetDroppedDown());
+    EXPECT_EQ(combo->GetItemIndex(), 1);
+    // Escape closes without choosing; Text chooses by the item's text.
+    UiTest::Key(Qt::Key_F4);
+    UiTest::Key(Qt::Key_Down);
+    UiTest::Key(Qt::Key_Escape);
+    EXPECT_EQ(combo->GetItemIndex(), 1);
+    combo->SetText(QStringLiteral("Boleto"));
+    EXPECT_EQ(combo->GetItemIndex(), 3);
+    combo->SetText(QStringLiteral("Pix"));
+    EXPECT_EQ(combo->GetItemIndex(), -1);
+    EXPECT_EQ(changes.size(), 6);
+    (void)edit;
+}
+
+TEST_F(StdCtrlsTest, MemoEditsLinesMovesBetweenRowsAndScrolls)
+{
+    auto* memo = Add<TMemo>(10, 10);
+    auto* ok = Add<TButton>(10, 120);
+    ok->SetDefault(true);
+    int okClicks = 0;
+    ok->OnClick = [&okClicks](TObject*) { ++okClicks; };
+    UiTest::ShowForm(Form);
+    ASSERT_EQ(Focused(), memo);
+    // Enter starts a line in the memo and does not reach the default button.
+    UiTest::TypeText(QStringLiteral("um"));
+    UiTest::Key(Qt::Key_Return);
+    UiTest::TypeText(QStringLiteral("dois"));
+    EXPECT_EQ(okClicks, 0);
+    ASSERT_EQ(memo->GetLines()->GetCount(), 2);
+    EXPECT_EQ(memo->GetLines()->GetStrings(1), "dois");
+    EXPECT_EQ(memo->GetCaretPos(), TPoint(4, 1));
+    UiTest::Key(Qt::Key_Up);
+    EXPECT_EQ(memo->GetCaretPos(), TPoint(2, 0));
+    UiTest::Key(Qt::Key_End, Qt::ShiftModifier);
+    UiTest::Key(Qt::Key_Home, Qt::ShiftModifier);
+    EXPECT_EQ(memo->GetSelText(), "um");
+    // Lines set from the program show in the text and back.
+    memo->GetLines()->Add(QStringLiteral("tres"));
+    EXPECT_EQ(memo->GetText(), "um\ndois\ntres");
+    memo->SetText(QStringLiteral("a\nb"));
+    EXPECT_EQ(memo->GetLines()->GetCount(), 2);
+
+    // A long word-wrapped line takes several rows; many lines scroll with the caret.
+    memo->SetScrollBars(ssVertical);
+    memo->SetText(QStringLiteral("palavra ").repeated(12).trimmed());
+    EXPECT_EQ(memo->GetLines()->GetCount(), 1);
+    memo->SetFocus();
+    UiTest::Key(Qt::Key_End, Qt::ControlModifier);
+    UiTest::Key(Qt::Key_Home);
+    EXPECT_GT(memo->GetSelStart(), 0);
+    EXPECT_LT(memo->GetSelStart(), memo->GetText().size() - 6);
+    QStringList many;
+    for (int i = 0; i < 30; ++i)
+        many << QString::number(i);
+    memo->GetLines()->SetText(many.join(QLatin1Char('\n')));
+    UiTest::Key(Qt::Key_End, Qt::ControlModifier);
+    EXPECT_GT(memo->GetTopRow(), 20);
+    UiTest::Click(memo, TPoint(memo->GetWidth() - 10, 6));
+    const int32_t top = memo->GetTopRow();
+    EXPECT_GT(top, 0);
+    UiTest::Wheel(memo, TPoint(20, 20), 120);
+    EXPECT_EQ(memo->GetTopRow(), top - 3);
+    // Read-only: the keys move but do not type.
+    memo->SetReadOnly(true);
+    UiTest::TypeText(QStringLiteral("x"));
+    UiTest::Key(Qt::Key_Return);
+    EXPECT_EQ(memo->GetLines()->GetCount(), 30);
+}
+
+TEST_F(StdCtrlsTest, ImagePlacesItsPictureAndShapeDrawsInsideItsBounds)
+{
+    auto* image = Add<TImage>(10, 10);
+    image->SetBounds(10, 10, 100, 50);
+    TBitmap bitmap;
+    bitmap.SetSize(40, 20);
+    image->GetPicture()->SetBitmap(&bitmap);
+    struct Case {
+        bool Stretch, Center, Proportional;
+        TRect Expected;
+    };
+    const std::vector<Case> cases{
+        {false, false, false, TRect(0, 0, 40, 20)},   {false, true, false, TRect(30, 15, 70, 35)},
+        {true, false, false, TRect(0, 0, 100, 50)},   {true, false, true, TRect(0, 0, 100, 50)},
+        {true, true, true, TRect(0, 0, 100, 50)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Stretch << c.Center << c.Proportional);
+        image->SetStretch(c.Stretch);
+        image->SetCenter(c.Center);
+        image->SetProportional(c.Proportional);
+        EXPECT_EQ(image->DestRect(), c.Expected);
+    }
+    // A picture too large shrinks with Proportional alone, its shape kept.
+    bitmap.SetSize(200, 50);
+    image->GetPicture()->SetBitmap(&bitmap);
+    image->SetStretch(false);
+    image->SetCenter(true);
+    EXPECT_EQ(image->DestRect(), TRect(0, 12, 100, 37));
+    image->SetAutoSize(true);
+    EXPECT_EQ(image->GetWidth(), 200);
+
+    auto* shape = Add<TShape>(10, 100);
+    shape->SetBounds(10, 100, 80, 40);
+    shape->SetShape(stCircle);
+    shape->GetBrush()->SetColor(clRed);
+    UiTest::ShowForm(Form);
+    const QImage shot = UiTest::Grab(Form);
+    EXPECT_EQ(UiTest::PixelColor(shot, 50, 120), clRed);
+    // The circle is as wide as the height, centred: the sides stay the form's.
+    EXPECT_EQ(UiTest::PixelColor(shot, 29, 120), ColorToRGB(clBtnFace));
+    EXPECT_EQ(UiTest::PixelColor(shot, 30, 120), clBlack);
+}
+
+TEST_F(StdCtrlsTest, EnterAndArrowsMoveBetweenEditsThroughTheirKeyHandler)
+{
+    auto* code = Add<TEdit>(10, 10);
+    auto* date = Add<TMaskEdit>(10, 40);
+    date->SetEditMask(QStringLiteral("!99/99/9999;1;_"));
+    auto* skipped = Add<TEdit>(10, 70);
+    skipped->SetTabStop(false);
+    auto* name = Add<TEdit>(10, 100);
+    // The program's shared handler: Enter or Down to the next control, Up back.
+    auto handler = [this](TObject* sender, uint16_t& key, TShiftState) {
+        if (key == VK_RETURN || key == VK_DOWN || key == VK_UP) {
+            Form->SelectNext(dynamic_cast<TWinControl*>(sender), key != VK_UP, true);
+            key = 0;
+        }
+    };
+    for (TCustomEdit* edit : std::initializer_list<TCustomEdit*>{code, date, skipped, name})
+        edit->OnKeyDown = handler;
+    UiTest::ShowForm(Form);
+    ASSERT_EQ(Focused(), code);
+    UiTest::TypeText(QStringLiteral("12"));
+    UiTest::Key(Qt::Key_Return);
+    EXPECT_EQ(Focused(), date);
+    UiTest::TypeText(QStringLiteral("4/4/17"));
+    UiTest::Key(Qt::Key_Down);
+    EXPECT_EQ(Focused(), name);
+    EXPECT_EQ(date->GetEditText(), "4_/4_/17__");
+    UiTest::Key(Qt::Key_Up);
+    EXPECT_EQ(Focused(), date);
+    UiTest::Key(Qt::Key_Up);
+    EXPECT_EQ(Focused(), code);
+    EXPECT_EQ(code->GetText(), "12");
+}

@@ -1,0 +1,640 @@
+#include "FoundationTestClasses.h"
+#include "platform/rtl/StringList.h"
+#include "report/foundation/ppDesignEventHub.h"
+#include "report/foundation/ppDsIntf.h"
+#include "report/foundation/ppMulticast.h"
+#include "report/foundation/ppUtils.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <vector>
+
+namespace {
+
+TppEvents AllEvents()
+{
+    TppEvents events;
+    for (int id = 0; id < 256; ++id)
+        events.Include(static_cast<uint8_t>(id));
+    return events;
+}
+
+// A sender with three listeners L1, L2, L3 that want event 13, logging into FLog.
+struct TDeliveryFixture {
+    QStringList FLog;
+    TComponent FOwner{nullptr};
+    TppCommunicator* FSender = new TppCommunicator(&FOwner);
+    std::vector<TTestListener*> FListeners;
+
+    TDeliveryFixture()
+    {
+        for (const char* name : {"L1", "L2", "L3"})
+            Listen(AddListener(QString::fromLatin1(name)));
+    }
+    TTestListener* AddListener(const QString& aName, const QString& aOrder = QString())
+    {
+        auto* listener = new TTestListener(&FOwner, &FLog, aOrder);
+        listener->SetName(aName);
+        listener->SetEventNotifies({ppevReportStart});
+        FListeners.push_back(listener);
+        return listener;
+    }
+    void Listen(TTestListener* aListener) { FSender->AddEventNotify(aListener); }
+    TTestListener* L(int aNumber) { return FListeners[static_cast<std::size_t>(aNumber - 1)]; }
+    void Send() { FSender->SendEventNotify(FSender, ppevReportStart, nullptr); }
+};
+
+class TTestDesigned : public TppCommunicator {
+    VELMIRA_CLASS(TTestDesigned, TppCommunicator)
+
+public:
+    explicit TTestDesigned(TComponent* aOwner) : TppCommunicator(aOwner) {}
+    QStringList FChanges;
+
+protected:
+    void DesignStateChange(const TppDesignStates& aStates) override { FChanges.append(SetToString(aStates)); }
+};
+
+VELMIRA_CLASS_INFO(TTestDesigned, table) {}
+
+class TTestHub : public TppDesignEventHub {
+    VELMIRA_CLASS(TTestHub, TppDesignEventHub)
+
+public:
+    explicit TTestHub(TComponent* aOwner) : TppDesignEventHub(aOwner) {}
+    QStringList FMessages;
+
+protected:
+    void DesignMessage(TppCommunicator* aSender, int32_t aMsg, TObject*) override
+    {
+        FMessages.append(QStringLiteral("%1:%2").arg(aSender->GetName()).arg(aMsg));
+    }
+};
+
+VELMIRA_CLASS_INFO(TTestHub, table) {}
+
+// Receives multicast calls through its published handler.
+class TTestHandler : public TppCommunicator {
+    VELMIRA_CLASS(TTestHandler, TppCommunicator)
+
+public:
+    TTestHandler(TComponent* aOwner, QStringList* aLog, const QString& aName)
+        : TppCommunicator(aOwner), FLog(aLog)
+    {
+        SetName(aName);
+    }
+    void Changed(TObject* Sender, TObject* aParameters)
+    {
+        QString text =
+            GetName() + QLatin1Char('<') + (Sender ? static_cast<TComponent*>(Sender)->GetName() : "");
+        if (auto* params = dynamic_cast<TppPropertyChangeParams*>(aParameters))
+            text += QLatin1Char('.') + params->PropertyName;
+        FLog->append(text);
+        if (FAction)
+            FAction();
+    }
+    void Wrong(TObject*) {}
+    TMethod Handler() { return {this, MethodAddress(QStringLiteral("Changed"))}; }
+    std::function<void()> FAction;
+
+private:
+    QStringList* FLog;
+};
+
+VELMIRA_CLASS_INFO(TTestHandler, table)
+{
+    table.Method("Changed", &TTestHandler::Changed);
+    table.Method("Wrong", &TTestHandler::Wrong);
+}
+
+// A handler that is a plain component, not a communicator.
+class TPlainHandler : public TComponent {
+    VELMIRA_CLASS(TPlainHandler, TComponent)
+
+public:
+    TPlainHandler() : TComponent(nullptr) {}
+    void Changed(TObject*, TObject*) {}
+};
+
+VELMIRA_CLASS_INFO(TPlainHandler, table)
+{
+    table.Method("Changed", &TPlainHandler::Changed);
+}
+
+class TTestComponentDesigner : public IppComponentDesigner {
+public:
+    explicit TTestComponentDesigner(TppFormDesigner* aForm) : FForm(aForm) {}
+    TppFormDesigner* GetFormDesigner() const override { return FForm; }
+
+private:
+    TppFormDesigner* FForm;
+};
+
+} // namespace
+
+TEST(TppCommunicator, NotifyLinksAreMutualAndClearedWhenEitherSideIsFreed)
+{
+    TComponent owner(nullptr);
+    auto* a = new TppCommunicator(&owner);
+    auto* b = new TppCommunicator(&owner);
+    a->AddNotify(b);
+    a->AddNotify(b);
+    b->AddNotify(a);
+    EXPECT_EQ(a->GetNotifyCommunicatorCount(), 1);
+    EXPECT_EQ(b->GetNotifyCommunicatorCount(), 1);
+    EXPECT_EQ(a->GetNotifyCommunicator(0), b);
+    b->RemoveNotify(a);
+    EXPECT_EQ(a->GetNotifyCommunicatorCount(), 0);
+    EXPECT_EQ(b->GetNotifyCommunicatorCount(), 0);
+    EXPECT_EQ(a->GetNotifyCommunicator(0), nullptr);
+
+    std::vector<TppOperationType> heard;
+    a->OnNotify = [&](TObject* Sender, TppCommunicator* aCommunicator, TppOperationType aOperation) {
+        EXPECT_EQ(Sender, a);
+        EXPECT_EQ(aCommunicator, b);
+        heard.push_back(aOperation);
+    };
+    a->AddNotify(b);
+    b->SendNotify(b, ppopDataChange);
+    delete b;
+    EXPECT_EQ(heard, std::vector<TppOperationType>({ppopDataChange, ppopRemove}));
+    EXPECT_EQ(a->GetNotifyCommunicatorCount(), 0);
+
+    auto* c = new TppCommunicator(&owner);
+    c->AddNotify(a);
+    a->OnNotify = nullptr;
+    delete a;
+    EXPECT_EQ(c->GetNotifyCommunicatorCount(), 0);
+}
+
+TEST(TppCommunicator, EventsReachTheListenersThatWantThemInOrder)
+{
+    TDeliveryFixture f;
+    f.L(1)->SetEventNotifies({ppevReportStart, ppevReportEnd});
+    f.L(3)->SetEventNotifies({255});
+    f.Listen(f.L(1)); // a second registration is ignored
+    TraParamList params;
+    TraParamList* received = nullptr;
+    f.L(2)->OnEventNotify = [&](TObject* Sender, TppCommunicator* aCommunicator, int32_t,
+                                TraParamList* aParams) {
+        EXPECT_EQ(Sender, f.L(2));
+        EXPECT_EQ(aCommunicator, f.FSender);
+        received = aParams;
+    };
+    f.FSender->SendEventNotify(f.FSender, ppevReportStart, &params);
+    f.FSender->SendEventNotify(f.FSender, ppevReportEnd, nullptr);
+    f.FSender->SendEventNotify(f.FSender, 255, nullptr);
+    EXPECT_EQ(f.FLog, QStringList({"L1:13", "L2:13", "L1:14", "L3:255"}));
+    EXPECT_EQ(received, &params);
+
+    f.FLog.clear();
+    f.L(3)->SetEventNotifies(AllEvents());
+    f.FSender->SendEventNotify(f.FSender, 256, nullptr);
+    f.FSender->SendEventNotify(f.FSender, 300, nullptr);
+    f.FSender->SendEventNotify(f.FSender, -1, nullptr);
+    EXPECT_TRUE(f.FLog.isEmpty()) << "ids beyond 0..255 reach nobody";
+    EXPECT_TRUE(f.FSender->IsActiveNotify(ppevReportStart));
+    EXPECT_TRUE(f.FSender->IsActiveNotify(0));
+    EXPECT_FALSE(f.FSender->IsActiveNotify(300));
+    EXPECT_FALSE(f.FSender->IsActiveNotify(-1));
+    f.L(3)->SetEventNotifies({});
+    EXPECT_FALSE(f.FSender->IsActiveNotify(0));
+    EXPECT_EQ(f.FSender->GetNotifyCommunicatorCount(), 3) << "listeners are linked too";
+
+    delete f.L(2);
+    f.Send();
+    EXPECT_EQ(f.FLog, QStringList({"L1:13"})) << "a freed listener left the list";
+    f.FSender->RemoveEventNotify(f.L(1));
+    EXPECT_EQ(f.FSender->GetNotifyCommunicatorCount(), 1);
+    f.FLog.clear();
+    f.Send();
+    EXPECT_TRUE(f.FLog.isEmpty());
+}
+
+TEST(TppCommunicator, ListenersChangingTheListenersDuringDeliveryAreNeitherSkippedNorCalledTwice)
+{
+    struct TCase {
+        const char* Name;
+        std::function<void(TDeliveryFixture&)> Setup;
+        QStringList Expected;
+        QStringList ExpectedNext;
+        // Listeners of equal order text have no defined order among themselves.
+        bool NextInAnyOrder = false;
+    };
+    const std::vector<TCase> cases = {
+        {"L1 leaves",
+         [](TDeliveryFixture& f) {
+             f.L(1)->FAction = [&f](TTestListener* self) { f.FSender->RemoveEventNotify(self); };
+         },
+         {"L1:13", "L2:13", "L3:13"},
+         {"L2:13", "L3:13"}},
+        {"L1 removes L2",
+         [](TDeliveryFixture& f) {
+             f.L(1)->FAction = [&f](TTestListener*) { f.FSender->RemoveEventNotify(f.L(2)); };
+         },
+         {"L1:13", "L3:13"},
+         {"L1:13", "L3:13"}},
+        {"L2 removes L1",
+         [](TDeliveryFixture& f) {
+             f.L(2)->FAction = [&f](TTestListener*) { f.FSender->RemoveEventNotify(f.L(1)); };
+         },
+         {"L1:13", "L2:13", "L3:13"},
+         {"L2:13", "L3:13"}},
+        {"L1 adds L4",
+         [](TDeliveryFixture& f) {
+             f.L(1)->FAction = [&f](TTestListener* self) {
+                 self->FAction = nullptr;
+                 f.Listen(f.AddListener(QStringLiteral("L4")));
+             };
+         },
+         {"L1:13", "L2:13", "L3:13"},
+         {"L1:13", "L2:13", "L3:13", "L4:13"}},
+        {"L2 leaves and comes back",
+         [](TDeliveryFixture& f) {
+             f.L(2)->FAction = [&f](TTestListener* self) {
+                 self->FAction = nullptr;
+                 f.FSender->RemoveEventNotify(self);
+                 f.Listen(self);
+             };
+         },
+         {"L1:13", "L2:13", "L3:13"},
+         {"L1:13", "L3:13", "L2:13"}},
+        {"L1 adds an ordered listener that sorts the list",
+         [](TDeliveryFixture& f) {
+             f.L(1)->FAction = [&f](TTestListener* self) {
+                 self->FAction = nullptr;
+                 f.Listen(f.AddListener(QStringLiteral("L0"), QStringLiteral("a")));
+             };
+         },
+         {"L1:13", "L2:13", "L3:13"},
+         {"L1:13", "L2:13", "L3:13", "L0:13"},
+         true},
+        {"L1 frees L2",
+         [](TDeliveryFixture& f) {
+             f.L(1)->FAction = [&f](TTestListener*) {
+                 delete f.L(2);
+                 f.FListeners[1] = nullptr;
+             };
+         },
+         {"L1:13", "L3:13"},
+         {"L1:13", "L3:13"}},
+        {"L2 frees the sender",
+         [](TDeliveryFixture& f) {
+             f.L(2)->FAction = [&f](TTestListener*) {
+                 delete f.FSender;
+                 f.FSender = nullptr;
+             };
+         },
+         {"L1:13", "L2:13"},
+         {}},
+        {"everyone leaves",
+         [](TDeliveryFixture& f) {
+             for (int i = 1; i <= 3; ++i)
+                 f.L(i)->FAction = [&f](TTestListener* self) { f.FSender->RemoveEventNotify(self); };
+         },
+         {"L1:13", "L2:13", "L3:13"},
+         {}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TDeliveryFixture f;
+        c.Setup(f);
+        f.Send();
+        EXPECT_EQ(f.FLog, c.Expected);
+        f.FLog.clear();
+        if (f.FSender)
+            f.Send();
+        if (c.NextInAnyOrder) {
+            ASSERT_FALSE(f.FLog.isEmpty());
+            EXPECT_EQ(f.FLog.last(), c.ExpectedNext.last());
+            f.FLog.sort();
+            QStringList expected = c.ExpectedNext;
+            expected.sort();
+            EXPECT_EQ(f.FLog, expected);
+        } else {
+            EXPECT_EQ(f.FLog, c.ExpectedNext);
+        }
+    }
+}
+
+TEST(TppCommunicator, OrderedListenersAreSortedByTheirOrderText)
+{
+    QStringList log;
+    TComponent owner(nullptr);
+    TppCommunicator sender(&owner);
+    for (const auto& [name, order] :
+         std::vector<std::pair<QString, QString>>{{"B", "b"}, {"E", ""}, {"A", "a"}}) {
+        auto* listener = new TTestListener(&owner, &log, order);
+        listener->SetName(name);
+        listener->SetEventNotifies({ppevStartPage});
+        sender.AddEventNotify(listener);
+    }
+    sender.SendEventNotify(&sender, ppevStartPage, nullptr);
+    EXPECT_EQ(log, QStringList({"E:21", "A:21", "B:21"}));
+}
+
+TEST(TppCommunicator, UserNamesAreMadeUniqueAmongTheRoot)
+{
+    TComponent owner(nullptr);
+    auto* first = new TppLabel(&owner);
+    auto* second = new TppLabel(&owner);
+    auto* third = new TppLabel(&owner);
+    auto* fourth = new TppLabel(&owner);
+    auto* watcher = new TppCommunicator(&owner);
+    std::vector<TppOperationType> heard;
+    watcher->OnNotify = [&](TObject*, TppCommunicator*, TppOperationType aOperation) {
+        heard.push_back(aOperation);
+    };
+    fourth->AddNotify(watcher);
+
+    first->SetUserName(QStringLiteral("Label"));
+    second->SetUserName(QStringLiteral("Label"));
+    third->SetUserName(QStringLiteral("label"));
+    EXPECT_EQ(first->GetUserName(), QStringLiteral("Label"));
+    EXPECT_EQ(second->GetUserName(), QStringLiteral("Label1"));
+    EXPECT_EQ(third->GetUserName(), QStringLiteral("label2")) << "names compare ignoring case";
+    second->SetUserName(QStringLiteral("Label1"));
+    EXPECT_EQ(second->GetUserName(), QStringLiteral("Label1")) << "its own name is no clash";
+
+    for (const char* refused : {"Label1", "1abc", "Label 2", "", "Ação"}) {
+        SCOPED_TRACE(refused);
+        fourth->SetUserName(QString::fromUtf8(refused));
+        EXPECT_EQ(fourth->GetUserName(), QString());
+    }
+    EXPECT_TRUE(heard.empty());
+    fourth->SetUserName(QStringLiteral("Total_2"));
+    EXPECT_EQ(fourth->GetUserName(), QStringLiteral("Total_2"));
+    EXPECT_EQ(heard, std::vector<TppOperationType>({ppopUserNameChange}));
+    EXPECT_EQ(first->FindUserObject(QStringLiteral("TOTAL_2")), fourth);
+    EXPECT_EQ(TppCommunicator::FindUserObjectInComponent(QStringLiteral("nobody"), &owner), nullptr);
+    EXPECT_TRUE(first->IsValidUserName(QStringLiteral("Label")));
+    EXPECT_FALSE(first->IsValidUserName(QStringLiteral("Label1")));
+}
+
+TEST(TppCommunicator, DefaultUserNamesComeFromTheComponentName)
+{
+    TComponent owner(nullptr);
+    auto* label = new TppLabel(&owner);
+    label->SetName(QStringLiteral("ppLabel3"));
+    EXPECT_EQ(label->GetUserName(), QStringLiteral("Label3")) << "a user name derived from Name follows it";
+    EXPECT_EQ(label->GetDefaultUserName(), QStringLiteral("Label3"));
+    label->SetName(QStringLiteral("Caption"));
+    EXPECT_EQ(label->GetUserName(), QStringLiteral("Caption"));
+    label->SetUserName(QStringLiteral("Custom"));
+    label->SetName(QStringLiteral("ppLabel9"));
+    EXPECT_EQ(label->GetUserName(), QStringLiteral("Custom")) << "a chosen user name stays";
+
+    auto* loaded = new TppLabel(&owner);
+    loaded->Loading();
+    loaded->SetName(QStringLiteral("ppLabel5"));
+    EXPECT_EQ(loaded->GetUserName(), QString()) << "while loading only the Name changes";
+    loaded->Loaded();
+    EXPECT_EQ(loaded->GetUserName(), QStringLiteral("Label5"));
+    auto* plain = new TTestListener(&owner, nullptr);
+    plain->Loading();
+    plain->SetName(QStringLiteral("ppPlain"));
+    plain->Loaded();
+    EXPECT_EQ(plain->GetUserName(), QString()) << "only classes publishing UserName get a default";
+
+    auto* unnamed = new TppLabel(&owner);
+    EXPECT_EQ(unnamed->GetDefaultUserName(), QStringLiteral("Label1"));
+    const auto fresh = std::make_unique<TppLabel>(nullptr);
+    EXPECT_EQ(label->GetValidName(fresh.get()), QStringLiteral("ppLabel1"));
+}
+
+TEST(TppCommunicator, RenamingSendsTheNameChangeEvent)
+{
+    QStringList log;
+    TComponent owner(nullptr);
+    auto* label = new TppLabel(&owner);
+    auto* listener = new TTestListener(&owner, &log);
+    listener->SetName(QStringLiteral("L"));
+    listener->SetEventNotifies({ppevNameChange});
+    label->AddEventNotify(listener);
+    label->SetName(QStringLiteral("ppLabel1"));
+    EXPECT_EQ(log, QStringList({"L:111"}));
+    label->DSInclude({pppcPasting});
+    label->Loading();
+    label->SetName(QStringLiteral("ppLabel2"));
+    EXPECT_EQ(label->GetUserName(), QStringLiteral("Label2")) << "pasting renames even while loading";
+    EXPECT_EQ(log.size(), 2);
+}
+
+TEST(TppCommunicator, NamingRoutines)
+{
+    TComponent owner(nullptr);
+    const QString base = QStringLiteral("ppLabel");
+    auto* probe = new TppLabel(&owner);
+    EXPECT_EQ(ppGetUniqueName(&owner, base, probe), QStringLiteral("ppLabel1"));
+    EXPECT_EQ(ppGetUniqueName(nullptr, base, probe), base);
+    for (const char* name : {"ppLabel1", "ppLabel2", "ppLabel4", "ppLabelX", "Other7"})
+        (new TppLabel(&owner))->SetName(QString::fromLatin1(name));
+    (new Tpp2DBarCode(&owner))->SetName(QStringLiteral("ppLabel3"));
+    EXPECT_EQ(ppGetUniqueName(&owner, base, probe), QStringLiteral("ppLabel3"))
+        << "other classes do not count";
+    EXPECT_EQ(ppGetUniqueName(&owner, QStringLiteral("PPLABEL"), probe), QStringLiteral("PPLABEL1"));
+    EXPECT_EQ(ppGetUniqueName(&owner, QStringLiteral("PPLABEL"), probe, true), QStringLiteral("PPLABEL3"));
+
+    int32_t number = -1;
+    auto* named = new TppLabel(&owner);
+    named->SetName(QStringLiteral("ppLabel12"));
+    EXPECT_TRUE(ppGetNameNumber(base, named, number));
+    EXPECT_EQ(number, 12);
+    named->SetName(QStringLiteral("ppLabelY"));
+    EXPECT_FALSE(ppGetNameNumber(base, named, number));
+    EXPECT_EQ(number, 0);
+    EXPECT_EQ(ppComponentNameBase(named), QStringLiteral("ppLabel"));
+    EXPECT_EQ(ppUserNameBase(named), QStringLiteral("Label"));
+    EXPECT_EQ(ppUserNameBase(new Tpp2DBarCode(&owner)), QStringLiteral("TwoDBarCode"));
+
+    struct TCase {
+        std::vector<int> Numbers;
+        int32_t Expected;
+    };
+    for (const TCase& c :
+         std::vector<TCase>{{{}, 1}, {{3, 1, 2}, 4}, {{2}, 1}, {{10, 1, 2}, 3}, {{1, 2, 4}, 3}}) {
+        TStringList list;
+        for (int n : c.Numbers)
+            list.Add(QStringLiteral("%1").arg(n, 8));
+        EXPECT_EQ(ppFirstFreeNumber(list), c.Expected);
+    }
+}
+
+TEST(TppCommunicator, ChangingOwnerRenamesAClashingUserName)
+{
+    TComponent first(nullptr), second(nullptr);
+    auto* moving = new TppLabel(&first);
+    moving->SetUserName(QStringLiteral("Label1"));
+    auto* resident = new TppLabel(&second);
+    resident->SetUserName(QStringLiteral("Label1"));
+    moving->ChangeOwner(&second);
+    EXPECT_EQ(moving->GetOwner(), &second);
+    EXPECT_EQ(first.GetComponentCount(), 0);
+    EXPECT_NE(moving->GetUserName(), QStringLiteral("Label1"));
+    moving->ChangeOwner(&second);
+    EXPECT_EQ(second.GetComponentCount(), 2);
+    moving->ChangeOwner(nullptr);
+    EXPECT_EQ(moving->GetOwner(), nullptr);
+    delete moving;
+}
+
+TEST(TppCommunicator, DesignStateAndHooks)
+{
+    TComponent owner(nullptr);
+    auto* designed = new TTestDesigned(&owner);
+    designed->DSInclude({pppcDesigning, pppcLoading});
+    designed->DSInclude({pppcDesigning});
+    designed->DSExclude({pppcLoading, pppcEmpty});
+    designed->DSExclude({pppcEmpty});
+    EXPECT_EQ(designed->FChanges, QStringList({"pppcDesigning,pppcLoading", "pppcLoading,pppcEmpty"}));
+    EXPECT_EQ(designed->GetDesignState(), TppDesignStates({pppcDesigning}));
+
+    EXPECT_EQ(designed->GetFormDesigner(), nullptr);
+    auto* child = new TTestRelative(&owner);
+    auto* parent = new TTestRelative(&owner);
+    child->SetParent(parent);
+    class TForm : public TppFormDesigner {
+    public:
+        TComponent* CreateComponent(TComponentClass, TComponent*, int32_t, int32_t, int32_t, int32_t) override
+        {
+            return nullptr;
+        }
+        void GetComponentNames(TClass, const std::function<void(const QString&)>&) override {}
+        bool MethodExists(const QString&) override { return false; }
+        void Modified() override {}
+        void Revert(TPersistent*, const TPropInfo*) override {}
+        TMethod GetMethodAddress(const QString&) override { return {}; }
+        TComponent* GetComponent(const QString&) override { return nullptr; }
+        TMethod CreateMethod(const QString&, const std::type_info&) override { return {}; }
+        void GetMethods(const std::type_info&, const std::function<void(const QString&)>&) override {}
+        QString UniqueName(const QString& aBaseName) override { return aBaseName; }
+    } form;
+    parent->SetComponentDesigner(std::make_shared<TTestComponentDesigner>(&form));
+    EXPECT_EQ(child->GetFormDesigner(), &form) << "taken from the parent";
+    EXPECT_NE(parent->GetComponentDesigner(), nullptr);
+}
+
+TEST(TppCommunicator, TheDesignEventHubHearsChangesAndRoutesMessages)
+{
+    QStringList log;
+    TComponent owner(nullptr);
+    auto* hub = new TTestHub(&owner);
+    auto* parent = new TTestRelative(&owner);
+    auto* child = new TTestRelative(&owner);
+    auto* label = new TppLabel(&owner);
+    parent->SetName(QStringLiteral("Parent"));
+    child->SetName(QStringLiteral("Child"));
+    child->SetParent(parent);
+
+    EXPECT_THROW(parent->SetDesignEventHub(label), EFolioforgeError);
+    EXPECT_EQ(parent->GetDesignEventHub(), nullptr);
+    parent->SetDesignEventHub(hub);
+    EXPECT_EQ(child->GetDesignEventHub(), hub) << "the hub of the top-most parent";
+    EXPECT_EQ(hub->GetNotifyCommunicatorCount(), 1);
+    try {
+        parent->SetDesignEventHub(label);
+    } catch (const EFolioforgeError& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("TppCommunicator.SetDesignEventHub: Value must be of type "
+                                              "TppDesignEventHub"));
+    }
+    EXPECT_EQ(parent->GetDesignEventHub(), hub) << "the previous hub stays";
+
+    auto* handler = new TTestHandler(&owner, &log, QStringLiteral("H"));
+    hub->GetBeforePropertyChange().AddNotify(handler->Handler());
+    hub->GetAfterPropertyChange().AddNotify(handler->Handler());
+    child->BeforePropertyChange(QStringLiteral("Position"));
+    EXPECT_EQ(hub->GetPropertyChangeParams().Component, child);
+    child->PropertyChange(); // the after-change event fires for the child and then its parent
+    EXPECT_EQ(log, QStringList({"H<Child.Position", "H<Child", "H<Parent"}));
+
+    child->SendDesignMessage(1124, 0, nullptr);
+    child->SendDesignMessage(1130, 0, nullptr);
+    child->SendDesignMessage(1156, 0, nullptr);
+    child->SendDesignMessage(2000, 0, nullptr);
+    EXPECT_EQ(hub->FMessages, QStringList({"Child:1124", "Child:1156"}));
+    EXPECT_FALSE(TppDesignEventHub::IsRoutedMessage(1123));
+    EXPECT_TRUE(TppDesignEventHub::IsRoutedMessage(1151));
+
+    delete hub;
+    EXPECT_EQ(parent->GetDesignEventHub(), nullptr) << "a freed hub is forgotten";
+    child->SendDesignMessage(1124, 0, nullptr);
+}
+
+TEST(TppMouseEventParams, CarryTheButtonShiftStateAndPositionOfEachMouseEvent)
+{
+    TppMouseEventParams params(mbRight, {ssShift}, -3, 40);
+    EXPECT_EQ(params.GetButton(), mbRight);
+    EXPECT_EQ(params.GetShift(), TShiftState({ssShift}));
+    EXPECT_EQ(params.GetCursorPos(), (TPoint{-3, 40}));
+
+    params.Update(mbMiddle, {ssCtrl, ssMiddle}, 7, -8);
+    EXPECT_EQ(params.GetButton(), mbMiddle);
+    EXPECT_EQ(params.GetShift(), TShiftState({ssCtrl, ssMiddle}));
+    EXPECT_EQ(params.GetX(), 7);
+    EXPECT_EQ(params.GetY(), -8);
+    EXPECT_EQ(params.GetCursorPos(), (TPoint{7, -8}));
+
+    params.SetX(100);
+    params.SetShift({});
+    EXPECT_EQ(params.GetCursorPos(), (TPoint{100, -8})) << "the cursor position follows X and Y";
+    EXPECT_TRUE(params.GetShift().Empty());
+    EXPECT_TRUE(params.InheritsFrom(TObject::ClassInfo()));
+}
+
+TEST(TppMulticastEvent, CallsEachHandlerOnceInOrder)
+{
+    QStringList log;
+    TComponent owner(nullptr);
+    auto* a = new TTestHandler(&owner, &log, QStringLiteral("A"));
+    auto* b = new TTestHandler(&owner, &log, QStringLiteral("B"));
+    auto* c = new TTestHandler(&owner, &log, QStringLiteral("C"));
+    TppMulticastEvent event;
+    EXPECT_TRUE(event.GetEmpty());
+    event.AddNotify(a->Handler());
+    event.AddNotify(b->Handler());
+    event.AddNotify(a->Handler());
+    event.PrependNotify(c->Handler());
+    event.PrependNotify(b->Handler());
+    event.Notify(a, nullptr);
+    EXPECT_EQ(log, QStringList({"C<A", "A<A", "B<A"}));
+
+    log.clear();
+    c->FAction = [&] { event.RemoveNotify(a->Handler()); };
+    event.Notify(nullptr, nullptr);
+    EXPECT_EQ(log, QStringList({"C<", "B<"})) << "a handler removed meanwhile is not called";
+
+    log.clear();
+    c->FAction = nullptr;
+    delete b;
+    event.Notify(nullptr, nullptr);
+    EXPECT_EQ(log, QStringList({"C<"})) << "a freed listener's handlers are dropped";
+    event.RemoveNotify(static_cast<TObject*>(c));
+    EXPECT_TRUE(event.GetEmpty());
+    EXPECT_THROW(event.AddNotify({c, c->MethodAddress(QStringLiteral("Wrong"))}), EPropertyError);
+    EXPECT_TRUE(event.GetEmpty());
+}
+
+TEST(TppMulticastEvent, HandlersOfPlainComponentsAreDroppedWhenTheyAreFreed)
+{
+    TppMethodPointerList list(nullptr);
+    auto plain = std::make_unique<TPlainHandler>();
+    const TMethod method{plain.get(), plain->MethodAddress(QStringLiteral("Changed"))};
+    list.Add(method);
+    list.Prepend(method);
+    EXPECT_EQ(list.GetCount(), 1);
+    EXPECT_EQ(list.IndexOf(method), 0);
+    EXPECT_EQ(list.GetMethodForIndex(0), method);
+    plain.reset();
+    EXPECT_EQ(list.GetCount(), 0) << "the free notification dropped the handler";
+
+    QStringList log;
+    TTestHandler handler(nullptr, &log, QStringLiteral("H"));
+    list.Add(handler.Handler());
+    list.Remove(handler.Handler());
+    EXPECT_EQ(list.GetCount(), 0);
+    EXPECT_EQ(list.IndexOf(handler.Handler()), -1);
+    auto other = std::make_unique<TPlainHandler>();
+    EXPECT_THROW(list.Add({other.get(), handler.Handler().Code}), EPropertyError)
+        << "the method must be one of the object's";
+}

@@ -1,0 +1,269 @@
+#include "report/foundation/ppPrinterSetup.h"
+
+#include "platform/core/Classes.h"
+#include "platform/printing/PaperSizes.h"
+#include "platform/rtl/Streams.h"
+#include "ppPrinterTestSupport.h"
+
+#include <QFile>
+
+namespace {
+
+struct TPage {
+    int32_t Width;
+    int32_t Height;
+    friend bool operator==(const TPage&, const TPage&) = default;
+};
+
+TPage PageOf(const TppPrinterSetup& aSetup)
+{
+    return {aSetup.GetPageDef()->GetmmWidth(), aSetup.GetPageDef()->GetmmHeight()};
+}
+
+} // namespace
+
+TEST_F(ppPrinterTest, NewSetupTakesThePaperOfThePrinterOrTheUser)
+{
+    // pt_BR: A4, though the decimal separator is ","; en_US: Letter.
+    struct TCase {
+        const char* Locale;
+        bool FilePrinter;
+        TPage Page;
+    };
+    const TCase cases[] = {{"pt_BR.UTF-8", false, {210000, 297000}},
+                           {"en_US.UTF-8", false, {215900, 279401}},
+                           {"pt_BR.UTF-8", true, {210000, 297000}},
+                           {"en_US.UTF-8", true, {215900, 279401}}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Locale + std::string(c.FilePrinter ? " with the file printer" : " without printer"));
+        qputenv("LC_ALL", c.Locale);
+        UseFilePrinter(c.FilePrinter);
+        const TppPrinterSetup setup(nullptr);
+        EXPECT_EQ(PageOf(setup), c.Page);
+        EXPECT_EQ(setup.GetPageDef()->GetmmMarginLeft(), 6350);
+        EXPECT_EQ(setup.GetPageDef()->GetmmMarginBottom(), 6350);
+    }
+}
+
+TEST_F(ppPrinterTest, MarginsInUnits)
+{
+    TppPrinterSetup setup(nullptr);
+    setup.SetMarginLeft(0.5f);
+    EXPECT_EQ(setup.GetPageDef()->GetmmMarginLeft(), 12700);
+    setup.SetMarginLeft(-1);
+    EXPECT_EQ(setup.GetPageDef()->GetmmMarginLeft(), 12700);
+    setup.SetUnits(utMillimeters);
+    setup.SetMarginTop(10);
+    EXPECT_EQ(setup.GetPageDef()->GetmmMarginTop(), 10000);
+    EXPECT_FLOAT_EQ(setup.GetPrintableWidth(), 210 - 12.7f - 6.35f);
+    EXPECT_EQ(setup.GetPageDef()->PageRect(), (TppRect{12700, 10000, 203650, 290650}));
+}
+
+TEST_F(ppPrinterTest, RefusedPageChangesLeaveEverything)
+{
+    TppPrinterSetup setup(nullptr);
+    int changes = 0;
+    bool allow = false;
+    setup.OnPageDefChangeQuery = [&](TObject*, TObject* aNewPageDef, bool& aCanChange) {
+        EXPECT_TRUE(dynamic_cast<TppPageDef*>(aNewPageDef));
+        aCanChange = allow;
+    };
+    setup.OnPageDefChange = [&](TObject*) { ++changes; };
+    const TPage before = PageOf(setup);
+    setup.SetOrientation(poLandscape);
+    setup.SetPaperName(QStringLiteral("Letter"));
+    setup.SetMarginRight(1);
+    EXPECT_EQ(PageOf(setup), before);
+    EXPECT_EQ(setup.GetOrientation(), poPortrait);
+    EXPECT_EQ(setup.GetPaperName(), QStringLiteral("A4"));
+    EXPECT_EQ(changes, 0);
+    allow = true;
+    setup.SetOrientation(poLandscape);
+    EXPECT_EQ(PageOf(setup), (TPage{297000, 210000}));
+    setup.SetOrientation(poLandscape);
+    EXPECT_EQ(PageOf(setup), (TPage{297000, 210000}));
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(setup.GetPaperName(), QStringLiteral("A4"));
+}
+
+TEST_F(ppPrinterTest, EnvelopesTurnTheSetupToLandscape)
+{
+    TppPrinterSetup setup(nullptr);
+    setup.SetPrinterName(QStringLiteral("Screen"));
+    setup.SetPaperName(QStringLiteral("Envelope #10 4 18 x 9 1/2"));
+    EXPECT_EQ(setup.GetOrientation(), poLandscape);
+    EXPECT_EQ(PageOf(setup), (TPage{241300, 104700}));
+    EXPECT_EQ(setup.GetPaperSize(), 20);
+}
+
+TEST_F(ppPrinterTest, JobSettings)
+{
+    TppPrinterSetup setup(nullptr);
+    int jobChanges = 0;
+    setup.OnPrintJobChange = [&](TObject*) { ++jobChanges; };
+    setup.SetCopies(0);
+    EXPECT_EQ(setup.GetCopies(), 1);
+    setup.SetCopies(3);
+    setup.SetCopies(3);
+    EXPECT_EQ(jobChanges, 1);
+    EXPECT_TRUE(setup.GetCollation());
+    setup.SetDelegateCopies(true);
+    EXPECT_FALSE(setup.GetCollation());
+    setup.SetBinName(QStringLiteral("Current"));
+    EXPECT_EQ(setup.GetBinName(), QStringLiteral("Default"));
+    setup.SetBinName(QStringLiteral("Lower"));
+    EXPECT_EQ(setup.GetBin(), DMBIN_LOWER);
+    setup.SetBinName(QStringLiteral("Nowhere"));
+    EXPECT_EQ(setup.GetBin(), -1);
+    setup.SetPrinterName(QStringLiteral("Current"));
+    EXPECT_EQ(setup.GetPrinterName(), QStringLiteral("Default"));
+    EXPECT_EQ(setup.GetPrinterDescription(), FilePrinterName());
+    setup.SetPrinterName(QStringLiteral("Unknown Printer"));
+    EXPECT_EQ(setup.GetPrinterName(), FilePrinterName());
+    setup.Convert(16000);
+    EXPECT_EQ(setup.GetDuplex(), dpNone);
+}
+
+TEST_F(ppPrinterTest, PapersFromStreamsAndSizes)
+{
+    TppPrinterSetup setup(nullptr);
+    setup.SetDefinedInteger(QStringLiteral("PaperSize"), 1);
+    EXPECT_EQ(setup.GetPaperName(), QStringLiteral("Letter"));
+    setup.SetPaperName(QStringLiteral("Custom"));
+    setup.GetPageDef()->SetmmWidth(210400); // within 1 mm of A4
+    EXPECT_EQ(setup.GetPaperName(), QStringLiteral("A4"));
+    setup.SetPaperWidth(3); // inches: no paper of that size
+    EXPECT_EQ(setup.GetPaperName(), QStringLiteral("Custom"));
+    EXPECT_EQ(setup.GetPaperSize(), DMPAPER_USER);
+    setup.SetDefinedInteger(QStringLiteral("mmMarginTop"), 1234.9);
+    EXPECT_EQ(setup.GetDefinedInteger(QStringLiteral("mmMarginTop")), 1234);
+    EXPECT_THROW(setup.SetDefinedInteger(QStringLiteral("Other"), 1), EPropertyError);
+    TppPrinterSetup ancestor(nullptr);
+    EXPECT_TRUE(setup.IsDefinedIntegerStored(QStringLiteral("mmMarginTop"), &ancestor));
+    EXPECT_FALSE(setup.IsDefinedIntegerStored(QStringLiteral("mmMarginLeft"), &ancestor));
+    EXPECT_TRUE(setup.IsDefinedIntegerStored(QStringLiteral("mmMarginLeft"), nullptr));
+}
+
+TEST_F(ppPrinterTest, DeviceSettingsBothWays)
+{
+    TppPrinterSetup setup(nullptr);
+    setup.SetOrientation(poLandscape);
+    setup.SetDuplex(dpVertical);
+    setup.SetBinName(QStringLiteral("Lower"));
+    setup.SetPaperName(QStringLiteral("Letter"));
+    const TDeviceMode mode = *setup.GetDeviceSettings();
+    EXPECT_EQ(mode.Orientation, DMORIENT_LANDSCAPE);
+    EXPECT_EQ(mode.Duplex, DMDUP_VERTICAL);
+    EXPECT_EQ(mode.DefaultSource, DMBIN_LOWER);
+    EXPECT_EQ(mode.PaperSize, DMPAPER_LETTER);
+    EXPECT_EQ(mode.PaperWidth, 2159);
+    EXPECT_EQ(mode.PaperLength, 2794);
+    EXPECT_EQ(mode.Copies, 1);
+
+    TppPrinterSetup other(nullptr);
+    other.SetDeviceSettings(&mode);
+    EXPECT_TRUE(other.GetSaveDeviceSettings());
+    EXPECT_EQ(other.GetOrientation(), poLandscape);
+    EXPECT_EQ(other.GetDuplex(), dpVertical);
+    EXPECT_EQ(other.GetBinName(), QStringLiteral("Lower"));
+    EXPECT_EQ(other.GetPaperName(), QStringLiteral("Letter"));
+    EXPECT_EQ(PageOf(other), (TPage{279400, 215900}));
+    setup.SetDuplex(dpDefault);
+    EXPECT_FALSE(setup.GetDeviceSettings()->Has(DM_DUPLEX));
+}
+
+TEST_F(ppPrinterTest, DevModeStreamsByteForByte)
+{
+    TppPrinterSetup setup(nullptr);
+    setup.SetBinName(QStringLiteral("Upper"));
+    const TDeviceMode held = *setup.GetDeviceSettings();
+    setup.SetDeviceSettings(&held);
+    ASSERT_TRUE(setup.GetSaveDeviceSettings());
+    TBytesStream stream;
+    setup.WriteDevMode(stream);
+    EXPECT_EQ(stream.GetSize(), 4 + held.ToBytes().size());
+    stream.SetPosition(0);
+    TppPrinterSetup read(nullptr);
+    read.ReadDevMode(stream);
+    TBytesStream again;
+    read.WriteDevMode(again);
+    EXPECT_EQ(again.GetBytes(), stream.GetBytes());
+
+    TBytesStream empty;
+    read.ReadDevMode(empty);
+    TBytesStream zero;
+    zero.WriteUInt32(0);
+    zero.SetPosition(0);
+    read.ReadDevMode(zero);
+    TBytesStream cut;
+    cut.WriteUInt32(1000);
+    cut.WriteUInt32(0);
+    cut.SetPosition(0);
+    EXPECT_THROW(read.ReadDevMode(cut), EReadError);
+    TBytesStream corrupt;
+    corrupt.WriteUInt32(4);
+    corrupt.WriteBuffer("junk", 4);
+    corrupt.SetPosition(0);
+    EXPECT_THROW(read.ReadDevMode(corrupt), EReadError);
+}
+
+TEST_F(ppPrinterTest, DeviceSettingsFiles)
+{
+    TppPrinterSetup setup(nullptr);
+    setup.SetBinName(QStringLiteral("Lower"));
+    const QString file = TestOutput::FilePath(QStringLiteral("devmode.bin"));
+    QFile::remove(file);
+    setup.SaveDeviceSettingsToFile(file);
+    TppPrinterSetup loaded(nullptr);
+    loaded.LoadDeviceSettingsFromFile(file);
+    EXPECT_EQ(loaded.GetBinName(), QStringLiteral("Lower"));
+    QFile junk(file);
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    junk.write("VDMD\x01");
+    junk.close();
+    EXPECT_THROW(loaded.LoadDeviceSettingsFromFile(file), EReadError);
+}
+
+TEST_F(ppPrinterTest, CopiesAndComparisons)
+{
+    TppPrinterSetup source(nullptr);
+    source.SetCopies(4);
+    source.SetOrientation(poLandscape);
+    source.SetDocumentName(QStringLiteral("Proposta"));
+    source.SetSaveDeviceSettings(true);
+    TppPrinterSetup copy(nullptr);
+    EXPECT_FALSE(copy.IsEqual(&source));
+    copy.Assign(&source);
+    EXPECT_TRUE(copy.IsEqual(&source));
+    EXPECT_TRUE(copy.IsPrinterDefEqual(&source));
+    EXPECT_TRUE(copy.GetSaveDeviceSettings());
+    EXPECT_TRUE(copy.GetActive());
+    EXPECT_EQ(PageOf(copy), PageOf(source));
+    TppPrinterSetup job(nullptr);
+    job.AssignJobDef(&source);
+    EXPECT_EQ(job.GetCopies(), 4);
+    EXPECT_EQ(job.GetDocumentName(), QStringLiteral("Report"));
+}
+
+TEST_F(ppPrinterTest, PublishedDefaultsAndTheAdapter)
+{
+    TppPrinterSetup setup(nullptr);
+    for (const char* name : {"Collation", "Copies", "Duplex", "Orientation"})
+        EXPECT_TRUE(IsDefaultPropValue(&setup, GetPropInfo(&setup, QLatin1String(name)))) << name;
+    for (const char* name : {"MarginLeft", "PaperHeight", "PaperWidth"})
+        EXPECT_FALSE(IsStoredProp(&setup, GetPropInfo(&setup, QLatin1String(name)))) << name;
+    EXPECT_TRUE(IsStoredProp(&setup, GetPropInfo(&setup, QStringLiteral("PaperName"))));
+
+    const TraRTTI* adapter = TraRTTIClassRegistry::GetRTTIClass(TppPrinterSetup::ClassInfo());
+    ASSERT_TRUE(adapter);
+    EXPECT_TRUE(adapter->SetPropValue(&setup, QStringLiteral("orientation"), TraValue(poLandscape)));
+    EXPECT_EQ(setup.GetOrientation(), poLandscape);
+    EXPECT_FALSE(adapter->SetPropValue(&setup, QStringLiteral("Bin"), TraValue(int32_t(1))));
+    int32_t copies = 0;
+    EXPECT_TRUE(adapter->GetPropValue(&setup, QStringLiteral("Copies"), &copies));
+    EXPECT_EQ(copies, 1);
+    TraPropRec rec;
+    ASSERT_TRUE(adapter->GetPropRec(TppPrinterSetup::ClassInfo(), QStringLiteral("Orientation"), rec));
+    EXPECT_EQ(rec.EnumTypeName, QStringLiteral("TPrinterOrientation"));
+    EXPECT_NE(ppFindEnumType(QStringLiteral("TPrinterOrientation")), nullptr);
+}

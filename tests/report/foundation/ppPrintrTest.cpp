@@ -1,0 +1,155 @@
+#include "ppPrinterTestSupport.h"
+#include "report/foundation/ppPrinterSetup.h"
+#include "report/foundation/ppResourceManager.h"
+
+#include <QFileInfo>
+
+TEST_F(ppPrinterTest, NoPrinterInstalled)
+{
+    UseFilePrinter(false);
+    TppPrinterList& list = *ppGetPrinterList();
+    ASSERT_EQ(list.GetCount(), 2);
+    EXPECT_EQ(list.GetPrinterName(0), QStringLiteral("Screen"));
+    EXPECT_EQ(list.GetPrinterName(1), QStringLiteral("Default"));
+    EXPECT_EQ(list.GetDefaultPrinterName(), QStringLiteral("Screen"));
+    EXPECT_EQ(list.GetPrinterInfo(QStringLiteral("Default"))->GetName(), QStringLiteral("Screen"));
+
+    TppPrinter printer;
+    QString message;
+    EXPECT_FALSE(printer.CheckDC(message));
+    EXPECT_EQ(message, ppLoadStr(1095));
+    EXPECT_THROW(printer.BeginDoc(), EPrintError);
+    EXPECT_FALSE(printer.GetPrinting());
+    EXPECT_EQ(printer.GetPixelsPerInch(pprtVertical), 96); // measures on the screen
+    EXPECT_EQ(printer.GetPrinterSetup()->GetPrinterInfo()->GetName(), QStringLiteral("Screen"));
+}
+
+TEST_F(ppPrinterTest, LookUps)
+{
+    TppPrinterList& list = *ppGetPrinterList();
+    ASSERT_EQ(list.GetCount(), 3);
+    EXPECT_EQ(list.GetDefaultPrinterName(), FilePrinterName());
+    TppPrinterInfo* file = list.GetPrinterInfo(FilePrinterName());
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->GetDevice(), FilePrinterName());
+    EXPECT_TRUE(file->GetIsLocal());
+    EXPECT_EQ(file->GetNameAndPort(), QString());
+    EXPECT_EQ(list.GetPrinterInfo(QStringLiteral("Default")), file);
+    EXPECT_EQ(list.GetPrinterInfo(QStringLiteral("Not Installed")), file);
+    EXPECT_EQ(list.GetPrinterInfo(QStringLiteral("velmira file printer on LPT1:")), file);
+    EXPECT_EQ(list.GetPrinterNameForDevice(QStringLiteral("VELMIRA FILE PRINTER")), FilePrinterName());
+    EXPECT_EQ(list.GetPrinterNameForDevice(QStringLiteral("Other")), QString());
+    EXPECT_EQ(ppGetNoPrinterInfo()->GetName(), QStringLiteral("No Printer Installed"));
+    EXPECT_EQ(ppGetNoPrinterInfo()->GetDevice(), QStringLiteral("None"));
+
+    TppPrinter printer;
+    printer.SetPrinterName(QStringLiteral("Default"));
+    EXPECT_EQ(printer.GetPrinterName(), FilePrinterName());
+    printer.SetPrinterName(QStringLiteral("Screen"));
+    EXPECT_EQ(printer.GetPrinterName(), QStringLiteral("Screen"));
+    QString message;
+    EXPECT_FALSE(printer.CheckDC(message));
+    EXPECT_EQ(message, ppLoadStr(1096));
+}
+
+TEST_F(ppPrinterTest, MetricsFollowTheSetup)
+{
+    TppPrinter printer;
+    EXPECT_EQ(printer.GetPixelsPerInch(), (TPoint{300, 300}));
+    EXPECT_EQ(printer.GetPaperWidth(), 2479);
+    EXPECT_EQ(printer.GetPaperHeight(), 3508);
+    EXPECT_EQ(printer.GetPrintableWidth(), 2329);
+    EXPECT_EQ(printer.GetPageGutters(), (TRect{75, 75, 75, 75}));
+    printer.GetPrinterSetup()->SetOrientation(poLandscape);
+    EXPECT_EQ(printer.GetPaperWidth(), 3508);
+    printer.GetPrinterSetup()->SetPaperName(QStringLiteral("Letter"));
+    EXPECT_EQ(printer.GetPaperWidth(), 3300);
+    EXPECT_EQ(printer.GetCanvas()->GetDeviceCaps(PHYSICALHEIGHT), 2550);
+}
+
+TEST_F(ppPrinterTest, PagesOnlyWithinADocument)
+{
+    TppPrinter printer;
+    printer.StartPage();
+    printer.EndPage();
+    printer.EndDoc();
+    printer.AbortDoc();
+    EXPECT_FALSE(printer.GetPrinting());
+    EXPECT_EQ(printer.GetPageNumber(), 0);
+}
+
+TEST_F(ppPrinterTest, TheCanvasKeepsItsToolsAsThePrinterNeeds)
+{
+    TppPrinter printer;
+    TCanvas* canvas = printer.GetCanvas();
+    canvas->GetFont()->SetPixelsPerInch(96);
+    canvas->GetFont()->SetSize(10);
+    canvas = printer.GetCanvas();
+    EXPECT_EQ(canvas->GetFont()->GetPixelsPerInch(), 300);
+    EXPECT_EQ(canvas->GetFont()->GetSize(), 10);
+
+    printer.SetCanGrayScale(false);
+    canvas->GetFont()->SetColor(clRed);
+    canvas->GetBrush()->SetColor(clWhite);
+    canvas->GetPen()->SetColor(clBlue);
+    canvas->TextOut(0, 0, QStringLiteral("x"));
+    EXPECT_EQ(canvas->GetFont()->GetColor(), clBlack);
+    EXPECT_EQ(canvas->GetTextColor(), clBlack);
+    EXPECT_EQ(canvas->GetBrush()->GetColor(), clWhite);
+    EXPECT_EQ(canvas->GetPen()->GetColor(), clBlack);
+}
+
+TEST_F(ppPrinterTest, EscapesAreUnsupported)
+{
+    TppPrinter printer;
+    EXPECT_FALSE(printer.QueryEscapeSupport(QStringLiteral("\x1B"
+                                                           "E")));
+    EXPECT_FALSE(printer.SendEscape(QStringLiteral("\x1B"
+                                                   "E")));
+    const TraRTTI* adapter = TraRTTIClassRegistry::GetRTTIClass(TppPrinter::ClassInfo());
+    ASSERT_TRUE(adapter);
+    TraPropRec rec;
+    ASSERT_TRUE(adapter->GetPropRec(TppPrinter::ClassInfo(), QStringLiteral("sendescape"), rec));
+    EXPECT_EQ(rec.Name, QStringLiteral("SendEscape"));
+    std::unique_ptr<TraParamList> params = adapter->GetParams(QStringLiteral("SendEscape"));
+    ASSERT_EQ(params->GetParamCount(), 1);
+    QString command = QStringLiteral("abc");
+    params->SetValuePointer(0, &command);
+    EXPECT_TRUE(adapter->CallMethod(&printer, QStringLiteral("SendEscape"), false, params.get()));
+}
+
+TEST_F(ppPrinterTest, DefaultPrinterSetupHoldsTheDriversSettingsUnsaved)
+{
+    TppPrinter printer;
+    TppPrinterSetup* setup = printer.GetDefaultPrinterSetup();
+    EXPECT_EQ(setup->GetPrinterDescription(), FilePrinterName());
+    EXPECT_FALSE(setup->GetSaveDeviceSettings());
+    EXPECT_EQ(setup->GetDuplex(), dpNone); // the driver's simplex
+    EXPECT_EQ(setup->GetDefaultBin(), DMBIN_UPPER);
+    EXPECT_EQ(setup->GetDefaultBinName(), QStringLiteral("Upper"));
+}
+
+TEST_F(ppPrinterTest, CancellingAJobPrintsNothing)
+{
+    TppPrinter printer;
+    printer.GetPrinterSetup()->SetDocumentName(QStringLiteral("Cancelado"));
+    printer.BeginDoc();
+    EXPECT_TRUE(printer.GetPrinting());
+    EXPECT_EQ(printer.GetCanvas()->GetDeviceCaps(LOGPIXELSX), 300); // measures before the first page
+    printer.StartPage();
+    printer.StartPage(); // a page is open: one page
+    EXPECT_EQ(printer.GetPageNumber(), 1);
+    printer.GetCanvas()->Rectangle(0, 0, 100, 100);
+    printer.AbortDoc();
+    EXPECT_FALSE(printer.GetPrinting());
+    EXPECT_EQ(printer.GetOutputFileName(), QString());
+    EXPECT_TRUE(QDir(Folder).entryList(QDir::Files).isEmpty());
+
+    printer.GetPrinterSetup()->SetDocumentName(QStringLiteral("Impresso"));
+    printer.BeginDoc();
+    printer.StartPage();
+    EXPECT_EQ(printer.GetCanvas()->GetDeviceCaps(PHYSICALOFFSETX), 75);
+    printer.EndDoc();
+    EXPECT_EQ(printer.GetOutputFileName(), Folder + QStringLiteral("/Impresso.pdf"));
+    EXPECT_TRUE(QFileInfo::exists(printer.GetOutputFileName()));
+}

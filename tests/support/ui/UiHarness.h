@@ -1,0 +1,134 @@
+#pragma once
+// Driving forms in tests, headless. Everything goes through Qt events sent
+// to the windows, so the real paths run: the bridge turns them into
+// messages, hit testing finds graphic controls, the capture reroutes the
+// mouse, the form handles dialog keys.
+//
+//   UiTest::TUiApp app;                       // the application + scripted dialogs
+//   auto* form = app.App().CreateForm<TForm>();
+//   UiTest::ShowForm(form);                   // shown, active, painted
+//   UiTest::Click(button);                    // press and release at its centre
+//   UiTest::Key(Qt::Key_Tab);                 // to the focused window
+//   app.Dialogs().Answer(IDYES);              // the next dialog's answer
+//   QImage shot = UiTest::Grab(form);         // what the screen shows
+//   UiTest::SaveScreenshot(form, "name");     // a PNG under VELMIRA_TEST_OUTPUT
+//
+// Modal loops never hang a test: RunWhenModal and ChooseMenuItem act once the
+// loop runs and end it (with a test failure) when it outlives a timeout.
+
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Forms.h"
+
+#include <QImage>
+#include <QStringList>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace UiTest {
+
+// Answers dialogs from a script and records every request. A request with
+// no answer left fails the test and is cancelled.
+class TScriptedDialogs {
+public:
+    TScriptedDialogs();
+    ~TScriptedDialogs();
+    TScriptedDialogs(const TScriptedDialogs&) = delete;
+    TScriptedDialogs& operator=(const TScriptedDialogs&) = delete;
+
+    // The next answer: IDOK/IDYES ... for message boxes, mrOk ... for
+    // message dialogs.
+    void Answer(int32_t result);
+    // The next file dialog chooses the file (with the filter).
+    void AnswerFile(const QString& fileName, int32_t filterIndex = 1);
+    // The next dialog is cancelled.
+    void AnswerCancel();
+
+    const std::vector<TDialogRequest>& Requests() const { return FRequests; }
+    // Answers not used yet.
+    size_t Pending() const { return FAnswers.size(); }
+
+private:
+    TDialogAnswer Reply(const TDialogRequest& request);
+
+    std::deque<TDialogAnswer> FAnswers;
+    std::vector<TDialogRequest> FRequests;
+    TDialogAnswerer FPrevious;
+};
+
+// The application object of one test, with scripted dialogs; freeing it
+// frees the forms.
+class TUiApp {
+public:
+    TUiApp();
+    ~TUiApp();
+    TUiApp(const TUiApp&) = delete;
+    TUiApp& operator=(const TUiApp&) = delete;
+
+    TApplication& App() { return *FApp; }
+    TScriptedDialogs& Dialogs() { return FDialogs; }
+
+private:
+    TScriptedDialogs FDialogs;
+    std::unique_ptr<TApplication> FApp;
+};
+
+// Handles pending events (a few rounds, so posted work settles).
+void ProcessEvents();
+// Handles events until the condition holds or the time is up; answers the condition.
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 3000);
+// Shows the form, makes it the active window and lets it paint.
+void ShowForm(TForm* form);
+
+// A key pressed and released on the focused window (the active form when no
+// control has the focus). Text is what the key types; by default the
+// character of a plain key (letters lower case, upper case with Shift).
+void Key(int qtKey, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& text = QString());
+// Each character as a key press.
+void TypeText(const QString& text);
+
+// Mouse input at a point of the control's client area (its centre when not
+// given), sent to the window under it. A press is followed by the moves
+// and the release going to the same window, as the window system does.
+void MouseDown(TControl* control, TPoint point, Qt::MouseButton button = Qt::LeftButton,
+               Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+void MouseUp(TControl* control, TPoint point, Qt::MouseButton button = Qt::LeftButton,
+             Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+void MouseMove(TControl* control, TPoint point, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+void Click(TControl* control, Qt::MouseButton button = Qt::LeftButton,
+           Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+void Click(TControl* control, TPoint point, Qt::MouseButton button = Qt::LeftButton,
+           Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+void DoubleClick(TControl* control, TPoint point);
+void Wheel(TControl* control, TPoint point, int delta);
+
+// The window as it shows now (its client area for a form).
+QImage Grab(TWinControl* control);
+// The pixel as a colour (0x00BBGGRR).
+TColor PixelColor(const QImage& image, int32_t x, int32_t y);
+// Writes the grabbed window to "<test>.<name>.png" in the test output
+// folder; answers the path.
+QString SaveScreenshot(TWinControl* control, const QString& name);
+
+// Runs action once the form is shown in its modal loop; a loop still running
+// timeoutMs later fails the test and is cancelled.
+void RunWhenModal(TForm* form, std::function<void()> action, int timeoutMs = 5000);
+// An entry of an open popup menu as shown: its text (with "&" marks and,
+// after a tab, the shortcut), state and image.
+struct TMenuEntry {
+    QString Text;
+    bool Separator = false;
+    bool Enabled = true;
+    bool Checkable = false;
+    bool Checked = false;
+    bool HasIcon = false;
+};
+// Picks an item of the popup menu that opens next, by its captions from the
+// top level down (accelerator marks and shortcut texts ignored), with the
+// mouse; the entries of the top level are copied to shown first. A menu that
+// does not open or lacks the item fails the test and is closed.
+void ChooseMenuItem(const QStringList& path, std::vector<TMenuEntry>* shown = nullptr, int timeoutMs = 5000);
+
+} // namespace UiTest
