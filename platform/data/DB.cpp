@@ -596,6 +596,51 @@ void TDataLink::UpdateRecord()
     FUpdating = false;
 }
 
+void TDataLink::SetBufferCount(int32_t value)
+{
+    if (value < 1)
+        DatabaseError(QStringLiteral("TDataLink.SetBufferCount: %1 registros na janela").arg(value));
+    FBufferCount = value;
+}
+
+void TDataLink::UpdateWindow()
+{
+    TDataSet* dataSet = GetDataSet();
+    if (!FActive || !dataSet) {
+        FFirstRecord = 0;
+        return;
+    }
+    const int32_t current = std::max(dataSet->FCurrent, 0);
+    FFirstRecord = std::clamp(FFirstRecord, std::max(current - FBufferCount + 1, 0), current);
+    FFirstRecord = std::min(FFirstRecord, std::max(dataSet->ViewCount() - FBufferCount, 0));
+}
+
+int32_t TDataLink::GetRecordCount()
+{
+    UpdateWindow();
+    if (!FActive)
+        return 0;
+    return std::clamp(GetDataSet()->ViewCount() - FFirstRecord, 0, FBufferCount);
+}
+
+int32_t TDataLink::GetActiveRecord()
+{
+    UpdateWindow();
+    if (!FActive)
+        return 0;
+    const TDataSet* dataSet = GetDataSet();
+    return (dataSet->FPeek >= 0 ? dataSet->FPeek : std::max(dataSet->FCurrent, 0)) - FFirstRecord;
+}
+
+void TDataLink::SetActiveRecord(int32_t value)
+{
+    if (value < 0 || value >= GetRecordCount())
+        DatabaseError(QStringLiteral("TDataLink.SetActiveRecord: registro %1 fora da janela").arg(value));
+    TDataSet* dataSet = GetDataSet();
+    const int32_t index = FFirstRecord + value;
+    dataSet->FPeek = index == dataSet->FCurrent ? -1 : index;
+}
+
 void TDataLink::DataEvent(TDataEvent event, intptr_t info)
 {
     if (event == deUpdateState) {
@@ -1157,6 +1202,8 @@ int32_t TDataSet::MoveBy(int32_t distance)
 
 int32_t TDataSet::GetRecNo() const
 {
+    if (FPeek >= 0)
+        return FPeek + 1;
     return GetActive() && FCurrent >= 0 ? FCurrent + 1 : 0;
 }
 

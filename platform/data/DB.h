@@ -284,6 +284,22 @@ public:
     // Makes the link write its pending changes to the dataset (UpdateData).
     void UpdateRecord();
 
+    // The record window: up to BufferCount records of the view holding the
+    // current one, as a grid shows them. It moves only as far as needed to
+    // keep the current record inside, and back when the view's end leaves
+    // room.
+    int32_t GetBufferCount() const { return FBufferCount; }
+    // At least 1 (EDatabaseError otherwise).
+    void SetBufferCount(int32_t value);
+    // Records in the window; 0 while inactive.
+    int32_t GetRecordCount();
+    // The window's record the fields read, from 0: the current record's
+    // place unless set. Setting another makes the fields read that record
+    // (the current record's edit buffer is read only at its own place); the
+    // reader sets the current place back. EDatabaseError outside the window.
+    int32_t GetActiveRecord();
+    void SetActiveRecord(int32_t value);
+
 protected:
     virtual void ActiveChanged();
     virtual void CheckBrowseMode();
@@ -304,8 +320,12 @@ private:
     void UpdateState();
     void SetActive(bool value);
     void SetEditing(bool value);
+    void UpdateWindow();
 
     TDataSource* FDataSource = nullptr;
+    int32_t FBufferCount = 1;
+    // The view index of the window's first record.
+    int32_t FFirstRecord = 0;
     bool FActive = false;
     bool FEditing = false;
     bool FReadOnly = false;
@@ -391,7 +411,8 @@ public:
     int32_t MoveBy(int32_t distance);
     bool GetBOF() const { return FBOF; }
     bool GetEOF() const { return FEOF; }
-    // Position of the current record from 1; 0 when there is none.
+    // Position of the current record from 1 (of the record the fields read
+    // while a data link reads another of its window); 0 when there is none.
     int32_t GetRecNo() const;
     void SetRecNo(int32_t value);
     // Records of the current view; EDatabaseError when the dataset is closed.
@@ -525,6 +546,7 @@ private:
     friend class TField;
     friend class TDataSource;
     friend class TDataSetField;
+    friend class TDataLink;
 
     void DoOpen();
     void DoClose();

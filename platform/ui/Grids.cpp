@@ -9,6 +9,8 @@ namespace {
 
 // How near a column's right border the mouse must be to resize it.
 constexpr int32_t SizingMargin = 3;
+// The sunken border of bsSingle.
+constexpr int32_t GridBorder = 2;
 
 bool InRange(int32_t value, int32_t low, int32_t high)
 {
@@ -16,6 +18,36 @@ bool InRange(int32_t value, int32_t low, int32_t high)
 }
 
 } // namespace
+
+VELMIRA_CLASS_INFO(TInplaceEdit, table) {}
+
+VELMIRA_CLASS_INFO(TCustomGrid, table)
+{
+    table.Property("ColCount", &TCustomGrid::GetColCount, &TCustomGrid::SetColCount).Default(5);
+    table.Property("RowCount", &TCustomGrid::GetRowCount, &TCustomGrid::SetRowCount).Default(5);
+    table.Property("FixedCols", &TCustomGrid::GetFixedCols, &TCustomGrid::SetFixedCols).Default(1);
+    table.Property("FixedRows", &TCustomGrid::GetFixedRows, &TCustomGrid::SetFixedRows).Default(1);
+    table.Property("DefaultColWidth", &TCustomGrid::GetDefaultColWidth, &TCustomGrid::SetDefaultColWidth)
+        .Default(64);
+    table.Property("DefaultRowHeight", &TCustomGrid::GetDefaultRowHeight, &TCustomGrid::SetDefaultRowHeight)
+        .Default(24);
+    table.Property("GridLineWidth", &TCustomGrid::GetGridLineWidth, &TCustomGrid::SetGridLineWidth).Default(1);
+    table.Property("Options", &TCustomGrid::GetOptions, &TCustomGrid::SetOptions);
+    table.Property("FixedColor", &TCustomGrid::GetFixedColor, &TCustomGrid::SetFixedColor).TypeName("TColor");
+    table.Property("BorderStyle", &TCustomGrid::GetBorderStyle, &TCustomGrid::SetBorderStyle).Default(bsSingle);
+}
+
+VELMIRA_CLASS_INFO(TCustomDrawGrid, table)
+{
+    table.Property("OnDrawCell", &TCustomDrawGrid::OnDrawCell, &TCustomDrawGrid::OnDrawCell);
+    table.Property("OnSelectCell", &TCustomDrawGrid::OnSelectCell, &TCustomDrawGrid::OnSelectCell);
+    table.Property("OnGetEditText", &TCustomDrawGrid::OnGetEditText, &TCustomDrawGrid::OnGetEditText);
+    table.Property("OnSetEditText", &TCustomDrawGrid::OnSetEditText, &TCustomDrawGrid::OnSetEditText);
+}
+
+VELMIRA_CLASS_INFO(TDrawGrid, table) {}
+
+VELMIRA_CLASS_INFO(TStringGrid, table) {}
 
 // ---------------------------------------------------------------------------
 // TInplaceEdit
@@ -56,10 +88,9 @@ void TInplaceEdit::KeyDown(uint16_t& key, TShiftState shift)
 void TInplaceEdit::Dispatch(TMessage& message)
 {
     TCustomEdit::Dispatch(message);
-    if (message.Msg == WM_GETDLGCODE && FGrid && FGrid->GetOptions().Contains(goTabs))
-        message.Result |= DLGC_WANTTAB | DLGC_WANTALLKEYS;
-    else if (message.Msg == WM_GETDLGCODE)
-        message.Result |= DLGC_WANTALLKEYS;
+    // Enter, Escape and (with goTabs) Tab belong to the grid, not the form.
+    if (message.Msg == WM_GETDLGCODE && FGrid)
+        message.Result |= DLGC_WANTALLKEYS | (FGrid->GetOptions().Contains(goTabs) ? DLGC_WANTTAB : 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -80,13 +111,13 @@ TCustomGrid::~TCustomGrid() = default;
 void TCustomGrid::CheckCell(int32_t col, int32_t row, const char* method) const
 {
     if (!InRange(col, 0, GetColCount() - 1) || !InRange(row, 0, GetRowCount() - 1))
-        throw EInvalidGridOperation(QStringLiteral("TCustomGrid.%1: célula (%2, %3) fora da grade")
+        throw EInvalidGridOperation(QStringLiteral("%1: célula (%2, %3) fora da grade")
                                         .arg(QLatin1String(method))
                                         .arg(col)
                                         .arg(row));
 }
 
-void TCustomGrid::Resize(std::vector<int32_t>& sizes, int32_t count, int32_t size)
+void TCustomGrid::ResizeList(std::vector<int32_t>& sizes, int32_t count, int32_t size)
 {
     sizes.resize(static_cast<size_t>(std::max(count, 1)), size);
 }
@@ -94,7 +125,7 @@ void TCustomGrid::Resize(std::vector<int32_t>& sizes, int32_t count, int32_t siz
 void TCustomGrid::SetColCount(int32_t value)
 {
     const int32_t oldCols = GetColCount();
-    Resize(FColWidths, value, FDefaultColWidth);
+    ResizeList(FColWidths, value, FDefaultColWidth);
     FFixedCols = std::min(FFixedCols, GetColCount() - 1);
     MoveCurrent(FCurrent.X, FCurrent.Y, false);
     SetLeftCol(FTopLeft.X);
@@ -105,7 +136,7 @@ void TCustomGrid::SetColCount(int32_t value)
 void TCustomGrid::SetRowCount(int32_t value)
 {
     const int32_t oldRows = GetRowCount();
-    Resize(FRowHeights, value, FDefaultRowHeight);
+    ResizeList(FRowHeights, value, FDefaultRowHeight);
     FFixedRows = std::min(FFixedRows, GetRowCount() - 1);
     MoveCurrent(FCurrent.X, FCurrent.Y, false);
     SetTopRow(FTopLeft.Y);
@@ -153,26 +184,26 @@ void TCustomGrid::SetDefaultRowHeight(int32_t value)
 
 int32_t TCustomGrid::GetColWidths(int32_t col) const
 {
-    CheckCell(col, 0, "GetColWidths");
+    CheckCell(col, 0, "TCustomGrid.GetColWidths");
     return FColWidths[static_cast<size_t>(col)];
 }
 
 void TCustomGrid::SetColWidths(int32_t col, int32_t value)
 {
-    CheckCell(col, 0, "SetColWidths");
+    CheckCell(col, 0, "TCustomGrid.SetColWidths");
     FColWidths[static_cast<size_t>(col)] = std::max(value, 0);
     ColWidthsChanged();
 }
 
 int32_t TCustomGrid::GetRowHeights(int32_t row) const
 {
-    CheckCell(0, row, "GetRowHeights");
+    CheckCell(0, row, "TCustomGrid.GetRowHeights");
     return FRowHeights[static_cast<size_t>(row)];
 }
 
 void TCustomGrid::SetRowHeights(int32_t row, int32_t value)
 {
-    CheckCell(0, row, "SetRowHeights");
+    CheckCell(0, row, "TCustomGrid.SetRowHeights");
     FRowHeights[static_cast<size_t>(row)] = std::max(value, 0);
     RowHeightsChanged();
 }
@@ -196,6 +227,13 @@ void TCustomGrid::SetOptions(const TGridOptions& value)
 void TCustomGrid::SetFixedColor(TColor value)
 {
     FFixedColor = value;
+    Invalidate();
+}
+
+void TCustomGrid::SetBorderStyle(TBorderStyle value)
+{
+    FBorderStyle = value;
+    RecalcNCArea();
     Invalidate();
 }
 
@@ -287,24 +325,44 @@ TRect TCustomGrid::CellRect(int32_t col, int32_t row) const
     return Bounds(x, y, FColWidths[static_cast<size_t>(col)], FRowHeights[static_cast<size_t>(row)]);
 }
 
+std::vector<int32_t> TCustomGrid::ShownIndexes(const std::vector<int32_t>& sizes, int32_t fixed, int32_t first,
+                                               int32_t space) const
+{
+    std::vector<int32_t> shown;
+    int32_t pos = 0;
+    const auto add = [&](int32_t i) {
+        if (pos >= space)
+            return false;
+        shown.push_back(i);
+        pos += sizes[static_cast<size_t>(i)] + FGridLineWidth;
+        return true;
+    };
+    int32_t i = 0;
+    while (i < fixed && add(i))
+        ++i;
+    i = first;
+    while (i < static_cast<int32_t>(sizes.size()) && add(i))
+        ++i;
+    return shown;
+}
+
+int32_t TCustomGrid::IndexAt(const std::vector<int32_t>& sizes, int32_t fixed, int32_t first, int32_t space,
+                             int32_t pos) const
+{
+    int32_t start = 0;
+    for (int32_t i : ShownIndexes(sizes, fixed, first, space)) {
+        const int32_t end = start + sizes[static_cast<size_t>(i)] + FGridLineWidth;
+        if (pos >= start && pos < end)
+            return i;
+        start = end;
+    }
+    return -1;
+}
+
 TGridCoord TCustomGrid::MouseCoord(int32_t x, int32_t y) const
 {
-    const auto find = [this](int32_t pos, int32_t count, int32_t fixed, int32_t first, auto start, auto size) {
-        for (int32_t i = 0; i < count; ++i) {
-            if (i >= fixed && i < first)
-                continue;
-            const int32_t begin = start(i);
-            if (pos >= begin && pos < begin + size(i) + FGridLineWidth)
-                return i;
-        }
-        return -1;
-    };
-    const int32_t col = find(
-        x, GetColCount(), FFixedCols, FTopLeft.X, [this](int32_t i) { return ColumnLeft(i); },
-        [this](int32_t i) { return FColWidths[static_cast<size_t>(i)]; });
-    const int32_t row = find(
-        y, GetRowCount(), FFixedRows, FTopLeft.Y, [this](int32_t i) { return RowTop(i); },
-        [this](int32_t i) { return FRowHeights[static_cast<size_t>(i)]; });
+    const int32_t col = IndexAt(FColWidths, FFixedCols, FTopLeft.X, GetClientWidth(), x);
+    const int32_t row = IndexAt(FRowHeights, FFixedRows, FTopLeft.Y, GetClientHeight(), y);
     if (col < 0 || row < 0)
         return {-1, -1};
     return {col, row};
@@ -339,16 +397,28 @@ void TCustomGrid::SetLeftCol(int32_t value)
     TopLeftChanged();
 }
 
+int32_t TCustomGrid::FirstToShow(const std::vector<int32_t>& sizes, int32_t fixed, int32_t last,
+                                 int32_t space) const
+{
+    int32_t used = FixedExtent(sizes, fixed) + sizes[static_cast<size_t>(last)] + FGridLineWidth;
+    int32_t first = last;
+    while (first - 1 >= fixed && used + sizes[static_cast<size_t>(first - 1)] + FGridLineWidth <= space) {
+        --first;
+        used += sizes[static_cast<size_t>(first)] + FGridLineWidth;
+    }
+    return first;
+}
+
 void TCustomGrid::ScrollIntoView(int32_t col, int32_t row)
 {
     if (row < FTopLeft.Y)
         SetTopRow(row);
-    while (row >= FTopLeft.Y + GetVisibleRowCount() && FTopLeft.Y < row)
-        SetTopRow(FTopLeft.Y + 1);
+    else if (row >= FTopLeft.Y + GetVisibleRowCount())
+        SetTopRow(FirstToShow(FRowHeights, FFixedRows, row, GetClientHeight()));
     if (col < FTopLeft.X)
         SetLeftCol(col);
-    while (col >= FTopLeft.X + GetVisibleColCount() && FTopLeft.X < col)
-        SetLeftCol(FTopLeft.X + 1);
+    else if (col >= FTopLeft.X + GetVisibleColCount())
+        SetLeftCol(FirstToShow(FColWidths, FFixedCols, col, GetClientWidth()));
 }
 
 bool TCustomGrid::SelectCell(int32_t, int32_t)
@@ -459,7 +529,7 @@ void TCustomGrid::ShowEditor()
     FEditor->SetBoundsRect(rect);
     UpdateEditorText();
     FEditor->Show();
-    if (Focused() || !Showing())
+    if (Focused())
         FEditor->SetFocus();
     FEditor->SelectAll();
 }
@@ -490,8 +560,9 @@ void TCustomGrid::Paint()
     TCanvas* canvas = GetCanvas();
     canvas->GetBrush()->SetColor(GetColor());
     canvas->FillRect(GetClientRect());
-    for (int32_t row = 0; row < GetRowCount(); ++row) {
-        for (int32_t col = 0; col < GetColCount(); ++col) {
+    const std::vector<int32_t> cols = ShownIndexes(FColWidths, FFixedCols, FTopLeft.X, GetClientWidth());
+    for (int32_t row : ShownIndexes(FRowHeights, FFixedRows, FTopLeft.Y, GetClientHeight())) {
+        for (int32_t col : cols) {
             const TRect rect = CellRect(col, row);
             if (!rect.IsEmpty())
                 PaintCell(col, row, rect);
@@ -558,6 +629,17 @@ void TCustomGrid::Dispatch(TMessage& message)
         message.Result = DLGC_WANTARROWS | (FOptions.Contains(goTabs) ? DLGC_WANTTAB : 0) |
                          (FOptions.Contains(goEditing) ? DLGC_WANTCHARS : 0);
         return;
+    case WM_NCCALCSIZE:
+        if (FBorderStyle == bsSingle)
+            InflateRect(*ParamToPointer<TRect>(message.LParam), -GridBorder, -GridBorder);
+        return;
+    case WM_NCPAINT:
+        TCustomControl::Dispatch(message);
+        if (FBorderStyle == bsSingle) {
+            TRect edge = Rect(0, 0, GetWidth(), GetHeight());
+            DrawEdge(*ParamToPointer<TCanvas>(message.WParam), edge, EDGE_SUNKEN, BF_RECT);
+        }
+        return;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
         TCustomControl::Dispatch(message);
@@ -573,8 +655,12 @@ void TCustomGrid::Dispatch(TMessage& message)
 void TCustomGrid::KeyDown(uint16_t& key, TShiftState shift)
 {
     TCustomControl::KeyDown(key, shift);
-    if (key == 0)
-        return;
+    if (key != 0)
+        MoveByKey(key, shift);
+}
+
+void TCustomGrid::MoveByKey(uint16_t key, TShiftState shift)
+{
     const bool ctrl = shift.Contains(ssCtrl);
     const bool extend = shift.Contains(ssShift);
     const int32_t page = GetVisibleRowCount();
@@ -592,34 +678,29 @@ void TCustomGrid::KeyDown(uint16_t& key, TShiftState shift)
     case VK_TAB:
         if (!FOptions.Contains(goTabs) || shift.Contains(ssAlt))
             return;
+        // Along the row, on to the next one, and round from the last cell.
         col += extend ? -1 : 1;
         if (col >= GetColCount()) {
             col = FFixedCols;
-            ++row;
+            row = row + 1 < GetRowCount() ? row + 1 : FFixedRows;
         } else if (col < FFixedCols) {
             col = GetColCount() - 1;
-            --row;
+            row = row > FFixedRows ? row - 1 : GetRowCount() - 1;
         }
         MoveCurrent(col, row, true);
-        key = 0;
         return;
     case VK_F2:
     case VK_RETURN:
-        if (FOptions.Contains(goEditing) && !GetEditorMode()) {
+        if (FOptions.Contains(goEditing) && !GetEditorMode())
             ShowEditor();
-            key = 0;
-        }
         return;
     case VK_ESCAPE:
-        if (GetEditorMode() && !FOptions.Contains(goAlwaysShowEditor)) {
+        if (GetEditorMode() && !FOptions.Contains(goAlwaysShowEditor))
             HideEditor();
-            key = 0;
-        }
         return;
     default: return;
     }
     MoveCurrent(col, row, true, extend);
-    key = 0;
 }
 
 void TCustomGrid::KeyPress(QChar& key)
@@ -640,11 +721,9 @@ int32_t TCustomGrid::SizingColumn(int32_t x, int32_t y) const
 {
     if (!FOptions.Contains(goColSizing) || y < 0 || y >= FixedExtent(FRowHeights, FFixedRows))
         return -1;
-    for (int32_t col = 0; col < GetColCount(); ++col) {
-        const int32_t left = ColumnLeft(col);
-        if (left < 0)
-            continue;
-        const int32_t right = left + FColWidths[static_cast<size_t>(col)];
+    int32_t right = -FGridLineWidth;
+    for (int32_t col : ShownIndexes(FColWidths, FFixedCols, FTopLeft.X, GetClientWidth())) {
+        right += FColWidths[static_cast<size_t>(col)] + FGridLineWidth;
         if (std::abs(x - right) <= SizingMargin)
             return col;
     }
@@ -752,14 +831,14 @@ const TStringGrid::TCell* TStringGrid::FindCell(int32_t col, int32_t row) const
 
 QString TStringGrid::GetCells(int32_t col, int32_t row) const
 {
-    CheckCell(col, row, "GetCells");
+    CheckCell(col, row, "TStringGrid.GetCells");
     const TCell* cell = FindCell(col, row);
     return cell ? cell->Text : QString();
 }
 
 void TStringGrid::SetCells(int32_t col, int32_t row, const QString& value)
 {
-    CheckCell(col, row, "SetCells");
+    CheckCell(col, row, "TStringGrid.SetCells");
     FCells[{col, row}].Text = value;
     InvalidateCell(col, row);
     if (GetEditorMode() && col == GetCol() && row == GetRow() && GetInplaceEditor()->GetText() != value)
@@ -768,14 +847,14 @@ void TStringGrid::SetCells(int32_t col, int32_t row, const QString& value)
 
 TObject* TStringGrid::GetObjects(int32_t col, int32_t row) const
 {
-    CheckCell(col, row, "GetObjects");
+    CheckCell(col, row, "TStringGrid.GetObjects");
     const TCell* cell = FindCell(col, row);
     return cell ? cell->Object : nullptr;
 }
 
 void TStringGrid::SetObjects(int32_t col, int32_t row, TObject* value)
 {
-    CheckCell(col, row, "SetObjects");
+    CheckCell(col, row, "TStringGrid.SetObjects");
     FCells[{col, row}].Object = value;
 }
 

@@ -100,6 +100,9 @@ public:
     void SetOptions(const TGridOptions& value);
     TColor GetFixedColor() const { return FFixedColor; }
     void SetFixedColor(TColor value);
+    // bsSingle (the default) draws a sunken border around the cells.
+    TBorderStyle GetBorderStyle() const { return FBorderStyle; }
+    void SetBorderStyle(TBorderStyle value);
 
     // The first scrolling row and column shown.
     int32_t GetTopRow() const { return FTopLeft.Y; }
@@ -157,10 +160,18 @@ protected:
     bool MoveCurrent(int32_t col, int32_t row, bool show, bool extend = false);
     void InvalidateCell(int32_t col, int32_t row);
     void InvalidateRow(int32_t row);
+    // The grid's own handling of a key (moving, the editor); KeyDown fires
+    // OnKeyDown first. The key is left as it was, for descendants that act
+    // on it after the grid.
+    void MoveByKey(uint16_t key, TShiftState shift);
+    // Whether the mouse is resizing a column.
+    bool Sizing() const { return FSizingCol >= 0; }
     void ShowEditor();
     void HideEditor();
     // Refills the editor from GetEditText.
     void UpdateEditorText();
+    // EInvalidGridOperation "<method>: ..." for a cell outside the grid.
+    void CheckCell(int32_t col, int32_t row, const char* method) const;
 
 private:
     friend class TInplaceEdit;
@@ -170,14 +181,21 @@ private:
     // Scrolling columns or rows from `first` that fit in `space` pixels.
     int32_t FitCount(const std::vector<int32_t>& sizes, int32_t fixed, int32_t first, int32_t space) const;
     int32_t FixedExtent(const std::vector<int32_t>& sizes, int32_t fixed) const;
+    // The first scrolling index that shows `last` whole at the far end.
+    int32_t FirstToShow(const std::vector<int32_t>& sizes, int32_t fixed, int32_t last, int32_t space) const;
+    // The indexes shown along an axis (the fixed ones, then from first) and
+    // the one at a position, -1 for none.
+    std::vector<int32_t> ShownIndexes(const std::vector<int32_t>& sizes, int32_t fixed, int32_t first,
+                                      int32_t space) const;
+    int32_t IndexAt(const std::vector<int32_t>& sizes, int32_t fixed, int32_t first, int32_t space,
+                    int32_t pos) const;
     void ScrollIntoView(int32_t col, int32_t row);
     void PaintCell(int32_t col, int32_t row, const TRect& rect);
     void PaintLines(const TRect& rect, bool fixed);
     bool IsSelected(int32_t col, int32_t row) const;
     // The column whose right border lies under x in the fixed rows, -1 for none.
     int32_t SizingColumn(int32_t x, int32_t y) const;
-    void CheckCell(int32_t col, int32_t row, const char* method) const;
-    void Resize(std::vector<int32_t>& sizes, int32_t count, int32_t size);
+    void ResizeList(std::vector<int32_t>& sizes, int32_t count, int32_t size);
 
     std::vector<int32_t> FColWidths;
     std::vector<int32_t> FRowHeights;
@@ -188,6 +206,7 @@ private:
     int32_t FGridLineWidth = 1;
     TGridOptions FOptions{goFixedVertLine, goFixedHorzLine, goVertLine, goHorzLine, goRangeSelect};
     TColor FFixedColor = clBtnFace;
+    TBorderStyle FBorderStyle = bsSingle;
     TGridCoord FTopLeft{1, 1};
     TGridCoord FCurrent{1, 1};
     TGridCoord FAnchor{1, 1};

@@ -1,0 +1,283 @@
+// The data grid over a client dataset: the record window, moving, editing
+// in place, columns, clicks and drawing.
+
+#include "platform/data/DBClient.h"
+#include "platform/ui/DBGrids.h"
+#include "platform/ui/Forms.h"
+#include "tests/platform/ui/UiTestPrint.h"
+#include "tests/support/ui/UiHarness.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Records what each drawn data cell showed.
+class TRecordingGrid : public TDBGrid {
+public:
+    using TDBGrid::TDBGrid;
+    using TDBGrid::DataToRawColumn;
+    using TDBGrid::RawToDataColumn;
+    std::map<std::pair<int32_t, int32_t>, QString> Drawn;
+    // The dataset's RecNo while each row was drawn.
+    std::map<int32_t, int32_t> RecNos;
+
+protected:
+    void DrawColumnCell(const TRect& rect, int32_t dataCol, TColumn* column, TGridDrawState state) override
+    {
+        int32_t col = 0;
+        int32_t row = 0;
+        MouseToCell(rect.Left, rect.Top, col, row);
+        Drawn[{dataCol, row}] = column->GetField()->GetDisplayText();
+        RecNos[row] = GetDataLink()->GetDataSet()->GetRecNo();
+        TDBGrid::DrawColumnCell(rect, dataCol, column, state);
+    }
+};
+
+struct DBGridsTest : ::testing::Test {
+    UiTest::TUiApp App;
+    TForm* Form = App.App().CreateForm<TForm>();
+    TClientDataSet* Table = new TClientDataSet(Form);
+    TDataSource* Source = new TDataSource(Form);
+    TRecordingGrid* Grid = new TRecordingGrid(Form);
+
+    DBGridsTest()
+    {
+        Table->GetFieldDefs()->Add(QStringLiteral("ID"), ftInteger);
+        Table->GetFieldDefs()->Add(QStringLiteral("NAME"), ftString, 12);
+        Table->GetFieldDefs()->Add(QStringLiteral("PRICE"), ftFloat);
+        Table->CreateDataSet();
+        const char* names[] = {"Ana", "Bruno", "Carla", "Davi", "Elisa", "Fábio", "Gabi", "Hugo"};
+        for (int32_t i = 0; i < 8; ++i) {
+            Table->Append();
+            Table->FieldByName(QStringLiteral("ID"))->SetAsInteger(i + 1);
+            Table->FieldByName(QStringLiteral("NAME"))->SetAsString(QString::fromUtf8(names[i]));
+            Table->FieldByName(QStringLiteral("PRICE"))->SetAsFloat(1.5 * (i + 1));
+            Table->Post();
+        }
+        Table->First();
+        Source->SetDataSet(Table);
+        Form->SetClientSize(420, 200);
+        Grid->SetParent(Form);
+        Grid->SetBounds(10, 10, 380, 110);
+        Grid->SetDataSource(Source);
+    }
+
+    QString Name() const { return Table->FieldByName(QStringLiteral("NAME"))->GetAsString(); }
+
+    // The centre of the cell of a data column (all shown) on a row.
+    TPoint CellCentre(int32_t column, int32_t row) const
+    {
+        const TRect rect = Grid->CellRect(1 + column, row);
+        return TPoint(rect.Left + rect.Width() / 2, rect.Top + rect.Height() / 2);
+    }
+
+    QString DrawnAt(int32_t dataCol, int32_t row)
+    {
+        Grid->Drawn.clear();
+        Grid->Repaint();
+        return Grid->Drawn[std::pair(dataCol, row)];
+    }
+};
+
+// A pixel of the grid's picture at a client point (inside its border).
+TColor ClientPixel(const QImage& shot, TWinControl* grid, int32_t x, int32_t y)
+{
+    return UiTest::PixelColor(shot, x + grid->GetNCMargins().Left, y + grid->GetNCMargins().Top);
+}
+
+} // namespace
+
+TEST_F(DBGridsTest, ShowsAWindowOfRecordsThatFollowsTheDataset)
+{
+    UiTest::ShowForm(Form);
+    // A column per field, titled by the field, and as many rows as fit.
+    ASSERT_EQ(Grid->GetColumns()->GetCount(), 3);
+    EXPECT_TRUE(Grid->GetColumns()->GetDefaultColumns());
+    EXPECT_EQ(Grid->GetColumns()->GetItems(1)->GetTitle()->GetCaption(), "NAME");
+    EXPECT_EQ(Grid->GetColCount(), 4);
+    const int32_t rows = Grid->GetRowCount() - 1;
+    ASSERT_GE(rows, 3);
+    ASSERT_LT(rows, 8);
+    EXPECT_EQ(Grid->GetDataLink()->GetBufferCount(), rows);
+    EXPECT_EQ(DrawnAt(1, 1), "Ana");
+    EXPECT_EQ(Grid->Drawn[std::pair(1, 3)], "Carla");
+    EXPECT_EQ(Grid->Drawn[std::pair(2, 2)], "3");
+    // Every data cell is drawn through DrawColumnCell.
+    EXPECT_EQ(Grid->Drawn.size(), static_cast<size_t>(3 * rows));
+    // The current record is the current row; moving past the window scrolls it.
+    Table->SetRecNo(3);
+    EXPECT_EQ(Grid->GetRow(), 3);
+    Table->Last();
+    EXPECT_EQ(Grid->GetRow(), rows);
+    EXPECT_EQ(DrawnAt(1, rows), "Hugo");
+    EXPECT_EQ(Grid->Drawn[std::pair(0, 1)], QString::number(9 - rows));
+    EXPECT_EQ(Grid->RecNos[1], 9 - rows);
+    EXPECT_EQ(Grid->RecNos[rows], 8);
+    EXPECT_EQ(Table->GetRecNo(), 8);
+    // Moving back within the window leaves it in place.
+    Table->Prior();
+    EXPECT_EQ(Grid->GetRow(), rows - 1);
+    // The fields read the current record again after painting.
+    EXPECT_EQ(Name(), "Gabi");
+    // Closing empties the grid; a new table shows its fields.
+    Table->Close();
+    EXPECT_EQ(Grid->GetRowCount(), 2);
+    EXPECT_EQ(Grid->GetColumns()->GetCount(), 0);
+    Table->GetFieldDefs()->Add(QStringLiteral("NOTE"), ftString, 10);
+    Table->CreateDataSet();
+    EXPECT_EQ(Grid->GetColumns()->GetCount(), 4);
+    EXPECT_EQ(Grid->GetRowCount(), 2);
+    EXPECT_EQ(DrawnAt(1, 1), "");
+    // A freed data source leaves the grid empty.
+    delete Source;
+    EXPECT_EQ(Grid->GetColumns()->GetCount(), 0);
+    EXPECT_EQ(Grid->GetDataSource(), nullptr);
+    EXPECT_EQ(DrawnAt(1, 1), "");
+}
+
+TEST_F(DBGridsTest, KeysWheelAndClicksMoveTheDataset)
+{
+    UiTest::ShowForm(Form);
+    Grid->SetFocus();
+    const int32_t rows = Grid->GetRowCount() - 1;
+    UiTest::Key(Qt::Key_Down);
+    UiTest::Key(Qt::Key_Down);
+    EXPECT_EQ(Table->GetRecNo(), 3);
+    for (int32_t i = 0; i < 6; ++i)
+        UiTest::Key(Qt::Key_Down);
+    EXPECT_EQ(Table->GetRecNo(), 8);
+    EXPECT_EQ(Grid->GetRow(), rows);
+    UiTest::Key(Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(Table->GetRecNo(), 1);
+    UiTest::Wheel(Grid, CellCentre(0, 1), -120);
+    EXPECT_EQ(Table->GetRecNo(), 2);
+    // A click on a row makes its record current, in the clicked column.
+    std::vector<QString> clicked;
+    Grid->OnCellClick = [&](TColumn* column) { clicked.push_back(column->GetFieldName()); };
+    Grid->OnTitleClick = [&](TColumn* column) { clicked.push_back(QStringLiteral("title ") + column->GetFieldName()); };
+    UiTest::Click(Grid, CellCentre(1, 3));
+    EXPECT_EQ(Table->GetRecNo(), 3);
+    EXPECT_EQ(Grid->GetSelectedIndex(), 1);
+    EXPECT_EQ(Grid->GetSelectedField(), Table->FieldByName(QStringLiteral("NAME")));
+    UiTest::Click(Grid, CellCentre(2, 0));
+    EXPECT_EQ(Table->GetRecNo(), 3);
+    EXPECT_EQ(clicked, (std::vector<QString>{"NAME", "title PRICE"}));
+    // Tab goes along the columns and on to the next record.
+    Grid->SetSelectedIndex(2);
+    UiTest::Key(Qt::Key_Tab);
+    EXPECT_EQ(Table->GetRecNo(), 4);
+    EXPECT_EQ(Grid->GetSelectedIndex(), 0);
+}
+
+TEST_F(DBGridsTest, EditingACellWritesTheFieldAndLeavingTheRecordPostsIt)
+{
+    UiTest::ShowForm(Form);
+    Grid->SetFocus();
+    Grid->SetSelectedIndex(1);
+    UiTest::Key(Qt::Key_Down);
+    UiTest::TypeText(QStringLiteral("Bia"));
+    ASSERT_TRUE(Grid->GetEditorMode());
+    EXPECT_EQ(Table->GetState(), dsEdit);
+    EXPECT_EQ(Grid->GetInplaceEditor()->GetText(), "Bia");
+    // Enter writes the field; moving on posts the record.
+    UiTest::Key(Qt::Key_Return);
+    EXPECT_FALSE(Grid->GetEditorMode());
+    EXPECT_EQ(Name(), "Bia");
+    UiTest::Key(Qt::Key_Down);
+    EXPECT_EQ(Table->GetState(), dsBrowse);
+    Table->SetRecNo(2);
+    EXPECT_EQ(Name(), "Bia");
+    // A number typed into a float column is read in the user's format.
+    Grid->SetSelectedIndex(2);
+    UiTest::Key(Qt::Key_F2);
+    ASSERT_TRUE(Grid->GetEditorMode());
+    EXPECT_EQ(Grid->GetInplaceEditor()->GetText(), "3");
+    UiTest::Key(Qt::Key_End);
+    UiTest::TypeText(QStringLiteral(",25"));
+    UiTest::Key(Qt::Key_Up);
+    EXPECT_EQ(Table->GetRecNo(), 1);
+    Table->SetRecNo(2);
+    EXPECT_DOUBLE_EQ(Table->FieldByName(QStringLiteral("PRICE"))->GetAsFloat(), 3.25);
+    // Escape drops what was typed.
+    UiTest::TypeText(QStringLiteral("9"));
+    UiTest::Key(Qt::Key_Escape);
+    UiTest::Key(Qt::Key_Escape);
+    EXPECT_EQ(Table->GetState(), dsBrowse);
+    EXPECT_DOUBLE_EQ(Table->FieldByName(QStringLiteral("PRICE"))->GetAsFloat(), 3.25);
+}
+
+TEST_F(DBGridsTest, ColumnsOfTheirOwnAndReadOnlyCells)
+{
+    TColumn* name = Grid->GetColumns()->Add();
+    name->SetFieldName(QStringLiteral("NAME"));
+    name->GetTitle()->SetCaption(QStringLiteral("Nome"));
+    name->SetWidth(90);
+    TColumn* price = Grid->GetColumns()->Add();
+    price->SetFieldName(QStringLiteral("PRICE"));
+    price->SetVisible(false);
+    TColumn* id = Grid->GetColumns()->Add();
+    id->SetFieldName(QStringLiteral("ID"));
+    id->SetReadOnly(true);
+    EXPECT_FALSE(Grid->GetColumns()->GetDefaultColumns());
+    ASSERT_EQ(Grid->GetColumns()->GetCount(), 3);
+    // The hidden column takes no grid column.
+    EXPECT_EQ(Grid->GetColCount(), 3);
+    EXPECT_EQ(Grid->RawToDataColumn(2), 2);
+    EXPECT_EQ(Grid->RawToDataColumn(0), -1);
+    EXPECT_EQ(Grid->DataToRawColumn(1), -1);
+    EXPECT_EQ(Grid->DataToRawColumn(2), 2);
+    EXPECT_EQ(Grid->GetColWidths(1), 90);
+    EXPECT_EQ(id->GetAlignment(), taRightJustify);
+    UiTest::ShowForm(Form);
+    Grid->SetFocus();
+    EXPECT_EQ(DrawnAt(0, 1), "Ana");
+    EXPECT_EQ(Grid->Drawn[std::pair(2, 1)], "1");
+    EXPECT_EQ(Grid->Drawn.count(std::pair(1, 1)), 0u);
+    // A read-only column does not edit.
+    Grid->SetSelectedField(Table->FieldByName(QStringLiteral("ID")));
+    EXPECT_EQ(Grid->GetSelectedIndex(), 2);
+    UiTest::TypeText(QStringLiteral("5"));
+    EXPECT_FALSE(Grid->GetEditorMode());
+    EXPECT_EQ(Table->GetState(), dsBrowse);
+    // A hidden column cannot be selected; a read-only grid edits nothing.
+    Grid->SetSelectedIndex(1);
+    EXPECT_EQ(Grid->GetSelectedIndex(), 2);
+    Grid->SetReadOnly(true);
+    Grid->SetSelectedIndex(0);
+    UiTest::TypeText(QStringLiteral("x"));
+    EXPECT_FALSE(Grid->GetEditorMode());
+    // Resizing a column with the mouse keeps the width in the column.
+    const TRect title = Grid->CellRect(1, 0);
+    UiTest::MouseDown(Grid, TPoint(title.Right, 5));
+    UiTest::MouseMove(Grid, TPoint(title.Right + 10, 5));
+    UiTest::MouseUp(Grid, TPoint(title.Right + 10, 5));
+    EXPECT_EQ(name->GetWidth(), 100);
+}
+
+TEST_F(DBGridsTest, DeletingAsksFirstAndPaintsTheClassicLook)
+{
+    UiTest::ShowForm(Form);
+    Grid->SetFocus();
+    App.Dialogs().Answer(mrCancel);
+    UiTest::Key(Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(Table->GetRecordCount(), 8);
+    App.Dialogs().Answer(mrOk);
+    UiTest::Key(Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(Table->GetRecordCount(), 7);
+    EXPECT_EQ(Name(), "Bruno");
+    Grid->GetColumns()->Add()->SetFieldName(QStringLiteral("ID"));
+    TColumn* name = Grid->GetColumns()->Add();
+    name->SetFieldName(QStringLiteral("NAME"));
+    name->SetColor(clMoneyGreen);
+    name->GetTitle()->SetAlignment(taCenter);
+    Grid->GetColumns()->Add()->SetFieldName(QStringLiteral("PRICE"));
+    Grid->SetSelectedIndex(1);
+    UiTest::ProcessEvents();
+    const QImage shot = UiTest::Grab(Grid);
+    UiTest::SaveScreenshot(Form, QStringLiteral("dbgrid"));
+    const TRect current = Grid->CellRect(2, 1);
+    const TRect other = Grid->CellRect(2, 2);
+    EXPECT_EQ(ClientPixel(shot, Grid, current.Right - 3, current.Bottom - 3), ColorToRGB(clHighlight));
+    EXPECT_EQ(ClientPixel(shot, Grid, other.Right - 3, other.Bottom - 3), ColorToRGB(clMoneyGreen));
+    EXPECT_EQ(ClientPixel(shot, Grid, current.Right - 3, 3), ColorToRGB(clBtnFace));
+}
