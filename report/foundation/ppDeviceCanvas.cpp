@@ -1,5 +1,9 @@
 #include "report/foundation/ppDeviceCanvas.h"
 
+#include "platform/core/TypInfo.h"
+#include "platform/graphics/Metafile.h"
+#include "platform/rtl/Exceptions.h"
+
 TppDeviceCompatibleCanvas::TppDeviceCompatibleCanvas(TCanvas& aReference, int32_t aHeight, int32_t aWidth)
     : FReference(aReference), FBitmap(aWidth, aHeight)
 {
@@ -23,11 +27,38 @@ void TppDeviceCompatibleCanvas::RenderToDevice(const TRect& aDestRect, TCopyMode
 
 void TppDeviceCompatibleCanvas::KeepFontResolution()
 {
-    TFont& font = *GetCanvas().GetFont();
-    const int32_t resolution = FReference.GetDeviceCaps(LOGPIXELSY);
-    if (resolution <= 0 || font.GetPixelsPerInch() == resolution)
+    ppKeepFontResolution(GetCanvas(), FReference.GetDeviceCaps(LOGPIXELSY));
+}
+
+void ppKeepFontResolution(TCanvas& aCanvas, int32_t aResolution)
+{
+    TFont& font = *aCanvas.GetFont();
+    if (aResolution <= 0 || font.GetPixelsPerInch() == aResolution)
         return;
     const int32_t size = font.GetSize();
-    font.SetPixelsPerInch(resolution);
+    font.SetPixelsPerInch(aResolution);
     font.SetSize(size);
+}
+
+namespace {
+
+TMetafile& CheckedMetafile(TMetafile* aMetafile)
+{
+    if (!aMetafile)
+        throw EArgumentException(QStringLiteral("TppMetaFileCanvas.CreateCanvas: Metafile is nil."));
+    return *aMetafile;
+}
+
+} // namespace
+
+VELMIRA_CLASS_INFO(TppMetaFileCanvas, table) {}
+
+TppMetaFileCanvas::TppMetaFileCanvas(TMetafile* aMetafile, const TCanvas& aReferenceDevice)
+    : TMetafileCanvas(aMetafile, aReferenceDevice.DeviceCaps(), CheckedMetafile(aMetafile).GetCreatedBy(),
+                      CheckedMetafile(aMetafile).GetDescription()),
+      FPixelsPerInch{aReferenceDevice.GetDeviceCaps(LOGPIXELSX), aReferenceDevice.GetDeviceCaps(LOGPIXELSY)}
+{
+    ppKeepFontResolution(*this, FPixelsPerInch.Y);
+    // Checked before every drawing call, so a font assigned later follows too.
+    OnChanging = [this](TObject*) { ppKeepFontResolution(*this, FPixelsPerInch.Y); };
 }

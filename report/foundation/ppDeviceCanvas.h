@@ -5,6 +5,7 @@
 
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Canvas.h"
+#include "platform/graphics/MetafileCanvas.h"
 
 #include <cstdint>
 
@@ -30,4 +31,23 @@ private:
 
     TCanvas& FReference;
     TBitmap FBitmap;
+};
+
+// Gives the canvas's font the resolution, keeping its point size.
+void ppKeepFontResolution(TCanvas& aCanvas, int32_t aResolution);
+
+// Records a metafile for a reference device; like the canvas above, its fonts
+// keep the device's vertical resolution, so the metafile plays back there at
+// true point sizes. The metafile's author and description go into its header.
+class TppMetaFileCanvas : public TMetafileCanvas {
+    VELMIRA_CLASS(TppMetaFileCanvas, TMetafileCanvas)
+
+public:
+    TppMetaFileCanvas(TMetafile* aMetafile, const TCanvas& aReferenceDevice);
+
+    // Horizontal and vertical pixels per inch of the reference device.
+    const TPoint& GetPixelsPerInch() const { return FPixelsPerInch; }
+
+private:
+    TPoint FPixelsPerInch;
 };

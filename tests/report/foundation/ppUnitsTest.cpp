@@ -1,6 +1,8 @@
 #include "report/foundation/ppUnits.h"
 
+#include "platform/graphics/Metafile.h"
 #include "platform/graphics/PainterCanvas.h"
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/StringList.h"
 #include "report/foundation/ppAttributes.h"
 #include "report/foundation/ppComm.h"
@@ -422,4 +424,23 @@ TEST(ppDeviceCanvas, FontsKeepTheDevicesResolutionAndTheBitmapReachesTheDevice)
     EXPECT_EQ(device.Pixel(10, 10), clRed);
     EXPECT_EQ(device.Pixel(29, 19), clBlue);
     EXPECT_EQ(device.Pixel(30, 19), clWhite);
+}
+
+TEST(ppDeviceCanvas, MetafileCanvasRecordsForTheReferenceDeviceAtItsFontResolution)
+{
+    TImageCanvas device(40, 300);
+    TMetafile metafile;
+    EXPECT_THROW(TppMetaFileCanvas(nullptr, device.Canvas), EArgumentException);
+    {
+        TppMetaFileCanvas canvas(&metafile, device.Canvas);
+        EXPECT_EQ(canvas.GetPixelsPerInch(), (TPoint{300, 300}));
+        TFont screenFont;
+        screenFont.SetName(QStringLiteral("Arial"));
+        screenFont.SetSize(12); // at 96 pixels per inch
+        canvas.GetFont()->Assign(&screenFont);
+        canvas.TextOut(0, 0, QStringLiteral("Proposta"));
+        EXPECT_EQ(canvas.GetFont()->GetPixelsPerInch(), 300);
+        EXPECT_EQ(canvas.GetFont()->GetHeight(), -50);
+    }
+    EXPECT_FALSE(metafile.GetEmpty());
 }
