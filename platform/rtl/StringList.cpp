@@ -2,10 +2,10 @@
 
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Files.h"
 #include "platform/rtl/StrUtils.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <algorithm>
 #include <numeric>
@@ -16,9 +16,6 @@ namespace {
 constexpr char16_t kLineBreak = u'\n';
 
 bool IsBlank(QChar c) { return c.unicode() <= u' '; }
-
-// Paths may come with either separator.
-QString LocalPath(const QString& fileName) { return QString(fileName).replace(u'\\', u'/'); }
 
 // Text files are UTF-8 when they start with its byte-order mark or when their
 // bytes are valid UTF-8 (plain ASCII included); anything else was written by an
@@ -307,7 +304,7 @@ void TStringList::SplitDelimited(const QString& text, QChar delimiter, QChar quo
 
 void TStringList::LoadFromFile(const QString& fileName)
 {
-    QFile file(LocalPath(fileName));
+    QFile file(NativePath(fileName));
     if (!file.open(QIODevice::ReadOnly))
         throw EFOpenError(u"Não foi possível abrir o arquivo \"%1\": %2"_qs.arg(fileName, file.errorString()));
     const QByteArray bytes = file.readAll();
@@ -320,12 +317,7 @@ void TStringList::LoadFromFile(const QString& fileName)
 // LoadFromFile reads it back as UTF-8.
 void TStringList::SaveToFile(const QString& fileName) const
 {
-    QSaveFile file(LocalPath(fileName));
-    if (!file.open(QIODevice::WriteOnly))
-        throw EFCreateError(u"Não foi possível criar o arquivo \"%1\": %2"_qs.arg(fileName, file.errorString()));
-    const QByteArray bytes = GetText().toUtf8();
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        throw EWriteError(u"Erro ao gravar o arquivo \"%1\": %2"_qs.arg(fileName, file.errorString()));
+    WriteFileAtomically(fileName, GetText().toUtf8());
 }
 
 void TStringList::SetSorted(bool sorted)
