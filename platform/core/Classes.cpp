@@ -1,5 +1,6 @@
 #include "platform/core/Classes.h"
 
+#include "platform/core/ComponentStream.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/StrUtils.h"
 
@@ -76,6 +77,8 @@ void TPersistent::AssignError(TPersistent* source)
     const QString sourceName = source ? source->ClassName() : QStringLiteral("nil");
     throw EConvertError(QStringLiteral("Não é possível atribuir um %1 a um %2").arg(sourceName, ClassName()));
 }
+
+void TPersistent::DefineProperties(TFiler*) {}
 
 TPersistent* TPersistent::GetOwner() const
 {
@@ -330,6 +333,74 @@ TComponent* TComponent::GetParentComponent() const
 
 void TComponent::SetParentComponent(TComponent*) {}
 
+void TComponent::GetChildren(const TGetChildProc& proc, TComponent* root)
+{
+    if (root != this)
+        return;
+    for (TComponent* component : FComponents)
+        if (!component->GetParentComponent())
+            proc(component);
+}
+
+TComponent* TComponent::GetChildOwner()
+{
+    return nullptr;
+}
+
+TComponent* TComponent::GetChildParent()
+{
+    return this;
+}
+
+void TComponent::SetChildOrder(TComponent*, int32_t) {}
+
+void TComponent::ReadState(TReader* reader)
+{
+    reader->ReadData(this);
+}
+
+void TComponent::WriteState(TWriter* writer)
+{
+    writer->WriteData(this);
+}
+
+namespace {
+
+// The design position's halves, as unsigned 16-bit words.
+int32_t DesignWord(int32_t info, int shift)
+{
+    return static_cast<int32_t>((static_cast<uint32_t>(info) >> shift) & 0xFFFFu);
+}
+
+int32_t WithDesignWord(int32_t info, int shift, int32_t value)
+{
+    const uint32_t mask = 0xFFFFu << shift;
+    const uint32_t word = (static_cast<uint32_t>(value) & 0xFFFFu) << shift;
+    return static_cast<int32_t>((static_cast<uint32_t>(info) & ~mask) | word);
+}
+
+} // namespace
+
+void TComponent::DefineProperties(TFiler* filer)
+{
+    const auto* ancestor = dynamic_cast<const TComponent*>(filer->GetAncestor());
+    const int32_t ancestorInfo = ancestor ? ancestor->FDesignInfo : 0;
+    const struct {
+        const char* Name;
+        int Shift;
+    } halves[] = {{"Left", 0}, {"Top", 16}};
+    for (const auto& half : halves) {
+        const int shift = half.Shift;
+        filer->DefineProperty(
+            QString::fromLatin1(half.Name),
+            [this, shift](TReader* reader) {
+                FDesignInfo = WithDesignWord(FDesignInfo, shift, reader->ReadInteger());
+            },
+            [this, shift](TWriter* writer) { writer->WriteInteger(DesignWord(FDesignInfo, shift)); },
+            DesignWord(FDesignInfo, shift) != DesignWord(ancestorInfo, shift));
+    }
+}
+
 TComponent* CreateComponent(TComponentClass cls, TComponent* owner)
 {
     if (!cls || !cls->InheritsFrom(TComponent::ClassInfo()) || !cls->CanConstruct(typeid(TComponent*)))
@@ -571,6 +642,80 @@ TPersistent* TOwnedCollection::GetOwner() const
 }
 
 // ---------------------------------------------------------------------------
+// TStrings
+
+VELMIRA_CLASS_INFO(TStrings, table) {}
+
+namespace {
+
+// Objects never stream, so only the lines tell two lists apart.
+bool SameLines(const TStringList& a, const TStringList& b)
+{
+    if (a.GetCount() != b.GetCount())
+        return false;
+    for (int i = 0; i < a.GetCount(); ++i)
+        if (a.GetStrings(i) != b.GetStrings(i))
+            return false;
+    return true;
+}
+
+} // namespace
+
+void TStrings::Assign(TPersistent* source)
+{
+    if (auto* strings = dynamic_cast<TStrings*>(source))
+        Assign(static_cast<const TStringList&>(*strings));
+    else
+        inherited::Assign(source);
+}
+
+void TStrings::Assign(const TStringList& source)
+{
+    if (&source == this)
+        return;
+    BeginUpdate();
+    try {
+        Clear();
+        for (int i = 0; i < source.GetCount(); ++i)
+            AddObject(source.GetStrings(i), source.GetObjects(i));
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+}
+
+void TStrings::DefineProperties(TFiler* filer)
+{
+    inherited::DefineProperties(filer);
+    const auto* ancestor = dynamic_cast<const TStrings*>(filer->GetAncestor());
+    filer->DefineProperty(
+        QStringLiteral("Strings"), [this](TReader* reader) { ReadData(reader); },
+        [this](TWriter* writer) { WriteData(writer); },
+        ancestor ? !SameLines(*this, *ancestor) : GetCount() > 0);
+}
+
+// The whole list is read before the lines change, so a corrupt stream leaves
+// them as they were.
+void TStrings::ReadData(TReader* reader)
+{
+    TStringList lines;
+    reader->ReadListBegin();
+    while (!reader->EndOfList())
+        lines.Add(reader->ReadString());
+    reader->ReadListEnd();
+    Assign(lines);
+}
+
+void TStrings::WriteData(TWriter* writer)
+{
+    writer->WriteListBegin();
+    for (int i = 0; i < GetCount(); ++i)
+        writer->WriteString(GetStrings(i));
+    writer->WriteListEnd();
+}
+
+// ---------------------------------------------------------------------------
 // Class registry
 
 namespace {
@@ -654,3 +799,10 @@ TPersistentClass GetClass(const QString& className)
 {
     return ClassRegistry().Find(className);
 }
+
+namespace {
+
+// Scripts and the streaming find the string list by name from the start.
+[[maybe_unused]] const bool StringsRegistered = (RegisterClass(TStrings::ClassInfo()), true);
+
+} // namespace

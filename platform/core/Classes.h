@@ -6,13 +6,20 @@
 
 #include "platform/core/System.h"
 #include "platform/core/TypInfo.h"
+#include "platform/rtl/StringList.h"
 
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <vector>
+
+// The component streaming (ComponentStream.h) reads and writes through these.
+class TFiler;
+class TReader;
+class TWriter;
 
 using TPersistentClass = TClass;
 using TComponentClass = TClass;
@@ -29,6 +36,9 @@ public:
     virtual TPersistent* GetOwner() const;
     // The dotted name the designer and the streaming use ("Form1.Label1").
     virtual QString GetNamePath() const;
+    // Declares the values the object streams beside its published
+    // properties, through TFiler::DefineProperty and DefineBinaryProperty.
+    virtual void DefineProperties(TFiler* filer);
 
 protected:
     virtual void AssignTo(TPersistent* dest);
@@ -52,6 +62,9 @@ VELMIRA_ENUM(TAlignment, uint8_t, taLeftJustify, taRightJustify, taCenter)
 // the other goes; an owner tells all its components of every component
 // inserted into it or removed from it.
 //
+class TComponent;
+using TGetChildProc = std::function<void(TComponent* child)>;
+
 // The destructor marks the component csDestroying before it notifies and
 // frees its components; a descendant whose own destructor must already see
 // the flag calls Destroying() first.
@@ -109,6 +122,24 @@ public:
     virtual TComponent* GetParentComponent() const;
     virtual void SetParentComponent(TComponent* value);
 
+    // Streaming. GetChildren hands the components written as children to
+    // proc: the root gives the components it owns that have no streaming
+    // parent. Children read from the stream are owned by GetChildOwner
+    // (null: the reader's root) and get GetChildParent as parent.
+    virtual void GetChildren(const TGetChildProc& proc, TComponent* root);
+    virtual TComponent* GetChildOwner();
+    virtual TComponent* GetChildParent();
+    // A child read with a position asks to be put there; nothing by default.
+    virtual void SetChildOrder(TComponent* child, int32_t order);
+    // Reads or writes the component's properties and children.
+    virtual void ReadState(TReader* reader);
+    virtual void WriteState(TWriter* writer);
+    // Streams the design position as "Left" and "Top".
+    void DefineProperties(TFiler* filer) override;
+    // The design position: left in the low 16 bits, top in the high 16 bits.
+    int32_t GetDesignInfo() const { return FDesignInfo; }
+    void SetDesignInfo(int32_t value) { FDesignInfo = value; }
+
 protected:
     // Told of components inserted into or removed from the owner, and of the
     // death of linked components; passes the news on to the owned components.
@@ -122,9 +153,14 @@ private:
     void RemoveNotification(TComponent* component);
     void RemoveFreeNotifications();
 
+    // The reader and writer mark the component csReading / csWriting.
+    friend class TReader;
+    friend class TWriter;
+
     TComponent* FOwner = nullptr;
     QString FName;
     intptr_t FTag = 0;
+    int32_t FDesignInfo = 0;
     TComponentState FComponentState;
     std::vector<TComponent*> FComponents;
     std::vector<TComponent*> FFreeNotifies;
@@ -234,6 +270,33 @@ public:
 
 private:
     TPersistent* FOwner;
+};
+
+// A string list of the component model: lines, each with an optional
+// object, that can be assigned, published as a property, handed to scripts
+// and streamed. It is the platform's TStringList as well, so every routine
+// that takes a TStringList& takes it too. The plain list has no virtual
+// destructor: a TStrings is freed as itself, never through a TStringList*.
+// Streaming keeps the lines as the value "Strings", a list of strings; in
+// the text form "Lines.Strings = ('a' 'b')" for a property Lines.
+class TStrings : public TPersistent, public TStringList {
+    VELMIRA_CLASS(TStrings, TPersistent)
+
+public:
+    TStrings() = default;
+
+    // From another TStrings its lines and objects; anything else as any
+    // persistent object does.
+    void Assign(TPersistent* source) override;
+    // The lines and objects of any string list, as one change.
+    void Assign(const TStringList& source);
+    // "Strings", written when there are lines (or, against an ancestor,
+    // when they differ from its lines).
+    void DefineProperties(TFiler* filer) override;
+
+private:
+    void ReadData(TReader* reader);
+    void WriteData(TWriter* writer);
 };
 
 // Classes known by name to the component streaming. Registering a class also

@@ -152,6 +152,7 @@ VELMIRA_CLASS_INFO(TField, table)
         .Stored(&TField::IsDisplayLabelStored);
     table.Property("DisplayWidth", &TField::GetDisplayWidth, &TField::SetDisplayWidth)
         .Stored(&TField::IsDisplayWidthStored);
+    table.Property("EditMask", &TField::GetEditMask, &TField::SetEditMask);
     table.Property("FieldKind", &TField::GetFieldKind, &TField::SetFieldKind).Default(fkData);
     table.Property("FieldName", &TField::GetFieldName, &TField::SetFieldName);
     table.Property("Index", &TField::GetIndex, &TField::SetIndex).Stored(false);
@@ -248,6 +249,14 @@ void TField::SetDisplayWidth(int32_t value)
 void TField::SetAlignment(TAlignment value)
 {
     FAlignment = value;
+    LayoutChanged();
+}
+
+void TField::SetEditMask(const QString& value)
+{
+    if (value == FEditMask)
+        return;
+    FEditMask = value;
     LayoutChanged();
 }
 

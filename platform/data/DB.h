@@ -133,6 +133,10 @@ public:
     void SetDisplayWidth(int32_t value);
     TAlignment GetAlignment() const { return FAlignment; }
     void SetAlignment(TAlignment value);
+    // The mask the field's edit controls type through (platform/rtl/EditMask.h);
+    // a change reaches the controls at once.
+    const QString& GetEditMask() const { return FEditMask; }
+    void SetEditMask(const QString& value);
     bool GetReadOnly() const { return FReadOnly || IsPacketValueType(FDataType); }
     void SetReadOnly(bool value) { FReadOnly = value; }
     bool GetRequired() const { return FRequired; }
@@ -216,6 +220,7 @@ private:
     int32_t FSize = 0;
     int32_t FDisplayWidth = 0;
     TAlignment FAlignment = taLeftJustify;
+    QString FEditMask;
     bool FReadOnly = false;
     bool FRequired = false;
     bool FVisible = true;

@@ -2,6 +2,8 @@
 // Colours as the system's code holds them: 0x00BBGGRR, with the system colours
 // as 0xFF0000nn (nn = the system colour index) and two special values.
 
+#include <QString>
+
 #include <cstdint>
 
 using TColor = int32_t;
@@ -41,6 +43,11 @@ constexpr TColor clScrollBar = SystemColor(0), clBackground = SystemColor(1),
 TColor ColorToRGB(TColor color);
 // GetSysColor: the table entry for a system colour index, black when unknown.
 TColor GetSysColor(int index);
+
+// The colour constants by name, as component streams store them ("clRed");
+// a value without a name is stored as its number.
+bool ColorToIdent(TColor color, QString& ident);
+bool IdentToColor(const QString& ident, TColor& color);
 
 constexpr uint8_t GetRValue(TColor c) { return static_cast<uint8_t>(c & 0xFF); }
 constexpr uint8_t GetGValue(TColor c) { return static_cast<uint8_t>((c >> 8) & 0xFF); }

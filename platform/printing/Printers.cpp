@@ -3,6 +3,7 @@
 #include "platform/printing/FilePrinter.h"
 #include "platform/printing/PageLayout.h"
 #include "platform/printing/PaperSizes.h"
+#include "platform/rtl/Exceptions.h"
 
 #include <algorithm>
 #include <atomic>
@@ -319,6 +320,45 @@ bool IsFilePrinter(const QString& name)
     return !FilePrinterFolder().isEmpty() && name == FilePrinterName();
 }
 
+TPrinterState StateOf(const QString& ippState)
+{
+    switch (ippState.toInt()) {
+    case IPP_PSTATE_PROCESSING:
+        return TPrinterState::Printing;
+    case IPP_PSTATE_STOPPED:
+        return TPrinterState::Stopped;
+    default:
+        return TPrinterState::Idle;
+    }
+}
+
+std::optional<TPrinterStatus> SpoolerStatus(const QString& name)
+{
+    if (SpoolerHidden)
+        return std::nullopt;
+    const TDestInfo dest(name);
+    if (!dest.Dest())
+        return std::nullopt;
+    const cups_dest_t& d = *dest.Dest();
+    const auto option = [&d](const char* key) {
+        return QString::fromUtf8(cupsGetOption(key, d.num_options, d.options));
+    };
+    QString message = option("printer-state-message");
+    if (message.isEmpty())
+        message = option("printer-state-reasons");
+    if (message == QLatin1String("none"))
+        message.clear();
+    return TPrinterStatus{StateOf(option("printer-state")), message, option("printer-location"),
+                          option("printer-make-and-model")};
+}
+
+std::optional<TPrinterStatus> StatusOf(const QString& name)
+{
+    if (IsFilePrinter(name))
+        return TPrinterStatus{TPrinterState::Idle, QString(), FilePrinterFolder(), FilePrinterName()};
+    return SpoolerStatus(name);
+}
+
 } // namespace
 
 const TPrinterPaper* TPrinterCapabilities::FindPaper(int32_t code) const
@@ -357,6 +397,20 @@ std::optional<TPrinterCapabilities> PrinterCapabilities(const QString& printerNa
     if (IsFilePrinter(printerName))
         return FilePrinterCapabilities();
     return SpoolerCapabilities(printerName);
+}
+
+TPrinterHandle::TPrinterHandle(const QString& printerName) : FPrinterName(printerName)
+{
+    if (!StatusOf(printerName))
+        throw EPrinter(QStringLiteral("TPrinterHandle.Create: a impressora \"%1\" não está instalada")
+                           .arg(printerName));
+}
+
+TPrinterStatus TPrinterHandle::GetStatus() const
+{
+    if (std::optional<TPrinterStatus> status = StatusOf(FPrinterName))
+        return *status;
+    return {TPrinterState::Stopped, QStringLiteral("não instalada"), QString(), QString()};
 }
 
 void SetSpoolerPrintersHidden(bool hidden)

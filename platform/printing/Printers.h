@@ -98,6 +98,35 @@ QString DefaultPrinterName();
 // What the printer can do; none for a name that is not installed.
 std::optional<TPrinterCapabilities> PrinterCapabilities(const QString& printerName);
 
+// What a printer is doing now, and what the spooler tells of it.
+enum class TPrinterState : uint8_t { Idle, Printing, Stopped };
+
+struct TPrinterStatus {
+    TPrinterState State = TPrinterState::Idle;
+    // The spooler's message on the state ("media-empty" ...), else empty.
+    QString Message;
+    // Where it stands, and its make and model; the file printer gives its
+    // folder and its own name.
+    QString Location;
+    QString Model;
+};
+
+// An open printer, as the platform's printer handle: it stands for an
+// installed destination while it lives, and answers the destination's
+// status afresh on every call.
+class TPrinterHandle {
+public:
+    // EPrinter when the printer is not installed.
+    explicit TPrinterHandle(const QString& printerName);
+
+    const QString& GetPrinterName() const { return FPrinterName; }
+    // A printer removed meanwhile answers Stopped, "não instalada".
+    TPrinterStatus GetStatus() const;
+
+private:
+    QString FPrinterName;
+};
+
 // Leaves the spooler's printers out of the list (and out of every look-up),
 // so that tests and CI see the same printers on every machine: the file
 // printer alone, or none.

@@ -63,6 +63,7 @@ VELMIRA_EXCEPTION(EThread, Exception);
 VELMIRA_EXCEPTION(EComponentError, Exception);
 VELMIRA_EXCEPTION(EClassNotFound, Exception);
 VELMIRA_EXCEPTION(EPropertyError, Exception);
+VELMIRA_EXCEPTION(EParserError, Exception);
 VELMIRA_EXCEPTION(EDBEditError, Exception);
 VELMIRA_EXCEPTION(EDatabaseError, Exception);
 VELMIRA_EXCEPTION(EDBClient, EDatabaseError);

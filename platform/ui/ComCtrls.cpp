@@ -446,3 +446,855 @@ VELMIRA_CLASS_INFO(TUpDown, table)
     table.Property("Increment", &TUpDown::GetIncrement, &TUpDown::SetIncrement).Default(1);
     table.Property("Wrap", &TUpDown::GetWrap, &TUpDown::SetWrap).Default(false);
 }
+
+// ===========================================================================
+// The tree view
+
+namespace {
+
+// The width of one level of indentation, and of the +/- buttons.
+constexpr int32_t TreeIndent = 19;
+constexpr int32_t TreeButtonSize = 9;
+
+// The tree's dotted lines: every other pixel, in step across rows.
+void DottedLine(TCanvas& canvas, int32_t x1, int32_t y1, int32_t x2, int32_t y2)
+{
+    for (int32_t x = x1; x <= x2; ++x)
+        for (int32_t y = y1; y <= y2; ++y)
+            if ((x + y) % 2 == 0)
+                canvas.SetPixel(x, y, clGray);
+}
+
+} // namespace
+
+VELMIRA_CLASS_INFO(TTreeNode, table) {}
+
+VELMIRA_CLASS_INFO(TTreeNodes, table) {}
+
+VELMIRA_CLASS_INFO(TCustomTreeView, table)
+{
+    table.Property("ReadOnly", &TCustomTreeView::GetReadOnly, &TCustomTreeView::SetReadOnly).Default(false);
+    table.Property("ShowLines", &TCustomTreeView::GetShowLines, &TCustomTreeView::SetShowLines).Default(true);
+    table.Property("ShowButtons", &TCustomTreeView::GetShowButtons, &TCustomTreeView::SetShowButtons).Default(true);
+    table.Property("ShowRoot", &TCustomTreeView::GetShowRoot, &TCustomTreeView::SetShowRoot).Default(true);
+    table.Property("HideSelection", &TCustomTreeView::GetHideSelection, &TCustomTreeView::SetHideSelection)
+        .Default(true);
+    table.Property("RowSelect", &TCustomTreeView::GetRowSelect, &TCustomTreeView::SetRowSelect).Default(false);
+    table.Property("BorderStyle", &TCustomTreeView::GetBorderStyle, &TCustomTreeView::SetBorderStyle)
+        .Default(bsSingle);
+    table.Property("Images", &TCustomTreeView::GetImages, &TCustomTreeView::SetImages);
+    table.Property("OnChange", &TCustomTreeView::OnChange, &TCustomTreeView::OnChange);
+    table.Property("OnChanging", &TCustomTreeView::OnChanging, &TCustomTreeView::OnChanging);
+    table.Property("OnExpanding", &TCustomTreeView::OnExpanding, &TCustomTreeView::OnExpanding);
+    table.Property("OnExpanded", &TCustomTreeView::OnExpanded, &TCustomTreeView::OnExpanded);
+    table.Property("OnCollapsing", &TCustomTreeView::OnCollapsing, &TCustomTreeView::OnCollapsing);
+    table.Property("OnCollapsed", &TCustomTreeView::OnCollapsed, &TCustomTreeView::OnCollapsed);
+}
+
+VELMIRA_CLASS_INFO(TTreeView, table) {}
+
+// ---------------------------------------------------------------------------
+// TTreeNode
+
+TTreeNode::TTreeNode(TTreeNodes* owner) : FOwner(owner) {}
+
+TTreeNode::~TTreeNode() = default;
+
+TCustomTreeView* TTreeNode::GetTreeView() const
+{
+    return FOwner->GetOwnerView();
+}
+
+void TTreeNode::Changed()
+{
+    FOwner->Changed();
+}
+
+void TTreeNode::SetText(const QString& value)
+{
+    FText = value;
+    Changed();
+}
+
+void TTreeNode::SetImageIndex(int32_t value)
+{
+    FImageIndex = value;
+    Changed();
+}
+
+void TTreeNode::SetSelectedIndex(int32_t value)
+{
+    FSelectedIndex = value;
+    Changed();
+}
+
+std::vector<std::unique_ptr<TTreeNode>>& TTreeNode::Siblings() const
+{
+    return FParent ? FParent->FChildren : FOwner->FRoots;
+}
+
+int32_t TTreeNode::GetLevel() const
+{
+    int32_t level = 0;
+    for (const TTreeNode* node = FParent; node; node = node->FParent)
+        ++level;
+    return level;
+}
+
+int32_t TTreeNode::GetIndex() const
+{
+    const auto& siblings = Siblings();
+    const auto found = std::find_if(siblings.begin(), siblings.end(), [this](const auto& node) {
+        return node.get() == this;
+    });
+    return static_cast<int32_t>(found - siblings.begin());
+}
+
+TTreeNode* TTreeNode::GetItem(int32_t index) const
+{
+    if (index < 0 || index >= GetCount())
+        throw EListError(QStringLiteral("TTreeNode.GetItem: índice %1 fora da lista (%2 nós)").arg(index).arg(GetCount()));
+    return FChildren[static_cast<size_t>(index)].get();
+}
+
+TTreeNode* TTreeNode::getFirstChild() const
+{
+    return FChildren.empty() ? nullptr : FChildren.front().get();
+}
+
+TTreeNode* TTreeNode::GetLastChild() const
+{
+    return FChildren.empty() ? nullptr : FChildren.back().get();
+}
+
+TTreeNode* TTreeNode::getNextSibling() const
+{
+    const auto& siblings = Siblings();
+    const size_t index = static_cast<size_t>(GetIndex()) + 1;
+    return index < siblings.size() ? siblings[index].get() : nullptr;
+}
+
+TTreeNode* TTreeNode::getPrevSibling() const
+{
+    const int32_t index = GetIndex();
+    return index > 0 ? Siblings()[static_cast<size_t>(index - 1)].get() : nullptr;
+}
+
+TTreeNode* TTreeNode::GetNext() const
+{
+    if (TTreeNode* child = getFirstChild())
+        return child;
+    for (const TTreeNode* node = this; node; node = node->FParent)
+        if (TTreeNode* next = node->getNextSibling())
+            return next;
+    return nullptr;
+}
+
+bool TTreeNode::HasAsParent(const TTreeNode* node) const
+{
+    for (const TTreeNode* parent = FParent; parent; parent = parent->FParent)
+        if (parent == node)
+            return true;
+    return false;
+}
+
+void TTreeNode::SetExpanded(bool value)
+{
+    value ? Expand(false) : Collapse(false);
+}
+
+void TTreeNode::Expand(bool recurse)
+{
+    GetTreeView()->SetNodeExpanded(this, true);
+    if (recurse)
+        for (const auto& child : FChildren)
+            child->Expand(true);
+}
+
+void TTreeNode::Collapse(bool recurse)
+{
+    GetTreeView()->SetNodeExpanded(this, false);
+    if (recurse)
+        for (const auto& child : FChildren)
+            child->Collapse(true);
+}
+
+bool TTreeNode::GetSelected() const
+{
+    return GetTreeView()->GetSelected() == this;
+}
+
+void TTreeNode::SetSelected(bool value)
+{
+    if (value)
+        GetTreeView()->SetSelected(this);
+    else if (GetSelected())
+        GetTreeView()->SetSelected(nullptr);
+}
+
+bool TTreeNode::IsVisible() const
+{
+    for (const TTreeNode* parent = FParent; parent; parent = parent->FParent)
+        if (!parent->FExpanded)
+            return false;
+    return true;
+}
+
+void TTreeNode::MakeVisible()
+{
+    std::vector<TTreeNode*> parents;
+    for (TTreeNode* parent = FParent; parent; parent = parent->FParent)
+        parents.insert(parents.begin(), parent);
+    for (TTreeNode* parent : parents)
+        GetTreeView()->SetNodeExpanded(parent, true);
+    GetTreeView()->ScrollIntoView(this);
+}
+
+TRect TTreeNode::DisplayRect(bool textOnly) const
+{
+    const TCustomTreeView* tree = GetTreeView();
+    if (!IsVisible())
+        return {};
+    const int32_t top = (tree->RowOf(this) - tree->FTopIndex) * tree->GetItemHeight();
+    return textOnly ? tree->TextRect(this, top) : TRect(0, top, tree->GetClientWidth(), top + tree->GetItemHeight());
+}
+
+void TTreeNode::Delete()
+{
+    FOwner->Delete(this);
+}
+
+// ---------------------------------------------------------------------------
+// TTreeNodes
+
+TTreeNodes::TTreeNodes(TCustomTreeView* owner) : FOwner(owner) {}
+
+TTreeNodes::~TTreeNodes() = default;
+
+int32_t TTreeNodes::GetCount() const
+{
+    int32_t count = 0;
+    for (const TTreeNode* node = GetFirstNode(); node; node = node->GetNext())
+        ++count;
+    return count;
+}
+
+TTreeNode* TTreeNodes::GetItem(int32_t index) const
+{
+    int32_t at = 0;
+    for (TTreeNode* node = GetFirstNode(); node && index >= 0; node = node->GetNext(), ++at)
+        if (at == index)
+            return node;
+    throw EListError(QStringLiteral("TTreeNodes.GetItem: índice %1 fora da lista (%2 nós)").arg(index).arg(GetCount()));
+}
+
+TTreeNode* TTreeNodes::GetFirstNode() const
+{
+    return FRoots.empty() ? nullptr : FRoots.front().get();
+}
+
+void TTreeNodes::CheckOwn(const TTreeNode* node, const char* method) const
+{
+    if (node && node->FOwner != this)
+        throw EInvalidOperation(QStringLiteral("%1: o nó é de outra árvore").arg(QLatin1String(method)));
+}
+
+TTreeNode* TTreeNodes::InsertNode(TTreeNode* parent, std::vector<std::unique_ptr<TTreeNode>>& list, size_t index,
+                                  const QString& text)
+{
+    auto node = std::make_unique<TTreeNode>(this);
+    node->FParent = parent;
+    node->FText = text;
+    TTreeNode* result = node.get();
+    list.insert(list.begin() + static_cast<std::ptrdiff_t>(index), std::move(node));
+    Changed();
+    return result;
+}
+
+TTreeNode* TTreeNodes::Add(TTreeNode* sibling, const QString& text)
+{
+    CheckOwn(sibling, "TTreeNodes.Add");
+    TTreeNode* parent = sibling ? sibling->FParent : nullptr;
+    auto& list = parent ? parent->FChildren : FRoots;
+    return InsertNode(parent, list, list.size(), text);
+}
+
+TTreeNode* TTreeNodes::AddFirst(TTreeNode* sibling, const QString& text)
+{
+    CheckOwn(sibling, "TTreeNodes.AddFirst");
+    TTreeNode* parent = sibling ? sibling->FParent : nullptr;
+    return InsertNode(parent, parent ? parent->FChildren : FRoots, 0, text);
+}
+
+TTreeNode* TTreeNodes::AddChild(TTreeNode* parent, const QString& text)
+{
+    CheckOwn(parent, "TTreeNodes.AddChild");
+    auto& list = parent ? parent->FChildren : FRoots;
+    return InsertNode(parent, list, list.size(), text);
+}
+
+TTreeNode* TTreeNodes::Insert(TTreeNode* sibling, const QString& text)
+{
+    CheckOwn(sibling, "TTreeNodes.Insert");
+    if (!sibling)
+        return InsertNode(nullptr, FRoots, FRoots.size(), text);
+    return InsertNode(sibling->FParent, sibling->Siblings(), static_cast<size_t>(sibling->GetIndex()), text);
+}
+
+void TTreeNodes::Delete(TTreeNode* node)
+{
+    if (!node)
+        throw EInvalidOperation(QStringLiteral("TTreeNodes.Delete: nenhum nó"));
+    CheckOwn(node, "TTreeNodes.Delete");
+    FOwner->NodeDeleting(node);
+    auto& siblings = node->Siblings();
+    siblings.erase(siblings.begin() + node->GetIndex());
+    Changed();
+}
+
+void TTreeNodes::Clear()
+{
+    FOwner->FSelected = nullptr;
+    FRoots.clear();
+    Changed();
+}
+
+void TTreeNodes::BeginUpdate()
+{
+    ++FUpdateCount;
+}
+
+void TTreeNodes::EndUpdate()
+{
+    if (FUpdateCount > 0 && --FUpdateCount == 0)
+        Changed();
+}
+
+void TTreeNodes::Changed()
+{
+    if (!Updating())
+        FOwner->NodesChanged();
+}
+
+// ---------------------------------------------------------------------------
+// TCustomTreeView
+
+TCustomTreeView::TCustomTreeView(TComponent* owner)
+    : TCustomControl(owner), FItems(std::make_unique<TTreeNodes>(this))
+{
+    FControlStyle = {csCaptureMouse, csClickEvents, csDoubleClicks, csOpaque};
+    FImageLink.OnChange = [this](TObject*) { NodesChanged(); };
+    SetBounds(0, 0, 121, 97);
+    SetTabStop(true);
+    SetColor(clWindow);
+}
+
+TCustomTreeView::~TCustomTreeView()
+{
+    FSelected = nullptr;
+    FItems.reset();
+}
+
+void TCustomTreeView::NodesChanged()
+{
+    if (!FItems || FItems->Updating())
+        return;
+    UpdateScrollBar();
+    Invalidate();
+}
+
+// --- Options
+
+void TCustomTreeView::SetShowLines(bool value)
+{
+    FShowLines = value;
+    Invalidate();
+}
+
+void TCustomTreeView::SetShowButtons(bool value)
+{
+    FShowButtons = value;
+    Invalidate();
+}
+
+void TCustomTreeView::SetShowRoot(bool value)
+{
+    FShowRoot = value;
+    Invalidate();
+}
+
+void TCustomTreeView::SetHideSelection(bool value)
+{
+    FHideSelection = value;
+    Invalidate();
+}
+
+void TCustomTreeView::SetRowSelect(bool value)
+{
+    FRowSelect = value;
+    Invalidate();
+}
+
+void TCustomTreeView::SetBorderStyle(TBorderStyle value)
+{
+    FBorderStyle = value;
+    RecalcNCArea();
+    NodesChanged();
+}
+
+void TCustomTreeView::SetImages(TCustomImageList* value)
+{
+    if (FImages) {
+        FImages->UnRegisterChanges(&FImageLink);
+        FImages->RemoveFreeNotification(this);
+    }
+    FImages = value;
+    if (FImages) {
+        FImages->RegisterChanges(&FImageLink);
+        FImages->FreeNotification(this);
+    }
+    NodesChanged();
+}
+
+void TCustomTreeView::Notification(TComponent* component, TOperation operation)
+{
+    TCustomControl::Notification(component, operation);
+    if (operation == opRemove && component == FImages) {
+        FImages = nullptr;
+        NodesChanged();
+    }
+}
+
+// --- Layout
+
+int32_t TCustomTreeView::GetItemHeight() const
+{
+    TCanvas* canvas = GetCanvas();
+    canvas->SetFont(GetFont());
+    const int32_t text = canvas->TextHeight(QStringLiteral("Wg")) + 3;
+    return std::max(text, FImages ? FImages->GetHeight() + 1 : 0);
+}
+
+int32_t TCustomTreeView::PageRows() const
+{
+    return std::max(GetClientHeight() / GetItemHeight(), 1);
+}
+
+std::vector<TTreeNode*> TCustomTreeView::VisibleNodes() const
+{
+    std::vector<TTreeNode*> nodes;
+    TTreeNode* node = FItems->GetFirstNode();
+    while (node) {
+        nodes.push_back(node);
+        // Past a collapsed node's children.
+        TTreeNode* next = node->FExpanded ? node->getFirstChild() : nullptr;
+        for (const TTreeNode* up = node; !next && up; up = up->FParent)
+            next = up->getNextSibling();
+        node = next;
+    }
+    return nodes;
+}
+
+int32_t TCustomTreeView::RowOf(const TTreeNode* node) const
+{
+    const std::vector<TTreeNode*> nodes = VisibleNodes();
+    const auto found = std::find(nodes.begin(), nodes.end(), node);
+    return found == nodes.end() ? -1 : static_cast<int32_t>(found - nodes.begin());
+}
+
+int32_t TCustomTreeView::Depth(const TTreeNode* node) const
+{
+    return node->GetLevel() + (FShowRoot ? 1 : 0);
+}
+
+int32_t TCustomTreeView::ContentLeft(const TTreeNode* node) const
+{
+    return Depth(node) * TreeIndent + 2;
+}
+
+TRect TCustomTreeView::TextRect(const TTreeNode* node, int32_t top) const
+{
+    TCanvas* canvas = GetCanvas();
+    canvas->SetFont(GetFont());
+    const int32_t left = ContentLeft(node) + (FImages ? FImages->GetWidth() + 1 : 0);
+    return {left, top, left + canvas->TextWidth(node->FText) + 4, top + GetItemHeight()};
+}
+
+bool TCustomTreeView::HasButton(const TTreeNode* node) const
+{
+    return FShowButtons && node->GetHasChildren() && Depth(node) > 0;
+}
+
+TTreeNode* TCustomTreeView::GetNodeAt(int32_t /*x*/, int32_t y) const
+{
+    if (y < 0)
+        return nullptr;
+    const std::vector<TTreeNode*> nodes = VisibleNodes();
+    const size_t row = static_cast<size_t>(FTopIndex + y / GetItemHeight());
+    return row < nodes.size() ? nodes[row] : nullptr;
+}
+
+// --- Scrolling
+
+void TCustomTreeView::UpdateScrollBar()
+{
+    const int32_t rows = static_cast<int32_t>(VisibleNodes().size());
+    const int32_t itemHeight = GetItemHeight();
+    FBars.ShowNeeded([](int32_t) { return false; },
+                     [&](int32_t room) { return rows > std::max(room / itemHeight, 1); });
+    FTopIndex = std::clamp(FTopIndex, 0, std::max(rows - PageRows(), 0));
+    FBars.SetInfo(sbVertical, {0, rows - 1, PageRows(), FTopIndex});
+}
+
+void TCustomTreeView::SetTopIndex(int32_t value)
+{
+    const int32_t rows = static_cast<int32_t>(VisibleNodes().size());
+    const int32_t top = std::clamp(value, 0, std::max(rows - PageRows(), 0));
+    if (top == FTopIndex)
+        return;
+    FTopIndex = top;
+    UpdateScrollBar();
+    Invalidate();
+}
+
+TTreeNode* TCustomTreeView::GetTopItem() const
+{
+    return GetNodeAt(0, 0);
+}
+
+void TCustomTreeView::SetTopItem(TTreeNode* value)
+{
+    FItems->CheckOwn(value, "TCustomTreeView.SetTopItem");
+    if (value && value->IsVisible())
+        SetTopIndex(RowOf(value));
+}
+
+void TCustomTreeView::ScrollIntoView(const TTreeNode* node)
+{
+    const int32_t row = RowOf(node);
+    if (row < 0)
+        return;
+    if (row < FTopIndex)
+        SetTopIndex(row);
+    else if (row >= FTopIndex + PageRows())
+        SetTopIndex(row - PageRows() + 1);
+}
+
+void TCustomTreeView::Resize()
+{
+    UpdateScrollBar();
+    TCustomControl::Resize();
+}
+
+bool TCustomTreeView::DoMouseWheel(TShiftState shift, int32_t wheelDelta, const TPoint& mousePos)
+{
+    if (TCustomControl::DoMouseWheel(shift, wheelDelta, mousePos))
+        return true;
+    if (wheelDelta == 0)
+        return false;
+    // Three rows a notch.
+    SetTopIndex(FTopIndex - wheelDelta * 3 / 120);
+    return true;
+}
+
+// --- Selection and folding
+
+namespace {
+
+// Asks a node event whether something may happen (yes when unset).
+bool Allowed(const std::function<void(TObject*, TTreeNode*, bool&)>& event, TObject* sender, TTreeNode* node)
+{
+    bool allowed = true;
+    if (event)
+        event(sender, node, allowed);
+    return allowed;
+}
+
+void Tell(const std::function<void(TObject*, TTreeNode*)>& event, TObject* sender, TTreeNode* node)
+{
+    if (event)
+        event(sender, node);
+}
+
+} // namespace
+
+bool TCustomTreeView::CanChange(TTreeNode* node)
+{
+    return Allowed(OnChanging, this, node);
+}
+
+void TCustomTreeView::Change(TTreeNode* node)
+{
+    Tell(OnChange, this, node);
+}
+
+bool TCustomTreeView::CanExpand(TTreeNode* node)
+{
+    return Allowed(OnExpanding, this, node);
+}
+
+void TCustomTreeView::Expand(TTreeNode* node)
+{
+    Tell(OnExpanded, this, node);
+}
+
+bool TCustomTreeView::CanCollapse(TTreeNode* node)
+{
+    return Allowed(OnCollapsing, this, node);
+}
+
+void TCustomTreeView::Collapse(TTreeNode* node)
+{
+    Tell(OnCollapsed, this, node);
+}
+
+void TCustomTreeView::SetSelected(TTreeNode* value)
+{
+    FItems->CheckOwn(value, "TCustomTreeView.SetSelected");
+    if (value == FSelected || !CanChange(value))
+        return;
+    FSelected = value;
+    if (value)
+        value->MakeVisible();
+    Invalidate();
+    Change(value);
+}
+
+bool TCustomTreeView::SetNodeExpanded(TTreeNode* node, bool value)
+{
+    if (node->FExpanded == value || (value && !node->GetHasChildren()))
+        return false;
+    if (value ? !CanExpand(node) : !CanCollapse(node))
+        return false;
+    node->FExpanded = value;
+    // A selection folded away moves up to the folded node.
+    const bool hidden = !value && FSelected && FSelected->HasAsParent(node);
+    if (hidden)
+        FSelected = node;
+    NodesChanged();
+    if (hidden)
+        Change(node);
+    value ? Expand(node) : Collapse(node);
+    return true;
+}
+
+void TCustomTreeView::Toggle(TTreeNode* node)
+{
+    SetNodeExpanded(node, !node->FExpanded);
+}
+
+void TCustomTreeView::NodeDeleting(TTreeNode* node)
+{
+    if (!FSelected || (FSelected != node && !FSelected->HasAsParent(node)))
+        return;
+    TTreeNode* next = node->getNextSibling();
+    if (!next)
+        next = node->getPrevSibling();
+    if (!next)
+        next = node->FParent;
+    FSelected = next;
+    Change(next);
+}
+
+void TCustomTreeView::FullExpand()
+{
+    for (TTreeNode* node = FItems->GetFirstNode(); node; node = node->GetNext())
+        SetNodeExpanded(node, true);
+}
+
+void TCustomTreeView::FullCollapse()
+{
+    for (TTreeNode* node = FItems->GetFirstNode(); node; node = node->GetNext())
+        SetNodeExpanded(node, false);
+}
+
+// --- Keys and the mouse
+
+void TCustomTreeView::SelectByKey(TTreeNode* node)
+{
+    if (node)
+        SetSelected(node);
+}
+
+void TCustomTreeView::KeyDown(uint16_t& key, TShiftState shift)
+{
+    TCustomControl::KeyDown(key, shift);
+    const std::vector<TTreeNode*> nodes = VisibleNodes();
+    if (key == 0 || nodes.empty())
+        return;
+    const int32_t last = static_cast<int32_t>(nodes.size()) - 1;
+    const int32_t row = FSelected ? RowOf(FSelected) : -1;
+    const auto at = [&](int32_t index) { return nodes[static_cast<size_t>(std::clamp(index, 0, last))]; };
+    switch (key) {
+    case VK_UP: SelectByKey(at(row - 1)); break;
+    case VK_DOWN: SelectByKey(at(row + 1)); break;
+    case VK_PRIOR: SelectByKey(at(row - PageRows() + 1)); break;
+    case VK_NEXT: SelectByKey(at(row + PageRows() - 1)); break;
+    case VK_HOME: SelectByKey(at(0)); break;
+    case VK_END: SelectByKey(at(last)); break;
+    case VK_LEFT:
+        if (FSelected && FSelected->FExpanded)
+            SetNodeExpanded(FSelected, false);
+        else if (FSelected)
+            SelectByKey(FSelected->FParent);
+        break;
+    case VK_RIGHT:
+        if (FSelected && FSelected->GetHasChildren() && !FSelected->FExpanded)
+            SetNodeExpanded(FSelected, true);
+        else if (FSelected)
+            SelectByKey(FSelected->getFirstChild());
+        break;
+    default: return;
+    }
+    key = 0;
+}
+
+void TCustomTreeView::KeyPress(QChar& key)
+{
+    TCustomControl::KeyPress(key);
+    if (!FSelected || (key != u'+' && key != u'-'))
+        return;
+    SetNodeExpanded(FSelected, key == u'+');
+    key = QChar();
+}
+
+void TCustomTreeView::MouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y)
+{
+    if (CanFocus() && !Focused())
+        SetFocus();
+    TTreeNode* node = GetNodeAt(x, y);
+    if (button == mbLeft && node) {
+        const int32_t buttonLeft = (Depth(node) - 1) * TreeIndent;
+        if (HasButton(node) && x >= buttonLeft && x < buttonLeft + TreeIndent) {
+            if (!shift.Contains(ssDouble))
+                Toggle(node);
+        } else if (FRowSelect || (x >= ContentLeft(node) && x < TextRect(node, 0).Right)) {
+            SetSelected(node);
+        }
+    }
+    TCustomControl::MouseDown(button, shift, x, y);
+}
+
+void TCustomTreeView::DblClick()
+{
+    // A double click on the selected node's image or text folds it.
+    const TPoint point = ScreenToClient(GetCursorPos());
+    if (FSelected && GetNodeAt(point.X, point.Y) == FSelected &&
+        (FRowSelect || point.X >= ContentLeft(FSelected)))
+        Toggle(FSelected);
+    TCustomControl::DblClick();
+}
+
+void TCustomTreeView::Dispatch(TMessage& message)
+{
+    if (FBars.Handle(message))
+        return;
+    switch (message.Msg) {
+    case WM_GETDLGCODE:
+        message.Result = DLGC_WANTARROWS | DLGC_WANTCHARS;
+        return;
+    case WM_VSCROLL:
+        // The rows follow the thumb as it moves.
+        SetTopIndex(ScrollPosition(LoWord(message.WParam), static_cast<int16_t>(HiWord(message.WParam)), FTopIndex, 1,
+                                   PageRows(), 0, FBars.MaxPos(sbVertical), true));
+        return;
+    case WM_NCCALCSIZE: {
+        auto* rect = ParamToPointer<TRect>(message.LParam);
+        if (FBorderStyle == bsSingle)
+            InflateRect(*rect, -2, -2);
+        FBars.CalcSize(*rect);
+        return;
+    }
+    case WM_NCPAINT: {
+        TCustomControl::Dispatch(message);
+        auto* canvas = ParamToPointer<TCanvas>(message.WParam);
+        if (FBorderStyle == bsSingle) {
+            TRect edge = Rect(0, 0, GetWidth(), GetHeight());
+            DrawEdge(*canvas, edge, EDGE_SUNKEN, BF_RECT);
+        }
+        FBars.Paint(*canvas);
+        return;
+    }
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+        TCustomControl::Dispatch(message);
+        Invalidate();
+        return;
+    default:
+        TCustomControl::Dispatch(message);
+    }
+}
+
+// --- Painting
+
+void TCustomTreeView::Paint()
+{
+    TCanvas* canvas = GetCanvas();
+    canvas->GetBrush()->SetColor(GetColor());
+    canvas->FillRect(GetClientRect());
+    const std::vector<TTreeNode*> nodes = VisibleNodes();
+    const int32_t height = GetItemHeight();
+    for (size_t row = static_cast<size_t>(FTopIndex); row < nodes.size(); ++row) {
+        const int32_t top = (static_cast<int32_t>(row) - FTopIndex) * height;
+        if (top >= GetClientHeight())
+            break;
+        PaintRow(*canvas, nodes[row], top);
+    }
+}
+
+void TCustomTreeView::PaintLines(TCanvas& canvas, const TTreeNode* node, int32_t top)
+{
+    const int32_t height = GetItemHeight();
+    const int32_t middle = top + height / 2;
+    const auto column = [this](const TTreeNode* of) { return (Depth(of) - 1) * TreeIndent + TreeIndent / 2; };
+    // The lines of the ancestors that have more children below.
+    for (const TTreeNode* up = node->FParent; up; up = up->FParent)
+        if (Depth(up) > 0 && up->getNextSibling())
+            DottedLine(canvas, column(up), top, column(up), top + height - 1);
+    if (Depth(node) == 0)
+        return;
+    const int32_t x = column(node);
+    DottedLine(canvas, x, middle, ContentLeft(node) - 2, middle);
+    if (node->FParent || node->getPrevSibling())
+        DottedLine(canvas, x, top, x, middle);
+    if (node->getNextSibling())
+        DottedLine(canvas, x, middle, x, top + height - 1);
+}
+
+void TCustomTreeView::PaintRow(TCanvas& canvas, TTreeNode* node, int32_t top)
+{
+    const int32_t height = GetItemHeight();
+    if (FShowLines)
+        PaintLines(canvas, node, top);
+    if (HasButton(node)) {
+        // A small box with a minus, and a plus while collapsed.
+        const int32_t x = (Depth(node) - 1) * TreeIndent + TreeIndent / 2;
+        const int32_t y = top + height / 2;
+        const TRect box = Bounds(x - TreeButtonSize / 2, y - TreeButtonSize / 2, TreeButtonSize, TreeButtonSize);
+        canvas.GetBrush()->SetColor(clWindow);
+        canvas.FillRect(box);
+        canvas.GetBrush()->SetColor(clGray);
+        canvas.FrameRect(box);
+        canvas.GetBrush()->SetColor(clWindowText);
+        canvas.FillRect(TRect(x - 2, y, x + 3, y + 1));
+        if (!node->FExpanded)
+            canvas.FillRect(TRect(x, y - 2, x + 1, y + 3));
+    }
+    const bool selected = node == FSelected;
+    const bool focused = Focused();
+    const bool marked = selected && (focused || !FHideSelection);
+    const TRect text = TextRect(node, top);
+    const TRect mark = FRowSelect ? TRect(0, top, GetClientWidth(), top + height) : text;
+    canvas.SetFont(GetFont());
+    canvas.GetBrush()->SetColor(marked ? (focused ? clHighlight : clBtnFace) : GetColor());
+    if (marked) {
+        canvas.GetFont()->SetColor(focused ? clHighlightText : clWindowText);
+        canvas.FillRect(mark);
+    }
+    if (FImages)
+        FImages->Draw(canvas, ContentLeft(node), top + (height - FImages->GetHeight()) / 2,
+                      selected ? node->FSelectedIndex : node->FImageIndex);
+    canvas.TextRect(text, text.Left + 2, top + (height - canvas.TextHeight(QStringLiteral("Wg"))) / 2, node->FText);
+    if (selected && focused)
+        canvas.DrawFocusRect(mark);
+}

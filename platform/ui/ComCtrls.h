@@ -1,9 +1,13 @@
 #pragma once
-// Common controls: a page control with its tab sheets, and up-down buttons.
+// Common controls: a page control with its tab sheets, up-down buttons and
+// a tree view.
 
+#include "platform/ui/Forms.h"
+#include "platform/ui/ImgList.h"
 #include "platform/ui/StdCtrls.h"
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class TPageControl;
@@ -137,4 +141,257 @@ private:
     // The button held down, while the mouse holds it.
     bool FHeld = false;
     TUDBtnType FHeldButton = btNext;
+};
+
+// ===========================================================================
+// The tree view
+
+class TCustomTreeView;
+class TTreeNodes;
+
+// One item of a tree: a text, a pointer of the user's (Data), the images it
+// shows (ImageIndex, SelectedIndex while selected) and its children. Its
+// parent node owns it (the tree's node list owns the top level).
+class TTreeNode : public TPersistent {
+    VELMIRA_CLASS(TTreeNode, TPersistent)
+
+public:
+    explicit TTreeNode(TTreeNodes* owner);
+    ~TTreeNode() override;
+
+    TTreeNodes* GetOwnerNodes() const { return FOwner; }
+    TCustomTreeView* GetTreeView() const;
+    const QString& GetText() const { return FText; }
+    void SetText(const QString& value);
+    void* GetData() const { return FData; }
+    void SetData(void* value) { FData = value; }
+    int32_t GetImageIndex() const { return FImageIndex; }
+    void SetImageIndex(int32_t value);
+    int32_t GetSelectedIndex() const { return FSelectedIndex; }
+    void SetSelectedIndex(int32_t value);
+
+    // The parent node, null at the top level.
+    TTreeNode* GetParent() const { return FParent; }
+    // 0 at the top level.
+    int32_t GetLevel() const;
+    // The place among its siblings, from 0.
+    int32_t GetIndex() const;
+    int32_t GetCount() const { return static_cast<int32_t>(FChildren.size()); }
+    bool GetHasChildren() const { return !FChildren.empty(); }
+    // EListError outside 0 .. Count - 1.
+    TTreeNode* GetItem(int32_t index) const;
+    TTreeNode* getFirstChild() const;
+    TTreeNode* GetLastChild() const;
+    TTreeNode* getNextSibling() const;
+    TTreeNode* getPrevSibling() const;
+    // The next node in the whole tree (children first), null after the last.
+    TTreeNode* GetNext() const;
+    // Whether the node or another is an ancestor of it.
+    bool HasAsParent(const TTreeNode* node) const;
+
+    bool GetExpanded() const { return FExpanded; }
+    // Through Expand and Collapse (the events may refuse).
+    void SetExpanded(bool value);
+    void Expand(bool recurse);
+    void Collapse(bool recurse);
+    bool GetSelected() const;
+    void SetSelected(bool value);
+    // The node with the focus mark: in this single-selection tree, the
+    // selected node.
+    bool GetFocused() const { return GetSelected(); }
+    void SetFocused(bool value) { SetSelected(value); }
+    // Every parent expanded.
+    bool IsVisible() const;
+    // Expands the parents and scrolls the node into view.
+    void MakeVisible();
+    // The node's row (or its text only) in the client area; empty when it
+    // is not shown.
+    TRect DisplayRect(bool textOnly) const;
+    // Removes the node (and its children) from the tree and frees it.
+    void Delete();
+
+private:
+    friend class TTreeNodes;
+    friend class TCustomTreeView;
+    std::vector<std::unique_ptr<TTreeNode>>& Siblings() const;
+    void Changed();
+
+    TTreeNodes* FOwner;
+    TTreeNode* FParent = nullptr;
+    std::vector<std::unique_ptr<TTreeNode>> FChildren;
+    QString FText;
+    void* FData = nullptr;
+    int32_t FImageIndex = -1;
+    int32_t FSelectedIndex = -1;
+    bool FExpanded = false;
+};
+
+// The nodes of a tree view. Count and Item[i] go through the whole tree in
+// order (each node followed by its children).
+class TTreeNodes : public TPersistent {
+    VELMIRA_CLASS(TTreeNodes, TPersistent)
+
+public:
+    explicit TTreeNodes(TCustomTreeView* owner);
+    ~TTreeNodes() override;
+
+    TCustomTreeView* GetOwnerView() const { return FOwner; }
+    int32_t GetCount() const;
+    // EListError outside 0 .. Count - 1.
+    TTreeNode* GetItem(int32_t index) const;
+    TTreeNode* GetFirstNode() const;
+    // A node after the last sibling of sibling (the top level when null).
+    TTreeNode* Add(TTreeNode* sibling, const QString& text);
+    // A node before the first sibling of sibling (the top level when null).
+    TTreeNode* AddFirst(TTreeNode* sibling, const QString& text);
+    // A node after the last child of parent (the top level when null).
+    TTreeNode* AddChild(TTreeNode* parent, const QString& text);
+    // A node just before sibling (after the last top-level node when null).
+    TTreeNode* Insert(TTreeNode* sibling, const QString& text);
+    // Frees the node and its children (EInvalidOperation for a node of
+    // another tree).
+    void Delete(TTreeNode* node);
+    // Frees every node; the selection goes without OnChange.
+    void Clear();
+    // Painting and the scroll bar wait until the last EndUpdate.
+    void BeginUpdate();
+    void EndUpdate();
+    bool Updating() const { return FUpdateCount > 0; }
+
+private:
+    friend class TTreeNode;
+    friend class TCustomTreeView;
+    // Makes a node and puts it into list at index.
+    TTreeNode* InsertNode(TTreeNode* parent, std::vector<std::unique_ptr<TTreeNode>>& list, size_t index,
+                          const QString& text);
+    void CheckOwn(const TTreeNode* node, const char* method) const;
+    void Changed();
+
+    TCustomTreeView* FOwner;
+    std::vector<std::unique_ptr<TTreeNode>> FRoots;
+    int32_t FUpdateCount = 0;
+};
+
+// A tree view painted by itself: rows of nodes indented by level, dotted
+// lines between them (ShowLines), +/- buttons on nodes with children
+// (ShowButtons), both also for the top level (ShowRoot), the images of
+// Images, and the selection (kept in grey while unfocused unless
+// HideSelection; the whole row with RowSelect). A vertical scroll bar shows
+// when the rows overflow. A click selects a node, a click on its button or a
+// double click expands or collapses it; the arrows, Home, End, Page Up/Down,
+// "+" and "-" move and fold. OnChanging may refuse a selection, OnExpanding
+// and OnCollapsing a fold. There is no label editing: ReadOnly is kept for
+// the code that sets it.
+class TCustomTreeView : public TCustomControl {
+    VELMIRA_CLASS(TCustomTreeView, TCustomControl)
+
+public:
+    // 121 x 97, tab stop, window colour, lines, buttons and root shown.
+    explicit TCustomTreeView(TComponent* owner);
+    ~TCustomTreeView() override;
+
+    TTreeNodes* GetItems() const { return FItems.get(); }
+    TTreeNode* GetSelected() const { return FSelected; }
+    // Asks OnChanging, then selects and shows the node and fires OnChange;
+    // null clears the selection.
+    void SetSelected(TTreeNode* value);
+    bool GetReadOnly() const { return FReadOnly; }
+    void SetReadOnly(bool value) { FReadOnly = value; }
+    bool GetShowLines() const { return FShowLines; }
+    void SetShowLines(bool value);
+    bool GetShowButtons() const { return FShowButtons; }
+    void SetShowButtons(bool value);
+    bool GetShowRoot() const { return FShowRoot; }
+    void SetShowRoot(bool value);
+    bool GetHideSelection() const { return FHideSelection; }
+    void SetHideSelection(bool value);
+    bool GetRowSelect() const { return FRowSelect; }
+    void SetRowSelect(bool value);
+    TBorderStyle GetBorderStyle() const { return FBorderStyle; }
+    void SetBorderStyle(TBorderStyle value);
+    TCustomImageList* GetImages() const { return FImages; }
+    void SetImages(TCustomImageList* value);
+    // The first row shown (among the visible nodes).
+    TTreeNode* GetTopItem() const;
+    void SetTopItem(TTreeNode* value);
+    // The node on the row at a client point, null below the last.
+    TTreeNode* GetNodeAt(int32_t x, int32_t y) const;
+    // The height of a row: the font's or the images', the larger.
+    int32_t GetItemHeight() const;
+    // Whether the rows overflow and the vertical bar shows.
+    bool GetVertScrollBarVisible() const { return FBars.GetVisible(sbVertical); }
+    void FullExpand();
+    void FullCollapse();
+
+    std::function<void(TObject*, TTreeNode*)> OnChange;
+    std::function<void(TObject*, TTreeNode*, bool&)> OnChanging;
+    std::function<void(TObject*, TTreeNode*, bool&)> OnExpanding;
+    std::function<void(TObject*, TTreeNode*)> OnExpanded;
+    std::function<void(TObject*, TTreeNode*, bool&)> OnCollapsing;
+    std::function<void(TObject*, TTreeNode*)> OnCollapsed;
+
+protected:
+    virtual bool CanChange(TTreeNode* node);
+    virtual void Change(TTreeNode* node);
+    virtual bool CanExpand(TTreeNode* node);
+    virtual void Expand(TTreeNode* node);
+    virtual bool CanCollapse(TTreeNode* node);
+    virtual void Collapse(TTreeNode* node);
+    void Dispatch(TMessage& message) override;
+    void Paint() override;
+    void Resize() override;
+    void KeyDown(uint16_t& key, TShiftState shift) override;
+    void KeyPress(QChar& key) override;
+    void MouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y) override;
+    void DblClick() override;
+    bool DoMouseWheel(TShiftState shift, int32_t wheelDelta, const TPoint& mousePos) override;
+    void Notification(TComponent* component, TOperation operation) override;
+
+private:
+    friend class TTreeNode;
+    friend class TTreeNodes;
+    // The nodes whose parents are all expanded, top to bottom.
+    std::vector<TTreeNode*> VisibleNodes() const;
+    int32_t RowOf(const TTreeNode* node) const;
+    int32_t PageRows() const;
+    // Indents before a node's button column: its level, one more with ShowRoot.
+    int32_t Depth(const TTreeNode* node) const;
+    // Where the node's image (or text, without images) starts.
+    int32_t ContentLeft(const TTreeNode* node) const;
+    TRect TextRect(const TTreeNode* node, int32_t top) const;
+    bool HasButton(const TTreeNode* node) const;
+    void SetTopIndex(int32_t value);
+    void ScrollIntoView(const TTreeNode* node);
+    // Expands or collapses through the events; answers whether it changed.
+    bool SetNodeExpanded(TTreeNode* node, bool value);
+    // The node is about to go: a selection on it (or inside it) moves to a
+    // sibling or the parent, with OnChange.
+    void NodeDeleting(TTreeNode* node);
+    void NodesChanged();
+    void UpdateScrollBar();
+    void PaintRow(TCanvas& canvas, TTreeNode* node, int32_t top);
+    void PaintLines(TCanvas& canvas, const TTreeNode* node, int32_t top);
+    void Toggle(TTreeNode* node);
+    void SelectByKey(TTreeNode* node);
+
+    std::unique_ptr<TTreeNodes> FItems;
+    TTreeNode* FSelected = nullptr;
+    int32_t FTopIndex = 0;
+    bool FReadOnly = false;
+    bool FShowLines = true;
+    bool FShowButtons = true;
+    bool FShowRoot = true;
+    bool FHideSelection = true;
+    bool FRowSelect = false;
+    TBorderStyle FBorderStyle = bsSingle;
+    TCustomImageList* FImages = nullptr;
+    TChangeLink FImageLink;
+    TWindowScrollBars FBars{this};
+};
+
+class TTreeView : public TCustomTreeView {
+    VELMIRA_CLASS(TTreeView, TCustomTreeView)
+
+public:
+    using TCustomTreeView::TCustomTreeView;
 };

@@ -322,6 +322,8 @@ void TControl::RequestAlign()
 {
     if (FParent && FAlign != alNone)
         FParent->AlignControl(this);
+    if (FParent)
+        FParent->ControlsChanged();
 }
 
 void TControl::SetVisible(bool value)
@@ -873,6 +875,7 @@ void TWinControl::InsertControl(TControl* control)
     control->RebindCanvases();
     if (control->FAlign != alNone)
         AlignControl(control);
+    ControlsChanged();
     control->Invalidate();
 }
 
@@ -893,6 +896,7 @@ void TWinControl::RemoveControl(TControl* control)
     control->RebindCanvases();
     if (control->FAlign != alNone)
         Realign();
+    ControlsChanged();
 }
 
 void TWinControl::DisableAlign()
@@ -935,6 +939,8 @@ void TWinControl::AlignControl(TControl* control)
 }
 
 void TWinControl::AdjustClientRect(TRect& /*rect*/) {}
+
+void TWinControl::ControlsChanged() {}
 
 void TWinControl::AlignControls(TControl* control, TRect& rect)
 {

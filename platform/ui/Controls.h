@@ -471,6 +471,9 @@ protected:
     virtual void AlignControls(TControl* control, TRect& rect);
     // Shrinks the client rectangle for alignment (borders, captions).
     virtual void AdjustClientRect(TRect& rect);
+    // A child came, went, moved, resized, showed or hid: a container whose
+    // extent follows its children (a scroll box) measures them again.
+    virtual void ControlsChanged();
     // Painting: the window itself (nothing here), then the graphic children.
     virtual void PaintWindow(TCanvas& dc);
     void PaintControls(TCanvas& dc, TControl* first);

@@ -1,5 +1,7 @@
 #include "platform/ui/DBCtrls.h"
 
+#include <QScopeGuard>
+
 namespace {
 
 // The data links focus the control of a field through the controls library.
@@ -26,8 +28,8 @@ bool ChangesText(uint16_t key, TShiftState shift)
 // ---------------------------------------------------------------------------
 // TFieldTextBinding
 
-TFieldTextBinding::TFieldTextBinding(TCustomEdit* control)
-    : FControl(control), FLink(std::make_unique<TFieldDataLink>())
+TFieldTextBinding::TFieldTextBinding(TCustomEdit* control, bool displayText)
+    : FControl(control), FLink(std::make_unique<TFieldDataLink>()), FDisplayText(displayText)
 {
     InstallFocusHook();
     FLink->SetControl(control);
@@ -41,19 +43,33 @@ TFieldTextBinding::TFieldTextBinding(TCustomEdit* control)
         if (TField* field = FLink->GetField())
             field->SetText(FControl->GetText());
     };
+    EditingChange();
 }
 
 void TFieldTextBinding::DataChange()
 {
     TField* field = FLink->GetField();
     FShowing = true;
-    FControl->SetText(field ? (FControl->Focused() ? field->GetText() : field->GetDisplayText()) : QString());
-    FShowing = false;
+    const auto shown = qScopeGuard([this] { FShowing = false; });
+    if (OnShowField)
+        OnShowField(field);
+    const bool display = FDisplayText && !FControl->Focused();
+    FControl->SetText(field ? (display ? field->GetDisplayText() : field->GetText()) : QString());
+    // Another field, or the same one made read-only, may change what the
+    // control can do.
+    EditingChange();
 }
 
 void TFieldTextBinding::EditingChange()
 {
+    // The control's own TCustomEdit::SetReadOnly: the effective state.
     FControl->SetReadOnly(!FLink->GetField() || !FLink->CanModify());
+}
+
+void TFieldTextBinding::SetReadOnly(bool value)
+{
+    FLink->SetReadOnly(value);
+    EditingChange();
 }
 
 bool TFieldTextBinding::BeginChange()
@@ -106,7 +122,20 @@ void TFieldTextBinding::Exit()
 
 TDBEdit::TDBEdit(TComponent* owner) : TCustomMaskEdit(owner)
 {
-    SetReadOnly(true);
+    FBinding.OnShowField = [this](TField* field) { ShowMaskOf(field); };
+}
+
+void TDBEdit::ShowMaskOf(TField* field)
+{
+    const QString fieldMask = field ? field->GetEditMask() : QString();
+    if (fieldMask.isEmpty() && !FShowingFieldMask)
+        return;
+    if (!FShowingFieldMask)
+        FOwnMask = GetEditMask();
+    FShowingFieldMask = !fieldMask.isEmpty();
+    const QString mask = FShowingFieldMask ? fieldMask : FOwnMask;
+    if (mask != GetEditMask())
+        SetEditMask(mask);
 }
 
 void TDBEdit::Change()
@@ -133,10 +162,7 @@ void TDBEdit::KeyPress(QChar& key)
     TCustomMaskEdit::KeyPress(key);
 }
 
-TDBMemo::TDBMemo(TComponent* owner) : TCustomMemo(owner)
-{
-    SetReadOnly(true);
-}
+TDBMemo::TDBMemo(TComponent* owner) : TCustomMemo(owner) {}
 
 void TDBMemo::Change()
 {
@@ -175,8 +201,14 @@ TDBText::TDBText(TComponent* owner) : TLabel(owner), FLink(std::make_unique<TFie
     FLink->OnActiveChange = show;
 }
 
-VELMIRA_CLASS_INFO(TDBEdit, table) {}
+VELMIRA_CLASS_INFO(TDBEdit, table)
+{
+    table.Property("ReadOnly", &TDBEdit::GetReadOnly, &TDBEdit::SetReadOnly).Default(false);
+}
 
-VELMIRA_CLASS_INFO(TDBMemo, table) {}
+VELMIRA_CLASS_INFO(TDBMemo, table)
+{
+    table.Property("ReadOnly", &TDBMemo::GetReadOnly, &TDBMemo::SetReadOnly).Default(false);
+}
 
 VELMIRA_CLASS_INFO(TDBText, table) {}

@@ -5,8 +5,9 @@
 // The edit and the memo show the field's text; typing puts the dataset into
 // edit mode (refused when the field cannot be modified), Escape drops the
 // typed changes, and leaving the control (or the dataset posting) writes the
-// text into the field. They are read-only while the dataset cannot be
-// edited.
+// text into the field. They take no typing while the dataset cannot be
+// edited, nor while their own ReadOnly is set, which stays as the form set
+// it whatever the dataset does.
 
 #include "platform/data/DB.h"
 #include "platform/ui/Mask.h"
@@ -18,7 +19,10 @@
 // moves between the control's text and the field.
 class TFieldTextBinding {
 public:
-    explicit TFieldTextBinding(TCustomEdit* control);
+    // displayText: the control shows the field's display text while it has
+    // no focus (an edit); otherwise always the field's text (a memo, for
+    // which the display text of a memo field is a grid's placeholder).
+    TFieldTextBinding(TCustomEdit* control, bool displayText);
     TFieldTextBinding(const TFieldTextBinding&) = delete;
     TFieldTextBinding& operator=(const TFieldTextBinding&) = delete;
 
@@ -40,6 +44,15 @@ public:
     void Exit();
     // Whether the control's last text came from the field.
     bool Showing() const { return FShowing; }
+    // The control's own ReadOnly, kept in the link (so typing cannot edit
+    // the dataset); the control is read-only when this is set or the field
+    // cannot be modified.
+    bool GetReadOnly() const { return FLink->GetReadOnly(); }
+    void SetReadOnly(bool value);
+
+    // Runs before the field's text is shown, with the field (null when none):
+    // lets the control take on more of the field than its text.
+    std::function<void(TField* field)> OnShowField;
 
 private:
     void DataChange();
@@ -47,14 +60,21 @@ private:
 
     TCustomEdit* FControl;
     std::unique_ptr<TFieldDataLink> FLink;
+    bool FDisplayText;
     bool FShowing = false;
 };
 
+// TDBEdit types through its field's EditMask when the field has one, and
+// follows the field's changes of it; when the field has none (or drops its
+// mask) the edit's own mask applies.
 class TDBEdit : public TCustomMaskEdit {
     VELMIRA_CLASS(TDBEdit, TCustomMaskEdit)
 
 public:
     explicit TDBEdit(TComponent* owner);
+
+    bool GetReadOnly() const { return FBinding.GetReadOnly(); }
+    void SetReadOnly(bool value) { FBinding.SetReadOnly(value); }
 
     TDataSource* GetDataSource() const { return FBinding.Link().GetDataSource(); }
     void SetDataSource(TDataSource* value) { FBinding.Link().SetDataSource(value); }
@@ -69,7 +89,12 @@ protected:
     void KeyPress(QChar& key) override;
 
 private:
-    mutable TFieldTextBinding FBinding{this};
+    void ShowMaskOf(TField* field);
+
+    mutable TFieldTextBinding FBinding{this, true};
+    // The edit's own mask while the field's is shown.
+    QString FOwnMask;
+    bool FShowingFieldMask = false;
 };
 
 class TDBMemo : public TCustomMemo {
@@ -78,6 +103,9 @@ class TDBMemo : public TCustomMemo {
 public:
     explicit TDBMemo(TComponent* owner);
 
+    bool GetReadOnly() const { return FBinding.GetReadOnly(); }
+    void SetReadOnly(bool value) { FBinding.SetReadOnly(value); }
+
     TDataSource* GetDataSource() const { return FBinding.Link().GetDataSource(); }
     void SetDataSource(TDataSource* value) { FBinding.Link().SetDataSource(value); }
     const QString& GetDataField() const { return FBinding.Link().GetFieldName(); }
@@ -91,7 +119,7 @@ protected:
     void KeyPress(QChar& key) override;
 
 private:
-    mutable TFieldTextBinding FBinding{this};
+    mutable TFieldTextBinding FBinding{this, false};
 };
 
 // TDBText: a label showing the field's display text.

@@ -83,6 +83,7 @@ VELMIRA_CLASS_INFO(TCustomDBGrid, table)
     table.Property("DataSource", &TCustomDBGrid::GetDataSource, &TCustomDBGrid::SetDataSource);
     table.Property("Options", &TCustomDBGrid::GetOptions, &TCustomDBGrid::SetOptions);
     table.Property("ReadOnly", &TCustomDBGrid::GetReadOnly, &TCustomDBGrid::SetReadOnly).Default(false);
+    table.Property("TitleFont", &TCustomDBGrid::GetTitleFont, &TCustomDBGrid::SetTitleFont);
     table.Property("DefaultDrawing", &TCustomDBGrid::GetDefaultDrawing, &TCustomDBGrid::SetDefaultDrawing)
         .Default(true);
     table.Property("OnDrawColumnCell", &TCustomDBGrid::OnDrawColumnCell, &TCustomDBGrid::OnDrawColumnCell);
@@ -493,8 +494,7 @@ void TCustomDBGrid::DataChanged()
     if (FSyncing)
         return;
     TFlagGuard syncing(FSyncing);
-    const int32_t rowSpace = GetClientHeight() - TitleOffset() * (GetDefaultRowHeight() + GetGridLineWidth());
-    FDataLink->SetBufferCount(std::max(rowSpace / (GetDefaultRowHeight() + GetGridLineWidth()), 1));
+    FDataLink->SetBufferCount(std::max(RowsFitting(GetClientHeight()), 1));
     const int32_t records = FDataLink->GetActive() ? FDataLink->GetRecordCount() : 0;
     SetRowCount(TitleOffset() + std::max(records, 1));
     SetFixedRows(TitleOffset());
@@ -504,6 +504,51 @@ void TCustomDBGrid::DataChanged()
     if (!FEditModified)
         UpdateEditorText();
     Invalidate();
+}
+
+int32_t TCustomDBGrid::RowsFitting(int32_t height) const
+{
+    const int32_t row = GetDefaultRowHeight() + GetGridLineWidth();
+    return row > 0 ? (height - TitleOffset() * row) / row : 0;
+}
+
+bool TCustomDBGrid::RowsOverflow(int32_t height)
+{
+    TDataSet* dataSet = FDataLink->GetActive() ? FDataLink->GetDataSet() : nullptr;
+    return dataSet && dataSet->GetRecordCount() > std::max(RowsFitting(height), 1);
+}
+
+TScrollInfo TCustomDBGrid::VertScrollInfo()
+{
+    TDataSet* dataSet = FDataLink->GetActive() ? FDataLink->GetDataSet() : nullptr;
+    if (!dataSet)
+        return {};
+    // Every record is a thumb position, the last one included.
+    const int32_t page = std::max(RowsFitting(GetClientHeight()), 1);
+    return {1, dataSet->GetRecordCount() + page - 1, page, dataSet->GetRecNo()};
+}
+
+void TCustomDBGrid::ScrollRecords(uint16_t code, int32_t pos)
+{
+    TDataSet* dataSet = FDataLink->GetActive() ? FDataLink->GetDataSet() : nullptr;
+    if (!dataSet)
+        return;
+    const int32_t page = std::max(RowsFitting(GetClientHeight()), 1);
+    switch (code) {
+    case SB_LINEUP: MoveBy(-1); return;
+    case SB_LINEDOWN: MoveBy(1); return;
+    case SB_PAGEUP: MoveBy(-page); return;
+    case SB_PAGEDOWN: MoveBy(page); return;
+    case SB_THUMBPOSITION:
+    case SB_TOP:
+    case SB_BOTTOM:
+        // The thumb moves the dataset when it is let go.
+        UpdateData();
+        HideEditor();
+        dataSet->SetRecNo(code == SB_TOP ? 1 : code == SB_BOTTOM ? dataSet->GetRecordCount() : pos);
+        return;
+    default: return;
+    }
 }
 
 void TCustomDBGrid::EditingChanged()
@@ -719,6 +764,9 @@ bool TCustomDBGrid::DoMouseWheel(TShiftState shift, int32_t wheelDelta, const TP
 void TCustomDBGrid::Dispatch(TMessage& message)
 {
     switch (message.Msg) {
+    case WM_VSCROLL:
+        ScrollRecords(LoWord(message.WParam), static_cast<int16_t>(HiWord(message.WParam)));
+        return;
     case CM_MOUSELEAVE:
         InvalidateCell(FHotTitle, 0);
         FHotTitle = -1;
@@ -845,9 +893,12 @@ void TCustomDBGrid::DrawTitle(const TRect& rect, TColumn* column)
     TCanvas* canvas = GetCanvas();
     canvas->SetFont(column->GetTitle()->GetFont());
     const bool hot = FOptions.Contains(dgTitleHotTrack) && DataToRawColumn(column->GetIndex()) == FHotTitle;
-    canvas->GetBrush()->SetColor(hot ? clBtnHighlight : column->GetTitle()->GetColor());
-    canvas->FillRect(rect);
+    FillFixedCell(rect, hot ? clBtnHighlight : column->GetTitle()->GetColor());
+    // Over a gradient the caption leaves the background as it is.
+    if (GetDrawingStyle() == gdsGradient)
+        canvas->GetBrush()->SetStyle(bsClear);
     DrawAligned(*canvas, rect, column->GetTitle()->GetCaption(), column->GetTitle()->GetAlignment());
+    canvas->GetBrush()->SetStyle(bsSolid);
 }
 
 void TCustomDBGrid::DrawIndicator(const TRect& rect, int32_t row)

@@ -7,7 +7,9 @@
 // the current row; moving in the grid moves the dataset, and the dataset's
 // moves show in the grid. A cell is edited in place: typing puts the dataset
 // into edit mode, leaving the cell writes the field's text, and leaving the
-// record posts it (the dataset's browse-mode check).
+// record posts it (the dataset's browse-mode check). The vertical scroll
+// bar stands for the dataset: it shows when the records do not all fit, its
+// thumb sits at RecNo of RecordCount, and moving it moves the dataset.
 
 #include "platform/core/Classes.h"
 #include "platform/data/DB.h"
@@ -194,6 +196,8 @@ protected:
     void SetEditText(int32_t col, int32_t row, const QString& value) override;
     bool CanEditShow() override;
     void ColWidthsChanged() override;
+    bool RowsOverflow(int32_t height) override;
+    TScrollInfo VertScrollInfo() override;
     void KeyDown(uint16_t& key, TShiftState shift) override;
     void MouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y) override;
     void MouseMove(TShiftState shift, int32_t x, int32_t y) override;
@@ -227,6 +231,10 @@ private:
     void DrawTitle(const TRect& rect, TColumn* column);
     void DrawIndicator(const TRect& rect, int32_t row);
     void DeleteRecord();
+    // A vertical scroll message: the dataset moves.
+    void ScrollRecords(uint16_t code, int32_t pos);
+    // The records that fit in a height below the titles.
+    int32_t RowsFitting(int32_t height) const;
 
     std::unique_ptr<TGridDataLink> FDataLink;
     std::unique_ptr<TDBGridColumns> FColumns;

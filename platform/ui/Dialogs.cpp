@@ -2,6 +2,7 @@
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/PrinterDialogs.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -226,6 +227,10 @@ TDialogAnswer RealAnswer(const TDialogRequest& request)
         if (!PrintDialog())
             throw EInvalidOperation(QStringLiteral("TDialogSeam.Ask: nenhum diálogo de impressão instalado"));
         return {PrintDialog()(request.Subject), {}, 1};
+    case dkPrinterSetup:
+        return ShowPrinterSetupDialog(request);
+    case dkPrinterProperties:
+        return ShowPrinterPropertiesDialog(request);
     }
     return {};
 }
@@ -287,6 +292,36 @@ bool ExecutePrintDialog(TObject* subject)
     request.Kind = dkPrint;
     request.Subject = subject;
     return TDialogSeam::Ask(request).Result == mrOk;
+}
+
+namespace {
+
+// Asks a printer dialog; on OK the answer's printer and settings.
+bool AskPrinterDialog(TDialogKind kind, QString& printerName, TDeviceMode& mode)
+{
+    TDialogRequest request;
+    request.Kind = kind;
+    request.PrinterName = printerName;
+    request.DeviceMode = mode;
+    TDialogAnswer answer = TDialogSeam::Ask(request);
+    if (answer.Result != mrOk)
+        return false;
+    printerName = answer.PrinterName;
+    mode = std::move(answer.DeviceMode);
+    return true;
+}
+
+} // namespace
+
+bool ExecutePrinterSetupDialog(QString& printerName, TDeviceMode& mode)
+{
+    return AskPrinterDialog(dkPrinterSetup, printerName, mode);
+}
+
+bool ExecutePrinterPropertiesDialog(const QString& printerName, TDeviceMode& mode)
+{
+    QString kept = printerName;
+    return AskPrinterDialog(dkPrinterProperties, kept, mode);
 }
 
 VELMIRA_CLASS_INFO(TOpenDialog, table)

@@ -1,5 +1,6 @@
 #pragma once
-// Message boxes, file dialogs and the print dialog, all through one seam.
+// Message boxes, file dialogs, the print dialog and the printer dialogs
+// (print setup, printer properties), all through one seam.
 //
 // Every dialog is a TDialogRequest answered by TDialogSeam::Ask. The real
 // answerer shows Qt dialogs (and refuses on the offscreen platform, where
@@ -7,11 +8,13 @@
 // script and records what was asked, so no dialog ever waits for a person.
 
 #include "platform/core/Classes.h"
+#include "platform/printing/DeviceMode.h"
 #include "platform/ui/Controls.h"
 
 #include <QString>
 
 #include <functional>
+#include <utility>
 
 // MessageBox flags: the buttons, the icon and the default button.
 constexpr uint32_t MB_OK = 0x0, MB_OKCANCEL = 0x1, MB_ABORTRETRYIGNORE = 0x2, MB_YESNOCANCEL = 0x3,
@@ -35,7 +38,8 @@ VELMIRA_ENUM(TOpenOption, uint8_t, ofOverwritePrompt, ofHideReadOnly, ofPathMust
              ofShareAware)
 using TOpenOptions = TSet<TOpenOption, 8>;
 
-VELMIRA_ENUM(TDialogKind, uint8_t, dkMessageBox, dkMessageDlg, dkOpenFile, dkSaveFile, dkPrint)
+VELMIRA_ENUM(TDialogKind, uint8_t, dkMessageBox, dkMessageDlg, dkOpenFile, dkSaveFile, dkPrint, dkPrinterSetup,
+             dkPrinterProperties)
 
 struct TDialogRequest {
     TDialogKind Kind = dkMessageBox;
@@ -58,14 +62,26 @@ struct TDialogRequest {
     TOpenOptions Options;
     // dkPrint: what is to be printed (the printing layer's object).
     TObject* Subject = nullptr;
+    // dkPrinterSetup, dkPrinterProperties: the printer and the settings the
+    // dialog starts from.
+    QString PrinterName;
+    TDeviceMode DeviceMode;
 };
 
 struct TDialogAnswer {
+    TDialogAnswer(int32_t result = 0, QString fileName = QString(), int32_t filterIndex = 1)
+        : Result(result), FileName(std::move(fileName)), FilterIndex(filterIndex)
+    {
+    }
+
     // dkMessageBox: IDOK ...; the others: mrOk ... (mrCancel when cancelled).
     int32_t Result = 0;
     // File dialogs: the chosen file and filter.
     QString FileName;
     int32_t FilterIndex = 1;
+    // The printer dialogs on mrOk: the printer chosen and its settings.
+    QString PrinterName;
+    TDeviceMode DeviceMode;
 };
 
 using TDialogAnswerer = std::function<TDialogAnswer(const TDialogRequest&)>;
@@ -89,6 +105,12 @@ TModalResult MessageDlg(const QString& message, TMsgDlgType type, const TMsgDlgB
                         int32_t helpContext);
 // The print dialog for the subject; true when the user chose to print.
 bool ExecutePrintDialog(TObject* subject);
+// The print-setup dialog (printer, paper size and source, orientation) and
+// the printer's properties dialog (copies, collation, duplex, colour,
+// orientation), starting from the printer and settings given; on OK, true
+// with them changed as chosen (the properties dialog keeps the printer).
+bool ExecutePrinterSetupDialog(QString& printerName, TDeviceMode& mode);
+bool ExecutePrinterPropertiesDialog(const QString& printerName, TDeviceMode& mode);
 
 class TOpenDialog : public TComponent {
     VELMIRA_CLASS(TOpenDialog, TComponent)

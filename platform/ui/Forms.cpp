@@ -902,3 +902,578 @@ QString GetLongHint(const QString& hint)
     const qsizetype bar = hint.indexOf(u'|');
     return bar < 0 ? hint : hint.mid(bar + 1);
 }
+
+// ===========================================================================
+// TWindowScrollBars
+
+namespace {
+
+// The coordinate along a bar.
+int32_t Along(TScrollBarKind kind, const TPoint& point)
+{
+    return kind == sbVertical ? point.Y : point.X;
+}
+
+int32_t Length(TScrollBarKind kind, const TRect& rect)
+{
+    return kind == sbVertical ? rect.Height() : rect.Width();
+}
+
+// A scroll message's WParam: the code and the thumb position.
+uintptr_t ScrollParam(uint16_t code, int32_t pos)
+{
+    return code | (uintptr_t(static_cast<uint16_t>(pos)) << 16);
+}
+
+} // namespace
+
+int32_t ScrollPosition(uint16_t code, int32_t thumb, int32_t pos, int32_t line, int32_t page, int32_t min,
+                       int32_t max, bool tracking)
+{
+    int32_t target = pos;
+    switch (code) {
+    case SB_LINEUP: target = pos - line; break;
+    case SB_LINEDOWN: target = pos + line; break;
+    case SB_PAGEUP: target = pos - page; break;
+    case SB_PAGEDOWN: target = pos + page; break;
+    case SB_THUMBTRACK: target = tracking ? thumb : pos; break;
+    case SB_THUMBPOSITION: target = thumb; break;
+    case SB_TOP: target = min; break;
+    case SB_BOTTOM: target = max; break;
+    default: break;
+    }
+    return std::clamp(target, min, std::max(max, min));
+}
+
+TWindowScrollBars::TWindowScrollBars(TWinControl* window) : FWindow(window) {}
+
+void TWindowScrollBars::SetVisible(TScrollBarKind kind, bool value)
+{
+    if (FBars[kind].Visible == value)
+        return;
+    FBars[kind].Visible = value;
+    if (FDragging && FDragKind == kind && !value) {
+        FDragging = false;
+        FWindow->SetMouseCapture(false);
+    }
+    FWindow->RecalcNCArea();
+    FWindow->Invalidate();
+}
+
+void TWindowScrollBars::SetInfo(TScrollBarKind kind, const TScrollInfo& value)
+{
+    TScrollInfo info = value;
+    info.Max = std::max(info.Max, info.Min);
+    info.Page = std::clamp(info.Page, 0, info.Max - info.Min + 1);
+    TScrollInfo& stored = FBars[kind].Info;
+    const TScrollInfo old = stored;
+    stored = info;
+    stored.Pos = std::clamp(info.Pos, info.Min, MaxPos(kind));
+    if (stored != old)
+        FWindow->Invalidate();
+}
+
+int32_t TWindowScrollBars::MaxPos(TScrollBarKind kind) const
+{
+    const TScrollInfo& info = FBars[kind].Info;
+    return std::max(info.Min, info.Max - std::max(info.Page - 1, 0));
+}
+
+TSize TWindowScrollBars::SpaceWithoutBars() const
+{
+    return {FWindow->GetClientWidth() + (FBars[sbVertical].Visible ? ScrollBarSize : 0),
+            FWindow->GetClientHeight() + (FBars[sbHorizontal].Visible ? ScrollBarSize : 0)};
+}
+
+void TWindowScrollBars::ShowNeeded(const std::function<bool(int32_t)>& overflowsWidth,
+                                   const std::function<bool(int32_t)>& overflowsHeight)
+{
+    const TSize space = SpaceWithoutBars();
+    bool horz = overflowsWidth(space.cx);
+    bool vert = overflowsHeight(space.cy);
+    horz = horz || (vert && overflowsWidth(space.cx - ScrollBarSize));
+    vert = vert || (horz && overflowsHeight(space.cy - ScrollBarSize));
+    SetVisible(sbHorizontal, horz);
+    SetVisible(sbVertical, vert);
+}
+
+void TWindowScrollBars::CalcSize(TRect& rect) const
+{
+    if (FBars[sbVertical].Visible)
+        rect.Right = std::max(rect.Right - ScrollBarSize, rect.Left);
+    if (FBars[sbHorizontal].Visible)
+        rect.Bottom = std::max(rect.Bottom - ScrollBarSize, rect.Top);
+}
+
+TRect TWindowScrollBars::BarRect(TScrollBarKind kind) const
+{
+    if (!FBars[kind].Visible)
+        return {};
+    const TPoint origin = FWindow->GetNCMargins().TopLeft();
+    const TRect client = Bounds(origin.X, origin.Y, FWindow->GetClientWidth(), FWindow->GetClientHeight());
+    if (kind == sbVertical)
+        return {client.Right, client.Top, client.Right + ScrollBarSize, client.Bottom};
+    return {client.Left, client.Bottom, client.Right, client.Bottom + ScrollBarSize};
+}
+
+void TWindowScrollBars::ThumbExtent(TScrollBarKind kind, int32_t& offset, int32_t& length) const
+{
+    const TScrollInfo& info = FBars[kind].Info;
+    const int32_t track = Length(kind, BarRect(kind)) - 2 * ScrollBarSize;
+    const int32_t span = info.Max - info.Min + 1;
+    length = info.Page > 0 ? static_cast<int32_t>(int64_t(track) * info.Page / span) : ScrollBarSize;
+    length = std::min(std::max(length, 8), std::max(track, 0));
+    const int32_t range = MaxPos(kind) - info.Min;
+    offset = ScrollBarSize +
+             (range > 0 ? static_cast<int32_t>(int64_t(track - length) * (info.Pos - info.Min) / range) : 0);
+}
+
+int32_t TWindowScrollBars::PosAtOffset(TScrollBarKind kind, int32_t offset) const
+{
+    const TScrollInfo& info = FBars[kind].Info;
+    int32_t thumbOffset = 0;
+    int32_t length = 0;
+    ThumbExtent(kind, thumbOffset, length);
+    const int32_t room = Length(kind, BarRect(kind)) - 2 * ScrollBarSize - length;
+    if (room <= 0)
+        return info.Min;
+    const int64_t range = MaxPos(kind) - info.Min;
+    const int64_t at = std::clamp(offset - ScrollBarSize, 0, room);
+    return info.Min + static_cast<int32_t>((at * range + room / 2) / room);
+}
+
+void TWindowScrollBars::Paint(TCanvas& canvas) const
+{
+    for (TScrollBarKind kind : {sbHorizontal, sbVertical}) {
+        const TRect bar = BarRect(kind);
+        if (bar.IsEmpty())
+            continue;
+        const bool vertical = kind == sbVertical;
+        const bool enabled = MaxPos(kind) > FBars[kind].Info.Min && FWindow->GetEnabled();
+        canvas.GetBrush()->SetColor(clScrollBar);
+        canvas.FillRect(bar);
+        TRect first = vertical ? TRect(bar.Left, bar.Top, bar.Right, bar.Top + ScrollBarSize)
+                               : TRect(bar.Left, bar.Top, bar.Left + ScrollBarSize, bar.Bottom);
+        TRect last = vertical ? TRect(bar.Left, bar.Bottom - ScrollBarSize, bar.Right, bar.Bottom)
+                              : TRect(bar.Right - ScrollBarSize, bar.Top, bar.Right, bar.Bottom);
+        const uint32_t inactive = enabled ? 0 : DFCS_INACTIVE;
+        DrawFrameControl(canvas, first, DFC_SCROLL, (vertical ? DFCS_SCROLLUP : DFCS_SCROLLLEFT) | inactive);
+        DrawFrameControl(canvas, last, DFC_SCROLL, (vertical ? DFCS_SCROLLDOWN : DFCS_SCROLLRIGHT) | inactive);
+        if (!enabled || Length(kind, bar) < 2 * ScrollBarSize + 8)
+            continue;
+        int32_t offset = 0;
+        int32_t length = 0;
+        ThumbExtent(kind, offset, length);
+        TRect thumb = vertical ? TRect(bar.Left, bar.Top + offset, bar.Right, bar.Top + offset + length)
+                               : TRect(bar.Left + offset, bar.Top, bar.Left + offset + length, bar.Bottom);
+        DrawEdge(canvas, thumb, EDGE_RAISED, BF_RECT | BF_MIDDLE);
+    }
+    if (FBars[sbHorizontal].Visible && FBars[sbVertical].Visible) {
+        const TRect vert = BarRect(sbVertical);
+        canvas.GetBrush()->SetColor(clBtnFace);
+        canvas.FillRect(TRect(vert.Left, vert.Bottom, vert.Right, vert.Bottom + ScrollBarSize));
+    }
+}
+
+TPoint TWindowScrollBars::WindowPoint(const TPoint& screen) const
+{
+    const TPoint origin = FWindow->GetClientOrigin();
+    const TRect& margins = FWindow->GetNCMargins();
+    return {screen.X - origin.X + margins.Left, screen.Y - origin.Y + margins.Top};
+}
+
+void TWindowScrollBars::Send(TScrollBarKind kind, uint16_t code, int32_t pos)
+{
+    FWindow->Perform(kind == sbVertical ? WM_VSCROLL : WM_HSCROLL, ScrollParam(code, pos));
+}
+
+void TWindowScrollBars::Press(TScrollBarKind kind, const TPoint& local)
+{
+    const TScrollInfo& info = FBars[kind].Info;
+    if (MaxPos(kind) <= info.Min)
+        return;
+    const TRect bar = BarRect(kind);
+    const int32_t at = Along(kind, local) - Along(kind, bar.TopLeft());
+    int32_t offset = 0;
+    int32_t length = 0;
+    ThumbExtent(kind, offset, length);
+    uint16_t code = SB_LINEDOWN;
+    if (at < ScrollBarSize) {
+        code = SB_LINEUP;
+    } else if (at >= Length(kind, bar) - ScrollBarSize) {
+        code = SB_LINEDOWN;
+    } else if (at >= offset && at < offset + length) {
+        // The thumb follows the mouse until the button is let go.
+        FDragging = true;
+        FDragKind = kind;
+        FGrabOffset = at - offset;
+        FDragPos = info.Pos;
+        FWindow->SetMouseCapture(true);
+        return;
+    } else {
+        code = at < offset ? SB_PAGEUP : SB_PAGEDOWN;
+    }
+    Send(kind, code, info.Pos);
+    Send(kind, SB_ENDSCROLL, FBars[kind].Info.Pos);
+}
+
+void TWindowScrollBars::Drag(const TPoint& local, bool release)
+{
+    const TRect bar = BarRect(FDragKind);
+    const int32_t pos = PosAtOffset(FDragKind, Along(FDragKind, local) - Along(FDragKind, bar.TopLeft()) - FGrabOffset);
+    if (pos != FDragPos) {
+        FDragPos = pos;
+        Send(FDragKind, SB_THUMBTRACK, pos);
+    }
+    if (!release)
+        return;
+    FDragging = false;
+    FWindow->SetMouseCapture(false);
+    Send(FDragKind, SB_THUMBPOSITION, FDragPos);
+    Send(FDragKind, SB_ENDSCROLL, FBars[FDragKind].Info.Pos);
+}
+
+bool TWindowScrollBars::Handle(TMessage& message)
+{
+    switch (message.Msg) {
+    case WM_NCHITTEST: {
+        const TPoint local = WindowPoint(LParamToPoint(message.LParam));
+        for (TScrollBarKind kind : {sbHorizontal, sbVertical})
+            if (BarRect(kind).Contains(local.X, local.Y)) {
+                message.Result = kind == sbVertical ? HTVSCROLL : HTHSCROLL;
+                return true;
+            }
+        return false;
+    }
+    case WM_NCLBUTTONDOWN:
+    case WM_NCLBUTTONDBLCLK:
+        if (message.WParam != uintptr_t(HTVSCROLL) && message.WParam != uintptr_t(HTHSCROLL))
+            return false;
+        Press(message.WParam == uintptr_t(HTVSCROLL) ? sbVertical : sbHorizontal,
+              WindowPoint(LParamToPoint(message.LParam)));
+        return true;
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONUP:
+        if (!FDragging)
+            return false;
+    {
+        const TPoint client = LParamToPoint(message.LParam);
+        const TRect& margins = FWindow->GetNCMargins();
+        Drag(TPoint(client.X + margins.Left, client.Y + margins.Top), message.Msg == WM_LBUTTONUP);
+        return true;
+    }
+    case WM_CAPTURECHANGED:
+    case CM_CANCELMODE:
+        FDragging = false;
+        return false;
+    default:
+        return false;
+    }
+}
+
+// ===========================================================================
+// TControlScrollBar
+
+VELMIRA_CLASS_INFO(TControlScrollBar, table)
+{
+    table.Property("Range", &TControlScrollBar::GetRange, &TControlScrollBar::SetRange).Default(0);
+    table.Property("Visible", &TControlScrollBar::GetVisible, &TControlScrollBar::SetVisible).Default(true);
+    table.Property("Increment", &TControlScrollBar::GetIncrement, &TControlScrollBar::SetIncrement).Default(8);
+    table.Property("Tracking", &TControlScrollBar::GetTracking, &TControlScrollBar::SetTracking).Default(false);
+    table.Property("Position", &TControlScrollBar::GetPosition, &TControlScrollBar::SetPosition).Default(0);
+}
+
+TControlScrollBar::TControlScrollBar(TScrollingWinControl* control, TScrollBarKind kind)
+    : FControl(control), FKind(kind)
+{
+}
+
+void TControlScrollBar::Assign(TPersistent* source)
+{
+    auto* bar = dynamic_cast<TControlScrollBar*>(source);
+    if (!bar) {
+        TPersistent::Assign(source);
+        return;
+    }
+    if (!bar->FControl->GetAutoScroll())
+        SetRange(bar->FRange);
+    FVisible = bar->FVisible;
+    FIncrement = bar->FIncrement;
+    FTracking = bar->FTracking;
+    FControl->UpdateScrollBars();
+    SetPosition(bar->FPosition);
+}
+
+int32_t TControlScrollBar::ControlSize() const
+{
+    return FKind == sbVertical ? FControl->GetClientHeight() : FControl->GetClientWidth();
+}
+
+bool TControlScrollBar::IsScrollBarVisible() const
+{
+    return FControl->FBars.GetVisible(FKind);
+}
+
+void TControlScrollBar::SetPosition(int32_t value)
+{
+    const int32_t position = std::clamp(value, 0, std::max(FRange - ControlSize(), 0));
+    if (position == FPosition)
+        return;
+    const int32_t delta = FPosition - position;
+    FPosition = position;
+    FKind == sbVertical ? FControl->ScrollBy(0, delta) : FControl->ScrollBy(delta, 0);
+}
+
+void TControlScrollBar::SetRange(int32_t value)
+{
+    FControl->FAutoScroll = false;
+    FRange = std::max(value, 0);
+    FControl->UpdateScrollBars();
+}
+
+void TControlScrollBar::SetVisible(bool value)
+{
+    FVisible = value;
+    FControl->UpdateScrollBars();
+}
+
+void TControlScrollBar::ScrollMessage(uint16_t code, int32_t thumb)
+{
+    // A page is nine tenths of the client area.
+    const int32_t page = std::max(ControlSize() * 9 / 10, FIncrement);
+    SetPosition(ScrollPosition(code, thumb, FPosition, FIncrement, page, 0, FRange, FTracking));
+}
+
+// ===========================================================================
+// TScrollingWinControl
+
+VELMIRA_CLASS_INFO(TScrollingWinControl, table)
+{
+    table.Property("HorzScrollBar", &TScrollingWinControl::GetHorzScrollBar, &TScrollingWinControl::SetHorzScrollBar);
+    table.Property("VertScrollBar", &TScrollingWinControl::GetVertScrollBar, &TScrollingWinControl::SetVertScrollBar);
+    table.Property("AutoScroll", &TScrollingWinControl::GetAutoScroll, &TScrollingWinControl::SetAutoScroll)
+        .Default(true);
+}
+
+TScrollingWinControl::TScrollingWinControl(TComponent* owner)
+    : TWinControl(owner), FBars(this), FHorzScrollBar(std::make_unique<TControlScrollBar>(this, sbHorizontal)),
+      FVertScrollBar(std::make_unique<TControlScrollBar>(this, sbVertical))
+{
+}
+
+TScrollingWinControl::~TScrollingWinControl() = default;
+
+void TScrollingWinControl::SetAutoScroll(bool value)
+{
+    FAutoScroll = value;
+    UpdateScrollBars();
+}
+
+int32_t TScrollingWinControl::ContentExtent(TScrollBarKind kind) const
+{
+    // Aligned children follow the client area and never reach past it.
+    int32_t extent = 0;
+    for (int32_t i = 0; i < GetControlCount(); ++i) {
+        const TControl* child = GetControl(i);
+        if (!child->GetVisible() || (child->GetAlign() != alNone && child->GetAlign() != alCustom))
+            continue;
+        extent = std::max(extent, kind == sbVertical ? child->GetTop() + child->GetHeight() + FVertScrollBar->FPosition
+                                                     : child->GetLeft() + child->GetWidth() + FHorzScrollBar->FPosition);
+    }
+    return extent;
+}
+
+void TScrollingWinControl::UpdateScrollBars()
+{
+    if (FUpdatingBars)
+        return;
+    FUpdatingBars = true;
+    try {
+        if (FAutoScroll) {
+            FHorzScrollBar->FRange = ContentExtent(sbHorizontal);
+            FVertScrollBar->FRange = ContentExtent(sbVertical);
+        }
+        const auto overflows = [](const TControlScrollBar& bar) {
+            return [&bar](int32_t room) { return bar.FVisible && bar.FRange > room; };
+        };
+        FBars.ShowNeeded(overflows(*FHorzScrollBar), overflows(*FVertScrollBar));
+        FUpdatingBars = false;
+    } catch (...) {
+        FUpdatingBars = false;
+        throw;
+    }
+    // Positions beyond the new ranges come back (the children move).
+    for (TControlScrollBar* bar : {FHorzScrollBar.get(), FVertScrollBar.get()}) {
+        bar->SetPosition(FBars.GetVisible(bar->FKind) ? bar->FPosition : 0);
+        FBars.SetInfo(bar->FKind, {0, bar->FRange - 1, bar->ControlSize(), bar->FPosition});
+    }
+    ClipChildren();
+}
+
+void TScrollingWinControl::ClipChildren()
+{
+    const TRect client = GetClientRect();
+    for (int32_t i = 0; i < GetControlCount(); ++i) {
+        auto* child = dynamic_cast<TWinControl*>(GetControl(i));
+        if (!child || !child->HandleAllocated())
+            continue;
+        // The client area in the child's own coordinates.
+        TRect shown = client;
+        OffsetRect(shown, -child->GetLeft(), -child->GetTop());
+        const TRect whole = Rect(0, 0, child->GetWidth(), child->GetHeight());
+        TRect visible;
+        IntersectRect(visible, shown, whole);
+        QWidget* widget = child->Widget();
+        if (visible == whole)
+            widget->clearMask();
+        else if (visible.IsEmpty())
+            // An empty mask means none to Qt: a pixel outside the widget hides it all.
+            widget->setMask(QRegion(-1, -1, 1, 1));
+        else
+            widget->setMask(QRegion(visible.Left, visible.Top, visible.Width(), visible.Height()));
+    }
+}
+
+void TScrollingWinControl::CreateWnd()
+{
+    TWinControl::CreateWnd();
+    ClipChildren();
+}
+
+void TScrollingWinControl::ScrollBy(int32_t deltaX, int32_t deltaY)
+{
+    if (deltaX == 0 && deltaY == 0)
+        return;
+    {
+        // The children move one by one: the ranges are measured once they all have.
+        const bool saved = std::exchange(FUpdatingBars, true);
+        for (int32_t i = 0; i < GetControlCount(); ++i) {
+            TControl* child = GetControl(i);
+            if (child->GetAlign() == alNone || child->GetAlign() == alCustom)
+                child->SetBounds(child->GetLeft() + deltaX, child->GetTop() + deltaY, child->GetWidth(),
+                                 child->GetHeight());
+        }
+        FUpdatingBars = saved;
+    }
+    Invalidate();
+    UpdateScrollBars();
+}
+
+void TScrollingWinControl::ScrollInView(TControl* control)
+{
+    if (!control || control == this || !ControlContains(this, control))
+        return;
+    // The control's rectangle in this client area.
+    TRect rect = control->GetBoundsRect();
+    for (TWinControl* parent = control->GetParent(); parent != this; parent = parent->GetParent())
+        OffsetRect(rect, parent->GetLeft() + parent->GetNCMargins().Left, parent->GetTop() + parent->GetNCMargins().Top);
+    const auto bring = [](TControlScrollBar& bar, int32_t low, int32_t high) {
+        const int32_t size = bar.ControlSize();
+        if (low < 0)
+            bar.SetPosition(bar.GetPosition() + low);
+        else if (high > size)
+            bar.SetPosition(bar.GetPosition() + std::min(high - size, low));
+    };
+    bring(*FHorzScrollBar, rect.Left, rect.Right);
+    bring(*FVertScrollBar, rect.Top, rect.Bottom);
+}
+
+void TScrollingWinControl::AutoScrollInView(TControl* control)
+{
+    ScrollInView(control);
+}
+
+void TScrollingWinControl::AlignControls(TControl* control, TRect& rect)
+{
+    TWinControl::AlignControls(control, rect);
+    UpdateScrollBars();
+}
+
+void TScrollingWinControl::ControlsChanged()
+{
+    UpdateScrollBars();
+}
+
+void TScrollingWinControl::Dispatch(TMessage& message)
+{
+    if (FBars.Handle(message))
+        return;
+    switch (message.Msg) {
+    case WM_NCCALCSIZE:
+        TWinControl::Dispatch(message);
+        FBars.CalcSize(*ParamToPointer<TRect>(message.LParam));
+        return;
+    case WM_NCPAINT:
+        TWinControl::Dispatch(message);
+        FBars.Paint(*ParamToPointer<TCanvas>(message.WParam));
+        return;
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+        (message.Msg == WM_VSCROLL ? FVertScrollBar : FHorzScrollBar)
+            ->ScrollMessage(LoWord(message.WParam), static_cast<int16_t>(HiWord(message.WParam)));
+        return;
+    case CM_FOCUSCHANGED:
+        if (auto* control = ParamToPointer<TControl>(message.LParam); control && control != this &&
+                                                                       ControlContains(this, control))
+            AutoScrollInView(control);
+        TWinControl::Dispatch(message);
+        return;
+    default:
+        TWinControl::Dispatch(message);
+    }
+}
+
+bool TScrollingWinControl::DoMouseWheel(TShiftState shift, int32_t wheelDelta, const TPoint& mousePos)
+{
+    if (TWinControl::DoMouseWheel(shift, wheelDelta, mousePos))
+        return true;
+    // Three lines a notch, across with Shift.
+    TControlScrollBar* bar = shift.Contains(ssShift) ? FHorzScrollBar.get() : FVertScrollBar.get();
+    if (!bar->IsScrollBarVisible() || wheelDelta == 0)
+        return false;
+    bar->SetPosition(bar->GetPosition() - wheelDelta * 3 * bar->GetIncrement() / 120);
+    return true;
+}
+
+// ===========================================================================
+// TScrollBox
+
+VELMIRA_CLASS_INFO(TScrollBox, table)
+{
+    table.Property("BorderStyle", &TScrollBox::GetBorderStyle, &TScrollBox::SetBorderStyle).Default(bsSingle);
+}
+
+TScrollBox::TScrollBox(TComponent* owner) : TScrollingWinControl(owner)
+{
+    FControlStyle = {csAcceptsControls, csCaptureMouse, csClickEvents, csSetCaption, csDoubleClicks};
+    SetBounds(0, 0, 185, 41);
+}
+
+void TScrollBox::SetBorderStyle(TFormBorderStyle value)
+{
+    if (value != bsSingle && value != bsNone)
+        throw EInvalidOperation(QStringLiteral("TScrollBox.SetBorderStyle: a scroll box has a single border or none"));
+    FBorderStyle = value;
+    RecalcNCArea();
+    Invalidate();
+}
+
+void TScrollBox::Dispatch(TMessage& message)
+{
+    switch (message.Msg) {
+    case WM_NCCALCSIZE:
+        if (FBorderStyle == bsSingle)
+            InflateRect(*ParamToPointer<TRect>(message.LParam), -2, -2);
+        break;
+    case WM_NCPAINT:
+        TScrollingWinControl::Dispatch(message);
+        if (FBorderStyle == bsSingle) {
+            TRect edge = Rect(0, 0, GetWidth(), GetHeight());
+            DrawEdge(*ParamToPointer<TCanvas>(message.WParam), edge, EDGE_SUNKEN, BF_RECT);
+        }
+        return;
+    default:
+        break;
+    }
+    TScrollingWinControl::Dispatch(message);
+}

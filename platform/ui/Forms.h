@@ -346,3 +346,215 @@ TScreen* Screen();
 // when it has none).
 QString GetShortHint(const QString& hint);
 QString GetLongHint(const QString& hint);
+
+// ===========================================================================
+// Scroll bars of a window, and the scroll box.
+
+// The scroll messages a window with scroll bars gets: the low word of
+// WParam is the SB_* code, the high word the thumb position (for
+// SB_THUMBTRACK and SB_THUMBPOSITION).
+constexpr uint32_t WM_HSCROLL = 0x0114, WM_VSCROLL = 0x0115;
+constexpr uint16_t SB_LINEUP = 0, SB_LINELEFT = 0, SB_LINEDOWN = 1, SB_LINERIGHT = 1, SB_PAGEUP = 2,
+                   SB_PAGELEFT = 2, SB_PAGEDOWN = 3, SB_PAGERIGHT = 3, SB_THUMBPOSITION = 4, SB_THUMBTRACK = 5,
+                   SB_TOP = 6, SB_LEFT = 6, SB_BOTTOM = 7, SB_RIGHT = 7, SB_ENDSCROLL = 8;
+// The thickness of a scroll bar (and the size of its arrow buttons).
+constexpr int32_t ScrollBarSize = 16;
+
+VELMIRA_ENUM(TScrollBarKind, uint8_t, sbHorizontal, sbVertical)
+
+// Where a scroll message moves a position: a line or a page either way, to
+// the thumb (while it is dragged only when tracking) or to an end; other
+// codes leave it. Clamped to min .. max.
+int32_t ScrollPosition(uint16_t code, int32_t thumb, int32_t pos, int32_t line, int32_t page, int32_t min,
+                       int32_t max, bool tracking);
+
+// A bar's range Min..Max, the units one page shows and the position (from
+// Min to Max - Page + 1).
+struct TScrollInfo {
+    int32_t Min = 0;
+    int32_t Max = 0;
+    int32_t Page = 0;
+    int32_t Pos = 0;
+    bool operator==(const TScrollInfo&) const = default;
+};
+
+// The standard scroll bars of a window: they sit in its non-client area to
+// the right of and below the client area, after its border. The window
+// passes its messages to Handle first (and to CalcSize and Paint from its
+// own WM_NCCALCSIZE and WM_NCPAINT); presses on the arrows and the track and
+// dragging the thumb come back to the window as WM_HSCROLL/WM_VSCROLL. The
+// window answers them by scrolling and setting the new position with
+// SetInfo.
+class TWindowScrollBars {
+public:
+    explicit TWindowScrollBars(TWinControl* window);
+    TWindowScrollBars(const TWindowScrollBars&) = delete;
+    TWindowScrollBars& operator=(const TWindowScrollBars&) = delete;
+
+    bool GetVisible(TScrollBarKind kind) const { return FBars[kind].Visible; }
+    // Showing or hiding a bar changes the client area (RecalcNCArea).
+    void SetVisible(TScrollBarKind kind, bool value);
+    const TScrollInfo& GetInfo(TScrollBarKind kind) const { return FBars[kind].Info; }
+    // Stores the range (Max at least Min, Page at least 0) and the position,
+    // clamped, and repaints the bar.
+    void SetInfo(TScrollBarKind kind, const TScrollInfo& value);
+    // The highest position.
+    int32_t MaxPos(TScrollBarKind kind) const;
+    // The client size the window would have without its bars.
+    TSize SpaceWithoutBars() const;
+    // Shows the bars the contents need: each test answers whether the
+    // contents overflow that room (the width for the horizontal bar, the
+    // height for the vertical one); a bar that shows takes room from the
+    // other direction.
+    void ShowNeeded(const std::function<bool(int32_t)>& overflowsWidth,
+                    const std::function<bool(int32_t)>& overflowsHeight);
+
+    // WM_NCCALCSIZE: makes room for the visible bars in the client rectangle.
+    void CalcSize(TRect& rect) const;
+    // WM_NCPAINT: draws the visible bars on the whole-window canvas.
+    void Paint(TCanvas& canvas) const;
+    // Hit testing, presses and the thumb drag; true when the message was
+    // the bars' own.
+    bool Handle(TMessage& message);
+    // A bar's rectangle in window coordinates (empty when hidden).
+    TRect BarRect(TScrollBarKind kind) const;
+
+private:
+    struct TBar {
+        TScrollInfo Info;
+        bool Visible = false;
+    };
+    // The thumb's offset from the bar's start and its length, in pixels.
+    void ThumbExtent(TScrollBarKind kind, int32_t& offset, int32_t& length) const;
+    // The position the thumb shows at that offset.
+    int32_t PosAtOffset(TScrollBarKind kind, int32_t offset) const;
+    void Press(TScrollBarKind kind, const TPoint& local);
+    void Drag(const TPoint& local, bool release);
+    void Send(TScrollBarKind kind, uint16_t code, int32_t pos);
+    TPoint WindowPoint(const TPoint& screen) const;
+
+    TWinControl* FWindow;
+    TBar FBars[2];
+    // The bar whose thumb is being dragged, and where the thumb was grabbed.
+    bool FDragging = false;
+    TScrollBarKind FDragKind = sbVertical;
+    int32_t FGrabOffset = 0;
+    int32_t FDragPos = 0;
+};
+
+class TScrollingWinControl;
+
+// One bar of a scroll box: Range is the extent of the contents (the
+// children's, while the box scrolls automatically), Position the scrolled
+// distance, Increment what an arrow scrolls. The bar shows when Visible
+// and the range exceeds the client area. With Tracking the contents follow
+// the thumb while it is dragged, else when it is let go.
+class TControlScrollBar : public TPersistent {
+    VELMIRA_CLASS(TControlScrollBar, TPersistent)
+
+public:
+    TControlScrollBar(TScrollingWinControl* control, TScrollBarKind kind);
+
+    // Copies Range (when set by code), Visible, Increment, Tracking and Position.
+    void Assign(TPersistent* source) override;
+    TScrollBarKind GetKind() const { return FKind; }
+    int32_t GetPosition() const { return FPosition; }
+    // Clamped to 0 .. Range - the client extent; the children move.
+    void SetPosition(int32_t value);
+    int32_t GetRange() const { return FRange; }
+    // Setting a range by code ends the automatic ranges of the box.
+    void SetRange(int32_t value);
+    bool GetVisible() const { return FVisible; }
+    void SetVisible(bool value);
+    int32_t GetIncrement() const { return FIncrement; }
+    void SetIncrement(int32_t value) { FIncrement = std::max(value, 1); }
+    bool GetTracking() const { return FTracking; }
+    void SetTracking(bool value) { FTracking = value; }
+    // Shown now.
+    bool IsScrollBarVisible() const;
+    // The client width (horizontal) or height (vertical).
+    int32_t ControlSize() const;
+
+private:
+    friend class TScrollingWinControl;
+    void ScrollMessage(uint16_t code, int32_t thumb);
+
+    TScrollingWinControl* FControl;
+    TScrollBarKind FKind;
+    int32_t FPosition = 0;
+    int32_t FRange = 0;
+    bool FVisible = true;
+    int32_t FIncrement = 8;
+    bool FTracking = false;
+};
+
+// A windowed container whose client area scrolls over its children: the
+// bars appear when the children reach past the client area (AutoScroll) or
+// past the ranges set by code; arrows, the track, the thumb and the wheel
+// (with Shift across) scroll, moving the children, whose distance from the
+// contents' origin stays the same. A child that gets the focus is scrolled
+// into view (AutoScrollInView).
+class TScrollingWinControl : public TWinControl {
+    VELMIRA_CLASS(TScrollingWinControl, TWinControl)
+
+public:
+    explicit TScrollingWinControl(TComponent* owner);
+    ~TScrollingWinControl() override;
+
+    TControlScrollBar* GetHorzScrollBar() const { return FHorzScrollBar.get(); }
+    void SetHorzScrollBar(TControlScrollBar* value) { FHorzScrollBar->Assign(value); }
+    TControlScrollBar* GetVertScrollBar() const { return FVertScrollBar.get(); }
+    void SetVertScrollBar(TControlScrollBar* value) { FVertScrollBar->Assign(value); }
+    bool GetAutoScroll() const { return FAutoScroll; }
+    void SetAutoScroll(bool value);
+    // Scrolls so the child (or a control inside it) shows whole, or its
+    // top-left corner when it is larger than the client area.
+    void ScrollInView(TControl* control);
+    // Moves every child by the distance (the contents scroll).
+    void ScrollBy(int32_t deltaX, int32_t deltaY);
+
+protected:
+    // Scrolls a child that got the focus into view.
+    virtual void AutoScrollInView(TControl* control);
+    void AlignControls(TControl* control, TRect& rect) override;
+    void ControlsChanged() override;
+    void Dispatch(TMessage& message) override;
+    bool DoMouseWheel(TShiftState shift, int32_t wheelDelta, const TPoint& mousePos) override;
+    // The bars again from the ranges, the client area and the positions.
+    void UpdateScrollBars();
+    void CreateWnd() override;
+
+private:
+    friend class TControlScrollBar;
+    // The children's extent in content coordinates, for the automatic ranges.
+    int32_t ContentExtent(TScrollBarKind kind) const;
+    // Windowed children show only inside the client area, not over the
+    // border and the bars.
+    void ClipChildren();
+
+    TWindowScrollBars FBars;
+    std::unique_ptr<TControlScrollBar> FHorzScrollBar;
+    std::unique_ptr<TControlScrollBar> FVertScrollBar;
+    bool FAutoScroll = true;
+    bool FUpdatingBars = false;
+};
+
+// The scroll box: a scrolling container with a sunken border (bsSingle, the
+// default) or none.
+class TScrollBox : public TScrollingWinControl {
+    VELMIRA_CLASS(TScrollBox, TScrollingWinControl)
+
+public:
+    // 185 x 41, button-face colour, accepts controls.
+    explicit TScrollBox(TComponent* owner);
+
+    TFormBorderStyle GetBorderStyle() const { return FBorderStyle; }
+    // bsSingle or bsNone (EInvalidOperation for the others).
+    void SetBorderStyle(TFormBorderStyle value);
+
+protected:
+    void Dispatch(TMessage& message) override;
+
+private:
+    TFormBorderStyle FBorderStyle = bsSingle;
+};

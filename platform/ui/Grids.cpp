@@ -9,8 +9,6 @@ namespace {
 
 // How near a column's right border the mouse must be to resize it.
 constexpr int32_t SizingMargin = 3;
-// The sunken border of bsSingle.
-constexpr int32_t GridBorder = 2;
 
 bool InRange(int32_t value, int32_t low, int32_t high)
 {
@@ -35,6 +33,13 @@ VELMIRA_CLASS_INFO(TCustomGrid, table)
     table.Property("Options", &TCustomGrid::GetOptions, &TCustomGrid::SetOptions);
     table.Property("FixedColor", &TCustomGrid::GetFixedColor, &TCustomGrid::SetFixedColor).TypeName("TColor");
     table.Property("BorderStyle", &TCustomGrid::GetBorderStyle, &TCustomGrid::SetBorderStyle).Default(bsSingle);
+    table.Property("Ctl3D", &TCustomGrid::GetCtl3D, &TCustomGrid::SetCtl3D).Default(true);
+    table.Property("ScrollBars", &TCustomGrid::GetScrollBars, &TCustomGrid::SetScrollBars).Default(ssBoth);
+    table.Property("DrawingStyle", &TCustomGrid::GetDrawingStyle, &TCustomGrid::SetDrawingStyle).Default(gdsClassic);
+    table.Property("GradientStartColor", &TCustomGrid::GetGradientStartColor, &TCustomGrid::SetGradientStartColor)
+        .TypeName("TColor");
+    table.Property("GradientEndColor", &TCustomGrid::GetGradientEndColor, &TCustomGrid::SetGradientEndColor)
+        .TypeName("TColor");
 }
 
 VELMIRA_CLASS_INFO(TCustomDrawGrid, table)
@@ -130,6 +135,7 @@ void TCustomGrid::SetColCount(int32_t value)
     MoveCurrent(FCurrent.X, FCurrent.Y, false);
     SetLeftCol(FTopLeft.X);
     SizeChanged(oldCols, GetRowCount());
+    UpdateScrollBars();
     Invalidate();
 }
 
@@ -141,6 +147,7 @@ void TCustomGrid::SetRowCount(int32_t value)
     MoveCurrent(FCurrent.X, FCurrent.Y, false);
     SetTopRow(FTopLeft.Y);
     SizeChanged(GetColCount(), oldRows);
+    UpdateScrollBars();
     Invalidate();
 }
 
@@ -153,6 +160,7 @@ void TCustomGrid::SetFixedCols(int32_t value)
     FFixedCols = value;
     FTopLeft.X = std::max(FTopLeft.X, value);
     MoveCurrent(FCurrent.X, FCurrent.Y, false);
+    UpdateScrollBars();
     Invalidate();
 }
 
@@ -165,6 +173,7 @@ void TCustomGrid::SetFixedRows(int32_t value)
     FFixedRows = value;
     FTopLeft.Y = std::max(FTopLeft.Y, value);
     MoveCurrent(FCurrent.X, FCurrent.Y, false);
+    UpdateScrollBars();
     Invalidate();
 }
 
@@ -211,6 +220,7 @@ void TCustomGrid::SetRowHeights(int32_t row, int32_t value)
 void TCustomGrid::SetGridLineWidth(int32_t value)
 {
     FGridLineWidth = std::max(value, 0);
+    UpdateScrollBars();
     Invalidate();
 }
 
@@ -234,18 +244,60 @@ void TCustomGrid::SetBorderStyle(TBorderStyle value)
 {
     FBorderStyle = value;
     RecalcNCArea();
+    UpdateScrollBars();
     Invalidate();
+}
+
+void TCustomGrid::SetCtl3D(bool value)
+{
+    FCtl3D = value;
+    RecalcNCArea();
+    UpdateScrollBars();
+    Invalidate();
+}
+
+void TCustomGrid::SetScrollBars(TScrollStyle value)
+{
+    FScrollBars = value;
+    UpdateScrollBars();
+}
+
+void TCustomGrid::SetDrawingStyle(TGridDrawingStyle value)
+{
+    FDrawingStyle = value;
+    Invalidate();
+}
+
+void TCustomGrid::SetGradientStartColor(TColor value)
+{
+    FGradientStartColor = value;
+    Invalidate();
+}
+
+void TCustomGrid::SetGradientEndColor(TColor value)
+{
+    FGradientEndColor = value;
+    Invalidate();
+}
+
+int32_t TCustomGrid::BorderWidth() const
+{
+    if (FBorderStyle != bsSingle)
+        return 0;
+    return FCtl3D ? 2 : 1;
 }
 
 void TCustomGrid::ColWidthsChanged()
 {
     HideEditor();
+    UpdateScrollBars();
     Invalidate();
 }
 
 void TCustomGrid::RowHeightsChanged()
 {
     HideEditor();
+    UpdateScrollBars();
     Invalidate();
 }
 
@@ -375,6 +427,65 @@ void TCustomGrid::MouseToCell(int32_t x, int32_t y, int32_t& col, int32_t& row) 
     row = cell.Y;
 }
 
+// --- Scroll bars
+
+int32_t TCustomGrid::TotalExtent(const std::vector<int32_t>& sizes) const
+{
+    int32_t extent = 0;
+    for (int32_t size : sizes)
+        extent += size + FGridLineWidth;
+    return extent;
+}
+
+bool TCustomGrid::RowsOverflow(int32_t height)
+{
+    return TotalExtent(FRowHeights) > height;
+}
+
+TScrollInfo TCustomGrid::VertScrollInfo()
+{
+    const int32_t last = GetRowCount() - 1;
+    const int32_t maxTop = FirstToShow(FRowHeights, FFixedRows, last, GetClientHeight());
+    return {FFixedRows, last, last - maxTop + 1, FTopLeft.Y};
+}
+
+void TCustomGrid::UpdateScrollBars()
+{
+    if (FUpdatingBars)
+        return;
+    const TSize before{GetClientWidth(), GetClientHeight()};
+    FUpdatingBars = true;
+    const bool allowHorz = FScrollBars == ssHorizontal || FScrollBars == ssBoth;
+    const bool allowVert = FScrollBars == ssVertical || FScrollBars == ssBoth;
+    const int32_t width = TotalExtent(FColWidths);
+    FBars.ShowNeeded([&](int32_t room) { return allowHorz && width > room; },
+                     [&](int32_t room) { return allowVert && RowsOverflow(room); });
+    const int32_t lastCol = GetColCount() - 1;
+    const int32_t maxLeft = FirstToShow(FColWidths, FFixedCols, lastCol, GetClientWidth());
+    FBars.SetInfo(sbHorizontal, {FFixedCols, lastCol, lastCol - maxLeft + 1, FTopLeft.X});
+    FBars.SetInfo(sbVertical, VertScrollInfo());
+    FUpdatingBars = false;
+    // The bars took or gave back client area: the grid lays out again.
+    if (before != TSize{GetClientWidth(), GetClientHeight()})
+        Resize();
+}
+
+void TCustomGrid::Resize()
+{
+    UpdateScrollBars();
+    TCustomControl::Resize();
+}
+
+void TCustomGrid::ScrollMessage(TScrollBarKind kind, uint16_t code, int32_t pos)
+{
+    const bool vertical = kind == sbVertical;
+    const int32_t target =
+        ScrollPosition(code, pos, vertical ? FTopLeft.Y : FTopLeft.X, 1,
+                       vertical ? GetVisibleRowCount() : GetVisibleColCount(), FBars.GetInfo(kind).Min,
+                       FBars.MaxPos(kind), FOptions.Contains(goThumbTracking));
+    vertical ? SetTopRow(target) : SetLeftCol(target);
+}
+
 // --- Scrolling and the current cell
 
 void TCustomGrid::SetTopRow(int32_t value)
@@ -384,6 +495,7 @@ void TCustomGrid::SetTopRow(int32_t value)
         return;
     FTopLeft.Y = top;
     Invalidate();
+    UpdateScrollBars();
     TopLeftChanged();
 }
 
@@ -394,6 +506,7 @@ void TCustomGrid::SetLeftCol(int32_t value)
         return;
     FTopLeft.X = left;
     Invalidate();
+    UpdateScrollBars();
     TopLeftChanged();
 }
 
@@ -587,18 +700,35 @@ void TCustomGrid::PaintCell(int32_t col, int32_t row, const TRect& rect)
                                                            FOptions.Contains(goDrawFocusSelected) ||
                                                            FOptions.Contains(goRowSelect));
     if (fixed) {
-        canvas->GetBrush()->SetColor(FFixedColor);
-    } else if (highlight) {
-        canvas->GetBrush()->SetColor(clHighlight);
-        canvas->GetFont()->SetColor(clHighlightText);
+        FillFixedCell(rect, FFixedColor);
     } else {
-        canvas->GetBrush()->SetColor(GetColor());
+        canvas->GetBrush()->SetColor(highlight ? clHighlight : GetColor());
+        if (highlight)
+            canvas->GetFont()->SetColor(clHighlightText);
+        canvas->FillRect(rect);
     }
-    canvas->FillRect(rect);
     DrawCell(col, row, rect, state);
     PaintLines(rect, fixed);
     if (focused && !GetEditorMode() && !FOptions.Contains(goRowSelect))
         canvas->DrawFocusRect(rect);
+}
+
+void TCustomGrid::FillFixedCell(const TRect& rect, TColor color)
+{
+    TCanvas* canvas = GetCanvas();
+    canvas->GetBrush()->SetColor(color);
+    if (FDrawingStyle != gdsGradient || rect.IsEmpty()) {
+        canvas->FillRect(rect);
+        return;
+    }
+    const auto corner = [](int32_t x, int32_t y, TColor value) {
+        const TColor rgb = ColorToRGB(value);
+        return TTriVertex{x, y, static_cast<uint16_t>(GetRValue(rgb) << 8), static_cast<uint16_t>(GetGValue(rgb) << 8),
+                          static_cast<uint16_t>(GetBValue(rgb) << 8), 0};
+    };
+    canvas->GradientFill({corner(rect.Left, rect.Top, FGradientStartColor),
+                          corner(rect.Right, rect.Bottom, FGradientEndColor)},
+                         {TGradientRect{0, 1}}, GRADIENT_FILL_RECT_V);
 }
 
 void TCustomGrid::PaintLines(const TRect& rect, bool fixed)
@@ -613,7 +743,7 @@ void TCustomGrid::PaintLines(const TRect& rect, bool fixed)
         canvas->FillRect(TRect(rect.Right, rect.Top, rect.Right + FGridLineWidth, rect.Bottom + FGridLineWidth));
     if (horz)
         canvas->FillRect(TRect(rect.Left, rect.Bottom, rect.Right + FGridLineWidth, rect.Bottom + FGridLineWidth));
-    if (fixed && vert && horz) {
+    if (fixed && vert && horz && FDrawingStyle != gdsGradient) {
         // The classic raised look of the headings.
         TRect edge = rect;
         DrawEdge(*canvas, edge, BDR_RAISEDINNER, BF_TOPLEFT);
@@ -624,22 +754,37 @@ void TCustomGrid::PaintLines(const TRect& rect, bool fixed)
 
 void TCustomGrid::Dispatch(TMessage& message)
 {
+    if (FBars.Handle(message))
+        return;
     switch (message.Msg) {
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+        ScrollMessage(message.Msg == WM_VSCROLL ? sbVertical : sbHorizontal, LoWord(message.WParam),
+                      static_cast<int16_t>(HiWord(message.WParam)));
+        return;
     case WM_GETDLGCODE:
         message.Result = DLGC_WANTARROWS | (FOptions.Contains(goTabs) ? DLGC_WANTTAB : 0) |
                          (FOptions.Contains(goEditing) ? DLGC_WANTCHARS : 0);
         return;
-    case WM_NCCALCSIZE:
-        if (FBorderStyle == bsSingle)
-            InflateRect(*ParamToPointer<TRect>(message.LParam), -GridBorder, -GridBorder);
+    case WM_NCCALCSIZE: {
+        auto* rect = ParamToPointer<TRect>(message.LParam);
+        InflateRect(*rect, -BorderWidth(), -BorderWidth());
+        FBars.CalcSize(*rect);
         return;
-    case WM_NCPAINT:
+    }
+    case WM_NCPAINT: {
         TCustomControl::Dispatch(message);
-        if (FBorderStyle == bsSingle) {
-            TRect edge = Rect(0, 0, GetWidth(), GetHeight());
-            DrawEdge(*ParamToPointer<TCanvas>(message.WParam), edge, EDGE_SUNKEN, BF_RECT);
+        auto* canvas = ParamToPointer<TCanvas>(message.WParam);
+        TRect edge = Rect(0, 0, GetWidth(), GetHeight());
+        if (FBorderStyle == bsSingle && FCtl3D) {
+            DrawEdge(*canvas, edge, EDGE_SUNKEN, BF_RECT);
+        } else if (FBorderStyle == bsSingle) {
+            canvas->GetBrush()->SetColor(clWindowFrame);
+            canvas->FrameRect(edge);
         }
+        FBars.Paint(*canvas);
         return;
+    }
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
         TCustomControl::Dispatch(message);

@@ -8,8 +8,15 @@
 // each cell's background, calls DrawCell for its contents and draws the
 // lines and the raised edges of the fixed cells. TDrawGrid hands DrawCell to
 // OnDrawCell; TStringGrid keeps a text and an object per cell.
+//
+// The grid's scroll bars (ScrollBars) show only when the cells do not fit;
+// they follow TopRow and LeftCol and move them (arrows, track, thumb). With
+// DrawingStyle gdsGradient the fixed cells are filled with a vertical
+// gradient from GradientStartColor to GradientEndColor; gdsThemed draws as
+// gdsClassic, as the platform has no visual styles here.
 
 #include "platform/ui/Controls.h"
+#include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
 
 #include <QString>
@@ -28,6 +35,7 @@ VELMIRA_ENUM(TGridOption, uint8_t, goFixedVertLine, goFixedHorzLine, goVertLine,
 using TGridOptions = TSet<TGridOption, 16>;
 VELMIRA_ENUM(TGridDrawStateItem, uint8_t, gdSelected, gdFocused, gdFixed)
 using TGridDrawState = TSet<TGridDrawStateItem, 8>;
+VELMIRA_ENUM(TGridDrawingStyle, uint8_t, gdsClassic, gdsThemed, gdsGradient)
 
 struct TGridCoord {
     int32_t X = 0;
@@ -100,9 +108,25 @@ public:
     void SetOptions(const TGridOptions& value);
     TColor GetFixedColor() const { return FFixedColor; }
     void SetFixedColor(TColor value);
-    // bsSingle (the default) draws a sunken border around the cells.
+    // bsSingle (the default) draws a border around the cells: sunken with
+    // Ctl3D (the default), a dark line without.
     TBorderStyle GetBorderStyle() const { return FBorderStyle; }
     void SetBorderStyle(TBorderStyle value);
+    bool GetCtl3D() const { return FCtl3D; }
+    void SetCtl3D(bool value);
+    // The bars the grid may show (ssBoth by default).
+    TScrollStyle GetScrollBars() const { return FScrollBars; }
+    void SetScrollBars(TScrollStyle value);
+    TGridDrawingStyle GetDrawingStyle() const { return FDrawingStyle; }
+    void SetDrawingStyle(TGridDrawingStyle value);
+    TColor GetGradientStartColor() const { return FGradientStartColor; }
+    void SetGradientStartColor(TColor value);
+    TColor GetGradientEndColor() const { return FGradientEndColor; }
+    void SetGradientEndColor(TColor value);
+    // Whether a bar shows now.
+    bool IsScrollBarVisible(TScrollBarKind kind) const { return FBars.GetVisible(kind); }
+    // Where a bar stands: its range, page and position.
+    const TScrollInfo& GetScrollInfo(TScrollBarKind kind) const { return FBars.GetInfo(kind); }
 
     // The first scrolling row and column shown.
     int32_t GetTopRow() const { return FTopLeft.Y; }
@@ -147,6 +171,16 @@ protected:
     virtual void RowHeightsChanged();
     virtual void TopLeftChanged();
     virtual void SizeChanged(int32_t oldColCount, int32_t oldRowCount);
+    // Whether the rows overflow that height, and the vertical bar's range
+    // and position; the data grid answers from its dataset.
+    virtual bool RowsOverflow(int32_t height);
+    virtual TScrollInfo VertScrollInfo();
+    // Shows, hides and sets the bars from the cells and the client area.
+    void UpdateScrollBars();
+    // Fills a fixed cell's background: the colour, or the gradient of
+    // gdsGradient.
+    void FillFixedCell(const TRect& rect, TColor color);
+    void Resize() override;
     void Paint() override;
     void Dispatch(TMessage& message) override;
     void KeyDown(uint16_t& key, TShiftState shift) override;
@@ -189,6 +223,11 @@ private:
                                       int32_t space) const;
     int32_t IndexAt(const std::vector<int32_t>& sizes, int32_t fixed, int32_t first, int32_t space,
                     int32_t pos) const;
+    // The pixels all the columns or rows need.
+    int32_t TotalExtent(const std::vector<int32_t>& sizes) const;
+    // A scroll message: TopRow or LeftCol moves.
+    void ScrollMessage(TScrollBarKind kind, uint16_t code, int32_t pos);
+    int32_t BorderWidth() const;
     void ScrollIntoView(int32_t col, int32_t row);
     void PaintCell(int32_t col, int32_t row, const TRect& rect);
     void PaintLines(const TRect& rect, bool fixed);
@@ -207,6 +246,13 @@ private:
     TGridOptions FOptions{goFixedVertLine, goFixedHorzLine, goVertLine, goHorzLine, goRangeSelect};
     TColor FFixedColor = clBtnFace;
     TBorderStyle FBorderStyle = bsSingle;
+    bool FCtl3D = true;
+    TScrollStyle FScrollBars = ssBoth;
+    TGridDrawingStyle FDrawingStyle = gdsClassic;
+    TColor FGradientStartColor = clWhite;
+    TColor FGradientEndColor = clBtnFace;
+    TWindowScrollBars FBars{this};
+    bool FUpdatingBars = false;
     TGridCoord FTopLeft{1, 1};
     TGridCoord FCurrent{1, 1};
     TGridCoord FAnchor{1, 1};

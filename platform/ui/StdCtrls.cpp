@@ -1574,6 +1574,27 @@ VELMIRA_CLASS_INFO(TComboBox, table)
 // ---------------------------------------------------------------------------
 // TCustomMemo
 
+namespace {
+
+// Text from files and other programs breaks its lines with CR LF, CR or LF
+// alike; typing breaks them with LF. The length of the break at pos, 0 if none.
+int32_t BreakLength(const QString& text, int32_t pos)
+{
+    if (pos < 0 || pos >= text.size())
+        return 0;
+    if (text[pos] == u'\r')
+        return pos + 1 < text.size() && text[pos + 1] == u'\n' ? 2 : 1;
+    return text[pos] == u'\n' ? 1 : 0;
+}
+
+// Whether pos falls between the CR and the LF of one break, where no caret belongs.
+bool InsideBreak(const QString& text, int32_t pos)
+{
+    return BreakLength(text, pos - 1) == 2;
+}
+
+} // namespace
+
 TCustomMemo::TCustomMemo(TComponent* owner) : TCustomEdit(owner), FLines(std::make_unique<TStringList>())
 {
     SetBounds(0, 0, 185, 89);
@@ -1618,9 +1639,20 @@ void TCustomMemo::SetTopRow(int32_t value)
 
 TPoint TCustomMemo::GetCaretPos()
 {
-    const QString before = GetEditText().left(GetCaret());
-    const auto line = static_cast<int32_t>(before.count(QLatin1Char('\n')));
-    return TPoint(GetCaret() - static_cast<int32_t>(before.lastIndexOf(QLatin1Char('\n'))) - 1, line);
+    const QString text = GetEditText();
+    int32_t line = 0;
+    int32_t lineStart = 0;
+    for (int32_t pos = 0; pos < GetCaret();) {
+        const int32_t length = BreakLength(text, pos);
+        if (length == 0) {
+            ++pos;
+            continue;
+        }
+        pos += length;
+        ++line;
+        lineStart = pos;
+    }
+    return TPoint(GetCaret() - lineStart, line);
 }
 
 void TCustomMemo::Change()
@@ -1677,9 +1709,12 @@ std::vector<TCustomMemo::TRow> TCustomMemo::Rows()
     canvas.SetFont(GetFont());
     const int32_t width = std::max(1, RowsArea().Width() - 1);
     std::vector<TRow> rows;
-    int32_t start = 0;
-    for (const QString& line : text.split(QLatin1Char('\n'))) {
-        const auto length = static_cast<int32_t>(line.size());
+    for (int32_t start = 0; start <= text.size();) {
+        int32_t end = start;
+        while (end < text.size() && BreakLength(text, end) == 0)
+            ++end;
+        const QString line = text.mid(start, end - start);
+        const int32_t length = end - start;
         int32_t at = 0;
         do {
             int32_t take = length - at;
@@ -1694,7 +1729,8 @@ std::vector<TCustomMemo::TRow> TCustomMemo::Rows()
             rows.push_back({start + at, take});
             at += take;
         } while (at < length);
-        start += length + 1;
+        // Past the text's end: the last line is done.
+        start = end + std::max(1, BreakLength(text, end));
     }
     return rows;
 }
@@ -1735,7 +1771,9 @@ int32_t TCustomMemo::NearestInRow(const TRow& row, int32_t x)
     // A wrapped row's end is the next row's start: stay before its break space.
     const QString text = GetEditText();
     const int32_t end = row.Start + row.Length;
-    return end > row.Start && end < text.size() && text[end - 1] == u' ' && text[end] != u'\n' ? end - 1 : end;
+    const bool wrapped =
+        end > row.Start && end < text.size() && text[end - 1] == u' ' && BreakLength(text, end) == 0;
+    return wrapped ? end - 1 : end;
 }
 
 int32_t TCustomMemo::PosAt(int32_t x, int32_t y)
@@ -1800,6 +1838,11 @@ void TCustomMemo::KeyDown(uint16_t& key, TShiftState shift)
         if ((key == VK_HOME || key == VK_END) && shift.Contains(ssCtrl))
             shift.Exclude(ssCtrl);
         TCustomEdit::KeyDown(key, shift);
+        // A CR LF pair is one step for the arrows.
+        if ((key == VK_LEFT || key == VK_RIGHT) && InsideBreak(GetEditText(), GetCaret())) {
+            const int32_t pos = GetCaret() + (key == VK_LEFT ? -1 : 1);
+            SetCaret(pos, shift.Contains(ssShift) ? GetAnchor() : pos);
+        }
         return;
     }
     TCustomControl::KeyDown(key, shift);
@@ -1840,6 +1883,15 @@ void TCustomMemo::KeyPress(QChar& key)
     TCustomControl::KeyPress(key);
     if (key == QChar(u'\r') && FWantReturns)
         InsertChar(QChar(u'\n'));
+}
+
+void TCustomMemo::DeleteChars(bool backward)
+{
+    // A CR LF pair goes as one break.
+    const int32_t caret = GetCaret();
+    if (!GetReadOnly() && GetSelLength() == 0 && BreakLength(GetEditText(), backward ? caret - 2 : caret) == 2)
+        SetCaret(caret + (backward ? -2 : 2), caret);
+    TCustomEdit::DeleteChars(backward);
 }
 
 void TCustomMemo::PasteText(const QString& text)

@@ -416,7 +416,7 @@ private:
 VELMIRA_ENUM(TScrollStyle, uint8_t, ssNone, ssHorizontal, ssVertical, ssBoth)
 
 // TCustomMemo: a multi-line edit. Lines holds its text a line each (kept in
-// step both ways); Enter starts a line, Up, Down, Page Up and Page Down move
+// step both ways); CR LF, CR and LF all break lines; Enter starts a line, Up, Down, Page Up and Page Down move
 // between rows and Home and End go to a row's ends. With WordWrap the lines
 // break at spaces to fit the width (then there is no horizontal scrolling).
 // ScrollBars shows the bars, whose arrows and track scroll, as the wheel
@@ -455,6 +455,7 @@ protected:
     void KeyPress(QChar& key) override;
     void MouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y) override;
     bool DoMouseWheel(TShiftState shift, int32_t wheelDelta, const TPoint& mousePos) override;
+    void DeleteChars(bool backward) override;
     void PasteText(const QString& text) override;
     int32_t PosAt(int32_t x, int32_t y) override;
     void ScrollToCaret() override;

@@ -1,8 +1,11 @@
 #include "report/foundation/ppFileUtils.h"
 
+#include "platform/core/ComponentStream.h"
+#include "platform/core/ObjectText.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/StrUtils.h"
+#include "platform/rtl/Streams.h"
 #include "platform/rtl/StringList.h"
 #include "report/foundation/ppTypes.h"
 
@@ -244,6 +247,34 @@ QString TppFileUtils::FileToString(const QString& aFileName)
     // A byte-order mark stays: callers compare and store the text as it is.
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
     return decoder(file.readAll());
+}
+
+void TppFileUtils::ComponentToFile(TComponent* aComponent, const QString& aFileName)
+{
+    if (!aComponent)
+        return;
+    try {
+        TMemoryStream binary;
+        WriteComponentToStream(binary, aComponent);
+        binary.SetPosition(0);
+        TBytesStream text;
+        ObjectBinaryToText(binary, text);
+        WriteFileAtomically(aFileName, text.GetBytes());
+    } catch (const std::exception&) {
+        // Saving is best effort: callers go on without the file.
+    }
+}
+
+std::unique_ptr<TComponent> TppFileUtils::FileToComponent(const QString& aFileName)
+{
+    if (!FileExists(aFileName))
+        return nullptr;
+    TMemoryStream text;
+    text.LoadFromFile(NativePath(aFileName));
+    TMemoryStream binary;
+    ObjectTextToBinary(text, binary);
+    binary.SetPosition(0);
+    return std::unique_ptr<TComponent>(ReadComponentFromStream(binary, nullptr));
 }
 
 void TppFileUtils::RemoveDirContents(const QString& aFolder)

@@ -8,7 +8,9 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 
+class TComponent;
 class TStringList;
 
 class TppFileUtils {
@@ -66,6 +68,15 @@ public:
     // The whole file decoded as UTF-8 (a byte-order mark stays); empty when
     // the file does not exist or cannot be read.
     static QString FileToString(const QString& aFileName);
+
+    // Writes the component with its children in the text form of the
+    // component stream, through a temporary file renamed into place so a
+    // failed write keeps the previous file; every failure is swallowed.
+    static void ComponentToFile(TComponent* aComponent, const QString& aFileName);
+    // A new component (no owner; its class registered for streaming) read
+    // from a file in the text form; none when the file does not exist.
+    // Stream and streaming errors reach the caller.
+    static std::unique_ptr<TComponent> FileToComponent(const QString& aFileName);
 
     // Deletes every file and sub-folder (with its contents) of the folder;
     // symbolic links are removed, never followed. RemoveDirAndContents then

@@ -202,7 +202,9 @@ VELMIRA_CLASS_INFO(TppPrinterSetup, table)
 }
 
 TppPrinterSetup::TppPrinterSetup(TComponent* aOwner)
-    : FNewPageDef(std::make_unique<TppPageDef>()), FPageDef(std::make_unique<TppPageDef>()), FOwner(aOwner)
+    : FNewPageDef(std::make_unique<TppPageDef>()), FPageDef(std::make_unique<TppPageDef>()), FOwner(aOwner),
+      FBinNames(std::make_unique<TStrings>()), FPaperNames(std::make_unique<TStrings>()),
+      FPrinterNames(std::make_unique<TStrings>())
 {
     DefaultPage(*FPageDef);
 }
@@ -527,7 +529,8 @@ int32_t TppPrinterSetup::GetPaperSize()
     TCriticalSectionGuard guard(FLock);
     ApplyReadPaperSize();
     TppPrinterCapabilities* caps = GetPrinterInfo()->GetCapabilities();
-    int32_t index = IndexOf(caps->GetPaperNames(), FPaperName);
+    // "Custom" of a page that has a printer paper's size is that paper.
+    int32_t index = IndexOf(caps->GetPaperNames(), GetPaperName());
     if (index < 0) {
         FPaperName = MatchingPaperName();
         index = IndexOf(caps->GetPaperNames(), FPaperName);
@@ -549,19 +552,22 @@ TppPrinterInfo* TppPrinterSetup::GetPrinterInfo() const
     return info ? info : ppGetNoPrinterInfo();
 }
 
-TStringList* TppPrinterSetup::GetPrinterNames() const
+TStrings* TppPrinterSetup::GetPrinterNames() const
 {
-    return ppGetPrinterList()->GetPrinterNames();
+    FPrinterNames->Assign(*ppGetPrinterList()->GetPrinterNames());
+    return FPrinterNames.get();
 }
 
-TStringList* TppPrinterSetup::GetPaperNames()
+TStrings* TppPrinterSetup::GetPaperNames()
 {
-    return GetPrinterInfo()->GetCapabilities()->GetPaperNames();
+    FPaperNames->Assign(*GetPrinterInfo()->GetCapabilities()->GetPaperNames());
+    return FPaperNames.get();
 }
 
-TStringList* TppPrinterSetup::GetBinNames()
+TStrings* TppPrinterSetup::GetBinNames()
 {
-    return GetPrinterInfo()->GetCapabilities()->GetBinNames();
+    FBinNames->Assign(*GetPrinterInfo()->GetCapabilities()->GetBinNames());
+    return FBinNames.get();
 }
 
 int32_t TppPrinterSetup::GetBin()
@@ -889,6 +895,16 @@ void TppPrinterSetup::Assign(TPersistent* aSource)
     FSaveDeviceSettings = source->FSaveDeviceSettings;
 }
 
+bool TppPrinterSetup::EditDeviceSettings()
+{
+    TppPrinter printer;
+    printer.SetPrinterSetup(this);
+    if (!printer.ShowPropertiesDialog())
+        return false;
+    Assign(printer.GetPrinterSetup());
+    return true;
+}
+
 void TppPrinterSetup::Transfer(TppPrinterSetup* aSource)
 {
     Assign(aSource);
@@ -951,6 +967,17 @@ struct TSetupName {
     std::function<void(TppPrinterSetup&, const TraValue&)> Set; // empty: read-only
 };
 
+// One of the printer's lists: read-only, the setup's own string list object.
+template <class G> TSetupName ListName(const char* aName, G aGetter)
+{
+    return {aName,
+            daClass,
+            nullptr,
+            &TStrings::ClassInfo,
+            [aGetter](TppPrinterSetup& s) { return TraValue(std::invoke(aGetter, s)); },
+            {}};
+}
+
 float AsSingle(const TraValue& aValue)
 {
     return static_cast<float>(aValue.AsFloat());
@@ -967,6 +994,9 @@ const std::vector<TSetupName>& SetupNames()
     static const std::vector<TSetupName> names = {
         {"Active", daBoolean, nullptr, nullptr, [](S& s) { return TraValue(s.GetActive()); }, {}},
         {"Bin", daInteger, nullptr, nullptr, [](S& s) { return TraValue(s.GetBin()); }, {}},
+        ListName("BinNames", &S::GetBinNames),
+        ListName("PaperNames", &S::GetPaperNames),
+        ListName("PrinterNames", &S::GetPrinterNames),
         {"PrinterDescription",
          daString,
          nullptr,
@@ -1043,13 +1073,19 @@ const TSetupName* FindSetupName(const QString& aName)
 }
 
 const char* const kFileMethods[] = {"LoadDeviceSettingsFromFile", "SaveDeviceSettingsToFile"};
+const char* const kEditMethod = "EditDeviceSettings";
 
 const char* FindFileMethod(const QString& aName)
 {
-    for (const char* method : kFileMethods)
-        if (ppSameText(aName, QLatin1String(method)))
-            return method;
+    for (const char* name : kFileMethods)
+        if (ppSameText(aName, QLatin1String(name)))
+            return name;
     return nullptr;
+}
+
+bool IsEditMethod(const QString& aName)
+{
+    return ppSameText(aName, QLatin1String(kEditMethod));
 }
 
 // The unit's start-up: the setup's class, the orientation's names and the
@@ -1081,6 +1117,7 @@ void TraTppPrinterSetupRTTI::GetPropList(TClass aClass, TraPropList& aPropList) 
     inherited::GetPropList(aClass, aPropList);
     for (const TSetupName& entry : SetupNames())
         aPropList.AddProp(QLatin1String(entry.Name));
+    aPropList.AddMethod(QLatin1String(kEditMethod));
     for (const char* method : kFileMethods)
         aPropList.AddMethod(QLatin1String(method));
 }
@@ -1094,6 +1131,10 @@ bool TraTppPrinterSetupRTTI::GetPropRec(TClass aClass, const QString& aPropName,
 {
     if (const char* method = FindFileMethod(aPropName)) {
         aPropRec = MethodToRec(QLatin1String(method), true);
+        return true;
+    }
+    if (IsEditMethod(aPropName)) {
+        aPropRec = MethodToRec(QLatin1String(kEditMethod), true);
         return true;
     }
     const TSetupName* entry = FindSetupName(aPropName);
@@ -1112,6 +1153,8 @@ bool TraTppPrinterSetupRTTI::GetPropRec(TClass aClass, const QString& aPropName,
 
 std::unique_ptr<TraParamList> TraTppPrinterSetupRTTI::GetParams(const QString& aMethodName) const
 {
+    if (IsEditMethod(aMethodName))
+        return std::make_unique<TraParamList>();
     if (!FindFileMethod(aMethodName))
         return inherited::GetParams(aMethodName);
     auto params = std::make_unique<TraParamList>();
@@ -1123,6 +1166,10 @@ bool TraTppPrinterSetupRTTI::CallMethod(TObject* aObject, const QString& aMethod
                                         TraParamList* aParams) const
 {
     auto* setup = dynamic_cast<TppPrinterSetup*>(aObject);
+    if (setup && IsEditMethod(aMethodName)) {
+        setup->EditDeviceSettings();
+        return true;
+    }
     const char* method = FindFileMethod(aMethodName);
     if (!setup || !method)
         return inherited::CallMethod(aObject, aMethodName, aGet, aParams);

@@ -20,7 +20,6 @@
 #include <memory>
 
 class TStream;
-class TStringList;
 class TppCustomPrinter;
 class TppPrinterInfo;
 
@@ -90,6 +89,10 @@ public:
     bool IsPrinterDefEqual(TppPrinterSetup* aPrinterSetup);
     bool IsEqual(TppPrinterSetup* aPrinterSetup);
 
+    // The printer's properties dialog on this setup's printer and settings
+    // (through a printer of its own); on OK the setup takes what was chosen.
+    bool EditDeviceSettings();
+
     // The device settings as bytes (DeviceMode.h), without a header; nothing
     // when there are none. Loading a stream or file that is no such block
     // raises EReadError.
@@ -122,7 +125,9 @@ public:
     int32_t GetBin();
     const QString& GetBinName() const { return FBinName; }
     void SetBinName(const QString& aValue);
-    TStringList* GetBinNames();
+    // The printer's lists, in lists the setup owns (so scripts can hold them
+    // as objects), filled again from the printer on every read.
+    TStrings* GetBinNames();
     bool GetCanGrayScale() const { return FCanGrayScale; }
     void SetCanGrayScale(bool aValue) { FCanGrayScale = aValue; }
     bool GetCollation() const { return FCollation; }
@@ -161,7 +166,7 @@ public:
     void SetPaperWidth(float aValue);
     QString GetPaperName();
     void SetPaperName(const QString& aValue);
-    TStringList* GetPaperNames();
+    TStrings* GetPaperNames();
     int32_t GetPaperSize();
     float GetPrintableHeight();
     float GetPrintableWidth();
@@ -169,7 +174,7 @@ public:
     TppPrinterInfo* GetPrinterInfo() const;
     const QString& GetPrinterName() const { return FPrinterName; }
     void SetPrinterName(const QString& aValue);
-    TStringList* GetPrinterNames() const;
+    TStrings* GetPrinterNames() const;
     bool GetSaveDeviceSettings() const { return FSaveDeviceSettings; }
     void SetSaveDeviceSettings(bool aValue) { FSaveDeviceSettings = aValue; }
     TppUnitType GetUnits() const { return FUnits; }
@@ -226,6 +231,9 @@ private:
     float FOldPaperHeight = 0;
     float FOldPaperWidth = 0;
     bool FSaveDeviceSettings = false;
+    std::unique_ptr<TStrings> FBinNames;
+    std::unique_ptr<TStrings> FPaperNames;
+    std::unique_ptr<TStrings> FPrinterNames;
 };
 
 // The adapter of TppPrinterSetup.

@@ -2,6 +2,8 @@
 
 #include "platform/printing/Printers.h"
 #include "platform/rtl/CodePage.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Forms.h"
 #include "report/foundation/ppPrinterCaps.h"
 #include "report/foundation/ppPrinterSetup.h"
 #include "report/foundation/ppResourceManager.h"
@@ -324,6 +326,7 @@ VELMIRA_CLASS_INFO(TppCustomPrinter, table)
     table.Property("PrinterInfo", &TppCustomPrinter::GetPrinterInfo);
     table.Property("PrinterName", &TppCustomPrinter::GetPrinterName, &TppCustomPrinter::SetPrinterName);
     table.Property("Printing", &TppCustomPrinter::GetPrinting);
+    table.Property("OnChange", &TppCustomPrinter::OnChange, &TppCustomPrinter::OnChange);
 }
 
 TppCustomPrinter::TppCustomPrinter() : FCanvas(std::make_unique<TppPrinterCanvas>(this)) {}
@@ -475,7 +478,42 @@ void TppCustomPrinter::ReleaseDC()
 void TppCustomPrinter::ReleaseResources()
 {
     ReleaseDC();
+    FPrinterHandle.reset();
     FDefaultDevMode.reset();
+}
+
+TPrinterHandle* TppCustomPrinter::GetPrinterHandle()
+{
+    TCriticalSectionGuard guard(FLock);
+    TppPrinterInfo* info = GetPrinterInfo();
+    if (!FPrinterHandle && info && info->GetName() != kScreen) {
+        try {
+            FPrinterHandle = std::make_unique<TPrinterHandle>(info->GetDevice());
+        } catch (const EPrinter&) {
+            // Gone since the list was read: no handle, as opening it fails.
+        }
+    }
+    return FPrinterHandle.get();
+}
+
+bool TppCustomPrinter::ShowSetupDialog()
+{
+    TppPrinterSetupDialog dialog(nullptr);
+    dialog.SetPrinter(this);
+    return dialog.Execute();
+}
+
+bool TppCustomPrinter::ShowPropertiesDialog()
+{
+    if (!Screen()->GetActiveForm())
+        return false;
+    const std::unique_ptr<TDeviceMode> mode = GetDevMode();
+    if (!mode || !ExecutePrinterPropertiesDialog(GetPrinterDescription(), *mode))
+        return false;
+    SetDevMode(mode.get());
+    if (OnChange)
+        OnChange(this);
+    return true;
 }
 
 bool TppCustomPrinter::CheckDC(QString& aErrorMessage)
@@ -796,6 +834,34 @@ TppPrinterSetup* TppPrinter::GetDefaultPrinterSetup()
 QString TppPrinter::GetDefaultBinName() const
 {
     return FPrinterSetup->GetDefaultBinName();
+}
+
+// ---------------------------------------------------------------------------
+// TppPrinterSetupDialog
+
+VELMIRA_CLASS_INFO(TppPrinterSetupDialog, table)
+{
+    table.Property("Printer", &TppPrinterSetupDialog::GetPrinter, &TppPrinterSetupDialog::SetPrinter);
+}
+
+TppPrinterSetupDialog::TppPrinterSetupDialog(TComponent* aOwner) : TComponent(aOwner) {}
+
+bool TppPrinterSetupDialog::Execute()
+{
+    if (!FPrinter)
+        throw EInvalidOperation(QStringLiteral("TppPrinterSetupDialog.Execute: no printer"));
+    QString name = FPrinter->GetPrinterDescription();
+    const std::unique_ptr<TDeviceMode> current = FPrinter->GetDevMode();
+    TDeviceMode mode = current ? *current : TDeviceMode();
+    if (!ExecutePrinterSetupDialog(name, mode))
+        return false;
+    const QString chosen = FPrinter->InstalledPrinters()->GetPrinterNameForDevice(name);
+    if (!chosen.isEmpty() && chosen != FPrinter->GetPrinterDescription())
+        FPrinter->SetPrinterName(chosen);
+    FPrinter->SetDevMode(&mode);
+    if (FPrinter->OnChange)
+        FPrinter->OnChange(FPrinter);
+    return true;
 }
 
 // ---------------------------------------------------------------------------

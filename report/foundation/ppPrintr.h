@@ -21,6 +21,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -194,6 +195,17 @@ public:
 
     bool HasColor();
     static TppPrinterList* InstalledPrinters();
+
+    // The print-setup dialog on this printer's settings: on OK the printer
+    // chosen becomes PrinterName, its settings are taken and OnChange fires.
+    bool ShowSetupDialog();
+    // The printer's properties dialog on a copy of the current settings;
+    // false without an active form (the dialog needs one to stand on) or a
+    // device mode. On OK the copy is taken and OnChange fires.
+    bool ShowPropertiesDialog();
+    // The printer opened on the first call and kept until the printer
+    // changes; null for "Screen" or a printer not installed.
+    TPrinterHandle* GetPrinterHandle();
     // Driver escapes do not exist for the printers here: SendEscape answers
     // false ("unsupported") and QueryEscapeSupport false.
     bool SendEscape(const QString& aCommandString);
@@ -227,9 +239,12 @@ public:
 
     int32_t GetPixelsPerInch(TppResolutionType aResolution) const override;
 
-    // Releases the device context, the printer's default device mode and
-    // what it knows of the printer (the list calls it when it is refreshed).
+    // Releases the device context, the printer handle and the printer's
+    // default device mode (the list calls it when it is refreshed).
     void ReleaseResources();
+
+    // Fired after a printer dialog changed the settings.
+    std::function<void(TObject*)> OnChange;
 
 protected:
     void ReleaseDC();
@@ -248,6 +263,7 @@ private:
     std::unique_ptr<TCanvas> FInfoCanvas;
     bool FHasDC = false;
     std::unique_ptr<TDeviceMode> FDefaultDevMode;
+    std::unique_ptr<TPrinterHandle> FPrinterHandle;
     QString FDocumentName;
     QString FFileName;
     QString FOutputFileName;
@@ -291,6 +307,25 @@ private:
 
     std::unique_ptr<TppPrinterSetup> FDefaultPrinterSetup;
     std::unique_ptr<TppPrinterSetup> FPrinterSetup;
+};
+
+// The print-setup dialog of a printer.
+class TppPrinterSetupDialog : public TComponent {
+    VELMIRA_CLASS(TppPrinterSetupDialog, TComponent)
+
+public:
+    explicit TppPrinterSetupDialog(TComponent* aOwner);
+
+    TppCustomPrinter* GetPrinter() const { return FPrinter; }
+    void SetPrinter(TppCustomPrinter* aValue) { FPrinter = aValue; }
+
+    // Shows the dialog on the printer's name and settings; on OK the printer
+    // takes the printer chosen (when another) and the settings, OnChange
+    // fires and the answer is true. EInvalidOperation without a printer.
+    bool Execute();
+
+private:
+    TppCustomPrinter* FPrinter = nullptr;
 };
 
 // The process-wide list and printer, and the entry a setup reports when the

@@ -1,5 +1,6 @@
 #include "report/foundation/ppRelatv.h"
 
+#include "platform/core/ComponentStream.h"
 #include "report/foundation/ppUtils.h"
 
 #include <algorithm>
@@ -187,6 +188,22 @@ void TppRelative::SetParentComponent(TComponent* aValue)
 {
     if (auto* relative = dynamic_cast<TppRelative*>(aValue))
         SetParent(relative);
+}
+
+void TppRelative::ReadState(TReader* aReader)
+{
+    inherited::ReadState(aReader);
+    RestoreChildPositions();
+}
+
+void TppRelative::DefineProperties(TFiler* aFiler)
+{
+    if (HasDesignPosition())
+        inherited::DefineProperties(aFiler);
+    if (!IsPublishedProp(ClassType(), QStringLiteral("ChildType")))
+        aFiler->DefineProperty(
+            QStringLiteral("ChildType"), [this](TReader* aReader) { FChildType = aReader->ReadInteger(); },
+            nullptr, false);
 }
 
 void TppRelative::ChangeOwner(TComponent* aNewOwner)

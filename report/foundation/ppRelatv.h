@@ -68,7 +68,7 @@ public:
     // Frees every child, the last first, with FreeingChildren set meanwhile.
     void FreeChildren();
     // The children in list order, then the further ones.
-    virtual void GetChildren(const TppGetChildProc& aProc, TComponent* aRoot);
+    void GetChildren(const TppGetChildProc& aProc, TComponent* aRoot) override;
 
     int32_t GetChildType() const { return FChildType; }
     // A new kind moves the object to the end of its parent's list.
@@ -86,13 +86,18 @@ public:
     bool HasParent() const override;
     TComponent* GetParentComponent() const override;
     void SetParentComponent(TComponent* aValue) override;
+    // After reading, the children go back to their stored positions.
+    void ReadState(TReader* aReader) override;
+    // The design position only for classes that have one; the legacy
+    // "ChildType" is read (never written) unless the class publishes it.
+    void DefineProperties(TFiler* aFiler) override;
     void ChangeOwner(TComponent* aNewOwner) override;
     void PropertyChange() override;
 
 protected:
     // After reading with OrderedChildren set: puts every child whose stored
     // position lies in the list back there (a later child with the same
-    // position wins the place). The reading of the component stream calls it.
+    // position wins the place). ReadState calls it.
     void RestoreChildPositions();
     const QString& GetKeyPropName() const { return FKeyPropName; }
     void SetKeyPropName(const QString& aValue) { FKeyPropName = aValue; }

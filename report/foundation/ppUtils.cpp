@@ -1,8 +1,10 @@
 #include "report/foundation/ppUtils.h"
 
 #include "platform/core/Classes.h"
+#include "platform/core/ComponentStream.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Canvas.h"
+#include "platform/graphics/Resources.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Conversions.h"
 #include "platform/rtl/Files.h"
@@ -385,6 +387,24 @@ TppRect ppRect(int32_t aLeft, int32_t aTop, int32_t aRight, int32_t aBottom)
     return TppRect{aLeft, aTop, aRight, aBottom};
 }
 
+int32_t ppReadRoundedInteger(TReader* aReader)
+{
+    switch (aReader->NextValue()) {
+    case vaExtended:
+    case vaDouble:
+    case vaSingle:
+    case vaCurrency:
+    case vaDate: {
+        const long double value = std::trunc(aReader->ReadFloat());
+        if (!(value >= std::numeric_limits<int32_t>::min() && value <= std::numeric_limits<int32_t>::max()))
+            throw EReadError(QStringLiteral("ppReadRoundedInteger: valor fora do intervalo"));
+        return static_cast<int32_t>(value);
+    }
+    default:
+        return aReader->ReadInteger();
+    }
+}
+
 int32_t ppToTenthsOfMM(float aValue, TppUnitType aUnits, TppResolutionType aResolution,
                        const IppDeviceResolution* aPrinter)
 {
@@ -464,6 +484,23 @@ bool ppShellExecute(const QString& aFile, const QString& aParameters, const QStr
 }
 
 bool ppIsSupportedAnsiCodePage() { return true; }
+
+std::unique_ptr<TBitmap> ppLoadBitmap(const QString& aName)
+{
+    const std::optional<QByteArray> bytes = FindResource(aName);
+    if (!bytes)
+        return nullptr;
+    auto bitmap = std::make_unique<TBitmap>();
+    try {
+        TBytesStream stream(*bytes);
+        bitmap->LoadFromStream(stream);
+    } catch (const Exception&) {
+        return nullptr;
+    }
+    return bitmap;
+}
+
+bool ppIsWindowsXPOrLater() { return true; }
 
 bool ppInMainThread() { return TThread::IsMainThread() || GThreadedGenerations > 0; }
 

@@ -11,8 +11,10 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 
 class TComponent;
+class TReader;
 class TStringList;
 
 // Equal ignoring the case of ASCII letters; every look-up of property, method
@@ -117,6 +119,9 @@ int32_t ppCompareGuidNodeBytes(const QUuid& aGuid1, const QUuid& aGuid2);
 // sensitive) by the first differing byte, unsigned, then the shorter first.
 int32_t ppCompareBinaryStr(const QByteArray& aValue1, const QByteArray& aValue2, bool aCaseSensitive);
 TppRect ppRect(int32_t aLeft, int32_t aTop, int32_t aRight, int32_t aBottom);
+// An integer property value from a component stream; a stored floating value
+// is read and truncated (EReadError when that leaves the 32-bit range).
+int32_t ppReadRoundedInteger(TReader* aReader);
 // A length in tenths of a millimetre (printer paper sizes).
 int32_t ppToTenthsOfMM(float aValue, TppUnitType aUnits, TppResolutionType aResolution = pprtHorizontal,
                        const IppDeviceResolution* aPrinter = nullptr);
@@ -147,9 +152,17 @@ QString ppGetTempFileName(const QString& aPath, const QString& aPrefix);
 bool ppShellExecute(const QString& aFile, const QString& aParameters, const QString& aDirectory);
 // True: the program's single-byte code page is Windows-1252.
 bool ppIsSupportedAnsiCodePage();
+// A new bitmap decoded from the first resource registered under the name
+// (see platform/graphics/Resources.h); none when there is no such resource
+// or its bytes are no image.
+std::unique_ptr<TBitmap> ppLoadBitmap(const QString& aName);
 // True on the main thread, and on any thread while a library worker thread
 // generates pages.
 bool ppInMainThread();
+// Whether the platform has the facilities of Windows XP (visual styles,
+// layered windows ...) that callers test for; ours stands in for a newer
+// system, so the answer is always yes.
+bool ppIsWindowsXPOrLater();
 void ppBeginThreadedGeneration();
 // Never below 0.
 void ppEndThreadedGeneration();

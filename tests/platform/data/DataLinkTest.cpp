@@ -1,5 +1,7 @@
 #include "DataTestTables.h"
 
+#include "platform/core/TypInfo.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -121,4 +123,33 @@ TEST(FieldDataLink, FollowsItsFieldAndReportsTheControlsChanges)
     table->FieldByName("ID")->FocusControl();
     EXPECT_TRUE(focused);
     TFieldDataLink::FocusHook() = nullptr;
+}
+
+TEST(FieldDataLink, HearsAChangeOfItsFieldsEditMask)
+{
+    TComponent owner(nullptr);
+    TClientDataSet* table = MakeItemTable(&owner, {{1, "a"}});
+    auto* source = new TDataSource(&owner);
+    source->SetDataSet(table);
+    TRecordingLink link;
+    link.SetDataSource(source);
+    TField* name = table->FieldByName("NAME");
+    EXPECT_TRUE(name->GetEditMask().isEmpty());
+
+    struct Case {
+        const char* Mask;
+        bool Heard;
+    };
+    const Case cases[] = {{"99999;0;_", true}, {"99999;0;_", false}, {"", true}, {"", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Mask);
+        link.Log.clear();
+        name->SetEditMask(QString::fromLatin1(c.Mask));
+        EXPECT_EQ(name->GetEditMask(), QString::fromLatin1(c.Mask));
+        EXPECT_EQ(link.Log, c.Heard ? QStringList({"LayoutChanged"}) : QStringList());
+    }
+    // A published property, as forms and streams set it.
+    SetStrProp(name, "EditMask", QStringLiteral(">LL"));
+    EXPECT_EQ(name->GetEditMask(), QStringLiteral(">LL"));
+    EXPECT_EQ(GetStrProp(name, "EditMask"), QStringLiteral(">LL"));
 }

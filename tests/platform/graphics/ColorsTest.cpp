@@ -1,4 +1,5 @@
 #include "platform/graphics/Colors.h"
+#include "platform/core/ComponentStream.h"
 
 #include <gtest/gtest.h>
 
@@ -19,4 +20,34 @@ TEST(Colors, ColorToRgbResolvesSystemAndSpecialColours)
     }
     EXPECT_EQ(GetRValue(RGB(1, 2, 3)), 1);
     EXPECT_EQ(GetBValue(RGB(1, 2, 3)), 3);
+}
+
+TEST(Colors, NamedColoursAreStoredByNameAndReadInAnyCase)
+{
+    struct Case {
+        TColor Color;
+        const char* Name;  // nullptr: no name, stored as a number
+    };
+    const Case cases[] = {
+        {clRed, "clRed"},         {clWindow, "clWindow"}, {clNone, "clNone"},
+        {clDefault, "clDefault"}, {clLtGray, "clSilver"}, {RGB(1, 2, 3), nullptr},
+        {SystemColor(25), nullptr},
+    };
+    const TIntToIdent toIdent = FindIntToIdent(QStringLiteral("TColor"));
+    const TIdentToInt toInt = FindIdentToInt(QStringLiteral("TColor"));
+    ASSERT_TRUE(toIdent && toInt);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Color);
+        QString ident;
+        ASSERT_EQ(toIdent(c.Color, ident), c.Name != nullptr);
+        if (!c.Name)
+            continue;
+        EXPECT_EQ(ident, QString::fromLatin1(c.Name));
+        int32_t value = 0;
+        ASSERT_TRUE(toInt(ident.toUpper(), value));
+        EXPECT_EQ(value, c.Color == clLtGray ? clSilver : c.Color);
+    }
+    int32_t value = 0;
+    EXPECT_FALSE(toInt(QStringLiteral("clNoSuchColour"), value));
+    EXPECT_FALSE(toInt(QString(), value));
 }

@@ -58,15 +58,15 @@ void ExpectPixels(const TDib& image, int width, int height, TExpected expected, 
         }
 }
 
-using TReader = std::function<TDib(const QByteArray&)>;
-const TReader Png = [](const QByteArray& data) { return ReadPng(data); };
-const TReader Jpeg = [](const QByteArray& data) { return ReadJpeg(data); };
-const TReader Gif = [](const QByteArray& data) { return ReadGif(data); };
-const TReader Tiff = [](const QByteArray& data) { return ReadTiff(data); };
+using TImageReader = std::function<TDib(const QByteArray&)>;
+const TImageReader Png = [](const QByteArray& data) { return ReadPng(data); };
+const TImageReader Jpeg = [](const QByteArray& data) { return ReadJpeg(data); };
+const TImageReader Gif = [](const QByteArray& data) { return ReadGif(data); };
+const TImageReader Tiff = [](const QByteArray& data) { return ReadTiff(data); };
 
 struct TFixtureCase {
     const char* File;
-    TReader Read;
+    TImageReader Read;
     int Width;
     int Height;
     int BitCount;
@@ -315,7 +315,7 @@ TEST(ImageCodecs, MalformedFilesRaiseClearErrors)
     const qsizetype entries = directory + 2;
     struct Case {
         const char* Name;
-        TReader Read;
+        TImageReader Read;
         QByteArray Data;
         const char* Message; // part of the message, or null for EOutOfResources
     };
@@ -395,7 +395,7 @@ TEST(RasterImages, SaveWritesTheLoadedBytesAndEncodesAssignedPixels)
     struct Case {
         const char* File;
         std::function<std::unique_ptr<TRasterImage>()> Make;
-        TReader Read;
+        TImageReader Read;
     };
     const Case cases[] = {
         {"png/rgba.png", [] { return std::make_unique<TPngImage>(); }, Png},

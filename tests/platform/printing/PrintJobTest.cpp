@@ -291,6 +291,9 @@ TEST(SpoolerPrinter, PrintsOnePageToTheTestQueue)
     const std::optional<TPrinterCapabilities> caps = PrinterCapabilities(queue);
     ASSERT_TRUE(caps);
     EXPECT_FALSE(caps->Papers.empty());
+    const TPrinterStatus status = TPrinterHandle(queue).GetStatus();
+    EXPECT_NE(status.State, TPrinterState::Stopped) << status.Message.toStdString();
+    EXPECT_FALSE(status.Model.isEmpty());
     TPrintJob job(queue, caps->Defaults);
     job.BeginDoc(QStringLiteral("Velmira spooler test"));
     job.StartPage().TextOut(100, 100, QStringLiteral("Velmira"));

@@ -2,6 +2,7 @@
 
 #include "PrintingTestSupport.h"
 #include "platform/printing/PaperSizes.h"
+#include "platform/rtl/Exceptions.h"
 
 TEST_F(FilePrinterTest, NoPrinterInstalled)
 {
@@ -124,4 +125,21 @@ TEST(PrinterEscapes, AreUnsupported)
 {
     EXPECT_EQ(PrinterEscape(QStringLiteral("any"), QUERYESCSUPPORT, QByteArray::fromHex("1300")), 0);
     EXPECT_EQ(PrinterEscape(QStringLiteral("any"), PASSTHROUGH, QByteArray::fromHex("02004142")), 0);
+}
+
+TEST_F(FilePrinterTest, HandleStandsForAnInstalledPrinter)
+{
+    const TPrinterHandle handle(FilePrinterName());
+    EXPECT_EQ(handle.GetPrinterName(), FilePrinterName());
+    TPrinterStatus status = handle.GetStatus();
+    EXPECT_EQ(status.State, TPrinterState::Idle);
+    EXPECT_EQ(status.Location, Folder);
+    EXPECT_EQ(status.Model, FilePrinterName());
+    EXPECT_THROW(TPrinterHandle(QStringLiteral("Not Installed")), EPrinter);
+
+    SetFilePrinterFolder(QString()); // uninstalled while the handle is open
+    status = handle.GetStatus();
+    EXPECT_EQ(status.State, TPrinterState::Stopped);
+    EXPECT_EQ(status.Message, QStringLiteral("não instalada"));
+    EXPECT_THROW(TPrinterHandle{FilePrinterName()}, EPrinter);
 }

@@ -21,11 +21,15 @@ struct DBCtrlsTest : ::testing::Test {
         Table->GetFieldDefs()->Add(QStringLiteral("ID"), ftInteger);
         Table->GetFieldDefs()->Add(QStringLiteral("NAME"), ftString, 20);
         Table->GetFieldDefs()->Add(QStringLiteral("NOTE"), ftString, 200);
+        Table->GetFieldDefs()->Add(QStringLiteral("TEXT"), ftMemo);
         Table->CreateDataSet();
         for (const auto& [id, name] : {std::pair{1, "Ana"}, std::pair{2, "Bruno"}}) {
             Table->Append();
             Table->FieldByName(QStringLiteral("ID"))->SetAsInteger(id);
             Table->FieldByName(QStringLiteral("NAME"))->SetAsString(QString::fromLatin1(name));
+            if (id == 1)
+                Table->FieldByName(QStringLiteral("TEXT"))
+                    ->SetAsString(QStringLiteral("primeira\r\nsegunda"));
             Table->Post();
         }
         Table->First();
@@ -43,6 +47,56 @@ struct DBCtrlsTest : ::testing::Test {
         return control;
     }
 };
+
+// The control's state as the user meets it: its own ReadOnly, the one it
+// edits by (TCustomEdit's), and whether typing reaches the field.
+template <class T> void ExpectReadOnly(T* control, TDataSet* table, bool own, bool effective)
+{
+    EXPECT_EQ(control->GetReadOnly(), own);
+    EXPECT_EQ(static_cast<TCustomEdit*>(control)->GetReadOnly(), effective);
+    if (table->GetState() != dsBrowse)
+        return;
+    const QString before = control->GetText();
+    control->SetFocus();
+    UiTest::Key(Qt::Key_End, Qt::ControlModifier);
+    UiTest::TypeText(QStringLiteral("x"));
+    EXPECT_EQ(table->GetState(), effective ? dsBrowse : dsEdit);
+    EXPECT_EQ(control->GetText(), effective ? before : before + u'x');
+    table->Cancel();
+}
+
+// A form's ReadOnly on a data edit stays through every change of the
+// dataset's state; the field's and the dataset's own read-only states only
+// add to it.
+template <class T> void CheckOwnReadOnly(DBCtrlsTest& test, T* control)
+{
+    TClientDataSet* table = test.Table;
+    ExpectReadOnly(control, table, false, false);
+    control->SetReadOnly(true);
+    const std::pair<const char*, std::function<void()>> steps[] = {
+        {"edit", [&] { table->Edit(); }},
+        {"cancel", [&] { table->Cancel(); }},
+        {"edit and post", [&] { table->Edit(); table->Post(); }},
+        {"next record", [&] { table->Next(); }},
+        {"append and cancel", [&] { table->Append(); table->Cancel(); }},
+    };
+    for (const auto& [name, step] : steps) {
+        SCOPED_TRACE(name);
+        step();
+        ExpectReadOnly(control, table, true, true);
+    }
+    control->SetReadOnly(false);
+    ExpectReadOnly(control, table, false, false);
+    // A read-only field makes the control read-only without touching its own flag.
+    control->GetField()->SetReadOnly(true);
+    table->Edit();
+    table->Cancel();
+    ExpectReadOnly(control, table, false, true);
+    control->GetField()->SetReadOnly(false);
+    table->Edit();
+    table->Cancel();
+    ExpectReadOnly(control, table, false, false);
+}
 
 } // namespace
 
@@ -93,4 +147,70 @@ TEST_F(DBCtrlsTest, FieldFocusControlFocusesItsEdit)
     ASSERT_EQ(Screen()->GetActiveControl(), name);
     Table->FieldByName(QStringLiteral("ID"))->FocusControl();
     EXPECT_EQ(Screen()->GetActiveControl(), id);
+}
+
+TEST_F(DBCtrlsTest, MemoShowsItsFieldsTextWithoutTheFocus)
+{
+    auto* name = Add<TDBEdit>(10, 10, QStringLiteral("NAME"));
+    auto* text = Add<TDBMemo>(10, 40, QStringLiteral("TEXT"));
+    UiTest::ShowForm(Form);
+    ASSERT_EQ(Screen()->GetActiveControl(), name);
+    EXPECT_EQ(text->GetText(), "primeira\r\nsegunda");
+    EXPECT_EQ(text->GetLines()->GetCount(), 2);
+    Table->Next();
+    EXPECT_EQ(text->GetText(), "");
+    Table->First();
+    text->SetFocus();
+    EXPECT_EQ(text->GetText(), "primeira\r\nsegunda");
+}
+
+TEST_F(DBCtrlsTest, OwnReadOnlyStaysWhateverTheDatasetDoes)
+{
+    auto* name = Add<TDBEdit>(10, 10, QStringLiteral("NAME"));
+    auto* note = Add<TDBMemo>(10, 40, QStringLiteral("NOTE"));
+    UiTest::ShowForm(Form);
+    {
+        SCOPED_TRACE("TDBEdit");
+        CheckOwnReadOnly(*this, name);
+    }
+    {
+        SCOPED_TRACE("TDBMemo");
+        CheckOwnReadOnly(*this, note);
+    }
+    // Unbound, a data edit is read-only whatever its own flag says.
+    auto* unbound = Add<TDBEdit>(10, 140, QString());
+    EXPECT_FALSE(unbound->GetReadOnly());
+    EXPECT_TRUE(static_cast<TCustomEdit*>(unbound)->GetReadOnly());
+}
+
+TEST_F(DBCtrlsTest, EditTypesThroughItsFieldsEditMask)
+{
+    TField* field = Table->FieldByName(QStringLiteral("NOTE"));
+    field->SetEditMask(QStringLiteral("99999;0;_"));
+    auto* note = Add<TDBEdit>(10, 10, QStringLiteral("NOTE"));
+    UiTest::ShowForm(Form);
+    EXPECT_EQ(note->GetEditMask(), QStringLiteral("99999;0;_"));
+    UiTest::Key(Qt::Key_Home);
+    UiTest::TypeText(QStringLiteral("1a2"));
+    EXPECT_EQ(note->GetEditText(), QStringLiteral("12___"));
+    Table->Cancel();
+    // Changes of the field's mask reach the edit at once, also the clearing.
+    field->SetEditMask(QStringLiteral("99;0;_"));
+    EXPECT_EQ(note->GetEditMask(), QStringLiteral("99;0;_"));
+    field->SetEditMask(QString());
+    EXPECT_TRUE(note->GetEditMask().isEmpty());
+    note->SetFocus();
+    UiTest::TypeText(QStringLiteral("abc"));
+    EXPECT_EQ(note->GetText(), QStringLiteral("abc"));
+    Table->Cancel();
+
+    // Over a field without a mask the edit keeps its own, and has it back
+    // when the field drops its mask.
+    note->SetEditMask(QStringLiteral(">LLL;0;_"));
+    Table->Next();
+    EXPECT_EQ(note->GetEditMask(), QStringLiteral(">LLL;0;_"));
+    field->SetEditMask(QStringLiteral("99;0;_"));
+    EXPECT_EQ(note->GetEditMask(), QStringLiteral("99;0;_"));
+    field->SetEditMask(QString());
+    EXPECT_EQ(note->GetEditMask(), QStringLiteral(">LLL;0;_"));
 }

@@ -33,6 +33,93 @@ protected:
     }
 };
 
+// A grid dressed as the application's items grid: gradient titles, rows in
+// alternating colours, the current row marked, framed fixed cells and an
+// arrow in the title of the column it sorts by.
+class TStripedGrid : public TDBGrid {
+public:
+    static constexpr TColor EvenColor = 15134703, OddColor = 15726583, FocusColor = 10280695,
+                            RowColor = 10280695, SortTitleColor = 12639424;
+    int32_t SortColumn = 1;
+    QStringList Clicks;
+
+    explicit TStripedGrid(TComponent* owner) : TDBGrid(owner)
+    {
+        SetDrawingStyle(gdsGradient);
+        SetFixedColor(10197760);
+        SetGradientStartColor(8421440);
+        SetGradientEndColor(10987091);
+        SetCtl3D(true);
+        SetBorderStyle(bsSingle);
+        SetOptions({dgTitles, dgIndicator, dgColumnResize, dgTabs, dgAlwaysShowSelection, dgTitleClick});
+        SetReadOnly(true);
+        GetFont()->SetName(QStringLiteral("Tahoma"));
+        GetTitleFont()->SetColor(clWhite);
+    }
+
+protected:
+    void DrawColumnCell(const TRect& rect, int32_t dataCol, TColumn* column, TGridDrawState state) override
+    {
+        TCanvas* canvas = GetCanvas();
+        if (GetDataLink()->GetActiveRecord() == GetRow() - TitleOffset())
+            canvas->GetBrush()->SetColor(RowColor);
+        else if (canvas->GetBrush()->GetColor() == GetColor())
+            canvas->GetBrush()->SetColor(GetDataLink()->GetDataSet()->GetRecNo() % 2 ? OddColor : EvenColor);
+        if ((state.Contains(gdSelected) || state.Contains(gdFocused)) && !state.Contains(gdFixed)) {
+            canvas->GetBrush()->SetColor(FocusColor);
+            canvas->GetFont()->SetColor(clBlack);
+        }
+        TDBGrid::DrawColumnCell(rect, dataCol, column, state);
+    }
+
+    void DrawCell(int32_t col, int32_t row, const TRect& rect, TGridDrawState state) override
+    {
+        TDBGrid::DrawCell(col, row, rect, state);
+        TCanvas* canvas = GetCanvas();
+        if (col == 0 || row == 0) {
+            TRect frame = rect;
+            DrawEdge(*canvas, frame, BDR_RAISEDINNER, BF_RECT);
+        }
+        TColumn* column = row == 0 && col >= IndicatorOffset() ? GetColumns()->GetItems(col - IndicatorOffset()) : nullptr;
+        if (!column || column->GetIndex() != SortColumn)
+            return;
+        // The sort column: dark text on a light title and a down arrow after
+        // the caption, for which a nearly full title widens its column.
+        const QString caption = column->GetTitle()->GetCaption();
+        if (canvas->TextWidth(caption) >= column->GetWidth() - 16)
+            column->SetWidth(column->GetWidth() + 16);
+        canvas->GetBrush()->SetColor(SortTitleColor);
+        canvas->GetFont()->SetColor(clBlack);
+        canvas->TextRect(rect, rect.Left + 2, rect.Top + 2, caption);
+        const int32_t x = rect.Left + canvas->TextWidth(caption) + 5;
+        const int32_t y = rect.Top + rect.Height() / 2 - 2;
+        canvas->GetPen()->SetColor(clBlack);
+        canvas->GetBrush()->SetColor(clBlack);
+        canvas->Polygon({TPoint(x, y), TPoint(x + 8, y), TPoint(x + 4, y + 4)});
+    }
+
+    void TitleClick(TColumn* column) override
+    {
+        TDBGrid::TitleClick(column);
+        Clicks << QStringLiteral("title ") + column->GetTitle()->GetCaption();
+        SortColumn = column->GetIndex();
+        Invalidate();
+    }
+
+    void CellClick(TColumn* column) override
+    {
+        TDBGrid::CellClick(column);
+        Clicks << QStringLiteral("cell ") + column->GetFieldName();
+    }
+
+    void KeyDown(uint16_t& key, TShiftState shift) override
+    {
+        TDBGrid::KeyDown(key, shift);
+        if (key == VK_DOWN || key == VK_UP)
+            CellClick(GetColumns()->GetItems(GetSelectedIndex()));
+    }
+};
+
 struct DBGridsTest : ::testing::Test {
     UiTest::TUiApp App;
     TForm* Form = App.App().CreateForm<TForm>();
@@ -280,4 +367,91 @@ TEST_F(DBGridsTest, DeletingAsksFirstAndPaintsTheClassicLook)
     EXPECT_EQ(ClientPixel(shot, Grid, current.Right - 3, current.Bottom - 3), ColorToRGB(clHighlight));
     EXPECT_EQ(ClientPixel(shot, Grid, other.Right - 3, other.Bottom - 3), ColorToRGB(clMoneyGreen));
     EXPECT_EQ(ClientPixel(shot, Grid, current.Right - 3, 3), ColorToRGB(clBtnFace));
+}
+
+TEST_F(DBGridsTest, TheVerticalBarStandsForTheDataset)
+{
+    UiTest::ShowForm(Form);
+    ASSERT_TRUE(Grid->IsScrollBarVisible(sbVertical));
+    EXPECT_FALSE(Grid->IsScrollBarVisible(sbHorizontal));
+    const int32_t rows = Grid->GetRowCount() - 1;
+    // Every record is a place of the thumb.
+    EXPECT_EQ(Grid->GetScrollInfo(sbVertical), (TScrollInfo{1, 8 + rows - 1, rows, 1}));
+    Table->SetRecNo(5);
+    EXPECT_EQ(Grid->GetScrollInfo(sbVertical).Pos, 5);
+    const auto bar = [&](int32_t y) { return TPoint(Grid->GetClientWidth() + 8, y); };
+    const int32_t height = Grid->GetClientHeight();
+    UiTest::Click(Grid, bar(height - 4));
+    EXPECT_EQ(Table->GetRecNo(), 6);
+    UiTest::Click(Grid, bar(4));
+    UiTest::Click(Grid, bar(4));
+    EXPECT_EQ(Table->GetRecNo(), 4);
+    EXPECT_EQ(Grid->GetScrollInfo(sbVertical).Pos, 4);
+    // The thumb dragged to the end goes to the last record when let go.
+    const TScrollInfo info = Grid->GetScrollInfo(sbVertical);
+    const int32_t track = height - 2 * ScrollBarSize;
+    const int32_t length = track * info.Page / (info.Max - info.Min + 1);
+    const int32_t thumb = ScrollBarSize + (track - length) * 3 / 7 + length / 2;
+    UiTest::MouseDown(Grid, bar(thumb));
+    UiTest::MouseMove(Grid, bar(height + 100));
+    EXPECT_EQ(Table->GetRecNo(), 4);
+    UiTest::MouseUp(Grid, bar(height + 100));
+    EXPECT_EQ(Table->GetRecNo(), 8);
+    EXPECT_EQ(Grid->GetRow(), rows);
+    // Records that all fit need no bar.
+    Grid->SetHeight(300);
+    EXPECT_FALSE(Grid->IsScrollBarVisible(sbVertical));
+}
+
+TEST_F(DBGridsTest, ADescendantDrawsStripesTheCurrentRowAndASortArrow)
+{
+    Grid->SetVisible(false);
+    auto* striped = new TStripedGrid(Form);
+    striped->SetParent(Form);
+    striped->SetBounds(10, 10, 380, 150);
+    striped->SetDataSource(Source);
+    Table->SetRecNo(2);
+    UiTest::ShowForm(Form);
+    striped->SetFocus();
+    UiTest::ProcessEvents();
+    QImage shot = UiTest::Grab(striped);
+    UiTest::SaveScreenshot(Form, QStringLiteral("dbgrid-striped"));
+    const auto pixel = [&](int32_t col, int32_t row) {
+        const TRect rect = striped->CellRect(col, row);
+        return ClientPixel(shot, striped, rect.Left + 3, rect.Top + rect.Height() / 2);
+    };
+    // Record 1 odd, record 3 odd, 4 even; record 2 is the current row, its
+    // current cell the focus colour.
+    EXPECT_EQ(pixel(3, 1), TStripedGrid::OddColor);
+    EXPECT_EQ(pixel(3, 3), TStripedGrid::OddColor);
+    EXPECT_EQ(pixel(3, 4), TStripedGrid::EvenColor);
+    EXPECT_EQ(pixel(3, 2), TStripedGrid::RowColor);
+    EXPECT_EQ(pixel(1, 2), TStripedGrid::FocusColor);
+    // Titles in a vertical gradient, the sort column's light.
+    const TRect title = striped->CellRect(3, 0);
+    const TColor top = ClientPixel(shot, striped, title.Right - 3, title.Top + 2);
+    const TColor bottom = ClientPixel(shot, striped, title.Right - 3, title.Bottom - 2);
+    EXPECT_NE(top, bottom);
+    EXPECT_LT(GetGValue(top), GetGValue(bottom));
+    const auto titlePixel = [&](int32_t col) {
+        const TRect rect = striped->CellRect(col, 0);
+        return ClientPixel(shot, striped, rect.Right - 3, rect.Top + 3);
+    };
+    EXPECT_EQ(titlePixel(2), TStripedGrid::SortTitleColor);
+    // A title click sorts by the column, whose long caption widens it once
+    // it is drawn; keys act as clicks.
+    TColumn* price = striped->GetColumns()->GetItems(2);
+    price->GetTitle()->SetCaption(QStringLiteral("PRICE (R$) x"));
+    const int32_t width = price->GetWidth();
+    UiTest::Click(striped, TPoint(title.Left + 10, title.Top + 5));
+    EXPECT_EQ(striped->SortColumn, 2);
+    UiTest::ProcessEvents();
+    EXPECT_EQ(price->GetWidth(), width + 16);
+    UiTest::Key(Qt::Key_Down);
+    EXPECT_EQ(Table->GetRecNo(), 3);
+    EXPECT_EQ(striped->Clicks, QStringList({"title PRICE (R$) x", "cell ID"}));
+    shot = UiTest::Grab(striped);
+    EXPECT_EQ(titlePixel(3), TStripedGrid::SortTitleColor);
+    EXPECT_NE(titlePixel(2), TStripedGrid::SortTitleColor);
+    UiTest::SaveScreenshot(Form, QStringLiteral("dbgrid-striped-sorted"));
 }

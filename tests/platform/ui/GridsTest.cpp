@@ -22,6 +22,8 @@ struct GridsTest : ::testing::Test {
         Form->SetClientSize(400, 200);
         Grid->SetParent(Form);
         Grid->SetBounds(10, 10, 300, 130);
+        // These tests measure the whole client area; the bars have their own.
+        Grid->SetScrollBars(ssNone);
         Grid->SetColCount(6);
         Grid->SetRowCount(10);
         for (int32_t col = 0; col < 6; ++col)
@@ -212,4 +214,87 @@ TEST_F(GridsTest, PaintsTheClassicLook)
     EXPECT_EQ(ClientPixel(shot, Grid, CellCentre(2, 2).X, Grid->CellRect(2, 2).Top + 3), ColorToRGB(clHighlight));
     EXPECT_EQ(ClientPixel(shot, Grid, CellCentre(3, 4).X, Grid->CellRect(3, 4).Top + 3), ColorToRGB(clWindow));
     EXPECT_EQ(ClientPixel(shot, Grid, Grid->CellRect(3, 4).Right, CellCentre(3, 4).Y), ColorToRGB(clSilver));
+}
+
+TEST_F(GridsTest, ScrollBarsShowWhenTheCellsDoNotFit)
+{
+    struct Case {
+        TScrollStyle Style;
+        bool Horz, Vert;
+        int32_t ClientWidth, ClientHeight;
+    };
+    for (const Case& c : std::vector<Case>{{ssNone, false, false, 296, 126},
+                                           {ssHorizontal, true, false, 296, 110},
+                                           {ssVertical, false, true, 280, 126},
+                                           {ssBoth, true, true, 280, 110}}) {
+        SCOPED_TRACE(static_cast<int>(c.Style));
+        Grid->SetScrollBars(c.Style);
+        EXPECT_EQ(Grid->IsScrollBarVisible(sbHorizontal), c.Horz);
+        EXPECT_EQ(Grid->IsScrollBarVisible(sbVertical), c.Vert);
+        EXPECT_EQ(Grid->GetClientWidth(), c.ClientWidth);
+        EXPECT_EQ(Grid->GetClientHeight(), c.ClientHeight);
+    }
+    // The bars run over the scrolling rows and columns; the last page starts
+    // where the last one shows whole.
+    EXPECT_EQ(Grid->GetScrollInfo(sbVertical), (TScrollInfo{1, 9, 3, 1}));
+    EXPECT_EQ(Grid->GetScrollInfo(sbHorizontal), (TScrollInfo{1, 5, 3, 1}));
+    // A flat border takes a pixel a side, none takes nothing.
+    Grid->SetCtl3D(false);
+    EXPECT_EQ(Grid->GetClientWidth(), 282);
+    Grid->SetBorderStyle(bsNone);
+    EXPECT_EQ(Grid->GetClientWidth(), 284);
+    // Cells that fit need no bars; one bar can bring the other.
+    Grid->SetRowCount(3);
+    EXPECT_FALSE(Grid->IsScrollBarVisible(sbVertical));
+    Grid->SetColCount(3);
+    EXPECT_FALSE(Grid->IsScrollBarVisible(sbHorizontal));
+    Grid->SetRowCount(5);
+    EXPECT_FALSE(Grid->IsScrollBarVisible(sbVertical));
+    Grid->SetColWidths(2, 250);
+    EXPECT_TRUE(Grid->IsScrollBarVisible(sbHorizontal));
+    EXPECT_TRUE(Grid->IsScrollBarVisible(sbVertical));
+}
+
+TEST_F(GridsTest, ScrollBarsMoveTopRowAndLeftColAndFollowTheKeys)
+{
+    Grid->SetScrollBars(ssBoth);
+    UiTest::ShowForm(Form);
+    Grid->SetFocus();
+    const auto vertBar = [&](int32_t y) { return TPoint(Grid->GetClientWidth() + 8, y); };
+    // Keys that scroll move the thumb.
+    UiTest::Key(Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(Grid->GetTopRow(), 7);
+    EXPECT_EQ(Grid->GetScrollInfo(sbVertical).Pos, 7);
+    UiTest::Key(Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(Grid->GetScrollInfo(sbVertical).Pos, 1);
+    // Arrows a row, the track a page; the current cell stays.
+    struct Case {
+        int32_t Y;
+        int32_t TopRow;
+    };
+    for (const Case& c : std::vector<Case>{{104, 2}, {70, 5}, {104, 6}, {104, 7}, {30, 4}, {4, 3}}) {
+        SCOPED_TRACE(c.Y);
+        UiTest::Click(Grid, vertBar(c.Y));
+        EXPECT_EQ(Grid->GetTopRow(), c.TopRow);
+    }
+    EXPECT_EQ(Grid->GetRow(), 1);
+    // The horizontal arrow scrolls a column.
+    UiTest::Click(Grid, TPoint(Grid->GetClientWidth() - 4, Grid->GetClientHeight() + 8));
+    EXPECT_EQ(Grid->GetLeftCol(), 2);
+    // The thumb moves the rows when let go, or as it moves with goThumbTracking.
+    const TScrollInfo info = Grid->GetScrollInfo(sbVertical);
+    const int32_t track = Grid->GetClientHeight() - 2 * ScrollBarSize;
+    const int32_t length = track * info.Page / (info.Max - info.Min + 1);
+    const int32_t thumb = ScrollBarSize + (track - length) * (info.Pos - info.Min) / 6 + length / 2;
+    UiTest::MouseDown(Grid, vertBar(thumb));
+    UiTest::MouseMove(Grid, vertBar(-200));
+    EXPECT_EQ(Grid->GetTopRow(), 3);
+    UiTest::MouseUp(Grid, vertBar(-200));
+    EXPECT_EQ(Grid->GetTopRow(), 1);
+    Grid->SetOptions(Grid->GetOptions() + TGridOptions{goThumbTracking});
+    UiTest::MouseDown(Grid, vertBar(ScrollBarSize + length / 2));
+    UiTest::MouseMove(Grid, vertBar(500));
+    EXPECT_EQ(Grid->GetTopRow(), 7);
+    UiTest::MouseUp(Grid, vertBar(500));
+    UiTest::SaveScreenshot(Form, QStringLiteral("grids-scroll-bars"));
 }

@@ -462,6 +462,44 @@ TEST_F(StdCtrlsTest, MemoEditsLinesMovesBetweenRowsAndScrolls)
     EXPECT_EQ(memo->GetLines()->GetCount(), 30);
 }
 
+TEST_F(StdCtrlsTest, MemoBreaksLinesAtCrLfCrAndLfAlike)
+{
+    auto* memo = Add<TMemo>(10, 10);
+    auto* reference = Add<TMemo>(210, 10);
+    auto* away = Add<TButton>(10, 120);
+    reference->SetText(QStringLiteral("ab\ncd"));
+    UiTest::ShowForm(Form);
+    away->SetFocus();
+    const QImage expected = UiTest::Grab(reference);
+    struct Case {
+        const char* Text;
+        const char* Name;
+    };
+    const Case cases[] = {{"ab\r\ncd", "CR LF"}, {"ab\rcd", "CR"}, {"ab\ncd", "LF"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        away->SetFocus();
+        memo->SetText(QString::fromLatin1(c.Text));
+        // Drawn as two plain lines: no glyph for the break's characters.
+        EXPECT_EQ(UiTest::Grab(memo), expected);
+        EXPECT_EQ(memo->GetLines()->GetCount(), 2);
+        memo->SetFocus();
+        UiTest::Key(Qt::Key_End, Qt::ControlModifier);
+        EXPECT_EQ(memo->GetCaretPos(), TPoint(2, 1));
+        UiTest::Key(Qt::Key_Up);
+        EXPECT_EQ(memo->GetCaretPos(), TPoint(2, 0));
+        // The break is one step for the arrows and goes whole with Delete.
+        UiTest::Key(Qt::Key_Down);
+        UiTest::Key(Qt::Key_Home);
+        UiTest::Key(Qt::Key_Left);
+        EXPECT_EQ(memo->GetCaretPos(), TPoint(2, 0));
+        UiTest::Key(Qt::Key_Right);
+        EXPECT_EQ(memo->GetCaretPos(), TPoint(0, 1));
+        UiTest::Key(Qt::Key_Backspace);
+        EXPECT_EQ(memo->GetText(), "abcd");
+    }
+}
+
 TEST_F(StdCtrlsTest, ImagePlacesItsPictureAndShapeDrawsInsideItsBounds)
 {
     auto* image = Add<TImage>(10, 10);

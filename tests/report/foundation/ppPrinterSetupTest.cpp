@@ -1,9 +1,11 @@
 #include "report/foundation/ppPrinterSetup.h"
 
+#include "StringListItems.h"
 #include "platform/core/Classes.h"
 #include "platform/printing/PaperSizes.h"
 #include "platform/rtl/Streams.h"
 #include "ppPrinterTestSupport.h"
+#include "report/foundation/ppPrinterCaps.h"
 
 #include <QFile>
 
@@ -266,4 +268,48 @@ TEST_F(ppPrinterTest, PublishedDefaultsAndTheAdapter)
     ASSERT_TRUE(adapter->GetPropRec(TppPrinterSetup::ClassInfo(), QStringLiteral("Orientation"), rec));
     EXPECT_EQ(rec.EnumTypeName, QStringLiteral("TPrinterOrientation"));
     EXPECT_NE(ppFindEnumType(QStringLiteral("TPrinterOrientation")), nullptr);
+}
+
+TEST_F(ppPrinterTest, TheAdapterHandsOutThePrintersListsAsObjects)
+{
+    TppPrinterSetup setup(nullptr);
+    setup.SetPrinterName(FilePrinterName());
+    TppPrinterCapabilities* caps = setup.GetPrinterInfo()->GetCapabilities();
+    struct TCase {
+        const char* Name;
+        QStringList Want;
+    };
+    const std::vector<TCase> cases = {{"BinNames", Items(*caps->GetBinNames())},
+                                      {"PaperNames", Items(*caps->GetPaperNames())},
+                                      {"PrinterNames", Items(*ppGetPrinterList()->GetPrinterNames())}};
+    const TraRTTI* adapter = TraRTTIClassRegistry::GetRTTIClass(TppPrinterSetup::ClassInfo());
+    ASSERT_TRUE(adapter);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString name = QLatin1String(c.Name);
+        TraPropRec rec;
+        ASSERT_TRUE(adapter->GetPropRec(TppPrinterSetup::ClassInfo(), name, rec));
+        EXPECT_EQ(rec.ClassType, TStrings::ClassInfo());
+        TStrings* list = nullptr;
+        EXPECT_TRUE(adapter->GetPropValue(&setup, name, &list));
+        ASSERT_NE(list, nullptr);
+        EXPECT_FALSE(c.Want.isEmpty());
+        EXPECT_EQ(Items(*list), c.Want);
+        TraValue value;
+        EXPECT_TRUE(adapter->GetPropValue(&setup, name.toLower(), &value));
+        EXPECT_EQ(value.AsObject(), list) << "the setup keeps one list per name";
+        EXPECT_FALSE(adapter->SetPropValue(&setup, name, TraValue(list)));
+        int32_t number = 0;
+        EXPECT_THROW(adapter->GetPropValue(&setup, name, &number), EConvertError);
+    }
+    EXPECT_TRUE(Items(*setup.GetPrinterNames()).contains(FilePrinterName()));
+
+    // The lists follow the printer chosen.
+    TStrings* papers = setup.GetPaperNames();
+    setup.SetPrinterName(QStringLiteral("Screen"));
+    TStrings* list = nullptr;
+    EXPECT_TRUE(adapter->GetPropValue(&setup, QStringLiteral("PaperNames"), &list));
+    EXPECT_EQ(list, papers);
+    EXPECT_EQ(Items(*list), Items(*setup.GetPrinterInfo()->GetCapabilities()->GetPaperNames()));
+    EXPECT_NE(Items(*list), cases[1].Want);
 }

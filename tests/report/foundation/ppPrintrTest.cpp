@@ -1,8 +1,13 @@
 #include "ppPrinterTestSupport.h"
+#include "platform/printing/PaperSizes.h"
+#include "platform/ui/Dialogs.h"
 #include "report/foundation/ppPrinterSetup.h"
 #include "report/foundation/ppResourceManager.h"
 
 #include <QFileInfo>
+
+#include <functional>
+#include <vector>
 
 TEST_F(ppPrinterTest, NoPrinterInstalled)
 {
@@ -152,4 +157,150 @@ TEST_F(ppPrinterTest, CancellingAJobPrintsNothing)
     printer.EndDoc();
     EXPECT_EQ(printer.GetOutputFileName(), Folder + QStringLiteral("/Impresso.pdf"));
     EXPECT_TRUE(QFileInfo::exists(printer.GetOutputFileName()));
+}
+
+namespace {
+
+// Answers the printer dialogs through the dialog seam, as a person would,
+// and keeps what they were asked.
+class TPrinterDialogAnswers {
+public:
+    explicit TPrinterDialogAnswers(std::function<TDialogAnswer(const TDialogRequest&)> aAnswer)
+    {
+        FPrevious = TDialogSeam::SetAnswerer([this, aAnswer](const TDialogRequest& aRequest) {
+            Requests.push_back(aRequest);
+            return aAnswer(aRequest);
+        });
+    }
+    ~TPrinterDialogAnswers() { TDialogSeam::SetAnswerer(std::move(FPrevious)); }
+    TPrinterDialogAnswers(const TPrinterDialogAnswers&) = delete;
+    TPrinterDialogAnswers& operator=(const TPrinterDialogAnswers&) = delete;
+
+    std::vector<TDialogRequest> Requests;
+
+private:
+    TDialogAnswerer FPrevious;
+};
+
+TDialogAnswer Chosen(const QString& aPrinterName, const TDeviceMode& aMode)
+{
+    TDialogAnswer answer;
+    answer.Result = mrOk;
+    answer.PrinterName = aPrinterName;
+    answer.DeviceMode = aMode;
+    return answer;
+}
+
+} // namespace
+
+TEST_F(ppPrinterTest, SetupDialogTakesWhatWasChosen)
+{
+    TppPrinter printer;
+    int changes = 0;
+    printer.OnChange = [&](TObject* aSender) {
+        EXPECT_EQ(aSender, &printer);
+        ++changes;
+    };
+    TDeviceMode letter;
+    {
+        TPrinterDialogAnswers answers([&](const TDialogRequest& aRequest) {
+            letter = aRequest.DeviceMode;
+            letter.Set(DM_PAPERSIZE | DM_ORIENTATION | DM_DEFAULTSOURCE);
+            letter.PaperSize = DMPAPER_LETTER;
+            letter.PaperWidth = 2159;
+            letter.PaperLength = 2794;
+            letter.Orientation = DMORIENT_LANDSCAPE;
+            letter.DefaultSource = DMBIN_LOWER;
+            return Chosen(aRequest.PrinterName, letter);
+        });
+        EXPECT_TRUE(printer.ShowSetupDialog());
+        ASSERT_EQ(answers.Requests.size(), 1u);
+        EXPECT_EQ(answers.Requests[0].Kind, dkPrinterSetup);
+        EXPECT_EQ(answers.Requests[0].PrinterName, FilePrinterName());
+        EXPECT_EQ(answers.Requests[0].DeviceMode.PaperSize, DMPAPER_A4);
+    }
+    EXPECT_EQ(changes, 1);
+    TppPrinterSetup* setup = printer.GetPrinterSetup();
+    EXPECT_EQ(setup->GetPaperName(), QStringLiteral("Letter"));
+    EXPECT_EQ(setup->GetOrientation(), poLandscape);
+    EXPECT_EQ(setup->GetBinName(), QStringLiteral("Lower"));
+    EXPECT_TRUE(setup->GetSaveDeviceSettings());
+    EXPECT_EQ(printer.GetPaperWidth(), 3300); // Letter across, at 300 pixels per inch
+
+    TPrinterDialogAnswers cancel([](const TDialogRequest&) { return TDialogAnswer(mrCancel); });
+    EXPECT_FALSE(printer.ShowSetupDialog());
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(setup->GetPaperName(), QStringLiteral("Letter"));
+}
+
+TEST_F(ppPrinterTest, SetupDialogMovesAScreenPrinterToThePrinterChosen)
+{
+    TppPrinter printer;
+    printer.SetPrinterName(QStringLiteral("Screen"));
+    TppPrinterSetupDialog dialog(nullptr);
+    EXPECT_THROW(dialog.Execute(), EInvalidOperation);
+    dialog.SetPrinter(&printer);
+    TPrinterDialogAnswers answers([](const TDialogRequest& aRequest) {
+        EXPECT_EQ(aRequest.PrinterName, QStringLiteral("Screen"));
+        EXPECT_EQ(aRequest.DeviceMode, TDeviceMode()); // "Screen" has none
+        return Chosen(FilePrinterName(), PrinterCapabilities(FilePrinterName())->Defaults);
+    });
+    EXPECT_TRUE(dialog.Execute());
+    EXPECT_EQ(printer.GetPrinterName(), FilePrinterName());
+    EXPECT_EQ(printer.GetPrinterSetup()->GetPrinterName(), FilePrinterName());
+    EXPECT_EQ(printer.GetPixelsPerInch(pprtHorizontal), 300);
+}
+
+TEST_F(ppPrinterTest, PropertiesDialogNeedsAnActiveForm)
+{
+    TppPrinter printer;
+    int changes = 0;
+    printer.OnChange = [&](TObject*) { ++changes; };
+    TPrinterDialogAnswers answers([](const TDialogRequest& aRequest) { return Chosen(aRequest.PrinterName, {}); });
+    EXPECT_FALSE(printer.ShowPropertiesDialog());
+    TppPrinterSetup setup(nullptr);
+    setup.SetCopies(3);
+    EXPECT_FALSE(setup.EditDeviceSettings());
+    EXPECT_TRUE(answers.Requests.empty());
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(setup.GetCopies(), 3);
+    EXPECT_FALSE(setup.GetSaveDeviceSettings());
+
+    const TraRTTI* adapter = TraRTTIClassRegistry::GetRTTIClass(TppPrinterSetup::ClassInfo());
+    TraPropRec rec;
+    ASSERT_TRUE(adapter->GetPropRec(TppPrinterSetup::ClassInfo(), QStringLiteral("editdevicesettings"), rec));
+    EXPECT_EQ(rec.Name, QStringLiteral("EditDeviceSettings"));
+    EXPECT_EQ(rec.DataType, daMethod);
+    EXPECT_EQ(adapter->GetParams(QStringLiteral("EditDeviceSettings"))->GetParamCount(), 0);
+    EXPECT_TRUE(adapter->CallMethod(&setup, QStringLiteral("EditDeviceSettings"), false, nullptr));
+    EXPECT_TRUE(answers.Requests.empty());
+}
+
+TEST_F(ppPrinterTest, TheSetupAdapterDescribesThePrintersLists)
+{
+    const TraRTTI* adapter = TraRTTIClassRegistry::GetRTTIClass(TppPrinterSetup::ClassInfo());
+    TraPropList names;
+    adapter->GetPropList(TppPrinterSetup::ClassInfo(), names);
+    for (const char* name : {"BinNames", "PaperNames", "PrinterNames"}) {
+        SCOPED_TRACE(name);
+        EXPECT_GE(names.IndexOf(QLatin1String(name)), 0);
+        TraPropRec rec;
+        ASSERT_TRUE(adapter->GetPropRec(TppPrinterSetup::ClassInfo(), QLatin1String(name), rec));
+        EXPECT_EQ(rec.DataType, daClass);
+        EXPECT_TRUE(rec.IsReadOnly);
+    }
+    EXPECT_GE(names.IndexOf(QStringLiteral("EditDeviceSettings")), 0);
+}
+
+TEST_F(ppPrinterTest, PrinterHandleOpensOnFirstRequest)
+{
+    TppPrinter printer;
+    TPrinterHandle* handle = printer.GetPrinterHandle();
+    ASSERT_TRUE(handle);
+    EXPECT_EQ(handle->GetPrinterName(), FilePrinterName());
+    EXPECT_EQ(printer.GetPrinterHandle(), handle);
+    EXPECT_EQ(handle->GetStatus().State, TPrinterState::Idle);
+    printer.SetPrinterName(QStringLiteral("Screen"));
+    EXPECT_EQ(printer.GetPrinterHandle(), nullptr);
+    EXPECT_NE(GetPropInfo(&printer, QStringLiteral("OnChange")), nullptr);
 }

@@ -184,6 +184,15 @@ void TScriptedDialogs::AnswerCancel()
     FAnswers.push_back({mrCancel, {}, 1});
 }
 
+void TScriptedDialogs::AnswerPrinter(const QString& printerName, const TDeviceMode& mode)
+{
+    TDialogAnswer answer;
+    answer.Result = mrOk;
+    answer.PrinterName = printerName;
+    answer.DeviceMode = mode;
+    FAnswers.push_back(answer);
+}
+
 TDialogAnswer TScriptedDialogs::Reply(const TDialogRequest& request)
 {
     FRequests.push_back(request);

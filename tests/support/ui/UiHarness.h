@@ -45,6 +45,8 @@ public:
     void AnswerFile(const QString& fileName, int32_t filterIndex = 1);
     // The next dialog is cancelled.
     void AnswerCancel();
+    // The next printer dialog answers OK with the printer and its settings.
+    void AnswerPrinter(const QString& printerName, const TDeviceMode& mode);
 
     const std::vector<TDialogRequest>& Requests() const { return FRequests; }
     // Answers not used yet.

@@ -1,0 +1,19 @@
+#pragma once
+// The project's small utility routines: decimal rounding of prices and the
+// check digits of a CNPJ (the Brazilian company tax number).
+
+#include "platform/rtl/FloatDecimal.h"
+
+#include <QString>
+
+#include <cstdint>
+
+// Value rounded to Digits decimals on its 18-digit decimal form, halves away
+// from zero: Arredonda(0.125, 2) = 0.13, Arredonda(2.675, 2) = 2.67 (the
+// binary 2.675 lies just below the half).
+Extended Arredonda(Extended Value, uint8_t Digits);
+
+// Whether characters 13 and 14 of Text are the two check digits of
+// characters 1 to 12. Text with anything but a digit among its first 14
+// characters (or shorter than that) is no valid CNPJ.
+bool CNPJValido(const QString& Text);

@@ -1,0 +1,616 @@
+#include "app/uPrincipal.h"
+
+#include "app/funcoes.h"
+
+#include "platform/rtl/Conversions.h"
+#include "platform/rtl/Files.h"
+#include "platform/rtl/FloatFormat.h"
+#include "platform/rtl/Streams.h"
+#include "platform/rtl/StrUtils.h"
+
+namespace {
+
+const QString Atencao = QStringLiteral("Atenção");
+const QString FormatoTotal = QStringLiteral("R$ #,##0.00");
+const QString MascaraDigitosCNPJ = QStringLiteral("99999999999999");
+
+// Repainting of a dataset's controls held back for a walk over its records,
+// and resumed however the walk ends.
+class TControlsSuspended {
+public:
+    explicit TControlsSuspended(TDataSet* dataSet) : FDataSet(dataSet) { FDataSet->DisableControls(); }
+    ~TControlsSuspended() { Resume(); }
+    TControlsSuspended(const TControlsSuspended&) = delete;
+    TControlsSuspended& operator=(const TControlsSuspended&) = delete;
+
+    void Resume()
+    {
+        if (FDataSet)
+            FDataSet->EnableControls();
+        FDataSet = nullptr;
+    }
+
+private:
+    TDataSet* FDataSet;
+};
+
+// The item table admits an append only while its tag is 1.
+class TItemAppendAllowed {
+public:
+    explicit TItemAppendAllowed(TComponent* items) : FItems(items) { FItems->SetTag(1); }
+    ~TItemAppendAllowed() { FItems->SetTag(0); }
+    TItemAppendAllowed(const TItemAppendAllowed&) = delete;
+    TItemAppendAllowed& operator=(const TItemAppendAllowed&) = delete;
+
+private:
+    TComponent* FItems;
+};
+
+template <class T> T* NewControl(TComponent* owner, TWinControl* parent, const char* name)
+{
+    auto* control = new T(owner);
+    control->SetName(QString::fromLatin1(name));
+    control->SetParent(parent);
+    return control;
+}
+
+TLabel* NewLabel(TComponent* owner, TWinControl* parent, const char* name, const QString& caption, int32_t left,
+                 int32_t top)
+{
+    auto* label = NewControl<TLabel>(owner, parent, name);
+    label->SetCaption(caption);
+    label->SetBounds(left, top, label->GetWidth(), label->GetHeight());
+    return label;
+}
+
+TButton* NewButton(TComponent* owner, TWinControl* parent, const char* name, const QString& caption, int32_t left,
+                   int32_t top, int32_t width)
+{
+    auto* button = NewControl<TButton>(owner, parent, name);
+    button->SetBounds(left, top, width, 25);
+    button->SetCaption(caption);
+    return button;
+}
+
+TPanel* NewPanel(TComponent* owner, TWinControl* parent, const char* name, TAlign align, int32_t height)
+{
+    auto* panel = NewControl<TPanel>(owner, parent, name);
+    // Placed below what is there, so it stacks after the panels made before.
+    panel->SetBounds(0, parent->GetClientHeight(), parent->GetClientWidth(), height);
+    panel->SetAlign(align);
+    panel->SetBevelOuter(bvNone);
+    return panel;
+}
+
+template <class T> T* NewDBControl(TComponent* owner, TWinControl* parent, const char* name, TDataSource* source,
+                                    const char* field)
+{
+    auto* control = NewControl<T>(owner, parent, name);
+    control->SetDataSource(source);
+    control->SetDataField(QString::fromLatin1(field));
+    return control;
+}
+
+struct TColumnSpec {
+    const char* Field;
+    const char* Title;
+    int32_t Width;  // 0: the field's
+    bool Visible;
+    bool Editable;
+    TAlignment TitleAlignment;
+};
+
+// The item grid's columns; columns 5 to 8 are switched by the judgement type.
+const TColumnSpec ItemColumns[] = {
+    {"ITEMORC", "Item", 32, true, false, taCenter},
+    {"CADPRO", "Código", 70, true, false, taCenter},
+    {"DESCRICAO", "Descrição", 250, true, false, taLeftJustify},
+    {"UNIDADE", "Unidade", 50, true, false, taLeftJustify},
+    {"QTD", "Qtde", 50, true, false, taRightJustify},
+    {"VAMED1", "Valor Estimado", 0, false, false, taCenter},
+    {"VATOMED1", "Total Estimado", 0, false, false, taCenter},
+    {"PERC", "% Desconto", 0, false, true, taCenter},
+    {"VALOR", "Valor Unitário", 80, true, true, taRightJustify},
+    {"TOTAL", "Valor Total", 90, true, false, taRightJustify},
+    {"OBS", "Observação (Marca)", 244, true, true, taLeftJustify},
+};
+
+constexpr int32_t ColunaValorEstimado = 5;
+constexpr int32_t ColunaPerc = 7;
+constexpr int32_t ColunaValor = 8;
+
+void SetEditable(TColumn* column, bool editable)
+{
+    column->SetReadOnly(!editable);
+    column->SetColor(editable ? clMoneyGreen : clWindow);
+}
+
+// Older quotation files name five supplier fields differently.
+QString NomeCampoFornecedor(const QString& name)
+{
+    static const std::pair<const char*, const char*> Renamed[] = {
+        {"CONDICAO_ENTREGA", "CODICAO_ENTREGA"},
+        {"CONDICAO_PAGTO", "PRAZO_PAG"},
+        {"DATA_PREENCHIMENTO", "DTPREENCHE"},
+        {"HORA_PREENCHIMENTO", "HRPREENCHE"},
+        {"RESPONSAVEL", "RESPREENCHE"},
+    };
+    for (const auto& [oldName, newName] : Renamed)
+        if (name == QLatin1String(oldName))
+            return QString::fromLatin1(newName);
+    return Trim(name);
+}
+
+QString Digitos(const QString& text)
+{
+    QString digits;
+    for (QChar c : text)
+        if (c >= u'0' && c <= u'9')
+            digits += c;
+    return digits;
+}
+
+// "11.222.333/0001-81" from its fourteen digits.
+QString PontuaCNPJ(const QString& text)
+{
+    return Copy(text, 1, 2) + u'.' + Copy(text, 3, 3) + u'.' + Copy(text, 6, 3) + u'/' + Copy(text, 9, 4) + u'-' +
+           Copy(text, 13, 2);
+}
+
+QByteArray PacoteBinario(TClientDataSet* table)
+{
+    TMemoryStream stream;
+    table->SaveToStream(stream, dfBinary);
+    return QByteArray(static_cast<const char*>(stream.Memory()), static_cast<qsizetype>(stream.GetSize()));
+}
+
+}  // namespace
+
+TFPrincipal::TFPrincipal(TComponent* owner) : TForm(owner)
+{
+    SetName(QStringLiteral("FPrincipal"));
+    SetCaption(QStringLiteral("KELB 8.0 - MÓDULO COMPRAS - VELMIRA / PROPOSTA ESCRITA"));
+    SetClientSize(880, 601);
+    SetPosition(poScreenCenter);
+
+    static_cast<TQuotationTables&>(*this) = CreateQuotationTables(this);
+
+    CriaCabecalho();
+    CriaBotoes();
+    CriaItens();
+    LigaRegras();
+    HabilitaBotoes(false);
+}
+
+void TFPrincipal::CriaCabecalho()
+{
+    pnArquivo = NewPanel(this, this, "pnArquivo", alTop, 108);
+    lbArquivo = NewLabel(this, pnArquivo, "lbArquivo", QStringLiteral("Selecione o Arquivo :"), 8, 8);
+    EditCaminho = NewControl<TEdit>(this, pnArquivo, "EditCaminho");
+    EditCaminho->SetBounds(8, 24, 700, 21);
+    EditCaminho->SetReadOnly(true);
+    EditCaminho->SetColor(clInfoBk);
+    BtnCarregar = NewButton(this, pnArquivo, "BtnCarregar", QStringLiteral("&Carregar Arquivos"), 716, 22, 156);
+    BtnCarregar->OnClick = [this](TObject* sender) { BtnCarregarClick(sender); };
+    DBMemoTitulo = NewDBControl<TDBMemo>(this, pnArquivo, "DBMemoTitulo", dsPrincipal, "TITULO");
+    DBMemoTitulo->SetBounds(8, 52, 864, 50);
+    DBMemoTitulo->SetScrollBars(ssBoth);
+    DBMemoTitulo->SetReadOnly(true);
+    OpenDialog = new TOpenDialog(this);
+    OpenDialog->SetName(QStringLiteral("OpenDialog"));
+
+    pnCabecalho = NewPanel(this, this, "pnCabecalho", alTop, 28);
+    lbRotuloTotal = NewLabel(this, pnCabecalho, "lbRotuloTotal", QStringLiteral("Total :"), 680, 8);
+    LbTotal = NewLabel(this, pnCabecalho, "LbTotal", QString(), 720, 8);
+
+    pnFornecedor = NewPanel(this, this, "pnFornecedor", alTop, 30);
+    lbCNPJ = NewLabel(this, pnFornecedor, "lbCNPJ", QStringLiteral("CNPJ:"), 8, 8);
+    EditCNPJ = NewDBControl<TDBEdit>(this, pnFornecedor, "EditCNPJ", dsFornec, "INSMF");
+    EditCNPJ->SetBounds(48, 4, 140, 21);
+    EditCNPJ->OnEnter = [this](TObject* sender) { EditCNPJEnter(sender); };
+    EditCNPJ->OnExit = [this](TObject* sender) { EditCNPJExit(sender); };
+}
+
+void TFPrincipal::CriaBotoes()
+{
+    pnBotoes = NewPanel(this, this, "pnBotoes", alBottom, 41);
+    BtnOk = NewButton(this, pnBotoes, "BtnOk", QStringLiteral("&Confirmar"), 572, 8, 92);
+    BtnCancelar = NewButton(this, pnBotoes, "BtnCancelar", QStringLiteral("Cancela&r"), 672, 8, 92);
+    BtnImprimir = NewButton(this, pnBotoes, "BtnImprimir", QStringLiteral("&Imprimir"), 772, 8, 92);
+    BtnOk->OnClick = [this](TObject* sender) { BtnOkClick(sender); };
+}
+
+void TFPrincipal::CriaItens()
+{
+    pnLote = NewPanel(this, this, "pnLote", alTop, 0);
+    lbLote = NewLabel(this, pnLote, "lbLote", QStringLiteral("Descrição do Lote"), 8, 0);
+    DBEditLote = NewDBControl<TDBEdit>(this, pnLote, "DBEditLote", dsItens, "LOTE");
+    DBEditLote->SetBounds(8, 15, 680, 21);
+    lbValorLote = NewLabel(this, pnLote, "lbValorLote", QStringLiteral("Valor Total do Lote"), 696, 0);
+    DBEditValorLote = NewDBControl<TDBEdit>(this, pnLote, "DBEditValorLote", dsItens, "VATOLOTE");
+    DBEditValorLote->SetBounds(696, 15, 176, 21);
+
+    DBMemoDescricao = NewDBControl<TDBMemo>(this, this, "DBMemoDescricao", dsItens, "DESCRICAO_DETALHADA");
+    DBMemoDescricao->SetHeight(60);
+    DBMemoDescricao->SetAlign(alBottom);
+    DBMemoDescricao->SetScrollBars(ssVertical);
+    DBMemoDescricao->SetReadOnly(true);
+
+    GridEmpenho = NewControl<TDBGrid>(this, this, "GridEmpenho");
+    GridEmpenho->SetAlign(alClient);
+    GridEmpenho->SetDataSource(dsItens);
+    // The items grid's look: white titles on a teal gradient.
+    GridEmpenho->SetDrawingStyle(gdsGradient);
+    GridEmpenho->SetFixedColor(10197760);
+    GridEmpenho->SetGradientStartColor(8421440);
+    GridEmpenho->SetGradientEndColor(10987091);
+    GridEmpenho->GetTitleFont()->SetColor(clWhite);
+    CriaColunas();
+}
+
+void TFPrincipal::CriaColunas()
+{
+    for (const TColumnSpec& spec : ItemColumns) {
+        TColumn* column = GridEmpenho->GetColumns()->Add();
+        column->SetFieldName(QString::fromLatin1(spec.Field));
+        column->GetTitle()->SetCaption(QString::fromUtf8(spec.Title));
+        column->GetTitle()->SetAlignment(spec.TitleAlignment);
+        column->GetTitle()->GetFont()->SetColor(clWhite);
+        if (spec.Width > 0)
+            column->SetWidth(spec.Width);
+        column->SetVisible(spec.Visible);
+        column->SetReadOnly(!spec.Editable);
+        if (spec.Editable)
+            column->SetColor(clMoneyGreen);
+    }
+}
+
+void TFPrincipal::LigaRegras()
+{
+    cdsItensQTD->OnChange = [this](TField* sender) { cdsItensQTDChange(sender); };
+    cdsItensVALOR->OnChange = [this](TField* sender) { cdsItensVALORChange(sender); };
+    cdsItensTOTAL->OnChange = [this](TField* sender) { cdsItensTOTALChange(sender); };
+    cdsItensPERC->OnChange = [this](TField* sender) { cdsItensPERCChange(sender); };
+}
+
+void TFPrincipal::HabilitaBotoes(bool enabled)
+{
+    for (TButton* button : {BtnOk, BtnCancelar, BtnImprimir})
+        button->SetEnabled(enabled);
+}
+
+// ---------------------------------------------------------------------------
+// Loading
+
+void TFPrincipal::BtnCarregarClick(TObject* /*Sender*/)
+{
+    OpenDialog->SetInitialDir(Trim(ProgramPath()));
+    const QString current = EditCaminho->GetText();
+    if (!Trim(current).isEmpty() && DirectoryExists(Trim(ExtractFilePath(current))))
+        OpenDialog->SetInitialDir(Trim(ExtractFilePath(current)));
+    if (!OpenDialog->Execute())
+        return;
+    EditCaminho->SetText(OpenDialog->GetFileName());
+    if (!FileExists(EditCaminho->GetText())) {
+        MessageBox(QStringLiteral("Arquivo não encontrado. Favor verificar!!!"), Atencao, MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    try {
+        CarregaArquivo();
+    } catch (...) {
+        // Nothing of a file that failed half way stays; and with the tables
+        // empty, confirming would write an empty answer and delete the
+        // received file.
+        RecriaTabelas();
+        HabilitaBotoes(false);
+        throw;
+    }
+    ConfiguraColunas();
+    cdsItens->SetIndexFieldNames(QStringLiteral("ITEMORC"));
+    MostraTotal();
+    ConfiguraFornecedor(false);
+    if (cdsFornec->GetActive() && !cdsFornec->IsEmpty())
+        ConfiguraFornecedor(cdsFornec->FieldByName(QStringLiteral("CODIF"))->GetAsInteger() >= 0);
+    if (!cdsPrincipal->IsEmpty())
+        HabilitaBotoes(true);
+}
+
+void TFPrincipal::RecriaTabelas()
+{
+    cdsPrincipal->Close();
+    cdsPrincipal->GetFieldDefs()->Clear();
+    cdsPrincipal->CreateDataSet();
+}
+
+void TFPrincipal::CarregaArquivo()
+{
+    RecriaTabelas();
+
+    cdsPrincipalAux->Close();
+    cdsPrincipalAux->LoadFromFile(EditCaminho->GetText());
+    cdsPrincipalAux->Open();
+    if (!cdsPrincipalAux->IsEmpty()) {
+        cdsPrincipal->Append();
+        TDataSetField* fornecedores = nullptr;
+        TDataSetField* itens = nullptr;
+        CopiaCampos(cdsPrincipalAux, cdsPrincipal, [&](const QString& name) {
+            if (name == QLatin1String("DADOSFORNEC"))
+                fornecedores = dynamic_cast<TDataSetField*>(cdsPrincipalAux->FieldByName(name));
+            else if (name == QLatin1String("ITENSVELMIRA"))
+                itens = dynamic_cast<TDataSetField*>(cdsPrincipalAux->FieldByName(name));
+            else
+                return name;
+            return QString();
+        });
+        CopiaFornecedores(fornecedores);
+        CopiaItens(itens);
+        cdsPrincipal->Post();
+        // The loaded quotation is the base: only the supplier's own edits go
+        // into the change log of the return file.
+        cdsPrincipal->MergeChangeLog();
+    }
+    cdsPrincipal->First();
+    cdsItens->First();
+    cdsFornec->First();
+}
+
+void TFPrincipal::CopiaCampos(TDataSet* source, TDataSet* target,
+                              const std::function<QString(const QString&)>& targetName)
+{
+    TFieldDefs* defs = source->GetFieldDefs();
+    for (int32_t i = 0; i < defs->GetCount(); ++i) {
+        const QString name = defs->GetItems(i)->GetName();
+        const QString destination = targetName(name);
+        if (destination.isEmpty())
+            continue;
+        if (TField* field = target->FindField(destination))
+            field->SetValue(source->FieldByName(UpperCase(Trim(name)))->GetValue());
+    }
+}
+
+void TFPrincipal::CopiaFornecedores(TDataSetField* source)
+{
+    cdsFornecAux->SetDataSetField(source);
+    if (!cdsFornecAux->GetActive())
+        return;
+    for (cdsFornecAux->First(); !cdsFornecAux->GetEOF(); cdsFornecAux->Next()) {
+        cdsFornec->Append();
+        CopiaCampos(cdsFornecAux, cdsFornec, NomeCampoFornecedor);
+        cdsFornec->Post();
+    }
+}
+
+void TFPrincipal::CopiaItens(TDataSetField* source)
+{
+    cdsItensAux->SetDataSetField(source);
+    if (!cdsItensAux->GetActive())
+        return;
+    for (cdsItensAux->First(); !cdsItensAux->GetEOF(); cdsItensAux->Next()) {
+        TItemAppendAllowed allowed(cdsItens);
+        cdsItens->Append();
+        CopiaCampos(cdsItensAux, cdsItens, [](const QString& name) { return UpperCase(Trim(name)); });
+        cdsItens->Post();
+    }
+}
+
+TFPrincipal::TModoJulgamento TFPrincipal::ModoJulgamento() const
+{
+    const QString tipo = cdsPrincipal->FieldByName(QStringLiteral("TIPO_JULGAMENTO"))->GetAsString();
+    if (tipo.contains(QLatin1String("Maior Desconto")))
+        return mjDesconto;
+    if (tipo.contains(QLatin1String("Menor Acrescimo")))
+        return mjAcrescimo;
+    return mjPreco;
+}
+
+void TFPrincipal::ConfiguraColunas()
+{
+    TDBGridColumns* columns = GridEmpenho->GetColumns();
+    const TModoJulgamento modo = ModoJulgamento();
+    const bool percentual = modo != mjPreco;
+    for (int32_t i = ColunaValorEstimado; i <= ColunaPerc; ++i)
+        columns->GetItems(i)->SetVisible(percentual);
+    if (percentual)
+        columns->GetItems(ColunaPerc)->GetTitle()->SetCaption(modo == mjDesconto ? QStringLiteral("% Desconto")
+                                                                                 : QStringLiteral("% Acréscimo"));
+    SetEditable(columns->GetItems(ColunaValor), !percentual);
+}
+
+void TFPrincipal::ConfiguraFornecedor(bool /*Registered*/)
+{
+    // The lot panel shows when the quotation's items come in lots.
+    const bool lotes = cdsItens->GetActive() && !cdsItens->IsEmpty() &&
+                       !Trim(cdsItens->FieldByName(QStringLiteral("LOTE"))->GetAsString()).isEmpty();
+    pnLote->SetHeight(lotes ? 40 : 0);
+}
+
+// ---------------------------------------------------------------------------
+// Prices and totals
+
+void TFPrincipal::cdsItensQTDChange(TField* /*Sender*/)
+{
+    cdsItensTOTAL->SetAsFloat(
+        static_cast<double>(Arredonda(static_cast<Extended>(cdsItensVALOR->GetAsFloat()) * cdsItensQTD->GetAsFloat(), 5)));
+}
+
+void TFPrincipal::cdsItensVALORChange(TField* Sender)
+{
+    if (cdsItensQTD->GetAsFloat() > 0)
+        cdsItensQTDChange(Sender);
+}
+
+void TFPrincipal::cdsItensTOTALChange(TField* /*Sender*/)
+{
+    const double valor = cdsItensVALOR->GetAsFloat();
+    const double total = cdsItensTOTAL->GetAsFloat();
+    const double qtd = cdsItensQTD->GetAsFloat();
+    if (valor == 0 && total != 0 && qtd != 0)
+        cdsItensVALOR->SetAsFloat(static_cast<double>(Arredonda(static_cast<Extended>(total) / qtd, 5)));
+}
+
+void TFPrincipal::cdsItensPERCChange(TField* /*Sender*/)
+{
+    const Extended estimado = cdsItens->FieldByName(QStringLiteral("VAMED1"))->GetAsFloat();
+    const Extended perc = cdsItensPERC->GetAsFloat();
+    if (estimado <= 0)
+        return;
+    switch (ModoJulgamento()) {
+    case mjDesconto:
+        cdsItensVALOR->SetAsFloat(static_cast<double>(Arredonda(estimado * ((100 - perc) / 100), 5)));
+        break;
+    case mjAcrescimo:
+        cdsItensVALOR->SetAsFloat(static_cast<double>(Arredonda(estimado * ((perc + 100) / 100), 5)));
+        break;
+    case mjPreco:
+        break;
+    }
+}
+
+template <class TSum> TSum TFPrincipal::SomaItens()
+{
+    TControlsSuspended suspended(cdsItens);
+    TSum sum{};
+    for (cdsItens->First(); !cdsItens->GetEOF(); cdsItens->Next())
+        sum = sum + TSum(static_cast<Extended>(cdsItensQTD->GetAsFloat()) * cdsItensVALOR->GetAsFloat());
+    cdsItens->First();
+    return sum;
+}
+
+void TFPrincipal::MostraTotal()
+{
+    LbTotal->SetCaption(FormatFloat(FormatoTotal, SomaItens<double>()));
+}
+
+bool TFPrincipal::ConfereLotes()
+{
+    auto copia = std::make_unique<TClientDataSet>(nullptr);
+    copia->SetData(cdsItens->GetData());
+    TField* loteCopia = copia->FieldByName(QStringLiteral("LOTE"));
+    TField* lote = cdsItens->FieldByName(QStringLiteral("LOTE"));
+    TControlsSuspended suspended(cdsItens);
+    QString conferido;
+    for (copia->First(); !copia->GetEOF(); copia->Next()) {
+        const QString atual = loteCopia->GetAsString();
+        if (atual == conferido)
+            continue;
+        conferido = atual;
+        const Extended totalLote = Arredonda(copia->FieldByName(QStringLiteral("VATOLOTE"))->GetAsFloat(), 5);
+        Extended digitado = 0;
+        for (cdsItens->First(); !cdsItens->GetEOF(); cdsItens->Next())
+            if (lote->GetAsString() == atual)
+                digitado += Arredonda(cdsItensTOTAL->GetAsFloat(), 5);
+        if (Arredonda(totalLote, 2) == Arredonda(digitado, 2))
+            continue;
+        // Show the lot in the grid while asking.
+        cdsItens->Locate(QStringLiteral("LOTE"), Variant(atual), TLocateOptions());
+        suspended.Resume();
+        const QString pergunta =
+            QStringLiteral("Valor Total dos Itens do Lote digitado, diferente do Valor Total do Lote!\r\r") +
+            QStringLiteral("Lote: ") + atual + u'\r' + QStringLiteral("Valor Total do Lote: ") +
+            FormatFloat(FormatoTotal, totalLote) + QStringLiteral("\r\r") +
+            QStringLiteral("Valor Total dos Itens do Lote (Digitado): ") + FormatFloat(FormatoTotal, digitado) +
+            QStringLiteral("\r\r") + QStringLiteral("Tem certeza que deseja salvar assim mesmo?");
+        if (MessageBox(pergunta, Atencao, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES)
+            break;
+        MessageBox(QStringLiteral("Arquivo não foi salvo! Preencha os dados corretamente!"), Atencao,
+                   MB_OK | MB_ICONINFORMATION);
+        return false;
+    }
+    cdsItens->First();
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Saving
+
+void TFPrincipal::BtnOkClick(TObject* /*Sender*/)
+{
+    MostraTotal();
+    PoeFornecedorEmEdicao();
+    cdsFornec->FieldByName(QStringLiteral("DTPREENCHE"))->SetAsDateTime(Date());
+    cdsFornec->FieldByName(QStringLiteral("HRPREENCHE"))->SetAsDateTime(Time());
+    cdsFornec->Post();
+    if (pnLote->GetHeight() > 0 && !ConfereLotes())
+        return;
+    EditCaminho->SetText(GravaRetorno());
+
+    cdsPrincipal->Close();
+    cdsPrincipal->LoadFromFile(EditCaminho->GetText());
+    cdsItens->SetIndexFieldNames(QStringLiteral("ITEMORC"));
+    LbTotal->SetCaption(FormatCurr(FormatoTotal, SomaItens<Currency>()));
+    if (!cdsPrincipal->IsEmpty())
+        HabilitaBotoes(true);
+    MessageBox(QStringLiteral("Arquivo salvo com sucesso!"), Atencao, MB_OK | MB_ICONINFORMATION);
+}
+
+QString TFPrincipal::GravaRetorno()
+{
+    // The folder and the received name stay as they are on disk; only the
+    // new return file's name is upper case.
+    const QString recebido = EditCaminho->GetText();
+    const QString nome = UpperCase(ExtractFileName(recebido));
+    const QByteArray pacote = PacoteBinario(cdsPrincipal);
+    if (nome.left(3) == QLatin1String("RET")) {
+        WriteFileAtomically(recebido, pacote);
+        return recebido;
+    }
+    const QString retorno = ExtractFilePath(recebido) + QStringLiteral("RET_") + nome;
+    WriteFileAtomically(retorno, pacote);
+    if (!DeleteFile(recebido))
+        throw EInOutError(QStringLiteral("O arquivo de retorno foi gravado em %1, mas o arquivo recebido %2 não "
+                                         "pôde ser excluído")
+                              .arg(retorno, recebido));
+    return retorno;
+}
+
+// ---------------------------------------------------------------------------
+// The supplier's CNPJ: bare digits while typed, punctuated when stored
+
+void TFPrincipal::PoeFornecedorEmEdicao()
+{
+    if (cdsFornec->GetState() != dsEdit && cdsFornec->GetState() != dsInsert)
+        cdsFornec->Edit();
+}
+
+void TFPrincipal::MascaraCNPJ(const QString& mask)
+{
+    // The edit takes the mask from its field.
+    cdsFornec->FieldByName(QStringLiteral("INSMF"))->SetEditMask(mask);
+}
+
+void TFPrincipal::EditCNPJEnter(TObject* /*Sender*/)
+{
+    if (!cdsFornec->GetActive() || EditCNPJ->GetReadOnly()) {
+        MascaraCNPJ(QString());
+        return;
+    }
+    PoeFornecedorEmEdicao();
+    const QString digits = Digitos(EditCNPJ->GetText());
+    MascaraCNPJ(MascaraDigitosCNPJ);
+    EditCNPJ->SetText(digits);
+}
+
+void TFPrincipal::EditCNPJExit(TObject* /*Sender*/)
+{
+    if (!cdsFornec->GetActive() || EditCNPJ->GetReadOnly()) {
+        MascaraCNPJ(QString());
+        return;
+    }
+    const QString text = Trim(EditCNPJ->GetText());
+    if (text.isEmpty())
+        return;
+    if (text.size() < 14 || !CNPJValido(text)) {
+        MessageBox(QStringLiteral("CNPJ Inválido !!!"), Atencao, MB_OK | MB_ICONERROR);
+        EditCNPJ->Clear();
+        PoeFornecedorEmEdicao();
+        cdsFornec->FieldByName(QStringLiteral("INSMF"))->SetAsString(QString());
+        MascaraCNPJ(QString());
+        EditCNPJ->SetFocus();
+        Abort();
+    }
+    PoeFornecedorEmEdicao();
+    MascaraCNPJ(QString());
+    EditCNPJ->SetText(PontuaCNPJ(text));
+}
+
+VELMIRA_CLASS_INFO(TFPrincipal, table) {}

@@ -1,0 +1,194 @@
+#include "tests/app/PrincipalFixture.h"
+
+#include <QFile>
+
+namespace {
+
+const QString MenorPreco = QStringLiteral("Menor Preço por Item");
+
+bool ButtonsEnabled(TFPrincipal* form)
+{
+    const bool ok = form->BtnOk->GetEnabled();
+    EXPECT_EQ(form->BtnCancelar->GetEnabled(), ok);
+    EXPECT_EQ(form->BtnImprimir->GetEnabled(), ok);
+    return ok;
+}
+
+}  // namespace
+
+TEST_F(PrincipalTest, LoadsTheQuotationByFieldNameWithTheOlderSupplierNames)
+{
+    EXPECT_FALSE(ButtonsEnabled(Form));
+    const QString path = WriteAndLoad(StandardQuotation(MenorPreco), QStringLiteral("c123.xml"));
+    EXPECT_EQ(NewRequests().size(), 1u);  // the open dialog only
+    EXPECT_EQ(Form->EditCaminho->GetText(), path);
+    EXPECT_TRUE(ButtonsEnabled(Form));
+
+    EXPECT_EQ(Value(Form->cdsPrincipal, "TITULO"),
+              QStringLiteral("Aquisição de material de expediente \"escolar\"\r\npara 2026"));
+    EXPECT_EQ(Value(Form->cdsPrincipal, "AGRUPA_VELMIRA"), QStringLiteral("S"));
+    // CONDICAO_PAGTO and RESPONSAVEL arrive under their present names.
+    ASSERT_EQ(Form->cdsFornec->GetRecordCount(), 1);
+    EXPECT_EQ(Value(Form->cdsFornec, "PRAZO_PAG"), QStringLiteral("30 DIAS"));
+    EXPECT_EQ(Value(Form->cdsFornec, "RESPREENCHE"), QStringLiteral("JOÃO PEREIRA"));
+    EXPECT_EQ(Value(Form->cdsFornec, "INSMF"), QStringLiteral("11.222.333/0001-81"));
+    // The items in ITEMORC order, the undeclared column gone, the loaded state the base.
+    EXPECT_EQ(Form->cdsItens->GetRecordCount(), 3);
+    QStringList order;
+    for (Form->cdsItens->First(); !Form->cdsItens->GetEOF(); Form->cdsItens->Next())
+        order << Value(Form->cdsItens, "ITEMORC") + u' ' + Value(Form->cdsItens, "DESCRICAO_DETALHADA");
+    EXPECT_EQ(order, QStringList({"1 Detalhe do item 1", "2 Detalhe do item 2", "3 Detalhe do item 3"}));
+    EXPECT_EQ(Form->cdsItens->FindField(QStringLiteral("MARCA_SUGERIDA")), nullptr);
+    EXPECT_EQ(Form->cdsPrincipal->GetChangeCount(), 0);
+    EXPECT_EQ(Form->LbTotal->GetCaption(), QStringLiteral("R$ 0,00"));
+    EXPECT_EQ(Form->pnLote->GetHeight(), 0);
+
+    // The same file again gives the same tables.
+    const QStringList first = TableContents();
+    Load(path);
+    EXPECT_EQ(TableContents(), first);
+    EXPECT_EQ(Form->cdsPrincipal->GetChangeCount(), 0);
+
+    // Older names are compared exactly: a lower-case "condicao_pagto" is no
+    // field of the supplier table and is dropped.
+    TFixtureQuotation lower = StandardQuotation(MenorPreco);
+    lower.Fornec->Columns[3].Name = QStringLiteral("condicao_pagto");
+    WriteAndLoad(lower, QStringLiteral("c124.xml"));
+    EXPECT_TRUE(Form->cdsFornec->FieldByName(QStringLiteral("PRAZO_PAG"))->IsNull());
+    EXPECT_EQ(Value(Form->cdsFornec, "RESPREENCHE"), QStringLiteral("JOÃO PEREIRA"));
+}
+
+TEST_F(PrincipalTest, TheXmlAndTheBinaryFormGiveTheSameTables)
+{
+    TFixtureQuotation quotation = StandardQuotation(QStringLiteral("Maior Desconto"), true);
+    quotation.Itens->At(0, "PERC") = 12.5;
+    quotation.Itens->At(2, "VALOR") = 2.75;
+    WriteAndLoad(quotation, QStringLiteral("c123.xml"), dfXML);
+    ASSERT_TRUE(Bytes(QStringLiteral("c123.xml")).startsWith("<?xml"));
+    const QStringList fromXml = TableContents();
+    WriteAndLoad(quotation, QStringLiteral("c123.dat"), dfBinary);
+    EXPECT_EQ(TableContents(), fromXml);
+    EXPECT_EQ(Form->pnLote->GetHeight(), 40);
+}
+
+TEST_F(PrincipalTest, AMissingGroupingFlagStaysEmpty)
+{
+    TFixtureQuotation quotation = StandardQuotation(MenorPreco);
+    quotation.Top.Columns.erase(quotation.Top.Columns.begin() + 5);
+    quotation.Top.Rows[0].erase(quotation.Top.Rows[0].begin() + 5);
+    WriteAndLoad(quotation, QStringLiteral("c123.xml"));
+    EXPECT_TRUE(Form->cdsPrincipal->FieldByName(QStringLiteral("AGRUPA_VELMIRA"))->IsNull());
+    EXPECT_EQ(Value(Form->cdsPrincipal, "NOME"), QStringLiteral("PREFEITURA MUNICIPAL DE SÃO JOSÉ"));
+}
+
+TEST_F(PrincipalTest, TheJudgementTypeSwitchesTheGridColumns)
+{
+    struct Case {
+        const char* Tipo;
+        bool Percentual;
+        const char* PercTitle;
+    };
+    const Case cases[] = {
+        {"Menor Preço por Item", false, ""},
+        {"Maior Desconto sobre a Tabela", true, "% Desconto"},
+        {"Menor Acrescimo sobre a Tabela", true, "% Acréscimo"},
+        // The tests look for the exact letters.
+        {"MAIOR DESCONTO", false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Tipo);
+        WriteAndLoad(StandardQuotation(QString::fromUtf8(c.Tipo)), QStringLiteral("c123.xml"));
+        TDBGridColumns* columns = Form->GridEmpenho->GetColumns();
+        ASSERT_EQ(columns->GetCount(), 11);
+        for (int32_t i : {5, 6, 7})
+            EXPECT_EQ(columns->GetItems(i)->GetVisible(), c.Percentual) << i;
+        if (c.Percentual) {
+            EXPECT_EQ(columns->GetItems(7)->GetTitle()->GetCaption(), QString::fromUtf8(c.PercTitle));
+        }
+        TColumn* valor = columns->GetItems(8);
+        EXPECT_EQ(valor->GetReadOnly(), c.Percentual);
+        EXPECT_EQ(valor->GetColor(), c.Percentual ? clWindow : TColor(0xC0DCC0));
+    }
+}
+
+TEST_F(PrincipalTest, FilesWithoutRowsOrNestedTablesLoadWhatTheyHave)
+{
+    TFixtureQuotation empty = StandardQuotation(MenorPreco);
+    empty.Top.Rows.clear();
+    WriteAndLoad(empty, QStringLiteral("vazio.xml"));
+    EXPECT_TRUE(Form->cdsPrincipal->IsEmpty());
+    EXPECT_TRUE(Form->cdsFornec->IsEmpty());
+    EXPECT_TRUE(Form->cdsItens->IsEmpty());
+    EXPECT_FALSE(ButtonsEnabled(Form));
+    EXPECT_EQ(Form->LbTotal->GetCaption(), QStringLiteral("R$ 0,00"));
+
+    TFixtureQuotation flat = StandardQuotation(MenorPreco);
+    flat.Fornec.reset();
+    flat.Itens.reset();
+    WriteAndLoad(flat, QStringLiteral("plano.xml"));
+    EXPECT_EQ(Form->cdsPrincipal->GetRecordCount(), 1);
+    EXPECT_EQ(Value(Form->cdsPrincipal, "CONTATO"), QStringLiteral("MARIA SOUZA"));
+    EXPECT_TRUE(Form->cdsFornec->IsEmpty());
+    EXPECT_TRUE(Form->cdsItens->IsEmpty());
+    EXPECT_TRUE(ButtonsEnabled(Form));
+}
+
+TEST_F(PrincipalTest, AMissingFileOrACancelledDialogChangesNothing)
+{
+    const QString path = WriteAndLoad(StandardQuotation(MenorPreco), QStringLiteral("c123.xml"));
+    const QStringList loaded = TableContents();
+    NewRequests();
+
+    App.Dialogs().AnswerCancel();
+    UiTest::Click(Form->BtnCarregar);
+    EXPECT_EQ(Form->EditCaminho->GetText(), path);
+    // The dialog opens in the folder of the file shown.
+    std::vector<TDialogRequest> asked = NewRequests();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].Kind, dkOpenFile);
+    EXPECT_EQ(asked[0].InitialDir, Folder + u'/');
+
+    Load(PathOf(QStringLiteral("nao_existe.xml")), {IDOK});
+    asked = NewRequests();
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[1].Text, QStringLiteral("Arquivo não encontrado. Favor verificar!!!"));
+    EXPECT_EQ(asked[1].Flags, MB_OK | MB_ICONINFORMATION);
+    EXPECT_EQ(Form->EditCaminho->GetText(), PathOf(QStringLiteral("nao_existe.xml")));
+    EXPECT_EQ(TableContents(), loaded);
+    EXPECT_TRUE(ButtonsEnabled(Form));
+}
+
+TEST_F(PrincipalTest, AnUnreadableFileShowsTheErrorAndDisablesTheButtons)
+{
+    WriteAndLoad(StandardQuotation(MenorPreco), QStringLiteral("c123.xml"));
+    ASSERT_TRUE(ButtonsEnabled(Form));
+    NewRequests();
+    // A packet whose quantity is no number fails while being copied.
+    TFixtureQuotation wrongKind = StandardQuotation(MenorPreco);
+    wrongKind.Itens->Columns[8].Type = ftString;
+    wrongKind.Itens->Columns[8].Size = 10;
+    wrongKind.Itens->At(1, "QTD") = QStringLiteral("muitos");
+    for (const QByteArray& content : {QByteArray("isto não é um pacote"), QByteArray(),
+                                      QuotationPacket(wrongKind, dfBinary)}) {
+        SCOPED_TRACE(content.left(20).toStdString());
+        QFile file(PathOf(QStringLiteral("ruim.xml")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(content);
+        file.close();
+        Load(PathOf(QStringLiteral("ruim.xml")), {IDOK});
+        const std::vector<TDialogRequest> asked = NewRequests();
+        ASSERT_EQ(asked.size(), 2u);
+        EXPECT_EQ(asked[1].Kind, dkMessageBox);
+        EXPECT_EQ(asked[1].Flags, MB_OK | MB_ICONERROR);
+        EXPECT_FALSE(asked[1].Text.isEmpty());
+        EXPECT_EQ(Form->EditCaminho->GetText(), PathOf(QStringLiteral("ruim.xml")));
+        EXPECT_TRUE(Form->cdsPrincipal->IsEmpty());
+        EXPECT_TRUE(Form->cdsItens->IsEmpty());
+        EXPECT_TRUE(Form->cdsFornec->IsEmpty());
+        EXPECT_EQ(Form->cdsPrincipal->GetState(), dsBrowse);
+        // Confirming now would write an empty answer: the buttons are off.
+        EXPECT_FALSE(ButtonsEnabled(Form));
+        // And the grid admits no new item.
+        EXPECT_EQ(Form->cdsItens->GetTag(), 0);
+    }
+}

@@ -1,0 +1,91 @@
+#include "tests/app/PrincipalFixture.h"
+
+#include "platform/rtl/Files.h"
+#include "tests/support/TestOutput.h"
+
+#include <QDir>
+#include <QFile>
+
+void PrincipalTest::SetUp()
+{
+    Form = App.App().CreateForm<TFPrincipal>();
+    UiTest::ShowForm(Form);
+    Folder = TestOutput::FilePath(QStringLiteral("Dados"));
+    QDir(Folder).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(Folder));
+}
+
+void PrincipalTest::Load(const QString& fileName, const std::vector<int32_t>& answers)
+{
+    App.Dialogs().AnswerFile(fileName);
+    for (int32_t answer : answers)
+        App.Dialogs().Answer(answer);
+    UiTest::Click(Form->BtnCarregar);
+}
+
+QString PrincipalTest::WriteAndLoad(const TFixtureQuotation& quotation, const QString& name,
+                                    TDataPacketFormat format)
+{
+    WriteQuotation(quotation, PathOf(name), format);
+    Load(PathOf(name));
+    return PathOf(name);
+}
+
+void PrincipalTest::Confirm()
+{
+    UiTest::Click(Form->BtnOk);
+}
+
+QStringList PrincipalTest::Files() const
+{
+    return QDir(Folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+}
+
+QByteArray PrincipalTest::Bytes(const QString& name) const
+{
+    QFile file(PathOf(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList PrincipalTest::TableContents() const
+{
+    QStringList contents;
+    for (TDataSet* table : {static_cast<TDataSet*>(Form->cdsPrincipal), static_cast<TDataSet*>(Form->cdsFornec),
+                            static_cast<TDataSet*>(Form->cdsItens)}) {
+        contents << table->GetName();
+        if (!table->GetActive())
+            continue;
+        for (table->First(); !table->GetEOF(); table->Next())
+            for (TField* field : table->Fields())
+                if (field->GetDataType() != ftDataSet)
+                    contents << field->GetFieldName() + u'=' + (field->IsNull() ? QStringLiteral("<null>") : field->GetAsString());
+        table->First();
+    }
+    return contents;
+}
+
+QString PrincipalTest::Value(TDataSet* table, const char* field) const
+{
+    return table->FieldByName(QString::fromLatin1(field))->GetAsString();
+}
+
+void PrincipalTest::EditItem(int32_t itemOrc)
+{
+    ASSERT_TRUE(Form->cdsItens->Locate(QStringLiteral("ITEMORC"), Variant(itemOrc), TLocateOptions()));
+    Form->cdsItens->Edit();
+}
+
+std::vector<TDialogRequest> PrincipalTest::NewRequests()
+{
+    const auto& all = App.Dialogs().Requests();
+    std::vector<TDialogRequest> fresh(all.begin() + static_cast<std::ptrdiff_t>(FSeen), all.end());
+    FSeen = all.size();
+    return fresh;
+}
+
+int DescriptorCount(const QByteArray& packet)
+{
+    if (packet.size() < 14)
+        return -1;
+    return static_cast<uint8_t>(packet[12]) | (static_cast<uint8_t>(packet[13]) << 8);
+}

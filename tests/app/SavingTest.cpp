@@ -1,0 +1,293 @@
+#include "tests/app/PrincipalFixture.h"
+
+#include "platform/rtl/DateTime.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+
+namespace {
+
+const QString Preco = QStringLiteral("Menor Preço por Item");
+const QString Salvo = QStringLiteral("Arquivo salvo com sucesso!");
+
+std::vector<TChangeLogEntry> Log(const std::vector<TPacketProperty>& properties)
+{
+    return GetChangeLog(properties);
+}
+
+void WriteBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+// A folder nobody may write into while the guard lives. Permission bits do
+// not stop root, so for root (as in CI) the folder is made immutable too.
+class TReadOnlyFolder {
+public:
+    explicit TReadOnlyFolder(const QString& folder) : FFolder(folder)
+    {
+        QFile::setPermissions(FFolder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup);
+        if (!Writable())
+            return;
+        FImmutable = QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), FFolder}) == 0;
+    }
+    ~TReadOnlyFolder()
+    {
+        if (FImmutable)
+            QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), FFolder});
+        QFile::setPermissions(FFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    TReadOnlyFolder(const TReadOnlyFolder&) = delete;
+    TReadOnlyFolder& operator=(const TReadOnlyFolder&) = delete;
+
+    bool Holds() const { return !Writable(); }
+
+private:
+    // Whether a file can really be made in the folder.
+    bool Writable() const
+    {
+        QFile probe(FFolder + QStringLiteral("/.probe"));
+        if (!probe.open(QIODevice::WriteOnly))
+            return false;
+        probe.remove();
+        return true;
+    }
+
+    QString FFolder;
+    bool FImmutable = false;
+};
+
+}  // namespace
+
+class SavingTest : public PrincipalTest {
+protected:
+    // Clicks "&Confirmar" with the answers for the boxes it shows.
+    void Confirm(const std::vector<int32_t>& answers)
+    {
+        for (int32_t answer : answers)
+            App.Dialogs().Answer(answer);
+        UiTest::Click(Form->BtnOk);
+    }
+
+    void SetItemPrice(int32_t itemOrc, double valor)
+    {
+        EditItem(itemOrc);
+        Form->cdsItensVALOR->SetAsFloat(valor);
+        Form->cdsItens->Post();
+    }
+
+    // Whether the last dialogs were the success message alone.
+    bool SavedWithSuccess()
+    {
+        const std::vector<TDialogRequest> asked = NewRequests();
+        return !asked.empty() && asked.back().Text == Salvo && asked.back().Caption == QStringLiteral("Atenção") &&
+               asked.back().Flags == (MB_OK | MB_ICONINFORMATION);
+    }
+};
+
+TEST_F(SavingTest, TheAnswerGoesBesideTheReceivedFileAsABinaryReturnFile)
+{
+    WriteAndLoad(StandardQuotation(Preco), QStringLiteral("c123.xml"), dfXML);
+    Form->cdsFornec->Edit();
+    Form->cdsFornec->FieldByName(QStringLiteral("VALIDADE_PROPOSTA"))->SetAsString(QStringLiteral("60 DIAS"));
+    Form->cdsFornec->Post();
+    NewRequests();
+
+    Confirm({IDOK});
+    EXPECT_TRUE(SavedWithSuccess());
+    // The folder keeps its case; the received file is gone; nothing else is left.
+    EXPECT_EQ(Files(), QStringList({"RET_C123.XML"}));
+    EXPECT_EQ(Form->EditCaminho->GetText(), PathOf(QStringLiteral("RET_C123.XML")));
+    const QByteArray packet = Bytes(QStringLiteral("RET_C123.XML"));
+    EXPECT_TRUE(packet.startsWith(QByteArray::fromHex("9619E0BD0100000018000000")));
+    // The supplier table's link column joins the 51 declared columns.
+    EXPECT_EQ(DescriptorCount(packet), 52);
+    const TPacketTable data = LoadDataPacket(packet);
+    EXPECT_EQ(Log(data.Properties), (std::vector<TChangeLogEntry>{{1, 1, pckNested}, {1, 1, pckNested}}));
+    EXPECT_EQ(Log(data.Columns[7].TableProperties),
+              (std::vector<TChangeLogEntry>{{2, 1, pckModify}, {3, 2, pckModify}}));
+    EXPECT_TRUE(Log(data.Columns[8].TableProperties).empty());
+
+    // The form shows the return file, and so does opening it again: the
+    // answers and the date stamped.
+    auto expectAnswers = [this] {
+        EXPECT_EQ(Value(Form->cdsFornec, "VALIDADE_PROPOSTA"), QStringLiteral("60 DIAS"));
+        EXPECT_EQ(Form->cdsFornec->FieldByName(QStringLiteral("DTPREENCHE"))->GetAsDateTime(), Date());
+        EXPECT_FALSE(Form->cdsFornec->FieldByName(QStringLiteral("HRPREENCHE"))->IsNull());
+        EXPECT_EQ(Form->cdsItens->GetRecordCount(), 3);
+    };
+    expectAnswers();
+    Load(PathOf(QStringLiteral("RET_C123.XML")));
+    expectAnswers();
+    EXPECT_TRUE(Form->BtnOk->GetEnabled());
+}
+
+TEST_F(SavingTest, ChangedItemsAddTheItemLinkColumnAndTheirLog)
+{
+    TFixtureQuotation quotation = StandardQuotation(Preco);
+    quotation.Itens->At(0, "VALOR") = 0.5;  // ITEMORC 2, × 10
+    WriteAndLoad(quotation, QStringLiteral("c123.xml"));
+    SetItemPrice(1, 12.5);  // stored second
+    NewRequests();
+
+    Confirm({IDOK});
+    EXPECT_TRUE(SavedWithSuccess());
+    const QByteArray packet = Bytes(QStringLiteral("RET_C123.XML"));
+    EXPECT_EQ(DescriptorCount(packet), 53);
+    const TPacketTable data = LoadDataPacket(packet);
+    EXPECT_EQ(Log(data.Properties), (std::vector<TChangeLogEntry>{{1, 2, pckNested}, {1, 1, pckNested}}));
+    EXPECT_EQ(Log(data.Columns[8].TableProperties), (std::vector<TChangeLogEntry>{{4, 2, pckModify}}));
+    EXPECT_EQ(data.Rows.at(0).State, 0);
+    // After the reload, the total is summed as money (four decimals).
+    EXPECT_EQ(Form->LbTotal->GetCaption(), QStringLiteral("R$ 30,00"));
+
+    // Saving the return file again replaces it in place.
+    SetItemPrice(3, 2);
+    Confirm({IDOK});
+    EXPECT_TRUE(SavedWithSuccess());
+    EXPECT_EQ(Files(), QStringList({"RET_C123.XML"}));
+    Load(PathOf(QStringLiteral("RET_C123.XML")));
+    EXPECT_EQ(Form->LbTotal->GetCaption(), QStringLiteral("R$ 38,00"));
+}
+
+TEST_F(SavingTest, AnEarlierReturnFileIsReplaced)
+{
+    WriteBytes(PathOf(QStringLiteral("RET_C123.XML")), "resposta antiga");
+    WriteAndLoad(StandardQuotation(Preco), QStringLiteral("c123.xml"));
+    SetItemPrice(2, 1.25);
+    Confirm({IDOK});
+    EXPECT_TRUE(SavedWithSuccess());
+    EXPECT_EQ(Files(), QStringList({"RET_C123.XML"}));
+    Load(PathOf(QStringLiteral("RET_C123.XML")));
+    EXPECT_EQ(Form->LbTotal->GetCaption(), QStringLiteral("R$ 12,50"));
+}
+
+// A name beginning with "RET" is a return file: it is answered in place.
+TEST_F(SavingTest, AReturnFileIsWrittenInPlace)
+{
+    for (const char* name : {"RETORNO.XML", "RET_C123.DAT", "ret_c9.xml"}) {
+        SCOPED_TRACE(name);
+        QDir(Folder).removeRecursively();
+        QDir().mkpath(Folder);
+        WriteAndLoad(StandardQuotation(Preco), QString::fromLatin1(name), dfXML);
+        NewRequests();
+        Confirm({IDOK});
+        EXPECT_TRUE(SavedWithSuccess());
+        EXPECT_EQ(Files(), QStringList({QString::fromLatin1(name)}));
+        EXPECT_EQ(Form->EditCaminho->GetText(), PathOf(QString::fromLatin1(name)));
+        EXPECT_EQ(DescriptorCount(Bytes(QString::fromLatin1(name))), 52);
+    }
+}
+
+TEST_F(SavingTest, TheLotTotalsAreCheckedBeforeSaving)
+{
+    struct Case {
+        const char* Name;
+        double Item1, Item2, Item3;  // unit prices; lot 01 = 2 × item 1 + 10 × item 2, lot 02 = 4 × item 3
+        std::vector<int32_t> Answers;  // to the questions
+        bool Saved;
+        const char* Shown;             // the lot the grid shows when not saved
+    };
+    const Case cases[] = {
+        {"balanced", 10, 2, 3, {}, true, ""},
+        {"lot 02 at 12.004 rounds to its total", 10, 2, 3.001, {}, true, ""},
+        {"lot 02 at 12.006 answered No", 10, 2, 3.0015, {IDNO}, false, "LOTE 02"},
+        {"lot 02 at 12.006 answered Yes", 10, 2, 3.0015, {IDYES}, true, ""},
+        {"both lots off, Yes at the first", 10.5, 2, 4, {IDYES}, true, ""},
+        {"both lots off, No at the first", 10.5, 2, 4, {IDNO}, false, "LOTE 01"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QDir(Folder).removeRecursively();
+        QDir().mkpath(Folder);
+        WriteAndLoad(StandardQuotation(Preco, true), QStringLiteral("c123.xml"));
+        ASSERT_EQ(Form->pnLote->GetHeight(), 40);
+        SetItemPrice(1, c.Item1);
+        SetItemPrice(2, c.Item2);
+        SetItemPrice(3, c.Item3);
+        NewRequests();
+        std::vector<int32_t> answers = c.Answers;
+        answers.push_back(IDOK);  // the message that follows
+        Confirm(answers);
+
+        const std::vector<TDialogRequest> asked = NewRequests();
+        ASSERT_EQ(asked.size(), c.Answers.size() + 1);
+        for (size_t i = 0; i < c.Answers.size(); ++i) {
+            EXPECT_EQ(asked[i].Caption, QStringLiteral("Atenção"));
+            EXPECT_EQ(asked[i].Flags, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
+            EXPECT_TRUE(asked[i].Text.endsWith(QStringLiteral("Tem certeza que deseja salvar assim mesmo?")));
+        }
+        EXPECT_FALSE(Form->cdsItens->ControlsDisabled());
+        if (c.Saved) {
+            EXPECT_EQ(asked.back().Text, Salvo);
+            EXPECT_EQ(Files(), QStringList({"RET_C123.XML"}));
+            continue;
+        }
+        EXPECT_EQ(asked.back().Text, QStringLiteral("Arquivo não foi salvo! Preencha os dados corretamente!"));
+        EXPECT_EQ(asked.back().Flags, MB_OK | MB_ICONINFORMATION);
+        EXPECT_EQ(Files(), QStringList({"c123.xml"}));
+        // The grid shows the lot in question; the date stamp stays in memory.
+        EXPECT_EQ(Value(Form->cdsItens, "LOTE"), QString::fromLatin1(c.Shown));
+        EXPECT_EQ(Form->cdsFornec->FieldByName(QStringLiteral("DTPREENCHE"))->GetAsDateTime(), Date());
+    }
+}
+
+TEST_F(SavingTest, TheLotQuestionNamesTheLotAndBothAmounts)
+{
+    WriteAndLoad(StandardQuotation(Preco, true), QStringLiteral("c123.xml"));
+    SetItemPrice(1, 10.5);  // lot 01: 21 + 20 against 40
+    SetItemPrice(2, 2);
+    SetItemPrice(3, 3);
+    NewRequests();
+    Confirm({IDNO, IDOK});
+    const std::vector<TDialogRequest> asked = NewRequests();
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked[0].Text, QStringLiteral("Valor Total dos Itens do Lote digitado, diferente do Valor Total do "
+                                            "Lote!\r\rLote: LOTE 01\rValor Total do Lote: R$ 40,00\r\r"
+                                            "Valor Total dos Itens do Lote (Digitado): R$ 41,00\r\r"
+                                            "Tem certeza que deseja salvar assim mesmo?"));
+}
+
+// A save that cannot be completed shows the error and leaves every file as it was.
+TEST_F(SavingTest, AFailedWriteKeepsTheFilesAndShowsNoSuccess)
+{
+    WriteAndLoad(StandardQuotation(Preco), QStringLiteral("c123.xml"));
+    const QByteArray received = Bytes(QStringLiteral("c123.xml"));
+    // The return file's name is taken by a folder.
+    ASSERT_TRUE(QDir(Folder).mkdir(QStringLiteral("RET_C123.XML")));
+    NewRequests();
+
+    Confirm({IDOK});
+    const std::vector<TDialogRequest> asked = NewRequests();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].Flags, MB_OK | MB_ICONERROR);
+    EXPECT_NE(asked[0].Text, Salvo);
+    EXPECT_EQ(Files(), QStringList({"RET_C123.XML", "c123.xml"}));
+    EXPECT_EQ(Bytes(QStringLiteral("c123.xml")), received);
+    EXPECT_EQ(Form->EditCaminho->GetText(), PathOf(QStringLiteral("c123.xml")));
+}
+
+TEST_F(SavingTest, AReadOnlyFolderKeepsBothFiles)
+{
+    WriteAndLoad(StandardQuotation(Preco), QStringLiteral("c123.xml"));
+    WriteBytes(PathOf(QStringLiteral("RET_C123.XML")), "resposta antiga");
+    const QByteArray received = Bytes(QStringLiteral("c123.xml"));
+    {
+        TReadOnlyFolder readOnly(Folder);
+        if (!readOnly.Holds())
+            GTEST_SKIP() << "this machine cannot make a folder read-only for this user";
+        NewRequests();
+        Confirm({IDOK});
+    }
+    const std::vector<TDialogRequest> asked = NewRequests();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].Flags, MB_OK | MB_ICONERROR);
+    EXPECT_EQ(Files(), QStringList({"RET_C123.XML", "c123.xml"}));
+    EXPECT_EQ(Bytes(QStringLiteral("c123.xml")), received);
+    EXPECT_EQ(Bytes(QStringLiteral("RET_C123.XML")), QByteArray("resposta antiga"));
+}
