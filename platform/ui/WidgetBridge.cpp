@@ -440,6 +440,10 @@ bool TWidgetBridge::eventFilter(QObject* watched, QEvent* event)
 
 bool TWidgetBridge::Filter(QEvent* event)
 {
+    // A disabled window, or one inside a disabled container, gets no mouse
+    // input at all: the click is lost, not handed to the parent.
+    if (IsMouseInput(event->type()) && !FWidget->isEnabled())
+        return true;
     switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:

@@ -44,7 +44,7 @@ TEST_F(PrincipalTest, TheCnpjIsTypedAsDigitsAndStoredPunctuated)
 TEST_F(PrincipalTest, AnInvalidCnpjIsClearedAndKeepsTheFocus)
 {
     WriteAndLoad(StandardQuotation(QStringLiteral("Menor Preço")), QStringLiteral("c123.xml"));
-    for (const char* typed : {"11222333000180", "1122233"}) {
+    for (const char* typed : {"11222333000180", "1122233300018", "1122233"}) {
         SCOPED_TRACE(typed);
         NewRequests();
         Focus(Form->EditCNPJ);

@@ -28,6 +28,8 @@ TEST(Funcoes, ArredondaRoundsTheEighteenDigitDecimalFormHalvesAwayFromZero)
         {1e-7, 5, 0.0L},
         {0.0, 5, 0.0L},
         {3.0 * 8.5, 5, 25.5L},
+        // Beyond eighteen significant digits the rest is lost, without an error.
+        {123456789012345678901.0, 2, 123456789012345684000.0L},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.Value << " to " << int(c.Digits));

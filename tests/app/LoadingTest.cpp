@@ -58,6 +58,22 @@ TEST_F(PrincipalTest, LoadsTheQuotationByFieldNameWithTheOlderSupplierNames)
     EXPECT_EQ(Value(Form->cdsFornec, "RESPREENCHE"), QStringLiteral("JOÃO PEREIRA"));
 }
 
+// A file carrying an older name and its present one: the later column wins.
+TEST_F(PrincipalTest, AnOlderSupplierNameAndItsPresentOneGiveTheLaterValue)
+{
+    for (const bool presentLast : {true, false}) {
+        SCOPED_TRACE(presentLast ? "PRAZO_PAG last" : "PRAZO_PAG first");
+        TFixtureQuotation quotation = StandardQuotation(MenorPreco);  // CONDICAO_PAGTO "30 DIAS"
+        auto& columns = quotation.Fornec->Columns;
+        auto& row = quotation.Fornec->Rows[0];
+        const ptrdiff_t at = presentLast ? static_cast<ptrdiff_t>(columns.size()) : 0;
+        columns.insert(columns.begin() + at, {QStringLiteral("PRAZO_PAG"), ftString, 50});
+        row.insert(row.begin() + at, QStringLiteral("45 DIAS"));
+        WriteAndLoad(quotation, QStringLiteral("c123.xml"));
+        EXPECT_EQ(Value(Form->cdsFornec, "PRAZO_PAG"), presentLast ? QStringLiteral("45 DIAS") : QStringLiteral("30 DIAS"));
+    }
+}
+
 TEST_F(PrincipalTest, TheXmlAndTheBinaryFormGiveTheSameTables)
 {
     TFixtureQuotation quotation = StandardQuotation(QStringLiteral("Maior Desconto"), true);
@@ -81,23 +97,29 @@ TEST_F(PrincipalTest, AMissingGroupingFlagStaysEmpty)
     EXPECT_EQ(Value(Form->cdsPrincipal, "NOME"), QStringLiteral("PREFEITURA MUNICIPAL DE SÃO JOSÉ"));
 }
 
-TEST_F(PrincipalTest, TheJudgementTypeSwitchesTheGridColumns)
+TEST_F(PrincipalTest, TheJudgementTypeSwitchesTheGridColumnsAndThePercentageRule)
 {
     struct Case {
-        const char* Tipo;
+        const char* Tipo;  // nullptr: no judgement type in the file
         bool Percentual;
         const char* PercTitle;
+        double Valor;  // of item 1 (VAMED1 10) after typing 15 %
     };
     const Case cases[] = {
-        {"Menor Preço por Item", false, ""},
-        {"Maior Desconto sobre a Tabela", true, "% Desconto"},
-        {"Menor Acrescimo sobre a Tabela", true, "% Acréscimo"},
+        {"Menor Preço por Item", false, "", 0},
+        {"Maior Desconto sobre a Tabela", true, "% Desconto", 8.5},
+        {"Menor Acrescimo sobre a Tabela", true, "% Acréscimo", 11.5},
         // The tests look for the exact letters.
-        {"MAIOR DESCONTO", false, ""},
+        {"MAIOR DESCONTO", false, "", 0},
+        {nullptr, false, "", 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.Tipo);
-        WriteAndLoad(StandardQuotation(QString::fromUtf8(c.Tipo)), QStringLiteral("c123.xml"));
+        SCOPED_TRACE(c.Tipo ? c.Tipo : "null");
+        TFixtureQuotation quotation = StandardQuotation(QString::fromUtf8(c.Tipo));
+        if (!c.Tipo)
+            quotation.Top.Rows[0].back() = Variant();
+        WriteAndLoad(quotation, QStringLiteral("c123.xml"));
+        EXPECT_EQ(Form->cdsPrincipal->FieldByName(QStringLiteral("TIPO_JULGAMENTO"))->IsNull(), !c.Tipo);
         TDBGridColumns* columns = Form->GridEmpenho->GetColumns();
         ASSERT_EQ(columns->GetCount(), 11);
         for (int32_t i : {5, 6, 7})
@@ -108,6 +130,11 @@ TEST_F(PrincipalTest, TheJudgementTypeSwitchesTheGridColumns)
         TColumn* valor = columns->GetItems(8);
         EXPECT_EQ(valor->GetReadOnly(), c.Percentual);
         EXPECT_EQ(valor->GetColor(), c.Percentual ? clWindow : TColor(0xC0DCC0));
+
+        EditItem(1);
+        Form->cdsItensPERC->SetAsFloat(15);
+        EXPECT_EQ(Form->cdsItensVALOR->GetAsFloat(), c.Valor);
+        Form->cdsItens->Post();
     }
 }
 

@@ -291,3 +291,91 @@ TEST_F(SavingTest, AReadOnlyFolderKeepsBothFiles)
     EXPECT_EQ(Bytes(QStringLiteral("c123.xml")), received);
     EXPECT_EQ(Bytes(QStringLiteral("RET_C123.XML")), QByteArray("resposta antiga"));
 }
+
+// Without a supplier row the date stamp makes one; without items there is
+// nothing to sum; both are saved as usual.
+TEST_F(SavingTest, AQuotationWithoutSupplierOrItemsIsSaved)
+{
+    struct Case {
+        const char* Name;
+        bool NestedTables;  // false: the file has no supplier or item table at all
+    };
+    for (const Case c : {Case{"empty nested tables", true}, Case{"no nested tables", false}}) {
+        SCOPED_TRACE(c.Name);
+        QDir(Folder).removeRecursively();
+        QDir().mkpath(Folder);
+        TFixtureQuotation quotation = StandardQuotation(Preco);
+        if (c.NestedTables) {
+            quotation.Fornec->Rows.clear();
+            quotation.Itens->Rows.clear();
+        } else {
+            quotation.Fornec.reset();
+            quotation.Itens.reset();
+        }
+        WriteAndLoad(quotation, QStringLiteral("c123.xml"));
+        ASSERT_TRUE(Form->cdsFornec->IsEmpty());
+        NewRequests();
+        Confirm({IDOK});
+        EXPECT_TRUE(SavedWithSuccess());
+        EXPECT_EQ(Files(), QStringList({"RET_C123.XML"}));
+        ASSERT_EQ(Form->cdsFornec->GetRecordCount(), 1);
+        EXPECT_EQ(Form->cdsFornec->FieldByName(QStringLiteral("DTPREENCHE"))->GetAsDateTime(), Date());
+        EXPECT_TRUE(Form->cdsItens->IsEmpty());
+        EXPECT_EQ(Form->LbTotal->GetCaption(), QStringLiteral("R$ 0,00"));
+    }
+}
+
+// A name chosen without a folder is relative to the working folder, and so
+// is the return file.
+TEST_F(SavingTest, AFileNameWithoutAFolderIsAnsweredBesideIt)
+{
+    struct TWorkingFolder {
+        QString Previous = QDir::currentPath();
+        ~TWorkingFolder() { QDir::setCurrent(Previous); }
+    } restore;
+    WriteQuotation(StandardQuotation(Preco), PathOf(QStringLiteral("c123.xml")));
+    ASSERT_TRUE(QDir::setCurrent(Folder));
+    Load(QStringLiteral("c123.xml"));
+    ASSERT_EQ(Form->cdsItens->GetRecordCount(), 3);
+    NewRequests();
+    Confirm({IDOK});
+    EXPECT_TRUE(SavedWithSuccess());
+    EXPECT_EQ(Form->EditCaminho->GetText(), QStringLiteral("RET_C123.XML"));
+    EXPECT_EQ(Files(), QStringList({"RET_C123.XML"}));
+    EXPECT_EQ(Form->cdsItens->GetRecordCount(), 3);
+}
+
+// On loading the products are summed as doubles; after the save as money,
+// each product rounded to four decimals, halves to even. Products of 1/32
+// and 5/32 lie on such halves and both round down: 0.03125 + 0.15625 +
+// 0.0075 shows as 0,20 summed as doubles but 0,19 as money.
+TEST_F(SavingTest, TheTotalIsSummedAsDoublesOnLoadingAndAsMoneyAfterSaving)
+{
+    TFixtureQuotation quotation = StandardQuotation(Preco);
+    quotation.Itens->At(1, "VALOR") = 0.015625;  // ITEMORC 1, × 2
+    quotation.Itens->At(0, "VALOR") = 0.015625;  // ITEMORC 2, × 10
+    quotation.Itens->At(2, "VALOR") = 0.001875;  // ITEMORC 3, × 4
+    WriteAndLoad(quotation, QStringLiteral("c123.xml"));
+    EXPECT_EQ(Form->LbTotal->GetCaption(), QStringLiteral("R$ 0,20"));
+    NewRequests();
+    Confirm({IDOK});
+    EXPECT_TRUE(SavedWithSuccess());
+    EXPECT_EQ(Form->LbTotal->GetCaption(), QStringLiteral("R$ 0,19"));
+}
+
+// A reload that failed leaves the tables closed and the buttons as they were;
+// confirming then shows the error, and the walk over the items that failed
+// leaves their repainting on.
+TEST_F(SavingTest, AFailedWalkOverTheItemsResumesTheirRepainting)
+{
+    WriteAndLoad(StandardQuotation(Preco), QStringLiteral("c123.xml"));
+    Form->cdsPrincipal->Close();
+    NewRequests();
+    Confirm({IDOK});
+    const std::vector<TDialogRequest> asked = NewRequests();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].Flags, MB_OK | MB_ICONERROR);
+    EXPECT_FALSE(asked[0].Text.isEmpty());
+    EXPECT_FALSE(Form->cdsItens->ControlsDisabled());
+    EXPECT_EQ(Files(), QStringList({"c123.xml"}));
+}

@@ -576,3 +576,28 @@ TEST_F(StdCtrlsTest, EnterAndArrowsMoveBetweenEditsThroughTheirKeyHandler)
     EXPECT_EQ(Focused(), code);
     EXPECT_EQ(code->GetText(), "12");
 }
+
+// A disabled window gets no mouse input, nor do the controls of a disabled
+// container: a click on them clicks nothing.
+TEST_F(StdCtrlsTest, DisabledControlsIgnoreTheMouse)
+{
+    auto* button = Add<TButton>(10, 10);
+    auto* panel = Add<TPanel>(10, 50);
+    auto* inner = Add<TButton>(panel, 5, 5);
+    int clicks = 0;
+    button->OnClick = [&](TObject*) { ++clicks; };
+    inner->OnClick = [&](TObject*) { ++clicks; };
+    UiTest::ShowForm(Form);
+
+    button->SetEnabled(false);
+    UiTest::Click(button);
+    panel->SetEnabled(false);
+    UiTest::Click(inner);
+    EXPECT_EQ(clicks, 0);
+
+    button->SetEnabled(true);
+    panel->SetEnabled(true);
+    UiTest::Click(button);
+    UiTest::Click(inner);
+    EXPECT_EQ(clicks, 2);
+}
