@@ -48,6 +48,13 @@ QString ObjectName(const TPersistent* instance)
     return component ? component->GetName() : instance->GetNamePath();
 }
 
+// A class name may come qualified with its unit ("ppReport.TppReport");
+// classes are registered by their plain name.
+TPersistentClass FindStreamedClass(const QString& className)
+{
+    return FindClass(className.mid(className.lastIndexOf(QLatin1Char('.')) + 1));
+}
+
 QByteArray MemoryBytes(TMemoryStream& stream)
 {
     return QByteArray(static_cast<const char*>(stream.Memory()), static_cast<qsizetype>(stream.GetSize()));
@@ -601,7 +608,10 @@ void TReader::ReadPropValue(TPersistent* instance, const TPropInfo* prop)
                 RaiseInvalidValue();
             SetOrdProp(instance, prop, value);
         } else {
-            SetOrdProp(instance, prop, ReadInt64());
+            int64_t value = ReadInt64();
+            if (prop->OrdType == otULong && value < 0 && value >= std::numeric_limits<int32_t>::min())
+                value += int64_t{1} << 32;
+            SetOrdProp(instance, prop, value);
         }
         return;
     case tkChar:
@@ -745,7 +755,7 @@ TComponent* TReader::ReadComponent(TComponent* component)
         if (!result)
             throw EReadError(QStringLiteral("O ancestral de %1 não foi encontrado").arg(name));
     } else if (!result) {
-        result = CreateComponent(FindClass(className), FOwner);
+        result = CreateComponent(FindStreamedClass(className), FOwner);
         created = true;
     }
     try {
@@ -815,7 +825,7 @@ TComponent* TReader::ReadRootComponent(TComponent* root)
     ReadComponentHeader(flags, childPos, className, name);
     std::unique_ptr<TComponent> created;
     if (!root) {
-        created.reset(CreateComponent(FindClass(className), nullptr));
+        created.reset(CreateComponent(FindStreamedClass(className), nullptr));
         root = created.get();
     }
     WithRoot(root, root, nullptr, [&] {
@@ -1029,10 +1039,12 @@ void TWriter::WriteProperty(TPersistent* instance, const TPropInfo* prop)
     WritePropName(prop->Name);
     switch (prop->Kind) {
     case tkInteger: {
-        const int64_t number = std::get<int64_t>(value);
+        // An unsigned 32-bit value keeps its bit pattern, so integer
+        // properties never need more than vaInt32.
+        const auto number = static_cast<int32_t>(std::get<int64_t>(value));
         const TIntToIdent intToIdent = FindIntToIdent(prop->TypeName());
         QString ident;
-        if (intToIdent && intToIdent(static_cast<int32_t>(number), ident))
+        if (intToIdent && intToIdent(number, ident))
             WriteIdent(ident);
         else
             WriteInteger(number);
@@ -1102,11 +1114,11 @@ void TWriter::WriteObjectProperty(const TPropInfo* prop, TObject* value)
         return;
     }
     if (auto* collection = dynamic_cast<TCollection*>(value)) {
+        // A collection is an assigned object, so without an ancestor even an
+        // empty one is written ("<>").
         const QByteArray bytes = CollectionBytes(collection);
         auto* ancestorCollection = dynamic_cast<TCollection*>(ancestorValue);
-        const QByteArray ancestorBytes =
-            ancestorCollection ? CollectionBytes(ancestorCollection) : QByteArray("\x0E\x00", 2);
-        if (bytes != ancestorBytes) {
+        if (!ancestorCollection || bytes != CollectionBytes(ancestorCollection)) {
             WritePropName(prop->Name);
             WriteRaw(bytes);
         }

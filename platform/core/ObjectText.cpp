@@ -9,6 +9,7 @@
 
 #include <QStringDecoder>
 
+#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -165,9 +166,11 @@ private:
             return;
         case vaString:
         case vaLString:
+            ConvertString(FReader.ReadString(), false);
+            return;
         case vaWString:
         case vaUTF8String:
-            ConvertString(FReader.ReadString());
+            ConvertString(FReader.ReadString(), true);
             return;
         case vaBinary:
             ConvertBinary(FReader.ReadBinary());
@@ -213,7 +216,7 @@ private:
         while (!FReader.EndOfList()) {
             NewLine();
             Write(QStringLiteral("item"));
-            const TValueType next = FReader.NextValue();
+            const uint8_t next = PeekType();
             if (next == vaInt8 || next == vaInt16 || next == vaInt32 || next == vaInt64)
                 Write(QStringLiteral(" [%1]").arg(FReader.ReadInt64()));
             FText += "\r\n";
@@ -231,17 +234,18 @@ private:
         Write(QStringLiteral(">"));
     }
 
-    // Quoted runs of printable 7-bit characters; every other character as
-    // "#" and its code. Texts over 64 characters start on a new line and
-    // continue with " +" every 64 characters.
-    void ConvertString(const QString& text)
+    // Quoted runs; control characters and the quote as "#" and their code,
+    // and so every character beyond 7-bit ASCII of a wide string. Texts over
+    // 64 characters start on a new line and continue with " +" every 64
+    // characters.
+    void ConvertString(const QString& text, bool wide)
     {
         if (text.isEmpty()) {
             Write(QStringLiteral("''"));
             return;
         }
-        const auto plain = [](QChar c) {
-            return c.unicode() >= 32 && c.unicode() <= 127 && c != QLatin1Char('\'');
+        const auto plain = [wide](QChar c) {
+            return c.unicode() >= 32 && (!wide || c.unicode() <= 127) && c != QLatin1Char('\'');
         };
         ++FLevel;
         if (text.size() > StringLineLength)
@@ -406,7 +410,8 @@ private:
             ++FPos;
             FToken = toFloat;
         }
-        const std::string digits = FText.mid(start, FPos - start).toStdString();
+        FTokenText = FText.mid(start, FPos - start);
+        const std::string digits = FTokenText.toStdString();
         FFloatType = QChar();
         const QChar suffix = At(FPos).toLower();
         if (suffix == QLatin1Char('c') || suffix == QLatin1Char('d') || suffix == QLatin1Char('s')) {
@@ -419,7 +424,7 @@ private:
         const auto result = FToken == toInteger ? std::from_chars(first, last, FTokenInteger)
                                                 : std::from_chars(first, last, FTokenFloat);
         if (result.ec != std::errc() || result.ptr != last)
-            Fail(QStringLiteral("Número inválido %1").arg(QString::fromStdString(digits)));
+            Fail(QStringLiteral("Número inválido %1").arg(FTokenText));
     }
 
     void ReadHexToken()
@@ -489,11 +494,12 @@ private:
             Fail(QStringLiteral("object esperado"));
         Next();
         QString name;
-        QString className = TakeSymbol();
+        // Class names may be qualified with their unit ("ppReport.TppReport").
+        QString className = TakeDottedSymbol();
         if (IsChar(':')) {
             Next();
             name = className;
-            className = TakeSymbol();
+            className = TakeDottedSymbol();
         }
         int32_t childPos = 0;
         if (IsChar('[')) {
@@ -558,24 +564,25 @@ private:
             InvalidValue();
     }
 
+    // The currency amount is the raw count of ten-thousandths.
     void WriteFloatToken()
     {
         if (FFloatType == QLatin1Char('s'))
-            FWriter.WriteSingle(static_cast<float>(FTokenFloat));
+            FWriter.WriteSingle(static_cast<float>(InRange(FTokenFloat, FLT_MAX)));
         else if (FFloatType == QLatin1Char('c'))
-            FWriter.WriteCurrency(Currency::FromRaw(CheckedRaw(FTokenFloat)));
+            FWriter.WriteCurrency(Currency::FromRaw(
+                static_cast<int64_t>(InRange(std::nearbyint(FTokenFloat), 9223372036854775807.0L))));
         else if (FFloatType == QLatin1Char('d'))
-            FWriter.WriteDate(static_cast<double>(FTokenFloat));
+            FWriter.WriteDate(static_cast<double>(InRange(FTokenFloat, DBL_MAX)));
         else
             FWriter.WriteFloat(FTokenFloat);
     }
 
-    static int64_t CheckedRaw(long double amount)
+    long double InRange(long double value, long double limit) const
     {
-        const long double rounded = std::nearbyint(amount);
-        if (!(rounded >= -9223372036854775807.0L && rounded <= 9223372036854775807.0L))
-            InvalidValue();
-        return static_cast<int64_t>(rounded);
+        if (!(std::fabs(value) <= limit))
+            Fail(QStringLiteral("Número fora do intervalo %1").arg(FTokenText));
+        return value;
     }
 
     QString TakeJoinedString()

@@ -11,8 +11,8 @@
 // Lines end with CR LF and each level is indented by two spaces. Numbers are
 // written and read with "." as decimal separator whatever the user's locale.
 // Names and identifiers are UTF-8, with a byte-order mark in front when any
-// holds a character beyond 7-bit ASCII; strings spell such characters as
-// "#" and their UTF-16 code.
+// holds a character beyond 7-bit ASCII; wide strings spell such characters
+// as "#" and their UTF-16 code.
 
 class TStream;
 

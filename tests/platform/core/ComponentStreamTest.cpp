@@ -116,6 +116,7 @@ public:
     TStreamOptions FOptions;
     double FRatio = 0;
     int64_t FBig = 0;
+    uint32_t FMask = 0;
     bool FVisible = true;
     Variant FValue;
     TComponent* FBuddy = nullptr;
@@ -157,6 +158,7 @@ VELMIRA_CLASS_INFO(TStreamShapeComp, table)
     table.Property("Options", &TStreamShapeComp::FOptions, &TStreamShapeComp::FOptions).Default({});
     table.Property("Ratio", &TStreamShapeComp::FRatio, &TStreamShapeComp::FRatio);
     table.Property("Big", &TStreamShapeComp::FBig, &TStreamShapeComp::FBig).Default(0);
+    table.Property("Mask", &TStreamShapeComp::FMask, &TStreamShapeComp::FMask).Default(0u);
     table.Property("Visible", &TStreamShapeComp::FVisible, &TStreamShapeComp::FVisible).Default(true);
     table.Property("Value", &TStreamShapeComp::FValue, &TStreamShapeComp::FValue);
     table.Property("Font", &TStreamShapeComp::GetFont, &TStreamShapeComp::SetFont);
@@ -272,10 +274,12 @@ TEST_F(ComponentStream, DefaultValuesAreLeftOutAndOthersWritten)
 {
     TStreamShapeComp shape(nullptr);
     shape.SetName(QStringLiteral("Shape1"));
-    // Name, class and three end-of-list markers; Visible True, Shape ssCircle,
-    // Count 0 and the empty font and collection are all defaults.
+    // Class, name, the two end-of-list markers and the collection, which as an
+    // assigned object is written even when empty; Visible True, Shape
+    // ssCircle, Count 0, Ratio 0 and the untouched font are all defaults.
     const QByteArray empty = Write(&shape);
-    EXPECT_EQ(empty, QByteArray("TPF0\x10TStreamShapeComp\x06Shape1\x00\x00", 30));
+    EXPECT_EQ(empty.toHex(' '),
+              QByteArray("TPF0\x10TStreamShapeComp\x06Shape1\x05Items\x0E\x00\x00\x00", 38).toHex(' '));
     shape.FCount = 3;
     shape.FVisible = false;
     shape.GetFont()->FName = QStringLiteral("Courier");
@@ -388,6 +392,7 @@ TEST_F(ComponentStream, TextFormLaysOutObjectsStringsAndBlocks)
     static_cast<TStreamItem*>(a->GetItems()->Add())->FCaption = QStringLiteral("one");
     a->FBlob = QByteArray(40, '\xAB');
     const QByteArray expected = "object Form1: TStreamShapeComp\r\n"
+                                "  Items = <>\r\n"
                                 "  object ShapeA: TStreamShapeComp\r\n"
                                 "    Caption = 'It'#39's'\r\n"
                                 "    Options = [soBold, soItalic]\r\n"
@@ -415,7 +420,8 @@ TEST_F(ComponentStream, LongStringsContinueEverySixtyFourCharacters)
     EXPECT_EQ(ToText(Write(&shape)).toStdString(), std::string("object TStreamShapeComp\r\n"
                                                                "  Caption = \r\n"
                                                                "    '") +
-                                                       std::string(64, 'a') + "' +\r\n    'bbb'\r\nend\r\n");
+                                                       std::string(64, 'a') +
+                                                       "' +\r\n    'bbb'\r\n  Items = <>\r\nend\r\n");
 }
 
 TEST_F(ComponentStream, AncestorWriteStoresOnlyTheDifferences)
@@ -447,6 +453,7 @@ TEST_F(ComponentStream, AncestorWriteStoresOnlyTheDifferences)
                                                                    "    Font.Size = 14\r\n"
                                                                    "  end\r\n"
                                                                    "  object ShapeB: TStreamShapeComp\r\n"
+                                                                   "    Items = <>\r\n"
                                                                    "  end\r\n"
                                                                    "end\r\n");
 }
@@ -482,6 +489,11 @@ TEST_F(ComponentStream, ConversionFailuresCarryTheirMessages)
     binary[binary.indexOf("Caption") + 7] = char(30);
     EXPECT_EQ(MessageOf<EReadError>([&] { ToText(binary); }),
               QStringLiteral("Error reading Shape1.Caption: 30"));
+    QByteArray items =
+        ToBinary("object Shape1: TStreamShapeComp\r\n  Items = <\r\n    item [1]\r\n    end>\r\nend\r\n");
+    items[items.indexOf("Items") + 6] = char(22);
+    EXPECT_EQ(MessageOf<EReadError>([&] { ToText(items); }),
+              QStringLiteral("Error reading Shape1.Items: 22"));
     EXPECT_EQ(
         MessageOf<EParserError>([] { ToBinary("object A: TStreamShapeComp\r\n  Caption = @\r\nend\r\n"); }),
         QStringLiteral("Invalid property value"));
@@ -522,9 +534,50 @@ TEST_F(ComponentStream, CorruptInputRaisesAndNeverOverreads)
         EXPECT_THROW(Read(bad), EReadError);
         EXPECT_THROW(ToText(bad), EReadError);
     }
-    EXPECT_THROW(ToBinary("object A: TStreamShapeComp\r\n  Caption = 'open\r\nend\r\n"), EParserError);
-    EXPECT_THROW(ToBinary("object A: TStreamShapeComp\r\n  Blob = {ABC}\r\nend\r\n"), EParserError);
-    EXPECT_THROW(ToBinary(QByteArray(1000, '(').prepend("object A: T\r\n  X = ")), EParserError);
+    QByteArray deepBinary = "TPF0";
+    for (int i = 0; i < 300; ++i)
+        deepBinary += QByteArray("\x10TStreamShapeComp\x00\x00", 19);
+    deepBinary += QByteArray(300, '\x00');
+    EXPECT_THROW(Read(deepBinary), EReadError);
+    EXPECT_THROW(ToText(deepBinary), EReadError);
+}
+
+TEST_F(ComponentStream, BadTextRaisesAParserErrorNamingTheFault)
+{
+    QByteArray deepObjects;
+    for (int i = 0; i < 300; ++i)
+        deepObjects += "object A" + QByteArray::number(i) + ": TAny\r\n";
+    deepObjects += QByteArray(300, ' ').replace(" ", "end\r\n");
+    struct Case {
+        QByteArray Text;
+        const char* MessageStart;
+    };
+    const auto property = [](const QByteArray& value) {
+        return "object A: TAny\r\n  X = " + value + "\r\nend\r\n";
+    };
+    const Case cases[] = {
+        {property("'open"), "Texto sem fim na linha 2"},
+        {property("{ABC}"), "Número ímpar de dígitos hexadecimais"},
+        {property("{AG}"), "Dígito hexadecimal inválido"},
+        {property(QByteArray(1000, '(')), "Aninhamento excessivo"},
+        {deepObjects, "Aninhamento excessivo na linha 201"},
+        {property("9223372036854775808"), "Número inválido 9223372036854775808"},
+        {property("1e99999"), "Número inválido 1e99999"},
+        {property("1e39s"), "Número fora do intervalo 1e39"},
+        {property("1e30c"), "Número fora do intervalo 1e30"},
+        {property("1e400d"), "Número fora do intervalo 1e400"},
+        {property("#70000"), "Código de caractere inválido"},
+        {property("'a' + 5"), "Texto esperado"},
+        {property("(1"), "')' esperado"},
+        {property("<item X = 1"), "item esperado na linha 4"},
+        {"object A: TAny\r\n  X = 1\r\n", "Identificador esperado"},
+        {"", "object esperado"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Text.left(60).toStdString());
+        const QString message = MessageOf<EParserError>([&] { ToBinary(c.Text); });
+        EXPECT_TRUE(message.startsWith(QString::fromUtf8(c.MessageStart))) << message.toStdString();
+    }
 }
 
 TEST_F(ComponentStream, ValueTextsSurviveTextBinaryText)
@@ -560,6 +613,150 @@ TEST_F(ComponentStream, ValueTextsSurviveTextBinaryText)
     }
 }
 
+TEST_F(ComponentStream, ValuesTakeTheTextOfTheirForm)
+{
+    struct Case {
+        const char* Name;
+        std::function<void(TWriter&)> Write;
+        QByteArray Text;
+    };
+    const auto raw = [](TValueType type, const QByteArray& bytes) {
+        return [type, bytes](TWriter& w) {
+            w.WriteValue(type);
+            w.GetStream().WriteBuffer(bytes.constData(), bytes.size());
+        };
+    };
+    const Case cases[] = {
+        {"8-bit string keeps characters beyond ASCII",
+         raw(vaString, QByteArray("\x02"
+                                  "a\xE9",
+                                  3)),
+         "'a\xC3\xA9'"},
+        {"8-bit string codes controls and quotes",
+         raw(vaString, QByteArray("\x04"
+                                  "a\t'\x7F",
+                                  5)),
+         "'a'#9#39'\x7F'"},
+        {"wide string codes characters beyond ASCII",
+         raw(vaWString, QByteArray("\x02\0\0\0"
+                                   "a\0\xE9\0",
+                                   8)),
+         "'a'#233"},
+        {"UTF-8 string likewise",
+         raw(vaUTF8String, QByteArray("\x03\0\0\0"
+                                      "\xE2\x82\xAC",
+                                      7)),
+         "#8364"},
+        {"extended to 16 significant digits", [](TWriter& w) { w.WriteFloat(1.0L / 3); },
+         "0.333333333333333300"},
+        {"double", [](TWriter& w) { w.WriteDouble(0.1); }, "0.100000000000000000"},
+        {"single to 15 significant digits", [](TWriter& w) { w.WriteSingle(1.1f); }, "1.10000002384186s"},
+        {"date", [](TWriter& w) { w.WriteDate(45000.25); }, "45000.25d"},
+        {"32 bytes start their own line", [](TWriter& w) { w.WriteBinary(QByteArray(32, '\x0A')); },
+         "{\r\n    " + QByteArray(32, '\x0A').toHex().toUpper() + "}"},
+        {"31 bytes stay inline", [](TWriter& w) { w.WriteBinary(QByteArray(31, '\x0A')); },
+         "{" + QByteArray(31, '\x0A').toHex().toUpper() + "}"},
+        {"empty collection",
+         [](TWriter& w) {
+             w.WriteValue(vaCollection);
+             w.WriteListEnd();
+         },
+         "<>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QByteArray binary = QByteArray("TPF0\x04TAny\x01"
+                                             "A\x01"
+                                             "X",
+                                             13) +
+                                  WriteValue(c.Write) + QByteArray(2, '\0');
+        EXPECT_EQ(ToText(binary).toStdString(),
+                  ("object A: TAny\r\n  X = " + c.Text + "\r\nend\r\n").toStdString());
+    }
+}
+
+TEST_F(ComponentStream, TextValuesTakeTheirBinaryForm)
+{
+    struct Case {
+        const char* Text;
+        QByteArray Value;
+    };
+    const Case cases[] = {
+        {"15000C", QByteArray("\x10\x98\x3A\0\0\0\0\0\0", 9)},
+        {"1.5D", QByteArray("\x11\0\0\0\0\0\0\xF8\x3F", 9)},
+        {"1.5S", QByteArray("\x0F\0\0\xC0\x3F", 5)},
+        {"2.5e3", QByteArray("\x05\0\0\0\0\0\0\x40\x9C\x0A\x40", 11)},
+        {"-129", QByteArray("\x03\x7F\xFF", 3)},
+        {"$FF", QByteArray("\x03\xFF\0", 3)},
+        {"'a' + #10 +\r\n    'b'", QByteArray("\x06\x03"
+                                              "a\nb",
+                                              5)},
+        {"#$41#66'c'", QByteArray("\x06\x03"
+                                  "ABc",
+                                  5)},
+        {"#233", QByteArray("\x12\x01\0\0\0\xE9\0", 7)},
+        {"'a'#233", QByteArray("\x14\x03\0\0\0"
+                               "a\xC3\xA9",
+                               8)},
+        {"FALSE", QByteArray("\x08")},
+        {"nIL", QByteArray("\x0D")},
+        {"NULL", QByteArray("\0", 1)},
+        {"Form1.Button1", QByteArray("\x07\x0D"
+                                     "Form1.Button1")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Text);
+        const QByteArray binary = ToBinary(QByteArray("object A: TAny\r\n  X = ") + c.Text + "\r\nend\r\n");
+        EXPECT_EQ(binary.mid(13).toHex(' '), (c.Value + QByteArray(2, '\0')).toHex(' '));
+    }
+}
+
+TEST_F(ComponentStream, HeadersParseInAnyCaseAndWithQualifiedClassNames)
+{
+    struct Case {
+        const char* Text;
+        const char* Written;
+    };
+    const Case cases[] = {
+        {"OBJECT A: TAny\r\nEND", "object A: TAny\r\nend\r\n"},
+        {"Inherited TAny\r\n  Font.Name = 'x'\r\nend", "inherited TAny\r\n  Font.Name = 'x'\r\nend\r\n"},
+        {"inline A: ppUnit.TAny [2]\r\nend", "inline A: ppUnit.TAny [2]\r\nend\r\n"},
+        {"object A: TAny\r\n  X = <\r\n    ITEM [1]\r\n      Y = 2\r\n    END>\r\n  OBJECT B: TAny\r\n  "
+         "End\r\nend",
+         "object A: TAny\r\n  X = <\r\n    item [1]\r\n      Y = 2\r\n    end>\r\n  object B: TAny\r\n  "
+         "end\r\nend\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Text);
+        EXPECT_EQ(ToText(ToBinary(c.Text)).toStdString(), std::string(c.Written));
+    }
+    // The reader finds a qualified class by its plain name.
+    const auto shape = Read(ToBinary("object Shape1: ShapeUnit.TStreamShapeComp\r\nend\r\n"));
+    ASSERT_TRUE(shape);
+    EXPECT_EQ(shape->GetName(), QStringLiteral("Shape1"));
+}
+
+TEST_F(ComponentStream, UnsignedIntegersKeepTheirBitPatternWithinInt32)
+{
+    struct Case {
+        uint32_t Mask;
+        QByteArray Value;
+    };
+    const Case cases[] = {
+        {200, QByteArray("\x03\xC8\0", 3)},
+        {0xFFFFFFFF, QByteArray("\x02\xFF", 2)},
+        {0x80000000, QByteArray("\x04\0\0\0\x80", 5)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Mask);
+        TStreamShapeComp shape(nullptr);
+        shape.FMask = c.Mask;
+        const QByteArray binary = Write(&shape);
+        EXPECT_TRUE(binary.contains("\x04Mask" + c.Value)) << binary.toHex(' ').toStdString();
+        EXPECT_EQ(Read(binary)->FMask, c.Mask);
+    }
+}
+
 TEST_F(ComponentStream, NamesBeyondAsciiMarkTheTextAsUtf8)
 {
     TStreamShapeComp shape(nullptr);
@@ -567,7 +764,7 @@ TEST_F(ComponentStream, NamesBeyondAsciiMarkTheTextAsUtf8)
     const QByteArray binary = Write(&shape);
     const QByteArray text = ToText(binary);
     EXPECT_EQ(text.toStdString(), "\xEF\xBB\xBF"
-                                  "object A\xC3\xA7\xC3\xA3o1: TStreamShapeComp\r\nend\r\n");
+                                  "object A\xC3\xA7\xC3\xA3o1: TStreamShapeComp\r\n  Items = <>\r\nend\r\n");
     EXPECT_EQ(ToBinary(text), binary);
     EXPECT_EQ(Read(binary)->GetName(), QString::fromUtf8("Ação1"));
 }
