@@ -715,3 +715,25 @@ void ObjectTextToBinary(TStream& input, TStream& output)
 {
     TTextToBinary(DecodeText(ReadRest(input)), output).Convert();
 }
+
+namespace {
+
+QByteArray Converted(const QByteArray& input, void (*convert)(TStream&, TStream&))
+{
+    TBytesStream in(input);
+    TBytesStream out;
+    convert(in, out);
+    return out.GetBytes();
+}
+
+}  // namespace
+
+QByteArray ObjectBinaryToText(const QByteArray& binary)
+{
+    return Converted(binary, ObjectBinaryToText);
+}
+
+QByteArray ObjectTextToBinary(const QByteArray& text)
+{
+    return Converted(text, ObjectTextToBinary);
+}

@@ -14,6 +14,8 @@
 // holds a character beyond 7-bit ASCII; wide strings spell such characters
 // as "#" and their UTF-16 code.
 
+#include <QByteArray>
+
 class TStream;
 
 // Reads the signature and one component from the input's position and
@@ -24,3 +26,6 @@ void ObjectBinaryToText(TStream& input, TStream& output);
 // the signature and the component. EParserError for text that is no
 // component ("Invalid property value" for a value of no known form).
 void ObjectTextToBinary(TStream& input, TStream& output);
+// The same for a whole stream held in memory.
+QByteArray ObjectBinaryToText(const QByteArray& binary);
+QByteArray ObjectTextToBinary(const QByteArray& text);

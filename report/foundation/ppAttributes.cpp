@@ -5,6 +5,7 @@
 #include "report/foundation/ppDesignEventHub.h"
 #include "report/foundation/ppUnits.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
@@ -13,16 +14,22 @@ namespace {
 
 const TppBorderPositions AllSides{bpLeft, bpTop, bpRight, bpBottom};
 
-int32_t RoundHalfEven(double aValue)
-{
-    return static_cast<int32_t>(std::rint(aValue));
-}
+// A stored weight is outside input: no real border needs more one-pixel
+// lines than this, and an absurd weight must not keep the drawing busy.
+constexpr int32_t MaxBorderLines = 32767;
 
 // Pixels for a pen width in points on an axis of the given resolution:
 // rounded, at least one.
 int32_t PenPixels(int32_t aPenWidth, int32_t aPixelsPerInch)
 {
-    return std::max(1, RoundHalfEven(static_cast<double>(aPenWidth) * aPixelsPerInch / 72));
+    const int32_t pixels = ppRoundToInt32(static_cast<long double>(aPenWidth) * aPixelsPerInch / 72);
+    return std::clamp(pixels, 1, MaxBorderLines);
+}
+
+// A weight in points as pixels at a resolution, rounded.
+int32_t WeightPixels(float aWeight, int32_t aPixelsPerInch)
+{
+    return ppRoundToInt32(static_cast<long double>(aPixelsPerInch) * aWeight / 72);
 }
 
 // Fills the region (logical coordinates) with a two-colour linear gradient
@@ -259,7 +266,7 @@ void TppBorder::DrawBorder(TCanvas& aCanvas, const TRect& aRect, int32_t aPenWid
 {
     aCanvas.GetPen()->SetStyle(aBorder.FStyle);
     aCanvas.GetPen()->SetColor(aBorder.FColor);
-    const int32_t penWidth = aPenWidth == 0 ? RoundHalfEven(aBorder.FWeight) : aPenWidth;
+    const int32_t penWidth = aPenWidth == 0 ? ppRoundToInt32(aBorder.FWeight) : aPenWidth;
     const TppBorderPositions& sides = aBorder.FBorderPositions;
     const int32_t vertical = PenPixels(penWidth, aCanvas.GetDeviceCaps(LOGPIXELSX));
     for (int32_t i = 0; i < vertical; ++i) {
@@ -288,21 +295,20 @@ void TppBorder::DrawBorder(TCanvas& aCanvas, const TRect& aRect, int32_t aPenWid
 void TppBorder::AdjustRotatedText(const TppBorder& aBorder, double aAngle,
                                   const IppDeviceResolution* aPrinter, int32_t& aLeft, int32_t& aTop)
 {
-    int32_t width = aBorder.GetSPWeight();
-    int32_t height = width;
+    long double width = aBorder.GetSPWeight();
+    long double height = width;
     if (aPrinter) {
-        width = RoundHalfEven(static_cast<double>(aPrinter->GetPixelsPerInch(pprtHorizontal)) *
-                              aBorder.FWeight / 72);
-        height = RoundHalfEven(static_cast<double>(aPrinter->GetPixelsPerInch(pprtVertical)) *
-                               aBorder.FWeight / 72);
+        width = WeightPixels(aBorder.FWeight, aPrinter->GetPixelsPerInch(pprtHorizontal));
+        height = WeightPixels(aBorder.FWeight, aPrinter->GetPixelsPerInch(pprtVertical));
     }
     const TppBorderPositions& sides = aBorder.FBorderPositions;
     const bool upper = aAngle > 0 && aAngle <= 180; // the text starts on the bottom line
     const bool fromRight = aAngle > 90 && aAngle <= 270;
+    // Held within the coordinate range, however heavy a stored weight is.
     if (fromRight ? sides.Contains(bpRight) : sides.Contains(bpLeft))
-        aLeft += fromRight ? -width : width;
+        aLeft = ppRoundToInt32(aLeft + (fromRight ? -width : width));
     if (upper ? sides.Contains(bpBottom) : sides.Contains(bpTop))
-        aTop += upper ? -height : height;
+        aTop = ppRoundToInt32(aTop + (upper ? -height : height));
 }
 
 // ---------------------------------------------------------------------------

@@ -366,9 +366,9 @@ static_assert(IsAscending(), "the table is searched by halving");
 
 QString ppDefaultString(int32_t aIdent)
 {
-    const int32_t number = aIdent - ppStringTableBase;
+    const int64_t number = int64_t{aIdent} - ppStringTableBase;
     const auto* entry = std::lower_bound(Entries.begin(), Entries.end(), number,
-                                         [](const TEntry& e, int32_t n) { return e.Number < n; });
+                                         [](const TEntry& e, int64_t n) { return e.Number < n; });
     if (entry == Entries.end() || entry->Number != number)
         return {};
     return QString::fromUtf8(entry->Text);

@@ -210,8 +210,9 @@ void TppFileUtils::GetFolderNamesForDirectory(const QString& aFolder, TStringLis
 {
     if (aFolder.isEmpty())
         return;
-    const QDir folder(NativePath(aFolder), QString(), QDir::Name,
-                      QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    // Asking for folders alone leaves out hidden ones (on Linux: the dot
+    // folders), as a search for the folder attribute does.
+    const QDir folder(NativePath(aFolder), QString(), QDir::Name, QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString& name : folder.entryList())
         aList.Add(name);
 }
@@ -253,16 +254,9 @@ void TppFileUtils::ComponentToFile(TComponent* aComponent, const QString& aFileN
 {
     if (!aComponent)
         return;
-    try {
-        TMemoryStream binary;
-        WriteComponentToStream(binary, aComponent);
-        binary.SetPosition(0);
-        TBytesStream text;
-        ObjectBinaryToText(binary, text);
-        WriteFileAtomically(aFileName, text.GetBytes());
-    } catch (const std::exception&) {
-        // Saving is best effort: callers go on without the file.
-    }
+    TBytesStream binary;
+    WriteComponentToStream(binary, aComponent);
+    WriteFileAtomically(aFileName, ObjectBinaryToText(binary.GetBytes()));
 }
 
 std::unique_ptr<TComponent> TppFileUtils::FileToComponent(const QString& aFileName)

@@ -52,7 +52,8 @@ public:
     static void GetFileNamesForDirectory(const QString& aPathWithPattern, TStringList& aList);
     // As GetFileNamesForDirectory, each name without its "." + extension.
     static void GetReportNamesForDirectory(const QString& aFolder, const QString& aExt, TStringList& aList);
-    // Appends the names of the sub-folders; nothing for an empty folder name.
+    // Appends the names of the sub-folders, hidden (dot) folders left out;
+    // nothing for an empty folder name.
     static void GetFolderNamesForDirectory(const QString& aFolder, TStringList& aList);
     // Clears the list and adds the elements of the path: split at "\" and
     // "/", or only at the separator when one is given. A leading separator is
@@ -71,7 +72,8 @@ public:
 
     // Writes the component with its children in the text form of the
     // component stream, through a temporary file renamed into place so a
-    // failed write keeps the previous file; every failure is swallowed.
+    // failed write keeps the previous file; a failure reaches the caller,
+    // who must not believe the component saved (nothing for a null one).
     static void ComponentToFile(TComponent* aComponent, const QString& aFileName);
     // A new component (no owner; its class registered for streaming) read
     // from a file in the text form; none when the file does not exist.

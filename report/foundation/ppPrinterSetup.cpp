@@ -1,6 +1,8 @@
 #include "report/foundation/ppPrinterSetup.h"
 
+#include "platform/core/ComponentStream.h"
 #include "platform/printing/PaperSizes.h"
+#include "platform/rtl/Files.h"
 #include "platform/rtl/Streams.h"
 #include "report/foundation/ppPrinterCaps.h"
 #include "report/foundation/ppPrintr.h"
@@ -460,17 +462,26 @@ void TppPrinterSetup::SetPaperName(const QString& aValue)
         return;
     }
     ApplyReadPaperSize();
-    if (aValue.contains(QLatin1String("Envelope")))
-        FOrientation = poLandscape;
+    // Envelopes feed across. The page turns with the change, so a refused
+    // change keeps the orientation that fits the page kept.
+    const TPrinterOrientation orientation =
+        aValue.contains(QLatin1String("Envelope")) ? poLandscape : FOrientation;
     int32_t width = 0;
     int32_t height = 0;
-    NamedPaperSize(aValue, width, height);
+    // A paper this printer does not list has no size here: the page stays
+    // as it is rather than shrinking to nothing, and the name is kept as a
+    // template from another printer keeps it.
+    if (!NamedPaperSize(aValue, orientation, width, height)) {
+        FPaperName = aValue;
+        return;
+    }
     FNewPageDef->Assign(FPageDef.get());
     FNewPageDef->SetmmWidth(width);
     FNewPageDef->SetmmHeight(height);
     if (!QueryPageDef())
         return;
     FPaperName = aValue;
+    FOrientation = orientation;
     ApplyPageDef();
 }
 
@@ -493,14 +504,16 @@ QString TppPrinterSetup::MatchingPaperName()
     return kCustom;
 }
 
-void TppPrinterSetup::NamedPaperSize(const QString& aPaperName, int32_t& aWidth, int32_t& aHeight)
+bool TppPrinterSetup::NamedPaperSize(const QString& aPaperName, TPrinterOrientation aOrientation,
+                                     int32_t& aWidth, int32_t& aHeight)
 {
     TppPrinterCapabilities* caps = GetPrinterInfo()->GetCapabilities();
     const int32_t index = IndexOf(caps->GetPaperNames(), aPaperName);
     aWidth = ValueAt(caps->GetPaperWidths(), index).toInt() * 100;
     aHeight = ValueAt(caps->GetPaperHeights(), index).toInt() * 100;
-    if (FOrientation == poLandscape)
+    if (aOrientation == poLandscape)
         std::swap(aWidth, aHeight);
+    return index >= 0;
 }
 
 void TppPrinterSetup::ApplyReadPaperSize()
@@ -597,7 +610,8 @@ void TppPrinterSetup::SetPrinterName(const QString& aValue)
         return;
     if (name != kDefault)
         name = info->GetName();
-    if (name != FPrinterName)
+    const bool changed = name != FPrinterName;
+    if (changed)
         FDevMode.reset();
     FPrinterName = name;
     FDefaultBin = -1;
@@ -608,7 +622,8 @@ void TppPrinterSetup::SetPrinterName(const QString& aValue)
         ValueAt(caps->GetPaperNames(), IndexOf(caps->GetPaperSizes(), QString::number(code)));
     FPaperName = code != 0 && code != DMPAPER_USER && !known.isEmpty() ? known : MatchingPaperName();
     GetDeviceSettings();
-    PrintJobChange();
+    if (changed)
+        PrintJobChange();
 }
 
 // --- Device settings
@@ -671,7 +686,7 @@ void TppPrinterSetup::ReadDevModeIntoSettings()
         takeDeviceSize();
         int32_t width = 0;
         int32_t height = 0;
-        NamedPaperSize(name, width, height);
+        NamedPaperSize(name, FOrientation, width, height);
         FPageDef->SetmmWidth(width);
         FPageDef->SetmmHeight(height);
     }
@@ -730,8 +745,9 @@ void TppPrinterSetup::SaveDeviceSettingsToStream(TStream& aStream)
 
 void TppPrinterSetup::SaveDeviceSettingsToFile(const QString& aFileName)
 {
-    TFileStream stream(aFileName, fmCreate | fmShareExclusive);
+    TBytesStream stream;
     SaveDeviceSettingsToStream(stream);
+    WriteFileAtomically(aFileName, stream.GetBytes());
 }
 
 void TppPrinterSetup::LoadDeviceSettingsFromStream(TStream& aStream)
@@ -739,8 +755,13 @@ void TppPrinterSetup::LoadDeviceSettingsFromStream(TStream& aStream)
     const int64_t size = aStream.GetSize();
     if (size == 0)
         return;
-    QByteArray bytes(static_cast<qsizetype>(std::min<int64_t>(size, std::numeric_limits<int32_t>::max())),
-                     '\0');
+    // The whole stream is the block, read from where the stream stands: a
+    // stream that holds less from there is cut short, and is refused before
+    // anything is allocated for it.
+    if (size > aStream.GetSize() - aStream.GetPosition())
+        throw EReadError(QStringLiteral("TppPrinterSetup.LoadDeviceSettingsFromStream: as configurações da "
+                                        "impressora estão incompletas"));
+    QByteArray bytes(static_cast<qsizetype>(size), '\0');
     aStream.ReadBuffer(bytes.data(), size);
     const TDeviceMode mode = TDeviceMode::FromBytes(bytes);
     SetDeviceSettings(&mode);
@@ -799,6 +820,23 @@ const TPageDefField* PageDefField(const QString& aName)
 
 } // namespace
 
+void TppPrinterSetup::DefineProperties(TFiler* aFiler)
+{
+    inherited::DefineProperties(aFiler);
+    // Comparing reads the paper code, which settles a paper code still
+    // pending: only a writer may ask, never a reader halfway through.
+    const bool writing = dynamic_cast<TWriter*>(aFiler) != nullptr;
+    auto* ancestor = dynamic_cast<TppPrinterSetup*>(aFiler->GetAncestor());
+    for (const QString& name : DefinedIntegerNames())
+        aFiler->DefineProperty(
+            name, [this, name](TReader* aReader) { SetDefinedInteger(name, ppReadRoundedInteger(aReader)); },
+            [this, name](TWriter* aWriter) { aWriter->WriteInteger(GetDefinedInteger(name)); },
+            writing && IsDefinedIntegerStored(name, ancestor));
+    aFiler->DefineBinaryProperty(
+        QStringLiteral("DevMode"), [this](TStream& aStream) { ReadDevMode(aStream); },
+        [this](TStream& aStream) { WriteDevMode(aStream); }, FSaveDeviceSettings);
+}
+
 bool TppPrinterSetup::IsDefinedIntegerStored(const QString& aName, TppPrinterSetup* aAncestor)
 {
     return !aAncestor || GetDefinedInteger(aName) != aAncestor->GetDefinedInteger(aName);
@@ -815,6 +853,8 @@ int32_t TppPrinterSetup::GetDefinedInteger(const QString& aName)
 
 void TppPrinterSetup::SetDefinedInteger(const QString& aName, double aValue)
 {
+    if (std::isnan(aValue))
+        throw EPropertyError(QStringLiteral("TppPrinterSetup.SetDefinedInteger: %1 is not a number").arg(aName));
     const auto value = static_cast<int32_t>(std::clamp(std::trunc(aValue), -2147483648.0, 2147483647.0));
     if (const TPageDefField* field = PageDefField(aName))
         (FPageDef.get()->*field->Setter)(value);
@@ -913,6 +953,8 @@ void TppPrinterSetup::Transfer(TppPrinterSetup* aSource)
 
 void TppPrinterSetup::AssignJobDef(TppPrinterSetup* aPrinterSetup)
 {
+    if (!aPrinterSetup)
+        throw EArgumentException(QStringLiteral("TppPrinterSetup.AssignJobDef: no printer setup to copy"));
     TCriticalSectionGuard guard(FLock);
     SetPrinterName(aPrinterSetup->GetPrinterName());
     SetBinName(aPrinterSetup->GetBinName());
@@ -930,6 +972,8 @@ void TppPrinterSetup::Convert(int32_t aVersionNo)
 
 bool TppPrinterSetup::IsPrinterDefEqual(TppPrinterSetup* aPrinterSetup)
 {
+    if (!aPrinterSetup)
+        return false;
     TCriticalSectionGuard guard(FLock);
     return GetPrinterDescription() == aPrinterSetup->GetPrinterDescription() &&
            FOrientation == aPrinterSetup->FOrientation &&
@@ -938,6 +982,8 @@ bool TppPrinterSetup::IsPrinterDefEqual(TppPrinterSetup* aPrinterSetup)
 
 bool TppPrinterSetup::IsEqual(TppPrinterSetup* aPrinterSetup)
 {
+    if (!aPrinterSetup)
+        return false;
     TCriticalSectionGuard guard(FLock);
     const TppPrinterSetup& other = *aPrinterSetup;
     const bool equal = GetPrinterDescription() == other.GetPrinterDescription() &&

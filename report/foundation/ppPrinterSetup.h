@@ -108,6 +108,7 @@ public:
     // "DevMode" (only while SaveDeviceSettings): a 32-bit little-endian
     // length N, 0 without device settings, and the N bytes of the block as
     // held.
+    void DefineProperties(TFiler* aFiler) override;
     static const QStringList& DefinedIntegerNames();
     bool IsDefinedIntegerStored(const QString& aName, TppPrinterSetup* aAncestor);
     int32_t GetDefinedInteger(const QString& aName);
@@ -202,7 +203,10 @@ private:
     void SetMargin(float aValue, TppResolutionType aAxis, void (TppPageDef::*aSetter)(int32_t));
     void SetPaperDimension(float aValue, bool aHeight);
     QString MatchingPaperName();
-    void NamedPaperSize(const QString& aPaperName, int32_t& aWidth, int32_t& aHeight);
+    // The printer's size for the paper, turned for landscape; false when
+    // the printer does not list it.
+    bool NamedPaperSize(const QString& aPaperName, TPrinterOrientation aOrientation, int32_t& aWidth,
+                        int32_t& aHeight);
     void ApplyReadPaperSize();
     std::unique_ptr<TDeviceMode> LoadDefaultDevMode();
     void ReadDevModeIntoSettings();

@@ -243,9 +243,9 @@ QString TppPrinterList::GetPrinterNameForDevice(const QString& aDevice)
 
 void TppPrinterList::Refresh()
 {
+    TCriticalSectionGuard guard(FLock);
     if (FUpdating)
         return;
-    TCriticalSectionGuard guard(FLock);
     FUpdating = true;
     try {
         LoadPrinters();
@@ -770,6 +770,8 @@ void TppPrinter::SetPrinterName(const QString& aPrinterName)
 
 void TppPrinter::SetPrinterSetup(TppPrinterSetup* aValue)
 {
+    if (!aValue)
+        throw EArgumentException(QStringLiteral("TppPrinter.SetPrinterSetup: no printer setup to take"));
     TppPrinterInfo* info = GetPrinterInfo();
     if (FPrinterSetup->IsEqual(aValue) && (!info || info->GetName() == aValue->GetPrinterDescription()))
         return;

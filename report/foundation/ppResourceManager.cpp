@@ -14,6 +14,7 @@
 #include <QStringDecoder>
 
 #include <array>
+#include <limits>
 #include <mutex>
 #include <type_traits>
 
@@ -239,21 +240,13 @@ bool TppResourceManager::SetLanguage(const QString& aLanguageName, const QString
 {
     const QString previousExt = FLanguageExt;
     const QString previousName = FLanguageName;
-    FLanguageExt = aLanguageExt;
-    FLanguageName = aLanguageName;
-    if (FLanguageExt != previousExt)
-        FResourceFilesLoaded = false;
-    if (!FResourceFilesLoaded) {
-        UnloadModules();
-        for (TModuleEntry& entry : FResourceModules)
-            LoadModule(entry);
-        FResourceFilesLoaded = true;
-    }
+    SwitchModules(aLanguageName, aLanguageExt);
     const bool result = FLanguageExt == u"dft" || FResModuleCount > 0;
-    if (!result) {
-        FLanguageExt = previousExt;
-        FLanguageName = previousName;
-    }
+    // A language none of whose modules could be found must not cost the one
+    // in use its texts: it comes back with its own modules, so the language
+    // reported and the texts shown stay the same.
+    if (!result)
+        SwitchModules(previousName, previousExt);
     return result;
 }
 
@@ -299,6 +292,20 @@ void TppResourceManager::SetModulePath(const QString& aFilePath)
     while (state.ModulePath.size() > 1 &&
            (state.ModulePath.endsWith(u'/') || state.ModulePath.endsWith(u'\\')))
         state.ModulePath.chop(1);
+}
+
+void TppResourceManager::SwitchModules(const QString& aLanguageName, const QString& aLanguageExt)
+{
+    if (aLanguageExt != FLanguageExt)
+        FResourceFilesLoaded = false;
+    FLanguageExt = aLanguageExt;
+    FLanguageName = aLanguageName;
+    if (FResourceFilesLoaded)
+        return;
+    UnloadModules();
+    for (TModuleEntry& entry : FResourceModules)
+        LoadModule(entry);
+    FResourceFilesLoaded = true;
 }
 
 void TppResourceManager::AddFileName(const QString& aResFileName)
@@ -361,6 +368,9 @@ TppResourceManager* ppResourceManager()
 
 QString ppLoadStr(int32_t aNumber)
 {
+    // A number whose id lies beyond the 32-bit range has no text.
+    if (aNumber > std::numeric_limits<int32_t>::max() - ppStringTableBase)
+        return {};
     const TppResourceManager* manager = ppResourceManager();
     return manager ? manager->LoadStr(aNumber + ppStringTableBase) : QString();
 }

@@ -59,7 +59,7 @@ public:
     // Switches the language and loads its modules. True when the extension
     // is "dft" (the program's own table needs no module) or at least one
     // module of the language was loaded; false puts the previous language
-    // back, with no module loaded.
+    // back, with its modules loaded again.
     virtual bool SetLanguage(const QString& aLanguageName, const QString& aLanguageExt);
 
     // Makes the class (a descendant of TppResourceManager) the class of the
@@ -80,6 +80,9 @@ private:
         std::unique_ptr<TppLanguageModule> Module; // null while not loaded
     };
 
+    // Stores the language and, when its extension differs or the modules are
+    // not loaded, loads every registered module for it.
+    void SwitchModules(const QString& aLanguageName, const QString& aLanguageExt);
     void AddFileName(const QString& aResFileName);
     void RemoveFileName(const QString& aResFileName);
     TModuleEntry* FindEntry(const QString& aResFileName);

@@ -6,9 +6,11 @@ int32_t TppStrUtils::PosBack(const QString& aSubString, const QString& aString, 
 {
     if (aSubString.isEmpty() || aIndex < 0)
         return 0;
-    // The last offset at which an occurrence may start.
-    const qsizetype from = aIndex == 0 ? -1 : qsizetype(aIndex) + 1 - aSubString.size();
-    if (aIndex != 0 && from < 0)
+    // The last offset at which an occurrence may start; an index beyond the
+    // text limits nothing (QString finds nothing when asked to start there).
+    const qsizetype last = aString.size() - aSubString.size();
+    const qsizetype from = aIndex == 0 ? last : std::min(qsizetype(aIndex) + 1 - aSubString.size(), last);
+    if (from < 0)
         return 0;
     return static_cast<int32_t>(aString.lastIndexOf(aSubString, from) + 1);
 }

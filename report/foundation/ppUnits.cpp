@@ -18,22 +18,9 @@ std::atomic<int32_t> GScreenPixelsPerInch{96};
 
 constexpr long double Inch = ppInchesPerMillimetre;
 
-// Rounded to nearest, ties to even, held within the 32-bit range; 0 for NaN.
-int32_t RoundToInt32(long double aValue)
-{
-    if (std::isnan(aValue))
-        return 0;
-    const long double rounded = std::rint(aValue);
-    if (rounded >= std::numeric_limits<int32_t>::max())
-        return std::numeric_limits<int32_t>::max();
-    if (rounded <= std::numeric_limits<int32_t>::min())
-        return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(rounded);
-}
-
 int32_t TruncToInt32(long double aValue)
 {
-    return RoundToInt32(std::trunc(aValue));
+    return ppRoundToInt32(std::trunc(aValue));
 }
 
 int32_t PixelsPerInch(TppResolutionType aResolution, const IppDeviceResolution* aPrinter)
@@ -65,13 +52,13 @@ int32_t ToMMThousandths(float aValue, TppUnitType aUnits, int32_t aScreenPPI, in
     const long double value = aValue;
     switch (aUnits) {
     case utScreenPixels:
-        return RoundToInt32(value / aScreenPPI / Inch * 1000);
+        return ppRoundToInt32(value / aScreenPPI / Inch * 1000);
     case utInches:
-        return RoundToInt32(value / Inch * 1000);
+        return ppRoundToInt32(value / Inch * 1000);
     case utMillimeters:
-        return RoundToInt32(value * 1000);
+        return ppRoundToInt32(value * 1000);
     case utPrinterPixels:
-        return RoundToInt32(value / aPrinterPPI / Inch * 1000);
+        return ppRoundToInt32(value / aPrinterPPI / Inch * 1000);
     case utMMThousandths:
         return TruncToInt32(value);
     }
@@ -102,6 +89,18 @@ template <typename Measure> int32_t MeasureWith(const TFont& aFont, Measure meas
 } // namespace
 
 IppDeviceResolution::~IppDeviceResolution() = default;
+
+int32_t ppRoundToInt32(long double aValue)
+{
+    if (std::isnan(aValue))
+        return 0;
+    const long double rounded = std::rint(aValue);
+    if (rounded >= std::numeric_limits<int32_t>::max())
+        return std::numeric_limits<int32_t>::max();
+    if (rounded <= std::numeric_limits<int32_t>::min())
+        return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(rounded);
+}
 
 int32_t ppScreenPixelsPerInch()
 {
@@ -172,13 +171,13 @@ void ppToMMThousandthsList(TStringList& aLines, TppUnitType aUnits, TppResolutio
 int32_t ppScaleToScreenDPI(int32_t aValue)
 {
     const int32_t ppi = ppScreenPixelsPerInch();
-    return ppi == 96 ? aValue : RoundToInt32(static_cast<long double>(aValue) * ppi / 96);
+    return ppi == 96 ? aValue : ppRoundToInt32(static_cast<long double>(aValue) * ppi / 96);
 }
 
 int32_t ppScaleFromScreenDPI(int32_t aValue)
 {
     const int32_t ppi = ppScreenPixelsPerInch();
-    return ppi == 96 ? aValue : RoundToInt32(static_cast<long double>(aValue) * 96 / ppi);
+    return ppi == 96 ? aValue : ppRoundToInt32(static_cast<long double>(aValue) * 96 / ppi);
 }
 
 double ppCalcFitScale(int32_t aPictureWidth, int32_t aPictureHeight, int32_t aBoxWidth, int32_t aBoxHeight)

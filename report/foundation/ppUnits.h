@@ -29,6 +29,10 @@ public:
 // The inch factor, as the 32-bit float the conversions use.
 constexpr float ppInchesPerMillimetre = 0.03937f;
 
+// Rounded to nearest, ties to even, held within the 32-bit range; 0 for NaN.
+// Every pixel and thousandths count of the library rounds through it.
+int32_t ppRoundToInt32(long double aValue);
+
 // The screen's logical resolution, which screen pixels are counted in: 96
 // until the application sets the one of its screen at start.
 int32_t ppScreenPixelsPerInch();

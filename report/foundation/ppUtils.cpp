@@ -525,7 +525,10 @@ void ppDrawBitmap(TCanvas& aCanvas, const TRect& aRect, TBitmap& aBitmap, uint32
 
 void ppStretchDIB(TCanvas& aCanvas, const TRect& aRect, TBitmap& aBitmap, uint32_t aRop)
 {
-    const int32_t mode = aCanvas.SetStretchBltMode(aBitmap.GetDib().BitCount() > 1 ? COLORONCOLOR : BLACKONWHITE);
+    // A monochrome bitmap is stretched in the canvas's own mode.
+    const int32_t mode = aCanvas.GetStretchBltMode();
+    if (aBitmap.GetDib().BitCount() > 1)
+        aCanvas.SetStretchBltMode(COLORONCOLOR);
     aCanvas.StretchBlt(aRect, aBitmap.GetDib(), {0, 0, aBitmap.GetWidth(), aBitmap.GetHeight()}, aRop);
     aCanvas.SetStretchBltMode(mode);
 }
@@ -580,20 +583,21 @@ void ppTextToPageList(const QString& aText, TStringList& aList, bool aTrim, int3
 {
     aList.Clear();
     std::set<int32_t> pages;
+    // 64 bits: the page after the largest 32-bit page is a range start too.
     int64_t number = -1;  // the number being read, -1 between numbers
-    int32_t rangeStart = 0;  // 0: no range open
-    int32_t nextStart = 0;  // where a range opened now would start
+    int64_t rangeStart = 0;  // 0: no range open
+    int64_t nextStart = 0;  // where a range opened now would start
     const auto endNumber = [&]() {
         if (number < 0)
             return;
         if (number == 0)
             PageListError(aText);
-        const auto page = static_cast<int32_t>(number);
+        const int64_t page = number;
         if (page <= aMaxPage)
-            pages.insert(page);
+            pages.insert(static_cast<int32_t>(page));
         if (rangeStart > 0) {
-            for (int32_t p = rangeStart; p < std::min(page, aMaxPage + 1); ++p)
-                pages.insert(p);
+            for (int64_t p = rangeStart; p < std::min<int64_t>(page, int64_t(aMaxPage) + 1); ++p)
+                pages.insert(static_cast<int32_t>(p));
             rangeStart = 0;
             nextStart = 0;  // a "-" right after a range's end opens no range
         } else {

@@ -175,22 +175,6 @@ QByteArray Bytes(TMemoryStream& stream)
     return QByteArray(static_cast<const char*>(stream.Memory()), static_cast<qsizetype>(stream.GetSize()));
 }
 
-QByteArray ToText(const QByteArray& binary)
-{
-    TBytesStream input(binary);
-    TBytesStream output;
-    ObjectBinaryToText(input, output);
-    return output.GetBytes();
-}
-
-QByteArray ToBinary(const QByteArray& text)
-{
-    TBytesStream input(text);
-    TBytesStream output;
-    ObjectTextToBinary(input, output);
-    return output.GetBytes();
-}
-
 QByteArray Write(TComponent* root, TComponent* ancestor = nullptr)
 {
     TMemoryStream stream;
@@ -342,10 +326,10 @@ TEST_F(ComponentStream, TreeSurvivesBinaryTextBinaryAndReadsBack)
     b->FCaption = QString(70, QLatin1Char('z'));
 
     const QByteArray binary = Write(&root);
-    const QByteArray text = ToText(binary);
-    EXPECT_EQ(ToBinary(text).toHex(), binary.toHex()) << text.toStdString();
+    const QByteArray text = ObjectBinaryToText(binary);
+    EXPECT_EQ(ObjectTextToBinary(text).toHex(), binary.toHex()) << text.toStdString();
 
-    const auto copy = Read(ToBinary(text));
+    const auto copy = Read(ObjectTextToBinary(text));
     ASSERT_TRUE(copy);
     EXPECT_EQ(copy->GetName(), QStringLiteral("Form1"));
     auto* a2 = dynamic_cast<TStreamShapeComp*>(copy->FindComponent(QStringLiteral("ShapeA")));
@@ -410,14 +394,14 @@ TEST_F(ComponentStream, TextFormLaysOutObjectsStringsAndBlocks)
                                 "}\r\n"
                                 "  end\r\n"
                                 "end\r\n";
-    EXPECT_EQ(ToText(Write(&root)).toStdString(), expected.toStdString());
+    EXPECT_EQ(ObjectBinaryToText(Write(&root)).toStdString(), expected.toStdString());
 }
 
 TEST_F(ComponentStream, LongStringsContinueEverySixtyFourCharacters)
 {
     TStreamShapeComp shape(nullptr);
     shape.FCaption = QString(64, QLatin1Char('a')) + QString(3, QLatin1Char('b'));
-    EXPECT_EQ(ToText(Write(&shape)).toStdString(), std::string("object TStreamShapeComp\r\n"
+    EXPECT_EQ(ObjectBinaryToText(Write(&shape)).toStdString(), std::string("object TStreamShapeComp\r\n"
                                                                "  Caption = \r\n"
                                                                "    '") +
                                                        std::string(64, 'a') +
@@ -448,7 +432,7 @@ TEST_F(ComponentStream, AncestorWriteStoresOnlyTheDifferences)
     extra->SetName(QStringLiteral("ShapeB"));
     extra->SetParentShape(&descendant);
 
-    EXPECT_EQ(ToText(Write(&descendant, &ancestor)).toStdString(), "inherited Form1: TStreamShapeComp\r\n"
+    EXPECT_EQ(ObjectBinaryToText(Write(&descendant, &ancestor)).toStdString(), "inherited Form1: TStreamShapeComp\r\n"
                                                                    "  inherited ShapeA: TStreamShapeComp\r\n"
                                                                    "    Font.Size = 14\r\n"
                                                                    "  end\r\n"
@@ -460,7 +444,7 @@ TEST_F(ComponentStream, AncestorWriteStoresOnlyTheDifferences)
 
 TEST_F(ComponentStream, ReadErrorsGoThroughTheErrorHook)
 {
-    const QByteArray binary = ToBinary("object Form1: TStreamShapeComp\r\n"
+    const QByteArray binary = ObjectTextToBinary("object Form1: TStreamShapeComp\r\n"
                                        "  Bogus = 5\r\n"
                                        "  Count = 'text'\r\n"
                                        "  Caption = 'kept'\r\n"
@@ -485,17 +469,17 @@ TEST_F(ComponentStream, ReadErrorsGoThroughTheErrorHook)
 
 TEST_F(ComponentStream, ConversionFailuresCarryTheirMessages)
 {
-    QByteArray binary = ToBinary("object Shape1: TStreamShapeComp\r\n  Caption = 'x'\r\nend\r\n");
+    QByteArray binary = ObjectTextToBinary("object Shape1: TStreamShapeComp\r\n  Caption = 'x'\r\nend\r\n");
     binary[binary.indexOf("Caption") + 7] = char(30);
-    EXPECT_EQ(MessageOf<EReadError>([&] { ToText(binary); }),
+    EXPECT_EQ(MessageOf<EReadError>([&] { ObjectBinaryToText(binary); }),
               QStringLiteral("Error reading Shape1.Caption: 30"));
     QByteArray items =
-        ToBinary("object Shape1: TStreamShapeComp\r\n  Items = <\r\n    item [1]\r\n    end>\r\nend\r\n");
+        ObjectTextToBinary("object Shape1: TStreamShapeComp\r\n  Items = <\r\n    item [1]\r\n    end>\r\nend\r\n");
     items[items.indexOf("Items") + 6] = char(22);
-    EXPECT_EQ(MessageOf<EReadError>([&] { ToText(items); }),
+    EXPECT_EQ(MessageOf<EReadError>([&] { ObjectBinaryToText(items); }),
               QStringLiteral("Error reading Shape1.Items: 22"));
     EXPECT_EQ(
-        MessageOf<EParserError>([] { ToBinary("object A: TStreamShapeComp\r\n  Caption = @\r\nend\r\n"); }),
+        MessageOf<EParserError>([] { ObjectTextToBinary("object A: TStreamShapeComp\r\n  Caption = @\r\nend\r\n"); }),
         QStringLiteral("Invalid property value"));
 }
 
@@ -514,7 +498,7 @@ TEST_F(ComponentStream, CorruptInputRaisesAndNeverOverreads)
     for (qsizetype length = 0; length < binary.size(); ++length) {
         SCOPED_TRACE(length);
         EXPECT_THROW(Read(binary.left(length)), Exception);
-        EXPECT_THROW(ToText(binary.left(length)), Exception);
+        EXPECT_THROW(ObjectBinaryToText(binary.left(length)), Exception);
     }
     const qsizetype lengthAt = binary.indexOf(QByteArray("\x0C\x2C\x01", 3)) + 1;
     struct Case {
@@ -532,14 +516,14 @@ TEST_F(ComponentStream, CorruptInputRaisesAndNeverOverreads)
         SCOPED_TRACE(c.Name);
         const QByteArray bad = QByteArray(binary).replace(c.At, c.Bytes.size(), c.Bytes);
         EXPECT_THROW(Read(bad), EReadError);
-        EXPECT_THROW(ToText(bad), EReadError);
+        EXPECT_THROW(ObjectBinaryToText(bad), EReadError);
     }
     QByteArray deepBinary = "TPF0";
     for (int i = 0; i < 300; ++i)
         deepBinary += QByteArray("\x10TStreamShapeComp\x00\x00", 19);
     deepBinary += QByteArray(300, '\x00');
     EXPECT_THROW(Read(deepBinary), EReadError);
-    EXPECT_THROW(ToText(deepBinary), EReadError);
+    EXPECT_THROW(ObjectBinaryToText(deepBinary), EReadError);
 }
 
 TEST_F(ComponentStream, BadTextRaisesAParserErrorNamingTheFault)
@@ -575,7 +559,7 @@ TEST_F(ComponentStream, BadTextRaisesAParserErrorNamingTheFault)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Text.left(60).toStdString());
-        const QString message = MessageOf<EParserError>([&] { ToBinary(c.Text); });
+        const QString message = MessageOf<EParserError>([&] { ObjectTextToBinary(c.Text); });
         EXPECT_TRUE(message.startsWith(QString::fromUtf8(c.MessageStart))) << message.toStdString();
     }
 }
@@ -609,7 +593,7 @@ TEST_F(ComponentStream, ValueTextsSurviveTextBinaryText)
     for (const char* value : values) {
         SCOPED_TRACE(value);
         const QByteArray text = QByteArray("object A: TAny\r\n  X = ") + value + "\r\nend\r\n";
-        EXPECT_EQ(ToText(ToBinary(text)).toStdString(), text.toStdString());
+        EXPECT_EQ(ObjectBinaryToText(ObjectTextToBinary(text)).toStdString(), text.toStdString());
     }
 }
 
@@ -670,7 +654,7 @@ TEST_F(ComponentStream, ValuesTakeTheTextOfTheirForm)
                                              "X",
                                              13) +
                                   WriteValue(c.Write) + QByteArray(2, '\0');
-        EXPECT_EQ(ToText(binary).toStdString(),
+        EXPECT_EQ(ObjectBinaryToText(binary).toStdString(),
                   ("object A: TAny\r\n  X = " + c.Text + "\r\nend\r\n").toStdString());
     }
 }
@@ -706,7 +690,7 @@ TEST_F(ComponentStream, TextValuesTakeTheirBinaryForm)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Text);
-        const QByteArray binary = ToBinary(QByteArray("object A: TAny\r\n  X = ") + c.Text + "\r\nend\r\n");
+        const QByteArray binary = ObjectTextToBinary(QByteArray("object A: TAny\r\n  X = ") + c.Text + "\r\nend\r\n");
         EXPECT_EQ(binary.mid(13).toHex(' '), (c.Value + QByteArray(2, '\0')).toHex(' '));
     }
 }
@@ -728,10 +712,10 @@ TEST_F(ComponentStream, HeadersParseInAnyCaseAndWithQualifiedClassNames)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Text);
-        EXPECT_EQ(ToText(ToBinary(c.Text)).toStdString(), std::string(c.Written));
+        EXPECT_EQ(ObjectBinaryToText(ObjectTextToBinary(c.Text)).toStdString(), std::string(c.Written));
     }
     // The reader finds a qualified class by its plain name.
-    const auto shape = Read(ToBinary("object Shape1: ShapeUnit.TStreamShapeComp\r\nend\r\n"));
+    const auto shape = Read(ObjectTextToBinary("object Shape1: ShapeUnit.TStreamShapeComp\r\nend\r\n"));
     ASSERT_TRUE(shape);
     EXPECT_EQ(shape->GetName(), QStringLiteral("Shape1"));
 }
@@ -762,9 +746,9 @@ TEST_F(ComponentStream, NamesBeyondAsciiMarkTheTextAsUtf8)
     TStreamShapeComp shape(nullptr);
     shape.SetName(QString::fromUtf8("Ação1"));
     const QByteArray binary = Write(&shape);
-    const QByteArray text = ToText(binary);
+    const QByteArray text = ObjectBinaryToText(binary);
     EXPECT_EQ(text.toStdString(), "\xEF\xBB\xBF"
                                   "object A\xC3\xA7\xC3\xA3o1: TStreamShapeComp\r\n  Items = <>\r\nend\r\n");
-    EXPECT_EQ(ToBinary(text), binary);
+    EXPECT_EQ(ObjectTextToBinary(text), binary);
     EXPECT_EQ(Read(binary)->GetName(), QString::fromUtf8("Ação1"));
 }

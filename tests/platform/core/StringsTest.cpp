@@ -47,25 +47,6 @@ QByteArray WriteHolder(TLinesHolder* holder, TLinesHolder* ancestor = nullptr)
     return stream.GetBytes();
 }
 
-// The stream in its other form: ObjectBinaryToText or ObjectTextToBinary.
-QByteArray Converted(const QByteArray& input, void (*convert)(TStream&, TStream&))
-{
-    TBytesStream in(input);
-    TBytesStream out;
-    convert(in, out);
-    return out.GetBytes();
-}
-
-QByteArray ToText(const QByteArray& binary)
-{
-    return Converted(binary, ObjectBinaryToText);
-}
-
-QByteArray ToBinary(const QByteArray& text)
-{
-    return Converted(text, ObjectTextToBinary);
-}
-
 void ReadInto(TLinesHolder& holder, const QByteArray& binary)
 {
     TBytesStream stream(binary);
@@ -141,7 +122,7 @@ TEST_F(Strings, PublishedListRoundTripsThroughBinaryAndText)
     holder.SetName(QStringLiteral("Memo1"));
     holder.GetLines()->SetText(QStringLiteral("a\nIt's\n\nfim"));
     const QByteArray binary = WriteHolder(&holder);
-    const QByteArray text = ToText(binary);
+    const QByteArray text = ObjectBinaryToText(binary);
     EXPECT_EQ(text.toStdString(), "object Memo1: TLinesHolder\r\n"
                                   "  Lines.Strings = (\r\n"
                                   "    'a'\r\n"
@@ -149,7 +130,7 @@ TEST_F(Strings, PublishedListRoundTripsThroughBinaryAndText)
                                   "    ''\r\n"
                                   "    'fim')\r\n"
                                   "end\r\n");
-    EXPECT_EQ(ToBinary(text), binary);
+    EXPECT_EQ(ObjectTextToBinary(text), binary);
 
     TLinesHolder read(nullptr);
     read.GetLines()->Add(QStringLiteral("replaced"));
@@ -157,7 +138,7 @@ TEST_F(Strings, PublishedListRoundTripsThroughBinaryAndText)
     EXPECT_EQ(Lines(*read.GetLines()), Lines(*holder.GetLines()));
 
     TLinesHolder empty(nullptr);
-    EXPECT_EQ(ToText(WriteHolder(&empty)).toStdString(), "object TLinesHolder\r\nend\r\n")
+    EXPECT_EQ(ObjectBinaryToText(WriteHolder(&empty)).toStdString(), "object TLinesHolder\r\nend\r\n")
         << "an empty list is not written";
 }
 
@@ -167,10 +148,10 @@ TEST_F(Strings, AncestorListIsWrittenOnlyWhenTheLinesDiffer)
     ancestor.GetLines()->SetText(QStringLiteral("a\nb"));
     TLinesHolder same(nullptr);
     same.GetLines()->SetText(QStringLiteral("a\nb"));
-    EXPECT_EQ(ToText(WriteHolder(&same, &ancestor)).toStdString(), "inherited TLinesHolder\r\nend\r\n");
+    EXPECT_EQ(ObjectBinaryToText(WriteHolder(&same, &ancestor)).toStdString(), "inherited TLinesHolder\r\nend\r\n");
 
     TLinesHolder cleared(nullptr);
-    EXPECT_EQ(ToText(WriteHolder(&cleared, &ancestor)).toStdString(), "inherited TLinesHolder\r\n"
+    EXPECT_EQ(ObjectBinaryToText(WriteHolder(&cleared, &ancestor)).toStdString(), "inherited TLinesHolder\r\n"
                                                                       "  Lines.Strings = ()\r\n"
                                                                       "end\r\n");
     TLinesHolder read(nullptr);
@@ -194,7 +175,7 @@ TEST_F(Strings, BadStringsValueRaisesAndKeepsTheLines)
         SCOPED_TRACE(c.Name);
         TLinesHolder holder(nullptr);
         holder.GetLines()->Add(QStringLiteral("kept"));
-        EXPECT_THROW(ReadInto(holder, ToBinary(c.Text)), EReadError);
+        EXPECT_THROW(ReadInto(holder, ObjectTextToBinary(c.Text)), EReadError);
         EXPECT_EQ(Lines(*holder.GetLines()), QStringList({QStringLiteral("kept")}));
     }
 

@@ -148,6 +148,7 @@ TEST(ppFileUtils, FolderListings)
     QDir(folder).removeRecursively();
     ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/sub/deep")));
     ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/Other")));
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/.hidden")));
     for (const char* name : {"Sales.RTM", "b.rtm", "c.txt", "README", "sub/inner.rtm"})
         WriteBytes(folder + u'/' + QLatin1StringView(name), "x");
 

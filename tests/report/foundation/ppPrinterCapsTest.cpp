@@ -46,6 +46,8 @@ TEST(ppPrinterCapabilities, DriverListsAreNormalised)
          "2100|2159|0", "2970|2794|0"},
         {"a user paper becomes the custom one, last", "Papel do usuário (USER)|A4", "300|9", "1000|2100",
          "1000|2970", "A4|Custom", "9|300", "2100|1000", "2970|1000"},
+        {"a custom paper named in small letters", "a4|Tamanho custom", "9|300", "2100|1000", "2970|1000",
+         "a4|Custom", "9|300", "2100|1000", "2970|1000"},
         {"the custom code keeps its place until moved last", "Own|A4", "256|9", "0|2100", "0|2970",
          "A4|Custom", "9|256", "2100|0", "2970|0"},
         {"a paper without width disappears", "A|B", "9|1", "0|2159", "2970|2794", "B|Custom", "1|256",

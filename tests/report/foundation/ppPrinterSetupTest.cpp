@@ -2,6 +2,8 @@
 
 #include "StringListItems.h"
 #include "platform/core/Classes.h"
+#include "platform/core/ComponentStream.h"
+#include "platform/core/ObjectText.h"
 #include "platform/printing/PaperSizes.h"
 #include "platform/rtl/Streams.h"
 #include "ppPrinterTestSupport.h"
@@ -9,7 +11,53 @@
 
 #include <QFile>
 
+#include <cmath>
+#include <memory>
+
+// A design that keeps a printer setup, as a report does.
+class TSetupDesign : public TComponent {
+    VELMIRA_CLASS(TSetupDesign, TComponent)
+
+public:
+    explicit TSetupDesign(TComponent* aOwner)
+        : TComponent(aOwner), FSetup(std::make_unique<TppPrinterSetup>(this))
+    {
+    }
+    TppPrinterSetup* GetPrinterSetup() const { return FSetup.get(); }
+    void SetPrinterSetup(TppPrinterSetup* aValue) { FSetup->Assign(aValue); }
+
+private:
+    std::unique_ptr<TppPrinterSetup> FSetup;
+};
+
+VELMIRA_CLASS_INFO(TSetupDesign, table)
+{
+    table.Property("PrinterSetup", &TSetupDesign::GetPrinterSetup, &TSetupDesign::SetPrinterSetup);
+}
+
 namespace {
+
+QByteArray WriteDesign(TSetupDesign& aDesign, TSetupDesign* aAncestor = nullptr)
+{
+    TBytesStream stream;
+    TWriter writer(stream);
+    writer.WriteDescendent(&aDesign, aAncestor);
+    return stream.GetBytes();
+}
+
+void ReadDesign(const QByteArray& aBinary, TSetupDesign& aDesign)
+{
+    TBytesStream stream(aBinary);
+    TReader reader(stream);
+    reader.ReadRootComponent(&aDesign);
+}
+
+QByteArray HeldDevMode(TppPrinterSetup& aSetup)
+{
+    TBytesStream stream;
+    aSetup.WriteDevMode(stream);
+    return stream.GetBytes();
+}
 
 struct TPage {
     int32_t Width;
@@ -88,6 +136,42 @@ TEST_F(ppPrinterTest, RefusedPageChangesLeaveEverything)
     EXPECT_EQ(setup.GetPaperName(), QStringLiteral("A4"));
 }
 
+TEST_F(ppPrinterTest, PaperNamesTakeThePrintersSizeWhenAllowed)
+{
+    // Screen lists the envelopes; the file printer knows no "Tabloid".
+    struct TCase {
+        const char* Name;
+        const char* Printer;
+        const char* Paper;
+        bool Allow;
+        TPrinterOrientation Orientation;
+        TPage Page;
+        const char* PaperName;
+        int Changes;
+    };
+    const TCase cases[] = {
+        {"a refused envelope keeps the page upright", "Screen", "Envelope #10 4 18 x 9 1/2", false, poPortrait,
+         {210000, 297000}, "A4 210 x 297 mm", 0},
+        {"an envelope allowed turns it", "Screen", "Envelope #10 4 18 x 9 1/2", true, poLandscape,
+         {241300, 104700}, "Envelope #10 4 18 x 9 1/2", 1},
+        {"a paper the printer does not list keeps the page", "", "Tabloid", true, poPortrait, {210000, 297000},
+         "Tabloid", 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TppPrinterSetup setup(nullptr);
+        setup.SetPrinterName(*c.Printer ? QString::fromUtf8(c.Printer) : FilePrinterName());
+        int changes = 0;
+        setup.OnPageDefChangeQuery = [&](TObject*, TObject*, bool& aCanChange) { aCanChange = c.Allow; };
+        setup.OnPageDefChange = [&](TObject*) { ++changes; };
+        setup.SetPaperName(QString::fromUtf8(c.Paper));
+        EXPECT_EQ(setup.GetOrientation(), c.Orientation);
+        EXPECT_EQ(PageOf(setup), c.Page);
+        EXPECT_EQ(setup.GetPaperName(), QString::fromUtf8(c.PaperName));
+        EXPECT_EQ(changes, c.Changes);
+    }
+}
+
 TEST_F(ppPrinterTest, EnvelopesTurnTheSetupToLandscape)
 {
     TppPrinterSetup setup(nullptr);
@@ -122,6 +206,11 @@ TEST_F(ppPrinterTest, JobSettings)
     EXPECT_EQ(setup.GetPrinterDescription(), FilePrinterName());
     setup.SetPrinterName(QStringLiteral("Unknown Printer"));
     EXPECT_EQ(setup.GetPrinterName(), FilePrinterName());
+    const int beforeSamePrinter = jobChanges;
+    setup.SetPrinterName(FilePrinterName());
+    EXPECT_EQ(jobChanges, beforeSamePrinter);
+    setup.SetPrinterName(QStringLiteral("Screen"));
+    EXPECT_EQ(jobChanges, beforeSamePrinter + 1);
     setup.Convert(16000);
     EXPECT_EQ(setup.GetDuplex(), dpNone);
 }
@@ -140,6 +229,8 @@ TEST_F(ppPrinterTest, PapersFromStreamsAndSizes)
     setup.SetDefinedInteger(QStringLiteral("mmMarginTop"), 1234.9);
     EXPECT_EQ(setup.GetDefinedInteger(QStringLiteral("mmMarginTop")), 1234);
     EXPECT_THROW(setup.SetDefinedInteger(QStringLiteral("Other"), 1), EPropertyError);
+    EXPECT_THROW(setup.SetDefinedInteger(QStringLiteral("mmMarginTop"), std::nan("")), EPropertyError);
+    EXPECT_EQ(setup.GetDefinedInteger(QStringLiteral("mmMarginTop")), 1234);
     TppPrinterSetup ancestor(nullptr);
     EXPECT_TRUE(setup.IsDefinedIntegerStored(QStringLiteral("mmMarginTop"), &ancestor));
     EXPECT_FALSE(setup.IsDefinedIntegerStored(QStringLiteral("mmMarginLeft"), &ancestor));
@@ -224,6 +315,14 @@ TEST_F(ppPrinterTest, DeviceSettingsFiles)
     junk.write("VDMD\x01");
     junk.close();
     EXPECT_THROW(loaded.LoadDeviceSettingsFromFile(file), EReadError);
+
+    // The whole stream is the block: one read from its middle is cut short.
+    TBytesStream midway(setup.GetDeviceSettings()->ToBytes());
+    midway.SetPosition(1);
+    EXPECT_THROW(loaded.LoadDeviceSettingsFromStream(midway), EReadError);
+    TBytesStream empty;
+    loaded.LoadDeviceSettingsFromStream(empty);
+    EXPECT_EQ(loaded.GetBinName(), QStringLiteral("Lower"));
 }
 
 TEST_F(ppPrinterTest, CopiesAndComparisons)
@@ -241,7 +340,10 @@ TEST_F(ppPrinterTest, CopiesAndComparisons)
     EXPECT_TRUE(copy.GetSaveDeviceSettings());
     EXPECT_TRUE(copy.GetActive());
     EXPECT_EQ(PageOf(copy), PageOf(source));
+    EXPECT_FALSE(copy.IsEqual(nullptr));
+    EXPECT_FALSE(copy.IsPrinterDefEqual(nullptr));
     TppPrinterSetup job(nullptr);
+    EXPECT_THROW(job.AssignJobDef(nullptr), EArgumentException);
     job.AssignJobDef(&source);
     EXPECT_EQ(job.GetCopies(), 4);
     EXPECT_EQ(job.GetDocumentName(), QStringLiteral("Report"));
@@ -312,4 +414,67 @@ TEST_F(ppPrinterTest, TheAdapterHandsOutThePrintersListsAsObjects)
     EXPECT_EQ(list, papers);
     EXPECT_EQ(Items(*list), Items(*setup.GetPrinterInfo()->GetCapabilities()->GetPaperNames()));
     EXPECT_NE(Items(*list), cases[1].Want);
+}
+
+TEST_F(ppPrinterTest, TheSetupStreamsItsPageAndDeviceSettingsWithTheDesign)
+{
+    for (bool save : {false, true}) {
+        SCOPED_TRACE(save ? "device settings saved" : "device settings not saved");
+        TSetupDesign design(nullptr);
+        design.SetName(QStringLiteral("Design"));
+        TppPrinterSetup& setup = *design.GetPrinterSetup();
+        setup.SetMarginLeft(0.5f);
+        setup.SetPaperName(QStringLiteral("Letter"));
+        setup.SetBinName(QStringLiteral("Lower"));
+        if (save) {
+            const TDeviceMode mode = *setup.GetDeviceSettings();
+            setup.SetDeviceSettings(&mode);
+        }
+        const QByteArray binary = WriteDesign(design);
+        const QByteArray text = ObjectBinaryToText(binary);
+        for (const char* line : {"PrinterSetup.mmMarginBottom = 6350", "PrinterSetup.mmMarginLeft = 12700",
+                                 "PrinterSetup.mmPaperHeight = 279400", "PrinterSetup.mmPaperWidth = 215900",
+                                 "PrinterSetup.PaperSize = 1"})
+            EXPECT_TRUE(text.contains(line)) << line << "\n" << text.constData();
+        EXPECT_EQ(text.contains("PrinterSetup.DevMode"), save) << text.constData();
+
+        TSetupDesign read(nullptr);
+        ReadDesign(binary, read);
+        TppPrinterSetup& back = *read.GetPrinterSetup();
+        EXPECT_TRUE(back.GetPageDef()->IsEqual(*setup.GetPageDef()));
+        EXPECT_EQ(back.GetPaperName(), QStringLiteral("Letter"));
+        EXPECT_EQ(back.GetSaveDeviceSettings(), save);
+        EXPECT_EQ(HeldDevMode(back), save ? HeldDevMode(setup) : QByteArray(4, '\0'));
+    }
+}
+
+TEST_F(ppPrinterTest, TheSetupWritesOnlyWhatDiffersFromItsAncestor)
+{
+    TSetupDesign ancestor(nullptr);
+    TSetupDesign design(nullptr);
+    design.GetPrinterSetup()->SetMarginTop(1);
+    const QByteArray text = ObjectBinaryToText(WriteDesign(design, &ancestor));
+    EXPECT_TRUE(text.contains("PrinterSetup.mmMarginTop = 25400")) << text.constData();
+    for (const char* name : {"mmMarginLeft", "mmPaperWidth", "PaperSize", "DevMode"})
+        EXPECT_FALSE(text.contains(name)) << name << "\n" << text.constData();
+}
+
+TEST_F(ppPrinterTest, ATemplatesPaperCodeNamesThePrintersPaper)
+{
+    // A template made on another printer: its paper name is not this
+    // printer's, its code is; a size stored as a float is truncated.
+    const QByteArray text = "object Design: TSetupDesign\r\n"
+                            "  PrinterSetup.PaperName = 'Carta'\r\n"
+                            "  PrinterSetup.mmMarginTop = 7000.9\r\n"
+                            "  PrinterSetup.mmPaperHeight = 279401\r\n"
+                            "  PrinterSetup.mmPaperWidth = 215900\r\n"
+                            "  PrinterSetup.PaperSize = 1\r\n"
+                            "end\r\n";
+    TSetupDesign design(nullptr);
+    ReadDesign(ObjectTextToBinary(QByteArray(text)), design);
+    TppPrinterSetup& setup = *design.GetPrinterSetup();
+    EXPECT_EQ(setup.GetPageDef()->GetmmMarginTop(), 7000);
+    EXPECT_EQ(PageOf(setup), (TPage{215900, 279401}));
+    EXPECT_EQ(setup.GetPaperName(), QStringLiteral("Letter"));
+    EXPECT_EQ(setup.GetPaperSize(), DMPAPER_LETTER);
 }

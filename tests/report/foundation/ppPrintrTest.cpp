@@ -72,6 +72,24 @@ TEST_F(ppPrinterTest, MetricsFollowTheSetup)
     EXPECT_EQ(printer.GetCanvas()->GetDeviceCaps(PHYSICALHEIGHT), 2550);
 }
 
+TEST_F(ppPrinterTest, ASettingsChangeDuringAJobWaitsForTheNextPage)
+{
+    TppPrinter printer;
+    EXPECT_THROW(printer.SetPrinterSetup(nullptr), EArgumentException);
+    printer.BeginDoc();
+    printer.StartPage();
+    EXPECT_EQ(printer.GetCanvas()->GetDeviceCaps(PHYSICALWIDTH), 2479);
+    printer.GetPrinterSetup()->SetOrientation(poLandscape);
+    EXPECT_EQ(printer.GetCanvas()->GetDeviceCaps(PHYSICALWIDTH), 2479); // not in the middle of a page
+    EXPECT_EQ(printer.GetPaperWidth(), 2479);
+    printer.EndPage();
+    printer.StartPage();
+    EXPECT_EQ(printer.GetCanvas()->GetDeviceCaps(PHYSICALWIDTH), 3508);
+    EXPECT_EQ(printer.GetPaperWidth(), 3508);
+    EXPECT_EQ(printer.GetPageNumber(), 2);
+    printer.AbortDoc();
+}
+
 TEST_F(ppPrinterTest, PagesOnlyWithinADocument)
 {
     TppPrinter printer;

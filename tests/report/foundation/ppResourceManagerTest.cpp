@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -56,6 +57,8 @@ TEST(ppLanguageStrings, TheProgramsOwnTableAnswersWithoutModules)
     EXPECT_EQ(ppLoadStr(21), QString());
     EXPECT_EQ(ppLoadStr(999), QString());
     EXPECT_EQ(ppLoadStr(-43001), QString());
+    EXPECT_EQ(ppLoadStr(std::numeric_limits<int32_t>::max()), QString());
+    EXPECT_EQ(ppDefaultString(std::numeric_limits<int32_t>::min()), QString());
     EXPECT_EQ(ppResourceManager()->GetLanguageExt(), QStringLiteral("dft"));
 }
 
@@ -225,6 +228,10 @@ TEST_F(ppLanguageModules, ADefaultModuleIsLoadedByTheRegistrationItself)
     TppResourceManager::RegisterFileName(QStringLiteral("VYPRINT"));
     EXPECT_EQ(ppResourceManager()->GetResModuleCount(), 1);
     EXPECT_EQ(ppLoadStr(1023), QStringLiteral("Relatório falhou."));
+    // A language without modules leaves the current one with its texts.
+    EXPECT_FALSE(ppResourceManager()->SetLanguage(QStringLiteral("Spanish (Spain)"), QStringLiteral("esp")));
+    EXPECT_EQ(ppResourceManager()->GetResModuleCount(), 1);
+    EXPECT_EQ(ppLoadStr(1023), QStringLiteral("Relatório falhou."));
     TppResourceManager::UnregisterFileName(QStringLiteral("vyPrint"));
     EXPECT_EQ(ppResourceManager()->GetResModuleCount(), 0);
     EXPECT_EQ(ppLoadStr(1023), QStringLiteral("Não foi possível gerar o relatório."));
@@ -256,6 +263,7 @@ TEST_F(ppLanguageModules, LongTextsAreCutAndBrokenFilesAreNoModules)
         EXPECT_FALSE(
             ppResourceManager()->SetLanguage(QStringLiteral("French (France)"), QStringLiteral("fra")));
         EXPECT_EQ(ppResourceManager()->GetLanguageExt(), QStringLiteral("eng"));
+        EXPECT_EQ(ppLoadStr(1023), QString(1023, u'x')) << "the language in use keeps its module";
         EXPECT_EQ(ppLoadStr(1), QStringLiteral("100 %"));
     }
 }

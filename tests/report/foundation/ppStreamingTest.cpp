@@ -2,6 +2,7 @@
 #include "platform/core/ObjectText.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Resources.h"
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/StringList.h"
@@ -15,17 +16,9 @@
 
 namespace {
 
-QByteArray ToBinary(const QByteArray& text)
-{
-    TBytesStream input(text);
-    TBytesStream output;
-    ObjectTextToBinary(input, output);
-    return output.GetBytes();
-}
-
 // A reader standing at the property list of the stream's component.
 struct TReaderAtProperties {
-    explicit TReaderAtProperties(const QByteArray& text) : Stream(ToBinary(text)), Reader(Stream)
+    explicit TReaderAtProperties(const QByteArray& text) : Stream(ObjectTextToBinary(text)), Reader(Stream)
     {
         Reader.ReadSignature();
         TFilerFlags flags;
@@ -102,7 +95,7 @@ TEST(ppFileUtils, ComponentFileRoundTripKeepsTheOldFileOnFailure)
     EXPECT_EQ(copy->GetTag(), 7);
 
     TppFileUtils::ComponentToFile(nullptr, path);
-    TppFileUtils::ComponentToFile(&component, path + QStringLiteral(".missing/x.txt"));
+    EXPECT_THROW(TppFileUtils::ComponentToFile(&component, path + QStringLiteral(".missing/x.txt")), EFCreateError);
     EXPECT_EQ(TppFileUtils::FileToString(path),
               QStringLiteral("object Keep1: TComponent\r\n  Tag = 7\r\nend\r\n"));
     EXPECT_FALSE(TppFileUtils::FileToComponent(path + QStringLiteral(".none")));
@@ -111,7 +104,7 @@ TEST(ppFileUtils, ComponentFileRoundTripKeepsTheOldFileOnFailure)
 TEST(ppRelative, StreamsTheLegacyKindAndRestoresChildOrder)
 {
     RegisterClass(TppRelative::ClassInfo());
-    TBytesStream stream(ToBinary("object Parent: TppRelative\r\n"
+    TBytesStream stream(ObjectTextToBinary("object Parent: TppRelative\r\n"
                                  "  ChildType = 3\r\n"
                                  "  object Child1: TppRelative\r\n"
                                  "  end\r\n"
@@ -126,12 +119,9 @@ TEST(ppRelative, StreamsTheLegacyKindAndRestoresChildOrder)
 
     // Written back: no kind (read-only), no design position (relatives have none).
     parent->SetDesignInfo(0x00050004);
-    TMemoryStream binary;
+    TBytesStream binary;
     WriteComponentToStream(binary, parent);
-    binary.SetPosition(0);
-    TBytesStream text;
-    ObjectBinaryToText(binary, text);
-    EXPECT_EQ(text.GetBytes().toStdString(), "object Parent: TppRelative\r\n"
+    EXPECT_EQ(ObjectBinaryToText(binary.GetBytes()).toStdString(), "object Parent: TppRelative\r\n"
                                              "  object Child1: TppRelative\r\n"
                                              "  end\r\n"
                                              "end\r\n");

@@ -304,6 +304,13 @@ TEST(ppAttributes, BordersAreRunsOfLinesAsThickAsTheDeviceNeeds)
         EXPECT_EQ(image.Pixel(30, 50), clBlack);
         EXPECT_EQ(image.Pixel(30, 51), clWhite);
     }
+    // A stored weight no device could draw is bounded, not drawn for ever.
+    TImageCanvas image(60, 300);
+    TppBorder heavy(nullptr);
+    heavy.SetWeight(1e30f);
+    heavy.SetBorderPositions({bpLeft});
+    TppBorder::DrawBorder(image.Canvas, {5, 5, 50, 50}, heavy);
+    EXPECT_EQ(image.CountInRow(30, 0, 60, clBlack), 55);
 }
 
 TEST(ppAttributes, GradientsFillTheShapeOnly)
@@ -378,6 +385,14 @@ TEST(ppAttributes, RotatedTextMovesOffTheLinesItStartsOn)
         EXPECT_EQ(left, c.Left);
         EXPECT_EQ(top, c.Top);
     }
+    // An absurd weight moves the origin to the edge of the range, no further.
+    border.SetWeight(1e30f);
+    border.SetBorderPositions({bpLeft, bpBottom});
+    int32_t left = 100;
+    int32_t top = 100;
+    TppBorder::AdjustRotatedText(border, 45, &printer, left, top);
+    EXPECT_EQ(left, std::numeric_limits<int32_t>::max());
+    EXPECT_EQ(top, 100 - std::numeric_limits<int32_t>::max());
 }
 
 TEST(ppAttributes, FontsCompareAllTheirParts)

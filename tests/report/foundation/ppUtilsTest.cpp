@@ -16,6 +16,7 @@
 #include <QUuid>
 
 #include <gtest/gtest.h>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -133,6 +134,10 @@ TEST(ppUtils, StrUtils)
     EXPECT_EQ(TppStrUtils::PosBack(QStringLiteral("a"), QStringLiteral("abc"), 0), 1);
     EXPECT_EQ(TppStrUtils::PosBack(QStringLiteral("abc"), QStringLiteral("abc"), 1), 0);
     EXPECT_EQ(TppStrUtils::PosBack(QString(), QStringLiteral("abc")), 0);
+    // An index beyond the text limits nothing.
+    EXPECT_EQ(TppStrUtils::PosBack(QStringLiteral("."), QStringLiteral("a.b"), 5), 2);
+    EXPECT_EQ(TppStrUtils::PosBack(QStringLiteral("ab"), QStringLiteral("abcab"), 4000), 4);
+    EXPECT_EQ(TppStrUtils::PosBack(QStringLiteral("abcd"), QStringLiteral("abc"), 9), 0);
     EXPECT_EQ(TppStrUtils::ReplaceSubstring(QStringLiteral("XY"), QStringLiteral("abcdef"), 1, 4),
               QStringLiteral("abXYef"));
     EXPECT_EQ(TppStrUtils::ReplaceSubstring(QStringLiteral("X"), QStringLiteral("abc"), -1, 99),
@@ -163,6 +168,9 @@ TEST(ppUtils, PageLists)
         {"11", 10, {}},
         {"8-2000000000", 10, {"8", "9", "10"}},
         {"99998-2000000000", ppMaxPageListPage, {"99998", "99999", "100000"}},
+        // The largest 32-bit page, as a range start or as the limit.
+        {"2147483647-1", ppMaxPageListPage, {"1"}},
+        {"2147483646-2147483647", std::numeric_limits<int32_t>::max(), {"2147483646", "2147483647"}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Text.toStdString());
@@ -336,4 +344,28 @@ TEST(ppUtils, BitmapsAreStretchedAndKeepTheirTransparency)
     ppStretchDIB(*target.GetCanvas(), {0, 0, 8, 8}, picture, SRCCOPY);
     EXPECT_EQ(target.GetCanvas()->GetPixel(1, 6), clLime);
     EXPECT_EQ(target.GetCanvas()->GetPixel(7, 7), clRed);
+
+    // Colour bitmaps are stretched colour on colour; a monochrome one in the
+    // canvas's own mode (here smoothed); the mode stays the canvas's.
+    struct TStretch {
+        bool Monochrome;
+        bool Smoothed;
+    };
+    for (const TStretch& c : std::vector<TStretch>{{false, false}, {true, true}}) {
+        SCOPED_TRACE(c.Monochrome ? "monochrome" : "colour");
+        TBitmap stripes(2, 1);
+        stripes.GetCanvas()->SetPixel(0, 0, clBlack);
+        stripes.GetCanvas()->SetPixel(1, 0, clWhite);
+        stripes.SetMonochrome(c.Monochrome);
+        TBitmap wide(8, 1);
+        wide.GetCanvas()->SetStretchBltMode(HALFTONE);
+        ppStretchDIB(*wide.GetCanvas(), {0, 0, 8, 1}, stripes, SRCCOPY);
+        EXPECT_EQ(wide.GetCanvas()->GetStretchBltMode(), HALFTONE);
+        bool grey = false;
+        for (int32_t x = 0; x < 8; ++x) {
+            const TColor pixel = wide.GetCanvas()->GetPixel(x, 0);
+            grey = grey || (pixel != clBlack && pixel != clWhite);
+        }
+        EXPECT_EQ(grey, c.Smoothed);
+    }
 }
