@@ -11,7 +11,9 @@ struct TColumnSpec {
     TColumnKind Kind;
     int32_t Size = 0;
     const char* DisplayFormat = "";
-    TAlignment Alignment = taLeftJustify;
+    // Only centring is declared: every other field keeps its kind's own
+    // alignment (numbers to the right, texts to the left).
+    bool Centred = false;
     bool Currency = false;
 };
 
@@ -54,27 +56,27 @@ const TColumnSpec FornecColumns[] = {
     {"DTPREENCHE", ckDate},
     {"HRPREENCHE", ckTime},
     {"RESPREENCHE", ckString, 50},
-    {"FATU_MINIMO", ckFloat, 0, "", taRightJustify, true},
+    {"FATU_MINIMO", ckFloat, 0, "", false, true},
 };
 
 const TColumnSpec ItensColumns[] = {
     {"CODIF", ckInteger},
     {"NUMORC", ckString, 10},
-    {"ITEM", ckInteger, 0, "", taCenter},
-    {"ITEMORC", ckInteger, 0, "", taCenter},
-    {"CADPRO", ckString, 15, "", taCenter},
+    {"ITEM", ckInteger, 0, "", true},
+    {"ITEMORC", ckInteger, 0, "", true},
+    {"CADPRO", ckString, 15, "", true},
     {"DESCRICAO", ckString, 150},
     {"DESCRICAO_DETALHADA", ckMemo},
     {"UNIDADE", ckString, 30},
-    {"QTD", ckFloat, 0, "#,0.#####;-#,0.#####", taRightJustify},
-    {"VALOR", ckFloat, 0, Money, taRightJustify},
-    {"TOTAL", ckFloat, 0, Money, taRightJustify},
+    {"QTD", ckFloat, 0, "#,0.#####;-#,0.#####"},
+    {"VALOR", ckFloat, 0, Money},
+    {"TOTAL", ckFloat, 0, Money},
     {"OBS", ckString, 255},
-    {"VAMED1", ckFloat, 0, Money, taRightJustify},
-    {"VATOMED1", ckFloat, 0, Money, taRightJustify},
-    {"PERC", ckFloat, 0, "#,0.##;-#,0.##", taRightJustify},
+    {"VAMED1", ckFloat, 0, Money},
+    {"VATOMED1", ckFloat, 0, Money},
+    {"PERC", ckFloat, 0, "#,0.##;-#,0.##"},
     {"LOTE", ckString, 500},
-    {"VATOLOTE", ckFloat, 0, Money, taRightJustify},
+    {"VATOLOTE", ckFloat, 0, Money},
 };
 
 TField* NewField(TComponent* owner, TColumnKind kind)
@@ -107,7 +109,8 @@ template <size_t N> void CreateFields(TComponent* owner, TClientDataSet* table, 
         field->SetFieldName(QString::fromLatin1(column.Name));
         if (column.Kind == ckString)
             field->SetSize(column.Size);
-        field->SetAlignment(column.Alignment);
+        if (column.Centred)
+            field->SetAlignment(taCenter);
         if (auto* number = dynamic_cast<TFloatField*>(field)) {
             number->SetDisplayFormat(QString::fromLatin1(column.DisplayFormat));
             number->SetCurrency(column.Currency);

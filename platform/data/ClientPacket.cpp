@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QStringList>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -638,7 +639,9 @@ public:
             packet.Values.reserve(table.Columns.size());
             for (size_t i = 0; i < table.Columns.size(); ++i) {
                 const TClientColumn& column = table.Columns[i];
-                if (column.NestedIndex >= 0) {
+                if (row.State & prsFreed) {
+                    packet.Values.push_back(PacketNull());
+                } else if (column.NestedIndex >= 0) {
                     const TClientTable& nested = *table.Nested[static_cast<size_t>(column.NestedIndex)];
                     packet.Values.push_back(PacketValue(Rows(nested, ChildrenOf(nested, row, number))));
                 } else if (i >= row.Values.size() || FieldDataIsNull(row.Values[i])) {
@@ -808,6 +811,26 @@ void ReadRows(TClientTable& table, const std::vector<TReadRow>& rows, const std:
                 table.Row(static_cast<int32_t>(entry.Replaced)).Origin;
 }
 
+// Without a log the rows go out in the table's natural order, so a row
+// inserted between others comes back in its place (with one, a row's number
+// has to be its position in the packet). The freed slots, which are left out
+// when written, keep their places.
+void InNaturalOrder(const TClientTable& table, std::vector<int32_t>& numbers)
+{
+    std::vector<size_t> places;
+    std::vector<int32_t> live;
+    for (size_t place = 0; place < numbers.size(); ++place) {
+        if (!(table.Row(numbers[place]).State & prsFreed)) {
+            places.push_back(place);
+            live.push_back(numbers[place]);
+        }
+    }
+    std::stable_sort(live.begin(), live.end(),
+                     [&table](int32_t a, int32_t b) { return table.Row(a).Seq < table.Row(b).Seq; });
+    for (size_t i = 0; i < live.size(); ++i)
+        numbers[places[i]] = live[i];
+}
+
 }  // namespace
 
 TPacketTable TableToPacket(const TClientTable& table)
@@ -819,6 +842,8 @@ TPacketTable TableToPacket(const TClientTable& table)
     std::vector<int32_t> numbers(static_cast<size_t>(table.RowCount()));
     for (int32_t number = 1; number <= table.RowCount(); ++number)
         numbers[static_cast<size_t>(number - 1)] = number;
+    if (table.Log.empty())
+        InNaturalOrder(table, numbers);
     packet.Rows = writer.Rows(table, numbers);
     return packet;
 }

@@ -262,6 +262,9 @@ void TClientTable::MergeChangeLog()
     for (int32_t number = 1; number <= RowCount(); ++number) {
         TClientRow& row = Row(number);
         if (row.State & (prsOriginal | prsDeleted)) {
+            // A deleted row's nested rows go with it: a freed slot holds nothing.
+            if (row.State & prsDeleted)
+                FreeChildren(row.Origin);
             FreeRow(number);
             continue;
         }

@@ -100,7 +100,8 @@ public:
     // ---- The change log (of this table and its nested tables)
     bool GetLogChanges() const { return FLogChanges; }
     void SetLogChanges(bool value) { FLogChanges = value; }
-    // Rows replaced or deleted become freed slots, the others unchanged; logs emptied.
+    // Rows replaced or deleted become freed slots (a deleted row's nested rows
+    // with it), the others unchanged; logs emptied.
     void MergeChangeLog();
     // Every logged change undone, newest first; logs emptied.
     void CancelUpdates();

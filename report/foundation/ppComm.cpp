@@ -1,5 +1,6 @@
 #include "report/foundation/ppComm.h"
 
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/StringList.h"
 #include "report/foundation/ppDesignEventHub.h"
 #include "report/foundation/ppDsIntf.h"
@@ -70,6 +71,17 @@ bool ppIsValidIdentifier(const QString& aText)
         return c == u'_' || (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
     });
 }
+
+namespace {
+
+void CheckComponent(const TComponent* aComponent, const char* aMethod)
+{
+    if (!aComponent)
+        throw EArgumentException(
+            QStringLiteral("TppCommunicator.%1: a component is required").arg(QLatin1String(aMethod)));
+}
+
+} // namespace
 
 VELMIRA_CLASS_INFO(TppCommunicator, table) {}
 
@@ -248,6 +260,8 @@ TppCommunicator* TppCommunicator::GetParentCommunicator() const
 TppCommunicator* TppCommunicator::FindUserObjectInComponent(const QString& aUserName,
                                                             const TComponent* aComponent)
 {
+    if (!aComponent)
+        return nullptr;
     for (int32_t i = 0; i < aComponent->GetComponentCount(); ++i) {
         auto* communicator = dynamic_cast<TppCommunicator*>(aComponent->GetComponent(i));
         if (communicator && ppSameText(communicator->GetUserName(), aUserName))
@@ -287,17 +301,20 @@ void TppCommunicator::SetUserName(const QString& aValue)
         const QChar last = aValue.back();
         if (last >= u'1' && last <= u'9')
             return;
-        for (int32_t number = 1;; ++number) {
-            const QString candidate = aValue + QString::number(number);
-            const TppCommunicator* found = FindUserObject(candidate);
-            if (!found || found == this) {
-                FUserName = candidate;
-                break;
-            }
-        }
+        FUserName = FreeUserName(aValue);
     }
     SendNotify(this, ppopUserNameChange);
     PropertyChange();
+}
+
+QString TppCommunicator::FreeUserName(const QString& aBase)
+{
+    for (int32_t number = 1;; ++number) {
+        const QString candidate = aBase + QString::number(number);
+        const TppCommunicator* found = FindUserObject(candidate);
+        if (!found || found == this)
+            return candidate;
+    }
 }
 
 QString TppCommunicator::GetDefaultUserName()
@@ -311,6 +328,7 @@ QString TppCommunicator::GetDefaultUserName()
 
 QString TppCommunicator::GetUniqueUserName(TComponent* aComponent)
 {
+    CheckComponent(aComponent, "GetUniqueUserName");
     if (TppCommunicator* parent = GetParentCommunicator())
         return parent->GetUniqueUserName(aComponent);
     return ppGetUniqueName(aComponent->GetOwner(), ppUserNameBase(aComponent), aComponent, true);
@@ -318,6 +336,7 @@ QString TppCommunicator::GetUniqueUserName(TComponent* aComponent)
 
 QString TppCommunicator::GetValidName(TComponent* aComponent)
 {
+    CheckComponent(aComponent, "GetValidName");
     const TComponent* owner = GetOwner() ? GetOwner() : this;
     return ppGetUniqueName(owner, ppComponentNameBase(aComponent), aComponent, true);
 }
@@ -351,9 +370,16 @@ void TppCommunicator::ChangeOwner(TComponent* aNewOwner)
         oldOwner->RemoveComponent(this);
     if (!aNewOwner)
         return;
-    if (!FUserName.isEmpty() && FindUserObjectInComponent(FUserName, aNewOwner))
-        FUserName = GetUniqueUserName(this);
+    const bool clash = !FUserName.isEmpty() && FindUserObjectInComponent(FUserName, aNewOwner);
     aNewOwner->InsertComponent(this);
+    if (!clash)
+        return;
+    // Numbered only now that the object belongs to the new owner: without an
+    // owner the numbering gives the bare base, which may be taken too. The
+    // numbering looks at component names, so a user name it gives that is
+    // still taken gets the first free number of its own.
+    const QString unique = GetUniqueUserName(this);
+    FUserName = IsValidUserName(unique) ? unique : FreeUserName(unique);
 }
 
 // ---- Design-time

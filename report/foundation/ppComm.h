@@ -93,7 +93,7 @@ public:
     virtual void SetUserName(const QString& aValue);
     virtual void PropertyChange();
     // Moves the object to another owner, renaming its user name when the new
-    // owner has one of that name already.
+    // owner has one of that name already (renamed once it has joined).
     virtual void ChangeOwner(TComponent* aNewOwner);
     // A component Name for a new component, unique among this object's owner's
     // components (this object's own when it has no owner).
@@ -112,6 +112,7 @@ public:
     virtual bool IsValidUserName(const QString& aUserName);
     // Searched from the root of the parent chain among its owner's components.
     virtual TppCommunicator* FindUserObject(const QString& aUserName);
+    // EArgumentException without component (also GetValidName).
     virtual QString GetUniqueUserName(TComponent* aComponent);
     // The text that places this object among the listeners of another; empty
     // listeners are appended, others keep the list sorted.
@@ -159,6 +160,10 @@ public:
     TppEventNotifyEvent OnEventNotify;
 
 private:
+    // aBase followed by the first number 1, 2, ... that no other object of
+    // the root uses as user name.
+    QString FreeUserName(const QString& aBase);
+
     std::shared_ptr<IppComponentDesigner> FComponentDesigner;
     TppDesignStates FDesignState;
     std::unique_ptr<TppCommunicatorList> FNotifyList;

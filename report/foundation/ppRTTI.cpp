@@ -52,10 +52,10 @@ bool IsNeverCopied(TraDataType aDataType)
 // ---------------------------------------------------------------------------
 // TraValue
 
-void TraValue::Unfit(const char* aTarget) const
+void TraValue::Unfit(const char* aMethod) const
 {
-    throw EConvertError(QStringLiteral("TraValue: a value of kind %1 cannot be taken as %2")
-                            .arg(QString::fromLatin1(KindName(FValue)), QString::fromLatin1(aTarget)));
+    throw EConvertError(QStringLiteral("TraValue.%1: a value of kind %2 does not convert")
+                            .arg(QString::fromLatin1(aMethod), QString::fromLatin1(KindName(FValue))));
 }
 
 int64_t TraValue::AsOrdinal() const
@@ -66,7 +66,7 @@ int64_t TraValue::AsOrdinal() const
                           [](QChar v) -> int64_t { return v.unicode(); },
                           [](bool v) -> int64_t { return v ? 1 : 0; },
                           [](TraOrdinal v) -> int64_t { return v.Value; },
-                          [this](const auto&) -> int64_t { Unfit("an ordinal"); },
+                          [this](const auto&) -> int64_t { Unfit("AsOrdinal"); },
                       },
                       FValue);
 }
@@ -80,7 +80,7 @@ long double TraValue::AsFloat() const
                           [](double v) -> long double { return v; },
                           [](long double v) -> long double { return v; },
                           [](Currency v) -> long double { return v.ToExtended(); },
-                          [this](const auto&) -> long double { Unfit("a number"); },
+                          [this](const auto&) -> long double { Unfit("AsFloat"); },
                       },
                       FValue);
 }
@@ -96,7 +96,7 @@ const QString& TraValue::AsString() const
 {
     const QString* text = std::get_if<QString>(&FValue);
     if (!text)
-        Unfit("a string");
+        Unfit("AsString");
     return *text;
 }
 
@@ -112,7 +112,7 @@ Variant TraValue::AsVariant() const
                           [](const QString& v) { return Variant(v); },
                           [](bool v) { return Variant(v); },
                           [](const Variant& v) { return v; },
-                          [this](const auto&) -> Variant { Unfit("a Variant"); },
+                          [this](const auto&) -> Variant { Unfit("AsVariant"); },
                       },
                       FValue);
 }
@@ -121,7 +121,7 @@ TObject* TraValue::AsObject() const
 {
     TObject* const* object = std::get_if<TObject*>(&FValue);
     if (!object)
-        Unfit("an object");
+        Unfit("AsObject");
     return *object;
 }
 
@@ -129,7 +129,7 @@ TClass TraValue::AsClass() const
 {
     const TClass* cls = std::get_if<TClass>(&FValue);
     if (!cls)
-        Unfit("a class");
+        Unfit("AsClass");
     return *cls;
 }
 
@@ -143,9 +143,10 @@ void TraObjectRef::Mismatch(TObject* aValue, TClass aVariableClass)
             .arg(aValue->ClassName(), aVariableClass->ClassName()));
 }
 
-void TraValueRef::Unassigned()
+void TraValueRef::Unassigned(const char* aMethod)
 {
-    throw EInvalidOperation(QStringLiteral("TraValueRef: no variable is set"));
+    throw EInvalidOperation(
+        QStringLiteral("TraValueRef.%1: no variable is set").arg(QString::fromLatin1(aMethod)));
 }
 
 bool TraValueRef::Fits(TraDataType aDataType) const
@@ -188,7 +189,7 @@ bool TraValueRef::Fits(TraDataType aDataType) const
 TraValue TraValueRef::Read() const
 {
     return std::visit(TOverloaded{
-                          [](std::monostate) -> TraValue { Unassigned(); },
+                          [](std::monostate) -> TraValue { Unassigned("Read"); },
                           [](const TraObjectRef& r) { return TraValue(r.Get()); },
                           [](const TraOrdinalRef& r) { return TraValue(TraOrdinal{r.Get()}); },
                           [](const auto* v) { return TraValue(*v); },
@@ -199,7 +200,7 @@ TraValue TraValueRef::Read() const
 void TraValueRef::Write(const TraValue& aValue) const
 {
     std::visit(TOverloaded{
-                   [](std::monostate) { Unassigned(); },
+                   [](std::monostate) { Unassigned("Write"); },
                    [&](int32_t* v) {
                        const int64_t ordinal = aValue.AsOrdinal();
                        if (ordinal < std::numeric_limits<int32_t>::min() ||
@@ -383,6 +384,12 @@ QString TraParamList::GetSignatureText() const
 // ---------------------------------------------------------------------------
 // TraPropList
 
+TraPropList::~TraPropList()
+{
+    for (int i = 0; i < GetCount(); ++i)
+        delete GetObjects(i);
+}
+
 void TraPropList::AddProp(const QString& aPropName)
 {
     Add(aPropName);
@@ -407,6 +414,7 @@ void TraPropList::RemoveName(const QString& aName)
 {
     for (int i = 0; i < GetCount(); ++i)
         if (ppSameText(GetStrings(i), aName)) {
+            std::unique_ptr<TObject> object(GetObjects(i));
             Delete(i);
             return;
         }
@@ -850,6 +858,15 @@ TraParamList& ParamsOf(TraParamList* aParams, const char* aMethodName)
     return *aParams;
 }
 
+// The object a built-in method runs on; EArgumentException without one.
+TObject& ObjectOf(TObject* aObject, const char* aMethodName)
+{
+    if (!aObject)
+        throw EArgumentException(
+            QStringLiteral("TraRTTI.CallMethod: %1 needs an object").arg(QString::fromLatin1(aMethodName)));
+    return *aObject;
+}
+
 TraValue ParamValue(const TraParamList& aParams, int32_t aIndex)
 {
     TraValue value;
@@ -907,7 +924,7 @@ bool TraTObjectRTTI::CallMethod(TObject* aObject, const QString& aMethodName, bo
                                 TraParamList* aParams) const
 {
     if (ppSameText(aMethodName, QStringLiteral("ClassName"))) {
-        ParamsOf(aParams, "ClassName").SetParamValue(0, aObject->ClassName());
+        ParamsOf(aParams, "ClassName").SetParamValue(0, ObjectOf(aObject, "ClassName").ClassName());
     } else if (ppSameText(aMethodName, QStringLiteral("Create"))) {
         TraParamList& params = ParamsOf(aParams, "Create");
         std::unique_ptr<TObject> created = CreateObject(ParamValue(params, 0).AsClass());
@@ -1053,11 +1070,12 @@ TRegistryState& Registry()
     return state;
 }
 
-QString KeyOf(TraRTTIClass aRTTIClass)
+QString KeyOf(TraRTTIClass aRTTIClass, const char* aMethod)
 {
     if (!aRTTIClass || !aRTTIClass->RefClass())
         throw EArgumentException(
-            QStringLiteral("TraRTTIClassRegistry: an adapter describing a class is required"));
+            QStringLiteral("TraRTTIClassRegistry.%1: an adapter describing a class is required")
+                .arg(QString::fromLatin1(aMethod)));
     return aRTTIClass->RefClass()->ClassName();
 }
 
@@ -1080,7 +1098,7 @@ void TraRTTIClassRegistry::Finalize()
 
 void TraRTTIClassRegistry::Register(TraRTTIClass aRTTIClass)
 {
-    const QString key = KeyOf(aRTTIClass);
+    const QString key = KeyOf(aRTTIClass, "Register");
     Initialize();
     TRegistryState& registry = Registry();
     TCriticalSectionGuard guard(registry.Lock);
@@ -1092,9 +1110,12 @@ void TraRTTIClassRegistry::Register(TraRTTIClass aRTTIClass)
 
 void TraRTTIClassRegistry::UnRegister(TraRTTIClass aRTTIClass)
 {
-    const QString key = KeyOf(aRTTIClass);
+    const QString key = KeyOf(aRTTIClass, "UnRegister");
     TRegistryState& registry = Registry();
     TCriticalSectionGuard guard(registry.Lock);
+    // Only the adapter that holds the key gives it up: a second adapter of the
+    // same class was ignored when it registered, and its unit's end must not
+    // take away the adapter everyone else still uses.
     if (!registry.Dictionary || registry.Dictionary->GetItems(key) != aRTTIClass)
         return;
     UnRegisterClass(aRTTIClass->ClassType());

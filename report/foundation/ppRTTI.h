@@ -99,7 +99,7 @@ public:
     friend bool operator==(const TraValue&, const TraValue&) = default;
 
 private:
-    [[noreturn]] void Unfit(const char* aTarget) const;
+    [[noreturn]] void Unfit(const char* aMethod) const;
 
     TStorage FValue;
 };
@@ -188,7 +188,7 @@ private:
         else
             return aVariable;
     }
-    [[noreturn]] static void Unassigned();
+    [[noreturn]] static void Unassigned(const char* aMethod);
 
     TTarget FTarget;
 };
@@ -278,9 +278,16 @@ struct TraPropRec {
     std::unique_ptr<TraParamList> Params;
 };
 
-// Property and method names of an adapter.
+// Property and method names of an adapter. An adapter may hang an object of
+// its own on an entry; the list frees it with the entry (RemoveProp,
+// RemoveMethod) or with itself.
 class TraPropList : public TStringList {
 public:
+    TraPropList() = default;
+    ~TraPropList();
+    TraPropList(const TraPropList&) = delete;
+    TraPropList& operator=(const TraPropList&) = delete;
+
     void AddProp(const QString& aPropName);
     void AddMethod(const QString& aMethodName);
     // Delete the first entry of that name, ignoring case, when present.

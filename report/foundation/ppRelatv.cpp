@@ -32,6 +32,8 @@ TppRelative* TppRelative::GetParent() const
 
 void TppRelative::SetParent(TppRelative* aValue)
 {
+    // The same parent again changes nothing, so that a child read once more
+    // into its tree (an inherited component) keeps its place.
     if (aValue == FParent || !HasParent())
         return;
     if (FParent)

@@ -13,7 +13,8 @@ static void PrintTo(const QString& text, std::ostream* out)
 
 namespace {
 
-// "NAME type size format alignment" for every field, in order.
+// "NAME type size format alignment" for every field, in order (left-justified
+// fields name no alignment).
 QStringList Describe(TDataSet* table)
 {
     QStringList fields;
@@ -29,6 +30,8 @@ QStringList Describe(TDataSet* table)
         }
         if (field->GetAlignment() == taCenter)
             text += QStringLiteral(" centred");
+        else if (field->GetAlignment() == taRightJustify)
+            text += QStringLiteral(" right");
         fields << text;
     }
     return fields;
@@ -78,21 +81,23 @@ TEST(QuotationData, DeclaresTheTablesWithTheirFieldsInOrder)
               QStringList({"TITULO ftString 400", "CNPJ ftString 18", "NOME ftString 50", "ENDERECO ftString 70",
                            "CONTATO ftString 50", "AGRUPA_VELMIRA ftString 1", "TIPO_JULGAMENTO ftString 30",
                            "DADOSFORNEC ftDataSet", "ITENSVELMIRA ftDataSet"}));
-    const QStringList fornec = Describe(tables.cdsFornec);
-    ASSERT_EQ(fornec.size(), 25);
-    EXPECT_EQ(fornec[0], QStringLiteral("CODIF ftInteger"));
-    EXPECT_EQ(fornec[19], QStringLiteral("CODICAO_ENTREGA ftString 50"));
-    EXPECT_EQ(fornec[21], QStringLiteral("DTPREENCHE ftDate"));
-    EXPECT_EQ(fornec[22], QStringLiteral("HRPREENCHE ftTime"));
-    EXPECT_EQ(fornec[24], QStringLiteral("FATU_MINIMO ftFloat currency"));
+    EXPECT_EQ(Describe(tables.cdsFornec),
+              QStringList({"CODIF ftInteger right", "NOME ftString 50", "ENDERECO ftString 70", "COMPL ftString 30",
+                           "CEP ftString 10", "CIDADE ftString 50", "UF ftString 2", "INSMF ftString 18",
+                           "INEST ftString 20", "BANCO ftString 3", "AGENC ftString 10", "CONTA ftString 15",
+                           "TELEF ftString 20", "FAX ftString 20", "CONTATO ftString 50", "EMAIL ftString 100",
+                           "SITE ftString 100", "VALIDADE_PROPOSTA ftString 50", "PRAZO_ENTREGA ftString 50",
+                           "CODICAO_ENTREGA ftString 50", "PRAZO_PAG ftString 50", "DTPREENCHE ftDate",
+                           "HRPREENCHE ftTime", "RESPREENCHE ftString 50", "FATU_MINIMO ftFloat currency right"}));
     EXPECT_EQ(Describe(tables.cdsItens),
-              QStringList({"CODIF ftInteger", "NUMORC ftString 10", "ITEM ftInteger centred",
+              QStringList({"CODIF ftInteger right", "NUMORC ftString 10", "ITEM ftInteger centred",
                            "ITEMORC ftInteger centred", "CADPRO ftString 15 centred", "DESCRICAO ftString 150",
-                           "DESCRICAO_DETALHADA ftMemo", "UNIDADE ftString 30", "QTD ftFloat #,0.#####;-#,0.#####",
-                           "VALOR ftFloat #,0.00###;-#,0.00###", "TOTAL ftFloat #,0.00###;-#,0.00###",
-                           "OBS ftString 255", "VAMED1 ftFloat #,0.00###;-#,0.00###",
-                           "VATOMED1 ftFloat #,0.00###;-#,0.00###", "PERC ftFloat #,0.##;-#,0.##",
-                           "LOTE ftString 500", "VATOLOTE ftFloat #,0.00###;-#,0.00###"}));
+                           "DESCRICAO_DETALHADA ftMemo", "UNIDADE ftString 30",
+                           "QTD ftFloat #,0.#####;-#,0.##### right", "VALOR ftFloat #,0.00###;-#,0.00### right",
+                           "TOTAL ftFloat #,0.00###;-#,0.00### right", "OBS ftString 255",
+                           "VAMED1 ftFloat #,0.00###;-#,0.00### right", "VATOMED1 ftFloat #,0.00###;-#,0.00### right",
+                           "PERC ftFloat #,0.##;-#,0.## right", "LOTE ftString 500",
+                           "VATOLOTE ftFloat #,0.00###;-#,0.00### right"}));
     EXPECT_EQ(form.FindComponent("cdsItensQTD"), tables.cdsItensQTD);
     EXPECT_EQ(tables.dsItens->GetDataSet(), tables.cdsItens);
     EXPECT_EQ(tables.cdsItens->GetIndexFieldNames(), QStringLiteral("ITEMORC"));

@@ -149,6 +149,15 @@ TEST(ClientDataSet, InsertPlacesTheRecordBeforeTheCurrentOne)
     EXPECT_EQ(ids[1], QStringLiteral("69"));
     EXPECT_EQ(ids[60], QStringLiteral("10"));
     EXPECT_EQ(ids.last(), QStringLiteral("2"));
+
+    // Merged, the rows are saved in that order and come back in it.
+    table->MergeChangeLog();
+    for (TDataPacketFormat format : {dfBinary, dfXML}) {
+        SCOPED_TRACE(static_cast<int>(format));
+        auto* copy = new TClientDataSet(&owner);
+        LoadBytes(copy, Saved(table, format));
+        EXPECT_EQ(ColumnValues(copy, "ID"), ids);
+    }
 }
 
 TEST(ClientDataSet, ChangeLogRecordsRowStatesAndCanBeUndoneOrMerged)
@@ -278,6 +287,20 @@ TEST(ClientDataSet, NestedRowsStayWithTheirMasterThroughMergesAndDeletes)
     LoadBytes(copy.Master, Saved(tables.Master, dfBinary));
     EXPECT_EQ(ColumnValues(copy.Master, "TITLE").join(','), QStringLiteral("second,third"));
     copy.Master->Last();
+    EXPECT_EQ(ColumnValues(copy.Items, "NAME").join(','), QStringLiteral("washer"));
+
+    // Deleted with a log and merged, the master's slot is freed with its items:
+    // written again after a later change, the slot holds neither values nor rows.
+    copy.Master->First();
+    copy.Master->Delete();
+    copy.Master->MergeChangeLog();
+    copy.Master->Edit();
+    copy.Master->FieldByName("TITLE")->SetAsString("third, edited");
+    copy.Master->Post();
+    const TPacketTable data = copy.Master->GetData();
+    EXPECT_EQ(States(data.Rows), (std::vector<int>{prsFreed, prsOriginal, prsModified}));
+    EXPECT_EQ(data.Rows[0].Values, std::vector<TPacketValue>(3, PacketNull()));
+    EXPECT_EQ(NestedRows(data.Rows[1], 2).size(), 1u);
     EXPECT_EQ(ColumnValues(copy.Items, "NAME").join(','), QStringLiteral("washer"));
 }
 

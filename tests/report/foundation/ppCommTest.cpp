@@ -479,6 +479,42 @@ TEST(TppCommunicator, ChangingOwnerRenamesAClashingUserName)
     delete moving;
 }
 
+TEST(TppCommunicator, AUserNameRenamedOnChangingOwnerIsFreeInTheNewOwner)
+{
+    struct TCase {
+        const char* ResidentName;
+        const char* ResidentUserName;
+        const char* MovingUserName;
+        const char* Expected;
+    };
+    const std::vector<TCase> cases = {
+        {"", "Other", "Label", "Label"},          // no clash: kept
+        {"Label1", "Label", "Label", "Label2"},   // numbered among the new owner's components
+        {"", "Label1", "Label1", "Label11"},      // the numbering gives a taken name: next free one
+        {"ppLabel1", "Label", "label", "Label1"}, // compared ignoring case
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Expected);
+        TComponent first(nullptr), second(nullptr);
+        auto* resident = new TppLabel(&second);
+        resident->SetName(QString::fromLatin1(c.ResidentName));
+        resident->SetUserName(QString::fromLatin1(c.ResidentUserName));
+        auto* moving = new TppLabel(&first);
+        moving->SetUserName(QString::fromLatin1(c.MovingUserName));
+        moving->ChangeOwner(&second);
+        EXPECT_EQ(moving->GetUserName(), QString::fromLatin1(c.Expected));
+        EXPECT_EQ(TppCommunicator::FindUserObjectInComponent(moving->GetUserName(), &second), moving);
+    }
+}
+
+TEST(TppCommunicator, NamingWithoutAComponentIsRefused)
+{
+    TppLabel label(nullptr);
+    EXPECT_EQ(TppCommunicator::FindUserObjectInComponent(QStringLiteral("Label"), nullptr), nullptr);
+    EXPECT_THROW(label.GetUniqueUserName(nullptr), EArgumentException);
+    EXPECT_THROW(label.GetValidName(nullptr), EArgumentException);
+}
+
 TEST(TppCommunicator, DesignStateAndHooks)
 {
     TComponent owner(nullptr);

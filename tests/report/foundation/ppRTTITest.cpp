@@ -65,6 +65,20 @@ public:
 
 VELMIRA_CLASS_INFO(TraTestSecondComponentRTTI, table) {}
 
+// Counts its deaths, to see who frees it.
+class TCountedObject : public TObject {
+    VELMIRA_CLASS(TCountedObject, TObject)
+
+public:
+    explicit TCountedObject(int& aDeaths) : FDeaths(aDeaths) {}
+    ~TCountedObject() override { ++FDeaths; }
+
+private:
+    int& FDeaths;
+};
+
+VELMIRA_CLASS_INFO(TCountedObject, table) {}
+
 QStringList Lines(const TStringList& list)
 {
     QStringList lines;
@@ -150,6 +164,13 @@ TEST(TraParamList, VariablesMustFitTheirParameters)
     QString text;
     EXPECT_THROW(params.CreateValuePointer(0, &text), EConvertError);
     EXPECT_THROW(params.SetParamValue(0, 1), EInvalidOperation) << "no variable yet";
+    try {
+        static_cast<void>(TraValue(1).AsString());
+        ADD_FAILURE() << "an Integer is no string";
+    } catch (const EConvertError& e) {
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("TraValue.AsString: ")))
+            << e.Message().toStdString();
+    }
     EXPECT_THROW(params.GetParamValue(0, &text), EInvalidOperation);
     int64_t wide = 0;
     EXPECT_THROW(params.CreateValuePointer(0, &wide), EConvertError) << "an Integer is 32 bits";
@@ -259,6 +280,22 @@ TEST(TraPropertyStringParser, SplitsDottedPaths)
         TraPropertyStringParser::Execute(c.Path, names);
         EXPECT_EQ(Lines(names), c.Names);
     }
+}
+
+TEST(TraPropList, FreesTheObjectsHungOnItsEntries)
+{
+    int deaths = 0;
+    {
+        TraPropList names;
+        names.AddObject(QStringLiteral("Kept"), std::make_unique<TCountedObject>(deaths).release());
+        names.AddObject(QStringLiteral("Removed"), std::make_unique<TCountedObject>(deaths).release());
+        names.AddMethod(QStringLiteral("Plain"));
+        names.RemoveProp(QStringLiteral("removed"));
+        EXPECT_EQ(deaths, 1);
+        names.RemoveMethod(QStringLiteral("Plain"));
+        EXPECT_EQ(Lines(names), QStringList({"Kept"}));
+    }
+    EXPECT_EQ(deaths, 2);
 }
 
 TEST(TraRTTIClassRegistry, FindsTheMostDerivedAdapterOfTheAncestry)
@@ -546,5 +583,8 @@ TEST(TraRTTI, CallsTheBuiltInMethods)
 
     EXPECT_FALSE(adapter->CallMethod(&owner, QStringLiteral("Nothing"), false, nullptr));
     EXPECT_THROW(adapter->CallMethod(&owner, QStringLiteral("ClassName"), true, nullptr), EArgumentException);
+    EXPECT_THROW(adapter->CallMethod(nullptr, QStringLiteral("ClassName"), true, &nameParams),
+                 EArgumentException)
+        << "a class name needs an object";
     EXPECT_EQ(adapter->GetParams(QStringLiteral("Nothing")), nullptr);
 }

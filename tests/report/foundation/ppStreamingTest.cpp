@@ -16,6 +16,41 @@
 
 namespace {
 
+// A relative that keeps its design position, publishes its kind and its
+// position, and puts its children back into their stored places.
+class TTestPlacedRelative : public TppRelative {
+    VELMIRA_CLASS(TTestPlacedRelative, TppRelative)
+
+public:
+    explicit TTestPlacedRelative(TComponent* aOwner) : TppRelative(aOwner) { SetOrderedChildren(true); }
+
+    bool HasDesignPosition() const override { return true; }
+};
+
+VELMIRA_CLASS_INFO(TTestPlacedRelative, table)
+{
+    table.Property("ChildType", &TTestPlacedRelative::GetChildType, &TTestPlacedRelative::SetChildType)
+        .Default(0);
+    table.Property("Position", &TTestPlacedRelative::GetPosition, &TTestPlacedRelative::SetPosition);
+}
+
+// The relative a text form describes, its class registered first.
+std::unique_ptr<TComponent> ReadRelative(TClass aClass, const char* aText)
+{
+    RegisterClass(aClass);
+    TBytesStream stream(ObjectTextToBinary(QByteArray(aText)));
+    return std::unique_ptr<TComponent>(ReadComponentFromStream(stream, nullptr));
+}
+
+// The text form of the component written at the design position (4, 5).
+QString WrittenAtDesignPosition(TComponent* aComponent)
+{
+    aComponent->SetDesignInfo(0x00050004);
+    TBytesStream binary;
+    WriteComponentToStream(binary, aComponent);
+    return ObjectBinaryToText(binary.GetBytes());
+}
+
 // A reader standing at the property list of the stream's component.
 struct TReaderAtProperties {
     explicit TReaderAtProperties(const QByteArray& text) : Stream(ObjectTextToBinary(text)), Reader(Stream)
@@ -103,13 +138,12 @@ TEST(ppFileUtils, ComponentFileRoundTripKeepsTheOldFileOnFailure)
 
 TEST(ppRelative, StreamsTheLegacyKindAndRestoresChildOrder)
 {
-    RegisterClass(TppRelative::ClassInfo());
-    TBytesStream stream(ObjectTextToBinary("object Parent: TppRelative\r\n"
-                                 "  ChildType = 3\r\n"
-                                 "  object Child1: TppRelative\r\n"
-                                 "  end\r\n"
-                                 "end\r\n"));
-    std::unique_ptr<TComponent> read(ReadComponentFromStream(stream, nullptr));
+    const std::unique_ptr<TComponent> read =
+        ReadRelative(TppRelative::ClassInfo(), "object Parent: TppRelative\r\n"
+                                               "  ChildType = 3\r\n"
+                                               "  object Child1: TppRelative\r\n"
+                                               "  end\r\n"
+                                               "end\r\n");
     auto* parent = dynamic_cast<TppRelative*>(read.get());
     ASSERT_TRUE(parent);
     EXPECT_EQ(parent->GetChildType(), 3);
@@ -118,13 +152,41 @@ TEST(ppRelative, StreamsTheLegacyKindAndRestoresChildOrder)
     EXPECT_EQ(parent->GetChildForIndex(0)->GetOwner(), parent);
 
     // Written back: no kind (read-only), no design position (relatives have none).
-    parent->SetDesignInfo(0x00050004);
-    TBytesStream binary;
-    WriteComponentToStream(binary, parent);
-    EXPECT_EQ(ObjectBinaryToText(binary.GetBytes()).toStdString(), "object Parent: TppRelative\r\n"
-                                             "  object Child1: TppRelative\r\n"
-                                             "  end\r\n"
-                                             "end\r\n");
+    EXPECT_EQ(WrittenAtDesignPosition(parent).toStdString(), "object Parent: TppRelative\r\n"
+                                                             "  object Child1: TppRelative\r\n"
+                                                             "  end\r\n"
+                                                             "end\r\n");
+}
+
+TEST(ppRelative, ReadChildrenGoBackToTheirStoredPositionsAndPublishedKindsStream)
+{
+    const std::unique_ptr<TComponent> read =
+        ReadRelative(TTestPlacedRelative::ClassInfo(), "object Parent: TTestPlacedRelative\r\n"
+                                                       "  ChildType = 3\r\n"
+                                                       "  object C: TTestPlacedRelative\r\n"
+                                                       "    Position = 2\r\n"
+                                                       "  end\r\n"
+                                                       "  object A: TTestPlacedRelative\r\n"
+                                                       "    Position = 0\r\n"
+                                                       "  end\r\n"
+                                                       "  object B: TTestPlacedRelative\r\n"
+                                                       "    Position = 1\r\n"
+                                                       "  end\r\n"
+                                                       "end\r\n");
+    auto* parent = dynamic_cast<TppRelative*>(read.get());
+    ASSERT_TRUE(parent);
+    EXPECT_EQ(parent->GetChildType(), 3);
+    QStringList order;
+    for (int32_t i = 0; i < parent->GetChildCount(); ++i)
+        order.append(parent->GetChildForIndex(i)->GetName());
+    EXPECT_EQ(order, QStringList({"A", "B", "C"}));
+
+    // Written back: the published kind and the design position.
+    const QString text = WrittenAtDesignPosition(parent);
+    for (const char* line : {"  ChildType = 3\r\n", "  Left = 4\r\n", "  Top = 5\r\n"}) {
+        SCOPED_TRACE(line);
+        EXPECT_TRUE(text.contains(QLatin1String(line)));
+    }
 }
 
 TEST(ppUtils, LoadBitmapDecodesARegisteredResource)
