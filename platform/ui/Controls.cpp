@@ -16,6 +16,8 @@
 namespace {
 
 TControl* CaptureControl = nullptr;
+// The window whose WM_SETCURSOR question is being answered.
+TWinControl* CursorWindow = nullptr;
 
 // What a control canvas draws on while its control has no window to draw on.
 QImage* ScratchImage()
@@ -337,6 +339,13 @@ void TControl::SetVisible(bool value)
     RequestAlign();
 }
 
+void TControl::Show()
+{
+    if (FParent)
+        FParent->ShowControl(this);
+    SetVisible(true);
+}
+
 bool TControl::Showing() const
 {
     return FVisible && FParent && FParent->Showing();
@@ -415,6 +424,14 @@ void TControl::SetPopupMenu(TPopupMenu* value)
         FPopupMenu->FreeNotification(this);
 }
 
+void TControl::SetBiDiMode(TBiDiMode value)
+{
+    if (value == FBiDiMode)
+        return;
+    FBiDiMode = value;
+    Invalidate();
+}
+
 void TControl::Notification(TComponent* component, TOperation operation)
 {
     TComponent::Notification(component, operation);
@@ -490,6 +507,10 @@ void TControl::Dispatch(TMessage& message)
         return;
     case CM_HITTEST:
         message.Result = HTCLIENT;
+        return;
+    case WM_SETCURSOR:
+        SetWindowCursor(FCursor);
+        message.Result = 1;
         return;
     case CM_ENABLEDCHANGED:
     case CM_TEXTCHANGED:
@@ -1031,6 +1052,12 @@ void TWinControl::SetTabStop(bool value)
     FTabStop = value;
 }
 
+void TWinControl::ShowControl(TControl* /*control*/)
+{
+    if (FParent)
+        FParent->ShowControl(this);
+}
+
 bool TWinControl::CanFocus() const
 {
     for (const TWinControl* c = this; c; c = c->FParent) {
@@ -1237,9 +1264,23 @@ void TWinControl::UpdateWidgetVisibility()
     if (!FWidget) {
         if (topLevel && GetVisible())
             HandleNeeded();
-        return;
+    } else {
+        FWidget->setVisible(GetVisible() && (topLevel || FParent));
     }
-    FWidget->setVisible(GetVisible() && (topLevel || FParent));
+    UpdateShowing();
+}
+
+void TWinControl::UpdateShowing()
+{
+    const bool showing = Showing();
+    if (showing == FShowing)
+        return;
+    FShowing = showing;
+    // A window on its way out tells no one.
+    if (!GetComponentState().Contains(csDestroying))
+        Perform(CM_SHOWINGCHANGED);
+    for (TWinControl* child : FTabList)
+        child->UpdateShowing();
 }
 
 void TWinControl::WindowGeometryChanged()
@@ -1323,6 +1364,17 @@ void TWinControl::SetVisible(bool value)
     if (!value)
         if (TForm* form = GetParentForm(this); form && form != this)
             form->DefocusControl(this, false);
+}
+
+void TWinControl::SetParentBackground(bool value)
+{
+    if (value == GetParentBackground())
+        return;
+    if (value)
+        FControlStyle.Include(csParentBackground);
+    else
+        FControlStyle.Exclude(csParentBackground);
+    Invalidate();
 }
 
 void TWinControl::SetEnabled(bool value)
@@ -1460,9 +1512,32 @@ void TWinControl::KillTimer(uintptr_t id)
 
 void TWinControl::ApplyCursor(TControl* control)
 {
-    if (!FWidget)
-        return;
-    FWidget->setCursor(QtCursorShape(control->GetCursor()));
+    ApplyCursorShape(control->GetCursor());
+}
+
+void TWinControl::ApplyCursorShape(TCursor cursor)
+{
+    if (FWidget)
+        FWidget->setCursor(QtCursorShape(cursor));
+}
+
+void TWinControl::AskCursor(TControl* control)
+{
+    TWinControl* const outer = CursorWindow;
+    CursorWindow = this;
+    try {
+        control->Perform(WM_SETCURSOR, reinterpret_cast<uintptr_t>(this), MakeLParam(HTCLIENT, WM_MOUSEMOVE));
+    } catch (...) {
+        CursorWindow = outer;
+        throw;
+    }
+    CursorWindow = outer;
+}
+
+void SetWindowCursor(TCursor cursor)
+{
+    if (CursorWindow)
+        CursorWindow->ApplyCursorShape(cursor);
 }
 
 void TWinControl::TrackMouseControl(TControl* control)
@@ -1494,8 +1569,10 @@ void TWinControl::RouteMouse(TMessage& message)
         target = CaptureControl;
     else if (CaptureControl != this)
         target = ControlAtPos(point, false);
-    if (message.Msg == WM_MOUSEMOVE && !CaptureControl)
+    if (message.Msg == WM_MOUSEMOVE && !CaptureControl) {
         TrackMouseControl(target);
+        AskCursor(target ? target : this);
+    }
     if (!target) {
         TControl::WndProc(message);
         return;

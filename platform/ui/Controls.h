@@ -63,6 +63,8 @@ class TWidgetBridge;
 
 VELMIRA_ENUM(TAlign, uint8_t, alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom)
 VELMIRA_ENUM(TAnchorKind, uint8_t, akLeft, akTop, akRight, akBottom)
+// Reading order and alignment of a control's text (see UseRightToLeftReading).
+VELMIRA_ENUM(TBiDiMode, uint8_t, bdLeftToRight, bdRightToLeft, bdRightToLeftNoAlign, bdRightToLeftReadingOnly)
 using TAnchors = TSet<TAnchorKind, 8>;
 
 // How a control behaves. csCaptureMouse takes the mouse on a button press
@@ -212,7 +214,9 @@ public:
     // --- State
     bool GetVisible() const { return FVisible; }
     virtual void SetVisible(bool value);
-    void Show() { SetVisible(true); }
+    // Asks the parents to show the control first (a page control brings
+    // the page holding it to the front), then makes it visible.
+    void Show();
     void Hide() { SetVisible(false); }
     // Visible with every parent up to a visible window.
     virtual bool Showing() const;
@@ -247,6 +251,12 @@ public:
     void SetCursor(TCursor value);
     TPopupMenu* GetPopupMenu() const { return FPopupMenu; }
     void SetPopupMenu(TPopupMenu* value);
+    TBiDiMode GetBiDiMode() const { return FBiDiMode; }
+    void SetBiDiMode(TBiDiMode value);
+    // Text reads right to left with every mode but bdLeftToRight; the
+    // left and right alignments swap with bdRightToLeft only.
+    bool UseRightToLeftReading() const { return FBiDiMode != bdLeftToRight; }
+    bool UseRightToLeftAlignment() const { return FBiDiMode == bdRightToLeft; }
 
     // --- Messages
     intptr_t Perform(uint32_t msg, uintptr_t wParam = 0, intptr_t lParam = 0);
@@ -346,6 +356,7 @@ private:
     bool FParentShowHint = true;
     TCursor FCursor = crDefault;
     TPopupMenu* FPopupMenu = nullptr;
+    TBiDiMode FBiDiMode = bdLeftToRight;
     std::vector<TControlCanvas*> FCanvases;
 };
 
@@ -355,6 +366,10 @@ TControl* GetCaptureControl();
 // gets WM_CAPTURECHANGED.
 void SetCaptureControl(TControl* control);
 void ReleaseCapture();
+// While a control answers WM_SETCURSOR: shows this cursor over the window
+// under the mouse (until the next move asks again). Does nothing at other
+// times.
+void SetWindowCursor(TCursor cursor);
 // Ends what the mouse is doing: the capture control and the focused control
 // get CM_CANCELMODE, then the capture is released.
 void CancelMode();
@@ -395,6 +410,10 @@ public:
     bool GetTabStop() const { return FTabStop; }
     void SetTabStop(bool value);
     virtual bool CanFocus() const;
+    // A descendant asks to be shown (Show): control is the child of this
+    // window on its way. Passed up to the parent; a container that shows one
+    // child at a time overrides it.
+    virtual void ShowControl(TControl* control);
     // EInvalidOperation for a control that cannot take the focus.
     virtual void SetFocus();
     bool Focused() const;
@@ -432,6 +451,14 @@ public:
     void SetVisible(bool value) override;
     void SetEnabled(bool value) override;
     QImage* PaintTarget(TPoint& origin, TRect& clip) override;
+    // Every window paints through a back buffer already; the flag is kept
+    // for the controls that read or set it.
+    bool GetDoubleBuffered() const { return FDoubleBuffered; }
+    void SetDoubleBuffered(bool value) { FDoubleBuffered = value; }
+    // The csParentBackground style, for controls that draw their parent's
+    // background behind themselves; a change repaints.
+    bool GetParentBackground() const { return FControlStyle.Contains(csParentBackground); }
+    void SetParentBackground(bool value);
 
     // --- Timers of this window (WM_TIMER with the id)
     void SetTimer(uintptr_t id, uint32_t elapseMs);
@@ -496,6 +523,7 @@ protected:
 private:
     friend class TControl;
     friend class TWidgetBridge;
+    friend void SetWindowCursor(TCursor cursor);
     void InsertControl(TControl* control);
     void RemoveControl(TControl* control);
     // Realigns, giving control (when not null) its place against the others.
@@ -505,6 +533,8 @@ private:
     void UpdateWidgetGeometry();
     void ApplyWindowFlags();
     void UpdateWidgetVisibility();
+    // Sends CM_SHOWINGCHANGED here and below when Showing() changed.
+    void UpdateShowing();
     void RouteMouse(TMessage& message);
     void TrackMouseControl(TControl* control);
     void DialogKey(TMessage& message);
@@ -513,6 +543,9 @@ private:
     void ChildKey(TMessage& message);
     void ResizeBuffer();
     void ApplyCursor(TControl* control);
+    void ApplyCursorShape(TCursor cursor);
+    // Asks control (this window or a graphic child) which cursor to show.
+    void AskCursor(TControl* control);
 
     std::unique_ptr<QWidget> FWidget;
     // The frame the window system puts around a top-level window.
@@ -524,6 +557,9 @@ private:
     std::vector<TControl*> FControls;
     std::vector<TWinControl*> FTabList;
     bool FTabStop = false;
+    bool FDoubleBuffered = false;
+    // Showing() as last announced with CM_SHOWINGCHANGED.
+    bool FShowing = false;
     int32_t FAlignLevel = 0;
     bool FAlignNeeded = false;
     bool FAligning = false;

@@ -83,9 +83,9 @@ void BevelFrame(TCanvas& canvas, TRect& rect, TBevelCut cut, int32_t width)
 } // namespace
 
 // ---------------------------------------------------------------------------
-// TPanel
+// TCustomPanel
 
-TPanel::TPanel(TComponent* owner) : TCustomControl(owner)
+TCustomPanel::TCustomPanel(TComponent* owner) : TCustomControl(owner)
 {
     FControlStyle = {csAcceptsControls, csCaptureMouse, csClickEvents, csSetCaption, csOpaque, csDoubleClicks,
                      csReplicatable};
@@ -93,72 +93,72 @@ TPanel::TPanel(TComponent* owner) : TCustomControl(owner)
     SetColor(clBtnFace);
 }
 
-void TPanel::FrameChanged()
+void TCustomPanel::FrameChanged()
 {
     Realign();
     Invalidate();
 }
 
-void TPanel::SetBevelInner(TBevelCut value)
+void TCustomPanel::SetBevelInner(TBevelCut value)
 {
     FBevelInner = value;
     FrameChanged();
 }
 
-void TPanel::SetBevelOuter(TBevelCut value)
+void TCustomPanel::SetBevelOuter(TBevelCut value)
 {
     FBevelOuter = value;
     FrameChanged();
 }
 
-void TPanel::SetBevelWidth(int32_t value)
+void TCustomPanel::SetBevelWidth(int32_t value)
 {
     if (value < 1)
-        throw EInvalidOperation(QStringLiteral("TPanel.SetBevelWidth: the width must be at least 1"));
+        throw EInvalidOperation(QStringLiteral("TCustomPanel.SetBevelWidth: the width must be at least 1"));
     FBevelWidth = value;
     FrameChanged();
 }
 
-void TPanel::SetBorderWidth(int32_t value)
+void TCustomPanel::SetBorderWidth(int32_t value)
 {
     if (value < 0)
-        throw EInvalidOperation(QStringLiteral("TPanel.SetBorderWidth: the width cannot be negative"));
+        throw EInvalidOperation(QStringLiteral("TCustomPanel.SetBorderWidth: the width cannot be negative"));
     FBorderWidth = value;
     FrameChanged();
 }
 
-void TPanel::SetBorderStyle(TBorderStyle value)
+void TCustomPanel::SetBorderStyle(TBorderStyle value)
 {
     FBorderStyle = value;
     FrameChanged();
 }
 
-void TPanel::SetAlignment(TAlignment value)
+void TCustomPanel::SetAlignment(TAlignment value)
 {
     FAlignment = value;
     Invalidate();
 }
 
-int32_t TPanel::FrameWidth() const
+int32_t TCustomPanel::FrameWidth() const
 {
     return (FBorderStyle == bsSingle ? 1 : 0) + (FBevelOuter != bvNone ? FBevelWidth : 0) + FBorderWidth +
            (FBevelInner != bvNone ? FBevelWidth : 0);
 }
 
-void TPanel::AdjustClientRect(TRect& rect)
+void TCustomPanel::AdjustClientRect(TRect& rect)
 {
     TCustomControl::AdjustClientRect(rect);
     InflateRect(rect, -FrameWidth(), -FrameWidth());
 }
 
-void TPanel::Dispatch(TMessage& message)
+void TCustomPanel::Dispatch(TMessage& message)
 {
     if (message.Msg == CM_TEXTCHANGED)
         Invalidate();
     TCustomControl::Dispatch(message);
 }
 
-void TPanel::Paint()
+void TCustomPanel::Paint()
 {
     TCanvas& canvas = *GetCanvas();
     TRect rect = GetClientRect();
@@ -243,6 +243,8 @@ void TBevel::Paint()
         break;
     }
 }
+
+VELMIRA_CLASS_INFO(TCustomPanel, table) {}
 
 VELMIRA_CLASS_INFO(TPanel, table)
 {

@@ -43,16 +43,16 @@ private:
 
 VELMIRA_ENUM(TBevelCut, uint8_t, bvNone, bvLowered, bvRaised, bvSpace)
 
-// TPanel: a container drawn with an outer and an inner bevel (BevelWidth
+// TCustomPanel: a container drawn with an outer and an inner bevel (BevelWidth
 // pixels each) and BorderWidth pixels of face between them, its caption in
 // the middle of the height, aligned by Alignment. Children sit inside the
 // bevels and the border.
-class TPanel : public TCustomControl {
-    VELMIRA_CLASS(TPanel, TCustomControl)
+class TCustomPanel : public TCustomControl {
+    VELMIRA_CLASS(TCustomPanel, TCustomControl)
 
 public:
     // 185 x 41, raised outer bevel, button-face colour.
-    explicit TPanel(TComponent* owner);
+    explicit TCustomPanel(TComponent* owner);
 
     TBevelCut GetBevelInner() const { return FBevelInner; }
     void SetBevelInner(TBevelCut value);
@@ -66,6 +66,12 @@ public:
     void SetBorderStyle(TBorderStyle value);
     TAlignment GetAlignment() const { return FAlignment; }
     void SetAlignment(TAlignment value);
+    // Kept for the panels that publish them: every resize repaints the
+    // whole panel here, and no embedded server ever takes a panel's place.
+    bool GetFullRepaint() const { return FFullRepaint; }
+    void SetFullRepaint(bool value) { FFullRepaint = value; }
+    bool GetLocked() const { return FLocked; }
+    void SetLocked(bool value) { FLocked = value; }
 
 protected:
     void AdjustClientRect(TRect& rect) override;
@@ -83,6 +89,16 @@ private:
     int32_t FBorderWidth = 0;
     TBorderStyle FBorderStyle = bsNone;
     TAlignment FAlignment = taCenter;
+    bool FFullRepaint = true;
+    bool FLocked = false;
+};
+
+// TPanel publishes the panel's properties.
+class TPanel : public TCustomPanel {
+    VELMIRA_CLASS(TPanel, TCustomPanel)
+
+public:
+    using TCustomPanel::TCustomPanel;
 };
 
 VELMIRA_ENUM(TBevelShape, uint8_t, bsBox, bsFrame, bsTopLine, bsBottomLine, bsLeftLine, bsRightLine, bsSpacer)

@@ -38,7 +38,25 @@
 //     for none;
 //   CM_HINTSHOW: LParam = THintInfo* (Forms.h), Result non-zero cancels;
 //   CM_FOCUSCHANGED: LParam = the TWinControl* that now has the focus;
-//   WM_GETDLGCODE: Result = DLGC_* the control wants.
+//   WM_GETDLGCODE: Result = DLGC_* the control wants;
+//   WM_CUT / WM_PASTE: an edit moves its selection to the clipboard / takes
+//     the clipboard's text (what its Cut/Paste and their keys send);
+//   WM_CHANGEUISTATE / WM_UPDATEUISTATE: WParam = UIS_* action in the low
+//     word, UISF_* flags in the high word; WM_QUERYUISTATE: Result = the
+//     UISF_* cues hidden now. Keyboard cues are always shown here (as on a
+//     desktop set to underline access keys), so the query answers 0 and
+//     asking to hide them changes nothing;
+//   EM_GETRECT: LParam = TRect* receiving the area a single-line edit
+//     draws its text in (client coordinates); EM_SETRECT / EM_SETRECTNP:
+//     LParam = TRect* of a new area (kept inside the border; null goes back
+//     to the default), EM_SETRECT also repaints;
+//   CM_SHOWINGCHANGED: a window's Showing() changed (sent after the change);
+//   WM_SETCURSOR: on each move of the mouse that no control holds, to the
+//     control under it; WParam = the TWinControl* under the mouse, LParam =
+//     the hit-test code (low word) and the mouse message (high word). The
+//     control's own handling shows its Cursor; a control wanting another
+//     shape calls SetWindowCursor (Controls.h) and answers non-zero;
+//   WM_THEMECHANGED: never sent, as there are no visual styles to switch.
 
 #include "platform/core/TypInfo.h"
 #include "platform/graphics/Region.h"
@@ -93,8 +111,8 @@ template <class T> T* ParamToPointer(uintptr_t value)
 // Window messages
 constexpr uint32_t WM_NULL = 0x0000, WM_MOVE = 0x0003, WM_SIZE = 0x0005, WM_ACTIVATE = 0x0006,
                    WM_SETFOCUS = 0x0007, WM_KILLFOCUS = 0x0008, WM_PAINT = 0x000F, WM_CLOSE = 0x0010,
-                   WM_ERASEBKGND = 0x0014, WM_CANCELMODE = 0x001F, WM_WINDOWPOSCHANGED = 0x0047,
-                   WM_CONTEXTMENU = 0x007B, WM_NCCALCSIZE = 0x0083, WM_NCHITTEST = 0x0084,
+                   WM_ERASEBKGND = 0x0014, WM_CANCELMODE = 0x001F, WM_SETCURSOR = 0x0020, WM_WINDOWPOSCHANGED = 0x0047,
+                   WM_CONTEXTMENU = 0x007B, EM_GETRECT = 0x00B2, EM_SETRECT = 0x00B3, EM_SETRECTNP = 0x00B4, WM_NCCALCSIZE = 0x0083, WM_NCHITTEST = 0x0084,
                    WM_NCPAINT = 0x0085, WM_GETDLGCODE = 0x0087, WM_NCMOUSEMOVE = 0x00A0,
                    WM_NCLBUTTONDOWN = 0x00A1, WM_NCLBUTTONUP = 0x00A2, WM_NCLBUTTONDBLCLK = 0x00A3,
                    WM_NCRBUTTONDOWN = 0x00A4, WM_NCRBUTTONUP = 0x00A5, WM_NCRBUTTONDBLCLK = 0x00A6,
@@ -105,7 +123,9 @@ constexpr uint32_t WM_NULL = 0x0000, WM_MOVE = 0x0003, WM_SIZE = 0x0005, WM_ACTI
                    WM_LBUTTONDBLCLK = 0x0203, WM_RBUTTONDOWN = 0x0204, WM_RBUTTONUP = 0x0205,
                    WM_RBUTTONDBLCLK = 0x0206, WM_MBUTTONDOWN = 0x0207, WM_MBUTTONUP = 0x0208,
                    WM_MBUTTONDBLCLK = 0x0209, WM_MOUSEWHEEL = 0x020A, WM_CAPTURECHANGED = 0x0215,
-                   WM_PRINTCLIENT = 0x0318, WM_USER = 0x0400, WM_APP = 0x8000;
+                   WM_CHANGEUISTATE = 0x0127, WM_UPDATEUISTATE = 0x0128, WM_QUERYUISTATE = 0x0129,
+                   WM_CUT = 0x0300, WM_PASTE = 0x0302, WM_PRINTCLIENT = 0x0318, WM_THEMECHANGED = 0x031A,
+                   WM_USER = 0x0400, WM_APP = 0x8000;
 constexpr uint32_t WM_MOUSEFIRST = WM_MOUSEMOVE, WM_MOUSELAST = WM_MBUTTONDBLCLK;
 
 // The platform's control messages: notifications between controls.
@@ -126,6 +146,13 @@ constexpr uint32_t CM_ACTIVATE = CM_BASE + 0, CM_DEACTIVATE = CM_BASE + 1, CM_CA
 constexpr uint32_t CN_BASE = 0xBC00;
 constexpr uint32_t CN_KEYDOWN = CN_BASE + WM_KEYDOWN, CN_CHAR = CN_BASE + WM_CHAR,
                    CN_SYSKEYDOWN = CN_BASE + WM_SYSKEYDOWN, CN_SYSCHAR = CN_BASE + WM_SYSCHAR;
+
+// WM_PRINTCLIENT's LParam: draw the client area.
+constexpr intptr_t PRF_CLIENT = 0x0004;
+
+// WM_CHANGEUISTATE actions and the keyboard cues they name.
+constexpr uint16_t UIS_SET = 1, UIS_CLEAR = 2, UIS_INITIALIZE = 3;
+constexpr uint16_t UISF_HIDEFOCUS = 0x1, UISF_HIDEACCEL = 0x2;
 
 // WM_SYSCOMMAND commands and the edges of SC_SIZE.
 constexpr uintptr_t SC_SIZE = 0xF000, SC_MOVE = 0xF010;

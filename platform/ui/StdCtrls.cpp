@@ -465,17 +465,16 @@ void TCustomEdit::CopyToClipboard() const
         QGuiApplication::clipboard()->setText(GetSelText());
 }
 
+// Cutting and pasting go through messages, so a derived edit can act first
+// (or refuse) whether they come from the keys or from code.
 void TCustomEdit::CutToClipboard()
 {
-    CopyToClipboard();
-    if (FPasswordChar.isNull())
-        DeleteChars(false);
+    Perform(WM_CUT);
 }
 
 void TCustomEdit::PasteFromClipboard()
 {
-    if (!FReadOnly)
-        PasteText(QGuiApplication::clipboard()->text());
+    Perform(WM_PASTE);
 }
 
 void TCustomEdit::SetCaret(int32_t pos, int32_t anchor)
@@ -530,6 +529,25 @@ void TCustomEdit::Dispatch(TMessage& message)
     switch (message.Msg) {
     case WM_GETDLGCODE:
         message.Result = DLGC_WANTARROWS | DLGC_WANTCHARS | DLGC_HASSETSEL;
+        return;
+    case WM_CUT:
+        CopyToClipboard();
+        if (FPasswordChar.isNull())
+            DeleteChars(false);
+        return;
+    case WM_PASTE:
+        if (!FReadOnly)
+            PasteText(QGuiApplication::clipboard()->text());
+        return;
+    case EM_GETRECT:
+        *ParamToPointer<TRect>(message.LParam) = TextArea();
+        return;
+    case EM_SETRECT:
+    case EM_SETRECTNP:
+        FFormatRect = message.LParam ? *ParamToPointer<TRect>(message.LParam) : TRect{};
+        ScrollToCaret();
+        if (message.Msg == EM_SETRECT)
+            Invalidate();
         return;
     case CM_TEXTCHANGED:
         TCustomControl::Dispatch(message);
@@ -641,8 +659,13 @@ TRect TCustomEdit::BorderedArea() const
 TRect TCustomEdit::TextArea() const
 {
     TRect area = BorderedArea();
-    InflateRect(area, -1, 0);
-    return area;
+    if (FFormatRect.IsEmpty()) {
+        InflateRect(area, -1, 0);
+        return area;
+    }
+    TRect inside;
+    IntersectRect(inside, FFormatRect, area);
+    return inside;
 }
 
 std::vector<int32_t> TCustomEdit::CharEdges()

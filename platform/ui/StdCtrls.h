@@ -198,6 +198,8 @@ private:
     int32_t FCaret = 0;
     int32_t FAnchor = 0;
     int32_t FScroll = 0;
+    // The text area set by EM_SETRECT; empty for the default.
+    TRect FFormatRect;
 };
 
 class TEdit : public TCustomEdit {
