@@ -91,7 +91,7 @@ template <class T> T* NewDBControl(TComponent* owner, TWinControl* parent, const
     return control;
 }
 
-struct TColumnSpec {
+struct TColumnDef {
     const char* Field;
     const char* Title;
     int32_t Width;  // 0: the field's
@@ -101,7 +101,7 @@ struct TColumnSpec {
 };
 
 // The item grid's columns; columns 5 to 8 are switched by the judgement type.
-const TColumnSpec ItemColumns[] = {
+const TColumnDef ItemColumns[] = {
     {"ITEMORC", "Item", 32, true, false, taCenter},
     {"CADPRO", "Código", 70, true, false, taCenter},
     {"DESCRICAO", "Descrição", 250, true, false, taLeftJustify},
@@ -250,17 +250,17 @@ void TFPrincipal::CriaItens()
 
 void TFPrincipal::CriaColunas()
 {
-    for (const TColumnSpec& spec : ItemColumns) {
+    for (const TColumnDef& coluna : ItemColumns) {
         TColumn* column = GridEmpenho->GetColumns()->Add();
-        column->SetFieldName(QString::fromLatin1(spec.Field));
-        column->GetTitle()->SetCaption(QString::fromUtf8(spec.Title));
-        column->GetTitle()->SetAlignment(spec.TitleAlignment);
+        column->SetFieldName(QString::fromLatin1(coluna.Field));
+        column->GetTitle()->SetCaption(QString::fromUtf8(coluna.Title));
+        column->GetTitle()->SetAlignment(coluna.TitleAlignment);
         column->GetTitle()->GetFont()->SetColor(clWhite);
-        if (spec.Width > 0)
-            column->SetWidth(spec.Width);
-        column->SetVisible(spec.Visible);
-        column->SetReadOnly(!spec.Editable);
-        if (spec.Editable)
+        if (coluna.Width > 0)
+            column->SetWidth(coluna.Width);
+        column->SetVisible(coluna.Visible);
+        column->SetReadOnly(!coluna.Editable);
+        if (coluna.Editable)
             column->SetColor(clMoneyGreen);
     }
 }

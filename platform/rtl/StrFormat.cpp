@@ -16,7 +16,7 @@ constexpr int kFullPrecision = 18;
 constexpr int kDefaultDecimals = 2;
 constexpr int kExponentDigits = 3;
 
-struct TSpec {
+struct TDirective {
     bool LeftJustify = false;
     int Width = kNone;
     int Precision = kNone;
@@ -100,65 +100,65 @@ private:
         return int(value);
     }
 
-    TSpec ReadSpec()
+    TDirective ReadDirective()
     {
-        TSpec spec;
+        TDirective directive;
         if (IsDigit(Peek())) {
             const int number = ReadDigits();
             if (Peek() == u':') {
                 ++FPos;
                 FArgIndex = std::size_t(number);
             } else {
-                spec.Width = number;
+                directive.Width = number;
             }
         }
-        if (spec.Width == kNone) {
+        if (directive.Width == kNone) {
             if (Peek() == u'-') {
-                spec.LeftJustify = true;
+                directive.LeftJustify = true;
                 ++FPos;
             }
-            spec.Width = ReadField();
+            directive.Width = ReadField();
         }
         if (Peek() == u'.') {
             ++FPos;
-            spec.Precision = std::max(ReadField(), 0);
+            directive.Precision = std::max(ReadField(), 0);
         }
         if (FPos >= FFormat.size())
             Fail();
-        spec.Type = LowerCase(FFormat.mid(FPos++, 1)).front().unicode();
-        return spec;
+        directive.Type = LowerCase(FFormat.mid(FPos++, 1)).front().unicode();
+        return directive;
     }
 
     QString Specifier()
     {
-        const TSpec spec = ReadSpec();
-        const QString text = Convert(spec, NextArg());
-        if (text.size() >= spec.Width)
+        const TDirective directive = ReadDirective();
+        const QString text = Convert(directive, NextArg());
+        if (text.size() >= directive.Width)
             return text;
-        const QString padding(spec.Width - text.size(), u' ');
-        return spec.LeftJustify ? text + padding : padding + text;
+        const QString padding(directive.Width - text.size(), u' ');
+        return directive.LeftJustify ? text + padding : padding + text;
     }
 
-    QString Convert(const TSpec& spec, const TVarRec& arg) const
+    QString Convert(const TDirective& directive, const TVarRec& arg) const
     {
-        switch (spec.Type) {
+        switch (directive.Type) {
         case u'd': {
             const int64_t value = Integer(arg);
             const uint64_t magnitude = value < 0 ? 0 - uint64_t(value) : uint64_t(value);
-            return (value < 0 ? u"-"_qs : QString()) + Digits(magnitude, 10, spec.Precision);
+            return (value < 0 ? u"-"_qs : QString()) + Digits(magnitude, 10, directive.Precision);
         }
-        case u'u': return Digits(Unsigned(arg), 10, spec.Precision);
-        case u'x': return Digits(Unsigned(arg), 16, spec.Precision);
+        case u'u': return Digits(Unsigned(arg), 10, directive.Precision);
+        case u'x': return Digits(Unsigned(arg), 16, directive.Precision);
         case u'e':
         case u'f':
         case u'g':
         case u'n':
-        case u'm': return Float(spec, arg);
+        case u'm': return Float(directive, arg);
         case u's': {
             const QString* text = std::get_if<QString>(&arg.Value());
             if (!text)
                 Fail();
-            return spec.Precision == kNone ? *text : text->left(spec.Precision);
+            return directive.Precision == kNone ? *text : text->left(directive.Precision);
         }
         case u'p': {
             const void* const* pointer = std::get_if<const void*>(&arg.Value());
@@ -188,13 +188,13 @@ private:
         return uint64_t(Integer(arg));
     }
 
-    QString Float(const TSpec& spec, const TVarRec& arg) const
+    QString Float(const TDirective& directive, const TVarRec& arg) const
     {
         const long double* value = std::get_if<long double>(&arg.Value());
         if (!value)
             Fail();
-        const auto given = [&](int fallback) { return spec.Precision == kNone ? fallback : spec.Precision; };
-        switch (spec.Type) {
+        const auto given = [&](int fallback) { return directive.Precision == kNone ? fallback : directive.Precision; };
+        switch (directive.Type) {
         case u'e':
             return FloatToStrF(*value, ffExponent, given(kDefaultPrecision), kExponentDigits, FSettings);
         case u'g':
