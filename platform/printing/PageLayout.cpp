@@ -11,6 +11,10 @@
 
 namespace {
 
+// The smallest custom side taken, tenths of a millimetre: a smaller one has
+// no page size at all in whole points.
+constexpr int32_t kMinCustomSize = 10;
+
 // A job draws at one resolution on both axes: the horizontal one asked for
 // when the printer has it, else the printer's own.
 int32_t Resolution(const TPrinterCapabilities& caps, const TDeviceMode& mode)
@@ -46,17 +50,27 @@ TPrinterPaper ChosenPaper(const TPrinterCapabilities& caps, const TDeviceMode& m
         paper.Name.clear();
         paper.Media.clear();
         paper.Code = DMPAPER_USER;
-        paper.Width = mode.PaperWidth;
-        paper.Height = mode.PaperLength;
+        paper.Width = std::max<int32_t>(mode.PaperWidth, kMinCustomSize);
+        paper.Height = std::max<int32_t>(mode.PaperLength, kMinCustomSize);
     }
     return paper;
+}
+
+// A sheet narrower than its margins has no room for them: it is printed
+// edge to edge rather than given a printable area of negative size.
+void FitMargins(int32_t size, int32_t& before, int32_t& after)
+{
+    if (before + after >= size * 10)
+        before = after = 0;
 }
 
 } // namespace
 
 TPrinterPage PrinterPage(const TPrinterCapabilities& caps, const TDeviceMode& mode)
 {
-    const TPrinterPaper paper = ChosenPaper(caps, mode);
+    TPrinterPaper paper = ChosenPaper(caps, mode);
+    FitMargins(paper.Width, paper.MarginLeft, paper.MarginRight);
+    FitMargins(paper.Height, paper.MarginTop, paper.MarginBottom);
     const bool landscape = mode.Has(DM_ORIENTATION) && mode.Orientation == DMORIENT_LANDSCAPE;
     const QPageSize size(QSizeF(paper.Width / 10.0, paper.Height / 10.0), QPageSize::Millimeter, QString(),
                          QPageSize::FuzzyMatch);

@@ -16,6 +16,7 @@
 #include <QPrinter>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <cups/cups.h>
 #include <optional>
 
@@ -235,13 +236,20 @@ struct TPngPage {
     QPainter Painter;
 };
 
+// The copies a device mode asks for, as many as the printer makes at most:
+// the spooler refuses a job asking for more.
+int32_t CopiesOf(const TPrinterCapabilities& caps, const TDeviceMode& mode)
+{
+    return std::clamp<int32_t>(mode.Has(DM_COPIES) ? mode.Copies : 1, 1, caps.MaxCopies);
+}
+
 // The spooler's options for a device mode.
 class TCupsOptions {
 public:
     TCupsOptions(const TPrinterCapabilities& caps, const TDeviceMode& mode)
     {
-        if (mode.Has(DM_COPIES) && mode.Copies > 1) {
-            Add(CUPS_COPIES, QByteArray::number(mode.Copies));
+        if (const int32_t copies = CopiesOf(caps, mode); copies > 1) {
+            Add(CUPS_COPIES, QByteArray::number(copies));
             const bool collate = mode.Has(DM_COLLATE) && mode.Collate == DMCOLLATE_TRUE;
             Add("collate", collate ? "true" : "false");
             Add("multiple-document-handling",
@@ -446,7 +454,7 @@ struct TPrintJob::TImpl {
         QFile part(Pdf->fileName());
         if (!part.open(QIODevice::ReadWrite))
             JobError("EndDoc", QStringLiteral("não foi possível ler \"%1\"").arg(part.fileName()));
-        const int32_t copies = Mode.Has(DM_COPIES) ? Mode.Copies : 1;
+        const int32_t copies = CopiesOf(Caps, Mode);
         if (copies > 1) {
             const QByteArray pdf = part.readAll();
             const QByteArray written =

@@ -135,8 +135,9 @@ bool SpoolerPrintersHidden();
 
 // The page the device mode asks for on the printer: its resolution (or the
 // printer's default), its paper (a listed code, else its own width and
-// length, else the printer's default paper) with that paper's margins (the
-// default paper's for a size of its own), turned for landscape.
+// length of at least 1 mm, else the printer's default paper) with that
+// paper's margins (the default paper's for a size of its own; none across a
+// sheet too small for them), turned for landscape.
 TPrinterMetrics PrinterMetrics(const TPrinterCapabilities& capabilities, const TDeviceMode& mode);
 
 // The paper of the user's settings: Letter for the countries that use it,

@@ -109,6 +109,26 @@ TEST_F(FilePrinterTest, CopiesAreWrittenCollatedOrNot)
     EXPECT_TRUE(FolderEntries().isEmpty());
 }
 
+TEST_F(FilePrinterTest, CopiesStayWithinWhatThePrinterMakes)
+{
+    SKIP_WITHOUT("pdfinfo");
+    const int32_t most = PrinterCapabilities(FilePrinterName())->MaxCopies;
+    struct TCase {
+        int16_t Copies;
+        int32_t Pages;
+    };
+    const TCase cases[] = {{static_cast<int16_t>(most + 1), most}, {-3, 1}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Copies);
+        TDeviceMode mode = FileMode();
+        mode.Copies = c.Copies;
+        TPrintJob job(FilePrinterName(), mode);
+        const QString info = *RunTool(QStringLiteral("pdfinfo"), {PrintPages(job, 1)});
+        EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\n").arg(c.Pages))))
+            << info.toStdString();
+    }
+}
+
 TEST_F(FilePrinterTest, TextIsWhereItWasDrawnPastThePrintableOffsets)
 {
     SKIP_WITHOUT("pdftotext");

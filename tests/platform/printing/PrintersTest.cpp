@@ -101,6 +101,11 @@ TEST_F(FilePrinterTest, MetricsOfADeviceMode)
     custom.PaperSize = DMPAPER_USER;
     custom.PaperWidth = 1000;
     custom.PaperLength = 1500;
+    TDeviceMode narrow = custom; // narrower than its margins
+    narrow.PaperWidth = 100;
+    TDeviceMode tiny = custom; // no size in whole points
+    tiny.PaperWidth = 1;
+    tiny.PaperLength = 1;
     struct TCase {
         const char* Name;
         TDeviceMode Mode;
@@ -114,6 +119,8 @@ TEST_F(FilePrinterTest, MetricsOfADeviceMode)
         {"Letter at 600", letter600, {600, 600, 5100, 6600, 150, 150, 4800, 6300}},
         {"resolution not listed", unlisted, {300, 300, 2479, 3508, 75, 75, 2329, 3358}},
         {"custom size", custom, {300, 300, 1179, 1771, 75, 75, 1029, 1621}},
+        {"custom size narrower than its margins", narrow, {300, 300, 117, 1771, 0, 75, 117, 1621}},
+        {"custom size below 1 mm", tiny, {300, 300, 13, 13, 0, 0, 13, 13}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
