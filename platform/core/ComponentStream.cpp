@@ -1320,21 +1320,16 @@ void TWriter::WriteSet(const QStringList& names)
 
 void TWriter::WriteVariant(const Variant& value)
 {
+    if (VarIsOrdinal(VarType(value))) {
+        WriteInteger(value.AsInt64());
+        return;
+    }
     switch (VarType(value)) {
     case varEmpty:
         WriteValue(vaNil);
         return;
     case varNull:
         WriteValue(vaNull);
-        return;
-    case varSmallint:
-    case varInteger:
-    case varShortInt:
-    case varByte:
-    case varWord:
-    case varLongWord:
-    case varInt64:
-        WriteInteger(value.AsInt64());
         return;
     case varSingle:
         WriteSingle(static_cast<float>(value.AsDouble()));

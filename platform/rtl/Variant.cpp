@@ -61,22 +61,6 @@ QString TypeName(TVarType type)
     throw EVariantOverflowError(QStringLiteral("Estouro de capacidade do variant"));
 }
 
-bool IsOrdinal(TVarType type)
-{
-    switch (type) {
-    case varSmallint:
-    case varInteger:
-    case varShortInt:
-    case varByte:
-    case varWord:
-    case varLongWord:
-    case varInt64:
-        return true;
-    default:
-        return false;
-    }
-}
-
 int64_t RoundToInt64(Extended value)
 {
     const Extended rounded = std::nearbyint(value); // halves to even, as the FPU rounds
@@ -332,7 +316,7 @@ Variant VarFromDateTime(TDateTime value)
 
 int64_t Variant::ToInt64(TVarType target) const
 {
-    if (IsOrdinal(FType))
+    if (VarIsOrdinal(FType))
         return FInteger;
     if (FType == varCurrency)
         return RoundCurrency(FInteger); // exactly, not through a float
@@ -364,7 +348,7 @@ Extended Variant::ToExtended(TVarType target) const
         break;
     }
     default:
-        if (IsOrdinal(FType))
+        if (VarIsOrdinal(FType))
             return static_cast<Extended>(FInteger);
     }
     RaiseCast(FType, target);
@@ -533,6 +517,22 @@ bool VarIsEmpty(const Variant& value)
 bool VarIsClear(const Variant& value)
 {
     return VarIsEmpty(value);
+}
+
+bool VarIsOrdinal(TVarType type)
+{
+    switch (type) {
+    case varSmallint:
+    case varInteger:
+    case varShortInt:
+    case varByte:
+    case varWord:
+    case varLongWord:
+    case varInt64:
+        return true;
+    default:
+        return false;
+    }
 }
 
 Variant VarAsType(const Variant& value, TVarType varType)

@@ -119,6 +119,8 @@ bool VarIsNull(const Variant& value);
 bool VarIsEmpty(const Variant& value);
 // True for a value that holds nothing, that is, Unassigned.
 bool VarIsClear(const Variant& value);
+// True for the integer kinds, from varShortInt to varInt64.
+bool VarIsOrdinal(TVarType varType);
 // The value converted to the kind of `varType` (one of the codes above).
 Variant VarAsType(const Variant& value, TVarType varType);
 // Empty and Null are equal only to their own kind and otherwise vrNotEqual;

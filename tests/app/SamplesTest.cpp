@@ -89,10 +89,20 @@ TEST_F(SamplesTest, EachSampleOpensInItsJudgementModeAndSavesAnAnswer)
     }
 }
 
-// Writes the samples into the source tree from their data; run by hand
-// (--gtest_also_run_disabled_tests) after changing the data.
-TEST(SamplesWriter, DISABLED_WritesTheSamples)
+// The committed samples are exactly what their data writes, so the tests
+// above check the files the README offers. After changing the data, run
+// with VELMIRA_WRITE_SAMPLES=1 to write the samples into the source tree.
+TEST(Samples, TheCommittedFilesAreWhatTheirDataWrites)
 {
-    for (const TSample& sample : Samples())
-        WriteQuotation(sample.Data(), SamplePath(QString::fromLatin1(sample.File)), sample.Format);
+    const bool write = qEnvironmentVariableIsSet("VELMIRA_WRITE_SAMPLES");
+    for (const TSample& sample : Samples()) {
+        SCOPED_TRACE(sample.File);
+        const QString path = SamplePath(QString::fromLatin1(sample.File));
+        const QByteArray expected = QuotationPacket(sample.Data(), sample.Format);
+        if (write)
+            WriteFileAtomically(path, expected);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), expected);
+    }
 }
