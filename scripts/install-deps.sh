@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation2 fonts-wine fonts-dejavu-core
   qpdf poppler-utils imagemagick xvfb emf2svg
+  ccache mold qt6-translations-l10n
 )
 
 missing=()
