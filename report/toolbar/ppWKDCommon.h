@@ -1,0 +1,129 @@
+#pragma once
+// Shared routines of the toolbar framework: the thread hook subscribers,
+// list helpers, texts with accelerator characters, the system settings the
+// menus follow, and monitors.
+//
+// The hook service counts subscribers per hook kind so that a hook exists
+// exactly while somebody needs it; the events reach the subscribers through
+// CallHookSubscribers, which the platform's message hooks call.
+
+#include "platform/core/TypInfo.h"
+#include "platform/graphics/Region.h"
+
+#include <QString>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class TWinControl;
+
+VELMIRA_ENUM(TppWKHookEvent, uint8_t, hkeActivateApp, hkeWindowPosChanged, hkeCBTActivate, hkeGetMessage)
+using TppWKHookEvents = TSet<TppWKHookEvent, 8>;
+using TppWKHookProc = void (*)(TppWKHookEvent code, TWinControl* wnd, uintptr_t wParam, intptr_t lParam);
+
+// The three hook kinds: 0 window procedure calls, 1 activation, 2 message
+// retrieval.
+constexpr int ppWKHookKindCount = 3;
+
+void SubscribeHooks(TppWKHookProc proc, const TppWKHookEvents& events, bool designTime);
+void UnsubscribeHooks(TppWKHookProc proc);
+// How many subscribers need a hook kind, and whether it is installed.
+int HookUseCount(int kind);
+bool HookInstalled(int kind);
+// Delivers an event to every subscriber that asked for it; a subscriber's
+// exception is swallowed so that the next one still hears it.
+void CallHookSubscribers(TppWKHookEvent code, TWinControl* wnd, uintptr_t wParam, intptr_t lParam);
+// Removes every hook and forgets the subscribers (shut-down).
+void RemoveAllHooks();
+
+// Sorts in place with a quicksort (middle pivot, recursion on the left
+// part, iteration on the right). The docks' arrangement of toolbars with
+// equal keys depends on this exact order, so no library sort is used.
+template <class T>
+void SortListWith(std::vector<T*>& list, const std::function<int(T*, T*, void*)>& compare, void* data)
+{
+    if (list.size() < 2)
+        return;
+    std::function<void(int, int)> quickSort = [&](int l, int r) {
+        int i;
+        do {
+            i = l;
+            int j = r;
+            T* pivot = list[static_cast<size_t>((l + r) / 2)];
+            do {
+                while (compare(list[static_cast<size_t>(i)], pivot, data) < 0)
+                    ++i;
+                while (compare(list[static_cast<size_t>(j)], pivot, data) > 0)
+                    --j;
+                if (i <= j) {
+                    std::swap(list[static_cast<size_t>(i)], list[static_cast<size_t>(j)]);
+                    ++i;
+                    --j;
+                }
+            } while (i <= j);
+            if (l < j)
+                quickSort(l, j);
+            l = i;
+        } while (i < r);
+    };
+    quickSort(0, static_cast<int>(list.size()) - 1);
+}
+
+// Adds at the end (or the front) unless present; answers whether it was added.
+template <class T> bool ListAddUnique(std::vector<T*>& list, T* item)
+{
+    if (std::find(list.begin(), list.end(), item) != list.end())
+        return false;
+    list.push_back(item);
+    return true;
+}
+template <class T> bool ListInsertFirstUnique(std::vector<T*>& list, T* item)
+{
+    if (std::find(list.begin(), list.end(), item) != list.end())
+        return false;
+    list.insert(list.begin(), item);
+    return true;
+}
+template <class T> void ListRemoveAndRelease(std::vector<T*>& list, T* item)
+{
+    list.erase(std::remove(list.begin(), list.end(), item), list.end());
+    list.shrink_to_fit();
+}
+
+// A / B rounded away from zero when the division is not exact.
+int32_t DivRoundAway(int32_t a, int32_t b);
+// Removes every single "&" and turns "&&" into "&".
+QString StripAccelerators(const QString& s);
+QString DoubleAmpersands(const QString& s);
+// Drops one trailing ":" or a trailing "..." (a text of only "..." stays).
+QString TrimHintPunctuation(const QString& s);
+// The character after the last single "&" ("&&" is skipped); NUL when none.
+QChar AcceleratorOf(const QString& s);
+
+// System settings, fixed to the desktop defaults of the platform the
+// framework was written for; tests may change them through
+// ppWKSystemSettings().
+struct TppWKSystemSettings {
+    int32_t MenuShowDelay = 400;
+    bool MenuAnimation = true;
+    bool MenuFade = false;
+    bool FlatMenus = false;
+    bool KeyboardCuesAlwaysShown = false;
+    // Non-zero: drop-down menus open right-aligned to their button.
+    int32_t MenuDropAlignment = 0;
+};
+TppWKSystemSettings& ppWKSystemSettings();
+int32_t MenuShowDelay();
+bool FlatMenusOn();
+bool KeyboardCuesAlwaysShown();
+// Sound events play nothing here, so none is enabled.
+bool SoundEventEnabled(const QString& name);
+
+// Monitors: the full or work rectangle of the monitor nearest to a
+// rectangle or point.
+TRect PrimaryMonitorRect(bool workArea);
+bool MultipleMonitors();
+TRect MonitorRectOfRect(const TRect& r, bool workArea);
+TRect MonitorRectOfPoint(const TPoint& p, bool workArea);
