@@ -11,6 +11,7 @@ packages=(
   fonts-liberation2 fonts-wine fonts-dejavu-core
   qpdf poppler-utils imagemagick xvfb emf2svg
   ccache mold qt6-translations-l10n
+  fp-compiler fp-units-rtl
 )
 
 missing=()

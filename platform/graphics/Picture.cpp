@@ -1,5 +1,6 @@
 #include "platform/graphics/Picture.h"
 
+#include "platform/core/ComponentStream.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
 
@@ -146,6 +147,14 @@ void TPicture::WriteData(TStream& stream)
     stream.WriteBuffer(name.constData(), name.size());
     if (FGraphic)
         FGraphic->WriteData(stream);
+}
+
+void TPicture::DefineProperties(TFiler* filer)
+{
+    inherited::DefineProperties(filer);
+    filer->DefineBinaryProperty(
+        QStringLiteral("Data"), [this](TStream& stream) { ReadData(stream); },
+        [this](TStream& stream) { WriteData(stream); }, FGraphic && !FGraphic->GetEmpty());
 }
 
 void TPicture::RegisterFileFormat(const QString& extension, const QString& description, TGraphicClass graphicClass)

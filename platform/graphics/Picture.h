@@ -50,6 +50,8 @@ public:
     // length byte, then the name), then the graphic's own data.
     void ReadData(TStream& stream);
     void WriteData(TStream& stream);
+    // Streams "Data" as a binary value while the picture holds a graphic.
+    void DefineProperties(TFiler* filer) override;
 
     static void RegisterFileFormat(const QString& extension, const QString& description, TGraphicClass graphicClass);
     static void UnregisterGraphicClass(TGraphicClass graphicClass);

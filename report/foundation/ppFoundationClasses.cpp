@@ -1,0 +1,14 @@
+#include "report/foundation/ppFoundationClasses.h"
+
+#include "report/foundation/myDrawCheckBox.h"
+#include "report/foundation/ppDevice.h"
+#include "report/foundation/ppDrwCmd.h"
+#include "report/foundation/ppPage.h"
+
+void RegisterReportFoundationClasses()
+{
+    ppRegisterPageClasses();
+    ppRegisterDeviceClasses();
+    ppRegisterDrawCommandClasses();
+    ppRegisterDrawCheckBoxClasses();
+}
