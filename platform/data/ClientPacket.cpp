@@ -31,11 +31,10 @@ int32_t IntegerProperty(const std::vector<TPacketProperty>& properties, QStringV
     const TPacketProperty* property = FindPacketProperty(properties, name);
     if (!property || property->Values.empty())
         return fallback;
-    if (const int64_t* value = std::get_if<int64_t>(&property->Values.front()))
-        return static_cast<int32_t>(std::clamp<int64_t>(*value, 0, std::numeric_limits<int32_t>::max()));
-    if (const uint64_t* value = std::get_if<uint64_t>(&property->Values.front()))
-        return static_cast<int32_t>(std::min<uint64_t>(*value, std::numeric_limits<int32_t>::max()));
-    return fallback;
+    int64_t value = 0;
+    if (!PacketIntegerValue(property->Values.front(), value))
+        return fallback;
+    return static_cast<int32_t>(std::clamp<int64_t>(value, 0, std::numeric_limits<int32_t>::max()));
 }
 
 TFieldType IntegerType(bool isSigned, uint16_t size, const QString& subtype)
@@ -705,8 +704,8 @@ std::vector<TPacketProperty> KeptProperties(const std::vector<TPacketProperty>& 
     RemovePacketProperty(kept, u"CHANGE_LOG");
     if (const TPacketProperty* autoInc = FindPacketProperty(kept, u"AUTOINCVALUE");
         autoInc && !autoInc->Values.empty())
-        if (const int64_t* value = std::get_if<int64_t>(&autoInc->Values.front()))
-            table.SetAutoIncValue(*value);
+        if (int64_t value = 0; PacketIntegerValue(autoInc->Values.front(), value))
+            table.SetAutoIncValue(value);
     RemovePacketProperty(kept, u"AUTOINCVALUE");
     return kept;
 }

@@ -269,19 +269,34 @@ bool KnownPropertyType(QStringView name, TPacketFieldKind& kind, uint16_t& size,
     return false;
 }
 
+bool PacketIntegerValue(const TPacketData& data, int64_t& value)
+{
+    if (const int64_t* signedValue = std::get_if<int64_t>(&data)) {
+        value = *signedValue;
+        return true;
+    }
+    const uint64_t* unsignedValue = std::get_if<uint64_t>(&data);
+    if (!unsignedValue || *unsignedValue > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
+        return false;
+    value = static_cast<int64_t>(*unsignedValue);
+    return true;
+}
+
 std::vector<TChangeLogEntry> GetChangeLog(const std::vector<TPacketProperty>& properties)
 {
     std::vector<TChangeLogEntry> log;
     const TPacketProperty* property = FindPacketProperty(properties, u"CHANGE_LOG");
     if (!property)
         return log;
-    if (!property->IsArray || property->Kind != pfkUnsigned || property->Values.size() % 3 != 0)
+    const bool integer = property->Kind == pfkInteger || property->Kind == pfkUnsigned;
+    if (!property->IsArray || !integer || property->Values.size() % 3 != 0)
         RaisePacketError(QStringLiteral("CHANGE_LOG não é uma lista de números em trios"));
     auto number = [&](size_t index) {
-        const uint64_t* value = std::get_if<uint64_t>(&property->Values[index]);
-        if (!value || *value > std::numeric_limits<uint32_t>::max())
+        int64_t value = 0;
+        if (!PacketIntegerValue(property->Values[index], value) || value < 0 ||
+            value > std::numeric_limits<uint32_t>::max())
             RaisePacketError(QStringLiteral("CHANGE_LOG contém um número inválido"));
-        return static_cast<uint32_t>(*value);
+        return static_cast<uint32_t>(value);
     };
     for (size_t i = 0; i < property->Values.size(); i += 3)
         log.push_back({number(i), number(i + 1), number(i + 2)});

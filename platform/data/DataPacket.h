@@ -277,8 +277,14 @@ TPacketProperty PacketArrayProperty(const QString& name, TPacketFieldKind kind, 
 // whose type is their column's.
 bool KnownPropertyType(QStringView name, TPacketFieldKind& kind, uint16_t& size, bool& isArray);
 
+// A value of either integer kind as a signed number; false for any other
+// value and for an unsigned one past the signed range. Known properties are
+// read by value, whatever integer kind a writer gave them (the original
+// platform writes WIDTH unsigned and LCID in four bytes).
+bool PacketIntegerValue(const TPacketData& data, int64_t& value);
+
 // The CHANGE_LOG property as entries; raises EDBClient when it is not an
-// array of unsigned numbers in threes.
+// array of non-negative integers in threes.
 std::vector<TChangeLogEntry> GetChangeLog(const std::vector<TPacketProperty>& properties);
 // Whether the properties hold a CHANGE_LOG with entries.
 bool HasChangeLog(const std::vector<TPacketProperty>& properties);

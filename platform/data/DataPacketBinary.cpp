@@ -188,6 +188,10 @@ TPacketProperty TBinaryReader::Property()
     const TPacketValueOwner owner{"propriedade", property.Name};
     if (!type.IsArray) {
         property.Values.push_back(Data(type.Kind, type.Size, owner));
+        // The original writer counts a text property's terminating NUL in its
+        // length ("TypedBinary\0"): the text is what stands before it.
+        if (QString* text = std::get_if<QString>(&property.Values.front()); text && text->contains(QChar(u'\0')))
+            text->truncate(text->indexOf(QChar(u'\0')));
         return property;
     }
     const uint32_t count = U32();

@@ -1140,11 +1140,6 @@ void TXmlReader::Field(std::vector<TPacketColumn>& columns, TXmlReadLayout& layo
     column.Size = entry->Size;
     for (const auto& [name, text] : properties)
         column.Properties.push_back(AttributeProperty(name, text, &column));
-    if (IsVariableLengthKind(column.Kind)) {
-        const TPacketProperty* width = FindPacketProperty(column.Properties, u"WIDTH");
-        const int64_t* value = width && width->Values.size() == 1 ? std::get_if<int64_t>(&width->Values[0]) : nullptr;
-        column.Size = PacketPrefixWidth(column.Kind, value ? static_cast<int32_t>(std::clamp<int64_t>(*value, 0, 0xFFFF)) : 0);
-    }
     TXmlReadLayout children;
     bool seenFields = false;
     bool seenParams = false;
@@ -1168,6 +1163,14 @@ void TXmlReader::Field(std::vector<TPacketColumn>& columns, TXmlReadLayout& layo
         Fail(QStringLiteral("coluna %1 não tem colunas").arg(column.Name));
     if (IsCompositeKind(column.Kind))
         column.Size = 0;
+    // WIDTH may come as a PARAM element (a kind other than i2 keeps its kind).
+    if (IsVariableLengthKind(column.Kind)) {
+        const TPacketProperty* width = FindPacketProperty(column.Properties, u"WIDTH");
+        int64_t value = 0;
+        if (!width || width->Values.size() != 1 || !PacketIntegerValue(width->Values[0], value))
+            value = 0;
+        column.Size = PacketPrefixWidth(column.Kind, static_cast<int32_t>(std::clamp<int64_t>(value, 0, 0xFFFF)));
+    }
     layout.Add(attrName, Key(attrName), std::move(children));
     columns.push_back(std::move(column));
 }

@@ -4,6 +4,7 @@
 
 #include "platform/data/DataPacket.h"
 #include "platform/data/DataPacketBinary.h"
+#include "platform/data/DataPacketXml.h"
 #include "platform/rtl/Exceptions.h"
 
 #include <gtest/gtest.h>
@@ -102,6 +103,29 @@ TEST(DataPacketBinary, PrefixWidthsFollowWidthAndAnyWidthIsRead)
         EXPECT_EQ(packet.right(2 + width + 4 + 2), QByteArray(1, char(2)) + QByteArray(width - 1, '\0') + "Ab" +
                                                         Hex("00 04 02000000"));
         EXPECT_EQ(ReadBinaryDataPacket(packet), table);
+    }
+}
+
+// The original platform's habits: a text property counts its terminating NUL
+// in its length, WIDTH is unsigned. The text ends at the NUL; a wide column
+// whose WIDTH came unsigned keeps its two-byte prefix through the XML form,
+// short values or not.
+TEST(DataPacketBinary, TextPropertiesEndAtTheirNulAndWidthMayBeUnsigned)
+{
+    TPacketTable table;
+    TPacketColumn text = PacketColumn("T", pfkString, 2);
+    text.Properties = {PacketProperty("WIDTH", pfkUnsigned, 2, uint64_t{300}),
+                       PacketProperty("SUBTYPE", pfkString, 1, u"FixedChar\0junk"_s)};
+    table.Columns = {text};
+    table.Rows = {Row({PacketValue(u"curto"_s)}, 0, 1)};
+    const TPacketTable loaded = ReadBinaryDataPacket(WriteBinaryDataPacket(table));
+    const TPacketProperty* subtype = FindPacketProperty(loaded.Columns[0].Properties, u"SUBTYPE");
+    ASSERT_NE(subtype, nullptr);
+    EXPECT_EQ(std::get<QString>(subtype->Values.front()), u"FixedChar"_s);
+    for (bool utf8 : {false, true}) {
+        const TPacketTable xml = ReadXmlDataPacket(WriteXmlDataPacket(loaded, utf8));
+        EXPECT_EQ(xml.Columns[0].Size, 2);
+        EXPECT_EQ(ReadBinaryDataPacket(WriteBinaryDataPacket(xml)).Rows, loaded.Rows);
     }
 }
 

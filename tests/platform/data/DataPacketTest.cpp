@@ -3,6 +3,7 @@
 // quotation tables keep their row states and change logs, and the corpus pairs
 // agree.
 
+#include "platform/data/DBClient.h"
 #include "platform/data/DataPacket.h"
 #include "platform/data/DataPacketBinary.h"
 #include "platform/data/DataPacketXml.h"
@@ -17,6 +18,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 static void PrintTo(const QString& text, std::ostream* out)
 {
@@ -604,6 +606,17 @@ void ExpectSameColumns(const std::vector<TPacketColumn>& a, const std::vector<TP
     }
 }
 
+bool IsIntegerKind(TPacketFieldKind kind)
+{
+    return kind == pfkInteger || kind == pfkUnsigned;
+}
+
+std::optional<int64_t> IntegerOf(const TPacketData& data)
+{
+    int64_t value = 0;
+    return PacketIntegerValue(data, value) ? std::optional<int64_t>(value) : std::nullopt;
+}
+
 void ExpectSameProperties(const std::vector<TPacketProperty>& a, const std::vector<TPacketProperty>& b)
 {
     ASSERT_EQ(a.size(), b.size());
@@ -611,11 +624,20 @@ void ExpectSameProperties(const std::vector<TPacketProperty>& a, const std::vect
         SCOPED_TRACE(property.Name.toStdString());
         const TPacketProperty* other = FindPacketProperty(b, property.Name);
         ASSERT_NE(other, nullptr);
-        EXPECT_EQ(property.Kind, other->Kind);
+        // Writers differ in the integer kind of a property (WIDTH unsigned or
+        // signed, LCID in two or four bytes; XML carries none): the values count.
+        const bool integers = IsIntegerKind(property.Kind) && IsIntegerKind(other->Kind);
+        if (!integers) {
+            EXPECT_EQ(property.Kind, other->Kind);
+        }
         EXPECT_EQ(property.IsArray, other->IsArray);
         ASSERT_EQ(property.Values.size(), other->Values.size());
-        for (size_t i = 0; i < property.Values.size(); ++i)
-            ExpectSameData(property.Values[i], other->Values[i]);
+        for (size_t i = 0; i < property.Values.size(); ++i) {
+            if (integers)
+                EXPECT_EQ(IntegerOf(property.Values[i]), IntegerOf(other->Values[i]));
+            else
+                ExpectSameData(property.Values[i], other->Values[i]);
+        }
     }
 }
 
@@ -649,6 +671,54 @@ void ExpectSamePacket(const TPacketTable& a, const TPacketTable& b)
         ExpectSameRows(a.Columns, a.Rows, b.Rows);
 }
 
+// The packet loaded into a client dataset and saved in every form; empty when
+// the dataset refuses it (an unsigned 8-byte value past what a field holds).
+std::vector<QByteArray> SavedByDataSet(const QByteArray& packet)
+{
+    TClientDataSet dataSet(nullptr);
+    TBytesStream in(packet);
+    try {
+        dataSet.LoadFromStream(in);
+    } catch (const EDBClient&) {
+        return {};
+    }
+    std::vector<QByteArray> saved;
+    for (TDataPacketFormat format : {dfBinary, dfXML, dfXMLUTF8}) {
+        TBytesStream out;
+        dataSet.SaveToStream(out, format);
+        saved.push_back(out.GetBytes());
+    }
+    return saved;
+}
+
+// Both forms load to the same packet; each loaded packet saves in every form
+// and loads back equal; a client dataset that takes either form saves it in
+// every form too, all to the same packet.
+void CheckCorpusPair(const QDir& folder, const QString& stem)
+{
+    const QByteArray binaryBytes = ReadAll(folder.filePath(stem + ".cds"));
+    const QByteArray xmlBytes = ReadAll(folder.filePath(stem + ".xml"));
+    const TPacketTable binary = LoadDataPacket(binaryBytes);
+    const TPacketTable xml = LoadDataPacket(xmlBytes);
+    ExpectSamePacket(binary, xml);
+    for (const TPacketTable* loaded : {&binary, &xml}) {
+        for (TDataPacketFormat format : {dfBinary, dfXML, dfXMLUTF8}) {
+            SCOPED_TRACE(int(format));
+            ExpectSamePacket(LoadDataPacket(SaveDataPacket(*loaded, format)), *loaded);
+        }
+    }
+    const std::vector<QByteArray> fromBinary = SavedByDataSet(binaryBytes);
+    const std::vector<QByteArray> fromXml = SavedByDataSet(xmlBytes);
+    ASSERT_EQ(fromBinary.empty(), fromXml.empty());
+    if (fromBinary.empty())
+        return;
+    const TPacketTable stored = LoadDataPacket(fromBinary.front());
+    for (const auto* saved : {&fromBinary, &fromXml}) {
+        for (const QByteArray& bytes : *saved)
+            ExpectSamePacket(LoadDataPacket(bytes), stored);
+    }
+}
+
 TEST(DataPacketCorpus, BothFormsOfEveryPairLoadEqualAndSaveBackEqual)
 {
     const QDir folder(CorpusFolder());
@@ -657,15 +727,11 @@ TEST(DataPacketCorpus, BothFormsOfEveryPairLoadEqualAndSaveBackEqual)
         const QString stem = name.chopped(4);
         if (!folder.exists(stem + ".xml"))
             continue;
-        SCOPED_TRACE(stem.toStdString());
-        const TPacketTable binary = LoadDataPacket(ReadAll(folder.filePath(name)));
-        const TPacketTable xml = LoadDataPacket(ReadAll(folder.filePath(stem + ".xml")));
-        ExpectSamePacket(binary, xml);
-        for (const TPacketTable* loaded : {&binary, &xml}) {
-            for (TDataPacketFormat format : {dfBinary, dfXML, dfXMLUTF8}) {
-                SCOPED_TRACE(int(format));
-                ExpectSamePacket(LoadDataPacket(SaveDataPacket(*loaded, format)), *loaded);
-            }
+        SCOPED_TRACE("pair " + stem.toStdString());
+        try {
+            CheckCorpusPair(folder, stem);
+        } catch (const Exception& error) {
+            ADD_FAILURE() << "pair " << stem.toStdString() << ": " << error.Message().toStdString();
         }
         ++pairs;
     }
