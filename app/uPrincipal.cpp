@@ -324,6 +324,12 @@ void TFPrincipal::RecriaTabelas()
 
 void TFPrincipal::CarregaArquivo()
 {
+    // The bound controls hear of the copied quotation once, when it stands,
+    // not of every field assigned on the way. The master's controls come
+    // back first, so the nested tables follow its row before theirs do.
+    TControlsSuspended itensSuspensos(cdsItens);
+    TControlsSuspended fornecedoresSuspensos(cdsFornec);
+    TControlsSuspended principalSuspenso(cdsPrincipal);
     RecriaTabelas();
 
     cdsPrincipalAux->Close();
@@ -481,24 +487,33 @@ void TFPrincipal::MostraTotal()
     LbTotal->SetCaption(FormatFloat(FormatoTotal, SomaItens<double>()));
 }
 
+QHash<QString, Extended> TFPrincipal::SomaLotes()
+{
+    // One walk over the items for every lot; each lot's items are added in
+    // the grid's order, as a walk per lot would add them.
+    TField* lote = cdsItens->FieldByName(QStringLiteral("LOTE"));
+    QHash<QString, Extended> somas;
+    for (cdsItens->First(); !cdsItens->GetEOF(); cdsItens->Next())
+        somas[lote->GetAsString()] += Arredonda(cdsItensTOTAL->GetAsFloat(), 5);
+    return somas;
+}
+
 bool TFPrincipal::ConfereLotes()
 {
     auto copia = std::make_unique<TClientDataSet>(nullptr);
     copia->SetData(cdsItens->GetData());
     TField* loteCopia = copia->FieldByName(QStringLiteral("LOTE"));
-    TField* lote = cdsItens->FieldByName(QStringLiteral("LOTE"));
+    TField* totalLoteCopia = copia->FieldByName(QStringLiteral("VATOLOTE"));
     TControlsSuspended suspended(cdsItens);
+    const QHash<QString, Extended> digitados = SomaLotes();
     QString conferido;
     for (copia->First(); !copia->GetEOF(); copia->Next()) {
         const QString atual = loteCopia->GetAsString();
         if (atual == conferido)
             continue;
         conferido = atual;
-        const Extended totalLote = Arredonda(copia->FieldByName(QStringLiteral("VATOLOTE"))->GetAsFloat(), 5);
-        Extended digitado = 0;
-        for (cdsItens->First(); !cdsItens->GetEOF(); cdsItens->Next())
-            if (lote->GetAsString() == atual)
-                digitado += Arredonda(cdsItensTOTAL->GetAsFloat(), 5);
+        const Extended totalLote = Arredonda(totalLoteCopia->GetAsFloat(), 5);
+        const Extended digitado = digitados.value(atual, 0);
         if (Arredonda(totalLote, 2) == Arredonda(digitado, 2))
             continue;
         // Show the lot in the grid while asking.

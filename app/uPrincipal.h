@@ -14,6 +14,8 @@
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
 
+#include <QHash>
+
 // The quotation's tables (cdsPrincipal, cdsFornec, cdsItens, their fields
 // and data sources, and the auxiliary tables) are the form's own members.
 class TFPrincipal : public TForm, public TQuotationTables {
@@ -90,6 +92,8 @@ private:
     // are walked with the controls' repainting suspended and left on the first.
     template <class TSum> TSum SomaItens();
     void MostraTotal();
+    // Every lot's typed sum (Arredonda(TOTAL, 5) of its items), by lot text.
+    QHash<QString, Extended> SomaLotes();
     // Whether every lot's items add up to the lot's total, or the user chose
     // to save anyway; false when the save is to stop.
     bool ConfereLotes();

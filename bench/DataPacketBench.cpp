@@ -7,6 +7,7 @@
 // walks the items per second. With VELMIRA_BENCH_PACKET naming a packet file,
 // that file is loaded too.
 
+#include "bench/PacketSamples.h"
 #include "platform/data/DBClient.h"
 #include "platform/data/Fields.h"
 #include "platform/rtl/Streams.h"
@@ -22,76 +23,15 @@
 
 namespace {
 
-// The quotation's shape: a top row, a supplier table and an item table.
-std::unique_ptr<TComponent> NewQuotation(TClientDataSet*& top, TClientDataSet*& items)
-{
-    auto owner = std::make_unique<TComponent>(nullptr);
-    top = new TClientDataSet(owner.get());
-    TFieldDefs* defs = top->GetFieldDefs();
-    defs->Add(QStringLiteral("TITULO"), ftString, 400);
-    defs->Add(QStringLiteral("TIPO_JULGAMENTO"), ftString, 30);
-    TFieldDefs* supplier = defs->Add(QStringLiteral("DADOSFORNEC"), ftDataSet)->GetChildDefs();
-    supplier->Add(QStringLiteral("CODIF"), ftInteger);
-    supplier->Add(QStringLiteral("NOME"), ftString, 50);
-    supplier->Add(QStringLiteral("DTPREENCHE"), ftDate);
-    TFieldDefs* item = defs->Add(QStringLiteral("ITENSVELMIRA"), ftDataSet)->GetChildDefs();
-    item->Add(QStringLiteral("ITEMORC"), ftInteger);
-    item->Add(QStringLiteral("CADPRO"), ftString, 15);
-    item->Add(QStringLiteral("DESCRICAO"), ftString, 150);
-    item->Add(QStringLiteral("DESCRICAO_DETALHADA"), ftMemo);
-    item->Add(QStringLiteral("UNIDADE"), ftString, 30);
-    item->Add(QStringLiteral("QTD"), ftFloat);
-    item->Add(QStringLiteral("VALOR"), ftFloat);
-    item->Add(QStringLiteral("TOTAL"), ftFloat);
-    item->Add(QStringLiteral("LOTE"), ftString, 500);
-    top->CreateDataSet();
-    items = new TClientDataSet(owner.get());
-    items->SetDataSetField(dynamic_cast<TDataSetField*>(top->FieldByName(QStringLiteral("ITENSVELMIRA"))));
-    items->SetIndexFieldNames(QStringLiteral("ITEMORC"));
-    return owner;
-}
-
-void FillQuotation(TClientDataSet* top, TClientDataSet* items, int count)
-{
-    top->Append();
-    top->FieldByName(QStringLiteral("TITULO"))->SetAsString(QStringLiteral("Aquisição de material de consumo"));
-    TField* itemOrc = items->FieldByName(QStringLiteral("ITEMORC"));
-    TField* description = items->FieldByName(QStringLiteral("DESCRICAO"));
-    TField* detail = items->FieldByName(QStringLiteral("DESCRICAO_DETALHADA"));
-    TField* quantity = items->FieldByName(QStringLiteral("QTD"));
-    TField* price = items->FieldByName(QStringLiteral("VALOR"));
-    for (int i = 1; i <= count; ++i) {
-        items->Append();
-        itemOrc->SetAsInteger(i);
-        description->SetAsString(QStringLiteral("Item de consumo número %1").arg(i));
-        detail->SetAsString(QStringLiteral("Descrição detalhada do item %1,\r\ncom \"aspas\" & marcas.").arg(i));
-        quantity->SetAsFloat(i % 50 + 1);
-        price->SetAsFloat((i % 1000) / 8.0);
-        items->Post();
-    }
-    top->Post();
-    top->MergeChangeLog();
-}
-
-QByteArray Saved(TClientDataSet* top, TDataPacketFormat format)
-{
-    TMemoryStream stream;
-    top->SaveToStream(stream, format);
-    return QByteArray(static_cast<const char*>(stream.Memory()), static_cast<qsizetype>(stream.GetSize()));
-}
+using namespace BenchSamples;
 
 // The packets of a quotation of `count` items, made once per size and form.
 const QByteArray& Packet(int count, TDataPacketFormat format)
 {
     static std::map<std::pair<int, int>, QByteArray> packets;
     QByteArray& packet = packets[{count, format}];
-    if (packet.isEmpty()) {
-        TClientDataSet* top = nullptr;
-        TClientDataSet* items = nullptr;
-        const auto owner = NewQuotation(top, items);
-        FillQuotation(top, items, count);
-        packet = Saved(top, format);
-    }
+    if (packet.isEmpty())
+        packet = QuotationPacket(count, format);
     return packet;
 }
 
@@ -183,7 +123,7 @@ void Save(benchmark::State& state, TDataPacketFormat format)
     top->LoadFromStream(stream);
     int64_t bytes = 0;
     for (auto _ : state) {
-        bytes = Saved(top, format).size();
+        bytes = SavedPacket(top, format).size();
         benchmark::DoNotOptimize(bytes);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * bytes);

@@ -75,6 +75,9 @@ void TControlCanvas::Attach(const TCanvas& dc)
         throw EInvalidOperation(
             QStringLiteral("TControlCanvas.Attach: o dispositivo de pintura não tem pixels"));
     FAttached = true;
+    // What a paint draws shows when the paint ends: asking the window for an
+    // update per drawing call would only schedule another paint.
+    OnChange = nullptr;
     SetImage(painter->Image());
     SetViewportOrg(dc.GetViewportOrg());
     TRegion clip;

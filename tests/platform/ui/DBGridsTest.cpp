@@ -7,6 +7,9 @@
 #include "tests/platform/ui/UiTestPrint.h"
 #include "tests/support/ui/UiHarness.h"
 
+#include <QEvent>
+#include <QWidget>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -454,4 +457,38 @@ TEST_F(DBGridsTest, ADescendantDrawsStripesTheCurrentRowAndASortArrow)
     EXPECT_EQ(titlePixel(3), TStripedGrid::SortTitleColor);
     EXPECT_NE(titlePixel(2), TStripedGrid::SortTitleColor);
     UiTest::SaveScreenshot(Form, QStringLiteral("dbgrid-striped-sorted"));
+}
+
+namespace {
+
+// Counts the paint events a widget receives.
+class TPaintCounter : public QObject {
+public:
+    int Paints = 0;
+
+protected:
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++Paints;
+        return false;
+    }
+};
+
+}  // namespace
+
+// A repaint draws every cell through the grid's canvas; the drawing asks the
+// window for no further update, so one repaint is one paint, not a second one
+// scheduled by the cells it drew.
+TEST_F(DBGridsTest, ARepaintIsOnePaint)
+{
+    UiTest::ShowForm(Form);
+    TPaintCounter counter;
+    Grid->Widget()->installEventFilter(&counter);
+    Grid->Drawn.clear();
+    Grid->Invalidate();
+    UiTest::ProcessEvents();
+    Grid->Widget()->removeEventFilter(&counter);
+    EXPECT_FALSE(Grid->Drawn.empty());
+    EXPECT_EQ(counter.Paints, 1);
 }

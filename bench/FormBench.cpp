@@ -1,0 +1,158 @@
+// The main form with a large quotation: loading it through "&Carregar
+// Arquivos" against loading the same file into a bare client dataset, and
+// "&Confirmar" (lot check and return file) at two sizes, so their ratio shows
+// how it grows. The quotation has the application's own shape, its items in
+// lots of ten. Runs headless, the dialogs answered by the seam.
+
+#include "app/QuotationData.h"
+#include "app/uPrincipal.h"
+
+#include "platform/rtl/FormatSettings.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+
+namespace {
+
+QTemporaryDir& Folder()
+{
+    static QTemporaryDir folder;
+    return folder;
+}
+
+void SetString(TDataSet* table, const char* field, const QString& value)
+{
+    table->FieldByName(QString::fromLatin1(field))->SetAsString(value);
+}
+
+void SetFloat(TDataSet* table, const char* field, double value)
+{
+    table->FieldByName(QString::fromLatin1(field))->SetAsFloat(value);
+}
+
+// Writes a quotation of `count` items (binary) and answers its path.
+QString WriteQuotation(int count, const QString& name)
+{
+    TComponent owner(nullptr);
+    const TQuotationTables tables = CreateQuotationTables(&owner);
+    tables.cdsPrincipal->CreateDataSet();
+    tables.cdsPrincipal->Append();
+    SetString(tables.cdsPrincipal, "TITULO", QStringLiteral("Aquisição de material de consumo"));
+    SetString(tables.cdsPrincipal, "NOME", QStringLiteral("Prefeitura Municipal"));
+    SetString(tables.cdsPrincipal, "TIPO_JULGAMENTO", QStringLiteral("Menor Preço por Lote"));
+    tables.cdsFornec->Append();
+    SetString(tables.cdsFornec, "NOME", QStringLiteral("Fornecedor Ltda"));
+    tables.cdsFornec->Post();
+    TDataSet* items = tables.cdsItens;
+    for (int i = 1; i <= count; ++i) {
+        items->SetTag(1);
+        items->Append();
+        items->FieldByName(QStringLiteral("ITEMORC"))->SetAsInteger(i);
+        items->FieldByName(QStringLiteral("ITEM"))->SetAsInteger(i);
+        SetString(items, "CADPRO", QString::number(100000 + i));
+        SetString(items, "DESCRICAO", QStringLiteral("Item de consumo número %1").arg(i));
+        SetString(items, "DESCRICAO_DETALHADA", QStringLiteral("Descrição detalhada do item %1, com marcas.").arg(i));
+        SetString(items, "UNIDADE", QStringLiteral("UN"));
+        SetFloat(items, "QTD", i % 50 + 1);
+        SetFloat(items, "VAMED1", (i % 1000) / 8.0);
+        SetString(items, "LOTE", QStringLiteral("Lote %1").arg((i - 1) / 10 + 1));
+        SetFloat(items, "VATOLOTE", 0);
+        items->Post();
+        items->SetTag(0);
+    }
+    tables.cdsPrincipal->Post();
+    tables.cdsPrincipal->MergeChangeLog();
+    const QString path = Folder().filePath(name);
+    tables.cdsPrincipal->SaveToFile(path, dfBinary);
+    return path;
+}
+
+const QString& Quotation(int count)
+{
+    static std::map<int, QString> files;
+    QString& path = files[count];
+    if (path.isEmpty())
+        path = WriteQuotation(count, QStringLiteral("cotacao%1.cds").arg(count));
+    return path;
+}
+
+// Every dialog answered: the open dialog with the file, questions with Yes.
+void AnswerDialogs(const QString& fileName)
+{
+    TDialogSeam::SetAnswerer([fileName](const TDialogRequest& request) {
+        if (request.Kind == dkOpenFile)
+            return TDialogAnswer(mrOk, fileName);
+        return TDialogAnswer(request.Flags & MB_YESNO ? IDYES : IDOK);
+    });
+}
+
+TFPrincipal* NewForm()
+{
+    return Application()->CreateForm<TFPrincipal>();
+}
+
+void BM_LoadQuotationBare(benchmark::State& state)
+{
+    const QString& path = Quotation(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        TComponent owner(nullptr);
+        auto* table = new TClientDataSet(&owner);
+        table->LoadFromFile(path);
+        benchmark::DoNotOptimize(table->GetRecordCount());
+    }
+}
+BENCHMARK(BM_LoadQuotationBare)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_LoadQuotationForm(benchmark::State& state)
+{
+    const QString& path = Quotation(static_cast<int>(state.range(0)));
+    TFPrincipal* form = NewForm();
+    form->Show();
+    AnswerDialogs(path);
+    for (auto _ : state) {
+        form->BtnCarregar->Click();
+        benchmark::DoNotOptimize(form->cdsItens->GetRecordCount());
+    }
+    delete form;
+}
+BENCHMARK(BM_LoadQuotationForm)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// Each round answers a fresh copy of the received file (confirming deletes
+// it); loading it is not timed.
+void BM_Confirm(benchmark::State& state)
+{
+    const QString& source = Quotation(static_cast<int>(state.range(0)));
+    const QString received = Folder().filePath(QStringLiteral("recebida.cds"));
+    TFPrincipal* form = NewForm();
+    form->Show();
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile::remove(received);
+        QFile::copy(source, received);
+        AnswerDialogs(received);
+        form->BtnCarregar->Click();
+        state.ResumeTiming();
+        form->BtnOk->Click();
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+    delete form;
+}
+BENCHMARK(BM_Confirm)->Arg(3000)->Arg(30000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    TApplication application(argc, argv);
+    SetFormatSettings(TFormatSettings::PtBR());
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    TDialogSeam::SetAnswerer(nullptr);
+    return 0;
+}

@@ -1,0 +1,97 @@
+#!/usr/bin/env python3
+"""Loads generated packets in fresh processes and compares the readers.
+
+    bench/compare_packet_loaders.py BUILD_DIR [--runs N] [--linear]
+
+BUILD_DIR is a Release build holding bench/velmira_packet_probe. For a flat
+packet and a quotation at 10,000 and 100,000 rows it times, as medians of N
+fresh processes: our XML and binary loads (and their peak memory above the
+process's baseline), Free Pascal's TBufDataset reading the XML (a reader of
+ours, compiled with fpc when it is installed) and `xmllint --stream --noout`
+on it; then prints the ratios. --linear also loads flat packets of 1,000 to
+1,000,000 rows and prints the time per row.
+"""
+
+import argparse
+import os
+import shutil
+import statistics
+import subprocess
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def median_run(command, runs):
+    """Median wall time of the command (seconds), and the medians of the
+    numbers it prints (when it prints any)."""
+    times, outputs = [], []
+    for _ in range(runs):
+        start = time.perf_counter()
+        result = subprocess.run(command, check=True, capture_output=True, text=True)
+        times.append(time.perf_counter() - start)
+        outputs.append([float(x) for x in result.stdout.split()] if result.stdout.strip() else [])
+    columns = list(zip(*outputs)) if outputs and outputs[0] else []
+    return statistics.median(times), [statistics.median(c) for c in columns]
+
+
+def build_pascal_reader(work):
+    if not shutil.which("fpc"):
+        return None
+    out = os.path.join(work, "fpc")
+    os.makedirs(out, exist_ok=True)
+    subprocess.run(["fpc", "-O2", "-FE" + out, os.path.join(HERE, "BufDatasetLoad.pas")], check=True,
+                   capture_output=True)
+    return os.path.join(out, "BufDatasetLoad")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("build")
+    parser.add_argument("--runs", type=int, default=7)
+    parser.add_argument("--linear", action="store_true")
+    args = parser.parse_args()
+    probe = os.path.join(os.path.abspath(args.build), "bench", "velmira_packet_probe")
+    work = tempfile.mkdtemp(prefix="velmira-loaders-")
+    try:
+        pascal = build_pascal_reader(work)
+        xmllint = shutil.which("xmllint")
+        for shape in ("flat", "quotation"):
+            for rows in (10000, 100000):
+                stem = os.path.join(work, "%s%d" % (shape, rows))
+                subprocess.run([probe, "write", shape, str(rows), stem], check=True)
+                binary_size = os.path.getsize(stem + ".cds")
+                _, (xml_s, xml_peak, _) = median_run([probe, "load", stem + ".xml"], args.runs)
+                _, (bin_s, bin_peak, _) = median_run([probe, "load", stem + ".cds"], args.runs)
+                print("%s %d rows: binary %.1f MB, XML %.1f MB" % (shape, rows, binary_size / 1e6,
+                                                                  os.path.getsize(stem + ".xml") / 1e6))
+                print("  ours XML     %.4f s  peak %.1f MB (%.2f x binary file)" % (xml_s, xml_peak / 1e6,
+                                                                                 xml_peak / binary_size))
+                print("  ours binary  %.4f s  peak %.1f MB (%.2f x binary file)  XML/binary %.2f" % (
+                    bin_s, bin_peak / 1e6, bin_peak / binary_size, xml_s / bin_s))
+                if pascal:
+                    try:
+                        _, (_, buf_s) = median_run([pascal, stem + ".xml"], args.runs)
+                        print("  TBufDataset  %.4f s  TBufDataset/ours XML %.2f" % (buf_s, buf_s / xml_s))
+                    except subprocess.CalledProcessError:
+                        print("  TBufDataset  refused the file")
+                if xmllint:
+                    lint_s, _ = median_run([xmllint, "--stream", "--noout", stem + ".xml"], args.runs)
+                    print("  xmllint      %.4f s  ours XML/xmllint %.2f" % (lint_s, xml_s / lint_s))
+        if args.linear:
+            for rows in (1000, 10000, 100000, 1000000):
+                stem = os.path.join(work, "linear%d" % rows)
+                subprocess.run([probe, "write", "flat", str(rows), stem], check=True)
+                _, (xml_s, _, _) = median_run([probe, "load", stem + ".xml"], min(args.runs, 3))
+                _, (bin_s, _, _) = median_run([probe, "load", stem + ".cds"], min(args.runs, 3))
+                print("flat %7d rows: XML %.3f us/row, binary %.3f us/row" % (rows, xml_s / rows * 1e6,
+                                                                             bin_s / rows * 1e6))
+                os.remove(stem + ".xml")
+                os.remove(stem + ".cds")
+    finally:
+        shutil.rmtree(work)
+
+
+if __name__ == "__main__":
+    main()
