@@ -29,26 +29,26 @@ QByteArray SavedPacket(TClientDataSet* top, TDataPacketFormat format)
 QByteArray FlatPacket(int rows, TDataPacketFormat format)
 {
     TPacketTable table;
+    // No date columns: Free Pascal's TBufDataset, which the comparison
+    // script runs on the same file, refuses the packet's date texts.
     table.Columns = {PacketColumn(QStringLiteral("CODIGO"), pfkInteger, 4),
                      StringPacketColumn(QStringLiteral("NOME"), pfkString, 40),
-                     PacketColumn(QStringLiteral("NASCIMENTO"), pfkDate, 4),
-                     PacketColumn(QStringLiteral("REGISTRO"), pfkDateTime, 8),
+                     StringPacketColumn(QStringLiteral("CIDADE"), pfkString, 30),
                      PacketColumn(QStringLiteral("ATIVO"), pfkBoolean, 2),
                      PacketColumn(QStringLiteral("PRECO"), pfkFloat, 8),
+                     PacketColumn(QStringLiteral("PESO"), pfkFloat, 8),
                      PacketColumn(QStringLiteral("QTD"), pfkInteger, 4),
                      BlobPacketColumn(QStringLiteral("NOTAS"), QStringLiteral("Text"))};
-    SetPacketProperty(table.Columns[5].Properties, StringPacketProperty(QStringLiteral("SUBTYPE"), QStringLiteral("Money")));
+    SetPacketProperty(table.Columns[4].Properties, StringPacketProperty(QStringLiteral("SUBTYPE"), QStringLiteral("Money")));
     table.Rows.reserve(static_cast<size_t>(rows));
-    constexpr int32_t firstDay = 719000;  // a day of 1969
-    constexpr double msecsPerDay = 86400000.0;
     for (int i = 1; i <= rows; ++i) {
         TPacketRow row;
         row.Values = {PacketValue(int64_t{i}),
                       PacketValue(QStringLiteral("Cliente número %1").arg(i)),
-                      PacketValue(int32_t{firstDay + i % 20000}),
-                      PacketValue((firstDay + 18000 + i % 3000) * msecsPerDay + (i % 86400) * 1000.0),
+                      PacketValue(QStringLiteral("Cidade %1").arg(i % 5000)),
                       PacketValue(i % 3 != 0),
                       PacketValue((i % 100000) / 4.0),
+                      PacketValue(i / 7.0),
                       PacketValue(int64_t{i % 97}),
                       PacketValue(QByteArray("Cliente desde o cadastro ") + QByteArray::number(i))};
         table.Rows.push_back(std::move(row));

@@ -1,6 +1,6 @@
 #pragma once
 // The packets the benchmarks load: a flat table of ordinary kinds (numbers,
-// texts, dates, a money amount, a memo), built row by row from a formula,
+// texts, a Boolean, a money amount, a memo), built row by row from a formula,
 // and a quotation of the application's shape, built through the client
 // dataset the way the loader stores a received file.
 
