@@ -34,6 +34,35 @@ private:
     TDataSet* FDataSet;
 };
 
+// The fields a copy from source into target assigns, in source's order: each
+// of source's fields with the target field of the name targetName gives it
+// (none for an empty name or a field target lacks). Found once per table, not
+// once per row.
+using TCamposCopiados = std::vector<std::pair<TField*, TField*>>;
+
+TCamposCopiados CamposCopiados(TDataSet* source, TDataSet* target,
+                               const std::function<QString(const QString&)>& targetName)
+{
+    TCamposCopiados campos;
+    TFieldDefs* defs = source->GetFieldDefs();
+    for (int32_t i = 0; i < defs->GetCount(); ++i) {
+        const QString name = defs->GetItems(i)->GetName();
+        const QString destination = targetName(name);
+        if (destination.isEmpty())
+            continue;
+        if (TField* field = target->FindField(destination))
+            campos.emplace_back(source->FieldByName(UpperCase(Trim(name))), field);
+    }
+    return campos;
+}
+
+// Copies the current row of the source into the current row of the target.
+void CopiaCampos(const TCamposCopiados& campos)
+{
+    for (const auto& [source, target] : campos)
+        target->SetValue(source->GetValue());
+}
+
 // The item table admits an append only while its tag is 1.
 class TItemAppendAllowed {
 public:
@@ -339,7 +368,7 @@ void TFPrincipal::CarregaArquivo()
         cdsPrincipal->Append();
         TDataSetField* fornecedores = nullptr;
         TDataSetField* itens = nullptr;
-        CopiaCampos(cdsPrincipalAux, cdsPrincipal, [&](const QString& name) {
+        CopiaCampos(CamposCopiados(cdsPrincipalAux, cdsPrincipal, [&](const QString& name) {
             if (name == QLatin1String("DADOSFORNEC"))
                 fornecedores = dynamic_cast<TDataSetField*>(cdsPrincipalAux->FieldByName(name));
             else if (name == QLatin1String("ITENSVELMIRA"))
@@ -347,7 +376,7 @@ void TFPrincipal::CarregaArquivo()
             else
                 return name;
             return QString();
-        });
+        }));
         CopiaFornecedores(fornecedores);
         CopiaItens(itens);
         cdsPrincipal->Post();
@@ -360,28 +389,15 @@ void TFPrincipal::CarregaArquivo()
     cdsFornec->First();
 }
 
-void TFPrincipal::CopiaCampos(TDataSet* source, TDataSet* target,
-                              const std::function<QString(const QString&)>& targetName)
-{
-    TFieldDefs* defs = source->GetFieldDefs();
-    for (int32_t i = 0; i < defs->GetCount(); ++i) {
-        const QString name = defs->GetItems(i)->GetName();
-        const QString destination = targetName(name);
-        if (destination.isEmpty())
-            continue;
-        if (TField* field = target->FindField(destination))
-            field->SetValue(source->FieldByName(UpperCase(Trim(name)))->GetValue());
-    }
-}
-
 void TFPrincipal::CopiaFornecedores(TDataSetField* source)
 {
     cdsFornecAux->SetDataSetField(source);
-    if (!cdsFornecAux->GetActive())
+    if (!cdsFornecAux->GetActive() || cdsFornecAux->IsEmpty())
         return;
+    const TCamposCopiados campos = CamposCopiados(cdsFornecAux, cdsFornec, NomeCampoFornecedor);
     for (cdsFornecAux->First(); !cdsFornecAux->GetEOF(); cdsFornecAux->Next()) {
         cdsFornec->Append();
-        CopiaCampos(cdsFornecAux, cdsFornec, NomeCampoFornecedor);
+        CopiaCampos(campos);
         cdsFornec->Post();
     }
 }
@@ -389,12 +405,14 @@ void TFPrincipal::CopiaFornecedores(TDataSetField* source)
 void TFPrincipal::CopiaItens(TDataSetField* source)
 {
     cdsItensAux->SetDataSetField(source);
-    if (!cdsItensAux->GetActive())
+    if (!cdsItensAux->GetActive() || cdsItensAux->IsEmpty())
         return;
+    const TCamposCopiados campos =
+        CamposCopiados(cdsItensAux, cdsItens, [](const QString& name) { return UpperCase(Trim(name)); });
     for (cdsItensAux->First(); !cdsItensAux->GetEOF(); cdsItensAux->Next()) {
         TItemAppendAllowed allowed(cdsItens);
         cdsItens->Append();
-        CopiaCampos(cdsItensAux, cdsItens, [](const QString& name) { return UpperCase(Trim(name)); });
+        CopiaCampos(campos);
         cdsItens->Post();
     }
 }

@@ -75,9 +75,6 @@ private:
     // The declared tables, empty.
     void RecriaTabelas();
     void CarregaArquivo();
-    // Copies the current row of source into the current row of target, field
-    // by field under the names targetName gives.
-    void CopiaCampos(TDataSet* source, TDataSet* target, const std::function<QString(const QString&)>& targetName);
     void CopiaFornecedores(TDataSetField* source);
     void CopiaItens(TDataSetField* source);
     TModoJulgamento ModoJulgamento() const;

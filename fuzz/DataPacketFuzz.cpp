@@ -3,8 +3,11 @@
 // an unbounded allocation. A packet that loads is written in each form; what
 // a writer refuses is refused with an error. What it wrote must load again,
 // and after that one round (which may settle 16-digit floats) reading and
-// writing must repeat the bytes exactly.
+// writing must repeat the bytes exactly. The packet then goes into a client
+// dataset's storage, which takes it or refuses it with an error, and what the
+// storage took it gives back as a packet that every writer takes or refuses.
 
+#include "platform/data/ClientPacket.h"
 #include "platform/data/DataPacket.h"
 #include "platform/rtl/Exceptions.h"
 
@@ -46,5 +49,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     SaveAndCheck(table, dfBinary);
     SaveAndCheck(table, dfXML);
     SaveAndCheck(table, dfXMLUTF8);
+    TPacketTable stored;
+    try {
+        stored = TableToPacket(*TableFromPacket(std::move(table)));
+    } catch (const Exception&) {
+        return 0;
+    }
+    SaveAndCheck(stored, dfBinary);
+    SaveAndCheck(stored, dfXMLUTF8);
     return 0;
 }
