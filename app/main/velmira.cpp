@@ -1,10 +1,12 @@
 #include "app/uPrincipal.h"
+#include "lookandfeel/LookAndFeel.h"
 #include "report/foundation/ppFoundationClasses.h"
 
 int main(int argc, char** argv)
 {
     TApplication application(argc, argv);
     RegisterReportFoundationClasses();
+    RegisterLookAndFeelClasses();
     application.SetTitle(QStringLiteral("Velmira / Proposta Escrita"));
     application.CreateForm<TFPrincipal>();
     return application.Run();

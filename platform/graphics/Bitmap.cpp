@@ -135,7 +135,8 @@ void TBitmap::SetSize(int32_t width, int32_t height)
     resized.SetXPelsPerMeter(old.XPelsPerMeter());
     resized.SetYPelsPerMeter(old.YPelsPerMeter());
     const size_t rowBytes = size_t((int64_t(std::min(width, old.Width())) * old.BitCount() + 7) / 8);
-    for (int32_t y = 0; y < std::min(height, old.Height()); ++y)
+    // A width of 0 keeps no bytes (and has no rows to point at).
+    for (int32_t y = 0; rowBytes > 0 && y < std::min(height, old.Height()); ++y)
         std::memcpy(resized.ScanLine(y), old.ScanLine(y), rowBytes);
     ReplaceDib(std::move(resized));
 }

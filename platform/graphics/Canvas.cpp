@@ -354,19 +354,29 @@ void TCanvas::FontChanged()
 
 void TCanvas::MoveTo(int32_t x, int32_t y)
 {
+    if (PathOpen())
+        FPath->FigureOpen = false;
     FState.PenPos = {x, y};
     StateChanged(TCanvasChange::ccPenPos);
 }
 
 void TCanvas::LineTo(int32_t x, int32_t y)
 {
+    if (PathOpen()) {
+        const TPointF to = LPtoDPF({double(x), double(y)});
+        if (!FPath->FigureOpen)
+            AddPathFigure({FState.PenPos}, false);
+        FPath->Figures.back().push_back(to);
+        FState.PenPos = {x, y};
+        return;
+    }
     Paint(rqPen, [&] { DoLineTo(x, y); });
     FState.PenPos = {x, y};
 }
 
 void TCanvas::Polyline(const std::vector<TPoint>& points)
 {
-    if (points.size() >= 2)
+    if (points.size() >= 2 && !AddPathFigure(points, false))
         Paint(rqPen, [&] { DoPolyline(points); });
 }
 
@@ -380,18 +390,20 @@ void TCanvas::PolyBezier(const std::vector<TPoint>& points)
 
 void TCanvas::Polygon(const std::vector<TPoint>& points)
 {
-    if (points.size() >= 2)
+    if (points.size() >= 2 && !AddPathFigure(points, true))
         Paint(rqPen | rqBrush, [&] { DoPolygon(points); });
 }
 
 void TCanvas::Rectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
 {
-    Paint(rqPen | rqBrush, [&] { DoRectangle({x1, y1, x2, y2}); });
+    if (!AddPathFigure({{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}}, true))
+        Paint(rqPen | rqBrush, [&] { DoRectangle({x1, y1, x2, y2}); });
 }
 
 void TCanvas::Ellipse(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
 {
-    Paint(rqPen | rqBrush, [&] { DoEllipse({x1, y1, x2, y2}); });
+    if (!AddPathFigure(EllipsePoints({x1, y1, x2, y2}), true))
+        Paint(rqPen | rqBrush, [&] { DoEllipse({x1, y1, x2, y2}); });
 }
 
 void TCanvas::RoundRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3)

@@ -165,6 +165,9 @@ protected:
     }
 };
 
+// Font output qualities.
+constexpr uint8_t DEFAULT_QUALITY = 0, NONANTIALIASED_QUALITY = 3, ANTIALIASED_QUALITY = 4;
+
 VELMIRA_ENUM(TFontStyle, uint8_t, fsBold, fsItalic, fsUnderline, fsStrikeOut)
 using TFontStyles = TSet<TFontStyle>;
 VELMIRA_ENUM(TFontPitch, uint8_t, fpDefault, fpVariable, fpFixed)
@@ -179,6 +182,7 @@ struct TFontData {
     TFontPitch Pitch = fpDefault;
     TColor Color = clWindowText;
     int32_t PixelsPerInch = 96;
+    uint8_t Quality = DEFAULT_QUALITY;
 
     friend bool operator==(const TFontData&, const TFontData&) = default;
 };
@@ -211,6 +215,10 @@ public:
     void SetPitch(TFontPitch value) { Set(&TFontData::Pitch, value); }
     TColor GetColor() const { return FData.Color; }
     void SetColor(TColor value) { Set(&TFontData::Color, value); }
+    // How glyph edges are drawn: NONANTIALIASED_QUALITY inks whole pixels
+    // only; every other value smooths them.
+    uint8_t GetQuality() const { return FData.Quality; }
+    void SetQuality(uint8_t value) { Set(&TFontData::Quality, value); }
     // The resolution Size is counted in; changing it keeps Height.
     int32_t GetPixelsPerInch() const { return FData.PixelsPerInch; }
     void SetPixelsPerInch(int32_t value);
@@ -685,6 +693,20 @@ public:
     TRegion LogicalToDeviceRegion(const TRegion& region) const;
     const TCanvasState& State() const { return FState; }
 
+    // --- Paths. Between BeginPath and EndPath the lines and shapes drawn
+    // (MoveTo, LineTo, Polyline, Polygon, Rectangle, Ellipse) are collected
+    // as figures in device coordinates instead of painted. WidenPath turns
+    // the path into the outline the current pen would paint; PathToRegion
+    // gives the pixels the closed figures cover under the fill mode and
+    // discards the path. Both answer false / an empty region without a
+    // closed path.
+    void BeginPath();
+    void EndPath();
+    void AbortPath() { FPath.reset(); }
+    bool WidenPath();
+    TRegion PathToRegion();
+    bool PathOpen() const { return FPath && FPath->Open; }
+
     // --- Device
     int32_t GetDeviceCaps(int32_t index) const;
     const TDeviceCaps& DeviceCaps() const { return FDeviceCaps; }
@@ -755,6 +777,15 @@ private:
     template <class T> T Update(T& field, T value, TCanvasChange change);
     template <class F> void Paint(uint8_t objects, F&& primitive);
 
+    struct TPath {
+        std::vector<std::vector<TPointF>> Figures;
+        bool Open = true;
+        // The last figure takes the points LineTo adds.
+        bool FigureOpen = false;
+    };
+    // Adds a figure to an open path; false (draw normally) without one.
+    bool AddPathFigure(std::vector<TPoint> points, bool closed);
+    std::optional<TPath> FPath;
     TDeviceCaps FDeviceCaps;
     TCanvasState FState;
     std::vector<TCanvasState> FSaved;
@@ -777,6 +808,9 @@ struct TTextBar {
 };
 TTextBar UnderlineBar(const TFontInstance& font);
 TTextBar StrikeOutBar(const TFontInstance& font);
+
+// The corners of a polygon close to the ellipse inscribed in the rectangle.
+std::vector<TPoint> EllipsePoints(const TRect& rect);
 
 // The classic three-dimensional edges: rings of one pixel in the system's 3-D
 // colours on the sides in flags; BF_ADJUST moves rect inside what was drawn,

@@ -4,6 +4,7 @@
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/ImageCodecs.h"
 #include "platform/graphics/Metafile.h"
+#include "platform/core/ComponentStream.h"
 #include "platform/rtl/Exceptions.h"
 
 #include <algorithm>
@@ -53,6 +54,13 @@ void TGraphic::SaveToFile(const QString& fileName)
 void TGraphic::ReadData(TStream& stream) { LoadFromStream(stream); }
 
 void TGraphic::WriteData(TStream& stream) { SaveToStream(stream); }
+
+void TGraphic::DefineProperties(TFiler* filer)
+{
+    filer->DefineBinaryProperty(
+        QStringLiteral("Data"), [this](TStream& stream) { ReadData(stream); },
+        [this](TStream& stream) { WriteData(stream); }, !GetEmpty());
+}
 
 void TGraphic::Changed(TObject*)
 {

@@ -56,6 +56,9 @@ public:
     // file format; bitmaps and JPEG images put a 32-bit length in front.
     virtual void ReadData(TStream& stream);
     virtual void WriteData(TStream& stream);
+    // A graphic held by a persistent property streams as "Data" (ReadData
+    // and WriteData), written when it is not empty.
+    void DefineProperties(TFiler* filer) override;
 
     // Draws the graphic stretched to the rectangle; the canvas's Draw and
     // StretchDraw call it.

@@ -1090,8 +1090,10 @@ struct TPainterCanvas::TImpl {
     }
 
     // Blends a coverage mask placed at a device point through the area, in
-    // the text colour.
-    void BlendCoverage(const TCoverage& coverage, const QPoint& at, const TRegion& area, uint32_t color)
+    // the text colour; aliased, a pixel is inked when it is at least half
+    // covered and left alone otherwise.
+    void BlendCoverage(const TCoverage& coverage, const QPoint& at, const TRegion& area, uint32_t color,
+                       bool aliased = false)
     {
         const TRect placed = Bounds(at.x(), at.y(), coverage.Mask.width(), coverage.Mask.height());
         TRect simple;
@@ -1106,8 +1108,8 @@ struct TPainterCanvas::TImpl {
                 const uchar* line = coverage.Mask.constScanLine(y - at.y()) - at.x();
                 uint32_t* row = pixels.Row(y);
                 for (int32_t x = std::max(r.Left, at.x() + first); x < std::min(r.Right, at.x() + last); ++x)
-                    if (const uint32_t a = line[x])
-                        row[x] = Stored(a == 255 ? color : Mix(row[x], color, a), 0);
+                    if (const uint32_t a = line[x]; aliased ? a >= 128 : a != 0)
+                        row[x] = Stored(a == 255 || aliased ? color : Mix(row[x], color, a), 0);
             }
     }
 
@@ -1128,6 +1130,7 @@ struct TPainterCanvas::TImpl {
         if (area.IsEmpty())
             return;
         const uint32_t color = PixelOf(State().TextColor);
+        const bool aliased = Canvas.GetFont()->GetQuality() == NONANTIALIASED_QUALITY;
         const QTransform& m = layout.ToDevice;
         if (m.type() <= QTransform::TxTranslate && m.dx() == std::round(m.dx()) && m.dy() == std::round(m.dy())) {
             const QRawFont font = glyphs.rawFont();
@@ -1136,7 +1139,7 @@ struct TPainterCanvas::TImpl {
             const QPoint origin(int(m.dx()), int(m.dy()));
             for (qsizetype i = 0; i < indexes.size(); ++i) {
                 const TGlyphImage& glyph = GlyphImage(run, font, indexes[i]);
-                BlendCoverage(glyph.Coverage, origin + positions[i].toPoint() + glyph.Offset, area, color);
+                BlendCoverage(glyph.Coverage, origin + positions[i].toPoint() + glyph.Offset, area, color, aliased);
             }
             for (const QRectF& bar : bars)
                 PaintRegion(TRegion::Combine(area, TRegion(TRect{origin.x() + int32_t(bar.left()), origin.y() + int32_t(bar.top()),
@@ -1154,7 +1157,7 @@ struct TPainterCanvas::TImpl {
             painter.setTransform(m * QTransform::fromTranslate(-bounds.Left, -bounds.Top));
             DrawGlyphs(painter, glyphs, run, layout.Ascent, bars, Qt::black);
         }
-        BlendCoverage(TCoverage(std::move(mask)), QPoint(bounds.Left, bounds.Top), area, color);
+        BlendCoverage(TCoverage(std::move(mask)), QPoint(bounds.Left, bounds.Top), area, color, aliased);
     }
 
     // d * (255 - a) + c * a per channel, over 255, rounded.

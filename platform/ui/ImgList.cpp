@@ -1,5 +1,6 @@
 #include "platform/ui/ImgList.h"
 
+#include "platform/core/ComponentStream.h"
 #include "platform/rtl/Exceptions.h"
 
 #include <algorithm>
@@ -68,10 +69,24 @@ VELMIRA_CLASS_INFO(TCustomImageList, table)
 {
     table.Property("Width", &TCustomImageList::GetWidth, &TCustomImageList::SetWidth).Default(16);
     table.Property("Height", &TCustomImageList::GetHeight, &TCustomImageList::SetHeight).Default(16);
+    table.Property("BkColor", &TCustomImageList::GetBkColor, &TCustomImageList::SetBkColor)
+        .Default(clNone)
+        .TypeName("TColor");
+    table.Property("BlendColor", &TCustomImageList::GetBlendColor, &TCustomImageList::SetBlendColor)
+        .Default(clNone)
+        .TypeName("TColor");
+    table.Property("ColorDepth", &TCustomImageList::GetColorDepth, &TCustomImageList::SetColorDepth)
+        .Default(cdDeviceDependent);
+    table.Property("DrawingStyle", &TCustomImageList::GetDrawingStyle, &TCustomImageList::SetDrawingStyle)
+        .Default(dsNormal);
+    table.Property("ImageType", &TCustomImageList::GetImageType, &TCustomImageList::SetImageType).Default(itImage);
+    table.Property("ShareImages", &TCustomImageList::GetShareImages, &TCustomImageList::SetShareImages)
+        .Default(false);
     table.Property("OnChange", &TCustomImageList::OnChange, &TCustomImageList::OnChange);
 }
 
 VELMIRA_CLASS_INFO(TImageList, table) {}
+VELMIRA_CLASS_INFO(TDragImageList, table) {}
 
 TCustomImageList::TCustomImageList(TComponent* owner) : TComponent(owner) {}
 
@@ -181,11 +196,65 @@ bool TCustomImageList::GetBitmap(int32_t index, TBitmap* image) const
     return true;
 }
 
+bool TCustomImageList::GetMask(int32_t index, TBitmap* mask) const
+{
+    if (!mask || index < 0 || index >= GetCount())
+        return false;
+    const TDib& image = FImages[static_cast<size_t>(index)];
+    TDib bits(FWidth, FHeight, 1);
+    bits.SetPalette({TRGBQuad{0, 0, 0, 0}, TRGBQuad{255, 255, 255, 0}});
+    for (int32_t y = 0; y < FHeight; ++y)
+        for (int32_t x = 0; x < FWidth; ++x)
+            bits.SetRawPixel(x, y, image.ScanLine(y)[4 * x + 3] == 0 ? 1 : 0);
+    mask->AssignDib(std::move(bits));
+    return true;
+}
+
+void TCustomImageList::Swap(int32_t index1, int32_t index2)
+{
+    for (int32_t index : {index1, index2})
+        if (index < 0 || index >= GetCount())
+            throw EListError(QStringLiteral("TCustomImageList.Swap: índice %1 fora da lista").arg(index));
+    std::swap(FImages[size_t(index1)], FImages[size_t(index2)]);
+    Change();
+}
+
+uint32_t TCustomImageList::DrawStyleFlags() const
+{
+    static constexpr uint32_t styles[] = {ILD_FOCUS, ILD_SELECTED, ILD_NORMAL, ILD_TRANSPARENT};
+    return styles[FDrawingStyle] | (FImageType == itMask ? ILD_MASK : 0);
+}
+
+void TCustomImageList::DefineProperties(TFiler* filer)
+{
+    TComponent::DefineProperties(filer);
+    filer->DefineBinaryProperty(
+        QStringLiteral("Bitmap"),
+        [this](TStream&) {
+            throw EReadError(QStringLiteral("%1.Bitmap: a lista de imagens nativa gravada nesta forma não pode "
+                                            "ser lida; grave as imagens na forma de itens")
+                                 .arg(GetName()));
+        },
+        nullptr, false);
+}
+
 void TCustomImageList::Draw(TCanvas& canvas, int32_t x, int32_t y, int32_t index, bool enabled) const
 {
     if (index < 0 || index >= GetCount())
         return;
+    DoDraw(index, canvas, x, y, DrawStyleFlags(), enabled);
+}
+
+void TCustomImageList::DoDraw(int32_t index, TCanvas& canvas, int32_t x, int32_t y, uint32_t style,
+                              bool enabled) const
+{
     const TDib& image = FImages[static_cast<size_t>(index)];
+    if (style & ILD_MASK) {
+        TBitmap mask;
+        GetMask(index, &mask);
+        canvas.BitBlt(x, y, FWidth, FHeight, TBlitSource(mask.GetDib()), 0, 0, SRCCOPY);
+        return;
+    }
     if (enabled) {
         Blend(canvas, x, y, image);
         return;

@@ -32,6 +32,13 @@ private:
     TCustomImageList* FSender = nullptr;
 };
 
+VELMIRA_ENUM(TDrawingStyle, uint8_t, dsFocus, dsSelected, dsNormal, dsTransparent)
+VELMIRA_ENUM(TImageType, uint8_t, itImage, itMask)
+VELMIRA_ENUM(TColorDepth, uint8_t, cdDeviceDependent, cd4Bit, cd8Bit, cd16Bit, cd24Bit, cd32Bit)
+
+// The draw styles of an image list's drawing hook.
+constexpr uint32_t ILD_NORMAL = 0x0, ILD_TRANSPARENT = 0x1, ILD_FOCUS = 0x2, ILD_SELECTED = 0x4, ILD_MASK = 0x10;
+
 class TCustomImageList : public TComponent {
     VELMIRA_CLASS(TCustomImageList, TComponent)
 
@@ -66,11 +73,41 @@ public:
     // an index outside the list.
     bool GetBitmap(int32_t index, TBitmap* image) const;
 
-    // Draws image index with its top-left corner at (x, y); disabled, the
-    // image's opaque pixels that are not white are drawn embossed: once in
-    // the button-highlight colour one pixel right and down, then in the
-    // button-shadow colour. An index outside the list draws nothing.
+    // The image's mask (1 bit, the list's size): white where the image is
+    // transparent; false for an index outside the list.
+    bool GetMask(int32_t index, TBitmap* mask) const;
+    // Exchanges two neighbouring images, as the platform's copy with the
+    // swap flag does; EListError for an index outside the list.
+    void Swap(int32_t index1, int32_t index2);
+
+    // Draws image index with its top-left corner at (x, y) through DoDraw,
+    // with the draw style of DrawingStyle and ImageType. An index outside the
+    // list draws nothing.
     void Draw(TCanvas& canvas, int32_t x, int32_t y, int32_t index, bool enabled = true) const;
+    // ILD_* flags of DrawingStyle or'ed with those of ImageType.
+    uint32_t DrawStyleFlags() const;
+
+    // Published settings of the list. The colour depth only names how the
+    // platform kept the images; here every image is kept in 32 bits.
+    TColor GetBkColor() const { return FBkColor; }
+    void SetBkColor(TColor value) { FBkColor = value; }
+    TColor GetBlendColor() const { return FBlendColor; }
+    void SetBlendColor(TColor value) { FBlendColor = value; }
+    TColorDepth GetColorDepth() const { return FColorDepth; }
+    void SetColorDepth(TColorDepth value) { FColorDepth = value; }
+    TDrawingStyle GetDrawingStyle() const { return FDrawingStyle; }
+    void SetDrawingStyle(TDrawingStyle value) { FDrawingStyle = value; }
+    TImageType GetImageType() const { return FImageType; }
+    void SetImageType(TImageType value) { FImageType = value; }
+    bool GetShareImages() const { return FShareImages; }
+    void SetShareImages(bool value) { FShareImages = value; }
+    // Bits per pixel of the images kept.
+    int32_t ImageBitsPerPixel() const { return 32; }
+
+    // The legacy "Bitmap" property holds the platform's own image-list
+    // stream, which nothing here can read: reading it raises EReadError
+    // rather than dropping the images. It is never written.
+    void DefineProperties(TFiler* filer) override;
 
     void RegisterChanges(TChangeLink* link);
     void UnRegisterChanges(TChangeLink* link);
@@ -80,6 +117,12 @@ public:
 protected:
     // Runs OnChange and the change links.
     virtual void Change();
+    // Draws one image (index valid) with the ILD_* style: the image blended
+    // at (x, y), or with ILD_MASK its mask in black on white. Disabled, the
+    // image's opaque pixels that are not white are drawn embossed: once in
+    // the button-highlight colour one pixel right and down, then in the
+    // button-shadow colour.
+    virtual void DoDraw(int32_t index, TCanvas& canvas, int32_t x, int32_t y, uint32_t style, bool enabled) const;
 
 private:
     int32_t AddCells(const TDib& pixels, const std::function<uint8_t(int32_t, int32_t)>& alphaAt);
@@ -89,10 +132,25 @@ private:
     // Each image premultiplied, 32 bits.
     std::vector<TDib> FImages;
     std::vector<TChangeLink*> FLinks;
+    TColor FBkColor = clNone;
+    TColor FBlendColor = clNone;
+    TColorDepth FColorDepth = cdDeviceDependent;
+    TDrawingStyle FDrawingStyle = dsNormal;
+    TImageType FImageType = itImage;
+    bool FShareImages = false;
 };
 
 class TImageList : public TCustomImageList {
     VELMIRA_CLASS(TImageList, TCustomImageList)
+
+public:
+    using TCustomImageList::TCustomImageList;
+};
+
+// The list the platform drags images with; dragging shows no image here, so
+// it adds nothing to the plain list.
+class TDragImageList : public TCustomImageList {
+    VELMIRA_CLASS(TDragImageList, TCustomImageList)
 
 public:
     using TCustomImageList::TCustomImageList;

@@ -1,0 +1,241 @@
+// The look-and-feel image list: the native list and the lossless collection
+// kept in step through every change, the stored form, and drawing.
+
+#include "lookandfeel/qaGraphics.h"
+#include "platform/core/ComponentStream.h"
+#include "platform/core/ObjectText.h"
+#include "platform/rtl/Streams.h"
+#include "tests/lookandfeel/LookAndFeelTestTools.h"
+
+#include <gtest/gtest.h>
+
+using namespace LookAndFeelTest;
+
+namespace {
+
+// A 32-bit picture of cells w x h, cell i filled with colour 0xFF000000 | i.
+std::unique_ptr<TqaBitmap32> Strip(int32_t columns, int32_t rows, int32_t w, int32_t h, uint32_t first = 1)
+{
+    auto bitmap = std::make_unique<TqaBitmap32>(columns * w, rows * h);
+    std::vector<uint32_t> pixels;
+    for (int32_t y = 0; y < rows * h; ++y)
+        for (int32_t x = 0; x < columns * w; ++x)
+            pixels.push_back(0xFF000000u | (first + uint32_t((y / h) * columns + x / w)));
+    SetPixels(bitmap.get(), columns * w, rows * h, pixels);
+    bitmap->SetPixelFormat(pf32bit);
+    return bitmap;
+}
+
+// The colour each image holds, in the native list and in the collection.
+std::vector<uint32_t> NativeColours(TqaImageList& list)
+{
+    std::vector<uint32_t> out;
+    for (int32_t i = 0; i < list.GetCount(); ++i) {
+        TBitmap image;
+        list.TCustomImageList::GetBitmap(i, &image);
+        // The bottom-right pixel, which no mask of these tests hides.
+        out.push_back(PixelAt(&image, image.GetWidth() - 1, image.GetHeight() - 1) & 0xFFFFFF);
+    }
+    return out;
+}
+
+std::vector<uint32_t> StoredColours(TqaImageList& list)
+{
+    std::vector<uint32_t> out;
+    TqaImageInfoCollection* items = list.GetImageInfoCollection();
+    for (int32_t i = 0; i < items->GetCount(); ++i)
+        out.push_back(PixelAt(items->Item(i)->GetImage(), 0, 0) & 0xFFFFFF);
+    return out;
+}
+
+QByteArray AsText(TComponent* component)
+{
+    TBytesStream binary;
+    WriteComponentToStream(binary, component);
+    return ObjectBinaryToText(binary.GetBytes());
+}
+
+std::unique_ptr<TqaImageList> FromText(const QByteArray& text)
+{
+    TBytesStream binary(ObjectTextToBinary(text));
+    return std::unique_ptr<TqaImageList>(static_cast<TqaImageList*>(ReadComponentFromStream(binary, nullptr)));
+}
+
+} // namespace
+
+TEST(TqaImageList, StripsAddOneItemPerCell)
+{
+    TqaImageList list(nullptr);
+    EXPECT_TRUE(list.GetAlphaBlending());
+    EXPECT_EQ(list.GetColorDepth(), cd32Bit);
+    EXPECT_EQ(list.Add(Strip(3, 1, 16, 16).get(), nullptr), 0);
+    EXPECT_EQ(list.GetCount(), 3);
+    EXPECT_EQ(NativeColours(list), (std::vector<uint32_t>{1, 2, 3}));
+    EXPECT_EQ(StoredColours(list), (std::vector<uint32_t>{1, 2, 3}));
+    // A picture narrower than the list cannot be added.
+    TqaBitmap32 narrow(8, 16);
+    EXPECT_EQ(list.Add(&narrow, nullptr), -1);
+    EXPECT_EQ(list.GetImageInfoCollection()->GetCount(), 3);
+}
+
+TEST(TqaImageList, InsertMoveDeleteKeepBothListsInStep)
+{
+    TqaImageList list(nullptr);
+    list.Add(Strip(2, 1, 16, 16, 10).get(), nullptr);
+    list.Insert(0, Strip(3, 1, 16, 16).get(), nullptr);
+    EXPECT_EQ(NativeColours(list), (std::vector<uint32_t>{1, 2, 3, 10, 11}));
+    EXPECT_EQ(StoredColours(list), NativeColours(list));
+
+    list.Move(3, 1);
+    EXPECT_EQ(NativeColours(list), (std::vector<uint32_t>{1, 10, 2, 3, 11}));
+    EXPECT_EQ(StoredColours(list), NativeColours(list));
+
+    list.InsertMasked(5, Strip(1, 1, 16, 16, 20).get(), clRed);
+    EXPECT_EQ(NativeColours(list).back(), 20u);
+    EXPECT_EQ(list.GetImageInfoCollection()->Item(5)->GetMaskColor(), clRed);
+
+    list.Replace(0, Strip(1, 1, 16, 16, 30).get(), nullptr);
+    EXPECT_EQ(NativeColours(list).front(), 30u);
+    EXPECT_EQ(StoredColours(list), NativeColours(list));
+
+    // Outside the list: the platform's list error, neither list changed.
+    const std::vector<uint32_t> before = NativeColours(list);
+    EXPECT_THROW(list.Delete(6), EListError);
+    EXPECT_THROW(list.Move(0, 6), EListError);
+    EXPECT_THROW(list.Move(-1, 0), EListError);
+    EXPECT_EQ(NativeColours(list), before);
+    EXPECT_EQ(StoredColours(list), before);
+
+    list.Delete(1);
+    EXPECT_EQ(StoredColours(list), NativeColours(list));
+    EXPECT_EQ(list.GetCount(), 5);
+    list.Insert(9, Strip(1, 1, 16, 16).get(), nullptr); // beyond the end: nothing
+    EXPECT_EQ(list.GetCount(), 5);
+}
+
+TEST(TqaImageList, NewSizeEmptiesTheList)
+{
+    TqaImageList list(nullptr);
+    list.Add(Strip(2, 1, 16, 16).get(), nullptr);
+    int changes = 0;
+    list.OnChange = [&](TObject*) { ++changes; };
+    list.SetWidth(16);
+    EXPECT_EQ(changes, 0);
+    list.SetWidth(24);
+    EXPECT_EQ(list.GetCount(), 0);
+    EXPECT_EQ(list.GetImageInfoCollection()->GetCount(), 0);
+    EXPECT_EQ(changes, 1);
+    list.SetSize(0, -3);
+    EXPECT_EQ(list.GetWidth(), 1);
+    EXPECT_EQ(list.GetHeight(), 1);
+}
+
+TEST(TqaImageList, CopiesFromOtherLists)
+{
+    TqaImageList source(nullptr);
+    source.Add(Strip(3, 1, 16, 16).get(), nullptr);
+    TqaImageList copy(nullptr);
+    EXPECT_EQ(copy.AddImage(&source, 1), 0);
+    EXPECT_EQ(copy.AddImage(&source, 3), -1);
+    EXPECT_EQ(copy.AddImage(&source, -1), -1);
+    copy.AddImages(&source);
+    EXPECT_EQ(NativeColours(copy), (std::vector<uint32_t>{2, 1, 2, 3}));
+
+    TImageList plain(nullptr);
+    plain.Add(Strip(2, 1, 16, 16, 5).get(), nullptr);
+    TqaImageList fromPlain(nullptr);
+    fromPlain.Assign(&plain);
+    EXPECT_EQ(NativeColours(fromPlain), (std::vector<uint32_t>{5, 6}));
+    EXPECT_EQ(StoredColours(fromPlain), (std::vector<uint32_t>{5, 6}));
+    TqaRect notAList;
+    fromPlain.Assign(&notAList); // ignored
+    EXPECT_EQ(fromPlain.GetCount(), 2);
+}
+
+TEST(TqaImageList, StoredForm)
+{
+    TqaImageList empty(nullptr);
+    empty.SetName(QStringLiteral("ImgEmpty"));
+    empty.SetDesignInfo(1245224);
+    const QByteArray emptyText = AsText(&empty);
+    EXPECT_TRUE(emptyText.contains("FormatVersion = 1")) << emptyText.toStdString();
+    EXPECT_TRUE(emptyText.contains("DesignInfo = 1245224"));
+    EXPECT_FALSE(emptyText.contains("ImageInfo"));
+
+    TqaImageList list(nullptr);
+    list.SetName(QStringLiteral("Img24x24"));
+    list.SetSize(24, 24);
+    list.SetDrawingStyle(dsTransparent);
+    auto glyphs = Strip(2, 1, 24, 24);
+    TBitmap mask;
+    mask.SetMonochrome(true);
+    mask.SetSize(48, 24);
+    mask.GetCanvas()->FillSolidRect(Rect(0, 0, 12, 24), clWhite);
+    list.Add(glyphs.get(), &mask);
+    list.Add(Strip(1, 1, 24, 24, 7).get(), nullptr);
+    const QByteArray text = AsText(&list);
+    WriteOutput(QStringLiteral("imagelist-24x24-masks.txt"), text);
+    EXPECT_TRUE(text.contains("ImageInfo = <"));
+    EXPECT_EQ(text.count("Mask.Data"), 2);
+    EXPECT_EQ(text.count("Image.Data"), 3);
+    EXPECT_TRUE(text.contains("DrawingStyle = dsTransparent"));
+    EXPECT_FALSE(text.contains("ColorDepth"));
+
+    std::unique_ptr<TqaImageList> read = FromText(text);
+    EXPECT_EQ(read->GetWidth(), 24);
+    EXPECT_EQ(read->GetFormatVersion(), 1);
+    EXPECT_EQ(NativeColours(*read), (std::vector<uint32_t>{1, 2, 7}));
+    EXPECT_EQ(StoredColours(*read), (std::vector<uint32_t>{1, 2, 7}));
+    TBitmap readMask;
+    read->GetMask(0, &readMask);
+    EXPECT_EQ(PixelAt(&readMask, 0, 0) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(PixelAt(&readMask, 20, 0) & 0xFFFFFF, 0u);
+
+    list.SetCompressData(true);
+    const QByteArray compressed = AsText(&list);
+    WriteOutput(QStringLiteral("imagelist-24x24-compressed.txt"), compressed);
+    EXPECT_TRUE(compressed.contains("CompressData = True"));
+    EXPECT_LT(compressed.size(), text.size());
+    std::unique_ptr<TqaImageList> readCompressed = FromText(compressed);
+    EXPECT_EQ(StoredColours(*readCompressed), (std::vector<uint32_t>{1, 2, 7}));
+
+    // Another version read is kept, and written as 1 again.
+    QByteArray version2 = text;
+    version2.replace("FormatVersion = 1", "FormatVersion = 2");
+    std::unique_ptr<TqaImageList> two = FromText(version2);
+    EXPECT_EQ(two->GetFormatVersion(), 2);
+    EXPECT_TRUE(AsText(two.get()).contains("FormatVersion = 1"));
+}
+
+TEST(TqaImageList, LegacyNativeStreamIsAClearError)
+{
+    const QByteArray text = "object ImgOld: TqaImageList\n  Bitmap = {0102030405}\nend\n";
+    try {
+        FromText(text);
+        FAIL() << "no error";
+    } catch (const EReadError& e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("Bitmap"))) << e.Message().toStdString();
+    }
+}
+
+TEST(TqaImageList, DrawCentresRoundingDown)
+{
+    TqaImageList list(nullptr);
+    list.SetSize(4, 4);
+    list.Add(Strip(1, 1, 4, 4, 0x00FF00).get(), nullptr);
+    TqaBitmap32 canvas(9, 9, true);
+    list.Draw(*canvas.GetCanvas(), Rect(0, 0, 9, 9), 0, true, false, true);
+    // 9 - 4 = 5 halves to 2: the image covers 2..5; stretching is asked for
+    // but the rectangle is larger, so it stretches.
+    EXPECT_EQ(PixelAt(&canvas, 0, 0) & 0xFFFFFF, 0x00FF00u);
+    TqaBitmap32 centred(9, 9, true);
+    list.Draw(*centred.GetCanvas(), Rect(0, 0, 9, 9), 0, false, false, true);
+    EXPECT_EQ(PixelAt(&centred, 1, 1) & 0xFFFFFF, 0u);
+    EXPECT_EQ(PixelAt(&centred, 2, 2) & 0xFFFFFF, 0x00FF00u);
+    EXPECT_EQ(PixelAt(&centred, 5, 5) & 0xFFFFFF, 0x00FF00u);
+    EXPECT_EQ(PixelAt(&centred, 6, 6) & 0xFFFFFF, 0u);
+    TqaBitmap32 negative(4, 4, true);
+    list.Draw(*negative.GetCanvas(), Rect(-3, -3, 0, 0), 0, false, false, true);
+    // (-3 + 0 - 4) div 2 rounds down to -4: the image covers -4..-1, none here.
+    EXPECT_EQ(PixelAt(&negative, 0, 0) & 0xFFFFFF, 0u);
+}
