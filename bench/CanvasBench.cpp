@@ -3,28 +3,17 @@
 // 500 ruling lines, as the print preview renders it; and the same page
 // recorded into a metafile and played back from it.
 
+#include "bench/BenchApplication.h"
 #include "platform/graphics/Metafile.h"
 #include "platform/graphics/MetafileCanvas.h"
 #include "platform/graphics/PainterCanvas.h"
 
-#include <QGuiApplication>
 #include <QImage>
 
 #include <benchmark/benchmark.h>
 #include <memory>
 
 namespace {
-
-// Text rendering needs Qt's font machinery, so a GUI application object.
-void EnsureApplication()
-{
-    static int argc = 1;
-    static char name[] = "velmira_bench";
-    static char* argv[] = {name, nullptr};
-    static const bool platform = qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication app(argc, argv);
-    (void)platform;
-}
 
 // A dense table: names and amounts as a quotation's items list them.
 std::vector<QString> PageRuns()
@@ -73,7 +62,7 @@ void DrawPage(TCanvas& canvas, const std::vector<QString>& runs)
 
 void BM_CanvasA4Page600Ppi(benchmark::State& state)
 {
-    EnsureApplication();
+    EnsureBenchApplication();
     QImage image(PageWidth, PageHeight, QImage::Format_RGB32);
     TPainterCanvas canvas(&image, Printer());
     const std::vector<QString> runs = PageRuns();
@@ -99,7 +88,7 @@ std::unique_ptr<TMetafile> RecordPage(const std::vector<QString>& runs)
 
 void BM_MetafileRecordA4Page(benchmark::State& state)
 {
-    EnsureApplication();
+    EnsureBenchApplication();
     const std::vector<QString> runs = PageRuns();
     qsizetype bytes = 0;
     for (auto _ : state)
@@ -111,7 +100,7 @@ void BM_MetafileRecordA4Page(benchmark::State& state)
 // And that metafile played back onto the page at 600 pixels per inch.
 void BM_MetafileReplayA4Page600Ppi(benchmark::State& state)
 {
-    EnsureApplication();
+    EnsureBenchApplication();
     QImage image(PageWidth, PageHeight, QImage::Format_RGB32);
     TPainterCanvas canvas(&image, Printer());
     const auto metafile = RecordPage(PageRuns());

@@ -1,8 +1,10 @@
-// Templates and form definitions arrive as files: whatever bytes they hold,
+// Templates and form definitions arrive as files: whatever bytes they hold
+// (image lists of the look-and-feel library among them),
 // reading them as a binary component stream, converting them to text and
 // parsing them as text must end in a clean exception, never a crash, an
 // over-read or an endless loop.
 
+#include "lookandfeel/LookAndFeel.h"
 #include "platform/core/ComponentStream.h"
 #include "platform/core/ObjectText.h"
 #include "platform/rtl/Exceptions.h"
@@ -111,6 +113,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool registered = [] {
         RegisterClasses({TFuzzComponent::ClassInfo(), TFuzzItem::ClassInfo()});
+        // Image lists with their stored images, plain and compressed.
+        RegisterLookAndFeelClasses();
         return true;
     }();
     (void)registered;

@@ -190,9 +190,17 @@ TqaBitmap::TqaBitmap(int32_t width, int32_t height, TPixelFormat pixelFormat)
 
 TqaBitmap::~TqaBitmap() = default;
 
+TqaCanvas* TqaBitmap::GetqaCanvas()
+{
+    // Most bitmaps (every stored glyph) are never drawn on: the platform
+    // canvas and its wrapper are made when asked for.
+    if (!FqaCanvas)
+        FqaCanvas = std::make_unique<TqaCanvas>(GetCanvas());
+    return FqaCanvas.get();
+}
+
 void TqaBitmap::PrepareBitmap(int32_t width, int32_t height, TPixelFormat pixelFormat)
 {
-    FqaCanvas = std::make_unique<TqaCanvas>(GetCanvas());
     BeginUpdate();
     SetPixelFormat(pixelFormat);
     SetSize(width, height);
@@ -707,6 +715,11 @@ void ScreenPixelsPerInch(TSize& size)
     size = ScreenResolution();
 }
 
+void SetScreenPixelsPerInch(const TSize& size)
+{
+    ScreenResolution() = size;
+}
+
 int32_t CurrentScreenDpi()
 {
     return ScreenResolution().cy;
@@ -768,23 +781,15 @@ void SwapIntegers(int32_t& a, int32_t& b)
 
 uint32_t TextFlagsToDrawTextFlags(uint16_t flags)
 {
-    uint32_t result = DT_NOPREFIX;
-    if (flags & qaAlignRight)
-        result |= DT_RIGHT;
-    if (flags & qaAlignHCenter)
-        result |= DT_CENTER;
-    if (flags & qaAlignBottom)
-        result |= DT_BOTTOM;
-    if (flags & qaAlignVCenter)
-        result |= DT_VCENTER;
-    if (flags & qaSingleLine)
-        result |= DT_SINGLELINE;
-    if (flags & qaDontClip)
-        result |= DT_NOCLIP;
-    if (flags & qaExpandTabs)
-        result |= DT_EXPANDTABS;
-    if (flags & qaShowPrefix)
-        result &= ~DT_NOPREFIX;
+    static constexpr std::pair<uint16_t, uint32_t> direct[] = {
+        {qaAlignRight, DT_RIGHT},     {qaAlignHCenter, DT_CENTER},        {qaAlignBottom, DT_BOTTOM},
+        {qaAlignVCenter, DT_VCENTER}, {qaSingleLine, DT_SINGLELINE},      {qaDontClip, DT_NOCLIP},
+        {qaExpandTabs, DT_EXPANDTABS}, {qaShowEndEllipsis, DT_END_ELLIPSIS}, {qaCalcRect, DT_CALCRECT},
+        {qaShowPathEllipsis, DT_PATH_ELLIPSIS}};
+    uint32_t result = (flags & qaShowPrefix) ? 0 : DT_NOPREFIX;
+    for (const auto& [library, platform] : direct)
+        if (flags & library)
+            result |= platform;
     if (flags & qaWordBreak) {
         result |= DT_WORDBREAK;
         if (!(flags & qaDontBreakChars))
@@ -792,12 +797,6 @@ uint32_t TextFlagsToDrawTextFlags(uint16_t flags)
         else if (flags & qaNoFullWidthCharBreak)
             result |= DT_NOFULLWIDTHCHARBREAK;
     }
-    if (flags & qaShowEndEllipsis)
-        result |= DT_END_ELLIPSIS;
-    if (flags & qaCalcRect)
-        result |= DT_CALCRECT;
-    if (flags & qaShowPathEllipsis)
-        result |= DT_PATH_ELLIPSIS;
     return result;
 }
 
@@ -2512,3 +2511,67 @@ void FetchListImage(TCustomImageList* images, int32_t index, TqaBitmap* image, T
 }
 
 } // namespace
+
+// ------------------------------------------------------------ painting controls into a canvas
+
+namespace {
+
+// The parents being painted into a canvas now: painting one again from
+// inside its own painting would never end.
+std::vector<TWinControl*>& ParentsBeingPainted()
+{
+    static std::vector<TWinControl*> parents;
+    return parents;
+}
+
+} // namespace
+
+void PaintControlToCanvas(TWinControl* control, TqaCanvas& canvas, const TPoint& origin, TControl* excluded,
+                          bool nonClient, bool withChildren, const TRect& r)
+{
+    if (control->GetComponentState().Contains(csDestroying) || !control->HandleAllocated())
+        return;
+    TCanvas& dc = *canvas.GetCanvas();
+    canvas.SaveDC();
+    dc.OffsetViewportOrg(origin.X - r.Left, origin.Y - r.Top);
+    dc.IntersectClipRect(r);
+    if (dc.RectVisible(r)) {
+        canvas.SaveState();
+        const auto param = reinterpret_cast<uintptr_t>(&dc);
+        if (control->GetDoubleBuffered())
+            control->Perform(WM_ERASEBKGND, param);
+        control->Perform(WM_PRINT, param, nonClient ? PRF_NONCLIENT | PRF_CLIENT | PRF_ERASEBKGND
+                                                    : PRF_CLIENT | PRF_ERASEBKGND);
+        canvas.RestoreState();
+        if (withChildren)
+            for (int32_t i = 0; i < control->GetControlCount(); ++i) {
+                auto* child = dynamic_cast<TWinControl*>(control->GetControl(i));
+                if (!child || child == excluded || !child->GetVisible() || !child->HandleAllocated())
+                    continue;
+                const TRect bounds = child->GetBoundsRect();
+                if (dc.RectVisible(bounds))
+                    PaintControlToCanvas(child, canvas, bounds.TopLeft(), nullptr, true, true,
+                                         Rect(0, 0, bounds.Width(), bounds.Height()));
+            }
+    }
+    canvas.RestoreDC();
+}
+
+void PaintParentBackground(TControl* control, TqaCanvas& canvas, const TRect& r, bool withChildren)
+{
+    TWinControl* parent = control ? control->GetParent() : nullptr;
+    if (!parent)
+        return;
+    auto& parents = ParentsBeingPainted();
+    if (std::find(parents.begin(), parents.end(), parent) != parents.end())
+        return;
+    parents.push_back(parent);
+    try {
+        PaintControlToCanvas(parent, canvas, TPoint{}, control, false, withChildren,
+                             RectOffsetBy(r, control->GetLeft(), control->GetTop(), true));
+    } catch (...) {
+        std::erase(parents, parent);
+        throw;
+    }
+    std::erase(parents, parent);
+}

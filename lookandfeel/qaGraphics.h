@@ -282,7 +282,8 @@ public:
 
     bool GetCompressData() const { return FCompressData; }
     void SetCompressData(bool value) { FCompressData = value; }
-    TqaCanvas* GetqaCanvas() const { return FqaCanvas.get(); }
+    // The wrapper over the bitmap's own canvas, made on first use.
+    TqaCanvas* GetqaCanvas();
     TRect GetClientRect() const { return Rect(0, 0, GetWidth(), GetHeight()); }
     int32_t GetLockCount() const { return FLockCount; }
 
@@ -527,6 +528,7 @@ public:
     static void GetImageInfo(TCustomImageList* images, int32_t index, TBitmap* image, TBitmap* mask);
     static int32_t GetPixelFormat(TCustomImageList* images);
 
+    using TDragImageList::Draw;
     void Draw(TCanvas& canvas, const TRect& r, int32_t index, bool stretch, bool smoothResize, bool enabled);
     void DrawImageRect(int32_t index, TCanvas& canvas, const TRect& r, uint32_t style, bool stretch, bool smooth,
                        bool enabled);
@@ -558,6 +560,8 @@ private:
 // ------------------------------------------------------------ routines
 
 void ScreenPixelsPerInch(TSize& size);
+// The screen's resolution as read at start (96 x 96 here); tests set others.
+void SetScreenPixelsPerInch(const TSize& size);
 int32_t CurrentScreenDpi();
 int32_t ScaleByScreenDpi(int32_t value);
 TRect ScaleRectByScreenDpi(const TRect& r);

@@ -1,6 +1,7 @@
 #include "lookandfeel/qeCore.h"
 
 #include "platform/graphics/Colors.h"
+#include "platform/rtl/OSVersion.h"
 
 #include <QLocale>
 
@@ -28,10 +29,16 @@ TqeOsFlags OsFlagsFor(const TqeOsVersion& v)
     return f;
 }
 
+TqeOsVersion qeCurrentOsVersion()
+{
+    const TOSVersionInfo& v = OSVersion();
+    return {v.NtPlatform ? 2 : 1, int32_t(v.Major), int32_t(v.Minor), false};
+}
+
 namespace {
 const TqeOsFlags& Flags()
 {
-    static const TqeOsFlags flags = OsFlagsFor(qeFixedOsVersion);
+    static const TqeOsFlags flags = OsFlagsFor(qeCurrentOsVersion());
     return flags;
 }
 } // namespace

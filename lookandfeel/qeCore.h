@@ -18,17 +18,18 @@
 
 VELMIRA_EXCEPTION(EqeException, Exception);
 
-// The platform the flags describe. This program always runs on one fixed
-// profile, Windows 7 (NT family, version 6.1), the one the enhanced controls
-// check their version tests against; the flags follow from it as on any
-// other version.
+// The platform the flags describe: the family (1 for the Windows 9x family,
+// 2 for the NT family), the version, and whether a 32-bit process runs
+// under WOW64.
 struct TqeOsVersion {
-    int32_t Platform = 0; // 1: the Windows 9x family, 2: the NT family
+    int32_t Platform = 0;
     int32_t Major = 0;
     int32_t Minor = 0;
     bool Wow64 = false;
 };
-constexpr TqeOsVersion qeFixedOsVersion{2, 6, 1, false};
+// The profile every version test of the program answers by (OSVersion);
+// no 32-bit process runs here under WOW64.
+TqeOsVersion qeCurrentOsVersion();
 
 struct TqeOsFlags {
     bool OsWin9xFamily = false;

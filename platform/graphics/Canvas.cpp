@@ -402,7 +402,9 @@ void TCanvas::Rectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
 
 void TCanvas::Ellipse(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
 {
-    if (!AddPathFigure(EllipsePoints({x1, y1, x2, y2}), true))
+    if (PathOpen())
+        AddPathFigure(EllipsePoints({x1, y1, x2, y2}), true);
+    else
         Paint(rqPen | rqBrush, [&] { DoEllipse({x1, y1, x2, y2}); });
 }
 

@@ -13,11 +13,11 @@
 std::vector<TPoint> EllipsePoints(const TRect& r)
 {
     // Enough corners that the outline stays within half a pixel of the curve.
-    const double rx = std::abs(r.Right - r.Left) / 2.0;
-    const double ry = std::abs(r.Bottom - r.Top) / 2.0;
+    const double rx = std::abs(double(r.Right) - r.Left) / 2.0;
+    const double ry = std::abs(double(r.Bottom) - r.Top) / 2.0;
     const int steps = std::clamp(int(std::ceil(std::numbers::pi * std::sqrt(2 * std::max(rx, ry)) * 2)), 8, 720);
-    const double cx = (r.Left + r.Right) / 2.0;
-    const double cy = (r.Top + r.Bottom) / 2.0;
+    const double cx = (double(r.Left) + r.Right) / 2.0;
+    const double cy = (double(r.Top) + r.Bottom) / 2.0;
     std::vector<TPoint> points;
     points.reserve(size_t(steps));
     for (int i = 0; i < steps; ++i) {

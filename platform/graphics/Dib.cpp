@@ -290,6 +290,12 @@ size_t DecodeRle(const TByteReader& in, TDib& dib)
 // Returns the bytes of bits used through bitsUsed.
 TDib ReadBits(const THeader& header, const TByteReader& bits, size_t& bitsUsed)
 {
+    const QString truncated = QStringLiteral("dados de pixels truncados");
+    const bool rle = header.Compression == BI_RLE8 || header.Compression == BI_RLE4;
+    // Uncompressed pixels must all be there before their bitmap is made:
+    // a header alone never makes a large allocation.
+    if (!rle && ValidBitCount(header.BitCount))
+        bits.Require(0, size_t(TDib::StrideFor(header.Width, header.BitCount)) * size_t(header.Height), truncated);
     TDib dib(header.Width, header.Height, header.BitCount);
     if (dib.Indexed())
         dib.SetPalette(header.Palette);
@@ -297,8 +303,7 @@ TDib ReadBits(const THeader& header, const TByteReader& bits, size_t& bitsUsed)
         dib.SetMasks(header.Masks);
     dib.SetXPelsPerMeter(header.XPelsPerMeter);
     dib.SetYPelsPerMeter(header.YPelsPerMeter);
-    const QString truncated = QStringLiteral("dados de pixels truncados");
-    if (header.Compression == BI_RLE8 || header.Compression == BI_RLE4) {
+    if (rle) {
         const size_t limit = header.SizeImage ? header.SizeImage : bits.Size();
         bitsUsed = DecodeRle(bits.Sub(0, limit, truncated), dib);
         return dib;

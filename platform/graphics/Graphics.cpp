@@ -103,6 +103,10 @@ QByteArray ReadGraphicBytes(TStream& stream, int64_t count)
         count = std::max<int64_t>(stream.GetSize() - stream.GetPosition(), 0);
     if (count > MaxGraphicBytes)
         throw EOutOfResources(QStringLiteral("ReadGraphicBytes: %1 bytes excedem o limite de uma imagem").arg(count));
+    // A length read from the data allocates nothing the stream cannot fill.
+    const int64_t available = stream.GetSize() - stream.GetPosition();
+    if (count > available)
+        throw EReadError(QStringLiteral("ReadGraphicBytes: %1 bytes pedidos, %2 disponíveis").arg(count).arg(available));
     QByteArray bytes(qsizetype(count), '\0');
     stream.ReadBuffer(bytes.data(), count);
     return bytes;

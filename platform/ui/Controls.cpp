@@ -1471,6 +1471,45 @@ void TWinControl::PaintBuffer()
     FPainting = false;
 }
 
+void TWinControl::PrintWindow(TCanvas& dc, intptr_t flags)
+{
+    if ((flags & PRF_CHECKVISIBLE) && !Showing())
+        return;
+    const bool copying = FControlState.Contains(csPaintCopy);
+    FControlState.Include(csPaintCopy);
+    const int32_t saved = dc.SaveDC();
+    try {
+        const auto param = reinterpret_cast<uintptr_t>(&dc);
+        if (flags & PRF_NONCLIENT) {
+            Perform(WM_NCPAINT, param);
+            dc.OffsetViewportOrg(FNCMargins.Left, FNCMargins.Top);
+        }
+        dc.IntersectClipRect(GetClientRect());
+        if (flags & PRF_ERASEBKGND)
+            Perform(WM_ERASEBKGND, param);
+        if (flags & PRF_CLIENT)
+            Perform(WM_PRINTCLIENT, param, flags);
+        if (flags & PRF_CHILDREN)
+            for (int32_t i = 0; i < GetControlCount(); ++i) {
+                auto* child = dynamic_cast<TWinControl*>(GetControl(i));
+                if (!child || !child->GetVisible())
+                    continue;
+                const int32_t childSaved = dc.SaveDC();
+                dc.OffsetViewportOrg(child->GetLeft(), child->GetTop());
+                child->Perform(WM_PRINT, param, flags | PRF_NONCLIENT);
+                dc.RestoreDC(childSaved);
+            }
+    } catch (...) {
+        dc.RestoreDC(saved);
+        if (!copying)
+            FControlState.Exclude(csPaintCopy);
+        throw;
+    }
+    dc.RestoreDC(saved);
+    if (!copying)
+        FControlState.Exclude(csPaintCopy);
+}
+
 void TWinControl::PaintHandler(TCanvas& dc)
 {
     PaintWindow(dc);
@@ -1590,6 +1629,9 @@ void TWinControl::Dispatch(TMessage& message)
     case WM_PAINT:
     case WM_PRINTCLIENT:
         PaintHandler(*ParamToPointer<TCanvas>(message.WParam));
+        return;
+    case WM_PRINT:
+        PrintWindow(*ParamToPointer<TCanvas>(message.WParam), message.LParam);
         return;
     case WM_ERASEBKGND: {
         auto* dc = ParamToPointer<TCanvas>(message.WParam);

@@ -81,7 +81,7 @@ VELMIRA_ENUM(TControlStyleItem, uint8_t, csAcceptsControls, csCaptureMouse, csCl
 using TControlStyle = TSet<TControlStyleItem, 16>;
 // csLButtonDown: between a left press and its release; csClicked: a press
 // that may still become a click; csFocusing: while SetFocus runs.
-VELMIRA_ENUM(TControlStateItem, uint8_t, csLButtonDown, csClicked, csFocusing)
+VELMIRA_ENUM(TControlStateItem, uint8_t, csLButtonDown, csClicked, csFocusing, csPaintCopy)
 using TControlState = TSet<TControlStateItem, 8>;
 
 // Modal results: what a modal form or a message box answers.
@@ -459,6 +459,10 @@ public:
     // background behind themselves; a change repaints.
     bool GetParentBackground() const { return FControlStyle.Contains(csParentBackground); }
     void SetParentBackground(bool value);
+
+    // WM_PRINT: the parts of this window the PRF_* flags name, drawn into dc
+    // at its origin (Messages.h).
+    void PrintWindow(TCanvas& dc, intptr_t flags);
 
     // --- Timers of this window (WM_TIMER with the id)
     void SetTimer(uintptr_t id, uint32_t elapseMs);

@@ -147,8 +147,16 @@ constexpr uint32_t CN_BASE = 0xBC00;
 constexpr uint32_t CN_KEYDOWN = CN_BASE + WM_KEYDOWN, CN_CHAR = CN_BASE + WM_CHAR,
                    CN_SYSKEYDOWN = CN_BASE + WM_SYSKEYDOWN, CN_SYSCHAR = CN_BASE + WM_SYSCHAR;
 
-// WM_PRINTCLIENT's LParam: draw the client area.
-constexpr intptr_t PRF_CLIENT = 0x0004;
+// WM_PRINT and WM_PRINTCLIENT: WParam = the TCanvas* to draw into, LParam
+// = the PRF_* parts to draw. WM_PRINT draws the window at the canvas's
+// origin: its non-client area (PRF_NONCLIENT, the client area then moved by
+// the client offset), its background (PRF_ERASEBKGND), its client area
+// (PRF_CLIENT) and its visible windowed children (PRF_CHILDREN), nothing of
+// a hidden window with PRF_CHECKVISIBLE. While a window prints itself so,
+// its control state holds csPaintCopy.
+constexpr intptr_t PRF_CHECKVISIBLE = 0x0001, PRF_NONCLIENT = 0x0002, PRF_CLIENT = 0x0004,
+                   PRF_ERASEBKGND = 0x0008, PRF_CHILDREN = 0x0010, PRF_OWNED = 0x0020;
+constexpr uint32_t WM_PRINT = 0x0317;
 
 // WM_CHANGEUISTATE actions and the keyboard cues they name.
 constexpr uint16_t UIS_SET = 1, UIS_CLEAR = 2, UIS_INITIALIZE = 3;

@@ -1,0 +1,26 @@
+#pragma once
+// The look-and-feel library's window classes. Today: the hidden message
+// window the timer and the system controller stand on.
+
+#include "platform/core/System.h"
+#include "platform/ui/MessageWindows.h"
+
+// A hidden window whose messages go to WndProc.
+class TqaMessageWindow : public TObject {
+    VELMIRA_CLASS(TqaMessageWindow, TObject)
+
+public:
+    TqaMessageWindow();
+    ~TqaMessageWindow() override;
+    TqaMessageWindow(const TqaMessageWindow&) = delete;
+    TqaMessageWindow& operator=(const TqaMessageWindow&) = delete;
+
+    TMessageWindowHandle GetHandle() const { return FHandle; }
+
+protected:
+    // Answers every message as the default procedure does.
+    virtual void WndProc(TMessage& message);
+
+private:
+    TMessageWindowHandle FHandle = 0;
+};

@@ -1,0 +1,123 @@
+#include "platform/ui/MessageWindows.h"
+
+#include "platform/ui/WidgetBridge.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <map>
+#include <memory>
+
+namespace {
+
+struct TWindowRecord {
+    TWndMethod Method;
+    std::map<uintptr_t, std::unique_ptr<QTimer>> Timers;
+};
+
+struct TRegistry {
+    std::map<TMessageWindowHandle, TWindowRecord> Windows;
+    TMessageWindowHandle Next = 1;
+};
+
+// Never destroyed: windows held by other static objects are deallocated
+// at the program's end, after any static of this file would be gone.
+TRegistry& Registry()
+{
+    static TRegistry& registry = *new TRegistry;
+    return registry;
+}
+
+TWindowRecord* Find(TMessageWindowHandle window)
+{
+    auto& windows = Registry().Windows;
+    const auto found = windows.find(window);
+    return found == windows.end() ? nullptr : &found->second;
+}
+
+// A timer leaves through the event loop: it may be the one whose tick runs.
+void Retire(std::unique_ptr<QTimer> timer)
+{
+    timer->stop();
+    timer.release()->deleteLater();
+}
+
+} // namespace
+
+TMessageWindowHandle AllocateHWnd(TWndMethod method)
+{
+    TRegistry& registry = Registry();
+    const TMessageWindowHandle handle = registry.Next++;
+    registry.Windows[handle].Method = std::move(method);
+    return handle;
+}
+
+void DeallocateHWnd(TMessageWindowHandle window)
+{
+    TWindowRecord* record = Find(window);
+    if (!record)
+        return;
+    for (auto& [id, timer] : record->Timers)
+        Retire(std::move(timer));
+    Registry().Windows.erase(window);
+}
+
+bool IsMessageWindow(TMessageWindowHandle window)
+{
+    return Find(window) != nullptr;
+}
+
+intptr_t SendMessage(TMessageWindowHandle window, uint32_t msg, uintptr_t wParam, intptr_t lParam)
+{
+    TWindowRecord* record = Find(window);
+    if (!record || !record->Method)
+        return 0;
+    TMessage message{msg, wParam, lParam, 0};
+    // A copy: the procedure may deallocate its own window.
+    const TWndMethod method = record->Method;
+    method(message);
+    return message.Result;
+}
+
+bool PostMessage(TMessageWindowHandle window, uint32_t msg, uintptr_t wParam, intptr_t lParam)
+{
+    if (!Find(window) || !QCoreApplication::instance())
+        return false;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [=] { TWidgetBridge::Guarded([&] { SendMessage(window, msg, wParam, lParam); }); }, Qt::QueuedConnection);
+    return true;
+}
+
+bool SetTimer(TMessageWindowHandle window, uintptr_t id, uint32_t elapseMs)
+{
+    TWindowRecord* record = Find(window);
+    if (!record)
+        return false;
+    std::unique_ptr<QTimer>& timer = record->Timers[id];
+    if (!timer) {
+        timer = std::make_unique<QTimer>();
+        QObject::connect(timer.get(), &QTimer::timeout, [window, id] { PostMessage(window, WM_TIMER, id); });
+    }
+    timer->start(static_cast<int>(std::min<uint32_t>(elapseMs, INT32_MAX)));
+    return true;
+}
+
+bool KillTimer(TMessageWindowHandle window, uintptr_t id)
+{
+    TWindowRecord* record = Find(window);
+    if (!record)
+        return false;
+    const auto found = record->Timers.find(id);
+    if (found == record->Timers.end())
+        return false;
+    Retire(std::move(found->second));
+    record->Timers.erase(found);
+    return true;
+}
+
+intptr_t DefWindowProc(TMessage& message)
+{
+    message.Result = 0;
+    return 0;
+}

@@ -1,0 +1,35 @@
+#pragma once
+// Hidden message windows: windows that are never shown and only receive the
+// messages sent or posted to them, through the procedure they were made
+// with. Posted messages and timer ticks wait in the main thread's event
+// queue, as on the platform the system's code was written for: a WM_TIMER
+// already posted still arrives after KillTimer, and messages for a window
+// deallocated meanwhile are dropped.
+//
+// Handles are numbers never reused within a run; 0 is no window.
+
+#include "platform/ui/Messages.h"
+
+#include <cstdint>
+#include <functional>
+
+using TMessageWindowHandle = uintptr_t;
+using TWndMethod = std::function<void(TMessage& message)>;
+
+TMessageWindowHandle AllocateHWnd(TWndMethod method);
+// Stops its timers and drops what is still posted to it.
+void DeallocateHWnd(TMessageWindowHandle window);
+bool IsMessageWindow(TMessageWindowHandle window);
+
+// Calls the window's procedure at once; 0 for a window that does not exist.
+intptr_t SendMessage(TMessageWindowHandle window, uint32_t msg, uintptr_t wParam = 0, intptr_t lParam = 0);
+// Queues the message for the event loop; false for a window that does not exist.
+bool PostMessage(TMessageWindowHandle window, uint32_t msg, uintptr_t wParam = 0, intptr_t lParam = 0);
+// Posts WM_TIMER (WParam = id) every elapseMs; setting an id again restarts
+// it. False for a window that does not exist.
+bool SetTimer(TMessageWindowHandle window, uintptr_t id, uint32_t elapseMs);
+// False when the window has no such timer.
+bool KillTimer(TMessageWindowHandle window, uintptr_t id);
+// What the platform's default procedure does with a message a hidden
+// window does not handle: nothing, answering 0.
+intptr_t DefWindowProc(TMessage& message);
