@@ -29,7 +29,7 @@ std::vector<TPoint> EllipsePoints(const TRect& r)
 
 void TCanvas::BeginPath()
 {
-    FPath.emplace();
+    FPath = TPath{{}, true, false};
 }
 
 void TCanvas::EndPath()
