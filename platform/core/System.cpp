@@ -88,6 +88,18 @@ TObject* TClassInfo::ConstructWith(const std::type_info& argType, TObject* arg) 
 
 TObject::~TObject() = default;
 
+void TObject::operator delete(TObject* object, std::destroying_delete_t)
+{
+    object->BeforeDestruction();
+    // The block begins at the most derived object, which need not be where
+    // its TObject part lies.
+    void* block = dynamic_cast<void*>(object);
+    object->~TObject();
+    ::operator delete(block);
+}
+
+void TObject::BeforeDestruction() {}
+
 VELMIRA_CLASS_INFO(TObject, table) {}
 
 TClass TObject::ClassType() const

@@ -18,6 +18,7 @@
 #include <QString>
 
 #include <memory>
+#include <new>
 #include <typeinfo>
 #include <utility>
 #include <vector>
@@ -157,6 +158,16 @@ public:
     virtual ~TObject();
     TObject(const TObject&) = delete;
     TObject& operator=(const TObject&) = delete;
+
+    // Freeing an object (delete, or a unique_ptr letting go) calls
+    // BeforeDestruction while the object is still whole, so that its
+    // overrides run and a receiver told of its end can still ask what it is;
+    // only then does destruction begin. An object that ends without being
+    // freed (on the stack, as a member) skips the hook, so a class whose
+    // hook must run does the same work again, where still needed, in its
+    // destructor.
+    static void operator delete(TObject* object, std::destroying_delete_t);
+    virtual void BeforeDestruction();
 
     static TClass ClassInfo();
     virtual TClass ClassType() const;

@@ -89,7 +89,24 @@ TppCommunicator::TppCommunicator(TComponent* aOwner) : TComponent(aOwner) {}
 
 TppCommunicator::~TppCommunicator()
 {
+    NotifyRemoval();
+}
+
+void TppCommunicator::BeforeDestruction()
+{
+    inherited::BeforeDestruction();
+    NotifyRemoval();
+}
+
+void TppCommunicator::NotifyRemoval()
+{
     SendNotify(this, ppopRemove);
+    // Every linked object has forgotten this one; it forgets them too, so
+    // that nothing it does while being destroyed reaches one of them that
+    // has gone meanwhile.
+    FNotifyList.reset();
+    FEventNotifyList.reset();
+    FDesignEventHub = nullptr;
 }
 
 std::shared_ptr<IppComponentDesigner> TppCommunicator::GetComponentDesigner() const

@@ -72,8 +72,12 @@ class TppCommunicator : public TComponent {
 
 public:
     explicit TppCommunicator(TComponent* aOwner);
-    // Tells every linked object (ppopRemove) to forget this one.
+    // Tells the linked objects that are still linked (an object that ended
+    // without being freed) to forget this one.
     ~TppCommunicator() override;
+    // Tells every linked object (ppopRemove) to forget this one while it is
+    // still whole, so a receiver can still ask what it is, then forgets them.
+    void BeforeDestruction() override;
 
     // ---- Design-time hooks
     virtual std::shared_ptr<IppComponentDesigner> GetComponentDesigner() const;
@@ -163,6 +167,7 @@ private:
     // aBase followed by the first number 1, 2, ... that no other object of
     // the root uses as user name.
     QString FreeUserName(const QString& aBase);
+    void NotifyRemoval();
 
     std::shared_ptr<IppComponentDesigner> FComponentDesigner;
     TppDesignStates FDesignState;

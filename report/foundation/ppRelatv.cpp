@@ -12,10 +12,23 @@ TppRelative::TppRelative(TComponent* aOwner) : TppCommunicator(aOwner) {}
 TppRelative::~TppRelative()
 {
     Destroying();
-    if (FParent)
-        FParent->RemoveChild(this);
-    FParent = nullptr;
+    LeaveParent();
     FreeChildren();
+}
+
+void TppRelative::BeforeDestruction()
+{
+    Destroying();
+    LeaveParent();
+    inherited::BeforeDestruction();
+}
+
+void TppRelative::LeaveParent()
+{
+    if (!FParent)
+        return;
+    FParent->RemoveChild(this);
+    FParent = nullptr;
 }
 
 bool TppRelative::HasDesignPosition() const
@@ -90,10 +103,17 @@ void TppRelative::FreeChildren()
         explicit TFreeing(bool& aFlag) : Flag(aFlag) { Flag = true; }
         ~TFreeing() { Flag = false; }
     } freeing(FFreeingChildren);
-    // Each child is out of the list before it goes, so its destructor finds
-    // nothing to leave and the loop always ends.
-    while (GetChildCount() > 0)
-        delete FChildren.Extract(GetChildCount() - 1);
+    while (GetChildCount() > 0) {
+        const int32_t last = GetChildCount() - 1;
+        TppRelative* child = GetChildForIndex(last);
+        // A child listed here under another parent would not leave by itself.
+        if (child->FParent != this)
+            FChildren.Extract(last);
+        delete child;
+        // Each turn shortens the list, whatever the child's RemoveChild did.
+        if (GetChildCount() > last && GetChildForIndex(last) == child)
+            FChildren.Extract(last);
+    }
 }
 
 void TppRelative::Transfer(TPersistent* aSource)

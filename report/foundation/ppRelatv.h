@@ -28,8 +28,14 @@ class TppRelative : public TppCommunicator {
 
 public:
     explicit TppRelative(TComponent* aOwner);
-    // Leaves the parent and frees the children, the last first.
+    // Frees the children, the last first (leaving the parent first when the
+    // object ended without being freed). A descendant whose RemoveChild must
+    // see its children go frees them itself (FreeChildren) while it is whole.
     ~TppRelative() override;
+    // Leaves the parent while still whole, so the parent's RemoveChild can
+    // tell what is leaving and still finds it listed; then the communicator
+    // tells its links.
+    void BeforeDestruction() override;
 
     // Whether the streaming keeps the design-time position of the class
     // (producers, reports and pipelines say so).
@@ -65,7 +71,8 @@ public:
 
     int32_t GetChildCount() const { return FChildren.GetCount(); }
     TppRelative* GetChildForIndex(int32_t aIndex) const { return FChildren.GetItem(aIndex); }
-    // Frees every child, the last first, with FreeingChildren set meanwhile.
+    // Frees every child, the last first, with FreeingChildren set meanwhile;
+    // each child leaves through RemoveChild while still listed.
     void FreeChildren();
     // The children in list order, then the further ones.
     void GetChildren(const TppGetChildProc& aProc, TComponent* aRoot) override;
@@ -103,6 +110,7 @@ protected:
     void SetKeyPropName(const QString& aValue) { FKeyPropName = aValue; }
 
 private:
+    void LeaveParent();
     void MoveToPosition(int32_t aIndex);
 
     TppList<TppRelative*> FChildren;

@@ -37,6 +37,47 @@ TEST(Component, FreeingOneComponentTellsItsOwnerAndSiblings)
     EXPECT_EQ(owner.GetComponentCount(), 1);
 }
 
+namespace {
+
+struct TSomeInterface {
+    virtual ~TSomeInterface() = default;
+    virtual int Answer() const { return 42; }
+};
+
+// Logs, at its end, whether it is still whole. Its TObject part does not
+// start the object, as with a class that also implements an interface.
+class TWholeAtTheEnd : public TSomeInterface, public TObject {
+public:
+    explicit TWholeAtTheEnd(QStringList* aLog) : FLog(aLog) {}
+    ~TWholeAtTheEnd() override { FLog->append(QStringLiteral("destroyed")); }
+    void BeforeDestruction() override
+    {
+        FLog->append(QStringLiteral("before: ") + FPart);
+        TObject::BeforeDestruction();
+    }
+
+private:
+    QStringList* FLog;
+    QString FPart = QStringLiteral("whole");
+};
+
+} // namespace
+
+TEST(Component, FreeingAnObjectCallsBeforeDestructionWhileItIsWhole)
+{
+    QStringList log;
+    TObject* object = new TWholeAtTheEnd(&log);
+    delete object;
+    std::unique_ptr<TObject> held(new TWholeAtTheEnd(&log));
+    held.reset();
+    EXPECT_EQ(log, QStringList({"before: whole", "destroyed", "before: whole", "destroyed"}));
+    log.clear();
+    {
+        TWholeAtTheEnd onTheStack(&log);
+    }
+    EXPECT_EQ(log, QStringList({"destroyed"})) << "only freeing calls the hook";
+}
+
 TEST(Component, FreeNotificationLinksAreClearedFromBothSides)
 {
     for (const int variant : {0, 1, 2, 3}) {

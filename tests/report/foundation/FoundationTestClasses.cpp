@@ -31,9 +31,15 @@ TTestRelative::TTestRelative(TComponent* aOwner, QStringList* aLog, const QStrin
 
 TTestRelative::~TTestRelative()
 {
+    const TppRelative* parent = GetParent() ? GetParent() : FLeftParent;
     if (FLog)
-        FLog->append(FLabel +
-                     (GetParent() && GetParent()->GetFreeingChildren() ? QStringLiteral("+") : QString()));
+        FLog->append(FLabel + (parent && parent->GetFreeingChildren() ? QStringLiteral("+") : QString()));
+}
+
+void TTestRelative::BeforeDestruction()
+{
+    FLeftParent = GetParent();
+    inherited::BeforeDestruction();
 }
 
 VELMIRA_CLASS_INFO(TTestThing, table)

@@ -52,6 +52,8 @@ class TTestRelative : public TppRelative {
 public:
     explicit TTestRelative(TComponent* aOwner, QStringList* aLog = nullptr, const QString& aName = QString());
     ~TTestRelative() override;
+    // Remembers the parent it leaves, which the destructor asks.
+    void BeforeDestruction() override;
 
     using TppRelative::RestoreChildPositions;
 
@@ -63,6 +65,7 @@ protected:
 private:
     QStringList* FLog;
     QString FLabel;
+    TppRelative* FLeftParent = nullptr;
 };
 
 // One published property of every kind the adapters read.

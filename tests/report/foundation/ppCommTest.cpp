@@ -131,7 +131,77 @@ private:
     TppFormDesigner* FForm;
 };
 
+// A sender with a part of its own, as a device is to its publisher.
+class TTestDevice : public TppCommunicator {
+    VELMIRA_CLASS(TTestDevice, TppCommunicator)
+
+public:
+    explicit TTestDevice(TComponent* aOwner) : TppCommunicator(aOwner) {}
+    QString FKind = QStringLiteral("printer");
+};
+
+VELMIRA_CLASS_INFO(TTestDevice, table) {}
+
+// Recognises a device that tells it of its end, as a publisher drops its
+// devices: what it heard is "<class>:<kind>".
+class TTestPublisher : public TppCommunicator {
+    VELMIRA_CLASS(TTestPublisher, TppCommunicator)
+
+public:
+    explicit TTestPublisher(TComponent* aOwner) : TppCommunicator(aOwner) {}
+    void Notify(TppCommunicator* aCommunicator, TppOperationType aOperation) override
+    {
+        inherited::Notify(aCommunicator, aOperation);
+        if (aOperation != ppopRemove)
+            return;
+        auto* device = dynamic_cast<TTestDevice*>(aCommunicator);
+        FHeard.append(aCommunicator->ClassName() + QLatin1Char(':') + (device ? device->FKind : QString()));
+    }
+    QStringList FHeard;
+};
+
+VELMIRA_CLASS_INFO(TTestPublisher, table) {}
+
 } // namespace
+
+TEST(TppCommunicator, AFreedSenderIsStillWholeWhenItsLinksHearOfIt)
+{
+    struct TCase {
+        const char* Name;
+        std::function<void(TComponent* aOwner, TTestDevice* aDevice)> Free;
+    };
+    const std::vector<TCase> cases = {
+        {"delete", [](TComponent*, TTestDevice* aDevice) { delete aDevice; }},
+        {"unique_ptr",
+         [](TComponent* aOwner, TTestDevice* aDevice) {
+             aOwner->RemoveComponent(aDevice);
+             std::unique_ptr<TppCommunicator> held(aDevice);
+         }},
+        {"by its owner", [](TComponent* aOwner, TTestDevice*) { aOwner->DestroyComponents(); }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TComponent owner(nullptr);
+        TTestPublisher publisher(nullptr);
+        auto* device = new TTestDevice(&owner);
+        publisher.AddEventNotify(device);
+        device->AddNotify(&publisher);
+        c.Free(&owner, device);
+        EXPECT_EQ(publisher.FHeard, QStringList({"TTestDevice:printer"}));
+        EXPECT_EQ(publisher.GetNotifyCommunicatorCount(), 0);
+        publisher.SendEventNotify(&publisher, ppevReportStart, nullptr);
+    }
+
+    // One that ends without being freed still unlinks itself, though only
+    // its base part is left to be recognised by then.
+    TTestPublisher publisher(nullptr);
+    {
+        TTestDevice device(nullptr);
+        device.AddNotify(&publisher);
+    }
+    EXPECT_EQ(publisher.FHeard, QStringList({"TppCommunicator:"}));
+    EXPECT_EQ(publisher.GetNotifyCommunicatorCount(), 0);
+}
 
 TEST(TppCommunicator, NotifyLinksAreMutualAndClearedWhenEitherSideIsFreed)
 {

@@ -34,7 +34,60 @@ struct TTree {
     }
 };
 
+// A parent that keeps a second list of its children, as a page keeps its
+// draw commands by kind: its RemoveChild must recognise the child leaving and
+// find it listed. It logs "<class>:<label>" or "unlisted".
+class TTestPage : public TppRelative {
+    VELMIRA_CLASS(TTestPage, TppRelative)
+
+public:
+    explicit TTestPage(TComponent* aOwner) : TppRelative(aOwner) {}
+    int32_t RemoveChild(TppRelative* aChild) override
+    {
+        const bool listed = IndexOfChild(aChild) >= 0;
+        auto* known = dynamic_cast<TTestRelative*>(aChild);
+        FHeard.append(listed ? aChild->ClassName() + QLatin1Char(':') + (known ? known->GetName() : QString())
+                             : QStringLiteral("unlisted"));
+        return inherited::RemoveChild(aChild);
+    }
+    QStringList FHeard;
+};
+
+VELMIRA_CLASS_INFO(TTestPage, table) {}
+
 } // namespace
+
+TEST(TppRelative, AChildLeavesItsParentWholeAndStillListed)
+{
+    TComponent owner(nullptr);
+    auto* page = new TTestPage(&owner);
+    TTestPage source(nullptr);
+    for (const char* name : {"A", "B", "C"}) {
+        auto* child = new TTestRelative(&owner);
+        child->SetName(QString::fromLatin1(name));
+        child->SetParent(page);
+    }
+    delete page->GetChildForIndex(1);
+    EXPECT_EQ(page->FHeard, QStringList({"TTestRelative:B"})) << "freed first";
+    page->FHeard.clear();
+
+    page->Transfer(&source);
+    EXPECT_EQ(page->FHeard, QStringList({"TTestRelative:C", "TTestRelative:A"})) << "freed by the parent";
+    EXPECT_EQ(page->GetChildCount(), 0);
+
+    // A child listed under another parent is freed all the same, and a
+    // parent that is itself being destroyed frees the rest.
+    auto* stray = new TTestRelative(&owner);
+    page->AddChild(stray);
+    auto* last = new TTestRelative(&owner);
+    last->SetParent(page);
+    page->FreeChildren();
+    EXPECT_EQ(page->GetChildCount(), 0);
+    last = new TTestRelative(&owner);
+    last->SetParent(page);
+    delete page;
+    EXPECT_EQ(owner.GetComponentCount(), 0);
+}
 
 TEST(TppRelative, PositionsMoveChildrenWithinTheirParentClamped)
 {
