@@ -82,7 +82,16 @@ template <typename Measure> int32_t MeasureWith(const TFont& aFont, Measure meas
     TMeasuringCanvas& scratch = MeasuringCanvas();
     const std::lock_guard guard(scratch.Lock);
     TCanvas* canvas = scratch.Bitmap.GetCanvas();
-    canvas->GetFont()->SetData(aFont.GetData());
+    TFont* font = canvas->GetFont();
+    font->SetData(aFont.GetData());
+    // The answer is in screen pixels whatever device the font was made for:
+    // the same point size at the screen's resolution.
+    const int32_t ppi = ppScreenPixelsPerInch();
+    if (font->GetPixelsPerInch() != ppi) {
+        const int32_t size = font->GetSize();
+        font->SetPixelsPerInch(ppi);
+        font->SetSize(size);
+    }
     return measure(*canvas);
 }
 

@@ -417,6 +417,33 @@ TEST(ppAttributes, FontsCompareAllTheirParts)
     EXPECT_GT(ppGetAverageCharWidth(font), 0);
 }
 
+// Arial 10 measured in screen pixels, whatever device the font was made for.
+// The figures are Liberation Sans's tables (OS/2 winAscent 1854, winDescent
+// 434, xAvgCharWidth and hmtx over 2048 units) scaled to a 13 pixel em at 96
+// pixels per inch and an 83 pixel em at 600.
+TEST(ppUnits, TextIsMeasuredInScreenPixelsWhateverTheFontsResolution)
+{
+    const QString sample = QStringLiteral("Velmira / Proposta Escrita");
+    struct TCase {
+        int32_t Screen;
+        int32_t Height, Average, Width;
+    };
+    for (const TCase& c : {TCase{96, 15, 8, 153}, TCase{600, 93, 48, 958}}) {
+        const TScreenResolution screen(c.Screen);
+        for (const int32_t fontPpi : {96, 600, 300}) {
+            SCOPED_TRACE(QStringLiteral("screen %1, font made at %2").arg(c.Screen).arg(fontPpi).toStdString());
+            TFont font;
+            font.SetPixelsPerInch(fontPpi);
+            font.SetName(QStringLiteral("Arial"));
+            font.SetSize(10);
+            EXPECT_EQ(ppGetTextHeight(font, sample), c.Height);
+            EXPECT_EQ(ppGetAverageCharWidth(font), c.Average);
+            EXPECT_EQ(ppGetTextWidth(font, sample), c.Width);
+            EXPECT_EQ(font.GetPixelsPerInch(), fontPpi) << "the font itself is left alone";
+        }
+    }
+}
+
 TEST(ppDeviceCanvas, FontsKeepTheDevicesResolutionAndTheBitmapReachesTheDevice)
 {
     TImageCanvas device(40, 300);
