@@ -332,16 +332,23 @@ void TFPrincipal::BtnCarregarClick(TObject* /*Sender*/)
         // received file.
         RecriaTabelas();
         HabilitaBotoes(false);
+        // The form shows the empty tables, not the quotation shown before.
+        PreparaFormulario();
         throw;
     }
+    PreparaFormulario();
+    if (!cdsPrincipal->IsEmpty())
+        HabilitaBotoes(true);
+}
+
+void TFPrincipal::PreparaFormulario()
+{
     ConfiguraColunas();
     cdsItens->SetIndexFieldNames(QStringLiteral("ITEMORC"));
     MostraTotal();
     ConfiguraFornecedor(false);
     if (cdsFornec->GetActive() && !cdsFornec->IsEmpty())
         ConfiguraFornecedor(cdsFornec->FieldByName(QStringLiteral("CODIF"))->GetAsInteger() >= 0);
-    if (!cdsPrincipal->IsEmpty())
-        HabilitaBotoes(true);
 }
 
 void TFPrincipal::RecriaTabelas()
@@ -527,7 +534,8 @@ bool TFPrincipal::ConfereLotes()
     QString conferido;
     for (copia->First(); !copia->GetEOF(); copia->Next()) {
         const QString atual = loteCopia->GetAsString();
-        if (atual == conferido)
+        // An item without a lot belongs to none, wherever it stands.
+        if (atual == conferido || Trim(atual).isEmpty())
             continue;
         conferido = atual;
         const Extended totalLote = Arredonda(totalLoteCopia->GetAsFloat(), 5);

@@ -83,6 +83,8 @@ private:
     // shows when the current item belongs to a lot. Whether the supplier is
     // registered changes nothing on this layout, which has no supplier page.
     void ConfiguraFornecedor(bool Registered);
+    // Columns, item order, total and supplier mode for what the tables hold.
+    void PreparaFormulario();
     void HabilitaBotoes(bool enabled);
 
     // The sum of QTD × VALOR over the items, accumulated in TSum; the items

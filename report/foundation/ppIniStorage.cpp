@@ -49,6 +49,14 @@ TPlugInState& PlugIns()
 
 TppIniStorage::~TppIniStorage() = default;
 
+void TppIniStorage::UpdateFile() {}
+
+void ppFreeIniStorage(std::unique_ptr<TppIniStorage> aStorage)
+{
+    if (aStorage)
+        aStorage->UpdateFile();
+}
+
 // ---------------------------------------------------------------------------
 // TppCustomIniFileStorage
 
@@ -174,12 +182,14 @@ void TppIniFile::UpdateFile()
 {
     if (!GetModified())
         return;
+    // Tried once: a failure is the caller's to hear, not the destructor's to
+    // repeat.
+    SetModified(false);
     const QString folder = ExtractFileDir(GetFileName());
     if (!folder.isEmpty() && !ForceDirectories(folder))
         throw EInOutError(
             QStringLiteral("TppIniFile.UpdateFile: the folder \"%1\" cannot be created.").arg(folder));
     CustomIniFile().UpdateFile();
-    SetModified(false);
 }
 
 QString TppIniFile::GetFileName() const

@@ -49,6 +49,11 @@ public:
     TppIniStorage(const TppIniStorage&) = delete;
     TppIniStorage& operator=(const TppIniStorage&) = delete;
 
+    // Writes what the storage was given to where it keeps it, raising when
+    // that fails; nothing for a storage that keeps nothing or writes every
+    // value at once.
+    virtual void UpdateFile();
+
     virtual void EraseSection(const QString& aSection) = 0;
     // The stored value; the default when the section or identifier is
     // missing or its text does not convert. Identifiers and sections match
@@ -119,16 +124,18 @@ public:
     explicit TppIniFile(const QString& aStorageName);
     // Writes the file when something was written since the last UpdateFile.
     // A destructor cannot raise: a failure is reported on the error output;
-    // callers that must know call UpdateFile first.
+    // the storage's users free it with ppFreeIniStorage, which raises it.
     ~TppIniFile() override;
 
     static QString ClassDescription() { return QStringLiteral("IniFile"); }
     static QString DefaultStorageName();
 
     // Writes the file now, when modified: creates its missing folders and
-    // writes it whole through a temporary file. Raises EInOutError or
-    // EFCreateError naming the file when it cannot be written.
-    void UpdateFile();
+    // writes it whole through a temporary file, so a failure leaves the
+    // previous file whole. Raises EInOutError or EFCreateError naming the
+    // file when it cannot be written; what was given is then not written
+    // again by the destructor (write it again to retry).
+    void UpdateFile() override;
     // The resolved name of the file.
     QString GetFileName() const;
 
@@ -177,6 +184,12 @@ public:
     // The first class of that description, ignoring case; null when none.
     static TppIniStorageClass GetClassForName(const QString& aName);
 };
+
+// Frees a storage, as its users do at once after a few reads and writes:
+// what it was given reaches its file first, and a file that cannot be
+// written (an unwritable settings folder) raises here, the storage freed all
+// the same, instead of going unheard.
+void ppFreeIniStorage(std::unique_ptr<TppIniStorage> aStorage);
 
 // The storage class and storage name that new storages get: TppIniFile on
 // "($LocalAppData)/Folvane/Folvane.ini" unless changed.

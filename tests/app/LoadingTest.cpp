@@ -219,3 +219,49 @@ TEST_F(PrincipalTest, AnUnreadableFileShowsTheErrorAndDisablesTheButtons)
         EXPECT_EQ(Form->cdsItens->GetTag(), 0);
     }
 }
+
+// A failed load over a quotation already priced: the form shows what an
+// empty one shows, not the totals, columns and lots of the one before.
+TEST_F(PrincipalTest, AFailedLoadOverAPricedQuotationLeavesTheEmptyForm)
+{
+    WriteAndLoad(StandardQuotation(QStringLiteral("Maior Desconto"), true), QStringLiteral("c123.xml"));
+    EditItem(1);
+    Form->cdsItensPERC->SetAsFloat(10);  // VAMED1 10: VALOR 9, QTD 2
+    Form->cdsItens->Post();
+    // Confirming shows the total, then stops at the unbalanced lot.
+    App.Dialogs().Answer(IDNO);
+    App.Dialogs().Answer(IDOK);
+    UiTest::Click(Form->BtnOk);
+    ASSERT_NE(Form->LbTotal->GetCaption(), QStringLiteral("R$ 0,00"));
+    ASSERT_EQ(Form->pnLote->GetHeight(), 40);
+    TDBGridColumns* columns = Form->GridEmpenho->GetColumns();
+    ASSERT_TRUE(columns->GetItems(7)->GetVisible());
+    NewRequests();
+
+    QFile file(PathOf(QStringLiteral("ruim.xml")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("<?xml version=\"1.0\"?><DATAPACKET Version=\"2.0\"><METADATA>");
+    file.close();
+    Load(PathOf(QStringLiteral("ruim.xml")), {IDOK});
+    ASSERT_EQ(NewRequests().size(), 2u);
+    EXPECT_EQ(Form->LbTotal->GetCaption(), QStringLiteral("R$ 0,00"));
+    EXPECT_EQ(Form->pnLote->GetHeight(), 0);
+    for (int32_t i : {5, 6, 7})
+        EXPECT_FALSE(columns->GetItems(i)->GetVisible()) << i;
+    EXPECT_FALSE(columns->GetItems(8)->GetReadOnly());
+    EXPECT_EQ(columns->GetItems(8)->GetColor(), TColor(0xC0DCC0));
+    EXPECT_FALSE(ButtonsEnabled(Form));
+    UiTest::ShowForm(Form);
+    UiTest::SaveScreenshot(Form, QStringLiteral("principal-failed-load"));
+}
+
+// A title with tabs shows in its memo with the tabs expanded to the memo's
+// stops, not as boxes.
+TEST_F(PrincipalTest, ATitleWithTabsShowsExpandedInItsMemo)
+{
+    TFixtureQuotation quotation = StandardQuotation(MenorPreco);
+    quotation.Top.At(0, "TITULO") = QStringLiteral("Item\tDescrição\tQtd\r\n1\tPapel A4\t10\r\n12\tCaneta\t200");
+    WriteAndLoad(quotation, QStringLiteral("c123.xml"));
+    EXPECT_EQ(Form->DBMemoTitulo->GetLines()->GetStrings(0), QStringLiteral("Item\tDescrição\tQtd"));
+    UiTest::SaveScreenshot(Form, QStringLiteral("title-with-tabs"));
+}

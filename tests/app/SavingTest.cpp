@@ -1,4 +1,5 @@
 #include "tests/app/PrincipalFixture.h"
+#include "tests/support/ReadOnlyFolder.h"
 
 #include "platform/rtl/DateTime.h"
 
@@ -24,43 +25,6 @@ void WriteBytes(const QString& path, const QByteArray& bytes)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(bytes);
 }
-
-// A folder nobody may write into while the guard lives. Permission bits do
-// not stop root, so for root (as in CI) the folder is made immutable too.
-class TReadOnlyFolder {
-public:
-    explicit TReadOnlyFolder(const QString& folder) : FFolder(folder)
-    {
-        QFile::setPermissions(FFolder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup);
-        if (!Writable())
-            return;
-        FImmutable = QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), FFolder}) == 0;
-    }
-    ~TReadOnlyFolder()
-    {
-        if (FImmutable)
-            QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), FFolder});
-        QFile::setPermissions(FFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
-    TReadOnlyFolder(const TReadOnlyFolder&) = delete;
-    TReadOnlyFolder& operator=(const TReadOnlyFolder&) = delete;
-
-    bool Holds() const { return !Writable(); }
-
-private:
-    // Whether a file can really be made in the folder.
-    bool Writable() const
-    {
-        QFile probe(FFolder + QStringLiteral("/.probe"));
-        if (!probe.open(QIODevice::WriteOnly))
-            return false;
-        probe.remove();
-        return true;
-    }
-
-    QString FFolder;
-    bool FImmutable = false;
-};
 
 }  // namespace
 
@@ -251,6 +215,29 @@ TEST_F(SavingTest, TheLotQuestionNamesTheLotAndBothAmounts)
                                             "Lote!\r\rLote: LOTE 01\rValor Total do Lote: R$ 40,00\r\r"
                                             "Valor Total dos Itens do Lote (Digitado): R$ 41,00\r\r"
                                             "Tem certeza que deseja salvar assim mesmo?"));
+}
+
+// Items without a lot belong to none, wherever they are stored: they are
+// never checked, even after items that have one.
+TEST_F(SavingTest, ItemsWithoutALotAreNeverChecked)
+{
+    for (const Variant& semLote : {Variant(), Variant(QString()), Variant(QStringLiteral("   "))}) {
+        SCOPED_TRACE(VarIsClear(semLote) ? std::string("none") : "\"" + semLote.AsString().toStdString() + "\"");
+        QDir(Folder).removeRecursively();
+        QDir().mkpath(Folder);
+        TFixtureQuotation quotation = StandardQuotation(Preco, true);
+        quotation.Itens->At(2, "LOTE") = semLote;  // stored last, after LOTE 01
+        quotation.Itens->At(2, "VATOLOTE") = Variant();
+        WriteAndLoad(quotation, QStringLiteral("c123.xml"));
+        ASSERT_EQ(Form->pnLote->GetHeight(), 40);
+        SetItemPrice(1, 10);  // LOTE 01 balanced: 2 × 10 + 10 × 2
+        SetItemPrice(2, 2);
+        SetItemPrice(3, 3);
+        NewRequests();
+        Confirm({IDOK});
+        EXPECT_TRUE(SavedWithSuccess());
+        EXPECT_EQ(Files(), QStringList({"RET_C123.XML"}));
+    }
 }
 
 // A save that cannot be completed shows the error and leaves every file as it was.

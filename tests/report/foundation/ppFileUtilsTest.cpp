@@ -5,6 +5,7 @@
 #include "report/foundation/ppIniStorage.h"
 #include "report/foundation/ppTypes.h"
 #include "tests/report/foundation/StringListItems.h"
+#include "tests/support/ReadOnlyFolder.h"
 #include "tests/support/TestOutput.h"
 
 #include <QDir>
@@ -19,6 +20,12 @@
 #include <vector>
 
 namespace {
+
+QByteArray ReadBytes(const QString& aFileName)
+{
+    QFile file(aFileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
 
 void WriteBytes(const QString& aFileName, const QByteArray& aBytes)
 {
@@ -303,6 +310,34 @@ TEST_F(ppCleanHome, SettingsReachTheFileWhenTheStorageIsFreed)
                                                                 QStringLiteral("ThemeName"), QString()),
               QStringLiteral("Office2007"));
     EXPECT_EQ(QDir(ExtractFileDir(SettingsFile())).entryList(QDir::Files), QStringList({"Folvane.ini"}));
+}
+
+// The storage's user hears of a settings file that cannot be written, and
+// the previous file stays whole.
+TEST_F(ppCleanHome, AFailedWriteOfTheSettingsRaisesAndKeepsTheOldFile)
+{
+    const auto writeTheme = [](const QString& aTheme) {
+        auto storage = TppIniStoragePlugIn::CreateInstance();
+        storage->WriteString(QStringLiteral("ThemeInfo"), QStringLiteral("ThemeName"), aTheme);
+        ppFreeIniStorage(std::move(storage));
+    };
+    // A file stands where the settings folder belongs.
+    WriteBytes(FHome + QStringLiteral("/data"), "not a folder");
+    EXPECT_THROW(writeTheme(QStringLiteral("Office2007")), EInOutError);
+    ASSERT_TRUE(QFile::remove(FHome + QStringLiteral("/data")));
+
+    writeTheme(QStringLiteral("Office2003"));
+    ppFreeIniStorage(TppIniStoragePlugIn::CreateInstance()); // nothing given, nothing written
+    const QByteArray before = ReadBytes(SettingsFile());
+    const QString folder = ExtractFileDir(SettingsFile());
+    {
+        const TReadOnlyFolder locked(folder);
+        if (!locked.Holds())
+            GTEST_SKIP() << "this machine cannot lock a folder for this user";
+        EXPECT_THROW(writeTheme(QStringLiteral("Office2007")), EFCreateError);
+    }
+    EXPECT_EQ(ReadBytes(SettingsFile()), before);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList({"Folvane.ini"}));
 }
 
 TEST_F(ppCleanHome, ASettingsFileIsReadBackByAnIndependentReader)
