@@ -40,6 +40,8 @@ TPrinterPaper DefaultPaper(const TPrinterCapabilities& caps)
             PaperTenthsOfMM(a4, true)};
 }
 
+} // namespace
+
 TPrinterPaper ChosenPaper(const TPrinterCapabilities& caps, const TDeviceMode& mode)
 {
     if (mode.Has(DM_PAPERSIZE))
@@ -55,6 +57,8 @@ TPrinterPaper ChosenPaper(const TPrinterCapabilities& caps, const TDeviceMode& m
     }
     return paper;
 }
+
+namespace {
 
 // A sheet narrower than its margins has no room for them: it is printed
 // edge to edge rather than given a printable area of negative size.

@@ -264,8 +264,8 @@ public:
                                                                         : CUPS_PRINT_COLOR_MODE_COLOR);
         if (const TPrinterBin* bin = mode.Has(DM_DEFAULTSOURCE) ? caps.FindBin(mode.DefaultSource) : nullptr)
             Add(CUPS_MEDIA_SOURCE, bin->Source.toUtf8());
-        if (const TPrinterPaper* paper = mode.Has(DM_PAPERSIZE) ? caps.FindPaper(mode.PaperSize) : nullptr)
-            Add(CUPS_MEDIA, paper->Media.toUtf8());
+        const TPrinterPaper paper = ChosenPaper(caps, mode);
+        Add(CUPS_MEDIA, paper.Media.isEmpty() ? CustomMedia(paper) : paper.Media.toUtf8());
     }
     ~TCupsOptions() { cupsFreeOptions(FCount, FOptions); }
     TCupsOptions(const TCupsOptions&) = delete;
@@ -275,6 +275,17 @@ public:
     cups_option_t* Options() const { return FOptions; }
 
 private:
+    // A size of the job's own, which the printer takes as a custom media
+    // size ("custom_210x99mm_210x99mm") instead of its default paper.
+    static QByteArray CustomMedia(const TPrinterPaper& paper)
+    {
+        char keyword[IPP_MAX_NAME] = {};
+        if (!pwgFormatSizeName(keyword, sizeof keyword, "custom", nullptr, paper.Width * 10, paper.Height * 10,
+                               "mm"))
+            return {};
+        return QByteArray(keyword);
+    }
+
     void Add(const char* name, const QByteArray& value)
     {
         if (!value.isEmpty())
@@ -337,7 +348,7 @@ struct TPrintJob::TImpl {
         Pdf = std::make_unique<QTemporaryFile>(pattern);
         if (!Pdf->open())
             JobError("BeginDoc",
-                     QStringLiteral("não foi possível criar \"%1\": %2").arg(pattern, Pdf->errorString()));
+                     QStringLiteral("não foi possível criar \"%1\": %2").arg(pattern, LocalSystemMessage(Pdf->errorString())));
         Pdf->close();
         Printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
         Printer->setOutputFormat(QPrinter::PdfFormat);

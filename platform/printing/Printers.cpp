@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cups/cups.h>
 #include <memory>
 #include <set>
@@ -158,13 +159,26 @@ QString PaperName(const TDestInfo& dest, cups_size_t& size)
     return known && known->ppd ? QString::fromUtf8(known->ppd) : media;
 }
 
+// A sheet's size in tenths of a millimetre, portrait.
+struct TSheetSize {
+    int32_t Width = 0;
+    int32_t Height = 0;
+};
+
+// Sizes the spooler gives in hundredths of a millimetre.
+TSheetSize SheetOfHundredths(int32_t width, int32_t length)
+{
+    return {(width + 5) / 10, (length + 5) / 10};
+}
+
 TPrinterPaper PaperOf(const TDestInfo& dest, cups_size_t& size)
 {
     TPrinterPaper paper;
     paper.Media = QString::fromUtf8(size.media);
     paper.Name = PaperName(dest, size);
-    paper.Width = (size.width + 5) / 10;
-    paper.Height = (size.length + 5) / 10;
+    const TSheetSize sheet = SheetOfHundredths(size.width, size.length);
+    paper.Width = sheet.Width;
+    paper.Height = sheet.Height;
     paper.MarginLeft = size.left;
     paper.MarginTop = size.top;
     paper.MarginRight = size.right;
@@ -240,23 +254,73 @@ void ReadResolutions(const TDestInfo& dest, TPrinterCapabilities& caps)
         caps.Resolutions.push_back(ResolutionAt(attr, i));
 }
 
+// The listed paper a media name stands for: the same name, else the same
+// name but for its borderless variant, else (the name differing in more, as
+// "iso_a4_210x297mm" does from a PPD's size) the first paper of the same size,
+// within the fraction of a millimetre that the sizes of a PPD are rounded to.
+const TPrinterPaper* MatchPaper(const std::vector<TPrinterPaper>& papers, const QString& media,
+                                std::optional<TSheetSize> size)
+{
+    const auto first = [&papers](const auto& same) -> const TPrinterPaper* {
+        const auto found = std::find_if(papers.begin(), papers.end(), same);
+        return found == papers.end() ? nullptr : &*found;
+    };
+    const auto bare = [](QString name) { return name.remove(QLatin1String("_borderless")); };
+    if (const TPrinterPaper* paper = first([&](const TPrinterPaper& p) { return p.Media == media; }))
+        return paper;
+    if (const TPrinterPaper* paper = first([&](const TPrinterPaper& p) { return bare(p.Media) == bare(media); }))
+        return paper;
+    if (!size)
+        return nullptr;
+    return first([&](const TPrinterPaper& p) {
+        return std::abs(p.Width - size->Width) <= 2 && std::abs(p.Height - size->Height) <= 2;
+    });
+}
+
+std::optional<TSheetSize> MediaSize(const QString& media)
+{
+    const pwg_media_t* known = pwgMediaForPWG(media.toUtf8().constData());
+    if (!known)
+        return std::nullopt;
+    return SheetOfHundredths(known->width, known->length);
+}
+
+std::optional<TSheetSize> MediaColSize(ipp_attribute_t* mediaCol)
+{
+    ipp_t* col = mediaCol && ippGetValueTag(mediaCol) == IPP_TAG_BEGIN_COLLECTION ? ippGetCollection(mediaCol, 0)
+                                                                                   : nullptr;
+    ipp_attribute_t* sizeAttr = col ? ippFindAttribute(col, "media-size", IPP_TAG_BEGIN_COLLECTION) : nullptr;
+    ipp_t* size = sizeAttr ? ippGetCollection(sizeAttr, 0) : nullptr;
+    ipp_attribute_t* x = size ? ippFindAttribute(size, "x-dimension", IPP_TAG_INTEGER) : nullptr;
+    ipp_attribute_t* y = size ? ippFindAttribute(size, "y-dimension", IPP_TAG_INTEGER) : nullptr;
+    if (!x || !y)
+        return std::nullopt;
+    return SheetOfHundredths(ippGetInteger(x, 0), ippGetInteger(y, 0));
+}
+
+// The printer's own default paper (media-default, else the size of
+// media-col-default), else the first listed. The library's own answer for
+// the default media is the spooler's guess from the locale, Letter here,
+// whatever the queue was set up with.
+const TPrinterPaper* DefaultPaperOf(const TDestInfo& dest, const std::vector<TPrinterPaper>& papers)
+{
+    const QString media = dest.Default(CUPS_MEDIA);
+    if (!media.isEmpty())
+        if (const TPrinterPaper* paper = MatchPaper(papers, media, MediaSize(media)))
+            return paper;
+    ipp_attribute_t* mediaCol = cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest.Dest(), dest.Info(), "media-col");
+    if (const std::optional<TSheetSize> size = MediaColSize(mediaCol))
+        if (const TPrinterPaper* paper = MatchPaper(papers, QString(), size))
+            return paper;
+    return papers.empty() ? nullptr : &papers.front();
+}
+
 void ReadDefaults(const TDestInfo& dest, TPrinterCapabilities& caps, const QString& name)
 {
     TDeviceMode& mode = caps.Defaults;
     mode.DeviceName = name.left(255);
     mode.Fields = DM_ORIENTATION | DM_COPIES | DM_COLLATE | DM_COLOR | DM_DUPLEX;
-    cups_size_t size{};
-    const TPrinterPaper* paper = nullptr;
-    if (cupsGetDestMediaDefault(CUPS_HTTP_DEFAULT, dest.Dest(), dest.Info(), 0, &size)) {
-        const QString media = QString::fromUtf8(size.media);
-        const auto found = std::find_if(caps.Papers.begin(), caps.Papers.end(),
-                                        [&](const TPrinterPaper& p) { return p.Media == media; });
-        if (found != caps.Papers.end())
-            paper = &*found;
-    }
-    if (!paper && !caps.Papers.empty())
-        paper = &caps.Papers.front();
-    if (paper) {
+    if (const TPrinterPaper* paper = DefaultPaperOf(dest, caps.Papers)) {
         mode.Set(DM_PAPERSIZE | DM_PAPERWIDTH | DM_PAPERLENGTH);
         mode.PaperSize = paper->Code;
         mode.PaperWidth = static_cast<int16_t>(paper->Width);

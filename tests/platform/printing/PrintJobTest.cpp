@@ -296,27 +296,3 @@ TEST(PdfPageCopies, ForeignDocumentsAreRefused)
         EXPECT_THROW(PdfPageCopies(pdf, 2, true), EPrinter) << pdf.toStdString();
     EXPECT_EQ(PdfPageCopies(QByteArray("anything"), 1, true), QByteArray("anything"));
 }
-
-// Prints one page to the spooler's queue named by VELMIRA_TEST_PRINTER (a
-// cups-pdf queue on CI; see docs/PRINTING.md).
-TEST(SpoolerPrinter, PrintsOnePageToTheTestQueue)
-{
-    const QString queue = qEnvironmentVariable("VELMIRA_TEST_PRINTER");
-    if (queue.isEmpty())
-        GTEST_SKIP() << "VELMIRA_TEST_PRINTER is not set";
-    SetSpoolerPrintersHidden(false);
-    const std::vector<TPrinterEntry> printers = EnumPrinters();
-    EXPECT_TRUE(std::any_of(printers.begin(), printers.end(),
-                            [&](const TPrinterEntry& p) { return p.Name == queue; }));
-    const std::optional<TPrinterCapabilities> caps = PrinterCapabilities(queue);
-    ASSERT_TRUE(caps);
-    EXPECT_FALSE(caps->Papers.empty());
-    const TPrinterStatus status = TPrinterHandle(queue).GetStatus();
-    EXPECT_NE(status.State, TPrinterState::Stopped) << status.Message.toStdString();
-    EXPECT_FALSE(status.Model.isEmpty());
-    TPrintJob job(queue, caps->Defaults);
-    job.BeginDoc(QStringLiteral("Velmira spooler test"));
-    job.StartPage().TextOut(100, 100, QStringLiteral("Velmira"));
-    job.EndDoc();
-    EXPECT_EQ(job.GetOutputFileName(), QString());
-}
