@@ -1,5 +1,8 @@
 #include "platform/rtl/Exceptions.h"
 
+#include <cstring>
+#include <libintl.h>
+
 Exception::Exception(QString message) : FMessage(std::move(message)), FUtf8(FMessage.toUtf8()) {}
 
 Exception::~Exception() = default;
@@ -13,3 +16,18 @@ void Exception::SetMessage(const QString& message)
 const char* Exception::what() const noexcept { return FUtf8.constData(); }
 
 void Abort() { throw EAbort(QStringLiteral("Operation aborted")); }
+
+QString SysErrorMessage(int errorCode)
+{
+    char buffer[256] = {};
+    // The GNU variant answers the message, which need not be in the buffer.
+    return QString::fromLocal8Bit(strerror_r(errorCode, buffer, sizeof buffer));
+}
+
+QString LocalSystemMessage(const QString& text)
+{
+    // The C library's messages are its catalog's keys: a message it has is
+    // answered in the session's language, any other text as it came.
+    const QByteArray english = text.toLocal8Bit();
+    return QString::fromLocal8Bit(dgettext("libc", english.constData()));
+}

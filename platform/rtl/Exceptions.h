@@ -74,3 +74,11 @@ VELMIRA_EXCEPTION(EInvalidGridOperation, Exception);
 
 // Raises EAbort: unwinds the current operation without a message to the user.
 [[noreturn]] void Abort();
+
+// The system's message for an error number, in the user's language where
+// the system has it: the C library's messages follow the session's locale.
+QString SysErrorMessage(int errorCode);
+// A system message that a library gave in English (Qt names a few error
+// numbers in English whatever the locale), in the user's language where the
+// system has the same message; any other text unchanged.
+QString LocalSystemMessage(const QString& text);

@@ -50,11 +50,11 @@ template <typename Fill> QString SaveAtomically(const QString& fileName, Fill fi
 {
     QSaveFile file(NativePath(fileName));
     if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
+        return LocalSystemMessage(file.errorString());
     // Without commit the temporary file is discarded; Qt's error text is never
     // empty, so a failure is always reported as one.
     if (!fill(file) || !file.commit())
-        return file.errorString();
+        return LocalSystemMessage(file.errorString());
     return {};
 }
 
@@ -89,7 +89,7 @@ QString FirstUnusedTempName(const QString& stem)
         }
         if (errno != EEXIST)
             throw EInOutError(QStringLiteral("Não foi possível criar um arquivo temporário \"%1\". %2")
-                                  .arg(name, qt_error_string(errno)));
+                                  .arg(name, SysErrorMessage(errno)));
     }
     throw EInOutError(QStringLiteral("Não foi possível criar um arquivo temporário em \"%1\": todos os nomes estão em uso.")
                           .arg(ExtractFilePath(stem)));

@@ -59,8 +59,6 @@ template <typename Transfer> int64_t TransferAll(int64_t count, Transfer transfe
     return done;
 }
 
-QString SystemErrorText(int error) { return qt_error_string(error); }
-
 }  // namespace
 
 QString FileOpenErrorMessage(const QString& fileName, const QString& reason)
@@ -277,8 +275,8 @@ TFileStream::TFileStream(const QString& fileName, uint16_t mode) : FFileName(fil
     if (error != 0) {
         if (FHandle >= 0)
             ::close(FHandle);
-        const QString message = create ? FileCreateErrorMessage(fileName, SystemErrorText(error))
-                                       : FileOpenErrorMessage(fileName, SystemErrorText(error));
+        const QString message = create ? FileCreateErrorMessage(fileName, SysErrorMessage(error))
+                                       : FileOpenErrorMessage(fileName, SysErrorMessage(error));
         if (create)
             throw EFCreateError(message);
         throw EFOpenError(message);
@@ -306,7 +304,7 @@ int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin)
     const int64_t base = origin == soBeginning ? 0 : origin == soCurrent ? ::lseek(FHandle, 0, SEEK_CUR) : GetSize();
     const off_t position = ::lseek(FHandle, SeekTarget("TFileStream.Seek", base, offset), SEEK_SET);
     if (position < 0)
-        throw EStreamError(QStringLiteral("TFileStream.Seek: %1").arg(SystemErrorText(errno)));
+        throw EStreamError(QStringLiteral("TFileStream.Seek: %1").arg(SysErrorMessage(errno)));
     return position;
 }
 
@@ -314,13 +312,13 @@ void TFileStream::SetSize(int64_t newSize)
 {
     CheckNewSize("TFileStream.SetSize", newSize);
     if (::ftruncate(FHandle, newSize) != 0)
-        throw EWriteError(WriteErrorMessage() + QStringLiteral(". ") + SystemErrorText(errno));
+        throw EWriteError(WriteErrorMessage() + QStringLiteral(". ") + SysErrorMessage(errno));
 }
 
 int64_t TFileStream::GetSize()
 {
     struct stat info {};
     if (::fstat(FHandle, &info) != 0)
-        throw EReadError(ReadErrorMessage() + QStringLiteral(". ") + SystemErrorText(errno));
+        throw EReadError(ReadErrorMessage() + QStringLiteral(". ") + SysErrorMessage(errno));
     return info.st_size;
 }

@@ -306,10 +306,10 @@ void TStringList::LoadFromFile(const QString& fileName)
 {
     QFile file(NativePath(fileName));
     if (!file.open(QIODevice::ReadOnly))
-        throw EFOpenError(u"Não foi possível abrir o arquivo \"%1\": %2"_qs.arg(fileName, file.errorString()));
+        throw EFOpenError(u"Não foi possível abrir o arquivo \"%1\": %2"_qs.arg(fileName, LocalSystemMessage(file.errorString())));
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw EReadError(u"Erro ao ler o arquivo \"%1\": %2"_qs.arg(fileName, file.errorString()));
+        throw EReadError(u"Erro ao ler o arquivo \"%1\": %2"_qs.arg(fileName, LocalSystemMessage(file.errorString())));
     SetText(DecodeFileText(bytes));
 }
 

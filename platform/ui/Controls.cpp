@@ -105,6 +105,16 @@ void TControlCanvas::PaintOn(const TCanvas& dc, const std::function<void()>& pai
     Detach();
 }
 
+void TControlCanvas::DoExtTextOut(int32_t x, int32_t y, uint32_t options, const TRect* rect, const QString& text,
+                                  const std::vector<int32_t>& dx)
+{
+    QString shown = text;
+    for (QChar& c : shown)
+        if (c.category() == QChar::Other_Control)
+            c = u' ';
+    inherited::DoExtTextOut(x, y, options, rect, shown, dx);
+}
+
 void TControlCanvas::Rebind()
 {
     if (FAttached)

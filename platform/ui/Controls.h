@@ -156,6 +156,13 @@ public:
     // when its buffer or place changes).
     void Rebind();
 
+protected:
+    // A control character in a control's text (a tab where no tab stops
+    // apply, a stray code in a file's text) shows as blank space of its
+    // measured width, never as the font's box for a missing glyph.
+    void DoExtTextOut(int32_t x, int32_t y, uint32_t options, const TRect* rect, const QString& text,
+                      const std::vector<int32_t>& dx) override;
+
 private:
     TControl* FControl = nullptr;
     bool FAttached = false;

@@ -5,12 +5,14 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Threads.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Translations.h"
 #include "platform/ui/WidgetBridge.h"
 
 #include <QApplication>
 #include <QCursor>
 #include <QScreen>
 #include <QTimer>
+#include <QTranslator>
 #include <QWidget>
 
 namespace {
@@ -87,6 +89,7 @@ void TForm::BeforeDestruction()
     FDestroyed = true;
     if (OnDestroy)
         OnDestroy(this);
+    inherited::BeforeDestruction();
 }
 
 void TForm::SetParent(TWinControl* value)
@@ -575,6 +578,7 @@ TApplication::TApplication(int& argc, char** argv) : TComponent(nullptr)
     if (!QApplication::instance())
         FApp = std::make_unique<QApplication>(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    FQtTranslation = InstallQtTranslation(QLocale::system());
     TheApplication = this;
     ApplicationHandleException = [](std::exception_ptr error) {
         if (TheApplication)

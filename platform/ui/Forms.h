@@ -26,6 +26,7 @@
 
 class QApplication;
 class QTimer;
+class QTranslator;
 
 VELMIRA_ENUM(TFormBorderStyle, uint8_t, bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin)
 VELMIRA_ENUM(TBorderIcon, uint8_t, biSystemMenu, biMinimize, biMaximize, biHelp)
@@ -51,9 +52,9 @@ public:
     // Fires OnCreate; CreateForm calls it once the form is built. Forms
     // made otherwise call it themselves.
     virtual void AfterConstruction();
-    // Fires OnDestroy (once) while the whole form still exists; the
-    // destructor and the application's shutdown call it.
-    virtual void BeforeDestruction();
+    // Fires OnDestroy (once) while the whole form still exists; freeing the
+    // form, its destructor and the application's shutdown call it.
+    void BeforeDestruction() override;
 
     TCanvas* GetCanvas() const { return FCanvas.get(); }
     void SetParent(TWinControl* value) override;
@@ -275,6 +276,8 @@ private:
     void ShowHintNow();
 
     std::unique_ptr<QApplication> FApp;
+    // Qt's own texts in the user's language, while the application runs.
+    std::unique_ptr<QTranslator> FQtTranslation;
     QString FTitle;
     TForm* FMainForm = nullptr;
     bool FTerminated = false;

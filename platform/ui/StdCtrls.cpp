@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 
 #include <algorithm>
+#include <numeric>
 #include <cstdlib>
 
 VELMIRA_CLASS_INFO(TButton, table)
@@ -1725,11 +1726,31 @@ int32_t TCustomMemo::VisibleRows()
     return std::max(1, RowsArea().Height() / LineHeight());
 }
 
+std::vector<int32_t> TCustomMemo::RowAdvances(const QString& text)
+{
+    GetCanvas()->SetFont(GetFont());
+    return GetCanvas()->TabbedAdvances(text, {}, 0, 0);
+}
+
+namespace {
+
+// How many characters of a row's text fit in the width; at least one.
+int32_t RowFit(const std::vector<int32_t>& advances, int32_t width)
+{
+    int32_t fits = 0;
+    for (int64_t x = 0; fits < static_cast<int32_t>(advances.size()); ++fits) {
+        x += advances[static_cast<size_t>(fits)];
+        if (x > width)
+            break;
+    }
+    return std::max(1, fits);
+}
+
+} // namespace
+
 std::vector<TCustomMemo::TRow> TCustomMemo::Rows()
 {
     const QString text = ShownText();
-    TCanvas& canvas = *GetCanvas();
-    canvas.SetFont(GetFont());
     const int32_t width = std::max(1, RowsArea().Width() - 1);
     std::vector<TRow> rows;
     for (int32_t start = 0; start <= text.size();) {
@@ -1742,7 +1763,7 @@ std::vector<TCustomMemo::TRow> TCustomMemo::Rows()
         do {
             int32_t take = length - at;
             if (FWordWrap && take > 0) {
-                const int32_t fits = std::max(1, canvas.TextFit(line.mid(at), width));
+                const int32_t fits = RowFit(RowAdvances(line.mid(at)), width);
                 if (fits < take) {
                     // Break after the last space that fits, or inside a word too long for a row.
                     const auto space = static_cast<int32_t>(line.lastIndexOf(QLatin1Char(' '), at + fits));
@@ -1769,8 +1790,9 @@ int32_t TCustomMemo::RowOf(const std::vector<TRow>& rows, int32_t pos) const
 
 int32_t TCustomMemo::RowWidth(const TRow& row, int32_t length)
 {
-    GetCanvas()->SetFont(GetFont());
-    return GetCanvas()->TextWidth(ShownText().mid(row.Start, length));
+    const std::vector<int32_t> advances = RowAdvances(ShownText().mid(row.Start, row.Length));
+    const auto end = advances.begin() + std::clamp<std::ptrdiff_t>(length, 0, std::ssize(advances));
+    return std::accumulate(advances.begin(), end, 0);
 }
 
 int32_t TCustomMemo::WidestRow(const std::vector<TRow>& rows)
@@ -1783,8 +1805,7 @@ int32_t TCustomMemo::WidestRow(const std::vector<TRow>& rows)
 
 int32_t TCustomMemo::NearestInRow(const TRow& row, int32_t x)
 {
-    GetCanvas()->SetFont(GetFont());
-    const std::vector<int32_t> advances = GetCanvas()->TextAdvances(ShownText().mid(row.Start, row.Length));
+    const std::vector<int32_t> advances = RowAdvances(ShownText().mid(row.Start, row.Length));
     int32_t edge = 0;
     for (size_t i = 0; i < advances.size(); ++i) {
         if (x < edge + advances[i] / 2)
@@ -1981,17 +2002,18 @@ void TCustomMemo::Paint()
         const TRow& row = rows[i];
         canvas.GetBrush()->SetStyle(bsClear);
         canvas.GetFont()->SetColor(GetEnabled() ? GetFont()->GetColor() : clGrayText);
-        canvas.TextOut(left, top, shown.mid(row.Start, row.Length));
+        // Tab stops count from the row's left edge.
+        canvas.TabbedTextOut(left, top, shown.mid(row.Start, row.Length), {}, left);
         const int32_t from = std::max(selStart, row.Start);
         const int32_t to = std::min(selEnd, row.Start + row.Length);
         if (Focused() && from < to) {
-            const int32_t x = left + RowWidth(row, from - row.Start);
-            const TRect band(x, top, x + RowWidth({from, to - from}, to - from), top + lineHeight);
+            const TRect band(left + RowWidth(row, from - row.Start), top, left + RowWidth(row, to - row.Start),
+                             top + lineHeight);
             canvas.GetBrush()->SetColor(clHighlight);
             canvas.FillRect(band);
             canvas.GetBrush()->SetStyle(bsClear);
             canvas.GetFont()->SetColor(clHighlightText);
-            canvas.TextOut(band.Left, top, shown.mid(from, to - from));
+            canvas.TabbedTextOut(band.Left, top, shown.mid(from, to - from), {}, left);
         }
     }
     if (Focused()) {

@@ -469,6 +469,10 @@ private:
     int32_t VisibleRows();
     // Where the rows show: inside the border, beside the bars.
     TRect RowsArea();
+    // The advances of a row's characters: a tab advances to the next stop,
+    // every 8 average character widths from the row's left, as the
+    // platform's edit control sets its stops.
+    std::vector<int32_t> RowAdvances(const QString& text);
     // The text position in a row nearest x (from the row's left).
     int32_t NearestInRow(const TRow& row, int32_t x);
     int32_t RowWidth(const TRow& row, int32_t length);

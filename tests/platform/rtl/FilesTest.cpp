@@ -1,5 +1,6 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
+#include "tests/support/ReadOnlyFolder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -8,7 +9,10 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
+#include <cerrno>
+#include <clocale>
 #include <gtest/gtest.h>
+#include <string>
 #include <sys/stat.h>
 
 namespace {
@@ -227,6 +231,69 @@ TEST(Files, WriteFileAtomicallyReplacesOrLeavesTheOldFile)
     EXPECT_THROW(WriteFileAtomically(blocked, "x"), EFCreateError);
     EXPECT_TRUE(QFileInfo(blocked + u"/inside"_qs).isDir());
     EXPECT_EQ(QDir(root.path()).entryList(QDir::Files), QStringList{u"Folvane.ini"_qs});
+}
+
+namespace {
+
+// The C library's messages in a locale while the guard lives; Holds() is
+// false where the system has no such locale.
+class TMessageLocale {
+public:
+    explicit TMessageLocale(const char* aLocale)
+        : FCType(std::setlocale(LC_CTYPE, nullptr)), FMessages(std::setlocale(LC_MESSAGES, nullptr))
+    {
+        FHolds = std::setlocale(LC_CTYPE, aLocale) && std::setlocale(LC_MESSAGES, aLocale);
+    }
+    ~TMessageLocale()
+    {
+        std::setlocale(LC_CTYPE, FCType.c_str());
+        std::setlocale(LC_MESSAGES, FMessages.c_str());
+    }
+    TMessageLocale(const TMessageLocale&) = delete;
+    TMessageLocale& operator=(const TMessageLocale&) = delete;
+    bool Holds() const { return FHolds; }
+
+private:
+    std::string FCType;
+    std::string FMessages;
+    bool FHolds = false;
+};
+
+} // namespace
+
+// What failed is said in Portuguese; the system's reason follows in the
+// user's language where the system has it, else as the system gives it.
+TEST(Files, SystemMessagesComeInTheUsersLanguage)
+{
+    {
+        const TMessageLocale english("C");
+        EXPECT_EQ(SysErrorMessage(EPERM), u"Operation not permitted"_qs);
+        EXPECT_EQ(LocalSystemMessage(u"Permission denied"_qs), u"Permission denied"_qs);
+    }
+    const TMessageLocale brazilian("pt_BR.UTF-8");
+    if (!brazilian.Holds())
+        GTEST_SKIP() << "the system has no pt_BR.UTF-8 locale";
+    EXPECT_EQ(SysErrorMessage(EPERM), u"Operação não permitida"_qs);
+    EXPECT_EQ(SysErrorMessage(ENOENT), u"Arquivo ou diretório inexistente"_qs);
+    // Qt names these in English whatever the locale.
+    EXPECT_EQ(LocalSystemMessage(u"Permission denied"_qs), u"Permissão negada"_qs);
+    EXPECT_EQ(LocalSystemMessage(u"No space left on device"_qs), u"Não há espaço disponível no dispositivo"_qs);
+    EXPECT_EQ(LocalSystemMessage(u"Relatório"_qs), u"Relatório"_qs);
+
+    QTemporaryDir root;
+    WriteFileAtomically(root.filePath(u"Folvane.ini"_qs), "old");
+    const TReadOnlyFolder locked(root.path());
+    if (!locked.Holds())
+        GTEST_SKIP() << "this machine cannot lock a folder for this user";
+    try {
+        WriteFileAtomically(root.filePath(u"Folvane.ini"_qs), "new");
+        FAIL() << "no EFCreateError";
+    } catch (const EFCreateError& error) {
+        const QRegularExpression expected(
+            u"^Não foi possível criar o arquivo \"[^\"]*Folvane.ini\"\\. (Operação não permitida|Permissão negada)"_qs);
+        EXPECT_TRUE(error.Message().contains(expected)) << error.Message().toStdString();
+    }
+    EXPECT_EQ(ReadText(root.filePath(u"Folvane.ini"_qs)), QByteArray("old"));
 }
 
 TEST(Files, TempFileNamesAreNewUniqueAndPrefixed)

@@ -462,6 +462,72 @@ TEST_F(StdCtrlsTest, MemoEditsLinesMovesBetweenRowsAndScrolls)
     EXPECT_EQ(memo->GetLines()->GetCount(), 30);
 }
 
+namespace {
+
+// The runs of columns of a control's image that hold ink (pixels other than
+// the window colour) between rows top and bottom, as [first, last] pairs.
+std::vector<std::pair<int32_t, int32_t>> InkRuns(const QImage& image, int32_t top, int32_t bottom)
+{
+    std::vector<std::pair<int32_t, int32_t>> runs;
+    for (int32_t x = 3; x < image.width() - 3; ++x) {
+        bool ink = false;
+        for (int32_t y = top; y < bottom && !ink; ++y)
+            ink = UiTest::PixelColor(image, x, y) != ColorToRGB(clWindow);
+        if (!ink)
+            continue;
+        if (!runs.empty() && runs.back().second == x - 1)
+            runs.back().second = x;
+        else
+            runs.emplace_back(x, x);
+    }
+    return runs;
+}
+
+int32_t AverageCharWidth(TFont* font)
+{
+    TBitmap bitmap(1, 1);
+    bitmap.GetCanvas()->SetFont(font);
+    return bitmap.GetCanvas()->GetTextMetrics().tmAveCharWidth;
+}
+
+} // namespace
+
+// A tab advances to the next stop, every 8 average character widths from the
+// row's left; no control draws a control character as a glyph.
+TEST_F(StdCtrlsTest, MemoExpandsTabsAndNoControlDrawsAControlCharacter)
+{
+    auto* memo = Add<TMemo>(10, 10);
+    memo->SetWidth(300);
+    auto* edit = Add<TEdit>(10, 120);
+    auto* away = Add<TButton>(10, 160);
+    memo->SetText(QStringLiteral("a\tb\r\n\tc\td"));
+    edit->SetText(QStringLiteral("a\x01\x7f\tb"));
+    UiTest::ShowForm(Form);
+    away->SetFocus();
+    const int32_t stop = 8 * AverageCharWidth(memo->GetFont());
+    const QImage shot = UiTest::Grab(memo);
+    const int32_t left = 3; // inside the sunken border, one pixel in
+    const auto first = InkRuns(shot, 2, 15);
+    ASSERT_EQ(first.size(), 2u) << "a and b, nothing between";
+    EXPECT_LT(first[0].second, left + stop);
+    EXPECT_GE(first[1].first, left + stop);
+    EXPECT_LE(first[1].first, left + stop + 2);
+    const auto second = InkRuns(shot, 15, 28);
+    ASSERT_EQ(second.size(), 2u) << "c and d";
+    EXPECT_GE(second[0].first, left + stop);
+    EXPECT_LE(second[0].first, left + stop + 2);
+    EXPECT_GE(second[1].first, left + 2 * stop);
+    EXPECT_LE(second[1].first, left + 2 * stop + 2);
+    // The caret stands where the text is drawn: after the tab, at the stop.
+    memo->SetFocus();
+    UiTest::Click(memo, TPoint(left + stop + 1, 6));
+    EXPECT_EQ(memo->GetCaretPos(), TPoint(2, 0));
+
+    const auto edited = InkRuns(UiTest::Grab(edit), 4, edit->GetHeight() - 4);
+    EXPECT_EQ(edited.size(), 2u) << "a and b only";
+    UiTest::SaveScreenshot(Form, QStringLiteral("tabs"));
+}
+
 TEST_F(StdCtrlsTest, MemoBreaksLinesAtCrLfCrAndLfAlike)
 {
     auto* memo = Add<TMemo>(10, 10);
