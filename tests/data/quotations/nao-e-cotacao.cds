@@ -1,0 +1,2 @@
+Prezado fornecedor,
+segue em anexo a cotação.
