@@ -1,12 +1,14 @@
 #include "app/uPrincipal.h"
 #include "lookandfeel/LookAndFeel.h"
 #include "report/foundation/ppFoundationClasses.h"
+#include "report/toolbar/ppWKDReg.h"
 
 int main(int argc, char** argv)
 {
     TApplication application(argc, argv);
     RegisterReportFoundationClasses();
     RegisterLookAndFeelClasses();
+    RegisterToolbarClasses();
     application.SetTitle(QStringLiteral("Velmira / Proposta Escrita"));
     application.CreateForm<TFPrincipal>();
     return application.Run();

@@ -242,6 +242,9 @@ public:
 
     // Hints.
     bool GetShowHint() const { return FShowHint; }
+    // Hints of items with a shortcut name the shortcut: "Hint (Ctrl+S)".
+    bool GetHintShortCuts() const { return FHintShortCuts; }
+    void SetHintShortCuts(bool value) { FHintShortCuts = value; }
     void SetShowHint(bool value);
     int32_t GetHintPause() const { return FHintPause; }
     void SetHintPause(int32_t value) { FHintPause = value; }
@@ -282,6 +285,7 @@ private:
     TForm* FMainForm = nullptr;
     bool FTerminated = false;
     bool FShowHint = true;
+    bool FHintShortCuts = true;
     int32_t FHintPause = 500;
     int32_t FHintShortPause = 50;
     int32_t FHintHidePause = 2500;

@@ -163,7 +163,7 @@ constexpr uint16_t UIS_SET = 1, UIS_CLEAR = 2, UIS_INITIALIZE = 3;
 constexpr uint16_t UISF_HIDEFOCUS = 0x1, UISF_HIDEACCEL = 0x2;
 
 // WM_SYSCOMMAND commands and the edges of SC_SIZE.
-constexpr uintptr_t SC_SIZE = 0xF000, SC_MOVE = 0xF010;
+constexpr uintptr_t SC_SIZE = 0xF000, SC_MOVE = 0xF010, SC_KEYMENU = 0xF100;
 constexpr uintptr_t WMSZ_LEFT = 1, WMSZ_RIGHT = 2, WMSZ_TOP = 3, WMSZ_TOPLEFT = 4, WMSZ_TOPRIGHT = 5,
                     WMSZ_BOTTOM = 6, WMSZ_BOTTOMLEFT = 7, WMSZ_BOTTOMRIGHT = 8;
 

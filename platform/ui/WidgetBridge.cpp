@@ -637,3 +637,13 @@ void TWidgetBridge::DeliverNative(const TMessage& message)
     }
     target->event(record->Event);
 }
+
+uint16_t VirtualKeyOf(const QKeyEvent& event)
+{
+    return VirtualKey(event);
+}
+
+QString TypedTextOf(const QKeyEvent& event)
+{
+    return TypedText(event, VirtualKey(event));
+}

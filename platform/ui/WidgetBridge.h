@@ -36,6 +36,9 @@ class QMouseEvent;
 
 // The Qt cursor that shows a cursor of ours.
 Qt::CursorShape QtCursorShape(TCursor cursor);
+// The virtual key of a Qt key event, and the characters it types.
+uint16_t VirtualKeyOf(const QKeyEvent& event);
+QString TypedTextOf(const QKeyEvent& event);
 
 // The plain window of TWinControl: shows the control's back buffer, which
 // the control paints first when part of it is invalid.

@@ -260,6 +260,13 @@ void Key(int qtKey, Qt::KeyboardModifiers modifiers, const QString& text)
     QWidget* target = QApplication::focusWidget();
     if (!target)
         target = QApplication::activeWindow();
+    // A loop that reads the input itself takes keys sent to any window.
+    if (!target)
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->isVisible()) {
+                target = widget;
+                break;
+            }
     if (!target) {
         ADD_FAILURE() << "no window to type in";
         return;
@@ -372,6 +379,57 @@ void RunWhenModal(TForm* form, std::function<void()> action, int timeoutMs)
         }
         return false;
     });
+}
+
+struct TLoopScript::TState {
+    std::vector<std::function<void()>> Steps;
+    size_t Next = 0;
+    bool Alive = true;
+    QElapsedTimer Clock;
+    int TimeoutMs = 0;
+};
+
+TLoopScript::TLoopScript(std::vector<std::function<void()>> steps, int timeoutMs)
+    : FState(std::make_shared<TState>())
+{
+    FState->Steps = std::move(steps);
+    FState->TimeoutMs = timeoutMs;
+    FState->Clock.start();
+    new TPoller([state = FState]() { // owned by the application (Qt parent)
+        if (!state->Alive)
+            return true;
+        if (state->Next < state->Steps.size()) {
+            TWidgetBridge::Guarded(state->Steps[state->Next++]);
+            return false;
+        }
+        if (state->Clock.elapsed() > state->TimeoutMs) {
+            ADD_FAILURE() << "the nested loop did not end";
+            CancelMode();
+            ReleaseCapture();
+            return true;
+        }
+        return false;
+    });
+}
+
+TLoopScript::~TLoopScript()
+{
+    FState->Alive = false;
+}
+
+bool TLoopScript::Finished() const
+{
+    return FState->Next >= FState->Steps.size();
+}
+
+std::vector<TWinControl*> TopLevelWindows()
+{
+    std::vector<TWinControl*> windows;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->isVisible())
+            if (TWinControl* control = FindControl(widget))
+                windows.push_back(control);
+    return windows;
 }
 
 void ChooseMenuItem(const QStringList& path, std::vector<TMenuEntry>* shown, int timeoutMs)

@@ -117,6 +117,30 @@ QString SaveScreenshot(TWinControl* control, const QString& name);
 // Runs action once the form is shown in its modal loop; a loop still running
 // timeoutMs later fails the test and is cancelled.
 void RunWhenModal(TForm* form, std::function<void()> action, int timeoutMs = 5000);
+// Scripts a nested loop that reads the input itself (a menu loop, a drag):
+// made before the loop is entered, it runs its steps one after another from
+// the event loop while the nested loop waits, one step per turn. A loop
+// still running timeoutMs after the script began fails the test and is
+// ended by taking the mouse capture away. Destroy it once the loop returned.
+class TLoopScript {
+public:
+    explicit TLoopScript(std::vector<std::function<void()>> steps, int timeoutMs = 5000);
+    ~TLoopScript();
+    TLoopScript(const TLoopScript&) = delete;
+    TLoopScript& operator=(const TLoopScript&) = delete;
+
+    // Every step has run.
+    bool Finished() const;
+
+    struct TState;
+
+private:
+    std::shared_ptr<TState> FState;
+};
+
+// The top-level windows showing now (popups and floating windows included).
+std::vector<TWinControl*> TopLevelWindows();
+
 // An entry of an open popup menu as shown: its text (with "&" marks and,
 // after a tab, the shortcut), state and image.
 struct TMenuEntry {

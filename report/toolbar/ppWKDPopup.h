@@ -1,0 +1,112 @@
+#pragma once
+// Popup windows and the modal menu loop.
+//
+// Submenus, drop-down and context menus are borderless top-level windows
+// that each show one popup view of an item's children. While any is open,
+// the menu loop owns the mouse and reads the input itself: it routes mouse
+// and keys to the views, and ends when a view records a done action, the
+// user clicks elsewhere (that click then reaches the window under it) or the
+// capture is lost. The done action runs after the loop has been left.
+
+#include "report/toolbar/ppWKDItem.h"
+
+class TInputQueue;
+
+// Where a popup goes, from the proposed position and what lies around it.
+struct TppWKPopupParentInfo {
+    bool Exists = false;
+    bool VerticalToolbar = false;
+    // The parent view's shown viewers on screen.
+    std::vector<TRect> Viewers;
+};
+// Adjusts rec to its monitor; answers whether the popup opens on the
+// opposite (left) side, so that its own submenus keep doing so.
+bool PlacePopup(TppWKPopupPositionRec& rec, const TppWKPopupParentInfo& parent);
+
+class TppWKPopupView;
+
+class TppWKPopupWindow : public TCustomControl {
+    VELMIRA_CLASS(TppWKPopupWindow, TCustomControl)
+
+public:
+    TppWKPopupWindow(TComponent* owner, TppWKView* parentView, TppWKCustomItem* item, bool customizing);
+    ~TppWKPopupWindow() override;
+
+    TppWKPopupView* GetView() const { return FView; }
+    const TppWKAnimationDirection& GetAnimationDirection() const { return FAnimationDirection; }
+    void SetAnimationDirection(const TppWKAnimationDirection& value) { FAnimationDirection = value; }
+    // The border on each side.
+    virtual TPoint BorderSize() const { return {3, 3}; }
+
+protected:
+    void CreateParams(TCreateParams& params) override;
+    void Dispatch(TMessage& message) override;
+    void Paint() override;
+    virtual void PaintScrollArrows(TCanvas& canvas);
+    void PaintFrame(TCanvas& canvas);
+
+private:
+    TppWKAnimationDirection FAnimationDirection;
+    TppWKPopupView* FView = nullptr;
+};
+
+class TppWKPopupView : public TppWKView {
+    VELMIRA_CLASS(TppWKPopupView, TppWKView)
+
+public:
+    TppWKPopupView(TppWKPopupWindow* window, TppWKView* parentView, TppWKCustomItem* parentItem, bool customizing);
+
+    void ApplyLayoutSize(int32_t width, int32_t height) override;
+    TFont* GetFont() override;
+
+private:
+    TppWKPopupWindow* FPopupWindow;
+};
+
+// One run of the modal menu loop.
+class TppWKModalHandler {
+public:
+    // Uses the window, or a hidden one of its own.
+    explicit TppWKModalHandler(TWinControl* existingWnd);
+    ~TppWKModalHandler();
+    TppWKModalHandler(const TppWKModalHandler&) = delete;
+    TppWKModalHandler& operator=(const TppWKModalHandler&) = delete;
+
+    TWinControl* GetWnd() const { return FWnd; }
+    void Loop(TppWKView* rootView, bool mouseDown, bool executeSelected, bool fromMSAA, bool trackRightButton);
+
+private:
+    bool FCreatedWnd = false;
+    bool FInited = false;
+    TWinControl* FWnd = nullptr;
+    std::unique_ptr<TWinControl> FOwnWnd;
+};
+
+// Performs how a menu loop ended: clicks the item (deferred), opens a
+// window's system menu or asks for help.
+void RunDoneAction(const TppWKDoneActionData& data);
+
+// A popup menu whose entries are an item tree.
+class TppWKPopupMenu : public TPopupMenu {
+    VELMIRA_CLASS(TppWKPopupMenu, TPopupMenu)
+
+public:
+    explicit TppWKPopupMenu(TComponent* owner);
+    ~TppWKPopupMenu() override;
+
+    TppWKRootItem* GetItems() const { return FItem; }
+    TCustomImageList* GetImages() const { return FItem->GetSubMenuImages(); }
+    void SetImages(TCustomImageList* value) { FItem->SetSubMenuImages(value); }
+    TppWKCustomItem* GetLinkSubitems() const { return FItem->GetLinkSubitems(); }
+    void SetLinkSubitems(TppWKCustomItem* value) { FItem->SetLinkSubitems(value); }
+    const TppWKItemOptions& GetOptions() const { return FItem->GetOptions(); }
+    void SetOptions(const TppWKItemOptions& value) { FItem->SetOptions(value); }
+
+    void Popup(int32_t x, int32_t y) override;
+    bool IsShortCut(const TMessage& message) override;
+    void GetChildren(const TGetChildProc& proc, TComponent* root) override;
+    void SetChildOrder(TComponent* child, int32_t order) override;
+
+private:
+    TppWKRootItem* FItem;
+};

@@ -1,0 +1,311 @@
+// Item trees: insertion rules, notifications and their relays, options,
+// check groups, action links, shortcuts and deferred clicks.
+
+#include "report/toolbar/ppWKDItem.h"
+
+#include "tests/support/ui/UiHarness.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct TRecorder : IppWKItemNotify {
+    struct TEntry {
+        TppWKCustomItem* Sender;
+        bool Relayed;
+        TppWKItemChangedAction Action;
+        int32_t Index;
+    };
+    std::vector<TEntry> Heard;
+    std::function<void()> During;
+
+    void ItemNotification(TppWKCustomItem* sender, bool relayed, TppWKItemChangedAction action, int32_t index,
+                          TppWKCustomItem*) override
+    {
+        Heard.push_back({sender, relayed, action, index});
+        if (During)
+            During();
+    }
+    bool HeardAction(TppWKItemChangedAction action) const
+    {
+        return std::any_of(Heard.begin(), Heard.end(), [&](const TEntry& e) { return e.Action == action; });
+    }
+};
+
+// An item that shows its children in place of itself.
+class TGroupItem : public TppWKCustomItem {
+public:
+    explicit TGroupItem(TComponent* owner) : TppWKCustomItem(owner) { FItemStyle.Include(wkisEmbeddedGroup); }
+};
+
+class ItemTree : public ::testing::Test {
+protected:
+    TppWKCustomItem* Make(TppWKCustomItem* parent = nullptr, const QString& caption = QString())
+    {
+        auto* item = new TppWKCustomItem(&FOwner);
+        item->SetCaption(caption);
+        if (parent)
+            parent->Add(item);
+        return item;
+    }
+
+    TComponent FOwner{nullptr};
+};
+
+} // namespace
+
+TEST_F(ItemTree, InsertionRulesChangeNothingOnError)
+{
+    auto* root = Make();
+    auto* a = Make(root);
+    auto* other = Make();
+    try {
+        other->Insert(0, a);
+        FAIL();
+    } catch (const EWKItemError& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Toolbar item already inserted"));
+    }
+    EXPECT_EQ(a->GetParent(), root);
+    EXPECT_EQ(other->GetCount(), 0);
+    auto* b = Make();
+    EXPECT_THROW(root->Insert(3, b), EWKItemError);
+    EXPECT_THROW(root->GetItem(1), EWKItemError);
+    root->Insert(1, b); // at Count appends
+    EXPECT_EQ(root->IndexOf(b), 1);
+    // An item never goes below itself: that tree could never be freed.
+    EXPECT_THROW(a->Add(root), EWKItemError);
+    EXPECT_THROW(b->Add(b), EWKItemError);
+    EXPECT_EQ(root->GetParent(), nullptr);
+}
+
+TEST_F(ItemTree, MoveDeleteAndClear)
+{
+    auto* root = Make();
+    auto* a = Make(root, "a");
+    Make(root, "b");
+    TRecorder recorder;
+    root->RegisterNotification(&recorder);
+    root->Move(0, 0);
+    EXPECT_TRUE(recorder.Heard.empty());
+    EXPECT_THROW(root->Move(0, 2), EWKItemError);
+    root->Move(0, 1);
+    EXPECT_EQ(root->IndexOf(a), 1);
+    EXPECT_TRUE(recorder.HeardAction(wkicDeleting));
+    EXPECT_TRUE(recorder.HeardAction(wkicInserted));
+    root->Remove(a);
+    EXPECT_EQ(a->GetParent(), nullptr);
+    root->Clear();
+    EXPECT_EQ(root->GetCount(), 0);
+    EXPECT_EQ(a->IndexForName("x"), -1);
+    root->UnregisterNotification(&recorder);
+}
+
+TEST_F(ItemTree, ACallbackMayUnregisterItselfDuringANotification)
+{
+    auto* root = Make();
+    TRecorder first, second, third;
+    first.During = [&] { root->UnregisterNotification(&first); };
+    root->RegisterNotification(&first);
+    root->RegisterNotification(&second);
+    root->RegisterNotification(&third);
+    root->RegisterNotification(&third); // counted, not called twice
+    Make(root);
+    EXPECT_FALSE(first.Heard.empty());
+    EXPECT_EQ(second.Heard.size(), third.Heard.size());
+    EXPECT_FALSE(second.Heard.empty());
+    root->UnregisterNotification(&third);
+    Make(root);
+    EXPECT_EQ(second.Heard.size(), third.Heard.size());
+    root->UnregisterNotification(&second);
+    root->UnregisterNotification(&third);
+}
+
+TEST_F(ItemTree, EmbeddedGroupsRelayAtMostElevenLevels)
+{
+    struct Case {
+        int depth;
+        bool relayed;
+    };
+    for (const auto& c : {Case{11, true}, Case{12, false}}) {
+        auto* root = Make();
+        TRecorder recorder;
+        root->RegisterNotification(&recorder);
+        TppWKCustomItem* parent = root;
+        for (int i = 0; i < c.depth; ++i) {
+            auto* group = new TGroupItem(&FOwner);
+            parent->Add(group);
+            parent = group;
+        }
+        recorder.Heard.clear();
+        Make(parent);
+        EXPECT_EQ(recorder.HeardAction(wkicInserted), c.relayed) << c.depth;
+        root->UnregisterNotification(&recorder);
+    }
+}
+
+TEST_F(ItemTree, EffectiveOptionsInheritButNeverTheDefault)
+{
+    auto* root = Make();
+    auto* child = Make(root);
+    auto* grandChild = Make(child);
+    root->SetOptions({wkoDefault, wkoShowHint});
+    EXPECT_TRUE(child->GetEffectiveOptions().Contains(wkoShowHint));
+    EXPECT_FALSE(child->GetEffectiveOptions().Contains(wkoDefault));
+    EXPECT_TRUE(grandChild->GetEffectiveOptions().Contains(wkoShowHint));
+    child->SetMaskOptions({wkoShowHint});
+    EXPECT_FALSE(grandChild->GetEffectiveOptions().Contains(wkoShowHint));
+    child->SetOptions({wkoToolbarSize});
+    EXPECT_TRUE(child->GetOptions().Empty());
+    child->SetOptions({wkoToolbarSize, wkoToolbarStyle});
+    EXPECT_TRUE(grandChild->GetEffectiveOptions().Contains(wkoToolbarSize));
+}
+
+TEST_F(ItemTree, ImageIndexRelaysOutOnlyWhenAnImageComesOrGoes)
+{
+    auto* root = Make();
+    auto* item = Make(root);
+    TRecorder recorder;
+    root->RegisterNotification(&recorder);
+    struct Case {
+        int32_t from, to;
+        TppWKItemChangedAction action;
+    };
+    for (const auto& c : {Case{2, 5, wkicInvalidate}, Case{-1, 5, wkicInvalidateAndResize},
+                          Case{5, -1, wkicInvalidateAndResize}}) {
+        item->SetImageIndex(c.from);
+        recorder.Heard.clear();
+        item->SetImageIndex(c.to);
+        ASSERT_EQ(recorder.Heard.size(), 1u);
+        EXPECT_EQ(recorder.Heard[0].Action, c.action) << c.from << " -> " << c.to;
+    }
+    root->UnregisterNotification(&recorder);
+}
+
+TEST_F(ItemTree, CheckingUnchecksTheGroupOnly)
+{
+    auto* root = Make();
+    auto* a = Make(root);
+    auto* b = Make(root);
+    auto* c = Make(root);
+    auto* none = Make(root);
+    auto* otherParent = Make();
+    auto* d = Make(otherParent);
+    for (auto* item : {a, b, d})
+        item->SetGroupIndex(3);
+    c->SetGroupIndex(4);
+    for (auto* item : {b, c, d, none})
+        item->SetChecked(true);
+    a->SetChecked(true);
+    EXPECT_FALSE(b->GetChecked());
+    EXPECT_TRUE(c->GetChecked());
+    EXPECT_TRUE(d->GetChecked());
+    EXPECT_TRUE(none->GetChecked());
+    none->SetGroupIndex(0);
+    auto* zero = Make(root);
+    zero->SetChecked(true);
+    EXPECT_TRUE(none->GetChecked());
+}
+
+TEST_F(ItemTree, ActionLinksFollowOnlyWhileEqual)
+{
+    UiTest::TUiApp app;
+    TAction action(&FOwner);
+    action.SetCaption("Salvar");
+    action.SetAutoCheck(true);
+    int executed = 0;
+    action.OnExecute = [&](TObject* sender) {
+        EXPECT_EQ(sender, &action);
+        ++executed;
+    };
+    auto* item = Make();
+    item->SetAction(&action);
+    EXPECT_EQ(item->GetCaption(), "Salvar");
+    EXPECT_FALSE(item->IsCaptionStored());
+    action.SetCaption("Gravar");
+    EXPECT_EQ(item->GetCaption(), "Gravar");
+    // A caption of its own is stored with the item; the action's next
+    // change copies the action's values again.
+    item->SetCaption("Meu");
+    EXPECT_TRUE(item->IsCaptionStored());
+    action.SetCaption("Outro");
+    EXPECT_EQ(item->GetCaption(), "Outro");
+    EXPECT_FALSE(item->IsCaptionStored());
+    // The action supplies AutoCheck: the item does not toggle itself, the
+    // action does (and the link copies the check).
+    item->Click();
+    EXPECT_EQ(executed, 1);
+    EXPECT_TRUE(action.GetChecked());
+    EXPECT_TRUE(item->GetChecked());
+    // A handler of its own runs instead of the action.
+    int own = 0;
+    item->OnClick = [&](TObject*) { ++own; };
+    EXPECT_TRUE(item->IsOnClickStored());
+    item->Click();
+    EXPECT_EQ(own, 1);
+    EXPECT_EQ(executed, 1);
+    item->SetAction(nullptr);
+    EXPECT_EQ(item->GetAction(), nullptr);
+}
+
+TEST_F(ItemTree, DeferredClicksRunAfterwardsAndNeverForAFreedItem)
+{
+    UiTest::TUiApp app;
+    int clicks = 0;
+    auto* kept = Make();
+    kept->OnClick = [&](TObject*) { ++clicks; };
+    auto* freed = Make();
+    freed->OnClick = [&](TObject*) { clicks += 100; };
+    kept->PostClick();
+    freed->PostClick();
+    EXPECT_EQ(clicks, 0);
+    delete freed;
+    UiTest::ProcessEvents();
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(ItemTree, ShortcutsWalkThroughSubmenusAndLinks)
+{
+    UiTest::TUiApp app;
+    auto* root = Make();
+    auto* file = Make(root, "&Arquivo");
+    auto* save = Make(file, "&Salvar");
+    save->SetShortCut(ShortCut('S', {ssCtrl}));
+    auto* linked = Make(root, "Outros");
+    auto* library = Make();
+    auto* print = Make(library, "Imprimir");
+    print->SetShortCut(ShortCut('P', {ssCtrl}));
+    linked->SetLinkSubitems(library);
+    std::vector<QString> order;
+    file->OnPopup = [&](TppWKCustomItem*, bool) { order.push_back("popup"); };
+    save->OnClick = [&](TObject*) { order.push_back("save"); };
+    int printed = 0;
+    print->OnClick = [&](TObject*) { ++printed; };
+
+    RecordInputState({ssCtrl});
+    EXPECT_TRUE(root->IsShortCut(TMessage{WM_KEYDOWN, 'S', 0, 0}));
+    EXPECT_EQ(order, (std::vector<QString>{"popup", "save"}));
+    EXPECT_TRUE(root->IsShortCut(TMessage{WM_KEYDOWN, 'P', 0, 0}));
+    EXPECT_EQ(printed, 1);
+    EXPECT_FALSE(root->IsShortCut(TMessage{WM_KEYDOWN, 'Q', 0, 0}));
+    file->SetEnabled(false);
+    EXPECT_FALSE(root->IsShortCut(TMessage{WM_KEYDOWN, 'S', 0, 0}));
+    file->SetEnabled(true);
+
+    // Handlers that keep moving the match between two submenus: the walk
+    // starts over a bounded number of times, then gives up.
+    auto* a = Make(root, "A");
+    auto* b = Make(root, "B");
+    auto* target = Make(a, "Alvo");
+    target->SetShortCut(ShortCut('M', {ssCtrl}));
+    int clicked = 0;
+    target->OnClick = [&](TObject*) { ++clicked; };
+    auto moveTo = [&](TppWKCustomItem* to) {
+        target->GetParent()->Remove(target);
+        to->Add(target);
+    };
+    a->OnPopup = [&](TppWKCustomItem*, bool) { moveTo(b); };
+    b->OnPopup = [&](TppWKCustomItem*, bool) { moveTo(a); };
+    EXPECT_FALSE(root->IsShortCut(TMessage{WM_KEYDOWN, 'M', 0, 0}));
+    EXPECT_EQ(clicked, 0);
+    RecordInputState({});
+}

@@ -1,0 +1,246 @@
+// Popup placement on a monitor, and popup menus driven by keys and mouse
+// through the menu loop.
+
+#include "report/toolbar/ppWKDPopup.h"
+
+#include "tests/support/ui/UiHarness.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const TRect Monitor = Rect(0, 0, 1024, 768);
+
+TppWKPopupPositionRec Proposed(int32_t x, int32_t y, int32_t w, int32_t h, const TRect& parentItem,
+                               bool submenu = false, TppWKPopupAlignment alignment = wkpaLeft)
+{
+    TppWKPopupPositionRec rec;
+    rec.PositionAsSubmenu = submenu;
+    rec.Alignment = alignment;
+    rec.MonitorRect = Monitor;
+    rec.ParentItemRect = parentItem;
+    rec.NCSizeX = rec.NCSizeY = 3;
+    rec.X = x;
+    rec.Y = y;
+    rec.W = w;
+    rec.H = h;
+    return rec;
+}
+
+TppWKPopupParentInfo Parent(bool verticalToolbar = false)
+{
+    TppWKPopupParentInfo parent;
+    parent.Exists = true;
+    parent.VerticalToolbar = verticalToolbar;
+    return parent;
+}
+
+TppWKPopupWindow* OpenPopupWindow(int level = 0)
+{
+    std::vector<TppWKPopupWindow*> popups;
+    for (TWinControl* w : UiTest::TopLevelWindows())
+        if (auto* popup = dynamic_cast<TppWKPopupWindow*>(w))
+            popups.push_back(popup);
+    // Deeper popups were opened later: find by the chain of views.
+    for (auto* popup : popups) {
+        int depth = 0;
+        for (TppWKView* v = popup->GetView()->GetParentView(); v; v = v->GetParentView())
+            if (v->IsPopup())
+                ++depth;
+        if (depth == level)
+            return popup;
+    }
+    return nullptr;
+}
+
+class PopupMenus : public ::testing::Test {
+protected:
+    PopupMenus()
+    {
+        FForm = FApp.App().CreateForm<TForm>();
+        FForm->SetBounds(100, 100, 400, 300);
+        UiTest::ShowForm(FForm);
+        FMenu = new TppWKPopupMenu(FForm);
+        auto add = [&](TppWKCustomItem* parent, const QString& caption) {
+            auto* item = new TppWKCustomItem(FForm);
+            item->SetCaption(caption);
+            item->OnClick = [this, caption](TObject*) { FClicked.push_back(caption); };
+            parent->Add(item);
+            return item;
+        };
+        FOpen = add(FMenu->GetItems(), "&Abrir");
+        FSub = new TppWKSubmenuItem(FForm);
+        FSub->SetCaption("&Exportar");
+        FMenu->GetItems()->Add(FSub);
+        FMenu->GetItems()->Add(new TppWKSeparatorItem(FForm));
+        add(FMenu->GetItems(), "&Sair\tCtrl+Q");
+        FPdf = add(FSub, "&PDF");
+        add(FSub, "&Planilha");
+    }
+
+    // A submenu entry: opens its children.
+    class TppWKSubmenuItem : public TppWKCustomItem {
+    public:
+        explicit TppWKSubmenuItem(TComponent* owner) : TppWKCustomItem(owner) { FItemStyle.Include(wkisSubmenu); }
+    };
+
+    UiTest::TUiApp FApp;
+    TForm* FForm = nullptr;
+    TppWKPopupMenu* FMenu = nullptr;
+    TppWKCustomItem* FOpen = nullptr;
+    TppWKSubmenuItem* FSub = nullptr;
+    TppWKCustomItem* FPdf = nullptr;
+    std::vector<QString> FClicked;
+};
+
+} // namespace
+
+TEST(PopupPlacement, TableOfMonitorEdges)
+{
+    struct Case {
+        const char* name;
+        TppWKPopupPositionRec rec;
+        TppWKPopupParentInfo parent;
+        int32_t x, y;
+        bool opposite;
+    };
+    const std::vector<Case> cases = {
+        {"context menu fits", Proposed(100, 100, 150, 200, Rect(100, 100, 100, 100)), {}, 100, 100, false},
+        {"left-aligned context menu at the right edge opens leftwards",
+         Proposed(1000, 100, 150, 200, Rect(1000, 100, 1000, 100)), {}, 850, 100, false},
+        {"right-aligned context menu at the left edge opens rightwards",
+         Proposed(-130, 100, 150, 200, Rect(20, 100, 20, 100), false, wkpaRight), {}, 20, 100, false},
+        {"context menu at the bottom is pulled up", Proposed(100, 700, 150, 200, Rect(100, 700, 100, 700)), {}, 100,
+         500, false},
+        {"drop-down at the bottom opens above its button",
+         Proposed(200, 760, 150, 200, Rect(200, 740, 260, 760)), Parent(), 200, 540, false},
+        {"submenu fits on the right", Proposed(297, 97, 150, 200, Rect(100, 100, 300, 120), true), Parent(), 297, 97,
+         false},
+        {"submenu flips to the left", Proposed(897, 97, 150, 200, Rect(700, 100, 900, 120), true), Parent(), 553, 97,
+         true},
+        {"opposite chain keeps going left", [] {
+             auto rec = Proposed(497, 97, 150, 200, Rect(300, 100, 500, 120), true);
+             rec.Opposite = true;
+             return rec;
+         }(),
+         Parent(), 153, 97, true},
+        {"opposite chain at the left edge turns right again", [] {
+             auto rec = Proposed(197, 97, 150, 200, Rect(0, 100, 200, 120), true);
+             rec.Opposite = true;
+             return rec;
+         }(),
+         Parent(), 197, 97, false},
+        {"submenu fitting neither side is pushed inside", Proposed(897, 97, 950, 200, Rect(50, 100, 900, 120), true),
+         Parent(), 0, 97, true},
+        {"from a vertical toolbar at the left", Proposed(-150, 100, 150, 200, Rect(0, 100, 30, 122)),
+         Parent(true), 30, 100, false},
+    };
+    for (auto c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool opposite = PlacePopup(c.rec, c.parent);
+        EXPECT_EQ(c.rec.X, c.x);
+        EXPECT_EQ(c.rec.Y, c.y);
+        EXPECT_EQ(opposite, c.opposite);
+    }
+}
+
+TEST(PopupPlacement, AnimationDirectionFollowsThePlace)
+{
+    auto below = Proposed(100, 120, 150, 200, Rect(100, 100, 160, 120));
+    PlacePopup(below, Parent());
+    EXPECT_TRUE(below.AnimDir.Contains(wkadDown));
+    EXPECT_FALSE(below.AnimDir.Contains(wkadRight));
+    auto left = Proposed(897, 97, 150, 200, Rect(700, 100, 900, 120), true);
+    PlacePopup(left, Parent());
+    EXPECT_EQ(left.AnimDir, TppWKAnimationDirection{wkadLeft});
+}
+
+TEST_F(PopupMenus, KeysChooseAnEntryWhoseClickRunsAfterTheLoop)
+{
+    bool clickedInsideLoop = false;
+    UiTest::TLoopScript script({[] { UiTest::Key(Qt::Key_Down); }, [] { UiTest::Key(Qt::Key_Return); }});
+    FOpen->OnClick = [&](TObject*) {
+        FClicked.push_back("Abrir");
+        clickedInsideLoop = OpenPopupWindow() != nullptr;
+    };
+    FMenu->Popup(150, 150);
+    EXPECT_TRUE(FClicked.empty());
+    UiTest::ProcessEvents();
+    EXPECT_EQ(FClicked, std::vector<QString>{"Abrir"});
+    EXPECT_FALSE(clickedInsideLoop);
+    EXPECT_EQ(OpenPopupWindow(), nullptr);
+}
+
+TEST_F(PopupMenus, ArrowsOpenASubmenuAndAcceleratorsExecute)
+{
+    QString shot;
+    UiTest::TLoopScript script({[] { UiTest::Key(Qt::Key_Down); }, [] { UiTest::Key(Qt::Key_Down); },
+                                [] { UiTest::Key(Qt::Key_Right); },
+                                [&] {
+                                    ASSERT_NE(OpenPopupWindow(1), nullptr);
+                                    UiTest::SaveScreenshot(OpenPopupWindow(0), "menu");
+                                    shot = UiTest::SaveScreenshot(OpenPopupWindow(1), "submenu");
+                                },
+                                [] { UiTest::Key(Qt::Key_Escape); },
+                                [] { EXPECT_EQ(OpenPopupWindow(1), nullptr); },
+                                [] { UiTest::Key(Qt::Key_E, Qt::NoModifier, "e"); },
+                                [] { UiTest::Key(Qt::Key_P, Qt::NoModifier, "p"); },
+                                [this] {
+                                    // Two entries share P: the one after the selection
+                                    // (PDF, selected on opening) is chosen, nothing runs.
+                                    TppWKPopupWindow* sub = OpenPopupWindow(1);
+                                    ASSERT_NE(sub, nullptr);
+                                    EXPECT_EQ(sub->GetView()->GetSelected()->GetItem(), FSub->GetItem(1));
+                                    EXPECT_TRUE(FClicked.empty());
+                                },
+                                [] { UiTest::Key(Qt::Key_Escape); }, [] { UiTest::Key(Qt::Key_Escape); }});
+    FMenu->Popup(150, 150);
+    UiTest::ProcessEvents();
+    EXPECT_TRUE(FClicked.empty());
+    EXPECT_FALSE(shot.isEmpty());
+}
+
+TEST_F(PopupMenus, MouseClickOnAnEntry)
+{
+    UiTest::TLoopScript script({[] {
+                                    TppWKPopupWindow* popup = OpenPopupWindow();
+                                    ASSERT_NE(popup, nullptr);
+                                    TppWKItemViewer* open = popup->GetView()->GetViewer(0);
+                                    const TPoint p{open->GetBoundsRect().Left + 10, open->GetBoundsRect().Top + 5};
+                                    UiTest::MouseMove(popup, p);
+                                },
+                                [] {
+                                    TppWKPopupWindow* popup = OpenPopupWindow();
+                                    TppWKItemViewer* open = popup->GetView()->GetViewer(0);
+                                    const TPoint p{open->GetBoundsRect().Left + 10, open->GetBoundsRect().Top + 5};
+                                    UiTest::MouseDown(popup, p);
+                                    UiTest::MouseUp(popup, p);
+                                }});
+    FMenu->Popup(150, 150);
+    UiTest::ProcessEvents();
+    EXPECT_EQ(FClicked, std::vector<QString>{"&Abrir"});
+}
+
+TEST_F(PopupMenus, PressOutsideEndsTheLoopAndReachesTheWindowUnderIt)
+{
+    int formPresses = 0;
+    FForm->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int32_t, int32_t) { ++formPresses; };
+    UiTest::TLoopScript script({[this] { UiTest::MouseDown(FForm, {350, 250}); }});
+    FMenu->Popup(150, 150);
+    UiTest::ProcessEvents();
+    UiTest::MouseUp(FForm, {350, 250});
+    EXPECT_EQ(formPresses, 1);
+    EXPECT_TRUE(FClicked.empty());
+}
+
+TEST_F(PopupMenus, DeletingTheItemOfAnOpenSubmenuClosesIt)
+{
+    UiTest::TLoopScript script({[] { UiTest::Key(Qt::Key_E, Qt::NoModifier, "e"); },
+                                [] { EXPECT_NE(OpenPopupWindow(1), nullptr); },
+                                [this] { delete FSub; FSub = nullptr; },
+                                [] { EXPECT_EQ(OpenPopupWindow(1), nullptr); },
+                                [] { UiTest::Key(Qt::Key_Escape); }});
+    FMenu->Popup(150, 150);
+    UiTest::ProcessEvents();
+    EXPECT_TRUE(FClicked.empty());
+}
