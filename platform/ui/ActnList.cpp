@@ -119,7 +119,7 @@ VELMIRA_CLASS_INFO(TCustomAction, table)
 
 TCustomAction::TCustomAction(TComponent* owner) : TBasicAction(owner) {}
 
-template <class T> void TCustomAction::Assign(T& field, const T& value)
+template <class T> void TCustomAction::Store(T& field, const T& value)
 {
     if (field == value)
         return;
@@ -129,7 +129,7 @@ template <class T> void TCustomAction::Assign(T& field, const T& value)
 
 void TCustomAction::SetAutoCheck(bool value)
 {
-    Assign(FAutoCheck, value);
+    Store(FAutoCheck, value);
 }
 void TCustomAction::SetCaption(const QString& value)
 {
@@ -138,7 +138,7 @@ void TCustomAction::SetCaption(const QString& value)
     for (auto* link : Links())
         if (auto* l = dynamic_cast<TActionLink*>(link); l && l->IsCaptionLinked())
             l->SetCaption(value);
-    Assign(FCaption, value);
+    Store(FCaption, value);
 }
 void TCustomAction::SetChecked(bool value)
 {
@@ -147,7 +147,7 @@ void TCustomAction::SetChecked(bool value)
     for (auto* link : Links())
         if (auto* l = dynamic_cast<TActionLink*>(link); l && l->IsCheckedLinked())
             l->SetChecked(value);
-    Assign(FChecked, value);
+    Store(FChecked, value);
 }
 void TCustomAction::SetEnabled(bool value)
 {
@@ -156,11 +156,11 @@ void TCustomAction::SetEnabled(bool value)
     for (auto* link : Links())
         if (auto* l = dynamic_cast<TActionLink*>(link); l && l->IsEnabledLinked())
             l->SetEnabled(value);
-    Assign(FEnabled, value);
+    Store(FEnabled, value);
 }
 void TCustomAction::SetGroupIndex(int32_t value)
 {
-    Assign(FGroupIndex, value);
+    Store(FGroupIndex, value);
 }
 void TCustomAction::SetHelpContext(int32_t value)
 {
@@ -169,7 +169,7 @@ void TCustomAction::SetHelpContext(int32_t value)
     for (auto* link : Links())
         if (auto* l = dynamic_cast<TActionLink*>(link); l && l->IsHelpContextLinked())
             l->SetHelpContext(value);
-    Assign(FHelpContext, value);
+    Store(FHelpContext, value);
 }
 void TCustomAction::SetHint(const QString& value)
 {
@@ -178,7 +178,7 @@ void TCustomAction::SetHint(const QString& value)
     for (auto* link : Links())
         if (auto* l = dynamic_cast<TActionLink*>(link); l && l->IsHintLinked())
             l->SetHint(value);
-    Assign(FHint, value);
+    Store(FHint, value);
 }
 void TCustomAction::SetImageIndex(int32_t value)
 {
@@ -187,7 +187,7 @@ void TCustomAction::SetImageIndex(int32_t value)
     for (auto* link : Links())
         if (auto* l = dynamic_cast<TActionLink*>(link); l && l->IsImageIndexLinked())
             l->SetImageIndex(value);
-    Assign(FImageIndex, value);
+    Store(FImageIndex, value);
 }
 void TCustomAction::SetShortCut(TShortCut value)
 {
@@ -196,7 +196,7 @@ void TCustomAction::SetShortCut(TShortCut value)
     for (auto* link : Links())
         if (auto* l = dynamic_cast<TActionLink*>(link); l && l->IsShortCutLinked())
             l->SetShortCut(value);
-    Assign(FShortCut, value);
+    Store(FShortCut, value);
 }
 void TCustomAction::SetVisible(bool value)
 {
@@ -205,7 +205,7 @@ void TCustomAction::SetVisible(bool value)
     for (auto* link : Links())
         if (auto* l = dynamic_cast<TActionLink*>(link); l && l->IsVisibleLinked())
             l->SetVisible(value);
-    Assign(FVisible, value);
+    Store(FVisible, value);
 }
 
 bool TCustomAction::Execute()

@@ -106,7 +106,7 @@ public:
     bool DoHint(QString& hintStr);
 
 private:
-    template <class T> void Assign(T& field, const T& value);
+    template <class T> void Store(T& field, const T& value);
 
     bool FAutoCheck = false;
     QString FCaption;

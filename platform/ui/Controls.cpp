@@ -1197,6 +1197,19 @@ bool TWinControl::IsTopLevel() const
     return (params.Style & WS_CHILD) == 0;
 }
 
+void TWinControl::SetWindowOwner(TWinControl* owner)
+{
+    QWidget* widget = Widget();
+    widget->winId();
+    QWindow* ownerWindow = nullptr;
+    if (owner) {
+        owner->Widget()->winId();
+        ownerWindow = owner->Widget()->windowHandle();
+    }
+    if (widget->windowHandle())
+        widget->windowHandle()->setTransientParent(ownerWindow);
+}
+
 void TWinControl::ApplyWindowFlags()
 {
     if (!FWidget)
@@ -1689,6 +1702,15 @@ void TWinControl::Dispatch(TMessage& message)
         return;
     }
     case WM_SYSCOMMAND:
+        // An Alt+letter nothing took: the controls that run menus may open
+        // one; there is no window menu to open here.
+        if ((message.WParam & 0xFFF0) == SC_KEYMENU) {
+            for (TControl* c : std::vector<TControl*>(FControls))
+                if (auto* w = dynamic_cast<TWinControl*>(c); w && w->Showing() && w->GetEnabled())
+                    if ((message.Result = w->Perform(WM_SYSCOMMAND, message.WParam, message.LParam)) != 0)
+                        return;
+            return;
+        }
         SysCommand(message.WParam);
         return;
     case WM_SIZE:
@@ -1838,6 +1860,10 @@ void TWinControl::DialogChar(TMessage& message)
     if (!plain || (Perform(WM_GETDLGCODE) & DLGC_WANTCHARS) == 0)
         if (TForm* form = GetParentForm(this);
             form && form->Perform(CM_DIALOGCHAR, message.WParam, message.LParam) != 0)
+            return;
+    if (message.Msg == CN_SYSCHAR)
+        if (TForm* form = GetParentForm(this);
+            form && form->Perform(WM_SYSCOMMAND, SC_KEYMENU, static_cast<intptr_t>(message.WParam)) != 0)
             return;
     message.Result = 0;
 }

@@ -470,6 +470,9 @@ public:
     // WM_PRINT: the parts of this window the PRF_* flags name, drawn into dc
     // at its origin (Messages.h).
     void PrintWindow(TCanvas& dc, intptr_t flags);
+    // A top-level window owned by another stays above it (a tool window of
+    // a form); null for none. The owner does not free it.
+    void SetWindowOwner(TWinControl* owner);
 
     // --- Timers of this window (WM_TIMER with the id)
     void SetTimer(uintptr_t id, uint32_t elapseMs);

@@ -52,40 +52,6 @@ uint32_t MouseMessage(const QMouseEvent& event)
     }
 }
 
-uintptr_t Keys(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons)
-{
-    uintptr_t keys = 0;
-    if (buttons & Qt::LeftButton)
-        keys |= MK_LBUTTON;
-    if (buttons & Qt::RightButton)
-        keys |= MK_RBUTTON;
-    if (buttons & Qt::MiddleButton)
-        keys |= MK_MBUTTON;
-    if (modifiers & Qt::ShiftModifier)
-        keys |= MK_SHIFT;
-    if (modifiers & Qt::ControlModifier)
-        keys |= MK_CONTROL;
-    return keys;
-}
-
-TShiftState ShiftOfModifiers(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons)
-{
-    TShiftState state;
-    if (modifiers & Qt::ShiftModifier)
-        state.Include(ssShift);
-    if (modifiers & Qt::ControlModifier)
-        state.Include(ssCtrl);
-    if (modifiers & Qt::AltModifier)
-        state.Include(ssAlt);
-    if (buttons & Qt::LeftButton)
-        state.Include(ssLeft);
-    if (buttons & Qt::RightButton)
-        state.Include(ssRight);
-    if (buttons & Qt::MiddleButton)
-        state.Include(ssMiddle);
-    return state;
-}
-
 } // namespace
 
 class TInputQueue::TFilter : public QObject {
@@ -112,7 +78,7 @@ protected:
             const uint16_t vk = VirtualKeyOf(*key);
             if (event->type() == QEvent::KeyRelease && key->isAutoRepeat())
                 return true;
-            TShiftState state = ShiftOfModifiers(key->modifiers(), QApplication::mouseButtons());
+            TShiftState state = ShiftStateOf(key->modifiers(), QApplication::mouseButtons());
             if (vk == VK_MENU)
                 event->type() == QEvent::KeyPress ? state.Include(ssAlt) : state.Exclude(ssAlt);
             else if (vk == VK_CONTROL)
@@ -133,18 +99,18 @@ protected:
             msg.Pt = {qRound(wheel->globalPosition().x()), qRound(wheel->globalPosition().y())};
             const auto delta = static_cast<int16_t>(wheel->angleDelta().y());
             msg.WParam = (static_cast<uintptr_t>(static_cast<uint16_t>(delta)) << 16) |
-                         Keys(wheel->modifiers(), wheel->buttons());
+                         MouseKeysOf(wheel->modifiers(), wheel->buttons());
             msg.LParam = PointToLParam(msg.Pt);
             RecordCursorPos(msg.Pt);
         } else {
             auto* mouse = static_cast<QMouseEvent*>(event);
             msg.Message = MouseMessage(*mouse);
             msg.Pt = {qRound(mouse->globalPosition().x()), qRound(mouse->globalPosition().y())};
-            msg.WParam = Keys(mouse->modifiers(), mouse->buttons());
+            msg.WParam = MouseKeysOf(mouse->modifiers(), mouse->buttons());
             const TPoint client = msg.Control ? msg.Control->ScreenToClient(msg.Pt) : msg.Pt;
             msg.LParam = PointToLParam(client);
             RecordCursorPos(msg.Pt);
-            RecordInputState(ShiftOfModifiers(mouse->modifiers(), mouse->buttons()));
+            RecordInputState(ShiftStateOf(mouse->modifiers(), mouse->buttons()));
         }
         FHeld.push_back(std::move(entry));
         return true;

@@ -647,3 +647,13 @@ QString TypedTextOf(const QKeyEvent& event)
 {
     return TypedText(event, VirtualKey(event));
 }
+
+uintptr_t MouseKeysOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons)
+{
+    return MouseKeys(modifiers, buttons);
+}
+
+TShiftState ShiftStateOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons)
+{
+    return ShiftOf(modifiers, buttons);
+}

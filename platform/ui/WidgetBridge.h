@@ -39,6 +39,9 @@ Qt::CursorShape QtCursorShape(TCursor cursor);
 // The virtual key of a Qt key event, and the characters it types.
 uint16_t VirtualKeyOf(const QKeyEvent& event);
 QString TypedTextOf(const QKeyEvent& event);
+// The MK_* keys and the shift state of modifiers and mouse buttons.
+uintptr_t MouseKeysOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons);
+TShiftState ShiftStateOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons);
 
 // The plain window of TWinControl: shows the control's back buffer, which
 // the control paints first when part of it is invalid.

@@ -388,16 +388,15 @@ TFont* TppWKPopupView::GetFont()
 // ---------------------------------------------------------------------------
 // The menu loop
 
-TppWKModalHandler::TppWKModalHandler(TWinControl* existingWnd)
+TppWKModalHandler::TppWKModalHandler(TWinControl* /*existingWnd*/)
 {
     TppWKView::LastPositionValid() = true;
-    if (existingWnd) {
-        FWnd = existingWnd;
-    } else {
-        FOwnWnd = std::make_unique<TMessageWindow>(nullptr);
-        FWnd = FOwnWnd.get();
-        FCreatedWnd = true;
-    }
+    // The capture goes to a hidden window of the loop's own: the windows the
+    // loop shows (popups) make the form under the menu inactive, and a form
+    // losing the activation cancels any capture held inside it.
+    FOwnWnd = std::make_unique<TMessageWindow>(nullptr);
+    FWnd = FOwnWnd.get();
+    FCreatedWnd = true;
     SetCaptureControl(FWnd);
     FInited = true;
 }

@@ -1,10 +1,12 @@
 #include "report/toolbar/ppWKDReg.h"
 
 #include "report/toolbar/ppWKDPopup.h"
+#include "report/toolbar/ppWKDToolbar.h"
 
 void RegisterToolbarClasses()
 {
     RegisterClasses({TppWKCustomItem::ClassInfo(), TppWKRootItem::ClassInfo(), TppWKSeparatorItem::ClassInfo(),
                      TppWKControlItem::ClassInfo(), TppWKPopupMenu::ClassInfo(), TAction::ClassInfo(),
-                     TActionList::ClassInfo()});
+                     TActionList::ClassInfo(), TppWKDock::ClassInfo(),
+                     TppWKCustomToolbar::ClassInfo()});
 }

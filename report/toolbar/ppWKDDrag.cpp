@@ -1,0 +1,65 @@
+#include "report/toolbar/ppWKDDrag.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int32_t ppWKCatchMargin = 3;
+constexpr int32_t ppWKCatchReach = 25;
+
+int32_t MulDivNearest(int32_t a, int32_t b, int32_t c)
+{
+    if (c == 0)
+        return 0;
+    return static_cast<int32_t>(std::llround(static_cast<double>(a) * b / c));
+}
+
+} // namespace
+
+TRect DragRectFor(const TPoint& cursor, const TPoint& size, const TppWKGrab& grab)
+{
+    const int32_t left = cursor.X - MulDivNearest(size.X - 1, grab.Point.X, grab.RefWidth);
+    const int32_t top = cursor.Y - MulDivNearest(size.Y - 1, grab.Point.Y, grab.RefHeight);
+    return Bounds(left, top, size.X, size.Y);
+}
+
+bool DockCatches(const TRect& dockRect, bool verticalDock, const TppWKGrab& grab, const TPoint& cursor,
+                 const TRect& dragRect)
+{
+    const TRect enlarged = Rect(dockRect.Left - ppWKCatchMargin, dockRect.Top - ppWKCatchMargin,
+                                dockRect.Right + ppWKCatchMargin, dockRect.Bottom + ppWKCatchMargin);
+    const int32_t a = grab.RefWidth ? ppWKCatchReach * grab.Point.X / grab.RefWidth : 0;
+    const int32_t c = grab.RefHeight ? ppWKCatchReach * grab.Point.Y / grab.RefHeight : 0;
+    if (cursor.X < enlarged.Left - ppWKCatchReach + a || cursor.X >= enlarged.Right + a)
+        return false;
+    if (cursor.Y < enlarged.Top - ppWKCatchReach + c || cursor.Y >= enlarged.Bottom + c)
+        return false;
+    if (verticalDock && (cursor.Y < enlarged.Top || cursor.Y >= enlarged.Bottom))
+        return false;
+    TRect common;
+    return IntersectRect(common, enlarged, dragRect);
+}
+
+int32_t RowAtMiddle(const std::vector<TppWKDragRow>& rows, int32_t middle, bool windowFullSize, bool& insertBefore)
+{
+    insertBefore = false;
+    int32_t start = 0;
+    int32_t lastRow = -1;
+    for (size_t j = 0; j < rows.size(); ++j) {
+        const int32_t t = rows[j].Thickness;
+        if (t == 0)
+            continue;
+        lastRow = static_cast<int32_t>(j);
+        const bool full = windowFullSize || rows[j].FullSize;
+        const int32_t edge = full ? t / 2 : t / 4;
+        if (middle < start + edge) {
+            insertBefore = true;
+            return static_cast<int32_t>(j);
+        }
+        if (!full && middle < start + t - edge)
+            return static_cast<int32_t>(j);
+        start += t;
+    }
+    return lastRow + 1;
+}

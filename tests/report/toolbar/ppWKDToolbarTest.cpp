@@ -1,0 +1,219 @@
+// Toolbars in docks, headless: arrangement, chevron and wrapping, floating,
+// menu bars opened by Alt and buttons clicked, with screenshots.
+
+#include "report/toolbar/ppWKDPopup.h"
+#include "report/toolbar/ppWKDToolbar.h"
+
+#include "tests/support/ui/UiHarness.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class TSubmenuItem : public TppWKCustomItem {
+public:
+    explicit TSubmenuItem(TComponent* owner) : TppWKCustomItem(owner) { FItemStyle.Include(wkisSubmenu); }
+};
+
+class Toolbars : public ::testing::Test {
+protected:
+    Toolbars()
+    {
+        FForm = FApp.App().CreateForm<TForm>();
+        FForm->SetBounds(100, 100, 420, 300);
+        FTop = new TppWKDock(FForm);
+        FTop->SetParent(FForm);
+        FLeft = new TppWKDock(FForm);
+        FLeft->SetPosition(dpLeft);
+        FLeft->SetParent(FForm);
+        UiTest::ShowForm(FForm);
+    }
+
+    TppWKCustomToolbar* MakeToolbar(TppWKDock* dock, const QString& name, int buttons, int32_t row = 0,
+                                    int32_t pos = 0)
+    {
+        auto* toolbar = new TppWKCustomToolbar(FForm);
+        toolbar->SetName(name);
+        toolbar->SetText(name);
+        for (int i = 0; i < buttons; ++i) {
+            if (i == 3)
+                toolbar->GetItems()->Add(new TppWKSeparatorItem(FForm));
+            auto* item = new TppWKCustomItem(FForm);
+            item->SetCaption(QStringLiteral("B%1").arg(i + 1));
+            item->OnClick = [this, item](TObject*) { FClicked.push_back(item->GetCaption()); };
+            toolbar->GetItems()->Add(item);
+        }
+        toolbar->SetDockRow(row);
+        toolbar->SetDockPos(pos);
+        toolbar->SetParent(dock);
+        return toolbar;
+    }
+
+    UiTest::TUiApp FApp;
+    TForm* FForm = nullptr;
+    TppWKDock* FTop = nullptr;
+    TppWKDock* FLeft = nullptr;
+    std::vector<QString> FClicked;
+};
+
+} // namespace
+
+TEST_F(Toolbars, ANewToolbarHasItsDefaults)
+{
+    TppWKCustomToolbar toolbar(nullptr);
+    EXPECT_EQ(toolbar.GetWidth(), 23);
+    EXPECT_EQ(toolbar.GetHeight(), 22);
+    EXPECT_EQ(toolbar.GetShrinkMode(), wksmChevron);
+    EXPECT_TRUE(toolbar.GetSystemFont());
+    EXPECT_TRUE(toolbar.GetUpdateActions());
+    EXPECT_EQ(toolbar.GetChevronItem()->GetHint(), QStringLiteral("More Buttons|"));
+}
+
+TEST_F(Toolbars, DocksArrangeRowsAndGrowToThem)
+{
+    auto* a = MakeToolbar(FTop, "Padrao", 3);
+    auto* b = MakeToolbar(FTop, "Formatar", 2, 0, 300);
+    UiTest::ProcessEvents();
+    EXPECT_EQ(a->GetEffectiveDockRow(), 0);
+    EXPECT_EQ(b->GetEffectiveDockRow(), 0);
+    EXPECT_EQ(FTop->GetHeight(), a->GetHeight());
+    EXPECT_GT(b->GetLeft(), a->GetLeft() + a->GetWidth() - 1);
+    EXPECT_LE(b->GetLeft() + b->GetWidth(), FTop->GetClientWidth());
+    auto* c = MakeToolbar(FTop, "Outra", 2, 1);
+    UiTest::ProcessEvents();
+    EXPECT_EQ(c->GetEffectiveDockRow(), 1);
+    EXPECT_EQ(FTop->GetHeight(), a->GetHeight() + c->GetHeight());
+    // An empty dock takes no room; FixAlign keeps one pixel.
+    EXPECT_EQ(FLeft->GetWidth(), 0);
+    FLeft->SetFixAlign(true);
+    EXPECT_EQ(FLeft->GetWidth(), 1);
+    EXPECT_THROW(FTop->SetPosition(dpBottom), EInvalidOperation);
+}
+
+TEST_F(Toolbars, ChevronAndWrapWhenTheRowIsShort)
+{
+    auto* chevron = MakeToolbar(FTop, "Chevron", 8);
+    auto* wrap = MakeToolbar(FTop, "Wrap", 8, 1);
+    wrap->SetShrinkMode(wksmWrap);
+    wrap->SetFullSize(true);
+    FForm->SetClientSize(160, 200);
+    UiTest::ProcessEvents();
+    EXPECT_LE(chevron->GetWidth(), FTop->GetClientWidth());
+    TppWKView* view = chevron->GetView();
+    bool offEdge = false;
+    for (int32_t i = 0; i < view->GetViewerCount(); ++i)
+        offEdge = offEdge || view->GetViewer(i)->GetOffEdge();
+    EXPECT_TRUE(offEdge);
+    EXPECT_TRUE(chevron->GetChevronItem()->GetEnabled());
+    EXPECT_GT(wrap->GetHeight(), chevron->GetHeight());
+    UiTest::SaveScreenshot(FForm, "wrapped-and-chevron");
+
+    // The chevron's popup shows the hidden buttons; choosing one clicks it.
+    TppWKItemViewer* chevronViewer = view->Find(chevron->GetChevronItem());
+    const TRect r = chevronViewer->GetBoundsRect();
+    // The chevron popup lays its buttons out as a toolbar: Right walks them.
+    UiTest::TLoopScript script({[&] {
+                                    ASSERT_NE(view->GetOpenViewerWindow(), nullptr);
+                                    UiTest::SaveScreenshot(view->GetOpenViewerWindow(), "chevron-popup");
+                                },
+                                [] { UiTest::Key(Qt::Key_Right); }, [] { UiTest::Key(Qt::Key_Return); }});
+    UiTest::Click(chevron, {r.Left + r.Width() / 2, r.Top + r.Height() / 2});
+    UiTest::ProcessEvents();
+    ASSERT_EQ(FClicked.size(), 1u);
+}
+
+TEST_F(Toolbars, VerticalDockRotatesItsToolbars)
+{
+    auto* toolbar = MakeToolbar(FLeft, "Vertical", 4);
+    UiTest::ProcessEvents();
+    EXPECT_EQ(toolbar->GetView()->GetOrientation(), wkvoVertical);
+    EXPECT_GT(toolbar->GetHeight(), toolbar->GetWidth());
+    EXPECT_EQ(FLeft->GetWidth(), toolbar->GetWidth());
+    UiTest::SaveScreenshot(FForm, "vertical-dock");
+}
+
+TEST_F(Toolbars, ClickingAButtonRunsItsClickAfterTheLoop)
+{
+    auto* toolbar = MakeToolbar(FTop, "Padrao", 3);
+    UiTest::ProcessEvents();
+    TppWKItemViewer* second = toolbar->GetView()->GetViewer(1);
+    const TRect r = second->GetBoundsRect();
+    const TPoint p{r.Left + r.Width() / 2, r.Top + r.Height() / 2};
+    UiTest::TLoopScript script({[&] { UiTest::MouseUp(toolbar, p); }});
+    UiTest::MouseMove(toolbar, p);
+    UiTest::MouseDown(toolbar, p);
+    EXPECT_TRUE(FClicked.empty());
+    UiTest::ProcessEvents();
+    EXPECT_EQ(FClicked, std::vector<QString>{"B2"});
+}
+
+TEST_F(Toolbars, MenuBarOpensWithAltAndArrowsWalkTheMenus)
+{
+    auto* bar = new TppWKCustomToolbar(FForm);
+    bar->SetMenuBar(true);
+    EXPECT_TRUE(bar->GetFullSize());
+    EXPECT_EQ(bar->GetShrinkMode(), wksmWrap);
+    EXPECT_FALSE(bar->GetCloseButton());
+    auto* file = new TSubmenuItem(FForm);
+    file->SetCaption("&Arquivo");
+    auto* edit = new TSubmenuItem(FForm);
+    edit->SetCaption("&Editar");
+    bar->GetItems()->Add(file);
+    bar->GetItems()->Add(edit);
+    auto* open = new TppWKCustomItem(FForm);
+    open->SetCaption("&Abrir");
+    open->OnClick = [this](TObject*) { FClicked.push_back("Abrir"); };
+    file->Add(open);
+    auto* copy = new TppWKCustomItem(FForm);
+    copy->SetCaption("&Copiar");
+    copy->OnClick = [this](TObject*) { FClicked.push_back("Copiar"); };
+    edit->Add(copy);
+    bar->SetParent(FTop);
+    UiTest::ProcessEvents();
+    TppWKView* view = bar->GetView();
+    UiTest::TLoopScript script({[&] { EXPECT_EQ(view->GetOpenViewer(), view->Find(file)); },
+                                [] { UiTest::Key(Qt::Key_Right); },
+                                [&] { EXPECT_EQ(view->GetOpenViewer(), view->Find(edit)); },
+                                [] { UiTest::Key(Qt::Key_Return); }});
+    // Alt+A: the platform offers the unhandled Alt+letter to the menu bar.
+    EXPECT_NE(FForm->Perform(WM_SYSCOMMAND, SC_KEYMENU, 'a'), 0);
+    UiTest::ProcessEvents();
+    EXPECT_EQ(FClicked, std::vector<QString>{"Copiar"});
+}
+
+TEST_F(Toolbars, FloatingAndBackByDoubleClick)
+{
+    auto* toolbar = MakeToolbar(FTop, "Flutuante", 6);
+    toolbar->SetFloatingPosition({300, 300});
+    toolbar->SetFloating(true);
+    UiTest::ProcessEvents();
+    EXPECT_TRUE(toolbar->GetFloating());
+    ASSERT_NE(toolbar->GetFloatParent(), nullptr);
+    EXPECT_EQ(toolbar->GetView()->GetOrientation(), wkvoFloating);
+    EXPECT_EQ(FTop->GetHeight(), 0);
+    UiTest::SaveScreenshot(toolbar->GetFloatParent(), "floating");
+    toolbar->DoubleClickDock();
+    UiTest::ProcessEvents();
+    EXPECT_EQ(toolbar->GetCurrentDock(), FTop);
+    EXPECT_GT(FTop->GetHeight(), 0);
+
+    // No host form: floating is refused and nothing changes.
+    TppWKCustomToolbar loose(nullptr);
+    EXPECT_THROW(loose.SetFloating(true), EInvalidOperation);
+    EXPECT_FALSE(loose.GetFloating());
+}
+
+TEST(FloatingSizes, OnlyDistinctLineCountsAreListed)
+{
+    // Ten 20-pixel buttons: wrapping at w gives floor(w / 20) per line.
+    auto sizeAt = [](int32_t width) {
+        const int32_t perLine = width == 0 ? 10 : std::max(1, std::min(10, width / 20));
+        const int32_t lines = (10 + perLine - 1) / perLine;
+        return TppWKFloatingSize{perLine * 20, lines * 20, lines};
+    };
+    const auto sizes = CollectFloatingSizes(sizeAt, 8);
+    std::vector<int32_t> widths;
+    for (const auto& s : sizes)
+        widths.push_back(s.Width);
+    EXPECT_EQ(widths, (std::vector<int32_t>{200, 100, 80, 60, 40, 20}));
+}
