@@ -783,7 +783,9 @@ void TppWKView::EnterToolbarLoop(const TppWKEnterToolbarLoopOptions& options)
         done = FDoneActionData;
     }
     SetAccelsVisibility(false);
-    const bool selectionMoved = FSelected != selectedAtEntry;
+    // The mouse now rests on another button than the one the loop began
+    // with: the user went elsewhere, the chosen click is dropped.
+    const bool selectionMoved = FSelected && FSelected != selectedAtEntry;
     Select(nullptr, false);
     if (done.DoneAction == wkdaClickItem && selectionMoved)
         return;
