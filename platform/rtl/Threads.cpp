@@ -377,3 +377,39 @@ bool CheckSynchronize(int timeoutMs)
         throw EThread(QStringLiteral("CheckSynchronize: called outside the main thread"));
     return SyncList().Drain(std::chrono::milliseconds(std::max(timeoutMs, 0)), [] { return false; });
 }
+
+// ---------------------------------------------------------------------------
+// TEvent
+
+TEvent::TEvent(bool manualReset, bool initialState) : FManualReset(manualReset), FSignaled(initialState) {}
+
+void TEvent::SetEvent()
+{
+    {
+        const std::lock_guard guard(FMutex);
+        FSignaled = true;
+    }
+    if (FManualReset)
+        FCondition.notify_all();
+    else
+        FCondition.notify_one();
+}
+
+void TEvent::ResetEvent()
+{
+    const std::lock_guard guard(FMutex);
+    FSignaled = false;
+}
+
+TWaitResult TEvent::WaitFor(int64_t timeoutMs)
+{
+    std::unique_lock lock(FMutex);
+    const auto signaled = [this] { return FSignaled; };
+    if (timeoutMs < 0)
+        FCondition.wait(lock, signaled);
+    else if (!FCondition.wait_for(lock, std::chrono::milliseconds(timeoutMs), signaled))
+        return wrTimeout;
+    if (!FManualReset)
+        FSignaled = false;
+    return wrSignaled;
+}

@@ -49,6 +49,30 @@ private:
     TCriticalSection& FLock;
 };
 
+enum TWaitResult : uint8_t { wrSignaled, wrTimeout, wrAbandoned, wrError };
+
+// An event of this process that threads wait on: signalled by SetEvent, it
+// releases waiters; an automatically resetting event releases one waiter
+// and turns unsignalled again, a manual one stays signalled until
+// ResetEvent. Nothing outside the process can reach it.
+class TEvent {
+public:
+    TEvent(bool manualReset, bool initialState);
+    TEvent(const TEvent&) = delete;
+    TEvent& operator=(const TEvent&) = delete;
+
+    void SetEvent();
+    void ResetEvent();
+    // Waits up to timeoutMs milliseconds (negative: without limit).
+    TWaitResult WaitFor(int64_t timeoutMs = -1);
+
+private:
+    std::mutex FMutex;
+    std::condition_variable FCondition;
+    bool FManualReset;
+    bool FSignaled;
+};
+
 // A worker thread running Execute. The object is created suspended; Start runs
 // it. A class that wants to run as soon as it exists calls Start at the end of
 // its own constructor: a base constructor cannot start Execute before the

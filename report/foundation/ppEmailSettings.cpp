@@ -125,3 +125,23 @@ void TppEmailSettings::RetrieveSignature(TStrings& aSignature) const
     else
         aSignature.Assign(FSignature.get());
 }
+
+namespace {
+
+struct TppEmailSettingsUnit {
+    TppEmailSettingsUnit() { RegisterClasses({TppEmailSettings::ClassInfo(), TppOAuth2Settings::ClassInfo()}); }
+    ~TppEmailSettingsUnit()
+    {
+        UnRegisterClass(TppEmailSettings::ClassInfo());
+        UnRegisterClass(TppOAuth2Settings::ClassInfo());
+    }
+    TppEmailSettingsUnit(const TppEmailSettingsUnit&) = delete;
+    TppEmailSettingsUnit& operator=(const TppEmailSettingsUnit&) = delete;
+};
+
+} // namespace
+
+void ppRegisterEmailSettingsClasses()
+{
+    static const TppEmailSettingsUnit unit;
+}

@@ -134,3 +134,6 @@ private:
     int32_t FPort = 0;
     std::unique_ptr<TStrings> FSignature;
 };
+
+// Registers both classes for streaming; safe to call again.
+void ppRegisterEmailSettingsClasses();

@@ -3,6 +3,9 @@
 #include "report/foundation/myDrawCheckBox.h"
 #include "report/foundation/ppDevice.h"
 #include "report/foundation/ppDrwCmd.h"
+#include "report/foundation/ppEmailSettings.h"
+#include "report/foundation/ppOutputSettings.h"
+#include "report/foundation/ppPDFSettings.h"
 #include "report/foundation/ppPage.h"
 
 void RegisterReportFoundationClasses()
@@ -11,4 +14,7 @@ void RegisterReportFoundationClasses()
     ppRegisterDeviceClasses();
     ppRegisterDrawCommandClasses();
     ppRegisterDrawCheckBoxClasses();
+    ppRegisterEmailSettingsClasses();
+    ppRegisterPDFSettingsClasses();
+    ppRegisterOutputSettingsClasses();
 }

@@ -39,6 +39,8 @@ VELMIRA_EXCEPTION(EOutlineError, EFolioforgeError);
 VELMIRA_EXCEPTION(EBackgroundPrintError, EFolioforgeError);
 VELMIRA_EXCEPTION(EParameterError, EFolioforgeError);
 VELMIRA_EXCEPTION(EEmailError, EFolioforgeError);
+// The base of the preview's text-search errors.
+VELMIRA_EXCEPTION(ESearchError, EFolioforgeError);
 
 // ---------------------------------------------------------------------------
 // Enumerations (every one stored in one byte)
