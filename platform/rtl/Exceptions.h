@@ -34,6 +34,8 @@ VELMIRA_EXCEPTION(EConvertError, Exception);
 VELMIRA_EXCEPTION(EArgumentException, Exception);
 VELMIRA_EXCEPTION(EArgumentOutOfRangeException, EArgumentException);
 VELMIRA_EXCEPTION(EInvalidOperation, Exception);
+// A call of an operation a class declares but leaves to its descendants.
+VELMIRA_EXCEPTION(EAbstractError, Exception);
 VELMIRA_EXCEPTION(EInvalidPointer, Exception);
 VELMIRA_EXCEPTION(EOutOfResources, Exception);
 VELMIRA_EXCEPTION(EEncodingError, Exception);

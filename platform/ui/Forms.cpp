@@ -127,8 +127,53 @@ TWindowState TForm::GetWindowState() const
 
 void TForm::SetWindowState(TWindowState value)
 {
+    if (GetWindowState() == wsNormal)
+        FNormalBounds = GetBoundsRect();
     static const Qt::WindowState states[]{Qt::WindowNoState, Qt::WindowMinimized, Qt::WindowMaximized};
     Widget()->setWindowState(states[value]);
+}
+
+TWindowPlacement TForm::GetWindowPlacement() const
+{
+    static const uint32_t commands[]{SW_SHOWNORMAL, SW_SHOWMINIMIZED, SW_SHOWMAXIMIZED};
+    const TWindowState state = GetWindowState();
+    return {commands[state], state == wsNormal ? GetBoundsRect() : FNormalBounds};
+}
+
+void TForm::SetWindowPlacement(const TWindowPlacement& value)
+{
+    SetWindowState(wsNormal);
+    SetBoundsRect(value.NormalPosition);
+    FNormalBounds = value.NormalPosition;
+    if (value.ShowCmd == SW_SHOWMAXIMIZED)
+        SetWindowState(wsMaximized);
+    else if (value.ShowCmd == SW_SHOWMINIMIZED)
+        SetWindowState(wsMinimized);
+}
+
+void TForm::SetPopupParent(TForm* value)
+{
+    if (value == this || value == FPopupParent)
+        return;
+    if (FPopupParent)
+        FPopupParent->RemoveFreeNotification(this);
+    FPopupParent = value;
+    if (FPopupParent)
+        FPopupParent->FreeNotification(this);
+}
+
+void TForm::BoundsChanged(const TRect& oldBounds)
+{
+    TWinControl::BoundsChanged(oldBounds);
+    if (GetWindowState() == wsNormal)
+        FNormalBounds = GetBoundsRect();
+}
+
+void TForm::Notification(TComponent* component, TOperation operation)
+{
+    TWinControl::Notification(component, operation);
+    if (operation == opRemove && component == FPopupParent)
+        FPopupParent = nullptr;
 }
 
 void TForm::CreateParams(TCreateParams& params)
@@ -857,6 +902,43 @@ TRect TScreen::GetDesktopRect() const
 TRect TScreen::GetWorkAreaRect() const
 {
     return ScreenRect(QGuiApplication::primaryScreen(), true);
+}
+
+namespace {
+
+// The primary screen first, then the others in the window system's order.
+QList<QScreen*> OrderedScreens()
+{
+    QList<QScreen*> screens = QGuiApplication::screens();
+    QScreen* primary = QGuiApplication::primaryScreen();
+    if (primary && screens.removeOne(primary))
+        screens.prepend(primary);
+    return screens;
+}
+
+} // namespace
+
+int32_t TScreen::GetMonitorCount() const
+{
+    return static_cast<int32_t>(QGuiApplication::screens().size());
+}
+
+TMonitor TScreen::GetMonitor(int32_t index) const
+{
+    const QList<QScreen*> screens = OrderedScreens();
+    if (index < 0 || index >= screens.size())
+        throw EListError(QStringLiteral("TScreen.GetMonitor: índice %1 fora da lista").arg(index));
+    const QScreen* screen = screens[index];
+    const QRect bounds = screen->geometry();
+    const QRect area = screen->availableGeometry();
+    return {Bounds(bounds.x(), bounds.y(), bounds.width(), bounds.height()),
+            Bounds(area.x(), area.y(), area.width(), area.height()), index == 0};
+}
+
+void TScreen::SetPixelsPerInch(int32_t value)
+{
+    if (value > 0)
+        FPixelsPerInch = value;
 }
 
 void TScreen::SetCursor(TCursor value)

@@ -41,6 +41,15 @@ VELMIRA_ENUM(TPosition, uint8_t, poDesigned, poDefault, poScreenCenter, poDeskto
 VELMIRA_ENUM(TCloseAction, uint8_t, caNone, caHide, caFree, caMinimize)
 VELMIRA_ENUM(TWindowState, uint8_t, wsNormal, wsMinimized, wsMaximized)
 
+// How a window was last placed: its show state (SW_SHOWNORMAL,
+// SW_SHOWMINIMIZED, SW_SHOWMAXIMIZED) and the rectangle it has when shown
+// normally, which it keeps while maximised or minimised.
+constexpr uint32_t SW_SHOWNORMAL = 1, SW_SHOWMINIMIZED = 2, SW_SHOWMAXIMIZED = 3;
+struct TWindowPlacement {
+    uint32_t ShowCmd = SW_SHOWNORMAL;
+    TRect NormalPosition;
+};
+
 class TForm : public TWinControl {
     VELMIRA_CLASS(TForm, TWinControl)
 
@@ -69,6 +78,12 @@ public:
     void SetPosition(TPosition value) { FPosition = value; }
     TWindowState GetWindowState() const;
     void SetWindowState(TWindowState value);
+    TWindowPlacement GetWindowPlacement() const;
+    // Takes the normal rectangle, then the show state.
+    void SetWindowPlacement(const TWindowPlacement& value);
+    // The form this one stays above (none: the window system decides).
+    TForm* GetPopupParent() const { return FPopupParent; }
+    void SetPopupParent(TForm* value);
     bool GetKeyPreview() const { return FKeyPreview; }
     void SetKeyPreview(bool value) { FKeyPreview = value; }
     // The window is the active one.
@@ -121,6 +136,8 @@ protected:
     void CreateParams(TCreateParams& params) override;
     void Dispatch(TMessage& message) override;
     void PaintWindow(TCanvas& dc) override;
+    void BoundsChanged(const TRect& oldBounds) override;
+    void Notification(TComponent* component, TOperation operation) override;
     virtual void Paint();
     virtual void DoShow();
     virtual void DoHide();
@@ -149,6 +166,8 @@ private:
     TModalResult FModalResult = mrNone;
     TWinControl* FActiveControl = nullptr;
     TWinControl* FFocusedControl = nullptr;
+    TRect FNormalBounds;
+    TForm* FPopupParent = nullptr;
 };
 
 // The form the control lies on (the topmost parent when that is a form).
@@ -307,6 +326,14 @@ template <class T> T* CreateForm(TComponent* owner)
     return form;
 }
 
+// One screen of the display: all of it, and the part not taken by panels
+// and bars.
+struct TMonitor {
+    TRect BoundsRect;
+    TRect WorkareaRect;
+    bool Primary = false;
+};
+
 // The display: forms, sizes, the global cursor and the fonts.
 class TScreen : public TComponent {
     VELMIRA_CLASS(TScreen, TComponent)
@@ -326,8 +353,14 @@ public:
     // panels and bars.
     TRect GetDesktopRect() const;
     TRect GetWorkAreaRect() const;
-    // Always 96: the system's layouts are in pixels at 96 dots per inch.
-    int32_t GetPixelsPerInch() const { return 96; }
+    // The screens, the primary one first.
+    int32_t GetMonitorCount() const;
+    // EListError outside the list.
+    TMonitor GetMonitor(int32_t index) const;
+    // 96 unless set: the system's layouts are in pixels at 96 dots per inch;
+    // a program (or a test) on a denser screen sets its resolution.
+    int32_t GetPixelsPerInch() const { return FPixelsPerInch; }
+    void SetPixelsPerInch(int32_t value);
     // crDefault lets every control show its own cursor; anything else shows
     // everywhere (crHourGlass while working).
     TCursor GetCursor() const { return FCursor; }
@@ -345,6 +378,7 @@ private:
     TForm* FActiveForm = nullptr;
     TCursor FCursor = crDefault;
     mutable QStringList FFonts;
+    int32_t FPixelsPerInch = 96;
 };
 
 TScreen* Screen();

@@ -7,6 +7,7 @@
 #include "report/foundation/ppOutputSettings.h"
 #include "report/foundation/ppPDFSettings.h"
 #include "report/foundation/ppPage.h"
+#include "report/foundation/ppTmEDlg.h"
 
 void RegisterReportFoundationClasses()
 {
@@ -17,4 +18,5 @@ void RegisterReportFoundationClasses()
     ppRegisterEmailSettingsClasses();
     ppRegisterPDFSettingsClasses();
     ppRegisterOutputSettingsClasses();
+    ppRegisterTemplateErrorDialog();
 }
