@@ -9,6 +9,7 @@
 #include "report/foundation/ppFoundationClasses.h"
 #include "report/foundation/ppPage.h"
 #include "report/foundation/ppPrinterSetup.h"
+#include "report/foundation/ppRTTI.h"
 #include "tests/report/foundation/PageFixtures.h"
 
 #include <gtest/gtest.h>
@@ -196,6 +197,36 @@ TEST_F(PageTest, DescriptionsAndScaledSizes)
     // 210 mm at 96 dpi is 794 screen pixels; 297 mm 1123.
     EXPECT_EQ(page.GetScaledWidth(100, utScreenPixels), 794);
     EXPECT_EQ(page.GetScaledHeight(50, utScreenPixels), 562);
+}
+
+TEST_F(PageTest, ScriptsReachPagesAndCommandsThroughTheirAdapters)
+{
+    TppPage page(nullptr);
+    TppPage other(nullptr);
+    auto* first = Command(page, QStringLiteral("um"));
+    Command(page, QStringLiteral("dois"));
+    const TraRTTI* pageAdapter = TraRTTIClassRegistry::GetRTTIClass(TppPage::ClassInfo());
+    ASSERT_NE(pageAdapter, nullptr);
+    int32_t count = 0;
+    EXPECT_TRUE(pageAdapter->GetPropValue(&page, QStringLiteral("DrawCommandCount"), &count));
+    EXPECT_EQ(count, 2);
+    std::unique_ptr<TraParamList> params = pageAdapter->GetParams(QStringLiteral("DrawCommands"));
+    int32_t index = 1;
+    TppDrawCommand* found = nullptr;
+    params->CreateValuePointer(0, &index);
+    params->CreateValuePointer(1, &found);
+    EXPECT_TRUE(pageAdapter->CallMethod(&page, QStringLiteral("DrawCommands"), true, params.get()));
+    EXPECT_EQ(found, page.GetDrawCommandForIndex(1));
+
+    const TraRTTI* commandAdapter = TraRTTIClassRegistry::GetRTTIClass(TppDrawText::ClassInfo());
+    ASSERT_NE(commandAdapter, nullptr);
+    TraPropRec rec;
+    ASSERT_TRUE(commandAdapter->GetPropRec(TppDrawText::ClassInfo(), QStringLiteral("Clickable"), rec));
+    EXPECT_TRUE(rec.IsReadOnly);
+    EXPECT_FALSE(commandAdapter->SetPropValue(first, QStringLiteral("Clickable"), TraValue(true)));
+    EXPECT_TRUE(commandAdapter->SetPropValue(first, QStringLiteral("Page"), TraValue(&other)));
+    EXPECT_EQ(first->GetPage(), &other);
+    EXPECT_EQ(page.GetDrawCommandCount(), 1);
 }
 
 // ---- Streams
