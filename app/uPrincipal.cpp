@@ -525,20 +525,28 @@ QHash<QString, Extended> TFPrincipal::SomaLotes()
 
 bool TFPrincipal::ConfereLotes()
 {
-    auto copia = std::make_unique<TClientDataSet>(nullptr);
-    copia->SetData(cdsItens->GetData());
-    TField* loteCopia = copia->FieldByName(QStringLiteral("LOTE"));
-    TField* totalLoteCopia = copia->FieldByName(QStringLiteral("VATOLOTE"));
+    // Each lot with its stated total, asked about in the order the items
+    // were stored, read in place: a lot the stored order comes back to is
+    // asked about again.
+    struct TLoteConferido {
+        QString Lote;
+        Extended Total;
+    };
+    std::vector<TLoteConferido> lotes;
+    TField* campoLote = cdsItens->FieldByName(QStringLiteral("LOTE"));
+    TField* campoTotalLote = cdsItens->FieldByName(QStringLiteral("VATOLOTE"));
+    cdsItens->ForEachStoredRecord([&] {
+        const QString atual = campoLote->GetAsString();
+        // An item without a lot belongs to none, wherever it stands.
+        if (Trim(atual).isEmpty() || (!lotes.empty() && atual == lotes.back().Lote))
+            return;
+        lotes.push_back({atual, Arredonda(campoTotalLote->GetAsFloat(), 5)});
+    });
     TControlsSuspended suspended(cdsItens);
     const QHash<QString, Extended> digitados = SomaLotes();
-    QString conferido;
-    for (copia->First(); !copia->GetEOF(); copia->Next()) {
-        const QString atual = loteCopia->GetAsString();
-        // An item without a lot belongs to none, wherever it stands.
-        if (atual == conferido || Trim(atual).isEmpty())
-            continue;
-        conferido = atual;
-        const Extended totalLote = Arredonda(totalLoteCopia->GetAsFloat(), 5);
+    for (const TLoteConferido& conferido : lotes) {
+        const QString& atual = conferido.Lote;
+        const Extended totalLote = conferido.Total;
         const Extended digitado = digitados.value(atual, 0);
         if (Arredonda(totalLote, 2) == Arredonda(digitado, 2))
             continue;

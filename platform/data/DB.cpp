@@ -1464,6 +1464,12 @@ int32_t TDataSet::CompareBookmarks(const TBookmark& a, const TBookmark& b) const
 
 // ---- Locate
 
+void TDataSet::ReadRecordAt(int32_t index, const std::function<void()>& read)
+{
+    TPeekGuard peek(FPeek, index);
+    read();
+}
+
 bool TDataSet::Locate(const QString& keyFields, const Variant& keyValue, TLocateOptions options)
 {
     return Locate(keyFields, std::vector<Variant>{keyValue}, options);
@@ -1480,11 +1486,11 @@ bool TDataSet::Locate(const QString& keyFields, const std::vector<Variant>& keyV
                       this);
     const int32_t count = ViewCount();
     int32_t found = -1;
-    for (int32_t i = 0; i < count && found < 0; ++i) {
-        TPeekGuard peek(FPeek, i);
-        if (MatchesKey(fields, keyValues, options))
-            found = i;
-    }
+    for (int32_t i = 0; i < count && found < 0; ++i)
+        ReadRecordAt(i, [&] {
+            if (MatchesKey(fields, keyValues, options))
+                found = i;
+        });
     if (found < 0)
         return false;
     RunEvent(BeforeScroll);

@@ -518,6 +518,9 @@ protected:
     // The key of the view's record at index, and the index of the record with a key.
     virtual int64_t ViewKey(int32_t index) const = 0;
     virtual int32_t FindKey(int64_t key) const = 0;
+    // Runs `read` with the fields reading the view's record at index in
+    // place of the current one; the cursor does not move.
+    void ReadRecordAt(int32_t index, const std::function<void()>& read);
     // Orders two view records by the view's order (for two keys found in the view).
     virtual int32_t CompareViewIndexes(int32_t a, int32_t b) const;
     // Rebuilds the view (after a change of index or of the master's record).

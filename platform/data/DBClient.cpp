@@ -220,6 +220,21 @@ TPacketTable TClientDataSet::CurrentRowsPacket() const
     return TableToPacket(*FTable->CopyRows(FTable->VisibleRows(FParentOrigin)));
 }
 
+void TClientDataSet::ForEachStoredRecord(const std::function<void()>& visit)
+{
+    CheckActive();
+    // The view holds the same records in the index's order: where each
+    // stored row stands in it.
+    std::vector<int32_t> placeInView(static_cast<size_t>(FTable->RowCount()) + 1, -1);
+    for (size_t i = 0; i < FView.size(); ++i)
+        placeInView[static_cast<size_t>(FView[i])] = static_cast<int32_t>(i);
+    for (int32_t number : FTable->VisibleRows(IsNested() ? FParentOrigin : 0)) {
+        const int32_t place = placeInView[static_cast<size_t>(number)];
+        if (place >= 0)
+            ReadRecordAt(place, visit);
+    }
+}
+
 void TClientDataSet::SetData(const TPacketTable& data)
 {
     CheckNotNested("SetData");

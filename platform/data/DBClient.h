@@ -43,6 +43,11 @@ public:
     // dataset, the current rows under the master's record (without a log).
     TPacketTable GetData() const;
     void SetData(const TPacketTable& data);
+    // Runs `visit` for every current record (under the master's record, for
+    // a nested dataset) in the order the records were stored, the order a
+    // nested dataset's GetData gives them in, the fields reading each in
+    // turn; the cursor does not move. That order without copying the table.
+    void ForEachStoredRecord(const std::function<void()>& visit);
 
     // Entries in this table's change log (a nested change counts once in each
     // table above it).

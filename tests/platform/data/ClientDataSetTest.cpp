@@ -260,6 +260,36 @@ TEST(ClientDataSet, NestedTablesFollowTheMastersRecord)
     EXPECT_THROW(tables.Items->CreateDataSet(), EDatabaseError);
 }
 
+TEST(ClientDataSet, StoredOrderWalkMeetsTheRowsAsGetDataGivesThemWithoutMovingTheCursor)
+{
+    TNestedTables tables;
+    tables.Load("first", {{"screw", 1.5}, {"nut", 0.25}, {"bolt", 3}});
+    tables.Load("second", {{"washer", 1}});
+    tables.Master->First();
+    tables.Items->SetIndexFieldNames("NAME");
+    // An edit stores the row's new version after the others.
+    tables.Items->Locate("NAME", Variant(QStringLiteral("nut")), TLocateOptions());
+    tables.Items->Edit();
+    tables.Items->FieldByName("PRICE")->SetAsFloat(0.5);
+    tables.Items->Post();
+    tables.Items->Locate("NAME", Variant(QStringLiteral("bolt")), TLocateOptions());
+
+    QStringList walked;
+    std::vector<double> prices;
+    tables.Items->ForEachStoredRecord([&] {
+        walked << tables.Items->FieldByName("NAME")->GetAsString();
+        prices.push_back(tables.Items->FieldByName("PRICE")->GetAsFloat());
+    });
+    QStringList packet;
+    for (const TPacketRow& row : tables.Items->GetData().Rows)
+        packet << std::get<QString>(row.Values[0].Data);
+    EXPECT_EQ(walked, packet);
+    EXPECT_EQ(walked.join(','), QStringLiteral("screw,bolt,nut"));
+    EXPECT_EQ(prices, (std::vector<double>{1.5, 3, 0.5}));
+    EXPECT_EQ(tables.Items->FieldByName("NAME")->GetAsString(), QStringLiteral("bolt"));
+    EXPECT_EQ(ColumnValues(tables.Items, "NAME").join(','), QStringLiteral("bolt,nut,screw"));
+}
+
 TEST(ClientDataSet, NestedRowsStayWithTheirMasterThroughMergesAndDeletes)
 {
     TNestedTables tables;
