@@ -366,6 +366,14 @@ void RunWhenModal(TForm* form, std::function<void()> action, int timeoutMs)
             return true;
         const bool modal = form->GetModal() && form->Showing();
         if (modal && !acted) {
+            // Keys go to the focused control of the active window, and the
+            // offscreen platform activates a new window a moment after
+            // showing it (later still on a loaded machine): wait for that.
+            if (!form->GetActive()) {
+                if (clock->elapsed() < timeoutMs / 2)
+                    return false;
+                QApplication::setActiveWindow(window);
+            }
             acted = true;
             TWidgetBridge::Guarded(action);
             return false;
