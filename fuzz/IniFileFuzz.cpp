@@ -3,6 +3,7 @@
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/IniFiles.h"
+#include "platform/rtl/Streams.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -28,9 +29,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             ini.ReadBool(section, QStringLiteral("Flag"), false);
             ini.ReadInteger(section, QStringLiteral("Count"), 0);
             ini.ReadFloat(section, QStringLiteral("Ratio"), 0.0);
+            TBytesStream blob;
+            ini.ReadBinaryStream(section, QStringLiteral("Blob"), blob);
         }
         ini.WriteString(QStringLiteral("Fuzz"), QStringLiteral("Key"), QStringLiteral("Value"));
-        ini.UpdateFile();
+        // Whatever was read is written back in each encoding and read again.
+        for (TIniEncoding encoding : {ieDefault, ieUtf8, ieUtf16}) {
+            ini.SetEncoding(encoding);
+            ini.UpdateFile();
+            TMemIniFile again(path);
+            QStringList rereadSections;
+            again.ReadSections(rereadSections);
+        }
     } catch (const Exception&) {
     }
     return 0;

@@ -8,6 +8,7 @@
 #include "platform/rtl/Streams.h"
 
 #include <QStringDecoder>
+#include <QStringEncoder>
 #include <algorithm>
 
 namespace {
@@ -60,8 +61,17 @@ void CheckWritable(const QString& section, const QString& ident, const QString& 
                 .arg(section, ident));
 }
 
-QString DecodeIniText(QByteArray bytes, bool& byteOrderMark)
+QString DecodeIniText(QByteArray bytes, bool& byteOrderMark, TIniEncoding& encoding)
 {
+    const bool littleEndian = bytes.startsWith("\xFF\xFE"), bigEndian = bytes.startsWith("\xFE\xFF");
+    if (littleEndian || bigEndian) {
+        encoding = ieUtf16;
+        QStringDecoder utf16(littleEndian ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
+                             QStringDecoder::Flag::Stateless);
+        // An odd last byte or a broken surrogate pair decodes as a replacement
+        // character; nothing is read past the bytes.
+        return utf16.decode(bytes.mid(2));
+    }
     byteOrderMark = bytes.startsWith(Utf8ByteOrderMark);
     if (byteOrderMark)
         bytes.remove(0, Utf8ByteOrderMark.size());
@@ -153,6 +163,27 @@ void TCustomIniFile::WriteTime(const QString& section, const QString& ident, TDa
     WriteString(section, ident, TimeToStr(value, StoredFormat()));
 }
 
+int64_t TCustomIniFile::ReadBinaryStream(const QString& section, const QString& ident, TStream& value) const
+{
+    const QByteArray text = ReadString(section, ident, QString()).toLatin1();
+    const bool hex = text.size() % 2 == 0 && std::all_of(text.begin(), text.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    });
+    if (!hex || text.isEmpty())
+        return 0;
+    const QByteArray bytes = QByteArray::fromHex(text);
+    value.WriteBuffer(bytes.constData(), bytes.size());
+    return bytes.size();
+}
+
+void TCustomIniFile::WriteBinaryStream(const QString& section, const QString& ident, TStream& value)
+{
+    const int64_t size = value.GetSize() - value.GetPosition();
+    QByteArray bytes(static_cast<qsizetype>(std::max<int64_t>(size, 0)), '\0');
+    value.ReadBuffer(bytes.data(), bytes.size());
+    WriteString(section, ident, QString::fromLatin1(bytes.toHex().toUpper()));
+}
+
 // ------------------------------------------------------------ TMemIniFile
 
 TMemIniFile::TMemIniFile(const QString& fileName) : TCustomIniFile(fileName)
@@ -161,7 +192,7 @@ TMemIniFile::TMemIniFile(const QString& fileName) : TCustomIniFile(fileName)
         return;
     TBytesStream file;
     file.LoadFromFile(fileName);
-    Load(DecodeIniText(file.GetBytes(), FByteOrderMark));
+    Load(DecodeIniText(file.GetBytes(), FByteOrderMark, FEncoding));
 }
 
 TMemIniFile::~TMemIniFile() = default;
@@ -299,7 +330,21 @@ void TMemIniFile::DeleteKey(const QString& section, const QString& ident)
 
 void TMemIniFile::UpdateFile()
 {
-    WriteFileAtomically(GetFileName(), (FByteOrderMark ? Utf8ByteOrderMark : QByteArray()) + Text().toUtf8());
+    QByteArray bytes;
+    switch (FEncoding) {
+    case ieUtf16: {
+        QStringEncoder utf16(QStringEncoder::Utf16LE);
+        bytes = QByteArrayLiteral("\xFF\xFE") + QByteArray(utf16.encode(Text()));
+        break;
+    }
+    case ieUtf8:
+        bytes = Utf8ByteOrderMark + Text().toUtf8();
+        break;
+    case ieDefault:
+        bytes = (FByteOrderMark ? Utf8ByteOrderMark : QByteArray()) + Text().toUtf8();
+        break;
+    }
+    WriteFileAtomically(GetFileName(), bytes);
 }
 
 // --------------------------------------------------------------- TIniFile

@@ -17,6 +17,13 @@
 #include <cstdint>
 #include <vector>
 
+class TStream;
+
+// How a memory INI file writes itself: ieDefault keeps what it read (UTF-8,
+// with the byte-order mark when the file had one), ieUtf8 writes UTF-8 with
+// its mark, ieUtf16 UTF-16 (little-endian) with its mark.
+enum TIniEncoding : uint8_t { ieDefault, ieUtf8, ieUtf16 };
+
 class TCustomIniFile {
 public:
     explicit TCustomIniFile(const QString& fileName);
@@ -55,6 +62,11 @@ public:
     void WriteDate(const QString& section, const QString& ident, TDateTime value);
     void WriteDateTime(const QString& section, const QString& ident, TDateTime value);
     void WriteTime(const QString& section, const QString& ident, TDateTime value);
+    // Bytes as two hexadecimal digits each. Reading copies the value into the
+    // stream at its position and answers the number of bytes; a value that
+    // is not whole hexadecimal pairs reads as nothing (0).
+    int64_t ReadBinaryStream(const QString& section, const QString& ident, TStream& value) const;
+    void WriteBinaryStream(const QString& section, const QString& ident, TStream& value);
 
 private:
     QString FFileName;
@@ -64,12 +76,17 @@ private:
 // is an empty one), written back whole by UpdateFile through a temporary file,
 // so a failed write never damages the previous file. The file is read as
 // UTF-8 (a byte-order mark is skipped and written back); a file that is not
-// valid UTF-8 is read as Windows-1252 and written back as UTF-8.
+// valid UTF-8 is read as Windows-1252 and written back as UTF-8. A file that
+// starts with a UTF-16 byte-order mark (either byte order) is read as UTF-16
+// and written back as UTF-16.
 class TMemIniFile : public TCustomIniFile {
 public:
     // Raises EFOpenError when the file exists but cannot be read.
     explicit TMemIniFile(const QString& fileName);
     ~TMemIniFile() override;
+
+    TIniEncoding GetEncoding() const { return FEncoding; }
+    void SetEncoding(TIniEncoding value) { FEncoding = value; }
 
     QString ReadString(const QString& section, const QString& ident, const QString& defaultValue) const override;
     // Raises EIniFileException for names or values the file could not give
@@ -103,6 +120,7 @@ private:
     std::vector<TLine> FPreamble;  // lines before the first section header
     std::vector<TSection> FSections;
     bool FByteOrderMark = false;
+    TIniEncoding FEncoding = ieDefault;
 };
 
 // Like TMemIniFile, but every change is written to the file at once. Raises

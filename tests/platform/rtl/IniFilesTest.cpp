@@ -1,5 +1,6 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/IniFiles.h"
+#include "platform/rtl/Streams.h"
 #include "tests/support/TestOutput.h"
 
 #include <QFile>
@@ -236,6 +237,14 @@ TEST(IniFiles, EncodingsAreDetectedAndByteOrderMarkKept)
         {"\xEF\xBB\xBF[S]\nV=Descri\xC3\xA7\xC3\xA3o\n", u"Descrição"_qs, "\xEF\xBB\xBF[S]\nV=Descrição\n"},
         {"[S]\nV=Descri\xE7\xE3o \x80\n", u"Descrição €"_qs, "[S]\nV=Descrição €\n"},  // Windows-1252
         {"[S]\rV=cut\xC3", u"cut\u00C3"_qs, "[S]\nV=cutÃ\n"},
+        // UTF-16 in either byte order comes back little-endian with its mark.
+        {QByteArray("\xFF\xFE[\0S\0]\0\n\0V\0=\0\xE7\0\xAC\x20\n\0", 20), u"ç€"_qs,
+         QByteArray("\xFF\xFE[\0S\0]\0\n\0V\0=\0\xE7\0\xAC\x20\n\0", 20)},
+        {QByteArray("\xFE\xFF\0[\0S\0]\0\n\0V\0=\0\xE7\x20\xAC\0\n", 20), u"ç€"_qs,
+         QByteArray("\xFF\xFE[\0S\0]\0\n\0V\0=\0\xE7\0\xAC\x20\n\0", 20)},
+        // An odd trailing byte is a replacement character, never an over-read.
+        {QByteArray("\xFF\xFE[\0S\0]\0\n\0V\0=\0x", 15), u"\uFFFD"_qs,
+         QByteArray("\xFF\xFE[\0S\0]\0\n\0V\0=\0\xFD\xFF\n\0", 18)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bytes.toHex().toStdString());
@@ -277,4 +286,47 @@ TEST(IniFiles, CorruptOrBinaryFilesLoadWithoutHarm)
     const QByteArray first = ReadBytes(fileName);
     reread.UpdateFile();
     EXPECT_EQ(ReadBytes(fileName), first);
+}
+
+TEST(IniFiles, ChosenEncodingIsWrittenWithItsMark)
+{
+    QTemporaryDir folder;
+    const QString fileName = folder.filePath(u"chosen.ini"_qs);
+    const struct {
+        TIniEncoding encoding;
+        QByteArray bytes;
+    } cases[] = {
+        {ieDefault, "[S]\nV=ç\n"},
+        {ieUtf8, "\xEF\xBB\xBF[S]\nV=ç\n"},
+        {ieUtf16, QByteArray("\xFF\xFE[\0S\0]\0\n\0V\0=\0\xE7\0\n\0", 18)},
+    };
+    for (const auto& c : cases) {
+        QFile::remove(fileName);
+        TMemIniFile ini(fileName);
+        ini.SetEncoding(c.encoding);
+        ini.WriteString(u"S"_qs, u"V"_qs, u"ç"_qs);
+        ini.UpdateFile();
+        EXPECT_EQ(ReadBytes(fileName), c.bytes) << int(c.encoding);
+        TMemIniFile reread(fileName);
+        EXPECT_EQ(reread.ReadString(u"S"_qs, u"V"_qs, {}), u"ç"_qs);
+        EXPECT_EQ(reread.GetEncoding(), c.encoding == ieUtf16 ? ieUtf16 : ieDefault);
+    }
+}
+
+TEST(IniFiles, BinaryValuesAreHexadecimalPairs)
+{
+    QTemporaryDir folder;
+    TMemIniFile ini(folder.filePath(u"binary.ini"_qs));
+    TBytesStream out(QByteArray("\x00\x7F\xFF\x10", 4));
+    ini.WriteBinaryStream(u"S"_qs, u"B"_qs, out);
+    EXPECT_EQ(ini.ReadString(u"S"_qs, u"B"_qs, {}), u"007FFF10"_qs);
+    TBytesStream in;
+    EXPECT_EQ(ini.ReadBinaryStream(u"S"_qs, u"B"_qs, in), 4);
+    EXPECT_EQ(in.GetBytes(), QByteArray("\x00\x7F\xFF\x10", 4));
+    for (const QString& bad : {u"ABC"_qs, u"zz"_qs, u"çç"_qs, QString()}) {
+        ini.WriteString(u"S"_qs, u"X"_qs, bad.isEmpty() ? u" "_qs : bad);
+        TBytesStream none;
+        EXPECT_EQ(ini.ReadBinaryStream(u"S"_qs, u"X"_qs, none), 0) << bad.toStdString();
+        EXPECT_EQ(none.GetSize(), 0);
+    }
 }

@@ -1,0 +1,310 @@
+#include "controls/KvGrafx.h"
+
+#include "platform/graphics/Bitmap.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/Forms.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+// A colour walking from one colour toward another in 16.16 fixed point.
+class TColorWalk {
+public:
+    TColorWalk(TColor from, TColor to, int32_t steps)
+    {
+        const TColor a = ColorToRGB(from), b = ColorToRGB(to);
+        const int32_t fa[3] = {GetRValue(a), GetGValue(a), GetBValue(a)};
+        const int32_t fb[3] = {GetRValue(b), GetGValue(b), GetBValue(b)};
+        for (int i = 0; i < 3; ++i) {
+            FStart[i] = int64_t(fa[i]) << 16;
+            FDelta[i] = steps > 0 ? (int64_t(fb[i] - fa[i]) << 16) / steps : 0;
+        }
+    }
+    TColor At(int64_t k) const
+    {
+        return RGB(int32_t((FStart[0] + k * FDelta[0]) >> 16), int32_t((FStart[1] + k * FDelta[1]) >> 16),
+                   int32_t((FStart[2] + k * FDelta[2]) >> 16));
+    }
+
+private:
+    int64_t FStart[3] = {};
+    int64_t FDelta[3] = {};
+};
+
+// The shortest band in steps.
+int32_t MinimumBand(uint8_t step, int32_t wideDivisor)
+{
+    if (step == 0)
+        return 1;
+    return step <= 8 ? step : wideDivisor / step + 1;
+}
+
+// Groups the steps first..last of a walk into bands: a band runs while it is
+// shorter than the minimum or its colour stays; band(from, to, colour) is
+// told each one with the colour of its first step.
+template <class F> void ForEachBand(const TColorWalk& walk, int32_t first, int32_t last, int32_t minimum, F&& band)
+{
+    int32_t begin = first;
+    while (begin <= last) {
+        const TColor color = walk.At(begin);
+        int32_t end = begin;
+        while (end < last && (end - begin + 1 < minimum || walk.At(end + 1) == color))
+            ++end;
+        band(begin, end, color);
+        begin = end + 1;
+    }
+}
+
+void FillSolid(TCanvas& dc, const TRect& rect, TColor color)
+{
+    if (rect.Right > rect.Left && rect.Bottom > rect.Top)
+        dc.FillSolidRect(rect, color);
+}
+
+// The bands of PaintLinearBands along one axis.
+void PaintAxisBands(TCanvas& dc, bool alongX, int32_t centre, int32_t length, TColor startColor, TColor stopColor,
+                    uint8_t step)
+{
+    const int32_t minimum = MinimumBand(step, 255);
+    auto fill = [&](int32_t from, int32_t to, TColor color) {
+        const int32_t lo = std::min(from, to), hi = std::max(from, to) + 1;
+        FillSolid(dc, alongX ? TRect{lo, 0, hi, 8} : TRect{0, lo, 8, hi}, color);
+    };
+    // The centre outward to position 0: stop colour toward the start colour.
+    const TColorWalk inner(stopColor, startColor, centre + 1);
+    ForEachBand(inner, 0, centre, minimum,
+                [&](int32_t a, int32_t b, TColor color) { fill(centre - a, centre - b, color); });
+    // The far edge inward to the centre: start colour toward the stop colour.
+    const int32_t outer = length - centre - 1;
+    if (outer <= 0)
+        return;
+    const TColorWalk back(startColor, stopColor, outer);
+    ForEachBand(back, 0, outer - 1, minimum,
+                [&](int32_t a, int32_t b, TColor color) { fill(length - 1 - a, length - 1 - b, color); });
+}
+
+// Copies src to dest (a negative extent mirrors: the rectangle runs from
+// the far edge back), stretching when the sizes differ.
+void Blit(TCanvas& dc, const TRect& dest, const TRect& src, uint32_t rop)
+{
+    if (dest.Width() == 0 || dest.Height() == 0 || src.Width() <= 0 || src.Height() <= 0)
+        return;
+    dc.StretchBlt(dest, dc, src, rop);
+}
+
+}  // namespace
+
+void PaintLinearBands(TCanvas& dc, int32_t x, int32_t y, int32_t length, TColor startColor, TColor stopColor,
+                      uint8_t step)
+{
+    PaintAxisBands(dc, x > 0, x > 0 ? x : y, length, startColor, stopColor, step);
+}
+
+void ReplicateStripBlit(TCanvas& dc, int32_t x, int32_t y, int32_t totalWidth, int32_t totalHeight, int32_t stripWidth,
+                        int32_t stripHeight, uint32_t rop)
+{
+    int32_t w = std::min(stripWidth, totalWidth), h = std::min(stripHeight, totalHeight);
+    if (w <= 0 || h <= 0)
+        return;
+    while (h < totalHeight) {
+        const int32_t part = std::min(h, totalHeight - h);
+        Blit(dc, Bounds(x, y + h, w, part), Bounds(x, y, w, part), rop);
+        h += part;
+    }
+    while (w < totalWidth) {
+        const int32_t part = std::min(w, totalWidth - w);
+        Blit(dc, Bounds(x + w, y, part, totalHeight), Bounds(x, y, part, totalHeight), rop);
+        w += part;
+    }
+}
+
+void PaintBoxBands(TCanvas& dc, int32_t width, int32_t height, int32_t xInset, int32_t yInset, TColor startColor,
+                   TColor stopColor, uint8_t step)
+{
+    if (ColorToRGB(startColor) == ColorToRGB(stopColor) || width < 5 || height <= 4) {
+        FillSolid(dc, {0, 0, width + 1, height + 1}, startColor);
+        return;
+    }
+    const int32_t hw = (width - 1) / 2 + 1, hh = (height - 1) / 2 + 1;
+    const int32_t ax = std::max((width - 1) / 2 - xInset, 0), ay = std::max((height - 1) / 2 - yInset, 0);
+    const int32_t n = std::max(ax, ay) + 1;
+    const TColorWalk walk(stopColor, startColor, n);
+    const int64_t dx = (int64_t(ax) << 16) / n, dy = (int64_t(ay) << 16) / n;
+    // The corner of step k; the walk ends where both coordinates fall below 0.
+    auto corner = [&](int64_t k) { return TPoint{int32_t(((int64_t(ax) << 16) - k * dx) >> 16),
+                                                 int32_t(((int64_t(ay) << 16) - k * dy) >> 16)}; };
+    int32_t last = 0;
+    while (last < n + 1) {
+        const TPoint next = corner(last + 1);
+        if (next.X < 0 && next.Y < 0)
+            break;
+        ++last;
+    }
+    TPoint previous{hw, hh};
+    ForEachBand(walk, 0, last, MinimumBand(step, 256), [&](int32_t, int32_t to, TColor color) {
+        const TPoint c = corner(to);
+        const int32_t x1 = std::max(c.X, 0), y1 = std::max(c.Y, 0);
+        FillSolid(dc, {x1, y1, hw, previous.Y}, color);
+        FillSolid(dc, {x1, previous.Y, previous.X, hh}, color);
+        previous = {x1, y1};
+    });
+}
+
+void MirrorQuadrantBlit(TCanvas& dc, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t rop)
+{
+    const int32_t hw = width / 2, hh = height / 2, o = hw % 2;
+    // Rows y + height - 1 upward, hh of them: the top half upside down.
+    Blit(dc, {x, y + height, x + hw + 1, y + height - hh}, Bounds(x, y, hw, hh), rop);
+    // Columns x + width - 1 leftward, hw + o of them: the left half mirrored.
+    Blit(dc, {x + width, y, x + width - hw - o, y + height}, Bounds(x, y, hw - o, height), rop);
+}
+
+void PaintDiagonalBands(TCanvas& dc, int32_t width, int32_t height, TColor startColor, TColor stopColor, uint8_t step)
+{
+    const int32_t w = std::abs(width), h = height;
+    if (w == 0 || h <= 0)
+        return;
+    const int32_t n = int32_t(std::sqrt(double(w) * w + double(h) * h)) + 1;
+    const int32_t half = std::max(n / 2, 1);
+    const int64_t dx = (int64_t(w) << 16) / half, dy = (int64_t(h) << 16) / half;
+    const TColorWalk walk(width > 0 ? startColor : stopColor, width > 0 ? stopColor : startColor, n);
+    auto mirrored = [&](TPoint p) { return width > 0 ? p : TPoint{w - p.X, p.Y}; };
+    // Line k of the sweep: in phase 1 from the near edge (0, y) to the
+    // bottom (x, h), in phase 2 from the top (x, 0) to the far edge (w, y).
+    auto along = [](int64_t total, int64_t delta, int32_t k) {
+        return int32_t(std::min<int64_t>(total, (k * delta) >> 16));
+    };
+    std::vector<TPoint> polygon(4);
+    auto phase = [&](int32_t firstStep, bool second) {
+        ForEachBand(walk, firstStep, firstStep + half - 1, MinimumBand(step, 255),
+                    [&](int32_t from, int32_t to, TColor color) {
+                        const int32_t a = from - firstStep, b = to - firstStep + 1;
+                        const int32_t xa = along(w, dx, a), xb = b == half ? w : along(w, dx, b);
+                        const int32_t ya = h - along(h, dy, a), yb = b == half ? 0 : h - along(h, dy, b);
+                        if (xa == xb && ya == yb)
+                            return;
+                        if (second)
+                            polygon = {{xa, 0}, {w, ya}, {w, yb}, {xb, 0}};
+                        else
+                            polygon = {{0, ya}, {xa, h}, {xb, h}, {0, yb}};
+                        for (TPoint& p : polygon)
+                            p = mirrored(p);
+                        dc.GetBrush()->SetColor(color);
+                        dc.GetBrush()->SetStyle(bsSolid);
+                        dc.Polygon(polygon);
+                    });
+    };
+    dc.GetPen()->SetStyle(psClear);
+    phase(0, false);
+    phase(half, true);
+}
+
+void PaintGradientBitmap(TCanvas& canvas, const TRect& rect, TGradientDirection direction, TColor startColor,
+                         TColor stopColor, uint8_t step)
+{
+    const int32_t w = std::abs(rect.Right - rect.Left), h = std::abs(rect.Bottom - rect.Top);
+    if (w == 0 || h == 0)
+        return;
+    TBitmap bitmap(w, h);
+    bitmap.SetPixelFormat(pf32bit);
+    TCanvas& dc = *bitmap.GetCanvas();
+    dc.GetPen()->SetWidth(1);
+    dc.GetPen()->SetStyle(psClear);
+    dc.GetPen()->SetMode(pmCopy);
+    dc.GetBrush()->SetStyle(bsSolid);
+    switch (direction) {
+    case gdDiagonalUp:
+    case gdDiagonalDown:
+        if (ColorToRGB(startColor) == ColorToRGB(stopColor))
+            FillSolid(dc, {0, 0, w, h}, startColor);
+        else
+            PaintDiagonalBands(dc, direction == gdDiagonalUp ? w : -w, h, startColor, stopColor, step);
+        break;
+    case gdHorizontalCenter:
+        PaintAxisBands(dc, false, h / 2, h, startColor, stopColor, step);
+        ReplicateStripBlit(dc, 0, 0, w, h, 8, h, SRCCOPY);
+        break;
+    case gdVerticalCenter:
+        PaintAxisBands(dc, true, w / 2, w, startColor, stopColor, step);
+        ReplicateStripBlit(dc, 0, 0, w, h, w, 8, SRCCOPY);
+        break;
+    case gdHorizontalBox:
+        FillSolid(dc, {0, 0, w, h}, startColor);
+        PaintBoxBands(dc, w, h, w / 4, 0, startColor, stopColor, step);
+        MirrorQuadrantBlit(dc, 0, 0, w, h, SRCCOPY);
+        break;
+    case gdVerticalBox:
+        PaintBoxBands(dc, w, h, 0, h / 4, startColor, stopColor, step);
+        MirrorQuadrantBlit(dc, 0, 0, w, h, SRCCOPY);
+        break;
+    case gdSquareBox:
+        FillSolid(dc, {0, 0, w, h}, startColor);
+        PaintBoxBands(dc, w, h, 0, 0, startColor, stopColor, step);
+        MirrorQuadrantBlit(dc, 0, 0, w, h, SRCCOPY);
+        break;
+    case gdBigSquareBox:
+        PaintBoxBands(dc, w, h, w / 4, h / 4, startColor, stopColor, step);
+        MirrorQuadrantBlit(dc, 0, 0, w, h, SRCCOPY);
+        break;
+    case gdHorizontalEnd:
+    case gdVerticalEnd:
+        FillGradient(dc, {0, 0, w, h}, direction, startColor, stopColor, step);
+        break;
+    }
+    canvas.Draw(rect.Left, rect.Top, &bitmap);
+}
+
+void FillGradient(TCanvas& canvas, const TRect& rect, TGradientDirection direction, TColor startColor,
+                  TColor stopColor, uint8_t step)
+{
+    if (direction != gdHorizontalEnd && direction != gdVerticalEnd) {
+        PaintGradientBitmap(canvas, rect, direction, startColor, stopColor, step);
+        return;
+    }
+    auto vertex = [](int32_t x, int32_t y, TColor color) {
+        const TColor c = ColorToRGB(color);
+        return TTriVertex{x, y, uint16_t(GetRValue(c) << 8), uint16_t(GetGValue(c) << 8),
+                          uint16_t(GetBValue(c) << 8), 0};
+    };
+    canvas.GradientFill({vertex(rect.Left, rect.Top, startColor), vertex(rect.Right, rect.Bottom, stopColor)}, {{0, 1}},
+                        direction == gdHorizontalEnd ? GRADIENT_FILL_RECT_V : GRADIENT_FILL_RECT_H);
+}
+
+void DrawBitmapTransparentStretched(TCanvas& canvas, TBitmap& source, const TRect& dest, const TRect& sourceRect,
+                                    TColor transparentColor)
+{
+    const int32_t w = dest.Width(), h = dest.Height();
+    if (w <= 0 || h <= 0)
+        return;
+    TBitmap color(w, h);
+    color.SetPixelFormat(pf32bit);
+    color.GetCanvas()->StretchBlt({0, 0, w, h}, *source.GetCanvas(), sourceRect, SRCCOPY);
+    // The stretched colours are tested against the key, so a stretch never
+    // lets a blended edge pixel through as opaque.
+    canvas.TransparentBlt(dest, *color.GetCanvas(), {0, 0, w, h}, transparentColor);
+}
+
+void PaintParentBackground(TControl* control, TCanvas& dc, bool invalidateParent)
+{
+    TWinControl* parent = control ? control->GetParent() : nullptr;
+    if (!parent)
+        return;
+    const int32_t saved = dc.SaveDC();
+    try {
+        dc.OffsetViewportOrg(-control->GetLeft(), -control->GetTop());
+        dc.IntersectClipRect({0, 0, parent->GetClientWidth(), parent->GetClientHeight()});
+        const auto wParam = reinterpret_cast<uintptr_t>(&dc);
+        parent->Perform(WM_ERASEBKGND, wParam, 0);
+        parent->Perform(WM_PRINTCLIENT, wParam, PRF_CLIENT);
+    } catch (...) {
+        dc.RestoreDC(saved);
+        throw;
+    }
+    dc.RestoreDC(saved);
+    const bool designing = control->GetComponentState().Contains(csDesigning);
+    if (invalidateParent && !designing && !dynamic_cast<TCustomControl*>(parent) && !dynamic_cast<TForm*>(parent))
+        parent->Invalidate();
+}

@@ -1,0 +1,205 @@
+// Gradient fills pixel by pixel, and the pictures of every direction.
+
+#include "controls/KvGrafx.h"
+#include "tests/controls/PixelArt.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using PixelArt::MakeBitmap;
+using PixelArt::Magenta;
+
+constexpr TColor Start = 0x00204080; // RGB 128, 64, 32
+constexpr TColor Stop = 0x00F0E0D0;  // RGB 208, 224, 240
+
+std::unique_ptr<TBitmap> Gradient(int w, int h, TGradientDirection direction, TColor start = Start,
+                                  TColor stop = Stop, uint8_t step = 1)
+{
+    auto bitmap = MakeBitmap(w, h);
+    FillGradient(*bitmap->GetCanvas(), {0, 0, w, h}, direction, start, stop, step);
+    return bitmap;
+}
+
+TColor Pixel(TBitmap& b, int x, int y)
+{
+    return b.GetCanvas()->GetPixel(x, y);
+}
+
+// The colour k steps of n from a toward b, as the 16.16 walk gives it.
+TColor Walk(TColor a, TColor b, int k, int n)
+{
+    auto comp = [&](int p, int q) { return int(((int64_t(p) << 16) + k * ((int64_t(q - p) << 16) / n)) >> 16); };
+    return RGB(comp(GetRValue(a), GetRValue(b)), comp(GetGValue(a), GetGValue(b)), comp(GetBValue(a), GetBValue(b)));
+}
+
+int CountColor(TBitmap& b, TColor color)
+{
+    int n = 0;
+    for (int y = 0; y < b.GetHeight(); ++y)
+        for (int x = 0; x < b.GetWidth(); ++x)
+            n += Pixel(b, x, y) == color;
+    return n;
+}
+
+TEST(KvGradientTest, ZeroSidesDrawNothing)
+{
+    for (int d = gdDiagonalUp; d <= gdBigSquareBox; ++d)
+        for (TRect r : {TRect{2, 2, 2, 6}, TRect{2, 2, 6, 2}}) {
+            auto bitmap = MakeBitmap(8, 8);
+            FillGradient(*bitmap->GetCanvas(), r, TGradientDirection(d), Start, Stop, 1);
+            EXPECT_EQ(CountColor(*bitmap, Magenta), 64) << d;
+        }
+}
+
+TEST(KvGradientTest, EndDirectionsRunEdgeToEdge)
+{
+    auto h = Gradient(5, 9, gdHorizontalEnd);
+    for (int x = 0; x < 5; ++x) {
+        EXPECT_EQ(Pixel(*h, x, 0), Start);
+        EXPECT_EQ(Pixel(*h, x, 8), Pixel(*h, 0, 8));
+    }
+    // Bands are rows: the colour changes downward only.
+    EXPECT_NE(Pixel(*h, 0, 4), Pixel(*h, 0, 0));
+    auto v = Gradient(9, 5, gdVerticalEnd);
+    for (int y = 0; y < 5; ++y)
+        EXPECT_EQ(Pixel(*v, 0, y), Start);
+    EXPECT_NE(Pixel(*v, 4, 0), Start);
+}
+
+TEST(KvGradientTest, CentreDirectionsMirrorAboutTheMiddle)
+{
+    auto g = Gradient(3, 9, gdHorizontalCenter);
+    for (int x = 0; x < 3; ++x) {
+        EXPECT_EQ(Pixel(*g, x, 4), Stop);
+        EXPECT_EQ(Pixel(*g, x, 8), Start);
+        // Row 0 is four fifths of the way from the stop colour to the start.
+        EXPECT_EQ(Pixel(*g, x, 0), Walk(Stop, Start, 4, 5));
+        EXPECT_EQ(Pixel(*g, x, 7), Walk(Start, Stop, 1, 4));
+    }
+    auto v = Gradient(9, 20, gdVerticalCenter);
+    for (int y = 0; y < 20; ++y) {
+        EXPECT_EQ(Pixel(*v, 4, y), Stop);
+        EXPECT_EQ(Pixel(*v, 8, y), Start);
+    }
+    // One pixel long: just the stop colour, no division by nothing.
+    auto thin = Gradient(1, 1, gdVerticalCenter);
+    EXPECT_EQ(Pixel(*thin, 0, 0), Stop);
+    auto flat = Gradient(12, 1, gdHorizontalCenter);
+    EXPECT_EQ(CountColor(*flat, Stop), 12);
+}
+
+TEST(KvGradientTest, BoxesAreSolidWhenSmallAndCentredOtherwise)
+{
+    for (TGradientDirection d : {gdHorizontalBox, gdVerticalBox, gdSquareBox, gdBigSquareBox})
+        for (auto [w, h] : {std::pair{4, 9}, std::pair{9, 4}, std::pair{3, 3}}) {
+            auto b = Gradient(w, h, d);
+            EXPECT_EQ(CountColor(*b, Start), w * h) << GetEnumName(d).toStdString() << ' ' << w << 'x' << h;
+        }
+    for (TGradientDirection d : {gdHorizontalBox, gdVerticalBox, gdSquareBox, gdBigSquareBox})
+        for (auto [w, h] : {std::pair{9, 9}, std::pair{10, 8}, std::pair{21, 13}}) {
+            auto b = Gradient(w, h, d);
+            const std::string what = GetEnumName(d).toStdString() + ' ' + std::to_string(w) + 'x' + std::to_string(h);
+            EXPECT_EQ(CountColor(*b, Magenta), 0) << what;
+            // The outermost ring is the walk's last step short of the start
+            // colour, alike in the four mirrored corners.
+            const int n = std::max((w - 1) / 2 - (d == gdHorizontalBox || d == gdBigSquareBox ? w / 4 : 0),
+                                   (h - 1) / 2 - (d == gdVerticalBox || d == gdBigSquareBox ? h / 4 : 0)) + 1;
+            for (auto [x, y] : {std::pair{0, 0}, {w - 1, 0}, {0, h - 1}, {w - 1, h - 1}})
+                EXPECT_EQ(Pixel(*b, x, y), Walk(Stop, Start, n - 1, n)) << what << ' ' << x << ',' << y;
+            // The flat centre holds the stop colour (on even sizes the
+            // stretched mirror copy may cover the middle column).
+            if (w % 2 == 1 && h % 2 == 1)
+                EXPECT_EQ(Pixel(*b, (w - 1) / 2, (h - 1) / 2), Stop) << what;
+        }
+}
+
+TEST(KvGradientTest, DiagonalsCoverEveryPixel)
+{
+    for (TGradientDirection d : {gdDiagonalUp, gdDiagonalDown})
+        for (auto [w, h] : {std::pair{1, 1}, std::pair{2, 7}, std::pair{9, 9}, std::pair{40, 3}, std::pair{17, 30}}) {
+            auto b = Gradient(w, h, d);
+            EXPECT_EQ(CountColor(*b, Magenta), 0) << GetEnumName(d).toStdString() << ' ' << w << 'x' << h;
+        }
+    // Along the other diagonal the colour walks steadily from one corner's
+    // colour to the other's.
+    auto up = Gradient(20, 20, gdDiagonalUp);
+    auto down = Gradient(20, 20, gdDiagonalDown);
+    for (int i = 1; i < 20; ++i) {
+        EXPECT_GE(GetRValue(Pixel(*up, i, 19 - i)), GetRValue(Pixel(*up, i - 1, 20 - i))) << i;
+        EXPECT_GE(GetRValue(Pixel(*down, i, i)), GetRValue(Pixel(*down, i - 1, i - 1))) << i;
+    }
+    EXPECT_LE(GetRValue(Pixel(*up, 0, 19)), GetRValue(Start) + 8);
+    EXPECT_GE(GetRValue(Pixel(*up, 19, 0)), GetRValue(Stop) - 8);
+    EXPECT_LE(GetRValue(Pixel(*down, 0, 0)), GetRValue(Start) + 8);
+    EXPECT_GE(GetRValue(Pixel(*down, 19, 19)), GetRValue(Stop) - 8);
+    // Equal colours are one solid rectangle.
+    auto same = Gradient(7, 5, gdDiagonalDown, clRed, clRed);
+    EXPECT_EQ(CountColor(*same, clRed), 35);
+}
+
+TEST(KvGradientTest, BandStepSetsTheShortestBand)
+{
+    // Step 0 counts as 1.
+    for (int d = gdDiagonalUp; d <= gdBigSquareBox; ++d) {
+        auto one = Gradient(16, 12, TGradientDirection(d), Start, Stop, 1);
+        auto zero = Gradient(16, 12, TGradientDirection(d), Start, Stop, 0);
+        EXPECT_EQ(PixelArt::ToImage(*one), PixelArt::ToImage(*zero)) << d;
+    }
+    // Step 64: bands of at least 255 div 64 + 1 = 4 rows (the last of each
+    // half may be cut short by the edge).
+    auto b = Gradient(2, 33, gdHorizontalCenter, clBlack, clWhite, 64);
+    int run = 1;
+    for (int y = 15; y >= 0; --y) {
+        if (Pixel(*b, 0, y) == Pixel(*b, 0, y + 1)) {
+            ++run;
+            continue;
+        }
+        EXPECT_GE(run, 4) << y;
+        run = 1;
+    }
+}
+
+TEST(KvGradientTest, PicturesOfEveryDirection)
+{
+    const struct {
+        int w, h;
+        TColor start, stop;
+        uint8_t step;
+    } cases[] = {
+        {1, 1, Start, Stop, 1},         {9, 9, Start, Stop, 1},          {16, 10, Start, Stop, 1},
+        {33, 20, clBlack, clWhite, 1},  {64, 48, 0x00FF0000, 0x000000FF, 1}, {64, 48, clBlack, clWhite, 16},
+        {7, 4, Start, Stop, 1},         {120, 31, 0x0000FF00, 0x00FF0080, 4},
+    };
+    for (int d = gdDiagonalUp; d <= gdBigSquareBox; ++d)
+        for (const auto& c : cases) {
+            auto b = Gradient(c.w, c.h, TGradientDirection(d), c.start, c.stop, c.step);
+            auto hex = [](TColor color) {
+                return QStringLiteral("%1%2%3")
+                    .arg(GetRValue(color), 2, 16, QChar('0'))
+                    .arg(GetGValue(color), 2, 16, QChar('0'))
+                    .arg(GetBValue(color), 2, 16, QChar('0'))
+                    .toUpper();
+            };
+            PixelArt::SavePng(*b, QStringLiteral("gradient-%1-%2x%3-%4-%5-%6.png")
+                                      .arg(GetEnumName(TGradientDirection(d)))
+                                      .arg(c.w)
+                                      .arg(c.h)
+                                      .arg(hex(c.start), hex(c.stop))
+                                      .arg(c.step));
+            EXPECT_EQ(CountColor(*b, Magenta), 0) << d << ' ' << c.w << 'x' << c.h;
+        }
+}
+
+TEST(KvGradientTest, TransparentStretchLeavesTheKeyColour)
+{
+    auto source = MakeBitmap(2, 2, clRed);
+    source->GetCanvas()->SetPixel(1, 1, clLime);
+    auto target = MakeBitmap(4, 4, clBlue);
+    DrawBitmapTransparentStretched(*target->GetCanvas(), *source, {0, 0, 4, 4}, {0, 0, 2, 2}, clLime);
+    EXPECT_EQ(CountColor(*target, clRed), 12);
+    EXPECT_EQ(CountColor(*target, clBlue), 4);
+    EXPECT_EQ(Pixel(*target, 3, 3), clBlue);
+}
+
+}  // namespace
