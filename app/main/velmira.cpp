@@ -1,11 +1,13 @@
 #include "app/uPrincipal.h"
 #include "lookandfeel/LookAndFeel.h"
+#include "controls/KvRegister.h"
 #include "report/foundation/ppFoundationClasses.h"
 #include "report/toolbar/ppWKDReg.h"
 
 int main(int argc, char** argv)
 {
     TApplication application(argc, argv);
+    RegisterControlsClasses();
     RegisterReportFoundationClasses();
     RegisterLookAndFeelClasses();
     RegisterToolbarClasses();

@@ -15,6 +15,12 @@
 #include <memory>
 
 VELMIRA_ENUM(TButtonState, uint8_t, bsUp, bsDisabled, bsDown, bsExclusive)
+// Where a button's glyph sits beside its caption.
+VELMIRA_ENUM(TButtonLayout, uint8_t, blGlyphLeft, blGlyphRight, blGlyphTop, blGlyphBottom)
+// The standard kinds of bitmap buttons: each sets caption, glyph, role and
+// modal result together.
+VELMIRA_ENUM(TBitBtnKind, uint8_t, bkCustom, bkOK, bkCancel, bkHelp, bkYes, bkNo, bkClose, bkAbort, bkRetry,
+             bkIgnore, bkAll)
 
 // The glyph of a button and how a button face lays out its glyph and
 // caption: the two centred side by side, 4 pixels apart.

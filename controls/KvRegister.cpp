@@ -1,0 +1,8 @@
+#include "controls/KvRegister.h"
+
+#include "controls/KvButton.h"
+
+void RegisterControlsClasses()
+{
+    RegisterKvButtonClasses();
+}
