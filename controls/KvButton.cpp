@@ -710,7 +710,11 @@ void DrawKindPicture(TCanvas& c, TBitBtnKind kind, int32_t x0, TColor ink)
         fill(clNavy, {{10, 4}, {15, 8}, {10, 12}});
         break;
     case bkAll:
-        text(clGreen, QStringLiteral("∀"));
+        // Three stacked sheets.
+        pen(clGreen, 1);
+        for (int32_t d = 0; d < 3; ++d)
+            poly({{2 + 3 * d, 2 + 3 * d}, {9 + 3 * d, 2 + 3 * d}, {9 + 3 * d, 8 + 3 * d}, {2 + 3 * d, 8 + 3 * d},
+                  {2 + 3 * d, 2 + 3 * d}});
         break;
     case bkCustom:
         break;

@@ -1,8 +1,13 @@
 #include "controls/KvRegister.h"
 
 #include "controls/KvButton.h"
+#include "controls/KvPanel.h"
+#include "controls/KvStatus.h"
+
+#include "platform/core/Classes.h"
 
 void RegisterControlsClasses()
 {
     RegisterKvButtonClasses();
+    RegisterClasses({TKvPanel::ClassInfo(), TKvStatusBar::ClassInfo(), TKvStatusPane::ClassInfo()});
 }

@@ -734,11 +734,43 @@ void TApplication::SetShowHint(bool value)
         CancelHint();
 }
 
+namespace {
+
+// Offers the hint to the control and then to its children, until one takes it.
+bool OfferHint(TControl* control, const QString& hint)
+{
+    if (control->Perform(CM_HINTACTION, 0, PointerToParam(&hint)) != 0)
+        return true;
+    if (auto* container = dynamic_cast<TWinControl*>(control))
+        for (int32_t i = 0; i < container->GetControlCount(); ++i)
+            if (OfferHint(container->GetControl(i), hint))
+                return true;
+    return false;
+}
+
+}  // namespace
+
 void TApplication::SetHint(const QString& value)
 {
     FHint = value;
-    if (OnHint)
+    if (OnHint) {
         OnHint(this);
+        return;
+    }
+    // No handler: the hint goes to the controls of the forms, the active
+    // form first, until one takes it (a status pane that shows hints).
+    TScreen* screen = Screen();
+    if (!screen)
+        return;
+    std::vector<TForm*> forms;
+    if (TForm* active = screen->GetActiveForm())
+        forms.push_back(active);
+    for (int32_t i = 0; i < screen->GetFormCount(); ++i)
+        if (screen->GetForm(i) != screen->GetActiveForm())
+            forms.push_back(screen->GetForm(i));
+    for (TForm* form : forms)
+        if (OfferHint(form, value))
+            return;
 }
 
 void TApplication::CancelHint()

@@ -271,7 +271,8 @@ public:
     void SetHintShortPause(int32_t value) { FHintShortPause = value; }
     int32_t GetHintHidePause() const { return FHintHidePause; }
     void SetHintHidePause(int32_t value) { FHintHidePause = value; }
-    // The long hint of what is under the mouse; setting it fires OnHint.
+    // The long hint of what is under the mouse; setting it fires OnHint, or
+    // without a handler offers it to the forms' controls (CM_HINTACTION).
     const QString& GetHint() const { return FHint; }
     void SetHint(const QString& value);
     // Hides the hint; the next mouse move starts over.

@@ -37,6 +37,9 @@
 //   CM_HITTEST: LParam = client point, Result = HTCLIENT for a hit, HTNOWHERE
 //     for none;
 //   CM_HINTSHOW: LParam = THintInfo* (Forms.h), Result non-zero cancels;
+//   CM_HINTACTION: the application's hint changed and no OnHint took it:
+//     LParam = const QString* of the new hint; Result non-zero takes it (it
+//     is offered no further);
 //   CM_FOCUSCHANGED: LParam = the TWinControl* that now has the focus;
 //   WM_GETDLGCODE: Result = DLGC_* the control wants;
 //   WM_CUT / WM_PASTE: an edit moves its selection to the clipboard / takes
@@ -140,7 +143,8 @@ constexpr uint32_t CM_ACTIVATE = CM_BASE + 0, CM_DEACTIVATE = CM_BASE + 1, CM_CA
                    CM_SHOWINGCHANGED = CM_BASE + 25, CM_ENTER = CM_BASE + 26, CM_EXIT = CM_BASE + 27,
                    CM_WANTSPECIALKEY = CM_BASE + 30, CM_RELEASE = CM_BASE + 33,
                    CM_SHOWHINTCHANGED = CM_BASE + 34, CM_PARENTSHOWHINTCHANGED = CM_BASE + 35,
-                   CM_TABSTOPCHANGED = CM_BASE + 40, CM_CHILDKEY = CM_BASE + 46, CM_HINTSHOW = CM_BASE + 48;
+                   CM_TABSTOPCHANGED = CM_BASE + 40, CM_CHILDKEY = CM_BASE + 46, CM_HINTSHOW = CM_BASE + 48,
+                   CM_HINTACTION = CM_BASE + 97;
 // Key messages as the control itself gets them first (the platform's
 // "notification" copies), for shortcuts and dialog keys.
 constexpr uint32_t CN_BASE = 0xBC00;

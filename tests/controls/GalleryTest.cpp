@@ -1,0 +1,153 @@
+// A gallery of the enhanced controls in their looks and states, written as
+// screenshots under the test output folder to be looked at.
+
+#include "controls/KvButton.h"
+#include "controls/KvPanel.h"
+#include "controls/KvStatus.h"
+#include "platform/ui/Forms.h"
+#include "tests/support/ui/UiHarness.h"
+
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct GalleryTest : ::testing::Test {
+    UiTest::TUiApp App;
+    TForm* Form = App.App().CreateForm<TForm>();
+
+    template <class T> T* Add(TWinControl* parent, int32_t x, int32_t y, int32_t w, int32_t h, const QString& caption = {})
+    {
+        auto* control = new T(Form);
+        control->SetBounds(x, y, w, h);
+        control->SetCaption(caption);
+        control->SetParent(parent);
+        return control;
+    }
+};
+
+TEST_F(GalleryTest, Buttons)
+{
+    Form->SetClientSize(560, 200);
+    Form->SetColor(clBtnFace);
+    auto* plain = Add<TKvButton>(Form, 10, 10, 100, 25, QStringLiteral("&Normal"));
+    auto* def = Add<TKvButton>(Form, 120, 10, 100, 25, QStringLiteral("&Default"));
+    def->SetDefault(true);
+    auto* disabled = Add<TKvButton>(Form, 230, 10, 100, 25, QStringLiteral("Disabled"));
+    disabled->SetEnabled(false);
+    auto* tinted = Add<TKvButton>(Form, 340, 10, 100, 25, QStringLiteral("Tinted"));
+    tinted->SetColor(0x00A0D0F0);
+    auto* shadow = Add<TKvButton>(Form, 450, 10, 100, 25, QStringLiteral("Shadow"));
+    shadow->SetTextStyle(tsShadow);
+    for (int i = 0; i < 3; ++i) {
+        auto* g = Add<TKvButton>(Form, 10 + 80 * i, 45, 75, 25, QStringLiteral("Group %1").arg(i + 1));
+        g->SetGroupIndex(1);
+        g->SetDown(i == 1);
+    }
+    auto* silver = Add<TKvButton>(Form, 250, 45, 90, 25, QStringLiteral("Silver down"));
+    silver->SetGroupIndex(2);
+    silver->SetColor(clSilver);
+    silver->SetDown(true);
+    auto* hot = Add<TKvButton>(Form, 350, 45, 90, 25, QStringLiteral("Hot track"));
+    hot->SetHotTrack(true);
+    auto* hotOver = Add<TKvButton>(Form, 450, 45, 100, 25, QStringLiteral("Hot, mouse over"));
+    hotOver->SetHotTrack(true);
+    int x = 10;
+    for (TBitBtnKind kind : {bkOK, bkCancel, bkHelp, bkYes, bkNo, bkClose}) {
+        auto* b = Add<TKvBitBtn>(Form, x, 80, 88, 28);
+        b->SetKind(kind);
+        x += 92;
+    }
+    x = 10;
+    for (TBitBtnKind kind : {bkAbort, bkRetry, bkIgnore, bkAll}) {
+        auto* b = Add<TKvBitBtn>(Form, x, 115, 88, 28);
+        b->SetKind(kind);
+        b->SetHotTrack(true);
+        x += 92;
+    }
+    auto* off = Add<TKvBitBtn>(Form, 380, 115, 88, 28);
+    off->SetKind(bkOK);
+    off->SetEnabled(false);
+    auto* top = Add<TKvBitBtn>(Form, 10, 150, 120, 44);
+    top->SetKind(bkYes);
+    top->SetLayout(blGlyphTop);
+    top->SetMargin(-1);
+    UiTest::ShowForm(Form);
+    plain->SetFocus();
+    UiTest::MouseMove(hotOver, {10, 10});
+    UiTest::ProcessEvents();
+    EXPECT_TRUE(hotOver->MouseOverButton());
+    const QString path = UiTest::SaveScreenshot(Form, QStringLiteral("buttons"));
+    EXPECT_TRUE(QFileInfo::exists(path));
+}
+
+TEST_F(GalleryTest, PanelsAndStatusBar)
+{
+    Form->SetClientSize(560, 260);
+    Form->SetColor(clBtnFace);
+    const struct {
+        TFrameStyleEx outer, inner;
+        int border;
+        const char* caption;
+    } looks[] = {
+        {fsRaised, fsNone, 0, "Raised"},     {fsLowered, fsNone, 0, "Lowered"},
+        {fsBump, fsNone, 0, "Bump"},         {fsGroove, fsFlat, 2, "Groove, band, flat"},
+        {fsFlatRounded, fsNone, 0, "Rounded"}, {fsStatus, fsPopup, 1, "Status, popup"},
+        {fsButtonUp, fsNone, 0, "Button up"}, {fsFlatBold, fsNone, 0, "Flat bold"},
+    };
+    int i = 0;
+    for (const auto& look : looks) {
+        auto* p = Add<TKvPanel>(Form, 10 + (i % 4) * 135, 10 + (i / 4) * 55, 125, 45,
+                                QString::fromUtf8(look.caption));
+        p->SetBorderOuter(look.outer);
+        p->SetBorderInner(look.inner);
+        p->SetBorderWidth(look.border);
+        p->SetBorderColor(clWhite);
+        ++i;
+    }
+    auto* banner = Add<TKvPanel>(Form, 10, 120, 260, 40, QStringLiteral("Proposta escrita"));
+    banner->SetBorderOuter(fsBump);
+    banner->SetVisualStyle(vsGradient);
+    banner->SetGradientColorStyle(gcsCustom);
+    banner->SetGradientColorStart(0x00804000);
+    banner->SetGradientColorStop(0x00F0C080);
+    banner->SetAlignment(taLeftJustify);
+    banner->SetTextMargin(8);
+    banner->GetFont()->SetColor(clWhite);
+    banner->GetFont()->SetStyle({fsBold});
+    auto* grid = Add<TKvPanel>(Form, 280, 120, 130, 40, QStringLiteral("Grid"));
+    grid->SetShowGrid(true);
+    grid->SetGridXSize(6);
+    grid->SetGridYSize(6);
+    auto* lines = Add<TKvPanel>(Form, 420, 120, 130, 40, QStringLiteral("Lines"));
+    lines->SetShowGrid(true);
+    lines->SetGridStyle(gsSolidLines);
+    auto* box = Add<TKvPanel>(Form, 10, 170, 260, 40, QStringLiteral("Box gradient"));
+    box->SetVisualStyle(vsGradient);
+    box->SetGradientDirection(gdBigSquareBox);
+    box->SetGradientColorStyle(gcsCustom);
+    box->SetGradientColorStart(0x00FFEFE3);
+    box->SetGradientColorStop(0x00BF7F57);
+    auto* bar = new TKvStatusBar(Form);
+    bar->SetParent(Form);
+    bar->GetFont()->SetName(QStringLiteral("Tahoma"));
+    auto* left = Add<TKvStatusPane>(bar, 0, 0, 300, 19, QStringLiteral("Arquivo carregado"));
+    left->SetAlignment(taCenter);
+    left->GetFont()->SetStyle({fsBold});
+    auto* right = Add<TKvStatusPane>(bar, 300, 0, 160, 19, QStringLiteral("Velmira"));
+    right->SetFrameStyle(fsLowered);
+    right->SetBlinkColor(clRed);
+    right->SetBlinking(true);
+    BlinkingControls()->TimerFired(nullptr);
+    BlinkingControls()->TimerFired(nullptr);
+    UiTest::ShowForm(Form);
+    EXPECT_EQ(right->GetCurrentColor(), clRed);
+    UiTest::SaveScreenshot(Form, QStringLiteral("panels"));
+    bar->SetSimpleCaption(QStringLiteral("Modo simples"));
+    bar->SetSimpleStatus(true);
+    bar->SetVisualStyle(vsClassic);
+    UiTest::ProcessEvents();
+    UiTest::SaveScreenshot(Form, QStringLiteral("status-simple"));
+}
+
+}  // namespace

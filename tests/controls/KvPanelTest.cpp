@@ -1,0 +1,253 @@
+// Panels, the status bar and its panes, and the shared blink timer.
+
+#include "controls/KvButton.h"
+#include "controls/KvPanel.h"
+#include "controls/KvStatus.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/StdCtrls.h"
+#include "tests/support/ui/UiHarness.h"
+
+#include <QElapsedTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct KvPanelTest : ::testing::Test {
+    UiTest::TUiApp App;
+    TForm* Form = App.App().CreateForm<TForm>();
+
+    // bounds: left, top, width, height.
+    template <class T> T* Add(TWinControl* parent, TRect bounds)
+    {
+        auto* control = new T(Form);
+        control->SetBounds(bounds.Left, bounds.Top, bounds.Right, bounds.Bottom);
+        control->SetParent(parent);
+        return control;
+    }
+};
+
+TEST_F(KvPanelTest, ChildrenAlignInsideTheBorders)
+{
+    auto* panel = Add<TKvPanel>(Form, {0, 0, 100, 60});
+    panel->SetBorderOuter(fsBump);
+    auto* child = Add<TKvPanel>(panel, {0, 0, 10, 10});
+    child->SetAlign(alClient);
+    EXPECT_EQ(child->GetBoundsRect(), (TRect{2, 2, 98, 58}));
+    panel->SetBorderSides({sdLeft, sdBottom});
+    EXPECT_EQ(child->GetBoundsRect(), (TRect{2, 0, 100, 58}));
+    panel->SetBorderSides({});
+    EXPECT_EQ(child->GetBoundsRect(), (TRect{0, 0, 100, 60}));
+    panel->SetBorderSides(AllSides);
+    panel->SetBorderWidth(3);
+    panel->SetBorderInner(fsFlat);
+    EXPECT_EQ(child->GetBoundsRect(), (TRect{6, 6, 94, 54}));
+}
+
+TEST_F(KvPanelTest, BottomAlignedPanelKeepsItsBottomEdge)
+{
+    Form->SetClientSize(200, 150);
+    auto* panel = Add<TKvPanel>(Form, {0, 100, 200, 50});
+    panel->SetAlign(alBottom);
+    panel->SetHeight(80);
+    EXPECT_EQ(panel->GetTop() + panel->GetHeight(), 150);
+}
+
+TEST_F(KvPanelTest, DisablingRemembersTheChildrensStates)
+{
+    auto* panel = Add<TKvPanel>(Form, {0, 0, 200, 100});
+    auto* a = Add<TEdit>(panel, {5, 5, 50, 20});
+    auto* b = Add<TEdit>(panel, {5, 30, 50, 20});
+    b->SetEnabled(false);
+    panel->SetEnabled(false);
+    EXPECT_FALSE(a->GetEnabled());
+    EXPECT_FALSE(b->GetEnabled());
+    auto* late = Add<TEdit>(panel, {5, 60, 50, 20});
+    late->SetEnabled(false);
+    panel->SetEnabled(true);
+    EXPECT_TRUE(a->GetEnabled());
+    EXPECT_FALSE(b->GetEnabled());
+    // A child that came while the panel was disabled is enabled with it.
+    EXPECT_TRUE(late->GetEnabled());
+}
+
+TEST_F(KvPanelTest, GradientPanelFillsFromStartToStop)
+{
+    auto* panel = Add<TKvPanel>(Form, {0, 0, 60, 40});
+    panel->SetBorderOuter(fsNone);
+    panel->SetVisualStyle(vsGradient);
+    panel->SetGradientColorStyle(gcsCustom);
+    panel->SetGradientColorStart(clRed);
+    panel->SetGradientColorStop(clBlue);
+    UiTest::ShowForm(Form);
+    const QImage shot = UiTest::Grab(Form);
+    EXPECT_EQ(UiTest::PixelColor(shot, 30, 0), clRed);
+    EXPECT_NE(UiTest::PixelColor(shot, 30, 39), clRed);
+    EXPECT_EQ(UiTest::PixelColor(shot, 0, 20), UiTest::PixelColor(shot, 59, 20));
+    // The status bar's custom gradient runs the other way.
+    auto* bar = Add<TKvStatusBar>(Form, {0, 0, 100, 19});
+    bar->SetVisualStyle(vsGradient);
+    bar->SetGradientColorStyle(gcsCustom);
+    bar->SetGradientColorStart(clRed);
+    bar->SetGradientColorStop(clBlue);
+    UiTest::ProcessEvents();
+    const QImage barShot = UiTest::Grab(bar);
+    EXPECT_EQ(UiTest::PixelColor(barShot, 20, 0), clBlue);
+}
+
+TEST_F(KvPanelTest, StatusBarGripScalingAndSimpleStatus)
+{
+    Form->SetClientSize(400, 200);
+    auto* bar = Add<TKvStatusBar>(Form, {0, 0, 400, 19});
+    EXPECT_EQ(bar->GetAlign(), alBottom);
+    auto* left = Add<TKvStatusPane>(bar, {0, 0, 300, 19});
+    auto* right = Add<TKvStatusPane>(bar, {300, 0, 100, 19});
+    bar->SetAutoScalePanes(true);
+    Form->SetClientSize(480, 200);
+    EXPECT_EQ(bar->GetWidth(), 480);
+    EXPECT_EQ(left->GetWidth(), 360);
+    EXPECT_EQ(right->GetWidth(), 120);
+    // Below 50 pixels nothing is recorded: the next resize scales by the whole change.
+    bar->SetAutoScalePanes(false);
+    Form->SetClientSize(40, 200);
+    bar->SetAutoScalePanes(true);
+    left->SetWidth(300);
+    right->SetWidth(100);
+    Form->SetClientSize(400 + 80 + 80, 200);
+    // 80 more than the last recorded 480: 300 of 480 takes 50 of it.
+    EXPECT_EQ(left->GetWidth(), 300 + 50);
+
+    right->SetVisible(false);
+    bar->SetSimpleStatus(true);
+    EXPECT_FALSE(left->GetVisible());
+    bar->SetSimpleStatus(false);
+    EXPECT_TRUE(left->GetVisible());
+    EXPECT_TRUE(right->GetVisible());
+
+    Form->SetBorderStyle(bsSingle);
+    EXPECT_FALSE(bar->SizeGripValid());
+}
+
+// A form that records the sizing commands it gets instead of sizing.
+class TGripForm : public TForm {
+public:
+    using TForm::TForm;
+    std::vector<uintptr_t> Commands;
+
+protected:
+    void Dispatch(TMessage& message) override
+    {
+        if (message.Msg == WM_SYSCOMMAND) {
+            Commands.push_back(message.WParam);
+            return;
+        }
+        TForm::Dispatch(message);
+    }
+};
+
+TEST_F(KvPanelTest, SizeGripSizesTheFormThroughTheBarAndItsLastPane)
+{
+    auto* form = App.App().CreateForm<TGripForm>();
+    form->SetClientSize(300, 100);
+    auto* bar = new TKvStatusBar(form);
+    bar->SetParent(form);
+    auto* pane = new TKvStatusPane(form);
+    pane->SetBounds(0, 0, 120, 19);
+    pane->SetParent(bar);
+    int presses = 0;
+    bar->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int32_t, int32_t) { ++presses; };
+    UiTest::ShowForm(form);
+    ASSERT_TRUE(bar->SizeGripValid());
+    const int32_t w = bar->GetWidth();
+    UiTest::MouseDown(bar, {w - 14, 10});
+    UiTest::MouseUp(bar, {w - 14, 10});
+    EXPECT_EQ(presses, 1) << "one pixel left of the grip is an ordinary press";
+    EXPECT_TRUE(form->Commands.empty());
+    UiTest::MouseDown(bar, {w - 5, 10});
+    UiTest::MouseUp(bar, {w - 5, 10});
+    ASSERT_EQ(form->Commands.size(), 1u);
+    EXPECT_EQ(form->Commands[0], 0xF008u);
+    // The rightmost pane passes its last 12 pixels on to the grip.
+    pane->SetBounds(100, 0, w - 100, 19);
+    UiTest::MouseDown(bar, {w - 3, 10});
+    UiTest::MouseUp(bar, {w - 3, 10});
+    EXPECT_EQ(form->Commands.size(), 2u);
+    UiTest::MouseDown(bar, {w - 30, 10});
+    UiTest::MouseUp(bar, {w - 30, 10});
+    EXPECT_EQ(form->Commands.size(), 2u);
+    EXPECT_EQ(presses, 1);
+}
+
+TEST_F(KvPanelTest, PaneSizesAndColours)
+{
+    auto* bar = Add<TKvStatusBar>(Form, {0, 0, 300, 19});
+    auto* pane = Add<TKvStatusPane>(bar, {0, 0, 100, 19});
+    pane->SetAutoSize(true);
+    EXPECT_EQ(pane->GetWidth(), 40);
+    pane->SetCaption(QStringLiteral("ABC"));
+    TBitmap scratch(1, 1);
+    scratch.GetCanvas()->SetFont(pane->GetFont());
+    EXPECT_EQ(pane->GetWidth(), 2 * 1 + scratch.GetCanvas()->TextWidth(QStringLiteral("ABC")) + 2 + 6);
+    pane->SetFillColor(clRed);
+    EXPECT_FALSE(pane->GetParentFillColor());
+    bar->SetColor(clLime);
+    EXPECT_EQ(pane->GetFillColor(), clRed);
+    pane->SetParentFillColor(true);
+    bar->SetColor(clYellow);
+    EXPECT_EQ(pane->GetFillColor(), clYellow);
+    // Text inset: border width plus the frame's depth.
+    pane->SetFrameStyle(fsLowered);
+    EXPECT_EQ(pane->GetTextRect().Left, 3);
+    pane->SetFrameStyle(fsFlatRounded);
+    EXPECT_EQ(pane->GetFrameStyle(), fsLowered);
+}
+
+TEST_F(KvPanelTest, BlinkPhasesFollowTheSharedTimer)
+{
+    auto* bar = Add<TKvStatusBar>(Form, {0, 0, 300, 19});
+    auto* a = Add<TKvStatusPane>(bar, {0, 0, 100, 19});
+    auto* b = Add<TKvStatusPane>(bar, {100, 0, 100, 19});
+    ASSERT_NE(BlinkingControls(), nullptr);
+    a->SetBlinkIntervalOn(1000);
+    EXPECT_EQ(b->GetBlinkIntervalOn(), 1000);
+    a->SetBlinkIntervalOn(60);
+    a->SetBlinkIntervalOff(40);
+    a->SetBlinkColor(clRed);
+    a->SetBlinking(true);
+    // Turning blinking on waits for the next tick.
+    EXPECT_EQ(a->GetCurrentColor(), a->GetFont()->GetColor());
+    TKvBlinkingControlsList* list = BlinkingControls();
+    list->TimerFired(nullptr);  // bsOff -> bsOn: the normal colour
+    EXPECT_EQ(list->GetBlinkState(), bsOn);
+    EXPECT_EQ(a->GetCurrentColor(), a->GetFont()->GetColor());
+    list->TimerFired(nullptr);  // bsOn -> bsOff: the blink colour
+    EXPECT_EQ(a->GetCurrentColor(), clRed);
+    EXPECT_EQ(b->GetCurrentColor(), b->GetFont()->GetColor()) << "a pane that does not blink is left alone";
+    // And the real timer keeps flipping.
+    EXPECT_TRUE(UiTest::WaitUntil([&] { return a->GetCurrentColor() != clRed; }, 2000));
+    EXPECT_TRUE(UiTest::WaitUntil([&] { return a->GetCurrentColor() == clRed; }, 2000));
+    a->SetBlinking(false);
+    EXPECT_EQ(a->GetCurrentColor(), a->GetFont()->GetColor());
+    // A pane freed by another pane's blink handler is skipped, not called.
+    b->SetBlinking(true);
+    delete a;
+    list->TimerFired(nullptr);
+    delete b;
+    EXPECT_EQ(BlinkingControls(), nullptr);
+    auto* fresh = Add<TKvStatusPane>(bar, {0, 0, 100, 19});
+    EXPECT_EQ(BlinkingControls()->GetBlinkState(), bsOff);
+    EXPECT_EQ(fresh->GetBlinkIntervalOn(), 500);
+}
+
+TEST_F(KvPanelTest, AutoHintPaneTakesTheApplicationsHint)
+{
+    auto* bar = Add<TKvStatusBar>(Form, {0, 0, 300, 19});
+    auto* plain = Add<TKvStatusPane>(bar, {0, 0, 100, 19});
+    auto* hints = Add<TKvStatusPane>(bar, {100, 0, 100, 19});
+    hints->SetAutoHint(true);
+    UiTest::ShowForm(Form);
+    App.App().SetHint(QStringLiteral("Carrega o arquivo"));
+    EXPECT_EQ(hints->GetCaption(), "Carrega o arquivo");
+    EXPECT_EQ(plain->GetCaption(), "");
+}
+
+}  // namespace
