@@ -505,10 +505,7 @@ void TKvButton::PaintHotTrackFrame(TCanvas& canvas, TRect& b)
     TColor frame = FFrameColor;
     if (!GetEnabled())
         frame = GetColor() == clBtnFace ? LighterColor(clBtnShadow, 30) : DarkerColor(GetColor(), 80);
-    line(frame, b.Left, b.Top + 1, b.Left, b.Bottom - 1);
-    line(frame, b.Left + 1, b.Top, b.Right - 1, b.Top);
-    line(frame, b.Right - 1, b.Top + 1, b.Right - 1, b.Bottom - 1);
-    line(frame, b.Left + 1, b.Bottom - 1, b.Right - 1, b.Bottom - 1);
+    PaintCutCornerFrame(canvas, b, frame);
     InflateRect(b, -1, -1);
 }
 

@@ -79,13 +79,7 @@ protected:
     void KeyDown(uint16_t& key, TShiftState shift) override;
     void KeyUp(uint16_t& key, TShiftState shift) override;
 
-    template <class T> void Store(T& field, const T& value)
-    {
-        if (field == value)
-            return;
-        field = value;
-        Invalidate();
-    }
+    template <class T> void Store(T& field, const T& value) { StoreAndInvalidate(*this, field, value); }
 
     bool FDragging = false;
     bool FHotTrack = false;

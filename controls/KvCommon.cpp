@@ -598,6 +598,19 @@ void PaintGradientFrame(TCanvas& canvas, const TRect& rect, TGradientDirection d
     canvas.RestoreDC(saved);
 }
 
+void PaintCutCornerFrame(TCanvas& canvas, const TRect& r, TColor color)
+{
+    canvas.GetPen()->SetColor(color);
+    const TPoint lines[4][2] = {{{r.Left, r.Top + 1}, {r.Left, r.Bottom - 1}},
+                                {{r.Left + 1, r.Top}, {r.Right - 1, r.Top}},
+                                {{r.Right - 1, r.Top + 1}, {r.Right - 1, r.Bottom - 1}},
+                                {{r.Left + 1, r.Bottom - 1}, {r.Right - 1, r.Bottom - 1}}};
+    for (const auto& line : lines) {
+        canvas.MoveTo(line[0].X, line[0].Y);
+        canvas.LineTo(line[1].X, line[1].Y);
+    }
+}
+
 // --- Other routines
 
 std::unique_ptr<TFont> CreateAngledFont(const TFont& font, int32_t angle)

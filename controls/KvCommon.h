@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <memory>
 
-class TWinControl;
+#include "platform/ui/Controls.h"
 
 VELMIRA_ENUM(TFrameStyleEx, uint8_t, fsNone, fsFlat, fsGroove, fsBump, fsLowered, fsButtonDown, fsRaised,
              fsButtonUp, fsStatus, fsPopup, fsFlatBold, fsFlatRounded)
@@ -128,6 +128,9 @@ void PaintCloseGlyph(TCanvas& canvas, const TRect& rect, int32_t look, bool enab
 void PaintGradientFrame(TCanvas& canvas, const TRect& rect, TGradientDirection direction, TColor startColor,
                         TColor stopColor);
 
+// A frame of one-pixel lines whose four corner pixels stay open.
+void PaintCutCornerFrame(TCanvas& canvas, const TRect& rect, TColor color);
+
 // --- Other routines
 // A copy of the font turned by angle degrees (owned by the caller).
 std::unique_ptr<TFont> CreateAngledFont(const TFont& font, int32_t angle);
@@ -140,6 +143,14 @@ int32_t DrawTextOnCanvas(TCanvas& canvas, const QString& text, TRect& rect, uint
 bool WindowsAtLeast(int32_t index);
 // Repaints every child whose published "Transparent" is on.
 void InvalidateTransparentChildren(TWinControl* container);
+// The setters' rule: a changed value is stored and the control repainted.
+template <class T> void StoreAndInvalidate(TControl& control, T& field, const T& value)
+{
+    if (field == value)
+        return;
+    field = value;
+    control.Invalidate();
+}
 // The text-format flag of an alignment and of word wrapping.
 uint32_t AlignmentFlags(TAlignment alignment);
 uint32_t WordWrapFlags(bool wordWrap);

@@ -102,13 +102,7 @@ protected:
     void DefineProperties(TFiler* filer) override;
     void Loaded() override;
 
-    template <class T> void Store(T& field, const T& value)
-    {
-        if (field == value)
-            return;
-        field = value;
-        Invalidate();
-    }
+    template <class T> void Store(T& field, const T& value) { StoreAndInvalidate(*this, field, value); }
 
 private:
     template <class T> void StoreGradient(T& field, const T& value)

@@ -234,15 +234,7 @@ void TKvStatusBar::DrawSimpleFrame(const TRect& r)
         PaintFrameStyle(canvas, r, FSimpleFrameStyle, ignored);
         return;
     }
-    canvas.GetPen()->SetColor(AdjustedColor(GetFlatColor(), GetFlatColorAdjustment()));
-    auto line = [&](int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-        canvas.MoveTo(x1, y1);
-        canvas.LineTo(x2, y2);
-    };
-    line(r.Left, r.Top + 1, r.Left, r.Bottom - 1);
-    line(r.Left + 1, r.Top, r.Right - 1, r.Top);
-    line(r.Right - 1, r.Top + 1, r.Right - 1, r.Bottom - 1);
-    line(r.Left + 1, r.Bottom - 1, r.Right - 1, r.Bottom - 1);
+    PaintCutCornerFrame(canvas, r, AdjustedColor(GetFlatColor(), GetFlatColorAdjustment()));
 }
 
 void TKvStatusBar::DrawSizeGrip(const TRect& g)
@@ -536,16 +528,9 @@ void TKvCustomStatusPane::DrawFrame()
         PaintFrameStyle(canvas, r, FFrameStyle, r);
         return;
     }
-    canvas.GetPen()->SetColor(UsingSystemStyle() ? AdjustedColor(FFlatColor, FFlatColorAdjustment)
-                                                 : StyledFontColor(sfStatusPanelTextDisabled));
-    auto line = [&](int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-        canvas.MoveTo(x1, y1);
-        canvas.LineTo(x2, y2);
-    };
-    line(r.Left, r.Top + 1, r.Left, r.Bottom - 1);
-    line(r.Left + 1, r.Top, r.Right - 1, r.Top);
-    line(r.Right - 1, r.Top + 1, r.Right - 1, r.Bottom - 1);
-    line(r.Left + 1, r.Bottom - 1, r.Right - 1, r.Bottom - 1);
+    PaintCutCornerFrame(canvas, r,
+                        UsingSystemStyle() ? AdjustedColor(FFlatColor, FFlatColorAdjustment)
+                                           : StyledFontColor(sfStatusPanelTextDisabled));
 }
 
 void TKvCustomStatusPane::DrawCaption(const QString& text)

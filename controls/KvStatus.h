@@ -167,13 +167,7 @@ protected:
     void Loaded() override;
     void Dispatch(TMessage& message) override;
 
-    template <class T> void Store(T& field, const T& value)
-    {
-        if (field == value)
-            return;
-        field = value;
-        Invalidate();
-    }
+    template <class T> void Store(T& field, const T& value) { StoreAndInvalidate(*this, field, value); }
 
 private:
     TAlignment FAlignment = taLeftJustify;
