@@ -2,7 +2,9 @@
 
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/TextDraw.h"
+#include "platform/rtl/Files.h"
 #include "platform/rtl/OSVersion.h"
+#include "platform/ui/Forms.h"
 #include "platform/ui/Controls.h"
 
 #include <algorithm>
@@ -693,3 +695,554 @@ uint32_t WordWrapFlags(bool wordWrap)
 {
     return wordWrap ? DT_WORDBREAK : 0;
 }
+
+// ===========================================================================
+// Settings store
+
+VELMIRA_CLASS_INFO(TKvRegIniFile, table)
+{
+    using R = TKvRegIniFile;
+    table.Property("FileEncoding", &R::GetFileEncoding, &R::SetFileEncoding).Default(feDefault);
+    table.Property("Path", &R::GetPath, &R::SetPath);
+    table.Property("PathType", &R::GetPathType, &R::SetPathType).Default(ptIniFile);
+    table.Property("RegKey", &R::GetRegKey, &R::SetRegKey).Default(hkeyCurrentUser);
+    table.Property("RegAccess", &R::GetRegAccess, &R::SetRegAccess).Default(TKvRegAccess{keyAllAccess});
+    table.Property("SpecialFolder", &R::GetSpecialFolder, &R::SetSpecialFolder).Default(sfNone);
+}
+
+TKvRegIniFile::TKvRegIniFile(TComponent* owner) : TComponent(owner) {}
+
+TKvRegIniFile::~TKvRegIniFile() = default;
+
+namespace {
+
+// A path's folder part and file part, "\" and "/" both separating.
+QString Slashed(const QString& path)
+{
+    QString s = path;
+    s.replace(u'\\', u'/');
+    return s;
+}
+
+QString SpecialFolderPath(TKvSpecialFolder folder)
+{
+    switch (folder) {
+    case sfUserAppDataRoaming: return GetSpecialFolderPath(sfAppData);
+    case sfUserAppDataLocal: return GetSpecialFolderPath(sfLocalAppData);
+    case sfUserDocuments: return GetSpecialFolderPath(sfMyDocuments);
+    case sfProgramData: return GetSpecialFolderPath(sfCommonAppData);
+    case sfNone: break;
+    }
+    return {};
+}
+
+}  // namespace
+
+QString TKvRegIniFile::ResolveIniPath() const
+{
+    QString p = Slashed(FPath);
+    const QString exe = ParamStr0();
+    if (FSpecialFolder != sfNone) {
+        QString folder = SpecialFolderPath(FSpecialFolder);
+        if (!folder.isEmpty()) {
+            folder += u'/' + ExtractFilePath(p);
+            if (ForceDirectories(folder)) {
+                if (!folder.endsWith(u'/'))
+                    folder += u'/';
+                p = folder + ChangeFileExt(ExtractFileName(p.isEmpty() ? exe : p), QStringLiteral(".ini"));
+            }
+        }
+    }
+    if (!p.isEmpty() && ExtractFilePath(p).isEmpty())
+        return ProgramPath() + ChangeFileExt(p, QStringLiteral(".ini"));
+    if (p.isEmpty())
+        return ChangeFileExt(exe, QStringLiteral(".ini"));
+    return p;
+}
+
+QString TKvRegIniFile::ResolveRegistryPath(QString& keyPath) const
+{
+    keyPath = FPath;
+    if (keyPath.isEmpty()) {
+        QString title = Application() ? Application()->GetTitle() : QString();
+        if (title.isEmpty())
+            title = ChangeFileExt(ExtractFileName(ParamStr0()), QString());
+        keyPath = QStringLiteral("\\Software\\Temp\\") + title;
+    }
+    // The key's own file: the root's folder, then the key path.
+    QString relative = Slashed(keyPath);
+    while (relative.startsWith(u'/'))
+        relative.remove(0, 1);
+    relative.replace(QStringLiteral(".."), QStringLiteral("__"));
+    return GetSpecialFolderPath(sfAppData) + QStringLiteral("/velmira-registry/") + GetEnumName(FRegKey) + u'/' +
+           relative + QStringLiteral(".ini");
+}
+
+TMemIniFile& TKvRegIniFile::Store()
+{
+    if (!FRefreshStorage && FIni)
+        return *FIni;
+    FIni.reset();
+    QString path;
+    if (FPathType == ptRegistry) {
+        const QString file = ResolveRegistryPath(path);
+        ForceDirectories(ExtractFilePath(file));
+        FIni = std::make_unique<TMemIniFile>(file);
+    } else {
+        path = ResolveIniPath();
+        FIni = std::make_unique<TMemIniFile>(path);
+    }
+    FIni->SetEncoding(FFileEncoding == feUTF8 ? ieUtf8 : FFileEncoding == feUnicode ? ieUtf16 : ieDefault);
+    FPath = path;
+    FRefreshStorage = false;
+    return *FIni;
+}
+
+void TKvRegIniFile::Changed()
+{
+    FIni->UpdateFile();
+}
+
+bool TKvRegIniFile::SectionExists(const QString& section)
+{
+    return Store().SectionExists(section);
+}
+
+bool TKvRegIniFile::ValueExists(const QString& section, const QString& name)
+{
+    return Store().ValueExists(section, name);
+}
+
+bool TKvRegIniFile::ReadBool(const QString& section, const QString& name, bool defaultValue)
+{
+    return Store().ReadBool(section, name, defaultValue);
+}
+
+void TKvRegIniFile::WriteBool(const QString& section, const QString& name, bool value)
+{
+    Store().WriteBool(section, name, value);
+    Changed();
+}
+
+int32_t TKvRegIniFile::ReadInteger(const QString& section, const QString& name, int32_t defaultValue)
+{
+    return Store().ReadInteger(section, name, defaultValue);
+}
+
+void TKvRegIniFile::WriteInteger(const QString& section, const QString& name, int32_t value)
+{
+    Store().WriteInteger(section, name, value);
+    Changed();
+}
+
+double TKvRegIniFile::ReadFloat(const QString& section, const QString& name, double defaultValue)
+{
+    return Store().ReadFloat(section, name, defaultValue);
+}
+
+void TKvRegIniFile::WriteFloat(const QString& section, const QString& name, double value)
+{
+    Store().WriteFloat(section, name, value);
+    Changed();
+}
+
+TDateTime TKvRegIniFile::ReadDateTime(const QString& section, const QString& name, TDateTime defaultValue)
+{
+    return Store().ReadDateTime(section, name, defaultValue);
+}
+
+void TKvRegIniFile::WriteDateTime(const QString& section, const QString& name, TDateTime value)
+{
+    Store().WriteDateTime(section, name, value);
+    Changed();
+}
+
+QString TKvRegIniFile::ReadString(const QString& section, const QString& name, const QString& defaultValue)
+{
+    return Store().ReadString(section, name, defaultValue);
+}
+
+void TKvRegIniFile::WriteString(const QString& section, const QString& name, const QString& value)
+{
+    Store().WriteString(section, name, value);
+    Changed();
+}
+
+int64_t TKvRegIniFile::ReadBinaryStream(const QString& section, const QString& name, TStream& value)
+{
+    return Store().ReadBinaryStream(section, name, value);
+}
+
+void TKvRegIniFile::WriteBinaryStream(const QString& section, const QString& name, TStream& value)
+{
+    Store().WriteBinaryStream(section, name, value);
+    Changed();
+}
+
+void TKvRegIniFile::ReadSection(const QString& section, QStringList& names)
+{
+    Store().ReadSection(section, names);
+}
+
+void TKvRegIniFile::ReadSections(QStringList& sections)
+{
+    Store().ReadSections(sections);
+}
+
+void TKvRegIniFile::ReadSectionValues(const QString& section, QStringList& lines)
+{
+    Store().ReadSectionValues(section, lines);
+}
+
+void TKvRegIniFile::EraseSection(const QString& section)
+{
+    Store().EraseSection(section);
+    Changed();
+}
+
+void TKvRegIniFile::DeleteKey(const QString& section, const QString& name)
+{
+    Store().DeleteKey(section, name);
+    Changed();
+}
+
+// ===========================================================================
+// Frame controller
+
+TKvFrameControllerNotifications AllFrameControllerNotifications()
+{
+    TKvFrameControllerNotifications all;
+    for (int i = fcpColor; i < fcpAll; ++i)
+        all.Include(TKvFrameControllerProperty(i));
+    return all;
+}
+
+VELMIRA_CLASS_INFO(TKvFrameController, table)
+{
+    using C = TKvFrameController;
+    table.Property("Color", &C::GetColor, &C::SetColor)
+        .Default(clWindow)
+        .TypeName("TColor")
+        .Stored([](C& c) { return !c.GetParentColor(); });
+    table.Property("DisabledColor", &C::GetDisabledColor, &C::SetDisabledColor).Default(clBtnFace).TypeName("TColor");
+    table.Property("ReadOnlyColor", &C::GetReadOnlyColor, &C::SetReadOnlyColor).Default(clInfoBk).TypeName("TColor");
+    table.Property("ReadOnlyColorOnFocus", &C::GetReadOnlyColorOnFocus, &C::SetReadOnlyColorOnFocus).Default(false);
+    table.Property("FlatButtonColor", &C::GetFlatButtonColor, &C::SetFlatButtonColor)
+        .Default(clBtnFace)
+        .TypeName("TColor");
+    table.Property("FlatButtons", &C::GetFlatButtons, &C::SetFlatButtons).Default(true);
+    table.Property("FocusColor", &C::GetFocusColor, &C::SetFocusColor).Default(clWindow).TypeName("TColor");
+    table.Property("FrameColor", &C::GetFrameColor, &C::SetFrameColor).Default(clBtnShadow).TypeName("TColor");
+    table.Property("FrameHotColor", &C::GetFrameHotColor, &C::SetFrameHotColor).Default(clBtnShadow).TypeName("TColor");
+    table.Property("FrameHotStyle", &C::GetFrameHotStyle, &C::SetFrameHotStyle).Default(fsFlatBold);
+    table.Property("FrameHotTrack", &C::GetFrameHotTrack, &C::SetFrameHotTrack).Default(false);
+    table.Property("FrameSides", &C::GetFrameSides, &C::SetFrameSides).Default(AllSides);
+    table.Property("FrameStyle", &C::GetFrameStyle, &C::SetFrameStyle).Default(fsFlat);
+    table.Property("FrameVisible", &C::GetFrameVisible, &C::SetFrameVisible).Default(false);
+    table.Property("FramingPreference", &C::GetFramingPreference, &C::SetFramingPreference).Default(fpXPThemes);
+    table.Property("ParentColor", &C::GetParentColor, &C::SetParentColor).Default(false);
+    table.Property("RegIniFile", &C::GetRegIniFile, &C::SetRegIniFile);
+}
+
+TKvFrameController::TKvFrameController(TComponent* owner) : TComponent(owner) {}
+
+TKvFrameController::~TKvFrameController() = default;
+
+void TKvFrameController::AddControl(TControl* control)
+{
+    if (!control || std::find(FFrameList.begin(), FFrameList.end(), control) != FFrameList.end())
+        return;
+    FFrameList.push_back(control);
+    NotifyControl(control, fcpAll);
+}
+
+void TKvFrameController::RemoveControl(TControl* control)
+{
+    FFrameList.erase(std::remove(FFrameList.begin(), FFrameList.end(), control), FFrameList.end());
+}
+
+void TKvFrameController::EndUpdate()
+{
+    if (--FUpdateCount > 0)
+        return;
+    FUpdateCount = 0;
+    NotifyControls(fcpAll);
+}
+
+void TKvFrameController::SetColor(TColor value)
+{
+    if (FColor == value)
+        return;
+    // The focus colour follows a colour it equalled.
+    if (FFocusColor == FColor)
+        FFocusColor = value;
+    FColor = value;
+    FParentColor = false;
+    NotifyControls(fcpColor);
+}
+
+void TKvFrameController::SetParentColor(bool value)
+{
+    if (FParentColor == value)
+        return;
+    FParentColor = value;
+    NotifyControls(fcpParentColor);
+    if (!value)
+        NotifyControls(fcpColor);
+}
+
+void TKvFrameController::SetFrameHotTrack(bool value)
+{
+    if (FFrameHotTrack == value)
+        return;
+    FFrameHotTrack = value;
+    if (value) {
+        SetFrameVisible(true);
+        if (!GetComponentState().Contains(csLoading))
+            FFrameSides = AllSides;
+    }
+    NotifyControls(fcpFrameHotTrack);
+}
+
+void TKvFrameController::SetFrameHotStyle(TFrameStyle value)
+{
+    if (value <= fsLastFrameStyle)
+        Set(FFrameHotStyle, value, fcpFrameHotStyle);
+}
+
+void TKvFrameController::SetFrameStyle(TFrameStyle value)
+{
+    if (value <= fsLastFrameStyle)
+        Set(FFrameStyle, value, fcpFrameStyle);
+}
+
+void TKvFrameController::SetRegIniFile(TKvRegIniFile* value)
+{
+    if (FRegIniFile)
+        FRegIniFile->RemoveFreeNotification(this);
+    FRegIniFile = value;
+    if (FRegIniFile)
+        FRegIniFile->FreeNotification(this);
+}
+
+void TKvFrameController::Notification(TComponent* component, TOperation operation)
+{
+    TComponent::Notification(component, operation);
+    if (operation != opRemove)
+        return;
+    if (component == FRegIniFile)
+        FRegIniFile = nullptr;
+    RemoveControl(dynamic_cast<TControl*>(component));
+}
+
+void TKvFrameController::Loaded()
+{
+    TComponent::Loaded();
+    UpdateControls();
+}
+
+void TKvFrameController::CopyProperty(TKvFrameControllerProperty property, TControl* control)
+{
+    const QString name = GetEnumName(property).mid(3);
+    const TPropInfo* source = GetPropInfo(this, name);
+    const TPropInfo* target = GetPropInfo(control, name);
+    if (!source || !target)
+        return;
+    try {
+        switch (target->Kind) {
+        case tkSet: SetSetProp(control, target, GetSetProp(this, source)); break;
+        case tkEnumeration: SetEnumProp(control, target, GetEnumProp(this, source)); break;
+        default: SetOrdProp(control, target, GetOrdProp(this, source)); break;
+        }
+    } catch (const EPropertyError&) {
+        // A property of that name but of another kind takes nothing.
+    }
+}
+
+void TKvFrameController::NotifyControl(TControl* control, TKvFrameControllerProperty property)
+{
+    if (!control)
+        return;
+    TKvFrameControllerNotifications wanted = AllFrameControllerNotifications();
+    if (const TPropInfo* set = GetPropInfo(control, QStringLiteral("FrameControllerNotifications")))
+        wanted = StringToSet<TKvFrameControllerNotifications>(GetSetProp(control, set));
+    if (auto* framing = dynamic_cast<IKvCustomFramingNotification*>(control)) {
+        framing->FramingSettingsChanged();
+        return;
+    }
+    auto copy = [&](TKvFrameControllerProperty p) {
+        if (!wanted.Contains(p) || (p == fcpColor && property == fcpAll && FParentColor))
+            return;
+        CopyProperty(p, control);
+    };
+    if (property != fcpAll) {
+        copy(property);
+        return;
+    }
+    for (TKvFrameControllerProperty p :
+         {fcpParentColor, fcpColor, fcpDisabledColor, fcpReadOnlyColor, fcpReadOnlyColorOnFocus, fcpFocusColor,
+          fcpFlatButtonColor, fcpFlatButtons, fcpFrameColor, fcpFrameHotColor, fcpFrameHotTrack, fcpFrameHotStyle,
+          fcpFrameSides, fcpFrameStyle, fcpFrameVisible, fcpFramingPreference})
+        copy(p);
+}
+
+void TKvFrameController::NotifyControls(TKvFrameControllerProperty property)
+{
+    if (FUpdateCount > 0)
+        return;
+    for (TControl* control : std::vector<TControl*>(FFrameList))
+        NotifyControl(control, property);
+}
+
+void TKvFrameController::Assign(TPersistent* source)
+{
+    auto* other = dynamic_cast<TKvFrameController*>(source);
+    if (!other) {
+        TComponent::Assign(source);
+        return;
+    }
+    BeginUpdate();
+    FColor = other->FColor;
+    FDisabledColor = other->FDisabledColor;
+    FReadOnlyColor = other->FReadOnlyColor;
+    FReadOnlyColorOnFocus = other->FReadOnlyColorOnFocus;
+    FFlatButtonColor = other->FFlatButtonColor;
+    FFlatButtons = other->FFlatButtons;
+    FFocusColor = other->FFocusColor;
+    FFrameColor = other->FFrameColor;
+    FFrameHotColor = other->FFrameHotColor;
+    FFrameHotStyle = other->FFrameHotStyle;
+    FFrameHotTrack = other->FFrameHotTrack;
+    FFrameSides = other->FFrameSides;
+    FFrameStyle = other->FFrameStyle;
+    FFrameVisible = other->FFrameVisible;
+    FFramingPreference = other->FFramingPreference;
+    FParentColor = other->FParentColor;
+    EndUpdate();
+}
+
+void TKvFrameController::Load(const QString& section)
+{
+    if (!FRegIniFile)
+        throw ENoRegIniFile(
+            QStringLiteral("Cannot load Custom Framing settings--No TKvRegIniFile component specified"));
+    TKvRegIniFile& ini = *FRegIniFile;
+    BeginUpdate();
+    try {
+        // A stored style outside the enumeration keeps the current one.
+        auto style = [&](const char* key, int32_t fallback, TFrameStyle current) {
+            const int32_t v = ini.ReadInteger(section, QString::fromLatin1(key), fallback);
+            return v >= fsNone && v <= fsLastFrameStyle ? TFrameStyle(v) : current;
+        };
+        FColor = ini.ReadInteger(section, QStringLiteral("Color"), clWindow);
+        FFlatButtonColor = ini.ReadInteger(section, QStringLiteral("FlatButtonColor"), clBtnFace);
+        FFlatButtons = ini.ReadBool(section, QStringLiteral("FlatButtons"), true);
+        FDisabledColor = ini.ReadInteger(section, QStringLiteral("DisabledColor"), clWindow);
+        FReadOnlyColor = ini.ReadInteger(section, QStringLiteral("ReadOnlyColor"), clInfoBk);
+        FReadOnlyColorOnFocus = ini.ReadBool(section, QStringLiteral("ReadOnlyColorOnFocus"), false);
+        FFocusColor = ini.ReadInteger(section, QStringLiteral("FocusColor"), clWindow);
+        FFrameColor = ini.ReadInteger(section, QStringLiteral("FrameColor"), clBtnShadow);
+        FFrameHotColor = ini.ReadInteger(section, QStringLiteral("FrameHotColor"), clBtnShadow);
+        FFrameHotStyle = style("FrameHotStyle", fsFlatBold, FFrameHotStyle);
+        FFrameHotTrack = ini.ReadBool(section, QStringLiteral("FrameHotTrack"), false);
+        FFrameSides = {};
+        for (auto [side, key] : {std::pair{sdLeft, "FrameSides_Left"}, {sdTop, "FrameSides_Top"},
+                                 {sdRight, "FrameSides_Right"}, {sdBottom, "FrameSides_Bottom"}})
+            if (ini.ReadBool(section, QString::fromLatin1(key), true))
+                FFrameSides.Include(side);
+        FFrameStyle = style("FrameStyle", fsFlat, FFrameStyle);
+        FFrameVisible = ini.ReadBool(section, QStringLiteral("FrameVisible"), false);
+        const int32_t preference = ini.ReadInteger(section, QStringLiteral("FramingPreference"), fpXPThemes);
+        FFramingPreference = preference == fpCustomFraming ? fpCustomFraming : fpXPThemes;
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+}
+
+void TKvFrameController::Save(const QString& section)
+{
+    if (!FRegIniFile)
+        throw ENoRegIniFile(
+            QStringLiteral("Cannot save Custom Framing settings--No TKvRegIniFile component specified"));
+    TKvRegIniFile& ini = *FRegIniFile;
+    ini.WriteInteger(section, QStringLiteral("Color"), FColor);
+    ini.WriteInteger(section, QStringLiteral("FlatButtonColor"), FFlatButtonColor);
+    ini.WriteBool(section, QStringLiteral("FlatButtons"), FFlatButtons);
+    ini.WriteInteger(section, QStringLiteral("DisabledColor"), FDisabledColor);
+    ini.WriteInteger(section, QStringLiteral("ReadOnlyColor"), FReadOnlyColor);
+    ini.WriteBool(section, QStringLiteral("ReadOnlyColorOnFocus"), FReadOnlyColorOnFocus);
+    ini.WriteInteger(section, QStringLiteral("FocusColor"), FFocusColor);
+    ini.WriteInteger(section, QStringLiteral("FrameColor"), FFrameColor);
+    ini.WriteInteger(section, QStringLiteral("FrameHotColor"), FFrameHotColor);
+    ini.WriteInteger(section, QStringLiteral("FrameHotStyle"), FFrameHotStyle);
+    ini.WriteBool(section, QStringLiteral("FrameHotTrack"), FFrameHotTrack);
+    ini.WriteBool(section, QStringLiteral("FrameSides_Left"), FFrameSides.Contains(sdLeft));
+    ini.WriteBool(section, QStringLiteral("FrameSides_Top"), FFrameSides.Contains(sdTop));
+    ini.WriteBool(section, QStringLiteral("FrameSides_Right"), FFrameSides.Contains(sdRight));
+    ini.WriteBool(section, QStringLiteral("FrameSides_Bottom"), FFrameSides.Contains(sdBottom));
+    ini.WriteInteger(section, QStringLiteral("FrameStyle"), FFrameStyle);
+    ini.WriteBool(section, QStringLiteral("FrameVisible"), FFrameVisible);
+    ini.WriteInteger(section, QStringLiteral("FramingPreference"), FFramingPreference);
+}
+
+void TKvFrameController::DefineProperties(TFiler* filer)
+{
+    TComponent::DefineProperties(filer);
+    filer->DefineProperty(
+        QStringLiteral("FrameFlat"),
+        [this](TReader* reader) {
+            FFrameHotTrack = reader->ReadBoolean();
+            if (FFrameHotTrack) {
+                FFrameStyle = fsStatus;
+                FFrameHotStyle = fsLowered;
+            }
+        },
+        nullptr, false);
+    filer->DefineProperty(
+        QStringLiteral("FrameFocusStyle"),
+        [this](TReader* reader) {
+            // An identifier that names no frame style is ignored.
+            const int32_t v = GetEnumValue(TypeInfo<TFrameStyleEx>(), reader->ReadIdent());
+            if (v >= fsNone && v <= fsLastFrameStyle)
+                FFrameHotStyle = TFrameStyle(v);
+        },
+        nullptr, false);
+    filer->DefineProperty(QStringLiteral("FrameFlatStyle"), &TKvOldPropReader::ReadOldIdentProp, nullptr, false);
+}
+
+// ===========================================================================
+// Legacy properties
+
+void TKvOldPropReader::ReadOldBooleanProp(TReader* reader)
+{
+    reader->ReadBoolean();
+}
+
+void TKvOldPropReader::ReadOldEnumProp(TReader* reader)
+{
+    reader->ReadIdent();
+}
+
+void TKvOldPropReader::ReadOldIdentProp(TReader* reader)
+{
+    reader->ReadIdent();
+}
+
+void TKvOldPropReader::ReadOldIntegerProp(TReader* reader)
+{
+    reader->ReadInteger();
+}
+
+void TKvOldPropReader::ReadOldSetProp(TReader* reader)
+{
+    reader->ReadSetNames();
+}
+
+void TKvOldPropReader::ReadOldStringProp(TReader* reader)
+{
+    reader->ReadString();
+}
+
+void TKvOldPropReader::WriteOldProp(TWriter*) {}

@@ -8,6 +8,9 @@
 
 #include "controls/KvGrafx.h"
 #include "platform/core/Classes.h"
+#include "platform/core/ComponentStream.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/IniFiles.h"
 #include "platform/core/TypInfo.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/ui/Themes.h"
@@ -16,6 +19,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/ui/Controls.h"
 
@@ -154,3 +158,213 @@ template <class T> void StoreAndInvalidate(TControl& control, T& field, const T&
 // The text-format flag of an alignment and of word wrapping.
 uint32_t AlignmentFlags(TAlignment alignment);
 uint32_t WordWrapFlags(bool wordWrap);
+
+// ===========================================================================
+// Frame controller, settings store and legacy properties
+
+// Raised by Load and Save of a frame controller without a settings store.
+VELMIRA_EXCEPTION(ENoRegIniFile, Exception);
+
+VELMIRA_ENUM(TKvFrameControllerProperty, uint8_t, fcpColor, fcpFocusColor, fcpDisabledColor, fcpReadOnlyColor,
+             fcpReadOnlyColorOnFocus, fcpParentColor, fcpFlatButtonColor, fcpFlatButtons, fcpFrameColor,
+             fcpFrameHotColor, fcpFrameHotTrack, fcpFrameHotStyle, fcpFrameSides, fcpFrameStyle, fcpFrameVisible,
+             fcpFramingPreference, fcpAll)
+// Bit n for the n-th setting; fcpAll is no member.
+using TKvFrameControllerNotifications = TSet<TKvFrameControllerProperty, 16>;
+TKvFrameControllerNotifications AllFrameControllerNotifications();
+
+VELMIRA_ENUM(TKvPathType, uint8_t, ptIniFile, ptRegistry)
+VELMIRA_ENUM(TKvRegKey, uint8_t, hkeyClassesRoot, hkeyCurrentUser, hkeyLocalMachine, hkeyUsers, hkeyPerformanceData,
+             hkeyCurrentConfig, hkeyDynData)
+VELMIRA_ENUM(TKvRegAccessKey, uint8_t, keyQueryValue, keySetValue, keyCreateSubKey, keyEnumerateSubKeys, keyNotify,
+             keyCreateLink, keyRead, keyWrite, keyExecute, keyAllAccess)
+using TKvRegAccess = TSet<TKvRegAccessKey, 16>;
+VELMIRA_ENUM(TKvSpecialFolder, uint8_t, sfNone, sfUserAppDataRoaming, sfUserAppDataLocal, sfUserDocuments,
+             sfProgramData)
+VELMIRA_ENUM(TKvIniFileEncoding, uint8_t, feDefault, feUTF8, feUnicode)
+
+// A control that reads what it needs from its controller itself.
+class IKvCustomFramingNotification {
+public:
+    virtual ~IKvCustomFramingNotification() = default;
+    virtual void FramingSettingsChanged() = 0;
+};
+
+// Sections of named values in an INI file, or under a registry key. There is
+// no registry here: a key is kept in an INI file of ours under the user's
+// configuration folder ("velmira-registry/<root>/<key path>.ini"), its
+// subkeys as sections. The store is rebuilt lazily after a property change;
+// the INI file is written after every change, in the chosen encoding.
+class TKvRegIniFile : public TComponent {
+    VELMIRA_CLASS(TKvRegIniFile, TComponent)
+
+public:
+    explicit TKvRegIniFile(TComponent* owner);
+    ~TKvRegIniFile() override;
+
+    // After the first operation, the resolved path.
+    const QString& GetPath() const { return FPath; }
+    void SetPath(const QString& value) { Mark(FPath, value); }
+    TKvPathType GetPathType() const { return FPathType; }
+    void SetPathType(TKvPathType value) { Mark(FPathType, value); }
+    TKvRegKey GetRegKey() const { return FRegKey; }
+    void SetRegKey(TKvRegKey value) { Mark(FRegKey, value); }
+    const TKvRegAccess& GetRegAccess() const { return FRegAccess; }
+    void SetRegAccess(const TKvRegAccess& value) { Mark(FRegAccess, value); }
+    TKvSpecialFolder GetSpecialFolder() const { return FSpecialFolder; }
+    void SetSpecialFolder(TKvSpecialFolder value) { Mark(FSpecialFolder, value); }
+    TKvIniFileEncoding GetFileEncoding() const { return FFileEncoding; }
+    void SetFileEncoding(TKvIniFileEncoding value) { Mark(FFileEncoding, value); }
+
+    bool SectionExists(const QString& section);
+    bool ValueExists(const QString& section, const QString& name);
+    bool ReadBool(const QString& section, const QString& name, bool defaultValue);
+    void WriteBool(const QString& section, const QString& name, bool value);
+    int32_t ReadInteger(const QString& section, const QString& name, int32_t defaultValue);
+    void WriteInteger(const QString& section, const QString& name, int32_t value);
+    double ReadFloat(const QString& section, const QString& name, double defaultValue);
+    void WriteFloat(const QString& section, const QString& name, double value);
+    TDateTime ReadDateTime(const QString& section, const QString& name, TDateTime defaultValue);
+    void WriteDateTime(const QString& section, const QString& name, TDateTime value);
+    QString ReadString(const QString& section, const QString& name, const QString& defaultValue);
+    void WriteString(const QString& section, const QString& name, const QString& value);
+    int64_t ReadBinaryStream(const QString& section, const QString& name, TStream& value);
+    void WriteBinaryStream(const QString& section, const QString& name, TStream& value);
+    void ReadSection(const QString& section, QStringList& names);
+    void ReadSections(QStringList& sections);
+    void ReadSectionValues(const QString& section, QStringList& lines);
+    void EraseSection(const QString& section);
+    void DeleteKey(const QString& section, const QString& name);
+
+private:
+    template <class T> void Mark(T& field, const T& value)
+    {
+        if (field == value)
+            return;
+        field = value;
+        FRefreshStorage = true;
+    }
+    TMemIniFile& Store();
+    // Writes the INI file after a change.
+    void Changed();
+    QString ResolveIniPath() const;
+    QString ResolveRegistryPath(QString& keyPath) const;
+
+    QString FPath;
+    TKvPathType FPathType = ptIniFile;
+    TKvRegKey FRegKey = hkeyCurrentUser;
+    TKvRegAccess FRegAccess{keyAllAccess};
+    TKvSpecialFolder FSpecialFolder = sfNone;
+    TKvIniFileEncoding FFileEncoding = feDefault;
+    bool FRefreshStorage = true;
+    std::unique_ptr<TMemIniFile> FIni;
+};
+
+// One set of colour and framing settings pushed into every registered
+// control: through IKvCustomFramingNotification, or into the control's
+// published properties of the same names (those its published
+// "FrameControllerNotifications" lists; all without that property).
+class TKvFrameController : public TComponent {
+    VELMIRA_CLASS(TKvFrameController, TComponent)
+
+public:
+    explicit TKvFrameController(TComponent* owner);
+    ~TKvFrameController() override;
+
+    void AddControl(TControl* control);
+    void RemoveControl(TControl* control);
+    void BeginUpdate() { ++FUpdateCount; }
+    void EndUpdate();
+    void UpdateControls() { NotifyControls(fcpAll); }
+    // Raise ENoRegIniFile without a settings store.
+    void Load(const QString& section);
+    void Save(const QString& section);
+    void Assign(TPersistent* source) override;
+
+    TColor GetColor() const { return FColor; }
+    void SetColor(TColor value);
+    bool GetParentColor() const { return FParentColor; }
+    void SetParentColor(bool value);
+    TColor GetFlatButtonColor() const { return FFlatButtonColor; }
+    void SetFlatButtonColor(TColor value) { Set(FFlatButtonColor, value, fcpFlatButtonColor); }
+    bool GetFlatButtons() const { return FFlatButtons; }
+    void SetFlatButtons(bool value) { Set(FFlatButtons, value, fcpFlatButtons); }
+    TColor GetDisabledColor() const { return FDisabledColor; }
+    void SetDisabledColor(TColor value) { Set(FDisabledColor, value, fcpDisabledColor); }
+    TColor GetReadOnlyColor() const { return FReadOnlyColor; }
+    void SetReadOnlyColor(TColor value) { Set(FReadOnlyColor, value, fcpReadOnlyColor); }
+    bool GetReadOnlyColorOnFocus() const { return FReadOnlyColorOnFocus; }
+    void SetReadOnlyColorOnFocus(bool value) { Set(FReadOnlyColorOnFocus, value, fcpReadOnlyColorOnFocus); }
+    TColor GetFocusColor() const { return FFocusColor; }
+    void SetFocusColor(TColor value) { Set(FFocusColor, value, fcpFocusColor); }
+    TColor GetFrameColor() const { return FFrameColor; }
+    void SetFrameColor(TColor value) { Set(FFrameColor, value, fcpFrameColor); }
+    TColor GetFrameHotColor() const { return FFrameHotColor; }
+    void SetFrameHotColor(TColor value) { Set(FFrameHotColor, value, fcpFrameHotColor); }
+    bool GetFrameHotTrack() const { return FFrameHotTrack; }
+    void SetFrameHotTrack(bool value);
+    TFrameStyle GetFrameHotStyle() const { return FFrameHotStyle; }
+    void SetFrameHotStyle(TFrameStyle value);
+    const TSides& GetFrameSides() const { return FFrameSides; }
+    void SetFrameSides(const TSides& value) { Set(FFrameSides, value, fcpFrameSides); }
+    TFrameStyle GetFrameStyle() const { return FFrameStyle; }
+    void SetFrameStyle(TFrameStyle value);
+    bool GetFrameVisible() const { return FFrameVisible; }
+    void SetFrameVisible(bool value) { Set(FFrameVisible, value, fcpFrameVisible); }
+    TFramingPreference GetFramingPreference() const { return FFramingPreference; }
+    void SetFramingPreference(TFramingPreference value) { Set(FFramingPreference, value, fcpFramingPreference); }
+    TKvRegIniFile* GetRegIniFile() const { return FRegIniFile; }
+    void SetRegIniFile(TKvRegIniFile* value);
+    int32_t ControlCount() const { return static_cast<int32_t>(FFrameList.size()); }
+
+protected:
+    virtual void NotifyControl(TControl* control, TKvFrameControllerProperty property);
+    virtual void NotifyControls(TKvFrameControllerProperty property);
+    void Notification(TComponent* component, TOperation operation) override;
+    void DefineProperties(TFiler* filer) override;
+    void Loaded() override;
+
+private:
+    template <class T> void Set(T& field, const T& value, TKvFrameControllerProperty property)
+    {
+        if (field == value)
+            return;
+        field = value;
+        NotifyControls(property);
+    }
+    // Copies the setting into the control's published property of its name.
+    void CopyProperty(TKvFrameControllerProperty property, TControl* control);
+
+    TColor FColor = clWindow;
+    bool FParentColor = false;
+    std::vector<TControl*> FFrameList;
+    TColor FFlatButtonColor = clBtnFace;
+    bool FFlatButtons = true;
+    TColor FDisabledColor = clBtnFace;
+    TColor FReadOnlyColor = clInfoBk;
+    bool FReadOnlyColorOnFocus = false;
+    TColor FFocusColor = clWindow;
+    TColor FFrameColor = clBtnShadow;
+    TColor FFrameHotColor = clBtnShadow;
+    bool FFrameHotTrack = false;
+    TFrameStyle FFrameHotStyle = fsFlatBold;
+    TSides FFrameSides = AllSides;
+    TFrameStyle FFrameStyle = fsFlat;
+    bool FFrameVisible = false;
+    TFramingPreference FFramingPreference = fpXPThemes;
+    int32_t FUpdateCount = 0;
+    TKvRegIniFile* FRegIniFile = nullptr;
+};
+
+// Reads properties that older form files still hold, and drops them.
+class TKvOldPropReader {
+public:
+    static void ReadOldBooleanProp(TReader* reader);
+    static void ReadOldEnumProp(TReader* reader);
+    static void ReadOldIdentProp(TReader* reader);
+    static void ReadOldIntegerProp(TReader* reader);
+    static void ReadOldSetProp(TReader* reader);
+    static void ReadOldStringProp(TReader* reader);
+    // Legacy properties are never written.
+    static void WriteOldProp(TWriter* writer);
+};

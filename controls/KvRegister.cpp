@@ -9,5 +9,5 @@
 void RegisterControlsClasses()
 {
     RegisterKvButtonClasses();
-    RegisterClasses({TKvPanel::ClassInfo(), TKvStatusBar::ClassInfo(), TKvStatusPane::ClassInfo()});
+    RegisterClasses({TKvFrameController::ClassInfo(), TKvRegIniFile::ClassInfo(), TKvPanel::ClassInfo(), TKvStatusBar::ClassInfo(), TKvStatusPane::ClassInfo()});
 }
