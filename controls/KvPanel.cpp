@@ -49,6 +49,10 @@ VELMIRA_CLASS_INFO(TKvPanel, table)
     table.Property("UseDockManager", &P::GetUseDockManager, &P::SetUseDockManager).Default(true);
     table.Property("VisualStyle", &P::GetVisualStyle, &P::SetVisualStyle).Default(vsWinXP);
     table.Property("WordWrap", &P::GetWordWrap, &P::SetWordWrap).Default(true);
+    table.Property("FrameController", &P::GetFrameController, &P::SetFrameController);
+    table.Property("FrameControllerNotifications", &P::GetFrameControllerNotifications,
+                   &P::SetFrameControllerNotifications)
+        .Default(AllFrameControllerNotifications());
     table.Property("OnPaint", &P::OnPaint, &P::OnPaint);
 }
 
@@ -58,6 +62,60 @@ TKvCustomPanel::TKvCustomPanel(TComponent* owner) : TCustomPanel(owner)
     FControlStyle.Exclude(csSetCaption);
     FControlStyle.Exclude(csParentBackground);
     FControlStyle.Include(csOpaque);
+}
+
+TKvCustomPanel::~TKvCustomPanel()
+{
+    if (FFrameController)
+        FFrameController->RemoveControl(this);
+}
+
+void TKvCustomPanel::SetFrameController(TKvFrameController* value)
+{
+    if (FFrameController == value)
+        return;
+    if (FFrameController) {
+        FFrameController->RemoveControl(this);
+        FFrameController->RemoveFreeNotification(this);
+    }
+    FFrameController = value;
+    if (FFrameController) {
+        FFrameController->FreeNotification(this);
+        FFrameController->AddControl(this);
+    }
+}
+
+void TKvCustomPanel::Notification(TComponent* component, TOperation operation)
+{
+    TCustomPanel::Notification(component, operation);
+    if (operation == opRemove && component == FFrameController)
+        FFrameController = nullptr;
+}
+
+void TKvCustomPanel::FramingSettingsChanged()
+{
+    const TKvFrameController* c = FFrameController;
+    if (!c || !c->GetFrameVisible())
+        return;
+    const TKvFrameControllerNotifications& n = FFrameControllerNotifications;
+    if (n.Contains(fcpFrameStyle))
+        FBorderOuter = c->GetFrameStyle();
+    if (n.Contains(fcpFrameSides))
+        FBorderSides = c->GetFrameSides();
+    if (n.Contains(fcpFrameColor)) {
+        FFlatColor = c->GetFrameColor();
+        FFlatColorAdjustment = 0;
+    }
+    if (n.Contains(fcpColor))
+        SetColor(c->GetColor());
+    if (n.Contains(fcpParentColor))
+        SetParentColor(c->GetParentColor());
+    if (n.Contains(fcpColor)) {
+        FBorderHighlight = LighterColor(GetColor(), 100);
+        FBorderShadow = DarkerColor(GetColor(), 50);
+    }
+    Realign();
+    Invalidate();
 }
 
 void TKvCustomPanel::SetBorderInner(TFrameStyleEx value)

@@ -17,11 +17,23 @@
 
 VELMIRA_ENUM(TKvGridStyle, uint8_t, gsDots, gsDottedLines, gsSolidLines)
 
-class TKvCustomPanel : public TCustomPanel {
+class TKvCustomPanel : public TCustomPanel, public IKvCustomFramingNotification {
     VELMIRA_CLASS(TKvCustomPanel, TCustomPanel)
 
 public:
     explicit TKvCustomPanel(TComponent* owner);
+    ~TKvCustomPanel() override;
+
+    TKvFrameController* GetFrameController() const { return FFrameController; }
+    void SetFrameController(TKvFrameController* value);
+    const TKvFrameControllerNotifications& GetFrameControllerNotifications() const { return FFrameControllerNotifications; }
+    void SetFrameControllerNotifications(const TKvFrameControllerNotifications& value)
+    {
+        FFrameControllerNotifications = value;
+    }
+    // Takes the controller's frame style, sides, frame colour and colours
+    // this panel follows, when the controller's frame is visible.
+    void FramingSettingsChanged() override;
 
     TAlignmentVertical GetAlignmentVertical() const { return FAlignmentVertical; }
     void SetAlignmentVertical(TAlignmentVertical value) { Store(FAlignmentVertical, value); }
@@ -101,6 +113,7 @@ protected:
     void Dispatch(TMessage& message) override;
     void DefineProperties(TFiler* filer) override;
     void Loaded() override;
+    void Notification(TComponent* component, TOperation operation) override;
 
     template <class T> void Store(T& field, const T& value) { StoreAndInvalidate(*this, field, value); }
 
@@ -144,6 +157,8 @@ private:
     bool FShowDockClientCaptions = true;
     bool FDockSite = false;
     bool FUseDockManager = true;
+    TKvFrameController* FFrameController = nullptr;
+    TKvFrameControllerNotifications FFrameControllerNotifications = AllFrameControllerNotifications();
     // The children's enabled states while the panel is disabled.
     std::vector<std::pair<TControl*, bool>> FEnabledList;
 };

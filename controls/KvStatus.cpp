@@ -326,6 +326,10 @@ VELMIRA_CLASS_INFO(TKvCustomStatusPane, table)
     table.Property("FrameStyle", &P::GetFrameStyle, &P::SetFrameStyle).Default(fsFlat);
     table.Property("ParentFillColor", &P::GetParentFillColor, &P::SetParentFillColor).Default(true);
     table.Property("Transparent", &P::GetTransparent, &P::SetTransparent).Default(true);
+    table.Property("FrameController", &P::GetFrameController, &P::SetFrameController);
+    table.Property("FrameControllerNotifications", &P::GetFrameControllerNotifications,
+                   &P::SetFrameControllerNotifications)
+        .Default(AllFrameControllerNotifications());
 }
 
 VELMIRA_CLASS_INFO(TKvStatusPane, table)
@@ -358,6 +362,8 @@ TKvCustomStatusPane::TKvCustomStatusPane(TComponent* owner) : TGraphicControl(ow
 
 TKvCustomStatusPane::~TKvCustomStatusPane()
 {
+    if (FFrameController)
+        FFrameController->RemoveControl(this);
     if (SharedBlinkList) {
         SharedBlinkList->Remove(this);
         if (SharedBlinkList->Count() == 0) {
@@ -365,6 +371,47 @@ TKvCustomStatusPane::~TKvCustomStatusPane()
             SharedBlinkList = nullptr;
         }
     }
+}
+
+void TKvCustomStatusPane::SetFrameController(TKvFrameController* value)
+{
+    if (FFrameController == value)
+        return;
+    if (FFrameController) {
+        FFrameController->RemoveControl(this);
+        FFrameController->RemoveFreeNotification(this);
+    }
+    FFrameController = value;
+    if (FFrameController) {
+        FFrameController->FreeNotification(this);
+        FFrameController->AddControl(this);
+    }
+}
+
+void TKvCustomStatusPane::Notification(TComponent* component, TOperation operation)
+{
+    TGraphicControl::Notification(component, operation);
+    if (operation == opRemove && component == FFrameController)
+        FFrameController = nullptr;
+}
+
+void TKvCustomStatusPane::FramingSettingsChanged()
+{
+    const TKvFrameController* c = FFrameController;
+    if (!c || !c->GetFrameVisible())
+        return;
+    const TKvFrameControllerNotifications& n = FFrameControllerNotifications;
+    if (n.Contains(fcpFrameStyle))
+        SetFrameStyle(c->GetFrameStyle());
+    if (n.Contains(fcpFrameColor)) {
+        FFlatColor = c->GetFrameColor();
+        FFlatColorAdjustment = 0;
+    }
+    if (n.Contains(fcpColor))
+        SetFillColor(c->GetColor());
+    if (n.Contains(fcpParentColor))
+        SetParentColor(c->GetParentColor());
+    Invalidate();
 }
 
 uint16_t TKvCustomStatusPane::GetBlinkIntervalOff() const

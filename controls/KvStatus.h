@@ -105,12 +105,21 @@ private:
     int32_t FLastWidth = 0;
 };
 
-class TKvCustomStatusPane : public TGraphicControl {
+class TKvCustomStatusPane : public TGraphicControl, public IKvCustomFramingNotification {
     VELMIRA_CLASS(TKvCustomStatusPane, TGraphicControl)
 
 public:
     explicit TKvCustomStatusPane(TComponent* owner);
     ~TKvCustomStatusPane() override;
+
+    TKvFrameController* GetFrameController() const { return FFrameController; }
+    void SetFrameController(TKvFrameController* value);
+    const TKvFrameControllerNotifications& GetFrameControllerNotifications() const { return FFrameControllerNotifications; }
+    void SetFrameControllerNotifications(const TKvFrameControllerNotifications& value)
+    {
+        FFrameControllerNotifications = value;
+    }
+    void FramingSettingsChanged() override;
 
     TAlignment GetAlignment() const { return FAlignment; }
     void SetAlignment(TAlignment value) { Store(FAlignment, value); }
@@ -166,10 +175,13 @@ protected:
     void Paint() override;
     void Loaded() override;
     void Dispatch(TMessage& message) override;
+    void Notification(TComponent* component, TOperation operation) override;
 
     template <class T> void Store(T& field, const T& value) { StoreAndInvalidate(*this, field, value); }
 
 private:
+    TKvFrameController* FFrameController = nullptr;
+    TKvFrameControllerNotifications FFrameControllerNotifications = AllFrameControllerNotifications();
     TAlignment FAlignment = taLeftJustify;
     bool FAutoSize = false;
     bool FAutoHint = false;

@@ -138,6 +138,9 @@ TEST_F(GalleryTest, PanelsAndStatusBar)
     right->SetFrameStyle(fsLowered);
     right->SetBlinkColor(clRed);
     right->SetBlinking(true);
+    // Long phases, so the shot shows the blink colour however slow the machine.
+    right->SetBlinkIntervalOn(60000);
+    right->SetBlinkIntervalOff(60000);
     BlinkingControls()->TimerFired(nullptr);
     BlinkingControls()->TimerFired(nullptr);
     UiTest::ShowForm(Form);

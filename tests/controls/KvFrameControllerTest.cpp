@@ -1,6 +1,8 @@
 // The frame controller, the settings store and the legacy readers.
 
 #include "controls/KvCommon.h"
+#include "controls/KvPanel.h"
+#include "controls/KvStatus.h"
 #include "platform/core/ObjectText.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Streams.h"
@@ -99,6 +101,38 @@ TEST_F(KvFrameControllerTest, NotifiesOncePerUpdateAndRespectsTheNotificationSet
     controller->RemoveControl(framed);
     controller->SetFrameStyle(fsLowered);
     EXPECT_EQ(framed->GetFrameStyle(), fsRaised);
+}
+
+TEST_F(KvFrameControllerTest, PanelsAndPanesFollowAVisibleFrame)
+{
+    auto* controller = new TKvFrameController(Form);
+    auto* panels = new TKvPanel(Form);
+    panels->SetParent(Form);
+    auto* pane = new TKvStatusPane(Form);
+    pane->SetParent(panels);
+    auto wanted = AllFrameControllerNotifications();
+    wanted.Exclude(fcpColor);
+    pane->SetFrameControllerNotifications(wanted);
+    panels->SetFrameController(controller);
+    pane->SetFrameController(controller);
+    panels->SetColor(clYellow);
+    controller->SetFrameStyle(fsGroove);
+    EXPECT_EQ(panels->GetBorderOuter(), fsRaised) << "an invisible frame is not taken";
+    controller->BeginUpdate();
+    controller->SetFrameVisible(true);
+    controller->SetFrameColor(clRed);
+    controller->SetColor(clAqua);
+    controller->EndUpdate();
+    EXPECT_EQ(panels->GetBorderOuter(), fsGroove);
+    EXPECT_EQ(panels->GetFlatColor(), clRed);
+    EXPECT_EQ(panels->GetFlatColorAdjustment(), 0);
+    EXPECT_EQ(panels->GetColor(), clAqua);
+    EXPECT_EQ(panels->GetBorderShadow(), DarkerColor(clAqua, 50));
+    EXPECT_EQ(pane->GetFrameStyle(), fsGroove);
+    EXPECT_TRUE(pane->GetParentFillColor()) << "the pane does not follow the controller's colour";
+    delete controller;
+    EXPECT_EQ(panels->GetFrameController(), nullptr);
+    EXPECT_EQ(pane->GetFrameController(), nullptr);
 }
 
 TEST_F(KvFrameControllerTest, LoadAndSaveThroughTheSettingsStore)
