@@ -135,7 +135,7 @@ int32_t DivRoundAway(int32_t a, int32_t b)
     return (a < 0) != (b < 0) ? q - 1 : q + 1;
 }
 
-QString StripAccelerators(const QString& s)
+QString ppWKDCommon::StripAccelerators(const QString& s)
 {
     QString result;
     result.reserve(s.size());

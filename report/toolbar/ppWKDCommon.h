@@ -94,8 +94,12 @@ template <class T> void ListRemoveAndRelease(std::vector<T*>& list, T* item)
 
 // A / B rounded away from zero when the division is not exact.
 int32_t DivRoundAway(int32_t a, int32_t b);
-// Removes every single "&" and turns "&&" into "&".
+// Removes every single "&" and turns "&&" into "&". In the unit's namespace:
+// the enhanced controls have a routine of this name that keeps a trailing "&".
+namespace ppWKDCommon {
 QString StripAccelerators(const QString& s);
+}
+using ppWKDCommon::StripAccelerators;
 QString DoubleAmpersands(const QString& s);
 // Drops one trailing ":" or a trailing "..." (a text of only "..." stays).
 QString TrimHintPunctuation(const QString& s);
