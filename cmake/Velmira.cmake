@@ -44,17 +44,29 @@ function(velmira_library target)
   endforeach()
 endfunction()
 
-# velmira_test(<target> LIBS <targets>... [GUI])
+# velmira_test(<target> LIBS <targets>... [GUI] [REGISTER <function>])
 # One GoogleTest executable from every .cpp of the calling folder. GUI tests get
 # a QApplication on the offscreen platform; the others a QCoreApplication.
+# REGISTER names the library's registration function (RegisterModelClasses),
+# which the test main then calls before the tests run.
 function(velmira_test target)
-  cmake_parse_arguments(ARG "GUI" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI" "REGISTER" "LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     return()
   endif()
+  if(ARG_REGISTER)
+    # The executable's own copy of the shared main, calling the registration.
+    list(APPEND sources ${PROJECT_SOURCE_DIR}/tests/support/TestMain.cpp)
+  endif()
   add_executable(${target} ${sources})
   target_compile_options(${target} PRIVATE ${VELMIRA_WARNINGS})
+  if(ARG_REGISTER)
+    target_compile_definitions(${target} PRIVATE VELMIRA_TEST_REGISTER=${ARG_REGISTER})
+    if(ARG_GUI)
+      target_compile_definitions(${target} PRIVATE VELMIRA_TEST_GUI=1)
+    endif()
+  endif()
   if(ARG_GUI)
     target_link_libraries(${target} PRIVATE velmira_test_main_gui)
   else()

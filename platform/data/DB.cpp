@@ -112,6 +112,7 @@ size_t FieldDataIndex(TFieldType type)
     case ftFixedChar:
     case ftWideString:
     case ftFixedWideChar:
+    case ftGuid:
     case ftMemo:
     case ftFmtMemo:
     case ftWideMemo:

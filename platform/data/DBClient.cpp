@@ -112,17 +112,96 @@ VELMIRA_CLASS_INFO(TClientDataSet, table)
         .Stored([](TClientDataSet& self) { return self.GetIndexDefs()->GetCount() > 0; });
     table.Property("IndexFieldNames", &TClientDataSet::GetIndexFieldNames, &TClientDataSet::SetIndexFieldNames);
     table.Property("IndexName", &TClientDataSet::GetIndexName, &TClientDataSet::SetIndexName);
+    table.Property("MasterFields", &TClientDataSet::GetMasterFields, &TClientDataSet::SetMasterFields);
+    table.Property("MasterSource", &TClientDataSet::GetMasterSource, &TClientDataSet::SetMasterSource);
 }
 
+// Hears the master's moves and changes for a detail dataset.
+class TClientDataSet::TMasterLink : public TDataLink {
+public:
+    explicit TMasterLink(TClientDataSet* detail) : FDetail(detail) {}
+
+protected:
+    void ActiveChanged() override { FDetail->MasterChanged(); }
+    void DataSetChanged() override { FDetail->MasterChanged(); }
+    void DataSetScrolled(int32_t) override { FDetail->MasterChanged(); }
+    void RecordChanged(TField*) override { FDetail->MasterChanged(); }
+
+private:
+    TClientDataSet* FDetail;
+};
+
 TClientDataSet::TClientDataSet(TComponent* owner)
-    : TDataSet(owner), FIndexDefs(std::make_unique<TIndexDefs>(this))
+    : TDataSet(owner), FIndexDefs(std::make_unique<TIndexDefs>(this)), FMasterLink(std::make_unique<TMasterLink>(this))
 {
 }
 
 TClientDataSet::~TClientDataSet()
 {
     Destroying();
+    FMasterLink->SetDataSource(nullptr);
     Close();
+}
+
+// ---- Master and detail
+
+TDataSource* TClientDataSet::GetMasterSource() const
+{
+    return FMasterLink->GetDataSource();
+}
+
+void TClientDataSet::SetMasterSource(TDataSource* value)
+{
+    for (TDataSource* source = value; source && source->GetDataSet();) {
+        auto* master = dynamic_cast<TClientDataSet*>(source->GetDataSet());
+        if (source->GetDataSet() == this)
+            DatabaseError(QStringLiteral("Referência circular de dataset mestre"), this);
+        source = master ? master->GetMasterSource() : nullptr;
+    }
+    FMasterLink->SetDataSource(value);
+    MasterChanged();
+}
+
+void TClientDataSet::SetMasterFields(const QString& value)
+{
+    FMasterFields = value;
+    MasterChanged();
+}
+
+bool TClientDataSet::ReadMasterValues(std::vector<TFieldData>& values) const
+{
+    values.clear();
+    TDataSet* master = FMasterLink->GetActive() ? FMasterLink->GetDataSet() : nullptr;
+    if (!master || FMasterFields.trimmed().isEmpty())
+        return false;
+    for (const QString& name : FMasterFields.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        values.push_back(master->FieldByName(name.trimmed())->GetData());
+    return true;
+}
+
+bool TClientDataSet::InMasterRange(int32_t number) const
+{
+    const TClientRow& row = FTable->Row(number);
+    const size_t keys = std::min(FMasterValues.size(), FIndexKeys.size());
+    for (size_t i = 0; i < keys; ++i) {
+        const TIndexKey& key = FIndexKeys[i];
+        if (CompareFieldData(row.Values[static_cast<size_t>(key.Column)], FMasterValues[i], key.CaseInsensitive) != 0)
+            return false;
+    }
+    return true;
+}
+
+// Rebuilds the view when the master's record (or its key values) changed.
+void TClientDataSet::MasterChanged()
+{
+    std::vector<TFieldData> values;
+    const bool range = ReadMasterValues(values);
+    if (range == FMasterRange && values == FMasterValues)
+        return;
+    FMasterRange = range;
+    FMasterValues = std::move(values);
+    if (GetActive())
+        TDataSet::ParentScrolled();
 }
 
 // ---- Structure and data
@@ -416,7 +495,11 @@ const std::vector<TFieldData>& TClientDataSet::ViewRecord(int32_t index) const
 
 std::vector<TFieldData> TClientDataSet::InternalInitRecord()
 {
-    return FTable->NewValues();
+    std::vector<TFieldData> values = FTable->NewValues();
+    if (FMasterRange)
+        for (size_t i = 0; i < std::min(FMasterValues.size(), FIndexKeys.size()); ++i)
+            values[static_cast<size_t>(FIndexKeys[i].Column)] = FMasterValues[i];
+    return values;
 }
 
 int32_t TClientDataSet::CurrentOrigin() const
@@ -509,6 +592,8 @@ void TClientDataSet::InternalRefresh()
     if (IsNested() && Master())
         FParentOrigin = Master()->CurrentOrigin();
     FView = FTable->VisibleRows(IsNested() ? FParentOrigin : 0);
+    if (FMasterRange)
+        std::erase_if(FView, [this](int32_t number) { return !InMasterRange(number); });
     std::stable_sort(FView.begin(), FView.end(), [this](int32_t a, int32_t b) { return RowLess(a, b); });
 }
 

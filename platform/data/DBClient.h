@@ -66,6 +66,15 @@ public:
     void SetIndexName(const QString& value);
     TIndexDefs* GetIndexDefs() const { return FIndexDefs.get(); }
 
+    // A detail of another dataset: only the rows whose leading index fields
+    // equal the master's fields named in MasterFields (separated by ";") are
+    // shown, and the view follows the master's current record. New rows take
+    // the master's values.
+    TDataSource* GetMasterSource() const;
+    void SetMasterSource(TDataSource* value);
+    const QString& GetMasterFields() const { return FMasterFields; }
+    void SetMasterFields(const QString& value);
+
 protected:
     void InternalOpen() override;
     void InternalClose() override;
@@ -82,6 +91,9 @@ protected:
     void ParentScrolled() override;
 
 private:
+    class TMasterLink;
+    friend class TMasterLink;
+
     struct TIndexKey {
         int32_t Column;
         bool Descending;
@@ -109,6 +121,10 @@ private:
     void InitFieldDefsFromFields();
     TPacketTable CurrentRowsPacket() const;
     void SetIndex(const QString& fieldNames, const QString& indexName);
+    // The master's values of MasterFields; false while no master record is shown.
+    bool ReadMasterValues(std::vector<TFieldData>& values) const;
+    bool InMasterRange(int32_t number) const;
+    void MasterChanged();
 
     std::unique_ptr<TClientTable> FOwnedTable;
     TClientTable* FTable = nullptr;
@@ -119,4 +135,9 @@ private:
     QString FIndexName;
     std::unique_ptr<TIndexDefs> FIndexDefs;
     bool FLogChanges = true;
+    std::unique_ptr<TMasterLink> FMasterLink;
+    QString FMasterFields;
+    // The master values the view was last built for.
+    std::vector<TFieldData> FMasterValues;
+    bool FMasterRange = false;
 };

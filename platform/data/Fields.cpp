@@ -147,6 +147,34 @@ TWideStringField::TWideStringField(TComponent* owner) : TStringField(owner)
     SetDataType(ftWideString);
 }
 
+VELMIRA_CLASS_INFO(TGuidField, table) {}
+
+TGuidField::TGuidField(TComponent* owner) : TStringField(owner)
+{
+    SetDataType(ftGuid);
+    SetSize(38);
+}
+
+QUuid StringToGUID(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    const QUuid guid = QUuid::fromString(trimmed);
+    const bool braced = trimmed.size() == 38 && trimmed.startsWith(QLatin1Char('{'));
+    if ((!braced && trimmed.size() != 36) || (guid.isNull() && trimmed.count(QLatin1Char('0')) != 32))
+        throw EConvertError(QStringLiteral("'%1' não é um valor de GUID válido").arg(text));
+    return guid;
+}
+
+QUuid TGuidField::GetAsGuid() const
+{
+    return IsNull() ? QUuid() : StringToGUID(GetAsString());
+}
+
+void TGuidField::SetAsGuid(const QUuid& value)
+{
+    SetAsString(value.toString(QUuid::WithBraces).toUpper());
+}
+
 // ---------------------------------------------------------------------------
 // TNumericField
 
@@ -885,6 +913,8 @@ TClass FieldClassOf(TFieldType type)
     case ftWideString:
     case ftFixedWideChar:
         return TWideStringField::ClassInfo();
+    case ftGuid:
+        return TGuidField::ClassInfo();
     case ftSmallint:
     case ftShortint:
     case ftByte:

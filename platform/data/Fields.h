@@ -6,6 +6,8 @@
 
 #include "platform/data/DB.h"
 
+#include <QUuid>
+
 class TStream;
 
 class TStringField : public TField {
@@ -43,6 +45,22 @@ class TWideStringField : public TStringField {
 public:
     explicit TWideStringField(TComponent* owner);
 };
+
+// A GUID kept as its text, "{xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}" (Size 38).
+class TGuidField : public TStringField {
+    VELMIRA_CLASS(TGuidField, TStringField)
+
+public:
+    explicit TGuidField(TComponent* owner);
+
+    // The all-zero GUID for a null field; EConvertError for text that is no GUID.
+    QUuid GetAsGuid() const;
+    // Stores the braced text.
+    void SetAsGuid(const QUuid& value);
+};
+
+// The GUID a braced (or bare) text names; EConvertError for anything else.
+QUuid StringToGUID(const QString& text);
 
 // Numbers shown through DisplayFormat (and edited through EditFormat), both
 // FormatFloat pictures; right-aligned.

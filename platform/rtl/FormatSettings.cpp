@@ -56,6 +56,7 @@ QChar SeparatorIn(const QString& pattern, QChar fallback)
 TFormatSettings TFormatSettings::FromLocale(const QLocale& locale)
 {
     TFormatSettings s;
+    s.LocaleName = locale.name();
     s.CurrencyString = locale.currencySymbol(QLocale::CurrencySymbol);
     const QString positive = locale.toCurrencyString(1.0, s.CurrencyString, 0);
     const bool symbolFirst = positive.startsWith(s.CurrencyString);
@@ -97,6 +98,7 @@ TFormatSettings TFormatSettings::FromLocale(const QLocale& locale)
 TFormatSettings TFormatSettings::PtBR()
 {
     TFormatSettings s;
+    s.LocaleName = QStringLiteral("pt_BR");
     s.CurrencyString = QStringLiteral("R$");
     s.CurrencyFormat = 2;
     s.NegCurrFormat = 9;

@@ -31,6 +31,8 @@ struct TFormatSettings {
     std::array<QString, 7> ShortDayNames;  // Sunday first
     std::array<QString, 7> LongDayNames;
     int TwoDigitYearCenturyWindow = 50;
+    // The locale whose collation orders texts ("pt_BR"; "C" for the invariant one).
+    QString LocaleName = QStringLiteral("C");
 
     // Conventions read from a Qt locale, with its date patterns translated to
     // the picture dialect of FormatDateTime.

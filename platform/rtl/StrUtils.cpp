@@ -1,6 +1,12 @@
 #include "platform/rtl/StrUtils.h"
 
+#include "platform/rtl/FormatSettings.h"
+
+#include <QCollator>
+#include <QLocale>
+
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -100,6 +106,24 @@ int AnsiCompareText(const QString& a, const QString& b)
 }
 
 bool AnsiSameText(const QString& a, const QString& b) { return AnsiCompareText(a, b) == 0; }
+
+int LocaleCompare(const QString& a, const QString& b, bool caseSensitive, const TFormatSettings& settings)
+{
+    // A collator is costly to make; each thread keeps the last one it used.
+    struct TCachedCollator {
+        QString LocaleName;
+        bool CaseSensitive = true;
+        std::unique_ptr<QCollator> Collator;
+    };
+    thread_local TCachedCollator cached;
+    if (!cached.Collator || cached.LocaleName != settings.LocaleName || cached.CaseSensitive != caseSensitive) {
+        cached.Collator = std::make_unique<QCollator>(QLocale(settings.LocaleName));
+        cached.Collator->setCaseSensitivity(caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive);
+        cached.LocaleName = settings.LocaleName;
+        cached.CaseSensitive = caseSensitive;
+    }
+    return cached.Collator->compare(a, b);
+}
 
 QString QuotedStr(const QString& s) { return AnsiQuotedStr(s, u'\''); }
 

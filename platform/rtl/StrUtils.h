@@ -42,6 +42,10 @@ bool SameText(const QString& a, const QString& b);
 int AnsiCompareStr(const QString& a, const QString& b);
 int AnsiCompareText(const QString& a, const QString& b);
 bool AnsiSameText(const QString& a, const QString& b);
+// The collation of the settings' locale (Qt's collator), with or without
+// regard to case: negative, zero or positive.
+struct TFormatSettings;
+int LocaleCompare(const QString& a, const QString& b, bool caseSensitive, const TFormatSettings& settings);
 
 // `s` between apostrophes (or `quote`), with embedded ones doubled.
 QString QuotedStr(const QString& s);

@@ -1003,6 +1003,36 @@ void TScreen::RemoveForm(TForm* form)
         FActiveForm = nullptr;
 }
 
+TDataModule* TScreen::GetDataModule(int32_t index) const
+{
+    if (index < 0 || index >= GetDataModuleCount())
+        throw EListError(QStringLiteral("TScreen.GetDataModule: índice %1 fora da lista").arg(index));
+    return FDataModules[static_cast<size_t>(index)];
+}
+
+void TScreen::AddDataModule(TDataModule* dataModule)
+{
+    FDataModules.push_back(dataModule);
+}
+
+void TScreen::RemoveDataModule(TDataModule* dataModule)
+{
+    std::erase(FDataModules, dataModule);
+}
+
+VELMIRA_CLASS_INFO(TDataModule, table) {}
+
+TDataModule::TDataModule(TComponent* owner) : TComponent(owner)
+{
+    Screen()->AddDataModule(this);
+}
+
+TDataModule::~TDataModule()
+{
+    Destroying();
+    Screen()->RemoveDataModule(this);
+}
+
 TScreen* Screen()
 {
     static TScreen screen;

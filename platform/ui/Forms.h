@@ -336,6 +336,16 @@ struct TMonitor {
 };
 
 // The display: forms, sizes, the global cursor and the fonts.
+// A container of non-visual components (datasets, data sources, report
+// pipelines) that the application reaches through the screen's list.
+class TDataModule : public TComponent {
+    VELMIRA_CLASS(TDataModule, TComponent)
+
+public:
+    explicit TDataModule(TComponent* owner);
+    ~TDataModule() override;
+};
+
 class TScreen : public TComponent {
     VELMIRA_CLASS(TScreen, TComponent)
 
@@ -374,8 +384,16 @@ public:
     void RemoveForm(TForm* form);
     void SetActiveForm(TForm* form) { FActiveForm = form; }
 
+    // The data modules alive, in creation order.
+    int32_t GetDataModuleCount() const { return static_cast<int32_t>(FDataModules.size()); }
+    // EListError outside the list.
+    TDataModule* GetDataModule(int32_t index) const;
+    void AddDataModule(TDataModule* dataModule);
+    void RemoveDataModule(TDataModule* dataModule);
+
 private:
     std::vector<TForm*> FForms;
+    std::vector<TDataModule*> FDataModules;
     TForm* FActiveForm = nullptr;
     TCursor FCursor = crDefault;
     mutable QStringList FFonts;

@@ -199,6 +199,8 @@ protected:
     virtual void InnerRemove(TObject* aItem);
     virtual void RebuildIndex();
     void InsertObject(int32_t aIndex, TObject* aItem);
+    // After a change of an item's key: the next look-up rebuilds the index.
+    void InvalidateIndex() { FIndexValid = false; }
 
 private:
     bool FCaseSensitive = false;

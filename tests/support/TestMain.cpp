@@ -14,6 +14,11 @@ using TestApplication = QApplication;
 using TestApplication = QCoreApplication;
 #endif
 
+#ifdef VELMIRA_TEST_REGISTER
+// The registration of the library under test (its classes for streaming).
+void VELMIRA_TEST_REGISTER();
+#endif
+
 int main(int argc, char** argv)
 {
 #ifdef VELMIRA_TEST_GUI
@@ -22,5 +27,8 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     TestApplication app(argc, argv);
     SetFormatSettings(TFormatSettings::PtBR());
+#ifdef VELMIRA_TEST_REGISTER
+    VELMIRA_TEST_REGISTER();
+#endif
     return RUN_ALL_TESTS();
 }
