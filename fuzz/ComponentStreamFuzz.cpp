@@ -2,13 +2,16 @@
 // (image lists of the look-and-feel library among them),
 // reading them as a binary component stream, converting them to text and
 // parsing them as text must end in a clean exception, never a crash, an
-// over-read or an endless loop.
+// over-read or an endless loop. The report model's pipelines, field objects
+// and links are registered too, with a data module to hold them.
 
 #include "lookandfeel/LookAndFeel.h"
 #include "platform/core/ComponentStream.h"
 #include "platform/core/ObjectText.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Streams.h"
+#include "platform/ui/Forms.h"
+#include "report/model/ModelClasses.h"
 
 #include <QByteArray>
 
@@ -112,9 +115,10 @@ void TextToBinary(const QByteArray& bytes)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool registered = [] {
-        RegisterClasses({TFuzzComponent::ClassInfo(), TFuzzItem::ClassInfo()});
+        RegisterClasses({TFuzzComponent::ClassInfo(), TFuzzItem::ClassInfo(), TDataModule::ClassInfo()});
         // Image lists with their stored images, plain and compressed.
         RegisterLookAndFeelClasses();
+        RegisterModelClasses();
         return true;
     }();
     (void)registered;

@@ -12,6 +12,7 @@ packages=(
   qpdf poppler-utils imagemagick xvfb emf2svg
   ccache mold qt6-translations-l10n locales libc-l10n
   fp-compiler fp-units-rtl
+  sqlite3 python3
 )
 
 missing=()

@@ -2,9 +2,11 @@
 
 #include "report/model/ppDB.h"
 #include "report/model/ppDBPipe.h"
+#include "report/model/ppDBRTTI.h"
 
 void RegisterModelClasses()
 {
     RegisterDBClasses();
     RegisterDBPipeClasses();
+    RegisterDBAdapters();
 }

@@ -980,12 +980,12 @@ bool TppDataPipeline::MasterNameDiffersFromAncestor(TFiler* aFiler) const
 
 void TppDataPipeline::ReadMasterDataPipelineName(TReader* aReader)
 {
-    FMasterDataPipelineName = aReader->ReadStr();
+    FMasterDataPipelineName = aReader->ReadString();
 }
 
 void TppDataPipeline::WriteMasterDataPipelineName(TWriter* aWriter)
 {
-    aWriter->WriteStr(FMasterDataPipeline->GetName());
+    aWriter->WriteString(FMasterDataPipeline->GetName());
 }
 
 // The legacy events name a method of the stream's root; a name that matches

@@ -1,5 +1,7 @@
 #include "platform/rtl/StrUtils.h"
 
+#include "platform/rtl/FormatSettings.h"
+
 #include <gtest/gtest.h>
 
 TEST(StrUtils, CopyCountsFromOneAndClampsLikeThePlatform)
@@ -175,4 +177,15 @@ TEST(StrUtils, StringOfChar)
     EXPECT_EQ(StringOfChar(u'-', 3), u"---"_qs);
     EXPECT_EQ(StringOfChar(u'-', 0), QString());
     EXPECT_EQ(StringOfChar(u'-', -2), QString());
+}
+
+TEST(StrUtils, LocaleCompareFollowsTheSettingsLocaleWithOrWithoutCase)
+{
+    const TFormatSettings ptBR = TFormatSettings::PtBR();
+    EXPECT_EQ(LocaleCompare(u"ação"_qs, u"AÇÃO"_qs, false, ptBR), 0);
+    EXPECT_NE(LocaleCompare(u"ação"_qs, u"AÇÃO"_qs, true, ptBR), 0);
+    // Collation, not code units: "é" sorts with "e", before "f".
+    EXPECT_LT(LocaleCompare(u"é"_qs, u"f"_qs, true, ptBR), 0);
+    EXPECT_LT(LocaleCompare(u"a"_qs, u"B"_qs, true, ptBR), 0);
+    EXPECT_GT(LocaleCompare(u"b"_qs, u"A"_qs, false, ptBR), 0);
 }

@@ -469,3 +469,21 @@ TEST(PipelineLinkCompare, GuidCollations)
         EXPECT_EQ(detail.Pipeline->CheckLinkedData(), expected) << collation;
     }
 }
+
+TEST(PipelineFields, TakenNamesAreSkippedUpToABound)
+{
+    TPipelineForm form;
+    auto table = form.AddTable(QStringLiteral("Itens"), {{"A", ftInteger}, {"B", ftInteger}}, {});
+    auto block = [&form](int aNumber) {
+        (new TComponent(form.Form()))->SetName(QStringLiteral("ppItensppField%1").arg(aNumber));
+    };
+    table.Pipeline->FreeFields();
+    block(2);
+    ASSERT_EQ(table.Pipeline->GetFieldCount(), 2);
+    EXPECT_EQ(table.Pipeline->GetFieldForIndex(1)->GetName(), QStringLiteral("ppItensppField3"));
+
+    table.Pipeline->FreeFields();
+    for (int number = 3; number <= TppCustomDataPipeline::MaxNameAttempts + 1; ++number)
+        block(number);
+    EXPECT_THROW(table.Pipeline->GetFieldCount(), EDataError);
+}
