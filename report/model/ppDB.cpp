@@ -61,7 +61,6 @@ int32_t TppLinkRangeIndex::GetPosition(int32_t aMasterRecNo) const
 int32_t TppLinkRangeIndex::AddLinkRange(int32_t aMasterRecNo)
 {
     FLinkRanges.emplace_back();
-    FMasterRecNoList.push_back(aMasterRecNo);
     const auto position = static_cast<int32_t>(FLinkRanges.size() - 1);
     if (!FPositions.contains(aMasterRecNo))
         FPositions.insert(aMasterRecNo, position);
@@ -133,7 +132,6 @@ bool TppLinkRangeIndex::CheckNoLinkedData(int32_t aMasterRecNo) const
 void TppLinkRangeIndex::ClearValues()
 {
     FLinkRanges.clear();
-    FMasterRecNoList.clear();
     FPositions.clear();
 }
 
@@ -1792,11 +1790,6 @@ QString TppCustomDataPipeline::GetValidName(TComponent* aComponent)
     if (name == base)
         name += QLatin1Char('1');
     return name;
-}
-
-void TppCustomDataPipeline::PropertyChange()
-{
-    inherited::PropertyChange();
 }
 
 // ---- Links

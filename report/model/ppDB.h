@@ -86,7 +86,7 @@ private:
     TppLinkRange& FindOrAdd(int32_t aMasterRecNo);
 
     std::vector<TppLinkRange> FLinkRanges;
-    std::vector<int32_t> FMasterRecNoList;
+    // Master record number -> index of its range.
     QHash<int32_t, int32_t> FPositions;
 };
 
@@ -641,7 +641,6 @@ public:
     // The pipeline's Name, the class name without its first letter and the
     // lowest number free among the components of that class.
     QString GetValidName(TComponent* aComponent) override;
-    void PropertyChange() override;
 
     // ---- Virtual operations added here
     virtual int32_t CompareLinkedData();

@@ -487,3 +487,25 @@ TEST(PipelineFields, TakenNamesAreSkippedUpToABound)
         block(number);
     EXPECT_THROW(table.Pipeline->GetFieldCount(), EDataError);
 }
+
+TEST(PipelineLinkCompare, KeysAreReadOnlyWhenARecordNumberChanged)
+{
+    TPipelineForm form;
+    auto master = form.AddTable(QStringLiteral("M"), {{"K", ftInteger}}, {{Variant(1)}, {Variant(2)}});
+    auto detail = form.AddTable(QStringLiteral("D"), {{"K", ftInteger}}, {{Variant(1)}, {Variant(2)}},
+                                QStringLiteral("K"));
+    detail.Pipeline->AddLink(master.Pipeline, "K", "K");
+    const std::vector<TppDataPipeline*> all{master.Pipeline, detail.Pipeline};
+    master.Pipeline->StartOfMainReport(all);
+    detail.Pipeline->StartOfMainReport(all);
+    master.Pipeline->First();
+    master.Pipeline->Next();
+    int detailReads = 0;
+    detail.Pipeline->OnGetFieldValue = [&detailReads](TObject*, QString, Variant&) { ++detailReads; };
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(detail.Pipeline->CheckLinkedData(), 0);
+    EXPECT_EQ(detailReads, 0);
+    detail.Pipeline->SkipBack();
+    EXPECT_LT(detail.Pipeline->CheckLinkedData(), 0);
+    EXPECT_GE(detailReads, 1);
+}
