@@ -956,6 +956,21 @@ void TKvFrameController::AddControl(TControl* control)
     NotifyControl(control, fcpAll);
 }
 
+void TKvFrameController::Relink(TControl* control, TKvFrameController*& link, TKvFrameController* value)
+{
+    if (link == value)
+        return;
+    if (link) {
+        link->RemoveControl(control);
+        link->RemoveFreeNotification(control);
+    }
+    link = value;
+    if (link) {
+        link->FreeNotification(control);
+        link->AddControl(control);
+    }
+}
+
 void TKvFrameController::RemoveControl(TControl* control)
 {
     FFrameList.erase(std::remove(FFrameList.begin(), FFrameList.end(), control), FFrameList.end());

@@ -273,6 +273,9 @@ public:
 
     void AddControl(TControl* control);
     void RemoveControl(TControl* control);
+    // Moves a framed control's link (held in `link`) to `value`: a linked
+    // controller lists the control and tells it when the controller goes.
+    static void Relink(TControl* control, TKvFrameController*& link, TKvFrameController* value);
     void BeginUpdate() { ++FUpdateCount; }
     void EndUpdate();
     void UpdateControls() { NotifyControls(fcpAll); }

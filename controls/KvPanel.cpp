@@ -72,17 +72,7 @@ TKvCustomPanel::~TKvCustomPanel()
 
 void TKvCustomPanel::SetFrameController(TKvFrameController* value)
 {
-    if (FFrameController == value)
-        return;
-    if (FFrameController) {
-        FFrameController->RemoveControl(this);
-        FFrameController->RemoveFreeNotification(this);
-    }
-    FFrameController = value;
-    if (FFrameController) {
-        FFrameController->FreeNotification(this);
-        FFrameController->AddControl(this);
-    }
+    TKvFrameController::Relink(this, FFrameController, value);
 }
 
 void TKvCustomPanel::Notification(TComponent* component, TOperation operation)

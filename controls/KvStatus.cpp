@@ -375,17 +375,7 @@ TKvCustomStatusPane::~TKvCustomStatusPane()
 
 void TKvCustomStatusPane::SetFrameController(TKvFrameController* value)
 {
-    if (FFrameController == value)
-        return;
-    if (FFrameController) {
-        FFrameController->RemoveControl(this);
-        FFrameController->RemoveFreeNotification(this);
-    }
-    FFrameController = value;
-    if (FFrameController) {
-        FFrameController->FreeNotification(this);
-        FFrameController->AddControl(this);
-    }
+    TKvFrameController::Relink(this, FFrameController, value);
 }
 
 void TKvCustomStatusPane::Notification(TComponent* component, TOperation operation)
