@@ -386,9 +386,7 @@ void TKvButton::Dispatch(TMessage& message)
 {
     switch (message.Msg) {
     case CM_DIALOGKEY: {
-        const bool plain = (KeyDataToShiftState(message.LParam) * TShiftState{ssShift, ssCtrl, ssAlt}).Empty();
-        if (((message.WParam == VK_RETURN && FActive) || (message.WParam == VK_ESCAPE && FCancel)) && plain &&
-            CanFocus()) {
+        if (IsButtonDialogKey(message, FActive, FCancel) && CanFocus()) {
             FKeyWasPressed = !FDropDownOnEnter;
             Click();
             FKeyWasPressed = false;

@@ -51,14 +51,17 @@ void TButton::SetPressed(bool value)
     Invalidate();
 }
 
+bool IsButtonDialogKey(const TMessage& message, bool active, bool cancel)
+{
+    const bool plain = (KeyDataToShiftState(message.LParam) * TShiftState{ssShift, ssCtrl, ssAlt}).Empty();
+    return plain && ((message.WParam == VK_RETURN && active) || (message.WParam == VK_ESCAPE && cancel));
+}
+
 void TButton::Dispatch(TMessage& message)
 {
     switch (message.Msg) {
     case CM_DIALOGKEY: {
-        const bool plain =
-            (KeyDataToShiftState(message.LParam) * TShiftState{ssShift, ssCtrl, ssAlt}).Empty();
-        if (((message.WParam == VK_RETURN && FActive) || (message.WParam == VK_ESCAPE && FCancel)) && plain &&
-            CanFocus()) {
+        if (IsButtonDialogKey(message, FActive, FCancel) && CanFocus()) {
             Click();
             message.Result = 1;
             return;

@@ -16,6 +16,11 @@
 #include <algorithm>
 #include <memory>
 
+// A dialog key that a push button takes: Enter while it is the active
+// (focused or default) button, Escape when it is the cancel button, without
+// Shift, Ctrl or Alt.
+bool IsButtonDialogKey(const TMessage& message, bool active, bool cancel);
+
 class TButton : public TCustomControl {
     VELMIRA_CLASS(TButton, TCustomControl)
 
