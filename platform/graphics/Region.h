@@ -25,9 +25,15 @@ constexpr int32_t SaturatedInt32(int64_t value)
                                                      std::numeric_limits<int32_t>::max()));
 }
 
+// Constructors rather than aggregates: callers write TPoint(x, y) and
+// TRect(l, t, r, b), which clang (the fuzz build) does not accept for
+// aggregates.
 struct TPoint {
     int32_t X = 0;
     int32_t Y = 0;
+
+    constexpr TPoint() = default;
+    constexpr TPoint(int32_t x, int32_t y) : X(x), Y(y) {}
 
     friend bool operator==(const TPoint&, const TPoint&) = default;
 };
@@ -35,6 +41,9 @@ struct TPoint {
 struct TSize {
     int32_t cx = 0;
     int32_t cy = 0;
+
+    constexpr TSize() = default;
+    constexpr TSize(int32_t x, int32_t y) : cx(x), cy(y) {}
 
     friend bool operator==(const TSize&, const TSize&) = default;
 };
@@ -44,6 +53,10 @@ struct TRect {
     int32_t Top = 0;
     int32_t Right = 0;
     int32_t Bottom = 0;
+
+    constexpr TRect() = default;
+    constexpr TRect(int32_t left, int32_t top, int32_t right, int32_t bottom)
+        : Left(left), Top(top), Right(right), Bottom(bottom) {}
 
     int32_t Width() const { return SaturatedInt32(int64_t(Right) - Left); }
     int32_t Height() const { return SaturatedInt32(int64_t(Bottom) - Top); }
