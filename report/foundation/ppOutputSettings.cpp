@@ -23,17 +23,12 @@ TppExportComponents ppAllExportComponents()
     return {ecText, ecLine, ecShape, ecImage, ecRichText, ecBarCode, ecTable, ecOther};
 }
 
-namespace {
-
-// A Boolean of older streams passed to a setter, never written.
-void DefineLegacyBoolean(TFiler* aFiler, const char* aName, std::function<void(bool)> aSetter)
+void ppDefineLegacyBoolean(TFiler* aFiler, const char* aName, std::function<void(bool)> aSetter)
 {
     aFiler->DefineProperty(
         QString::fromLatin1(aName), [aSetter](TReader* aReader) { aSetter(aReader->ReadBoolean()); }, nullptr,
         false);
 }
-
-} // namespace
 
 // ---------------------------------------------------------------------------
 // TppTextSearchSettings
@@ -163,7 +158,7 @@ void TppRTFSettings::Assign(TPersistent* aSource)
 void TppRTFSettings::DefineProperties(TFiler* aFiler)
 {
     inherited::DefineProperties(aFiler);
-    DefineLegacyBoolean(aFiler, "OpenRTFFile", [this](bool aValue) { SetOpenRTFFile(aValue); });
+    ppDefineLegacyBoolean(aFiler, "OpenRTFFile", [this](bool aValue) { SetOpenRTFFile(aValue); });
 }
 
 // ---------------------------------------------------------------------------
@@ -222,7 +217,7 @@ void TppXLSSettings::Assign(TPersistent* aSource)
 void TppXLSSettings::DefineProperties(TFiler* aFiler)
 {
     inherited::DefineProperties(aFiler);
-    DefineLegacyBoolean(aFiler, "OpenXLSFile", [this](bool aValue) { SetOpenXLSFile(aValue); });
+    ppDefineLegacyBoolean(aFiler, "OpenXLSFile", [this](bool aValue) { SetOpenXLSFile(aValue); });
 }
 
 // ---------------------------------------------------------------------------

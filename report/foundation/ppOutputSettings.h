@@ -11,6 +11,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 // What the settings ask of a report producer: its switch that opens a file
@@ -27,6 +28,8 @@ public:
 bool ppGetOpenFile(const TObject* aReport, bool aStored);
 // Stores the value and, when aReport has a switch, sets that too.
 void ppSetOpenFile(TObject* aReport, bool& aStored, bool aValue);
+// A Boolean of older streams passed to a setter, never written.
+void ppDefineLegacyBoolean(TFiler* aFiler, const char* aName, std::function<void(bool)> aSetter);
 
 class TppTextSearchSettings : public TPersistent {
     VELMIRA_CLASS(TppTextSearchSettings, TPersistent)

@@ -120,9 +120,7 @@ void TppPDFSettings::Assign(TPersistent* aSource)
 void TppPDFSettings::DefineProperties(TFiler* aFiler)
 {
     inherited::DefineProperties(aFiler);
-    aFiler->DefineProperty(
-        QStringLiteral("OpenPDFFile"), [this](TReader* aReader) { SetOpenPDFFile(aReader->ReadBoolean()); },
-        nullptr, false);
+    ppDefineLegacyBoolean(aFiler, "OpenPDFFile", [this](bool aValue) { SetOpenPDFFile(aValue); });
 }
 
 void TppPDFSettings::SetEmbedFontOptions(const TppPDFEmbedFontOptions& aValue)
