@@ -454,7 +454,7 @@ bool TRtfReader::ParagraphWord(std::string_view word, bool hasParam, int32_t par
         }
     } else if (word == "tx" || word == "tb") {
         if (int32_t(p.Tabs.size()) < RichMaxTabStops && param > 0) {
-            p.Tabs.insert(std::upper_bound(p.Tabs.begin(), p.Tabs.end(), param), std::min(param, 31680));
+            p.Tabs.insert(std::upper_bound(p.Tabs.begin(), p.Tabs.end(), param), param);
         }
     } else if (word == "ls") {
         s.ListOverride = param;
@@ -750,16 +750,18 @@ TRichTextDocument PlainTextDocument(const QString& text, const TRichCharFormat& 
     return document;
 }
 
-TRichTextDocument ReadRichText(const QByteArray& data, const TRichCharFormat& plainFormat)
+QString DecodePlainText(const QByteArray& data)
 {
-    if (IsRtfData(data)) {
-        return ReadRtf(data);
-    }
     const QByteArray bytes = UpToNul(data);
     auto toUtf8 = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = toUtf8(bytes);
     if (toUtf8.hasError()) {
         text = DecodeCodePage(bytes, 1252);
     }
-    return PlainTextDocument(text, plainFormat);
+    return text;
+}
+
+TRichTextDocument ReadRichText(const QByteArray& data, const TRichCharFormat& plainFormat)
+{
+    return IsRtfData(data) ? ReadRtf(data) : PlainTextDocument(DecodePlainText(data), plainFormat);
 }

@@ -21,5 +21,7 @@ bool IsRtfData(const QByteArray& data);
 // RTF or plain text; plain text takes the given format.
 TRichTextDocument ReadRichText(const QByteArray& data, const TRichCharFormat& plainFormat = {});
 TRichTextDocument ReadRtf(const QByteArray& data);
+// Plain-text bytes: UTF-8 when valid, else Windows-1252; a NUL ends them.
+QString DecodePlainText(const QByteArray& data);
 // CR LF, CR and LF each end a paragraph.
 TRichTextDocument PlainTextDocument(const QString& text, const TRichCharFormat& format);
