@@ -1,5 +1,7 @@
 #include "lookandfeel/qaGraphics.h"
 
+#include "lookandfeel/qeUxTheme.h"
+
 #include "platform/core/ComponentStream.h"
 #include "platform/graphics/Colors.h"
 #include "platform/ui/Forms.h"
@@ -851,6 +853,11 @@ std::unique_ptr<TBitmap> DuplicateBitmap(TBitmap* bitmap)
     return copy;
 }
 
+std::unique_ptr<TBitmap> CopyBitmapHandle(TBitmap* handle)
+{
+    return handle ? DuplicateBitmap(handle) : nullptr;
+}
+
 std::unique_ptr<TqaBitmap32> CopyDCArea(TCanvas& dc, const TRect& r)
 {
     auto bitmap = std::make_unique<TqaBitmap32>(r.Width(), r.Height(), true);
@@ -1188,6 +1195,56 @@ int32_t TextMetricHeight(TCanvas& dc)
 void SetFontNonAntialiased(TFont* font)
 {
     font->SetQuality(NONANTIALIASED_QUALITY);
+}
+
+bool BitmapInfoOf(TBitmap* bitmap, TqaBitmapDescription& info)
+{
+    if (!bitmap)
+        return false;
+    const TDib& dib = bitmap->GetDib();
+    info = TqaBitmapDescription{};
+    info.Width = bitmap->GetWidth();
+    info.Height = bitmap->GetHeight();
+    info.BitsPixel = static_cast<uint16_t>(dib.BitCount());
+    info.WidthBytes = (info.Width * info.BitsPixel + 15) / 16 * 2;
+    info.Bits = dib.Empty() ? nullptr : bitmap->ScanLine(0);
+    return true;
+}
+
+bool BrushInfoOf(const TBrush* brush, TLogBrush& info)
+{
+    if (brush)
+        info = brush->GetLogBrush();
+    return brush != nullptr;
+}
+
+bool FontInfoOf(const TFont* font, TLogFont& info)
+{
+    if (font)
+        info = font->GetLogFont();
+    return font != nullptr;
+}
+
+bool PenInfoOf(const TPen* pen, TLogPen& info)
+{
+    if (pen)
+        info = pen->GetLogPen();
+    return pen != nullptr;
+}
+
+void InvalidateWindowRect(TWinControl* window, const TRect& r, bool erase)
+{
+    // A repaint erases the background unless the control is opaque, so the
+    // request has nothing to add here.
+    (void)erase;
+    if (window)
+        window->InvalidateRect(r);
+}
+
+void InvalidateWindow(TWinControl* window, bool erase)
+{
+    if (window)
+        InvalidateWindowRect(window, window->GetClientRect(), erase);
 }
 
 // ------------------------------------------------------------ TqaRegion
@@ -2257,6 +2314,94 @@ void TqaImageList::ReplaceMasked(int32_t index, TBitmap* image, TColor maskColor
     });
 }
 
+int32_t TqaImageList::AddIcon(TIcon* icon)
+{
+    int32_t index = -1;
+    Locked([&] {
+        index = TDragImageList::AddIcon(icon);
+        if (index == -1 || FSynchronization)
+            return;
+        TBitmap image, mask;
+        TDragImageList::GetBitmap(GetCount() - 1, &image);
+        TDragImageList::GetMask(GetCount() - 1, &mask);
+        AppendImageInfo(&image, &mask, clNone);
+    });
+    return index;
+}
+
+void TqaImageList::InsertIcon(int32_t index, TIcon* icon)
+{
+    if (index < 0 || index > GetCount())
+        return;
+    Locked([&] {
+        if (const int32_t added = AddIcon(icon); added != -1)
+            Move(added, index);
+    });
+}
+
+void TqaImageList::ReplaceIcon(int32_t index, TIcon* icon)
+{
+    Locked([&] {
+        Delete(index);
+        InsertIcon(index, icon);
+    });
+}
+
+bool TqaImageList::LoadImage(uintptr_t instance, const QString& resourceName, TColor maskColor, int32_t width,
+                             TLoadResources flags)
+{
+    TCustomImageList loaded(nullptr);
+    if (!loaded.GetInstRes(instance, rtBitmap, resourceName, width, flags, maskColor))
+        return false;
+    CopyImages(&loaded, 0, -1);
+    return true;
+}
+
+template <class F> bool TqaImageList::Reloaded(F&& load)
+{
+    bool loaded = false;
+    Locked([&] {
+        loaded = load();
+        RebuildImageInfo();
+    });
+    return loaded;
+}
+
+bool TqaImageList::FileLoad(TResType resType, const QString& name, TColor maskColor)
+{
+    return Reloaded([&] { return TDragImageList::FileLoad(resType, name, maskColor); });
+}
+
+bool TqaImageList::GetResource(TResType resType, const QString& name, int32_t width, TLoadResources loadFlags,
+                               TColor maskColor)
+{
+    return Reloaded([&] { return TDragImageList::GetResource(resType, name, width, loadFlags, maskColor); });
+}
+
+bool TqaImageList::GetInstRes(uintptr_t instance, TResType resType, const QString& name, int32_t width,
+                              TLoadResources loadFlags, TColor maskColor)
+{
+    return Reloaded(
+        [&] { return TDragImageList::GetInstRes(instance, resType, name, width, loadFlags, maskColor); });
+}
+
+bool TqaImageList::GetInstRes(uintptr_t instance, TResType resType, uint32_t resId, int32_t width,
+                              TLoadResources loadFlags, TColor maskColor)
+{
+    return Reloaded(
+        [&] { return TDragImageList::GetInstRes(instance, resType, resId, width, loadFlags, maskColor); });
+}
+
+bool TqaImageList::ResourceLoad(TResType resType, const QString& name, TColor maskColor)
+{
+    return Reloaded([&] { return TDragImageList::ResourceLoad(resType, name, maskColor); });
+}
+
+bool TqaImageList::ResInstLoad(uintptr_t instance, TResType resType, const QString& name, TColor maskColor)
+{
+    return Reloaded([&] { return TDragImageList::ResInstLoad(instance, resType, name, maskColor); });
+}
+
 void TqaImageList::Move(int32_t curIndex, int32_t newIndex)
 {
     for (int32_t index : {curIndex, newIndex})
@@ -2555,6 +2700,29 @@ void PaintControlToCanvas(TWinControl* control, TqaCanvas& canvas, const TPoint&
             }
     }
     canvas.RestoreDC();
+}
+
+void DrawControlBackground(TControl* control, TqaCanvas& paintCanvas, const TRect& r)
+{
+    TWinControl* parent = control ? control->GetParent() : nullptr;
+    if (!parent)
+        return;
+    if (parent->GetDoubleBuffered() || !IsUxThemeLoaded()) {
+        PaintParentBackground(control, paintCanvas, r, false);
+        return;
+    }
+    const auto* window = dynamic_cast<TWinControl*>(control);
+    DrawThemeParentBackground(reinterpret_cast<TqeWindowHandle>(window ? window : parent),
+                              *paintCanvas.GetCanvas(), &r);
+}
+
+void CollectChildWindows(TWinControl* parent, std::vector<TWinControl*>& list)
+{
+    if (!parent)
+        return;
+    for (int32_t i = 0; i < parent->GetControlCount(); ++i)
+        if (auto* child = dynamic_cast<TWinControl*>(parent->GetControl(i)); child && child->HandleAllocated())
+            list.push_back(child);
 }
 
 void PaintParentBackground(TControl* control, TqaCanvas& canvas, const TRect& r, bool withChildren)

@@ -505,6 +505,24 @@ public:
     void InsertMasked(int32_t index, TBitmap* image, TColor maskColor);
     void Replace(int32_t index, TBitmap* image, TBitmap* mask);
     void ReplaceMasked(int32_t index, TBitmap* image, TColor maskColor);
+    int32_t AddIcon(TIcon* icon);
+    void InsertIcon(int32_t index, TIcon* icon);
+    void ReplaceIcon(int32_t index, TIcon* icon);
+    // Appends the images of a bitmap resource cut `width` wide; false when
+    // there is none.
+    bool LoadImage(uintptr_t instance, const QString& resourceName, TColor maskColor, int32_t width,
+                   TLoadResources flags);
+    // The platform list's loaders, which replace the images; the stored
+    // images follow.
+    bool FileLoad(TResType resType, const QString& name, TColor maskColor);
+    bool GetResource(TResType resType, const QString& name, int32_t width, TLoadResources loadFlags,
+                     TColor maskColor);
+    bool GetInstRes(uintptr_t instance, TResType resType, const QString& name, int32_t width,
+                    TLoadResources loadFlags, TColor maskColor);
+    bool GetInstRes(uintptr_t instance, TResType resType, uint32_t resId, int32_t width, TLoadResources loadFlags,
+                    TColor maskColor);
+    bool ResourceLoad(TResType resType, const QString& name, TColor maskColor);
+    bool ResInstLoad(uintptr_t instance, TResType resType, const QString& name, TColor maskColor);
     // Neighbour swaps from curIndex to newIndex; EListError (and nothing
     // changed) for an index outside the list.
     void Move(int32_t curIndex, int32_t newIndex);
@@ -549,6 +567,8 @@ private:
     void MoveAdded(int32_t from, int32_t index, TBitmap* image);
     bool SameNativeImages(TqaImageList* ancestor) const;
     template <class F> void Locked(F&& change);
+    // Runs a platform loader under the lock and rebuilds the stored images.
+    template <class F> bool Reloaded(F&& load);
 
     bool FAlphaBlending = true;
     int32_t FFormatVersion = 0;
@@ -583,6 +603,9 @@ std::unique_ptr<TBitmap> NewBitmap(int32_t width, int32_t height, TPixelFormat p
 void BlackenBitmap(TBitmap* bitmap);
 void PaintBitmapOnto(TBitmap* dest, TBitmap* source);
 std::unique_ptr<TBitmap> DuplicateBitmap(TBitmap* bitmap);
+// A device-independent copy of a platform bitmap (every bitmap here is one,
+// so the copy keeps the pixel format); none for none.
+std::unique_ptr<TBitmap> CopyBitmapHandle(TBitmap* handle);
 // A new 32-bit bitmap of the rectangle's pixels.
 std::unique_ptr<TqaBitmap32> CopyDCArea(TCanvas& dc, const TRect& r);
 void StretchBitmapPlain(TBitmap* dest, TBitmap* source);
@@ -618,11 +641,35 @@ void ExtTextOutString(TCanvas& dc, const QString& text, const TPoint& p, int32_t
 int32_t TextMetricHeight(TCanvas& dc);
 void SetFontNonAntialiased(TFont* font);
 
+// A bitmap as the platform describes it.
+struct TqaBitmapDescription {
+    int32_t Type = 0;
+    int32_t Width = 0;
+    int32_t Height = 0;
+    int32_t WidthBytes = 0; // a row's bytes, rounded up to 16 bits
+    uint16_t Planes = 1;
+    uint16_t BitsPixel = 0;
+    const uint8_t* Bits = nullptr;
+};
+
+// The platform's descriptions of graphics objects; false for none.
+bool BitmapInfoOf(TBitmap* bitmap, TqaBitmapDescription& info);
+bool BrushInfoOf(const TBrush* brush, TLogBrush& info);
+bool FontInfoOf(const TFont* font, TLogFont& info);
+bool PenInfoOf(const TPen* pen, TLogPen& info);
+void InvalidateWindowRect(TWinControl* window, const TRect& r, bool erase);
+void InvalidateWindow(TWinControl* window, bool erase);
+
 // Paints a control's parent under the control's rectangle (never the same
 // parent twice at once).
 void PaintParentBackground(TControl* control, TqaCanvas& canvas, const TRect& r, bool withChildren = false);
 void PaintControlToCanvas(TWinControl* control, TqaCanvas& canvas, const TPoint& origin, TControl* excluded,
                           bool nonClient, bool withChildren, const TRect& r);
+// The parent's background under the control. Without visual styles there is
+// no themed parent background to ask for, so the parent paints itself.
+void DrawControlBackground(TControl* control, TqaCanvas& paintCanvas, const TRect& r);
+// The windowed controls whose direct parent is the parent, in z order.
+void CollectChildWindows(TWinControl* parent, std::vector<TWinControl*>& list);
 
 // Shared objects (made on first request, gone after the library's end).
 TqaScreenCanvas* qaScreenCanvas();

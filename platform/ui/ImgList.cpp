@@ -1,7 +1,12 @@
 #include "platform/ui/ImgList.h"
 
 #include "platform/core/ComponentStream.h"
+#include "platform/graphics/Colors.h"
+#include "platform/graphics/Resources.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Streams.h"
+
+#include <QImage>
 
 #include <algorithm>
 
@@ -47,6 +52,68 @@ void Blend(TCanvas& canvas, int32_t x, int32_t y, const TDib& image)
     const TBlendFunction blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
     canvas.AlphaBlend(Bounds(x, y, image.Width(), image.Height()), TBlitSource(image),
                       Rect(0, 0, image.Width(), image.Height()), blend);
+}
+
+// The size icons have when the caller asks for the platform's default.
+constexpr int32_t DefaultIconSize = 32;
+
+// Reads a picture from the program's named resources or, fromFile, from the
+// file the name gives; false when there is none or it cannot be read.
+bool LoadPicture(TGraphic& picture, const QString& name, bool fromFile)
+{
+    try {
+        if (fromFile) {
+            picture.LoadFromFile(name);
+            return !picture.GetEmpty();
+        }
+        const std::optional<QByteArray> bytes = FindResource(name);
+        if (!bytes)
+            return false;
+        TBytesStream stream(*bytes);
+        picture.LoadFromStream(stream);
+        return !picture.GetEmpty();
+    } catch (const Exception&) {
+        return false;
+    }
+}
+
+// Every pixel of one colour given another.
+void Recolour(TBitmap& bitmap, const std::vector<std::pair<TColor, TColor>>& map)
+{
+    bitmap.SetPixelFormat(pf32bit);
+    for (int32_t y = 0; y < bitmap.GetHeight(); ++y) {
+        uint8_t* row = bitmap.ScanLine(y);
+        for (int32_t x = 0; x < bitmap.GetWidth(); ++x) {
+            uint8_t* p = row + 4 * x;
+            const TColor colour = RGB(p[2], p[1], p[0]);
+            for (const auto& [from, to] : map)
+                if (colour == from) {
+                    const TColor rgb = ColorToRGB(to);
+                    p[0] = GetBValue(rgb);
+                    p[1] = GetGValue(rgb);
+                    p[2] = GetRValue(rgb);
+                    break;
+                }
+        }
+    }
+}
+
+// The loader's colour changes: the top-left pixel's colour becomes the
+// window's, the dialog greys the 3-D colours, or all is black and white.
+void ApplyLoadFlags(TBitmap& bitmap, TLoadResources flags)
+{
+    std::vector<std::pair<TColor, TColor>> map;
+    if (flags.Contains(lrTransparent) && !bitmap.GetEmpty())
+        map.emplace_back(ColorToRGB(bitmap.GetCanvas()->GetPixel(0, 0)), clWindow);
+    if (flags.Contains(lrMap3DColors)) {
+        map.emplace_back(RGB(128, 128, 128), clBtnShadow);
+        map.emplace_back(RGB(192, 192, 192), clBtnFace);
+        map.emplace_back(RGB(223, 223, 223), cl3DLight);
+    }
+    if (!map.empty())
+        Recolour(bitmap, map);
+    if (flags.Contains(lrMonoChrome))
+        bitmap.SetMonochrome(true);
 }
 
 } // namespace
@@ -172,6 +239,83 @@ int32_t TCustomImageList::AddCells(const TDib& pixels,
     }
     Change();
     return first;
+}
+
+int32_t TCustomImageList::AddIcon(TIcon* icon)
+{
+    if (!icon || icon->GetEmpty())
+        return -1;
+    TDib pixels = icon->GetImage();
+    if (pixels.Width() != FWidth || pixels.Height() != FHeight)
+        pixels = TDib::FromQImage(pixels.ToQImage(TDibAlpha::Straight)
+                                      .scaled(FWidth, FHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                      .convertToFormat(QImage::Format_ARGB32));
+    TBitmap bitmap;
+    bitmap.AssignDib(std::move(pixels), afDefined);
+    return Add(&bitmap, nullptr);
+}
+
+bool TCustomImageList::GetInstRes(uintptr_t instance, TResType resType, const QString& name, int32_t width,
+                                  TLoadResources loadFlags, TColor maskColor)
+{
+    (void)instance; // only the program itself holds resources here
+    const bool fromFile = loadFlags.Contains(lrFromFile);
+    TCustomImageList loaded(nullptr);
+    try {
+        if (resType == rtBitmap) {
+            TBitmap bitmap;
+            if (width < 1 || !LoadPicture(bitmap, name, fromFile))
+                return false;
+            ApplyLoadFlags(bitmap, loadFlags);
+            loaded.SetSize(width, bitmap.GetHeight());
+            if (maskColor == clNone)
+                loaded.Add(&bitmap, nullptr);
+            else
+                loaded.AddMasked(&bitmap, maskColor == clDefault ? bitmap.GetCanvas()->GetPixel(0, 0) : maskColor);
+        } else {
+            TIcon icon;
+            const int32_t size = loadFlags.Contains(lrDefaultSize) || width < 1 ? DefaultIconSize : width;
+            icon.SetSize(size, size);
+            if (!LoadPicture(icon, name, fromFile))
+                return false;
+            loaded.SetSize(size, size);
+            loaded.AddIcon(&icon);
+        }
+    } catch (const EInvalidOperation&) {
+        return false; // narrower than one image
+    }
+    FWidth = loaded.FWidth;
+    FHeight = loaded.FHeight;
+    FImages = std::move(loaded.FImages);
+    Change();
+    return true;
+}
+
+bool TCustomImageList::GetInstRes(uintptr_t instance, TResType resType, uint32_t resId, int32_t width,
+                                  TLoadResources loadFlags, TColor maskColor)
+{
+    return GetInstRes(instance, resType, QStringLiteral("#%1").arg(resId), width, loadFlags, maskColor);
+}
+
+bool TCustomImageList::GetResource(TResType resType, const QString& name, int32_t width, TLoadResources loadFlags,
+                                   TColor maskColor)
+{
+    return GetInstRes(0, resType, name, width, loadFlags, maskColor);
+}
+
+bool TCustomImageList::ResourceLoad(TResType resType, const QString& name, TColor maskColor)
+{
+    return GetResource(resType, name, FWidth, {}, maskColor);
+}
+
+bool TCustomImageList::ResInstLoad(uintptr_t instance, TResType resType, const QString& name, TColor maskColor)
+{
+    return GetInstRes(instance, resType, name, FWidth, {}, maskColor);
+}
+
+bool TCustomImageList::FileLoad(TResType resType, const QString& name, TColor maskColor)
+{
+    return GetResource(resType, name, FWidth, {lrFromFile}, maskColor);
 }
 
 void TCustomImageList::Delete(int32_t index)

@@ -6,6 +6,7 @@
 #include "platform/core/Classes.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Canvas.h"
+#include "platform/graphics/ImageCodecs.h"
 
 #include <functional>
 #include <vector>
@@ -35,6 +36,10 @@ private:
 VELMIRA_ENUM(TDrawingStyle, uint8_t, dsFocus, dsSelected, dsNormal, dsTransparent)
 VELMIRA_ENUM(TImageType, uint8_t, itImage, itMask)
 VELMIRA_ENUM(TColorDepth, uint8_t, cdDeviceDependent, cd4Bit, cd8Bit, cd16Bit, cd24Bit, cd32Bit)
+VELMIRA_ENUM(TResType, uint8_t, rtBitmap, rtCursor, rtIcon)
+VELMIRA_ENUM(TLoadResource, uint8_t, lrDefaultColor, lrDefaultSize, lrFromFile, lrMap3DColors, lrTransparent,
+             lrMonoChrome)
+using TLoadResources = TSet<TLoadResource, 8>;
 
 // The draw styles of an image list's drawing hook.
 constexpr uint32_t ILD_NORMAL = 0x0, ILD_TRANSPARENT = 0x1, ILD_FOCUS = 0x2, ILD_SELECTED = 0x4, ILD_MASK = 0x10;
@@ -66,6 +71,30 @@ public:
     // The same, transparent where the pixels have maskColor (clDefault: the
     // bitmap's transparent colour).
     int32_t AddMasked(TBitmap* image, TColor maskColor);
+    // The icon at the list's size with its transparency; -1 for none or an
+    // empty icon.
+    int32_t AddIcon(TIcon* icon);
+
+    // Replaces the list by the images of a bitmap, icon or cursor: from the
+    // program's named resources, or from the file the name gives with
+    // lrFromFile. A bitmap is cut into images `width` wide and as high as
+    // itself, transparent where it has maskColor (clNone: opaque; clDefault:
+    // the colour of its top-left pixel); an icon or cursor is one image.
+    // lrTransparent turns the top-left pixel's colour into the window colour,
+    // lrMap3DColors the three greys into the 3-D colours, lrMonoChrome the
+    // picture into black and white. False, and the list unchanged, when
+    // nothing can be read. Modules do not exist here: every instance is the
+    // program, and a numeric identifier names the resource "#<id>".
+    bool GetInstRes(uintptr_t instance, TResType resType, const QString& name, int32_t width,
+                    TLoadResources loadFlags, TColor maskColor);
+    bool GetInstRes(uintptr_t instance, TResType resType, uint32_t resId, int32_t width, TLoadResources loadFlags,
+                    TColor maskColor);
+    bool GetResource(TResType resType, const QString& name, int32_t width, TLoadResources loadFlags,
+                     TColor maskColor);
+    // The forms at the list's own width.
+    bool ResourceLoad(TResType resType, const QString& name, TColor maskColor);
+    bool ResInstLoad(uintptr_t instance, TResType resType, const QString& name, TColor maskColor);
+    bool FileLoad(TResType resType, const QString& name, TColor maskColor);
     // EListError for an index outside the list.
     void Delete(int32_t index);
     void Clear();

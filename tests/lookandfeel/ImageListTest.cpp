@@ -4,6 +4,9 @@
 #include "lookandfeel/qaGraphics.h"
 #include "platform/core/ComponentStream.h"
 #include "platform/core/ObjectText.h"
+#include "platform/graphics/Colors.h"
+#include "platform/graphics/ImageCodecs.h"
+#include "platform/graphics/Resources.h"
 #include "platform/rtl/Streams.h"
 #include "tests/lookandfeel/LookAndFeelTestTools.h"
 
@@ -61,7 +64,133 @@ std::unique_ptr<TqaImageList> FromText(const QByteArray& text)
     return std::unique_ptr<TqaImageList>(static_cast<TqaImageList*>(ReadComponentFromStream(binary, nullptr)));
 }
 
+// An icon of size x size pixels of one colour, clear in its left half.
+std::unique_ptr<TIcon> HalfClearIcon(int32_t size, uint32_t rgb)
+{
+    TDib pixels(size, size, 32);
+    for (int32_t y = 0; y < size; ++y)
+        for (int32_t x = size / 2; x < size; ++x) {
+            uint8_t* p = pixels.ScanLine(y) + 4 * x;
+            p[0] = rgb & 0xFF;
+            p[1] = (rgb >> 8) & 0xFF;
+            p[2] = (rgb >> 16) & 0xFF;
+            p[3] = 0xFF;
+        }
+    auto icon = std::make_unique<TIcon>();
+    TBytesStream bytes(WriteIco(pixels, TDibAlpha::Straight));
+    icon->LoadFromStream(bytes);
+    return icon;
+}
+
+// A bitmap file of 24 bits: three 16 x 16 cells of colours 1, 2 and 3 on a
+// ground of the given colour (the top-left pixel and a one-pixel frame).
+QByteArray StripFile(uint32_t ground)
+{
+    TBitmap bitmap;
+    SetPixels(&bitmap, 48, 16, [&] {
+        std::vector<uint32_t> pixels;
+        for (int32_t y = 0; y < 16; ++y)
+            for (int32_t x = 0; x < 48; ++x) {
+                const bool frame = y == 0 || x % 16 == 0;
+                pixels.push_back(0xFF000000u | (frame ? ground : uint32_t(1 + x / 16)));
+            }
+        return pixels;
+    }());
+    bitmap.SetPixelFormat(pf24bit);
+    TBytesStream out;
+    bitmap.SaveToStream(out);
+    return out.GetBytes();
+}
+
 } // namespace
+
+TEST(TqaImageList, IconsKeepTheirTransparencyAtTheListsSize)
+{
+    TqaImageList list(nullptr);
+    list.Add(Strip(2, 1, 16, 16, 10).get(), nullptr);
+    list.InsertIcon(1, HalfClearIcon(32, 0x0000FF).get()); // scaled down to 16 x 16
+    EXPECT_EQ(NativeColours(list), (std::vector<uint32_t>{10, 0x0000FF, 11}));
+    ASSERT_EQ(list.GetImageInfoCollection()->GetCount(), 3);
+    TBitmap image, mask;
+    list.GetImageInfo(1, &image, &mask);
+    EXPECT_EQ(PixelAt(&image, 2, 8) >> 24, 0u);     // clear stays clear
+    EXPECT_EQ(PixelAt(&image, 13, 8), 0xFF0000FFu); // opaque stays opaque
+
+    list.ReplaceIcon(0, HalfClearIcon(16, 0x00FF00).get());
+    EXPECT_EQ(NativeColours(list), (std::vector<uint32_t>{0x00FF00, 0x0000FF, 11}));
+    EXPECT_EQ(StoredColours(list).size(), 3u);
+
+    TIcon empty;
+    EXPECT_EQ(list.AddIcon(&empty), -1);
+    EXPECT_EQ(list.AddIcon(nullptr), -1);
+    list.InsertIcon(0, &empty); // nothing added, nothing moved
+    list.InsertIcon(9, HalfClearIcon(16, 0xFF0000).get());
+    EXPECT_EQ(list.GetCount(), 3);
+}
+
+TEST(TqaImageList, LoadsBitmapsAndIconsFromResourcesAndFiles)
+{
+    RegisterResource(QStringLiteral("IMAGELIST_TEST_STRIP"), StripFile(0xFF00FF));
+    RegisterResource(QStringLiteral("#4711"), StripFile(0xC0C0C0));
+    RegisterResource(QStringLiteral("IMAGELIST_TEST_BROKEN"), QByteArray("BM\x10\0\0\0garbage", 14));
+    {
+        TBytesStream icon;
+        HalfClearIcon(32, 0x0000FF)->SaveToStream(icon);
+        RegisterResource(QStringLiteral("IMAGELIST_TEST_ICON"), icon.GetBytes());
+    }
+
+    TqaImageList list(nullptr);
+    list.SetSize(8, 8);
+    ASSERT_TRUE(list.ResourceLoad(rtBitmap, QStringLiteral("imagelist_test_strip"), clDefault));
+    EXPECT_EQ(list.GetWidth(), 8); // cut at the list's own width
+    EXPECT_EQ(list.GetCount(), 6);
+    EXPECT_EQ(StoredColours(list).size(), 6u);
+    TBitmap first;
+    list.GetImageInfo(0, &first, nullptr);
+    EXPECT_EQ(PixelAt(&first, 0, 0) >> 24, 0u); // the top-left pixel's colour is the mask
+    EXPECT_EQ(PixelAt(&first, 3, 3), 0xFF000001u);
+
+    // Another width replaces the list; a numeric identifier names "#id".
+    ASSERT_TRUE(list.GetInstRes(0, rtBitmap, 4711u, 16, {lrMap3DColors}, clNone));
+    EXPECT_EQ(list.GetWidth(), 16);
+    EXPECT_EQ(list.GetCount(), 3);
+    TBitmap mapped;
+    list.GetImageInfo(0, &mapped, nullptr);
+    EXPECT_EQ(PixelAt(&mapped, 0, 0), 0xFF000000u | uint32_t(ColorToRGB(clBtnFace) & 0xFF) << 16 |
+                                          uint32_t((ColorToRGB(clBtnFace) >> 8) & 0xFF) << 8 |
+                                          uint32_t((ColorToRGB(clBtnFace) >> 16) & 0xFF));
+
+    // The top-left pixel's colour turns into the window's.
+    ASSERT_TRUE(list.GetResource(rtBitmap, QStringLiteral("IMAGELIST_TEST_STRIP"), 16, {lrTransparent}, clNone));
+    TBitmap windowed;
+    list.GetImageInfo(2, &windowed, nullptr);
+    EXPECT_EQ(PixelAt(&windowed, 0, 5), 0xFF000000u | uint32_t(ColorToRGB(clWindow)));
+    EXPECT_EQ(PixelAt(&windowed, 5, 5), 0xFF000003u);
+
+    // LoadImage appends; a file loads with the file flag.
+    ASSERT_TRUE(list.LoadImage(0, QStringLiteral("IMAGELIST_TEST_STRIP"), clFuchsia, 16, {}));
+    EXPECT_EQ(NativeColours(list).back(), 3u);
+    EXPECT_EQ(list.GetCount(), 6);
+    const QString file = WriteOutput(QStringLiteral("imagelist-strip.bmp"), StripFile(0xFF00FF));
+    ASSERT_TRUE(list.FileLoad(rtBitmap, file, clFuchsia));
+    EXPECT_EQ(NativeColours(list), (std::vector<uint32_t>{1, 2, 3}));
+    EXPECT_EQ(StoredColours(list).size(), 3u);
+
+    // An icon resource is one image at the asked size.
+    ASSERT_TRUE(list.GetResource(rtIcon, QStringLiteral("IMAGELIST_TEST_ICON"), 24, {}, clNone));
+    EXPECT_EQ(list.GetWidth(), 24);
+    EXPECT_EQ(list.GetCount(), 1);
+
+    // Nothing to read: false, and the list stays as it was.
+    for (const QString& name : {QStringLiteral("IMAGELIST_TEST_MISSING"), QStringLiteral("IMAGELIST_TEST_BROKEN")})
+        EXPECT_FALSE(list.ResourceLoad(rtBitmap, name, clNone)) << name.toStdString();
+    EXPECT_FALSE(list.FileLoad(rtBitmap, file + QStringLiteral(".missing"), clNone));
+    EXPECT_FALSE(list.LoadImage(0, QStringLiteral("IMAGELIST_TEST_MISSING"), clNone, 16, {}));
+    EXPECT_FALSE(list.GetResource(rtBitmap, QStringLiteral("IMAGELIST_TEST_STRIP"), 64, {}, clNone)); // too wide
+    EXPECT_EQ(list.GetWidth(), 24);
+    EXPECT_EQ(list.GetCount(), 1);
+    EXPECT_EQ(list.GetImageInfoCollection()->GetCount(), 1);
+}
 
 TEST(TqaImageList, StripsAddOneItemPerCell)
 {
