@@ -678,7 +678,7 @@ std::unique_ptr<TFont> ppCreateRotatedFont(const TFont& aFont, int32_t aAngle)
 }
 
 void ppTextOutRotated(TCanvas& aCanvas, const TFont& aFont, int32_t x, int32_t y, const QString& aText,
-                      int32_t aAngle)
+                      int32_t aAngle, const TRect* aClip)
 {
     const TBrushData brush = aCanvas.GetBrush()->GetData();
     const TFontData font = aCanvas.GetFont()->GetData();
@@ -696,7 +696,10 @@ void ppTextOutRotated(TCanvas& aCanvas, const TFont& aFont, int32_t x, int32_t y
     const std::unique_ptr<TFont> rotated = ppCreateRotatedFont(aFont, aAngle);
     rotated->SetColor(aFont.GetColor());
     aCanvas.SetFont(rotated.get());
-    aCanvas.TextOut(x, y, aText);
+    if (aClip)
+        aCanvas.TextRect(*aClip, x, y, aText);
+    else
+        aCanvas.TextOut(x, y, aText);
 }
 
 // ---------------------------------------------------------------------------

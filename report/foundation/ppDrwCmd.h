@@ -350,10 +350,11 @@ public:
 float ppMMThousandthsToInches(int32_t aValue);
 // A new font like aFont turned by aAngle degrees, at aFont's size.
 std::unique_ptr<TFont> ppCreateRotatedFont(const TFont& aFont, int32_t aAngle);
-// Writes the text turned by aAngle degrees at (x, y) without a background;
-// the canvas's font and brush are as before afterwards, also on failure.
+// Writes the text turned by aAngle degrees at (x, y) without a background,
+// clipped to aClip when given; the canvas's font and brush are as before
+// afterwards, also on failure.
 void ppTextOutRotated(TCanvas& aCanvas, const TFont& aFont, int32_t x, int32_t y, const QString& aText,
-                      int32_t aAngle);
+                      int32_t aAngle, const TRect* aClip = nullptr);
 
 // Registers the seven command classes and the adapter; safe to call again.
 void ppRegisterDrawCommandClasses();
