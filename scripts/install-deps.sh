@@ -13,6 +13,8 @@ packages=(
   ccache mold qt6-translations-l10n locales libc-l10n
   fp-compiler fp-units-rtl
   sqlite3 python3
+  # LibreOffice's Draw reads our metafiles back in the metafile checks.
+  libreoffice-draw-nogui
 )
 
 missing=()

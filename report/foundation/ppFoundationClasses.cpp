@@ -7,12 +7,14 @@
 #include "report/foundation/ppOutputSettings.h"
 #include "report/foundation/ppPDFSettings.h"
 #include "report/foundation/ppPage.h"
+#include "report/foundation/ppPrinterDevice.h"
 #include "report/foundation/ppTmEDlg.h"
 
 void RegisterReportFoundationClasses()
 {
     ppRegisterPageClasses();
     ppRegisterDeviceClasses();
+    ppRegisterPrinterDeviceClasses();
     ppRegisterDrawCommandClasses();
     ppRegisterDrawCheckBoxClasses();
     ppRegisterEmailSettingsClasses();

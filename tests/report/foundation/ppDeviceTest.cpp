@@ -593,7 +593,7 @@ class TPrinterLikeDevice : public TppDevice {
 
 public:
     explicit TPrinterLikeDevice(TComponent* aOwner) : TppDevice(aOwner) {}
-    static QString DeviceName() { return QStringLiteral("Printer"); }
+    static QString DeviceName() { return QStringLiteral("Plotter"); }
 };
 
 class TSecondPrinterDevice : public TppDevice {
@@ -601,29 +601,33 @@ class TSecondPrinterDevice : public TppDevice {
 
 public:
     explicit TSecondPrinterDevice(TComponent* aOwner) : TppDevice(aOwner) {}
-    static QString DeviceName() { return QStringLiteral("PRINTER"); }
+    static QString DeviceName() { return QStringLiteral("PLOTTER"); }
 };
 
 TEST_F(DeviceTest, TheRegistryFindsTheEarliestClassOfAName)
 {
+    // The library's own devices stand first.
+    TStringList standing;
+    ListDeviceNames(standing);
+    const int32_t before = standing.GetCount();
     ppRegisterDeviceClass<TPrinterLikeDevice>();
     ppRegisterDeviceClass<TPrinterLikeDevice>();
     ppRegisterDeviceClass<TSecondPrinterDevice>();
     ppRegisterDeviceClass<TRecordingDevice>();
-    EXPECT_EQ(FindDeviceClass(QStringLiteral("printer")), TPrinterLikeDevice::ClassInfo());
+    EXPECT_EQ(FindDeviceClass(QStringLiteral("plotter")), TPrinterLikeDevice::ClassInfo());
     EXPECT_EQ(FindDeviceClass(QStringLiteral("TRecordingDevice")), TRecordingDevice::ClassInfo());
     EXPECT_EQ(FindDeviceClass(QStringLiteral("Fax")), nullptr);
     TStringList names;
     std::vector<TClass> classes;
     ListDeviceNames(names, &classes);
-    EXPECT_EQ(names.IndexOf(QStringLiteral("Printer")), 0);
-    EXPECT_EQ(classes.size(), 3u);
+    EXPECT_EQ(names.IndexOf(QStringLiteral("Plotter")), before);
+    EXPECT_EQ(classes.size(), static_cast<size_t>(before) + 3u);
     EXPECT_EQ(GetClass(QStringLiteral("TPrinterLikeDevice")), TPrinterLikeDevice::ClassInfo());
     UnregisterDeviceClass(TPrinterLikeDevice::ClassInfo());
-    EXPECT_EQ(FindDeviceClass(QStringLiteral("Printer")), TSecondPrinterDevice::ClassInfo());
+    EXPECT_EQ(FindDeviceClass(QStringLiteral("Plotter")), TSecondPrinterDevice::ClassInfo());
     UnregisterDeviceClass(TSecondPrinterDevice::ClassInfo());
     UnregisterDeviceClass(TRecordingDevice::ClassInfo());
-    EXPECT_EQ(FindDeviceClass(QStringLiteral("Printer")), nullptr);
+    EXPECT_EQ(FindDeviceClass(QStringLiteral("Plotter")), nullptr);
 }
 
 TEST_F(DeviceTest, ScreenOnlyFontsAreReplaced)
