@@ -107,7 +107,9 @@ void BM_RenderPage600dpi(benchmark::State& state)
 }
 BENCHMARK(BM_RenderPage600dpi)->Unit(benchmark::kMillisecond);
 
-// The same texts and lines, each one call on the canvas.
+// The same texts and lines, each one call on the canvas: every line of a
+// wrapped text, every word of a justified one, rotated texts with a turned
+// font, every stroke of a line.
 void BM_DrawTextsAndLinesStraight600dpi(benchmark::State& state)
 {
     EnsureBenchApplication();
@@ -120,19 +122,37 @@ void BM_DrawTextsAndLinesStraight600dpi(benchmark::State& state)
     font.SetName(QStringLiteral("Arial"));
     font.SetPixelsPerInch(ppiRendered);
     font.SetSize(5);
+    const int32_t lineHeight = [&] {
+        canvas.SetFont(&font);
+        return canvas.GetTextMetrics().tmHeight;
+    }();
     for (auto _ : state) {
         canvas.FillSolidRect({0, 0, image.GetWidth(), image.GetHeight()}, clWhite);
-        canvas.SetFont(&font);
         canvas.GetBrush()->SetStyle(bsClear);
         for (int32_t i = 0; i < texts; ++i) {
             const TPoint at = Cell(i);
-            canvas.TextOut(px(at.X), px(at.Y), TextOf(i));
+            const int32_t x = px(at.X);
+            const int32_t y = px(at.Y);
+            switch (i % 10) {
+            case 7:
+            case 8:
+                canvas.SetFont(&font);
+                canvas.TextOut(x, y, QStringLiteral("Item"));
+                canvas.TextOut(x, y + lineHeight, QStringLiteral("preço"));
+                break;
+            case 9: ppTextOutRotated(canvas, font, x, y + px(2500), TextOf(i), i % 20 == 9 ? 90 : 45); break;
+            default:
+                canvas.SetFont(&font);
+                canvas.TextOut(x, y, TextOf(i));
+                break;
+            }
         }
         canvas.GetPen()->SetWidth(1);
         for (int32_t i = 0; i < lines; ++i) {
             const int32_t x = px(10000 + (i % 25) * 7600);
             const int32_t y = px(10000 + (i / 25) * 13500);
-            for (int32_t n = 0; n < 6; ++n) {
+            const int32_t strokes = i % 5 == 0 ? 2 : 1;
+            for (int32_t n = 0; n < 6 * strokes; ++n) {
                 canvas.MoveTo(x, y + n);
                 canvas.LineTo(x + px(7000), y + n);
             }
