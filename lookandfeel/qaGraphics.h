@@ -534,6 +534,9 @@ public:
     void SetWidth(int32_t value) { SetSize(value, GetHeight()); }
     void SetHeight(int32_t value) { SetSize(GetWidth(), value); }
     void Assign(TPersistent* source) override;
+    // Takes a platform list over: this list becomes a copy of it, which is
+    // then freed.
+    void SetHandle(std::unique_ptr<TCustomImageList> nativeList) { Assign(nativeList.get()); }
 
     void BeginUpdate() { ++FLockCount; }
     void CancelUpdate() { --FLockCount; }

@@ -279,6 +279,14 @@ TEST(TqaImageList, CopiesFromOtherLists)
     TqaRect notAList;
     fromPlain.Assign(&notAList); // ignored
     EXPECT_EQ(fromPlain.GetCount(), 2);
+
+    // A platform list handed over becomes this list's images.
+    auto native = std::make_unique<TCustomImageList>(nullptr);
+    native->Add(Strip(2, 1, 16, 16, 40).get(), nullptr);
+    TqaImageList taker(nullptr);
+    taker.SetHandle(std::move(native));
+    EXPECT_EQ(NativeColours(taker), (std::vector<uint32_t>{40, 41}));
+    EXPECT_EQ(StoredColours(taker), NativeColours(taker));
 }
 
 TEST(TqaImageList, StoredForm)
