@@ -440,6 +440,11 @@ uint32_t TDib::DecodeValue(uint32_t value) const
         return value < FPalette.size() ? PaletteArgb(FPalette[value]) : 0xFF000000u;
     if (FBitCount == 24)
         return 0xFF000000u | value;
+    // The common 32-bit layouts are already ARGB.
+    if (FBitCount == 32 && FMasks == DibMasksBgra)
+        return value;
+    if (FBitCount == 32 && FMasks == TDibMasks{0x00FF0000, 0x0000FF00, 0x000000FF, 0})
+        return 0xFF000000u | value;
     const auto channel = [value](uint32_t mask) { return mask ? DecodeChannel(value, mask) : 0; };
     const uint32_t alpha = FMasks.Alpha ? channel(FMasks.Alpha) : 0xFF;
     return alpha << 24 | channel(FMasks.Red) << 16 | channel(FMasks.Green) << 8 | channel(FMasks.Blue);
