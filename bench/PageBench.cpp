@@ -105,4 +105,6 @@ void BM_PublishPages(benchmark::State& state)
 
 VELMIRA_CLASS_INFO(TStreamingDevice, table) {}
 
-BENCHMARK(BM_PublishPages)->Arg(20)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
+// One run each: a repeated run of the small report would reuse the memory its
+// first run left warm, which the large one, run once, never gets.
+BENCHMARK(BM_PublishPages)->Arg(20)->Arg(200)->Arg(2000)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -620,9 +620,13 @@ void TppPublisher::CachePage(TppPage* aPage)
     copy->Assign(aPage);
     copy->SetCalculation(false);
     FPageCache[aPage->GetAbsolutePageNo()] = std::move(copy);
-    if (FPageCache.size() < 2)
+    // Page-count texts of earlier pages follow the count known now. Only a
+    // count above the lowest one cached changes any, so a report whose count
+    // is known from the start never walks the cache.
+    const bool behind = FLowestCachedPageCount < aPage->GetAbsolutePageCount();
+    FLowestCachedPageCount = aPage->GetAbsolutePageCount();
+    if (!behind)
         return;
-    // Page-count texts of earlier pages follow the count known now.
     for (auto& entry : FPageCache) {
         TppPage* cached = entry.second.get();
         if (cached->GetAbsolutePageCount() >= aPage->GetAbsolutePageCount())

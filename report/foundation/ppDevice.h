@@ -256,6 +256,8 @@ private:
     bool FFirstPageRequest = true;
     std::vector<TStack> FStacks;
     std::map<int32_t, std::unique_ptr<TppPage>> FPageCache;
+    // No cached page holds a page count below this one.
+    int32_t FLowestCachedPageCount = INT32_MAX;
     std::unique_ptr<TppPageRequest> FPageRequest;
     bool FPageRequestsGranted = false;
     bool FReadingCache = false;
