@@ -15,6 +15,8 @@ packages=(
   sqlite3 python3
   # LibreOffice's Draw reads our metafiles back in the metafile checks.
   libreoffice-draw-nogui
+  # LibreOffice's Writer reads the RTF corpus.
+  libreoffice-writer-nogui
 )
 
 missing=()

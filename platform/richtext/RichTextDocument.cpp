@@ -2,6 +2,18 @@
 
 #include <algorithm>
 
+QString RichDocumentText(const QString& text)
+{
+    const qsizetype nul = text.indexOf(QChar(u'\0'));
+    QString result = nul < 0 ? text : text.left(nul);
+    result.replace(QStringLiteral("\r\n"), QStringLiteral("\r"));
+    result.replace(u'\n', RichParagraphEnd);
+    result.removeIf([](QChar ch) {
+        return ch.unicode() < 0x20 && ch != u'\t' && ch != RichLineBreak && ch != RichParagraphEnd;
+    });
+    return result;
+}
+
 TRichTextDocument::TRichTextDocument()
 {
     FFormats.push_back(TRichCharFormat{});

@@ -78,6 +78,11 @@ struct TRichPicture {
     friend bool operator==(const TRichPicture&, const TRichPicture&) = default;
 };
 
+// Text as a document holds it: a NUL ends it, CR LF, CR and LF end
+// paragraphs, and of the other control characters only the tab and the line
+// break stay.
+QString RichDocumentText(const QString& text);
+
 class TRichTextDocument {
 public:
     TRichTextDocument();

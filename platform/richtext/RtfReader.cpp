@@ -115,6 +115,7 @@ private:
     std::map<int32_t, TFontEntry> FFonts;
     int32_t FFontNumber = -1;
     QByteArray FFontName;
+    QString FFontNameText;
     std::vector<TColor> FColors;
     int32_t FRed = -1, FGreen = -1, FBlue = -1;
     std::vector<std::pair<int32_t, std::vector<TListLevel>>> FLists; // list id -> levels
@@ -341,7 +342,16 @@ void TRtfReader::ControlWord(std::string_view word, bool hasParam, int32_t param
         if (word == "f") {
             FFontNumber = param;
             FFontName.clear();
+            FFontNameText.clear();
             FFonts[param] = TFontEntry{};
+        } else if (word == "u" && FFontNumber >= 0) {
+            FFontNameText += DecodeCodePage(FFontName, FCodePage);
+            FFontName.clear();
+            const char16_t ch = char16_t(param < 0 ? param + 65536 : param);
+            if (ch >= 0x20) {
+                FFontNameText += QChar(ch);
+            }
+            FSkipChars = State().UnicodeSkip;
         } else if (word == "fcharset" && FFontNumber >= 0) {
             FFonts[FFontNumber].CharSet = uint8_t(std::clamp(param, 0, 255));
         }
@@ -594,7 +604,7 @@ void TRtfReader::TextByte(char byte)
     case TDest::FontTable:
         if (byte == ';') {
             if (FFontNumber >= 0) {
-                FFonts[FFontNumber].Name = DecodeCodePage(FFontName, FCodePage).trimmed();
+                FFonts[FFontNumber].Name = (FFontNameText + DecodeCodePage(FFontName, FCodePage)).trimmed();
             }
             FFontNumber = -1;
         } else if (FFontNumber >= 0 && uint8_t(byte) >= 0x20) {
@@ -635,7 +645,9 @@ void TRtfReader::TextByte(char byte)
 
 void TRtfReader::TextChar(QChar ch)
 {
-    if (State().Dest != TDest::Text) {
+    // Control characters from "\u" would end or break the text: only the
+    // tab and the line break stand in a paragraph.
+    if (State().Dest != TDest::Text || (ch.unicode() < 0x20 && ch != u'\t' && ch != RichLineBreak)) {
         return;
     }
     if (FPendingCellTab && ch != u'\t') {
@@ -691,12 +703,15 @@ TRichParaFormat TRtfReader::ResolvedPara() const
     if (s.OldNumbering || s.ListOverride <= 0) {
         return format;
     }
+    format.NumberingStart = 1;
     const auto listId = FOverrides.find(s.ListOverride);
     const int32_t id = listId == FOverrides.end() ? s.ListOverride : listId->second;
     for (const auto& [lid, levels] : FLists) {
         if (lid == id && size_t(s.ListLevel) < levels.size()) {
             format.Numbering = levels[size_t(s.ListLevel)].Numbering;
-            format.NumberingStart = levels[size_t(s.ListLevel)].Start;
+            if (format.Numbering != TRichNumbering::rnNone) {
+                format.NumberingStart = levels[size_t(s.ListLevel)].Start;
+            }
         }
     }
     return format;
@@ -710,8 +725,8 @@ void TRtfReader::CommitPicture()
     }
     if (p.WidthTwips <= 0) p.WidthTwips = std::min(PictureTwips(p, p.Width), 31680);
     if (p.HeightTwips <= 0) p.HeightTwips = std::min(PictureTwips(p, p.Height), 31680);
-    p.WidthTwips = int32_t(int64_t(p.WidthTwips) * FPicture.ScaleX / 100);
-    p.HeightTwips = int32_t(int64_t(p.HeightTwips) * FPicture.ScaleY / 100);
+    p.WidthTwips = int32_t(std::min<int64_t>(int64_t(p.WidthTwips) * FPicture.ScaleX / 100, 31680));
+    p.HeightTwips = int32_t(std::min<int64_t>(int64_t(p.HeightTwips) * FPicture.ScaleY / 100, 31680));
     if (State().Dest == TDest::Text) {
         FDocument.AppendPicture(p, ResolvedChar());
     }
@@ -740,9 +755,7 @@ TRichTextDocument ReadRtf(const QByteArray& data)
 
 TRichTextDocument PlainTextDocument(const QString& text, const TRichCharFormat& format)
 {
-    QString normal = text.left(text.indexOf(QChar(u'\0')) < 0 ? text.size() : text.indexOf(QChar(u'\0')));
-    normal.replace(QStringLiteral("\r\n"), QStringLiteral("\r"));
-    normal.replace(u'\n', u'\r');
+    const QString normal = RichDocumentText(text);
     TRichTextDocument document;
     document.SetEndFormat(format);
     document.Append(normal, format);

@@ -75,8 +75,12 @@ QByteArray TRtfWriter::Write()
             QByteArray byte;
             if (ch.unicode() >= 0x20 && ch.unicode() < 0x80 && ch != u';' && ch != u'\\' && ch != u'{' && ch != u'}') {
                 out += char(ch.unicode());
+            } else if (ch.unicode() < 0x20) {
+                continue; // no control characters in a name
             } else if (TryEncodeWin1252(QString(ch), byte)) {
                 out += "\\'" + byte.toHex().toUpper();
+            } else {
+                out += "\\u" + QByteArray::number(int16_t(ch.unicode())) + "?";
             }
         }
         out += ";}";

@@ -209,15 +209,35 @@ void TParaAttributes::SetRightIndent(int32_t value)
     Change([value](TRichParaFormat& f) { f.RightIndent = std::clamp(value, -1584, 1584) * 20; });
 }
 
+namespace {
+
+constexpr std::pair<TNumberingStyle, TRichNumbering> kNumberings[] = {
+    {nsNone, TRichNumbering::rnNone},         {nsBullet, TRichNumbering::rnBullet},
+    {nsArabic, TRichNumbering::rnArabic},     {nsLcLetter, TRichNumbering::rnLcLetter},
+    {nsLcRoman, TRichNumbering::rnLcRoman},   {nsUcLetter, TRichNumbering::rnUcLetter},
+    {nsUcRoman, TRichNumbering::rnUcRoman}};
+
+} // namespace
+
 TNumberingStyle TParaAttributes::GetNumbering() const
 {
-    return Format().Numbering == TRichNumbering::rnBullet ? nsBullet : nsNone;
+    const TRichNumbering numbering = Format().Numbering;
+    for (const auto& [style, rich] : kNumberings) {
+        if (rich == numbering) {
+            return style;
+        }
+    }
+    return nsNone;
 }
 
 void TParaAttributes::SetNumbering(TNumberingStyle value)
 {
     Change([value](TRichParaFormat& f) {
-        f.Numbering = value == nsBullet ? TRichNumbering::rnBullet : TRichNumbering::rnNone;
+        for (const auto& [style, rich] : kNumberings) {
+            if (style == value) {
+                f.Numbering = rich;
+            }
+        }
     });
 }
 
@@ -477,9 +497,7 @@ bool TCustomRichEdit::AllowChange(int32_t start, int32_t length)
 
 void TCustomRichEdit::SetSelText(const QString& value)
 {
-    QString text = value.left(value.indexOf(QChar(u'\0')) < 0 ? value.size() : value.indexOf(QChar(u'\0')));
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\r"));
-    text.replace(u'\n', u'\r');
+    QString text = RichDocumentText(value);
     if (FMaxLength > 0) {
         text.truncate(std::max(0, FMaxLength - (FDocument.Length() - FSelLength)));
     }

@@ -20,7 +20,8 @@ class TCustomRichEdit;
 class TStream;
 
 VELMIRA_ENUM(TAttributeType, uint8_t, atSelected, atDefaultText)
-VELMIRA_ENUM(TNumberingStyle, uint8_t, nsNone, nsBullet)
+// Paragraph numbering: none, bullets, numbers, letters, roman numerals.
+VELMIRA_ENUM(TNumberingStyle, uint8_t, nsNone, nsBullet, nsArabic, nsLcLetter, nsLcRoman, nsUcLetter, nsUcRoman)
 VELMIRA_ENUM(TSearchType, uint8_t, stWholeWord, stMatchCase)
 using TSearchTypes = TSet<TSearchType>;
 

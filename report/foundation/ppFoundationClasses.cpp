@@ -8,6 +8,7 @@
 #include "report/foundation/ppPDFSettings.h"
 #include "report/foundation/ppPage.h"
 #include "report/foundation/ppPrinterDevice.h"
+#include "report/foundation/ppRichTxDrwCmd.h"
 #include "report/foundation/ppTmEDlg.h"
 
 void RegisterReportFoundationClasses()
@@ -17,6 +18,7 @@ void RegisterReportFoundationClasses()
     ppRegisterPrinterDeviceClasses();
     ppRegisterDrawCommandClasses();
     ppRegisterDrawCheckBoxClasses();
+    ppRegisterDrawRichTextClasses();
     ppRegisterEmailSettingsClasses();
     ppRegisterPDFSettingsClasses();
     ppRegisterOutputSettingsClasses();

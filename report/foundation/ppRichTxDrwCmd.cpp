@@ -1,0 +1,336 @@
+#include "report/foundation/ppRichTxDrwCmd.h"
+
+#include "platform/core/ComponentStream.h"
+#include "platform/printing/PrintJob.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Threads.h"
+#include "report/foundation/ppAttributes.h"
+#include "report/foundation/ppDeviceCanvas.h"
+#include "report/foundation/ppPrintr.h"
+#include "report/foundation/ppRTFEngine.h"
+#include "report/foundation/ppUnits.h"
+
+#include <QtEndian>
+
+#include <cmath>
+
+namespace {
+
+const QString kColor = QStringLiteral("Color");
+
+// The lines of RTF data as a string list reads them: CR LF, LF or CR ends one.
+QStringList DataLines(const QByteArray& aData)
+{
+    QString text = QString::fromLatin1(aData);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u'\r', u'\n');
+    if (text.endsWith(u'\n')) {
+        text.chop(1);
+    }
+    return text.isEmpty() ? QStringList() : text.split(u'\n');
+}
+
+// The device rich text is measured on: the shared printer's on the main
+// thread, otherwise a printer of its own; the page's printer settings apply
+// to either. A printer without a device measures as the screen does.
+class TReferenceDevice {
+public:
+    explicit TReferenceDevice(TppPage* aPage)
+    {
+        if (!TThread::IsMainThread()) {
+            FOwnPrinter = std::make_unique<TppPrinter>();
+        }
+        TppPrinter* printer = FOwnPrinter ? FOwnPrinter.get() : ppGetPrinter();
+        if (aPage && aPage->GetPrinterSetup()) {
+            printer->SetPrinterSetup(aPage->GetPrinterSetup());
+        }
+        try {
+            FCanvas = printer->GetDC();
+        } catch (const EPrintError&) {
+            FCanvas = nullptr;
+        }
+        if (!FCanvas) {
+            TPrinterMetrics screen;
+            screen.PixelsPerInchX = screen.PixelsPerInchY = ppScreenPixelsPerInch();
+            FScreen = CreatePrinterInfoCanvas(screen, true);
+            FCanvas = FScreen.get();
+        }
+    }
+
+    TCanvas& Canvas() const { return *FCanvas; }
+    int32_t PixelsPerInch(int32_t aIndex) const { return std::max(FCanvas->GetDeviceCaps(aIndex), 1); }
+
+private:
+    std::unique_ptr<TppPrinter> FOwnPrinter;
+    std::unique_ptr<TCanvas> FScreen;
+    TCanvas* FCanvas = nullptr;
+};
+
+
+uint32_t Le32(const QByteArray& aData, qsizetype aOffset)
+{
+    return qFromLittleEndian<uint32_t>(aData.constData() + aOffset);
+}
+
+// A text record with no characters that fills its rectangle.
+bool IsEmptyOpaqueText(const QByteArray& aData, qsizetype aAt, uint32_t aType, uint32_t aSize)
+{
+    return (aType == EMR_EXTTEXTOUTA || aType == EMR_EXTTEXTOUTW) && aSize >= 56 && Le32(aData, aAt + 44) == 0 &&
+           (Le32(aData, aAt + 52) & ETO_OPAQUE) != 0;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// TppDrawRichText
+
+VELMIRA_CLASS_INFO(TppDrawRichText, table)
+{
+    using T = TppDrawRichText;
+    table.Property("Color", &T::GetColor, &T::SetColor).TypeName("TColor");
+    table.Property("EndCharPos", &T::GetEndCharPos, &T::SetEndCharPos).Default(-1);
+    table.Property("ExportRTFAsBitmap", &T::GetExportRTFAsBitmap, &T::SetExportRTFAsBitmap).Default(false);
+    table.Property("Font", &T::GetFont, &T::SetFont);
+    table.Property("LeftMargin", &T::GetLeftMargin, &T::SetLeftMargin).Default(794);
+    table.Property("RemoveEmptyLines", &T::GetRemoveEmptyLines, &T::SetRemoveEmptyLines).Default(false);
+    table.Property("StartCharPos", &T::GetStartCharPos, &T::SetStartCharPos).Default(-1);
+    table.Property("Transparent", &T::GetTransparent, &T::SetTransparent).Default(false);
+}
+
+TppDrawRichText::TppDrawRichText(TComponent* aOwner)
+    : TppDrawCommand(aOwner), FFont(std::make_unique<TppFont>()), FRichTextStream(std::make_unique<TMemoryStream>())
+{
+    SetDataType(dtBLOB);
+}
+
+TppDrawRichText::~TppDrawRichText() = default;
+
+QByteArray TppDrawRichText::RichTextData() const
+{
+    return QByteArray(static_cast<const char*>(FRichTextStream->Memory()), qsizetype(FRichTextStream->GetSize()));
+}
+
+void TppDrawRichText::Assign(TPersistent* aSource)
+{
+    inherited::Assign(aSource);
+    auto* source = dynamic_cast<TppDrawRichText*>(aSource);
+    if (!source) {
+        return;
+    }
+    FColor = source->FColor;
+    FFont->Assign(source->FFont.get());
+    FStartCharPos = source->FStartCharPos;
+    FEndCharPos = source->FEndCharPos;
+    FTransparent = source->FTransparent;
+    FLeftMargin = source->FLeftMargin;
+    FRemoveEmptyLines = source->FRemoveEmptyLines;
+    FExportRTFAsBitmap = source->FExportRTFAsBitmap;
+    FRichTextStream->Clear();
+    const QByteArray data = source->RichTextData();
+    FRichTextStream->WriteBuffer(data.constData(), data.size());
+}
+
+void TppDrawRichText::DefineProperties(TFiler* aFiler)
+{
+    inherited::DefineProperties(aFiler);
+    aFiler->DefineBinaryProperty(
+        QStringLiteral("RTFStream"), [this](TStream& aStream) { ReadRTFStream(aStream); },
+        [this](TStream& aStream) { WriteRTFStream(aStream); }, FRichTextStream->GetSize() > 0);
+}
+
+void TppDrawRichText::ReadRTFStream(TStream& aStream)
+{
+    const uint32_t count = aStream.ReadUInt32();
+    if (count > uint64_t(aStream.GetSize() - aStream.GetPosition())) {
+        throw EReadError(QStringLiteral("TppDrawRichText.RTFStream: %1 bytes announced, fewer stored").arg(count));
+    }
+    QByteArray data(qsizetype(count), '\0');
+    aStream.ReadBuffer(data.data(), data.size());
+    FRichTextStream->Seek(0, soEnd);
+    FRichTextStream->WriteBuffer(data.constData(), data.size());
+}
+
+void TppDrawRichText::WriteRTFStream(TStream& aStream)
+{
+    const QByteArray data = RichTextData();
+    aStream.WriteUInt32(uint32_t(data.size()));
+    aStream.WriteBuffer(data.constData(), data.size());
+}
+
+std::unique_ptr<TMetafile> TppDrawRichText::AsMetaFile()
+{
+    const std::unique_ptr<TppRichEdit> richEdit(ppCreateRichEdit(nullptr));
+    const TReferenceDevice reference(GetPage());
+    const int32_t ppiX = reference.PixelsPerInch(LOGPIXELSX);
+    const int32_t ppiY = reference.PixelsPerInch(LOGPIXELSY);
+    if (FRichTextStream->GetSize() > 0) {
+        richEdit->SetMaxLength(int32_t(std::min<int64_t>(FRichTextStream->GetSize(), INT32_MAX)));
+        TBytesStream data(RichTextData());
+        richEdit->GetLines()->LoadFromStream(data);
+    }
+    if (FRemoveEmptyLines) {
+        ppRemoveRichEditEmptyLines(richEdit.get());
+        richEdit->SetSelStart(FStartCharPos);
+        richEdit->SetSelLength(FEndCharPos - FStartCharPos);
+        FEndCharPos = FStartCharPos + richEdit->GetSelLength();
+    }
+    const float weight = GetBorder()->GetWeight();
+    const int32_t bx = int32_t(std::lround(ppiX * weight / 72.0)) / 2;
+    const int32_t by = int32_t(std::lround(ppiY * weight / 72.0)) / 2;
+    int32_t w = int32_t(ppFromMMThousandthsPPI(GetWidth(), utPrinterPixels, ppiX));
+    int32_t h = int32_t(ppFromMMThousandthsPPI(GetHeight(), utPrinterPixels, ppiY));
+    TRect rect{0, 0, w, h};
+    if (GetBorder()->GetVisible()) {
+        const TppBorderPositions& positions = GetBorder()->GetBorderPositions();
+        if (positions.Contains(bpTop)) {
+            h += by;
+            rect.Top += by;
+        }
+        if (positions.Contains(bpLeft)) {
+            w += bx;
+            rect.Left += bx;
+        }
+        if (positions.Contains(bpRight)) {
+            w += bx;
+            rect.Right += bx;
+        }
+        if (positions.Contains(bpBottom)) {
+            h += by;
+            rect.Bottom += by;
+        }
+    }
+    auto metafile = std::make_unique<TMetafile>();
+    metafile->SetSize(std::max(w, 0), std::max(h, 0));
+    {
+        TppMetaFileCanvas canvas(metafile.get(), reference.Canvas());
+        if (!FTransparent && FColor != clNone) {
+            canvas.GetBrush()->SetColor(FColor);
+            canvas.FillRect(rect);
+        } else {
+            canvas.GetBrush()->SetStyle(bsClear);
+        }
+        if (FLeftMargin > 0) {
+            rect.Left += int32_t(ppFromMMThousandthsPPI(FLeftMargin, utPrinterPixels, ppiX));
+        }
+        TppRTFEngine::DrawRichText(richEdit.get(), &canvas, &reference.Canvas(), rect,
+                                   TCharRange{FStartCharPos, FEndCharPos});
+    }
+    TppRichTextMetaFileValidator::Execute(*metafile, reference.Canvas());
+    return metafile;
+}
+
+bool TppDrawRichText::EqualTo(TppDrawCommand* aDrawCommand)
+{
+    auto* other = dynamic_cast<TppDrawRichText*>(aDrawCommand);
+    if (!other || !inherited::EqualTo(aDrawCommand)) {
+        return false;
+    }
+    return FColor == other->FColor && FEndCharPos == other->FEndCharPos && FStartCharPos == other->FStartCharPos &&
+           FTransparent == other->FTransparent && FRichTextStream->GetSize() == other->FRichTextStream->GetSize() &&
+           DataLines(RichTextData()) == DataLines(other->RichTextData());
+}
+
+// ---------------------------------------------------------------------------
+// TppRichTextMetaFileValidator
+
+void TppRichTextMetaFileValidator::Execute(TMetafile& aMetaFile, TCanvas&)
+{
+    const QByteArray data = aMetaFile.GetData();
+    if (data.size() < 88 || Le32(data, 0) != EMR_HEADER) {
+        return;
+    }
+    QByteArray kept;
+    uint32_t records = 0;
+    for (qsizetype at = 0; at + 8 <= data.size();) {
+        const uint32_t type = Le32(data, at);
+        const uint32_t size = Le32(data, at + 4);
+        if (size < 8 || size % 4 != 0 || size > uint64_t(data.size() - at)) {
+            return; // not records we wrote: leave the picture as it is
+        }
+        if (!IsEmptyOpaqueText(data, at, type, size)) {
+            kept.append(data.constData() + at, size);
+            ++records;
+        }
+        at += size;
+        if (type == EMR_EOF) {
+            break;
+        }
+    }
+    qToLittleEndian<uint32_t>(uint32_t(kept.size()), kept.data() + 48);
+    qToLittleEndian<uint32_t>(records, kept.data() + 52);
+    TBytesStream stream(kept);
+    aMetaFile.LoadFromStream(stream);
+}
+
+// ---------------------------------------------------------------------------
+// TraTppDrawRichTextRTTI
+
+VELMIRA_CLASS_INFO(TraTppDrawRichTextRTTI, table) {}
+
+void TraTppDrawRichTextRTTI::GetPropList(TClass aClass, TraPropList& aPropList) const
+{
+    inherited::GetPropList(aClass, aPropList);
+    aPropList.AddProp(kColor);
+}
+
+TClass TraTppDrawRichTextRTTI::RefClass() const
+{
+    return TppDrawRichText::ClassInfo();
+}
+
+bool TraTppDrawRichTextRTTI::GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const
+{
+    if (ppSameText(aPropName, kColor)) {
+        aPropRec = EnumPropToRec(kColor, QStringLiteral("TColor"), false);
+        return true;
+    }
+    return inherited::GetPropRec(aClass, aPropName, aPropRec);
+}
+
+bool TraTppDrawRichTextRTTI::GetPropValue(TObject* aObject, const QString& aPropName, TraValueRef aValue) const
+{
+    auto* richText = dynamic_cast<TppDrawRichText*>(aObject);
+    if (richText && ppSameText(aPropName, kColor)) {
+        aValue.Write(richText->GetColor());
+        return true;
+    }
+    return inherited::GetPropValue(aObject, aPropName, std::move(aValue));
+}
+
+bool TraTppDrawRichTextRTTI::SetPropValue(TObject* aObject, const QString& aPropName, const TraValue& aValue) const
+{
+    auto* richText = dynamic_cast<TppDrawRichText*>(aObject);
+    if (richText && ppSameText(aPropName, kColor)) {
+        richText->SetColor(TColor(aValue.AsOrdinal()));
+        return true;
+    }
+    return inherited::SetPropValue(aObject, aPropName, aValue);
+}
+
+// ---------------------------------------------------------------------------
+// Registration
+
+namespace {
+
+struct TppRichTxDrwCmdUnit {
+    TppRichTxDrwCmdUnit()
+    {
+        ppRegisterDrawCommandClasses();
+        RegisterClass(TppDrawRichText::ClassInfo());
+        RegisterRTTIClass(RTTIClass<TraTppDrawRichTextRTTI>());
+    }
+    ~TppRichTxDrwCmdUnit()
+    {
+        UnregisterRTTIClass(RTTIClass<TraTppDrawRichTextRTTI>());
+        UnRegisterClass(TppDrawRichText::ClassInfo());
+    }
+    TppRichTxDrwCmdUnit(const TppRichTxDrwCmdUnit&) = delete;
+    TppRichTxDrwCmdUnit& operator=(const TppRichTxDrwCmdUnit&) = delete;
+};
+
+} // namespace
+
+void ppRegisterDrawRichTextClasses()
+{
+    static const TppRichTxDrwCmdUnit unit;
+}
