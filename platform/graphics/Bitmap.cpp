@@ -148,18 +148,20 @@ void TBitmap::SetPixelFormat(TPixelFormat value)
     if (value == FPixelFormat)
         return;
     const TDib& old = GetDib();
-    TDib converted = BlankDib(old.Width(), old.Height(), value);
-    if (old.BitCount() == converted.BitCount() && old.Masks() == converted.Masks()) {
+    const TDib layout = BlankDib(0, 0, value);
+    if (old.BitCount() == layout.BitCount() && old.Masks() == layout.Masks()) {
         // pfDevice and pf32bit share their layout: only the name changes.
-        converted = old;
-    } else {
-        if (old.Indexed() && converted.Indexed() && old.Palette().size() <= converted.Palette().size())
-            converted.SetPalette(old.Palette());
-        const uint32_t keep = converted.BitCount() == 32 ? 0x00FFFFFFu : 0xFFFFFFFFu;
-        for (int32_t y = 0; y < old.Height(); ++y)
-            for (int32_t x = 0; x < old.Width(); ++x)
-                converted.SetPixelArgb(x, y, old.PixelArgb(x, y) & keep);
+        FPixelFormat = value;
+        Changed(this);
+        return;
     }
+    TDib converted = BlankDib(old.Width(), old.Height(), value);
+    if (old.Indexed() && converted.Indexed() && old.Palette().size() <= converted.Palette().size())
+        converted.SetPalette(old.Palette());
+    const uint32_t keep = converted.BitCount() == 32 ? 0x00FFFFFFu : 0xFFFFFFFFu;
+    for (int32_t y = 0; y < old.Height(); ++y)
+        for (int32_t x = 0; x < old.Width(); ++x)
+            converted.SetPixelArgb(x, y, old.PixelArgb(x, y) & keep);
     FPixelFormat = value;
     ReplaceDib(std::move(converted));
 }

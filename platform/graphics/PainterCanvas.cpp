@@ -1257,18 +1257,24 @@ struct TPainterCanvas::TImpl {
         const std::vector<int32_t> ys =
             IndexMap(dn.Height(), sn.Height(), flipY, sn.Top, shown.Top - dn.Top, shown.Bottom - dn.Top);
         const QImage smooth = Smoothed(source, sn, dn, flipX, flipY);
+        const bool smoothed = !smooth.isNull();
         const TPixels pixels = Pixels();
+        const TRect& from = source.Area;
         for (const TRect& r : area.Rects())
             for (int32_t y = r.Top; y < r.Bottom; ++y) {
                 const int32_t sy = ys[size_t(y - shown.Top)];
+                if (sy < from.Top || sy >= from.Bottom)
+                    continue;
+                const uint32_t* sourceRow = source.Bits + (sy - from.Top) * source.Stride;
+                uint32_t* row = pixels.Row(y);
                 for (int32_t x = r.Left; x < r.Right; ++x) {
                     const int32_t sx = xs[size_t(x - shown.Left)];
-                    if (!source.Contains(sx, sy))
+                    if (sx < from.Left || sx >= from.Right)
                         continue;
-                    uint32_t s = source.At(sx, sy);
-                    if (!smooth.isNull())
+                    uint32_t s = sourceRow[sx - from.Left];
+                    if (smoothed)
                         s = (s & ~kRgb) | (smooth.pixel(x - dn.Left, y - dn.Top) & kRgb);
-                    put(pixels.At(x, y), x, y, s, source.HasAlpha);
+                    put(row[x], x, y, s, source.HasAlpha);
                 }
             }
     }
