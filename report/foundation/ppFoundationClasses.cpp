@@ -8,6 +8,7 @@
 #include "report/foundation/ppPDFSettings.h"
 #include "report/foundation/ppPage.h"
 #include "report/foundation/ppPrinterDevice.h"
+#include "report/foundation/ppProd.h"
 #include "report/foundation/ppRichTxDrwCmd.h"
 #include "report/foundation/ppTmEDlg.h"
 
@@ -23,4 +24,5 @@ void RegisterReportFoundationClasses()
     ppRegisterPDFSettingsClasses();
     ppRegisterOutputSettingsClasses();
     ppRegisterTemplateErrorDialog();
+    RegisterProducerClasses();
 }

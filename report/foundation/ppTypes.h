@@ -398,6 +398,26 @@ constexpr int32_t ppevAfterGenerateLastDetail = 205;
 constexpr int32_t ppevTableGridBoundsChange = 206;
 constexpr int32_t ppevGroupKeptTogether = 207;
 
+// Design messages of the report model; every one carries the word
+// parameter ppDesignMessageWParam.
+constexpr intptr_t ppDesignMessageWParam = 5050;
+constexpr int32_t ppDesignMessageNameChange = 1124;
+constexpr int32_t ppDesignMessageReportDestroy = 1126;
+constexpr int32_t ppDesignMessageColumnLayout = 1127;
+constexpr int32_t ppDesignMessageComponentDestroy = 1128;
+constexpr int32_t ppDesignMessageUnits = 1129;
+constexpr int32_t ppDesignMessageDataPipeline = 1132;
+constexpr int32_t ppDesignMessageLanguage = 1134;
+constexpr int32_t ppDesignMessageBandDestroy = 1140;
+constexpr int32_t ppDesignMessageAttach = 1142;
+constexpr int32_t ppDesignMessageDetach = 1143;
+constexpr int32_t ppDesignMessageReportPipeline = 1145;
+constexpr int32_t ppDesignMessageBeginUpdate = 1148;
+constexpr int32_t ppDesignMessageEndUpdate = 1149;
+constexpr int32_t ppDesignMessageObjectAdd = 1151;
+constexpr int32_t ppDesignMessageObjectRemove = 1152;
+constexpr int32_t ppDesignMessageOrder = 1153;
+
 // ---------------------------------------------------------------------------
 // Passing points through message parameters
 

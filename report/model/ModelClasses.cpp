@@ -1,5 +1,8 @@
 #include "report/model/ModelClasses.h"
 
+#include "report/model/ppCache.h"
+#include "report/model/ppClass.h"
+#include "report/model/ppCtrls.h"
 #include "report/model/ppDB.h"
 #include "report/model/ppDBPipe.h"
 #include "report/model/ppDBRTTI.h"
@@ -9,4 +12,7 @@ void RegisterModelClasses()
     RegisterDBClasses();
     RegisterDBPipeClasses();
     RegisterDBAdapters();
+    RegisterCacheClasses();
+    RegisterClassClasses();
+    RegisterCtrlsClasses();
 }

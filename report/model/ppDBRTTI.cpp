@@ -4,47 +4,12 @@
 #include "report/foundation/ppUtils.h"
 #include "report/model/daDataView.h"
 #include "report/model/ppDBPipe.h"
+#include "report/model/ppRTTINames.h"
 
 #include <functional>
 #include <vector>
 
 namespace {
-
-// One property an adapter answers for: read through Get, written through
-// Set when it has one.
-template <class C> struct TAdapterName {
-    const char* Name;
-    TraDataType DataType;
-    const char* EnumType;  // daEnum
-    TClass (*Class)();     // daClass
-    std::function<TraValue(C&)> Get;
-    std::function<void(C&, const TraValue&)> Set;
-};
-
-template <class C>
-const TAdapterName<C>* FindName(const std::vector<TAdapterName<C>>& aNames, const QString& aName)
-{
-    for (const TAdapterName<C>& entry : aNames)
-        if (ppSameText(aName, QLatin1String(entry.Name)))
-            return &entry;
-    return nullptr;
-}
-
-template <class C> TraPropRec NameToRec(const TAdapterName<C>& aEntry)
-{
-    const QString name = QLatin1String(aEntry.Name);
-    const bool readOnly = !aEntry.Set;
-    if (aEntry.DataType == daClass)
-        return TraRTTI::ClassPropToRec(name, aEntry.Class(), readOnly);
-    if (aEntry.DataType == daEnum)
-        return TraRTTI::EnumPropToRec(name, QLatin1String(aEntry.EnumType), readOnly);
-    return TraRTTI::PropToRec(name, aEntry.DataType, readOnly);
-}
-
-bool AsBool(const TraValue& aValue)
-{
-    return aValue.AsOrdinal() != 0;
-}
 
 const std::vector<TAdapterName<TppDataPipeline>>& PipelineNames()
 {

@@ -1,0 +1,1115 @@
+#include "report/foundation/ppProd.h"
+
+#include "platform/core/ComponentStream.h"
+#include "platform/core/TypInfo.h"
+#include "platform/rtl/Threads.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/ExtCtrls.h"
+#include "platform/ui/Forms.h"
+#include "report/foundation/ppEmailSettings.h"
+#include "report/foundation/ppForms.h"
+#include "report/foundation/ppPDFSettings.h"
+#include "report/foundation/ppPage.h"
+#include "report/foundation/ppPrinterSetup.h"
+#include "report/foundation/ppPrintr.h"
+#include "report/foundation/ppResourceManager.h"
+#include "report/foundation/ppUtils.h"
+
+#include <QFileInfo>
+
+namespace {
+
+const QString ScreenDeviceName = QStringLiteral("Screen");
+const QString PrinterDeviceName = QStringLiteral("Printer");
+const QString CurrentVersion = QStringLiteral("18.0");
+constexpr int32_t CurrentVersionNo = 18000;
+
+TppBackgroundPrintProc& BackgroundPrintProc()
+{
+    static TppBackgroundPrintProc proc;
+    return proc;
+}
+
+bool ClassNamed(TClass aClass, const QString& aName)
+{
+    for (TClass c = aClass; c; c = c->ClassParent())
+        if (c->ClassName() == aName)
+            return true;
+    return false;
+}
+
+bool IsScreenDeviceClass(TClass aClass)
+{
+    return ClassNamed(aClass, ppScreenDeviceClassName);
+}
+
+bool IsFileDeviceClass(TClass aClass)
+{
+    return ClassNamed(aClass, QStringLiteral("TppFileDevice"));
+}
+
+bool IsArchiveDeviceClass(TClass aClass)
+{
+    return ClassNamed(aClass, QStringLiteral("TppArchiveDevice"));
+}
+
+bool IsTextFileDeviceClass(TClass aClass)
+{
+    return ClassNamed(aClass, QStringLiteral("TppTextFileDevice"));
+}
+
+// A registered form of the abstract class; a program that forgot to
+// register one gets a clear error instead of a dialog that never shows.
+TForm* CreateRegisteredForm(TClass aAbstractClass, TComponent* aOwner, const char* aCaller)
+{
+    TClass formClass = FindFormClass(aAbstractClass);
+    if (!formClass)
+        throw EFolioforgeError(QStringLiteral("%1: No form class is registered for %2.")
+                                   .arg(QLatin1String(aCaller), aAbstractClass->ClassName()));
+    auto* form = dynamic_cast<TForm*>(CreateComponent(formClass, aOwner));
+    if (!form)
+        throw EFolioforgeError(QStringLiteral("%1: %2 is no form.").arg(QLatin1String(aCaller), formClass->ClassName()));
+    return form;
+}
+
+// Devices and forms of other libraries are set up through what they publish.
+void SetPublishedObject(TObject* aObject, const QString& aName, TObject* aValue)
+{
+    if (ppIsPublishedProp(aObject, aName))
+        SetObjectProp(aObject, aName, aValue);
+}
+
+void SetPublishedString(TObject* aObject, const QString& aName, const QString& aValue)
+{
+    if (ppIsPublishedProp(aObject, aName))
+        SetStrProp(aObject, aName, aValue);
+}
+
+void SetPublishedBool(TObject* aObject, const QString& aName, bool aValue)
+{
+    if (ppIsPublishedProp(aObject, aName))
+        ppSetOrdProp(aObject, aName, aValue ? 1 : 0);
+}
+
+} // namespace
+
+int32_t ppVersionTextToNumber(const QString& aVersion)
+{
+    if (aVersion.isEmpty() || !aVersion.at(0).isDigit())
+        throw EReadError(QStringLiteral("TppProducer.Version: \"%1\" is no version number.").arg(aVersion));
+    try {
+        return ppVersionToInt(aVersion);
+    } catch (const EConvertError&) {
+        throw EReadError(QStringLiteral("TppProducer.Version: \"%1\" is too large.").arg(aVersion));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Construction
+
+VELMIRA_CLASS_INFO(TppProducer, table)
+{
+    table.Property("AllowPrintToArchive", &TppProducer::GetAllowPrintToArchive, &TppProducer::SetAllowPrintToArchive)
+        .Default(false);
+    table.Property("AllowPrintToFile", &TppProducer::GetAllowPrintToFile, &TppProducer::SetAllowPrintToFile)
+        .Default(false);
+    table.Property("ArchiveFileName", &TppProducer::GetArchiveFileName, &TppProducer::SetArchiveFileName);
+    table.Property("DeviceType", &TppProducer::GetDeviceType, &TppProducer::SetDeviceType);
+    table.Property("DefaultFileDeviceType", &TppProducer::GetDefaultFileDeviceType,
+                   &TppProducer::SetDefaultFileDeviceType);
+    table.Property("EmailSettings", &TppProducer::GetEmailSettings);
+    table.Property("Language", &TppProducer::GetLanguage, &TppProducer::SetLanguage).Default(lgDefault);
+    table.Property("LanguageIndex", &TppProducer::GetLanguageIndex, &TppProducer::SetLanguageIndex).Default(0);
+    table.Property("ModalCancelDialog", &TppProducer::GetModalCancelDialog, &TppProducer::SetModalCancelDialog)
+        .Default(true);
+    table.Property("ModalPreview", &TppProducer::GetModalPreview, &TppProducer::SetModalPreview).Default(true);
+    table.Property("OpenFile", &TppProducer::GetOpenFile, &TppProducer::SetOpenFile).Default(false);
+    table.Property("PDFSettings", &TppProducer::GetPDFSettings, &TppProducer::SetPDFSettings);
+    table.Property("PrinterSetup", &TppProducer::GetPrinterSetup, &TppProducer::SetPrinterSetup);
+    table.Property("SavePrinterSetup", &TppProducer::GetSavePrinterSetup, &TppProducer::SetSavePrinterSetup)
+        .Default(false);
+    table.Property("ShowAutoSearchDialog", &TppProducer::GetShowAutoSearchDialog,
+                   &TppProducer::SetShowAutoSearchDialog)
+        .Default(false);
+    table.Property("ShowCancelDialog", &TppProducer::GetShowCancelDialog, &TppProducer::SetShowCancelDialog)
+        .Default(true);
+    table.Property("ShowPrintDialog", &TppProducer::GetShowPrintDialog, &TppProducer::SetShowPrintDialog)
+        .Default(true);
+    table.Property("TextFileName", &TppProducer::GetTextFileName, &TppProducer::SetTextFileName);
+    table.Property("TextFileType", &TppProducer::GetTextFileType, &TppProducer::SetTextFileType).Default(ftComma);
+    table.Property("TextSearchSettings", &TppProducer::GetTextSearchSettings);
+    table.Property("XLSSettings", &TppProducer::GetXLSSettings);
+    table.Property("RTFSettings", &TppProducer::GetRTFSettings);
+    table.Property("AfterPrint", &TppProducer::AfterPrint).TypeName("TNotifyEvent");
+    table.Property("BeforePrint", &TppProducer::BeforePrint).TypeName("TNotifyEvent");
+    table.Property("OnCancel", &TppProducer::OnCancel).TypeName("TNotifyEvent");
+    table.Property("OnCancelDialogCreate", &TppProducer::OnCancelDialogCreate).TypeName("TNotifyEvent");
+    table.Property("OnCancelDialogClose", &TppProducer::OnCancelDialogClose).TypeName("TNotifyEvent");
+    table.Property("OnPreviewFormCreate", &TppProducer::OnPreviewFormCreate).TypeName("TNotifyEvent");
+    table.Property("OnPreviewFormClose", &TppProducer::OnPreviewFormClose).TypeName("TNotifyEvent");
+    table.Property("OnPrintDialogCreate", &TppProducer::OnPrintDialogCreate).TypeName("TNotifyEvent");
+    table.Property("OnPrintDialogClose", &TppProducer::OnPrintDialogClose).TypeName("TNotifyEvent");
+    table.Property("OnPrintingComplete", &TppProducer::OnPrintingComplete).TypeName("TNotifyEvent");
+    table.Property("OnFileDeviceCreate", &TppProducer::OnFileDeviceCreate).TypeName("TNotifyEvent");
+    table.Property("OnPrinterDeviceCreate", &TppProducer::OnPrinterDeviceCreate).TypeName("TNotifyEvent");
+    table.Property("OnSaveText", &TppProducer::OnSaveText).TypeName("TppSaveTextEvent");
+}
+
+TppProducer::TppProducer(TComponent* aOwner)
+    : TppRelative(aOwner), FArchiveFileName(QStringLiteral("($MyDocuments)\\ReportArchive.raf")),
+      FDeviceType(ScreenDeviceName), FDefaultFileDeviceType(QStringLiteral("PDF")),
+      FLanguageID(QStringLiteral("Default")), FTextFileName(QStringLiteral("($MyDocuments)\\Report.pdf")),
+      FVersion(QStringLiteral("1.0"))
+{
+    FBackgroundPrintSettings = std::make_unique<TppBackgroundPrintSettings>();
+    FEmailSettings = std::make_unique<TppEmailSettings>();
+    FPDFSettings = std::make_unique<TppPDFSettings>();
+    FPDFSettings->SetReport(this);
+    FRTFSettings = std::make_unique<TppRTFSettings>();
+    FRTFSettings->SetReport(this);
+    FXLSSettings = std::make_unique<TppXLSSettings>();
+    FXLSSettings->SetReport(this);
+    FTextSearchSettings = std::make_unique<TppTextSearchSettings>();
+    FPrinterSetup = std::make_unique<TppPrinterSetup>(this);
+    if (TThread::IsMainThread()) {
+        TppPrinter* printer = ppGetPrinter();
+        FPrinterSetup->Assign(printer->GetDefaultPrinterSetup());
+    }
+    FPrinterSetup->SetCollation(true);
+    FPrinterSetup->SetCopies(1);
+    FPrinterSetup->SetDuplex(dpDefault);
+    FPrinterSetup->SetOrientation(poPortrait);
+    FPrinterSetup->OnGetPrinter = [this](TObject*, TppCustomPrinter*& aPrinter) { aPrinter = GetPrinter(); };
+    FPrinterSetup->OnPageDefChangeQuery = [this](TObject*, TObject* aPageDef, bool& aAllow) {
+        PageDefChangeQuery(dynamic_cast<TppPageDef*>(aPageDef), aAllow);
+    };
+    FPrinterSetup->OnPageDefChange = [this](TObject*) { PageDefChanged(); };
+    FPrinterSetup->OnPrintJobChange = [this](TObject*) { PrinterSetupChanged(); };
+    FPublisher = std::make_unique<TppPublisher>(nullptr);
+    FPublisher->OnPageRequest = [this](TObject* Sender, TObject* aPageRequest) { RequestPage(Sender, aPageRequest); };
+}
+
+TppProducer::~TppProducer() = default;
+
+// An open preview or cancel dialog goes first; the devices still point at
+// the publisher.
+void TppProducer::BeforeDestruction()
+{
+    if (FPreviewForm) {
+        TppCustomPreviewer* form = FPreviewForm;
+        FPreviewForm = nullptr;
+        delete form;
+    }
+    ReleaseCancelDialog();
+    FPrintDialog.reset();
+    if (FFileDevice)
+        delete FFileDevice;
+    FFileDevice = nullptr;
+    if (FPrinterDevice)
+        delete FPrinterDevice;
+    FPrinterDevice = nullptr;
+    inherited::BeforeDestruction();
+}
+
+void TppProducer::SetBackgroundPrintProc(TppBackgroundPrintProc aProc)
+{
+    BackgroundPrintProc() = std::move(aProc);
+}
+
+// ---------------------------------------------------------------------------
+// The print road
+
+void TppProducer::ShowConversionNotice()
+{
+    if (!FPrinting) {
+        MessageDlg(QStringLiteral("This report will be converted to 4.0 format before printing."), mtInformation,
+                   TMsgDlgButtons{mbOK}, 0);
+        FPrinting = true;
+        // The notice stays one second while the messages flow.
+        const qint64 until = QDateTime::currentMSecsSinceEpoch() + 1000;
+        while (QDateTime::currentMSecsSinceEpoch() < until)
+            Application()->ProcessMessages();
+    }
+    FConvertedFromPre40 = false;
+    FPrinting = false;
+}
+
+void TppProducer::Print()
+{
+    if (FPublisher->GetBusy())
+        return;
+    if (FConvertedFromPre40)
+        ShowConversionNotice();
+    FProducing = true;
+    if (FDeviceType == ScreenDeviceName)
+        PrintToScreen();
+    else
+        PrintToPrinter();
+}
+
+void TppProducer::CreatePreviewForm()
+{
+    FPreviewForm = dynamic_cast<TppCustomPreviewer*>(
+        CreateRegisteredForm(TppCustomPreviewer::ClassInfo(), nullptr, "TppProducer.CreatePreviewForm"));
+    FPreviewForm->ppOnClose = [this](TObject*) {
+        FProducing = false;
+        DoOnAfterPrint();
+        DoOnPreviewFormClose();
+    };
+    FPreviewForm->ppOnDestroy = [this](TObject*) { FPreviewForm = nullptr; };
+    FPreviewForm->ppOnCancel = [this](TObject*) { Cancel(); };
+    FPreviewForm->SetReport(this);
+}
+
+void TppProducer::RunModalJob(TForm* aForm)
+{
+    try {
+        PrintToDevices();
+    } catch (...) {
+        FModalException = std::current_exception();
+        aForm->SetModalResult(mrAbort);
+        aForm->Close();
+    }
+}
+
+void TppProducer::RaiseModalException()
+{
+    if (!FModalException)
+        return;
+    std::exception_ptr error = FModalException;
+    FModalException = nullptr;
+    std::rethrow_exception(error);
+}
+
+void TppProducer::PrintToScreen()
+{
+    if (FPreviewForm)
+        return;
+    CreatePreviewForm();
+    TppCustomPreviewer* form = FPreviewForm;
+    if (HasEmailGroups())
+        SetPublishedBool(form, QStringLiteral("EmailEnabled"), false);
+    form->Init();
+    DoOnPreviewFormCreate();
+    if (FModalPreview) {
+        form->ppOnActivate = [this, form](TObject*) {
+            form->ppOnActivate = nullptr;
+            if (FDeviceType == ScreenDeviceName)
+                RunModalJob(form);
+        };
+        std::unique_ptr<TppCustomPreviewer> owned(form);
+        owned->ShowModal();
+        owned.reset();
+        FPreviewForm = nullptr;
+        RaiseModalException();
+    } else {
+        form->Show();
+        PrintToDevices();
+    }
+    ProcessMessages();
+}
+
+std::unique_ptr<TppCustomPrintDialog> TppProducer::CreatePrintDialog()
+{
+    if (!FShowPrintDialog)
+        return nullptr;
+    std::unique_ptr<TppCustomPrintDialog> dialog(dynamic_cast<TppCustomPrintDialog*>(
+        CreateRegisteredForm(TppCustomPrintDialog::ClassInfo(), Application(), "TppProducer.CreatePrintDialog")));
+    if (GetOwner() && GetOwner()->GetComponentState().Contains(csDesigning))
+        dialog->SetDesignState(TppDesignStates{pppcDesigning});
+    dialog->SetReport(this);
+    dialog->SetDeviceType(FDeviceType);
+    dialog->SetDefaultFileDeviceType(FDefaultFileDeviceType);
+    dialog->SetPrinter(DevicePrinter() ? DevicePrinter() : GetPrinter());
+    dialog->SetLanguageIndex(FLanguageIndex);
+    dialog->SetAllowPrintToArchive(FAllowPrintToArchive);
+    dialog->SetAllowPrintToFile(FAllowPrintToFile);
+    dialog->SetArchiveFileName(FArchiveFileName);
+    dialog->SetBackgroundPrintSettings(FBackgroundPrintSettings.get());
+    dialog->SetTextFileName(FTextFileName);
+    dialog->SetOpenFile(FOpenFile);
+    dialog->SetPDFSettings(FPDFSettings.get());
+    dialog->SetRTFSettings(FRTFSettings.get());
+    dialog->SetXLSSettings(FXLSSettings.get());
+    if (FPrinterDevice) {
+        dialog->SetPageRequest(FPrinterDevice->GetPageRequest());
+        FPrinterDevice->GetPageRequest()->SetPageRequested(FCurrentPage);
+    }
+    dialog->Init();
+    return dialog;
+}
+
+TppDevice* TppProducer::CreateFileDevice(TClass aDeviceClass)
+{
+    if (!IsFileDeviceClass(aDeviceClass))
+        return nullptr;
+    auto* device = dynamic_cast<TppDevice*>(CreateComponent(aDeviceClass, this));
+    device->SetLanguageIndex(FLanguageIndex);
+    const bool archive = IsArchiveDeviceClass(aDeviceClass);
+    bool openFile = FOpenFile;
+    QString fileName = archive ? FArchiveFileName : FTextFileName;
+    if (FPrintDialog) {
+        openFile = FPrintDialog->GetOpenFile();
+        fileName = archive ? FPrintDialog->GetArchiveFileName() : FPrintDialog->GetTextFileName();
+        device->SetPageRequest(FPrintDialog->GetPageRequest());
+        FPDFSettings->Assign(FPrintDialog->GetPDFSettings());
+        FRTFSettings->Assign(FPrintDialog->GetRTFSettings());
+        FXLSSettings->Assign(FPrintDialog->GetXLSSettings());
+    }
+    SetPublishedBool(device, QStringLiteral("OpenFile"), archive ? false : openFile);
+    SetPublishedString(device, QStringLiteral("FileName"), fileName);
+    if (IsTextFileDeviceClass(aDeviceClass))
+        ppSetOrdProp(device, QStringLiteral("TextFileType"), FTextFileType);
+    SetPublishedObject(device, QStringLiteral("PDFSettings"), FPDFSettings.get());
+    SetPublishedObject(device, QStringLiteral("RTFSettings"), FRTFSettings.get());
+    SetPublishedObject(device, QStringLiteral("XLSSettings"), FXLSSettings.get());
+    return device;
+}
+
+void TppProducer::PrintToPrinter()
+{
+    if (FCancelDialog)
+        return;
+    TClass deviceClass = DeviceClass();
+    if (!deviceClass)
+        return;
+    FResetEngineAfterPrinting = false;
+    FOriginalPrinterSetup = std::make_unique<TppPrinterSetup>(nullptr);
+    FOriginalPrinterSetup->Assign(FPrinterSetup.get());
+    TClass printerDeviceClass = FindDeviceClass(PrinterDeviceName);
+    if (printerDeviceClass) {
+        FPrinterDevice = dynamic_cast<TppDevice*>(CreateComponent(printerDeviceClass, this));
+        FPrinterDevice->SetStackable(true);
+        FPrinterDevice->SetLanguageIndex(FLanguageIndex);
+        FPrinterDevice->AddEventNotify(this);
+        if (TppPrinter* printer = DevicePrinter())
+            printer->SetPrinterSetup(FPrinterSetup.get());
+    }
+    FPrintDialog = CreatePrintDialog();
+    FBackgroundPrint = FBackgroundPrintSettings->GetActive();
+    if (FPrintDialog) {
+        DoOnPrintDialogCreate();
+        const TModalResult result = FPrintDialog->ShowModal();
+        DoOnPrintDialogClose();
+        FBackgroundPrint = FPrintDialog->GetBackgroundPrintSettings() &&
+                           FPrintDialog->GetBackgroundPrintSettings()->GetActive();
+        if (result != mrOk) {
+            FinishPrinting();
+            return;
+        }
+        deviceClass = FindDeviceClass(FPrintDialog->GetDeviceType());
+    }
+    TppDevice* device = nullptr;
+    if (!FBackgroundPrint) {
+        device = CreateFileDevice(deviceClass);
+        if (device && FFileDevice) {
+            delete device;
+            throw EFolioforgeError(QStringLiteral("TppProducer.PrintToPrinter: The file device has already been created."));
+        }
+        FFileDevice = device;
+        if (!device) {
+            QString error;
+            TppPrinter* printer = DevicePrinter() ? DevicePrinter() : GetPrinter();
+            if (!printer->CheckDC(error)) {
+                MessageDlg(ppLoadStr(1020) + u' ' + error, mtWarning, TMsgDlgButtons{mbOK}, 0);
+                FinishPrinting();
+                return;
+            }
+            if (FPrintDialog && FPrinterDevice)
+                FPrinterDevice->SetPageRequest(FPrintDialog->GetPageRequest());
+            device = FPrinterDevice;
+        }
+        if (device) {
+            FPublisher->AddDevice(device);
+            DoOnDeviceCreate(device);
+        }
+        if (device == FPrinterDevice && DevicePrinter())
+            FPrinterSetup->Assign(DevicePrinter()->GetPrinterSetup());
+        if (DevicePrinter() && !DevicePrinter()->GetPrinterSetup()->IsPrinterDefEqual(FOriginalPrinterSetup.get())) {
+            FResetEngineAfterPrinting = true;
+            FProducing = false;
+            FPublisher->Clear();
+            Reset();
+            FProducing = true;
+        }
+    }
+    try {
+        CreateCancelDialog();
+        if (FCancelDialog) {
+            if (FModalCancelDialog) {
+                TppCustomCancelDialog* dialog = FCancelDialog.get();
+                dialog->ppOnShowModal = [this, dialog](TObject*) { RunModalJob(dialog); };
+                dialog->ppShowModal();
+                RaiseModalException();
+            } else {
+                FCancelDialog->Show();
+                PrintToDevices();
+            }
+        } else if (FBackgroundPrint) {
+            try {
+                if (FPrintDialog)
+                    PrintInBackground(FPrintDialog->GetPageRequest(), FPrintDialog->GetDeviceType(),
+                                      FPrintDialog->GetTextFileName(), FPrintDialog->GetArchiveFileName());
+                else
+                    PrintInBackground();
+            } catch (...) {
+                FinishPrinting();
+                throw;
+            }
+            FinishPrinting();
+        } else {
+            PrintToDevices();
+        }
+    } catch (...) {
+        ReleaseCancelDialog();
+        throw;
+    }
+    ReleaseCancelDialog();
+    ProcessMessages();
+}
+
+void TppProducer::CreateCancelDialog()
+{
+    if (!FShowCancelDialog || FBackgroundPrint)
+        return;
+    FCancelDialog.reset(dynamic_cast<TppCustomCancelDialog*>(
+        CreateRegisteredForm(TppCustomCancelDialog::ClassInfo(), nullptr, "TppProducer.CreateCancelDialog")));
+    FCancelDialog->SetReport(this);
+    FCancelDialog->SetLanguageIndex(FLanguageIndex);
+    FCancelDialog->ppOnCancel = [this](TObject*) { Cancel(); };
+    FCancelDialog->ppOnClose = [this](TObject*) {
+        DoOnCancelDialogClose();
+        if (FFileDevice)
+            FFileDevice->SetCancelDialog(nullptr);
+        if (FPrinterDevice)
+            FPrinterDevice->SetCancelDialog(nullptr);
+    };
+    FCancelDialog->SetAllowPrintCancel(true);
+    if (FFileDevice)
+        FFileDevice->SetCancelDialog(FCancelDialog.get());
+    else if (FPrinterDevice)
+        FPrinterDevice->SetCancelDialog(FCancelDialog.get());
+    DoOnCancelDialogCreate();
+}
+
+void TppProducer::ReleaseCancelDialog()
+{
+    if (!FCancelDialog)
+        return;
+    if (FFileDevice)
+        FFileDevice->SetCancelDialog(nullptr);
+    if (FPrinterDevice)
+        FPrinterDevice->SetCancelDialog(nullptr);
+    FCancelDialog.reset();
+}
+
+void TppProducer::PrintToDevices()
+{
+    if (FPublisher->GetBusy())
+        return;
+    TClass deviceClass = FPrintDialog ? FindDeviceClass(FPrintDialog->GetDeviceType()) : DeviceClass();
+    if (FBackgroundPrintSettings->GetActive() && !IsScreenDeviceClass(deviceClass)) {
+        PrintInBackground();
+        return;
+    }
+    StartJob();
+    try {
+        Publish();
+    } catch (...) {
+        Cancel();
+        EndJob();
+        throw;
+    }
+    EndJob();
+}
+
+void TppProducer::StartJob()
+{
+    DoOnBeforePrint();
+    if (!FInitialized && !FPrintCancelled)
+        FPublisher->Reset();
+    FInitialized = true;
+    FPrintCancelled = false;
+    FPublisher->StartJob();
+}
+
+void TppProducer::Publish()
+{
+    FPublisher->Publish();
+}
+
+void TppProducer::EndJob()
+{
+    const bool nonScreen = PrintingToNonScreenDevice();
+    if (FPrintCancelled)
+        DoOnCancel();
+    else
+        FPublisher->EndJob();
+    if (nonScreen) {
+        DoOnAfterPrint();
+        DoOnPrintingComplete();
+        FinishPrinting();
+    }
+}
+
+void TppProducer::FinishPrinting()
+{
+    if (FCancelDialog) {
+        if (FModalCancelDialog) {
+            if (FCancelDialog->GetModalResult() == mrNone)
+                FCancelDialog->SetModalResult(mrOk);
+        } else {
+            FCancelDialog->Close();
+        }
+    }
+    if (FResetEngineAfterPrinting) {
+        FProducing = false;
+        FPublisher->Clear();
+        Reset();
+        FProducing = true;
+    }
+    if (!FSavePrinterSetup && FOriginalPrinterSetup)
+        FPrinterSetup->Assign(FOriginalPrinterSetup.get());
+    {
+        TCriticalSectionGuard lock(GlobalNameSpace());
+        FPrintDialog.reset();
+        FOriginalPrinterSetup.reset();
+        if (FFileDevice) {
+            FPublisher->RemoveDevice(FFileDevice);
+            delete FFileDevice;
+            FFileDevice = nullptr;
+        }
+        if (FPrinterDevice) {
+            FPublisher->RemoveDevice(FPrinterDevice);
+            delete FPrinterDevice;
+            FPrinterDevice = nullptr;
+        }
+    }
+    FProducing = false;
+    FResetEngineAfterPrinting = false;
+    SendEventNotify(this, ppevProducingComplete, nullptr);
+}
+
+void TppProducer::Cancel()
+{
+    FPrintCancelled = true;
+    FPublisher->CancelJob();
+}
+
+void TppProducer::Reset()
+{
+    if (FPrinting)
+        return;
+    FInitialized = false;
+    FPrintCancelled = false;
+}
+
+void TppProducer::RaiseException(Exception&)
+{
+    FPublisher->CancelJob();
+}
+
+void TppProducer::RequestPage(TObject*, TObject* aPageRequest)
+{
+    DoOnPageRequest(aPageRequest);
+}
+
+void TppProducer::PrintInBackground()
+{
+    PrintInBackground(nullptr, FDeviceType, FTextFileName, FArchiveFileName);
+}
+
+void TppProducer::PrintInBackground(TppPageRequest* aPageRequest, const QString& aDeviceType,
+                                    const QString& aTextFileName, const QString& aArchiveFileName)
+{
+    if (aDeviceType == ScreenDeviceName)
+        throw EBackgroundPrintError(
+            QStringLiteral("TppProducer.InternalPrintInBackground: Cannot print to the screen in the background."));
+    if (!BackgroundPrintProc())
+        throw EBackgroundPrintError(
+            QStringLiteral("TppProducer.InternalPrintInBackground: No background print manager is installed."));
+    BackgroundPrintProc()(this, aPageRequest, aDeviceType, aTextFileName, aArchiveFileName);
+}
+
+void TppProducer::ProcessMessages()
+{
+    if (FEnableProcessMessages && TThread::IsMainThread())
+        Application()->ProcessMessages();
+}
+
+TppCustomNoDataDialog* TppProducer::CreateNoDataDialog()
+{
+    auto* dialog = dynamic_cast<TppCustomNoDataDialog*>(
+        CreateRegisteredForm(TppCustomNoDataDialog::ClassInfo(), Application(), "TppProducer.CreateNoDataDialog"));
+    dialog->SetReport(this);
+    dialog->SetLanguageIndex(FLanguageIndex);
+    if (FPreviewForm)
+        dialog->SetPopupParent(FPreviewForm);
+    return dialog;
+}
+
+TClass TppProducer::DeviceClass() const
+{
+    return FindDeviceClass(FDeviceType);
+}
+
+void TppProducer::ResetDevices()
+{
+    FPublisher->ResetDevices();
+}
+
+bool TppProducer::PrintingToNonScreenDevice()
+{
+    TClass deviceClass = FPrintDialog ? FindDeviceClass(FPrintDialog->GetDeviceType()) : DeviceClass();
+    return !IsScreenDeviceClass(deviceClass);
+}
+
+TppPrinter* TppProducer::DevicePrinter() const
+{
+    return nullptr;
+}
+
+TppPrinter* TppProducer::GetPrinter()
+{
+    if (FPrinter) {
+        FPrinter->SetPrinterSetup(FPrinterSetup.get());
+        return FPrinter.get();
+    }
+    if (TppPrinter* printer = DevicePrinter())
+        return printer;
+    if (TThread::IsMainThread() || !ppGetPrinter()) {
+        TppPrinter* printer = ppGetPrinter();
+        printer->SetPrinterSetup(FPrinterSetup.get());
+        return printer;
+    }
+    FPrinter = std::make_unique<TppPrinter>();
+    FPrinter->SetPrinterSetup(FPrinterSetup.get());
+    return FPrinter.get();
+}
+
+// ---------------------------------------------------------------------------
+// Events
+
+void TppProducer::DoOnAfterPrint()
+{
+    if (AfterPrint)
+        AfterPrint(this);
+}
+
+void TppProducer::DoOnBeforePrint()
+{
+    if (BeforePrint)
+        BeforePrint(this);
+}
+
+void TppProducer::DoOnCancel()
+{
+    Reset();
+    SendEventNotify(this, ppevCancel, nullptr);
+    if (OnCancel)
+        OnCancel(this);
+}
+
+void TppProducer::DoOnCancelDialogCreate()
+{
+    if (OnCancelDialogCreate)
+        OnCancelDialogCreate(this);
+    SendEventNotify(this, ppevCancelDialogCreate, nullptr);
+}
+
+void TppProducer::DoOnCancelDialogClose()
+{
+    if (OnCancelDialogClose)
+        OnCancelDialogClose(this);
+    SendEventNotify(this, ppevCancelDialogClose, nullptr);
+}
+
+void TppProducer::DoOnDeviceCreate(TppDevice* aDevice)
+{
+    if (aDevice == FFileDevice)
+        DoOnFileDeviceCreate(aDevice);
+    else if (aDevice == FPrinterDevice)
+        DoOnPrinterDeviceCreate(aDevice);
+}
+
+void TppProducer::DoOnFileDeviceCreate(TppDevice*)
+{
+    if (OnFileDeviceCreate)
+        OnFileDeviceCreate(this);
+    SendEventNotify(this, ppevFileDeviceCreate, nullptr);
+}
+
+void TppProducer::DoOnPrinterDeviceCreate(TppDevice*)
+{
+    if (OnPrinterDeviceCreate)
+        OnPrinterDeviceCreate(this);
+    SendEventNotify(this, ppevPrinterDeviceCreate, nullptr);
+}
+
+void TppProducer::DoOnPageRequest(TObject* aPageRequest)
+{
+    if (OnPageRequest)
+        OnPageRequest(this, aPageRequest);
+    SendEventNotify(this, ppevProducerPageRequest, nullptr);
+}
+
+void TppProducer::DoOnPreviewFormCreate()
+{
+    if (OnPreviewFormCreate)
+        OnPreviewFormCreate(this);
+    SendEventNotify(this, ppevPreviewFormCreate, nullptr);
+}
+
+void TppProducer::DoOnPreviewFormClose()
+{
+    if (OnPreviewFormClose)
+        OnPreviewFormClose(this);
+    SendEventNotify(this, ppevPreviewFormClose, nullptr);
+}
+
+void TppProducer::DoOnPrintDialogCreate()
+{
+    if (OnPrintDialogCreate)
+        OnPrintDialogCreate(this);
+    SendEventNotify(this, ppevPrintDialogCreate, nullptr);
+}
+
+void TppProducer::DoOnPrintDialogClose()
+{
+    if (OnPrintDialogClose)
+        OnPrintDialogClose(this);
+    SendEventNotify(this, ppevPrintDialogClose, nullptr);
+}
+
+void TppProducer::DoOnPrintingComplete()
+{
+    if (OnPrintingComplete)
+        OnPrintingComplete(this);
+}
+
+void TppProducer::DoOnSaveText(QString& aText)
+{
+    if (OnSaveText)
+        OnSaveText(this, aText);
+    TraParamList params;
+    params.AddParam(QStringLiteral("Text"), daString, true);
+    params.CreateValuePointer(0, &aText);
+    SendEventNotify(this, ppevSaveText, &params);
+}
+
+void TppProducer::SaveText(QString& aText)
+{
+    DoOnSaveText(aText);
+}
+
+void TppProducer::EventNotify(TppCommunicator* aCommunicator, int32_t aEventID, TraParamList* aParams)
+{
+    inherited::EventNotify(aCommunicator, aEventID, aParams);
+    if (aEventID == ppevPrinterDeviceStateChange && aParams && aParams->GetCount() > 0) {
+        TraValue state;
+        aParams->GetParamValue(0, &state);
+        if (OnPrinterDeviceStateChange)
+            OnPrinterDeviceStateChange(this, static_cast<TppDeviceStateType>(state.AsOrdinal()));
+        SendEventNotify(this, ppevPrinterDeviceStateChange, aParams);
+    } else if (aEventID == ppevPageChange && aParams && aParams->GetCount() > 0) {
+        TraValue page;
+        aParams->GetParamValue(0, &page);
+        ViewerPageChanged(static_cast<int32_t>(page.AsOrdinal()));
+    }
+}
+
+void TppProducer::AssignOnSave(const QString& aName)
+{
+    TComponent* owner = GetOwner();
+    const TMethod method = owner ? ppGetMethod(owner, aName) : TMethod{};
+    if (!method.Assigned()) {
+        OnSaveText = nullptr;
+        return;
+    }
+    ppSetMethodProp(this, QStringLiteral("OnSaveText"), method);
+}
+
+// ---------------------------------------------------------------------------
+// Settings
+
+void TppProducer::SetDeviceType(const QString& aValue)
+{
+    const bool loading = GetComponentState().Contains(csLoading) || GetComponentState().Contains(csReading);
+    TClass deviceClass = FindDeviceClass(aValue);
+    if (!deviceClass && !loading)
+        return;
+    FDeviceType = aValue;
+    if (IsFileDeviceClass(deviceClass))
+        FDefaultFileDeviceType = aValue;
+}
+
+void TppProducer::SetDefaultFileDeviceType(const QString& aValue)
+{
+    if (GetComponentState().Contains(csLoading) || GetComponentState().Contains(csReading)) {
+        FDefaultFileDeviceType = aValue;
+        return;
+    }
+    TClass deviceClass = FindDeviceClass(aValue);
+    if (!IsFileDeviceClass(deviceClass))
+        return;
+    FDefaultFileDeviceType = aValue;
+    if (FTextFileName.isEmpty())
+        return;
+    std::unique_ptr<TObject> probe(CreateComponent(deviceClass, nullptr));
+    const QString extension = ppGetStrProp(probe.get(), QStringLiteral("DefaultExt"));
+    if (extension.isEmpty() || extension.compare(QLatin1String("raf"), Qt::CaseInsensitive) == 0)
+        return;
+    const qsizetype dot = FTextFileName.lastIndexOf(u'.');
+    const qsizetype separator = std::max(FTextFileName.lastIndexOf(u'/'), FTextFileName.lastIndexOf(u'\\'));
+    const QString base = dot > separator ? FTextFileName.left(dot) : FTextFileName;
+    FTextFileName = base + u'.' + extension;
+}
+
+void TppProducer::SetShowPrintDialog(bool aValue)
+{
+    if (!FPrinting)
+        FShowPrintDialog = aValue;
+}
+
+void TppProducer::SetShowCancelDialog(bool aValue)
+{
+    if (!FPrinting)
+        FShowCancelDialog = aValue;
+}
+
+void TppProducer::SetModalCancelDialog(bool aValue)
+{
+    if (!FPrinting)
+        FModalCancelDialog = aValue;
+}
+
+void TppProducer::SetModalPreview(bool aValue)
+{
+    if (!FPrinting)
+        FModalPreview = aValue;
+}
+
+void TppProducer::SetTextFileName(const QString& aValue)
+{
+    if (!FPrinting)
+        FTextFileName = aValue;
+}
+
+void TppProducer::SetTextFileType(TppFileType aValue)
+{
+    if (!FPrinting)
+        FTextFileType = aValue;
+}
+
+void TppProducer::SetArchiveFileName(const QString& aValue)
+{
+    if (FPrinting)
+        return;
+    FArchiveFileName = aValue;
+    Reset();
+    ResetDevices();
+}
+
+void TppProducer::SetAllowPrintToArchive(bool aValue)
+{
+    if (!FPrinting)
+        FAllowPrintToArchive = aValue;
+}
+
+void TppProducer::SetAllowPrintToFile(bool aValue)
+{
+    if (!FPrinting)
+        FAllowPrintToFile = aValue;
+}
+
+void TppProducer::SetLanguage(TppLanguageType aValue)
+{
+    if (FPrinting)
+        return;
+    FLanguage = aValue;
+    FLanguageID = ppEnumValueName(TypeInfo<TppLanguageType>(), aValue).mid(2);
+    if (aValue == lgDefault)
+        FLanguageID = QStringLiteral("Default");
+    LanguageChanged();
+}
+
+void TppProducer::SetLanguageIndex(int32_t aValue)
+{
+    FLanguageIndex = aValue;
+    LanguageChanged();
+}
+
+void TppProducer::SetVersion(const QString& aValue)
+{
+    FVersion = aValue;
+}
+
+void TppProducer::SetDevice(TppDeviceType aValue)
+{
+    FDevice = aValue;
+    static const char* const Names[] = {"Printer", "Screen", "TextFile", "ArchiveFile"};
+    const QString name = QLatin1String(Names[aValue]);
+    if (FindDeviceClass(name) || GetComponentState().Contains(csLoading) || GetComponentState().Contains(csReading))
+        FDeviceType = name;
+}
+
+void TppProducer::SetPrinterSetup(TppPrinterSetup* aValue)
+{
+    if (!aValue)
+        return;
+    const bool samePage = aValue->GetPageDef()->IsEqual(*FPrinterSetup->GetPageDef()) &&
+                          aValue->GetOrientation() == FPrinterSetup->GetOrientation();
+    FPrinterSetup->Assign(aValue);
+    if (GetComponentState().Contains(csLoading) || GetComponentState().Contains(csReading))
+        return;
+    if (samePage)
+        PrinterSetupChanged();
+    else
+        PageDefChanged();
+}
+
+void TppProducer::SetPDFSettings(TppPDFSettings* aValue)
+{
+    if (aValue)
+        FPDFSettings->Assign(aValue);
+}
+
+void TppProducer::PageDefChanged()
+{
+    PrinterSetupChanged();
+}
+
+void TppProducer::PageDefChangeQuery(TppPageDef*, bool& aAllow)
+{
+    aAllow = true;
+}
+
+// ---------------------------------------------------------------------------
+// Stored definition
+
+void TppProducer::ReadLegacyDevice(TReader* aReader)
+{
+    const QString ident = aReader->ReadIdent();
+    if (ident == QLatin1String("dvScreen"))
+        SetDevice(dvScreen);
+    else if (ident == QLatin1String("dvPrinter"))
+        SetDevice(dvPrinter);
+    else if (ident == QLatin1String("dvFile"))
+        SetDevice(dvFile);
+    else if (ident == QLatin1String("dvArchive"))
+        SetDevice(dvArchive);
+}
+
+void TppProducer::ReadLegacyLanguage(TReader* aReader)
+{
+    const QString ident = aReader->ReadIdent();
+    const TEnumInfo* info = TypeInfo<TppLanguageType>();
+    for (int32_t value = 0; value < info->Count(); ++value)
+        if (ppEnumValueName(info, value) == ident) {
+            FLanguage = static_cast<TppLanguageType>(value);
+            FLanguageID = value == lgDefault ? QStringLiteral("Default") : ident.mid(2);
+        }
+}
+
+void TppProducer::DefineProperties(TFiler* aFiler)
+{
+    inherited::DefineProperties(aFiler);
+    auto* ancestor = dynamic_cast<TppProducer*>(aFiler->GetAncestor());
+    aFiler->DefineProperty(QStringLiteral("Device"), [this](TReader* r) { ReadLegacyDevice(r); }, nullptr, false);
+    aFiler->DefineProperty(QStringLiteral("Language"), [this](TReader* r) { ReadLegacyLanguage(r); }, nullptr, false);
+    aFiler->DefineProperty(
+        QStringLiteral("Version"),
+        [this](TReader* r) {
+            FVersion = r->ReadString();
+            FVersionNo = ppVersionTextToNumber(FVersion);
+        },
+        [](TWriter* w) { w->WriteString(CurrentVersion); }, !ancestor || ancestor->GetVersion() != CurrentVersion);
+}
+
+void TppProducer::Loaded()
+{
+    const QString beta = QStringLiteral("Beta Build");
+    const qsizetype at = FVersion.indexOf(beta);
+    if (FVersionNo >= CurrentVersionNo && at >= 0) {
+        const qsizetype next = at + beta.size() + 1;
+        const bool late = next < FVersion.size() && FVersion.at(next).isDigit() && FVersion.at(next) > u'6';
+        FVersionNo = late ? 3999 : 3998;
+    }
+    if (FVersionNo <= 3999)
+        FConvertedFromPre40 = true;
+    if (FVersionNo < CurrentVersionNo) {
+        Convert(FVersionNo);
+        FConverted = true;
+    }
+    FVersion = CurrentVersion;
+    FVersionNo = CurrentVersionNo;
+    inherited::Loaded();
+}
+
+void TppProducer::Convert(int32_t aVersionNo)
+{
+    if (aVersionNo <= 4210 && FLanguageID == QLatin1String("Spanish(Spain)"))
+        FLanguageID = QStringLiteral("Spanish(Mexico)");
+    if (aVersionNo < 7010)
+        FTextSearchSettings->SetEnabled(false);
+    FPrinterSetup->Convert(aVersionNo);
+}
+
+void TppProducer::Transfer(TPersistent* aSource)
+{
+    auto* source = dynamic_cast<TppProducer*>(aSource);
+    if (!source)
+        return;
+    FAllowPrintToArchive = source->FAllowPrintToArchive;
+    FAllowPrintToFile = source->FAllowPrintToFile;
+    FArchiveFileName = source->FArchiveFileName;
+    FConverted = source->FConverted;
+    FConvertedFromPre40 = source->FConvertedFromPre40;
+    FDefaultFileDeviceType = source->FDefaultFileDeviceType;
+    FDevice = source->FDevice;
+    FDeviceType = source->FDeviceType;
+    FLanguage = source->FLanguage;
+    FLanguageIndex = source->FLanguageIndex;
+    FLanguageID = source->FLanguageID;
+    FModalCancelDialog = source->FModalCancelDialog;
+    FModalPreview = source->FModalPreview;
+    FOpenFile = source->FOpenFile;
+    FShowCancelDialog = source->FShowCancelDialog;
+    FShowPrintDialog = source->FShowPrintDialog;
+    SetTag(source->GetTag());
+    FTextFileName = source->FTextFileName;
+    FTextFileType = source->FTextFileType;
+    FVersion = source->FVersion;
+    FVersionNo = source->FVersionNo;
+    FPrinterSetup->Assign(source->FPrinterSetup.get());
+    FTextSearchSettings->Assign(source->FTextSearchSettings.get());
+    FBackgroundPrintSettings->Assign(source->FBackgroundPrintSettings.get());
+    FEmailSettings->Assign(source->FEmailSettings.get());
+    FPDFSettings->Assign(source->FPDFSettings.get());
+    FRTFSettings->Assign(source->FRTFSettings.get());
+    FXLSSettings->Assign(source->FXLSSettings.get());
+    AfterPrint = source->AfterPrint;
+    BeforePrint = source->BeforePrint;
+    OnCancel = source->OnCancel;
+    OnCancelDialogCreate = source->OnCancelDialogCreate;
+    OnCancelDialogClose = source->OnCancelDialogClose;
+    OnPageRequest = source->OnPageRequest;
+    OnPreviewFormCreate = source->OnPreviewFormCreate;
+    OnPreviewFormClose = source->OnPreviewFormClose;
+    OnPrintDialogCreate = source->OnPrintDialogCreate;
+    OnPrintDialogClose = source->OnPrintDialogClose;
+    OnSaveText = source->OnSaveText;
+    OnPrintingComplete = source->OnPrintingComplete;
+    OnFileDeviceCreate = source->OnFileDeviceCreate;
+    OnPrinterDeviceCreate = source->OnPrinterDeviceCreate;
+    OnPrinterDeviceStateChange = source->OnPrinterDeviceStateChange;
+}
+
+void RegisterProducerClasses()
+{
+    static const bool registered = [] {
+        RegisterClasses({TppProducer::ClassInfo(), TppPrinterSetup::ClassInfo()});
+        return true;
+    }();
+    (void)registered;
+}

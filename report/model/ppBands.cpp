@@ -1,0 +1,12 @@
+#include "report/model/ppBands.h"
+
+VELMIRA_CLASS_INFO(TppCustomBand, table) {}
+
+TppCustomBand::TppCustomBand(TComponent* aOwner) : TppBand(aOwner) {}
+
+void TppCustomBand::Notify(TppCommunicator* aCommunicator, TppOperationType aOperation)
+{
+    inherited::Notify(aCommunicator, aOperation);
+    if (aOperation == ppopRemove && aCommunicator && aCommunicator == FMaxStretchable)
+        FMaxStretchable = nullptr;
+}

@@ -1,0 +1,2584 @@
+#include "report/model/ppClass.h"
+
+#include "platform/core/ComponentStream.h"
+#include "platform/core/TypInfo.h"
+#include "platform/rtl/StringList.h"
+#include "platform/rtl/Threads.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Forms.h"
+#include "report/foundation/ppDrwCmd.h"
+#include "report/foundation/ppForms.h"
+#include "report/foundation/ppPage.h"
+#include "report/foundation/ppPrinterSetup.h"
+#include "report/foundation/ppPrintr.h"
+#include "report/foundation/ppResourceManager.h"
+#include "report/foundation/ppUnits.h"
+#include "report/foundation/ppUtils.h"
+#include "report/model/ppDB.h"
+
+#include <algorithm>
+
+bool ppInheritsFromName(const TObject* aObject, const char* aClassName)
+{
+    if (!aObject)
+        return false;
+    const QString name = QLatin1String(aClassName);
+    for (TClass c = aObject->ClassType(); c; c = c->ClassParent())
+        if (c->ClassName() == name)
+            return true;
+    return false;
+}
+
+namespace {
+
+template <class T> int32_t IndexIn(const std::vector<T*>& aList, const T* aItem)
+{
+    auto it = std::find(aList.begin(), aList.end(), aItem);
+    return it == aList.end() ? -1 : static_cast<int32_t>(it - aList.begin());
+}
+
+template <class T> bool RemoveFrom(std::vector<T*>& aList, const T* aItem)
+{
+    auto it = std::find(aList.begin(), aList.end(), aItem);
+    if (it == aList.end())
+        return false;
+    aList.erase(it);
+    return true;
+}
+
+template <class T> void MoveIn(std::vector<T*>& aList, int32_t aFrom, int32_t aTo)
+{
+    const int32_t count = static_cast<int32_t>(aList.size());
+    if (aFrom < 0 || aFrom >= count || aTo < 0 || aTo >= count || aFrom == aTo)
+        return;
+    T* item = aList[static_cast<std::size_t>(aFrom)];
+    aList.erase(aList.begin() + aFrom);
+    aList.insert(aList.begin() + aTo, item);
+}
+
+TClass& EngineClass()
+{
+    static TClass engineClass = nullptr;
+    return engineClass;
+}
+
+void CopyLines(TStringList& aTarget, const TStringList& aSource)
+{
+    aTarget.SetText(aSource.GetText());
+}
+
+bool ReadingOrLoadingState(const TComponent* aComponent)
+{
+    return aComponent->GetComponentState().Contains(csReading) ||
+           aComponent->GetComponentState().Contains(csLoading);
+}
+
+} // namespace
+
+void ppSetEngineClass(TClass aEngineClass)
+{
+    EngineClass() = aEngineClass;
+}
+
+TClass ppGetEngineClass()
+{
+    return EngineClass();
+}
+
+// ---------------------------------------------------------------------------
+// TppCustomEngine
+
+VELMIRA_CLASS_INFO(TppCustomEngine, table) {}
+
+TppCustomEngine::TppCustomEngine(TComponent* aOwner) : TppCacheable(aOwner)
+{
+    FPage = std::make_unique<TppPage>(nullptr);
+    FReport = dynamic_cast<TppCustomReport*>(aOwner);
+}
+
+TppCustomEngine::~TppCustomEngine() = default;
+
+void TppCustomEngine::SetPrintPosition(int32_t aLeft, int32_t aTop, int32_t aRight, int32_t aBottom)
+{
+    FPrintPosRect = TppRect{aLeft, aTop, aRight, aBottom};
+}
+
+void TppCustomEngine::FlushLeft()
+{
+    if (FPage->GetPrinterSetup())
+        FPrintPosRect.Left = FPage->GetPrinterSetup()->GetPageDef()->GetmmMarginLeft();
+}
+
+void TppCustomEngine::DoAfterSendPage()
+{
+    if (AfterSendPage)
+        AfterSendPage(this);
+    SendEventNotify(this, ppevAfterSendPage, nullptr);
+}
+
+void TppCustomEngine::DoBeforeSendPage()
+{
+    if (BeforeSendPage)
+        BeforeSendPage(this);
+}
+
+void TppCustomEngine::DoOnReadCache()
+{
+    if (OnReadCache)
+        OnReadCache(this);
+}
+
+void TppCustomEngine::DoOnWriteCache()
+{
+    if (OnWriteCache)
+        OnWriteCache(this);
+}
+
+void TppCustomEngine::DoOnResetCache()
+{
+    if (OnResetCache)
+        OnResetCache(this);
+}
+
+void TppCustomEngine::DoOnGetLastPageCached()
+{
+    if (OnGetLastPageCached)
+        OnGetLastPageCached(this, FLastPageCached);
+}
+
+void TppCustomEngine::DoOnPageEnd()
+{
+    if (OnPageEnd)
+        OnPageEnd(this);
+}
+
+void TppCustomEngine::DoOnPageSent()
+{
+    if (OnPageSent)
+        OnPageSent(this);
+}
+
+// ---------------------------------------------------------------------------
+// TppGroup
+
+VELMIRA_CLASS_INFO(TppGroup, table) {}
+
+TppGroup::TppGroup(TComponent* aOwner) : TppCacheable(aOwner) {}
+
+TppGroup::~TppGroup()
+{
+    SetReport(nullptr);
+}
+
+void TppGroup::BeforeDestruction()
+{
+    SetReport(nullptr);
+    inherited::BeforeDestruction();
+}
+
+void TppGroup::SetReport(TppCustomReport* aValue)
+{
+    if (aValue == FReport)
+        return;
+    if (FReport)
+        FReport->RemoveGroup(this);
+    FReport = aValue;
+    if (FReport) {
+        FUnits = FReport->GetUnits();
+        FReport->AddGroup(this);
+    }
+}
+
+int32_t TppGroup::GetGroupNo() const
+{
+    return FReport ? FReport->FindGroup(this) : -1;
+}
+
+void TppGroup::SetDataPipeline(TppDataPipeline* aValue)
+{
+    if (FDataPipeline)
+        RemoveNotify(FDataPipeline);
+    FDataPipeline = aValue;
+    if (FDataPipeline)
+        AddNotify(FDataPipeline);
+}
+
+void TppGroup::BreakComponentNameChanged(const QString& aOldName, const QString& aNewName)
+{
+    if (FBreakType == btCustomField && FBreakName == aOldName)
+        FBreakName = aNewName;
+}
+
+void TppGroup::Notify(TppCommunicator* aCommunicator, TppOperationType aOperation)
+{
+    inherited::Notify(aCommunicator, aOperation);
+    if (aOperation == ppopRemove && aCommunicator && aCommunicator == FDataPipeline)
+        FDataPipeline = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// TppBand
+
+VELMIRA_CLASS_INFO(TppBand, table)
+{
+    table.Property("AfterGenerate", &TppBand::AfterGenerate).TypeName("TNotifyEvent");
+    table.Property("AfterPrint", &TppBand::AfterPrint).TypeName("TNotifyEvent");
+    table.Property("BeforeGenerate", &TppBand::BeforeGenerate).TypeName("TNotifyEvent");
+    table.Property("BeforePrint", &TppBand::BeforePrint).TypeName("TNotifyEvent");
+    table.Property("Height", &TppBand::GetHeight, &TppBand::SetHeight).Stored(false);
+    table.Property("Save", static_cast<bool (TppBand::*)() const>(&TppBand::GetSave), &TppBand::SetSave).Default(false);
+    table.Property("Visible", &TppBand::GetVisible, &TppBand::SetVisible).Default(true);
+}
+
+TppBand::TppBand(TComponent* aOwner) : TppCacheable(aOwner)
+{
+    FPrintTimes = ptOne;
+}
+
+TppBand::~TppBand()
+{
+    Release();
+}
+
+void TppBand::BeforeDestruction()
+{
+    Release();
+    inherited::BeforeDestruction();
+}
+
+// Components go first, the last first; each leaves the band's lists itself.
+void TppBand::Release()
+{
+    if (FDestroying)
+        return;
+    FDestroying = true;
+    SendDesignMessage(ppDesignMessageBandDestroy, ppDesignMessageWParam, this);
+    while (!FObjects.empty())
+        delete FObjects.back();
+    SetReport(nullptr);
+}
+
+bool TppBand::ReadingOrLoading() const
+{
+    return ReadingOrLoadingState(this);
+}
+
+void TppBand::Reset()
+{
+    if (FReport)
+        FReport->Reset();
+}
+
+bool TppBand::Printing() const
+{
+    if (!FReport)
+        return false;
+    TppCustomReport* main = FReport->GetMainReport();
+    return main && main->GetPrinting();
+}
+
+TppPrinter* TppBand::GetPrinter() const
+{
+    return FReport ? FReport->GetPrinter() : ppGetPrinter();
+}
+
+float TppBand::FromMMThousandths(int32_t aValue, TppUnitType aUnits, TppResolutionType aResolution) const
+{
+    return ppFromMMThousandths(aValue, aUnits, aResolution, aUnits == utPrinterPixels ? GetPrinter() : nullptr);
+}
+
+int32_t TppBand::ToMMThousandths(float aValue, TppUnitType aUnits, TppResolutionType aResolution) const
+{
+    return ppToMMThousandths(aValue, aUnits, aResolution, aUnits == utPrinterPixels ? GetPrinter() : nullptr);
+}
+
+QString TppBand::GetPrintMessage() const
+{
+    return FReport ? FReport->GetPublisher()->GetPrintMessage() : QString();
+}
+
+void TppBand::SetPrintMessage(const QString& aValue)
+{
+    if (FReport)
+        FReport->GetPublisher()->SetPrintMessage(aValue);
+}
+
+bool TppBand::IsNewPage() const
+{
+    return FReport ? FReport->IsNewPage() : true;
+}
+
+TObject* TppBand::GetDefaultDesignLayer() const
+{
+    return nullptr;
+}
+
+int32_t TppBand::GetIndex() const
+{
+    return FReport ? FReport->FindBand(this) : -1;
+}
+
+int32_t TppBand::GetLanguageIndex() const
+{
+    return FReport ? FReport->GetLanguageIndex() : 0;
+}
+
+TppBandType TppBand::GetBandType() const
+{
+    static const std::pair<const char*, TppBandType> Kinds[] = {
+        {"TppHeaderBand", btHeader},           {"TppTitleBand", btTitle},
+        {"TppDetailBand", btDetail},           {"TppSummaryBand", btSummary},
+        {"TppFooterBand", btFooter},           {"TppGroupHeaderBand", btGroupHeader},
+        {"TppGroupFooterBand", btGroupFooter}, {"TppColumnHeaderBand", btColumnHeader},
+        {"TppColumnFooterBand", btColumnFooter}, {"TppPageStyle", btPageStyle},
+    };
+    for (const auto& [name, kind] : Kinds)
+        if (ClassType()->ClassName() == QLatin1String(name))
+            return kind;
+    return btNotKnown;
+}
+
+TppDataPipeline* TppBand::GetADataPipeline() const
+{
+    return FReport ? FReport->GetDataPipeline() : nullptr;
+}
+
+// ---- Events
+
+void TppBand::DoOnAfterGenerate()
+{
+    if (AfterGenerate)
+        AfterGenerate(this);
+    SendEventNotify(this, ppevBandAfterGenerate, nullptr);
+}
+
+void TppBand::DoOnAfterPrint()
+{
+    if (AfterPrint)
+        AfterPrint(this);
+    SendEventNotify(this, ppevBandAfterPrint, nullptr);
+}
+
+void TppBand::DoOnBeforeGenerate()
+{
+    if (BeforeGenerate)
+        BeforeGenerate(this);
+    SendEventNotify(this, ppevBandBeforeGenerate, nullptr);
+}
+
+void TppBand::DoOnBeforePrint()
+{
+    if (BeforePrint)
+        BeforePrint(this);
+    SendEventNotify(this, ppevBandBeforePrint, nullptr);
+}
+
+// ---- Components
+
+void TppBand::AddObject(TObject* aObject)
+{
+    auto* component = dynamic_cast<TppComponent*>(aObject);
+    if (!component || FindObject(component) >= 0)
+        return;
+    FObjects.push_back(component);
+    component->AddEventNotify(this);
+    if (GetOwner() && component->GetOwner() != GetOwner())
+        component->ChangeOwner(GetOwner());
+    if (component->GetSave() && ppInheritsFromName(component, "TppCustomText"))
+        FSaveList.push_back(component);
+    if (ppInheritsFromName(component, "TppVariable"))
+        FVariables.push_back(component);
+    if (ReadingOrLoading())
+        return;
+    if (ppInheritsFromName(component, "TppStretchable") && ppIsPublishedProp(component, QStringLiteral("Stretch")) &&
+        ppGetOrdProp(component, QStringLiteral("Stretch")) != 0 && FPrintHeight == phStatic)
+        SetPrintHeight(phDynamic);
+    if (FReport && component->GetUserName().isEmpty())
+        component->SetUserName(FReport->GetUniqueUserName(component));
+    Reset();
+    SendEventNotify(component, ppevObjectAdd, nullptr);
+    SendDesignMessage(ppDesignMessageObjectAdd, ppDesignMessageWParam, component);
+}
+
+void TppBand::RemoveObject(TObject* aObject)
+{
+    auto* component = dynamic_cast<TppComponent*>(aObject);
+    if (!component)
+        return;
+    component->RemoveEventNotify(this);
+    RemoveFrom(FObjects, component);
+    RemoveFrom(FSaveList, component);
+    RemoveFrom(FVariables, component);
+    Reset();
+    SendEventNotify(component, ppevObjectRemove, nullptr);
+    SendDesignMessage(ppDesignMessageObjectRemove, ppDesignMessageWParam, component);
+}
+
+int32_t TppBand::FindObject(const TppComponent* aComponent) const
+{
+    return IndexIn(FObjects, aComponent);
+}
+
+// Without design layers every component shares one range, the whole list.
+void TppBand::GetLayerIndexRange(TObject*, int32_t& aFirst, int32_t& aLast) const
+{
+    aFirst = 0;
+    aLast = GetObjectCount() - 1;
+}
+
+void TppBand::MoveObject(int32_t aCurIndex, int32_t aNewIndex)
+{
+    if (aCurIndex < 0 || aCurIndex >= GetObjectCount())
+        return;
+    int32_t first = 0;
+    int32_t last = 0;
+    GetLayerIndexRange(GetObject(aCurIndex)->GetDesignLayer(), first, last);
+    aNewIndex = std::clamp(aNewIndex, first, std::max(first, last));
+    MoveIn(FObjects, aCurIndex, aNewIndex);
+}
+
+bool TppBand::ObjectByName(int32_t& aComponentIndex, const QString& aComponentName) const
+{
+    for (int32_t i = 0; i < GetObjectCount(); ++i)
+        if (GetObject(i)->GetName() == aComponentName) {
+            aComponentIndex = i;
+            return true;
+        }
+    return false;
+}
+
+void TppBand::GetChildren(const TppGetChildProc& aProc, TComponent*)
+{
+    for (TppComponent* component : std::vector<TppComponent*>(FObjects))
+        if (component->GetParent() == this)
+            aProc(component);
+}
+
+// ---- Save and variable lists
+
+void TppBand::AddSave(TppComponent* aComponent)
+{
+    if (IndexOfSave(aComponent) < 0)
+        FSaveList.push_back(aComponent);
+}
+
+void TppBand::InsertSave(int32_t aPosition, TppComponent* aComponent)
+{
+    aPosition = std::clamp(aPosition, 0, GetSaveCount());
+    FSaveList.insert(FSaveList.begin() + aPosition, aComponent);
+}
+
+void TppBand::RemoveSave(TppComponent* aComponent)
+{
+    RemoveFrom(FSaveList, aComponent);
+}
+
+int32_t TppBand::IndexOfSave(const TppComponent* aComponent) const
+{
+    return IndexIn(FSaveList, aComponent);
+}
+
+void TppBand::MoveSave(int32_t aCurrentPosition, int32_t aNewPosition)
+{
+    MoveIn(FSaveList, aCurrentPosition, aNewPosition);
+}
+
+void TppBand::AddVariable(TppComponent* aComponent)
+{
+    if (IndexOfVariable(aComponent) < 0)
+        FVariables.push_back(aComponent);
+}
+
+void TppBand::InsertVariable(int32_t aPosition, TppComponent* aComponent)
+{
+    aPosition = std::clamp(aPosition, 0, GetVariableCount());
+    FVariables.insert(FVariables.begin() + aPosition, aComponent);
+}
+
+void TppBand::RemoveVariable(TppComponent* aComponent)
+{
+    RemoveFrom(FVariables, aComponent);
+}
+
+int32_t TppBand::IndexOfVariable(const TppComponent* aComponent) const
+{
+    return IndexIn(FVariables, aComponent);
+}
+
+// ---- Settings
+
+void TppBand::SetmmHeight(int32_t aValue)
+{
+    bool isValid = true;
+    int32_t newHeight = aValue;
+    TraParamList changing;
+    changing.AddParam(QStringLiteral("NewHeight"), daInteger);
+    changing.AddParam(QStringLiteral("IsValid"), daBoolean, true);
+    changing.CreateValuePointer(0, &newHeight);
+    changing.CreateValuePointer(1, &isValid);
+    SendEventNotify(this, ppevBandHeightChanging, &changing);
+    if (isValid) {
+        BeforePropertyChange(QStringLiteral("Height"));
+        int32_t oldHeight = FHeight;
+        FHeight = std::max(aValue, 0);
+        TraParamList changed;
+        changed.AddParam(QStringLiteral("OldHeight"), daInteger);
+        changed.CreateValuePointer(0, &oldHeight);
+        SendEventNotify(this, ppevBandHeightChange, &changed);
+    }
+    Resize();
+    Reset();
+    PropertyChange();
+}
+
+float TppBand::GetHeight() const
+{
+    return FromMMThousandths(FHeight, FUnits, pprtVertical);
+}
+
+void TppBand::SetHeight(float aValue)
+{
+    if (GetComponentState().Contains(csReading))
+        FHeight = static_cast<int32_t>(std::clamp<double>(std::trunc(aValue), INT32_MIN, INT32_MAX));
+    else
+        SetmmHeight(ToMMThousandths(aValue, FUnits, pprtVertical));
+}
+
+int32_t TppBand::GetspHeight() const
+{
+    return static_cast<int32_t>(ppFromMMThousandths(FHeight, utScreenPixels, pprtVertical));
+}
+
+void TppBand::SetspHeight(int32_t aValue)
+{
+    SetmmHeight(ppToMMThousandths(static_cast<float>(aValue), utScreenPixels, pprtVertical));
+}
+
+void TppBand::SetmmBottomOffset(int32_t aValue)
+{
+    FBottomOffset = aValue;
+    PropertyChange();
+    Reset();
+}
+
+float TppBand::GetBottomOffset() const
+{
+    return FromMMThousandths(FBottomOffset, FUnits, pprtVertical);
+}
+
+void TppBand::SetBottomOffset(float aValue)
+{
+    SetmmBottomOffset(ToMMThousandths(aValue, FUnits, pprtVertical));
+}
+
+void TppBand::SetmmPrintPosition(int32_t aValue)
+{
+    FPrintPosition = aValue;
+    PropertyChange();
+    Reset();
+}
+
+float TppBand::GetPrintPosition() const
+{
+    return FromMMThousandths(FPrintPosition, FUnits, pprtVertical);
+}
+
+void TppBand::SetPrintPosition(float aValue)
+{
+    SetmmPrintPosition(ToMMThousandths(aValue, FUnits, pprtVertical));
+}
+
+void TppBand::SetPrintCount(int32_t aValue)
+{
+    FPrintCount = aValue;
+    FPrintTimes = aValue != 0 ? ptCount : DefaultPrintTimes();
+    if (GetComponentState().Contains(csReading))
+        return;
+    PropertyChange();
+    Reset();
+}
+
+void TppBand::SetVisible(bool aValue)
+{
+    FVisible = aValue;
+    if (GetComponentState().Contains(csReading))
+        return;
+    PropertyChange();
+    Reset();
+}
+
+void TppBand::SetSave(bool aValue)
+{
+    FSave = aValue;
+    if (GetComponentState().Contains(csReading))
+        return;
+    PropertyChange();
+    Reset();
+}
+
+void TppBand::SetPrintHeight(TppPrintHeightType aValue)
+{
+    if (aValue == FPrintHeight)
+        return;
+    FPrintHeight = aValue;
+    PropertyChange();
+    Reset();
+}
+
+void TppBand::SetCaption(const QString& aValue)
+{
+    FCaption = aValue;
+    if (GetDesignState().Contains(pppcDesigning))
+        SendEventNotify(this, ppevBandCaptionChange, nullptr);
+}
+
+void TppBand::SetUnits(TppUnitType aValue)
+{
+    FUnits = aValue;
+    for (TppComponent* component : FObjects)
+        component->SetUnits(aValue);
+}
+
+int32_t TppBand::GetmmWidth() const
+{
+    if (!FReport)
+        return 0;
+    if (FReport->GetColumns() > 1 && IsColumnar())
+        return FReport->GetmmColumnWidth();
+    return FReport->GetPrintableWidth();
+}
+
+int32_t TppBand::GetspWidth() const
+{
+    return static_cast<int32_t>(ppFromMMThousandths(GetmmWidth(), utScreenPixels, pprtHorizontal));
+}
+
+void TppBand::SetPrevRectToBounds()
+{
+    FPrevRect = TppSizeRect{0, 0, GetmmWidth(), FHeight};
+}
+
+void TppBand::Resize()
+{
+    SendEventNotify(this, ppevBandResize, nullptr);
+    for (TppComponent* component : std::vector<TppComponent*>(FObjects))
+        component->ParentBoundsChange();
+    SetPrevRectToBounds();
+}
+
+void TppBand::PropertyChange()
+{
+    if (!Printing() && GetDesignState().Contains(pppcDesigning))
+        inherited::PropertyChange();
+}
+
+// ---- Report link
+
+void TppBand::SetReport(TppCustomReport* aValue)
+{
+    if (FReport)
+        FReport->RemoveBand(this);
+    FReport = aValue;
+    if (!FReport)
+        return;
+    SetCaption(GetDescription());
+    FUnits = FReport->GetUnits();
+    FReport->AddBand(this);
+    Resize();
+    if (FReport->GetDesignState().Contains(pppcDisplayData))
+        DSInclude(TppDesignStates{pppcDisplayData});
+    else
+        DSExclude(TppDesignStates{pppcDisplayData});
+}
+
+TComponent* TppBand::GetParentComponent() const
+{
+    return FReport;
+}
+
+void TppBand::SetParentComponent(TComponent* aValue)
+{
+    if (auto* report = dynamic_cast<TppCustomReport*>(aValue))
+        SetReport(report);
+}
+
+// ---- Broadcasts
+
+void TppBand::Init()
+{
+    for (TppComponent* component : FObjects)
+        component->Init();
+}
+
+void TppBand::StartOfMainReport()
+{
+    for (TppComponent* component : FObjects)
+        component->StartOfMainReport();
+}
+
+void TppBand::StartOfParentReport()
+{
+    for (TppComponent* component : FObjects)
+        component->StartOfParentReport();
+}
+
+void TppBand::EndOfMainReport()
+{
+    for (TppComponent* component : FObjects)
+        component->EndOfMainReport();
+}
+
+void TppBand::PageStart()
+{
+    for (TppComponent* component : FObjects)
+        component->PageStart();
+}
+
+void TppBand::LanguageChanged()
+{
+    SetCaption(GetDescription());
+    for (TppComponent* component : FObjects)
+        component->LanguageChanged();
+}
+
+void TppBand::ChangeOwner(TComponent* aNewOwner)
+{
+    if (aNewOwner == GetOwner())
+        return;
+    inherited::ChangeOwner(aNewOwner);
+    for (TppComponent* component : FObjects)
+        component->ChangeOwner(aNewOwner);
+}
+
+void TppBand::DSInclude(const TppDesignStates& aStates)
+{
+    inherited::DSInclude(aStates);
+    for (TppComponent* component : FObjects)
+        component->DSInclude(aStates);
+}
+
+void TppBand::DSExclude(const TppDesignStates& aStates)
+{
+    for (TppComponent* component : FObjects)
+        component->DSExclude(aStates);
+    inherited::DSExclude(aStates);
+}
+
+void TppBand::ResolvePipelineReferences(TppDataPipelineList* aPipelineList)
+{
+    for (TppComponent* component : FObjects)
+        component->ResolvePipelineReferences(aPipelineList);
+}
+
+void TppBand::FixupPipelineReferences(TppDataPipeline* aDataPipeline, const QString& aOldUserName)
+{
+    for (TppComponent* component : FObjects)
+        component->FixupPipelineReferences(aDataPipeline, aOldUserName);
+}
+
+// ---- Streaming
+
+void TppBand::DefineProperties(TFiler* aFiler)
+{
+    inherited::DefineProperties(aFiler);
+    auto* ancestor = dynamic_cast<TppBand*>(aFiler->GetAncestor());
+    aFiler->DefineProperty(
+        QStringLiteral("mmBottomOffset"), [this](TReader* r) { FBottomOffset = ppReadRoundedInteger(r); },
+        [this](TWriter* w) { w->WriteInteger(FBottomOffset); },
+        !ancestor || ancestor->GetmmBottomOffset() != FBottomOffset);
+    aFiler->DefineProperty(
+        QStringLiteral("mmHeight"), [this](TReader* r) { FHeight = ppReadRoundedInteger(r); },
+        [this](TWriter* w) { w->WriteInteger(FHeight); }, !ancestor || ancestor->GetmmHeight() != FHeight);
+    aFiler->DefineProperty(
+        QStringLiteral("mmPrintPosition"), [this](TReader* r) { FPrintPosition = ppReadRoundedInteger(r); },
+        [this](TWriter* w) { w->WriteInteger(FPrintPosition); },
+        !ancestor || ancestor->GetmmPrintPosition() != FPrintPosition);
+    aFiler->DefineProperty(QStringLiteral("OnPrint"), [this](TReader* r) { FOnPrint = r->ReadIdent(); }, nullptr, false);
+    aFiler->DefineProperty(QStringLiteral("OnSaveLineEnd"), [](TReader* r) { r->ReadIdent(); }, nullptr, false);
+    aFiler->DefineProperty(QStringLiteral("OnSaveLineStart"), [](TReader* r) { r->ReadIdent(); }, nullptr, false);
+    aFiler->DefineProperty(QStringLiteral("Left"), [](TReader* r) { r->ReadInteger(); }, nullptr, false);
+    aFiler->DefineProperty(QStringLiteral("Top"), [](TReader* r) { r->ReadInteger(); }, nullptr, false);
+}
+
+void TppBand::ReadState(TReader* aReader)
+{
+    inherited::ReadState(aReader);
+    RebuildSaveList();
+    RebuildVariableList();
+}
+
+// Components that have a text-export place take it back from their stored
+// SaveOrder; an order outside the list leaves the component out.
+void TppBand::RebuildSaveList()
+{
+    std::vector<std::pair<int32_t, TppComponent*>> ordered;
+    for (TppComponent* component : FObjects) {
+        const int32_t order = component->GetStoredSaveOrder();
+        if (!ppIsPublishedProp(component, QStringLiteral("SaveOrder")) || order < 0 || order >= GetObjectCount())
+            continue;
+        AddSave(component);
+        ordered.emplace_back(order, component);
+    }
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [order, component] : ordered)
+        component->UpdateSaveOrder(order);
+}
+
+// Variables keep their calculation order themselves; with none built in
+// this library the list stays in band order.
+void TppBand::RebuildVariableList() {}
+
+void TppBand::Loaded()
+{
+    SetPrevRectToBounds();
+    inherited::Loaded();
+}
+
+void TppBand::Convert(int32_t aVersionNo)
+{
+    if (aVersionNo < 1270 && FReport && FReport->GetOwner() && !FOnPrint.isEmpty()) {
+        // The handler is the owner's published method, called on the owner;
+        // a name the owner does not publish binds nothing.
+        const TMethod method = ppGetMethod(FReport->GetOwner(), FOnPrint);
+        if (method.Assigned())
+            ppSetMethodProp(this, QStringLiteral("BeforePrint"), method);
+    }
+    if (aVersionNo < 2097 && FReport)
+        FHeight = ppToMMThousandths(static_cast<float>(FHeight), utScreenPixels, pprtVertical);
+    for (TppComponent* component : std::vector<TppComponent*>(FObjects))
+        component->Convert(aVersionNo);
+    if (aVersionNo < 3000 && FReport && FPrintHeight == phDynamic) {
+        int32_t lowest = 0;
+        for (TppComponent* component : FObjects)
+            lowest = std::max(lowest, component->GetmmTop() + component->GetmmHeight());
+        if (lowest > 0)
+            FBottomOffset = FHeight - lowest;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// TppComponent
+
+VELMIRA_CLASS_INFO(TppComponent, table)
+{
+    table.Property("UserName", &TppComponent::GetUserName, &TppComponent::SetUserName);
+}
+
+TppComponent::TppComponent(TComponent* aOwner) : TppPrintable(aOwner) {}
+
+TppComponent::~TppComponent()
+{
+    Release();
+}
+
+void TppComponent::BeforeDestruction()
+{
+    Release();
+    inherited::BeforeDestruction();
+}
+
+void TppComponent::Release()
+{
+    if (FDestroying)
+        return;
+    FDestroying = true;
+    SendDesignMessage(ppDesignMessageComponentDestroy, ppDesignMessageWParam, this);
+    if (FRegion)
+        SetParent(nullptr);
+    SetBand(nullptr);
+}
+
+TppRelative* TppComponent::GetParent() const
+{
+    if (TppRelative* parent = TppRelative::GetParent())
+        return parent;
+    if (FRegion)
+        return FRegion;
+    return FBand;
+}
+
+TComponent* TppComponent::GetParentComponent() const
+{
+    return GetParent();
+}
+
+int32_t TppComponent::GetIndex() const
+{
+    return FBand ? FBand->FindObject(this) : -1;
+}
+
+int32_t TppComponent::GetParentIndex() const
+{
+    if (TppRelative* parent = TppRelative::GetParent())
+        return parent->IndexOfChild(this);
+    return GetIndex();
+}
+
+TppComponent* TppComponent::GetNextSibling() const
+{
+    TppRelative* parent = GetParent();
+    if (!FBand || parent != FBand)
+        return nullptr;
+    for (int32_t i = GetIndex() + 1; i < FBand->GetObjectCount(); ++i)
+        if (FBand->GetObject(i)->GetParent() == parent)
+            return FBand->GetObject(i);
+    return nullptr;
+}
+
+TppCustomReport* TppComponent::GetReport() const
+{
+    return FBand ? FBand->GetReport() : nullptr;
+}
+
+TppCustomReport* TppComponent::GetMainReport() const
+{
+    TppCustomReport* report = GetReport();
+    return report ? report->GetMainReport() : nullptr;
+}
+
+bool TppComponent::Printing() const
+{
+    TppCustomReport* main = GetMainReport();
+    return main && main->GetPrinting();
+}
+
+void TppComponent::Reset()
+{
+    if (FBand)
+        FBand->Reset();
+}
+
+bool TppComponent::IsNewPage() const
+{
+    return FBand ? FBand->IsNewPage() : true;
+}
+
+QString TppComponent::GetPrintMessage() const
+{
+    return FBand ? FBand->GetPrintMessage() : QString();
+}
+
+void TppComponent::SetPrintMessage(const QString& aValue)
+{
+    if (FBand)
+        FBand->SetPrintMessage(aValue);
+}
+
+void TppComponent::ProcessMessages()
+{
+    if (TppCustomReport* report = GetReport())
+        report->ProcessMessages();
+}
+
+int32_t TppComponent::GetLanguageIndex() const
+{
+    return FBand ? FBand->GetLanguageIndex() : 0;
+}
+
+TppPrinter* TppComponent::GetPrinter() const
+{
+    return FBand ? FBand->GetPrinter() : ppGetPrinter();
+}
+
+// ---- Band
+
+void TppComponent::SetBand(TppBand* aValue)
+{
+    BeforePropertyChange(QStringLiteral("Band"));
+    if (FBand)
+        FBand->RemoveObject(this);
+    FBand = aValue;
+    if (FBand) {
+        SetUnits(FBand->GetUnits());
+        FBand->AddObject(this);
+        if (GetParent() == FBand)
+            ParentBoundsChange();
+        else
+            SendBoundsChange();
+        if (FBand->GetDesignState().Contains(pppcDisplayData))
+            DSInclude(TppDesignStates{pppcDisplayData});
+        else
+            DSExclude(TppDesignStates{pppcDisplayData});
+        FBandType = FBand->GetBandType();
+        TppGroup* group = FBand->GetGroup();
+        FGroupNo = group ? group->GetGroupNo() : -1;
+    }
+    InvalidateDesignControl();
+    Reset();
+    PropertyChange();
+}
+
+void TppComponent::SetParent(TppRelative* aValue)
+{
+    if (aValue == TppRelative::GetParent())
+        return;
+    BeforePropertyChange(QStringLiteral("Parent"));
+    TppRelative::SetParent(aValue);
+    FRegion = ppInheritsFromName(aValue, "TppRegion") ? static_cast<TppComponent*>(aValue) : nullptr;
+    if (GetParentWidth() || GetParentHeight())
+        ParentBoundsChange();
+    else
+        SendBoundsChange();
+    InvalidateDesignControl();
+    Reset();
+    AfterPropertyChange();
+    if (!FDestroying && FBand)
+        SendDesignMessage(ppDesignMessageOrder, ppDesignMessageWParam, this);
+}
+
+void TppComponent::SetRegion(TppComponent* aValue)
+{
+    if (!aValue || ppInheritsFromName(aValue, "TppRegion"))
+        SetParent(aValue);
+}
+
+// ---- Stacking order
+
+void TppComponent::SetIndex(int32_t aValue)
+{
+    if (!FBand)
+        return;
+    FBand->MoveObject(GetIndex(), aValue);
+    SendDesignMessage(ppDesignMessageOrder, ppDesignMessageWParam, this);
+    Reset();
+}
+
+void TppComponent::BringToFront()
+{
+    BeforePropertyChange(QStringLiteral("BringToFront"));
+    if (FBand)
+        SetIndex(FBand->GetObjectCount() - 1);
+    PropertyChange();
+}
+
+void TppComponent::SendToBack()
+{
+    BeforePropertyChange(QStringLiteral("SendToBack"));
+    SetIndex(0);
+    PropertyChange();
+}
+
+void TppComponent::BringForward()
+{
+    BeforePropertyChange(QStringLiteral("BringForward"));
+    SetIndex(GetIndex() + 1);
+    PropertyChange();
+}
+
+void TppComponent::SendBackward()
+{
+    BeforePropertyChange(QStringLiteral("SendBackward"));
+    SetIndex(GetIndex() - 1);
+    PropertyChange();
+}
+
+// ---- Geometry
+
+void TppComponent::SetmmLeft(int32_t aValue)
+{
+    if (GetParentWidth())
+        return;
+    aValue = std::max(aValue, 0);
+    if (FBand)
+        aValue = std::min(aValue, FBand->GetmmWidth());
+    if (aValue != GetmmLeft())
+        inherited::SetmmLeft(aValue);
+}
+
+void TppComponent::SetmmTop(int32_t aValue)
+{
+    if (GetParentHeight())
+        return;
+    aValue = std::max(aValue, 0);
+    if (FBand && GetDesignState().Contains(pppcDesigning) && !Printing())
+        aValue = std::min(aValue, FBand->GetmmHeight());
+    if (aValue != GetmmTop())
+        inherited::SetmmTop(aValue);
+}
+
+void TppComponent::SetmmWidth(int32_t aValue)
+{
+    if (GetParentWidth())
+        return;
+    aValue = std::max(aValue, 0);
+    if (aValue != GetmmWidth())
+        inherited::SetmmWidth(aValue);
+}
+
+void TppComponent::SetmmHeight(int32_t aValue)
+{
+    if (GetParentHeight())
+        return;
+    aValue = std::max(aValue, 0);
+    if (aValue != GetmmHeight())
+        inherited::SetmmHeight(aValue);
+}
+
+void TppComponent::mmSetBounds(int32_t aLeft, int32_t aTop, int32_t aWidth, int32_t aHeight)
+{
+    if (FBand && GetDesignState().Contains(pppcDesigning) && !Printing()) {
+        aTop = aTop < 0 ? 0 : std::min(aTop, FBand->GetmmHeight());
+        aLeft = aLeft < 0 ? 0 : std::min(aLeft, FBand->GetmmWidth());
+    }
+    inherited::mmSetBounds(aLeft, aTop, aWidth, aHeight);
+}
+
+void TppComponent::SetParentWidth(bool aValue)
+{
+    BeforePropertyChange(QStringLiteral("ParentWidth"));
+    inherited::SetParentWidth(aValue);
+    if (aValue)
+        ParentBoundsChange();
+    SendEventNotify(this, ppevParentWidthChange, nullptr);
+    PropertyChange();
+}
+
+void TppComponent::SetParentHeight(bool aValue)
+{
+    BeforePropertyChange(QStringLiteral("ParentHeight"));
+    inherited::SetParentHeight(aValue);
+    if (aValue)
+        ParentBoundsChange();
+    SendEventNotify(this, ppevParentHeightChange, nullptr);
+    PropertyChange();
+}
+
+TppRect TppComponent::GetParentRect() const
+{
+    if (FBand && GetParent() == FBand)
+        return TppRect{0, 0, FBand->GetmmWidth(), FBand->GetmmHeight()};
+    return TppRect{GetmmLeft(), GetmmTop(), GetmmLeft() + GetmmWidth(), GetmmTop() + GetmmHeight()};
+}
+
+TppSizeRect TppComponent::GetParentPrevRect() const
+{
+    return FBand ? FBand->GetPrevRect() : TppSizeRect{};
+}
+
+TRect TppComponent::GetspClipRect() const
+{
+    if (!FRegion)
+        return GetspClientRect();
+    const TRect own = GetspBoundsRect();
+    const TRect region = FRegion->GetspBoundsRect();
+    return TRect(0, 0, std::min(own.Right, region.Right) - own.Left, std::min(own.Bottom, region.Bottom) - own.Top);
+}
+
+void TppComponent::SendBoundsChange()
+{
+    if (!GetDesignState().Contains(pppcDesigning) || Printing() || !FBand)
+        return;
+    if (ReadingOrLoadingState(this) && !GetDesignState().Contains(pppcPasting))
+        return;
+    inherited::SendBoundsChange();
+}
+
+void TppComponent::ParentBoundsChange()
+{
+    if (ReadingOrLoadingState(this) && !GetDesignState().Contains(pppcPasting))
+        return;
+    if (!GetParent())
+        return;
+    const TppRect n = GetParentRect();
+    const TppSizeRect p = GetParentPrevRect();
+    const int32_t l = GetmmLeft();
+    const int32_t t = GetmmTop();
+    const int32_t w = GetmmWidth();
+    const int32_t h = GetmmHeight();
+    const int32_t dL = n.Left - p.Left;
+    const int32_t dT = n.Top - p.Top;
+    const int32_t dR = n.Right - (p.Left + p.Width);
+    const int32_t dB = n.Bottom - (p.Top + p.Height);
+    const int32_t dW = (n.Right - n.Left) - p.Width;
+    const int32_t dH = (n.Bottom - n.Top) - p.Height;
+    const bool resized = dW != 0 || dH != 0;
+    const bool left = FAnchors.Contains(atLeft);
+    const bool top = FAnchors.Contains(atTop);
+    const bool right = FAnchors.Contains(atRight);
+    const bool bottom = FAnchors.Contains(atBottom);
+    int32_t newLeft = l;
+    int32_t newTop = t;
+    int32_t newWidth = w;
+    int32_t newHeight = h;
+    if ((dL != 0 && !right) || (left && (!resized || (dW != 0 && dL != 0))))
+        newLeft = l + dL;
+    if ((dT != 0 && !bottom) || (top && (!resized || (dH != 0 && dT != 0))))
+        newTop = t + dT;
+    if (!left && right && (!resized || (dW != 0 && dR != 0)))
+        newLeft = l + dR;
+    if (!top && bottom && (!resized || (dH != 0 && dB != 0)))
+        newTop = t + dB;
+    if (left && right)
+        newWidth = w + dW;
+    if (top && bottom)
+        newHeight = h + dH;
+    if (GetParentWidth()) {
+        newLeft = n.Left;
+        newWidth = n.Right - n.Left;
+    }
+    if (GetParentHeight()) {
+        newTop = n.Top;
+        newHeight = n.Bottom - n.Top;
+    }
+    const bool inContainer = GetParent() != FBand;
+    if (inContainer || !FAnchors.Empty() || GetParentWidth() || GetParentHeight())
+        mmSetBounds(newLeft, newTop, newWidth, newHeight);
+}
+
+// ---- Anchors, layer, reset group, pipeline
+
+void TppComponent::SetAnchors(const TppAnchors& aValue)
+{
+    if (aValue == FAnchors)
+        return;
+    if (ReadingOrLoadingState(this)) {
+        FAnchors = aValue;
+        return;
+    }
+    BeforePropertyChange(QStringLiteral("Anchors"));
+    FAnchors = aValue;
+    PropertyChange();
+    Reset();
+}
+
+bool TppComponent::GetShiftWithParent() const
+{
+    return FAnchors.Contains(atBottom);
+}
+
+void TppComponent::SetShiftWithParent(bool aValue)
+{
+    if (aValue)
+        SetAnchors(FAnchors + TppAnchors{atBottom} - TppAnchors{atTop});
+    else
+        SetAnchors(FAnchors - TppAnchors{atBottom} + TppAnchors{atTop});
+}
+
+TppCommunicator* TppComponent::DefaultDesignLayer() const
+{
+    if (FDestroying || !FBand || !FBand->GetReport())
+        return nullptr;
+    return dynamic_cast<TppCommunicator*>(FBand->GetDefaultDesignLayer());
+}
+
+TppCommunicator* TppComponent::GetDesignLayer()
+{
+    if (!FDesignLayer)
+        SetDesignLayer(DefaultDesignLayer());
+    return FDesignLayer;
+}
+
+void TppComponent::SetDesignLayer(TppCommunicator* aValue)
+{
+    if (aValue == FDesignLayer)
+        return;
+    const bool bracket = FDesignLayer && aValue;
+    if (bracket)
+        BeforePropertyChange(QStringLiteral("DesignLayer"));
+    if (FDesignLayer)
+        RemoveNotify(FDesignLayer);
+    FDesignLayer = aValue;
+    InvalidateDesignControl();
+    if (FDesignLayer)
+        AddNotify(FDesignLayer);
+    if (bracket)
+        PropertyChange();
+}
+
+void TppComponent::SetResetGroup(TppGroup* aValue)
+{
+    TppEvents events = GetEventNotifies();
+    if (FResetGroup)
+        FResetGroup->RemoveEventNotify(this);
+    events.Exclude(static_cast<uint8_t>(ppevGroupAfterBreak));
+    FResetGroup = aValue;
+    if (FResetGroup) {
+        FResetGroup->AddEventNotify(this);
+        events.Include(static_cast<uint8_t>(ppevGroupAfterBreak));
+    }
+    SetEventNotifies(events);
+    PropertyChange();
+    Reset();
+}
+
+void TppComponent::SetParentDataPipeline(bool aValue)
+{
+    FParentDataPipeline = aValue;
+    if (FBand && aValue && FBand->GetADataPipeline() != GetDataPipeline())
+        SetDataPipeline(FBand->GetADataPipeline());
+}
+
+void TppComponent::SetDataPipeline(TppDataPipeline* aValue)
+{
+    inherited::SetDataPipeline(aValue);
+    if (ReadingOrLoadingState(this) || GetDesignState().Contains(pppcTemplateLoading) || !FBand ||
+        !FParentDataPipeline)
+        return;
+    if (FBand->GetADataPipeline() != aValue)
+        FParentDataPipeline = false;
+}
+
+void TppComponent::Notify(TppCommunicator* aCommunicator, TppOperationType aOperation)
+{
+    inherited::Notify(aCommunicator, aOperation);
+    if (aOperation != ppopRemove || !aCommunicator)
+        return;
+    if (aCommunicator == FRegion)
+        FRegion = nullptr;
+    if (aCommunicator == FResetGroup)
+        FResetGroup = nullptr;
+    if (aCommunicator == FDesignLayer) {
+        FDesignLayer = nullptr;
+        SetDesignLayer(DefaultDesignLayer());
+    }
+}
+
+// ---- Text export
+
+bool TppComponent::HasSaveOrder() const
+{
+    return ppIsPublishedProp(this, QStringLiteral("SaveOrder"));
+}
+
+void TppComponent::SetSave(bool aValue)
+{
+    if (aValue == FSave)
+        return;
+    FSave = aValue;
+    if (!GetComponentState().Contains(csReading) && FBand) {
+        if (aValue)
+            FBand->AddSave(this);
+        else
+            FBand->RemoveSave(this);
+    }
+    if (GetDesignState().Contains(pppcDesigning))
+        PropertyChange();
+    Reset();
+}
+
+void TppComponent::SetSaveLength(int32_t aValue)
+{
+    if (aValue == FSaveLength)
+        return;
+    FSaveLength = aValue;
+    Reset();
+}
+
+int32_t TppComponent::GetSaveOrder() const
+{
+    if (!FBand || GetComponentState().Contains(csWriting))
+        return -1;
+    if (FBand->GetSave())
+        return FBand->IndexOfSave(this);
+    int32_t rank = 0;
+    for (int32_t i = 0; i < FBand->GetObjectCount(); ++i) {
+        const TppComponent* other = FBand->GetObject(i);
+        if (other == this || !other->HasSaveOrder())
+            continue;
+        if (other->GetmmLeft() < GetmmLeft() || (other->GetmmLeft() == GetmmLeft() && other->GetmmTop() < GetmmTop()))
+            ++rank;
+    }
+    return static_cast<int16_t>(rank);
+}
+
+void TppComponent::SetSaveOrder(int32_t aValue)
+{
+    if (GetComponentState().Contains(csReading)) {
+        FSaveOrder = aValue;
+        return;
+    }
+    UpdateSaveOrder(aValue);
+}
+
+void TppComponent::UpdateSaveOrder(int32_t aValue)
+{
+    if (!FSave || !FBand)
+        return;
+    aValue = std::max(aValue, 0);
+    if (FBand->GetSaveCount() > 0 && aValue >= FBand->GetSaveCount())
+        aValue = FBand->GetSaveCount() - 1;
+    if (aValue == FBand->IndexOfSave(this))
+        return;
+    FBand->RemoveSave(this);
+    FBand->InsertSave(aValue, this);
+}
+
+void TppComponent::PropertiesToDrawCommand(TppDrawCommand* aDrawCommand)
+{
+    inherited::PropertiesToDrawCommand(aDrawCommand);
+    aDrawCommand->SetBand(FBand);
+    aDrawCommand->SetBandType(FBand ? FBand->GetBandType() : btNotKnown);
+    if (!HasSaveOrder())
+        return;
+    TppCustomReport* report = GetReport();
+    const int32_t bandCount = report ? report->GetReportBandCount() : 0;
+    aDrawCommand->SetBandSave(FBand && FBand->GetSave());
+    aDrawCommand->SetBandSaveNo(bandCount);
+    aDrawCommand->SetComponent(this);
+    aDrawCommand->SetComponentSave(FSave);
+    aDrawCommand->SetComponentSaveNo(static_cast<int16_t>(GetSaveOrder()));
+    aDrawCommand->SetSaveLength(FSaveLength);
+    int64_t saveNo = int64_t(bandCount) * 1000;
+    TppComponent* subReport = report ? dynamic_cast<TppComponent*>(report->GetParent()) : nullptr;
+    if (subReport && ppInheritsFromName(subReport, "TppSubReport") && subReport->GetReport())
+        saveNo = int64_t(subReport->GetReport()->GetReportBandCount()) * 1000 + subReport->GetZOrder() + 1;
+    aDrawCommand->SetReportSaveNo(saveNo);
+}
+
+// ---- Streaming
+
+void TppComponent::ReadBandType(TReader* aReader)
+{
+    const int32_t value = aReader->ReadInteger();
+    if (!FBand && value >= 0 && value <= btNotKnown)
+        FBandType = static_cast<TppBandType>(value);
+}
+
+void TppComponent::DefineProperties(TFiler* aFiler)
+{
+    inherited::DefineProperties(aFiler);
+    auto* ancestor = dynamic_cast<TppComponent*>(aFiler->GetAncestor());
+    aFiler->DefineProperty(
+        QStringLiteral("BandType"), [this](TReader* r) { ReadBandType(r); },
+        [this](TWriter* w) { w->WriteInteger(FBandType); }, !ancestor || ancestor->GetBandType() != FBandType);
+    aFiler->DefineProperty(
+        QStringLiteral("GroupNo"),
+        [this](TReader* r) {
+            const int32_t value = r->ReadInteger();
+            if (value >= -1)
+                FGroupNo = value;
+        },
+        [this](TWriter* w) { w->WriteInteger(FGroupNo); },
+        FGroupNo >= 0 && (!ancestor || ancestor->GetGroupNo() != FGroupNo));
+    aFiler->DefineProperty(
+        QStringLiteral("LayerName"), [this](TReader* r) { FLayerName = r->ReadIdent(); },
+        [this](TWriter* w) { w->WriteIdent(FDesignLayer ? FDesignLayer->GetUserName() : QString()); },
+        FDesignLayer && (!ancestor || ancestor->FDesignLayer != FDesignLayer));
+    aFiler->DefineProperty(
+        QStringLiteral("ShiftWithParent"),
+        [this](TReader* r) {
+            if (r->ReadBoolean())
+                FAnchors = FAnchors + TppAnchors{atBottom} - TppAnchors{atTop};
+        },
+        nullptr, false);
+}
+
+void TppComponent::ReadState(TReader* aReader)
+{
+    TComponent* parent = aReader->GetParent();
+    if (auto* band = dynamic_cast<TppBand*>(parent))
+        SetBand(band);
+    else if (auto* container = dynamic_cast<TppComponent*>(parent))
+        SetParent(container);
+    inherited::ReadState(aReader);
+}
+
+void TppComponent::Loaded()
+{
+    inherited::Loaded();
+}
+
+// ---------------------------------------------------------------------------
+// Report-wide routines
+
+TComponent* CreateNamedComponent(TComponent* aCommunicator, TComponentClass aComponentClass)
+{
+    auto* communicator = dynamic_cast<TppCommunicator*>(aCommunicator);
+    if (!communicator || !aComponentClass)
+        return nullptr;
+    TComponent* component = CreateComponent(aComponentClass, nullptr);
+    component->SetName(communicator->GetValidName(component));
+    TComponent* owner = communicator->GetOwner() ? communicator->GetOwner() : communicator;
+    owner->InsertComponent(component);
+    if (auto* named = dynamic_cast<TppCommunicator*>(component))
+        named->SetUserName(communicator->GetUniqueUserName(component));
+    return component;
+}
+
+bool GetUserNameIndex(const QString& aPrefix, TObject* aCommunicator, int32_t& aNumber)
+{
+    auto* communicator = dynamic_cast<TppCommunicator*>(aCommunicator);
+    if (!communicator)
+        return false;
+    const QString userName = communicator->GetUserName();
+    if (!userName.startsWith(aPrefix, Qt::CaseSensitive))
+        return false;
+    bool ok = false;
+    aNumber = userName.mid(aPrefix.size()).toInt(&ok);
+    if (!ok)
+        aNumber = 0;
+    return aNumber > 0;
+}
+
+bool ValidShiftRelativeTo(TppComponent* aComponent, TppComponent* aCandidate)
+{
+    if (!aCandidate)
+        return true;
+    if (ppInheritsFromName(aComponent, "TppRegion") && aCandidate->GetRegion() == aComponent)
+        return false;
+    // A chain that loops without reaching the component never reaches it.
+    std::vector<TppComponent*> seen;
+    TppComponent* link = aCandidate;
+    while (link) {
+        if (link == aComponent)
+            return false;
+        if (std::find(seen.begin(), seen.end(), link) != seen.end())
+            break;
+        seen.push_back(link);
+        if (!ppIsPublishedProp(link, QStringLiteral("ShiftRelativeTo")))
+            break;
+        link = dynamic_cast<TppComponent*>(GetObjectProp(link, QStringLiteral("ShiftRelativeTo")));
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// TppCustomReport
+
+namespace {
+
+// Runs the call on the main thread when a library worker generates pages.
+bool HandToMainThread(const std::function<void()>& aCall)
+{
+    if (!ppInMainThread() || TThread::IsMainThread())
+        return false;
+    TThread::Synchronize(nullptr, aCall);
+    return true;
+}
+
+const char* BandClassName(TppBandType aBandType)
+{
+    switch (aBandType) {
+    case btHeader: return "TppHeaderBand";
+    case btTitle: return "TppTitleBand";
+    case btColumnHeader: return "TppColumnHeaderBand";
+    case btDetail: return "TppDetailBand";
+    case btColumnFooter: return "TppColumnFooterBand";
+    case btSummary: return "TppSummaryBand";
+    case btFooter: return "TppFooterBand";
+    case btPageSummary: return "TppPageSummaryBand";
+    case btPageStyle: return "TppPageStyle";
+    default: return nullptr;
+    }
+}
+
+bool IsBasicBand(const TppBand* aBand)
+{
+    return ppInheritsFromName(aBand, "TppBasicBand") || !ppInheritsFromName(aBand, "TppGroupBand");
+}
+
+} // namespace
+
+VELMIRA_CLASS_INFO(TppCustomReport, table)
+{
+    table.Property("AutoStop", &TppCustomReport::GetAutoStop, &TppCustomReport::SetAutoStop).Default(true);
+    table.Property("Columns", &TppCustomReport::GetColumns, &TppCustomReport::SetColumns).Default(1);
+    table.Property("DataPipeline", &TppCustomReport::GetDataPipeline, &TppCustomReport::SetDataPipeline);
+    table.Property("NoDataBehaviors", &TppCustomReport::GetNoDataBehaviors, &TppCustomReport::SetNoDataBehaviors)
+        .Default(TppNoDataBehaviors{ndBlankPage});
+    table.Property("PageLimit", &TppCustomReport::GetPageLimit, &TppCustomReport::SetPageLimit).Default(0);
+    table.Property("PassSetting", &TppCustomReport::GetPassSetting, &TppCustomReport::SetPassSetting)
+        .Default(psOnePass);
+    table.Property("SaveAsTemplate", &TppCustomReport::GetSaveAsTemplate, &TppCustomReport::SetSaveAsTemplate)
+        .Default(false);
+    table.Property("Units", &TppCustomReport::GetUnits, &TppCustomReport::SetUnits).Default(utInches);
+    table.Property("OnEndColumn", &TppCustomReport::OnEndColumn).TypeName("TNotifyEvent");
+    table.Property("OnEndFirstPass", &TppCustomReport::OnEndFirstPass).TypeName("TNotifyEvent");
+    table.Property("OnEndPage", &TppCustomReport::OnEndPage).TypeName("TNotifyEvent");
+    table.Property("OnEndSecondPass", &TppCustomReport::OnEndSecondPass).TypeName("TNotifyEvent");
+    table.Property("OnNoData", &TppCustomReport::OnNoData).TypeName("TppNoDataEvent");
+    table.Property("OnStartColumn", &TppCustomReport::OnStartColumn).TypeName("TNotifyEvent");
+    table.Property("OnStartFirstPass", &TppCustomReport::OnStartFirstPass).TypeName("TNotifyEvent");
+    table.Property("OnStartPage", &TppCustomReport::OnStartPage).TypeName("TNotifyEvent");
+    table.Property("OnStartSecondPass", &TppCustomReport::OnStartSecondPass).TypeName("TNotifyEvent");
+}
+
+TppCustomReport::TppCustomReport(TComponent* aOwner) : TppProducer(aOwner)
+{
+    TppEvents events = GetEventNotifies();
+    events.Include(static_cast<uint8_t>(ppevBeforeClose));
+    SetEventNotifies(events);
+    FCacheManagers = std::make_unique<std::vector<TppCacheManager*>>();
+    FColumnPositions = std::make_unique<TStringList>();
+    FColumnPositions->OnChange = [this](TStringList*) { ColumnPositionsChanged(); };
+    FmmColumnPositions = std::make_unique<TStringList>();
+    if (TClass engineClass = ppGetEngineClass()) {
+        FEngine = dynamic_cast<TppCustomEngine*>(CreateComponent(engineClass, this));
+        if (FEngine) {
+            FEngine->SetReport(this);
+            FEngine->OnPageEnd = [this](TObject* Sender) { EnginePageEnd(Sender); };
+            FEngine->OnPageSent = [this](TObject* Sender) { PageSent(Sender); };
+        }
+    }
+    GetPrinterSetup()->SetDocumentName(GetUserName());
+}
+
+// A report that ends without being freed (on the stack) lets go here.
+TppCustomReport::~TppCustomReport()
+{
+    Release();
+}
+
+void TppCustomReport::BeforeDestruction()
+{
+    Release();
+    inherited::BeforeDestruction();
+}
+
+void TppCustomReport::Release()
+{
+    if (FReleased)
+        return;
+    FReleased = true;
+    DumpCache();
+    FCacheManagers.reset();
+    if (FDataPipeline)
+        FDataPipeline->RemoveEventNotify(this);
+    SendDesignMessage(ppDesignMessageReportDestroy, ppDesignMessageWParam, this);
+    if (FEngine && FEngine->GetPrinting())
+        FEngine->SetStopPrinting(true);
+    FreeBandsAndGroups();
+    delete FEngine;
+    FEngine = nullptr;
+}
+
+bool TppCustomReport::ReadingOrLoading() const
+{
+    return ReadingOrLoadingState(this);
+}
+
+TppCustomReport* TppCustomReport::GetMainReport()
+{
+    TppCustomReport* report = this;
+    while (report->FParentReport)
+        report = report->FParentReport;
+    return report;
+}
+
+QString TppCustomReport::GetUserName() const
+{
+    return QStringLiteral("Report");
+}
+
+int32_t TppCustomReport::GetPrintableWidth() const
+{
+    return GetPrinterSetup()->GetPageDef()->GetmmPrintableWidth();
+}
+
+// ---- Bands
+
+void TppCustomReport::AddBand(TppBand* aBand)
+{
+    if (!aBand || FindBand(aBand) >= 0)
+        return;
+    FBands.push_back(aBand);
+    if (GetOwner() && aBand->GetOwner() != GetOwner())
+        aBand->ChangeOwner(GetOwner());
+    SortBands();
+    SendEventNotify(aBand, ppevBandAdd, nullptr);
+    Reset();
+}
+
+void TppCustomReport::RemoveBand(TppBand* aBand)
+{
+    if (!RemoveFrom(FBands, aBand))
+        return;
+    SortBands();
+    SendEventNotify(aBand, ppevBandRemove, nullptr);
+    Reset();
+}
+
+int32_t TppCustomReport::FindBand(const TppBand* aBand) const
+{
+    return IndexIn(FBands, aBand);
+}
+
+// The rank texts are numbers right-aligned in eight characters, so their
+// text order is their numeric order.
+void TppCustomReport::SortBands()
+{
+    Reset();
+    std::vector<std::pair<QString, TppBand*>> ranked;
+    for (TppBand* band : FBands)
+        ranked.emplace_back(band->GetRank(), band);
+    std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (std::size_t i = 0; i < ranked.size(); ++i)
+        FBands[i] = ranked[i].second;
+}
+
+TppBand* TppCustomReport::GetBand(TppBandType aBandType, int32_t aGroupIndex) const
+{
+    if (aBandType == btGroupHeader || aBandType == btGroupFooter) {
+        if (aGroupIndex < 0 || aGroupIndex >= GetGroupCount())
+            return nullptr;
+        TppGroup* group = GetTheGroup(aGroupIndex);
+        return aBandType == btGroupHeader ? group->GetHeaderBand() : group->GetFooterBand();
+    }
+    const char* className = BandClassName(aBandType);
+    if (!className)
+        return nullptr;
+    for (TppBand* band : FBands)
+        if (IsBasicBand(band) && ppInheritsFromName(band, className))
+            return band;
+    return nullptr;
+}
+
+void TppCustomReport::CreateDefaultBands()
+{
+    if (HandToMainThread([this] { CreateDefaultBands(); }))
+        return;
+    if (!FBands.empty())
+        return;
+    BeginUpdate();
+    try {
+        if (FColumns < 2)
+            FDefaultBands = FDefaultBands - TppBandTypes{btColumnHeader, btColumnFooter};
+        else
+            FDefaultBands = FDefaultBands + TppBandTypes{btColumnHeader, btColumnFooter};
+        for (int32_t kind = btHeader; kind <= btNotKnown; ++kind) {
+            const auto bandType = static_cast<TppBandType>(kind);
+            const char* className = BandClassName(bandType);
+            if (!FDefaultBands.Contains(bandType) || !className || bandType == btPageSummary || GetBand(bandType))
+                continue;
+            TClass bandClass = FindClass(QLatin1String(className));
+            if (!bandClass)
+                continue;
+            if (auto* band = dynamic_cast<TppBand*>(CreateNamedComponent(this, bandClass)))
+                band->SetReport(this);
+        }
+    } catch (...) {
+        EndUpdate();
+        SetModified(true);
+        throw;
+    }
+    EndUpdate();
+    SetModified(true);
+}
+
+void TppCustomReport::FreeBandsAndGroups()
+{
+    while (!FBands.empty()) {
+        TppBand* band = FBands.back();
+        if (band->GetGroup())
+            RemoveBand(band);
+        else
+            delete band;
+        RemoveFrom(FBands, band);
+    }
+    while (!FGroups.empty()) {
+        TppGroup* group = FGroups.back();
+        delete group;
+        RemoveFrom(FGroups, group);
+    }
+}
+
+// ---- Groups
+
+void TppCustomReport::AddGroup(TppGroup* aGroup)
+{
+    if (!aGroup || FindGroup(aGroup) >= 0)
+        return;
+    FGroups.push_back(aGroup);
+    if (GetOwner() && aGroup->GetOwner() != GetOwner())
+        aGroup->ChangeOwner(GetOwner());
+    Reset();
+}
+
+void TppCustomReport::RemoveGroup(TppGroup* aGroup)
+{
+    if (!RemoveFrom(FGroups, aGroup))
+        return;
+    for (TppGroup* group : FGroups)
+        group->PositionChanged();
+    SortBands();
+    for (TppGroup* group : FGroups)
+        group->BandOrderChanged();
+    Reset();
+}
+
+void TppCustomReport::MoveGroup(int32_t aCurrentPos, int32_t aNewPos)
+{
+    MoveIn(FGroups, aCurrentPos, aNewPos);
+}
+
+void TppCustomReport::SetGroupPosition(TppGroup* aGroup, int32_t aPosition)
+{
+    const int32_t current = FindGroup(aGroup);
+    if (current < 0 || current == aPosition)
+        return;
+    MoveGroup(current, aPosition);
+    for (TppGroup* group : FGroups)
+        group->PositionChanged();
+    SortBands();
+    for (TppGroup* group : FGroups)
+        group->BandOrderChanged();
+}
+
+int32_t TppCustomReport::FindGroup(const TppGroup* aGroup) const
+{
+    return IndexIn(FGroups, aGroup);
+}
+
+// ---- Pipelines
+
+void TppCustomReport::SetDataPipeline(TppDataPipeline* aValue)
+{
+    if (aValue == FDataPipeline)
+        return;
+    TppDataPipeline* old = FDataPipeline;
+    TppCustomReport* main = GetMainReport();
+    if (old && !(main && main->GetProducing()))
+        DumpCache();
+    if (old)
+        old->RemoveEventNotify(this);
+    FDataPipeline = aValue;
+    if (FDataPipeline)
+        FDataPipeline->AddEventNotify(this);
+    Notify(FDataPipeline, ppopDataChange);
+    if (ReadingOrLoading() || GetDesignState().Contains(pppcTemplateLoading))
+        return;
+    UpdateParentDataPipeline(aValue, old);
+    FAutoStop = FDataPipeline == nullptr;
+    Reset();
+    SendDesignMessage(ppDesignMessageReportPipeline, ppDesignMessageWParam, FDataPipeline);
+}
+
+void TppCustomReport::GetDataPipelines(std::vector<TppDataPipeline*>& aList)
+{
+    if (FDataPipeline && std::find(aList.begin(), aList.end(), FDataPipeline) == aList.end())
+        aList.push_back(FDataPipeline);
+    for (TppBand* band : FBands) {
+        if (band->IsDataAware()) {
+            TppDataPipeline* own = band->GetADataPipeline();
+            if (own && std::find(aList.begin(), aList.end(), own) == aList.end())
+                aList.push_back(own);
+        }
+        for (int32_t i = 0; i < band->GetObjectCount(); ++i)
+            band->GetObject(i)->GetDataPipelines(aList);
+    }
+}
+
+void TppCustomReport::UpdateParentDataPipeline(TppDataPipeline* aNew, TppDataPipeline* aOld)
+{
+    for (TppBand* band : FBands) {
+        if (band->IsDataAware() && band->GetADataPipeline() != FDataPipeline)
+            continue;
+        for (int32_t i = 0; i < band->GetObjectCount(); ++i) {
+            TppComponent* component = band->GetObject(i);
+            if (!component->IsDataAware() || !component->GetParentDataPipeline())
+                continue;
+            if (aOld && component->GetDataPipeline() == aOld)
+                component->SetDataPipeline(aNew);
+            else if (!component->GetDataPipeline() && aNew &&
+                     (component->GetDataField().isEmpty() || aNew->FindField(component->GetDataField()) != -1))
+                component->SetDataPipeline(aNew);
+        }
+    }
+    for (TppGroup* group : FGroups) {
+        if (group->GetBreakType() != btDataField)
+            continue;
+        if ((aOld && group->GetDataPipeline() == aOld) ||
+            (aNew && (group->GetBreakName().isEmpty() || aNew->FindField(group->GetBreakName()) != -1)))
+            group->SetDataPipeline(aNew);
+    }
+}
+
+void TppCustomReport::GetVYDataModulePipelines(TppDataPipelineList&) {}
+
+void TppCustomReport::ResolvePipelineReferences(TppDataPipelineList* aPipelineList)
+{
+    if (!FDataPipeline && !FDataPipelineName.isEmpty() && aPipelineList)
+        SetDataPipeline(aPipelineList->GetPipelineForComponentName(FDataPipelineName));
+    for (TppBand* band : FBands)
+        band->ResolvePipelineReferences(aPipelineList);
+}
+
+// ---- Names
+
+TppCommunicator* TppCustomReport::FindUserObject(const QString& aUserName)
+{
+    if (ppSameText(GetUserName(), aUserName))
+        return this;
+    for (TppBand* band : FBands) {
+        if (ppSameText(band->GetUserName(), aUserName))
+            return band;
+        for (int32_t i = 0; i < band->GetObjectCount(); ++i)
+            if (ppSameText(band->GetObject(i)->GetUserName(), aUserName))
+                return band->GetObject(i);
+    }
+    for (TppGroup* group : FGroups)
+        if (ppSameText(group->GetUserName(), aUserName))
+            return group;
+    TppCommunicator* found = GetOwner() ? FindUserObjectInComponent(aUserName, GetOwner()) : nullptr;
+    if (dynamic_cast<TppBand*>(found) || dynamic_cast<TppComponent*>(found) || dynamic_cast<TppGroup*>(found) ||
+        ppInheritsFromName(found, "TppParameter"))
+        return nullptr;
+    return found;
+}
+
+QString TppCustomReport::GetUniqueUserName(TComponent* aComponent)
+{
+    if (auto* band = dynamic_cast<TppBand*>(aComponent))
+        return band->GetUserName();
+    const QString base = ppUserNameBase(aComponent);
+    TStringList numbers;
+    for (TppBand* band : FBands)
+        for (int32_t i = 0; i < band->GetObjectCount(); ++i) {
+            TppComponent* candidate = band->GetObject(i);
+            int32_t number = 0;
+            if (candidate->ClassType()->InheritsFrom(aComponent->ClassType()) &&
+                GetUserNameIndex(base, candidate, number))
+                numbers.Add(QStringLiteral("%1").arg(number, 8));
+        }
+    return base + QString::number(ppFirstFreeNumber(numbers));
+}
+
+bool TppCustomReport::ObjectByName(int32_t& aBandIndex, int32_t& aComponentIndex,
+                                   const QString& aComponentName) const
+{
+    for (int32_t b = 0; b < GetBandCount(); ++b)
+        if (GetTheBand(b)->ObjectByName(aComponentIndex, aComponentName)) {
+            aBandIndex = b;
+            return true;
+        }
+    aBandIndex = 0;
+    aComponentIndex = 0;
+    return false;
+}
+
+void TppCustomReport::SetName(const QString& aNewName)
+{
+    const QString oldName = GetName();
+    inherited::SetName(aNewName);
+    if (!GetDesignState().Contains(pppcDesigning) || oldName.isEmpty())
+        return;
+    auto rename = [&](TComponent* aComponent) {
+        if (aComponent->GetName().startsWith(oldName, Qt::CaseSensitive))
+            aComponent->SetName(aNewName + aComponent->GetName().mid(oldName.size()));
+    };
+    for (TppGroup* group : FGroups)
+        rename(group);
+    for (TppBand* band : FBands)
+        for (int32_t i = 0; i < band->GetObjectCount(); ++i)
+            rename(band->GetObject(i));
+    SendDesignMessage(ppDesignMessageNameChange, ppDesignMessageWParam, this);
+}
+
+// ---- Design time
+
+void TppCustomReport::BeginUpdate()
+{
+    if (FUpdateCounter++ > 0)
+        return;
+    DSInclude(TppDesignStates{pppcUpdating});
+    SendDesignMessage(ppDesignMessageBeginUpdate, ppDesignMessageWParam, this);
+}
+
+void TppCustomReport::EndUpdate()
+{
+    if (FUpdateCounter == 0)
+        return;
+    if (--FUpdateCounter > 0)
+        return;
+    DSExclude(TppDesignStates{pppcUpdating});
+    SendDesignMessage(ppDesignMessageEndUpdate, ppDesignMessageWParam, this);
+}
+
+void TppCustomReport::DSInclude(const TppDesignStates& aStates)
+{
+    inherited::DSInclude(aStates);
+    for (TppBand* band : FBands)
+        band->DSInclude(aStates);
+    for (TppGroup* group : FGroups)
+        group->DSInclude(aStates);
+    if (FEngine)
+        FEngine->DSInclude(aStates);
+}
+
+void TppCustomReport::DSExclude(const TppDesignStates& aStates)
+{
+    inherited::DSExclude(aStates);
+    for (TppBand* band : FBands)
+        band->DSExclude(aStates);
+    for (TppGroup* group : FGroups)
+        group->DSExclude(aStates);
+    if (FEngine)
+        FEngine->DSExclude(aStates);
+}
+
+void TppCustomReport::SendDesignMessage(int32_t aMsg, intptr_t aWParam, TObject* aOParam)
+{
+    TppCustomReport* main = GetMainReport();
+    if (main && main->GetPrinting())
+        return;
+    inherited::SendDesignMessage(aMsg, aWParam, aOParam);
+}
+
+void TppCustomReport::SetModified(bool aValue)
+{
+    if (ReadingOrLoading())
+        return;
+    const TppDesignStates& state = GetDesignState();
+    if (state.Contains(pppcDesignPreviewing) || state.Contains(pppcUpdating) || state.Contains(pppcTemplateLoading))
+        return;
+    FModified = aValue;
+}
+
+bool TppCustomReport::PrintingSection() const
+{
+    if (!FEngine)
+        return false;
+    const TppEngineStates& state = FEngine->GetState();
+    return state.Contains(esStartSection) || state.Contains(esGenerateSection) || state.Contains(esEndSection);
+}
+
+// ---- Settings
+
+void TppCustomReport::SetColumns(int32_t aValue)
+{
+    const int32_t previousCount = FColumns;
+    const int32_t previousWidth = FColumnWidth;
+    FColumns = std::max(aValue, 1);
+    if (ReadingOrLoading())
+        return;
+    bool accepted = true;
+    if (FColumns >= 2) {
+        FColumnWidth = GetPrintableWidth() / FColumns;
+        accepted = ConfirmWidthChange(GetPrintableWidth(), 292);
+        if (accepted && !GetDesignState().Contains(pppcDesigning) && previousCount == 1 && !FBands.empty()) {
+            for (const char* name : {"TppColumnHeaderBand", "TppColumnFooterBand"})
+                if (TClass bandClass = FindClass(QLatin1String(name))) {
+                    auto* band = dynamic_cast<TppBand*>(CreateComponent(bandClass, nullptr));
+                    band->SetName(GetValidName(band));
+                    band->SetReport(this);
+                }
+        }
+    }
+    if (!accepted) {
+        FColumns = previousCount;
+        FColumnWidth = previousWidth;
+        return;
+    }
+    if (FColumnPositions->GetCount() != FColumns)
+        FColumnPositions->Clear();
+    ColumnLayoutChanged();
+}
+
+float TppCustomReport::GetColumnWidth() const
+{
+    return ppFromMMThousandths(FColumnWidth, FUnits, pprtHorizontal,
+                               FUnits == utPrinterPixels ? const_cast<TppCustomReport*>(this)->GetPrinter() : nullptr);
+}
+
+int32_t TppCustomReport::GetspColumnWidth() const
+{
+    return static_cast<int32_t>(ppFromMMThousandths(FColumnWidth, utScreenPixels, pprtHorizontal));
+}
+
+void TppCustomReport::SetColumnWidth(float aValue)
+{
+    if (GetComponentState().Contains(csReading))
+        return;
+    const int32_t previousWidth = FColumnWidth;
+    FColumnWidth = ppToMMThousandths(aValue, FUnits, pprtHorizontal, FUnits == utPrinterPixels ? GetPrinter() : nullptr);
+    if (GetComponentState().Contains(csLoading))
+        return;
+    const int32_t printable = GetPrintableWidth();
+    FColumnWidth = std::min(FColumnWidth, printable);
+    if (FColumnWidth <= 0 && FColumns >= 2) {
+        FColumnWidth = 0;
+        SetColumns(1);
+        if (FColumns != 1) {
+            FColumnWidth = previousWidth;
+            return;
+        }
+    }
+    bool accepted = true;
+    if (FColumns > 1) {
+        accepted = ConfirmWidthChange(printable, 292);
+        if (accepted && FColumnWidth > 0 && printable / FColumnWidth < FColumns)
+            FColumns = printable / FColumnWidth;
+    }
+    if (accepted)
+        ColumnLayoutChanged();
+    else
+        FColumnWidth = previousWidth;
+}
+
+// Without a report designer nothing lies outside a column that the user
+// would have to be asked about.
+bool TppCustomReport::ConfirmWidthChange(int32_t, int32_t)
+{
+    return true;
+}
+
+void TppCustomReport::ColumnLayoutChanged()
+{
+    for (TppBand* band : std::vector<TppBand*>(FBands))
+        band->Resize();
+    SendDesignMessage(ppDesignMessageColumnLayout, ppDesignMessageWParam, this);
+    SetModified(true);
+    Reset();
+}
+
+TStringList* TppCustomReport::GetColumnPositions()
+{
+    if (ReadingOrLoading() || GetComponentState().Contains(csWriting))
+        return FmmColumnPositions.get();
+    FUpdatingColumnPositions = true;
+    CopyLines(*FColumnPositions, *FmmColumnPositions);
+    ppFromMMThousandthsList(*FColumnPositions, FUnits, pprtHorizontal, GetPrinter());
+    FUpdatingColumnPositions = false;
+    return FColumnPositions.get();
+}
+
+void TppCustomReport::SetColumnPositions(TStringList* aValue)
+{
+    if (aValue)
+        CopyLines(*FColumnPositions, *aValue);
+    if (!ReadingOrLoading())
+        SetModified(true);
+}
+
+void TppCustomReport::ColumnPositionsChanged()
+{
+    if (FUpdatingColumnPositions)
+        return;
+    CopyLines(*FmmColumnPositions, *FColumnPositions);
+    if (ReadingOrLoading())
+        return;
+    ppToMMThousandthsList(*FmmColumnPositions, FUnits, pprtHorizontal, GetPrinter());
+    Reset();
+    SetModified(true);
+}
+
+void TppCustomReport::SetNoDataBehaviors(const TppNoDataBehaviors& aValue)
+{
+    TppNoDataBehaviors value = aValue;
+    if (FNoDataBehaviors.Contains(ndBlankPage) && value.Contains(ndBlankReport))
+        value.Exclude(ndBlankPage);
+    if (FNoDataBehaviors.Contains(ndBlankReport) && value.Contains(ndBlankPage))
+        value.Exclude(ndBlankReport);
+    if (!value.Contains(ndBlankPage) && !value.Contains(ndBlankReport))
+        value.Include(ndBlankPage);
+    if (value.Contains(ndBlankPage) && value.Contains(ndMessageOnPage))
+        value.Exclude(ndMessageOnPage);
+    FNoDataBehaviors = value;
+    Reset();
+}
+
+void TppCustomReport::SetPageLimit(int32_t aValue)
+{
+    FPageLimit = aValue;
+    Reset();
+}
+
+void TppCustomReport::SetPassSetting(TppPassSettingType aValue)
+{
+    FPassSetting = aValue;
+    SetModified(true);
+    Reset();
+}
+
+void TppCustomReport::SetUnits(TppUnitType aValue)
+{
+    FUnits = aValue;
+    GetPrinterSetup()->SetUnits(aValue);
+    for (TppGroup* group : FGroups)
+        group->SetUnits(aValue);
+    for (TppBand* band : FBands)
+        band->SetUnits(aValue);
+    if (!GetComponentState().Contains(csLoading))
+        SendDesignMessage(ppDesignMessageUnits, aValue, nullptr);
+    SetModified(true);
+}
+
+void TppCustomReport::SetParentReport(TppCustomReport* aValue)
+{
+    if (FParentReport) {
+        SendDesignMessage(ppDesignMessageDetach, ppDesignMessageWParam, this);
+        RemoveNotify(FParentReport);
+    }
+    FParentReport = aValue;
+    if (FParentReport) {
+        SendDesignMessage(ppDesignMessageAttach, ppDesignMessageWParam, this);
+        AddNotify(FParentReport);
+    }
+}
+
+// ---- Engine values
+
+int32_t TppCustomReport::GetAbsolutePageNo() const { return FEngine ? FEngine->GetAbsolutePageNo() : 0; }
+int32_t TppCustomReport::GetAbsolutePageCount() const { return FEngine ? FEngine->GetAbsolutePageCount() : 0; }
+int32_t TppCustomReport::GetPageNo() const { return FEngine ? FEngine->GetPageNo() : 0; }
+int32_t TppCustomReport::GetPageCount() const { return FEngine ? FEngine->GetPageCount() : 0; }
+TDateTime TppCustomReport::GetPrintDateTime() const { return FEngine ? FEngine->GetPrintDateTime() : 0; }
+int32_t TppCustomReport::GetCurrentColumn() const { return FEngine ? FEngine->GetCurrentColumn() : 0; }
+int32_t TppCustomReport::GetReportBandCount() const { return FEngine ? FEngine->GetReportBandCount() : 0; }
+int32_t TppCustomReport::GetPageBandCount() const { return FEngine ? FEngine->GetPageBandCount() : 0; }
+bool TppCustomReport::GetFirstPass() const { return FEngine && FEngine->GetState().Contains(esFirstPass); }
+bool TppCustomReport::GetSecondPass() const { return FEngine && FEngine->GetState().Contains(esSecondPass); }
+bool TppCustomReport::GetDonePrinting() const { return FEngine && FEngine->GetGenerateCompleted(); }
+
+void TppCustomReport::SetDonePrinting(bool aValue)
+{
+    if (aValue)
+        DataTraversalCompleted();
+}
+
+// ---- Generation hooks
+
+void TppCustomReport::Fire(const TNotifyEvent& aHandler, int32_t aEventID)
+{
+    if (aHandler)
+        aHandler(this);
+    SendEventNotify(this, aEventID, nullptr);
+}
+
+void TppCustomReport::StartOfMainReport()
+{
+    for (TppBand* band : FBands)
+        band->StartOfMainReport();
+    for (TppGroup* group : FGroups)
+        group->StartOfMainReport();
+}
+
+void TppCustomReport::StartOfParentReport()
+{
+    for (TppBand* band : FBands)
+        band->StartOfParentReport();
+    for (TppGroup* group : FGroups)
+        group->StartOfParentReport();
+}
+
+void TppCustomReport::EndOfMainReport()
+{
+    for (TppBand* band : FBands)
+        band->EndOfMainReport();
+    for (TppGroup* group : FGroups)
+        group->EndOfMainReport();
+}
+
+void TppCustomReport::FinishPage()
+{
+    for (TppBand* band : FBands)
+        band->FinishPage();
+}
+
+void TppCustomReport::DoOnBeforeGenerate() { SendEventNotify(this, ppevBeforeGenerate, nullptr); }
+void TppCustomReport::DoOnStartFirstPass() { Fire(OnStartFirstPass, ppevStartFirstPass); }
+void TppCustomReport::DoOnEndFirstPass() { Fire(OnEndFirstPass, ppevEndFirstPass); }
+void TppCustomReport::DoOnStartSecondPass() { Fire(OnStartSecondPass, ppevStartSecondPass); }
+void TppCustomReport::DoOnEndSecondPass() { Fire(OnEndSecondPass, ppevEndSecondPass); }
+void TppCustomReport::DoOnStartPage() { Fire(OnStartPage, ppevStartPage); }
+void TppCustomReport::DoOnEndPage() { Fire(OnEndPage, ppevEndPage); }
+void TppCustomReport::DoOnStartColumn() { Fire(OnStartColumn, ppevStartColumn); }
+void TppCustomReport::DoOnEndColumn() { Fire(OnEndColumn, ppevEndColumn); }
+
+void TppCustomReport::EnginePageEnd(TObject*)
+{
+    DoOnEndPage();
+    if (FPageLimit > 0 && FEngine && FEngine->GetAbsolutePageNo() >= FPageLimit)
+        FEngine->PageLimitReached();
+}
+
+void TppCustomReport::Stop()
+{
+    DataTraversalCompleted();
+}
+
+void TppCustomReport::DataTraversalCompleted()
+{
+    if (FEngine)
+        FEngine->DataTraversalCompleted();
+}
+
+void TppCustomReport::PageLimitReached()
+{
+    if (FEngine)
+        FEngine->PageLimitReached();
+}
+
+bool TppCustomReport::IsNewPage()
+{
+    TppCustomReport* main = GetMainReport();
+    TppCustomEngine* engine = main ? main->GetEngine() : FEngine;
+    return engine ? engine->IsNewPage() : true;
+}
+
+std::unique_ptr<TppDrawText> TppCustomReport::CreateNoDataDrawCommand()
+{
+    auto command = std::make_unique<TppDrawText>(nullptr);
+    command->SetAutoSize(true);
+    TFont font;
+    font.SetName(QStringLiteral("Arial"));
+    font.SetSize(12);
+    font.SetColor(clBlack);
+    command->SetFont(&font);
+    command->SetIsMemo(false);
+    command->SetText(ppLoadStr(1034));
+    command->SetTransparent(true);
+    command->SetWordWrap(false);
+    const int32_t height = ppToMMThousandths(18, utScreenPixels, pprtVertical);
+    const int32_t width = ppToMMThousandths(110, utScreenPixels, pprtHorizontal);
+    command->SetHeight(height);
+    command->SetWidth(width);
+    command->SetLeft((GetPrintableWidth() - width) / 2);
+    command->SetTop(((FEngine ? FEngine->GetSpaceUsed() : 0) - height) / 2);
+    return command;
+}
+
+void TppCustomReport::DoOnNoData()
+{
+    if (HandToMainThread([this] { RunNoData(); }))
+        return;
+    RunNoData();
+}
+
+// The dialog and the message command live in owners of this call, so a
+// handler that raises leaves nothing behind.
+void TppCustomReport::RunNoData()
+{
+    bool showDialog = false;
+    bool addDrawCommand = false;
+    std::unique_ptr<TppDrawText> drawCommand;
+    std::unique_ptr<TppCustomNoDataDialog> dialog;
+    if (FNoDataBehaviors.Contains(ndBlankReport) && FNoDataBehaviors.Contains(ndMessageOnPage)) {
+        addDrawCommand = true;
+        drawCommand = CreateNoDataDrawCommand();
+    }
+    if (FNoDataBehaviors.Contains(ndMessageDialog)) {
+        showDialog = true;
+        dialog.reset(CreateNoDataDialog());
+    }
+    if (OnNoData)
+        OnNoData(this, dialog.get(), showDialog, drawCommand.get(), addDrawCommand);
+    TObject* dialogParam = dialog.get();
+    TObject* commandParam = drawCommand.get();
+    bool blankPage = FNoDataBehaviors.Contains(ndBlankPage);
+    TraParamList params;
+    params.AddParam(QStringLiteral("aDialog"), daClass, false, false, QString(), TObject::ClassInfo());
+    params.AddParam(QStringLiteral("aShowDialog"), daBoolean, true);
+    params.AddParam(QStringLiteral("aDrawCommand"), daClass, false, false, QString(), TObject::ClassInfo());
+    params.AddParam(QStringLiteral("aAddDrawCommand"), daBoolean, true);
+    params.AddParam(QStringLiteral("aBlankPage"), daBoolean);
+    params.CreateValuePointer(0, &dialogParam);
+    params.CreateValuePointer(1, &showDialog);
+    params.CreateValuePointer(2, &commandParam);
+    params.CreateValuePointer(3, &addDrawCommand);
+    params.CreateValuePointer(4, &blankPage);
+    SendEventNotify(this, ppevNoData, &params);
+    if (dialog && showDialog)
+        dialog->ShowModal();
+    dialog.reset();
+    if (drawCommand && addDrawCommand && FEngine) {
+        drawCommand->SetPage(FEngine->GetPage());
+        drawCommand.release();
+    }
+}
+
+void TppCustomReport::RaiseException(Exception& aException)
+{
+    inherited::RaiseException(aException);
+    if (FEngine && FEngine->GetPrinting())
+        FEngine->SetStopPrinting(true);
+    if (FEngine && FEngine->GetSilentExceptions())
+        return;
+    aException.SetMessage(ppLoadStr(1023) + QStringLiteral("\r\n\r\n") + aException.Message());
+    // Called while the error is handled, so it travels on with its own class.
+    if (std::current_exception())
+        throw;
+    throw EFolioforgeError(aException.Message());
+}
+
+// ---- Code-module triggers
+
+void TppCustomReport::TriggerCodeModuleCreate()
+{
+    const bool producing = GetProducing();
+    SetProducing(true);
+    try {
+        SendEventNotify(this, ppevCodeModuleCreate, nullptr);
+    } catch (...) {
+        SetProducing(producing);
+        throw;
+    }
+    SetProducing(producing);
+}
+
+void TppCustomReport::TriggerCodeModuleBeforePrint()
+{
+    if (FBeforePrintTriggered)
+        return;
+    FBeforePrintTriggered = true;
+    SendEventNotify(this, ppevBeforePrint, nullptr);
+}
+
+void TppCustomReport::TriggerCodeModuleAfterPrint()
+{
+    if (!FBeforePrintTriggered)
+        return;
+    FBeforePrintTriggered = false;
+    SendEventNotify(this, ppevAfterPrint, nullptr);
+}
+
+void TppCustomReport::TriggerCodeModuleDestroy()
+{
+    TriggerCodeModuleAfterPrint();
+    SendEventNotify(this, ppevCodeModuleDestroy, nullptr);
+}
+
+void TppCustomReport::DoOnAfterPrint()
+{
+    TriggerCodeModuleAfterPrint();
+    inherited::DoOnAfterPrint();
+}
+
+// ---- Cache
+
+void TppCustomReport::AddCacheManager(TppCacheManager* aCacheManager)
+{
+    if (!FCacheManagers || IndexIn(*FCacheManagers, aCacheManager) >= 0)
+        return;
+    FCacheManagers->push_back(aCacheManager);
+    AddNotify(aCacheManager);
+}
+
+void TppCustomReport::RemoveCacheManager(TppCacheManager* aCacheManager)
+{
+    if (!FCacheManagers)
+        return;
+    if (RemoveFrom(*FCacheManagers, aCacheManager))
+        RemoveNotify(aCacheManager);
+}
+
+void TppCustomReport::GetCacheables(const TppAddCacheableProc& aAddCacheableProc, TppCacheManager*)
+{
+    if (FEngine)
+        aAddCacheableProc(FEngine);
+    for (TppGroup* group : FGroups)
+        if (group)
+            aAddCacheableProc(group);
+    for (TppBand* band : FBands) {
+        aAddCacheableProc(band);
+        for (int32_t i = 0; i < band->GetObjectCount(); ++i)
+            aAddCacheableProc(band->GetObject(i));
+    }
+}
+
+void TppCustomReport::DumpCache()
+{
+    if (FParentReport)
+        FParentReport->DumpCache();
+    if (!FCacheManagers)
+        return;
+    for (TppCacheManager* manager : std::vector<TppCacheManager*>(*FCacheManagers)) {
+        manager->SetDumpNotification(true);
+        manager->DumpCache(0);
+    }
+}
+
+// ---- Producer hooks
+
+void TppCustomReport::Reset()
+{
+    inherited::Reset();
+    if (ReadingOrLoading() || GetProducing() || !FEngine)
+        return;
+    FEngine->Reset();
+}
+
+void TppCustomReport::Notify(TppCommunicator* aCommunicator, TppOperationType aOperation)
+{
+    inherited::Notify(aCommunicator, aOperation);
+    if (!aCommunicator)
+        return;
+    if (aCommunicator == FDataPipeline) {
+        if (aOperation == ppopRemove) {
+            DumpCache();
+            FDataPipeline = nullptr;
+            FAutoStop = true;
+            Reset();
+            SendDesignMessage(ppDesignMessageReportPipeline, ppDesignMessageWParam, nullptr);
+        } else if (aOperation == ppopDataChange) {
+            Reset();
+        } else if (aOperation == ppopUserNameChange) {
+            SendDesignMessage(ppDesignMessageReportPipeline, ppDesignMessageWParam, FDataPipeline);
+        }
+    } else if (aCommunicator == FParentReport && aOperation == ppopRemove) {
+        FParentReport = nullptr;
+    } else if (aOperation == ppopRemove && FCacheManagers) {
+        RemoveFrom(*FCacheManagers, dynamic_cast<TppCacheManager*>(aCommunicator));
+    }
+}
+
+void TppCustomReport::EventNotify(TppCommunicator* aCommunicator, int32_t aEventID, TraParamList* aParams)
+{
+    inherited::EventNotify(aCommunicator, aEventID, aParams);
+    if (aEventID != ppevBeforeClose || aCommunicator != FDataPipeline)
+        return;
+    TppCustomReport* main = GetMainReport();
+    if (!(main && main->GetPrinting()))
+        DumpCache();
+}
+
+bool TppCustomReport::PrintingToNonScreenDevice()
+{
+    TppCustomReport* main = GetMainReport();
+    TppPublisher* publisher = (main ? main : this)->GetPublisher();
+    for (int32_t i = 0; i < publisher->GetDeviceCount(); ++i)
+        if (!ppInheritsFromName(publisher->GetDevice(i), "TppScreenDevice"))
+            return true;
+    return false;
+}
+
+bool TppCustomReport::HasEmailGroups()
+{
+    return std::any_of(FGroups.begin(), FGroups.end(), [](TppGroup* g) { return g->EmailPerRun(); });
+}
+
+bool TppCustomReport::HasNewFileGroups()
+{
+    return std::any_of(FGroups.begin(), FGroups.end(), [](TppGroup* g) { return g->NewFilePerRun(); });
+}
+
+void TppCustomReport::LanguageChanged()
+{
+    inherited::LanguageChanged();
+    for (TppBand* band : FBands)
+        band->LanguageChanged();
+    SendDesignMessage(ppDesignMessageLanguage, ppDesignMessageWParam, this);
+    SendNotify(this, ppopLanguageChange);
+}
+
+void TppCustomReport::PrinterSetupChanged()
+{
+    inherited::PrinterSetupChanged();
+    GetPrinterSetup()->SetUnits(FUnits);
+    SetModified(true);
+    if (GetPrinting() && FEngine)
+        FEngine->GetPage()->SetPrinterSetup(GetPrinterSetup());
+}
+
+void TppCustomReport::PageDefChanged()
+{
+    inherited::PageDefChanged();
+    ColumnLayoutChanged();
+}
+
+void TppCustomReport::PageDefChangeQuery(TppPageDef* aPageDef, bool& aAllow)
+{
+    inherited::PageDefChangeQuery(aPageDef, aAllow);
+    if (aPageDef && aPageDef->GetmmPrintableWidth() != GetPrintableWidth())
+        aAllow = ConfirmWidthChange(aPageDef->GetmmPrintableWidth(), 328);
+}
+
+void RegisterClassClasses()
+{
+    static const bool registered = [] {
+        RegisterClasses({TppCacheManager::ClassInfo()});
+        return true;
+    }();
+    (void)registered;
+}

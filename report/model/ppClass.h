@@ -1,0 +1,748 @@
+#pragma once
+// The report object model's base classes, which the model, the engine and
+// the special components share:
+//  - TppCustomEngine: the generation state a report's engine keeps and the
+//    operations every engine provides;
+//  - TppGroup: the groups of a report, as far as the report, bands and
+//    components ask them;
+//  - TppBand: a horizontal strip of the page holding components in stacking,
+//    text-export and calculation order, with its height and events;
+//  - TppComponent: a printable as a member of a band (band, stacking place,
+//    container, anchors, layer, reset group, text-export place);
+//  - TppCustomReport: the in-memory definition of one report (bands in rank
+//    order, groups, columns, pipeline, page limit, passes) and its side of
+//    the generation protocol (events, no-data handling, cacheables).
+//
+// Classes of higher units (the engine, band kinds, subreports, variables,
+// regions) are reached through the class registry or class references
+// installed at start-up, never through their headers.
+
+#include "report/foundation/ppProd.h"
+#include "report/model/ppCache.h"
+#include "report/model/ppPrnabl.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TStringList;
+class TppBand;
+class TppComponent;
+class TppCustomReport;
+class TppDataPipeline;
+class TppDataPipelineList;
+class TppDrawText;
+class TppGroup;
+class TppPage;
+class TppPageRequest;
+
+using TppGetLastPageCachedEvent = std::function<void(TObject* Sender, int32_t& aLastPageCached)>;
+using TppNoDataEvent = std::function<void(TObject* Sender, TObject* aDialog, bool& aShowDialog,
+                                          TObject* aDrawCommand, bool& aAddDrawCommand)>;
+
+// Whether the object's class is, or descends from, the class of that name
+// (for classes of higher units that this unit only asks about).
+bool ppInheritsFromName(const TObject* aObject, const char* aClassName);
+
+// ---------------------------------------------------------------------------
+// Engine base
+
+class TppCustomEngine : public TppCacheable {
+    VELMIRA_CLASS(TppCustomEngine, TppCacheable)
+
+public:
+    // A new page without owner; the report is the owner; then Reset.
+    explicit TppCustomEngine(TComponent* aOwner);
+    ~TppCustomEngine() override;
+
+    virtual bool IsNewPage() = 0;
+    virtual bool GetColumnFinished(int32_t aIndex) = 0;
+    virtual bool GetColumnStarted(int32_t aIndex) = 0;
+    virtual TppBand* GetCurrentBand() = 0;
+    virtual int32_t GetCurrentBandListIndex() = 0;
+    virtual int32_t GetPageBottom() = 0;
+    virtual int32_t GetPageCount() { return FAbsolutePageCount; }
+    virtual int32_t GetPageNo() { return FAbsolutePageNo; }
+    virtual bool GetPageStarted() { return FPageStarted; }
+    virtual void SetColumnFinished(int32_t aIndex, bool aValue) = 0;
+    virtual void SetColumnStarted(int32_t aIndex, bool aValue) = 0;
+    virtual bool CachePage() = 0;
+    virtual void CloseDataPipelines() = 0;
+    virtual void DataTraversalCompleted() {}
+    virtual void PageLimitReached() {}
+    virtual void Init() = 0;
+    virtual void RequestPage(TppPageRequest* aPageRequest) = 0;
+    virtual void Reset() = 0;
+    virtual void ResetFromPageNo(int32_t aAbsolutePageNo) = 0;
+    virtual void RestorePipelineState() = 0;
+    virtual void SetPageStarted(bool aValue) { FPageStarted = aValue; }
+    virtual void SyncData() = 0;
+    virtual void TraverseData() = 0;
+
+    void SetPrintPosition(int32_t aLeft, int32_t aTop, int32_t aRight, int32_t aBottom);
+    // The print position's left becomes the page's left margin.
+    void FlushLeft();
+    void ESInclude(const TppEngineStates& aStates) { FEngineState = FEngineState + aStates; }
+    void ESExclude(const TppEngineStates& aStates) { FEngineState = FEngineState - aStates; }
+    void PCInclude(const TppPrintConditions& aConditions) { FPrintCondition = FPrintCondition + aConditions; }
+    void PCExclude(const TppPrintConditions& aConditions) { FPrintCondition = FPrintCondition - aConditions; }
+
+    void DoAfterSendPage();
+    void DoBeforeSendPage();
+    void DoOnReadCache();
+    void DoOnWriteCache();
+    void DoOnResetCache();
+    void DoOnGetLastPageCached();
+    void DoOnPageEnd();
+    void DoOnPageSent();
+
+    int32_t GetAbsolutePageNo() const { return FAbsolutePageNo; }
+    void SetAbsolutePageNo(int32_t aValue) { FAbsolutePageNo = aValue; }
+    int32_t GetAbsolutePageCount() const { return FAbsolutePageCount; }
+    void SetAbsolutePageCount(int32_t aValue) { FAbsolutePageCount = aValue; }
+    bool GetAdvanceRecord() const { return FAdvanceRecord; }
+    void SetAdvanceRecord(bool aValue) { FAdvanceRecord = aValue; }
+    bool GetAllDataTraversed() const { return FAllDataTraversed; }
+    void SetAllDataTraversed(bool aValue) { FAllDataTraversed = aValue; }
+    bool GetCalcsOutOfSync() const { return FCalcsOutOfSync; }
+    void SetCalcsOutOfSync(bool aValue) { FCalcsOutOfSync = aValue; }
+    bool GetCheckForGroupBreaks() const { return FCheckForGroupBreaks; }
+    void SetCheckForGroupBreaks(bool aValue) { FCheckForGroupBreaks = aValue; }
+    TppGroup* GetControlGroup() const { return FControlGroup; }
+    void SetControlGroup(TppGroup* aValue) { FControlGroup = aValue; }
+    TppGroup* GetControlKeepTogether() const { return FControlKeepTogether; }
+    void SetControlKeepTogether(TppGroup* aValue) { FControlKeepTogether = aValue; }
+    TppGroup* GetControlGroupOrphans() const { return FControlGroupOrphans; }
+    void SetControlGroupOrphans(TppGroup* aValue) { FControlGroupOrphans = aValue; }
+    int32_t GetCurrentColumn() const { return FCurrentColumn; }
+    void SetCurrentColumn(int32_t aValue) { FCurrentColumn = aValue; }
+    bool GetDrawPage() const { return FDrawPage; }
+    void SetDrawPage(bool aValue) { FDrawPage = aValue; }
+    const TppEngineStates& GetState() const { return FEngineState; }
+    void SetState(const TppEngineStates& aValue) { FEngineState = aValue; }
+    bool GetFirstDetailBandPrinted() const { return FFirstDetailBandPrinted; }
+    void SetFirstDetailBandPrinted(bool aValue) { FFirstDetailBandPrinted = aValue; }
+    bool GetFirstPassCompleted() const { return FFirstPassCompleted; }
+    void SetFirstPassCompleted(bool aValue) { FFirstPassCompleted = aValue; }
+    bool GetGenerateCompleted() const { return FGenerateCompleted; }
+    void SetGenerateCompleted(bool aValue) { FGenerateCompleted = aValue; }
+    bool GetGenerateStarted() const { return FGenerateStarted; }
+    void SetGenerateStarted(bool aValue) { FGenerateStarted = aValue; }
+    bool GetLastBandGenerated() const { return FLastBandGenerated; }
+    void SetLastBandGenerated(bool aValue) { FLastBandGenerated = aValue; }
+    int32_t GetLastPageCached() const { return FLastPageCached; }
+    TppPage* GetPage() const { return FPage.get(); }
+    const TppPrintConditions& GetPrintCondition() const { return FPrintCondition; }
+    void SetPrintCondition(const TppPrintConditions& aValue) { FPrintCondition = aValue; }
+    TDateTime GetPrintDateTime() const { return FPrintDateTime; }
+    void SetPrintDateTime(TDateTime aValue) { FPrintDateTime = aValue; }
+    bool GetPrinting() const { return FPrinting; }
+    void SetPrinting(bool aValue) { FPrinting = aValue; }
+    const TppRect& GetPrintPosRect() const { return FPrintPosRect; }
+    int32_t GetPageBandCount() const { return FPageBandCount; }
+    void SetPageBandCount(int32_t aValue) { FPageBandCount = aValue; }
+    TppCustomReport* GetReport() const { return FReport; }
+    void SetReport(TppCustomReport* aValue) { FReport = aValue; }
+    int32_t GetReportBandCount() const { return FReportBandCount; }
+    void SetReportBandCount(int32_t aValue) { FReportBandCount = aValue; }
+    bool GetSilentExceptions() const { return FSilentExceptions; }
+    void SetSilentExceptions(bool aValue) { FSilentExceptions = aValue; }
+    int32_t GetSpaceUsed() const { return FSpaceUsed; }
+    void SetSpaceUsed(int32_t aValue) { FSpaceUsed = aValue; }
+    bool GetStopPrinting() const { return FStopPrinting; }
+    void SetStopPrinting(bool aValue) { FStopPrinting = aValue; }
+
+    TNotifyEvent AfterSendPage;
+    TNotifyEvent BeforeSendPage;
+    TppGetLastPageCachedEvent OnGetLastPageCached;
+    TNotifyEvent OnPageEnd;
+    TNotifyEvent OnPageSent;
+    TNotifyEvent OnReadCache;
+    TNotifyEvent OnResetCache;
+    TNotifyEvent OnWriteCache;
+
+private:
+    int32_t FAbsolutePageNo = 0;
+    int32_t FAbsolutePageCount = 0;
+    bool FAdvanceRecord = false;
+    bool FAllDataTraversed = false;
+    bool FCalcsOutOfSync = false;
+    bool FCheckForGroupBreaks = false;
+    TppGroup* FControlGroup = nullptr;
+    TppGroup* FControlKeepTogether = nullptr;
+    int32_t FCurrentColumn = 0;
+    bool FDrawPage = false;
+    TppEngineStates FEngineState;
+    bool FFirstDetailBandPrinted = false;
+    bool FFirstPassCompleted = false;
+    bool FGenerateCompleted = false;
+    bool FGenerateStarted = false;
+    bool FLastBandGenerated = false;
+    int32_t FLastPageCached = 0;
+    std::unique_ptr<TppPage> FPage;
+    TppPrintConditions FPrintCondition;
+    TDateTime FPrintDateTime = 0;
+    bool FPrinting = false;
+    TppRect FPrintPosRect;
+    int32_t FPageBandCount = 0;
+    bool FPageStarted = false;
+    TppCustomReport* FReport = nullptr;
+    int32_t FReportBandCount = 0;
+    bool FSilentExceptions = false;
+    int32_t FSpaceUsed = 0;
+    bool FStopPrinting = false;
+    TppGroup* FControlGroupOrphans = nullptr;
+};
+
+// The engine class reports create; the engine's unit installs it at start-up.
+void ppSetEngineClass(TClass aEngineClass);
+TClass ppGetEngineClass();
+
+// ---------------------------------------------------------------------------
+// Groups (their generation belongs to the groups' own unit)
+
+class TppGroup : public TppCacheable {
+    VELMIRA_CLASS(TppGroup, TppCacheable)
+
+public:
+    explicit TppGroup(TComponent* aOwner);
+    ~TppGroup() override;
+    void BeforeDestruction() override;
+
+    TppCustomReport* GetReport() const { return FReport; }
+    virtual void SetReport(TppCustomReport* aValue);
+    // Its place in the report's group list; -1 without report.
+    int32_t GetGroupNo() const;
+    TppBand* GetHeaderBand() const { return FHeaderBand; }
+    void SetHeaderBand(TppBand* aValue) { FHeaderBand = aValue; }
+    TppBand* GetFooterBand() const { return FFooterBand; }
+    void SetFooterBand(TppBand* aValue) { FFooterBand = aValue; }
+    TppBreakType GetBreakType() const { return FBreakType; }
+    void SetBreakType(TppBreakType aValue) { FBreakType = aValue; }
+    const QString& GetBreakName() const { return FBreakName; }
+    void SetBreakName(const QString& aValue) { FBreakName = aValue; }
+    TppDataPipeline* GetDataPipeline() const { return FDataPipeline; }
+    void SetDataPipeline(TppDataPipeline* aValue);
+    bool GetKeptTogether() const { return FKeptTogether; }
+    void SetKeptTogether(bool aValue) { FKeptTogether = aValue; }
+    int32_t GetBreakNo() const { return FBreakNo; }
+    void SetBreakNo(int32_t aValue) { FBreakNo = aValue; }
+    TppUnitType GetUnits() const { return FUnits; }
+    void SetUnits(TppUnitType aValue) { FUnits = aValue; }
+
+    virtual void PositionChanged() {}
+    virtual void BandOrderChanged() {}
+    virtual void StartOfMainReport() {}
+    virtual void StartOfParentReport() {}
+    virtual void EndOfMainReport() {}
+    virtual void BreakComponentNameChanged(const QString& aOldName, const QString& aNewName);
+    virtual bool NewFilePerRun() const { return false; }
+    virtual bool EmailPerRun() const { return false; }
+
+    void Notify(TppCommunicator* aCommunicator, TppOperationType aOperation) override;
+
+private:
+    TppCustomReport* FReport = nullptr;
+    TppBand* FHeaderBand = nullptr;
+    TppBand* FFooterBand = nullptr;
+    TppBreakType FBreakType = btDataField;
+    QString FBreakName;
+    TppDataPipeline* FDataPipeline = nullptr;
+    bool FKeptTogether = false;
+    int32_t FBreakNo = 0;
+    TppUnitType FUnits = utInches;
+};
+
+// ---------------------------------------------------------------------------
+// Band base
+
+class TppBand : public TppCacheable {
+    VELMIRA_CLASS(TppBand, TppCacheable)
+
+public:
+    // 13229 high (50 screen pixels), visible, static, printing ptOne times.
+    explicit TppBand(TComponent* aOwner);
+    ~TppBand() override;
+    void BeforeDestruction() override;
+
+    virtual void DoOnAfterGenerate();
+    virtual void DoOnAfterPrint();
+    virtual void DoOnBeforeGenerate();
+    virtual void DoOnBeforePrint();
+    virtual TppPrintTimesType DefaultPrintTimes() const { return ptOne; }
+    virtual QString GetRank() = 0;
+    virtual TppPrintConditions GetPrintCondition() = 0;
+    virtual void SetCaption(const QString& aValue);
+    virtual void SetPrintHeight(TppPrintHeightType aValue);
+    virtual void SetReport(TppCustomReport* aValue);
+    virtual TppBandType GetBandType() const;
+    virtual void EndOfMainReport();
+    virtual void FinishPage() {}
+    virtual void FixupPipelineReferences(TppDataPipeline* aDataPipeline, const QString& aOldUserName);
+    virtual void Generate() = 0;
+    virtual TppDataPipeline* GetADataPipeline() const;
+    virtual QString GetDescription() = 0;
+    virtual void Init();
+    virtual bool IsColumnar() const { return true; }
+    virtual bool IsDataAware() const { return false; }
+    virtual void LanguageChanged();
+    virtual void PageStart();
+    virtual void Resize();
+    virtual void ResolvePipelineReferences(TppDataPipelineList* aPipelineList);
+    virtual void StartOfMainReport();
+    virtual void StartOfParentReport();
+    virtual void Convert(int32_t aVersionNo);
+    // The group of a group band; none here.
+    virtual TppGroup* GetGroup() const { return nullptr; }
+
+    // ---- Components
+    void AddObject(TObject* aObject);
+    void RemoveObject(TObject* aObject);
+    TppComponent* GetObject(int32_t aIndex) const { return FObjects.at(static_cast<std::size_t>(aIndex)); }
+    int32_t GetObjectCount() const { return static_cast<int32_t>(FObjects.size()); }
+    int32_t FindObject(const TppComponent* aComponent) const;
+    void MoveObject(int32_t aCurIndex, int32_t aNewIndex);
+    bool ObjectByName(int32_t& aComponentIndex, const QString& aComponentName) const;
+    // First and last index of the layer's range (see AddObject).
+    void GetLayerIndexRange(TObject* aDesignLayer, int32_t& aFirst, int32_t& aLast) const;
+
+    // ---- Save list (text export order)
+    void AddSave(TppComponent* aComponent);
+    void InsertSave(int32_t aPosition, TppComponent* aComponent);
+    void RemoveSave(TppComponent* aComponent);
+    TppComponent* GetSave(int32_t aIndex) const { return FSaveList.at(static_cast<std::size_t>(aIndex)); }
+    int32_t GetSaveCount() const { return static_cast<int32_t>(FSaveList.size()); }
+    int32_t IndexOfSave(const TppComponent* aComponent) const;
+    void MoveSave(int32_t aCurrentPosition, int32_t aNewPosition);
+
+    // ---- Variable list (calculation order)
+    void AddVariable(TppComponent* aComponent);
+    void InsertVariable(int32_t aPosition, TppComponent* aComponent);
+    void RemoveVariable(TppComponent* aComponent);
+    TppComponent* GetVariable(int32_t aIndex) const { return FVariables.at(static_cast<std::size_t>(aIndex)); }
+    int32_t GetVariableCount() const { return static_cast<int32_t>(FVariables.size()); }
+    int32_t IndexOfVariable(const TppComponent* aComponent) const;
+
+    // ---- Settings
+    int32_t GetmmHeight() const { return FHeight; }
+    virtual void SetmmHeight(int32_t aValue);
+    float GetHeight() const;
+    void SetHeight(float aValue);
+    int32_t GetspHeight() const;
+    void SetspHeight(int32_t aValue);
+    int32_t GetmmBottomOffset() const { return FBottomOffset; }
+    void SetmmBottomOffset(int32_t aValue);
+    float GetBottomOffset() const;
+    void SetBottomOffset(float aValue);
+    int32_t GetmmPrintPosition() const { return FPrintPosition; }
+    void SetmmPrintPosition(int32_t aValue);
+    float GetPrintPosition() const;
+    void SetPrintPosition(float aValue);
+    int32_t GetPrintCount() const { return FPrintCount; }
+    void SetPrintCount(int32_t aValue);
+    TppPrintTimesType GetPrintTimes() const { return FPrintTimes; }
+    void SetPrintTimes(TppPrintTimesType aValue) { FPrintTimes = aValue; }
+    TppPrintHeightType GetPrintHeight() const { return FPrintHeight; }
+    bool GetVisible() const { return FVisible; }
+    void SetVisible(bool aValue);
+    bool GetSave() const { return FSave; }
+    void SetSave(bool aValue);
+    const QString& GetCaption() const { return FCaption; }
+    int32_t GetCaptionIndex() const { return FCaptionIndex; }
+    void SetCaptionIndex(int32_t aValue) { FCaptionIndex = aValue; }
+    bool GetDrawPage() const { return FDrawPage; }
+    void SetDrawPage(bool aValue) { FDrawPage = aValue; }
+    bool GetLastBand() const { return FLastBand; }
+    void SetLastBand(bool aValue) { FLastBand = aValue; }
+    const TppSizeRect& GetPrevRect() const { return FPrevRect; }
+    TppCustomReport* GetReport() const { return FReport; }
+    TppUnitType GetUnits() const { return FUnits; }
+    void SetUnits(TppUnitType aValue);
+    int32_t GetmmWidth() const;
+    int32_t GetspWidth() const;
+    int32_t GetIndex() const;
+    int32_t GetLanguageIndex() const;
+    TObject* GetDefaultDesignLayer() const;
+    const QString& GetLegacyOnPrint() const { return FOnPrint; }
+
+    void Reset();
+    bool Printing() const;
+    TppPrinter* GetPrinter() const;
+    float FromMMThousandths(int32_t aValue, TppUnitType aUnits, TppResolutionType aResolution) const;
+    int32_t ToMMThousandths(float aValue, TppUnitType aUnits, TppResolutionType aResolution) const;
+    QString GetPrintMessage() const;
+    void SetPrintMessage(const QString& aValue);
+    bool IsNewPage() const;
+
+    bool HasParent() const override { return true; }
+    TComponent* GetParentComponent() const override;
+    void SetParentComponent(TComponent* aValue) override;
+    void GetChildren(const TppGetChildProc& aProc, TComponent* aRoot) override;
+    void DefineProperties(TFiler* aFiler) override;
+    void ReadState(TReader* aReader) override;
+    void Loaded() override;
+    void PropertyChange() override;
+    void ChangeOwner(TComponent* aNewOwner) override;
+    void DSInclude(const TppDesignStates& aStates) override;
+    void DSExclude(const TppDesignStates& aStates) override;
+    bool IsValidUserName(const QString&) override { return true; }
+
+    TNotifyEvent AfterGenerate;
+    TNotifyEvent AfterPrint;
+    TNotifyEvent BeforeGenerate;
+    TNotifyEvent BeforePrint;
+
+protected:
+    void SetPrevRectToBounds();
+    bool ReadingOrLoading() const;
+
+private:
+    void Release();
+    void RebuildSaveList();
+    void RebuildVariableList();
+    void ReplaceLegacyCalcs();
+
+    int32_t FBottomOffset = 0;
+    QString FCaption;
+    int32_t FCaptionIndex = 0;
+    bool FDrawPage = false;
+    int32_t FHeight = 13229;
+    bool FLastBand = false;
+    std::vector<TppComponent*> FObjects;
+    TppSizeRect FPrevRect;
+    int32_t FPrintCount = 0;
+    TppPrintHeightType FPrintHeight = phStatic;
+    int32_t FPrintPosition = 0;
+    TppPrintTimesType FPrintTimes = ptOne;
+    TppCustomReport* FReport = nullptr;
+    bool FSave = false;
+    std::vector<TppComponent*> FSaveList;
+    TppUnitType FUnits = utInches;
+    std::vector<TppComponent*> FVariables;
+    bool FVisible = true;
+    QString FOnPrint;
+    bool FDestroying = false;
+};
+
+// ---------------------------------------------------------------------------
+// Component base
+
+class TppComponent : public TppPrintable {
+    VELMIRA_CLASS(TppComponent, TppPrintable)
+
+public:
+    // Anchors left and top, in a detail band by default, no group.
+    explicit TppComponent(TComponent* aOwner);
+    ~TppComponent() override;
+    void BeforeDestruction() override;
+
+    virtual TppBand* GetBand() const { return FBand; }
+    virtual int32_t GetIndex() const;
+    virtual TppComponent* GetNextSibling() const;
+    virtual void SetBand(TppBand* aValue);
+    virtual void SetDesignLayer(TppCommunicator* aValue);
+    virtual void SetParentDataPipeline(bool aValue);
+    virtual void SetResetGroup(TppGroup* aValue);
+    virtual void SetAnchors(const TppAnchors& aValue);
+    virtual void SetRegion(TppComponent* aValue);
+    virtual TppRect GetParentRect() const;
+    virtual TppSizeRect GetParentPrevRect() const;
+    virtual void SetIndex(int32_t aValue);
+    virtual void BringToFront();
+    virtual void BringForward();
+    virtual void ParentBoundsChange();
+    virtual void SendToBack();
+    virtual void SendBackward();
+
+    TppRelative* GetParent() const override;
+    void SetParent(TppRelative* aValue) override;
+    TComponent* GetParentComponent() const override;
+    void SetParentComponent(TComponent*) override {}
+    bool HasParent() const override { return true; }
+    int32_t GetLanguageIndex() const override;
+    TppPrinter* GetPrinter() const override;
+    bool GetShiftWithParent() const override;
+    void SetShiftWithParent(bool aValue) override;
+    void PropertiesToDrawCommand(TppDrawCommand* aDrawCommand) override;
+    void SetDataPipeline(TppDataPipeline* aValue) override;
+    void SetmmLeft(int32_t aValue) override;
+    void SetmmTop(int32_t aValue) override;
+    void SetmmWidth(int32_t aValue) override;
+    void SetmmHeight(int32_t aValue) override;
+    void SetParentWidth(bool aValue) override;
+    void SetParentHeight(bool aValue) override;
+    TRect GetspClipRect() const override;
+    void SendBoundsChange() override;
+    bool Printing() const override;
+    void Reset() override;
+    void mmSetBounds(int32_t aLeft, int32_t aTop, int32_t aWidth, int32_t aHeight) override;
+    void Notify(TppCommunicator* aCommunicator, TppOperationType aOperation) override;
+    void DefineProperties(TFiler* aFiler) override;
+    void ReadState(TReader* aReader) override;
+    void Loaded() override;
+
+    const TppAnchors& GetAnchors() const { return FAnchors; }
+    TppBandType GetBandType() const { return FBandType; }
+    int32_t GetGroupNo() const { return FGroupNo; }
+    TppCommunicator* GetDesignLayer();
+    bool GetParentDataPipeline() const { return FParentDataPipeline; }
+    TppComponent* GetRegion() const { return FRegion; }
+    TppGroup* GetResetGroup() const { return FResetGroup; }
+    bool GetSave() const { return FSave; }
+    void SetSave(bool aValue);
+    int32_t GetSaveLength() const { return FSaveLength; }
+    void SetSaveLength(int32_t aValue);
+    int32_t GetSaveOrder() const;
+    void SetSaveOrder(int32_t aValue);
+    void UpdateSaveOrder(int32_t aValue);
+    int32_t GetStoredSaveOrder() const { return FSaveOrder; }
+    int32_t GetParentIndex() const;
+    TppCustomReport* GetReport() const;
+    TppCustomReport* GetMainReport() const;
+    bool IsNewPage() const;
+    QString GetPrintMessage() const;
+    void SetPrintMessage(const QString& aValue);
+    void ProcessMessages();
+
+private:
+    void Release();
+    TppCommunicator* DefaultDesignLayer() const;
+    bool HasSaveOrder() const;
+    void ReadBandType(TReader* aReader);
+
+    TppAnchors FAnchors{atLeft, atTop};
+    TppBand* FBand = nullptr;
+    TppBandType FBandType = btDetail;
+    TppCommunicator* FDesignLayer = nullptr;
+    int32_t FGroupNo = -1;
+    QString FLayerName;
+    bool FParentDataPipeline = true;
+    TppComponent* FRegion = nullptr;
+    TppGroup* FResetGroup = nullptr;
+    bool FSave = false;
+    int32_t FSaveLength = 0;
+    int32_t FSaveOrder = -1;
+    bool FDestroying = false;
+};
+
+// A new component of the class with a unique name, in the communicator's
+// owner (or the communicator itself), with the user name it proposes; none
+// when aCommunicator is no communicator.
+TComponent* CreateNamedComponent(TComponent* aCommunicator, TComponentClass aComponentClass);
+// The number after the prefix in the user name (case counts); whether it is
+// above 0.
+bool GetUserNameIndex(const QString& aPrefix, TObject* aCommunicator, int32_t& aNumber);
+// Whether aComponent may shift relative to aCandidate without a cycle.
+bool ValidShiftRelativeTo(TppComponent* aComponent, TppComponent* aCandidate);
+
+// ---------------------------------------------------------------------------
+// Report definition
+
+class TppCustomReport : public TppProducer {
+    VELMIRA_CLASS(TppCustomReport, TppProducer)
+
+public:
+    explicit TppCustomReport(TComponent* aOwner);
+    ~TppCustomReport() override;
+    void BeforeDestruction() override;
+
+    virtual void DoOnLoadTemplate() {}
+    virtual void SetModified(bool aValue);
+    virtual void ColumnLayoutChanged();
+    virtual void EnginePageEnd(TObject* Sender);
+    virtual void PageSent(TObject*) {}
+    virtual QString GetCaption() = 0;
+    // The root of the report tree: the report above every parent report.
+    virtual TppCustomReport* GetMainReport();
+    virtual void EndOfMainReport();
+    virtual void ESExclude(const TppEngineStates& aStates) = 0;
+    virtual void ESInclude(const TppEngineStates& aStates) = 0;
+    virtual QString GetReportKey() = 0;
+    virtual void ResolvePipelineReferences(TppDataPipelineList* aPipelineList);
+    virtual void StartOfMainReport();
+    virtual void StartOfParentReport();
+    virtual void TriggerCodeModuleAfterPrint();
+    virtual void TriggerCodeModuleBeforePrint();
+    virtual void TriggerCodeModuleCreate();
+    virtual void TriggerCodeModuleDestroy();
+    virtual void ValidateBands() = 0;
+
+    // ---- Bands
+    void AddBand(TppBand* aBand);
+    void RemoveBand(TppBand* aBand);
+    TppBand* GetTheBand(int32_t aIndex) const { return FBands.at(static_cast<std::size_t>(aIndex)); }
+    int32_t GetBandCount() const { return static_cast<int32_t>(FBands.size()); }
+    int32_t FindBand(const TppBand* aBand) const;
+    TppBand* GetBand(TppBandType aBandType, int32_t aGroupIndex = 0) const;
+    void CreateDefaultBands();
+    void FreeBandsAndGroups();
+    void SortBands();
+
+    // ---- Groups
+    void AddGroup(TppGroup* aGroup);
+    void RemoveGroup(TppGroup* aGroup);
+    void MoveGroup(int32_t aCurrentPos, int32_t aNewPos);
+    void SetGroupPosition(TppGroup* aGroup, int32_t aPosition);
+    TppGroup* GetTheGroup(int32_t aIndex) const { return FGroups.at(static_cast<std::size_t>(aIndex)); }
+    int32_t GetGroupCount() const { return static_cast<int32_t>(FGroups.size()); }
+    int32_t FindGroup(const TppGroup* aGroup) const;
+
+    // ---- Pipelines
+    TppDataPipeline* GetDataPipeline() const { return FDataPipeline; }
+    void SetDataPipeline(TppDataPipeline* aValue);
+    void GetDataPipelines(std::vector<TppDataPipeline*>& aList);
+    void UpdateParentDataPipeline(TppDataPipeline* aNew, TppDataPipeline* aOld);
+    // The data module pipelines of the report's modules: none in this
+    // program, which has no data modules of that class.
+    void GetVYDataModulePipelines(TppDataPipelineList& aList);
+
+    // ---- Names
+    TppCommunicator* FindUserObject(const QString& aUserName) override;
+    QString GetUniqueUserName(TComponent* aComponent) override;
+    bool ObjectByName(int32_t& aBandIndex, int32_t& aComponentIndex, const QString& aComponentName) const;
+    void SetName(const QString& aNewName) override;
+    QString GetUserName() const override;
+
+    // ---- Design time
+    void BeginUpdate();
+    void EndUpdate();
+    void DSInclude(const TppDesignStates& aStates) override;
+    void DSExclude(const TppDesignStates& aStates) override;
+    void SendDesignMessage(int32_t aMsg, intptr_t aWParam, TObject* aOParam) override;
+    bool PrintingSection() const;
+
+    // ---- Settings
+    bool GetAutoStop() const { return FAutoStop; }
+    void SetAutoStop(bool aValue) { FAutoStop = aValue; }
+    int32_t GetColumns() const { return FColumns; }
+    void SetColumns(int32_t aValue);
+    int32_t GetmmColumnWidth() const { return FColumnWidth; }
+    float GetColumnWidth() const;
+    void SetColumnWidth(float aValue);
+    int32_t GetspColumnWidth() const;
+    TStringList* GetColumnPositions();
+    void SetColumnPositions(TStringList* aValue);
+    TStringList* GetmmColumnPositions() const { return FmmColumnPositions.get(); }
+    const TppBandTypes& GetDefaultBands() const { return FDefaultBands; }
+    void SetDefaultBands(const TppBandTypes& aValue) { FDefaultBands = aValue; }
+    const TppNoDataBehaviors& GetNoDataBehaviors() const { return FNoDataBehaviors; }
+    void SetNoDataBehaviors(const TppNoDataBehaviors& aValue);
+    int32_t GetPageLimit() const { return FPageLimit; }
+    void SetPageLimit(int32_t aValue);
+    TppPassSettingType GetPassSetting() const { return FPassSetting; }
+    void SetPassSetting(TppPassSettingType aValue);
+    bool GetSaveAsTemplate() const { return FSaveAsTemplate; }
+    void SetSaveAsTemplate(bool aValue) { FSaveAsTemplate = aValue; }
+    TppUnitType GetUnits() const { return FUnits; }
+    void SetUnits(TppUnitType aValue);
+    bool GetModified() const { return FModified; }
+    TppCustomReport* GetParentReport() const { return FParentReport; }
+    void SetParentReport(TppCustomReport* aValue);
+    bool GetPrintingAsSubReport() const { return FPrintingAsSubReport; }
+    void SetPrintingAsSubReport(bool aValue) { FPrintingAsSubReport = aValue; }
+    TppCustomEngine* GetEngine() const { return FEngine; }
+    // The printable width of the page of the report's printer setup.
+    int32_t GetPrintableWidth() const;
+
+    // ---- Values read from the engine
+    int32_t GetAbsolutePageNo() const;
+    int32_t GetAbsolutePageCount() const;
+    int32_t GetPageNo() const;
+    int32_t GetPageCount() const;
+    TDateTime GetPrintDateTime() const;
+    int32_t GetCurrentColumn() const;
+    int32_t GetReportBandCount() const;
+    int32_t GetPageBandCount() const;
+    bool GetFirstPass() const;
+    bool GetSecondPass() const;
+    bool GetDonePrinting() const;
+    void SetDonePrinting(bool aValue);
+
+    // ---- Generation hooks
+    void FinishPage();
+    void DoOnBeforeGenerate();
+    void DoOnStartFirstPass();
+    void DoOnEndFirstPass();
+    void DoOnStartSecondPass();
+    void DoOnEndSecondPass();
+    void DoOnStartPage();
+    void DoOnEndPage();
+    void DoOnStartColumn();
+    void DoOnEndColumn();
+    void DoOnNoData();
+    void Stop();
+    void DataTraversalCompleted();
+    void PageLimitReached();
+    bool IsNewPage();
+    void RaiseException(Exception& aException) override;
+
+    // ---- Cache
+    void AddCacheManager(TppCacheManager* aCacheManager);
+    void RemoveCacheManager(TppCacheManager* aCacheManager);
+    void GetCacheables(const TppAddCacheableProc& aAddCacheableProc, TppCacheManager* aCacheManager);
+    void DumpCache();
+
+    void Reset() override;
+    void Notify(TppCommunicator* aCommunicator, TppOperationType aOperation) override;
+    void EventNotify(TppCommunicator* aCommunicator, int32_t aEventID, TraParamList* aParams) override;
+    void DoOnAfterPrint() override;
+    bool PrintingToNonScreenDevice() override;
+    bool HasEmailGroups() override;
+    bool HasNewFileGroups() override;
+    void LanguageChanged() override;
+    void PrinterSetupChanged() override;
+    void PageDefChanged() override;
+    void PageDefChangeQuery(TppPageDef* aPageDef, bool& aAllow) override;
+
+    TNotifyEvent OnEndColumn;
+    TNotifyEvent OnEndFirstPass;
+    TNotifyEvent OnEndPage;
+    TNotifyEvent OnEndSecondPass;
+    TppNoDataEvent OnNoData;
+    TNotifyEvent OnStartColumn;
+    TNotifyEvent OnStartFirstPass;
+    TNotifyEvent OnStartPage;
+    TNotifyEvent OnStartSecondPass;
+
+protected:
+    void Fire(const TNotifyEvent& aHandler, int32_t aEventID);
+    bool ReadingOrLoading() const;
+    // Places the no-data message on the engine's current page.
+    std::unique_ptr<TppDrawText> CreateNoDataDrawCommand();
+
+private:
+    void Release();
+    void ColumnPositionsChanged();
+    bool ConfirmWidthChange(int32_t aWidth, int32_t aWarningMessage);
+    void RunNoData();
+
+    bool FAutoStop = true;
+    std::vector<TppBand*> FBands;
+    bool FBeforePrintTriggered = false;
+    std::unique_ptr<std::vector<TppCacheManager*>> FCacheManagers;
+    int32_t FColumns = 1;
+    std::unique_ptr<TStringList> FColumnPositions;
+    int32_t FColumnWidth = 0;
+    TppDataPipeline* FDataPipeline = nullptr;
+    QString FDataPipelineName;
+    TppBandTypes FDefaultBands{btHeader, btDetail, btFooter};
+    TppCustomEngine* FEngine = nullptr;
+    std::unique_ptr<TStringList> FmmColumnPositions;
+    std::vector<TppGroup*> FGroups;
+    bool FModified = false;
+    TppNoDataBehaviors FNoDataBehaviors{ndBlankPage};
+    int32_t FPageLimit = 0;
+    TppCustomReport* FParentReport = nullptr;
+    TppPassSettingType FPassSetting = psOnePass;
+    bool FPrintingAsSubReport = false;
+    bool FSaveAsTemplate = false;
+    TppUnitType FUnits = utInches;
+    int32_t FUpdateCounter = 0;
+    bool FUpdatingColumnPositions = false;
+    bool FReleased = false;
+};
+
+void RegisterClassClasses();

@@ -1,0 +1,75 @@
+#pragma once
+// The name tables the model's scripting adapters answer from: one entry per
+// property with its data type and how it is read (and written, when it is
+// not read-only).
+
+#include "report/foundation/ppRTTI.h"
+#include "report/foundation/ppUtils.h"
+
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+// One property an adapter answers for: read through Get, written through
+// Set when it has one.
+template <class C> struct TAdapterName {
+    const char* Name;
+    TraDataType DataType;
+    const char* EnumType;  // daEnum
+    TClass (*Class)();     // daClass
+    std::function<TraValue(C&)> Get;
+    std::function<void(C&, const TraValue&)> Set;
+};
+
+template <class C>
+const TAdapterName<C>* FindName(const std::vector<TAdapterName<C>>& aNames, const QString& aName)
+{
+    for (const TAdapterName<C>& entry : aNames)
+        if (ppSameText(aName, QLatin1String(entry.Name)))
+            return &entry;
+    return nullptr;
+}
+
+template <class C> TraPropRec NameToRec(const TAdapterName<C>& aEntry)
+{
+    const QString name = QLatin1String(aEntry.Name);
+    const bool readOnly = !aEntry.Set;
+    if (aEntry.DataType == daClass)
+        return TraRTTI::ClassPropToRec(name, aEntry.Class(), readOnly);
+    if (aEntry.DataType == daEnum)
+        return TraRTTI::EnumPropToRec(name, QLatin1String(aEntry.EnumType), readOnly);
+    return TraRTTI::PropToRec(name, aEntry.DataType, readOnly);
+}
+
+// Reads a property of the table; false when the object is no C or the name
+// is not in the table.
+template <class C>
+bool GetNamedValue(const std::vector<TAdapterName<C>>& aNames, TObject* aObject, const QString& aName,
+                   const TraValueRef& aValue)
+{
+    auto* object = dynamic_cast<C*>(aObject);
+    const TAdapterName<C>* entry = FindName(aNames, aName);
+    if (!object || !entry)
+        return false;
+    aValue.Write(entry->Get(*object));
+    return true;
+}
+
+// Writes a writable property of the table; false otherwise.
+template <class C>
+bool SetNamedValue(const std::vector<TAdapterName<C>>& aNames, TObject* aObject, const QString& aName,
+                   const TraValue& aValue)
+{
+    auto* object = dynamic_cast<C*>(aObject);
+    const TAdapterName<C>* entry = FindName(aNames, aName);
+    if (!object || !entry || !entry->Set)
+        return false;
+    entry->Set(*object, aValue);
+    return true;
+}
+
+inline bool AsBool(const TraValue& aValue)
+{
+    return aValue.AsOrdinal() != 0;
+}

@@ -1,0 +1,92 @@
+#pragma once
+// A report with no engine of the library's own: a test engine that keeps the
+// generation state without generating, a band whose rank the test chooses,
+// and a concrete report over both.
+
+#include "report/model/ppBands.h"
+#include "report/model/ppClass.h"
+
+#include <QString>
+
+class TTestEngine : public TppCustomEngine {
+    VELMIRA_CLASS(TTestEngine, TppCustomEngine)
+
+public:
+    explicit TTestEngine(TComponent* aOwner) : TppCustomEngine(aOwner) {}
+
+    bool IsNewPage() override { return NewPage; }
+    bool GetColumnFinished(int32_t) override { return false; }
+    bool GetColumnStarted(int32_t) override { return false; }
+    TppBand* GetCurrentBand() override { return nullptr; }
+    int32_t GetCurrentBandListIndex() override { return 0; }
+    int32_t GetPageBottom() override { return PageBottom; }
+    void SetColumnFinished(int32_t, bool) override {}
+    void SetColumnStarted(int32_t, bool) override {}
+    bool CachePage() override { return true; }
+    void CloseDataPipelines() override {}
+    void DataTraversalCompleted() override { ++TraversalCompletedCount; }
+    void PageLimitReached() override { LimitReached = true; }
+    void Init() override {}
+    void RequestPage(TppPageRequest*) override {}
+    void Reset() override { ++ResetCount; }
+    void ResetFromPageNo(int32_t) override {}
+    void RestorePipelineState() override {}
+    void SyncData() override {}
+    void TraverseData() override {}
+
+    bool NewPage = true;
+    int32_t PageBottom = 0;
+    int32_t ResetCount = 0;
+    int32_t TraversalCompletedCount = 0;
+    bool LimitReached = false;
+};
+
+class TTestBand : public TppCustomBand {
+    VELMIRA_CLASS(TTestBand, TppCustomBand)
+
+public:
+    explicit TTestBand(TComponent* aOwner) : TppCustomBand(aOwner) {}
+
+    QString GetRank() override { return QStringLiteral("%1").arg(Rank, 8); }
+    TppPrintConditions GetPrintCondition() override { return {}; }
+    void Generate() override {}
+    QString GetDescription() override { return QStringLiteral("Test band"); }
+
+    int32_t Rank = 5;
+};
+
+class TTestReport : public TppCustomReport {
+    VELMIRA_CLASS(TTestReport, TppCustomReport)
+
+public:
+    explicit TTestReport(TComponent* aOwner) : TppCustomReport(aOwner) {}
+
+    QString GetCaption() override { return QStringLiteral("Test report"); }
+    void ESExclude(const TppEngineStates& aStates) override
+    {
+        if (GetEngine())
+            GetEngine()->ESExclude(aStates);
+    }
+    void ESInclude(const TppEngineStates& aStates) override
+    {
+        if (GetEngine())
+            GetEngine()->ESInclude(aStates);
+    }
+    QString GetReportKey() override { return QString(); }
+    void ValidateBands() override {}
+
+    TTestEngine* TestEngine() const { return dynamic_cast<TTestEngine*>(GetEngine()); }
+};
+
+// Installs the test engine as the class reports create, for the test's life.
+class TTestEngineScope {
+public:
+    TTestEngineScope() : FPrevious(ppGetEngineClass()) { ppSetEngineClass(TTestEngine::ClassInfo()); }
+    ~TTestEngineScope() { ppSetEngineClass(FPrevious); }
+
+private:
+    TClass FPrevious;
+};
+
+// A band of the rank in the report.
+TTestBand* AddTestBand(TppCustomReport* aReport, int32_t aRank);
