@@ -1,0 +1,411 @@
+// The report, band and component bases: orders, clamps, anchors, columns,
+// the no-data message, the page limit and the code-module trigger pairs.
+
+#include "report/foundation/ppDrwCmd.h"
+#include "report/foundation/ppPage.h"
+#include "report/foundation/ppPrinterSetup.h"
+#include "report/foundation/ppUnits.h"
+#include "report/model/ppCtrls.h"
+#include "report/model/ppDBPipe.h"
+#include "tests/report/model/ReportFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+class ppClassTest : public ::testing::Test {
+protected:
+    ppClassTest() : Report(new TTestReport(&Owner)) {}
+
+    TppCustomComponent* AddComponent(TppBand* aBand, int32_t aLeft, int32_t aTop, int32_t aWidth, int32_t aHeight)
+    {
+        auto* component = new TppCustomComponent(&Owner);
+        component->SetBand(aBand);
+        component->mmSetBounds(aLeft, aTop, aWidth, aHeight);
+        return component;
+    }
+
+    // Every event id the report sends, in order.
+    std::vector<int32_t> Listen(TppCommunicator* aSender)
+    {
+        auto* listener = new TppCommunicator(&Owner);
+        TppEvents all;
+        for (int id = 0; id < 256; ++id)
+            all.Include(static_cast<uint8_t>(id));
+        listener->SetEventNotifies(all);
+        listener->OnEventNotify = [this](TObject*, TppCommunicator*, int32_t aEventID, TraParamList*) {
+            Events.push_back(aEventID);
+        };
+        aSender->AddEventNotify(listener);
+        return {};
+    }
+
+    TTestEngineScope EngineScope;
+    TComponent Owner{nullptr};
+    TTestReport* Report;
+    std::vector<int32_t> Events;
+};
+
+} // namespace
+
+TEST_F(ppClassTest, BandsStayInRankOrderWhateverTheOrderTheyJoin)
+{
+    for (int32_t rank : {10, 5, 1, 7, 2, 99999998, 3})
+        AddTestBand(Report, rank);
+    std::vector<int32_t> ranks;
+    for (int32_t i = 0; i < Report->GetBandCount(); ++i)
+        ranks.push_back(static_cast<TTestBand*>(Report->GetTheBand(i))->Rank);
+    EXPECT_EQ(ranks, (std::vector<int32_t>{1, 2, 3, 5, 7, 10, 99999998}));
+    EXPECT_EQ(Report->GetTheBand(0)->GetIndex(), 0);
+}
+
+TEST_F(ppClassTest, ColumnsAndNoDataBehavioursAreCorrected)
+{
+    Report->SetColumns(0);
+    EXPECT_EQ(Report->GetColumns(), 1);
+    Report->SetColumns(-3);
+    EXPECT_EQ(Report->GetColumns(), 1);
+
+    using B = TppNoDataBehaviors;
+    struct TCase {
+        B From, Set, Expected;
+    };
+    const TCase cases[] = {
+        {B{ndBlankPage}, B{}, B{ndBlankPage}},
+        {B{ndBlankPage}, B{ndBlankPage, ndMessageOnPage}, B{ndBlankPage}},
+        {B{ndBlankPage}, B{ndBlankPage, ndBlankReport, ndMessageOnPage}, B{ndBlankReport, ndMessageOnPage}},
+        {B{ndBlankReport}, B{ndBlankPage, ndBlankReport}, B{ndBlankPage}},
+        {B{ndBlankReport}, B{ndMessageDialog}, B{ndMessageDialog, ndBlankPage}},
+    };
+    for (const TCase& c : cases) {
+        Report->SetNoDataBehaviors(c.From);
+        Report->SetNoDataBehaviors(c.Set);
+        EXPECT_EQ(Report->GetNoDataBehaviors(), c.Expected);
+    }
+}
+
+TEST_F(ppClassTest, ColumnWidthIsCutToThePageAndLowersTheColumnCount)
+{
+    const int32_t printable = Report->GetPrintableWidth();
+    ASSERT_GT(printable, 0);
+    Report->SetUnits(utMMThousandths);
+    Report->SetColumns(3);
+    EXPECT_EQ(Report->GetmmColumnWidth(), printable / 3);
+    Report->SetColumnWidth(static_cast<float>(printable + 5000));
+    EXPECT_EQ(Report->GetmmColumnWidth(), printable);
+    EXPECT_EQ(Report->GetColumns(), 1);
+    Report->SetColumns(3);
+    Report->SetColumnWidth(static_cast<float>(printable / 2 - 10));
+    EXPECT_EQ(Report->GetColumns(), 2);
+    TTestBand* band = AddTestBand(Report, 5);
+    EXPECT_EQ(band->GetmmWidth(), printable / 2 - 10) << "a columnar band is one column wide";
+}
+
+TEST_F(ppClassTest, AssigningThePipelineSetsAutoStopAndTheSameOneChangesNothing)
+{
+    auto* pipeline = new TppDBPipeline(&Owner);
+    Report->SetDataPipeline(pipeline);
+    EXPECT_FALSE(Report->GetAutoStop());
+    const int32_t resets = Report->TestEngine()->ResetCount;
+    Report->SetDataPipeline(pipeline);
+    EXPECT_EQ(Report->TestEngine()->ResetCount, resets);
+    Report->SetDataPipeline(nullptr);
+    EXPECT_TRUE(Report->GetAutoStop());
+    Report->SetDataPipeline(pipeline);
+    delete pipeline;
+    EXPECT_EQ(Report->GetDataPipeline(), nullptr);
+    EXPECT_TRUE(Report->GetAutoStop());
+}
+
+TEST_F(ppClassTest, UpdatesNestAndDonePrintingFalseDoesNothing)
+{
+    Report->BeginUpdate();
+    Report->BeginUpdate();
+    Report->EndUpdate();
+    EXPECT_TRUE(Report->GetDesignState().Contains(pppcUpdating));
+    Report->EndUpdate();
+    EXPECT_FALSE(Report->GetDesignState().Contains(pppcUpdating));
+    Report->EndUpdate();
+    EXPECT_FALSE(Report->GetDesignState().Contains(pppcUpdating));
+    Report->SetDonePrinting(false);
+    EXPECT_EQ(Report->TestEngine()->TraversalCompletedCount, 0);
+    Report->SetDonePrinting(true);
+    EXPECT_EQ(Report->TestEngine()->TraversalCompletedCount, 1);
+}
+
+TEST_F(ppClassTest, UserObjectsAreFoundIgnoringCaseBandsBeforeComponents)
+{
+    TTestBand* band = AddTestBand(Report, 5);
+    band->SetUserName(QStringLiteral("Label1"));
+    TppCustomComponent* component = AddComponent(band, 0, 0, 1000, 1000);
+    component->SetUserName(QStringLiteral("Total"));
+    EXPECT_EQ(Report->FindUserObject(QStringLiteral("LABEL1")), band);
+    EXPECT_EQ(Report->FindUserObject(QStringLiteral("total")), component);
+    EXPECT_EQ(Report->FindUserObject(QStringLiteral("REPORT")), Report);
+    EXPECT_EQ(Report->FindUserObject(QStringLiteral("Nothing")), nullptr);
+}
+
+TEST_F(ppClassTest, ThePageLimitEndsGenerationAfterTheEndPageEvent)
+{
+    int32_t endPages = 0;
+    Report->OnEndPage = [&](TObject*) { ++endPages; };
+    for (int32_t limit : {0, -1, 2}) {
+        Report->SetPageLimit(limit);
+        Report->TestEngine()->LimitReached = false;
+        for (int32_t page = 1; page <= 2; ++page) {
+            Report->GetEngine()->SetAbsolutePageNo(page);
+            Report->EnginePageEnd(Report->GetEngine());
+            EXPECT_EQ(Report->TestEngine()->LimitReached, limit > 0 && page >= limit) << limit << " " << page;
+        }
+    }
+    EXPECT_EQ(endPages, 6);
+}
+
+TEST_F(ppClassTest, TheNoDataMessageIsCentredOnTheEnginePage)
+{
+    Report->SetNoDataBehaviors(TppNoDataBehaviors{ndBlankReport, ndMessageOnPage});
+    Report->GetEngine()->SetSpaceUsed(100000);
+    Listen(Report);
+    Report->DoOnNoData();
+    TppPage* page = Report->GetEngine()->GetPage();
+    ASSERT_EQ(page->GetDrawCommandCount(), 1);
+    auto* text = dynamic_cast<TppDrawText*>(page->GetDrawCommandForIndex(0));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->GetText(), QStringLiteral("Nenhum Dado Encontrado"));
+    EXPECT_EQ(text->GetFont()->GetName(), QStringLiteral("Arial"));
+    EXPECT_EQ(text->GetFont()->GetSize(), 12);
+    const int32_t width = ppToMMThousandths(110, utScreenPixels, pprtHorizontal);
+    const int32_t height = ppToMMThousandths(18, utScreenPixels, pprtVertical);
+    EXPECT_EQ(text->GetLeft(), (Report->GetPrintableWidth() - width) / 2);
+    EXPECT_EQ(text->GetTop(), (100000 - height) / 2);
+    EXPECT_EQ(Events, std::vector<int32_t>{ppevNoData});
+}
+
+TEST_F(ppClassTest, ANoDataHandlerMayKeepTheMessageOffThePageOrRaise)
+{
+    Report->SetNoDataBehaviors(TppNoDataBehaviors{ndBlankReport, ndMessageOnPage});
+    Report->OnNoData = [](TObject*, TObject*, bool&, TObject* aDrawCommand, bool& aAdd) {
+        EXPECT_NE(aDrawCommand, nullptr);
+        aAdd = false;
+    };
+    Report->DoOnNoData();
+    EXPECT_EQ(Report->GetEngine()->GetPage()->GetDrawCommandCount(), 0);
+    Report->OnNoData = [](TObject*, TObject*, bool&, TObject*, bool&) { throw EAbort(QStringLiteral("stop")); };
+    EXPECT_THROW(Report->DoOnNoData(), EAbort);
+    EXPECT_EQ(Report->GetEngine()->GetPage()->GetDrawCommandCount(), 0) << "nothing is left behind";
+}
+
+TEST_F(ppClassTest, CodeModuleTriggersPairBeforeAndAfterPrint)
+{
+    Listen(Report);
+    Report->TriggerCodeModuleBeforePrint();
+    Report->TriggerCodeModuleBeforePrint();
+    Report->TriggerCodeModuleAfterPrint();
+    Report->TriggerCodeModuleAfterPrint();
+    Report->TriggerCodeModuleBeforePrint();
+    Report->TriggerCodeModuleDestroy();
+    EXPECT_EQ(Events, (std::vector<int32_t>{ppevBeforePrint, ppevAfterPrint, ppevBeforePrint, ppevAfterPrint,
+                                            ppevCodeModuleDestroy}));
+}
+
+TEST_F(ppClassTest, AGenerationErrorCarriesTheReportsTextAndItsOwnClass)
+{
+    try {
+        try {
+            throw EDataError(QStringLiteral("campo ausente"));
+        } catch (EDataError& error) {
+            Report->RaiseException(error);
+        }
+        FAIL() << "the error must pass";
+    } catch (const EDataError& error) {
+        EXPECT_EQ(error.Message(), QStringLiteral("Não foi possível gerar o relatório.\r\n\r\ncampo ausente"));
+    }
+    Report->GetEngine()->SetSilentExceptions(true);
+    EDataError silent(QStringLiteral("x"));
+    EXPECT_NO_THROW(Report->RaiseException(silent));
+}
+
+TEST_F(ppClassTest, DumpingAChildReportDumpsEveryReportAbove)
+{
+    auto* child = new TTestReport(&Owner);
+    child->SetParentReport(Report);
+    auto* parentCache = new TppCacheManager(Report);
+    parentCache->ResetCache();
+    parentCache->WriteCache(0);
+    EXPECT_EQ(child->GetMainReport(), Report);
+    child->DumpCache();
+    EXPECT_EQ(parentCache->GetCachePageCount(), -1);
+}
+
+TEST_F(ppClassTest, ANewBandHasItsDefaults)
+{
+    TTestBand* band = AddTestBand(Report, 5);
+    EXPECT_EQ(band->GetmmHeight(), 13229);
+    EXPECT_TRUE(band->GetVisible());
+    EXPECT_EQ(band->GetPrintHeight(), phStatic);
+    EXPECT_FALSE(band->GetSave());
+    EXPECT_EQ(band->GetPrintTimes(), ptOne);
+    EXPECT_EQ(band->GetBandType(), btNotKnown);
+    band->SetPrintCount(3);
+    EXPECT_EQ(band->GetPrintTimes(), ptCount);
+    band->SetPrintCount(0);
+    EXPECT_EQ(band->GetPrintTimes(), ptOne);
+}
+
+TEST_F(ppClassTest, AHeightChangeCanBeRefusedByAListener)
+{
+    TTestBand* band = AddTestBand(Report, 5);
+    auto* listener = new TppCommunicator(&Owner);
+    listener->SetEventNotifies(TppEvents{uint8_t(ppevBandHeightChanging), uint8_t(ppevBandHeightChange)});
+    std::vector<int32_t> seen;
+    bool refuse = true;
+    listener->OnEventNotify = [&](TObject*, TppCommunicator*, int32_t aEventID, TraParamList* aParams) {
+        seen.push_back(aEventID);
+        if (aEventID == ppevBandHeightChanging && refuse)
+            aParams->SetParamValue(1, TraValue(false));
+    };
+    band->AddEventNotify(listener);
+    band->SetmmHeight(5000);
+    EXPECT_EQ(band->GetmmHeight(), 13229);
+    EXPECT_EQ(seen, std::vector<int32_t>{ppevBandHeightChanging});
+    refuse = false;
+    band->SetmmHeight(-20);
+    EXPECT_EQ(band->GetmmHeight(), 0);
+    EXPECT_EQ(seen.back(), ppevBandHeightChange);
+}
+
+TEST_F(ppClassTest, ComponentDefaultsAndClamps)
+{
+    TTestBand* band = AddTestBand(Report, 5);
+    auto* component = new TppCustomComponent(&Owner);
+    EXPECT_EQ(component->GetAnchors(), (TppAnchors{atLeft, atTop}));
+    EXPECT_EQ(component->GetBandType(), btDetail);
+    EXPECT_EQ(component->GetGroupNo(), -1);
+    EXPECT_TRUE(component->GetParentDataPipeline());
+    EXPECT_EQ(component->GetSaveOrder(), -1);
+    EXPECT_EQ(component->GetmmWidth(), ppToMMThousandths(65, utScreenPixels, pprtHorizontal));
+    EXPECT_EQ(component->GetmmHeight(), ppToMMThousandths(17, utScreenPixels, pprtVertical));
+    EXPECT_EQ(component->GetColor(), 0xFFFFFF);
+    component->SetBand(band);
+    EXPECT_EQ(component->GetBandType(), btNotKnown);
+    component->SetmmLeft(-5);
+    EXPECT_EQ(component->GetmmLeft(), 0);
+    component->SetmmLeft(band->GetmmWidth() + 100);
+    EXPECT_EQ(component->GetmmLeft(), band->GetmmWidth());
+    component->SetmmTop(band->GetmmHeight() + 100);
+    EXPECT_EQ(component->GetmmTop(), band->GetmmHeight() + 100) << "at run time the top is kept";
+    component->DSInclude(TppDesignStates{pppcDesigning});
+    component->SetmmTop(band->GetmmHeight() + 200);
+    EXPECT_EQ(component->GetmmTop(), band->GetmmHeight()) << "designing cuts it to the band";
+    component->DSExclude(TppDesignStates{pppcDesigning});
+    component->SetParentWidth(true);
+    component->SetmmLeft(10);
+    EXPECT_EQ(component->GetmmLeft(), 0);
+    EXPECT_EQ(component->GetmmWidth(), band->GetmmWidth());
+}
+
+TEST_F(ppClassTest, ComponentsFollowTheBandByTheirAnchors)
+{
+    TTestBand* band = AddTestBand(Report, 5);
+    TppCustomComponent* fixed = AddComponent(band, 1000, 2000, 3000, 4000);
+    TppCustomComponent* shifting = AddComponent(band, 1000, 2000, 3000, 4000);
+    shifting->SetAnchors(TppAnchors{atLeft, atBottom});
+    TppCustomComponent* growing = AddComponent(band, 1000, 2000, 3000, 4000);
+    growing->SetAnchors(TppAnchors{atLeft, atTop, atBottom});
+    band->SetmmHeight(band->GetmmHeight() + 1000);
+    EXPECT_EQ(fixed->GetmmTop(), 2000);
+    EXPECT_EQ(shifting->GetmmTop(), 3000);
+    EXPECT_EQ(growing->GetmmTop(), 2000);
+    EXPECT_EQ(growing->GetmmHeight(), 5000);
+    fixed->SetShiftWithParent(true);
+    EXPECT_EQ(fixed->GetAnchors(), (TppAnchors{atLeft, atBottom}));
+}
+
+TEST_F(ppClassTest, UserNameIndexes)
+{
+    struct TCase {
+        const char* UserName;
+        bool Expected;
+        int32_t Number;
+    };
+    const TCase cases[] = {{"Label12", true, 12}, {"Label0", false, 0}, {"Labelx", false, 0}, {"MyLabel1", false, -1}};
+    for (const TCase& c : cases) {
+        TppCommunicator named(nullptr);
+        named.SetUserName(QLatin1String(c.UserName));
+        int32_t number = -1;
+        EXPECT_EQ(GetUserNameIndex(QStringLiteral("Label"), &named, number), c.Expected) << c.UserName;
+        EXPECT_EQ(number, c.Number) << c.UserName;
+    }
+    TObject plain;
+    int32_t number = 0;
+    EXPECT_FALSE(GetUserNameIndex(QStringLiteral("Label"), &plain, number));
+    EXPECT_TRUE(ValidShiftRelativeTo(nullptr, nullptr));
+}
+
+TEST_F(ppClassTest, PrintPositionsFollowTheBandAndTheStretchedReference)
+{
+    TTestBand* band = AddTestBand(Report, 5);
+    band->SetPrintHeight(phDynamic);
+    band->SetPrintPosRect(TppRect{5000, 20000, 0, 0});
+    band->SetPageBottom(100000);
+    band->SetCurrentPosition(60000);
+    TppCustomComponent* reference = AddComponent(band, 0, 1000, 2000, 3000);
+    reference->SetPrintPosRect(TppRect{0, 21000, 2000, 0});
+    reference->SetSpaceUsed(33000);
+    band->SetMaxStretchable(reference);
+    band->SetSpaceUsed(1);
+    TppCustomComponent* below = AddComponent(band, 100, 5000, 2000, 1000);
+    below->SetShiftWithParent(true);
+    below->SetDrawComponent(true);
+    below->BeforePrint();
+    below->Generate();
+    EXPECT_TRUE(below->GetGenerationComplete());
+    // Designed 1000 below the reference's bottom, which grew by 30000.
+    EXPECT_EQ(below->GetPrintPosRect().Top, 21000 + 33000 + 1000);
+    EXPECT_EQ(below->GetPrintPosRect().Left, 5100);
+    EXPECT_EQ(below->GetPrintPosRect().Bottom, 21000 + 33000 + 1000 + 1000);
+
+    TppCustomComponent* stretcher = AddComponent(band, 0, 0, 2000, 1000);
+    stretcher->SetStretchWithParent(true);
+    stretcher->CalcPrintPosRect();
+    EXPECT_EQ(stretcher->GetSpaceUsed(), 60000 - 20000);
+    band->SetCurrentPosition(150000);
+    stretcher->CalcPrintPosRect();
+    EXPECT_EQ(stretcher->GetPrintPosRect().Bottom, 100000) << "never past the page bottom";
+
+    TppCustomComponent* low = AddComponent(band, 0, 0, 2000, 80001);
+    low->SetOutOfSpace(false);
+    low->CalcPrintPosRect();
+    EXPECT_FALSE(low->GetOutOfSpace()) << "page bottom + 1 fits";
+    low->SetmmHeight(80002);
+    low->CalcPrintPosRect();
+    EXPECT_TRUE(low->GetOutOfSpace());
+}
+
+TEST_F(ppClassTest, UnitViewsAndTheClickableRule)
+{
+    TTestBand* band = AddTestBand(Report, 5);
+    TppCustomComponent* component = AddComponent(band, 25400, 0, 2000, 1000);
+    component->SetUnits(utMillimeters);
+    EXPECT_FLOAT_EQ(component->GetLeft(), 25.4f);
+    component->SetAlignment(taCenter);
+    EXPECT_EQ(component->GetTextAlignment(), taCentered);
+    component->SetTextAlignment(taFullJustified);
+    EXPECT_EQ(component->GetTextAlignment(), taCentered) << "a component that cannot justify ignores it";
+
+    component->SetDrawCommandClass(TppDrawText::ClassInfo());
+    component->SetDrawComponent(true);
+    TppPage page(nullptr);
+    component->Print(&page);
+    ASSERT_EQ(page.GetDrawCommandCount(), 1);
+    EXPECT_FALSE(page.GetDrawCommandForIndex(0)->GetClickable());
+    int32_t clicks = 0;
+    component->OnDrawCommandClick = [&](TObject*, TObject*) { ++clicks; };
+    component->Print(&page);
+    TppDrawCommand* clickable = page.GetDrawCommandForIndex(1);
+    EXPECT_TRUE(clickable->GetClickable());
+    clickable->DoOnClick();
+    EXPECT_EQ(clicks, 1);
+}
