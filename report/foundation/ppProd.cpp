@@ -507,8 +507,7 @@ void TppProducer::PrintToDevices()
 {
     if (FPublisher->GetBusy())
         return;
-    TClass deviceClass = FPrintDialog ? FindDeviceClass(FPrintDialog->GetDeviceType()) : DeviceClass();
-    if (FBackgroundPrintSettings->GetActive() && !IsScreenDeviceClass(deviceClass)) {
+    if (FBackgroundPrintSettings->GetActive() && PrintingToNonScreenDevice()) {
         PrintInBackground();
         return;
     }
@@ -660,8 +659,8 @@ void TppProducer::ResetDevices()
 
 bool TppProducer::PrintingToNonScreenDevice()
 {
-    TClass deviceClass = FPrintDialog ? FindDeviceClass(FPrintDialog->GetDeviceType()) : DeviceClass();
-    return !IsScreenDeviceClass(deviceClass);
+    const QString deviceType = FPrintDialog ? FPrintDialog->GetDeviceType() : FDeviceType;
+    return deviceType != ScreenDeviceName && !IsScreenDeviceClass(FindDeviceClass(deviceType));
 }
 
 TppPrinter* TppProducer::DevicePrinter() const
@@ -1000,23 +999,11 @@ void TppProducer::ReadLegacyDevice(TReader* aReader)
         SetDevice(dvArchive);
 }
 
-void TppProducer::ReadLegacyLanguage(TReader* aReader)
-{
-    const QString ident = aReader->ReadIdent();
-    const TEnumInfo* info = TypeInfo<TppLanguageType>();
-    for (int32_t value = 0; value < info->Count(); ++value)
-        if (ppEnumValueName(info, value) == ident) {
-            FLanguage = static_cast<TppLanguageType>(value);
-            FLanguageID = value == lgDefault ? QStringLiteral("Default") : ident.mid(2);
-        }
-}
-
 void TppProducer::DefineProperties(TFiler* aFiler)
 {
     inherited::DefineProperties(aFiler);
     auto* ancestor = dynamic_cast<TppProducer*>(aFiler->GetAncestor());
     aFiler->DefineProperty(QStringLiteral("Device"), [this](TReader* r) { ReadLegacyDevice(r); }, nullptr, false);
-    aFiler->DefineProperty(QStringLiteral("Language"), [this](TReader* r) { ReadLegacyLanguage(r); }, nullptr, false);
     aFiler->DefineProperty(
         QStringLiteral("Version"),
         [this](TReader* r) {

@@ -215,7 +215,6 @@ private:
     void ReleaseCancelDialog();
     void ShowConversionNotice();
     void ReadLegacyDevice(TReader* aReader);
-    void ReadLegacyLanguage(TReader* aReader);
     TppPrinter* DevicePrinter() const;
 
     bool FAllowPrintToArchive = false;

@@ -2489,6 +2489,13 @@ void TppCustomReport::Reset()
     FEngine->Reset();
 }
 
+void TppCustomReport::GetChildren(const TppGetChildProc& aProc, TComponent* aRoot)
+{
+    for (TppBand* band : std::vector<TppBand*>(FBands))
+        aProc(band);
+    inherited::GetChildren(aProc, aRoot);
+}
+
 void TppCustomReport::Notify(TppCommunicator* aCommunicator, TppOperationType aOperation)
 {
     inherited::Notify(aCommunicator, aOperation);

@@ -686,6 +686,8 @@ public:
     void DumpCache();
 
     void Reset() override;
+    // The bands stream as the report's children, in band order.
+    void GetChildren(const TppGetChildProc& aProc, TComponent* aRoot) override;
     void Notify(TppCommunicator* aCommunicator, TppOperationType aOperation) override;
     void EventNotify(TppCommunicator* aCommunicator, int32_t aEventID, TraParamList* aParams) override;
     void DoOnAfterPrint() override;
