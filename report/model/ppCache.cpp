@@ -11,6 +11,73 @@
 
 namespace {
 
+// The memory of a cache: fixed blocks, so a growing stream never holds
+// twice its bytes the way a doubling buffer does, and never moves what it
+// has. Bytes between the end and a later write read as zeros.
+class TBlockStream : public TStream {
+public:
+    static constexpr int64_t BlockSize = 16 * 1024;
+
+    int64_t Read(void* aBuffer, int64_t aCount) override
+    {
+        const int64_t count = std::max<int64_t>(0, std::min(aCount, FSize - FPosition));
+        Copy(static_cast<char*>(aBuffer), count, false);
+        return count;
+    }
+    int64_t Write(const void* aBuffer, int64_t aCount) override
+    {
+        if (aCount <= 0)
+            return 0;
+        if (FPosition + aCount > FSize)
+            SetSize(FPosition + aCount);
+        Copy(static_cast<char*>(const_cast<void*>(aBuffer)), aCount, true);
+        return aCount;
+    }
+    int64_t Seek(int64_t aOffset, TSeekOrigin aOrigin) override
+    {
+        const int64_t base = aOrigin == soBeginning ? 0 : (aOrigin == soCurrent ? FPosition : FSize);
+        FPosition = std::max<int64_t>(0, base + aOffset);
+        return FPosition;
+    }
+    void SetSize(int64_t aNewSize) override
+    {
+        if (aNewSize < 0)
+            throw EStreamError(QStringLiteral("TppCacheManager: negative cache size"));
+        const std::size_t blocks = static_cast<std::size_t>((aNewSize + BlockSize - 1) / BlockSize);
+        if (aNewSize < FSize && aNewSize % BlockSize != 0)
+            std::fill(Block(aNewSize) + aNewSize % BlockSize, Block(aNewSize) + BlockSize, '\0');
+        FBlocks.resize(blocks);
+        for (auto& block : FBlocks)
+            if (!block)
+                block = std::make_unique<char[]>(BlockSize);
+        FSize = aNewSize;
+    }
+    int64_t GetSize() override { return FSize; }
+
+private:
+    char* Block(int64_t aOffset) { return FBlocks[static_cast<std::size_t>(aOffset / BlockSize)].get(); }
+
+    void Copy(char* aBuffer, int64_t aCount, bool aToStream)
+    {
+        while (aCount > 0) {
+            const int64_t inBlock = FPosition % BlockSize;
+            const int64_t chunk = std::min(aCount, BlockSize - inBlock);
+            char* place = Block(FPosition) + inBlock;
+            if (aToStream)
+                std::copy_n(aBuffer, chunk, place);
+            else
+                std::copy_n(place, chunk, aBuffer);
+            aBuffer += chunk;
+            aCount -= chunk;
+            FPosition += chunk;
+        }
+    }
+
+    std::vector<std::unique_ptr<char[]>> FBlocks;
+    int64_t FSize = 0;
+    int64_t FPosition = 0;
+};
+
 TppCacheStreamFactory& MemoryStreamFactory()
 {
     static TppCacheStreamFactory factory;
@@ -21,7 +88,7 @@ std::unique_ptr<TStream> NewMemoryStream()
 {
     if (MemoryStreamFactory())
         return MemoryStreamFactory()();
-    return std::make_unique<TMemoryStream>();
+    return std::make_unique<TBlockStream>();
 }
 
 } // namespace

@@ -1,7 +1,23 @@
 #include "report/model/ppCtrls.h"
 
 #include "platform/core/ComponentStream.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Canvas.h"
+#include "platform/rtl/Conversions.h"
+#include "platform/rtl/StringList.h"
+#include "platform/rtl/Threads.h"
+#include "report/foundation/ppDisplayFormat.h"
+#include "report/foundation/ppDrwCmd.h"
+#include "report/foundation/ppPage.h"
+#include "report/foundation/ppPrintr.h"
+#include "report/foundation/ppResourceManager.h"
+#include "report/foundation/ppUnits.h"
+#include "report/foundation/ppUtils.h"
 #include "report/model/ppBands.h"
+#include "report/model/ppDB.h"
+
+#include <cmath>
+#include <cstring>
 
 // ---------------------------------------------------------------------------
 // TppCustomComponent
@@ -102,4 +118,1407 @@ void TppCustomComponent::DefineProperties(TFiler* aFiler)
         false);
 }
 
-void RegisterCtrlsClasses() {}
+
+// ---------------------------------------------------------------------------
+// Measuring
+
+namespace {
+
+// The canvas texts are measured on: the printer's on the main thread, a
+// raster canvas of the same resolution on a worker (which must never touch
+// the shared printer). Lengths convert through the printer's resolution.
+class TTextMeasure {
+public:
+    TTextMeasure(TppPrinter* aPrinter, const TFont* aFont) : FPrinter(aPrinter)
+    {
+        if (FPrinter && TThread::IsMainThread()) {
+            try {
+                FCanvas = FPrinter->GetCanvas();
+            } catch (const EPrintError&) {
+                FCanvas = nullptr;
+            }
+        }
+        if (!FCanvas) {
+            FBitmap = std::make_unique<TBitmap>();
+            FBitmap->SetSize(1, 1);
+            FCanvas = FBitmap->GetCanvas();
+        }
+        FCanvas->SetFont(const_cast<TFont*>(aFont));
+        const int32_t ppi = FPrinter ? FPrinter->GetPixelsPerInch(pprtVertical) : ppScreenPixelsPerInch();
+        TFont* font = FCanvas->GetFont();
+        if (font->GetPixelsPerInch() != ppi) {
+            const int32_t size = font->GetSize();
+            font->SetPixelsPerInch(ppi);
+            font->SetSize(size);
+        }
+    }
+
+    TCanvas& Canvas() { return *FCanvas; }
+    // One line: tmHeight + tmExternalLeading, in thousandths of a millimetre.
+    int32_t LineHeight()
+    {
+        const TTextMetric metric = FCanvas->GetTextMetrics();
+        return ToMM(metric.tmHeight + metric.tmExternalLeading, pprtVertical);
+    }
+    int32_t TextWidth(const QString& aText) { return ToMM(FCanvas->TextWidth(aText), pprtHorizontal); }
+
+private:
+    int32_t ToMM(int32_t aPixels, TppResolutionType aResolution) const
+    {
+        return ppToMMThousandths(static_cast<float>(aPixels), utPrinterPixels, aResolution, FPrinter);
+    }
+
+    TppPrinter* FPrinter;
+    TCanvas* FCanvas = nullptr;
+    std::unique_ptr<TBitmap> FBitmap;
+};
+
+constexpr const char* IgnoreMarker = "Ignore";
+
+bool IsZeroNumber(const Variant& aValue)
+{
+    switch (aValue.Type()) {
+    case varSmallint:
+    case varInteger:
+    case varSingle:
+    case varDouble:
+    case varCurrency:
+    case varDate:
+    case varShortInt:
+    case varByte:
+    case varWord:
+    case varLongWord:
+    case varInt64:
+        return aValue.AsDouble() == 0;
+    default:
+        return false;
+    }
+}
+
+void PutRecordByte(uint8_t* aRecord, int aOffset, bool aValue)
+{
+    aRecord[aOffset] = aValue ? 1 : 0;
+}
+
+void PutRecordInt(uint8_t* aRecord, int aOffset, int32_t aValue)
+{
+    std::memcpy(aRecord + aOffset, &aValue, sizeof(aValue));
+}
+
+int32_t GetRecordInt(const uint8_t* aRecord, int aOffset)
+{
+    int32_t value = 0;
+    std::memcpy(&value, aRecord + aOffset, sizeof(value));
+    return value;
+}
+
+void PutRecordDouble(uint8_t* aRecord, int aOffset, double aValue)
+{
+    std::memcpy(aRecord + aOffset, &aValue, sizeof(aValue));
+}
+
+double GetRecordDouble(const uint8_t* aRecord, int aOffset)
+{
+    double value = 0;
+    std::memcpy(&value, aRecord + aOffset, sizeof(value));
+    return value;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// TppCustomText
+
+VELMIRA_CLASS_INFO(TppCustomText, table)
+{
+    table.Property("Angle", &TppCustomText::GetAngle, &TppCustomText::SetAngle).Default(0);
+    table.Property("CharWrap", &TppCustomText::GetCharWrap, &TppCustomText::SetCharWrap).Default(false);
+    table.Property("Hyperlink", &TppCustomText::GetHyperlink, &TppCustomText::SetHyperlink);
+    table.Property("HyperlinkColor", &TppCustomText::GetHyperlinkColor, &TppCustomText::SetHyperlinkColor)
+        .Default(TColor(0xFF0000))
+        .TypeName("TColor");
+    table.Property("HyperlinkEnabled", &TppCustomText::GetHyperlinkEnabled, &TppCustomText::SetHyperlinkEnabled)
+        .Default(true);
+    table.Property("OnGetText", &TppCustomText::OnGetText).TypeName("TppGetTextEvent");
+    table.Property("ReprintOnOverFlow", &TppCustomText::GetReprintOnOverFlow, &TppCustomText::SetReprintOnOverFlow)
+        .Default(false);
+    table.Property("Save", &TppCustomText::GetSave, &TppCustomText::SetSave).Default(false);
+    table.Property("SaveLength", &TppCustomText::GetSaveLength, &TppCustomText::SetSaveLength).Default(0);
+    table.Property("SaveOrder", &TppCustomText::GetSaveOrder, &TppCustomText::SetSaveOrder).Default(-1);
+    table.Property("Anchors", &TppCustomText::GetAnchors, &TppCustomText::SetAnchors)
+        .Default(TppAnchors{atLeft, atTop});
+    table.Property("Border", &TppCustomText::GetBorder, &TppCustomText::SetBorder);
+    table.Property("Color", &TppCustomText::GetColor, &TppCustomText::SetColor).Default(TColor(0xFFFFFF)).TypeName("TColor");
+    table.Property("Ellipsis", &TppCustomText::GetEllipsis, &TppCustomText::SetEllipsis).Default(false);
+    table.Property("Font", &TppCustomText::GetFont, &TppCustomText::SetFont);
+    table.Property("Height", &TppCustomText::GetHeight, &TppCustomText::SetHeight).Stored(false);
+    table.Property("Left", &TppCustomText::GetLeft, &TppCustomText::SetLeft).Stored(false);
+    table.Property("TextAlignment", &TppCustomText::GetTextAlignment, &TppCustomText::SetTextAlignment)
+        .Default(taLeftJustified);
+    table.Property("Top", &TppCustomText::GetTop, &TppCustomText::SetTop).Stored(false);
+    table.Property("Transparent", &TppCustomText::GetTransparent, &TppCustomText::SetTransparent).Default(false);
+    table.Property("VerticalAlignment", &TppCustomText::GetVerticalAlignment, &TppCustomText::SetVerticalAlignment)
+        .Default(avTop);
+    table.Property("Visible", &TppCustomText::GetVisible, &TppCustomText::SetVisible).Default(true);
+    table.Property("Width", &TppCustomText::GetWidth, &TppCustomText::SetWidth).Stored(false);
+    table.Property("WordWrap", &TppCustomText::GetWordWrap, &TppCustomText::SetWordWrap).Default(false);
+}
+
+TppCustomText::TppCustomText(TComponent* aOwner) : TppCustomComponent(aOwner)
+{
+    FWrappedText = std::make_unique<TStringList>();
+    FStdFontColor = GetFont()->GetColor();
+    TppPrintable::SetAutoSize(true);
+    SetDrawCommandClass(TppDrawText::ClassInfo());
+    SetCacheRecordSize(16);
+    TppEvents events = GetEventNotifies();
+    events.Include(static_cast<uint8_t>(ppevStartColumn));
+    SetEventNotifies(events);
+}
+
+TppCustomText::~TppCustomText() = default;
+
+void TppCustomText::BeforeDestruction()
+{
+    for (TppGroup* group : std::vector<TppGroup*>(FBreakFieldForGroups))
+        group->SetBreakName(QString());
+    FBreakFieldForGroups.clear();
+    inherited::BeforeDestruction();
+}
+
+void TppCustomText::AddBreakFieldForGroup(TppGroup* aGroup)
+{
+    if (aGroup && std::find(FBreakFieldForGroups.begin(), FBreakFieldForGroups.end(), aGroup) ==
+                      FBreakFieldForGroups.end())
+        FBreakFieldForGroups.push_back(aGroup);
+}
+
+void TppCustomText::RemoveBreakFieldForGroup(TppGroup* aGroup)
+{
+    std::erase(FBreakFieldForGroups, aGroup);
+}
+
+void TppCustomText::SetName(const QString& aNewName)
+{
+    const QString oldName = GetName();
+    inherited::SetName(aNewName);
+    if (ReadingOrLoading())
+        return;
+    for (TppGroup* group : FBreakFieldForGroups)
+        group->BreakComponentNameChanged(oldName, aNewName);
+}
+
+// ---- Settings
+
+void TppCustomText::SetAngle(int32_t aValue)
+{
+    if (aValue == FAngle)
+        return;
+    BeforePropertyChange(QStringLiteral("Angle"));
+    if (aValue >= -359 && aValue <= -1)
+        FAngle = aValue + 360;
+    else if (aValue >= 0 && aValue <= 359)
+        FAngle = aValue;
+    if (FAngle != 0)
+        TppPrintable::SetWordWrap(false);
+    AdjustBounds();
+    PropertyChange();
+}
+
+void TppCustomText::SetWordWrap(bool aValue)
+{
+    inherited::SetWordWrap(FAngle != 0 ? false : aValue);
+}
+
+void TppCustomText::SetAutoSize(bool aValue)
+{
+    if (aValue)
+        FVerticalAlignment = avTop;
+    inherited::SetAutoSize(aValue);
+    if (!ReadingOrLoading() && GetAutoSize() && FEllipsis)
+        SetEllipsis(false);
+}
+
+void TppCustomText::SetEllipsis(bool aValue)
+{
+    if (ReadingOrLoading()) {
+        FEllipsis = aValue;
+        return;
+    }
+    if (aValue == FEllipsis)
+        return;
+    BeforePropertyChange(QStringLiteral("Ellipsis"));
+    FEllipsis = aValue;
+    AdjustBounds();
+    PropertyChange();
+    if (FEllipsis && GetAutoSize())
+        SetAutoSize(false);
+}
+
+void TppCustomText::SetVerticalAlignment(TppAlignVerticalType aValue)
+{
+    if (GetAutoSize())
+        return;
+    FVerticalAlignment = aValue;
+    InvalidateDesignControl();
+    PropertyChange();
+}
+
+void TppCustomText::SetCharWrap(bool aValue)
+{
+    if (Printing() || aValue == FCharWrap)
+        return;
+    BeforePropertyChange(QStringLiteral("CharWrap"));
+    FCharWrap = aValue;
+    InvalidateDesignControl();
+    PropertyChange();
+    Reset();
+}
+
+void TppCustomText::SetDisplayFormat(const QString& aValue)
+{
+    if (aValue == FDisplayFormat)
+        return;
+    BeforePropertyChange(QStringLiteral("DisplayFormat"));
+    FDisplayFormat = aValue;
+    PropertyChange();
+}
+
+void TppCustomText::SetTextAlignment(TppTextAlignment aValue)
+{
+    if (aValue != taFullJustified)
+        inherited::SetTextAlignment(aValue);
+}
+
+void TppCustomText::SetReprintOnSubsequent(bool aValue)
+{
+    if (aValue == FReprintOnSubsequent)
+        return;
+    FReprintOnSubsequent = aValue;
+    Reset();
+    PropertyChange();
+}
+
+void TppCustomText::SetSuppressRepeatedValues(bool aValue)
+{
+    if (aValue == FSuppressRepeatedValues)
+        return;
+    FSuppressRepeatedValues = aValue;
+    Reset();
+    PropertyChange();
+}
+
+void TppCustomText::SetCaption(const QString& aValue)
+{
+    if (FHyperlinkAuto.isEmpty() || FHyperlinkAuto == GetCaption())
+        AutoDetectHyperlink(aValue);
+    inherited::SetCaption(aValue);
+    if (!GetAutoSize() && FAngle != 0)
+        AdjustBounds();
+}
+
+// ---- Hyperlinks
+
+QString TppCustomText::GetHyperlink() const
+{
+    if (FHyperlink.isEmpty() && !GetComponentState().Contains(csWriting))
+        return FHyperlinkAuto;
+    return FHyperlink;
+}
+
+bool TppCustomText::AutoDetectHyperlink(const QString& aText)
+{
+    if (!FHyperLinkEnabled || ReadingOrLoading())
+        return false;
+    const bool hadLink = !GetHyperlink().isEmpty();
+    const QString upper = aText.toUpper();
+    FHyperlinkAuto.clear();
+    if (upper.startsWith(QLatin1String("HTTP://")) || upper.startsWith(QLatin1String("HTTPS://")) ||
+        upper.startsWith(QLatin1String("WWW.")))
+        FHyperlinkAuto = aText;
+    else if (aText.contains(u'@') && aText.indexOf(u'@') < aText.lastIndexOf(u'.'))
+        FHyperlinkAuto = QStringLiteral("mailto:") + aText;
+    if (hadLink != !GetHyperlink().isEmpty())
+        ApplyHyperlinkFont();
+    return !FHyperlinkAuto.isEmpty();
+}
+
+void TppCustomText::SetHyperlink(const QString& aValue)
+{
+    if (ReadingOrLoading()) {
+        FHyperlink = aValue;
+        return;
+    }
+    if (aValue == FHyperlink)
+        return;
+    BeforePropertyChange(QStringLiteral("HyperLink"));
+    if (AutoDetectHyperlink(aValue)) {
+        FHyperlink = FHyperlinkAuto;
+        FHyperlinkAuto.clear();
+    } else {
+        FHyperlink = aValue;
+        FHyperlinkAuto.clear();
+        ApplyHyperlinkFont();
+    }
+    InvalidateDesignControl();
+    PropertyChange();
+}
+
+void TppCustomText::SetHyperlinkColor(TColor aValue)
+{
+    if (aValue == FHyperlinkColor)
+        return;
+    if (ReadingOrLoading()) {
+        FHyperlinkColor = aValue;
+        return;
+    }
+    BeforePropertyChange(QStringLiteral("HyperlinkColor"));
+    FHyperlinkColor = aValue;
+    ApplyHyperlinkFont();
+    InvalidateDesignControl();
+    PropertyChange();
+}
+
+void TppCustomText::SetHyperlinkEnabled(bool aValue)
+{
+    if (aValue == FHyperLinkEnabled)
+        return;
+    if (ReadingOrLoading()) {
+        FHyperLinkEnabled = aValue;
+        return;
+    }
+    BeforePropertyChange(QStringLiteral("HyperLinkEnabled"));
+    FHyperLinkEnabled = aValue;
+    if (aValue)
+        SetFormField(false);
+    if (FHyperlink.isEmpty() && FHyperLinkEnabled)
+        AutoDetectHyperlink(GetText());
+    ApplyHyperlinkFont();
+    InvalidateDesignControl();
+    PropertyChange();
+}
+
+void TppCustomText::ApplyHyperlinkFont()
+{
+    FApplyingLinkFont = true;
+    TFont* font = GetFont();
+    TFontStyles style = font->GetStyle();
+    if (!GetHyperlink().isEmpty() && FHyperLinkEnabled) {
+        font->SetColor(FHyperlinkColor);
+        style.Include(fsUnderline);
+    } else {
+        font->SetColor(FStdFontColor);
+        style.Exclude(fsUnderline);
+    }
+    font->SetStyle(style);
+    FApplyingLinkFont = false;
+}
+
+void TppCustomText::FontChanged()
+{
+    inherited::FontChanged();
+    if (FApplyingLinkFont || ReadingOrLoading() || GetComponentState().Contains(csWriting))
+        return;
+    if (GetDesignState().Contains(pppcCreating))
+        ApplyHyperlinkFont();
+    else if (!GetHyperlink().isEmpty() && FHyperLinkEnabled)
+        FHyperlinkColor = GetFont()->GetColor();
+    else
+        FStdFontColor = GetFont()->GetColor();
+}
+
+void TppCustomText::SetFormField(bool aValue)
+{
+    BeforePropertyChange(QStringLiteral("FormField"));
+    FFormField = FHyperlink.isEmpty() ? aValue : false;
+    if (!FFormField)
+        FSignatureField = false;
+}
+
+void TppCustomText::SetSignatureField(bool aValue)
+{
+    BeforePropertyChange(QStringLiteral("SignatureField"));
+    FSignatureField = aValue;
+    if (aValue && !FFormField)
+        SetFormField(true);
+}
+
+// ---- Text
+
+QString TppCustomText::GetTextValue()
+{
+    return GetStoredText();
+}
+
+QString TppCustomText::GetText()
+{
+    QString value = GetTextValue();
+    if (FEllipsis)
+        value = ApplyEllipsis(value);
+    if (!ReadingOrLoading() && Printing()) {
+        const QString before = value;
+        if (OnGetText)
+            OnGetText(this, value);
+        TraParamList params;
+        params.AddParam(QStringLiteral("Text"), daString, true);
+        params.CreateValuePointer(0, &value);
+        SendEventNotify(this, ppevGetText, &params);
+        FOnGetTextUsed = value != before;
+    }
+    return value;
+}
+
+QString TppCustomText::ApplyEllipsis(const QString& aText)
+{
+    TTextMeasure measure(GetPrinter(), GetFont());
+    const int32_t width = GetmmWidth();
+    const int32_t dots = measure.TextWidth(QStringLiteral("..."));
+    if (measure.TextWidth(aText) - measure.TextWidth(QStringLiteral(".")) / 4 <= width || width <= dots)
+        return aText;
+    QString text = aText;
+    while (!text.isEmpty() && measure.TextWidth(text + QStringLiteral("...")) >= width)
+        text.chop(1);
+    return text + QStringLiteral("...");
+}
+
+QString TppCustomText::GetDescription()
+{
+    return GetUserName() + QStringLiteral(": ") + GetCaption();
+}
+
+// ---- Repeated values
+
+int32_t TppCustomText::ReportPageNo() const
+{
+    TppCustomReport* report = GetReport();
+    return report ? report->GetAbsolutePageNo() : 0;
+}
+
+int32_t TppCustomText::ReportColumn() const
+{
+    TppCustomReport* report = GetReport();
+    return report ? report->GetCurrentColumn() : 0;
+}
+
+void TppCustomText::ResetRepeatedValues()
+{
+    FAlreadyPrinted = false;
+    FFirstColumn = -1;
+    FFirstPage = -1;
+    FPriorValue.clear();
+    FPriorValueSame = false;
+}
+
+void TppCustomText::RecordNewValue(const QString& aText)
+{
+    FPriorValue = aText;
+    FPriorValueSame = false;
+    FFirstPage = ReportPageNo();
+    FFirstColumn = ReportColumn();
+}
+
+void TppCustomText::SavePriorValue()
+{
+    const QString text = GetText();
+    if (text != FPriorValue)
+        RecordNewValue(text);
+    else
+        FPriorValueSame = true;
+}
+
+void TppCustomText::Init()
+{
+    inherited::Init();
+    ResetRepeatedValues();
+    if (TppCustomReport* report = GetReport())
+        report->AddEventNotify(this);
+}
+
+void TppCustomText::Clear()
+{
+    inherited::Clear();
+    ResetRepeatedValues();
+}
+
+void TppCustomText::ColumnStart()
+{
+    FAlreadyPrinted = !FReprintOnSubsequent;
+}
+
+void TppCustomText::PageStart()
+{
+    if (FFirstPage != -1)
+        FAlreadyPrinted = !FReprintOnSubsequent;
+}
+
+void TppCustomText::EventNotify(TppCommunicator* aCommunicator, int32_t aEventID, TraParamList* aParams)
+{
+    inherited::EventNotify(aCommunicator, aEventID, aParams);
+    if (aEventID == ppevStartColumn && aCommunicator && aCommunicator == GetReport())
+        ColumnStart();
+}
+
+// ---- Measuring
+
+void TppCustomText::CalcSpaceUsed()
+{
+    if (FAngle != 0)
+        return;
+    int32_t line = GetmmHeight();
+    FWrappedText->Clear();
+    if (GetWordWrap() || GetAutoSize()) {
+        TTextMeasure measure(GetPrinter(), GetFont());
+        line = measure.LineHeight();
+    }
+    int32_t lines = 1;
+    if (GetWordWrap()) {
+        TppRect rect = GetPrintPosRect();
+        if (rect.Bottom - rect.Top < line)
+            rect.Bottom = rect.Top + line;
+        lines = WrapLines(rect);
+    }
+    SetSpaceUsed(GetAutoSize() ? line * std::max(lines, 1) : GetmmHeight());
+    bool print = false;
+    TppDataPipeline* pipeline = GetDataPipeline();
+    if (!FPriorValueSame) {
+        print = true;
+        FAlreadyPrinted = false;
+    } else if (pipeline && pipeline->GetState().Contains(ppdaFirstRecord) && !FAlreadyPrinted) {
+        print = true;
+        FAlreadyPrinted = false;
+    } else if (FSuppressRepeatedValues) {
+        print = FReprintOnSubsequent && (ReportPageNo() > FFirstPage || ReportColumn() > FFirstColumn) &&
+                !FAlreadyPrinted;
+    } else if (GetDrawComponent()) {
+        print = true;
+    }
+    if (print) {
+        FAlreadyPrinted = true;
+    } else {
+        SetSpaceUsed(0);
+        SetDrawComponent(false);
+    }
+    SavePriorValue();
+}
+
+// Lines end at the text's own line breaks.
+int32_t TppCustomText::WrapLines(const TppRect&)
+{
+    const QString text = GetText();
+    FWrappedText->SetText(text);
+    return FWrappedText->GetCount();
+}
+
+// ---- Draw command
+
+void TppCustomText::PropertiesToDrawCommand(TppDrawCommand* aDrawCommand)
+{
+    inherited::PropertiesToDrawCommand(aDrawCommand);
+    auto* text = dynamic_cast<TppDrawText*>(aDrawCommand);
+    if (!text)
+        return;
+    text->SetAlignment(GetAlignment());
+    text->SetAngle(FAngle);
+    text->SetAutoSize(GetAutoSize());
+    text->SetColor(GetColor());
+    text->SetForceJustifyLastLine(GetForceJustifyLastLine());
+    const TppRect& rect = GetPrintPosRect();
+    text->SetLeft(rect.Left);
+    text->SetTop(rect.Top);
+    text->SetWidth(rect.Right - rect.Left);
+    text->SetHeight(rect.Bottom - rect.Top);
+    text->SetRotatedOrigin(FRotatedOrigin);
+    text->SetTextAlignment(GetTextAlignment());
+    text->SetVerticalAlignment(FVerticalAlignment);
+    text->SetTransparent(GetTransparent());
+    text->SetWordWrap(GetWordWrap());
+    text->SetFont(GetFont());
+    if (FHyperLinkEnabled)
+        text->SetHyperlink(GetHyperlink());
+    text->SetFormField(FFormField);
+    if (FFormField)
+        text->SetFormFieldType(FSignatureField ? fftSignature : fftText);
+    if (GetWordWrap() && Designing() && !Printing())
+        CalcSpaceUsed();
+    if (GetWordWrap())
+        text->SetWrappedText(FWrappedText.get());
+    text->SetText(GetText());
+    text->SetDisplayFormat(FDisplayFormat);
+}
+
+// ---- Per-page state
+
+void TppCustomText::SaveToCache(int32_t aCachePageNo)
+{
+    uint8_t record[16] = {};
+    PutRecordByte(record, 0, GetDrawComponent());
+    PutRecordByte(record, 1, FPriorValueSame);
+    PutRecordInt(record, 4, FFirstPage);
+    PutRecordInt(record, 8, FFirstColumn);
+    PutRecordByte(record, 12, FAlreadyPrinted);
+    WriteCacheRecord(aCachePageNo, record);
+}
+
+void TppCustomText::RestoreFromCache(int32_t aCachePageNo)
+{
+    uint8_t record[16] = {};
+    if (!ReadCacheRecord(aCachePageNo, record))
+        return;
+    SetDrawComponent(record[0] != 0);
+    FPriorValueSame = record[1] != 0;
+    FFirstPage = GetRecordInt(record, 4);
+    FFirstColumn = GetRecordInt(record, 8);
+    FAlreadyPrinted = record[12] != 0;
+}
+
+// ---- Streaming
+
+void TppCustomText::Loaded()
+{
+    inherited::Loaded();
+    FStdFontColor = GetFont()->GetColor();
+    AutoDetectHyperlink(GetStoredText());
+    if (!GetHyperlink().isEmpty() && FHyperLinkEnabled)
+        ApplyHyperlinkFont();
+}
+
+// Stored fonts never carry the link's look.
+void TppCustomText::WriteState(TWriter* aWriter)
+{
+    const bool linked = !GetHyperlink().isEmpty() && FHyperLinkEnabled;
+    if (!linked) {
+        inherited::WriteState(aWriter);
+        return;
+    }
+    FApplyingLinkFont = true;
+    const TColor linkColor = GetFont()->GetColor();
+    TFontStyles style = GetFont()->GetStyle();
+    GetFont()->SetColor(FStdFontColor);
+    GetFont()->SetStyle(style - TFontStyles{fsUnderline});
+    try {
+        inherited::WriteState(aWriter);
+    } catch (...) {
+        GetFont()->SetColor(linkColor);
+        GetFont()->SetStyle(style);
+        FApplyingLinkFont = false;
+        throw;
+    }
+    GetFont()->SetColor(linkColor);
+    GetFont()->SetStyle(style);
+    FApplyingLinkFont = false;
+}
+
+void TppCustomText::DefineProperties(TFiler* aFiler)
+{
+    inherited::DefineProperties(aFiler);
+    auto* ancestor = dynamic_cast<TppCustomText*>(aFiler->GetAncestor());
+    aFiler->DefineProperty(QStringLiteral("OnSave"), [this](TReader* r) { FOnSave = r->ReadIdent(); }, nullptr, false);
+    aFiler->DefineProperty(
+        QStringLiteral("RotatedOriginLeft"), [this](TReader* r) { FRotatedOrigin.setX(r->ReadInteger()); },
+        [this](TWriter* w) { w->WriteInteger(FRotatedOrigin.x()); },
+        FAngle != 0 && (!ancestor || ancestor->GetRotatedOrigin().x() != FRotatedOrigin.x()));
+    aFiler->DefineProperty(
+        QStringLiteral("RotatedOriginTop"), [this](TReader* r) { FRotatedOrigin.setY(r->ReadInteger()); },
+        [this](TWriter* w) { w->WriteInteger(FRotatedOrigin.y()); },
+        FAngle != 0 && (!ancestor || ancestor->GetRotatedOrigin().y() != FRotatedOrigin.y()));
+}
+
+void TppCustomText::Convert(int32_t aVersionNo)
+{
+    inherited::Convert(aVersionNo);
+    if (aVersionNo < 3100 && !FOnSave.isEmpty() && GetReport())
+        GetReport()->AssignOnSave(FOnSave);
+    if (aVersionNo < 11000)
+        FHyperLinkEnabled = false;
+}
+
+// ---------------------------------------------------------------------------
+// TppLabel
+
+VELMIRA_CLASS_INFO(TppLabel, table)
+{
+    table.Property("AutoSize", &TppLabel::GetAutoSize, &TppLabel::SetAutoSize).Default(true);
+    table.Property("Caption", &TppLabel::GetCaption, &TppLabel::SetCaption);
+    table.Property("FormField", &TppLabel::GetFormField, &TppLabel::SetFormField).Default(false);
+    table.Property("SignatureField", &TppLabel::GetSignatureField, &TppLabel::SetSignatureField).Default(false);
+}
+
+TppLabel::TppLabel(TComponent* aOwner) : TppCustomText(aOwner)
+{
+    SetDefaultPropName(QStringLiteral("Caption"));
+    SetDefaultPropEditType(etAutoEdit);
+}
+
+void TppLabel::SetUserName(const QString& aValue)
+{
+    const QString oldName = GetUserName();
+    inherited::SetUserName(aValue);
+    const bool changed = GetUserName() != oldName;
+    const bool loading = GetComponentState().Contains(csLoading) && !GetDesignState().Contains(pppcPasting);
+    if (changed && !GetComponentState().Contains(csReading) && !loading && FCaption == oldName)
+        SetCaption(GetUserName());
+}
+
+// ---------------------------------------------------------------------------
+// TppDBText
+
+VELMIRA_CLASS_INFO(TppDBText, table)
+{
+    table.Property("AutoSize", &TppDBText::GetAutoSize, &TppDBText::SetAutoSize).Default(false);
+    table.Property("BlankWhenZero", &TppDBText::GetBlankWhenZero, &TppDBText::SetBlankWhenZero).Default(false);
+    table.Property("DataField", &TppDBText::GetDataField, &TppDBText::SetDataField);
+    table.Property("DataPipeline", &TppDBText::GetDataPipeline, &TppDBText::SetDataPipeline);
+    table.Property("DisplayFormat", &TppDBText::GetDisplayFormat, &TppDBText::SetDisplayFormat);
+    table.Property("OnFormat", &TppDBText::OnFormat).TypeName("TppFormatEvent");
+    table.Property("ParentDataPipeline", &TppDBText::GetParentDataPipeline, &TppDBText::SetParentDataPipeline)
+        .Default(true);
+    table.Property("ReprintOnSubsequent", &TppDBText::GetReprintOnSubsequent, &TppDBText::SetReprintOnSubsequent)
+        .Default(false);
+    table.Property("ResetGroup", &TppDBText::GetResetGroup, &TppDBText::SetResetGroup);
+    table.Property("SuppressRepeatedValues", &TppDBText::GetSuppressRepeatedValues,
+                   &TppDBText::SetSuppressRepeatedValues)
+        .Default(false);
+}
+
+TppDBText::TppDBText(TComponent* aOwner) : TppCustomText(aOwner)
+{
+    TppPrintable::SetAutoSize(false);
+    SetDefaultPropName(QStringLiteral("DataField"));
+    SetDefaultPropEditType(etFieldList);
+    SetCacheRecordSize(16);
+    TppEvents events = GetEventNotifies();
+    events.Include(static_cast<uint8_t>(ppevTraversal));
+    SetEventNotifies(events);
+}
+
+void TppDBText::SetDataField(const QString& aValue)
+{
+    inherited::SetDataField(aValue);
+    Notify(GetDataPipeline(), ppopDataChange);
+    PropertyChange();
+}
+
+void TppDBText::SetUserName(const QString& aValue)
+{
+    inherited::SetUserName(aValue);
+    const bool loading = GetComponentState().Contains(csLoading) && !GetDesignState().Contains(pppcPasting);
+    if (!GetComponentState().Contains(csReading) && !loading)
+        FCaption = GetText();
+}
+
+void TppDBText::SetDisplayFormat(const QString& aValue)
+{
+    inherited::SetDisplayFormat(aValue);
+    if (!ReadingOrLoading())
+        FCaption = GetText();
+}
+
+void TppDBText::SetBlankWhenZero(bool aValue)
+{
+    if (aValue == FBlankWhenZero)
+        return;
+    FBlankWhenZero = aValue;
+    PropertyChange();
+}
+
+void TppDBText::Notify(TppCommunicator* aCommunicator, TppOperationType aOperation)
+{
+    inherited::Notify(aCommunicator, aOperation);
+    if (aOperation != ppopRemove && aOperation != ppopDataChange)
+        return;
+    if (Designing() && !Printing())
+        FCaption = GetText();
+}
+
+void TppDBText::EventNotify(TppCommunicator* aCommunicator, int32_t aEventID, TraParamList* aParams)
+{
+    inherited::EventNotify(aCommunicator, aEventID, aParams);
+    TppCustomReport* report = GetReport();
+    TppCustomEngine* engine = report ? report->GetEngine() : nullptr;
+    if (aEventID == ppevGroupAfterBreak && aCommunicator && aCommunicator == GetResetGroup())
+        Clear();
+    else if (aEventID == ppevTraversal && aCommunicator && aCommunicator == engine)
+        Compute();
+    else if (aEventID == ppevBandOutOfSpace && aCommunicator && aCommunicator == engine)
+        CancelCompute();
+}
+
+void TppDBText::Init()
+{
+    inherited::Init();
+    SetResetOnCompute(false);
+    if (TppCustomReport* report = GetReport())
+        if (TppCustomEngine* engine = report->GetEngine())
+            engine->AddEventNotify(this);
+}
+
+void TppDBText::Compute()
+{
+    SavePriorValue();
+    SetResetOnCompute(false);
+}
+
+Variant TppDBText::GetFieldValue()
+{
+    TppDataPipeline* pipeline = GetDataPipeline();
+    if (!pipeline || GetDataField().isEmpty())
+        return Variant(0);
+    try {
+        return pipeline->GetFieldValue(GetDataField());
+    } catch (Exception& error) {
+        if (!dynamic_cast<EDataError*>(&error) && !dynamic_cast<EConvertError*>(&error))
+            throw;
+        TppCustomReport* report = GetReport();
+        if (report && report->GetEngine() && report->GetEngine()->GetPrinting())
+            report->RaiseException(error);
+        return Variant(0);
+    }
+}
+
+QString TppDBText::GetTextValue()
+{
+    TppDataPipeline* pipeline = GetDataPipeline();
+    if (!IsDataFieldValid()) {
+        if (Printing())
+            return QString();
+        if (GetDataField().isEmpty())
+            return GetUserName();
+        return pipeline ? pipeline->FieldAliasForFieldName(GetDataField()) : GetDataField();
+    }
+    try {
+        FFieldDataType = pipeline->GetFieldDataType(GetDataField());
+    } catch (const Exception&) {
+        FFieldDataType = dtString;
+    }
+    const QString format = OnFormat ? QString() : GetDisplayFormat();
+    try {
+        FFieldDataValue = pipeline->GetFieldValue(GetDataField());
+    } catch (const EDataError&) {
+        return QString();
+    } catch (const EConvertError&) {
+        return QString();
+    } catch (const EVariantError&) {
+        return QString();
+    }
+    if (FBlankWhenZero && IsZeroNumber(FFieldDataValue))
+        return QString();
+    if (FFieldDataValue.Type() == varString && FFieldDataValue.AsString().isEmpty())
+        return QString();
+    if (VarIsNull(FFieldDataValue) && (FFieldDataType == dtDate || FFieldDataType == dtDateTime))
+        return QString();
+    QString text;
+    try {
+        text = ppFormat(format, FFieldDataType, FFieldDataValue);
+    } catch (const EVariantError&) {
+        return QString();
+    }
+    AutoDetectHyperlink(text);
+    if (OnFormat)
+        OnFormat(this, GetDisplayFormat(), FFieldDataType, FFieldDataValue, text);
+    return text;
+}
+
+void TppDBText::SavePriorValue()
+{
+    FCurrentValue = GetText();
+    if (GetSuppressRepeatedValues() && !GetReprintOnSubsequent() && GetResetGroup() &&
+        !GetResetGroup()->GetKeptTogether() && FPriorValue == QLatin1String(IgnoreMarker)) {
+        FPriorValueSame = true;
+        return;
+    }
+    if (GetResetOnCompute() || FPriorValue != FCurrentValue)
+        RecordNewValue(FCurrentValue);
+    else
+        FPriorValueSame = true;
+}
+
+// The first record of a new page compares with the last of the page before.
+void TppDBText::PageStart()
+{
+    inherited::PageStart();
+    TppDataPipeline* pipeline = GetDataPipeline();
+    if (!GetSuppressRepeatedValues() || !pipeline)
+        return;
+    FPriorValue.clear();
+    if (pipeline->GetBOF() || pipeline->GetRecordNo() <= 0)
+        return;
+    const int32_t recordNo = pipeline->GetRecordNo();
+    pipeline->SkipBack();
+    if (pipeline->GetRecordNo() != recordNo) {
+        FPriorValue = GetText();
+        pipeline->Skip();
+    }
+}
+
+void TppDBText::PropertiesToDrawCommand(TppDrawCommand* aDrawCommand)
+{
+    inherited::PropertiesToDrawCommand(aDrawCommand);
+    if (GetOnGetTextUsed() || GetWordWrap()) {
+        aDrawCommand->SetDataType(dtString);
+        aDrawCommand->SetValue(Variant(QString()));
+        return;
+    }
+    const bool typed = (FFieldDataType >= dtBoolean && FFieldDataType <= dtCurrency) ||
+                       FFieldDataType == dtLargeInt || FFieldDataType == dtLongint;
+    if (!typed)
+        return;
+    aDrawCommand->SetDataType(FFieldDataType);
+    aDrawCommand->SetValue(FFieldDataValue);
+    if (FBlankWhenZero && IsZeroNumber(FFieldDataValue))
+        aDrawCommand->SetDisplayFormat(QStringLiteral("#"));
+}
+
+void TppDBText::SaveToCache(int32_t aCachePageNo)
+{
+    uint8_t record[16] = {};
+    PutRecordByte(record, 0, GetDrawComponent());
+    PutRecordByte(record, 1, FAlreadyPrinted);
+    PutRecordInt(record, 4, FFirstPage);
+    PutRecordInt(record, 8, FFirstColumn);
+    PutRecordByte(record, 12, FPriorValueSame);
+    PutRecordByte(record, 13, GetResetOnCompute());
+    WriteCacheRecord(aCachePageNo, record);
+}
+
+void TppDBText::RestoreFromCache(int32_t aCachePageNo)
+{
+    uint8_t record[16] = {};
+    if (!ReadCacheRecord(aCachePageNo, record))
+        return;
+    SetDrawComponent(record[0] != 0);
+    FAlreadyPrinted = record[1] != 0;
+    FFirstPage = GetRecordInt(record, 4);
+    FFirstColumn = GetRecordInt(record, 8);
+    FPriorValueSame = record[12] != 0;
+    SetResetOnCompute(record[13] != 0);
+    FJustRestored = true;
+    if (GetSuppressRepeatedValues() && !GetReprintOnSubsequent() && GetResetGroup())
+        FPriorValue = QLatin1String(IgnoreMarker);
+}
+
+QString TppDBText::GetDescription()
+{
+    if (GetDataField().isEmpty())
+        return GetUserName();
+    return GetUserName() + QStringLiteral(": ") + GetDataField();
+}
+
+// ---------------------------------------------------------------------------
+// Totals
+
+double ppTotalValueOf(const Variant& aValue)
+{
+    switch (aValue.Type()) {
+    case varSmallint:
+    case varInteger:
+    case varSingle:
+    case varDouble:
+    case varCurrency:
+    case varDate:
+    case varShortInt:
+    case varByte:
+    case varWord:
+    case varLongWord:
+    case varInt64:
+        return aValue.AsDouble();
+    case varString: {
+        // Only a whole number counts; "12abc" is no 12.
+        const QString text = aValue.AsString().trimmed();
+        double value = 0;
+        if (TryStrToFloat(text, value, TFormatSettings::Invariant()))
+            return value;
+        const TFormatSettings& local = FormatSettings();
+        QString plain = text;
+        if (!local.ThousandSeparator.isNull() && local.ThousandSeparator != local.DecimalSeparator)
+            plain.remove(local.ThousandSeparator);
+        if (TryStrToFloat(plain, value, local))
+            return value;
+        return 0;
+    }
+    default:
+        return 0;
+    }
+}
+
+TppLookAheadList::~TppLookAheadList()
+{
+    Clear();
+}
+
+void TppLookAheadList::SignOff(TppDrawVariable* aItem)
+{
+    if (TppCommunicator* talkie = aItem->GetWalkieTalkie())
+        FOwner->RemoveEventNotify(talkie);
+}
+
+void TppLookAheadList::Clear()
+{
+    for (const auto& item : FItems)
+        SignOff(item.get());
+    FItems.clear();
+}
+
+TppDrawVariable* TppLookAheadList::Find(const QString& aLookAheadKey)
+{
+    for (const auto& item : FItems) {
+        if (item->GetLookAheadKey() == aLookAheadKey)
+            return item.get();
+        SignOff(item.get());
+    }
+    return nullptr;
+}
+
+void TppLookAheadList::UpdateTotal(const QString& aLookAheadKey, int32_t aTraversalCount, const QString& aText)
+{
+    if (Find(aLookAheadKey)) {
+        QString key = aLookAheadKey;
+        int32_t count = aTraversalCount;
+        QString text = aText;
+        TraParamList params;
+        params.AddParam(QStringLiteral("aLookAheadKey"), daString);
+        params.AddParam(QStringLiteral("aTraversalCount"), daInteger);
+        params.AddParam(QStringLiteral("aText"), daString);
+        params.CreateValuePointer(0, &key);
+        params.CreateValuePointer(1, &count);
+        params.CreateValuePointer(2, &text);
+        FOwner->SendEventNotify(FOwner, ppevLookAhead, &params);
+        return;
+    }
+    auto item = std::make_unique<TppDrawVariable>(nullptr);
+    item->SetText(aText);
+    item->SetLookAhead(true);
+    item->SetLookAheadKey(aLookAheadKey);
+    item->SetTraversalCount(aTraversalCount);
+    if (TppCommunicator* talkie = item->GetWalkieTalkie())
+        FOwner->AddEventNotify(talkie);
+    FItems.push_back(std::move(item));
+}
+
+QString TppLookAheadList::RetrieveTotal(const QString& aLookAheadKey, int32_t, const QString& aDefault)
+{
+    TppDrawVariable* item = Find(aLookAheadKey);
+    return item ? item->GetText() : aDefault;
+}
+
+void TppLookAheadList::SignOffTotals()
+{
+    for (const auto& item : FItems)
+        SignOff(item.get());
+}
+
+VELMIRA_CLASS_INFO(TppDBCalc, table)
+{
+    table.Property("DBCalcType", &TppDBCalc::GetDBCalcType, &TppDBCalc::SetDBCalcType).Default(dcSum);
+    table.Property("LookAhead", &TppDBCalc::GetLookAhead, &TppDBCalc::SetLookAhead).Default(false);
+    table.Property("OnCalc", &TppDBCalc::OnCalc).TypeName("TNotifyEvent");
+    table.Property("OnGroupBreak", &TppDBCalc::OnGroupBreak).TypeName("TNotifyEvent");
+}
+
+TppDBCalc::TppDBCalc(TComponent* aOwner) : TppDBText(aOwner)
+{
+    SetCacheRecordSize(32);
+    SetDrawCommandClass(TppDrawVariable::ClassInfo());
+}
+
+TppDBCalc::~TppDBCalc() = default;
+
+void TppDBCalc::SetDBCalcType(TppDBCalcType aValue)
+{
+    FDBCalcType = aValue;
+    if (Designing() && !Printing()) {
+        Notify(GetDataPipeline(), ppopDataChange);
+        PropertyChange();
+    }
+    Reset();
+}
+
+void TppDBCalc::SetLookAhead(bool aValue)
+{
+    if (Printing())
+        return;
+    FLookAhead = aValue;
+    if (ReadingOrLoading())
+        return;
+    if (aValue)
+        if (TppCustomReport* main = GetMainReport())
+            main->SetPassSetting(psTwoPass);
+    PropertyChange();
+    Reset();
+}
+
+void TppDBCalc::SetDisplayFormat(const QString& aValue)
+{
+    inherited::SetDisplayFormat(aValue);
+    if (FLookAhead)
+        Reset();
+}
+
+void TppDBCalc::SetValue(const Variant& aValue)
+{
+    FValue = aValue.AsDouble();
+}
+
+void TppDBCalc::SetBand(TppBand* aValue)
+{
+    inherited::SetBand(aValue);
+    if (ReadingOrLoading() || !Designing())
+        return;
+    TppGroup* group = aValue ? aValue->GetGroup() : nullptr;
+    SetResetGroup(group);
+}
+
+bool TppDBCalc::LookAheadActive()
+{
+    TppCustomReport* main = GetMainReport();
+    return main && main->GetPassSetting() == psTwoPass && FLookAhead;
+}
+
+void TppDBCalc::StartOfMainReport()
+{
+    inherited::StartOfMainReport();
+    FLookAheadList.reset();
+    if (LookAheadActive())
+        FLookAheadList = std::make_unique<TppLookAheadList>(this);
+}
+
+void TppDBCalc::EndOfMainReport()
+{
+    inherited::EndOfMainReport();
+    if (FLookAheadList)
+        FLookAheadList->SignOffTotals();
+}
+
+void TppDBCalc::ClearValues()
+{
+    FDivisor = FValue = FCacheableDivisor = FCacheableValue = FPriorDivisor = FPriorValue = 0;
+}
+
+void TppDBCalc::Init()
+{
+    inherited::Init();
+    SetResetOnCompute(true);
+    ClearValues();
+    TppEvents events = GetEventNotifies();
+    if (GetBand() && GetBand()->GetBandType() == btFooter)
+        events.Include(static_cast<uint8_t>(ppevBandOutOfSpace));
+    else
+        events.Exclude(static_cast<uint8_t>(ppevBandOutOfSpace));
+    SetEventNotifies(events);
+}
+
+// A page total saved just before it is cleared is saved again cleared, so
+// that a restart at that page counts from zero.
+void TppDBCalc::Clear()
+{
+    inherited::Clear();
+    ClearValues();
+    const TppBandType bandType = GetBand() ? GetBand()->GetBandType() : btNotKnown;
+    if (FJustSaved && (bandType == btFooter || bandType == btColumnFooter))
+        if (TppCustomReport* main = GetMainReport())
+            SaveToCache(main->GetAbsolutePageNo());
+}
+
+void TppDBCalc::Compute()
+{
+    FPriorValue = FValue;
+    FPriorDivisor = FDivisor;
+    TppDataPipeline* pipeline = GetDataPipeline();
+    if (pipeline && pipeline->GetState().Contains(ppdaNoRecords)) {
+        TppCustomReport* report = GetReport();
+        TppDataPipeline* reportPipeline = report ? report->GetDataPipeline() : nullptr;
+        if (reportPipeline && reportPipeline->GetState().Contains(ppdaNoRecords))
+            FValue = 0;
+    } else {
+        const bool restart = GetResetOnCompute();
+        if (restart) {
+            if (OnGroupBreak)
+                OnGroupBreak(this);
+            SendEventNotify(this, ppevGroupBreak, nullptr);
+        }
+        double x = 0;
+        if (FDBCalcType != dcCount && pipeline && !GetDataField().isEmpty())
+            x = ppTotalValueOf(GetFieldValue());
+        FDivisor += 1;
+        switch (FDBCalcType) {
+        case dcCount: FValue = FDivisor; break;
+        case dcSum:
+        case dcAverage: FValue += x; break;
+        case dcMinimum: FValue = (restart || x < FValue) ? x : FValue; break;
+        case dcMaximum: FValue = (restart || x > FValue) ? x : FValue; break;
+        }
+    }
+    inherited::Compute();
+    if (OnCalc)
+        OnCalc(this);
+    SendEventNotify(this, ppevCalc, nullptr);
+    UpdateLookAheadTotal();
+    FCacheableValue = FValue;
+    FCacheableDivisor = FDivisor;
+}
+
+void TppDBCalc::CancelCompute()
+{
+    FValue = FPriorValue;
+    FDivisor = FPriorDivisor;
+}
+
+QString TppDBCalc::CalcName() const
+{
+    return ppLoadStr(1028 + static_cast<int32_t>(FDBCalcType));
+}
+
+QString TppDBCalc::GetTextValue()
+{
+    if (Designing() && !Printing()) {
+        TppDataPipeline* pipeline = GetDataPipeline();
+        if (GetDataField().isEmpty())
+            return CalcName() + (FDBCalcType == dcCount ? QStringLiteral("(*)") : QStringLiteral("(?)"));
+        return CalcName() + u'(' + (pipeline ? pipeline->FieldAliasForFieldName(GetDataField()) : GetDataField()) +
+               u')';
+    }
+    Variant value(FValue);
+    if (FDBCalcType == dcAverage)
+        value = FDivisor == 0 ? Variant(0) : Variant(FValue / FDivisor);
+    if (GetBlankWhenZero() && value.AsDouble() == 0)
+        return QString();
+    TppDataType displayType = dtDouble;
+    if (FDBCalcType == dcCount) {
+        displayType = dtInteger;
+        value = Variant(static_cast<int32_t>(FValue));
+    } else if (TppDataPipeline* pipeline = GetDataPipeline(); pipeline && !GetDataField().isEmpty()) {
+        TppDataType fieldType = dtString;
+        try {
+            fieldType = pipeline->GetFieldDataType(GetDataField());
+        } catch (const Exception&) {
+        }
+        if (fieldType == dtDate || fieldType == dtTime || fieldType == dtDateTime)
+            displayType = dtDateTime;
+    }
+    FFieldDataValue = value;
+    FFieldDataType = displayType;
+    QString text;
+    if (!(displayType == dtDateTime && value.AsDouble() == 0))
+        text = ppFormat(GetDisplayFormat(), displayType, value);
+    if (OnFormat)
+        OnFormat(this, GetDisplayFormat(), displayType, value, text);
+    return text;
+}
+
+int32_t TppDBCalc::TraversalCount()
+{
+    if (TppDataPipeline* pipeline = GetDataPipeline())
+        return pipeline->GetTraversalCount();
+    if (GetResetGroup() && GetResetGroup()->GetDataPipeline())
+        return GetResetGroup()->GetDataPipeline()->GetTraversalCount();
+    if (GetBand() && GetBand()->IsDataAware() && GetBand()->GetADataPipeline())
+        return GetBand()->GetADataPipeline()->GetTraversalCount();
+    TppCustomReport* report = GetReport();
+    if (report && report->GetDataPipeline())
+        return report->GetDataPipeline()->GetTraversalCount();
+    return 0;
+}
+
+QString TppDBCalc::GetLookAheadKey()
+{
+    TppCustomReport* report = GetReport();
+    QString key;
+    if (report && report != report->GetMainReport() && LookAheadActive())
+        key = report->GetReportKey();
+    int32_t groupPart = 0;
+    int32_t columnPart = 0;
+    const TppBandType bandType = GetBand() ? GetBand()->GetBandType() : btNotKnown;
+    if (GetResetGroup()) {
+        groupPart = GetResetGroup()->GetBreakNo();
+    } else {
+        if (report && (bandType == btHeader || bandType == btColumnHeader || bandType == btColumnFooter ||
+                       bandType == btFooter))
+            groupPart = report->GetAbsolutePageNo();
+        if (report && (bandType == btColumnHeader || bandType == btColumnFooter))
+            columnPart = report->GetCurrentColumn();
+    }
+    return key + QStringLiteral("%1|%2").arg(groupPart, 8).arg(columnPart, 8);
+}
+
+void TppDBCalc::UpdateLookAheadTotal()
+{
+    TppCustomReport* main = GetMainReport();
+    if (!FLookAheadList || !main || !main->GetFirstPass())
+        return;
+    FLookAheadList->UpdateTotal(GetLookAheadKey(), TraversalCount(), GetText());
+}
+
+QString TppDBCalc::GetLookAheadValue(const QString& aLookAheadKey)
+{
+    return FLookAheadList ? FLookAheadList->RetrieveTotal(aLookAheadKey, TraversalCount(), QStringLiteral("0"))
+                          : QStringLiteral("0");
+}
+
+void TppDBCalc::PropertiesToDrawCommand(TppDrawCommand* aDrawCommand)
+{
+    inherited::PropertiesToDrawCommand(aDrawCommand);
+    auto* command = dynamic_cast<TppDrawVariable*>(aDrawCommand);
+    if (!command || !FLookAheadList || !(Printing() || !Designing()))
+        return;
+    const QString key = GetLookAheadKey();
+    command->SetText(FLookAheadList->RetrieveTotal(key, TraversalCount(), command->GetText()));
+    const TFormatSettings& local = FormatSettings();
+    QString plain = command->GetText();
+    plain.remove(local.ThousandSeparator);
+    plain.remove(local.CurrencyString);
+    double number = 0;
+    if (TryStrToFloat(plain.trimmed(), number, local))
+        command->SetValue(Variant(number));
+    TppCustomReport* main = GetMainReport();
+    if (main && main->GetFirstPass()) {
+        command->SetLookAhead(true);
+        command->SetLookAheadKey(key);
+        command->SetTraversalCount(TraversalCount());
+        if (TppCommunicator* talkie = command->GetWalkieTalkie())
+            AddEventNotify(talkie);
+    }
+}
+
+void TppDBCalc::SaveToCache(int32_t aCachePageNo)
+{
+    uint8_t record[32] = {};
+    PutRecordByte(record, 0, GetDrawComponent());
+    PutRecordByte(record, 1, FAlreadyPrinted);
+    PutRecordInt(record, 4, FFirstPage);
+    PutRecordByte(record, 8, FPriorValueSame);
+    PutRecordByte(record, 9, GetResetOnCompute());
+    PutRecordDouble(record, 16, FCacheableDivisor);
+    PutRecordDouble(record, 24, FCacheableValue);
+    WriteCacheRecord(aCachePageNo, record);
+    FJustSaved = true;
+}
+
+void TppDBCalc::RestoreFromCache(int32_t aCachePageNo)
+{
+    uint8_t record[32] = {};
+    if (!ReadCacheRecord(aCachePageNo, record))
+        return;
+    SetDrawComponent(record[0] != 0);
+    FAlreadyPrinted = record[1] != 0;
+    FFirstPage = GetRecordInt(record, 4);
+    FPriorValueSame = record[8] != 0;
+    SetResetOnCompute(record[9] != 0);
+    FDivisor = FCacheableDivisor = GetRecordDouble(record, 16);
+    FValue = FCacheableValue = GetRecordDouble(record, 24);
+}
+
+QString TppDBCalc::GetDescription()
+{
+    const QString field = GetDataField().isEmpty()
+                              ? (FDBCalcType == dcCount ? QStringLiteral("*)") : QStringLiteral("?)"))
+                              : GetDataField() + u')';
+    return GetUserName() + QStringLiteral(": ") + CalcName() + u'(' + field;
+}
+
+void RegisterCtrlsClasses()
+{
+    static const bool registered = [] {
+        RegisterClasses({TppLabel::ClassInfo(), TppDBText::ClassInfo(), TppDBCalc::ClassInfo()});
+        return true;
+    }();
+    (void)registered;
+}

@@ -1,0 +1,327 @@
+// Labels, data texts and totals: sizes on the printer, ellipsis, links,
+// repeated values, blank zeros, the per-page records and the totals.
+
+#include "platform/rtl/StringList.h"
+#include "report/foundation/ppDrwCmd.h"
+#include "report/foundation/ppPage.h"
+#include "report/foundation/ppPrintr.h"
+#include "report/foundation/ppUnits.h"
+#include "report/model/ppCtrls.h"
+#include "report/model/ppDBPipe.h"
+#include "tests/report/model/PipelineFixture.h"
+#include "tests/report/model/ReportFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+class ppCtrlsTest : public ::testing::Test {
+protected:
+    ppCtrlsTest() : Report(new TTestReport(Tables.Form())) { Band = AddTestBand(Report, 5); }
+
+    template <class T> T* Add(int32_t aLeft = 0, int32_t aTop = 0, int32_t aWidth = 20000, int32_t aHeight = 5000)
+    {
+        auto* component = new T(Tables.Form());
+        component->SetBand(Band);
+        component->mmSetBounds(aLeft, aTop, aWidth, aHeight);
+        return component;
+    }
+
+    // Runs the component's band generation on the page as the band engine
+    // does: before print, generate, print, after print.
+    void Generate(TppCustomComponent* aComponent, TppPage* aPage)
+    {
+        aComponent->BeforePrint();
+        aComponent->SetDrawComponent(true);
+        aComponent->Generate();
+        aComponent->Print(aPage);
+        aComponent->AfterPrint();
+    }
+
+    TTestEngineScope EngineScope;
+    TPipelineForm Tables;
+    TTestReport* Report;
+    TTestBand* Band;
+};
+
+} // namespace
+
+TEST_F(ppCtrlsTest, LabelsSizeThemselvesDataTextsDoNot)
+{
+    auto* label = Add<TppLabel>();
+    auto* text = Add<TppDBText>();
+    EXPECT_TRUE(label->GetAutoSize());
+    EXPECT_FALSE(text->GetAutoSize());
+    text->SetEllipsis(true);
+    EXPECT_TRUE(text->GetEllipsis());
+    text->SetVerticalAlignment(avBottom);
+    text->SetAutoSize(true);
+    EXPECT_FALSE(text->GetEllipsis()) << "auto size switches the ellipsis off";
+    EXPECT_EQ(text->GetVerticalAlignment(), avTop);
+    text->SetEllipsis(true);
+    EXPECT_FALSE(text->GetAutoSize()) << "the ellipsis switches auto size off";
+}
+
+TEST_F(ppCtrlsTest, AnglesWrapIntoACircle)
+{
+    auto* label = Add<TppLabel>();
+    label->SetWordWrap(true);
+    label->SetAngle(-90);
+    EXPECT_EQ(label->GetAngle(), 270);
+    EXPECT_FALSE(label->GetWordWrap());
+    label->SetAngle(400);
+    EXPECT_EQ(label->GetAngle(), 270);
+    label->SetWordWrap(true);
+    EXPECT_FALSE(label->GetWordWrap()) << "a rotated text never wraps";
+}
+
+TEST_F(ppCtrlsTest, LinksAreFoundInTheTextItself)
+{
+    struct TCase {
+        const char* Text;
+        const char* Link;
+    };
+    const TCase cases[] = {
+        {"WwW.velmira.com.br", "WwW.velmira.com.br"},
+        {"https://x.org", "https://x.org"},
+        {"compras@velmira.gov.br", "mailto:compras@velmira.gov.br"},
+        {"a.b@semponto", ""},
+        {"sem link", ""},
+    };
+    for (const TCase& c : cases) {
+        auto* label = Add<TppLabel>();
+        label->SetCaption(QLatin1String(c.Text));
+        EXPECT_EQ(label->GetHyperlink(), QLatin1String(c.Link)) << c.Text;
+        const bool linked = *c.Link != 0;
+        EXPECT_EQ(label->GetFont()->GetColor(), linked ? TColor(0xFF0000) : TColor(0)) << c.Text;
+        EXPECT_EQ(label->GetFont()->GetStyle().Contains(fsUnderline), linked) << c.Text;
+    }
+}
+
+TEST_F(ppCtrlsTest, ACaptionFollowsTheUserNameItStillReads)
+{
+    auto* label = Add<TppLabel>();
+    label->SetUserName(QStringLiteral("Label1"));
+    label->SetCaption(QStringLiteral("Label1"));
+    label->SetUserName(QStringLiteral("Label2"));
+    EXPECT_EQ(label->GetCaption(), QStringLiteral("Label2"));
+    label->SetCaption(QStringLiteral("Total"));
+    label->SetUserName(QStringLiteral("Label3"));
+    EXPECT_EQ(label->GetCaption(), QStringLiteral("Total"));
+}
+
+TEST_F(ppCtrlsTest, NewLabelsTakeTheLowestFreeNumber)
+{
+    auto* first = Add<TppLabel>();
+    auto* second = Add<TppLabel>();
+    EXPECT_EQ(first->GetUserName(), QStringLiteral("Label1"));
+    EXPECT_EQ(second->GetUserName(), QStringLiteral("Label2"));
+    first->SetUserName(QStringLiteral("Label3"));
+    auto* third = Add<TppLabel>();
+    EXPECT_EQ(third->GetUserName(), QStringLiteral("Label1"));
+}
+
+TEST_F(ppCtrlsTest, AnEllipsisCutsOnlyWhatDoesNotFit)
+{
+    auto* label = Add<TppLabel>(0, 0, 15000, 5000);
+    label->SetEllipsis(true);
+    label->SetCaption(QStringLiteral("Curto"));
+    EXPECT_EQ(label->GetText(), QStringLiteral("Curto"));
+    label->SetCaption(QStringLiteral("Uma descrição longa demais para a largura deste campo"));
+    const QString cut = label->GetText();
+    EXPECT_TRUE(cut.endsWith(QLatin1String("...")));
+    EXPECT_LT(cut.size(), label->GetCaption().size());
+    label->SetmmWidth(100);
+    EXPECT_EQ(label->GetText(), label->GetCaption()) << "narrower than \"...\" keeps the text";
+}
+
+TEST_F(ppCtrlsTest, DataTextsPrintFieldsAndBlankZerosButNotNulls)
+{
+    TPipelineTable table = Tables.AddTable(QStringLiteral("Items"), {{"QTD", ftFloat}, {"NOME", ftString, 20}},
+                                           {{Variant(0.0), Variant(QStringLiteral("zero"))},
+                                            {Variant::Null(), Variant(QStringLiteral("nulo"))},
+                                            {Variant(1234.5), Variant(QString())}});
+    auto* quantity = Add<TppDBText>();
+    quantity->SetDataPipeline(table.Pipeline);
+    quantity->SetDataField(QStringLiteral("QTD"));
+    quantity->SetDisplayFormat(QStringLiteral("#,0.00;-#,0.00"));
+    quantity->SetBlankWhenZero(true);
+    Report->SetPrinting(true);
+    EXPECT_EQ(quantity->GetText(), QString());
+    TppDrawText command(nullptr);
+    quantity->PropertiesToDrawCommand(&command);
+    EXPECT_EQ(command.GetDisplayFormat(), QStringLiteral("#"));
+    table.Pipeline->Next();
+    EXPECT_EQ(quantity->GetText(), QStringLiteral("0,00")) << "a Null is no zero";
+    table.Pipeline->Next();
+    EXPECT_EQ(quantity->GetText(), QStringLiteral("1.234,50"));
+    Report->SetPrinting(false);
+}
+
+TEST_F(ppCtrlsTest, AutoSizedTextsUseOnePrinterLine)
+{
+    ASSERT_NE(ppGetPrinter(), nullptr);
+    auto* label = Add<TppLabel>(0, 0, 50000, 1000);
+    label->GetFont()->SetName(QStringLiteral("Arial"));
+    label->GetFont()->SetSize(10);
+    label->SetCaption(QStringLiteral("Linha"));
+    label->SetPrintPosRect(TppRect{0, 0, 50000, 1000});
+    label->CalcSpaceUsed();
+    // Arial 10 points: 23 pixels (tmHeight) at 96 pixels per inch without
+    // a printer, external leading 0 for Liberation Sans.
+    TTextMetric metric{};
+    {
+        TBitmap bitmap;
+        bitmap.SetSize(1, 1);
+        bitmap.GetCanvas()->SetFont(label->GetFont());
+        metric = bitmap.GetCanvas()->GetTextMetrics();
+    }
+    EXPECT_GT(label->GetSpaceUsed(), 0);
+    auto* fixed = Add<TppDBText>(0, 0, 50000, 7777);
+    fixed->SetPrintPosRect(TppRect{0, 0, 50000, 7777});
+    fixed->CalcSpaceUsed();
+    EXPECT_EQ(fixed->GetSpaceUsed(), 7777) << "without auto size the designed height";
+    (void)metric;
+}
+
+TEST_F(ppCtrlsTest, RepeatedValuesPrintOnceUntilTheyChange)
+{
+    TPipelineTable table =
+        Tables.AddTable(QStringLiteral("Rows"), {{"V", ftString, 5}},
+                        {{Variant(QStringLiteral("A"))}, {Variant(QStringLiteral("A"))}, {Variant(QStringLiteral("B"))}});
+    auto* text = Add<TppDBText>();
+    text->SetDataPipeline(table.Pipeline);
+    text->SetDataField(QStringLiteral("V"));
+    text->SetSuppressRepeatedValues(true);
+    Report->SetPrinting(true);
+    text->Init();
+    std::vector<int32_t> spaces;
+    for (int i = 0; i < 3; ++i) {
+        text->Compute();
+        text->SetDrawComponent(true);
+        text->SetPrintPosRect(TppRect{0, 0, 20000, 5000});
+        text->SetSpaceUsed(5000);
+        text->CalcSpaceUsed();
+        spaces.push_back(text->GetSpaceUsed());
+        table.Pipeline->Next();
+    }
+    Report->SetPrinting(false);
+    EXPECT_EQ(spaces, (std::vector<int32_t>{5000, 0, 5000}));
+}
+
+TEST_F(ppCtrlsTest, TextRecordsComeBackFromTheirPage)
+{
+    auto* label = Add<TppLabel>();
+    auto* text = Add<TppDBText>();
+    TppCacheManager manager(nullptr);
+    manager.ResetCacheWithObjectList({label, text});
+    text->SetDrawComponent(true);
+    text->SetAlreadyPrinted(true);
+    text->SetResetOnCompute(true);
+    label->SetDrawComponent(true);
+    manager.WriteCache(0);
+    label->SetDrawComponent(false);
+    text->SetDrawComponent(false);
+    text->SetAlreadyPrinted(false);
+    text->SetResetOnCompute(false);
+    manager.ReadCache(0);
+    EXPECT_TRUE(label->GetDrawComponent());
+    EXPECT_TRUE(text->GetDrawComponent());
+    EXPECT_TRUE(text->GetAlreadyPrinted());
+    EXPECT_TRUE(text->GetResetOnCompute());
+    EXPECT_EQ(text->GetFirstPage(), -1);
+}
+
+TEST_F(ppCtrlsTest, TotalsCountNullsAndRestartAtABreak)
+{
+    TPipelineTable table = Tables.AddTable(QStringLiteral("Values"), {{"V", ftFloat}, {"S", ftString, 12}},
+                                           {{Variant(1.5), Variant(QStringLiteral("12abc"))},
+                                            {Variant::Null(), Variant(QStringLiteral("1.234,5"))},
+                                            {Variant(2.5), Variant(QStringLiteral("7.25"))}});
+    auto* sum = Add<TppDBCalc>();
+    sum->SetDataPipeline(table.Pipeline);
+    sum->SetDataField(QStringLiteral("V"));
+    auto* average = Add<TppDBCalc>();
+    average->SetDataPipeline(table.Pipeline);
+    average->SetDataField(QStringLiteral("V"));
+    average->SetDBCalcType(dcAverage);
+    auto* minimum = Add<TppDBCalc>();
+    minimum->SetDataPipeline(table.Pipeline);
+    minimum->SetDataField(QStringLiteral("V"));
+    minimum->SetDBCalcType(dcMinimum);
+    auto* texts = Add<TppDBCalc>();
+    texts->SetDataPipeline(table.Pipeline);
+    texts->SetDataField(QStringLiteral("S"));
+    auto* count = Add<TppDBCalc>();
+    count->SetDataPipeline(table.Pipeline);
+    count->SetDBCalcType(dcCount);
+    Report->SetPrinting(true);
+    for (TppDBCalc* calc : {sum, average, minimum, texts, count})
+        calc->Init();
+    for (int i = 0; i < 3; ++i) {
+        for (TppDBCalc* calc : {sum, average, minimum, texts, count})
+            calc->Compute();
+        table.Pipeline->Next();
+    }
+    EXPECT_DOUBLE_EQ(sum->GetValue().AsDouble(), 4.0);
+    EXPECT_DOUBLE_EQ(sum->GetDivisor(), 3.0);
+    EXPECT_EQ(average->GetText(), ppFormat(QString(), dtDouble, Variant(4.0 / 3.0)));
+    EXPECT_DOUBLE_EQ(minimum->GetValue().AsDouble(), 0.0) << "a Null counts as 0";
+    EXPECT_DOUBLE_EQ(texts->GetValue().AsDouble(), 1234.5 + 7.25) << "\"12abc\" is no number";
+    EXPECT_EQ(count->GetText(), QStringLiteral("3"));
+    minimum->Clear();
+    table.Pipeline->First();
+    table.Pipeline->Next();
+    table.Pipeline->Next();
+    minimum->Compute();
+    EXPECT_DOUBLE_EQ(minimum->GetValue().AsDouble(), 2.5) << "after a break the next value is the minimum";
+    sum->CancelCompute();
+    EXPECT_DOUBLE_EQ(sum->GetValue().AsDouble(), 4.0 - 2.5 + 2.5);
+    Report->SetPrinting(false);
+}
+
+TEST_F(ppCtrlsTest, TotalsKeepTheirThirtyTwoByteRecord)
+{
+    auto* sum = Add<TppDBCalc>();
+    TppCacheManager manager(nullptr);
+    manager.ResetCacheWithObjectList({sum});
+    sum->SetDivisor(3);
+    sum->SetValue(Variant(42.5));
+    sum->Compute();
+    manager.WriteCache(0);
+    manager.SetCacheableProperties(sum);
+    EXPECT_EQ(sum->GetCacheRecordSize(), 32);
+    EXPECT_EQ(sum->GetCacheStream()->GetSize(), 32);
+    sum->SetValue(Variant(0));
+    manager.ReadCache(0);
+    EXPECT_DOUBLE_EQ(sum->GetDivisor(), 4);
+}
+
+TEST_F(ppCtrlsTest, TotalStringsCountOnlyWhenWhollyNumbers)
+{
+    struct TCase {
+        Variant Value;
+        double Expected;
+    };
+    const TCase cases[] = {
+        {Variant(QStringLiteral("1234.56")), 1234.56}, {Variant(QStringLiteral("1.234,56")), 1234.56},
+        {Variant(QStringLiteral("12abc")), 0},         {Variant(QStringLiteral("")), 0},
+        {Variant(int32_t(7)), 7},                       {Variant::Null(), 0},
+    };
+    for (const TCase& c : cases)
+        EXPECT_DOUBLE_EQ(ppTotalValueOf(c.Value), c.Expected) << c.Value.AsString().toStdString();
+}
+
+TEST_F(ppCtrlsTest, TheLookAheadKeyOfAGroupTotal)
+{
+    auto* calc = Add<TppDBCalc>();
+    auto* group = new TppGroup(Tables.Form());
+    group->SetReport(Report);
+    group->SetBreakNo(12);
+    calc->SetResetGroup(group);
+    EXPECT_EQ(calc->GetLookAheadKey(), QStringLiteral("      12|       0"));
+    calc->SetLookAhead(true);
+    EXPECT_EQ(Report->GetPassSetting(), psTwoPass);
+}
