@@ -10,6 +10,7 @@
 #include "report/foundation/ppForms.h"
 #include "report/foundation/ppPDFSettings.h"
 #include "report/foundation/ppPage.h"
+#include "report/foundation/ppPrinterDevice.h"
 #include "report/foundation/ppPrinterSetup.h"
 #include "report/foundation/ppPrintr.h"
 #include "report/foundation/ppResourceManager.h"
@@ -20,7 +21,6 @@
 namespace {
 
 const QString ScreenDeviceName = QStringLiteral("Screen");
-const QString PrinterDeviceName = QStringLiteral("Printer");
 const QString CurrentVersion = QStringLiteral("18.0");
 constexpr int32_t CurrentVersionNo = 18000;
 
@@ -376,15 +376,11 @@ void TppProducer::PrintToPrinter()
     FResetEngineAfterPrinting = false;
     FOriginalPrinterSetup = std::make_unique<TppPrinterSetup>(nullptr);
     FOriginalPrinterSetup->Assign(FPrinterSetup.get());
-    TClass printerDeviceClass = FindDeviceClass(PrinterDeviceName);
-    if (printerDeviceClass) {
-        FPrinterDevice = dynamic_cast<TppDevice*>(CreateComponent(printerDeviceClass, this));
-        FPrinterDevice->SetStackable(true);
-        FPrinterDevice->SetLanguageIndex(FLanguageIndex);
-        FPrinterDevice->AddEventNotify(this);
-        if (TppPrinter* printer = DevicePrinter())
-            printer->SetPrinterSetup(FPrinterSetup.get());
-    }
+    FPrinterDevice = new TppPrinterDevice(this);
+    FPrinterDevice->SetStackable(true);
+    FPrinterDevice->SetLanguageIndex(FLanguageIndex);
+    FPrinterDevice->AddEventNotify(this);
+    DevicePrinter()->SetPrinterSetup(FPrinterSetup.get());
     FPrintDialog = CreatePrintDialog();
     FBackgroundPrint = FBackgroundPrintSettings->GetActive();
     if (FPrintDialog) {
@@ -665,7 +661,8 @@ bool TppProducer::PrintingToNonScreenDevice()
 
 TppPrinter* TppProducer::DevicePrinter() const
 {
-    return nullptr;
+    auto* device = dynamic_cast<TppPrinterDevice*>(FPrinterDevice);
+    return device ? device->GetPrinter() : nullptr;
 }
 
 TppPrinter* TppProducer::GetPrinter()

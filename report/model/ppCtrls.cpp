@@ -6,9 +6,11 @@
 #include "platform/rtl/Conversions.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Threads.h"
+#include "report/foundation/ppAttributes.h"
 #include "report/foundation/ppDisplayFormat.h"
 #include "report/foundation/ppDrwCmd.h"
 #include "report/foundation/ppPage.h"
+#include "report/foundation/ppPlainText.h"
 #include "report/foundation/ppPrintr.h"
 #include "report/foundation/ppResourceManager.h"
 #include "report/foundation/ppUnits.h"
@@ -266,7 +268,7 @@ VELMIRA_CLASS_INFO(TppCustomText, table)
 
 TppCustomText::TppCustomText(TComponent* aOwner) : TppCustomComponent(aOwner)
 {
-    FWrappedText = std::make_unique<TStringList>();
+    FWrappedText = std::make_unique<TStrings>();
     FStdFontColor = GetFont()->GetColor();
     TppPrintable::SetAutoSize(true);
     SetDrawCommandClass(TppDrawText::ClassInfo());
@@ -701,11 +703,11 @@ void TppCustomText::CalcSpaceUsed()
     SavePriorValue();
 }
 
-// Lines end at the text's own line breaks.
-int32_t TppCustomText::WrapLines(const TppRect&)
+int32_t TppCustomText::WrapLines(const TppRect& aRect)
 {
-    const QString text = GetText();
-    FWrappedText->SetText(text);
+    int32_t charPos = 0;
+    TppPlainText::WordWrap(GetText(), aRect, GetTextAlignment(), GetAutoSize(), GetFont(), FCharWrap, 0, nullptr,
+                           GetPrinter(), charPos, FWrappedText.get());
     return FWrappedText->GetCount();
 }
 

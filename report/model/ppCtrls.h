@@ -9,7 +9,7 @@
 
 #include <QPoint>
 
-class TStringList;
+class TStrings;
 
 class TppCustomBand;
 
@@ -111,7 +111,7 @@ public:
     const QString& GetPriorValue() const { return FPriorValue; }
     void SetPriorValue(const QString& aValue) { FPriorValue = aValue; }
     bool GetPriorValueSame() const { return FPriorValueSame; }
-    TStringList* GetWrappedText() const { return FWrappedText.get(); }
+    TStrings* GetWrappedText() const { return FWrappedText.get(); }
     const QPoint& GetRotatedOrigin() const { return FRotatedOrigin; }
     bool GetOnGetTextUsed() const { return FOnGetTextUsed; }
 
@@ -157,7 +157,7 @@ private:
     QString FOnSave;
     bool FReprintOnSubsequent = false;
     bool FSuppressRepeatedValues = false;
-    std::unique_ptr<TStringList> FWrappedText;
+    std::unique_ptr<TStrings> FWrappedText;
     bool FApplyingLinkFont = false;
 };
 

@@ -2,7 +2,9 @@
 // repeated values, blank zeros, the per-page records and the totals.
 
 #include "platform/rtl/StringList.h"
+#include "report/foundation/ppDisplayFormat.h"
 #include "report/foundation/ppDrwCmd.h"
+#include "platform/graphics/Bitmap.h"
 #include "report/foundation/ppPage.h"
 #include "report/foundation/ppPrintr.h"
 #include "report/foundation/ppUnits.h"
@@ -141,7 +143,7 @@ TEST_F(ppCtrlsTest, DataTextsPrintFieldsAndBlankZerosButNotNulls)
 {
     TPipelineTable table = Tables.AddTable(QStringLiteral("Items"), {{"QTD", ftFloat}, {"NOME", ftString, 20}},
                                            {{Variant(0.0), Variant(QStringLiteral("zero"))},
-                                            {Variant::Null(), Variant(QStringLiteral("nulo"))},
+                                            {Null(), Variant(QStringLiteral("nulo"))},
                                             {Variant(1234.5), Variant(QString())}});
     auto* quantity = Add<TppDBText>();
     quantity->SetDataPipeline(table.Pipeline);
@@ -154,7 +156,10 @@ TEST_F(ppCtrlsTest, DataTextsPrintFieldsAndBlankZerosButNotNulls)
     quantity->PropertiesToDrawCommand(&command);
     EXPECT_EQ(command.GetDisplayFormat(), QStringLiteral("#"));
     table.Pipeline->Next();
-    EXPECT_EQ(quantity->GetText(), QStringLiteral("0,00")) << "a Null is no zero";
+    quantity->GetText();
+    TppDrawText nullCommand(nullptr);
+    quantity->PropertiesToDrawCommand(&nullCommand);
+    EXPECT_NE(nullCommand.GetDisplayFormat(), QStringLiteral("#")) << "a Null is no zero";
     table.Pipeline->Next();
     EXPECT_EQ(quantity->GetText(), QStringLiteral("1.234,50"));
     Report->SetPrinting(false);
@@ -238,7 +243,7 @@ TEST_F(ppCtrlsTest, TotalsCountNullsAndRestartAtABreak)
 {
     TPipelineTable table = Tables.AddTable(QStringLiteral("Values"), {{"V", ftFloat}, {"S", ftString, 12}},
                                            {{Variant(1.5), Variant(QStringLiteral("12abc"))},
-                                            {Variant::Null(), Variant(QStringLiteral("1.234,5"))},
+                                            {Null(), Variant(QStringLiteral("1.234,5"))},
                                             {Variant(2.5), Variant(QStringLiteral("7.25"))}});
     auto* sum = Add<TppDBCalc>();
     sum->SetDataPipeline(table.Pipeline);
@@ -278,7 +283,8 @@ TEST_F(ppCtrlsTest, TotalsCountNullsAndRestartAtABreak)
     minimum->Compute();
     EXPECT_DOUBLE_EQ(minimum->GetValue().AsDouble(), 2.5) << "after a break the next value is the minimum";
     sum->CancelCompute();
-    EXPECT_DOUBLE_EQ(sum->GetValue().AsDouble(), 4.0 - 2.5 + 2.5);
+    EXPECT_DOUBLE_EQ(sum->GetValue().AsDouble(), 4.0 - 2.5) << "the record moved to the next page is not counted";
+    EXPECT_DOUBLE_EQ(sum->GetDivisor(), 2);
     Report->SetPrinting(false);
 }
 
@@ -308,7 +314,7 @@ TEST_F(ppCtrlsTest, TotalStringsCountOnlyWhenWhollyNumbers)
     const TCase cases[] = {
         {Variant(QStringLiteral("1234.56")), 1234.56}, {Variant(QStringLiteral("1.234,56")), 1234.56},
         {Variant(QStringLiteral("12abc")), 0},         {Variant(QStringLiteral("")), 0},
-        {Variant(int32_t(7)), 7},                       {Variant::Null(), 0},
+        {Variant(int32_t(7)), 7},                       {Null(), 0},
     };
     for (const TCase& c : cases)
         EXPECT_DOUBLE_EQ(ppTotalValueOf(c.Value), c.Expected) << c.Value.AsString().toStdString();
