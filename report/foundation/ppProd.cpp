@@ -13,6 +13,7 @@
 #include "report/foundation/ppPrinterDevice.h"
 #include "report/foundation/ppPrinterSetup.h"
 #include "report/foundation/ppPrintr.h"
+#include "report/foundation/ppRTTINames.h"
 #include "report/foundation/ppResourceManager.h"
 #include "report/foundation/ppUtils.h"
 
@@ -1089,10 +1090,165 @@ void TppProducer::Transfer(TPersistent* aSource)
     OnPrinterDeviceStateChange = source->OnPrinterDeviceStateChange;
 }
 
+// ---------------------------------------------------------------------------
+// TraTppProducerRTTI
+
+namespace {
+
+const std::vector<TAdapterEvent>& ProducerEvents()
+{
+    static const std::vector<TAdapterEvent> events = {
+        {"AfterPrint", ppevAfterPrint, false},
+        {"BeforePrint", ppevBeforePrint, false},
+        {"OnCancel", ppevCancel, false},
+        {"OnCancelDialogCreate", ppevCancelDialogCreate, false},
+        {"OnCancelDialogClose", ppevCancelDialogClose, false},
+        {"OnAssignPreviewFormSettings", ppevAssignPreviewFormSettings, false},
+        {"OnFileDeviceCreate", ppevFileDeviceCreate, false},
+        {"OnPageRequest", ppevProducerPageRequest, false},
+        {"OnPreviewFormCreate", ppevPreviewFormCreate, false},
+        {"OnPreviewFormClose", ppevPreviewFormClose, false},
+        {"OnPrintDialogCreate", ppevPrintDialogCreate, false},
+        {"OnPrintDialogClose", ppevPrintDialogClose, false},
+        {"OnPrinterDeviceCreate", ppevPrinterDeviceCreate, false},
+        {"OnPrinterDeviceStateChange", ppevPrinterDeviceStateChange, true},
+        {"OnSaveText", ppevSaveText, true},
+        {"BeforeEmail", ppevBeforeEmail, false},
+        {"AfterEmail", ppevAfterEmail, false},
+    };
+    return events;
+}
+
+const std::vector<TAdapterName<TppProducer>>& ProducerNames()
+{
+    using P = TppProducer;
+    auto flag = [](bool (P::*aGet)() const, void (P::*aSet)(bool)) {
+        return std::make_pair([aGet](P& p) { return TraValue((p.*aGet)()); },
+                              [aSet](P& p, const TraValue& v) { (p.*aSet)(AsBool(v)); });
+    };
+    auto text = [](const QString& (P::*aGet)() const, void (P::*aSet)(const QString&)) {
+        return std::make_pair([aGet](P& p) { return TraValue((p.*aGet)()); },
+                              [aSet](P& p, const TraValue& v) { (p.*aSet)(v.AsString()); });
+    };
+    static const auto archive = flag(&P::GetAllowPrintToArchive, &P::SetAllowPrintToArchive);
+    static const auto file = flag(&P::GetAllowPrintToFile, &P::SetAllowPrintToFile);
+    static const auto processMessages = flag(&P::GetEnableProcessMessages, &P::SetEnableProcessMessages);
+    static const auto modalCancel = flag(&P::GetModalCancelDialog, &P::SetModalCancelDialog);
+    static const auto modalPreview = flag(&P::GetModalPreview, &P::SetModalPreview);
+    static const auto savePrinterSetup = flag(&P::GetSavePrinterSetup, &P::SetSavePrinterSetup);
+    static const auto autoSearch = flag(&P::GetShowAutoSearchDialog, &P::SetShowAutoSearchDialog);
+    static const auto cancelDialog = flag(&P::GetShowCancelDialog, &P::SetShowCancelDialog);
+    static const auto printDialog = flag(&P::GetShowPrintDialog, &P::SetShowPrintDialog);
+    static const auto archiveName = text(&P::GetArchiveFileName, &P::SetArchiveFileName);
+    static const auto deviceType = text(&P::GetDeviceType, &P::SetDeviceType);
+    static const auto textName = text(&P::GetTextFileName, &P::SetTextFileName);
+    static const std::vector<TAdapterName<P>> names = {
+        {"AllowPrintToArchive", daBoolean, nullptr, nullptr, archive.first, archive.second},
+        {"AllowPrintToFile", daBoolean, nullptr, nullptr, file.first, file.second},
+        {"EnableProcessMessages", daBoolean, nullptr, nullptr, processMessages.first, processMessages.second},
+        {"ModalCancelDialog", daBoolean, nullptr, nullptr, modalCancel.first, modalCancel.second},
+        {"ModalPreview", daBoolean, nullptr, nullptr, modalPreview.first, modalPreview.second},
+        {"SavePrinterSetup", daBoolean, nullptr, nullptr, savePrinterSetup.first, savePrinterSetup.second},
+        {"ShowAutoSearchDialog", daBoolean, nullptr, nullptr, autoSearch.first, autoSearch.second},
+        {"ShowCancelDialog", daBoolean, nullptr, nullptr, cancelDialog.first, cancelDialog.second},
+        {"ShowPrintDialog", daBoolean, nullptr, nullptr, printDialog.first, printDialog.second},
+        {"ArchiveFileName", daString, nullptr, nullptr, archiveName.first, archiveName.second},
+        {"DeviceType", daString, nullptr, nullptr, deviceType.first, deviceType.second},
+        {"TextFileName", daString, nullptr, nullptr, textName.first, textName.second},
+        {"Converted", daBoolean, nullptr, nullptr, [](P& p) { return TraValue(p.GetConverted()); }, {}},
+        {"ConvertedFromPre40", daBoolean, nullptr, nullptr, [](P& p) { return TraValue(p.GetConvertedFromPre40()); },
+         {}},
+        {"Printing", daBoolean, nullptr, nullptr, [](P& p) { return TraValue(p.GetPrinting()); }, {}},
+        {"Producing", daBoolean, nullptr, nullptr, [](P& p) { return TraValue(p.GetProducing()); }, {}},
+        {"CurrentPage", daInteger, nullptr, nullptr, [](P& p) { return TraValue(p.GetCurrentPage()); },
+         [](P& p, const TraValue& v) { p.SetCurrentPage(static_cast<int32_t>(v.AsOrdinal())); }},
+        {"LanguageIndex", daInteger, nullptr, nullptr, [](P& p) { return TraValue(p.GetLanguageIndex()); },
+         [](P& p, const TraValue& v) { p.SetLanguageIndex(static_cast<int32_t>(v.AsOrdinal())); }},
+        {"Version", daString, nullptr, nullptr, [](P& p) { return TraValue(p.GetVersion()); }, {}},
+        {"VersionNo", daInteger, nullptr, nullptr, [](P& p) { return TraValue(p.GetVersionNo()); }, {}},
+        {"Language", daEnum, "TppLanguageType", nullptr, [](P& p) { return TraValue(p.GetLanguage()); },
+         [](P& p, const TraValue& v) { p.SetLanguage(static_cast<TppLanguageType>(v.AsOrdinal())); }},
+        {"TextFileType", daEnum, "TppFileType", nullptr, [](P& p) { return TraValue(p.GetTextFileType()); },
+         [](P& p, const TraValue& v) { p.SetTextFileType(static_cast<TppFileType>(v.AsOrdinal())); }},
+        {"Printer", daClass, nullptr, &TObject::ClassInfo, [](P& p) { return TraValue(p.GetPrinter()); }, {}},
+        {"PrinterSetup", daClass, nullptr, &TppPrinterSetup::ClassInfo,
+         [](P& p) { return TraValue(p.GetPrinterSetup()); },
+         [](P& p, const TraValue& v) { p.SetPrinterSetup(dynamic_cast<TppPrinterSetup*>(v.AsObject())); }},
+        {"Publisher", daClass, nullptr, &TppPublisher::ClassInfo, [](P& p) { return TraValue(p.GetPublisher()); }, {}},
+        {"FileDevice", daClass, nullptr, &TppDevice::ClassInfo, [](P& p) { return TraValue(p.GetFileDevice()); }, {}},
+        {"PrinterDevice", daClass, nullptr, &TppDevice::ClassInfo,
+         [](P& p) { return TraValue(p.GetPrinterDevice()); }, {}},
+        {"TextSearchSettings", daClass, nullptr, &TppTextSearchSettings::ClassInfo,
+         [](P& p) { return TraValue(p.GetTextSearchSettings()); }, {}},
+    };
+    return names;
+}
+
+} // namespace
+
+VELMIRA_CLASS_INFO(TraTppProducerRTTI, table) {}
+
+void TraTppProducerRTTI::GetPropList(TClass aClass, TraPropList& aPropList) const
+{
+    inherited::GetPropList(aClass, aPropList);
+    aPropList.AddProp(QStringLiteral("Printer"));
+}
+
+TClass TraTppProducerRTTI::RefClass() const
+{
+    return TppProducer::ClassInfo();
+}
+
+bool TraTppProducerRTTI::GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const
+{
+    if (ppSameText(aPropName, QStringLiteral("Cancel"))) {
+        aPropRec = MethodToRec(QStringLiteral("Cancel"), false);
+        return true;
+    }
+    return NamedRec(*this, ProducerEvents(), ProducerNames(), aPropName, aPropRec) ||
+           inherited::GetPropRec(aClass, aPropName, aPropRec);
+}
+
+std::unique_ptr<TraParamList> TraTppProducerRTTI::GetParams(const QString& aMethodName) const
+{
+    const TAdapterEvent* event = FindEvent(ProducerEvents(), aMethodName);
+    if (!event || !event->WithParams)
+        return inherited::GetParams(aMethodName);
+    auto params = std::make_unique<TraParamList>();
+    if (event->EventID == ppevSaveText)
+        params->AddParam(QStringLiteral("Text"), daString, true);
+    else
+        params->AddParam(QStringLiteral("DeviceState"), daEnum, false, false, QStringLiteral("TppDeviceStateType"));
+    return params;
+}
+
+bool TraTppProducerRTTI::CallMethod(TObject* aObject, const QString& aMethodName, bool aGet,
+                                    TraParamList* aParams) const
+{
+    auto* producer = dynamic_cast<TppProducer*>(aObject);
+    if (!producer || !ppSameText(aMethodName, QStringLiteral("Cancel")))
+        return inherited::CallMethod(aObject, aMethodName, aGet, aParams);
+    producer->Cancel();
+    return true;
+}
+
+bool TraTppProducerRTTI::GetPropValue(TObject* aObject, const QString& aPropName, TraValueRef aValue) const
+{
+    return GetNamedValue(ProducerNames(), aObject, aPropName, aValue) ||
+           inherited::GetPropValue(aObject, aPropName, aValue);
+}
+
+bool TraTppProducerRTTI::SetPropValue(TObject* aObject, const QString& aPropName, const TraValue& aValue) const
+{
+    return SetNamedValue(ProducerNames(), aObject, aPropName, aValue) ||
+           inherited::SetPropValue(aObject, aPropName, aValue);
+}
+
 void RegisterProducerClasses()
 {
     static const bool registered = [] {
         RegisterClasses({TppProducer::ClassInfo(), TppPrinterSetup::ClassInfo()});
+        RegisterRTTIClass(RTTIClass<TraTppProducerRTTI>());
         return true;
     }();
     (void)registered;

@@ -270,4 +270,20 @@ private:
 // digits or a number beyond 32 bits.
 int32_t ppVersionTextToNumber(const QString& aVersion);
 
+// The adapter of TppProducer: the road's events, its settings and Cancel.
+class TraTppProducerRTTI : public TraTppRelativeRTTI {
+    VELMIRA_CLASS(TraTppProducerRTTI, TraTppRelativeRTTI)
+
+public:
+    TraTppProducerRTTI() = default;
+
+    void GetPropList(TClass aClass, TraPropList& aPropList) const override;
+    TClass RefClass() const override;
+    bool GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const override;
+    std::unique_ptr<TraParamList> GetParams(const QString& aMethodName) const override;
+    bool CallMethod(TObject* aObject, const QString& aMethodName, bool aGet, TraParamList* aParams) const override;
+    bool GetPropValue(TObject* aObject, const QString& aPropName, TraValueRef aValue) const override;
+    bool SetPropValue(TObject* aObject, const QString& aPropName, const TraValue& aValue) const override;
+};
+
 void RegisterProducerClasses();

@@ -6,6 +6,7 @@
 #include "report/model/ppDB.h"
 #include "report/model/ppDBPipe.h"
 #include "report/model/ppDBRTTI.h"
+#include "report/model/ppPrnabl.h"
 
 void RegisterModelClasses()
 {
@@ -13,6 +14,7 @@ void RegisterModelClasses()
     RegisterDBPipeClasses();
     RegisterDBAdapters();
     RegisterCacheClasses();
+    RegisterPrintableClasses();
     RegisterClassClasses();
     RegisterCtrlsClasses();
 }

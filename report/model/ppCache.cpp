@@ -5,7 +5,7 @@
 #include "report/foundation/ppResourceManager.h"
 #include "report/foundation/ppUtils.h"
 #include "report/model/ppClass.h"
-#include "report/model/ppRTTINames.h"
+#include "report/foundation/ppRTTINames.h"
 
 #include <algorithm>
 

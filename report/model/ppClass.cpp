@@ -2581,10 +2581,18 @@ void TppCustomReport::PageDefChangeQuery(TppPageDef* aPageDef, bool& aAllow)
         aAllow = ConfirmWidthChange(aPageDef->GetmmPrintableWidth(), 328);
 }
 
+VELMIRA_CLASS_INFO(TraTppComponentRTTI, table) {}
+
+TClass TraTppComponentRTTI::RefClass() const
+{
+    return TppComponent::ClassInfo();
+}
+
 void RegisterClassClasses()
 {
     static const bool registered = [] {
         RegisterClasses({TppCacheManager::ClassInfo()});
+        RegisterRTTIClass(RTTIClass<TraTppComponentRTTI>());
         return true;
     }();
     (void)registered;

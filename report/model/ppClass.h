@@ -747,4 +747,14 @@ private:
     bool FReleased = false;
 };
 
+// The adapter of TppComponent: every name goes to the printable adapter.
+class TraTppComponentRTTI : public TraTppPrintableRTTI {
+    VELMIRA_CLASS(TraTppComponentRTTI, TraTppPrintableRTTI)
+
+public:
+    TraTppComponentRTTI() = default;
+
+    TClass RefClass() const override;
+};
+
 void RegisterClassClasses();

@@ -12,6 +12,7 @@
 #include "report/foundation/ppPage.h"
 #include "report/foundation/ppPlainText.h"
 #include "report/foundation/ppPrintr.h"
+#include "report/foundation/ppRTTINames.h"
 #include "report/foundation/ppResourceManager.h"
 #include "report/foundation/ppUnits.h"
 #include "report/foundation/ppUtils.h"
@@ -1516,10 +1517,254 @@ QString TppDBCalc::GetDescription()
     return GetUserName() + QStringLiteral(": ") + CalcName() + u'(' + field;
 }
 
+// ---------------------------------------------------------------------------
+// Adapters
+
+namespace {
+
+const std::vector<TAdapterEvent>& TextEvents()
+{
+    static const std::vector<TAdapterEvent> events = {{"OnGetText", ppevGetText, true}};
+    return events;
+}
+
+const std::vector<TAdapterName<TppCustomText>>& TextNames()
+{
+    using T = TppCustomText;
+    static const std::vector<TAdapterName<T>> names = {
+        {"AutoSize", daBoolean, nullptr, nullptr, [](T& t) { return TraValue(t.GetAutoSize()); }, {}},
+        {"CharWrap", daBoolean, nullptr, nullptr, [](T& t) { return TraValue(t.GetCharWrap()); },
+         [](T& t, const TraValue& v) { t.SetCharWrap(AsBool(v)); }},
+        {"Save", daBoolean, nullptr, nullptr, [](T& t) { return TraValue(t.GetSave()); },
+         [](T& t, const TraValue& v) { t.SetSave(AsBool(v)); }},
+        {"Transparent", daBoolean, nullptr, nullptr, [](T& t) { return TraValue(t.GetTransparent()); },
+         [](T& t, const TraValue& v) { t.SetTransparent(AsBool(v)); }},
+        {"Color", daEnum, "TColor", nullptr, [](T& t) { return TraValue(t.GetColor()); },
+         [](T& t, const TraValue& v) { t.SetColor(static_cast<TColor>(v.AsOrdinal())); }},
+        {"Description", daString, nullptr, nullptr, [](T& t) { return TraValue(t.GetDescription()); }, {}},
+        {"RotatedOriginLeft", daInteger, nullptr, nullptr, [](T& t) { return TraValue(t.GetRotatedOrigin().x()); },
+         {}},
+        {"RotatedOriginTop", daInteger, nullptr, nullptr, [](T& t) { return TraValue(t.GetRotatedOrigin().y()); }, {}},
+        {"SaveOrder", daInteger, nullptr, nullptr, [](T& t) { return TraValue(t.GetSaveOrder()); },
+         [](T& t, const TraValue& v) { t.SetSaveOrder(static_cast<int32_t>(v.AsOrdinal())); }},
+        {"SaveLength", daInteger, nullptr, nullptr, [](T& t) { return TraValue(t.GetSaveLength()); },
+         [](T& t, const TraValue& v) { t.SetSaveLength(static_cast<int32_t>(v.AsOrdinal())); }},
+        {"Text", daString, nullptr, nullptr, [](T& t) { return TraValue(t.GetText()); },
+         [](T& t, const TraValue& v) { t.SetText(v.AsString()); }},
+    };
+    return names;
+}
+
+const std::vector<TAdapterName<TppDBText>>& DBTextNames()
+{
+    using T = TppDBText;
+    static const std::vector<TAdapterName<T>> names = {
+        {"AlreadyPrinted", daBoolean, nullptr, nullptr, [](T& t) { return TraValue(t.GetAlreadyPrinted()); }, {}},
+        {"PriorValueSame", daBoolean, nullptr, nullptr, [](T& t) { return TraValue(t.GetPriorValueSame()); }, {}},
+        {"BlankWhenZero", daBoolean, nullptr, nullptr, [](T& t) { return TraValue(t.GetBlankWhenZero()); },
+         [](T& t, const TraValue& v) { t.SetBlankWhenZero(AsBool(v)); }},
+        {"ReprintOnSubsequent", daBoolean, nullptr, nullptr,
+         [](T& t) { return TraValue(t.GetReprintOnSubsequent()); },
+         [](T& t, const TraValue& v) { t.SetReprintOnSubsequent(AsBool(v)); }},
+        {"SuppressRepeatedValues", daBoolean, nullptr, nullptr,
+         [](T& t) { return TraValue(t.GetSuppressRepeatedValues()); },
+         [](T& t, const TraValue& v) { t.SetSuppressRepeatedValues(AsBool(v)); }},
+        {"FieldValue", daVariant, nullptr, nullptr, [](T& t) { return TraValue(t.GetFieldValue()); }, {}},
+        {"FirstPage", daInteger, nullptr, nullptr, [](T& t) { return TraValue(t.GetFirstPage()); }, {}},
+        {"PriorValue", daString, nullptr, nullptr, [](T& t) { return TraValue(t.GetPriorValue()); }, {}},
+    };
+    return names;
+}
+
+const std::vector<TAdapterEvent>& CalcEvents()
+{
+    static const std::vector<TAdapterEvent> events = {{"OnCalc", ppevCalc, false},
+                                                      {"OnGroupBreak", ppevGroupBreak, false}};
+    return events;
+}
+
+const std::vector<TAdapterName<TppDBCalc>>& CalcNames()
+{
+    using T = TppDBCalc;
+    static const std::vector<TAdapterName<T>> names = {
+        {"Divisor", daDouble, nullptr, nullptr, [](T& t) { return TraValue(t.GetDivisor()); },
+         [](T& t, const TraValue& v) { t.SetDivisor(static_cast<double>(v.AsFloat())); }},
+        {"Value", daVariant, nullptr, nullptr, [](T& t) { return TraValue(t.GetValue()); }, {}},
+        {"DBCalcType", daEnum, "TppDBCalcType", nullptr, [](T& t) { return TraValue(t.GetDBCalcType()); },
+         [](T& t, const TraValue& v) { t.SetDBCalcType(static_cast<TppDBCalcType>(v.AsOrdinal())); }},
+    };
+    return names;
+}
+
+const char* const CalcMethods[] = {"Clear", "GetLookAheadKey", "GetLookAheadValue"};
+
+const char* FindCalcMethod(const QString& aName)
+{
+    for (const char* method : CalcMethods)
+        if (ppSameText(aName, QLatin1String(method)))
+            return method;
+    return nullptr;
+}
+
+} // namespace
+
+VELMIRA_CLASS_INFO(TraTppCustomTextRTTI, table) {}
+
+void TraTppCustomTextRTTI::GetPropList(TClass aClass, TraPropList& aPropList) const
+{
+    inherited::GetPropList(aClass, aPropList);
+    aPropList.AddProp(QStringLiteral("RotatedOriginLeft"));
+    aPropList.AddProp(QStringLiteral("RotatedOriginTop"));
+}
+
+void TraTppCustomTextRTTI::GetEventList(TClass aClass, TraPropList& aPropList) const
+{
+    inherited::GetEventList(aClass, aPropList);
+    aPropList.RemoveProp(QStringLiteral("OnFormat"));
+}
+
+TClass TraTppCustomTextRTTI::RefClass() const
+{
+    return TppCustomText::ClassInfo();
+}
+
+bool TraTppCustomTextRTTI::GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const
+{
+    return NamedRec(*this, TextEvents(), TextNames(), aPropName, aPropRec) ||
+           inherited::GetPropRec(aClass, aPropName, aPropRec);
+}
+
+std::unique_ptr<TraParamList> TraTppCustomTextRTTI::GetParams(const QString& aMethodName) const
+{
+    if (!FindEvent(TextEvents(), aMethodName))
+        return inherited::GetParams(aMethodName);
+    auto params = std::make_unique<TraParamList>();
+    params->AddParam(QStringLiteral("Text"), daString, true);
+    return params;
+}
+
+bool TraTppCustomTextRTTI::GetPropValue(TObject* aObject, const QString& aPropName, TraValueRef aValue) const
+{
+    return GetNamedValue(TextNames(), aObject, aPropName, aValue) ||
+           inherited::GetPropValue(aObject, aPropName, aValue);
+}
+
+bool TraTppCustomTextRTTI::SetPropValue(TObject* aObject, const QString& aPropName, const TraValue& aValue) const
+{
+    return SetNamedValue(TextNames(), aObject, aPropName, aValue) ||
+           inherited::SetPropValue(aObject, aPropName, aValue);
+}
+
+VELMIRA_CLASS_INFO(TraTppDBTextRTTI, table) {}
+
+void TraTppDBTextRTTI::GetPropList(TClass aClass, TraPropList& aPropList) const
+{
+    inherited::GetPropList(aClass, aPropList);
+    aPropList.AddProp(QStringLiteral("FieldValue"));
+}
+
+TClass TraTppDBTextRTTI::RefClass() const
+{
+    return TppDBText::ClassInfo();
+}
+
+bool TraTppDBTextRTTI::GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const
+{
+    return NamedRec(*this, {}, DBTextNames(), aPropName, aPropRec) ||
+           inherited::GetPropRec(aClass, aPropName, aPropRec);
+}
+
+bool TraTppDBTextRTTI::GetPropValue(TObject* aObject, const QString& aPropName, TraValueRef aValue) const
+{
+    return GetNamedValue(DBTextNames(), aObject, aPropName, aValue) ||
+           inherited::GetPropValue(aObject, aPropName, aValue);
+}
+
+bool TraTppDBTextRTTI::SetPropValue(TObject* aObject, const QString& aPropName, const TraValue& aValue) const
+{
+    return SetNamedValue(DBTextNames(), aObject, aPropName, aValue) ||
+           inherited::SetPropValue(aObject, aPropName, aValue);
+}
+
+VELMIRA_CLASS_INFO(TraTppDBCalcRTTI, table) {}
+
+void TraTppDBCalcRTTI::GetPropList(TClass aClass, TraPropList& aPropList) const
+{
+    inherited::GetPropList(aClass, aPropList);
+    aPropList.AddProp(QStringLiteral("Value"));
+    for (const char* method : CalcMethods)
+        aPropList.AddMethod(QLatin1String(method));
+}
+
+TClass TraTppDBCalcRTTI::RefClass() const
+{
+    return TppDBCalc::ClassInfo();
+}
+
+bool TraTppDBCalcRTTI::GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const
+{
+    if (const char* method = FindCalcMethod(aPropName)) {
+        aPropRec = MethodToRec(QLatin1String(method), QLatin1String(method) != QLatin1String("Clear"));
+        return true;
+    }
+    return NamedRec(*this, CalcEvents(), CalcNames(), aPropName, aPropRec) ||
+           inherited::GetPropRec(aClass, aPropName, aPropRec);
+}
+
+std::unique_ptr<TraParamList> TraTppDBCalcRTTI::GetParams(const QString& aMethodName) const
+{
+    const char* method = FindCalcMethod(aMethodName);
+    if (!method)
+        return inherited::GetParams(aMethodName);
+    auto params = std::make_unique<TraParamList>();
+    const QString name = QLatin1String(method);
+    if (name == QLatin1String("GetLookAheadValue"))
+        params->AddParam(QStringLiteral("aLookAheadKey"), daString, false, true);
+    if (name != QLatin1String("Clear"))
+        params->AddParam(QStringLiteral("Result"), daString);
+    return params;
+}
+
+bool TraTppDBCalcRTTI::CallMethod(TObject* aObject, const QString& aMethodName, bool aGet,
+                                  TraParamList* aParams) const
+{
+    auto* calc = dynamic_cast<TppDBCalc*>(aObject);
+    const char* method = FindCalcMethod(aMethodName);
+    if (!calc || !method)
+        return inherited::CallMethod(aObject, aMethodName, aGet, aParams);
+    const QString name = QLatin1String(method);
+    if (name == QLatin1String("Clear")) {
+        calc->Clear();
+    } else if (name == QLatin1String("GetLookAheadKey")) {
+        if (aParams)
+            aParams->SetParamValue(0, TraValue(calc->GetLookAheadKey()));
+    } else if (aParams) {
+        TraValue key;
+        aParams->GetParamValue(0, &key);
+        aParams->SetParamValue(1, TraValue(calc->GetLookAheadValue(key.AsString())));
+    }
+    return true;
+}
+
+bool TraTppDBCalcRTTI::GetPropValue(TObject* aObject, const QString& aPropName, TraValueRef aValue) const
+{
+    return GetNamedValue(CalcNames(), aObject, aPropName, aValue) ||
+           inherited::GetPropValue(aObject, aPropName, aValue);
+}
+
+bool TraTppDBCalcRTTI::SetPropValue(TObject* aObject, const QString& aPropName, const TraValue& aValue) const
+{
+    return SetNamedValue(CalcNames(), aObject, aPropName, aValue) ||
+           inherited::SetPropValue(aObject, aPropName, aValue);
+}
+
 void RegisterCtrlsClasses()
 {
     static const bool registered = [] {
         RegisterClasses({TppLabel::ClassInfo(), TppDBText::ClassInfo(), TppDBCalc::ClassInfo()});
+        RegisterRTTIClass(RTTIClass<TraTppCustomTextRTTI>());
+        RegisterRTTIClass(RTTIClass<TraTppDBTextRTTI>());
+        RegisterRTTIClass(RTTIClass<TraTppDBCalcRTTI>());
         return true;
     }();
     (void)registered;

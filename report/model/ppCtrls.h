@@ -300,4 +300,48 @@ private:
 // the locale's "1.234,56"); anything else 0.
 double ppTotalValueOf(const Variant& aValue);
 
+// The adapters of the texts and totals.
+class TraTppCustomTextRTTI : public TraTppComponentRTTI {
+    VELMIRA_CLASS(TraTppCustomTextRTTI, TraTppComponentRTTI)
+
+public:
+    TraTppCustomTextRTTI() = default;
+
+    void GetPropList(TClass aClass, TraPropList& aPropList) const override;
+    void GetEventList(TClass aClass, TraPropList& aPropList) const override;
+    TClass RefClass() const override;
+    bool GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const override;
+    std::unique_ptr<TraParamList> GetParams(const QString& aMethodName) const override;
+    bool GetPropValue(TObject* aObject, const QString& aPropName, TraValueRef aValue) const override;
+    bool SetPropValue(TObject* aObject, const QString& aPropName, const TraValue& aValue) const override;
+};
+
+class TraTppDBTextRTTI : public TraTppCustomTextRTTI {
+    VELMIRA_CLASS(TraTppDBTextRTTI, TraTppCustomTextRTTI)
+
+public:
+    TraTppDBTextRTTI() = default;
+
+    void GetPropList(TClass aClass, TraPropList& aPropList) const override;
+    TClass RefClass() const override;
+    bool GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const override;
+    bool GetPropValue(TObject* aObject, const QString& aPropName, TraValueRef aValue) const override;
+    bool SetPropValue(TObject* aObject, const QString& aPropName, const TraValue& aValue) const override;
+};
+
+class TraTppDBCalcRTTI : public TraTppDBTextRTTI {
+    VELMIRA_CLASS(TraTppDBCalcRTTI, TraTppDBTextRTTI)
+
+public:
+    TraTppDBCalcRTTI() = default;
+
+    void GetPropList(TClass aClass, TraPropList& aPropList) const override;
+    TClass RefClass() const override;
+    bool GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const override;
+    std::unique_ptr<TraParamList> GetParams(const QString& aMethodName) const override;
+    bool CallMethod(TObject* aObject, const QString& aMethodName, bool aGet, TraParamList* aParams) const override;
+    bool GetPropValue(TObject* aObject, const QString& aPropName, TraValueRef aValue) const override;
+    bool SetPropValue(TObject* aObject, const QString& aPropName, const TraValue& aValue) const override;
+};
+
 void RegisterCtrlsClasses();

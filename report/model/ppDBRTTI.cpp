@@ -4,7 +4,7 @@
 #include "report/foundation/ppUtils.h"
 #include "report/model/daDataView.h"
 #include "report/model/ppDBPipe.h"
-#include "report/model/ppRTTINames.h"
+#include "report/foundation/ppRTTINames.h"
 
 #include <functional>
 #include <vector>

@@ -7,6 +7,7 @@
 #include "report/foundation/ppPage.h"
 #include "report/foundation/ppPrinterSetup.h"
 #include "report/foundation/ppPrintr.h"
+#include "report/foundation/ppRTTINames.h"
 #include "report/foundation/ppUnits.h"
 #include "report/foundation/ppUtils.h"
 #include "report/model/ppDB.h"
@@ -751,4 +752,139 @@ void TppPrintable::SetUserName(const QString& aValue)
     inherited::SetUserName(aValue);
     InvalidateDesignControl();
     SendDesignMessage(ppDesignMessageNameChange, ppDesignMessageWParam, this);
+}
+
+// ---------------------------------------------------------------------------
+// TraTppPrintableRTTI
+
+namespace {
+
+const std::vector<TAdapterEvent>& PrintableEvents()
+{
+    static const std::vector<TAdapterEvent> events = {
+        {"OnPrint", ppevPrint, false},
+        {"OnDrawCommandCreate", ppevDrawCommandCreate, true},
+        {"OnDrawCommandClick", ppevDrawCommandClick, true},
+    };
+    return events;
+}
+
+const std::vector<TAdapterName<TppPrintable>>& PrintableNames()
+{
+    using P = TppPrintable;
+    auto flag = [](bool (P::*aGet)() const) { return [aGet](P& p) { return TraValue((p.*aGet)()); }; };
+    auto integer = [](int32_t (P::*aGet)() const) { return [aGet](P& p) { return TraValue((p.*aGet)()); }; };
+    static const std::vector<TAdapterName<P>> names = {
+        {"Alignment", daEnum, "TAlignment", nullptr, [](P& p) { return TraValue(p.GetAlignment()); },
+         [](P& p, const TraValue& v) { p.SetAlignment(static_cast<TAlignment>(v.AsOrdinal())); }},
+        {"Units", daEnum, "TppUnitType", nullptr, [](P& p) { return TraValue(p.GetUnits()); },
+         [](P& p, const TraValue& v) { p.SetUnits(static_cast<TppUnitType>(v.AsOrdinal())); }},
+        {"DefaultPropEditType", daEnum, "TppPropEditType", nullptr,
+         [](P& p) { return TraValue(p.GetDefaultPropEditType()); }, {}},
+        {"AutoSize", daBoolean, nullptr, nullptr, flag(&P::GetAutoSize),
+         [](P& p, const TraValue& v) { p.SetAutoSize(AsBool(v)); }},
+        {"ParentHeight", daBoolean, nullptr, nullptr, flag(&P::GetParentHeight),
+         [](P& p, const TraValue& v) { p.SetParentHeight(AsBool(v)); }},
+        {"ParentWidth", daBoolean, nullptr, nullptr, flag(&P::GetParentWidth),
+         [](P& p, const TraValue& v) { p.SetParentWidth(AsBool(v)); }},
+        {"ReprintOnOverFlow", daBoolean, nullptr, nullptr, flag(&P::GetReprintOnOverFlow),
+         [](P& p, const TraValue& v) { p.SetReprintOnOverFlow(AsBool(v)); }},
+        {"ShiftWithParent", daBoolean, nullptr, nullptr, flag(&P::GetShiftWithParent),
+         [](P& p, const TraValue& v) { p.SetShiftWithParent(AsBool(v)); }},
+        {"StretchWithParent", daBoolean, nullptr, nullptr, flag(&P::GetStretchWithParent),
+         [](P& p, const TraValue& v) { p.SetStretchWithParent(AsBool(v)); }},
+        {"Visible", daBoolean, nullptr, nullptr, flag(&P::GetVisible),
+         [](P& p, const TraValue& v) { p.SetVisible(AsBool(v)); }},
+        {"WordWrap", daBoolean, nullptr, nullptr, flag(&P::GetWordWrap),
+         [](P& p, const TraValue& v) { p.SetWordWrap(AsBool(v)); }},
+        {"DrawComponent", daBoolean, nullptr, nullptr, flag(&P::GetDrawComponent), {}},
+        {"GenerationComplete", daBoolean, nullptr, nullptr, flag(&P::GetGenerationComplete), {}},
+        {"LookupPipeline", daBoolean, nullptr, nullptr, flag(&P::GetLookupPipeline), {}},
+        {"OutOfSpace", daBoolean, nullptr, nullptr, flag(&P::GetOutOfSpace), {}},
+        {"OverFlow", daBoolean, nullptr, nullptr, flag(&P::GetOverFlow), {}},
+        {"ResetOnCompute", daBoolean, nullptr, nullptr, flag(&P::GetResetOnCompute), {}},
+        {"Caption", daString, nullptr, nullptr, [](P& p) { return TraValue(p.GetCaption()); },
+         [](P& p, const TraValue& v) { p.SetCaption(v.AsString()); }},
+        {"DataField", daString, nullptr, nullptr, [](P& p) { return TraValue(p.GetDataField()); },
+         [](P& p, const TraValue& v) { p.SetDataField(v.AsString()); }},
+        {"Text", daString, nullptr, nullptr, [](P& p) { return TraValue(p.GetText()); },
+         [](P& p, const TraValue& v) { p.SetText(v.AsString()); }},
+        {"DefaultPropHint", daString, nullptr, nullptr, [](P&) { return TraValue(QString()); }, {}},
+        {"DefaultPropName", daString, nullptr, nullptr, [](P& p) { return TraValue(p.GetDefaultPropName()); }, {}},
+        {"Description", daString, nullptr, nullptr, [](P& p) { return TraValue(p.GetDescription()); }, {}},
+        {"Height", daSingle, nullptr, nullptr, [](P& p) { return TraValue(p.GetHeight()); },
+         [](P& p, const TraValue& v) { p.SetHeight(static_cast<float>(v.AsFloat())); }},
+        {"Left", daSingle, nullptr, nullptr, [](P& p) { return TraValue(p.GetLeft()); },
+         [](P& p, const TraValue& v) { p.SetLeft(static_cast<float>(v.AsFloat())); }},
+        {"Top", daSingle, nullptr, nullptr, [](P& p) { return TraValue(p.GetTop()); },
+         [](P& p, const TraValue& v) { p.SetTop(static_cast<float>(v.AsFloat())); }},
+        {"Width", daSingle, nullptr, nullptr, [](P& p) { return TraValue(p.GetWidth()); },
+         [](P& p, const TraValue& v) { p.SetWidth(static_cast<float>(v.AsFloat())); }},
+        {"spLeft", daInteger, nullptr, nullptr, integer(&P::GetspLeft),
+         [](P& p, const TraValue& v) { p.SetspLeft(static_cast<int32_t>(v.AsOrdinal())); }},
+        {"spTop", daInteger, nullptr, nullptr, integer(&P::GetspTop),
+         [](P& p, const TraValue& v) { p.SetspTop(static_cast<int32_t>(v.AsOrdinal())); }},
+        {"spWidth", daInteger, nullptr, nullptr, integer(&P::GetspWidth),
+         [](P& p, const TraValue& v) { p.SetspWidth(static_cast<int32_t>(v.AsOrdinal())); }},
+        {"spHeight", daInteger, nullptr, nullptr, integer(&P::GetspHeight),
+         [](P& p, const TraValue& v) { p.SetspHeight(static_cast<int32_t>(v.AsOrdinal())); }},
+        {"mmLeft", daInteger, nullptr, nullptr, [](P& p) { return TraValue(p.GetmmLeft()); }, {}},
+        {"mmTop", daInteger, nullptr, nullptr, [](P& p) { return TraValue(p.GetmmTop()); }, {}},
+        {"mmWidth", daInteger, nullptr, nullptr, [](P& p) { return TraValue(p.GetmmWidth()); }, {}},
+        {"mmHeight", daInteger, nullptr, nullptr, [](P& p) { return TraValue(p.GetmmHeight()); }, {}},
+        {"SpaceUsed", daInteger, nullptr, nullptr, integer(&P::GetSpaceUsed), {}},
+        {"ZOrder", daInteger, nullptr, nullptr, integer(&P::GetZOrder), {}},
+        {"DataPipeline", daClass, nullptr, &TppDataPipeline::ClassInfo,
+         [](P& p) { return TraValue(p.GetDataPipeline()); },
+         [](P& p, const TraValue& v) { p.SetDataPipeline(dynamic_cast<TppDataPipeline*>(v.AsObject())); }},
+        {"Font", daClass, nullptr, &TFont::ClassInfo, [](P& p) { return TraValue(p.GetFont()); },
+         [](P& p, const TraValue& v) { p.SetFont(dynamic_cast<TFont*>(v.AsObject())); }},
+    };
+    return names;
+}
+
+} // namespace
+
+VELMIRA_CLASS_INFO(TraTppPrintableRTTI, table) {}
+
+TClass TraTppPrintableRTTI::RefClass() const
+{
+    return TppPrintable::ClassInfo();
+}
+
+bool TraTppPrintableRTTI::GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const
+{
+    return NamedRec(*this, PrintableEvents(), PrintableNames(), aPropName, aPropRec) ||
+           inherited::GetPropRec(aClass, aPropName, aPropRec);
+}
+
+std::unique_ptr<TraParamList> TraTppPrintableRTTI::GetParams(const QString& aMethodName) const
+{
+    const TAdapterEvent* event = FindEvent(PrintableEvents(), aMethodName);
+    if (!event || !event->WithParams)
+        return inherited::GetParams(aMethodName);
+    auto params = std::make_unique<TraParamList>();
+    params->AddParam(QStringLiteral("aDrawCommand"), daClass, false, false, QString(), TObject::ClassInfo());
+    return params;
+}
+
+bool TraTppPrintableRTTI::GetPropValue(TObject* aObject, const QString& aPropName, TraValueRef aValue) const
+{
+    return GetNamedValue(PrintableNames(), aObject, aPropName, aValue) ||
+           inherited::GetPropValue(aObject, aPropName, aValue);
+}
+
+bool TraTppPrintableRTTI::SetPropValue(TObject* aObject, const QString& aPropName, const TraValue& aValue) const
+{
+    return SetNamedValue(PrintableNames(), aObject, aPropName, aValue) ||
+           inherited::SetPropValue(aObject, aPropName, aValue);
+}
+
+void RegisterPrintableClasses()
+{
+    static const bool registered = [] {
+        RegisterRTTIClass(RTTIClass<TraTppPrintableRTTI>());
+        return true;
+    }();
+    (void)registered;
 }

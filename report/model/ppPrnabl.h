@@ -263,3 +263,19 @@ private:
     std::unique_ptr<TFont> FFont;
     QString FReportField;
 };
+
+// The adapter of TppPrintable: its events, appearance, bounds and binding.
+class TraTppPrintableRTTI : public TraTppCacheableRTTI {
+    VELMIRA_CLASS(TraTppPrintableRTTI, TraTppCacheableRTTI)
+
+public:
+    TraTppPrintableRTTI() = default;
+
+    TClass RefClass() const override;
+    bool GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const override;
+    std::unique_ptr<TraParamList> GetParams(const QString& aMethodName) const override;
+    bool GetPropValue(TObject* aObject, const QString& aPropName, TraValueRef aValue) const override;
+    bool SetPropValue(TObject* aObject, const QString& aPropName, const TraValue& aValue) const override;
+};
+
+void RegisterPrintableClasses();

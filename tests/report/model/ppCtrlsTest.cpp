@@ -331,3 +331,28 @@ TEST_F(ppCtrlsTest, TheLookAheadKeyOfAGroupTotal)
     calc->SetLookAhead(true);
     EXPECT_EQ(Report->GetPassSetting(), psTwoPass);
 }
+
+TEST_F(ppCtrlsTest, ScriptsReachTextsAndTotalsByName)
+{
+    auto* calc = Add<TppDBCalc>();
+    TraRTTIClass adapter = TraRTTIClassRegistry::GetRTTIClass(TppDBCalc::ClassInfo());
+    ASSERT_NE(adapter, nullptr);
+    EXPECT_EQ(adapter->RefClass(), TppDBCalc::ClassInfo());
+    calc->SetValue(Variant(12.5));
+    Variant value;
+    ASSERT_TRUE(adapter->GetPropValue(calc, QStringLiteral("value"), &value));
+    EXPECT_DOUBLE_EQ(value.AsDouble(), 12.5);
+    EXPECT_TRUE(adapter->SetPropValue(calc, QStringLiteral("BlankWhenZero"), TraValue(true)));
+    EXPECT_TRUE(calc->GetBlankWhenZero());
+    EXPECT_TRUE(adapter->SetPropValue(calc, QStringLiteral("spLeft"), TraValue(int32_t(10))));
+    EXPECT_EQ(calc->GetspLeft(), 10);
+    std::unique_ptr<TraParamList> params = adapter->GetParams(QStringLiteral("GetLookAheadKey"));
+    ASSERT_TRUE(params);
+    QString key;
+    params->CreateValuePointer(0, &key);
+    ASSERT_TRUE(adapter->CallMethod(calc, QStringLiteral("GetLookAheadKey"), true, params.get()));
+    EXPECT_EQ(key, QStringLiteral("       0|       0"));
+    TraPropRec rec;
+    EXPECT_TRUE(adapter->GetPropRec(TppDBCalc::ClassInfo(), QStringLiteral("OnGetText"), rec));
+    EXPECT_FALSE(adapter->GetPropRec(TppDBCalc::ClassInfo(), QStringLiteral("NoSuchName"), rec));
+}

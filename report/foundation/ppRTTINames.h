@@ -69,6 +69,38 @@ bool SetNamedValue(const std::vector<TAdapterName<C>>& aNames, TObject* aObject,
     return true;
 }
 
+// An event an adapter describes, with its communicator id.
+struct TAdapterEvent {
+    const char* Name;
+    int32_t EventID;
+    bool WithParams;
+};
+
+inline const TAdapterEvent* FindEvent(const std::vector<TAdapterEvent>& aEvents, const QString& aName)
+{
+    for (const TAdapterEvent& event : aEvents)
+        if (ppSameText(aName, QLatin1String(event.Name)))
+            return &event;
+    return nullptr;
+}
+
+// The record of an event or property of the tables; false when neither
+// holds the name.
+template <class C>
+bool NamedRec(const TraRTTI& aAdapter, const std::vector<TAdapterEvent>& aEvents,
+              const std::vector<TAdapterName<C>>& aNames, const QString& aName, TraPropRec& aPropRec)
+{
+    if (const TAdapterEvent* event = FindEvent(aEvents, aName)) {
+        aPropRec = aAdapter.EventToRec(QLatin1String(event->Name), event->EventID, event->WithParams);
+        return true;
+    }
+    if (const TAdapterName<C>* entry = FindName(aNames, aName)) {
+        aPropRec = NameToRec(*entry);
+        return true;
+    }
+    return false;
+}
+
 inline bool AsBool(const TraValue& aValue)
 {
     return aValue.AsOrdinal() != 0;
