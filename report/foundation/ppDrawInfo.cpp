@@ -115,33 +115,28 @@ void TppDrawInfoBase::CalcBorderWidth(const TppBorder& aBorder)
 
 TRect TppDrawInfoBase::ShrinkForBorder() const
 {
-    const TppBorderPositions& sides = FDrawCommand->GetBorder()->GetBorderPositions();
-    TRect rect = FBorderRect;
-    if (sides.Contains(bpLeft))
-        rect.Left += FBorderWidth.X + FBorderMargin;
-    if (sides.Contains(bpRight))
-        rect.Right -= FBorderWidth.X + FBorderMargin;
-    if (sides.Contains(bpTop))
-        rect.Top += FBorderWidth.Y + FBorderMargin;
-    if (sides.Contains(bpBottom))
-        rect.Bottom -= FBorderWidth.Y + FBorderMargin;
-    return rect;
+    return MoveBorderedSides(FBorderRect, -1);
 }
 
 TRect TppDrawInfoBase::ExpandForBorder(const TRect& aRect) const
 {
-    if (!BorderVisible())
-        return aRect;
+    return BorderVisible() ? MoveBorderedSides(aRect, 1) : aRect;
+}
+
+TRect TppDrawInfoBase::MoveBorderedSides(const TRect& aRect, int32_t aOutward) const
+{
     const TppBorderPositions& sides = FDrawCommand->GetBorder()->GetBorderPositions();
+    const int32_t dx = aOutward * (FBorderWidth.X + FBorderMargin);
+    const int32_t dy = aOutward * (FBorderWidth.Y + FBorderMargin);
     TRect rect = aRect;
     if (sides.Contains(bpLeft))
-        rect.Left -= FBorderWidth.X + FBorderMargin;
+        rect.Left -= dx;
     if (sides.Contains(bpRight))
-        rect.Right += FBorderWidth.X + FBorderMargin;
+        rect.Right += dx;
     if (sides.Contains(bpTop))
-        rect.Top -= FBorderWidth.Y + FBorderMargin;
+        rect.Top -= dy;
     if (sides.Contains(bpBottom))
-        rect.Bottom += FBorderWidth.Y + FBorderMargin;
+        rect.Bottom += dy;
     return rect;
 }
 

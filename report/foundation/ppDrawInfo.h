@@ -69,6 +69,9 @@ protected:
     bool BorderVisible() const;
 
 private:
+    // The bordered sides moved outward (1) or inward (-1) by the border.
+    TRect MoveBorderedSides(const TRect& aRect, int32_t aOutward) const;
+
     int32_t FBorderMargin = 0;
     TRect FBorderRect;
     TPoint FBorderWidth;

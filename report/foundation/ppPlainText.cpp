@@ -15,8 +15,9 @@
 
 void TppPlainTextParser::SetCharPos(int32_t aValue)
 {
-    FCharPos = aValue;
-    FAllWordsParsed = FTextLength < aValue;
+    // A position before the text is its start.
+    FCharPos = std::max(aValue, 0);
+    FAllWordsParsed = FTextLength < FCharPos;
 }
 
 void TppPlainTextParser::SetText(const QString& aValue)

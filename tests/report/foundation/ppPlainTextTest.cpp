@@ -133,6 +133,23 @@ TEST(TppPlainTextWordWrap, ALineLimitReturnsWhereTheTextContinues)
     EXPECT_TRUE(Wrap({text, 5, 2, taLeftJustified, false, last.CharPos}).Lines.empty());
 }
 
+TEST(TppPlainTextWordWrap, ALineHeightOfNothingLimitsNoLinesAndABadStartIsTheStart)
+{
+    const std::unique_ptr<TFont> font = MonoFont();
+    TStrings lines;
+    int32_t charPos = 0;
+    // A leading that eats the line height: no limit rather than a division
+    // by nothing (or a negative line count).
+    TppPlainText::WordWrap(QStringLiteral("a\r\nb\r\nc"), {0, 0, 100000, 1}, taLeftJustified, false, font.get(), false,
+                           -1000000, nullptr, nullptr, charPos, &lines);
+    EXPECT_EQ(lines.GetCount(), 3);
+    charPos = -7;
+    TppPlainText::WordWrap(QStringLiteral("ab"), {0, 0, 100000, 100000}, taLeftJustified, false, font.get(), false,
+                           0, nullptr, nullptr, charPos, &lines);
+    ASSERT_EQ(lines.GetCount(), 1);
+    EXPECT_EQ(lines.GetStrings(0), QStringLiteral("ab"));
+}
+
 TEST(TppPlainTextWordWrap, AutoSizeLetsALineOverhangByAThirdOfASpace)
 {
     const std::unique_ptr<TFont> font = MonoFont();

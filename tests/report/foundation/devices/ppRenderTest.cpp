@@ -7,6 +7,7 @@
 #include "platform/ui/ExtCtrls.h"
 #include "report/foundation/ppAttributes.h"
 #include "report/foundation/ppDrawInfo.h"
+#include "report/foundation/ppDevice.h"
 #include "report/foundation/ppDrwCmd.h"
 #include "report/foundation/ppFileDeviceUtils.h"
 #include "report/foundation/ppGraphicsContext.h"
@@ -410,6 +411,57 @@ TEST(TppGraphicsDevice, ALargerCanvasCentresThePageAndSkipsOutlines)
                                        static_cast<int32_t>(ppFromMMThousandths(10000, utScreenPixels)) * 0.5L) +
                                        offsetX);
     EXPECT_EQ(outline->GetDrawRight() - outline->GetDrawLeft(), 0);
+}
+
+TEST(TppGraphicsDevice, OnlyRequestedFinalPagesAreRenderedAndOthersOnlyTellTheStatus)
+{
+    TppPublisher publisher(nullptr);
+    TppGraphicsDevice device(nullptr);
+    device.SetPublisher(&publisher);
+    device.SetPageSetting(psSinglePage);
+    device.SetPageRequested(2);
+    std::vector<int32_t> rendered;
+    device.OnPageRendered = [&](TObject*) { rendered.push_back(device.GetAbsolutePageNo()); };
+    TppPage page(nullptr);
+    page.GetPageDef()->SetmmWidth(210000);
+    page.GetPageDef()->SetmmHeight(297000);
+    page.SetDocumentName(QStringLiteral("Relatório %s %d"));
+    publisher.OnPageRequest = [&](TObject*, TObject*) {
+        for (int32_t pageNo = 1; pageNo <= 3; ++pageNo) {
+            page.SetAbsolutePageNo(pageNo);
+            page.SetAbsolutePageCount(3);
+            page.SetCalculation(pageNo == 1);
+            page.SetFinal(pageNo != 1);
+            publisher.ReceivePage(&page);
+        }
+    };
+    publisher.StartJob();
+    publisher.Publish();
+    publisher.EndJob();
+    device.SetPublisher(nullptr);
+    EXPECT_EQ(rendered, (std::vector<int32_t>{2}));
+    EXPECT_EQ(device.GetAbsolutePageCount(), 3);
+    // The calculation page told the status, its document name put in as it
+    // stands.
+    EXPECT_TRUE(device.GetStatus().contains(QStringLiteral("Relatório %s %d"))) << device.GetStatus().toStdString();
+}
+
+TEST(TppPlainTextJustify, TheCanvasSpreadsTheFreeWidthOverTheSpaces)
+{
+    TBitmap bitmap(400, 40);
+    TCanvas& canvas = *bitmap.GetCanvas();
+    TppTabStopPos stops{};
+    QString line = QStringLiteral("  aa bb  ");
+    TppPlainText::SetCanvasToJustify(canvas, {0, 0, 300, 20}, line, 0, stops);
+    EXPECT_EQ(line, QStringLiteral("aa bb"));
+    EXPECT_EQ(canvas.TextWidth(line), 300);
+    QString word = QStringLiteral("abc");
+    TppPlainText::SetCanvasToJustify(canvas, {0, 0, 300, 20}, word, 0, stops);
+    EXPECT_EQ(word, QStringLiteral("a b c"));
+    QString empty;
+    TppPlainText::SetCanvasToJustify(canvas, {0, 0, 300, 20}, empty, 0, stops);
+    EXPECT_EQ(canvas.TextWidth(QStringLiteral("aa bb")), canvas.TextWidth(QStringLiteral("aa")) +
+                                                             canvas.TextWidth(QStringLiteral(" bb")));
 }
 
 TEST(TppGraphicsDevice, TooLargeAPageImageIsAPrintError)
