@@ -49,7 +49,9 @@ QString TextOf(int32_t i)
     return QStringLiteral("Item %1 preço").arg(i);
 }
 
-void FillPage(TppPage& aPage)
+// The whole page, or only its texts and lines (to set beside the straight
+// drawing of the same).
+void FillPage(TppPage& aPage, bool aTextsAndLinesOnly)
 {
     aPage.GetPageDef()->SetmmWidth(210000);
     aPage.GetPageDef()->SetmmHeight(297000);
@@ -79,6 +81,8 @@ void FillPage(TppPage& aPage)
         line->SetWeight(0.75f);
         line->SetLineStyle(i % 5 == 0 ? lsDouble : lsSingle);
     }
+    if (aTextsAndLinesOnly)
+        return;
     for (int32_t i = 0; i < 50; ++i) {
         auto* shape = Add<TppDrawShape>(aPage, 10000 + (i % 10) * 19000, 200000 + (i / 10) * 9000, 15000, 7000);
         shape->SetShapeType(i % 3 == 0 ? stEllipse : (i % 3 == 1 ? stRoundRect : stRectangle));
@@ -99,13 +103,13 @@ void BM_RenderPage600dpi(benchmark::State& state)
 {
     EnsureBenchApplication();
     TppGraphicsDevice device(nullptr);
-    FillPage(*device.GetPage());
+    FillPage(*device.GetPage(), state.range(0) != 0);
     device.SetScale(static_cast<double>(ppiRendered) / ppScreenPixelsPerInch());
     for (auto _ : state)
         device.RenderPage();
     state.counters["commands"] = device.GetPage()->GetDrawCommandCount();
 }
-BENCHMARK(BM_RenderPage600dpi)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderPage600dpi)->ArgName("textsAndLinesOnly")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The same texts and lines, each one call on the canvas: every line of a
 // wrapped text, every word of a justified one, rotated texts with a turned
@@ -118,10 +122,11 @@ void BM_DrawTextsAndLinesStraight600dpi(benchmark::State& state)
     };
     TBitmap image(px(210000), px(297000));
     TCanvas& canvas = *image.GetCanvas();
+    // The bitmap counts 96 pixels per inch: a 5-point font drawn as at 600
+    // pixels per inch is as many of its pixels high.
     TFont font;
     font.SetName(QStringLiteral("Arial"));
-    font.SetPixelsPerInch(ppiRendered);
-    font.SetSize(5);
+    font.SetHeight(-MulDiv(5, ppiRendered, 72));
     const int32_t lineHeight = [&] {
         canvas.SetFont(&font);
         return canvas.GetTextMetrics().tmHeight;

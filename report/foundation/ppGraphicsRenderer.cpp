@@ -75,11 +75,6 @@ private:
     int32_t FSaved;
 };
 
-TRect ToRect(const TppRect& aRect)
-{
-    return {aRect.Left, aRect.Top, aRect.Right, aRect.Bottom};
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------
