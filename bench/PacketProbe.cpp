@@ -1,7 +1,9 @@
 // One load of a packet file in a fresh process, the way a program's first
-// load runs: prints the seconds it took and the peak resident memory it added
-// to the process. compare-packet-loaders.sh runs it many times beside other
-// readers of the same files. It also writes the generated packets:
+// load runs: prints the processor seconds it took (user and system: on a
+// shared machine the wall clock also counts the waits for a processor) and
+// the peak resident memory it added to the process.
+// bench/compare_packet_loaders.py runs it many times beside other readers of
+// the same files. It also writes the generated packets:
 //
 //   velmira_packet_probe write flat|quotation ROWS STEM   writes STEM.cds and STEM.xml
 //   velmira_packet_probe load FILE                        prints "SECONDS PEAKBYTES ROWS"
@@ -12,11 +14,11 @@
 #include "platform/rtl/Exceptions.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 
 #include <cstdio>
 #include <cstring>
+#include <sys/resource.h>
 
 namespace {
 
@@ -41,15 +43,22 @@ void ResetPeak()
         clear.write("5");
 }
 
+double ProcessorSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 int Load(const QString& fileName)
 {
     TClientDataSet table(nullptr);
     ResetPeak();
     const int64_t baseline = StatusBytes("VmRSS:");
-    QElapsedTimer timer;
-    timer.start();
+    const double start = ProcessorSeconds();
     table.LoadFromFile(fileName);
-    const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+    const double seconds = ProcessorSeconds() - start;
     const int64_t peak = StatusBytes("VmHWM:") - baseline;
     std::printf("%.4f %lld %d\n", seconds, static_cast<long long>(peak), table.GetRecordCount());
     return 0;

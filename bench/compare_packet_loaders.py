@@ -10,28 +10,40 @@ process's baseline), Free Pascal's TBufDataset reading the XML (a reader of
 ours, compiled with fpc when it is installed) and `xmllint --stream --noout`
 on it; then prints the ratios. --linear also loads flat packets of 1,000 to
 1,000,000 rows and prints the time per row.
+
+Times are the processor time (user and system) of the whole child process:
+on a machine shared with other work a process waits for a processor for
+long spells, and the wall-clock time measures that wait. Our own processes
+are charged their start-up and exit too, so the ratios err against us.
 """
 
 import argparse
 import os
+import resource
 import shutil
 import statistics
 import subprocess
 import tempfile
-import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
+def run_timed(command):
+    """Runs the command; answers the processor seconds it took and its output."""
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
+    result = subprocess.run(command, check=True, capture_output=True, text=True)
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime), result.stdout
+
+
 def median_run(command, runs):
-    """Median wall time of the command (seconds), and the medians of the
-    numbers it prints (when it prints any)."""
+    """Median processor time of the command (seconds), and the medians of
+    the numbers it prints (when it prints any)."""
     times, outputs = [], []
     for _ in range(runs):
-        start = time.perf_counter()
-        result = subprocess.run(command, check=True, capture_output=True, text=True)
-        times.append(time.perf_counter() - start)
-        outputs.append([float(x) for x in result.stdout.split()] if result.stdout.strip() else [])
+        seconds, stdout = run_timed(command)
+        times.append(seconds)
+        outputs.append([float(x) for x in stdout.split()] if stdout.strip() else [])
     columns = list(zip(*outputs)) if outputs and outputs[0] else []
     return statistics.median(times), [statistics.median(c) for c in columns]
 
@@ -62,23 +74,25 @@ def main():
                 stem = os.path.join(work, "%s%d" % (shape, rows))
                 subprocess.run([probe, "write", shape, str(rows), stem], check=True)
                 binary_size = os.path.getsize(stem + ".cds")
-                _, (xml_s, xml_peak, _) = median_run([probe, "load", stem + ".xml"], args.runs)
+                xml_run, (xml_s, xml_peak, _) = median_run([probe, "load", stem + ".xml"], args.runs)
                 _, (bin_s, bin_peak, _) = median_run([probe, "load", stem + ".cds"], args.runs)
                 print("%s %d rows: binary %.1f MB, XML %.1f MB" % (shape, rows, binary_size / 1e6,
                                                                   os.path.getsize(stem + ".xml") / 1e6))
-                print("  ours XML     %.4f s  peak %.1f MB (%.2f x binary file)" % (xml_s, xml_peak / 1e6,
-                                                                                 xml_peak / binary_size))
+                print("  ours XML     %.4f s (process %.4f s)  peak %.1f MB (%.2f x binary file)" % (
+                    xml_s, xml_run, xml_peak / 1e6, xml_peak / binary_size))
                 print("  ours binary  %.4f s  peak %.1f MB (%.2f x binary file)  XML/binary %.2f" % (
                     bin_s, bin_peak / 1e6, bin_peak / binary_size, xml_s / bin_s))
                 if pascal:
                     try:
-                        _, (_, buf_s) = median_run([pascal, stem + ".xml"], args.runs)
-                        print("  TBufDataset  %.4f s  TBufDataset/ours XML %.2f" % (buf_s, buf_s / xml_s))
+                        buf_run, _ = median_run([pascal, stem + ".xml"], args.runs)
+                        print("  TBufDataset  process %.4f s  TBufDataset/ours XML process %.2f" % (
+                            buf_run, buf_run / xml_run))
                     except subprocess.CalledProcessError:
                         print("  TBufDataset  refused the file")
                 if xmllint:
-                    lint_s, _ = median_run([xmllint, "--stream", "--noout", stem + ".xml"], args.runs)
-                    print("  xmllint      %.4f s  ours XML/xmllint %.2f" % (lint_s, xml_s / lint_s))
+                    lint_run, _ = median_run([xmllint, "--stream", "--noout", stem + ".xml"], args.runs)
+                    print("  xmllint      process %.4f s  ours XML process/xmllint %.2f" % (lint_run,
+                                                                                          xml_run / lint_run))
         if args.linear:
             for rows in (1000, 10000, 100000, 1000000):
                 stem = os.path.join(work, "linear%d" % rows)

@@ -691,11 +691,6 @@ private:
 
 // ---- Packet to storage
 
-struct TReadRow {
-    TPacketRow* Row;
-    int32_t Link;
-};
-
 void ReadColumns(TClientTable& table, const std::vector<TPacketColumn>& columns);
 
 std::vector<TPacketProperty> KeptProperties(const std::vector<TPacketProperty>& properties, TClientTable& table)
@@ -762,54 +757,6 @@ void StoreValue(const TClientColumn& column, TPacketFieldKind kind, TPacketData&
     data = std::monostate();
 }
 
-void ReadRows(TClientTable& table, const std::vector<TReadRow>& rows, const std::vector<TPacketProperty>& properties,
-              const std::vector<TPacketColumn>& columns)
-{
-    uint32_t highest = 0;
-    for (const TReadRow& read : rows)
-        highest = std::max(highest, read.Row->Number);
-    // Numbers come from the file: allow the gaps of left-out slots, not more.
-    if (highest > 2 * rows.size() + 1024)
-        RaisePacketError(QStringLiteral("número de linha fora do intervalo (%1)").arg(highest));
-    table.Rows.resize(highest);
-    std::vector<bool> filled(highest, false);
-    for (const TReadRow& read : rows) {
-        const uint32_t number = read.Row->Number;
-        if (number == 0 || filled[number - 1])
-            RaisePacketError(QStringLiteral("número de linha repetido ou inválido (%1)").arg(number));
-        if (read.Row->Values.size() != table.Columns.size())
-            RaisePacketError(QStringLiteral("linha com número de valores diferente do de colunas"));
-        filled[number - 1] = true;
-        TClientRow& row = table.Rows[number - 1];
-        row.Values.resize(table.Columns.size());
-        row.State = read.Row->State;
-        row.Link = read.Link;
-        for (size_t i = 0; i < table.Columns.size(); ++i) {
-            TPacketValue& value = read.Row->Values[i];
-            if (table.Columns[i].NestedIndex < 0 && value.Status == pvsValue)
-                StoreValue(table.Columns[i], columns[i].Kind, value.Data, row, i);
-        }
-        // The packet's row is spent once stored, unless nested rows still
-        // hang from it: freeing it now lets the storage reuse its memory.
-        if (table.Nested.empty())
-            std::vector<TPacketValue>().swap(read.Row->Values);
-    }
-    for (uint32_t number = 1; number <= highest; ++number) {
-        TClientRow& row = table.Rows[number - 1];
-        row.Origin = static_cast<int32_t>(number);
-        if (!filled[number - 1]) {
-            row.State = prsFreed;
-            row.Values.resize(table.Columns.size());
-        }
-    }
-    table.Log = GetChangeLog(properties);
-    CheckLog(table);
-    for (const TChangeLogEntry& entry : table.Log)
-        if (entry.Kind == pckModify)
-            table.Row(static_cast<int32_t>(entry.Row)).Origin =
-                table.Row(static_cast<int32_t>(entry.Replaced)).Origin;
-}
-
 // Without a log the rows go out in the table's natural order, so a row
 // inserted between others comes back in its place (with one, a row's number
 // has to be its position in the packet). The freed slots, which are left out
@@ -849,52 +796,191 @@ TPacketTable TableToPacket(const TClientTable& table)
 
 namespace {
 
-void ReadTree(TClientTable& table, const std::vector<TReadRow>& rows, const std::vector<TPacketProperty>& properties,
-              const std::vector<TPacketColumn>& columns)
-{
-    ReadRows(table, rows, properties, columns);
-    for (size_t i = 0; i < table.Columns.size(); ++i) {
-        const int32_t nestedIndex = table.Columns[i].NestedIndex;
-        if (nestedIndex < 0)
-            continue;
-        std::vector<TReadRow> children;
-        for (const TReadRow& read : rows) {
-            TPacketValue& value = read.Row->Values[i];
-            auto* childRows = std::get_if<std::vector<TPacketRow>>(&value.Data);
-            if (value.Status != pvsValue || !childRows)
-                continue;
-            const int32_t link = table.Row(static_cast<int32_t>(read.Row->Number)).Origin;
-            for (TPacketRow& child : *childRows)
-                children.push_back({&child, link});
-        }
-        // A child row listed under two parents belongs to the first. A number
-        // past what ReadRows accepts is left for it to refuse.
-        std::vector<bool> seen(2 * children.size() + 1025);
-        std::erase_if(children, [&seen](const TReadRow& child) {
-            const uint32_t number = child.Row->Number;
-            if (number >= seen.size())
-                return false;
-            const bool repeated = seen[number];
-            seen[number] = true;
-            return repeated;
-        });
-        ReadTree(*table.Nested[static_cast<size_t>(nestedIndex)], children, columns[i].TableProperties,
-                 columns[i].Children);
+// One table of the tree being filled, with what its rows need until the
+// whole packet is read: rows are stored as they come and placed by their
+// numbers at the end, when the parents' first stored versions are known.
+struct TTableFill {
+    TClientTable* Table = nullptr;
+    const std::vector<TPacketColumn>* Columns = nullptr;
+    const std::vector<TPacketProperty>* Properties = nullptr;
+    std::vector<uint32_t> Numbers;  // the file's number of each row, in the order read
+    std::vector<uint32_t> Parents;  // nested tables: the parent row's place in that order
+    std::vector<bool> Dropped;      // rows read but not kept
+    std::vector<TTableFill> Children;  // by the nested table's index
+};
+
+class TTableFiller : public TPacketRowSink {
+public:
+    void Structure(const TPacketTable& header) override
+    {
+        FHeader = header;
+        FTable = std::make_unique<TClientTable>();
+        ReadColumns(*FTable, FHeader.Columns);
+        FTable->Properties = KeptProperties(FHeader.Properties, *FTable);
+        Prepare(FRoot, *FTable, FHeader.Columns, FHeader.Properties);
     }
-}
+
+    void Row(TPacketRow& row) override { Store(FRoot, row, 0); }
+
+    void Finish(const TPacketTable&) override
+    {
+        FRoot.Dropped.assign(FRoot.Numbers.size(), false);
+        Place(FRoot);
+        FTable->IndexRows();
+    }
+
+    std::unique_ptr<TClientTable> Take() { return std::move(FTable); }
+
+private:
+    static void Prepare(TTableFill& fill, TClientTable& table, const std::vector<TPacketColumn>& columns,
+                        const std::vector<TPacketProperty>& properties)
+    {
+        fill.Table = &table;
+        fill.Columns = &columns;
+        fill.Properties = &properties;
+        fill.Children.resize(table.Nested.size());
+        for (size_t i = 0; i < table.Columns.size(); ++i)
+            if (const int32_t index = table.Columns[i].NestedIndex; index >= 0)
+                Prepare(fill.Children[static_cast<size_t>(index)], *table.Nested[static_cast<size_t>(index)],
+                        columns[i].Children, columns[i].TableProperties);
+    }
+
+    // Stores the row's values as they come, and its nested rows in their
+    // tables; the packet's values are spent.
+    static void Store(TTableFill& fill, TPacketRow& packet, uint32_t parent)
+    {
+        TClientTable& table = *fill.Table;
+        if (packet.Values.size() != table.Columns.size())
+            RaisePacketError(QStringLiteral("linha com número de valores diferente do de colunas"));
+        TClientRow& row = table.Rows.emplace_back();
+        row.Values.resize(table.Columns.size());
+        row.State = packet.State;
+        const auto place = static_cast<uint32_t>(fill.Numbers.size());
+        fill.Numbers.push_back(packet.Number);
+        fill.Parents.push_back(parent);
+        for (size_t i = 0; i < table.Columns.size(); ++i) {
+            TPacketValue& value = packet.Values[i];
+            if (value.Status != pvsValue)
+                continue;
+            const int32_t nestedIndex = table.Columns[i].NestedIndex;
+            if (nestedIndex < 0) {
+                StoreValue(table.Columns[i], (*fill.Columns)[i].Kind, value.Data, table.Rows.back(), i);
+                continue;
+            }
+            if (auto* children = std::get_if<std::vector<TPacketRow>>(&value.Data))
+                for (TPacketRow& child : *children)
+                    Store(fill.Children[static_cast<size_t>(nestedIndex)], child, place);
+        }
+    }
+
+    // The rows of a nested table under rows the parent table did not keep go
+    // with them; a row listed twice (under two parents, or twice under one)
+    // belongs to the first listing. A number past what PlaceByNumber accepts
+    // is left for it to refuse.
+    static void DropRepeated(TTableFill& fill, const std::vector<bool>& parentDropped)
+    {
+        fill.Dropped.assign(fill.Numbers.size(), false);
+        size_t listed = 0;
+        for (size_t i = 0; i < fill.Numbers.size(); ++i) {
+            fill.Dropped[i] = parentDropped[fill.Parents[i]];
+            listed += fill.Dropped[i] ? 0 : 1;
+        }
+        std::vector<bool> seen(2 * listed + 1025);
+        for (size_t i = 0; i < fill.Numbers.size(); ++i) {
+            const uint32_t number = fill.Numbers[i];
+            if (fill.Dropped[i] || number >= seen.size())
+                continue;
+            fill.Dropped[i] = seen[number];
+            seen[number] = true;
+        }
+    }
+
+    // Puts each kept row at its number; the numbers no row took are freed
+    // slots. Rows numbered 1, 2, 3 ... in the order read stay where they are.
+    static void PlaceByNumber(TTableFill& fill)
+    {
+        TClientTable& table = *fill.Table;
+        uint32_t highest = 0;
+        size_t kept = 0;
+        bool inOrder = true;
+        for (size_t i = 0; i < fill.Numbers.size(); ++i) {
+            if (fill.Dropped[i]) {
+                inOrder = false;
+                continue;
+            }
+            highest = std::max(highest, fill.Numbers[i]);
+            inOrder = inOrder && fill.Numbers[i] == ++kept;
+        }
+        // Numbers come from the file: allow the gaps of left-out slots, not more.
+        if (highest > 2 * kept + 1024)
+            RaisePacketError(QStringLiteral("número de linha fora do intervalo (%1)").arg(highest));
+        if (inOrder)
+            return;
+        std::vector<TClientRow> placed(highest);
+        std::vector<bool> filled(highest, false);
+        for (size_t i = 0; i < fill.Numbers.size(); ++i) {
+            const uint32_t number = fill.Numbers[i];
+            if (fill.Dropped[i])
+                continue;
+            if (number == 0 || filled[number - 1])
+                RaisePacketError(QStringLiteral("número de linha repetido ou inválido (%1)").arg(number));
+            filled[number - 1] = true;
+            placed[number - 1] = std::move(table.Rows[i]);
+        }
+        for (uint32_t number = 1; number <= highest; ++number) {
+            if (filled[number - 1])
+                continue;
+            TClientRow& row = placed[number - 1];
+            row.State = prsFreed;
+            row.Values.resize(table.Columns.size());
+        }
+        table.Rows = std::move(placed);
+    }
+
+    // Places the table's rows and reads its change log; then links the
+    // nested rows to their parents' first stored versions and places them.
+    static void Place(TTableFill& fill)
+    {
+        TClientTable& table = *fill.Table;
+        PlaceByNumber(fill);
+        for (int32_t number = 1; number <= table.RowCount(); ++number)
+            table.Row(number).Origin = number;
+        table.Log = GetChangeLog(*fill.Properties);
+        CheckLog(table);
+        for (const TChangeLogEntry& entry : table.Log)
+            if (entry.Kind == pckModify)
+                table.Row(static_cast<int32_t>(entry.Row)).Origin =
+                    table.Row(static_cast<int32_t>(entry.Replaced)).Origin;
+        for (TTableFill& child : fill.Children) {
+            DropRepeated(child, fill.Dropped);
+            for (size_t i = 0; i < child.Numbers.size(); ++i)
+                if (!child.Dropped[i])
+                    child.Table->Rows[i].Link =
+                        table.Row(static_cast<int32_t>(fill.Numbers[child.Parents[i]])).Origin;
+            Place(child);
+        }
+    }
+
+    TPacketTable FHeader;
+    std::unique_ptr<TClientTable> FTable;
+    TTableFill FRoot;
+};
 
 }  // namespace
 
 std::unique_ptr<TClientTable> TableFromPacket(TPacketTable packet)
 {
-    auto table = std::make_unique<TClientTable>();
-    ReadColumns(*table, packet.Columns);
-    table->Properties = KeptProperties(packet.Properties, *table);
-    std::vector<TReadRow> rows;
-    rows.reserve(packet.Rows.size());
+    TTableFiller filler;
+    filler.Structure(packet);
     for (TPacketRow& row : packet.Rows)
-        rows.push_back({&row, 0});
-    ReadTree(*table, rows, packet.Properties, packet.Columns);
-    table->IndexRows();
-    return table;
+        filler.Row(row);
+    filler.Finish(packet);
+    return filler.Take();
+}
+
+std::unique_ptr<TClientTable> LoadTable(TStream& stream)
+{
+    TTableFiller filler;
+    ReadDataPacket(stream, filler);
+    return filler.Take();
 }

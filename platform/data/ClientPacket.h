@@ -19,3 +19,7 @@
 TPacketTable TableToPacket(const TClientTable& table);
 // The packet is consumed: its values move into the storage as they are read.
 std::unique_ptr<TClientTable> TableFromPacket(TPacketTable packet);
+// Reads a packet of either form from the stream's position to its end
+// straight into new storage: each row is stored as the reader hands it on,
+// so no whole packet model stands beside the table.
+std::unique_ptr<TClientTable> LoadTable(TStream& stream);

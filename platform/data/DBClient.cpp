@@ -263,7 +263,7 @@ void TClientDataSet::OpenWithTable(std::unique_ptr<TClientTable> table)
 void TClientDataSet::LoadFromStream(TStream& stream)
 {
     CheckNotNested("LoadFromStream");
-    OpenWithTable(TableFromPacket(LoadDataPacket(stream)));
+    OpenWithTable(LoadTable(stream));
 }
 
 void TClientDataSet::LoadFromFile(const QString& fileName)

@@ -428,17 +428,6 @@ TPacketColumn MakeLinkColumn()
 
 namespace {
 
-void NumberNestedRows(TPacketColumn& column, size_t index, std::vector<TPacketRow*>& parents, int depth);
-
-// Numbers the rows of each nested table under `rows` (all parents of one
-// table together) and takes LINK_FIELD out of them.
-void NumberNestedTables(std::vector<TPacketColumn>& columns, std::vector<TPacketRow*>& rows, int depth)
-{
-    for (size_t c = 0; c < columns.size(); ++c)
-        if (columns[c].Kind == pfkNested)
-            NumberNestedRows(columns[c], c, rows, depth);
-}
-
 int LinkColumnIndex(const std::vector<TPacketColumn>& columns)
 {
     if (columns.empty())
@@ -463,46 +452,82 @@ uint32_t LinkNumber(const TPacketValue& value, uint32_t fallback)
                                                                          : fallback;
 }
 
-void NumberNestedRows(TPacketColumn& column, size_t index, std::vector<TPacketRow*>& parents, int depth)
-{
-    if (depth > 64)
-        RaisePacketError(QStringLiteral("tabelas aninhadas em profundidade excessiva"));
-    const int link = LinkColumnIndex(column.Children);
-    std::vector<TPacketRow*> children;
-    uint32_t counter = 0;
-    for (TPacketRow* parent : parents) {
-        if (index >= parent->Values.size())
-            continue;
-        auto* rows = std::get_if<std::vector<TPacketRow>>(&parent->Values[index].Data);
-        if (!rows)
-            continue;
-        for (TPacketRow& row : *rows) {
-            ++counter;
-            row.Number = counter;
-            if (link >= 0 && static_cast<size_t>(link) < row.Values.size()) {
-                row.Number = LinkNumber(row.Values[link], counter);
-                row.Values.erase(row.Values.begin() + link);
-            }
-            children.push_back(&row);
-        }
-    }
-    if (link >= 0)
-        column.Children.erase(column.Children.begin() + link);
-    NumberNestedTables(column.Children, children, depth + 1);
-}
+constexpr int MaxNumberingDepth = 64;
 
 }  // namespace
 
-void NumberReadRows(TPacketTable& table)
+TReadRowNumbers::TReadRowNumbers(const std::vector<TPacketColumn>& columns) : FTables(Tables(columns, 0)) {}
+
+std::vector<TReadRowNumbers::TNestedNumbers> TReadRowNumbers::Tables(const std::vector<TPacketColumn>& columns,
+                                                                     int depth)
 {
-    std::vector<TPacketRow*> rows;
-    rows.reserve(table.Rows.size());
-    uint32_t position = 0;
-    for (TPacketRow& row : table.Rows) {
-        row.Number = ++position;
-        rows.push_back(&row);
+    if (depth > MaxNumberingDepth)
+        RaisePacketError(QStringLiteral("tabelas aninhadas em profundidade excessiva"));
+    std::vector<TNestedNumbers> tables;
+    for (size_t c = 0; c < columns.size(); ++c) {
+        if (columns[c].Kind != pfkNested)
+            continue;
+        TNestedNumbers table;
+        table.Column = c;
+        table.Link = LinkColumnIndex(columns[c].Children);
+        table.Nested = Tables(columns[c].Children, depth + 1);
+        tables.push_back(std::move(table));
     }
-    NumberNestedTables(table.Columns, rows, 0);
+    return tables;
+}
+
+void TReadRowNumbers::NumberNested(std::vector<TNestedNumbers>& tables, TPacketRow& row)
+{
+    for (TNestedNumbers& table : tables) {
+        if (table.Column >= row.Values.size())
+            continue;
+        auto* rows = std::get_if<std::vector<TPacketRow>>(&row.Values[table.Column].Data);
+        if (!rows)
+            continue;
+        for (TPacketRow& child : *rows) {
+            child.Number = ++table.Counter;
+            const auto link = static_cast<size_t>(table.Link);
+            if (table.Link >= 0 && link < child.Values.size()) {
+                child.Number = LinkNumber(child.Values[link], table.Counter);
+                child.Values.erase(child.Values.begin() + table.Link);
+            }
+            NumberNested(table.Nested, child);
+        }
+    }
+}
+
+void TReadRowNumbers::Number(TPacketRow& row)
+{
+    row.Number = ++FPosition;
+    NumberNested(FTables, row);
+}
+
+std::vector<TPacketColumn> TReadRowNumbers::ModelColumns(std::vector<TPacketColumn> columns)
+{
+    for (TPacketColumn& column : columns) {
+        if (column.Kind != pfkNested)
+            continue;
+        if (const int link = LinkColumnIndex(column.Children); link >= 0)
+            column.Children.erase(column.Children.begin() + link);
+        column.Children = ModelColumns(std::move(column.Children));
+    }
+    return columns;
+}
+
+void TPacketCollector::Structure(const TPacketTable& header)
+{
+    Table.Columns = header.Columns;
+    Table.Properties = header.Properties;
+}
+
+void TPacketCollector::Row(TPacketRow& row)
+{
+    Table.Rows.push_back(std::move(row));
+}
+
+void TPacketCollector::Finish(const TPacketTable& header)
+{
+    Table.Columns = header.Columns;
 }
 
 std::vector<const TPacketRow*> RowsToWrite(const std::vector<TPacketRow>& rows, bool byNumber, bool keepFreed)
@@ -528,12 +553,15 @@ void RaisePacketError(const QString& message)
     throw EDBClient(QStringLiteral("Pacote de dados inválido: ") + message);
 }
 
-TPacketTable LoadDataPacket(const QByteArray& bytes)
+void ReadDataPacket(const QByteArray& bytes, TPacketRowSink& sink)
 {
-    return IsBinaryDataPacket(bytes) ? ReadBinaryDataPacket(bytes) : ReadXmlDataPacket(bytes);
+    if (IsBinaryDataPacket(bytes))
+        ReadBinaryDataPacket(bytes, sink);
+    else
+        ReadXmlDataPacket(bytes, sink);
 }
 
-TPacketTable LoadDataPacket(TStream& stream)
+void ReadDataPacket(TStream& stream, TPacketRowSink& sink)
 {
     const int64_t count = stream.GetSize() - stream.GetPosition();
     if (count < 0 || count > std::numeric_limits<qsizetype>::max() / 2)
@@ -542,11 +570,26 @@ TPacketTable LoadDataPacket(TStream& stream)
     if (auto* memory = dynamic_cast<TMemoryStream*>(&stream)) {
         const auto* start = static_cast<const char*>(memory->Memory()) + memory->GetPosition();
         memory->Seek(0, soEnd);
-        return LoadDataPacket(QByteArray::fromRawData(start, static_cast<qsizetype>(count)));
+        ReadDataPacket(QByteArray::fromRawData(start, static_cast<qsizetype>(count)), sink);
+        return;
     }
     QByteArray bytes(static_cast<qsizetype>(count), Qt::Uninitialized);
     stream.ReadBuffer(bytes.data(), count);
-    return LoadDataPacket(bytes);
+    ReadDataPacket(bytes, sink);
+}
+
+TPacketTable LoadDataPacket(const QByteArray& bytes)
+{
+    TPacketCollector collector;
+    ReadDataPacket(bytes, collector);
+    return std::move(collector.Table);
+}
+
+TPacketTable LoadDataPacket(TStream& stream)
+{
+    TPacketCollector collector;
+    ReadDataPacket(stream, collector);
+    return std::move(collector.Table);
 }
 
 QByteArray SaveDataPacket(const TPacketTable& table, TDataPacketFormat format)

@@ -317,10 +317,56 @@ struct TPacketValueOwner {
 bool NeedsLinkColumn(const TPacketColumn& nested);
 // The LINK_FIELD column that writers add.
 TPacketColumn MakeLinkColumn();
-// Numbers the rows of a table just read (top-level rows by position) and
-// takes the LINK_FIELD columns out of its nested tables: the last column of a
-// nested table, named LINK_FIELD, of an integer kind and with pfaLink.
-void NumberReadRows(TPacketTable& table);
+// Numbers the rows of a packet as a reader hands them on, one top-level row
+// at a time (top-level rows by position), and takes the LINK_FIELD columns
+// out of its nested tables: the last column of a nested table, named
+// LINK_FIELD, of an integer kind and with pfaLink. A nested table's rows are
+// counted across all of its parent rows, in the order read.
+class TReadRowNumbers {
+public:
+    // The columns as the file describes them, LINK_FIELD included.
+    explicit TReadRowNumbers(const std::vector<TPacketColumn>& columns);
+    void Number(TPacketRow& row);
+    // The columns without the LINK_FIELD columns.
+    static std::vector<TPacketColumn> ModelColumns(std::vector<TPacketColumn> columns);
+
+private:
+    struct TNestedNumbers {
+        size_t Column = 0;
+        int Link = -1;
+        uint32_t Counter = 0;
+        std::vector<TNestedNumbers> Nested;
+    };
+    static std::vector<TNestedNumbers> Tables(const std::vector<TPacketColumn>& columns, int depth);
+    static void NumberNested(std::vector<TNestedNumbers>& tables, TPacketRow& row);
+
+    uint32_t FPosition = 0;
+    std::vector<TNestedNumbers> FTables;
+};
+
+// Takes a packet as a reader goes through it: the columns and table
+// properties first (without rows), then each top-level row with its nested
+// rows, numbered and without LINK_FIELD, so that a whole packet never has to
+// stand in memory beside the table it fills. Finish gives the header once
+// more as read to the end: the XML reader widens a variable-length column's
+// length prefix when a value needs it.
+class TPacketRowSink {
+public:
+    virtual ~TPacketRowSink() = default;
+    virtual void Structure(const TPacketTable& header) = 0;
+    // The row is the sink's to spend.
+    virtual void Row(TPacketRow& row) = 0;
+    virtual void Finish(const TPacketTable& header) = 0;
+};
+
+// The sink that keeps the whole packet.
+class TPacketCollector : public TPacketRowSink {
+public:
+    void Structure(const TPacketTable& header) override;
+    void Row(TPacketRow& row) override;
+    void Finish(const TPacketTable& header) override;
+    TPacketTable Table;
+};
 // The rows of a table as they are written (see above).
 std::vector<const TPacketRow*> RowsToWrite(const std::vector<TPacketRow>& rows, bool byNumber, bool keepFreed);
 // Raises EDBClient with `message` prefixed by the packet error text.
@@ -332,6 +378,9 @@ enum TDataPacketFormat { dfBinary, dfXML, dfXMLUTF8 };
 // the errors). The stream form reads from the stream's position to its end.
 TPacketTable LoadDataPacket(const QByteArray& bytes);
 TPacketTable LoadDataPacket(TStream& stream);
+// The same, handing the packet to a sink as it is read.
+void ReadDataPacket(const QByteArray& bytes, TPacketRowSink& sink);
+void ReadDataPacket(TStream& stream, TPacketRowSink& sink);
 // dfXML is the single-byte (Windows-1252) XML form, dfXMLUTF8 the UTF-8 one.
 QByteArray SaveDataPacket(const TPacketTable& table, TDataPacketFormat format);
 void SaveDataPacket(const TPacketTable& table, TDataPacketFormat format, TStream& stream);

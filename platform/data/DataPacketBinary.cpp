@@ -53,7 +53,7 @@ class TBinaryReader {
 public:
     explicit TBinaryReader(const QByteArray& bytes) : FData(bytes.constData()), FSize(bytes.size()) {}
 
-    TPacketTable Read();
+    void Read(TPacketRowSink& sink);
 
 private:
     qsizetype Remaining() const { return FSize - FPos; }
@@ -76,6 +76,8 @@ private:
     TPacketDecimal Decimal(const TPacketValueOwner& owner);
     TPacketTimeStamp TimeStamp(bool withOffset);
     TPacketData ColumnData(const TPacketColumn& column, int depth);
+    // Raises unless `count` rows of these columns fit in the rest of the packet.
+    void CheckRowCount(const std::vector<TPacketColumn>& columns, uint64_t count, bool withState);
     std::vector<TPacketRow> Rows(const std::vector<TPacketColumn>& columns, uint64_t count, bool withState,
                                  int depth);
     TPacketRow Row(const std::vector<TPacketColumn>& columns, bool withState, int depth);
@@ -319,17 +321,22 @@ std::vector<TPacketRow> TBinaryReader::Rows(const std::vector<TPacketColumn>& co
 {
     if (depth > MaxDepth)
         RaiseTooDeep();
+    CheckRowCount(columns, count, withState);
+    std::vector<TPacketRow> rows;
+    rows.reserve(count);
+    for (uint64_t i = 0; i < count; ++i)
+        rows.push_back(Row(columns, withState, depth));
+    return rows;
+}
+
+void TBinaryReader::CheckRowCount(const std::vector<TPacketColumn>& columns, uint64_t count, bool withState)
+{
     // Every row takes at least its state and status bytes (struct and array
     // columns have children, so never zero bytes): a count the rest of the
     // packet cannot hold is corrupt.
     const qsizetype minimum = (withState ? 1 : 0) + StatusBytes(columns.size());
     if (minimum == 0 || count > static_cast<uint64_t>(Remaining() / minimum))
         RaisePacketError(QStringLiteral("número de linhas maior que o pacote (posição %1)").arg(FPos));
-    std::vector<TPacketRow> rows;
-    rows.reserve(count);
-    for (uint64_t i = 0; i < count; ++i)
-        rows.push_back(Row(columns, withState, depth));
-    return rows;
 }
 
 TPacketRow TBinaryReader::Row(const std::vector<TPacketColumn>& columns, bool withState, int depth)
@@ -348,7 +355,7 @@ TPacketRow TBinaryReader::Row(const std::vector<TPacketColumn>& columns, bool wi
     return row;
 }
 
-TPacketTable TBinaryReader::Read()
+void TBinaryReader::Read(TPacketRowSink& sink)
 {
     Need(HeaderSize);
     const uint32_t magic = U32();
@@ -363,16 +370,25 @@ TPacketTable TBinaryReader::Read()
         RaisePacketError(QStringLiteral("posição dos descritores de colunas fora do pacote"));
     FPos = firstDescriptor;
 
-    TPacketTable table;
+    std::vector<TPacketColumn> columns;
     uint32_t descriptors = 0;
     while (descriptors < descriptorCount)
-        table.Columns.push_back(Column(0, descriptors));
+        columns.push_back(Column(0, descriptors));
     if (descriptors != descriptorCount)
         RaisePacketError(QStringLiteral("número de descritores de colunas incoerente"));
-    table.Properties = Properties();
-    table.Rows = Rows(table.Columns, rowCount, true, 0);
-    NumberReadRows(table);
-    return table;
+    TPacketTable header;
+    header.Columns = TReadRowNumbers::ModelColumns(columns);
+    header.Properties = Properties();
+    CheckRowCount(columns, rowCount, true);
+    sink.Structure(header);
+    // Each row goes on as soon as it is read, numbered.
+    TReadRowNumbers numbers(columns);
+    for (uint32_t i = 0; i < rowCount; ++i) {
+        TPacketRow row = Row(columns, true, 0);
+        numbers.Number(row);
+        sink.Row(row);
+    }
+    sink.Finish(header);
 }
 
 class TBinaryWriter {
@@ -693,9 +709,16 @@ bool IsBinaryDataPacket(const QByteArray& bytes)
     return magic == PacketMagic || magic == OldPacketMagic;
 }
 
+void ReadBinaryDataPacket(const QByteArray& bytes, TPacketRowSink& sink)
+{
+    TBinaryReader(bytes).Read(sink);
+}
+
 TPacketTable ReadBinaryDataPacket(const QByteArray& bytes)
 {
-    return TBinaryReader(bytes).Read();
+    TPacketCollector collector;
+    ReadBinaryDataPacket(bytes, collector);
+    return std::move(collector.Table);
 }
 
 QByteArray WriteBinaryDataPacket(const TPacketTable& table)

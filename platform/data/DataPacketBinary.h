@@ -14,6 +14,7 @@ bool IsBinaryDataPacket(const QByteArray& bytes);
 
 // Raises EDBClient for a version above 3 and for a truncated or corrupt packet.
 TPacketTable ReadBinaryDataPacket(const QByteArray& bytes);
+void ReadBinaryDataPacket(const QByteArray& bytes, TPacketRowSink& sink);
 
 // Raises EDBClient for a model this form cannot hold and EEncodingError for a
 // single-byte text holding a character that Windows-1252 lacks.

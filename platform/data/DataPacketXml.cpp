@@ -965,7 +965,7 @@ struct TXmlReadLayout {
 class TXmlReader {
 public:
     explicit TXmlReader(const QByteArray& bytes);
-    TPacketTable Read();
+    void Read(TPacketRowSink& sink);
 
 private:
     [[noreturn]] void Fail(const QString& message) const { FXml.Fail(message); }
@@ -982,7 +982,9 @@ private:
     TPacketProperty TypedProperty(const QString& name, TPacketFieldKind kind, uint16_t size, bool isArray,
                                   QStringView text) const;
     TPacketData Value(TPacketFieldKind kind, uint16_t size, QStringView text, const TPacketValueOwner& owner) const;
-    void RowData(TPacketTable& table, TXmlReadLayout& layout);
+    // The header goes to the sink once, before the first row.
+    void GiveStructure(TPacketRowSink& sink, const TPacketTable& table);
+    void RowData(TPacketTable& table, TXmlReadLayout& layout, TPacketRowSink& sink);
     std::vector<TPacketRow> Rows(std::vector<TPacketColumn>& columns, TXmlReadLayout& layout, std::string_view element,
                                  TPacketFieldKind kind, int depth);
     TPacketRow Row(std::vector<TPacketColumn>& columns, TXmlReadLayout& layout, bool withState, int depth);
@@ -990,6 +992,7 @@ private:
 
     TXmlSource FSource;
     TXmlScanner FXml;
+    bool FStructureGiven = false;
 };
 
 TXmlReader::TXmlReader(const QByteArray& bytes)
@@ -1263,12 +1266,31 @@ std::vector<TPacketRow> TXmlReader::Rows(std::vector<TPacketColumn>& columns, TX
     return rows;
 }
 
-void TXmlReader::RowData(TPacketTable& table, TXmlReadLayout& layout)
+void TXmlReader::GiveStructure(TPacketRowSink& sink, const TPacketTable& table)
 {
-    table.Rows = Rows(table.Columns, layout, "ROW", pfkNested, 0);
+    if (FStructureGiven)
+        return;
+    FStructureGiven = true;
+    TPacketTable header;
+    header.Columns = TReadRowNumbers::ModelColumns(table.Columns);
+    header.Properties = table.Properties;
+    sink.Structure(header);
 }
 
-TPacketTable TXmlReader::Read()
+void TXmlReader::RowData(TPacketTable& table, TXmlReadLayout& layout, TPacketRowSink& sink)
+{
+    GiveStructure(sink, table);
+    TReadRowNumbers numbers(table.Columns);
+    while (NextChild()) {
+        if (Name() != "ROW")
+            Fail(QStringLiteral("elemento %1 inesperado; esperava ROW").arg(NameText()));
+        TPacketRow row = Row(table.Columns, layout, true, 0);
+        numbers.Number(row);
+        sink.Row(row);
+    }
+}
+
+void TXmlReader::Read(TPacketRowSink& sink)
 {
     TPacketTable table;
     TXmlReadLayout layout;
@@ -1284,7 +1306,7 @@ TPacketTable TXmlReader::Read()
                 Metadata(table, layout);
             } else if (Name() == "ROWDATA" && !seenRows) {
                 seenRows = true;
-                RowData(table, layout);
+                RowData(table, layout, sink);
             } else {
                 Fail(QStringLiteral("elemento %1 inesperado em DATAPACKET").arg(NameText()));
             }
@@ -1292,22 +1314,30 @@ TPacketTable TXmlReader::Read()
     } else if (root == "METADATA") {
         Metadata(table, layout);
     } else if (root == "ROWDATA") {
-        RowData(table, layout);
+        RowData(table, layout, sink);
     } else {
         Fail(QStringLiteral("o documento não é um pacote de dados (elemento %1)").arg(NameText()));
     }
     // After the root come only comments, processing instructions and white
     // space: the scanner refuses anything else.
     FXml.Next();
-    NumberReadRows(table);
-    return table;
+    GiveStructure(sink, table);
+    table.Columns = TReadRowNumbers::ModelColumns(std::move(table.Columns));
+    sink.Finish(table);
 }
 
 }  // namespace
 
+void ReadXmlDataPacket(const QByteArray& bytes, TPacketRowSink& sink)
+{
+    TXmlReader(bytes).Read(sink);
+}
+
 TPacketTable ReadXmlDataPacket(const QByteArray& bytes)
 {
-    return TXmlReader(bytes).Read();
+    TPacketCollector collector;
+    ReadXmlDataPacket(bytes, collector);
+    return std::move(collector.Table);
 }
 
 QByteArray WriteXmlDataPacket(const TPacketTable& table, bool utf8)

@@ -26,6 +26,7 @@
 // Raises EDBClient when the bytes are not well-formed XML whose first element
 // is DATAPACKET, METADATA or ROWDATA, or when a value does not fit its field.
 TPacketTable ReadXmlDataPacket(const QByteArray& bytes);
+void ReadXmlDataPacket(const QByteArray& bytes, TPacketRowSink& sink);
 
 // The UTF-8 form, or the single-byte (Windows-1252) one.
 QByteArray WriteXmlDataPacket(const TPacketTable& table, bool utf8);
