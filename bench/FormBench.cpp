@@ -122,7 +122,10 @@ void BM_LoadQuotationForm(benchmark::State& state)
 BENCHMARK(BM_LoadQuotationForm)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // Each round answers a fresh copy of the received file (confirming deletes
-// it); loading it is not timed.
+// it); loading it is not timed. Both sizes run the same number of rounds: left
+// to choose, the benchmark runs the small one many times over memory the
+// earlier rounds freed and the large one once over fresh memory, and the
+// ratio of the two then measures the system's first touch of new pages.
 void BM_Confirm(benchmark::State& state)
 {
     const QString& source = Quotation(static_cast<int>(state.range(0)));
@@ -141,7 +144,7 @@ void BM_Confirm(benchmark::State& state)
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
     delete form;
 }
-BENCHMARK(BM_Confirm)->Arg(3000)->Arg(30000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Confirm)->Arg(3000)->Arg(30000)->Iterations(4)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -6,10 +6,14 @@
 // writing must repeat the bytes exactly. The packet then goes into a client
 // dataset's storage, which takes it or refuses it with an error, and what the
 // storage took it gives back as a packet that every writer takes or refuses.
+// Loading the bytes straight into storage, row by row as they are read, ends
+// the same way as going through the whole packet: the same storage, or an
+// error on both roads.
 
 #include "platform/data/ClientPacket.h"
 #include "platform/data/DataPacket.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Streams.h"
 
 #include <QByteArray>
 
@@ -35,15 +39,43 @@ void SaveAndCheck(const TPacketTable& table, TDataPacketFormat format)
         std::abort();
 }
 
+// The binary form of a packet, empty when the writer refuses it; compared
+// as bytes, since a float that is not a number never equals itself.
+QByteArray BinaryForm(const TPacketTable& table)
+{
+    try {
+        return SaveDataPacket(table, dfBinary);
+    } catch (const Exception&) {
+        return {};
+    }
+}
+
+// The storage a packet loads into straight from its bytes, as a packet;
+// false when it refuses them.
+bool LoadedStraight(const QByteArray& bytes, TPacketTable& stored)
+{
+    try {
+        TBytesStream stream(bytes);
+        stored = TableToPacket(*LoadTable(stream));
+        return true;
+    } catch (const Exception&) {
+        return false;
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    TPacketTable straight;
+    const bool loadsStraight = LoadedStraight(bytes, straight);
     TPacketTable table;
     try {
         table = LoadDataPacket(bytes);
     } catch (const Exception&) {
+        if (loadsStraight)
+            std::abort();
         return 0;
     }
     SaveAndCheck(table, dfBinary);
@@ -53,8 +85,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     try {
         stored = TableToPacket(*TableFromPacket(std::move(table)));
     } catch (const Exception&) {
+        if (loadsStraight)
+            std::abort();
         return 0;
     }
+    if (!loadsStraight || BinaryForm(stored) != BinaryForm(straight))
+        std::abort();
     SaveAndCheck(stored, dfBinary);
     SaveAndCheck(stored, dfXMLUTF8);
     return 0;

@@ -806,6 +806,7 @@ struct TTableFill {
     std::vector<uint32_t> Numbers;  // the file's number of each row, in the order read
     std::vector<uint32_t> Parents;  // nested tables: the parent row's place in that order
     std::vector<bool> Dropped;      // rows read but not kept
+    TTableFill* Parent = nullptr;
     std::vector<TTableFill> Children;  // by the nested table's index
 };
 
@@ -817,10 +818,15 @@ public:
         FTable = std::make_unique<TClientTable>();
         ReadColumns(*FTable, FHeader.Columns);
         FTable->Properties = KeptProperties(FHeader.Properties, *FTable);
-        Prepare(FRoot, *FTable, FHeader.Columns, FHeader.Properties);
+        Prepare(FRoot, *FTable, FHeader.Columns, FHeader.Properties, nullptr);
     }
 
-    void Row(TPacketRow& row) override { Store(FRoot, row, 0); }
+    // A nested row's parent is the next row its parent table will store.
+    void Row(size_t table, TPacketRow& row) override
+    {
+        TTableFill& fill = *FFills[table];
+        Store(fill, row, fill.Parent ? static_cast<uint32_t>(fill.Parent->Numbers.size()) : 0);
+    }
 
     void Finish(const TPacketTable&) override
     {
@@ -832,21 +838,24 @@ public:
     std::unique_ptr<TClientTable> Take() { return std::move(FTable); }
 
 private:
-    static void Prepare(TTableFill& fill, TClientTable& table, const std::vector<TPacketColumn>& columns,
-                        const std::vector<TPacketProperty>& properties)
+    // The fills in the order the sink numbers the tables.
+    void Prepare(TTableFill& fill, TClientTable& table, const std::vector<TPacketColumn>& columns,
+                 const std::vector<TPacketProperty>& properties, TTableFill* parent)
     {
         fill.Table = &table;
         fill.Columns = &columns;
         fill.Properties = &properties;
+        fill.Parent = parent;
+        FFills.push_back(&fill);
         fill.Children.resize(table.Nested.size());
         for (size_t i = 0; i < table.Columns.size(); ++i)
             if (const int32_t index = table.Columns[i].NestedIndex; index >= 0)
                 Prepare(fill.Children[static_cast<size_t>(index)], *table.Nested[static_cast<size_t>(index)],
-                        columns[i].Children, columns[i].TableProperties);
+                        columns[i].Children, columns[i].TableProperties, &fill);
     }
 
-    // Stores the row's values as they come, and its nested rows in their
-    // tables; the packet's values are spent.
+    // Stores the row's values as they come (its nested rows are stored
+    // already); the packet's values are spent.
     static void Store(TTableFill& fill, TPacketRow& packet, uint32_t parent)
     {
         TClientTable& table = *fill.Table;
@@ -855,21 +864,12 @@ private:
         TClientRow& row = table.Rows.emplace_back();
         row.Values.resize(table.Columns.size());
         row.State = packet.State;
-        const auto place = static_cast<uint32_t>(fill.Numbers.size());
         fill.Numbers.push_back(packet.Number);
         fill.Parents.push_back(parent);
         for (size_t i = 0; i < table.Columns.size(); ++i) {
             TPacketValue& value = packet.Values[i];
-            if (value.Status != pvsValue)
-                continue;
-            const int32_t nestedIndex = table.Columns[i].NestedIndex;
-            if (nestedIndex < 0) {
-                StoreValue(table.Columns[i], (*fill.Columns)[i].Kind, value.Data, table.Rows.back(), i);
-                continue;
-            }
-            if (auto* children = std::get_if<std::vector<TPacketRow>>(&value.Data))
-                for (TPacketRow& child : *children)
-                    Store(fill.Children[static_cast<size_t>(nestedIndex)], child, place);
+            if (value.Status == pvsValue && table.Columns[i].NestedIndex < 0)
+                StoreValue(table.Columns[i], (*fill.Columns)[i].Kind, value.Data, row, i);
         }
     }
 
@@ -964,6 +964,7 @@ private:
     TPacketTable FHeader;
     std::unique_ptr<TClientTable> FTable;
     TTableFill FRoot;
+    std::vector<TTableFill*> FFills;
 };
 
 }  // namespace
@@ -971,10 +972,7 @@ private:
 std::unique_ptr<TClientTable> TableFromPacket(TPacketTable packet)
 {
     TTableFiller filler;
-    filler.Structure(packet);
-    for (TPacketRow& row : packet.Rows)
-        filler.Row(row);
-    filler.Finish(packet);
+    SendPacket(packet, filler);
     return filler.Take();
 }
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -456,50 +457,55 @@ constexpr int MaxNumberingDepth = 64;
 
 }  // namespace
 
-TReadRowNumbers::TReadRowNumbers(const std::vector<TPacketColumn>& columns) : FTables(Tables(columns, 0)) {}
-
-std::vector<TReadRowNumbers::TNestedNumbers> TReadRowNumbers::Tables(const std::vector<TPacketColumn>& columns,
-                                                                     int depth)
+size_t NestedTableCount(const std::vector<TPacketColumn>& columns)
 {
-    if (depth > MaxNumberingDepth)
-        RaisePacketError(QStringLiteral("tabelas aninhadas em profundidade excessiva"));
-    std::vector<TNestedNumbers> tables;
+    size_t count = 0;
+    for (const TPacketColumn& column : columns)
+        if (column.Kind == pfkNested)
+            count += 1 + NestedTableCount(column.Children);
+    return count;
+}
+
+std::vector<size_t> NestedTableNumbers(const std::vector<TPacketColumn>& columns, size_t table)
+{
+    std::vector<size_t> numbers(columns.size(), 0);
+    size_t next = table + 1;
     for (size_t c = 0; c < columns.size(); ++c) {
         if (columns[c].Kind != pfkNested)
             continue;
-        TNestedNumbers table;
-        table.Column = c;
-        table.Link = LinkColumnIndex(columns[c].Children);
-        table.Nested = Tables(columns[c].Children, depth + 1);
-        tables.push_back(std::move(table));
+        numbers[c] = next;
+        next += 1 + NestedTableCount(columns[c].Children);
     }
-    return tables;
+    return numbers;
 }
 
-void TReadRowNumbers::NumberNested(std::vector<TNestedNumbers>& tables, TPacketRow& row)
+TReadRowNumbers::TReadRowNumbers(const std::vector<TPacketColumn>& columns)
 {
-    for (TNestedNumbers& table : tables) {
-        if (table.Column >= row.Values.size())
+    FTables.push_back({});
+    AddTables(columns, 0);
+}
+
+void TReadRowNumbers::AddTables(const std::vector<TPacketColumn>& columns, int depth)
+{
+    if (depth > MaxNumberingDepth)
+        RaisePacketError(QStringLiteral("tabelas aninhadas em profundidade excessiva"));
+    for (const TPacketColumn& column : columns) {
+        if (column.Kind != pfkNested)
             continue;
-        auto* rows = std::get_if<std::vector<TPacketRow>>(&row.Values[table.Column].Data);
-        if (!rows)
-            continue;
-        for (TPacketRow& child : *rows) {
-            child.Number = ++table.Counter;
-            const auto link = static_cast<size_t>(table.Link);
-            if (table.Link >= 0 && link < child.Values.size()) {
-                child.Number = LinkNumber(child.Values[link], table.Counter);
-                child.Values.erase(child.Values.begin() + table.Link);
-            }
-            NumberNested(table.Nested, child);
-        }
+        FTables.push_back({LinkColumnIndex(column.Children), 0});
+        AddTables(column.Children, depth + 1);
     }
 }
 
-void TReadRowNumbers::Number(TPacketRow& row)
+void TReadRowNumbers::Number(size_t table, TPacketRow& row)
 {
-    row.Number = ++FPosition;
-    NumberNested(FTables, row);
+    TTableNumbers& numbers = FTables[table];
+    row.Number = ++numbers.Counter;
+    const auto link = static_cast<size_t>(numbers.Link);
+    if (table > 0 && numbers.Link >= 0 && link < row.Values.size()) {
+        row.Number = LinkNumber(row.Values[link], numbers.Counter);
+        row.Values.erase(row.Values.begin() + numbers.Link);
+    }
 }
 
 std::vector<TPacketColumn> TReadRowNumbers::ModelColumns(std::vector<TPacketColumn> columns)
@@ -514,20 +520,63 @@ std::vector<TPacketColumn> TReadRowNumbers::ModelColumns(std::vector<TPacketColu
     return columns;
 }
 
+void TPacketCollector::AddTables(const std::vector<TPacketColumn>& columns)
+{
+    const size_t table = FNested.size();
+    FNested.push_back(NestedTableNumbers(columns, table));
+    FWaiting.emplace_back();
+    for (const TPacketColumn& column : columns)
+        if (column.Kind == pfkNested)
+            AddTables(column.Children);
+}
+
 void TPacketCollector::Structure(const TPacketTable& header)
 {
     Table.Columns = header.Columns;
     Table.Properties = header.Properties;
+    AddTables(Table.Columns);
 }
 
-void TPacketCollector::Row(TPacketRow& row)
+void TPacketCollector::Row(size_t table, TPacketRow& row)
 {
-    Table.Rows.push_back(std::move(row));
+    const std::vector<size_t>& nested = FNested[table];
+    for (size_t c = 0; c < nested.size() && c < row.Values.size(); ++c)
+        if (nested[c] != 0 && row.Values[c].Status == pvsValue)
+            row.Values[c].Data = std::exchange(FWaiting[nested[c]], {});
+    (table == 0 ? Table.Rows : FWaiting[table]).push_back(std::move(row));
 }
 
 void TPacketCollector::Finish(const TPacketTable& header)
 {
     Table.Columns = header.Columns;
+}
+
+namespace {
+
+void SendRows(std::vector<TPacketRow>& rows, const std::vector<TPacketColumn>& columns, size_t table,
+              TPacketRowSink& sink)
+{
+    const std::vector<size_t> nested = NestedTableNumbers(columns, table);
+    for (TPacketRow& row : rows) {
+        for (size_t c = 0; c < nested.size() && c < row.Values.size(); ++c) {
+            auto* children = std::get_if<std::vector<TPacketRow>>(&row.Values[c].Data);
+            if (nested[c] == 0 || !children || row.Values[c].Status != pvsValue)
+                continue;
+            SendRows(*children, columns[c].Children, nested[c], sink);
+            children->clear();
+        }
+        sink.Row(table, row);
+    }
+}
+
+}  // namespace
+
+void SendPacket(TPacketTable& packet, TPacketRowSink& sink)
+{
+    const TPacketTable header{packet.Columns, packet.Properties, {}};
+    sink.Structure(header);
+    SendRows(packet.Rows, packet.Columns, 0, sink);
+    sink.Finish(header);
 }
 
 std::vector<const TPacketRow*> RowsToWrite(const std::vector<TPacketRow>& rows, bool byNumber, bool keepFreed)

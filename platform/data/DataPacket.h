@@ -317,56 +317,72 @@ struct TPacketValueOwner {
 bool NeedsLinkColumn(const TPacketColumn& nested);
 // The LINK_FIELD column that writers add.
 TPacketColumn MakeLinkColumn();
-// Numbers the rows of a packet as a reader hands them on, one top-level row
-// at a time (top-level rows by position), and takes the LINK_FIELD columns
-// out of its nested tables: the last column of a nested table, named
-// LINK_FIELD, of an integer kind and with pfaLink. A nested table's rows are
-// counted across all of its parent rows, in the order read.
+// The tables of a packet as readers and sinks number them: 0 is the top
+// table, then each nested table in the order of its column, depth first.
+// Answers the number of the nested table in each column of a table numbered
+// `table` (0 for a column that is not nested).
+std::vector<size_t> NestedTableNumbers(const std::vector<TPacketColumn>& columns, size_t table);
+// How many nested tables stand under the columns, at any depth.
+size_t NestedTableCount(const std::vector<TPacketColumn>& columns);
+
+// Numbers the rows of a packet as a reader hands them on (top-level rows by
+// position) and takes the LINK_FIELD values out of the nested rows: the last
+// column of a nested table, named LINK_FIELD, of an integer kind and with
+// pfaLink. A nested table's rows are counted across all of its parent rows,
+// in the order read; LINK_FIELD, where there is one, gives the number.
 class TReadRowNumbers {
 public:
     // The columns as the file describes them, LINK_FIELD included.
     explicit TReadRowNumbers(const std::vector<TPacketColumn>& columns);
-    void Number(TPacketRow& row);
+    void Number(size_t table, TPacketRow& row);
     // The columns without the LINK_FIELD columns.
     static std::vector<TPacketColumn> ModelColumns(std::vector<TPacketColumn> columns);
 
 private:
-    struct TNestedNumbers {
-        size_t Column = 0;
+    struct TTableNumbers {
         int Link = -1;
         uint32_t Counter = 0;
-        std::vector<TNestedNumbers> Nested;
     };
-    static std::vector<TNestedNumbers> Tables(const std::vector<TPacketColumn>& columns, int depth);
-    static void NumberNested(std::vector<TNestedNumbers>& tables, TPacketRow& row);
+    void AddTables(const std::vector<TPacketColumn>& columns, int depth);
 
-    uint32_t FPosition = 0;
-    std::vector<TNestedNumbers> FTables;
+    std::vector<TTableNumbers> FTables;
 };
 
 // Takes a packet as a reader goes through it: the columns and table
-// properties first (without rows), then each top-level row with its nested
-// rows, numbered and without LINK_FIELD, so that a whole packet never has to
-// stand in memory beside the table it fills. Finish gives the header once
-// more as read to the end: the XML reader widens a variable-length column's
-// length prefix when a value needs it.
+// properties first, then every row, of any table, as soon as it is read
+// whole, numbered and without LINK_FIELD; so a whole packet never has to
+// stand in memory beside the table it fills. A row's nested rows come before
+// it (each right after its own nested rows), and its nested columns hold no
+// rows, only whether it has them: an empty list, or null. Finish gives the
+// header once more as read to the end: the XML reader widens a
+// variable-length column's length prefix when a value needs it.
 class TPacketRowSink {
 public:
     virtual ~TPacketRowSink() = default;
     virtual void Structure(const TPacketTable& header) = 0;
     // The row is the sink's to spend.
-    virtual void Row(TPacketRow& row) = 0;
+    virtual void Row(size_t table, TPacketRow& row) = 0;
     virtual void Finish(const TPacketTable& header) = 0;
 };
 
-// The sink that keeps the whole packet.
+// The sink that puts the whole packet together again.
 class TPacketCollector : public TPacketRowSink {
 public:
     void Structure(const TPacketTable& header) override;
-    void Row(TPacketRow& row) override;
+    void Row(size_t table, TPacketRow& row) override;
     void Finish(const TPacketTable& header) override;
     TPacketTable Table;
+
+private:
+    void AddTables(const std::vector<TPacketColumn>& columns);
+    // By table: the number of the nested table in each column, and the rows
+    // read that wait for their parent row.
+    std::vector<std::vector<size_t>> FNested;
+    std::vector<std::vector<TPacketRow>> FWaiting;
 };
+
+// Hands a packet held whole to a sink, in the order a reader would.
+void SendPacket(TPacketTable& packet, TPacketRowSink& sink);
 // The rows of a table as they are written (see above).
 std::vector<const TPacketRow*> RowsToWrite(const std::vector<TPacketRow>& rows, bool byNumber, bool keepFreed);
 // Raises EDBClient with `message` prefixed by the packet error text.

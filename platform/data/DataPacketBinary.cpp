@@ -76,15 +76,20 @@ private:
     TPacketDecimal Decimal(const TPacketValueOwner& owner);
     TPacketTimeStamp TimeStamp(bool withOffset);
     TPacketData ColumnData(const TPacketColumn& column, int depth);
+    // A nested column's rows go to the sink one by one; the value says only
+    // that there are rows.
+    TPacketData NestedRows(const TPacketColumn& column, size_t table, int depth);
     // Raises unless `count` rows of these columns fit in the rest of the packet.
     void CheckRowCount(const std::vector<TPacketColumn>& columns, uint64_t count, bool withState);
     std::vector<TPacketRow> Rows(const std::vector<TPacketColumn>& columns, uint64_t count, bool withState,
                                  int depth);
-    TPacketRow Row(const std::vector<TPacketColumn>& columns, bool withState, int depth);
+    TPacketRow Row(const std::vector<TPacketColumn>& columns, bool withState, int depth, size_t table = 0);
 
     const char* FData;
     qsizetype FSize;
     qsizetype FPos = 0;
+    TPacketRowSink* FSink = nullptr;
+    TReadRowNumbers* FNumbers = nullptr;
 };
 
 void TBinaryReader::Need(qsizetype count) const
@@ -199,7 +204,8 @@ TPacketProperty TBinaryReader::Property()
     const uint32_t count = U32();
     if (count > static_cast<uint64_t>(Remaining()) / type.Size)
         RaisePacketError(QStringLiteral("lista da %1 maior que o pacote").arg(owner.Text()));
-    property.Values.reserve(count);
+    // Grown as the elements are read, not reserved from the count: an element
+    // of one byte in the file takes far more in memory.
     for (uint32_t i = 0; i < count; ++i)
         property.Values.push_back(Data(type.Kind, type.Size, owner));
     return property;
@@ -305,8 +311,6 @@ TPacketData TBinaryReader::Data(TPacketFieldKind kind, uint16_t size, const TPac
 TPacketData TBinaryReader::ColumnData(const TPacketColumn& column, int depth)
 {
     switch (column.Kind) {
-    case pfkNested:
-        return Rows(column.Children, U32(), true, depth + 1);
     case pfkArray:
         return Rows(column.Children, U32(), false, depth + 1);
     case pfkStruct:
@@ -322,8 +326,9 @@ std::vector<TPacketRow> TBinaryReader::Rows(const std::vector<TPacketColumn>& co
     if (depth > MaxDepth)
         RaiseTooDeep();
     CheckRowCount(columns, count, withState);
+    // Grown as the rows are read: a count the file holds room for may still
+    // stand for far more memory than the file's bytes.
     std::vector<TPacketRow> rows;
-    rows.reserve(count);
     for (uint64_t i = 0; i < count; ++i)
         rows.push_back(Row(columns, withState, depth));
     return rows;
@@ -339,18 +344,40 @@ void TBinaryReader::CheckRowCount(const std::vector<TPacketColumn>& columns, uin
         RaisePacketError(QStringLiteral("número de linhas maior que o pacote (posição %1)").arg(FPos));
 }
 
-TPacketRow TBinaryReader::Row(const std::vector<TPacketColumn>& columns, bool withState, int depth)
+TPacketData TBinaryReader::NestedRows(const TPacketColumn& column, size_t table, int depth)
+{
+    if (depth + 1 > MaxDepth)
+        RaiseTooDeep();
+    const uint32_t count = U32();
+    CheckRowCount(column.Children, count, true);
+    for (uint32_t i = 0; i < count; ++i) {
+        TPacketRow row = Row(column.Children, true, depth + 1, table);
+        FNumbers->Number(table, row);
+        FSink->Row(table, row);
+    }
+    return std::vector<TPacketRow>();
+}
+
+TPacketRow TBinaryReader::Row(const std::vector<TPacketColumn>& columns, bool withState, int depth, size_t table)
 {
     TPacketRow row;
     if (withState)
         row.State = U8();
     const char* status = Take(StatusBytes(columns.size()));
     row.Values.resize(columns.size());
+    std::vector<size_t> nested;
     for (size_t j = 0; j < columns.size(); ++j) {
         TPacketValue& value = row.Values[j];
         value.Status = static_cast<TPacketValueStatus>((static_cast<uint8_t>(status[j / 4]) >> (2 * (j % 4))) & 3);
-        if (value.Status == pvsValue)
+        if (value.Status != pvsValue)
+            continue;
+        if (columns[j].Kind != pfkNested) {
             value.Data = ColumnData(columns[j], depth);
+            continue;
+        }
+        if (nested.empty())
+            nested = NestedTableNumbers(columns, table);
+        value.Data = NestedRows(columns[j], nested[j], depth);
     }
     return row;
 }
@@ -383,10 +410,12 @@ void TBinaryReader::Read(TPacketRowSink& sink)
     sink.Structure(header);
     // Each row goes on as soon as it is read, numbered.
     TReadRowNumbers numbers(columns);
+    FSink = &sink;
+    FNumbers = &numbers;
     for (uint32_t i = 0; i < rowCount; ++i) {
         TPacketRow row = Row(columns, true, 0);
-        numbers.Number(row);
-        sink.Row(row);
+        numbers.Number(0, row);
+        sink.Row(0, row);
     }
     sink.Finish(header);
 }

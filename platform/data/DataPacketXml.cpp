@@ -987,12 +987,18 @@ private:
     void RowData(TPacketTable& table, TXmlReadLayout& layout, TPacketRowSink& sink);
     std::vector<TPacketRow> Rows(std::vector<TPacketColumn>& columns, TXmlReadLayout& layout, std::string_view element,
                                  TPacketFieldKind kind, int depth);
-    TPacketRow Row(std::vector<TPacketColumn>& columns, TXmlReadLayout& layout, bool withState, int depth);
+    TPacketRow Row(std::vector<TPacketColumn>& columns, TXmlReadLayout& layout, bool withState, int depth,
+                   size_t table = 0);
+    // A nested column's rows go to the sink one by one.
+    void NestedRows(TPacketColumn& column, TXmlReadLayout& layout, std::string_view element, size_t table,
+                    int depth);
     TPacketData ColumnValue(TPacketColumn& column, const TXmlScanner::TAttribute& attribute);
 
     TXmlSource FSource;
     TXmlScanner FXml;
     bool FStructureGiven = false;
+    TPacketRowSink* FSink = nullptr;
+    TReadRowNumbers* FNumbers = nullptr;
 };
 
 TXmlReader::TXmlReader(const QByteArray& bytes)
@@ -1219,7 +1225,8 @@ TPacketData TXmlReader::ColumnValue(TPacketColumn& column, const TXmlScanner::TA
     return data;
 }
 
-TPacketRow TXmlReader::Row(std::vector<TPacketColumn>& columns, TXmlReadLayout& layout, bool withState, int depth)
+TPacketRow TXmlReader::Row(std::vector<TPacketColumn>& columns, TXmlReadLayout& layout, bool withState, int depth,
+                           size_t table)
 {
     TPacketRow row;
     row.Values.resize(columns.size());
@@ -1243,6 +1250,12 @@ TPacketRow TXmlReader::Row(std::vector<TPacketColumn>& columns, TXmlReadLayout& 
         if (index < 0 || !IsCompositeKind(columns[index].Kind) || row.Values[index].Status == pvsValue)
             Fail(QStringLiteral("elemento %1 inesperado na linha").arg(NameText()));
         TPacketColumn& column = columns[index];
+        if (column.Kind == pfkNested) {
+            NestedRows(column, layout.Children[index], layout.RowKeys[index],
+                       NestedTableNumbers(columns, table)[static_cast<size_t>(index)], depth + 1);
+            row.Values[index] = PacketValue(std::vector<TPacketRow>());
+            continue;
+        }
         std::vector<TPacketRow> children =
             Rows(column.Children, layout.Children[index], layout.RowKeys[index], column.Kind, depth + 1);
         if (column.Kind == pfkStruct && children.size() != 1)
@@ -1250,6 +1263,20 @@ TPacketRow TXmlReader::Row(std::vector<TPacketColumn>& columns, TXmlReadLayout& 
         row.Values[index] = PacketValue(std::move(children));
     }
     return row;
+}
+
+void TXmlReader::NestedRows(TPacketColumn& column, TXmlReadLayout& layout, std::string_view element, size_t table,
+                            int depth)
+{
+    if (depth > MaxDepth)
+        Fail(QStringLiteral("tabelas aninhadas em profundidade excessiva"));
+    while (NextChild()) {
+        if (Name() != element)
+            Fail(QStringLiteral("elemento %1 inesperado; esperava %2").arg(NameText(), FXml.Decode(element)));
+        TPacketRow row = Row(column.Children, layout, true, depth, table);
+        FNumbers->Number(table, row);
+        FSink->Row(table, row);
+    }
 }
 
 std::vector<TPacketRow> TXmlReader::Rows(std::vector<TPacketColumn>& columns, TXmlReadLayout& layout,
@@ -1281,12 +1308,14 @@ void TXmlReader::RowData(TPacketTable& table, TXmlReadLayout& layout, TPacketRow
 {
     GiveStructure(sink, table);
     TReadRowNumbers numbers(table.Columns);
+    FSink = &sink;
+    FNumbers = &numbers;
     while (NextChild()) {
         if (Name() != "ROW")
             Fail(QStringLiteral("elemento %1 inesperado; esperava ROW").arg(NameText()));
         TPacketRow row = Row(table.Columns, layout, true, 0);
-        numbers.Number(row);
-        sink.Row(row);
+        numbers.Number(0, row);
+        sink.Row(0, row);
     }
 }
 
