@@ -1058,10 +1058,15 @@ void TDataSet::SetDataSetField(TDataSetField* value)
 
 std::vector<TDataSet*> TDataSet::NestedDataSets() const
 {
+    // Asked at every scroll and post: the type tells first, cheaply, which
+    // fields can hold a nested dataset.
     std::vector<TDataSet*> nested;
-    for (TField* field : FFields)
+    for (TField* field : FFields) {
+        if (field->GetDataType() != ftDataSet)
+            continue;
         if (auto* dataSetField = dynamic_cast<TDataSetField*>(field); dataSetField && dataSetField->FNestedDataSet)
             nested.push_back(dataSetField->FNestedDataSet);
+    }
     return nested;
 }
 
