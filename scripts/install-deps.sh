@@ -17,6 +17,8 @@ packages=(
   libreoffice-draw-nogui
   # LibreOffice's Writer reads the RTF corpus.
   libreoffice-writer-nogui
+  # The barcode checks read our symbols back.
+  zbar-tools dmtx-utils zxing-cpp-tools
 )
 
 missing=()

@@ -1,0 +1,597 @@
+#include "report/components/ppBarCodDrwCmd.h"
+
+#include "report/components/ppOneCode.h"
+#include "report/foundation/ppDrwCmd.h"
+#include "report/foundation/ppResourceManager.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// ---------------------------------------------------------------- Messages
+
+// The language text of a message, or its English text when the language
+// modules and the program's table hold none.
+QString Message(int32_t aId, const char* aEnglish)
+{
+    const QString text = aId > 0 ? ppLoadStr(aId) : QString();
+    return text.isEmpty() ? QString::fromUtf8(aEnglish) : text;
+}
+
+TppBarCodeCheck Refused(int32_t aId, const char* aEnglish) { return {false, Message(aId, aEnglish)}; }
+
+bool AllDigits(const QString& aText)
+{
+    for (QChar c : aText)
+        if (c < u'0' || c > u'9')
+            return false;
+    return true;
+}
+
+bool IsCode39Character(QChar c)
+{
+    return c == u' ' || c == u'$' || c == u'%' || c == u'+' || c == u'-' || c == u'.' || c == u'/' ||
+           (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+}
+
+bool IsCodabarStartStop(QChar c) { return (c >= u'A' && c <= u'D') || (c >= u'a' && c <= u'd'); }
+
+bool IsCodabarCharacter(QChar c)
+{
+    return QStringView(u"$+-./:").contains(c) || (c >= u'0' && c <= u'9') || IsCodabarStartStop(c);
+}
+
+// The UPC/EAN rule: the length with or without the check digit, then digits.
+TppBarCodeCheck ValidateFixedLength(const QString& aData, bool aCalcCheckDigit, qsizetype aLength,
+                                    const int32_t (&aIds)[3], const char* const (&aTexts)[3])
+{
+    if (aData.size() != aLength && aData.size() != aLength + 1)
+        return Refused(aIds[0], aTexts[0]);
+    if (aData.size() == aLength && !aCalcCheckDigit)
+        return Refused(aIds[1], aTexts[1]);
+    if (!AllDigits(aData))
+        return Refused(aIds[2], aTexts[2]);
+    return {};
+}
+
+TppBarCodeCheck ValidateCodabar(const QString& aData)
+{
+    for (QChar c : aData)
+        if (!IsCodabarCharacter(c))
+            return Refused(652, "Codabar can only encode 0-9, A, B, C, D, -, $, :, /, ., and +");
+    if (aData.isEmpty())
+        return {};
+    if (!IsCodabarStartStop(aData.front()) || !IsCodabarStartStop(aData.back()))
+        return Refused(653, "A Codabar symbol must start and end with A, B, C, or D");
+    for (qsizetype i = 1; i + 1 < aData.size(); ++i) {
+        if (!IsCodabarStartStop(aData[i]))
+            continue;
+        const QString first = ppLoadStr(654);
+        const QString second = ppLoadStr(655);
+        if (first.isEmpty() && second.isEmpty())
+            return {false, QStringLiteral("Codabar can only encode 0-9, A, B, C, D, -, $, :, /, .")};
+        return {false, first + u' ' + second};
+    }
+    return {};
+}
+
+TppBarCodeCheck ValidateCode39(const QString& aData)
+{
+    const qsizetype n = aData.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const bool end = i == 0 || i == n - 1;
+        if (!IsCode39Character(aData[i]) && !(end && aData[i] == u'*'))
+            return Refused(430, "Code 39 barcodes can only contain \"A\"-\"Z\", \"0\"-\"9\", \"$\", \"%\", \"+\", "
+                                "\"-\", \".\", \"/\" or \" \"");
+    }
+    return {};
+}
+
+// ---------------------------------------------------------------- Element strings
+
+// Appends elements, never past the bound: a symbol that would pass it is
+// marked and no more is written.
+class TElementWriter {
+public:
+    explicit TElementWriter(std::string& aOut) : FOut(aOut) {}
+
+    void Add(char aChar, double aWidth)
+    {
+        if (FOverflow || !(aWidth >= 0) || aWidth > double(ppMaxElementPixels - FOut.size())) {
+            FOverflow = FOverflow || !(aWidth >= 0) || aWidth > 0;
+            return;
+        }
+        FOut.append(size_t(aWidth), aChar);
+    }
+    // A string of "1" and "0" modules, each aModule pixels wide.
+    void Modules(const char* aPattern, int32_t aModule)
+    {
+        for (const char* p = aPattern; *p; ++p)
+            Add(*p, aModule);
+    }
+    bool Overflow() const { return FOverflow; }
+
+private:
+    std::string& FOut;
+    bool FOverflow = false;
+};
+
+// The widths of one symbol: narrow, wide and the resolution they came from.
+struct TWidths {
+    float Inches;
+    int32_t Ppi;
+    int32_t Narrow;
+    double Wide;
+};
+
+TWidths WidthsOf(const TppBarCodeSymbol& aSymbol, int32_t aPpi)
+{
+    const float inches = ppMMThousandthsToInches(aSymbol.BarWidth);
+    const float wide = std::nearbyint(inches * float(aPpi) * aSymbol.WideBarRatio);
+    return {inches, aPpi, ppBarCodeNarrowWidth(aSymbol.BarWidth, aPpi), double(wide)};
+}
+
+// Bars and spaces alternating, bar first; "1" marks a wide element.
+void AddWideNarrow(TElementWriter& aWriter, const TWidths& aWidths, const char* aWide, bool aBarFirst = true)
+{
+    bool bar = aBarFirst;
+    for (const char* p = aWide; *p; ++p) {
+        aWriter.Add(bar ? '1' : '0', *p == '1' ? aWidths.Wide : aWidths.Narrow);
+        bar = !bar;
+    }
+}
+
+// UPC/EAN digit sets: A the odd-parity left set, B the even-parity left set,
+// C the right set.
+constexpr const char* SetA[10] = {"0001101", "0011001", "0010011", "0111101", "0100011",
+                                  "0110001", "0101111", "0111011", "0110111", "0001011"};
+constexpr const char* SetB[10] = {"0100111", "0110011", "0011011", "0100001", "0011101",
+                                  "0111001", "0000101", "0010001", "0001001", "0010111"};
+constexpr const char* SetC[10] = {"1110010", "1100110", "1101100", "1000010", "1011100",
+                                  "1001110", "1010000", "1000100", "1001000", "1110100"};
+
+int Digit(QChar c) { return c.unicode() - u'0'; }
+
+void AddDigit(TElementWriter& aWriter, QChar aDigit, char aSet, int32_t aModule)
+{
+    const char* const* set = aSet == 'A' ? SetA : aSet == 'B' ? SetB : SetC;
+    aWriter.Modules(set[Digit(aDigit)], aModule);
+}
+
+// Digits of the text from aFirst (0-based), aCount of them, in the sets of
+// aSets (one letter per digit) or all in one set.
+void AddDigits(TElementWriter& aWriter, const QString& aData, qsizetype aFirst, qsizetype aCount,
+               const char* aSets, int32_t aModule)
+{
+    for (qsizetype i = 0; i < aCount; ++i)
+        AddDigit(aWriter, aData[aFirst + i], aSets[std::strlen(aSets) == 1 ? 0 : i], aModule);
+}
+
+// Drops a given check digit and appends the computed one.
+void ReplaceCheckDigit(QString& aData, qsizetype aLength, int32_t (*aCheck)(const QString&))
+{
+    if (aData.size() == aLength + 1)
+        aData.truncate(aLength);
+    aData += QChar(u'0' + aCheck(aData));
+}
+
+bool EncodeUPCA(const TppBarCodeSymbol& aSymbol, QString& aData, TElementWriter& aWriter, int32_t aModule)
+{
+    if (aSymbol.CalcCheckDigit && (aData.size() == 11 || aData.size() == 12) && AllDigits(aData))
+        ReplaceCheckDigit(aData, 11, ppUPCCheckDigit);
+    if (aData.size() != 12 || !AllDigits(aData))
+        return false;
+    aWriter.Modules("101", aModule);
+    AddDigits(aWriter, aData, 0, 6, "A", aModule);
+    aWriter.Modules("01010", aModule);
+    AddDigits(aWriter, aData, 6, 6, "C", aModule);
+    aWriter.Modules("101", aModule);
+    return true;
+}
+
+int32_t UPCECheckDigit(const QString& aSixDigits) { return ppUPCCheckDigit(ppExpandUPCE(aSixDigits)); }
+
+bool EncodeUPCE(const TppBarCodeSymbol& aSymbol, QString& aData, TElementWriter& aWriter, int32_t aModule)
+{
+    static constexpr const char* parity[10] = {"BBBAAA", "BBABAA", "BBAABA", "BBAAAB", "BABBAA",
+                                               "BAABBA", "BAAABB", "BABABA", "BABAAB", "BAABAB"};
+    if (aSymbol.CalcCheckDigit && (aData.size() == 6 || aData.size() == 7) && AllDigits(aData))
+        ReplaceCheckDigit(aData, 6, UPCECheckDigit);
+    if (aData.size() != 7 || !AllDigits(aData))
+        return false;
+    aWriter.Modules("101", aModule);
+    AddDigits(aWriter, aData, 0, 6, parity[Digit(aData[6])], aModule);
+    aWriter.Modules("010101", aModule);
+    return true;
+}
+
+bool EncodeEAN13(const TppBarCodeSymbol& aSymbol, QString& aData, TElementWriter& aWriter, int32_t aModule)
+{
+    static constexpr const char* parity[10] = {"AAAAAA", "AABABB", "AABBAB", "AABBBA", "ABAABB",
+                                               "ABBAAB", "ABBBAA", "ABABAB", "ABABBA", "ABBABA"};
+    if (aSymbol.CalcCheckDigit && (aData.size() == 12 || aData.size() == 13) && AllDigits(aData))
+        ReplaceCheckDigit(aData, 12, ppEAN13CheckDigit);
+    if (aData.size() != 13 || !AllDigits(aData))
+        return false;
+    aWriter.Modules("101", aModule);
+    AddDigits(aWriter, aData, 1, 6, parity[Digit(aData[0])], aModule);
+    aWriter.Modules("01010", aModule);
+    AddDigits(aWriter, aData, 7, 6, "C", aModule);
+    aWriter.Modules("101", aModule);
+    return true;
+}
+
+bool EncodeEAN8(const TppBarCodeSymbol& aSymbol, QString& aData, TElementWriter& aWriter, int32_t aModule)
+{
+    if (aSymbol.CalcCheckDigit && (aData.size() == 7 || aData.size() == 8) && AllDigits(aData))
+        ReplaceCheckDigit(aData, 7, ppUPCCheckDigit);
+    if (aData.size() != 8 || !AllDigits(aData))
+        return false;
+    aWriter.Modules("101", aModule);
+    AddDigits(aWriter, aData, 0, 4, "A", aModule);
+    aWriter.Modules("01010", aModule);
+    AddDigits(aWriter, aData, 4, 4, "C", aModule);
+    aWriter.Modules("101", aModule);
+    return true;
+}
+
+bool EncodeInt2of5(const TppBarCodeSymbol& aSymbol, QString& aData, TElementWriter& aWriter,
+                   const TWidths& aWidths)
+{
+    static constexpr const char* digits[10] = {"00110", "10001", "01001", "11000", "00101",
+                                               "10100", "01100", "00011", "10010", "01010"};
+    if (!AllDigits(aData))
+        return false;
+    if (aSymbol.CalcCheckDigit && aData.size() % 2 == 1)
+        aData += QChar(u'0' + ppUPCCheckDigit(aData));
+    if (aData.size() % 2 == 1)
+        return false;
+    AddWideNarrow(aWriter, aWidths, "0000");
+    for (qsizetype i = 0; i < aData.size(); i += 2) {
+        const char* bars = digits[Digit(aData[i])];
+        const char* spaces = digits[Digit(aData[i + 1])];
+        for (int e = 0; e < 5; ++e) {
+            aWriter.Add('1', bars[e] == '1' ? aWidths.Wide : aWidths.Narrow);
+            aWriter.Add('0', spaces[e] == '1' ? aWidths.Wide : aWidths.Narrow);
+        }
+    }
+    AddWideNarrow(aWriter, aWidths, "100");
+    return true;
+}
+
+const char* Code39Pattern(QChar c)
+{
+    static constexpr const char* digits[10] = {"000110100", "100100001", "001100001", "101100000", "000110001",
+                                               "100110000", "001110000", "000100101", "100100100", "001100100"};
+    static constexpr const char* letters[26] = {
+        "100001001", "001001001", "101001000", "000011001", "100011000", "001011000", "000001101",
+        "100001100", "001001100", "000011100", "100000011", "001000011", "101000010", "000010011",
+        "100010010", "001010010", "000000111", "100000110", "001000110", "000010110", "110000001",
+        "011000001", "111000000", "010010001", "110010000", "011010000"};
+    const QChar u = c.toUpper();
+    if (u >= u'0' && u <= u'9')
+        return digits[u.unicode() - u'0'];
+    if (u >= u'A' && u <= u'Z')
+        return letters[u.unicode() - u'A'];
+    switch (u.unicode()) {
+    case u'-': return "010000101";
+    case u'.': return "110000100";
+    case u' ': return "011000100";
+    case u'*': return "010010100";
+    case u'$': return "010101000";
+    case u'/': return "010100010";
+    case u'+': return "010001010";
+    case u'%': return "000101010";
+    default: return nullptr;
+    }
+}
+
+bool EncodeCode39(const QString& aData, TElementWriter& aWriter, const TWidths& aWidths)
+{
+    QString text = aData;
+    if (!text.startsWith(u'*'))
+        text.prepend(u'*');
+    if (text.size() == 1 || !text.endsWith(u'*'))
+        text.append(u'*');
+    const double gap = std::nearbyint(aWidths.Inches * 2.0f * float(aWidths.Ppi));
+    for (QChar c : text) {
+        const char* pattern = Code39Pattern(c);
+        if (!pattern)
+            return false;
+        AddWideNarrow(aWriter, aWidths, pattern);
+        aWriter.Add('0', gap);
+    }
+    return true;
+}
+
+const char* CodabarPattern(QChar c)
+{
+    static constexpr const char* digits[10] = {"0000011", "0000110", "0001001", "1100000", "0010010",
+                                               "1000010", "0100001", "0100100", "0110000", "1001000"};
+    static constexpr const char* startStop[4] = {"0011010", "0101001", "0001011", "0001110"};
+    const QChar u = c.toUpper();
+    if (u >= u'0' && u <= u'9')
+        return digits[u.unicode() - u'0'];
+    if (u >= u'A' && u <= u'D')
+        return startStop[u.unicode() - u'A'];
+    switch (u.unicode()) {
+    case u'-': return "0001100";
+    case u'$': return "0011000";
+    case u':': return "1000101";
+    case u'/': return "1010001";
+    case u'.': return "1010100";
+    case u'+': return "0010101";
+    default: return nullptr;
+    }
+}
+
+bool EncodeCodabar(const QString& aData, TElementWriter& aWriter, const TWidths& aWidths)
+{
+    for (QChar c : aData) {
+        const char* pattern = CodabarPattern(c);
+        if (!pattern)
+            return false;
+        AddWideNarrow(aWriter, aWidths, pattern);
+        aWriter.Add('0', aWidths.Narrow);
+    }
+    return true;
+}
+
+bool EncodeMSI(const TppBarCodeSymbol& aSymbol, const QString& aData, TElementWriter& aWriter, int32_t aModule)
+{
+    if (!AllDigits(aData))
+        return false;
+    QString text = aData;
+    if (aSymbol.CalcCheckDigit)
+        text += QChar(u'0' + ppMSICheckDigit(text));
+    aWriter.Modules("110", aModule);
+    for (QChar c : text)
+        for (int bit = 3; bit >= 0; --bit)
+            aWriter.Modules((Digit(c) >> bit) & 1 ? "110" : "100", aModule);
+    aWriter.Modules("100100", aModule);
+    return true;
+}
+
+int32_t PostalGap(int32_t aNarrow) { return int32_t(std::nearbyint(double(aNarrow) * 1.375)); }
+
+bool EncodeIntelligentMail(const QString& aData, TElementWriter& aWriter, int32_t aNarrow)
+{
+    const QString bars = TppOneCode::Bars(aData);
+    const int32_t gap = PostalGap(aNarrow);
+    for (QChar bar : bars) {
+        aWriter.Add(char(bar.unicode()), aNarrow);
+        aWriter.Add('0', gap);
+    }
+    return !bars.isEmpty();
+}
+
+bool EncodePostnet(const QString& aData, TElementWriter& aWriter, int32_t aNarrow)
+{
+    static constexpr const char* digits[10] = {"11000", "00011", "00101", "00110", "01001",
+                                               "01010", "01100", "10001", "10010", "10100"};
+    const int32_t gap = PostalGap(aNarrow);
+    auto bar = [&](char aKind) {
+        aWriter.Add(aKind, aNarrow);
+        aWriter.Add('0', gap);
+    };
+    auto digit = [&](int aDigit) {
+        for (const char* p = digits[aDigit]; *p; ++p)
+            bar(*p == '1' ? '2' : '1');
+    };
+    int32_t sum = 0;
+    bar('2');
+    for (QChar c : aData) {
+        if (c == u'-')
+            continue;
+        if (c < u'0' || c > u'9')
+            return false;
+        digit(Digit(c));
+        sum += Digit(c);
+    }
+    digit((10 - sum % 10) % 10);
+    aWriter.Add('2', aNarrow);
+    return true;
+}
+
+bool EncodeFIM(const QString& aData, TElementWriter& aWriter, int32_t aNarrow)
+{
+    const QChar kind = aData.isEmpty() ? QChar() : aData[0].toUpper();
+    const char* pattern = kind == u'A' ? "110010011" : kind == u'B' ? "101101101" : kind == u'C' ? "110101011" : nullptr;
+    if (!pattern)
+        return false;
+    for (const char* p = pattern; *p; ++p) {
+        aWriter.Add(*p, aNarrow);
+        aWriter.Add('0', aNarrow);
+    }
+    return true;
+}
+
+TppBarCodeCheck EncodeCode128(const TppBarCodeSymbol& aSymbol, QString& aData, TElementWriter& aWriter,
+                              int32_t aModule)
+{
+    if (aSymbol.AutoEncode)
+        aData = ppCode128AutoEncode(aData);
+    const TppCode128Result result = ppCode128Encode(aData);
+    if (!result.Ok())
+        return {false, ppCode128ErrorText(result)};
+    for (int32_t value : result.Values)
+        aWriter.Modules(ppCode128Pattern(value), aModule);
+    aWriter.Modules(ppCode128Stop, aModule);
+    return {};
+}
+
+TppBarCodeCheck Encode(const TppBarCodeSymbol& aSymbol, QString& aData, TElementWriter& aWriter,
+                       const TWidths& aWidths)
+{
+    const int32_t n = aWidths.Narrow;
+    switch (aSymbol.BarCodeType) {
+    case bcUPC_A: return {EncodeUPCA(aSymbol, aData, aWriter, n), {}};
+    case bcUPC_E: return {EncodeUPCE(aSymbol, aData, aWriter, n), {}};
+    case bcEAN_13: return {EncodeEAN13(aSymbol, aData, aWriter, n), {}};
+    case bcEAN_8: return {EncodeEAN8(aSymbol, aData, aWriter, n), {}};
+    case bcInt2of5: return {EncodeInt2of5(aSymbol, aData, aWriter, aWidths), {}};
+    case bcCode128: return EncodeCode128(aSymbol, aData, aWriter, n);
+    case bcCode39: return {EncodeCode39(aData, aWriter, aWidths), {}};
+    case bcIntelligentMail: return {EncodeIntelligentMail(aData, aWriter, n), {}};
+    case bcPostnet: return {EncodePostnet(aData, aWriter, n), {}};
+    case bcFIM: return {EncodeFIM(aData, aWriter, n), {}};
+    case bcCodabar: return {EncodeCodabar(aData, aWriter, aWidths), {}};
+    case bcMSI: return {EncodeMSI(aSymbol, aData, aWriter, n), {}};
+    }
+    return {false, {}};
+}
+
+int32_t WeightedCheckDigit(const QString& aDigits, int aOddWeight, int aEvenWeight)
+{
+    int32_t sum = 0;
+    for (qsizetype i = 0; i < aDigits.size(); ++i)
+        sum += Digit(aDigits[i]) * (i % 2 == 0 ? aOddWeight : aEvenWeight);
+    return (10 - sum % 10) % 10;
+}
+
+} // namespace
+
+bool ppIsUPCEANType(TppBarCodeType aType)
+{
+    return aType == bcUPC_A || aType == bcUPC_E || aType == bcEAN_13 || aType == bcEAN_8;
+}
+
+int32_t ppBarCodeNarrowWidth(int32_t aBarWidth, int32_t aPixelsPerInch)
+{
+    const float pixels = std::nearbyint(ppMMThousandthsToInches(aBarWidth) * float(aPixelsPerInch));
+    // Widths no symbol could have count as none; the writer refuses them.
+    return pixels >= 0 && pixels <= float(ppMaxElementPixels) ? int32_t(pixels) : int32_t(ppMaxElementPixels) + 1;
+}
+
+int32_t ppUPCCheckDigit(const QString& aDigits) { return WeightedCheckDigit(aDigits, 3, 1); }
+
+int32_t ppEAN13CheckDigit(const QString& aDigits) { return WeightedCheckDigit(aDigits, 1, 3); }
+
+int32_t ppMSICheckDigit(const QString& aDigits)
+{
+    int32_t sum = 0;
+    const qsizetype n = aDigits.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        int32_t d = Digit(aDigits[n - 1 - i]);
+        if (i % 2 == 0) {
+            d *= 2;
+            if (d > 9)
+                d -= 9;
+        }
+        sum += d;
+    }
+    return int32_t((10 * int64_t(n) - sum) % 10);
+}
+
+QString ppExpandUPCE(const QString& aSixDigits)
+{
+    const QString d = aSixDigits.left(6);
+    const QChar last = d[5];
+    QString body;
+    if (last <= u'2')
+        body = d.left(2) + last + QStringLiteral("0000") + d.mid(2, 3);
+    else if (last == u'3')
+        body = d.left(3) + QStringLiteral("00000") + d.mid(3, 2);
+    else if (last == u'4')
+        body = d.left(4) + QStringLiteral("00000") + d[4];
+    else
+        body = d.left(5) + QStringLiteral("0000") + last;
+    return QChar(u'0') + body;
+}
+
+TppBarCodeCheck ppValidateBarCodeData(TppBarCodeType aType, const QString& aData, bool aCalcCheckDigit)
+{
+    if (aData.isEmpty())
+        return {false, {}};
+    switch (aType) {
+    case bcUPC_A:
+        return ValidateFixedLength(aData, aCalcCheckDigit, 11, {438, 439, 440},
+                                   {"UPC-A barcodes must be 11 digits (12 with check digit)",
+                                    "UPC-A barcodes must be 12 digits including the check digit",
+                                    "UPC-A barcodes must be numeric"});
+    case bcUPC_E:
+        return ValidateFixedLength(aData, aCalcCheckDigit, 6, {648, 649, 650},
+                                   {"UPC-E barcodes must be 6 digits (7 with check digit)",
+                                    "UPC-E barcodes must be 7 digits including the check digit",
+                                    "UPC-E barcodes must be numeric"});
+    case bcEAN_13:
+        return ValidateFixedLength(aData, aCalcCheckDigit, 12, {431, 432, 433},
+                                   {"EAN-13 barcodes must be 12 digits (13 with check digit)",
+                                    "EAN-13 barcodes must be 13 digits including the check digit",
+                                    "EAN-13 barcodes must be numeric"});
+    case bcEAN_8:
+        return ValidateFixedLength(aData, aCalcCheckDigit, 7, {645, 646, 647},
+                                   {"EAN-8 barcodes must be 7 digits (8 with check digit)",
+                                    "EAN-8 barcodes must be 8 digits including the check digit",
+                                    "EAN-8 barcodes must be numeric"});
+    case bcInt2of5:
+        if (!AllDigits(aData))
+            return Refused(434, "Interleaved 2 of 5 barcodes must be numeric");
+        if (aData.size() % 2 == 1 && !aCalcCheckDigit)
+            return Refused(435, "Interleaved 2 of 5 must have an even number of digits");
+        return {};
+    case bcCode39: return ValidateCode39(aData);
+    case bcIntelligentMail:
+    case bcPostnet:
+        for (QChar c : aData)
+            if (c != u'-' && (c < u'0' || c > u'9'))
+                return Refused(436, "PostNet barcodes must be numeric");
+        return {};
+    case bcFIM:
+        if (aData.size() != 1 || !QStringView(u"ABC").contains(aData[0].toUpper()))
+            return Refused(651, "The only valid choices for FIM codes are A, B, or C");
+        return {};
+    case bcCodabar: return ValidateCodabar(aData);
+    case bcMSI:
+        if (!AllDigits(aData))
+            return Refused(0, "MSI Barcodes must be numeric");
+        return {};
+    case bcCode128: return {};
+    }
+    return {false, {}};
+}
+
+TppBarCodeCheck ppCreateDataBits(const TppBarCodeSymbol& aSymbol, QString& aData, int32_t aPixelsPerInch,
+                                 std::string& aDataBits)
+{
+    aDataBits.clear();
+    if (aData.trimmed().isEmpty())
+        return {false, {}};
+    TElementWriter writer(aDataBits);
+    TppBarCodeCheck check = Encode(aSymbol, aData, writer, WidthsOf(aSymbol, aPixelsPerInch));
+    if (!check.Ok || writer.Overflow()) {
+        aDataBits.clear();
+        check.Ok = false;
+    }
+    return check;
+}
+
+std::string ppCreateAddOnDataBits(const TppBarCodeSymbol& aSymbol, int32_t aPixelsPerInch)
+{
+    static constexpr const char* twoSets[4] = {"AA", "AB", "BA", "BB"};
+    static constexpr const char* fiveSets[10] = {"BBAAA", "BABAA", "BAABA", "BAAAB", "ABBAA",
+                                                 "AABBA", "AAABB", "ABABA", "ABAAB", "AABAB"};
+    const QString& code = aSymbol.AddOnCode;
+    std::string bits;
+    if (!ppIsUPCEANType(aSymbol.BarCodeType) || (code.size() != 2 && code.size() != 5) || !AllDigits(code))
+        return bits;
+    const int32_t n = ppBarCodeNarrowWidth(aSymbol.BarWidth, aPixelsPerInch);
+    TElementWriter writer(bits);
+    const char* sets;
+    if (code.size() == 2) {
+        sets = twoSets[(Digit(code[0]) * 10 + Digit(code[1])) % 4];
+    } else {
+        const int32_t s = 3 * (Digit(code[0]) + Digit(code[2]) + Digit(code[4])) + 9 * (Digit(code[1]) + Digit(code[3]));
+        sets = fiveSets[s % 10];
+    }
+    writer.Modules("1011", n);
+    for (qsizetype i = 0; i < code.size(); ++i) {
+        if (i > 0)
+            writer.Modules("01", n);
+        AddDigit(writer, code[i], sets[i], n);
+    }
+    if (writer.Overflow())
+        bits.clear();
+    return bits;
+}
