@@ -1,6 +1,7 @@
 #include "app/uPrincipal.h"
 #include "lookandfeel/LookAndFeel.h"
 #include "controls/KvRegister.h"
+#include "report/components/ComponentsClasses.h"
 #include "report/foundation/ppFoundationClasses.h"
 #include "report/toolbar/ppWKDReg.h"
 
@@ -11,6 +12,7 @@ int main(int argc, char** argv)
     RegisterReportFoundationClasses();
     RegisterLookAndFeelClasses();
     RegisterToolbarClasses();
+    RegisterComponentsClasses();
     application.SetTitle(QStringLiteral("Velmira / Proposta Escrita"));
     application.CreateForm<TFPrincipal>();
     return application.Run();

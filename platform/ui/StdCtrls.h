@@ -102,6 +102,8 @@ private:
 };
 
 VELMIRA_ENUM(TEditCharCase, uint8_t, ecNormal, ecUpperCase, ecLowerCase)
+// Where a text stands vertically in its box.
+VELMIRA_ENUM(TTextLayout, uint8_t, tlTop, tlCenter, tlBottom)
 // A control's border: bsNone or bsSingle of the form's border styles.
 using TBorderStyle = TFormBorderStyle;
 

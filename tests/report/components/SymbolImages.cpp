@@ -10,26 +10,54 @@
 QString DrawElementString(const std::string& aBits, const QString& aName, int aHeight)
 {
     constexpr int margin = 40;
+    return SaveCanvasImage(int(aBits.size()) + 2 * margin, aHeight + 2 * margin, aName, [&](TCanvas& canvas) {
+        for (size_t x = 0; x < aBits.size(); ++x)
+            if (aBits[x] == '1')
+                canvas.FillSolidRect(TRect(margin + int(x), margin, margin + int(x) + 1, margin + aHeight), clBlack);
+    });
+}
+
+QString DrawModuleMatrix(const std::vector<std::vector<uint8_t>>& aMatrix, const QString& aName, int aModule,
+                         bool aBottomUp)
+{
+    const int columns = int(aMatrix.size());
+    const int rows = columns > 0 ? int(aMatrix[0].size()) : 0;
+    const int quiet = 4 * aModule;
+    return SaveCanvasImage(columns * aModule + 2 * quiet, rows * aModule + 2 * quiet, aName, [&](TCanvas& canvas) {
+        for (int c = 0; c < columns; ++c)
+            for (int r = 0; r < rows; ++r)
+                if (aMatrix[size_t(c)][size_t(r)]) {
+                    const int y = quiet + (aBottomUp ? rows - 1 - r : r) * aModule;
+                    const int x = quiet + c * aModule;
+                    canvas.FillSolidRect(TRect(x, y, x + aModule, y + aModule), clBlack);
+                }
+    });
+}
+
+QString SaveCanvasImage(int aWidth, int aHeight, const QString& aName, const std::function<void(TCanvas&)>& aPaint)
+{
     TBitmap bitmap;
-    bitmap.SetSize(int32_t(aBits.size()) + 2 * margin, aHeight + 2 * margin);
+    bitmap.SetSize(aWidth, aHeight);
     TCanvas* canvas = bitmap.GetCanvas();
-    canvas->FillSolidRect(TRect(0, 0, bitmap.GetWidth(), bitmap.GetHeight()), clWhite);
-    for (size_t x = 0; x < aBits.size(); ++x)
-        if (aBits[x] == '1')
-            canvas->FillSolidRect(TRect(margin + int(x), margin, margin + int(x) + 1, margin + aHeight), clBlack);
+    canvas->FillSolidRect(TRect(0, 0, aWidth, aHeight), clWhite);
+    aPaint(*canvas);
     const QString path = TestOutput::FilePath(aName + QStringLiteral(".bmp"));
     bitmap.SaveToFile(path);
     return path;
 }
 
-std::optional<QStringList> RunDecoder(const QString& aTool, QStringList aArguments, const QString& aFile)
+std::optional<QStringList> RunDecoder(const QString& aTool, QStringList aArguments, const QString& aFile, bool aLatin1,
+                                      bool aDetails)
 {
     if (QStandardPaths::findExecutable(aTool).isEmpty())
         return std::nullopt;
     QProcess process;
+    if (aDetails)
+        process.setProcessChannelMode(QProcess::MergedChannels);
     aArguments << aFile;
     process.start(aTool, aArguments);
     process.waitForFinished(60000);
-    const QString output = QString::fromUtf8(process.readAllStandardOutput());
+    const QByteArray bytes = process.readAllStandardOutput();
+    const QString output = aLatin1 ? QString::fromLatin1(bytes) : QString::fromUtf8(bytes);
     return output.split(u'\n', Qt::SkipEmptyParts);
 }

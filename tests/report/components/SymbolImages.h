@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +19,16 @@ class TCanvas;
 // output; returns its path.
 QString DrawElementString(const std::string& aBits, const QString& aName, int aHeight = 80);
 
-// Runs an outside decoder on a file: its output lines, or nothing when the
-// tool is not installed.
-std::optional<QStringList> RunDecoder(const QString& aTool, QStringList aArguments, const QString& aFile);
+// Draws a module matrix ([column][row], 1 dark) with aModule pixels per
+// module and a quiet zone of four modules; row 0 at the top unless
+// aBottomUp. Returns the BMP file's path.
+QString DrawModuleMatrix(const std::vector<std::vector<uint8_t>>& aMatrix, const QString& aName, int aModule = 4,
+                         bool aBottomUp = false);
+// Paints into a white bitmap of the given size through aPaint and saves it.
+QString SaveCanvasImage(int aWidth, int aHeight, const QString& aName, const std::function<void(TCanvas&)>& aPaint);
+
+// Runs an outside decoder on a file: its output lines (read as UTF-8, or
+// byte for byte with aLatin1; with aDetails its standard error too, where
+// some report what they found), or nothing when the tool is not installed.
+std::optional<QStringList> RunDecoder(const QString& aTool, QStringList aArguments, const QString& aFile,
+                                      bool aLatin1 = false, bool aDetails = false);

@@ -1,0 +1,11 @@
+#include "report/components/ComponentsClasses.h"
+
+#include "report/components/ppBarCode2DQRCode.h"
+
+#include <mutex>
+
+void RegisterComponentsClasses()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { RegisterQRCodeResources(); });
+}

@@ -1,0 +1,64 @@
+#pragma once
+// The common base of the two-dimensional symbol encoders: colours, caption,
+// alignment and data, and painting onto any canvas. The encoders are
+// graphic controls, so a symbol can stand on a form, but the report draws
+// them without a parent on whatever thread makes its pages: nothing here
+// needs a widget or the shared printer. Lengths handed to an encoder (its
+// size, module and bar sizes, quiet zone) are in the caller's unit,
+// thousandths of a millimetre on the report's road; they become device
+// pixels only while painting.
+
+#include "platform/ui/Controls.h"
+#include "platform/ui/StdCtrls.h"
+#include "report/foundation/ppTypes.h"
+
+#include <QString>
+
+#include <cstdint>
+
+class TppBarCode2DEncode : public TGraphicControl {
+    VELMIRA_CLASS(TppBarCode2DEncode, TGraphicControl)
+
+public:
+    explicit TppBarCode2DEncode(TComponent* aOwner);
+
+    TAlignment GetAlignment() const { return FAlignment; }
+    virtual void SetAlignment(TAlignment aValue);
+    TppAlignHorizontalType GetAlignBarcode() const { return FAlignBarcode; }
+    virtual void SetAlignBarcode(TppAlignHorizontalType aValue);
+    TColor GetBackgroundColor() const { return FBackgroundColor; }
+    virtual void SetBackgroundColor(TColor aValue);
+    const QString& GetCaption() const { return FCaption; }
+    virtual void SetCaption(const QString& aValue);
+    TTextLayout GetCaptionLayout() const { return FCaptionLayout; }
+    virtual void SetCaptionLayout(TTextLayout aValue);
+    const QString& GetData() const { return FData; }
+    virtual void SetData(const QString& aValue);
+    bool GetTransparent() const { return FTransparent; }
+    void SetTransparent(bool aValue) { FTransparent = aValue; }
+
+    // The caption's height in screen pixels, measured in Font.
+    virtual int32_t GetCaptionHeight() const;
+    // Paints the symbol with its top-left corner at (aX, aY).
+    void PaintToCanvas(TCanvas& aCanvas, int32_t aX, int32_t aY);
+
+protected:
+    virtual void DoPaintToCanvas(TCanvas& aCanvas, int32_t aX, int32_t aY) = 0;
+    // The caption's extent in screen pixels, measured on a scratch bitmap.
+    TSize CaptionExtent() const;
+    // A length of screen pixels (at the screen's vertical resolution) in
+    // thousandths of a millimetre.
+    static int32_t ScreenPixelsToMMThousandths(int32_t aPixels);
+    // Device pixels per thousandth of a millimetre of a canvas, across and
+    // down.
+    static double FactorX(TCanvas& aCanvas);
+    static double FactorY(TCanvas& aCanvas);
+
+    TAlignment FAlignment = taLeftJustify;
+    TppAlignHorizontalType FAlignBarcode = ahLeft;
+    TColor FBackgroundColor = 0xFFFFFF;
+    QString FCaption;
+    TTextLayout FCaptionLayout = tlBottom;
+    QString FData;
+    bool FTransparent = false;
+};

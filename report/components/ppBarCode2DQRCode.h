@@ -1,0 +1,110 @@
+#pragma once
+// The QR Code encoder, versions 1 to 10. The symbol's structure (where each
+// bit of the codeword stream goes, which masks invert it, the block
+// structure, the function patterns and the Reed-Solomon generators) comes
+// from compressed tables registered as named resources at start-up, made
+// at build time by MakeQRCodeTables from the standard's construction.
+
+#include "report/components/ppBarCode2DEncode.h"
+
+#include <QByteArray>
+
+#include <cstdint>
+#include <vector>
+
+VELMIRA_ENUM(TppQREncodeType, uint8_t, etqrAlphaNumeric, etqrNumeric, etqrByte)
+VELMIRA_ENUM(TppErrorCorrection, uint8_t, ecLow, ecMedium, ecStandard, ecHigh)
+
+// Modules by [column][row]; 1 is dark.
+using TppPixelMatrix = std::vector<std::vector<uint8_t>>;
+
+struct TppQROptions {
+    int32_t CodeVersion = 0; // 0: the smallest that fits
+    TppQREncodeType EncodeType = etqrByte;
+    TppErrorCorrection ErrorCorrection = ecMedium;
+    // Structured append: position M of N symbols (N > 1) and the parity.
+    int32_t StructureAppendM = 0;
+    int32_t StructureAppendN = 0;
+    int32_t StructureAppendParity = 0;
+};
+
+struct TppQRSymbol {
+    int32_t Version = 0;
+    int32_t Mask = 0;
+    TppPixelMatrix Matrix;
+    // Each block's data codewords followed by its correction codewords.
+    std::vector<std::vector<uint8_t>> Blocks;
+};
+
+// The symbol of a byte string (empty: a 1 by 1 light matrix). Raises
+// Exception with "QRCode: Code Version not supported." or "QRCode:
+// Insufficient Code Version/ECC Level" when the data does not fit.
+TppQRSymbol ppQRBuildSymbol(const QByteArray& aBytes, const TppQROptions& aOptions);
+
+// The correction index of a level in the tables: M 0, L 1, H 2, Q 3.
+int32_t ppQRCorrectionIndex(TppErrorCorrection aLevel);
+
+class TppQRCode : public TppBarCode2DEncode {
+    VELMIRA_CLASS(TppQRCode, TppBarCode2DEncode)
+
+public:
+    explicit TppQRCode(TComponent* aOwner);
+
+    TppBarCodeCharEncodingType GetCharEncoding() const { return FCharEncoding; }
+    void SetCharEncoding(TppBarCodeCharEncodingType aValue);
+    int32_t GetCodeVersion() const { return FCodeVersion; }
+    void SetCodeVersion(int32_t aValue);
+    TppQREncodeType GetEncodeType() const { return FEncodeType; }
+    void SetEncodeType(TppQREncodeType aValue);
+    TppErrorCorrection GetErrorCorrection() const { return FErrorCorrection; }
+    void SetErrorCorrection(TppErrorCorrection aValue);
+    int32_t GetModuleSize() const { return FModuleSize; }
+    void SetModuleSize(int32_t aValue);
+    int32_t GetQuietZone() const { return FQuietZone; }
+    void SetQuietZone(int32_t aValue);
+    void SetCaption(const QString& aValue) override;
+    void SetCaptionLayout(TTextLayout aValue) override;
+    void SetData(const QString& aValue) override;
+
+    // Position aM of aN symbols with parity aP; refused outside 2..16,
+    // 1..16 and 0..255. Takes effect at the next encoding.
+    void SetStructureAppend(int32_t aM, int32_t aN, int32_t aP);
+    // The exclusive-or of the data's bytes; -1 for fewer than 2 bytes.
+    int32_t CalcStructureAppendParity(const QString& aOriginalData) const;
+
+    // The module size that fills aX by aY (less the caption) with the
+    // symbol of aData; at least 1.
+    int32_t GetModuleSizeForDimensions(int32_t aX, int32_t aY, const QString& aData);
+
+    const TppPixelMatrix& GetMatrix() const { return FMatrix; }
+    // The version of the last encoding.
+    int32_t GetUsedVersion() const { return FUsedVersion; }
+    int32_t GetUsedMask() const { return FUsedMask; }
+
+protected:
+    void DoPaintToCanvas(TCanvas& aCanvas, int32_t aX, int32_t aY) override;
+
+private:
+    // The text in the chosen encoding; DataBytes adds the UTF-8 mark.
+    QByteArray TextBytes(const QString& aData) const;
+    QByteArray DataBytes(const QString& aData) const;
+    TppQRSymbol Build(const QString& aData) const;
+    void Encode();
+    void RecalcSize();
+
+    int32_t FCodeVersion = 0;
+    TppBarCodeCharEncodingType FCharEncoding = bceANSI;
+    TppQREncodeType FEncodeType = etqrByte;
+    TppErrorCorrection FErrorCorrection = ecMedium;
+    TppPixelMatrix FMatrix;
+    int32_t FModuleSize = 1;
+    int32_t FQuietZone = 4;
+    int32_t FStructureAppendN = 0;
+    int32_t FStructureAppendM = 0;
+    int32_t FStructureAppendParity = 0;
+    int32_t FUsedVersion = 0;
+    int32_t FUsedMask = 0;
+};
+
+// Registers the QR Code tables as named resources (generated source).
+void RegisterQRCodeResources();
