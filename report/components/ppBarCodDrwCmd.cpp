@@ -168,25 +168,35 @@ void AddDigits(TElementWriter& aWriter, const QString& aData, qsizetype aFirst, 
         AddDigit(aWriter, aData[aFirst + i], aSets[std::strlen(aSets) == 1 ? 0 : i], aModule);
 }
 
-// Drops a given check digit and appends the computed one.
-void ReplaceCheckDigit(QString& aData, qsizetype aLength, int32_t (*aCheck)(const QString&))
+// With CalcCheckDigit, drops a given check digit and appends the computed
+// one; true when the data then has its full length of digits.
+bool WithCheckDigit(const TppBarCodeSymbol& aSymbol, QString& aData, qsizetype aLength,
+                    int32_t (*aCheck)(const QString&))
 {
-    if (aData.size() == aLength + 1)
+    if (aSymbol.CalcCheckDigit && (aData.size() == aLength || aData.size() == aLength + 1) && AllDigits(aData)) {
         aData.truncate(aLength);
-    aData += QChar(u'0' + aCheck(aData));
+        aData += QChar(u'0' + aCheck(aData));
+    }
+    return aData.size() == aLength + 1 && AllDigits(aData);
+}
+
+// Guard, the left half from aFirst in aLeftSets, centre guard, the right
+// half in set C, guard.
+void AddTwoHalves(TElementWriter& aWriter, const QString& aData, qsizetype aFirst, qsizetype aHalf,
+                  const char* aLeftSets, int32_t aModule)
+{
+    aWriter.Modules("101", aModule);
+    AddDigits(aWriter, aData, aFirst, aHalf, aLeftSets, aModule);
+    aWriter.Modules("01010", aModule);
+    AddDigits(aWriter, aData, aFirst + aHalf, aHalf, "C", aModule);
+    aWriter.Modules("101", aModule);
 }
 
 bool EncodeUPCA(const TppBarCodeSymbol& aSymbol, QString& aData, TElementWriter& aWriter, int32_t aModule)
 {
-    if (aSymbol.CalcCheckDigit && (aData.size() == 11 || aData.size() == 12) && AllDigits(aData))
-        ReplaceCheckDigit(aData, 11, ppUPCCheckDigit);
-    if (aData.size() != 12 || !AllDigits(aData))
+    if (!WithCheckDigit(aSymbol, aData, 11, ppUPCCheckDigit))
         return false;
-    aWriter.Modules("101", aModule);
-    AddDigits(aWriter, aData, 0, 6, "A", aModule);
-    aWriter.Modules("01010", aModule);
-    AddDigits(aWriter, aData, 6, 6, "C", aModule);
-    aWriter.Modules("101", aModule);
+    AddTwoHalves(aWriter, aData, 0, 6, "A", aModule);
     return true;
 }
 
@@ -196,9 +206,7 @@ bool EncodeUPCE(const TppBarCodeSymbol& aSymbol, QString& aData, TElementWriter&
 {
     static constexpr const char* parity[10] = {"BBBAAA", "BBABAA", "BBAABA", "BBAAAB", "BABBAA",
                                                "BAABBA", "BAAABB", "BABABA", "BABAAB", "BAABAB"};
-    if (aSymbol.CalcCheckDigit && (aData.size() == 6 || aData.size() == 7) && AllDigits(aData))
-        ReplaceCheckDigit(aData, 6, UPCECheckDigit);
-    if (aData.size() != 7 || !AllDigits(aData))
+    if (!WithCheckDigit(aSymbol, aData, 6, UPCECheckDigit))
         return false;
     aWriter.Modules("101", aModule);
     AddDigits(aWriter, aData, 0, 6, parity[Digit(aData[6])], aModule);
@@ -210,29 +218,17 @@ bool EncodeEAN13(const TppBarCodeSymbol& aSymbol, QString& aData, TElementWriter
 {
     static constexpr const char* parity[10] = {"AAAAAA", "AABABB", "AABBAB", "AABBBA", "ABAABB",
                                                "ABBAAB", "ABBBAA", "ABABAB", "ABABBA", "ABBABA"};
-    if (aSymbol.CalcCheckDigit && (aData.size() == 12 || aData.size() == 13) && AllDigits(aData))
-        ReplaceCheckDigit(aData, 12, ppEAN13CheckDigit);
-    if (aData.size() != 13 || !AllDigits(aData))
+    if (!WithCheckDigit(aSymbol, aData, 12, ppEAN13CheckDigit))
         return false;
-    aWriter.Modules("101", aModule);
-    AddDigits(aWriter, aData, 1, 6, parity[Digit(aData[0])], aModule);
-    aWriter.Modules("01010", aModule);
-    AddDigits(aWriter, aData, 7, 6, "C", aModule);
-    aWriter.Modules("101", aModule);
+    AddTwoHalves(aWriter, aData, 1, 6, parity[Digit(aData[0])], aModule);
     return true;
 }
 
 bool EncodeEAN8(const TppBarCodeSymbol& aSymbol, QString& aData, TElementWriter& aWriter, int32_t aModule)
 {
-    if (aSymbol.CalcCheckDigit && (aData.size() == 7 || aData.size() == 8) && AllDigits(aData))
-        ReplaceCheckDigit(aData, 7, ppUPCCheckDigit);
-    if (aData.size() != 8 || !AllDigits(aData))
+    if (!WithCheckDigit(aSymbol, aData, 7, ppUPCCheckDigit))
         return false;
-    aWriter.Modules("101", aModule);
-    AddDigits(aWriter, aData, 0, 4, "A", aModule);
-    aWriter.Modules("01010", aModule);
-    AddDigits(aWriter, aData, 4, 4, "C", aModule);
-    aWriter.Modules("101", aModule);
+    AddTwoHalves(aWriter, aData, 0, 4, "A", aModule);
     return true;
 }
 

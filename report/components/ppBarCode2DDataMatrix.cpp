@@ -397,9 +397,36 @@ struct TppTempStruct1 {
     int32_t Cost = Infinite;
 };
 
+// Where the C40 or Text values of the data first fill whole triples: for
+// each position and residue of values pending, the position of the
+// character that completes a triple (n when none does), and the values up
+// to each position. Built from the end, so finding a step costs nothing.
+struct TTripletIndex {
+    std::vector<std::array<qsizetype, 3>> Next;
+    std::vector<int64_t> Values; // values before position i
+
+    TTripletIndex(const QByteArray& aBytes, bool aText)
+    {
+        const qsizetype n = aBytes.size();
+        Next.assign(size_t(n + 1), {n, n, n});
+        Values.assign(size_t(n + 1), 0);
+        std::vector<int32_t> counts(static_cast<size_t>(n));
+        for (qsizetype i = 0; i < n; ++i) {
+            counts[size_t(i)] = int32_t(TripletValues(uint8_t(aBytes[i]), aText).size());
+            Values[size_t(i + 1)] = Values[size_t(i)] + counts[size_t(i)];
+        }
+        for (qsizetype i = n - 1; i >= 0; --i)
+            for (int r = 0; r < 3; ++r) {
+                const int after = (r + counts[size_t(i)]) % 3;
+                Next[size_t(i)][size_t(r)] = after == 0 ? i : Next[size_t(i + 1)][size_t(after)];
+            }
+    }
+};
+
 // One step of a scheme from position i: characters consumed and its own
 // codewords; Consumed 0 when the scheme cannot start here.
-TppTempStruct1 Step(const QByteArray& aBytes, qsizetype i, int aScheme, bool aShortcuts)
+TppTempStruct1 Step(const QByteArray& aBytes, qsizetype i, int aScheme, bool aShortcuts,
+                    const TTripletIndex& aC40, const TTripletIndex& aText)
 {
     const qsizetype n = aBytes.size();
     auto at = [&aBytes](qsizetype k) { return uint8_t(aBytes[k]); };
@@ -410,14 +437,16 @@ TppTempStruct1 Step(const QByteArray& aBytes, qsizetype i, int aScheme, bool aSh
         return {1, at(i) >= 128 ? 2 : 1};
     case scC:
     case scT: {
-        int32_t values = 0;
-        for (qsizetype k = i; k < n; ++k) {
-            values += int32_t(TripletValues(at(k), aScheme == scT).size());
-            if (values % 3 == 0)
-                return {int32_t(k - i + 1), values / 3 * 2};
-            if (k == n - 1 && aShortcuts && values % 3 == 2)
-                return {int32_t(k - i + 1), (values + 1) / 3 * 2};
+        const TTripletIndex& index = aScheme == scT ? aText : aC40;
+        const qsizetype k = index.Next[size_t(i)][0];
+        if (k < n) {
+            const int64_t values = index.Values[size_t(k + 1)] - index.Values[size_t(i)];
+            return {int32_t(k - i + 1), int32_t(values / 3 * 2)};
         }
+        // A pending pair at the end of the data counts as a whole triple.
+        const int64_t values = index.Values[size_t(n)] - index.Values[size_t(i)];
+        if (aShortcuts && values % 3 == 2)
+            return {int32_t(n - i), int32_t((values + 1) / 3 * 2)};
         return {};
     }
     case scX:
@@ -453,6 +482,8 @@ QByteArray ppDataMatrixOptimise(const QByteArray& aBytes, bool aShortcuts, QStri
     // with a step in scheme s; B counts its second length codeword.
     std::vector<std::array<TppTempStruct1, SchemeCount>> best(size_t(n + 1));
     std::vector<std::array<int32_t, SchemeCount>> bytesInB(size_t(n + 1));
+    const TTripletIndex c40(aBytes, false);
+    const TTripletIndex text(aBytes, true);
     for (int s = 0; s < SchemeCount; ++s) {
         best[size_t(n)][size_t(s)] = {0, s == scE ? 1 : 0};
         bytesInB[size_t(n)][size_t(s)] = 0;
@@ -469,7 +500,7 @@ QByteArray ppDataMatrixOptimise(const QByteArray& aBytes, bool aShortcuts, QStri
     };
     for (qsizetype i = n - 1; i >= 0; --i)
         for (int s = 0; s < SchemeCount; ++s) {
-            const TppTempStruct1 step = Step(aBytes, i, s, aShortcuts);
+            const TppTempStruct1 step = Step(aBytes, i, s, aShortcuts, c40, text);
             TppTempStruct1& cell = best[size_t(i)][size_t(s)];
             cell = {};
             if (step.Consumed == 0)
@@ -841,22 +872,6 @@ void TppDataMatrix::SetSquare(bool aValue)
     Encode();
 }
 
-void TppDataMatrix::SetCaption(const QString& aValue)
-{
-    if (aValue == FCaption)
-        return;
-    TppBarCode2DEncode::SetCaption(aValue);
-    RecalcSize();
-}
-
-void TppDataMatrix::SetCaptionLayout(TTextLayout aValue)
-{
-    if (aValue == FCaptionLayout)
-        return;
-    TppBarCode2DEncode::SetCaptionLayout(aValue);
-    RecalcSize();
-}
-
 void TppDataMatrix::SetData(const QString& aValue)
 {
     TppBarCode2DEncode::SetData(aValue);
@@ -894,19 +909,7 @@ void TppDataMatrix::Encode()
     RecalcSize();
 }
 
-void TppDataMatrix::RecalcSize()
-{
-    int64_t width = int64_t(FMatrixWidth) * FModuleSize + 2 * int64_t(FQuietZone);
-    int64_t height = int64_t(FMatrixHeight) * FModuleSize + 2 * int64_t(FQuietZone);
-    if (!FCaption.isEmpty()) {
-        const TSize caption = CaptionExtent();
-        if (FCaptionLayout != tlCenter)
-            height += ScreenPixelsToMMThousandths(caption.cy);
-        width = std::max(width, int64_t(ScreenPixelsToMMThousandths(caption.cx)));
-    }
-    auto clamp = [](int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
-    SetBounds(GetLeft(), GetTop(), clamp(width), clamp(height));
-}
+void TppDataMatrix::RecalcSize() { SetMatrixBounds(FMatrixWidth, FMatrixHeight, FModuleSize, FQuietZone); }
 
 int32_t TppDataMatrix::GetModuleSizeForDimensions(int32_t aX, int32_t aY, const QString& aData)
 {
@@ -915,8 +918,7 @@ int32_t TppDataMatrix::GetModuleSizeForDimensions(int32_t aX, int32_t aY, const 
     const TppDataMatrixSymbol symbol = Build(aData, false);
     if (!symbol.Size)
         return 1;
-    if (!FCaption.isEmpty())
-        aY -= ScreenPixelsToMMThousandths(GetCaptionHeight());
+    aY = HeightWithoutCaption(aY);
     const int32_t columns = symbol.Size->Columns;
     const int32_t span = symbol.Size->Rows >= columns ? std::min(aX, aY) : aX;
     const int32_t size = columns > 0 ? span / columns : 0;
@@ -939,43 +941,5 @@ QString TppDataMatrix::PrintedCaption() const
 
 void TppDataMatrix::DoPaintToCanvas(TCanvas& aCanvas, int32_t aX, int32_t aY)
 {
-    const double kx = FactorX(aCanvas);
-    const double ky = FactorY(aCanvas);
-    const auto mw = int32_t(FModuleSize * kx);
-    const auto mh = int32_t(FModuleSize * ky);
-    const int32_t matrixWidth = FMatrixWidth * mw + 1;
-    const int32_t matrixHeight = FMatrixHeight * mh + 1;
-    if (!FTransparent && !FByteMatrix.empty())
-        aCanvas.FillSolidRect(TRect(aX, aY, aX + matrixWidth, aY + matrixHeight), FBackgroundColor);
-    const auto width = int32_t(GetWidth() * kx);
-    const auto height = int32_t(GetHeight() * ky);
-    const auto quietX = int32_t(FQuietZone * kx);
-    int32_t startX = quietX;
-    if (FAlignBarcode == ahCenter)
-        startX = (width - matrixWidth) / 2;
-    else if (FAlignBarcode == ahRight)
-        startX = width - matrixWidth - quietX;
-    int32_t startY = int32_t(FQuietZone * ky);
-    const QString caption = PrintedCaption();
-    aCanvas.SetFont(GetFont());
-    if (!caption.isEmpty()) {
-        const TSize text = aCanvas.TextExtent(caption);
-        if (FCaptionLayout == tlTop)
-            startY += text.cy + 4;
-        const int32_t x = FAlignment == taRightJustify ? width - text.cx
-                          : FAlignment == taCenter     ? (width - text.cx) / 2
-                                                       : 0;
-        const int32_t y = FCaptionLayout == tlCenter   ? (height - text.cy) / 2
-                          : FCaptionLayout == tlBottom ? height - text.cy
-                                                       : 0;
-        aCanvas.TextOut(aX + x, aY + y, caption);
-    }
-    for (int32_t x = 0; x < FMatrixWidth; ++x)
-        for (int32_t y = 0; y < FMatrixHeight; ++y)
-            if (FByteMatrix[size_t(x)][size_t(y)]) {
-                // Row 0 is the bottom row.
-                const int32_t left = aX + startX + x * mw;
-                const int32_t top = aY + startY + (FMatrixHeight - 1 - y) * mh;
-                aCanvas.FillSolidRect(TRect(left, top, left + mw, top + mh), GetColor());
-            }
+    PaintMatrix(aCanvas, aX, aY, FByteMatrix, FModuleSize, FQuietZone, true, PrintedCaption());
 }

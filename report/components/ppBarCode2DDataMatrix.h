@@ -89,8 +89,6 @@ public:
     void SetQuietZone(int32_t aValue);
     bool GetSquare() const { return FSquare; }
     void SetSquare(bool aValue);
-    void SetCaption(const QString& aValue) override;
-    void SetCaptionLayout(TTextLayout aValue) override;
     void SetData(const QString& aValue) override;
 
     // The module size that fills aX by aY (less the caption) with the symbol
@@ -104,11 +102,11 @@ public:
 
 protected:
     void DoPaintToCanvas(TCanvas& aCanvas, int32_t aX, int32_t aY) override;
+    void RecalcSize() override;
 
 private:
     TppDataMatrixSymbol Build(const QString& aData, bool aFixedSize) const;
     void Encode();
-    void RecalcSize();
     QString PrintedCaption() const;
 
     std::vector<std::vector<uint8_t>> FByteMatrix;

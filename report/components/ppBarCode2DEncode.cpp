@@ -3,6 +3,7 @@
 #include "platform/graphics/Bitmap.h"
 #include "report/foundation/ppUnits.h"
 
+#include <algorithm>
 #include <cmath>
 
 VELMIRA_CLASS_INFO(TppBarCode2DEncode, table) {}
@@ -15,9 +16,21 @@ void TppBarCode2DEncode::SetAlignBarcode(TppAlignHorizontalType aValue) { FAlign
 
 void TppBarCode2DEncode::SetBackgroundColor(TColor aValue) { FBackgroundColor = aValue; }
 
-void TppBarCode2DEncode::SetCaption(const QString& aValue) { FCaption = aValue; }
+void TppBarCode2DEncode::SetCaption(const QString& aValue)
+{
+    if (aValue == FCaption)
+        return;
+    FCaption = aValue;
+    RecalcSize();
+}
 
-void TppBarCode2DEncode::SetCaptionLayout(TTextLayout aValue) { FCaptionLayout = aValue; }
+void TppBarCode2DEncode::SetCaptionLayout(TTextLayout aValue)
+{
+    if (aValue == FCaptionLayout)
+        return;
+    FCaptionLayout = aValue;
+    RecalcSize();
+}
 
 void TppBarCode2DEncode::SetData(const QString& aValue) { FData = aValue; }
 
@@ -43,3 +56,67 @@ int32_t TppBarCode2DEncode::ScreenPixelsToMMThousandths(int32_t aPixels)
 double TppBarCode2DEncode::FactorX(TCanvas& aCanvas) { return aCanvas.GetDeviceCaps(LOGPIXELSX) * 0.03937 / 1000.0; }
 
 double TppBarCode2DEncode::FactorY(TCanvas& aCanvas) { return aCanvas.GetDeviceCaps(LOGPIXELSY) * 0.03937 / 1000.0; }
+
+void TppBarCode2DEncode::SetMatrixBounds(int32_t aColumns, int32_t aRows, int32_t aModuleSize, int32_t aQuietZone)
+{
+    int64_t width = int64_t(aColumns) * aModuleSize + 2 * int64_t(aQuietZone);
+    int64_t height = int64_t(aRows) * aModuleSize + 2 * int64_t(aQuietZone);
+    if (!FCaption.isEmpty()) {
+        const TSize caption = CaptionExtent();
+        if (FCaptionLayout != tlCenter)
+            height += ScreenPixelsToMMThousandths(caption.cy);
+        width = std::max(width, int64_t(ScreenPixelsToMMThousandths(caption.cx)));
+    }
+    auto clamp = [](int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+    SetBounds(GetLeft(), GetTop(), clamp(width), clamp(height));
+}
+
+int32_t TppBarCode2DEncode::HeightWithoutCaption(int32_t aHeight) const
+{
+    return FCaption.isEmpty() ? aHeight : aHeight - ScreenPixelsToMMThousandths(GetCaptionHeight());
+}
+
+void TppBarCode2DEncode::PaintMatrix(TCanvas& aCanvas, int32_t aX, int32_t aY,
+                                     const std::vector<std::vector<uint8_t>>& aMatrix, int32_t aModuleSize,
+                                     int32_t aQuietZone, bool aBottomUp, const QString& aCaption)
+{
+    const double kx = FactorX(aCanvas);
+    const double ky = FactorY(aCanvas);
+    const auto columns = int32_t(aMatrix.size());
+    const auto rows = columns > 0 ? int32_t(aMatrix[0].size()) : 0;
+    const auto mw = int32_t(aModuleSize * kx);
+    const auto mh = int32_t(aModuleSize * ky);
+    const int32_t matrixWidth = columns * mw + 1;
+    const int32_t matrixHeight = rows * mh + 1;
+    if (!FTransparent && columns > 0)
+        aCanvas.FillSolidRect(TRect(aX, aY, aX + matrixWidth, aY + matrixHeight), FBackgroundColor);
+    const auto width = int32_t(GetWidth() * kx);
+    const auto height = int32_t(GetHeight() * ky);
+    const auto quietX = int32_t(aQuietZone * kx);
+    int32_t startX = quietX;
+    if (FAlignBarcode == ahCenter)
+        startX = (width - matrixWidth) / 2;
+    else if (FAlignBarcode == ahRight)
+        startX = width - matrixWidth - quietX;
+    int32_t startY = int32_t(aQuietZone * ky);
+    aCanvas.SetFont(GetFont());
+    if (!aCaption.isEmpty()) {
+        const TSize text = aCanvas.TextExtent(aCaption);
+        if (FCaptionLayout == tlTop)
+            startY += text.cy + 4;
+        const int32_t x = FAlignment == taRightJustify ? width - text.cx
+                          : FAlignment == taCenter     ? (width - text.cx) / 2
+                                                       : 0;
+        const int32_t y = FCaptionLayout == tlCenter   ? (height - text.cy) / 2
+                          : FCaptionLayout == tlBottom ? height - text.cy
+                                                       : 0;
+        aCanvas.TextOut(aX + x, aY + y, aCaption);
+    }
+    for (int32_t c = 0; c < columns; ++c)
+        for (int32_t r = 0; r < rows; ++r)
+            if (aMatrix[size_t(c)][size_t(r)]) {
+                const int32_t left = aX + startX + c * mw;
+                const int32_t top = aY + startY + (aBottomUp ? rows - 1 - r : r) * mh;
+                aCanvas.FillSolidRect(TRect(left, top, left + mw, top + mh), GetColor());
+            }
+}

@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <vector>
 
 class TppBarCode2DEncode : public TGraphicControl {
     VELMIRA_CLASS(TppBarCode2DEncode, TGraphicControl)
@@ -44,6 +45,17 @@ public:
 
 protected:
     virtual void DoPaintToCanvas(TCanvas& aCanvas, int32_t aX, int32_t aY) = 0;
+    // Recomputes the control's size after a change (the caption's, here).
+    virtual void RecalcSize() {}
+    // The size of a symbol of aColumns by aRows modules with its quiet zone
+    // and caption.
+    void SetMatrixBounds(int32_t aColumns, int32_t aRows, int32_t aModuleSize, int32_t aQuietZone);
+    // A height less the caption's, for fitting a symbol into it.
+    int32_t HeightWithoutCaption(int32_t aHeight) const;
+    // Paints a module matrix ([column][row]; row 0 at the bottom with
+    // aBottomUp) with its background, quiet zone, alignment and caption.
+    void PaintMatrix(TCanvas& aCanvas, int32_t aX, int32_t aY, const std::vector<std::vector<uint8_t>>& aMatrix,
+                     int32_t aModuleSize, int32_t aQuietZone, bool aBottomUp, const QString& aCaption);
     // The caption's extent in screen pixels, measured on a scratch bitmap.
     TSize CaptionExtent() const;
     // A length of screen pixels (at the screen's vertical resolution) in

@@ -450,22 +450,6 @@ void TppQRCode::SetQuietZone(int32_t aValue)
     Encode();
 }
 
-void TppQRCode::SetCaption(const QString& aValue)
-{
-    if (aValue == FCaption)
-        return;
-    TppBarCode2DEncode::SetCaption(aValue);
-    RecalcSize();
-}
-
-void TppQRCode::SetCaptionLayout(TTextLayout aValue)
-{
-    if (aValue == FCaptionLayout)
-        return;
-    TppBarCode2DEncode::SetCaptionLayout(aValue);
-    RecalcSize();
-}
-
 void TppQRCode::SetData(const QString& aValue)
 {
     TppBarCode2DEncode::SetData(aValue);
@@ -540,66 +524,19 @@ void TppQRCode::Encode()
 
 void TppQRCode::RecalcSize()
 {
-    const int64_t n = int64_t(FMatrix.size());
-    int64_t width = n * FModuleSize + 2 * int64_t(FQuietZone);
-    int64_t height = width;
-    if (!FCaption.isEmpty()) {
-        const TSize caption = CaptionExtent();
-        if (FCaptionLayout != tlCenter)
-            height += ScreenPixelsToMMThousandths(caption.cy);
-        width = std::max(width, int64_t(ScreenPixelsToMMThousandths(caption.cx)));
-    }
-    auto clamp = [](int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
-    SetBounds(GetLeft(), GetTop(), clamp(width), clamp(height));
+    const auto n = int32_t(FMatrix.size());
+    SetMatrixBounds(n, n, FModuleSize, FQuietZone);
 }
 
 int32_t TppQRCode::GetModuleSizeForDimensions(int32_t aX, int32_t aY, const QString& aData)
 {
     const auto n = int32_t(Build(aData).Matrix.size());
-    if (!FCaption.isEmpty())
-        aY -= ScreenPixelsToMMThousandths(GetCaptionHeight());
+    aY = HeightWithoutCaption(aY);
     const int32_t size = n > 0 ? std::min(aX, aY) / n : 0;
     return size > 0 ? size : 1;
 }
 
 void TppQRCode::DoPaintToCanvas(TCanvas& aCanvas, int32_t aX, int32_t aY)
 {
-    const double kx = FactorX(aCanvas);
-    const double ky = FactorY(aCanvas);
-    const auto n = int32_t(FMatrix.size());
-    const auto mw = int32_t(FModuleSize * kx);
-    const auto mh = int32_t(FModuleSize * ky);
-    const int32_t matrixWidth = n * mw + 1;
-    const int32_t matrixHeight = n * mh + 1;
-    if (!FTransparent)
-        aCanvas.FillSolidRect(TRect(aX, aY, aX + matrixWidth, aY + matrixHeight), FBackgroundColor);
-    const auto width = int32_t(GetWidth() * kx);
-    const auto height = int32_t(GetHeight() * ky);
-    const auto quietX = int32_t(FQuietZone * kx);
-    int32_t startX = quietX;
-    if (FAlignBarcode == ahCenter)
-        startX = (width - matrixWidth) / 2;
-    else if (FAlignBarcode == ahRight)
-        startX = width - matrixWidth - quietX;
-    int32_t startY = int32_t(FQuietZone * ky);
-    aCanvas.SetFont(GetFont());
-    if (!FCaption.isEmpty()) {
-        const TSize text = aCanvas.TextExtent(FCaption);
-        if (FCaptionLayout == tlTop)
-            startY += text.cy + 4;
-        const int32_t x = FAlignment == taRightJustify ? width - text.cx
-                          : FAlignment == taCenter     ? (width - text.cx) / 2
-                                                       : 0;
-        const int32_t y = FCaptionLayout == tlCenter   ? (height - text.cy) / 2
-                          : FCaptionLayout == tlBottom ? height - text.cy
-                                                       : 0;
-        aCanvas.TextOut(aX + x, aY + y, FCaption);
-    }
-    for (int32_t x = 0; x < n; ++x)
-        for (int32_t y = 0; y < n; ++y)
-            if (FMatrix[size_t(x)][size_t(y)]) {
-                const int32_t left = aX + startX + x * mw;
-                const int32_t top = aY + startY + y * mh;
-                aCanvas.FillSolidRect(TRect(left, top, left + mw, top + mh), GetColor());
-            }
+    PaintMatrix(aCanvas, aX, aY, FMatrix, FModuleSize, FQuietZone, false, FCaption);
 }

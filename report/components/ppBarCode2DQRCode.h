@@ -62,8 +62,6 @@ public:
     void SetModuleSize(int32_t aValue);
     int32_t GetQuietZone() const { return FQuietZone; }
     void SetQuietZone(int32_t aValue);
-    void SetCaption(const QString& aValue) override;
-    void SetCaptionLayout(TTextLayout aValue) override;
     void SetData(const QString& aValue) override;
 
     // Position aM of aN symbols with parity aP; refused outside 2..16,
@@ -83,6 +81,7 @@ public:
 
 protected:
     void DoPaintToCanvas(TCanvas& aCanvas, int32_t aX, int32_t aY) override;
+    void RecalcSize() override;
 
 private:
     // The text in the chosen encoding; DataBytes adds the UTF-8 mark.
@@ -90,7 +89,6 @@ private:
     QByteArray DataBytes(const QString& aData) const;
     TppQRSymbol Build(const QString& aData) const;
     void Encode();
-    void RecalcSize();
 
     int32_t FCodeVersion = 0;
     TppBarCodeCharEncodingType FCharEncoding = bceANSI;
