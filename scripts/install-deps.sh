@@ -19,6 +19,7 @@ packages=(
   libreoffice-writer-nogui
   # The barcode checks read our symbols back.
   zbar-tools dmtx-utils zxing-cpp-tools
+  python3-olefile python3-xlrd python3-xlwt
 )
 
 missing=()
