@@ -9,12 +9,16 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
 namespace {
 
-void Walk(TStgStorage& storage, std::vector<QByteArray>& streams)
+using TStreams = std::vector<std::pair<QString, QByteArray>>;
+
+// Every stream by its path; the order of a storage's elements is not kept.
+void Walk(TStgStorage& storage, const QString& path, TStreams& streams)
 {
     for (const QString& name : storage.ElementNames()) {
         IStreamPtr stream;
@@ -22,12 +26,12 @@ void Walk(TStgStorage& storage, std::vector<QByteArray>& streams)
             QByteArray data(static_cast<qsizetype>(stream->Size()), '\0');
             uint32_t read = 0;
             stream->Read(data.data(), static_cast<uint32_t>(data.size()), &read);
-            streams.push_back(data);
+            streams.emplace_back(path + name, data);
             continue;
         }
         IStoragePtr inner;
         if (storage.OpenStorage(name, STGM_READ | STGM_SHARE_EXCLUSIVE, inner) == STG_S_OK)
-            Walk(*inner, streams);
+            Walk(*inner, path + name + QLatin1Char('/'), streams);
     }
 }
 
@@ -43,20 +47,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     file.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size));
     file.close();
 
-    std::vector<QByteArray> streams;
+    TStreams streams;
     {
         IStoragePtr root;
         if (StgOpenStorage(path, STGM_READWRITE | STGM_SHARE_EXCLUSIVE, root) != STG_S_OK)
             return 0;
-        Walk(*root, streams);
+        Walk(*root, QString(), streams);
         if (root->Commit() != STG_S_OK)
             std::abort();
     }
     IStoragePtr again;
     if (StgOpenStorage(path, STGM_READ | STGM_SHARE_EXCLUSIVE, again) != STG_S_OK)
         std::abort();
-    std::vector<QByteArray> reread;
-    Walk(*again, reread);
+    TStreams reread;
+    Walk(*again, QString(), reread);
+    std::sort(streams.begin(), streams.end());
+    std::sort(reread.begin(), reread.end());
     if (reread != streams)
         std::abort();
     return 0;

@@ -19,7 +19,9 @@ packages=(
   libreoffice-writer-nogui
   # The barcode checks read our symbols back.
   zbar-tools dmtx-utils zxing-cpp-tools
-  python3-olefile python3-xlrd python3-xlwt
+  # Our workbooks are read back by olefile, xlrd and LibreOffice's Calc;
+  # Carlito stands for the spreadsheets' default font, Calibri.
+  python3-olefile python3-xlrd python3-xlwt fonts-crosextra-carlito libreoffice-calc-nogui
 )
 
 missing=()

@@ -29,6 +29,7 @@ constexpr TFaceAlias kFaceAliases[] = {
     {"Symbol", "Symbol"},
     {"Verdana", "DejaVu Sans"},
     {"Roman 6cpi", "Liberation Serif"}, // a printer font: any serif with Times' metrics
+    {"Calibri", "Carlito"},
 };
 
 constexpr const char* kLastResortFamily = "DejaVu Sans";

@@ -373,6 +373,7 @@ private:
     const char* Sector(uint32_t sector) const;
     const char* Entry(uint32_t id) const;
     void ReadEntries(TCompoundEntry& root);
+    static void CheckUniqueNames(const TCompoundEntry& storage);
     std::unique_ptr<TCompoundEntry> ReadEntry(uint32_t id);
 
     const QByteArray& FFile;
@@ -541,7 +542,21 @@ void TCompoundReader::ReadEntries(TCompoundEntry& root)
             if (storage->Children.back()->IsStorage)
                 storages.emplace_back(storage->Children.back().get(), id);
         }
+        CheckUniqueNames(*storage);
     }
+}
+
+// Elements are found by name: two of one name in a storage make one of them
+// unreachable, so the directory is damaged.
+void TCompoundReader::CheckUniqueNames(const TCompoundEntry& storage)
+{
+    std::vector<const QString*> names;
+    for (const auto& child : storage.Children)
+        names.push_back(&child->Name);
+    std::sort(names.begin(), names.end(), [](const QString* a, const QString* b) { return EntryNameLess(*a, *b); });
+    for (size_t i = 1; i < names.size(); ++i)
+        if (SameEntryName(*names[i - 1], *names[i]))
+            throw ECorruptDocument();
 }
 
 std::unique_ptr<TCompoundEntry> TCompoundReader::ReadEntry(uint32_t id)

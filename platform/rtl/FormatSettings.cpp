@@ -2,6 +2,8 @@
 
 #include <QLocale>
 
+#include <utility>
+
 namespace {
 
 // Qt's date pattern letters differ from the picture dialect: months are "M",
@@ -53,10 +55,33 @@ QChar SeparatorIn(const QString& pattern, QChar fallback)
 
 }  // namespace
 
+namespace {
+
+// The countries whose conventions the program meets; any other is unknown.
+int CountryCodeOf(QLocale::Territory territory)
+{
+    static const std::pair<QLocale::Territory, int> codes[] = {
+        {QLocale::Brazil, 55},        {QLocale::Portugal, 351},    {QLocale::Angola, 244},
+        {QLocale::Mozambique, 258},   {QLocale::UnitedStates, 1},  {QLocale::Canada, 2},
+        {QLocale::UnitedKingdom, 44}, {QLocale::Spain, 34},        {QLocale::France, 33},
+        {QLocale::Germany, 49},       {QLocale::Italy, 39},        {QLocale::Argentina, 54},
+        {QLocale::Mexico, 52},        {QLocale::Chile, 56},        {QLocale::Colombia, 57},
+        {QLocale::Uruguay, 598},      {QLocale::Paraguay, 595},    {QLocale::Netherlands, 31},
+        {QLocale::Japan, 81},         {QLocale::China, 86},
+    };
+    for (const auto& [known, code] : codes)
+        if (known == territory)
+            return code;
+    return 1;
+}
+
+}  // namespace
+
 TFormatSettings TFormatSettings::FromLocale(const QLocale& locale)
 {
     TFormatSettings s;
     s.LocaleName = locale.name();
+    s.CountryCode = CountryCodeOf(locale.territory());
     s.CurrencyString = locale.currencySymbol(QLocale::CurrencySymbol);
     const QString positive = locale.toCurrencyString(1.0, s.CurrencyString, 0);
     const bool symbolFirst = positive.startsWith(s.CurrencyString);
@@ -99,6 +124,7 @@ TFormatSettings TFormatSettings::PtBR()
 {
     TFormatSettings s;
     s.LocaleName = QStringLiteral("pt_BR");
+    s.CountryCode = 55;
     s.CurrencyString = QStringLiteral("R$");
     s.CurrencyFormat = 2;
     s.NegCurrFormat = 9;

@@ -33,6 +33,9 @@ struct TFormatSettings {
     int TwoDigitYearCenturyWindow = 50;
     // The locale whose collation orders texts ("pt_BR"; "C" for the invariant one).
     QString LocaleName = QStringLiteral("C");
+    // The country's telephone code, as documents name a country (55 Brazil,
+    // 1 when the country is not known).
+    int CountryCode = 1;
 
     // Conventions read from a Qt locale, with its date patterns translated to
     // the picture dialect of FormatDateTime.

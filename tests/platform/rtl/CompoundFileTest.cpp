@@ -311,6 +311,13 @@ TEST(CompoundFile, DamagedFilesAreRefusedAsCorrupt)
          STG_E_DOCFILECORRUPT},
         {"sibling past the directory", [directory](QByteArray& f) { Put32(f, directory + 128 + 72, 4000); },
          STG_E_DOCFILECORRUPT},
+        {"two elements of one name", [directory](QByteArray& f) {
+             for (int e = 1; e < 4; ++e)
+                 if (f[directory + 128 * e] == 'T') {
+                     f.replace(directory + 128 * e, 8, QByteArray("b\0i\0g\0\0\0", 8));
+                     f[directory + 128 * e + 64] = 8;
+                 }
+         }, STG_E_DOCFILECORRUPT},
         {"mini chain loops", [](QByteArray& f) { Put32(f, 512 * 12 + 4 * 2, 0); }, STG_E_DOCFILECORRUPT},
         {"mini stream longer than its chain", [directory](QByteArray& f) { Put32(f, directory + 120, 100000); },
          STG_E_DOCFILECORRUPT},

@@ -21,3 +21,12 @@ TEST(FormatSettings, TestsRunWithTheFixedBrazilianSnapshot)
     EXPECT_EQ(FormatSettings().DecimalSeparator, u',');
     EXPECT_EQ(FormatSettings().CurrencyString, QStringLiteral("R$"));
 }
+
+TEST(FormatSettings, CountryCodeNamesTheLocalesCountry)
+{
+    EXPECT_EQ(TFormatSettings::PtBR().CountryCode, 55);
+    EXPECT_EQ(TFormatSettings::FromLocale(QLocale(QStringLiteral("pt_BR"))).CountryCode, 55);
+    EXPECT_EQ(TFormatSettings::FromLocale(QLocale(QStringLiteral("pt_PT"))).CountryCode, 351);
+    EXPECT_EQ(TFormatSettings::FromLocale(QLocale(QStringLiteral("fi_FI"))).CountryCode, 1);
+    EXPECT_EQ(TFormatSettings::Invariant().CountryCode, 1);
+}

@@ -1,0 +1,536 @@
+#include "report/export/ppFormatStyles.h"
+
+#include "platform/core/TypInfo.h"
+#include "platform/graphics/Colors.h"
+#include "platform/rtl/FormatSettings.h"
+#include "platform/rtl/StrUtils.h"
+#include "report/foundation/ppCharacter.h"
+#include "report/foundation/ppDrwCmd.h"
+#include "report/foundation/ppUnits.h"
+#include "report/foundation/ppUtils.h"
+
+#include <array>
+#include <climits>
+
+VELMIRA_CLASS_INFO(TppFontTable, table) { Q_UNUSED(table); }
+VELMIRA_CLASS_INFO(TppColorTable, table) { Q_UNUSED(table); }
+VELMIRA_CLASS_INFO(TppBorderTable, table) { Q_UNUSED(table); }
+VELMIRA_CLASS_INFO(TppFillTable, table) { Q_UNUSED(table); }
+VELMIRA_CLASS_INFO(TppElementFormat, table) { Q_UNUSED(table); }
+VELMIRA_CLASS_INFO(TppElementFormatTable, table) { Q_UNUSED(table); }
+VELMIRA_CLASS_INFO(TppStringTableItem, table) { Q_UNUSED(table); }
+VELMIRA_CLASS_INFO(TppStringTable, table) { Q_UNUSED(table); }
+VELMIRA_CLASS_INFO(TppFormatStyles, table) { Q_UNUSED(table); }
+VELMIRA_CLASS_INFO(TppXLSDefaultFormats, table) { Q_UNUSED(table); }
+VELMIRA_CLASS_INFO(TppXLSFormatStyles, table) { Q_UNUSED(table); }
+
+namespace {
+
+constexpr TColor clWhiteText = 0xFFFFFF;
+
+bool Has(TObject* aObject, const char* aName) { return IsPublishedProp(aObject, QString::fromLatin1(aName)); }
+
+QString BorderKey(const TppBorder& aBorder)
+{
+    return QStringLiteral("%1/%2/%3/%4/%5")
+        .arg(aBorder.GetBorderPositions().Bits().to_ullong())
+        .arg(aBorder.GetColor())
+        .arg(int(aBorder.GetStyle()))
+        .arg(aBorder.GetVisible())
+        .arg(double(aBorder.GetWeight()));
+}
+
+QString FontKey(const TFont& aFont)
+{
+    return QStringLiteral("%1/%2/%3/%4/%5/%6/%7")
+        .arg(aFont.GetName())
+        .arg(aFont.GetHeight())
+        .arg(aFont.GetColor())
+        .arg(aFont.GetCharset())
+        .arg(aFont.GetStyle().Bits().to_ullong())
+        .arg(int(aFont.GetPitch()))
+        .arg(aFont.GetOrientation());
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- tables
+
+TppFontTable::TppFontTable() { FInnerList.SetOwnsObjects(true); }
+
+int32_t TppFontTable::Find(const TFont& aFont) const
+{
+    for (int32_t i = 0; i < GetCount(); ++i)
+        if (TppFont::Compare(*GetItemForIndex(i), aFont))
+            return i;
+    return -1;
+}
+
+int32_t TppFontTable::Add(const TFont& aFont)
+{
+    const int32_t found = Find(aFont);
+    return found >= 0 ? found : FInnerList.Add(TppFont::Clone(aFont).release());
+}
+
+TFont* TppFontTable::GetItemForIndex(int32_t aIndex) const { return static_cast<TFont*>(FInnerList.GetItem(aIndex)); }
+
+int32_t TppColorTable::Add(TColor aColor)
+{
+    const auto found = FIndex.constFind(aColor);
+    if (found != FIndex.constEnd())
+        return found.value();
+    FItems.push_back(aColor);
+    FIndex.insert(aColor, GetCount() - 1);
+    return GetCount() - 1;
+}
+
+TColor TppColorTable::GetItemForIndex(int32_t aIndex) const
+{
+    if (aIndex < 0 || aIndex >= GetCount())
+        ppListIndexError(aIndex);
+    return FItems[static_cast<size_t>(aIndex)];
+}
+
+TppBorderTable::TppBorderTable()
+{
+    FInnerList.SetOwnsObjects(true);
+    FInnerList.Add(new TppBorder(nullptr));
+}
+
+int32_t TppBorderTable::Find(const TppBorder& aBorder) const
+{
+    if (!aBorder.GetVisible())
+        return 0;
+    for (int32_t i = 0; i < GetCount(); ++i)
+        if (GetItemForIndex(i)->EqualTo(aBorder))
+            return i;
+    return -1;
+}
+
+int32_t TppBorderTable::Add(const TppBorder& aBorder)
+{
+    const int32_t found = Find(aBorder);
+    if (found >= 0)
+        return found;
+    auto* copy = new TppBorder(nullptr);
+    copy->Assign(const_cast<TppBorder*>(&aBorder));
+    return FInnerList.Add(copy);
+}
+
+TppBorder* TppBorderTable::GetItemForIndex(int32_t aIndex) const
+{
+    return static_cast<TppBorder*>(FInnerList.GetItem(aIndex));
+}
+
+TppFillTable::TppFillTable()
+{
+    FInnerList.SetOwnsObjects(true);
+    Add(clNone);
+}
+
+int32_t TppFillTable::Find(TColor aColor) const
+{
+    for (int32_t i = 0; i < GetCount(); ++i)
+        if (GetItemForIndex(i)->GetColor() == aColor)
+            return i;
+    return -1;
+}
+
+int32_t TppFillTable::Add(TColor aColor)
+{
+    const int32_t found = Find(aColor);
+    if (found >= 0)
+        return found;
+    auto* brush = new TBrush();
+    brush->SetColor(aColor);
+    return FInnerList.Add(brush);
+}
+
+TBrush* TppFillTable::GetItemForIndex(int32_t aIndex) const { return static_cast<TBrush*>(FInnerList.GetItem(aIndex)); }
+
+// --------------------------------------------------------- element format
+
+TppElementFormat::TppElementFormat() : FBorder(std::make_unique<TppBorder>(nullptr)), FFont(std::make_unique<TppFont>())
+{
+}
+
+TppElementFormat::TppElementFormat(TppDrawCommand* aDrawCommand) : TppElementFormat()
+{
+    AssignFromDrawCommand(aDrawCommand);
+}
+
+TppElementFormat::~TppElementFormat() = default;
+
+void TppElementFormat::AssignFromDrawCommand(TppDrawCommand* aDrawCommand)
+{
+    if (Has(aDrawCommand, "Angle"))
+        FAngle = static_cast<int32_t>(GetOrdProp(aDrawCommand, "Angle"));
+    if (Has(aDrawCommand, "Border"))
+        FBorder->Assign(dynamic_cast<TPersistent*>(GetObjectProp(aDrawCommand, "Border")));
+    FColor = clNone;
+    const bool transparent = Has(aDrawCommand, "Transparent") && GetOrdProp(aDrawCommand, "Transparent") != 0;
+    if (!transparent && Has(aDrawCommand, "Color"))
+        FColor = static_cast<TColor>(GetOrdProp(aDrawCommand, "Color"));
+    if (Has(aDrawCommand, "DisplayFormat"))
+        FDisplayFormat = GetStrProp(aDrawCommand, "DisplayFormat");
+    if (Has(aDrawCommand, "Font")) {
+        FFont->Assign(dynamic_cast<TPersistent*>(GetObjectProp(aDrawCommand, "Font")));
+        if (transparent && FFont->GetColor() == clWhiteText)
+            FFont->SetColor(clBlack);
+    }
+    if (Has(aDrawCommand, "TextAlignment"))
+        FTextAlignment = static_cast<TppTextAlignment>(GetOrdProp(aDrawCommand, "TextAlignment"));
+    if (Has(aDrawCommand, "VerticalAlignment"))
+        FVerticalAlignment = static_cast<TppAlignVerticalType>(GetOrdProp(aDrawCommand, "VerticalAlignment"));
+    if (Has(aDrawCommand, "IsMultiLine"))
+        FWrapText = GetOrdProp(aDrawCommand, "IsMultiLine") != 0;
+}
+
+bool TppElementFormat::CompareToDrawCommand(TppDrawCommand* aDrawCommand) const
+{
+    // The command's reading starts from this format's fields, as a property
+    // the command lacks leaves a field unchanged.
+    TppElementFormat other;
+    other.FAngle = FAngle;
+    other.FBorder->Assign(FBorder.get());
+    other.FDisplayFormat = FDisplayFormat;
+    other.FFont->Assign(FFont.get());
+    other.FTextAlignment = FTextAlignment;
+    other.FVerticalAlignment = FVerticalAlignment;
+    other.FWrapText = FWrapText;
+    other.AssignFromDrawCommand(aDrawCommand);
+    return other.Key() == Key();
+}
+
+QString TppElementFormat::Key() const
+{
+    return QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8")
+        .arg(FAngle)
+        .arg(BorderKey(*FBorder))
+        .arg(FColor)
+        .arg(FDisplayFormat)
+        .arg(FontKey(*FFont))
+        .arg(int(FTextAlignment))
+        .arg(int(FVerticalAlignment))
+        .arg(FWrapText);
+}
+
+TppElementFormatTable::TppElementFormatTable() { FInnerList.SetOwnsObjects(true); }
+
+int32_t TppElementFormatTable::Add(TppDrawCommand* aDrawCommand)
+{
+    bool added = false;
+    return Add(aDrawCommand, added);
+}
+
+int32_t TppElementFormatTable::Add(TppDrawCommand* aDrawCommand, bool& aAdded)
+{
+    auto format = std::make_unique<TppElementFormat>(aDrawCommand);
+    const QString key = format->Key();
+    const auto found = FIndex.constFind(key);
+    aAdded = found == FIndex.constEnd();
+    if (!aAdded)
+        return found.value();
+    const int32_t index = FInnerList.Add(format.release());
+    FIndex.insert(key, index);
+    return index;
+}
+
+TppElementFormat* TppElementFormatTable::GetItemForIndex(int32_t aIndex) const
+{
+    return static_cast<TppElementFormat*>(FInnerList.GetItem(aIndex));
+}
+
+// ------------------------------------------------------------ string table
+
+TppStringTable::TppStringTable() { FInnerList.SetOwnsObjects(true); }
+
+int32_t TppStringTable::Add(const QString& aValue)
+{
+    ++FOccurenceCount;
+    const auto found = FIndex.constFind(aValue);
+    if (found != FIndex.constEnd())
+        return found.value();
+    const int32_t index = FInnerList.Add(new TppStringTableItem(aValue));
+    FIndex.insert(aValue, index);
+    return index;
+}
+
+int32_t TppStringTable::IndexOf(const QString& aValue) const { return FIndex.value(aValue, -1); }
+
+void TppStringTable::Clear()
+{
+    inherited::Clear();
+    FIndex.clear();
+    FOccurenceCount = 0;
+}
+
+TppStringTableItem* TppStringTable::GetItemForIndex(int32_t aIndex) const
+{
+    return static_cast<TppStringTableItem*>(FInnerList.GetItem(aIndex));
+}
+
+// ------------------------------------------------------------ format styles
+
+TppFormatStyles::TppFormatStyles()
+    : FBorders(std::make_unique<TppBorderTable>()), FColors(std::make_unique<TppColorTable>()),
+      FDisplayFormats(std::make_unique<TStringList>()), FElementFormats(std::make_unique<TppElementFormatTable>()),
+      FFills(std::make_unique<TppFillTable>()), FFonts(std::make_unique<TppFontTable>())
+{
+}
+
+TppFormatStyles::~TppFormatStyles() = default;
+
+void TppFormatStyles::Add(TppDrawCommand* aDrawCommand) { AddFormat(aDrawCommand); }
+
+// An existing format's parts were registered when it was new.
+int32_t TppFormatStyles::AddFormat(TppDrawCommand* aDrawCommand)
+{
+    bool added = false;
+    const int32_t index = FElementFormats->Add(aDrawCommand, added);
+    if (!added)
+        return index;
+    const TppElementFormat* format = FElementFormats->GetItemForIndex(index);
+    FBorders->Add(*format->GetBorder());
+    FFonts->Add(*format->GetFont());
+    if (!format->GetDisplayFormat().isEmpty() && FDisplayFormats->IndexOf(format->GetDisplayFormat()) < 0)
+        FDisplayFormats->Add(format->GetDisplayFormat());
+    FColors->Add(format->GetFont()->GetColor());
+    FColors->Add(format->GetColor());
+    FFills->Add(format->GetColor());
+    if (format->GetBorder()->GetVisible())
+        FColors->Add(format->GetBorder()->GetColor());
+    return index;
+}
+
+// ------------------------------------------------------ spreadsheet styles
+
+TppXLSDefaultFormats::TppXLSDefaultFormats()
+{
+    static const char* const Positive[] = {"$#,0.00", "#,0.00$", "$ #,0.00", "#,0.00 $"};
+    static const char* const Negative[] = {"($#,0.00)",  "-$#,0.00",   "$-#,0.00",  "$#,0.00-",
+                                           "(#,0.00$)",  "-#,0.00$",   "#,0.00-$",  "#,0.00$-",
+                                           "-#,0.00 $",  "-$ #,0.00",  "#,0.00 $-", "$ #,0.00-",
+                                           "$ -#,0.00",  "#,0.00- $",  "($ #,0.00)", "(#,0.00 $)"};
+    const TFormatSettings& settings = FormatSettings();
+    Currency = TppXLSFormatStyles::GetCompatibleNumericDisplayFormat(
+        QString::fromLatin1(Positive[settings.CurrencyFormat % 4]) + QLatin1Char(';') +
+        QString::fromLatin1(Negative[settings.NegCurrFormat % 16]));
+    Date = settings.ShortDateFormat;
+    Time = QString(settings.ShortTimeFormat).replace(QStringLiteral("AMPM"), QStringLiteral("AM/PM"));
+    DateTime = Date + QLatin1Char(' ') + Time;
+}
+
+// The spreadsheet's default font is Calibri 11 (Carlito here, with the same
+// metrics); element format 0 is a plain transparent text.
+TppXLSFormatStyles::TppXLSFormatStyles() : FDefaultFormats(std::make_unique<TppXLSDefaultFormats>())
+{
+    TppFont font;
+    font.SetName(QStringLiteral("Calibri"));
+    font.SetSize(11);
+    font.SetColor(clBlack);
+    GetFonts()->Add(font);
+    const int32_t zeroWidth = ppGetTextWidth(font, QStringLiteral("0"));
+    const double twips = double(zeroWidth) * 1440.0 / ppScreenPixelsPerInch();
+    FDefaultFontWidthScale = twips > 0 ? 256.0 / twips : 1.0;
+    TppDrawText text(nullptr);
+    text.SetTransparent(true);
+    Add(&text);
+}
+
+TppXLSFormatStyles::~TppXLSFormatStyles() = default;
+
+TFont* TppXLSFormatStyles::GetDefaultFont() const
+{
+    return GetFonts()->GetCount() > 0 ? GetFonts()->GetItemForIndex(0) : nullptr;
+}
+
+int32_t TppXLSFormatStyles::GetFontIndex(const TFont& aFont)
+{
+    const int32_t index = GetFonts()->Add(aFont);
+    return index > 3 ? index + 1 : index;
+}
+
+// The palette holds the table's first 56 colours; a later colour takes the
+// nearest of them, so no index leaves the palette.
+int32_t TppXLSFormatStyles::GetColorIndex(TColor aColor)
+{
+    const int32_t index = GetColors()->Add(aColor);
+    if (index < XLSPaletteSize)
+        return index + 8;
+    const auto channels = [](TColor aValue) {
+        const TColor rgb = ColorToRGB(aValue);
+        return std::array<int32_t, 3>{rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF};
+    };
+    const auto wanted = channels(aColor);
+    int32_t nearest = 0;
+    int64_t nearestDistance = INT64_MAX;
+    for (int32_t i = 0; i < XLSPaletteSize; ++i) {
+        const auto entry = channels(GetColors()->GetItemForIndex(i));
+        int64_t distance = 0;
+        for (int c = 0; c < 3; ++c)
+            distance += int64_t(entry[c] - wanted[c]) * (entry[c] - wanted[c]);
+        if (distance < nearestDistance) {
+            nearestDistance = distance;
+            nearest = i;
+        }
+    }
+    return nearest + 8;
+}
+
+int32_t TppXLSFormatStyles::GetDisplayFormatIndex(const QString& aDisplayFormat) const
+{
+    return GetDisplayFormats()->IndexOf(aDisplayFormat) + 164;
+}
+
+int32_t TppXLSFormatStyles::GetElementFormatIndex(TppDrawCommand* aDrawCommand) { return AddFormat(aDrawCommand) + 21; }
+
+QString TppXLSFormatStyles::GetDefaultDisplayFormat(TppDataType aDataType) const
+{
+    switch (aDataType) {
+    case dtBoolean:
+        return FDefaultFormats->Boolean;
+    case dtDate:
+        return FDefaultFormats->Date;
+    case dtTime:
+        return FDefaultFormats->Time;
+    case dtDateTime:
+        return FDefaultFormats->DateTime;
+    case dtInteger:
+    case dtLargeInt:
+    case dtLongint:
+        return FDefaultFormats->Integer;
+    case dtSingle:
+    case dtDouble:
+    case dtExtended:
+        return FDefaultFormats->Decimal;
+    case dtCurrency:
+        return FDefaultFormats->Currency;
+    default:
+        return QString();
+    }
+}
+
+QString TppXLSFormatStyles::GetDefaultDisplayFormat(TppDrawCommand* aDrawCommand) const
+{
+    TppDataType dataType = aDrawCommand->GetDataType();
+    const Variant value = aDrawCommand->GetValue();
+    if (dataType == dtVariant && !VarIsNull(value))
+        dataType = ppVarTypeToDataType(VarType(value));
+    const QString& format = aDrawCommand->GetDisplayFormat();
+    if (!format.isEmpty()) {
+        switch (dataType) {
+        case dtDate:
+        case dtTime:
+        case dtDateTime:
+            return GetCompatibleDateTimeDisplayFormat(format);
+        case dtInteger:
+        case dtDouble:
+        case dtExtended:
+        case dtCurrency:
+        case dtLargeInt:
+        case dtLongint:
+            return GetCompatibleNumericDisplayFormat(format);
+        default:
+            return format;
+        }
+    }
+    if (dataType == dtDateTime && !VarIsNull(value) && !VarIsEmpty(value)) {
+        const double serial = value.AsDouble();
+        if (serial == static_cast<double>(static_cast<int64_t>(serial)))
+            dataType = dtDate;
+    }
+    return GetDefaultDisplayFormat(dataType);
+}
+
+QString TppXLSFormatStyles::GetCompatibleDateTimeDisplayFormat(const QString& aDisplayFormat)
+{
+    QString result = aDisplayFormat;
+    for (const auto& [from, to] : {std::pair{":nn", ":mm"}, {"nn:", "mm:"}, {":n", ":m"}, {"n:", "m:"}})
+        result = StringReplace(result, QString::fromLatin1(from), QString::fromLatin1(to), rfIgnoreCase);
+    return result.replace(QLatin1Char('\''), QLatin1Char('"'));
+}
+
+namespace {
+
+// Report formats quote with ' and take % as the percent operator; the
+// spreadsheet quotes with " and the percent sign stays a literal.
+QString ConvertQuotes(const QString& aFormat)
+{
+    enum { Outside, InDouble, InSingle } state = Outside;
+    QString result;
+    for (QChar c : aFormat) {
+        switch (state) {
+        case Outside:
+            if (c == u'"') {
+                result += c;
+                state = InDouble;
+            } else if (c == u'%') {
+                result += QStringLiteral("\"%\"");
+            } else if (c == u'\'') {
+                result += u'"';
+                state = InSingle;
+            } else {
+                result += c;
+            }
+            break;
+        case InDouble:
+            result += c;
+            if (c == u'"')
+                state = Outside;
+            break;
+        case InSingle:
+            if (c == u'"') {
+                result += u'\'';
+            } else if (c == u'\'') {
+                result += u'"';
+                state = Outside;
+            } else {
+                result += c;
+            }
+            break;
+        }
+    }
+    if (state != Outside)
+        result += u'"';
+    return result;
+}
+
+QString QuoteLetterRuns(const QString& aFormat)
+{
+    QString result;
+    bool inRun = false;
+    for (QChar c : aFormat) {
+        const bool letter = TppCharacter::IsLetter(c);
+        if (letter != inRun)
+            result += u'"';
+        inRun = letter;
+        result += c;
+    }
+    if (inRun)
+        result += u'"';
+    return result;
+}
+
+}  // namespace
+
+QString TppXLSFormatStyles::GetCompatibleNumericDisplayFormat(const QString& aDisplayFormat)
+{
+    QString result = aDisplayFormat;
+    if (result.startsWith(u','))
+        result.prepend(u'#');
+    result = StringReplace(result, QStringLiteral(";-,"), QStringLiteral(";-#,"), {});
+    const QString symbol = FormatSettings().CurrencyString;
+    if (symbol != QStringLiteral("$") && result.contains(u'$')) {
+        QStringList sections = result.split(u';');
+        if (sections.size() == 2) {
+            for (QString& section : sections)
+                section = section.replace(u'$', symbol).trimmed();
+            result = sections.join(u';');
+        }
+    }
+    result = ConvertQuotes(result);
+    if (!result.contains(u'"'))
+        result = QuoteLetterRuns(result);
+    return result;
+}

@@ -1,0 +1,216 @@
+#pragma once
+// The records of a BIFF8 workbook stream: a 16-bit type, a 16-bit length and
+// the data, little-endian. Each writer class writes one record or one group
+// of records of the workbook globals or of the worksheet.
+
+#include "platform/rtl/Streams.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+class TppStringTable;
+class TppXLSCell;
+class TppXLSCellRangeCollection;
+class TppXLSFormatStyles;
+class TppXLSHyperLink;
+class TppXLSRow;
+class TppXLSWorksheetInfo;
+
+// Record data built field by field.
+class TppBifData {
+public:
+    void Add8(uint8_t aValue) { FBytes.append(static_cast<char>(aValue)); }
+    void Add16(uint16_t aValue);
+    void Add32(uint32_t aValue);
+    void AddDouble(double aValue);
+    void AddBytes(const QByteArray& aBytes) { FBytes.append(aBytes); }
+    void AddZeros(int aCount) { FBytes.append(aCount, '\0'); }
+    const QByteArray& Bytes() const { return FBytes; }
+    int32_t Size() const { return static_cast<int32_t>(FBytes.size()); }
+
+private:
+    QByteArray FBytes;
+};
+
+// A text as the records hold it: UTF-16LE, or only the low bytes
+// ("compressed") when every high byte is 0.
+struct TppBifCharsRec {
+    bool Compressed = true;
+    QByteArray Bytes;
+    uint32_t CharCount = 0;
+};
+TppBifCharsRec ppBifChars(const QString& aText);
+
+// A record whose data may run past one record's limit: the rest follows
+// in CONTINUE records. Fields never straddle two records.
+class TppBifContinuedRecord {
+public:
+    TppBifContinuedRecord(TStream& aStream, uint16_t aType) : FStream(aStream), FType(aType) {}
+    ~TppBifContinuedRecord();
+    TppBifData& Data() { return FData; }
+    // Bytes left in the current record.
+    int32_t Room() const { return MaxRecordData - FData.Size(); }
+    // Ends the current record; the next bytes go to a CONTINUE record.
+    void NewRecord();
+    // Writes the last record; the destructor's flush would not tell of a failure.
+    void Flush();
+
+    static constexpr int32_t MaxRecordData = 8224;
+
+private:
+    TStream& FStream;
+    uint16_t FType;
+    TppBifData FData;
+    bool FFlushed = false;
+};
+
+class TppBifWriterBase {
+public:
+    static void WriteRecord(TStream& aStream, uint16_t aType, const QByteArray& aData);
+    static void WriteRecord(TStream& aStream, uint16_t aType, const TppBifData& aData)
+    {
+        WriteRecord(aStream, aType, aData.Bytes());
+    }
+    // 8-bit count, option byte, characters.
+    static void AddShortString(TppBifData& aData, const QString& aText);
+    // 16-bit count, option byte, characters.
+    static void AddString(TppBifData& aData, const QString& aText);
+};
+
+class TppBifWriterBof : public TppBifWriterBase {
+public:
+    static constexpr uint16_t WorkbookGlobals = 0x0005;
+    static constexpr uint16_t Worksheet = 0x0010;
+    static void Write(TStream& aStream, uint16_t aSubstreamType);
+};
+
+class TppBifWriterWindowSettings : public TppBifWriterBase {
+public:
+    static void Write(TStream& aStream);
+};
+
+class TppBifWriterDateMode : public TppBifWriterBase {
+public:
+    static void Write(TStream& aStream);
+};
+
+class TppBifWriterFontTable : public TppBifWriterBase {
+public:
+    static void Write(TStream& aStream, TppXLSFormatStyles& aStyles);
+};
+
+class TppBifWriterFormatTable : public TppBifWriterBase {
+public:
+    static void Write(TStream& aStream, TppXLSFormatStyles& aStyles);
+};
+
+class TppBifWriterXFTable : public TppBifWriterBase {
+public:
+    static void Write(TStream& aStream, TppXLSFormatStyles& aStyles);
+};
+
+class TppBifWriterStyleTable : public TppBifWriterBase {
+public:
+    static void Write(TStream& aStream);
+};
+
+class TppBifWriterPalette : public TppBifWriterBase {
+public:
+    static void Write(TStream& aStream, TppXLSFormatStyles& aStyles);
+};
+
+class TppBifWriterSheetTable : public TppBifWriterBase {
+public:
+    // Answers the position of the worksheet's stream position, written as 0.
+    static int64_t Write(TStream& aStream, const QString& aSheetName);
+};
+
+class TppBifWriterCountry : public TppBifWriterBase {
+public:
+    static void Write(TStream& aStream, int32_t aExcelCountry, int32_t aRegionalCountry);
+};
+
+class TppBifWriterSharedStringTable : public TppBifWriterBase {
+public:
+    // Nothing for an empty table.
+    static void Write(TStream& aStream, const TppStringTable& aStrings);
+};
+
+class TppBifWriterEof : public TppBifWriterBase {
+public:
+    static void Write(TStream& aStream);
+};
+
+class TppBifWriterIndex : public TppBifWriterBase {
+public:
+    static void Write(TStream& aStream, int32_t aRowCount, uint32_t aDefColWidthPos,
+                      const std::vector<uint32_t>& aDBCellPositions);
+};
+
+class TppBifWriterMargins : public TppBifWriterBase {
+public:
+    // Thousandths of a millimetre, written in inches.
+    static void Write(TStream& aStream, int32_t aLeft, int32_t aRight, int32_t aTop, int32_t aBottom);
+};
+
+class TppBifWriterPageSetup : public TppBifWriterBase {
+public:
+    static void Write(TStream& aStream, int32_t aPaperSize, bool aPortrait, int32_t aCopies);
+};
+
+class TppBifWriterDefaultRowHeight : public TppBifWriterBase {
+public:
+    static void Write(TStream& aStream, int32_t aHeight);
+};
+
+class TppBifWriterDefColWidth : public TppBifWriterBase {
+public:
+    static void Write(TStream& aStream, int32_t aWidth);
+};
+
+class TppBifWriterColInfo : public TppBifWriterBase {
+public:
+    static void Write(TStream& aStream, const TppXLSWorksheetInfo& aWorksheet);
+};
+
+class TppBifWriterDimension : public TppBifWriterBase {
+public:
+    static void Write(TStream& aStream, int32_t aRowCount, int32_t aColCount);
+};
+
+class TppBifWriterRow : public TppBifWriterBase {
+public:
+    static void Write(TStream& aStream, const TppXLSRow& aRow);
+};
+
+class TppBifWriterCell : public TppBifWriterBase {
+public:
+    // Texts without a shared string enter the table here.
+    static void Write(TStream& aStream, const TppXLSCell& aCell, TppStringTable& aStrings);
+};
+
+class TppBifWriterDBCell : public TppBifWriterBase {
+public:
+    static void Write(TStream& aStream, uint32_t aFirstRowOffset, const std::vector<int32_t>& aCellOffsets);
+};
+
+class TppBifWriterMergedCells : public TppBifWriterBase {
+public:
+    static void Write(TStream& aStream, const TppXLSCellRangeCollection& aRanges);
+};
+
+class TppBifWriterHypeLinks : public TppBifWriterBase {
+public:
+    static void Write(TStream& aStream, const TppXLSHyperLink& aLink);
+    // The target as written: "http://" before a link without a scheme, at
+    // most 2000 characters.
+    static QString LinkTarget(const QString& aHyperLink);
+};
+
+class TppBifWriterWorksheetViewSettings : public TppBifWriterBase {
+public:
+    static void Write(TStream& aStream);
+};

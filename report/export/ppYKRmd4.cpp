@@ -1,0 +1,126 @@
+#include "report/export/ppYKRmd4.h"
+
+#include "platform/core/TypInfo.h"
+
+#include <cstring>
+
+VELMIRA_CLASS_INFO(TppTYKR_md4, table) { Q_UNUSED(table); }
+
+namespace {
+
+uint32_t RotateLeft(uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
+
+uint32_t F(uint32_t x, uint32_t y, uint32_t z) { return (x & y) | (~x & z); }
+uint32_t G(uint32_t x, uint32_t y, uint32_t z) { return (x & y) | (x & z) | (y & z); }
+uint32_t H(uint32_t x, uint32_t y, uint32_t z) { return x ^ y ^ z; }
+
+}  // namespace
+
+TppTYKR_md4::TppTYKR_md4(TComponent* aOwner) : TppYKR_hash(aOwner) {}
+
+// The three rounds of sixteen steps each over one 64-byte block.
+void TppTYKR_md4::Compress()
+{
+    uint32_t x[16];
+    for (int i = 0; i < 16; ++i)
+        x[i] = uint32_t(HashBuffer[4 * i]) | uint32_t(HashBuffer[4 * i + 1]) << 8 |
+               uint32_t(HashBuffer[4 * i + 2]) << 16 | uint32_t(HashBuffer[4 * i + 3]) << 24;
+    uint32_t a = CurrentHash[0], b = CurrentHash[1], c = CurrentHash[2], d = CurrentHash[3];
+    static constexpr int Shift1[4] = {3, 7, 11, 19};
+    static constexpr int Shift2[4] = {3, 5, 9, 13};
+    static constexpr int Shift3[4] = {3, 9, 11, 15};
+    static constexpr int Order2[16] = {0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15};
+    static constexpr int Order3[16] = {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15};
+    // Each step updates one word and the four rotate through a, d, c, b.
+    auto step = [&](uint32_t value, int shift) {
+        const uint32_t next = RotateLeft(a + value, shift);
+        a = d;
+        d = c;
+        c = b;
+        b = next;
+    };
+    for (int i = 0; i < 16; ++i)
+        step(F(b, c, d) + x[i], Shift1[i % 4]);
+    for (int i = 0; i < 16; ++i)
+        step(G(b, c, d) + x[Order2[i]] + 0x5A827999u, Shift2[i % 4]);
+    for (int i = 0; i < 16; ++i)
+        step(H(b, c, d) + x[Order3[i]] + 0x6ED9EBA1u, Shift3[i % 4]);
+    CurrentHash[0] += a;
+    CurrentHash[1] += b;
+    CurrentHash[2] += c;
+    CurrentHash[3] += d;
+}
+
+void TppTYKR_md4::Init()
+{
+    Burn();
+    CurrentHash = {0x67452301u, 0xEFCDAB89u, 0x98BADCFEu, 0x10325476u};
+    SetInitialized(true);
+}
+
+void TppTYKR_md4::Burn()
+{
+    LenHi = LenLo = Index = 0;
+    CurrentHash.fill(0);
+    HashBuffer.fill(0);
+    SetInitialized(false);
+}
+
+void TppTYKR_md4::Update(const void* aBuffer, uint32_t aSize)
+{
+    CheckInitialized();
+    const uint64_t bits = (uint64_t(LenHi) << 32 | LenLo) + uint64_t(aSize) * 8;
+    LenHi = static_cast<uint32_t>(bits >> 32);
+    LenLo = static_cast<uint32_t>(bits);
+    const auto* bytes = static_cast<const uint8_t*>(aBuffer);
+    while (aSize > 0) {
+        const uint32_t take = std::min<uint32_t>(aSize, 64 - Index);
+        std::memcpy(HashBuffer.data() + Index, bytes, take);
+        Index += take;
+        bytes += take;
+        aSize -= take;
+        if (Index == 64) {
+            Compress();
+            Index = 0;
+        }
+    }
+}
+
+void TppTYKR_md4::Final(void* aDigest)
+{
+    CheckInitialized();
+    HashBuffer[Index++] = 0x80;
+    std::memset(HashBuffer.data() + Index, 0, 64 - Index);
+    if (Index > 56) {
+        Compress();
+        HashBuffer.fill(0);
+    }
+    for (int i = 0; i < 4; ++i) {
+        HashBuffer[56 + i] = static_cast<uint8_t>(LenLo >> (8 * i));
+        HashBuffer[60 + i] = static_cast<uint8_t>(LenHi >> (8 * i));
+    }
+    Compress();
+    auto* digest = static_cast<uint8_t*>(aDigest);
+    for (int i = 0; i < 16; ++i)
+        digest[i] = static_cast<uint8_t>(CurrentHash[i / 4] >> (8 * (i % 4)));
+    Burn();
+}
+
+TppMD4Type TppTYKR_md4::Digest(const QByteArray& aBytes)
+{
+    TppTYKR_md4 hash;
+    hash.Init();
+    hash.Update(aBytes.constData(), static_cast<uint32_t>(aBytes.size()));
+    TppMD4Type digest;
+    hash.Final(digest.data());
+    return digest;
+}
+
+bool TppTYKR_md4::SelfTest()
+{
+    const auto hex = [](const TppMD4Type& digest) {
+        return QByteArray(reinterpret_cast<const char*>(digest.data()), 16).toHex();
+    };
+    return hex(Digest("abc")) == "a448017aaf21d8525fc10ae87aa6729d" &&
+           hex(Digest("abcdefghijklmnopqrstuvwxyz")) == "d79e1c308aa5bbcdeea8ed63df412da9";
+}
