@@ -2,6 +2,7 @@
 #include "lookandfeel/LookAndFeel.h"
 #include "controls/KvRegister.h"
 #include "report/components/ComponentsClasses.h"
+#include "report/export/ExportClasses.h"
 #include "report/foundation/ppFoundationClasses.h"
 #include "report/toolbar/ppWKDReg.h"
 
@@ -10,6 +11,7 @@ int main(int argc, char** argv)
     TApplication application(argc, argv);
     RegisterControlsClasses();
     RegisterReportFoundationClasses();
+    RegisterExportClasses();
     RegisterLookAndFeelClasses();
     RegisterToolbarClasses();
     RegisterComponentsClasses();

@@ -685,8 +685,9 @@ QString StgErrorMessage(TStgResult result)
 
 // ------------------------------------------------------------------ stream
 
-TStgStream::TStgStream(std::shared_ptr<TCompoundDocument> document, TCompoundEntry* entry, bool writable)
-    : FDocument(std::move(document)), FEntry(entry), FWritable(writable)
+TStgStream::TStgStream(std::shared_ptr<TCompoundDocument> document, TCompoundEntry* entry, uint32_t mode)
+    : FDocument(std::move(document)), FEntry(entry), FReadable((mode & 3) != STGM_WRITE),
+      FWritable((mode & 3) != STGM_READ)
 {
     FEntry->StreamOpen = true;
 }
@@ -695,6 +696,10 @@ TStgStream::~TStgStream() { FEntry->StreamOpen = false; }
 
 TStgResult TStgStream::Read(void* buffer, uint32_t count, uint32_t* bytesRead)
 {
+    if (bytesRead)
+        *bytesRead = 0;
+    if (!FReadable)
+        return STG_E_ACCESSDENIED;
     const uint64_t size = Size();
     const uint32_t moved = FPosition >= size ? 0 : static_cast<uint32_t>(std::min<uint64_t>(count, size - FPosition));
     if (moved > 0)
@@ -816,7 +821,7 @@ TStgResult TStgStorage::CreateStream(const QString& name, uint32_t mode, IStream
     TCompoundEntry* entry = nullptr;
     const TStgResult result = CreateElement(name, mode, false, entry);
     if (StgSucceeded(result))
-        stream = std::make_shared<TStgStream>(FDocument, entry, true);
+        stream = std::make_shared<TStgStream>(FDocument, entry, mode);
     return result;
 }
 
@@ -828,7 +833,7 @@ TStgResult TStgStorage::OpenStream(const QString& name, uint32_t mode, IStreamPt
         return result;
     if (entry->StreamOpen)
         return STG_E_ACCESSDENIED;
-    stream = std::make_shared<TStgStream>(FDocument, entry, (mode & 3) != STGM_READ);
+    stream = std::make_shared<TStgStream>(FDocument, entry, mode);
     return STG_S_OK;
 }
 

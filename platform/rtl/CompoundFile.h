@@ -58,7 +58,8 @@ struct TCompoundEntry;
 // most once at a time.
 class TStgStream {
 public:
-    TStgStream(std::shared_ptr<TCompoundDocument> document, TCompoundEntry* entry, bool writable);
+    // The access part of the mode decides what the stream allows.
+    TStgStream(std::shared_ptr<TCompoundDocument> document, TCompoundEntry* entry, uint32_t mode);
     ~TStgStream();
     TStgStream(const TStgStream&) = delete;
     TStgStream& operator=(const TStgStream&) = delete;
@@ -72,6 +73,7 @@ public:
 private:
     std::shared_ptr<TCompoundDocument> FDocument;
     TCompoundEntry* FEntry;
+    bool FReadable;
     bool FWritable;
     uint64_t FPosition = 0;
 };

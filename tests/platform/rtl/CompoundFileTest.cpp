@@ -214,6 +214,10 @@ TEST(CompoundFile, RefusedOperationsAnswerCodesWithTexts)
     for (const QString& name : {QString(), QStringLiteral("a/b"), QStringLiteral("a:b"), QString(32, u'x')})
         EXPECT_EQ(root->CreateStream(name, STGM_WRITE | STGM_SHARE_EXCLUSIVE, stream), STG_E_INVALIDNAME) << name.toStdString();
     ASSERT_EQ(root->CreateStream(QStringLiteral("Dados"), STGM_WRITE | STGM_SHARE_EXCLUSIVE, stream), STG_S_OK);
+    char byte = 0;
+    uint32_t moved = 9;
+    EXPECT_EQ(stream->Read(&byte, 1, &moved), STG_E_ACCESSDENIED);  // opened for writing only
+    EXPECT_EQ(moved, 0u);
     IStreamPtr second;
     EXPECT_EQ(root->CreateStream(QStringLiteral("DADOS"), STGM_WRITE | STGM_SHARE_EXCLUSIVE, second),
               STG_E_FILEALREADYEXISTS);

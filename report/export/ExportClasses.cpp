@@ -1,0 +1,5 @@
+#include "report/export/ExportClasses.h"
+
+#include "report/export/ppXLSRenderers.h"
+
+void RegisterExportClasses() { RegisterXLSRenderers(); }

@@ -1,0 +1,137 @@
+#pragma once
+// The report spreadsheet export's renderers: per draw-command class, which
+// commands of a page are exported under which sort key, and whether each
+// becomes a cell of the row's column grid or a drawing shape anchored to
+// rows and columns. A registry maps draw-command classes to renderer
+// classes; a manager hands out one renderer object per class.
+
+#include "report/export/ppXLSWorkbook.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class TppDrawCommand;
+class TppDrawLine;
+class TppDrawShape;
+class TppDrawText;
+class TppPage;
+class TppXLSSettings;
+class TStringList;
+
+VELMIRA_ENUM(TppXLSRendererType, uint8_t, erCell, erDrawing)
+
+class TppXLSRenderer : public TObject {
+    VELMIRA_CLASS(TppXLSRenderer, TObject)
+public:
+    TppXLSRenderer() = default;
+
+    virtual TppXLSRendererType GetRendererType(const TppXLSSettings& aXLSSettings) const = 0;
+    virtual TClass DrawCommandClass() const = 0;
+    // Adds every command of the page of the served class (or a descendant)
+    // with its sort key.
+    virtual void GetDrawCommandsForExport(TppPage* aPage, const TppXLSSettings& aXLSSettings,
+                                          TStringList& aDrawCommands);
+    virtual void RenderToXLS(TppDrawCommand* aDrawCommand) = 0;
+
+    // "A" (cells) or "B" (shapes) and the command's position, then its top
+    // and left, each as "%8d".
+    QString SortKey(const TppDrawCommand& aDrawCommand, int32_t aIndex, const TppXLSSettings& aXLSSettings) const;
+
+    TppXLSPage* XLSPage = nullptr;
+    TppXLSWorkbookInfo* WorkBookInfo = nullptr;
+    TppXLSWorksheetInfo* WorkSheetInfo = nullptr;
+    TppXLSSettings* XLSSettings = nullptr;
+
+protected:
+    // The grid's column width in column units.
+    int32_t ColumnWidth() const { return WorkSheetInfo->GetDefaultColWidth() * 256; }
+};
+
+class TppXLSRendererCell : public TppXLSRenderer {
+    VELMIRA_CLASS(TppXLSRendererCell, TppXLSRenderer)
+public:
+    TppXLSRendererType GetRendererType(const TppXLSSettings&) const override { return erCell; }
+    // The cell of a text on XLSRow, placed in the column grid; none for an
+    // empty text without border or a Null number without border.
+    virtual TppXLSCell* CreateCell(TppDrawText* aDrawText);
+
+    TppXLSRow* XLSRow = nullptr;
+
+private:
+    void FitAutoSize(TppDrawText* aDrawText) const;
+};
+
+class TppXLSRendererText : public TppXLSRendererCell {
+    VELMIRA_CLASS(TppXLSRendererText, TppXLSRendererCell)
+public:
+    TClass DrawCommandClass() const override;
+    // A text with wrapped lines is exported as one text per line, owned by it.
+    void GetDrawCommandsForExport(TppPage* aPage, const TppXLSSettings& aXLSSettings,
+                                  TStringList& aDrawCommands) override;
+    void RenderToXLS(TppDrawCommand* aDrawCommand) override;
+};
+
+class TppXLSRendererDrawing : public TppXLSRenderer {
+    VELMIRA_CLASS(TppXLSRendererDrawing, TppXLSRenderer)
+public:
+    TppXLSRendererType GetRendererType(const TppXLSSettings&) const override { return erDrawing; }
+    // The rows of the page the rectangle's top and bottom fall in and the
+    // offsets into them (twips), the columns and the offsets into them
+    // (column units); a shape below the page's last row is anchored to that
+    // row, never to none.
+    virtual void AssignAnchor(const TppDrawCommand& aDrawCommand, TppXLSDrawingShape& aShape) const;
+};
+
+class TppXLSRendererLine : public TppXLSRendererDrawing {
+    VELMIRA_CLASS(TppXLSRendererLine, TppXLSRendererDrawing)
+public:
+    TClass DrawCommandClass() const override;
+    // One line shape, two for a double line.
+    void RenderToXLS(TppDrawCommand* aDrawCommand) override;
+
+private:
+    void AddLine(TppDrawLine& aLine, TRect aRect) const;
+};
+
+class TppXLSRendererShape : public TppXLSRendererDrawing {
+    VELMIRA_CLASS(TppXLSRendererShape, TppXLSRendererDrawing)
+public:
+    TClass DrawCommandClass() const override;
+    void RenderToXLS(TppDrawCommand* aDrawCommand) override;
+};
+
+using TppXLSRendererFactory = std::function<std::unique_ptr<TppXLSRenderer>()>;
+
+// A renderer class: the class, the draw-command class it serves and how to
+// make one.
+struct TppXLSRendererClass {
+    TClass RendererClass = nullptr;
+    TClass DrawCommandClass = nullptr;
+    TppXLSRendererFactory Create;
+};
+
+class TppXLSRendererManager : public TObject {
+    VELMIRA_CLASS(TppXLSRendererManager, TObject)
+public:
+    TppXLSRendererManager() = default;
+    ~TppXLSRendererManager() override;
+
+    // Replaces any class serving the same draw-command class.
+    static void RegisterRenderer(const TppXLSRendererClass& aRendererClass);
+    static void UnregisterRenderer(TClass aRendererClass);
+    static std::vector<TppXLSRendererClass> GetRendererClasses();
+    // The class serving the command class exactly, else its parent's, up to
+    // TppDrawCommand; none when nothing serves it.
+    static std::optional<TppXLSRendererClass> GetRendererClass(TClass aDrawCommandClass);
+
+    // One renderer object per class, made on first use; null without one.
+    TppXLSRenderer* GetRendererForDrawCommand(const TppDrawCommand& aDrawCommand);
+
+private:
+    std::vector<std::unique_ptr<TppXLSRenderer>> FRenderers;
+};
+
+// Registers the text, line and shape renderers, in that order.
+void RegisterXLSRenderers();

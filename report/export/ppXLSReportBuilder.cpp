@@ -1,0 +1,287 @@
+#include "report/export/ppXLSReportBuilder.h"
+
+#include "platform/core/TypInfo.h"
+#include "platform/rtl/StringList.h"
+#include "report/foundation/ppDrwCmd.h"
+#include "report/foundation/ppOutputSettings.h"
+#include "report/foundation/ppPage.h"
+#include "report/foundation/ppPrinterSetup.h"
+#include "report/foundation/ppUnits.h"
+
+VELMIRA_CLASS_INFO(TppXLSReportRowBuilder, table) { Q_UNUSED(table); }
+VELMIRA_CLASS_INFO(TppXLSReportPageBuilder, table) { Q_UNUSED(table); }
+
+void ppXLSDrawCommandsForReportExport(TppPage* aPage, const TppXLSSettings& aSettings, TStringList& aDrawCommands)
+{
+    for (const TppXLSRendererClass& rendererClass : TppXLSRendererManager::GetRendererClasses())
+        rendererClass.Create()->GetDrawCommandsForExport(aPage, aSettings, aDrawCommands);
+    const bool dropHeader = aPage->GetAbsolutePageNo() > 1 && aSettings.GetIncludeSingleHeader();
+    const bool dropFooter = !aPage->GetLastPage() && aSettings.GetIncludeSingleFooter();
+    for (int i = aDrawCommands.GetCount() - 1; i >= 0; --i) {
+        const TppBandType band = static_cast<TppDrawCommand*>(aDrawCommands.GetObjects(i))->GetBandType();
+        if ((dropHeader && band == btHeader) || (dropFooter && band == btFooter))
+            aDrawCommands.Delete(i);
+    }
+}
+
+// ------------------------------------------------------------- row builder
+
+TppXLSReportRowBuilder::TppXLSReportRowBuilder(TppXLSSettings* aXLSSettings, TppXLSWorkbookInfo* aWorkbookInfo)
+    : TppXLSRowBuilderBase(aXLSSettings, aWorkbookInfo), FCurrentRowDrawCommands(std::make_unique<TStringList>()),
+      FRendererManager(std::make_unique<TppXLSRendererManager>())
+{
+}
+
+TppXLSReportRowBuilder::~TppXLSReportRowBuilder() = default;
+
+void TppXLSReportRowBuilder::InitializeForPage(TStringList* aDrawCommands)
+{
+    Initialize(aDrawCommands);
+    const TppPageDef& page = *FWorkSheetInfo->GetPrinterSetup()->GetPageDef();
+    FCurrentRowPos = ppXLSMicronsToTwips(page.GetmmMarginTop());
+    FPageBottom = ppXLSMicronsToTwips(page.GetmmHeight());
+}
+
+TppXLSRenderer* TppXLSReportRowBuilder::Renderer(TppDrawCommand* aDrawCommand)
+{
+    return FRendererManager->GetRendererForDrawCommand(*aDrawCommand);
+}
+
+bool TppXLSReportRowBuilder::IsCellCommand(TppDrawCommand* aDrawCommand)
+{
+    TppXLSRenderer* renderer = Renderer(aDrawCommand);
+    return renderer && renderer->GetRendererType(*FXLSSettings) == erCell;
+}
+
+TppDrawCommand* TppXLSReportRowBuilder::NextCellCommand()
+{
+    for (int32_t i = FDrawCommandIndex; i < FDrawCommands->GetCount(); ++i)
+        if (IsCellCommand(CommandAt(i)))
+            return CommandAt(i);
+    return nullptr;
+}
+
+std::unique_ptr<TppXLSRow> TppXLSReportRowBuilder::BuildRow()
+{
+    if (FCurrentRowPos >= FPageBottom)
+        return nullptr;
+    auto row = std::make_unique<TppXLSRow>();
+    row->RowIndex = FWorkSheetInfo->GetRowCount();
+    row->Top = FCurrentRowPos;
+    row->Height = FWorkSheetInfo->GetDefaultRowHeight();
+    FXLSRow = row.get();
+    FCurrentRowDrawCommands->Clear();
+    FCurrentRowPosBottom = FCurrentRowPos + FWorkSheetInfo->GetDefaultRowHeight() / 2 - 1;
+    FWorkSheetInfo->SetRowCount(row->RowIndex + 1);
+    CollectRowDrawCommands();
+    EqualizeFontHeights();
+    CollectRowDrawCommands();
+    if (FCurrentRowDrawCommands->GetCount() > 0)
+        RenderRow();
+    else
+        BuildBlankRow();
+    FinishRow();
+    FXLSRow = nullptr;
+    return row;
+}
+
+void TppXLSReportRowBuilder::CollectRowDrawCommands()
+{
+    while (FDrawCommandIndex < FDrawCommands->GetCount()) {
+        TppDrawCommand* command = CommandAt(FDrawCommandIndex);
+        if (!IsCellCommand(command)) {
+            ++FDrawCommandIndex;
+            continue;
+        }
+        const QString key = QString::asprintf("%8d", command->GetLeft());
+        const bool pageStart = FDrawCommandIndex == 0 && command->GetDrawTop() > FCurrentRowPos;
+        const bool below = command->GetDrawTop() >= FCurrentRowPosBottom;
+        // The later lines of a split text each start a row of their own.
+        const bool nextLine = FCurrentRowDrawCommands->IndexOf(key) >= 0 &&
+                              dynamic_cast<TppDrawText*>(command->GetOwner()) != nullptr;
+        if (pageStart || below || nextLine)
+            break;
+        FCurrentRowDrawCommands->AddObject(key, command);
+        ++FDrawCommandIndex;
+    }
+    FCurrentRowDrawCommands->Sort();
+}
+
+void TppXLSReportRowBuilder::EqualizeFontHeights()
+{
+    int32_t height = 0;
+    TppDrawText* last = nullptr;
+    for (int i = 0; i < FCurrentRowDrawCommands->GetCount(); ++i) {
+        auto* text = dynamic_cast<TppDrawText*>(FCurrentRowDrawCommands->GetObjects(i));
+        if (!text)
+            continue;
+        if (text->GetWrappedText()->GetCount() > 0) {
+            height = std::abs(text->GetFont()->GetHeight());
+            break;
+        }
+        height = std::max(height, std::abs(text->GetFont()->GetHeight()));
+    }
+    for (int i = 0; i < FCurrentRowDrawCommands->GetCount(); ++i) {
+        auto* text = dynamic_cast<TppDrawText*>(FCurrentRowDrawCommands->GetObjects(i));
+        if (!text)
+            continue;
+        last = text;
+        if (std::abs(text->GetFont()->GetHeight()) > height)
+            text->GetFont()->SetHeight(text->GetFont()->GetHeight() < 0 ? -height : height);
+    }
+    if (last)
+        FCurrentRowPosBottom =
+            FCurrentRowPos + ppRoundToInt32(height * 1440.0L / std::max(last->GetFont()->GetPixelsPerInch(), 1));
+}
+
+void TppXLSReportRowBuilder::RenderRow()
+{
+    FXLSRow->Height = 0;
+    for (int i = 0; i < FCurrentRowDrawCommands->GetCount(); ++i) {
+        auto* command = static_cast<TppDrawCommand*>(FCurrentRowDrawCommands->GetObjects(i));
+        auto* renderer = dynamic_cast<TppXLSRendererCell*>(Renderer(command));
+        if (!renderer)
+            continue;
+        renderer->WorkBookInfo = FWorkbookInfo;
+        renderer->WorkSheetInfo = FWorkSheetInfo;
+        renderer->XLSRow = FXLSRow;
+        renderer->XLSSettings = FXLSSettings;
+        renderer->RenderToXLS(command);
+    }
+    if (FXLSSettings->GetMergeAdjacentCells()) {
+        std::vector<TppXLSCell*> cells;
+        for (int32_t i = 0; i < FXLSRow->GetCount(); ++i)
+            cells.push_back(FXLSRow->GetCells(i));
+        for (TppXLSCell* cell : cells)
+            MergeCell(cell);
+    }
+    if (FXLSRow->GetCount() == 0)
+        BuildBlankRow();
+}
+
+// The cell's span is filled with blank cells of its format up to the next
+// occupied column; two or more columns become a merged range.
+void TppXLSReportRowBuilder::MergeCell(TppXLSCell* aCell)
+{
+    int32_t covered = 1;
+    int32_t position = FXLSRow->IndexOf(aCell);
+    for (int32_t column = aCell->ColumnIndex + 1; column < aCell->ColumnIndex + aCell->ColumnRange; ++column) {
+        if (FXLSRow->GetCellForColumnIndex(column))
+            break;
+        TppXLSCell* filler = FXLSRow->Insert(++position);
+        filler->ColumnIndex = column;
+        filler->IsBlank = true;
+        filler->FormatIndex = aCell->FormatIndex;
+        ++covered;
+    }
+    aCell->ColumnRange = covered;
+    if (covered < 2)
+        return;
+    TppXLSCellRange* range = FWorkSheetInfo->GetMergedCells()->Add();
+    range->ColIndexFirst = aCell->ColumnIndex;
+    range->ColIndexLast = aCell->ColumnIndex + covered - 1;
+    range->RowIndexFirst = range->RowIndexLast = FXLSRow->RowIndex;
+}
+
+void TppXLSReportRowBuilder::BuildBlankRow()
+{
+    FXLSRow->Height = FWorkSheetInfo->GetDefaultRowHeight();
+    TppXLSCell* blank = FXLSRow->Add();
+    blank->IsBlank = true;
+    blank->FormatIndex = 15;
+    if (TppDrawCommand* next = NextCellCommand()) {
+        if (FCurrentRowPos + FXLSRow->Height > next->GetDrawTop())
+            FXLSRow->Height = next->GetDrawTop() - FCurrentRowPos;
+    } else if (FCurrentRowPos + FXLSRow->Height > FPageBottom) {
+        FXLSRow->Height = FPageBottom - FCurrentRowPos;
+    }
+}
+
+void TppXLSReportRowBuilder::FinishRow()
+{
+    while (FXLSRow->ColIndexLast() >= FWorkSheetInfo->GetColCount()) {
+        FWorkSheetInfo->SetColCount(FWorkSheetInfo->GetColCount() + 1);
+        FWorkSheetInfo->GetColWidths().back() = FWorkSheetInfo->GetDefaultColWidth() * 256;
+    }
+    if (TppDrawCommand* next = NextCellCommand()) {
+        const int32_t gap = next->GetDrawTop() - (FCurrentRowPos + FXLSRow->Height);
+        if (gap < FWorkSheetInfo->GetDefaultRowHeight() / 2)
+            FXLSRow->Height += gap;
+    }
+    FCurrentRowPos += FXLSRow->Height;
+}
+
+// ------------------------------------------------------------ page builder
+
+TppXLSReportPageBuilder::TppXLSReportPageBuilder(TppXLSSettings* aXLSSettings, TppXLSWorkbookInfo* aWorkbookInfo)
+    : FXLSSettings(aXLSSettings), FWorkbookInfo(aWorkbookInfo), FWorkSheetInfo(aWorkbookInfo->GetWorksheetInfo()),
+      FRendererManager(std::make_unique<TppXLSRendererManager>()),
+      FRowBuilder(std::make_unique<TppXLSReportRowBuilder>(aXLSSettings, aWorkbookInfo))
+{
+}
+
+TppXLSReportPageBuilder::~TppXLSReportPageBuilder() = default;
+
+std::unique_ptr<TppXLSPage> TppXLSReportPageBuilder::BuildXLSPage(TppPage* aPage)
+{
+    TStringList drawCommands;
+    ppXLSDrawCommandsForReportExport(aPage, *FXLSSettings, drawCommands);
+    auto page = std::make_unique<TppXLSPage>();
+    FXLSPage = page.get();
+    drawCommands.Sort();
+    const double widthScale = FWorkbookInfo->GetFormatStyles()->GetDefaultFontWidthScale();
+    for (int i = 0; i < drawCommands.GetCount(); ++i)
+        ppXLSScaleDrawCommandVertices(static_cast<TppDrawCommand*>(drawCommands.GetObjects(i)), *aPage->GetPageDef(),
+                                      widthScale, FXLSSettings->GetScaleToPageWidth());
+    BuildRows(drawCommands);
+    RenderDrawings(drawCommands);
+    if (FXLSSettings->GetIgnorePageHeight())
+        RemoveTrailingBlankRows();
+    FXLSPage = nullptr;
+    return page;
+}
+
+void TppXLSReportPageBuilder::BuildRows(TStringList& aDrawCommands)
+{
+    FRowBuilder->InitializeForPage(&aDrawCommands);
+    while (std::unique_ptr<TppXLSRow> row = FRowBuilder->BuildRow()) {
+        if (FXLSSettings->GetIgnorePageHeight() && FXLSPage->GetRows()->GetCount() == 0 && row->IsEmpty()) {
+            FWorkSheetInfo->SetRowCount(FWorkSheetInfo->GetRowCount() - 1);
+            continue;
+        }
+        FXLSPage->GetRows()->Add(row.release());
+    }
+}
+
+void TppXLSReportPageBuilder::RenderDrawings(TStringList& aDrawCommands)
+{
+    for (int i = 0; i < aDrawCommands.GetCount(); ++i) {
+        auto* command = static_cast<TppDrawCommand*>(aDrawCommands.GetObjects(i));
+        TppXLSRenderer* renderer = FRendererManager->GetRendererForDrawCommand(*command);
+        if (!renderer || renderer->GetRendererType(*FXLSSettings) != erDrawing)
+            continue;
+        renderer->XLSPage = FXLSPage;
+        renderer->WorkBookInfo = FWorkbookInfo;
+        renderer->WorkSheetInfo = FWorkSheetInfo;
+        renderer->XLSSettings = FXLSSettings;
+        renderer->RenderToXLS(command);
+    }
+    TppXLSDrawingGroupInfo& group = *FWorkbookInfo->GetDrawingGroupInfo();
+    for (int32_t i = 0; i < FXLSPage->GetShapes()->GetCount(); ++i)
+        group.AddShape(FXLSPage->GetShapes()->GetItems(i), FWorkSheetInfo->GetDrawingContainerInfo());
+}
+
+void TppXLSReportPageBuilder::RemoveTrailingBlankRows()
+{
+    int32_t lowest = 1;
+    for (int32_t i = 0; i < FXLSPage->GetShapes()->GetCount(); ++i)
+        lowest = std::max(lowest, FXLSPage->GetShapes()->GetItems(i)->Row2);
+    TppXLSRowCollection& rows = *FXLSPage->GetRows();
+    for (int32_t i = rows.GetCount() - 1; i >= lowest - 1 && i >= 0; --i) {
+        TppXLSRow* row = rows.GetRows(i);
+        if (row->GetCount() != 1 || !row->GetCells(0)->IsBlank)
+            break;
+        rows.Remove(row);
+        FWorkSheetInfo->SetRowCount(FWorkSheetInfo->GetRowCount() - 1);
+    }
+}

@@ -1,0 +1,71 @@
+#pragma once
+// The report spreadsheet export's grid: each page becomes rows whose heights
+// follow the distances between the page's texts, on a grid of equal columns
+// six "0" wide, with shapes anchored to the rows. Rows of all pages are
+// numbered on, so the worksheet is the pages stacked one under the other.
+
+#include "report/export/ppXLSRenderers.h"
+#include "report/export/ppXLSRowBuilder.h"
+
+#include <memory>
+
+class TppPage;
+class TStringList;
+
+// The page's exported commands with their sort keys, from every registered
+// renderer in registration order; with IncludeSingleHeader the header's
+// commands stay on the first page only, with IncludeSingleFooter the
+// footer's on the last page only.
+void ppXLSDrawCommandsForReportExport(TppPage* aPage, const TppXLSSettings& aSettings, TStringList& aDrawCommands);
+
+class TppXLSReportRowBuilder : public TppXLSRowBuilderBase {
+    VELMIRA_CLASS(TppXLSReportRowBuilder, TppXLSRowBuilderBase)
+public:
+    TppXLSReportRowBuilder(TppXLSSettings* aXLSSettings, TppXLSWorkbookInfo* aWorkbookInfo);
+    ~TppXLSReportRowBuilder() override;
+
+    // The list, the top margin and the paper's height of the worksheet's page.
+    void InitializeForPage(TStringList* aDrawCommands);
+    // The next row, or none at the paper's bottom. The caller owns the row.
+    std::unique_ptr<TppXLSRow> BuildRow();
+
+private:
+    TppXLSRenderer* Renderer(TppDrawCommand* aDrawCommand);
+    bool IsCellCommand(TppDrawCommand* aDrawCommand);
+    void CollectRowDrawCommands();
+    void EqualizeFontHeights();
+    void RenderRow();
+    void MergeCell(TppXLSCell* aCell);
+    void BuildBlankRow();
+    void FinishRow();
+    // The next cell command not yet read, or none.
+    TppDrawCommand* NextCellCommand();
+
+    int32_t FCurrentRowPos = 0;
+    int32_t FCurrentRowPosBottom = 0;
+    std::unique_ptr<TStringList> FCurrentRowDrawCommands;
+    int32_t FPageBottom = 0;
+    std::unique_ptr<TppXLSRendererManager> FRendererManager;
+};
+
+class TppXLSReportPageBuilder : public TObject {
+    VELMIRA_CLASS(TppXLSReportPageBuilder, TObject)
+public:
+    TppXLSReportPageBuilder(TppXLSSettings* aXLSSettings, TppXLSWorkbookInfo* aWorkbookInfo);
+    ~TppXLSReportPageBuilder() override;
+
+    // The spreadsheet page of a report page; the caller owns it.
+    std::unique_ptr<TppXLSPage> BuildXLSPage(TppPage* aPage);
+
+private:
+    void BuildRows(TStringList& aDrawCommands);
+    void RenderDrawings(TStringList& aDrawCommands);
+    void RemoveTrailingBlankRows();
+
+    TppXLSSettings* FXLSSettings;
+    TppXLSWorkbookInfo* FWorkbookInfo;
+    TppXLSWorksheetInfo* FWorkSheetInfo;
+    TppXLSPage* FXLSPage = nullptr;
+    std::unique_ptr<TppXLSRendererManager> FRendererManager;
+    std::unique_ptr<TppXLSReportRowBuilder> FRowBuilder;
+};

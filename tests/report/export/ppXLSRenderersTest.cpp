@@ -1,0 +1,194 @@
+// The report export's renderers on small fixtures: the registry's lookup,
+// a text's place in the column grid, lines, rectangles and their anchors.
+
+#include "platform/rtl/StringList.h"
+#include "report/export/ppXLSRenderers.h"
+#include "report/foundation/ppDrwCmd.h"
+#include "report/foundation/ppOutputSettings.h"
+#include "report/foundation/ppPage.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A workbook, its settings and a page of three 300-twip rows from row 10.
+struct TRendering {
+    TppXLSWorkbookInfo Workbook;
+    TppXLSSettings Settings;
+    TppXLSPage Page;
+    TppXLSRow Row;
+
+    TRendering()
+    {
+        for (int i = 0; i < 3; ++i) {
+            TppXLSRow* row = Page.GetRows()->Add();
+            row->RowIndex = 10 + i;
+            row->Top = 300 * i;
+            row->Height = 300;
+        }
+    }
+
+    void Prepare(TppXLSRenderer& aRenderer)
+    {
+        aRenderer.XLSPage = &Page;
+        aRenderer.WorkBookInfo = &Workbook;
+        aRenderer.WorkSheetInfo = Workbook.GetWorksheetInfo();
+        aRenderer.XLSSettings = &Settings;
+    }
+};
+
+void Place(TppDrawCommand& aCommand, int32_t aLeft, int32_t aTop, int32_t aRight, int32_t aBottom)
+{
+    aCommand.SetDrawLeft(aLeft);
+    aCommand.SetDrawTop(aTop);
+    aCommand.SetDrawRight(aRight);
+    aCommand.SetDrawBottom(aBottom);
+}
+
+class TOtherLineRenderer : public TppXLSRendererLine {
+    VELMIRA_CLASS(TOtherLineRenderer, TppXLSRendererLine)
+};
+VELMIRA_CLASS_INFO(TOtherLineRenderer, table) { Q_UNUSED(table); }
+
+}  // namespace
+
+TEST(ppXLSRenderers, RegistryFindsTheClassOrItsParentsRenderer)
+{
+    const auto textClass = TppXLSRendererManager::GetRendererClass(TppDrawVariable::ClassInfo());
+    ASSERT_TRUE(textClass);
+    EXPECT_EQ(textClass->RendererClass, TppXLSRendererText::ClassInfo());
+    EXPECT_FALSE(TppXLSRendererManager::GetRendererClass(TppDrawImage::ClassInfo()));
+    // A second renderer for the same command class replaces the first.
+    TppXLSRendererManager::RegisterRenderer(
+        {TOtherLineRenderer::ClassInfo(), TppDrawLine::ClassInfo(), [] { return std::make_unique<TOtherLineRenderer>(); }});
+    EXPECT_EQ(TppXLSRendererManager::GetRendererClass(TppDrawLine::ClassInfo())->RendererClass,
+              TOtherLineRenderer::ClassInfo());
+    TppXLSRendererManager manager;
+    TppDrawLine line(nullptr);
+    EXPECT_EQ(manager.GetRendererForDrawCommand(line)->ClassType(), TOtherLineRenderer::ClassInfo());
+    EXPECT_EQ(manager.GetRendererForDrawCommand(line), manager.GetRendererForDrawCommand(line));
+    TppXLSRendererManager::UnregisterRenderer(TOtherLineRenderer::ClassInfo());
+    RegisterXLSRenderers();
+    EXPECT_EQ(TppXLSRendererManager::GetRendererClasses().size(), 3u);
+
+    // Sort keys: cells before shapes, then position, top and left.
+    TppXLSRendererText text;
+    TppXLSRendererLine lines;
+    TppXLSSettings settings;
+    line.SetTop(12);
+    line.SetLeft(3);
+    EXPECT_EQ(text.SortKey(line, 5, settings), QStringLiteral("A       5      12       3"));
+    EXPECT_EQ(lines.SortKey(line, 5, settings), QStringLiteral("B       5      12       3"));
+}
+
+TEST(ppXLSRenderers, TextsTakeTheirPlaceInTheColumnGrid)
+{
+    // Columns are 6 x 256 = 1536 column units wide.
+    const struct {
+        TppTextAlignment Alignment;
+        int32_t Left, Right;
+        bool Merge;
+        int32_t Column, Span;
+    } cases[] = {
+        {taLeftJustified, 0, 1536, true, 0, 1},
+        {taLeftJustified, 3100, 6100, true, 2, 2},
+        {taRightJustified, 1536, 3072, true, 1, 1},   // ends on a boundary: one span to its left
+        {taRightJustified, 1536, 3072, false, 2, 1},
+        {taCentered, 0, 4608, true, 0, 3},
+        {taCentered, 0, 4608, false, 1, 3},
+        {taLeftJustified, 0, 100, true, 0, 1},        // at least one column
+    };
+    for (const auto& c : cases) {
+        TRendering rendering;
+        rendering.Settings.SetMergeAdjacentCells(c.Merge);
+        TppXLSRendererText renderer;
+        rendering.Prepare(renderer);
+        renderer.XLSRow = &rendering.Row;
+        TppDrawText text(nullptr);
+        text.SetText(QStringLiteral("x"));
+        text.SetValue(QStringLiteral("x"));
+        text.SetTextAlignment(c.Alignment);
+        Place(text, c.Left, 0, c.Right, 250);
+        TppXLSCell* cell = renderer.CreateCell(&text);
+        ASSERT_TRUE(cell);
+        EXPECT_EQ(cell->ColumnIndex, c.Column) << c.Left << " " << c.Right << " " << int(c.Alignment);
+        EXPECT_EQ(cell->ColumnRange, c.Span) << c.Left << " " << c.Right << " " << int(c.Alignment);
+    }
+    TRendering rendering;
+    TppXLSRendererText renderer;
+    rendering.Prepare(renderer);
+    renderer.XLSRow = &rendering.Row;
+    TppDrawText first(nullptr), second(nullptr), empty(nullptr);
+    for (TppDrawText* text : {&first, &second}) {
+        text->SetValue(QStringLiteral("x"));
+        text->SetText(QStringLiteral("x"));
+        Place(*text, 10, 0, 1000, 400);
+    }
+    Place(empty, 5000, 0, 6000, 200);
+    EXPECT_EQ(renderer.CreateCell(&first)->ColumnIndex, 0);
+    EXPECT_EQ(renderer.CreateCell(&second)->ColumnIndex, 1);  // the column was taken
+    EXPECT_EQ(renderer.CreateCell(&empty), nullptr);           // empty, without border
+    EXPECT_EQ(rendering.Row.Height, 400);
+}
+
+TEST(ppXLSRenderers, LinesCollapseAndDoubleLinesAddASecond)
+{
+    TRendering rendering;
+    TppXLSRendererLine renderer;
+    rendering.Prepare(renderer);
+    TppDrawLine line(nullptr);
+    line.SetWeight(1);  // half weight 10 twips
+    line.SetLineStyle(lsDouble);
+    line.GetPen()->SetWidth(1);
+    Place(line, 100, 50, 2000, 350);
+    renderer.RenderToXLS(&line);
+    ASSERT_EQ(rendering.Page.GetShapes()->GetCount(), 2);
+    const auto& first = *static_cast<TppXLSDrawingLine*>(rendering.Page.GetShapes()->GetItems(0));
+    EXPECT_EQ(first.Bounds.Top, 60);
+    EXPECT_EQ(first.Bounds.Bottom, 60);
+    EXPECT_EQ(first.Row1, 10);
+    EXPECT_EQ(first.Dy1, 60);
+    const auto& second = *static_cast<TppXLSDrawingLine*>(rendering.Page.GetShapes()->GetItems(1));
+    EXPECT_EQ(second.Bounds.Top, 60 + 80);  // moved by twice 40 twips
+    // A line below the page's last row anchors to that row.
+    TppDrawLine low(nullptr);
+    Place(low, 0, 2000, 100, 2000);
+    renderer.RenderToXLS(&low);
+    const auto& anchored = *rendering.Page.GetShapes()->GetItems(2);
+    EXPECT_EQ(anchored.Row1, 12);
+    EXPECT_EQ(anchored.Dy1, 300);
+}
+
+TEST(ppXLSRenderers, ShapesBecomeRectanglesAndOvals)
+{
+    TRendering rendering;
+    TppXLSRendererShape renderer;
+    rendering.Prepare(renderer);
+    TppDrawShape square(nullptr);
+    square.SetShapeType(stSquare);
+    square.GetBrush()->SetColor(clWhite);  // white: no fill
+    Place(square, 0, 0, 5000, 500);
+    renderer.RenderToXLS(&square);
+    TppDrawShape circle(nullptr);
+    circle.SetShapeType(stCircle);
+    circle.GetBrush()->SetColor(clRed);
+    Place(circle, 0, 0, 100, 900);
+    renderer.RenderToXLS(&circle);
+    TppDrawShape invisible(nullptr);
+    invisible.GetBrush()->SetStyle(bsClear);
+    invisible.GetPen()->SetStyle(psClear);
+    renderer.RenderToXLS(&invisible);
+    ASSERT_EQ(rendering.Page.GetShapes()->GetCount(), 2);
+    const auto* rectangle = dynamic_cast<TppXLSDrawingRectangle*>(rendering.Page.GetShapes()->GetItems(0));
+    ASSERT_TRUE(rectangle);
+    EXPECT_FALSE(dynamic_cast<TppXLSDrawingOval*>(rendering.Page.GetShapes()->GetItems(0)));
+    EXPECT_EQ(rectangle->FillPattern, 0);
+    // Squared: 500 twips high, so as wide as 500 twips in column units.
+    const double scale = rendering.Workbook.GetFormatStyles()->GetDefaultFontWidthScale();
+    EXPECT_NEAR(rectangle->Bounds.Right, 500 * scale, 1);
+    const auto* oval = dynamic_cast<TppXLSDrawingOval*>(rendering.Page.GetShapes()->GetItems(1));
+    ASSERT_TRUE(oval);
+    EXPECT_EQ(oval->FillPattern, 1);
+    EXPECT_TRUE(oval->RoundedCorners);
+    EXPECT_NEAR(oval->Bounds.Bottom, 100 / scale, 1);
+}
