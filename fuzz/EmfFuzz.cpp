@@ -4,30 +4,19 @@
 // broken record met while playing fails with EInvalidGraphic too; any other
 // exception escapes and is reported.
 
+#include "fuzz/FuzzApplication.h"
 #include "platform/graphics/Metafile.h"
 #include "platform/graphics/MetafileCanvas.h"
 #include "platform/graphics/PainterCanvas.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Streams.h"
 
-#include <QGuiApplication>
 #include <QImage>
 
 #include <cstddef>
 #include <cstdint>
 
 namespace {
-
-// Text is drawn through Qt's font machinery, which needs the application.
-void EnsureApplication()
-{
-    static int argc = 1;
-    static char name[] = "EmfFuzz";
-    static char* argv[] = {name, nullptr};
-    static const bool platform = qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication app(argc, argv);
-    (void)platform;
-}
 
 void Exercise(const QByteArray& bytes)
 {
@@ -50,7 +39,7 @@ void Exercise(const QByteArray& bytes)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    EnsureApplication();
+    EnsureGuiApplication();
     try {
         Exercise(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
     } catch (const EInvalidGraphic&) {

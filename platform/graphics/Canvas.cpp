@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <numeric>
 
 int32_t MulDiv(int32_t number, int32_t numerator, int32_t denominator)
@@ -363,12 +364,11 @@ void TCanvas::MoveTo(int32_t x, int32_t y)
 void TCanvas::LineTo(int32_t x, int32_t y)
 {
     if (PathOpen()) {
-        const TPointF to = LPtoDPF({double(x), double(y)});
-        if (!FPath->FigureOpen)
-            AddPathFigure({FState.PenPos}, false);
-        FPath->Figures.back().push_back(to);
-        FState.PenPos = {x, y};
-        return;
+        ExtendFigure({LPtoDPF({double(x), double(y)})});
+        if (!RecordsPaths()) {
+            FState.PenPos = {x, y};
+            return;
+        }
     }
     Paint(rqPen, [&] { DoLineTo(x, y); });
     FState.PenPos = {x, y};
@@ -380,18 +380,99 @@ void TCanvas::Polyline(const std::vector<TPoint>& points)
         Paint(rqPen, [&] { DoPolyline(points); });
 }
 
+void TCanvas::PolylineTo(const std::vector<TPoint>& points)
+{
+    if (points.empty())
+        return;
+    if (PathOpen()) {
+        std::vector<TPointF> device;
+        for (const TPoint& p : points)
+            device.push_back(LPtoDPF({double(p.X), double(p.Y)}));
+        ExtendFigure(device);
+    }
+    if (!PathOpen() || RecordsPaths())
+        Paint(rqPen, [&] { DoPolylineTo(points); });
+    FState.PenPos = points.back();
+    StateChanged(TCanvasChange::ccPenPos);
+}
+
 void TCanvas::PolyBezier(const std::vector<TPoint>& points)
 {
     if (points.size() < 4 || (points.size() - 1) % 3 != 0)
         throw EArgumentException(
             QStringLiteral("TCanvas.PolyBezier: %1 pontos; são precisos 3n + 1").arg(points.size()));
+    if (PathOpen()) {
+        std::vector<TPointF> device;
+        for (const TPoint& p : points)
+            device.push_back(LPtoDPF({double(p.X), double(p.Y)}));
+        std::vector<TPointF> figure{device.front()};
+        const std::vector<TPointF> flat =
+            FlattenBeziers(device.front(), std::vector<TPointF>(device.begin() + 1, device.end()));
+        figure.insert(figure.end(), flat.begin(), flat.end());
+        if (AddDeviceFigure(std::move(figure), false))
+            return;
+    }
     Paint(rqPen, [&] { DoPolyBezier(points); });
+}
+
+void TCanvas::PolyBezierTo(const std::vector<TPoint>& points)
+{
+    if (points.empty())
+        return;
+    if (points.size() % 3 != 0)
+        throw EArgumentException(
+            QStringLiteral("TCanvas.PolyBezierTo: %1 pontos; são precisos 3n").arg(points.size()));
+    if (PathOpen()) {
+        std::vector<TPointF> device;
+        for (const TPoint& p : points)
+            device.push_back(LPtoDPF({double(p.X), double(p.Y)}));
+        ExtendFigure(FlattenBeziers(LPtoDPF({double(FState.PenPos.X), double(FState.PenPos.Y)}), device));
+    }
+    if (!PathOpen() || RecordsPaths())
+        Paint(rqPen, [&] { DoPolyBezierTo(points); });
+    FState.PenPos = points.back();
+    StateChanged(TCanvasChange::ccPenPos);
+}
+
+void TCanvas::DoPolylineTo(const std::vector<TPoint>& points)
+{
+    std::vector<TPoint> line{FState.PenPos};
+    line.insert(line.end(), points.begin(), points.end());
+    DoPolyline(line);
+}
+
+void TCanvas::DoPolyBezierTo(const std::vector<TPoint>& points)
+{
+    std::vector<TPoint> curve{FState.PenPos};
+    curve.insert(curve.end(), points.begin(), points.end());
+    DoPolyBezier(curve);
 }
 
 void TCanvas::Polygon(const std::vector<TPoint>& points)
 {
     if (points.size() >= 2 && !AddPathFigure(points, true))
         Paint(rqPen | rqBrush, [&] { DoPolygon(points); });
+}
+
+void TCanvas::PolyPolygon(const std::vector<TPoint>& points, const std::vector<int32_t>& counts)
+{
+    std::vector<std::vector<TPoint>> polygons;
+    size_t at = 0;
+    for (int32_t count : counts) {
+        if (count < 0 || size_t(count) > points.size() - at)
+            throw EArgumentException(
+                QStringLiteral("TCanvas.PolyPolygon: as contagens somam mais que %1 pontos").arg(points.size()));
+        if (count >= 2)
+            polygons.emplace_back(points.begin() + ptrdiff_t(at), points.begin() + ptrdiff_t(at + size_t(count)));
+        at += size_t(count);
+    }
+    if (polygons.empty())
+        return;
+    bool collected = false;
+    for (const auto& polygon : polygons)
+        collected = AddPathFigure(polygon, true);
+    if (!collected)
+        Paint(rqPen | rqBrush, [&] { DoPolyPolygon(polygons); });
 }
 
 void TCanvas::Rectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
@@ -402,30 +483,86 @@ void TCanvas::Rectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
 
 void TCanvas::Ellipse(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
 {
-    if (PathOpen())
-        AddPathFigure(EllipsePoints({x1, y1, x2, y2}), true);
-    else
+    if (!PathOpen() || !AddPathFigure(EllipsePoints({x1, y1, x2, y2}), true))
         Paint(rqPen | rqBrush, [&] { DoEllipse({x1, y1, x2, y2}); });
 }
 
 void TCanvas::RoundRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3)
 {
-    Paint(rqPen | rqBrush, [&] { DoRoundRect({x1, y1, x2, y2}, x3, y3); });
+    if (!PathOpen() || !AddDeviceFigure(RoundRectFigure({x1, y1, x2, y2}, x3, y3), true))
+        Paint(rqPen | rqBrush, [&] { DoRoundRect({x1, y1, x2, y2}, x3, y3); });
+}
+
+void TCanvas::DrawArc(TArcKind kind, const TRect& box, const TPoint& start, const TPoint& end, bool clockwise)
+{
+    if (PathOpen()) {
+        std::vector<TPointF> figure = ArcFigure(box, start, end, clockwise);
+        if (kind == TArcKind::Pie)
+            figure.push_back(LPtoDPF({(box.Left + double(box.Right)) / 2, (box.Top + double(box.Bottom)) / 2}));
+        if (AddDeviceFigure(std::move(figure), kind != TArcKind::Arc))
+            return;
+    }
+    // The primitives draw counter-clockwise: a clockwise arc is the
+    // counter-clockwise one between the same radials taken the other way.
+    const TPoint& a = clockwise ? end : start;
+    const TPoint& b = clockwise ? start : end;
+    Paint(kind == TArcKind::Arc ? rqPen : rqPen | rqBrush, [&] { DoArc(kind, box, a, b); });
 }
 
 void TCanvas::Arc(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3, int32_t x4, int32_t y4)
 {
-    Paint(rqPen, [&] { DoArc(TArcKind::Arc, {x1, y1, x2, y2}, {x3, y3}, {x4, y4}); });
+    DrawArc(TArcKind::Arc, {x1, y1, x2, y2}, {x3, y3}, {x4, y4}, FState.ArcDirection == AD_CLOCKWISE);
 }
 
 void TCanvas::Chord(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3, int32_t x4, int32_t y4)
 {
-    Paint(rqPen | rqBrush, [&] { DoArc(TArcKind::Chord, {x1, y1, x2, y2}, {x3, y3}, {x4, y4}); });
+    DrawArc(TArcKind::Chord, {x1, y1, x2, y2}, {x3, y3}, {x4, y4}, FState.ArcDirection == AD_CLOCKWISE);
 }
 
 void TCanvas::Pie(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3, int32_t x4, int32_t y4)
 {
-    Paint(rqPen | rqBrush, [&] { DoArc(TArcKind::Pie, {x1, y1, x2, y2}, {x3, y3}, {x4, y4}); });
+    DrawArc(TArcKind::Pie, {x1, y1, x2, y2}, {x3, y3}, {x4, y4}, FState.ArcDirection == AD_CLOCKWISE);
+}
+
+void TCanvas::AngleArc(int32_t x, int32_t y, uint32_t radius, double startAngle, double sweepAngle)
+{
+    if (!std::isfinite(startAngle) || !std::isfinite(sweepAngle))
+        throw EArgumentException(QStringLiteral("TCanvas.AngleArc: ângulo inválido"));
+    const double r = std::min<double>(radius, std::numeric_limits<int32_t>::max() / 4);
+    const auto at = [&](double degrees) {
+        const double t = std::fmod(degrees, 360) * std::numbers::pi / 180;
+        return TPoint{SaturatedInt32(std::llround(x + r * std::cos(t))),
+                      SaturatedInt32(std::llround(y - r * std::sin(t)))};
+    };
+    const TPoint start = at(startAngle);
+    const TPoint end = at(startAngle + sweepAngle);
+    const bool arc = r > 0 && sweepAngle != 0;
+    const TRect box{SaturatedInt32(std::llround(x - r)), SaturatedInt32(std::llround(y - r)),
+                    SaturatedInt32(std::llround(x + r)), SaturatedInt32(std::llround(y + r))};
+    // A sweep of a whole turn or more is the whole circle; the primitive
+    // draws counter-clockwise, so a negative sweep runs from its end.
+    const bool whole = std::abs(sweepAngle) >= 360;
+    const TPoint& from = whole || sweepAngle > 0 ? start : end;
+    const TPoint& to = whole ? start : sweepAngle > 0 ? end : start;
+    const bool inPath = PathOpen();
+    if (inPath) {
+        std::vector<TPointF> run{LPtoDPF({double(start.X), double(start.Y)})};
+        if (arc) {
+            std::vector<TPointF> curve = ArcFigure(box, from, to, false);
+            if (sweepAngle < 0)
+                std::reverse(curve.begin(), curve.end());
+            run.insert(run.end(), curve.begin(), curve.end());
+        }
+        ExtendFigure(run);
+    }
+    if (!inPath || RecordsPaths()) {
+        Paint(rqPen, [&] { DoLineTo(start.X, start.Y); });
+        FState.PenPos = start;
+        if (arc)
+            Paint(rqPen, [&] { DoArc(TArcKind::Arc, box, from, to); });
+    }
+    FState.PenPos = end;
+    StateChanged(TCanvasChange::ccPenPos);
 }
 
 // --- Fills
@@ -663,6 +800,9 @@ void TCanvas::ExtTextOut(int32_t x, int32_t y, uint32_t options, const TRect* re
         throw EArgumentException(QStringLiteral("TCanvas.ExtTextOut: %1 avanços para %2 caracteres")
                                      .arg(dx->size())
                                      .arg(text.size()));
+    // Text gives a path no figures.
+    if (PathOpen() && !RecordsPaths())
+        return;
     const std::vector<int32_t> advances = dx ? *dx : TextAdvances(text);
     const bool updateCP = (FState.TextAlign & TA_UPDATECP) != 0;
     const TPoint origin = updateCP ? FState.PenPos : TPoint{x, y};
@@ -771,6 +911,25 @@ TPoint TCanvas::SetBrushOrg(const TPoint& origin)
     return Update(FState.BrushOrg, origin, TCanvasChange::ccBrushOrg);
 }
 
+int32_t TCanvas::SetArcDirection(int32_t direction)
+{
+    if (direction != AD_COUNTERCLOCKWISE && direction != AD_CLOCKWISE)
+        return 0;
+    return Update(FState.ArcDirection, direction, TCanvasChange::ccArcDirection);
+}
+
+uint32_t TCanvas::SetMapperFlags(uint32_t flags)
+{
+    return Update(FState.MapperFlags, flags, TCanvasChange::ccMapperFlags);
+}
+
+TSize TCanvas::GetAspectRatioFilter() const
+{
+    if (!(FState.MapperFlags & ASPECT_FILTERING))
+        return {0, 0};
+    return {FDeviceCaps.LogPixelsX, FDeviceCaps.LogPixelsY};
+}
+
 void TCanvas::SetTextJustification(int32_t extra, int32_t count)
 {
     FState.BreakExtra = count > 0 ? extra : 0;
@@ -780,12 +939,18 @@ void TCanvas::SetTextJustification(int32_t extra, int32_t count)
 
 int32_t TCanvas::SetMapMode(int32_t mode)
 {
-    if (mode != MM_TEXT && mode != MM_ISOTROPIC && mode != MM_ANISOTROPIC)
+    if (mode < MM_TEXT || mode > MM_ANISOTROPIC)
         throw EArgumentException(QStringLiteral("TCanvas.SetMapMode: modo de mapeamento inválido %1").arg(mode));
     const int32_t previous = std::exchange(FState.MapMode, mode);
     if (mode == MM_TEXT) {
         FState.WindowExt = {1, 1};
         FState.ViewportExt = {1, 1};
+    } else if (mode <= MM_TWIPS) {
+        // An inch's worth of units on an inch's worth of pixels, y up.
+        static constexpr int32_t kUnitsPerInch[] = {254, 2540, 100, 1000, 1440};
+        const int32_t units = kUnitsPerInch[mode - MM_LOMETRIC];
+        FState.WindowExt = {units, units};
+        FState.ViewportExt = {FDeviceCaps.LogPixelsX, -FDeviceCaps.LogPixelsY};
     }
     StateChanged(TCanvasChange::ccMapMode);
     if (mode == MM_ISOTROPIC)
@@ -816,7 +981,7 @@ TPoint TCanvas::OffsetViewportOrg(int32_t dx, int32_t dy)
 TSize TCanvas::SetWindowExt(const TSize& extent)
 {
     const TSize previous = FState.WindowExt;
-    if (FState.MapMode == MM_TEXT)
+    if (FState.MapMode != MM_ISOTROPIC && FState.MapMode != MM_ANISOTROPIC)
         return previous;
     if (extent.cx == 0 || extent.cy == 0)
         throw EArgumentException(QStringLiteral("TCanvas.SetWindowExt: extensão nula"));
@@ -829,7 +994,7 @@ TSize TCanvas::SetWindowExt(const TSize& extent)
 TSize TCanvas::SetViewportExt(const TSize& extent)
 {
     const TSize previous = FState.ViewportExt;
-    if (FState.MapMode == MM_TEXT)
+    if (FState.MapMode != MM_ISOTROPIC && FState.MapMode != MM_ANISOTROPIC)
         return previous;
     if (extent.cx == 0 || extent.cy == 0)
         throw EArgumentException(QStringLiteral("TCanvas.SetViewportExt: extensão nula"));
@@ -837,6 +1002,31 @@ TSize TCanvas::SetViewportExt(const TSize& extent)
     StateChanged(TCanvasChange::ccViewportExt);
     AdjustIsotropic();
     return previous;
+}
+
+bool TCanvas::ScaleExtent(TSize extent, int32_t xNum, int32_t xDenom, int32_t yNum, int32_t yDenom, bool window)
+{
+    if (xDenom == 0 || yDenom == 0 || (FState.MapMode != MM_ISOTROPIC && FState.MapMode != MM_ANISOTROPIC))
+        return false;
+    const TSize scaled{SaturatedInt32(int64_t(extent.cx) * xNum / xDenom),
+                       SaturatedInt32(int64_t(extent.cy) * yNum / yDenom)};
+    if (scaled.cx == 0 || scaled.cy == 0)
+        return false;
+    if (window)
+        SetWindowExt(scaled);
+    else
+        SetViewportExt(scaled);
+    return true;
+}
+
+bool TCanvas::ScaleWindowExt(int32_t xNum, int32_t xDenom, int32_t yNum, int32_t yDenom)
+{
+    return ScaleExtent(FState.WindowExt, xNum, xDenom, yNum, yDenom, true);
+}
+
+bool TCanvas::ScaleViewportExt(int32_t xNum, int32_t xDenom, int32_t yNum, int32_t yDenom)
+{
+    return ScaleExtent(FState.ViewportExt, xNum, xDenom, yNum, yDenom, false);
 }
 
 // An isotropic mapping gives logical units the same physical size on both
@@ -1002,10 +1192,20 @@ TRegion TCanvas::VisibleRegion() const
     return FState.Clip ? TRegion::Combine(*FState.Clip, surface, RGN_AND) : surface;
 }
 
-void TCanvas::SetClip(std::optional<TRegion> clip)
+void TCanvas::SetClip(std::optional<TRegion> clip, bool announce)
 {
+    if (FState.MetaRgn)
+        clip = clip ? TRegion::Combine(*clip, *FState.MetaRgn, RGN_AND) : *FState.MetaRgn;
     FState.Clip = std::move(clip);
-    StateChanged(TCanvasChange::ccClip);
+    if (announce)
+        StateChanged(TCanvasChange::ccClip);
+}
+
+int32_t TCanvas::SetMetaRgn()
+{
+    FState.MetaRgn = FState.Clip;
+    StateChanged(TCanvasChange::ccMetaRgn);
+    return FState.Clip ? FState.Clip->Complexity() : SIMPLEREGION;
 }
 
 int32_t TCanvas::SelectClipRgn(const TRegion* region)

@@ -86,8 +86,13 @@ constexpr uint32_t DT_TOP = 0, DT_LEFT = 0, DT_CENTER = 0x1, DT_RIGHT = 0x2, DT_
 
 // Stretch modes.
 constexpr int32_t BLACKONWHITE = 1, WHITEONBLACK = 2, COLORONCOLOR = 3, HALFTONE = 4;
-// Mapping modes.
-constexpr int32_t MM_TEXT = 1, MM_ISOTROPIC = 7, MM_ANISOTROPIC = 8;
+// Mapping modes: device pixels, the fixed metric and English units (y up),
+// and the two scalable ones.
+constexpr int32_t MM_TEXT = 1, MM_LOMETRIC = 2, MM_HIMETRIC = 3, MM_LOENGLISH = 4, MM_HIENGLISH = 5,
+                  MM_TWIPS = 6, MM_ISOTROPIC = 7, MM_ANISOTROPIC = 8;
+// Arc directions and the font mapper's aspect filtering.
+constexpr int32_t AD_COUNTERCLOCKWISE = 1, AD_CLOCKWISE = 2;
+constexpr uint32_t ASPECT_FILTERING = 1;
 // Graphics modes and world-transform changes.
 constexpr int32_t GM_COMPATIBLE = 1, GM_ADVANCED = 2;
 constexpr int32_t MWT_IDENTITY = 1, MWT_LEFTMULTIPLY = 2, MWT_RIGHTMULTIPLY = 3;
@@ -462,8 +467,14 @@ enum class TCanvasChange {
     ccWorldTransform,
     ccClip,
     ccPenPos,
-    ccTextJustification
+    ccTextJustification,
+    ccArcDirection,
+    ccMapperFlags,
+    ccMetaRgn
 };
+
+// The path calls a recording canvas writes down as they come.
+enum class TPathCall { pcBegin, pcEnd, pcAbort, pcCloseFigure, pcFill, pcStroke, pcStrokeAndFill, pcSelectClip };
 
 // The state SaveDC saves and RestoreDC brings back.
 struct TCanvasState {
@@ -483,6 +494,11 @@ struct TCanvasState {
     int32_t GraphicsMode = GM_COMPATIBLE;
     TXForm WorldTransform;
     std::optional<TRegion> Clip; // device coordinates; none: the whole surface
+    // The clip is never wider than the meta region (device coordinates; none:
+    // no limit).
+    std::optional<TRegion> MetaRgn;
+    int32_t ArcDirection = AD_COUNTERCLOCKWISE;
+    uint32_t MapperFlags = 0;
     TPoint PenPos;
     int32_t BreakExtra = 0;
     int32_t BreakCount = 0;
@@ -530,12 +546,25 @@ public:
     void Ellipse(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
     void Ellipse(const TRect& rect) { Ellipse(rect.Left, rect.Top, rect.Right, rect.Bottom); }
     void RoundRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3);
-    // The part of the ellipse in x1..y2 counter-clockwise from the radial
-    // through (x3, y3) to the radial through (x4, y4); the chord closes it
-    // with a straight line, the pie with the two radials.
+    // The part of the ellipse in x1..y2 from the radial through (x3, y3) to
+    // the radial through (x4, y4), in the arc direction (counter-clockwise
+    // unless set otherwise); the chord closes it with a straight line, the pie
+    // with the two radials.
     void Arc(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3, int32_t x4, int32_t y4);
     void Chord(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3, int32_t x4, int32_t y4);
     void Pie(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3, int32_t x4, int32_t y4);
+    // A line from the pen position to the start of the arc of the circle
+    // around (x, y), then the arc: startAngle degrees from the x axis,
+    // sweeping counter-clockwise for a positive sweep whatever the arc
+    // direction; the pen ends at the arc's end.
+    void AngleArc(int32_t x, int32_t y, uint32_t radius, double startAngle, double sweepAngle);
+    // From the pen position through the points, which move it to the last.
+    void PolylineTo(const std::vector<TPoint>& points);
+    // 3n points: two control points and an end per curve, from the pen position.
+    void PolyBezierTo(const std::vector<TPoint>& points);
+    // Several polygons filled as one by the fill mode (holes where they
+    // overlap under ALTERNATE), each outlined; counts give the points of each.
+    void PolyPolygon(const std::vector<TPoint>& points, const std::vector<int32_t>& counts);
 
     // --- Fills
     // The brush over the rectangle (nothing when it is empty).
@@ -639,6 +668,14 @@ public:
     TPoint SetBrushOrg(const TPoint& origin);
     // extra pixels spread over count break characters in the texts that follow.
     void SetTextJustification(int32_t extra, int32_t count);
+    int32_t GetArcDirection() const { return FState.ArcDirection; }
+    // AD_COUNTERCLOCKWISE or AD_CLOCKWISE; 0 (nothing changes) for others.
+    int32_t SetArcDirection(int32_t direction);
+    uint32_t GetMapperFlags() const { return FState.MapperFlags; }
+    uint32_t SetMapperFlags(uint32_t flags);
+    // The aspect ratio fonts are matched for: the device's with
+    // ASPECT_FILTERING in the mapper flags, else none (0 x 0).
+    TSize GetAspectRatioFilter() const;
 
     int32_t GetMapMode() const { return FState.MapMode; }
     int32_t SetMapMode(int32_t mode);
@@ -652,6 +689,10 @@ public:
     TPoint OffsetViewportOrg(int32_t dx, int32_t dy);
     TSize GetViewportExt() const { return FState.ViewportExt; }
     TSize SetViewportExt(const TSize& extent);
+    // Multiplies the extent by num / denom on each axis; false (nothing
+    // changes) for a zero denominator or result, or a fixed mapping mode.
+    bool ScaleWindowExt(int32_t xNum, int32_t xDenom, int32_t yNum, int32_t yDenom);
+    bool ScaleViewportExt(int32_t xNum, int32_t xDenom, int32_t yNum, int32_t yDenom);
     int32_t GetGraphicsMode() const { return FState.GraphicsMode; }
     int32_t SetGraphicsMode(int32_t mode);
     const TXForm& GetWorldTransform() const { return FState.WorldTransform; }
@@ -679,6 +720,9 @@ public:
     int32_t IntersectClipRect(const TRect& rect);
     int32_t ExcludeClipRect(const TRect& rect);
     int32_t OffsetClipRgn(int32_t dx, int32_t dy);
+    // The clip as it stands becomes the meta region and the clip goes back
+    // to none: later clips never reach beyond it. Answers its complexity.
+    int32_t SetMetaRgn();
     // 1 and the region when there is a clip region, 0 when there is none.
     int32_t GetClipRgn(TRegion& region) const;
     // The logical bounds of what can be drawn on.
@@ -694,17 +738,26 @@ public:
     const TCanvasState& State() const { return FState; }
 
     // --- Paths. Between BeginPath and EndPath the lines and shapes drawn
-    // (MoveTo, LineTo, Polyline, Polygon, Rectangle, Ellipse) are collected
-    // as figures in device coordinates instead of painted. WidenPath turns
-    // the path into the outline the current pen would paint; PathToRegion
-    // gives the pixels the closed figures cover under the fill mode and
-    // discards the path. Both answer false / an empty region without a
-    // closed path.
+    // (lines, polylines, Béziers, polygons, rectangles, ellipses, rounded
+    // rectangles, arcs, chords, pies) are collected as figures in device
+    // coordinates instead of painted; text is not drawn. CloseFigure closes
+    // the figure being drawn. WidenPath turns the path into the outline the
+    // current pen would paint; PathToRegion gives the pixels the figures
+    // cover under the fill mode. FillPath fills that with the brush,
+    // StrokePath draws the figures with the pen at its device width,
+    // SelectClipPath combines the region into the clip by the mode (RGN_*).
+    // Each of these discards the path and answers false / an empty region
+    // without a closed path.
     void BeginPath();
     void EndPath();
-    void AbortPath() { FPath.reset(); }
+    void AbortPath();
+    bool CloseFigure();
     bool WidenPath();
     TRegion PathToRegion();
+    bool FillPath();
+    bool StrokePath();
+    bool StrokeAndFillPath();
+    bool SelectClipPath(int32_t mode);
     bool PathOpen() const { return FPath && FPath->Open; }
 
     // --- Device
@@ -736,7 +789,13 @@ protected:
     virtual void DoLineTo(int32_t x, int32_t y) = 0;
     virtual void DoPolyline(const std::vector<TPoint>& points) = 0;
     virtual void DoPolyBezier(const std::vector<TPoint>& points) = 0;
+    // From the pen position through the points (the pen then moves to the
+    // last, which the canvas takes care of): the plain primitives with the
+    // pen position first, unless a recorder keeps the form.
+    virtual void DoPolylineTo(const std::vector<TPoint>& points);
+    virtual void DoPolyBezierTo(const std::vector<TPoint>& points);
     virtual void DoPolygon(const std::vector<TPoint>& points) = 0;
+    virtual void DoPolyPolygon(const std::vector<std::vector<TPoint>>& polygons) = 0;
     virtual void DoRectangle(const TRect& rect) = 0;
     virtual void DoEllipse(const TRect& rect) = 0;
     virtual void DoRoundRect(const TRect& rect, int32_t ellipseWidth, int32_t ellipseHeight) = 0;
@@ -760,6 +819,11 @@ protected:
     // character.
     virtual void DoExtTextOut(int32_t x, int32_t y, uint32_t options, const TRect* rect, const QString& text,
                               const std::vector<int32_t>& dx) = 0;
+    // A recorder answers true: the shapes of a path bracket then reach its
+    // primitives and every path call reaches DoPathCall (mode: the clip
+    // mode of pcSelectClip), while the canvas still follows the path.
+    virtual bool RecordsPaths() const { return false; }
+    virtual void DoPathCall(TPathCall /*call*/, int32_t /*mode*/) {}
 
     void Changing();
     void Changed();
@@ -770,7 +834,9 @@ private:
     void PenChanged();
     void BrushChanged();
     void FontChanged();
-    void SetClip(std::optional<TRegion> clip);
+    // The clip within the meta region; announced unless a recorder follows
+    // a clip it records otherwise.
+    void SetClip(std::optional<TRegion> clip, bool announce = true);
     TRegion ClipOrSurface() const;
     TRect SourceRect(const TBlitSource& source, const TRect& src) const;
     void AdjustIsotropic();
@@ -782,9 +848,34 @@ private:
         bool Open = true;
         // The last figure takes the points LineTo adds.
         bool FigureOpen = false;
+        // Which figures CloseFigure closed (or were drawn closed).
+        std::vector<bool> Closed;
     };
-    // Adds a figure to an open path; false (draw normally) without one.
+    // Adds a figure to an open path; false (draw normally) without one or
+    // on a recorder.
     bool AddPathFigure(std::vector<TPoint> points, bool closed);
+    bool AddDeviceFigure(std::vector<TPointF> device, bool closed);
+    struct TPath;
+    // The closed path, discarded from the canvas; none without one.
+    std::optional<TPath> TakePath(TPathCall call, int32_t mode = 0);
+    TRegion FiguresRegion(const TPath& path) const;
+    void FillFigures(const TPath& path);
+    void StrokeFigures(const TPath& path);
+    // Appends device points to the open figure, starting one at the pen
+    // position when none is open.
+    void ExtendFigure(const std::vector<TPointF>& device);
+    void DrawArc(TArcKind kind, const TRect& box, const TPoint& start, const TPoint& end, bool clockwise);
+    // The device limit regions are computed within.
+    TRect DeviceLimit() const;
+    // Runs draw in device pixels: no world transform, no mapping.
+    template <class F> void InDevice(F&& draw);
+    // The device points an arc of the box runs through from the radial
+    // through start to the one through end.
+    std::vector<TPointF> ArcFigure(const TRect& box, const TPoint& start, const TPoint& end, bool clockwise) const;
+    std::vector<TPointF> RoundRectFigure(const TRect& box, int32_t ellipseWidth, int32_t ellipseHeight) const;
+    // Béziers from the device point from, flattened.
+    static std::vector<TPointF> FlattenBeziers(TPointF from, const std::vector<TPointF>& controls);
+    bool ScaleExtent(TSize extent, int32_t xNum, int32_t xDenom, int32_t yNum, int32_t yDenom, bool window);
     std::optional<TPath> FPath;
     TDeviceCaps FDeviceCaps;
     TCanvasState FState;

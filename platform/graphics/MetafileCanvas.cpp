@@ -457,12 +457,9 @@ struct TMetafileCanvas::TImpl {
         Out.Record(EMR_MOVETOEX, {RecordedPos.X, RecordedPos.Y});
     }
 
-    void Poly(uint32_t type32, uint32_t type16, const std::vector<TPoint>& points)
+    // Points in 16 bits when the record's type says so.
+    void Points(const std::vector<TPoint>& points, bool small)
     {
-        const bool small = FitsInt16(points);
-        Out.Begin(small ? type16 : type32);
-        Out.Rect(Touch(PointsF(points), PenExtra()));
-        Out.U32(uint32_t(points.size()));
         for (const TPoint& p : points) {
             if (small) {
                 Out.U16(uint16_t(p.X));
@@ -470,6 +467,33 @@ struct TMetafileCanvas::TImpl {
             } else
                 Out.Point(p);
         }
+    }
+
+    void Poly(uint32_t type32, uint32_t type16, const std::vector<TPoint>& points)
+    {
+        const bool small = FitsInt16(points);
+        Out.Begin(small ? type16 : type32);
+        Out.Rect(Touch(PointsF(points), PenExtra()));
+        Out.U32(uint32_t(points.size()));
+        Points(points, small);
+        Out.End();
+    }
+
+    // EMR_POLYPOLYGON(16): bounds, polygon and point counts, the counts,
+    // the points.
+    void PolyPolygon(const std::vector<std::vector<TPoint>>& polygons)
+    {
+        std::vector<TPoint> all;
+        for (const auto& polygon : polygons)
+            all.insert(all.end(), polygon.begin(), polygon.end());
+        const bool small = FitsInt16(all);
+        Out.Begin(small ? EMR_POLYPOLYGON16 : EMR_POLYPOLYGON);
+        Out.Rect(Touch(PointsF(all), PenExtra()));
+        Out.U32(uint32_t(polygons.size()));
+        Out.U32(uint32_t(all.size()));
+        for (const auto& polygon : polygons)
+            Out.U32(uint32_t(polygon.size()));
+        Points(all, small);
         Out.End();
     }
 
@@ -746,6 +770,15 @@ void TMetafileCanvas::StateChanged(TCanvasChange change)
         if (s.Clip)
             FImpl->Clip(*s.Clip);
         break;
+    case ccArcDirection:
+        out.Record(EMR_SETARCDIRECTION, {s.ArcDirection});
+        break;
+    case ccMapperFlags:
+        out.Record(EMR_SETMAPPERFLAGS, {int32_t(s.MapperFlags)});
+        break;
+    case ccMetaRgn:
+        out.Record(EMR_SETMETARGN, {});
+        break;
     case ccGraphicsMode:      // no record of its own: the transform records imply it
     case ccPenPos:            // written when a record starts from it
     case ccTextJustification: // the text records carry the justified advances
@@ -793,6 +826,24 @@ void TMetafileCanvas::DoPolyBezier(const std::vector<TPoint>& points)
     FImpl->Poly(EMR_POLYBEZIER, EMR_POLYBEZIER16, points);
 }
 
+// The "To" forms run on from the player's current position, and leave it
+// at their last point.
+void TMetafileCanvas::DoPolylineTo(const std::vector<TPoint>& points)
+{
+    FImpl->SyncPosition();
+    FImpl->Touch(FImpl->PointsF({State().PenPos}), FImpl->PenExtra());
+    FImpl->Poly(EMR_POLYLINETO, EMR_POLYLINETO16, points);
+    FImpl->RecordedPos = points.back();
+}
+
+void TMetafileCanvas::DoPolyBezierTo(const std::vector<TPoint>& points)
+{
+    FImpl->SyncPosition();
+    FImpl->Touch(FImpl->PointsF({State().PenPos}), FImpl->PenExtra());
+    FImpl->Poly(EMR_POLYBEZIERTO, EMR_POLYBEZIERTO16, points);
+    FImpl->RecordedPos = points.back();
+}
+
 void TMetafileCanvas::DoPolygon(const std::vector<TPoint>& points)
 {
     FImpl->Poly(EMR_POLYGON, EMR_POLYGON16, points);
@@ -819,10 +870,49 @@ void TMetafileCanvas::DoRoundRect(const TRect& rect, int32_t ellipseWidth, int32
 
 void TMetafileCanvas::DoArc(TArcKind kind, const TRect& rect, const TPoint& start, const TPoint& end)
 {
+    // The radials come counter-clockwise; the record goes in the arc
+    // direction it recorded.
+    const bool clockwise = State().ArcDirection == AD_CLOCKWISE;
     FImpl->Box(kind == TArcKind::Arc ? EMR_ARC : kind == TArcKind::Chord ? EMR_CHORD : EMR_PIE, rect);
-    FImpl->Out.Point(start);
-    FImpl->Out.Point(end);
+    FImpl->Out.Point(clockwise ? end : start);
+    FImpl->Out.Point(clockwise ? start : end);
     FImpl->Out.End();
+}
+
+void TMetafileCanvas::DoPolyPolygon(const std::vector<std::vector<TPoint>>& polygons)
+{
+    FImpl->PolyPolygon(polygons);
+}
+
+void TMetafileCanvas::DoPathCall(TPathCall call, int32_t mode)
+{
+    TEmfWriter& out = FImpl->Out;
+    switch (call) {
+    case TPathCall::pcBegin:
+        out.Record(EMR_BEGINPATH, {});
+        break;
+    case TPathCall::pcEnd:
+        out.Record(EMR_ENDPATH, {});
+        break;
+    case TPathCall::pcAbort:
+        out.Record(EMR_ABORTPATH, {});
+        break;
+    case TPathCall::pcCloseFigure:
+        out.Record(EMR_CLOSEFIGURE, {});
+        break;
+    case TPathCall::pcFill: // the bounds: the figures' records carried them
+        out.Record(EMR_FILLPATH, {0, 0, -1, -1});
+        break;
+    case TPathCall::pcStroke:
+        out.Record(EMR_STROKEPATH, {0, 0, -1, -1});
+        break;
+    case TPathCall::pcStrokeAndFill:
+        out.Record(EMR_STROKEANDFILLPATH, {0, 0, -1, -1});
+        break;
+    case TPathCall::pcSelectClip:
+        out.Record(EMR_SELECTCLIPPATH, {mode});
+        break;
+    }
 }
 
 void TMetafileCanvas::DoPatBlt(const TRect& rect, uint32_t rop, const TBrushData& brush)

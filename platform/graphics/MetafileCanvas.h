@@ -16,7 +16,11 @@
 //   EMR_ALPHABLEND;
 // - the device-context state as it changes: background, text colour and
 //   alignment, mix and fill modes, stretch mode, brush origin, mapping mode,
-//   window and viewport, world transform, clip region, saved states. The
+//   window and viewport, world transform, clip region, meta region, arc
+//   direction, mapper flags, saved states;
+// - path brackets as their records (BEGINPATH, the figures' own records,
+//   CLOSEFIGURE, ENDPATH, then FILLPATH, STROKEPATH, STROKEANDFILLPATH,
+//   SELECTCLIPPATH or ABORTPATH). The
 //   canvas hands over the whole clip region it has combined; it is written
 //   as a reset to no clip (EMR_EXTSELECTCLIPRGN, RGN_COPY without data)
 //   followed by EMR_INTERSECTCLIPRECT when it is one rectangle under a
@@ -61,7 +65,10 @@ protected:
     void DoLineTo(int32_t x, int32_t y) override;
     void DoPolyline(const std::vector<TPoint>& points) override;
     void DoPolyBezier(const std::vector<TPoint>& points) override;
+    void DoPolylineTo(const std::vector<TPoint>& points) override;
+    void DoPolyBezierTo(const std::vector<TPoint>& points) override;
     void DoPolygon(const std::vector<TPoint>& points) override;
+    void DoPolyPolygon(const std::vector<std::vector<TPoint>>& polygons) override;
     void DoRectangle(const TRect& rect) override;
     void DoEllipse(const TRect& rect) override;
     void DoRoundRect(const TRect& rect, int32_t ellipseWidth, int32_t ellipseHeight) override;
@@ -80,6 +87,8 @@ protected:
                       const TBlendFunction& blend) override;
     void DoExtTextOut(int32_t x, int32_t y, uint32_t options, const TRect* rect, const QString& text,
                       const std::vector<int32_t>& dx) override;
+    bool RecordsPaths() const override { return true; }
+    void DoPathCall(TPathCall call, int32_t mode) override;
 
 private:
     struct TImpl;

@@ -68,275 +68,7 @@ TAffine WindowToViewport(const TPoint& windowOrg, const TSize& windowExt, const 
     return {sx, 0, 0, sy, viewportOrg.X - windowOrg.X * sx, viewportOrg.Y - windowOrg.Y * sy};
 }
 
-// Points along an elliptic arc in the box from parameter t0 to t1 (radians,
-// counter-clockwise on a y-down device), ends included, mapped by m.
-std::vector<TPointF> EllipsePoints(const TRect& box, double t0, double t1, const TAffine& m)
-{
-    const double cx = (box.Left + double(box.Right)) / 2, cy = (box.Top + double(box.Bottom)) / 2;
-    const double a = (box.Right - double(box.Left)) / 2, b = (box.Bottom - double(box.Top)) / 2;
-    const double size = std::max(std::abs(a), std::abs(b)) * m.Scale();
-    const int steps =
-        std::clamp(int(std::ceil(std::abs(t1 - t0) * std::sqrt(std::min(size, 1e6)) * 2)), 4, 1024);
-    std::vector<TPointF> points;
-    for (int i = 0; i <= steps; ++i) {
-        const double t = t0 + (t1 - t0) * i / steps;
-        points.push_back(m.Map(TPointF{cx + a * std::cos(t), cy - b * std::sin(t)}));
-    }
-    return points;
-}
-
-// The parameter where the radial through p meets the ellipse of the box.
-double RadialParameter(const TRect& box, const TPoint& p)
-{
-    const double cx = (box.Left + double(box.Right)) / 2, cy = (box.Top + double(box.Bottom)) / 2;
-    const double a = std::max(std::abs(box.Right - double(box.Left)) / 2, 1e-9);
-    const double b = std::max(std::abs(box.Bottom - double(box.Top)) / 2, 1e-9);
-    return std::atan2(-(p.Y - cy) / b, (p.X - cx) / a);
-}
-
-// ---------------------------------------------------------------------------
-// Reading records
-
-// The fields of one record (or of the whole file), every read bounds-checked.
-class TFields {
-public:
-    TFields(const uint8_t* data, size_t size) : FBytes(data, size, MetafileKind) {}
-
-    size_t Size() const { return FBytes.Size(); }
-    uint8_t U8(size_t o) const { return FBytes.U8(o); }
-    uint16_t U16(size_t o) const { return FBytes.U16(o); }
-    int16_t I16(size_t o) const { return int16_t(FBytes.U16(o)); }
-    uint32_t U32(size_t o) const { return FBytes.U32(o); }
-    int32_t I32(size_t o) const { return FBytes.I32(o); }
-    float F32(size_t o) const { return std::bit_cast<float>(FBytes.U32(o)); }
-    TPoint Point(size_t o) const { return {I32(o), I32(o + 4)}; }
-    TSize Extent(size_t o) const { return {I32(o), I32(o + 4)}; }
-    TRect Rect(size_t o) const { return {I32(o), I32(o + 4), I32(o + 8), I32(o + 12)}; }
-    TXForm Transform(size_t o) const
-    {
-        return {F32(o), F32(o + 4), F32(o + 8), F32(o + 12), F32(o + 16), F32(o + 20)};
-    }
-    // count items of size bytes from offset on, all inside.
-    const uint8_t* Items(size_t o, uint64_t count, size_t size) const
-    {
-        if (o > Size() || count > (Size() - o) / size)
-            Invalid(QStringLiteral("%1 itens de %2 bytes além do fim do registro").arg(count).arg(size));
-        return FBytes.Data() + o;
-    }
-    std::vector<TPoint> Points(size_t o, uint64_t count, bool small) const
-    {
-        const uint8_t* p = Items(o, count, small ? 4 : 8);
-        std::vector<TPoint> points(static_cast<size_t>(count));
-        for (TPoint& point : points) {
-            if (small) {
-                point = {qFromLittleEndian<int16_t>(p), qFromLittleEndian<int16_t>(p + 2)};
-                p += 4;
-            } else {
-                point = {qFromLittleEndian<int32_t>(p), qFromLittleEndian<int32_t>(p + 4)};
-                p += 8;
-            }
-        }
-        return points;
-    }
-    QString Utf16(size_t o, uint64_t count) const
-    {
-        const uint8_t* p = Items(o, count, 2);
-        QString text(qsizetype(count), Qt::Uninitialized);
-        for (qsizetype i = 0; i < text.size(); ++i)
-            text[i] = QChar(qFromLittleEndian<uint16_t>(p + 2 * i));
-        return text;
-    }
-    QByteArray Bytes(size_t o, uint64_t count) const
-    {
-        return QByteArray(reinterpret_cast<const char*>(Items(o, count, 1)), qsizetype(count));
-    }
-    // A DIB from separate info and bits, as the records hand them over.
-    // The bitmap may not be more than a bounded multiple of its bytes (RLE
-    // codes stretch a few bytes far), so no record makes us allocate without
-    // limit.
-    TDib Dib(uint32_t infoOffset, uint32_t infoSize, uint32_t bitsOffset, uint32_t bitsSize) const
-    {
-        const uint8_t* info = Items(infoOffset, infoSize, 1);
-        const uint8_t* bits = Items(bitsOffset, bitsSize, 1);
-        const TFields header(info, infoSize);
-        const bool core = infoSize >= 4 && header.U32(0) == 12;
-        const double width = core ? header.U16(4) : header.I32(4);
-        const double height = core ? header.U16(6) : std::abs(double(header.I32(8)));
-        const double bitCount = core ? header.U16(10) : header.U16(14);
-        if (width * height * bitCount / 8 > double(Size()) * 256 + 65536)
-            Invalid(
-                QStringLiteral("bitmap de %1 x %2 maior do que os dados do registro").arg(width).arg(height));
-        return TDib::FromBitmapInfo(info, infoSize, bits, bitsSize);
-    }
-    // Whether the DIB at infoOffset stores its rows top-down.
-    bool TopDown(uint32_t infoOffset, uint32_t infoSize) const
-    {
-        return infoSize >= 12 && U32(infoOffset) != 12 && I32(infoOffset + 8) < 0;
-    }
-    // The rectangles of a RGNDATA structure.
-    std::vector<TRect> RegionRects(size_t o, uint32_t size) const
-    {
-        const TFields data(Items(o, size, 1), size);
-        const uint32_t headerSize = data.U32(0), count = data.U32(8);
-        if (headerSize < 32)
-            Invalid(QStringLiteral("cabeçalho de região de %1 bytes").arg(headerSize));
-        data.Items(headerSize, count, 16);
-        std::vector<TRect> rects;
-        rects.reserve(count);
-        for (uint32_t i = 0; i < count; ++i)
-            rects.push_back(data.Rect(headerSize + size_t(i) * 16));
-        return rects;
-    }
-
-private:
-    TByteReader FBytes;
-};
-
-// ---------------------------------------------------------------------------
-// Drawing objects
-
-TPenStyle PenStyleOf(uint32_t style)
-{
-    switch (style & PS_STYLE_MASK) {
-    case PS_DASH:
-        return psDash;
-    case PS_DOT:
-    case PS_ALTERNATE:
-        return psDot;
-    case PS_DASHDOT:
-        return psDashDot;
-    case PS_DASHDOTDOT:
-        return psDashDotDot;
-    case PS_NULL:
-        return psClear;
-    case PS_INSIDEFRAME:
-        return psInsideFrame;
-    default: // solid, and user styles, whose dashes we do not draw
-        return psSolid;
-    }
-}
-
-TColor RgbOf(uint32_t colorRef)
-{
-    return TColor(colorRef & 0xFFFFFF);
-}
-
-TPenData PlainPen(uint32_t style, int32_t width, uint32_t color)
-{
-    TPenData pen;
-    pen.Style = PenStyleOf(style);
-    pen.Width = std::max(0, width);
-    pen.Color = RgbOf(color);
-    return pen;
-}
-
-TPenData ExtendedPen(uint32_t style, uint32_t width, uint32_t brushStyle, uint32_t color)
-{
-    TPenData pen = PlainPen(style, 1, color);
-    if (brushStyle == BS_NULL)
-        pen.Style = psClear;
-    if ((style & PS_TYPE_MASK) == PS_GEOMETRIC) {
-        pen.Geometric = true;
-        pen.Width = int32_t(std::min<uint32_t>(width, std::numeric_limits<int32_t>::max()));
-        const uint32_t cap = style & PS_ENDCAP_MASK, join = style & PS_JOIN_MASK;
-        pen.EndCap = cap == PS_ENDCAP_SQUARE ? pecSquare : cap == PS_ENDCAP_FLAT ? pecFlat : pecRound;
-        pen.Join = join == PS_JOIN_BEVEL ? pjBevel : join == PS_JOIN_MITER ? pjMiter : pjRound;
-    }
-    return pen;
-}
-
-TBrushData BrushOf(uint32_t style, uint32_t color, uint32_t hatch)
-{
-    TBrushData brush = TBrush::Solid(RgbOf(color));
-    if (style == BS_NULL)
-        brush.Style = bsClear;
-    else if (style == BS_HATCHED && hatch <= HS_DIAGCROSS)
-        brush.Style = TBrushStyle(bsHorizontal + hatch);
-    return brush;
-}
-
-TFontData FontOf(const QString& face, int32_t height, int32_t escapement, int32_t weight, bool italic,
-                 bool underline, bool strikeOut, uint8_t charset, uint8_t pitchAndFamily)
-{
-    TFontData font;
-    font.Name = face;
-    font.Height = height;
-    font.Orientation = escapement;
-    if (weight >= 550)
-        font.Style.Include(fsBold);
-    if (italic)
-        font.Style.Include(fsItalic);
-    if (underline)
-        font.Style.Include(fsUnderline);
-    if (strikeOut)
-        font.Style.Include(fsStrikeOut);
-    font.Charset = charset;
-    const uint8_t pitch = pitchAndFamily & 3;
-    font.Pitch = pitch == 1 ? fpFixed : pitch == 2 ? fpVariable : fpDefault;
-    return font;
-}
-
-// The name in a fixed field, up to its terminating NUL.
-QString FaceName(QString name)
-{
-    const qsizetype end = name.indexOf(QChar(0));
-    return end < 0 ? name : name.left(end);
-}
-
-std::optional<TPenData> StockPen(uint32_t index)
-{
-    switch (index) {
-    case WHITE_PEN:
-        return PlainPen(PS_SOLID, 0, 0xFFFFFF);
-    case BLACK_PEN:
-    case DC_PEN:
-        return PlainPen(PS_SOLID, 0, 0);
-    case NULL_PEN:
-        return PlainPen(PS_NULL, 0, 0);
-    default:
-        return std::nullopt;
-    }
-}
-
-std::optional<TBrushData> StockBrush(uint32_t index)
-{
-    static constexpr uint32_t kGrays[] = {0xFFFFFF, 0xC0C0C0, 0x808080, 0x404040, 0x000000};
-    if (index <= BLACK_BRUSH)
-        return BrushOf(BS_SOLID, kGrays[index], 0);
-    if (index == NULL_BRUSH)
-        return BrushOf(BS_NULL, 0, 0);
-    if (index == DC_BRUSH)
-        return BrushOf(BS_SOLID, 0xFFFFFF, 0);
-    return std::nullopt;
-}
-
-std::optional<TFontData> StockFont(uint32_t index)
-{
-    switch (index) {
-    case OEM_FIXED_FONT:
-    case ANSI_FIXED_FONT:
-    case SYSTEM_FIXED_FONT:
-        return FontOf(QStringLiteral("Courier New"), -13, 0, FW_NORMAL, false, false, false, ANSI_CHARSET, 1);
-    case ANSI_VAR_FONT:
-        return FontOf(QStringLiteral("MS Sans Serif"), -11, 0, FW_NORMAL, false, false, false, ANSI_CHARSET,
-                      2);
-    case SYSTEM_FONT:
-    case DEVICE_DEFAULT_FONT:
-        return FontOf(QStringLiteral("System"), 16, 0, FW_BOLD, false, false, false, ANSI_CHARSET, 2);
-    case DEFAULT_GUI_FONT:
-        return FontOf(QStringLiteral("Tahoma"), -11, 0, FW_NORMAL, false, false, false, DEFAULT_CHARSET, 2);
-    default:
-        return std::nullopt;
-    }
-}
-
-TPenMode PenModeOf(int32_t rop2)
-{
-    for (uint8_t mode = pmBlack; mode <= pmNotXor; ++mode)
-        if (PenModeToROP2(TPenMode(mode)) == rop2)
-            return TPenMode(mode);
-    return pmCopy;
-}
+using TFields = TEmfFields;
 
 // An object-table slot: empty, a pen, a brush, a font, or an object that
 // only takes its place (palettes, colour spaces, regions).
@@ -353,9 +85,9 @@ struct TMetaState {
     TAffine World;
     bool Mirrored = false;
     bool Clockwise = false;
-    TPenData Pen = *StockPen(BLACK_PEN);
-    TBrushData Brush = *StockBrush(WHITE_BRUSH);
-    TFontData Font = *StockFont(SYSTEM_FONT);
+    TPenData Pen = *EmfStockPen(BLACK_PEN);
+    TBrushData Brush = *EmfStockBrush(WHITE_BRUSH);
+    TFontData Font = *EmfStockFont(SYSTEM_FONT);
     int32_t BkMode = OPAQUE;
     TColor BkColor = clWhite;
     TColor TextColor = clBlack;
@@ -366,83 +98,8 @@ struct TMetaState {
     TPoint BrushOrg;
 };
 
-// The first and last of the fixed metric and English map modes.
-constexpr int32_t MM_LOMETRIC = 2, MM_TWIPS = 6;
-constexpr uint32_t ETO_GLYPH_INDEX = 0x10, ETO_NO_RECT = 0x100, ETO_SMALL_CHARS = 0x200, ETO_PDY = 0x2000;
-constexpr uint32_t DIB_PAL_COLORS = 1, AD_CLOCKWISE = 2, LAYOUT_RTL = 1, MWT_SET = 4;
-constexpr uint32_t GRADIENT_FILL_TRIANGLE = 2;
-
-// A path in device pixels: figures of points, each open or closed. Its
-// points are limited, as Béziers flatten a few bytes into many points.
-class TPath {
-public:
-    using TFigure = std::pair<std::vector<TPointF>, bool>;
-    static constexpr size_t MaxPoints = size_t(1) << 22;
-
-    // The figures, the path left empty.
-    std::vector<TFigure> Take()
-    {
-        FPoints = 0;
-        return std::exchange(FFigures, {});
-    }
-    void Clear() { Take(); }
-    // Starts a figure at p.
-    void Move(const TPointF& p) { Figure({p}, false); }
-    void Figure(std::vector<TPointF> points, bool closed)
-    {
-        if (points.empty())
-            return;
-        Count(points.size());
-        FFigures.push_back({std::move(points), closed});
-    }
-    // Lines on from the open figure, or from a new one at from.
-    void Lines(const TPointF& from, const std::vector<TPointF>& points)
-    {
-        std::vector<TPointF>& figure = Open(from);
-        Count(points.size());
-        figure.insert(figure.end(), points.begin(), points.end());
-    }
-    // Béziers, three points each, flattened by their length.
-    void Beziers(const TPointF& from, const std::vector<TPointF>& controls)
-    {
-        std::vector<TPointF>& figure = Open(from);
-        for (size_t i = 0; i + 2 < controls.size(); i += 3) {
-            const TPointF p0 = figure.back(), p1 = controls[i], p2 = controls[i + 1], p3 = controls[i + 2];
-            const double length = std::hypot(p1.X - p0.X, p1.Y - p0.Y) +
-                                  std::hypot(p2.X - p1.X, p2.Y - p1.Y) + std::hypot(p3.X - p2.X, p3.Y - p2.Y);
-            const int steps = std::clamp(int(std::sqrt(std::min(length, 1e6))) + 1, 1, 256);
-            Count(size_t(steps));
-            for (int step = 1; step <= steps; ++step) {
-                const double t = double(step) / steps, u = 1 - t;
-                const double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
-                figure.push_back(
-                    {a * p0.X + b * p1.X + c * p2.X + d * p3.X, a * p0.Y + b * p1.Y + c * p2.Y + d * p3.Y});
-            }
-        }
-    }
-    void Close()
-    {
-        if (!FFigures.empty())
-            FFigures.back().second = true;
-    }
-
-private:
-    std::vector<TPointF>& Open(const TPointF& from)
-    {
-        if (FFigures.empty() || FFigures.back().second)
-            Move(from);
-        return FFigures.back().first;
-    }
-    void Count(size_t added)
-    {
-        FPoints += added;
-        if (FPoints > MaxPoints)
-            Invalid(QStringLiteral("caminho com mais de %1 pontos").arg(MaxPoints));
-    }
-
-    std::vector<TFigure> FFigures;
-    size_t FPoints = 0;
-};
+constexpr uint32_t ETO_GLYPH_INDEX = 0x10, ETO_NO_RECT = 0x100, ETO_SMALL_CHARS = 0x200;
+constexpr uint32_t DIB_PAL_COLORS = 1, LAYOUT_RTL = 1, MWT_SET = 4;
 
 // ---------------------------------------------------------------------------
 // Playback: the state and the canvas calls both formats share
@@ -460,8 +117,9 @@ public:
         const TCanvasState& s = FCanvas.State();
         FPlay = play.Then(TAffine::Of(s.WorldTransform));
         FTargetToDevice = WindowToViewport(s.WindowOrg, s.WindowExt, s.ViewportOrg, s.ViewportExt);
-        FInitialClip = s.Clip;
         FCanvas.SetGraphicsMode(GM_ADVANCED);
+        // The picture's clips never reach beyond the canvas's clip.
+        FCanvas.SetMetaRgn();
     }
     ~TPlayback() { FCanvas.RestoreDC(FLevel); }
     TPlayback(const TPlayback&) = delete;
@@ -520,7 +178,7 @@ protected:
         if (!SyncTransform())
             return false;
         TPenData pen = FState.Pen;
-        pen.Mode = PenModeOf(FState.ROP2);
+        pen.Mode = PenModeOfROP2(FState.ROP2);
         FCanvas.GetPen()->SetData(pen);
         FCanvas.GetBrush()->SetData(FState.Brush);
         TFontData font = FState.Font;
@@ -528,19 +186,8 @@ protected:
         font.PixelsPerInch = FCanvas.GetFont()->GetPixelsPerInch();
         FCanvas.GetFont()->SetData(font);
         ApplyModes();
+        FCanvas.SetArcDirection(FState.Clockwise ? AD_CLOCKWISE : AD_COUNTERCLOCKWISE);
         return true;
-    }
-
-    // Draws in the canvas's device pixels: no transform, no mapping.
-    template <class F> void InDevice(F&& draw)
-    {
-        FCanvas.SaveDC();
-        FCanvas.ModifyWorldTransform({}, MWT_IDENTITY);
-        FCanvas.SetMapMode(MM_TEXT);
-        FCanvas.SetWindowOrg({0, 0});
-        FCanvas.SetViewportOrg({0, 0});
-        draw();
-        FCanvas.RestoreDC(-1);
     }
 
     // The rows and columns regions are computed within.
@@ -550,52 +197,6 @@ protected:
         if (caps.HorzRes <= 0 || caps.VertRes <= 0)
             return TRegion::MaxLimit();
         return {-2, -2, caps.HorzRes + 2, caps.VertRes + 2};
-    }
-
-    static std::vector<TPoint> Rounded(const std::vector<TPointF>& points)
-    {
-        std::vector<TPoint> result;
-        result.reserve(points.size());
-        for (const TPointF& p : points)
-            result.push_back({Whole(p.X), Whole(p.Y)});
-        return result;
-    }
-
-    // Fills device polygons with the brush by the fill mode.
-    void FillDevice(const std::vector<std::vector<TPointF>>& polygons)
-    {
-        std::vector<std::vector<TPointF>> rounded;
-        for (const auto& polygon : polygons) {
-            std::vector<TPointF> points;
-            for (const TPoint& p : Rounded(polygon))
-                points.push_back({double(p.X), double(p.Y)});
-            rounded.push_back(std::move(points));
-        }
-        const TRegion region = TRegion::FromPolygons(rounded, FState.PolyFillMode, Limit());
-        if (!region.IsEmpty())
-            InDevice([&] { FCanvas.FillRgn(region, FState.Brush); });
-    }
-
-    // Strokes device polylines (closed or open) with the pen at its device width.
-    void StrokeDevice(const std::vector<TPath::TFigure>& figures)
-    {
-        if (FState.Pen.Style == psClear)
-            return;
-        TPenData pen = FState.Pen;
-        pen.Mode = PenModeOf(FState.ROP2);
-        if (pen.Geometric || pen.Width > 1)
-            pen.Width = Whole(pen.Width * ToDevice().Scale());
-        InDevice([&] {
-            FCanvas.GetPen()->SetData(pen);
-            FCanvas.GetBrush()->SetStyle(bsClear);
-            ApplyModes();
-            for (const auto& [points, closed] : figures) {
-                if (closed)
-                    FCanvas.Polygon(Rounded(points));
-                else
-                    FCanvas.Polyline(Rounded(points));
-            }
-        });
     }
 
     // --- Clipping
@@ -614,27 +215,19 @@ protected:
         return m.Usable() ? TRegion::FromPolygons(polygons, WINDING, Limit()) : TRegion();
     }
 
-    // Combines a device region into the clip, never beyond the canvas's
-    // clip at the start; no region with RGN_COPY goes back to that clip.
+    // Combines a device region into the clip (the canvas keeps it within
+    // its clip at the start); no region with RGN_COPY goes back to that clip.
     void SelectClip(const std::optional<TRegion>& region, uint32_t mode)
     {
         if (mode == uint32_t(RGN_COPY)) {
-            if (!region) {
-                FCanvas.SelectClipRgn(FInitialClip ? &*FInitialClip : nullptr);
-                return;
-            }
-            const TRegion clip = FInitialClip ? TRegion::Combine(*region, *FInitialClip, RGN_AND) : *region;
-            FCanvas.SelectClipRgn(&clip);
+            FCanvas.SelectClipRgn(region ? &*region : nullptr);
             return;
         }
-        if (!region || mode < uint32_t(RGN_AND) || mode > uint32_t(RGN_DIFF))
-            return;
-        FCanvas.ExtSelectClipRgn(&*region, int32_t(mode));
-        if (FInitialClip)
-            FCanvas.ExtSelectClipRgn(&*FInitialClip, RGN_AND);
+        if (region && mode >= uint32_t(RGN_AND) && mode <= uint32_t(RGN_DIFF))
+            FCanvas.ExtSelectClipRgn(&*region, int32_t(mode));
     }
 
-    void SetMetaRegion() { FInitialClip = FCanvas.State().Clip; }
+    void SetMetaRegion() { FCanvas.SetMetaRgn(); }
 
     // --- State records
 
@@ -811,11 +404,11 @@ protected:
     {
         if (index & ENHMETA_STOCK_OBJECT) {
             const uint32_t stock = index & ~ENHMETA_STOCK_OBJECT;
-            if (const auto pen = StockPen(stock))
+            if (const auto pen = EmfStockPen(stock))
                 FState.Pen = *pen;
-            else if (const auto brush = StockBrush(stock))
+            else if (const auto brush = EmfStockBrush(stock))
                 FState.Brush = *brush;
-            else if (const auto font = StockFont(stock))
+            else if (const auto font = EmfStockFont(stock))
                 FState.Font = *font;
             return;
         }
@@ -838,26 +431,19 @@ protected:
 
     // --- Shared drawing
 
-    // The radials in the order the canvas draws them (counter-clockwise).
-    std::pair<TPoint, TPoint> Radials(const TPoint& start, const TPoint& end) const
-    {
-        return FState.Clockwise ? std::pair{end, start} : std::pair{start, end};
-    }
-
     void Arc(TArcKind kind, const TRect& box, const TPoint& start, const TPoint& end)
     {
         if (!Prepare())
             return;
-        const auto [a, b] = Radials(start, end);
         switch (kind) {
         case TArcKind::Arc:
-            FCanvas.Arc(box.Left, box.Top, box.Right, box.Bottom, a.X, a.Y, b.X, b.Y);
+            FCanvas.Arc(box.Left, box.Top, box.Right, box.Bottom, start.X, start.Y, end.X, end.Y);
             break;
         case TArcKind::Chord:
-            FCanvas.Chord(box.Left, box.Top, box.Right, box.Bottom, a.X, a.Y, b.X, b.Y);
+            FCanvas.Chord(box.Left, box.Top, box.Right, box.Bottom, start.X, start.Y, end.X, end.Y);
             break;
         case TArcKind::Pie:
-            FCanvas.Pie(box.Left, box.Top, box.Right, box.Bottom, a.X, a.Y, b.X, b.Y);
+            FCanvas.Pie(box.Left, box.Top, box.Right, box.Bottom, start.X, start.Y, end.X, end.Y);
             break;
         }
     }
@@ -865,29 +451,14 @@ protected:
     // Several polygons filled as one (holes by the fill mode), each outlined.
     void PolyPolygon(const std::vector<std::vector<TPoint>>& polygons)
     {
-        if (polygons.size() == 1) {
-            if (Prepare())
-                FCanvas.Polygon(polygons.front());
-            return;
-        }
-        if (polygons.empty() || !Prepare())
-            return;
-        const TAffine toDevice = ToDevice();
-        std::vector<std::vector<TPointF>> device;
+        std::vector<TPoint> points;
+        std::vector<int32_t> counts;
         for (const auto& polygon : polygons) {
-            std::vector<TPointF> points;
-            for (const TPoint& p : polygon)
-                points.push_back(toDevice.Map(p));
-            device.push_back(std::move(points));
+            points.insert(points.end(), polygon.begin(), polygon.end());
+            counts.push_back(int32_t(polygon.size()));
         }
-        if (FState.Brush.Style != bsClear || FState.Brush.Pattern)
-            FillDevice(device);
-        if (FState.Pen.Style == psClear)
-            return;
-        FCanvas.GetBrush()->SetStyle(bsClear);
-        ApplyModes();
-        for (const auto& polygon : polygons)
-            FCanvas.Polygon(polygon);
+        if (Prepare())
+            FCanvas.PolyPolygon(points, counts);
     }
 
     // Text whose advances run beyond any page is refused, as the platform
@@ -918,7 +489,6 @@ private:
     int32_t FLevel = 0;
     TAffine FPlay;
     TAffine FTargetToDevice;
-    std::optional<TRegion> FInitialClip;
 };
 
 // How a picture frame of the given device pixels lands on a rectangle.
@@ -981,7 +551,7 @@ public:
             break;
         case EMR_SETPIXELV:
             if (Prepare())
-                FCanvas.SetPixel(f.I32(8), f.I32(12), RgbOf(f.U32(16)));
+                FCanvas.SetPixel(f.I32(8), f.I32(12), EmfColor(f.U32(16)));
             break;
         case EMR_SETMAPMODE:
             SetMapMode(f.I32(8));
@@ -1002,10 +572,10 @@ public:
             FState.TextAlign = f.U32(8);
             break;
         case EMR_SETTEXTCOLOR:
-            FState.TextColor = RgbOf(f.U32(8));
+            FState.TextColor = EmfColor(f.U32(8));
             break;
         case EMR_SETBKCOLOR:
-            FState.BkColor = RgbOf(f.U32(8));
+            FState.BkColor = EmfColor(f.U32(8));
             break;
         case EMR_OFFSETCLIPRGN:
             if (SyncTransform())
@@ -1047,13 +617,13 @@ public:
             SelectObject(f.U32(8));
             break;
         case EMR_CREATEPEN:
-            CreateObject(f.U32(8), PlainPen(f.U32(12), f.I32(16), f.U32(24)));
+            CreateObject(f.U32(8), EmfPen(f.U32(12), f.I32(16), f.U32(24)));
             break;
         case EMR_EXTCREATEPEN:
-            CreateObject(f.U32(8), ExtendedPen(f.U32(28), f.U32(32), f.U32(36), f.U32(40)));
+            CreateObject(f.U32(8), EmfExtPen(f.U32(28), f.U32(32), f.U32(36), f.U32(40)));
             break;
         case EMR_CREATEBRUSHINDIRECT:
-            CreateObject(f.U32(8), BrushOf(f.U32(12), f.U32(16), f.U32(20)));
+            CreateObject(f.U32(8), EmfBrush(f.U32(12), f.U32(16), f.U32(20)));
             break;
         case EMR_CREATEMONOBRUSH:
         case EMR_CREATEDIBPATTERNBRUSHPT:
@@ -1062,8 +632,7 @@ public:
                                                     record.Type == EMR_CREATEMONOBRUSH));
             break;
         case EMR_EXTCREATEFONTINDIRECTW:
-            CreateObject(f.U32(8), FontOf(FaceName(f.Utf16(40, 32)), f.I32(12), f.I32(20), f.I32(28),
-                                          f.U8(32), f.U8(33), f.U8(34), f.U8(35), f.U8(39)));
+            CreateObject(f.U32(8), EmfRecordFont(f));
             break;
         case EMR_CREATEPALETTE:
         case EMR_CREATECOLORSPACE:
@@ -1087,39 +656,40 @@ public:
             break;
         case EMR_EXTFLOODFILL:
             if (f.U32(20) <= uint32_t(FLOODFILLSURFACE) && Prepare())
-                FCanvas.ExtFloodFill(f.I32(8), f.I32(12), RgbOf(f.U32(16)), f.I32(20));
+                FCanvas.ExtFloodFill(f.I32(8), f.I32(12), EmfColor(f.U32(16)), f.I32(20));
             break;
         case EMR_LINETO:
             LineTo(f.Point(8));
             break;
         case EMR_SETARCDIRECTION:
-            FState.Clockwise = f.U32(8) == AD_CLOCKWISE;
+            FState.Clockwise = f.U32(8) == uint32_t(AD_CLOCKWISE);
             break;
         case EMR_SETLAYOUT:
             FState.Mirrored = (f.U32(8) & LAYOUT_RTL) != 0;
             break;
         case EMR_BEGINPATH:
-            FPath.Clear();
-            FInPath = true;
+            FCanvas.BeginPath();
             break;
         case EMR_ENDPATH:
-            FInPath = false;
+            FCanvas.EndPath();
             break;
         case EMR_ABORTPATH:
-            FPath.Clear();
-            FInPath = false;
+            FCanvas.AbortPath();
             break;
         case EMR_CLOSEFIGURE:
-            if (FInPath)
-                FPath.Close();
+            FCanvas.CloseFigure();
             break;
         case EMR_FILLPATH:
         case EMR_STROKEPATH:
         case EMR_STROKEANDFILLPATH:
-            DrawPath(record.Type != EMR_STROKEPATH, record.Type != EMR_FILLPATH);
+            DrawPath(record.Type);
             break;
         case EMR_SELECTCLIPPATH:
             ClipPath(f.U32(8));
+            break;
+        case EMR_ANGLEARC:
+            if (Prepare())
+                FCanvas.AngleArc(f.I32(8), f.I32(12), f.U32(16), f.F32(20), f.F32(24));
             break;
         case EMR_FILLRGN:
             RegionRecord(record.Type, f, f.U32(28), 32);
@@ -1159,144 +729,99 @@ public:
     }
 
 private:
-    // --- Current position and paths
+    // --- Current position and paths. Between BEGINPATH and ENDPATH the
+    // canvas collects what is drawn as the path's figures.
 
-    TPoint Position() const { return FCanvas.GetPenPos(); }
-
-    void MoveTo(const TPoint& p)
-    {
-        FCanvas.MoveTo(p.X, p.Y);
-        if (FInPath)
-            FPath.Move(ToDevice().Map(p));
-    }
+    void MoveTo(const TPoint& p) { FCanvas.MoveTo(p.X, p.Y); }
 
     void LineTo(const TPoint& p)
     {
-        if (FInPath)
-            FPath.Lines(ToDevice().Map(Position()), {ToDevice().Map(p)});
-        if (!FInPath && Prepare())
+        if (Prepare())
             FCanvas.LineTo(p.X, p.Y);
         else
             FCanvas.MoveTo(p.X, p.Y);
     }
 
-    void AddFigure(const std::vector<TPoint>& points, uint32_t type)
+    void DrawPath(uint32_t type)
     {
-        const TAffine m = ToDevice();
-        std::vector<TPointF> device;
-        for (const TPoint& p : points)
-            device.push_back(m.Map(p));
-        TPointF from = m.Map(Position());
-        if (type != EMR_POLYBEZIERTO && type != EMR_POLYLINETO) {
-            if (device.empty())
-                return;
-            from = device.front();
-            FPath.Move(from);
-            device.erase(device.begin());
-        }
-        if (type == EMR_POLYBEZIER || type == EMR_POLYBEZIERTO)
-            FPath.Beziers(from, device);
-        else
-            FPath.Lines(from, device);
-        if (type == EMR_POLYGON)
-            FPath.Close();
-    }
-
-    void DrawPath(bool fill, bool stroke)
-    {
-        const std::vector<TPath::TFigure> figures = FPath.Take();
-        FInPath = false;
-        if (figures.empty() || !Prepare())
+        if (!Prepare()) {
+            FCanvas.AbortPath();
             return;
-        if (fill && (FState.Brush.Style != bsClear || FState.Brush.Pattern)) {
-            std::vector<std::vector<TPointF>> polygons;
-            for (const auto& figure : figures)
-                polygons.push_back(figure.first);
-            FillDevice(polygons);
         }
-        if (stroke)
-            StrokeDevice(figures);
+        if (type == EMR_FILLPATH)
+            FCanvas.FillPath();
+        else if (type == EMR_STROKEPATH)
+            FCanvas.StrokePath();
+        else
+            FCanvas.StrokeAndFillPath();
     }
 
     void ClipPath(uint32_t mode)
     {
-        std::vector<std::vector<TPointF>> polygons;
-        for (auto& figure : FPath.Take())
-            polygons.push_back(std::move(figure.first));
-        FInPath = false;
-        SelectClip(TRegion::FromPolygons(polygons, FState.PolyFillMode, Limit()), mode);
+        if (mode < uint32_t(RGN_AND) || mode > uint32_t(RGN_COPY)) {
+            FCanvas.AbortPath();
+            return;
+        }
+        FCanvas.SelectClipPath(int32_t(mode));
     }
 
     // --- Lines and shapes
 
     void Poly(uint32_t type, std::vector<TPoint> points)
     {
-        if (FInPath) {
-            AddFigure(points, type);
-            if (!points.empty())
+        if (points.empty())
+            return;
+        const bool continues = type == EMR_POLYBEZIERTO || type == EMR_POLYLINETO;
+        if (type == EMR_POLYBEZIERTO)
+            points.resize(points.size() / 3 * 3);
+        if (type == EMR_POLYBEZIER)
+            points.resize((points.size() - 1) / 3 * 3 + 1);
+        if (points.empty())
+            return;
+        if (!Prepare()) {
+            if (continues)
                 FCanvas.MoveTo(points.back().X, points.back().Y);
             return;
         }
-        const bool continues = type == EMR_POLYBEZIERTO || type == EMR_POLYLINETO;
-        if (continues) {
-            if (points.empty())
-                return;
-            points.insert(points.begin(), Position());
-        }
-        if (type == EMR_POLYBEZIER || type == EMR_POLYBEZIERTO)
-            points.resize(points.empty() ? 0 : (points.size() - 1) / 3 * 3 + 1);
-        if (points.size() >= 2 && Prepare()) {
-            if (type == EMR_POLYGON)
-                FCanvas.Polygon(points);
-            else if (type == EMR_POLYBEZIER || type == EMR_POLYBEZIERTO)
+        switch (type) {
+        case EMR_POLYBEZIERTO:
+            FCanvas.PolyBezierTo(points);
+            break;
+        case EMR_POLYLINETO:
+            FCanvas.PolylineTo(points);
+            break;
+        case EMR_POLYGON:
+            FCanvas.Polygon(points);
+            break;
+        case EMR_POLYBEZIER:
+            if (points.size() >= 4)
                 FCanvas.PolyBezier(points);
-            else
-                FCanvas.Polyline(points);
+            break;
+        default:
+            FCanvas.Polyline(points);
+            break;
         }
-        if (continues)
-            FCanvas.MoveTo(points.back().X, points.back().Y);
     }
 
     void PolyPoly(const TFields& f, bool polygons, bool small)
     {
-        const uint32_t count = f.U32(24), total = f.U32(28);
-        const uint8_t* counts = f.Items(32, count, 4);
-        const std::vector<TPoint> points = f.Points(32 + size_t(count) * 4, total, small);
-        std::vector<std::vector<TPoint>> parts;
-        size_t at = 0;
-        for (uint32_t i = 0; i < count; ++i) {
-            const uint32_t n = qFromLittleEndian<uint32_t>(counts + 4 * i);
-            if (n > points.size() - at)
-                Invalid(QStringLiteral("os polígonos somam mais pontos que os %1 do registro").arg(total));
-            parts.emplace_back(points.begin() + ptrdiff_t(at), points.begin() + ptrdiff_t(at + n));
-            at += n;
-        }
-        if (FInPath) {
-            for (const auto& part : parts)
-                AddFigure(part, polygons ? EMR_POLYGON : EMR_POLYLINE);
+        const TEmfPolyPoly poly = EmfPolyPoly(f, small);
+        if (!Prepare())
             return;
-        }
         if (polygons) {
-            PolyPolygon(parts);
+            FCanvas.PolyPolygon(poly.Points, poly.Counts);
             return;
         }
-        if (Prepare())
-            for (const auto& part : parts)
-                FCanvas.Polyline(part);
+        size_t at = 0;
+        for (int32_t count : poly.Counts) {
+            FCanvas.Polyline(std::vector<TPoint>(poly.Points.begin() + ptrdiff_t(at),
+                                                 poly.Points.begin() + ptrdiff_t(at + size_t(count))));
+            at += size_t(count);
+        }
     }
 
     void Shape(uint32_t type, const TRect& box, const TSize& corner)
     {
-        if (FInPath) {
-            const TAffine m = ToDevice();
-            if (type == EMR_ELLIPSE)
-                FPath.Figure(EllipsePoints(box, 0, 2 * std::numbers::pi, m), true);
-            else
-                FPath.Figure({m.Map(box.TopLeft()), m.Map(TPoint{box.Right, box.Top}),
-                              m.Map(box.BottomRight()), m.Map(TPoint{box.Left, box.Bottom})},
-                             true);
-            return;
-        }
         if (!Prepare())
             return;
         if (type == EMR_ELLIPSE)
@@ -1309,27 +834,10 @@ private:
 
     void ArcRecord(uint32_t type, const TRect& box, const TPoint& start, const TPoint& end)
     {
-        const TArcKind kind = type == EMR_ARC     ? TArcKind::Arc
-                              : type == EMR_CHORD ? TArcKind::Chord
-                                                  : TArcKind::Pie;
-        if (!FInPath) {
-            Arc(kind, box, start, end);
-            return;
-        }
-        const auto [a, b] = Radials(start, end);
-        const double t0 = RadialParameter(box, a);
-        double t1 = RadialParameter(box, b);
-        if (t1 <= t0)
-            t1 += 2 * std::numbers::pi;
-        std::vector<TPointF> points = EllipsePoints(box, t0, t1, ToDevice());
-        if (kind == TArcKind::Arc) {
-            FPath.Figure(std::move(points), false);
-            return;
-        }
-        if (kind == TArcKind::Pie)
-            points.push_back(ToDevice().Map(
-                TPointF{(box.Left + double(box.Right)) / 2, (box.Top + double(box.Bottom)) / 2}));
-        FPath.Figure(std::move(points), true);
+        Arc(type == EMR_ARC     ? TArcKind::Arc
+            : type == EMR_CHORD ? TArcKind::Chord
+                                : TArcKind::Pie,
+            box, start, end);
     }
 
     // --- Regions
@@ -1338,22 +846,13 @@ private:
     // FRAMERGN comes from the object table.
     void RegionRecord(uint32_t type, const TFields& f, uint32_t brushIndex, size_t dataOffset)
     {
-        const std::vector<TRect> rects = f.RegionRects(dataOffset, f.U32(24));
-        std::vector<std::vector<TPointF>> polygons;
-        for (const TRect& r : rects) {
-            const TRect n = r.Normalized();
-            polygons.push_back({{double(n.Left), double(n.Top)},
-                                {double(n.Right), double(n.Top)},
-                                {double(n.Right), double(n.Bottom)},
-                                {double(n.Left), double(n.Bottom)}});
-        }
-        const TRegion region = TRegion::FromPolygons(polygons, WINDING);
+        const TRegion region = EmfRectsRegion(f.RegionRects(dataOffset, f.U32(24)));
         TBrushData brush = FState.Brush;
         if (type == EMR_FILLRGN || type == EMR_FRAMERGN) {
             const TBrushData* object =
                 brushIndex < FObjects.size() ? std::get_if<TBrushData>(&FObjects[brushIndex]) : nullptr;
             const std::optional<TBrushData> stock = (brushIndex & ENHMETA_STOCK_OBJECT)
-                                                        ? StockBrush(brushIndex & ~ENHMETA_STOCK_OBJECT)
+                                                        ? EmfStockBrush(brushIndex & ~ENHMETA_STOCK_OBJECT)
                                                         : std::nullopt;
             if (!object && !stock)
                 return;
@@ -1406,7 +905,7 @@ private:
             return;
         switch (type) {
         case EMR_TRANSPARENTBLT:
-            FCanvas.TransparentBlt(dest, dib, src, RgbOf(rop));
+            FCanvas.TransparentBlt(dest, dib, src, EmfColor(rop));
             break;
         case EMR_ALPHABLEND: {
             const TBlendFunction blend{uint8_t(rop), uint8_t(rop >> 8), uint8_t(rop >> 16),
@@ -1446,28 +945,17 @@ private:
 
     void ExtTextOut(const TFields& f, bool wide)
     {
-        const uint32_t count = f.U32(44), stringOffset = f.U32(48), options = f.U32(52), dxOffset = f.U32(72);
-        if (FInPath || (options & ETO_GLYPH_INDEX))
+        const TEmfText text = EmfExtTextOut(f, wide);
+        if (FCanvas.PathOpen() || (text.Options & ETO_GLYPH_INDEX))
             return;
-        const QString text = count == 0 ? QString()
-                             : wide     ? f.Utf16(stringOffset, count)
-                                        : DecodeWin1252(f.Bytes(stringOffset, count));
-        std::vector<int32_t> dx;
-        if (dxOffset != 0 && count > 0) {
-            const size_t step = (options & ETO_PDY) ? 8 : 4;
-            f.Items(dxOffset, count, step);
-            for (uint32_t i = 0; i < count; ++i)
-                dx.push_back(f.I32(dxOffset + i * step));
-        }
-        const std::optional<TRect> rect =
-            (options & ETO_NO_RECT) ? std::nullopt : std::optional<TRect>(f.Rect(56));
-        Text(f.Point(36), options, rect, text, dx.empty() ? nullptr : &dx);
+        const std::optional<TRect> rect = (text.Options & ETO_NO_RECT) ? std::nullopt : std::optional<TRect>(text.Rect);
+        Text(text.Reference, text.Options, rect, text.Text, text.Dx.empty() ? nullptr : &text.Dx);
     }
 
     void SmallTextOut(const TFields& f)
     {
         const uint32_t count = f.U32(16), options = f.U32(20);
-        if (FInPath || (options & ETO_GLYPH_INDEX))
+        if (FCanvas.PathOpen() || (options & ETO_GLYPH_INDEX))
             return;
         const bool hasRect = !(options & ETO_NO_RECT);
         const size_t textOffset = hasRect ? 52 : 36;
@@ -1481,30 +969,10 @@ private:
 
     void GradientFill(const TFields& f)
     {
-        const uint32_t vertexCount = f.U32(24), count = f.U32(28), mode = f.U32(32);
-        f.Items(36, vertexCount, 16);
-        std::vector<TTriVertex> vertices;
-        for (uint32_t i = 0; i < vertexCount; ++i) {
-            const size_t o = 36 + size_t(i) * 16;
-            vertices.push_back(
-                {f.I32(o), f.I32(o + 4), f.U16(o + 8), f.U16(o + 10), f.U16(o + 12), f.U16(o + 14)});
-        }
-        if (mode == GRADIENT_FILL_TRIANGLE || mode > GRADIENT_FILL_TRIANGLE)
-            return;
-        const size_t rectOffset = 36 + size_t(vertexCount) * 16;
-        f.Items(rectOffset, count, 8);
-        std::vector<TGradientRect> rects;
-        for (uint32_t i = 0; i < count; ++i) {
-            const TGradientRect r{f.U32(rectOffset + i * 8), f.U32(rectOffset + i * 8 + 4)};
-            if (r.UpperLeft < vertexCount && r.LowerRight < vertexCount)
-                rects.push_back(r);
-        }
-        if (Prepare())
-            FCanvas.GradientFill(vertices, rects, mode);
+        const TEmfGradient gradient = EmfGradientFill(f);
+        if (gradient.Mode <= GRADIENT_FILL_RECT_V && Prepare())
+            FCanvas.GradientFill(gradient.Vertices, gradient.Rects, gradient.Mode);
     }
-
-    TPath FPath;
-    bool FInPath = false;
 };
 
 // ---------------------------------------------------------------------------
@@ -1554,10 +1022,10 @@ public:
     {
         switch (function) {
         case META_SETBKCOLOR:
-            FState.BkColor = RgbOf(U32(f, 0));
+            FState.BkColor = EmfColor(U32(f, 0));
             break;
         case META_SETTEXTCOLOR:
-            FState.TextColor = RgbOf(U32(f, 0));
+            FState.TextColor = EmfColor(U32(f, 0));
             break;
         case META_SETBKMODE:
             SetBkMode(f.U16(Param(0)));
@@ -1651,7 +1119,7 @@ public:
             break;
         case META_SETPIXEL:
             if (Prepare())
-                FCanvas.SetPixel(YX(f, 2).X, YX(f, 2).Y, RgbOf(U32(f, 0)));
+                FCanvas.SetPixel(YX(f, 2).X, YX(f, 2).Y, EmfColor(U32(f, 0)));
             break;
         case META_FLOODFILL:
         case META_EXTFLOODFILL: {
@@ -1659,7 +1127,7 @@ public:
             const uint16_t type = extended ? f.U16(Param(0)) : uint16_t(FLOODFILLBORDER);
             const size_t base = extended ? 1 : 0;
             if (type <= FLOODFILLSURFACE && Prepare())
-                FCanvas.ExtFloodFill(YX(f, base + 2).X, YX(f, base + 2).Y, RgbOf(U32(f, base)), type);
+                FCanvas.ExtFloodFill(YX(f, base + 2).X, YX(f, base + 2).Y, EmfColor(U32(f, base)), type);
             break;
         }
         case META_POLYGON:
@@ -1692,14 +1160,14 @@ public:
             ExtTextOut(f);
             break;
         case META_CREATEPENINDIRECT:
-            AddObject(PlainPen(f.U16(Param(0)), f.I16(Param(1)), U32(f, 3)));
+            AddObject(EmfPen(f.U16(Param(0)), f.I16(Param(1)), U32(f, 3)));
             break;
         case META_CREATEBRUSHINDIRECT:
-            AddObject(BrushOf(f.U16(Param(0)), U32(f, 1), f.U16(Param(3))));
+            AddObject(EmfBrush(f.U16(Param(0)), U32(f, 1), f.U16(Param(3))));
             break;
         case META_CREATEFONTINDIRECT: {
             const size_t faceSize = f.Size() > Param(9) ? std::min<size_t>(32, f.Size() - Param(9)) : 0;
-            AddObject(FontOf(FaceName(DecodeWin1252(f.Bytes(Param(9), faceSize))), f.I16(Param(0)),
+            AddObject(EmfFont(EmfFaceName(DecodeWin1252(f.Bytes(Param(9), faceSize))), f.I16(Param(0)),
                              f.I16(Param(2)), f.I16(Param(4)), f.U8(Param(5)), f.U8(Param(5) + 1),
                              f.U8(Param(6)), f.U8(Param(6) + 1), f.U8(Param(8) + 1)));
             break;
@@ -1865,69 +1333,6 @@ template <class F> void Named(uint32_t number, uint32_t type, F&& play)
 } // namespace
 
 // ---------------------------------------------------------------------------
-
-double TEnhMetaHeader::PixelsPerMMX() const
-{
-    return Device.cx > 0 && Micrometers.cx > 0 ? Device.cx * 1000.0 / Micrometers.cx : 96 / 25.4;
-}
-
-double TEnhMetaHeader::PixelsPerMMY() const
-{
-    return Device.cy > 0 && Micrometers.cy > 0 ? Device.cy * 1000.0 / Micrometers.cy : 96 / 25.4;
-}
-
-TEnhMetaHeader ReadEnhMetaHeader(const QByteArray& emf)
-{
-    const TFields f(reinterpret_cast<const uint8_t*>(emf.constData()), size_t(emf.size()));
-    constexpr uint32_t minimumSize = 88;
-    if (f.Size() < minimumSize || f.U32(0) != EMR_HEADER || f.U32(40) != ENHMETA_SIGNATURE)
-        Invalid(QStringLiteral("cabeçalho de metafile avançado ausente"));
-    const uint32_t size = f.U32(4);
-    if (size < minimumSize || size > f.Size())
-        Invalid(QStringLiteral("cabeçalho de %1 bytes").arg(size));
-    TEnhMetaHeader header;
-    header.Bounds = f.Rect(8);
-    header.Frame = f.Rect(24);
-    header.Handles = f.U16(56);
-    header.Device = f.Extent(72);
-    const TSize millimeters = f.Extent(80);
-    header.Micrometers = {SaturatedInt32(int64_t(millimeters.cx) * 1000),
-                          SaturatedInt32(int64_t(millimeters.cy) * 1000)};
-    const uint32_t count = f.U32(60), offset = f.U32(64);
-    // The fixed part ends where the description begins; its last extension
-    // gives the device's size in micrometres.
-    const uint32_t fixedEnd = count ? std::min(size, offset) : size;
-    if (fixedEnd >= 108 && f.I32(100) > 0 && f.I32(104) > 0)
-        header.Micrometers = f.Extent(100);
-    if (count && offset >= minimumSize && offset <= size && uint64_t(count) * 2 <= size - offset)
-        header.Description = f.Utf16(offset, count);
-    return header;
-}
-
-std::vector<TEmfRecord> EnhMetaFileRecords(const QByteArray& emf)
-{
-    ReadEnhMetaHeader(emf);
-    const auto* data = reinterpret_cast<const uint8_t*>(emf.constData());
-    const size_t size = size_t(emf.size());
-    std::vector<TEmfRecord> records;
-    for (size_t offset = 0;;) {
-        if (size - offset < 8)
-            Invalid(QStringLiteral("os registros terminam sem o registro de fim (%1 registros)")
-                        .arg(records.size()));
-        const TEmfRecord record{qFromLittleEndian<uint32_t>(data + offset), data + offset,
-                                qFromLittleEndian<uint32_t>(data + offset + 4)};
-        if (record.Size < 8 || record.Size > size - offset)
-            Invalid(QStringLiteral("registro nº %1 de %2 bytes na posição %3, com %4 bytes restantes")
-                        .arg(records.size() + 1)
-                        .arg(record.Size)
-                        .arg(offset)
-                        .arg(size - offset));
-        records.push_back(record);
-        if (record.Type == EMR_EOF)
-            return records;
-        offset += record.Size;
-    }
-}
 
 void PlayEnhMetaFile(TCanvas& canvas, const QByteArray& emf, const TRect& rect)
 {

@@ -21,9 +21,10 @@
 // meta region), bitmaps (BITBLT, STRETCHBLT, STRETCHDIBITS, TRANSPARENTBLT,
 // ALPHABLEND; BITBLT without a bitmap is a pattern fill), text
 // (EXTTEXTOUTW, EXTTEXTOUTA in Windows-1252, SMALLTEXTOUT) with the
-// recorded advances, and paths (lines, Béziers, polygons and the shapes
-// between BEGINPATH and ENDPATH; filled by the fill mode, stroked with the
-// pen at its device width, or selected as clip). Records with nothing for
+// recorded advances, angle arcs, and paths (what is drawn between BEGINPATH
+// and ENDPATH, collected by the canvas; filled by the fill mode, stroked
+// with the pen at its device width, or selected as clip). The records are
+// read through EmfRecords.h, as the report library's reader reads them. Records with nothing for
 // this canvas to do are passed over by their size: comments (EMF+ drawing
 // kept in comments included: the plain records beside them draw the same
 // picture), colour management, palettes, the miter limit, mapper flags,
@@ -40,6 +41,7 @@
 // as the platform ignores such calls.
 
 #include "platform/graphics/Canvas.h"
+#include "platform/graphics/EmfRecords.h"
 
 #include <QByteArray>
 #include <QString>
@@ -49,31 +51,6 @@
 
 class TMetafile;
 
-// One record of an enhanced metafile: its type and all its bytes (type and
-// size included), pointing into the metafile's bytes.
-struct TEmfRecord {
-    uint32_t Type = 0;
-    const uint8_t* Data = nullptr;
-    uint32_t Size = 0;
-};
-
-// What the header record tells about the picture.
-struct TEnhMetaHeader {
-    TRect Bounds; // reference-device pixels, inclusive
-    TRect Frame;  // hundredths of a millimetre
-    uint16_t Handles = 0;
-    TSize Device;      // the reference device in pixels ...
-    TSize Micrometers; // ... and in micrometres
-    QString Description;
-    // Pixels of the reference device per millimetre.
-    double PixelsPerMMX() const;
-    double PixelsPerMMY() const;
-};
-
-// EInvalidGraphic when the bytes do not begin with an enhanced-metafile header.
-TEnhMetaHeader ReadEnhMetaHeader(const QByteArray& emf);
-// The records from the header to the end-of-file record, in order.
-std::vector<TEmfRecord> EnhMetaFileRecords(const QByteArray& emf);
 // Plays the records so that the picture frame fills the rectangle (a
 // negative width or height mirrors).
 void PlayEnhMetaFile(TCanvas& canvas, const QByteArray& emf, const TRect& rect);

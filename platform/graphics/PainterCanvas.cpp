@@ -1641,6 +1641,15 @@ void TPainterCanvas::DoPolygon(const std::vector<TPoint>& points)
     FImpl->Path({FImpl->DevicePolygon(points)}, true, &GetBrush()->GetData(), State().PolyFillMode);
 }
 
+void TPainterCanvas::DoPolyPolygon(const std::vector<std::vector<TPoint>>& polygons)
+{
+    std::vector<TPolygonF> device;
+    device.reserve(polygons.size());
+    for (const auto& polygon : polygons)
+        device.push_back(FImpl->DevicePolygon(polygon));
+    FImpl->Path(device, true, &GetBrush()->GetData(), State().PolyFillMode);
+}
+
 void TPainterCanvas::DoRectangle(const TRect& rect)
 {
     FImpl->Box({TBoxShape::TKind::Rectangle, {}, {}, {}, {}}, rect, &GetBrush()->GetData());

@@ -72,6 +72,7 @@ protected:
     void DoPolyline(const std::vector<TPoint>& points) override;
     void DoPolyBezier(const std::vector<TPoint>& points) override;
     void DoPolygon(const std::vector<TPoint>& points) override;
+    void DoPolyPolygon(const std::vector<std::vector<TPoint>>& polygons) override;
     void DoRectangle(const TRect& rect) override;
     void DoEllipse(const TRect& rect) override;
     void DoRoundRect(const TRect& rect, int32_t ellipseWidth, int32_t ellipseHeight) override;

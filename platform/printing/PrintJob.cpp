@@ -61,6 +61,7 @@ protected:
     void DoPolyline(const std::vector<TPoint>&) override {}
     void DoPolyBezier(const std::vector<TPoint>&) override {}
     void DoPolygon(const std::vector<TPoint>&) override {}
+    void DoPolyPolygon(const std::vector<std::vector<TPoint>>&) override {}
     void DoRectangle(const TRect&) override {}
     void DoEllipse(const TRect&) override {}
     void DoRoundRect(const TRect&, int32_t, int32_t) override {}

@@ -86,7 +86,7 @@ protected:
                                              "TextColor", "TextAlign", "ROP2",          "PolyFillMode",   "StretchBltMode",
                                              "BrushOrg",  "MapMode",   "WindowOrg",     "WindowExt",      "ViewportOrg",
                                              "ViewportExt", "GraphicsMode", "WorldTransform", "Clip", "PenPos",
-                                             "TextJustification"};
+                                             "TextJustification", "ArcDirection", "MapperFlags", "MetaRgn"};
         Log.push_back(kNames[int(change)]);
     }
     void DoSaveDC() override { Log.push_back("SaveDC"); }
@@ -95,6 +95,11 @@ protected:
     void DoPolyline(const std::vector<TPoint>& points) override { Log.push_back(Format("Polyline", Flat(points))); }
     void DoPolyBezier(const std::vector<TPoint>& points) override { Log.push_back(Format("PolyBezier", Flat(points))); }
     void DoPolygon(const std::vector<TPoint>& points) override { Log.push_back(Format("Polygon", Flat(points))); }
+    void DoPolyPolygon(const std::vector<std::vector<TPoint>>& polygons) override
+    {
+        for (const auto& polygon : polygons)
+            Log.push_back(Format("PolyPolygon", Flat(polygon)));
+    }
     void DoRectangle(const TRect& r) override { Log.push_back(Format("Rectangle", {r.Left, r.Top, r.Right, r.Bottom})); }
     void DoEllipse(const TRect& r) override { Log.push_back(Format("Ellipse", {r.Left, r.Top, r.Right, r.Bottom})); }
     void DoRoundRect(const TRect& r, int32_t w, int32_t h) override

@@ -271,6 +271,75 @@ const std::vector<TDrawing>& Drawings()
              c.RestoreDC(-1);
              c.LineTo(110, 110); // from the restored position
          }},
+        {"paths",
+         [](TCanvas& c) {
+             c.GetBrush()->SetColor(clAqua);
+             c.GetPen()->SetColor(clNavy);
+             c.GetPen()->SetWidth(3);
+             c.BeginPath();
+             c.MoveTo(10, 10);
+             c.LineTo(60, 10);
+             c.PolyBezierTo({{70, 30}, {40, 50}, {60, 60}});
+             c.PolylineTo({{10, 60}});
+             c.CloseFigure();
+             c.Ellipse(20, 20, 40, 40);
+             c.EndPath();
+             c.StrokeAndFillPath();
+             c.BeginPath();
+             c.Pie(80, 10, 150, 70, 150, 40, 115, 10);
+             c.RoundRect(80, 75, 150, 110, 20, 20);
+             c.EndPath();
+             c.FillPath();
+             c.BeginPath();
+             c.Arc(10, 70, 70, 110, 70, 90, 10, 90);
+             c.EndPath();
+             c.StrokePath();
+             // Text gives a path nothing; the clip path limits what follows.
+             c.BeginPath();
+             c.TextOut(5, 5, QStringLiteral("no"));
+             c.Rectangle(20, 65, 60, 115);
+             c.EndPath();
+             c.SelectClipPath(RGN_COPY);
+             c.GetBrush()->SetColor(clRed);
+             c.FillRect({0, 0, Width, Height});
+         }},
+        {"arcs, curves and polygons",
+         [](TCanvas& c) {
+             c.GetPen()->SetColor(clMaroon);
+             c.Arc(5, 5, 55, 45, 55, 25, 5, 25);
+             c.SetArcDirection(AD_CLOCKWISE);
+             c.Arc(60, 5, 110, 45, 110, 25, 60, 25);
+             c.GetBrush()->SetColor(clYellow);
+             c.Pie(115, 5, 155, 45, 155, 25, 135, 5);
+             c.SetArcDirection(AD_COUNTERCLOCKWISE);
+             c.MoveTo(5, 60);
+             c.AngleArc(30, 75, 15, 0, 270);
+             c.AngleArc(70, 75, 15, 90, -180);
+             c.MoveTo(95, 60);
+             c.PolyBezierTo({{120, 50}, {130, 100}, {150, 60}});
+             c.PolylineTo({{150, 70}, {100, 70}});
+             c.SetPolyFillMode(ALTERNATE);
+             c.GetBrush()->SetColor(clTeal);
+             c.PolyPolygon({{5, 90}, {70, 90}, {70, 118}, {5, 118}, {20, 95}, {50, 95}, {50, 112}, {20, 112}}, {4, 4});
+             c.SetPolyFillMode(WINDING);
+             c.PolyPolygon({{80, 90}, {150, 90}, {150, 118}, {80, 118}, {95, 95}, {125, 95}, {125, 112}, {95, 112}},
+                           {4, 4});
+         }},
+        {"metric mapping and the meta region",
+         [](TCanvas& c) {
+             c.IntersectClipRect({0, 0, 120, 100});
+             c.SetMetaRgn();
+             c.SelectClipRgn(nullptr); // back to the meta region, not the whole surface
+             c.SetMapMode(MM_LOMETRIC);
+             c.GetBrush()->SetColor(clFuchsia);
+             c.Rectangle(50, -50, 300, -200); // 5 to 30 millimetres, y up
+             c.SetMapMode(MM_ANISOTROPIC);
+             c.SetWindowExt({100, 100});
+             c.SetViewportExt({100, 100});
+             c.ScaleWindowExt(1, 2, 1, 2); // twice as large
+             c.GetBrush()->SetColor(clGreen);
+             c.Rectangle(40, 5, 80, 45); // reaches past the meta region
+         }},
     };
     return drawings;
 }

@@ -1,0 +1,16 @@
+#pragma once
+// Text is drawn through Qt's font machinery, which needs the application:
+// fuzz targets that draw make one, on the offscreen platform, before the
+// first input.
+
+#include <QGuiApplication>
+
+inline void EnsureGuiApplication()
+{
+    static int argc = 1;
+    static char name[] = "fuzz";
+    static char* argv[] = {name, nullptr};
+    static const bool platform = qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QGuiApplication app(argc, argv);
+    (void)platform;
+}
