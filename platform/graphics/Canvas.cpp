@@ -524,45 +524,69 @@ void TCanvas::Pie(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, in
     DrawArc(TArcKind::Pie, {x1, y1, x2, y2}, {x3, y3}, {x4, y4}, FState.ArcDirection == AD_CLOCKWISE);
 }
 
-void TCanvas::AngleArc(int32_t x, int32_t y, uint32_t radius, double startAngle, double sweepAngle)
+namespace {
+
+// Where an angle arc starts and ends, the box of its circle and the radials
+// the counter-clockwise primitive runs between.
+struct TAngleArc {
+    TPoint Start, End;
+    TRect Box;
+    TPoint From, To;
+    bool Arc;
+};
+
+TAngleArc AngleArcGeometry(int32_t x, int32_t y, uint32_t radius, double startAngle, double sweepAngle)
 {
     if (!std::isfinite(startAngle) || !std::isfinite(sweepAngle))
         throw EArgumentException(QStringLiteral("TCanvas.AngleArc: ângulo inválido"));
     const double r = std::min<double>(radius, std::numeric_limits<int32_t>::max() / 4);
     const auto at = [&](double degrees) {
         const double t = std::fmod(degrees, 360) * std::numbers::pi / 180;
-        return TPoint{SaturatedInt32(std::llround(x + r * std::cos(t))),
-                      SaturatedInt32(std::llround(y - r * std::sin(t)))};
+        return TPoint{SaturatedInt32(std::llround(x + r * std::cos(t))), SaturatedInt32(std::llround(y - r * std::sin(t)))};
     };
-    const TPoint start = at(startAngle);
-    const TPoint end = at(startAngle + sweepAngle);
-    const bool arc = r > 0 && sweepAngle != 0;
-    const TRect box{SaturatedInt32(std::llround(x - r)), SaturatedInt32(std::llround(y - r)),
-                    SaturatedInt32(std::llround(x + r)), SaturatedInt32(std::llround(y + r))};
-    // A sweep of a whole turn or more is the whole circle; the primitive
-    // draws counter-clockwise, so a negative sweep runs from its end.
+    TAngleArc arc;
+    arc.Start = at(startAngle);
+    arc.End = at(startAngle + sweepAngle);
+    arc.Arc = r > 0 && sweepAngle != 0;
+    arc.Box = {SaturatedInt32(std::llround(x - r)), SaturatedInt32(std::llround(y - r)),
+               SaturatedInt32(std::llround(x + r)), SaturatedInt32(std::llround(y + r))};
+    // A sweep of a whole turn or more is the whole circle; a negative sweep
+    // runs from its end.
     const bool whole = std::abs(sweepAngle) >= 360;
-    const TPoint& from = whole || sweepAngle > 0 ? start : end;
-    const TPoint& to = whole ? start : sweepAngle > 0 ? end : start;
+    arc.From = whole || sweepAngle > 0 ? arc.Start : arc.End;
+    arc.To = whole ? arc.Start : sweepAngle > 0 ? arc.End : arc.Start;
+    return arc;
+}
+
+} // namespace
+
+void TCanvas::AngleArc(int32_t x, int32_t y, uint32_t radius, double startAngle, double sweepAngle)
+{
+    const TAngleArc arc = AngleArcGeometry(x, y, radius, startAngle, sweepAngle);
     const bool inPath = PathOpen();
     if (inPath) {
-        std::vector<TPointF> run{LPtoDPF({double(start.X), double(start.Y)})};
-        if (arc) {
-            std::vector<TPointF> curve = ArcFigure(box, from, to, false);
+        std::vector<TPointF> run{LPtoDPF({double(arc.Start.X), double(arc.Start.Y)})};
+        if (arc.Arc) {
+            std::vector<TPointF> curve = ArcFigure(arc.Box, arc.From, arc.To, false);
             if (sweepAngle < 0)
                 std::reverse(curve.begin(), curve.end());
             run.insert(run.end(), curve.begin(), curve.end());
         }
         ExtendFigure(run);
     }
-    if (!inPath || RecordsPaths()) {
-        Paint(rqPen, [&] { DoLineTo(start.X, start.Y); });
-        FState.PenPos = start;
-        if (arc)
-            Paint(rqPen, [&] { DoArc(TArcKind::Arc, box, from, to); });
-    }
-    FState.PenPos = end;
+    if (!inPath || RecordsPaths())
+        Paint(rqPen, [&] { DoAngleArc(x, y, radius, startAngle, sweepAngle); });
+    FState.PenPos = arc.End;
     StateChanged(TCanvasChange::ccPenPos);
+}
+
+void TCanvas::DoAngleArc(int32_t x, int32_t y, uint32_t radius, double startAngle, double sweepAngle)
+{
+    const TAngleArc arc = AngleArcGeometry(x, y, radius, startAngle, sweepAngle);
+    DoLineTo(arc.Start.X, arc.Start.Y);
+    FState.PenPos = arc.Start;
+    if (arc.Arc)
+        DoArc(TArcKind::Arc, arc.Box, arc.From, arc.To);
 }
 
 // --- Fills

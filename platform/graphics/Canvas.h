@@ -793,6 +793,9 @@ protected:
     // last, which the canvas takes care of): the plain primitives with the
     // pen position first, unless a recorder keeps the form.
     virtual void DoPolylineTo(const std::vector<TPoint>& points);
+    // A line from the pen position to the arc's start, then the arc: the
+    // plain primitives, unless a recorder keeps the form.
+    virtual void DoAngleArc(int32_t x, int32_t y, uint32_t radius, double startAngle, double sweepAngle);
     virtual void DoPolyBezierTo(const std::vector<TPoint>& points);
     virtual void DoPolygon(const std::vector<TPoint>& points) = 0;
     virtual void DoPolyPolygon(const std::vector<std::vector<TPoint>>& polygons) = 0;
@@ -850,6 +853,7 @@ private:
         bool FigureOpen = false;
         // Which figures CloseFigure closed (or were drawn closed).
         std::vector<bool> Closed;
+        size_t Points = 0;
     };
     // Adds a figure to an open path; false (draw normally) without one or
     // on a recorder.

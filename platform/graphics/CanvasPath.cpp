@@ -114,10 +114,8 @@ bool TCanvas::AddDeviceFigure(std::vector<TPointF> device, bool closed)
 {
     if (!PathOpen())
         return false;
-    size_t total = device.size();
-    for (const auto& figure : FPath->Figures)
-        total += figure.size();
-    if (total > MaxPathPoints)
+    FPath->Points += device.size();
+    if (FPath->Points > MaxPathPoints)
         throw EOutOfResources(QStringLiteral("TCanvas: caminho com mais de %1 pontos").arg(MaxPathPoints));
     if (!device.empty()) {
         FPath->Figures.push_back(std::move(device));
@@ -133,6 +131,9 @@ void TCanvas::ExtendFigure(const std::vector<TPointF>& device)
         AddPathFigure(std::vector<TPoint>{FState.PenPos}, false);
     if (FPath->Figures.empty())
         return;
+    FPath->Points += device.size();
+    if (FPath->Points > MaxPathPoints)
+        throw EOutOfResources(QStringLiteral("TCanvas: caminho com mais de %1 pontos").arg(MaxPathPoints));
     auto& figure = FPath->Figures.back();
     figure.insert(figure.end(), device.begin(), device.end());
 }

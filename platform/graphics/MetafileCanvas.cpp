@@ -836,6 +836,25 @@ void TMetafileCanvas::DoPolylineTo(const std::vector<TPoint>& points)
     FImpl->RecordedPos = points.back();
 }
 
+void TMetafileCanvas::DoAngleArc(int32_t x, int32_t y, uint32_t radius, double startAngle, double sweepAngle)
+{
+    FImpl->SyncPosition();
+    const TRect circle{SaturatedInt32(int64_t(x) - radius), SaturatedInt32(int64_t(y) - radius),
+                       SaturatedInt32(int64_t(x) + radius), SaturatedInt32(int64_t(y) + radius)};
+    std::vector<TPointF> points = FImpl->Corners(circle);
+    points.push_back({double(State().PenPos.X), double(State().PenPos.Y)});
+    const TRect bounds = FImpl->Touch(points, FImpl->PenExtra());
+    FImpl->Out.Begin(EMR_ANGLEARC);
+    FImpl->Out.Rect(bounds);
+    FImpl->Out.Point({x, y});
+    FImpl->Out.U32(radius);
+    FImpl->Out.F32(float(startAngle));
+    FImpl->Out.F32(float(sweepAngle));
+    FImpl->Out.End();
+    // The arc's end, where the player's position goes, is the canvas's to say.
+    FImpl->RecordedPos = {INT32_MIN, INT32_MIN};
+}
+
 void TMetafileCanvas::DoPolyBezierTo(const std::vector<TPoint>& points)
 {
     FImpl->SyncPosition();

@@ -66,6 +66,7 @@ protected:
     void DoPolyline(const std::vector<TPoint>& points) override;
     void DoPolyBezier(const std::vector<TPoint>& points) override;
     void DoPolylineTo(const std::vector<TPoint>& points) override;
+    void DoAngleArc(int32_t x, int32_t y, uint32_t radius, double startAngle, double sweepAngle) override;
     void DoPolyBezierTo(const std::vector<TPoint>& points) override;
     void DoPolygon(const std::vector<TPoint>& points) override;
     void DoPolyPolygon(const std::vector<std::vector<TPoint>>& polygons) override;
