@@ -859,7 +859,6 @@ private:
     // on a recorder.
     bool AddPathFigure(std::vector<TPoint> points, bool closed);
     bool AddDeviceFigure(std::vector<TPointF> device, bool closed);
-    struct TPath;
     // The closed path, discarded from the canvas; none without one.
     std::optional<TPath> TakePath(TPathCall call, int32_t mode = 0);
     TRegion FiguresRegion(const TPath& path) const;
