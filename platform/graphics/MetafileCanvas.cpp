@@ -843,9 +843,8 @@ void TMetafileCanvas::DoAngleArc(int32_t x, int32_t y, uint32_t radius, double s
                        SaturatedInt32(int64_t(x) + radius), SaturatedInt32(int64_t(y) + radius)};
     std::vector<TPointF> points = FImpl->Corners(circle);
     points.push_back({double(State().PenPos.X), double(State().PenPos.Y)});
-    const TRect bounds = FImpl->Touch(points, FImpl->PenExtra());
+    FImpl->Touch(points, FImpl->PenExtra());
     FImpl->Out.Begin(EMR_ANGLEARC);
-    FImpl->Out.Rect(bounds);
     FImpl->Out.Point({x, y});
     FImpl->Out.U32(radius);
     FImpl->Out.F32(float(startAngle));

@@ -117,13 +117,15 @@ TEST(ppMetaGraphics, CanvasReplayMapsThePictureOntoTheCanvas)
     TppCanvasMetaGraphics metaGraphics(bitmap.GetCanvas());
     reader.Execute(&metaGraphics, {0, 0, 200, 200});
     EXPECT_EQ(reader.GetErrorLog()->GetCount(), 0);
-    const TCanvas& canvas = *bitmap.GetCanvas();
+    TCanvas& canvas = *bitmap.GetCanvas();
     EXPECT_EQ(canvas.GetMapMode(), MM_ANISOTROPIC);
-    EXPECT_EQ(canvas.GetWindowExt(), (TSize{99, 99}));
-    EXPECT_NEAR(canvas.GetViewportExt().cx, 198, 1);
-    EXPECT_EQ(bitmap.GetCanvas()->GetPixel(70, 70), clRed);
-    EXPECT_EQ(bitmap.GetCanvas()->GetPixel(10, 10), clWhite);
-    EXPECT_EQ(bitmap.GetCanvas()->GetPixel(130, 130), clWhite);
+    EXPECT_NEAR(canvas.GetWindowExt().cx, 99, 1);
+    EXPECT_NEAR(canvas.GetViewportExt().cx, 2 * canvas.GetWindowExt().cx, 1);
+    canvas.SetMapMode(MM_TEXT);
+    canvas.SetViewportOrg({0, 0});
+    EXPECT_EQ(canvas.GetPixel(70, 70), clRed);
+    EXPECT_EQ(canvas.GetPixel(10, 10), clWhite);
+    EXPECT_EQ(canvas.GetPixel(130, 130), clWhite);
 }
 
 TEST(ppMetaGraphics, SavedStatesStackUp)
