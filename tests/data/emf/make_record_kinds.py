@@ -114,7 +114,7 @@ def shapes():
         rec(92, BOUNDS + u32(2) + i16(85, 145, 95, 145) + bytes([6, 2]) + b"\0\0"),  # POLYDRAW16
         rec(15, u32(100, 145, 0x0000FF)),  # SETPIXELV
         rec(53, u32(15, 15, 0x000000, 0)),  # EXTFLOODFILL
-        rec(118, BOUNDS + u32(2, 1, 0) + u32(150, 140) + i16(-256, 0, 0, 0) + u32(199, 149) + i16(0, 0, -256, 0)
+        rec(118, u32(150, 140, 199, 149) + u32(2, 1, 0) + u32(150, 140) + i16(-256, 0, 0, 0) + u32(199, 149) + i16(0, 0, -256, 0)
             + u32(0, 1)),  # GRADIENTFILL, one rectangle
         rec(118, BOUNDS + u32(3, 1, 2) + (u32(0, 0) + i16(0, 0, 0, 0)) * 3 + u32(0, 1, 2)),  # triangles
     ]
@@ -204,6 +204,7 @@ def objects():
 
 def paths():
     return [
+        rec(37, u32(0x80000000 | 2)),  # GRAY_BRUSH
         rec(59),  # BEGINPATH
         rec(27, u32(20, 20)),
         rec(54, u32(80, 20)),
