@@ -6,6 +6,7 @@
 #include "platform/rtl/Threads.h"
 #include "report/foundation/ppAttributes.h"
 #include "report/foundation/ppDeviceCanvas.h"
+#include "report/foundation/ppMetaGraphics.h"
 #include "report/foundation/ppPrintr.h"
 #include "report/foundation/ppRTFEngine.h"
 #include "report/foundation/ppUnits.h"
@@ -17,6 +18,11 @@
 namespace {
 
 const QString kColor = QStringLiteral("Color");
+
+// Pieces placed in thousandths of a millimetre each round their left edge
+// and width apart, so boxes that abut in the metafile may land one unit
+// apart or over each other.
+constexpr int32_t kRoundingSlack = 1;
 
 // The lines of RTF data as a string list reads them: CR LF, LF or CR ends one.
 QStringList DataLines(const QByteArray& aData)
@@ -228,6 +234,166 @@ bool TppDrawRichText::EqualTo(TppDrawCommand* aDrawCommand)
     return FColor == other->FColor && FEndCharPos == other->FEndCharPos && FStartCharPos == other->FStartCharPos &&
            FTransparent == other->FTransparent && FRichTextStream->GetSize() == other->FRichTextStream->GetSize() &&
            DataLines(RichTextData()) == DataLines(other->RichTextData());
+}
+
+std::vector<std::unique_ptr<TppDrawCommand>> TppDrawRichText::ConvertedMetaFile()
+{
+    std::vector<std::unique_ptr<TppDrawCommand>> commands;
+    const std::unique_ptr<TMetafile> metafile = AsMetaFile();
+    TppMetaFileToDrawCommandConverter::Convert(metafile.get(), commands);
+    return commands;
+}
+
+void TppDrawRichText::MoveToPage(TppDrawCommand& aCommand) const
+{
+    aCommand.SetLeft(aCommand.GetLeft() + GetLeft());
+    aCommand.SetTop(aCommand.GetTop() + GetTop());
+}
+
+TppDrawRichTextLines* TppDrawRichText::GetLines()
+{
+    if (FLines) {
+        return FLines.get();
+    }
+    FLines = std::make_unique<TppDrawRichTextLines>();
+    std::vector<std::unique_ptr<TppDrawCommand>> commands = ConvertedMetaFile();
+    TColor color = clNone;
+    bool transparent = true;
+    if (!commands.empty()) {
+        if (auto* shape = dynamic_cast<TppDrawShape*>(commands.front().get())) {
+            color = shape->GetBrush()->GetColor();
+            transparent = shape->GetBrush()->GetStyle() == bsClear;
+        }
+    }
+    TppDrawRichTextLine* line = nullptr;
+    const TFont* previousFont = nullptr;
+    bool previousEndedWithSpace = false;
+    int32_t previousRight = -1;
+    int32_t lineBottom = -1;
+    for (std::unique_ptr<TppDrawCommand>& command : commands) {
+        auto* text = dynamic_cast<TppDrawText*>(command.get());
+        if (!text) {
+            continue; // freed with the list
+        }
+        command.release();
+        MoveToPage(*text);
+        text->SetTransparent(transparent);
+        text->SetColor(color);
+        if (text->GetTop() >= lineBottom) {
+            line = FLines->Add();
+            line->SetLeft(GetLeft());
+            line->SetWidth(GetWidth());
+            line->SetTop(text->GetTop());
+            line->SetHeight(text->GetHeight());
+            lineBottom = text->GetTop() + text->GetHeight();
+        } else if (!previousEndedWithSpace && previousFont && !TppFont::Compare(*previousFont, *text->GetFont()) &&
+                   !text->GetText().isEmpty() && !text->GetText().startsWith(u' ') &&
+                   text->GetLeft() > previousRight + kRoundingSlack) {
+            // Pieces of another font that stood apart were words apart.
+            text->SetText(u' ' + text->GetText());
+        }
+        line->GetItems()->Add(text);
+        previousEndedWithSpace = text->GetText().endsWith(u' ');
+        previousFont = text->GetFont();
+        previousRight = text->GetLeft() + text->GetWidth();
+        line->SetHeight(std::max(line->GetHeight(), text->GetHeight()));
+    }
+    for (int32_t i = 0; i < FLines->GetCount(); ++i) {
+        JoinPieces(*FLines->GetItems(i));
+    }
+    return FLines.get();
+}
+
+// Neighbours in one font that touch become one piece.
+void TppDrawRichText::JoinPieces(TppDrawRichTextLine& aLine)
+{
+    TppDrawTextCollection& items = *aLine.GetItems();
+    for (int32_t i = 0; i + 1 < items.GetCount();) {
+        TppDrawText* first = items.GetItems(i);
+        TppDrawText* second = items.GetItems(i + 1);
+        if (std::abs(first->GetLeft() + first->GetWidth() - second->GetLeft()) <= kRoundingSlack &&
+            TppFont::Compare(*first->GetFont(), *second->GetFont())) {
+            first->SetText(first->GetText() + second->GetText());
+            first->SetWidth(first->GetWidth() + second->GetWidth());
+            items.Remove(second);
+        } else {
+            ++i;
+        }
+    }
+}
+
+TppDrawCommandCollection* TppDrawRichText::GetGraphics()
+{
+    if (FGraphics) {
+        return FGraphics.get();
+    }
+    FGraphics = std::make_unique<TppDrawCommandOwnedCollection>();
+    for (std::unique_ptr<TppDrawCommand>& command : ConvertedMetaFile()) {
+        if (!dynamic_cast<TppDrawText*>(command.get())) {
+            MoveToPage(*command);
+            FGraphics->Add(command.release());
+        }
+    }
+    return FGraphics.get();
+}
+
+TppDrawText* TppDrawRichText::CreateCompatibleDrawText(TComponent* aOwner)
+{
+    auto text = std::make_unique<TppDrawText>(aOwner);
+    text->Assign(this);
+    text->SetFont(FFont.get());
+    text->SetWordWrap(true);
+    text->SetDataType(dtString);
+    text->SetTransparent(FTransparent);
+    text->SetColor(FColor);
+    // One font height; an empty line of the text stands for each one
+    // between two lines. A font of height 0 has the engine's default size.
+    const int32_t pixels =
+        FFont->GetHeight() != 0 ? std::abs(FFont->GetHeight()) : FFont->Instance()->TextMetric().tmHeight;
+    const int32_t step =
+        std::max(ppToMMThousandthsPPI(float(pixels), utScreenPixels, FFont->GetPixelsPerInch()), 1);
+    int32_t y = GetTop();
+    TppDrawRichTextLines& lines = *GetLines();
+    for (int32_t i = 0; i < lines.GetCount(); ++i) {
+        TppDrawRichTextLine& line = *lines.GetItems(i);
+        const int32_t gap = line.GetTop() - y;
+        for (int32_t empty = gap >= step ? gap / step : 0; empty > 0; --empty) {
+            text->GetWrappedText()->Add(QString());
+        }
+        QString joined;
+        for (int32_t k = 0; k < line.GetItems()->GetCount(); ++k) {
+            joined += line.GetItems()->GetItems(k)->GetText();
+        }
+        text->GetWrappedText()->Add(joined);
+        y = line.GetTop() + line.GetHeight();
+    }
+    return text.release();
+}
+
+// ---------------------------------------------------------------------------
+// TppDrawRichTextLine, TppDrawRichTextLines
+
+VELMIRA_CLASS_INFO(TppDrawRichTextLine, table) {}
+
+TppDrawRichTextLine::TppDrawRichTextLine(TComponent* aOwner)
+    : TppDrawCommand(aOwner), FItems(std::make_unique<TppDrawTextOwnedCollection>())
+{
+}
+
+TppDrawRichTextLine::~TppDrawRichTextLine() = default;
+
+VELMIRA_CLASS_INFO(TppDrawRichTextLines, table) {}
+
+TppDrawRichTextLine* TppDrawRichTextLines::Add()
+{
+    auto* line = new TppDrawRichTextLine(nullptr);
+    FInnerList.Add(line);
+    return line;
+}
+
+TppDrawRichTextLine* TppDrawRichTextLines::GetItems(int32_t aIndex) const
+{
+    return static_cast<TppDrawRichTextLine*>(FInnerList.GetItem(aIndex));
 }
 
 // ---------------------------------------------------------------------------

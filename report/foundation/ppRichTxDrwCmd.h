@@ -15,6 +15,34 @@
 
 class TCanvas;
 
+// One line of a rich text: its text pieces in order; the line's Left, Top,
+// Width and Height give its box.
+class TppDrawRichTextLine : public TppDrawCommand {
+    VELMIRA_CLASS(TppDrawRichTextLine, TppDrawCommand)
+
+public:
+    explicit TppDrawRichTextLine(TComponent* aOwner);
+    ~TppDrawRichTextLine() override;
+
+    TppDrawTextCollection* GetItems() const { return FItems.get(); }
+
+private:
+    std::unique_ptr<TppDrawTextOwnedCollection> FItems;
+};
+
+// The lines of a rich text; owns them.
+class TppDrawRichTextLines : public TppCollectionBase {
+    VELMIRA_CLASS(TppDrawRichTextLines, TppCollectionBase)
+
+public:
+    TppDrawRichTextLines() { FInnerList.SetOwnsObjects(true); }
+
+    // A new line at the end.
+    TppDrawRichTextLine* Add();
+    int32_t Add(TppDrawRichTextLine* aLine) { return FInnerList.Add(aLine); }
+    TppDrawRichTextLine* GetItems(int32_t aIndex) const;
+};
+
 class TppDrawRichText : public TppDrawCommand {
     VELMIRA_CLASS(TppDrawRichText, TppDrawCommand)
 
@@ -50,7 +78,19 @@ public:
     // The RTF data as bytes.
     QByteArray RichTextData() const;
 
+    // The text of the metafile in lines of pieces, and its other drawing
+    // (shapes), placed on the page; both made on first use.
+    TppDrawRichTextLines* GetLines();
+    TppDrawCommandCollection* GetGraphics();
+    // A plain text with the same lines, wrapped, in the command's font;
+    // the caller frees it (or aOwner does).
+    TppDrawText* CreateCompatibleDrawText(TComponent* aOwner);
+
 private:
+    std::vector<std::unique_ptr<TppDrawCommand>> ConvertedMetaFile();
+    void MoveToPage(TppDrawCommand& aCommand) const;
+    static void JoinPieces(TppDrawRichTextLine& aLine);
+
     void ReadRTFStream(TStream& aStream);
     void WriteRTFStream(TStream& aStream);
 
@@ -63,6 +103,8 @@ private:
     bool FTransparent = false;
     bool FRemoveEmptyLines = false;
     bool FExportRTFAsBitmap = false;
+    std::unique_ptr<TppDrawRichTextLines> FLines;
+    std::unique_ptr<TppDrawCommandOwnedCollection> FGraphics;
 };
 
 // Drops the empty opaque text records a rich edit paints as background, so

@@ -310,3 +310,48 @@ TEST_F(RichTextEngineTest, MetafileOffTheMainThreadUsesAPrinterOfItsOwn)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(RichTextEngineTest, LinesJoinTouchingPiecesOfOneFont)
+{
+    // Three runs that differ only in their background: one font, boxes that touch.
+    const auto command = MakeCommand(RichStreamBody(
+        "{\\colortbl;\\red255\\green255\\blue0;\\red0\\green255\\blue255;}\\fs24 {\\highlight1 aaa}bbb{\\highlight2 ccc}"
+        "\\par {\\b bold} plain"));
+    command->SetTransparent(true);
+    TppDrawRichTextLines& lines = *command->GetLines();
+    ASSERT_EQ(lines.GetCount(), 2);
+    TppDrawRichTextLine& first = *lines.GetItems(0);
+    ASSERT_EQ(first.GetItems()->GetCount(), 1);
+    EXPECT_EQ(first.GetItems()->GetItems(0)->GetText(), "aaabbbccc");
+    EXPECT_GE(first.GetItems()->GetItems(0)->GetLeft(), command->GetLeft());
+    EXPECT_GE(first.GetTop(), command->GetTop());
+    TppDrawRichTextLine& second = *lines.GetItems(1);
+    ASSERT_EQ(second.GetItems()->GetCount(), 2); // two fonts stay two pieces
+    EXPECT_EQ(second.GetItems()->GetItems(0)->GetText(), "bold");
+    EXPECT_EQ(second.GetItems()->GetItems(1)->GetText(), " plain");
+    EXPECT_GT(second.GetTop(), first.GetTop());
+    EXPECT_EQ(command->GetLines(), &lines); // made once
+}
+
+TEST_F(RichTextEngineTest, CompatibleTextKeepsTheGapsAsEmptyLines)
+{
+    const auto command = MakeCommand(RichStreamBody("\\fs24 first\\par\\par\\par second"));
+    command->GetFont()->SetName("Arial");
+    command->GetFont()->SetSize(12);
+    command->SetTransparent(true);
+    const std::unique_ptr<TppDrawText> text(command->CreateCompatibleDrawText(nullptr));
+    EXPECT_TRUE(text->GetWordWrap());
+    EXPECT_EQ(text->GetDataType(), dtString);
+    EXPECT_EQ(text->GetLeft(), command->GetLeft());
+    EXPECT_EQ(text->GetWidth(), command->GetWidth());
+    EXPECT_EQ(text->GetWrappedText()->GetText(), "first\n\n\nsecond\n");
+    // A font of height 0 steps by the default size, not by nothing.
+    command->GetFont()->SetHeight(0);
+    const std::unique_ptr<TppDrawText> again(command->CreateCompatibleDrawText(nullptr));
+    EXPECT_GE(again->GetWrappedText()->GetCount(), 4);
+    EXPECT_LE(again->GetWrappedText()->GetCount(), 6);
+}
+
+} // namespace
