@@ -126,7 +126,7 @@ TEST(OneCodeTables, HoldEveryCharacterOnceWithItsBitCount)
 
 TEST(OneCodeBars, EqualThePublishedExamples)
 {
-    // The worked examples of the USPS Intelligent Mail barcode specification.
+    // The four worked examples the postal service publishes for its four-state barcode.
     struct Case {
         const char* Source;
         const char* Bars;
