@@ -4,6 +4,7 @@
 #include "report/foundation/ppDevice.h"
 #include "report/foundation/ppDrwCmd.h"
 #include "report/foundation/ppEmailSettings.h"
+#include "report/foundation/ppFileDevice.h"
 #include "report/foundation/ppOutputSettings.h"
 #include "report/foundation/ppPDFSettings.h"
 #include "report/foundation/ppPage.h"
@@ -17,6 +18,7 @@ void RegisterReportFoundationClasses()
     ppRegisterPageClasses();
     ppRegisterDeviceClasses();
     ppRegisterPrinterDeviceClasses();
+    ppRegisterFileDeviceClasses();
     ppRegisterDrawCommandClasses();
     ppRegisterDrawCheckBoxClasses();
     ppRegisterDrawRichTextClasses();

@@ -1,0 +1,331 @@
+#include "report/foundation/ppFileDevice.h"
+
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Streams.h"
+#include "platform/rtl/Threads.h"
+#include "platform/ui/Forms.h"
+#include "report/foundation/ppFileUtils.h"
+#include "report/foundation/ppForms.h"
+#include "report/foundation/ppPage.h"
+#include "report/foundation/ppResourceManager.h"
+#include "report/foundation/ppUtils.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cstdio>
+#include <mutex>
+
+namespace {
+
+QByteArray AnsiBytes(const QString& aText)
+{
+    QByteArray bytes;
+    bytes.reserve(aText.size());
+    for (const QChar c : aText) {
+        QByteArray one;
+        bytes.append(TryEncodeWin1252(QString(c), one) ? one : QByteArray("?"));
+    }
+    return bytes;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// TppStreamDevice
+
+VELMIRA_CLASS_INFO(TppStreamDevice, table) {}
+
+TppStreamDevice::TppStreamDevice(TComponent* aOwner) : TppDevice(aOwner) {}
+
+TppStreamDevice::~TppStreamDevice() = default;
+
+void TppStreamDevice::StartJob()
+{
+    TppDevice::StartJob();
+    if (!FOutputStream)
+        FOutputStream = CreateOutputStream();
+}
+
+void TppStreamDevice::EndJob()
+{
+    CloseOutputStream();
+    TppDevice::EndJob();
+}
+
+void TppStreamDevice::CancelJob()
+{
+    CloseOutputStream();
+    TppDevice::CancelJob();
+}
+
+void TppStreamDevice::CloseOutputStream()
+{
+    if (FFreeing)
+        return;
+    FFreeing = true;
+    struct TClear {
+        bool& Flag;
+        ~TClear() { Flag = false; }
+    } clear{FFreeing};
+    FreeOutputStream();
+}
+
+void TppStreamDevice::SetOutputStream(TStream* aValue)
+{
+    if (aValue)
+        CloseOutputStream();
+    FOutputStream = aValue;
+}
+
+void TppStreamDevice::Write(const void* aBuffer, int64_t aCount)
+{
+    if (aCount == 0 || !FOutputStream)
+        return;
+    if (FEncoding != TppTextEncoding::teUTF16 && FOutputStream->GetSize() == 0)
+        WritePreamble();
+    if (FOutputStream->Write(aBuffer, aCount) != aCount)
+        throw EWriteError(QStringLiteral("Stream write error"));
+}
+
+void TppStreamDevice::WriteText(const QString& aText)
+{
+    if (aText.isEmpty())
+        return;
+    QByteArray bytes;
+    switch (FEncoding) {
+    case TppTextEncoding::teUTF16:
+        bytes = QByteArray(reinterpret_cast<const char*>(aText.utf16()), aText.size() * 2);
+        break;
+    case TppTextEncoding::teAnsi:
+        bytes = AnsiBytes(aText);
+        break;
+    case TppTextEncoding::teUTF8:
+        bytes = aText.toUtf8();
+        break;
+    }
+    Write(bytes.constData(), bytes.size());
+}
+
+void TppStreamDevice::WritePreamble()
+{
+    // Windows-1252 has no byte-order mark.
+    if (!FIncludeBOM || FEncoding != TppTextEncoding::teUTF8 || !FOutputStream || FOutputStream->GetSize() != 0)
+        return;
+    static const char bom[] = "\xEF\xBB\xBF";
+    if (FOutputStream->Write(bom, 3) != 3)
+        throw EWriteError(QStringLiteral("Stream write error"));
+}
+
+// ---------------------------------------------------------------------------
+// TppFileDevice
+
+VELMIRA_CLASS_INFO(TppFileDevice, table)
+{
+    using D = TppFileDevice;
+    table.Property("AllowNewFile", &D::GetAllowNewFile, &D::SetAllowNewFile).Default(true);
+    table.Property("EndPrintJob", &D::GetEndPrintJob, &D::SetEndPrintJob).Default(true);
+    table.Property("FileName", &D::GetFileName, &D::SetFileName);
+    table.Property("OpenFile", &D::GetOpenFile, &D::SetOpenFile).Default(false);
+    table.Property("StartPrintJob", &D::GetStartPrintJob, &D::SetStartPrintJob).Default(true);
+}
+
+TppFileDevice::TppFileDevice(TComponent* aOwner) : TppStreamDevice(aOwner) {}
+
+TppFileDevice::~TppFileDevice()
+{
+    DiscardFile();
+}
+
+QString TppFileDevice::DeviceDescription(int32_t) const
+{
+    return {};
+}
+
+void TppFileDevice::SetFileName(const QString& aValue)
+{
+    if (!GetBusy())
+        FFileName = TppFilePathVariables::ResolveFilePath(aValue);
+    FOriginalFileName = FFileName;
+    FOpenFileName = FFileName;
+}
+
+TStream* TppFileDevice::CreateOutputStream()
+{
+    return CreateFileStream();
+}
+
+TFileStream* TppFileDevice::CreateFileStream()
+{
+    if (!FAutoOpen)
+        return nullptr;
+    const QFileInfo target(FFileName);
+    QString tempName;
+    do
+        tempName = target.absolutePath() + QStringLiteral("/.") + target.fileName() +
+                   QStringLiteral(".%1.tmp").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+    while (QFileInfo::exists(tempName));
+    try {
+        FFileStream = std::make_unique<TFileStream>(tempName, fmCreate);
+    } catch (const Exception&) {
+        throw EPrintError(ppLoadStr(67).replace(QStringLiteral("<filename>"), FFileName));
+    }
+    FTempFileName = tempName;
+    FTargetFileName = FFileName;
+    return FFileStream.get();
+}
+
+void TppFileDevice::FreeOutputStream()
+{
+    if (!FFileStream)
+        return;
+    if (GetOutputStream() == FFileStream.get())
+        SetOutputStream(nullptr);
+    FFileStream.reset();
+}
+
+void TppFileDevice::CommitFile()
+{
+    if (FTempFileName.isEmpty())
+        return;
+    QString target = FTargetFileName;
+    if (FRenameFileOnEndJob && FOriginalFileName != FFirstFileName) {
+        // The first group's pages went into the file opened at the start:
+        // it takes the first group's name instead of the original one.
+        target = FFirstFileName;
+        FRenameFileOnEndJob = false;
+    }
+    // rename() replaces an existing file in one step.
+    std::rename(QFile::encodeName(FTempFileName).constData(), QFile::encodeName(target).constData());
+    FTempFileName.clear();
+}
+
+void TppFileDevice::DiscardFile()
+{
+    FreeOutputStream();
+    if (FTempFileName.isEmpty())
+        return;
+    QFile::remove(FTempFileName);
+    FTempFileName.clear();
+}
+
+void TppFileDevice::StartJob()
+{
+    if (!FStartPrintJob)
+        return;
+    TppStreamDevice::StartJob();
+    FCurrentFileName = FFileName;
+    UpdateStatus(nullptr);
+}
+
+void TppFileDevice::EndJob()
+{
+    if (!FEndPrintJob)
+        return;
+    FreeOutputStream();
+    CommitFile();
+    if (GetOpenFile() && QFileInfo::exists(FOpenFileName) && TThread::IsMainThread())
+        ppShellExecute(FOpenFileName, QString(), QFileInfo(FOpenFileName).absolutePath());
+    TppStreamDevice::EndJob();
+}
+
+void TppFileDevice::CancelJob()
+{
+    if (!FEndPrintJob)
+        return;
+    if (!FStartPrintJob) {
+        EndJob();
+        return;
+    }
+    DiscardFile();
+    TppStreamDevice::CancelJob();
+}
+
+void TppFileDevice::ReceivePage(TppPage* aPage)
+{
+    if (GetCancelled())
+        return;
+    TppStreamDevice::ReceivePage(aPage);
+    if (!GetIsRequestedPage())
+        return;
+    UpdateStatus(aPage);
+    if (GetIsMessagePage())
+        return;
+    if (aPage->GetNewJob() && FAllowNewFile)
+        StartNewFile(aPage);
+    SavePageToFile(aPage);
+}
+
+void TppFileDevice::UpdateStatus(TppPage* aPage)
+{
+    TppCustomCancelDialog* dialog = GetCancelDialog();
+    QString text;
+    if (!aPage)
+        text = ppLoadStr(2);
+    else if (GetIsMessagePage() && GetPublisher() && !GetPublisher()->GetReportCompleted())
+        text = dialog ? dialog->GetPrintProgress() : QString();
+    else if (GetPageRequest()->GetPageSetting() != psAll || aPage->GetPassSetting() != psTwoPass)
+        text = ppFmtLoadStr(27, {aPage->GetAbsolutePageNo(), aPage->GetDocumentName(), FFileName});
+    else
+        text = ppFmtLoadStr(28, {aPage->GetAbsolutePageNo(), aPage->GetAbsolutePageCount(),
+                                 aPage->GetDocumentName(), FFileName});
+    if (!dialog || text == dialog->GetPrintProgress())
+        return;
+    dialog->SetPrintProgress(text);
+    if (TThread::IsMainThread() && Application())
+        Application()->ProcessMessages();
+}
+
+void TppFileDevice::StartNewFile(TppPage* aPage)
+{
+    FFileName = AddFileSuffix(FOriginalFileName, aPage->GetFileSuffix());
+    if (aPage->GetAbsolutePageNo() != 1 && !FFirstFileName.isEmpty()) {
+        EndJob();
+        StartJob();
+    } else {
+        FFirstFileName = FFileName;
+        FCurrentFileName = FFileName;
+        FRenameFileOnEndJob = true;
+    }
+    FFirstSpawn = false;
+}
+
+void TppFileDevice::SavePageToFile(TppPage*) {}
+
+QString TppFileDevice::AddFileSuffix(const QString& aFileName, const QString& aSuffix) const
+{
+    if (aSuffix.isEmpty())
+        return aFileName;
+    QString suffix = aSuffix;
+    for (QChar& c : suffix)
+        if (c.unicode() < 0x20 || QStringLiteral("/\\:*?\"<>|").contains(c))
+            c = u'_';
+    const qsizetype slash = std::max(aFileName.lastIndexOf(u'/'), aFileName.lastIndexOf(u'\\'));
+    const QString folder = aFileName.left(slash + 1);
+    QString name = aFileName.mid(slash + 1);
+    const qsizetype dot = name.indexOf(u'.');
+    const QString base = dot < 0 ? name : name.left(dot);
+    QString separator = QStringLiteral("_");
+    if (base == QStringLiteral("_")) {
+        // "_" asks for the suffix alone as the name; the folder stays.
+        separator.clear();
+        name.clear();
+    }
+    if (name.contains(u'.'))
+        name.insert(name.indexOf(u'.'), separator + suffix);
+    else if (suffix.contains(u'.'))
+        name += separator + suffix;
+    else
+        name += separator + suffix + u'.' + DefaultExt();
+    if (name == QStringLiteral(".") || name == QStringLiteral(".."))
+        name = QStringLiteral("_");
+    return folder + name;
+}
+
+void ppRegisterFileDeviceClasses()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { RegisterClasses({TppStreamDevice::ClassInfo(), TppFileDevice::ClassInfo()}); });
+}

@@ -1,0 +1,181 @@
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Streams.h"
+#include "report/foundation/ppFileDevice.h"
+#include "report/foundation/ppPage.h"
+#include "report/foundation/ppTypes.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Writes one line per page it is given.
+class TLineFileDevice : public TppFileDevice {
+    VELMIRA_CLASS(TLineFileDevice, TppFileDevice)
+
+public:
+    TLineFileDevice() : TppFileDevice(nullptr) {}
+    QString DefaultExt() const override { return QStringLiteral("pdf"); }
+
+protected:
+    void SavePageToFile(TppPage* aPage) override
+    {
+        WriteText(QStringLiteral("page %1\n").arg(aPage->GetAbsolutePageNo()));
+    }
+};
+
+QByteArray ReadAll(const QString& aFileName)
+{
+    QFile file(aFileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void WriteFile(const QString& aFileName, const QByteArray& aBytes)
+{
+    QFile file(aFileName);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(aBytes);
+}
+
+class FileDeviceTest : public ::testing::Test {
+protected:
+    QString Path(const QString& aName) const { return FDir.filePath(aName); }
+    QStringList Files() const { return QDir(FDir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
+
+    void Send(TppFileDevice& aDevice, int32_t aPageNo, const QString& aGroupSuffix = {})
+    {
+        TppPage page(nullptr);
+        page.SetAbsolutePageNo(aPageNo);
+        page.SetFinal(true);
+        page.SetNewJob(!aGroupSuffix.isEmpty());
+        page.SetFileSuffix(aGroupSuffix);
+        aDevice.ReceivePage(&page);
+    }
+
+    QTemporaryDir FDir;
+};
+
+TEST_F(FileDeviceTest, TheFileAppearsUnderItsNameOnlyWhenTheJobEnds)
+{
+    WriteFile(Path("Report.pdf"), "old");
+    TLineFileDevice device;
+    device.SetFileName(Path("Report.pdf"));
+    device.StartJob();
+    Send(device, 1);
+    Send(device, 2);
+    EXPECT_EQ(ReadAll(Path("Report.pdf")), "old");
+    EXPECT_EQ(Files().size(), 2);
+    device.EndJob();
+    EXPECT_EQ(ReadAll(Path("Report.pdf")), "page 1\npage 2\n");
+    EXPECT_EQ(Files(), QStringList{"Report.pdf"});
+}
+
+TEST_F(FileDeviceTest, ACancelLeavesTheExistingFileAsItWas)
+{
+    WriteFile(Path("Report.pdf"), "old");
+    {
+        TLineFileDevice device;
+        device.SetFileName(Path("Report.pdf"));
+        device.StartJob();
+        Send(device, 1);
+        device.CancelJob();
+        EXPECT_EQ(Files(), QStringList{"Report.pdf"});
+    }
+    {
+        // Dropped while busy: the same.
+        TLineFileDevice device;
+        device.SetFileName(Path("Report.pdf"));
+        device.StartJob();
+        Send(device, 1);
+    }
+    EXPECT_EQ(ReadAll(Path("Report.pdf")), "old");
+    EXPECT_EQ(Files(), QStringList{"Report.pdf"});
+}
+
+TEST_F(FileDeviceTest, ACallersStreamIsWrittenAndLeftAlive)
+{
+    TMemoryStream stream;
+    {
+        TLineFileDevice device;
+        device.SetFileName(Path("Report.pdf"));
+        device.SetOutputStream(&stream);
+        device.SetEncoding(TppTextEncoding::teUTF8);
+        device.SetIncludeBOM(true);
+        device.StartJob();
+        Send(device, 1);
+        Send(device, 2);
+        device.EndJob();
+    }
+    EXPECT_TRUE(Files().isEmpty());
+    TBytesStream copy;
+    copy.CopyFrom(stream, 0);
+    EXPECT_EQ(copy.GetBytes(), QByteArray("\xEF\xBB\xBFpage 1\npage 2\n"));
+}
+
+TEST_F(FileDeviceTest, AFileThatCannotBeMadeRaisesThePrintError)
+{
+    TLineFileDevice device;
+    device.SetFileName(Path("no/such/folder/Report.pdf"));
+    try {
+        device.StartJob();
+        FAIL() << "no error";
+    } catch (const EPrintError& e) {
+        EXPECT_TRUE(e.Message().endsWith(QStringLiteral("no/such/folder/Report.pdf."))) << e.Message().toStdString();
+    }
+}
+
+TEST_F(FileDeviceTest, ANameSetWhileBusyKeepsTheFileButMovesTheOriginal)
+{
+    TLineFileDevice device;
+    device.SetFileName(Path("a.pdf"));
+    device.StartJob();
+    device.SetFileName(Path("b.pdf"));
+    EXPECT_EQ(device.GetFileName(), Path("a.pdf"));
+    EXPECT_EQ(device.GetOriginalFileName(), Path("a.pdf"));
+    device.EndJob();
+    EXPECT_EQ(Files(), QStringList{"a.pdf"});
+}
+
+TEST(FileDeviceSuffix, GroupSuffixesStayInTheFolder)
+{
+    const struct {
+        const char* FileName;
+        const char* Suffix;
+        const char* Expected;
+    } cases[] = {
+        {"/out/Report.pdf", "North", "/out/Report_North.pdf"},
+        {"/out/a.b.pdf", "North", "/out/a_North.b.pdf"},
+        {"/out/Report", "North", "/out/Report_North.pdf"},
+        {"/out/Report", "v1.0", "/out/Report_v1.0"},
+        {"/out/_.pdf", "North", "/out/North.pdf"},
+        {"/out/Report.pdf", "", "/out/Report.pdf"},
+        {"/out/Report.pdf", "../../etc/x", "/out/Report_.._.._etc_x.pdf"},
+        {"/out/_.pdf", "..", "/out/_"},
+        {"/out/Report.pdf", "a\\b:c\nd", "/out/Report_a_b_c_d.pdf"},
+    };
+    TLineFileDevice device;
+    for (const auto& c : cases)
+        EXPECT_EQ(device.AddFileSuffix(QString::fromUtf8(c.FileName), QString::fromUtf8(c.Suffix)),
+                  QString::fromUtf8(c.Expected))
+            << c.FileName << " + " << c.Suffix;
+}
+
+TEST_F(FileDeviceTest, GroupsStartingNewFilesLeaveOneFileEach)
+{
+    TLineFileDevice device;
+    device.SetFileName(Path("Report.pdf"));
+    device.StartJob();
+    for (int32_t pageNo = 1; pageNo <= 10; ++pageNo)
+        Send(device, pageNo, pageNo == 1 ? "North" : pageNo == 4 ? "South" : pageNo == 9 ? "West" : "");
+    device.EndJob();
+    EXPECT_EQ(Files(), (QStringList{"Report_North.pdf", "Report_South.pdf", "Report_West.pdf"}));
+    EXPECT_EQ(ReadAll(Path("Report_North.pdf")), "page 1\npage 2\npage 3\n");
+    EXPECT_EQ(ReadAll(Path("Report_South.pdf")), "page 4\npage 5\npage 6\npage 7\npage 8\n");
+    EXPECT_EQ(ReadAll(Path("Report_West.pdf")), "page 9\npage 10\n");
+}
+
+} // namespace
+
+VELMIRA_CLASS_INFO(TLineFileDevice, table) {}
