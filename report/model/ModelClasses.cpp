@@ -6,6 +6,7 @@
 #include "report/model/ppDB.h"
 #include "report/model/ppDBPipe.h"
 #include "report/model/ppDBRTTI.h"
+#include "report/model/ppOutlineSettings.h"
 #include "report/model/ppPrnabl.h"
 
 void RegisterModelClasses()
@@ -14,6 +15,7 @@ void RegisterModelClasses()
     RegisterDBPipeClasses();
     RegisterDBAdapters();
     RegisterCacheClasses();
+    RegisterOutlineSettingsClasses();
     RegisterPrintableClasses();
     RegisterClassClasses();
     RegisterCtrlsClasses();

@@ -8,12 +8,15 @@
 #include "platform/ui/Forms.h"
 #include "report/foundation/ppDrwCmd.h"
 #include "report/foundation/ppForms.h"
+#include "report/foundation/ppHReaderUtils.h"
 #include "report/foundation/ppPage.h"
 #include "report/foundation/ppPrinterSetup.h"
 #include "report/foundation/ppPrintr.h"
 #include "report/foundation/ppResourceManager.h"
 #include "report/foundation/ppUnits.h"
 #include "report/foundation/ppUtils.h"
+#include "report/model/ppBands.h"
+#include "report/model/ppCtrls.h"
 #include "report/model/ppDB.h"
 
 #include <algorithm>
@@ -161,37 +164,288 @@ void TppCustomEngine::DoOnPageSent()
 // ---------------------------------------------------------------------------
 // TppGroup
 
-VELMIRA_CLASS_INFO(TppGroup, table) {}
+namespace {
 
-TppGroup::TppGroup(TComponent* aOwner) : TppCacheable(aOwner) {}
+// The group's per-page record.
+struct TGroupRecord {
+    int32_t FirstPageNo = 0;
+    int32_t LastPageNo = 0;
+    uint8_t Breaking = 0;
+    int32_t BreakNo = 0;
+    int32_t FirstColumn = 0;
+    uint8_t KeptTogether = 0;
+};
+static_assert(sizeof(TGroupRecord) == 24, "the group record is 24 bytes");
+
+} // namespace
+
+VELMIRA_CLASS_INFO(TppGroup, table)
+{
+    using G = TppGroup;
+    table.Property("AfterGroupBreak", &G::AfterGroupBreak).TypeName("TNotifyEvent");
+    table.Property("BeforeGroupBreak", &G::BeforeGroupBreak).TypeName("TNotifyEvent");
+    table.Property("BreakName", &G::GetBreakName, &G::SetBreakName);
+    table.Property("BreakType", &G::GetBreakType, &G::SetBreakType).Default(btDataField);
+    table.Property("DataPipeline", &G::GetDataPipeline, &G::SetDataPipeline);
+    table.Property("GroupFileSettings", &G::GetGroupFileSettings, &G::SetGroupFileSettings);
+    table.Property("HeaderForOrphanedFooter", &G::GetHeaderForOrphanedFooter, &G::SetHeaderForOrphanedFooter)
+        .Default(true);
+    table.Property("KeepTogether", &G::GetKeepTogether, &G::SetKeepTogether).Default(false);
+    table.Property("NewColumn", &G::GetNewColumn, &G::SetNewColumn).Default(false);
+    table.Property("NewColumnThreshold", &G::GetNewColumnThreshold, &G::SetNewColumnThreshold).Stored(false);
+    table.Property("NewPage", &G::GetNewPage, &G::SetNewPage).Default(false);
+    table.Property("NewPageThreshold", &G::GetNewPageThreshold, &G::SetNewPageThreshold).Stored(false);
+    table.Property("OnGetBreakValue", &G::OnGetBreakValue).TypeName("TppGetBreakValueEvent");
+    table.Property("OnGetEmailSettings", &G::OnGetEmailSettings).TypeName("TppGetEmailSettingsEvent");
+    table.Property("OnGetFileSuffix", &G::OnGetFileSuffix).TypeName("TppGetTextEvent");
+    table.Property("OutlineSettings", &G::GetOutlineSettings, &G::SetOutlineSettings);
+    table.Property("PreventOrphans", &G::GetPreventOrphans, &G::SetPreventOrphans).Default(false);
+    table.Property("ReprintOnSubsequentColumn", &G::GetReprintOnSubsequentColumn,
+                   &G::SetReprintOnSubsequentColumn)
+        .Default(true);
+    table.Property("ReprintOnSubsequentPage", &G::GetReprintOnSubsequentPage, &G::SetReprintOnSubsequentPage)
+        .Default(true);
+    table.Property("ResetPageNo", &G::GetResetPageNo, &G::SetResetPageNo).Default(false);
+    table.Property("StartOnOddPage", &G::GetStartOnOddPage, &G::SetStartOnOddPage);
+    table.Property("Tag", &G::GetTag, &G::SetTag).Default(0);
+}
+
+TppGroup::TppGroup(TComponent* aOwner)
+    : TppCacheable(aOwner), FGroupFileSettings(std::make_unique<TppGroupFileSettings>(this)),
+      FOutlineSettings(std::make_unique<TppOutlineSettings>(this))
+{
+    SetCacheRecordSize(sizeof(TGroupRecord));
+    TppEvents events = GetEventNotifies();
+    events.Include(static_cast<uint8_t>(ppevBandAfterPrint));
+    events.Include(static_cast<uint8_t>(ppevBandBeforeGenerate));
+    SetEventNotifies(events);
+}
 
 TppGroup::~TppGroup()
 {
-    SetReport(nullptr);
+    BeforeDestruction();
 }
 
+// The bands go with their group; each tells the group it is gone first.
 void TppGroup::BeforeDestruction()
 {
+    if (FDestroying)
+        return;
+    FDestroying = true;
+    if (FBreakType == btCustomField)
+        if (auto* text = dynamic_cast<TppCustomText*>(GetBreakComponent()))
+            text->RemoveBreakFieldForGroup(this);
+    delete FHeaderBand;
+    delete FFooterBand;
     SetReport(nullptr);
     inherited::BeforeDestruction();
 }
+
+bool TppGroup::ReadingOrLoading() const
+{
+    return ReadingOrLoadingState(this);
+}
+
+bool TppGroup::ReportPrinting() const
+{
+    TppCustomReport* main = FReport ? FReport->GetMainReport() : nullptr;
+    return main && main->GetPrinting();
+}
+
+void TppGroup::ResetReport()
+{
+    if (FReport)
+        FReport->Reset();
+}
+
+TppCustomEngine* TppGroup::Engine() const
+{
+    return FReport ? FReport->GetEngine() : nullptr;
+}
+
+TppBand* TppGroup::DetailBand() const
+{
+    return FReport ? FReport->GetBand(btDetail) : nullptr;
+}
+
+void TppGroup::ListenToDetailBand(bool aListen)
+{
+    TppBand* detail = DetailBand();
+    if (!detail)
+        return;
+    if (aListen)
+        detail->AddEventNotify(this);
+    else
+        detail->RemoveEventNotify(this);
+}
+
+// ---- Membership
 
 void TppGroup::SetReport(TppCustomReport* aValue)
 {
     if (aValue == FReport)
         return;
-    if (FReport)
-        FReport->RemoveGroup(this);
-    FReport = aValue;
     if (FReport) {
-        FUnits = FReport->GetUnits();
-        FReport->AddGroup(this);
+        ListenToDetailBand(false);
+        AttachBand(FHeaderBand, false);
+        AttachBand(FFooterBand, false);
+        FReport->RemoveGroup(this);
     }
+    FReport = aValue;
+    if (!FReport)
+        return;
+    FReport->AddGroup(this);
+    AttachBand(FHeaderBand, true);
+    AttachBand(FFooterBand, true);
+    FUnits = FReport->GetUnits();
+    ListenToDetailBand(true);
+    PositionChanged();
 }
 
 int32_t TppGroup::GetGroupNo() const
 {
     return FReport ? FReport->FindGroup(this) : -1;
+}
+
+void TppGroup::AttachBand(TppBand* aBand, bool aAttach)
+{
+    if (!aBand || !FReport)
+        return;
+    if (aAttach)
+        aBand->SetReport(FReport);
+    else
+        aBand->SetReport(nullptr);
+}
+
+void TppGroup::SetHeaderBand(TppBand* aValue)
+{
+    if (aValue == FHeaderBand)
+        return;
+    if (FHeaderBand) {
+        RemoveNotify(FHeaderBand);
+        AttachBand(FHeaderBand, false);
+    }
+    FHeaderBand = aValue;
+    if (FHeaderBand) {
+        AddNotify(FHeaderBand);
+        AttachBand(FHeaderBand, true);
+    }
+}
+
+void TppGroup::SetFooterBand(TppBand* aValue)
+{
+    if (aValue == FFooterBand)
+        return;
+    if (FFooterBand) {
+        RemoveNotify(FFooterBand);
+        AttachBand(FFooterBand, false);
+    }
+    FFooterBand = aValue;
+    if (FFooterBand) {
+        AddNotify(FFooterBand);
+        AttachBand(FFooterBand, true);
+    }
+}
+
+void TppGroup::TellBandsGroupChanged()
+{
+    if (FHeaderBand)
+        FHeaderBand->GroupChanged();
+    if (FFooterBand)
+        FFooterBand->GroupChanged();
+}
+
+void TppGroup::PositionChanged()
+{
+    TellBandsGroupChanged();
+}
+
+void TppGroup::BandOrderChanged()
+{
+    if (FHeaderBand)
+        FHeaderBand->SendDesignMessage(ppDesignMessageOrder, ppDesignMessageWParam, FHeaderBand);
+    if (FFooterBand)
+        FFooterBand->SendDesignMessage(ppDesignMessageOrder, ppDesignMessageWParam, FFooterBand);
+}
+
+TComponent* TppGroup::GetParentComponent() const
+{
+    return FReport;
+}
+
+void TppGroup::SetParentComponent(TComponent* aValue)
+{
+    if (auto* report = dynamic_cast<TppCustomReport*>(aValue))
+        SetReport(report);
+}
+
+void TppGroup::GetChildren(const TppGetChildProc& aProc, TComponent*)
+{
+    if (FHeaderBand)
+        aProc(FHeaderBand);
+    if (FFooterBand)
+        aProc(FFooterBand);
+}
+
+// ---- Break definition
+
+void TppGroup::SetBreakType(TppBreakType aValue)
+{
+    if (ReadingOrLoading()) {
+        FBreakType = aValue;
+        return;
+    }
+    if (!FReport || ReportPrinting() || aValue == FBreakType)
+        return;
+    FBreakType = aValue;
+    FSetBreakComponent = true;
+}
+
+void TppGroup::SetBreakName(const QString& aValue)
+{
+    if (aValue == FBreakName)
+        return;
+    if (ReadingOrLoading() || FBreakType != btCustomField) {
+        FBreakName = aValue;
+        FSetBreakComponent = true;
+        return;
+    }
+    if (auto* old = dynamic_cast<TppCustomText*>(GetBreakComponent()))
+        old->RemoveBreakFieldForGroup(this);
+    FBreakName = aValue;
+    FSetBreakComponent = true;
+    if (auto* text = dynamic_cast<TppCustomText*>(GetBreakComponent()))
+        text->AddBreakFieldForGroup(this);
+    else
+        FBreakName.clear();
+    FSetBreakComponent = true;
+    ResetReport();
+    TellBandsGroupChanged();
+}
+
+TppComponent* TppGroup::GetBreakComponent()
+{
+    if (FBreakType != btCustomField)
+        return nullptr;
+    if (GetComponentState().Contains(csReading))
+        return FBreakComponent;
+    if (FSetBreakComponent || !FBreakComponent) {
+        FBreakComponent = nullptr;
+        int32_t bandIndex = -1;
+        int32_t componentIndex = -1;
+        if (FReport && !FBreakName.isEmpty() && FReport->ObjectByName(bandIndex, componentIndex, FBreakName))
+            FBreakComponent = FReport->GetTheBand(bandIndex)->GetObject(componentIndex);
+        FSetBreakComponent = false;
+    }
+    return FBreakComponent;
+}
+
+void TppGroup::BreakComponentNameChanged(const QString& aOldName, const QString& aNewName)
+{
+    if (FBreakType != btCustomField || FBreakName != aOldName)
+        return;
+    FBreakName = aNewName;
+    TellBandsGroupChanged();
 }
 
 void TppGroup::SetDataPipeline(TppDataPipeline* aValue)
@@ -201,19 +455,573 @@ void TppGroup::SetDataPipeline(TppDataPipeline* aValue)
     FDataPipeline = aValue;
     if (FDataPipeline)
         AddNotify(FDataPipeline);
+    Notify(FDataPipeline, ppopDataChange);
+    ResetReport();
 }
 
-void TppGroup::BreakComponentNameChanged(const QString& aOldName, const QString& aNewName)
+QString TppGroup::GetDescription()
 {
-    if (FBreakType == btCustomField && FBreakName == aOldName)
-        FBreakName = aNewName;
+    QString description;
+    if (FBreakType == btCustomField) {
+        TppComponent* component = GetBreakComponent();
+        description = component ? component->GetDescription() : ppLoadStr(300);
+    } else if (FDataPipeline) {
+        description = FDataPipeline->FieldAliasForFieldName(FBreakName);
+    } else {
+        description = ppLoadStr(301);
+    }
+    if (!FReport)
+        return description;
+    return ppLoadStr(204) + QStringLiteral("[%1]: ").arg(GetGroupNo()) + description;
+}
+
+// ---- Run protocol
+
+void TppGroup::Init()
+{
+    FBreakNo = 0;
+    FFirstPageNo = 1;
+    FLastPageNo = 1;
+    FFirstColumn = 1;
+    FBreakValue = GetCurrentValue();
+    FPriorValue = FBreakValue;
+    FBreaking = false;
+    SendEventNotify(this, ppevGroupBreak, nullptr);
+}
+
+void TppGroup::Clear()
+{
+    FFirstPageNo = 1;
+    FLastPageNo = 1;
+    FFirstColumn = 1;
+    FBreakValue.clear();
+    FPriorValue.clear();
+}
+
+QString TppGroup::GetCurrentValue()
+{
+    QString value = FBreakValue;
+    if (FBreakType == btDataField && FDataPipeline)
+        value = FDataPipeline->GetFieldAsString(FBreakName);
+    else if (FBreakType == btCustomField)
+        if (TppComponent* component = GetBreakComponent())
+            value = component->GetText();
+    if (OnGetBreakValue)
+        OnGetBreakValue(this, value);
+    TraParamList params;
+    params.AddParam(QStringLiteral("BreakValue"), daString, true);
+    params.CreateValuePointer(0, &value);
+    SendEventNotify(this, ppevGetBreakValue, &params);
+    return value;
+}
+
+void TppGroup::CheckForBreak()
+{
+    FPriorValue = FBreakValue;
+    FBreakValue = GetCurrentValue();
+    if (FPriorValue != FBreakValue ||
+        (FDataPipeline && FDataPipeline->GetState().Contains(ppdaNoRecords)))
+        ForceBreak();
+}
+
+void TppGroup::ForceBreak()
+{
+    FBreaking = true;
+    if (FHeaderBand)
+        FHeaderBand->SetGeneration(true);
+    if (FFooterBand)
+        FFooterBand->SetGeneration(true);
+    SendEventNotify(this, ppevGroupBreak, nullptr);
+}
+
+void TppGroup::RefreshBreakValues()
+{
+    FPriorValue = GetCurrentValue();
+    FBreakValue = FPriorValue;
+}
+
+bool TppGroup::IsKeepTogetherGroup() const
+{
+    TppCustomEngine* engine = Engine();
+    return FKeepTogether && engine && engine->GetControlKeepTogether() == this;
+}
+
+bool TppGroup::IsOrphanGroup() const
+{
+    TppCustomEngine* engine = Engine();
+    return FPreventOrphans && engine && engine->GetControlGroupOrphans() == this;
+}
+
+void TppGroup::GroupHeaderBeforeGenerate()
+{
+    if (IsKeepTogetherGroup()) {
+        if (!Engine()->GetPageStarted())
+            FKeptTogether = true;
+        if (!FKeptTogether)
+            TakeSnapshot();
+    }
+    if (!IsOrphanGroup())
+        return;
+    if (FHeaderBand && FHeaderBand->GetGeneration() && FNewPage) {
+        // The snapshot is restored at the top of a fresh page, where the
+        // header must not break the page again.
+        const bool already = FHeaderBand->GetAlreadyPageBreak();
+        FHeaderBand->SetAlreadyPageBreak(!(FStartOnOddPage && Engine()->GetAbsolutePageNo() % 2 == 1));
+        TakeSnapshot();
+        FHeaderBand->SetAlreadyPageBreak(already);
+    } else if (!FKeptTogether) {
+        TakeSnapshot();
+    }
+}
+
+void TppGroup::GroupHeaderBeforePrint()
+{
+    auto* header = dynamic_cast<TppCustomBand*>(FHeaderBand);
+    if (header && header->GetGeneration() && !header->GetOverFlow() && !header->GetPartialGeneration())
+        DoBeforeGroupBreak();
+}
+
+void TppGroup::DoBeforeGroupBreak()
+{
+    if (BeforeGroupBreak)
+        BeforeGroupBreak(this);
+    SendEventNotify(this, ppevGroupBeforeBreak, nullptr);
+}
+
+void TppGroup::DoAfterGroupBreak()
+{
+    if (AfterGroupBreak)
+        AfterGroupBreak(this);
+    FDetailCount = 0;
+    SendEventNotify(this, ppevGroupAfterBreak, nullptr);
+}
+
+void TppGroup::BeforeHeader()
+{
+    SendEventNotify(this, ppevGroupBeforeHeader, nullptr);
+}
+
+void TppGroup::BeforeFooter()
+{
+    SendEventNotify(this, ppevGroupBeforeFooter, nullptr);
+}
+
+void TppGroup::GroupFooterAfterPrint()
+{
+    DoAfterGroupBreak();
+    if (IsKeepTogetherGroup() || IsOrphanGroup())
+        FKeptTogether = false;
+    ++FBreakNo;
+}
+
+void TppGroup::DetailOutOfSpace()
+{
+    TppCustomEngine* engine = Engine();
+    TppBand* band = engine ? engine->GetCurrentBand() : nullptr;
+    const bool footer = band && band == FFooterBand;
+    bool applied = false;
+    if (IsKeepTogetherGroup() && !FKeptTogether) {
+        if (footer)
+            FBreakValue = FPriorValue;
+        RestoreSnapshot();
+        FKeptTogether = true;
+        applied = true;
+    }
+    if (IsOrphanGroup() && !FKeptTogether) {
+        if (FDetailCount > 0 && footer) {
+            FBreakValue = FPriorValue;
+            RestoreSnapshot();
+        } else if (FDetailCount == 0) {
+            RestoreSnapshot();
+        }
+        FKeptTogether = true;
+        applied = true;
+    }
+    if (applied)
+        FReport->SendEventNotify(FReport, ppevGroupKeptTogether, nullptr);
+}
+
+bool TppGroup::FirstPage() const
+{
+    return FReport && FReport->GetAbsolutePageNo() == FFirstPageNo;
+}
+
+int32_t TppGroup::GetPageNo() const
+{
+    return (FReport ? FReport->GetAbsolutePageNo() : 0) - FFirstPageNo + 1;
+}
+
+// The records of the run's earlier pages are corrected, so a page of the
+// run generated again from the cache shows the run's full page count.
+void TppGroup::UpdatePageCount()
+{
+    TppCustomEngine* engine = Engine();
+    if (!engine)
+        return;
+    FLastPageNo = engine->GetAbsolutePageNo();
+    TStream* stream = GetCacheStream();
+    if (!stream || GetCacheRecordSize() <= 0 || GetCacheCount() <= 0)
+        return;
+    const int64_t records = (stream->GetSize() + GetCacheRecordSize() / 2) / GetCacheRecordSize();
+    const int32_t pages = static_cast<int32_t>((records + GetCacheCount() / 2) / GetCacheCount());
+    for (int32_t page = pages - 1; page >= 0; --page) {
+        TGroupRecord record;
+        if (!ReadCacheRecord(page, &record) || record.BreakNo != FBreakNo)
+            break;
+        record.FirstPageNo = FFirstPageNo;
+        record.LastPageNo = FLastPageNo;
+        WriteCacheRecord(page, &record);
+    }
+}
+
+void TppGroup::EventNotify(TppCommunicator* aCommunicator, int32_t aEventID, TraParamList* aParams)
+{
+    inherited::EventNotify(aCommunicator, aEventID, aParams);
+    if (!aCommunicator || aCommunicator != DetailBand())
+        return;
+    if (aEventID == ppevBandAfterPrint) {
+        auto* detail = dynamic_cast<TppCustomBand*>(aCommunicator);
+        if (detail && detail->GetSpaceUsed() > 0)
+            ++FDetailCount;
+    } else if (aEventID == ppevBandBeforeGenerate) {
+        if (IsOrphanGroup() && FDetailCount > 0 && !FKeptTogether)
+            TakeSnapshot();
+    }
 }
 
 void TppGroup::Notify(TppCommunicator* aCommunicator, TppOperationType aOperation)
 {
     inherited::Notify(aCommunicator, aOperation);
-    if (aOperation == ppopRemove && aCommunicator && aCommunicator == FDataPipeline)
+    if (aOperation != ppopRemove || !aCommunicator)
+        return;
+    if (aCommunicator == FDataPipeline) {
         FDataPipeline = nullptr;
+        ResetReport();
+    } else if (aCommunicator == FCacheManager) {
+        FCacheManager = nullptr;
+    } else if (aCommunicator == FHeaderBand) {
+        FHeaderBand = nullptr;
+    } else if (aCommunicator == FFooterBand) {
+        FFooterBand = nullptr;
+    }
+}
+
+// ---- Snapshots
+
+void TppGroup::StartOfMainReport()
+{
+    if (!FKeepTogether && !FPreventOrphans)
+        return;
+    if (!FCacheManager) {
+        FCacheManager = new TppCacheManager(FReport);
+        AddNotify(FCacheManager);
+    }
+    if (!FPage)
+        FPage = std::make_unique<TppPage>(nullptr);
+    ResetSnapshotCache();
+}
+
+void TppGroup::ResetSnapshotCache()
+{
+    if (FResettingCache || !FCacheManager)
+        return;
+    FResettingCache = true;
+    try {
+        FCacheManager->ResetCache();
+    } catch (...) {
+        FResettingCache = false;
+        throw;
+    }
+    FResettingCache = false;
+    FKeptTogether = false;
+}
+
+void TppGroup::TakeSnapshot()
+{
+    TppCustomEngine* engine = Engine();
+    if (!FCacheManager || !FPage || !engine)
+        return;
+    ResetSnapshotCache();
+    FCacheManager->WriteCache(0);
+    FCacheManager->SetDumpNotification(true);
+    FPage->Assign(engine->GetPage());
+}
+
+void TppGroup::RestoreSnapshot()
+{
+    TppCustomEngine* engine = Engine();
+    if (!FCacheManager || !FPage || !engine)
+        return;
+    FCacheManager->SetDumpNotification(false);
+    FCacheManager->ReadCache(0);
+    engine->RestorePipelineState();
+    engine->GetPage()->Assign(FPage.get());
+    for (int32_t i = GetGroupNo(); i >= 0; --i)
+        FReport->GetTheGroup(i)->RefreshBreakValues();
+}
+
+// ---- Per-page state
+
+void TppGroup::SaveToCache(int32_t aCachePageNo)
+{
+    TGroupRecord record;
+    record.FirstPageNo = FFirstPageNo;
+    record.LastPageNo = FLastPageNo;
+    record.Breaking = FBreaking ? 1 : 0;
+    record.BreakNo = FBreakNo;
+    record.FirstColumn = FFirstColumn;
+    record.KeptTogether = FKeptTogether ? 1 : 0;
+    WriteCacheRecord(aCachePageNo, &record);
+}
+
+void TppGroup::RestoreFromCache(int32_t aCachePageNo)
+{
+    TGroupRecord record;
+    if (!ReadCacheRecord(aCachePageNo, &record))
+        return;
+    FFirstPageNo = record.FirstPageNo;
+    FLastPageNo = record.LastPageNo;
+    FBreaking = record.Breaking != 0;
+    FBreakNo = record.BreakNo;
+    FFirstColumn = record.FirstColumn;
+    FKeptTogether = record.KeptTogether != 0;
+}
+
+void TppGroup::FreeCache(int32_t aCachePageNo)
+{
+    inherited::FreeCache(aCachePageNo);
+    FKeptTogether = false;
+}
+
+// ---- Layout choices
+
+void TppGroup::SetKeepTogether(bool aValue)
+{
+    FKeepTogether = aValue;
+    if (ReadingOrLoading())
+        return;
+    if (aValue) {
+        FNewPage = false;
+        FNewColumn = false;
+        FPreventOrphans = false;
+    }
+    ResetReport();
+}
+
+void TppGroup::SetNewPage(bool aValue)
+{
+    FNewPage = aValue;
+    if (ReadingOrLoading())
+        return;
+    if (aValue)
+        FKeepTogether = false;
+    ResetReport();
+}
+
+void TppGroup::SetNewColumn(bool aValue)
+{
+    FNewColumn = aValue;
+    if (ReadingOrLoading())
+        return;
+    if (aValue)
+        FKeepTogether = false;
+    ResetReport();
+}
+
+void TppGroup::SetPreventOrphans(bool aValue)
+{
+    FPreventOrphans = aValue;
+    if (ReadingOrLoading())
+        return;
+    if (aValue)
+        FKeepTogether = false;
+    ResetReport();
+}
+
+void TppGroup::SetStartOnOddPage(bool aValue)
+{
+    FStartOnOddPage = aValue;
+    if (aValue && !FNewPage)
+        SetNewPage(true);
+}
+
+void TppGroup::SetHeaderForOrphanedFooter(bool aValue)
+{
+    FHeaderForOrphanedFooter = aValue;
+    ResetReport();
+}
+
+void TppGroup::SetReprintOnSubsequentPage(bool aValue)
+{
+    FReprintOnSubsequentPage = aValue;
+    ResetReport();
+}
+
+void TppGroup::SetReprintOnSubsequentColumn(bool aValue)
+{
+    FReprintOnSubsequentColumn = aValue;
+    ResetReport();
+}
+
+float TppGroup::GetNewPageThreshold() const
+{
+    return ppFromMMThousandths(FNewPageThreshold, FUnits, pprtVertical);
+}
+
+void TppGroup::SetNewPageThreshold(float aValue)
+{
+    if (ReadingOrLoading()) {
+        FOldThreshold = aValue;
+        return;
+    }
+    FNewPageThreshold = ppToMMThousandths(aValue, FUnits, pprtVertical);
+    ResetReport();
+}
+
+float TppGroup::GetNewColumnThreshold() const
+{
+    return ppFromMMThousandths(FNewColumnThreshold, FUnits, pprtVertical);
+}
+
+void TppGroup::SetNewColumnThreshold(float aValue)
+{
+    FNewColumnThreshold = ppToMMThousandths(aValue, FUnits, pprtVertical);
+    ResetReport();
+}
+
+void TppGroup::SetGroupFileSettings(TppGroupFileSettings* aValue)
+{
+    FGroupFileSettings->Assign(aValue);
+}
+
+void TppGroup::SetOutlineSettings(TppOutlineSettings* aValue)
+{
+    FOutlineSettings->Assign(aValue);
+}
+
+void TppGroup::iOutlineSettingsChanged()
+{
+    ResetReport();
+}
+
+// ---- Streaming
+
+void TppGroup::DefineProperties(TFiler* aFiler)
+{
+    inherited::DefineProperties(aFiler);
+    auto* ancestor = dynamic_cast<TppGroup*>(aFiler->GetAncestor());
+    aFiler->DefineProperty(
+        QStringLiteral("mmNewColumnThreshold"), [this](TReader* r) { FNewColumnThreshold = ppReadRoundedInteger(r); },
+        [this](TWriter* w) { w->WriteInteger(FNewColumnThreshold); },
+        !ancestor || ancestor->FNewColumnThreshold != FNewColumnThreshold);
+    aFiler->DefineProperty(
+        QStringLiteral("mmNewPageThreshold"), [this](TReader* r) { FNewPageThreshold = ppReadRoundedInteger(r); },
+        [this](TWriter* w) { w->WriteInteger(FNewPageThreshold); },
+        !ancestor || ancestor->FNewPageThreshold != FNewPageThreshold);
+    aFiler->DefineProperty(
+        QStringLiteral("DataPipelineName"), [this](TReader* r) { FDataPipelineName = r->ReadString(); },
+        [this](TWriter* w) { w->WriteString(FDataPipeline ? FDataPipeline->GetName() : QString()); },
+        !ancestor || ancestor->FDataPipeline != FDataPipeline);
+    aFiler->DefineProperty(
+        QStringLiteral("NewFile"), [this](TReader* r) { FGroupFileSettings->SetNewFile(r->ReadBoolean()); },
+        [this](TWriter* w) { w->WriteBoolean(FGroupFileSettings->GetNewFile()); },
+        !ancestor || ancestor->FGroupFileSettings->GetNewFile() != FGroupFileSettings->GetNewFile());
+    aFiler->DefineProperty(QStringLiteral("FieldName"), [this](TReader* r) { FFieldName = r->ReadString(); }, nullptr,
+                           false);
+    aFiler->DefineProperty(
+        QStringLiteral("ReprintOnSubsequent"), [this](TReader* r) { FReprintOnSubsequent = r->ReadBoolean(); },
+        nullptr, false);
+    aFiler->DefineProperty(QStringLiteral("Left"), [](TReader* r) { r->ReadInteger(); }, nullptr, false);
+    aFiler->DefineProperty(QStringLiteral("Top"), [](TReader* r) { r->ReadInteger(); }, nullptr, false);
+}
+
+// A pipeline of another form or data module is found by its name after
+// loading; the name is taken before the properties are read.
+void TppGroup::ReadState(TReader* aReader)
+{
+    const QString name = TppHReaderUtils::ExtractIdentPropValue(aReader, QStringLiteral("DataPipeline"));
+    if (!name.isEmpty())
+        FDataPipelineName = name;
+    inherited::ReadState(aReader);
+}
+
+void TppGroup::Loaded()
+{
+    inherited::Loaded();
+    FSetBreakComponent = true;
+    if (FBreakType == btCustomField)
+        if (auto* text = dynamic_cast<TppCustomText*>(GetBreakComponent()))
+            text->AddBreakFieldForGroup(this);
+}
+
+void TppGroup::ResolvePipelineReferences(TppDataPipelineList* aPipelineList)
+{
+    if (FBreakType == btDataField && !FDataPipeline && !FDataPipelineName.isEmpty() && aPipelineList)
+        if (TppDataPipeline* pipeline = aPipelineList->GetPipelineForComponentName(FDataPipelineName))
+            SetDataPipeline(pipeline);
+}
+
+void TppGroup::FixupPipelineReferences(TppDataPipeline* aDataPipeline, const QString& aOldUserName)
+{
+    if (FDataPipeline && FDataPipeline->GetUserName() == aOldUserName)
+        SetDataPipeline(aDataPipeline);
+}
+
+void TppGroup::ConvertBreakValueNames(const QString& aOldFieldName, const QString& aNewFieldName)
+{
+    if (ppSameText(FBreakName, aOldFieldName))
+        FBreakName = aNewFieldName;
+}
+
+void TppGroup::Convert(int32_t aVersionNo)
+{
+    if (aVersionNo < 1270)
+        FBreakName = FFieldName;
+    if (!FReport || aVersionNo > 2096)
+        return;
+    FNewColumn = FNewPage;
+    FReprintOnSubsequentPage = FReprintOnSubsequent;
+    FReprintOnSubsequentColumn = FReprintOnSubsequent;
+    const int32_t threshold = ppToMMThousandths(FOldThreshold, FReport->GetUnits(), pprtVertical);
+    FNewPageThreshold = threshold;
+    FNewColumnThreshold = threshold;
+}
+
+// ---------------------------------------------------------------------------
+// TppGroupFileSettings
+
+VELMIRA_CLASS_INFO(TppGroupFileSettings, table)
+{
+    using S = TppGroupFileSettings;
+    table.Property("EmailField", &S::GetEmailField, &S::SetEmailField);
+    table.Property("EmailFile", &S::GetEmailFile, &S::SetEmailFile);
+    table.Property("NewFile", &S::GetNewFile, &S::SetNewFile);
+}
+
+void TppGroupFileSettings::SetNewFile(bool aValue)
+{
+    FNewFile = aValue;
+    if (aValue && FGroup)
+        FGroup->SetNewPage(true);
+}
+
+void TppGroupFileSettings::SetEmailFile(bool aValue)
+{
+    FEmailFile = aValue;
+    if (aValue)
+        SetNewFile(true);
+}
+
+void TppGroupFileSettings::Assign(TPersistent* aSource)
+{
+    auto* source = dynamic_cast<TppGroupFileSettings*>(aSource);
+    if (!source) {
+        inherited::Assign(aSource);
+        return;
+    }
+    SetNewFile(source->FNewFile);
+    SetEmailFile(source->FEmailFile);
+    FEmailField = source->FEmailField;
 }
 
 // ---------------------------------------------------------------------------
@@ -1892,6 +2700,8 @@ void TppCustomReport::ResolvePipelineReferences(TppDataPipelineList* aPipelineLi
         SetDataPipeline(aPipelineList->GetPipelineForComponentName(FDataPipelineName));
     for (TppBand* band : FBands)
         band->ResolvePipelineReferences(aPipelineList);
+    for (TppGroup* group : FGroups)
+        group->ResolvePipelineReferences(aPipelineList);
 }
 
 // ---- Names
@@ -2491,8 +3301,12 @@ void TppCustomReport::Reset()
 
 void TppCustomReport::GetChildren(const TppGetChildProc& aProc, TComponent* aRoot)
 {
+    // Group bands are written under their group.
     for (TppBand* band : std::vector<TppBand*>(FBands))
-        aProc(band);
+        if (!band->GetGroup())
+            aProc(band);
+    for (TppGroup* group : std::vector<TppGroup*>(FGroups))
+        aProc(group);
     inherited::GetChildren(aProc, aRoot);
 }
 
@@ -2542,12 +3356,12 @@ bool TppCustomReport::PrintingToNonScreenDevice()
 
 bool TppCustomReport::HasEmailGroups()
 {
-    return std::any_of(FGroups.begin(), FGroups.end(), [](TppGroup* g) { return g->EmailPerRun(); });
+    return std::any_of(FGroups.begin(), FGroups.end(), [](TppGroup* g) { return g->GetGroupFileSettings()->GetEmailFile(); });
 }
 
 bool TppCustomReport::HasNewFileGroups()
 {
-    return std::any_of(FGroups.begin(), FGroups.end(), [](TppGroup* g) { return g->NewFilePerRun(); });
+    return std::any_of(FGroups.begin(), FGroups.end(), [](TppGroup* g) { return g->GetGroupFileSettings()->GetNewFile(); });
 }
 
 void TppCustomReport::LanguageChanged()
@@ -2591,7 +3405,7 @@ TClass TraTppComponentRTTI::RefClass() const
 void RegisterClassClasses()
 {
     static const bool registered = [] {
-        RegisterClasses({TppCacheManager::ClassInfo()});
+        RegisterClasses({TppCacheManager::ClassInfo(), TppGroup::ClassInfo(), TppGroupFileSettings::ClassInfo()});
         RegisterRTTIClass(RTTIClass<TraTppComponentRTTI>());
         return true;
     }();

@@ -19,6 +19,7 @@
 
 #include "report/foundation/ppProd.h"
 #include "report/model/ppCache.h"
+#include "report/model/ppOutlineSettings.h"
 #include "report/model/ppPrnabl.h"
 
 #include <QString>
@@ -202,58 +203,246 @@ void ppSetEngineClass(TClass aEngineClass);
 TClass ppGetEngineClass();
 
 // ---------------------------------------------------------------------------
-// Groups (their generation belongs to the groups' own unit)
+// Groups: the break definition, the run bookkeeping and the layout choices
+// around a break. The engine drives the break test; the group bands call
+// the header and footer steps.
 
-class TppGroup : public TppCacheable {
+class TppGroupFileSettings;
+class TppOutlineSettings;
+
+class TppGroup : public TppCacheable, public IppOutlineParticipant {
     VELMIRA_CLASS(TppGroup, TppCacheable)
 
 public:
     explicit TppGroup(TComponent* aOwner);
+    // Frees the header and footer bands with the group.
     ~TppGroup() override;
     void BeforeDestruction() override;
 
+    virtual void Clear();
+    // The band being generated no longer fits: moves a run that should stay
+    // together (or keep its header with a detail) to the next page, once.
+    virtual void DetailOutOfSpace();
+    virtual void PositionChanged();
+    virtual void StartOfParentReport() {}
+    virtual void Convert(int32_t aVersionNo);
+
+    // ---- Membership
     TppCustomReport* GetReport() const { return FReport; }
     virtual void SetReport(TppCustomReport* aValue);
     // Its place in the report's group list; -1 without report.
     int32_t GetGroupNo() const;
     TppBand* GetHeaderBand() const { return FHeaderBand; }
-    void SetHeaderBand(TppBand* aValue) { FHeaderBand = aValue; }
+    void SetHeaderBand(TppBand* aValue);
     TppBand* GetFooterBand() const { return FFooterBand; }
-    void SetFooterBand(TppBand* aValue) { FFooterBand = aValue; }
+    void SetFooterBand(TppBand* aValue);
+    void BandOrderChanged();
+
+    // ---- Break definition
     TppBreakType GetBreakType() const { return FBreakType; }
-    void SetBreakType(TppBreakType aValue) { FBreakType = aValue; }
+    void SetBreakType(TppBreakType aValue);
     const QString& GetBreakName() const { return FBreakName; }
-    void SetBreakName(const QString& aValue) { FBreakName = aValue; }
+    void SetBreakName(const QString& aValue);
+    TppComponent* GetBreakComponent();
+    void BreakComponentNameChanged(const QString& aOldName, const QString& aNewName);
     TppDataPipeline* GetDataPipeline() const { return FDataPipeline; }
     void SetDataPipeline(TppDataPipeline* aValue);
-    bool GetKeptTogether() const { return FKeptTogether; }
-    void SetKeptTogether(bool aValue) { FKeptTogether = aValue; }
+    // The caption "Grupo[n]: " and what the break is on.
+    QString GetDescription();
+
+    // ---- Run protocol
+    void Init();
+    // Compares the current value with the last one, letter case counting.
+    void CheckForBreak();
+    void ForceBreak();
+    void RefreshBreakValues();
+    // The break value as it is now (field or component text, then handlers).
+    QString GetCurrentValue();
+    void GroupHeaderBeforeGenerate();
+    void GroupHeaderBeforePrint();
+    void BeforeHeader();
+    void BeforeFooter();
+    void GroupFooterAfterPrint();
+    bool FirstPage() const;
+    // The run's last page so far; the cached pages of the run learn it too.
+    void UpdatePageCount();
+    void StartOfMainReport();
+    void EndOfMainReport() {}
+
+    // ---- Run state
+    bool GetBreaking() const { return FBreaking; }
+    void SetBreaking(bool aValue) { FBreaking = aValue; }
     int32_t GetBreakNo() const { return FBreakNo; }
     void SetBreakNo(int32_t aValue) { FBreakNo = aValue; }
+    const QString& GetBreakValue() const { return FBreakValue; }
+    const QString& GetPriorValue() const { return FPriorValue; }
+    int32_t GetDetailCount() const { return FDetailCount; }
+    int32_t GetFirstColumn() const { return FFirstColumn; }
+    void SetFirstColumn(int32_t aValue) { FFirstColumn = aValue; }
+    int32_t GetFirstPageNo() const { return FFirstPageNo; }
+    void SetFirstPageNo(int32_t aValue) { FFirstPageNo = aValue; }
+    int32_t GetLastPageNo() const { return FLastPageNo; }
+    bool GetKeptTogether() const { return FKeptTogether; }
+    void SetKeptTogether(bool aValue) { FKeptTogether = aValue; }
+    // The page within the run, and the run's pages so far.
+    int32_t GetPageNo() const;
+    int32_t GetPageCount() const { return FLastPageNo - FFirstPageNo + 1; }
+    int32_t GetPosition() const { return FPosition; }
+
+    // ---- Layout choices
+    bool GetKeepTogether() const { return FKeepTogether; }
+    void SetKeepTogether(bool aValue);
+    bool GetNewPage() const { return FNewPage; }
+    void SetNewPage(bool aValue);
+    bool GetNewColumn() const { return FNewColumn; }
+    void SetNewColumn(bool aValue);
+    bool GetPreventOrphans() const { return FPreventOrphans; }
+    void SetPreventOrphans(bool aValue);
+    bool GetStartOnOddPage() const { return FStartOnOddPage; }
+    void SetStartOnOddPage(bool aValue);
+    bool GetHeaderForOrphanedFooter() const { return FHeaderForOrphanedFooter; }
+    void SetHeaderForOrphanedFooter(bool aValue);
+    bool GetReprintOnSubsequentPage() const { return FReprintOnSubsequentPage; }
+    void SetReprintOnSubsequentPage(bool aValue);
+    bool GetReprintOnSubsequentColumn() const { return FReprintOnSubsequentColumn; }
+    void SetReprintOnSubsequentColumn(bool aValue);
+    bool GetResetPageNo() const { return FResetPageNo; }
+    void SetResetPageNo(bool aValue) { FResetPageNo = aValue; }
+    // Thresholds in Units; the mm forms in thousandths of a millimetre.
+    float GetNewPageThreshold() const;
+    void SetNewPageThreshold(float aValue);
+    float GetNewColumnThreshold() const;
+    void SetNewColumnThreshold(float aValue);
+    int32_t GetmmNewPageThreshold() const { return FNewPageThreshold; }
+    int32_t GetmmNewColumnThreshold() const { return FNewColumnThreshold; }
+    TppGroupFileSettings* GetGroupFileSettings() const { return FGroupFileSettings.get(); }
+    void SetGroupFileSettings(TppGroupFileSettings* aValue);
+    TppOutlineSettings* GetOutlineSettings() const { return FOutlineSettings.get(); }
+    void SetOutlineSettings(TppOutlineSettings* aValue);
+    int32_t GetTag() const { return FTag; }
+    void SetTag(int32_t aValue) { FTag = aValue; }
     TppUnitType GetUnits() const { return FUnits; }
     void SetUnits(TppUnitType aValue) { FUnits = aValue; }
+    const QString& GetFieldName() const { return FFieldName; }
+    bool GetReprintOnSubsequent() const { return FReprintOnSubsequent; }
+    // The snapshot page of keep-together and orphan control; none until a
+    // run needs one.
+    TppPage* GetSnapshotPage() const { return FPage.get(); }
 
-    virtual void PositionChanged() {}
-    virtual void BandOrderChanged() {}
-    virtual void StartOfMainReport() {}
-    virtual void StartOfParentReport() {}
-    virtual void EndOfMainReport() {}
-    virtual void BreakComponentNameChanged(const QString& aOldName, const QString& aNewName);
-    virtual bool NewFilePerRun() const { return false; }
-    virtual bool EmailPerRun() const { return false; }
+    // ---- Streaming and references
+    void ResolvePipelineReferences(TppDataPipelineList* aPipelineList);
+    void FixupPipelineReferences(TppDataPipeline* aDataPipeline, const QString& aOldUserName);
+    void ConvertBreakValueNames(const QString& aOldFieldName, const QString& aNewFieldName);
 
+    bool HasParent() const override { return true; }
+    TComponent* GetParentComponent() const override;
+    void SetParentComponent(TComponent* aValue) override;
+    void GetChildren(const TppGetChildProc& aProc, TComponent* aRoot) override;
+    void DefineProperties(TFiler* aFiler) override;
+    void ReadState(TReader* aReader) override;
+    void Loaded() override;
     void Notify(TppCommunicator* aCommunicator, TppOperationType aOperation) override;
+    void EventNotify(TppCommunicator* aCommunicator, int32_t aEventID, TraParamList* aParams) override;
+    void FreeCache(int32_t aCachePageNo) override;
+    void RestoreFromCache(int32_t aCachePageNo) override;
+    void SaveToCache(int32_t aCachePageNo) override;
+
+    TppOutlineSettings* iOutlineSettings() override { return GetOutlineSettings(); }
+    void iOutlineSettingsChanged() override;
+
+    TNotifyEvent AfterGroupBreak;
+    TNotifyEvent BeforeGroupBreak;
+    TppGetBreakValueEvent OnGetBreakValue;
+    TppGetTextEvent OnGetFileSuffix;
+    TppGetEmailSettingsEvent OnGetEmailSettings;
 
 private:
-    TppCustomReport* FReport = nullptr;
-    TppBand* FHeaderBand = nullptr;
-    TppBand* FFooterBand = nullptr;
+    bool ReadingOrLoading() const;
+    bool ReportPrinting() const;
+    void ResetReport();
+    TppCustomEngine* Engine() const;
+    TppBand* DetailBand() const;
+    void ListenToDetailBand(bool aListen);
+    // Joins (or leaves) the report with the band.
+    void AttachBand(TppBand* aBand, bool aAttach);
+    void TellBandsGroupChanged();
+    void DoAfterGroupBreak();
+    void DoBeforeGroupBreak();
+    // ---- Snapshots of the whole generation state
+    void ResetSnapshotCache();
+    void TakeSnapshot();
+    void RestoreSnapshot();
+    bool IsKeepTogetherGroup() const;
+    bool IsOrphanGroup() const;
+
+    TppComponent* FBreakComponent = nullptr;
+    bool FBreaking = false;
+    int32_t FBreakNo = 0;
     TppBreakType FBreakType = btDataField;
     QString FBreakName;
+    QString FBreakValue;
+    TppCacheManager* FCacheManager = nullptr;
+    bool FPreventOrphans = false;
     TppDataPipeline* FDataPipeline = nullptr;
+    QString FDataPipelineName;
+    int32_t FDetailCount = 0;
+    int32_t FFirstColumn = 1;
+    int32_t FFirstPageNo = 1;
+    TppBand* FFooterBand = nullptr;
+    std::unique_ptr<TppGroupFileSettings> FGroupFileSettings;
+    TppBand* FHeaderBand = nullptr;
+    bool FHeaderForOrphanedFooter = true;
+    bool FKeepTogether = false;
     bool FKeptTogether = false;
-    int32_t FBreakNo = 0;
+    int32_t FLastPageNo = 1;
+    bool FNewColumn = false;
+    bool FNewPage = false;
+    int32_t FNewColumnThreshold = 0;
+    int32_t FNewPageThreshold = 0;
+    std::unique_ptr<TppOutlineSettings> FOutlineSettings;
+    std::unique_ptr<TppPage> FPage;
+    int32_t FPosition = 0;
+    QString FPriorValue;
+    TppCustomReport* FReport = nullptr;
+    bool FReprintOnSubsequentColumn = true;
+    bool FReprintOnSubsequentPage = true;
+    bool FResetPageNo = false;
+    bool FResettingCache = false;
+    bool FSetBreakComponent = true;
+    bool FStartOnOddPage = false;
+    int32_t FTag = 0;
     TppUnitType FUnits = utInches;
+    QString FFieldName;
+    float FOldThreshold = 0;
+    bool FReprintOnSubsequent = true;
+    bool FDestroying = false;
+};
+
+// One output file, or one e-mail, per run of its group.
+class TppGroupFileSettings : public TPersistent {
+    VELMIRA_CLASS(TppGroupFileSettings, TPersistent)
+
+public:
+    explicit TppGroupFileSettings(TppGroup* aGroup = nullptr) : FGroup(aGroup) {}
+
+    void Assign(TPersistent* aSource) override;
+    TPersistent* GetOwner() const override { return FGroup; }
+
+    bool GetNewFile() const { return FNewFile; }
+    // On also starts every run on a new page.
+    void SetNewFile(bool aValue);
+    bool GetEmailFile() const { return FEmailFile; }
+    // On also makes every run a file of its own.
+    void SetEmailFile(bool aValue);
+    const QString& GetEmailField() const { return FEmailField; }
+    void SetEmailField(const QString& aValue) { FEmailField = aValue; }
+    TppGroup* GetGroup() const { return FGroup; }
+
+private:
+    bool FNewFile = false;
+    bool FEmailFile = false;
+    QString FEmailField;
+    TppGroup* FGroup;
 };
 
 // ---------------------------------------------------------------------------
@@ -297,6 +486,14 @@ public:
     virtual void Convert(int32_t aVersionNo);
     // The group of a group band; none here.
     virtual TppGroup* GetGroup() const { return nullptr; }
+    // The group band side the group drives: a new run is being generated
+    // (header and footer), the header's page break has already been made,
+    // and the group's place or definition changed (rank and caption).
+    virtual bool GetGeneration() const { return false; }
+    virtual void SetGeneration(bool) {}
+    virtual bool GetAlreadyPageBreak() const { return false; }
+    virtual void SetAlreadyPageBreak(bool) {}
+    virtual void GroupChanged() {}
 
     // ---- Components
     void AddObject(TObject* aObject);
