@@ -8,6 +8,7 @@
 #include "report/model/ppDBRTTI.h"
 #include "report/model/ppOutlineSettings.h"
 #include "report/model/ppPrnabl.h"
+#include "report/model/ppVar.h"
 
 void RegisterModelClasses()
 {
@@ -19,4 +20,5 @@ void RegisterModelClasses()
     RegisterPrintableClasses();
     RegisterClassClasses();
     RegisterCtrlsClasses();
+    RegisterVarClasses();
 }

@@ -18,6 +18,7 @@
 #include "report/model/ppBands.h"
 #include "report/model/ppCtrls.h"
 #include "report/model/ppDB.h"
+#include "report/model/ppVar.h"
 
 #include <algorithm>
 
@@ -1633,9 +1634,30 @@ void TppBand::RebuildSaveList()
         component->UpdateSaveOrder(order);
 }
 
-// Variables keep their calculation order themselves; with none built in
-// this library the list stays in band order.
-void TppBand::RebuildVariableList() {}
+// Variables take back the calculation order they were stored with; an order
+// outside the list leaves the variable where it joined.
+void TppBand::RebuildVariableList()
+{
+    std::vector<std::pair<int32_t, TppVariable*>> ordered;
+    for (TppComponent* component : FVariables) {
+        auto* variable = dynamic_cast<TppVariable*>(component);
+        const int32_t order = variable ? variable->GetStoredCalcOrder() : -1;
+        if (order >= 0 && order < GetVariableCount())
+            ordered.emplace_back(order, variable);
+    }
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [order, variable] : ordered)
+        variable->UpdateCalcOrder(order);
+}
+
+// Old calculation components become variables or system variables.
+void TppBand::ReplaceLegacyCalcs()
+{
+    for (TppComponent* component : std::vector<TppComponent*>(FObjects))
+        if (auto* calc = dynamic_cast<TppCalc*>(component))
+            ppReplaceLegacyCalc(calc);
+}
 
 void TppBand::Loaded()
 {
@@ -1663,6 +1685,12 @@ void TppBand::Convert(int32_t aVersionNo)
         if (lowest > 0)
             FBottomOffset = FHeight - lowest;
     }
+    // Conversion runs from the report's Loaded, after every component of the
+    // report has been loaded: the old calculations can be replaced here and
+    // now, so a definition is whole once loading returns (also on a worker
+    // thread, where no message loop would ever run a deferred replacement).
+    if (aVersionNo < 3999)
+        ReplaceLegacyCalcs();
 }
 
 // ---------------------------------------------------------------------------
