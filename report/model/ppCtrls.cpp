@@ -1203,6 +1203,19 @@ QString TppLookAheadList::RetrieveTotal(const QString& aLookAheadKey, int32_t, c
     return item ? item->GetText() : aDefault;
 }
 
+void TppLookAheadList::PutTotal(TppDrawVariable* aCommand, const QString& aLookAheadKey, int32_t aTraversalCount,
+                                bool aFirstPass)
+{
+    aCommand->SetText(RetrieveTotal(aLookAheadKey, aTraversalCount, aCommand->GetText()));
+    if (!aFirstPass)
+        return;
+    aCommand->SetLookAhead(true);
+    aCommand->SetLookAheadKey(aLookAheadKey);
+    aCommand->SetTraversalCount(aTraversalCount);
+    if (TppCommunicator* talkie = aCommand->GetWalkieTalkie())
+        FOwner->AddEventNotify(talkie);
+}
+
 void TppLookAheadList::SignOffTotals()
 {
     for (const auto& item : FItems)
@@ -1462,8 +1475,8 @@ void TppDBCalc::PropertiesToDrawCommand(TppDrawCommand* aDrawCommand)
     auto* command = dynamic_cast<TppDrawVariable*>(aDrawCommand);
     if (!command || !FLookAheadList || !(Printing() || !Designing()))
         return;
-    const QString key = GetLookAheadKey();
-    command->SetText(FLookAheadList->RetrieveTotal(key, TraversalCount(), command->GetText()));
+    TppCustomReport* main = GetMainReport();
+    FLookAheadList->PutTotal(command, GetLookAheadKey(), TraversalCount(), main && main->GetFirstPass());
     const TFormatSettings& local = FormatSettings();
     QString plain = command->GetText();
     plain.remove(local.ThousandSeparator);
@@ -1471,14 +1484,6 @@ void TppDBCalc::PropertiesToDrawCommand(TppDrawCommand* aDrawCommand)
     double number = 0;
     if (TryStrToFloat(plain.trimmed(), number, local))
         command->SetValue(Variant(number));
-    TppCustomReport* main = GetMainReport();
-    if (main && main->GetFirstPass()) {
-        command->SetLookAhead(true);
-        command->SetLookAheadKey(key);
-        command->SetTraversalCount(TraversalCount());
-        if (TppCommunicator* talkie = command->GetWalkieTalkie())
-            AddEventNotify(talkie);
-    }
 }
 
 void TppDBCalc::SaveToCache(int32_t aCachePageNo)

@@ -227,6 +227,10 @@ public:
     void Clear();
     void UpdateTotal(const QString& aLookAheadKey, int32_t aTraversalCount, const QString& aText);
     QString RetrieveTotal(const QString& aLookAheadKey, int32_t aTraversalCount, const QString& aDefault);
+    // The key's total becomes the command's text; in the first pass the
+    // command also listens for the totals still to come.
+    void PutTotal(TppDrawVariable* aCommand, const QString& aLookAheadKey, int32_t aTraversalCount,
+                  bool aFirstPass);
     void SignOffTotals();
     int32_t GetCount() const { return static_cast<int32_t>(FItems.size()); }
 

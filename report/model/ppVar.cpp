@@ -733,9 +733,8 @@ void TppVariable::PropertiesToDrawCommand(TppDrawCommand* aDrawCommand)
     }
     auto* command = dynamic_cast<TppDrawVariable*>(aDrawCommand);
     if (FLookAheadList && command) {
-        const QString key = GetLookAheadKey();
-        const int32_t count = GetTraversalCount();
-        command->SetText(FLookAheadList->RetrieveTotal(key, count, command->GetText()));
+        TppCustomReport* main = GetMainReport();
+        FLookAheadList->PutTotal(command, GetLookAheadKey(), GetTraversalCount(), main && main->GetFirstPass());
         if (IsFloatType(FDataType)) {
             Extended number = 0;
             if (TryStrToFloat(PlainNumber(command->GetText(), true), number))
@@ -748,14 +747,6 @@ void TppVariable::PropertiesToDrawCommand(TppDrawCommand* aDrawCommand)
             else if (ok && number >= std::numeric_limits<int32_t>::min() &&
                      number <= std::numeric_limits<int32_t>::max())
                 command->SetValue(Variant(static_cast<int32_t>(number)));
-        }
-        TppCustomReport* main = GetMainReport();
-        if (main && main->GetFirstPass()) {
-            command->SetLookAhead(true);
-            command->SetLookAheadKey(key);
-            command->SetTraversalCount(count);
-            if (TppCommunicator* talkie = command->GetWalkieTalkie())
-                AddEventNotify(talkie);
         }
     }
     FCalcPrinted = true;
