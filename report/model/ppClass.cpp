@@ -21,6 +21,7 @@
 #include "report/model/ppVar.h"
 
 #include <algorithm>
+#include <utility>
 
 bool ppInheritsFromName(const TObject* aObject, const char* aClassName)
 {
@@ -236,8 +237,8 @@ void TppGroup::BeforeDestruction()
     if (FBreakType == btCustomField)
         if (auto* text = dynamic_cast<TppCustomText*>(GetBreakComponent()))
             text->RemoveBreakFieldForGroup(this);
-    delete FHeaderBand;
-    delete FFooterBand;
+    delete std::exchange(FHeaderBand, nullptr);
+    delete std::exchange(FFooterBand, nullptr);
     SetReport(nullptr);
     inherited::BeforeDestruction();
 }
@@ -480,6 +481,8 @@ QString TppGroup::GetDescription()
 
 void TppGroup::Init()
 {
+    // The detail band may have joined the report after the group did.
+    ListenToDetailBand(true);
     FBreakNo = 0;
     FFirstPageNo = 1;
     FLastPageNo = 1;

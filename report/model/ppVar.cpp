@@ -168,10 +168,15 @@ TppVariable::TppVariable(TComponent* aOwner) : TppCustomVariable(aOwner)
 
 TppVariable::~TppVariable() = default;
 
+// A value set while the report prints (by a calculation handler) never
+// resets the report: that would throw away the pages being generated.
 void TppVariable::Changed(bool aAlways)
 {
-    if (!aAlways && Printing())
+    if (Printing()) {
+        if (aAlways)
+            PropertyChange();
         return;
+    }
     PropertyChange();
     Reset();
 }

@@ -74,9 +74,11 @@ TEST_F(ppVarTest, ACountingVariableCountsTheTraversedRecordsUntilCleared)
     count->OnCalc = [](TObject*, Variant& aValue) { aValue = Variant(aValue.AsInteger() + 1); };
     Report->SetPrinting(true);
     count->Init();
+    const int32_t resets = Engine()->ResetCount;
     for (int i = 0; i < 3; ++i)
         Engine()->SendEventNotify(Engine(), ppevTraversal, nullptr);
     EXPECT_EQ(count->GetAsInteger(), 3);
+    EXPECT_EQ(Engine()->ResetCount, resets) << "a calculation never resets the generating engine";
     EXPECT_EQ(count->GetText(), QStringLiteral("3"));
     Engine()->SendEventNotify(Engine(), ppevReportEnd, nullptr);
     EXPECT_EQ(count->GetAsInteger(), 0);
