@@ -8,6 +8,7 @@
 #include "report/model/ppDBRTTI.h"
 #include "report/model/ppOutlineSettings.h"
 #include "report/model/ppPrnabl.h"
+#include "report/model/ppStrtch.h"
 #include "report/model/ppVar.h"
 
 void RegisterModelClasses()
@@ -21,4 +22,5 @@ void RegisterModelClasses()
     RegisterClassClasses();
     RegisterCtrlsClasses();
     RegisterVarClasses();
+    RegisterStretchableClasses();
 }

@@ -1,5 +1,7 @@
 #include "report/model/ppBands.h"
 
+#include "report/model/ppStrtch.h"
+
 VELMIRA_CLASS_INFO(TppCustomBand, table) {}
 
 TppCustomBand::TppCustomBand(TComponent* aOwner) : TppBand(aOwner) {}

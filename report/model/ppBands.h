@@ -7,6 +7,8 @@
 
 #include "report/model/ppClass.h"
 
+class TppStretchable;
+
 class TppCustomBand : public TppBand {
     VELMIRA_CLASS(TppCustomBand, TppBand)
 
@@ -26,8 +28,8 @@ public:
     int32_t GetSpaceUsed() const { return FSpaceUsed; }
     void SetSpaceUsed(int32_t aValue) { FSpaceUsed = aValue; }
     // The stretching component whose bottom lies lowest.
-    TppComponent* GetMaxStretchable() const { return FMaxStretchable; }
-    void SetMaxStretchable(TppComponent* aValue) { FMaxStretchable = aValue; }
+    TppStretchable* GetMaxStretchable() const { return FMaxStretchable; }
+    void SetMaxStretchable(TppStretchable* aValue) { FMaxStretchable = aValue; }
     bool GetOverFlow() const { return FOverFlow; }
     void SetOverFlow(bool aValue) { FOverFlow = aValue; }
     bool GetOutOfSpace() const { return FOutOfSpace; }
@@ -43,7 +45,7 @@ private:
     int32_t FCount = 0;
     int32_t FCurrentPosition = 0;
     bool FGenerationComplete = false;
-    TppComponent* FMaxStretchable = nullptr;
+    TppStretchable* FMaxStretchable = nullptr;
     bool FOverFlow = false;
     bool FOutOfSpace = false;
     int32_t FPageBottom = 0;

@@ -18,6 +18,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -65,6 +66,25 @@ private:
     int32_t FCacheRecordSize = 0;
     TStream* FCacheStream = nullptr;
 };
+
+// Fields of the fixed per-page records: flags as one byte (0 or 1), integers
+// as four bytes in the machine's order.
+inline void ppPutRecordFlag(uint8_t* aRecord, int aOffset, bool aValue)
+{
+    aRecord[aOffset] = aValue ? 1 : 0;
+}
+
+inline void ppPutRecordInt(uint8_t* aRecord, int aOffset, int32_t aValue)
+{
+    std::memcpy(aRecord + aOffset, &aValue, sizeof(aValue));
+}
+
+inline int32_t ppGetRecordInt(const uint8_t* aRecord, int aOffset)
+{
+    int32_t value = 0;
+    std::memcpy(&value, aRecord + aOffset, sizeof(value));
+    return value;
+}
 
 using TppAddCacheableProc = std::function<void(TppCacheable* aCacheable)>;
 // Makes the memory streams of a cache; tests install one that fails.

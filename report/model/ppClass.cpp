@@ -1852,6 +1852,8 @@ void TppComponent::SetParent(TppRelative* aValue)
 {
     if (aValue == TppRelative::GetParent())
         return;
+    if (auto* container = dynamic_cast<IppContainer*>(aValue); container && !container->IsValidChildType(this))
+        return;
     BeforePropertyChange(QStringLiteral("Parent"));
     TppRelative::SetParent(aValue);
     FRegion = ppInheritsFromName(aValue, "TppRegion") ? static_cast<TppComponent*>(aValue) : nullptr;
@@ -1878,7 +1880,11 @@ void TppComponent::SetIndex(int32_t aValue)
 {
     if (!FBand)
         return;
-    FBand->MoveObject(GetIndex(), aValue);
+    auto* holder = dynamic_cast<TppComponent*>(TppRelative::GetParent());
+    if (auto* container = dynamic_cast<IppContainer*>(holder))
+        container->MoveObject(GetParentIndex(), aValue - holder->GetIndex() - 1);
+    else
+        FBand->MoveObject(GetIndex(), aValue);
     SendDesignMessage(ppDesignMessageOrder, ppDesignMessageWParam, this);
     Reset();
 }
@@ -1985,6 +1991,8 @@ void TppComponent::SetParentHeight(bool aValue)
 
 TppRect TppComponent::GetParentRect() const
 {
+    if (auto* container = dynamic_cast<IppContainer*>(TppRelative::GetParent()))
+        return container->GetmmContainerRect();
     if (FBand && GetParent() == FBand)
         return TppRect{0, 0, FBand->GetmmWidth(), FBand->GetmmHeight()};
     return TppRect{GetmmLeft(), GetmmTop(), GetmmLeft() + GetmmWidth(), GetmmTop() + GetmmHeight()};
@@ -1992,6 +2000,8 @@ TppRect TppComponent::GetParentRect() const
 
 TppSizeRect TppComponent::GetParentPrevRect() const
 {
+    if (auto* container = dynamic_cast<IppContainer*>(TppRelative::GetParent()))
+        return container->GetPrevRect();
     return FBand ? FBand->GetPrevRect() : TppSizeRect{};
 }
 

@@ -625,6 +625,23 @@ private:
 };
 
 // ---------------------------------------------------------------------------
+// What a component asks of the container that holds it (its parent in the
+// report object tree); the stretchable containers of a higher unit answer.
+
+class IppContainer {
+public:
+    virtual ~IppContainer() = default;
+
+    // The container's rectangle in the band, thousandths of a millimetre.
+    virtual TppRect GetmmContainerRect() const = 0;
+    // Its bounds when its children last followed a bounds change.
+    virtual const TppSizeRect& GetPrevRect() const = 0;
+    // Moves a child within the container (and the band's stacking order).
+    virtual void MoveObject(int32_t aCurIndex, int32_t aNewIndex) = 0;
+    virtual bool IsValidChildType(TppComponent* aComponent) = 0;
+};
+
+// ---------------------------------------------------------------------------
 // Component base
 
 class TppComponent : public TppPrintable {

@@ -18,6 +18,7 @@
 #include "report/foundation/ppUtils.h"
 #include "report/model/ppBands.h"
 #include "report/model/ppDB.h"
+#include "report/model/ppStrtch.h"
 
 #include <cmath>
 #include <cstring>
@@ -36,15 +37,9 @@ TppCustomComponent::TppCustomComponent(TComponent* aOwner) : TppComponent(aOwner
     SetCacheRecordSize(1);
 }
 
-TppCustomBand* TppCustomComponent::GetCustomBand() const
-{
-    return dynamic_cast<TppCustomBand*>(GetBand());
-}
-
 void TppCustomComponent::Generate()
 {
-    TppCustomBand* band = GetCustomBand();
-    if (GetReprintOnOverFlow() && band && band->GetOverFlow())
+    if (GetReprintOnOverFlow() && ppGetParentPlacement(this).OverFlow)
         PrepareReprint();
     if (GetVisible() || GetDrawComponent()) {
         DoOnPrint();
@@ -61,32 +56,28 @@ void TppCustomComponent::Generate()
     SetGenerationComplete(true);
 }
 
-// Only the band branch stands here: containers place their members
-// themselves.
 void TppCustomComponent::CalcPrintPosRect()
 {
-    TppCustomBand* band = GetCustomBand();
-    if (!band)
+    const TppParentPlacement parent = ppGetParentPlacement(this);
+    if (!parent.Found)
         return;
-    const int32_t left = band->GetPrintPosRect().Left + GetmmLeft();
+    const int32_t left = parent.Left + GetmmLeft();
     int32_t height = GetmmHeight();
-    const int32_t current = band->GetCurrentPosition();
-    const int32_t bottom = band->GetPageBottom();
-    int32_t top = band->GetPrintPosRect().Top + GetmmTop();
-    TppComponent* reference = band->GetSpaceUsed() > 0 ? band->GetMaxStretchable() : nullptr;
-    if (band->GetPartialGeneration())
-        top -= band->GetPartialAdjustment();
+    int32_t top = parent.Top;
+    if (parent.Partial)
+        top -= parent.Adjustment;
+    TppStretchable* reference = parent.Reference;
     if (GetShiftWithParent() && reference && (reference->GetSpaceUsed() > 0 || reference->GetOutOfSpace()))
         top = reference->GetPrintPosRect().Top + reference->GetSpaceUsed() +
               (GetmmTop() - (reference->GetmmTop() + reference->GetmmHeight()));
     if (GetStretchWithParent()) {
-        if (top < current)
-            height = current - top;
-        if (top < bottom && top + height > bottom)
-            height = bottom - top;
+        if (top < parent.Current)
+            height = parent.Current - top;
+        if (top < parent.Bottom && top + height > parent.Bottom)
+            height = parent.Bottom - top;
     }
     // One thousandth of a millimetre below the page bottom still fits.
-    if (band->GetPrintHeight() == phDynamic && top + height > bottom + 1) {
+    if (parent.Dynamic && top + height > parent.Bottom + 1) {
         SetOutOfSpace(true);
         return;
     }
@@ -196,23 +187,6 @@ bool IsZeroNumber(const Variant& aValue)
     default:
         return false;
     }
-}
-
-void PutRecordByte(uint8_t* aRecord, int aOffset, bool aValue)
-{
-    aRecord[aOffset] = aValue ? 1 : 0;
-}
-
-void PutRecordInt(uint8_t* aRecord, int aOffset, int32_t aValue)
-{
-    std::memcpy(aRecord + aOffset, &aValue, sizeof(aValue));
-}
-
-int32_t GetRecordInt(const uint8_t* aRecord, int aOffset)
-{
-    int32_t value = 0;
-    std::memcpy(&value, aRecord + aOffset, sizeof(value));
-    return value;
 }
 
 void PutRecordDouble(uint8_t* aRecord, int aOffset, double aValue)
@@ -754,11 +728,11 @@ void TppCustomText::PropertiesToDrawCommand(TppDrawCommand* aDrawCommand)
 void TppCustomText::SaveToCache(int32_t aCachePageNo)
 {
     uint8_t record[16] = {};
-    PutRecordByte(record, 0, GetDrawComponent());
-    PutRecordByte(record, 1, FPriorValueSame);
-    PutRecordInt(record, 4, FFirstPage);
-    PutRecordInt(record, 8, FFirstColumn);
-    PutRecordByte(record, 12, FAlreadyPrinted);
+    ppPutRecordFlag(record, 0, GetDrawComponent());
+    ppPutRecordFlag(record, 1, FPriorValueSame);
+    ppPutRecordInt(record, 4, FFirstPage);
+    ppPutRecordInt(record, 8, FFirstColumn);
+    ppPutRecordFlag(record, 12, FAlreadyPrinted);
     WriteCacheRecord(aCachePageNo, record);
 }
 
@@ -769,8 +743,8 @@ void TppCustomText::RestoreFromCache(int32_t aCachePageNo)
         return;
     SetDrawComponent(record[0] != 0);
     FPriorValueSame = record[1] != 0;
-    FFirstPage = GetRecordInt(record, 4);
-    FFirstColumn = GetRecordInt(record, 8);
+    FFirstPage = ppGetRecordInt(record, 4);
+    FFirstColumn = ppGetRecordInt(record, 8);
     FAlreadyPrinted = record[12] != 0;
 }
 
@@ -1074,12 +1048,12 @@ void TppDBText::PropertiesToDrawCommand(TppDrawCommand* aDrawCommand)
 void TppDBText::SaveToCache(int32_t aCachePageNo)
 {
     uint8_t record[16] = {};
-    PutRecordByte(record, 0, GetDrawComponent());
-    PutRecordByte(record, 1, FAlreadyPrinted);
-    PutRecordInt(record, 4, FFirstPage);
-    PutRecordInt(record, 8, FFirstColumn);
-    PutRecordByte(record, 12, FPriorValueSame);
-    PutRecordByte(record, 13, GetResetOnCompute());
+    ppPutRecordFlag(record, 0, GetDrawComponent());
+    ppPutRecordFlag(record, 1, FAlreadyPrinted);
+    ppPutRecordInt(record, 4, FFirstPage);
+    ppPutRecordInt(record, 8, FFirstColumn);
+    ppPutRecordFlag(record, 12, FPriorValueSame);
+    ppPutRecordFlag(record, 13, GetResetOnCompute());
     WriteCacheRecord(aCachePageNo, record);
 }
 
@@ -1090,8 +1064,8 @@ void TppDBText::RestoreFromCache(int32_t aCachePageNo)
         return;
     SetDrawComponent(record[0] != 0);
     FAlreadyPrinted = record[1] != 0;
-    FFirstPage = GetRecordInt(record, 4);
-    FFirstColumn = GetRecordInt(record, 8);
+    FFirstPage = ppGetRecordInt(record, 4);
+    FFirstColumn = ppGetRecordInt(record, 8);
     FPriorValueSame = record[12] != 0;
     SetResetOnCompute(record[13] != 0);
     FJustRestored = true;
@@ -1489,11 +1463,11 @@ void TppDBCalc::PropertiesToDrawCommand(TppDrawCommand* aDrawCommand)
 void TppDBCalc::SaveToCache(int32_t aCachePageNo)
 {
     uint8_t record[32] = {};
-    PutRecordByte(record, 0, GetDrawComponent());
-    PutRecordByte(record, 1, FAlreadyPrinted);
-    PutRecordInt(record, 4, FFirstPage);
-    PutRecordByte(record, 8, FPriorValueSame);
-    PutRecordByte(record, 9, GetResetOnCompute());
+    ppPutRecordFlag(record, 0, GetDrawComponent());
+    ppPutRecordFlag(record, 1, FAlreadyPrinted);
+    ppPutRecordInt(record, 4, FFirstPage);
+    ppPutRecordFlag(record, 8, FPriorValueSame);
+    ppPutRecordFlag(record, 9, GetResetOnCompute());
     PutRecordDouble(record, 16, FCacheableDivisor);
     PutRecordDouble(record, 24, FCacheableValue);
     WriteCacheRecord(aCachePageNo, record);
@@ -1507,7 +1481,7 @@ void TppDBCalc::RestoreFromCache(int32_t aCachePageNo)
         return;
     SetDrawComponent(record[0] != 0);
     FAlreadyPrinted = record[1] != 0;
-    FFirstPage = GetRecordInt(record, 4);
+    FFirstPage = ppGetRecordInt(record, 4);
     FPriorValueSame = record[8] != 0;
     SetResetOnCompute(record[9] != 0);
     FDivisor = FCacheableDivisor = GetRecordDouble(record, 16);

@@ -11,8 +11,6 @@
 
 class TStrings;
 
-class TppCustomBand;
-
 class TppCustomComponent : public TppComponent {
     VELMIRA_CLASS(TppCustomComponent, TppComponent)
 
@@ -30,9 +28,6 @@ public:
     void SaveToCache(int32_t aCachePageNo) override;
     void RestoreFromCache(int32_t aCachePageNo) override;
     void DefineProperties(TFiler* aFiler) override;
-
-protected:
-    TppCustomBand* GetCustomBand() const;
 };
 
 // ---------------------------------------------------------------------------

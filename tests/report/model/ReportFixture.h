@@ -5,6 +5,7 @@
 
 #include "report/model/ppBands.h"
 #include "report/model/ppClass.h"
+#include "report/model/ppStrtch.h"
 
 #include <QString>
 
@@ -76,6 +77,29 @@ public:
     void ValidateBands() override {}
 
     TTestEngine* TestEngine() const { return dynamic_cast<TTestEngine*>(GetEngine()); }
+};
+
+// A stretchable whose content is Content thousandths of a millimetre high:
+// it takes what fits below its top and overflows with the rest, which it
+// continues on the next page (the part placed so far is in its record).
+class TTestStretchable : public TppStretchable {
+    VELMIRA_CLASS(TTestStretchable, TppStretchable)
+
+public:
+    explicit TTestStretchable(TComponent* aOwner) : TppStretchable(aOwner) { SetCacheRecordSize(16); }
+
+    void CalcSpaceUsed() override;
+    void BeforePrint() override;
+    void AfterPrint() override;
+    void Init() override;
+
+    int32_t Content = 0;
+    int32_t Printed = 0;
+    int32_t ThisPage = 0;
+
+protected:
+    void WriteRecordFields(uint8_t* aRecord) override;
+    void ReadRecordFields(const uint8_t* aRecord) override;
 };
 
 // Installs the test engine as the class reports create, for the test's life.

@@ -351,7 +351,9 @@ TEST_F(ppClassTest, PrintPositionsFollowTheBandAndTheStretchedReference)
     band->SetPrintPosRect(TppRect{5000, 20000, 0, 0});
     band->SetPageBottom(100000);
     band->SetCurrentPosition(60000);
-    TppCustomComponent* reference = AddComponent(band, 0, 1000, 2000, 3000);
+    auto* reference = new TppStretchable(&Owner);
+    reference->SetBand(band);
+    reference->mmSetBounds(0, 1000, 2000, 3000);
     reference->SetPrintPosRect(TppRect{0, 21000, 2000, 0});
     reference->SetSpaceUsed(33000);
     band->SetMaxStretchable(reference);
