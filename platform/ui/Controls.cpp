@@ -1181,6 +1181,16 @@ void TWinControl::CreateWnd()
     UpdateWidgetVisibility();
 }
 
+void TWinControl::DestroyHandle()
+{
+    if (!FWidget)
+        return;
+    for (TWinControl* child : FTabList)
+        child->DestroyHandle();
+    FBridge.reset();
+    FWidget.reset();
+}
+
 void TWinControl::RecreateWnd()
 {
     ApplyWindowFlags();

@@ -443,6 +443,9 @@ public:
     QWidget* Widget() const;
     bool HandleAllocated() const { return FWidget != nullptr; }
     void HandleNeeded() { (void)Widget(); }
+    // Drops the window and its children's (a hidden page keeping no
+    // resources); the next need makes them again.
+    void DestroyHandle();
     // A window without WS_CHILD and without a parent is a top-level window.
     bool IsTopLevel() const;
     // Asks WM_NCCALCSIZE again (after a change of the non-client border).

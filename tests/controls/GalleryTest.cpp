@@ -4,6 +4,7 @@
 #include "controls/KvButton.h"
 #include "controls/KvPanel.h"
 #include "controls/KvStatus.h"
+#include "controls/KvTabs.h"
 #include "platform/ui/Forms.h"
 #include "tests/support/ui/UiHarness.h"
 
@@ -151,6 +152,90 @@ TEST_F(GalleryTest, PanelsAndStatusBar)
     bar->SetVisualStyle(vsClassic);
     UiTest::ProcessEvents();
     UiTest::SaveScreenshot(Form, QStringLiteral("status-simple"));
+}
+
+// Page controls of three pages in every orientation and sequence, one shot per tab style.
+TEST_F(GalleryTest, PageControlStyles)
+{
+    Form->SetClientSize(860, 440);
+    Form->SetColor(clBtnFace);
+    std::vector<TKvPageControl*> controls;
+    const TKvTabOrientation orientations[] = {toTop, toBottom, toLeft, toRight};
+    for (int i = 0; i < 8; ++i) {
+        auto* pages = new TKvPageControl(Form);
+        pages->SetBounds(10 + (i % 4) * 212, 10 + (i / 4) * 215, 200, 205);
+        pages->SetTabOrientation(orientations[i % 4]);
+        if (i % 4 >= 2)
+            pages->SetTextOrientation(orVertical);
+        pages->SetTabSequence(i < 4 ? tsStandard : tsReverse);
+        pages->SetBoldCurrentTab(true);
+        pages->SetParent(Form);
+        for (const QString& caption : {QStringLiteral("&Itens"), QStringLiteral("Dados"), QStringLiteral("Pro&posta")}) {
+            auto* sheet = new TKvTabSheet(Form);
+            sheet->SetCaption(caption);
+            sheet->SetPageControl(pages);
+        }
+        pages->SetActivePage(pages->GetPage(1));
+        controls.push_back(pages);
+    }
+    UiTest::ShowForm(Form);
+    controls[0]->SetFocus();
+    for (TKvTabStyle style : {tsSingleSlant, tsDoubleSlant, tsCutCorner, tsRoundCorners, tsBackSlant, tsSquareCorners}) {
+        for (TKvPageControl* pages : controls)
+            pages->SetTabStyle(style);
+        UiTest::ProcessEvents();
+        const QString path = UiTest::SaveScreenshot(Form, QStringLiteral("tabs-") + GetEnumName(style));
+        EXPECT_TRUE(QFileInfo::exists(path));
+    }
+}
+
+// Coloured tabs, turned text, two-line captions, the buttons at the strip's
+// end and on the selected tab, hot tracking and tab bars.
+TEST_F(GalleryTest, PageControlOptions)
+{
+    Form->SetClientSize(860, 300);
+    Form->SetColor(clBtnFace);
+    auto make = [&](int x, int y, int w, int h, const QStringList& captions) {
+        auto* pages = new TKvPageControl(Form);
+        pages->SetBounds(x, y, w, h);
+        pages->SetParent(Form);
+        for (const QString& caption : captions) {
+            auto* sheet = new TKvTabSheet(Form);
+            sheet->SetCaption(caption);
+            sheet->SetPageControl(pages);
+        }
+        pages->SetActivePage(pages->GetPage(0));
+        return pages;
+    };
+    auto* coloured = make(10, 10, 270, 130, {QStringLiteral("Verde"), QStringLiteral("Azul"), QStringLiteral("Branco")});
+    coloured->GetPage(0)->SetSheetColor(0x00B0E0B0);
+    coloured->GetPage(1)->SetSheetColor(0x00F0C0A0);
+    coloured->GetPage(2)->SetSheetColor(0x00FAFAFA);
+    auto* turned = make(290, 10, 200, 280, {QStringLiteral("Primeira"), QStringLiteral("Segunda\r\nlinha")});
+    turned->SetTabOrientation(toLeft);
+    turned->SetTextOrientation(orVertical);
+    auto* right = make(500, 10, 160, 280, {QStringLiteral("Um"), QStringLiteral("Dois")});
+    right->SetTabOrientation(toRight);
+    right->SetTextOrientation(orVertical);
+    right->SetTabStyle(tsRoundCorners);
+    auto* buttons = make(10, 150, 270, 140, {QStringLiteral("Fechar"), QStringLiteral("Menu"), QStringLiteral("Terceira"),
+                                              QStringLiteral("Quarta")});
+    buttons->SetShowCloseButton(true);
+    buttons->SetShowMenuButton(true);
+    buttons->SetShowCloseButtonOnActiveTab(true);
+    auto* bars = make(670, 10, 180, 130, {QStringLiteral("Barra"), QStringLiteral("Quente")});
+    bars->SetHotTrackStyle(htsTabBar);
+    bars->SetTabStyle(tsSquareCorners);
+    auto* twoLines = make(670, 150, 180, 140, {QStringLiteral("Duas\r\nlinhas"), QStringLiteral("Uma")});
+    twoLines->SetTabStyle(tsCutCorner);
+    UiTest::ShowForm(Form);
+    const TRect hot = bars->TabClientRect(1);
+    UiTest::MouseMove(bars, {(hot.Left + hot.Right) / 2, (hot.Top + hot.Bottom) / 2});
+    UiTest::ProcessEvents();
+    EXPECT_EQ(bars->GetHotTrackIndex(), 1);
+    EXPECT_TRUE(coloured->GetUseColoredTabs());
+    const QString path = UiTest::SaveScreenshot(Form, QStringLiteral("tabs-options"));
+    EXPECT_TRUE(QFileInfo::exists(path));
 }
 
 }  // namespace

@@ -1,0 +1,481 @@
+// Tab controls and the page control: the tab model and region cache, shapes
+// and layout, selection through mouse and keys, scrolling, dragging,
+// loading and the pages.
+
+#include "controls/KvTabs.h"
+#include "platform/core/ObjectText.h"
+#include "platform/rtl/Streams.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/StdCtrls.h"
+#include "tests/support/ui/UiHarness.h"
+
+#include <QElapsedTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct KvTabsTest : ::testing::Test {
+    UiTest::TUiApp App;
+    TForm* Form = App.App().CreateForm<TForm>();
+    TKvPageControl* Pages = nullptr;
+    std::vector<QString> Events;
+
+    // A page control of the given captions on the form, shown.
+    void Build(const QStringList& captions, int32_t width = 400, int32_t height = 200)
+    {
+        Form->SetClientSize(width + 20, height + 20);
+        Form->SetColor(clBtnFace);
+        Pages = new TKvPageControl(Form);
+        Pages->SetBounds(10, 10, width, height);
+        Pages->SetParent(Form);
+        for (const QString& caption : captions) {
+            auto* sheet = new TKvTabSheet(Form);
+            sheet->SetCaption(caption);
+            sheet->SetPageControl(Pages);
+        }
+        Pages->SetActivePage(Pages->GetPage(0));
+        UiTest::ShowForm(Form);
+        Pages->Update();
+    }
+    void Record()
+    {
+        Pages->OnChanging = [this](TObject*, int32_t index, bool&) { Events.push_back(QStringLiteral("changing %1").arg(index)); };
+        Pages->OnChange = [this](TObject*) { Events.push_back(QStringLiteral("change")); };
+        Pages->OnPageChange = [this](TObject*) { Events.push_back(QStringLiteral("page change")); };
+        Pages->OnTabClick = [this](TObject*) { Events.push_back(QStringLiteral("click")); };
+    }
+    TPoint TabCentre(int32_t index) const
+    {
+        const TRect r = Pages->TabClientRect(index);
+        return {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
+    }
+};
+
+TEST(KvTabModel, ListAssignGivesIndependentCopiesAndMoveKeepsTheOrder)
+{
+    TKvTabDataList source;
+    for (const char* caption : {"a", "b", "c", "d", "e"}) {
+        auto* tab = new TKvTabData;
+        tab->FCaption = QString::fromLatin1(caption);
+        tab->FRow = 3;
+        source.Add(tab);
+    }
+    TKvTabDataList copy;
+    copy.Assign(&source);
+    source.Clear();
+    ASSERT_EQ(copy.Count(), 5);
+    EXPECT_EQ(copy.Get(4)->FCaption, QStringLiteral("e"));
+    EXPECT_EQ(copy.Get(4)->FRow, 0) << "the row belongs to the layout";
+    copy.Move(2, 0);
+    QString order;
+    for (int32_t i = 0; i < copy.Count(); ++i)
+        order += copy.Get(i)->FCaption;
+    EXPECT_EQ(order, QStringLiteral("cabde"));
+    EXPECT_THROW(copy.Get(5), EListError);
+}
+
+TEST(KvTabModel, RegionCacheKeepsTheMostRecentAndRefusesBadCapacities)
+{
+    TKvTabRegionCache cache;
+    const TRegion a(TRect{0, 0, 5, 5}), b(TRect{0, 0, 9, 9});
+    cache.Add({0, 0, 1, 1}, a);
+    cache.Add({0, 0, 2, 2}, b);
+    EXPECT_EQ(cache.Count(), 1);
+    EXPECT_EQ(cache.Find({0, 0, 1, 1}), nullptr);
+    cache.SetCapacity(-1);
+    cache.Add({0, 0, 2, 2}, a);
+    EXPECT_EQ(*cache.Find({0, 0, 2, 2}), b) << "a rectangle already cached keeps its first region";
+    cache.Add({0, 0, 1, 1}, a);
+    cache.Add({0, 0, 3, 3}, a);
+    EXPECT_EQ(cache.Count(), 3);
+    cache.SetCapacity(2);
+    EXPECT_EQ(cache.Count(), 2);
+    EXPECT_EQ(cache.Find({0, 0, 2, 2}), nullptr) << "trimmed from the least recent end";
+    for (int32_t bad : {0, -2, -100}) {
+        try {
+            cache.SetCapacity(bad);
+            ADD_FAILURE() << bad;
+        } catch (const EKvTabControlError& e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("Capacity must be -1 (to cache all regions) or > 0"));
+        }
+    }
+    EXPECT_EQ(cache.GetCapacity(), 2);
+}
+
+TEST_F(KvTabsTest, SingleSlantPolygonOnTopAndBottom)
+{
+    Build({QStringLiteral("One")});
+    // Raw (10, 2, 60, 20); the strip is scrolled to the tab's left edge (10).
+    Pages->CalcTabsIfNeeded();
+    Pages->Tabs().Get(0)->FRawRect = {10, 2, 60, 20};
+    EXPECT_EQ(Pages->TabPolygon(0), (std::vector<TPoint>{{0, 20}, {0, 4}, {2, 2}, {32, 2}, {50, 20}}));
+    Pages->SetTabOrientation(toBottom);
+    Pages->CalcTabsIfNeeded();
+    Pages->Tabs().Get(0)->FRawRect = {10, 2, 60, 20};
+    const int32_t b = Pages->TabArea().Bottom;
+    EXPECT_EQ(Pages->TabPolygon(0), (std::vector<TPoint>{{0, b - 20}, {0, b - 4}, {2, b - 2}, {32, b - 2}, {50, b - 20}}))
+        << "the slant points away from the card";
+}
+
+TEST_F(KvTabsTest, PointCountsOfEveryStyle)
+{
+    Build({QStringLiteral("One"), QStringLiteral("Two")});
+    struct Case {
+        TKvTabStyle Style;
+        bool Soft;
+        size_t Points;
+    };
+    for (const Case& c : std::vector<Case>{{tsSingleSlant, false, 5},
+                                           {tsSingleSlant, true, 6},
+                                           {tsDoubleSlant, false, 4},
+                                           {tsDoubleSlant, true, 6},
+                                           {tsCutCorner, true, 5},
+                                           {tsRoundCorners, false, 6},
+                                           {tsBackSlant, false, 5},
+                                           {tsBackSlant, true, 6},
+                                           {tsSquareCorners, true, 4}}) {
+        Pages->SetTabStyle(c.Style);
+        Pages->SetSoftCorners(c.Soft);
+        Pages->CalcTabsIfNeeded();
+        EXPECT_EQ(Pages->TabPolygon(1).size(), c.Points) << c.Style;
+        // The hit test follows the new shape: the layout cleared the cache.
+        EXPECT_EQ(Pages->TabAtPos(TabCentre(1).X, TabCentre(1).Y), 1) << c.Style;
+    }
+}
+
+TEST_F(KvTabsTest, MouseSelectsAndClicksAndSkipsDisabledTabs)
+{
+    Build({QStringLiteral("&Itens (F5)"), QStringLiteral("Dados"), QStringLiteral("Proposta")});
+    Record();
+    Pages->GetPage(2)->SetTabEnabled(false);
+    Pages->Update();
+    UiTest::Click(Pages, TabCentre(1));
+    EXPECT_EQ(Pages->GetActivePage(), Pages->GetPage(1));
+    EXPECT_EQ(Events, (std::vector<QString>{QStringLiteral("changing 1"), QStringLiteral("change"),
+                                           QStringLiteral("page change"), QStringLiteral("click")}));
+    Events.clear();
+    UiTest::Click(Pages, TabCentre(2));
+    EXPECT_EQ(Pages->GetTabIndex(), 1);
+    EXPECT_TRUE(Events.empty());
+    UiTest::Click(Pages, TabCentre(1));
+    EXPECT_TRUE(Pages->Focused());
+    EXPECT_EQ(Events, (std::vector<QString>{QStringLiteral("click")})) << "the selected tab clicked again";
+}
+
+TEST_F(KvTabsTest, RefusedChangeKeepsTheTabAndOutOfRangeDeselects)
+{
+    Build({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
+    Record();
+    Pages->OnChanging = [this](TObject*, int32_t index, bool& allow) {
+        Events.push_back(QStringLiteral("changing %1").arg(index));
+        allow = false;
+    };
+    Pages->SetTabIndex(2);
+    EXPECT_EQ(Pages->GetTabIndex(), 0);
+    EXPECT_EQ(Pages->GetActivePage(), Pages->GetPage(0));
+    EXPECT_EQ(Events, (std::vector<QString>{QStringLiteral("changing 2")}));
+    Record();
+    for (int32_t value : {3, -5}) {
+        Pages->SetTabIndex(0);
+        Events.clear();
+        Pages->SetTabIndex(value);
+        EXPECT_EQ(Pages->GetTabIndex(), -1) << value;
+        EXPECT_TRUE(Events.empty()) << value;
+    }
+}
+
+TEST_F(KvTabsTest, KeysWalkPastDisabledTabsAndAskOnce)
+{
+    Build({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")});
+    Pages->SetFocus();
+    Record();
+    Pages->GetPage(1)->SetTabEnabled(false);
+    struct Step {
+        int Key;
+        TKvTabOrientation Orientation;
+        TKvTabSequence Sequence;
+        int32_t From;
+        int32_t Expected;
+    };
+    for (const Step& s : std::vector<Step>{{Qt::Key_Right, toTop, tsStandard, 0, 2},
+                                           {Qt::Key_Right, toTop, tsStandard, 3, 0},
+                                           {Qt::Key_Left, toTop, tsStandard, 0, 3},
+                                           {Qt::Key_Down, toBottom, tsStandard, 2, 3},
+                                           {Qt::Key_Right, toTop, tsReverse, 2, 0},
+                                           {Qt::Key_Up, toLeft, tsStandard, 0, 2},
+                                           {Qt::Key_Down, toLeft, tsStandard, 0, 3},
+                                           {Qt::Key_Home, toTop, tsStandard, 3, 0},
+                                           {Qt::Key_End, toTop, tsStandard, 0, 3},
+                                           {Qt::Key_Home, toLeft, tsStandard, 0, 3},
+                                           {Qt::Key_End, toRight, tsReverse, 3, 0}}) {
+        Pages->SetTabOrientation(s.Orientation);
+        Pages->SetTabSequence(s.Sequence);
+        Pages->SetTabIndex(s.From);
+        Events.clear();
+        UiTest::Key(s.Key);
+        EXPECT_EQ(Pages->GetTabIndex(), s.Expected) << s.Key << " " << s.Orientation << " from " << s.From;
+        EXPECT_EQ(std::count(Events.begin(), Events.end(), QStringLiteral("changing %1").arg(s.Expected)), 1);
+        EXPECT_EQ(Events.back(), QStringLiteral("click"));
+    }
+    for (int32_t i : {2, 3})
+        Pages->GetPage(i)->SetTabEnabled(false);
+    Pages->SetTabIndex(0);
+    UiTest::Key(Qt::Key_Right);
+    EXPECT_EQ(Pages->GetTabIndex(), 0) << "nothing else to select";
+}
+
+TEST_F(KvTabsTest, AcceleratorAndCtrlTabChangePages)
+{
+    Build({QStringLiteral("&Itens (F5)"), QStringLiteral("&Dados Cadastrais do Fornecedor (F6)"),
+           QStringLiteral("Dados da &Proposta (F7)")});
+    UiTest::Key(Qt::Key_P, Qt::AltModifier, QStringLiteral("p"));
+    EXPECT_EQ(Pages->GetActivePage(), Pages->GetPage(2));
+    EXPECT_TRUE(Pages->Focused());
+    Pages->GetPage(0)->SetTabVisible(false);
+    UiTest::Key(Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(Pages->GetActivePage(), Pages->GetPage(1)) << "wraps past the hidden tab";
+    UiTest::Key(Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(Pages->GetActivePage(), Pages->GetPage(2));
+}
+
+TEST_F(KvTabsTest, AlignTabsSharesTheSpareLengthAndRowsRotate)
+{
+    Build({QStringLiteral("Alpha"), QStringLiteral("Beta"), QStringLiteral("Gamma")}, 600);
+    Pages->SetMultiLine(true);
+    Pages->CalcTabsIfNeeded();
+    ASSERT_EQ(Pages->GetRowExtent(), 1);
+    const int32_t extent = Pages->Tabs().Get(2)->FRawRect.Right - Pages->Tabs().Get(0)->FRawRect.Left;
+    const int32_t spare = Pages->TabArea().Width() - extent;
+    Pages->SetWidth(600 - (spare - 10));
+    Pages->CalcTabsIfNeeded();
+    std::vector<int32_t> before;
+    for (int32_t i = 0; i < 3; ++i)
+        before.push_back(Pages->Tabs().Get(i)->FRawRect.Width());
+    Pages->SetAlignTabs(true);
+    Pages->CalcTabsIfNeeded();
+    std::vector<int32_t> growth;
+    for (int32_t i = 0; i < 3; ++i)
+        growth.push_back(Pages->Tabs().Get(i)->FRawRect.Width() - before[static_cast<size_t>(i)]);
+    EXPECT_EQ(growth, (std::vector<int32_t>{4, 3, 3}));
+
+    // Three rows: selecting a tab of the back row brings its row to the front.
+    for (int32_t i = 0; i < 6; ++i) {
+        auto* sheet = new TKvTabSheet(Form);
+        sheet->SetCaption(QStringLiteral("More pages %1").arg(i));
+        sheet->SetPageControl(Pages);
+    }
+    Pages->SetAlignTabs(false);
+    Pages->SetTabIndex(0);
+    for (int32_t width = 600; width > 100 && Pages->GetRowExtent() != 3; width -= 10) {
+        Pages->SetWidth(width);
+        Pages->CalcTabsIfNeeded();
+    }
+    ASSERT_EQ(Pages->GetRowExtent(), 3);
+    std::vector<int32_t> rows;
+    int32_t back = -1;
+    for (int32_t i = 0; i < Pages->Tabs().Count(); ++i) {
+        rows.push_back(Pages->Tabs().Get(i)->FRow);
+        if (rows.back() == 2 && back < 0)
+            back = i;
+    }
+    Pages->SetTabIndex(back);
+    for (int32_t i = 0; i < Pages->Tabs().Count(); ++i)
+        EXPECT_EQ(Pages->Tabs().Get(i)->FRow, (rows[static_cast<size_t>(i)] + 1) % 3) << i;
+    UiTest::SaveScreenshot(Form, QStringLiteral("three-rows"));
+}
+
+TEST_F(KvTabsTest, ScrollerScrollsOneTabAndRepeatsWhileHeld)
+{
+    QStringList captions;
+    for (int i = 0; i < 12; ++i)
+        captions << QStringLiteral("Page number %1").arg(i);
+    Build(captions, 300);
+    int scrolled = 0;
+    Pages->OnScrolledTabs = [&](TObject*) { ++scrolled; };
+    ASSERT_TRUE(Pages->ScrollerNeeded());
+    ASSERT_NE(Pages->GetScroller(), nullptr);
+    EXPECT_EQ(Pages->GetFirstInView(), 0);
+    Pages->ScrollTabs(false);
+    EXPECT_EQ(Pages->GetFirstInView(), 0);
+    EXPECT_EQ(scrolled, 1) << "fires also when nothing moved";
+    Pages->ScrollTabs(true);
+    EXPECT_EQ(Pages->GetFirstInView(), 1);
+    UiTest::SaveScreenshot(Form, QStringLiteral("scroller"));
+
+    TKvTabScroller* scroller = Pages->GetScroller();
+    const TPoint forward{scroller->GetWidth() - 3, scroller->GetHeight() / 2};
+    scrolled = 0;
+    QElapsedTimer clock;
+    clock.start();
+    UiTest::MouseDown(scroller, forward);
+    EXPECT_TRUE(UiTest::WaitUntil([&] { return scrolled >= 3; }));
+    const qint64 held = clock.elapsed();
+    UiTest::MouseUp(scroller, forward);
+    EXPECT_GE(held, 400 + 100);
+    EXPECT_GE(scrolled, 4) << "one more at the release";
+    EXPECT_EQ(Pages->GetFirstInView(), 1 + scrolled);
+}
+
+TEST_F(KvTabsTest, HotTrackingEndsWithinATickOffTheStrip)
+{
+    Build({QStringLiteral("A"), QStringLiteral("B")});
+    Pages->SetTabHints(true);
+    Pages->GetPage(1)->SetHint(QStringLiteral("second"));
+    Pages->TabsChanged();
+    Pages->Update();
+    Pages->SetHint(QStringLiteral("own"));
+    UiTest::MouseMove(Pages, TabCentre(1));
+    EXPECT_EQ(Pages->GetHotTrackIndex(), 1);
+    EXPECT_EQ(Pages->GetHint(), QStringLiteral("second"));
+    UiTest::MouseMove(Form, {2, Form->GetClientHeight() - 2});
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(UiTest::WaitUntil([&] { return Pages->GetHotTrackIndex() < 0; }, 1000));
+    EXPECT_EQ(Pages->GetHint(), QStringLiteral("own"));
+}
+
+TEST_F(KvTabsTest, PagesAndTheirErrors)
+{
+    Build({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
+    for (int32_t bad : {3, -1}) {
+        try {
+            Pages->GetPage(0)->SetPageIndex(bad);
+            ADD_FAILURE() << bad;
+        } catch (const EKvTabControlError& e) {
+            EXPECT_EQ(e.Message(),
+                      QStringLiteral("%1 is an invalid PageIndex value. PageIndex must be between 0 and 2").arg(bad));
+        }
+    }
+    EXPECT_THROW(Pages->GetPage(1)->SetVisible(true), EKvTabControlError);
+    try {
+        Pages->GetPage(1)->SetVisible(true);
+    } catch (const EKvTabControlError& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("You cannot change the Visible property of a page"));
+    }
+    std::vector<std::pair<int32_t, int32_t>> moves;
+    Pages->OnTabOrderChange = [&](TObject*, int32_t from, int32_t to) { moves.emplace_back(from, to); };
+    TKvTabSheet* c = Pages->GetPage(2);
+    c->SetPageIndex(0);
+    EXPECT_EQ(Pages->GetPage(0), c);
+    EXPECT_EQ(moves, (std::vector<std::pair<int32_t, int32_t>>{{2, 0}}));
+    EXPECT_EQ(Pages->Tabs().Get(0)->FCaption, QStringLiteral("C"));
+
+    // Hiding the active page's tab deselects it; the page stays.
+    Pages->SetActivePage(c);
+    c->SetTabVisible(false);
+    EXPECT_EQ(Pages->GetTabIndex(), -1);
+    EXPECT_EQ(Pages->GetActivePageIndex(), 0);
+    EXPECT_TRUE(c->GetVisible());
+    c->SetTabVisible(true);
+
+    EXPECT_FALSE(Pages->GetUseColoredTabs());
+    Pages->GetPage(1)->SetSheetColor(0x00C0FFC0);
+    EXPECT_TRUE(Pages->GetUseColoredTabs());
+
+    // Closing needs a handler that allows it; then the tab before is selected.
+    Pages->SetActivePage(Pages->GetPage(0));
+    Pages->CloseActiveTab();
+    EXPECT_EQ(Pages->GetPageCount(), 3);
+    Pages->OnClose = [](TObject*, bool&) {};
+    Pages->CloseActiveTab();
+    EXPECT_EQ(Pages->GetPageCount(), 2);
+    EXPECT_EQ(Pages->GetTabIndex(), 0);
+    EXPECT_EQ(Pages->GetActivePage(), Pages->GetPage(0));
+    EXPECT_EQ(Pages->GetActivePage()->GetCaption(), QStringLiteral("A"));
+}
+
+TEST_F(KvTabsTest, LoadingActivatesThePageSilentlyAndShowsIt)
+{
+    Form->SetClientSize(400, 200);
+    Pages = new TKvPageControl(Form);
+    Pages->Loading();
+    std::vector<TKvTabSheet*> sheets;
+    std::vector<QString> shown;
+    for (const char* caption : {"A", "B", "C"}) {
+        auto* sheet = new TKvTabSheet(Form);
+        sheet->SetCaption(QString::fromLatin1(caption));
+        sheet->OnShow = [&shown, sheet](TObject*) { shown.push_back(sheet->GetCaption()); };
+        sheet->SetPageControl(Pages);
+        sheets.push_back(sheet);
+    }
+    Pages->SetParent(Form);
+    Pages->SetTabIndex(2);
+    Pages->SetActivePage(sheets[1]);
+    Record();
+    static_cast<TComponent*>(Pages)->Loaded();
+    UiTest::ShowForm(Form);
+    EXPECT_EQ(Pages->GetActivePage(), sheets[1]);
+    EXPECT_EQ(Pages->GetTabIndex(), 1) << "the streamed tab index plays no part";
+    EXPECT_TRUE(Events.empty());
+    EXPECT_EQ(shown, (std::vector<QString>{QStringLiteral("B")}));
+    EXPECT_FALSE(sheets[0]->GetVisible());
+}
+
+TEST_F(KvTabsTest, StreamKeepsTheTabDepthAndThePageOrder)
+{
+    Build({QStringLiteral("One"), QStringLiteral("Two")});
+    Pages->SetName(QStringLiteral("PC"));
+    Pages->SetBoldCurrentTab(true);
+    TBytesStream stream;
+    WriteComponentToStream(stream, Pages);
+    const QString text = QString::fromUtf8(ObjectBinaryToText(stream.GetBytes()));
+    EXPECT_TRUE(text.contains(QStringLiteral("FixedDimension = %1").arg(Pages->GetFixedDimension()))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("BoldCurrentTab = True")));
+    EXPECT_FALSE(text.contains(QStringLiteral("BackgroundColor")));
+    EXPECT_FALSE(text.contains(QStringLiteral("Visible")));
+    TBytesStream bad(ObjectTextToBinary("object P: TKvPageControl\r\n  TabStyle = tsNoSuchStyle\r\nend\r\n"));
+    EXPECT_ANY_THROW(std::unique_ptr<TComponent>(ReadComponentFromStream(bad, nullptr)));
+}
+
+TEST_F(KvTabsTest, DraggingTheActiveTabMovesItsPage)
+{
+    Build({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
+    Pages->SetAllowTabDragging(true);
+    std::vector<std::pair<int32_t, int32_t>> moves;
+    Pages->OnTabOrderChange = [&](TObject*, int32_t from, int32_t to) { moves.emplace_back(from, to); };
+    const QImage before = UiTest::Grab(Form);
+    const TPoint from = TabCentre(0), to = TabCentre(2);
+    UiTest::MouseDown(Pages, from);
+    UiTest::MouseMove(Pages, {from.X + 10, from.Y}, Qt::NoModifier);
+    UiTest::MouseMove(Pages, to);
+    UiTest::ProcessEvents();
+    EXPECT_NE(UiTest::Grab(Form), before) << "the indicator shows";
+    UiTest::MouseUp(Pages, to);
+    EXPECT_EQ(moves, (std::vector<std::pair<int32_t, int32_t>>{{0, 2}}));
+    EXPECT_EQ(Pages->GetPage(2)->GetCaption(), QStringLiteral("A"));
+
+    // The indicator drawn twice leaves the window as it was.
+    Pages->Update();
+    const QImage clean = UiTest::Grab(Form);
+    const TRect indicator = Pages->DragIndicatorRect(1);
+    Pages->DrawDragIndicator(indicator);
+    EXPECT_NE(UiTest::Grab(Form), clean);
+    Pages->DrawDragIndicator(indicator);
+    EXPECT_EQ(UiTest::Grab(Form), clean);
+}
+
+TEST_F(KvTabsTest, SaveResourcesDropsHiddenPagesWindowsAndShowingMakesThemAgain)
+{
+    Build({QStringLiteral("A"), QStringLiteral("B")});
+    auto* edit = new TEdit(Form);
+    edit->SetParent(Pages->GetPage(1));
+    edit->SetText(QStringLiteral("kept"));
+    Pages->SetActivePage(Pages->GetPage(1));
+    UiTest::ProcessEvents();
+    ASSERT_TRUE(edit->HandleAllocated());
+    Pages->SetActivePage(Pages->GetPage(0));
+    Pages->SetSaveResources(true);
+    EXPECT_FALSE(Pages->GetPage(1)->HandleAllocated());
+    EXPECT_FALSE(edit->HandleAllocated());
+    Pages->SetActivePage(Pages->GetPage(1));
+    UiTest::ProcessEvents();
+    EXPECT_TRUE(edit->HandleAllocated());
+    EXPECT_FALSE(Pages->GetPage(0)->HandleAllocated()) << "the page left behind lets its window go";
+    edit->SetFocus();
+    UiTest::Key(Qt::Key_End);
+    UiTest::TypeText(QStringLiteral("!"));
+    EXPECT_EQ(edit->GetText(), QStringLiteral("kept!"));
+    UiTest::SaveScreenshot(Form, QStringLiteral("page-made-again"));
+}
+
+} // namespace
