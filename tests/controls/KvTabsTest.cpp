@@ -478,4 +478,65 @@ TEST_F(KvTabsTest, SaveResourcesDropsHiddenPagesWindowsAndShowingMakesThemAgain)
     UiTest::SaveScreenshot(Form, QStringLiteral("page-made-again"));
 }
 
+TEST_F(KvTabsTest, MenuButtonListsTheTabsAndCloseButtonsAskFirst)
+{
+    Build({QStringLiteral("Zeta"), QStringLiteral("&Alfa"), QStringLiteral("Meio")});
+    Pages->GetPage(2)->SetTabEnabled(false);
+    Pages->SetShowMenuButton(true);
+    Pages->SetShowCloseButton(true);
+    Pages->Update();
+    ASSERT_NE(Pages->GetMenuButton(), nullptr);
+    std::vector<UiTest::TMenuEntry> shown;
+    UiTest::ChooseMenuItem({QStringLiteral("Alfa")}, &shown);
+    UiTest::Click(Pages->GetMenuButton());
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[0].Text, QStringLiteral("&Alfa"));
+    EXPECT_EQ(shown[2].Text, QStringLiteral("Zeta"));
+    EXPECT_TRUE(shown[2].Checked);
+    EXPECT_FALSE(shown[1].Enabled);
+    EXPECT_EQ(Pages->GetActivePage(), Pages->GetPage(1));
+
+    int asked = 0;
+    Pages->OnClose = [&](TObject*, bool& allow) {
+        ++asked;
+        allow = asked > 1;
+    };
+    UiTest::Click(Pages->GetCloseButton());
+    EXPECT_EQ(Pages->GetPageCount(), 3);
+    UiTest::Click(Pages->GetCloseButton());
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(Pages->GetPageCount(), 2);
+    EXPECT_EQ(Pages->GetActivePage()->GetCaption(), QStringLiteral("Zeta"));
+}
+
+TEST(KvPageControlStream, ReadsPagesActivePageAndTabDepth)
+{
+    UiTest::TUiApp app;
+    TBytesStream stream(ObjectTextToBinary("object PC: TKvPageControl\r\n"
+                                           "  Width = 300\r\n"
+                                           "  ActivePage = S2\r\n"
+                                           "  BoldCurrentTab = True\r\n"
+                                           "  TabIndex = 0\r\n"
+                                           "  FixedDimension = 19\r\n"
+                                           "  object S1: TKvTabSheet\r\n"
+                                           "    Caption = '&Itens (F5)'\r\n"
+                                           "    Color = 15790320\r\n"
+                                           "  end\r\n"
+                                           "  object S2: TKvTabSheet\r\n"
+                                           "    Caption = 'Dados da &Proposta (F7)'\r\n"
+                                           "  end\r\n"
+                                           "end\r\n"));
+    std::unique_ptr<TComponent> read(ReadComponentFromStream(stream, nullptr));
+    auto* pages = dynamic_cast<TKvPageControl*>(read.get());
+    ASSERT_NE(pages, nullptr);
+    EXPECT_EQ(pages->GetFixedDimension(), 19) << "kept until the first layout";
+    ASSERT_EQ(pages->GetPageCount(), 2);
+    EXPECT_EQ(pages->GetPage(0)->GetCaption(), QStringLiteral("&Itens (F5)"));
+    EXPECT_EQ(pages->GetActivePage(), pages->GetPage(1));
+    EXPECT_EQ(pages->GetTabIndex(), 1);
+    EXPECT_FALSE(pages->GetUseColoredTabs()) << "a streamed colour never turns coloured tabs on";
+    EXPECT_FALSE(pages->GetPage(0)->GetVisible());
+    EXPECT_EQ(pages->DisplayRect().Top, 19 + 1);
+}
+
 } // namespace
