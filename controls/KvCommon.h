@@ -193,8 +193,9 @@ public:
 // Sections of named values in an INI file, or under a registry key. There is
 // no registry here: a key is kept in an INI file of ours under the user's
 // configuration folder ("velmira-registry/<root>/<key path>.ini"), its
-// subkeys as sections. The store is rebuilt lazily after a property change;
-// the INI file is written after every change, in the chosen encoding.
+// subkeys as sections, each value with its type (text, integer, bytes). The
+// store is rebuilt lazily after a property change; the INI file is written
+// after every change, in the chosen encoding.
 class TKvRegIniFile : public TComponent {
     VELMIRA_CLASS(TKvRegIniFile, TComponent)
 
@@ -247,6 +248,8 @@ private:
     TMemIniFile& Store();
     // Writes the INI file after a change.
     void Changed();
+    // A value of the registry stand-in, with its type tag.
+    void WriteRegValue(const QString& section, const QString& name, const QString& typed);
     QString ResolveIniPath() const;
     QString ResolveRegistryPath(QString& keyPath) const;
 

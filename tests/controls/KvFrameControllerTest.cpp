@@ -228,6 +228,35 @@ TEST_F(KvFrameControllerTest, StorePathsEncodingsAndTheRegistryStandIn)
     EXPECT_TRUE(QFile::exists(home.filePath(QStringLiteral("config")) +
                               QStringLiteral("/velmira-registry/hkeyCurrentUser/Software/Temp/Demo.ini")));
     EXPECT_EQ(registry.ReadInteger(QStringLiteral("Sub"), QStringLiteral("N"), 0), 7);
+
+    // Values keep their types: the section lists them as the registry would.
+    const QString sub = QStringLiteral("Sub");
+    registry.WriteString(sub, QStringLiteral("Name"), QStringLiteral("Velmira"));
+    registry.WriteBool(sub, QStringLiteral("On"), true);
+    registry.WriteFloat(sub, QStringLiteral("F"), 1.5);
+    TBytesStream bytes(QByteArray("\x01\xAB\x00", 3));
+    registry.WriteBinaryStream(sub, QStringLiteral("B"), bytes);
+    registry.WriteString(sub, QString(), QStringLiteral("unnamed"));
+    TMemIniFile raw(home.filePath(QStringLiteral("config")) +
+                    QStringLiteral("/velmira-registry/hkeyCurrentUser/Software/Temp/Demo.ini"));
+    raw.WriteString(sub, QStringLiteral("Odd"), QStringLiteral("hex:0G"));
+    raw.UpdateFile();
+    registry.SetRegKey(hkeyLocalMachine);
+    registry.SetRegKey(hkeyCurrentUser);
+    lines.clear();
+    registry.ReadSectionValues(sub, lines);
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("Default=unnamed"), QStringLiteral("B=01 AB 00 "),
+                                  QStringLiteral("F=00 00 00 00 00 00 F8 3F "), QStringLiteral("N=7"),
+                                  QStringLiteral("Name=Velmira"), QStringLiteral("Odd=Unknown Data Type"),
+                                  QStringLiteral("On=1")}));
+    EXPECT_EQ(registry.ReadFloat(sub, QStringLiteral("F"), 0), 1.5);
+    EXPECT_TRUE(registry.ReadBool(sub, QStringLiteral("On"), false));
+    EXPECT_EQ(registry.ReadString(sub, QStringLiteral("N"), {}), QStringLiteral("7"));
+    EXPECT_EQ(registry.ReadInteger(sub, QStringLiteral("Odd"), -3), -3) << "an unreadable value reads as missing";
+    EXPECT_EQ(registry.ReadString(sub, QStringLiteral("B"), QStringLiteral("none")), QStringLiteral("none"));
+    TBytesStream back;
+    EXPECT_EQ(registry.ReadBinaryStream(sub, QStringLiteral("B"), back), 3);
+    EXPECT_EQ(back.GetBytes(), QByteArray("\x01\xAB\x00", 3));
     for (auto [name, value] : {std::pair{"XDG_DATA_HOME", oldData}, {"XDG_CONFIG_HOME", oldConfig}})
         value.isEmpty() ? qunsetenv(name) : qputenv(name, value);
 }
