@@ -3,8 +3,11 @@
 // reading them as a binary component stream, converting them to text and
 // parsing them as text must end in a clean exception, never a crash, an
 // over-read or an endless loop. The report model's pipelines, field objects
-// and links are registered too, with a data module to hold them.
+// and links are registered too, with a data module to hold them, and the
+// enhanced controls (page controls with their pages among them).
 
+#include "controls/KvRegister.h"
+#include "fuzz/FuzzApplication.h"
 #include "lookandfeel/LookAndFeel.h"
 #include "platform/core/ComponentStream.h"
 #include "platform/core/ObjectText.h"
@@ -119,6 +122,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // Image lists with their stored images, plain and compressed.
         RegisterLookAndFeelClasses();
         RegisterModelClasses();
+        EnsureGuiApplication();
+        RegisterControlsClasses();
         return true;
     }();
     (void)registered;
