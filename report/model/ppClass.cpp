@@ -600,6 +600,28 @@ void TppGroup::DoAfterGroupBreak()
     SendEventNotify(this, ppevGroupAfterBreak, nullptr);
 }
 
+QString TppGroup::DoOnGetFileSuffix()
+{
+    QString suffix = FBreakValue;
+    if (OnGetFileSuffix)
+        OnGetFileSuffix(this, suffix);
+    TraParamList params;
+    params.AddParam(QStringLiteral("SuffixValue"), daString, true);
+    params.CreateValuePointer(0, &suffix);
+    SendEventNotify(this, ppevGetFileSuffix, &params);
+    return suffix;
+}
+
+void TppGroup::DoOnGetEmailSettings(TObject* aEmailSettings)
+{
+    if (OnGetEmailSettings)
+        OnGetEmailSettings(this, aEmailSettings);
+    TraParamList params;
+    params.AddParam(QStringLiteral("EmailSettings"), daClass, false, false, QString(), TObject::ClassInfo());
+    params.CreateValuePointer(0, &aEmailSettings);
+    SendEventNotify(this, ppevGetEmailSettings, &params);
+}
+
 void TppGroup::BeforeHeader()
 {
     SendEventNotify(this, ppevGroupBeforeHeader, nullptr);

@@ -260,6 +260,11 @@ public:
     QString GetCurrentValue();
     void GroupHeaderBeforeGenerate();
     void GroupHeaderBeforePrint();
+    // The run's file suffix (the break value unless OnGetFileSuffix or a
+    // listener of event 156 changes it), and the run's e-mail settings
+    // offered to OnGetEmailSettings and event 157.
+    QString DoOnGetFileSuffix();
+    void DoOnGetEmailSettings(TObject* aEmailSettings);
     void BeforeHeader();
     void BeforeFooter();
     void GroupFooterAfterPrint();

@@ -18,7 +18,7 @@ public:
     bool IsNewPage() override { return NewPage; }
     bool GetColumnFinished(int32_t) override { return false; }
     bool GetColumnStarted(int32_t) override { return false; }
-    TppBand* GetCurrentBand() override { return nullptr; }
+    TppBand* GetCurrentBand() override { return CurrentBand; }
     int32_t GetCurrentBandListIndex() override { return 0; }
     int32_t GetPageBottom() override { return PageBottom; }
     void SetColumnFinished(int32_t, bool) override {}
@@ -36,6 +36,7 @@ public:
     void TraverseData() override {}
 
     bool NewPage = true;
+    TppBand* CurrentBand = nullptr;
     int32_t PageBottom = 0;
     int32_t ResetCount = 0;
     int32_t TraversalCompletedCount = 0;

@@ -30,10 +30,13 @@ public:
     bool GetAlreadyPageBreak() const override { return AlreadyPageBreak; }
     void SetAlreadyPageBreak(bool aValue) override { AlreadyPageBreak = aValue; }
     void GroupChanged() override { ++Changes; }
+    // The flag as a snapshot of the generation state records it.
+    void SaveToCache(int32_t) override { SnapshotAlreadyPageBreak = AlreadyPageBreak; }
 
     TppGroup* Group = nullptr;
     bool Generation = false;
     bool AlreadyPageBreak = false;
+    bool SnapshotAlreadyPageBreak = false;
     int32_t Changes = 0;
 };
 
@@ -278,4 +281,73 @@ TEST_F(ppGroupTest, AGroupStreamsWithItsBandsAndSettings)
     EXPECT_TRUE(written.contains(QStringLiteral("object ppGroupHeaderBand1"))) << written.toStdString();
     EXPECT_LT(written.indexOf(QStringLiteral("object ppGroup1")), written.indexOf(QStringLiteral("object ppGroupHeaderBand1")))
         << "group bands are written under their group";
+}
+
+TEST_F(ppGroupTest, OrphanControlMovesAHeaderWithoutDetailToTheNextPage)
+{
+    TPipelineTable table = Values({"A", "B"});
+    Group->SetDataPipeline(table.Pipeline);
+    Group->SetBreakName(QStringLiteral("GRUPO"));
+    Group->SetPreventOrphans(true);
+    Engine()->SetControlGroupOrphans(Group);
+    Report->SetPrinting(true);
+    Report->StartOfMainReport();
+    Group->Init();
+    Engine()->SetPageStarted(true);
+
+    // No detail fits under the header: the header moves along.
+    Group->SetFirstColumn(1);
+    Group->GroupHeaderBeforeGenerate();
+    Group->SetFirstColumn(7);
+    Engine()->CurrentBand = Detail;
+    Group->DetailOutOfSpace();
+    EXPECT_EQ(Group->GetFirstColumn(), 1);
+    EXPECT_TRUE(Group->GetKeptTogether());
+
+    // A new run on a new page: the snapshot records the page break as made
+    // (unless an odd page is still to come), and the header gets its flag
+    // back afterwards.
+    Group->SetNewPage(true);
+    Header->Generation = true;
+    struct TCase {
+        bool StartOnOddPage;
+        int32_t Page;
+        bool Recorded;
+    };
+    for (const TCase c : {TCase{false, 2, true}, TCase{true, 3, false}, TCase{true, 2, true}}) {
+        Group->SetKeptTogether(false);
+        Group->SetStartOnOddPage(c.StartOnOddPage);
+        Engine()->SetAbsolutePageNo(c.Page);
+        Header->AlreadyPageBreak = false;
+        Header->SnapshotAlreadyPageBreak = !c.Recorded;
+        Group->GroupHeaderBeforeGenerate();
+        EXPECT_EQ(Header->SnapshotAlreadyPageBreak, c.Recorded) << "page " << c.Page;
+        EXPECT_FALSE(Header->AlreadyPageBreak);
+    }
+
+}
+
+TEST_F(ppGroupTest, FileSuffixesAndEmailSettingsGoThroughHandlersAndListeners)
+{
+    TPipelineTable table = Values({"Norte"});
+    Group->SetDataPipeline(table.Pipeline);
+    Group->SetBreakName(QStringLiteral("GRUPO"));
+    Group->Init();
+    Group->OnGetFileSuffix = [](TObject*, QString& aText) { aText += QStringLiteral("-2026"); };
+    auto* listener = new TppCommunicator(Tables.Form());
+    TppEvents events;
+    events.Include(static_cast<uint8_t>(ppevGetFileSuffix));
+    listener->SetEventNotifies(events);
+    listener->OnEventNotify = [](TObject*, TppCommunicator*, int32_t, TraParamList* aParams) {
+        QString suffix;
+        aParams->GetParamValue(0, &suffix);
+        aParams->SetParamValue(0, TraValue(suffix.toLower()));
+    };
+    Group->AddEventNotify(listener);
+    EXPECT_EQ(Group->DoOnGetFileSuffix(), QStringLiteral("norte-2026"));
+    TObject* offered = nullptr;
+    Group->OnGetEmailSettings = [&](TObject*, TObject* aSettings) { offered = aSettings; };
+    TppPage settingsHolder(nullptr);
+    Group->DoOnGetEmailSettings(&settingsHolder);
+    EXPECT_EQ(offered, &settingsHolder);
 }
