@@ -51,7 +51,8 @@ void BM_FloatingSizes(benchmark::State& state)
                 params.WrapOffset = width;
                 params.Margins = Rect(4, 2, 4, 1);
                 const auto result = ComputeLayout(items, params);
-                return TppWKFloatingSize{result.TotalSize.X, result.TotalSize.Y, result.WrappedLines};
+                return TppWKFloatingSize{result.TotalSize.X, result.TotalSize.Y, result.WrappedLines,
+                                         result.FlowLength};
             },
             8);
         benchmark::DoNotOptimize(sizes);

@@ -911,10 +911,12 @@ void TWinControl::InsertControl(TControl* control)
         AlignControl(control);
     ControlsChanged();
     control->Invalidate();
+    Perform(CM_CONTROLLISTCHANGE, PointerToParam(control), 1);
 }
 
 void TWinControl::RemoveControl(TControl* control)
 {
+    Perform(CM_CONTROLLISTCHANGE, PointerToParam(control), 0);
     if (FMouseControl == control)
         FMouseControl = nullptr;
     if (TForm* form = GetParentForm(this))
@@ -1889,7 +1891,8 @@ bool TWinControl::IsMenuKey(TMessage& message)
     for (TControl* c = this; c; c = c->GetParent())
         if (TPopupMenu* menu = c->GetPopupMenu(); menu && menu->IsShortCut(message))
             return true;
-    return false;
+    TMessage appKey{CM_APPKEYDOWN, message.WParam, message.LParam, 0};
+    return Application() && Application()->CallMainWindowHooks(appKey);
 }
 
 bool TWinControl::DoKeyDown(TMessage& message)

@@ -854,6 +854,31 @@ void TApplication::ControlDestroying(TControl* control)
         CancelHint();
 }
 
+void TApplication::HookMainWindow(const void* key, std::function<bool(TMessage&)> hook)
+{
+    UnhookMainWindow(key);
+    FMainWindowHooks.emplace_back(key, std::move(hook));
+}
+
+void TApplication::UnhookMainWindow(const void* key)
+{
+    std::erase_if(FMainWindowHooks, [key](const auto& entry) { return entry.first == key; });
+}
+
+bool TApplication::CallMainWindowHooks(TMessage& message)
+{
+    // A hook may remove itself or others while it runs: walk a copy and
+    // skip those gone meanwhile.
+    const auto hooks = FMainWindowHooks;
+    for (const auto& [key, hook] : hooks) {
+        const bool present = std::any_of(FMainWindowHooks.begin(), FMainWindowHooks.end(),
+                                         [k = key](const auto& entry) { return entry.first == k; });
+        if (present && hook(message))
+            return true;
+    }
+    return false;
+}
+
 bool TApplication::PreProcessMessage(TMsg& msg)
 {
     if (OnMessage) {

@@ -292,6 +292,13 @@ public:
     std::function<void(TObject*)> OnHint;
     std::function<void(TMsg&, bool&)> OnMessage;
 
+    // Hooks that see the application's notifications (CM_APPKEYDOWN) in the
+    // order they were added, each under its owner's key; the first that
+    // answers true handles the message.
+    void HookMainWindow(const void* key, std::function<bool(TMessage&)> hook);
+    void UnhookMainWindow(const void* key);
+    bool CallMainWindowHooks(TMessage& message);
+
 protected:
     void Notification(TComponent* component, TOperation operation) override;
 
@@ -315,6 +322,7 @@ private:
     THintWindow* FHintWindow = nullptr;
     std::unique_ptr<QTimer> FHintTimer;
     std::unique_ptr<QTimer> FHintHideTimer;
+    std::vector<std::pair<const void*, std::function<bool(TMessage&)>>> FMainWindowHooks;
 };
 
 // The running application object, null before it is made.

@@ -145,6 +145,11 @@ constexpr uint32_t CM_ACTIVATE = CM_BASE + 0, CM_DEACTIVATE = CM_BASE + 1, CM_CA
                    CM_SHOWHINTCHANGED = CM_BASE + 34, CM_PARENTSHOWHINTCHANGED = CM_BASE + 35,
                    CM_TABSTOPCHANGED = CM_BASE + 40, CM_CHILDKEY = CM_BASE + 46, CM_HINTSHOW = CM_BASE + 48,
                    CM_HINTACTION = CM_BASE + 97;
+// A child came (LParam 1, after it was inserted) or goes (LParam 0, before
+// it is taken out): WParam = the TControl*. CM_APPKEYDOWN: a key down that
+// no popup menu took as a shortcut, offered to the application's
+// main-window hooks (WParam and LParam as WM_KEYDOWN's).
+constexpr uint32_t CM_CONTROLLISTCHANGE = CM_BASE + 44, CM_APPKEYDOWN = CM_BASE + 22;
 // Key messages as the control itself gets them first (the platform's
 // "notification" copies), for shortcuts and dialog keys.
 constexpr uint32_t CN_BASE = 0xBC00;

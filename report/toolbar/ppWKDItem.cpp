@@ -1972,6 +1972,7 @@ void TppWKView::ItemNotification(TppWKCustomItem* sender, bool relayed, TppWKIte
     switch (action) {
     case wkicInserted:
         ItemInserted(sender, item);
+        InvalidatePositions();
         break;
     case wkicDeleting:
         RemoveItemViewers(item);

@@ -26,6 +26,7 @@ public:
                 across = std::max(across, Across(Rec(i).R));
         (FVertical ? FResult.BaseSize.X : FResult.BaseSize.Y) = across;
         Position();
+        FResult.FlowLength = std::max(FFlowEnd, 0) + (FVertical ? FParams.Margins.Bottom : FParams.Margins.Right);
         FResult.TotalSize.X += FParams.Margins.Right;
         FResult.TotalSize.Y += FParams.Margins.Bottom;
         if (FVertical)
@@ -332,6 +333,9 @@ private:
                 rec.R.Right = rec.R.Left + FLineWidth;
             }
         }
+        for (size_t j = first; j <= last && j < Count(); ++j)
+            if (Rec(j).Show && !Rec(j).LineBreak && static_cast<int>(j) != FChevron)
+                FFlowEnd = std::max(FFlowEnd, FVertical ? Rec(j).R.Bottom : Rec(j).R.Right);
         AlignRight(first, last);
         FLineStart = -1;
         FLineWidth = FLineHeight = 0;
@@ -439,6 +443,7 @@ private:
     int32_t FLineHeight = 0;
     bool FWrapped = false;
     bool FGroupWrapped = false;
+    int32_t FFlowEnd = 0;
 };
 
 } // namespace

@@ -80,6 +80,10 @@ struct TppWKLayoutResult {
     TPoint BaseSize;
     TPoint TotalSize;
     int32_t WrappedLines = 1;
+    // The length along the main axis the placed viewers reach, margins
+    // included, before a wrapped layout widens to its wrap offset: every
+    // wrap offset from this length up to the one given breaks the same lines.
+    int32_t FlowLength = 0;
     int32_t ScrollOffset = 0;
     bool ShowUpArrow = false;
     bool ShowDownArrow = false;

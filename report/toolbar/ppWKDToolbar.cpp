@@ -132,21 +132,62 @@ std::vector<TppWKFloatingSize> CollectFloatingSizes(
     sizes.push_back(unwrapped);
     int32_t i = unwrapped.Width - 1;
     while (i >= std::max(1, minWidth)) {
-        const TppWKFloatingSize size = sizeAt(i);
+        TppWKFloatingSize size = sizeAt(i);
         if (size.Width > i)
             break;
         if (size.Width == i) {
+            if (size.SameFrom > 0 && size.SameFrom < i)
+                size.Width = std::max(size.SameFrom, std::max(1, minWidth));
             if (sizes.back().Lines == size.Lines)
                 sizes.back() = size;
             else
                 sizes.push_back(size);
-            --i;
+            i = size.Width - 1;
         } else {
             i = size.Width;
         }
     }
     return sizes;
 }
+
+// ---------------------------------------------------------------------------
+// Shortcuts for the form: the toolbars that process them are asked through
+// one application hook, present while any toolbar is registered.
+
+namespace {
+
+std::vector<TppWKCustomToolbar*>& ShortCutToolbars()
+{
+    static std::vector<TppWKCustomToolbar*> toolbars;
+    return toolbars;
+}
+
+bool ToolbarsTakeShortCut(TForm* form, const TMessage& key)
+{
+    for (TppWKCustomToolbar* toolbar : std::vector<TppWKCustomToolbar*>(ShortCutToolbars())) {
+        const auto& list = ShortCutToolbars();
+        if (std::find(list.begin(), list.end(), toolbar) == list.end())
+            continue;
+        if (toolbar->Showing() && toolbar->GetProcessShortCuts() && toolbar->HostForm() == form &&
+            form->GetEnabled() && toolbar->IsShortCut(key))
+            return true;
+    }
+    return false;
+}
+
+bool ShortCutHook(TMessage& message)
+{
+    if (message.Msg != CM_APPKEYDOWN)
+        return false;
+    const TMessage key{WM_KEYDOWN, message.WParam, message.LParam, 0};
+    TForm* active = Screen()->GetActiveForm();
+    if (active && ToolbarsTakeShortCut(active, key))
+        return true;
+    TForm* main = Application() ? Application()->GetMainForm() : nullptr;
+    return main && main != active && ToolbarsTakeShortCut(main, key);
+}
+
+} // namespace
 
 // ---------------------------------------------------------------------------
 // Toolbar
@@ -181,6 +222,8 @@ TppWKCustomToolbar::TppWKCustomToolbar(TComponent* owner) : TppWKCustomDockableW
 TppWKCustomToolbar::~TppWKCustomToolbar()
 {
     Destroying();
+    FProcessShortCuts = FMenuBar = false;
+    UpdateShortCutHook();
     TppWKToolbarView* view = FView;
     FView = nullptr;
     delete view;
@@ -188,6 +231,68 @@ TppWKCustomToolbar::~TppWKCustomToolbar()
     FChevronItem = nullptr;
     delete FItem;
     FItem = nullptr;
+}
+
+void TppWKCustomToolbar::SetProcessShortCuts(bool value)
+{
+    FProcessShortCuts = value;
+    UpdateShortCutHook();
+}
+
+void TppWKCustomToolbar::UpdateShortCutHook()
+{
+    const bool wanted =
+        (FProcessShortCuts || FMenuBar) && !GetComponentState().Contains(csDesigning) && Application();
+    if (wanted == FMainWindowHookInstalled)
+        return;
+    FMainWindowHookInstalled = wanted;
+    auto& list = ShortCutToolbars();
+    if (wanted) {
+        if (list.empty())
+            Application()->HookMainWindow(&list, ShortCutHook);
+        list.push_back(this);
+        return;
+    }
+    std::erase(list, this);
+    if (list.empty() && Application())
+        Application()->UnhookMainWindow(&list);
+}
+
+void TppWKCustomToolbar::WrapControl(TControl* control)
+{
+    if (!FItem || GetComponentState().Contains(csLoading) || GetComponentState().Contains(csUpdating) ||
+        control->GetComponentState().Contains(csDestroying))
+        return;
+    for (int32_t i = 0; i < FItem->GetCount(); ++i)
+        if (auto* wrapper = dynamic_cast<TppWKControlItem*>(FItem->GetItem(i)); wrapper && wrapper->GetControl() == control)
+            return;
+    TComponent* owner = GetOwner() ? GetOwner() : this;
+    auto* wrapper = new TppWKControlItem(owner, control);
+    if (GetComponentState().Contains(csDesigning)) {
+        int n = 1;
+        while (owner->FindComponent(QStringLiteral("WKControlItem%1").arg(n)))
+            ++n;
+        wrapper->SetName(QStringLiteral("WKControlItem%1").arg(n));
+    }
+    FItem->Add(wrapper);
+}
+
+void TppWKCustomToolbar::UnwrapControl(TControl* control)
+{
+    if (!FItem)
+        return;
+    for (int32_t i = FItem->GetCount() - 1; i >= 0; --i)
+        if (auto* wrapper = dynamic_cast<TppWKControlItem*>(FItem->GetItem(i)); wrapper && wrapper->GetControl() == control) {
+            wrapper->SetDontFreeControl(true);
+            delete wrapper;
+        }
+}
+
+void TppWKCustomToolbar::Loaded()
+{
+    TppWKCustomDockableWindow::Loaded();
+    for (int32_t i = 0; i < GetControlCount(); ++i)
+        WrapControl(GetControl(i));
 }
 
 void TppWKCustomToolbar::SetChevronHint(const QString& value)
@@ -252,12 +357,13 @@ void TppWKCustomToolbar::SetMenuBar(bool value)
         style -= TppWKViewStyle{vsMenuBar, vsUseHiddenAccels};
     FView->SetStyle(style);
     FView->SetAccelsVisibility(false);
-    if (GetComponentState().Contains(csLoading))
-        return;
-    SetFullSize(value);
-    SetShrinkMode(value ? wksmWrap : wksmChevron);
-    SetCloseButton(!value);
-    SetProcessShortCuts(value);
+    if (!GetComponentState().Contains(csLoading)) {
+        SetFullSize(value);
+        SetShrinkMode(value ? wksmWrap : wksmChevron);
+        SetCloseButton(!value);
+        FProcessShortCuts = value;
+    }
+    UpdateShortCutHook();
 }
 
 int32_t TppWKCustomToolbar::WrapLimitFor(TppWKDock* dock)
@@ -452,7 +558,7 @@ void TppWKCustomToolbar::SizingStarted(TppWKSizeHandle handle)
             AddFloatingNCAreaToSize(size);
             TPoint frame;
             AddFloatingNCAreaToSize(frame);
-            return TppWKFloatingSize{size.X - frame.X, size.Y, result.WrappedLines};
+            return TppWKFloatingSize{size.X - frame.X, size.Y, result.WrappedLines, result.FlowLength};
         },
         margins.Left + margins.Right);
     FFloatingWidth = saved;
@@ -592,6 +698,14 @@ void TppWKCustomToolbar::Dispatch(TMessage& message)
                 message.Result = key != u'-' ? 1 : 0;
             }
             return;
+        }
+        break;
+    case CM_CONTROLLISTCHANGE:
+        if (auto* control = ParamToPointer<TControl>(message.WParam)) {
+            if (message.LParam != 0)
+                WrapControl(control);
+            else
+                UnwrapControl(control);
         }
         break;
     case CM_DIALOGCHAR:

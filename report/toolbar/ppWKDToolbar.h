@@ -59,11 +59,17 @@ struct TppWKFloatingSize {
     int32_t Width = 0;
     int32_t Height = 0;
     int32_t Lines = 1;
+    // The least width that lays out the same lines as this one (the layout's
+    // flow length); 0 when unknown.
+    int32_t SameFrom = 0;
 };
 // The distinct sizes of a wrapping toolbar: the unwrapped one, then for
 // each client width from one less down to minWidth the size it lays out to,
 // skipping widths that give no new layout. sizeAt answers the client size
-// and line count for a wrap width (0 = unwrapped).
+// and line count for a wrap width (0 = unwrapped). A wrapped layout is as
+// wide as its wrap width, so the widths down to its SameFrom give nothing
+// new and are passed over at once: without that the search lays out every
+// pixel width, which grows with the square of the items.
 std::vector<TppWKFloatingSize> CollectFloatingSizes(
     const std::function<TppWKFloatingSize(int32_t floatingWidth)>& sizeAt, int32_t minWidth);
 
@@ -91,7 +97,7 @@ public:
     bool GetMenuBar() const { return FMenuBar; }
     void SetMenuBar(bool value);
     bool GetProcessShortCuts() const { return FProcessShortCuts; }
-    void SetProcessShortCuts(bool value) { FProcessShortCuts = value; }
+    void SetProcessShortCuts(bool value);
     TppWKShrinkMode GetShrinkMode() const { return FShrinkMode; }
     void SetShrinkMode(TppWKShrinkMode value);
     bool GetSystemFont() const { return FSystemFont; }
@@ -127,6 +133,7 @@ public:
 protected:
     void Dispatch(TMessage& message) override;
     void Paint() override;
+    void Loaded() override;
 
 private:
     struct TSizeData {
@@ -155,6 +162,14 @@ private:
     bool FSystemFont = true;
     bool FUpdateActions = true;
     TppWKToolbarView* FView = nullptr;
+    bool FMainWindowHookInstalled = false;
+
+    // Registers with (or leaves) the application's shortcut hook as
+    // ProcessShortCuts and MenuBar ask.
+    void UpdateShortCutHook();
+    // Every child control is shown through a control item of its own.
+    void WrapControl(TControl* control);
+    void UnwrapControl(TControl* control);
 };
 
 // The chevron's hint and its size along the toolbar.

@@ -3,10 +3,13 @@
 
 #include "report/toolbar/ppWKDPopup.h"
 #include "report/toolbar/ppWKDToolbar.h"
+#include "platform/ui/StdCtrls.h"
 
 #include "tests/support/ui/UiHarness.h"
 
 #include <gtest/gtest.h>
+
+#include <random>
 
 namespace {
 
@@ -181,6 +184,77 @@ TEST_F(Toolbars, MenuBarOpensWithAltAndArrowsWalkTheMenus)
     EXPECT_EQ(FClicked, std::vector<QString>{"Copiar"});
 }
 
+TEST_F(Toolbars, ShortcutsReachTheItemsOfTheActiveOrMainFormOnly)
+{
+    auto* toolbar = MakeToolbar(FTop, "Atalhos", 2);
+    auto* save = new TppWKCustomItem(FForm);
+    save->SetCaption("Salvar");
+    save->SetShortCut(::ShortCut('S', TShiftState{ssCtrl}));
+    save->OnClick = [this](TObject*) { FClicked.push_back("Salvar"); };
+    toolbar->GetItems()->Add(save);
+    auto* edit = new TEdit(FForm);
+    edit->SetParent(FForm);
+    edit->SetBounds(10, 200, 100, 22);
+    edit->SetFocus();
+    // Not processing shortcuts: the key types into the edit as ever.
+    UiTest::Key(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(FClicked.empty());
+    toolbar->SetProcessShortCuts(true);
+    UiTest::Key(Qt::Key_S, Qt::ControlModifier);
+    UiTest::ProcessEvents();
+    EXPECT_EQ(FClicked, std::vector<QString>{"Salvar"});
+    // A second form active: the main form's toolbar still answers, a
+    // toolbar of a third, inactive form does not.
+    auto* other = FApp.App().CreateForm<TForm>();
+    auto* otherDock = new TppWKDock(other);
+    otherDock->SetParent(other);
+    auto* foreign = new TppWKCustomToolbar(other);
+    auto* print = new TppWKCustomItem(other);
+    print->SetShortCut(::ShortCut('P', TShiftState{ssCtrl}));
+    print->OnClick = [this](TObject*) { FClicked.push_back("Imprimir"); };
+    foreign->GetItems()->Add(print);
+    foreign->SetParent(otherDock);
+    foreign->SetProcessShortCuts(true);
+    auto* dialog = FApp.App().CreateForm<TForm>();
+    UiTest::ShowForm(other);
+    UiTest::ShowForm(dialog);
+    UiTest::Key(Qt::Key_S, Qt::ControlModifier);
+    UiTest::Key(Qt::Key_P, Qt::ControlModifier);
+    UiTest::ProcessEvents();
+    EXPECT_EQ(FClicked, (std::vector<QString>{"Salvar", "Salvar"}));
+    // Freed toolbars leave the hook.
+    delete foreign;
+    delete toolbar;
+    UiTest::Key(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(FClicked.size(), 2u);
+}
+
+TEST_F(Toolbars, ChildControlsGetItemsOfTheirOwnAndKeepLivingWithout)
+{
+    auto* toolbar = MakeToolbar(FTop, "Controles", 2);
+    auto* edit = new TEdit(FForm);
+    edit->SetBounds(0, 0, 60, 20);
+    edit->SetParent(toolbar);
+    UiTest::ProcessEvents();
+    ASSERT_EQ(toolbar->GetItems()->GetCount(), 3);
+    auto* wrapper = dynamic_cast<TppWKControlItem*>(toolbar->GetItems()->GetItem(2));
+    ASSERT_NE(wrapper, nullptr);
+    EXPECT_EQ(wrapper->GetControl(), edit);
+    EXPECT_EQ(wrapper->GetOwner(), FForm);
+    // Laid out after the two buttons, inside the toolbar's client area.
+    const TRect buttons = toolbar->GetView()->Find(toolbar->GetItems()->GetItem(1))->GetBoundsRect();
+    EXPECT_GE(edit->GetLeft(), buttons.Right);
+    EXPECT_GT(toolbar->GetWidth(), edit->GetLeft() + edit->GetWidth());
+    // Taking the control out frees its item, not the control.
+    edit->SetParent(FForm);
+    EXPECT_EQ(toolbar->GetItems()->GetCount(), 2);
+    EXPECT_EQ(edit->GetParent(), FForm);
+    // Back in: one new item, never two.
+    edit->SetParent(toolbar);
+    edit->SetParent(toolbar);
+    EXPECT_EQ(toolbar->GetItems()->GetCount(), 3);
+}
+
 TEST_F(Toolbars, FloatingAndBackByDoubleClick)
 {
     auto* toolbar = MakeToolbar(FTop, "Flutuante", 6);
@@ -216,4 +290,42 @@ TEST(FloatingSizes, OnlyDistinctLineCountsAreListed)
     for (const auto& s : sizes)
         widths.push_back(s.Width);
     EXPECT_EQ(widths, (std::vector<int32_t>{200, 100, 80, 60, 40, 20}));
+}
+
+TEST(FloatingSizes, PassingOverSameLayoutsListsWhatEveryWidthWouldGive)
+{
+    // Random rows of buttons, separators (some that never break a line
+    // after a wrap) and right-aligned items: the search that skips to each
+    // layout's flow length lists exactly what trying every width lists.
+    std::mt19937 random(21);
+    for (int round = 0; round < 40; ++round) {
+        std::vector<TppWKLayoutInput> items(static_cast<size_t>(5 + random() % 30));
+        for (auto& item : items) {
+            const auto kind = random() % 6;
+            item.Kind = kind == 0 ? lkSeparator : lkItem;
+            item.Width = item.Kind == lkSeparator ? 6 : static_cast<int32_t>(16 + random() % 40);
+            item.Height = item.Kind == lkSeparator ? 6 : static_cast<int32_t>(18 + random() % 8);
+            item.NoLineBreak = kind == 0 && random() % 2 == 0;
+            item.RightAlign = kind == 1 && random() % 4 == 0;
+        }
+        auto search = [&](bool skip) {
+            return CollectFloatingSizes(
+                [&](int32_t width) {
+                    TppWKLayoutParams params;
+                    params.Orientation = wkvoFloating;
+                    params.WrapOffset = width;
+                    params.Margins = Rect(4, 2, 4, 1);
+                    const auto r = ComputeLayout(items, params);
+                    return TppWKFloatingSize{r.TotalSize.X, r.TotalSize.Y, r.WrappedLines, skip ? r.FlowLength : 0};
+                },
+                8);
+        };
+        const auto skipping = search(true), everyWidth = search(false);
+        ASSERT_EQ(skipping.size(), everyWidth.size()) << "round " << round;
+        for (size_t i = 0; i < skipping.size(); ++i) {
+            EXPECT_EQ(skipping[i].Width, everyWidth[i].Width) << "round " << round << " size " << i;
+            EXPECT_EQ(skipping[i].Height, everyWidth[i].Height) << "round " << round << " size " << i;
+            EXPECT_EQ(skipping[i].Lines, everyWidth[i].Lines) << "round " << round << " size " << i;
+        }
+    }
 }
