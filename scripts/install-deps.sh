@@ -10,6 +10,9 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation2 fonts-wine fonts-dejavu-core
   qpdf poppler-utils imagemagick xvfb emf2svg
+  # The toolbars' real-input tests drive an X server; the X connection
+  # tells whether a compositing manager runs.
+  xdotool libxcb1-dev
   ccache mold qt6-translations-l10n locales libc-l10n
   fp-compiler fp-units-rtl
   sqlite3 python3

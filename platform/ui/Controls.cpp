@@ -6,12 +6,18 @@
 #include "platform/ui/WidgetBridge.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QRegion>
+#ifdef VELMIRA_HAVE_XCB
+#include <xcb/xcb.h>
+#endif
 #include <QColor>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -1220,6 +1226,60 @@ void TWinControl::SetWindowOwner(TWinControl* owner)
     }
     if (widget->windowHandle())
         widget->windowHandle()->setTransientParent(ownerWindow);
+}
+
+void TWinControl::SetWindowRegion(const TRegion* region)
+{
+    QWidget* widget = Widget();
+    const bool applied = QGuiApplication::platformName() != QLatin1String("offscreen");
+    if (!region || region->IsEmpty()) {
+        FWindowRegion.reset();
+        if (applied)
+            widget->clearMask();
+        return;
+    }
+    FWindowRegion = std::make_unique<TRegion>(*region);
+    if (!applied)
+        return;
+    QRegion mask;
+    for (const TRect& r : region->Rects())
+        mask += QRect(r.Left, r.Top, r.Width(), r.Height());
+    widget->setMask(mask);
+}
+
+bool TWinControl::SetWindowAlpha(int32_t alpha)
+{
+    if (!CompositingManagerRunning())
+        return false;
+    Widget()->setWindowOpacity(std::clamp(alpha, 0, 255) / 255.0);
+    return true;
+}
+
+bool CompositingManagerRunning()
+{
+#ifdef VELMIRA_HAVE_XCB
+    // A compositing manager owns the selection _NET_WM_CM_S0.
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !x11->connection())
+        return false;
+    xcb_connection_t* connection = x11->connection();
+    static const char name[] = "_NET_WM_CM_S0";
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, sizeof name - 1, name), nullptr);
+    if (!atom)
+        return false;
+    const xcb_atom_t selection = atom->atom;
+    std::free(atom);
+    if (selection == XCB_ATOM_NONE)
+        return false;
+    xcb_get_selection_owner_reply_t* owner =
+        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection), nullptr);
+    const bool owned = owner && owner->owner != XCB_WINDOW_NONE;
+    std::free(owner);
+    return owned;
+#else
+    return false;
+#endif
 }
 
 void TWinControl::ApplyWindowFlags()

@@ -476,6 +476,14 @@ public:
     // A top-level window owned by another stays above it (a tool window of
     // a form); null for none. The owner does not free it.
     void SetWindowOwner(TWinControl* owner);
+    // A top-level window shows only the pixels of the region (window
+    // coordinates); null, or an empty region, shows all of it. The offscreen
+    // platform keeps the region without applying it.
+    void SetWindowRegion(const TRegion* region);
+    const TRegion* GetWindowRegion() const { return FWindowRegion.get(); }
+    // A top-level window drawn with that opacity (0..255) by the compositing
+    // manager; false, and nothing changes, without one.
+    bool SetWindowAlpha(int32_t alpha);
 
     // --- Timers of this window (WM_TIMER with the id)
     void SetTimer(uintptr_t id, uint32_t elapseMs);
@@ -585,6 +593,7 @@ private:
     QImage FBuffer;
     // Invalid client area waiting for a paint (empty when none).
     TRect FInvalid;
+    std::unique_ptr<TRegion> FWindowRegion;
     bool FNCInvalid = true;
     bool FPainting = false;
     TControl* FMouseControl = nullptr;
@@ -634,6 +643,9 @@ bool ControlContains(const TControl* outer, const TControl* inner);
 // The control whose window is the widget (or holds it), null for widgets
 // that belong to no control.
 TWinControl* FindControl(const QWidget* widget);
+// Whether a compositing manager draws the windows (so that they can be
+// translucent): never on the offscreen platform or a bare X server.
+bool CompositingManagerRunning();
 // The window under a screen point.
 TWinControl* FindVCLWindow(const TPoint& screenPoint);
 // The control under a screen point, graphic controls included.

@@ -1,5 +1,7 @@
 #include "report/toolbar/ppWKDPopup.h"
 
+#include "report/toolbar/ppWKDAnim.h"
+
 #include "platform/ui/InputQueue.h"
 #include "platform/ui/MessageQueue.h"
 #include "report/toolbar/ppWKDCommon.h"
@@ -279,6 +281,7 @@ TppWKPopupWindow::TppWKPopupWindow(TComponent* owner, TppWKView* parentView, Tpp
 
 TppWKPopupWindow::~TppWKPopupWindow()
 {
+    EndAnimation(this);
     FView->CloseChildPopups();
     FView->StopAllTimers();
     delete FView;
@@ -312,10 +315,44 @@ void TppWKPopupWindow::Dispatch(TMessage& message)
         break;
     case WM_CLOSE:
         return;
+    case WM_ERASEBKGND:
+    case WM_PAINT:
+        EndAnimation(this);
+        break;
+    case WM_WK_ANIMATIONSTEP:
+        AnimationStep(message);
+        return;
+    case WM_WK_ANIMATIONFINISHED:
+        PostMessage(this, WM_WK_POPUPSHOW, 2);
+        return;
     default:
         break;
     }
     TCustomControl::Dispatch(message);
+}
+
+void TppWKPopupWindow::SetVisible(bool value)
+{
+    if (value == GetVisible() || AnimatedWindow() == this) {
+        TCustomControl::SetVisible(value);
+        return;
+    }
+    if (!value) {
+        EndAnimation(this);
+        TCustomControl::SetVisible(false);
+        return;
+    }
+    const TppWKView* parentView = FView->GetParentView();
+    const bool fade = ppWKSystemSettings().MenuFade;
+    const bool animate = ppWKSystemSettings().MenuAnimation && !FView->GetSelected() &&
+                         !(parentView && parentView->GetState().Contains(vsNoAnimation)) &&
+                         (fade || !FAnimationDirection.Empty());
+    if (animate && Perform(WM_WK_POPUPSHOW, 1) == 0) {
+        StartAnimation(this, ppWKPopupAnimationTime, fade, FAnimationDirection);
+        return;
+    }
+    TCustomControl::SetVisible(true);
+    PostMessage(this, WM_WK_POPUPSHOW, 3);
 }
 
 void TppWKPopupWindow::PaintFrame(TCanvas& canvas)

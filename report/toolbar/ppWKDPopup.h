@@ -12,6 +12,13 @@
 
 class TInputQueue;
 
+// Told to a popup window about its showing (WParam): 1 asks whether it may
+// animate (a non-zero answer says no), 2 follows the end of its animation,
+// 3 a showing without one.
+constexpr uint32_t WM_WK_POPUPSHOW = 0x062A;
+// How long a popup takes to appear, in milliseconds.
+constexpr int32_t ppWKPopupAnimationTime = 150;
+
 // Where a popup goes, from the proposed position and what lies around it.
 struct TppWKPopupParentInfo {
     bool Exists = false;
@@ -37,6 +44,10 @@ public:
     void SetAnimationDirection(const TppWKAnimationDirection& value) { FAnimationDirection = value; }
     // The border on each side.
     virtual TPoint BorderSize() const { return {3, 3}; }
+    // Showing animates the popup when the menus animate, unless it opened
+    // with an entry selected (from the keyboard) or its parent view asks
+    // for none; hiding finishes a running animation first.
+    void SetVisible(bool value) override;
 
 protected:
     void CreateParams(TCreateParams& params) override;
