@@ -1,6 +1,7 @@
 #include "report/toolbar/ppWKDCommon.h"
 
 #include "platform/ui/Forms.h"
+#include "platform/ui/MessageHooks.h"
 
 #include <array>
 #include <cstdlib>
@@ -17,12 +18,34 @@ struct THookState {
     std::vector<THookSubscriber> Subscribers;
     std::array<int, ppWKHookKindCount> UseCount{};
     std::array<bool, ppWKHookKindCount> Installed{};
+    // The platform's window hook behind the window-procedure kind; 0: none.
+    int WindowHookKey = 0;
 };
 
 THookState& Hooks()
 {
     static THookState state;
     return state;
+}
+
+void WindowHookProc(TWinControl* window, uint32_t msg, uintptr_t wParam)
+{
+    if (msg == WM_ACTIVATEAPP)
+        CallHookSubscribers(hkeActivateApp, window, wParam, 0);
+    else if (msg == WM_WINDOWPOSCHANGED)
+        CallHookSubscribers(hkeWindowPosChanged, window, wParam, 0);
+}
+
+// Window changes and activation reach the subscribers through the
+// platform's window hook, present while the kind is installed.
+void SyncWindowHook(THookState& state)
+{
+    if (state.Installed[0] && state.WindowHookKey == 0) {
+        state.WindowHookKey = AddWindowHook(WindowHookProc);
+    } else if (!state.Installed[0] && state.WindowHookKey != 0) {
+        RemoveWindowHook(state.WindowHookKey);
+        state.WindowHookKey = 0;
+    }
 }
 
 int HookKindOf(TppWKHookEvent event)
@@ -73,6 +96,7 @@ void SubscribeHooks(TppWKHookProc proc, const TppWKHookEvents& events, bool desi
             ++state.UseCount[k];
             state.Installed[k] = true;
         }
+    SyncWindowHook(state);
 }
 
 void UnsubscribeHooks(TppWKHookProc proc)
@@ -88,6 +112,7 @@ void UnsubscribeHooks(TppWKHookProc proc)
     for (size_t k = 0; k < kinds.size(); ++k)
         if (kinds[k] && state.UseCount[k] > 0 && --state.UseCount[k] == 0)
             state.Installed[k] = false;
+    SyncWindowHook(state);
 }
 
 int HookUseCount(int kind)
@@ -124,7 +149,10 @@ void CallHookSubscribers(TppWKHookEvent code, TWinControl* wnd, uintptr_t wParam
 
 void RemoveAllHooks()
 {
+    const int windowHook = Hooks().WindowHookKey;
     Hooks() = THookState{};
+    if (windowHook != 0)
+        RemoveWindowHook(windowHook);
 }
 
 int32_t DivRoundAway(int32_t a, int32_t b)

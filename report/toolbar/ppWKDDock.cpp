@@ -1,6 +1,7 @@
 #include "report/toolbar/ppWKDDock.h"
 
 #include "platform/ui/InputQueue.h"
+#include "platform/ui/MessageHooks.h"
 #include "report/toolbar/ppWKDCommon.h"
 #include "platform/graphics/TextDraw.h"
 #include "report/toolbar/ppWKDDrag.h"
@@ -504,15 +505,45 @@ VELMIRA_CLASS_INFO(TppWKCustomDockableWindow, table)
         .Default(dmCanFloat);
 }
 
+namespace {
+
+// The windows that float now: they follow their forms and the program's
+// activation.
+std::vector<TppWKCustomDockableWindow*>& FloatingWindows()
+{
+    static std::vector<TppWKCustomDockableWindow*> windows;
+    return windows;
+}
+
+void DockableWindowHook(TppWKHookEvent code, TWinControl* wnd, uintptr_t /*wParam*/, intptr_t /*lParam*/)
+{
+    const auto windows = FloatingWindows();
+    for (TppWKCustomDockableWindow* window : windows) {
+        const auto& current = FloatingWindows();
+        if (std::find(current.begin(), current.end(), window) == current.end())
+            continue;
+        if (code == hkeActivateApp ||
+            (code == hkeWindowPosChanged && window->GetFloatingMode() == fmOnTopOfParentForm && wnd &&
+             wnd == window->HostForm()))
+            window->UpdateVisibility();
+    }
+}
+
+} // namespace
+
 TppWKCustomDockableWindow::TppWKCustomDockableWindow(TComponent* owner) : TCustomControl(owner)
 {
     FControlStyle = TControlStyle{csAcceptsControls, csClickEvents, csDoubleClicks, csSetCaption};
     SetColor(clBtnFace);
+    SubscribeHooks(DockableWindowHook, {hkeActivateApp, hkeWindowPosChanged},
+                   GetComponentState().Contains(csDesigning));
 }
 
 TppWKCustomDockableWindow::~TppWKCustomDockableWindow()
 {
     Destroying();
+    UnsubscribeHooks(DockableWindowHook);
+    ListRemoveAndRelease(FloatingWindows(), this);
     if (FCurrentDock) {
         ListRemoveAndRelease(FCurrentDock->DockList, this);
         ListRemoveAndRelease(FCurrentDock->DockVisibleList, this);
@@ -903,9 +934,12 @@ void TppWKCustomDockableWindow::SetParent(TWinControl* value)
         throw;
     }
     finish();
-    ArrangeContent();
     if (floating)
-        floatParent->SetVisible(GetVisible());
+        ListAddUnique(FloatingWindows(), this);
+    else
+        ListRemoveAndRelease(FloatingWindows(), this);
+    ArrangeContent();
+    UpdateVisibility();
     if (value && !GetComponentState().Contains(csLoading) && OnMove)
         OnMove(this);
     if (!destroying && value) {
@@ -923,10 +957,44 @@ void TppWKCustomDockableWindow::SetVisible(bool value)
     TCustomControl::SetVisible(value);
     if (FCurrentDock && !GetComponentState().Contains(csDesigning))
         FCurrentDock->UpdateVisibleList(this, false);
-    if (FFloating && FFloatParent)
-        FFloatParent->SetVisible(value);
+    UpdateVisibility();
     if (OnVisibleChanged)
         OnVisibleChanged(this);
+}
+
+bool TppWKCustomDockableWindow::FloatingWindowShouldShow() const
+{
+    if (!GetVisible())
+        return false;
+    if (GetComponentState().Contains(csDesigning))
+        return true;
+    if (FFloatingMode == fmOnTopOfParentForm) {
+        // With its form: gone, hidden or minimised, or the program
+        // minimised (its main form is).
+        TForm* host = HostForm();
+        if (!host || !host->HandleAllocated() || !host->GetVisible() || host->GetWindowState() == wsMinimized)
+            return false;
+        TForm* main = Application() ? Application()->GetMainForm() : nullptr;
+        if (main && main->HandleAllocated() && main->GetWindowState() == wsMinimized)
+            return false;
+    }
+    return !(FHideWhenInactive && !ApplicationActive());
+}
+
+void TppWKCustomDockableWindow::UpdateVisibility()
+{
+    if (!FFloating || !FFloatParent)
+        return;
+    const bool inactive =
+        !GetComponentState().Contains(csDesigning) && !FHideWhenInactive && !ApplicationActive();
+    if (inactive != FInactiveCaption) {
+        FInactiveCaption = inactive;
+        FFloatParent->RecalcNCArea();
+        FFloatParent->Invalidate();
+    }
+    const bool show = FloatingWindowShouldShow();
+    if (show != FFloatParent->GetVisible())
+        FFloatParent->SetVisible(show);
 }
 
 void TppWKCustomDockableWindow::MoveOnScreen(bool onlyIfFullyOffscreen)
@@ -1658,9 +1726,10 @@ void TppWKFloatingWindowParent::PaintFrame(TCanvas& canvas)
     if (!FDockableWindow->GetShowCaption())
         return;
     const TRect caption = CaptionRect();
-    canvas.FillSolidRect(caption, ColorToRGB(clActiveCaption));
+    const bool inactive = FDockableWindow->GetInactiveCaption();
+    canvas.FillSolidRect(caption, ColorToRGB(inactive ? clInactiveCaption : clActiveCaption));
     canvas.GetFont()->Assign(ppWKMenuFont());
-    canvas.GetFont()->SetColor(clCaptionText);
+    canvas.GetFont()->SetColor(inactive ? clInactiveCaptionText : clCaptionText);
     canvas.GetBrush()->SetStyle(bsClear);
     TRect text = Rect(caption.Left + 2, caption.Top, caption.Right - ppWKSmallCaptionHeight, caption.Bottom);
     DrawText(canvas, FDockableWindow->GetText(), text, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);

@@ -195,7 +195,11 @@ public:
     TppWKDragHandleStyle GetDragHandleStyle() const { return FDragHandleStyle; }
     void SetDragHandleStyle(TppWKDragHandleStyle value);
     TppWKFloatingMode GetFloatingMode() const { return FFloatingMode; }
-    void SetFloatingMode(TppWKFloatingMode value) { FFloatingMode = value; }
+    void SetFloatingMode(TppWKFloatingMode value)
+    {
+        FFloatingMode = value;
+        UpdateVisibility();
+    }
     bool GetFullSize() const { return FFullSize; }
     void SetFullSize(bool value);
     bool GetResizable() const { return FResizable; }
@@ -211,7 +215,11 @@ public:
     const TppWKDockableWindowStyles& GetDockableWindowStyles() const { return FDockableWindowStyles; }
     void SetDockableWindowStyles(const TppWKDockableWindowStyles& value) { FDockableWindowStyles = value; }
     bool GetHideWhenInactive() const { return FHideWhenInactive; }
-    void SetHideWhenInactive(bool value) { FHideWhenInactive = value; }
+    void SetHideWhenInactive(bool value)
+    {
+        FHideWhenInactive = value;
+        UpdateVisibility();
+    }
     bool GetActivateParent() const { return FActivateParent; }
     void SetActivateParent(bool value) { FActivateParent = value; }
 
@@ -241,6 +249,11 @@ public:
     void DoubleClickDock();
     // Closes through OnCloseQuery (may refuse), hides and fires OnClose.
     void CloseByButton();
+    // Shows or hides the floating window as the window's own visibility,
+    // its host form and the program's activation say, and draws its caption
+    // inactive while another program is active (unless it hides then).
+    void UpdateVisibility();
+    bool GetInactiveCaption() const { return FInactiveCaption; }
     bool GetCloseButtonDown() const { return FCloseButtonDown; }
 
     // --- Operations the content supplies
@@ -286,6 +299,7 @@ private:
     friend class TppWKFloatingWindowParent;
     void TrackCloseButton(bool floating);
     void UpdateFloatingWindow();
+    bool FloatingWindowShouldShow() const;
 
     bool FAutoResize = true;
     bool FDblClickUndock = true;
@@ -322,6 +336,7 @@ private:
     bool FCloseButtonDown = false;
     TppWKFloatingWindowParent* FFloatParent = nullptr;
     bool FChangingParent = false;
+    bool FInactiveCaption = false;
 };
 
 // The small tool window a floating dockable window lives in: a frame, a

@@ -2,6 +2,8 @@
 
 #include "report/toolbar/ppWKDCommon.h"
 
+#include "platform/ui/MessageHooks.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -32,10 +34,12 @@ TEST(ppWKDCommon, HooksLiveWhileSubscribed)
     EXPECT_EQ(HookUseCount(0), 2);
     EXPECT_EQ(HookUseCount(1), 0);
     EXPECT_TRUE(HookInstalled(2));
+    EXPECT_TRUE(WindowHooksInstalled());
     UnsubscribeHooks(ProcA);
     EXPECT_TRUE(HookInstalled(0));
     UnsubscribeHooks(ProcA);
     EXPECT_FALSE(HookInstalled(0));
+    EXPECT_FALSE(WindowHooksInstalled());
     EXPECT_FALSE(HookInstalled(2));
     UnsubscribeHooks(ProcA); // unknown now: ignored
     EXPECT_EQ(HookUseCount(0), 0);

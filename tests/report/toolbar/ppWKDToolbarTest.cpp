@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 
 namespace {
@@ -182,6 +183,51 @@ TEST_F(Toolbars, MenuBarOpensWithAltAndArrowsWalkTheMenus)
     EXPECT_NE(FForm->Perform(WM_SYSCOMMAND, SC_KEYMENU, 'a'), 0);
     UiTest::ProcessEvents();
     EXPECT_EQ(FClicked, std::vector<QString>{"Copiar"});
+}
+
+TEST_F(Toolbars, FloatingToolbarsHideWithTheirFormAndTheProgram)
+{
+    auto* toolbar = MakeToolbar(FTop, "Flutuante", 3);
+    toolbar->SetFloatingPosition({500, 300});
+    toolbar->SetFloating(true);
+    UiTest::ProcessEvents();
+    TppWKFloatingWindowParent* floating = toolbar->GetFloatParent();
+    ASSERT_NE(floating, nullptr);
+    EXPECT_TRUE(floating->GetVisible());
+    auto shownWhen = [&](const std::function<void()>& change) {
+        change();
+        UiTest::ProcessEvents();
+        return floating->GetVisible();
+    };
+    // Another program active: hidden, or shown with an inactive caption.
+    EXPECT_FALSE(shownWhen([] { UiTest::DeactivateApplication(); }));
+    EXPECT_TRUE(shownWhen([&] { UiTest::ShowForm(FForm); }));
+    toolbar->SetHideWhenInactive(false);
+    EXPECT_TRUE(shownWhen([] { UiTest::DeactivateApplication(); }));
+    EXPECT_TRUE(toolbar->GetInactiveCaption());
+    EXPECT_TRUE(shownWhen([&] { UiTest::ShowForm(FForm); }));
+    EXPECT_FALSE(toolbar->GetInactiveCaption());
+    // With its form minimised or hidden.
+    EXPECT_FALSE(shownWhen([&] { FForm->SetWindowState(wsMinimized); }));
+    EXPECT_TRUE(shownWhen([&] { FForm->SetWindowState(wsNormal); }));
+    EXPECT_FALSE(shownWhen([&] { FForm->SetVisible(false); }));
+    EXPECT_TRUE(shownWhen([&] { UiTest::ShowForm(FForm); }));
+    // Over all forms, it stays when its form hides; hidden itself, it stays hidden.
+    toolbar->SetFloatingMode(fmOnTopOfAllForms);
+    EXPECT_TRUE(shownWhen([&] { FForm->SetWindowState(wsMinimized); }));
+    FForm->SetWindowState(wsNormal);
+    EXPECT_FALSE(shownWhen([&] { toolbar->SetVisible(false); }));
+    EXPECT_FALSE(shownWhen([&] { UiTest::ShowForm(FForm); }));
+    // Asked to close (Alt+F4), the floating window closes its form instead.
+    toolbar->SetVisible(true);
+    bool formClosed = false;
+    FForm->OnClose = [&](TObject*, TCloseAction& action) {
+        formClosed = true;
+        action = caNone;
+    };
+    floating->Perform(WM_CLOSE);
+    EXPECT_TRUE(formClosed);
+    EXPECT_TRUE(toolbar->GetVisible());
 }
 
 TEST_F(Toolbars, ShortcutsReachTheItemsOfTheActiveOrMainFormOnly)

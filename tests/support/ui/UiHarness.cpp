@@ -255,6 +255,12 @@ void ShowForm(TForm* form)
     ProcessEvents();
 }
 
+void DeactivateApplication()
+{
+    QApplication::setActiveWindow(nullptr);
+    ProcessEvents();
+}
+
 void Key(int qtKey, Qt::KeyboardModifiers modifiers, const QString& text)
 {
     QWidget* target = QApplication::focusWidget();

@@ -83,6 +83,8 @@ void ProcessEvents();
 bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 3000);
 // Shows the form, makes it the active window and lets it paint.
 void ShowForm(TForm* form);
+// No window of the program is active any more (another program is).
+void DeactivateApplication();
 
 // A key pressed and released on the focused window (the active form when no
 // control has the focus). Text is what the key types; by default the
