@@ -4,6 +4,7 @@
 #include "report/components/ComponentsClasses.h"
 #include "report/export/ExportClasses.h"
 #include "report/foundation/ppFoundationClasses.h"
+#include "report/pdf/ppPDFDevice.h"
 #include "report/toolbar/ppWKDReg.h"
 
 int main(int argc, char** argv)
@@ -11,6 +12,7 @@ int main(int argc, char** argv)
     TApplication application(argc, argv);
     RegisterControlsClasses();
     RegisterReportFoundationClasses();
+    RegisterPDFClasses();
     RegisterExportClasses();
     RegisterLookAndFeelClasses();
     RegisterToolbarClasses();

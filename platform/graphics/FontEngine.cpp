@@ -456,7 +456,8 @@ std::vector<TUnicodeRange> TFontFace::UnicodeRanges() const
     return ranges;
 }
 
-TFontSubset TFontFace::Subset(const std::vector<uint32_t>& glyphs, bool retainGlyphIds) const
+TFontSubset TFontFace::Subset(const std::vector<uint32_t>& glyphs, bool retainGlyphIds,
+                              const std::vector<char32_t>& characters) const
 {
     const auto fail = [this]() {
         throw EOutOfResources(QStringLiteral("TFontFace.Subset: cannot subset the font '%1'").arg(FFileName));
@@ -469,6 +470,9 @@ TFontSubset TFontFace::Subset(const std::vector<uint32_t>& glyphs, bool retainGl
         if (glyph < FAdvanceUnits.size())
             hb_set_add(glyphSet, glyph);
     }
+    hb_set_t* unicodeSet = hb_subset_input_unicode_set(input.get());
+    for (const char32_t character : characters)
+        hb_set_add(unicodeSet, character);
     unsigned flags = HB_SUBSET_FLAGS_NOTDEF_OUTLINE;
     if (retainGlyphIds)
         flags |= HB_SUBSET_FLAGS_RETAIN_GIDS;

@@ -177,8 +177,11 @@ public:
     std::vector<TUnicodeRange> UnicodeRanges() const;
     // A font holding only the given glyphs (and .notdef and the components
     // they use), through hb-subset; retainGlyphIds keeps the original ids.
+    // The cmap keeps the entries of the given characters, so a reader that
+    // maps character codes through it still finds their glyphs.
     // EOutOfResources when the subsetter fails.
-    TFontSubset Subset(const std::vector<uint32_t>& glyphs, bool retainGlyphIds) const;
+    TFontSubset Subset(const std::vector<uint32_t>& glyphs, bool retainGlyphIds,
+                       const std::vector<char32_t>& characters = {}) const;
 
 private:
     friend class TFontInstance; // shapes with the HarfBuzz font

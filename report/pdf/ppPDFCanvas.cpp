@@ -1,0 +1,677 @@
+#include "report/pdf/ppPDFCanvas.h"
+
+#include "platform/graphics/Bitmap.h"
+#include "platform/rtl/Streams.h"
+#include "report/foundation/ppTypes.h"
+#include "report/pdf/ppPDFXObject.h"
+#include "report/pdf/ppPDFXRef.h"
+
+#include <QRandomGenerator>
+#include <QStringView>
+
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+// 4/3 · tan(π/8): the control distance of a quarter ellipse of radius 1.
+const double ppKappa = 4.0 / 3.0 * std::tan(std::numbers::pi / 8);
+// Glyph counts above this need two-byte codes.
+constexpr int32_t ppSingleByteGlyphs = 255;
+// The platform's baseline text alignment.
+constexpr int32_t ppTextAlignBaseline = 24;
+// The italic shear of a font whose PDF font cannot slant itself.
+constexpr double ppItalicShear = 0.325;
+constexpr double ppMeasureResolution = 600;
+
+double Degrees(double aRadians)
+{
+    return aRadians * 180 / std::numbers::pi;
+}
+
+double Radians(double aDegrees)
+{
+    return aDegrees * std::numbers::pi / 180;
+}
+
+// Degrees counter-clockwise as seen on the (y-down) page, 0 to the right.
+double PointAngle(double aCX, double aCY, double aPX, double aPY)
+{
+    if (aPX >= aCX && aPY < aCY)
+        return Degrees(std::atan2(aCY - aPY, aPX - aCX));
+    if (aPX < aCX && aPY < aCY)
+        return 90 + Degrees(std::atan2(aCX - aPX, aCY - aPY));
+    if (aPX < aCX && aPY >= aCY)
+        return 180 + Degrees(std::atan2(aPY - aCY, aCX - aPX));
+    return 270 + Degrees(std::atan2(aPX - aCX, aPY - aCY));
+}
+
+double SafeSqrt(double aValue)
+{
+    return aValue > 0 ? std::sqrt(aValue) : 0;
+}
+
+} // namespace
+
+TppPDFCanvas::TppPDFCanvas() : FCurrentFont(std::make_unique<TFont>()) {}
+
+TppPDFCanvas::~TppPDFCanvas() = default;
+
+QByteArray TppPDFCanvas::FormatValue(double aValue)
+{
+    return TppPDFUtils::FormatValue(aValue, 6);
+}
+
+void TppPDFCanvas::WriteCanvasLine(const QByteArray& aLine)
+{
+    TppPDFUtils::WriteLine(*FContentStream, aLine);
+}
+
+void TppPDFCanvas::WriteCanvasMem(const QByteArray& aText)
+{
+    TppPDFUtils::WriteMem(*FContentStream, aText);
+}
+
+double TppPDFCanvas::GetPageHeight() const
+{
+    return FPageHeights.empty() ? 0 : FPageHeights.back();
+}
+
+QByteArray TppPDFCanvas::Point(double aX, double aY) const
+{
+    return FormatValue(aX) + ' ' + FormatValue(GetPageHeight() - aY);
+}
+
+// ---------------------------------------------------------------------------
+// Paths
+
+void TppPDFCanvas::MoveTo(double aX, double aY)
+{
+    WriteCanvasLine(Point(aX, aY) + " m");
+    if (FPathOpen && !FSubPathOpen)
+        FSubPathOpen = true;
+}
+
+void TppPDFCanvas::LineTo(double aX, double aY)
+{
+    WriteCanvasLine(Point(aX, aY) + " l");
+}
+
+void TppPDFCanvas::BezierCurve(double aX1, double aY1, double aX2, double aY2, double aX3, double aY3)
+{
+    WriteCanvasLine(Point(aX1, aY1) + ' ' + Point(aX2, aY2) + ' ' + Point(aX3, aY3) + " c");
+}
+
+void TppPDFCanvas::BezierCurve(double aX2, double aY2, double aX3, double aY3)
+{
+    WriteCanvasLine(Point(aX2, aY2) + ' ' + Point(aX3, aY3) + " v");
+}
+
+void TppPDFCanvas::Rectangle(double aX, double aY, double aWidth, double aHeight)
+{
+    WriteCanvasLine(Point(aX, aY + aHeight) + ' ' + FormatValue(aWidth) + ' ' + FormatValue(aHeight) + " re");
+}
+
+void TppPDFCanvas::RoundRectangle(double aX, double aY, double aWidth, double aHeight)
+{
+    const double r = std::min(aWidth, aHeight) / 8;
+    const double right = aX + aWidth;
+    const double bottom = aY + aHeight;
+    MoveTo(aX + r, aY);
+    LineTo(right - r, aY);
+    BezierCurve(right, aY, right, aY + r);
+    LineTo(right, bottom - r);
+    BezierCurve(right, bottom, right - r, bottom);
+    LineTo(aX + r, bottom);
+    BezierCurve(aX, bottom, aX, bottom - r);
+    LineTo(aX, aY + r);
+    BezierCurve(aX, aY, aX + r, aY);
+}
+
+void TppPDFCanvas::Ellipse(double aX, double aY, double aWidth, double aHeight)
+{
+    const double rx = aWidth / 2;
+    const double ry = aHeight / 2;
+    const double xc = aX + rx;
+    const double yc = aY + ry;
+    const double kx = TppPDFUtils::R2(ppKappa * rx);
+    const double ky = TppPDFUtils::R2(ppKappa * ry);
+    MoveTo(xc, yc - ry);
+    BezierCurve(xc + kx, yc - ry, xc + rx, yc - ky, xc + rx, yc);
+    BezierCurve(xc + rx, yc + ky, xc + kx, yc + ry, xc, yc + ry);
+    BezierCurve(xc - kx, yc + ry, xc - rx, yc + ky, xc - rx, yc);
+    BezierCurve(xc - rx, yc - ky, xc - kx, yc - ry, xc, yc - ry);
+}
+
+TppDoubleRect TppPDFCanvas::DrawArc(double aXC, double aYC, double aRX, double aRY, double aStart, double aEnd)
+{
+    // Angles outside one turn are taken within it.
+    aStart = std::fmod(std::fmod(aStart, 360) + 360, 360);
+    aEnd = std::fmod(std::fmod(aEnd, 360) + 360, 360);
+    const int32_t first = static_cast<int32_t>(aStart / 90);
+    const int32_t last = static_cast<int32_t>(aEnd / 90) + (aStart >= aEnd ? 4 : 0);
+    TppDoubleRect result;
+    for (int32_t i = first; i <= last; ++i) {
+        const int32_t l = i < 4 ? i : i - 4;
+        const double theta1 = Radians(i == first ? aStart - 90 * first : 0);
+        const double theta2 = Radians(i == last ? aEnd - 90 * static_cast<int32_t>(aEnd / 90) : 90);
+        const bool even = l % 2 == 0;
+        const double a = even ? aRX : aRY;
+        const double b = even ? aRY : aRX;
+        static const int32_t signs[4][2] = {{1, -1}, {-1, -1}, {-1, 1}, {1, 1}};
+        const int32_t sx = signs[l][0];
+        const int32_t sy = signs[l][1];
+        const double k = 4.0 / 3.0 * std::tan((theta2 - theta1) / 4);
+        const double ka = TppPDFUtils::R2(k * a);
+        const double kb = TppPDFUtils::R2(k * b);
+        auto parametric = [&](double aTheta) {
+            return b == 0 ? aTheta : std::abs(std::atan(a * std::tan(aTheta) / b));
+        };
+        const double t1 = parametric(theta1);
+        const double t2 = parametric(theta2);
+        const double p0u = a * std::cos(t1), p0v = b * std::sin(t1);
+        const double p3u = a * std::cos(t2), p3v = b * std::sin(t2);
+        const double p1u = std::hypot(a, ka) * std::cos(theta1 + std::atan2(ka, a));
+        const double p1v = std::hypot(b, kb) * std::sin(theta1 + std::atan2(kb, b));
+        const double p2u = std::hypot(a, ka) * std::cos(theta2 - std::atan2(ka, a));
+        const double p2v = std::hypot(b, kb) * std::sin(theta2 - std::atan2(kb, b));
+        auto map = [&](double aU, double aV) {
+            return even ? std::pair{aXC + sx * aU, aYC + sy * aV} : std::pair{aXC + sy * aV, aYC + sx * aU};
+        };
+        const auto [x0, y0] = map(p0u, p0v);
+        const auto [x1, y1] = map(p1u, p1v);
+        const auto [x2, y2] = map(p2u, p2v);
+        const auto [x3, y3] = map(p3u, p3v);
+        if (i == first) {
+            MoveTo(x0, y0);
+            result.Left = x0;
+            result.Top = y0;
+        }
+        BezierCurve(x1, y1, x2, y2, x3, y3);
+        result.Right = x3;
+        result.Bottom = y3;
+    }
+    return result;
+}
+
+TppDoubleRect TppPDFCanvas::Arc(double aX1, double aY1, double aX2, double aY2, double aX3, double aY3, double aX4,
+                                double aY4)
+{
+    const double rx = (aX2 - aX1) / 2;
+    const double ry = (aY2 - aY1) / 2;
+    const double xc = aX1 + rx;
+    const double yc = aY1 + ry;
+    return DrawArc(xc, yc, rx, ry, PointAngle(xc, yc, aX3, aY3), PointAngle(xc, yc, aX4, aY4));
+}
+
+TppDoubleRect TppPDFCanvas::AngleArc(double aX, double aY, double aRadius, double aStartAngle, double aSweepAngle)
+{
+    return DrawArc(aX, aY, aRadius, aRadius, aStartAngle, aStartAngle + aSweepAngle);
+}
+
+void TppPDFCanvas::Pie(double aX1, double aY1, double aX2, double aY2, double aX3, double aY3, double aX4, double aY4)
+{
+    const TppDoubleRect arc = Arc(aX1, aY1, aX2, aY2, aX3, aY3, aX4, aY4);
+    LineTo((aX1 + aX2) / 2, (aY1 + aY2) / 2);
+    LineTo(arc.Left, arc.Top);
+}
+
+void TppPDFCanvas::Chord(double aLeft, double aTop, double aRight, double aBottom, double aX1, double aY1, double aX2,
+                         double aY2)
+{
+    const double rx = (aRight - aLeft) / 2;
+    const double ry = (aBottom - aTop) / 2;
+    const double xc = aLeft + rx;
+    const double yc = aTop + ry;
+    const double u1 = aX1 - xc, w1 = yc - aY1;
+    const double u2 = aX2 - xc, w2 = yc - aY2;
+    const double du = u2 - u1, dw = w2 - w1;
+    const double dr2 = du * du + dw * dw;
+    const double d = u1 * w2 - u2 * w1;
+    const double g = dw >= 0 ? 1 : -1;
+    const double s1 = aY1 > aY2 ? -1 : 1;
+    const double s2 = -s1;
+    double px1 = aX1, py1 = aY1, px2 = aX2, py2 = aY2;
+    if (dr2 > 0) {
+        // Where the line through the points meets the ellipse; a line that
+        // misses it keeps the points themselves.
+        const double rootX = SafeSqrt(rx * rx * dr2 - d * d);
+        const double rootY = SafeSqrt(ry * ry * dr2 - d * d);
+        px1 = xc + (d * dw + g * du * s1 * rootX) / dr2;
+        py1 = yc - (std::abs(dw) * s1 * rootY - d * du) / dr2;
+        px2 = xc + (d * dw + g * du * s2 * rootX) / dr2;
+        py2 = yc - (std::abs(dw) * s2 * rootY - d * du) / dr2;
+    }
+    MoveTo(px1, py1);
+    LineTo(px2, py2);
+    Arc(aLeft, aTop, aRight, aBottom, px1, py1, px2, py2);
+}
+
+void TppPDFCanvas::CloseShape()
+{
+    WriteCanvasLine("h");
+    FSubPathOpen = false;
+}
+
+// ---------------------------------------------------------------------------
+// Painting
+
+void TppPDFCanvas::ExecuteClip(bool aWinding)
+{
+    if (FPathOpen)
+        return;
+    WriteCanvasLine(aWinding ? "W" : "W*");
+    WriteCanvasLine("n");
+}
+
+void TppPDFCanvas::ExecuteFill(bool aWinding)
+{
+    if (!FPathOpen)
+        WriteCanvasLine(aWinding ? "f" : "f*");
+}
+
+void TppPDFCanvas::ExecuteStroke()
+{
+    if (!FPathOpen)
+        WriteCanvasLine("S");
+}
+
+void TppPDFCanvas::ExecuteStrokeAndFill(bool aWinding)
+{
+    if (!FPathOpen)
+        WriteCanvasLine(aWinding ? "B" : "B*");
+}
+
+void TppPDFCanvas::SelectBrush(const TBrush& aBrush)
+{
+    WriteCanvasLine(TppPDFUtils::ConvertRGB(aBrush.GetColor()) + " rg");
+}
+
+void TppPDFCanvas::SelectPen(const TPen& aPen)
+{
+    SelectPen(aPen, TppPDFUtils::ScreenPixelsToPoints(aPen.GetWidth()));
+}
+
+void TppPDFCanvas::SelectPen(const TPen& aPen, double aWeight)
+{
+    WriteCanvasLine(TppPDFUtils::ConvertRGB(aPen.GetColor()) + " RG");
+    WriteCanvasLine(FormatValue(aWeight) + " w");
+    WriteCanvasLine(TppPDFUtils::PenStyle(aPen.GetStyle()));
+}
+
+// ---------------------------------------------------------------------------
+// Graphics states and spaces
+
+void TppPDFCanvas::SaveGraphicsState()
+{
+    SavePageHeight(GetPageHeight());
+    WriteCanvasLine("q");
+    ++FGraphicsStateIndex;
+}
+
+void TppPDFCanvas::RestoreGraphicsState()
+{
+    if (FGraphicsStateIndex <= 0)
+        return;
+    --FGraphicsStateIndex;
+    WriteCanvasLine("Q");
+    RestorePageHeight();
+}
+
+void TppPDFCanvas::InitialGraphicsState()
+{
+    for (; FGraphicsStateIndex > 0; --FGraphicsStateIndex)
+        WriteCanvasLine("Q");
+    Clear();
+}
+
+void TppPDFCanvas::Clear()
+{
+    if (FPageHeights.size() > 1)
+        FPageHeights.resize(1);
+}
+
+void TppPDFCanvas::RestorePageHeight()
+{
+    if (FPageHeights.empty())
+        throw EFolioforgeError(QStringLiteral("Stack Fault: Cannot pop value from empty stack."));
+    FPageHeights.pop_back();
+}
+
+void TppPDFCanvas::SelectCoordintateSpace(double aX, double aY, double aHeight)
+{
+    WriteCanvasLine("1 0 0 1 " + FormatValue(aX) + ' ' + FormatValue(GetPageHeight() - aY - aHeight) + " cm");
+}
+
+void TppPDFCanvas::SelectScaling(double aScaleX, double aScaleY)
+{
+    if (aScaleY == 0)
+        return;
+    SavePageHeight(GetPageHeight() / aScaleY);
+    WriteCanvasLine(FormatValue(aScaleX) + " 0 0 " + FormatValue(aScaleY) + " 0 0 cm");
+}
+
+void TppPDFCanvas::Comment(const QByteArray& aComment)
+{
+    WriteCanvasLine('%' + aComment);
+}
+
+void TppPDFCanvas::SelectRotation(int32_t aAngle, double aX, double aY)
+{
+    const float radians = static_cast<float>(Radians(aAngle));
+    const double c = TppPDFUtils::R2(std::cos(radians));
+    const double s = TppPDFUtils::R2(std::sin(radians));
+    FTextHeight = AscentPoints(*FCurrentFont);
+    double ox = 0;
+    double oy = 0;
+    if ((aAngle > 0 && aAngle <= 90) || (aAngle > 180 && aAngle <= 270))
+        ox = TppPDFUtils::R2(std::sin(radians) * FTextHeight);
+    if ((aAngle > 90 && aAngle <= 180) || (aAngle > 270 && aAngle <= 360))
+        oy = TppPDFUtils::R2(std::cos(radians) * FTextHeight);
+    WriteCanvasLine("1 0 0 1 " + FormatValue(aX - ox) + ' ' + FormatValue(GetPageHeight() - aY + oy) + " cm");
+    WriteCanvasLine(FormatValue(c) + ' ' + FormatValue(s) + ' ' + FormatValue(-s) + ' ' + FormatValue(c) +
+                    " 0 0 cm");
+}
+
+// ---------------------------------------------------------------------------
+// Fonts
+
+double TppPDFCanvas::AscentPoints(const TFont& aFont)
+{
+    TFont measured;
+    measured.Assign(const_cast<TFont*>(&aFont));
+    measured.SetPixelsPerInch(static_cast<int32_t>(ppMeasureResolution));
+    measured.SetSize(aFont.GetSize());
+    return TppPDFUtils::PixelsToPoints(measured.Instance()->TextMetric().tmAscent, ppMeasureResolution);
+}
+
+bool TppPDFCanvas::IsForcedAscii(const TFont& aFont) const
+{
+    return FPDFSettings->GetForceAsciiFonts()->IndexOf(aFont.GetName()) >= 0;
+}
+
+bool TppPDFCanvas::UsesType0() const
+{
+    return FPDFSettings->GetFontEncoding() == feUnicode;
+}
+
+bool TppPDFCanvas::IsUnicodeFont(const TFont& aFont)
+{
+    if (FUnicodeFontList.count(aFont.GetName()))
+        return true;
+    if (aFont.Instance()->Face().Metrics().GlyphCount <= ppSingleByteGlyphs)
+        return false;
+    FUnicodeFontList.insert(aFont.GetName());
+    return true;
+}
+
+void TppPDFCanvas::SubstituteFont(TFont& aFont, const QString& aText) const
+{
+    if (aFont.GetCharset() != SYMBOL_CHARSET)
+        aFont.SetCharset(ANSI_CHARSET);
+    auto hasAllGlyphs = [&aText](const TFont& aCandidate) {
+        const TFontFace& face = aCandidate.Instance()->Face();
+        for (const char32_t c : QStringView(aText).toUcs4())
+            if (c != u'\n' && c != u'\r' && c != u'\t' && c != 0xFEFF && face.GlyphIndex(c) == 0)
+                return false;
+        return true;
+    };
+    if (hasAllGlyphs(aFont))
+        return;
+    static const char* const candidates[] = {"MS UI Gothic", "Batang", "PMingLiU", "SimSun", "Arial Unicode MS",
+                                             "Arial"};
+    TFont candidate;
+    candidate.Assign(&aFont);
+    for (const char* name : candidates) {
+        candidate.SetName(QString::fromLatin1(name));
+        if (hasAllGlyphs(candidate)) {
+            aFont.SetName(candidate.GetName());
+            return;
+        }
+    }
+}
+
+TppPDFFontType TppPDFCanvas::GetFontType(const TFont& aFont)
+{
+    if (UsesType0() && !IsForcedAscii(aFont) && IsUnicodeFont(aFont))
+        return pfType0;
+    if ((aFont.Instance()->TextMetric().tmPitchAndFamily & TMPF_TRUETYPE) || !TppPDFUtils::IsStandardFont(aFont))
+        return pfTrueType;
+    return pfType1;
+}
+
+bool TppPDFCanvas::IsEmbeddedFont(TppPDFFontType aFontType) const
+{
+    // A CFF face cannot go into a FontFile2 stream: it stays a named font.
+    if (!FCurrentFont->Instance()->Face().Metrics().TrueTypeOutlines)
+        return false;
+    const TppPDFEmbedFontOptions& options = FPDFSettings->GetEmbedFontOptions();
+    if (options.Contains(efAllFonts) || aFontType == pfType0)
+        return true;
+    return options.Contains(efFontList) && FPDFSettings->GetEmbedFontList()->IndexOf(FCurrentFont->GetName()) >= 0;
+}
+
+QString TppPDFCanvas::MakeSubsetTag()
+{
+    QString tag;
+    for (int32_t i = 0; i < 6; ++i)
+        tag += QChar(u'A' + QRandomGenerator::global()->bounded(25));
+    return tag + u'+';
+}
+
+void TppPDFCanvas::SelectFont(const TFont& aFont)
+{
+    FCurrentFont->Assign(const_cast<TFont*>(&aFont));
+}
+
+void TppPDFCanvas::WriteFont(const TFont& aFont, const QString& aText)
+{
+    TFont font;
+    font.Assign(const_cast<TFont*>(&aFont));
+    if (UsesType0() && !IsForcedAscii(font))
+        SubstituteFont(font, aText);
+    SelectFont(font);
+    const TppPDFFontType fontType = GetFontType(font);
+    FTextHeight = AscentPoints(font);
+    const bool embedded = IsEmbeddedFont(fontType);
+    FCurrentFontName = TppPDFUtils::ProcessFontName(font, fontType == pfTrueType || fontType == pfType0);
+    TppPDFFontManager& fonts = FPDFXRef->GetPDFFontManager();
+    QString resourceName = FCurrentFontName;
+    if (embedded && FPDFSettings->GetEmbedFontOptions().Contains(efUseSubset))
+        resourceName = fonts.FontExists(FCurrentFontName) ? fonts.GetSubNameForFontName(FCurrentFontName)
+                                                          : MakeSubsetTag() + FCurrentFontName;
+    WriteCanvasLine(TppPDFUtils::ConvertRGB(font.GetColor()) + " rg");
+    BeginText();
+    WriteCanvasLine('/' + TppPDFUtils::AnsiBytes(resourceName) + ' ' + QByteArray::number(std::abs(font.GetSize())) +
+                    " Tf");
+    if (fonts.FontExists(FCurrentFontName))
+        return;
+    if (FPDFSettings->GetPDFA())
+        font.SetCharset(ANSI_CHARSET);
+    auto pdfFont = std::make_unique<TppPDFFont>(font, fontType, *FPDFXRef);
+    pdfFont->SetFontName(resourceName);
+    pdfFont->SetRawFontName(FCurrentFontName);
+    pdfFont->SetIsEmbedded(embedded);
+    pdfFont->SetUseSubset(FPDFSettings->GetEmbedFontOptions().Contains(efUseSubset));
+    pdfFont->SetCompressionLevel(FPDFSettings->GetCompressionLevel());
+    fonts.AddFont(FPDFXRef->AddObject(std::move(pdfFont)));
+}
+
+TppPDFFont* TppPDFCanvas::CurrentPDFFont() const
+{
+    return FPDFXRef ? FPDFXRef->GetPDFFontManager().GetFontForName(FCurrentFontName) : nullptr;
+}
+
+bool TppPDFCanvas::IsFontStylizable(const TFont& aFont)
+{
+    const TppPDFEmbedFontOptions& options = FPDFSettings->GetEmbedFontOptions();
+    const bool embeddedBySettings =
+        UsesType0() || options.Contains(efAllFonts) ||
+        (options.Contains(efFontList) && FPDFSettings->GetEmbedFontList()->IndexOf(aFont.GetName()) >= 0);
+    if (!embeddedBySettings || TppPDFUtils::IsStandardFont(aFont))
+        return true;
+    // An embedded program shows the face as it is: a style the family has
+    // no face for must be made on the page.
+    const std::shared_ptr<const TFontInstance> instance = aFont.Instance();
+    return !(aFont.GetStyle().Contains(fsBold) && instance->SyntheticBold()) &&
+           !(aFont.GetStyle().Contains(fsItalic) && instance->SyntheticItalic());
+}
+
+// ---------------------------------------------------------------------------
+// Text
+
+void TppPDFCanvas::BeginText()
+{
+    WriteCanvasLine("BT");
+}
+
+void TppPDFCanvas::EndText()
+{
+    WriteCanvasLine("ET");
+}
+
+void TppPDFCanvas::TextPos(double aLeft, double aBottom)
+{
+    const bool shear = FCurrentFont->GetStyle().Contains(fsItalic) && !IsFontStylizable(*FCurrentFont);
+    WriteCanvasLine("1 0 " + FormatValue(shear ? ppItalicShear : 0) + " 1 " + FormatValue(aLeft) + ' ' +
+                    FormatValue(aBottom) + " Tm");
+    FCurrentPosX = aLeft;
+    FCurrentPosY = aBottom;
+}
+
+void TppPDFCanvas::DrawText(double aLeft, double aBottom, const QString& aText)
+{
+    WriteFont(*FCurrentFont, aText);
+    TextPos(aLeft, aBottom);
+    WriteText(aText);
+    EndText();
+}
+
+void TppPDFCanvas::TextOut(double aX, double aY, const QString& aText, int32_t aAlignFlag)
+{
+    const double ascent = aAlignFlag == ppTextAlignBaseline ? 0 : AscentPoints(*FCurrentFont);
+    DrawText(aX, GetPageHeight() - aY - ascent, aText);
+}
+
+void TppPDFCanvas::TextOutRotated(double aX, double aY, const QString& aText, int32_t aAngle)
+{
+    SelectRotation(aAngle, aX, aY);
+    DrawText(0, 0, aText);
+}
+
+void TppPDFCanvas::TextOut(double aX, double aY, const QString& aText, const std::vector<int32_t>& aAdvances,
+                           int32_t aAlignFlag)
+{
+    WriteFont(*FCurrentFont, aText);
+    const double baseline = GetPageHeight() - aY - (aAlignFlag == ppTextAlignBaseline ? 0 : FTextHeight);
+    EndText();
+    double x = aX;
+    for (qsizetype i = 0; i < aText.size(); ++i) {
+        // A surrogate pair is one character.
+        const qsizetype length = aText[i].isHighSurrogate() && i + 1 < aText.size() ? 2 : 1;
+        BeginText();
+        TextPos(x, baseline);
+        WriteText(aText.mid(i, length));
+        EndText();
+        for (qsizetype k = i; k < i + length && k < static_cast<qsizetype>(aAdvances.size()); ++k)
+            x += TppPDFUtils::ScreenPixelsToPoints(aAdvances[k]);
+        i += length - 1;
+    }
+}
+
+void TppPDFCanvas::WriteText(const QString& aText, bool aIsMemo)
+{
+    if (TppPDFFont* font = CurrentPDFFont(); font && font->GetFontType() != pfType0)
+        font->RecordCharacters(aText);
+    if (FCurrentFont->GetStyle().Contains(fsBold) && !IsFontStylizable(*FCurrentFont) && !aIsMemo) {
+        // Bold drawn by showing the text four times, slightly apart.
+        const double c = FCurrentFont->GetSize() / 100.0;
+        const double x = FCurrentPosX;
+        const double y = FCurrentPosY;
+        const double offsets[4][2] = {{-c, -c}, {0, -c}, {-c, c}, {0, c}};
+        for (const auto& offset : offsets) {
+            TextPos(x + offset[0], y + offset[1]);
+            WriteShowText(aText, false);
+        }
+        return;
+    }
+    WriteShowText(aText, aIsMemo);
+}
+
+void TppPDFCanvas::WriteShowText(const QString& aText, bool aIsMemo)
+{
+    QString text = aText;
+    text.remove(u'\n').remove(u'\r');
+    TppPDFFont* font = CurrentPDFFont();
+    QByteArray show;
+    if (font && font->GetFontType() == pfType0) {
+        show = "<";
+        if (FGlyphInput) {
+            for (const QChar c : text)
+                show += QByteArray::number(c.unicode(), 16).toUpper().rightJustified(4, '0');
+        } else {
+            for (const uint32_t glyph : font->ShowGlyphs(text))
+                show += QByteArray::number(glyph, 16).toUpper().rightJustified(4, '0');
+        }
+        show += "> Tj";
+    } else {
+        show = '(' + TppPDFUtils::AnsiBytes(TppPDFUtils::ProcessText(text)) + ") Tj";
+    }
+    WriteCanvasLine(aIsMemo ? show + " T*" : show);
+}
+
+// ---------------------------------------------------------------------------
+// Images
+
+void TppPDFCanvas::Draw(double aX, double aY, TBitmap* aBitmap)
+{
+    const double width = TppPDFUtils::ScreenPixelsToPoints(aBitmap->GetWidth());
+    const double height = TppPDFUtils::ScreenPixelsToPoints(aBitmap->GetHeight());
+    StretchDraw(aX, aY, aX + width, aY + height, aBitmap);
+}
+
+void TppPDFCanvas::StretchDraw(double aLeft, double aTop, double aRight, double aBottom, TBitmap* aBitmap)
+{
+    TppPDFImage image;
+    image.ImagePage = FPDFXRef->GetPageCount();
+    image.FirstImage = true;
+    image.ReferenceNumber = FPDFXRef->GetPDFObjectCount() + 1;
+    image.ImageName = QStringLiteral("MetaImage%1").arg(image.ReferenceNumber);
+    SaveGraphicsState();
+    DrawImage(std::min(aLeft, aRight), GetPageHeight() - std::max(aTop, aBottom), std::abs(aRight - aLeft),
+              std::abs(aBottom - aTop), image.ImageName, true, true, false, aBitmap);
+    RestoreGraphicsState();
+    FPDFXRef->GetPDFImageManager().AddImage(image);
+}
+
+void TppPDFCanvas::DrawImage(double aX, double aBottom, double aWidth, double aHeight, const QString& aName,
+                             bool aStretch, bool aFirst, bool aTransparent, TBitmap* aBitmap)
+{
+    WriteCanvasLine(FormatValue(aWidth) + " 0 0 " + FormatValue(aHeight) + ' ' + FormatValue(aX) + ' ' +
+                    FormatValue(aBottom) + " cm");
+    WriteCanvasLine('/' + TppPDFUtils::AnsiBytes(aName) + " Do");
+    if (!aFirst)
+        return;
+    auto image = std::make_unique<TppPDFXObjectImage>();
+    image->SetPDFSettings(FPDFSettings);
+    image->Bitmap = aBitmap;
+    image->Name = aName;
+    image->Width = aWidth;
+    image->Height = aHeight;
+    image->Stretch = aStretch;
+    image->Transparent = aTransparent;
+    FPDFXRef->AddObject(std::move(image));
+}
+
+void TppPDFCanvas::DrawMask(double aWidth, double aHeight, const QString& aName, bool aStretch, TBitmap* aBitmap)
+{
+    auto mask = std::make_unique<TppPDFXObjectImage>();
+    mask->SetPDFSettings(FPDFSettings);
+    mask->Bitmap = aBitmap;
+    mask->Name = aName + QStringLiteral("_Mask");
+    mask->Width = aWidth;
+    mask->Height = aHeight;
+    mask->Stretch = aStretch;
+    mask->Mask = true;
+    FPDFXRef->AddObject(std::move(mask));
+}

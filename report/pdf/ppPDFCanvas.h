@@ -1,0 +1,168 @@
+#pragma once
+// Drawing calls become the operators of one page's content stream. Callers
+// pass points (1/72 inch) in a top-left, y-down page space; the canvas flips
+// y against the page height on top of its stack, which moves with the saved
+// graphics states. It also picks the PDF font a text needs (making it on
+// first use), records what each font shows, and adds the image objects of
+// the bitmaps it places.
+
+#include "platform/graphics/Canvas.h"
+#include "report/foundation/ppPDFSettings.h"
+#include "report/pdf/ppPDFFont.h"
+
+#include <QString>
+
+#include <memory>
+#include <set>
+#include <vector>
+
+class TBitmap;
+class TStream;
+class TppPDFXref;
+
+class TppPDFCanvas {
+public:
+    TppPDFCanvas();
+    ~TppPDFCanvas();
+    TppPDFCanvas(const TppPDFCanvas&) = delete;
+    TppPDFCanvas& operator=(const TppPDFCanvas&) = delete;
+
+    // Paths.
+    void MoveTo(double aX, double aY);
+    void LineTo(double aX, double aY);
+    void BezierCurve(double aX1, double aY1, double aX2, double aY2, double aX3, double aY3);
+    // The current point is the first control point.
+    void BezierCurve(double aX2, double aY2, double aX3, double aY3);
+    void Rectangle(double aX, double aY, double aWidth, double aHeight);
+    void ClipRegion(double aLeft, double aTop, double aWidth, double aHeight) { Rectangle(aLeft, aTop, aWidth, aHeight); }
+    void RoundRectangle(double aX, double aY, double aWidth, double aHeight);
+    void Ellipse(double aX, double aY, double aWidth, double aHeight);
+    // The arcs answer their start (Left, Top) and end (Right, Bottom) point.
+    // The elliptic arc in the box counter-clockwise from the ray through the
+    // third point to the ray through the fourth.
+    TppDoubleRect Arc(double aX1, double aY1, double aX2, double aY2, double aX3, double aY3, double aX4, double aY4);
+    TppDoubleRect AngleArc(double aX, double aY, double aRadius, double aStartAngle, double aSweepAngle);
+    void Pie(double aX1, double aY1, double aX2, double aY2, double aX3, double aY3, double aX4, double aY4);
+    // A line through the two points that misses the ellipse draws the line
+    // and the arc between the points' angles; no value is ever NaN.
+    void Chord(double aLeft, double aTop, double aRight, double aBottom, double aX1, double aY1, double aX2,
+               double aY2);
+    void CloseShape();
+
+    // Painting; nothing while a path bracket is open.
+    void ExecuteClip(bool aWinding = true);
+    void ExecuteFill(bool aWinding = true);
+    void ExecuteStroke();
+    void ExecuteStrokeAndFill(bool aWinding = true);
+
+    void SelectBrush(const TBrush& aBrush);
+    // The pen's width in screen pixels as points.
+    void SelectPen(const TPen& aPen);
+    void SelectPen(const TPen& aPen, double aWeight);
+
+    // "q" / "Q" with the page height; a restore without a saved state writes
+    // nothing.
+    void SaveGraphicsState();
+    void RestoreGraphicsState();
+    // Closes every open state and cuts the height stack to its first entry.
+    void InitialGraphicsState();
+    void Clear();
+    void SavePageHeight(double aHeight) { FPageHeights.push_back(aHeight); }
+    // EFolioforgeError "Stack Fault: ..." on an empty stack.
+    void RestorePageHeight();
+
+    // A translation to (aX, aY + aHeight) of the page space.
+    void SelectCoordintateSpace(double aX, double aY, double aHeight);
+    // Nothing for a zero vertical scale.
+    void SelectScaling(double aScaleX, double aScaleY);
+    void Comment(const QByteArray& aComment);
+    // Moves the origin to (aX, aY), raised by the font's ascent along the
+    // turned baseline, and turns the space by aAngle degrees.
+    void SelectRotation(int32_t aAngle, double aX, double aY);
+
+    // Text.
+    void BeginText();
+    void EndText();
+    // PDF space; an italic font the PDF font cannot slant is sheared.
+    void TextPos(double aLeft, double aBottom);
+    void SelectFont(const TFont& aFont);
+    // Picks the PDF font for the text and writes colour, "BT" and "Tf".
+    void WriteFont(const TFont& aFont, const QString& aText);
+    void DrawText(double aLeft, double aBottom, const QString& aText);
+    // At the baseline (aAlignFlag 24) or the top.
+    void TextOut(double aX, double aY, const QString& aText, int32_t aAlignFlag);
+    // Turned by aAngle degrees about (aX, aY).
+    void TextOutRotated(double aX, double aY, const QString& aText, int32_t aAngle);
+    // One position per character, from advances in screen pixels.
+    void TextOut(double aX, double aY, const QString& aText, const std::vector<int32_t>& aAdvances,
+                 int32_t aAlignFlag);
+    // Shows the text in the current PDF font; a memo line ends with " T*".
+    void WriteText(const QString& aText, bool aIsMemo = false);
+    // Whether the PDF font can take the font's bold and italic by itself.
+    bool IsFontStylizable(const TFont& aFont);
+
+    // Images.
+    void Draw(double aX, double aY, TBitmap* aBitmap);
+    void StretchDraw(double aLeft, double aTop, double aRight, double aBottom, TBitmap* aBitmap);
+    // "w 0 0 h x y cm" and "/name Do"; the first use adds the image object.
+    void DrawImage(double aX, double aBottom, double aWidth, double aHeight, const QString& aName, bool aStretch,
+                   bool aFirst, bool aTransparent, TBitmap* aBitmap);
+    // The 1-bit mask of a transparent image, named after it.
+    void DrawMask(double aWidth, double aHeight, const QString& aName, bool aStretch, TBitmap* aBitmap);
+
+    TStream* GetContentStream() const { return FContentStream; }
+    void SetContentStream(TStream* aValue) { FContentStream = aValue; }
+    bool GetGlyphInput() const { return FGlyphInput; }
+    void SetGlyphInput(bool aValue) { FGlyphInput = aValue; }
+    int32_t GetGraphicsStateIndex() const { return FGraphicsStateIndex; }
+    TppPDFSettings* GetPDFSettings() const { return FPDFSettings; }
+    void SetPDFSettings(TppPDFSettings* aValue) { FPDFSettings = aValue; }
+    TppPDFXref* GetPDFXRef() const { return FPDFXRef; }
+    void SetPDFXRef(TppPDFXref* aValue) { FPDFXRef = aValue; }
+    // The top of the stack; setting pushes.
+    double GetPageHeight() const;
+    void SetPageHeight(double aValue) { SavePageHeight(aValue); }
+    bool GetPathOpen() const { return FPathOpen; }
+    void SetPathOpen(bool aValue) { FPathOpen = aValue; }
+    bool GetSubPathOpen() const { return FSubPathOpen; }
+    void SetSubPathOpen(bool aValue) { FSubPathOpen = aValue; }
+    const TFont& GetCurrentFont() const { return *FCurrentFont; }
+    // The ascent of the last font picked, in points.
+    double GetTextHeight() const { return FTextHeight; }
+
+    // Numbers with up to six decimals.
+    static QByteArray FormatValue(double aValue);
+    // Six letters A..Y and "+".
+    static QString MakeSubsetTag();
+
+private:
+    void WriteCanvasLine(const QByteArray& aLine);
+    void WriteCanvasMem(const QByteArray& aText);
+    QByteArray Point(double aX, double aY) const;
+    TppDoubleRect DrawArc(double aXC, double aYC, double aRX, double aRY, double aStart, double aEnd);
+    void WriteShowText(const QString& aText, bool aIsMemo);
+    bool IsUnicodeFont(const TFont& aFont);
+    bool IsEmbeddedFont(TppPDFFontType aFontType) const;
+    bool IsForcedAscii(const TFont& aFont) const;
+    bool UsesType0() const;
+    void SubstituteFont(TFont& aFont, const QString& aText) const;
+    TppPDFFontType GetFontType(const TFont& aFont);
+    TppPDFFont* CurrentPDFFont() const;
+    // The font's ascent in points, measured at 600 pixels per inch.
+    static double AscentPoints(const TFont& aFont);
+
+    TStream* FContentStream = nullptr;
+    std::unique_ptr<TFont> FCurrentFont;
+    QString FCurrentFontName;
+    double FCurrentPosX = 0;
+    double FCurrentPosY = 0;
+    bool FGlyphInput = false;
+    std::vector<double> FPageHeights;
+    bool FPathOpen = false;
+    bool FSubPathOpen = false;
+    int32_t FGraphicsStateIndex = 0;
+    TppPDFXref* FPDFXRef = nullptr;
+    TppPDFSettings* FPDFSettings = nullptr;
+    double FTextHeight = 0;
+    std::set<QString> FUnicodeFontList;
+};

@@ -1,0 +1,175 @@
+#include "report/pdf/ppPDFDevice.h"
+
+#include "platform/rtl/Streams.h"
+#include "report/foundation/ppPage.h"
+#include "report/foundation/ppPrinterSetup.h"
+#include "report/foundation/ppResourceManager.h"
+#include "report/pdf/ppPDFFont.h"
+#include "report/pdf/ppPDFRenderer.h"
+#include "report/pdf/ppPDFXObject.h"
+#include "report/pdf/ppPDFXRef.h"
+
+#include <QUuid>
+
+#include <cmath>
+#include <mutex>
+
+VELMIRA_CLASS_INFO(TppPDFDevice, table)
+{
+    table.Property("PDFSettings", &TppPDFDevice::GetPDFSettings, &TppPDFDevice::SetPDFSettings);
+}
+
+TppPDFDevice::TppPDFDevice(TComponent* aOwner)
+    : TppFileDevice(aOwner), FPDFSettings(std::make_unique<TppPDFSettings>()),
+      FPDFXRef(std::make_unique<TppPDFXref>()), FRendererManager(std::make_unique<TppPDFRendererManager>()),
+      FFileID(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper())
+{
+}
+
+TppPDFDevice::~TppPDFDevice() = default;
+
+QString TppPDFDevice::DeviceDescription(int32_t) const
+{
+    return QStringLiteral("PDF ") + ppLoadStr(1074);
+}
+
+void TppPDFDevice::SetPDFSettings(TppPDFSettings* aValue)
+{
+    FPDFSettings->Assign(aValue);
+    FAddFileID = FPDFSettings->GetUniqueFile();
+    FAddDate = FPDFSettings->GetUniqueFile();
+}
+
+bool TppPDFDevice::GetOpenFile() const
+{
+    return TppFileDevice::GetOpenFile() || FPDFSettings->GetOpenPDFFile();
+}
+
+void TppPDFDevice::StartJob()
+{
+    if (!GetStartPrintJob())
+        return;
+    TppFileDevice::StartJob();
+    TStream* output = GetOutputStream();
+    if (!output)
+        return;
+    FCreationDate = QDateTime::currentDateTime();
+    output->SetPosition(0);
+    FPDFXRef->SetOutputStream(output);
+    TppPDFUtils::WriteLine(*output, "%PDF-1.4");
+    TppPDFUtils::WriteLine(*output, QByteArray("%\x80\x81\x82\x83"));
+    if (FPDFSettings->GetPDFA()) {
+        FPDFSettings->GetEncryptSettings()->SetEnabled(false);
+        if (FPDFSettings->GetFontEncoding() == feUnicode)
+            FPDFSettings->SetEmbedFontOptions(FPDFSettings->GetEmbedFontOptions() -
+                                              TppPDFEmbedFontOptions{efUseSubset});
+    }
+    auto info = std::make_unique<TppPDFInfo>();
+    info->Creator = FPDFSettings->GetCreator();
+    info->CreationDate = FCreationDate;
+    info->Author = FPDFSettings->GetAuthor();
+    info->Keywords = FPDFSettings->GetKeywords();
+    info->Subject = FPDFSettings->GetSubject();
+    info->Title = FPDFSettings->GetTitle();
+    info->AddDate = FAddDate;
+    FInfoRef = FPDFXRef->AddObject(std::move(info))->GetReferenceNumber();
+    FProcSetRef = FPDFXRef->AddObject(std::make_unique<TppPDFProcSet>())->GetReferenceNumber();
+    FGStateRef = FPDFXRef->AddObject(std::make_unique<TppPDFGState>())->GetReferenceNumber();
+    FPageTree = FPDFXRef->AddObject(std::make_unique<TppPDFPageTree>());
+    FPageTree->StartPageTree();
+}
+
+void TppPDFDevice::RenderDrawCommand(TppDrawCommand* aDrawCommand, TStream* aContent, double aPageHeight)
+{
+    if (dynamic_cast<TppOutlineDrawCommand*>(aDrawCommand))
+        return;
+    TppPDFRenderer* renderer = FRendererManager->GetRendererForDrawCommand(aDrawCommand);
+    if (!renderer)
+        return;
+    renderer->SetReferences(aContent, FPDFSettings.get(), FPDFXRef.get(), aPageHeight);
+    renderer->SetDrawCommand(aDrawCommand);
+    renderer->RenderToPDF();
+}
+
+void TppPDFDevice::SavePageToFile(TppPage* aPage)
+{
+    if (!GetOutputStream() || !FPageTree)
+        return;
+    FPDFXRef->IncPageNumber();
+    const TppPageDef& pageDef = *aPage->GetPageDef();
+    const double height = TppPDFUtils::MicronsToPoints(pageDef.GetmmHeight());
+    const auto width = static_cast<int32_t>(std::nearbyint(TppPDFUtils::MicronsToPoints(pageDef.GetmmWidth())));
+    auto* content = FPDFXRef->AddObject(std::make_unique<TppPDFContent>(FPDFSettings->GetCompressionLevel()));
+    content->StartContentStream();
+    for (int32_t i = 0; i < aPage->GetDrawCommandCount(); ++i)
+        RenderDrawCommand(aPage->GetDrawCommandForIndex(i), content->GetMemoryStream(), height);
+    content->EndContentStream();
+    auto page = std::make_unique<TppPDFPage>();
+    page->PageTreeReference = FPageTree->GetReferenceNumber();
+    page->ProcSetReference = FProcSetRef;
+    page->GStateReference = FGStateRef;
+    page->ContentReference = content->GetReferenceNumber();
+    page->PageHeight = height;
+    page->PageWidth = width;
+    page->PageNo = aPage->GetAbsolutePageNo();
+    TppPDFPage* written = FPDFXRef->AddObject(std::move(page));
+    written->CreatePage(*FPDFXRef);
+    FPageTree->AddPageChild(written->GetReferenceNumber());
+}
+
+void TppPDFDevice::WriteTrailer(int64_t aXRefPos)
+{
+    TStream& output = *GetOutputStream();
+    TppPDFUtils::WriteLine(output, "trailer");
+    TppPDFUtils::WriteLine(output, "<< /Size " + QByteArray::number(FPDFXRef->GetPDFObjectCount() + 1));
+    TppPDFUtils::WriteLine(output, "/Info " + QByteArray::number(FInfoRef) + " 0 R");
+    // The catalog is the last object added.
+    TppPDFUtils::WriteLine(output, "/Root " + QByteArray::number(FPDFXRef->GetPDFObjectCount()) + " 0 R");
+    if (FAddFileID || FPDFSettings->GetPDFA()) {
+        const QByteArray id = FFileID.toLatin1().toHex();
+        TppPDFUtils::WriteLine(output, "/ID[  <" + id + "> <" + id + "> ]");
+    }
+    TppPDFUtils::WriteLine(output, ">>");
+    TppPDFUtils::WriteLine(output, "startxref");
+    TppPDFUtils::WriteLine(output, QByteArray::number(aXRefPos));
+    TppPDFUtils::WriteLine(output, "%%EOF");
+}
+
+void TppPDFDevice::EndJob()
+{
+    if (!GetEndPrintJob())
+        return;
+    if (GetOutputStream() && FPageTree) {
+        FPageTree->EndPageTree();
+        auto catalog = std::make_unique<TppPDFCatalog>();
+        catalog->PageTreeRef = FPageTree->GetReferenceNumber();
+        FPDFXRef->AddObject(std::move(catalog));
+        for (int32_t i = 0; i < FPDFXRef->GetPDFXObjectCount(); ++i)
+            FPDFXRef->GetPDFXObjectForIndex(i).SaveXObject();
+        TppPDFFontManager& fonts = FPDFXRef->GetPDFFontManager();
+        for (int32_t i = 0; i < fonts.GetPDFFontCount(); ++i)
+            fonts.GetPDFFontForIndex(i).SaveFont();
+        const int64_t xrefPos = GetOutputStream()->GetPosition();
+        FPDFXRef->WriteXref();
+        WriteTrailer(xrefPos);
+    }
+    FPDFXRef->Clear();
+    FPageTree = nullptr;
+    TppFileDevice::EndJob();
+}
+
+void TppPDFDevice::CancelJob()
+{
+    TppFileDevice::CancelJob();
+    FPDFXRef->Clear();
+    FPageTree = nullptr;
+}
+
+void RegisterPDFClasses()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        ppRegisterPDFRenderers();
+        ppRegisterDeviceClass<TppPDFDevice>();
+    });
+}

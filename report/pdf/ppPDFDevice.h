@@ -1,0 +1,71 @@
+#pragma once
+// The "PDF" device: writes a report as one PDF 1.4 file in a single forward
+// pass. The head objects go out when the job starts, one content stream and
+// one page object per page, and at the end what had to wait for the whole
+// document (page tree, catalog, images, fonts), the cross-reference table and
+// the trailer.
+
+#include "report/foundation/ppFileDevice.h"
+#include "report/foundation/ppPDFSettings.h"
+
+#include <QDateTime>
+
+#include <memory>
+
+class TppDrawCommand;
+class TppPDFPageTree;
+class TppPDFRendererManager;
+class TppPDFXref;
+
+class TppPDFDevice : public TppFileDevice {
+    VELMIRA_CLASS(TppPDFDevice, TppFileDevice)
+
+public:
+    explicit TppPDFDevice(TComponent* aOwner);
+    ~TppPDFDevice() override;
+
+    static QString DeviceName() { return QStringLiteral("PDF"); }
+    QString DefaultExt() const override { return QStringLiteral("pdf"); }
+    QString DefaultExtFilter() const override { return QStringLiteral("PDF files|*.pdf"); }
+    QString DeviceDescription(int32_t aLanguageIndex) const override;
+
+    void StartJob() override;
+    void EndJob() override;
+    // The partly written file goes; an existing file of the name stays.
+    void CancelJob() override;
+    bool GetOpenFile() const override;
+
+    TppPDFSettings* GetPDFSettings() const { return FPDFSettings.get(); }
+    // Copies the settings; the file identifier and creation date follow
+    // their UniqueFile.
+    void SetPDFSettings(TppPDFSettings* aValue);
+    // 36 characters, a new GUID's upper-case groups without braces.
+    const QString& GetFileID() const { return FFileID; }
+    bool GetAddFileID() const { return FAddFileID; }
+    void SetAddFileID(bool aValue) { FAddFileID = aValue; }
+    bool GetAddDate() const { return FAddDate; }
+    void SetAddDate(bool aValue) { FAddDate = aValue; }
+
+protected:
+    void SavePageToFile(TppPage* aPage) override;
+
+private:
+    void RenderDrawCommand(TppDrawCommand* aDrawCommand, TStream* aContent, double aPageHeight);
+    void WriteTrailer(int64_t aXRefPos);
+
+    std::unique_ptr<TppPDFSettings> FPDFSettings;
+    std::unique_ptr<TppPDFXref> FPDFXRef;
+    std::unique_ptr<TppPDFRendererManager> FRendererManager;
+    QString FFileID;
+    bool FAddFileID = true;
+    bool FAddDate = true;
+    QDateTime FCreationDate;
+    int32_t FInfoRef = 0;
+    int32_t FProcSetRef = 0;
+    int32_t FGStateRef = 0;
+    TppPDFPageTree* FPageTree = nullptr;
+};
+
+// The PDF writer's registrations: the renderers and the "PDF" device; safe
+// to call again.
+void RegisterPDFClasses();

@@ -1,0 +1,324 @@
+#include "report/pdf/ppPDFFont.h"
+
+#include "platform/graphics/Canvas.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/Exceptions.h"
+#include "report/foundation/ppTypes.h"
+#include "report/pdf/ppPDFEncoding.h"
+#include "report/pdf/ppPDFXRef.h"
+
+#include <QStringView>
+
+#include <fribidi.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int32_t ppFirstChar = 32;
+constexpr int32_t ppLastChar = 255;
+// ToUnicode entries per bfrange block; readers expect at most 100.
+constexpr size_t ppToUnicodeBlock = 100;
+
+QByteArray Number(double aValue)
+{
+    return TppPDFUtils::FormatValue(aValue);
+}
+
+QByteArray Ref(int32_t aNumber)
+{
+    return QByteArray::number(aNumber) + " 0 R";
+}
+
+QByteArray Hex4(uint32_t aValue)
+{
+    return QByteArray::number(aValue, 16).toUpper().rightJustified(4, '0');
+}
+
+QByteArray Utf16Hex(const QString& aText)
+{
+    QByteArray hex;
+    for (const QChar c : aText)
+        hex += Hex4(c.unicode());
+    return hex;
+}
+
+// The characters in display order: right-to-left runs reversed, mirrored
+// and, for Arabic, in their joined forms; each with the logical character it
+// comes from.
+std::vector<std::pair<char32_t, char32_t>> VisualOrder(const QString& aText)
+{
+    const QList<uint> logical = QStringView(aText).toUcs4();
+    const auto length = static_cast<FriBidiStrIndex>(logical.size());
+    std::vector<FriBidiChar> visual(logical.size() + 1);
+    std::vector<FriBidiStrIndex> toLogical(logical.size() + 1);
+    FriBidiParType direction = FRIBIDI_PAR_ON;
+    std::vector<std::pair<char32_t, char32_t>> result;
+    if (!fribidi_log2vis(reinterpret_cast<const FriBidiChar*>(logical.constData()), length, &direction,
+                         visual.data(), nullptr, toLogical.data(), nullptr)) {
+        for (const uint c : logical)
+            result.emplace_back(c, c);
+        return result;
+    }
+    for (FriBidiStrIndex i = 0; i < length; ++i)
+        result.emplace_back(visual[i], logical[toLogical[i]]);
+    return result;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// TppPDFFont
+
+TppPDFFont::TppPDFFont(const TFont& aFont, TppPDFFontType aFontType, TppPDFXref& aXref)
+    : FFont(std::make_unique<TFont>()), FFontType(aFontType), FPDFXRef(aXref)
+{
+    FFont->Assign(const_cast<TFont*>(&aFont));
+    FInstance = FFont->Instance();
+}
+
+TppPDFFont::~TppPDFFont() = default;
+
+int32_t TppPDFFont::Units1000(int32_t aFontUnits) const
+{
+    const int32_t unitsPerEm = std::max(Face().Metrics().UnitsPerEm, 1);
+    return static_cast<int32_t>(std::lround(aFontUnits * 1000.0 / unitsPerEm));
+}
+
+template <class T> T* TppPDFFont::AddPart()
+{
+    T* part = FPDFXRef.AddObject(std::make_unique<T>(*this));
+    FParts.push_back(part);
+    return part;
+}
+
+void TppPDFFont::Write(TStream* aOutputStream, int32_t aReferenceNumber)
+{
+    TppPDFObject::Write(aOutputStream, aReferenceNumber);
+    FText = DictionaryText(FFontType, aReferenceNumber, FFontName);
+    switch (FFontType) {
+    case pfType1:
+        FEncoding = FPDFXRef.AddObject(std::make_unique<TppPDFEncoding>(ANSI_CHARSET));
+        break;
+    case pfTrueType:
+        FEncoding = FPDFXRef.AddObject(std::make_unique<TppPDFEncoding>(FFont->GetCharset()));
+        FParts.push_back(FPDFXRef.AddObject(std::make_unique<TppPDFFontDescriptor>(*this, false)));
+        AddPart<TppPDFFontWidths>();
+        if (FIsEmbedded)
+            AddPart<TppPDFFontFile>();
+        break;
+    case pfType0:
+        AddPart<TppPDFToUnicode>();
+        AddPart<TppPDFCIDFont>();
+        FParts.push_back(FPDFXRef.AddObject(std::make_unique<TppPDFFontDescriptor>(*this, GetUseSubset())));
+        AddPart<TppPDFFontWidths>();
+        if (FIsEmbedded)
+            AddPart<TppPDFFontFile>();
+        if (GetUseSubset())
+            AddPart<TppPDFCIDSet>();
+        break;
+    case pfCID:
+        break;
+    }
+}
+
+QByteArray TppPDFFont::DictionaryText(TppPDFFontType aFontType, int32_t aNumber, const QString& aFontName)
+{
+    const QByteArray name = TppPDFUtils::AnsiBytes(aFontName);
+    QByteArray text = QByteArray::number(aNumber) + " 0 obj\r\n<< /Type /Font\r\n";
+    switch (aFontType) {
+    case pfTrueType:
+        text += "/Subtype /TrueType\r\n/Name /" + name + "\r\n/BaseFont /" + name + "\r\n";
+        text += "/FirstChar " + QByteArray::number(ppFirstChar) + "\r\n/LastChar " + QByteArray::number(ppLastChar) +
+                "\r\n";
+        text += "/FontDescriptor " + Ref(aNumber + 2) + "\r\n/Widths " + Ref(aNumber + 3) + "\r\n";
+        text += "/Encoding " + Ref(aNumber + 1) + "\r\n";
+        break;
+    case pfType1:
+        text += "/Subtype /Type1\r\n/Name /" + name + "\r\n/BaseFont /" + name + "\r\n/Encoding " + Ref(aNumber + 1) +
+                "\r\n";
+        break;
+    case pfType0:
+        text += "/Subtype /Type0\r\n/BaseFont /" + name + "-WinCharSetFFFF\r\n/Encoding /Identity-H\r\n";
+        text += "/DescendantFonts [" + Ref(aNumber + 2) + "]\r\n/ToUnicode " + Ref(aNumber + 1) + "\r\n";
+        break;
+    case pfCID:
+        text += "/Subtype /CIDFontType2\r\n/BaseFont /" + name + "\r\n";
+        text += "/CIDSystemInfo <<\r\n/Registry (Adobe)\r\n/Ordering (WinCharSetFFFF)\r\n/Supplement 0 >>\r\n";
+        text += "/FontDescriptor " + Ref(aNumber + 1) + "\r\n/W " + Ref(aNumber + 2) + "\r\n";
+        text += "/DW 1000\r\n/CIDToGIDMap /Identity\r\n";
+        break;
+    }
+    return text + ">>\r\nendobj\r\n";
+}
+
+void TppPDFFont::SaveFont()
+{
+    SaveText(FText);
+    for (TppPDFObject* part : FParts)
+        static_cast<TppPDFFontPart*>(part)->Save();
+    if (FEncoding)
+        FEncoding->SaveEncoding();
+}
+
+void TppPDFFont::RecordCharacters(const QString& aText)
+{
+    for (const QChar c : DecodeWin1252(TppPDFUtils::AnsiBytes(aText)))
+        FCharacters.insert(c.unicode());
+}
+
+std::vector<uint32_t> TppPDFFont::ShowGlyphs(const QString& aText)
+{
+    std::vector<uint32_t> glyphs;
+    auto show = [&](char32_t aShown, char32_t aMeant) {
+        const uint32_t glyph = Face().GlyphIndex(aShown);
+        if (glyph == 0)
+            return;
+        glyphs.push_back(glyph);
+        FGlyphs.emplace(glyph, QString::fromUcs4(&aMeant, 1));
+    };
+    if (TppPDFUtils::IsBidiText(aText)) {
+        for (const auto& [shown, meant] : VisualOrder(aText))
+            show(shown, meant);
+    } else {
+        for (const char32_t c : QStringView(aText).toUcs4())
+            show(c, c);
+    }
+    return glyphs;
+}
+
+// ---------------------------------------------------------------------------
+// Companions
+
+QByteArray TppPDFCIDFont::BuildText()
+{
+    return TppPDFFont::DictionaryText(pfCID, GetReferenceNumber(), FFont.GetFontName());
+}
+
+uint32_t TppPDFFontDescriptor::Flags(const TTextMetric& aTextMetric)
+{
+    const uint8_t pitch = aTextMetric.tmPitchAndFamily;
+    const bool symbol = aTextMetric.tmCharSet == SYMBOL_CHARSET;
+    uint32_t flags = 0;
+    if (!(pitch & TMPF_FIXED_PITCH))
+        flags += 1;
+    if (pitch & 0x10)
+        flags += 2;
+    flags += symbol ? 4 : 32;
+    if (pitch & 0x40)
+        flags += 8;
+    if (aTextMetric.tmItalic)
+        flags += 64;
+    return flags;
+}
+
+QByteArray TppPDFFontDescriptor::BuildText()
+{
+    const TFontOutlineMetric& metrics = FFont.Face().Metrics();
+    const int32_t ascent = FFont.Units1000(metrics.WinAscent);
+    const int32_t descent = FFont.Units1000(metrics.WinDescent);
+    const int32_t maxWidth = FFont.Units1000(metrics.MaxAdvanceWidth);
+    const int32_t number = GetReferenceNumber();
+    QByteArray text = Header() + "\r\n<< /Type /FontDescriptor\r\n";
+    text += "/FontName /" + TppPDFUtils::AnsiBytes(FFont.GetFontName()) + "\r\n";
+    text += "/Ascent " + Number(ascent) + "\r\n/CapHeight " + Number(ascent) + "\r\n";
+    text += "/Descent " + Number(-descent) + "\r\n";
+    text += "/Flags " + QByteArray::number(Flags(FFont.Instance().TextMetric())) + "\r\n";
+    text += "/FontBBox [ " + Number(-250) + ' ' + Number(-descent) + ' ' + Number(maxWidth) + ' ' + Number(ascent) +
+            " ]\r\n";
+    text += "/ItalicAngle 0\r\n/StemV 0\r\n";
+    if (FFont.GetIsEmbedded())
+        text += "/FontFile2 " + Ref(number + 2) + "\r\n";
+    if (FCreateCIDSet)
+        text += "/CIDSet " + Ref(number + 3) + "\r\n";
+    return text + ">>\r\nendobj\r\n";
+}
+
+QByteArray TppPDFFontWidths::BuildText()
+{
+    const TFontFace& face = FFont.Face();
+    QByteArray text = Header() + "\r\n";
+    if (FFont.GetFontType() == pfType0) {
+        text += "[ ";
+        for (const auto& [glyph, characters] : FFont.GetGlyphs())
+            text += QByteArray::number(glyph) + " [" +
+                    QByteArray::number(FFont.Units1000(face.GlyphAdvanceUnits(glyph))) + "]\r\n";
+        return text + "]\r\nendobj\r\n";
+    }
+    QByteArray widths;
+    for (int32_t code = ppFirstChar; code <= ppLastChar; ++code) {
+        const QString character = DecodeWin1252(QByteArray(1, static_cast<char>(code)));
+        widths += Number(FFont.Units1000(face.GlyphAdvanceUnits(face.GlyphIndex(character[0].unicode())))) + ' ';
+    }
+    return text + "[\r\n" + widths + "\r\n]\r\nendobj\r\n";
+}
+
+QByteArray TppPDFToUnicode::CMap(int32_t aNumber, const std::map<uint32_t, QString>& aGlyphs)
+{
+    QByteArray text = "/CIDInit /ProcSet findresource begin\r\n12 dict begin\r\nbegincmap\r\n";
+    text += "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\r\n";
+    text += "/CMapType 2 def\r\n/CMapName/R" + QByteArray::number(aNumber) + " def\r\n";
+    text += "1 begincodespacerange\r\n<0000><FFFF>\r\nendcodespacerange\r\n";
+    auto entry = aGlyphs.begin();
+    while (entry != aGlyphs.end()) {
+        const size_t count = std::min<size_t>(ppToUnicodeBlock, std::distance(entry, aGlyphs.end()));
+        text += QByteArray::number(static_cast<qulonglong>(count)) + " beginbfrange\r\n";
+        for (size_t i = 0; i < count; ++i, ++entry)
+            text += '<' + Hex4(entry->first) + "><" + Hex4(entry->first) + "><" + Utf16Hex(entry->second) + ">\r\n";
+        text += "endbfrange\r\n";
+    }
+    return text + "endcmap\r\nCMapName currentdict /CMap defineresource pop\r\nend\r\nend\r\n";
+}
+
+QByteArray TppPDFToUnicode::BuildText()
+{
+    const QByteArray cmap = CMap(GetReferenceNumber(), FFont.GetGlyphs());
+    return StreamText("<<\r\n", TppPDFUtils::CompressStream(cmap, FFont.GetCompressionLevel()));
+}
+
+QByteArray TppPDFCIDSet::Bits(const std::vector<uint32_t>& aGlyphs)
+{
+    const uint32_t highest = aGlyphs.empty() ? 0 : *std::max_element(aGlyphs.begin(), aGlyphs.end());
+    QByteArray bits(static_cast<qsizetype>(highest / 8 + 1), '\0');
+    for (const uint32_t glyph : aGlyphs)
+        bits[glyph / 8] = static_cast<char>(bits[glyph / 8] | (0x80 >> (glyph % 8)));
+    return bits;
+}
+
+QByteArray TppPDFCIDSet::BuildText()
+{
+    // .notdef is always in the program.
+    std::vector<uint32_t> glyphs{0};
+    for (const auto& [glyph, characters] : FFont.GetGlyphs())
+        glyphs.push_back(glyph);
+    return StreamText("<<\r\n", TppPDFUtils::CompressStream(Bits(glyphs), FFont.GetCompressionLevel()));
+}
+
+QByteArray TppPDFFontFile::BuildText()
+{
+    const TFontFace& face = FFont.Face();
+    QByteArray program;
+    if (FFont.GetUseSubset()) {
+        std::vector<uint32_t> glyphs;
+        std::vector<char32_t> characters;
+        for (const char16_t c : FFont.GetCharacters()) {
+            characters.push_back(c);
+            glyphs.push_back(face.GlyphIndex(c));
+        }
+        for (const auto& [glyph, text] : FFont.GetGlyphs()) {
+            glyphs.push_back(glyph);
+            for (const char32_t c : QStringView(text).toUcs4())
+                characters.push_back(c);
+        }
+        try {
+            program = face.Subset(glyphs, true, characters).FontBytes;
+        } catch (const EOutOfResources&) {
+            throw EFolioforgeError(QStringLiteral("CreateFontPackage Error: 1"));
+        }
+    } else {
+        program = face.FaceBytes();
+    }
+    return StreamText("<< /Length1 " + QByteArray::number(program.size()) + "\r\n",
+                      TppPDFUtils::CompressStream(program, FFont.GetCompressionLevel()));
+}

@@ -1,0 +1,162 @@
+#pragma once
+// One PDF font per PDF name (family and style) and its companion objects.
+// The numbers follow the font's own N in a fixed order, which the
+// dictionaries rely on:
+//   TrueType: N font, N+1 encoding, N+2 descriptor, N+3 widths,
+//             N+4 font file (embedded only)
+//   Type 0:   N font, N+1 ToUnicode, N+2 CIDFontType2 font, N+3 descriptor,
+//             N+4 widths, N+5 font file, N+6 CID set (subset only)
+//   Type 1:   N font, N+1 encoding
+// A font collects what the pages show with it and writes everything at the
+// end of the job, when the set of characters and glyphs is complete. Metrics
+// are those of the first use, at an em of 1000.
+
+#include "platform/graphics/FontEngine.h"
+#include "report/pdf/ppPDFFontManager.h"
+#include "report/pdf/ppPDFObject.h"
+
+#include <QString>
+
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+class TFont;
+class TppPDFXref;
+class TppPDFEncoding;
+class TppPDFFontPart;
+
+class TppPDFFont : public TppPDFObject {
+public:
+    TppPDFFont(const TFont& aFont, TppPDFFontType aFontType, TppPDFXref& aXref);
+    ~TppPDFFont() override;
+
+    // The dictionary text and, for the kinds that have them, the companions.
+    void Write(TStream* aOutputStream, int32_t aReferenceNumber) override;
+    // The font and its companions, each at the end of the output.
+    void SaveFont();
+
+    // A simple font's characters.
+    void RecordCharacters(const QString& aText);
+    // The glyphs of a Type 0 font's text in visual order (right-to-left runs
+    // reordered, glyph 0 left out), recorded with the characters each
+    // stands for.
+    std::vector<uint32_t> ShowGlyphs(const QString& aText);
+
+    const TFont& GetFont() const { return *FFont; }
+    TppPDFFontType GetFontType() const { return FFontType; }
+    const QString& GetFontName() const { return FFontName; }
+    void SetFontName(const QString& aValue) { FFontName = aValue; }
+    const QString& GetRawFontName() const { return FRawFontName; }
+    void SetRawFontName(const QString& aValue) { FRawFontName = aValue; }
+    bool GetIsEmbedded() const { return FIsEmbedded; }
+    void SetIsEmbedded(bool aValue) { FIsEmbedded = aValue; }
+    bool GetUseSubset() const { return FIsEmbedded && FUseSubset; }
+    void SetUseSubset(bool aValue) { FUseSubset = aValue; }
+    TCompressionLevel GetCompressionLevel() const { return FCompressionLevel; }
+    void SetCompressionLevel(TCompressionLevel aValue) { FCompressionLevel = aValue; }
+    const TFontInstance& Instance() const { return *FInstance; }
+    const TFontFace& Face() const { return FInstance->Face(); }
+    // Font units at an em of 1000.
+    int32_t Units1000(int32_t aFontUnits) const;
+    // Simple fonts: the codes 32..255; their characters in Windows-1252.
+    const std::set<char16_t>& GetCharacters() const { return FCharacters; }
+    // Type 0 fonts: every glyph shown and the text it stands for.
+    const std::map<uint32_t, QString>& GetGlyphs() const { return FGlyphs; }
+
+    // The font dictionary of a kind under its number.
+    static QByteArray DictionaryText(TppPDFFontType aFontType, int32_t aNumber, const QString& aFontName);
+
+private:
+    template <class T> T* AddPart();
+
+    std::unique_ptr<TFont> FFont;
+    std::shared_ptr<const TFontInstance> FInstance;
+    TppPDFFontType FFontType;
+    TppPDFXref& FPDFXRef;
+    QString FFontName;
+    QString FRawFontName;
+    bool FIsEmbedded = false;
+    bool FUseSubset = true;
+    TCompressionLevel FCompressionLevel = TCompressionLevel::clDefault;
+    std::set<char16_t> FCharacters;
+    std::map<uint32_t, QString> FGlyphs;
+    QByteArray FText;
+    TppPDFEncoding* FEncoding = nullptr;
+    // In the order they are saved: ToUnicode, descendant, descriptor, font
+    // file, CID set, widths.
+    std::vector<TppPDFObject*> FParts;
+};
+
+// A companion written at the end of the job from what its font collected.
+class TppPDFFontPart : public TppPDFObject {
+public:
+    explicit TppPDFFontPart(TppPDFFont& aFont) : FFont(aFont) {}
+    void Save() { SaveText(BuildText()); }
+
+protected:
+    virtual QByteArray BuildText() = 0;
+    TppPDFFont& FFont;
+};
+
+class TppPDFCIDFont : public TppPDFFontPart {
+public:
+    using TppPDFFontPart::TppPDFFontPart;
+
+protected:
+    QByteArray BuildText() override;
+};
+
+class TppPDFFontDescriptor : public TppPDFFontPart {
+public:
+    TppPDFFontDescriptor(TppPDFFont& aFont, bool aCreateCIDSet) : TppPDFFontPart(aFont), FCreateCIDSet(aCreateCIDSet) {}
+    // The descriptor flags from the first use's metrics.
+    static uint32_t Flags(const TTextMetric& aTextMetric);
+
+protected:
+    QByteArray BuildText() override;
+
+private:
+    bool FCreateCIDSet;
+};
+
+class TppPDFFontWidths : public TppPDFFontPart {
+public:
+    using TppPDFFontPart::TppPDFFontPart;
+
+protected:
+    QByteArray BuildText() override;
+};
+
+class TppPDFToUnicode : public TppPDFFontPart {
+public:
+    using TppPDFFontPart::TppPDFFontPart;
+    // bfrange entries in blocks of at most 100.
+    static QByteArray CMap(int32_t aNumber, const std::map<uint32_t, QString>& aGlyphs);
+
+protected:
+    QByteArray BuildText() override;
+};
+
+class TppPDFCIDSet : public TppPDFFontPart {
+public:
+    using TppPDFFontPart::TppPDFFontPart;
+    // One bit per glyph id, the highest bit of the first byte for glyph 0,
+    // as many bytes as the highest id needs.
+    static QByteArray Bits(const std::vector<uint32_t>& aGlyphs);
+
+protected:
+    QByteArray BuildText() override;
+};
+
+// The font program: the face alone (a face of a collection without the
+// rest), or a subset of it that keeps the original glyph ids and the cmap
+// entries of the characters shown.
+class TppPDFFontFile : public TppPDFFontPart {
+public:
+    using TppPDFFontPart::TppPDFFontPart;
+
+protected:
+    QByteArray BuildText() override;
+};

@@ -1,0 +1,172 @@
+#include "report/pdf/ppPDFRenderer.h"
+
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Picture.h"
+#include "report/foundation/ppAttributes.h"
+#include "report/foundation/ppDrwCmd.h"
+#include "report/foundation/ppFileDeviceUtils.h"
+#include "report/pdf/ppPDFRendererImage.h"
+#include "report/pdf/ppPDFRendererLine.h"
+#include "report/pdf/ppPDFRendererShape.h"
+#include "report/pdf/ppPDFRendererText.h"
+
+#include <algorithm>
+#include <mutex>
+
+namespace {
+
+std::vector<TppPDFRendererClass>& Registry()
+{
+    static std::vector<TppPDFRendererClass> registry;
+    return registry;
+}
+
+std::mutex& RegistryLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// TppPDFRenderer
+
+TppPDFRenderer::TppPDFRenderer()
+    : FPDFSettings(std::make_unique<TppPDFSettings>()), FPDFCanvas(std::make_unique<TppPDFCanvas>())
+{
+    FPDFCanvas->SetPDFSettings(FPDFSettings.get());
+}
+
+TppPDFRenderer::~TppPDFRenderer() = default;
+
+void TppPDFRenderer::SetPDFSettings(TppPDFSettings* aValue)
+{
+    if (aValue != FPDFSettings.get())
+        FPDFSettings->Assign(aValue);
+}
+
+void TppPDFRenderer::SetPDFXRef(TppPDFXref* aValue)
+{
+    FPDFXRef = aValue;
+    FPDFCanvas->SetPDFXRef(aValue);
+}
+
+void TppPDFRenderer::SetMemoryStream(TStream* aValue)
+{
+    FMemoryStream = aValue;
+    FPDFCanvas->SetContentStream(aValue);
+}
+
+void TppPDFRenderer::SetPageHeight(double aValue)
+{
+    FPageHeight = aValue;
+    FPDFCanvas->SetPageHeight(aValue);
+}
+
+void TppPDFRenderer::SetReferences(TStream* aMemoryStream, TppPDFSettings* aPDFSettings, TppPDFXref* aPDFXRef,
+                                   double aPageHeight)
+{
+    FPDFCanvas->Clear();
+    SetMemoryStream(aMemoryStream);
+    SetPDFSettings(aPDFSettings);
+    SetPDFXRef(aPDFXRef);
+    SetPageHeight(aPageHeight);
+}
+
+void TppPDFRenderer::WriteLine(const QByteArray& aLine)
+{
+    TppPDFUtils::WriteLine(*FMemoryStream, aLine);
+}
+
+// ---------------------------------------------------------------------------
+// TppPDFRendererManager
+
+TppPDFRendererManager::TppPDFRendererManager() = default;
+
+TppPDFRendererManager::~TppPDFRendererManager()
+{
+    while (!FRenderers.empty())
+        FRenderers.pop_back();
+}
+
+void TppPDFRendererManager::RegisterRenderer(const TppPDFRendererClass& aRendererClass)
+{
+    const std::lock_guard guard(RegistryLock());
+    auto& registry = Registry();
+    std::erase_if(registry, [&](const TppPDFRendererClass& aClass) {
+        return aClass.DrawCommandClass == aRendererClass.DrawCommandClass;
+    });
+    registry.push_back(aRendererClass);
+}
+
+void TppPDFRendererManager::UnregisterRenderer(std::type_index aRendererType)
+{
+    const std::lock_guard guard(RegistryLock());
+    std::erase_if(Registry(), [&](const TppPDFRendererClass& aClass) { return aClass.Type == aRendererType; });
+}
+
+TppPDFRenderer* TppPDFRendererManager::GetRendererForDrawCommand(TppDrawCommand* aDrawCommand)
+{
+    const TppPDFRendererClass* found = nullptr;
+    for (TClass c = aDrawCommand->ClassType(); c && !found; c = c->ClassParent()) {
+        for (const TppPDFRendererClass& rendererClass : Registry())
+            if (rendererClass.DrawCommandClass == c) {
+                found = &rendererClass;
+                break;
+            }
+        if (c == TppDrawCommand::ClassInfo())
+            break;
+    }
+    if (!found)
+        return nullptr;
+    for (const auto& [type, renderer] : FRenderers)
+        if (type == found->Type)
+            return renderer.get();
+    FRenderers.emplace_back(found->Type, found->Create());
+    return FRenderers.back().second.get();
+}
+
+// ---------------------------------------------------------------------------
+// TppPDFRendererGeneric
+
+TClass TppPDFRendererGeneric::DrawCommandClass()
+{
+    return TppDrawCommand::ClassInfo();
+}
+
+void TppPDFRendererGeneric::RenderToPDF()
+{
+    TppDrawCommand* command = GetDrawCommand();
+    ++FGenericCount;
+    // The command's own picture of itself, at the settings' magnification.
+    std::unique_ptr<TBitmap> bitmap = TppFileDeviceUtils::DrawCommandToBitmap(
+        command, GetPDFSettings()->GetMetafileToBitmapQuality() * 100, clWhite);
+    TppDrawImage image(nullptr);
+    image.GetPicture()->SetGraphic(bitmap.get());
+    image.SetImageName(QStringLiteral("ppGeneric%1").arg(FGenericCount));
+    image.SetLeft(command->GetLeft());
+    image.SetTop(command->GetTop());
+    image.SetWidth(command->GetWidth());
+    image.SetHeight(command->GetHeight());
+    image.GetBorder()->Assign(command->GetBorder());
+    image.SetStretch(true);
+    TppPDFRendererImage renderer;
+    renderer.TakeReferences(*this);
+    renderer.SetDrawCommand(&image);
+    renderer.RenderToPDF();
+}
+
+// ---------------------------------------------------------------------------
+
+void ppRegisterPDFRenderers()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        TppPDFRendererManager::RegisterRenderer<TppPDFRendererShape>();
+        TppPDFRendererManager::RegisterRenderer<TppPDFRendererText>();
+        TppPDFRendererManager::RegisterRenderer<TppPDFRendererLine>();
+        TppPDFRendererManager::RegisterRenderer<TppPDFRendererImage>();
+        TppPDFRendererManager::RegisterRenderer<TppPDFRendererGeneric>();
+    });
+}

@@ -1,0 +1,111 @@
+#pragma once
+// Each draw command becomes content operators through the renderer
+// registered for its class or, failing that, for its nearest ancestor. The
+// registry is program-wide and filled at start-up (a later registration for
+// the same command class replaces the earlier one); each device keeps one
+// renderer of each kind, made on first use. Commands no renderer serves are
+// drawn as pictures by the generic renderer.
+
+#include "platform/core/System.h"
+#include "report/foundation/ppPDFSettings.h"
+#include "report/pdf/ppPDFCanvas.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <typeindex>
+#include <vector>
+
+class TStream;
+class TppDrawCommand;
+class TppPDFXref;
+
+class TppPDFRenderer {
+public:
+    TppPDFRenderer();
+    virtual ~TppPDFRenderer();
+    TppPDFRenderer(const TppPDFRenderer&) = delete;
+    TppPDFRenderer& operator=(const TppPDFRenderer&) = delete;
+
+    virtual void SetDrawCommand(TppDrawCommand* aDrawCommand) { FDrawCommand = aDrawCommand; }
+    virtual void RenderToPDF() = 0;
+
+    TppDrawCommand* GetDrawCommand() const { return FDrawCommand; }
+    // The renderer's own copy.
+    TppPDFSettings* GetPDFSettings() const { return FPDFSettings.get(); }
+    void SetPDFSettings(TppPDFSettings* aValue);
+    TppPDFXref* GetPDFXRef() const { return FPDFXRef; }
+    void SetPDFXRef(TppPDFXref* aValue);
+    TStream* GetMemoryStream() const { return FMemoryStream; }
+    void SetMemoryStream(TStream* aValue);
+    double GetPageHeight() const { return FPageHeight; }
+    // Pushed onto the canvas's height stack.
+    void SetPageHeight(double aValue);
+    TppPDFCanvas& GetPDFCanvas() const { return *FPDFCanvas; }
+    // Before each command: the canvas cleared, the page's content, the
+    // settings (copied), the document and the page height.
+    void SetReferences(TStream* aMemoryStream, TppPDFSettings* aPDFSettings, TppPDFXref* aPDFXRef,
+                       double aPageHeight);
+    // The references of another renderer, for a renderer it works through.
+    void TakeReferences(const TppPDFRenderer& aRenderer)
+    {
+        SetReferences(aRenderer.FMemoryStream, aRenderer.FPDFSettings.get(), aRenderer.FPDFXRef, aRenderer.FPageHeight);
+    }
+
+protected:
+    // Writes one content line.
+    void WriteLine(const QByteArray& aLine);
+
+private:
+    TppDrawCommand* FDrawCommand = nullptr;
+    std::unique_ptr<TppPDFSettings> FPDFSettings;
+    TppPDFXref* FPDFXRef = nullptr;
+    TStream* FMemoryStream = nullptr;
+    double FPageHeight = 0;
+    std::unique_ptr<TppPDFCanvas> FPDFCanvas;
+};
+
+// A kind of renderer: the command class it serves and how to make one.
+struct TppPDFRendererClass {
+    std::type_index Type;
+    TClass DrawCommandClass;
+    std::function<std::unique_ptr<TppPDFRenderer>()> Create;
+};
+
+class TppPDFRendererManager {
+public:
+    TppPDFRendererManager();
+    ~TppPDFRendererManager();
+    TppPDFRendererManager(const TppPDFRendererManager&) = delete;
+    TppPDFRendererManager& operator=(const TppPDFRendererManager&) = delete;
+
+    static void RegisterRenderer(const TppPDFRendererClass& aRendererClass);
+    static void UnregisterRenderer(std::type_index aRendererType);
+    template <class T> static void RegisterRenderer()
+    {
+        RegisterRenderer({typeid(T), T::DrawCommandClass(), [] { return std::make_unique<T>(); }});
+    }
+    template <class T> static void UnregisterRenderer() { UnregisterRenderer(typeid(T)); }
+
+    // The device's renderer for the command's class or nearest ancestor;
+    // none when no class up to the draw command's base has one.
+    TppPDFRenderer* GetRendererForDrawCommand(TppDrawCommand* aDrawCommand);
+
+private:
+    std::vector<std::pair<std::type_index, std::unique_ptr<TppPDFRenderer>>> FRenderers;
+};
+
+// Draws a command as a picture named "ppGeneric" and a number counted over
+// the whole document.
+class TppPDFRendererGeneric : public TppPDFRenderer {
+public:
+    static TClass DrawCommandClass();
+    void RenderToPDF() override;
+
+private:
+    int32_t FGenericCount = 0;
+};
+
+// Registers the renderers of the PDF writer; safe to call again.
+void ppRegisterPDFRenderers();

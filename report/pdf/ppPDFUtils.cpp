@@ -1,0 +1,269 @@
+#include "report/pdf/ppPDFUtils.h"
+
+#include "platform/graphics/Colors.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/Streams.h"
+#include "report/foundation/ppAttributes.h"
+#include "report/foundation/ppUnits.h"
+#include "report/pdf/ppPDFCanvas.h"
+
+#include <QStringView>
+
+#include <zlib.h>
+
+#include <cmath>
+
+namespace {
+
+constexpr double ppInchPerMicron = 3.93701e-05;
+
+} // namespace
+
+void TppPDFUtils::WriteLine(TStream& aOutputStream, const QByteArray& aLine)
+{
+    WriteMem(aOutputStream, aLine);
+    aOutputStream.WriteBuffer("\r\n", 2);
+}
+
+void TppPDFUtils::WriteMem(TStream& aOutputStream, const QByteArray& aBuffer)
+{
+    aOutputStream.WriteBuffer(aBuffer.constData(), aBuffer.size());
+}
+
+QByteArray TppPDFUtils::AnsiBytes(const QString& aText)
+{
+    QByteArray bytes;
+    if (TryEncodeWin1252(aText, bytes))
+        return bytes;
+    bytes.clear();
+    bytes.reserve(aText.size());
+    for (const QChar c : aText) {
+        QByteArray one;
+        bytes.append(TryEncodeWin1252(QString(c), one) ? one : QByteArray("?"));
+    }
+    return bytes;
+}
+
+QByteArray TppPDFUtils::FormatValue(double aValue, int32_t aDecimals)
+{
+    if (!std::isfinite(aValue))
+        aValue = 0;
+    QByteArray text = QByteArray::number(aValue, 'f', aDecimals);
+    while (text.endsWith('0') && text[text.size() - 2] != '.')
+        text.chop(1);
+    if (text == "-0.0")
+        return "0.0";
+    return text;
+}
+
+double TppPDFUtils::R2(double aValue)
+{
+    return std::nearbyint(aValue * 100) / 100;
+}
+
+QByteArray TppPDFUtils::ConvertRGB(TColor aColor)
+{
+    const TColor rgb = ColorToRGB(aColor);
+    auto component = [](uint32_t aValue) { return FormatValue(std::round(aValue / 255.0 * 1000) / 1000); };
+    return component(rgb & 0xFF) + ' ' + component((rgb >> 8) & 0xFF) + ' ' + component((rgb >> 16) & 0xFF);
+}
+
+double TppPDFUtils::MicronsToPoints(double aMicrons)
+{
+    return aMicrons * ppInchPerMicron * 72;
+}
+
+double TppPDFUtils::PixelsToPoints(double aPixels, double aPixelsPerInch)
+{
+    return aPixels / aPixelsPerInch * 72;
+}
+
+int32_t TppPDFUtils::MicronsToPixels(double aMicrons)
+{
+    return static_cast<int32_t>(std::nearbyint(ppInchPerMicron * aMicrons * ppScreenPixelsPerInch()));
+}
+
+int32_t TppPDFUtils::PointsToPixels(double aPoints)
+{
+    return static_cast<int32_t>(std::nearbyint(aPoints / 72 * ppScreenPixelsPerInch()));
+}
+
+double TppPDFUtils::ScreenPixelsToPoints(double aPixels)
+{
+    return PixelsToPoints(aPixels, ppScreenPixelsPerInch());
+}
+
+QByteArray TppPDFUtils::PenStyle(TPenStyle aStyle)
+{
+    switch (aStyle) {
+    case psDash:
+        return "[ 10 4 ] 0 d";
+    case psDot:
+        return "[ 2 2 ] 0 d";
+    case psDashDot:
+        return "[ 8 3 2 3 ] 0 d";
+    case psDashDotDot:
+        return "[ 8 3 2 2 2 3 ] 0 d";
+    default:
+        return "[] 0 d";
+    }
+}
+
+QByteArray TppPDFUtils::StrToHex(const QString& aText)
+{
+    return AnsiBytes(aText).toHex();
+}
+
+QByteArray TppPDFUtils::CompressStream(const QByteArray& aData, TCompressionLevel aLevel)
+{
+    int level = Z_DEFAULT_COMPRESSION;
+    switch (aLevel) {
+    case TCompressionLevel::clNone:
+        level = Z_NO_COMPRESSION;
+        break;
+    case TCompressionLevel::clFastest:
+        level = Z_BEST_SPEED;
+        break;
+    case TCompressionLevel::clDefault:
+        break;
+    case TCompressionLevel::clMax:
+        level = Z_BEST_COMPRESSION;
+        break;
+    }
+    uLongf size = compressBound(static_cast<uLong>(aData.size()));
+    QByteArray result(static_cast<qsizetype>(size), Qt::Uninitialized);
+    compress2(reinterpret_cast<Bytef*>(result.data()), &size, reinterpret_cast<const Bytef*>(aData.constData()),
+              static_cast<uLong>(aData.size()), level);
+    result.truncate(static_cast<qsizetype>(size));
+    return result;
+}
+
+QByteArray TppPDFUtils::EncryptString(const QByteArray& aData, const TppPDFKey&, int32_t)
+{
+    // The standard security handler fills this in; without a key nothing
+    // is encrypted.
+    return aData;
+}
+
+QByteArray TppPDFUtils::EncryptStream(const QByteArray& aData, const TppPDFKey& aKey, int32_t aObjectNumber)
+{
+    return EncryptString(aData, aKey, aObjectNumber);
+}
+
+QString TppPDFUtils::FontStyleAsString(const TFont& aFont)
+{
+    const bool bold = aFont.GetStyle().Contains(fsBold);
+    const bool italic = aFont.GetStyle().Contains(fsItalic);
+    if (bold && italic)
+        return QStringLiteral("Bold Italic");
+    if (bold)
+        return QStringLiteral("Bold");
+    if (italic)
+        return QStringLiteral("Italic");
+    return {};
+}
+
+QString TppPDFUtils::ProcessFontName(const TFont& aFont, bool aIsTrueType)
+{
+    const bool bold = aFont.GetStyle().Contains(fsBold);
+    const bool italic = aFont.GetStyle().Contains(fsItalic);
+    if (aIsTrueType) {
+        QString name = aFont.GetName();
+        if (name.contains(u' ') && !name.isEmpty() && name[0].isLower()) {
+            bool upper = true;
+            for (QChar& c : name) {
+                if (upper)
+                    c = c.toUpper();
+                upper = c == u' ' || c == u'_';
+            }
+        }
+        name.remove(u' ');
+        name.replace(u'(', QStringLiteral("#28")).replace(u')', QStringLiteral("#29"));
+        name.remove(u'[').remove(u']');
+        if (name == QStringLiteral("TIMESNEWROMAN"))
+            name = QStringLiteral("TimesNewRoman");
+        else if (name == QStringLiteral("ARIAL"))
+            name = QStringLiteral("Arial");
+        if (bold && italic)
+            name += QStringLiteral(",BoldItalic");
+        else if (bold)
+            name += QStringLiteral(",Bold");
+        else if (italic)
+            name += QStringLiteral(",Italic");
+        return name;
+    }
+    auto styled = [&](const char* aPlain, const char* aBold, const char* aItalic, const char* aBoth) {
+        return QString::fromLatin1(bold && italic ? aBoth : bold ? aBold : italic ? aItalic : aPlain);
+    };
+    const QString upper = aFont.GetName().toUpper();
+    QString result = QStringLiteral("Times-Roman");
+    if (upper.contains(QStringLiteral("COURIER")))
+        result = styled("Courier", "Courier-Bold", "Courier-Oblique", "Courier-BoldOblique");
+    if (upper.contains(QStringLiteral("WINGDINGS")))
+        result = QStringLiteral("ZapfDingbats");
+    if (upper.contains(QStringLiteral("ARIAL")))
+        result = styled("Helvetica", "Helvetica-Bold", "Helvetica-Oblique", "Helvetica-BoldOblique");
+    if (upper.contains(QStringLiteral("TIMES")) || result == QStringLiteral("Times-Roman"))
+        result = styled("Times-Roman", "Times-Bold", "Times-Italic", "Times-BoldItalic");
+    return result;
+}
+
+bool TppPDFUtils::IsStandardFont(const TFont& aFont)
+{
+    static const QStringList names{QStringLiteral("COURIER"), QStringLiteral("WINGDINGS"), QStringLiteral("ARIAL"),
+                                   QStringLiteral("TIMES"), QStringLiteral("SYMBOL")};
+    return names.contains(aFont.GetName().toUpper());
+}
+
+QString TppPDFUtils::ProcessText(const QString& aText)
+{
+    QString result;
+    result.reserve(aText.size() + 8);
+    for (const QChar c : aText) {
+        if (c == u'(' || c == u')' || c == u'\\')
+            result += u'\\';
+        result += c;
+    }
+    return result;
+}
+
+bool TppPDFUtils::IsBidiText(const QString& aText)
+{
+    for (const char32_t c : QStringView(aText).toUcs4()) {
+        const QChar::Direction direction = QChar::direction(c);
+        if (direction == QChar::DirR || direction == QChar::DirAL)
+            return true;
+    }
+    return false;
+}
+
+void TppPDFUtils::DrawBorder(TStream& aStream, const TppBorder& aBorder, const TppPDFBox& aBox,
+                             TppPDFCanvas& aPDFCanvas)
+{
+    TPen pen;
+    pen.SetStyle(aBorder.GetStyle());
+    pen.SetColor(aBorder.GetColor());
+    aPDFCanvas.SaveGraphicsState();
+    WriteLine(aStream, "/GS1 gs");
+    WriteLine(aStream, "2 J");
+    const double weight = aBorder.GetWeight();
+    aPDFCanvas.SelectPen(pen, weight);
+    const double h = weight / 2;
+    const double x1 = MicronsToPoints(aBox.Left) + h;
+    const double y1 = MicronsToPoints(aBox.Top) + h;
+    const double x2 = x1 + MicronsToPoints(aBox.Width) - weight;
+    const double y2 = y1 + MicronsToPoints(aBox.Height) - weight;
+    const TppBorderPositions& positions = aBorder.GetBorderPositions();
+    auto edge = [&](TppBorderPositionType aPosition, double aX1, double aY1, double aX2, double aY2) {
+        if (!positions.Contains(aPosition))
+            return;
+        aPDFCanvas.MoveTo(aX1, aY1);
+        aPDFCanvas.LineTo(aX2, aY2);
+    };
+    edge(bpLeft, x1, y1, x1, y2);
+    edge(bpTop, x1, y1, x2, y1);
+    edge(bpRight, x2, y1, x2, y2);
+    edge(bpBottom, x1, y2, x2, y2);
+    aPDFCanvas.ExecuteStroke();
+    aPDFCanvas.RestoreGraphicsState();
+}

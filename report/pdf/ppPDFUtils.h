@@ -1,0 +1,84 @@
+#pragma once
+// What every writer of the PDF file shares: lines and bytes to a stream, the
+// number, colour and hexadecimal formats, unit conversions, dash patterns,
+// compression, the encryption hooks, font names and the border of a command.
+// Numbers are always written with "." whatever the user's locale.
+
+#include "platform/graphics/Canvas.h"
+#include "report/foundation/ppPDFSettings.h"
+#include "report/foundation/ppTypes.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+
+class TStream;
+class TppBorder;
+class TppPDFCanvas;
+
+// The key an object encrypts its strings and streams with; empty when the
+// document is not encrypted.
+struct TppPDFKey {
+    QByteArray EncryptionKey;
+    TppKeyLengthType KeyLength = kl40Bit;
+    TppEncryptionType EncryptionType = etRC4;
+};
+
+// A command's box: left, top, width and height, in the page's thousandths
+// of a millimetre (top-down) or in points, as the caller says.
+struct TppPDFBox {
+    double Left = 0, Top = 0, Width = 0, Height = 0;
+};
+
+class TppPDFUtils {
+public:
+    // The bytes followed by CR LF / as they are.
+    static void WriteLine(TStream& aOutputStream, const QByteArray& aLine);
+    static void WriteMem(TStream& aOutputStream, const QByteArray& aBuffer);
+    // Windows-1252 bytes of a text; a character the code page lacks becomes
+    // "?", as the system's conversion does.
+    static QByteArray AnsiBytes(const QString& aText);
+
+    // At least one and at most aDecimals decimals, rounded, no grouping:
+    // 612 gives 612.0, 1/3 gives 0.33333 (five decimals).
+    static QByteArray FormatValue(double aValue, int32_t aDecimals = 5);
+    // Two decimals, halves to even.
+    static double R2(double aValue);
+    // "1.0 0.502 0.0": red, green and blue over 255, three decimals.
+    static QByteArray ConvertRGB(TColor aColor);
+
+    static double MicronsToPoints(double aMicrons);
+    static double PixelsToPoints(double aPixels, double aPixelsPerInch);
+    static int32_t MicronsToPixels(double aMicrons);
+    static int32_t PointsToPixels(double aPoints);
+    static double ScreenPixelsToPoints(double aPixels);
+
+    // The dash-pattern operator of a pen style.
+    static QByteArray PenStyle(TPenStyle aStyle);
+    // Each character's Windows-1252 byte as two lower-case hex digits.
+    static QByteArray StrToHex(const QString& aText);
+    // The zlib stream (header and Adler-32) of the data; clNone stores.
+    static QByteArray CompressStream(const QByteArray& aData, TCompressionLevel aLevel);
+
+    // Encryption of an object's strings and streams: without a key the data
+    // comes back as it is.
+    static QByteArray EncryptString(const QByteArray& aData, const TppPDFKey& aKey, int32_t aObjectNumber);
+    static QByteArray EncryptStream(const QByteArray& aData, const TppPDFKey& aKey, int32_t aObjectNumber);
+
+    // The PDF base font name: for TrueType fonts the name without spaces with
+    // its style suffix (TimesNewRoman,Bold), else a standard Type 1 name.
+    static QString ProcessFontName(const TFont& aFont, bool aIsTrueType);
+    static bool IsStandardFont(const TFont& aFont);
+    // "(", ")" and "\" escaped for a literal string.
+    static QString ProcessText(const QString& aText);
+    // "Bold Italic", "Bold", "Italic" or empty.
+    static QString FontStyleAsString(const TFont& aFont);
+    // A character of the text runs right to left.
+    static bool IsBidiText(const QString& aText);
+
+    // Strokes the border's edges inside the box (thousandths of a
+    // millimetre) into the page's content.
+    static void DrawBorder(TStream& aStream, const TppBorder& aBorder, const TppPDFBox& aBox,
+                           TppPDFCanvas& aPDFCanvas);
+};

@@ -1,0 +1,43 @@
+#include "report/pdf/ppPDFXRef.h"
+
+#include "report/pdf/ppPDFFont.h"
+#include "report/pdf/ppPDFXObject.h"
+
+TppPDFXref::TppPDFXref()
+    : FImageManager(std::make_unique<TppPDFImageManager>()), FFontManager(std::make_unique<TppPDFFontManager>())
+{
+}
+
+TppPDFXref::~TppPDFXref()
+{
+    Clear();
+}
+
+void TppPDFXref::Add(std::unique_ptr<TppPDFObject> aPDFObject)
+{
+    TppPDFObject* object = aPDFObject.get();
+    FObjects.push_back(std::move(aPDFObject));
+    if (auto* xObject = dynamic_cast<TppPDFXObject*>(object))
+        FXObjects.push_back(xObject);
+    object->SetKey(FKey);
+    object->Write(FOutputStream, GetPDFObjectCount());
+}
+
+void TppPDFXref::WriteXref()
+{
+    TStream& output = *FOutputStream;
+    TppPDFUtils::WriteLine(output, "xref");
+    TppPDFUtils::WriteLine(output, "0 " + QByteArray::number(GetPDFObjectCount() + 1));
+    TppPDFUtils::WriteLine(output, "0000000000 65535 f");
+    for (const auto& object : FObjects)
+        TppPDFUtils::WriteLine(output, QByteArray::number(object->GetOffset()).rightJustified(10, '0') + " 00000 n");
+}
+
+void TppPDFXref::Clear()
+{
+    FXObjects.clear();
+    FImageManager->Clear();
+    FFontManager->Clear();
+    while (!FObjects.empty())
+        FObjects.pop_back();
+}

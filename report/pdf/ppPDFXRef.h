@@ -1,0 +1,57 @@
+#pragma once
+// The document: every object of a job in the order it was added, numbered
+// densely from 1, and the cross-reference table that lists their offsets.
+// It owns the objects, the image entries and the font and image managers.
+
+#include "report/pdf/ppPDFObject.h"
+
+#include <memory>
+#include <vector>
+
+class TppPDFFontManager;
+class TppPDFImageManager;
+class TppPDFXObject;
+
+class TppPDFXref {
+public:
+    TppPDFXref();
+    ~TppPDFXref();
+    TppPDFXref(const TppPDFXref&) = delete;
+    TppPDFXref& operator=(const TppPDFXref&) = delete;
+
+    // Numbers the object (the next number), gives it the document's key and
+    // lets it write; an object may add further objects while it writes.
+    template <class T> T* AddObject(std::unique_ptr<T> aPDFObject)
+    {
+        T* object = aPDFObject.get();
+        Add(std::move(aPDFObject));
+        return object;
+    }
+    // "xref", the free entry and one 20-byte line per object.
+    void WriteXref();
+    // Frees every object of the job; the page count stays.
+    void Clear();
+    void IncPageNumber() { ++FPageCount; }
+
+    int32_t GetPDFObjectCount() const { return static_cast<int32_t>(FObjects.size()); }
+    TppPDFObject& GetPDFObjectForIndex(int32_t aIndex) const { return *FObjects[aIndex]; }
+    int32_t GetPDFXObjectCount() const { return static_cast<int32_t>(FXObjects.size()); }
+    TppPDFXObject& GetPDFXObjectForIndex(int32_t aIndex) const { return *FXObjects[aIndex]; }
+    TppPDFImageManager& GetPDFImageManager() const { return *FImageManager; }
+    TppPDFFontManager& GetPDFFontManager() const { return *FFontManager; }
+    int32_t GetPageCount() const { return FPageCount; }
+    TStream* GetOutputStream() const { return FOutputStream; }
+    void SetOutputStream(TStream* aValue) { FOutputStream = aValue; }
+    const TppPDFKey& GetKey() const { return FKey; }
+
+private:
+    void Add(std::unique_ptr<TppPDFObject> aPDFObject);
+
+    TppPDFKey FKey;
+    TStream* FOutputStream = nullptr;
+    std::vector<std::unique_ptr<TppPDFObject>> FObjects;
+    std::vector<TppPDFXObject*> FXObjects;
+    std::unique_ptr<TppPDFImageManager> FImageManager;
+    std::unique_ptr<TppPDFFontManager> FFontManager;
+    int32_t FPageCount = 0;
+};

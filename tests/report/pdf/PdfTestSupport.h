@@ -1,0 +1,42 @@
+#pragma once
+// What the PDF tests share: writing pages through the device, reading the
+// file back, and the outside tools that check it (a missing tool skips).
+
+#include "report/foundation/ppPDFSettings.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TppPage;
+
+struct TToolResult {
+    bool Found = false;
+    int ExitCode = -1;
+    QString Output;
+    QString Errors;
+};
+
+// Runs the tool with the arguments; Found is false when it is not installed.
+TToolResult RunTool(const QString& aTool, const QStringList& aArguments);
+
+// An A4 page numbered aPageNo without commands.
+std::unique_ptr<TppPage> MakePdfPage(int32_t aPageNo);
+
+// Writes the pages through a "PDF" device with the settings (default ones
+// when none) into the file; the settings go through the device's property as
+// the producer hands them.
+void WritePdf(const QString& aFileName, const std::vector<TppPage*>& aPages, TppPDFSettings* aSettings = nullptr);
+
+QByteArray ReadFile(const QString& aFileName);
+
+// A Python interpreter that can import the module (the system's when the
+// one on the path cannot); empty when there is none.
+QString PythonWith(const QString& aModule);
+
+// qpdf --check: passes without errors or warnings.
+void ExpectQpdfClean(const QString& aFileName);

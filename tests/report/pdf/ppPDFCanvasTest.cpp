@@ -1,0 +1,215 @@
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Picture.h"
+#include "platform/rtl/Streams.h"
+#include "report/foundation/ppDrwCmd.h"
+#include "report/foundation/ppTypes.h"
+#include "report/pdf/ppPDFCanvas.h"
+#include "report/pdf/ppPDFRenderer.h"
+#include "report/pdf/ppPDFRendererImage.h"
+#include "report/pdf/ppPDFRendererShape.h"
+#include "report/pdf/ppPDFRendererText.h"
+#include "report/pdf/ppPDFXRef.h"
+#include "tests/report/pdf/PdfTestSupport.h"
+#include "tests/support/TestOutput.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A canvas writing into memory on a page 792 points high.
+class PDFCanvas : public ::testing::Test {
+protected:
+    PDFCanvas()
+    {
+        FCanvas.SetContentStream(&FStream);
+        FCanvas.SetPDFSettings(&FSettings);
+        FCanvas.SetPDFXRef(&FXref);
+        FCanvas.SetPageHeight(792);
+    }
+    QByteArray Written()
+    {
+        TBytesStream copy;
+        copy.CopyFrom(FStream, 0);
+        return copy.GetBytes();
+    }
+
+    TMemoryStream FStream;
+    TppPDFSettings FSettings;
+    TppPDFXref FXref;
+    TppPDFCanvas FCanvas;
+};
+
+TEST_F(PDFCanvas, PathsAreFlippedAgainstThePageHeight)
+{
+    FCanvas.Rectangle(10, 20, 30, 40);
+    FCanvas.MoveTo(1.5, 2);
+    FCanvas.LineTo(100.1234567, 700);
+    EXPECT_EQ(Written(), "10.0 732.0 30.0 40.0 re\r\n1.5 790.0 m\r\n100.123457 92.0 l\r\n");
+}
+
+TEST_F(PDFCanvas, GraphicsStatesCarryThePageHeightAndNeverUnderflow)
+{
+    FCanvas.RestoreGraphicsState();
+    FCanvas.SaveGraphicsState();
+    FCanvas.SelectScaling(2, 2);
+    EXPECT_DOUBLE_EQ(FCanvas.GetPageHeight(), 396);
+    FCanvas.RestoreGraphicsState();
+    EXPECT_DOUBLE_EQ(FCanvas.GetPageHeight(), 792);
+    FCanvas.SelectScaling(1, 0);
+    EXPECT_EQ(Written(), "q\r\n2.0 0 0 2.0 0 0 cm\r\nQ\r\n");
+    // The scaling's height stays below the saved one until the stack is cut.
+    FCanvas.RestorePageHeight();
+    FCanvas.RestorePageHeight();
+    EXPECT_THROW(FCanvas.RestorePageHeight(), EFolioforgeError);
+}
+
+TEST_F(PDFCanvas, AnArcBetweenEqualAnglesIsTheWholeEllipseInFivePieces)
+{
+    FCanvas.Arc(0, 0, 100, 50, 100, 25, 100, 25);
+    const QByteArray path = Written();
+    EXPECT_EQ(path.count(" c\r\n"), 5);
+    EXPECT_TRUE(path.startsWith("100.0 767.0 m\r\n"));
+}
+
+TEST_F(PDFCanvas, ChordsNeverWriteNaN)
+{
+    const struct {
+        double X1, Y1, X2, Y2;
+    } cases[] = {{0, 0, 100, 100}, {50, 0, 50, 100}, {0, 50, 100, 50}, {500, 500, 600, 600}, {10, 10, 10, 10}};
+    for (const auto& c : cases)
+        FCanvas.Chord(0, 0, 100, 100, c.X1, c.Y1, c.X2, c.Y2);
+    const QByteArray path = Written();
+    EXPECT_FALSE(path.toLower().contains("nan"));
+    EXPECT_FALSE(path.toLower().contains("inf"));
+}
+
+TEST(PDFText, TabStopsAlwaysEndEvenWithoutAnInterval)
+{
+    const struct {
+        double X;
+        std::vector<double> Stops;
+        double Average;
+        double Expected;
+    } cases[] = {
+        {10, {20, 50}, 5, 20},       // the next listed stop
+        {60, {20, 50}, 5, 80},       // beyond them: multiples of the first
+        {10, {}, 5, 40},             // none: eight average characters
+        {10, {0}, 5, 40},            // a stop at 0 is no interval
+        {10, {-3}, 0, 10},           // nothing to step by: stays
+    };
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(TppPDFRendererWrappedText::NextTabStop(c.X, 0, c.Stops, c.Average), c.Expected) << c.X;
+}
+
+// A renderer of shapes for the registry tests.
+class TOtherShapeRenderer : public TppPDFRenderer {
+public:
+    static TClass DrawCommandClass() { return TppDrawShape::ClassInfo(); }
+    void RenderToPDF() override {}
+};
+
+class TDrawPicture : public TppDrawImage {
+    VELMIRA_CLASS(TDrawPicture, TppDrawImage)
+
+public:
+    TDrawPicture() : TppDrawImage(nullptr) {}
+};
+
+TEST(PDFRendererRegistry, TheLatestRegistrationAndTheNearestAncestorWin)
+{
+    TppDrawShape shape(nullptr);
+    TDrawPicture picture;
+    TppDrawVariable variable(nullptr);
+    {
+        TppPDFRendererManager manager;
+        TppPDFRendererManager::RegisterRenderer<TOtherShapeRenderer>();
+        EXPECT_NE(dynamic_cast<TOtherShapeRenderer*>(manager.GetRendererForDrawCommand(&shape)), nullptr);
+        TppPDFRendererManager::UnregisterRenderer<TOtherShapeRenderer>();
+        EXPECT_NE(dynamic_cast<TppPDFRendererGeneric*>(manager.GetRendererForDrawCommand(&shape)), nullptr);
+        EXPECT_NE(dynamic_cast<TppPDFRendererImage*>(manager.GetRendererForDrawCommand(&picture)), nullptr);
+        EXPECT_NE(dynamic_cast<TppPDFRendererText*>(manager.GetRendererForDrawCommand(&variable)), nullptr);
+        // One renderer of a kind per device.
+        EXPECT_EQ(manager.GetRendererForDrawCommand(&picture), manager.GetRendererForDrawCommand(&picture));
+    }
+    TppPDFRendererManager::RegisterRenderer<TppPDFRendererShape>();
+    TppPDFRendererManager manager;
+    EXPECT_NE(dynamic_cast<TppPDFRendererShape*>(manager.GetRendererForDrawCommand(&shape)), nullptr);
+}
+
+TEST(PDFRenderers, CommandsAreLeftAsTheyWere)
+{
+    auto page = MakePdfPage(1);
+    auto* shape = new TppDrawShape(nullptr);
+    shape->SetWidth(20000);
+    shape->SetHeight(10000);
+    shape->GetPen()->SetStyle(psClear);
+    shape->GetPen()->SetColor(clRed);
+    shape->GetBrush()->SetColor(clGreen);
+    shape->SetParent(page.get());
+    auto* image = new TppDrawImage(nullptr);
+    image->SetTop(20000);
+    image->SetWidth(10000);
+    image->SetHeight(10000);
+    image->SetStretch(true);
+    image->SetTransparent(true);
+    TBitmap bitmap(400, 300);
+    bitmap.SetPixelFormat(pf24bit);
+    bitmap.GetCanvas()->GetBrush()->SetColor(clRed);
+    bitmap.GetCanvas()->FillRect({0, 0, 400, 300});
+    image->GetPicture()->SetGraphic(&bitmap);
+    image->SetParent(page.get());
+    const QString fileName = TestOutput::FilePath(QStringLiteral("unchanged.pdf"));
+    WritePdf(fileName, {page.get()});
+    EXPECT_EQ(shape->GetPen()->GetColor(), clRed);
+    auto* picture = dynamic_cast<TBitmap*>(image->GetPicture()->GetGraphic());
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->GetWidth(), 400);
+    EXPECT_EQ(picture->GetDib().Pixel(0, 299), clRed);
+    ExpectQpdfClean(fileName);
+}
+
+TEST(PDFRenderers, AnUnknownShapeTypeCancelsTheExportAndLeavesNoFile)
+{
+    auto page = MakePdfPage(1);
+    auto* shape = new TppDrawShape(nullptr);
+    shape->SetShapeType(static_cast<TShapeType>(42));
+    shape->SetParent(page.get());
+    const QString fileName = TestOutput::FilePath(QStringLiteral("badshape.pdf"));
+    QFile::remove(fileName);
+    EXPECT_THROW(WritePdf(fileName, {page.get()}), EInvalidPropertyError);
+    EXPECT_FALSE(QFile::exists(fileName));
+}
+
+TEST(PDFRenderers, AnyReportTextGivesAValidFile)
+{
+    const QString texts[] = {
+        QStringLiteral("((unbalanced \\ back\\slash )"),
+        QString(QChar(0)) + QStringLiteral("nul and \r\n line ends \t tab"),
+        QString(QChar(0xD800)) + QStringLiteral(" lone surrogate ") + QString(QChar(0xDC00)),
+        QStringLiteral("emoji \U0001F600 and 中文"),
+    };
+    for (const TppFontEncoding encoding : {feAnsi, feUnicode}) {
+        auto page = MakePdfPage(1);
+        int32_t top = 10000;
+        for (const QString& value : texts) {
+            auto* text = new TppDrawText(nullptr);
+            text->SetTop(top += 8000);
+            text->SetLeft(10000);
+            text->SetWidth(150000);
+            text->SetHeight(6000);
+            text->GetFont()->SetName(QStringLiteral("Arial"));
+            text->SetText(value);
+            text->SetParent(page.get());
+        }
+        TppPDFSettings settings;
+        settings.SetFontEncoding(encoding);
+        const QString fileName = TestOutput::FilePath(QStringLiteral("text%1.pdf").arg(int(encoding)));
+        WritePdf(fileName, {page.get()}, &settings);
+        ExpectQpdfClean(fileName);
+    }
+}
+
+} // namespace
+
+VELMIRA_CLASS_INFO(TDrawPicture, table) {}

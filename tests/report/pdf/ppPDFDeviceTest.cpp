@@ -1,0 +1,165 @@
+#include "report/foundation/ppPage.h"
+#include "report/pdf/ppPDFDevice.h"
+#include "report/pdf/ppPDFObject.h"
+#include "report/pdf/ppPDFUtils.h"
+#include "tests/report/pdf/PdfTestSupport.h"
+#include "tests/support/TestOutput.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTimeZone>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The byte offset of "N 0 obj" in the file.
+qsizetype ObjectOffset(const QByteArray& aFile, int32_t aNumber)
+{
+    return aFile.indexOf("\r\n" + QByteArray::number(aNumber) + " 0 obj\r\n") + 2;
+}
+
+TEST(PDFDevice, OnePageFileHasItsObjectsInOrderAndAnExactCrossReference)
+{
+    const QString fileName = TestOutput::FilePath(QStringLiteral("onepage.pdf"));
+    auto page = MakePdfPage(1);
+    WritePdf(fileName, {page.get()});
+    const QByteArray file = ReadFile(fileName);
+
+    EXPECT_TRUE(file.startsWith(QByteArray("%PDF-1.4\r\n%\x80\x81\x82\x83\r\n1 0 obj\r\n")));
+    const qsizetype xref = file.indexOf("\r\nxref\r\n") + 2;
+    const QList<QByteArray> lines = file.mid(xref).split('\n');
+    ASSERT_GE(lines.size(), 10);
+    EXPECT_EQ(lines[1], "0 8\r");
+    EXPECT_EQ(lines[2], "0000000000 65535 f\r");
+    for (int32_t number = 1; number <= 7; ++number) {
+        EXPECT_EQ(lines[2 + number].size() + 1, 20) << "entry " << number;
+        EXPECT_EQ(lines[2 + number].left(10).toLongLong(), ObjectOffset(file, number)) << "entry " << number;
+    }
+    EXPECT_EQ(ObjectOffset(file, 1), 17);
+    // Information, procedure set, graphics state, page tree, content, page,
+    // catalog.
+    EXPECT_TRUE(file.mid(ObjectOffset(file, 1)).startsWith("1 0 obj\r\n<< /Creator <>\r\n/Title"));
+    EXPECT_TRUE(file.mid(ObjectOffset(file, 4)).startsWith("4 0 obj\r\n<< /Type /Pages\r\n/Kids[\r\n6 0 R\r\n]"));
+    EXPECT_TRUE(file.mid(ObjectOffset(file, 5)).startsWith("5 0 obj\r\n<< /Length "));
+    EXPECT_TRUE(file.contains("/MediaBox [0 0 595 841.89022]\r\n"));
+    EXPECT_TRUE(file.contains("/Contents 5 0 R\r\n"));
+    EXPECT_TRUE(file.contains("trailer\r\n<< /Size 8\r\n/Info 1 0 R\r\n/Root 7 0 R\r\n>>\r\nstartxref\r\n" +
+                              QByteArray::number(xref) + "\r\n%%EOF\r\n"));
+    // Default settings as a report hands them: no identifier, no date.
+    EXPECT_FALSE(file.contains("/ID"));
+    EXPECT_FALSE(file.contains("/CreationDate"));
+    ExpectQpdfClean(fileName);
+}
+
+TEST(PDFDevice, AReportWithoutPagesIsStillAValidFile)
+{
+    const QString fileName = TestOutput::FilePath(QStringLiteral("empty.pdf"));
+    WritePdf(fileName, {});
+    const QByteArray file = ReadFile(fileName);
+    EXPECT_TRUE(file.contains("/Kids[\r\n]\r\n/Count 0\r\n"));
+    ExpectQpdfClean(fileName);
+}
+
+TEST(PDFDevice, UniqueFilesCarryTheIdentifierAndTheCreationDate)
+{
+    const QString fileName = TestOutput::FilePath(QStringLiteral("unique.pdf"));
+    TppPDFSettings settings;
+    settings.SetUniqueFile(true);
+    settings.SetTitle(QStringLiteral("Proposta (1) \\ Preço: 1.234,56 €"));
+    settings.SetAuthor(QStringLiteral("Ana"));
+    auto page = MakePdfPage(1);
+    TppPDFDevice device(nullptr);
+    // Assigned settings do not carry UniqueFile over; the device follows its own.
+    device.SetPDFSettings(&settings);
+    EXPECT_FALSE(device.GetAddFileID());
+    device.GetPDFSettings()->SetUniqueFile(true);
+    device.SetPDFSettings(device.GetPDFSettings());
+    EXPECT_TRUE(device.GetAddFileID());
+    device.SetFileName(fileName);
+    device.StartJob();
+    device.ReceivePage(page.get());
+    device.EndJob();
+
+    const QByteArray file = ReadFile(fileName);
+    const QByteArray id = device.GetFileID().toLatin1().toHex();
+    EXPECT_EQ(device.GetFileID().size(), 36);
+    EXPECT_TRUE(file.contains("/ID[  <" + id + "> <" + id + "> ]\r\n"));
+    EXPECT_TRUE(file.contains("/CreationDate <"));
+    EXPECT_TRUE(file.contains("/Author <416e61>"));
+    ExpectQpdfClean(fileName);
+    const TToolResult info = RunTool(QStringLiteral("pdfinfo"), {fileName});
+    if (!info.Found)
+        GTEST_SKIP() << "pdfinfo is not installed";
+    EXPECT_TRUE(info.Output.contains(QStringLiteral(" Proposta (1) \\ Preço: 1.234,56 €\n")))
+        << info.Output.toStdString();
+    EXPECT_TRUE(info.Output.contains(QStringLiteral(" Folioforge\n"))) << info.Output.toStdString();
+}
+
+TEST(PDFDevice, InformationTextsKeepEveryCharacter)
+{
+    EXPECT_EQ(TppPDFInfo::TextBytes(QString()), QByteArray());
+    EXPECT_EQ(TppPDFInfo::TextBytes(QStringLiteral("A(b)")), QByteArray("A(b)"));
+    // Anything beyond printable ASCII goes as UTF-16 with its mark.
+    EXPECT_EQ(TppPDFInfo::TextBytes(QStringLiteral("é€")), QByteArray("\xFE\xFF\x00\xE9\x20\xAC", 6));
+    EXPECT_EQ(TppPDFInfo::TextBytes(QStringLiteral("a\nb")), QByteArray("\xFE\xFF\x00" "a\x00\n\x00" "b", 8));
+}
+
+TEST(PDFDevice, CreationDatesCarryTheRealOffsetFromUtc)
+{
+    const struct {
+        const char* Zone;
+        QDate Date;
+        const char* Expected;
+    } cases[] = {
+        {"UTC", {2026, 1, 15}, "D:20260115103000+00'00"},
+        {"Asia/Kolkata", {2026, 1, 15}, "D:20260115103000+05'30"},
+        {"America/Sao_Paulo", {2026, 1, 15}, "D:20260115103000-03'00"},
+        // Summer time counts.
+        {"Europe/Berlin", {2026, 7, 15}, "D:20260715103000+02'00"},
+        {"America/St_Johns", {2026, 1, 15}, "D:20260115103000-03'30"},
+    };
+    for (const auto& c : cases) {
+        const QDateTime date(c.Date, QTime(10, 30), QTimeZone(c.Zone));
+        EXPECT_EQ(TppPDFInfo::FormatCreationDate(date), QString::fromLatin1(c.Expected)) << c.Zone;
+    }
+}
+
+TEST(PDFUtils, NumbersAreWrittenWithAPointWhateverTheLocale)
+{
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    const struct {
+        double Value;
+        const char* Expected;
+    } cases[] = {{612, "612.0"}, {0.25, "0.25"}, {1.0 / 3, "0.33333"}, {-1.5, "-1.5"},
+                 {-0.000001, "0.0"}, {1234567.125, "1234567.125"}, {841.8902202, "841.89022"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(TppPDFUtils::FormatValue(c.Value), QByteArray(c.Expected)) << c.Value;
+    QLocale::setDefault(previous);
+    EXPECT_EQ(TppPDFUtils::ConvertRGB(0x0080FF), QByteArray("1.0 0.502 0.0"));
+    EXPECT_NEAR(TppPDFUtils::MicronsToPoints(215900), 612.00033, 1e-5);
+}
+
+TEST(PDFDevice, ACancelledExportLeavesAnExistingFileAsItWas)
+{
+    QTemporaryDir folder;
+    const QString fileName = folder.filePath(QStringLiteral("report.pdf"));
+    {
+        QFile file(fileName);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("previous");
+    }
+    auto page = MakePdfPage(1);
+    TppPDFDevice device(nullptr);
+    device.SetFileName(fileName);
+    device.StartJob();
+    device.ReceivePage(page.get());
+    device.CancelJob();
+    EXPECT_EQ(ReadFile(fileName), QByteArray("previous"));
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+} // namespace

@@ -1,0 +1,187 @@
+#include "platform/graphics/Canvas.h"
+#include "platform/graphics/FontEngine.h"
+#include "report/foundation/ppDrwCmd.h"
+#include "report/foundation/ppPage.h"
+#include "report/pdf/ppPDFFont.h"
+#include "report/pdf/ppPDFUtils.h"
+#include "tests/report/pdf/PdfTestSupport.h"
+#include "tests/support/TestOutput.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+namespace {
+
+std::unique_ptr<TppPage> TextPage(const QString& aText, const QString& aFontName, const TFontStyles& aStyle = {})
+{
+    auto page = MakePdfPage(1);
+    auto* text = new TppDrawText(nullptr);
+    text->SetLeft(20000);
+    text->SetTop(20000);
+    text->SetWidth(170000);
+    text->SetHeight(8000);
+    text->GetFont()->SetName(aFontName);
+    text->GetFont()->SetSize(11);
+    text->GetFont()->SetStyle(aStyle);
+    text->SetTransparent(true);
+    text->SetText(aText);
+    text->SetParent(page.get());
+    return page;
+}
+
+// The font lines of pdffonts, empty when it is not installed.
+QString FontList(const QString& aFileName)
+{
+    return RunTool(QStringLiteral("pdffonts"), {aFileName}).Output;
+}
+
+// Writes the embedded program of the document's first font file to a file
+// of its own; empty when qpdf is missing.
+QString ExtractFontFile(const QString& aPdf)
+{
+    const QByteArray file = ReadFile(aPdf);
+    const QRegularExpressionMatch match =
+        QRegularExpression(QStringLiteral("/FontFile2 (\\d+) 0 R")).match(QString::fromLatin1(file));
+    EXPECT_TRUE(match.hasMatch());
+    const QString out = aPdf + QStringLiteral(".ttf");
+    if (!RunTool(QStringLiteral("qpdf"), {QStringLiteral("--version")}).Found)
+        return {};
+    // The stream's bytes go straight into the file.
+    const TToolResult save = RunTool(QStringLiteral("sh"), {QStringLiteral("-c"),
+                                                            QStringLiteral("qpdf --show-object=%1 --filtered-stream-data '%2' > '%3'")
+                                                                .arg(match.captured(1), aPdf, out)});
+    return save.ExitCode == 0 ? out : QString();
+}
+
+TEST(PDFFont, AnsiFontsAreSubsetWholeOrNamedAsTheSettingsSay)
+{
+    const QString text = QStringLiteral("Licitação nº 7/2026 — Preço (R$) à vista: 1.234,56 € ‰");
+    const struct {
+        const char* Name;
+        TppPDFEmbedFontOptions Options;
+        const char* Expected; // emb sub uni
+    } cases[] = {
+        {"subset", {efAllFonts, efUseSubset}, "yes yes"},
+        {"whole", {efAllFonts}, "yes no"},
+        {"named", {efUseSubset}, "no  no"},
+    };
+    for (const auto& c : cases) {
+        const QString fileName = TestOutput::FilePath(QString::fromLatin1(c.Name) + QStringLiteral(".pdf"));
+        auto page = TextPage(text, QStringLiteral("Arial"));
+        TppPDFSettings settings;
+        settings.SetEmbedFontOptions(c.Options);
+        WritePdf(fileName, {page.get()}, &settings);
+        ExpectQpdfClean(fileName);
+        const QString fonts = FontList(fileName);
+        if (fonts.isEmpty())
+            continue;
+        EXPECT_TRUE(fonts.contains(QRegularExpression(QStringLiteral("Arial +TrueType +WinAnsi +%1")
+                                                          .arg(QString::fromLatin1(c.Expected).replace(u' ', QStringLiteral(" +"))))))
+            << c.Name << "\n" << fonts.toStdString();
+        const TToolResult shown = RunTool(QStringLiteral("pdftotext"), {fileName, QStringLiteral("-")});
+        EXPECT_TRUE(shown.Output.contains(text)) << c.Name << ": " << shown.Output.toStdString();
+    }
+}
+
+TEST(PDFFont, UnicodeTextGoesThroughASubsetThatKeepsTheGlyphIds)
+{
+    const QString text = QStringLiteral("Olá € Ωμέγα Привет (x) \\ y");
+    const QString fileName = TestOutput::FilePath(QStringLiteral("unicode.pdf"));
+    auto page = TextPage(text, QStringLiteral("Arial"));
+    TppPDFSettings settings;
+    settings.SetFontEncoding(feUnicode);
+    WritePdf(fileName, {page.get()}, &settings);
+    ExpectQpdfClean(fileName);
+    const QString fonts = FontList(fileName);
+    if (fonts.isEmpty())
+        GTEST_SKIP() << "pdffonts is not installed";
+    EXPECT_TRUE(fonts.contains(QRegularExpression(QStringLiteral("\\+Arial-WinCharSetFFFF +CID TrueType +Identity-H +yes +yes +yes"))))
+        << fonts.toStdString();
+    const TToolResult shown = RunTool(QStringLiteral("pdftotext"), {fileName, QStringLiteral("-")});
+    EXPECT_TRUE(shown.Output.contains(text)) << shown.Output.toStdString();
+
+    const QString program = ExtractFontFile(fileName);
+    const QString script = QStringLiteral(VELMIRA_SOURCE_DIR "/tests/report/pdf/scripts/check_subset.py");
+    const QString python = PythonWith(QStringLiteral("fontTools"));
+    if (program.isEmpty() || python.isEmpty())
+        GTEST_SKIP() << "qpdf or python3-fonttools is not installed";
+    TFont font;
+    font.SetName(QStringLiteral("Arial"));
+    const TToolResult check =
+        RunTool(python, {script, program, font.Instance()->Face().FileName(), text});
+    EXPECT_EQ(check.ExitCode, 0) << check.Output.toStdString() << check.Errors.toStdString();
+}
+
+TEST(PDFFont, RightToLeftTextIsShownInVisualOrder)
+{
+    const QString text = QStringLiteral("שלום עולם");
+    const QString fileName = TestOutput::FilePath(QStringLiteral("hebrew.pdf"));
+    auto page = TextPage(text, QStringLiteral("DejaVu Sans"));
+    TppPDFSettings settings;
+    settings.SetFontEncoding(feUnicode);
+    WritePdf(fileName, {page.get()}, &settings);
+    ExpectQpdfClean(fileName);
+    const TToolResult shown = RunTool(QStringLiteral("pdftotext"), {fileName, QStringLiteral("-")});
+    if (!shown.Found)
+        GTEST_SKIP() << "pdftotext is not installed";
+    EXPECT_TRUE(shown.Output.contains(text)) << shown.Output.toStdString();
+}
+
+TEST(PDFFont, ToUnicodeMapsComeInBlocksOfAtMostOneHundred)
+{
+    std::map<uint32_t, QString> glyphs;
+    for (uint32_t glyph = 1; glyph <= 250; ++glyph)
+        glyphs[glyph] = QString(QChar(0x4E00 + glyph));
+    glyphs[300] = QString::fromUcs4(U"\U0001F600", 1);
+    const QByteArray cmap = TppPDFToUnicode::CMap(12, glyphs);
+    EXPECT_EQ(cmap.count("beginbfrange"), 3);
+    EXPECT_TRUE(cmap.contains("100 beginbfrange\r\n"));
+    EXPECT_TRUE(cmap.contains("51 beginbfrange\r\n"));
+    EXPECT_TRUE(cmap.contains("/CMapName/R12 def"));
+    // A character beyond the first plane stays one pair.
+    EXPECT_TRUE(cmap.contains("<012C><012C><D83DDE00>\r\n"));
+}
+
+TEST(PDFFont, CidSetBitsRunInOrderUpToTheHighestGlyph)
+{
+    const struct {
+        std::vector<uint32_t> Glyphs;
+        QByteArray Expected;
+    } cases[] = {
+        {{0}, QByteArray("\x80", 1)},
+        {{0, 1, 9}, QByteArray("\xC0\x40", 2)},
+        {{0, 17}, QByteArray("\x80\x00\x40", 3)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TppPDFCIDSet::Bits(c.Glyphs).toHex(), c.Expected.toHex());
+}
+
+TEST(PDFFont, FontNamesFollowTheirRules)
+{
+    const struct {
+        const char* Name;
+        TFontStyles Style;
+        bool TrueType;
+        const char* Expected;
+    } cases[] = {
+        {"Times New Roman", {fsBold}, true, "TimesNewRoman,Bold"},
+        {"Courier New", {}, true, "CourierNew"},
+        {"arial black", {}, true, "ArialBlack"},
+        {"Font (Old) [x]", {fsBold, fsItalic}, true, "Font#28Old#29x,BoldItalic"},
+        {"Arial", {fsItalic}, true, "Arial,Italic"},
+        {"Courier", {fsItalic}, false, "Courier-Oblique"},
+        {"Wingdings", {}, false, "ZapfDingbats"},
+        {"Symbol", {}, false, "Times-Roman"},
+        {"Arial", {fsBold, fsItalic}, false, "Helvetica-BoldOblique"},
+    };
+    for (const auto& c : cases) {
+        TFont font;
+        font.SetName(QString::fromLatin1(c.Name));
+        font.SetStyle(c.Style);
+        EXPECT_EQ(TppPDFUtils::ProcessFontName(font, c.TrueType), QString::fromLatin1(c.Expected)) << c.Name;
+    }
+    EXPECT_EQ(TppPDFUtils::ProcessText(QStringLiteral("a(b)\\c")), QStringLiteral("a\\(b\\)\\\\c"));
+}
+
+} // namespace

@@ -1,0 +1,224 @@
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Dib.h"
+#include "platform/graphics/ImageCodecs.h"
+#include "platform/graphics/Picture.h"
+#include "report/foundation/ppAttributes.h"
+#include "report/foundation/ppDrwCmd.h"
+#include "report/foundation/ppGraphicsDevice.h"
+#include "report/foundation/ppPage.h"
+#include "report/foundation/ppPlainText.h"
+#include "report/pdf/ppPDFRenderer.h"
+#include "report/pdf/ppPDFRendererShape.h"
+#include "tests/report/pdf/PdfTestSupport.h"
+#include "tests/support/TestOutput.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+namespace {
+
+template <class T> T* Add(TppPage& aPage, int32_t aLeft, int32_t aTop, int32_t aWidth, int32_t aHeight)
+{
+    auto* command = new T(nullptr);
+    command->SetLeft(aLeft);
+    command->SetTop(aTop);
+    command->SetWidth(aWidth);
+    command->SetHeight(aHeight);
+    command->SetParent(&aPage);
+    return command;
+}
+
+TppDrawText* AddText(TppPage& aPage, int32_t aLeft, int32_t aTop, const QString& aText, int32_t aSize = 10,
+                     const TFontStyles& aStyle = {})
+{
+    auto* text = Add<TppDrawText>(aPage, aLeft, aTop, 60000, 6000);
+    text->GetFont()->SetName(QStringLiteral("Arial"));
+    text->GetFont()->SetSize(aSize);
+    text->GetFont()->SetStyle(aStyle);
+    text->GetFont()->SetColor(clBlack);
+    text->SetTransparent(true);
+    text->SetText(aText);
+    return text;
+}
+
+std::unique_ptr<TBitmap> MakeBitmap(int32_t aWidth, int32_t aHeight, TPixelFormat aFormat)
+{
+    TDib dib(aWidth, aHeight, 24);
+    for (int32_t y = 0; y < aHeight; ++y)
+        for (int32_t x = 0; x < aWidth; ++x)
+            dib.SetPixel(x, y, ((x / 8 + y / 8) % 2) ? RGB(200, 40, 40) : RGB(40, 60, 200 - y));
+    auto bitmap = std::make_unique<TBitmap>();
+    bitmap->AssignDib(std::move(dib));
+    bitmap->SetPixelFormat(aFormat);
+    return bitmap;
+}
+
+TppDrawImage* AddImage(TppPage& aPage, int32_t aLeft, int32_t aTop, TBitmap& aBitmap, const QString& aName)
+{
+    auto* image = Add<TppDrawImage>(aPage, aLeft, aTop, 25000, 20000);
+    image->GetPicture()->SetGraphic(&aBitmap);
+    image->SetImageName(aName);
+    image->SetStretch(true);
+    return image;
+}
+
+// A page with texts of every kind, lines, shapes and pictures.
+std::unique_ptr<TppPage> MakeMixedPage()
+{
+    auto page = MakePdfPage(1);
+    TppPage& p = *page;
+    AddText(p, 10000, 10000, QStringLiteral("Proposta (nº 12) \\ Preço: R$ 1.234,56 — Olá"), 12);
+    AddText(p, 10000, 17000, QStringLiteral("Negrito e itálico"), 10, {fsBold, fsItalic});
+    AddText(p, 10000, 23000, QStringLiteral("Sublinhado e riscado"), 10, {fsUnderline, fsStrikeOut});
+    auto* right = AddText(p, 10000, 29000, QStringLiteral("À direita"));
+    right->SetAlignment(taRightJustify);
+    right->SetTransparent(false);
+    right->SetColor(RGB(255, 240, 200));
+    right->GetBorder()->SetVisible(true);
+    right->GetBorder()->SetWeight(1);
+    right->GetBorder()->SetBorderPositions({bpLeft, bpTop, bpRight, bpBottom});
+    auto* centre = AddText(p, 10000, 35000, QStringLiteral("Centralizado"));
+    centre->SetAlignment(taCenter);
+    for (const int32_t angle : {45, 90, 180, 270}) {
+        auto* turned = AddText(p, 120000 + angle * 150, 30000, QStringLiteral("Ângulo %1").arg(angle), 9);
+        turned->SetWidth(25000);
+        turned->SetHeight(25000);
+        turned->SetAngle(angle);
+    }
+    const TppTextAlignment alignments[] = {taLeftJustified, taRightJustified, taCentered, taFullJustified};
+    for (int32_t i = 0; i < 4; ++i) {
+        auto* memo = AddText(p, 10000 + (i % 2) * 95000, 70000 + (i / 2) * 30000, QString(), 9);
+        memo->SetWidth(85000);
+        memo->SetHeight(25000);
+        memo->SetIsMemo(true);
+        memo->SetWordWrap(true);
+        memo->SetTextAlignment(alignments[i]);
+        memo->GetWrappedText()->Add(QStringLiteral("Item\tCódigo\tDescrição dos serviços"));
+        memo->GetWrappedText()->Add(QStringLiteral("fornecidos conforme o edital da licitação"));
+        memo->GetWrappedText()->Add(QStringLiteral("com entrega em trinta dias") + TppTextMarkups::EOP());
+        memo->GetWrappedText()->Add(QStringLiteral("Fim."));
+        if (i != 0)
+            for (int32_t line = 0; line < 4; ++line)
+                memo->GetWrappedText()->SetStrings(line, memo->GetWrappedText()->GetStrings(line).replace(u'\t', u' '));
+    }
+    const TPenStyle styles[] = {psSolid, psDash, psDot, psDashDot, psDashDotDot};
+    const TppLinePositionType positions[] = {lpTop, lpBottom, lpLeft, lpRight, lpDiagLeft, lpDiagRight};
+    for (int32_t i = 0; i < 6; ++i) {
+        auto* line = Add<TppDrawLine>(p, 10000 + i * 30000, 135000, 25000, 15000);
+        line->SetLinePosition(positions[i]);
+        line->SetLineStyle(i % 2 ? lsDouble : lsSingle);
+        line->GetPen()->SetStyle(styles[i % 5]);
+        line->GetPen()->SetColor(i % 2 ? clBlue : clBlack);
+        line->SetWeight(i % 3 == 0 ? 0.75f : 1.5f);
+    }
+    const TShapeType shapes[] = {stRectangle, stRoundRect, stEllipse, stCircle};
+    for (int32_t i = 0; i < 4; ++i) {
+        auto* shape = Add<TppDrawShape>(p, 10000 + i * 45000, 160000, 40000, 25000);
+        shape->SetShapeType(shapes[i]);
+        shape->GetBrush()->SetColor(RGB(120, 200, 120));
+        shape->GetPen()->SetColor(clMaroon);
+        shape->GetPen()->SetWidth(2);
+        if (i == 1 || i == 3) {
+            shape->GetGradient()->SetStartColor(clYellow);
+            shape->GetGradient()->SetEndColor(clBlue);
+            shape->GetGradient()->SetStyle(i == 1 ? gsHorizontal : gsVertical);
+        }
+    }
+    return page;
+}
+
+struct TPictures {
+    std::unique_ptr<TBitmap> Colour = MakeBitmap(120, 90, pf24bit);
+    std::unique_ptr<TBitmap> Indexed = MakeBitmap(64, 48, pf8bit);
+    std::unique_ptr<TBitmap> Mono = MakeBitmap(64, 48, pf1bit);
+    std::unique_ptr<TBitmap> Masked = MakeBitmap(64, 48, pf24bit);
+};
+
+void AddPictures(TppPage& aPage, TPictures& aPictures)
+{
+    AddImage(aPage, 10000, 195000, *aPictures.Colour, QStringLiteral("colour"));
+    AddImage(aPage, 40000, 195000, *aPictures.Indexed, QStringLiteral("indexed"));
+    AddImage(aPage, 70000, 195000, *aPictures.Mono, QStringLiteral("mono"));
+    auto* masked = AddImage(aPage, 100000, 195000, *aPictures.Masked, QStringLiteral("masked"));
+    masked->SetTransparent(true);
+    // The same picture again is stored once.
+    AddImage(aPage, 130000, 195000, *aPictures.Colour, QStringLiteral("colour"));
+}
+
+// The page as our own graphics device draws it, at the screen's resolution.
+QString WriteReferencePng(TppPage& aPage, const QString& aFileName)
+{
+    TppGraphicsDevice device(nullptr);
+    device.GetPage()->Assign(&aPage);
+    device.RenderPage();
+    QFile file(aFileName);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(WritePng(device.GetPageImage()->GetDib(), TDibAlpha::Ignored));
+    return aFileName;
+}
+
+// The share of pixels that differ clearly between the PDF drawn by poppler
+// and our own PNG; -1 when the tools are missing.
+double DifferingShare(const QString& aPdf, const QString& aPng)
+{
+    QString stem = aPdf;
+    stem.chop(4);
+    const TToolResult draw = RunTool(QStringLiteral("pdftoppm"),
+                                     {QStringLiteral("-r"), QStringLiteral("96"), QStringLiteral("-png"),
+                                      QStringLiteral("-singlefile"), aPdf, stem + QStringLiteral(".poppler")});
+    if (!draw.Found || draw.ExitCode != 0)
+        return -1;
+    const TToolResult compare = RunTool(
+        QStringLiteral("compare"), {QStringLiteral("-metric"), QStringLiteral("AE"), QStringLiteral("-fuzz"),
+                                    QStringLiteral("25%"), stem + QStringLiteral(".poppler.png"), aPng,
+                                    stem + QStringLiteral(".diff.png")});
+    if (!compare.Found)
+        return -1;
+    const double differing = compare.Errors.trimmed().split(u' ').first().toDouble();
+    return differing / (794.0 * 1123.0);
+}
+
+TEST(PDFRender, AMixedPagePassesTheCheckersAndLooksLikeTheScreen)
+{
+    auto page = MakeMixedPage();
+    TPictures pictures;
+    AddPictures(*page, pictures);
+    const QString fileName = TestOutput::FilePath(QStringLiteral("mixed.pdf"));
+    TppPDFSettings settings;
+    settings.SetEmbedFontOptions({efAllFonts, efUseSubset});
+    settings.SetUseJPEGCompression(false);
+    WritePdf(fileName, {page.get()}, &settings);
+    ExpectQpdfClean(fileName);
+
+    const TToolResult fonts = RunTool(QStringLiteral("pdffonts"), {fileName});
+    if (fonts.Found) {
+        EXPECT_TRUE(fonts.Output.contains(QRegularExpression(QStringLiteral("\\+Arial +TrueType +WinAnsi +yes +yes"))))
+            << fonts.Output.toStdString();
+        EXPECT_TRUE(fonts.Output.contains(QRegularExpression(QStringLiteral("\\+Arial,BoldItalic +TrueType"))))
+            << fonts.Output.toStdString();
+    }
+    const TToolResult text = RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), fileName, QStringLiteral("-")});
+    if (text.Found) {
+        EXPECT_TRUE(text.Output.contains(QStringLiteral("Proposta (nº 12) \\ Preço: R$ 1.234,56 — Olá")))
+            << text.Output.toStdString();
+        EXPECT_TRUE(text.Output.contains(QStringLiteral("À direita")));
+        EXPECT_TRUE(text.Output.contains(QStringLiteral("fornecidos conforme o edital da licitação")));
+    }
+    const TToolResult images = RunTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), fileName});
+    if (images.Found) {
+        // Two gradients, five pictures (the repeated one painted from the
+        // same object) and the mask of the transparent one.
+        EXPECT_EQ(images.Output.count(QStringLiteral("\n")), 2 + 8) << images.Output.toStdString();
+        EXPECT_EQ(images.Output.count(QStringLiteral(" mask ")), 1) << images.Output.toStdString();
+    }
+    QString png = fileName;
+    png.chop(4);
+    const double share = DifferingShare(fileName, WriteReferencePng(*page, png + QStringLiteral(".png")));
+    if (share < 0)
+        GTEST_SKIP() << "pdftoppm or ImageMagick is not installed";
+    // Fonts are hinted differently on screen; the rest must match.
+    EXPECT_LT(share, 0.035);
+}
+
+} // namespace
