@@ -22,51 +22,33 @@ void TppPDFRendererLine::RenderToPDF()
         canvas.MoveTo(aX1, aY1);
         canvas.LineTo(aX2, aY2);
     };
-    switch (line.GetLinePosition()) {
-    case lpTop:
-        stroke(l, t + g, l + w, t + g);
-        break;
-    case lpBottom:
-        stroke(l, t + h - g, l + w, t + h - g);
-        break;
-    case lpLeft:
-        stroke(l + g, t + h, l + g, t);
-        break;
-    case lpRight:
-        stroke(l + w - g, t + h, l + w - g, t);
-        break;
-    case lpDiagLeft:
-        stroke(l, t, l + w, t + h);
-        break;
-    case lpDiagRight:
-        stroke(l + w, t, l, t + h);
-        break;
-    }
-    if (line.GetLineStyle() == lsDouble) {
-        // A pen of no width still leaves a point between the two lines.
-        const double e = line.GetPen()->GetWidth() != 0 ? g : 1;
-        const double d = 2 * weight + e;
-        const double s = 1.5 * weight;
+    // An edge line moved inwards by aInset, or a diagonal moved up and
+    // sideways by aShift.
+    auto draw = [&](double aInset, double aShift) {
         switch (line.GetLinePosition()) {
         case lpTop:
-            stroke(l, t + d, l + w, t + d);
+            stroke(l, t + aInset, l + w, t + aInset);
             break;
         case lpBottom:
-            stroke(l, t + h - d, l + w, t + h - d);
+            stroke(l, t + h - aInset, l + w, t + h - aInset);
             break;
         case lpLeft:
-            stroke(l + d, t + h, l + d, t);
+            stroke(l + aInset, t + h, l + aInset, t);
             break;
         case lpRight:
-            stroke(l + w - d, t + h, l + w - d, t);
+            stroke(l + w - aInset, t + h, l + w - aInset, t);
             break;
         case lpDiagLeft:
-            stroke(l + s, t - s, l + w + s, t + h - s);
+            stroke(l + aShift, t - aShift, l + w + aShift, t + h - aShift);
             break;
         case lpDiagRight:
-            stroke(l + w - s, t - s, l - s, t + h - s);
+            stroke(l + w - aShift, t - aShift, l - aShift, t + h - aShift);
             break;
         }
-    }
+    };
+    draw(g, 0);
+    // A pen of no width still leaves a point between the two lines.
+    if (line.GetLineStyle() == lsDouble)
+        draw(2 * weight + (line.GetPen()->GetWidth() != 0 ? g : 1), 1.5 * weight);
     canvas.ExecuteStroke();
 }
