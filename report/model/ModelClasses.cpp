@@ -6,6 +6,7 @@
 #include "report/model/ppDB.h"
 #include "report/model/ppDBPipe.h"
 #include "report/model/ppDBRTTI.h"
+#include "report/model/ppMemo.h"
 #include "report/model/ppOutlineSettings.h"
 #include "report/model/ppPrnabl.h"
 #include "report/model/ppStrtch.h"
@@ -22,5 +23,6 @@ void RegisterModelClasses()
     RegisterClassClasses();
     RegisterCtrlsClasses();
     RegisterVarClasses();
+    RegisterMemoClasses();
     RegisterStretchableClasses();
 }

@@ -1075,7 +1075,7 @@ void TppStretchableContainer::GenerateObjectList(const TppGenerationList& aList,
 
 // ---- Keep-together
 
-bool TppStretchableContainer::CanKeepTogether()
+bool TppStretchable::CanKeepTogether()
 {
     if (!GetKeepTogether() || GetKeptTogether())
         return false;

@@ -117,6 +117,9 @@ public:
     bool CanStretch();
     // The designed top of the chain's head.
     int32_t GetChainTop();
+    // Whether the keep-together attempt can help: something precedes the
+    // object on the page.
+    bool CanKeepTogether();
 
     bool GetStretch() const { return FStretch; }
     // A target that is no longer among the band's components is dropped.
@@ -262,9 +265,6 @@ public:
     void SetPrevRect(const TppSizeRect& aValue) { FPrevRect = aValue; }
     const TppGenerationLists& GetObjectLists() const { return FObjectLists; }
     int32_t GetObjectListIndex() const { return FObjectListIndex; }
-    // Whether the keep-together attempt can help: something precedes the
-    // container on the page.
-    bool CanKeepTogether();
 
     void AddChild(TppRelative* aChild) override;
     int32_t RemoveChild(TppRelative* aChild) override;
