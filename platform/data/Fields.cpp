@@ -1,4 +1,6 @@
 #include "platform/data/Fields.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Picture.h"
 
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Conversions.h"
@@ -733,6 +735,26 @@ void TBlobField::SetAsVariant(const Variant& value)
         Clear();
     else
         SetAsString(value.AsString());
+}
+
+void TBlobField::AssignTo(TPersistent* dest)
+{
+    auto* picture = dynamic_cast<TPicture*>(dest);
+    if (!picture) {
+        inherited::AssignTo(dest);
+        return;
+    }
+    const QByteArray bytes = GetAsBytes();
+    if (bytes.isEmpty()) {
+        picture->SetGraphic(nullptr);
+        return;
+    }
+    TMemoryStream stream;
+    stream.WriteBuffer(bytes.constData(), bytes.size());
+    stream.SetPosition(0);
+    TBitmap bitmap;
+    bitmap.LoadFromStream(stream);
+    picture->SetGraphic(&bitmap);
 }
 
 void TBlobField::SaveToStream(TStream& stream) const

@@ -337,6 +337,9 @@ protected:
     int32_t DefaultDisplayWidth() const override { return 10; }
     // "BLOB", "MEMO" ...
     virtual QString KindName() const { return QStringLiteral("BLOB"); }
+    // To a picture: the value read as a bitmap file (an empty value empties
+    // the picture); EInvalidGraphic when it is none.
+    void AssignTo(TPersistent* dest) override;
 };
 
 class TGraphicField : public TBlobField {

@@ -3,6 +3,11 @@
 #include "platform/core/ComponentStream.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Canvas.h"
+#include "platform/graphics/ImageCodecs.h"
+#include "platform/graphics/Metafile.h"
+#include "platform/graphics/Picture.h"
+#include "platform/rtl/Files.h"
+#include "platform/rtl/Streams.h"
 #include "platform/rtl/Conversions.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Threads.h"
@@ -20,8 +25,16 @@
 #include "report/model/ppDB.h"
 #include "report/model/ppStrtch.h"
 
+#include <QScopeGuard>
+#include <QUuid>
+
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <limits>
+#include <mutex>
 
 // ---------------------------------------------------------------------------
 // TppCustomComponent
@@ -1497,6 +1510,946 @@ QString TppDBCalc::GetDescription()
 }
 
 // ---------------------------------------------------------------------------
+// Graphic type registry
+
+namespace {
+
+const QString AutoDetectType = QStringLiteral("AutoDetect");
+
+struct TGraphicTypes {
+    std::mutex Lock;
+    // Sorted by name, ignoring letter case.
+    std::vector<std::pair<QString, TGraphicClass>> Items{{AutoDetectType, nullptr},
+                                                         {QStringLiteral("Bitmap"), TBitmap::ClassInfo()},
+                                                         {QStringLiteral("GIF"), TGIFImage::ClassInfo()},
+                                                         {QStringLiteral("Icon"), TIcon::ClassInfo()},
+                                                         {QStringLiteral("JPEG"), TJPEGImage::ClassInfo()},
+                                                         {QStringLiteral("MetaFile"), TMetafile::ClassInfo()},
+                                                         {QStringLiteral("PNG"), TPngImage::ClassInfo()},
+                                                         {QStringLiteral("TIFF"), TWICImage::ClassInfo()}};
+};
+
+bool TypeNameLess(const std::pair<QString, TGraphicClass>& aItem, const QString& aName)
+{
+    return aItem.first.compare(aName, Qt::CaseInsensitive) < 0;
+}
+
+TGraphicTypes& GraphicTypes()
+{
+    static TGraphicTypes types;
+    return types;
+}
+
+// The entry of the name; the list's end when it has none. The caller holds
+// the lock.
+auto FindGraphicType(TGraphicTypes& aTypes, const QString& aName)
+{
+    auto it = std::lower_bound(aTypes.Items.begin(), aTypes.Items.end(), aName, TypeNameLess);
+    if (it != aTypes.Items.end() && it->first.compare(aName, Qt::CaseInsensitive) != 0)
+        it = aTypes.Items.end();
+    return it;
+}
+
+bool IsGraphicTypeName(const QString& aName)
+{
+    TGraphicTypes& types = GraphicTypes();
+    const std::lock_guard guard(types.Lock);
+    return FindGraphicType(types, aName) != types.Items.end();
+}
+
+} // namespace
+
+QStringList ppGraphicClassList()
+{
+    TGraphicTypes& types = GraphicTypes();
+    const std::lock_guard guard(types.Lock);
+    QStringList names;
+    for (const auto& item : types.Items)
+        names.append(item.first);
+    return names;
+}
+
+void ppRegisterGraphicClass(const QString& aName, TGraphicClass aClass)
+{
+    TGraphicTypes& types = GraphicTypes();
+    const std::lock_guard guard(types.Lock);
+    auto it = std::lower_bound(types.Items.begin(), types.Items.end(), aName, TypeNameLess);
+    if (it != types.Items.end() && it->first.compare(aName, Qt::CaseInsensitive) == 0)
+        it->second = aClass;
+    else
+        types.Items.insert(it, {aName, aClass});
+}
+
+TGraphicClass ppGetGraphicClass(const QString& aName)
+{
+    TGraphicTypes& types = GraphicTypes();
+    const std::lock_guard guard(types.Lock);
+    const auto it = FindGraphicType(types, aName);
+    return it == types.Items.end() ? nullptr : it->second;
+}
+
+// ---------------------------------------------------------------------------
+// TppGraphicDetector
+
+namespace {
+
+// The first bytes of the stream, zeros past its end; the stream is moved
+// back by what was read.
+template <std::size_t N> std::array<uint8_t, N> PeekBytes(TStream& aStream, int64_t& aRead)
+{
+    std::array<uint8_t, N> bytes{};
+    aRead = aStream.Read(bytes.data(), static_cast<int64_t>(N));
+    aStream.Seek(-aRead, soCurrent);
+    return bytes;
+}
+
+uint32_t LittleEndian32(const uint8_t* aBytes)
+{
+    return uint32_t(aBytes[0]) | uint32_t(aBytes[1]) << 8 | uint32_t(aBytes[2]) << 16 | uint32_t(aBytes[3]) << 24;
+}
+
+// An enhanced metafile: record type 1 (the header) with the " EMF"
+// signature at byte 40, in a stream long enough for the whole header.
+bool IsEnhancedMetafile(TStream& aStream)
+{
+    int64_t read = 0;
+    const auto header = PeekBytes<108>(aStream, read);
+    return read == 108 && LittleEndian32(header.data()) == 1 && LittleEndian32(header.data() + 40) == 0x464D4520;
+}
+
+// A placeable metafile's key; such files are often shorter than an EMF
+// header.
+bool IsPlaceableMetafile(TStream& aStream)
+{
+    int64_t read = 0;
+    const auto header = PeekBytes<22>(aStream, read);
+    return read == 22 && LittleEndian32(header.data()) == 0x9AC6CDD7;
+}
+
+} // namespace
+
+VELMIRA_CLASS_INFO(TppGraphicDetector, table) {}
+
+QString TppGraphicDetector::GetGraphicType(TStream& aStream)
+{
+    int64_t read = 0;
+    const auto head = PeekBytes<20>(aStream, read);
+    const auto begins = [&head](std::initializer_list<uint8_t> aBytes) {
+        return std::equal(aBytes.begin(), aBytes.end(), head.begin());
+    };
+    if (begins({'B', 'M'}))
+        return QStringLiteral("Bitmap");
+    if (begins({0xFF, 0xD8, 0xFF}))
+        return QStringLiteral("JPEG");
+    if (begins({0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}))
+        return QStringLiteral("PNG");
+    if (begins({'G', 'I', 'F'}))
+        return QStringLiteral("GIF");
+    if (begins({'M', 'M', 0x00, 0x2A}) || begins({'I', 'I', 0x2A, 0x00}))
+        return QStringLiteral("TIFF");
+    if (IsEnhancedMetafile(aStream) || IsPlaceableMetafile(aStream))
+        return QStringLiteral("MetaFile");
+    if (begins({0x00, 0x00, 0x01, 0x00}))
+        return QStringLiteral("Icon");
+    for (std::size_t i = 0; i + 1 < head.size(); ++i)
+        if (head[i] == 'B' && head[i + 1] == 'M')
+            return QStringLiteral("Bitmap");
+    return QStringLiteral("unknown");
+}
+
+QString TppGraphicDetector::GetGraphicType(const QString& aFileName)
+{
+    TFileStream stream(aFileName, fmOpenRead | fmShareDenyWrite);
+    return GetGraphicType(stream);
+}
+
+TGraphicClass TppGraphicDetector::GetGraphicClass(TStream& aStream)
+{
+    return ppGetGraphicClass(GetGraphicType(aStream));
+}
+
+std::unique_ptr<TGraphic> TppGraphicDetector::CreateInstance(TStream& aStream)
+{
+    const TGraphicClass graphicClass = GetGraphicClass(aStream);
+    if (!graphicClass)
+        return nullptr;
+    std::unique_ptr<TGraphic> graphic = CreateGraphic(graphicClass);
+    graphic->LoadFromStream(aStream);
+    return graphic;
+}
+
+// ---------------------------------------------------------------------------
+// TppCustomImage
+
+VELMIRA_CLASS_INFO(TppCustomImage, table)
+{
+    table.Property("AlignHorizontal", &TppCustomImage::GetAlignHorizontal, &TppCustomImage::SetAlignHorizontal);
+    table.Property("AlignVertical", &TppCustomImage::GetAlignVertical, &TppCustomImage::SetAlignVertical);
+    table.Property("AutoSize", &TppCustomImage::GetAutoSize, &TppCustomImage::SetAutoSize).Default(false);
+    table.Property("DirectDraw", &TppCustomImage::GetDirectDraw, &TppCustomImage::SetDirectDraw).Default(false);
+    table.Property("ExportMetafileAsBitmap", &TppCustomImage::GetExportMetafileAsBitmap,
+                   &TppCustomImage::SetExportMetafileAsBitmap)
+        .Default(false);
+    table.Property("Font", &TppCustomImage::GetFont, &TppCustomImage::SetFont).Stored(false);
+    table.Property("Height", &TppCustomImage::GetHeight, &TppCustomImage::SetHeight).Stored(false);
+    table.Property("Hyperlink", &TppCustomImage::GetHyperlink, &TppCustomImage::SetHyperlink);
+    table.Property("HyperlinkEnabled", &TppCustomImage::GetHyperlinkEnabled, &TppCustomImage::SetHyperlinkEnabled)
+        .Default(true);
+    table.Property("Left", &TppCustomImage::GetLeft, &TppCustomImage::SetLeft).Stored(false);
+    table.Property("MaintainAspectRatio", &TppCustomImage::GetMaintainAspectRatio,
+                   &TppCustomImage::SetMaintainAspectRatio);
+    table.Property("ReprintOnOverFlow", &TppCustomImage::GetReprintOnOverFlow, &TppCustomImage::SetReprintOnOverFlow)
+        .Default(false);
+    table.Property("Stretch", &TppCustomImage::GetStretch, &TppCustomImage::SetStretch).Default(false);
+    table.Property("Top", &TppCustomImage::GetTop, &TppCustomImage::SetTop).Stored(false);
+    table.Property("Transparent", &TppCustomImage::GetTransparent, &TppCustomImage::SetTransparent).Default(false);
+    table.Property("Visible", &TppCustomImage::GetVisible, &TppCustomImage::SetVisible).Default(true);
+    table.Property("Width", &TppCustomImage::GetWidth, &TppCustomImage::SetWidth).Stored(false);
+}
+
+TppCustomImage::TppCustomImage(TComponent* aOwner) : TppCustomComponent(aOwner)
+{
+    FPicture = std::make_unique<TPicture>();
+    FPicture->OnChange = [this](TObject*) { PictureChanged(); };
+    SetDrawCommandClass(TppDrawImage::ClassInfo());
+    SetspWidth(50);
+    SetspHeight(50);
+}
+
+TppCustomImage::~TppCustomImage() = default;
+
+void TppCustomImage::PictureChanged()
+{
+    if (ReadingOrLoading())
+        return;
+    if (GetAutoSize()) {
+        if (FPicture->GetWidth() > 0 && FPicture->GetHeight() > 0)
+            spSetBounds(GetspLeft(), GetspTop(), FPicture->GetWidth(), FPicture->GetHeight());
+        else if (!FPicture->GetGraphic() && !Designing())
+            mmSetBounds(GetmmLeft(), GetmmTop(), 0, 0);
+    }
+    InvalidateDesignControl();
+    if ((!GetBand() || IsNewPage()) && FImageID < std::numeric_limits<int32_t>::max())
+        ++FImageID;
+}
+
+TPicture* TppCustomImage::GetPicture()
+{
+    return FPicture.get();
+}
+
+void TppCustomImage::SetAlignHorizontal(TppAlignHorizontalType aValue)
+{
+    if (aValue == FAlignHorizontal)
+        return;
+    BeforePropertyChange(QStringLiteral("AlignHorizontal"));
+    FAlignHorizontal = aValue;
+    PictureChanged();
+    PropertyChange();
+}
+
+void TppCustomImage::SetAlignVertical(TppAlignVerticalType aValue)
+{
+    if (aValue == FAlignVertical)
+        return;
+    BeforePropertyChange(QStringLiteral("AlignVertical"));
+    FAlignVertical = aValue;
+    PictureChanged();
+    PropertyChange();
+}
+
+void TppCustomImage::SetMaintainAspectRatio(bool aValue)
+{
+    if (aValue == FMaintainAspectRatio)
+        return;
+    BeforePropertyChange(QStringLiteral("MaintainAspectRatio"));
+    FMaintainAspectRatio = aValue;
+    PictureChanged();
+    PropertyChange();
+}
+
+void TppCustomImage::SetStretch(bool aValue)
+{
+    BeforePropertyChange(QStringLiteral("Stretch"));
+    FStretch = aValue;
+    PictureChanged();
+    PropertyChange();
+}
+
+void TppCustomImage::SetPicture(TPicture* aValue)
+{
+    BeforePropertyChange(QStringLiteral("Picture"));
+    FPicture->Assign(aValue);
+    PictureChanged();
+    PropertyChange();
+}
+
+void TppCustomImage::SetDirectDraw(bool aValue)
+{
+    FDirectDraw = aValue;
+    PictureChanged();
+    PropertyChange();
+}
+
+void TppCustomImage::SetCenter(bool aValue)
+{
+    SetAlignHorizontal(aValue ? ahCenter : ahLeft);
+    SetAlignVertical(aValue ? avCenter : avTop);
+    PictureChanged();
+    PropertyChange();
+}
+
+void TppCustomImage::SetExportMetafileAsBitmap(bool aValue)
+{
+    if (aValue == FExportMetafileAsBitmap)
+        return;
+    BeforePropertyChange(QStringLiteral("ExportMetafileAsBitmap"));
+    FExportMetafileAsBitmap = aValue;
+    PropertyChange();
+}
+
+void TppCustomImage::SetHyperlinkEnabled(bool aValue)
+{
+    if (aValue == FHyperLinkEnabled)
+        return;
+    BeforePropertyChange(QStringLiteral("HyperlinkEnabled"));
+    FHyperLinkEnabled = aValue;
+    PropertyChange();
+}
+
+void TppCustomImage::SetHyperlink(const QString& aValue)
+{
+    if (aValue == FHyperlink)
+        return;
+    BeforePropertyChange(QStringLiteral("Hyperlink"));
+    FHyperlink = aValue;
+    PropertyChange();
+}
+
+void TppCustomImage::SetAutoSize(bool aValue)
+{
+    inherited::SetAutoSize(aValue);
+    PictureChanged();
+}
+
+void TppCustomImage::SetTransparent(bool aValue)
+{
+    inherited::SetTransparent(aValue);
+    PictureChanged();
+    PropertyChange();
+}
+
+void TppCustomImage::CalcPrintPosRect()
+{
+    GetPicture();
+    inherited::CalcPrintPosRect();
+}
+
+QString TppCustomImage::GetCaption()
+{
+    if (!IsDataAware() || GetDataField().isEmpty())
+        return GetUserName();
+    TppDataPipeline* pipeline = GetDataPipeline();
+    return pipeline ? pipeline->FieldAliasForFieldName(GetDataField()) : GetDataField();
+}
+
+void TppCustomImage::PropertiesToDrawCommand(TppDrawCommand* aDrawCommand)
+{
+    inherited::PropertiesToDrawCommand(aDrawCommand);
+    auto* image = dynamic_cast<TppDrawImage*>(aDrawCommand);
+    if (!image)
+        return;
+    const TppRect& rect = GetPrintPosRect();
+    image->SetLeft(rect.Left);
+    image->SetTop(rect.Top);
+    image->SetWidth(rect.Right - rect.Left);
+    image->SetHeight(rect.Bottom - rect.Top);
+    image->SetAlignHorizontal(FAlignHorizontal);
+    image->SetAlignVertical(FAlignVertical);
+    image->SetStretch(FStretch);
+    image->SetMaintainAspectRatio(FMaintainAspectRatio);
+    image->SetDirectDraw(FDirectDraw);
+    image->SetExportMetafileAsBitmap(FExportMetafileAsBitmap);
+    if (FHyperLinkEnabled)
+        image->SetHyperlink(FHyperlink);
+    if (GetName().isEmpty())
+        SetName(GetValidName(this));
+    image->SetImageName(GetName() + QString::number(FImageID));
+    {
+        // The command copies the picture; that is no change of ours.
+        std::function<void(TObject*)> handler = std::exchange(FPicture->OnChange, nullptr);
+        const auto restore = qScopeGuard([&] { FPicture->OnChange = std::move(handler); });
+        image->SetPicture(FPicture.get());
+    }
+    image->SetTransparent(GetTransparent());
+}
+
+void TppCustomImage::Convert(int32_t aVersionNo)
+{
+    inherited::Convert(aVersionNo);
+    const TGraphic* graphic = FPicture->GetGraphic();
+    if (aVersionNo <= 4200 && graphic && !graphic->GetEmpty())
+        FDirectDraw = dynamic_cast<const TMetafile*>(graphic) != nullptr;
+}
+
+void TppCustomImage::DefineProperties(TFiler* aFiler)
+{
+    inherited::DefineProperties(aFiler);
+    aFiler->DefineProperty(
+        QStringLiteral("Center"), [this](TReader* r) { SetCenter(r->ReadBoolean()); }, nullptr, false);
+}
+
+// ---------------------------------------------------------------------------
+// TppImage
+
+VELMIRA_CLASS_INFO(TppImage, table)
+{
+    table.Property("Anchors", &TppImage::GetAnchors, &TppImage::SetAnchors).Default(TppAnchors{atLeft, atTop});
+    table.Property("Border", &TppImage::GetBorder, &TppImage::SetBorder);
+    table.Property("Picture", &TppImage::GetPicture, &TppImage::SetPicture);
+}
+
+TppImage::TppImage(TComponent* aOwner) : TppCustomImage(aOwner) {}
+
+void TppImage::PictureChanged()
+{
+    inherited::PictureChanged();
+    if (!ReadingOrLoading())
+        PropertyChange();
+}
+
+// ---------------------------------------------------------------------------
+// TppDBImage
+
+namespace {
+
+// Image files named by a field are read whole; anything larger is no
+// picture a report prints.
+constexpr int64_t MaxImageFileSize = int64_t(64) * 1024 * 1024;
+
+// An existing regular file of a size a picture may have: folders, devices
+// and pipes (which would block the read) count as missing.
+bool IsImageFile(const QString& aFileName)
+{
+    std::error_code error;
+    const std::filesystem::path path(aFileName.toStdString());
+    if (!std::filesystem::is_regular_file(path, error))
+        return false;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    return !error && size <= static_cast<std::uintmax_t>(MaxImageFileSize);
+}
+
+} // namespace
+
+VELMIRA_CLASS_INFO(TppDBImage, table)
+{
+    table.Property("Anchors", &TppDBImage::GetAnchors, &TppDBImage::SetAnchors).Default(TppAnchors{atLeft, atTop});
+    table.Property("AutoDisplay", &TppDBImage::GetAutoDisplay, &TppDBImage::SetAutoDisplay).Default(true);
+    table.Property("Border", &TppDBImage::GetBorder, &TppDBImage::SetBorder);
+    table.Property("DataField", &TppDBImage::GetDataField, &TppDBImage::SetDataField);
+    table.Property("DataPipeline", &TppDBImage::GetDataPipeline, &TppDBImage::SetDataPipeline);
+    table.Property("GraphicType", &TppDBImage::GetGraphicType, &TppDBImage::SetGraphicType);
+    table.Property("OnGetPicture", &TppDBImage::OnGetPicture).TypeName("TppPictureEvent");
+    table.Property("ParentDataPipeline", &TppDBImage::GetParentDataPipeline, &TppDBImage::SetParentDataPipeline)
+        .Default(true);
+}
+
+TppDBImage::TppDBImage(TComponent* aOwner) : TppCustomImage(aOwner) {}
+
+TPicture* TppDBImage::GetPicture()
+{
+    LoadPicture();
+    return OwnPicture();
+}
+
+void TppDBImage::SetAutoDisplay(bool aValue)
+{
+    if (aValue == FAutoDisplay)
+        return;
+    FAutoDisplay = aValue;
+    if (aValue)
+        LoadPicture();
+}
+
+void TppDBImage::SetGraphicType(const QString& aValue)
+{
+    if (aValue == FGraphicType || !IsGraphicTypeName(aValue))
+        return;
+    BeforePropertyChange(QStringLiteral("GraphicType"));
+    FGraphicType = aValue;
+    if (ReadingOrLoading())
+        return;
+    SetDirectDraw(ppSameText(aValue, QStringLiteral("MetaFile")));
+    PropertyChange();
+    Reset();
+}
+
+TGraphicClass TppDBImage::GetGraphicClass() const
+{
+    return ppGetGraphicClass(FGraphicType);
+}
+
+void TppDBImage::SetDataField(const QString& aValue)
+{
+    inherited::SetDataField(aValue);
+    LoadPicture();
+    PropertyChange();
+}
+
+void TppDBImage::Notify(TppCommunicator* aCommunicator, TppOperationType aOperation)
+{
+    TppDataPipeline* pipeline = GetDataPipeline();
+    inherited::Notify(aCommunicator, aOperation);
+    if (GetComponentState().Contains(csDestroying) || !aCommunicator || aCommunicator != pipeline)
+        return;
+    if ((aOperation == ppopRemove || aOperation == ppopDataChange) && Designing() && !Printing())
+        LoadPicture();
+}
+
+void TppDBImage::DoOnGetPicture(TPicture* aPicture)
+{
+    if (OnGetPicture)
+        OnGetPicture(this, aPicture);
+    TraParamList params;
+    params.AddParam(QStringLiteral("aPicture"), daClass, false, false, QString(), TPicture::ClassInfo());
+    params.CreateValuePointer(0, &aPicture);
+    SendEventNotify(this, ppevGetPicture, &params);
+}
+
+void TppDBImage::LoadPicture()
+{
+    TPicture* picture = OwnPicture();
+    picture->SetGraphic(nullptr);
+    const bool supplied = OnGetPicture || IsActiveNotify(ppevGetPicture);
+    if (!FAutoDisplay && !supplied)
+        return;
+    if (supplied)
+        DoOnGetPicture(picture);
+    else
+        LoadFromField();
+    InvalidateDesignControl();
+}
+
+void TppDBImage::LoadFromField()
+{
+    if (!IsDataFieldValid())
+        return;
+    TppDataPipeline* pipeline = GetDataPipeline();
+    TppDataType dataType = dtNotKnown;
+    try {
+        dataType = pipeline->GetFieldDataType(GetDataField());
+    } catch (const Exception&) {
+        dataType = dtNotKnown;
+    }
+    if (dataType == dtBLOB || dataType == dtMemo || dataType == dtGraphic) {
+        try {
+            TMemoryStream stream;
+            pipeline->GetFieldAsStream(GetDataField(), stream);
+            if (stream.GetSize() > 0) {
+                stream.SetPosition(0);
+                LoadFromStream(stream);
+            }
+        } catch (const Exception&) {
+            PictureFailed();
+        }
+    } else if (dataType == dtString) {
+        const Variant value = pipeline->GetFieldValue(GetDataField());
+        if (!VarIsNull(value))
+            LoadFromFileName(value.AsString());
+    }
+}
+
+void TppDBImage::LoadFromStream(TStream& aStream)
+{
+    const TGraphicClass graphicClass = GraphicClassFor(aStream);
+    if (graphicClass == TBitmap::ClassInfo()) {
+        OwnPicture()->Assign(dynamic_cast<TPersistent*>(GetDataPipeline()->GetFieldAsPicture(GetDataField())));
+        return;
+    }
+    std::unique_ptr<TGraphic> graphic = CreateGraphic(graphicClass);
+    graphic->LoadFromStream(aStream);
+    OwnPicture()->SetGraphic(graphic.get());
+}
+
+TGraphicClass TppDBImage::GraphicClassFor(TStream& aStream) const
+{
+    QString graphicType = FGraphicType;
+    if (ppSameText(graphicType, AutoDetectType)) {
+        graphicType = TppGraphicDetector::GetGraphicType(aStream);
+        if (graphicType == QLatin1String("unknown"))
+            throw EDataError(QStringLiteral("Unable to auto-detect graphic type"));
+    }
+    const TGraphicClass graphicClass = ppGetGraphicClass(graphicType);
+    if (!graphicClass)
+        throw EDataError(QStringLiteral("No graphic class registered for type: ") + graphicType);
+    return graphicClass;
+}
+
+void TppDBImage::LoadFromFileName(const QString& aFileName)
+{
+    const QString fileName = QString(aFileName).replace(u'\\', u'/');
+    if (!IsImageFile(fileName))
+        return;
+    try {
+        OwnPicture()->LoadFromFile(fileName);
+    } catch (const Exception&) {
+        PictureFailed();
+    }
+}
+
+void TppDBImage::PictureFailed()
+{
+    OwnPicture()->SetGraphic(nullptr);
+    TppCustomReport* report = GetReport();
+    if (!report || !report->GetEngine() || !report->GetEngine()->GetPrinting())
+        return;
+    try {
+        throw EPrintError(ppLoadStr(290));
+    } catch (EPrintError& error) {
+        report->RaiseException(error);
+    }
+}
+
+void TppDBImage::PropertiesToDrawCommand(TppDrawCommand* aDrawCommand)
+{
+    inherited::PropertiesToDrawCommand(aDrawCommand);
+    if (auto* image = dynamic_cast<TppDrawImage*>(aDrawCommand))
+        image->SetImageName(QStringLiteral("ppImage") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+}
+
+QString TppDBImage::GetDescription()
+{
+    return GetDataField().isEmpty() ? GetUserName() : GetUserName() + QStringLiteral(": ") + GetDataField();
+}
+
+// ---------------------------------------------------------------------------
+// TppCustomGraphic
+
+VELMIRA_CLASS_INFO(TppCustomGraphic, table) {}
+
+TppCustomGraphic::TppCustomGraphic(TComponent* aOwner) : TppCustomComponent(aOwner)
+{
+    FBrush = std::make_unique<TBrush>();
+    FPen = std::make_unique<TPen>();
+    SetspWidth(50);
+    SetspHeight(50);
+    FBrush->OnChange = [this](TObject*) { GraphicChanged(); };
+    FPen->OnChange = [this](TObject*) { GraphicChanged(); };
+}
+
+TppCustomGraphic::~TppCustomGraphic() = default;
+
+void TppCustomGraphic::SetBrush(TBrush* aValue)
+{
+    FBrush->Assign(aValue);
+    GraphicChanged();
+}
+
+void TppCustomGraphic::SetPen(TPen* aValue)
+{
+    FPen->Assign(aValue);
+    GraphicChanged();
+}
+
+void TppCustomGraphic::GraphicChanged()
+{
+    if (ReadingOrLoading())
+        return;
+    InvalidateDesignControl();
+    PropertyChange();
+    Reset();
+}
+
+void TppCustomGraphic::GetBackgroundColor(TColor& aColor, bool& aIsClear) const
+{
+    aColor = FBrush->GetColor();
+    aIsClear = FBrush->GetStyle() == bsClear;
+}
+
+void TppCustomGraphic::GetForegroundColor(TColor& aColor, bool& aIsClear) const
+{
+    aColor = FPen->GetColor();
+    aIsClear = FPen->GetStyle() == psClear;
+}
+
+void TppCustomGraphic::SetBackgroundColor(TColor aColor, bool aIsClear)
+{
+    if (!aIsClear && aColor != FBrush->GetColor()) {
+        BeforePropertyChange(QStringLiteral("Brush.Color"));
+        FBrush->SetColor(aColor);
+        PropertyChange();
+    }
+    if ((FBrush->GetStyle() == bsClear) != aIsClear) {
+        BeforePropertyChange(QStringLiteral("Brush.Style"));
+        FBrush->SetStyle(aIsClear ? bsClear : bsSolid);
+        PropertyChange();
+    }
+    GraphicChanged();
+}
+
+void TppCustomGraphic::SetForegroundColor(TColor aColor, bool aIsClear)
+{
+    if (!aIsClear && aColor != FPen->GetColor()) {
+        BeforePropertyChange(QStringLiteral("Pen.Color"));
+        FPen->SetColor(aColor);
+        PropertyChange();
+    }
+    if ((FPen->GetStyle() == psClear) != aIsClear) {
+        BeforePropertyChange(QStringLiteral("Pen.Style"));
+        FPen->SetStyle(aIsClear ? psClear : psSolid);
+        PropertyChange();
+    }
+    GraphicChanged();
+}
+
+void TppCustomGraphic::SetPenWidth(int32_t aWidth)
+{
+    FPen->SetWidth(aWidth);
+    GraphicChanged();
+}
+
+// ---------------------------------------------------------------------------
+// TppShape
+
+namespace {
+
+int32_t ScreenPixels(int32_t aMMThousandths, TppResolutionType aResolution)
+{
+    return ppRoundToInt32(ppFromMMThousandths(aMMThousandths, utScreenPixels, aResolution));
+}
+
+int32_t ScreenToMM(int32_t aPixels, TppResolutionType aResolution)
+{
+    return ppToMMThousandths(static_cast<float>(aPixels), utScreenPixels, aResolution);
+}
+
+// Squares, rounded squares and circles are drawn as the rectangle, rounded
+// rectangle and ellipse their outline has become.
+TShapeType DrawnShapeType(TShapeType aShapeType)
+{
+    switch (aShapeType) {
+    case stSquare:
+        return stRectangle;
+    case stRoundSquare:
+        return stRoundRect;
+    case stCircle:
+        return stEllipse;
+    default:
+        return aShapeType;
+    }
+}
+
+} // namespace
+
+VELMIRA_CLASS_INFO(TppShape, table)
+{
+    table.Property("Anchors", &TppShape::GetAnchors, &TppShape::SetAnchors).Default(TppAnchors{atLeft, atTop});
+    table.Property("Brush", &TppShape::GetBrush, &TppShape::SetBrush);
+    table.Property("Gradient", &TppShape::GetGradient, &TppShape::SetGradient);
+    table.Property("Height", &TppShape::GetHeight, &TppShape::SetHeight).Stored(false);
+    table.Property("Left", &TppShape::GetLeft, &TppShape::SetLeft).Stored(false);
+    table.Property("ParentHeight", &TppShape::GetParentHeight, &TppShape::SetParentHeight).Default(false);
+    table.Property("ParentWidth", &TppShape::GetParentWidth, &TppShape::SetParentWidth).Default(false);
+    table.Property("Pen", &TppShape::GetPen, &TppShape::SetPen);
+    table.Property("ReprintOnOverFlow", &TppShape::GetReprintOnOverFlow, &TppShape::SetReprintOnOverFlow)
+        .Default(false);
+    table.Property("Shape", &TppShape::GetShape, &TppShape::SetShape).Default(stRectangle);
+    table.Property("StretchWithParent", &TppShape::GetStretchWithParent, &TppShape::SetStretchWithParent)
+        .Default(false);
+    table.Property("Top", &TppShape::GetTop, &TppShape::SetTop).Stored(false);
+    table.Property("Visible", &TppShape::GetVisible, &TppShape::SetVisible).Default(true);
+    table.Property("Width", &TppShape::GetWidth, &TppShape::SetWidth).Stored(false);
+}
+
+TppShape::TppShape(TComponent* aOwner) : TppCustomGraphic(aOwner)
+{
+    FGradient = std::make_unique<TppGradient>(this);
+    FGradient->OnChange = [this](TObject*) { GraphicChanged(); };
+    SetDrawCommandClass(TppDrawShape::ClassInfo());
+    SetDefaultPropName(QStringLiteral("Shape"));
+    SetDefaultPropEditType(etValueList);
+}
+
+TppShape::~TppShape() = default;
+
+void TppShape::SetShape(TShapeType aValue)
+{
+    BeforePropertyChange(QStringLiteral("Shape"));
+    FShapeType = aValue;
+    GraphicChanged();
+}
+
+void TppShape::SetGradient(TppGradient* aValue)
+{
+    FGradient->Assign(aValue);
+    GraphicChanged();
+}
+
+void TppShape::GraphicChanged()
+{
+    inherited::GraphicChanged();
+    const bool clear = GetBrush()->GetStyle() == bsClear;
+    if (clear != GetTransparent())
+        SetTransparent(clear);
+}
+
+TppShapeDimensions TppShape::CalcDimensions()
+{
+    const int32_t pen = GetPen()->GetWidth() / 2;
+    int32_t width = GetspWidth();
+    int32_t height = GetspHeight();
+    if (Printing()) {
+        const TppRect& rect = GetPrintPosRect();
+        width = ScreenPixels(rect.Right - rect.Left, pprtHorizontal);
+        height = ScreenPixels(rect.Bottom - rect.Top, pprtVertical);
+    }
+    TppShapeDimensions result;
+    result.Left = result.Top = pen;
+    result.Right = pen + width - 2 * pen;
+    result.Bottom = pen + height - 2 * pen;
+    const int32_t side = std::min(width, height);
+    if (FShapeType == stSquare || FShapeType == stRoundSquare || FShapeType == stCircle) {
+        const int32_t shiftX = (width - side) / 2;
+        const int32_t shiftY = (height - side) / 2;
+        result.Left += shiftX;
+        result.Right -= shiftX;
+        result.Top += shiftY;
+        result.Bottom -= shiftY;
+    }
+    result.XCornerRound = result.YCornerRound = side / 4;
+    return result;
+}
+
+void TppShape::PropertiesToDrawCommand(TppDrawCommand* aDrawCommand)
+{
+    inherited::PropertiesToDrawCommand(aDrawCommand);
+    auto* shape = dynamic_cast<TppDrawShape*>(aDrawCommand);
+    if (!shape)
+        return;
+    const TppShapeDimensions pixels = CalcDimensions();
+    const int32_t left = ScreenToMM(pixels.Left, pprtHorizontal);
+    const int32_t top = ScreenToMM(pixels.Top, pprtVertical);
+    const int32_t right = ScreenToMM(pixels.Right, pprtHorizontal);
+    const int32_t bottom = ScreenToMM(pixels.Bottom, pprtVertical);
+    const TppRect& rect = GetPrintPosRect();
+    shape->SetLeft(rect.Left + left);
+    shape->SetTop(rect.Top + top);
+    shape->SetWidth(right - left);
+    shape->SetHeight(bottom - top);
+    shape->SetBrush(GetBrush());
+    shape->SetPen(GetPen());
+    shape->SetXCornerRound(ScreenToMM(pixels.XCornerRound, pprtHorizontal));
+    shape->SetYCornerRound(ScreenToMM(pixels.YCornerRound, pprtVertical));
+    shape->SetGradient(FGradient.get());
+    shape->SetShapeType(DrawnShapeType(FShapeType));
+}
+
+// ---------------------------------------------------------------------------
+// TppLine
+
+VELMIRA_CLASS_INFO(TppLine, table)
+{
+    table.Property("Anchors", &TppLine::GetAnchors, &TppLine::SetAnchors).Default(TppAnchors{atLeft, atTop});
+    table.Property("Border", &TppLine::GetBorder, &TppLine::SetBorder);
+    table.Property("Height", &TppLine::GetHeight, &TppLine::SetHeight).Stored(false);
+    table.Property("Left", &TppLine::GetLeft, &TppLine::SetLeft).Stored(false);
+    table.Property("ParentHeight", &TppLine::GetParentHeight, &TppLine::SetParentHeight).Default(false);
+    table.Property("ParentWidth", &TppLine::GetParentWidth, &TppLine::SetParentWidth).Default(false);
+    table.Property("Pen", &TppLine::GetPen, &TppLine::SetPen);
+    table.Property("Position", &TppLine::GetPosition, &TppLine::SetPosition).Default(lpTop);
+    table.Property("ReprintOnOverFlow", &TppLine::GetReprintOnOverFlow, &TppLine::SetReprintOnOverFlow)
+        .Default(false);
+    table.Property("StretchWithParent", &TppLine::GetStretchWithParent, &TppLine::SetStretchWithParent)
+        .Default(false);
+    table.Property("Style", &TppLine::GetStyle, &TppLine::SetStyle).Default(lsSingle);
+    table.Property("Top", &TppLine::GetTop, &TppLine::SetTop).Stored(false);
+    table.Property("Visible", &TppLine::GetVisible, &TppLine::SetVisible).Default(true);
+    table.Property("Weight", &TppLine::GetWeight, &TppLine::SetWeight);
+    table.Property("Width", &TppLine::GetWidth, &TppLine::SetWidth).Stored(false);
+}
+
+TppLine::TppLine(TComponent* aOwner) : TppCustomGraphic(aOwner)
+{
+    GetBrush()->SetStyle(bsClear);
+    SetDrawCommandClass(TppDrawLine::ClassInfo());
+    SetspWidth(50);
+    SetspHeight(15);
+    SetTransparent(true);
+    SetDefaultPropName(QStringLiteral("Position"));
+    SetDefaultPropEditType(etValueList);
+}
+
+void TppLine::SetPosition(TppLinePositionType aValue)
+{
+    if (aValue == FPosition)
+        return;
+    BeforePropertyChange(QStringLiteral("Position"));
+    FPosition = aValue;
+    GraphicChanged();
+}
+
+void TppLine::SetStyle(TppLineStyleType aValue)
+{
+    BeforePropertyChange(QStringLiteral("Style"));
+    FStyle = aValue;
+    GraphicChanged();
+    AfterPropertyChange();
+}
+
+void TppLine::SetWeight(float aValue)
+{
+    if (!std::isfinite(aValue))
+        return;
+    aValue = std::clamp(aValue, 0.0F, ppMaxLineWeight);
+    if (aValue == FWeight)
+        return;
+    BeforePropertyChange(QStringLiteral("Weight"));
+    FSettingWeight = true;
+    FWeight = aValue;
+    const int32_t width = ppRoundToInt32(static_cast<long double>(aValue) * ppScreenPixelsPerInch() / 72);
+    GetPen()->SetWidth(width);
+    FOldPenWidth = GetPen()->GetWidth();
+    FSettingWeight = false;
+}
+
+void TppLine::WeightFromPen()
+{
+    FOldPenWidth = GetPen()->GetWidth();
+    FWeight = static_cast<float>(static_cast<double>(FOldPenWidth) / ppScreenPixelsPerInch() * 72);
+}
+
+void TppLine::GraphicChanged()
+{
+    inherited::GraphicChanged();
+    if (!FSettingWeight && GetPen()->GetWidth() != FOldPenWidth)
+        WeightFromPen();
+}
+
+void TppLine::Convert(int32_t aVersionNo)
+{
+    inherited::Convert(aVersionNo);
+    if (aVersionNo < 3000)
+        WeightFromPen();
+}
+
+void TppLine::PropertiesToDrawCommand(TppDrawCommand* aDrawCommand)
+{
+    inherited::PropertiesToDrawCommand(aDrawCommand);
+    auto* line = dynamic_cast<TppDrawLine*>(aDrawCommand);
+    if (!line)
+        return;
+    line->SetLineStyle(FStyle);
+    line->SetLinePosition(FPosition);
+    const TppRect& rect = GetPrintPosRect();
+    line->SetLeft(rect.Left);
+    line->SetTop(rect.Top);
+    line->SetWidth(rect.Right - rect.Left);
+    line->SetHeight(rect.Bottom - rect.Top);
+    line->SetPen(GetPen());
+    line->SetWeight(FWeight);
+}
+
+// ---------------------------------------------------------------------------
 // Adapters
 
 namespace {
@@ -1583,6 +2536,74 @@ const char* FindCalcMethod(const QString& aName)
         if (ppSameText(aName, QLatin1String(method)))
             return method;
     return nullptr;
+}
+
+const std::vector<TAdapterName<TppCustomImage>>& ImageNames()
+{
+    using T = TppCustomImage;
+    static const std::vector<TAdapterName<T>> names = {
+        {"Center", daBoolean, nullptr, nullptr, [](T& t) { return TraValue(t.GetCenter()); },
+         [](T& t, const TraValue& v) { t.SetCenter(AsBool(v)); }},
+        {"DirectDraw", daBoolean, nullptr, nullptr, [](T& t) { return TraValue(t.GetDirectDraw()); },
+         [](T& t, const TraValue& v) { t.SetDirectDraw(AsBool(v)); }},
+        {"MaintainAspectRatio", daBoolean, nullptr, nullptr, [](T& t) { return TraValue(t.GetMaintainAspectRatio()); },
+         [](T& t, const TraValue& v) { t.SetMaintainAspectRatio(AsBool(v)); }},
+        {"Stretch", daBoolean, nullptr, nullptr, [](T& t) { return TraValue(t.GetStretch()); },
+         [](T& t, const TraValue& v) { t.SetStretch(AsBool(v)); }},
+        {"Transparent", daBoolean, nullptr, nullptr, [](T& t) { return TraValue(t.GetTransparent()); },
+         [](T& t, const TraValue& v) { t.SetTransparent(AsBool(v)); }},
+    };
+    return names;
+}
+
+const std::vector<TAdapterEvent>& DBImageEvents()
+{
+    static const std::vector<TAdapterEvent> events = {{"OnGetPicture", ppevGetPicture, true}};
+    return events;
+}
+
+const std::vector<TAdapterName<TppDBImage>>& DBImageNames()
+{
+    using T = TppDBImage;
+    static const std::vector<TAdapterName<T>> names = {
+        {"Picture", daClass, nullptr, &TPicture::ClassInfo, [](T& t) { return TraValue(t.GetPicture()); },
+         [](T& t, const TraValue& v) { t.SetPicture(dynamic_cast<TPicture*>(v.AsObject())); }},
+    };
+    return names;
+}
+
+const std::vector<TAdapterName<TppCustomGraphic>>& GraphicNames()
+{
+    using T = TppCustomGraphic;
+    static const std::vector<TAdapterName<T>> names = {
+        {"Brush", daClass, nullptr, &TBrush::ClassInfo, [](T& t) { return TraValue(t.GetBrush()); },
+         [](T& t, const TraValue& v) { t.SetBrush(dynamic_cast<TBrush*>(v.AsObject())); }},
+        {"Pen", daClass, nullptr, &TPen::ClassInfo, [](T& t) { return TraValue(t.GetPen()); },
+         [](T& t, const TraValue& v) { t.SetPen(dynamic_cast<TPen*>(v.AsObject())); }},
+    };
+    return names;
+}
+
+const std::vector<TAdapterName<TppShape>>& ShapeNames()
+{
+    using T = TppShape;
+    static const std::vector<TAdapterName<T>> names = {
+        {"Shape", daEnum, "TShapeType", nullptr, [](T& t) { return TraValue(t.GetShape()); },
+         [](T& t, const TraValue& v) { t.SetShape(static_cast<TShapeType>(v.AsOrdinal())); }},
+    };
+    return names;
+}
+
+const std::vector<TAdapterName<TppLine>>& LineNames()
+{
+    using T = TppLine;
+    static const std::vector<TAdapterName<T>> names = {
+        {"Position", daEnum, "TppLinePositionType", nullptr, [](T& t) { return TraValue(t.GetPosition()); },
+         [](T& t, const TraValue& v) { t.SetPosition(static_cast<TppLinePositionType>(v.AsOrdinal())); }},
+        {"Style", daEnum, "TppLineStyleType", nullptr, [](T& t) { return TraValue(t.GetStyle()); },
+         [](T& t, const TraValue& v) { t.SetStyle(static_cast<TppLineStyleType>(v.AsOrdinal())); }},
+    };
+    return names;
 }
 
 } // namespace
@@ -1737,13 +2758,166 @@ bool TraTppDBCalcRTTI::SetPropValue(TObject* aObject, const QString& aPropName, 
            inherited::SetPropValue(aObject, aPropName, aValue);
 }
 
+VELMIRA_CLASS_INFO(TraTppCustomImageRTTI, table) {}
+
+void TraTppCustomImageRTTI::GetPropList(TClass aClass, TraPropList& aPropList) const
+{
+    inherited::GetPropList(aClass, aPropList);
+    aPropList.AddProp(QStringLiteral("Center"));
+}
+
+TClass TraTppCustomImageRTTI::RefClass() const
+{
+    return TppCustomImage::ClassInfo();
+}
+
+bool TraTppCustomImageRTTI::GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const
+{
+    return NamedRec(*this, {}, ImageNames(), aPropName, aPropRec) ||
+           inherited::GetPropRec(aClass, aPropName, aPropRec);
+}
+
+bool TraTppCustomImageRTTI::GetPropValue(TObject* aObject, const QString& aPropName, TraValueRef aValue) const
+{
+    return GetNamedValue(ImageNames(), aObject, aPropName, aValue) ||
+           inherited::GetPropValue(aObject, aPropName, aValue);
+}
+
+bool TraTppCustomImageRTTI::SetPropValue(TObject* aObject, const QString& aPropName, const TraValue& aValue) const
+{
+    return SetNamedValue(ImageNames(), aObject, aPropName, aValue) ||
+           inherited::SetPropValue(aObject, aPropName, aValue);
+}
+
+VELMIRA_CLASS_INFO(TraTppDBImageRTTI, table) {}
+
+void TraTppDBImageRTTI::GetPropList(TClass aClass, TraPropList& aPropList) const
+{
+    inherited::GetPropList(aClass, aPropList);
+    aPropList.AddProp(QStringLiteral("Picture"));
+}
+
+TClass TraTppDBImageRTTI::RefClass() const
+{
+    return TppDBImage::ClassInfo();
+}
+
+bool TraTppDBImageRTTI::GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const
+{
+    return NamedRec(*this, DBImageEvents(), DBImageNames(), aPropName, aPropRec) ||
+           inherited::GetPropRec(aClass, aPropName, aPropRec);
+}
+
+std::unique_ptr<TraParamList> TraTppDBImageRTTI::GetParams(const QString& aMethodName) const
+{
+    if (!FindEvent(DBImageEvents(), aMethodName))
+        return inherited::GetParams(aMethodName);
+    auto params = std::make_unique<TraParamList>();
+    params->AddParam(QStringLiteral("aPicture"), daClass, false, false, QString(), TPicture::ClassInfo());
+    return params;
+}
+
+bool TraTppDBImageRTTI::GetPropValue(TObject* aObject, const QString& aPropName, TraValueRef aValue) const
+{
+    return GetNamedValue(DBImageNames(), aObject, aPropName, aValue) ||
+           inherited::GetPropValue(aObject, aPropName, aValue);
+}
+
+bool TraTppDBImageRTTI::SetPropValue(TObject* aObject, const QString& aPropName, const TraValue& aValue) const
+{
+    return SetNamedValue(DBImageNames(), aObject, aPropName, aValue) ||
+           inherited::SetPropValue(aObject, aPropName, aValue);
+}
+
+VELMIRA_CLASS_INFO(TraTppCustomGraphicRTTI, table) {}
+
+TClass TraTppCustomGraphicRTTI::RefClass() const
+{
+    return TppCustomGraphic::ClassInfo();
+}
+
+bool TraTppCustomGraphicRTTI::GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const
+{
+    return NamedRec(*this, {}, GraphicNames(), aPropName, aPropRec) ||
+           inherited::GetPropRec(aClass, aPropName, aPropRec);
+}
+
+bool TraTppCustomGraphicRTTI::GetPropValue(TObject* aObject, const QString& aPropName, TraValueRef aValue) const
+{
+    return GetNamedValue(GraphicNames(), aObject, aPropName, aValue) ||
+           inherited::GetPropValue(aObject, aPropName, aValue);
+}
+
+bool TraTppCustomGraphicRTTI::SetPropValue(TObject* aObject, const QString& aPropName, const TraValue& aValue) const
+{
+    return SetNamedValue(GraphicNames(), aObject, aPropName, aValue) ||
+           inherited::SetPropValue(aObject, aPropName, aValue);
+}
+
+VELMIRA_CLASS_INFO(TraTppShapeRTTI, table) {}
+
+TClass TraTppShapeRTTI::RefClass() const
+{
+    return TppShape::ClassInfo();
+}
+
+bool TraTppShapeRTTI::GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const
+{
+    return NamedRec(*this, {}, ShapeNames(), aPropName, aPropRec) ||
+           inherited::GetPropRec(aClass, aPropName, aPropRec);
+}
+
+bool TraTppShapeRTTI::GetPropValue(TObject* aObject, const QString& aPropName, TraValueRef aValue) const
+{
+    return GetNamedValue(ShapeNames(), aObject, aPropName, aValue) ||
+           inherited::GetPropValue(aObject, aPropName, aValue);
+}
+
+bool TraTppShapeRTTI::SetPropValue(TObject* aObject, const QString& aPropName, const TraValue& aValue) const
+{
+    return SetNamedValue(ShapeNames(), aObject, aPropName, aValue) ||
+           inherited::SetPropValue(aObject, aPropName, aValue);
+}
+
+VELMIRA_CLASS_INFO(TraTppLineRTTI, table) {}
+
+TClass TraTppLineRTTI::RefClass() const
+{
+    return TppLine::ClassInfo();
+}
+
+bool TraTppLineRTTI::GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const
+{
+    return NamedRec(*this, {}, LineNames(), aPropName, aPropRec) ||
+           inherited::GetPropRec(aClass, aPropName, aPropRec);
+}
+
+bool TraTppLineRTTI::GetPropValue(TObject* aObject, const QString& aPropName, TraValueRef aValue) const
+{
+    // Older scripts read the position under the draw command's name.
+    const QString name = ppSameText(aPropName, QStringLiteral("LinePosition")) ? QStringLiteral("Position") : aPropName;
+    return GetNamedValue(LineNames(), aObject, name, aValue) || inherited::GetPropValue(aObject, aPropName, aValue);
+}
+
+bool TraTppLineRTTI::SetPropValue(TObject* aObject, const QString& aPropName, const TraValue& aValue) const
+{
+    return SetNamedValue(LineNames(), aObject, aPropName, aValue) ||
+           inherited::SetPropValue(aObject, aPropName, aValue);
+}
+
 void RegisterCtrlsClasses()
 {
     static const bool registered = [] {
         RegisterClasses({TppLabel::ClassInfo(), TppDBText::ClassInfo(), TppDBCalc::ClassInfo()});
+        RegisterClasses({TppImage::ClassInfo(), TppDBImage::ClassInfo(), TppShape::ClassInfo(), TppLine::ClassInfo()});
         RegisterRTTIClass(RTTIClass<TraTppCustomTextRTTI>());
         RegisterRTTIClass(RTTIClass<TraTppDBTextRTTI>());
         RegisterRTTIClass(RTTIClass<TraTppDBCalcRTTI>());
+        RegisterRTTIClass(RTTIClass<TraTppCustomImageRTTI>());
+        RegisterRTTIClass(RTTIClass<TraTppDBImageRTTI>());
+        RegisterRTTIClass(RTTIClass<TraTppCustomGraphicRTTI>());
+        RegisterRTTIClass(RTTIClass<TraTppShapeRTTI>());
+        RegisterRTTIClass(RTTIClass<TraTppLineRTTI>());
         return true;
     }();
     (void)registered;

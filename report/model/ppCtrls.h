@@ -2,14 +2,26 @@
 // The report controls: TppCustomComponent places a component inside its
 // band (or container) on the page; the text controls measure and print
 // captions (TppLabel) and field values (TppDBText), and TppDBCalc prints a
-// running total over a field.
+// running total over a field. The picture controls print a stored picture
+// (TppImage) or one taken from a field (TppDBImage), with the graphic type
+// registry and the detector that names image data from its first bytes; the
+// graphic controls draw shapes (TppShape) and lines (TppLine) with a pen and
+// a brush.
 
+#include "platform/graphics/Graphics.h"
+#include "platform/ui/ExtCtrls.h"
 #include "report/foundation/ppDrwCmd.h"
 #include "report/model/ppClass.h"
 
 #include <QPoint>
+#include <QStringList>
 
+class TBrush;
+class TPen;
+class TPicture;
+class TStream;
 class TStrings;
+class TppGradient;
 
 class TppCustomComponent : public TppComponent {
     VELMIRA_CLASS(TppCustomComponent, TppComponent)
@@ -339,6 +351,317 @@ public:
     bool GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const override;
     std::unique_ptr<TraParamList> GetParams(const QString& aMethodName) const override;
     bool CallMethod(TObject* aObject, const QString& aMethodName, bool aGet, TraParamList* aParams) const override;
+    bool GetPropValue(TObject* aObject, const QString& aPropName, TraValueRef aValue) const override;
+    bool SetPropValue(TObject* aObject, const QString& aPropName, const TraValue& aValue) const override;
+};
+
+// ---------------------------------------------------------------------------
+// Pictures
+
+// The graphic type names ("Bitmap", "JPEG" ... and "AutoDetect", which has no
+// class), sorted; names compare without regard to letter case.
+QStringList ppGraphicClassList();
+// Replaces the class of a name that is there, or adds the name.
+void ppRegisterGraphicClass(const QString& aName, TGraphicClass aClass);
+// None for an unknown name and for "AutoDetect".
+TGraphicClass ppGetGraphicClass(const QString& aName);
+
+// Names the type of image data from its first bytes.
+class TppGraphicDetector : public TObject {
+    VELMIRA_CLASS(TppGraphicDetector, TObject)
+
+public:
+    // A registered type name, or "unknown". The stream is left where it was.
+    static QString GetGraphicType(TStream& aStream);
+    // EFOpenError when the file cannot be opened.
+    static QString GetGraphicType(const QString& aFileName);
+    static TGraphicClass GetGraphicClass(TStream& aStream);
+    // A graphic of the detected class loaded from the stream; none when no
+    // class is registered for the type.
+    static std::unique_ptr<TGraphic> CreateInstance(TStream& aStream);
+};
+
+using TppPictureEvent = std::function<void(TObject* Sender, TPicture* aPicture)>;
+
+class TppCustomImage : public TppCustomComponent {
+    VELMIRA_CLASS(TppCustomImage, TppCustomComponent)
+
+public:
+    // 50 x 50 screen pixels, opaque, centred, drawn as a TppDrawImage.
+    explicit TppCustomImage(TComponent* aOwner);
+    ~TppCustomImage() override;
+
+    // Sizes an AutoSize image to its picture and gives a new page's picture
+    // a new identifier.
+    virtual void PictureChanged();
+    virtual TPicture* GetPicture();
+    virtual void SetAlignHorizontal(TppAlignHorizontalType aValue);
+    virtual void SetAlignVertical(TppAlignVerticalType aValue);
+    virtual void SetPicture(TPicture* aValue);
+    virtual void SetExportMetafileAsBitmap(bool aValue);
+    virtual void SetHyperlinkEnabled(bool aValue);
+    virtual void SetHyperlink(const QString& aValue);
+
+    // Loads the picture before placing it, so a data image is placed with
+    // the size of the picture it prints.
+    void CalcPrintPosRect() override;
+    void PropertiesToDrawCommand(TppDrawCommand* aDrawCommand) override;
+    QString GetCaption() override;
+    void SetAutoSize(bool aValue) override;
+    void SetTransparent(bool aValue) override;
+    bool HasColor() const override { return false; }
+    bool HasFont() const override { return false; }
+    void Convert(int32_t aVersionNo) override;
+    void DefineProperties(TFiler* aFiler) override;
+
+    TppAlignHorizontalType GetAlignHorizontal() const { return FAlignHorizontal; }
+    TppAlignVerticalType GetAlignVertical() const { return FAlignVertical; }
+    bool GetCenter() const { return FAlignHorizontal == ahCenter && FAlignVertical == avCenter; }
+    void SetCenter(bool aValue);
+    bool GetMaintainAspectRatio() const { return FMaintainAspectRatio; }
+    void SetMaintainAspectRatio(bool aValue);
+    bool GetStretch() const { return FStretch; }
+    void SetStretch(bool aValue);
+    bool GetDirectDraw() const { return FDirectDraw; }
+    void SetDirectDraw(bool aValue);
+    bool GetExportMetafileAsBitmap() const { return FExportMetafileAsBitmap; }
+    bool GetHyperlinkEnabled() const { return FHyperLinkEnabled; }
+    const QString& GetHyperlink() const { return FHyperlink; }
+    int32_t GetImageID() const { return FImageID; }
+
+protected:
+    // The owned picture as it stands, without loading it.
+    TPicture* OwnPicture() const { return FPicture.get(); }
+
+private:
+    TppAlignHorizontalType FAlignHorizontal = ahCenter;
+    TppAlignVerticalType FAlignVertical = avCenter;
+    bool FMaintainAspectRatio = false;
+    std::unique_ptr<TPicture> FPicture;
+    bool FStretch = false;
+    bool FDirectDraw = false;
+    int32_t FImageID = 0;
+    bool FExportMetafileAsBitmap = false;
+    bool FHyperLinkEnabled = true;
+    QString FHyperlink;
+};
+
+// A picture stored with the report.
+class TppImage : public TppCustomImage {
+    VELMIRA_CLASS(TppImage, TppCustomImage)
+
+public:
+    explicit TppImage(TComponent* aOwner);
+
+    void PictureChanged() override;
+};
+
+// A picture from a field (image data, or a text naming an image file) or
+// from OnGetPicture, loaded again whenever it is read.
+class TppDBImage : public TppCustomImage {
+    VELMIRA_CLASS(TppDBImage, TppCustomImage)
+
+public:
+    explicit TppDBImage(TComponent* aOwner);
+
+    // Lets the handler, then the listeners of the picture event, fill it.
+    virtual void DoOnGetPicture(TPicture* aPicture);
+    // Empties the picture and fills it again from the handler or the field.
+    // Unreadable data stops a print with the picture error and leaves the
+    // picture empty otherwise.
+    virtual void LoadPicture();
+
+    TPicture* GetPicture() override;
+    void SetDataField(const QString& aValue) override;
+    void Notify(TppCommunicator* aCommunicator, TppOperationType aOperation) override;
+    void PropertiesToDrawCommand(TppDrawCommand* aDrawCommand) override;
+    QString GetDescription() override;
+    bool IsDataAware() const override { return true; }
+
+    bool GetAutoDisplay() const { return FAutoDisplay; }
+    void SetAutoDisplay(bool aValue);
+    const QString& GetGraphicType() const { return FGraphicType; }
+    // "AutoDetect" or a registered name; anything else is ignored.
+    void SetGraphicType(const QString& aValue);
+    TGraphicClass GetGraphicClass() const;
+
+    TppPictureEvent OnGetPicture;
+
+private:
+    void LoadFromField();
+    void LoadFromStream(TStream& aStream);
+    void LoadFromFileName(const QString& aFileName);
+    TGraphicClass GraphicClassFor(TStream& aStream) const;
+    // While printing the report stops with the picture error; otherwise the
+    // picture stays empty.
+    void PictureFailed();
+
+    bool FAutoDisplay = true;
+    QString FGraphicType = QStringLiteral("AutoDetect");
+};
+
+// ---------------------------------------------------------------------------
+// Shapes and lines
+
+class TppCustomGraphic : public TppCustomComponent {
+    VELMIRA_CLASS(TppCustomGraphic, TppCustomComponent)
+
+public:
+    // 50 x 50 screen pixels; changes of the pen and the brush come to
+    // GraphicChanged.
+    explicit TppCustomGraphic(TComponent* aOwner);
+    ~TppCustomGraphic() override;
+
+    virtual void SetBrush(TBrush* aValue);
+    virtual void SetPen(TPen* aValue);
+    virtual void GraphicChanged();
+
+    void GetBackgroundColor(TColor& aColor, bool& aIsClear) const override;
+    void GetForegroundColor(TColor& aColor, bool& aIsClear) const override;
+    void SetBackgroundColor(TColor aColor, bool aIsClear) override;
+    void SetForegroundColor(TColor aColor, bool aIsClear) override;
+    void SetPenWidth(int32_t aWidth) override;
+    bool HasFont() const override { return false; }
+
+    TBrush* GetBrush() const { return FBrush.get(); }
+    TPen* GetPen() const { return FPen.get(); }
+
+private:
+    std::unique_ptr<TBrush> FBrush;
+    std::unique_ptr<TPen> FPen;
+};
+
+// The outline and corners of a shape in screen pixels, relative to the
+// shape's rectangle.
+struct TppShapeDimensions {
+    int32_t Left = 0;
+    int32_t Top = 0;
+    int32_t Right = 0;
+    int32_t Bottom = 0;
+    int32_t XCornerRound = 0;
+    int32_t YCornerRound = 0;
+};
+
+class TppShape : public TppCustomGraphic {
+    VELMIRA_CLASS(TppShape, TppCustomGraphic)
+
+public:
+    explicit TppShape(TComponent* aOwner);
+    ~TppShape() override;
+
+    // The outline runs half a pen inside the rectangle; squares and circles
+    // are centred in it; both corner radii are a quarter of the shorter side.
+    TppShapeDimensions CalcDimensions();
+
+    void GraphicChanged() override;
+    void PropertiesToDrawCommand(TppDrawCommand* aDrawCommand) override;
+
+    TShapeType GetShape() const { return FShapeType; }
+    void SetShape(TShapeType aValue);
+    TppGradient* GetGradient() const { return FGradient.get(); }
+    void SetGradient(TppGradient* aValue);
+
+private:
+    TShapeType FShapeType = stRectangle;
+    std::unique_ptr<TppGradient> FGradient;
+};
+
+// The thickest line, in points (about 35 cm).
+constexpr float ppMaxLineWeight = 1000.0F;
+
+// A line along an edge or a diagonal of its rectangle, whose weight in
+// points and pen width in screen pixels follow each other.
+class TppLine : public TppCustomGraphic {
+    VELMIRA_CLASS(TppLine, TppCustomGraphic)
+
+public:
+    // 50 x 15 screen pixels, transparent, 0.75 points along the top.
+    explicit TppLine(TComponent* aOwner);
+
+    void GraphicChanged() override;
+    void Convert(int32_t aVersionNo) override;
+    void PropertiesToDrawCommand(TppDrawCommand* aDrawCommand) override;
+    bool HasColor() const override { return false; }
+
+    TppLinePositionType GetPosition() const { return FPosition; }
+    void SetPosition(TppLinePositionType aValue);
+    TppLineStyleType GetStyle() const { return FStyle; }
+    void SetStyle(TppLineStyleType aValue);
+    float GetWeight() const { return FWeight; }
+    // Held within 0 to ppMaxLineWeight points, so that no device's pixel
+    // count overflows; a value that is no number is ignored.
+    void SetWeight(float aValue);
+
+private:
+    void WeightFromPen();
+
+    int32_t FOldPenWidth = 0;
+    TppLinePositionType FPosition = lpTop;
+    bool FSettingWeight = false;
+    TppLineStyleType FStyle = lsSingle;
+    float FWeight = 0.75F;
+};
+
+// The adapters of the pictures and graphic controls.
+class TraTppCustomImageRTTI : public TraTppComponentRTTI {
+    VELMIRA_CLASS(TraTppCustomImageRTTI, TraTppComponentRTTI)
+
+public:
+    TraTppCustomImageRTTI() = default;
+
+    void GetPropList(TClass aClass, TraPropList& aPropList) const override;
+    TClass RefClass() const override;
+    bool GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const override;
+    bool GetPropValue(TObject* aObject, const QString& aPropName, TraValueRef aValue) const override;
+    bool SetPropValue(TObject* aObject, const QString& aPropName, const TraValue& aValue) const override;
+};
+
+class TraTppDBImageRTTI : public TraTppCustomImageRTTI {
+    VELMIRA_CLASS(TraTppDBImageRTTI, TraTppCustomImageRTTI)
+
+public:
+    TraTppDBImageRTTI() = default;
+
+    void GetPropList(TClass aClass, TraPropList& aPropList) const override;
+    TClass RefClass() const override;
+    bool GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const override;
+    std::unique_ptr<TraParamList> GetParams(const QString& aMethodName) const override;
+    bool GetPropValue(TObject* aObject, const QString& aPropName, TraValueRef aValue) const override;
+    bool SetPropValue(TObject* aObject, const QString& aPropName, const TraValue& aValue) const override;
+};
+
+class TraTppCustomGraphicRTTI : public TraTppComponentRTTI {
+    VELMIRA_CLASS(TraTppCustomGraphicRTTI, TraTppComponentRTTI)
+
+public:
+    TraTppCustomGraphicRTTI() = default;
+
+    TClass RefClass() const override;
+    bool GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const override;
+    bool GetPropValue(TObject* aObject, const QString& aPropName, TraValueRef aValue) const override;
+    bool SetPropValue(TObject* aObject, const QString& aPropName, const TraValue& aValue) const override;
+};
+
+class TraTppShapeRTTI : public TraTppCustomGraphicRTTI {
+    VELMIRA_CLASS(TraTppShapeRTTI, TraTppCustomGraphicRTTI)
+
+public:
+    TraTppShapeRTTI() = default;
+
+    TClass RefClass() const override;
+    bool GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const override;
+    bool GetPropValue(TObject* aObject, const QString& aPropName, TraValueRef aValue) const override;
+    bool SetPropValue(TObject* aObject, const QString& aPropName, const TraValue& aValue) const override;
+};
+
+class TraTppLineRTTI : public TraTppCustomGraphicRTTI {
+    VELMIRA_CLASS(TraTppLineRTTI, TraTppCustomGraphicRTTI)
+
+public:
+    TraTppLineRTTI() = default;
+
+    TClass RefClass() const override;
+    bool GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const override;
     bool GetPropValue(TObject* aObject, const QString& aPropName, TraValueRef aValue) const override;
     bool SetPropValue(TObject* aObject, const QString& aPropName, const TraValue& aValue) const override;
 };

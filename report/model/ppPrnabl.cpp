@@ -309,6 +309,37 @@ void TppPrintable::SetTransparent(bool aValue)
     Reset();
 }
 
+void TppPrintable::GetBackgroundColor(TColor& aColor, bool& aIsClear) const
+{
+    aColor = HasColor() ? FColor : clWhite;
+    aIsClear = FTransparent;
+}
+
+void TppPrintable::GetForegroundColor(TColor& aColor, bool& aIsClear) const
+{
+    aIsClear = true;
+    if (!HasFont())
+        return;
+    aColor = FFont->GetColor();
+    aIsClear = FTransparent;
+}
+
+void TppPrintable::SetBackgroundColor(TColor aColor, bool aIsClear)
+{
+    SetTransparent(aIsClear);
+    if (!aIsClear)
+        SetColor(aColor);
+}
+
+void TppPrintable::SetForegroundColor(TColor aColor, bool)
+{
+    if (!HasFont() || FFont->GetColor() == aColor)
+        return;
+    BeforePropertyChange(QStringLiteral("Font.Color"));
+    FFont->SetColor(aColor);
+    PropertyChange();
+}
+
 void TppPrintable::SetForceJustifyLastLine(bool aValue)
 {
     if (aValue == FForceJustifyLastLine)

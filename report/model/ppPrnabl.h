@@ -152,6 +152,14 @@ public:
     virtual bool HasColor() const { return true; }
     virtual bool HasFont() const { return true; }
     virtual bool AllowsJustification() const { return false; }
+    // The colour operations a designer's colour buttons use: the background
+    // is Color (white without one) and Transparent; the foreground the font
+    // colour (clear without a font). Pens exist only in graphic controls.
+    virtual void GetBackgroundColor(TColor& aColor, bool& aIsClear) const;
+    virtual void GetForegroundColor(TColor& aColor, bool& aIsClear) const;
+    virtual void SetBackgroundColor(TColor aColor, bool aIsClear);
+    virtual void SetForegroundColor(TColor aColor, bool aIsClear);
+    virtual void SetPenWidth(int32_t) {}
     virtual void PropertiesToDrawCommand(TppDrawCommand* aDrawCommand);
     // Stored bounds of older versions (screen pixels before 2097) and the
     // legacy field name.

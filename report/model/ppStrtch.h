@@ -284,11 +284,11 @@ public:
     void Notify(TppCommunicator* aCommunicator, TppOperationType aOperation) override;
     void Loaded() override;
 
-    void GetBackgroundColor(TColor& aColor, bool& aIsClear) const;
-    void SetBackgroundColor(TColor aColor, bool aIsClear);
-    void GetForegroundColor(TColor& aColor, bool& aIsClear) const;
-    void SetForegroundColor(TColor aColor, bool aIsClear);
-    void SetPenWidth(int32_t aValue);
+    void GetBackgroundColor(TColor& aColor, bool& aIsClear) const override;
+    void SetBackgroundColor(TColor aColor, bool aIsClear) override;
+    void GetForegroundColor(TColor& aColor, bool& aIsClear) const override;
+    void SetForegroundColor(TColor aColor, bool aIsClear) override;
+    void SetPenWidth(int32_t aValue) override;
 
 protected:
     void BoundsChanged() override;
