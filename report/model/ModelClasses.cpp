@@ -1,5 +1,6 @@
 #include "report/model/ModelClasses.h"
 
+#include "report/model/ppBands.h"
 #include "report/model/ppCache.h"
 #include "report/model/ppClass.h"
 #include "report/model/ppCtrls.h"
@@ -25,4 +26,5 @@ void RegisterModelClasses()
     RegisterVarClasses();
     RegisterMemoClasses();
     RegisterStretchableClasses();
+    RegisterBandClasses();
 }
