@@ -1513,18 +1513,12 @@ void TppGroupHeaderBand::BeginGeneration()
 
 void TppGroupHeaderBand::StartNewFile()
 {
-    QString suffix = FGroup->GetBreakValue();
-    if (FGroup->OnGetFileSuffix)
-        FGroup->OnGetFileSuffix(this, suffix);
-    {
-        TraParamList params;
-        params.AddParam(QStringLiteral("aSuffix"), daString, true);
-        params.CreateValuePointer(0, &suffix);
-        FGroup->SendEventNotify(FGroup, ppevGetFileSuffix, &params);
-    }
+    const QString suffix = FGroup->DoOnGetFileSuffix();
     TppPage* page = GetEngine()->GetPage();
+    if (!page)
+        return;
     TppGroupFileSettings* settings = FGroup->GetGroupFileSettings();
-    if (settings->GetEmailFile() && page) {
+    if (settings->GetEmailFile()) {
         TppEmailSettings email;
         if (TppEmailSettings* reportEmail = GetReport()->GetEmailSettings())
             email.Assign(reportEmail);
@@ -1532,21 +1526,12 @@ void TppGroupHeaderBand::StartNewFile()
         if (!settings->GetEmailField().isEmpty() && pipeline)
             email.GetRecipients()->Add(pipeline->GetFieldValueForAlias(settings->GetEmailField()).AsString());
         email.SetSubject(email.GetSubject() + u' ' + suffix);
-        if (FGroup->OnGetEmailSettings)
-            FGroup->OnGetEmailSettings(FGroup, &email);
-        TraParamList params;
-        TObject* settingsObject = &email;
-        params.AddParam(QStringLiteral("aEmailSettings"), daClass, false, false, QString(),
-                        TppEmailSettings::ClassInfo());
-        params.CreateValuePointer(0, &settingsObject);
-        FGroup->SendEventNotify(FGroup, ppevGetEmailSettings, &params);
+        FGroup->DoOnGetEmailSettings(&email);
         page->SetEmailSettings(&email);
         page->SetEmailFile(true);
     }
-    if (page) {
-        page->SetNewJob(true);
-        page->SetFileSuffix(suffix);
-    }
+    page->SetNewJob(true);
+    page->SetFileSuffix(suffix);
 }
 
 void TppGroupHeaderBand::DoBeforePrint()

@@ -7,6 +7,7 @@
 #include "platform/graphics/Canvas.h"
 #include "report/foundation/ppAttributes.h"
 #include "report/foundation/ppDrwCmd.h"
+#include "report/foundation/ppEmailSettings.h"
 #include "report/foundation/ppPage.h"
 #include "report/foundation/ppPrinterSetup.h"
 #include "report/model/ppBands.h"
@@ -727,6 +728,23 @@ TEST_F(ppGroupBandsTest, HeaderStaysAwayFromTitleAndSummaryAndFooterHidesAfterOn
     EXPECT_FALSE(Footer->GetVisible()) << "a run of one record (or none)";
     EXPECT_EQ(PageCommands(), 0);
     EXPECT_FALSE(Footer->GetGeneration());
+}
+
+TEST_F(ppGroupBandsTest, NewFileAtTheBreakMarksThePageWithSuffixAndMail)
+{
+    Group->GetGroupFileSettings()->SetNewFile(true);
+    Group->GetGroupFileSettings()->SetEmailFile(true);
+    Report->GetEmailSettings()->SetSubject(QStringLiteral("Proposta"));
+    Group->OnGetFileSuffix = [](TObject*, QString& aSuffix) { aSuffix = QStringLiteral("lote-7"); };
+    Start();
+    Run.Run(Header, {pppcStartOfGroup});  // a fresh page: the break is taken already
+    TppPage* page = Report->TestEngine()->GetPage();
+    EXPECT_TRUE(page->GetNewJob());
+    EXPECT_EQ(page->GetFileSuffix(), QStringLiteral("lote-7"));
+    EXPECT_TRUE(page->GetEmailFile());
+    EXPECT_EQ(page->GetEmailSettings()->GetSubject(), QStringLiteral("Proposta lote-7"));
+    Run.StartPage();
+    EXPECT_FALSE(page->GetNewJob()) << "the next page continues the file";
 }
 
 TEST_F(ppGroupBandsTest, HeaderRecordCarriesItsBreaksAndThePageBandVisibility)
