@@ -351,6 +351,37 @@ void TppPDFCanvas::SelectScaling(double aScaleX, double aScaleY)
     WriteCanvasLine(FormatValue(aScaleX) + " 0 0 " + FormatValue(aScaleY) + " 0 0 cm");
 }
 
+void TppPDFCanvas::SelectWorldTransform(double aScaleX, double aScaleY, double aOrgX, double aOrgY)
+{
+    if (FTransformModified) {
+        SelectScaling(FInitialTransform.ScaleX / FModifiedTransform.ScaleX,
+                      FInitialTransform.ScaleY / FModifiedTransform.ScaleY);
+        RestorePageHeight();
+        SavePageHeight(FInitialTransform.PageHeight);
+        SelectCoordintateSpace(FInitialTransform.OrgX - FModifiedTransform.OrgX,
+                               FInitialTransform.OrgY - FModifiedTransform.OrgY, GetPageHeight());
+    }
+    SelectCoordintateSpace(aOrgX, aOrgY, GetPageHeight());
+    SelectScaling(aScaleX, aScaleY);
+    FModifiedTransform = {aScaleX * FInitialTransform.ScaleX,
+                          aScaleY * FInitialTransform.ScaleY,
+                          aOrgX + FInitialTransform.OrgX,
+                          aOrgY + FInitialTransform.OrgY,
+                          FGraphicsStateIndex,
+                          static_cast<int32_t>(FPageHeights.size()),
+                          GetPageHeight()};
+    FTransformModified = true;
+}
+
+void TppPDFCanvas::UpdateInitialTransform(double aScaleX, double aScaleY, double aOrgX, double aOrgY)
+{
+    FInitialTransform = {aScaleX, aScaleY, aOrgX, aOrgY, FGraphicsStateIndex,
+                         static_cast<int32_t>(FPageHeights.size()), GetPageHeight()};
+    Comment("<- UpdateInitialTransform ->");
+    Comment("<- PageHeightPos: " + QByteArray::number(FInitialTransform.PageHeightPos));
+    Comment("<- PageHeight: " + FormatValue(FInitialTransform.PageHeight));
+}
+
 void TppPDFCanvas::Comment(const QByteArray& aComment)
 {
     WriteCanvasLine('%' + aComment);

@@ -20,6 +20,15 @@ class TBitmap;
 class TStream;
 class TppPDFXref;
 
+// Where a metafile replay put the page space: scales, origin and the state
+// depth and page height at that moment.
+struct TppTransformInfo {
+    double ScaleX = 1, ScaleY = 1, OrgX = 0, OrgY = 0;
+    int32_t GraphicsStateIndex = 0;
+    int32_t PageHeightPos = 0;
+    double PageHeight = 0;
+};
+
 class TppPDFCanvas {
 public:
     TppPDFCanvas();
@@ -75,6 +84,12 @@ public:
     void SelectCoordintateSpace(double aX, double aY, double aHeight);
     // Nothing for a zero vertical scale.
     void SelectScaling(double aScaleX, double aScaleY);
+    // A metafile's world transform (scales and translation in points),
+    // undoing the one in effect first.
+    void SelectWorldTransform(double aScaleX, double aScaleY, double aOrgX, double aOrgY);
+    // The transform a metafile replay starts from, noted in the content.
+    void UpdateInitialTransform(double aScaleX, double aScaleY, double aOrgX, double aOrgY);
+    const TppTransformInfo& GetInitialTransform() const { return FInitialTransform; }
     void Comment(const QByteArray& aComment);
     // Moves the origin to (aX, aY), raised by the font's ascent along the
     // turned baseline, and turns the space by aAngle degrees.
@@ -165,4 +180,7 @@ private:
     TppPDFSettings* FPDFSettings = nullptr;
     double FTextHeight = 0;
     std::set<QString> FUnicodeFontList;
+    TppTransformInfo FInitialTransform;
+    TppTransformInfo FModifiedTransform;
+    bool FTransformModified = false;
 };

@@ -5,6 +5,8 @@
 #include "report/foundation/ppAttributes.h"
 #include "report/foundation/ppDrwCmd.h"
 #include "report/foundation/ppFileDeviceUtils.h"
+#include "report/foundation/ppRichTxDrwCmd.h"
+#include "platform/graphics/Metafile.h"
 #include "report/pdf/ppPDFRendererImage.h"
 #include "report/pdf/ppPDFRendererLine.h"
 #include "report/pdf/ppPDFRendererShape.h"
@@ -14,6 +16,15 @@
 #include <mutex>
 
 namespace {
+
+// Classes of the libraries above this one are known by name only.
+bool ppIsDrawCommandOf(const TppDrawCommand* aCommand, const QString& aClassName)
+{
+    for (TClass c = aCommand->ClassType(); c; c = c->ClassParent())
+        if (c->ClassName() == aClassName)
+            return true;
+    return false;
+}
 
 std::vector<TppPDFRendererClass>& Registry()
 {
@@ -138,12 +149,19 @@ TClass TppPDFRendererGeneric::DrawCommandClass()
 void TppPDFRendererGeneric::RenderToPDF()
 {
     TppDrawCommand* command = GetDrawCommand();
+    std::unique_ptr<TMetafile> metafile = command->AsMetaFile();
+    TppPDFRendererImage renderer;
+    renderer.TakeReferences(*this);
     ++FGenericCount;
-    // The command's own picture of itself, at the settings' magnification.
-    std::unique_ptr<TBitmap> bitmap = TppFileDeviceUtils::DrawCommandToBitmap(
-        command, GetPDFSettings()->GetMetafileToBitmapQuality() * 100, clWhite);
+    const auto* richText = dynamic_cast<const TppDrawRichText*>(command);
+    renderer.ForceImage =
+        richText && (GetPDFSettings()->GetExportRTFAsBitmap() || richText->GetExportRTFAsBitmap());
+    const int32_t quality = GetPDFSettings()->GetMetafileToBitmapQuality();
+    std::unique_ptr<TBitmap> bitmap;
+    if (!metafile || (renderer.ForceImage && quality == 1))
+        bitmap = TppFileDeviceUtils::DrawCommandToBitmap(command, quality * 100, clWhite);
     TppDrawImage image(nullptr);
-    image.GetPicture()->SetGraphic(bitmap.get());
+    image.GetPicture()->SetGraphic(bitmap ? static_cast<TGraphic*>(bitmap.get()) : metafile.get());
     image.SetImageName(QStringLiteral("ppGeneric%1").arg(FGenericCount));
     image.SetLeft(command->GetLeft());
     image.SetTop(command->GetTop());
@@ -151,8 +169,11 @@ void TppPDFRendererGeneric::RenderToPDF()
     image.SetHeight(command->GetHeight());
     image.GetBorder()->Assign(command->GetBorder());
     image.SetStretch(true);
-    TppPDFRendererImage renderer;
-    renderer.TakeReferences(*this);
+    // Rich text and barcodes draw in the command's own space already.
+    const bool ownSpace = richText || ppIsDrawCommandOf(command, QStringLiteral("TppDrawBarCode")) ||
+                          ppIsDrawCommandOf(command, QStringLiteral("TppDraw2DBarCode"));
+    if (ownSpace)
+        renderer.GetPDFSettings()->SetCanvasInitOrigin(false);
     renderer.SetDrawCommand(&image);
     renderer.RenderToPDF();
 }

@@ -7,6 +7,8 @@
 #include "platform/graphics/Picture.h"
 #include "report/foundation/ppAttributes.h"
 #include "report/foundation/ppDrwCmd.h"
+#include "report/foundation/ppMetaFileReader.h"
+#include "report/pdf/ppMetaGraphicsPDF.h"
 #include "report/pdf/ppPDFXObject.h"
 #include "report/pdf/ppPDFXRef.h"
 
@@ -136,6 +138,39 @@ void TppPDFRendererImage::PaintImage()
     xref.GetPDFImageManager().AddImage(entry);
 }
 
+void TppPDFRendererImage::ReplayMetafile(TMetafile& aMetafile)
+{
+    const auto& image = static_cast<const TppDrawImage&>(*GetDrawCommand());
+    ComputePlacement();
+    const int32_t pictureWidth = aMetafile.GetWidth();
+    const int32_t pictureHeight = aMetafile.GetHeight();
+    const int32_t boxWidth = TppPDFUtils::MicronsToPixels(image.GetWidth());
+    const int32_t boxHeight = TppPDFUtils::MicronsToPixels(image.GetHeight());
+    int32_t width = pictureWidth;
+    int32_t height = pictureHeight;
+    if (image.GetStretch() && image.GetMaintainAspectRatio() && pictureWidth > 0 && pictureHeight > 0) {
+        const double ratio = std::min(double(boxWidth) / pictureWidth, double(boxHeight) / pictureHeight);
+        width = static_cast<int32_t>(pictureWidth * ratio);
+        height = static_cast<int32_t>(pictureHeight * ratio);
+    } else if (image.GetStretch()) {
+        width = boxWidth;
+        height = boxHeight;
+    }
+    TppPDFCanvas& canvas = GetPDFCanvas();
+    canvas.Comment("Start Metafile");
+    canvas.SelectCoordintateSpace(ImageLeft, GetPageHeight() - (ImageBottom + ImageHeight), ImageHeight);
+    canvas.SavePageHeight(ImageHeight);
+    canvas.SaveGraphicsState();
+    TppMetaGraphicsPDF graphics(&canvas);
+    TppMetaFileReader reader;
+    reader.SetMetafile(&aMetafile);
+    reader.Execute(&graphics, {0, 0, width, height});
+    graphics.Finish();
+    canvas.RestoreGraphicsState();
+    canvas.RestorePageHeight();
+    canvas.Comment("End Metafile");
+}
+
 void TppPDFRendererImage::RenderToPDF()
 {
     auto& image = static_cast<TppDrawImage&>(*GetDrawCommand());
@@ -161,7 +196,11 @@ void TppPDFRendererImage::RenderToPDF()
         WriteLine("W");
         WriteLine("n");
     }
-    PaintImage();
+    auto* metafile = dynamic_cast<TMetafile*>(graphic);
+    if (!metafile || image.GetExportMetafileAsBitmap() || GetPDFSettings()->GetExportMetaFileAsBitmap() || ForceImage)
+        PaintImage();
+    else
+        ReplayMetafile(*metafile);
     canvas.RestoreGraphicsState();
     canvas.InitialGraphicsState();
     if (image.GetBorder()->GetVisible())

@@ -1,9 +1,10 @@
 #pragma once
 // Pictures: bitmaps and other raster pictures become image objects painted
 // by name, stored once per document when the image name repeats. Metafiles
-// are painted as bitmaps of their own drawing, magnified by the settings'
-// quality. The command's picture is never changed: scaling and transparency
-// work on a copy.
+// are replayed as vector content between "%Start Metafile" and "%End
+// Metafile", or painted as bitmaps of their drawing, magnified by the
+// settings' quality, when asked to. The command's picture is never changed:
+// scaling and transparency work on a copy.
 
 #include "report/pdf/ppPDFRenderer.h"
 
@@ -11,6 +12,7 @@
 
 class TBitmap;
 class TGraphic;
+class TMetafile;
 
 class TppPDFRendererImage : public TppPDFRenderer {
 public:
@@ -19,6 +21,8 @@ public:
 
     // The painted rectangle: left and bottom in PDF space, points.
     double ImageLeft = 0, ImageBottom = 0, ImageWidth = 0, ImageHeight = 0;
+    // Metafiles painted as bitmaps.
+    bool ForceImage = false;
 
     // A bitmap of any graphic, metafiles at the given magnification.
     static std::unique_ptr<TBitmap> GraphicToBitmap(TGraphic& aGraphic, int32_t aMetafileScale);
@@ -26,4 +30,5 @@ public:
 private:
     void ComputePlacement();
     void PaintImage();
+    void ReplayMetafile(TMetafile& aMetafile);
 };

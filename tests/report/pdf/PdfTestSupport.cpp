@@ -80,3 +80,10 @@ QString PythonWith(const QString& aModule)
     }
     return {};
 }
+
+QByteArray UncompressedFile(const QString& aFileName)
+{
+    const QString qdf = aFileName + QStringLiteral(".qdf");
+    const TToolResult run = RunTool(QStringLiteral("qpdf"), {QStringLiteral("--qdf"), aFileName, qdf});
+    return run.Found && run.ExitCode == 0 ? ReadFile(qdf) : QByteArray();
+}

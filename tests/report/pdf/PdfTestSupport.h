@@ -38,5 +38,8 @@ QByteArray ReadFile(const QString& aFileName);
 // one on the path cannot); empty when there is none.
 QString PythonWith(const QString& aModule);
 
+// The file with its streams uncompressed (qpdf --qdf); empty without qpdf.
+QByteArray UncompressedFile(const QString& aFileName);
+
 // qpdf --check: passes without errors or warnings.
 void ExpectQpdfClean(const QString& aFileName);

@@ -1,6 +1,8 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Dib.h"
 #include "platform/graphics/ImageCodecs.h"
+#include "platform/graphics/Metafile.h"
+#include "platform/graphics/MetafileCanvas.h"
 #include "platform/graphics/Picture.h"
 #include "report/foundation/ppAttributes.h"
 #include "report/foundation/ppDrwCmd.h"
@@ -128,7 +130,29 @@ std::unique_ptr<TppPage> MakeMixedPage()
     return page;
 }
 
+// A drawing of lines, shapes and text recorded as a metafile.
+std::unique_ptr<TMetafile> MakeMetafile()
+{
+    auto metafile = std::make_unique<TMetafile>();
+    metafile->SetSize(300, 120);
+    TMetafileCanvas canvas(metafile.get());
+    canvas.GetPen()->SetColor(clNavy);
+    canvas.GetPen()->SetWidth(2);
+    canvas.GetBrush()->SetColor(RGB(250, 220, 120));
+    canvas.Rectangle(4, 4, 140, 60);
+    canvas.Ellipse(150, 4, 290, 110);
+    canvas.MoveTo(4, 115);
+    canvas.LineTo(290, 70);
+    canvas.Polygon({TPoint{20, 70}, TPoint{60, 110}, TPoint{100, 70}});
+    canvas.GetBrush()->SetStyle(bsClear);
+    canvas.GetFont()->SetName(QStringLiteral("Arial"));
+    canvas.GetFont()->SetSize(12);
+    canvas.TextOut(10, 20, QStringLiteral("Metafile (vetorial)"));
+    return metafile;
+}
+
 struct TPictures {
+    std::unique_ptr<TMetafile> Drawing = MakeMetafile();
     std::unique_ptr<TBitmap> Colour = MakeBitmap(120, 90, pf24bit);
     std::unique_ptr<TBitmap> Indexed = MakeBitmap(64, 48, pf8bit);
     std::unique_ptr<TBitmap> Mono = MakeBitmap(64, 48, pf1bit);
@@ -144,6 +168,9 @@ void AddPictures(TppPage& aPage, TPictures& aPictures)
     masked->SetTransparent(true);
     // The same picture again is stored once.
     AddImage(aPage, 130000, 195000, *aPictures.Colour, QStringLiteral("colour"));
+    auto* drawing = Add<TppDrawImage>(aPage, 10000, 225000, 80000, 32000);
+    drawing->GetPicture()->SetGraphic(aPictures.Drawing.get());
+    drawing->SetImageName(QStringLiteral("drawing"));
 }
 
 // The page as our own graphics device draws it, at the screen's resolution.
@@ -204,6 +231,11 @@ TEST(PDFRender, AMixedPagePassesTheCheckersAndLooksLikeTheScreen)
             << text.Output.toStdString();
         EXPECT_TRUE(text.Output.contains(QStringLiteral("À direita")));
         EXPECT_TRUE(text.Output.contains(QStringLiteral("fornecidos conforme o edital da licitação")));
+    }
+    const QByteArray content = UncompressedFile(fileName);
+    if (!content.isEmpty()) {
+        EXPECT_EQ(content.count("%Start Metafile\n"), 1);
+        EXPECT_EQ(content.count("%End Metafile\n"), 1);
     }
     const TToolResult images = RunTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), fileName});
     if (images.Found) {
