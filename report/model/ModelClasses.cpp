@@ -10,6 +10,7 @@
 #include "report/model/ppMemo.h"
 #include "report/model/ppOutlineSettings.h"
 #include "report/model/ppPrnabl.h"
+#include "report/model/ppRegion.h"
 #include "report/model/ppStrtch.h"
 #include "report/model/ppVar.h"
 
@@ -27,4 +28,5 @@ void RegisterModelClasses()
     RegisterMemoClasses();
     RegisterStretchableClasses();
     RegisterBandClasses();
+    RegisterRegionClasses();
 }
