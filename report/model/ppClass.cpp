@@ -225,22 +225,29 @@ TppGroup::TppGroup(TComponent* aOwner)
 
 TppGroup::~TppGroup()
 {
-    BeforeDestruction();
+    Release();
 }
 
-// The bands go with their group; each tells the group it is gone first.
 void TppGroup::BeforeDestruction()
+{
+    Release();
+    inherited::BeforeDestruction();
+}
+
+// The bands go with their group.
+void TppGroup::Release()
 {
     if (FDestroying)
         return;
     FDestroying = true;
+    // Looked up again: the component remembered may be gone already.
+    FSetBreakComponent = true;
     if (FBreakType == btCustomField)
         if (auto* text = dynamic_cast<TppCustomText*>(GetBreakComponent()))
             text->RemoveBreakFieldForGroup(this);
     delete std::exchange(FHeaderBand, nullptr);
     delete std::exchange(FFooterBand, nullptr);
     SetReport(nullptr);
-    inherited::BeforeDestruction();
 }
 
 bool TppGroup::ReadingOrLoading() const

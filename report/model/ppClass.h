@@ -362,6 +362,7 @@ public:
     TppGetEmailSettingsEvent OnGetEmailSettings;
 
 private:
+    void Release();
     bool ReadingOrLoading() const;
     bool ReportPrinting() const;
     void ResetReport();
