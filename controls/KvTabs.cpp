@@ -11,8 +11,6 @@
 namespace {
 
 constexpr uintptr_t HoverTimerId = 1;
-// How far the pointer moves with the button held before a tab drag begins.
-constexpr int32_t DragThreshold = 5;
 constexpr int32_t CloseButtonSpace = 20;
 
 bool IsRoundStyle(TKvTabStyle style)
@@ -2561,7 +2559,6 @@ void TKvCustomTabControl::MouseDown(TMouseButton button, TShiftState shift, int3
             DoTabClick();
     }
     FRawDragTabIndex = index;
-    FDragStart = {x, y};
 }
 
 void TKvCustomTabControl::MouseMove(TShiftState shift, int32_t x, int32_t y)
@@ -2569,34 +2566,22 @@ void TKvCustomTabControl::MouseMove(TShiftState shift, int32_t x, int32_t y)
     if (!GetComponentState().Contains(csDesigning) && (FHotTrack || FTabHints))
         TrackHot(x, y);
     TCustomControl::MouseMove(shift, x, y);
-    if (FDragging) {
-        UpdateDragIndicator(TabAtPos(x, y));
-        if (TabAtPos(x, y) < 0 || !PtInRect(GetClientRect(), {x, y}))
-            DragTick();
-        return;
-    }
-    if (!FAllowTabDragging || !shift.Contains(ssLeft) || FRawDragTabIndex < 0 ||
+    if (Dragging() || !FAllowTabDragging || !shift.Contains(ssLeft) || FRawDragTabIndex < 0 ||
         FRawDragTabIndex >= FTabDataList->Count() || !FTabDataList->Get(FRawDragTabIndex)->FEnabled)
         return;
-    if (std::abs(x - FDragStart.X) < DragThreshold && std::abs(y - FDragStart.Y) < DragThreshold)
+    const int32_t dragged = FRawDragTabIndex;
+    FRawDragTabIndex = -1;
+    if (!CanDragTab(dragged))
         return;
-    if (!CanDragTab(FRawDragTabIndex)) {
-        FRawDragTabIndex = -1;
-        return;
-    }
-    FDragging = true;
     FLastMoveTabIndex = -1;
     // The keys come here while dragging, so Escape can cancel.
     if (CanFocus() && !Focused())
         SetFocus();
-    SetMouseCapture(true);
-    UpdateDragIndicator(TabAtPos(x, y));
+    BeginDrag(false);
 }
 
 void TKvCustomTabControl::MouseUp(TMouseButton button, TShiftState shift, int32_t x, int32_t y)
 {
-    if (FDragging && button == mbLeft)
-        EndTabDrag(true, x, y);
     FRawDragTabIndex = -1;
     TCustomControl::MouseUp(button, shift, x, y);
 }
@@ -2670,11 +2655,6 @@ void TKvCustomTabControl::HoverTick()
 void TKvCustomTabControl::KeyDown(uint16_t& key, TShiftState shift)
 {
     TCustomControl::KeyDown(key, shift);
-    if (FDragging && key == VK_ESCAPE) {
-        EndTabDrag(false, 0, 0);
-        key = 0;
-        return;
-    }
     const int32_t count = FTabDataList->Count();
     if (key == 0 || count == 0)
         return;
@@ -2784,8 +2764,7 @@ void TKvCustomTabControl::Dispatch(TMessage& message)
         }
         return;
     case CM_CANCELMODE:
-        if (FDragging)
-            EndTabDrag(false, 0, 0);
+        EndDrag(false);
         break;
     default:
         break;
@@ -2885,14 +2864,14 @@ void TKvCustomTabControl::UpdateDragIndicator(int32_t target)
     FMoveTabIndicatorVisible = true;
 }
 
-void TKvCustomTabControl::DragTick()
+void TKvCustomTabControl::StartScrollTimer()
 {
     if (!FScrollTimer) {
         FScrollTimer = std::make_unique<TTimer>(nullptr);
         FScrollTimer->SetEnabled(false);
         FScrollTimer->OnTimer = [this](TObject*) {
             FScrollTimer->SetInterval(FDelay);
-            if (!FDragging)
+            if (!Dragging())
                 return;
             const TPoint p = ScreenToClient(GetCursorPos());
             int32_t direction = 0;
@@ -2923,26 +2902,56 @@ void TKvCustomTabControl::DragTick()
             }
         };
     }
-    if (FScrollTimer->GetEnabled())
-        return;
+    FScrollTimer->SetEnabled(false);
     FScrollTimer->SetInterval(FInitialDelay);
     FScrollTimer->SetEnabled(true);
 }
 
-void TKvCustomTabControl::EndTabDrag(bool drop, int32_t x, int32_t y)
+void TKvCustomTabControl::DragOver(TObject* source, int32_t x, int32_t y, TDragState state, bool& accept)
 {
-    FDragging = false;
+    TCustomControl::DragOver(source, x, y, state, accept);
+    if (source != this)
+        return;
+    if (!OnDragOver)
+        accept = true;
+    if (state == dsDragLeave) {
+        // Off the strip: it scrolls toward the pointer while the drag lasts.
+        EraseDragIndicator();
+        FLastMoveTabIndex = -1;
+        if (Dragging())
+            StartScrollTimer();
+        return;
+    }
+    const int32_t target = TabAtPos(x, y);
+    if (target < 0)
+        StartScrollTimer();
+    accept = accept && target >= 0 && target != FTabIndex;
+    UpdateDragIndicator(accept ? target : -1);
+}
+
+void TKvCustomTabControl::DragDrop(TObject* source, int32_t x, int32_t y)
+{
+    if (source == this) {
+        StopTabDrag();
+        const int32_t target = TabAtPos(x, y);
+        if (target >= 0)
+            MoveActiveTab(target);
+    }
+    TCustomControl::DragDrop(source, x, y);
+}
+
+void TKvCustomTabControl::DoEndDrag(TObject* target, int32_t x, int32_t y)
+{
+    StopTabDrag();
+    TCustomControl::DoEndDrag(target, x, y);
+}
+
+void TKvCustomTabControl::StopTabDrag()
+{
     if (FScrollTimer)
         FScrollTimer->SetEnabled(false);
     EraseDragIndicator();
     FLastMoveTabIndex = -1;
-    if (GetCaptureControl() == this)
-        SetMouseCapture(false);
-    if (!drop)
-        return;
-    const int32_t target = TabAtPos(x, y);
-    if (target >= 0 && target != FTabIndex)
-        MoveActiveTab(target);
 }
 
 // ===========================================================================

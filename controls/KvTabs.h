@@ -362,6 +362,12 @@ public:
     // The drop indicator's rectangle for a target tab (client coordinates).
     TRect DragIndicatorRect(int32_t target) const;
     void DrawDragIndicator(const TRect& rect);
+    // A tab of this control dragged over it: accepted over a tab other than
+    // the selected one (an OnDragOver handler may refuse); over empty strip
+    // space the strip starts scrolling toward the pointer.
+    void DragOver(TObject* source, int32_t x, int32_t y, TDragState state, bool& accept) override;
+    // Dropped on a tab: the selected tab moves there.
+    void DragDrop(TObject* source, int32_t x, int32_t y) override;
 
     // --- Layout properties
     bool GetAlignTabs() const { return FAlignTabs; }
@@ -511,6 +517,7 @@ protected:
     void AdjustClientRect(TRect& rect) override;
     void AlignControls(TControl* control, TRect& rect) override;
     void Resize() override;
+    void DoEndDrag(TObject* target, int32_t x, int32_t y) override;
 
     bool IsLoading() const;
     // Can tab i become the selected one (asking OnChanging unless it is selected)?
@@ -607,10 +614,10 @@ private:
     void StopHoverTimer();
     void SelectByKey(uint16_t key);
     bool SelectByAccelerator(QChar key);
-    void DragTick();
+    void StartScrollTimer();
     void UpdateDragIndicator(int32_t target);
     void EraseDragIndicator();
-    void EndTabDrag(bool drop, int32_t x, int32_t y);
+    void StopTabDrag();
     void CreateButtons();
     void ApplyButtonFrameColor();
 
@@ -688,10 +695,8 @@ private:
     bool FTransparent = false;
     bool FUseColoredTabs = false;
     bool FUseGradients = true;
-    // Tab dragging: the tab pressed last, whether a drag runs, the indicator.
+    // Tab dragging: the tab pressed last and the drop indicator.
     int32_t FRawDragTabIndex = -1;
-    TPoint FDragStart;
-    bool FDragging = false;
     TRect FLastDragOverRect;
     int32_t FLastMoveTabIndex = -1;
     bool FMoveTabIndicatorVisible = false;

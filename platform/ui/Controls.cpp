@@ -192,9 +192,177 @@ TControl::TControl(TComponent* owner)
     FFont->OnChange = [this](TObject*) { FontChanged(); };
 }
 
+// --- Drag and drop: one drag at a time, driven by the source's mouse.
+
+namespace {
+
+struct TDragOperation {
+    TControl* Source = nullptr;
+    TPoint Start;
+    int32_t Threshold = 5;
+    bool Started = false;
+    TControl* Target = nullptr;
+    bool Accepted = false;
+    TCursor SavedCursor = crDefault;
+};
+
+TDragOperation Drag;
+
+void ForgetDragControl(TControl* control)
+{
+    if (Drag.Target == control)
+        Drag.Target = nullptr;
+    if (Drag.Source == control) {
+        if (Drag.Started && Screen())
+            Screen()->SetCursor(Drag.SavedCursor);
+        Drag = {};
+    }
+}
+
+void DragTo(const TPoint& screen)
+{
+    TControl* target = FindDragTarget(screen, false);
+    TDragState state = dsDragMove;
+    if (target != Drag.Target) {
+        if (TControl* left = Drag.Target) {
+            bool ignored = false;
+            const TPoint p = left->ScreenToClient(screen);
+            left->DragOver(Drag.Source, p.X, p.Y, dsDragLeave, ignored);
+        }
+        Drag.Target = target;
+        state = dsDragEnter;
+    }
+    Drag.Accepted = false;
+    if (target) {
+        const TPoint p = target->ScreenToClient(screen);
+        target->DragOver(Drag.Source, p.X, p.Y, state, Drag.Accepted);
+    }
+    if (Drag.Source && Screen())
+        Screen()->SetCursor(Drag.Accepted ? Drag.Source->GetDragCursor() : crNoDrop);
+}
+
+// Past the threshold: the press is a drag now, never a click.
+void StartDrag(TControl* source)
+{
+    Drag.Started = true;
+    Drag.SavedCursor = Screen() ? Screen()->GetCursor() : crDefault;
+    TControlState state = source->GetControlState();
+    state.Exclude(csClicked);
+    source->SetControlState(state);
+}
+
+// The source's mouse drives the drag; Escape anywhere cancels it.
+bool DragMessage(TControl* control, TMessage& message)
+{
+    if (!Drag.Source)
+        return false;
+    if ((message.Msg == CN_KEYDOWN || message.Msg == WM_KEYDOWN) && message.WParam == VK_ESCAPE) {
+        Drag.Source->EndDrag(false);
+        message.Result = 1;
+        return true;
+    }
+    if (control != Drag.Source)
+        return false;
+    switch (message.Msg) {
+    case WM_MOUSEMOVE: {
+        const TPoint screen = control->ClientToScreen(LParamToPoint(message.LParam));
+        if (!Drag.Started) {
+            if (std::abs(screen.X - Drag.Start.X) < Drag.Threshold && std::abs(screen.Y - Drag.Start.Y) < Drag.Threshold)
+                return false;
+            StartDrag(control);
+        }
+        DragTo(screen);
+        return true;
+    }
+    case WM_LBUTTONUP: {
+        if (!Drag.Started) {
+            // Released before the threshold: a plain click after all.
+            control->EndDrag(false);
+            return false;
+        }
+        TControlState state = control->GetControlState();
+        state.Exclude(csLButtonDown);
+        control->SetControlState(state);
+        control->EndDrag(true);
+        return true;
+    }
+    case WM_CAPTURECHANGED:
+        if (reinterpret_cast<TControl*>(message.LParam) != control)
+            control->EndDrag(false);
+        return false;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+void TControl::BeginDrag(bool immediate, int32_t threshold)
+{
+    if (Drag.Source)
+        Drag.Source->EndDrag(false);
+    Drag = {};
+    Drag.Source = this;
+    Drag.Start = GetCursorPos();
+    Drag.Threshold = threshold < 0 ? 5 : threshold;
+    SetMouseCapture(true);
+    if (immediate) {
+        StartDrag(this);
+        DragTo(Drag.Start);
+    }
+}
+
+bool TControl::Dragging() const
+{
+    return Drag.Source == this;
+}
+
+void TControl::EndDrag(bool drop)
+{
+    if (Drag.Source != this)
+        return;
+    const TDragOperation ended = Drag;
+    Drag = {};
+    const TPoint screen = GetCursorPos();
+    if (ended.Started && Screen())
+        Screen()->SetCursor(ended.SavedCursor);
+    if (GetCaptureControl() == this)
+        SetCaptureControl(nullptr);
+    TControl* target = drop && ended.Started && ended.Accepted ? ended.Target : nullptr;
+    if (ended.Target && !target) {
+        bool ignored = false;
+        const TPoint p = ended.Target->ScreenToClient(screen);
+        ended.Target->DragOver(this, p.X, p.Y, dsDragLeave, ignored);
+    }
+    const TPoint at = target ? target->ScreenToClient(screen) : TPoint{};
+    if (target)
+        target->DragDrop(this, at.X, at.Y);
+    DoEndDrag(target, at.X, at.Y);
+}
+
+void TControl::DragOver(TObject* source, int32_t x, int32_t y, TDragState state, bool& accept)
+{
+    accept = static_cast<bool>(OnDragOver);
+    if (OnDragOver)
+        OnDragOver(this, source, x, y, state, accept);
+}
+
+void TControl::DragDrop(TObject* source, int32_t x, int32_t y)
+{
+    if (OnDragDrop)
+        OnDragDrop(this, source, x, y);
+}
+
+void TControl::DoEndDrag(TObject* target, int32_t x, int32_t y)
+{
+    if (OnEndDrag)
+        OnEndDrag(this, target, x, y);
+}
+
 TControl::~TControl()
 {
     Destroying();
+    ForgetDragControl(this);
     if (CaptureControl == this)
         CaptureControl = nullptr;
     if (TApplication* app = Application())
@@ -467,6 +635,8 @@ intptr_t TControl::Perform(uint32_t msg, uintptr_t wParam, intptr_t lParam)
 
 void TControl::WndProc(TMessage& message)
 {
+    if (DragMessage(this, message))
+        return;
     if (IsMouseMessage(message.Msg)) {
         // A window that does not take double clicks hears a second press.
         if (IsDoubleClick(message.Msg) && !FControlStyle.Contains(csDoubleClicks))

@@ -63,6 +63,8 @@ class TWidgetBridge;
 
 VELMIRA_ENUM(TAlign, uint8_t, alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom)
 VELMIRA_ENUM(TAnchorKind, uint8_t, akLeft, akTop, akRight, akBottom)
+// What a drag-over call tells the control under the pointer.
+VELMIRA_ENUM(TDragState, uint8_t, dsDragEnter, dsDragLeave, dsDragMove)
 // Reading order and alignment of a control's text (see UseRightToLeftReading).
 VELMIRA_ENUM(TBiDiMode, uint8_t, bdLeftToRight, bdRightToLeft, bdRightToLeftNoAlign, bdRightToLeftReadingOnly)
 using TAnchors = TSet<TAnchorKind, 8>;
@@ -307,6 +309,28 @@ public:
     // Shift, wheel delta, mouse position (screen), handled.
     std::function<void(TObject*, TShiftState, int32_t, TPoint, bool&)> OnMouseWheel;
 
+    // --- Drag and drop between controls. BeginDrag takes the mouse; the
+    // drag starts at once or once the pointer has moved threshold pixels
+    // (-1: 5). Each move then asks the control under the pointer (DragOver:
+    // enter, move, leave) whether it would take a drop, which the cursor
+    // shows (DragCursor, or crNoDrop); the release drops on a control that
+    // accepts (DragDrop) and the source hears the end with that target
+    // (null when refused or cancelled). Escape or EndDrag(false) cancels.
+    void BeginDrag(bool immediate, int32_t threshold = -1);
+    void EndDrag(bool drop);
+    // Between BeginDrag and the end, the threshold passed or not.
+    bool Dragging() const;
+    // Asks OnDragOver; without one nothing is accepted.
+    virtual void DragOver(TObject* source, int32_t x, int32_t y, TDragState state, bool& accept);
+    virtual void DragDrop(TObject* source, int32_t x, int32_t y);
+    TCursor GetDragCursor() const { return FDragCursor; }
+    void SetDragCursor(TCursor value) { FDragCursor = value; }
+    // Sender, source, client point, state, accept.
+    std::function<void(TObject*, TObject*, int32_t, int32_t, TDragState, bool&)> OnDragOver;
+    std::function<void(TObject*, TObject*, int32_t, int32_t)> OnDragDrop;
+    // Sender, target (null when nothing took the drop), client point of the target.
+    std::function<void(TObject*, TObject*, int32_t, int32_t)> OnEndDrag;
+
 protected:
     // The mouse events; each fires its event.
     virtual void MouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y);
@@ -315,6 +339,7 @@ protected:
     // True when the wheel turn was handled; unhandled turns go to the parent.
     virtual bool DoMouseWheel(TShiftState shift, int32_t wheelDelta, const TPoint& mousePos);
     virtual void Resize();
+    virtual void DoEndDrag(TObject* target, int32_t x, int32_t y);
     // A window changes its widget's place; a graphic control repaints.
     virtual void BoundsChanged(const TRect& oldBounds);
     // The parent's client size changed from oldSize: anchors move the control.
@@ -365,6 +390,7 @@ private:
     TPopupMenu* FPopupMenu = nullptr;
     TBiDiMode FBiDiMode = bdLeftToRight;
     std::vector<TControlCanvas*> FCanvases;
+    TCursor FDragCursor = crDrag;
 };
 
 // The control that gets all mouse input, or null.

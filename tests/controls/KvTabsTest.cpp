@@ -46,6 +46,7 @@ struct KvTabsTest : ::testing::Test {
     }
     TPoint TabCentre(int32_t index) const
     {
+        Pages->CalcTabsIfNeeded();
         const TRect r = Pages->TabClientRect(index);
         return {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
     }
@@ -444,6 +445,22 @@ TEST_F(KvTabsTest, DraggingTheActiveTabMovesItsPage)
     EXPECT_EQ(moves, (std::vector<std::pair<int32_t, int32_t>>{{0, 2}}));
     EXPECT_EQ(Pages->GetPage(2)->GetCaption(), QStringLiteral("A"));
 
+    // Escape cancels a drag: nothing moves, the indicator goes.
+    const TPoint a = TabCentre(2), c = TabCentre(0);
+    UiTest::MouseDown(Pages, a);
+    UiTest::MouseMove(Pages, {a.X - 10, a.Y});
+    UiTest::MouseMove(Pages, c);
+    EXPECT_TRUE(Pages->Dragging());
+    UiTest::Key(Qt::Key_Escape);
+    UiTest::MouseUp(Pages, c);
+    EXPECT_FALSE(Pages->Dragging());
+    EXPECT_EQ(moves.size(), 1u);
+    UiTest::ProcessEvents();
+    const QImage cancelled = UiTest::Grab(Form);
+    Form->Invalidate();
+    Form->Update();
+    EXPECT_EQ(UiTest::Grab(Form), cancelled);
+
     // The indicator drawn twice leaves the window as it was.
     Pages->Update();
     const QImage clean = UiTest::Grab(Form);
@@ -452,6 +469,29 @@ TEST_F(KvTabsTest, DraggingTheActiveTabMovesItsPage)
     EXPECT_NE(UiTest::Grab(Form), clean);
     Pages->DrawDragIndicator(indicator);
     EXPECT_EQ(UiTest::Grab(Form), clean);
+}
+
+TEST_F(KvTabsTest, DraggingBeyondTheStripScrollsIt)
+{
+    QStringList captions;
+    for (int i = 0; i < 12; ++i)
+        captions << QStringLiteral("Page number %1").arg(i);
+    Build(captions, 300);
+    Pages->SetAllowTabDragging(true);
+    ASSERT_TRUE(Pages->ScrollerNeeded());
+    const TPoint from = TabCentre(0);
+    UiTest::MouseDown(Pages, from);
+    UiTest::MouseMove(Pages, {from.X + 10, from.Y});
+    UiTest::MouseMove(Pages, TabCentre(1));
+    UiTest::MouseMove(Pages, {Pages->GetWidth() + 5, from.Y});
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(UiTest::WaitUntil([&] { return Pages->GetFirstInView() >= 2; }));
+    EXPECT_GE(clock.elapsed(), 400 + 300 - 50);
+    UiTest::MouseUp(Pages, {Pages->GetWidth() + 5, from.Y});
+    const int32_t first = Pages->GetFirstInView();
+    UiTest::ProcessEvents();
+    EXPECT_EQ(Pages->GetFirstInView(), first) << "the scrolling stops with the drag";
 }
 
 TEST_F(KvTabsTest, SaveResourcesDropsHiddenPagesWindowsAndShowingMakesThemAgain)
