@@ -7,6 +7,7 @@
 #include "report/model/ppDB.h"
 #include "report/model/ppDBPipe.h"
 #include "report/model/ppDBRTTI.h"
+#include "report/model/ppDesignLayer.h"
 #include "report/model/ppMemo.h"
 #include "report/model/ppOutlineSettings.h"
 #include "report/model/ppPrnabl.h"
@@ -29,4 +30,5 @@ void RegisterModelClasses()
     RegisterStretchableClasses();
     RegisterBandClasses();
     RegisterRegionClasses();
+    RegisterDesignLayerClasses();
 }

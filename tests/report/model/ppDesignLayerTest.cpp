@@ -1,0 +1,249 @@
+// Design layers: the default layers, new layers at the back with their
+// default names, the order guard, visibility over the components, the page
+// style following the page layers, restacking, and layer files written as
+// text and read back in either form into another report.
+
+#include "platform/core/ComponentStream.h"
+#include "platform/core/ObjectText.h"
+#include "platform/rtl/StringList.h"
+#include "platform/rtl/Streams.h"
+#include "report/model/ppBands.h"
+#include "report/model/ppCtrls.h"
+#include "report/model/ppDesignLayer.h"
+#include "report/model/ppRegion.h"
+#include "tests/report/model/ReportFixture.h"
+#include "tests/support/TestOutput.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A report with its default bands and layers, all owned by one form.
+struct TLayeredReport {
+    TComponent Form{nullptr};
+    TTestReport* Report = nullptr;
+    TppDesignLayers* Layers = nullptr;
+
+    TLayeredReport()
+    {
+        Report = new TTestReport(&Form);
+        Report->SetName(QStringLiteral("rptProposta"));
+        Report->SetEnableProcessMessages(false);
+        Report->CreateDefaultBands();
+        Layers = new TppDesignLayers(&Form);
+        Layers->SetParent(Report);
+        Layers->CreateDefaultLayers();
+    }
+
+    template <class T> T* Add(TppBandType aBandType, const QString& aName, TppDesignLayer* aLayer = nullptr)
+    {
+        auto* component = new T(&Form);
+        component->SetName(aName);
+        component->SetBand(Report->GetBand(aBandType));
+        component->SetDesignLayer(aLayer ? aLayer : Layers->GetForeground());
+        component->mmSetBounds(1000, 1000, 20000, 5000);
+        return component;
+    }
+
+    QStringList UserNames() const
+    {
+        TStrings names;
+        Layers->GetNames(&names);
+        QStringList result;
+        for (int32_t i = 0; i < names.GetCount(); ++i)
+            result << names.GetStrings(i);
+        return result;
+    }
+};
+
+class ppDesignLayerTest : public ::testing::Test {
+protected:
+    TTestEngineScope EngineScope;
+};
+
+} // namespace
+
+TEST_F(ppDesignLayerTest, LayersStackNewOnesAtTheBackAndGuardTheForeground)
+{
+    TLayeredReport report;
+    ASSERT_EQ(report.Layers->GetCount(), 1);
+    TppDesignLayer* foreground = report.Layers->GetForeground();
+    EXPECT_EQ(foreground->GetUserName(), QStringLiteral("Foreground"));
+    EXPECT_EQ(foreground->GetLayerType(), ltBanded);
+    EXPECT_EQ(report.Layers->GetSelectedItem(), foreground);
+
+    // A page style brings a page layer below the foreground.
+    ppCreatePageStyle(report.Report);
+    ASSERT_NE(report.Report->GetBand(btPageStyle), nullptr);
+    EXPECT_EQ(report.UserNames(), (QStringList{"PageLayer1", "Foreground"}));
+    EXPECT_EQ(report.Layers->GetDefaultPageLayer(), report.Layers->GetItemForIndex(0));
+
+    TppDesignLayer* second = report.Layers->Add(ltBanded);
+    EXPECT_EQ(second->GetUserName(), QStringLiteral("BandLayer2"));
+    EXPECT_EQ(second->GetIndex(), 0);
+    EXPECT_EQ(report.Layers->IndexOfName(QStringLiteral("bandlayer2")), 0);
+
+    foreground->SetOrderIndex(0);
+    EXPECT_EQ(report.Layers->GetForeground(), foreground) << "the foreground stays in front";
+    second->SetOrderIndex(2);
+    EXPECT_EQ(second->GetIndex(), 0) << "the last place is the foreground's";
+    second->SetOrderIndex(-1);
+    EXPECT_EQ(second->GetIndex(), 0);
+    second->SetOrderIndex(1);
+    EXPECT_EQ(report.UserNames(), (QStringList{"PageLayer1", "BandLayer2", "Foreground"}));
+
+    // The last page layer takes the page style with it.
+    report.Layers->Remove(QStringLiteral("PageLayer1"));
+    EXPECT_EQ(report.Report->GetBand(btPageStyle), nullptr);
+    EXPECT_EQ(report.Layers->GetPageLayerCount(), 0);
+}
+
+TEST_F(ppDesignLayerTest, VisibilityAndStackingFollowTheLayers)
+{
+    TLayeredReport report;
+    TppDesignLayer* front = report.Layers->GetForeground();
+    TppDesignLayer* back = report.Layers->Add(ltBanded);
+    auto* a = report.Add<TppLabel>(btDetail, QStringLiteral("lblA"), front);
+    auto* b = report.Add<TppLabel>(btDetail, QStringLiteral("lblB"), back);
+    auto* c = report.Add<TppLabel>(btDetail, QStringLiteral("lblC"), front);
+    auto* d = report.Add<TppLabel>(btDetail, QStringLiteral("lblD"), back);
+
+    c->SetVisible(false);
+    back->SetVisible(false);
+    EXPECT_FALSE(b->GetVisible());
+    EXPECT_FALSE(d->GetVisible());
+    EXPECT_TRUE(a->GetVisible());
+    front->SetVisible(false);
+    front->SetVisible(true);
+    EXPECT_TRUE(c->GetVisible()) << "showing a layer shows every component on it";
+
+    // Moving a layer stacks the band layer by layer, each in its own order.
+    TppBand* detail = report.Report->GetBand(btDetail);
+    back->SetOrderIndex(0);
+    EXPECT_EQ(detail->FindObject(b), 0);
+    EXPECT_EQ(detail->FindObject(d), 1);
+    EXPECT_EQ(detail->FindObject(a), 2);
+    EXPECT_EQ(detail->FindObject(c), 3);
+}
+
+TEST_F(ppDesignLayerTest, LayerOptionsBindEndUsersOnly)
+{
+    TLayeredReport report;
+    TppDesignLayer* layer = report.Layers->GetForeground();
+    layer->SetLayerOptions(TppLayerOptions{loSelect, loVisible});
+    EXPECT_FALSE(report.Layers->CheckLayerOption(loRename));
+    EXPECT_TRUE(report.Layers->CheckLayerOption(loVisible));
+    layer->SetComponentOptions(TppComponentOptions{coSelect});
+    EXPECT_FALSE(report.Layers->CheckComponentOption(coMove));
+}
+
+TEST_F(ppDesignLayerTest, ALayerFileCarriesItsComponentsIntoAnotherReport)
+{
+    TLayeredReport source;
+    TppDesignLayer* layer = source.Layers->GetForeground();
+    auto* label = source.Add<TppLabel>(btHeader, QStringLiteral("lblTitulo"));
+    label->SetCaption(QStringLiteral("Proposta de preços"));
+    auto* line = source.Add<TppLine>(btDetail, QStringLiteral("linSeparador"));
+    line->SetPosition(lpLeft);
+    auto* region = source.Add<TppRegion>(btDetail, QStringLiteral("rgnTotais"));
+    auto* member = source.Add<TppLabel>(btDetail, QStringLiteral("lblTotal"));
+    member->SetCaption(QStringLiteral("Total"));
+    member->SetParent(region);
+
+    TMemoryStream file;
+    ppSaveDesignLayer(layer, file);
+    const QByteArray text(static_cast<const char*>(file.Memory()), static_cast<int>(file.GetSize()));
+    EXPECT_TRUE(text.startsWith("object ")) << text.left(40).toStdString();
+    EXPECT_TRUE(text.contains("LayerType = ltBanded"));
+    QFile output(TestOutput::FilePath(QStringLiteral("Foreground.ltm")));
+    ASSERT_TRUE(output.open(QIODevice::WriteOnly));
+    output.write(text);
+    output.close();
+
+    // Into another report whose header already has a "lblTitulo" on
+    // another layer.
+    TLayeredReport target;
+    TppDesignLayer* other = target.Layers->Add(ltBanded);
+    auto* existing = target.Add<TppLabel>(btHeader, QStringLiteral("lblTitulo"), other);
+    target.Add<TppLabel>(btDetail, QStringLiteral("lblAntigo"));
+    TppDesignLayer* into = target.Layers->GetForeground();
+    const auto load = [&](const QByteArray& aBytes) {
+        TBytesStream stream(aBytes);
+        ppLoadDesignLayer(into, stream);
+    };
+    load(text);
+    EXPECT_EQ(target.Form.FindComponent(QStringLiteral("lblAntigo")), nullptr) << "the layer's components are replaced";
+    TppBand* header = target.Report->GetBand(btHeader);
+    ASSERT_EQ(header->GetObjectCount(), 2);
+    EXPECT_EQ(header->GetObject(0), existing) << "other layers keep theirs";
+    auto* title = dynamic_cast<TppLabel*>(header->GetObject(1));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->GetCaption(), QStringLiteral("Proposta de preços"));
+    EXPECT_NE(title->GetName(), QStringLiteral("lblTitulo")) << "a clashing name is made unique";
+    EXPECT_EQ(title->GetOwner(), &target.Form);
+    EXPECT_EQ(title->GetDesignLayer(), into);
+    auto* regionCopy = dynamic_cast<TppRegion*>(target.Form.FindComponent(QStringLiteral("rgnTotais")));
+    ASSERT_NE(regionCopy, nullptr);
+    EXPECT_EQ(regionCopy->GetBand(), target.Report->GetBand(btDetail));
+    ASSERT_EQ(regionCopy->GetObjectCount(), 1);
+    EXPECT_EQ(dynamic_cast<TppLabel*>(regionCopy->GetObject(0))->GetCaption(), QStringLiteral("Total"));
+    auto* lineCopy = dynamic_cast<TppLine*>(target.Form.FindComponent(QStringLiteral("linSeparador")));
+    ASSERT_NE(lineCopy, nullptr);
+    EXPECT_EQ(lineCopy->GetPosition(), lpLeft);
+
+    // Loading again replaces the region with its members.
+    load(text);
+    ASSERT_EQ(header->GetObjectCount(), 2);
+    EXPECT_EQ(target.Report->GetBand(btDetail)->GetObjectCount(), 3) << "line, region and its member";
+
+    // The binary form reads the same.
+    TLayeredReport binaryTarget;
+    TBytesStream binary(ObjectTextToBinary(text));
+    ppLoadDesignLayer(binaryTarget.Layers->GetForeground(), binary);
+    EXPECT_NE(binaryTarget.Form.FindComponent(QStringLiteral("rgnTotais")), nullptr);
+}
+
+TEST_F(ppDesignLayerTest, ForeignOrBrokenLayerFilesLeaveTheLayerAlone)
+{
+    TLayeredReport report;
+    TppDesignLayer* layer = report.Layers->GetForeground();
+    auto* label = report.Add<TppLabel>(btDetail, QStringLiteral("lblMantido"));
+    const QByteArray cases[] = {
+        QByteArray("object lblOutro: TppLabel\r\n  Caption = 'x'\r\nend\r\n"),
+        QByteArray("object Camada: TppDesignLayer\r\n  UserName = 'Camada'\r\n"),
+        QByteArray("TPF0\x0eTppDesignLayer"),
+        QByteArray("not a stream"),
+        QByteArray(),
+    };
+    for (const QByteArray& bytes : cases) {
+        TBytesStream stream(bytes);
+        EXPECT_THROW(ppLoadDesignLayer(layer, stream), EFolioforgeError) << bytes.toStdString();
+        EXPECT_EQ(label->GetBand(), report.Report->GetBand(btDetail)) << bytes.toStdString();
+        EXPECT_EQ(label->GetDesignLayer(), layer);
+    }
+
+    // Components of a band the report lacks are dropped, stored values out
+    // of range ignored.
+    const QByteArray groupFile("object Camada: TppDesignLayer\r\n"
+                               "  UserName = 'Camada'\r\n"
+                               "  LayerType = ltBanded\r\n"
+                               "  Index = 99\r\n"
+                               "  Visible = False\r\n"
+                               "  object lblGrupo: TppLabel\r\n"
+                               "    BandType = 3\r\n"
+                               "    GroupNo = 4\r\n"
+                               "  end\r\n"
+                               "  object lblDetalhe: TppLabel\r\n"
+                               "    BandType = 4\r\n"
+                               "  end\r\n"
+                               "end\r\n");
+    TBytesStream stream(groupFile);
+    ppLoadDesignLayer(layer, stream);
+    EXPECT_EQ(report.Form.FindComponent(QStringLiteral("lblGrupo")), nullptr);
+    EXPECT_NE(report.Form.FindComponent(QStringLiteral("lblDetalhe")), nullptr);
+    EXPECT_EQ(layer->GetLayerType(), ltBanded);
+    EXPECT_FALSE(layer->GetVisible());
+    EXPECT_EQ(layer->GetIndex(), report.Layers->GetCount() - 1);
+}
