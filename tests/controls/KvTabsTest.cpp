@@ -494,6 +494,59 @@ TEST_F(KvTabsTest, DraggingBeyondTheStripScrollsIt)
     EXPECT_EQ(Pages->GetFirstInView(), first) << "the scrolling stops with the drag";
 }
 
+TEST_F(KvTabsTest, ColouredTabsAndThePaintingEvents)
+{
+    Build({QStringLiteral("Verde"), QStringLiteral("Quase branco")});
+    Pages->GetPage(0)->SetSheetColor(0x0080C080);
+    Pages->GetPage(1)->SetSheetColor(0x00FAFAFA);
+    Pages->Update();
+    // Near white, the unselected tab's gradient ends in the face colour
+    // rather than a darker tone of its own.
+    const TRect tab = Pages->TabClientRect(1);
+    const TColor cardSide = UiTest::PixelColor(UiTest::Grab(Pages), (tab.Left + tab.Right) / 2 + 4, tab.Bottom - 1);
+    auto distance = [](TColor a, TColor b) {
+        a = ColorToRGB(a);
+        b = ColorToRGB(b);
+        return std::abs(GetRValue(a) - GetRValue(b)) + std::abs(GetGValue(a) - GetGValue(b)) +
+               std::abs(GetBValue(a) - GetBValue(b));
+    };
+    EXPECT_LT(distance(cardSide, clBtnFace), distance(cardSide, DarkerColor(0x00FAFAFA, 40)));
+    // The card takes the selected tab's colour.
+    const TRect card = Pages->CardRect(0);
+    EXPECT_EQ(UiTest::PixelColor(UiTest::Grab(Pages), card.Left + 20, card.Bottom - 20), TColor(0x0080C080));
+
+    // Every painting step can be taken over.
+    std::vector<int32_t> tabs, rows;
+    bool background = false;
+    Pages->OnPaintBackground = [&](TObject*, TCanvas* canvas, const TRect& r, bool& handled) {
+        background = true;
+        canvas->FillSolidRect(r, clRed);
+        handled = true;
+    };
+    Pages->OnPaintTabBackground = [&](TObject*, TCanvas*, int32_t index, const TRect&, bool&) { tabs.push_back(index); };
+    Pages->OnPaintCardBackground = [&](TObject*, TCanvas*, int32_t row, const TRect&, bool&) { rows.push_back(row); };
+    Pages->OnGetTextColor = [](TObject*, int32_t index, TKvTextStyle style, TColor& color, bool& handled) {
+        if (index == 0 && style == tsSelected) {
+            color = clBlue;
+            handled = true;
+        }
+    };
+    Pages->Invalidate();
+    Pages->Update();
+    EXPECT_TRUE(background);
+    EXPECT_EQ(tabs, (std::vector<int32_t>{1, 0})) << "the selected tab last";
+    EXPECT_EQ(rows, (std::vector<int32_t>{0}));
+    const QImage shot = UiTest::Grab(Pages);
+    EXPECT_EQ(UiTest::PixelColor(shot, Pages->GetWidth() - 1, 0), clRed);
+    const TRect first = Pages->TabClientRect(0);
+    bool blue = false;
+    for (int32_t x = first.Left; x < first.Right; ++x)
+        for (int32_t y = first.Top; y < first.Bottom; ++y)
+            if (const TColor c = UiTest::PixelColor(shot, x, y); GetBValue(c) > 180 && GetRValue(c) < 120 && GetGValue(c) < 120)
+                blue = true;
+    EXPECT_TRUE(blue) << "the caption in the event's colour";
+}
+
 TEST_F(KvTabsTest, SaveResourcesDropsHiddenPagesWindowsAndShowingMakesThemAgain)
 {
     Build({QStringLiteral("A"), QStringLiteral("B")});
