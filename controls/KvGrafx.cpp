@@ -162,44 +162,45 @@ void MirrorQuadrantBlit(TCanvas& dc, int32_t x, int32_t y, int32_t width, int32_
     Blit(dc, {x + width, y, x + width - hw - o, y + height}, Bounds(x, y, hw - o, height), rop);
 }
 
-void PaintDiagonalBands(TCanvas& dc, int32_t width, int32_t height, TColor startColor, TColor stopColor, uint8_t step)
+void PaintDiagonalBands(TBitmap& bitmap, int32_t width, int32_t height, TColor startColor, TColor stopColor,
+                        uint8_t step)
 {
     const int32_t w = std::abs(width), h = height;
     if (w == 0 || h <= 0)
         return;
     const int32_t n = int32_t(std::sqrt(double(w) * w + double(h) * h)) + 1;
-    const int32_t half = std::max(n / 2, 1);
-    const int64_t dx = (int64_t(w) << 16) / half, dy = (int64_t(h) << 16) / half;
+    const int32_t half = std::max(n / 2, 1), steps = 2 * half;
     const TColorWalk walk(width > 0 ? startColor : stopColor, width > 0 ? stopColor : startColor, n);
-    auto mirrored = [&](TPoint p) { return width > 0 ? p : TPoint{w - p.X, p.Y}; };
-    // Line k of the sweep: in phase 1 from the near edge (0, y) to the
-    // bottom (x, h), in phase 2 from the top (x, 0) to the far edge (w, y).
-    auto along = [](int64_t total, int64_t delta, int32_t k) {
-        return int32_t(std::min<int64_t>(total, (k * delta) >> 16));
-    };
-    std::vector<TPoint> polygon(4);
-    auto phase = [&](int32_t firstStep, bool second) {
-        ForEachBand(walk, firstStep, firstStep + half - 1, MinimumBand(step, 255),
-                    [&](int32_t from, int32_t to, TColor color) {
-                        const int32_t a = from - firstStep, b = to - firstStep + 1;
-                        const int32_t xa = along(w, dx, a), xb = b == half ? w : along(w, dx, b);
-                        const int32_t ya = h - along(h, dy, a), yb = b == half ? 0 : h - along(h, dy, b);
-                        if (xa == xb && ya == yb)
-                            return;
-                        if (second)
-                            polygon = {{xa, 0}, {w, ya}, {w, yb}, {xb, 0}};
-                        else
-                            polygon = {{0, ya}, {xa, h}, {xb, h}, {0, yb}};
-                        for (TPoint& p : polygon)
-                            p = mirrored(p);
-                        dc.GetBrush()->SetColor(color);
-                        dc.GetBrush()->SetStyle(bsSolid);
-                        dc.Polygon(polygon);
-                    });
-    };
-    dc.GetPen()->SetStyle(psClear);
-    phase(0, false);
-    phase(half, true);
+    // Every step's colour (as the pixels hold it) and the last step of its band.
+    std::vector<uint32_t> colors(static_cast<size_t>(steps));
+    std::vector<int32_t> bandEnd(static_cast<size_t>(steps));
+    ForEachBand(walk, 0, steps - 1, MinimumBand(step, 255), [&](int32_t from, int32_t to, TColor color) {
+        const uint32_t pixel = 0xFF000000u | (uint32_t(GetRValue(color)) << 16) | (uint32_t(GetGValue(color)) << 8) |
+                               GetBValue(color);
+        for (int32_t k = from; k <= to; ++k) {
+            colors[static_cast<size_t>(k)] = pixel;
+            bandEnd[static_cast<size_t>(k)] = to;
+        }
+    });
+    // The sweep lines run parallel to the diagonal from the far corner: the
+    // step of the pixel centred at (x + 1/2, y + 1/2) is
+    // half * (x' / w + (h - y') / h), 0 at the near bottom corner and just
+    // short of 2 * half at the far one. Each row is filled band by band.
+    const int64_t area = 2 * int64_t(w) * h, perColumn = 2 * int64_t(half) * h;
+    for (int32_t y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(bitmap.ScanLine(y));
+        const int64_t base = int64_t(half) * (h + (2 * int64_t(h - 1 - y) + 1) * w);
+        for (int32_t x = 0; x < w;) {
+            const int64_t k = std::min<int64_t>((base + perColumn * x) / area, steps - 1);
+            // The first column whose step lies past the band.
+            const int64_t need = (int64_t(bandEnd[static_cast<size_t>(k)]) + 1) * area - base;
+            const int32_t next = int32_t(std::clamp<int64_t>((need + perColumn - 1) / perColumn, x + 1, w));
+            // Diagonally down is the same sweep mirrored left to right.
+            uint32_t* at = width > 0 ? row + x : row + (w - next);
+            std::fill(at, at + (next - x), colors[static_cast<size_t>(k)]);
+            x = next;
+        }
+    }
 }
 
 void PaintGradientBitmap(TCanvas& canvas, const TRect& rect, TGradientDirection direction, TColor startColor,
@@ -208,8 +209,11 @@ void PaintGradientBitmap(TCanvas& canvas, const TRect& rect, TGradientDirection 
     const int32_t w = std::abs(rect.Right - rect.Left), h = std::abs(rect.Bottom - rect.Top);
     if (w == 0 || h == 0)
         return;
-    TBitmap bitmap(w, h);
+    // One picture reused from call to call: a fresh one of a large face
+    // costs more than painting it. Every direction paints all of it.
+    static TBitmap bitmap;
     bitmap.SetPixelFormat(pf32bit);
+    bitmap.SetSize(w, h);
     TCanvas& dc = *bitmap.GetCanvas();
     dc.GetPen()->SetWidth(1);
     dc.GetPen()->SetStyle(psClear);
@@ -221,7 +225,7 @@ void PaintGradientBitmap(TCanvas& canvas, const TRect& rect, TGradientDirection 
         if (ColorToRGB(startColor) == ColorToRGB(stopColor))
             FillSolid(dc, {0, 0, w, h}, startColor);
         else
-            PaintDiagonalBands(dc, direction == gdDiagonalUp ? w : -w, h, startColor, stopColor, step);
+            PaintDiagonalBands(bitmap, direction == gdDiagonalUp ? w : -w, h, startColor, stopColor, step);
         break;
     case gdHorizontalCenter:
         PaintAxisBands(dc, false, h / 2, h, startColor, stopColor, step);

@@ -12,6 +12,7 @@
 // up to 8 it is that many pixels (0 counts as 1), above 8 it is
 // 255 div step + 1 (linear and diagonal bands) or 256 div step + 1 (box
 // bands); a band also ends where the colour changes once it is long enough.
+// Diagonal bands are written straight into the picture's rows.
 
 #include "platform/core/TypInfo.h"
 #include "platform/graphics/Canvas.h"
@@ -42,10 +43,12 @@ void PaintLinearBands(TCanvas& dc, int32_t x, int32_t y, int32_t length, TColor 
 // colours are equal, width < 5 or height <= 4.
 void PaintBoxBands(TCanvas& dc, int32_t width, int32_t height, int32_t xInset, int32_t yInset, TColor startColor,
                    TColor stopColor, uint8_t step);
-// A diagonal gradient over width x height: width > 0 from the bottom-left
-// corner (start colour) to the top-right; width < 0 mirrored, from the
-// bottom-right corner (stop colour) to the top-left.
-void PaintDiagonalBands(TCanvas& dc, int32_t width, int32_t height, TColor startColor, TColor stopColor, uint8_t step);
+// A diagonal gradient over width x height of a 32-bit bitmap, written
+// straight into its rows: width > 0 from the bottom-left corner (start
+// colour) to the top-right; width < 0 mirrored, from the bottom-right corner
+// (stop colour) to the top-left.
+void PaintDiagonalBands(TBitmap& bitmap, int32_t width, int32_t height, TColor startColor, TColor stopColor,
+                        uint8_t step);
 // Fills totalWidth x totalHeight at (x, y) by doubling the painted strip
 // downward, then rightward.
 void ReplicateStripBlit(TCanvas& dc, int32_t x, int32_t y, int32_t totalWidth, int32_t totalHeight, int32_t stripWidth,
