@@ -4,6 +4,7 @@
 #include "report/foundation/ppPage.h"
 #include "report/foundation/ppPrinterSetup.h"
 #include "report/foundation/ppResourceManager.h"
+#include "report/pdf/ppPDFAction.h"
 #include "report/pdf/ppPDFFont.h"
 #include "report/pdf/ppPDFRenderer.h"
 #include "report/pdf/ppPDFXObject.h"
@@ -141,6 +142,8 @@ void TppPDFDevice::EndJob()
         return;
     if (GetOutputStream() && FPageTree) {
         FPageTree->EndPageTree();
+        for (int32_t i = 0; i < FPDFXRef->GetPDFActionCount(); ++i)
+            FPDFXRef->GetPDFActionForIndex(i).SaveAction(*FPDFXRef);
         auto catalog = std::make_unique<TppPDFCatalog>();
         catalog->PageTreeRef = FPageTree->GetReferenceNumber();
         FPDFXRef->AddObject(std::move(catalog));

@@ -1,6 +1,7 @@
 #include "report/pdf/ppPDFObject.h"
 
 #include "platform/rtl/Streams.h"
+#include "report/pdf/ppPDFAction.h"
 #include "report/pdf/ppPDFFont.h"
 #include "report/pdf/ppPDFXObject.h"
 #include "report/pdf/ppPDFXRef.h"
@@ -60,6 +61,11 @@ void TppPDFObject::SaveText(const QByteArray& aText)
 QByteArray TppPDFObject::EncryptString(const QByteArray& aData) const
 {
     return TppPDFUtils::EncryptString(aData, FKey, FReferenceNumber);
+}
+
+QByteArray TppPDFObject::EncryptHex(const QString& aText) const
+{
+    return '<' + EncryptString(TppPDFUtils::AnsiBytes(aText)).toHex() + '>';
 }
 
 QByteArray TppPDFObject::EncryptStream(const QByteArray& aData) const
@@ -254,6 +260,11 @@ void TppPDFPage::CreatePage(TppPDFXref& aXref)
     WriteLine("/ExtGState << /GS1 " + QByteArray::number(GStateReference) + " 0 R >>");
     WriteLine(">>");
     WriteLine("/Annots [");
+    for (int32_t i = 0; i < aXref.GetPDFActionCount(); ++i) {
+        const TppPDFAction& action = aXref.GetPDFActionForIndex(i);
+        if (action.ActionPage == aXref.GetPageCount())
+            WriteLine(QByteArray::number(action.GetReferenceNumber()) + " 0 R");
+    }
     WriteLine("]");
     WriteLine("/Contents " + QByteArray::number(ContentReference) + " 0 R");
     WriteLine(">>");

@@ -46,6 +46,8 @@ protected:
     void SaveText(const QByteArray& aText);
     QByteArray EncryptString(const QByteArray& aData) const;
     QByteArray EncryptStream(const QByteArray& aData) const;
+    // A text as a hexadecimal string, encrypted: hex needs no escapes.
+    QByteArray EncryptHex(const QString& aText) const;
     // "<< ... /Length nnn /Filter f >> stream ... endstream endobj" of data
     // already compressed, as one text; the head holds the other entries.
     QByteArray StreamText(const QByteArray& aDictionaryHead, const QByteArray& aCompressedData,

@@ -7,7 +7,9 @@
 #include "report/foundation/ppFileDeviceUtils.h"
 #include "report/foundation/ppRichTxDrwCmd.h"
 #include "platform/graphics/Metafile.h"
+#include "report/pdf/ppPDFAction.h"
 #include "report/pdf/ppPDFRendererImage.h"
+#include "report/pdf/ppPDFXRef.h"
 #include "report/pdf/ppPDFRendererLine.h"
 #include "report/pdf/ppPDFRendererShape.h"
 #include "report/pdf/ppPDFRendererText.h"
@@ -88,6 +90,16 @@ void TppPDFRenderer::SetReferences(TStream* aMemoryStream, TppPDFSettings* aPDFS
 void TppPDFRenderer::WriteLine(const QByteArray& aLine)
 {
     TppPDFUtils::WriteLine(*FMemoryStream, aLine);
+}
+
+void TppPDFRenderer::AddAction()
+{
+    std::unique_ptr<TppPDFAction> action = TppPDFActionUtils::CreateAction(*FDrawCommand);
+    if (!action)
+        return;
+    action->ActionPage = FPDFXRef->GetPageCount();
+    action->PageHeight = FPageHeight;
+    FPDFXRef->AddObject(std::move(action));
 }
 
 // ---------------------------------------------------------------------------

@@ -56,6 +56,8 @@ public:
 protected:
     // Writes one content line.
     void WriteLine(const QByteArray& aLine);
+    // The link of the command, when it has one, added to the document.
+    void AddAction();
 
 private:
     TppDrawCommand* FDrawCommand = nullptr;

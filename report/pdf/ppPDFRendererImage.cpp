@@ -208,4 +208,5 @@ void TppPDFRendererImage::RenderToPDF()
                                 {double(image.GetLeft()), double(image.GetTop()), double(image.GetWidth()),
                                  double(image.GetHeight())},
                                 canvas);
+    AddAction();
 }

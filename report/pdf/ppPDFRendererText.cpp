@@ -503,4 +503,5 @@ void TppPDFRendererText::RenderToPDF()
     worker.TakeReferences(*this);
     worker.SetDrawCommand(text);
     worker.RenderToPDF();
+    AddAction();
 }

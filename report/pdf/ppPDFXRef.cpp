@@ -1,5 +1,6 @@
 #include "report/pdf/ppPDFXRef.h"
 
+#include "report/pdf/ppPDFAction.h"
 #include "report/pdf/ppPDFFont.h"
 #include "report/pdf/ppPDFXObject.h"
 
@@ -19,6 +20,8 @@ void TppPDFXref::Add(std::unique_ptr<TppPDFObject> aPDFObject)
     FObjects.push_back(std::move(aPDFObject));
     if (auto* xObject = dynamic_cast<TppPDFXObject*>(object))
         FXObjects.push_back(xObject);
+    if (auto* action = dynamic_cast<TppPDFAction*>(object))
+        FActions.push_back(action);
     object->SetKey(FKey);
     object->Write(FOutputStream, GetPDFObjectCount());
 }
@@ -33,9 +36,18 @@ void TppPDFXref::WriteXref()
         TppPDFUtils::WriteLine(output, QByteArray::number(object->GetOffset()).rightJustified(10, '0') + " 00000 n");
 }
 
+int32_t TppPDFXref::PageRefForPageNo(int32_t aPageNo) const
+{
+    for (const auto& object : FObjects)
+        if (const auto* page = dynamic_cast<const TppPDFPage*>(object.get()); page && page->PageNo == aPageNo)
+            return page->GetReferenceNumber();
+    return 0;
+}
+
 void TppPDFXref::Clear()
 {
     FXObjects.clear();
+    FActions.clear();
     FImageManager->Clear();
     FFontManager->Clear();
     while (!FObjects.empty())

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+class TppPDFAction;
 class TppPDFFontManager;
 class TppPDFImageManager;
 class TppPDFXObject;
@@ -37,6 +38,11 @@ public:
     TppPDFObject& GetPDFObjectForIndex(int32_t aIndex) const { return *FObjects[aIndex]; }
     int32_t GetPDFXObjectCount() const { return static_cast<int32_t>(FXObjects.size()); }
     TppPDFXObject& GetPDFXObjectForIndex(int32_t aIndex) const { return *FXObjects[aIndex]; }
+    int32_t GetPDFActionCount() const { return static_cast<int32_t>(FActions.size()); }
+    TppPDFAction& GetPDFActionForIndex(int32_t aIndex) const { return *FActions[aIndex]; }
+    // The number of the page object of the absolute page, 0 when the file
+    // holds no such page.
+    int32_t PageRefForPageNo(int32_t aPageNo) const;
     TppPDFImageManager& GetPDFImageManager() const { return *FImageManager; }
     TppPDFFontManager& GetPDFFontManager() const { return *FFontManager; }
     int32_t GetPageCount() const { return FPageCount; }
@@ -51,6 +57,7 @@ private:
     TStream* FOutputStream = nullptr;
     std::vector<std::unique_ptr<TppPDFObject>> FObjects;
     std::vector<TppPDFXObject*> FXObjects;
+    std::vector<TppPDFAction*> FActions;
     std::unique_ptr<TppPDFImageManager> FImageManager;
     std::unique_ptr<TppPDFFontManager> FFontManager;
     int32_t FPageCount = 0;

@@ -11,6 +11,7 @@
 #include "report/foundation/ppPlainText.h"
 #include "report/pdf/ppPDFRenderer.h"
 #include "report/pdf/ppPDFRendererShape.h"
+#include "tests/report/pdf/ListingPages.h"
 #include "tests/report/pdf/PdfTestSupport.h"
 #include "tests/support/TestOutput.h"
 
@@ -186,7 +187,8 @@ QString WriteReferencePng(TppPage& aPage, const QString& aFileName)
 }
 
 // The share of pixels that differ clearly between the PDF drawn by poppler
-// and our own PNG; -1 when the tools are missing.
+// and our own PNG, both reduced to a quarter so that glyph rasterising does
+// not count, only what is where; -1 when the tools are missing.
 double DifferingShare(const QString& aPdf, const QString& aPng)
 {
     QString stem = aPdf;
@@ -196,14 +198,18 @@ double DifferingShare(const QString& aPdf, const QString& aPng)
                                       QStringLiteral("-singlefile"), aPdf, stem + QStringLiteral(".poppler")});
     if (!draw.Found || draw.ExitCode != 0)
         return -1;
-    const TToolResult compare = RunTool(
-        QStringLiteral("compare"), {QStringLiteral("-metric"), QStringLiteral("AE"), QStringLiteral("-fuzz"),
-                                    QStringLiteral("25%"), stem + QStringLiteral(".poppler.png"), aPng,
-                                    stem + QStringLiteral(".diff.png")});
+    const QString ours = stem + QStringLiteral(".small.png");
+    const QString theirs = stem + QStringLiteral(".poppler.small.png");
+    for (const auto& [from, to] : {std::pair{aPng, ours}, std::pair{stem + QStringLiteral(".poppler.png"), theirs}})
+        if (RunTool(QStringLiteral("convert"), {from, QStringLiteral("-resize"), QStringLiteral("25%"), to}).ExitCode != 0)
+            return -1;
+    const TToolResult compare =
+        RunTool(QStringLiteral("compare"), {QStringLiteral("-metric"), QStringLiteral("AE"), QStringLiteral("-fuzz"),
+                                            QStringLiteral("20%"), theirs, ours, stem + QStringLiteral(".diff.png")});
     if (!compare.Found)
         return -1;
     const double differing = compare.Errors.trimmed().split(u' ').first().toDouble();
-    return differing / (794.0 * 1123.0);
+    return differing / (199.0 * 281.0);
 }
 
 TEST(PDFRender, AMixedPagePassesTheCheckersAndLooksLikeTheScreen)
@@ -249,8 +255,33 @@ TEST(PDFRender, AMixedPagePassesTheCheckersAndLooksLikeTheScreen)
     const double share = DifferingShare(fileName, WriteReferencePng(*page, png + QStringLiteral(".png")));
     if (share < 0)
         GTEST_SKIP() << "pdftoppm or ImageMagick is not installed";
-    // Fonts are hinted differently on screen; the rest must match.
-    EXPECT_LT(share, 0.035);
+    // The screen draws transparent pictures, justified text and gradients
+    // in rounded shapes its own way; the rest must match.
+    EXPECT_LT(share, 0.04);
+}
+
+TEST(PDFRender, TheListingReadsBackAndLooksLikeTheScreen)
+{
+    const std::vector<std::unique_ptr<TppPage>> pages = ListingPages(40);
+    ASSERT_EQ(pages.size(), 2u);
+    const QString fileName = TestOutput::FilePath(QStringLiteral("listing.pdf"));
+    TppPDFSettings settings;
+    settings.SetEmbedFontOptions({efAllFonts, efUseSubset});
+    WritePdf(fileName, {pages[0].get(), pages[1].get()}, &settings);
+    ExpectQpdfClean(fileName);
+    const TToolResult text = RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), fileName, QStringLiteral("-")});
+    if (!text.Found)
+        GTEST_SKIP() << "pdftotext is not installed";
+    EXPECT_TRUE(text.Output.contains(QRegularExpression(QStringLiteral("Item +Código +Descrição +Unidade +Qtde +% +Valor Unitário +Valor Total"))))
+        << text.Output.toStdString();
+    EXPECT_TRUE(text.Output.contains(QStringLiteral("DESCRICAO DETALHADA DO ITEM 33 COM ESPECIFICACOES")));
+    EXPECT_TRUE(text.Output.contains(QStringLiteral("Página 2")));
+    QString png = fileName;
+    png.chop(4);
+    const double share = DifferingShare(fileName, WriteReferencePng(*pages[0], png + QStringLiteral(".png")));
+    if (share < 0)
+        GTEST_SKIP() << "pdftoppm or ImageMagick is not installed";
+    EXPECT_LT(share, 0.015);
 }
 
 } // namespace
