@@ -3,6 +3,7 @@
 #include "platform/rtl/Streams.h"
 #include "report/foundation/ppDrwCmd.h"
 #include "report/foundation/ppTypes.h"
+#include "report/foundation/ppUtils.h"
 #include "report/pdf/ppPDFCanvas.h"
 #include "report/pdf/ppPDFRenderer.h"
 #include "report/pdf/ppPDFRendererImage.h"
@@ -12,6 +13,7 @@
 #include "tests/report/pdf/PdfTestSupport.h"
 #include "tests/support/TestOutput.h"
 
+#include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -208,6 +210,32 @@ TEST(PDFRenderers, AnyReportTextGivesAValidFile)
         WritePdf(fileName, {page.get()}, &settings);
         ExpectQpdfClean(fileName);
     }
+}
+
+TEST(PDFRenderers, ImagesBufferedInFilesLeaveNoFileBehind)
+{
+    const QDir temp(ppGetTempPath());
+    const QStringList before = temp.entryList({QStringLiteral("pdf*.tmp")}, QDir::Files);
+    auto page = MakePdfPage(1);
+    std::vector<std::unique_ptr<TBitmap>> bitmaps;
+    for (int32_t i = 0; i < 3; ++i) {
+        bitmaps.push_back(std::make_unique<TBitmap>(40 + i, 30));
+        bitmaps.back()->SetPixelFormat(pf24bit);
+        auto* image = new TppDrawImage(nullptr);
+        image->SetTop(20000 * (i + 1));
+        image->SetWidth(30000);
+        image->SetHeight(20000);
+        image->SetImageName(QStringLiteral("picture%1").arg(i));
+        image->GetPicture()->SetGraphic(bitmaps.back().get());
+        image->SetParent(page.get());
+    }
+    TppPDFSettings settings;
+    settings.SetCacheImages(false);
+    const QString fileName = TestOutput::FilePath(QStringLiteral("filebuffers.pdf"));
+    WritePdf(fileName, {page.get()}, &settings);
+    EXPECT_EQ(temp.entryList({QStringLiteral("pdf*.tmp")}, QDir::Files), before);
+    EXPECT_EQ(ReadFile(fileName).count("/Subtype /Image"), 3);
+    ExpectQpdfClean(fileName);
 }
 
 } // namespace
