@@ -1,6 +1,8 @@
 #include "report/pdf/ppPDFAction.h"
 
 #include "report/foundation/ppDrwCmd.h"
+#include "report/pdf/ppPDFFont.h"
+#include "report/pdf/ppPDFXObject.h"
 #include "report/pdf/ppPDFXRef.h"
 
 namespace {
@@ -16,16 +18,17 @@ QString Hyperlink(const TppDrawCommand& aDrawCommand)
 
 } // namespace
 
-void TppPDFAction::SaveAction(const TppPDFXref& aXref)
+void TppPDFAction::SaveAction(TppPDFXref& aXref)
 {
     using U = TppPDFUtils;
     const double left = U::MicronsToPoints(ActionBounds.Left);
     const double top = U::MicronsToPoints(ActionBounds.Top);
     const double right = U::MicronsToPoints(ActionBounds.Left + ActionBounds.Width);
     const double bottom = U::MicronsToPoints(ActionBounds.Top + ActionBounds.Height);
+    const QByteArray lines = AnnotationLines(aXref);
     SaveText(Header() + "\r\n<< /Type /Annot\r\n/Rect[" + U::FormatValue(left) + ' ' +
              U::FormatValue(PageHeight - bottom) + ' ' + U::FormatValue(right) + ' ' + U::FormatValue(PageHeight - top) +
-             "]\r\n" + AnnotationLines(aXref));
+             "]\r\n" + lines);
 }
 
 void TppPDFActionURL::SetHyperLink(const QString& aValue)
@@ -40,19 +43,19 @@ void TppPDFActionURL::SetHyperLink(const QString& aValue)
     FHyperLink = QStringLiteral("http://") + aValue;
 }
 
-QByteArray TppPDFActionURL::AnnotationLines(const TppPDFXref&) const
+QByteArray TppPDFActionURL::AnnotationLines(TppPDFXref&)
 {
     return "/Subtype /Link\r\n/Border [0 0 0]\r\n/A << /Type /Action\r\n/S /URI\r\n/URI " +
            EncryptHex(FHyperLink) + "\r\n>>\r\n>>\r\nendobj\r\n";
 }
 
-QByteArray TppPDFActionPDFFile::AnnotationLines(const TppPDFXref&) const
+QByteArray TppPDFActionPDFFile::AnnotationLines(TppPDFXref&)
 {
     return "/Subtype /Link\r\n/Border [0 0 0]\r\n/A << /Type /Action\r\n/S /Launch\r\n/F " + EncryptHex(FilePath) +
            "\r\n/NewWindow true\r\n>>\r\n>>\r\nendobj\r\n";
 }
 
-QByteArray TppPDFActionNav::AnnotationLines(const TppPDFXref& aXref) const
+QByteArray TppPDFActionNav::AnnotationLines(TppPDFXref& aXref)
 {
     QByteArray lines = "/Subtype /Link\r\n/Border [0 0 0]\r\n";
     if (const int32_t page = aXref.PageRefForPageNo(PageNo))
@@ -66,7 +69,12 @@ std::unique_ptr<TppPDFAction> TppPDFActionUtils::CreateAction(const TppDrawComma
     std::unique_ptr<TppPDFAction> action;
     bool isNumber = false;
     const int32_t pageNo = link.toInt(&isNumber);
-    if (isNumber) {
+    const auto* text = dynamic_cast<const TppDrawText*>(&aDrawCommand);
+    if (text && text->GetFormField()) {
+        auto form = std::make_unique<TppPDFActionForm>();
+        form->SetDrawTextCommand(*text);
+        action = std::move(form);
+    } else if (isNumber) {
         auto nav = std::make_unique<TppPDFActionNav>();
         nav->PageNo = pageNo;
         action = std::move(nav);
@@ -84,4 +92,116 @@ std::unique_ptr<TppPDFAction> TppPDFActionUtils::CreateAction(const TppDrawComma
     action->ActionBounds = {double(aDrawCommand.GetLeft()), double(aDrawCommand.GetTop()),
                             double(aDrawCommand.GetWidth()), double(aDrawCommand.GetHeight())};
     return action;
+}
+
+// ---------------------------------------------------------------------------
+// Form fields
+
+TppPDFActionForm::TppPDFActionForm()
+    : FDrawTextCommand(std::make_unique<TppDrawText>(nullptr)), FPDFSettings(std::make_unique<TppPDFSettings>())
+{
+}
+
+TppPDFActionForm::~TppPDFActionForm() = default;
+
+void TppPDFActionForm::SetDrawTextCommand(const TppDrawText& aValue)
+{
+    FDrawTextCommand->Assign(const_cast<TppDrawText*>(&aValue));
+}
+
+void TppPDFActionForm::SetPDFSettings(TppPDFSettings* aValue)
+{
+    FPDFSettings->Assign(aValue);
+}
+
+QString TppPDFActionForm::CheckCharacter(TppPDFFormFieldType aFormFieldType)
+{
+    switch (aFormFieldType) {
+    case fftCheck:
+    case fftCheckInBox:
+        return QStringLiteral("4");
+    case fftX:
+    case fftXInBox:
+        return QStringLiteral("6");
+    default:
+        return {};
+    }
+}
+
+int32_t TppPDFActionForm::AddAppearance(TppPDFXref& aXref, bool aState)
+{
+    auto appearance = std::make_unique<TppPDFXObjectForm>(*FDrawTextCommand, aXref);
+    appearance->State = aState;
+    appearance->Width = TppPDFUtils::MicronsToPoints(ActionBounds.Width);
+    appearance->Height = TppPDFUtils::MicronsToPoints(ActionBounds.Height);
+    appearance->SetPDFSettings(FPDFSettings.get());
+    return aXref.AddObject(std::move(appearance))->GetReferenceNumber();
+}
+
+QByteArray TppPDFActionForm::AnnotationLines(TppPDFXref& aXref)
+{
+    const TppDrawText& text = *FDrawTextCommand;
+    const QByteArray number = QByteArray::number(GetReferenceNumber());
+    auto literal = [](const QString& aText) { return '(' + TppPDFUtils::AnsiBytes(TppPDFUtils::ProcessText(aText)) + ')'; };
+    const QByteArray colour = TppPDFUtils::ConvertRGB(text.GetFont()->GetColor());
+    const QByteArray fontEntry = "/DA(/" + TppPDFUtils::AnsiBytes(text.GetFont()->GetName()).replace(' ', "") + ' ' +
+                                 QByteArray::number(std::abs(text.GetFont()->GetSize())) + " Tf " + colour + " rg)\r\n";
+    auto name = [&](const char* aDefault) {
+        return literal(text.GetFormFieldTitle().isEmpty() ? QString::fromLatin1(aDefault) + QString::fromLatin1(number)
+                                                          : text.GetFormFieldTitle());
+    };
+    QByteArray lines = "/Subtype /Widget\r\n/P " + QByteArray::number(aXref.PageRefForPageNo(ActionPage)) + " 0 R\r\n";
+    switch (text.GetFormFieldType()) {
+    case fftCheck:
+    case fftX:
+    case fftCheckInBox:
+    case fftXInBox: {
+        // "¨" is the unchecked box of the report's check-box fonts.
+        const QString value = text.GetText();
+        const QByteArray state = !value.isEmpty() && value != QStringLiteral("\u00A8") ? "Yes" : "Off";
+        const int32_t on = AddAppearance(aXref, true);
+        const int32_t off = AddAppearance(aXref, false);
+        lines += "/F 4\r\n/AS/" + state + "\r\n/V/" + state + "\r\n/H/P\r\n/FT/Btn\r\n";
+        lines += "/DA(/ZapfDingbats 0 Tf " + colour + " rg)\r\n/T" + name("CheckBox") + "\r\n";
+        lines += "/MK<<\r\n/CA(" + CheckCharacter(text.GetFormFieldType()).toLatin1() + ")\r\n>>\r\n";
+        lines += "/AP<<\r\n/N<<\r\n/Yes " + QByteArray::number(on) + " 0 R\r\n/Off " + QByteArray::number(off) +
+                 " 0 R\r\n>>\r\n>>\r\n";
+        break;
+    }
+    case fftSignature:
+        AddAppearance(aXref, false);
+        lines += "/F 4\r\n/FT/Sig\r\n" + fontEntry + "/T" + name("SignatureBox") + "\r\n";
+        break;
+    default: {
+        const int32_t off = AddAppearance(aXref, false);
+        lines += "/F 4\r\n/V " + literal(text.GetText()) + "\r\n/Q 0\r\n/FT/Tx\r\n" + fontEntry + "/T" +
+                 name("TextBox") + "\r\n/MK<<\r\n>>\r\n/AP<<\r\n/N " + QByteArray::number(off) + " 0 R\r\n>>\r\n";
+        break;
+    }
+    }
+    return lines + ">>\r\nendobj\r\n";
+}
+
+void TppPDFForm::Write(TStream* aOutputStream, int32_t aReferenceNumber)
+{
+    TppPDFObject::Write(aOutputStream, aReferenceNumber);
+    QByteArray text = Header() + "\r\n<<\r\n/NeedAppearances true\r\n";
+    if (FPDFXRef.GetSigPDF())
+        text += "/SigFlags 3\r\n";
+    text += "/Fields[\r\n";
+    for (int32_t i = 0; i < FPDFXRef.GetPDFActionCount(); ++i)
+        if (const auto* field = dynamic_cast<const TppPDFActionForm*>(&FPDFXRef.GetPDFActionForIndex(i)))
+            text += QByteArray::number(field->GetReferenceNumber()) + " 0 R\r\n";
+    text += "]\r\n/DA(/ZapfDingbats 0 Tf 0 g)\r\n/DR<<\r\n/Font<<\r\n";
+    // Every font, so that the fields' default appearances name fonts a
+    // reader can find; readers know ZapfDingbats as "ZaDb" too.
+    const TppPDFFontManager& fonts = FPDFXRef.GetPDFFontManager();
+    for (int32_t i = 0; i < fonts.GetPDFFontCount(); ++i) {
+        const TppPDFFont& font = fonts.GetPDFFontForIndex(i);
+        const QByteArray reference = ' ' + QByteArray::number(font.GetReferenceNumber()) + " 0 R\r\n";
+        text += '/' + TppPDFUtils::AnsiBytes(font.GetFontName()) + reference;
+        if (font.GetFontName() == QStringLiteral("ZapfDingbats"))
+            text += "/ZaDb" + reference;
+    }
+    WriteMem(text + ">>\r\n>>\r\n>>\r\nendobj\r\n");
 }

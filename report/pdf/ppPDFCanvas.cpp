@@ -528,6 +528,17 @@ void TppPDFCanvas::WriteFont(const TFont& aFont, const QString& aText)
     fonts.AddFont(FPDFXRef->AddObject(std::move(pdfFont)));
 }
 
+void TppPDFCanvas::AddType1Font(const QString& aFontName)
+{
+    TppPDFFontManager& fonts = FPDFXRef->GetPDFFontManager();
+    if (fonts.FontExists(aFontName))
+        return;
+    auto font = std::make_unique<TppPDFFont>(*FCurrentFont, pfType1, *FPDFXRef);
+    font->SetFontName(aFontName);
+    font->SetRawFontName(aFontName);
+    fonts.AddFont(FPDFXRef->AddObject(std::move(font)));
+}
+
 TppPDFFont* TppPDFCanvas::CurrentPDFFont() const
 {
     return FPDFXRef ? FPDFXRef->GetPDFFontManager().GetFontForName(FCurrentFontName) : nullptr;

@@ -101,6 +101,8 @@ public:
     // PDF space; an italic font the PDF font cannot slant is sheared.
     void TextPos(double aLeft, double aBottom);
     void SelectFont(const TFont& aFont);
+    // A standard Type 1 font of the name, made unless the document has it.
+    void AddType1Font(const QString& aFontName);
     // Picks the PDF font for the text and writes colour, "BT" and "Tf".
     void WriteFont(const TFont& aFont, const QString& aText);
     void DrawText(double aLeft, double aBottom, const QString& aText);

@@ -146,6 +146,10 @@ void TppPDFDevice::EndJob()
             FPDFXRef->GetPDFActionForIndex(i).SaveAction(*FPDFXRef);
         auto catalog = std::make_unique<TppPDFCatalog>();
         catalog->PageTreeRef = FPageTree->GetReferenceNumber();
+        if (FPDFXRef->GetFormPDF()) {
+            catalog->FormPDF = true;
+            catalog->AcroFormRef = FPDFXRef->AddObject(std::make_unique<TppPDFForm>(*FPDFXRef))->GetReferenceNumber();
+        }
         FPDFXRef->AddObject(std::move(catalog));
         for (int32_t i = 0; i < FPDFXRef->GetPDFXObjectCount(); ++i)
             FPDFXRef->GetPDFXObjectForIndex(i).SaveXObject();

@@ -1,18 +1,18 @@
 #include "report/pdf/ppPDFRenderer.h"
 
 #include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Metafile.h"
 #include "platform/graphics/Picture.h"
 #include "report/foundation/ppAttributes.h"
 #include "report/foundation/ppDrwCmd.h"
 #include "report/foundation/ppFileDeviceUtils.h"
 #include "report/foundation/ppRichTxDrwCmd.h"
-#include "platform/graphics/Metafile.h"
 #include "report/pdf/ppPDFAction.h"
 #include "report/pdf/ppPDFRendererImage.h"
-#include "report/pdf/ppPDFXRef.h"
 #include "report/pdf/ppPDFRendererLine.h"
 #include "report/pdf/ppPDFRendererShape.h"
 #include "report/pdf/ppPDFRendererText.h"
+#include "report/pdf/ppPDFXRef.h"
 
 #include <algorithm>
 #include <mutex>
@@ -99,7 +99,35 @@ void TppPDFRenderer::AddAction()
         return;
     action->ActionPage = FPDFXRef->GetPageCount();
     action->PageHeight = FPageHeight;
+    if (auto* field = dynamic_cast<TppPDFActionForm*>(action.get()))
+        AddFormField(*field);
     FPDFXRef->AddObject(std::move(action));
+}
+
+void TppPDFRenderer::AddFormField(TppPDFActionForm& aField)
+{
+    const TppDrawText& text = aField.GetDrawTextCommand();
+    aField.SetPDFSettings(FPDFSettings.get());
+    FPDFXRef->SetFormPDF(true);
+    if (text.GetFormFieldType() == fftSignature)
+        FPDFXRef->SetSigPDF(true);
+    if (text.GetBorder()->GetVisible())
+        TppPDFUtils::DrawBorder(*FMemoryStream, *text.GetBorder(), aField.ActionBounds, *FPDFCanvas);
+    if (text.GetFormFieldType() != fftCheckInBox && text.GetFormFieldType() != fftXInBox)
+        return;
+    // The box around the check.
+    TppDrawShape box(nullptr);
+    box.SetLeft(text.GetLeft());
+    box.SetTop(text.GetTop());
+    box.SetWidth(text.GetWidth());
+    box.SetHeight(text.GetHeight());
+    box.GetPen()->SetColor(text.GetFont()->GetColor());
+    box.GetPen()->SetWidth(2);
+    box.GetBrush()->SetStyle(bsClear);
+    TppPDFRendererShape renderer;
+    renderer.TakeReferences(*this);
+    renderer.SetDrawCommand(&box);
+    renderer.RenderToPDF();
 }
 
 // ---------------------------------------------------------------------------

@@ -19,6 +19,7 @@
 
 class TStream;
 class TppDrawCommand;
+class TppPDFActionForm;
 class TppPDFXref;
 
 class TppPDFRenderer {
@@ -56,10 +57,13 @@ public:
 protected:
     // Writes one content line.
     void WriteLine(const QByteArray& aLine);
-    // The link of the command, when it has one, added to the document.
+    // The link or form field of the command, when it has one, added to the
+    // document.
     void AddAction();
 
 private:
+    void AddFormField(TppPDFActionForm& aField);
+
     TppDrawCommand* FDrawCommand = nullptr;
     std::unique_ptr<TppPDFSettings> FPDFSettings;
     TppPDFXref* FPDFXRef = nullptr;

@@ -498,6 +498,11 @@ TClass TppPDFRendererText::DrawCommandClass()
 void TppPDFRendererText::RenderToPDF()
 {
     auto* text = static_cast<TppDrawText*>(GetDrawCommand());
+    // A form field's widget shows its text itself.
+    if (text->GetFormField()) {
+        AddAction();
+        return;
+    }
     TppPDFRenderer& worker = text->GetIsMultiLine() ? static_cast<TppPDFRenderer&>(*FWrapped)
                                                     : static_cast<TppPDFRenderer&>(*FStandard);
     worker.TakeReferences(*this);

@@ -5,7 +5,12 @@
 #include "platform/graphics/Dib.h"
 #include "platform/graphics/ImageCodecs.h"
 #include "platform/rtl/Streams.h"
+#include "report/foundation/ppDrwCmd.h"
 #include "report/foundation/ppUtils.h"
+#include "report/pdf/ppPDFAction.h"
+#include "report/pdf/ppPDFFont.h"
+#include "report/pdf/ppPDFRendererText.h"
+#include "report/pdf/ppPDFXRef.h"
 
 #include <QFile>
 
@@ -146,4 +151,44 @@ QByteArray TppPDFXObjectImage::RawData()
             data += static_cast<char>(argb & 0xFF);
         }
     return data;
+}
+
+// ---------------------------------------------------------------------------
+// TppPDFXObjectForm
+
+void TppPDFXObjectForm::Write(TStream* aOutputStream, int32_t aReferenceNumber)
+{
+    TppDrawText field(nullptr);
+    field.Assign(const_cast<TppDrawText*>(&FDrawText));
+    field.SetFormField(false);
+    field.SetHyperlink(QString());
+    field.SetLeft(0);
+    field.SetTop(0);
+    TMemoryStream content;
+    TppPDFRendererText renderer;
+    renderer.SetReferences(&content, GetPDFSettings(), &FPDFXRef, Height);
+    const QString check = TppPDFActionForm::CheckCharacter(field.GetFormFieldType());
+    if (!check.isEmpty()) {
+        field.GetFont()->SetName(QStringLiteral("ZapfDingbats"));
+        field.SetAlignment(taCenter);
+        field.SetText(State ? check : QString());
+        renderer.GetPDFCanvas().AddType1Font(QStringLiteral("ZapfDingbats"));
+    }
+    renderer.SetDrawCommand(&field);
+    renderer.RenderToPDF();
+    FAppearance = "/Tx BMC\r\n" + QByteArray(static_cast<const char*>(content.Memory()), content.GetSize()) + "EMC\r\n";
+    TppPDFXObject::Write(aOutputStream, aReferenceNumber);
+}
+
+QByteArray TppPDFXObjectForm::DictionaryLines()
+{
+    QByteArray lines = "/Subtype /Form\r\n/BBox[0 0 " + TppPDFUtils::FormatValue(Width) + ' ' +
+                       TppPDFUtils::FormatValue(Height) + "]\r\n/Resources <<\r\n/ProcSet[/PDF/Text]\r\n/Font <<\r\n";
+    const TppPDFFontManager& fonts = FPDFXRef.GetPDFFontManager();
+    for (int32_t i = 0; i < fonts.GetPDFFontCount(); ++i) {
+        const TppPDFFont& font = fonts.GetPDFFontForIndex(i);
+        lines += '/' + TppPDFUtils::AnsiBytes(font.GetFontName()) + ' ' + QByteArray::number(font.GetReferenceNumber()) +
+                 " 0 R\r\n";
+    }
+    return lines + ">>\r\n>>\r\n";
 }

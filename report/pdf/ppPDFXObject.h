@@ -14,6 +14,8 @@
 #include <vector>
 
 class TBitmap;
+class TppDrawText;
+class TppPDFXref;
 
 struct TppPDFImage {
     bool FirstImage = false;
@@ -88,4 +90,25 @@ private:
     // 4-bit bitmaps scaled to screen size are stored as grey bytes.
     bool GreyBytes() const;
     void ScaleToPaintedSize();
+};
+
+// The appearance of a form field: the field's text drawn by the text
+// renderer into a form XObject of the field's size, built when added.
+class TppPDFXObjectForm : public TppPDFXObject {
+public:
+    TppPDFXObjectForm(const TppDrawText& aDrawText, TppPDFXref& aXref) : FDrawText(aDrawText), FPDFXRef(aXref) {}
+
+    void Write(TStream* aOutputStream, int32_t aReferenceNumber) override;
+
+    // The "on" appearance of a check box.
+    bool State = true;
+
+protected:
+    QByteArray DictionaryLines() override;
+    QByteArray RawData() override { return FAppearance; }
+
+private:
+    const TppDrawText& FDrawText;
+    TppPDFXref& FPDFXRef;
+    QByteArray FAppearance;
 };

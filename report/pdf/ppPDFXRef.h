@@ -46,6 +46,11 @@ public:
     TppPDFImageManager& GetPDFImageManager() const { return *FImageManager; }
     TppPDFFontManager& GetPDFFontManager() const { return *FFontManager; }
     int32_t GetPageCount() const { return FPageCount; }
+    // A form field / a signature field was met.
+    bool GetFormPDF() const { return FFormPDF; }
+    void SetFormPDF(bool aValue) { FFormPDF = aValue; }
+    bool GetSigPDF() const { return FSigPDF; }
+    void SetSigPDF(bool aValue) { FSigPDF = aValue; }
     TStream* GetOutputStream() const { return FOutputStream; }
     void SetOutputStream(TStream* aValue) { FOutputStream = aValue; }
     const TppPDFKey& GetKey() const { return FKey; }
@@ -61,4 +66,6 @@ private:
     std::unique_ptr<TppPDFImageManager> FImageManager;
     std::unique_ptr<TppPDFFontManager> FFontManager;
     int32_t FPageCount = 0;
+    bool FFormPDF = false;
+    bool FSigPDF = false;
 };

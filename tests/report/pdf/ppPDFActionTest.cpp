@@ -75,4 +75,44 @@ TEST(PDFAction, AnnotationsLinkPagesFilesAndAddresses)
     EXPECT_TRUE(file.contains("/F <" + QByteArray("C:\\dados\\x.pdf").toHex() + ">"));
 }
 
+TppDrawText* AddField(TppPage& aPage, int32_t aTop, TppPDFFormFieldType aType, const QString& aText,
+                      const QString& aTitle = {})
+{
+    TppDrawText* field = AddLink(aPage, aTop, QString());
+    field->SetText(aText);
+    field->SetWidth(aType == fftText || aType == fftSignature ? 60000 : 6000);
+    field->SetFormField(true);
+    field->SetFormFieldType(aType);
+    field->SetFormFieldTitle(aTitle);
+    return field;
+}
+
+TEST(PDFAction, FormFieldsBecomeWidgetsOfOneForm)
+{
+    auto page = MakePdfPage(1);
+    AddField(*page, 20000, fftCheck, QStringLiteral("x"));
+    AddField(*page, 30000, fftXInBox, QStringLiteral("\u00A8"));
+    AddField(*page, 40000, fftCheckInBox, QStringLiteral("S"), QStringLiteral("Aceite (sim)"));
+    AddField(*page, 50000, fftText, QStringLiteral("Valor (R$) \\ 1.234,56"));
+    AddField(*page, 60000, fftSignature, QString());
+    const QString fileName = TestOutput::FilePath(QStringLiteral("fields.pdf"));
+    WritePdf(fileName, {page.get()});
+    ExpectQpdfClean(fileName);
+    const QByteArray file = ReadFile(fileName);
+    EXPECT_EQ(file.count("/Subtype /Widget"), 5);
+    EXPECT_EQ(file.count("/AS/Yes"), 2);
+    EXPECT_EQ(file.count("/AS/Off"), 1);
+    EXPECT_TRUE(file.contains("/SigFlags 3"));
+    EXPECT_TRUE(file.contains("/AcroForm "));
+    // Untitled fields are told apart by their own numbers; literal strings
+    // are escaped.
+    EXPECT_EQ(file.count("/T(CheckBox"), 2);
+    EXPECT_TRUE(file.contains("/T(Aceite \\(sim\\))"));
+    EXPECT_TRUE(file.contains("/V (Valor \\(R$\\) \\\\ 1.234,56)"));
+    const TToolResult info = RunTool(QStringLiteral("pdfinfo"), {fileName});
+    if (info.Found) {
+        EXPECT_TRUE(info.Output.contains(QStringLiteral("AcroForm"))) << info.Output.toStdString();
+    }
+}
+
 } // namespace
