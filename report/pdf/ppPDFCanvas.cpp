@@ -328,7 +328,7 @@ void TppPDFCanvas::InitialGraphicsState()
 void TppPDFCanvas::Clear()
 {
     if (FPageHeights.size() > 1)
-        FPageHeights.resize(1);
+        FPageHeights.erase(FPageHeights.begin() + 1, FPageHeights.end());
 }
 
 void TppPDFCanvas::RestorePageHeight()
