@@ -1,10 +1,10 @@
 #include "report/foundation/ppFileDevice.h"
 
-#include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/Threads.h"
 #include "platform/ui/Forms.h"
+#include "report/foundation/ppFileDeviceUtils.h"
 #include "report/foundation/ppFileUtils.h"
 #include "report/foundation/ppForms.h"
 #include "report/foundation/ppPage.h"
@@ -17,21 +17,6 @@
 
 #include <cstdio>
 #include <mutex>
-
-namespace {
-
-QByteArray AnsiBytes(const QString& aText)
-{
-    QByteArray bytes;
-    bytes.reserve(aText.size());
-    for (const QChar c : aText) {
-        QByteArray one;
-        bytes.append(TryEncodeWin1252(QString(c), one) ? one : QByteArray("?"));
-    }
-    return bytes;
-}
-
-} // namespace
 
 // ---------------------------------------------------------------------------
 // TppStreamDevice
@@ -100,7 +85,7 @@ void TppStreamDevice::WriteText(const QString& aText)
         bytes = QByteArray(reinterpret_cast<const char*>(aText.utf16()), aText.size() * 2);
         break;
     case TppTextEncoding::teAnsi:
-        bytes = AnsiBytes(aText);
+        bytes = TppFileDeviceUtils::AnsiBytes(aText);
         break;
     case TppTextEncoding::teUTF8:
         bytes = aText.toUtf8();

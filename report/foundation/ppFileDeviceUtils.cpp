@@ -3,6 +3,7 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/Dib.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/ui/ExtCtrls.h"
 #include "report/foundation/ppDrwCmd.h"
 #include "report/foundation/ppGraphicsDevice.h"
@@ -16,6 +17,20 @@ namespace {
 constexpr int32_t ppBitmapMargin = 6350;
 
 } // namespace
+
+QByteArray TppFileDeviceUtils::AnsiBytes(const QString& aText)
+{
+    QByteArray bytes;
+    if (TryEncodeWin1252(aText, bytes))
+        return bytes;
+    bytes.clear();
+    bytes.reserve(aText.size());
+    for (const QChar c : aText) {
+        QByteArray one;
+        bytes.append(TryEncodeWin1252(QString(c), one) ? one : QByteArray("?"));
+    }
+    return bytes;
+}
 
 std::unique_ptr<TBitmap> TppFileDeviceUtils::DrawCommandToBitmap(TppDrawCommand* aDrawCommand,
                                                                  int32_t aScalePercentage, TColor aBackgroundColor)

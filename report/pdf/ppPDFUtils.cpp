@@ -1,9 +1,9 @@
 #include "report/pdf/ppPDFUtils.h"
 
 #include "platform/graphics/Colors.h"
-#include "platform/rtl/CodePage.h"
 #include "platform/rtl/Streams.h"
 #include "report/foundation/ppAttributes.h"
+#include "report/foundation/ppFileDeviceUtils.h"
 #include "report/foundation/ppUnits.h"
 #include "report/pdf/ppPDFCanvas.h"
 
@@ -32,16 +32,7 @@ void TppPDFUtils::WriteMem(TStream& aOutputStream, const QByteArray& aBuffer)
 
 QByteArray TppPDFUtils::AnsiBytes(const QString& aText)
 {
-    QByteArray bytes;
-    if (TryEncodeWin1252(aText, bytes))
-        return bytes;
-    bytes.clear();
-    bytes.reserve(aText.size());
-    for (const QChar c : aText) {
-        QByteArray one;
-        bytes.append(TryEncodeWin1252(QString(c), one) ? one : QByteArray("?"));
-    }
-    return bytes;
+    return TppFileDeviceUtils::AnsiBytes(aText);
 }
 
 QByteArray TppPDFUtils::FormatValue(double aValue, int32_t aDecimals)

@@ -66,6 +66,26 @@ TEST_F(PDFCanvas, GraphicsStatesCarryThePageHeightAndNeverUnderflow)
     EXPECT_THROW(FCanvas.RestorePageHeight(), EFolioforgeError);
 }
 
+TEST_F(PDFCanvas, ABoldFontWithoutABoldFaceIsShownFourTimesWhenEmbedded)
+{
+    TFont font;
+    font.SetName(QStringLiteral("Marlett"));
+    font.SetSize(10);
+    font.SetStyle({fsBold});
+    if (!font.Instance()->SyntheticBold())
+        GTEST_SKIP() << "the installed Marlett has a bold face";
+    FSettings.SetEmbedFontOptions({efAllFonts});
+    FCanvas.WriteFont(font, QStringLiteral("abc"));
+    FCanvas.TextPos(72, 700);
+    FCanvas.WriteText(QStringLiteral("abc"));
+    const QByteArray content = Written();
+    EXPECT_EQ(content.count(" Tj\r\n"), 4);
+    EXPECT_TRUE(content.contains("1 0 0.0 1 71.9 699.9 Tm\r\n(abc) Tj\r\n1 0 0.0 1 72.0 699.9 Tm"));
+    // Not embedded, the reader's own bold face serves.
+    FSettings.SetEmbedFontOptions({});
+    EXPECT_TRUE(FCanvas.IsFontStylizable(font));
+}
+
 TEST_F(PDFCanvas, AnArcBetweenEqualAnglesIsTheWholeEllipseInFivePieces)
 {
     FCanvas.Arc(0, 0, 100, 50, 100, 25, 100, 25);

@@ -113,6 +113,18 @@ TEST(PDFFont, UnicodeTextGoesThroughASubsetThatKeepsTheGlyphIds)
     EXPECT_EQ(check.ExitCode, 0) << check.Output.toStdString() << check.Errors.toStdString();
 }
 
+TEST(PDFFont, AUnicodeFontThatShowsNothingStillWritesItsWidths)
+{
+    const QString fileName = TestOutput::FilePath(QStringLiteral("nothing.pdf"));
+    auto page = TextPage(QStringLiteral("\n"), QStringLiteral("Arial"));
+    TppPDFSettings settings;
+    settings.SetFontEncoding(feUnicode);
+    WritePdf(fileName, {page.get()}, &settings);
+    const QByteArray file = ReadFile(fileName);
+    EXPECT_TRUE(file.contains(" 0 obj\r\n[ ]\r\nendobj\r\n"));
+    ExpectQpdfClean(fileName);
+}
+
 TEST(PDFFont, RightToLeftTextIsShownInVisualOrder)
 {
     const QString text = QStringLiteral("שלום עולם");
