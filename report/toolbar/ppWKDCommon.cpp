@@ -1,5 +1,6 @@
 #include "report/toolbar/ppWKDCommon.h"
 
+#include "platform/graphics/Canvas.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/MessageHooks.h"
 
@@ -264,4 +265,11 @@ TRect MonitorRectOfRect(const TRect& /*r*/, bool workArea)
 TRect MonitorRectOfPoint(const TPoint& /*p*/, bool workArea)
 {
     return PrimaryMonitorRect(workArea);
+}
+
+void FillHalftone(TCanvas& canvas, const TRect& r, TColor even, TColor odd)
+{
+    for (int32_t y = r.Top; y < r.Bottom; ++y)
+        for (int32_t x = r.Left; x < r.Right; ++x)
+            canvas.SetPixel(x, y, ((x + y) & 1) ? odd : even);
 }

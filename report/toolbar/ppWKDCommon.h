@@ -8,6 +8,7 @@
 // CallHookSubscribers, which the platform's message hooks call.
 
 #include "platform/core/TypInfo.h"
+#include "platform/graphics/Colors.h"
 #include "platform/graphics/Region.h"
 
 #include <QString>
@@ -124,6 +125,11 @@ bool FlatMenusOn();
 bool KeyboardCuesAlwaysShown();
 // Sound events play nothing here, so none is enabled.
 bool SoundEventEnabled(const QString& name);
+
+class TCanvas;
+// Fills the rectangle with two colours alternating pixel by pixel (the
+// dithered look of checked buttons, the halftone of drag outlines).
+void FillHalftone(TCanvas& canvas, const TRect& r, TColor even, TColor odd);
 
 // Monitors: the full or work rectangle of the monitor nearest to a
 // rectangle or point.

@@ -1339,6 +1339,13 @@ void TppWKCustomDockableWindow::BeginMoving(int32_t initX, int32_t initY)
     TppWKDock* splitDock = nullptr;
     TRect dragRect;
     bool accepted = false;
+    // Where the last step would put the window (an outline drag docks
+    // there once the button is released).
+    TppWKDock* lastTarget = nullptr;
+    const TDragCandidate* lastCandidate = nullptr;
+    std::unique_ptr<TppWKDragOutline> outline;
+    if (!FSmoothDragging)
+        outline = std::make_unique<TppWKDragOutline>();
 
     auto dockAt = [&](TppWKDock* target, const TDragCandidate* candidate) {
         if (target) {
@@ -1433,13 +1440,18 @@ void TppWKCustomDockableWindow::BeginMoving(int32_t initX, int32_t initY)
             const bool splitting = FCurrentDock && FCurrentDock->GetDragSplitting();
             Screen()->SetCursor(splitting ? (FCurrentDock->IsVertical() ? crSizeNS : crSizeWE) : crDefault);
         }
-        if (FSmoothDragging && !dragRect.IsEmpty())
+        lastTarget = target;
+        lastCandidate = candidate;
+        if (outline)
+            outline->MoveTo(dragRect, target ? 1 : GetFloatingBorderSize().X);
+        else if (!dragRect.IsEmpty())
             dockAt(target, candidate);
     };
 
     auto cleanup = [&] {
         if (GetCaptureControl() == this)
             ReleaseCapture();
+        outline.reset();
         Screen()->SetCursor(crDefault);
         FSmoothDragging = false;
         if (FFloatParent && GetParent() != FFloatParent) {
@@ -1506,13 +1518,9 @@ void TppWKCustomDockableWindow::BeginMoving(int32_t initX, int32_t initY)
         }
         if (GetCaptureControl() == this)
             ReleaseCapture();
-        if (accepted && !dragRect.IsEmpty() && !FSmoothDragging) {
-            const TDragCandidate* candidate = nullptr;
-            for (const auto& c : candidates)
-                if (c.Dock == FCurrentDock)
-                    candidate = &c;
-            dockAt(FCurrentDock, candidate);
-        }
+        outline.reset();
+        if (accepted && !dragRect.IsEmpty() && !FSmoothDragging)
+            dockAt(lastTarget, lastCandidate);
     } catch (...) {
         cleanup();
         throw;
@@ -1542,7 +1550,13 @@ void TppWKCustomDockableWindow::BeginSizing(TppWKSizeHandle handle)
     SizingStarted(handle);
     const TPoint start = GetCursorPos();
     TPoint last = start;
+    TRect tracked = initial;
     TWinControl* window = FFloatParent;
+    std::unique_ptr<TppWKDragOutline> outline;
+    if (!FSmoothDrag) {
+        outline = std::make_unique<TppWKDragOutline>();
+        outline->MoveTo(initial, GetFloatingBorderSize().X);
+    }
     auto apply = [&](const TRect& r) {
         BeginUpdate();
         SizingAccepted();
@@ -1558,6 +1572,7 @@ void TppWKCustomDockableWindow::BeginSizing(TppWKSizeHandle handle)
     auto cleanup = [&] {
         if (GetCaptureControl() == window)
             ReleaseCapture();
+        outline.reset();
         SizingEnded();
     };
     try {
@@ -1596,10 +1611,20 @@ void TppWKCustomDockableWindow::BeginSizing(TppWKSizeHandle handle)
                 else
                     r.Bottom = r.Top + h;
                 SizingTracked(r, initial);
-                if (FSmoothDrag)
+                tracked = r;
+                if (outline)
+                    outline->MoveTo(r, GetFloatingBorderSize().X);
+                else
                     apply(r);
-            } else if (msg.Message == WM_LBUTTONUP || (msg.Message == WM_KEYDOWN && msg.WParam == VK_ESCAPE) ||
-                       msg.Message == WM_LBUTTONDOWN || msg.Message == WM_RBUTTONDOWN) {
+            } else if (msg.Message == WM_LBUTTONUP) {
+                // An outline sizes the window only now it is accepted.
+                if (outline) {
+                    outline.reset();
+                    apply(tracked);
+                }
+                break;
+            } else if ((msg.Message == WM_KEYDOWN && msg.WParam == VK_ESCAPE) || msg.Message == WM_LBUTTONDOWN ||
+                       msg.Message == WM_RBUTTONDOWN) {
                 break;
             } else if (!(msg.Message >= WM_MOUSEFIRST && msg.Message <= WM_MOUSEWHEEL) &&
                        !(msg.Message >= WM_KEYDOWN && msg.Message <= WM_SYSCHAR)) {

@@ -1,5 +1,8 @@
 #include "report/toolbar/ppWKDDrag.h"
 
+#include "platform/ui/Controls.h"
+#include "report/toolbar/ppWKDCommon.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -62,4 +65,61 @@ int32_t RowAtMiddle(const std::vector<TppWKDragRow>& rows, int32_t middle, bool 
         start += t;
     }
     return lastRow + 1;
+}
+
+// ---------------------------------------------------------------------------
+// Outline
+
+class TppWKDragOutline::TOutlineWindow : public TCustomControl {
+public:
+    TOutlineWindow() : TCustomControl(nullptr) { SetVisible(false); }
+
+    int32_t Thickness = 1;
+
+protected:
+    void CreateParams(TCreateParams& params) override
+    {
+        TCustomControl::CreateParams(params);
+        params.Style = WS_POPUP;
+        params.ExStyle |= WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE;
+    }
+    void Paint() override
+    {
+        const int32_t w = GetClientWidth(), h = GetClientHeight(), t = Thickness;
+        TCanvas& canvas = *GetCanvas();
+        for (const TRect& part : {Rect(0, 0, w, t), Rect(0, h - t, w, h), Rect(0, t, t, h - t), Rect(w - t, t, w, h - t)})
+            FillHalftone(canvas, part, clBlack, clWhite);
+    }
+};
+
+TppWKDragOutline::TppWKDragOutline() = default;
+
+TppWKDragOutline::~TppWKDragOutline() = default;
+
+TWinControl* TppWKDragOutline::Window() const
+{
+    return FWindow.get();
+}
+
+void TppWKDragOutline::MoveTo(const TRect& rect, int32_t thickness)
+{
+    FRect = rect;
+    FThickness = std::max(1, thickness);
+    if (rect.IsEmpty()) {
+        if (FWindow)
+            FWindow->SetVisible(false);
+        return;
+    }
+    if (!FWindow)
+        FWindow = std::make_unique<TOutlineWindow>();
+    FWindow->Thickness = FThickness;
+    FWindow->SetBounds(rect.Left, rect.Top, rect.Width(), rect.Height());
+    // Only the frame shows: the window lets through what lies inside it.
+    const TRegion outer(Rect(0, 0, rect.Width(), rect.Height()));
+    const TRegion inner(Rect(FThickness, FThickness, rect.Width() - FThickness, rect.Height() - FThickness));
+    const TRegion frame = TRegion::Combine(outer, inner, RGN_DIFF);
+    FWindow->SetWindowRegion(&frame);
+    FWindow->Invalidate();
+    FWindow->SetVisible(true);
+    FWindow->Update();
 }

@@ -1094,9 +1094,7 @@ TCanvas& MeasureCanvas()
 // alternating.
 void FillDithered(TCanvas& canvas, const TRect& r)
 {
-    for (int32_t y = r.Top; y < r.Bottom; ++y)
-        for (int32_t x = r.Left; x < r.Right; ++x)
-            canvas.SetPixel(x, y, ((x + y) & 1) ? clBtnHighlight : clBtnFace);
+    FillHalftone(canvas, r, clBtnFace, clBtnHighlight);
 }
 
 void DrawArrow(TCanvas& canvas, int32_t x, int32_t y, bool down, TColor color)

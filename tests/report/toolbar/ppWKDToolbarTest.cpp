@@ -230,6 +230,53 @@ TEST_F(Toolbars, FloatingToolbarsHideWithTheirFormAndTheProgram)
     EXPECT_TRUE(toolbar->GetVisible());
 }
 
+TEST_F(Toolbars, AnOutlineDragMovesOnlyAFrameUntilTheButtonIsReleased)
+{
+    auto* toolbar = MakeToolbar(FTop, "Contorno", 3);
+    toolbar->SetSmoothDrag(false);
+    UiTest::ProcessEvents();
+    const TRect docked = toolbar->GetBoundsRect();
+    auto outlineWindow = []() -> TWinControl* {
+        for (TWinControl* w : UiTest::TopLevelWindows())
+            if (w->GetWindowRegion() && !dynamic_cast<TForm*>(w))
+                return w;
+        return nullptr;
+    };
+    TRect outlined;
+    auto dragOut = [&](const std::function<void()>& finish) {
+        UiTest::TLoopScript script({[&] { UiTest::MouseMove(FForm, {250, 200}); },
+                                    [&] {
+                                        // A frame as thick as the floating border, hollow;
+                                        // the toolbar has not moved.
+                                        TWinControl* w = outlineWindow();
+                                        ASSERT_NE(w, nullptr);
+                                        outlined = w->GetBoundsRect();
+                                        const TRegion* frame = w->GetWindowRegion();
+                                        const int32_t border = toolbar->GetFloatingBorderSize().X;
+                                        EXPECT_TRUE(frame->Contains(border - 1, w->GetHeight() / 2));
+                                        EXPECT_FALSE(frame->Contains(border, w->GetHeight() / 2));
+                                        EXPECT_FALSE(frame->Contains(w->GetWidth() / 2, w->GetHeight() / 2));
+                                        EXPECT_EQ(toolbar->GetBoundsRect(), docked);
+                                        EXPECT_TRUE(toolbar->GetDocked());
+                                    },
+                                    finish});
+        // Grabbed by its drag handle, left of the client area.
+        toolbar->BeginMoving(-4, 5);
+    };
+    // Escape: the toolbar stays where it was and the outline goes.
+    dragOut([] { UiTest::Key(Qt::Key_Escape); });
+    UiTest::ProcessEvents();
+    EXPECT_TRUE(toolbar->GetDocked());
+    EXPECT_EQ(toolbar->GetBoundsRect(), docked);
+    EXPECT_EQ(outlineWindow(), nullptr);
+    // Released: it floats where the outline was.
+    dragOut([&] { UiTest::MouseUp(FForm, {250, 200}); });
+    UiTest::ProcessEvents();
+    ASSERT_TRUE(toolbar->GetFloating());
+    EXPECT_EQ(toolbar->GetFloatParent()->GetBoundsRect().TopLeft(), outlined.TopLeft());
+    EXPECT_EQ(outlineWindow(), nullptr);
+}
+
 TEST_F(Toolbars, ShortcutsReachTheItemsOfTheActiveOrMainFormOnly)
 {
     auto* toolbar = MakeToolbar(FTop, "Atalhos", 2);
