@@ -206,8 +206,9 @@ TppWKCustomItem::~TppWKCustomItem()
         FParent->Remove(this);
     if (FLinkSubitems)
         ListRemoveAndRelease(FLinkSubitems->FLinkParents, this);
+    // Items linking here show their own children again, and say so.
     for (auto* linkParent : std::vector(FLinkParents))
-        linkParent->FLinkSubitems = nullptr;
+        linkParent->SetLinkSubitems(nullptr);
     FActionLink.reset();
     if (FImages && FImagesChangeLink)
         FImages->UnRegisterChanges(FImagesChangeLink.get());
@@ -1869,8 +1870,13 @@ void TppWKView::ItemInserted(TppWKCustomItem* sender, TppWKCustomItem* item)
     }
     // Relayed from an embedded group: every place that shows the group.
     for (size_t g = 0; g < FViewers.size(); ++g) {
+        // Only embedded groups show children in place, and only those of
+        // their subitems' source (a linked group not its own); a submenu
+        // linked to the sender shows them in its own popup. A change
+        // relayed through a link names the linking group as its sender.
         TppWKCustomItem* group = FViewers[g]->GetItem();
-        if (group != sender && group->SubitemsSource() != sender)
+        if (!group->GetItemStyle().Contains(wkisEmbeddedGroup) || item->GetParent() != group->SubitemsSource() ||
+            (group != sender && group->SubitemsSource() != sender))
             continue;
         const int32_t level = FViewers[g]->FGroupLevel + 1;
         size_t end = g + 1;
@@ -1957,11 +1963,20 @@ void TppWKView::RecreateAllViewers()
 void TppWKView::ItemNotification(TppWKCustomItem* sender, bool relayed, TppWKItemChangedAction action,
                                  int32_t /*index*/, TppWKCustomItem* item)
 {
+    // A new link of the shown item: the view follows it (or the item's own
+    // children again), whether or not it followed a link before.
+    if (sender == FParentItem && !relayed && action == wkicSubitemsChanged) {
+        TppWKCustomItem* source = FParentItem->SubitemsSource();
+        if (source == FCurParentItem)
+            RecreateAllViewers();
+        else
+            SetCurParentItem(source);
+        TryValidatePositions();
+        return;
+    }
     if (sender == FParentItem && FParentItem != FCurParentItem && !relayed) {
         // The shown item only tells of a new link or new submenu images.
-        if (action == wkicSubitemsChanged)
-            SetCurParentItem(FParentItem->SubitemsSource());
-        else if (action == wkicSubMenuImagesChanged) {
+        if (action == wkicSubMenuImagesChanged) {
             InvalidatePositions();
             TryValidatePositions();
         }
