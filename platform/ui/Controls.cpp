@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QRegion>
 #ifdef VELMIRA_HAVE_XCB
 #include <xcb/xcb.h>
@@ -22,6 +23,7 @@
 namespace {
 
 TControl* CaptureControl = nullptr;
+void UpdateMouseGrab();
 // The window whose WM_SETCURSOR question is being answered.
 TWinControl* CursorWindow = nullptr;
 
@@ -396,6 +398,8 @@ void TControl::SetParent(TWinControl* value)
         FParent->RemoveControl(this);
     if (value)
         value->InsertControl(this);
+    if (CaptureControl == this)
+        UpdateMouseGrab();
 }
 
 void TControl::SetBounds(int32_t left, int32_t top, int32_t width, int32_t height)
@@ -964,12 +968,38 @@ TControl* GetCaptureControl()
     return CaptureControl;
 }
 
+namespace {
+
+// On a real window system the window holding the capture also grabs the
+// mouse: the window system delivers moves and the release to the window
+// the button went down in, and forgets it once that window is re-parented
+// (a toolbar dragged into another dock). Taken again after a re-parent.
+QPointer<QWidget> MouseGrabWidget;
+
+void UpdateMouseGrab()
+{
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        return;
+    QWidget* wanted = nullptr;
+    if (auto* window = dynamic_cast<TWinControl*>(CaptureControl);
+        window && window->HandleAllocated() && window->Widget()->isVisible())
+        wanted = window->Widget();
+    if (MouseGrabWidget)
+        MouseGrabWidget->releaseMouse();
+    MouseGrabWidget = wanted;
+    if (wanted)
+        wanted->grabMouse();
+}
+
+} // namespace
+
 void SetCaptureControl(TControl* control)
 {
     if (control == CaptureControl)
         return;
     TControl* old = CaptureControl;
     CaptureControl = control;
+    UpdateMouseGrab();
     if (old)
         old->Perform(WM_CAPTURECHANGED, 0, PointerToParam(control));
 }
@@ -1544,6 +1574,8 @@ void TWinControl::UpdateShowing()
     if (showing == FShowing)
         return;
     FShowing = showing;
+    if (showing && CaptureControl == this)
+        UpdateMouseGrab();
     // A window on its way out tells no one.
     if (!GetComponentState().Contains(csDestroying))
         Perform(CM_SHOWINGCHANGED);

@@ -19,9 +19,23 @@ using TestApplication = QCoreApplication;
 void VELMIRA_TEST_REGISTER();
 #endif
 
+#ifdef VELMIRA_TEST_XCB
+#include <QStandardPaths>
+
+#include <cstdio>
+#endif
+
 int main(int argc, char** argv)
 {
-#ifdef VELMIRA_TEST_GUI
+#if defined(VELMIRA_TEST_XCB)
+    // Real input: an X server of the test's own (xvfb-run) driven by
+    // xdotool. Without them the program skips (ctest's skip code).
+    if (qEnvironmentVariableIsEmpty("DISPLAY") || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
+        std::puts("skipped: needs its own X server (xvfb-run) and xdotool");
+        return 77;
+    }
+    qputenv("QT_QPA_PLATFORM", "xcb");
+#elif defined(VELMIRA_TEST_GUI)
     qputenv("QT_QPA_PLATFORM", "offscreen");
 #endif
     ::testing::InitGoogleTest(&argc, argv);
