@@ -159,6 +159,34 @@ TEST(PDFRendererRegistry, TheLatestRegistrationAndTheNearestAncestorWin)
     EXPECT_NE(dynamic_cast<TppPDFRendererShape*>(manager.GetRendererForDrawCommand(&shape)), nullptr);
 }
 
+// A command no renderer serves.
+class TDrawOther : public TppDrawCommand {
+    VELMIRA_CLASS(TDrawOther, TppDrawCommand)
+
+public:
+    TDrawOther() : TppDrawCommand(nullptr) {}
+};
+
+TEST(PDFRenderers, CommandsWithoutARendererArePicturesCountedOverTheDocument)
+{
+    auto first = MakePdfPage(1);
+    auto second = MakePdfPage(2);
+    for (TppPage* page : {first.get(), first.get(), second.get()}) {
+        auto* other = new TDrawOther();
+        other->SetLeft(10000);
+        other->SetTop(10000 + page->GetDrawCommandCount() * 20000);
+        other->SetWidth(20000);
+        other->SetHeight(10000);
+        other->SetParent(page);
+    }
+    const QString fileName = TestOutput::FilePath(QStringLiteral("generic.pdf"));
+    WritePdf(fileName, {first.get(), second.get()});
+    const QByteArray file = ReadFile(fileName);
+    for (const char* name : {"/ppGeneric1 ", "/ppGeneric2 ", "/ppGeneric3 "})
+        EXPECT_TRUE(file.contains(name)) << name;
+    ExpectQpdfClean(fileName);
+}
+
 TEST(PDFRenderers, CommandsAreLeftAsTheyWere)
 {
     auto page = MakePdfPage(1);
@@ -261,3 +289,4 @@ TEST(PDFRenderers, ImagesBufferedInFilesLeaveNoFileBehind)
 } // namespace
 
 VELMIRA_CLASS_INFO(TDrawPicture, table) {}
+VELMIRA_CLASS_INFO(TDrawOther, table) {}

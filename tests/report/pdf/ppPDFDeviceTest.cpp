@@ -1,3 +1,5 @@
+#include "platform/core/TypInfo.h"
+#include "report/foundation/ppDevice.h"
 #include "report/foundation/ppPage.h"
 #include "report/pdf/ppPDFDevice.h"
 #include "report/pdf/ppPDFObject.h"
@@ -96,6 +98,23 @@ TEST(PDFDevice, UniqueFilesCarryTheIdentifierAndTheCreationDate)
     EXPECT_TRUE(info.Output.contains(QStringLiteral(" Proposta (1) \\ Preço: 1.234,56 €\n")))
         << info.Output.toStdString();
     EXPECT_TRUE(info.Output.contains(QStringLiteral(" Folioforge\n"))) << info.Output.toStdString();
+}
+
+TEST(PDFDevice, IsTheReportsFileDeviceNamedPDF)
+{
+    TClass deviceClass = FindDeviceClass(QStringLiteral("PDF"));
+    ASSERT_EQ(deviceClass, TppPDFDevice::ClassInfo());
+    // The producer hands file name and settings over by property name.
+    TppPDFDevice device(nullptr);
+    TppPDFSettings settings;
+    settings.SetTitle(QStringLiteral("Proposta"));
+    SetObjectProp(&device, QStringLiteral("PDFSettings"), &settings);
+    SetStrProp(&device, QStringLiteral("FileName"), QStringLiteral("/tmp/proposta.pdf"));
+    EXPECT_EQ(device.GetPDFSettings()->GetTitle(), QStringLiteral("Proposta"));
+    EXPECT_FALSE(device.GetAddFileID());
+    EXPECT_EQ(device.GetFileName(), QStringLiteral("/tmp/proposta.pdf"));
+    EXPECT_EQ(device.DefaultExt(), QStringLiteral("pdf"));
+    EXPECT_EQ(device.DeviceDescription(0), QStringLiteral("PDF Arquivo"));
 }
 
 TEST(PDFDevice, InformationTextsKeepEveryCharacter)
