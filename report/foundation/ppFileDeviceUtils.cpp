@@ -4,12 +4,18 @@
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/Dib.h"
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/Exceptions.h"
 #include "platform/ui/ExtCtrls.h"
+#include "report/foundation/ppDevice.h"
 #include "report/foundation/ppDrwCmd.h"
+#include "report/foundation/ppFileDevice.h"
 #include "report/foundation/ppGraphicsDevice.h"
 #include "report/foundation/ppPrinterSetup.h"
 
+#include <zlib.h>
+
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -17,6 +23,59 @@ namespace {
 constexpr int32_t ppBitmapMargin = 6350;
 
 } // namespace
+
+int32_t TppFileDeviceUtils::MicronsToTwips(int32_t aMicrons)
+{
+    return static_cast<int32_t>(static_cast<long double>(aMicrons) * InchPerMicron * TwipsPerInch);
+}
+
+int32_t TppFileDeviceUtils::PixelsToTwips(int32_t aPixels, int32_t aPixelsPerInch)
+{
+    return static_cast<int32_t>(std::nearbyint(double(TwipsPerInch) * aPixels / aPixelsPerInch));
+}
+
+int32_t TppFileDeviceUtils::PointsToTwips(double aPoints)
+{
+    return static_cast<int32_t>(std::nearbyint(TwipsPerInch * aPoints / 72));
+}
+
+int32_t TppFileDeviceUtils::TwipsToPixels(int32_t aTwips, int32_t aPixelsPerInch)
+{
+    return static_cast<int32_t>(double(aTwips) / TwipsPerInch * aPixelsPerInch);
+}
+
+QByteArray TppFileDeviceUtils::CompressStream(const QByteArray& aData, TCompressionLevel aLevel)
+{
+    int level = Z_DEFAULT_COMPRESSION;
+    switch (aLevel) {
+    case TCompressionLevel::clNone:
+        level = Z_NO_COMPRESSION;
+        break;
+    case TCompressionLevel::clFastest:
+        level = Z_BEST_SPEED;
+        break;
+    case TCompressionLevel::clDefault:
+        break;
+    case TCompressionLevel::clMax:
+        level = Z_BEST_COMPRESSION;
+        break;
+    }
+    uLongf size = compressBound(static_cast<uLong>(aData.size()));
+    QByteArray result(static_cast<qsizetype>(size), Qt::Uninitialized);
+    if (compress2(reinterpret_cast<Bytef*>(result.data()), &size, reinterpret_cast<const Bytef*>(aData.constData()),
+                  static_cast<uLong>(aData.size()), level) != Z_OK)
+        throw EOutOfResources(QStringLiteral("TppFileDeviceUtils.CompressStream: compression failed"));
+    result.truncate(static_cast<qsizetype>(size));
+    return result;
+}
+
+bool TppFileDeviceUtils::IsFileDevice(const QString& aDeviceName)
+{
+    for (TClass c = FindDeviceClass(aDeviceName); c; c = c->ClassParent())
+        if (c == TppFileDevice::ClassInfo())
+            return true;
+    return false;
+}
 
 QByteArray TppFileDeviceUtils::AnsiBytes(const QString& aText)
 {

@@ -1,8 +1,11 @@
 #pragma once
-// What the file devices share with the rest of the library: a picture of a
-// single draw command, for outputs that place a command as an image.
+// What the file devices share with the rest of the library: unit
+// conversions to twips and points, single-byte text, compression, the test
+// for a file device's name, and a picture of a single draw command, for
+// outputs that place a command as an image.
 
 #include "platform/graphics/Colors.h"
+#include "report/foundation/ppPDFSettings.h"
 
 #include <QByteArray>
 #include <QString>
@@ -15,6 +18,24 @@ class TppDrawCommand;
 
 class TppFileDeviceUtils {
 public:
+    static constexpr int32_t TwipsPerInch = 1440;
+    // Inches per thousandth of a millimetre, as the exporters have always
+    // counted it (not 1/25400).
+    static constexpr double InchPerMicron = 3.93701e-05;
+    // Truncated.
+    static int32_t MicronsToTwips(int32_t aMicrons);
+    // Rounded.
+    static int32_t PixelsToTwips(int32_t aPixels, int32_t aPixelsPerInch);
+    static int32_t PointsToTwips(double aPoints);
+    // Truncated.
+    static int32_t TwipsToPixels(int32_t aTwips, int32_t aPixelsPerInch);
+    static double PixelsToPoints(double aPixels, double aPixelsPerInch) { return aPixels / aPixelsPerInch * 72; }
+    // The zlib stream (header and Adler-32) of the data at the level; clNone
+    // stores. EOutOfResources when zlib fails.
+    static QByteArray CompressStream(const QByteArray& aData, TCompressionLevel aLevel);
+    // The device registry knows the name (ignoring case) for a file device.
+    static bool IsFileDevice(const QString& aDeviceName);
+
     // The Windows-1252 bytes of a text for outputs that are single-byte by
     // nature; a character the code page lacks becomes "?", as the system's
     // conversion does.

@@ -9,8 +9,6 @@
 
 #include <QStringView>
 
-#include <zlib.h>
-
 #include <cmath>
 
 namespace {
@@ -107,26 +105,7 @@ QByteArray TppPDFUtils::StrToHex(const QString& aText)
 
 QByteArray TppPDFUtils::CompressStream(const QByteArray& aData, TCompressionLevel aLevel)
 {
-    int level = Z_DEFAULT_COMPRESSION;
-    switch (aLevel) {
-    case TCompressionLevel::clNone:
-        level = Z_NO_COMPRESSION;
-        break;
-    case TCompressionLevel::clFastest:
-        level = Z_BEST_SPEED;
-        break;
-    case TCompressionLevel::clDefault:
-        break;
-    case TCompressionLevel::clMax:
-        level = Z_BEST_COMPRESSION;
-        break;
-    }
-    uLongf size = compressBound(static_cast<uLong>(aData.size()));
-    QByteArray result(static_cast<qsizetype>(size), Qt::Uninitialized);
-    compress2(reinterpret_cast<Bytef*>(result.data()), &size, reinterpret_cast<const Bytef*>(aData.constData()),
-              static_cast<uLong>(aData.size()), level);
-    result.truncate(static_cast<qsizetype>(size));
-    return result;
+    return TppFileDeviceUtils::CompressStream(aData, aLevel);
 }
 
 QByteArray TppPDFUtils::EncryptString(const QByteArray& aData, const TppPDFKey&, int32_t)

@@ -1,6 +1,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Streams.h"
 #include "report/foundation/ppFileDevice.h"
+#include "report/foundation/ppFileDeviceUtils.h"
 #include "report/foundation/ppPage.h"
 #include "report/foundation/ppTypes.h"
 
@@ -174,6 +175,39 @@ TEST_F(FileDeviceTest, GroupsStartingNewFilesLeaveOneFileEach)
     EXPECT_EQ(ReadAll(Path("Report_North.pdf")), "page 1\npage 2\npage 3\n");
     EXPECT_EQ(ReadAll(Path("Report_South.pdf")), "page 4\npage 5\npage 6\npage 7\npage 8\n");
     EXPECT_EQ(ReadAll(Path("Report_West.pdf")), "page 9\npage 10\n");
+}
+
+TEST(FileDeviceUtils, ConversionsCompressionAndNames)
+{
+    using U = TppFileDeviceUtils;
+    EXPECT_EQ(U::MicronsToTwips(25400), 1440);
+    EXPECT_EQ(U::MicronsToTwips(254), 14); // truncated
+    EXPECT_EQ(U::MicronsToTwips(210000), 11905);
+    EXPECT_EQ(U::PixelsToTwips(96, 96), 1440);
+    EXPECT_EQ(U::PixelsToTwips(1, 96), 15);
+    EXPECT_EQ(U::PointsToTwips(10.5), 210);
+    EXPECT_EQ(U::TwipsToPixels(1439, 96), 95);
+    EXPECT_DOUBLE_EQ(U::PixelsToPoints(48, 96), 36);
+
+    const QByteArray data = QByteArray("Proposta ").repeated(100);
+    for (const TCompressionLevel level :
+         {TCompressionLevel::clNone, TCompressionLevel::clFastest, TCompressionLevel::clDefault, TCompressionLevel::clMax}) {
+        const QByteArray packed = U::CompressStream(data, level);
+        // zlib's own header, readable by anyone.
+        EXPECT_EQ(uint8_t(packed[0]) & 0x0F, 8);
+        QByteArray sized = QByteArray(4, '\0') + packed;
+        sized[2] = char(data.size() >> 8);
+        sized[3] = char(data.size() & 0xFF);
+        EXPECT_EQ(qUncompress(sized), data);
+    }
+
+    ppRegisterDeviceClass<TLineFileDevice>();
+    EXPECT_TRUE(U::IsFileDevice(QStringLiteral("tlinefiledevice")));
+    EXPECT_FALSE(U::IsFileDevice(QStringLiteral("Printer")));
+    EXPECT_FALSE(U::IsFileDevice(QStringLiteral("Screen")));
+    EXPECT_FALSE(U::IsFileDevice(QStringLiteral("nothing")));
+    UnregisterDeviceClass(TLineFileDevice::ClassInfo());
+    EXPECT_EQ(U::AnsiBytes(QStringLiteral("Preço € ☃")), QByteArray("Pre\xE7o \x80 ?"));
 }
 
 } // namespace
