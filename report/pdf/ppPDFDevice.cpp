@@ -50,6 +50,10 @@ void TppPDFDevice::StartJob()
 {
     if (!GetStartPrintJob())
         return;
+    // Until the security handler exists an encrypted file cannot be made,
+    // and a file meant to be protected is not written unprotected.
+    if (FPDFSettings->GetEncryptSettings()->GetEnabled() && !FPDFSettings->GetPDFA())
+        throw EPrintError(QStringLiteral("TppPDFDevice.StartJob: PDF encryption is not available"));
     TppFileDevice::StartJob();
     TStream* output = GetOutputStream();
     if (!output)

@@ -117,6 +117,18 @@ TEST(PDFDevice, IsTheReportsFileDeviceNamedPDF)
     EXPECT_EQ(device.DeviceDescription(0), QStringLiteral("PDF Arquivo"));
 }
 
+TEST(PDFDevice, AnEncryptedFileIsRefusedRatherThanWrittenOpen)
+{
+    QTemporaryDir folder;
+    TppPDFSettings settings;
+    settings.GetEncryptSettings()->SetEnabled(true);
+    TppPDFDevice device(nullptr);
+    device.SetPDFSettings(&settings);
+    device.SetFileName(folder.filePath(QStringLiteral("secret.pdf")));
+    EXPECT_THROW(device.StartJob(), EPrintError);
+    EXPECT_TRUE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
 TEST(PDFDevice, InformationTextsKeepEveryCharacter)
 {
     EXPECT_EQ(TppPDFInfo::TextBytes(QString()), QByteArray());

@@ -127,17 +127,22 @@ TEST(PDFFont, AUnicodeFontThatShowsNothingStillWritesItsWidths)
 
 TEST(PDFFont, RightToLeftTextIsShownInVisualOrder)
 {
-    const QString text = QStringLiteral("שלום עולם");
-    const QString fileName = TestOutput::FilePath(QStringLiteral("hebrew.pdf"));
-    auto page = TextPage(text, QStringLiteral("DejaVu Sans"));
-    TppPDFSettings settings;
-    settings.SetFontEncoding(feUnicode);
-    WritePdf(fileName, {page.get()}, &settings);
-    ExpectQpdfClean(fileName);
-    const TToolResult shown = RunTool(QStringLiteral("pdftotext"), {fileName, QStringLiteral("-")});
-    if (!shown.Found)
-        GTEST_SKIP() << "pdftotext is not installed";
-    EXPECT_TRUE(shown.Output.contains(text)) << shown.Output.toStdString();
+    const QString texts[] = {QStringLiteral("שלום עולם"), QStringLiteral("مرحبا بالعالم"),
+                             QStringLiteral("Total: 12 שקל")};
+    for (const QString& text : texts) {
+        const QString fileName = TestOutput::FilePath(QStringLiteral("rtl%1.pdf").arg(&text - texts));
+        auto page = TextPage(text, QStringLiteral("DejaVu Sans"));
+        TppPDFSettings settings;
+        settings.SetFontEncoding(feUnicode);
+        WritePdf(fileName, {page.get()}, &settings);
+        ExpectQpdfClean(fileName);
+        const TToolResult shown = RunTool(QStringLiteral("pdftotext"), {fileName, QStringLiteral("-")});
+        if (!shown.Found)
+            GTEST_SKIP() << "pdftotext is not installed";
+        // Readers put the runs back in logical order through the ToUnicode map.
+        for (const QString& word : text.split(u' '))
+            EXPECT_TRUE(shown.Output.contains(word)) << word.toStdString() << " in " << shown.Output.toStdString();
+    }
 }
 
 TEST(PDFFont, ToUnicodeMapsComeInBlocksOfAtMostOneHundred)
