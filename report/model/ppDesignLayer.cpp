@@ -4,6 +4,7 @@
 #include "platform/core/ObjectText.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Streams.h"
+#include "report/foundation/ppRTTINames.h"
 #include "report/foundation/ppUtils.h"
 #include "report/model/ppBands.h"
 #include "report/model/ppClass.h"
@@ -610,9 +611,107 @@ void ppLoadDesignLayer(TppDesignLayer* aLayer, TStream& aStream)
     aLayer->Transfer(loaded.get());
 }
 
+// ---------------------------------------------------------------------------
+// Adapter
+
+namespace {
+
+const std::vector<TAdapterName<TppDesignLayers>>& LayersNames()
+{
+    using T = TppDesignLayers;
+    static const std::vector<TAdapterName<T>> names = {
+        {"Count", daInteger, nullptr, nullptr, [](T& t) { return TraValue(t.GetCount()); }, {}},
+        {"DefaultPageLayer", daClass, nullptr, &TppDesignLayer::ClassInfo,
+         [](T& t) { return TraValue(t.GetDefaultPageLayer()); }, {}},
+        {"Foreground", daClass, nullptr, &TppDesignLayer::ClassInfo,
+         [](T& t) { return TraValue(t.GetForeground()); }, {}},
+    };
+    return names;
+}
+
+// The indexed methods and their one parameter.
+struct TLayersMethod {
+    const char* Name;
+    const char* Param;
+    TraDataType ParamType;
+};
+const TLayersMethod LayersMethods[] = {{"Items", "Name", daString}, {"ItemsByIndex", "Index", daInteger}};
+
+const TLayersMethod* FindLayersMethod(const QString& aName)
+{
+    for (const TLayersMethod& method : LayersMethods)
+        if (ppSameText(aName, QLatin1String(method.Name)))
+            return &method;
+    return nullptr;
+}
+
+} // namespace
+
+VELMIRA_CLASS_INFO(TraTppDesignLayersRTTI, table) {}
+
+void TraTppDesignLayersRTTI::GetPropList(TClass aClass, TraPropList& aPropList) const
+{
+    inherited::GetPropList(aClass, aPropList);
+    for (const auto& name : LayersNames())
+        aPropList.AddProp(QLatin1String(name.Name));
+    for (const TLayersMethod& method : LayersMethods)
+        aPropList.AddMethod(QLatin1String(method.Name));
+}
+
+TClass TraTppDesignLayersRTTI::RefClass() const
+{
+    return TppDesignLayers::ClassInfo();
+}
+
+bool TraTppDesignLayersRTTI::GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const
+{
+    if (const TLayersMethod* method = FindLayersMethod(aPropName)) {
+        aPropRec = MethodToRec(QLatin1String(method->Name), true);
+        return true;
+    }
+    return NamedRec(*this, {}, LayersNames(), aPropName, aPropRec) ||
+           inherited::GetPropRec(aClass, aPropName, aPropRec);
+}
+
+std::unique_ptr<TraParamList> TraTppDesignLayersRTTI::GetParams(const QString& aMethodName) const
+{
+    const TLayersMethod* method = FindLayersMethod(aMethodName);
+    if (!method)
+        return inherited::GetParams(aMethodName);
+    auto params = std::make_unique<TraParamList>();
+    params->AddParam(QLatin1String(method->Param), method->ParamType, false, true);
+    params->AddParam(QStringLiteral("Result"), daClass, false, false, QString(), TppDesignLayer::ClassInfo());
+    return params;
+}
+
+bool TraTppDesignLayersRTTI::CallMethod(TObject* aObject, const QString& aMethodName, bool aGet,
+                                        TraParamList* aParams) const
+{
+    auto* layers = dynamic_cast<TppDesignLayers*>(aObject);
+    const TLayersMethod* method = FindLayersMethod(aMethodName);
+    if (!layers || !method)
+        return inherited::CallMethod(aObject, aMethodName, aGet, aParams);
+    if (!aParams)
+        return true;
+    TraValue key;
+    aParams->GetParamValue(0, &key);
+    TppDesignLayer* layer = method->ParamType == daString
+                                ? layers->GetItemForName(key.AsString())
+                                : layers->GetItemForIndex(static_cast<int32_t>(key.AsOrdinal()));
+    aParams->SetParamValue(1, TraValue(layer));
+    return true;
+}
+
+bool TraTppDesignLayersRTTI::GetPropValue(TObject* aObject, const QString& aPropName, TraValueRef aValue) const
+{
+    return GetNamedValue(LayersNames(), aObject, aPropName, aValue) ||
+           inherited::GetPropValue(aObject, aPropName, aValue);
+}
+
 void RegisterDesignLayerClasses()
 {
     static const bool registered = [] {
+        RegisterRTTIClass(RTTIClass<TraTppDesignLayersRTTI>());
         RegisterClasses({TppDesignLayer::ClassInfo(), TppDesignLayers::ClassInfo()});
         return true;
     }();

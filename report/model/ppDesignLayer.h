@@ -159,6 +159,22 @@ private:
     TppDesignLayer* FSelectedItem = nullptr;
 };
 
+// The adapter of the layers: their count, the default page layer, the
+// foreground, and the layers by name ("Items") and by index ("ItemsByIndex").
+class TraTppDesignLayersRTTI : public TraTppRelativeRTTI {
+    VELMIRA_CLASS(TraTppDesignLayersRTTI, TraTppRelativeRTTI)
+
+public:
+    TraTppDesignLayersRTTI() = default;
+
+    void GetPropList(TClass aClass, TraPropList& aPropList) const override;
+    TClass RefClass() const override;
+    bool GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const override;
+    std::unique_ptr<TraParamList> GetParams(const QString& aMethodName) const override;
+    bool CallMethod(TObject* aObject, const QString& aMethodName, bool aGet, TraParamList* aParams) const override;
+    bool GetPropValue(TObject* aObject, const QString& aPropName, TraValueRef aValue) const override;
+};
+
 // The report's page style, made or freed as page layers come and go.
 void ppCreatePageStyle(TppCustomReport* aReport);
 void ppFreePageStyle(TppCustomReport* aReport);

@@ -10,6 +10,7 @@
 #include "report/model/ppBands.h"
 #include "report/model/ppCtrls.h"
 #include "report/model/ppDesignLayer.h"
+#include "report/foundation/ppRTTI.h"
 #include "report/model/ppRegion.h"
 #include "tests/report/model/ReportFixture.h"
 #include "tests/support/TestOutput.h"
@@ -246,4 +247,40 @@ TEST_F(ppDesignLayerTest, ForeignOrBrokenLayerFilesLeaveTheLayerAlone)
     EXPECT_EQ(layer->GetLayerType(), ltBanded);
     EXPECT_FALSE(layer->GetVisible());
     EXPECT_EQ(layer->GetIndex(), report.Layers->GetCount() - 1);
+}
+
+TEST_F(ppDesignLayerTest, ScriptsFindLayersByNameAndIndex)
+{
+    TLayeredReport report;
+    ppCreatePageStyle(report.Report);
+    TraRTTIClass adapter = TraRTTIClassRegistry::GetRTTIClass(TppDesignLayers::ClassInfo());
+    ASSERT_NE(adapter, nullptr);
+    EXPECT_EQ(adapter->ClassType(), TraTppDesignLayersRTTI::ClassInfo());
+    int32_t count = 0;
+    ASSERT_TRUE(adapter->GetPropValue(report.Layers, QStringLiteral("Count"), &count));
+    EXPECT_EQ(count, 2);
+    TObject* foreground = nullptr;
+    ASSERT_TRUE(adapter->GetPropValue(report.Layers, QStringLiteral("Foreground"), &foreground));
+    EXPECT_EQ(foreground, report.Layers->GetForeground());
+
+    const struct {
+        const char* Method;
+        TraValue Key;
+        TppDesignLayer* Expected;
+    } cases[] = {
+        {"Items", TraValue(QStringLiteral("foreground")), report.Layers->GetForeground()},
+        {"Items", TraValue(QStringLiteral("Nenhuma")), nullptr},
+        {"ItemsByIndex", TraValue(int32_t(0)), report.Layers->GetDefaultPageLayer()},
+        {"ItemsByIndex", TraValue(int32_t(7)), nullptr},
+    };
+    for (const auto& test : cases) {
+        std::unique_ptr<TraParamList> params = adapter->GetParams(QLatin1String(test.Method));
+        ASSERT_EQ(params->GetParamCount(), 2) << test.Method;
+        TraValue key = test.Key;
+        TObject* result = nullptr;
+        params->CreateValuePointer(0, &key);
+        params->CreateValuePointer(1, &result);
+        ASSERT_TRUE(adapter->CallMethod(report.Layers, QLatin1String(test.Method), true, params.get()));
+        EXPECT_EQ(result, test.Expected) << test.Method << " " << test.Key.AsString().toStdString();
+    }
 }
