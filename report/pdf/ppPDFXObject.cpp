@@ -14,6 +14,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cmath>
 
 int32_t TppPDFImageManager::ImageReferenceForName(const QString& aImageName) const
@@ -115,6 +116,21 @@ QByteArray TppPDFXObjectImage::RawData()
     const TDib& dib = Bitmap->GetDib();
     const int32_t width = dib.Width();
     const int32_t height = dib.Height();
+    // Pixels with an alpha channel are laid on the white paper, as the
+    // screen shows them; their colour alone would often be black.
+    const TAlphaFormat alphaFormat = Bitmap->GetAlphaFormat();
+    auto pixel = [&](int32_t aX, int32_t aY) {
+        const uint32_t argb = dib.PixelArgb(aX, aY);
+        if (alphaFormat == afIgnored)
+            return argb;
+        const uint32_t alpha = argb >> 24;
+        auto channel = [&](int aShift) {
+            const uint32_t value = (argb >> aShift) & 0xFF;
+            const uint32_t straight = alphaFormat == afPremultiplied ? value : value * alpha / 255;
+            return (std::min<uint32_t>(straight + 255 - alpha, 255)) << aShift;
+        };
+        return 0xFF000000u | channel(16) | channel(8) | channel(0);
+    };
     auto grey = [](uint32_t aArgb) {
         return static_cast<uint8_t>((((aArgb >> 16) & 0xFF) * 30 + ((aArgb >> 8) & 0xFF) * 59 + (aArgb & 0xFF) * 11) /
                                     100);
@@ -123,7 +139,7 @@ QByteArray TppPDFXObjectImage::RawData()
         TDib rgb(width, height, 24);
         for (int32_t y = 0; y < height; ++y)
             for (int32_t x = 0; x < width; ++x)
-                rgb.SetPixelArgb(x, y, dib.PixelArgb(x, y));
+                rgb.SetPixelArgb(x, y, pixel(x, y));
         return WriteJpeg(rgb, 101 - GetPDFSettings()->GetImageCompressionLevel());
     }
     QByteArray data;
@@ -133,7 +149,7 @@ QByteArray TppPDFXObjectImage::RawData()
         data = QByteArray(static_cast<qsizetype>(rowBytes) * height, '\0');
         for (int32_t y = 0; y < height; ++y)
             for (int32_t x = 0; x < width; ++x)
-                if (grey(dib.PixelArgb(x, y)) >= 128)
+                if (grey(pixel(x, y)) >= 128)
                     data[y * rowBytes + x / 8] = static_cast<char>(data[y * rowBytes + x / 8] | (0x80 >> (x % 8)));
         return data;
     }
@@ -141,7 +157,7 @@ QByteArray TppPDFXObjectImage::RawData()
     data.reserve(static_cast<qsizetype>(width) * height * (greyBytes ? 1 : 3));
     for (int32_t y = 0; y < height; ++y)
         for (int32_t x = 0; x < width; ++x) {
-            const uint32_t argb = dib.PixelArgb(x, y);
+            const uint32_t argb = pixel(x, y);
             if (greyBytes) {
                 data += static_cast<char>(grey(argb));
                 continue;

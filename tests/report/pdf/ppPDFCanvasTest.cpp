@@ -1,4 +1,6 @@
 #include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Dib.h"
+#include "platform/graphics/ImageCodecs.h"
 #include "platform/graphics/Picture.h"
 #include "platform/rtl/Streams.h"
 #include "report/foundation/ppDrwCmd.h"
@@ -258,6 +260,35 @@ TEST(PDFRenderers, AnyReportTextGivesAValidFile)
         WritePdf(fileName, {page.get()}, &settings);
         ExpectQpdfClean(fileName);
     }
+}
+
+TEST(PDFRenderers, PicturesWithAlphaLieOnWhitePaper)
+{
+    TDib dib(2, 1, 32);
+    dib.SetPixelArgb(0, 0, 0x00000000u); // transparent black
+    dib.SetPixelArgb(1, 0, 0xFFFF0000u);
+    TBitmap bitmap;
+    bitmap.AssignDib(std::move(dib), afDefined);
+    auto page = MakePdfPage(1);
+    auto* image = new TppDrawImage(nullptr);
+    image->SetWidth(20000);
+    image->SetHeight(10000);
+    image->SetStretch(true);
+    image->SetImageName(QStringLiteral("alpha"));
+    image->GetPicture()->SetGraphic(&bitmap);
+    image->SetParent(page.get());
+    TppPDFSettings settings;
+    settings.SetUseJPEGCompression(false);
+    settings.SetScaleImages(false);
+    const QString fileName = TestOutput::FilePath(QStringLiteral("alpha.pdf"));
+    WritePdf(fileName, {page.get()}, &settings);
+    const TToolResult extract = RunTool(QStringLiteral("pdfimages"), {QStringLiteral("-png"), fileName, fileName});
+    if (!extract.Found)
+        GTEST_SKIP() << "pdfimages is not installed";
+    const TDib written = ReadPng(ReadFile(fileName + QStringLiteral("-000.png")));
+    ASSERT_EQ(written.Width(), 2);
+    EXPECT_EQ(written.PixelArgb(0, 0) & 0xFFFFFFu, 0xFFFFFFu);
+    EXPECT_EQ(written.PixelArgb(1, 0) & 0xFFFFFFu, 0xFF0000u);
 }
 
 TEST(PDFRenderers, ImagesBufferedInFilesLeaveNoFileBehind)

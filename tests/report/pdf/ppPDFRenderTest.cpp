@@ -4,6 +4,7 @@
 #include "platform/graphics/Metafile.h"
 #include "platform/graphics/MetafileCanvas.h"
 #include "platform/graphics/Picture.h"
+#include "platform/rtl/Streams.h"
 #include "report/foundation/ppAttributes.h"
 #include "report/foundation/ppDrwCmd.h"
 #include "report/foundation/ppGraphicsDevice.h"
@@ -152,8 +153,22 @@ std::unique_ptr<TMetafile> MakeMetafile()
     return metafile;
 }
 
+// A PNG with an alpha channel, as logos come.
+std::unique_ptr<TPngImage> MakePng()
+{
+    TDib dib(40, 30, 32);
+    for (int32_t y = 0; y < 30; ++y)
+        for (int32_t x = 0; x < 40; ++x)
+            dib.SetPixelArgb(x, y, x < 20 ? 0xFF20A040u : 0x80C02020u);
+    auto png = std::make_unique<TPngImage>();
+    TBytesStream stream(WritePng(dib, TDibAlpha::Straight));
+    png->LoadFromStream(stream);
+    return png;
+}
+
 struct TPictures {
     std::unique_ptr<TMetafile> Drawing = MakeMetafile();
+    std::unique_ptr<TPngImage> Logo = MakePng();
     std::unique_ptr<TBitmap> Colour = MakeBitmap(120, 90, pf24bit);
     std::unique_ptr<TBitmap> Indexed = MakeBitmap(64, 48, pf8bit);
     std::unique_ptr<TBitmap> Mono = MakeBitmap(64, 48, pf1bit);
@@ -169,6 +184,9 @@ void AddPictures(TppPage& aPage, TPictures& aPictures)
     masked->SetTransparent(true);
     // The same picture again is stored once.
     AddImage(aPage, 130000, 195000, *aPictures.Colour, QStringLiteral("colour"));
+    auto* logo = Add<TppDrawImage>(aPage, 160000, 195000, 25000, 20000);
+    logo->GetPicture()->SetGraphic(aPictures.Logo.get());
+    logo->SetImageName(QStringLiteral("logo"));
     auto* drawing = Add<TppDrawImage>(aPage, 10000, 225000, 80000, 32000);
     drawing->GetPicture()->SetGraphic(aPictures.Drawing.get());
     drawing->SetImageName(QStringLiteral("drawing"));
@@ -245,9 +263,9 @@ TEST(PDFRender, AMixedPagePassesTheCheckersAndLooksLikeTheScreen)
     }
     const TToolResult images = RunTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), fileName});
     if (images.Found) {
-        // Two gradients, five pictures (the repeated one painted from the
+        // Two gradients, six pictures (the repeated one painted from the
         // same object) and the mask of the transparent one.
-        EXPECT_EQ(images.Output.count(QStringLiteral("\n")), 2 + 8) << images.Output.toStdString();
+        EXPECT_EQ(images.Output.count(QStringLiteral("\n")), 2 + 9) << images.Output.toStdString();
         EXPECT_EQ(images.Output.count(QStringLiteral(" mask ")), 1) << images.Output.toStdString();
     }
     QString png = fileName;
