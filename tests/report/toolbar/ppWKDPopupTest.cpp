@@ -180,6 +180,11 @@ TEST_F(PopupMenus, ArrowsOpenASubmenuAndAcceleratorsExecute)
                                     ASSERT_NE(OpenPopupWindow(1), nullptr);
                                     UiTest::SaveScreenshot(OpenPopupWindow(0), "menu");
                                     shot = UiTest::SaveScreenshot(OpenPopupWindow(1), "submenu");
+                                    const TRect menu = OpenPopupWindow(0)->GetBoundsRect();
+                                    const TRect sub = OpenPopupWindow(1)->GetBoundsRect();
+                                    UiTest::SaveScreenArea(Rect(menu.Left - 20, menu.Top - 20, sub.Right + 20,
+                                                                std::max(menu.Bottom, sub.Bottom) + 20),
+                                                           "menu-with-submenu");
                                 },
                                 [] { UiTest::Key(Qt::Key_Escape); },
                                 [] { EXPECT_EQ(OpenPopupWindow(1), nullptr); },
@@ -241,6 +246,37 @@ TEST_F(PopupMenus, DeletingTheItemOfAnOpenSubmenuClosesIt)
                                 [] { EXPECT_EQ(OpenPopupWindow(1), nullptr); },
                                 [] { UiTest::Key(Qt::Key_Escape); }});
     FMenu->Popup(150, 150);
+    UiTest::ProcessEvents();
+    EXPECT_TRUE(FClicked.empty());
+}
+
+TEST_F(PopupMenus, ALongMenuScrollsBetweenItsArrows)
+{
+    for (int i = 1; i <= 90; ++i) {
+        auto* item = new TppWKCustomItem(FForm);
+        item->SetCaption(QStringLiteral("Item %1").arg(i));
+        FMenu->GetItems()->Add(item);
+    }
+    UiTest::TLoopScript script({[] {
+                                    TppWKPopupView* view = OpenPopupWindow()->GetView();
+                                    EXPECT_FALSE(view->GetShowUpArrow());
+                                    EXPECT_TRUE(view->GetShowDownArrow());
+                                    UiTest::SaveScreenshot(OpenPopupWindow(), "scrolling-popup-top");
+                                },
+                                // Up from nothing selected: the last entry, scrolled into view.
+                                [] { UiTest::Key(Qt::Key_Up); },
+                                [this] {
+                                    TppWKPopupView* view = OpenPopupWindow()->GetView();
+                                    EXPECT_TRUE(view->GetShowUpArrow());
+                                    EXPECT_FALSE(view->GetShowDownArrow());
+                                    ASSERT_NE(view->GetSelected(), nullptr);
+                                    EXPECT_EQ(view->GetSelected()->GetItem(),
+                                              FMenu->GetItems()->GetItem(FMenu->GetItems()->GetCount() - 1));
+                                    EXPECT_TRUE(view->GetSelected()->GetShow());
+                                    UiTest::SaveScreenshot(OpenPopupWindow(), "scrolling-popup-end");
+                                },
+                                [] { UiTest::Key(Qt::Key_Escape); }});
+    FMenu->Popup(150, 20);
     UiTest::ProcessEvents();
     EXPECT_TRUE(FClicked.empty());
 }

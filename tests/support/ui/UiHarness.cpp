@@ -9,11 +9,14 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QTimer>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace UiTest {
 
@@ -356,6 +359,25 @@ QString SaveScreenshot(TWinControl* control, const QString& name)
 {
     const QString path = TestOutput::FilePath(name + QStringLiteral(".png"));
     EXPECT_TRUE(Grab(control).save(path, "PNG")) << path.toStdString();
+    return path;
+}
+
+QString SaveScreenArea(const TRect& area, const QString& name)
+{
+    QImage screen(area.Width(), area.Height(), QImage::Format_RGB32);
+    screen.fill(QColor(0x80, 0x80, 0x80));
+    QPainter painter(&screen);
+    // Forms below, the windows over them (popups, floating tool windows) on top.
+    std::vector<TWinControl*> windows = TopLevelWindows();
+    std::stable_partition(windows.begin(), windows.end(),
+                          [](TWinControl* w) { return dynamic_cast<TForm*>(w) != nullptr; });
+    for (TWinControl* window : windows) {
+        const QRect frame = window->Widget()->geometry();
+        painter.drawImage(frame.left() - area.Left, frame.top() - area.Top, Grab(window));
+    }
+    painter.end();
+    const QString path = TestOutput::FilePath(name + QStringLiteral(".png"));
+    EXPECT_TRUE(screen.save(path, "PNG")) << path.toStdString();
     return path;
 }
 

@@ -115,6 +115,10 @@ TColor PixelColor(const QImage& image, int32_t x, int32_t y);
 // Writes the grabbed window to "<test>.<name>.png" in the test output
 // folder; answers the path.
 QString SaveScreenshot(TWinControl* control, const QString& name);
+// The same for a part of the screen (screen coordinates): the windows that
+// show there drawn over one another, forms below the others (a form with
+// its open menus), on the desktop's grey.
+QString SaveScreenArea(const TRect& area, const QString& name);
 
 // Runs action once the form is shown in its modal loop; a loop still running
 // timeoutMs later fails the test and is cancelled.
