@@ -277,6 +277,26 @@ TEST_F(Toolbars, AnOutlineDragMovesOnlyAFrameUntilTheButtonIsReleased)
     EXPECT_EQ(outlineWindow(), nullptr);
 }
 
+TEST_F(Toolbars, PriorityFromAChevronPopupReachesOnlyTheToolbarsOwnViewers)
+{
+    auto* toolbar = MakeToolbar(FTop, "Prioridade", 3);
+    TppWKView* bar = toolbar->GetView();
+    // A chevron popup showing more entries than the toolbar has viewers.
+    auto* longer = new TppWKRootItem(FForm);
+    for (int i = 0; i < 6; ++i)
+        longer->Add(new TppWKCustomItem(FForm));
+    TppWKView popup(nullptr, nullptr, longer, FForm, true, false, false);
+    popup.SetChevronParentView(bar);
+    popup.RecreateAllViewers();
+    const auto before = bar->GetPriorityList();
+    popup.GivePriority(popup.GetViewer(5));
+    EXPECT_EQ(bar->GetPriorityList(), before);
+    // Within the toolbar's viewers it promotes the viewer at the same place.
+    popup.GivePriority(popup.GetViewer(1));
+    ASSERT_FALSE(bar->GetPriorityList().empty());
+    EXPECT_EQ(bar->GetPriorityList().front(), bar->GetViewer(1 + bar->GetInternalViewersAtFront()));
+}
+
 TEST_F(Toolbars, ShortcutsReachTheItemsOfTheActiveOrMainFormOnly)
 {
     auto* toolbar = MakeToolbar(FTop, "Atalhos", 2);
