@@ -1060,6 +1060,19 @@ void TppWKCustomDockableWindow::CloseByButton()
         OnClose(this);
 }
 
+bool TppWKCustomDockableWindow::OverDragHandle() const
+{
+    if (!FDocked || !FCurrentDock || !FCurrentDock->GetAllowDrag() || FDragHandleStyle == dhNone)
+        return false;
+    const TPoint origin = ClientToScreen({0, 0});
+    const TRect nc = GetNCMargins();
+    const TPoint cursor = GetCursorPos();
+    const TPoint p{cursor.X - origin.X + nc.Left, cursor.Y - origin.Y + nc.Top};
+    const int32_t along = FCurrentDock->IsVertical() ? p.Y : p.X;
+    return along >= 0 && along < DragHandleSize() + 2 && p.X < GetWidth() && p.Y < GetHeight() &&
+           !(FCloseButtonWhenDocked && DockedCloseButtonBox().Contains(p.X, p.Y));
+}
+
 TRect TppWKCustomDockableWindow::DockedCloseButtonBox() const
 {
     const int32_t size = DragHandleSize() - 3;
@@ -1201,6 +1214,17 @@ void TppWKCustomDockableWindow::Dispatch(TMessage& message)
         if (message.WParam == static_cast<uintptr_t>(HT_WK_DRAG) && IsMovable())
             DoubleClickDock();
         return;
+    case WM_NCRBUTTONUP:
+        // The frame's context menu is the window's own.
+        Perform(WM_CONTEXTMENU, 0, message.LParam);
+        return;
+    case WM_SETCURSOR:
+        if (OverDragHandle()) {
+            SetWindowCursor(crSizeAll);
+            message.Result = 1;
+            return;
+        }
+        break;
     case WM_LBUTTONDOWN: {
         TCustomControl::Dispatch(message);
         const TPoint p = LParamToPoint(message.LParam);
@@ -1806,6 +1830,9 @@ void TppWKFloatingWindowParent::Dispatch(TMessage& message)
     case WM_NCLBUTTONDBLCLK:
         if (static_cast<intptr_t>(message.WParam) == HT_WK_CAPTION)
             FDockableWindow->DoubleClickDock();
+        return;
+    case WM_NCRBUTTONUP:
+        FDockableWindow->Perform(WM_CONTEXTMENU, 0, message.LParam);
         return;
     case WM_CLOSE:
         // Closing a floating toolbar's window closes its form.

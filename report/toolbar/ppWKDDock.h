@@ -293,6 +293,8 @@ protected:
     void Notification(TComponent* component, TOperation operation) override;
     void DrawDockedNCArea(TCanvas& canvas);
     TRect DockedCloseButtonBox() const;
+    // The cursor is over the docked drag handle (the four-way move cursor).
+    bool OverDragHandle() const;
 
 private:
     friend class TppWKDock;

@@ -297,6 +297,27 @@ TEST_F(Toolbars, PriorityFromAChevronPopupReachesOnlyTheToolbarsOwnViewers)
     EXPECT_EQ(bar->GetPriorityList().front(), bar->GetViewer(1 + bar->GetInternalViewersAtFront()));
 }
 
+TEST_F(Toolbars, TheFrameShowsTheToolbarsContextMenu)
+{
+    auto* toolbar = MakeToolbar(FTop, "Contexto", 3);
+    auto* menu = new TppWKPopupMenu(FForm);
+    auto* hide = new TppWKCustomItem(FForm);
+    hide->SetCaption("Ocultar");
+    menu->GetItems()->Add(hide);
+    toolbar->SetPopupMenu(menu);
+    UiTest::ProcessEvents();
+    const TPoint handle = toolbar->ClientToScreen({-4, 5});
+    TRect opened;
+    UiTest::TLoopScript script({[&] {
+                                    for (TWinControl* w : UiTest::TopLevelWindows())
+                                        if (dynamic_cast<TppWKPopupWindow*>(w))
+                                            opened = w->GetBoundsRect();
+                                },
+                                [] { UiTest::Key(Qt::Key_Escape); }});
+    toolbar->Perform(WM_NCRBUTTONUP, static_cast<uintptr_t>(HT_WK_DRAG), PointToLParam(handle));
+    EXPECT_EQ(opened.TopLeft(), handle);
+}
+
 TEST_F(Toolbars, ShortcutsReachTheItemsOfTheActiveOrMainFormOnly)
 {
     auto* toolbar = MakeToolbar(FTop, "Atalhos", 2);
