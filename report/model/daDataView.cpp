@@ -1,11 +1,10 @@
 #include "report/model/daDataView.h"
 
 #include "platform/core/ComponentStream.h"
+#include "report/model/ppClass.h"
 #include "report/model/ppDB.h"
 
 namespace {
-
-const char* const ReportPipelineProp = "DataPipeline";
 
 TppDataEditTypes DefaultEditOptions()
 {
@@ -37,9 +36,8 @@ bool TdaDataView::IsReadingOrLoading() const
 
 void TdaDataView::AssignReportDataPipeline()
 {
-    if (!FReport || GetDataPipelineCount() == 0 || !IsPublishedProp(FReport, QLatin1String(ReportPipelineProp)))
-        return;
-    SetObjectProp(FReport, ReportPipelineProp, GetDataPipelineForIndex(0));
+    if (FReport && GetDataPipelineCount() > 0)
+        FReport->SetDataPipeline(GetDataPipelineForIndex(0));
 }
 
 QString TdaDataView::GetDescription()
@@ -79,14 +77,11 @@ void TdaDataView::SetLanguageIndex(int32_t aValue)
 // The report takes the view's pipeline only when it is settled and has none.
 bool TdaDataView::ReportTakesPipeline() const
 {
-    if (!FReport || FReport->GetComponentState().Contains(csLoading) ||
-        FReport->GetDesignState().Contains(pppcTemplateLoading))
-        return false;
-    const QString prop = QLatin1String(ReportPipelineProp);
-    return IsPublishedProp(FReport, prop) && GetObjectProp(FReport, prop) == nullptr;
+    return FReport && !FReport->GetComponentState().Contains(csLoading) &&
+           !FReport->GetDesignState().Contains(pppcTemplateLoading) && !FReport->GetDataPipeline();
 }
 
-void TdaDataView::SetReport(TppCommunicator* aValue)
+void TdaDataView::SetReport(TppCustomReport* aValue)
 {
     if (FReport)
         FReport->RemoveEventNotify(this);

@@ -5,9 +5,6 @@
 // the base keeps the report it belongs to, its master view and its edit
 // options, and a pipeline whose parent is a data view answers it as its
 // DataView.
-//
-// The report is reached as a communicator and its "DataPipeline" as a
-// published property, so this unit needs nothing of the report's own unit.
 
 #include "report/foundation/ppRelatv.h"
 #include "report/foundation/ppTypes.h"
@@ -17,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 
+class TppCustomReport;
 class TppDataPipeline;
 class TppDataDictionary;
 
@@ -44,7 +42,7 @@ public:
     // Listens to the report's events (event 154 to the view's listeners);
     // outside reading and loading, a report without pipeline of its own that
     // is not loading takes the view's first pipeline.
-    virtual void SetReport(TppCommunicator* aValue);
+    virtual void SetReport(TppCustomReport* aValue);
     virtual void SetMasterDataView(TdaDataView* aValue);
     virtual void Convert(int32_t aVersionNo) = 0;
     static QString ClassDescription();
@@ -91,7 +89,7 @@ public:
     void SetNew(bool aValue) { FNew = aValue; }
     TppNextActionType GetNextAction() const { return FNextAction; }
     void SetNextAction(TppNextActionType aValue) { FNextAction = aValue; }
-    TppCommunicator* GetReport() const { return FReport; }
+    TppCustomReport* GetReport() const { return FReport; }
 
     std::function<void(TObject* Sender)> OnDeleteLink;
     std::function<void(TObject* Sender)> OnLinkChange;
@@ -112,5 +110,5 @@ private:
     TdaDataView* FMasterDataView = nullptr;
     bool FNew = false;
     TppNextActionType FNextAction = ppnaNone;
-    TppCommunicator* FReport = nullptr;
+    TppCustomReport* FReport = nullptr;
 };

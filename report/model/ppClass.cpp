@@ -2764,8 +2764,17 @@ void TppCustomReport::UpdateParentDataPipeline(TppDataPipeline* aNew, TppDataPip
 
 void TppCustomReport::GetVYDataModulePipelines(TppDataPipelineList&) {}
 
+void TppCustomReport::ResolvePipelineReferences()
+{
+    TppDataPipelineList list(this);
+    ResolvePipelineReferences(&list);
+}
+
 void TppCustomReport::ResolvePipelineReferences(TppDataPipelineList* aPipelineList)
 {
+    if (aPipelineList)
+        for (TppDataPipeline* pipeline : aPipelineList->Pipelines())
+            pipeline->ResolvePipelineReferences(aPipelineList);
     if (!FDataPipeline && !FDataPipelineName.isEmpty() && aPipelineList)
         SetDataPipeline(aPipelineList->GetPipelineForComponentName(FDataPipelineName));
     for (TppBand* band : FBands)
@@ -3463,6 +3472,18 @@ void TppCustomReport::PageDefChangeQuery(TppPageDef* aPageDef, bool& aAllow)
     inherited::PageDefChangeQuery(aPageDef, aAllow);
     if (aPageDef && aPageDef->GetmmPrintableWidth() != GetPrintableWidth())
         aAllow = ConfirmWidthChange(aPageDef->GetmmPrintableWidth(), 328);
+}
+
+void TppCustomReport::ReadState(TReader* aReader)
+{
+    FDataPipelineName = TppHReaderUtils::ExtractIdentPropValue(aReader, QStringLiteral("DataPipeline"));
+    inherited::ReadState(aReader);
+}
+
+void TppCustomReport::Loaded()
+{
+    ResolvePipelineReferences();
+    inherited::Loaded();
 }
 
 VELMIRA_CLASS_INFO(TraTppComponentRTTI, table) {}

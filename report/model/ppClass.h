@@ -781,7 +781,11 @@ public:
     virtual void ESExclude(const TppEngineStates& aStates) = 0;
     virtual void ESInclude(const TppEngineStates& aStates) = 0;
     virtual QString GetReportKey() = 0;
+    // The pipelines of the list resolve their masters first; a report
+    // without pipeline takes the one named in its stored definition.
     virtual void ResolvePipelineReferences(TppDataPipelineList* aPipelineList);
+    // The same against the pipelines the report can reach.
+    void ResolvePipelineReferences();
     virtual void StartOfMainReport();
     virtual void StartOfParentReport();
     virtual void TriggerCodeModuleAfterPrint();
@@ -918,6 +922,10 @@ public:
     void PrinterSetupChanged() override;
     void PageDefChanged() override;
     void PageDefChangeQuery(TppPageDef* aPageDef, bool& aAllow) override;
+    // Keeps the stored pipeline's name, for a reference the reader cannot
+    // resolve (a pipeline of another form or data module).
+    void ReadState(TReader* aReader) override;
+    void Loaded() override;
 
     TNotifyEvent OnEndColumn;
     TNotifyEvent OnEndFirstPass;

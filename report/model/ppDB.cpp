@@ -9,7 +9,9 @@
 #include "report/foundation/ppHReaderUtils.h"
 #include "report/foundation/ppMulticast.h"
 #include "report/foundation/ppUtils.h"
+#include "report/foundation/ppDsIntf.h"
 #include "report/model/daDataView.h"
+#include "report/model/ppClass.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -2069,7 +2071,7 @@ namespace {
 bool OwnedPipelinesOnlySwitch = false;
 }
 
-TppDataPipelineList::TppDataPipelineList(TComponent* aReport) : FReport(aReport)
+TppDataPipelineList::TppDataPipelineList(TppCustomReport* aReport) : FReport(aReport)
 {
     Refresh();
 }
@@ -2086,7 +2088,7 @@ bool TppDataPipelineList::GetOwnedPipelinesOnly()
     return OwnedPipelinesOnlySwitch;
 }
 
-void TppDataPipelineList::SetReport(TComponent* aReport)
+void TppDataPipelineList::SetReport(TppCustomReport* aReport)
 {
     FReport = aReport;
     Refresh();
@@ -2113,11 +2115,25 @@ void TppDataPipelineList::AddApplicationPipelines(TComponent* aExcept)
             AddComponentPipelines(screen->GetForm(i));
 }
 
+// What the designer's form holds is what the user sees while designing.
+void TppDataPipelineList::AddDesignerPipelines()
+{
+    FFormDesigner->GetComponentNames(TppDataPipeline::ClassInfo(), [this](const QString& aName) {
+        AddDataPipeline(dynamic_cast<TppDataPipeline*>(FFormDesigner->GetComponent(aName)));
+    });
+}
+
 void TppDataPipelineList::Refresh()
 {
     Clear();
+    FFormDesigner = FReport ? FReport->GetFormDesigner() : nullptr;
     if (!FReport)
         return;
+    FReport->GetVYDataModulePipelines(*this);
+    if (FFormDesigner) {
+        AddDesignerPipelines();
+        return;
+    }
     TComponent* owner = FReport->GetOwner();
     if (owner)
         AddComponentPipelines(owner);

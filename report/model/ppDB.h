@@ -37,8 +37,10 @@
 class TPicture;
 class TStream;
 class TppDataPipeline;
+class TppCustomReport;
 class TppDataPipelineList;
 class TppField;
+class TppFormDesigner;
 class TppMasterFieldLink;
 class TppMulticastEvent;
 class TdaDataView;
@@ -688,14 +690,18 @@ private:
 
 class TppDataPipelineList : public TStringList {
 public:
-    // Built for the report (a component; none gives an empty list).
-    explicit TppDataPipelineList(TComponent* aReport);
+    // Built for the report (none gives an empty list).
+    explicit TppDataPipelineList(TppCustomReport* aReport);
     ~TppDataPipelineList();
     TppDataPipelineList(const TppDataPipelineList&) = delete;
     TppDataPipelineList& operator=(const TppDataPipelineList&) = delete;
 
-    TComponent* GetReport() const { return FReport; }
-    void SetReport(TComponent* aReport);
+    TppCustomReport* GetReport() const { return FReport; }
+    void SetReport(TppCustomReport* aReport);
+    // The report's data module first; then what the report's form designer
+    // holds, or without one the pipelines of the report's owner and (on the
+    // main thread, unless switched off) of the application's data modules
+    // and forms.
     void Refresh();
     // Under its user name, when visible and not yet listed.
     void AddDataPipeline(TppDataPipeline* aDataPipeline);
@@ -713,8 +719,10 @@ public:
 private:
     void AddComponentPipelines(TComponent* aComponent);
     void AddApplicationPipelines(TComponent* aExcept);
+    void AddDesignerPipelines();
 
-    TComponent* FReport = nullptr;
+    TppCustomReport* FReport = nullptr;
+    TppFormDesigner* FFormDesigner = nullptr;
 };
 
 // Registers the pipeline, field and link classes for streaming (once).

@@ -3,8 +3,10 @@
 // pipelines a report reaches are listed by user name.
 
 #include "PipelineFixture.h"
+#include "ReportFixture.h"
 
 #include "platform/ui/Forms.h"
+#include "report/foundation/ppDsIntf.h"
 #include "report/model/daDataView.h"
 #include "report/foundation/ppMulticast.h"
 #include "report/model/ppDB.h"
@@ -12,15 +14,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// Stands for a report: a communicator publishing its DataPipeline.
-class TViewTestReport : public TppCommunicator {
-    VELMIRA_CLASS(TViewTestReport, TppCommunicator)
-
-public:
-    using TppCommunicator::TppCommunicator;
-    TppDataPipeline* FDataPipeline = nullptr;
-};
 
 class TViewTestView : public TdaDataView {
     VELMIRA_CLASS(TViewTestView, TdaDataView)
@@ -73,6 +66,47 @@ public:
     int Changes = 0;
 };
 
+// A design form: names the components of the asked class it holds (a
+// non-pipeline among them, which the list must pass over).
+class TDesignForm : public TppFormDesigner {
+public:
+    TDesignForm()
+    {
+        auto* label = new TComponent(&Holder);
+        label->SetName(QStringLiteral("Rotulo"));
+    }
+    TComponent* CreateComponent(TComponentClass, TComponent*, int32_t, int32_t, int32_t, int32_t) override
+    {
+        return nullptr;
+    }
+    void GetComponentNames(TClass aClass, const std::function<void(const QString&)>& aProc) override
+    {
+        AskedFor = aClass;
+        for (int32_t i = 0; i < Holder.GetComponentCount(); ++i)
+            aProc(Holder.GetComponent(i)->GetName());
+    }
+    bool MethodExists(const QString&) override { return false; }
+    void Modified() override {}
+    void Revert(TPersistent*, const TPropInfo*) override {}
+    TMethod GetMethodAddress(const QString&) override { return {}; }
+    TComponent* GetComponent(const QString& aName) override { return Holder.FindComponent(aName); }
+    TMethod CreateMethod(const QString&, const std::type_info&) override { return {}; }
+    void GetMethods(const std::type_info&, const std::function<void(const QString&)>&) override {}
+    QString UniqueName(const QString& aBaseName) override { return aBaseName; }
+
+    TComponent Holder{nullptr};
+    TClass AskedFor = nullptr;
+};
+
+class TTestComponentDesigner : public IppComponentDesigner {
+public:
+    explicit TTestComponentDesigner(TppFormDesigner* aForm) : FForm(aForm) {}
+    TppFormDesigner* GetFormDesigner() const override { return FForm; }
+
+private:
+    TppFormDesigner* FForm;
+};
+
 // Hears that a pipeline is gone.
 class TFreeListener : public TObject {
     VELMIRA_CLASS(TFreeListener, TObject)
@@ -88,11 +122,6 @@ public:
 VELMIRA_CLASS_INFO(TFreeListener, table)
 {
     table.Method("Gone", &TFreeListener::Gone);
-}
-
-VELMIRA_CLASS_INFO(TViewTestReport, table)
-{
-    table.Property("DataPipeline", &TViewTestReport::FDataPipeline, &TViewTestReport::FDataPipeline);
 }
 
 VELMIRA_CLASS_INFO(TViewTestView, table) {}
@@ -113,10 +142,25 @@ TEST(DataView, ReportTakesTheFirstPipeline)
 
     TEventCounter counter(form.Form());
     view->AddEventNotify(&counter);
-    auto* report = new TViewTestReport(form.Form());
+    auto* report = new TTestReport(form.Form());
     view->SetReport(report);
-    EXPECT_EQ(report->FDataPipeline, table.Pipeline);
+    EXPECT_EQ(report->GetDataPipeline(), table.Pipeline);
     EXPECT_EQ(counter.Changes, 1);
+
+    // A report with a pipeline of its own, or one loading, keeps what it has.
+    auto other = form.AddTable(QStringLiteral("Outra"), {{"N", ftInteger}}, {});
+    auto* keeping = new TTestReport(form.Form());
+    keeping->SetDataPipeline(other.Pipeline);
+    view->SetReport(keeping);
+    EXPECT_EQ(keeping->GetDataPipeline(), other.Pipeline);
+    auto* templated = new TTestReport(form.Form());
+    templated->DSInclude({pppcTemplateLoading});
+    view->SetReport(templated);
+    EXPECT_EQ(templated->GetDataPipeline(), nullptr);
+    view->SetReport(report);
+    delete keeping;
+    delete templated;
+    EXPECT_EQ(counter.Changes, 4) << "reports the view left behind are no longer heard";
 
     int optionChanges = 0;
     view->OnEditOptionChange = [&optionChanges](TObject*) { ++optionChanges; };
@@ -125,7 +169,7 @@ TEST(DataView, ReportTakesTheFirstPipeline)
 
     delete report;
     EXPECT_EQ(view->GetReport(), nullptr);
-    EXPECT_EQ(counter.Changes, 2);
+    EXPECT_EQ(counter.Changes, 5);
     table.Pipeline->SetDataView(form.Form());
     EXPECT_EQ(table.Pipeline->GetDataView(), view);
 }
@@ -133,7 +177,7 @@ TEST(DataView, ReportTakesTheFirstPipeline)
 TEST(DataView, PipelineListByUserNameAndDataModules)
 {
     TComponent owner(nullptr);
-    auto* report = new TComponent(&owner);
+    auto* report = new TTestReport(&owner);
     auto* mine = new TppDBPipeline(&owner);
     mine->SetName(QStringLiteral("ppPrincipal"));
     mine->SetUserName(QStringLiteral("Principal"));
@@ -153,6 +197,19 @@ TEST(DataView, PipelineListByUserNameAndDataModules)
     list.Refresh();
     TppDataPipelineList::OwnedPipelinesOnly(false);
     EXPECT_EQ(list.GetCount(), 1);
+
+    // While designed, the report reaches what the designer's form holds, and
+    // only that.
+    TDesignForm designed;
+    auto* onForm = new TppDBPipeline(&designed.Holder);
+    onForm->SetName(QStringLiteral("ppNoFormulario"));
+    report->SetComponentDesigner(std::make_shared<TTestComponentDesigner>(&designed));
+    list.Refresh();
+    EXPECT_EQ(list.Pipelines(), std::vector<TppDataPipeline*>({onForm}));
+    EXPECT_EQ(designed.AskedFor, TppDataPipeline::ClassInfo());
+    report->SetComponentDesigner(nullptr);
+    list.SetReport(nullptr);
+    EXPECT_EQ(list.GetCount(), 0);
 }
 
 TEST(DataView, FreeNotifyTellsHoldersOfTheDeath)

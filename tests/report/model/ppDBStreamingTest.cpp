@@ -2,6 +2,7 @@
 // comes back, the master is resolved by name afterwards, legacy names are read
 // and anything a stream gets wrong is refused or ignored.
 
+#include "ReportFixture.h"
 #include "tests/support/TestOutput.h"
 
 #include "platform/core/ComponentStream.h"
@@ -91,7 +92,7 @@ TEST(PipelineStreaming, RoundTripAndMasterByName)
     EXPECT_EQ(detail->GetLinkForIndex(0)->GetNullCollationType(), ncNullsLast);
     EXPECT_EQ(detail->GetMasterDataPipelineName(), QStringLiteral("ppPrincipal"));
 
-    TComponent report(read.Module.get());
+    TTestReport report(read.Module.get());
     TppDataPipelineList list(&report);
     EXPECT_EQ(list.GetPipelineForName(QStringLiteral("Principal")), master);
     detail->ResolvePipelineReferences(&list);
@@ -114,7 +115,7 @@ TEST(PipelineStreaming, LegacyNamesAndBadValues)
     EXPECT_EQ(detail->GetMasterDataPipelineName(), QStringLiteral("ppGone"));
     EXPECT_FALSE(detail->AfterClose);
     EXPECT_FALSE(detail->AfterOpen);
-    TComponent report(read.Module.get());
+    TTestReport report(read.Module.get());
     TppDataPipelineList list(&report);
     detail->ResolvePipelineReferences(&list);
     EXPECT_EQ(detail->GetMasterDataPipeline(), nullptr);
@@ -125,4 +126,36 @@ TEST(PipelineStreaming, LegacyNamesAndBadValues)
                                 QByteArray(bad) + QByteArrayLiteral("  end\nend\n");
         EXPECT_THROW(ReadModule(ObjectTextToBinary(text)), Exception) << bad;
     }
+}
+
+// A form's report and detail pipeline naming pipelines of a data module the
+// reader cannot reach find them by component name once loaded.
+TEST(PipelineStreaming, ReportFindsPipelinesOfOtherModulesAfterLoading)
+{
+    RegisterClasses({TTestReport::ClassInfo(), TDataModule::ClassInfo()});
+    TDataModule data(nullptr);
+    auto* principal = new TppDBPipeline(&data);
+    principal->SetName(QStringLiteral("ppPrincipal"));
+    auto* hidden = new TppDBPipeline(&data);
+    hidden->SetName(QStringLiteral("ppOculto"));
+    hidden->SetVisible(false);
+
+    const QByteArray text = QByteArrayLiteral("object dmRelatorio: TDataModule\n"
+                                              "  object ppItens: TppDBPipeline\n"
+                                              "    MasterDataPipeline = dmDados.ppPrincipal\n"
+                                              "  end\n"
+                                              "  object ppReport: TTestReport\n"
+                                              "    DataPipeline = dmDados.ppPrincipal\n"
+                                              "  end\n"
+                                              "  object ppOther: TTestReport\n"
+                                              "    DataPipeline = dmDados.ppOculto\n"
+                                              "  end\n"
+                                              "end\n");
+    TStreamedModule read = ReadModule(ObjectTextToBinary(text));
+    auto* report = dynamic_cast<TTestReport*>(read.Module->FindComponent(QStringLiteral("ppReport")));
+    auto* other = dynamic_cast<TTestReport*>(read.Module->FindComponent(QStringLiteral("ppOther")));
+    ASSERT_TRUE(report && other);
+    EXPECT_EQ(report->GetDataPipeline(), principal);
+    EXPECT_EQ(read.Pipeline("ppItens")->GetMasterDataPipeline(), principal);
+    EXPECT_EQ(other->GetDataPipeline(), nullptr) << "an invisible pipeline is not reachable";
 }
