@@ -458,9 +458,13 @@ void TppDrawCommandMetaGraphics::InitializeView(const TRect& aBoundsRect, float 
 
 void TppDrawCommandMetaGraphics::PlaceCommand(TppDrawCommand& aCommand, const TRect& aRect) const
 {
-    const auto t = [](int32_t v, TppResolutionType axis) { return ppToMMThousandths(float(v), utScreenPixels, axis); };
-    const int32_t left = t(aRect.Left, pprtHorizontal), top = t(aRect.Top, pprtVertical);
-    const int32_t width = t(aRect.Right, pprtHorizontal) - left, height = t(aRect.Bottom, pprtVertical) - top;
+    // A metafile's rectangle may span every coordinate: sides are taken apart
+    // in doubles, and the command's values saturate.
+    const auto t = [](int32_t v, TppResolutionType axis) {
+        return double(ppToMMThousandths(float(v), utScreenPixels, axis));
+    };
+    const double left = t(aRect.Left, pprtHorizontal), top = t(aRect.Top, pprtVertical);
+    const double width = t(aRect.Right, pprtHorizontal) - left, height = t(aRect.Bottom, pprtVertical) - top;
     aCommand.SetLeft(Round(left * double(FScaleX)));
     aCommand.SetWidth(Round(width * double(FScaleX)));
     aCommand.SetTop(Round(top * double(FScaleY)));

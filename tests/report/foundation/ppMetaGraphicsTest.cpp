@@ -161,3 +161,19 @@ TEST(ppMetaGraphics, StateComesFromTheCanvas)
     EXPECT_EQ(metaGraphics.GetTextColor(), clRed);
     EXPECT_EQ(bitmap.GetCanvas()->GetTextColor(), clBlack); // until text is drawn
 }
+
+TEST(ppMetaGraphics, ShapesSpanningEveryCoordinateSaturate)
+{
+    TppDrawCommandMetaGraphics recorder;
+    recorder.InitializeView({0, 0, 64, 48}, 1, 1);
+    recorder.Rectangle({INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX});
+    recorder.Ellipse({INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN});
+    ASSERT_EQ(recorder.GetDrawCommands().size(), 2u);
+    const TppDrawCommand& whole = *recorder.GetDrawCommands()[0];
+    EXPECT_EQ(whole.GetWidth(), INT32_MAX);
+    EXPECT_EQ(whole.GetHeight(), INT32_MAX);
+    EXPECT_LT(whole.GetLeft(), 0);
+    const TppDrawCommand& reversed = *recorder.GetDrawCommands()[1];
+    EXPECT_EQ(reversed.GetWidth(), INT32_MIN);
+    EXPECT_GT(reversed.GetLeft(), 0);
+}
