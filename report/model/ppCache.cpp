@@ -46,10 +46,12 @@ public:
         const std::size_t blocks = static_cast<std::size_t>((aNewSize + BlockSize - 1) / BlockSize);
         if (aNewSize < FSize && aNewSize % BlockSize != 0)
             std::fill(Block(aNewSize) + aNewSize % BlockSize, Block(aNewSize) + BlockSize, '\0');
+        // Only the blocks added are made (zeroed): growing by a record must
+        // not cost a walk over every block held.
+        const std::size_t held = FBlocks.size();
         FBlocks.resize(blocks);
-        for (auto& block : FBlocks)
-            if (!block)
-                block = std::make_unique<char[]>(BlockSize);
+        for (std::size_t i = held; i < blocks; ++i)
+            FBlocks[i] = std::make_unique<char[]>(BlockSize);
         FSize = aNewSize;
     }
     int64_t GetSize() override { return FSize; }
@@ -197,6 +199,7 @@ void TppCacheManager::AddCacheable(TppCacheable* aCacheable)
     if (!aCacheable || std::find(FCacheables.begin(), FCacheables.end(), aCacheable) != FCacheables.end())
         return;
     FCacheables.push_back(aCacheable);
+    FPlacesValid = false;
     aCacheable->AddEventNotify(this);
 }
 
@@ -207,6 +210,7 @@ void TppCacheManager::RemoveCacheable(TppCacheable* aCacheable)
         return;
     aCacheable->SetCacheStream(nullptr);
     FCacheables.erase(it);
+    FPlacesValid = false;
     aCacheable->RemoveEventNotify(this);
 }
 
@@ -241,17 +245,39 @@ void TppCacheManager::SetCacheableProperties(TppCacheable* aCacheable)
     TCache* cache = FindCache(size);
     aCacheable->SetCacheStream(cache ? cache->Stream.get() : nullptr);
     aCacheable->SetCachePageCount(FCachePageCount);
-    int32_t count = 0;
-    int32_t position = 0;
-    for (TppCacheable* other : FCacheables) {
-        if (other->GetCacheRecordSize() != size)
-            continue;
-        if (other == aCacheable)
-            position = count;
-        ++count;
+    const TPlace place = PlaceOf(aCacheable);
+    aCacheable->SetCacheCount(place.Count);
+    aCacheable->SetCachePosition(place.Position);
+}
+
+// A cacheable not registered stands first among the registered ones of its
+// size. A registered one whose record size changed since the places were
+// worked out has them worked out again.
+TppCacheManager::TPlace TppCacheManager::PlaceOf(const TppCacheable* aCacheable)
+{
+    const int32_t size = aCacheable->GetCacheRecordSize();
+    auto it = FPlaces.find(aCacheable);
+    if (!FPlacesValid || (it != FPlaces.end() && it->second.RecordSize != size)) {
+        PlaceCacheables();
+        it = FPlaces.find(aCacheable);
     }
-    aCacheable->SetCacheCount(count);
-    aCacheable->SetCachePosition(position);
+    if (it != FPlaces.end())
+        return it->second;
+    const auto count = FSizeCounts.find(size);
+    return {size, count == FSizeCounts.end() ? 0 : count->second, 0};
+}
+
+void TppCacheManager::PlaceCacheables()
+{
+    FPlaces.clear();
+    FSizeCounts.clear();
+    for (const TppCacheable* cacheable : FCacheables) {
+        const int32_t size = cacheable->GetCacheRecordSize();
+        FPlaces[cacheable] = {size, 0, FSizeCounts[size]++};
+    }
+    for (auto& [cacheable, place] : FPlaces)
+        place.Count = FSizeCounts[place.RecordSize];
+    FPlacesValid = true;
 }
 
 std::unique_ptr<TStream> TppCacheManager::NewFileStream()

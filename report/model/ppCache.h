@@ -21,6 +21,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class TStream;
@@ -100,7 +101,8 @@ public:
 
     void AddCacheable(TppCacheable* aCacheable);
     void RemoveCacheable(TppCacheable* aCacheable);
-    // Stream, page count, count and position of the cacheable's size.
+    // Stream, page count, count and position of the cacheable's size, as
+    // the current registration gives them.
     void SetCacheableProperties(TppCacheable* aCacheable);
     // Frees everything and registers the report's cacheables again.
     void ResetCache();
@@ -145,7 +147,16 @@ private:
         std::unique_ptr<TStream> Stream;
     };
 
+    // Where a cacheable stands among those of its record size.
+    struct TPlace {
+        int32_t RecordSize = 0;
+        int32_t Count = 0;
+        int32_t Position = 0;
+    };
+
     void BuildCache(const std::vector<TppCacheable*>& aList);
+    TPlace PlaceOf(const TppCacheable* aCacheable);
+    void PlaceCacheables();
     void AllocateCache(TppCacheable* aCacheable);
     TCache* FindCache(int32_t aRecordSize);
     std::unique_ptr<TStream> NewFileStream();
@@ -154,6 +165,11 @@ private:
     std::vector<QString> FCacheFileNames;
     std::vector<TCache> FCaches;
     std::vector<TppCacheable*> FCacheables;
+    // The places of the registered cacheables, worked out once per change
+    // of the registration rather than by a walk of the list per record.
+    std::unordered_map<const TppCacheable*, TPlace> FPlaces;
+    std::unordered_map<int32_t, int32_t> FSizeCounts;
+    bool FPlacesValid = false;
     int32_t FCachePageCount = -1;
     QString FCachePath;
     TppCacheType FCacheType = ppctMemory;

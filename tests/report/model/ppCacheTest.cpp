@@ -108,6 +108,29 @@ TEST_F(ppCacheTest, RecordsLieAtSizeTimesPageTimesCountPlusPosition)
     EXPECT_EQ(manager.GetCachePageCount(), 2);
 }
 
+// Count and position follow the registration as it is at each use: an
+// object leaving or joining, one whose record size changed, one never
+// registered.
+TEST_F(ppCacheTest, PlacesFollowTheRegistration)
+{
+    auto objects = Make({20, 20, 88, 20});
+    TppCacheManager manager(nullptr);
+    manager.ResetCacheWithObjectList(Raw(objects));
+    const auto place = [&](TTestCacheable& aCacheable) {
+        manager.SetCacheableProperties(&aCacheable);
+        return std::pair(aCacheable.GetCacheCount(), aCacheable.GetCachePosition());
+    };
+    EXPECT_EQ(place(*objects[3]), std::pair(3, 2));
+    manager.RemoveCacheable(objects[0].get());
+    EXPECT_EQ(place(*objects[3]), std::pair(2, 1));
+    EXPECT_EQ(place(*objects[0]), std::pair(2, 0)) << "not registered";
+    manager.AddCacheable(objects[0].get());
+    EXPECT_EQ(place(*objects[0]), std::pair(3, 2));
+    objects[2]->SetCacheRecordSize(20);
+    EXPECT_EQ(place(*objects[2]), std::pair(4, 1));
+    EXPECT_EQ(manager.GetCacheable(1), objects[2].get());
+}
+
 TEST_F(ppCacheTest, DumpCutsBackAndWritingAppendsAgain)
 {
     auto objects = Make({20, 20, 20});
