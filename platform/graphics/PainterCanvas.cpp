@@ -938,9 +938,24 @@ struct TPainterCanvas::TImpl {
         int32_t Ascent;
     };
 
-    TTextLayout LayoutText(int32_t x, int32_t y, const std::vector<int32_t>& dx, const TTextMetric& tm) const
+    // Where each glyph starts along the baseline, and where the text ends:
+    // the running sum of the spacings, held within a span no device reaches
+    // (spacings come from the caller, a metafile's record among them, and
+    // may sum past what an int holds).
+    static std::vector<int32_t> GlyphStarts(const std::vector<int32_t>& dx)
     {
-        const int32_t width = std::accumulate(dx.begin(), dx.end(), 0);
+        constexpr int64_t span = int64_t(1) << 26;
+        std::vector<int32_t> starts(dx.size() + 1, 0);
+        int64_t sum = 0;
+        for (size_t i = 0; i < dx.size(); ++i) {
+            sum = std::clamp<int64_t>(sum + dx[i], -span, span);
+            starts[i + 1] = int32_t(sum);
+        }
+        return starts;
+    }
+
+    TTextLayout LayoutText(int32_t x, int32_t y, int32_t width, const TTextMetric& tm) const
+    {
         const uint32_t horizontal = State().TextAlign & TA_HORZMASK, vertical = State().TextAlign & TA_VERTMASK;
         const double hx = horizontal == TA_RIGHT ? -width : horizontal == TA_CENTER ? -(width / 2) : 0;
         const double hy = vertical == TA_BASELINE ? -tm.tmAscent : vertical == TA_BOTTOM ? -tm.tmHeight : 0;
@@ -961,10 +976,8 @@ struct TPainterCanvas::TImpl {
         return TRegion::FromPolygons({polygon}, ALTERNATE, limit);
     }
 
-    QGlyphRun GlyphsOf(const TGlyphRun& run, const std::vector<int32_t>& dx, int32_t baseline)
+    QGlyphRun GlyphsOf(const TGlyphRun& run, const std::vector<int32_t>& starts, int32_t baseline)
     {
-        std::vector<int32_t> starts(dx.size() + 1, 0);
-        std::partial_sum(dx.begin(), dx.end(), starts.begin() + 1);
         QList<quint32> indexes;
         QList<QPointF> positions;
         for (size_t i = 0; i < run.Glyphs.size(); ++i) {
@@ -1010,7 +1023,8 @@ struct TPainterCanvas::TImpl {
     {
         const std::shared_ptr<const TFontInstance> font = Canvas.GetFont()->Instance();
         const TTextMetric& tm = font->TextMetric();
-        const TTextLayout layout = LayoutText(x, y, dx, tm);
+        const std::vector<int32_t> starts = GlyphStarts(dx);
+        const TTextLayout layout = LayoutText(x, y, starts.back(), tm);
         const TBrushData background = TBrush::Solid(State().BkColor);
         if ((options & ETO_OPAQUE) && rect)
             Fill(Canvas.LogicalRectRegion(*rect), PATCOPY, background);
@@ -1024,7 +1038,7 @@ struct TPainterCanvas::TImpl {
         if (text.isEmpty())
             return;
         const TGlyphRun run = font->GlyphRun(text);
-        const QGlyphRun glyphs = GlyphsOf(run, dx, layout.Ascent);
+        const QGlyphRun glyphs = GlyphsOf(run, starts, layout.Ascent);
         const std::vector<QRectF> bars = Decorations(*font, layout.Width);
         if (Image)
             RasterText(layout, glyphs, run, bars, clip);
@@ -1121,8 +1135,12 @@ struct TPainterCanvas::TImpl {
         // The ink stays within the text's cell but for overhangs at its ends
         // and a slanted top.
         const double margin = std::ceil(run.PixelSize / 4.0) + (run.SyntheticItalic ? layout.Ascent / 5 : 0) + 1;
-        const QRect ink =
-            layout.ToDevice.mapRect(QRectF(-margin, -1, layout.Width + 2 * margin, layout.Height + 2)).toAlignedRect();
+        // Cut to the device before turning into whole pixels: a text far off
+        // the device reaches beyond what an int holds.
+        const TRect limit = Limit();
+        const QRect ink = layout.ToDevice.mapRect(QRectF(-margin, -1, layout.Width + 2 * margin, layout.Height + 2))
+                              .intersected(QRectF(QPointF(limit.Left, limit.Top), QPointF(limit.Right, limit.Bottom)))
+                              .toAlignedRect();
         TRegion area = TRegion::Combine(VisibleRegion(), TRegion(Bounds(ink.x(), ink.y(), ink.width(), ink.height())),
                                         RGN_AND);
         if (clip)

@@ -952,6 +952,18 @@ TEST(CanvasText, ExtTextOutOptionsAndAdvances)
     const TRect clip = Rect(0, 0, 100, 8);
     clipped->ExtTextOut(2, 0, ETO_CLIPPED, &clip, QStringLiteral("Hello"));
     EXPECT_LE(InkBounds(clipped).Bottom, 8);
+    // Advances summing past what an int holds (a metafile's record), in
+    // every alignment: the first glyph stands, the rest are out of sight.
+    const std::vector<int32_t> huge{INT32_MAX, INT32_MAX, 5};
+    for (const uint32_t align : {TA_RIGHT, TA_CENTER, TA_LEFT}) {
+        TTestCanvas far(100, 20);
+        UseArial(*far);
+        far->SetBkMode(TRANSPARENT);
+        far->SetTextAlign(align);
+        far->ExtTextOut(10, 2, 0, nullptr, QStringLiteral("III"), &huge);
+        if (align == TA_LEFT)
+            EXPECT_EQ(InkBounds(far).Left, InkBounds(spaced).Left);
+    }
 }
 
 TEST(CanvasText, JustificationSpreadsExtraPixelsOverTheBreaks)
