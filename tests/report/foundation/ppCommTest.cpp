@@ -2,6 +2,7 @@
 #include "platform/rtl/StringList.h"
 #include "report/foundation/ppDesignEventHub.h"
 #include "report/foundation/ppDsIntf.h"
+#include "tests/report/foundation/ppDesignerTestSupport.h"
 #include "report/foundation/ppMulticast.h"
 #include "report/foundation/ppUtils.h"
 
@@ -121,15 +122,6 @@ VELMIRA_CLASS_INFO(TPlainHandler, table)
 {
     table.Method("Changed", &TPlainHandler::Changed);
 }
-
-class TTestComponentDesigner : public IppComponentDesigner {
-public:
-    explicit TTestComponentDesigner(TppFormDesigner* aForm) : FForm(aForm) {}
-    TppFormDesigner* GetFormDesigner() const override { return FForm; }
-
-private:
-    TppFormDesigner* FForm;
-};
 
 // A sender with a part of its own, as a device is to its publisher.
 class TTestDevice : public TppCommunicator {

@@ -6,7 +6,7 @@
 #include "ReportFixture.h"
 
 #include "platform/ui/Forms.h"
-#include "report/foundation/ppDsIntf.h"
+#include "tests/report/foundation/ppDesignerTestSupport.h"
 #include "report/model/daDataView.h"
 #include "report/foundation/ppMulticast.h"
 #include "report/model/ppDB.h"
@@ -96,15 +96,6 @@ public:
 
     TComponent Holder{nullptr};
     TClass AskedFor = nullptr;
-};
-
-class TTestComponentDesigner : public IppComponentDesigner {
-public:
-    explicit TTestComponentDesigner(TppFormDesigner* aForm) : FForm(aForm) {}
-    TppFormDesigner* GetFormDesigner() const override { return FForm; }
-
-private:
-    TppFormDesigner* FForm;
 };
 
 // Hears that a pipeline is gone.
