@@ -232,7 +232,9 @@ void TppCanvasMetaGraphics::InitializeView(const TRect& aBoundsRect, float aScal
     FCanvas->SetMapMode(MM_ANISOTROPIC);
     FCanvas->SetWindowExt({extent(w), extent(h)});
     FCanvas->SetViewportExt({extent(Round(w * double(aScaleX))), extent(Round(h * double(aScaleY)))});
-    FCanvas->SetViewportOrg({-Round(double(aScaleX) * aBoundsRect.Left), -Round(double(aScaleY) * aBoundsRect.Top)});
+    // Negated before rounding: a bound at the far end of the coordinates
+    // rounds to the one value an int cannot negate.
+    FCanvas->SetViewportOrg({Round(-double(aScaleX) * aBoundsRect.Left), Round(-double(aScaleY) * aBoundsRect.Top)});
 }
 
 void TppCanvasMetaGraphics::SelectClipPath(int32_t aMode)

@@ -165,6 +165,7 @@ TEST(ppMetaGraphics, StateComesFromTheCanvas)
 TEST(ppMetaGraphics, ShapesSpanningEveryCoordinateSaturate)
 {
     TppDrawCommandMetaGraphics recorder;
+    recorder.InitializeView({INT32_MIN, INT32_MIN, 0, 0}, 1, 1); // a view at the far end maps too
     recorder.InitializeView({0, 0, 64, 48}, 1, 1);
     recorder.Rectangle({INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX});
     recorder.Ellipse({INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN});
