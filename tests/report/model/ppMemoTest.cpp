@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace {
 
 class ppMemoTest : public ::testing::Test {
@@ -238,4 +240,40 @@ TEST_F(ppMemoTest, APageMadeAgainContinuesWhereItBegan)
     EXPECT_EQ(GeneratePage(memo, 5), second);
     EXPECT_EQ(memo->GetCacheRecordSize(), 16);
     EXPECT_EQ(Add<TppDBMemo>()->GetCacheRecordSize(), 20);
+}
+
+TEST_F(ppMemoTest, RandomTextsAndPagesLoseAndRepeatNothing)
+{
+    auto* memo = Add<TppMemo>();
+    memo->SetStretch(true);
+    Report->SetPrinting(true);
+    const QString letters = QStringLiteral("abcdefghijklmnopqrstuvwxyzçãé");
+    for (uint32_t seed = 1; seed <= 24; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 random(seed);
+        const auto pick = [&random](int aLow, int aHigh) {
+            return std::uniform_int_distribution<int>(aLow, aHigh)(random);
+        };
+        QString text;
+        const int words = pick(0, 300);
+        for (int w = 0; w < words; ++w) {
+            const int length = pick(1, w % 37 == 5 ? 90 : 12);
+            for (int c = 0; c < length; ++c)
+                text += letters.at(pick(0, static_cast<int>(letters.size()) - 1));
+            text += pick(0, 15) == 0 ? QStringLiteral("\r\n") : QStringLiteral(" ");
+        }
+        memo->SetCharWrap(seed % 3 == 0);
+        memo->SetText(text);
+        memo->Init();
+        QString printed;
+        int pages = 0;
+        do {
+            ASSERT_LT(++pages, 400) << "the memo must come to an end";
+            printed += GeneratePage(memo, pick(0, 8)).join(QString());
+        } while (memo->GetOverFlow());
+        QString expected = text;
+        expected.remove(u' ').remove(u'\r').remove(u'\n');
+        EXPECT_EQ(printed, expected);
+        EXPECT_EQ(memo->GetCharPos(), 0);
+    }
 }
