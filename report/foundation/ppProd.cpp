@@ -141,19 +141,19 @@ VELMIRA_CLASS_INFO(TppProducer, table)
     table.Property("TextSearchSettings", &TppProducer::GetTextSearchSettings);
     table.Property("XLSSettings", &TppProducer::GetXLSSettings);
     table.Property("RTFSettings", &TppProducer::GetRTFSettings);
-    table.Property("AfterPrint", &TppProducer::AfterPrint).TypeName("TNotifyEvent");
-    table.Property("BeforePrint", &TppProducer::BeforePrint).TypeName("TNotifyEvent");
-    table.Property("OnCancel", &TppProducer::OnCancel).TypeName("TNotifyEvent");
-    table.Property("OnCancelDialogCreate", &TppProducer::OnCancelDialogCreate).TypeName("TNotifyEvent");
-    table.Property("OnCancelDialogClose", &TppProducer::OnCancelDialogClose).TypeName("TNotifyEvent");
-    table.Property("OnPreviewFormCreate", &TppProducer::OnPreviewFormCreate).TypeName("TNotifyEvent");
-    table.Property("OnPreviewFormClose", &TppProducer::OnPreviewFormClose).TypeName("TNotifyEvent");
-    table.Property("OnPrintDialogCreate", &TppProducer::OnPrintDialogCreate).TypeName("TNotifyEvent");
-    table.Property("OnPrintDialogClose", &TppProducer::OnPrintDialogClose).TypeName("TNotifyEvent");
-    table.Property("OnPrintingComplete", &TppProducer::OnPrintingComplete).TypeName("TNotifyEvent");
-    table.Property("OnFileDeviceCreate", &TppProducer::OnFileDeviceCreate).TypeName("TNotifyEvent");
-    table.Property("OnPrinterDeviceCreate", &TppProducer::OnPrinterDeviceCreate).TypeName("TNotifyEvent");
-    table.Property("OnSaveText", &TppProducer::OnSaveText).TypeName("TppSaveTextEvent");
+    table.Property("AfterPrint", &TppProducer::AfterPrint, &TppProducer::AfterPrint).TypeName("TNotifyEvent");
+    table.Property("BeforePrint", &TppProducer::BeforePrint, &TppProducer::BeforePrint).TypeName("TNotifyEvent");
+    table.Property("OnCancel", &TppProducer::OnCancel, &TppProducer::OnCancel).TypeName("TNotifyEvent");
+    table.Property("OnCancelDialogCreate", &TppProducer::OnCancelDialogCreate, &TppProducer::OnCancelDialogCreate).TypeName("TNotifyEvent");
+    table.Property("OnCancelDialogClose", &TppProducer::OnCancelDialogClose, &TppProducer::OnCancelDialogClose).TypeName("TNotifyEvent");
+    table.Property("OnPreviewFormCreate", &TppProducer::OnPreviewFormCreate, &TppProducer::OnPreviewFormCreate).TypeName("TNotifyEvent");
+    table.Property("OnPreviewFormClose", &TppProducer::OnPreviewFormClose, &TppProducer::OnPreviewFormClose).TypeName("TNotifyEvent");
+    table.Property("OnPrintDialogCreate", &TppProducer::OnPrintDialogCreate, &TppProducer::OnPrintDialogCreate).TypeName("TNotifyEvent");
+    table.Property("OnPrintDialogClose", &TppProducer::OnPrintDialogClose, &TppProducer::OnPrintDialogClose).TypeName("TNotifyEvent");
+    table.Property("OnPrintingComplete", &TppProducer::OnPrintingComplete, &TppProducer::OnPrintingComplete).TypeName("TNotifyEvent");
+    table.Property("OnFileDeviceCreate", &TppProducer::OnFileDeviceCreate, &TppProducer::OnFileDeviceCreate).TypeName("TNotifyEvent");
+    table.Property("OnPrinterDeviceCreate", &TppProducer::OnPrinterDeviceCreate, &TppProducer::OnPrinterDeviceCreate).TypeName("TNotifyEvent");
+    table.Property("OnSaveText", &TppProducer::OnSaveText, &TppProducer::OnSaveText).TypeName("TppSaveTextEvent");
 }
 
 TppProducer::TppProducer(TComponent* aOwner)

@@ -79,7 +79,7 @@ void TppBandBackgroundSettings::SetGradient(TppGradient* aValue)
 
 VELMIRA_CLASS_INFO(TppCustomBand, table)
 {
-    table.Property("OnCreateDrawCommand", &TppCustomBand::OnCreateDrawCommand).TypeName("TppPageEvent");
+    table.Property("OnCreateDrawCommand", &TppCustomBand::OnCreateDrawCommand, &TppCustomBand::OnCreateDrawCommand).TypeName("TppPageEvent");
 }
 
 TppCustomBand::TppCustomBand(TComponent* aOwner)
@@ -1027,7 +1027,7 @@ void ppSetBandEngineClasses(TClass aVerticalEngine, TClass aHorizontalEngine)
 
 VELMIRA_CLASS_INFO(TppDetailBand, table)
 {
-    table.Property("AfterGenerateLastDetail", &TppDetailBand::AfterGenerateLastDetail).TypeName("TNotifyEvent");
+    table.Property("AfterGenerateLastDetail", &TppDetailBand::AfterGenerateLastDetail, &TppDetailBand::AfterGenerateLastDetail).TypeName("TNotifyEvent");
     table.Property("Background1", &TppDetailBand::GetBackground1, &TppDetailBand::SetBackground1);
     table.Property("Background2", &TppDetailBand::GetBackground2, &TppDetailBand::SetBackground2);
     table.Property("BandsPerRecord", &TppDetailBand::GetBandsPerRecord, &TppDetailBand::SetBandsPerRecord).Default(1);

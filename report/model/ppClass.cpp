@@ -184,8 +184,8 @@ static_assert(sizeof(TGroupRecord) == 24, "the group record is 24 bytes");
 VELMIRA_CLASS_INFO(TppGroup, table)
 {
     using G = TppGroup;
-    table.Property("AfterGroupBreak", &G::AfterGroupBreak).TypeName("TNotifyEvent");
-    table.Property("BeforeGroupBreak", &G::BeforeGroupBreak).TypeName("TNotifyEvent");
+    table.Property("AfterGroupBreak", &G::AfterGroupBreak, &G::AfterGroupBreak).TypeName("TNotifyEvent");
+    table.Property("BeforeGroupBreak", &G::BeforeGroupBreak, &G::BeforeGroupBreak).TypeName("TNotifyEvent");
     table.Property("BreakName", &G::GetBreakName, &G::SetBreakName);
     table.Property("BreakType", &G::GetBreakType, &G::SetBreakType).Default(btDataField);
     table.Property("DataPipeline", &G::GetDataPipeline, &G::SetDataPipeline);
@@ -197,9 +197,9 @@ VELMIRA_CLASS_INFO(TppGroup, table)
     table.Property("NewColumnThreshold", &G::GetNewColumnThreshold, &G::SetNewColumnThreshold).Stored(false);
     table.Property("NewPage", &G::GetNewPage, &G::SetNewPage).Default(false);
     table.Property("NewPageThreshold", &G::GetNewPageThreshold, &G::SetNewPageThreshold).Stored(false);
-    table.Property("OnGetBreakValue", &G::OnGetBreakValue).TypeName("TppGetBreakValueEvent");
-    table.Property("OnGetEmailSettings", &G::OnGetEmailSettings).TypeName("TppGetEmailSettingsEvent");
-    table.Property("OnGetFileSuffix", &G::OnGetFileSuffix).TypeName("TppGetTextEvent");
+    table.Property("OnGetBreakValue", &G::OnGetBreakValue, &G::OnGetBreakValue).TypeName("TppGetBreakValueEvent");
+    table.Property("OnGetEmailSettings", &G::OnGetEmailSettings, &G::OnGetEmailSettings).TypeName("TppGetEmailSettingsEvent");
+    table.Property("OnGetFileSuffix", &G::OnGetFileSuffix, &G::OnGetFileSuffix).TypeName("TppGetTextEvent");
     table.Property("OutlineSettings", &G::GetOutlineSettings, &G::SetOutlineSettings);
     table.Property("PreventOrphans", &G::GetPreventOrphans, &G::SetPreventOrphans).Default(false);
     table.Property("ReprintOnSubsequentColumn", &G::GetReprintOnSubsequentColumn,
@@ -1062,10 +1062,10 @@ void TppGroupFileSettings::Assign(TPersistent* aSource)
 
 VELMIRA_CLASS_INFO(TppBand, table)
 {
-    table.Property("AfterGenerate", &TppBand::AfterGenerate).TypeName("TNotifyEvent");
-    table.Property("AfterPrint", &TppBand::AfterPrint).TypeName("TNotifyEvent");
-    table.Property("BeforeGenerate", &TppBand::BeforeGenerate).TypeName("TNotifyEvent");
-    table.Property("BeforePrint", &TppBand::BeforePrint).TypeName("TNotifyEvent");
+    table.Property("AfterGenerate", &TppBand::AfterGenerate, &TppBand::AfterGenerate).TypeName("TNotifyEvent");
+    table.Property("AfterPrint", &TppBand::AfterPrint, &TppBand::AfterPrint).TypeName("TNotifyEvent");
+    table.Property("BeforeGenerate", &TppBand::BeforeGenerate, &TppBand::BeforeGenerate).TypeName("TNotifyEvent");
+    table.Property("BeforePrint", &TppBand::BeforePrint, &TppBand::BeforePrint).TypeName("TNotifyEvent");
     table.Property("Height", &TppBand::GetHeight, &TppBand::SetHeight).Stored(false);
     table.Property("Save", static_cast<bool (TppBand::*)() const>(&TppBand::GetSave), &TppBand::SetSave).Default(false);
     table.Property("Visible", &TppBand::GetVisible, &TppBand::SetVisible).Default(true);
@@ -2461,15 +2461,15 @@ VELMIRA_CLASS_INFO(TppCustomReport, table)
     table.Property("SaveAsTemplate", &TppCustomReport::GetSaveAsTemplate, &TppCustomReport::SetSaveAsTemplate)
         .Default(false);
     table.Property("Units", &TppCustomReport::GetUnits, &TppCustomReport::SetUnits).Default(utInches);
-    table.Property("OnEndColumn", &TppCustomReport::OnEndColumn).TypeName("TNotifyEvent");
-    table.Property("OnEndFirstPass", &TppCustomReport::OnEndFirstPass).TypeName("TNotifyEvent");
-    table.Property("OnEndPage", &TppCustomReport::OnEndPage).TypeName("TNotifyEvent");
-    table.Property("OnEndSecondPass", &TppCustomReport::OnEndSecondPass).TypeName("TNotifyEvent");
-    table.Property("OnNoData", &TppCustomReport::OnNoData).TypeName("TppNoDataEvent");
-    table.Property("OnStartColumn", &TppCustomReport::OnStartColumn).TypeName("TNotifyEvent");
-    table.Property("OnStartFirstPass", &TppCustomReport::OnStartFirstPass).TypeName("TNotifyEvent");
-    table.Property("OnStartPage", &TppCustomReport::OnStartPage).TypeName("TNotifyEvent");
-    table.Property("OnStartSecondPass", &TppCustomReport::OnStartSecondPass).TypeName("TNotifyEvent");
+    table.Property("OnEndColumn", &TppCustomReport::OnEndColumn, &TppCustomReport::OnEndColumn).TypeName("TNotifyEvent");
+    table.Property("OnEndFirstPass", &TppCustomReport::OnEndFirstPass, &TppCustomReport::OnEndFirstPass).TypeName("TNotifyEvent");
+    table.Property("OnEndPage", &TppCustomReport::OnEndPage, &TppCustomReport::OnEndPage).TypeName("TNotifyEvent");
+    table.Property("OnEndSecondPass", &TppCustomReport::OnEndSecondPass, &TppCustomReport::OnEndSecondPass).TypeName("TNotifyEvent");
+    table.Property("OnNoData", &TppCustomReport::OnNoData, &TppCustomReport::OnNoData).TypeName("TppNoDataEvent");
+    table.Property("OnStartColumn", &TppCustomReport::OnStartColumn, &TppCustomReport::OnStartColumn).TypeName("TNotifyEvent");
+    table.Property("OnStartFirstPass", &TppCustomReport::OnStartFirstPass, &TppCustomReport::OnStartFirstPass).TypeName("TNotifyEvent");
+    table.Property("OnStartPage", &TppCustomReport::OnStartPage, &TppCustomReport::OnStartPage).TypeName("TNotifyEvent");
+    table.Property("OnStartSecondPass", &TppCustomReport::OnStartSecondPass, &TppCustomReport::OnStartSecondPass).TypeName("TNotifyEvent");
 }
 
 TppCustomReport::TppCustomReport(TComponent* aOwner) : TppProducer(aOwner)

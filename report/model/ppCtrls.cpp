@@ -41,8 +41,8 @@
 
 VELMIRA_CLASS_INFO(TppCustomComponent, table)
 {
-    table.Property("OnDrawCommandClick", &TppCustomComponent::OnDrawCommandClick).TypeName("TppDrawCommandEvent");
-    table.Property("OnDrawCommandCreate", &TppCustomComponent::OnDrawCommandCreate).TypeName("TppDrawCommandEvent");
+    table.Property("OnDrawCommandClick", &TppCustomComponent::OnDrawCommandClick, &TppCustomComponent::OnDrawCommandClick).TypeName("TppDrawCommandEvent");
+    table.Property("OnDrawCommandCreate", &TppCustomComponent::OnDrawCommandCreate, &TppCustomComponent::OnDrawCommandCreate).TypeName("TppDrawCommandEvent");
 }
 
 TppCustomComponent::TppCustomComponent(TComponent* aOwner) : TppComponent(aOwner)
@@ -229,7 +229,7 @@ VELMIRA_CLASS_INFO(TppCustomText, table)
         .TypeName("TColor");
     table.Property("HyperlinkEnabled", &TppCustomText::GetHyperlinkEnabled, &TppCustomText::SetHyperlinkEnabled)
         .Default(true);
-    table.Property("OnGetText", &TppCustomText::OnGetText).TypeName("TppGetTextEvent");
+    table.Property("OnGetText", &TppCustomText::OnGetText, &TppCustomText::OnGetText).TypeName("TppGetTextEvent");
     table.Property("ReprintOnOverFlow", &TppCustomText::GetReprintOnOverFlow, &TppCustomText::SetReprintOnOverFlow)
         .Default(false);
     table.Property("Save", &TppCustomText::GetSave, &TppCustomText::SetSave).Default(false);
@@ -859,7 +859,7 @@ VELMIRA_CLASS_INFO(TppDBText, table)
     table.Property("DataField", &TppDBText::GetDataField, &TppDBText::SetDataField);
     table.Property("DataPipeline", &TppDBText::GetDataPipeline, &TppDBText::SetDataPipeline);
     table.Property("DisplayFormat", &TppDBText::GetDisplayFormat, &TppDBText::SetDisplayFormat);
-    table.Property("OnFormat", &TppDBText::OnFormat).TypeName("TppFormatEvent");
+    table.Property("OnFormat", &TppDBText::OnFormat, &TppDBText::OnFormat).TypeName("TppFormatEvent");
     table.Property("ParentDataPipeline", &TppDBText::GetParentDataPipeline, &TppDBText::SetParentDataPipeline)
         .Default(true);
     table.Property("ReprintOnSubsequent", &TppDBText::GetReprintOnSubsequent, &TppDBText::SetReprintOnSubsequent)
@@ -1213,8 +1213,8 @@ VELMIRA_CLASS_INFO(TppDBCalc, table)
 {
     table.Property("DBCalcType", &TppDBCalc::GetDBCalcType, &TppDBCalc::SetDBCalcType).Default(dcSum);
     table.Property("LookAhead", &TppDBCalc::GetLookAhead, &TppDBCalc::SetLookAhead).Default(false);
-    table.Property("OnCalc", &TppDBCalc::OnCalc).TypeName("TNotifyEvent");
-    table.Property("OnGroupBreak", &TppDBCalc::OnGroupBreak).TypeName("TNotifyEvent");
+    table.Property("OnCalc", &TppDBCalc::OnCalc, &TppDBCalc::OnCalc).TypeName("TNotifyEvent");
+    table.Property("OnGroupBreak", &TppDBCalc::OnGroupBreak, &TppDBCalc::OnGroupBreak).TypeName("TNotifyEvent");
 }
 
 TppDBCalc::TppDBCalc(TComponent* aOwner) : TppDBText(aOwner)
@@ -1949,7 +1949,7 @@ VELMIRA_CLASS_INFO(TppDBImage, table)
     table.Property("DataField", &TppDBImage::GetDataField, &TppDBImage::SetDataField);
     table.Property("DataPipeline", &TppDBImage::GetDataPipeline, &TppDBImage::SetDataPipeline);
     table.Property("GraphicType", &TppDBImage::GetGraphicType, &TppDBImage::SetGraphicType);
-    table.Property("OnGetPicture", &TppDBImage::OnGetPicture).TypeName("TppPictureEvent");
+    table.Property("OnGetPicture", &TppDBImage::OnGetPicture, &TppDBImage::OnGetPicture).TypeName("TppPictureEvent");
     table.Property("ParentDataPipeline", &TppDBImage::GetParentDataPipeline, &TppDBImage::SetParentDataPipeline)
         .Default(true);
 }

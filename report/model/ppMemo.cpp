@@ -38,8 +38,8 @@ VELMIRA_CLASS_INFO(TppCustomMemo, table)
     table.Property("Leading", &M::GetLeading, &M::SetLeading).Stored(false);
     table.Property("Left", &M::GetLeft, &M::SetLeft).Stored(false);
     table.Property("MinHeight", &M::GetMinHeight, &M::SetMinHeight).Stored(false);
-    table.Property("OnDrawCommandClick", &M::OnDrawCommandClick).TypeName("TppDrawCommandEvent");
-    table.Property("OnDrawCommandCreate", &M::OnDrawCommandCreate).TypeName("TppDrawCommandEvent");
+    table.Property("OnDrawCommandClick", &M::OnDrawCommandClick, &M::OnDrawCommandClick).TypeName("TppDrawCommandEvent");
+    table.Property("OnDrawCommandCreate", &M::OnDrawCommandCreate, &M::OnDrawCommandCreate).TypeName("TppDrawCommandEvent");
     table.Property("OverFlowOffset", &M::GetOverFlowOffset, &M::SetOverFlowOffset).Stored(false);
     table.Property("RemoveEmptyLines", &M::GetRemoveEmptyLines, &M::SetRemoveEmptyLines).Default(false);
     table.Property("ReprintOnOverFlow", &M::GetReprintOnOverFlow, &M::SetReprintOnOverFlow).Default(false);
@@ -383,7 +383,7 @@ VELMIRA_CLASS_INFO(TppDBMemo, table)
     table.Property("AutoDisplay", &M::GetAutoDisplay, &M::SetAutoDisplay).Default(true);
     table.Property("DataField", &M::GetDataField, &M::SetDataField);
     table.Property("DataPipeline", &M::GetDataPipeline, &M::SetDataPipeline);
-    table.Property("OnGetMemo", &M::OnGetMemo).TypeName("TppMemoEvent");
+    table.Property("OnGetMemo", &M::OnGetMemo, &M::OnGetMemo).TypeName("TppMemoEvent");
     table.Property("ParentDataPipeline", &M::GetParentDataPipeline, &M::SetParentDataPipeline).Default(true);
     table.Property("ResetGroup", &M::GetResetGroup, &M::SetResetGroup);
     table.Property("SuppressRepeatedValues", &M::GetSuppressRepeatedValues, &M::SetSuppressRepeatedValues)

@@ -17,7 +17,7 @@
 
 VELMIRA_CLASS_INFO(TppPrintable, table)
 {
-    table.Property("OnPrint", &TppPrintable::OnPrint).TypeName("TNotifyEvent");
+    table.Property("OnPrint", &TppPrintable::OnPrint, &TppPrintable::OnPrint).TypeName("TNotifyEvent");
 }
 
 TppPrintable::TppPrintable(TComponent* aOwner) : TppCacheable(aOwner)

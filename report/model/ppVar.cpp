@@ -144,10 +144,10 @@ VELMIRA_CLASS_INFO(TppVariable, table)
     table.Property("DataType", &V::GetDataType, &V::SetDataType).Default(dtString);
     table.Property("DisplayFormat", &V::GetDisplayFormat, &V::SetDisplayFormat);
     table.Property("LookAhead", &V::GetLookAhead, &V::SetLookAhead).Default(false);
-    table.Property("OldOnCalc", &V::OldOnCalc).TypeName("TNotifyEvent");
-    table.Property("OnCalc", &V::OnCalc).TypeName("TppVarCalcEvent");
-    table.Property("OnFormat", &V::OnFormat).TypeName("TppFormatEvent");
-    table.Property("OnReset", &V::OnReset).TypeName("TppVarCalcEvent");
+    table.Property("OldOnCalc", &V::OldOnCalc, &V::OldOnCalc).TypeName("TNotifyEvent");
+    table.Property("OnCalc", &V::OnCalc, &V::OnCalc).TypeName("TppVarCalcEvent");
+    table.Property("OnFormat", &V::OnFormat, &V::OnFormat).TypeName("TppFormatEvent");
+    table.Property("OnReset", &V::OnReset, &V::OnReset).TypeName("TppVarCalcEvent");
     table.Property("ReprintOnSubsequent", &V::GetReprintOnSubsequent, &V::SetReprintOnSubsequent).Default(false);
     table.Property("ResetComponent", &V::GetResetComponent, &V::SetResetComponent)
         .Stored(&V::IsResetComponentStored);
@@ -894,7 +894,7 @@ VELMIRA_CLASS_INFO(TppSystemVariable, table)
     using S = TppSystemVariable;
     table.Property("AutoSize", &S::GetAutoSize, &S::SetAutoSize).Default(true);
     table.Property("DisplayFormat", &S::GetDisplayFormat, &S::SetDisplayFormat);
-    table.Property("OnFormat", &S::OnFormat).TypeName("TppFormatEvent");
+    table.Property("OnFormat", &S::OnFormat, &S::OnFormat).TypeName("TppFormatEvent");
     table.Property("StartingPageNo", &S::GetStartingPageNo, &S::SetStartingPageNo).Default(1);
     table.Property("VarType", &S::GetVarType, &S::SetVarType).Default(vtDate);
 }
@@ -1067,8 +1067,8 @@ VELMIRA_CLASS_INFO(TppCalc, table)
     table.Property("CalcType", &C::GetCalcType, &C::SetCalcType).Default(ctDate);
     table.Property("CustomType", &C::GetCustomType, &C::SetCustomType).Default(dtDateTime);
     table.Property("DisplayFormat", &C::GetDisplayFormat, &C::SetDisplayFormat);
-    table.Property("OnCalc", &C::OnCalc).TypeName("TNotifyEvent");
-    table.Property("OnFormat", &C::OnFormat).TypeName("TppFormatEvent");
+    table.Property("OnCalc", &C::OnCalc, &C::OnCalc).TypeName("TNotifyEvent");
+    table.Property("OnFormat", &C::OnFormat, &C::OnFormat).TypeName("TppFormatEvent");
 }
 
 TppCalc::TppCalc(TComponent* aOwner) : TppCustomText(aOwner), FDateTime(Now())

@@ -1,6 +1,9 @@
 // The report, band and component bases: orders, clamps, anchors, columns,
 // the no-data message, the page limit and the code-module trigger pairs.
 
+#include "platform/core/ComponentStream.h"
+#include "platform/core/ObjectText.h"
+#include "platform/rtl/Streams.h"
 #include "report/foundation/ppDrwCmd.h"
 #include "report/foundation/ppPage.h"
 #include "report/foundation/ppPrinterSetup.h"
@@ -410,4 +413,77 @@ TEST_F(ppClassTest, UnitViewsAndTheClickableRule)
     EXPECT_TRUE(clickable->GetClickable());
     clickable->DoOnClick();
     EXPECT_EQ(clicks, 1);
+}
+
+namespace {
+
+// A form that publishes the handler old definitions name by "OnPrint".
+class TLegacyForm : public TComponent {
+    VELMIRA_CLASS(TLegacyForm, TComponent)
+
+public:
+    using TComponent::TComponent;
+    void Imprimir(TObject* Sender) { Senders.push_back(Sender); }
+    std::vector<TObject*> Senders;
+};
+
+} // namespace
+
+VELMIRA_CLASS_INFO(TLegacyForm, table)
+{
+    table.Method("Imprimir", &TLegacyForm::Imprimir);
+}
+
+// A band of a definition older than 1.27 names its handler "OnPrint": the
+// owner's published method of that name, called on the owner; a name the
+// owner does not publish, or a newer definition, binds nothing.
+TEST(ppBandLegacy, OnPrintBindsTheOwnersPublishedMethodOrNothing)
+{
+    TTestEngineScope engineScope;
+    struct TCase {
+        const char* Handler;
+        int32_t Version;
+        bool Bound;
+    };
+    for (const TCase& c : {TCase{"Imprimir", 1269, true}, TCase{"Sumiu", 1269, false},
+                           TCase{"Imprimir", 1270, false}}) {
+        SCOPED_TRACE(c.Handler + std::to_string(c.Version));
+        TLegacyForm form(nullptr);
+        auto* report = new TTestReport(&form);
+        TTestBand* band = AddTestBand(report, 5);
+        TBytesStream text(QByteArray("object Banda: TTestBand\n  OnPrint = ") + c.Handler + "\nend\n");
+        TBytesStream binary;
+        ObjectTextToBinary(text, binary);
+        binary.Seek(0, soBeginning);
+        ReadComponentFromStream(binary, band);
+        band->Convert(c.Version);
+        ASSERT_EQ(bool(band->BeforePrint), c.Bound);
+        if (c.Bound) {
+            band->BeforePrint(band);
+            EXPECT_EQ(form.Senders, std::vector<TObject*>{band});
+        }
+    }
+}
+
+// Every published event of the report classes takes a handler, from a
+// stream as from code.
+TEST(ppReportEvents, PublishedEventsTakeHandlers)
+{
+    int32_t events = 0;
+    for (const char* name : {"TppLabel", "TppDBText", "TppDBCalc", "TppMemo", "TppDBMemo", "TppDBImage",
+                             "TppVariable", "TppSystemVariable", "TppGroup", "TppDetailBand", "TppHeaderBand"}) {
+        const TPersistentClass cls = FindClass(QLatin1String(name));
+        ASSERT_NE(cls, nullptr) << name;
+        for (const TPropInfo* property : GetPropList(cls))
+            if (property->Kind == tkMethod) {
+                ++events;
+                EXPECT_TRUE(property->HasSetter()) << name << "." << property->Name.toStdString();
+            }
+    }
+    for (const TPropInfo* property : GetPropList(TTestReport::ClassInfo()))
+        if (property->Kind == tkMethod) {
+            ++events;
+            EXPECT_TRUE(property->HasSetter()) << "report." << property->Name.toStdString();
+        }
+    EXPECT_GT(events, 40);
 }
