@@ -3399,12 +3399,11 @@ void TKvPageControl::Loaded()
         FApplyingDefaultTab = false;
         CalcTabsIfNeeded();
         SetTabIndex(-1);
-        TKvTabSheet* chosen = FActivePage;
-        if (FActivePageDefault && FActivePageDefault != FActivePage) {
-            chosen = FActivePageDefault;
-            if (FActivePage)
-                FActivePage->ShowPage(false);
-        }
+        TKvTabSheet* chosen = FActivePageDefault ? FActivePageDefault : FActivePage;
+        // Only the chosen page shows once loaded.
+        for (TKvTabSheet* page : FPages)
+            if (page != chosen)
+                page->ShowPage(false);
         FActivePage = nullptr;
         TabsChanged();
         SetActivePage(chosen);

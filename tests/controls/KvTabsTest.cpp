@@ -410,6 +410,18 @@ TEST_F(KvTabsTest, LoadingActivatesThePageSilentlyAndShowsIt)
     EXPECT_TRUE(Events.empty());
     EXPECT_EQ(shown, (std::vector<QString>{QStringLiteral("B")}));
     EXPECT_FALSE(sheets[0]->GetVisible());
+
+    // A default page set for loading wins over the streamed active page.
+    Pages->Loading();
+    Pages->SetActivePage(sheets[0]);
+    Pages->SetActivePageDefault(sheets[2]);
+    static_cast<TComponent*>(Pages)->Loaded();
+    EXPECT_EQ(Pages->GetActivePage(), sheets[2]);
+    EXPECT_FALSE(sheets[0]->GetVisible());
+    EXPECT_FALSE(sheets[1]->GetVisible());
+    EXPECT_TRUE(Events.empty());
+    delete sheets[2];
+    EXPECT_EQ(Pages->GetActivePageDefault(), nullptr);
 }
 
 TEST_F(KvTabsTest, StreamKeepsTheTabDepthAndThePageOrder)
