@@ -14,6 +14,7 @@
 #include <QTransform>
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -1351,6 +1352,41 @@ struct TPainterCanvas::TImpl {
         return OpaqueImage ? s | 0xFF000000 : hasAlpha ? s : s & kRgb;
     }
 
+    // A plain copy at the source's size and orientation, row by row (what
+    // ForEachBlitPixel does pixel by pixel); false when the transfer is not one.
+    bool CopyRows(const TRect& logicalDest, const TBlitSource& blit, const TRect& src)
+    {
+        const TRect d = Canvas.LPtoDP(logicalDest);
+        if (d.Width() != src.Width() || d.Height() != src.Height() || d.Width() <= 0 || d.Height() <= 0)
+            return false;
+        const TRegion area = TRegion::Combine(TRegion(d), VisibleRegion(), RGN_AND);
+        const TSource source = SourceOf(blit, src);
+        const TPixels pixels = Pixels();
+        for (const TRect& r : area.Rects())
+            for (int32_t y = r.Top; y < r.Bottom; ++y) {
+                const int32_t sy = y - d.Top + src.Top;
+                if (sy < source.Area.Top || sy >= source.Area.Bottom)
+                    continue;
+                // The columns whose source pixel exists.
+                const int32_t left = std::max(r.Left, source.Area.Left - src.Left + d.Left);
+                const int32_t right = std::min(r.Right, source.Area.Right - src.Left + d.Left);
+                if (right <= left)
+                    continue;
+                const uint32_t* from = source.Bits + (sy - source.Area.Top) * source.Stride +
+                                       (left - d.Left + src.Left - source.Area.Left);
+                uint32_t* to = pixels.Row(y) + left;
+                const int32_t n = right - left;
+                // Copied(), decided once per row.
+                if (OpaqueImage)
+                    std::transform(from, from + n, to, [](uint32_t p) { return p | 0xFF000000; });
+                else if (source.HasAlpha)
+                    std::memmove(to, from, size_t(n) * sizeof(uint32_t));
+                else
+                    std::transform(from, from + n, to, [](uint32_t p) { return p & kRgb; });
+            }
+        return true;
+    }
+
     void StretchBlt(const TRect& dest, const TBlitSource& blit, const TRect& src, uint32_t rop)
     {
         const uint8_t code = Rop3Code(rop);
@@ -1358,6 +1394,8 @@ struct TPainterCanvas::TImpl {
             PainterImage(dest, src, SourceImage(blit, src, QImage::Format_RGB32), CompositionOfRop3(code));
             return;
         }
+        if (code == 0xCC && CopyRows(dest, blit, src))
+            return;
         const TBrushSampler brush(Canvas.GetBrush()->GetData(), State());
         const bool pattern = UsesPattern(code);
         ForEachBlitPixel(dest, blit, src, [&](uint32_t& d, int32_t x, int32_t y, uint32_t s, bool hasAlpha) {
