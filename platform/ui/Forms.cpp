@@ -8,6 +8,7 @@
 #include "platform/ui/Translations.h"
 #include "platform/ui/WidgetBridge.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCursor>
 #include <QScreen>
@@ -633,6 +634,9 @@ TApplication::TApplication(int& argc, char** argv) : TComponent(nullptr)
     FHintTimer->setSingleShot(true);
     QObject::connect(FHintTimer.get(), &QTimer::timeout,
                      [this] { TWidgetBridge::Guarded([this] { ShowHintNow(); }); });
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, FHintTimer.get(),
+                         [this] { RunIdleHandlers(); });
     FHintHideTimer = std::make_unique<QTimer>();
     FHintHideTimer->setSingleShot(true);
     QObject::connect(FHintHideTimer.get(), &QTimer::timeout, [this] {
@@ -877,6 +881,34 @@ bool TApplication::CallMainWindowHooks(TMessage& message)
             return true;
     }
     return false;
+}
+
+void TApplication::AddIdleHandler(const void* key, std::function<void()> handler)
+{
+    RemoveIdleHandler(key);
+    FIdleHandlers.emplace_back(key, std::move(handler));
+}
+
+void TApplication::RemoveIdleHandler(const void* key)
+{
+    std::erase_if(FIdleHandlers, [key](const auto& entry) { return entry.first == key; });
+}
+
+void TApplication::RunIdleHandlers()
+{
+    // A handler may show a window or run a loop: the queue then runs empty
+    // again inside it, which waits for the next turn.
+    if (FInIdle || FIdleHandlers.empty())
+        return;
+    FInIdle = true;
+    const auto handlers = FIdleHandlers;
+    for (const auto& [key, handler] : handlers) {
+        const bool present = std::any_of(FIdleHandlers.begin(), FIdleHandlers.end(),
+                                         [k = key](const auto& entry) { return entry.first == k; });
+        if (present)
+            TWidgetBridge::Guarded(handler);
+    }
+    FInIdle = false;
 }
 
 bool TApplication::PreProcessMessage(TMsg& msg)

@@ -298,6 +298,10 @@ public:
     void HookMainWindow(const void* key, std::function<bool(TMessage&)> hook);
     void UnhookMainWindow(const void* key);
     bool CallMainWindowHooks(TMessage& message);
+    // Work done whenever the event queue runs empty (the idle update of
+    // actions), each under its owner's key.
+    void AddIdleHandler(const void* key, std::function<void()> handler);
+    void RemoveIdleHandler(const void* key);
 
 protected:
     void Notification(TComponent* component, TOperation operation) override;
@@ -323,6 +327,9 @@ private:
     std::unique_ptr<QTimer> FHintTimer;
     std::unique_ptr<QTimer> FHintHideTimer;
     std::vector<std::pair<const void*, std::function<bool(TMessage&)>>> FMainWindowHooks;
+    std::vector<std::pair<const void*, std::function<void()>>> FIdleHandlers;
+    bool FInIdle = false;
+    void RunIdleHandlers();
 };
 
 // The running application object, null before it is made.

@@ -217,6 +217,8 @@ TppWKCustomToolbar::TppWKCustomToolbar(TComponent* owner) : TppWKCustomDockableW
     FView->SetBackgroundColor(clBtnFace);
     FView->RecreateAllViewers();
     SetBounds(GetLeft(), GetTop(), 23, 22);
+    FUpdateActions = false;
+    SetUpdateActions(true);
 }
 
 TppWKCustomToolbar::~TppWKCustomToolbar()
@@ -224,6 +226,7 @@ TppWKCustomToolbar::~TppWKCustomToolbar()
     Destroying();
     FProcessShortCuts = FMenuBar = false;
     UpdateShortCutHook();
+    SetUpdateActions(false);
     TppWKToolbarView* view = FView;
     FView = nullptr;
     delete view;
@@ -231,6 +234,26 @@ TppWKCustomToolbar::~TppWKCustomToolbar()
     FChevronItem = nullptr;
     delete FItem;
     FItem = nullptr;
+}
+
+void TppWKCustomToolbar::SetUpdateActions(bool value)
+{
+    if (value == FUpdateActions)
+        return;
+    FUpdateActions = value;
+    TApplication* app = Application();
+    if (!app)
+        return;
+    if (!value) {
+        app->RemoveIdleHandler(this);
+        return;
+    }
+    app->AddIdleHandler(this, [this] {
+        if (GetComponentState().Contains(csDesigning))
+            return;
+        for (int32_t i = 0; i < FView->GetViewerCount(); ++i)
+            FView->GetViewer(i)->GetItem()->InitiateAction();
+    });
 }
 
 void TppWKCustomToolbar::SetProcessShortCuts(bool value)

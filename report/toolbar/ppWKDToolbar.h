@@ -103,7 +103,9 @@ public:
     bool GetSystemFont() const { return FSystemFont; }
     void SetSystemFont(bool value);
     bool GetUpdateActions() const { return FUpdateActions; }
-    void SetUpdateActions(bool value) { FUpdateActions = value; }
+    // The application's idle update of actions also updates the items
+    // this toolbar shows.
+    void SetUpdateActions(bool value);
     const TPoint& GetBaseSize() const { return FBaseSize; }
     int32_t GetLastWrappedLines() const { return FLastWrappedLines; }
 

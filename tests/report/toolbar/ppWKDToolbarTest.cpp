@@ -318,6 +318,27 @@ TEST_F(Toolbars, TheFrameShowsTheToolbarsContextMenu)
     EXPECT_EQ(opened.TopLeft(), handle);
 }
 
+TEST_F(Toolbars, IdleUpdatesTheActionsOfTheItemsShown)
+{
+    auto* toolbar = MakeToolbar(FTop, "Acoes", 1);
+    auto* action = new TAction(FForm);
+    bool allowed = true;
+    action->OnUpdate = [&](TObject*) { action->SetEnabled(allowed); };
+    auto* save = new TppWKCustomItem(FForm);
+    save->SetAction(action);
+    toolbar->GetItems()->Add(save);
+    UiTest::Idle();
+    EXPECT_TRUE(save->GetEnabled());
+    allowed = false;
+    UiTest::Idle();
+    EXPECT_FALSE(save->GetEnabled());
+    // Without action updates the item keeps what it has.
+    toolbar->SetUpdateActions(false);
+    allowed = true;
+    UiTest::Idle();
+    EXPECT_FALSE(save->GetEnabled());
+}
+
 TEST_F(Toolbars, ShortcutsReachTheItemsOfTheActiveOrMainFormOnly)
 {
     auto* toolbar = MakeToolbar(FTop, "Atalhos", 2);

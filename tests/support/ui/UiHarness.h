@@ -81,6 +81,9 @@ private:
 void ProcessEvents();
 // Handles events until the condition holds or the time is up; answers the condition.
 bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 3000);
+// Waits a moment for events as a program with nothing to do does, so that
+// the work the application does whenever its queue runs empty runs.
+void Idle();
 // Shows the form, makes it the active window and lets it paint.
 void ShowForm(TForm* form);
 // No window of the program is active any more (another program is).
