@@ -27,13 +27,15 @@ void PaintButtonFace(TCanvas& canvas, const TRect& rect, const TKvCustomTabContr
     const TColor frame = system ? LighterColor(frameColor, 30) : StyledSystemColor(clBtnShadow);
     auto shade = [&](TColor c) { return down ? DarkerColor(c, 30) : hot ? LighterColor(c, 30) : c; };
     if (!enabled) {
-        canvas.FillSolidRect(rect, system ? LighterColor(clBtnShadow, 30) : StyledElementColor(scButtonDisabled));
+        canvas.FillSolidRect(rect,
+                             system ? LighterColor(clBtnShadow, 30) : StyledElementColor(scButtonDisabled));
     } else {
         const TColor base = system ? tabs.GetButtonColor() : StyledElementColor(scButtonNormal);
         if (tabs.GetUseGradients()) {
             TRect inner = rect;
             InflateRect(inner, -1, -1);
-            FillGradient(canvas, inner, gdHorizontalEnd, shade(LighterColor(base, 20)), shade(DarkerColor(base, 20)), 1);
+            FillGradient(canvas, inner, gdHorizontalEnd, shade(LighterColor(base, 20)),
+                         shade(DarkerColor(base, 20)), 1);
         } else {
             canvas.FillSolidRect(rect, shade(base));
         }
@@ -203,7 +205,8 @@ const TRegion* TKvTabRegionCache::Find(const TRect& rect) const
 
 void TKvTabRegionCache::Add(const TRect& rect, const TRegion& region)
 {
-    const auto it = std::find_if(FCache.begin(), FCache.end(), [&](const auto& item) { return item.FTabRect == rect; });
+    const auto it =
+        std::find_if(FCache.begin(), FCache.end(), [&](const auto& item) { return item.FTabRect == rect; });
     if (it != FCache.end())
         std::rotate(FCache.begin(), it, it + 1);
     else
@@ -309,7 +312,8 @@ void TKvTabButton::MouseUp(TMouseButton button, TShiftState shift, int32_t x, in
 
 void TKvTabButton::PaintFace(const TRect& rect, bool enabled, bool down)
 {
-    PaintButtonFace(*GetCanvas(), rect, *FTabControl, FFrameColor, enabled, down, FState.FMouseOverButton && !down);
+    PaintButtonFace(*GetCanvas(), rect, *FTabControl, FFrameColor, enabled, down,
+                    FState.FMouseOverButton && !down);
 }
 
 TKvTabScroller::TKvTabScroller(TComponent* owner) : TKvTabButton(owner) {}
@@ -449,7 +453,8 @@ void TKvTabMenuButton::DisplayMenu()
             order.push_back(i);
     if (tabs.GetSortTabMenu())
         std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
-            return QString::localeAwareCompare(tabs.Tabs().Get(a)->FCaption, tabs.Tabs().Get(b)->FCaption) < 0;
+            return QString::localeAwareCompare(tabs.Tabs().Get(a)->FCaption, tabs.Tabs().Get(b)->FCaption) <
+                   0;
         });
     for (int32_t index : order) {
         const TKvTabData& tab = *tabs.Tabs().Get(index);
@@ -539,7 +544,8 @@ void TKvActiveTabCloseButton::Paint()
     if (FState.FMouseOverButton) {
         PaintButtonFace(canvas, r, *FTabControl, FFrameColor, true, FState.FPressed && FState.FDown, true);
         PaintCrossGlyph(canvas, r,
-                        system ? FTabControl->GetTabColors()->GetHighlightBar() : StyledFontColor(sfButtonTextHot));
+                        system ? FTabControl->GetTabColors()->GetHighlightBar()
+                               : StyledFontColor(sfButtonTextHot));
         return;
     }
     PaintCrossGlyph(canvas, r, system ? LighterColor(FFrameColor, 30) : StyledFontColor(sfButtonTextNormal));
@@ -549,10 +555,10 @@ void TKvActiveTabCloseButton::Paint()
 // The tab control: creation and properties
 
 TKvCustomTabControl::TKvCustomTabControl(TComponent* owner)
-    : TCustomControl(owner), FTabDataList(std::make_unique<TKvTabDataList>()), FBuffer(std::make_unique<TBitmap>()),
-      FTabRegionCache(std::make_unique<TKvTabRegionCache>()), FTextFont(std::make_unique<TFont>()),
-      FImageChangeLink(std::make_unique<TChangeLink>()), FTabColors(std::make_unique<TKvTabColors>(this)),
-      FTextColors(std::make_unique<TKvTextColors>(this))
+    : TCustomControl(owner), FTabDataList(std::make_unique<TKvTabDataList>()),
+      FBuffer(std::make_unique<TBitmap>()), FTabRegionCache(std::make_unique<TKvTabRegionCache>()),
+      FTextFont(std::make_unique<TFont>()), FImageChangeLink(std::make_unique<TChangeLink>()),
+      FTabColors(std::make_unique<TKvTabColors>(this)), FTextColors(std::make_unique<TKvTextColors>(this))
 {
     FControlStyle = {csAcceptsControls, csCaptureMouse, csClickEvents, csDoubleClicks, csOpaque};
     SetBounds(0, 0, 300, 100);
@@ -834,7 +840,8 @@ void TKvCustomTabControl::DefineProperties(TFiler* filer)
     // The last tab depth goes with the form, so pages loaded with it sit
     // where they will be before the first paint lays the tabs out.
     filer->DefineProperty(
-        QStringLiteral("FixedDimension"), [this](TReader* reader) { FFixedDimension = reader->ReadInteger(); },
+        QStringLiteral("FixedDimension"),
+        [this](TReader* reader) { FFixedDimension = reader->ReadInteger(); },
         [this](TWriter* writer) { writer->WriteInteger(FFixedDimension); }, true);
 }
 
@@ -881,7 +888,8 @@ int32_t TKvCustomTabControl::TabAreaDepth() const
 {
     if (!FShowCard)
         return Vertical() ? GetWidth() - 1 : GetHeight() - 1;
-    return (IsRoundStyle(FTabStyle) ? 3 : 0) + FFixedDimension + (FFixedDimension - FRowOverlap) * (FRowExtent - 1);
+    return (IsRoundStyle(FTabStyle) ? 3 : 0) + FFixedDimension +
+           (FFixedDimension - FRowOverlap) * (FRowExtent - 1);
 }
 
 TRect TKvCustomTabControl::TabArea() const
@@ -1004,7 +1012,8 @@ void TKvCustomTabControl::CalcLayout()
     const bool vertText = FTextOrientation == orVertical;
     const TSize imageSize = FImages ? TSize{FImages->GetWidth(), FImages->GetHeight()} : TSize{};
     const int32_t fontHeight = canvas.TextExtent(QStringLiteral("A")).cy;
-    const int32_t minAlong = canvas.TextExtent(IsRoundStyle(FTabStyle) ? QStringLiteral("AAA") : QStringLiteral("A")).cx;
+    const int32_t minAlong =
+        canvas.TextExtent(IsRoundStyle(FTabStyle) ? QStringLiteral("AAA") : QStringLiteral("A")).cx;
     const int32_t minW = vertText ? fontHeight : minAlong, minH = vertText ? minAlong : fontHeight;
 
     std::vector<int32_t> visible;
@@ -1212,7 +1221,8 @@ bool TKvCustomTabControl::CheckScrollerNeeded() const
     if (FMultiLine || last < 0)
         return false;
     const int32_t l = ButtonLength();
-    const int32_t room = StripLength() - 2 * FMargin - (FShowCloseButton ? l + 2 : 0) - (FShowMenuButton ? l + 2 : 0);
+    const int32_t room =
+        StripLength() - 2 * FMargin - (FShowCloseButton ? l + 2 : 0) - (FShowMenuButton ? l + 2 : 0);
     return FTabDataList->Get(last)->FRawRect.Right > room;
 }
 
@@ -1223,8 +1233,8 @@ bool TKvCustomTabControl::TabIndexInView(int32_t index) const
     if (!FScrollerNeeded)
         return true;
     const int32_t l = ButtonLength();
-    const int32_t view = StripLength() - 2 * l - 2 * FMargin - (FShowCloseButton ? l + 2 : 0) -
-                         (FShowMenuButton ? l + 2 : 0);
+    const int32_t view =
+        StripLength() - 2 * l - 2 * FMargin - (FShowCloseButton ? l + 2 : 0) - (FShowMenuButton ? l + 2 : 0);
     const int32_t a = ScrollOffset();
     const TRect& r = FTabDataList->Get(index)->FRawRect;
     if (FTabSequence == tsStandard)
@@ -1403,7 +1413,8 @@ std::vector<TPoint> TKvCustomTabControl::TabStripPolygon(int32_t index) const
         return {{l, b}, {l, t + 2}, {l + 2, t}, {rt - h, t}, {rt, b}};
     case tsDoubleSlant:
         if (FSoftCorners)
-            return {{l, b}, {l + h - 2, t + 2}, {l + h + 4, t}, {rt - h - 4, t}, {rt - h + 2, t + 2}, {rt, b}};
+            return {{l, b},          {l + h - 2, t + 2},  {l + h + 4, t},
+                    {rt - h - 4, t}, {rt - h + 2, t + 2}, {rt, b}};
         return {{l, b}, {l + h, t}, {rt - h, t}, {rt, b}};
     case tsCutCorner:
         return {{l, b}, {l, t}, {rt - c, t}, {rt, t + c}, {rt, b}};
@@ -1450,16 +1461,20 @@ TRect TKvCustomTabControl::CardRect(int32_t row) const
     TRect card;
     switch (FTabOrientation) {
     case toTop:
-        card = reverse ? TRect{l + k, t + depth - d, r - c, b - d} : TRect{l + c, t + depth - d, r - k, b - d};
+        card =
+            reverse ? TRect{l + k, t + depth - d, r - c, b - d} : TRect{l + c, t + depth - d, r - k, b - d};
         break;
     case toLeft:
-        card = reverse ? TRect{l + depth - d, t + c, r - d, b - k} : TRect{l + depth - d, t + k, r - d, b - c};
+        card =
+            reverse ? TRect{l + depth - d, t + c, r - d, b - k} : TRect{l + depth - d, t + k, r - d, b - c};
         break;
     case toBottom:
-        card = reverse ? TRect{l + k, t + d, r - c, b - depth + d} : TRect{l + c, t + d, r - k, b - depth + d};
+        card =
+            reverse ? TRect{l + k, t + d, r - c, b - depth + d} : TRect{l + c, t + d, r - k, b - depth + d};
         break;
     case toRight:
-        card = reverse ? TRect{l + d, t + k, r - depth + d, b - c} : TRect{l + d, t + c, r - depth + d, b - k};
+        card =
+            reverse ? TRect{l + d, t + k, r - depth + d, b - c} : TRect{l + d, t + c, r - depth + d, b - k};
         break;
     }
     if (card.Right < card.Left || card.Bottom < card.Top)
@@ -1620,13 +1635,15 @@ void TKvCustomTabControl::DoPaintBackground(TCanvas& canvas, const TRect& rect, 
         OnPaintBackground(this, &canvas, rect, handled);
 }
 
-void TKvCustomTabControl::DoPaintCardBackground(TCanvas& canvas, int32_t row, const TRect& rect, bool& handled)
+void TKvCustomTabControl::DoPaintCardBackground(TCanvas& canvas, int32_t row, const TRect& rect,
+                                                bool& handled)
 {
     if (OnPaintCardBackground)
         OnPaintCardBackground(this, &canvas, row, rect, handled);
 }
 
-void TKvCustomTabControl::DoPaintTabBackground(TCanvas& canvas, int32_t tabIndex, const TRect& rect, bool& handled)
+void TKvCustomTabControl::DoPaintTabBackground(TCanvas& canvas, int32_t tabIndex, const TRect& rect,
+                                               bool& handled)
 {
     if (OnPaintTabBackground)
         OnPaintTabBackground(this, &canvas, tabIndex, rect, handled);
@@ -1640,7 +1657,8 @@ void TKvCustomTabControl::DoGetTextColor(int32_t tabIndex, TKvTextStyle style, T
 
 TColor TKvCustomTabControl::FrameColor() const
 {
-    return UsingSystemStyle() ? AdjustedColor(FFlatColor, FFlatColorAdjustment) : StyledSystemColor(clBtnShadow);
+    return UsingSystemStyle() ? AdjustedColor(FFlatColor, FFlatColorAdjustment)
+                              : StyledSystemColor(clBtnShadow);
 }
 
 bool TKvCustomTabControl::FocusCuesHidden() const
@@ -2011,7 +2029,9 @@ TRect TKvCustomTabControl::ImageRect(int32_t index, const TRect& content, TSize 
     if (FImagePosition == ipStretch)
         return r;
     const int32_t spareW = r.Width() - image.cx, spareH = r.Height() - image.cy;
-    const int32_t x = FImageAlignment == haLeft ? r.Left : FImageAlignment == haCenter ? r.Left + spareW / 2 : r.Right - image.cx;
+    const int32_t x = FImageAlignment == haLeft     ? r.Left
+                      : FImageAlignment == haCenter ? r.Left + spareW / 2
+                                                    : r.Right - image.cx;
     const int32_t y = FImageAlignmentVertical == vaTop      ? r.Top
                       : FImageAlignmentVertical == vaCenter ? r.Top + spareH / 2
                                                             : r.Bottom - image.cy;
@@ -2082,7 +2102,8 @@ void TKvCustomTabControl::DrawTabContents(TCanvas& canvas, int32_t index, const 
 {
     const TKvTabData& tab = *FTabDataList->Get(index);
     const TRect content = ContentRect(rect);
-    const TSize image = FImages && tab.FImageIndex >= 0 ? TSize{FImages->GetWidth(), FImages->GetHeight()} : TSize{};
+    const TSize image =
+        FImages && tab.FImageIndex >= 0 ? TSize{FImages->GetWidth(), FImages->GetHeight()} : TSize{};
     const TRect textRect = TextRect(index, content);
     if (FImages) {
         const int32_t shown = tab.FDisabledIndex < 0 || tab.FEnabled ? tab.FImageIndex : tab.FDisabledIndex;
@@ -2172,7 +2193,8 @@ void TKvCustomTabControl::DrawCaption(TCanvas& canvas, int32_t index, const TRec
         int32_t y = alignIn(r.Top, r.Bottom, block.cy, FTextAlignmentVertical);
         for (int32_t i = 0; i < lines.size(); ++i) {
             const TSize e = extents[static_cast<size_t>(i)];
-            DrawCaptionLine(canvas, lines[i], {alignIn(r.Left, r.Right, e.cx, FTextAlignment), y}, false, false);
+            DrawCaptionLine(canvas, lines[i], {alignIn(r.Left, r.Right, e.cx, FTextAlignment), y}, false,
+                            false);
             y += e.cy;
         }
     } else {
@@ -2249,7 +2271,7 @@ void TKvCustomTabControl::DrawCard(TCanvas& canvas, int32_t row)
     DoPaintCardBackground(canvas, row, fill, handled);
     if (!handled)
         canvas.FillSolidRect(fill, FUseColoredTabs && FTabIndex >= 0 ? FTabDataList->Get(FTabIndex)->FColor
-                                                                       : StyledSystemColor(GetColor()));
+                                                                     : StyledSystemColor(GetColor()));
     if (!FShowCardFrame)
         return;
     RecordCardOutline(row);
@@ -2362,7 +2384,8 @@ void TKvCustomTabControl::PlayOutline(TCanvas& canvas)
 {
     TColor frame = FrameColor();
     std::unique_ptr<TBitmap> parentBackground;
-    if (std::any_of(FCommands.begin(), FCommands.end(), [](const auto& c) { return c.Code == 5 || c.Code == 6; })) {
+    if (std::any_of(FCommands.begin(), FCommands.end(),
+                    [](const auto& c) { return c.Code == 5 || c.Code == 6; })) {
         parentBackground = std::make_unique<TBitmap>(GetWidth(), GetHeight());
         parentBackground->GetCanvas()->FillSolidRect({0, 0, GetWidth(), GetHeight()},
                                                      GetParent() ? GetParent()->GetColor() : clBtnFace);
@@ -2395,7 +2418,8 @@ void TKvCustomTabControl::PlayOutline(TCanvas& canvas)
             const int32_t dx = c.X > from.X ? 1 : c.X < from.X ? -1 : 0;
             const int32_t dy = c.Y > from.Y ? 1 : c.Y < from.Y ? -1 : 0;
             for (TPoint p = from;; p = {p.X + dx, p.Y + dy}) {
-                canvas.SetPixel(p.X, p.Y, MixColors(clBlack, parentBackground->GetCanvas()->GetPixel(p.X, p.Y), weight));
+                canvas.SetPixel(
+                    p.X, p.Y, MixColors(clBlack, parentBackground->GetCanvas()->GetPixel(p.X, p.Y), weight));
                 if (p == TPoint{c.X, c.Y} || (dx == 0 && dy == 0))
                     break;
             }
@@ -2684,7 +2708,8 @@ void TKvCustomTabControl::KeyDown(uint16_t& key, TShiftState shift)
         const bool leftUp = key == VK_LEFT || key == VK_UP;
         const bool next = FTabOrientation == toLeft ? leftUp == standard : leftUp != standard;
         const int32_t step = next ? 1 : -1;
-        const int32_t start = FTabIndex < 0 ? (next ? 0 : count - 1) : ((FTabIndex + step) % count + count) % count;
+        const int32_t start =
+            FTabIndex < 0 ? (next ? 0 : count - 1) : ((FTabIndex + step) % count + count) % count;
         result = walk(start, step, true);
     } else {
         return;
@@ -2815,7 +2840,8 @@ void TKvCustomTabControl::DrawDragIndicator(const TRect& rect)
     const int32_t w = rect.Width(), h = rect.Height();
     TBitmap arrow(w, h);
     TCanvas& dc = *arrow.GetCanvas();
-    dc.FillSolidRect({0, 0, w, h}, XorColors(ColorToRGB(FDragIndicatorColor), ColorToRGB(parent->GetColor())));
+    dc.FillSolidRect({0, 0, w, h},
+                     XorColors(ColorToRGB(FDragIndicatorColor), ColorToRGB(parent->GetColor())));
     dc.GetBrush()->SetColor(clBlack);
     dc.GetPen()->SetColor(clBlack);
     std::vector<std::vector<TPoint>> triangles;
@@ -3088,7 +3114,8 @@ void TKvTabSheet::Paint()
     if (OnPaintBackground)
         OnPaintBackground(this, GetCanvas(), GetClientRect(), handled);
     if (!handled)
-        GetCanvas()->FillSolidRect(GetClientRect(), UsingSystemStyle() ? GetColor() : StyledSystemColor(clBtnFace));
+        GetCanvas()->FillSolidRect(GetClientRect(),
+                                   UsingSystemStyle() ? GetColor() : StyledSystemColor(clBtnFace));
 }
 
 void TKvTabSheet::Dispatch(TMessage& message)
@@ -3441,7 +3468,8 @@ void TKvPageControl::Dispatch(TMessage& message)
         // A page without its tab gets the focus itself.
         if (FActivePage && !FActivePage->FTabVisible)
             for (int32_t i = 0; i < FActivePage->GetControlCount(); ++i)
-                if (auto* child = dynamic_cast<TWinControl*>(FActivePage->GetControl(i)); child && child->CanFocus()) {
+                if (auto* child = dynamic_cast<TWinControl*>(FActivePage->GetControl(i));
+                    child && child->CanFocus()) {
                     child->SetFocus();
                     break;
                 }
@@ -3469,7 +3497,9 @@ VELMIRA_CLASS_INFO(TKvTabColorSet, table) {}
 VELMIRA_CLASS_INFO(TKvTabColors, table)
 {
     using C = TKvTabColors;
-    table.Property("HighlightBar", &C::GetHighlightBar, &C::SetHighlightBar).Default(clHighlight).TypeName("TColor");
+    table.Property("HighlightBar", &C::GetHighlightBar, &C::SetHighlightBar)
+        .Default(clHighlight)
+        .TypeName("TColor");
     table.Property("Shadow", &C::GetShadow, &C::SetShadow).Default(clBtnFace).TypeName("TColor");
     table.Property("Unselected", &C::GetUnselected, &C::SetUnselected).Default(clWindow).TypeName("TColor");
 }
@@ -3487,7 +3517,9 @@ VELMIRA_CLASS_INFO(TKvTabButton, table) {}
 VELMIRA_CLASS_INFO(TKvTabScroller, table)
 {
     using S = TKvTabScroller;
-    table.Property("FrameColor", &S::GetFrameColor, &S::SetFrameColor).Default(clBtnShadow).TypeName("TColor");
+    table.Property("FrameColor", &S::GetFrameColor, &S::SetFrameColor)
+        .Default(clBtnShadow)
+        .TypeName("TColor");
     table.Property("Orientation", &S::GetOrientation, &S::SetOrientation).Default(orHorizontal);
 }
 
@@ -3525,7 +3557,9 @@ VELMIRA_CLASS_INFO(TKvPageControl, table)
         .TypeName("TColor")
         .Stored([](P& p) { return !p.GetParentBackgroundColor(); });
     table.Property("BoldCurrentTab", &P::GetBoldCurrentTab, &P::SetBoldCurrentTab).Default(false);
-    table.Property("ButtonColor", &P::GetButtonColor, &P::SetButtonColor).Default(clBtnFace).TypeName("TColor");
+    table.Property("ButtonColor", &P::GetButtonColor, &P::SetButtonColor)
+        .Default(clBtnFace)
+        .TypeName("TColor");
     table.Property("CutCornerSize", &P::GetCutCornerSize, &P::SetCutCornerSize).Default(6);
     table.Property("DblClickUndocks", &P::GetDblClickUndocks, &P::SetDblClickUndocks).Default(true);
     table.Property("DockSite", &P::GetDockSite, &P::SetDockSite).Default(false);
@@ -3540,7 +3574,8 @@ VELMIRA_CLASS_INFO(TKvPageControl, table)
         .TypeName("TColor");
     table.Property("HotTrackColorSource", &P::GetHotTrackColorSource, &P::SetHotTrackColorSource)
         .Default(htcsTabColor);
-    table.Property("HotTrackColorType", &P::GetHotTrackColorType, &P::SetHotTrackColorType).Default(htctActual);
+    table.Property("HotTrackColorType", &P::GetHotTrackColorType, &P::SetHotTrackColorType)
+        .Default(htctActual);
     table.Property("HotTrackStyle", &P::GetHotTrackStyle, &P::SetHotTrackStyle).Default(htsTab);
     table.Property("ImageAlignment", &P::GetImageAlignment, &P::SetImageAlignment).Default(haCenter);
     table.Property("ImageAlignmentVertical", &P::GetImageAlignmentVertical, &P::SetImageAlignmentVertical)
@@ -3557,8 +3592,9 @@ VELMIRA_CLASS_INFO(TKvPageControl, table)
     table.Property("SaveResources", &P::GetSaveResources, &P::SetSaveResources).Default(false);
     table.Property("ShowCardFrame", &P::GetShowCardFrame, &P::SetShowCardFrame).Default(true);
     table.Property("ShowCloseButton", &P::GetShowCloseButton, &P::SetShowCloseButton).Default(false);
-    table.Property("ShowCloseButtonOnActiveTab", &P::GetShowCloseButtonOnActiveTab,
-                   &P::SetShowCloseButtonOnActiveTab)
+    table
+        .Property("ShowCloseButtonOnActiveTab", &P::GetShowCloseButtonOnActiveTab,
+                  &P::SetShowCloseButtonOnActiveTab)
         .Default(false);
     table.Property("ShowFocusRect", &P::GetShowFocusRect, &P::SetShowFocusRect).Default(true);
     table.Property("ShowFullFrame", &P::GetShowFullFrame, &P::SetShowFullFrame).Default(true);

@@ -568,7 +568,8 @@ private:
     int32_t ButtonLength() const;
     int32_t ButtonBreadth() const;
     int32_t CountRows(const std::vector<int32_t>& lengths);
-    void PlaceTabs(const std::vector<int32_t>& visible, const std::vector<int32_t>& lengths, int32_t available);
+    void PlaceTabs(const std::vector<int32_t>& visible, const std::vector<int32_t>& lengths,
+                   int32_t available);
     void StretchRows();
     void RotateRows(int32_t index);
     bool CheckScrollerNeeded() const;

@@ -3,6 +3,7 @@
 // loading and the pages.
 
 #include "controls/KvTabs.h"
+
 #include "platform/core/ObjectText.h"
 #include "platform/rtl/Streams.h"
 #include "platform/ui/Forms.h"
@@ -10,6 +11,7 @@
 #include "tests/support/ui/UiHarness.h"
 
 #include <QElapsedTimer>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -39,7 +41,9 @@ struct KvTabsTest : ::testing::Test {
     }
     void Record()
     {
-        Pages->OnChanging = [this](TObject*, int32_t index, bool&) { Events.push_back(QStringLiteral("changing %1").arg(index)); };
+        Pages->OnChanging = [this](TObject*, int32_t index, bool&) {
+            Events.push_back(QStringLiteral("changing %1").arg(index));
+        };
         Pages->OnChange = [this](TObject*) { Events.push_back(QStringLiteral("change")); };
         Pages->OnPageChange = [this](TObject*) { Events.push_back(QStringLiteral("page change")); };
         Pages->OnTabClick = [this](TObject*) { Events.push_back(QStringLiteral("click")); };
@@ -114,7 +118,8 @@ TEST_F(KvTabsTest, SingleSlantPolygonOnTopAndBottom)
     Pages->CalcTabsIfNeeded();
     Pages->Tabs().Get(0)->FRawRect = {10, 2, 60, 20};
     const int32_t b = Pages->TabArea().Bottom;
-    EXPECT_EQ(Pages->TabPolygon(0), (std::vector<TPoint>{{0, b - 20}, {0, b - 4}, {2, b - 2}, {32, b - 2}, {50, b - 20}}))
+    EXPECT_EQ(Pages->TabPolygon(0),
+              (std::vector<TPoint>{{0, b - 20}, {0, b - 4}, {2, b - 2}, {32, b - 2}, {50, b - 20}}))
         << "the slant points away from the card";
 }
 
@@ -153,7 +158,7 @@ TEST_F(KvTabsTest, MouseSelectsAndClicksAndSkipsDisabledTabs)
     UiTest::Click(Pages, TabCentre(1));
     EXPECT_EQ(Pages->GetActivePage(), Pages->GetPage(1));
     EXPECT_EQ(Events, (std::vector<QString>{QStringLiteral("changing 1"), QStringLiteral("change"),
-                                           QStringLiteral("page change"), QStringLiteral("click")}));
+                                            QStringLiteral("page change"), QStringLiteral("click")}));
     Events.clear();
     UiTest::Click(Pages, TabCentre(2));
     EXPECT_EQ(Pages->GetTabIndex(), 1);
@@ -344,7 +349,8 @@ TEST_F(KvTabsTest, PagesAndTheirErrors)
             ADD_FAILURE() << bad;
         } catch (const EKvTabControlError& e) {
             EXPECT_EQ(e.Message(),
-                      QStringLiteral("%1 is an invalid PageIndex value. PageIndex must be between 0 and 2").arg(bad));
+                      QStringLiteral("%1 is an invalid PageIndex value. PageIndex must be between 0 and 2")
+                          .arg(bad));
         }
     }
     EXPECT_THROW(Pages->GetPage(1)->SetVisible(true), EKvTabControlError);
@@ -432,7 +438,8 @@ TEST_F(KvTabsTest, StreamKeepsTheTabDepthAndThePageOrder)
     TBytesStream stream;
     WriteComponentToStream(stream, Pages);
     const QString text = QString::fromUtf8(ObjectBinaryToText(stream.GetBytes()));
-    EXPECT_TRUE(text.contains(QStringLiteral("FixedDimension = %1").arg(Pages->GetFixedDimension()))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("FixedDimension = %1").arg(Pages->GetFixedDimension())))
+        << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("BoldCurrentTab = True")));
     EXPECT_FALSE(text.contains(QStringLiteral("BackgroundColor")));
     EXPECT_FALSE(text.contains(QStringLiteral("Visible")));
@@ -515,7 +522,8 @@ TEST_F(KvTabsTest, ColouredTabsAndThePaintingEvents)
     // Near white, the unselected tab's gradient ends in the face colour
     // rather than a darker tone of its own.
     const TRect tab = Pages->TabClientRect(1);
-    const TColor cardSide = UiTest::PixelColor(UiTest::Grab(Pages), (tab.Left + tab.Right) / 2 + 4, tab.Bottom - 1);
+    const TColor cardSide =
+        UiTest::PixelColor(UiTest::Grab(Pages), (tab.Left + tab.Right) / 2 + 4, tab.Bottom - 1);
     auto distance = [](TColor a, TColor b) {
         a = ColorToRGB(a);
         b = ColorToRGB(b);
@@ -535,8 +543,12 @@ TEST_F(KvTabsTest, ColouredTabsAndThePaintingEvents)
         canvas->FillSolidRect(r, clRed);
         handled = true;
     };
-    Pages->OnPaintTabBackground = [&](TObject*, TCanvas*, int32_t index, const TRect&, bool&) { tabs.push_back(index); };
-    Pages->OnPaintCardBackground = [&](TObject*, TCanvas*, int32_t row, const TRect&, bool&) { rows.push_back(row); };
+    Pages->OnPaintTabBackground = [&](TObject*, TCanvas*, int32_t index, const TRect&, bool&) {
+        tabs.push_back(index);
+    };
+    Pages->OnPaintCardBackground = [&](TObject*, TCanvas*, int32_t row, const TRect&, bool&) {
+        rows.push_back(row);
+    };
     Pages->OnGetTextColor = [](TObject*, int32_t index, TKvTextStyle style, TColor& color, bool& handled) {
         if (index == 0 && style == tsSelected) {
             color = clBlue;
@@ -554,7 +566,8 @@ TEST_F(KvTabsTest, ColouredTabsAndThePaintingEvents)
     bool blue = false;
     for (int32_t x = first.Left; x < first.Right; ++x)
         for (int32_t y = first.Top; y < first.Bottom; ++y)
-            if (const TColor c = UiTest::PixelColor(shot, x, y); GetBValue(c) > 180 && GetRValue(c) < 120 && GetGValue(c) < 120)
+            if (const TColor c = UiTest::PixelColor(shot, x, y);
+                GetBValue(c) > 180 && GetRValue(c) < 120 && GetGValue(c) < 120)
                 blue = true;
     EXPECT_TRUE(blue) << "the caption in the event's colour";
 }

@@ -2,13 +2,11 @@
 // pointer is asked, the cursor, the drop, the end, and Escape.
 
 #include "platform/ui/Controls.h"
-
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
 #include "tests/support/ui/UiHarness.h"
 
 #include <gtest/gtest.h>
-
 #include <vector>
 
 namespace {
@@ -35,19 +33,26 @@ struct DragDropTest : ::testing::Test {
         Source = panel(10, QStringLiteral("Source"));
         Target = panel(150, QStringLiteral("Target"));
         Refusing = panel(290, QStringLiteral("Refusing"));
-        Source->OnMouseDown = [this](TObject*, TMouseButton, TShiftState, int32_t, int32_t) { Source->BeginDrag(false); };
+        Source->OnMouseDown = [this](TObject*, TMouseButton, TShiftState, int32_t, int32_t) {
+            Source->BeginDrag(false);
+        };
         const char* states[] = {"enter", "leave", "move"};
         for (TPanel* p : {Target, Refusing})
-            p->OnDragOver = [this, p, states](TObject*, TObject* source, int32_t, int32_t, TDragState state, bool& accept) {
+            p->OnDragOver = [this, p, states](TObject*, TObject* source, int32_t, int32_t, TDragState state,
+                                              bool& accept) {
                 Events.push_back(p->GetName() + QStringLiteral(" ") + QString::fromLatin1(states[state]));
                 accept = p == Target && source == Source;
                 Cursors.push_back(Screen()->GetCursor());
             };
         Target->OnDragDrop = [this](TObject*, TObject* source, int32_t x, int32_t y) {
-            Events.push_back(QStringLiteral("drop %1 at %2,%3").arg(static_cast<TControl*>(source)->GetName()).arg(x).arg(y));
+            Events.push_back(QStringLiteral("drop %1 at %2,%3")
+                                 .arg(static_cast<TControl*>(source)->GetName())
+                                 .arg(x)
+                                 .arg(y));
         };
         Source->OnEndDrag = [this](TObject*, TObject* target, int32_t, int32_t) {
-            Events.push_back(QStringLiteral("end on ") + (target ? static_cast<TControl*>(target)->GetName() : QStringLiteral("nothing")));
+            Events.push_back(QStringLiteral("end on ") + (target ? static_cast<TControl*>(target)->GetName()
+                                                                 : QStringLiteral("nothing")));
         };
         Source->OnClick = [this](TObject*) { Events.push_back(QStringLiteral("click")); };
         UiTest::ShowForm(Form);
@@ -70,8 +75,9 @@ TEST_F(DragDropTest, DropOnAnAcceptingControl)
     const TPoint release = Source->ScreenToClient(Target->ClientToScreen({30, 40}));
     UiTest::MouseUp(Source, release);
     EXPECT_FALSE(Source->Dragging());
-    EXPECT_EQ(Events, (std::vector<QString>{QStringLiteral("Target enter"), QStringLiteral("drop Source at 30,40"),
-                                           QStringLiteral("end on Target")}));
+    EXPECT_EQ(Events,
+              (std::vector<QString>{QStringLiteral("Target enter"), QStringLiteral("drop Source at 30,40"),
+                                    QStringLiteral("end on Target")}));
     EXPECT_EQ(Screen()->GetCursor(), crDefault);
 }
 
@@ -87,10 +93,12 @@ TEST_F(DragDropTest, RefusedDropsCancelsAndClicks)
          [](DragDropTest& t) {
              UiTest::MouseUp(t.Source, t.Source->ScreenToClient(t.Refusing->ClientToScreen({5, 5})));
          },
-         {QStringLiteral("Refusing enter"), QStringLiteral("Refusing leave"), QStringLiteral("end on nothing")}},
+         {QStringLiteral("Refusing enter"), QStringLiteral("Refusing leave"),
+          QStringLiteral("end on nothing")}},
         {"escape",
          [](DragDropTest&) { UiTest::Key(Qt::Key_Escape); },
-         {QStringLiteral("Refusing enter"), QStringLiteral("Refusing leave"), QStringLiteral("end on nothing")}},
+         {QStringLiteral("Refusing enter"), QStringLiteral("Refusing leave"),
+          QStringLiteral("end on nothing")}},
     };
     for (const Case& c : cases) {
         Events.clear();
