@@ -7,7 +7,9 @@
 #include "report/foundation/ppDrwCmd.h"
 #include "report/foundation/ppPage.h"
 #include "report/foundation/ppPrinterSetup.h"
+#include "platform/ui/Forms.h"
 #include "report/foundation/ppUnits.h"
+#include "report/foundation/ppUtils.h"
 #include "report/model/ppCtrls.h"
 #include "report/model/ppDBPipe.h"
 #include "tests/report/model/ReportFixture.h"
@@ -486,4 +488,38 @@ TEST(ppReportEvents, PublishedEventsTakeHandlers)
             EXPECT_TRUE(property->HasSetter()) << "report." << property->Name.toStdString();
         }
     EXPECT_GT(events, 40);
+}
+
+// Under a comma locale, loading a report leaves the memos' stored tab stops
+// alone: they are written back as read, with their points.
+TEST(ppReportLoading, StoredPositionListsKeepTheirPoints)
+{
+    ASSERT_EQ(ppFormatSettings().DecimalSeparator, u',');
+    TTestEngineScope engineScope;
+    RegisterClasses({TTestReport::ClassInfo(), TTestBand::ClassInfo(), TDataModule::ClassInfo()});
+    const QByteArray text = "object dmRelatorio: TDataModule\n"
+                            "  object ppReport: TTestReport\n"
+                            "    object ppBand: TTestBand\n"
+                            "      object ppMemo: TppMemo\n"
+                            "        TabStopPositions.Strings = (\n"
+                            "          '1270.5'\n"
+                            "          '25400')\n"
+                            "      end\n"
+                            "    end\n"
+                            "  end\n"
+                            "end\n";
+    TBytesStream source(text);
+    TBytesStream binary;
+    ObjectTextToBinary(source, binary);
+    binary.Seek(0, soBeginning);
+    std::unique_ptr<TComponent> module(ReadComponentFromStream(binary, nullptr));
+    ASSERT_NE(module->FindComponent(QStringLiteral("ppMemo")), nullptr);
+    TBytesStream written;
+    WriteComponentToStream(written, module.get());
+    written.Seek(0, soBeginning);
+    TBytesStream back;
+    ObjectBinaryToText(written, back);
+    const QString again = QString::fromUtf8(back.GetBytes());
+    EXPECT_TRUE(again.contains(QStringLiteral("'1270.5'"))) << again.toStdString();
+    EXPECT_FALSE(again.contains(QStringLiteral("1270,5")));
 }
