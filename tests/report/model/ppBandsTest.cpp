@@ -996,3 +996,55 @@ TEST_F(ppBandsTest, PageStylePrintsFirstAtTheTopMarginAndPutsThePrintPositionBac
         EXPECT_EQ(Report->TestEngine()->GetSpaceUsed(), usePageSpace ? style->GetPrintPosRect().Bottom : 123);
     }
 }
+
+// ---------------------------------------------------------------------------
+// Scripting adapters
+
+TEST_F(ppBandsTest, ScriptsReachBandAndStretchableStateByName)
+{
+    auto* title = AddBand<TppTitleBand>(20000, phDynamic);
+    auto* region = Add<TppStretchableContainer>(title, 0, 20000);
+    auto* memo = AddMemo(title, 1000, 8000);
+    region->AddObject(memo);
+    Start();
+    Run.Run(title, {pppcStartOfReport});
+
+    TraRTTIClass bandAdapter = TraRTTIClassRegistry::GetRTTIClass(TppTitleBand::ClassInfo());
+    ASSERT_NE(bandAdapter, nullptr);
+    EXPECT_EQ(bandAdapter->RefClass(), TppReportBand::ClassInfo());
+    Variant value;
+    ASSERT_TRUE(bandAdapter->GetPropValue(title, QStringLiteral("count"), &value));
+    EXPECT_EQ(value.AsInteger(), 1);
+    ASSERT_TRUE(bandAdapter->GetPropValue(title, QStringLiteral("SpaceUsed"), &value));
+    EXPECT_EQ(value.AsInteger(), title->GetSpaceUsed());
+    EXPECT_FALSE(bandAdapter->SetPropValue(title, QStringLiteral("Count"), TraValue(int32_t(9)))) << "read-only";
+    EXPECT_TRUE(bandAdapter->SetPropValue(title, QStringLiteral("NewPage"), TraValue(true)));
+    EXPECT_TRUE(title->GetNewPage());
+    std::unique_ptr<TraParamList> params = bandAdapter->GetParams(QStringLiteral("OnCreateDrawCommand"));
+    ASSERT_TRUE(params);
+    EXPECT_EQ(params->GetParamCount(), 1);
+
+    TraRTTIClass footerAdapter = TraRTTIClassRegistry::GetRTTIClass(TppFooterBand::ClassInfo());
+    TraPropRec rec;
+    ASSERT_TRUE(footerAdapter->GetPropRec(TppFooterBand::ClassInfo(), QStringLiteral("PrintHeight"), rec));
+
+    TraRTTIClass regionAdapter = TraRTTIClassRegistry::GetRTTIClass(TppStretchableContainer::ClassInfo());
+    ASSERT_NE(regionAdapter, nullptr);
+    ASSERT_TRUE(regionAdapter->GetPropValue(region, QStringLiteral("ObjectCount"), &value));
+    EXPECT_EQ(value.AsInteger(), 1);
+    TObject* largest = nullptr;
+    ASSERT_TRUE(regionAdapter->GetPropValue(region, QStringLiteral("MaxStretchable"), &largest));
+    EXPECT_EQ(largest, memo);
+    EXPECT_TRUE(regionAdapter->SetPropValue(region, QStringLiteral("KeepTogether"), TraValue(true)));
+    EXPECT_TRUE(region->GetKeepTogether());
+    params = regionAdapter->GetParams(QStringLiteral("Objects"));
+    ASSERT_TRUE(params);
+    int32_t index = 0;
+    TObject* child = nullptr;
+    params->CreateValuePointer(0, &index);
+    params->CreateValuePointer(1, &child);
+    ASSERT_TRUE(regionAdapter->CallMethod(region, QStringLiteral("Objects"), true, params.get()));
+    EXPECT_EQ(child, memo);
+    EXPECT_THROW(regionAdapter->SetPropValue(memo, QStringLiteral("ShiftRelativeTo"), TraValue(static_cast<TObject*>(memo))),
+                 EInvalidPropertyError);
+}
