@@ -1060,6 +1060,15 @@ void TppWKCustomDockableWindow::CloseByButton()
         OnClose(this);
 }
 
+void TppWKCustomDockableWindow::SetCloseButtonHover(bool value)
+{
+    if (value == FCloseButtonHover)
+        return;
+    FCloseButtonHover = value;
+    RecalcNCArea();
+    Invalidate();
+}
+
 bool TppWKCustomDockableWindow::OverDragHandle() const
 {
     if (!FDocked || !FCurrentDock || !FCurrentDock->GetAllowDrag() || FDragHandleStyle == dhNone)
@@ -1100,6 +1109,8 @@ void TppWKCustomDockableWindow::DrawDockedNCArea(TCanvas& canvas)
         TRect box = DockedCloseButtonBox();
         if (FCloseButtonDown)
             DrawEdge(canvas, box, BDR_SUNKENOUTER, BF_RECT);
+        else if (FCloseButtonHover)
+            DrawEdge(canvas, box, BDR_RAISEDINNER, BF_RECT);
         const int32_t shift = FCloseButtonDown ? 1 : 0;
         canvas.GetPen()->SetColor(clBtnText);
         canvas.MoveTo(box.Left + 2 + shift, box.Top + 2 + shift);
@@ -1218,6 +1229,12 @@ void TppWKCustomDockableWindow::Dispatch(TMessage& message)
         // The frame's context menu is the window's own.
         Perform(WM_CONTEXTMENU, 0, message.LParam);
         return;
+    case WM_NCMOUSEMOVE:
+        SetCloseButtonHover(message.WParam == static_cast<uintptr_t>(HT_WK_CLOSE));
+        break;
+    case CM_MOUSELEAVE:
+        SetCloseButtonHover(false);
+        break;
     case WM_SETCURSOR:
         if (OverDragHandle()) {
             SetWindowCursor(crSizeAll);
@@ -1843,6 +1860,14 @@ void TppWKFloatingWindowParent::Dispatch(TMessage& message)
         break;
     }
     TCustomControl::Dispatch(message);
+}
+
+void TppWKFloatingWindowParent::BoundsChanged(const TRect& oldBounds)
+{
+    TCustomControl::BoundsChanged(oldBounds);
+    if (GetBoundsRect().TopLeft() != oldBounds.TopLeft() && FDockableWindow->OnMove &&
+        FDockableWindow->GetParent() == this)
+        FDockableWindow->OnMove(FDockableWindow);
 }
 
 void TppWKFloatingWindowParent::Notification(TComponent* component, TOperation operation)

@@ -255,6 +255,8 @@ public:
     void UpdateVisibility();
     bool GetInactiveCaption() const { return FInactiveCaption; }
     bool GetCloseButtonDown() const { return FCloseButtonDown; }
+    // The mouse rests on the docked close button (drawn raised).
+    bool GetCloseButtonHover() const { return FCloseButtonHover; }
 
     // --- Operations the content supplies
     virtual TPoint DockedFrameSize();
@@ -295,6 +297,7 @@ protected:
     TRect DockedCloseButtonBox() const;
     // The cursor is over the docked drag handle (the four-way move cursor).
     bool OverDragHandle() const;
+    void SetCloseButtonHover(bool value);
 
 private:
     friend class TppWKDock;
@@ -339,6 +342,7 @@ private:
     TppWKFloatingWindowParent* FFloatParent = nullptr;
     bool FChangingParent = false;
     bool FInactiveCaption = false;
+    bool FCloseButtonHover = false;
 };
 
 // The small tool window a floating dockable window lives in: a frame, a
@@ -365,6 +369,8 @@ protected:
     void CreateParams(TCreateParams& params) override;
     void Dispatch(TMessage& message) override;
     void Notification(TComponent* component, TOperation operation) override;
+    // Moving it moves the hosted window on the screen (OnMove).
+    void BoundsChanged(const TRect& oldBounds) override;
 
 private:
     intptr_t HitTest(const TPoint& windowPoint) const;

@@ -339,6 +339,28 @@ TEST_F(Toolbars, IdleUpdatesTheActionsOfTheItemsShown)
     EXPECT_FALSE(save->GetEnabled());
 }
 
+TEST_F(Toolbars, TheDockedCloseButtonRisesUnderTheMouseAndAMovedFloatingWindowTellsOfIt)
+{
+    auto* toolbar = MakeToolbar(FTop, "Fechar", 3);
+    toolbar->SetCloseButtonWhenDocked(true);
+    UiTest::ProcessEvents();
+    const TPoint box = toolbar->ClientToScreen({-8, 4});
+    toolbar->Perform(WM_NCMOUSEMOVE, toolbar->Perform(WM_NCHITTEST, 0, PointToLParam(box)), PointToLParam(box));
+    EXPECT_TRUE(toolbar->GetCloseButtonHover());
+    toolbar->Perform(WM_NCMOUSEMOVE, static_cast<uintptr_t>(HT_WK_DRAG), PointToLParam(box));
+    EXPECT_FALSE(toolbar->GetCloseButtonHover());
+    toolbar->Perform(WM_NCMOUSEMOVE, static_cast<uintptr_t>(HT_WK_CLOSE), PointToLParam(box));
+    toolbar->Perform(CM_MOUSELEAVE, 0, PointerToParam(toolbar));
+    EXPECT_FALSE(toolbar->GetCloseButtonHover());
+    int moves = 0;
+    toolbar->SetFloatingPosition({300, 300});
+    toolbar->SetFloating(true);
+    toolbar->OnMove = [&](TObject*) { ++moves; };
+    toolbar->GetFloatParent()->SetBounds(320, 310, toolbar->GetFloatParent()->GetWidth(),
+                                         toolbar->GetFloatParent()->GetHeight());
+    EXPECT_EQ(moves, 1);
+}
+
 TEST_F(Toolbars, ShortcutsReachTheItemsOfTheActiveOrMainFormOnly)
 {
     auto* toolbar = MakeToolbar(FTop, "Atalhos", 2);
