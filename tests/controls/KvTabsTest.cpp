@@ -572,6 +572,39 @@ TEST_F(KvTabsTest, ColouredTabsAndThePaintingEvents)
     EXPECT_TRUE(blue) << "the caption in the event's colour";
 }
 
+TEST_F(KvTabsTest, CardOutlineOpensUnderTheSelectedTabAndCastsAShadow)
+{
+    Build({QStringLiteral("One"), QStringLiteral("Two")});
+    Form->SetColor(0x00C08040);
+    Pages->Invalidate();
+    Pages->Update();
+    const QImage shot = UiTest::Grab(Pages);
+    const TRect card = Pages->CardRect(0);
+    const TColor frame = ColorToRGB(clBtnShadow);
+    const TColor parent = 0x00C08040;
+    const int32_t midY = (card.Top + card.Bottom) / 2, midX = (card.Left + card.Right) / 2;
+    struct Probe {
+        int32_t X, Y;
+        TColor Expected;
+        const char* What;
+    };
+    const TRect selected = Pages->TabClientRect(0), other = Pages->TabClientRect(1);
+    for (const Probe& p : std::vector<Probe>{
+             {card.Left, midY, frame, "left edge"},
+             {card.Right - 2, midY, frame, "right edge, two inside"},
+             {midX, card.Bottom - 2, frame, "bottom edge, two inside"},
+             {card.Right - 1, midY, MixColors(clBlack, parent, 30), "inner shadow column"},
+             {card.Right, midY, MixColors(clBlack, parent, 15), "outer shadow column"},
+             {midX, card.Bottom - 1, MixColors(clBlack, parent, 30), "inner shadow row"},
+             {midX, card.Bottom, MixColors(clBlack, parent, 15), "outer shadow row"},
+             {card.Right - 1, card.Top, MixColors(clBlack, parent, 15), "soft corner"},
+             {(other.Left + other.Right) / 2, card.Top, frame, "top edge under another tab"},
+         })
+        EXPECT_EQ(UiTest::PixelColor(shot, p.X, p.Y), p.Expected) << p.What;
+    EXPECT_NE(UiTest::PixelColor(shot, (selected.Left + selected.Right) / 2, card.Top), frame)
+        << "open under the selected tab";
+}
+
 TEST_F(KvTabsTest, SaveResourcesDropsHiddenPagesWindowsAndShowingMakesThemAgain)
 {
     Build({QStringLiteral("A"), QStringLiteral("B")});
