@@ -10,6 +10,8 @@
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace {
 
 struct KvPanelTest : ::testing::Test {
@@ -199,6 +201,47 @@ TEST_F(KvPanelTest, PaneSizesAndColours)
     EXPECT_EQ(pane->GetTextRect().Left, 3);
     pane->SetFrameStyle(fsFlatRounded);
     EXPECT_EQ(pane->GetFrameStyle(), fsLowered);
+}
+
+// A blinking control whose blink frees another registered pane.
+class TPaneFreeingProbe : public TGraphicControl {
+public:
+    using TGraphicControl::TGraphicControl;
+    TControl* Victim = nullptr;
+    int Ticks = 0;
+
+protected:
+    void Dispatch(TMessage& message) override
+    {
+        if (message.Msg == CM_KVBLINKQUERY) {
+            message.Result = 1;
+            return;
+        }
+        if (message.Msg == CM_KVBLINKSTATE) {
+            ++Ticks;
+            delete std::exchange(Victim, nullptr);
+            return;
+        }
+        TGraphicControl::Dispatch(message);
+    }
+};
+
+TEST_F(KvPanelTest, BlinkTickSkipsAPaneFreedDuringTheTick)
+{
+    auto* bar = Add<TKvStatusBar>(Form, {0, 0, 300, 19});
+    auto* first = Add<TKvStatusPane>(bar, {0, 0, 100, 19});
+    TPaneFreeingProbe probe(nullptr);
+    BlinkingControls()->Add(&probe);
+    auto* victim = Add<TKvStatusPane>(bar, {100, 0, 100, 19});
+    victim->SetBlinking(true);
+    probe.Victim = victim;
+    // Under the sanitizers a call to the freed pane would be caught here.
+    BlinkingControls()->TimerFired(nullptr);
+    EXPECT_EQ(probe.Ticks, 1);
+    EXPECT_EQ(probe.Victim, nullptr);
+    EXPECT_EQ(bar->GetControlCount(), 1);
+    BlinkingControls()->Remove(&probe);
+    delete first;
 }
 
 TEST_F(KvPanelTest, BlinkPhasesFollowTheSharedTimer)
