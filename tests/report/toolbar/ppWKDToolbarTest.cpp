@@ -361,6 +361,59 @@ TEST_F(Toolbars, TheDockedCloseButtonRisesUnderTheMouseAndAMovedFloatingWindowTe
     EXPECT_EQ(moves, 1);
 }
 
+TEST_F(Toolbars, ViewsShowWhatLinkedItemsAndGroupsHoldNow)
+{
+    class TGroup : public TppWKCustomItem {
+    public:
+        explicit TGroup(TComponent* owner) : TppWKCustomItem(owner) { FItemStyle.Include(wkisEmbeddedGroup); }
+    };
+    auto* toolbar = MakeToolbar(FTop, "Ligacoes", 1);
+    TppWKView* view = toolbar->GetView();
+    auto shown = [&] {
+        QStringList captions;
+        for (int32_t i = 0; i < view->GetViewerCount(); ++i)
+            if (view->GetViewer(i)->GetItem() != toolbar->GetChevronItem())
+                captions << view->GetViewer(i)->GetItem()->GetCaption();
+        return captions.join(' ');
+    };
+    auto make = [&](TppWKCustomItem* item, const QString& caption, TppWKCustomItem* parent) {
+        item->SetCaption(caption);
+        if (parent)
+            parent->Add(item);
+        return item;
+    };
+    auto* source = make(new TppWKCustomItem(FForm), "P", nullptr);
+    make(new TppWKCustomItem(FForm), "p1", source);
+    // A submenu linked to P shows P's children in its popup, not in place.
+    auto* sub = make(new TSubmenuItem(FForm), "S", toolbar->GetItems());
+    sub->SetLinkSubitems(source);
+    make(new TppWKCustomItem(FForm), "p2", source);
+    EXPECT_EQ(shown(), "B1 S");
+    // A group linked to P shows P's children in place, never its own.
+    auto* group = make(new TGroup(FForm), "G", toolbar->GetItems());
+    group->SetLinkSubitems(source);
+    EXPECT_EQ(shown(), "B1 S G p1 p2");
+    make(new TppWKCustomItem(FForm), "g1", group);
+    make(new TppWKCustomItem(FForm), "p3", source);
+    EXPECT_EQ(shown(), "B1 S G p1 p2 p3");
+    // P freed: the group shows its own children again.
+    delete source;
+    EXPECT_EQ(shown(), "B1 S G g1");
+    // A link set while the submenu is open: its popup follows it.
+    make(new TppWKCustomItem(FForm), "s1", sub);
+    view->Select(view->Find(sub), false);
+    ASSERT_TRUE(view->OpenChildPopup(false));
+    TppWKView* popup = view->GetOpenViewerView();
+    ASSERT_EQ(popup->GetViewerCount(), 1);
+    auto* other = make(new TppWKCustomItem(FForm), "Q", nullptr);
+    make(new TppWKCustomItem(FForm), "q1", other);
+    make(new TppWKCustomItem(FForm), "q2", other);
+    sub->SetLinkSubitems(other);
+    EXPECT_EQ(popup->GetViewerCount(), 2);
+    EXPECT_EQ(popup->GetViewer(0)->GetItem()->GetCaption(), "q1");
+    view->CloseChildPopups();
+}
+
 TEST_F(Toolbars, ShortcutsReachTheItemsOfTheActiveOrMainFormOnly)
 {
     auto* toolbar = MakeToolbar(FTop, "Atalhos", 2);
