@@ -148,8 +148,8 @@ void StartAnimation(TWinControl* wnd, int32_t time, bool fade, const TppWKAnimat
     a.Direction = direction;
     a.Blend = fade && CompositingManagerRunning();
     a.LastCursor = GetCursorPos();
-    a.ClientScreenRect = Bounds(wnd->ClientToScreen({0, 0}).X, wnd->ClientToScreen({0, 0}).Y,
-                                wnd->GetClientWidth(), wnd->GetClientHeight());
+    const TPoint client = wnd->ClientToScreen({0, 0});
+    a.ClientScreenRect = Bounds(client.X, client.Y, wnd->GetClientWidth(), wnd->GetClientHeight());
     a.Width = wnd->GetWidth();
     a.Height = wnd->GetHeight();
     // What the window shows is painted now, so that showing it draws the

@@ -4,8 +4,9 @@
 // side (a growing part of a snapshot of itself shows through a window
 // region). A clock on the main thread watches the time and the mouse and
 // posts the steps to the popup, quantised to multiples of 16 up to 240,
-// after which the whole snapshot shows. One animation runs at a time: a new
-// start, or the mouse entering the popup, finishes the running one at once.
+// after which the window shows whole. One animation runs at a time: a new
+// start, a paint of the window, or the mouse entering the popup finishes
+// the running one at once.
 
 #include "report/toolbar/ppWKDItem.h"
 
