@@ -2053,7 +2053,13 @@ void TppDBImage::LoadFromField()
             PictureFailed();
         }
     } else if (dataType == dtString) {
-        const Variant value = pipeline->GetFieldValue(GetDataField());
+        Variant value;
+        try {
+            value = pipeline->GetFieldValue(GetDataField());
+        } catch (const Exception&) {
+            PictureFailed();
+            return;
+        }
         if (!VarIsNull(value))
             LoadFromFileName(value.AsString());
     }
