@@ -237,6 +237,10 @@ void TppDesignLayer::PlaceSavedComponents()
             delete component;
             continue;
         }
+        // Only containers hold components; anything a file nests in another
+        // control goes.
+        if (!dynamic_cast<IppContainer*>(component))
+            component->FreeChildren();
         component->SetDesignLayer(this);
         if (component->GetOwner() != GetOwner())
             component->ChangeOwner(GetOwner());

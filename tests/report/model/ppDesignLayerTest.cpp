@@ -239,11 +239,19 @@ TEST_F(ppDesignLayerTest, ForeignOrBrokenLayerFilesLeaveTheLayerAlone)
                                "  object lblDetalhe: TppLabel\r\n"
                                "    BandType = 4\r\n"
                                "  end\r\n"
+                               "  object linSeparador: TppLine\r\n"
+                               "    BandType = 4\r\n"
+                               "    object lblDentro: TppLabel\r\n"
+                               "      BandType = 4\r\n"
+                               "    end\r\n"
+                               "  end\r\n"
                                "end\r\n");
     TBytesStream stream(groupFile);
     ppLoadDesignLayer(layer, stream);
     EXPECT_EQ(report.Form.FindComponent(QStringLiteral("lblGrupo")), nullptr);
     EXPECT_NE(report.Form.FindComponent(QStringLiteral("lblDetalhe")), nullptr);
+    EXPECT_NE(report.Form.FindComponent(QStringLiteral("linSeparador")), nullptr);
+    EXPECT_EQ(report.Form.FindComponent(QStringLiteral("lblDentro")), nullptr) << "a line holds no controls";
     EXPECT_EQ(layer->GetLayerType(), ltBanded);
     EXPECT_FALSE(layer->GetVisible());
     EXPECT_EQ(layer->GetIndex(), report.Layers->GetCount() - 1);
