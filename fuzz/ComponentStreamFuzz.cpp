@@ -3,12 +3,14 @@
 // reading them as a binary component stream, converting them to text and
 // parsing them as text must end in a clean exception, never a crash, an
 // over-read or an endless loop. The report model's pipelines, field objects
-// and links are registered too, with a data module to hold them, and the
-// enhanced controls (page controls with their pages among them).
+// and links are registered too, with a data module to hold them, the
+// enhanced controls (page controls with their pages among them) and a
+// look-and-feel setting with its controller.
 
 #include "controls/KvRegister.h"
 #include "fuzz/FuzzApplication.h"
 #include "lookandfeel/LookAndFeel.h"
+#include "lookandfeel/qaLookAndFeels.h"
 #include "platform/core/ComponentStream.h"
 #include "platform/core/ObjectText.h"
 #include "platform/rtl/Exceptions.h"
@@ -39,9 +41,12 @@ class TFuzzComponent : public TComponent {
 
 public:
     explicit TFuzzComponent(TComponent* owner)
-        : TComponent(owner), FItems(std::make_unique<TOwnedCollection>(this, TFuzzItem::ClassInfo()))
+        : TComponent(owner), FItems(std::make_unique<TOwnedCollection>(this, TFuzzItem::ClassInfo())),
+          FLookAndFeel(std::make_unique<TqaLookAndFeel>(this))
     {
     }
+    TqaLookAndFeel* GetLookAndFeel() const { return FLookAndFeel.get(); }
+    void SetLookAndFeel(TqaLookAndFeel* value) { FLookAndFeel->Assign(value); }
     TOwnedCollection* GetItems() const { return FItems.get(); }
     void SetItems(TOwnedCollection* value) { FItems->Assign(value); }
     void Handler(TObject*) {}
@@ -61,6 +66,7 @@ public:
 
 private:
     std::unique_ptr<TOwnedCollection> FItems;
+    std::unique_ptr<TqaLookAndFeel> FLookAndFeel;
 };
 
 } // namespace
@@ -85,6 +91,7 @@ VELMIRA_CLASS_INFO(TFuzzComponent, table)
     table.Property("Link", &TFuzzComponent::FLink, &TFuzzComponent::FLink);
     table.Property("Items", &TFuzzComponent::GetItems, &TFuzzComponent::SetItems);
     table.Property("OnEvent", &TFuzzComponent::FOnEvent, &TFuzzComponent::FOnEvent);
+    table.Property("LookAndFeel", &TFuzzComponent::GetLookAndFeel, &TFuzzComponent::SetLookAndFeel);
     table.Method("Handler", &TFuzzComponent::Handler);
 }
 

@@ -5,8 +5,11 @@
 #include "lookandfeel/qaGeometry.h"
 #include "lookandfeel/qaGraphics.h"
 #include "lookandfeel/qaLibraryStrs.h"
+#include "lookandfeel/qaLookAndFeelPainters.h"
+#include "lookandfeel/qaLookAndFeels.h"
 #include "lookandfeel/qeGDIPlusAPI.h"
 #include "lookandfeel/qeGDIPlusClasses.h"
+#include "lookandfeel/qeOffice11.h"
 #include "lookandfeel/qeThemeManager.h"
 
 void RegisterLookAndFeelClasses()
@@ -19,8 +22,12 @@ void RegisterLookAndFeelClasses()
         // loaders find no library and every caller takes its classic road.
         LoadUxTheme(nullptr);
         StartThemeManager();
+        InitializeOffice11();
         LoadDwmApi(nullptr);
         qeUnitsLoader()->AddUnit(InitializeGDIPlusClasses, GPUnloadLibrary);
+        // The painters first: the root look-and-feel takes one at once.
+        qeUnitsLoader()->AddUnit(InitializeLookAndFeelPainters, FinalizeLookAndFeelPainters);
+        qeUnitsLoader()->AddUnit(InitializeLookAndFeels, FinalizeLookAndFeels);
         return true;
     }();
     (void)registered;

@@ -1307,15 +1307,20 @@ void TqaCanvas::FillRect(const TRect& r, TBitmap* bitmap, bool excludeRect)
 {
     if (r.IsEmpty())
         return;
+    TRect visible;
+    if (!IntersectRect(visible, r, FCanvas->GetClipRect()))
+        return;
     if (BitmapHasImage(bitmap)) {
-        // Tiles on a grid anchored at the canvas origin, each clipped to r.
+        // Tiles on a grid anchored at the canvas origin, each clipped to r;
+        // only those the clip lets through are drawn.
         const int32_t w = bitmap->GetWidth(), h = bitmap->GetHeight();
         const auto floorDiv = [](int32_t a, int32_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); };
-        for (int32_t row = floorDiv(r.Top, h); row * h < r.Bottom; ++row)
-            for (int32_t column = floorDiv(r.Left, w); column * w < r.Right; ++column) {
+        for (int64_t row = floorDiv(visible.Top, h); row * h < visible.Bottom; ++row)
+            for (int64_t column = floorDiv(visible.Left, w); column * w < visible.Right; ++column) {
                 TRect tile;
-                IntersectRect(tile, Bounds(column * w, row * h, w, h), r);
-                DrawBitmapToDC(*FCanvas, bitmap, tile, SRCCOPY, TPoint{tile.Left - column * w, tile.Top - row * h});
+                IntersectRect(tile, Bounds(int32_t(column * w), int32_t(row * h), w, h), visible);
+                DrawBitmapToDC(*FCanvas, bitmap, tile, SRCCOPY,
+                               TPoint{int32_t(tile.Left - column * w), int32_t(tile.Top - row * h)});
             }
     } else {
         FCanvas->FillRect(r);
@@ -1382,6 +1387,8 @@ void TqaCanvas::ExcludeFrameRect(const TRect& r, int32_t lineWidth, const TqaBor
 void TqaCanvas::DrawComplexFrame(const TRect& r, TColor leftTopColor, TColor rightBottomColor,
                                  const TqaBorders& borders, int32_t borderWidth)
 {
+    if (r.IsEmpty())
+        return;
     const std::pair<TqaBorder, TRect> sides[] = {
         {bLeft, {r.Left, r.Top, r.Left + borderWidth, r.Bottom}},
         {bTop, {r.Left, r.Top, r.Right, r.Top + borderWidth}},
@@ -1774,7 +1781,9 @@ void TqaCanvas::DrawTexT(const QString& text, const TRect& r, TAlignment alignme
         return;
     static constexpr uint16_t horz[] = {qaAlignLeft, qaAlignRight, qaAlignHCenter};
     static constexpr uint16_t vert[] = {qaAlignTop, qaAlignBottom, qaAlignVCenter};
-    const uint16_t flags = uint16_t(horz[alignmentHorz] | vert[alignmentVert] |
+    // A value past the enumerations (a damaged stream) aligns as the first.
+    const uint16_t flags = uint16_t(horz[alignmentHorz <= taCenter ? alignmentHorz : taLeftJustify] |
+                                    vert[alignmentVert <= vaCenter ? alignmentVert : vaTop] |
                                     (multiLine ? qaWordBreak : qaSingleLine) | (showEndEllipsis ? qaShowEndEllipsis : 0));
     DrawTexT(text, r, flags, true);
 }
@@ -2742,4 +2751,54 @@ void PaintParentBackground(TControl* control, TqaCanvas& canvas, const TRect& r,
         throw;
     }
     std::erase(parents, parent);
+}
+
+QByteArray FourBitBitmapFile(const std::vector<const char*>& rows)
+{
+    // The standard palette in its order; the characters name the entries used.
+    static constexpr uint32_t palette[16] = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080,
+                                             0x008080, 0xC0C0C0, 0x808080, 0xFF0000, 0x00FF00, 0xFFFF00,
+                                             0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF}; // 0xRRGGBB
+    const auto index = [](char c) -> uint8_t {
+        switch (c) {
+        case 'x': return 0;
+        case 'n': return 4;
+        case 's': return 7;
+        case 'g': return 8;
+        default: return 15;
+        }
+    };
+    const int32_t height = static_cast<int32_t>(rows.size());
+    const int32_t width = height ? static_cast<int32_t>(qstrlen(rows[0])) : 0;
+    const int32_t stride = ((width * 4 + 31) / 32) * 4;
+    QByteArray bytes;
+    const auto put = [&bytes](uint32_t value, int size) {
+        for (int i = 0; i < size; ++i)
+            bytes.append(char((value >> (8 * i)) & 0xFF));
+    };
+    const uint32_t offBits = 14 + 40 + 16 * 4;
+    put(0x4D42, 2);
+    put(offBits + uint32_t(stride * height), 4);
+    put(0, 4);
+    put(offBits, 4);
+    put(40, 4);
+    put(uint32_t(width), 4);
+    put(uint32_t(height), 4);
+    put(1, 2);
+    put(4, 2);
+    put(0, 4);
+    put(uint32_t(stride * height), 4);
+    put(0, 4);
+    put(0, 4);
+    put(16, 4);
+    put(0, 4);
+    for (const uint32_t rgb : palette)
+        put(((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF), 4); // blue, green, red, 0
+    for (int32_t y = height - 1; y >= 0; --y) {
+        QByteArray row(stride, '\0');
+        for (int32_t x = 0; x < width; ++x)
+            row[x / 2] = char(row[x / 2] | (index(rows[y][x]) << (x % 2 ? 0 : 4)));
+        bytes.append(row);
+    }
+    return bytes;
 }

@@ -674,6 +674,12 @@ void DrawControlBackground(TControl* control, TqaCanvas& paintCanvas, const TRec
 // The windowed controls whose direct parent is the parent, in z order.
 void CollectChildWindows(TWinControl* parent, std::vector<TWinControl*>& list);
 
+// The bytes of a 4-bit bitmap file with the standard 16-colour palette, the
+// rows given from the top, one character a pixel: 'x' black, '.' white,
+// 'n' navy, 's' silver, 'g' grey. The library's small built-in pictures
+// are registered as program resources in this form.
+QByteArray FourBitBitmapFile(const std::vector<const char*>& rows);
+
 // Shared objects (made on first request, gone after the library's end).
 TqaScreenCanvas* qaScreenCanvas();
 TqaPaintCanvas* qaPaintCanvas();

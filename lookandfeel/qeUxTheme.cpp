@@ -126,6 +126,18 @@ int32_t GetThemeColor(TqeThemeHandle theme, int32_t part, int32_t state, int32_t
     return entry ? (*entry)(theme, part, state, property, color) : qeUnboundResult;
 }
 
+int32_t GetCurrentThemeName(QString& fileName, QString& colorName, QString& sizeName)
+{
+    const auto* entry = Entry<TGetCurrentThemeName>("GetCurrentThemeName");
+    if (!entry)
+        return qeUnboundResult;
+    const int32_t result = (*entry)(fileName, colorName, sizeName);
+    constexpr int32_t bufferChars = 1023;
+    for (QString* name : {&fileName, &colorName, &sizeName})
+        name->truncate(bufferChars);
+    return result;
+}
+
 int32_t DrawThemeParentBackground(TqeWindowHandle window, TCanvas& dc, const TRect* rect)
 {
     const auto* entry = Entry<TDrawThemeParentBackground>("DrawThemeParentBackground");

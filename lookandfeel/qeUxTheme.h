@@ -35,6 +35,8 @@ using TGetThemePartSize = std::function<int32_t(TqeThemeHandle theme, TCanvas* d
                                                 const TRect* rect, int32_t sizeKind, TSize& size)>;
 using TGetThemeColor =
     std::function<int32_t(TqeThemeHandle theme, int32_t part, int32_t state, int32_t property, TColor& color)>;
+// The style's file path, colour name and size name.
+using TGetCurrentThemeName = std::function<int32_t(QString& fileName, QString& colorName, QString& sizeName)>;
 using TDrawThemeParentBackground = std::function<int32_t(TqeWindowHandle window, TCanvas& dc, const TRect* rect)>;
 
 // A library's exports by name; each value holds the std::function type of
@@ -64,6 +66,8 @@ int32_t GetThemeBackgroundContentRect(TqeThemeHandle theme, TCanvas* dc, int32_t
 int32_t GetThemePartSize(TqeThemeHandle theme, TCanvas* dc, int32_t part, int32_t state, const TRect* rect,
                          int32_t sizeKind, TSize& size);
 int32_t GetThemeColor(TqeThemeHandle theme, int32_t part, int32_t state, int32_t property, TColor& color);
+// Each name is cut to the 1023 characters a 1024-character buffer holds.
+int32_t GetCurrentThemeName(QString& fileName, QString& colorName, QString& sizeName);
 // The font selected into dc before the call is selected again afterwards,
 // whatever the entry point did.
 int32_t DrawThemeParentBackground(TqeWindowHandle window, TCanvas& dc, const TRect* rect);

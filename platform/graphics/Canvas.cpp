@@ -1530,9 +1530,10 @@ TRect Shifted(TRect rect, int32_t by)
     return rect;
 }
 
-void SizeGrip(TCanvas& canvas, const TRect& rect)
+void SizeGrip(TCanvas& canvas, const TRect& rect, bool transparent)
 {
-    canvas.FillSolidRect(rect, clBtnFace);
+    if (!transparent)
+        canvas.FillSolidRect(rect, clBtnFace);
     const int32_t size = std::min(rect.Width(), rect.Height());
     for (int32_t line = 0; line + 4 <= size; line += 4)
         for (int32_t i = 0; i < size - line; ++i) {
@@ -1684,7 +1685,7 @@ void DrawFrameControl(TCanvas& canvas, TRect& rect, uint32_t kind, uint32_t stat
         break;
     case DFC_SCROLL:
         if (glyph == DFCS_SCROLLSIZEGRIP) {
-            SizeGrip(canvas, face);
+            SizeGrip(canvas, face, state & DFCS_TRANSPARENT);
             break;
         }
         ButtonFace(canvas, face, state);

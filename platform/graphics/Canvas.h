@@ -913,7 +913,8 @@ void DrawEdge(TCanvas& canvas, TRect& rect, uint32_t edge, uint32_t flags);
 // The classic frame controls in the system colours: push buttons, check
 // boxes and radio buttons filling the rectangle, caption buttons and scroll
 // arrows (a raised face, sunken when pushed, the glyph shifted one pixel when
-// pushed and etched when inactive), size grips, and menu marks (black on
+// pushed and etched when inactive), size grips (only the ridges with
+// DFCS_TRANSPARENT), and menu marks (black on
 // white, as masks). DFCS_ADJUSTRECT moves rect inside the edge.
 // EArgumentException for an unknown kind.
 void DrawFrameControl(TCanvas& canvas, TRect& rect, uint32_t kind, uint32_t state);

@@ -8,7 +8,7 @@
 namespace {
 
 // GetSysColor of a default Windows desktop, indexed by system colour number.
-constexpr std::array<TColor, 31> kSystemColors = {
+constexpr std::array<TColor, 31> kDefaultSystemColors = {
     RGB(0xC8, 0xC8, 0xC8), RGB(0x00, 0x00, 0x00), RGB(0x99, 0xB4, 0xD1), RGB(0xBF, 0xCD, 0xDB),
     RGB(0xF0, 0xF0, 0xF0), RGB(0xFF, 0xFF, 0xFF), RGB(0x64, 0x64, 0x64), RGB(0x00, 0x00, 0x00),
     RGB(0x00, 0x00, 0x00), RGB(0x00, 0x00, 0x00), RGB(0xB4, 0xB4, 0xB4), RGB(0xF4, 0xF7, 0xFC),
@@ -91,9 +91,33 @@ bool IdentToColor(const QString& ident, TColor& color)
     return false;
 }
 
+// The table in force: the defaults until SetSysColors changes entries.
+std::array<TColor, 31>& SystemColors()
+{
+    static std::array<TColor, 31> colors = kDefaultSystemColors;
+    return colors;
+}
+
 TColor GetSysColor(int index)
 {
-    return index >= 0 && index < static_cast<int>(kSystemColors.size()) ? kSystemColors[index] : clBlack;
+    const auto& colors = SystemColors();
+    return index >= 0 && index < static_cast<int>(colors.size()) ? colors[index] : clBlack;
+}
+
+bool SetSysColors(const std::vector<std::pair<int, TColor>>& entries)
+{
+    auto& colors = SystemColors();
+    for (const auto& [index, color] : entries)
+        if (index < 0 || index >= static_cast<int>(colors.size()))
+            return false;
+    for (const auto& [index, color] : entries)
+        colors[index] = color & 0x00FFFFFF;
+    return true;
+}
+
+void ResetSysColors()
+{
+    SystemColors() = kDefaultSystemColors;
 }
 
 TColor ColorToRGB(TColor color)

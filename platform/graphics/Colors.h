@@ -5,6 +5,8 @@
 #include <QString>
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 using TColor = int32_t;
 
@@ -43,6 +45,12 @@ constexpr TColor clScrollBar = SystemColor(0), clBackground = SystemColor(1),
 TColor ColorToRGB(TColor color);
 // GetSysColor: the table entry for a system colour index, black when unknown.
 TColor GetSysColor(int index);
+// Changes entries of the table at run time (index, RGB value); false and
+// nothing changed when an index is unknown. Windows hear of it through
+// ChangeSystemColors (platform/ui), which calls this.
+bool SetSysColors(const std::vector<std::pair<int, TColor>>& entries);
+// The table of the Windows defaults again.
+void ResetSysColors();
 
 // The colour constants by name, as component streams store them ("clRed");
 // a value without a name is stored as its number.

@@ -121,3 +121,17 @@ intptr_t DefWindowProc(TMessage& message)
     message.Result = 0;
     return 0;
 }
+
+bool ChangeSystemColors(const std::vector<std::pair<int, TColor>>& entries)
+{
+    if (!SetSysColors(entries))
+        return false;
+    // Handles first: a procedure may allocate or free windows while it runs.
+    std::vector<TMessageWindowHandle> handles;
+    for (const auto& [handle, record] : Registry().Windows)
+        handles.push_back(handle);
+    constexpr uint32_t sysColorChange = 0x0015;
+    for (const TMessageWindowHandle handle : handles)
+        SendMessage(handle, sysColorChange);
+    return true;
+}

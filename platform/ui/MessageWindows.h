@@ -8,10 +8,13 @@
 //
 // Handles are numbers never reused within a run; 0 is no window.
 
+#include "platform/graphics/Colors.h"
 #include "platform/ui/Messages.h"
 
 #include <cstdint>
 #include <functional>
+#include <utility>
+#include <vector>
 
 using TMessageWindowHandle = uintptr_t;
 using TWndMethod = std::function<void(TMessage& message)>;
@@ -30,6 +33,11 @@ bool PostMessage(TMessageWindowHandle window, uint32_t msg, uintptr_t wParam = 0
 bool SetTimer(TMessageWindowHandle window, uintptr_t id, uint32_t elapseMs);
 // False when the window has no such timer.
 bool KillTimer(TMessageWindowHandle window, uintptr_t id);
+// Changes the system-colour table (SetSysColors) and sends
+// WM_SYSCOLORCHANGE (0x0015) to every hidden window, as the platform tells
+// every top-level window; false and nothing sent for an unknown index. Only
+// tests change colours here.
+bool ChangeSystemColors(const std::vector<std::pair<int, TColor>>& entries);
 // What the platform's default procedure does with a message a hidden
 // window does not handle: nothing, answering 0.
 intptr_t DefWindowProc(TMessage& message);

@@ -1,0 +1,292 @@
+#include "lookandfeel/qaFlatLookAndFeelPainters.h"
+
+#include "lookandfeel/qaGeometry.h"
+#include "lookandfeel/qaStandardLookAndFeelPainter.h"
+
+VELMIRA_CLASS_INFO(TqaFlatLookAndFeelPainter, table) {}
+VELMIRA_CLASS_INFO(TqaUltraFlatLookAndFeelPainter, table) {}
+
+namespace {
+
+TRect Inside(const TRect& r, int32_t by = 1)
+{
+    return RectInflateBy(r, -by, -by, -by, -by);
+}
+
+} // namespace
+
+void DrawFlatScrollBarPart(TqaCustomLookAndFeelPainter* painter, TqaCanvas* canvas, bool horizontal, TRect r,
+                           TqaScrollBarPart part, TqaButtonState state, bool shrinkButton)
+{
+    if (r.IsEmpty() || (part == sbpThumbnail && state == qabsDisabled))
+        return;
+    switch (part) {
+    case sbpPageUp:
+    case sbpPageDown:
+        DrawScrollBarPageArea(canvas, r, state);
+        break;
+    case sbpThumbnail:
+    case sbpLineUp:
+    case sbpLineDown:
+        painter->DrawButton(canvas, r, QString(), state);
+        if (shrinkButton)
+            r = Inside(r, painter->ButtonBorderSize(qabsNormal));
+        if (part != sbpThumbnail)
+            painter->DrawScrollBarArrow(
+                canvas, r, state, TqaCustomLookAndFeelPainter::ScrollBarPartArrowDirection(horizontal, part));
+        break;
+    default:
+        break;
+    }
+}
+
+// ------------------------------------------------------------ Flat
+
+QString TqaFlatLookAndFeelPainter::LookAndFeelName()
+{
+    return QStringLiteral("Flat");
+}
+
+TqaLookAndFeelStyle TqaFlatLookAndFeelPainter::LookAndFeelStyle()
+{
+    return lfsFlat;
+}
+
+int32_t TqaFlatLookAndFeelPainter::BorderSize()
+{
+    return 1;
+}
+
+int32_t TqaFlatLookAndFeelPainter::SeparatorSize()
+{
+    return 2;
+}
+
+void TqaFlatLookAndFeelPainter::DrawBorder(TqaCanvas* canvas, const TRect& r)
+{
+    canvas->DrawEdge(r, true, true);
+}
+
+int32_t TqaFlatLookAndFeelPainter::ButtonBorderSize(TqaButtonState state)
+{
+    return state == qabsDefault ? 2 : 1;
+}
+
+int32_t TqaFlatLookAndFeelPainter::ButtonTextOffset()
+{
+    return 1;
+}
+
+int32_t TqaFlatLookAndFeelPainter::ButtonTextShift()
+{
+    return 1;
+}
+
+void TqaFlatLookAndFeelPainter::DrawButtonBorder(TqaCanvas* canvas, const TRect& r, TqaButtonState state)
+{
+    if (state == qabsPressed) {
+        canvas->DrawComplexFrame(r, clBtnShadow, clBtnHighlight);
+    } else if (state == qabsDefault) {
+        canvas->FrameRect(r, clBlack);
+        canvas->DrawComplexFrame(Inside(r), clBtnHighlight, clBtnShadow);
+    } else {
+        canvas->DrawComplexFrame(r, clBtnHighlight, clBtnShadow);
+    }
+}
+
+void TqaFlatLookAndFeelPainter::DrawExpandButton(TqaCanvas* canvas, const TRect& r, bool expanded,
+                                                 TColor color)
+{
+    DrawButton(canvas, r, QString(), qabsNormal, true, color);
+    DrawPlusMinusSign(canvas, Inside(r), clBtnText, expanded);
+    canvas->ExcludeClipRect(r);
+}
+
+int32_t TqaFlatLookAndFeelPainter::ExpandButtonSize()
+{
+    return 11;
+}
+
+bool TqaFlatLookAndFeelPainter::IsButtonHotTrack()
+{
+    return false;
+}
+
+void TqaFlatLookAndFeelPainter::DrawCheckBorder(TqaCanvas* canvas, const TRect& r, TqaButtonState state)
+{
+    canvas->DrawEdge(r, true, true);
+    canvas->FrameRect(Inside(r), CheckButtonColor(state));
+}
+
+void TqaFlatLookAndFeelPainter::DrawScrollBarPart(TqaCanvas* canvas, bool horizontal, TRect r,
+                                                  TqaScrollBarPart part, TqaButtonState state)
+{
+    DrawFlatScrollBarPart(this, canvas, horizontal, r, part, state == qabsHot ? qabsNormal : state, true);
+}
+
+// ------------------------------------------------------------ UltraFlat
+
+QString TqaUltraFlatLookAndFeelPainter::LookAndFeelName()
+{
+    return QStringLiteral("UltraFlat");
+}
+
+TqaLookAndFeelStyle TqaUltraFlatLookAndFeelPainter::LookAndFeelStyle()
+{
+    return lfsUltraFlat;
+}
+
+TColor TqaUltraFlatLookAndFeelPainter::DefaultSchedulerBorderColor()
+{
+    return clBtnShadow;
+}
+
+int32_t TqaUltraFlatLookAndFeelPainter::BorderSize()
+{
+    return 1;
+}
+
+void TqaUltraFlatLookAndFeelPainter::DrawBorder(TqaCanvas* canvas, const TRect& r)
+{
+    canvas->FrameRect(r, clBtnShadow);
+}
+
+void TqaUltraFlatLookAndFeelPainter::DoDrawSeparator(TqaCanvas* canvas, const TRect& r, bool)
+{
+    canvas->FillRect(r, clBtnShadow);
+}
+
+int32_t TqaUltraFlatLookAndFeelPainter::ButtonBorderSize(TqaButtonState state)
+{
+    return state == qabsDefault ? 2 : 1;
+}
+
+TColor TqaUltraFlatLookAndFeelPainter::ButtonColor(TqaButtonState state)
+{
+    switch (state) {
+    case qabsHot:
+        return WindowHighlightMixColor();
+    case qabsPressed:
+        return ButtonHighlightMixColor();
+    default:
+        return TqaCustomLookAndFeelPainter::ButtonColor(state);
+    }
+}
+
+TRect TqaUltraFlatLookAndFeelPainter::ButtonFocusRect(TqaCanvas*, const TRect& r)
+{
+    const TRect result = Inside(r, 3);
+    return result.IsEmpty() ? r : result;
+}
+
+TColor TqaUltraFlatLookAndFeelPainter::ButtonSymbolColor(TqaButtonState state, TColor defaultColor)
+{
+    return state == qabsPressed ? clHighlightText
+                                : TqaCustomLookAndFeelPainter::ButtonSymbolColor(state, defaultColor);
+}
+
+TqaButtonState TqaUltraFlatLookAndFeelPainter::ButtonSymbolState(TqaButtonState)
+{
+    return qabsNormal;
+}
+
+int32_t TqaUltraFlatLookAndFeelPainter::ButtonTextOffset()
+{
+    return 2;
+}
+
+int32_t TqaUltraFlatLookAndFeelPainter::ButtonTextShift()
+{
+    return 0;
+}
+
+void TqaUltraFlatLookAndFeelPainter::DrawButtonBorder(TqaCanvas* canvas, const TRect& r, TqaButtonState state)
+{
+    switch (state) {
+    case qabsDefault:
+        canvas->FrameRect(r, clWindowFrame);
+        canvas->FrameRect(Inside(r), clWindowFrame);
+        break;
+    case qabsNormal:
+        canvas->FrameRect(r, clBtnText);
+        break;
+    case qabsDisabled:
+        canvas->FrameRect(r, clBtnShadow);
+        break;
+    default:
+        canvas->FrameRect(r, clHighlight);
+        break;
+    }
+}
+
+void TqaUltraFlatLookAndFeelPainter::DrawExpandButton(TqaCanvas* canvas, const TRect& r, bool expanded,
+                                                      TColor color)
+{
+    canvas->FrameRect(r, clBtnShadow);
+    canvas->FillRect(Inside(r), color == clDefault ? clBtnFace : color);
+    DrawPlusMinusSign(canvas, r, clBtnText, expanded);
+    canvas->ExcludeClipRect(r);
+}
+
+int32_t TqaUltraFlatLookAndFeelPainter::ExpandButtonSize()
+{
+    return 11;
+}
+
+bool TqaUltraFlatLookAndFeelPainter::IsButtonHotTrack()
+{
+    return true;
+}
+
+void TqaUltraFlatLookAndFeelPainter::DrawCheckBorder(TqaCanvas* canvas, const TRect& r, TqaButtonState state)
+{
+    canvas->FrameRect(r, clBtnText);
+    canvas->FrameRect(Inside(r), CheckButtonColor(state));
+}
+
+TColor TqaUltraFlatLookAndFeelPainter::RadioButtonBodyColor(TqaButtonState state)
+{
+    switch (state) {
+    case qabsNormal:
+        return clWindow;
+    case qabsHot:
+        return WindowHighlightMixColor();
+    case qabsPressed:
+        return ButtonHighlightMixColor();
+    default:
+        return clBtnFace;
+    }
+}
+
+TPoint TqaUltraFlatLookAndFeelPainter::FilterCloseButtonSize()
+{
+    TPoint size = TqaCustomLookAndFeelPainter::FilterCloseButtonSize();
+    ++size.Y;
+    return size;
+}
+
+void TqaUltraFlatLookAndFeelPainter::DrawScrollBarPart(TqaCanvas* canvas, bool horizontal, TRect r,
+                                                       TqaScrollBarPart part, TqaButtonState state)
+{
+    DrawFlatScrollBarPart(this, canvas, horizontal, r, part, state, false);
+}
+
+TColor TqaUltraFlatLookAndFeelPainter::GetButtonFrameColor(TqaButtonState state)
+{
+    return state == qabsNormal ? clBtnShadow : clHighlight;
+}
+
+TColor TqaUltraFlatLookAndFeelPainter::TabBorderColor()
+{
+    return clBtnShadow;
+}
+
+TColor TqaUltraFlatLookAndFeelPainter::TabDarkBorderColor()
+{
+    return clBtnText;
+}
+
+TColor TqaUltraFlatLookAndFeelPainter::BorderHighlightColor()
+{
+    return clHighlight;
+}

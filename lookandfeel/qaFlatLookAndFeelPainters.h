@@ -1,0 +1,68 @@
+#pragma once
+// The two flat painters of the classic family: Flat, with single-line 3-D
+// edges, and UltraFlat (the default), with no 3-D at all: 1-pixel frames and
+// hot and pressed faces in the library's selection colours.
+
+#include "lookandfeel/qaLookAndFeelPainters.h"
+
+class TqaFlatLookAndFeelPainter : public TqaCustomLookAndFeelPainter {
+    VELMIRA_CLASS(TqaFlatLookAndFeelPainter, TqaCustomLookAndFeelPainter)
+
+public:
+    QString LookAndFeelName() override;
+    TqaLookAndFeelStyle LookAndFeelStyle() override;
+    int32_t BorderSize() override;
+    int32_t SeparatorSize() override;
+    void DrawBorder(TqaCanvas* canvas, const TRect& r) override;
+    int32_t ButtonBorderSize(TqaButtonState state = qabsNormal) override;
+    int32_t ButtonTextOffset() override;
+    int32_t ButtonTextShift() override;
+    void DrawButtonBorder(TqaCanvas* canvas, const TRect& r, TqaButtonState state) override;
+    void DrawExpandButton(TqaCanvas* canvas, const TRect& r, bool expanded,
+                          TColor color = clDefault) override;
+    int32_t ExpandButtonSize() override;
+    bool IsButtonHotTrack() override;
+    void DrawCheckBorder(TqaCanvas* canvas, const TRect& r, TqaButtonState state) override;
+    void DrawScrollBarPart(TqaCanvas* canvas, bool horizontal, TRect r, TqaScrollBarPart part,
+                           TqaButtonState state) override;
+};
+
+class TqaUltraFlatLookAndFeelPainter : public TqaCustomLookAndFeelPainter {
+    VELMIRA_CLASS(TqaUltraFlatLookAndFeelPainter, TqaCustomLookAndFeelPainter)
+
+public:
+    QString LookAndFeelName() override;
+    TqaLookAndFeelStyle LookAndFeelStyle() override;
+    TColor DefaultSchedulerBorderColor() override;
+    int32_t BorderSize() override;
+    void DrawBorder(TqaCanvas* canvas, const TRect& r) override;
+    void DoDrawSeparator(TqaCanvas* canvas, const TRect& r, bool isVertical) override;
+    int32_t ButtonBorderSize(TqaButtonState state = qabsNormal) override;
+    TColor ButtonColor(TqaButtonState state) override;
+    TRect ButtonFocusRect(TqaCanvas* canvas, const TRect& r) override;
+    TColor ButtonSymbolColor(TqaButtonState state, TColor defaultColor = clDefault) override;
+    TqaButtonState ButtonSymbolState(TqaButtonState state) override;
+    int32_t ButtonTextOffset() override;
+    int32_t ButtonTextShift() override;
+    void DrawButtonBorder(TqaCanvas* canvas, const TRect& r, TqaButtonState state) override;
+    void DrawExpandButton(TqaCanvas* canvas, const TRect& r, bool expanded,
+                          TColor color = clDefault) override;
+    int32_t ExpandButtonSize() override;
+    bool IsButtonHotTrack() override;
+    void DrawCheckBorder(TqaCanvas* canvas, const TRect& r, TqaButtonState state) override;
+    TColor RadioButtonBodyColor(TqaButtonState state) override;
+    TPoint FilterCloseButtonSize() override;
+    void DrawScrollBarPart(TqaCanvas* canvas, bool horizontal, TRect r, TqaScrollBarPart part,
+                           TqaButtonState state) override;
+
+    // Added by this painter (the Office 2003 painter recolours them).
+    virtual TColor GetButtonFrameColor(TqaButtonState state);
+    virtual TColor TabBorderColor();
+    virtual TColor TabDarkBorderColor();
+    virtual TColor BorderHighlightColor();
+};
+
+// Arrows and thumb as buttons, page areas as checkers; the Flat painter
+// shrinks a button by its border before the arrow.
+void DrawFlatScrollBarPart(TqaCustomLookAndFeelPainter* painter, TqaCanvas* canvas, bool horizontal, TRect r,
+                           TqaScrollBarPart part, TqaButtonState state, bool shrinkButton);

@@ -1,0 +1,1395 @@
+#include "lookandfeel/qaLookAndFeelPainters.h"
+
+#include "lookandfeel/qaFlatLookAndFeelPainters.h"
+#include "lookandfeel/qaLookAndFeels.h"
+#include "lookandfeel/qaOffice11LookAndFeelPainter.h"
+#include "lookandfeel/qaStandardLookAndFeelPainter.h"
+#include "lookandfeel/qaWinXPLookAndFeelPainter.h"
+#include "lookandfeel/qeCore.h"
+#include "lookandfeel/qeOffice11.h"
+#include "platform/graphics/Resources.h"
+#include "platform/ui/SystemMetrics.h"
+
+#include <algorithm>
+
+VELMIRA_CLASS_INFO(TqaCustomLookAndFeelPainter, table) {}
+VELMIRA_CLASS_INFO(TqaLookAndFeelPaintersManager, table) {}
+VELMIRA_CLASS_INFO(TqaRadioButtonImageList, table) {}
+
+namespace {
+
+// Whether a picture of the rectangle's size can be made: not empty and
+// within what a bitmap may hold (a huge rectangle draws no picture).
+bool BitmapFits(const TRect& r)
+{
+    return !r.IsEmpty() && r.Width() <= TDib::MaxDimension && r.Height() <= TDib::MaxDimension &&
+           uint64_t(r.Width()) * uint64_t(r.Height()) * 4 <= TDib::MaxBitsSize;
+}
+
+// The canvas clipped to a rectangle while it lives: glyphs of a fixed size
+// never reach past the element they are drawn in.
+class TClipTo {
+public:
+    TClipTo(TqaCanvas* canvas, const TRect& r) : FCanvas(canvas)
+    {
+        FCanvas->SaveClipRegion();
+        FCanvas->IntersectClipRect(r);
+    }
+    ~TClipTo() { FCanvas->RestoreClipRegion(); }
+    TClipTo(const TClipTo&) = delete;
+    TClipTo& operator=(const TClipTo&) = delete;
+
+private:
+    TqaCanvas* FCanvas;
+};
+
+} // namespace
+
+// ------------------------------------------------------------ identity
+
+bool TqaCustomLookAndFeelPainter::GetPainterData(void*&)
+{
+    return false;
+}
+
+bool TqaCustomLookAndFeelPainter::GetPainterDetails(void*&)
+{
+    return false;
+}
+
+bool TqaCustomLookAndFeelPainter::IsInternalPainter()
+{
+    return false;
+}
+
+QString TqaCustomLookAndFeelPainter::LookAndFeelName()
+{
+    return {};
+}
+
+TqaLookAndFeelStyle TqaCustomLookAndFeelPainter::LookAndFeelStyle()
+{
+    return lfsStandard;
+}
+
+bool TqaCustomLookAndFeelPainter::NeedRedrawOnResize()
+{
+    return false;
+}
+
+// ------------------------------------------------------------ default colours
+
+#define QA_COLOR(Name, Value)                                                                                \
+    TColor TqaCustomLookAndFeelPainter::Name()                                                               \
+    {                                                                                                        \
+        return Value;                                                                                        \
+    }
+
+QA_COLOR(DefaultContentColor, clWindow)
+QA_COLOR(DefaultContentEvenColor, DefaultContentColor())
+QA_COLOR(DefaultContentOddColor, DefaultContentColor())
+QA_COLOR(DefaultContentTextColor, clWindowText)
+QA_COLOR(DefaultFilterBoxColor, clBtnShadow)
+QA_COLOR(DefaultFilterBoxTextColor, clBtnHighlight)
+QA_COLOR(DefaultFixedSeparatorColor, clBtnText)
+QA_COLOR(DefaultFooterColor, clBtnFace)
+QA_COLOR(DefaultFooterTextColor, clBtnText)
+QA_COLOR(DefaultGridDetailsSiteColor, clBtnFace)
+QA_COLOR(DefaultGridLineColor, clBtnShadow)
+QA_COLOR(DefaultGroupByBoxColor, clBtnShadow)
+QA_COLOR(DefaultGroupByBoxTextColor, clBtnFace)
+QA_COLOR(DefaultGroupColor, clBtnFace)
+QA_COLOR(DefaultGroupTextColor, clBtnText)
+QA_COLOR(DefaultHeaderBackgroundColor, clBtnShadow)
+QA_COLOR(DefaultHeaderBackgroundTextColor, clBtnFace)
+QA_COLOR(DefaultHeaderColor, clBtnFace)
+QA_COLOR(DefaultHeaderTextColor, clBtnText)
+QA_COLOR(DefaultHyperlinkTextColor, clBlue)
+QA_COLOR(DefaultInactiveColor, clBtnFace)
+QA_COLOR(DefaultInactiveTextColor, clBtnText)
+QA_COLOR(DefaultPreviewTextColor, clBlue)
+QA_COLOR(DefaultRecordSeparatorColor, DefaultGridLineColor())
+QA_COLOR(DefaultSizeGripAreaColor, clBtnFace)
+QA_COLOR(DefaultTreeListGridLineColor, DefaultGridLineColor())
+QA_COLOR(DefaultTreeListTreeLineColor, DefaultGridLineColor())
+QA_COLOR(DefaultVGridBandLineColor, DefaultVGridLineColor())
+QA_COLOR(DefaultVGridCategoryColor, DefaultHeaderColor())
+QA_COLOR(DefaultVGridCategoryTextColor, clDefault)
+QA_COLOR(DefaultVGridHeaderColor, DefaultHeaderColor())
+QA_COLOR(DefaultVGridHeaderTextColor, DefaultHeaderTextColor())
+QA_COLOR(DefaultVGridLineColor, clBlack)
+QA_COLOR(DefaultDateNavigatorHeaderColor, clBtnFace)
+QA_COLOR(DefaultDateNavigatorHolydayTextColor, clRed)
+QA_COLOR(DefaultDateNavigatorInactiveTextColor, clGrayText)
+QA_COLOR(DefaultDateNavigatorSelectionColor, clHighlight)
+QA_COLOR(DefaultDateNavigatorSelectionTextColor, clHighlightText)
+QA_COLOR(DefaultDateNavigatorSeparator1Color, clBtnShadow)
+QA_COLOR(DefaultDateNavigatorSeparator2Color, clWindow)
+QA_COLOR(DefaultDateNavigatorTextColor, clWindowText)
+QA_COLOR(DefaultDateNavigatorTodayFrameColor, clMaroon)
+QA_COLOR(DefaultDateNavigatorTodayTextColor, clNavy)
+QA_COLOR(DefaultSchedulerBackgroundColor, clWindow)
+QA_COLOR(DefaultSchedulerBorderColor, TColor(0x9D9DA1))
+QA_COLOR(DefaultSchedulerControlColor, clBtnFace)
+QA_COLOR(DefaultSchedulerNavigatorColor, clBtnFace)
+QA_COLOR(DefaultSchedulerTextColor, clWindowText)
+QA_COLOR(DefaultSchedulerTimeRulerColor, DefaultHeaderColor())
+QA_COLOR(DefaultSchedulerTimeRulerTextColor, DefaultHeaderTextColor())
+QA_COLOR(DefaultSchedulerViewContentColor, TColor(0xD5FFFF))
+QA_COLOR(DefaultSchedulerViewSelectedTextColor, DefaultSelectionTextColor())
+QA_COLOR(DefaultSchedulerViewTextColor, clWindowText)
+QA_COLOR(DefaultSelectionColor, clHighlight)
+QA_COLOR(DefaultSelectionTextColor, clHighlightText)
+QA_COLOR(DefaultSeparatorColor, clBtnFace)
+QA_COLOR(DefaultTabColor, clBtnFace)
+QA_COLOR(DefaultTabTextColor, clBtnText)
+QA_COLOR(DefaultTabsBackgroundColor, clWindow)
+QA_COLOR(DefaultRootTabsBackgroundColor, clBtnFace)
+QA_COLOR(DefaultTimeGridMajorScaleColor, clWhite)
+QA_COLOR(DefaultTimeGridMajorScaleTextColor, clBlack)
+QA_COLOR(DefaultTimeGridMinorScaleColor, clBtnFace)
+QA_COLOR(DefaultTimeGridMinorScaleTextColor, clBtnText)
+QA_COLOR(DefaultTimeGridSelectionBarColor, clWhite)
+QA_COLOR(DefaultChartDiagramValueBorderColor, clBlack)
+QA_COLOR(DefaultChartDiagramValueCaptionTextColor, clBlack)
+QA_COLOR(DefaultChartHistogramAxisColor, clBlack)
+QA_COLOR(DefaultChartHistogramGridLineColor, TColor(0xCFCFCF))
+QA_COLOR(DefaultChartHistogramPlotColor, clWhite)
+QA_COLOR(DefaultChartPieDiagramSeriesSiteBorderColor, clBtnShadow)
+QA_COLOR(DefaultChartPieDiagramSeriesSiteCaptionColor, clSkyBlue)
+QA_COLOR(DefaultChartPieDiagramSeriesSiteCaptionTextColor, clNavy)
+QA_COLOR(DefaultChartToolBoxDataLevelInfoBorderColor, clBtnShadow)
+QA_COLOR(DefaultChartToolBoxItemSeparatorColor, clBtnShadow)
+QA_COLOR(DefaultLayoutViewContentColor, DefaultContentColor())
+QA_COLOR(DefaultLayoutViewContentTextColor, DefaultContentTextColor())
+QA_COLOR(DefaultLayoutViewSelectionTextColor, clDefault)
+
+#undef QA_COLOR
+
+TColor TqaCustomLookAndFeelPainter::DefaultEditorBackgroundColor(bool isDisabled)
+{
+    return DefaultEditorBackgroundColorEx(isDisabled ? esckDisabled : esckNormal);
+}
+
+TColor TqaCustomLookAndFeelPainter::DefaultEditorBackgroundColorEx(TqaEditStateColorKind)
+{
+    return clDefault;
+}
+
+TColor TqaCustomLookAndFeelPainter::DefaultEditorTextColor(bool isDisabled)
+{
+    return DefaultEditorTextColorEx(isDisabled ? esckDisabled : esckNormal);
+}
+
+TColor TqaCustomLookAndFeelPainter::DefaultEditorTextColorEx(TqaEditStateColorKind)
+{
+    return clDefault;
+}
+
+TColor TqaCustomLookAndFeelPainter::DefaultDateNavigatorContentColor()
+{
+    const TColor color = DefaultEditorBackgroundColor(false);
+    return color == clDefault ? DefaultContentColor() : color;
+}
+
+TColor TqaCustomLookAndFeelPainter::DefaultDateNavigatorHeaderTextColor(bool isHighlight)
+{
+    return isHighlight ? HotTrackedTextColor() : DefaultHeaderTextColor();
+}
+
+TColor TqaCustomLookAndFeelPainter::DefaultSchedulerContentColor(int32_t)
+{
+    return clDefault;
+}
+
+TColor TqaCustomLookAndFeelPainter::DefaultSchedulerYearViewUnusedContentColor(bool)
+{
+    return clDefault;
+}
+
+TColor TqaCustomLookAndFeelPainter::DefaultGridOptionsTreeViewCategoryColor(bool selected)
+{
+    return selected ? clHighlight : clBtnShadow;
+}
+
+TColor TqaCustomLookAndFeelPainter::DefaultGridOptionsTreeViewCategoryTextColor(bool selected)
+{
+    return selected ? clHighlightText : clBtnText;
+}
+
+// ------------------------------------------------------------ protected helpers
+
+TColor TqaCustomLookAndFeelPainter::HotTrackedTextColor()
+{
+    return OsWindowsVistaUp ? TColor(0xCC6600) : clHighlightText;
+}
+
+void TqaCustomLookAndFeelPainter::DrawBackgroundArea(TqaCanvas* canvas, const TRect& r,
+                                                     TBitmap* backgroundBitmap, TColor backgroundColor,
+                                                     bool transparent)
+{
+    if (!transparent)
+        canvas->FillRect(r, backgroundColor);
+    else if (backgroundBitmap)
+        canvas->FillRect(r, backgroundBitmap, false);
+}
+
+void TqaCustomLookAndFeelPainter::DrawDropDownArrowGlyph(TqaCanvas* canvas, const TRect& r, TColor color)
+{
+    if (r.IsEmpty())
+        return;
+    const TClipTo clip(canvas, r);
+    int32_t w = r.Width() / 2;
+    if (w % 2 == 0)
+        ++w;
+    const int32_t h = w / 2 + 1;
+    const int32_t x = (r.Left + r.Right - w) / 2;
+    const int32_t y = MulDiv(r.Top + r.Bottom - h, 1, 2);
+    DrawTriangle(canvas, {TPoint{x, y}, TPoint{x + w - 1, y}, TPoint{x + w / 2, y + h - 1}}, color);
+}
+
+void TqaCustomLookAndFeelPainter::DrawCellContent(TqaCanvas* canvas, const TRect& bounds,
+                                                  const TRect& textAreaBounds, TqaButtonState,
+                                                  TAlignment alignmentHorz, TqaAlignmentVert alignmentVert,
+                                                  bool multiLine, bool showEndEllipsis, const QString& text,
+                                                  TFont* font, TColor textColor, TColor bkColor,
+                                                  const TqaDrawBackgroundEvent& onDrawBackground, bool)
+{
+    if (!onDrawBackground || !onDrawBackground(canvas, bounds))
+        canvas->FillRect(bounds, bkColor);
+    if (text.isEmpty())
+        return;
+    canvas->GetBrush()->SetStyle(bsClear);
+    if (font)
+        canvas->GetFont()->Assign(font);
+    canvas->GetFont()->SetColor(textColor);
+    canvas->DrawTexT(text, textAreaBounds, alignmentHorz, alignmentVert, multiLine, showEndEllipsis);
+    canvas->GetBrush()->SetStyle(bsSolid);
+}
+
+void TqaCustomLookAndFeelPainter::DrawFilterGlyph(TqaCanvas* canvas, const TRect& r,
+                                                  TqaFilterSmartTagState state, bool isActive)
+{
+    if (r.IsEmpty())
+        return;
+    const TClipTo clip(canvas, r);
+    const int32_t x = (r.Left + r.Right - 6) / 2, y = (r.Top + r.Bottom - 6) / 2;
+    static constexpr TPoint funnel[] = {{0, 0}, {5, 0}, {5, 2}, {4, 2}, {4, 3}, {3, 3}, {3, 5},
+                                        {2, 5}, {2, 3}, {1, 3}, {1, 2}, {0, 2}, {0, 0}};
+    std::vector<TPoint> points;
+    for (const TPoint& p : funnel)
+        points.push_back({x + p.X, y + p.Y});
+    canvas->GetPen()->SetColor(FilterGlyphColor(state, isActive));
+    canvas->Polyline(points);
+}
+
+TColor TqaCustomLookAndFeelPainter::FilterGlyphColor(TqaFilterSmartTagState state, bool isActive)
+{
+    switch (state) {
+    case fstsHot:
+        return 0x848484;
+    case fstsPressed:
+        return 0x303030;
+    default:
+        return isActive ? 0xFF2600 : 0x909090;
+    }
+}
+
+TRect TqaCustomLookAndFeelPainter::SeparatorBounds(const TRect& r, int32_t size, bool isVertical)
+{
+    TRect result = r;
+    int32_t& first = isVertical ? result.Left : result.Top;
+    int32_t& second = isVertical ? result.Right : result.Bottom;
+    const int32_t centre = (first + second) / 2;
+    first = centre - size / 2;
+    second = first + size;
+    return result;
+}
+
+void TqaCustomLookAndFeelPainter::DrawPlusMinusSign(TqaCanvas* canvas, const TRect& r, TColor color,
+                                                    bool expanded)
+{
+    if (r.IsEmpty())
+        return;
+    const int32_t xm = (r.Left + r.Right) / 2, ym = (r.Top + r.Bottom) / 2;
+    const int32_t half = (r.Width() - 4) / 2;
+    canvas->FillRect(Rect(xm - half, ym, xm + half + 1, ym + 1), color);
+    if (!expanded)
+        canvas->FillRect(Rect(xm, ym - half, xm + 1, ym + half + 1), color);
+}
+
+void TqaCustomLookAndFeelPainter::DrawChevrons(TqaCanvas* canvas, const TRect& r, TqaButtonState state,
+                                               bool expanded)
+{
+    if (r.IsEmpty())
+        return;
+    const TClipTo clip(canvas, r);
+    constexpr int32_t n = 3;
+    const int32_t x0 = (r.Left + r.Right - (2 * n + 1)) / 2;
+    const int32_t y0 = (r.Top + r.Bottom - 2 * (n + 1)) / 2;
+    const int32_t e = expanded ? 1 : 0, s = 2 * e - 1;
+    canvas->GetPen()->SetColor(ButtonSymbolColor(state));
+    for (const int32_t row : {y0, y0 + 1, y0 + 4, y0 + 5}) {
+        const int32_t y = row + n * e;
+        const int32_t f = ((row - y0) % 2) ^ (expanded ? 0 : 1);
+        canvas->MoveTo(x0 + f, y - s * f);
+        canvas->LineTo(x0 + n, y - s * n);
+        canvas->LineTo(x0 + 2 * n + 1 - f, y + (1 - f) * s);
+    }
+}
+
+TqaArrowDirection TqaCustomLookAndFeelPainter::ScrollBarPartArrowDirection(bool horizontal,
+                                                                           TqaScrollBarPart part)
+{
+    if (horizontal)
+        return part == sbpLineUp ? adLeft : adRight;
+    return part == sbpLineUp ? adUp : adDown;
+}
+
+void TqaCustomLookAndFeelPainter::DrawTriangle(TqaCanvas* canvas, const TqaArrowPoints& p, TColor color)
+{
+    canvas->SetBrushColor(color);
+    canvas->GetPen()->SetColor(color);
+    canvas->Polygon({p[0], p[1], p[2]});
+}
+
+// ------------------------------------------------------------ arrows, borders, separators
+
+void TqaCustomLookAndFeelPainter::CalculateArrowPoints(TRect r, TqaArrowPoints& p,
+                                                       TqaArrowDirection direction, bool proportional,
+                                                       int32_t arrowSize)
+{
+    if (proportional) {
+        const int32_t d = r.Width() - r.Height();
+        if (d > 0)
+            InflateRect(r, -(d / 2), 0);
+        else
+            InflateRect(r, 0, d / 2);
+    }
+    const bool horizontal = direction == adLeft || direction == adRight;
+    if (arrowSize == 0)
+        arrowSize = ((horizontal ? r.Height() : r.Width()) - 1) / 4 + 1;
+    const int32_t w = horizontal ? arrowSize : 2 * arrowSize - 1;
+    const int32_t h = horizontal ? 2 * arrowSize - 1 : arrowSize;
+    const int32_t xl = (r.Left + r.Right - w) / 2, xc = (r.Left + r.Right - 1) / 2;
+    const int32_t yt = MulDiv(r.Top + r.Bottom - h, 1, 2), ym = (r.Top + r.Bottom) / 2;
+    switch (direction) {
+    case adUp:
+        p = {TPoint{xl, yt + h - 1}, TPoint{xc, yt}, TPoint{xl + w - 1, yt + h - 1}};
+        break;
+    case adDown:
+        p = {TPoint{xl + w - 1, yt}, TPoint{xc, yt + h - 1}, TPoint{xl, yt}};
+        break;
+    case adLeft:
+        p = {TPoint{xl + w - 1, yt + h - 1}, TPoint{xl, ym}, TPoint{xl + w - 1, yt}};
+        break;
+    default:
+        p = {TPoint{xl, yt}, TPoint{xl + w - 1, ym}, TPoint{xl, yt + h - 1}};
+        break;
+    }
+}
+
+void TqaCustomLookAndFeelPainter::DrawArrow(TqaCanvas* canvas, const TRect& r, TqaArrowDirection direction,
+                                            TColor color)
+{
+    if (r.IsEmpty())
+        return;
+    const TClipTo clip(canvas, r);
+    TqaArrowPoints p;
+    CalculateArrowPoints(r, p, direction, true);
+    DrawTriangle(canvas, p, color);
+}
+
+void TqaCustomLookAndFeelPainter::DrawArrow(TqaCanvas* canvas, const TRect& r, TqaButtonState state,
+                                            TqaArrowDirection direction, bool drawBorder)
+{
+    if (r.IsEmpty())
+        return;
+    const TClipTo clip(canvas, r);
+    if (drawBorder)
+        DrawArrowBorder(canvas, r, state);
+    else
+        canvas->FillRect(r, ButtonColor(state));
+    TqaArrowPoints p;
+    CalculateArrowPoints(r, p, direction, false);
+    DrawTriangle(canvas, p, ButtonSymbolColor(state));
+}
+
+void TqaCustomLookAndFeelPainter::DrawArrowBorder(TqaCanvas* canvas, const TRect& r, TqaButtonState state)
+{
+    canvas->FillRect(r, ButtonColor(state));
+    DrawButtonBorder(canvas, r, state);
+}
+
+void TqaCustomLookAndFeelPainter::DrawCollapseArrow(TqaCanvas* canvas, const TRect& r, TColor color,
+                                                    int32_t lineWidth)
+{
+    if (r.IsEmpty())
+        return;
+    const int32_t n = (std::min(r.Width(), r.Height()) - 1) / 4;
+    const int32_t b = n + 3 * lineWidth - 1;
+    const int32_t y = (r.Top + r.Bottom) / 2;
+    for (const int32_t x : {(r.Left + r.Right - b) / 2, (r.Left + r.Right - b) / 2 + 2 * lineWidth})
+        for (int32_t i = 0; i < n; ++i) {
+            canvas->FillRect(Rect(x + i, y - i, x + i + lineWidth, y - i + 1), color);
+            canvas->FillRect(Rect(x + i, y + i, x + i + lineWidth, y + i + 1), color);
+        }
+}
+
+void TqaCustomLookAndFeelPainter::DrawScrollBarArrow(TqaCanvas* canvas, TRect r, TqaButtonState state,
+                                                     TqaArrowDirection direction)
+{
+    if (r.IsEmpty())
+        return;
+    const TClipTo clip(canvas, r);
+    if (state == qabsPressed)
+        OffsetRect(r, ButtonTextShift(), ButtonTextShift());
+    TqaArrowPoints p;
+    CalculateArrowPoints(r, p, direction, true);
+    if (state == qabsDisabled) {
+        TqaArrowPoints engraved = p;
+        for (TPoint& point : engraved) {
+            ++point.X;
+            ++point.Y;
+        }
+        DrawTriangle(canvas, engraved, clBtnHighlight);
+        DrawTriangle(canvas, p, clBtnShadow);
+    } else {
+        DrawTriangle(canvas, p, ButtonSymbolColor(state));
+    }
+}
+
+int32_t TqaCustomLookAndFeelPainter::BorderSize()
+{
+    return 0;
+}
+
+int32_t TqaCustomLookAndFeelPainter::SeparatorSize()
+{
+    return BorderSize();
+}
+
+void TqaCustomLookAndFeelPainter::DrawBorder(TqaCanvas*, const TRect&) {}
+
+void TqaCustomLookAndFeelPainter::DrawContainerBorder(TqaCanvas* canvas, const TRect& r,
+                                                      TqaContainerBorderStyle style, int32_t width,
+                                                      TColor color, const TqaBorders& borders)
+{
+    switch (style) {
+    case cbsSingle:
+    case cbsThick:
+        canvas->FrameRect(r, color, width);
+        break;
+    case cbsFlat:
+        canvas->DrawEdge(r, true, true, borders);
+        canvas->FrameRect(RectInflateBy(r, -1, -1, -1, -1), clBtnFace);
+        break;
+    case cbs3D:
+        canvas->DrawEdge(r, true, true, borders);
+        canvas->DrawComplexFrame(RectInflateBy(r, -1, -1, -1, -1), cl3DDkShadow, cl3DLight, borders);
+        break;
+    default:
+        break;
+    }
+}
+
+void TqaCustomLookAndFeelPainter::DoDrawSeparator(TqaCanvas* canvas, const TRect& r, bool)
+{
+    const TRect shadow = Rect(r.Left, r.Top, r.Right - 1, r.Bottom - 1);
+    canvas->FillRect(shadow, clBtnShadow);
+    canvas->FillRect(RectOffsetBy(shadow, 1, 1, true), clBtnHighlight);
+}
+
+void TqaCustomLookAndFeelPainter::DrawSeparator(TqaCanvas* canvas, const TRect& r, bool isVertical)
+{
+    if (r.IsEmpty())
+        return;
+    const TClipTo clip(canvas, r);
+    DoDrawSeparator(canvas, SeparatorBounds(r, SeparatorSize(), isVertical), isVertical);
+}
+
+// ------------------------------------------------------------ buttons and expand buttons
+
+int32_t TqaCustomLookAndFeelPainter::ButtonBorderSize(TqaButtonState)
+{
+    return 0;
+}
+
+TColor TqaCustomLookAndFeelPainter::ButtonColor(TqaButtonState)
+{
+    return clBtnFace;
+}
+
+TRect TqaCustomLookAndFeelPainter::ButtonFocusRect(TqaCanvas*, const TRect& r)
+{
+    const TRect result = RectInflateBy(r, -4, -4, -4, -4);
+    return result.IsEmpty() ? r : result;
+}
+
+int32_t TqaCustomLookAndFeelPainter::ButtonTextOffset()
+{
+    return 0;
+}
+
+int32_t TqaCustomLookAndFeelPainter::ButtonTextShift()
+{
+    return 0;
+}
+
+TColor TqaCustomLookAndFeelPainter::ButtonSymbolColor(TqaButtonState state, TColor defaultColor)
+{
+    if (state == qabsDisabled)
+        return clBtnShadow;
+    return defaultColor == clDefault ? clBtnText : defaultColor;
+}
+
+TqaButtonState TqaCustomLookAndFeelPainter::ButtonSymbolState(TqaButtonState state)
+{
+    return state;
+}
+
+void TqaCustomLookAndFeelPainter::DrawButton(TqaCanvas* canvas, TRect r, const QString& caption,
+                                             TqaButtonState state, bool drawBorder, TColor color,
+                                             TColor textColor, bool wordWrap, bool)
+{
+    if (r.IsEmpty())
+        return;
+    const TClipTo clip(canvas, r);
+    if (drawBorder) {
+        DrawButtonBorder(canvas, r, state);
+        const int32_t border = ButtonBorderSize(state);
+        InflateRect(r, -border, -border);
+    }
+    canvas->FillRect(r, color == clDefault ? ButtonColor(state) : color);
+    canvas->GetFont()->SetColor(textColor == clDefault ? ButtonSymbolColor(state) : textColor);
+    canvas->GetBrush()->SetStyle(bsClear);
+    if (r.Height() % 2 != 0)
+        --r.Bottom;
+    if (r.Height() < 18)
+        --r.Top;
+    if (state == qabsPressed)
+        OffsetRect(r, ButtonTextShift(), ButtonTextShift());
+    if (!caption.isEmpty())
+        canvas->DrawTexT(caption, r,
+                         qaAlignHCenter | qaAlignVCenter | qaShowPrefix |
+                             (wordWrap ? qaWordBreak : qaSingleLine),
+                         state != qabsDisabled);
+    canvas->GetBrush()->SetStyle(bsSolid);
+}
+
+void TqaCustomLookAndFeelPainter::DrawButtonBorder(TqaCanvas*, const TRect&, TqaButtonState) {}
+
+void TqaCustomLookAndFeelPainter::DrawExpandButton(TqaCanvas*, const TRect&, bool, TColor) {}
+
+void TqaCustomLookAndFeelPainter::DrawExpandButtonEx(TqaCanvas* canvas, const TRect& r, TqaButtonState state,
+                                                     bool expanded, TqaRotationAngle rotationAngle)
+{
+    DrawButton(canvas, r, QString(), state);
+    if (!BitmapFits(r))
+        return;
+    const bool turned = rotationAngle == raPlus90 || rotationAngle == raMinus90;
+    TqaBitmap bitmap(turned ? r.Height() : r.Width(), turned ? r.Width() : r.Height());
+    bitmap.GetqaCanvas()->FillRect(bitmap.GetClientRect(), ButtonColor(state));
+    DrawChevrons(bitmap.GetqaCanvas(), bitmap.GetClientRect(), state, expanded);
+    bitmap.Rotate(rotationAngle);
+    canvas->Draw(r.Left, r.Top, &bitmap);
+}
+
+bool TqaCustomLookAndFeelPainter::DrawExpandButtonFirst()
+{
+    return true;
+}
+
+void TqaCustomLookAndFeelPainter::DrawGroupExpandButton(TqaCanvas* canvas, const TRect& r, bool expanded,
+                                                        TqaButtonState state)
+{
+    if (r.IsEmpty())
+        return;
+    DrawButton(canvas, r, QString(), state);
+    DrawChevrons(canvas, r, state, expanded);
+}
+
+void TqaCustomLookAndFeelPainter::DrawSmallExpandButton(TqaCanvas* canvas, const TRect& r, bool expanded,
+                                                        TColor borderColor, TColor color)
+{
+    if (r.IsEmpty())
+        return;
+    canvas->FrameRect(r, borderColor);
+    if (color != clDefault)
+        canvas->FillRect(RectInflateBy(r, -1, -1, -1, -1), color);
+    DrawPlusMinusSign(canvas, r, clBtnText, expanded);
+}
+
+int32_t TqaCustomLookAndFeelPainter::ExpandButtonSize()
+{
+    return 0;
+}
+
+int32_t TqaCustomLookAndFeelPainter::GroupExpandButtonSize()
+{
+    return 15;
+}
+
+bool TqaCustomLookAndFeelPainter::IsButtonHotTrack()
+{
+    return false;
+}
+
+bool TqaCustomLookAndFeelPainter::IsPointOverGroupExpandButton(const TRect& r, const TPoint& p)
+{
+    return PtInRect(r, p);
+}
+
+int32_t TqaCustomLookAndFeelPainter::SmallExpandButtonSize()
+{
+    return 9;
+}
+
+void TqaCustomLookAndFeelPainter::DrawButtonCross(TqaCanvas* canvas, const TRect& r, TColor color,
+                                                  TqaButtonState state)
+{
+    if (r.IsEmpty())
+        return;
+    const TClipTo clip(canvas, r);
+    int32_t s = FilterCloseButtonSize().X / 2;
+    if (s % 2 == 0)
+        --s;
+    canvas->GetPen()->SetColor(color);
+    for (int32_t k = 0; k < 2; ++k) {
+        TPoint p{(r.Left + r.Right - s) / 2 + k, (r.Top + r.Bottom - s) / 2};
+        if (state == qabsPressed) {
+            ++p.X;
+            ++p.Y;
+        }
+        canvas->MoveTo(p.X, p.Y);
+        canvas->LineTo(p.X + s, p.Y + s);
+        canvas->MoveTo(p.X, p.Y + s - 1);
+        canvas->LineTo(p.X + s, p.Y - 1);
+    }
+}
+
+// ------------------------------------------------------------ record indicator
+
+void TqaCustomLookAndFeelPainter::DrawIndicatorCustomizationMark(TqaCanvas* canvas, const TRect& r,
+                                                                 TColor color)
+{
+    if (r.IsEmpty())
+        return;
+    const TClipTo clip(canvas, r);
+    const int32_t w = r.Width() - 6, x = r.Left + 3, y0 = (r.Top + r.Bottom - 9) / 2;
+    canvas->GetPen()->SetColor(color);
+    for (int32_t line = 0; line < 5; ++line) {
+        const int32_t y = y0 + 2 * line;
+        canvas->MoveTo(x + 2, y);
+        canvas->LineTo(x + w, y);
+        if (line % 2 == 0) {
+            canvas->MoveTo(x, y);
+            canvas->LineTo(x + 1, y);
+        }
+    }
+}
+
+void TqaCustomLookAndFeelPainter::DrawIndicatorImage(TqaCanvas* canvas, const TRect& r, TqaIndicatorKind kind)
+{
+    if (kind == ikNone)
+        return;
+    canvas->DrawImage(qaIndicatorImages(), (r.Left + r.Right - 8) / 2, (r.Top + r.Bottom - 9) / 2,
+                      int32_t(kind) - 1);
+}
+
+// ------------------------------------------------------------ scroll bar, size grip, close button
+
+int32_t TqaCustomLookAndFeelPainter::ScrollBarMinimalThumbSize(bool)
+{
+    return 8;
+}
+
+void TqaCustomLookAndFeelPainter::DrawScrollBarBackground(TqaCanvas* canvas, const TRect& r, bool horizontal)
+{
+    DrawScrollBarPart(canvas, horizontal, r, sbpPageUp, qabsNormal);
+}
+
+void TqaCustomLookAndFeelPainter::DrawScrollBarPart(TqaCanvas*, bool, TRect, TqaScrollBarPart, TqaButtonState)
+{
+}
+
+TSize TqaCustomLookAndFeelPainter::SizeGripSize()
+{
+    return TSize{GetSystemMetrics(SM_CXVSCROLL), GetSystemMetrics(SM_CYHSCROLL)};
+}
+
+void TqaCustomLookAndFeelPainter::DoDrawSizeGrip(TqaCanvas* canvas, const TRect& r)
+{
+    // Only the ridges: the background is the caller's (a colour, or what
+    // lay under the grip).
+    TRect grip = r;
+    DrawFrameControl(*canvas->GetCanvas(), grip, DFC_SCROLL, DFCS_SCROLLSIZEGRIP | DFCS_TRANSPARENT);
+}
+
+void TqaCustomLookAndFeelPainter::DrawSizeGrip(TqaCanvas* canvas, const TRect& r, TColor backgroundColor,
+                                               TqeCorner corner)
+{
+    if (!BitmapFits(r))
+        return;
+    const TqaRotationAngle angle = corner == coTopLeft || corner == coBottomLeft ? ra180 : ra0;
+    const bool mirror = corner == coTopRight || corner == coBottomLeft;
+    TqaBitmap bitmap(r.Width(), r.Height());
+    bitmap.GetCanvas()->SetBrush(canvas->GetBrush());
+    if (backgroundColor == clNone) {
+        // The pixels under the grip, turned as the grip will be, so that
+        // turning the picture back leaves them where they were.
+        bitmap.GetCanvas()->CopyRect(bitmap.GetClientRect(), *canvas->GetCanvas(), r);
+        bitmap.Rotate(angle, mirror);
+    } else {
+        bitmap.GetqaCanvas()->FillRect(bitmap.GetClientRect(), backgroundColor);
+    }
+    DoDrawSizeGrip(bitmap.GetqaCanvas(), bitmap.GetClientRect());
+    bitmap.Rotate(angle, mirror);
+    canvas->Draw(r.Left, r.Top, &bitmap);
+}
+
+TPoint TqaCustomLookAndFeelPainter::FilterCloseButtonSize()
+{
+    return TPoint{16, 14};
+}
+
+TSize TqaCustomLookAndFeelPainter::SmallCloseButtonSize()
+{
+    return TSize{14, 15};
+}
+
+void TqaCustomLookAndFeelPainter::DrawFilterCloseButton(TqaCanvas* canvas, const TRect& r,
+                                                        TqaButtonState state)
+{
+    if (r.IsEmpty())
+        return;
+    DrawButtonBorder(canvas, r, state);
+    const int32_t border = ButtonBorderSize(qabsNormal);
+    const TRect inner = RectInflateBy(r, -border, -border, -border, -border);
+    canvas->FillRect(inner, ButtonColor(state));
+    DrawButtonCross(canvas, inner, ButtonSymbolColor(state), ButtonSymbolState(state));
+}
+
+void TqaCustomLookAndFeelPainter::DrawSmallCloseButton(TqaCanvas* canvas, const TRect& r,
+                                                       TqaButtonState state)
+{
+    DrawFilterCloseButton(canvas, r, state);
+}
+
+// ------------------------------------------------------------ check box, radio button, label line
+
+int32_t TqaCustomLookAndFeelPainter::CheckBorderSize()
+{
+    return 2;
+}
+
+TColor TqaCustomLookAndFeelPainter::CheckButtonColor(TqaButtonState state)
+{
+    return state == qabsPressed || state == qabsDisabled ? clBtnFace : clWindow;
+}
+
+TSize TqaCustomLookAndFeelPainter::CheckButtonSize()
+{
+    return qaCheckButtonSize();
+}
+
+void TqaCustomLookAndFeelPainter::DrawCheck(TqaCanvas* canvas, const TRect& r, TqaButtonState state,
+                                            bool checked, TColor color)
+{
+    if (r.IsEmpty())
+        return;
+    const TClipTo clip(canvas, r);
+    const TBrush* brush = canvas->GetBrush();
+    if (brush->GetStyle() == bsSolid && !brush->GetPattern())
+        canvas->FillRect(r, CheckButtonColor(state));
+    if (!checked)
+        return;
+    const int32_t w = r.Width() - 2, h = r.Height() - 4, x = (r.Left + r.Right) / 2 - 1;
+    canvas->GetPen()->SetColor(color);
+    for (int32_t d = 0; d < 3; ++d) {
+        const int32_t y = (r.Top + r.Bottom + h) / 2 - 2 + d;
+        canvas->MoveTo(x - w / 2 + 1, y - h / 2);
+        canvas->LineTo(x, y);
+        canvas->LineTo(x + w / 2 + 2, y - h);
+    }
+}
+
+void TqaCustomLookAndFeelPainter::DrawCheckBorder(TqaCanvas*, const TRect&, TqaButtonState) {}
+
+void TqaCustomLookAndFeelPainter::DrawCheckButton(TqaCanvas* canvas, TRect r, TqaButtonState state,
+                                                  bool checked)
+{
+    DrawCheckButton(canvas, r, state, checked ? cbsChecked : cbsUnchecked);
+}
+
+void TqaCustomLookAndFeelPainter::DrawCheckButton(TqaCanvas* canvas, TRect r, TqaButtonState state,
+                                                  TqaCheckBoxState checkState)
+{
+    DrawCheckBorder(canvas, r, state);
+    const int32_t border = CheckBorderSize();
+    InflateRect(r, -border, -border);
+    DrawCheck(canvas, r, state, checkState == cbsChecked,
+              state == qabsDisabled || checkState == cbsGrayed ? clGrayText : clBtnText);
+}
+
+void TqaCustomLookAndFeelPainter::DrawRadioButton(TqaCanvas* canvas, int32_t x, int32_t y,
+                                                  TqaButtonState buttonState, bool checked, bool focused,
+                                                  TColor brushColor, bool isDesigning)
+{
+    RadioButtonImages()->Draw(canvas, x, y, brushColor, LookAndFeelKindOfStyle(LookAndFeelStyle()),
+                              buttonState, checked, focused, isDesigning);
+}
+
+TColor TqaCustomLookAndFeelPainter::RadioButtonBodyColor(TqaButtonState state)
+{
+    return state == qabsPressed || state == qabsDisabled ? clBtnFace : clWindow;
+}
+
+TSize TqaCustomLookAndFeelPainter::RadioButtonSize()
+{
+    return RadioButtonImages()->GetSize();
+}
+
+void TqaCustomLookAndFeelPainter::DrawLabelLine(TqaCanvas* canvas, const TRect& r, TColor outerColor,
+                                                TColor innerColor, bool isVertical)
+{
+    canvas->DrawComplexFrame(r, outerColor == clDefault ? clBtnShadow : outerColor,
+                             innerColor == clDefault ? clBtnHighlight : innerColor,
+                             isVertical ? TqaBorders{bLeft, bRight} : TqaBorders{bTop, bBottom});
+}
+
+int32_t TqaCustomLookAndFeelPainter::LabelLineHeight()
+{
+    return 2;
+}
+
+// ------------------------------------------------------------ the registry
+
+namespace {
+
+struct TPaintersUnit {
+    std::unique_ptr<TqaLookAndFeelPaintersManager> Manager;
+    TqaPaintersChangedHook ChangedHook;
+    std::unique_ptr<TqaSystemPaletteChangedNotifier> Notifier;
+    std::unique_ptr<TImageList> IndicatorImages;
+    std::array<std::unique_ptr<TBitmap>, 2> ScrollBarBitmaps;
+    TSize CheckButtonSize;
+    std::unique_ptr<TqaRadioButtonImageList> RadioButtons;
+};
+
+TPaintersUnit& Unit()
+{
+    // Never destroyed: the units loader ends the unit from its own static
+    // destructor, after statics made later than it would be gone.
+    static TPaintersUnit& unit = *new TPaintersUnit;
+    return unit;
+}
+
+} // namespace
+
+TqaLookAndFeelPaintersManager::TqaLookAndFeelPaintersManager() = default;
+
+TqaLookAndFeelPaintersManager::~TqaLookAndFeelPaintersManager()
+{
+    FListeners.clear();
+    FPainters.clear();
+}
+
+int32_t TqaLookAndFeelPaintersManager::IndexOf(const QString& name) const
+{
+    for (size_t i = 0; i < FPainters.size(); ++i)
+        if (FPainters[i]->LookAndFeelName().compare(name, Qt::CaseInsensitive) == 0)
+            return static_cast<int32_t>(i);
+    return -1;
+}
+
+bool TqaLookAndFeelPaintersManager::Register(std::unique_ptr<TqaCustomLookAndFeelPainter> painter)
+{
+    if (!painter || IndexOf(painter->LookAndFeelName()) >= 0)
+        return false;
+    TqaCustomLookAndFeelPainter* registered = painter.get();
+    FPainters.push_back(std::move(painter));
+    std::stable_sort(FPainters.begin(), FPainters.end(), [](const auto& a, const auto& b) {
+        return QString::localeAwareCompare(a->LookAndFeelName(), b->LookAndFeelName()) < 0;
+    });
+    NotifyListeners(registered, true);
+    return true;
+}
+
+bool TqaLookAndFeelPaintersManager::Unregister(const QString& name)
+{
+    const int32_t index = IndexOf(name);
+    if (index < 0)
+        return false;
+    std::unique_ptr<TqaCustomLookAndFeelPainter> painter = std::move(FPainters[size_t(index)]);
+    FPainters.erase(FPainters.begin() + index);
+    // Freed when this frame ends, whatever a listener did.
+    NotifyListeners(painter.get(), false);
+    return true;
+}
+
+void TqaLookAndFeelPaintersManager::NotifyListeners(TqaCustomLookAndFeelPainter* painter, bool registered)
+{
+    if (Unit().ChangedHook)
+        Unit().ChangedHook(painter, registered);
+    const std::vector<IqaLookAndFeelPainterListener*> listeners = FListeners;
+    for (auto it = listeners.rbegin(); it != listeners.rend(); ++it) {
+        if (registered)
+            (*it)->PainterRegistered(painter);
+        else
+            (*it)->PainterUnregistered(painter);
+    }
+}
+
+bool TqaLookAndFeelPaintersManager::GetPainter(TqaLookAndFeelStyle style,
+                                               TqaCustomLookAndFeelPainter*& painter) const
+{
+    painter = GetPainter(style);
+    return painter != nullptr;
+}
+
+TqaCustomLookAndFeelPainter* TqaLookAndFeelPaintersManager::GetPainter(TqaLookAndFeelStyle style) const
+{
+    for (const auto& painter : FPainters)
+        if (painter->LookAndFeelStyle() == style)
+            return painter.get();
+    return nullptr;
+}
+
+bool TqaLookAndFeelPaintersManager::GetPainter(const QString& name,
+                                               TqaCustomLookAndFeelPainter*& painter) const
+{
+    painter = GetPainter(name);
+    return painter != nullptr;
+}
+
+TqaCustomLookAndFeelPainter* TqaLookAndFeelPaintersManager::GetPainter(const QString& name) const
+{
+    const int32_t index = IndexOf(name);
+    return index < 0 ? nullptr : FPainters[size_t(index)].get();
+}
+
+TqaCustomLookAndFeelPainter* TqaLookAndFeelPaintersManager::GetItem(int32_t index) const
+{
+    if (index < 0 || index >= GetCount())
+        throw EListError(
+            QStringLiteral("TqaLookAndFeelPaintersManager.GetItem: list index out of bounds (%1)")
+                .arg(index));
+    return FPainters[size_t(index)].get();
+}
+
+void TqaLookAndFeelPaintersManager::AddListener(IqaLookAndFeelPainterListener* listener)
+{
+    if (listener && std::find(FListeners.begin(), FListeners.end(), listener) == FListeners.end())
+        FListeners.push_back(listener);
+}
+
+void TqaLookAndFeelPaintersManager::RemoveListener(IqaLookAndFeelPainterListener* listener)
+{
+    FListeners.erase(std::remove(FListeners.begin(), FListeners.end(), listener), FListeners.end());
+}
+
+TqaLookAndFeelPaintersManager* PaintersManager()
+{
+    return Unit().Manager.get();
+}
+
+void SetPaintersChangedHook(TqaPaintersChangedHook hook)
+{
+    Unit().ChangedHook = std::move(hook);
+}
+
+TqaLookAndFeelStyle LookAndFeelStyleOfKind(TqaLookAndFeelKind kind)
+{
+    switch (kind) {
+    case lfFlat:
+        return lfsFlat;
+    case lfStandard:
+        return lfsStandard;
+    case lfOffice11:
+        return lfsOffice11;
+    default:
+        return lfsUltraFlat;
+    }
+}
+
+TqaLookAndFeelKind LookAndFeelKindOfStyle(TqaLookAndFeelStyle style)
+{
+    switch (style) {
+    case lfsFlat:
+        return lfFlat;
+    case lfsStandard:
+    case lfsNative:
+        return lfStandard;
+    case lfsOffice11:
+        return lfOffice11;
+    default:
+        return lfUltraFlat;
+    }
+}
+
+// ------------------------------------------------------------ shared pictures
+
+namespace {
+
+// The indicator glyphs: 'x' black, '.' white (transparent).
+const std::array<std::pair<const char*, std::vector<const char*>>, 6> kIndicatorPictures = {{
+    {"QA_ARROWBITMAP",
+     {"..x.....", "..xx....", "..xxx...", "..xxxx..", "..xxxxx.", "..xxxx..", "..xxx...", "..xx....",
+      "..x....."}},
+    {"QA_EDITBITMAP",
+     {".xx.xx..", "...x....", "...x....", "...x....", "...x....", "...x....", "...x....", "...x....",
+      ".xx.xx.."}},
+    {"QA_INSERTBITMAP",
+     {"........", "...x....", ".x.x.x..", "..xxx...", "...x....", "..xxx...", ".x.x.x..", "...x....",
+      "........"}},
+    {"QA_MULTIDOTBITMAP",
+     {"........", "........", "...x....", "..xxx...", "..xxx...", "..xxx...", "...x....", "........",
+      "........"}},
+    {"QA_MULTIARROWBITMAP",
+     {"..x.....", "..xx....", "....x...", "..x..x..", "..xx.xx.", "..x..x..", "....x...", "..xx....",
+      "..x....."}},
+    {"QA_FILTERBITMAP",
+     {"........", "xxxxxxxx", "x......x", "x......x", ".x....x.", "..xxxx..", "..x..x..", "..x..x..",
+      "..xxxx.."}},
+}};
+
+void RegisterIndicatorResources()
+{
+    for (const auto& [name, rows] : kIndicatorPictures)
+        if (!FindResource(QString::fromLatin1(name)))
+            RegisterResource(QString::fromLatin1(name), FourBitBitmapFile(rows));
+}
+
+std::unique_ptr<TImageList> CreateIndicatorImages()
+{
+    auto images = std::make_unique<TImageList>(nullptr);
+    bool sized = false;
+    for (const auto& [name, rows] : kIndicatorPictures) {
+        TBitmap bitmap;
+        if (const auto bytes = FindResource(QString::fromLatin1(name))) {
+            TBytesStream stream(*bytes);
+            bitmap.LoadFromStream(stream);
+        }
+        if (!sized) {
+            images->SetSize(bitmap.GetWidth(), bitmap.GetHeight());
+            sized = true;
+        }
+        images->AddMasked(&bitmap, clWhite);
+    }
+    return images;
+}
+
+void FillScrollBarBitmaps()
+{
+    auto& bitmaps = Unit().ScrollBarBitmaps;
+    for (size_t i = 0; i < bitmaps.size(); ++i) {
+        if (!bitmaps[i])
+            bitmaps[i] = std::make_unique<TBitmap>();
+        bitmaps[i]->SetPixelFormat(pf24bit);
+        bitmaps[i]->SetSize(8, 8);
+        const TColor same = i == 0 ? clBtnFace : clBlack;
+        const TColor other = i == 0 ? clBtnHighlight : cl3DDkShadow;
+        for (int32_t y = 0; y < 8; ++y)
+            for (int32_t x = 0; x < 8; ++x)
+                bitmaps[i]->GetCanvas()->SetPixel(x, y, ColorToRGB((x % 2) == (y % 2) ? same : other));
+    }
+}
+
+constexpr TSize kCheckBoxCell{13, 13};
+constexpr TRect kRadioButtonRect{0, 0, 12, 12};
+constexpr TRect kRadioButtonCheckRect{4, 4, 8, 8};
+
+// Below or above the diagonal from the upper-right to the lower-left corner.
+bool LowerRight(int32_t i, int32_t j, int32_t w, int32_t h)
+{
+    return int64_t(h - 1) * (w - j - 1) < int64_t(i) * (w - 1);
+}
+
+bool UpperLeft(int32_t i, int32_t j, int32_t w, int32_t h)
+{
+    return int64_t(h - 1) * (w - j - 1) > int64_t(i) * (w - 1);
+}
+
+// The black pixels of an inscribed ellipse drawn on a white bitmap.
+std::vector<std::vector<bool>> EllipsePixels(const TRect& r, int32_t w, int32_t h, bool filled)
+{
+    TBitmap bitmap;
+    bitmap.SetPixelFormat(pf32bit);
+    bitmap.SetSize(w, h);
+    TCanvas* canvas = bitmap.GetCanvas();
+    canvas->GetBrush()->SetColor(clWhite);
+    canvas->FillRect(Rect(0, 0, w, h));
+    canvas->GetPen()->SetColor(clBlack);
+    canvas->GetBrush()->SetColor(filled ? clBlack : clWhite);
+    canvas->RoundRect(r.Left, r.Top, r.Right, r.Bottom, r.Width() - 1, r.Height() - 1);
+    auto black = std::vector<std::vector<bool>>(size_t(h), std::vector<bool>(size_t(w), false));
+    for (int32_t i = 0; i < h; ++i)
+        for (int32_t j = 0; j < w; ++j)
+            black[size_t(i)][size_t(j)] = (canvas->GetPixel(j, i) & 0xFFFFFF) == 0;
+    return black;
+}
+
+} // namespace
+
+TCustomImageList* qaIndicatorImages()
+{
+    return Unit().IndicatorImages.get();
+}
+
+TBitmap* qaScrollBarBitmap(int32_t index)
+{
+    return index == 0 || index == 1 ? Unit().ScrollBarBitmaps[size_t(index)].get() : nullptr;
+}
+
+void RefreshScrollBarBitmaps()
+{
+    FillScrollBarBitmaps();
+}
+
+TSize qaCheckButtonSize()
+{
+    return Unit().CheckButtonSize;
+}
+
+TqaRadioButtonImageList::TqaRadioButtonImageList()
+{
+    CalculateSize();
+    CreateMaskAndPattern();
+}
+
+TqaRadioButtonImageList::~TqaRadioButtonImageList() = default;
+
+void TqaRadioButtonImageList::CalculateSize()
+{
+    FRadioButtonRect = kRadioButtonRect;
+    FRadioButtonCheckRect = kRadioButtonCheckRect;
+    FList = std::make_unique<TImageList>(nullptr);
+    FList->SetSize(FRadioButtonRect.Width(), FRadioButtonRect.Height());
+    FList->SetImageType(itImage);
+}
+
+void TqaRadioButtonImageList::CreateMaskAndPattern()
+{
+    const int32_t w = FRadioButtonRect.Width(), h = FRadioButtonRect.Height();
+    FButtonMask = std::make_unique<TBitmap>();
+    FButtonMask->SetMonochrome(true);
+    FButtonMask->SetSize(w, h);
+    const auto disc = EllipsePixels(Rect(0, 0, w, h), w, h, true);
+    for (int32_t i = 0; i < h; ++i)
+        for (int32_t j = 0; j < w; ++j)
+            FButtonMask->GetCanvas()->SetPixel(j, i, disc[size_t(i)][size_t(j)] ? clBlack : clWhite);
+
+    auto& p = FRadioButtonPattern;
+    p.assign(size_t(h), std::vector<int32_t>(size_t(w), rpcOutside));
+    const auto ring = EllipsePixels(Rect(0, 0, w, h), w, h, false);
+    for (int32_t i = 0; i < h; ++i)
+        for (int32_t j = 0; j < w; ++j)
+            if (ring[size_t(i)][size_t(j)])
+                p[size_t(i)][size_t(j)] = LowerRight(i, j, w, h) ? rpcOuterLowerRight : rpcOuterUpperLeft;
+    const auto isOuter = [&](int32_t i, int32_t j) {
+        return p[size_t(i)][size_t(j)] == rpcOuterUpperLeft || p[size_t(i)][size_t(j)] == rpcOuterLowerRight;
+    };
+    // Body: from the middle outwards to the ring, row by row.
+    for (int32_t i = 1; i <= h - 2; ++i) {
+        for (int32_t j = w / 2 - 1; j >= 0 && p[size_t(i)][size_t(j)] == rpcOutside; --j)
+            p[size_t(i)][size_t(j)] = rpcBody;
+        for (int32_t j = w / 2; j < w && p[size_t(i)][size_t(j)] == rpcOutside; ++j)
+            p[size_t(i)][size_t(j)] = rpcBody;
+    }
+    const auto classify = [&](int32_t i, int32_t j) {
+        int32_t value = rpcInnerUpperLeft;
+        if (LowerRight(i, j, w, h))
+            value = rpcInnerLowerRight;
+        else if (!UpperLeft(i, j, w, h) && j > w / 2 - 1)
+            value = rpcInnerLowerRight;
+        p[size_t(i)][size_t(j)] = value;
+    };
+    // One walk from a start towards the ring: the last pixel before the ring
+    // is inner ring; on the first and last lines every pixel passed is.
+    const auto walk = [&](int32_t i, int32_t j, int32_t di, int32_t dj, bool all) {
+        int32_t lastI = -1, lastJ = -1;
+        for (; i >= 0 && i < h && j >= 0 && j < w && !isOuter(i, j); i += di, j += dj) {
+            if (all)
+                classify(i, j);
+            lastI = i;
+            lastJ = j;
+        }
+        if (lastI >= 0)
+            classify(lastI, lastJ);
+    };
+    for (int32_t i = 1; i <= h - 2; ++i) {
+        const bool all = i == 1 || i == h - 2;
+        walk(i, w / 2 - 1, 0, -1, all);
+        walk(i, w / 2, 0, 1, all);
+    }
+    for (int32_t j = 1; j <= w - 2; ++j) {
+        const bool all = j == 1 || j == w - 2;
+        walk(h / 2 - 1, j, -1, 0, all);
+        walk(h / 2, j, 1, 0, all);
+    }
+    const TRect dot = RectOffsetBy(FRadioButtonCheckRect, FRadioButtonRect.Left, FRadioButtonRect.Top, false);
+    const auto check = EllipsePixels(dot, w, h, true);
+    for (int32_t i = 0; i < h; ++i)
+        for (int32_t j = 0; j < w; ++j)
+            if (check[size_t(i)][size_t(j)])
+                p[size_t(i)][size_t(j)] = rpcCheck;
+}
+
+TColor RadioButtonPixelColor(int32_t pixelClass, TqaLookAndFeelKind kind, TqaButtonState state, bool checked,
+                             bool focused, bool isDesigning)
+{
+    TqaCustomLookAndFeelPainter* painter =
+        PaintersManager() ? PaintersManager()->GetPainter(LookAndFeelStyleOfKind(kind)) : nullptr;
+    const TColor body = painter ? painter->RadioButtonBodyColor(state) : clWindow;
+    const auto frame = [&] {
+        if (kind == lfOffice11) {
+            if (state == qabsDisabled)
+                return Office11DisabledSymbolColor;
+            return focused || state == qabsHot || state == qabsPressed || isDesigning
+                       ? Office11HighlightBorderColor
+                       : clBtnText;
+        }
+        return focused || state == qabsHot || state == qabsPressed || (isDesigning && state != qabsDisabled)
+                   ? clHighlight
+                   : clBtnShadow;
+    };
+    const bool classic = kind == lfFlat || kind == lfStandard;
+    switch (pixelClass) {
+    case rpcOuterUpperLeft:
+        return classic ? clBtnShadow : frame();
+    case rpcOuterLowerRight:
+        return classic ? clBtnHighlight : frame();
+    case rpcInnerUpperLeft:
+        return kind == lfFlat ? cl3DLight : kind == lfStandard ? cl3DDkShadow : body;
+    case rpcInnerLowerRight:
+        return classic ? cl3DLight : body;
+    case rpcBody:
+        return body;
+    case rpcCheck:
+        if (!checked)
+            return body;
+        if (state == qabsDisabled)
+            return kind == lfOffice11 ? Office11DisabledSymbolColor : clBtnShadow;
+        return clWindowText;
+    default:
+        return clBlack;
+    }
+}
+
+int32_t TqaRadioButtonImageList::MapIndex(TqaLookAndFeelKind kind, TqaButtonState state, bool checked,
+                                          bool focused, bool isDesigning)
+{
+    return (int32_t(state) - 1) + 4 * checked + 8 * int32_t(kind) + 32 * isDesigning + 64 * focused;
+}
+
+void TqaRadioButtonImageList::AddPicture(TqaLookAndFeelKind kind, TqaButtonState state, bool checked,
+                                         bool focused, bool isDesigning)
+{
+    const int32_t w = FRadioButtonRect.Width(), h = FRadioButtonRect.Height();
+    TRGBColors pixels;
+    for (int32_t i = 0; i < h; ++i)
+        for (int32_t j = 0; j < w; ++j)
+            pixels.push_back(ColorToQuad(RadioButtonPixelColor(FRadioButtonPattern[size_t(i)][size_t(j)],
+                                                               kind, state, checked, focused, isDesigning),
+                                         255));
+    TqaBitmap32 picture(w, h);
+    WriteBitmapPixels(&picture, pixels, true);
+    FList->Add(&picture, FButtonMask.get());
+}
+
+void TqaRadioButtonImageList::Prepare()
+{
+    if (FList->GetCount() > 0)
+        return;
+    for (const bool focused : {false, true})
+        for (const bool designing : {false, true})
+            for (int32_t kind = lfFlat; kind <= lfOffice11; ++kind)
+                for (const bool checked : {false, true})
+                    for (int32_t state = qabsNormal; state <= qabsDisabled; ++state)
+                        AddPicture(TqaLookAndFeelKind(kind), TqaButtonState(state), checked, focused,
+                                   designing);
+}
+
+void TqaRadioButtonImageList::Reset()
+{
+    FList->Clear();
+    Prepare();
+}
+
+TSize TqaRadioButtonImageList::GetSize() const
+{
+    return TSize{FList->GetWidth(), FList->GetHeight()};
+}
+
+void TqaRadioButtonImageList::Draw(TqaCanvas* canvas, int32_t x, int32_t y, TColor brushColor,
+                                   TqaLookAndFeelKind lookAndFeelKind, TqaButtonState buttonState,
+                                   bool checked, bool focused, bool isDesigning)
+{
+    // The pictures start at the normal state; a default button looks normal.
+    buttonState =
+        TqaButtonState(std::clamp(int32_t(buttonState), int32_t(qabsNormal), int32_t(qabsDisabled)));
+    lookAndFeelKind =
+        TqaLookAndFeelKind(std::clamp(int32_t(lookAndFeelKind), int32_t(lfFlat), int32_t(lfOffice11)));
+    // Built in map order, so the map is the identity.
+    const int32_t index = MapIndex(lookAndFeelKind, buttonState, checked, focused, isDesigning);
+    if (brushColor == clDefault) {
+        canvas->DrawImage(FList.get(), x, y, index);
+        return;
+    }
+    const TSize size = GetSize();
+    TqaBitmap bitmap(size.cx, size.cy);
+    bitmap.GetqaCanvas()->FillRect(bitmap.GetClientRect(), brushColor);
+    bitmap.GetqaCanvas()->DrawImage(FList.get(), 0, 0, index);
+    canvas->Draw(x, y, &bitmap);
+}
+
+TqaRadioButtonImageList* RadioButtonImages()
+{
+    auto& pictures = Unit().RadioButtons;
+    if (!pictures) {
+        pictures = std::make_unique<TqaRadioButtonImageList>();
+        pictures->Prepare();
+    }
+    return pictures.get();
+}
+
+bool RadioButtonImagesExist()
+{
+    return Unit().RadioButtons != nullptr;
+}
+
+// ------------------------------------------------------------ start and end
+
+void InitializeLookAndFeelPainters()
+{
+    TPaintersUnit& unit = Unit();
+    if (unit.Manager)
+        return;
+    unit.Manager = std::make_unique<TqaLookAndFeelPaintersManager>();
+    unit.Notifier = std::make_unique<TqaSystemPaletteChangedNotifier>(true);
+    unit.Notifier->SetOnSystemPaletteChanged([] {
+        if (RadioButtonImagesExist())
+            RadioButtonImages()->Reset();
+    });
+    RegisterIndicatorResources();
+    unit.IndicatorImages = CreateIndicatorImages();
+    FillScrollBarBitmaps();
+    unit.CheckButtonSize = kCheckBoxCell;
+    unit.Manager->Register(std::make_unique<TqaFlatLookAndFeelPainter>());
+    unit.Manager->Register(std::make_unique<TqaOffice11LookAndFeelPainter>());
+    unit.Manager->Register(std::make_unique<TqaStandardLookAndFeelPainter>());
+    unit.Manager->Register(std::make_unique<TqaUltraFlatLookAndFeelPainter>());
+    unit.Manager->Register(std::make_unique<TqaWinXPLookAndFeelPainter>());
+}
+
+void FinalizeLookAndFeelPainters()
+{
+    TPaintersUnit& unit = Unit();
+    unit.Notifier.reset();
+    for (auto& bitmap : unit.ScrollBarBitmaps)
+        bitmap.reset();
+    unit.IndicatorImages.reset();
+    unit.Manager.reset();
+    unit.RadioButtons.reset();
+}

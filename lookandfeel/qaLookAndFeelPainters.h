@@ -1,0 +1,382 @@
+#pragma once
+// The painter interface through which the library's controls draw their
+// standard elements and ask for their sizes and default colours, the
+// registry of painters a look-and-feel finds its painter in, and what the
+// painters share: the record-indicator glyphs, the scroll-bar checker
+// bitmaps, the check-box size and the radio-button pictures.
+//
+// The base painter is complete on its own: every operation answers a usable
+// value or draws a plain picture; the concrete painters override what looks
+// different. Drawing families built so far: arrows, borders, separators,
+// buttons and expand buttons; check boxes, radio buttons and label lines;
+// the record-indicator glyphs; scroll-bar parts and the size grip.
+//
+// Sizes of the platform's frame controls: no platform here draws radio
+// buttons to be measured, so the classic metrics stand fixed: a check-box
+// cell of 13 x 13, a radio disc of 12 x 12 at the cell's corner, its check
+// dot from (4, 4) to (8, 8).
+
+#include "lookandfeel/qaGraphics.h"
+#include "platform/core/TypInfo.h"
+
+#include <QString>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+VELMIRA_ENUM(TqaButtonState, uint8_t, qabsDefault, qabsNormal, qabsHot, qabsPressed, qabsDisabled)
+VELMIRA_ENUM(TqaArrowDirection, uint8_t, adUp, adDown, adLeft, adRight)
+using TqaArrowDirections = TSet<TqaArrowDirection, 8>;
+using TqaArrowPoints = std::array<TPoint, 3>;
+VELMIRA_ENUM(TqaNeighbor, uint8_t, nLeft, nTop, nRight, nBottom)
+using TqaNeighbors = TSet<TqaNeighbor, 8>;
+VELMIRA_ENUM(TqaCheckBoxState, uint8_t, cbsUnchecked, cbsChecked, cbsGrayed)
+VELMIRA_ENUM(TqaIndicatorKind, uint8_t, ikNone, ikArrow, ikEdit, ikInsert, ikMultiDot, ikMultiArrow, ikFilter)
+VELMIRA_ENUM(TqaScrollBarPart, uint8_t, sbpNone, sbpLineUp, sbpLineDown, sbpThumbnail, sbpPageUp, sbpPageDown)
+VELMIRA_ENUM(TqaContainerBorderStyle, uint8_t, cbsNone, cbsSingle, cbsThick, cbsFlat, cbs3D, cbsUltraFlat,
+             cbsOffice11)
+VELMIRA_ENUM(TqaEditStateColorKind, uint8_t, esckNormal, esckDisabled, esckInactive, esckReadOnly)
+VELMIRA_ENUM(TqaFilterSmartTagState, uint8_t, fstsNormal, fstsHot, fstsPressed, fstsParentHot)
+VELMIRA_ENUM(TqeCorner, uint8_t, coTopLeft, coTopRight, coBottomLeft, coBottomRight)
+VELMIRA_ENUM(TqaLookAndFeelStyle, uint8_t, lfsFlat, lfsStandard, lfsUltraFlat, lfsNative, lfsOffice11,
+             lfsSkin)
+// The drawing kind a look-and-feel asks for (the settings' Kind).
+VELMIRA_ENUM(TqaLookAndFeelKind, uint8_t, lfFlat, lfStandard, lfUltraFlat, lfOffice11)
+
+// True skips the caller's own background drawing.
+using TqaDrawBackgroundEvent = std::function<bool(TqaCanvas* canvas, const TRect& bounds)>;
+
+// ------------------------------------------------------------ the painter
+
+class TqaCustomLookAndFeelPainter : public TPersistent {
+    VELMIRA_CLASS(TqaCustomLookAndFeelPainter, TPersistent)
+
+public:
+    TqaCustomLookAndFeelPainter() = default;
+
+    // --- identity
+    virtual bool GetPainterData(void*& data);
+    virtual bool GetPainterDetails(void*& details);
+    virtual bool IsInternalPainter();
+    virtual QString LookAndFeelName();
+    virtual TqaLookAndFeelStyle LookAndFeelStyle();
+    virtual bool NeedRedrawOnResize();
+
+    // --- default colours
+    virtual TColor DefaultContentColor();
+    virtual TColor DefaultContentEvenColor();
+    virtual TColor DefaultContentOddColor();
+    virtual TColor DefaultContentTextColor();
+    virtual TColor DefaultEditorBackgroundColor(bool isDisabled);
+    virtual TColor DefaultEditorBackgroundColorEx(TqaEditStateColorKind kind);
+    virtual TColor DefaultEditorTextColor(bool isDisabled);
+    virtual TColor DefaultEditorTextColorEx(TqaEditStateColorKind kind);
+    virtual TColor DefaultFilterBoxColor();
+    virtual TColor DefaultFilterBoxTextColor();
+    virtual TColor DefaultFixedSeparatorColor();
+    virtual TColor DefaultFooterColor();
+    virtual TColor DefaultFooterTextColor();
+    virtual TColor DefaultGridDetailsSiteColor();
+    virtual TColor DefaultGridLineColor();
+    virtual TColor DefaultGroupByBoxColor();
+    virtual TColor DefaultGroupByBoxTextColor();
+    virtual TColor DefaultGroupColor();
+    virtual TColor DefaultGroupTextColor();
+    virtual TColor DefaultHeaderBackgroundColor();
+    virtual TColor DefaultHeaderBackgroundTextColor();
+    virtual TColor DefaultHeaderColor();
+    virtual TColor DefaultHeaderTextColor();
+    virtual TColor DefaultHyperlinkTextColor();
+    virtual TColor DefaultInactiveColor();
+    virtual TColor DefaultInactiveTextColor();
+    virtual TColor DefaultPreviewTextColor();
+    virtual TColor DefaultRecordSeparatorColor();
+    virtual TColor DefaultSizeGripAreaColor();
+    virtual TColor DefaultTreeListGridLineColor();
+    virtual TColor DefaultTreeListTreeLineColor();
+    virtual TColor DefaultVGridBandLineColor();
+    virtual TColor DefaultVGridCategoryColor();
+    virtual TColor DefaultVGridCategoryTextColor();
+    virtual TColor DefaultVGridHeaderColor();
+    virtual TColor DefaultVGridHeaderTextColor();
+    virtual TColor DefaultVGridLineColor();
+    virtual TColor DefaultDateNavigatorContentColor();
+    virtual TColor DefaultDateNavigatorHeaderColor();
+    virtual TColor DefaultDateNavigatorHeaderTextColor(bool isHighlight);
+    virtual TColor DefaultDateNavigatorHolydayTextColor();
+    virtual TColor DefaultDateNavigatorInactiveTextColor();
+    virtual TColor DefaultDateNavigatorSelectionColor();
+    virtual TColor DefaultDateNavigatorSelectionTextColor();
+    virtual TColor DefaultDateNavigatorSeparator1Color();
+    virtual TColor DefaultDateNavigatorSeparator2Color();
+    virtual TColor DefaultDateNavigatorTextColor();
+    virtual TColor DefaultDateNavigatorTodayFrameColor();
+    virtual TColor DefaultDateNavigatorTodayTextColor();
+    virtual TColor DefaultSchedulerBackgroundColor();
+    virtual TColor DefaultSchedulerBorderColor();
+    virtual TColor DefaultSchedulerContentColor(int32_t resourceIndex);
+    virtual TColor DefaultSchedulerControlColor();
+    virtual TColor DefaultSchedulerNavigatorColor();
+    virtual TColor DefaultSchedulerTextColor();
+    virtual TColor DefaultSchedulerTimeRulerColor();
+    virtual TColor DefaultSchedulerTimeRulerTextColor();
+    virtual TColor DefaultSchedulerViewContentColor();
+    virtual TColor DefaultSchedulerViewSelectedTextColor();
+    virtual TColor DefaultSchedulerViewTextColor();
+    virtual TColor DefaultSchedulerYearViewUnusedContentColor(bool isWorkTime);
+    virtual TColor DefaultSelectionColor();
+    virtual TColor DefaultSelectionTextColor();
+    virtual TColor DefaultSeparatorColor();
+    virtual TColor DefaultTabColor();
+    virtual TColor DefaultTabTextColor();
+    virtual TColor DefaultTabsBackgroundColor();
+    virtual TColor DefaultRootTabsBackgroundColor();
+    virtual TColor DefaultTimeGridMajorScaleColor();
+    virtual TColor DefaultTimeGridMajorScaleTextColor();
+    virtual TColor DefaultTimeGridMinorScaleColor();
+    virtual TColor DefaultTimeGridMinorScaleTextColor();
+    virtual TColor DefaultTimeGridSelectionBarColor();
+    virtual TColor DefaultChartDiagramValueBorderColor();
+    virtual TColor DefaultChartDiagramValueCaptionTextColor();
+    virtual TColor DefaultChartHistogramAxisColor();
+    virtual TColor DefaultChartHistogramGridLineColor();
+    virtual TColor DefaultChartHistogramPlotColor();
+    virtual TColor DefaultChartPieDiagramSeriesSiteBorderColor();
+    virtual TColor DefaultChartPieDiagramSeriesSiteCaptionColor();
+    virtual TColor DefaultChartPieDiagramSeriesSiteCaptionTextColor();
+    virtual TColor DefaultChartToolBoxDataLevelInfoBorderColor();
+    virtual TColor DefaultChartToolBoxItemSeparatorColor();
+    virtual TColor DefaultLayoutViewContentColor();
+    virtual TColor DefaultLayoutViewContentTextColor();
+    virtual TColor DefaultLayoutViewSelectionTextColor();
+    virtual TColor DefaultGridOptionsTreeViewCategoryColor(bool selected);
+    virtual TColor DefaultGridOptionsTreeViewCategoryTextColor(bool selected);
+
+    // --- arrows, borders and separators
+    virtual void DrawArrow(TqaCanvas* canvas, const TRect& r, TqaArrowDirection direction, TColor color);
+    virtual void DrawArrow(TqaCanvas* canvas, const TRect& r, TqaButtonState state,
+                           TqaArrowDirection direction, bool drawBorder = true);
+    virtual void DrawArrowBorder(TqaCanvas* canvas, const TRect& r, TqaButtonState state);
+    virtual void DrawCollapseArrow(TqaCanvas* canvas, const TRect& r, TColor color, int32_t lineWidth = 1);
+    virtual void DrawScrollBarArrow(TqaCanvas* canvas, TRect r, TqaButtonState state,
+                                    TqaArrowDirection direction);
+    virtual int32_t BorderSize();
+    virtual int32_t SeparatorSize();
+    virtual void DrawBorder(TqaCanvas* canvas, const TRect& r);
+    virtual void DrawContainerBorder(TqaCanvas* canvas, const TRect& r, TqaContainerBorderStyle style,
+                                     int32_t width, TColor color, const TqaBorders& borders);
+    virtual void DoDrawSeparator(TqaCanvas* canvas, const TRect& r, bool isVertical);
+
+    // --- buttons and expand buttons
+    virtual int32_t ButtonBorderSize(TqaButtonState state = qabsNormal);
+    virtual TColor ButtonColor(TqaButtonState state);
+    virtual TRect ButtonFocusRect(TqaCanvas* canvas, const TRect& r);
+    virtual int32_t ButtonTextOffset();
+    virtual int32_t ButtonTextShift();
+    virtual TColor ButtonSymbolColor(TqaButtonState state, TColor defaultColor = clDefault);
+    virtual TqaButtonState ButtonSymbolState(TqaButtonState state);
+    virtual void DrawButton(TqaCanvas* canvas, TRect r, const QString& caption, TqaButtonState state,
+                            bool drawBorder = true, TColor color = clDefault, TColor textColor = clDefault,
+                            bool wordWrap = false, bool isToolButton = false);
+    virtual void DrawButtonBorder(TqaCanvas* canvas, const TRect& r, TqaButtonState state);
+    virtual void DrawExpandButton(TqaCanvas* canvas, const TRect& r, bool expanded, TColor color = clDefault);
+    virtual void DrawExpandButtonEx(TqaCanvas* canvas, const TRect& r, TqaButtonState state, bool expanded,
+                                    TqaRotationAngle rotationAngle = ra0);
+    virtual bool DrawExpandButtonFirst();
+    virtual void DrawGroupExpandButton(TqaCanvas* canvas, const TRect& r, bool expanded,
+                                       TqaButtonState state);
+    virtual void DrawSmallExpandButton(TqaCanvas* canvas, const TRect& r, bool expanded, TColor borderColor,
+                                       TColor color = clDefault);
+    virtual int32_t ExpandButtonSize();
+    virtual int32_t GroupExpandButtonSize();
+    virtual bool IsButtonHotTrack();
+    virtual bool IsPointOverGroupExpandButton(const TRect& r, const TPoint& p);
+    virtual int32_t SmallExpandButtonSize();
+
+    // --- record indicator
+    virtual void DrawIndicatorCustomizationMark(TqaCanvas* canvas, const TRect& r, TColor color);
+    virtual void DrawIndicatorImage(TqaCanvas* canvas, const TRect& r, TqaIndicatorKind kind);
+
+    // --- scroll bar, size grip, small close button
+    virtual int32_t ScrollBarMinimalThumbSize(bool vertical);
+    virtual void DrawScrollBarBackground(TqaCanvas* canvas, const TRect& r, bool horizontal);
+    virtual void DrawScrollBarPart(TqaCanvas* canvas, bool horizontal, TRect r, TqaScrollBarPart part,
+                                   TqaButtonState state);
+    virtual TSize SizeGripSize();
+    virtual void DoDrawSizeGrip(TqaCanvas* canvas, const TRect& r);
+    virtual void DrawSizeGrip(TqaCanvas* canvas, const TRect& r, TColor backgroundColor = clDefault,
+                              TqeCorner corner = coBottomRight);
+    virtual TPoint FilterCloseButtonSize();
+    virtual TSize SmallCloseButtonSize();
+    virtual void DrawFilterCloseButton(TqaCanvas* canvas, const TRect& r, TqaButtonState state);
+    virtual void DrawSmallCloseButton(TqaCanvas* canvas, const TRect& r, TqaButtonState state);
+
+    // --- check box, radio button, label line
+    virtual int32_t CheckBorderSize();
+    virtual TColor CheckButtonColor(TqaButtonState state);
+    virtual TSize CheckButtonSize();
+    virtual void DrawCheck(TqaCanvas* canvas, const TRect& r, TqaButtonState state, bool checked,
+                           TColor color);
+    virtual void DrawCheckBorder(TqaCanvas* canvas, const TRect& r, TqaButtonState state);
+    virtual void DrawCheckButton(TqaCanvas* canvas, TRect r, TqaButtonState state, bool checked);
+    virtual void DrawCheckButton(TqaCanvas* canvas, TRect r, TqaButtonState state,
+                                 TqaCheckBoxState checkState);
+    virtual void DrawRadioButton(TqaCanvas* canvas, int32_t x, int32_t y, TqaButtonState buttonState,
+                                 bool checked, bool focused, TColor brushColor, bool isDesigning = false);
+    virtual TColor RadioButtonBodyColor(TqaButtonState state);
+    virtual TSize RadioButtonSize();
+    virtual void DrawLabelLine(TqaCanvas* canvas, const TRect& r, TColor outerColor, TColor innerColor,
+                               bool isVertical);
+    virtual int32_t LabelLineHeight();
+
+    // --- not virtual
+    void CalculateArrowPoints(TRect r, TqaArrowPoints& p, TqaArrowDirection direction, bool proportional,
+                              int32_t arrowSize = 0);
+    void DrawSeparator(TqaCanvas* canvas, const TRect& r, bool isVertical);
+    void DrawButtonCross(TqaCanvas* canvas, const TRect& r, TColor color, TqaButtonState state);
+
+    // --- protected helpers, public so that painters can lend each other their drawing
+    virtual TColor HotTrackedTextColor();
+    virtual void DrawBackgroundArea(TqaCanvas* canvas, const TRect& r, TBitmap* backgroundBitmap,
+                                    TColor backgroundColor, bool transparent);
+    virtual void DrawDropDownArrowGlyph(TqaCanvas* canvas, const TRect& r, TColor color);
+    virtual void DrawCellContent(TqaCanvas* canvas, const TRect& bounds, const TRect& textAreaBounds,
+                                 TqaButtonState state, TAlignment alignmentHorz,
+                                 TqaAlignmentVert alignmentVert, bool multiLine, bool showEndEllipsis,
+                                 const QString& text, TFont* font, TColor textColor, TColor bkColor,
+                                 const TqaDrawBackgroundEvent& onDrawBackground, bool isFooter = false);
+    virtual void DrawFilterGlyph(TqaCanvas* canvas, const TRect& r, TqaFilterSmartTagState state,
+                                 bool isActive);
+    virtual TColor FilterGlyphColor(TqaFilterSmartTagState state, bool isActive);
+    virtual TRect SeparatorBounds(const TRect& r, int32_t size, bool isVertical);
+    void DrawPlusMinusSign(TqaCanvas* canvas, const TRect& r, TColor color, bool expanded);
+    void DrawChevrons(TqaCanvas* canvas, const TRect& r, TqaButtonState state, bool expanded);
+    static TqaArrowDirection ScrollBarPartArrowDirection(bool horizontal, TqaScrollBarPart part);
+
+protected:
+    // The filled triangle of three points, brush and pen in the colour.
+    static void DrawTriangle(TqaCanvas* canvas, const TqaArrowPoints& p, TColor color);
+};
+
+using TqaCustomLookAndFeelPainterClass = TClass;
+
+// ------------------------------------------------------------ the registry
+
+class IqaLookAndFeelPainterListener {
+public:
+    virtual ~IqaLookAndFeelPainterListener() = default;
+    virtual void PainterRegistered(TqaCustomLookAndFeelPainter* painter) = 0;
+    virtual void PainterUnregistered(TqaCustomLookAndFeelPainter* painter) = 0;
+};
+
+class TqaLookAndFeelPaintersManager : public TObject {
+    VELMIRA_CLASS(TqaLookAndFeelPaintersManager, TObject)
+
+public:
+    TqaLookAndFeelPaintersManager();
+    ~TqaLookAndFeelPaintersManager() override;
+
+    // Takes the painter over in every case; false (and the painter freed)
+    // when one of the same name, in any case, is registered.
+    bool Register(std::unique_ptr<TqaCustomLookAndFeelPainter> painter);
+    // The painter is freed after everyone heard, also when a listener fails.
+    bool Unregister(const QString& name);
+    bool GetPainter(TqaLookAndFeelStyle style, TqaCustomLookAndFeelPainter*& painter) const;
+    TqaCustomLookAndFeelPainter* GetPainter(TqaLookAndFeelStyle style) const;
+    bool GetPainter(const QString& name, TqaCustomLookAndFeelPainter*& painter) const;
+    TqaCustomLookAndFeelPainter* GetPainter(const QString& name) const;
+    TqaCustomLookAndFeelPainter* GetItem(int32_t index) const;
+    int32_t GetCount() const { return static_cast<int32_t>(FPainters.size()); }
+    void AddListener(IqaLookAndFeelPainterListener* listener);
+    void RemoveListener(IqaLookAndFeelPainterListener* listener);
+
+private:
+    int32_t IndexOf(const QString& name) const;
+    void NotifyListeners(TqaCustomLookAndFeelPainter* painter, bool registered);
+
+    std::vector<IqaLookAndFeelPainterListener*> FListeners;
+    std::vector<std::unique_ptr<TqaCustomLookAndFeelPainter>> FPainters;
+};
+
+// The one registry; null before the unit starts and after it ends.
+TqaLookAndFeelPaintersManager* PaintersManager();
+
+// The registry's hook into the settings: what makes every look-and-feel
+// pick its painter again after a painter came or went. The settings unit
+// installs it.
+using TqaPaintersChangedHook = std::function<void(TqaCustomLookAndFeelPainter* painter, bool registered)>;
+void SetPaintersChangedHook(TqaPaintersChangedHook hook);
+
+// ------------------------------------------------------------ shared pictures
+
+// The record-indicator glyphs, 8 x 9, white transparent; index = kind - 1.
+TCustomImageList* qaIndicatorImages();
+// The scroll-bar page checkers (index 0 face/highlight, 1 black/dark shadow).
+TBitmap* qaScrollBarBitmap(int32_t index);
+// Fills both checkers again, making them first when needed.
+void RefreshScrollBarBitmaps();
+// The check-box cell: 13 x 13.
+TSize qaCheckButtonSize();
+
+// Pixel classes of the radio pattern.
+enum TqaRadioPixelClass : int32_t {
+    rpcOutside = 0,
+    rpcOuterUpperLeft = 1,
+    rpcOuterLowerRight = 2,
+    rpcInnerUpperLeft = 3,
+    rpcInnerLowerRight = 4,
+    rpcBody = 5,
+    rpcCheck = 6
+};
+using TqaRadioButtonPattern = std::vector<std::vector<int32_t>>;
+
+class TqaRadioButtonImageList : public TObject {
+    VELMIRA_CLASS(TqaRadioButtonImageList, TObject)
+
+public:
+    TqaRadioButtonImageList();
+    ~TqaRadioButtonImageList() override;
+
+    void Draw(TqaCanvas* canvas, int32_t x, int32_t y, TColor brushColor, TqaLookAndFeelKind lookAndFeelKind,
+              TqaButtonState buttonState, bool checked, bool focused, bool isDesigning);
+    TSize GetSize() const;
+    void Prepare();
+    void Reset();
+
+    const TqaRadioButtonPattern& GetPattern() const { return FRadioButtonPattern; }
+    const TRect& GetCheckRect() const { return FRadioButtonCheckRect; }
+    TCustomImageList* GetList() const { return FList.get(); }
+    // The index map's entry: (state - 1) + 4 checked + 8 kind + 32 designing + 64 focused.
+    static int32_t MapIndex(TqaLookAndFeelKind kind, TqaButtonState state, bool checked, bool focused,
+                            bool isDesigning);
+
+private:
+    void CalculateSize();
+    void CreateMaskAndPattern();
+    void AddPicture(TqaLookAndFeelKind kind, TqaButtonState state, bool checked, bool focused,
+                    bool isDesigning);
+
+    std::unique_ptr<TBitmap> FButtonMask;
+    std::unique_ptr<TImageList> FList;
+    TRect FRadioButtonCheckRect;
+    TqaRadioButtonPattern FRadioButtonPattern;
+    TRect FRadioButtonRect;
+};
+
+// The colour a radio picture gives a pixel class.
+TColor RadioButtonPixelColor(int32_t pixelClass, TqaLookAndFeelKind kind, TqaButtonState state, bool checked,
+                             bool focused, bool isDesigning);
+// Made and prepared on first call.
+TqaRadioButtonImageList* RadioButtonImages();
+// Whether the pictures exist (the system-colour watch rebuilds only then).
+bool RadioButtonImagesExist();
+
+TqaLookAndFeelStyle LookAndFeelStyleOfKind(TqaLookAndFeelKind kind);
+TqaLookAndFeelKind LookAndFeelKindOfStyle(TqaLookAndFeelStyle style);
+
+// The unit's start and end, in their fixed order (the program's library
+// registration calls them).
+void InitializeLookAndFeelPainters();
+void FinalizeLookAndFeelPainters();

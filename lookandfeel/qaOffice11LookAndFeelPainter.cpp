@@ -1,0 +1,243 @@
+#include "lookandfeel/qaOffice11LookAndFeelPainter.h"
+
+#include "lookandfeel/qaGeometry.h"
+#include "lookandfeel/qeOffice11.h"
+
+VELMIRA_CLASS_INFO(TqaOffice11LookAndFeelPainter, table) {}
+
+QString TqaOffice11LookAndFeelPainter::LookAndFeelName()
+{
+    return QStringLiteral("Office11");
+}
+
+TqaLookAndFeelStyle TqaOffice11LookAndFeelPainter::LookAndFeelStyle()
+{
+    return lfsOffice11;
+}
+
+bool TqaOffice11LookAndFeelPainter::NeedRedrawOnResize()
+{
+    return true;
+}
+
+TColor TqaOffice11LookAndFeelPainter::HotTrackedTextColor()
+{
+    return clHighlightText;
+}
+
+#define QA_OFFICE11_COLOR(Name, Value)                                                                       \
+    TColor TqaOffice11LookAndFeelPainter::Name()                                                             \
+    {                                                                                                        \
+        return Value;                                                                                        \
+    }
+
+QA_OFFICE11_COLOR(DefaultFilterBoxColor, Office11FilterBoxColor)
+QA_OFFICE11_COLOR(DefaultFilterBoxTextColor, Office11FilterBoxTextColor)
+QA_OFFICE11_COLOR(DefaultFooterColor, Office11FaceColor)
+QA_OFFICE11_COLOR(DefaultFooterTextColor, DefaultHeaderTextColor())
+QA_OFFICE11_COLOR(DefaultGroupByBoxColor, Office11GroupByBoxColor)
+QA_OFFICE11_COLOR(DefaultGroupByBoxTextColor, Office11GradientLightColor)
+QA_OFFICE11_COLOR(DefaultGroupColor, Office11GroupColor)
+QA_OFFICE11_COLOR(DefaultHeaderBackgroundColor, DefaultGroupByBoxColor())
+QA_OFFICE11_COLOR(DefaultHeaderColor, HeaderFaceColor())
+QA_OFFICE11_COLOR(DefaultDateNavigatorHeaderColor, Office11FaceColor)
+QA_OFFICE11_COLOR(DefaultDateNavigatorSelectionColor, Office11SelectionColor)
+QA_OFFICE11_COLOR(DefaultDateNavigatorSelectionTextColor, clWindowText)
+QA_OFFICE11_COLOR(DefaultSchedulerBorderColor, Office11SchedulerBorderColor)
+QA_OFFICE11_COLOR(DefaultSchedulerControlColor, Office11SchedulerControlColor)
+QA_OFFICE11_COLOR(DefaultTabColor, Office11LightFaceColor)
+QA_OFFICE11_COLOR(DefaultTabsBackgroundColor, DefaultTabColor())
+QA_OFFICE11_COLOR(DefaultTimeGridMinorScaleColor, Office11FaceColor)
+QA_OFFICE11_COLOR(DefaultTimeGridSelectionBarColor, DefaultSchedulerControlColor())
+QA_OFFICE11_COLOR(TabBorderColor, HeaderDarkEdgeColor())
+QA_OFFICE11_COLOR(BorderHighlightColor, Office11HighlightBorderColor)
+QA_OFFICE11_COLOR(HeaderBottomColor, Office11GradientDarkColor)
+QA_OFFICE11_COLOR(HeaderDarkEdgeColor, Office11SeparatorDarkColor)
+QA_OFFICE11_COLOR(HeaderLightEdgeColor, Office11SeparatorLightColor)
+QA_OFFICE11_COLOR(HeaderFaceColor,
+                  MixColorsPercent(Office11GradientLightColor, Office11GradientDarkColor, 50))
+
+#undef QA_OFFICE11_COLOR
+
+int32_t TqaOffice11LookAndFeelPainter::SeparatorSize()
+{
+    return 2;
+}
+
+TColor TqaOffice11LookAndFeelPainter::ButtonColor(TqaButtonState state)
+{
+    switch (state) {
+    case qabsHot:
+        return Office11HotColor;
+    case qabsPressed:
+        return Office11PressedColor;
+    case qabsDisabled:
+        return clBtnFace;
+    default:
+        return Office11FaceColor;
+    }
+}
+
+TColor TqaOffice11LookAndFeelPainter::ButtonSymbolColor(TqaButtonState state, TColor)
+{
+    if (state == qabsPressed && !Office11Themed)
+        return clHighlightText;
+    return state == qabsDisabled ? Office11DisabledSymbolColor : Office11SymbolColor;
+}
+
+bool TqaOffice11LookAndFeelPainter::DrawExpandButtonFirst()
+{
+    return false;
+}
+
+int32_t TqaOffice11LookAndFeelPainter::ExpandButtonSize()
+{
+    return 11;
+}
+
+int32_t TqaOffice11LookAndFeelPainter::SmallExpandButtonSize()
+{
+    return ExpandButtonSize();
+}
+
+TColor TqaOffice11LookAndFeelPainter::CheckButtonColor(TqaButtonState state)
+{
+    if (state == qabsHot || state == qabsPressed || state == qabsDisabled)
+        return ButtonColor(state);
+    return TqaUltraFlatLookAndFeelPainter::CheckButtonColor(state);
+}
+
+TColor TqaOffice11LookAndFeelPainter::RadioButtonBodyColor(TqaButtonState state)
+{
+    return state == qabsNormal ? clWindow : ButtonColor(state);
+}
+
+TColor TqaOffice11LookAndFeelPainter::GetButtonFrameColor(TqaButtonState state)
+{
+    return state == qabsNormal ? HeaderDarkEdgeColor() : Office11HighlightBorderColor;
+}
+
+void TqaOffice11LookAndFeelPainter::DrawBorder(TqaCanvas* canvas, const TRect& r)
+{
+    canvas->FrameRect(r, Office11FrameColor);
+}
+
+void TqaOffice11LookAndFeelPainter::DoDrawSeparator(TqaCanvas* canvas, const TRect& r, bool)
+{
+    const TRect dark = Rect(r.Left, r.Top, r.Right - 1, r.Bottom - 1);
+    canvas->FillRect(dark, Office11SeparatorDarkColor);
+    canvas->FillRect(RectOffsetBy(dark, 1, 1, true), Office11SeparatorLightColor);
+}
+
+void TqaOffice11LookAndFeelPainter::DrawButtonBorder(TqaCanvas* canvas, const TRect& r, TqaButtonState state)
+{
+    switch (state) {
+    case qabsDefault:
+        TqaUltraFlatLookAndFeelPainter::DrawButtonBorder(canvas, r, state);
+        break;
+    case qabsNormal:
+        canvas->FrameRect(r, clBtnText);
+        break;
+    case qabsDisabled:
+        canvas->FrameRect(r, Office11DisabledSymbolColor);
+        break;
+    default:
+        canvas->FrameRect(r, Office11HighlightBorderColor);
+        break;
+    }
+}
+
+void TqaOffice11LookAndFeelPainter::DrawExpandButton(TqaCanvas* canvas, const TRect& r, bool expanded, TColor)
+{
+    TBitmap* picture = Office11ExpandButtonBitmap(expanded);
+    if (r.IsEmpty() || !picture || picture->GetEmpty())
+        return;
+    TqaBitmap bitmap(picture->GetWidth(), picture->GetHeight());
+    bitmap.GetCanvas()->Draw(0, 0, picture);
+    const int32_t last = bitmap.GetWidth() - 1, bottom = bitmap.GetHeight() - 1;
+    TCanvas* dc = canvas->GetCanvas();
+    const TColor under = dc->GetPixel(r.Left, r.Top), underDark = dc->GetPixel(r.Right - 1, r.Bottom - 1);
+    // A corner outside the canvas has nothing to blend with: it stays as drawn.
+    if (under != CLR_INVALID)
+        bitmap.GetCanvas()->SetPixel(0, 0, MixColorsPercent(Office11ExpandButtonLightCorner, under, 25));
+    if (underDark != CLR_INVALID) {
+        const TColor dark = MixColorsPercent(Office11ExpandButtonDarkCorner, underDark, 25);
+        bitmap.GetCanvas()->SetPixel(last, bottom, dark);
+        bitmap.GetCanvas()->SetPixel(0, bottom, dark);
+        bitmap.GetCanvas()->SetPixel(last, 0, dark);
+    }
+    // Never past the rectangle, whatever its size.
+    canvas->SaveClipRegion();
+    canvas->IntersectClipRect(r);
+    canvas->Draw(r.Left, r.Top, &bitmap);
+    canvas->RestoreClipRegion();
+}
+
+void TqaOffice11LookAndFeelPainter::DrawSmallExpandButton(TqaCanvas* canvas, const TRect& r, bool expanded,
+                                                          TColor, TColor color)
+{
+    DrawExpandButton(canvas, r, expanded, color);
+}
+
+void TqaOffice11LookAndFeelPainter::DrawCellContent(TqaCanvas* canvas, const TRect& bounds,
+                                                    const TRect& textAreaBounds, TqaButtonState state,
+                                                    TAlignment alignmentHorz, TqaAlignmentVert alignmentVert,
+                                                    bool multiLine, bool showEndEllipsis, const QString& text,
+                                                    TFont* font, TColor textColor, TColor,
+                                                    const TqaDrawBackgroundEvent& onDrawBackground,
+                                                    bool isFooter)
+{
+    TCanvas& dc = *canvas->GetCanvas();
+    if (bounds.IsEmpty())
+        return;
+    if (!onDrawBackground || !onDrawBackground(canvas, bounds)) {
+        // The gradient rows never reach above a cell lower than they are.
+        canvas->SaveClipRegion();
+        canvas->IntersectClipRect(bounds);
+        const bool hot = state == qabsHot;
+        const TColor from = hot ? Office11GradientLightColor : HeaderFaceColor();
+        const TColor to = hot ? Office11GradientLightColor : HeaderBottomColor();
+        if (isFooter) {
+            FillRectWithColor(dc, bounds, from);
+        } else {
+            FillRectWithColor(dc, Rect(bounds.Left, bounds.Top, bounds.Right, bounds.Bottom - 3), from);
+            DrawGradientRect(dc, Rect(bounds.Left, bounds.Bottom - 4, bounds.Right, bounds.Bottom), from, to,
+                             false);
+        }
+        canvas->RestoreClipRegion();
+    }
+    TqaCustomLookAndFeelPainter::DrawCellContent(
+        canvas, bounds, textAreaBounds, state, alignmentHorz, alignmentVert, multiLine, showEndEllipsis, text,
+        font, textColor, clNone, [](TqaCanvas*, const TRect&) { return true; }, isFooter);
+    // The hot line reaches one pixel left and one below the cell, over the
+    // neighbours' edges.
+    if (state == qabsHot)
+        DrawGradientRect(dc, Rect(bounds.Left - 1, bounds.Bottom - 2, bounds.Right, bounds.Bottom + 1),
+                         Office11HotColor, Office11HotColor2, false);
+}
+
+TqaCustomLookAndFeelPainter* TqaOffice11LookAndFeelPainter::NativePainter() const
+{
+    return PaintersManager() ? PaintersManager()->GetPainter(lfsNative) : nullptr;
+}
+
+int32_t TqaOffice11LookAndFeelPainter::ScrollBarMinimalThumbSize(bool vertical)
+{
+    if (TqaCustomLookAndFeelPainter* native = NativePainter())
+        return native->ScrollBarMinimalThumbSize(vertical);
+    return TqaCustomLookAndFeelPainter::ScrollBarMinimalThumbSize(vertical);
+}
+
+void TqaOffice11LookAndFeelPainter::DrawScrollBarPart(TqaCanvas* canvas, bool horizontal, TRect r,
+                                                      TqaScrollBarPart part, TqaButtonState state)
+{
+    if (TqaCustomLookAndFeelPainter* native = NativePainter())
+        native->DrawScrollBarPart(canvas, horizontal, r, part, state);
+    else
+        TqaUltraFlatLookAndFeelPainter::DrawScrollBarPart(canvas, horizontal, r, part, state);
+}
+
+void TqaOffice11LookAndFeelPainter::DoDrawSizeGrip(TqaCanvas* canvas, const TRect& r)
+{
+    DrawSizeGripDots(*canvas->GetCanvas(), r, clDefault, clDefault);
+}

@@ -1,0 +1,385 @@
+#include "lookandfeel/qaWinXPLookAndFeelPainter.h"
+
+#include "lookandfeel/qaGeometry.h"
+#include "lookandfeel/qeUxTheme.h"
+
+VELMIRA_CLASS_INFO(TqaWinXPLookAndFeelPainter, table) {}
+
+namespace {
+
+constexpr int32_t kTrueSize = 1, kMinSize = 0;
+constexpr int32_t kFillColorProperty = 204, kTextColorProperty = 3803;
+
+TqeThemeHandle Theme(TqeThemedObjectType kind)
+{
+    return AcquireThemeHandle(kind);
+}
+
+// A colour of the theme: the variable starts at 255 and counts only when
+// the call answers 0.
+bool ThemeColorOf(TqeThemedObjectType kind, int32_t part, int32_t state, int32_t property, TColor& color)
+{
+    const TqeThemeHandle theme = Theme(kind);
+    if (!theme)
+        return false;
+    TColor value = 255;
+    if (GetThemeColor(theme, part, state, property, value) != 0)
+        return false;
+    color = value;
+    return true;
+}
+
+bool ThemePartSize(TqeThemedObjectType kind, int32_t part, int32_t state, int32_t sizeKind, TSize& size)
+{
+    const TqeThemeHandle theme = Theme(kind);
+    return theme && GetThemePartSize(theme, nullptr, part, state, nullptr, sizeKind, size) == 0;
+}
+
+// The content rectangle of a 100 x 100 part, or none.
+bool ThemeContentOf100(TqeThemedObjectType kind, int32_t part, int32_t state, TRect& content)
+{
+    const TqeThemeHandle theme = Theme(kind);
+    return theme &&
+           GetThemeBackgroundContentRect(theme, nullptr, part, state, Rect(0, 0, 100, 100), content) == 0;
+}
+
+bool DrawPart(TqaCanvas* canvas, TqeThemedObjectType kind, int32_t part, int32_t state, const TRect& r,
+              const TRect* clip = nullptr)
+{
+    const TqeThemeHandle theme = Theme(kind);
+    if (!theme)
+        return false;
+    DrawThemeBackground(theme, *canvas->GetCanvas(), part, state, r, clip);
+    return true;
+}
+
+TRect SizedAt(int32_t x, int32_t y, const TSize& size)
+{
+    return Bounds(x, y, size.cx, size.cy);
+}
+
+} // namespace
+
+int32_t PushButtonThemeState(TqaButtonState state)
+{
+    static constexpr int32_t states[] = {5, 1, 2, 3, 4};
+    return state <= qabsDisabled ? states[state] : 1;
+}
+
+int32_t GenericThemeState(TqaButtonState state)
+{
+    static constexpr int32_t states[] = {1, 1, 2, 3, 4};
+    return state <= qabsDisabled ? states[state] : 1;
+}
+
+int32_t ScrollBarThemeState(TqaButtonState state)
+{
+    return GenericThemeState(state);
+}
+
+int32_t ThemeStateOffset(TqaButtonState state)
+{
+    switch (state) {
+    case qabsHot:
+        return 1;
+    case qabsPressed:
+        return 2;
+    case qabsDisabled:
+        return 3;
+    default:
+        return 0;
+    }
+}
+
+QString TqaWinXPLookAndFeelPainter::LookAndFeelName()
+{
+    return QStringLiteral("Native");
+}
+
+TqaLookAndFeelStyle TqaWinXPLookAndFeelPainter::LookAndFeelStyle()
+{
+    return lfsNative;
+}
+
+bool TqaWinXPLookAndFeelPainter::NeedRedrawOnResize()
+{
+    return VisualStylesEnabled();
+}
+
+int32_t TqaWinXPLookAndFeelPainter::SeparatorSize()
+{
+    return 6;
+}
+
+int32_t TqaWinXPLookAndFeelPainter::ButtonTextOffset()
+{
+    return 2;
+}
+
+int32_t TqaWinXPLookAndFeelPainter::ButtonTextShift()
+{
+    return 0;
+}
+
+bool TqaWinXPLookAndFeelPainter::DrawExpandButtonFirst()
+{
+    return false;
+}
+
+bool TqaWinXPLookAndFeelPainter::IsButtonHotTrack()
+{
+    return true;
+}
+
+void TqaWinXPLookAndFeelPainter::DrawArrow(TqaCanvas* canvas, const TRect& r, TqaButtonState state,
+                                           TqaArrowDirection direction, bool drawBorder)
+{
+    const int32_t first = 1 + 4 * int32_t(direction <= adRight ? direction : adUp);
+    if (!DrawPart(canvas, totScrollBar, 1, first + ThemeStateOffset(state), r))
+        TqaCustomLookAndFeelPainter::DrawArrow(canvas, r, state, direction, drawBorder);
+}
+
+void TqaWinXPLookAndFeelPainter::DrawArrowBorder(TqaCanvas* canvas, const TRect& r, TqaButtonState state)
+{
+    if (!DrawPart(canvas, totButton, 1, PushButtonThemeState(state), r))
+        TqaCustomLookAndFeelPainter::DrawArrowBorder(canvas, r, state);
+}
+
+int32_t TqaWinXPLookAndFeelPainter::BorderSize()
+{
+    return Theme(totListView) ? 1 : TqaStandardLookAndFeelPainter::BorderSize();
+}
+
+void TqaWinXPLookAndFeelPainter::DrawBorder(TqaCanvas* canvas, const TRect& r)
+{
+    if (!Theme(totListView)) {
+        TqaStandardLookAndFeelPainter::DrawBorder(canvas, r);
+        return;
+    }
+    canvas->SaveClipRegion();
+    canvas->ExcludeClipRect(RectInflateBy(r, -1, -1, -1, -1));
+    DrawPart(canvas, totListView, 5, 0, r);
+    canvas->RestoreClipRegion();
+}
+
+void TqaWinXPLookAndFeelPainter::DoDrawSeparator(TqaCanvas* canvas, const TRect& r, bool isVertical)
+{
+    if (!DrawPart(canvas, totToolBar, isVertical ? 5 : 6, 1, r))
+        TqaCustomLookAndFeelPainter::DoDrawSeparator(canvas, r, isVertical);
+}
+
+int32_t TqaWinXPLookAndFeelPainter::ButtonBorderSize(TqaButtonState state)
+{
+    TRect content;
+    if (ThemeContentOf100(totButton, 1, PushButtonThemeState(state), content))
+        return content.Left;
+    return TqaStandardLookAndFeelPainter::ButtonBorderSize(qabsNormal);
+}
+
+TColor TqaWinXPLookAndFeelPainter::ButtonColor(TqaButtonState state)
+{
+    TColor color;
+    if (ThemeColorOf(totButton, 1, PushButtonThemeState(state), kFillColorProperty, color))
+        return color;
+    return TqaCustomLookAndFeelPainter::ButtonColor(state);
+}
+
+TColor TqaWinXPLookAndFeelPainter::ButtonSymbolColor(TqaButtonState state, TColor defaultColor)
+{
+    TColor color;
+    if (ThemeColorOf(totButton, 1, PushButtonThemeState(state), kTextColorProperty, color))
+        return color;
+    return TqaCustomLookAndFeelPainter::ButtonSymbolColor(state, defaultColor);
+}
+
+TRect TqaWinXPLookAndFeelPainter::ButtonFocusRect(TqaCanvas* canvas, const TRect& r)
+{
+    const TqeThemeHandle theme = Theme(totButton);
+    TRect content;
+    if (theme && GetThemeBackgroundContentRect(theme, canvas->GetCanvas(), 1, 1, r, content) == 0)
+        return content;
+    return TqaCustomLookAndFeelPainter::ButtonFocusRect(canvas, r);
+}
+
+void TqaWinXPLookAndFeelPainter::DrawButton(TqaCanvas* canvas, TRect r, const QString& caption,
+                                            TqaButtonState state, bool drawBorder, TColor color,
+                                            TColor textColor, bool wordWrap, bool isToolButton)
+{
+    const TqeThemeHandle theme = Theme(isToolButton ? totToolBar : totButton);
+    if (!theme) {
+        TqaCustomLookAndFeelPainter::DrawButton(canvas, r, caption, state, drawBorder, color, textColor,
+                                                wordWrap, isToolButton);
+        return;
+    }
+    const int32_t themeState = PushButtonThemeState(state);
+    DrawThemeBackground(theme, *canvas->GetCanvas(), 1, themeState, r);
+    constexpr uint32_t centredOnOneLine = 37;
+    DrawThemeText(theme, *canvas->GetCanvas(), 1, themeState, caption, -1, centredOnOneLine, 0, r);
+}
+
+void TqaWinXPLookAndFeelPainter::DrawExpandButton(TqaCanvas* canvas, const TRect& r, bool expanded,
+                                                  TColor color)
+{
+    if (!DrawPart(canvas, totTreeview, 2, expanded ? 2 : 1, r)) {
+        TqaStandardLookAndFeelPainter::DrawExpandButton(canvas, r, expanded, color);
+        return;
+    }
+    canvas->ExcludeClipRect(r);
+}
+
+void TqaWinXPLookAndFeelPainter::DrawGroupExpandButton(TqaCanvas* canvas, const TRect& r, bool expanded,
+                                                       TqaButtonState state)
+{
+    const int32_t themeState = state == qabsHot ? 2 : state == qabsPressed ? 3 : 1;
+    if (!DrawPart(canvas, totExplorerBar, expanded ? 6 : 7, themeState, r))
+        TqaStandardLookAndFeelPainter::DrawGroupExpandButton(canvas, r, expanded, state);
+}
+
+void TqaWinXPLookAndFeelPainter::DrawSmallExpandButton(TqaCanvas* canvas, const TRect& r, bool expanded,
+                                                       TColor borderColor, TColor color)
+{
+    if (Theme(totTreeview))
+        DrawExpandButton(canvas, r, expanded, clDefault);
+    else
+        TqaCustomLookAndFeelPainter::DrawSmallExpandButton(canvas, r, expanded, borderColor, color);
+}
+
+int32_t TqaWinXPLookAndFeelPainter::ExpandButtonSize()
+{
+    TSize size;
+    return ThemePartSize(totTreeview, 2, 2, kTrueSize, size)
+               ? size.cx
+               : TqaStandardLookAndFeelPainter::ExpandButtonSize();
+}
+
+int32_t TqaWinXPLookAndFeelPainter::GroupExpandButtonSize()
+{
+    TSize size;
+    return ThemePartSize(totExplorerBar, 7, 1, kTrueSize, size)
+               ? size.cx
+               : TqaCustomLookAndFeelPainter::GroupExpandButtonSize();
+}
+
+int32_t TqaWinXPLookAndFeelPainter::SmallExpandButtonSize()
+{
+    return Theme(totTreeview) ? ExpandButtonSize() : TqaCustomLookAndFeelPainter::SmallExpandButtonSize();
+}
+
+int32_t TqaWinXPLookAndFeelPainter::CheckBorderSize()
+{
+    return Theme(totButton) ? 0 : TqaCustomLookAndFeelPainter::CheckBorderSize();
+}
+
+TSize TqaWinXPLookAndFeelPainter::CheckButtonSize()
+{
+    TSize size;
+    return ThemePartSize(totButton, 3, 5, kTrueSize, size) ? size
+                                                           : TqaCustomLookAndFeelPainter::CheckButtonSize();
+}
+
+void TqaWinXPLookAndFeelPainter::DrawCheck(TqaCanvas* canvas, const TRect& r, TqaButtonState state,
+                                           bool checked, TColor color)
+{
+    if (!DrawPart(canvas, totButton, 3, (checked ? 5 : 1) + ThemeStateOffset(state), r))
+        TqaCustomLookAndFeelPainter::DrawCheck(canvas, r, state, checked, color);
+}
+
+void TqaWinXPLookAndFeelPainter::DrawCheckBorder(TqaCanvas* canvas, const TRect& r, TqaButtonState state)
+{
+    if (!Theme(totButton))
+        TqaStandardLookAndFeelPainter::DrawCheckBorder(canvas, r, state);
+}
+
+void TqaWinXPLookAndFeelPainter::DrawRadioButton(TqaCanvas* canvas, int32_t x, int32_t y,
+                                                 TqaButtonState buttonState, bool checked, bool focused,
+                                                 TColor brushColor, bool isDesigning)
+{
+    if (!DrawPart(canvas, totButton, 2, (checked ? 5 : 1) + ThemeStateOffset(buttonState),
+                  SizedAt(x, y, RadioButtonSize())))
+        TqaCustomLookAndFeelPainter::DrawRadioButton(canvas, x, y, buttonState, checked, focused, brushColor,
+                                                     isDesigning);
+}
+
+TSize TqaWinXPLookAndFeelPainter::RadioButtonSize()
+{
+    TSize size;
+    return ThemePartSize(totButton, 2, 1, kTrueSize, size) ? size
+                                                           : TqaCustomLookAndFeelPainter::RadioButtonSize();
+}
+
+TPoint TqaWinXPLookAndFeelPainter::FilterCloseButtonSize()
+{
+    TSize size;
+    if (ThemePartSize(totWindow, 19, 1, kTrueSize, size))
+        return TPoint{size.cx + 4, size.cy + 4};
+    return TqaCustomLookAndFeelPainter::FilterCloseButtonSize();
+}
+
+void TqaWinXPLookAndFeelPainter::DrawFilterCloseButton(TqaCanvas* canvas, const TRect& r,
+                                                       TqaButtonState state)
+{
+    if (!DrawPart(canvas, totWindow, 19, GenericThemeState(state), r))
+        TqaCustomLookAndFeelPainter::DrawFilterCloseButton(canvas, r, state);
+}
+
+TSize TqaWinXPLookAndFeelPainter::SmallCloseButtonSize()
+{
+    TSize size;
+    return ThemePartSize(totWindow, 19, 1, kTrueSize, size)
+               ? size
+               : TqaCustomLookAndFeelPainter::SmallCloseButtonSize();
+}
+
+int32_t TqaWinXPLookAndFeelPainter::ScrollBarMinimalThumbSize(bool vertical)
+{
+    TSize size;
+    if (ThemePartSize(totScrollBar, vertical ? 3 : 2, 1, kMinSize, size))
+        return vertical ? size.cy : size.cx;
+    return TqaCustomLookAndFeelPainter::ScrollBarMinimalThumbSize(vertical);
+}
+
+void TqaWinXPLookAndFeelPainter::DrawScrollBarPart(TqaCanvas* canvas, bool horizontal, TRect r,
+                                                   TqaScrollBarPart part, TqaButtonState state)
+{
+    if (r.IsEmpty())
+        return;
+    if (!Theme(totScrollBar)) {
+        TqaStandardLookAndFeelPainter::DrawScrollBarPart(canvas, horizontal, r, part, state);
+        return;
+    }
+    const int32_t themeState = ScrollBarThemeState(state);
+    switch (part) {
+    case sbpLineUp:
+    case sbpLineDown:
+        DrawArrow(canvas, r, state, ScrollBarPartArrowDirection(horizontal, part), true);
+        break;
+    case sbpThumbnail: {
+        DrawPart(canvas, totScrollBar, horizontal ? 2 : 3, themeState, r);
+        const int32_t gripper = horizontal ? 8 : 9;
+        TSize size;
+        const bool known = ThemePartSize(totScrollBar, gripper, themeState, kTrueSize, size);
+        if (!known || (horizontal ? r.Width() > size.cy : r.Height() > size.cx))
+            DrawPart(canvas, totScrollBar, gripper, themeState, r);
+        break;
+    }
+    case sbpPageUp:
+    case sbpPageDown:
+        DrawPart(canvas, totScrollBar, (horizontal ? 4 : 6) + (part == sbpPageDown ? 1 : 0), themeState, r);
+        break;
+    default:
+        break;
+    }
+}
+
+TSize TqaWinXPLookAndFeelPainter::SizeGripSize()
+{
+    TSize size;
+    return ThemePartSize(totScrollBar, 10, 1, kTrueSize, size) ? size
+                                                               : TqaCustomLookAndFeelPainter::SizeGripSize();
+}
+
+void TqaWinXPLookAndFeelPainter::DoDrawSizeGrip(TqaCanvas* canvas, const TRect& r)
+{
+    if (!DrawPart(canvas, totScrollBar, 10, 1, r))
+        TqaCustomLookAndFeelPainter::DoDrawSizeGrip(canvas, r);
+}

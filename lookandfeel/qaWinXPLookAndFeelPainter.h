@@ -1,0 +1,79 @@
+#pragma once
+// The native-style painter: every element through the visual styles' theme
+// of its kind, and the classic drawing (the Standard painter's or the
+// base's) wherever that theme cannot be opened. This platform has no visual
+// styles, so the classic drawing is what shows; the themed choices (parts,
+// states, colours read, content rectangles) are those a styles library
+// given to the binding would receive.
+//
+// Without visual styles this painter draws buttons as the Standard painter
+// does, except where its own answers differ: a default button is filled
+// from 2 pixels in (the normal border size), and captions never shift.
+// DrawRadioButton, RadioButtonSize, SizeGripSize and SmallCloseButtonSize
+// have no classic drawing of their own: without a theme (the painter named
+// as a skin) they answer as the base painter does.
+
+#include "lookandfeel/qaStandardLookAndFeelPainter.h"
+#include "lookandfeel/qeThemeManager.h"
+
+class TqaWinXPLookAndFeelPainter : public TqaStandardLookAndFeelPainter {
+    VELMIRA_CLASS(TqaWinXPLookAndFeelPainter, TqaStandardLookAndFeelPainter)
+
+public:
+    QString LookAndFeelName() override;
+    TqaLookAndFeelStyle LookAndFeelStyle() override;
+    bool NeedRedrawOnResize() override;
+    int32_t SeparatorSize() override;
+    int32_t ButtonTextOffset() override;
+    int32_t ButtonTextShift() override;
+    bool DrawExpandButtonFirst() override;
+    bool IsButtonHotTrack() override;
+
+    using TqaStandardLookAndFeelPainter::DrawArrow;
+    void DrawArrow(TqaCanvas* canvas, const TRect& r, TqaButtonState state, TqaArrowDirection direction,
+                   bool drawBorder = true) override;
+    void DrawArrowBorder(TqaCanvas* canvas, const TRect& r, TqaButtonState state) override;
+    int32_t BorderSize() override;
+    void DrawBorder(TqaCanvas* canvas, const TRect& r) override;
+    void DoDrawSeparator(TqaCanvas* canvas, const TRect& r, bool isVertical) override;
+    int32_t ButtonBorderSize(TqaButtonState state = qabsNormal) override;
+    TColor ButtonColor(TqaButtonState state) override;
+    TColor ButtonSymbolColor(TqaButtonState state, TColor defaultColor = clDefault) override;
+    TRect ButtonFocusRect(TqaCanvas* canvas, const TRect& r) override;
+    void DrawButton(TqaCanvas* canvas, TRect r, const QString& caption, TqaButtonState state,
+                    bool drawBorder = true, TColor color = clDefault, TColor textColor = clDefault,
+                    bool wordWrap = false, bool isToolButton = false) override;
+    void DrawExpandButton(TqaCanvas* canvas, const TRect& r, bool expanded,
+                          TColor color = clDefault) override;
+    void DrawGroupExpandButton(TqaCanvas* canvas, const TRect& r, bool expanded,
+                               TqaButtonState state) override;
+    void DrawSmallExpandButton(TqaCanvas* canvas, const TRect& r, bool expanded, TColor borderColor,
+                               TColor color = clDefault) override;
+    int32_t ExpandButtonSize() override;
+    int32_t GroupExpandButtonSize() override;
+    int32_t SmallExpandButtonSize() override;
+    int32_t CheckBorderSize() override;
+    TSize CheckButtonSize() override;
+    using TqaStandardLookAndFeelPainter::DrawCheckButton;
+    void DrawCheck(TqaCanvas* canvas, const TRect& r, TqaButtonState state, bool checked,
+                   TColor color) override;
+    void DrawCheckBorder(TqaCanvas* canvas, const TRect& r, TqaButtonState state) override;
+    void DrawRadioButton(TqaCanvas* canvas, int32_t x, int32_t y, TqaButtonState buttonState, bool checked,
+                         bool focused, TColor brushColor, bool isDesigning = false) override;
+    TSize RadioButtonSize() override;
+    TPoint FilterCloseButtonSize() override;
+    void DrawFilterCloseButton(TqaCanvas* canvas, const TRect& r, TqaButtonState state) override;
+    TSize SmallCloseButtonSize() override;
+    int32_t ScrollBarMinimalThumbSize(bool vertical) override;
+    void DrawScrollBarPart(TqaCanvas* canvas, bool horizontal, TRect r, TqaScrollBarPart part,
+                           TqaButtonState state) override;
+    TSize SizeGripSize() override;
+    void DoDrawSizeGrip(TqaCanvas* canvas, const TRect& r) override;
+};
+
+// The theme state numbers of a button state.
+int32_t PushButtonThemeState(TqaButtonState state);
+int32_t GenericThemeState(TqaButtonState state);
+int32_t ScrollBarThemeState(TqaButtonState state);
+// 0 for normal and default, 1 hot, 2 pressed, 3 disabled.
+int32_t ThemeStateOffset(TqaButtonState state);

@@ -1,0 +1,832 @@
+// The painter interface and the painters: default colours and what depends
+// on what, arrow geometry, element sizes per painter, the registry, the
+// shared pictures (indicator glyphs, checkers, radio pattern and colours)
+// and pixel checks of the drawing operations.
+
+#include "lookandfeel/qaFlatLookAndFeelPainters.h"
+#include "lookandfeel/qaLookAndFeelPainters.h"
+#include "lookandfeel/qaLookAndFeels.h"
+#include "lookandfeel/qaOffice11LookAndFeelPainter.h"
+#include "lookandfeel/qaStandardLookAndFeelPainter.h"
+#include "lookandfeel/qaWinXPLookAndFeelPainter.h"
+#include "lookandfeel/qeOffice11.h"
+#include "platform/ui/MessageWindows.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <set>
+
+namespace {
+
+constexpr TColor kMagenta = RGB(255, 0, 255);
+
+// A 32-bit picture filled with magenta, and its look-and-feel canvas.
+struct TSheet {
+    TqaBitmap Bitmap;
+    explicit TSheet(int32_t w, int32_t h) : Bitmap(w, h, pf32bit)
+    {
+        Bitmap.GetqaCanvas()->FillRect(Bitmap.GetClientRect(), kMagenta);
+    }
+    TqaCanvas* Canvas() { return Bitmap.GetqaCanvas(); }
+    TColor At(int32_t x, int32_t y) { return Bitmap.GetCanvas()->GetPixel(x, y) & 0xFFFFFF; }
+    // Pixels that are not magenta outside r.
+    int32_t TouchedOutside(const TRect& r)
+    {
+        // Pixels outside the clip read as invalid: the whole picture is read.
+        Bitmap.GetCanvas()->SelectClipRgn(nullptr);
+        int32_t count = 0;
+        for (int32_t y = 0; y < Bitmap.GetHeight(); ++y)
+            for (int32_t x = 0; x < Bitmap.GetWidth(); ++x)
+                if (!r.Contains(x, y) && At(x, y) != kMagenta)
+                    ++count;
+        return count;
+    }
+    std::vector<TColor> Row(int32_t y)
+    {
+        std::vector<TColor> row;
+        for (int32_t x = 0; x < Bitmap.GetWidth(); ++x)
+            row.push_back(At(x, y));
+        return row;
+    }
+    std::vector<TColor> All()
+    {
+        std::vector<TColor> all;
+        for (int32_t y = 0; y < Bitmap.GetHeight(); ++y)
+            for (TColor c : Row(y))
+                all.push_back(c);
+        return all;
+    }
+};
+
+TqaCustomLookAndFeelPainter* Painter(const char* name)
+{
+    TqaCustomLookAndFeelPainter* painter = PaintersManager()->GetPainter(QString::fromLatin1(name));
+    EXPECT_NE(painter, nullptr) << name;
+    return painter;
+}
+
+TColor Rgb(TColor c)
+{
+    return ColorToRGB(c);
+}
+
+class TContentOverride : public TqaCustomLookAndFeelPainter {
+public:
+    TColor DefaultContentColor() override { return clYellow; }
+};
+
+} // namespace
+
+TEST(qaPainter, BaseDefaultColoursAndWhatFollowsAnOverride)
+{
+    TqaCustomLookAndFeelPainter base;
+    const std::vector<std::pair<TColor, TColor>> table = {
+        {base.DefaultContentColor(), clWindow},
+        {base.DefaultContentTextColor(), clWindowText},
+        {base.DefaultFooterColor(), clBtnFace},
+        {base.DefaultGroupByBoxTextColor(), clBtnFace},
+        {base.DefaultFixedSeparatorColor(), clBtnText},
+        {base.DefaultGroupByBoxColor(), clBtnShadow},
+        {base.DefaultFilterBoxTextColor(), clBtnHighlight},
+        {base.DefaultSelectionColor(), clHighlight},
+        {base.DefaultDateNavigatorInactiveTextColor(), clGrayText},
+        {base.DefaultPreviewTextColor(), clBlue},
+        {base.DefaultDateNavigatorTodayTextColor(), clNavy},
+        {base.DefaultDateNavigatorTodayFrameColor(), clMaroon},
+        {base.DefaultDateNavigatorHolydayTextColor(), clRed},
+        {base.DefaultChartHistogramPlotColor(), clWhite},
+        {base.DefaultVGridLineColor(), clBlack},
+        {base.DefaultChartPieDiagramSeriesSiteCaptionColor(), clSkyBlue},
+        {base.DefaultSchedulerBorderColor(), TColor(0x9D9DA1)},
+        {base.DefaultSchedulerViewContentColor(), TColor(0xD5FFFF)},
+        {base.DefaultChartHistogramGridLineColor(), TColor(0xCFCFCF)},
+        {base.DefaultEditorBackgroundColor(true), clDefault},
+        {base.DefaultEditorTextColorEx(esckReadOnly), clDefault},
+        {base.DefaultSchedulerContentColor(7), clDefault},
+        {base.DefaultLayoutViewSelectionTextColor(), clDefault},
+        {base.DefaultRecordSeparatorColor(), clBtnShadow},
+        {base.DefaultVGridHeaderTextColor(), clBtnText},
+        {base.DefaultGridOptionsTreeViewCategoryColor(true), clHighlight},
+        {base.DefaultGridOptionsTreeViewCategoryTextColor(false), clBtnText},
+        // The Windows 7 profile this program answers by.
+        {base.HotTrackedTextColor(), TColor(0xCC6600)},
+        {base.DefaultDateNavigatorHeaderTextColor(true), TColor(0xCC6600)},
+    };
+    for (size_t i = 0; i < table.size(); ++i)
+        EXPECT_EQ(table[i].first, table[i].second) << "row " << i;
+
+    TContentOverride one;
+    EXPECT_EQ(one.DefaultContentEvenColor(), clYellow);
+    EXPECT_EQ(one.DefaultContentOddColor(), clYellow);
+    EXPECT_EQ(one.DefaultLayoutViewContentColor(), clYellow);
+    EXPECT_EQ(one.DefaultDateNavigatorContentColor(), clYellow); // editor colour is clDefault
+    EXPECT_EQ(one.DefaultSchedulerBackgroundColor(), clWindow);  // not derived
+}
+
+TEST(qaPainter, ArrowPoints)
+{
+    TqaCustomLookAndFeelPainter painter;
+    struct TCase {
+        TRect R;
+        TqaArrowDirection Direction;
+        bool Proportional;
+        TqaArrowPoints Expected;
+    };
+    const std::vector<TCase> cases = {
+        {Rect(0, 0, 9, 9), adDown, false, {TPoint{6, 3}, TPoint{4, 5}, TPoint{2, 3}}},
+        {Rect(0, 0, 9, 9), adUp, false, {TPoint{2, 5}, TPoint{4, 3}, TPoint{6, 5}}},
+        {Rect(0, 0, 9, 9), adLeft, false, {TPoint{5, 6}, TPoint{3, 4}, TPoint{5, 2}}},
+        {Rect(0, 0, 9, 9), adRight, false, {TPoint{3, 2}, TPoint{5, 4}, TPoint{3, 6}}},
+        // Squared around the middle first: a wide one loses 2 at each side,
+        // a tall one 2 at top and bottom.
+        {Rect(0, 0, 13, 9), adDown, true, {TPoint{8, 3}, TPoint{6, 5}, TPoint{4, 3}}},
+        {Rect(0, 0, 9, 13), adDown, true, {TPoint{6, 5}, TPoint{4, 7}, TPoint{2, 5}}},
+        // Not squared: the width sets the size.
+        {Rect(0, 0, 13, 9), adDown, false, {TPoint{9, 3}, TPoint{6, 6}, TPoint{3, 3}}},
+        {Rect(10, 20, 19, 29), adDown, false, {TPoint{16, 23}, TPoint{14, 25}, TPoint{12, 23}}},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        TqaArrowPoints p;
+        painter.CalculateArrowPoints(cases[i].R, p, cases[i].Direction, cases[i].Proportional);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(p[size_t(k)], cases[i].Expected[size_t(k)]) << "case " << i << " point " << k;
+    }
+}
+
+TEST(qaPainter, ElementSizesPerPainter)
+{
+    struct TRow {
+        const char* Name;
+        int32_t Border, Separator, ButtonDefault, ButtonNormal, TextShift, TextOffset, Expand, CheckBorder;
+        bool HotTrack;
+    };
+    // The native painter without visual styles: its own constants, the
+    // Standard painter's sizes where it falls back.
+    const std::vector<TRow> rows = {
+        {"Standard", 2, 2, 3, 2, 1, 1, 12, 2, false}, {"Flat", 1, 2, 2, 1, 1, 1, 11, 2, false},
+        {"UltraFlat", 1, 1, 2, 1, 0, 2, 11, 2, true}, {"Office11", 1, 2, 2, 1, 0, 2, 11, 2, true},
+        {"Native", 2, 6, 2, 2, 0, 2, 12, 2, true},
+    };
+    for (const TRow& row : rows) {
+        TqaCustomLookAndFeelPainter* p = Painter(row.Name);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->BorderSize(), row.Border) << row.Name;
+        EXPECT_EQ(p->SeparatorSize(), row.Separator) << row.Name;
+        EXPECT_EQ(p->ButtonBorderSize(qabsDefault), row.ButtonDefault) << row.Name;
+        EXPECT_EQ(p->ButtonBorderSize(qabsNormal), row.ButtonNormal) << row.Name;
+        EXPECT_EQ(p->ButtonTextShift(), row.TextShift) << row.Name;
+        EXPECT_EQ(p->ButtonTextOffset(), row.TextOffset) << row.Name;
+        EXPECT_EQ(p->ExpandButtonSize(), row.Expand) << row.Name;
+        EXPECT_EQ(p->CheckBorderSize(), row.CheckBorder) << row.Name;
+        EXPECT_EQ(p->IsButtonHotTrack(), row.HotTrack) << row.Name;
+        EXPECT_EQ(p->CheckButtonSize(), (TSize{13, 13})) << row.Name;
+        EXPECT_EQ(p->RadioButtonSize(), (TSize{12, 12})) << row.Name;
+    }
+    TqaCustomLookAndFeelPainter base;
+    EXPECT_EQ(base.ButtonFocusRect(nullptr, Rect(0, 0, 8, 20)), Rect(0, 0, 8, 20));
+    EXPECT_EQ(base.ButtonFocusRect(nullptr, Rect(0, 0, 20, 20)), Rect(4, 4, 16, 16));
+    EXPECT_EQ(Painter("UltraFlat")->ButtonFocusRect(nullptr, Rect(0, 0, 5, 5)), Rect(0, 0, 5, 5));
+    EXPECT_EQ(base.SeparatorBounds(Rect(0, 0, 10, 7), 2, true), Rect(4, 0, 6, 7));
+    EXPECT_EQ(base.SeparatorBounds(Rect(0, 0, 10, 7), 2, false), Rect(0, 2, 10, 4));
+    EXPECT_EQ(base.SizeGripSize(), (TSize{17, 17}));
+    EXPECT_EQ(Painter("UltraFlat")->FilterCloseButtonSize(), (TPoint{16, 15}));
+    EXPECT_EQ(Painter("Office11")->SmallExpandButtonSize(), 11);
+}
+
+// ------------------------------------------------------------ registry
+
+namespace {
+
+struct TRecordingListener : IqaLookAndFeelPainterListener {
+    std::vector<QString>* Log;
+    QString Name;
+    TRecordingListener(std::vector<QString>* log, QString name) : Log(log), Name(std::move(name)) {}
+    void PainterRegistered(TqaCustomLookAndFeelPainter* p) override
+    {
+        Log->push_back(Name + QStringLiteral(" +") + p->LookAndFeelName());
+    }
+    void PainterUnregistered(TqaCustomLookAndFeelPainter* p) override
+    {
+        Log->push_back(Name + QStringLiteral(" -") + p->LookAndFeelName());
+    }
+};
+
+class TNamedPainter : public TqaUltraFlatLookAndFeelPainter {
+public:
+    explicit TNamedPainter(QString name) : FName(std::move(name)) {}
+    QString LookAndFeelName() override { return FName; }
+    TqaLookAndFeelStyle LookAndFeelStyle() override { return lfsSkin; }
+
+private:
+    QString FName;
+};
+
+} // namespace
+
+TEST(qaPaintersManager, NamesStylesAndListeners)
+{
+    TqaLookAndFeelPaintersManager* manager = PaintersManager();
+    ASSERT_NE(manager, nullptr);
+    std::vector<QString> names;
+    for (int32_t i = 0; i < manager->GetCount(); ++i)
+        names.push_back(manager->GetItem(i)->LookAndFeelName());
+    EXPECT_EQ(names, (std::vector<QString>{"Flat", "Native", "Office11", "Standard", "UltraFlat"}));
+    EXPECT_EQ(manager->GetPainter(lfsNative)->LookAndFeelName(), QStringLiteral("Native"));
+    EXPECT_EQ(manager->GetPainter(QStringLiteral("ultraflat"))->LookAndFeelStyle(), lfsUltraFlat);
+    TqaCustomLookAndFeelPainter* found = nullptr;
+    EXPECT_EQ(manager->GetPainter(lfsSkin), nullptr);
+    EXPECT_FALSE(manager->GetPainter(lfsSkin, found));
+    EXPECT_THROW(manager->GetItem(5), EListError);
+
+    std::vector<QString> log;
+    TRecordingListener first(&log, "first"), second(&log, "second");
+    manager->AddListener(&first);
+    manager->AddListener(&second);
+    manager->AddListener(&first); // once only
+    // The root already chose again when the listeners hear.
+    TqaLookAndFeel* root = RootLookAndFeel();
+    root->SetSkinName(QStringLiteral("Mine"));
+    EXPECT_EQ(root->GetSkinPainter(), nullptr);
+    EXPECT_FALSE(manager->Register(std::make_unique<TNamedPainter>(QStringLiteral("flat"))));
+    EXPECT_TRUE(log.empty());
+    EXPECT_TRUE(manager->Register(std::make_unique<TNamedPainter>(QStringLiteral("Mine"))));
+    EXPECT_EQ(root->GetPainter()->LookAndFeelName(), QStringLiteral("Mine"));
+    EXPECT_EQ(manager->GetItem(1)->LookAndFeelName(), QStringLiteral("Mine")); // "Flat" "Mine" "Native"
+    EXPECT_FALSE(manager->Unregister(QStringLiteral("nobody")));
+    EXPECT_TRUE(manager->Unregister(QStringLiteral("MINE")));
+    EXPECT_EQ(root->GetPainter()->LookAndFeelName(), QStringLiteral("UltraFlat"));
+    EXPECT_EQ(log, (std::vector<QString>{"second +Mine", "first +Mine", "second -Mine", "first -Mine"}));
+    manager->RemoveListener(&first);
+    manager->RemoveListener(&second);
+    root->Reset();
+}
+
+// A painter a look-and-feel holds by an assigned skin name goes away: every
+// look-and-feel resolves again, so none keeps the freed painter.
+TEST(qaPaintersManager, UnregisteringAHeldPainterReachesAssignedValues)
+{
+    TqaLookAndFeelPaintersManager* manager = PaintersManager();
+    ASSERT_TRUE(manager->Register(std::make_unique<TNamedPainter>(QStringLiteral("Held"))));
+    TqaLookAndFeel child(nullptr);
+    child.SetSkinName(QStringLiteral("Held"));
+    ASSERT_EQ(child.GetPainter()->LookAndFeelName(), QStringLiteral("Held"));
+    std::vector<TqaLookAndFeelValues> heard;
+    child.OnChanged = [&](TqaLookAndFeel*, TqaLookAndFeelValues v) { heard.push_back(v); };
+    ASSERT_TRUE(manager->Unregister(QStringLiteral("Held")));
+    EXPECT_EQ(child.GetSkinPainter(), nullptr);
+    EXPECT_EQ(child.GetPainter()->LookAndFeelName(), QStringLiteral("UltraFlat"));
+    EXPECT_FALSE(heard.empty());
+}
+
+// ------------------------------------------------------------ shared pictures
+
+TEST(qaPainterPictures, IndicatorGlyphsAsTabled)
+{
+    const std::vector<std::vector<const char*>> pictures = {
+        {"..x.....", "..xx....", "..xxx...", "..xxxx..", "..xxxxx.", "..xxxx..", "..xxx...", "..xx....",
+         "..x....."},
+        {".xx.xx..", "...x....", "...x....", "...x....", "...x....", "...x....", "...x....", "...x....",
+         ".xx.xx.."},
+        {"........", "...x....", ".x.x.x..", "..xxx...", "...x....", "..xxx...", ".x.x.x..", "...x....",
+         "........"},
+        {"........", "........", "...x....", "..xxx...", "..xxx...", "..xxx...", "...x....", "........",
+         "........"},
+        {"..x.....", "..xx....", "....x...", "..x..x..", "..xx.xx.", "..x..x..", "....x...", "..xx....",
+         "..x....."},
+        {"........", "xxxxxxxx", "x......x", "x......x", ".x....x.", "..xxxx..", "..x..x..", "..x..x..",
+         "..xxxx.."},
+    };
+    ASSERT_EQ(qaIndicatorImages()->GetCount(), 6);
+    EXPECT_EQ(qaIndicatorImages()->GetWidth(), 8);
+    EXPECT_EQ(qaIndicatorImages()->GetHeight(), 9);
+    TqaCustomLookAndFeelPainter painter;
+    for (int32_t kind = ikArrow; kind <= ikFilter; ++kind) {
+        TSheet sheet(12, 13);
+        // Centred: the glyph's corner at (2, 2) of a 12 x 13 rectangle.
+        painter.DrawIndicatorImage(sheet.Canvas(), Rect(0, 0, 12, 13), TqaIndicatorKind(kind));
+        for (int32_t y = 0; y < 9; ++y)
+            for (int32_t x = 0; x < 8; ++x) {
+                const bool black = pictures[size_t(kind - 1)][size_t(y)][x] == 'x';
+                EXPECT_EQ(sheet.At(2 + x, 2 + y), black ? clBlack : kMagenta)
+                    << "kind " << kind << " at " << x << "," << y;
+            }
+        EXPECT_EQ(sheet.TouchedOutside(Rect(2, 2, 10, 11)), 0);
+    }
+    TSheet none(12, 13);
+    painter.DrawIndicatorImage(none.Canvas(), Rect(0, 0, 12, 13), ikNone);
+    painter.DrawIndicatorImage(none.Canvas(), Rect(0, 0, 12, 13), TqaIndicatorKind(40));
+    EXPECT_EQ(none.TouchedOutside(TRect()), 0);
+}
+
+TEST(qaPainterPictures, CheckersByParity)
+{
+    for (int32_t index = 0; index < 2; ++index) {
+        TBitmap* checker = qaScrollBarBitmap(index);
+        ASSERT_NE(checker, nullptr);
+        ASSERT_EQ(checker->GetWidth(), 8);
+        ASSERT_EQ(checker->GetHeight(), 8);
+        for (int32_t y = 0; y < 8; ++y)
+            for (int32_t x = 0; x < 8; ++x) {
+                const bool same = (x % 2) == (y % 2);
+                const TColor expected = index == 0 ? (same ? Rgb(clBtnFace) : Rgb(clBtnHighlight))
+                                                   : (same ? clBlack : Rgb(cl3DDkShadow));
+                EXPECT_EQ(checker->GetCanvas()->GetPixel(x, y) & 0xFFFFFF, expected)
+                    << index << " " << x << y;
+            }
+    }
+    EXPECT_EQ(qaScrollBarBitmap(2), nullptr);
+}
+
+TEST(qaPainterPictures, RadioPatternClasses)
+{
+    const TqaRadioButtonPattern& p = RadioButtonImages()->GetPattern();
+    ASSERT_EQ(p.size(), 12u);
+    const int32_t w = 12, h = 12;
+    std::set<int32_t> seen;
+    for (int32_t i = 0; i < h; ++i)
+        for (int32_t j = 0; j < w; ++j) {
+            const int32_t c = p[size_t(i)][size_t(j)];
+            seen.insert(c);
+            const int64_t side = int64_t(h - 1) * (w - j - 1) - int64_t(i) * (w - 1); // < 0: lower right
+            if (c == rpcOuterLowerRight) {
+                EXPECT_LT(side, 0) << i << "," << j;
+            } else if (c == rpcOuterUpperLeft) {
+                EXPECT_GE(side, 0) << i << "," << j;
+            } else if (c == rpcInnerLowerRight) {
+                EXPECT_TRUE(side < 0 || (side == 0 && j > w / 2 - 1)) << i << "," << j;
+            } else if (c == rpcInnerUpperLeft) {
+                EXPECT_TRUE(side > 0 || (side == 0 && j <= w / 2 - 1)) << i << "," << j;
+            } else if (c == rpcCheck) {
+                // The dot lies inside its rectangle.
+                EXPECT_TRUE(Rect(4, 4, 8, 8).Contains(j, i)) << i << "," << j;
+            }
+        }
+    EXPECT_EQ(seen, (std::set<int32_t>{0, 1, 2, 3, 4, 5, 6}));
+    for (const auto& [i, j] : {std::pair{0, 0}, {0, 11}, {11, 0}, {11, 11}})
+        EXPECT_EQ(p[size_t(i)][size_t(j)], rpcOutside);
+    // The middle of each edge is outer ring; the pixel inside it inner ring.
+    EXPECT_EQ(p[0][5], rpcOuterUpperLeft);
+    EXPECT_EQ(p[11][6], rpcOuterLowerRight);
+    EXPECT_EQ(p[1][5], rpcInnerUpperLeft);
+    EXPECT_EQ(p[10][6], rpcInnerLowerRight);
+    EXPECT_EQ(p[5][5], rpcCheck);
+    EXPECT_EQ(RadioButtonImages()->GetList()->GetCount(), 128);
+    EXPECT_EQ(TqaRadioButtonImageList::MapIndex(lfOffice11, qabsDisabled, true, true, true), 127);
+    EXPECT_EQ(TqaRadioButtonImageList::MapIndex(lfFlat, qabsNormal, false, false, false), 0);
+}
+
+TEST(qaPainterPictures, RadioColours)
+{
+    struct TCase {
+        int32_t Class;
+        TqaLookAndFeelKind Kind;
+        TqaButtonState State;
+        bool Checked, Focused, Designing;
+        TColor Expected;
+    };
+    const std::vector<TCase> cases = {
+        {rpcOuterUpperLeft, lfStandard, qabsNormal, false, false, false, clBtnShadow},
+        {rpcOuterLowerRight, lfStandard, qabsNormal, false, false, false, clBtnHighlight},
+        {rpcInnerUpperLeft, lfStandard, qabsNormal, false, false, false, cl3DDkShadow},
+        {rpcInnerLowerRight, lfStandard, qabsNormal, false, false, false, cl3DLight},
+        {rpcInnerUpperLeft, lfFlat, qabsNormal, false, false, false, cl3DLight},
+        {rpcBody, lfStandard, qabsNormal, false, false, false, clWindow},
+        {rpcBody, lfStandard, qabsPressed, false, false, false, clBtnFace},
+        {rpcCheck, lfStandard, qabsNormal, false, false, false, clWindow},
+        {rpcCheck, lfStandard, qabsNormal, true, false, false, clWindowText},
+        {rpcCheck, lfFlat, qabsDisabled, true, false, false, clBtnShadow},
+        {rpcCheck, lfOffice11, qabsDisabled, true, false, false, Office11DisabledSymbolColor},
+        {rpcOuterUpperLeft, lfUltraFlat, qabsNormal, false, false, false, clBtnShadow},
+        {rpcOuterUpperLeft, lfUltraFlat, qabsNormal, false, true, false, clHighlight},
+        {rpcOuterUpperLeft, lfUltraFlat, qabsDisabled, false, false, true, clBtnShadow},
+        {rpcOuterUpperLeft, lfUltraFlat, qabsNormal, false, false, true, clHighlight},
+        {rpcInnerUpperLeft, lfUltraFlat, qabsHot, false, false, false, WindowHighlightMixColor()},
+        {rpcOuterLowerRight, lfOffice11, qabsNormal, false, false, false, clBtnText},
+        {rpcOuterLowerRight, lfOffice11, qabsHot, false, false, false, Office11HighlightBorderColor},
+        {rpcOuterLowerRight, lfOffice11, qabsDisabled, false, true, false, Office11DisabledSymbolColor},
+        {rpcBody, lfOffice11, qabsHot, false, false, false, Office11HotColor},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const TCase& c = cases[i];
+        EXPECT_EQ(Rgb(RadioButtonPixelColor(c.Class, c.Kind, c.State, c.Checked, c.Focused, c.Designing)),
+                  Rgb(c.Expected))
+            << "case " << i;
+    }
+}
+
+TEST(qaPainterPictures, RadioDrawOverABrushOrNot)
+{
+    TqaCustomLookAndFeelPainter* standard = Painter("Standard");
+    TSheet plain(12, 12), brushed(12, 12);
+    standard->DrawRadioButton(plain.Canvas(), 0, 0, qabsNormal, true, false, clDefault);
+    standard->DrawRadioButton(brushed.Canvas(), 0, 0, qabsNormal, true, false, clYellow);
+    const TqaRadioButtonPattern& p = RadioButtonImages()->GetPattern();
+    for (int32_t i = 0; i < 12; ++i)
+        for (int32_t j = 0; j < 12; ++j) {
+            const int32_t c = p[size_t(i)][size_t(j)];
+            const TColor expected = Rgb(RadioButtonPixelColor(c, lfStandard, qabsNormal, true, false, false));
+            EXPECT_EQ(plain.At(j, i), c == rpcOutside ? kMagenta : expected) << i << "," << j;
+            EXPECT_EQ(brushed.At(j, i), c == rpcOutside ? Rgb(clYellow) : expected) << i << "," << j;
+        }
+    // The native painter, without visual styles, draws the Standard pictures;
+    // a default state shows as normal.
+    TSheet native(12, 12), normal(12, 12);
+    Painter("Native")->DrawRadioButton(native.Canvas(), 0, 0, qabsDefault, true, false, clDefault);
+    standard->DrawRadioButton(normal.Canvas(), 0, 0, qabsNormal, true, false, clDefault);
+    EXPECT_EQ(native.All(), normal.All());
+}
+
+// A change of the system colours rebuilds the pictures before any
+// look-and-feel hears of it.
+TEST(qaPainterPictures, PicturesRebuiltBeforeLookAndFeelsHear)
+{
+    TqaLookAndFeel lookAndFeel(nullptr);
+    lookAndFeel.SetKind(lfStandard);
+    const TColor newWindow = RGB(10, 200, 30);
+    TColor seen = clNone;
+    lookAndFeel.OnChanged = [&](TqaLookAndFeel* sender, TqaLookAndFeelValues) {
+        TSheet sheet(12, 12);
+        sender->GetPainter()->DrawRadioButton(sheet.Canvas(), 0, 0, qabsNormal, false, false, clDefault);
+        seen = sheet.At(6, 6);
+    };
+    RadioButtonImages();
+    ASSERT_TRUE(ChangeSystemColors({{5, newWindow}}));
+    EXPECT_EQ(seen, newWindow);
+    EXPECT_EQ(Office11DropDownBackgroundColor, newWindow); // Office 2003 colours recomputed first
+    ASSERT_TRUE(ChangeSystemColors({{5, RGB(255, 255, 255)}}));
+    EXPECT_FALSE(ChangeSystemColors({{99, 0}}));
+    ResetSysColors();
+}
+
+// ------------------------------------------------------------ drawing
+
+TEST(qaPainterDrawing, ButtonCaptionBandFollowsOddAndLowHeights)
+{
+    // The caption's rows: a 17-high button centres as a 16-high one (both in
+    // the band from one row above the top), a 21-high one as a 20-high one.
+    TqaCustomLookAndFeelPainter* painter = Painter("Standard");
+    const auto rows = [&](int32_t height) {
+        TSheet sheet(40, 30);
+        painter->DrawButton(sheet.Canvas(), Rect(0, 0, 40, height), QStringLiteral("Ag"), qabsNormal, false,
+                            clWhite, clBlack);
+        std::vector<int32_t> dark;
+        for (int32_t y = 0; y < height; ++y)
+            for (TColor c : sheet.Row(y))
+                if (c != clWhite) {
+                    dark.push_back(y);
+                    break;
+                }
+        return dark;
+    };
+    EXPECT_FALSE(rows(17).empty());
+    EXPECT_EQ(rows(17), rows(16));
+    EXPECT_EQ(rows(21), rows(20));
+    EXPECT_NE(rows(18), rows(17));
+}
+
+TEST(qaPainterDrawing, CheckFillsOnlyUnderASolidBrushAndGrayedHasNoMark)
+{
+    TqaCustomLookAndFeelPainter base;
+    TSheet grayed(13, 13);
+    base.DrawCheckButton(grayed.Canvas(), Rect(0, 0, 13, 13), qabsNormal, cbsGrayed);
+    for (int32_t y = 2; y < 11; ++y)
+        for (int32_t x = 2; x < 11; ++x)
+            EXPECT_EQ(grayed.At(x, y), Rgb(clWindow)) << x << "," << y;
+    EXPECT_EQ(grayed.TouchedOutside(Rect(2, 2, 11, 11)), 0);
+
+    TSheet clear(13, 13);
+    clear.Canvas()->GetBrush()->SetStyle(bsClear);
+    base.DrawCheck(clear.Canvas(), Rect(2, 2, 11, 11), qabsNormal, true, clBlack);
+    int32_t marked = 0;
+    for (TColor c : clear.All()) {
+        EXPECT_TRUE(c == clBlack || c == kMagenta);
+        marked += c == clBlack ? 1 : 0;
+    }
+    EXPECT_GE(marked, 15); // three strokes of at least five pixels
+}
+
+TEST(qaPainterDrawing, LabelLineAndSeparator)
+{
+    TqaCustomLookAndFeelPainter base;
+    TSheet sheet(10, 2);
+    base.DrawLabelLine(sheet.Canvas(), Rect(0, 0, 10, 2), clDefault, clDefault, false);
+    EXPECT_EQ(sheet.Row(0), std::vector<TColor>(10, Rgb(clBtnShadow)));
+    EXPECT_EQ(sheet.Row(1), std::vector<TColor>(10, Rgb(clBtnHighlight)));
+    TSheet separator(6, 3);
+    Painter("Flat")->DrawSeparator(separator.Canvas(), Rect(0, 0, 6, 3), true); // 2 wide at 2..4
+    EXPECT_EQ(separator.Row(0),
+              (std::vector<TColor>{kMagenta, kMagenta, Rgb(clBtnShadow), kMagenta, kMagenta, kMagenta}));
+    EXPECT_EQ(separator.Row(1), (std::vector<TColor>{kMagenta, kMagenta, Rgb(clBtnShadow),
+                                                     Rgb(clBtnHighlight), kMagenta, kMagenta}));
+}
+
+TEST(qaPainterDrawing, ButtonBordersPerPainter)
+{
+    struct TCase {
+        const char* Painter;
+        TqaButtonState State;
+        TColor Outer, OuterBottom, Inner;
+    };
+    const std::vector<TCase> cases = {
+        {"Standard", qabsNormal, clBtnHighlight, cl3DDkShadow, cl3DLight},
+        {"Standard", qabsDefault, clBlack, clBlack, clBtnHighlight},
+        {"Standard", qabsPressed, clBlack, clBlack, clBtnShadow},
+        {"Flat", qabsNormal, clBtnHighlight, clBtnShadow, clBtnFace},
+        {"Flat", qabsPressed, clBtnShadow, clBtnHighlight, clBtnFace},
+        {"UltraFlat", qabsNormal, clBtnText, clBtnText, clBtnFace},
+        {"UltraFlat", qabsDefault, clWindowFrame, clWindowFrame, clWindowFrame},
+        {"UltraFlat", qabsHot, clHighlight, clHighlight, WindowHighlightMixColor()},
+        {"UltraFlat", qabsDisabled, clBtnShadow, clBtnShadow, clBtnFace},
+        {"Office11", qabsHot, Office11HighlightBorderColor, Office11HighlightBorderColor, Office11HotColor},
+        {"Office11", qabsDisabled, Office11DisabledSymbolColor, Office11DisabledSymbolColor, clBtnFace},
+        // Without visual styles, Standard's border, filled from 2 pixels in.
+        {"Native", qabsDefault, clBlack, clBlack, clBtnHighlight},
+    };
+    for (const TCase& c : cases) {
+        TSheet sheet(24, 22);
+        Painter(c.Painter)->DrawButton(sheet.Canvas(), Rect(0, 0, 24, 22), QString(), c.State);
+        EXPECT_EQ(sheet.At(0, 5), Rgb(c.Outer)) << c.Painter << " " << int(c.State);
+        EXPECT_EQ(sheet.At(23, 21), Rgb(c.OuterBottom)) << c.Painter << " " << int(c.State);
+        EXPECT_EQ(sheet.At(1, 5), Rgb(c.Inner)) << c.Painter << " " << int(c.State);
+        EXPECT_EQ(sheet.TouchedOutside(Rect(0, 0, 24, 22)), 0);
+    }
+}
+
+TEST(qaPainterDrawing, ScrollBarPartRules)
+{
+    for (const char* name : {"Standard", "Flat", "UltraFlat", "Office11", "Native"}) {
+        TSheet thumb(17, 30);
+        Painter(name)->DrawScrollBarPart(thumb.Canvas(), false, Rect(0, 0, 17, 30), sbpThumbnail,
+                                         qabsDisabled);
+        EXPECT_EQ(thumb.TouchedOutside(TRect()), 0) << name;
+        TSheet empty(17, 30);
+        Painter(name)->DrawScrollBarPart(empty.Canvas(), false, Rect(5, 5, 5, 20), sbpLineUp, qabsNormal);
+        EXPECT_EQ(empty.TouchedOutside(TRect()), 0) << name;
+    }
+    const auto arrow = [](const char* name, TqaButtonState state) {
+        TSheet sheet(17, 17);
+        Painter(name)->DrawScrollBarPart(sheet.Canvas(), false, Rect(0, 0, 17, 17), sbpLineDown, state);
+        return sheet.All();
+    };
+    EXPECT_EQ(arrow("Standard", qabsHot), arrow("Standard", qabsNormal));
+    EXPECT_EQ(arrow("Flat", qabsHot), arrow("Flat", qabsNormal));
+    EXPECT_NE(arrow("UltraFlat", qabsHot), arrow("UltraFlat", qabsNormal));
+    // The Office 2003 scroll bar is the native painter's, here Standard's.
+    EXPECT_EQ(arrow("Office11", qabsNormal), arrow("Standard", qabsNormal));
+    // A pressed arrow: the flat frame control one pixel down and right.
+    TSheet pressed(17, 17), flat(18, 18);
+    Painter("Standard")
+        ->DrawScrollBarPart(pressed.Canvas(), false, Rect(0, 0, 17, 17), sbpLineDown, qabsPressed);
+    TRect r = Rect(1, 1, 18, 18);
+    DrawFrameControl(*flat.Bitmap.GetCanvas(), r, DFC_SCROLL, DFCS_SCROLLDOWN | DFCS_FLAT);
+    for (int32_t y = 2; y < 15; ++y)
+        for (int32_t x = 2; x < 15; ++x)
+            EXPECT_EQ(pressed.At(x, y), flat.At(x, y)) << x << "," << y;
+    // Page areas: the checkers, dark when pressed.
+    TSheet page(8, 8);
+    Painter("Flat")->DrawScrollBarPart(page.Canvas(), true, Rect(0, 0, 8, 8), sbpPageUp, qabsPressed);
+    EXPECT_EQ(page.At(0, 0), clBlack);
+    EXPECT_EQ(page.At(1, 0), Rgb(cl3DDkShadow));
+}
+
+// The grip picture turned for each corner; clNone keeps the pixels under it.
+TEST(qaPainterDrawing, SizeGripCornersKeepTheBackground)
+{
+    TqaCustomLookAndFeelPainter base;
+    const TRect r = Rect(2, 3, 19, 20);
+    const auto draw = [&](TqeCorner corner, TColor background) {
+        auto sheet = std::make_unique<TSheet>(24, 24);
+        for (int32_t y = 0; y < 24; ++y)
+            for (int32_t x = 0; x < 24; ++x)
+                sheet->Bitmap.GetCanvas()->SetPixel(x, y, RGB(x * 10, y * 10, 77));
+        base.DrawSizeGrip(sheet->Canvas(), r, background, corner);
+        return sheet;
+    };
+    const auto lowerRight = draw(coBottomRight, clNone);
+    for (TqeCorner corner : {coTopLeft, coTopRight, coBottomLeft, coBottomRight}) {
+        const auto sheetPtr = draw(corner, clNone);
+        TSheet& sheet = *sheetPtr;
+        int32_t kept = 0;
+        for (int32_t y = r.Top; y < r.Bottom; ++y)
+            for (int32_t x = r.Left; x < r.Right; ++x) {
+                const TColor under = RGB(x * 10, y * 10, 77);
+                // Where the lower-right grip leaves the background, the
+                // turned grip leaves it at the turned place.
+                int32_t sx = x - r.Left, sy = y - r.Top;
+                if (corner == coTopLeft || corner == coBottomLeft)
+                    sx = r.Width() - 1 - sx;
+                if (corner == coTopLeft || corner == coTopRight)
+                    sy = r.Height() - 1 - sy;
+                const bool background =
+                    lowerRight->At(r.Left + sx, r.Top + sy) == RGB((r.Left + sx) * 10, (r.Top + sy) * 10, 77);
+                if (background) {
+                    EXPECT_EQ(sheet.At(x, y), under) << int(corner) << " at " << x << "," << y;
+                    ++kept;
+                }
+            }
+        EXPECT_GT(kept, r.Width() * r.Height() / 3) << int(corner);
+        EXPECT_EQ(sheet.At(0, 0), RGB(0, 0, 77));
+    }
+    EXPECT_EQ(draw(coBottomRight, clYellow)->At(r.Left, r.Top), Rgb(clYellow));
+}
+
+// Empty, inverted, huge or off-canvas rectangles, special colours and
+// values out of range: nothing outside the rectangle and the clip.
+TEST(qaPainterDrawing, BadInputStaysInsideTheRectangleAndTheClip)
+{
+    const std::vector<TRect> rects = {
+        Rect(10, 10, 10, 30),     Rect(30, 30, 10, 10),  Rect(-100000, -100000, 100000, 100000),
+        Rect(200, 200, 260, 260), Rect(-50, 5, -10, 20), Rect(12, 12, 14, 13)};
+    const std::vector<TColor> colors = {clNone, clDefault, TColor(0x7FFFFFFF)};
+    const TRect clip = Rect(8, 8, 32, 32);
+    using TOp = std::function<void(TqaCustomLookAndFeelPainter*, TqaCanvas*, const TRect&, TColor)>;
+    const auto bad = TqaButtonState(9);
+    const std::vector<std::pair<const char*, TOp>> ops = {
+        {"DrawArrow",
+         [bad](TqaCustomLookAndFeelPainter* p, TqaCanvas* c, const TRect& r, TColor color) {
+             (void)bad;
+             (void)color;
+             p->DrawArrow(c, r, TqaArrowDirection(7), color);
+         }},
+        {"DrawArrow",
+         [bad](TqaCustomLookAndFeelPainter* p, TqaCanvas* c, const TRect& r, TColor color) {
+             (void)bad;
+             (void)color;
+             p->DrawArrow(c, r, bad, TqaArrowDirection(7), true);
+         }},
+        {"DrawScrollBarArrow",
+         [bad](TqaCustomLookAndFeelPainter* p, TqaCanvas* c, const TRect& r, TColor color) {
+             (void)bad;
+             (void)color;
+             p->DrawScrollBarArrow(c, r, bad, adUp);
+         }},
+        {"DrawCollapseArrow",
+         [bad](TqaCustomLookAndFeelPainter* p, TqaCanvas* c, const TRect& r, TColor color) {
+             (void)bad;
+             (void)color;
+             p->DrawCollapseArrow(c, r, color, 3);
+         }},
+        {"DrawBorder",
+         [bad](TqaCustomLookAndFeelPainter* p, TqaCanvas* c, const TRect& r, TColor color) {
+             (void)bad;
+             (void)color;
+             p->DrawBorder(c, r);
+         }},
+        {"DrawContainerBorder",
+         [bad](TqaCustomLookAndFeelPainter* p, TqaCanvas* c, const TRect& r, TColor color) {
+             (void)bad;
+             (void)color;
+             p->DrawContainerBorder(c, r, TqaContainerBorderStyle(40), 3, color, qaAllBorders);
+         }},
+        {"DrawContainerBorder",
+         [bad](TqaCustomLookAndFeelPainter* p, TqaCanvas* c, const TRect& r, TColor color) {
+             (void)bad;
+             (void)color;
+             p->DrawContainerBorder(c, r, cbs3D, 1, color, qaAllBorders);
+         }},
+        {"DrawSeparator",
+         [bad](TqaCustomLookAndFeelPainter* p, TqaCanvas* c, const TRect& r, TColor color) {
+             (void)bad;
+             (void)color;
+             p->DrawSeparator(c, r, true);
+         }},
+        {"DrawButton",
+         [bad](TqaCustomLookAndFeelPainter* p, TqaCanvas* c, const TRect& r, TColor color) {
+             (void)bad;
+             (void)color;
+             p->DrawButton(c, r, QStringLiteral("&Caption"), bad, true, color, color, true);
+         }},
+        {"DrawButton",
+         [bad](TqaCustomLookAndFeelPainter* p, TqaCanvas* c, const TRect& r, TColor color) {
+             (void)bad;
+             (void)color;
+             p->DrawButton(c, r, QStringLiteral("x"), qabsPressed, true, color, color);
+         }},
+        {"DrawExpandButtonEx",
+         [bad](TqaCustomLookAndFeelPainter* p, TqaCanvas* c, const TRect& r, TColor color) {
+             (void)bad;
+             (void)color;
+             p->DrawExpandButtonEx(c, r, qabsHot, true, TqaRotationAngle(9));
+         }},
+        {"DrawExpandButtonEx",
+         [bad](TqaCustomLookAndFeelPainter* p, TqaCanvas* c, const TRect& r, TColor color) {
+             (void)bad;
+             (void)color;
+             p->DrawExpandButtonEx(c, r, qabsHot, false, raPlus90);
+         }},
+        {"DrawGroupExpandButton",
+         [bad](TqaCustomLookAndFeelPainter* p, TqaCanvas* c, const TRect& r, TColor color) {
+             (void)bad;
+             (void)color;
+             p->DrawGroupExpandButton(c, r, true, bad);
+         }},
+        {"DrawSmallExpandButton",
+         [bad](TqaCustomLookAndFeelPainter* p, TqaCanvas* c, const TRect& r, TColor color) {
+             (void)bad;
+             (void)color;
+             p->DrawSmallExpandButton(c, r, false, color, color);
+         }},
+        {"DrawCheckButton",
+         [bad](TqaCustomLookAndFeelPainter* p, TqaCanvas* c, const TRect& r, TColor color) {
+             (void)bad;
+             (void)color;
+             p->DrawCheckButton(c, r, bad, TqaCheckBoxState(9));
+         }},
+        {"DrawCheckButton",
+         [bad](TqaCustomLookAndFeelPainter* p, TqaCanvas* c, const TRect& r, TColor color) {
+             (void)bad;
+             (void)color;
+             p->DrawCheckButton(c, r, qabsHot, true);
+         }},
+        {"DrawRadioButton",
+         [bad](TqaCustomLookAndFeelPainter* p, TqaCanvas* c, const TRect& r, TColor color) {
+             (void)bad;
+             (void)color;
+             p->DrawRadioButton(c, r.Left, r.Top, bad, true, true, color, true);
+         }},
+        {"DrawLabelLine",
+         [bad](TqaCustomLookAndFeelPainter* p, TqaCanvas* c, const TRect& r, TColor color) {
+             (void)bad;
+             (void)color;
+             p->DrawLabelLine(c, r, color, color, true);
+         }},
+        {"DrawIndicatorImage",
+         [bad](TqaCustomLookAndFeelPainter* p, TqaCanvas* c, const TRect& r, TColor color) {
+             (void)bad;
+             (void)color;
+             p->DrawIndicatorImage(c, r, TqaIndicatorKind(99));
+         }},
+        {"DrawIndicatorCustomizationMark",
+         [bad](TqaCustomLookAndFeelPainter* p, TqaCanvas* c, const TRect& r, TColor color) {
+             (void)bad;
+             (void)color;
+             p->DrawIndicatorCustomizationMark(c, r, color);
+         }},
+        {"DrawScrollBarPart",
+         [bad](TqaCustomLookAndFeelPainter* p, TqaCanvas* c, const TRect& r, TColor color) {
+             (void)bad;
+             (void)color;
+             p->DrawScrollBarPart(c, true, r, TqaScrollBarPart(99), bad);
+         }},
+        {"DrawScrollBarPart",
+         [bad](TqaCustomLookAndFeelPainter* p, TqaCanvas* c, const TRect& r, TColor color) {
+             (void)bad;
+             (void)color;
+             p->DrawScrollBarPart(c, false, r, sbpPageDown, qabsPressed);
+         }},
+        {"DrawScrollBarPart",
+         [bad](TqaCustomLookAndFeelPainter* p, TqaCanvas* c, const TRect& r, TColor color) {
+             (void)bad;
+             (void)color;
+             p->DrawScrollBarPart(c, false, r, sbpThumbnail, qabsNormal);
+         }},
+        {"DrawSizeGrip",
+         [bad](TqaCustomLookAndFeelPainter* p, TqaCanvas* c, const TRect& r, TColor color) {
+             (void)bad;
+             (void)color;
+             p->DrawSizeGrip(c, r, color, TqeCorner(9));
+         }},
+        {"DrawFilterCloseButton",
+         [bad](TqaCustomLookAndFeelPainter* p, TqaCanvas* c, const TRect& r, TColor color) {
+             (void)bad;
+             (void)color;
+             p->DrawFilterCloseButton(c, r, bad);
+         }},
+        {"DrawDropDownArrowGlyph",
+         [bad](TqaCustomLookAndFeelPainter* p, TqaCanvas* c, const TRect& r, TColor color) {
+             (void)bad;
+             (void)color;
+             p->DrawDropDownArrowGlyph(c, r, color);
+         }},
+        {"DrawFilterGlyph",
+         [bad](TqaCustomLookAndFeelPainter* p, TqaCanvas* c, const TRect& r, TColor color) {
+             (void)bad;
+             (void)color;
+             p->DrawFilterGlyph(c, r, TqaFilterSmartTagState(9), true);
+         }},
+        {"DrawCellContent",
+         [bad](TqaCustomLookAndFeelPainter* p, TqaCanvas* c, const TRect& r, TColor color) {
+             (void)bad;
+             (void)color;
+             p->DrawCellContent(c, r, r, qabsNormal, TAlignment(9), TqaAlignmentVert(9), true, true,
+                                QStringLiteral("t"), nullptr, color, color, nullptr, false);
+         }},
+    };
+    for (const char* name : {"Standard", "Flat", "UltraFlat", "Office11", "Native"})
+        for (const TRect& r : rects)
+            for (TColor color : colors)
+                for (const auto& [opName, op] : ops) {
+                    TSheet sheet(40, 40);
+                    sheet.Canvas()->IntersectClipRect(clip);
+                    op(Painter(name), sheet.Canvas(), r, color);
+                    TRect inside;
+                    IntersectRect(inside, r.Normalized(), clip);
+                    // The radio picture is placed at the rectangle's corner at its own size.
+                    TRect radio;
+                    IntersectRect(radio, Bounds(r.Left, r.Top, 12, 12), clip);
+                    UnionRect(inside, inside, radio);
+                    EXPECT_EQ(sheet.TouchedOutside(inside), 0)
+                        << name << " " << opName << " " << r.Left << "," << r.Top << "," << r.Right << ","
+                        << r.Bottom << " colour " << color;
+                }
+}
