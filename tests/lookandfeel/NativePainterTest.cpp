@@ -1,0 +1,224 @@
+// The native-style painter's themed choices, over a visual-styles library
+// that records what it is asked (this platform has none, so the classic
+// drawing is what shows elsewhere), and what visual styles change in the
+// settings and the Office 2003 colours.
+
+#include "lookandfeel/qaLookAndFeels.h"
+#include "lookandfeel/qaWinXPLookAndFeelPainter.h"
+#include "lookandfeel/qeOffice11.h"
+#include "lookandfeel/qeThemeManager.h"
+
+#include <gtest/gtest.h>
+#include <map>
+
+namespace {
+
+struct TDrawn {
+    QString Class;
+    int32_t Part, State;
+    TRect Rect;
+};
+
+// A visual-styles library with one theme per class and fixed answers.
+struct TRecordingUxTheme {
+    std::map<TqeThemeHandle, QString> Themes;
+    TqeThemeHandle Next = 500;
+    std::vector<TDrawn> Drawn;
+    std::vector<uint32_t> TextFlags;
+    QString ThemeFile = QStringLiteral("C:\\Windows\\Resources\\Themes\\Luna\\Luna.msstyles");
+    QString ColorName = QStringLiteral("NormalColor");
+    TSize TrueSize{13, 13};
+    bool SizeFails = false;
+
+    TqeLibraryExports Exports()
+    {
+        TqeLibraryExports e;
+        e[QStringLiteral("OpenThemeData")] = TOpenThemeData([this](TqeWindowHandle, const QString& list) {
+            Themes[Next] = list;
+            return Next++;
+        });
+        e[QStringLiteral("CloseThemeData")] = TCloseThemeData([](TqeThemeHandle) { return 0; });
+        e[QStringLiteral("IsThemeActive")] = TIsThemeActive([] { return true; });
+        e[QStringLiteral("DrawThemeBackground")] =
+            TDrawThemeBackground([this](TqeThemeHandle theme, TCanvas&, int32_t part, int32_t state,
+                                        const TRect& r, const TRect*) {
+                Drawn.push_back({Themes[theme], part, state, r});
+                return 0;
+            });
+        e[QStringLiteral("DrawThemeText")] =
+            TDrawThemeText([this](TqeThemeHandle, TCanvas&, int32_t, int32_t, const QString&, int32_t,
+                                  uint32_t flags, uint32_t, const TRect&) {
+                TextFlags.push_back(flags);
+                return 0;
+            });
+        e[QStringLiteral("GetThemePartSize")] = TGetThemePartSize(
+            [this](TqeThemeHandle, TCanvas*, int32_t, int32_t, const TRect*, int32_t, TSize& size) {
+                if (SizeFails)
+                    return int32_t(0x80004005);
+                size = TrueSize;
+                return 0;
+            });
+        e[QStringLiteral("GetThemeBackgroundContentRect")] = TGetThemeBackgroundContentRect(
+            [](TqeThemeHandle, TCanvas*, int32_t, int32_t, const TRect& bounding, TRect& content) {
+                content = Rect(bounding.Left + 3, bounding.Top + 4, bounding.Right - 3, bounding.Bottom - 4);
+                return 0;
+            });
+        e[QStringLiteral("GetThemeColor")] =
+            TGetThemeColor([](TqeThemeHandle, int32_t, int32_t state, int32_t property, TColor& color) {
+                // The text colour fails; the fill colour is told by state.
+                if (property == 3803)
+                    return int32_t(0x80004005);
+                color = RGB(state, 0, 0);
+                return 0;
+            });
+        e[QStringLiteral("GetCurrentThemeName")] =
+            TGetCurrentThemeName([this](QString& file, QString& color, QString& size) {
+                file = ThemeFile;
+                color = ColorName;
+                size = QStringLiteral("NormalSize");
+                return 0;
+            });
+        return e;
+    }
+};
+
+class NativeWithStyles : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EndThemeManager();
+        Exports = Fake.Exports();
+        LoadUxTheme(&Exports);
+        StartThemeManager();
+        Painter = PaintersManager()->GetPainter(lfsNative);
+    }
+    void TearDown() override
+    {
+        EndThemeManager();
+        LoadUxTheme(nullptr);
+        StartThemeManager();
+        Office11ColorsRefresh();
+        RootLookAndFeel()->Reset();
+    }
+    const TDrawn& Last() const { return Fake.Drawn.back(); }
+
+    TRecordingUxTheme Fake;
+    TqeLibraryExports Exports;
+    TqaCustomLookAndFeelPainter* Painter = nullptr;
+    TqaBitmap Sheet{40, 40, pf32bit};
+};
+
+} // namespace
+
+TEST_F(NativeWithStyles, PartsAndStatesOfTheThemedElements)
+{
+    TqaCanvas* c = Sheet.GetqaCanvas();
+    struct TCase {
+        std::function<void()> Draw;
+        const char* Class;
+        int32_t Part, State;
+    };
+    const TRect r = Rect(2, 3, 20, 21);
+    const std::vector<TCase> cases = {
+        // A grayed check is drawn unchecked: hot is state 2 of part 3.
+        {[&] { Painter->DrawCheckButton(c, r, qabsHot, cbsGrayed); }, "Button", 3, 2},
+        {[&] { Painter->DrawCheckButton(c, r, qabsDisabled, cbsChecked); }, "Button", 3, 8},
+        {[&] { Painter->DrawRadioButton(c, 1, 1, qabsPressed, true, false, clDefault); }, "Button", 2, 7},
+        {[&] { Painter->DrawButton(c, r, QStringLiteral("Ok"), qabsDefault); }, "Button", 1, 5},
+        {[&] {
+             Painter->DrawButton(c, r, QStringLiteral("Ok"), qabsHot, true, clDefault, clDefault, false,
+                                 true);
+         },
+         "Toolbar", 1, 2},
+        {[&] { Painter->DrawArrow(c, r, qabsPressed, adLeft, true); }, "ScrollBar", 1, 11},
+        {[&] { Painter->DrawArrow(c, r, qabsDisabled, adDown, true); }, "ScrollBar", 1, 8},
+        {[&] { Painter->DrawScrollBarPart(c, true, r, sbpPageDown, qabsHot); }, "ScrollBar", 5, 2},
+        {[&] { Painter->DrawScrollBarPart(c, false, r, sbpPageUp, qabsNormal); }, "ScrollBar", 6, 1},
+        {[&] { Painter->DrawExpandButton(c, r, true); }, "TreeView", 2, 2},
+        {[&] { Painter->DrawGroupExpandButton(c, r, false, qabsPressed); }, "ExplorerBar", 7, 3},
+        {[&] { Painter->DrawSeparator(c, r, true); }, "Toolbar", 5, 1},
+        {[&] { Painter->DrawFilterCloseButton(c, r, qabsDefault); }, "Window", 19, 1},
+        {[&] { Painter->DrawSizeGrip(c, r, clDefault, coBottomRight); }, "ScrollBar", 10, 1},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        Fake.Drawn.clear();
+        cases[i].Draw();
+        ASSERT_FALSE(Fake.Drawn.empty()) << "case " << i;
+        EXPECT_TRUE(Last().Class.startsWith(QString::fromLatin1(cases[i].Class), Qt::CaseInsensitive))
+            << "case " << i << " " << Last().Class.toStdString();
+        EXPECT_EQ(Last().Part, cases[i].Part) << "case " << i;
+        EXPECT_EQ(Last().State, cases[i].State) << "case " << i;
+    }
+    // The themed caption: centred on one line.
+    Fake.TextFlags.clear();
+    Painter->DrawButton(c, r, QStringLiteral("Ok"), qabsNormal);
+    EXPECT_EQ(Fake.TextFlags, std::vector<uint32_t>{37});
+}
+
+TEST_F(NativeWithStyles, SizesAndColoursFromTheTheme)
+{
+    EXPECT_EQ(Painter->ButtonBorderSize(qabsNormal), 3); // left inset of a 100 x 100 content rectangle
+    EXPECT_EQ(Painter->CheckBorderSize(), 0);
+    EXPECT_EQ(Painter->CheckButtonSize(), (TSize{13, 13}));
+    EXPECT_EQ(Painter->FilterCloseButtonSize(), (TPoint{17, 17}));
+    EXPECT_EQ(Painter->BorderSize(), 1);
+    EXPECT_EQ(Painter->ButtonFocusRect(Sheet.GetqaCanvas(), Rect(0, 0, 30, 20)), Rect(3, 4, 27, 16));
+    EXPECT_EQ(Painter->ButtonColor(qabsHot), RGB(2, 0, 0));
+    // A colour the theme does not give: the base painter's.
+    EXPECT_EQ(Painter->ButtonSymbolColor(qabsNormal), clBtnText);
+    EXPECT_TRUE(Painter->NeedRedrawOnResize());
+}
+
+TEST_F(NativeWithStyles, GripperOnlyWhenTheThumbIsLongEnough)
+{
+    TqaCanvas* c = Sheet.GetqaCanvas();
+    const auto parts = [&](const TRect& r, bool horizontal) {
+        Fake.Drawn.clear();
+        Painter->DrawScrollBarPart(c, horizontal, r, sbpThumbnail, qabsNormal);
+        std::vector<int32_t> drawn;
+        for (const TDrawn& d : Fake.Drawn)
+            drawn.push_back(d.Part);
+        return drawn;
+    };
+    EXPECT_EQ(parts(Rect(0, 0, 17, 30), false), (std::vector<int32_t>{3, 9}));
+    EXPECT_EQ(parts(Rect(0, 0, 17, 12), false), (std::vector<int32_t>{3}));
+    EXPECT_EQ(parts(Rect(0, 0, 30, 17), true), (std::vector<int32_t>{2, 8}));
+    Fake.SizeFails = true;
+    EXPECT_EQ(parts(Rect(0, 0, 17, 12), false), (std::vector<int32_t>{3, 9}));
+}
+
+TEST_F(NativeWithStyles, SettingsAndOffice11Colours)
+{
+    TqaLookAndFeel lookAndFeel(nullptr);
+    lookAndFeel.SetSkinName(QStringLiteral("Flat"));
+    lookAndFeel.SetNativeStyle(true);
+    EXPECT_EQ(lookAndFeel.GetActiveStyle(), lfsNative);
+    EXPECT_EQ(lookAndFeel.GetPainter(), Painter);
+    EXPECT_EQ(lookAndFeel.GetSkinPainter(), nullptr);
+
+    Office11ColorsRefresh();
+    EXPECT_EQ(GetOffice11Scheme(), 1);
+    EXPECT_TRUE(IsOffice11Themed());
+    EXPECT_EQ(Office11HotColor, RGB(0xFF, 0xF4, 0xCC));
+    EXPECT_EQ(Office11GroupRowSeparatorColor, Office11GroupByBoxMixColor2);
+    EXPECT_EQ(Office11GradientMidPercent, 41);
+    // Pressed symbols stay the scheme's symbol colour with a recognised style.
+    EXPECT_EQ(PaintersManager()->GetPainter(lfsOffice11)->ButtonSymbolColor(qabsPressed),
+              Office11SymbolColor);
+    struct TCase {
+        const char* File;
+        const char* Color;
+        uint8_t Scheme;
+    };
+    // From version 6 on any style file passes; the colour name decides.
+    const std::vector<TCase> cases = {{"x\\Luna.msstyles", "HomeStead", 2},
+                                      {"Luna.msstyles", "Metallic", 3},
+                                      {"Royale.msstyles", "NormalColor", 1},
+                                      {"Luna.msstyles", "Aero", 0}};
+    for (const TCase& c : cases) {
+        Fake.ThemeFile = QString::fromLatin1(c.File);
+        Fake.ColorName = QString::fromLatin1(c.Color);
+        Office11ColorsRefresh();
+        EXPECT_EQ(GetOffice11Scheme(), c.Scheme) << c.File << " " << c.Color;
+    }
+}
