@@ -887,6 +887,16 @@ TPaintersUnit& Unit()
 
 } // namespace
 
+// The order of a locale's string comparison for the names painters have:
+// letters alike whatever their case first, then lower case before upper.
+// (The platform's collator keeps per-thread state that must not be made by
+// a registry living to the program's end.)
+static int NameOrder(const QString& a, const QString& b)
+{
+    const int folded = a.compare(b, Qt::CaseInsensitive);
+    return folded != 0 ? folded : -a.compare(b, Qt::CaseSensitive);
+}
+
 TqaLookAndFeelPaintersManager::TqaLookAndFeelPaintersManager() = default;
 
 TqaLookAndFeelPaintersManager::~TqaLookAndFeelPaintersManager()
@@ -910,7 +920,7 @@ bool TqaLookAndFeelPaintersManager::Register(std::unique_ptr<TqaCustomLookAndFee
     TqaCustomLookAndFeelPainter* registered = painter.get();
     FPainters.push_back(std::move(painter));
     std::stable_sort(FPainters.begin(), FPainters.end(), [](const auto& a, const auto& b) {
-        return QString::localeAwareCompare(a->LookAndFeelName(), b->LookAndFeelName()) < 0;
+        return NameOrder(a->LookAndFeelName(), b->LookAndFeelName()) < 0;
     });
     NotifyListeners(registered, true);
     return true;
@@ -1086,13 +1096,17 @@ void FillScrollBarBitmaps()
     for (size_t i = 0; i < bitmaps.size(); ++i) {
         if (!bitmaps[i])
             bitmaps[i] = std::make_unique<TBitmap>();
-        bitmaps[i]->SetPixelFormat(pf24bit);
+        bitmaps[i]->SetPixelFormat(pf32bit);
         bitmaps[i]->SetSize(8, 8);
         const TColor same = i == 0 ? clBtnFace : clBlack;
         const TColor other = i == 0 ? clBtnHighlight : cl3DDkShadow;
+        // Written as pixels: a canvas kept on a bitmap that lives to the
+        // program's end would outlive the painting machinery.
+        TRGBColors pixels;
         for (int32_t y = 0; y < 8; ++y)
             for (int32_t x = 0; x < 8; ++x)
-                bitmaps[i]->GetCanvas()->SetPixel(x, y, ColorToRGB((x % 2) == (y % 2) ? same : other));
+                pixels.push_back(ColorToQuad((x % 2) == (y % 2) ? same : other, 255));
+        WriteBitmapPixels(bitmaps[i].get(), pixels, true);
     }
 }
 
