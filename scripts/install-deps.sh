@@ -28,6 +28,8 @@ packages=(
   # Right-to-left text in PDF files; the PDF checks read font subsets back
   # and draw the listing benchmark's counterpart.
   libfribidi-dev python3-fonttools python3-reportlab
+  # Encrypted PDF files are opened with their passwords.
+  python3-pikepdf
   # Text heights and widths are checked against the font files themselves.
   libharfbuzz-bin
 )

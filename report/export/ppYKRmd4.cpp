@@ -16,7 +16,7 @@ uint32_t H(uint32_t x, uint32_t y, uint32_t z) { return x ^ y ^ z; }
 
 }  // namespace
 
-TppTYKR_md4::TppTYKR_md4(TComponent* aOwner) : TppYKR_hash(aOwner) {}
+TppTYKR_md4::TppTYKR_md4(TComponent* aOwner) : TppYKR_mdhash(aOwner) {}
 
 // The three rounds of sixteen steps each over one 64-byte block.
 void TppTYKR_md4::Compress()
@@ -51,61 +51,6 @@ void TppTYKR_md4::Compress()
     CurrentHash[3] += d;
 }
 
-void TppTYKR_md4::Init()
-{
-    Burn();
-    CurrentHash = {0x67452301u, 0xEFCDAB89u, 0x98BADCFEu, 0x10325476u};
-    SetInitialized(true);
-}
-
-void TppTYKR_md4::Burn()
-{
-    LenHi = LenLo = Index = 0;
-    CurrentHash.fill(0);
-    HashBuffer.fill(0);
-    SetInitialized(false);
-}
-
-void TppTYKR_md4::Update(const void* aBuffer, uint32_t aSize)
-{
-    CheckInitialized();
-    const uint64_t bits = (uint64_t(LenHi) << 32 | LenLo) + uint64_t(aSize) * 8;
-    LenHi = static_cast<uint32_t>(bits >> 32);
-    LenLo = static_cast<uint32_t>(bits);
-    const auto* bytes = static_cast<const uint8_t*>(aBuffer);
-    while (aSize > 0) {
-        const uint32_t take = std::min<uint32_t>(aSize, 64 - Index);
-        std::memcpy(HashBuffer.data() + Index, bytes, take);
-        Index += take;
-        bytes += take;
-        aSize -= take;
-        if (Index == 64) {
-            Compress();
-            Index = 0;
-        }
-    }
-}
-
-void TppTYKR_md4::Final(void* aDigest)
-{
-    CheckInitialized();
-    HashBuffer[Index++] = 0x80;
-    std::memset(HashBuffer.data() + Index, 0, 64 - Index);
-    if (Index > 56) {
-        Compress();
-        HashBuffer.fill(0);
-    }
-    for (int i = 0; i < 4; ++i) {
-        HashBuffer[56 + i] = static_cast<uint8_t>(LenLo >> (8 * i));
-        HashBuffer[60 + i] = static_cast<uint8_t>(LenHi >> (8 * i));
-    }
-    Compress();
-    auto* digest = static_cast<uint8_t*>(aDigest);
-    for (int i = 0; i < 16; ++i)
-        digest[i] = static_cast<uint8_t>(CurrentHash[i / 4] >> (8 * (i % 4)));
-    Burn();
-}
-
 TppMD4Type TppTYKR_md4::Digest(const QByteArray& aBytes)
 {
     TppTYKR_md4 hash;
@@ -118,9 +63,6 @@ TppMD4Type TppTYKR_md4::Digest(const QByteArray& aBytes)
 
 bool TppTYKR_md4::SelfTest()
 {
-    const auto hex = [](const TppMD4Type& digest) {
-        return QByteArray(reinterpret_cast<const char*>(digest.data()), 16).toHex();
-    };
-    return hex(Digest("abc")) == "a448017aaf21d8525fc10ae87aa6729d" &&
-           hex(Digest("abcdefghijklmnopqrstuvwxyz")) == "d79e1c308aa5bbcdeea8ed63df412da9";
+    return Matches("abc", "a448017aaf21d8525fc10ae87aa6729d") &&
+           Matches("abcdefghijklmnopqrstuvwxyz", "d79e1c308aa5bbcdeea8ed63df412da9");
 }

@@ -142,12 +142,16 @@ QByteArray TppPDFActionForm::AnnotationLines(TppPDFXref& aXref)
 {
     const TppDrawText& text = *FDrawTextCommand;
     const QByteArray number = QByteArray::number(GetReferenceNumber());
-    auto literal = [](const QString& aText) { return '(' + TppPDFUtils::AnsiBytes(TppPDFUtils::ProcessText(aText)) + ')'; };
     const QByteArray colour = TppPDFUtils::ConvertRGB(text.GetFont()->GetColor());
-    const QByteArray fontEntry = "/DA(/" + TppPDFUtils::AnsiBytes(text.GetFont()->GetName()).replace(' ', "") + ' ' +
-                                 QByteArray::number(std::abs(text.GetFont()->GetSize())) + " Tf " + colour + " rg)\r\n";
+    const QString fontName = QString(text.GetFont()->GetName()).remove(u' ');
+    const QByteArray fontEntry = "/DA" +
+                                 TextString(QStringLiteral("/%1 %2 Tf %3 rg")
+                                                .arg(fontName)
+                                                .arg(std::abs(text.GetFont()->GetSize()))
+                                                .arg(QString::fromLatin1(colour))) +
+                                 "\r\n";
     auto name = [&](const char* aDefault) {
-        return literal(text.GetFormFieldTitle().isEmpty() ? QString::fromLatin1(aDefault) + QString::fromLatin1(number)
+        return TextString(text.GetFormFieldTitle().isEmpty() ? QString::fromLatin1(aDefault) + QString::fromLatin1(number)
                                                           : text.GetFormFieldTitle());
     };
     QByteArray lines = "/Subtype /Widget\r\n/P " + QByteArray::number(aXref.PageRefForPageNo(ActionPage)) + " 0 R\r\n";
@@ -162,8 +166,9 @@ QByteArray TppPDFActionForm::AnnotationLines(TppPDFXref& aXref)
         const int32_t on = AddAppearance(aXref, true);
         const int32_t off = AddAppearance(aXref, false);
         lines += "/F 4\r\n/AS/" + state + "\r\n/V/" + state + "\r\n/H/P\r\n/FT/Btn\r\n";
-        lines += "/DA(/ZapfDingbats 0 Tf " + colour + " rg)\r\n/T" + name("CheckBox") + "\r\n";
-        lines += "/MK<<\r\n/CA(" + CheckCharacter(text.GetFormFieldType()).toLatin1() + ")\r\n>>\r\n";
+        lines += "/DA" + TextString("/ZapfDingbats 0 Tf " + QString::fromLatin1(colour) + " rg") + "\r\n/T" +
+                 name("CheckBox") + "\r\n";
+        lines += "/MK<<\r\n/CA" + TextString(CheckCharacter(text.GetFormFieldType())) + "\r\n>>\r\n";
         lines += "/AP<<\r\n/N<<\r\n/Yes " + QByteArray::number(on) + " 0 R\r\n/Off " + QByteArray::number(off) +
                  " 0 R\r\n>>\r\n>>\r\n";
         break;
@@ -174,7 +179,7 @@ QByteArray TppPDFActionForm::AnnotationLines(TppPDFXref& aXref)
         break;
     default: {
         const int32_t off = AddAppearance(aXref, false);
-        lines += "/F 4\r\n/V " + literal(text.GetText()) + "\r\n/Q 0\r\n/FT/Tx\r\n" + fontEntry + "/T" +
+        lines += "/F 4\r\n/V " + TextString(text.GetText()) + "\r\n/Q 0\r\n/FT/Tx\r\n" + fontEntry + "/T" +
                  name("TextBox") + "\r\n/MK<<\r\n>>\r\n/AP<<\r\n/N " + QByteArray::number(off) + " 0 R\r\n>>\r\n";
         break;
     }
@@ -192,7 +197,7 @@ void TppPDFForm::Write(TStream* aOutputStream, int32_t aReferenceNumber)
     for (int32_t i = 0; i < FPDFXRef.GetPDFActionCount(); ++i)
         if (const auto* field = dynamic_cast<const TppPDFActionForm*>(&FPDFXRef.GetPDFActionForIndex(i)))
             text += QByteArray::number(field->GetReferenceNumber()) + " 0 R\r\n";
-    text += "]\r\n/DA(/ZapfDingbats 0 Tf 0 g)\r\n/DR<<\r\n/Font<<\r\n";
+    text += "]\r\n/DA" + TextString(QStringLiteral("/ZapfDingbats 0 Tf 0 g")) + "\r\n/DR<<\r\n/Font<<\r\n";
     // Every font, so that the fields' default appearances name fonts a
     // reader can find; readers know ZapfDingbats as "ZaDb" too.
     const TppPDFFontManager& fonts = FPDFXRef.GetPDFFontManager();

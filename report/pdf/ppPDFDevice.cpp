@@ -5,6 +5,7 @@
 #include "report/foundation/ppPrinterSetup.h"
 #include "report/foundation/ppResourceManager.h"
 #include "report/pdf/ppPDFAction.h"
+#include "report/pdf/ppPDFEncrypt.h"
 #include "report/pdf/ppPDFFont.h"
 #include "report/pdf/ppPDFRenderer.h"
 #include "report/pdf/ppPDFXObject.h"
@@ -41,6 +42,11 @@ void TppPDFDevice::SetPDFSettings(TppPDFSettings* aValue)
     FAddDate = FPDFSettings->GetUniqueFile();
 }
 
+bool TppPDFDevice::Encrypted() const
+{
+    return FPDFSettings->GetEncryptSettings()->GetEnabled() && !FPDFSettings->GetPDFA();
+}
+
 bool TppPDFDevice::GetOpenFile() const
 {
     return TppFileDevice::GetOpenFile() || FPDFSettings->GetOpenPDFFile();
@@ -50,10 +56,11 @@ void TppPDFDevice::StartJob()
 {
     if (!GetStartPrintJob())
         return;
-    // Until the security handler exists an encrypted file cannot be made,
-    // and a file meant to be protected is not written unprotected.
-    if (FPDFSettings->GetEncryptSettings()->GetEnabled() && !FPDFSettings->GetPDFA())
-        throw EPrintError(QStringLiteral("TppPDFDevice.StartJob: PDF encryption is not available"));
+    // A password no reader could match is refused before the file exists.
+    if (Encrypted()) {
+        TppPDFEncrypt::PasswordBytes(FPDFSettings->GetEncryptSettings()->GetUserPassword());
+        TppPDFEncrypt::PasswordBytes(FPDFSettings->GetEncryptSettings()->GetOwnerPassword());
+    }
     TppFileDevice::StartJob();
     TStream* output = GetOutputStream();
     if (!output)
@@ -68,6 +75,13 @@ void TppPDFDevice::StartJob()
         if (FPDFSettings->GetFontEncoding() == feUnicode)
             FPDFSettings->SetEmbedFontOptions(FPDFSettings->GetEmbedFontOptions() -
                                               TppPDFEmbedFontOptions{efUseSubset});
+    }
+    FEncryptRef = 0;
+    if (Encrypted()) {
+        auto encrypt = std::make_unique<TppPDFEncrypt>();
+        encrypt->SetEncryptSettings(FPDFSettings->GetEncryptSettings());
+        encrypt->SetFileID(FFileID);
+        FEncryptRef = FPDFXRef->AddObject(std::move(encrypt))->GetReferenceNumber();
     }
     auto info = std::make_unique<TppPDFInfo>();
     info->Creator = FPDFSettings->GetCreator();
@@ -130,10 +144,12 @@ void TppPDFDevice::WriteTrailer(int64_t aXRefPos)
     TppPDFUtils::WriteLine(output, "/Info " + QByteArray::number(FInfoRef) + " 0 R");
     // The catalog is the last object added.
     TppPDFUtils::WriteLine(output, "/Root " + QByteArray::number(FPDFXRef->GetPDFObjectCount()) + " 0 R");
-    if (FAddFileID || FPDFSettings->GetPDFA()) {
+    if (FAddFileID || FEncryptRef || FPDFSettings->GetPDFA()) {
         const QByteArray id = FFileID.toLatin1().toHex();
         TppPDFUtils::WriteLine(output, "/ID[  <" + id + "> <" + id + "> ]");
     }
+    if (FEncryptRef)
+        TppPDFUtils::WriteLine(output, "/Encrypt " + QByteArray::number(FEncryptRef) + " 0 R");
     TppPDFUtils::WriteLine(output, ">>");
     TppPDFUtils::WriteLine(output, "startxref");
     TppPDFUtils::WriteLine(output, QByteArray::number(aXRefPos));

@@ -52,6 +52,8 @@ protected:
 private:
     void RenderDrawCommand(TppDrawCommand* aDrawCommand, TStream* aContent, double aPageHeight);
     void WriteTrailer(int64_t aXRefPos);
+    // Encryption is asked for and PDF/A does not forbid it.
+    bool Encrypted() const;
 
     std::unique_ptr<TppPDFSettings> FPDFSettings;
     std::unique_ptr<TppPDFXref> FPDFXRef;
@@ -61,6 +63,8 @@ private:
     bool FAddDate = true;
     QDateTime FCreationDate;
     int32_t FInfoRef = 0;
+    // The encryption dictionary's number, 0 in a file not encrypted.
+    int32_t FEncryptRef = 0;
     int32_t FProcSetRef = 0;
     int32_t FGStateRef = 0;
     TppPDFPageTree* FPageTree = nullptr;

@@ -68,6 +68,13 @@ QByteArray TppPDFObject::EncryptHex(const QString& aText) const
     return '<' + EncryptString(TppPDFUtils::AnsiBytes(aText)).toHex() + '>';
 }
 
+QByteArray TppPDFObject::TextString(const QString& aText) const
+{
+    if (!FKey.EncryptionKey.isEmpty())
+        return EncryptHex(aText);
+    return '(' + TppPDFUtils::AnsiBytes(TppPDFUtils::ProcessText(aText)) + ')';
+}
+
 QByteArray TppPDFObject::EncryptStream(const QByteArray& aData) const
 {
     return TppPDFUtils::EncryptStream(aData, FKey, FReferenceNumber);

@@ -48,6 +48,9 @@ protected:
     QByteArray EncryptStream(const QByteArray& aData) const;
     // A text as a hexadecimal string, encrypted: hex needs no escapes.
     QByteArray EncryptHex(const QString& aText) const;
+    // A text as an escaped literal string, or in an encrypted file as an
+    // encrypted hexadecimal string (a reader decrypts every string).
+    QByteArray TextString(const QString& aText) const;
     // "<< ... /Length nnn /Filter f >> stream ... endstream endobj" of data
     // already compressed, as one text; the head holds the other entries.
     QByteArray StreamText(const QByteArray& aDictionaryHead, const QByteArray& aCompressedData,

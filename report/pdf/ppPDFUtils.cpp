@@ -6,7 +6,11 @@
 #include "report/foundation/ppFileDeviceUtils.h"
 #include "report/foundation/ppUnits.h"
 #include "report/pdf/ppPDFCanvas.h"
+#include "report/pdf/ppYKRmd5.h"
+#include "report/pdf/ppYKRrc4.h"
+#include "report/pdf/ppYKRrijndael.h"
 
+#include <QRandomGenerator>
 #include <QStringView>
 
 #include <cmath>
@@ -108,11 +112,36 @@ QByteArray TppPDFUtils::CompressStream(const QByteArray& aData, TCompressionLeve
     return TppFileDeviceUtils::CompressStream(aData, aLevel);
 }
 
-QByteArray TppPDFUtils::EncryptString(const QByteArray& aData, const TppPDFKey&, int32_t)
+QByteArray TppPDFUtils::Encrypt(const QByteArray& aData, const QByteArray& aKey, TppEncryptionType aEncryptionType)
 {
-    // The standard security handler fills this in; without a key nothing
-    // is encrypted.
-    return aData;
+    if (aEncryptionType == etRC4)
+        return TppYKR_rc4::Crypt(aKey, aData);
+    // AES: a random vector, then the data padded with k bytes of value k.
+    const int32_t pad = 16 - aData.size() % 16;
+    const QByteArray padded = aData + QByteArray(pad, static_cast<char>(pad));
+    QByteArray iv(16, '\0');
+    QRandomGenerator::system()->fillRange(reinterpret_cast<uint32_t*>(iv.data()), 4);
+    TppYKR_rijndael cipher;
+    cipher.Init(aKey.constData(), static_cast<uint32_t>(aKey.size() * 8), iv.constData());
+    return iv + cipher.EncryptString(padded);
+}
+
+QByteArray TppPDFUtils::ObjectKey(const TppPDFKey& aKey, int32_t aObjectNumber)
+{
+    QByteArray input = aKey.EncryptionKey;
+    for (int i = 0; i < 3; ++i)
+        input += static_cast<char>(aObjectNumber >> (8 * i));
+    input += QByteArray(2, '\0');
+    if (aKey.EncryptionType == etAES)
+        input += "sAlT";
+    return TppYKR_md5::Digest(input).left(aKey.KeyLength == kl128Bit ? 16 : 10);
+}
+
+QByteArray TppPDFUtils::EncryptString(const QByteArray& aData, const TppPDFKey& aKey, int32_t aObjectNumber)
+{
+    if (aKey.EncryptionKey.isEmpty() || aData.isEmpty())
+        return aData;
+    return Encrypt(aData, ObjectKey(aKey, aObjectNumber), aKey.EncryptionType);
 }
 
 QByteArray TppPDFUtils::EncryptStream(const QByteArray& aData, const TppPDFKey& aKey, int32_t aObjectNumber)

@@ -61,8 +61,13 @@ public:
     // The zlib stream (header and Adler-32) of the data; clNone stores.
     static QByteArray CompressStream(const QByteArray& aData, TCompressionLevel aLevel);
 
-    // Encryption of an object's strings and streams: without a key the data
-    // comes back as it is.
+    // The data under a key of 5, 10 or 16 bytes: RC4 keeps its length, AES
+    // gives a random 16-byte vector and the padded data in CBC mode.
+    static QByteArray Encrypt(const QByteArray& aData, const QByteArray& aKey, TppEncryptionType aEncryptionType);
+    // The key of one object: the document key's MD5 with the object's number.
+    static QByteArray ObjectKey(const TppPDFKey& aKey, int32_t aObjectNumber);
+    // Encryption of an object's strings and streams: without a key, or
+    // without data, the data comes back as it is.
     static QByteArray EncryptString(const QByteArray& aData, const TppPDFKey& aKey, int32_t aObjectNumber);
     static QByteArray EncryptStream(const QByteArray& aData, const TppPDFKey& aKey, int32_t aObjectNumber);
 

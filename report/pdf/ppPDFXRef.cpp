@@ -1,6 +1,7 @@
 #include "report/pdf/ppPDFXRef.h"
 
 #include "report/pdf/ppPDFAction.h"
+#include "report/pdf/ppPDFEncrypt.h"
 #include "report/pdf/ppPDFFont.h"
 #include "report/pdf/ppPDFXObject.h"
 
@@ -24,6 +25,9 @@ void TppPDFXref::Add(std::unique_ptr<TppPDFObject> aPDFObject)
         FActions.push_back(action);
     object->SetKey(FKey);
     object->Write(FOutputStream, GetPDFObjectCount());
+    // Every object after the encryption dictionary is encrypted with its key.
+    if (dynamic_cast<TppPDFEncrypt*>(object))
+        FKey = object->GetKey();
 }
 
 void TppPDFXref::WriteXref()
@@ -46,6 +50,7 @@ int32_t TppPDFXref::PageRefForPageNo(int32_t aPageNo) const
 
 void TppPDFXref::Clear()
 {
+    FKey = {};
     FXObjects.clear();
     FActions.clear();
     FImageManager->Clear();

@@ -117,11 +117,12 @@ TEST(PDFDevice, IsTheReportsFileDeviceNamedPDF)
     EXPECT_EQ(device.DeviceDescription(0), QStringLiteral("PDF Arquivo"));
 }
 
-TEST(PDFDevice, AnEncryptedFileIsRefusedRatherThanWrittenOpen)
+TEST(PDFDevice, APasswordNoReaderCouldTypeIsRefusedBeforeAnyFileExists)
 {
     QTemporaryDir folder;
     TppPDFSettings settings;
     settings.GetEncryptSettings()->SetEnabled(true);
+    settings.GetEncryptSettings()->SetUserPassword(QStringLiteral("senha中"));
     TppPDFDevice device(nullptr);
     device.SetPDFSettings(&settings);
     device.SetFileName(folder.filePath(QStringLiteral("secret.pdf")));
