@@ -54,11 +54,10 @@ void TppTYKR_md4::Compress()
 TppMD4Type TppTYKR_md4::Digest(const QByteArray& aBytes)
 {
     TppTYKR_md4 hash;
-    hash.Init();
-    hash.Update(aBytes.constData(), static_cast<uint32_t>(aBytes.size()));
-    TppMD4Type digest;
-    hash.Final(digest.data());
-    return digest;
+    const QByteArray digest = hash.DigestOf(aBytes);
+    TppMD4Type result;
+    std::memcpy(result.data(), digest.constData(), result.size());
+    return result;
 }
 
 bool TppTYKR_md4::SelfTest()

@@ -123,13 +123,18 @@ void TppYKR_mdhash::Final(void* aDigest)
     Burn();
 }
 
-bool TppYKR_mdhash::Matches(const char* aText, const char* aHexDigest)
+QByteArray TppYKR_mdhash::DigestOf(const QByteArray& aBytes)
 {
     Init();
-    UpdateStr(QByteArray(aText));
+    UpdateStr(aBytes);
     QByteArray digest(16, '\0');
     Final(digest.data());
-    return digest.toHex() == aHexDigest;
+    return digest;
+}
+
+bool TppYKR_mdhash::Matches(const char* aText, const char* aHexDigest)
+{
+    return DigestOf(QByteArray(aText)).toHex() == aHexDigest;
 }
 
 TppYKR_cipher::TppYKR_cipher(TComponent* aOwner) : TComponent(aOwner) {}

@@ -86,6 +86,8 @@ public:
 protected:
     // Mixes HashBuffer into CurrentHash.
     virtual void Compress() = 0;
+    // The 16-byte digest of the bytes, from a new Init.
+    QByteArray DigestOf(const QByteArray& aBytes);
     // Hashes the strings and compares the lower-case hex digests.
     bool Matches(const char* aText, const char* aHexDigest);
 

@@ -61,11 +61,7 @@ void TppYKR_md5::Compress()
 QByteArray TppYKR_md5::Digest(const QByteArray& aBytes)
 {
     TppYKR_md5 hash;
-    hash.Init();
-    hash.UpdateStr(aBytes);
-    QByteArray digest(16, '\0');
-    hash.Final(digest.data());
-    return digest;
+    return hash.DigestOf(aBytes);
 }
 
 bool TppYKR_md5::SelfTest()

@@ -136,36 +136,25 @@ void TppYKR_rijndael::Burn()
     TppYKR_blockcipher128::Burn();
 }
 
-void TppYKR_rijndael::EncryptECB(const void* aIndata, void* aOutdata)
-{
-    CheckInitialized();
-    TBlock state;
-    std::memcpy(state.data(), aIndata, 16);
-    const auto& box = SBoxes().Forward;
-    AddRoundKey(state, rk[0]);
-    for (int round = 1; round <= NumRounds; ++round) {
-        SubBytes(state, box);
-        ShiftRows(state, false);
-        if (round < NumRounds)
-            MixColumns(state, Mix);
-        AddRoundKey(state, rk[round]);
-    }
-    std::memcpy(aOutdata, state.data(), 16);
-}
+void TppYKR_rijndael::EncryptECB(const void* aIndata, void* aOutdata) { Rounds(aIndata, aOutdata, false); }
 
-void TppYKR_rijndael::DecryptECB(const void* aIndata, void* aOutdata)
+void TppYKR_rijndael::DecryptECB(const void* aIndata, void* aOutdata) { Rounds(aIndata, aOutdata, true); }
+
+// Decryption runs the same steps inverted under its own round keys.
+void TppYKR_rijndael::Rounds(const void* aIndata, void* aOutdata, bool aInverse)
 {
     CheckInitialized();
     TBlock state;
     std::memcpy(state.data(), aIndata, 16);
-    const auto& box = SBoxes().Inverse;
-    AddRoundKey(state, drk[0]);
+    const auto& box = aInverse ? SBoxes().Inverse : SBoxes().Forward;
+    const auto& keys = aInverse ? drk : rk;
+    AddRoundKey(state, keys[0]);
     for (int round = 1; round <= NumRounds; ++round) {
         SubBytes(state, box);
-        ShiftRows(state, true);
+        ShiftRows(state, aInverse);
         if (round < NumRounds)
-            MixColumns(state, InverseMix);
-        AddRoundKey(state, drk[round]);
+            MixColumns(state, aInverse ? InverseMix : Mix);
+        AddRoundKey(state, keys[round]);
     }
     std::memcpy(aOutdata, state.data(), 16);
 }

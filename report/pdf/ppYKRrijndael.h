@@ -21,6 +21,8 @@ public:
     void DecryptECB(const void* aIndata, void* aOutdata) override;
 
 private:
+    void Rounds(const void* aIndata, void* aOutdata, bool aInverse);
+
     int32_t NumRounds = 0;
     // Room for 15 round keys each; decryption's in the order it uses them.
     std::array<TBlock, 15> rk{};
