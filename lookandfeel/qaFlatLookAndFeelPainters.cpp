@@ -124,6 +124,29 @@ void TqaFlatLookAndFeelPainter::DrawScrollBarPart(TqaCanvas* canvas, bool horizo
     DrawFlatScrollBarPart(this, canvas, horizontal, r, part, state == qabsHot ? qabsNormal : state, true);
 }
 
+void TqaFlatLookAndFeelPainter::DrawFilterDropDownButton(TqaCanvas* canvas, const TRect& r,
+                                                         TqaButtonState state, bool isFilterActive)
+{
+    DrawClassicFilterDropDownButton(this, canvas, r, state, isFilterActive);
+}
+
+void TqaFlatLookAndFeelPainter::DrawTabBorder(TqaCanvas* canvas, const TRect& r, TqaBorder border,
+                                              const TqaBorders& borders, bool vertical)
+{
+    DrawClassicTabBorder(canvas, r, border, borders, vertical, TabBorderSize(vertical));
+}
+
+void TqaFlatLookAndFeelPainter::DrawTabsRoot(TqaCanvas* canvas, const TRect& r, const TqaBorders& borders,
+                                             bool)
+{
+    canvas->DrawEdge(r, false, false, borders);
+}
+
+int32_t TqaFlatLookAndFeelPainter::TabBorderSize(bool)
+{
+    return 1;
+}
+
 // ------------------------------------------------------------ UltraFlat
 
 QString TqaUltraFlatLookAndFeelPainter::LookAndFeelName()
@@ -289,4 +312,39 @@ TColor TqaUltraFlatLookAndFeelPainter::TabDarkBorderColor()
 TColor TqaUltraFlatLookAndFeelPainter::BorderHighlightColor()
 {
     return clHighlight;
+}
+
+void TqaUltraFlatLookAndFeelPainter::DrawFilterDropDownButton(TqaCanvas* canvas, const TRect& r,
+                                                              TqaButtonState state, bool isFilterActive)
+{
+    if (r.IsEmpty())
+        return;
+    canvas->FrameRect(r, GetButtonFrameColor(state));
+    const TRect inside = Inside(r);
+    canvas->FillRect(inside, ButtonColor(state));
+    DrawDropDownArrowGlyph(canvas, inside, isFilterActive ? clBlue : ButtonSymbolColor(state));
+}
+
+void TqaUltraFlatLookAndFeelPainter::DrawTabBorder(TqaCanvas* canvas, const TRect& r, TqaBorder border,
+                                                   const TqaBorders&, bool vertical)
+{
+    if (r.IsEmpty())
+        return;
+    const int32_t size = TabBorderSize(vertical);
+    const bool dark = vertical ? border == bBottom : border == bRight;
+    TRect strip = TabSideStrip(r, border, size);
+    if (!vertical && border == bRight)
+        strip.Bottom -= size;
+    canvas->FillRect(strip, dark ? TabDarkBorderColor() : TabBorderColor());
+}
+
+void TqaUltraFlatLookAndFeelPainter::DrawTabsRoot(TqaCanvas* canvas, const TRect& r,
+                                                  const TqaBorders& borders, bool vertical)
+{
+    canvas->FrameRect(r, TabBorderColor(), TabBorderSize(vertical), borders);
+}
+
+int32_t TqaUltraFlatLookAndFeelPainter::TabBorderSize(bool)
+{
+    return 1;
 }

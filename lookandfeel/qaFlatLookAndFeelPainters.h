@@ -25,6 +25,12 @@ public:
     void DrawCheckBorder(TqaCanvas* canvas, const TRect& r, TqaButtonState state) override;
     void DrawScrollBarPart(TqaCanvas* canvas, bool horizontal, TRect r, TqaScrollBarPart part,
                            TqaButtonState state) override;
+    void DrawFilterDropDownButton(TqaCanvas* canvas, const TRect& r, TqaButtonState state,
+                                  bool isFilterActive) override;
+    void DrawTabBorder(TqaCanvas* canvas, const TRect& r, TqaBorder border, const TqaBorders& borders,
+                       bool vertical) override;
+    void DrawTabsRoot(TqaCanvas* canvas, const TRect& r, const TqaBorders& borders, bool vertical) override;
+    int32_t TabBorderSize(bool vertical = false) override;
 };
 
 class TqaUltraFlatLookAndFeelPainter : public TqaCustomLookAndFeelPainter {
@@ -54,6 +60,12 @@ public:
     TPoint FilterCloseButtonSize() override;
     void DrawScrollBarPart(TqaCanvas* canvas, bool horizontal, TRect r, TqaScrollBarPart part,
                            TqaButtonState state) override;
+    void DrawFilterDropDownButton(TqaCanvas* canvas, const TRect& r, TqaButtonState state,
+                                  bool isFilterActive) override;
+    void DrawTabBorder(TqaCanvas* canvas, const TRect& r, TqaBorder border, const TqaBorders& borders,
+                       bool vertical) override;
+    void DrawTabsRoot(TqaCanvas* canvas, const TRect& r, const TqaBorders& borders, bool vertical) override;
+    int32_t TabBorderSize(bool vertical = false) override;
 
     // Added by this painter (the Office 2003 painter recolours them).
     virtual TColor GetButtonFrameColor(TqaButtonState state);

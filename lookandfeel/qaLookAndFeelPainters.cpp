@@ -18,14 +18,6 @@ VELMIRA_CLASS_INFO(TqaRadioButtonImageList, table) {}
 
 namespace {
 
-// Whether a picture of the rectangle's size can be made: not empty and
-// within what a bitmap may hold (a huge rectangle draws no picture).
-bool BitmapFits(const TRect& r)
-{
-    return !r.IsEmpty() && r.Width() <= TDib::MaxDimension && r.Height() <= TDib::MaxDimension &&
-           uint64_t(r.Width()) * uint64_t(r.Height()) * 4 <= TDib::MaxBitsSize;
-}
-
 // The canvas clipped to a rectangle while it lives: glyphs of a fixed size
 // never reach past the element they are drawn in.
 class TClipTo {
@@ -44,6 +36,12 @@ private:
 };
 
 } // namespace
+
+bool PictureFits(const TRect& r)
+{
+    return !r.IsEmpty() && r.Width() <= TDib::MaxDimension && r.Height() <= TDib::MaxDimension &&
+           uint64_t(r.Width()) * uint64_t(r.Height()) * 4 <= TDib::MaxBitsSize;
+}
 
 // ------------------------------------------------------------ identity
 
@@ -585,7 +583,7 @@ void TqaCustomLookAndFeelPainter::DrawExpandButtonEx(TqaCanvas* canvas, const TR
                                                      bool expanded, TqaRotationAngle rotationAngle)
 {
     DrawButton(canvas, r, QString(), state);
-    if (!BitmapFits(r))
+    if (!PictureFits(r))
         return;
     const bool turned = rotationAngle == raPlus90 || rotationAngle == raMinus90;
     TqaBitmap bitmap(turned ? r.Height() : r.Width(), turned ? r.Width() : r.Height());
@@ -668,6 +666,173 @@ void TqaCustomLookAndFeelPainter::DrawButtonCross(TqaCanvas* canvas, const TRect
     }
 }
 
+// ------------------------------------------------------------ filter buttons, pop-ups, hints, screen tips
+
+void TqaCustomLookAndFeelPainter::DrawFilterActivateButton(TqaCanvas* canvas, const TRect& r,
+                                                           TqaButtonState state, bool checked)
+{
+    DrawCheckButton(canvas, r, state, checked);
+}
+
+void TqaCustomLookAndFeelPainter::DrawFilterDropDownButton(TqaCanvas*, const TRect&, TqaButtonState, bool) {}
+
+void TqaCustomLookAndFeelPainter::DrawFilterPanel(TqaCanvas* canvas, const TRect& r, bool transparent,
+                                                  TColor backgroundColor, TBitmap* backgroundBitmap)
+{
+    DrawBackgroundArea(canvas, r, backgroundBitmap, backgroundColor, transparent);
+}
+
+void TqaCustomLookAndFeelPainter::DrawFilterSmartTag(TqaCanvas* canvas, const TRect& r,
+                                                     TqaFilterSmartTagState state, bool isFilterActive)
+{
+    if (r.IsEmpty())
+        return;
+    canvas->GetBrush()->SetStyle(bsClear);
+    canvas->GetPen()->SetColor(FilterGlyphColor(state, isFilterActive));
+    canvas->Rectangle(r);
+    canvas->GetBrush()->SetStyle(bsSolid);
+    DrawFilterGlyph(canvas, r, state, isFilterActive);
+}
+
+TPoint TqaCustomLookAndFeelPainter::FilterActivateButtonSize()
+{
+    return TPoint{13, 13};
+}
+
+TPoint TqaCustomLookAndFeelPainter::FilterDropDownButtonSize()
+{
+    return TPoint{15, 0};
+}
+
+TSize TqaCustomLookAndFeelPainter::FilterSmartTagSize()
+{
+    return TSize{10, 10};
+}
+
+void TqaCustomLookAndFeelPainter::DrawEditPopupWindowBorder(TqaCanvas* canvas, TRect& r,
+                                                            TqaEditPopupBorderStyle borderStyle,
+                                                            bool clientEdge)
+{
+    const auto deflate = [&r] { InflateRect(r, -1, -1); };
+    switch (borderStyle) {
+    case epbsSingle:
+        canvas->FrameRect(r, clBtnText);
+        break;
+    case epbsFrame3D:
+    case epbsFlat:
+        canvas->DrawEdge(r, false, true);
+        deflate();
+        canvas->DrawEdge(r, false, false);
+        if (borderStyle == epbsFrame3D) {
+            deflate();
+            canvas->FrameRect(r, clientEdge ? clInactiveBorder : clBtnFace);
+            deflate();
+            if (clientEdge)
+                canvas->FrameRect(r, clBtnFace);
+            else
+                canvas->DrawEdge(r, true, true);
+        }
+        break;
+    default:
+        break;
+    }
+    deflate();
+}
+
+void TqaCustomLookAndFeelPainter::DrawWindowContent(TqaCanvas* canvas, const TRect& r)
+{
+    canvas->FillRect(r, clBtnFace);
+}
+
+int32_t TqaCustomLookAndFeelPainter::GetEditPopupWindowBorderWidth(TqaEditPopupBorderStyle style)
+{
+    static constexpr int32_t widths[] = {0, 1, 4, 2};
+    return style <= epbsFlat ? widths[style] : 0;
+}
+
+int32_t TqaCustomLookAndFeelPainter::GetEditPopupWindowClientEdgeWidth(TqaEditPopupBorderStyle style)
+{
+    static constexpr int32_t widths[] = {0, 2, 2, 1};
+    return style <= epbsFlat ? widths[style] : 0;
+}
+
+TqaPopupBorderStyle TqaCustomLookAndFeelPainter::PopupBorderStyle()
+{
+    return pbsUltraFlat;
+}
+
+TColor TqaCustomLookAndFeelPainter::GetHintBorderColor()
+{
+    return clDefault;
+}
+
+void TqaCustomLookAndFeelPainter::DrawHintBackground(TqaCanvas* canvas, const TRect& r, TColor color)
+{
+    canvas->FillRect(r, color == clDefault ? clInfoBk : color);
+}
+
+TColor TqaCustomLookAndFeelPainter::ScreenTipGetDescriptionTextColor()
+{
+    return clDefault;
+}
+
+TColor TqaCustomLookAndFeelPainter::ScreenTipGetTitleTextColor()
+{
+    return clDefault;
+}
+
+int32_t TqaCustomLookAndFeelPainter::ScreenTipGetFooterLineSize()
+{
+    return 3;
+}
+
+void TqaCustomLookAndFeelPainter::ScreenTipDrawBackground(TqaCanvas* canvas, const TRect& r)
+{
+    if (r.IsEmpty())
+        return;
+    DrawHintBackground(canvas, RectInflateBy(r, -1, -1, -1, -1), clDefault);
+    canvas->GetBrush()->SetStyle(bsClear);
+    canvas->GetPen()->SetColor(clWindowFrame);
+    canvas->GetCanvas()->RoundRect(r.Left, r.Top, r.Right, r.Bottom, 2, 2);
+    canvas->GetBrush()->SetStyle(bsSolid);
+}
+
+void TqaCustomLookAndFeelPainter::ScreenTipDrawFooterLine(TqaCanvas* canvas, const TRect& r)
+{
+    if (r.IsEmpty())
+        return;
+    canvas->FillRect(Rect(r.Left, r.Top, r.Right, r.Top + 1), clWindowFrame);
+    canvas->FillRect(Rect(r.Left, r.Top + 1, r.Right, std::min(r.Top + 2, r.Bottom)), clWhite);
+}
+
+// ------------------------------------------------------------ tabs
+
+void TqaCustomLookAndFeelPainter::DrawTab(TqaCanvas*, const TRect&, const TqaBorders&, const QString&,
+                                          TqaButtonState, bool, TFont*, TColor, TColor, bool)
+{
+}
+
+void TqaCustomLookAndFeelPainter::DrawTabBorder(TqaCanvas*, const TRect&, TqaBorder, const TqaBorders&, bool)
+{
+}
+
+void TqaCustomLookAndFeelPainter::DrawTabsRoot(TqaCanvas*, const TRect&, const TqaBorders&, bool) {}
+
+bool TqaCustomLookAndFeelPainter::IsDrawTabImplemented(bool)
+{
+    return false;
+}
+
+bool TqaCustomLookAndFeelPainter::IsTabHotTrack(bool)
+{
+    return false;
+}
+
+int32_t TqaCustomLookAndFeelPainter::TabBorderSize(bool)
+{
+    return 0;
+}
+
 // ------------------------------------------------------------ record indicator
 
 void TqaCustomLookAndFeelPainter::DrawIndicatorCustomizationMark(TqaCanvas* canvas, const TRect& r,
@@ -729,7 +894,7 @@ void TqaCustomLookAndFeelPainter::DoDrawSizeGrip(TqaCanvas* canvas, const TRect&
 void TqaCustomLookAndFeelPainter::DrawSizeGrip(TqaCanvas* canvas, const TRect& r, TColor backgroundColor,
                                                TqeCorner corner)
 {
-    if (!BitmapFits(r))
+    if (!PictureFits(r))
         return;
     const TqaRotationAngle angle = corner == coTopLeft || corner == coBottomLeft ? ra180 : ra0;
     const bool mirror = corner == coTopRight || corner == coBottomLeft;

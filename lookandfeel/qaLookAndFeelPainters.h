@@ -9,7 +9,8 @@
 // value or draws a plain picture; the concrete painters override what looks
 // different. Drawing families built so far: arrows, borders, separators,
 // buttons and expand buttons; check boxes, radio buttons and label lines;
-// the record-indicator glyphs; scroll-bar parts and the size grip.
+// filter buttons, pop-up borders, hints, screen tips and tabs; the
+// record-indicator glyphs; scroll-bar parts and the size grip.
 //
 // Sizes of the platform's frame controls: no platform here draws radio
 // buttons to be measured, so the classic metrics stand fixed: a check-box
@@ -39,6 +40,8 @@ VELMIRA_ENUM(TqaContainerBorderStyle, uint8_t, cbsNone, cbsSingle, cbsThick, cbs
              cbsOffice11)
 VELMIRA_ENUM(TqaEditStateColorKind, uint8_t, esckNormal, esckDisabled, esckInactive, esckReadOnly)
 VELMIRA_ENUM(TqaFilterSmartTagState, uint8_t, fstsNormal, fstsHot, fstsPressed, fstsParentHot)
+VELMIRA_ENUM(TqaEditPopupBorderStyle, uint8_t, epbsDefault, epbsSingle, epbsFrame3D, epbsFlat)
+VELMIRA_ENUM(TqaPopupBorderStyle, uint8_t, pbsNone, pbsUltraFlat, pbsFlat, pbs3D)
 VELMIRA_ENUM(TqeCorner, uint8_t, coTopLeft, coTopRight, coBottomLeft, coBottomRight)
 VELMIRA_ENUM(TqaLookAndFeelStyle, uint8_t, lfsFlat, lfsStandard, lfsUltraFlat, lfsNative, lfsOffice11,
              lfsSkin)
@@ -194,6 +197,45 @@ public:
     virtual bool IsButtonHotTrack();
     virtual bool IsPointOverGroupExpandButton(const TRect& r, const TPoint& p);
     virtual int32_t SmallExpandButtonSize();
+
+    // --- filter buttons, pop-up borders, hints, screen tips
+    virtual void DrawFilterActivateButton(TqaCanvas* canvas, const TRect& r, TqaButtonState state,
+                                          bool checked);
+    virtual void DrawFilterDropDownButton(TqaCanvas* canvas, const TRect& r, TqaButtonState state,
+                                          bool isFilterActive);
+    virtual void DrawFilterPanel(TqaCanvas* canvas, const TRect& r, bool transparent, TColor backgroundColor,
+                                 TBitmap* backgroundBitmap);
+    virtual void DrawFilterSmartTag(TqaCanvas* canvas, const TRect& r, TqaFilterSmartTagState state,
+                                    bool isFilterActive);
+    virtual TPoint FilterActivateButtonSize();
+    virtual TPoint FilterDropDownButtonSize();
+    virtual TSize FilterSmartTagSize();
+    // r comes back as the client area: one pixel in from what it was, in
+    // every style.
+    virtual void DrawEditPopupWindowBorder(TqaCanvas* canvas, TRect& r, TqaEditPopupBorderStyle borderStyle,
+                                           bool clientEdge);
+    virtual void DrawWindowContent(TqaCanvas* canvas, const TRect& r);
+    virtual int32_t GetEditPopupWindowBorderWidth(TqaEditPopupBorderStyle style);
+    virtual int32_t GetEditPopupWindowClientEdgeWidth(TqaEditPopupBorderStyle style);
+    virtual TqaPopupBorderStyle PopupBorderStyle();
+    virtual TColor GetHintBorderColor();
+    virtual void DrawHintBackground(TqaCanvas* canvas, const TRect& r, TColor color = clDefault);
+    virtual TColor ScreenTipGetDescriptionTextColor();
+    virtual TColor ScreenTipGetTitleTextColor();
+    virtual int32_t ScreenTipGetFooterLineSize();
+    virtual void ScreenTipDrawBackground(TqaCanvas* canvas, const TRect& r);
+    virtual void ScreenTipDrawFooterLine(TqaCanvas* canvas, const TRect& r);
+
+    // --- tabs
+    virtual void DrawTab(TqaCanvas* canvas, const TRect& r, const TqaBorders& borders, const QString& text,
+                         TqaButtonState state, bool vertical, TFont* font, TColor textColor, TColor bkColor,
+                         bool showPrefix = false);
+    virtual void DrawTabBorder(TqaCanvas* canvas, const TRect& r, TqaBorder border, const TqaBorders& borders,
+                               bool vertical);
+    virtual void DrawTabsRoot(TqaCanvas* canvas, const TRect& r, const TqaBorders& borders, bool vertical);
+    virtual bool IsDrawTabImplemented(bool vertical);
+    virtual bool IsTabHotTrack(bool vertical);
+    virtual int32_t TabBorderSize(bool vertical = false);
 
     // --- record indicator
     virtual void DrawIndicatorCustomizationMark(TqaCanvas* canvas, const TRect& r, TColor color);
@@ -372,6 +414,10 @@ TColor RadioButtonPixelColor(int32_t pixelClass, TqaLookAndFeelKind kind, TqaBut
 TqaRadioButtonImageList* RadioButtonImages();
 // Whether the pictures exist (the system-colour watch rebuilds only then).
 bool RadioButtonImagesExist();
+
+// Whether a picture of the rectangle's size can be made: not empty and
+// within what a bitmap may hold (a huge rectangle draws no picture).
+bool PictureFits(const TRect& r);
 
 TqaLookAndFeelStyle LookAndFeelStyleOfKind(TqaLookAndFeelKind kind);
 TqaLookAndFeelKind LookAndFeelKindOfStyle(TqaLookAndFeelStyle style);

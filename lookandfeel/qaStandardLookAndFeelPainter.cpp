@@ -19,6 +19,83 @@ void DrawScrollBarPageArea(TqaCanvas* canvas, const TRect& r, TqaButtonState sta
     canvas->GetBrush()->SetStyle(bsSolid);
 }
 
+namespace {
+void DrawClassicTabStrip(TqaCanvas* canvas, const TRect& r, TqaBorder border, const TqaBorders& borders,
+                         bool vertical, int32_t size);
+} // namespace
+
+TRect TabSideStrip(const TRect& r, TqaBorder border, int32_t size)
+{
+    switch (border) {
+    case bLeft:
+        return Rect(r.Left, r.Top, r.Left + size, r.Bottom);
+    case bTop:
+        return Rect(r.Left, r.Top, r.Right, r.Top + size);
+    case bRight:
+        return Rect(r.Right - size, r.Top, r.Right, r.Bottom);
+    default:
+        return Rect(r.Left, r.Bottom - size, r.Right, r.Bottom);
+    }
+}
+
+void DrawClassicTabBorder(TqaCanvas* canvas, const TRect& r, TqaBorder border, const TqaBorders& borders,
+                          bool vertical, int32_t size)
+{
+    if (r.IsEmpty())
+        return;
+    // The corner pixels never reach past the tab.
+    canvas->SaveClipRegion();
+    canvas->IntersectClipRect(r);
+    DrawClassicTabStrip(canvas, r, border, borders, vertical, size);
+    canvas->RestoreClipRegion();
+}
+
+namespace {
+
+void DrawClassicTabStrip(TqaCanvas* canvas, const TRect& r, TqaBorder border, const TqaBorders& borders,
+                         bool vertical, int32_t size)
+{
+    TRect strip = TabSideStrip(r, border, size);
+    if (vertical) {
+        if (border == bLeft) {
+            strip.Top += borders.Contains(bTop) ? 2 : 1;
+            strip.Bottom -= borders.Contains(bBottom) ? 2 : 1;
+            canvas->FillRect(Bounds(strip.Left + 1, strip.Top - 1, 1, 1), clBtnHighlight);
+            canvas->FillRect(Bounds(strip.Left + 1, strip.Bottom, 1, 1), clBtnHighlight);
+        } else if ((border == bTop || border == bBottom) && borders.Contains(bLeft)) {
+            ++strip.Left;
+        }
+        canvas->FillRect(strip, border == bBottom ? clBtnShadow : clBtnHighlight);
+        return;
+    }
+    if (border == bLeft || border == bRight) {
+        if (borders.Contains(bTop))
+            strip.Top += 2;
+        if (borders.Contains(bBottom))
+            --strip.Bottom;
+    } else if (border == bTop) {
+        ++strip.Left;
+        --strip.Right;
+        canvas->FillRect(Bounds(r.Left, r.Top + 1, 1, 1), clBtnHighlight);
+        canvas->FillRect(Bounds(r.Right - 1, r.Top + 1, 1, 1), clBtnHighlight);
+    }
+    canvas->FillRect(strip, border == bRight ? clBtnShadow : clBtnHighlight);
+}
+
+} // namespace
+
+void DrawClassicFilterDropDownButton(TqaCustomLookAndFeelPainter* painter, TqaCanvas* canvas, const TRect& r,
+                                     TqaButtonState state, bool isFilterActive)
+{
+    if (r.IsEmpty())
+        return;
+    const bool pressed = state == qabsPressed;
+    canvas->DrawEdge(r, pressed, pressed);
+    const TRect inside = Inside(r);
+    canvas->FillRect(inside, clBtnFace);
+    painter->DrawDropDownArrowGlyph(canvas, inside, isFilterActive ? clBlue : clBtnText);
+}
+
 QString TqaStandardLookAndFeelPainter::LookAndFeelName()
 {
     return QStringLiteral("Standard");
@@ -163,4 +240,27 @@ void TqaStandardLookAndFeelPainter::DrawCheckBorder(TqaCanvas* canvas, const TRe
 {
     canvas->DrawEdge(r, true, false);
     canvas->DrawEdge(Inside(r), true, true);
+}
+
+void TqaStandardLookAndFeelPainter::DrawFilterDropDownButton(TqaCanvas* canvas, const TRect& r,
+                                                             TqaButtonState state, bool isFilterActive)
+{
+    DrawClassicFilterDropDownButton(this, canvas, r, state, isFilterActive);
+}
+
+void TqaStandardLookAndFeelPainter::DrawTabBorder(TqaCanvas* canvas, const TRect& r, TqaBorder border,
+                                                  const TqaBorders& borders, bool vertical)
+{
+    DrawClassicTabBorder(canvas, r, border, borders, vertical, TabBorderSize(vertical));
+}
+
+void TqaStandardLookAndFeelPainter::DrawTabsRoot(TqaCanvas* canvas, const TRect& r, const TqaBorders& borders,
+                                                 bool)
+{
+    canvas->DrawEdge(r, false, false, borders);
+}
+
+int32_t TqaStandardLookAndFeelPainter::TabBorderSize(bool)
+{
+    return 1;
 }

@@ -28,12 +28,27 @@ public:
     void DrawScrollBarPart(TqaCanvas* canvas, bool horizontal, TRect r, TqaScrollBarPart part,
                            TqaButtonState state) override;
     void DrawCheckBorder(TqaCanvas* canvas, const TRect& r, TqaButtonState state) override;
+    void DrawFilterDropDownButton(TqaCanvas* canvas, const TRect& r, TqaButtonState state,
+                                  bool isFilterActive) override;
+    void DrawTabBorder(TqaCanvas* canvas, const TRect& r, TqaBorder border, const TqaBorders& borders,
+                       bool vertical) override;
+    void DrawTabsRoot(TqaCanvas* canvas, const TRect& r, const TqaBorders& borders, bool vertical) override;
+    int32_t TabBorderSize(bool vertical = false) override;
 
 protected:
     // Highlight over dark shadow, inside it light over shadow.
     static void DrawRaisedBorder(TqaCanvas* canvas, const TRect& r);
     static void DrawScrollButtonBorder(TqaCanvas* canvas, const TRect& r, bool pressedArrow);
 };
+
+// The strip of a rectangle's side, size pixels across.
+TRect TabSideStrip(const TRect& r, TqaBorder border, int32_t size);
+// The classic tab side strips (the Standard and Flat painters share them).
+void DrawClassicTabBorder(TqaCanvas* canvas, const TRect& r, TqaBorder border, const TqaBorders& borders,
+                          bool vertical, int32_t size);
+// The classic filter drop-down button: a 3-D edge, the face, the arrow.
+void DrawClassicFilterDropDownButton(TqaCustomLookAndFeelPainter* painter, TqaCanvas* canvas, const TRect& r,
+                                     TqaButtonState state, bool isFilterActive);
 
 // The scroll-bar page areas of the classic painters: the checker bitmap,
 // the dark one when pressed.

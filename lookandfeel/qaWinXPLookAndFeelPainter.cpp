@@ -383,3 +383,129 @@ void TqaWinXPLookAndFeelPainter::DoDrawSizeGrip(TqaCanvas* canvas, const TRect& 
     if (!DrawPart(canvas, totScrollBar, 10, 1, r))
         TqaCustomLookAndFeelPainter::DoDrawSizeGrip(canvas, r);
 }
+
+void TqaWinXPLookAndFeelPainter::DrawFilterDropDownButton(TqaCanvas* canvas, const TRect& r,
+                                                          TqaButtonState state, bool isFilterActive)
+{
+    if (!DrawPart(canvas, totComboBox, 1, GenericThemeState(state), r))
+        TqaStandardLookAndFeelPainter::DrawFilterDropDownButton(canvas, r, state, isFilterActive);
+}
+
+TPoint TqaWinXPLookAndFeelPainter::FilterActivateButtonSize()
+{
+    TSize size;
+    if (ThemePartSize(totButton, 3, 5, kTrueSize, size))
+        return TPoint{size.cx, size.cy};
+    return TqaCustomLookAndFeelPainter::FilterActivateButtonSize();
+}
+
+void TqaWinXPLookAndFeelPainter::DrawTab(TqaCanvas* canvas, const TRect& r, const TqaBorders& borders,
+                                         const QString& text, TqaButtonState state, bool vertical,
+                                         TFont* font, TColor textColor, TColor bkColor, bool showPrefix)
+{
+    const TqeThemeHandle theme = Theme(totTab);
+    if (!theme) {
+        TqaCustomLookAndFeelPainter::DrawTab(canvas, r, borders, text, state, vertical, font, textColor,
+                                             bkColor, showPrefix);
+        return;
+    }
+    if (!PictureFits(r))
+        return;
+    // A vertical tab is drawn turned on its side into a picture, then turned back.
+    const TRect tab = vertical ? Rect(0, 0, r.Height(), r.Width()) : r;
+    std::unique_ptr<TqaBitmap32> turned =
+        vertical ? std::make_unique<TqaBitmap32>(tab.Width(), tab.Height()) : nullptr;
+    TqaCanvas* target = turned ? turned->GetqaCanvas() : canvas;
+    const bool pressed = state == qabsPressed;
+    TRect drawn = tab, clip = tab;
+    if (!borders.Contains(vertical ? bTop : bLeft))
+        drawn.Left -= 2;
+    if (!borders.Contains(vertical ? bBottom : bRight))
+        drawn.Right += 2;
+    if (pressed)
+        ++drawn.Bottom;
+    else
+        --clip.Bottom;
+    const int32_t themeState = GenericThemeState(state);
+    DrawThemeBackground(theme, *target->GetCanvas(), 1, themeState, drawn, &clip);
+    TRect textRect = tab;
+    if (pressed)
+        textRect.Bottom -= 2;
+    DrawThemedText(target, theme, font, textColor, text, showPrefix, false, false, vaCenter, taCenter,
+                   textRect, 1, themeState);
+    if (turned) {
+        turned->Rotate(raPlus90);
+        canvas->Draw(r.Left, r.Top, turned.get());
+    }
+}
+
+void TqaWinXPLookAndFeelPainter::DrawTabBorder(TqaCanvas* canvas, const TRect& r, TqaBorder border,
+                                               const TqaBorders& borders, bool vertical)
+{
+    if (!Theme(totTab))
+        TqaStandardLookAndFeelPainter::DrawTabBorder(canvas, r, border, borders, vertical);
+}
+
+void TqaWinXPLookAndFeelPainter::DrawTabsRoot(TqaCanvas* canvas, const TRect& r, const TqaBorders& borders,
+                                              bool vertical)
+{
+    const TqeThemeHandle theme = Theme(totTab);
+    TRect content;
+    if (!theme || GetThemeBackgroundContentRect(theme, canvas->GetCanvas(), 9, 0, r, content) != 0) {
+        TqaStandardLookAndFeelPainter::DrawTabsRoot(canvas, r, borders, vertical);
+        return;
+    }
+    // The pane reaches past the rectangle by its margins, so that its
+    // content ends at the rectangle's edges, and 10 pixels further on the
+    // side facing the tabs.
+    TRect pane = Rect(r.Left - (content.Left - r.Left), r.Top - (content.Top - r.Top),
+                      r.Right + (r.Right - content.Right), r.Bottom + (r.Bottom - content.Bottom));
+    if (vertical)
+        pane.Right += 10;
+    else
+        pane.Bottom += 10;
+    DrawThemeBackground(theme, *canvas->GetCanvas(), 9, 0, pane, &r);
+}
+
+bool TqaWinXPLookAndFeelPainter::IsDrawTabImplemented(bool vertical)
+{
+    return Theme(totTab) ? true : TqaStandardLookAndFeelPainter::IsDrawTabImplemented(vertical);
+}
+
+bool TqaWinXPLookAndFeelPainter::IsTabHotTrack(bool vertical)
+{
+    return Theme(totTab) ? true : TqaStandardLookAndFeelPainter::IsTabHotTrack(vertical);
+}
+
+int32_t TqaWinXPLookAndFeelPainter::TabBorderSize(bool vertical)
+{
+    return Theme(totTab) ? 1 : TqaStandardLookAndFeelPainter::TabBorderSize(vertical);
+}
+
+void TqaWinXPLookAndFeelPainter::DrawThemedText(TqaCanvas* canvas, TqeThemeHandle theme, TFont* font,
+                                                TColor textColor, const QString& text, bool showPrefix,
+                                                bool showEndEllipsis, bool multiLine,
+                                                TqaAlignmentVert alignVert, TAlignment alignHorz,
+                                                const TRect& textRect, int32_t partId, int32_t stateId)
+{
+    if (text.isEmpty())
+        return;
+    if (font)
+        canvas->GetFont()->Assign(font);
+    canvas->GetFont()->SetColor(textColor);
+    TRect r = textRect;
+    if (multiLine)
+        canvas->AlignMultiLineTextRectVertically(r, text, alignVert, true, showPrefix);
+    constexpr uint32_t editControl = 0x2000, singleLine = 0x20, wordBreak = 0x10, endEllipsis = 0x8000,
+                       noPrefix = 0x800;
+    static constexpr uint16_t horz[] = {qaAlignLeft, qaAlignRight, qaAlignHCenter};
+    static constexpr uint16_t vert[] = {qaAlignTop, qaAlignBottom, qaAlignVCenter};
+    uint32_t flags = editControl | (multiLine ? wordBreak : singleLine);
+    if (showEndEllipsis)
+        flags |= endEllipsis;
+    if (!showPrefix)
+        flags |= noPrefix;
+    flags |= TextFlagsToDrawTextFlags(horz[alignHorz <= taCenter ? alignHorz : taLeftJustify] |
+                                      vert[alignVert <= vaCenter ? alignVert : vaTop]);
+    DrawThemeText(theme, *canvas->GetCanvas(), partId, stateId, text, -1, flags, 0, r);
+}

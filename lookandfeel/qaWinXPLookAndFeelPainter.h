@@ -69,6 +69,27 @@ public:
                            TqaButtonState state) override;
     TSize SizeGripSize() override;
     void DoDrawSizeGrip(TqaCanvas* canvas, const TRect& r) override;
+    void DrawFilterDropDownButton(TqaCanvas* canvas, const TRect& r, TqaButtonState state,
+                                  bool isFilterActive) override;
+    TPoint FilterActivateButtonSize() override;
+    // A pressed tab reaches one pixel lower; the others are clipped one
+    // pixel above their bottom.
+    void DrawTab(TqaCanvas* canvas, const TRect& r, const TqaBorders& borders, const QString& text,
+                 TqaButtonState state, bool vertical, TFont* font, TColor textColor, TColor bkColor,
+                 bool showPrefix = false) override;
+    void DrawTabBorder(TqaCanvas* canvas, const TRect& r, TqaBorder border, const TqaBorders& borders,
+                       bool vertical) override;
+    void DrawTabsRoot(TqaCanvas* canvas, const TRect& r, const TqaBorders& borders, bool vertical) override;
+    bool IsDrawTabImplemented(bool vertical) override;
+    bool IsTabHotTrack(bool vertical) override;
+    int32_t TabBorderSize(bool vertical = false) override;
+
+    // The themed text of a part and state: the flags of an edit control,
+    // one line or word-wrapped, end ellipsis and prefix as asked, aligned.
+    virtual void DrawThemedText(TqaCanvas* canvas, TqeThemeHandle theme, TFont* font, TColor textColor,
+                                const QString& text, bool showPrefix, bool showEndEllipsis, bool multiLine,
+                                TqaAlignmentVert alignVert, TAlignment alignHorz, const TRect& textRect,
+                                int32_t partId, int32_t stateId);
 };
 
 // The theme state numbers of a button state.

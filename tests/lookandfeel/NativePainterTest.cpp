@@ -17,6 +17,7 @@ struct TDrawn {
     QString Class;
     int32_t Part, State;
     TRect Rect;
+    TRect Clip;
 };
 
 // A visual-styles library with one theme per class and fixed answers.
@@ -41,8 +42,8 @@ struct TRecordingUxTheme {
         e[QStringLiteral("IsThemeActive")] = TIsThemeActive([] { return true; });
         e[QStringLiteral("DrawThemeBackground")] =
             TDrawThemeBackground([this](TqeThemeHandle theme, TCanvas&, int32_t part, int32_t state,
-                                        const TRect& r, const TRect*) {
-                Drawn.push_back({Themes[theme], part, state, r});
+                                        const TRect& r, const TRect* clip) {
+                Drawn.push_back({Themes[theme], part, state, r, clip ? *clip : TRect()});
                 return 0;
             });
         e[QStringLiteral("DrawThemeText")] =
@@ -221,4 +222,34 @@ TEST_F(NativeWithStyles, SettingsAndOffice11Colours)
         Office11ColorsRefresh();
         EXPECT_EQ(GetOffice11Scheme(), c.Scheme) << c.File << " " << c.Color;
     }
+}
+
+TEST_F(NativeWithStyles, APressedTabReachesOnePixelLower)
+{
+    TqaCanvas* c = Sheet.GetqaCanvas();
+    const TRect tab = Rect(5, 5, 30, 20);
+    Fake.Drawn.clear();
+    Fake.TextFlags.clear();
+    Painter->DrawTab(c, tab, {bTop}, QStringLiteral("Tab"), qabsNormal, false, nullptr, clBlack, clNone);
+    ASSERT_EQ(Fake.Drawn.size(), 1u);
+    EXPECT_EQ(Fake.Drawn[0].Part, 1);
+    EXPECT_EQ(Fake.Drawn[0].State, 1);
+    // No left or right side: 2 pixels more on each; clipped one above the bottom.
+    EXPECT_EQ(Fake.Drawn[0].Rect, Rect(3, 5, 32, 20));
+    EXPECT_EQ(Fake.Drawn[0].Clip, Rect(5, 5, 30, 19));
+    // Centred on one line, no prefix, as an edit control writes.
+    EXPECT_EQ(Fake.TextFlags, std::vector<uint32_t>{0x2825});
+    Fake.Drawn.clear();
+    Painter->DrawTab(c, tab, qaAllBorders, QString(), qabsPressed, false, nullptr, clBlack, clNone);
+    ASSERT_EQ(Fake.Drawn.size(), 1u);
+    EXPECT_EQ(Fake.Drawn[0].State, 3);
+    EXPECT_EQ(Fake.Drawn[0].Rect, Rect(5, 5, 30, 21));
+    EXPECT_EQ(Fake.Drawn[0].Clip, tab);
+    EXPECT_TRUE(Painter->IsDrawTabImplemented(true));
+    EXPECT_TRUE(Painter->IsTabHotTrack(false));
+    // The tab strips belong to the theme.
+    Fake.Drawn.clear();
+    TqaBitmap untouched(40, 40, pf32bit);
+    Painter->DrawTabBorder(untouched.GetqaCanvas(), tab, bLeft, qaAllBorders, false);
+    EXPECT_TRUE(Fake.Drawn.empty());
 }

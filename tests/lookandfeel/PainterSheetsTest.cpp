@@ -224,7 +224,7 @@ TEST(qaPainterSheets, Galleries)
     for (const int32_t ppi : {96, 144}) {
         SetScreenPixelsPerInch(TSize{ppi, ppi});
         const int32_t cell = ScaleByScreenDpi(30), gap = ScaleByScreenDpi(6);
-        const int32_t columns = 5, rows = 16;
+        const int32_t columns = 5, rows = 18;
         for (const char* name : kPainters) {
             TqaCustomLookAndFeelPainter* p = PaintersManager()->GetPainter(QString::fromLatin1(name));
             auto sheet = Sheet(columns * (cell + gap) + gap, rows * (cell + gap) + gap);
@@ -263,6 +263,15 @@ TEST(qaPainterSheets, Galleries)
                 p->DrawBorder(c, at(15, s));
                 p->DrawSeparator(c, at(15, s), s % 2 == 0);
                 p->DrawSizeGrip(c, at(15, s), s == 4 ? clNone : clDefault, TqeCorner(s % 4));
+                TRect client = at(16, s);
+                p->DrawEditPopupWindowBorder(c, client, TqaEditPopupBorderStyle(s % 4), s == 4);
+                p->DrawWindowContent(c, client);
+                const TRect tab = at(17, s);
+                p->DrawTabsRoot(c, Rect(tab.Left, tab.Bottom - 4, tab.Right, tab.Bottom), qaAllBorders,
+                                false);
+                for (TqaBorder border : {bLeft, bTop, bRight})
+                    p->DrawTabBorder(c, Rect(tab.Left + 2, tab.Top + 4, tab.Right - 2, tab.Bottom - 3),
+                                     border, {bLeft, bTop, bRight}, false);
             }
             const QString file =
                 Save(sheet.get(), ppi == 96 ? QStringLiteral("lnf-gallery-%1.png").arg(name)

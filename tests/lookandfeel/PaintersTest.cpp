@@ -811,6 +811,36 @@ TEST(qaPainterDrawing, BadInputStaysInsideTheRectangleAndTheClip)
              p->DrawCellContent(c, r, r, qabsNormal, TAlignment(9), TqaAlignmentVert(9), true, true,
                                 QStringLiteral("t"), nullptr, color, color, nullptr, false);
          }},
+        {"DrawEditPopupWindowBorder",
+         [](TqaCustomLookAndFeelPainter* p, TqaCanvas* c, const TRect& r, TColor) {
+             for (int32_t style = 0; style < 6; ++style) {
+                 TRect client = r;
+                 p->DrawEditPopupWindowBorder(c, client, TqaEditPopupBorderStyle(style), style % 2 == 0);
+             }
+         }},
+        {"DrawTab",
+         [](TqaCustomLookAndFeelPainter* p, TqaCanvas* c, const TRect& r, TColor color) {
+             p->DrawTab(c, r, qaAllBorders, QStringLiteral("Tab"), qabsPressed, true, nullptr, color, color);
+             for (TqaBorder border : {bLeft, bTop, bRight, bBottom, TqaBorder(9)}) {
+                 p->DrawTabBorder(c, r, border, {bTop, bLeft}, false);
+                 p->DrawTabBorder(c, r, border, qaAllBorders, true);
+             }
+             p->DrawTabsRoot(c, r, qaAllBorders, false);
+         }},
+        {"DrawFilterElements",
+         [](TqaCustomLookAndFeelPainter* p, TqaCanvas* c, const TRect& r, TColor color) {
+             p->DrawFilterDropDownButton(c, r, qabsPressed, true);
+             p->DrawFilterSmartTag(c, r, TqaFilterSmartTagState(7), false);
+             p->DrawFilterActivateButton(c, r, qabsHot, true);
+             p->DrawFilterPanel(c, r, false, color, nullptr);
+         }},
+        {"DrawHintsAndScreenTips",
+         [](TqaCustomLookAndFeelPainter* p, TqaCanvas* c, const TRect& r, TColor color) {
+             p->DrawHintBackground(c, r, color);
+             p->ScreenTipDrawBackground(c, r);
+             p->ScreenTipDrawFooterLine(c, r);
+             p->DrawWindowContent(c, r);
+         }},
     };
     for (const char* name : {"Standard", "Flat", "UltraFlat", "Office11", "Native"})
         for (const TRect& r : rects)
@@ -829,4 +859,92 @@ TEST(qaPainterDrawing, BadInputStaysInsideTheRectangleAndTheClip)
                         << name << " " << opName << " " << r.Left << "," << r.Top << "," << r.Right << ","
                         << r.Bottom << " colour " << color;
                 }
+}
+
+TEST(qaPainterDrawing, PopupBorderRingsAndTheClientLeft)
+{
+    TqaCustomLookAndFeelPainter base;
+    struct TCase {
+        TqaEditPopupBorderStyle Style;
+        bool ClientEdge;
+        int32_t Inset;
+        std::vector<TColor> Rings; // from the outside in, along the left side
+    };
+    const std::vector<TCase> cases = {
+        {epbsDefault, false, 1, {kMagenta}},
+        {epbsSingle, false, 1, {clBtnText, kMagenta}},
+        {epbsFlat, false, 2, {cl3DLight, clBtnHighlight, kMagenta}},
+        {epbsFrame3D, true, 4, {cl3DLight, clBtnHighlight, clInactiveBorder, clBtnFace, kMagenta}},
+        {epbsFrame3D, false, 4, {cl3DLight, clBtnHighlight, clBtnFace, clBtnShadow, kMagenta}},
+        {TqaEditPopupBorderStyle(9), false, 1, {kMagenta}},
+    };
+    for (const TCase& c : cases) {
+        TSheet sheet(20, 20);
+        TRect r = Rect(2, 2, 18, 18);
+        base.DrawEditPopupWindowBorder(sheet.Canvas(), r, c.Style, c.ClientEdge);
+        EXPECT_EQ(r, Rect(2 + c.Inset, 2 + c.Inset, 18 - c.Inset, 18 - c.Inset)) << int(c.Style);
+        for (size_t i = 0; i < c.Rings.size(); ++i)
+            EXPECT_EQ(sheet.At(2 + int32_t(i), 10), c.Rings[i] == kMagenta ? kMagenta : Rgb(c.Rings[i]))
+                << int(c.Style) << " ring " << i;
+        EXPECT_EQ(sheet.TouchedOutside(Rect(2, 2, 18, 18)), 0);
+    }
+    EXPECT_EQ(base.GetEditPopupWindowBorderWidth(epbsFrame3D), 4);
+    EXPECT_EQ(base.GetEditPopupWindowClientEdgeWidth(epbsFlat), 1);
+    EXPECT_EQ(base.GetEditPopupWindowBorderWidth(TqaEditPopupBorderStyle(9)), 0);
+}
+
+TEST(qaPainterDrawing, ClassicTabStrips)
+{
+    // A horizontal tab with its left, top and right sides.
+    TSheet sheet(12, 10);
+    TqaCustomLookAndFeelPainter* standard = Painter("Standard");
+    const TRect r = Rect(1, 1, 11, 9);
+    const TqaBorders borders{bLeft, bTop, bRight};
+    for (TqaBorder border : {bLeft, bTop, bRight})
+        standard->DrawTabBorder(sheet.Canvas(), r, border, borders, false);
+    const TColor light = Rgb(clBtnHighlight), dark = Rgb(clBtnShadow);
+    EXPECT_EQ(sheet.At(1, 1), kMagenta); // the top strip is one shorter at each end
+    EXPECT_EQ(sheet.At(2, 1), light);
+    EXPECT_EQ(sheet.At(9, 1), light);
+    EXPECT_EQ(sheet.At(10, 1), kMagenta);
+    EXPECT_EQ(sheet.At(1, 2), light); // the corner pixels below the top
+    EXPECT_EQ(sheet.At(10, 2), light);
+    EXPECT_EQ(sheet.At(1, 3), light); // the left strip from two below the top
+    EXPECT_EQ(sheet.At(10, 3), dark); // the right strip dark
+    EXPECT_EQ(sheet.At(10, 8), dark);
+    // UltraFlat: the right side dark and one short at the bottom.
+    TSheet flat(12, 10);
+    for (TqaBorder border : {bLeft, bTop, bRight})
+        Painter("UltraFlat")->DrawTabBorder(flat.Canvas(), r, border, borders, false);
+    EXPECT_EQ(flat.At(10, 7), Rgb(clBtnText));
+    EXPECT_EQ(flat.At(10, 8), kMagenta);
+    EXPECT_EQ(flat.At(1, 8), Rgb(clBtnShadow));
+    EXPECT_EQ(Painter("Native")->TabBorderSize(), 1);
+    EXPECT_FALSE(Painter("Native")->IsDrawTabImplemented(false)); // no visual styles
+}
+
+TEST(qaPainterDrawing, FilterButtonsHintsAndScreenTips)
+{
+    TSheet drop(15, 12);
+    Painter("UltraFlat")->DrawFilterDropDownButton(drop.Canvas(), Rect(0, 0, 15, 12), qabsHot, true);
+    EXPECT_EQ(drop.At(0, 5), Rgb(clHighlight));
+    EXPECT_EQ(drop.At(7, 6), Rgb(clBlue)); // the arrow of an active filter
+    EXPECT_EQ(drop.At(2, 2), WindowHighlightMixColor());
+    TSheet classic(15, 12);
+    Painter("Standard")->DrawFilterDropDownButton(classic.Canvas(), Rect(0, 0, 15, 12), qabsNormal, false);
+    EXPECT_EQ(classic.At(7, 6), Rgb(clBtnText));
+    EXPECT_EQ(classic.At(0, 0), Rgb(clBtnHighlight));
+
+    TqaCustomLookAndFeelPainter base;
+    TSheet tip(20, 10);
+    base.ScreenTipDrawBackground(tip.Canvas(), Rect(0, 0, 20, 10));
+    EXPECT_EQ(tip.At(10, 0), Rgb(clWindowFrame));
+    EXPECT_EQ(tip.At(10, 5), Rgb(clInfoBk));
+    base.ScreenTipDrawFooterLine(tip.Canvas(), Rect(2, 4, 18, 7));
+    EXPECT_EQ(tip.At(5, 4), Rgb(clWindowFrame));
+    EXPECT_EQ(tip.At(5, 5), clWhite);
+    EXPECT_EQ(tip.At(5, 6), Rgb(clInfoBk));
+    EXPECT_EQ(base.FilterActivateButtonSize(), (TPoint{13, 13}));
+    EXPECT_EQ(base.FilterSmartTagSize(), (TSize{10, 10}));
+    EXPECT_EQ(base.PopupBorderStyle(), pbsUltraFlat);
 }
