@@ -99,6 +99,34 @@ TEST_F(ppDesignLayerTest, LayersStackNewOnesAtTheBackAndGuardTheForeground)
     report.Layers->Remove(QStringLiteral("PageLayer1"));
     EXPECT_EQ(report.Report->GetBand(btPageStyle), nullptr);
     EXPECT_EQ(report.Layers->GetPageLayerCount(), 0);
+
+    // And a page style removed takes every page layer.
+    ppCreatePageStyle(report.Report);
+    report.Layers->Add(ltPage);
+    EXPECT_EQ(report.Layers->GetPageLayerCount(), 2);
+    ppFreePageStyle(report.Report);
+    EXPECT_EQ(report.Layers->GetPageLayerCount(), 0);
+    EXPECT_EQ(report.UserNames(), (QStringList{"BandLayer2", "Foreground"}));
+}
+
+TEST_F(ppDesignLayerTest, OlderDesignsPutTheForegroundLast)
+{
+    TLayeredReport report;
+    TppDesignLayer* second = report.Layers->Add(ltBanded);
+    report.Layers->MoveChild(1, 0);
+    report.Layers->Convert(14051);
+    EXPECT_EQ(report.Layers->GetItemForIndex(1), second) << "newer designs keep their order";
+    report.Layers->Convert(14050);
+    EXPECT_EQ(report.Layers->GetForeground()->GetUserName(), QStringLiteral("Foreground"));
+    EXPECT_EQ(report.Layers->GetItemForIndex(0), second);
+
+    // The stored index is kept for that conversion.
+    TBytesStream stream(ObjectTextToBinary(QByteArray("object ppDesignLayer9: TppDesignLayer\r\n"
+                                                      "  LayerType = ltBanded\r\n  Index = 3\r\nend\r\n")));
+    TppDesignLayer stored(nullptr);
+    ReadComponentFromStream(stream, &stored);
+    EXPECT_EQ(stored.GetSaveIndex(), 3);
+    EXPECT_EQ(stored.GetLayerType(), ltBanded);
 }
 
 TEST_F(ppDesignLayerTest, VisibilityAndStackingFollowTheLayers)
