@@ -1,5 +1,10 @@
 #include "report/export/ExportClasses.h"
 
+#include "report/export/ppXLSDevice.h"
 #include "report/export/ppXLSRenderers.h"
 
-void RegisterExportClasses() { RegisterXLSRenderers(); }
+void RegisterExportClasses()
+{
+    RegisterXLSRenderers();
+    RegisterXLSDevices();
+}

@@ -468,7 +468,9 @@ void TppBifWriterSharedStringTable::Write(TStream& aStream, const TppStringTable
         for (const TppStringFormatRun& run : runs) {
             if (record.Room() < 4)
                 record.NewRecord();
-            record.Data().Add16(run.CharIndex);
+            // The model keeps the character before the run; the format
+            // names the run's first character.
+            record.Data().Add16(static_cast<uint16_t>(run.CharIndex + 1));
             record.Data().Add16(run.FontIndex);
         }
     }

@@ -5,9 +5,9 @@
 #include "platform/graphics/Metafile.h"
 #include "platform/rtl/Exceptions.h"
 #include "report/export/ppXLSWorkbook.h"
+#include "report/foundation/ppFileDeviceUtils.h"
 #include "report/foundation/ppUnits.h"
 
-#include <zlib.h>
 
 namespace {
 
@@ -45,17 +45,6 @@ constexpr uint8_t PictureJPEG = 5;
 constexpr uint8_t PicturePNG = 6;
 
 constexpr int32_t EMUPerPoint = 12700;
-
-QByteArray Compressed(const QByteArray& aBytes)
-{
-    uLongf size = compressBound(static_cast<uLong>(aBytes.size()));
-    QByteArray result(static_cast<qsizetype>(size), '\0');
-    if (compress2(reinterpret_cast<Bytef*>(result.data()), &size, reinterpret_cast<const Bytef*>(aBytes.constData()),
-                  static_cast<uLong>(aBytes.size()), Z_DEFAULT_COMPRESSION) != Z_OK)
-        throw EOutOfResources(QStringLiteral("TppMsoDrawingWriterGroup.PictureRecord: compressão falhou"));
-    result.truncate(static_cast<qsizetype>(size));
-    return result;
-}
 
 QByteArray Saved(TGraphic& aGraphic)
 {
@@ -149,7 +138,7 @@ QByteArray TppMsoDrawingWriterGroup::PictureRecord(TppXLSBStoreEntry& aEntry, ui
         aPictureType = PictureEMF;
         metafile->SetEnhanced(true);
         const QByteArray bytes = Saved(*metafile);
-        const QByteArray packed = Compressed(bytes);
+        const QByteArray packed = TppFileDeviceUtils::CompressStream(bytes, TCompressionLevel::clDefault);
         aEntry.IdMD4 = TppTYKR_md4::Digest(bytes);
         AddHeader(record, 0, 0x3D4, ftBlipEMF, static_cast<uint32_t>(50 + packed.size()));
         record.AddBytes(DigestBytes(aEntry.IdMD4));

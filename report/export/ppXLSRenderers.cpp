@@ -1,13 +1,21 @@
 #include "report/export/ppXLSRenderers.h"
 
 #include "platform/core/TypInfo.h"
+#include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Colors.h"
+#include "platform/graphics/Metafile.h"
+#include "platform/graphics/Picture.h"
 #include "platform/rtl/StringList.h"
 #include "report/export/ppXLSRowBuilder.h"
 #include "report/foundation/ppDrwCmd.h"
+#include "report/foundation/ppFileDeviceUtils.h"
 #include "report/foundation/ppOutputSettings.h"
 #include "report/foundation/ppPage.h"
+#include "report/foundation/ppRichTxDrwCmd.h"
+#include "report/foundation/ppRotatedText.h"
 #include "report/foundation/ppUnits.h"
+
+#include <QUuid>
 
 #include <mutex>
 
@@ -17,6 +25,10 @@ VELMIRA_CLASS_INFO(TppXLSRendererText, table) { Q_UNUSED(table); }
 VELMIRA_CLASS_INFO(TppXLSRendererDrawing, table) { Q_UNUSED(table); }
 VELMIRA_CLASS_INFO(TppXLSRendererLine, table) { Q_UNUSED(table); }
 VELMIRA_CLASS_INFO(TppXLSRendererShape, table) { Q_UNUSED(table); }
+VELMIRA_CLASS_INFO(TppXLSRendererRichText, table) { Q_UNUSED(table); }
+VELMIRA_CLASS_INFO(TppXLSRendererRichTextLine, table) { Q_UNUSED(table); }
+VELMIRA_CLASS_INFO(TppXLSRendererImage, table) { Q_UNUSED(table); }
+VELMIRA_CLASS_INFO(TppXLSRendererGeneric, table) { Q_UNUSED(table); }
 VELMIRA_CLASS_INFO(TppXLSRendererManager, table) { Q_UNUSED(table); }
 
 namespace {
@@ -24,6 +36,11 @@ namespace {
 bool Exported(const TppXLSSettings& aSettings, TppExportComponentType aType)
 {
     return aSettings.GetExportComponents().Contains(aType);
+}
+
+QString NewImageName()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
 }
 
 }  // namespace
@@ -49,12 +66,39 @@ void TppXLSRenderer::GetDrawCommandsForExport(TppPage* aPage, const TppXLSSettin
 
 // ------------------------------------------------------------------- cells
 
-// Auto-sized texts get the width of their text (unrotated texts; a rotated
-// one keeps its rectangle).
+// A rotated auto-sized text takes the box of its rotated bounds, moved by
+// the same amounts in device units as its page position moves.
+void TppXLSRendererCell::FitRotatedAutoSize(TppDrawText* aDrawText) const
+{
+    const TRect bounds = TppRotatedText::CalcRotatedTextBounds(
+        nullptr, aDrawText->GetText(), *aDrawText->GetFont(), 0, 0, aDrawText->GetWidth(), aDrawText->GetHeight(),
+        aDrawText->GetAngle(), true, aDrawText->GetAlignment(), aDrawText->GetBorder());
+    if (bounds.Right == aDrawText->GetWidth() && bounds.Bottom == aDrawText->GetHeight())
+        return;
+    const TRect box = TppRotatedText::AdjustAutoRect(*aDrawText, aDrawText->GetLeft(), aDrawText->GetTop(),
+                                                     bounds.Right, bounds.Bottom, aDrawText->GetWidth(),
+                                                     aDrawText->GetHeight());
+    const double widthScale = WorkBookInfo->GetFormatStyles()->GetDefaultFontWidthScale();
+    const auto across = [widthScale](int32_t aMicrons) {
+        return ppRoundToInt32(widthScale * TppFileDeviceUtils::MicronsToTwips(aMicrons));
+    };
+    const int32_t left = aDrawText->GetDrawLeft() + across(box.Left - aDrawText->GetLeft());
+    const int32_t top = aDrawText->GetDrawTop() + TppFileDeviceUtils::MicronsToTwips(box.Top - aDrawText->GetTop());
+    aDrawText->SetDrawLeft(left);
+    aDrawText->SetDrawRight(left + across(box.Width()));
+    aDrawText->SetDrawTop(top);
+    aDrawText->SetDrawBottom(top + TppFileDeviceUtils::MicronsToTwips(box.Height()));
+}
+
+// Auto-sized texts get the width of their text.
 void TppXLSRendererCell::FitAutoSize(TppDrawText* aDrawText) const
 {
-    if (!aDrawText->GetAutoSize() || aDrawText->GetAngle() != 0)
+    if (!aDrawText->GetAutoSize())
         return;
+    if (aDrawText->GetAngle() != 0) {
+        FitRotatedAutoSize(aDrawText);
+        return;
+    }
     const double widthScale = WorkBookInfo->GetFormatStyles()->GetDefaultFontWidthScale();
     const int32_t pixels = ppGetTextWidth(*aDrawText->GetFont(), aDrawText->GetText());
     const int32_t width = ppRoundToInt32(widthScale * (pixels * 1440.0L / ppScreenPixelsPerInch()));
@@ -153,6 +197,76 @@ void TppXLSRendererText::RenderToXLS(TppDrawCommand* aDrawCommand)
 {
     if (Exported(*XLSSettings, ecText))
         CreateCell(static_cast<TppDrawText*>(aDrawCommand));
+}
+
+// -------------------------------------------------------------- rich text
+
+TppXLSRendererType TppXLSRendererRichText::GetRendererType(const TppXLSSettings& aXLSSettings) const
+{
+    return aXLSSettings.GetExportRTFAsBitmap() ? erDrawing : erCell;
+}
+
+TClass TppXLSRendererRichText::DrawCommandClass() const { return TppDrawRichText::ClassInfo(); }
+
+void TppXLSRendererRichText::GetDrawCommandsForExport(TppPage* aPage, const TppXLSSettings& aXLSSettings,
+                                                      TStringList& aDrawCommands)
+{
+    for (int32_t i = 0; i < aPage->GetDrawCommandCount(); ++i) {
+        auto* richText = dynamic_cast<TppDrawRichText*>(aPage->GetDrawCommandForIndex(i));
+        if (!richText)
+            continue;
+        if (aXLSSettings.GetExportRTFAsBitmap()) {
+            aDrawCommands.AddObject(SortKey(*richText, i, aXLSSettings), richText);
+            continue;
+        }
+        TppDrawRichTextLines& lines = *richText->GetLines();
+        for (int32_t l = 0; l < lines.GetCount(); ++l)
+            aDrawCommands.AddObject(SortKey(*lines.GetItems(l), i, aXLSSettings), lines.GetItems(l));
+    }
+}
+
+void TppXLSRendererRichText::RenderToXLS(TppDrawCommand* aDrawCommand)
+{
+    if (!XLSSettings->GetExportRTFAsBitmap() || !Exported(*XLSSettings, ecRichText))
+        return;
+    TppXLSRendererGeneric picture;
+    picture.XLSPage = XLSPage;
+    picture.WorkBookInfo = WorkBookInfo;
+    picture.WorkSheetInfo = WorkSheetInfo;
+    picture.XLSSettings = XLSSettings;
+    picture.RenderToXLS(aDrawCommand);
+}
+
+TClass TppXLSRendererRichTextLine::DrawCommandClass() const { return TppDrawRichTextLine::ClassInfo(); }
+
+void TppXLSRendererRichTextLine::RenderToXLS(TppDrawCommand* aDrawCommand)
+{
+    if (XLSSettings->GetExportRTFAsBitmap() || !Exported(*XLSSettings, ecRichText))
+        return;
+    const TppDrawTextCollection& runs = *static_cast<TppDrawRichTextLine*>(aDrawCommand)->GetItems();
+    if (runs.GetCount() == 0)
+        return;
+    TppDrawText text(nullptr);
+    text.Assign(aDrawCommand);
+    const TppDrawText& first = *runs.GetItems(0);
+    text.SetFont(first.GetFont());
+    text.SetTransparent(first.GetTransparent());
+    text.SetColor(first.GetColor());
+    text.SetDataType(dtString);
+    QString gathered = first.GetText();
+    TppStringFormatRuns formatRuns;
+    TppXLSFormatStyles& styles = *WorkBookInfo->GetFormatStyles();
+    for (int32_t r = 1; r < runs.GetCount(); ++r) {
+        const TppDrawText& run = *runs.GetItems(r);
+        formatRuns.push_back({static_cast<uint16_t>(std::max<qsizetype>(gathered.size() - 1, 0)),
+                              static_cast<uint16_t>(styles.GetFontIndex(*run.GetFont()))});
+        gathered += run.GetText();
+    }
+    text.SetText(gathered);
+    text.SetValue(gathered);
+    const TppXLSCell* cell = CreateCell(&text);
+    if (cell && cell->StringIndex >= 0 && !formatRuns.empty())
+        WorkBookInfo->GetStringTable()->GetItemForIndex(cell->StringIndex)->GetFormatRuns() = formatRuns;
 }
 
 // ----------------------------------------------------------------- shapes
@@ -309,6 +423,58 @@ void TppXLSRendererShape::RenderToXLS(TppDrawCommand* aDrawCommand)
     XLSPage->GetShapes()->Add(shape.release());
 }
 
+TClass TppXLSRendererImage::DrawCommandClass() const { return TppDrawImage::ClassInfo(); }
+
+void TppXLSRendererImage::RenderToXLS(TppDrawCommand* aDrawCommand)
+{
+    auto& command = *static_cast<TppDrawImage*>(aDrawCommand);
+    if (!Exported(*XLSSettings, ecImage) || !command.GetPicture()->GetGraphic())
+        return;
+    auto shape = std::make_unique<TppXLSDrawingImage>();
+    AssignAnchor(command, *shape);
+    // The store knows pictures by name: an unnamed one gets a name of its
+    // own, so it is never taken for another unnamed picture.
+    shape->ImageName = command.GetImageName().isEmpty() ? NewImageName() : command.GetImageName();
+    if (!command.GetStretch() || command.GetMaintainAspectRatio())
+        shape->SetGraphic(TppFileDeviceUtils::DrawCommandToBitmap(&command, 100, clWhite).release(), true);
+    else
+        shape->SetGraphic(command.GetPicture()->GetGraphic(), false);
+    XLSPage->GetShapes()->Add(shape.release());
+}
+
+TClass TppXLSRendererGeneric::DrawCommandClass() const { return TppDrawCommand::ClassInfo(); }
+
+void TppXLSRendererGeneric::GetDrawCommandsForExport(TppPage* aPage, const TppXLSSettings& aXLSSettings,
+                                                     TStringList& aDrawCommands)
+{
+    for (int32_t i = 0; i < aPage->GetDrawCommandCount(); ++i) {
+        TppDrawCommand* command = aPage->GetDrawCommandForIndex(i);
+        if (dynamic_cast<TppOutlineDrawCommand*>(command))
+            continue;
+        const std::optional<TppXLSRendererClass> rendererClass =
+            TppXLSRendererManager::GetRendererClass(command->ClassType());
+        if (rendererClass && rendererClass->RendererClass == ClassInfo())
+            aDrawCommands.AddObject(SortKey(*command, i, aXLSSettings), command);
+    }
+}
+
+void TppXLSRendererGeneric::RenderToXLS(TppDrawCommand* aDrawCommand)
+{
+    // The barcode commands live in a library above this one: known by name.
+    const QString className = aDrawCommand->ClassType()->ClassName();
+    const bool barCode = className == QStringLiteral("TppDrawBarCode") || className == QStringLiteral("TppDraw2DBarCode");
+    if (!Exported(*XLSSettings, barCode ? ecBarCode : ecOther))
+        return;
+    auto shape = std::make_unique<TppXLSDrawingImage>();
+    AssignAnchor(*aDrawCommand, *shape);
+    shape->ImageName = NewImageName();
+    if (std::unique_ptr<TMetafile> metaFile = aDrawCommand->AsMetaFile())
+        shape->SetGraphic(metaFile.release(), true);
+    else
+        shape->SetGraphic(TppFileDeviceUtils::DrawCommandToBitmap(aDrawCommand, 100, clWhite).release(), true);
+    XLSPage->GetShapes()->Add(shape.release());
+}
+
 // ---------------------------------------------------------------- registry
 
 namespace {
@@ -385,6 +551,10 @@ TppXLSRenderer* TppXLSRendererManager::GetRendererForDrawCommand(const TppDrawCo
 void RegisterXLSRenderers()
 {
     TppXLSRendererManager::RegisterRenderer(RendererClassOf<TppXLSRendererText>());
+    TppXLSRendererManager::RegisterRenderer(RendererClassOf<TppXLSRendererRichText>());
+    TppXLSRendererManager::RegisterRenderer(RendererClassOf<TppXLSRendererRichTextLine>());
+    TppXLSRendererManager::RegisterRenderer(RendererClassOf<TppXLSRendererImage>());
     TppXLSRendererManager::RegisterRenderer(RendererClassOf<TppXLSRendererLine>());
     TppXLSRendererManager::RegisterRenderer(RendererClassOf<TppXLSRendererShape>());
+    TppXLSRendererManager::RegisterRenderer(RendererClassOf<TppXLSRendererGeneric>());
 }

@@ -61,6 +61,7 @@ public:
 
 private:
     void FitAutoSize(TppDrawText* aDrawText) const;
+    void FitRotatedAutoSize(TppDrawText* aDrawText) const;
 };
 
 class TppXLSRendererText : public TppXLSRendererCell {
@@ -70,6 +71,30 @@ public:
     // A text with wrapped lines is exported as one text per line, owned by it.
     void GetDrawCommandsForExport(TppPage* aPage, const TppXLSSettings& aXLSSettings,
                                   TStringList& aDrawCommands) override;
+    void RenderToXLS(TppDrawCommand* aDrawCommand) override;
+};
+
+// Rich texts: as a picture (ExportRTFAsBitmap), else line by line, each
+// line a cell of runs in their fonts.
+class TppXLSRendererRichText : public TppXLSRendererCell {
+    VELMIRA_CLASS(TppXLSRendererRichText, TppXLSRendererCell)
+public:
+    TppXLSRendererType GetRendererType(const TppXLSSettings& aXLSSettings) const override;
+    TClass DrawCommandClass() const override;
+    // The rich text itself when drawn as a picture, else its lines.
+    void GetDrawCommandsForExport(TppPage* aPage, const TppXLSSettings& aXLSSettings,
+                                  TStringList& aDrawCommands) override;
+    void RenderToXLS(TppDrawCommand* aDrawCommand) override;
+};
+
+class TppXLSRendererRichTextLine : public TppXLSRendererRichText {
+    VELMIRA_CLASS(TppXLSRendererRichTextLine, TppXLSRendererRichText)
+public:
+    TClass DrawCommandClass() const override;
+    // The lines come with their rich text.
+    void GetDrawCommandsForExport(TppPage*, const TppXLSSettings&, TStringList&) override {}
+    // One cell of the line's text; each later run's font starts a format
+    // run of the shared string.
     void RenderToXLS(TppDrawCommand* aDrawCommand) override;
 };
 
@@ -99,6 +124,26 @@ class TppXLSRendererShape : public TppXLSRendererDrawing {
     VELMIRA_CLASS(TppXLSRendererShape, TppXLSRendererDrawing)
 public:
     TClass DrawCommandClass() const override;
+    void RenderToXLS(TppDrawCommand* aDrawCommand) override;
+};
+
+class TppXLSRendererImage : public TppXLSRendererDrawing {
+    VELMIRA_CLASS(TppXLSRendererImage, TppXLSRendererDrawing)
+public:
+    TClass DrawCommandClass() const override;
+    // A picture shape; a picture neither stretched nor free in its aspect
+    // is drawn as the page shows it.
+    void RenderToXLS(TppDrawCommand* aDrawCommand) override;
+};
+
+// Every other command (barcodes among them) as a picture of itself.
+class TppXLSRendererGeneric : public TppXLSRendererDrawing {
+    VELMIRA_CLASS(TppXLSRendererGeneric, TppXLSRendererDrawing)
+public:
+    TClass DrawCommandClass() const override;
+    // The commands no other renderer serves; outline commands are no output.
+    void GetDrawCommandsForExport(TppPage* aPage, const TppXLSSettings& aXLSSettings,
+                                  TStringList& aDrawCommands) override;
     void RenderToXLS(TppDrawCommand* aDrawCommand) override;
 };
 
@@ -133,5 +178,6 @@ private:
     std::vector<std::unique_ptr<TppXLSRenderer>> FRenderers;
 };
 
-// Registers the text, line and shape renderers, in that order.
+// Registers the text, rich-text, rich-text line, image, line, shape and
+// generic renderers, in that order.
 void RegisterXLSRenderers();

@@ -3,6 +3,7 @@
 #include "platform/core/TypInfo.h"
 #include "platform/rtl/StringList.h"
 #include "report/foundation/ppDrwCmd.h"
+#include "report/foundation/ppFileDeviceUtils.h"
 #include "report/foundation/ppOutputSettings.h"
 #include "report/foundation/ppPage.h"
 #include "report/foundation/ppPrinterSetup.h"
@@ -38,8 +39,8 @@ void TppXLSReportRowBuilder::InitializeForPage(TStringList* aDrawCommands)
 {
     Initialize(aDrawCommands);
     const TppPageDef& page = *FWorkSheetInfo->GetPrinterSetup()->GetPageDef();
-    FCurrentRowPos = ppXLSMicronsToTwips(page.GetmmMarginTop());
-    FPageBottom = ppXLSMicronsToTwips(page.GetmmHeight());
+    FCurrentRowPos = TppFileDeviceUtils::MicronsToTwips(page.GetmmMarginTop());
+    FPageBottom = TppFileDeviceUtils::MicronsToTwips(page.GetmmHeight());
 }
 
 TppXLSRenderer* TppXLSReportRowBuilder::Renderer(TppDrawCommand* aDrawCommand)

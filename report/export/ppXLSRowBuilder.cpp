@@ -3,6 +3,7 @@
 #include "platform/core/TypInfo.h"
 #include "platform/rtl/StringList.h"
 #include "report/foundation/ppDrwCmd.h"
+#include "report/foundation/ppFileDeviceUtils.h"
 #include "report/foundation/ppOutputSettings.h"
 #include "report/foundation/ppPrinterSetup.h"
 #include "report/foundation/ppUnits.h"
@@ -22,20 +23,15 @@ bool KeepsNull(TppDataType aType)
 
 }  // namespace
 
-int32_t ppXLSMicronsToTwips(int32_t aMicrons)
-{
-    return static_cast<int32_t>(static_cast<long double>(aMicrons) * 3.93701e-05L * 1440);
-}
-
 void ppXLSScaleDrawCommandVertices(TppDrawCommand* aDrawCommand, const TppPageDef& aPageDef, double aWidthScale,
                                    bool aShrinkToPageWidth)
 {
-    const int32_t top = ppXLSMicronsToTwips(aDrawCommand->GetTop());
+    const int32_t top = TppFileDeviceUtils::MicronsToTwips(aDrawCommand->GetTop());
     aDrawCommand->SetDrawTop(top);
-    aDrawCommand->SetDrawBottom(top + ppXLSMicronsToTwips(aDrawCommand->GetHeight()));
+    aDrawCommand->SetDrawBottom(top + TppFileDeviceUtils::MicronsToTwips(aDrawCommand->GetHeight()));
     int32_t left = ppRoundToInt32(
-        aWidthScale * (ppXLSMicronsToTwips(aDrawCommand->GetLeft()) - ppXLSMicronsToTwips(aPageDef.GetmmMarginLeft())));
-    int32_t right = left + ppRoundToInt32(aWidthScale * ppXLSMicronsToTwips(aDrawCommand->GetWidth()));
+        aWidthScale * (TppFileDeviceUtils::MicronsToTwips(aDrawCommand->GetLeft()) - TppFileDeviceUtils::MicronsToTwips(aPageDef.GetmmMarginLeft())));
+    int32_t right = left + ppRoundToInt32(aWidthScale * TppFileDeviceUtils::MicronsToTwips(aDrawCommand->GetWidth()));
     if (aShrinkToPageWidth) {
         left = ppRoundToInt32(left * 0.93L);
         right = ppRoundToInt32(right * 0.93L);

@@ -16,8 +16,6 @@ class TppPageDef;
 class TppXLSSettings;
 class TStringList;
 
-// Thousandths of a millimetre to twips, truncated.
-int32_t ppXLSMicronsToTwips(int32_t aMicrons);
 // The command's device rectangle; aShrinkToPageWidth narrows it by 0.93
 // (the report export's "scale to page width").
 void ppXLSScaleDrawCommandVertices(TppDrawCommand* aDrawCommand, const TppPageDef& aPageDef, double aWidthScale,

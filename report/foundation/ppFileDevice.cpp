@@ -1,6 +1,7 @@
 #include "report/foundation/ppFileDevice.h"
 
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/StringList.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/Threads.h"
 #include "platform/ui/Forms.h"
@@ -10,6 +11,8 @@
 #include "report/foundation/ppPage.h"
 #include "report/foundation/ppResourceManager.h"
 #include "report/foundation/ppUtils.h"
+#include "report/foundation/myDrawCheckBox.h"
+#include "report/foundation/ppRichTxDrwCmd.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -307,6 +310,53 @@ QString TppFileDevice::AddFileSuffix(const QString& aFileName, const QString& aS
     if (name == QStringLiteral(".") || name == QStringLiteral(".."))
         name = QStringLiteral("_");
     return folder + name;
+}
+
+TppTextCommands::TppTextCommands() : List(std::make_unique<TStringList>()) {}
+
+TppTextCommands::~TppTextCommands() = default;
+
+std::unique_ptr<TppTextCommands> TppFileDevice::GetTextCommands(TppPage* aPage, bool aSingleHeader,
+                                                                bool aSingleFooter) const
+{
+    const bool firstPage = aPage->GetAbsolutePageNo() == 1;
+    const bool lastPage = aPage->GetLastPage();
+    TppBandTypes bands = FDefaultBands;
+    if (aSingleHeader)
+        firstPage ? bands.Include(btHeader) : bands.Exclude(btHeader);
+    if (aSingleFooter)
+        lastPage ? bands.Include(btFooter) : bands.Exclude(btFooter);
+    auto saved = std::make_unique<TppTextCommands>();
+    auto byBand = std::make_unique<TppTextCommands>();
+    for (int32_t i = 0; i < aPage->GetDrawCommandCount(); ++i) {
+        TppDrawCommand* command = aPage->GetDrawCommandForIndex(i);
+        std::unique_ptr<TppDrawCommand> replacement;
+        if (auto* checkBox = dynamic_cast<TmyDrawCheckBox*>(command))
+            replacement = checkBox->CreateCompatibleDrawText(nullptr);
+        else if (auto* richText = dynamic_cast<TppDrawRichText*>(command))
+            replacement.reset(richText->CreateCompatibleDrawText(nullptr));
+        else if (!dynamic_cast<TppDrawText*>(command))
+            continue;
+        TppDrawCommand* text = replacement ? replacement.get() : command;
+        const TppBandType band = command->GetBandType();
+        TppTextCommands* target = nullptr;
+        if (command->GetBandSave() && command->GetComponentSave()) {
+            if (!(aSingleHeader && band == btHeader && !firstPage) && !(aSingleFooter && band == btFooter && !lastPage))
+                target = saved.get();
+        } else if (saved->List->GetCount() == 0 && bands.Contains(band) && command->GetReportSaveNo() % 1000 == 0) {
+            target = byBand.get();
+        }
+        if (!target)
+            continue;
+        target->List->AddObject(command->Order(), text);
+        if (replacement)
+            target->Owned.push_back(std::move(replacement));
+    }
+    if (saved->List->GetCount() > 0)
+        return saved;
+    if (byBand->List->GetCount() > 0)
+        return byBand;
+    return nullptr;
 }
 
 void ppRegisterFileDeviceClasses()

@@ -15,9 +15,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class TFileStream;
+class TppDrawCommand;
 class TStream;
+class TStringList;
+struct TppTextCommands;
 
 // How WriteText turns text into bytes: UTF-16 code units as they stand,
 // Windows-1252 (characters it lacks become "?") or UTF-8.
@@ -117,6 +121,16 @@ public:
     bool GetRenameFileOnEndJob() const { return FRenameFileOnEndJob; }
     bool GetFirstSpawn() const { return FFirstSpawn; }
     TFileStream* GetFileStream() const { return FFileStream.get(); }
+    // The bands a data export writes when no component is marked for saving.
+    const TppBandTypes& GetDefaultBands() const { return FDefaultBands; }
+    void SetDefaultBands(const TppBandTypes& aValue) { FDefaultBands = aValue; }
+
+    // The page's texts for a data export: those of bands and components
+    // marked for saving, else those of the default bands in the main
+    // report; with aSingleHeader the page header only on the first page,
+    // with aSingleFooter the page footer only on the last. None when the
+    // page has none.
+    std::unique_ptr<TppTextCommands> GetTextCommands(TppPage* aPage, bool aSingleHeader, bool aSingleFooter) const;
 
 protected:
     TStream* CreateOutputStream() override;
@@ -137,6 +151,7 @@ private:
 
     bool FAllowNewFile = true;
     bool FAutoOpen = true;
+    TppBandTypes FDefaultBands{btDetail};
     bool FEndPrintJob = true;
     QString FCurrentFileName;
     QString FFileName;
@@ -151,6 +166,16 @@ private:
     bool FStartPrintJob = true;
     bool FRenameFileOnEndJob = false;
     bool FFirstSpawn = true;
+};
+
+// The text commands of a page chosen for a data export, keyed by their
+// Order; the plain texts standing for check boxes and rich texts belong to
+// it.
+struct TppTextCommands {
+    TppTextCommands();
+    ~TppTextCommands();
+    std::unique_ptr<TStringList> List;
+    std::vector<std::unique_ptr<TppDrawCommand>> Owned;
 };
 
 // Registers both classes for streaming; safe to call again.

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -38,6 +39,15 @@ inline std::optional<QJsonObject> ReadWorkbook(const QString& aFileName)
     if (!output || output->trimmed() == QStringLiteral("SKIP"))
         return std::nullopt;
     return QJsonDocument::fromJson(output->toUtf8()).object();
+}
+
+// The cell read at the row and column; empty when there is none.
+inline QJsonObject CellAt(const QJsonObject& aBook, int aRow, int aCol)
+{
+    for (const QJsonValue& cell : aBook[QStringLiteral("cells")].toArray())
+        if (cell[QStringLiteral("row")].toInt() == aRow && cell[QStringLiteral("col")].toInt() == aCol)
+            return cell.toObject();
+    return {};
 }
 
 // The file converted by LibreOffice into a folder of its own; the

@@ -1,11 +1,14 @@
 // The report export's renderers on small fixtures: the registry's lookup,
 // a text's place in the column grid, lines, rectangles and their anchors.
 
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Picture.h"
 #include "platform/rtl/StringList.h"
 #include "report/export/ppXLSRenderers.h"
 #include "report/foundation/ppDrwCmd.h"
 #include "report/foundation/ppOutputSettings.h"
 #include "report/foundation/ppPage.h"
+#include "report/foundation/ppRichTxDrwCmd.h"
 
 #include <gtest/gtest.h>
 
@@ -57,7 +60,11 @@ TEST(ppXLSRenderers, RegistryFindsTheClassOrItsParentsRenderer)
     const auto textClass = TppXLSRendererManager::GetRendererClass(TppDrawVariable::ClassInfo());
     ASSERT_TRUE(textClass);
     EXPECT_EQ(textClass->RendererClass, TppXLSRendererText::ClassInfo());
-    EXPECT_FALSE(TppXLSRendererManager::GetRendererClass(TppDrawImage::ClassInfo()));
+    EXPECT_EQ(TppXLSRendererManager::GetRendererClass(TppDrawImage::ClassInfo())->RendererClass,
+              TppXLSRendererImage::ClassInfo());
+    // A command without a renderer of its own falls back to the generic one.
+    EXPECT_EQ(TppXLSRendererManager::GetRendererClass(TppOutlineDrawCommand::ClassInfo())->RendererClass,
+              TppXLSRendererGeneric::ClassInfo());
     // A second renderer for the same command class replaces the first.
     TppXLSRendererManager::RegisterRenderer(
         {TOtherLineRenderer::ClassInfo(), TppDrawLine::ClassInfo(), [] { return std::make_unique<TOtherLineRenderer>(); }});
@@ -69,7 +76,13 @@ TEST(ppXLSRenderers, RegistryFindsTheClassOrItsParentsRenderer)
     EXPECT_EQ(manager.GetRendererForDrawCommand(line), manager.GetRendererForDrawCommand(line));
     TppXLSRendererManager::UnregisterRenderer(TOtherLineRenderer::ClassInfo());
     RegisterXLSRenderers();
-    EXPECT_EQ(TppXLSRendererManager::GetRendererClasses().size(), 3u);
+    std::vector<TClass> order;
+    for (const TppXLSRendererClass& registered : TppXLSRendererManager::GetRendererClasses())
+        order.push_back(registered.RendererClass);
+    EXPECT_EQ(order, (std::vector<TClass>{TppXLSRendererText::ClassInfo(), TppXLSRendererRichText::ClassInfo(),
+                                          TppXLSRendererRichTextLine::ClassInfo(), TppXLSRendererImage::ClassInfo(),
+                                          TppXLSRendererLine::ClassInfo(), TppXLSRendererShape::ClassInfo(),
+                                          TppXLSRendererGeneric::ClassInfo()}));
 
     // Sort keys: cells before shapes, then position, top and left.
     TppXLSRendererText text;
@@ -191,4 +204,75 @@ TEST(ppXLSRenderers, ShapesBecomeRectanglesAndOvals)
     EXPECT_EQ(oval->FillPattern, 1);
     EXPECT_TRUE(oval->RoundedCorners);
     EXPECT_NEAR(oval->Bounds.Bottom, 100 / scale, 1);
+}
+
+// Pictures: a stretched one keeps its graphic, one drawn at its own size
+// becomes a bitmap of the page's look; unnamed pictures never share a name.
+// A rich text drawn as a picture needs both its own kind and "other".
+TEST(ppXLSRenderers, PicturesAndRichTextsAsPicturesBecomeImageShapes)
+{
+    TppPage page(nullptr);
+    TBitmap bitmap;
+    bitmap.SetPixelFormat(pf24bit);
+    bitmap.SetSize(20, 10);
+    const auto addImage = [&](const QString& aName, bool aStretch) {
+        auto* image = new TppDrawImage(nullptr);
+        image->SetWidth(10000);
+        image->SetHeight(5000);
+        image->SetImageName(aName);
+        image->SetStretch(aStretch);
+        image->GetPicture()->SetGraphic(&bitmap);
+        image->SetPage(&page);
+        Place(*image, 0, 0, 1000, 300);
+        return image;
+    };
+    TppDrawImage* stretched = addImage(QStringLiteral("logo"), true);
+    TppDrawImage* unstretched = addImage(QStringLiteral("logo"), false);
+    addImage(QString(), true);
+    addImage(QString(), true);
+    auto* outline = new TppOutlineDrawCommand(nullptr);
+    outline->SetPage(&page);
+    TRendering rendering;
+    rendering.Settings.SetExportComponents(ppAllExportComponents());
+    TppXLSRendererImage images;
+    rendering.Prepare(images);
+    for (int32_t i = 0; i < 4; ++i)
+        images.RenderToXLS(page.GetDrawCommandForIndex(i));
+    TppXLSDrawingShapeCollection& shapes = *rendering.Page.GetShapes();
+    ASSERT_EQ(shapes.GetCount(), 4);
+    auto imageAt = [&](int32_t aIndex) { return static_cast<TppXLSDrawingImage*>(shapes.GetItems(aIndex)); };
+    EXPECT_EQ(imageAt(0)->GetGraphic(), stretched->GetPicture()->GetGraphic());
+    EXPECT_NE(imageAt(1)->GetGraphic(), unstretched->GetPicture()->GetGraphic());
+    EXPECT_TRUE(dynamic_cast<TBitmap*>(imageAt(1)->GetGraphic()));
+    EXPECT_EQ(imageAt(1)->ImageName, QStringLiteral("logo"));
+    EXPECT_FALSE(imageAt(2)->ImageName.isEmpty());
+    EXPECT_NE(imageAt(2)->ImageName, imageAt(3)->ImageName);
+    // The generic renderer takes no outline command, nor any command of a
+    // class with a renderer of its own.
+    TStringList list;
+    TppXLSRendererGeneric generic;
+    generic.GetDrawCommandsForExport(&page, rendering.Settings, list);
+    EXPECT_EQ(list.GetCount(), 0);
+
+    struct TCase {
+        TppExportComponents Components;
+        int32_t Pictures;
+    };
+    const TCase cases[] = {{{ecRichText, ecOther}, 1}, {{ecRichText}, 0}, {{ecOther}, 0}};
+    for (const TCase& c : cases) {
+        TRendering richRendering;
+        richRendering.Settings.SetExportRTFAsBitmap(true);
+        richRendering.Settings.SetExportComponents(c.Components);
+        TppDrawRichText richText(nullptr);
+        richText.SetWidth(20000);
+        richText.SetHeight(5000);
+        const QByteArray rtf = "{\\rtf1{\\fonttbl{\\f0 Arial;}}\\f0 texto}";
+        richText.GetRichTextStream()->WriteBuffer(rtf.constData(), rtf.size());
+        Place(richText, 0, 0, 2000, 300);
+        TppXLSRendererRichText renderer;
+        EXPECT_EQ(renderer.GetRendererType(richRendering.Settings), erDrawing);
+        richRendering.Prepare(renderer);
+        renderer.RenderToXLS(&richText);
+        EXPECT_EQ(richRendering.Page.GetShapes()->GetCount(), c.Pictures);
+    }
 }

@@ -8,6 +8,7 @@
 #include "report/export/ppXLSRowBuilder.h"
 #include "report/export/ppXLSWriter.h"
 #include "report/foundation/ppDrwCmd.h"
+#include "report/foundation/ppFileDeviceUtils.h"
 #include "report/foundation/ppOutputSettings.h"
 #include "report/foundation/ppPrinterSetup.h"
 
@@ -125,8 +126,8 @@ TEST(ppXLSRowBuilder, DeviceRectangleInTwipsAndColumnUnits)
     EXPECT_EQ(text.GetDrawLeft(), 670);    // 669.6
     EXPECT_EQ(text.GetDrawRight(), 1004);  // 1004.4
     // The factor is a hair over 1/25400 inch: an inch is 1440 twips, a hair under is 1439.
-    EXPECT_EQ(ppXLSMicronsToTwips(25400), 1440);
-    EXPECT_EQ(ppXLSMicronsToTwips(25399), 1439);
+    EXPECT_EQ(TppFileDeviceUtils::MicronsToTwips(25400), 1440);
+    EXPECT_EQ(TppFileDeviceUtils::MicronsToTwips(25399), 1439);
 }
 
 // A data export whose pages selected nothing: one blank cell in a column of

@@ -76,14 +76,6 @@ private:
     std::vector<std::unique_ptr<TppXLSRow>> FRows;
 };
 
-QJsonObject CellAt(const QJsonObject& aBook, int aRow, int aCol)
-{
-    for (const QJsonValue& cell : aBook[QStringLiteral("cells")].toArray())
-        if (cell[QStringLiteral("row")].toInt() == aRow && cell[QStringLiteral("col")].toInt() == aCol)
-            return cell.toObject();
-    return {};
-}
-
 std::unique_ptr<TGraphic> Picture(TClass aClass, TColor aColor)
 {
     TBitmap bitmap;

@@ -53,5 +53,7 @@ print(json.dumps({
     "widths": {str(k): v.width for k, v in sheet.colinfo_map.items()},
     "heights": {str(k): v.height for k, v in sheet.rowinfo_map.items()},
     "links": [[h.frowx, h.fcolx, h.url_or_path] for h in sheet.hyperlink_list],
+    "runs": [[r, c, [list(run) for run in runs]] for (r, c), runs in sorted(sheet.rich_text_runlist_map.items())],
+    "fonts": [[f.name, f.height, f.weight >= 700, bool(f.italic)] for f in book.font_list],
     "palette": [list(book.colour_map[i]) if book.colour_map.get(i) else None for i in range(8, 64)],
 }))
