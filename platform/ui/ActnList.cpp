@@ -316,21 +316,27 @@ void TActionList::RemoveAction(TBasicAction* action)
 
 void TActionList::UpdateActions()
 {
+    // An update handler may free actions or lists: only the living go on.
     const auto actions = FActions;
     for (auto* action : actions)
-        action->Update();
+        if (std::find(FActions.begin(), FActions.end(), action) != FActions.end())
+            action->Update();
 }
 
 void TActionList::Notification(TComponent* component, TOperation operation)
 {
     TComponent::Notification(component, operation);
+    // A freed action is only a component by now: matched by address.
     if (operation == opRemove)
-        RemoveAction(dynamic_cast<TBasicAction*>(component));
+        std::erase_if(FActions, [component](const TBasicAction* action) { return action == component; });
 }
 
 void UpdateAllActions()
 {
     const auto lists = LiveActionLists();
-    for (auto* list : lists)
-        list->UpdateActions();
+    for (auto* list : lists) {
+        const auto& live = LiveActionLists();
+        if (std::find(live.begin(), live.end(), list) != live.end())
+            list->UpdateActions();
+    }
 }

@@ -182,5 +182,6 @@ private:
     std::vector<TBasicAction*> FActions;
 };
 
-// Updates every action of every live action list.
+// Updates every action of every live action list; the application runs it
+// whenever its event queue runs empty.
 void UpdateAllActions();

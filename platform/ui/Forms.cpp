@@ -4,6 +4,7 @@
 #include "platform/graphics/TextDraw.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Threads.h"
+#include "platform/ui/ActnList.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Translations.h"
 #include "platform/ui/WidgetBridge.h"
@@ -637,6 +638,7 @@ TApplication::TApplication(int& argc, char** argv) : TComponent(nullptr)
     if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
         QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, FHintTimer.get(),
                          [this] { RunIdleHandlers(); });
+    AddIdleHandler(this, UpdateAllActions);
     FHintHideTimer = std::make_unique<QTimer>();
     FHintHideTimer->setSingleShot(true);
     QObject::connect(FHintHideTimer.get(), &QTimer::timeout, [this] {

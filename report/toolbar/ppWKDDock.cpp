@@ -1,5 +1,6 @@
 #include "report/toolbar/ppWKDDock.h"
 
+#include "platform/core/ComponentStream.h"
 #include "platform/ui/InputQueue.h"
 #include "platform/ui/MessageHooks.h"
 #include "report/toolbar/ppWKDCommon.h"
@@ -962,6 +963,60 @@ void TppWKCustomDockableWindow::SetVisible(bool value)
         OnVisibleChanged(this);
 }
 
+void TppWKCustomDockableWindow::SetEnabled(bool value)
+{
+    TCustomControl::SetEnabled(value);
+    if (FFloatingMode == fmOnTopOfAllForms)
+        UpdateVisibility();
+}
+
+void TppWKCustomDockableWindow::SetBounds(int32_t left, int32_t top, int32_t width, int32_t height)
+{
+    const bool moved = left != GetLeft() || top != GetTop();
+    TCustomControl::SetBounds(left, top, width, height);
+    const TComponentState state = GetComponentState();
+    if (!moved || FUpdatingBounds > 0 || !FDocked || !FCurrentDock || !state.Contains(csDesigning) ||
+        state.Contains(csLoading))
+        return;
+    const bool vertical = FCurrentDock->IsVertical();
+    FDockRow = FCurrentDock->GetRowAtOffset(vertical ? GetLeft() + GetWidth() / 2 : GetTop() + GetHeight() / 2);
+    FDockPos = vertical ? GetTop() : GetLeft();
+    FCurrentDock->ArrangeToolbars();
+}
+
+void TppWKCustomDockableWindow::DefineProperties(TFiler* filer)
+{
+    TCustomControl::DefineProperties(filer);
+    filer->DefineProperty(
+        QStringLiteral("SavedAtRunTime"), [this](TReader* reader) { FSavedAtRunTime = reader->ReadBoolean(); },
+        [](TWriter* writer) { writer->WriteBoolean(true); }, !GetComponentState().Contains(csDesigning));
+}
+
+void TppWKCustomDockableWindow::Loaded()
+{
+    TCustomControl::Loaded();
+    if (FFloating && FFloatParent && !FSavedAtRunTime) {
+        TForm* form = FFloatParent->GetParentForm();
+        const TPoint origin{GetLeft(), GetTop()};
+        FFloatingPosition = form ? form->ClientToScreen(origin) : origin;
+        ++FUpdatingBounds;
+        SetBounds(0, 0, GetWidth(), GetHeight());
+        --FUpdatingBounds;
+        FFloatParent->SetBounds(FFloatingPosition.X, FFloatingPosition.Y, FFloatParent->GetWidth(),
+                                FFloatParent->GetHeight());
+        MoveOnScreen(false);
+    }
+    ArrangeContent();
+}
+
+bool TppWKCustomDockableWindow::FloatingTopmost() const
+{
+    if (FFloatingMode == fmOnTopOfAllForms)
+        return GetEnabled();
+    const TForm* host = HostForm();
+    return host && host->GetFormStyle() == fsStayOnTop;
+}
+
 bool TppWKCustomDockableWindow::FloatingWindowShouldShow() const
 {
     if (!GetVisible())
@@ -993,6 +1048,9 @@ void TppWKCustomDockableWindow::UpdateVisibility()
         FFloatParent->Invalidate();
     }
     const bool show = FloatingWindowShouldShow();
+    if (show)
+        FFloatParent->SetOrder(FFloatingMode == fmOnTopOfAllForms ? nullptr : FFloatParent->GetParentForm(),
+                               FloatingTopmost());
     if (show != FFloatParent->GetVisible())
         FFloatParent->SetVisible(show);
 }
@@ -1276,8 +1334,8 @@ void TppWKCustomDockableWindow::Notification(TComponent* component, TOperation o
         FLastDock = nullptr;
     if (component == FCurrentDock)
         FCurrentDock = nullptr;
-    if (auto* form = dynamic_cast<TForm*>(component))
-        ListRemoveAndRelease(FDockForms, form);
+    // A freed form is only a component by now: matched by address.
+    std::erase_if(FDockForms, [component](const TForm* form) { return form == component; });
 }
 
 // ---------------------------------------------------------------------------
@@ -1688,7 +1746,7 @@ VELMIRA_CLASS_INFO(TppWKFloatingWindowParent, table)
 }
 
 TppWKFloatingWindowParent::TppWKFloatingWindowParent(TppWKCustomDockableWindow* window, TForm* parentForm)
-    : TCustomControl(nullptr), FDockableWindow(window), FParentForm(parentForm)
+    : TCustomControl(nullptr), FDockableWindow(window), FParentForm(parentForm), FOwnerForm(parentForm)
 {
     SetName(QString::asprintf("NBFloatingWindowParent_%.8llx",
                               static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(this) & 0xFFFFFFFFu)));
@@ -1713,6 +1771,21 @@ void TppWKFloatingWindowParent::CreateParams(TCreateParams& params)
     TCustomControl::CreateParams(params);
     params.Style = WS_POPUP;
     params.ExStyle |= WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE;
+    if (FTopmost)
+        params.ExStyle |= WS_EX_TOPMOST;
+}
+
+void TppWKFloatingWindowParent::SetOrder(TForm* owner, bool topmost)
+{
+    if (owner != FOwnerForm) {
+        FOwnerForm = owner;
+        SetWindowOwner(owner);
+    }
+    if (topmost != FTopmost) {
+        FTopmost = topmost;
+        if (HandleAllocated())
+            RecreateWnd();
+    }
 }
 
 void TppWKFloatingWindowParent::FitContent(const TPoint& contentSize)
@@ -1875,6 +1948,6 @@ void TppWKFloatingWindowParent::Notification(TComponent* component, TOperation o
     TCustomControl::Notification(component, operation);
     if (operation == opRemove && component == FParentForm) {
         FParentForm = nullptr;
-        SetWindowOwner(nullptr);
+        SetOrder(nullptr, FTopmost);
     }
 }

@@ -200,6 +200,9 @@ public:
         FFloatingMode = value;
         UpdateVisibility();
     }
+    // Over all forms the floating window stays topmost while the window is
+    // enabled; over its form it is topmost exactly when that form is.
+    bool FloatingTopmost() const;
     bool GetFullSize() const { return FFullSize; }
     void SetFullSize(bool value);
     bool GetResizable() const { return FResizable; }
@@ -289,8 +292,16 @@ public:
 
     void SetParent(TWinControl* value) override;
     void SetVisible(bool value) override;
+    void SetEnabled(bool value) override;
+    // At design time moving a docked window picks the row under its middle
+    // and the position along the row.
+    void SetBounds(int32_t left, int32_t top, int32_t width, int32_t height) override;
 
 protected:
+    void DefineProperties(TFiler* filer) override;
+    // A window stored on a form at design time and loaded floating has form
+    // coordinates: they become screen coordinates on loading.
+    void Loaded() override;
     void Dispatch(TMessage& message) override;
     void Notification(TComponent* component, TOperation operation) override;
     void DrawDockedNCArea(TCanvas& canvas);
@@ -343,6 +354,7 @@ private:
     bool FChangingParent = false;
     bool FInactiveCaption = false;
     bool FCloseButtonHover = false;
+    bool FSavedAtRunTime = false;
 };
 
 // The small tool window a floating dockable window lives in: a frame, a
@@ -364,6 +376,10 @@ public:
     void SetCloseButtonDown(bool value);
     // Sizes itself around the hosted window's size.
     void FitContent(const TPoint& contentSize);
+    // Owner (none: above all forms) and topmost state, changed only when
+    // they differ.
+    void SetOrder(TForm* owner, bool topmost);
+    bool GetTopmost() const { return FTopmost; }
 
 protected:
     void CreateParams(TCreateParams& params) override;
@@ -377,8 +393,10 @@ private:
     void PaintFrame(TCanvas& canvas);
 
     bool FCloseButtonDown = false;
+    bool FTopmost = false;
     TppWKCustomDockableWindow* FDockableWindow;
     TForm* FParentForm;
+    TForm* FOwnerForm;
 };
 
 // The small caption's height of floating windows.

@@ -3,9 +3,15 @@
 
 #include "report/toolbar/ppWKDPopup.h"
 #include "report/toolbar/ppWKDToolbar.h"
+#include "platform/core/ComponentStream.h"
+#include "platform/core/ObjectText.h"
 #include "platform/ui/StdCtrls.h"
 
+#include "report/toolbar/ppWKDCommon.h"
 #include "tests/support/ui/UiHarness.h"
+
+#include <QWidget>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -505,6 +511,134 @@ TEST_F(Toolbars, FloatingAndBackByDoubleClick)
     TppWKCustomToolbar loose(nullptr);
     EXPECT_THROW(loose.SetFloating(true), EInvalidOperation);
     EXPECT_FALSE(loose.GetFloating());
+}
+
+TEST_F(Toolbars, FloatingWindowsStayOnTopAsTheirModeAndStateSay)
+{
+    auto* toolbar = MakeToolbar(FTop, "Topo", 3);
+    toolbar->SetFloating(true);
+    UiTest::ProcessEvents();
+    TppWKFloatingWindowParent* floating = toolbar->GetFloatParent();
+    ASSERT_NE(floating, nullptr);
+    struct Case {
+        TppWKFloatingMode Mode;
+        bool Enabled;
+        TFormStyle HostStyle;
+        bool Topmost;
+    };
+    const Case cases[] = {
+        {fmOnTopOfAllForms, true, fsNormal, true},          {fmOnTopOfAllForms, false, fsNormal, false},
+        {fmOnTopOfAllForms, false, fsStayOnTop, false},     {fmOnTopOfParentForm, true, fsNormal, false},
+        {fmOnTopOfParentForm, true, fsStayOnTop, true},     {fmOnTopOfParentForm, false, fsStayOnTop, true},
+        {fmOnTopOfAllForms, true, fsStayOnTop, true},
+    };
+    for (const Case& c : cases) {
+        FForm->SetFormStyle(c.HostStyle);
+        UiTest::ShowForm(FForm);
+        toolbar->SetFloatingMode(c.Mode);
+        toolbar->SetEnabled(c.Enabled);
+        UiTest::ProcessEvents();
+        SCOPED_TRACE(::testing::Message() << int(c.Mode) << c.Enabled << int(c.HostStyle));
+        ASSERT_TRUE(floating->GetVisible());
+        EXPECT_EQ(floating->GetTopmost(), c.Topmost);
+        EXPECT_EQ(floating->Widget()->windowFlags().testFlag(Qt::WindowStaysOnTopHint), c.Topmost);
+        // Over all forms it belongs to no form; else its form owns it.
+        QWindow* owner = floating->Widget()->windowHandle()->transientParent();
+        EXPECT_EQ(owner, c.Mode == fmOnTopOfAllForms ? nullptr : FForm->Widget()->windowHandle());
+    }
+}
+
+TEST_F(Toolbars, MovedAtDesignTimeADockedToolbarTakesTheRowAndPlaceUnderIt)
+{
+    auto* first = MakeToolbar(FTop, "Primeira", 3, 0, 0);
+    auto* second = MakeToolbar(FTop, "Segunda", 3, 1, 0);
+    auto* side = MakeToolbar(FLeft, "Lateral", 3, 0, 0);
+    UiTest::ProcessEvents();
+    const int32_t rowHeight = second->GetTop();
+    ASSERT_GT(rowHeight, 0);
+    // At run time a move by code is the dock's business only.
+    first->SetBounds(first->GetLeft() + 200, rowHeight + 2, first->GetWidth(), first->GetHeight());
+    EXPECT_EQ(first->GetDockRow(), 0);
+    FForm->SetDesigning(true);
+    struct Case {
+        TppWKCustomToolbar* Toolbar;
+        int32_t Left, Top;
+        int32_t Row, Pos;
+    };
+    const Case cases[] = {
+        // Its middle on the second row, beside the toolbar there.
+        {first, 250, rowHeight + 1, 1, 250},
+        // Below every row: a new row after the last.
+        {second, 40, 3 * rowHeight, 1, 40},
+        // A vertical dock measures rows across and positions down.
+        {side, 1, 60, 0, 60},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Toolbar->GetName().toStdString());
+        c.Toolbar->SetBounds(c.Left, c.Top, c.Toolbar->GetWidth(), c.Toolbar->GetHeight());
+        EXPECT_EQ(c.Toolbar->GetDockRow(), c.Row);
+        EXPECT_EQ(c.Toolbar->GetDockPos(), c.Pos);
+    }
+    FForm->SetDesigning(false);
+}
+
+TEST_F(Toolbars, AToolbarStoredAtDesignTimeAndLoadedFloatingLandsWhereItStoodOnItsForm)
+{
+    // Written at run time the stream says so; at design time it does not.
+    auto written = [](TComponent* component) {
+        TMemoryStream stream;
+        WriteComponentToStream(stream, component);
+        return QString::fromUtf8(ObjectBinaryToText(
+            QByteArray(static_cast<const char*>(stream.Memory()), static_cast<qsizetype>(stream.GetSize()))));
+    };
+    TppWKCustomToolbar loose(nullptr);
+    EXPECT_TRUE(written(&loose).contains("SavedAtRunTime = True"));
+    loose.SetDesigning(true);
+    EXPECT_FALSE(written(&loose).contains("SavedAtRunTime"));
+
+    const TRect work = MonitorRectOfRect(FForm->GetBoundsRect(), true);
+    struct Case {
+        const char* Text;
+        TPoint Expected;
+    };
+    const TPoint onForm = FForm->ClientToScreen({30, 40});
+    const Case cases[] = {
+        {"object Flutuante: TppWKCustomToolbar\n  Left = 30\n  Top = 40\nend\n", onForm},
+        // Far beyond the screen: pulled back onto the work area.
+        {"object Flutuante: TppWKCustomToolbar\n  Left = 90000\n  Top = 90000\nend\n", {-1, -1}},
+        // Stored at run time: the floating place is already a screen place.
+        {"object Flutuante: TppWKCustomToolbar\n  SavedAtRunTime = True\nend\n",
+         {300, 200}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Text);
+        auto* toolbar = MakeToolbar(FTop, "Flutuante", 3);
+        toolbar->SetFloatingPosition({300, 200});
+        toolbar->SetFloating(true);
+        TBytesStream stream(ObjectTextToBinary(QByteArray(c.Text)));
+        ReadComponentFromStream(stream, toolbar);
+        ASSERT_TRUE(toolbar->GetFloating());
+        const TRect window = toolbar->GetFloatParent()->GetBoundsRect();
+        EXPECT_EQ(toolbar->GetFloatingPosition(), window.TopLeft());
+        EXPECT_EQ(toolbar->GetLeft(), 0);
+        if (c.Expected.X >= 0) {
+            EXPECT_EQ(window.TopLeft(), c.Expected);
+        } else {
+            EXPECT_EQ(window.Right, work.Right);
+            EXPECT_EQ(window.Bottom, work.Bottom);
+        }
+        delete toolbar;
+    }
+}
+
+TEST_F(Toolbars, AFreedDockFormLeavesTheToolbarsForms)
+{
+    auto* toolbar = MakeToolbar(FTop, "Formas", 2);
+    auto* other = FApp.App().CreateForm<TForm>();
+    toolbar->AddDockForm(other);
+    ASSERT_EQ(toolbar->DockForms().size(), 1u);
+    delete other;
+    EXPECT_TRUE(toolbar->DockForms().empty());
 }
 
 TEST(FloatingSizes, OnlyDistinctLineCountsAreListed)
