@@ -170,6 +170,10 @@ TppDrawInfoLine::TppDrawInfoLine(TppDrawCommand* aDrawCommand, TppGraphicsContex
         strokes.push_back(std::min(second, limit));
     }
     const auto [L, T, R, B] = rect;
+    // A diagonal's strokes step across its run: sideways when it is steep,
+    // up or down when it is shallow, where a sideways step would lay the
+    // strokes over each other.
+    const bool shallow = R - L > B - T;
     FLineCoordinates.reserve(strokes.size() * static_cast<size_t>(FLineWidth));
     for (const int32_t a : strokes) {
         for (int32_t n = 0; n < FLineWidth; ++n) {
@@ -179,8 +183,14 @@ TppDrawInfoLine::TppDrawInfoLine(TppDrawCommand* aDrawCommand, TppGraphicsContex
             case lpBottom: FLineCoordinates.push_back({{L, B - d}, {R, B - d}}); break;
             case lpLeft: FLineCoordinates.push_back({{L + d, T}, {L + d, B}}); break;
             case lpRight: FLineCoordinates.push_back({{R - d, T}, {R - d, B}}); break;
-            case lpDiagLeft: FLineCoordinates.push_back({{L - d, T}, {R - d, B}}); break;
-            case lpDiagRight: FLineCoordinates.push_back({{R - d, T}, {L - d, B}}); break;
+            case lpDiagLeft:
+                FLineCoordinates.push_back(shallow ? TppLineCoordinatePair{{L, T + d}, {R, B + d}}
+                                                   : TppLineCoordinatePair{{L - d, T}, {R - d, B}});
+                break;
+            case lpDiagRight:
+                FLineCoordinates.push_back(shallow ? TppLineCoordinatePair{{R, T - d}, {L, B - d}}
+                                                   : TppLineCoordinatePair{{R - d, T}, {L - d, B}});
+                break;
             }
         }
     }

@@ -344,6 +344,42 @@ TEST(TppGraphicsRenderer, AtATinyZoomSingleLinesAreNotClipped)
     EXPECT_GT(inked, 0);
 }
 
+// The separate dark runs met walking aCount pixels from aStart by aStep.
+int32_t InkRuns(TCanvas& aCanvas, TPoint aStart, TPoint aStep, int32_t aCount)
+{
+    int32_t runs = 0;
+    bool inked = false;
+    for (int32_t i = 0; i < aCount; ++i) {
+        const bool dark = aCanvas.GetPixel(aStart.X + i * aStep.X, aStart.Y + i * aStep.Y) != clWhite;
+        runs += dark && !inked;
+        inked = dark;
+    }
+    return runs;
+}
+
+TEST(TppGraphicsRenderer, DoubleDiagonalLinesShowTwoStrokes)
+{
+    // Steep, even and shallow slopes; both diagonals.
+    struct Case {
+        int32_t Width, Height;
+        TppLinePositionType Position;
+    };
+    for (const Case c : {Case{100, 100, lpDiagLeft}, Case{100, 100, lpDiagRight}, Case{300, 30, lpDiagLeft},
+                         Case{300, 30, lpDiagRight}, Case{30, 300, lpDiagLeft}}) {
+        SCOPED_TRACE(testing::Message() << c.Width << "x" << c.Height << " position " << int(c.Position));
+        TScreen screen(400);
+        auto line = Command<TppDrawLine>(SP(50), SP(50), SP(c.Width), SP(c.Height));
+        line->SetWeight(1);
+        line->SetLineStyle(lsDouble);
+        line->SetLinePosition(c.Position);
+        Render(line.get(), screen.Context);
+        TCanvas& canvas = *screen.Bitmap.GetCanvas();
+        // Across the middle of the box, both along its row and its column.
+        EXPECT_EQ(InkRuns(canvas, {0, 50 + c.Height / 2}, {1, 0}, 400), 2);
+        EXPECT_EQ(InkRuns(canvas, {50 + c.Width / 2, 0}, {0, 1}, 400), 2);
+    }
+}
+
 TEST(TppGraphicsRenderer, ACommandWithoutRendererIsDrawnAsItsPicture)
 {
     TScreen screen;
