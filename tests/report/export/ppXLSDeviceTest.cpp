@@ -118,6 +118,15 @@ TppDrawImage* AddImage(TppPage& aPage, int32_t aTop, const QString& aName, TGrap
     return image;
 }
 
+// An output that takes nothing: every write comes up short.
+class TFullStream : public TStream {
+public:
+    int64_t Read(void*, int64_t) override { return 0; }
+    int64_t Write(const void*, int64_t) override { return 0; }
+    int64_t Seek(int64_t, TSeekOrigin) override { return 0; }
+    void SetSize(int64_t) override {}
+};
+
 }  // namespace
 
 TEST(ppXLSDevice, BothDevicesAreRegisteredFileDevices)
@@ -239,6 +248,28 @@ TEST(ppXLSDevice, MarkedTextsWithASingleHeaderAndFooter)
             values << cell[QStringLiteral("value")].toString();
     EXPECT_EQ(values, QStringList({QStringLiteral("Cabeçalho"), QStringLiteral("Detalhe 1"),
                                    QStringLiteral("Detalhe 2"), QStringLiteral("Rodapé")}));
+}
+
+// A workbook the output cannot take raises instead of passing as written,
+// and the device is ready for the next job.
+TEST(ppXLSDevice, AFailedSaveRaisesAndTheNextJobWritesItsWorkbook)
+{
+    std::unique_ptr<TppPage> page = NewPage(1, true);
+    AddText(*page, 1, 0, dtString, QStringLiteral("valor"), QStringLiteral("valor"));
+    TppXLSDataDevice device(nullptr);
+    TFullStream full;
+    device.SetOutputStream(&full);
+    device.StartJob();
+    device.ReceivePage(page.get());
+    EXPECT_ANY_THROW(device.EndJob());
+    device.CancelJob();
+    EXPECT_EQ(device.GetWorkbookInfo(), nullptr);
+    TMemoryStream memory;
+    device.SetOutputStream(&memory);
+    device.StartJob();
+    device.ReceivePage(page.get());
+    device.EndJob();
+    EXPECT_GT(memory.GetSize(), 0);
 }
 
 // Pages that select nothing still give a workbook: one blank cell in a

@@ -53,6 +53,15 @@ class TOtherLineRenderer : public TppXLSRendererLine {
 };
 VELMIRA_CLASS_INFO(TOtherLineRenderer, table) { Q_UNUSED(table); }
 
+// The barcode commands live in a library above the export; the generic
+// renderer knows them by their class name.
+class TppDrawBarCode : public TppDrawCommand {
+    VELMIRA_CLASS(TppDrawBarCode, TppDrawCommand)
+public:
+    using TppDrawCommand::TppDrawCommand;
+};
+VELMIRA_CLASS_INFO(TppDrawBarCode, table) { Q_UNUSED(table); }
+
 }  // namespace
 
 TEST(ppXLSRenderers, RegistryFindsTheClassOrItsParentsRenderer)
@@ -274,5 +283,35 @@ TEST(ppXLSRenderers, PicturesAndRichTextsAsPicturesBecomeImageShapes)
         richRendering.Prepare(renderer);
         renderer.RenderToXLS(&richText);
         EXPECT_EQ(richRendering.Page.GetShapes()->GetCount(), c.Pictures);
+    }
+}
+
+// Other commands become pictures when their kind is exported: barcodes as
+// barcodes, everything else as "other".
+TEST(ppXLSRenderers, OtherCommandsArePicturesOfTheirKind)
+{
+    struct TCase {
+        bool BarCode;
+        TppExportComponents Components;
+        int32_t Pictures;
+    };
+    const TCase cases[] = {{true, {ecBarCode}, 1}, {true, {ecOther}, 0}, {false, {ecOther}, 1}, {false, {ecBarCode}, 0}};
+    for (const TCase& c : cases) {
+        TRendering rendering;
+        rendering.Settings.SetExportComponents(c.Components);
+        std::unique_ptr<TppDrawCommand> command = c.BarCode ? std::make_unique<TppDrawBarCode>(nullptr)
+                                                            : std::make_unique<TppDrawCommand>(nullptr);
+        command->SetWidth(10000);
+        command->SetHeight(5000);
+        Place(*command, 0, 0, 1000, 300);
+        TppXLSRendererGeneric generic;
+        rendering.Prepare(generic);
+        generic.RenderToXLS(command.get());
+        ASSERT_EQ(rendering.Page.GetShapes()->GetCount(), c.Pictures) << c.BarCode;
+        if (c.Pictures == 0)
+            continue;
+        const auto& image = *static_cast<TppXLSDrawingImage*>(rendering.Page.GetShapes()->GetItems(0));
+        EXPECT_EQ(image.ImageName.size(), 36);  // a GUID without braces
+        EXPECT_TRUE(image.GetGraphic());
     }
 }
