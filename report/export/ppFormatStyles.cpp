@@ -9,8 +9,14 @@
 #include "report/foundation/ppUnits.h"
 #include "report/foundation/ppUtils.h"
 
+#include <QLocale>
+
 #include <array>
 #include <climits>
+#include <memory>
+#include <mutex>
+#include <type_traits>
+#include <unordered_map>
 
 VELMIRA_CLASS_INFO(TppFontTable, table) { Q_UNUSED(table); }
 VELMIRA_CLASS_INFO(TppColorTable, table) { Q_UNUSED(table); }
@@ -28,28 +34,72 @@ namespace {
 
 constexpr TColor clWhiteText = 0xFFFFFF;
 
-bool Has(TObject* aObject, const char* aName) { return IsPublishedProp(aObject, QString::fromLatin1(aName)); }
+// The properties a cell format reads, found once per command class: the
+// lookup by name is the dearest part of reading them, and every cell of
+// an export reads them.
+struct TFormatProperties {
+    explicit TFormatProperties(TClass aClass)
+        : Angle(GetPropInfo(aClass, QStringLiteral("Angle"))), Border(GetPropInfo(aClass, QStringLiteral("Border"))),
+          Transparent(GetPropInfo(aClass, QStringLiteral("Transparent"))),
+          Color(GetPropInfo(aClass, QStringLiteral("Color"))),
+          DisplayFormat(GetPropInfo(aClass, QStringLiteral("DisplayFormat"))),
+          Font(GetPropInfo(aClass, QStringLiteral("Font"))),
+          TextAlignment(GetPropInfo(aClass, QStringLiteral("TextAlignment"))),
+          VerticalAlignment(GetPropInfo(aClass, QStringLiteral("VerticalAlignment"))),
+          IsMultiLine(GetPropInfo(aClass, QStringLiteral("IsMultiLine")))
+    {
+    }
+    const TPropInfo* Angle;
+    const TPropInfo* Border;
+    const TPropInfo* Transparent;
+    const TPropInfo* Color;
+    const TPropInfo* DisplayFormat;
+    const TPropInfo* Font;
+    const TPropInfo* TextAlignment;
+    const TPropInfo* VerticalAlignment;
+    const TPropInfo* IsMultiLine;
+};
+
+const TFormatProperties& FormatProperties(TClass aClass)
+{
+    static std::mutex lock;
+    static std::unordered_map<TClass, std::unique_ptr<TFormatProperties>> known;
+    const std::lock_guard<std::mutex> guard(lock);
+    std::unique_ptr<TFormatProperties>& properties = known[aClass];
+    if (!properties)
+        properties = std::make_unique<TFormatProperties>(aClass);
+    return *properties;
+}
+
+QString KeyField(const QString& aText) { return aText; }
+QString KeyField(double aValue) { return QString::number(aValue, 'g', QLocale::FloatingPointShortest); }
+template <class T>
+    requires std::is_integral_v<T>
+QString KeyField(T aValue)
+{
+    return QString::number(aValue);
+}
+
+// The fields joined by the separator. Plain joining: a text field holding
+// "%1" stays as it is, and it is much cheaper than substituting arguments.
+template <class... T> QString JoinedKey(char16_t aSeparator, const T&... aFields)
+{
+    QString key;
+    ((key += KeyField(aFields), key += aSeparator), ...);
+    return key;
+}
 
 QString BorderKey(const TppBorder& aBorder)
 {
-    return QStringLiteral("%1/%2/%3/%4/%5")
-        .arg(aBorder.GetBorderPositions().Bits().to_ullong())
-        .arg(aBorder.GetColor())
-        .arg(int(aBorder.GetStyle()))
-        .arg(aBorder.GetVisible())
-        .arg(double(aBorder.GetWeight()));
+    return JoinedKey(u'/', aBorder.GetBorderPositions().Bits().to_ullong(), int64_t(aBorder.GetColor()),
+                     int(aBorder.GetStyle()), int(aBorder.GetVisible()), double(aBorder.GetWeight()));
 }
 
 QString FontKey(const TFont& aFont)
 {
-    return QStringLiteral("%1/%2/%3/%4/%5/%6/%7")
-        .arg(aFont.GetName())
-        .arg(aFont.GetHeight())
-        .arg(aFont.GetColor())
-        .arg(aFont.GetCharset())
-        .arg(aFont.GetStyle().Bits().to_ullong())
-        .arg(int(aFont.GetPitch()))
-        .arg(aFont.GetOrientation());
+    return JoinedKey(u'/', aFont.GetName(), int64_t(aFont.GetHeight()), int64_t(aFont.GetColor()),
+                     int64_t(aFont.GetCharset()), aFont.GetStyle().Bits().to_ullong(), int(aFont.GetPitch()),
+                     int64_t(aFont.GetOrientation()));
 }
 
 }  // namespace
@@ -163,27 +213,28 @@ TppElementFormat::~TppElementFormat() = default;
 
 void TppElementFormat::AssignFromDrawCommand(TppDrawCommand* aDrawCommand)
 {
-    if (Has(aDrawCommand, "Angle"))
-        FAngle = static_cast<int32_t>(GetOrdProp(aDrawCommand, "Angle"));
-    if (Has(aDrawCommand, "Border"))
-        FBorder->Assign(dynamic_cast<TPersistent*>(GetObjectProp(aDrawCommand, "Border")));
+    const TFormatProperties& has = FormatProperties(aDrawCommand->ClassType());
+    if (has.Angle)
+        FAngle = static_cast<int32_t>(GetOrdProp(aDrawCommand, has.Angle));
+    if (has.Border)
+        FBorder->Assign(dynamic_cast<TPersistent*>(GetObjectProp(aDrawCommand, has.Border)));
     FColor = clNone;
-    const bool transparent = Has(aDrawCommand, "Transparent") && GetOrdProp(aDrawCommand, "Transparent") != 0;
-    if (!transparent && Has(aDrawCommand, "Color"))
-        FColor = static_cast<TColor>(GetOrdProp(aDrawCommand, "Color"));
-    if (Has(aDrawCommand, "DisplayFormat"))
-        FDisplayFormat = GetStrProp(aDrawCommand, "DisplayFormat");
-    if (Has(aDrawCommand, "Font")) {
-        FFont->Assign(dynamic_cast<TPersistent*>(GetObjectProp(aDrawCommand, "Font")));
+    const bool transparent = has.Transparent && GetOrdProp(aDrawCommand, has.Transparent) != 0;
+    if (!transparent && has.Color)
+        FColor = static_cast<TColor>(GetOrdProp(aDrawCommand, has.Color));
+    if (has.DisplayFormat)
+        FDisplayFormat = GetStrProp(aDrawCommand, has.DisplayFormat);
+    if (has.Font) {
+        FFont->Assign(dynamic_cast<TPersistent*>(GetObjectProp(aDrawCommand, has.Font)));
         if (transparent && FFont->GetColor() == clWhiteText)
             FFont->SetColor(clBlack);
     }
-    if (Has(aDrawCommand, "TextAlignment"))
-        FTextAlignment = static_cast<TppTextAlignment>(GetOrdProp(aDrawCommand, "TextAlignment"));
-    if (Has(aDrawCommand, "VerticalAlignment"))
-        FVerticalAlignment = static_cast<TppAlignVerticalType>(GetOrdProp(aDrawCommand, "VerticalAlignment"));
-    if (Has(aDrawCommand, "IsMultiLine"))
-        FWrapText = GetOrdProp(aDrawCommand, "IsMultiLine") != 0;
+    if (has.TextAlignment)
+        FTextAlignment = static_cast<TppTextAlignment>(GetOrdProp(aDrawCommand, has.TextAlignment));
+    if (has.VerticalAlignment)
+        FVerticalAlignment = static_cast<TppAlignVerticalType>(GetOrdProp(aDrawCommand, has.VerticalAlignment));
+    if (has.IsMultiLine)
+        FWrapText = GetOrdProp(aDrawCommand, has.IsMultiLine) != 0;
 }
 
 bool TppElementFormat::CompareToDrawCommand(TppDrawCommand* aDrawCommand) const
@@ -204,15 +255,8 @@ bool TppElementFormat::CompareToDrawCommand(TppDrawCommand* aDrawCommand) const
 
 QString TppElementFormat::Key() const
 {
-    return QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8")
-        .arg(FAngle)
-        .arg(BorderKey(*FBorder))
-        .arg(FColor)
-        .arg(FDisplayFormat)
-        .arg(FontKey(*FFont))
-        .arg(int(FTextAlignment))
-        .arg(int(FVerticalAlignment))
-        .arg(FWrapText);
+    return JoinedKey(u'|', int64_t(FAngle), BorderKey(*FBorder), int64_t(FColor), FDisplayFormat, FontKey(*FFont),
+                     int(FTextAlignment), int(FVerticalAlignment), int(FWrapText));
 }
 
 TppElementFormatTable::TppElementFormatTable() { FInnerList.SetOwnsObjects(true); }
