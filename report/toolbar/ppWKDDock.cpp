@@ -129,9 +129,9 @@ void TppWKDock::SetBackground(TppWKBasicBackground* value)
     FBackground = value;
     if (value) {
         FreeNotification(value);
-        value->RegisterChangeHandler([this] { Invalidate(); });
+        value->RegisterChangeHandler([this] { InvalidateBackground(); });
     }
-    Invalidate();
+    InvalidateBackground();
 }
 
 void TppWKDock::SetBackgroundOnToolbars(bool value)
@@ -139,7 +139,7 @@ void TppWKDock::SetBackgroundOnToolbars(bool value)
     if (value == FBkgOnToolbars)
         return;
     FBkgOnToolbars = value;
-    Invalidate();
+    InvalidateBackground();
 }
 
 void TppWKDock::SetFixAlign(bool value)
@@ -164,6 +164,33 @@ void TppWKDock::PaintBackground(TCanvas& canvas, const TRect& rect)
 bool TppWKDock::IsBackgroundShown()
 {
     return FBackground && FBackground->HasBackground();
+}
+
+bool TppWKDock::ShowsBackgroundOnToolbars()
+{
+    return FBkgOnToolbars && IsBackgroundShown();
+}
+
+TRect TppWKDock::BackgroundRect(const TPoint& surfaceOrigin) const
+{
+    const TWinControl* area = GetParent() ? GetParent() : this;
+    const TPoint origin = area->ClientToScreen({0, 0});
+    return Bounds(origin.X - surfaceOrigin.X, origin.Y - surfaceOrigin.Y, area->GetClientWidth(),
+                  area->GetClientHeight());
+}
+
+void TppWKDock::InvalidateBackground()
+{
+    Invalidate();
+    for (TppWKCustomDockableWindow* window : DockVisibleList)
+        window->Invalidate();
+}
+
+void TppWKDock::BoundsChanged(const TRect& oldBounds)
+{
+    TCustomControl::BoundsChanged(oldBounds);
+    if (GetBoundsRect().TopLeft() != oldBounds.TopLeft() && IsBackgroundShown())
+        InvalidateBackground();
 }
 
 void TppWKDock::BeginUpdate()
@@ -461,7 +488,7 @@ void TppWKDock::Paint()
 {
     TCanvas& canvas = *GetCanvas();
     if (IsBackgroundShown()) {
-        PaintBackground(canvas, GetClientRect());
+        PaintBackground(canvas, BackgroundRect(ClientToScreen({0, 0})));
         return;
     }
     canvas.GetBrush()->SetStyle(bsSolid);
@@ -984,6 +1011,14 @@ void TppWKCustomDockableWindow::SetBounds(int32_t left, int32_t top, int32_t wid
     FCurrentDock->ArrangeToolbars();
 }
 
+void TppWKCustomDockableWindow::BoundsChanged(const TRect& oldBounds)
+{
+    TCustomControl::BoundsChanged(oldBounds);
+    if (GetBoundsRect().TopLeft() != oldBounds.TopLeft() && FDocked && FCurrentDock &&
+        FCurrentDock->IsBackgroundShown())
+        Invalidate();
+}
+
 void TppWKCustomDockableWindow::DefineProperties(TFiler* filer)
 {
     TCustomControl::DefineProperties(filer);
@@ -1151,7 +1186,10 @@ TRect TppWKCustomDockableWindow::DockedCloseButtonBox() const
 void TppWKCustomDockableWindow::DrawDockedNCArea(TCanvas& canvas)
 {
     TRect r = Rect(0, 0, GetWidth(), GetHeight());
-    canvas.FillSolidRect(r, ColorToRGB(GetColor()));
+    if (FCurrentDock && FCurrentDock->ShowsBackgroundOnToolbars())
+        FCurrentDock->PaintBackground(canvas, FCurrentDock->BackgroundRect(FCurrentDock->ClientToScreen(GetBoundsRect().TopLeft())));
+    else
+        canvas.FillSolidRect(r, ColorToRGB(GetColor()));
     DrawEdge(canvas, r, BDR_RAISEDINNER, BF_RECT);
     if (!FCurrentDock || !FCurrentDock->GetAllowDrag() || FDragHandleStyle == dhNone)
         return;

@@ -110,10 +110,20 @@ public:
     std::vector<TppWKCustomDockableWindow*> DockVisibleList;
 
     void SetParent(TWinControl* value) override;
+    // The background is drawn over the dock's parent as a whole, so that
+    // the dock and its toolbars show one continuous picture: the parent's
+    // client area seen from a surface whose 0,0 lies at that screen point.
+    TRect BackgroundRect(const TPoint& surfaceOrigin) const;
+    // The dock's background shows through its toolbars too.
+    bool ShowsBackgroundOnToolbars();
+    // Repaints the dock and its visible toolbars.
+    void InvalidateBackground();
 
 protected:
     void Dispatch(TMessage& message) override;
     void Paint() override;
+    // A dock moved over a background shows another part of it.
+    void BoundsChanged(const TRect& oldBounds) override;
     void AlignControls(TControl* control, TRect& rect) override;
     void Loaded() override;
     void Notification(TComponent* component, TOperation operation) override;
@@ -299,6 +309,10 @@ public:
 
 protected:
     void DefineProperties(TFiler* filer) override;
+    // A docked window moved over its dock's background shows another part
+    // of it: repainted whole (the platform's buffered painting keeps it
+    // free of flicker).
+    void BoundsChanged(const TRect& oldBounds) override;
     // A window stored on a form at design time and loaded floating has form
     // coordinates: they become screen coordinates on loading.
     void Loaded() override;

@@ -671,9 +671,14 @@ void TppWKCustomToolbar::SizingEnded()
 void TppWKCustomToolbar::Paint()
 {
     TCanvas& canvas = *GetCanvas();
-    canvas.GetBrush()->SetStyle(bsSolid);
-    canvas.GetBrush()->SetColor(GetColor());
-    canvas.FillRect(GetClientRect());
+    TppWKDock* dock = GetCurrentDock();
+    if (dock && dock->ShowsBackgroundOnToolbars()) {
+        dock->PaintBackground(canvas, dock->BackgroundRect(ClientToScreen({0, 0})));
+    } else {
+        canvas.GetBrush()->SetStyle(bsSolid);
+        canvas.GetBrush()->SetColor(GetColor());
+        canvas.FillRect(GetClientRect());
+    }
     FView->DrawSubitems(canvas);
 }
 

@@ -641,6 +641,70 @@ TEST_F(Toolbars, AFreedDockFormLeavesTheToolbarsForms)
     EXPECT_TRUE(toolbar->DockForms().empty());
 }
 
+namespace {
+
+// Vertical stripes, 8 pixels each, counted from the rectangle's left edge.
+class TStripes : public TppWKBasicBackground {
+public:
+    using TppWKBasicBackground::TppWKBasicBackground;
+    void PaintBackground(TCanvas& canvas, const TRect& rect) override
+    {
+        for (int32_t x = rect.Left; x < rect.Right; x += 8)
+            canvas.FillSolidRect(Rect(x, rect.Top, x + 8, rect.Bottom), ((x - rect.Left) / 8) % 2 ? clRed : clBlue);
+    }
+    void RegisterChangeHandler(std::function<void()> handler) override { Changed = std::move(handler); }
+    void SystemColorsChanged() override {}
+    void UnregisterChangeHandler() override { Changed = nullptr; }
+    bool HasBackground() override { return true; }
+    std::function<void()> Changed;
+};
+
+} // namespace
+
+TEST_F(Toolbars, TheDocksBackgroundRunsOnAcrossItsToolbars)
+{
+    auto* toolbar = MakeToolbar(FTop, "Fundo", 2);
+    toolbar->SetStretch(true);
+    auto* stripes = new TStripes(FForm);
+    FTop->SetBackground(stripes);
+    UiTest::ProcessEvents();
+    auto stripeAt = [&](int32_t formX) { return (formX / 8) % 2 ? clRed : clBlue; };
+    auto colourAt = [&](TWinControl* control, TPoint point) {
+        const TPoint onForm = FForm->ScreenToClient(control->ClientToScreen(point));
+        return std::pair{UiTest::PixelColor(UiTest::Grab(FForm), onForm.X, onForm.Y), onForm.X};
+    };
+    struct Case {
+        const char* Where;
+        TWinControl* Control;
+        TPoint Point;
+    };
+    const int32_t clientRight = toolbar->GetClientWidth() - 3;
+    const int32_t middle = toolbar->GetClientHeight() / 2;
+    for (int32_t dockPos : {0, 13}) {
+        toolbar->SetStretch(false);
+        toolbar->SetDockPos(dockPos);
+        toolbar->SetStretch(true);
+        UiTest::ProcessEvents();
+        const Case cases[] = {
+            {"toolbar client, past its buttons", toolbar, {clientRight, middle}},
+            {"toolbar client, one stripe on", toolbar, {clientRight - 8, middle}},
+            {"toolbar frame", toolbar, {-toolbar->GetNCMargins().Left + 1, middle}},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.Where);
+            const auto [colour, formX] = colourAt(c.Control, c.Point);
+            EXPECT_EQ(colour, stripeAt(formX));
+        }
+    }
+    UiTest::SaveScreenshot(FForm, "dock-background");
+    // Not on toolbars: they keep their own colour.
+    FTop->SetBackgroundOnToolbars(false);
+    UiTest::ProcessEvents();
+    EXPECT_EQ(colourAt(toolbar, {clientRight, middle}).first, ColorToRGB(clBtnFace));
+    FTop->SetBackground(nullptr);
+    EXPECT_EQ(stripes->Changed, nullptr);
+}
+
 TEST(FloatingSizes, OnlyDistinctLineCountsAreListed)
 {
     // Ten 20-pixel buttons: wrapping at w gives floor(w / 20) per line.
