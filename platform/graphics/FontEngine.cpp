@@ -421,6 +421,23 @@ uint32_t TFontFace::GlyphIndex(char32_t codePoint) const
     return hb_font_get_nominal_glyph(FHbFont.get(), codePoint, &glyph) ? glyph : 0;
 }
 
+std::u32string TFontFace::CharactersOfGlyphs(const std::vector<uint32_t>& glyphs) const
+{
+    std::map<uint32_t, char32_t> wanted;
+    for (const uint32_t glyph : glyphs)
+        wanted.emplace(glyph, 0);
+    hb_set_t* characters = hb_set_create();
+    hb_face_collect_unicodes(FHbFace.get(), characters);
+    for (hb_codepoint_t c = HB_SET_VALUE_INVALID; hb_set_next(characters, &c);)
+        if (const auto it = wanted.find(GlyphIndex(c)); it != wanted.end() && it->second == 0)
+            it->second = c;
+    hb_set_destroy(characters);
+    std::u32string result;
+    for (const uint32_t glyph : glyphs)
+        result += wanted[glyph];
+    return result;
+}
+
 std::vector<uint16_t> TFontFace::GlyphIndices(const QString& text, bool markMissing) const
 {
     std::vector<uint16_t> glyphs;

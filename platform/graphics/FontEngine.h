@@ -19,6 +19,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -165,6 +166,9 @@ public:
     // The glyph the cmap gives a character, 0 (.notdef) when it has none.
     // Symbol fonts also answer for U+0020..U+00FF at U+F020..U+F0FF.
     uint32_t GlyphIndex(char32_t codePoint) const;
+    // For each glyph the lowest character the cmap maps to it, 0 for a glyph
+    // no character reaches (the reverse of GlyphIndex).
+    std::u32string CharactersOfGlyphs(const std::vector<uint32_t>& glyphs) const;
     // GetGlyphIndices: one glyph per character (a surrogate pair is one),
     // missing characters as 0xFFFF when marked, else as 0.
     std::vector<uint16_t> GlyphIndices(const QString& text, bool markMissing) const;

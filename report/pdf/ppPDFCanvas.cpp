@@ -623,8 +623,19 @@ void TppPDFCanvas::TextOut(double aX, double aY, const QString& aText, const std
 
 void TppPDFCanvas::WriteText(const QString& aText, bool aIsMemo)
 {
-    if (TppPDFFont* font = CurrentPDFFont(); font && font->GetFontType() != pfType0)
-        font->RecordCharacters(aText);
+    QString text = aText;
+    if (TppPDFFont* font = CurrentPDFFont(); font && font->GetFontType() != pfType0) {
+        // A single-byte font shows characters: glyph ids go back to the
+        // characters that reach them.
+        if (FGlyphInput) {
+            std::vector<uint32_t> glyphs;
+            for (const QChar c : aText)
+                glyphs.push_back(c.unicode());
+            const std::u32string characters = font->Face().CharactersOfGlyphs(glyphs);
+            text = QString::fromUcs4(characters.data(), static_cast<qsizetype>(characters.size()));
+        }
+        font->RecordCharacters(text);
+    }
     if (FCurrentFont->GetStyle().Contains(fsBold) && !IsFontStylizable(*FCurrentFont) && !aIsMemo) {
         // Bold drawn by showing the text four times, slightly apart.
         const double c = FCurrentFont->GetSize() / 100.0;
@@ -633,11 +644,11 @@ void TppPDFCanvas::WriteText(const QString& aText, bool aIsMemo)
         const double offsets[4][2] = {{-c, -c}, {0, -c}, {-c, c}, {0, c}};
         for (const auto& offset : offsets) {
             TextPos(x + offset[0], y + offset[1]);
-            WriteShowText(aText, false);
+            WriteShowText(text, false);
         }
         return;
     }
-    WriteShowText(aText, aIsMemo);
+    WriteShowText(text, aIsMemo);
 }
 
 void TppPDFCanvas::WriteShowText(const QString& aText, bool aIsMemo)

@@ -88,6 +88,25 @@ TEST_F(PDFCanvas, ABoldFontWithoutABoldFaceIsShownFourTimesWhenEmbedded)
     EXPECT_TRUE(FCanvas.IsFontStylizable(font));
 }
 
+TEST_F(PDFCanvas, GlyphIdsShownInASingleByteFontBecomeTheirCharacters)
+{
+    TFont font;
+    font.SetName(QStringLiteral("Arial"));
+    font.SetSize(10);
+    const TFontFace& face = font.Instance()->Face();
+    QString glyphs;
+    for (const QChar c : QStringLiteral("Preço"))
+        glyphs += QChar(static_cast<char16_t>(face.GlyphIndex(c.unicode())));
+    ASSERT_NE(glyphs, QStringLiteral("Preço"));
+    FCanvas.WriteFont(font, QStringLiteral("Preço"));
+    FCanvas.SetGlyphInput(true);
+    FCanvas.TextPos(72, 700);
+    FCanvas.WriteText(glyphs);
+    FCanvas.SetGlyphInput(false);
+    EXPECT_TRUE(Written().contains(QByteArray("(Pre\xE7o) Tj")));
+    EXPECT_EQ(face.CharactersOfGlyphs({face.GlyphIndex(U'A'), 0xFFFF}), std::u32string(U"A") + char32_t(0));
+}
+
 TEST_F(PDFCanvas, AnArcBetweenEqualAnglesIsTheWholeEllipseInFivePieces)
 {
     FCanvas.Arc(0, 0, 100, 50, 100, 25, 100, 25);
