@@ -177,6 +177,23 @@ TEST_F(FileDeviceTest, GroupsStartingNewFilesLeaveOneFileEach)
     EXPECT_EQ(ReadAll(Path("Report_West.pdf")), "page 9\npage 10\n");
 }
 
+TEST_F(FileDeviceTest, PagesBeforeTheFirstGroupJoinItsFileAndNothingIsDeleted)
+{
+    // A title page before the first group: its pages and the group's share
+    // the first group's file; the original name's existing file is kept.
+    WriteFile(Path("Report.pdf"), "old");
+    TLineFileDevice device;
+    device.SetFileName(Path("Report.pdf"));
+    device.StartJob();
+    for (int32_t pageNo = 1; pageNo <= 6; ++pageNo)
+        Send(device, pageNo, pageNo == 3 ? "North" : pageNo == 5 ? "South" : "");
+    device.EndJob();
+    EXPECT_EQ(Files(), (QStringList{"Report.pdf", "Report_North.pdf", "Report_South.pdf"}));
+    EXPECT_EQ(ReadAll(Path("Report.pdf")), "old");
+    EXPECT_EQ(ReadAll(Path("Report_North.pdf")), "page 1\npage 2\npage 3\npage 4\n");
+    EXPECT_EQ(ReadAll(Path("Report_South.pdf")), "page 5\npage 6\n");
+}
+
 TEST(FileDeviceUtils, ConversionsCompressionAndNames)
 {
     using U = TppFileDeviceUtils;
