@@ -147,6 +147,11 @@ int32_t TqaFlatLookAndFeelPainter::TabBorderSize(bool)
     return 1;
 }
 
+TColor TqaFlatLookAndFeelPainter::GetSplitterOuterColor(bool highlighted)
+{
+    return highlighted ? cl3DDkShadow : TqaCustomLookAndFeelPainter::GetSplitterOuterColor(highlighted);
+}
+
 // ------------------------------------------------------------ UltraFlat
 
 QString TqaUltraFlatLookAndFeelPainter::LookAndFeelName()
@@ -347,4 +352,16 @@ void TqaUltraFlatLookAndFeelPainter::DrawTabsRoot(TqaCanvas* canvas, const TRect
 int32_t TqaUltraFlatLookAndFeelPainter::TabBorderSize(bool)
 {
     return 1;
+}
+
+TColor TqaUltraFlatLookAndFeelPainter::GetSplitterOuterColor(bool highlighted)
+{
+    return highlighted ? clHighlight : TqaCustomLookAndFeelPainter::GetSplitterOuterColor(highlighted);
+}
+
+TSize TqaUltraFlatLookAndFeelPainter::GetSplitterSize(bool horizontal)
+{
+    TSize size = TqaCustomLookAndFeelPainter::GetSplitterSize(horizontal);
+    (horizontal ? size.cy : size.cx) = 1;
+    return size;
 }

@@ -31,6 +31,7 @@ public:
                        bool vertical) override;
     void DrawTabsRoot(TqaCanvas* canvas, const TRect& r, const TqaBorders& borders, bool vertical) override;
     int32_t TabBorderSize(bool vertical = false) override;
+    TColor GetSplitterOuterColor(bool highlighted) override;
 };
 
 class TqaUltraFlatLookAndFeelPainter : public TqaCustomLookAndFeelPainter {
@@ -66,6 +67,8 @@ public:
                        bool vertical) override;
     void DrawTabsRoot(TqaCanvas* canvas, const TRect& r, const TqaBorders& borders, bool vertical) override;
     int32_t TabBorderSize(bool vertical = false) override;
+    TColor GetSplitterOuterColor(bool highlighted) override;
+    TSize GetSplitterSize(bool horizontal) override;
 
     // Added by this painter (the Office 2003 painter recolours them).
     virtual TColor GetButtonFrameColor(TqaButtonState state);

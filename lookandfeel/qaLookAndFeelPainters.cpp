@@ -833,6 +833,56 @@ int32_t TqaCustomLookAndFeelPainter::TabBorderSize(bool)
     return 0;
 }
 
+// ------------------------------------------------------------ splitter
+
+TColor TqaCustomLookAndFeelPainter::GetSplitterInnerColor(bool)
+{
+    return clWhite;
+}
+
+TColor TqaCustomLookAndFeelPainter::GetSplitterOuterColor(bool)
+{
+    return clBtnShadow;
+}
+
+void TqaCustomLookAndFeelPainter::DrawSplitter(TqaCanvas* canvas, const TRect& r, bool highlighted, bool,
+                                               bool horizontal)
+{
+    if (r.IsEmpty())
+        return;
+    const TClipTo clip(canvas, r);
+    const TSize size = GetSplitterSize(horizontal);
+    const bool doubled = (horizontal ? size.cy : size.cx) > 1;
+    TRect line = horizontal ? Bounds(r.Left, (r.Top + r.Bottom - 1) / 2, r.Width(), 1)
+                            : Bounds((r.Left + r.Right - 1) / 2, r.Top, 1, r.Height());
+    if (!horizontal)
+        --line.Bottom;
+    else if (!doubled)
+        --line.Right;
+    const auto pattern = [&](const TRect& along, TColor color) {
+        const int32_t start = horizontal ? along.Left : along.Top;
+        const int32_t last = (horizontal ? along.Right : along.Bottom) - 1;
+        const int32_t c = (start + last + 1) / 2;
+        const std::pair<int32_t, int32_t> pieces[] = {
+            {start, c - 6}, {c - 4, c - 3}, {c - 1, c}, {c + 2, c + 3}, {c + 5, last}};
+        for (const auto& [from, to] : pieces) {
+            const int32_t a = std::max(from, start), b = std::min(to, last);
+            if (a <= b)
+                canvas->FillRect(horizontal ? Rect(a, along.Top, b + 1, along.Bottom)
+                                            : Rect(along.Left, a, along.Right, b + 1),
+                                 color);
+        }
+    };
+    pattern(line, GetSplitterOuterColor(highlighted));
+    if (doubled)
+        pattern(RectOffsetBy(line, 1, 1, true), GetSplitterInnerColor(highlighted));
+}
+
+TSize TqaCustomLookAndFeelPainter::GetSplitterSize(bool horizontal)
+{
+    return horizontal ? TSize{17, 2} : TSize{2, 17};
+}
+
 // ------------------------------------------------------------ record indicator
 
 void TqaCustomLookAndFeelPainter::DrawIndicatorCustomizationMark(TqaCanvas* canvas, const TRect& r,

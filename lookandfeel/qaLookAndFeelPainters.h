@@ -9,8 +9,8 @@
 // value or draws a plain picture; the concrete painters override what looks
 // different. Drawing families built so far: arrows, borders, separators,
 // buttons and expand buttons; check boxes, radio buttons and label lines;
-// filter buttons, pop-up borders, hints, screen tips and tabs; the
-// record-indicator glyphs; scroll-bar parts and the size grip.
+// filter buttons, pop-up borders, hints, screen tips and tabs; splitters;
+// the record-indicator glyphs; scroll-bar parts and the size grip.
 //
 // Sizes of the platform's frame controls: no platform here draws radio
 // buttons to be measured, so the classic metrics stand fixed: a check-box
@@ -236,6 +236,15 @@ public:
     virtual bool IsDrawTabImplemented(bool vertical);
     virtual bool IsTabHotTrack(bool vertical);
     virtual int32_t TabBorderSize(bool vertical = false);
+
+    // --- splitter
+    virtual TColor GetSplitterInnerColor(bool highlighted);
+    virtual TColor GetSplitterOuterColor(bool highlighted);
+    // A dotted line with one-pixel gaps 5 and 2 before and 1 and 4 after
+    // the middle; doubled, one pixel lower and right, when thicker than 1.
+    virtual void DrawSplitter(TqaCanvas* canvas, const TRect& r, bool highlighted, bool clicked,
+                              bool horizontal);
+    virtual TSize GetSplitterSize(bool horizontal);
 
     // --- record indicator
     virtual void DrawIndicatorCustomizationMark(TqaCanvas* canvas, const TRect& r, TColor color);

@@ -241,3 +241,13 @@ void TqaOffice11LookAndFeelPainter::DoDrawSizeGrip(TqaCanvas* canvas, const TRec
 {
     DrawSizeGripDots(*canvas->GetCanvas(), r, clDefault, clDefault);
 }
+
+TColor TqaOffice11LookAndFeelPainter::GetSplitterInnerColor(bool)
+{
+    return Office11SeparatorLightColor;
+}
+
+TColor TqaOffice11LookAndFeelPainter::GetSplitterOuterColor(bool highlighted)
+{
+    return highlighted ? Office11HighlightBorderColor : Office11SeparatorDarkColor;
+}

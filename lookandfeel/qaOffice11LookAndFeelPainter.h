@@ -43,6 +43,8 @@ public:
     TColor GetButtonFrameColor(TqaButtonState state) override;
     TColor TabBorderColor() override;
     TColor BorderHighlightColor() override;
+    TColor GetSplitterInnerColor(bool highlighted) override;
+    TColor GetSplitterOuterColor(bool highlighted) override;
 
     void DrawBorder(TqaCanvas* canvas, const TRect& r) override;
     void DoDrawSeparator(TqaCanvas* canvas, const TRect& r, bool isVertical) override;

@@ -509,3 +509,5 @@ void TqaWinXPLookAndFeelPainter::DrawThemedText(TqaCanvas* canvas, TqeThemeHandl
                                       vert[alignVert <= vaCenter ? alignVert : vaTop]);
     DrawThemeText(theme, *canvas->GetCanvas(), partId, stateId, text, -1, flags, 0, r);
 }
+
+void TqaWinXPLookAndFeelPainter::DrawSplitter(TqaCanvas*, const TRect&, bool, bool, bool) {}

@@ -83,6 +83,9 @@ public:
     bool IsDrawTabImplemented(bool vertical) override;
     bool IsTabHotTrack(bool vertical) override;
     int32_t TabBorderSize(bool vertical = false) override;
+    // Splitters show no line of their own in this style.
+    void DrawSplitter(TqaCanvas* canvas, const TRect& r, bool highlighted, bool clicked,
+                      bool horizontal) override;
 
     // The themed text of a part and state: the flags of an edit control,
     // one line or word-wrapped, end ellipsis and prefix as asked, aligned.

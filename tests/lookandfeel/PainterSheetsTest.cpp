@@ -224,7 +224,7 @@ TEST(qaPainterSheets, Galleries)
     for (const int32_t ppi : {96, 144}) {
         SetScreenPixelsPerInch(TSize{ppi, ppi});
         const int32_t cell = ScaleByScreenDpi(30), gap = ScaleByScreenDpi(6);
-        const int32_t columns = 5, rows = 18;
+        const int32_t columns = 5, rows = 19;
         for (const char* name : kPainters) {
             TqaCustomLookAndFeelPainter* p = PaintersManager()->GetPainter(QString::fromLatin1(name));
             auto sheet = Sheet(columns * (cell + gap) + gap, rows * (cell + gap) + gap);
@@ -272,6 +272,7 @@ TEST(qaPainterSheets, Galleries)
                 for (TqaBorder border : {bLeft, bTop, bRight})
                     p->DrawTabBorder(c, Rect(tab.Left + 2, tab.Top + 4, tab.Right - 2, tab.Bottom - 3),
                                      border, {bLeft, bTop, bRight}, false);
+                p->DrawSplitter(c, at(18, s), s % 2 == 1, false, s < 3);
             }
             const QString file =
                 Save(sheet.get(), ppi == 96 ? QStringLiteral("lnf-gallery-%1.png").arg(name)

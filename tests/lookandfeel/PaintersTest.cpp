@@ -948,3 +948,38 @@ TEST(qaPainterDrawing, FilterButtonsHintsAndScreenTips)
     EXPECT_EQ(base.FilterSmartTagSize(), (TSize{10, 10}));
     EXPECT_EQ(base.PopupBorderStyle(), pbsUltraFlat);
 }
+
+TEST(qaPainterDrawing, SplitterGapsAroundTheMiddle)
+{
+    // A horizontal splitter 20 long: the middle c = 10, gaps at 5, 8, 11, 14.
+    TqaCustomLookAndFeelPainter base;
+    TSheet sheet(20, 4);
+    base.DrawSplitter(sheet.Canvas(), Rect(0, 0, 20, 4), false, false, true);
+    std::vector<int32_t> outer, inner;
+    for (int32_t x = 0; x < 20; ++x) {
+        outer.push_back(sheet.At(x, 1) == Rgb(clBtnShadow) ? 1 : 0);
+        inner.push_back(sheet.At(x, 2) == clWhite ? 1 : 0);
+    }
+    EXPECT_EQ(outer, (std::vector<int32_t>{1, 1, 1, 1, 1, 0, 1, 1, 0, 1, 1, 0, 1, 1, 0, 1, 1, 1, 1, 1}));
+    // The double line one pixel lower and right, clipped to the splitter.
+    EXPECT_EQ(inner, (std::vector<int32_t>{0, 1, 1, 1, 1, 1, 0, 1, 1, 0, 1, 1, 0, 1, 1, 0, 1, 1, 1, 1}));
+    EXPECT_EQ(sheet.TouchedOutside(Rect(0, 1, 20, 3)), 0);
+    // UltraFlat draws one line (thickness 1), shortened at the right.
+    TSheet single(20, 4);
+    Painter("UltraFlat")->DrawSplitter(single.Canvas(), Rect(0, 0, 20, 4), true, false, true);
+    EXPECT_EQ(single.At(0, 1), Rgb(clHighlight));
+    EXPECT_EQ(single.At(19, 1), kMagenta);
+    EXPECT_EQ(single.TouchedOutside(Rect(0, 1, 19, 2)), 0);
+    // A vertical one: one shorter at the bottom (19 long, middle 9, gaps at
+    // 4, 7, 10, 13).
+    TSheet vertical(4, 20);
+    base.DrawSplitter(vertical.Canvas(), Rect(0, 0, 4, 20), false, false, false);
+    EXPECT_EQ(vertical.At(1, 3), Rgb(clBtnShadow));
+    EXPECT_EQ(vertical.At(1, 4), kMagenta);
+    EXPECT_EQ(vertical.At(1, 13), kMagenta);
+    EXPECT_EQ(vertical.At(1, 18), Rgb(clBtnShadow));
+    EXPECT_EQ(vertical.At(1, 19), kMagenta);
+    TSheet native(20, 4);
+    Painter("Native")->DrawSplitter(native.Canvas(), Rect(0, 0, 20, 4), false, false, true);
+    EXPECT_EQ(native.TouchedOutside(TRect()), 0);
+}
