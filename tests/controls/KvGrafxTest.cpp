@@ -160,6 +160,78 @@ TEST(KvGradientTest, BandStepSetsTheShortestBand)
     }
 }
 
+// FNV-1a over the colours, row by row.
+uint32_t PixelSum(TBitmap& b)
+{
+    const QImage image = PixelArt::ToImage(b);
+    uint32_t sum = 2166136261u;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            for (uint32_t c = image.pixel(x, y) & 0xFFFFFF, i = 0; i < 3; ++i, c >>= 8)
+                sum = (sum ^ (c & 0xFF)) * 16777619u;
+    return sum;
+}
+
+TEST(KvGradientTest, EveryDirectionKeepsItsPixels)
+{
+    // The pictures as painted when the bands, stretches and sweeps were
+    // checked by eye: any faster way of painting them must give the same
+    // pixels. Each is painted at (2, 1) on a larger magenta bitmap, so the
+    // margin shows pixels written outside the rectangle.
+    const struct {
+        int w, h;
+        TColor start, stop;
+        uint8_t step;
+        uint32_t sums[10]; // by direction, in the enumeration's order
+    } cases[] = {
+        // clang-format off
+        {1, 1, Start, Stop, 1,
+         {0x0ECF60BD, 0x0ECF60BD, 0x7EA50DDD, 0xEB0D399D, 0x7EA50DDD,
+          0x7EA50DDD, 0xEB0D399D, 0x7EA50DDD, 0x7EA50DDD, 0x7EA50DDD}},
+        {2, 3, Start, Stop, 1,
+         {0x0812339D, 0xCE2600BD, 0x88F15715, 0x51F694D5, 0xE32234D5,
+          0x6D36C075, 0xE1860115, 0xE32234D5, 0xE32234D5, 0xE32234D5}},
+        {5, 5, Start, Stop, 1,
+         {0xCFEA0A2D, 0xC71DC55D, 0xDE79237D, 0x3FF8CB88, 0x7B3D8A9D,
+          0x384C36BD, 0x82825878, 0x3EF85FFC, 0xA1397A45, 0x26C4B04D}},
+        {6, 5, clBlack, clWhite, 1,
+         {0x1AA1A3EA, 0x2F139713, 0x8B1A39DD, 0xBB7F18DB, 0x32C3FAE6,
+          0x9F3C0B62, 0x66A60D58, 0xB069AB7E, 0x73E748BE, 0x2AED6AD3}},
+        {7, 4, Start, Stop, 1,
+         {0x584FDF29, 0x19DA279A, 0x8DADD370, 0x62FF74B6, 0x5040D59F,
+          0x2A0A62AF, 0xCDABCA23, 0x5040D59F, 0x5040D59F, 0x5040D59F}},
+        {9, 9, Start, Stop, 1,
+         {0xBEDB613B, 0x28365587, 0x48791CFD, 0x23D1FCCB, 0x0DC3E5C5,
+          0x52DCA93D, 0x9BF16D6B, 0x3E1A4FF1, 0x85E8AE2D, 0xCCC1E285}},
+        {16, 10, Start, Stop, 0,
+         {0xE88767F0, 0xA09FBFC1, 0x99193875, 0xD423C235, 0xA9F579C1,
+          0x3CDFC9D5, 0x87B5A5FD, 0xB102122D, 0x3ABB711D, 0x607DAE55}},
+        {33, 20, clBlack, clWhite, 1,
+         {0x886CC5B6, 0xFC5A4505, 0xE09DD826, 0x8720633F, 0x49DF02D3,
+          0x538B5D17, 0x5F4585B7, 0x5767322D, 0x6421F9D4, 0xE167F57D}},
+        {64, 48, clBlack, clWhite, 16,
+         {0x79978C53, 0x53D6C9FE, 0x310E8195, 0xACBE84D5, 0x39ED8B89,
+          0x4C1BD855, 0x07F7B155, 0x46F68B55, 0x19E4CD55, 0x077ECC55}},
+        {120, 31, 0x0000FF00, 0x00FF0080, 4,
+         {0xE742020F, 0xE9AD4AB3, 0xF467C9A5, 0xE732053D, 0x666915DD,
+          0xF9A6D970, 0x84E192D6, 0xC0A17ABD, 0xEBF66457, 0x8F13156D}},
+        {101, 256, 0x00FF0000, 0x000000FF, 200,
+         {0x2B0B59C3, 0x0BD94CC7, 0xDE15DA77, 0x6FF96E69, 0x9C315B53,
+          0x2E2F7577, 0xA197AE77, 0x0CAA11CB, 0x36640E0B, 0x89331F73}},
+        {1920, 40, 0x00FFEFE3, 0x00BF7F57, 1,
+         {0x3F9A3FC5, 0x475CE73D, 0x903DA455, 0xE195A255, 0xB8984641,
+          0xC4667235, 0x7EB51E35, 0x896C1875, 0xBD6AA1EF, 0x4C01191D}},
+        // clang-format on
+    };
+    for (const auto& c : cases)
+        for (int d = gdDiagonalUp; d <= gdBigSquareBox; ++d) {
+            auto b = MakeBitmap(c.w + 4, c.h + 3);
+            FillGradient(*b->GetCanvas(), Bounds(2, 1, c.w, c.h), TGradientDirection(d), c.start, c.stop, c.step);
+            EXPECT_EQ(PixelSum(*b), c.sums[d])
+                << GetEnumName(TGradientDirection(d)).toStdString() << ' ' << c.w << 'x' << c.h;
+        }
+}
+
 TEST(KvGradientTest, PicturesOfEveryDirection)
 {
     const struct {
