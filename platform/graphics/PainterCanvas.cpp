@@ -16,10 +16,12 @@
 #include <algorithm>
 #include <cstring>
 #include <cmath>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <numbers>
 #include <numeric>
+#include <optional>
 #include <tuple>
 
 namespace {
@@ -1213,7 +1215,9 @@ struct TPainterCanvas::TImpl {
         return source;
     }
 
-    TSource SourceOf(const TBlitSource& blit, const TRect& needed) const
+    // The source pixels needed for a transfer that writes the device
+    // rectangle written.
+    TSource SourceOf(const TBlitSource& blit, const TRect& needed, const TRect& written = {}) const
     {
         if (blit.Dib) {
             const TDib& dib = *blit.Dib;
@@ -1237,10 +1241,17 @@ struct TPainterCanvas::TImpl {
         const TRect whole{0, 0, image->width(), image->height()};
         if (image != Image)
             return FromImage(*image, whole, true);
-        // Copying within one image reads the pixels as they were before.
-        TRect part;
+        // Copying within one image reads the pixels as they were before: a
+        // copy of them where the transfer writes over its own source.
+        TRect part, overlap;
         IntersectRect(part, needed, whole);
-        return FromImage(image->copy(part.Left, part.Top, part.Width(), part.Height()), part, true);
+        if (IntersectRect(overlap, part, written))
+            return FromImage(image->copy(part.Left, part.Top, part.Width(), part.Height()), part, true);
+        TSource source;
+        source.Bits = Pixels().Bits;
+        source.Stride = Pixels().Stride;
+        source.Area = whole;
+        return source;
     }
 
     // For destination pixels from..to-1 of n, the source pixel among m under
@@ -1256,55 +1267,86 @@ struct TPainterCanvas::TImpl {
         return map;
     }
 
+    // A transfer in device pixels: the destination's visible area and the
+    // source pixel under each of its columns and rows.
+    struct TBlitMap {
+        TRect Dest, Src; // normalized
+        TRegion Area;
+        TRect Shown; // the area's bounds
+        bool FlipX = false, FlipY = false;
+        TSource Source;
+        std::vector<int32_t> Xs, Ys; // from the shown rectangle's left and top
+        int32_t SourceX(int32_t x) const { return Xs[size_t(x - Shown.Left)]; }
+        int32_t SourceY(int32_t y) const { return Ys[size_t(y - Shown.Top)]; }
+    };
+
+    // The map of a transfer; nothing when it writes no pixel.
+    std::optional<TBlitMap> MapBlit(const TRect& logicalDest, const TBlitSource& blit, const TRect& src)
+    {
+        const TRect d = Canvas.LPtoDP(logicalDest);
+        if (d.Width() == 0 || d.Height() == 0 || src.Width() == 0 || src.Height() == 0)
+            return std::nullopt;
+        TBlitMap map;
+        map.Dest = d.Normalized();
+        map.Src = src.Normalized();
+        map.Area = TRegion::Combine(TRegion(map.Dest), VisibleRegion(), RGN_AND);
+        if (map.Area.IsEmpty())
+            return std::nullopt;
+        const TRect &dn = map.Dest, &sn = map.Src, &shown = map.Shown = map.Area.Bounds();
+        map.FlipX = (d.Width() < 0) != (src.Width() < 0);
+        map.FlipY = (d.Height() < 0) != (src.Height() < 0);
+        map.Source = SourceOf(blit, sn, dn);
+        map.Xs = IndexMap(dn.Width(), sn.Width(), map.FlipX, sn.Left, shown.Left - dn.Left, shown.Right - dn.Left);
+        map.Ys = IndexMap(dn.Height(), sn.Height(), map.FlipY, sn.Top, shown.Top - dn.Top, shown.Bottom - dn.Top);
+        return map;
+    }
+
     // Calls put(destination pixel, x, y, source pixel, whether the source's
     // fourth byte is its own) for every visible destination pixel of the
     // transfer that has a source pixel.
     template <class F> void ForEachBlitPixel(const TRect& logicalDest, const TBlitSource& blit, const TRect& src, F&& put)
     {
-        const TRect d = Canvas.LPtoDP(logicalDest);
-        if (d.Width() == 0 || d.Height() == 0 || src.Width() == 0 || src.Height() == 0)
+        const std::optional<TBlitMap> map = MapBlit(logicalDest, blit, src);
+        if (!map)
             return;
-        const TRect dn = d.Normalized(), sn = src.Normalized();
-        const TRegion area = TRegion::Combine(TRegion(dn), VisibleRegion(), RGN_AND);
-        if (area.IsEmpty())
-            return;
-        const TRect shown = area.Bounds();
-        const bool flipX = (d.Width() < 0) != (src.Width() < 0), flipY = (d.Height() < 0) != (src.Height() < 0);
-        const TSource source = SourceOf(blit, sn);
-        const std::vector<int32_t> xs =
-            IndexMap(dn.Width(), sn.Width(), flipX, sn.Left, shown.Left - dn.Left, shown.Right - dn.Left);
-        const std::vector<int32_t> ys =
-            IndexMap(dn.Height(), sn.Height(), flipY, sn.Top, shown.Top - dn.Top, shown.Bottom - dn.Top);
-        const QImage smooth = Smoothed(source, sn, dn, flipX, flipY);
+        const TSource& source = map->Source;
+        const QImage smooth = Smoothed(source, map->Src, map->Dest, map->FlipX, map->FlipY);
         const bool smoothed = !smooth.isNull();
         const TPixels pixels = Pixels();
         const TRect& from = source.Area;
-        for (const TRect& r : area.Rects())
+        for (const TRect& r : map->Area.Rects())
             for (int32_t y = r.Top; y < r.Bottom; ++y) {
-                const int32_t sy = ys[size_t(y - shown.Top)];
+                const int32_t sy = map->SourceY(y);
                 if (sy < from.Top || sy >= from.Bottom)
                     continue;
                 const uint32_t* sourceRow = source.Bits + (sy - from.Top) * source.Stride;
                 uint32_t* row = pixels.Row(y);
                 for (int32_t x = r.Left; x < r.Right; ++x) {
-                    const int32_t sx = xs[size_t(x - shown.Left)];
+                    const int32_t sx = map->SourceX(x);
                     if (sx < from.Left || sx >= from.Right)
                         continue;
                     uint32_t s = sourceRow[sx - from.Left];
                     if (smoothed)
-                        s = (s & ~kRgb) | (smooth.pixel(x - dn.Left, y - dn.Top) & kRgb);
+                        s = (s & ~kRgb) | (smooth.pixel(x - map->Dest.Left, y - map->Dest.Top) & kRgb);
                     put(row[x], x, y, s, source.HasAlpha);
                 }
             }
+    }
+
+    // Whether a transfer between these device rectangles is resampled
+    // smoothly: in HALFTONE mode when stretched, up to a size.
+    bool Smooths(const TRect& sn, const TRect& dn) const
+    {
+        constexpr int64_t kMaxSmoothed = int64_t(1) << 26; // pixels; larger transfers take the nearest pixel
+        return State().StretchBltMode == HALFTONE && (sn.Width() != dn.Width() || sn.Height() != dn.Height()) &&
+               int64_t(dn.Width()) * dn.Height() <= kMaxSmoothed;
     }
 
     // In HALFTONE mode a stretched source is resampled smoothly (colours
     // only; the fourth byte stays the nearest pixel's).
     QImage Smoothed(const TSource& source, const TRect& sn, const TRect& dn, bool flipX, bool flipY) const
     {
-        constexpr int64_t kMaxSmoothed = int64_t(1) << 26; // pixels; larger transfers take the nearest pixel
-        if (State().StretchBltMode != HALFTONE || (sn.Width() == dn.Width() && sn.Height() == dn.Height()) ||
-            int64_t(dn.Width()) * dn.Height() > kMaxSmoothed)
+        if (!Smooths(sn, dn))
             return {};
         TRect part;
         if (!IntersectRect(part, sn, source.Area) || part != sn)
@@ -1352,39 +1394,71 @@ struct TPainterCanvas::TImpl {
         return OpaqueImage ? s | 0xFF000000 : hasAlpha ? s : s & kRgb;
     }
 
-    // A plain copy at the source's size and orientation, row by row (what
-    // ForEachBlitPixel does pixel by pixel); false when the transfer is not one.
-    bool CopyRows(const TRect& logicalDest, const TBlitSource& blit, const TRect& src)
+    // Destination columns Left..Right-1 taking source columns from SourceX
+    // on, Delta (1, -1 or 0) apart.
+    struct TColumnRun {
+        int32_t Left, Right, SourceX, Delta;
+    };
+
+    // The columns of a map that have a source pixel, as runs.
+    static std::vector<TColumnRun> ColumnRuns(const TBlitMap& map)
     {
-        const TRect d = Canvas.LPtoDP(logicalDest);
-        if (d.Width() != src.Width() || d.Height() != src.Height() || d.Width() <= 0 || d.Height() <= 0)
-            return false;
-        const TRegion area = TRegion::Combine(TRegion(d), VisibleRegion(), RGN_AND);
-        const TSource source = SourceOf(blit, src);
+        std::vector<TColumnRun> runs;
+        const TRect& from = map.Source.Area;
+        int32_t last = 0;
+        for (int32_t x = map.Shown.Left; x < map.Shown.Right; ++x) {
+            const int32_t sx = map.SourceX(x);
+            if (sx < from.Left || sx >= from.Right)
+                continue;
+            TColumnRun* run = runs.empty() || runs.back().Right != x ? nullptr : &runs.back();
+            const bool single = run && run->Right - run->Left == 1;
+            if (run && (single ? std::abs(sx - last) <= 1 : sx - last == run->Delta)) {
+                run->Delta = sx - last;
+                ++run->Right;
+            } else
+                runs.push_back({x, x + 1, sx, 0});
+            last = sx;
+        }
+        return runs;
+    }
+
+    // A copy of whole source pixels (what ForEachBlitPixel does pixel by
+    // pixel with Copied), as runs of source columns copied forward, backward
+    // or repeated: plain copies, mirror images and stretches by a pixel or
+    // two cost little more than a copy of the rows.
+    void CopyRuns(const TRect& logicalDest, const TBlitSource& blit, const TRect& src)
+    {
+        const std::optional<TBlitMap> map = MapBlit(logicalDest, blit, src);
+        if (!map)
+            return;
+        const TSource& source = map->Source;
+        const TRect& from = source.Area;
+        // Copied(), as a mask and the bits set.
+        const uint32_t keep = OpaqueImage || source.HasAlpha ? ~0u : kRgb, set = OpaqueImage ? 0xFF000000 : 0;
+        const auto copied = [keep, set](uint32_t p) { return (p & keep) | set; };
+        const std::vector<TColumnRun> runs = ColumnRuns(*map);
         const TPixels pixels = Pixels();
-        for (const TRect& r : area.Rects())
+        for (const TRect& r : map->Area.Rects())
             for (int32_t y = r.Top; y < r.Bottom; ++y) {
-                const int32_t sy = y - d.Top + src.Top;
-                if (sy < source.Area.Top || sy >= source.Area.Bottom)
+                const int32_t sy = map->SourceY(y);
+                if (sy < from.Top || sy >= from.Bottom)
                     continue;
-                // The columns whose source pixel exists.
-                const int32_t left = std::max(r.Left, source.Area.Left - src.Left + d.Left);
-                const int32_t right = std::min(r.Right, source.Area.Right - src.Left + d.Left);
-                if (right <= left)
-                    continue;
-                const uint32_t* from = source.Bits + (sy - source.Area.Top) * source.Stride +
-                                       (left - d.Left + src.Left - source.Area.Left);
-                uint32_t* to = pixels.Row(y) + left;
-                const int32_t n = right - left;
-                // Copied(), decided once per row.
-                if (OpaqueImage)
-                    std::transform(from, from + n, to, [](uint32_t p) { return p | 0xFF000000; });
-                else if (source.HasAlpha)
-                    std::memmove(to, from, size_t(n) * sizeof(uint32_t));
-                else
-                    std::transform(from, from + n, to, [](uint32_t p) { return p & kRgb; });
+                const uint32_t* sourceRow = source.Bits + (sy - from.Top) * source.Stride - from.Left;
+                uint32_t* row = pixels.Row(y);
+                for (const TColumnRun& run : runs) {
+                    const int32_t left = std::max(run.Left, r.Left), right = std::min(run.Right, r.Right);
+                    if (left >= right)
+                        continue;
+                    const uint32_t* s = sourceRow + run.SourceX + run.Delta * (left - run.Left);
+                    if (run.Delta == 1)
+                        std::transform(s, s + (right - left), row + left, copied);
+                    else if (run.Delta == -1)
+                        std::transform(std::reverse_iterator(s + 1), std::reverse_iterator(s + 1 - (right - left)),
+                                       row + left, copied);
+                    else
+                        std::fill(row + left, row + right, copied(*s));
+                }
             }
-        return true;
     }
 
     void StretchBlt(const TRect& dest, const TBlitSource& blit, const TRect& src, uint32_t rop)
@@ -1394,8 +1468,10 @@ struct TPainterCanvas::TImpl {
             PainterImage(dest, src, SourceImage(blit, src, QImage::Format_RGB32), CompositionOfRop3(code));
             return;
         }
-        if (code == 0xCC && CopyRows(dest, blit, src))
+        if (code == 0xCC && !Smooths(src.Normalized(), Canvas.LPtoDP(dest).Normalized())) {
+            CopyRuns(dest, blit, src);
             return;
+        }
         const TBrushSampler brush(Canvas.GetBrush()->GetData(), State());
         const bool pattern = UsesPattern(code);
         ForEachBlitPixel(dest, blit, src, [&](uint32_t& d, int32_t x, int32_t y, uint32_t s, bool hasAlpha) {

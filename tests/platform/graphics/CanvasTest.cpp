@@ -676,6 +676,35 @@ TEST(CanvasPixels, CopiesBetweenCanvasesAndWithinOne)
     EXPECT_EQ(target.Rows(kLegend)[0], "rby");
 }
 
+TEST(CanvasPixels, MirrorsAndStretchesWithinOneImage)
+{
+    struct Case {
+        TRect dest, src, clip;
+        std::vector<std::string> rows;
+    };
+    const TRect all = Rect(0, 0, 9, 2);
+    const Case cases[] = {
+        // Mirrored and one column wider, beside the source.
+        {Rect(9, 0, 4, 2), Rect(0, 0, 4, 2), all, {"rgbyybggr", "yb#rr#bby"}},
+        // Over the source itself: the pixels as they were before.
+        {Rect(4, 0, 0, 1), Rect(0, 0, 4, 1), all, {"ybgr.....", "yb#r....."}},
+        {Rect(9, 0, 4, 2), Rect(0, 0, 4, 2), Rect(0, 0, 7, 2), {"rgbyybg..", "yb#rr#b.."}},
+        // Upside down, one row stretched over two.
+        {Rect(5, 2, 9, 0), Rect(0, 0, 4, 1), all, {"rgby.rgby", "yb#r.rgby"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rows[0]);
+        TTestCanvas canvas(9, 2);
+        for (int x = 0; x < 4; ++x) {
+            canvas->SetPixel(x, 0, std::vector<TColor>{clRed, clLime, clBlue, clYellow}[size_t(x)]);
+            canvas->SetPixel(x, 1, std::vector<TColor>{clYellow, clBlue, clBlack, clRed}[size_t(x)]);
+        }
+        canvas->IntersectClipRect(c.clip);
+        canvas->StretchBlt(c.dest, *canvas, c.src, SRCCOPY);
+        EXPECT_EQ(canvas.Rows(kLegend), c.rows);
+    }
+}
+
 TEST(CanvasPixels, GradientFillInterpolatesToTheLastPixel)
 {
     TTestCanvas canvas(5, 5);
