@@ -64,14 +64,48 @@ void FillSolid(TCanvas& dc, const TRect& rect, TColor color)
         dc.FillSolidRect(rect, color);
 }
 
-// The bands of PaintLinearBands along one axis.
-void PaintAxisBands(TCanvas& dc, bool alongX, int32_t centre, int32_t length, TColor startColor, TColor stopColor,
-                    uint8_t step)
+// Solid rectangles written straight into a 32-bit bitmap's rows, as the
+// canvas's solid fill stores them: bands are many and small, and the
+// canvas's work per fill would cost more than their pixels.
+class TPixelFill {
+public:
+    explicit TPixelFill(TBitmap& bitmap)
+        : FWidth(bitmap.GetWidth()), FHeight(bitmap.GetHeight()),
+          FTop(reinterpret_cast<uint32_t*>(bitmap.ScanLine(0))),
+          FStride(FHeight > 1 ? reinterpret_cast<uint32_t*>(bitmap.ScanLine(1)) - FTop : 0)
+    {
+    }
+    void operator()(const TRect& rect, TColor color) const
+    {
+        const int32_t left = std::max(rect.Left, 0), right = std::min(rect.Right, FWidth);
+        const int32_t top = std::max(rect.Top, 0), bottom = std::min(rect.Bottom, FHeight);
+        const TColor c = ColorToRGB(color);
+        const uint32_t pixel = (uint32_t(GetRValue(c)) << 16) | (uint32_t(GetGValue(c)) << 8) | GetBValue(c);
+        for (int32_t y = top; left < right && y < bottom; ++y)
+            std::fill(FTop + y * FStride + left, FTop + y * FStride + right, pixel);
+    }
+
+private:
+    int32_t FWidth, FHeight;
+    uint32_t* FTop;
+    ptrdiff_t FStride;
+};
+
+// Fills through a canvas.
+auto CanvasFill(TCanvas& dc)
+{
+    return [&dc](const TRect& rect, TColor color) { FillSolid(dc, rect, color); };
+}
+
+// The bands of PaintLinearBands along one axis, each given to fill.
+template <class Fill>
+void PaintAxisBands(const Fill& fillRect, bool alongX, int32_t centre, int32_t length, TColor startColor,
+                    TColor stopColor, uint8_t step)
 {
     const int32_t minimum = MinimumBand(step, 255);
     auto fill = [&](int32_t from, int32_t to, TColor color) {
         const int32_t lo = std::min(from, to), hi = std::max(from, to) + 1;
-        FillSolid(dc, alongX ? TRect{lo, 0, hi, 8} : TRect{0, lo, 8, hi}, color);
+        fillRect(alongX ? TRect{lo, 0, hi, 8} : TRect{0, lo, 8, hi}, color);
     };
     // The centre outward to position 0: stop colour toward the start colour.
     const TColorWalk inner(stopColor, startColor, centre + 1);
@@ -95,12 +129,46 @@ void Blit(TCanvas& dc, const TRect& dest, const TRect& src, uint32_t rop)
     dc.StretchBlt(dest, dc, src, rop);
 }
 
+// The bands of PaintBoxBands, each given to fill.
+template <class Fill>
+void PaintBoxQuadrant(const Fill& fill, int32_t width, int32_t height, int32_t xInset, int32_t yInset,
+                      TColor startColor, TColor stopColor, uint8_t step)
+{
+    if (ColorToRGB(startColor) == ColorToRGB(stopColor) || width < 5 || height <= 4) {
+        fill({0, 0, width + 1, height + 1}, startColor);
+        return;
+    }
+    const int32_t hw = (width - 1) / 2 + 1, hh = (height - 1) / 2 + 1;
+    const int32_t ax = std::max((width - 1) / 2 - xInset, 0), ay = std::max((height - 1) / 2 - yInset, 0);
+    const int32_t n = std::max(ax, ay) + 1;
+    const TColorWalk walk(stopColor, startColor, n);
+    const int64_t dx = (int64_t(ax) << 16) / n, dy = (int64_t(ay) << 16) / n;
+    // The corner of step k; the walk ends where both coordinates fall below 0.
+    auto corner = [&](int64_t k) { return TPoint{int32_t(((int64_t(ax) << 16) - k * dx) >> 16),
+                                                 int32_t(((int64_t(ay) << 16) - k * dy) >> 16)}; };
+    int32_t last = 0;
+    while (last < n + 1) {
+        const TPoint next = corner(last + 1);
+        if (next.X < 0 && next.Y < 0)
+            break;
+        ++last;
+    }
+    TPoint previous{hw, hh};
+    ForEachBand(walk, 0, last, MinimumBand(step, 256), [&](int32_t, int32_t to, TColor color) {
+        const TPoint c = corner(to);
+        const int32_t x1 = std::max(c.X, 0), y1 = std::max(c.Y, 0);
+        fill({x1, y1, hw, previous.Y}, color);
+        fill({x1, previous.Y, previous.X, hh}, color);
+        previous = {x1, y1};
+    });
+}
+
 }  // namespace
 
 void PaintLinearBands(TCanvas& dc, int32_t x, int32_t y, int32_t length, TColor startColor, TColor stopColor,
                       uint8_t step)
 {
-    PaintAxisBands(dc, x > 0, x > 0 ? x : y, length, startColor, stopColor, step);
+    PaintAxisBands(CanvasFill(dc), x > 0, x > 0 ? x : y, length, startColor, stopColor, step);
 }
 
 void ReplicateStripBlit(TCanvas& dc, int32_t x, int32_t y, int32_t totalWidth, int32_t totalHeight, int32_t stripWidth,
@@ -124,33 +192,7 @@ void ReplicateStripBlit(TCanvas& dc, int32_t x, int32_t y, int32_t totalWidth, i
 void PaintBoxBands(TCanvas& dc, int32_t width, int32_t height, int32_t xInset, int32_t yInset, TColor startColor,
                    TColor stopColor, uint8_t step)
 {
-    if (ColorToRGB(startColor) == ColorToRGB(stopColor) || width < 5 || height <= 4) {
-        FillSolid(dc, {0, 0, width + 1, height + 1}, startColor);
-        return;
-    }
-    const int32_t hw = (width - 1) / 2 + 1, hh = (height - 1) / 2 + 1;
-    const int32_t ax = std::max((width - 1) / 2 - xInset, 0), ay = std::max((height - 1) / 2 - yInset, 0);
-    const int32_t n = std::max(ax, ay) + 1;
-    const TColorWalk walk(stopColor, startColor, n);
-    const int64_t dx = (int64_t(ax) << 16) / n, dy = (int64_t(ay) << 16) / n;
-    // The corner of step k; the walk ends where both coordinates fall below 0.
-    auto corner = [&](int64_t k) { return TPoint{int32_t(((int64_t(ax) << 16) - k * dx) >> 16),
-                                                 int32_t(((int64_t(ay) << 16) - k * dy) >> 16)}; };
-    int32_t last = 0;
-    while (last < n + 1) {
-        const TPoint next = corner(last + 1);
-        if (next.X < 0 && next.Y < 0)
-            break;
-        ++last;
-    }
-    TPoint previous{hw, hh};
-    ForEachBand(walk, 0, last, MinimumBand(step, 256), [&](int32_t, int32_t to, TColor color) {
-        const TPoint c = corner(to);
-        const int32_t x1 = std::max(c.X, 0), y1 = std::max(c.Y, 0);
-        FillSolid(dc, {x1, y1, hw, previous.Y}, color);
-        FillSolid(dc, {x1, previous.Y, previous.X, hh}, color);
-        previous = {x1, y1};
-    });
+    PaintBoxQuadrant(CanvasFill(dc), width, height, xInset, yInset, startColor, stopColor, step);
 }
 
 void MirrorQuadrantBlit(TCanvas& dc, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t rop)
@@ -219,38 +261,39 @@ void PaintGradientBitmap(TCanvas& canvas, const TRect& rect, TGradientDirection 
     dc.GetPen()->SetStyle(psClear);
     dc.GetPen()->SetMode(pmCopy);
     dc.GetBrush()->SetStyle(bsSolid);
+    const TPixelFill fill(bitmap);
     switch (direction) {
     case gdDiagonalUp:
     case gdDiagonalDown:
         if (ColorToRGB(startColor) == ColorToRGB(stopColor))
-            FillSolid(dc, {0, 0, w, h}, startColor);
+            fill({0, 0, w, h}, startColor);
         else
             PaintDiagonalBands(bitmap, direction == gdDiagonalUp ? w : -w, h, startColor, stopColor, step);
         break;
     case gdHorizontalCenter:
-        PaintAxisBands(dc, false, h / 2, h, startColor, stopColor, step);
+        PaintAxisBands(fill, false, h / 2, h, startColor, stopColor, step);
         ReplicateStripBlit(dc, 0, 0, w, h, 8, h, SRCCOPY);
         break;
     case gdVerticalCenter:
-        PaintAxisBands(dc, true, w / 2, w, startColor, stopColor, step);
+        PaintAxisBands(fill, true, w / 2, w, startColor, stopColor, step);
         ReplicateStripBlit(dc, 0, 0, w, h, w, 8, SRCCOPY);
         break;
     case gdHorizontalBox:
-        FillSolid(dc, {0, 0, w, h}, startColor);
-        PaintBoxBands(dc, w, h, w / 4, 0, startColor, stopColor, step);
+        fill({0, 0, w, h}, startColor);
+        PaintBoxQuadrant(fill, w, h, w / 4, 0, startColor, stopColor, step);
         MirrorQuadrantBlit(dc, 0, 0, w, h, SRCCOPY);
         break;
     case gdVerticalBox:
-        PaintBoxBands(dc, w, h, 0, h / 4, startColor, stopColor, step);
+        PaintBoxQuadrant(fill, w, h, 0, h / 4, startColor, stopColor, step);
         MirrorQuadrantBlit(dc, 0, 0, w, h, SRCCOPY);
         break;
     case gdSquareBox:
-        FillSolid(dc, {0, 0, w, h}, startColor);
-        PaintBoxBands(dc, w, h, 0, 0, startColor, stopColor, step);
+        fill({0, 0, w, h}, startColor);
+        PaintBoxQuadrant(fill, w, h, 0, 0, startColor, stopColor, step);
         MirrorQuadrantBlit(dc, 0, 0, w, h, SRCCOPY);
         break;
     case gdBigSquareBox:
-        PaintBoxBands(dc, w, h, w / 4, h / 4, startColor, stopColor, step);
+        PaintBoxQuadrant(fill, w, h, w / 4, h / 4, startColor, stopColor, step);
         MirrorQuadrantBlit(dc, 0, 0, w, h, SRCCOPY);
         break;
     case gdHorizontalEnd:
