@@ -213,34 +213,64 @@ void PaintDiagonalBands(TBitmap& bitmap, int32_t width, int32_t height, TColor s
     const int32_t n = int32_t(std::sqrt(double(w) * w + double(h) * h)) + 1;
     const int32_t half = std::max(n / 2, 1), steps = 2 * half;
     const TColorWalk walk(width > 0 ? startColor : stopColor, width > 0 ? stopColor : startColor, n);
-    // Every step's colour (as the pixels hold it) and the last step of its band.
-    std::vector<uint32_t> colors(static_cast<size_t>(steps));
-    std::vector<int32_t> bandEnd(static_cast<size_t>(steps));
+    // The bands: their colours (as the pixels hold them) and last steps, and
+    // the band of every step.
+    std::vector<uint32_t> colors;
+    std::vector<int32_t> ends;
+    std::vector<int32_t> bandOf(static_cast<size_t>(steps));
     ForEachBand(walk, 0, steps - 1, MinimumBand(step, 255), [&](int32_t from, int32_t to, TColor color) {
-        const uint32_t pixel = 0xFF000000u | (uint32_t(GetRValue(color)) << 16) | (uint32_t(GetGValue(color)) << 8) |
-                               GetBValue(color);
-        for (int32_t k = from; k <= to; ++k) {
-            colors[static_cast<size_t>(k)] = pixel;
-            bandEnd[static_cast<size_t>(k)] = to;
-        }
+        colors.push_back(0xFF000000u | (uint32_t(GetRValue(color)) << 16) | (uint32_t(GetGValue(color)) << 8) |
+                         GetBValue(color));
+        ends.push_back(to);
+        std::fill(bandOf.begin() + from, bandOf.begin() + to + 1, int32_t(ends.size() - 1));
     });
+    const size_t bands = ends.size();
     // The sweep lines run parallel to the diagonal from the far corner: the
     // step of the pixel centred at (x + 1/2, y + 1/2) is
-    // half * (x' / w + (h - y') / h), 0 at the near bottom corner and just
-    // short of 2 * half at the far one. Each row is filled band by band.
+    // (base(y) + perColumn * x) div area, with
+    // base(y) = half * (h + (2 * (h - 1 - y) + 1) * w): 0 at the near bottom
+    // corner and just short of 2 * half at the far one. Each row is filled
+    // band by band.
     const int64_t area = 2 * int64_t(w) * h, perColumn = 2 * int64_t(half) * h;
+    // The first column past band b in the row is ceil(past[b] / perColumn),
+    // past[b] = (ends[b] + 1) * area - base(y), kept as quotient and
+    // remainder: it grows by 2 * half * w a row, so no row divides.
+    std::vector<int64_t> quotient(bands), remainder(bands);
+    auto floorDivide = [perColumn](int64_t value, int64_t& q, int64_t& r) {
+        q = value / perColumn;
+        r = value % perColumn;
+        if (r < 0) {
+            r += perColumn;
+            --q;
+        }
+    };
+    auto baseOf = [&](int32_t y) { return int64_t(half) * (h + (2 * int64_t(h - 1 - y) + 1) * w); };
+    for (size_t b = 0; b < bands; ++b)
+        floorDivide((int64_t(ends[b]) + 1) * area - baseOf(0), quotient[b], remainder[b]);
+    int64_t rowQuotient = 0, rowRemainder = 0;
+    floorDivide(2 * int64_t(half) * w, rowQuotient, rowRemainder);
     for (int32_t y = 0; y < h; ++y) {
         auto* row = reinterpret_cast<uint32_t*>(bitmap.ScanLine(y));
-        const int64_t base = int64_t(half) * (h + (2 * int64_t(h - 1 - y) + 1) * w);
+        auto past = [&](size_t b) { return quotient[b] + (remainder[b] > 0); };
+        size_t b = size_t(bandOf[size_t(std::min<int64_t>(baseOf(y) / area, steps - 1))]);
         for (int32_t x = 0; x < w;) {
-            const int64_t k = std::min<int64_t>((base + perColumn * x) / area, steps - 1);
-            // The first column whose step lies past the band.
-            const int64_t need = (int64_t(bandEnd[static_cast<size_t>(k)]) + 1) * area - base;
-            const int32_t next = int32_t(std::clamp<int64_t>((need + perColumn - 1) / perColumn, x + 1, w));
+            const int32_t next = int32_t(std::clamp<int64_t>(past(b), x + 1, w));
             // Diagonally down is the same sweep mirrored left to right.
             uint32_t* at = width > 0 ? row + x : row + (w - next);
-            std::fill(at, at + (next - x), colors[static_cast<size_t>(k)]);
+            std::fill(at, at + (next - x), colors[b]);
             x = next;
+            // The band of the next column's step (bands narrower than a
+            // column are passed over).
+            while (b + 1 < bands && past(b) <= x)
+                ++b;
+        }
+        for (size_t k = 0; k < bands; ++k) {
+            quotient[k] += rowQuotient;
+            remainder[k] += rowRemainder;
+            if (remainder[k] >= perColumn) {
+                remainder[k] -= perColumn;
+                ++quotient[k];
+            }
         }
     }
 }

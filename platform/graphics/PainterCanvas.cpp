@@ -1260,9 +1260,19 @@ struct TPainterCanvas::TImpl {
     {
         std::vector<int32_t> map;
         map.reserve(size_t(std::max(0, to - from)));
+        // j = (2i + 1) * m div 2n, carried from pixel to pixel as quotient
+        // and remainder.
+        const int64_t divisor = 2 * int64_t(n);
+        int64_t j = (2 * int64_t(from) + 1) * m / divisor, rest = (2 * int64_t(from) + 1) * m % divisor;
+        const int64_t stepQuotient = 2 * int64_t(m) / divisor, stepRest = 2 * int64_t(m) % divisor;
         for (int32_t i = from; i < to; ++i) {
-            const auto j = int32_t((2 * int64_t(i) + 1) * m / (2 * int64_t(n)));
-            map.push_back(first + (flip ? m - 1 - j : j));
+            map.push_back(first + int32_t(flip ? m - 1 - j : j));
+            j += stepQuotient;
+            rest += stepRest;
+            if (rest >= divisor) {
+                rest -= divisor;
+                ++j;
+            }
         }
         return map;
     }
@@ -1450,13 +1460,16 @@ struct TPainterCanvas::TImpl {
                     if (left >= right)
                         continue;
                     const uint32_t* s = sourceRow + run.SourceX + run.Delta * (left - run.Left);
-                    if (run.Delta == 1)
-                        std::transform(s, s + (right - left), row + left, copied);
-                    else if (run.Delta == -1)
-                        std::transform(std::reverse_iterator(s + 1), std::reverse_iterator(s + 1 - (right - left)),
-                                       row + left, copied);
-                    else
+                    const auto backward = std::reverse_iterator(s + 1);
+                    if (run.Delta == 0)
                         std::fill(row + left, row + right, copied(*s));
+                    else if (keep != ~0u || set != 0)
+                        run.Delta == 1 ? std::transform(s, s + (right - left), row + left, copied)
+                                       : std::transform(backward, backward + (right - left), row + left, copied);
+                    else if (run.Delta == 1)
+                        std::memmove(row + left, s, size_t(right - left) * sizeof(uint32_t));
+                    else
+                        std::copy(backward, backward + (right - left), row + left);
                 }
             }
     }
@@ -1533,11 +1546,33 @@ struct TPainterCanvas::TImpl {
 
     // --- Gradients
 
-    static uint32_t GradientChannel(uint16_t c0, uint16_t c1, int64_t i, int64_t n)
-    {
-        const int64_t c = n > 1 ? c0 + (int64_t(c1) - c0) * i / (n - 1) : c0;
-        return uint32_t(c >> 8) & 0xFF;
-    }
+    // Channel values c0 + (c1 - c0) * i / (n - 1) (the division truncating)
+    // for i = from.., as their top bytes, carried from pixel to pixel.
+    class TGradientChannel {
+    public:
+        TGradientChannel(uint16_t c0, uint16_t c1, int64_t from, int64_t n)
+            : FStart(c0), FSign(c1 < c0 ? -1 : 1), FDelta(std::abs(int64_t(c1) - c0)), FDivisor(std::max<int64_t>(n - 1, 1))
+        {
+            if (n <= 1)
+                FDelta = 0;
+            FQuotient = FDelta * from / FDivisor;
+            FRest = FDelta * from % FDivisor;
+        }
+        uint32_t Next()
+        {
+            const uint32_t value = uint32_t((FStart + FSign * FQuotient) >> 8) & 0xFF;
+            FQuotient += FDelta / FDivisor;
+            FRest += FDelta % FDivisor;
+            if (FRest >= FDivisor) {
+                FRest -= FDivisor;
+                ++FQuotient;
+            }
+            return value;
+        }
+
+    private:
+        int64_t FStart, FSign, FDelta, FDivisor, FQuotient = 0, FRest = 0;
+    };
 
     void Gradient(const std::vector<TTriVertex>& vertices, const std::vector<TGradientRect>& rects, uint32_t mode)
     {
@@ -1557,9 +1592,11 @@ struct TPainterCanvas::TImpl {
             const int32_t from = horizontal ? shown.Left - r.Left : shown.Top - r.Top;
             const int32_t to = horizontal ? shown.Right - r.Left : shown.Bottom - r.Top;
             std::vector<uint32_t> stripe;
+            stripe.reserve(size_t(to - from));
+            TGradientChannel alpha(v0.Alpha, v1.Alpha, from, n), red(v0.Red, v1.Red, from, n),
+                green(v0.Green, v1.Green, from, n), blue(v0.Blue, v1.Blue, from, n);
             for (int32_t i = from; i < to; ++i)
-                stripe.push_back(GradientChannel(v0.Alpha, v1.Alpha, i, n) << 24 | GradientChannel(v0.Red, v1.Red, i, n) << 16 |
-                                 GradientChannel(v0.Green, v1.Green, i, n) << 8 | GradientChannel(v0.Blue, v1.Blue, i, n));
+                stripe.push_back(alpha.Next() << 24 | red.Next() << 16 | green.Next() << 8 | blue.Next());
             if (Image)
                 RasterGradient(shown, stripe, horizontal);
             else {
@@ -1577,12 +1614,16 @@ struct TPainterCanvas::TImpl {
     {
         const TRegion area = TRegion::Combine(TRegion(r), VisibleRegion(), RGN_AND);
         const TPixels pixels = Pixels();
+        const uint32_t set = OpaqueImage ? 0xFF000000 : 0;
         for (const TRect& part : area.Rects())
-            for (int32_t y = part.Top; y < part.Bottom; ++y)
-                for (int32_t x = part.Left; x < part.Right; ++x) {
-                    const uint32_t c = stripe[size_t(horizontal ? x - r.Left : y - r.Top)];
-                    pixels.At(x, y) = OpaqueImage ? c | 0xFF000000 : c;
-                }
+            for (int32_t y = part.Top; y < part.Bottom; ++y) {
+                uint32_t* row = pixels.Row(y);
+                if (horizontal)
+                    std::transform(stripe.begin() + (part.Left - r.Left), stripe.begin() + (part.Right - r.Left),
+                                   row + part.Left, [set](uint32_t c) { return c | set; });
+                else
+                    std::fill(row + part.Left, row + part.Right, stripe[size_t(y - r.Top)] | set);
+            }
     }
 
     // --- Pixels
