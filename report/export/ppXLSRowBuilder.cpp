@@ -107,7 +107,7 @@ std::optional<TppXLSCellValue> ppXLSCellValue(TppDrawText* aDrawText, const TppX
         cell.DataType = dtString;
         cell.Value = aDrawText->GetText();
     }
-    aStyles.Add(aDrawText);
+    cell.FormatIndex = aStyles.GetElementFormatIndex(aDrawText);
     if ((cell.DataType == dtString || cell.DataType == dtMemo) && !null)
         cell.Value = aDrawText->GetWrappedText()->GetCount() > 0
                          ? TppXLSRowBuilderBase::CellText(aDrawText, aSettings.GetPreserveLineBreaks())
@@ -124,7 +124,7 @@ TppXLSCell* ppXLSAppendCell(TppXLSRow& aRow, TppDrawText* aDrawText, const TppXL
     cell->ColumnRange = aColumnRange;
     cell->DataType = aValue.DataType;
     cell->Value = aValue.Value;
-    cell->FormatIndex = aWorkbookInfo.GetFormatStyles()->GetElementFormatIndex(aDrawText);
+    cell->FormatIndex = aValue.FormatIndex;
     cell->HyperLink = aDrawText->GetHyperlink();
     if (cell->DataType == dtChar || cell->DataType == dtString || cell->DataType == dtMemo)
         cell->StringIndex = aWorkbookInfo.GetStringTable()->Add(ppValidText(cell->Value.AsString()));

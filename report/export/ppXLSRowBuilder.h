@@ -29,6 +29,8 @@ void ppXLSScaleDrawCommandVertices(TppDrawCommand* aDrawCommand, const TppPageDe
 struct TppXLSCellValue {
     TppDataType DataType = dtString;
     Variant Value;
+    // The command's cell format, found while the value was made.
+    int32_t FormatIndex = 0;
 };
 std::optional<TppXLSCellValue> ppXLSCellValue(TppDrawText* aDrawText, const TppXLSSettings& aSettings,
                                               TppXLSFormatStyles& aStyles);
