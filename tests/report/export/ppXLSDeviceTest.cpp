@@ -18,6 +18,7 @@
 #include "report/foundation/ppPrinterSetup.h"
 #include "report/foundation/ppRichTxDrwCmd.h"
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -170,6 +171,11 @@ TEST(ppXLSDevice, DataExportWritesARowPerBandInstanceAndAColumnPerComponent)
             text->SetDisplayFormat(QStringLiteral("#,0.00"));
     const QString fileName = TestOutput::FilePath(QStringLiteral("data.xls"));
     TWatchedDevice<TppXLSDataDevice> device;
+    // Scaling to the page's width is the report export's; data columns keep
+    // their texts' widths.
+    TppXLSSettings settings;
+    settings.SetScaleToPageWidth(true);
+    device.SetXLSSettings(&settings);
     Export(device, fileName, {pages[0].get(), pages[1].get()});
     EXPECT_EQ(device.WorksheetMarginRight, 0);
     EXPECT_EQ(device.WorksheetMarginLeft, 10000);
@@ -197,7 +203,9 @@ TEST(ppXLSDevice, DataExportWritesARowPerBandInstanceAndAColumnPerComponent)
     EXPECT_EQ(CellAt(book, 0, 1)[QStringLiteral("format")].toString(), QStringLiteral("#,0.00"));
     // The column of the Null numbers held only fillers: width 0.
     EXPECT_EQ(book[QStringLiteral("widths")].toObject()[QStringLiteral("4")].toInt(), 0);
-    EXPECT_GT(book[QStringLiteral("widths")].toObject()[QStringLiteral("2")].toInt(), 0);
+    TppXLSFormatStyles styles;
+    EXPECT_EQ(book[QStringLiteral("widths")].toObject()[QStringLiteral("2")].toInt(),
+              std::lround(styles.GetDefaultFontWidthScale() * TppFileDeviceUtils::MicronsToTwips(28000)));
 
     const std::optional<QString> csv =
         ConvertWithLibreOffice(fileName, QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"));
