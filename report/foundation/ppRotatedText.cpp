@@ -194,6 +194,9 @@ TSize TppRotatedText::MeasureRotatedText(const QString& aText, const TFont& aFon
     font.SetPixelsPerInch(ppMeasureResolution);
     font.SetSize(size);
     canvas.SetFont(ppCreateRotatedFont(font, aAngle).get());
+    // The canvas keeps its font at its own resolution: measure at ours.
+    canvas.GetFont()->SetPixelsPerInch(ppMeasureResolution);
+    canvas.GetFont()->SetSize(size);
     static constexpr uint32_t alignments[] = {DT_LEFT, DT_RIGHT, DT_CENTER};
     TRect rect;
     DrawText(canvas, aText, rect, DT_CALCRECT | DT_NOPREFIX | DT_EXPANDTABS | alignments[aAlignment]);

@@ -55,12 +55,29 @@ const TTextMetric& TppPDFRendererCustomText::Metric() const
     return FFont->Instance()->TextMetric();
 }
 
+TRect TppPDFRendererCustomText::RotatedAutoSizeRect() const
+{
+    const TppDrawText& text = Text();
+    const TRect bounds = TppRotatedText::CalcRotatedTextBounds(
+        nullptr, text.GetText(), *text.GetFont(), 0, 0, text.GetWidth(), text.GetHeight(), text.GetAngle(), true,
+        text.GetAlignment(), text.GetBorder());
+    if (bounds.Right == text.GetWidth() && bounds.Bottom == text.GetHeight())
+        return {text.GetLeft(), text.GetTop(), text.GetLeft() + text.GetWidth(), text.GetTop() + text.GetHeight()};
+    return TppRotatedText::AdjustAutoRect(text, text.GetLeft(), text.GetTop(), bounds.Right, bounds.Bottom,
+                                          text.GetWidth(), text.GetHeight());
+}
+
 TppPDFBox TppPDFRendererCustomText::Box() const
 {
     const TppDrawText& text = Text();
     TppPDFBox box{double(text.GetLeft()), double(text.GetTop()), double(text.GetWidth()), double(text.GetHeight())};
-    if (!text.GetAutoSize() || text.GetAngle() != 0)
+    if (!text.GetAutoSize())
         return box;
+    if (text.GetAngle() != 0) {
+        // The rotated text's own bounds, placed by alignment and angle.
+        const TRect rect = RotatedAutoSizeRect();
+        return {double(rect.Left), double(rect.Top), double(rect.Width()), double(rect.Height())};
+    }
     const double width = PointsToMicrons(TextWidthPoints(text.GetText()));
     if (text.GetAlignment() == taRightJustify)
         box.Left = text.GetLeft() + text.GetWidth() - width;

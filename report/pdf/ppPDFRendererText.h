@@ -26,6 +26,9 @@ protected:
     const TTextMetric& Metric() const;
     // The box of background and border, thousandths of a millimetre.
     TppPDFBox Box() const;
+    // The box of an auto-sized rotated text: its rotated bounds placed by
+    // alignment and angle, or the command's own box when they are its size.
+    TRect RotatedAutoSizeRect() const;
     void DrawTextDecorations(double aX, double aBaseline, double aHeight, double aWidth);
     void FinishText();
     // Whether BeginTextBox stopped at an empty text.

@@ -230,6 +230,43 @@ double DifferingShare(const QString& aPdf, const QString& aPng)
     return differing / (199.0 * 281.0);
 }
 
+TEST(PDFRender, AnAutoSizedRotatedTextPaintsTheBoxOfItsRotatedBounds)
+{
+    auto page = MakePdfPage(1);
+    TppDrawText* text = AddText(*page, 20000, 20000, QStringLiteral("Abc"), 10);
+    text->SetTransparent(false);
+    text->SetColor(clYellow);
+    text->SetAutoSize(true);
+    text->SetAngle(90);
+    text->SetAlignment(taRightJustify);
+    const QString fileName = TestOutput::FilePath(QStringLiteral("rotated-autosize.pdf"));
+    WritePdf(fileName, {page.get()});
+    ExpectQpdfClean(fileName);
+    const QByteArray file = UncompressedFile(fileName);
+    if (file.isEmpty())
+        GTEST_SKIP() << "qpdf is not installed";
+    // The command's box is 170 by 17 points; turned upright, "Abc" at 10
+    // points is about 12 wide and 18 high.
+    const QRegularExpressionMatch fill =
+        QRegularExpression(QStringLiteral("([-0-9.]+) ([-0-9.]+) ([-0-9.]+) ([-0-9.]+) re\\s+f"))
+            .match(QString::fromLatin1(file));
+    ASSERT_TRUE(fill.hasMatch());
+    const double width = fill.captured(3).toDouble();
+    const double height = fill.captured(4).toDouble();
+    EXPECT_GT(width, 8);
+    EXPECT_LT(width, 17);
+    EXPECT_GT(height, 12);
+    EXPECT_LT(height, 30);
+    // The turned text starts inside that box.
+    const QRegularExpressionMatch origin =
+        QRegularExpression(QStringLiteral("1 0 0 1 ([-0-9.]+) ([-0-9.]+) cm\\s+0.0 1.0 -1.0 0.0 0 0 cm"))
+            .match(QString::fromLatin1(file));
+    ASSERT_TRUE(origin.hasMatch());
+    const double left = fill.captured(1).toDouble();
+    EXPECT_GE(origin.captured(1).toDouble(), left);
+    EXPECT_LE(origin.captured(1).toDouble(), left + width);
+}
+
 TEST(PDFRender, AMixedPagePassesTheCheckersAndLooksLikeTheScreen)
 {
     auto page = MakeMixedPage();
