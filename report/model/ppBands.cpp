@@ -1298,6 +1298,14 @@ void TppDetailBand::FixupPipelineReferences(TppDataPipeline* aDataPipeline, cons
     inherited::FixupPipelineReferences(aDataPipeline, aOldUserName);
 }
 
+void TppDetailBand::Convert(int32_t aVersionNo)
+{
+    inherited::Convert(aVersionNo);
+    TppCustomReport* report = GetReport();
+    if (aVersionNo < 3000 && report && report->GetRowSpacing() != 0)
+        SetBottomOffset(report->GetRowSpacing());
+}
+
 // ---------------------------------------------------------------------------
 // Group bands
 

@@ -446,6 +446,9 @@ public:
     void DefineProperties(TFiler* aFiler) override;
     void ResolvePipelineReferences(TppDataPipelineList* aPipelineList) override;
     void FixupPipelineReferences(TppDataPipeline* aDataPipeline, const QString& aOldUserName) override;
+    // Definitions older than version 3000 spaced the rows by the report's
+    // row spacing; it becomes the band's bottom offset.
+    void Convert(int32_t aVersionNo) override;
 
     TNotifyEvent AfterGenerateLastDetail;
 

@@ -3042,6 +3042,17 @@ void TppCustomReport::ColumnPositionsChanged()
     SetModified(true);
 }
 
+void TppCustomReport::Convert(int32_t aVersionNo)
+{
+    inherited::Convert(aVersionNo);
+    if (aVersionNo < 4100)
+        FAutoStop = false;
+    for (TppBand* band : std::vector<TppBand*>(FBands))
+        band->Convert(aVersionNo);
+    for (TppGroup* group : std::vector<TppGroup*>(FGroups))
+        group->Convert(aVersionNo);
+}
+
 void TppCustomReport::SetNoDataBehaviors(const TppNoDataBehaviors& aValue)
 {
     TppNoDataBehaviors value = aValue;

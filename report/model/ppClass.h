@@ -870,6 +870,12 @@ public:
     TppCustomEngine* GetEngine() const { return FEngine; }
     // The printable width of the page of the report's printer setup.
     int32_t GetPrintableWidth() const;
+    // The row spacing, in Units, of a definition stored before version 3000;
+    // the report component reads it from such streams, the base holds none.
+    virtual float GetRowSpacing() const { return 0; }
+    // Upgrades a definition stored by an older version, then its bands and
+    // groups in their order.
+    void Convert(int32_t aVersionNo) override;
 
     // ---- Values read from the engine
     int32_t GetAbsolutePageNo() const;

@@ -76,6 +76,9 @@ public:
     }
     QString GetReportKey() override { return QString(); }
     void ValidateBands() override {}
+    float GetRowSpacing() const override { return RowSpacing; }
+
+    float RowSpacing = 0;
 
     TTestEngine* TestEngine() const { return dynamic_cast<TTestEngine*>(GetEngine()); }
 };

@@ -4,7 +4,11 @@
 // the per-page record, the band kinds' page rules, group breaks, the detail
 // band's engine and the page style.
 
+#include "platform/core/ComponentStream.h"
+#include "platform/core/ObjectText.h"
 #include "platform/graphics/Canvas.h"
+#include "platform/rtl/Streams.h"
+#include "platform/ui/Forms.h"
 #include "report/foundation/ppAttributes.h"
 #include "report/foundation/ppDrwCmd.h"
 #include "report/foundation/ppEmailSettings.h"
@@ -12,6 +16,7 @@
 #include "report/foundation/ppPrinterSetup.h"
 #include "report/model/ppBands.h"
 #include "report/model/ppCtrls.h"
+#include "report/model/ppDBPipe.h"
 #include "tests/report/model/ReportFixture.h"
 
 #include <gtest/gtest.h>
@@ -919,6 +924,35 @@ TEST_F(ppDetailBandTest, RecordGoesThroughTheEngine)
 // ---------------------------------------------------------------------------
 // Column footer and page style
 
+// The report's upgrade reaches the detail band, which takes the row spacing
+// of definitions older than 3000 (in the report's units) as bottom offset.
+TEST_F(ppDetailBandTest, OldDefinitionsTakeTheRowSpacingAsBottomOffset)
+{
+    const struct {
+        int32_t Version;
+        TppUnitType Units;
+        float RowSpacing;
+        int32_t BottomOffset;
+        bool AutoStop;
+    } cases[] = {
+        {2999, utInches, 0.25f, 6350, false},
+        {2999, utMillimeters, 5.0f, 5000, false},
+        {2999, utInches, 0.0f, 1000, false}, // no spacing keeps the offset
+        {3000, utInches, 0.25f, 1000, false},
+        {4100, utInches, 0.25f, 1000, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Version);
+        Report->SetUnits(c.Units);
+        Report->SetAutoStop(true);
+        Report->RowSpacing = c.RowSpacing;
+        Detail->SetmmBottomOffset(1000);
+        Report->Convert(c.Version);
+        EXPECT_EQ(Detail->GetmmBottomOffset(), c.BottomOffset);
+        EXPECT_EQ(Report->GetAutoStop(), c.AutoStop) << "definitions before 4100 never stopped by themselves";
+    }
+}
+
 TEST_F(ppBandsTest, ColumnFooterPrintsBelowTheColumnOrAtTheBottomAndFiresNoAfterGenerate)
 {
     auto* footer = AddBand<TppColumnFooterBand>(8000);
@@ -1047,4 +1081,108 @@ TEST_F(ppBandsTest, ScriptsReachBandAndStretchableStateByName)
     EXPECT_EQ(child, memo);
     EXPECT_THROW(regionAdapter->SetPropValue(memo, QStringLiteral("ShiftRelativeTo"), TraValue(static_cast<TObject*>(memo))),
                  EInvalidPropertyError);
+}
+
+// ---------------------------------------------------------------------------
+// Detail band in component streams
+
+namespace {
+
+// A module with two pipelines and a report over the first whose detail band
+// reads the pipeline named (none when empty); written in binary form.
+QByteArray WrittenDetailModule(const QString& aBandPipeline)
+{
+    TDataModule module(nullptr);
+    module.SetName(QStringLiteral("dmRelatorio"));
+    for (const char* name : {"ppPrincipal", "ppItens"}) {
+        auto* pipeline = new TppDBPipeline(&module);
+        pipeline->SetName(QLatin1String(name));
+    }
+    auto* report = new TTestReport(&module);
+    report->SetName(QStringLiteral("ppReport1"));
+    report->SetDataPipeline(dynamic_cast<TppDataPipeline*>(module.FindComponent(QStringLiteral("ppPrincipal"))));
+    auto* detail = new TppDetailBand(&module);
+    detail->SetName(QStringLiteral("ppDetailBand1"));
+    detail->SetReport(report);
+    detail->SetDataPipeline(dynamic_cast<TppDataPipeline*>(module.FindComponent(aBandPipeline)));
+    TBytesStream stream;
+    WriteComponentToStream(stream, &module);
+    return stream.GetBytes();
+}
+
+std::unique_ptr<TComponent> ReadDetailModule(const QByteArray& aBinary)
+{
+    TBytesStream stream(aBinary);
+    return std::unique_ptr<TComponent>(ReadComponentFromStream(stream, nullptr));
+}
+
+TppDetailBand* DetailOf(TComponent* aModule)
+{
+    return dynamic_cast<TppDetailBand*>(aModule->FindComponent(QStringLiteral("ppDetailBand1")));
+}
+
+} // namespace
+
+TEST(ppDetailBandStreaming, ItsOwnPipelineGoesByNameInBinaryAndTextForm)
+{
+    TTestEngineScope engineScope;
+    RegisterClasses({TDataModule::ClassInfo(), TTestReport::ClassInfo()});
+    const struct {
+        const char* BandPipeline;
+        const char* Stored; // the line the band writes, none when empty
+        const char* ReadBack;
+    } cases[] = {
+        {"ppItens", "DataPipeline = ppItens", "ppItens"},
+        {"", nullptr, nullptr},
+        {"ppPrincipal", nullptr, nullptr}, // the report's own pipeline is not the band's
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.BandPipeline);
+        const QByteArray binary = WrittenDetailModule(QLatin1String(c.BandPipeline));
+        const QByteArray text = ObjectBinaryToText(binary);
+        const qsizetype band = text.indexOf("object ppDetailBand1");
+        ASSERT_GE(band, 0) << text.toStdString();
+        EXPECT_EQ(text.mid(band).contains("DataPipeline ="), c.Stored != nullptr) << text.toStdString();
+        if (c.Stored)
+            EXPECT_TRUE(text.mid(band).contains(c.Stored)) << text.toStdString();
+        for (const QByteArray& form : {binary, ObjectTextToBinary(text)}) {
+            std::unique_ptr<TComponent> module = ReadDetailModule(form);
+            TppDetailBand* detail = DetailOf(module.get());
+            ASSERT_TRUE(detail);
+            ASSERT_TRUE(detail->GetReport());
+            EXPECT_EQ(detail->GetReport()->GetDataPipeline(), module->FindComponent(QStringLiteral("ppPrincipal")));
+            EXPECT_EQ(detail->GetDataPipeline(), c.ReadBack ? module->FindComponent(QLatin1String(c.ReadBack)) : nullptr);
+            EXPECT_EQ(ObjectBinaryToText(binary), ObjectBinaryToText([&] {
+                          TBytesStream again;
+                          WriteComponentToStream(again, module.get());
+                          return again.GetBytes();
+                      }())) << "what was read writes back the same";
+        }
+    }
+}
+
+TEST(ppDetailBandStreaming, LegacyPropertiesAreReadAndNeverWritten)
+{
+    TTestEngineScope engineScope;
+    RegisterClasses({TDataModule::ClassInfo(), TTestReport::ClassInfo()});
+    const QByteArray text = QByteArrayLiteral("object dmRelatorio: TDataModule\n"
+                                              "  object ppReport1: TTestReport\n"
+                                              "    object ppDetailBand1: TppDetailBand\n"
+                                              "      DataSource = dsItens\n"
+                                              "      NoRecordsAction = naSkip\n"
+                                              "      SkipWhenNoRecords = True\n"
+                                              "      DataPipeline = ppGone\n"
+                                              "    end\n"
+                                              "  end\n"
+                                              "end\n");
+    std::unique_ptr<TComponent> module = ReadDetailModule(ObjectTextToBinary(text));
+    TppDetailBand* detail = DetailOf(module.get());
+    ASSERT_TRUE(detail);
+    EXPECT_EQ(detail->GetDataSource(), QStringLiteral("dsItens"));
+    EXPECT_EQ(detail->GetDataPipeline(), nullptr) << "a pipeline nobody can reach stays unset";
+    TBytesStream again;
+    WriteComponentToStream(again, module.get());
+    const QByteArray written = ObjectBinaryToText(again.GetBytes());
+    for (const char* legacy : {"DataSource", "NoRecordsAction", "SkipWhenNoRecords", "DataPipeline"})
+        EXPECT_FALSE(written.contains(legacy)) << legacy << "\n" << written.toStdString();
 }

@@ -235,6 +235,7 @@ TEST_F(ppGroupTest, OldDefinitionsAreConverted)
     RegisterClasses({TDataModule::ClassInfo(), TTestReport::ClassInfo(), TTestGroupBand::ClassInfo()});
     const QByteArray text = ObjectTextToBinary(QByteArrayLiteral("object dm: TDataModule\n"
                                                                  "  object ppReport1: TTestReport\n"
+                                                                 "    Version = '1.2'\n"
                                                                  "    object ppGroup1: TppGroup\n"
                                                                  "      FieldName = 'GRUPO'\n"
                                                                  "      NewPage = True\n"
@@ -250,8 +251,7 @@ TEST_F(ppGroupTest, OldDefinitionsAreConverted)
     ASSERT_TRUE(report);
     ASSERT_EQ(report->GetGroupCount(), 1);
     TppGroup* group = report->GetTheGroup(0);
-    EXPECT_EQ(group->GetmmNewPageThreshold(), 0) << "a stored threshold waits for the conversion";
-    group->Convert(1200);
+    // The report converts its groups once loading ends.
     EXPECT_EQ(group->GetBreakName(), QStringLiteral("GRUPO"));
     EXPECT_TRUE(group->GetNewColumn());
     EXPECT_FALSE(group->GetReprintOnSubsequentPage());
