@@ -1065,8 +1065,6 @@ void TppWKCustomItemActionLink::SetOnExecute(const std::function<void(TObject*)>
 
 namespace {
 
-// Timers of popup views: window timer ids 9000 + n.
-constexpr uintptr_t ppWKTimerIdBase = 9000;
 constexpr int ppWKTimerOpen = 0, ppWKTimerClose = 1, ppWKTimerScrollUp = 2, ppWKTimerScrollDown = 3;
 constexpr uint32_t ppWKScrollInterval = 100;
 // Edges and arrows of the classic look.

@@ -385,6 +385,11 @@ struct TppWKDoneActionData {
 constexpr uint8_t ppWKViewerPaintOffScreen = 0x01;
 constexpr uint8_t ppWKViewerLineBreak = 0x02;
 
+// A view's timers (open, close, scroll up, scroll down) are its window's
+// timers 9000 to 9003.
+constexpr uintptr_t ppWKTimerIdBase = 9000;
+constexpr int ppWKTimerCount = 4;
+
 // One item as one view shows it: its rectangle, visibility and look.
 class TppWKItemViewer : public TObject {
     VELMIRA_CLASS(TppWKItemViewer, TObject)

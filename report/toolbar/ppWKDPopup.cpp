@@ -10,9 +10,6 @@
 
 namespace {
 
-constexpr uintptr_t ppWKTimerIdBase = 9000;
-constexpr int ppWKTimerCount = 4;
-
 bool Overlaps(const TRect& a, const TRect& b)
 {
     TRect common;
