@@ -1152,11 +1152,10 @@ TEST(ppDetailBandStreaming, ItsOwnPipelineGoesByNameInBinaryAndTextForm)
             ASSERT_TRUE(detail->GetReport());
             EXPECT_EQ(detail->GetReport()->GetDataPipeline(), module->FindComponent(QStringLiteral("ppPrincipal")));
             EXPECT_EQ(detail->GetDataPipeline(), c.ReadBack ? module->FindComponent(QLatin1String(c.ReadBack)) : nullptr);
-            EXPECT_EQ(ObjectBinaryToText(binary), ObjectBinaryToText([&] {
-                          TBytesStream again;
-                          WriteComponentToStream(again, module.get());
-                          return again.GetBytes();
-                      }())) << "what was read writes back the same";
+            TBytesStream again;
+            WriteComponentToStream(again, module.get());
+            EXPECT_EQ(text.toStdString(), ObjectBinaryToText(again.GetBytes()).toStdString())
+                << "what was read writes back the same";
         }
     }
 }
