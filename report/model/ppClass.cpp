@@ -18,6 +18,7 @@
 #include "report/model/ppBands.h"
 #include "report/model/ppCtrls.h"
 #include "report/model/ppDB.h"
+#include "report/model/ppDesignLayer.h"
 #include "report/model/ppVar.h"
 
 #include <algorithm>
@@ -1149,9 +1150,12 @@ bool TppBand::IsNewPage() const
     return FReport ? FReport->IsNewPage() : true;
 }
 
-TObject* TppBand::GetDefaultDesignLayer() const
+TppDesignLayer* TppBand::GetDefaultDesignLayer() const
 {
-    return nullptr;
+    if (!FReport || !FReport->HasDesignLayers() || GetComponentState().Contains(csDestroying))
+        return nullptr;
+    TppDesignLayers* layers = FReport->GetDesignLayers();
+    return GetBandType() == btPageStyle ? layers->GetDefaultPageLayer() : layers->GetForeground();
 }
 
 int32_t TppBand::GetIndex() const
@@ -2137,7 +2141,7 @@ TppCommunicator* TppComponent::DefaultDesignLayer() const
 {
     if (FDestroying || !FBand || !FBand->GetReport())
         return nullptr;
-    return dynamic_cast<TppCommunicator*>(FBand->GetDefaultDesignLayer());
+    return FBand->GetDefaultDesignLayer();
 }
 
 TppCommunicator* TppComponent::GetDesignLayer()
@@ -2349,11 +2353,23 @@ void TppComponent::ReadState(TReader* aReader)
         SetBand(band);
     else if (auto* container = dynamic_cast<TppComponent*>(parent))
         SetParent(container);
+    else if (auto* layer = dynamic_cast<TppDesignLayer*>(parent)) {
+        SetDesignLayer(layer);
+        layer->AddChild(this);
+    }
     inherited::ReadState(aReader);
 }
 
 void TppComponent::Loaded()
 {
+    TppCustomReport* report = FBand ? FBand->GetReport() : nullptr;
+    if (report && report->HasDesignLayers()) {
+        TppDesignLayers* layers = report->GetDesignLayers();
+        if (GetDesignState().Contains(pppcPasting))
+            SetDesignLayer(layers->GetSelectedItem());
+        else if (!FLayerName.isEmpty())
+            SetDesignLayer(layers->GetItemForName(FLayerName));
+    }
     inherited::Loaded();
 }
 
@@ -2519,6 +2535,7 @@ void TppCustomReport::Release()
     FreeBandsAndGroups();
     delete FEngine;
     FEngine = nullptr;
+    delete FDesignLayers;
 }
 
 bool TppCustomReport::ReadingOrLoading() const
@@ -3398,6 +3415,8 @@ void TppCustomReport::GetChildren(const TppGetChildProc& aProc, TComponent* aRoo
     for (TppGroup* group : std::vector<TppGroup*>(FGroups))
         aProc(group);
     inherited::GetChildren(aProc, aRoot);
+    if (FDesignLayers)
+        aProc(FDesignLayers);
 }
 
 void TppCustomReport::Notify(TppCommunicator* aCommunicator, TppOperationType aOperation)
@@ -3419,6 +3438,8 @@ void TppCustomReport::Notify(TppCommunicator* aCommunicator, TppOperationType aO
         }
     } else if (aCommunicator == FParentReport && aOperation == ppopRemove) {
         FParentReport = nullptr;
+    } else if (aCommunicator == FDesignLayers && aOperation == ppopRemove) {
+        FDesignLayers = nullptr;
     } else if (aOperation == ppopRemove && FCacheManagers) {
         RemoveFrom(*FCacheManagers, dynamic_cast<TppCacheManager*>(aCommunicator));
     }
@@ -3494,7 +3515,70 @@ void TppCustomReport::ReadState(TReader* aReader)
 void TppCustomReport::Loaded()
 {
     ResolvePipelineReferences();
+    if (!FDesignLayers)
+        CreateDesignLayers();
     inherited::Loaded();
+}
+
+// ---- Design layers
+
+TppDesignLayers* TppCustomReport::GetDesignLayers()
+{
+    if (!FDesignLayers && !FReleased && !ReadingOrLoading())
+        CreateDesignLayers();
+    return FDesignLayers;
+}
+
+void TppCustomReport::CreateDesignLayers()
+{
+    auto* layers = dynamic_cast<TppDesignLayers*>(CreateNamedComponent(this, TppDesignLayers::ClassInfo()));
+    if (!layers)
+        return;
+    layers->SetParent(this);
+    layers->CreateDefaultLayers();
+}
+
+// Takes a design layers child as the report's layers, freeing the ones it
+// replaces; false for any other child.
+bool TppCustomReport::TakeDesignLayers(TppRelative* aChild)
+{
+    auto* layers = dynamic_cast<TppDesignLayers*>(aChild);
+    if (!layers)
+        return false;
+    if (layers != FDesignLayers) {
+        delete FDesignLayers;
+        FDesignLayers = layers;
+        FDesignLayers->AddEventNotify(this);
+    }
+    return true;
+}
+
+void TppCustomReport::AddChild(TppRelative* aChild)
+{
+    if (!TakeDesignLayers(aChild))
+        inherited::AddChild(aChild);
+}
+
+void TppCustomReport::InsertChild(int32_t aPosition, TppRelative* aChild)
+{
+    if (!TakeDesignLayers(aChild))
+        inherited::InsertChild(aPosition, aChild);
+}
+
+int32_t TppCustomReport::IndexOfChild(const TppRelative* aChild) const
+{
+    return aChild && aChild == FDesignLayers ? 0 : inherited::IndexOfChild(aChild);
+}
+
+int32_t TppCustomReport::RemoveChild(TppRelative* aChild)
+{
+    if (!aChild || aChild != FDesignLayers)
+        return inherited::RemoveChild(aChild);
+    // Leaving layers neither hear the report nor are heard by it.
+    RemoveEventNotify(FDesignLayers);
+    FDesignLayers->RemoveEventNotify(this);
+    FDesignLayers = nullptr;
+    return 0;
 }
 
 VELMIRA_CLASS_INFO(TraTppComponentRTTI, table) {}

@@ -35,6 +35,8 @@ class TppComponent;
 class TppCustomReport;
 class TppDataPipeline;
 class TppDataPipelineList;
+class TppDesignLayer;
+class TppDesignLayers;
 class TppDrawText;
 class TppGroup;
 class TppPage;
@@ -568,7 +570,10 @@ public:
     int32_t GetspWidth() const;
     int32_t GetIndex() const;
     int32_t GetLanguageIndex() const;
-    TObject* GetDefaultDesignLayer() const;
+    // The layer new components of the band land on: the default page layer
+    // for the page style, the foreground for the others; none without the
+    // report's layers.
+    TppDesignLayer* GetDefaultDesignLayer() const;
     const QString& GetLegacyOnPrint() const { return FOnPrint; }
 
     void Reset();
@@ -823,6 +828,18 @@ public:
     // program, which has no data modules of that class.
     void GetVYDataModulePipelines(TppDataPipelineList& aList);
 
+    // ---- Design layers
+    // The report's layers; outside streaming they are made, with their
+    // defaults, on the first call.
+    TppDesignLayers* GetDesignLayers();
+    bool HasDesignLayers() const { return FDesignLayers != nullptr; }
+    // A TppDesignLayers child is the report's layers, not a list member: a
+    // new one replaces (and frees) the current one.
+    void AddChild(TppRelative* aChild) override;
+    void InsertChild(int32_t aPosition, TppRelative* aChild) override;
+    int32_t IndexOfChild(const TppRelative* aChild) const override;
+    int32_t RemoveChild(TppRelative* aChild) override;
+
     // ---- Names
     TppCommunicator* FindUserObject(const QString& aUserName) override;
     QString GetUniqueUserName(TComponent* aComponent) override;
@@ -916,7 +933,8 @@ public:
     void DumpCache();
 
     void Reset() override;
-    // The bands stream as the report's children, in band order.
+    // The bands stream as the report's children, in band order, and the
+    // design layers last.
     void GetChildren(const TppGetChildProc& aProc, TComponent* aRoot) override;
     void Notify(TppCommunicator* aCommunicator, TppOperationType aOperation) override;
     void EventNotify(TppCommunicator* aCommunicator, int32_t aEventID, TraParamList* aParams) override;
@@ -951,6 +969,8 @@ protected:
 
 private:
     void Release();
+    void CreateDesignLayers();
+    bool TakeDesignLayers(TppRelative* aChild);
     void ColumnPositionsChanged();
     bool ConfirmWidthChange(int32_t aWidth, int32_t aWarningMessage);
     void RunNoData();
@@ -965,6 +985,7 @@ private:
     TppDataPipeline* FDataPipeline = nullptr;
     QString FDataPipelineName;
     TppBandTypes FDefaultBands{btHeader, btDetail, btFooter};
+    TppDesignLayers* FDesignLayers = nullptr;
     TppCustomEngine* FEngine = nullptr;
     std::unique_ptr<TStringList> FmmColumnPositions;
     std::vector<TppGroup*> FGroups;

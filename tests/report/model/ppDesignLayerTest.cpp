@@ -5,6 +5,7 @@
 
 #include "platform/core/ComponentStream.h"
 #include "platform/core/ObjectText.h"
+#include "platform/ui/Forms.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Streams.h"
 #include "report/model/ppBands.h"
@@ -33,9 +34,7 @@ struct TLayeredReport {
         Report->SetName(QStringLiteral("rptProposta"));
         Report->SetEnableProcessMessages(false);
         Report->CreateDefaultBands();
-        Layers = new TppDesignLayers(&Form);
-        Layers->SetParent(Report);
-        Layers->CreateDefaultLayers();
+        Layers = Report->GetDesignLayers();
     }
 
     template <class T> T* Add(TppBandType aBandType, const QString& aName, TppDesignLayer* aLayer = nullptr)
@@ -318,5 +317,120 @@ TEST_F(ppDesignLayerTest, ScriptsFindLayersByNameAndIndex)
         params->CreateValuePointer(1, &result);
         ASSERT_TRUE(adapter->CallMethod(report.Layers, QLatin1String(test.Method), true, params.get()));
         EXPECT_EQ(result, test.Expected) << test.Method << " " << test.Key.AsString().toStdString();
+    }
+}
+
+TEST_F(ppDesignLayerTest, TheReportOwnsItsLayersAndBandsNameTheDefaultOne)
+{
+    TComponent form(nullptr);
+    auto* report = new TTestReport(&form);
+    report->CreateDefaultBands();
+    TppBand* detail = report->GetBand(btDetail);
+    auto* label = new TppLabel(&form);
+    label->SetBand(detail);
+    EXPECT_EQ(detail->GetDefaultDesignLayer(), nullptr) << "no layers made by merely asking a band";
+    EXPECT_FALSE(report->HasDesignLayers());
+
+    TppDesignLayers* layers = report->GetDesignLayers();
+    ASSERT_NE(layers, nullptr);
+    EXPECT_EQ(layers->GetParent(), report);
+    EXPECT_EQ(layers->GetOwner(), &form);
+    EXPECT_EQ(report->IndexOfChild(layers), 0);
+    ASSERT_EQ(layers->GetCount(), 1);
+    TppDesignLayer* foreground = layers->GetForeground();
+    EXPECT_EQ(foreground->GetUserName(), QStringLiteral("Foreground"));
+    EXPECT_EQ(detail->GetDefaultDesignLayer(), foreground);
+    EXPECT_EQ(label->GetDesignLayer(), foreground) << "a component without layer lands on the default one";
+
+    // The page style's components go to the page layer.
+    ppCreatePageStyle(report);
+    TppBand* style = report->GetBand(btPageStyle);
+    ASSERT_NE(style, nullptr);
+    ASSERT_NE(layers->GetDefaultPageLayer(), nullptr);
+    EXPECT_EQ(style->GetDefaultDesignLayer(), layers->GetDefaultPageLayer());
+    auto* watermark = new TppLabel(&form);
+    watermark->SetBand(style);
+    EXPECT_EQ(watermark->GetDesignLayer(), layers->GetDefaultPageLayer());
+
+    // Other layers take the place of these, which go.
+    const QString oldName = layers->GetName();
+    auto* replacement = new TppDesignLayers(&form);
+    replacement->SetName(QStringLiteral("NewLayers"));
+    replacement->SetParent(report);
+    EXPECT_EQ(report->GetDesignLayers(), replacement);
+    EXPECT_EQ(form.FindComponent(oldName), nullptr);
+    replacement->SetParent(nullptr);
+    EXPECT_FALSE(report->HasDesignLayers());
+    delete replacement;
+    delete report;
+}
+
+// A stored design: the report's layers come after its bands, and every
+// component names its layer.
+TEST_F(ppDesignLayerTest, LoadedComponentsFindTheirStoredLayers)
+{
+    RegisterClasses({TTestReport::ClassInfo(), TDataModule::ClassInfo()});
+    RegisterDesignLayerClasses();
+    struct Case {
+        const char* Name;
+        QByteArray Layers;
+        QStringList Expected; // the layer of lblFundo, then of lblFrente
+    };
+    const QByteArray twoLayers = "    object ppDesignLayers1: TppDesignLayers\n"
+                                 "      object ppDesignLayer1: TppDesignLayer\n"
+                                 "        UserName = 'Fundo'\n"
+                                 "        LayerType = ltBanded\n"
+                                 "        Index = 0\n"
+                                 "      end\n"
+                                 "      object ppDesignLayer2: TppDesignLayer\n"
+                                 "        UserName = 'Foreground'\n"
+                                 "        LayerType = ltBanded\n"
+                                 "        Index = 1\n"
+                                 "      end\n"
+                                 "    end\n";
+    const Case cases[] = {
+        {"stored layers", twoLayers, {QStringLiteral("Fundo"), QStringLiteral("Foreground")}},
+        // Without stored layers the report makes its default one; a name
+        // that is not there leaves the component on the default layer.
+        {"no stored layers", QByteArray(), {QStringLiteral("Foreground"), QStringLiteral("Foreground")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QByteArray text = "object dmRelatorio: TDataModule\n"
+                                "  object ppReport: TTestReport\n"
+                                "    object ppDetailBand1: TppDetailBand\n"
+                                "      object lblFundo: TppLabel\n"
+                                "        LayerName = Fundo\n"
+                                "      end\n"
+                                "      object lblFrente: TppLabel\n"
+                                "        LayerName = Foreground\n"
+                                "      end\n"
+                                "    end\n" +
+                                c.Layers +
+                                "  end\n"
+                                "end\n";
+        TBytesStream binary(ObjectTextToBinary(text));
+        std::unique_ptr<TComponent> module(ReadComponentFromStream(binary, nullptr));
+        auto* report = dynamic_cast<TTestReport*>(module->FindComponent(QStringLiteral("ppReport")));
+        ASSERT_NE(report, nullptr);
+        ASSERT_TRUE(report->HasDesignLayers());
+        for (int i = 0; i < 2; ++i) {
+            auto* label = dynamic_cast<TppComponent*>(
+                module->FindComponent(i == 0 ? QStringLiteral("lblFundo") : QStringLiteral("lblFrente")));
+            ASSERT_NE(label, nullptr);
+            auto* layer = dynamic_cast<TppDesignLayer*>(label->GetDesignLayer());
+            ASSERT_NE(layer, nullptr);
+            EXPECT_EQ(layer->GetUserName(), c.Expected[i]);
+            EXPECT_EQ(layer->GetLayers(), report->GetDesignLayers());
+        }
+        EXPECT_EQ(report->GetDesignLayers()->GetForeground()->GetUserName(), QStringLiteral("Foreground"))
+            << "the stored order holds";
+
+        // Written back, the layers follow the bands and the names stay.
+        TBytesStream stored;
+        WriteComponentToStream(stored, module.get());
+        const QByteArray written = ObjectBinaryToText(stored.GetBytes());
+        EXPECT_LT(written.indexOf("TppDetailBand"), written.indexOf("TppDesignLayers")) << written.toStdString();
+        EXPECT_TRUE(written.contains("LayerName = Foreground")) << written.toStdString();
     }
 }
