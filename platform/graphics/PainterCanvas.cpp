@@ -1258,15 +1258,20 @@ struct TPainterCanvas::TImpl {
     // each one's centre.
     static std::vector<int32_t> IndexMap(int32_t n, int32_t m, bool flip, int32_t first, int32_t from, int32_t to)
     {
-        std::vector<int32_t> map;
-        map.reserve(size_t(std::max(0, to - from)));
+        std::vector<int32_t> map(size_t(std::max(0, to - from)));
+        if (n == m) {
+            // Without a stretch each pixel takes its own.
+            for (int32_t i = from; i < to; ++i)
+                map[size_t(i - from)] = first + (flip ? m - 1 - i : i);
+            return map;
+        }
         // j = (2i + 1) * m div 2n, carried from pixel to pixel as quotient
         // and remainder.
         const int64_t divisor = 2 * int64_t(n);
         int64_t j = (2 * int64_t(from) + 1) * m / divisor, rest = (2 * int64_t(from) + 1) * m % divisor;
         const int64_t stepQuotient = 2 * int64_t(m) / divisor, stepRest = 2 * int64_t(m) % divisor;
         for (int32_t i = from; i < to; ++i) {
-            map.push_back(first + int32_t(flip ? m - 1 - j : j));
+            map[size_t(i - from)] = first + int32_t(flip ? m - 1 - j : j);
             j += stepQuotient;
             rest += stepRest;
             if (rest >= divisor) {
@@ -1415,6 +1420,18 @@ struct TPainterCanvas::TImpl {
     {
         std::vector<TColumnRun> runs;
         const TRect& from = map.Source.Area;
+        if (map.Dest.Width() == map.Src.Width()) {
+            // One run: the columns whose source column lies in the source.
+            const int32_t delta = map.FlipX ? -1 : 1, first = map.SourceX(map.Shown.Left);
+            const auto columnOf = [&](int32_t sx) { return map.Shown.Left + delta * (sx - first); };
+            const int32_t left =
+                std::max(map.Shown.Left, delta > 0 ? columnOf(from.Left) : columnOf(from.Right - 1));
+            const int32_t right =
+                std::min(map.Shown.Right, (delta > 0 ? columnOf(from.Right - 1) : columnOf(from.Left)) + 1);
+            if (left < right)
+                runs.push_back({left, right, map.SourceX(left), delta});
+            return runs;
+        }
         int32_t last = 0;
         for (int32_t x = map.Shown.Left; x < map.Shown.Right; ++x) {
             const int32_t sx = map.SourceX(x);
