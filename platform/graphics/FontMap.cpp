@@ -140,6 +140,38 @@ public:
         return families;
     }
 
+    // The family of fontconfig's closest usable face to the family that
+    // holds every one of the characters; empty when none does.
+    QString FamilyCovering(const QString& family, const std::vector<char32_t>& characters)
+    {
+        const std::lock_guard lock(FMutex);
+        if (!FConfig || characters.empty())
+            return {};
+        FcCharSet* wanted = FcCharSetCreate();
+        for (const char32_t c : characters)
+            FcCharSetAddChar(wanted, c);
+        FcPattern* pattern = FcPatternCreate();
+        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.toUtf8().constData()));
+        FcPatternAddCharSet(pattern, FC_CHARSET, wanted);
+        FcConfigSubstitute(FConfig, pattern, FcMatchPattern);
+        FcDefaultSubstitute(pattern);
+        FcResult result = FcResultNoMatch;
+        FcFontSet* sorted = FcFontSort(FConfig, pattern, FcFalse, nullptr, &result);
+        QString found;
+        for (int i = 0; sorted && i < sorted->nfont && found.isEmpty(); ++i) {
+            FcPattern* font = sorted->fonts[i];
+            FcCharSet* covered = nullptr;
+            if (IsUsableFace(font) && FcPatternGetCharSet(font, FC_CHARSET, 0, &covered) == FcResultMatch &&
+                FcCharSetIsSubset(wanted, covered))
+                found = FcString(font, FC_FAMILY);
+        }
+        if (sorted)
+            FcFontSetDestroy(sorted);
+        FcPatternDestroy(pattern);
+        FcCharSetDestroy(wanted);
+        return found;
+    }
+
 private:
     // fontconfig's faces for a family in order of closeness; with a required
     // family only faces of that family count.
@@ -199,6 +231,12 @@ QString MappedFontFamily(const QString& faceName)
 std::vector<TFontFileFace> FontFileCandidates(const QString& faceName, int32_t weight, bool italic)
 {
     return FontConfig().Candidates(faceName, std::clamp(weight, 1, 1000), italic);
+}
+
+QString FamilyCoveringCharacters(const QString& faceName, const std::vector<char32_t>& characters)
+{
+    const QString mapped = MappedFontFamily(faceName);
+    return FontConfig().FamilyCovering(mapped.isEmpty() ? faceName.trimmed() : mapped, characters);
 }
 
 QStringList InstalledFontFamilies()

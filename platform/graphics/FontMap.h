@@ -28,6 +28,10 @@ QString MappedFontFamily(const QString& faceName);
 // only when no usable outline font is installed at all.
 std::vector<TFontFileFace> FontFileCandidates(const QString& faceName, int32_t weight, bool italic);
 
+// fontconfig's best installed family, closest to the face name, that has
+// every one of the characters; empty when no installed family has them all.
+QString FamilyCoveringCharacters(const QString& faceName, const std::vector<char32_t>& characters);
+
 // The families offered for choosing (the screen's font list): every installed
 // outline family plus the Windows names whose stand-in is installed, sorted
 // case-insensitively.

@@ -1,6 +1,7 @@
 #include "report/pdf/ppPDFCanvas.h"
 
 #include "platform/graphics/Bitmap.h"
+#include "platform/graphics/FontMap.h"
 #include "platform/rtl/Streams.h"
 #include "report/foundation/ppTypes.h"
 #include "report/pdf/ppPDFXObject.h"
@@ -440,13 +441,15 @@ void TppPDFCanvas::SubstituteFont(TFont& aFont, const QString& aText) const
 {
     if (aFont.GetCharset() != SYMBOL_CHARSET)
         aFont.SetCharset(ANSI_CHARSET);
-    auto hasAllGlyphs = [&aText](const TFont& aCandidate) {
+    auto missingGlyphs = [&aText](const TFont& aCandidate) {
         const TFontFace& face = aCandidate.Instance()->Face();
+        std::vector<char32_t> missing;
         for (const char32_t c : QStringView(aText).toUcs4())
             if (c != u'\n' && c != u'\r' && c != u'\t' && c != 0xFEFF && face.GlyphIndex(c) == 0)
-                return false;
-        return true;
+                missing.push_back(c);
+        return missing;
     };
+    auto hasAllGlyphs = [&](const TFont& aCandidate) { return missingGlyphs(aCandidate).empty(); };
     if (hasAllGlyphs(aFont))
         return;
     static const char* const candidates[] = {"MS UI Gothic", "Batang", "PMingLiU", "SimSun", "Arial Unicode MS",
@@ -460,6 +463,10 @@ void TppPDFCanvas::SubstituteFont(TFont& aFont, const QString& aText) const
             return;
         }
     }
+    // Then the installed family fontconfig finds for the characters the font lacks.
+    candidate.SetName(FamilyCoveringCharacters(aFont.GetName(), missingGlyphs(aFont)));
+    if (!candidate.GetName().isEmpty() && hasAllGlyphs(candidate))
+        aFont.SetName(candidate.GetName());
 }
 
 TppPDFFontType TppPDFCanvas::GetFontType(const TFont& aFont)

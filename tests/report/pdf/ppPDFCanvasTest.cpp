@@ -1,5 +1,6 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Dib.h"
+#include "platform/graphics/FontMap.h"
 #include "platform/graphics/ImageCodecs.h"
 #include "platform/graphics/Picture.h"
 #include "platform/rtl/Streams.h"
@@ -105,6 +106,26 @@ TEST_F(PDFCanvas, GlyphIdsShownInASingleByteFontBecomeTheirCharacters)
     FCanvas.SetGlyphInput(false);
     EXPECT_TRUE(Written().contains(QByteArray("(Pre\xE7o) Tj")));
     EXPECT_EQ(face.CharactersOfGlyphs({face.GlyphIndex(U'A'), 0xFFFF}), std::u32string(U"A") + char32_t(0));
+}
+
+TEST_F(PDFCanvas, CharactersNoListedFamilyHasTakeFontconfigsFamilyForThem)
+{
+    // Mathematical bold A: neither Arial's stand-in nor the listed fallbacks
+    // have it; an installed serif or math family does.
+    const QString text = QStringLiteral("Total ") + QString::fromUcs4(U"\U0001D400");
+    TFont font;
+    font.SetName(QStringLiteral("Arial"));
+    font.SetSize(10);
+    const QString family = FamilyCoveringCharacters(QStringLiteral("Arial"), {U'\U0001D400'});
+    if (family.isEmpty())
+        GTEST_SKIP() << "no installed family has the character";
+    ASSERT_EQ(font.Instance()->Face().GlyphIndex(U'\U0001D400'), 0u);
+    FSettings.SetFontEncoding(feUnicode);
+    FCanvas.WriteFont(font, QStringLiteral("Total"));
+    FCanvas.WriteFont(font, text);
+    const QByteArray content = Written();
+    EXPECT_TRUE(content.contains("Arial 10 Tf")) << content.toStdString();
+    EXPECT_TRUE(content.contains(family.toLatin1().replace(' ', "") + " 10 Tf")) << content.toStdString();
 }
 
 TEST_F(PDFCanvas, AnArcBetweenEqualAnglesIsTheWholeEllipseInFivePieces)
