@@ -28,12 +28,12 @@ void RegisterGradientBenchmarks()
     for (auto [w, h] : {std::pair{1920, 1080}, std::pair{1920, 40}}) {
         const std::string size = std::to_string(w) + "x" + std::to_string(h);
         benchmark::RegisterBenchmark(("GradientBench/FillRect/" + size).c_str(), Fill, w, h, -1)
-            ->Unit(benchmark::kMillisecond);
+            ->Unit(benchmark::kMicrosecond);
         for (int d = gdDiagonalUp; d <= gdBigSquareBox; ++d)
             benchmark::RegisterBenchmark(
                 ("GradientBench/" + GetEnumName(TGradientDirection(d)).toStdString() + "/" + size).c_str(), Fill, w,
                 h, d)
-                ->Unit(benchmark::kMillisecond);
+                ->Unit(benchmark::kMicrosecond);
     }
 }
 

@@ -309,23 +309,16 @@ void PaintGradientBitmap(TCanvas& canvas, const TRect& rect, TGradientDirection 
         ReplicateStripBlit(dc, 0, 0, w, h, w, 8, SRCCOPY);
         break;
     case gdHorizontalBox:
-        fill({0, 0, w, h}, startColor);
-        PaintBoxQuadrant(fill, w, h, w / 4, 0, startColor, stopColor, step);
-        MirrorQuadrantBlit(dc, 0, 0, w, h, SRCCOPY);
-        break;
     case gdVerticalBox:
-        PaintBoxQuadrant(fill, w, h, 0, h / 4, startColor, stopColor, step);
-        MirrorQuadrantBlit(dc, 0, 0, w, h, SRCCOPY);
-        break;
     case gdSquareBox:
-        fill({0, 0, w, h}, startColor);
-        PaintBoxQuadrant(fill, w, h, 0, 0, startColor, stopColor, step);
+    case gdBigSquareBox: {
+        // The quadrant's bands and their mirror images cover every pixel.
+        const bool wide = direction == gdHorizontalBox || direction == gdBigSquareBox;
+        const bool tall = direction == gdVerticalBox || direction == gdBigSquareBox;
+        PaintBoxQuadrant(fill, w, h, wide ? w / 4 : 0, tall ? h / 4 : 0, startColor, stopColor, step);
         MirrorQuadrantBlit(dc, 0, 0, w, h, SRCCOPY);
         break;
-    case gdBigSquareBox:
-        PaintBoxQuadrant(fill, w, h, w / 4, h / 4, startColor, stopColor, step);
-        MirrorQuadrantBlit(dc, 0, 0, w, h, SRCCOPY);
-        break;
+    }
     case gdHorizontalEnd:
     case gdVerticalEnd:
         FillGradient(dc, {0, 0, w, h}, direction, startColor, stopColor, step);
