@@ -1105,6 +1105,9 @@ QByteArray WrittenDetailModule(const QString& aBandPipeline)
     detail->SetName(QStringLiteral("ppDetailBand1"));
     detail->SetReport(report);
     detail->SetDataPipeline(dynamic_cast<TppDataPipeline*>(module.FindComponent(aBandPipeline)));
+    // A loaded report always has its layers; made here too, the round trip
+    // compares like with like.
+    report->GetDesignLayers();
     TBytesStream stream;
     WriteComponentToStream(stream, &module);
     return stream.GetBytes();
