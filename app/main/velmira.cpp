@@ -2,6 +2,7 @@
 #include "lookandfeel/LookAndFeel.h"
 #include "controls/KvRegister.h"
 #include "report/components/ComponentsClasses.h"
+#include "report/engine/EngineClasses.h"
 #include "report/export/ExportClasses.h"
 #include "report/foundation/ppFoundationClasses.h"
 #include "report/pdf/ppPDFDevice.h"
@@ -12,6 +13,7 @@ int main(int argc, char** argv)
     TApplication application(argc, argv);
     RegisterControlsClasses();
     RegisterReportFoundationClasses();
+    RegisterEngineClasses();
     RegisterPDFClasses();
     RegisterExportClasses();
     RegisterLookAndFeelClasses();

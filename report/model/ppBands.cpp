@@ -1134,6 +1134,27 @@ void TppDetailBand::FinishPage()
         engine->FinishPage();
 }
 
+// Each step goes to the band engine, which adds the detail band's part and
+// calls the band's own step; without an engine the band's own step runs.
+#define VELMIRA_DETAIL_STEP(Step, EngineStep)                                                               \
+    void TppDetailBand::Step()                                                                               \
+    {                                                                                                        \
+        if (IppBandEngine* engine = Engine())                                                                \
+            engine->EngineStep();                                                                            \
+        else                                                                                                 \
+            inherited::Step();                                                                               \
+    }
+VELMIRA_DETAIL_STEP(BeginGeneration, BeginGeneration)
+VELMIRA_DETAIL_STEP(EndGeneration, EndGeneration)
+VELMIRA_DETAIL_STEP(DoBeforePrint, BeforePrint)
+VELMIRA_DETAIL_STEP(DoBeforeGenerate, BeforeGenerate)
+VELMIRA_DETAIL_STEP(DoAfterGenerate, AfterGenerate)
+VELMIRA_DETAIL_STEP(DoAfterPrint, AfterPrint)
+VELMIRA_DETAIL_STEP(CalcPrintPosition, CalcPrintPosition)
+VELMIRA_DETAIL_STEP(CheckPrintPosition, ApplyPrintPosition)
+VELMIRA_DETAIL_STEP(UpdateSpaceUsed, UpdateSpaceUsed)
+#undef VELMIRA_DETAIL_STEP
+
 void TppDetailBand::DoOnAfterGenerateLastDetail()
 {
     if (AfterGenerateLastDetail)

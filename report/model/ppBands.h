@@ -396,6 +396,17 @@ public:
     virtual int32_t GetBandsPerRecordCount() const = 0;
     virtual void SetBandsPerRecordCount(int32_t aValue) = 0;
     virtual void SetEvents(const TppBandEngineEvents& aEvents) = 0;
+    // The steps of the band's generation the engine takes over; it reaches
+    // the band's own steps by qualified calls.
+    virtual void BeginGeneration() = 0;
+    virtual void EndGeneration() = 0;
+    virtual void BeforePrint() = 0;
+    virtual void BeforeGenerate() = 0;
+    virtual void AfterGenerate() = 0;
+    virtual void AfterPrint() = 0;
+    virtual void CalcPrintPosition() = 0;
+    virtual void ApplyPrintPosition() = 0;
+    virtual void UpdateSpaceUsed() = 0;
 };
 
 // The engine classes (communicators implementing IppBandEngine) detail
@@ -440,6 +451,15 @@ public:
     void Init() override;
     void Generate() override;
     void FinishPage() override;
+    void BeginGeneration() override;
+    void EndGeneration() override;
+    void DoBeforePrint() override;
+    void DoBeforeGenerate() override;
+    void DoAfterGenerate() override;
+    void DoAfterPrint() override;
+    void CalcPrintPosition() override;
+    void CheckPrintPosition() override;
+    void UpdateSpaceUsed() override;
     void SaveToCache(int32_t aCachePageNo) override;
     void RestoreFromCache(int32_t aCachePageNo) override;
     void Notify(TppCommunicator* aCommunicator, TppOperationType aOperation) override;

@@ -796,6 +796,16 @@ public:
     int32_t GetBandsPerRecordCount() const override { return BandsPerRecordCount; }
     void SetBandsPerRecordCount(int32_t aValue) override { BandsPerRecordCount = aValue; }
     void SetEvents(const TppBandEngineEvents& aEvents) override { Events = aEvents; }
+    // Generation never reaches the band's steps here.
+    void BeginGeneration() override {}
+    void EndGeneration() override {}
+    void BeforePrint() override {}
+    void BeforeGenerate() override {}
+    void AfterGenerate() override {}
+    void AfterPrint() override {}
+    void CalcPrintPosition() override {}
+    void ApplyPrintPosition() override {}
+    void UpdateSpaceUsed() override {}
 
     TppCustomBand* Band = nullptr;
     TppBandGenerationState State;

@@ -1,0 +1,13 @@
+#include "report/engine/EngineClasses.h"
+
+#include "platform/core/Classes.h"
+#include "report/engine/ppBandEngine.h"
+#include "report/engine/ppEngine.h"
+#include "report/engine/ppReport.h"
+
+void RegisterEngineClasses()
+{
+    ppSetEngineClass(TppEngine::ClassInfo());
+    ppSetBandEngineClasses(TppVerticalBandEngine::ClassInfo(), TppHorizontalBandEngine::ClassInfo());
+    RegisterClasses({TppReport::ClassInfo(), TppChildReport::ClassInfo()});
+}

@@ -1,0 +1,340 @@
+#include "report/engine/ppReport.h"
+
+#include "platform/core/ComponentStream.h"
+#include "report/engine/ppEngine.h"
+#include "report/foundation/ppDevice.h"
+#include "report/foundation/ppPage.h"
+#include "report/foundation/ppPrinterSetup.h"
+#include "report/foundation/ppRTTI.h"
+#include "report/foundation/ppResourceManager.h"
+#include "report/model/ppDB.h"
+
+// ---------------------------------------------------------------------------
+// TppBandedReport
+
+VELMIRA_CLASS_INFO(TppBandedReport, table) {}
+
+TppBandedReport::TppBandedReport(TComponent* aOwner) : TppCustomReport(aOwner) {}
+
+namespace {
+
+TClass BandClassOf(TppBandType aBandType)
+{
+    switch (aBandType) {
+    case btHeader: return TppHeaderBand::ClassInfo();
+    case btTitle: return TppTitleBand::ClassInfo();
+    case btColumnHeader: return TppColumnHeaderBand::ClassInfo();
+    case btGroupHeader: return TppGroupHeaderBand::ClassInfo();
+    case btDetail: return TppDetailBand::ClassInfo();
+    case btGroupFooter: return TppGroupFooterBand::ClassInfo();
+    case btColumnFooter: return TppColumnFooterBand::ClassInfo();
+    case btSummary: return TppSummaryBand::ClassInfo();
+    case btFooter: return TppFooterBand::ClassInfo();
+    case btPageSummary: return TppPageSummaryBand::ClassInfo();
+    case btPageStyle: return TppPageStyle::ClassInfo();
+    default: return nullptr;
+    }
+}
+
+} // namespace
+
+TppBand* TppBandedReport::AddBand(TppBandType aBandType, int32_t aIndex)
+{
+    const bool groupBand = aBandType == btGroupHeader || aBandType == btGroupFooter;
+    if (GetBand(aBandType, aIndex))
+        return nullptr;
+    TClass bandClass = BandClassOf(aBandType);
+    if (!bandClass || (groupBand && (aIndex < 0 || aIndex >= GetGroupCount())))
+        return nullptr;
+    auto* band = dynamic_cast<TppBand*>(CreateNamedComponent(this, bandClass));
+    if (!band)
+        return nullptr;
+    if (groupBand) {
+        if (auto* ofGroup = dynamic_cast<TppGroupBand*>(band))
+            ofGroup->SetGroup(GetTheGroup(aIndex));
+    } else {
+        band->SetReport(this);
+    }
+    return band;
+}
+
+TppGroupHeaderBand* TppBandedReport::GetGroupHeaderBand(int32_t aIndex) const
+{
+    return BandOf<TppGroupHeaderBand>(btGroupHeader, aIndex);
+}
+
+TppGroupFooterBand* TppBandedReport::GetGroupFooterBand(int32_t aIndex) const
+{
+    return BandOf<TppGroupFooterBand>(btGroupFooter, aIndex);
+}
+
+TppDetailBand* TppBandedReport::GetDetailBand()
+{
+    if (auto* band = BandOf<TppDetailBand>(btDetail))
+        return band;
+    return dynamic_cast<TppDetailBand*>(AddBand(btDetail));
+}
+
+void TppBandedReport::ValidateBands()
+{
+    if (GetBandCount() == 0)
+        CreateDefaultBands();
+    GetDetailBand();
+    for (int32_t i = 0; i < GetGroupCount(); ++i) {
+        if (!GetTheGroup(i)->GetHeaderBand())
+            AddBand(btGroupHeader, i);
+        if (!GetTheGroup(i)->GetFooterBand())
+            AddBand(btGroupFooter, i);
+    }
+}
+
+void TppBandedReport::StartJob()
+{
+    ValidateBands();
+    inherited::StartJob();
+}
+
+// ---------------------------------------------------------------------------
+// TppReport
+
+VELMIRA_CLASS_INFO(TppReport, table)
+{
+    table.Property("CachePages", &TppReport::GetCachePages, &TppReport::SetCachePages).Default(false);
+}
+
+TppReport::TppReport(TComponent* aOwner) : TppBandedReport(aOwner)
+{
+    FCacheManager = new TppCacheManager(this);
+    if (TppCustomEngine* engine = GetEngine()) {
+        engine->OnResetCache = [this](TObject*) { FCacheManager->ResetCache(); };
+        engine->OnReadCache = [this](TObject*) { FCacheManager->ReadCache(GetEngine()->GetAbsolutePageNo() - 1); };
+        engine->OnWriteCache = [this](TObject*) { FCacheManager->WriteCache(GetEngine()->GetAbsolutePageNo()); };
+        engine->OnGetLastPageCached = [this](TObject*, int32_t& aLastPageCached) {
+            aLastPageCached = FCacheManager->GetCachePageCount();
+        };
+    }
+}
+
+TppReport::~TppReport()
+{
+    Release();
+}
+
+void TppReport::BeforeDestruction()
+{
+    Release();
+    inherited::BeforeDestruction();
+}
+
+void TppReport::Release()
+{
+    if (FReleased)
+        return;
+    FReleased = true;
+    TriggerCodeModuleDestroy();
+}
+
+bool TppReport::InitializeParameters()
+{
+    TriggerCodeModuleCreate();
+    bool cancel = false;
+    if (OnInitializeParameters)
+        OnInitializeParameters(this, cancel);
+    TraParamList params;
+    params.AddParam(QStringLiteral("aCancel"), daBoolean, true);
+    params.CreateValuePointer(0, &cancel);
+    SendEventNotify(this, ppevInitializeParameters, &params);
+    return !cancel;
+}
+
+void TppReport::Print()
+{
+    // No parameter and no search criterion exists yet: the search step
+    // lets the print go on.
+    if (!InitializeParameters())
+        return;
+    inherited::Print();
+}
+
+void TppReport::PrintToDevices()
+{
+    GetPublisher()->SetCachePages(FCachePages);
+    inherited::PrintToDevices();
+}
+
+void TppReport::RequestPage(TObject* Sender, TObject* aPageRequest)
+{
+    inherited::RequestPage(Sender, aPageRequest);
+    auto* request = dynamic_cast<TppPageRequest*>(aPageRequest);
+    TppCustomEngine* engine = GetEngine();
+    if (!request || !engine)
+        return;
+    struct TPrinting {
+        TppReport* Report;
+        ~TPrinting() { Report->SetPrinting(false); }
+    } printing{this};
+    SetPrinting(true);
+    TppPage* page = engine->GetPage();
+    page->SetPrinterSetup(GetPrinterSetup());
+    page->SetProducer(this);
+    if (page->GetPrinterSetup() && !page->GetPrinterSetup()->IsPrinterDefEqual(GetPrinterSetup())) {
+        GetPublisher()->Clear();
+        engine->Reset();
+    }
+    try {
+        engine->RequestPage(request);
+    } catch (...) {
+        engine->SetPrinting(false);
+        SetPrinting(false);
+        engine->Reset();
+        throw;
+    }
+    if (engine->GetStopPrinting()) {
+        SetPrinting(false);
+        engine->Reset();
+    }
+    if (engine->GetGenerateCompleted() && engine->GetAbsolutePageCount() == 0 &&
+        GetNoDataBehaviors().Contains(ndBlankPage))
+        Cancel();
+}
+
+void TppReport::PageSent(TObject*)
+{
+    if (TppCustomEngine* engine = GetEngine())
+        GetPublisher()->ReceivePage(engine->GetPage());
+}
+
+void TppReport::Cancel()
+{
+    inherited::Cancel();
+    if (FActiveReport && FActiveReport != this)
+        FActiveReport->Cancel();
+    if (TppCustomEngine* engine = GetEngine())
+        engine->SetStopPrinting(true);
+}
+
+void TppReport::Reset()
+{
+    inherited::Reset();
+}
+
+void TppReport::ResetFromPageNo(int32_t aAbsolutePageNo)
+{
+    FCacheManager->DumpCache(aAbsolutePageNo);
+    if (TppCustomEngine* engine = GetEngine())
+        engine->ResetFromPageNo(aAbsolutePageNo);
+}
+
+bool TppReport::IsCached() const
+{
+    return GetEngine() && GetEngine()->GetState().Contains(esInitialized);
+}
+
+void TppReport::SetCachePages(bool aValue)
+{
+    if (GetPrinting() || aValue == FCachePages)
+        return;
+    FCachePages = aValue;
+    SetModified(true);
+    Reset();
+}
+
+QString TppReport::GetCaption()
+{
+    const QString name = GetDataPipeline() ? GetDataPipeline()->GetUserName() : ppLoadStr(1134);
+    return ppLoadStr(1040) + QStringLiteral(": ") + name;
+}
+
+TppCustomReport* TppReport::GetMainReport()
+{
+    return GetParentReport() ? GetParentReport()->GetMainReport() : this;
+}
+
+void TppReport::ESExclude(const TppEngineStates& aStates)
+{
+    if (GetEngine())
+        GetEngine()->ESExclude(aStates);
+}
+
+void TppReport::ESInclude(const TppEngineStates& aStates)
+{
+    if (GetEngine())
+        GetEngine()->ESInclude(aStates);
+}
+
+void TppReport::DefineProperties(TFiler* aFiler)
+{
+    inherited::DefineProperties(aFiler);
+    // Properties of older report files: read, never written.
+    aFiler->DefineProperty(QStringLiteral("AllowPrintCancel"), [](TReader* r) { r->ReadBoolean(); }, nullptr, false);
+    aFiler->DefineProperty(QStringLiteral("DataSource"), [this](TReader* r) { FDataSource = r->ReadIdent(); }, nullptr,
+                           false);
+    aFiler->DefineProperty(
+        QStringLiteral("OnPrintingComplete"), [this](TReader* r) { FOnPrintingComplete = r->ReadIdent(); }, nullptr,
+        false);
+    aFiler->DefineProperty(
+        QStringLiteral("Orientation"),
+        [this](TReader* r) {
+            FOldLandscape = r->ReadIdent() == QStringLiteral("poLandscape");
+            FHasOldOrientation = true;
+        },
+        nullptr, false);
+    aFiler->DefineProperty(QStringLiteral("NoDataPages"), [this](TReader* r) { SetPageLimit(r->ReadInteger()); },
+                           nullptr, false);
+    aFiler->DefineProperty(QStringLiteral("PreviewPages"), [](TReader* r) { r->ReadInteger(); }, nullptr, false);
+    aFiler->DefineProperty(QStringLiteral("RowSpacing"), [this](TReader* r) { FRowSpacing = static_cast<float>(r->ReadFloat()); },
+                           nullptr, false);
+    aFiler->DefineProperty(QStringLiteral("SuppressFormFeed"), [](TReader* r) { r->ReadBoolean(); }, nullptr, false);
+    aFiler->DefineProperty(QStringLiteral("Viewer"), [](TReader* r) { r->ReadIdent(); }, nullptr, false);
+}
+
+void TppReport::Convert(int32_t aVersionNo)
+{
+    inherited::Convert(aVersionNo);
+    if (aVersionNo < 1270 && FHasOldOrientation)
+        GetPrinterSetup()->SetOrientation(FOldLandscape ? poLandscape : poPortrait);
+}
+
+// ---------------------------------------------------------------------------
+// TppChildReport
+
+VELMIRA_CLASS_INFO(TppChildReport, table) {}
+
+QString TppChildReport::GetCaption()
+{
+    return QString();
+}
+
+void TppChildReport::ESExclude(const TppEngineStates& aStates)
+{
+    if (GetEngine())
+        GetEngine()->ESExclude(aStates);
+    if (GetParentReport())
+        GetParentReport()->ESExclude(aStates);
+}
+
+void TppChildReport::ESInclude(const TppEngineStates& aStates)
+{
+    if (GetEngine())
+        GetEngine()->ESInclude(aStates);
+    if (GetParentReport())
+        GetParentReport()->ESInclude(aStates);
+}
+
+void TppChildReport::Cancel()
+{
+    TppProducer::Cancel();
+    if (GetEngine())
+        GetEngine()->SetStopPrinting(true);
+    if (GetParentReport() && !dynamic_cast<TppReport*>(GetParentReport()))
+        GetParentReport()->Cancel();
+}
+
+void TppChildReport::ProcessMessages()
+{
+    TppCustomReport* main = GetMainReport();
+    if (main && main != this)
+        main->ProcessMessages();
+    else
+        inherited::ProcessMessages();
+}

@@ -1,0 +1,117 @@
+#pragma once
+// The reports an application prints: TppBandedReport (the band getters of
+// a banded report), TppReport (the print road, the per-page state cache,
+// the cache wiring of its engine) and TppChildReport (the body of a
+// subreport, which leaves everything about the print job to its main
+// report).
+
+#include "report/model/ppBands.h"
+#include "report/model/ppCache.h"
+#include "report/model/ppClass.h"
+
+#include <functional>
+#include <memory>
+
+using TppReportInitializeEvent = std::function<void(TObject* Sender, bool& aCancel)>;
+
+class TppBandedReport : public TppCustomReport {
+    VELMIRA_CLASS(TppBandedReport, TppCustomReport)
+
+public:
+    explicit TppBandedReport(TComponent* aOwner);
+
+    // The band of that type (and group), created when missing; nil when a
+    // band of that type and group exists already.
+    TppBand* AddBand(TppBandType aBandType, int32_t aIndex = 0);
+    TppHeaderBand* GetHeaderBand() const { return BandOf<TppHeaderBand>(btHeader); }
+    TppTitleBand* GetTitleBand() const { return BandOf<TppTitleBand>(btTitle); }
+    TppColumnHeaderBand* GetColumnHeaderBand() const { return BandOf<TppColumnHeaderBand>(btColumnHeader); }
+    TppGroupHeaderBand* GetGroupHeaderBand(int32_t aIndex) const;
+    // Never nil: a report without a detail band gets one.
+    TppDetailBand* GetDetailBand();
+    TppGroupFooterBand* GetGroupFooterBand(int32_t aIndex) const;
+    TppColumnFooterBand* GetColumnFooterBand() const { return BandOf<TppColumnFooterBand>(btColumnFooter); }
+    TppSummaryBand* GetSummaryBand() const { return BandOf<TppSummaryBand>(btSummary); }
+    TppFooterBand* GetFooterBand() const { return BandOf<TppFooterBand>(btFooter); }
+    TppPageSummaryBand* GetPageSummaryBand() const { return BandOf<TppPageSummaryBand>(btPageSummary); }
+    TppPageStyle* GetPageStyle() const { return BandOf<TppPageStyle>(btPageStyle); }
+
+    void ValidateBands() override;
+    void StartJob() override;
+
+private:
+    template <class T> T* BandOf(TppBandType aBandType, int32_t aGroupIndex = 0) const
+    {
+        return dynamic_cast<T*>(GetBand(aBandType, aGroupIndex));
+    }
+};
+
+class TppReport : public TppBandedReport {
+    VELMIRA_CLASS(TppReport, TppBandedReport)
+
+public:
+    explicit TppReport(TComponent* aOwner);
+    ~TppReport() override;
+    void BeforeDestruction() override;
+
+    // The parameters step, the auto-search step, then the producer's print.
+    void Print() override;
+    void PrintReport() { Print(); }
+    // The parameters handler's answer (and event 136's): False cancels.
+    virtual bool InitializeParameters();
+    void PrintToDevices() override;
+    void RequestPage(TObject* Sender, TObject* aPageRequest) override;
+    void PageSent(TObject* Sender) override;
+    void Cancel() override;
+    void Reset() override;
+    // Drops the cached pages from that page on; the next request
+    // regenerates them from the page before.
+    void ResetFromPageNo(int32_t aAbsolutePageNo);
+    bool IsCached() const;
+
+    QString GetCaption() override;
+    TppCustomReport* GetMainReport() override;
+    void ESExclude(const TppEngineStates& aStates) override;
+    void ESInclude(const TppEngineStates& aStates) override;
+    QString GetReportKey() override { return QString(); }
+    void DefineProperties(TFiler* aFiler) override;
+    void Convert(int32_t aVersionNo) override;
+
+    TppCacheManager* GetCacheManager() const { return FCacheManager; }
+    bool GetCachePages() const { return FCachePages; }
+    void SetCachePages(bool aValue);
+    TppCustomReport* GetActiveReport() const { return FActiveReport; }
+    void SetActiveReport(TppCustomReport* aValue) { FActiveReport = aValue; }
+    const QString& GetDataSource() const { return FDataSource; }
+    float GetRowSpacing() const override { return FRowSpacing; }
+    const QString& GetLegacyOnPrintingComplete() const { return FOnPrintingComplete; }
+
+    TppReportInitializeEvent OnInitializeParameters;
+
+private:
+    void Release();
+
+    TppCustomReport* FActiveReport = nullptr;
+    TppCacheManager* FCacheManager = nullptr;
+    bool FCachePages = false;
+    QString FDataSource;
+    float FRowSpacing = 0;
+    bool FOldLandscape = false;
+    bool FHasOldOrientation = false;
+    QString FOnPrintingComplete;
+    bool FReleased = false;
+};
+
+class TppChildReport : public TppBandedReport {
+    VELMIRA_CLASS(TppChildReport, TppBandedReport)
+
+public:
+    explicit TppChildReport(TComponent* aOwner) : TppBandedReport(aOwner) {}
+
+    QString GetCaption() override;
+    void ESExclude(const TppEngineStates& aStates) override;
+    void ESInclude(const TppEngineStates& aStates) override;
+    QString GetReportKey() override { return QString(); }
+    void Cancel() override;
+    void ProcessMessages() override;
+};

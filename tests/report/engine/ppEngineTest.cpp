@@ -1,0 +1,308 @@
+// The generation engine over a table of numbered rows: pages in order,
+// pages again in any order and on another thread, the page settings of a
+// request, passes, groups, no data and the band engine's rules.
+
+#include "report/engine/ppBandEngine.h"
+#include "report/engine/ppEngine.h"
+#include "report/foundation/ppPage.h"
+#include "report/foundation/ppPrinterSetup.h"
+#include "platform/rtl/StringList.h"
+#include "report/model/ppCache.h"
+#include "report/model/ppCtrls.h"
+#include "tests/report/engine/EngineFixture.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <random>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The row numbers a page shows, in order.
+std::vector<int32_t> NumbersOn(const QString& aPage)
+{
+    std::vector<int32_t> numbers;
+    static const QRegularExpression line(QStringLiteral("^TppDrawText -?\\d+ -?\\d+ \\d+ \\d+ (\\d+)$"),
+                                         QRegularExpression::MultilineOption);
+    for (auto match = line.globalMatch(aPage); match.hasNext();)
+        numbers.push_back(match.next().captured(1).toInt());
+    return numbers;
+}
+
+class ppEngineTest : public ::testing::Test, public EngineFixture {};
+
+TEST_F(ppEngineTest, EveryRowPrintsOnceInOrderAndTheDatasetKeepsItsRecord)
+{
+    MakeReport(130);
+    Rows.DataSet->First();
+    Rows.DataSet->MoveBy(36);
+    const std::map<int32_t, QString> pages = AllPagesInOrder();
+    ASSERT_GE(pages.size(), 2u);
+    std::vector<int32_t> numbers;
+    for (const auto& [page, text] : pages)
+        for (int32_t n : NumbersOn(text))
+            numbers.push_back(n);
+    std::vector<int32_t> expected(130);
+    std::iota(expected.begin(), expected.end(), 1);
+    EXPECT_EQ(numbers, expected);
+    EXPECT_EQ(Rows.DataSet->FieldByName(QStringLiteral("N"))->GetAsInteger(), 37);
+    EXPECT_EQ(Report->GetEngine()->GetAbsolutePageCount(), static_cast<int32_t>(pages.size()));
+}
+
+
+TEST_F(ppEngineTest, PagesAskedForInAnyOrderEqualTheirSequentialDrawing)
+{
+    MakeReport(400);
+    AddGroup();
+    const std::map<int32_t, QString> sequential = AllPagesInOrder();
+    const int32_t count = static_cast<int32_t>(sequential.size());
+    ASSERT_GE(count, 6);
+    std::vector<int32_t> order(static_cast<std::size_t>(count));
+    std::iota(order.begin(), order.end(), 1);
+    std::shuffle(order.begin(), order.end(), std::mt19937(7));
+    for (int32_t page : order) {
+        EXPECT_EQ(Request(psSinglePage, page), std::vector<int32_t>{page});
+        EXPECT_EQ(Drawn[page], sequential.at(page)) << "page " << page;
+    }
+    Report->ResetFromPageNo(3);
+    for (int32_t page : {5, 3, count, 1}) {
+        Request(psSinglePage, page);
+        EXPECT_EQ(Drawn[page], sequential.at(page)) << "page " << page << " after the reset";
+    }
+    // A worker thread generates as the main thread does.
+    std::thread worker([&] { Request(psSinglePage, count - 1); });
+    worker.join();
+    EXPECT_EQ(Drawn[count - 1], sequential.at(count - 1));
+}
+
+// Request sequences of a one-pass report of 6 pages and the pages each
+// request generates (drawn or not) and draws.
+struct TRequestCase {
+    const char* Name;
+    std::vector<std::pair<TppPageSettingType, int32_t>> Before;
+    TppPageSettingType Setting;
+    int32_t Page;
+    int32_t Generated;
+    std::vector<int32_t> Drawn;
+};
+
+TEST_F(ppEngineTest, PageSettingsGenerateOnlyWhatTheRequestNeeds)
+{
+    const TRequestCase cases[] = {
+        {"first request of page 3: pages 1 and 2 undrawn", {}, psSinglePage, 3, 3, {3}},
+        {"page 5 after pages 1..3: 4 undrawn, then 5", {{psSinglePage, 3}}, psSinglePage, 5, 2, {5}},
+        {"a cached page restarts from its record", {{psSinglePage, 4}}, psSinglePage, 2, 1, {2}},
+        {"page 0 is page 1", {}, psSinglePage, 0, 1, {1}},
+        {"first page", {}, psFirstPage, 0, 1, {1}},
+        {"all pages", {}, psAll, 0, 6, {1, 2, 3, 4, 5, 6}},
+        {"past the end after the whole run: the last page", {{psAll, 0}}, psSinglePage, 99, 1, {6}},
+        {"last page: found undrawn, then drawn from the cache", {}, psLastPage, 0, 7, {6}},
+    };
+    for (const TRequestCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        MakeReport(6 * RowsPerPage() - 3);
+        for (const auto& [setting, page] : c.Before)
+            Request(setting, page);
+        PagesSent = 0;
+        const std::vector<int32_t> drawn = Request(c.Setting, c.Page);
+        EXPECT_EQ(drawn, c.Drawn);
+        EXPECT_EQ(PagesSent, c.Generated);
+        delete Report;
+        Report = nullptr;
+    }
+}
+
+
+std::vector<int32_t> AllNumbers(const std::map<int32_t, QString>& aPages)
+{
+    std::vector<int32_t> numbers;
+    for (const auto& [page, text] : aPages)
+        for (int32_t n : NumbersOn(text))
+            numbers.push_back(n);
+    return numbers;
+}
+
+TEST_F(ppEngineTest, DetailBandRulesDecideHowOftenARecordPrints)
+{
+    MakeReport(3);
+    Detail->SetBandsPerRecord(2);
+    EXPECT_EQ(AllNumbers(AllPagesInOrder()), (std::vector<int32_t>{1, 1, 2, 2, 3, 3}));
+
+    // A definition asking for no band per record gets one.
+    Detail->SetBandsPerRecord(0);
+    Report->Reset();
+    EXPECT_EQ(AllNumbers(AllPagesInOrder()), (std::vector<int32_t>{1, 2, 3}));
+}
+
+TEST_F(ppEngineTest, AReportWithoutPipelinePrintsOneDetailBand)
+{
+    MakeReport(5);
+    Report->SetDataPipeline(nullptr);
+    auto* label = new TppLabel(Tables.Form());
+    label->SetBand(Detail);
+    label->SetCaption(QStringLiteral("só uma vez"));
+    const std::map<int32_t, QString> pages = AllPagesInOrder();
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages.begin()->second.count(QStringLiteral("só uma vez")), 1);
+}
+
+TEST_F(ppEngineTest, GroupFootersPrintWithTheGroupsLastRecord)
+{
+    MakeReport(25);
+    TppGroup* group = AddGroup();
+    group->GetFooterBand()->SetmmHeight(5000);
+    auto* last = AddText(group->GetFooterBand(), "N", 100000);
+    std::vector<QString> footers;
+    group->GetFooterBand()->AfterPrint = [&footers, last](TObject*) { footers.push_back(last->GetText()); };
+    const std::vector<int32_t> numbers = AllNumbers(AllPagesInOrder());
+    // Rows 1..9 are G0, 10..19 G1, 20..25 G2.
+    EXPECT_EQ(footers, (std::vector<QString>{QStringLiteral("9"), QStringLiteral("19"), QStringLiteral("25")}));
+    std::vector<int32_t> expected;
+    for (int32_t n = 1; n <= 25; ++n) {
+        expected.push_back(n);
+        if (n == 9 || n == 19 || n == 25)
+            expected.push_back(n);
+    }
+    EXPECT_EQ(numbers, expected);
+}
+
+TEST_F(ppEngineTest, NoDataGivesNoPageOrABlankReport)
+{
+    MakeReport(0);
+    EXPECT_TRUE(AllPagesInOrder().empty());
+    EXPECT_EQ(Report->GetEngine()->GetAbsolutePageCount(), 0);
+
+    Report->SetNoDataBehaviors({ndBlankReport});
+    Report->Reset();
+    EXPECT_EQ(AllPagesInOrder().size(), 1u);
+}
+
+TEST_F(ppEngineTest, ATwoPassReportCountsItsPagesBeforeDrawing)
+{
+    MakeReport(3 * RowsPerPage() - 2);
+    Report->SetPassSetting(psTwoPass);
+    std::vector<std::pair<int32_t, int32_t>> numbering;
+    TppCustomEngine* engine = Report->GetEngine();
+    engine->BeforeSendPage = [&numbering, engine](TObject*) {
+        if (engine->GetDrawPage())
+            numbering.emplace_back(engine->GetPage()->GetAbsolutePageNo(), engine->GetPage()->GetAbsolutePageCount());
+    };
+    // The requested page is drawn in the first pass too; the second pass
+    // draws it again knowing the page count.
+    EXPECT_EQ(Request(psSinglePage, 2), std::vector<int32_t>{2});
+    ASSERT_FALSE(numbering.empty());
+    EXPECT_EQ(numbering.back(), (std::pair<int32_t, int32_t>{2, 3}));
+    EXPECT_EQ(Request(psSinglePage, 3), std::vector<int32_t>{3});
+}
+
+TEST_F(ppEngineTest, ADetailBandThatNeverFitsStopsOnTheFifthPage)
+{
+    const struct {
+        const char* Name;
+        TppPrintHeightType Height;
+    } cases[] = {{"static", phStatic}, {"dynamic", phDynamic}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        MakeReport(3);
+        Detail->SetPrintHeight(c.Height);
+        // Taller than any page, or a text placed below every page.
+        if (c.Height == phStatic)
+            Detail->SetmmHeight(400000);
+        else
+            Detail->GetObject(0)->mmSetBounds(0, 400000, 30000, 4000);
+        PagesSent = 0;
+        try {
+            AllPagesInOrder();
+            ADD_FAILURE() << "no error";
+        } catch (const Exception& error) {
+            EXPECT_TRUE(error.Message().endsWith(QStringLiteral("band cannot fit on page"))) << error.Message().toStdString();
+        }
+        EXPECT_EQ(PagesSent, 4) << "four empty pages, the fifth raises";
+        delete Report;
+        Report = nullptr;
+    }
+}
+
+TEST_F(ppEngineTest, ARequestWhileTheEngineGeneratesIsIgnored)
+{
+    MakeReport(3 * RowsPerPage());
+    TppCustomEngine* engine = Report->GetEngine();
+    int32_t nested = 0;
+    engine->BeforeSendPage = [this, &nested, engine](TObject*) {
+        ++nested;
+        TppPageRequest request;
+        request.SetPageSetting(psSinglePage);
+        request.SetPageRequested(1);
+        engine->RequestPage(&request);
+    };
+    EXPECT_EQ(AllPagesInOrder().size(), 3u);
+    EXPECT_EQ(nested, 3);
+}
+
+TEST_F(ppEngineTest, AColumnAtOrPastThePositionsRaises)
+{
+    MakeReport(1);
+    Report->SetUnits(utMillimeters);
+    Report->GetColumnPositions()->Add(QStringLiteral("10"));
+    Report->GetColumnPositions()->Add(QStringLiteral("25"));
+    EXPECT_EQ(ppColumnPosition(Report, 0), 10000);
+    EXPECT_EQ(ppColumnPosition(Report, 1), 25000);
+    // The language text ends in a full stop and the message adds one.
+    const struct {
+        int32_t Column;
+        const char* Expected;
+    } cases[] = {{2, "Não foi possível encontrar posição para a coluna 3.."},
+                 {7, "Não foi possível encontrar posição para a coluna 8.."},
+                 {-1, "Não foi possível encontrar posição para a coluna 0.."}};
+    for (const auto& c : cases) {
+        try {
+            ppColumnPosition(Report, c.Column);
+            ADD_FAILURE() << "column " << c.Column;
+        } catch (const Exception& error) {
+            EXPECT_TRUE(error.Message().endsWith(QString::fromUtf8(c.Expected))) << error.Message().toStdString();
+        }
+    }
+}
+
+TEST_F(ppEngineTest, BalancedColumnsSpreadTheRecordsThatFit)
+{
+    MakeReport(7);
+    Report->SetColumns(3);
+    Detail->SetColumnBalancing(true);
+    const int32_t rows = 5;
+    AllPagesInOrder();
+    TppCustomEngine* engine = Report->GetEngine();
+    const TppRect rect = engine->GetPrintPosRect();
+    // Room for five rows below the current position.
+    engine->SetPrintPosition(rect.Left, engine->GetPageBottom() - rows * Detail->GetmmHeight(), rect.Right, 0);
+    Rows.Pipeline->First();
+    std::vector<int32_t> counts;
+    EXPECT_TRUE(TppBalancedColumnsManager::CalcPrintCounts(Detail, counts));
+    EXPECT_EQ(counts, (std::vector<int32_t>{3, 2, 2}));
+    EXPECT_EQ(Rows.Pipeline->GetRecordNo(), 0) << "the count walks back to where it began";
+    // Seven records fill three columns of two rows anyway.
+    engine->SetPrintPosition(rect.Left, engine->GetPageBottom() - 2 * Detail->GetmmHeight(), rect.Right, 0);
+    EXPECT_FALSE(TppBalancedColumnsManager::CalcPrintCounts(Detail, counts));
+}
+
+TEST_F(ppEngineTest, ThePageRecordIs88BytesWithSignedRecordNumbers)
+{
+    MakeReport(2 * RowsPerPage());
+    AllPagesInOrder();
+    auto* engine = dynamic_cast<TppEngine*>(Report->GetEngine());
+    ASSERT_EQ(engine->GetCacheRecordSize(), 88);
+    uint8_t record[88] = {};
+    ASSERT_TRUE(engine->ReadCacheRecord(1, record));
+    EXPECT_EQ(ppGetRecordInt(record, 8), ppblDetail) << "the phase to resume";
+    EXPECT_EQ(record[28], 1) << "on traversal";
+    EXPECT_EQ(record[2], 0) << "data remains after page 1";
+    ASSERT_TRUE(engine->ReadCacheRecord(2, record));
+    EXPECT_EQ(record[2], 1) << "all data traversed after page 2";
+    EXPECT_EQ(record[36 + 3], 1) << "the master position holds a bookmark";
+    EXPECT_EQ(ppGetRecordInt(record, 36 + 12), 2 * RowsPerPage() - 1) << "the last record's number";
+}
+
+} // namespace
