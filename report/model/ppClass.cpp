@@ -1225,7 +1225,7 @@ void TppBand::AddObject(TObject* aObject)
     auto* component = dynamic_cast<TppComponent*>(aObject);
     if (!component || FindObject(component) >= 0)
         return;
-    FObjects.push_back(component);
+    FObjects.insert(FObjects.begin() + NewObjectIndex(), component);
     component->AddEventNotify(this);
     if (GetOwner() && component->GetOwner() != GetOwner())
         component->ChangeOwner(GetOwner());
@@ -1264,21 +1264,59 @@ int32_t TppBand::FindObject(const TppComponent* aComponent) const
     return IndexIn(FObjects, aComponent);
 }
 
-// Without design layers every component shares one range, the whole list.
-void TppBand::GetLayerIndexRange(TObject*, int32_t& aFirst, int32_t& aLast) const
+// A new component goes on top of the selected layer's components; the
+// default layer is selected instead when the selected one is of the other
+// type (a page layer for an ordinary band, or the reverse).
+int32_t TppBand::NewObjectIndex() const
 {
-    aFirst = 0;
-    aLast = GetObjectCount() - 1;
+    TppDesignLayer* fallback = ReadingOrLoading() ? nullptr : GetDefaultDesignLayer();
+    if (!fallback)
+        return GetObjectCount();
+    TppDesignLayers* layers = FReport->GetDesignLayers();
+    if (TppDesignLayer* selected = layers->GetSelectedItem();
+        !selected || selected->GetLayerType() != fallback->GetLayerType())
+        layers->SetSelectedItem(fallback);
+    int32_t first = 0;
+    int32_t last = 0;
+    GetLayerIndexRange(layers->GetSelectedItem(), first, last);
+    return last + 1;
+}
+
+// Without a layer of the report's layers every component shares one range,
+// the whole list. Components without layer count for none.
+void TppBand::GetLayerIndexRange(TObject* aDesignLayer, int32_t& aFirst, int32_t& aLast) const
+{
+    auto* layer = dynamic_cast<TppDesignLayer*>(aDesignLayer);
+    TppDesignLayers* layers = layer ? layer->GetLayers() : nullptr;
+    if (!layers) {
+        aFirst = 0;
+        aLast = GetObjectCount() - 1;
+        return;
+    }
+    int32_t before = 0;
+    int32_t on = 0;
+    for (const TppComponent* component : FObjects) {
+        auto* own = dynamic_cast<TppDesignLayer*>(component->GetOwnDesignLayer());
+        if (own == layer)
+            ++on;
+        else if (own && own->GetLayers() == layers && own->GetIndex() < layer->GetIndex())
+            ++before;
+    }
+    aFirst = on == 0 && before == 0 ? -1 : before;
+    aLast = on == 0 && before == 0 ? -1 : before + on - 1;
 }
 
 void TppBand::MoveObject(int32_t aCurIndex, int32_t aNewIndex)
 {
     if (aCurIndex < 0 || aCurIndex >= GetObjectCount())
         return;
-    int32_t first = 0;
-    int32_t last = 0;
-    GetLayerIndexRange(GetObject(aCurIndex)->GetDesignLayer(), first, last);
-    aNewIndex = std::clamp(aNewIndex, first, std::max(first, last));
+    // Restacking the layers moves components across the ranges.
+    if (!(FReport && FReport->HasDesignLayers() && FReport->GetDesignLayers()->GetIsUpdating())) {
+        int32_t first = 0;
+        int32_t last = 0;
+        GetLayerIndexRange(GetObject(aCurIndex)->GetDesignLayer(), first, last);
+        aNewIndex = std::clamp(aNewIndex, first, std::max(first, last));
+    }
     MoveIn(FObjects, aCurIndex, aNewIndex);
 }
 

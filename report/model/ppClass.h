@@ -511,7 +511,9 @@ public:
     int32_t FindObject(const TppComponent* aComponent) const;
     void MoveObject(int32_t aCurIndex, int32_t aNewIndex);
     bool ObjectByName(int32_t& aComponentIndex, const QString& aComponentName) const;
-    // First and last index of the layer's range (see AddObject).
+    // First and last index of the layer's range: the components of the
+    // layers before it in the report's order lie below it. An empty range
+    // ends just below the place where its first component would go.
     void GetLayerIndexRange(TObject* aDesignLayer, int32_t& aFirst, int32_t& aLast) const;
 
     // ---- Save list (text export order)
@@ -608,6 +610,7 @@ protected:
     bool ReadingOrLoading() const;
 
 private:
+    int32_t NewObjectIndex() const;
     void Release();
     void RebuildSaveList();
     void RebuildVariableList();
@@ -713,6 +716,8 @@ public:
     TppBandType GetBandType() const { return FBandType; }
     int32_t GetGroupNo() const { return FGroupNo; }
     TppCommunicator* GetDesignLayer();
+    // The layer as set, without falling back on the default one.
+    TppCommunicator* GetOwnDesignLayer() const { return FDesignLayer; }
     bool GetParentDataPipeline() const { return FParentDataPipeline; }
     TppComponent* GetRegion() const { return FRegion; }
     TppGroup* GetResetGroup() const { return FResetGroup; }

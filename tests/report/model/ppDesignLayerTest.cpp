@@ -434,3 +434,38 @@ TEST_F(ppDesignLayerTest, LoadedComponentsFindTheirStoredLayers)
         EXPECT_TRUE(written.contains("LayerName = Foreground")) << written.toStdString();
     }
 }
+
+TEST_F(ppDesignLayerTest, NewComponentsStackOnTopOfTheSelectedLayerAndMovesStayInTheirLayer)
+{
+    TLayeredReport report;
+    TppBand* detail = report.Report->GetBand(btDetail);
+    TppDesignLayer* back = report.Layers->Add(ltBanded);
+    const auto order = [&] {
+        QStringList names;
+        for (int32_t i = 0; i < detail->GetObjectCount(); ++i)
+            names << detail->GetObject(i)->GetName();
+        return names.join(u' ');
+    };
+    auto* front = report.Add<TppLabel>(btDetail, QStringLiteral("front"));
+    report.Layers->SetSelectedItem(back);
+    auto* first = report.Add<TppLabel>(btDetail, QStringLiteral("first"), back);
+    EXPECT_EQ(order(), QStringLiteral("first front")) << "the first of a lower layer goes below the others";
+    report.Add<TppLabel>(btDetail, QStringLiteral("second"), back);
+    EXPECT_EQ(order(), QStringLiteral("first second front"));
+
+    // Forward moves stop at the top of the layer, backward ones at its bottom.
+    first->BringToFront();
+    EXPECT_EQ(order(), QStringLiteral("second first front"));
+    front->SendToBack();
+    EXPECT_EQ(order(), QStringLiteral("second first front"));
+    detail->MoveObject(0, 2);
+    EXPECT_EQ(order(), QStringLiteral("first second front"));
+
+    // The page style takes its components on the page layer even while a
+    // band layer is selected.
+    ppCreatePageStyle(report.Report);
+    auto* watermark = new TppLabel(&report.Form);
+    watermark->SetBand(report.Report->GetBand(btPageStyle));
+    EXPECT_EQ(report.Layers->GetSelectedItem(), report.Layers->GetDefaultPageLayer());
+    EXPECT_EQ(watermark->GetDesignLayer(), report.Layers->GetDefaultPageLayer());
+}
