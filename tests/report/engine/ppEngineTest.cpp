@@ -9,6 +9,7 @@
 #include "platform/rtl/StringList.h"
 #include "report/model/ppCache.h"
 #include "report/model/ppCtrls.h"
+#include "report/model/ppVar.h"
 #include "tests/report/engine/EngineFixture.h"
 
 #include <QRegularExpression>
@@ -303,6 +304,23 @@ TEST_F(ppEngineTest, ThePageRecordIs88BytesWithSignedRecordNumbers)
     EXPECT_EQ(record[2], 1) << "all data traversed after page 2";
     EXPECT_EQ(record[36 + 3], 1) << "the master position holds a bookmark";
     EXPECT_EQ(ppGetRecordInt(record, 36 + 12), 2 * RowsPerPage() - 1) << "the last record's number";
+}
+
+
+TEST_F(ppEngineTest, PageFootersNumberEveryPageOfTheWhole)
+{
+    MakeReport(3 * RowsPerPage());
+    auto* footer = dynamic_cast<TppBand*>(Report->AddBand(btFooter));
+    ASSERT_NE(footer, nullptr);
+    footer->SetmmHeight(6000);
+    auto* pageSet = new TppSystemVariable(Tables.Form());
+    pageSet->SetBand(footer);
+    pageSet->mmSetBounds(100000, 0, 60000, 4000);
+    pageSet->SetVarType(vtPageSetDesc);
+    const std::map<int32_t, QString> pages = AllPagesInOrder();
+    ASSERT_EQ(pages.size(), 4u) << "the footer takes room from every page";
+    for (const auto& [page, text] : pages)
+        EXPECT_TRUE(text.contains(QStringLiteral("Página %1 de 4").arg(page))) << text.toStdString();
 }
 
 } // namespace
