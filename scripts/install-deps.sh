@@ -32,6 +32,8 @@ packages=(
   python3-pikepdf
   # Text heights and widths are checked against the font files themselves.
   libharfbuzz-bin
+  # A font collection: one of its faces is embedded in PDF files alone.
+  fonts-wqy-microhei
 )
 
 missing=()

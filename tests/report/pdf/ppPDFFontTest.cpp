@@ -113,6 +113,53 @@ TEST(PDFFont, UnicodeTextGoesThroughASubsetThatKeepsTheGlyphIds)
     EXPECT_EQ(check.ExitCode, 0) << check.Output.toStdString() << check.Errors.toStdString();
 }
 
+TEST(PDFFont, AFaceOfACollectionIsEmbeddedAlone)
+{
+    // The second face of the collection, so a program cut from the first
+    // face or the whole collection shows.
+    const QString family = QStringLiteral("WenQuanYi Micro Hei Mono");
+    TFont font;
+    font.SetName(family);
+    const TFontFace& face = font.Instance()->Face();
+    if (face.Metrics().FamilyName != family || face.FaceIndex() != 1)
+        GTEST_SKIP() << "fonts-wqy-microhei is not installed";
+    const QString python = PythonWith(QStringLiteral("fontTools"));
+    if (python.isEmpty())
+        GTEST_SKIP() << "python3-fonttools is not installed";
+    // Prints the program's first four bytes and the family names it gives.
+    const QString script = QStringLiteral(
+        "import sys\n"
+        "from fontTools.ttLib import TTFont\n"
+        "print(open(sys.argv[1], 'rb').read(4).hex())\n"
+        "print(sorted({n.toUnicode() for n in TTFont(sys.argv[1])['name'].names if n.nameID == 1}))\n");
+    const QString text = QStringLiteral("报价单 Nº 42: 单价 ¥1.234,56");
+    const struct {
+        const char* Name;
+        TppPDFEmbedFontOptions Options;
+    } cases[] = {{"collection-subset", {efAllFonts, efUseSubset}}, {"collection-whole", {efAllFonts}}};
+    for (const auto& c : cases) {
+        const QString fileName = TestOutput::FilePath(QString::fromLatin1(c.Name) + QStringLiteral(".pdf"));
+        auto page = TextPage(text, family);
+        TppPDFSettings settings;
+        settings.SetFontEncoding(feUnicode);
+        settings.SetEmbedFontOptions(c.Options);
+        WritePdf(fileName, {page.get()}, &settings);
+        ExpectQpdfClean(fileName);
+        const TToolResult shown = RunTool(QStringLiteral("pdftotext"), {fileName, QStringLiteral("-")});
+        const QString program = ExtractFontFile(fileName);
+        if (!shown.Found || program.isEmpty())
+            GTEST_SKIP() << "pdftotext or qpdf is not installed";
+        EXPECT_TRUE(shown.Output.contains(text)) << c.Name << ": " << shown.Output.toStdString();
+        const TToolResult check = RunTool(python, {QStringLiteral("-c"), script, program});
+        ASSERT_EQ(check.ExitCode, 0) << c.Name << ": " << check.Errors.toStdString();
+        const QStringList lines = check.Output.split(u'\n');
+        EXPECT_EQ(lines.value(0), QStringLiteral("00010000")) << c.Name;
+        EXPECT_TRUE(lines.value(1).contains(QStringLiteral("'WenQuanYi Micro Hei Mono'")) &&
+                    !lines.value(1).contains(QStringLiteral("'WenQuanYi Micro Hei'")))
+            << c.Name << ": " << lines.value(1).toStdString();
+    }
+}
+
 TEST(PDFFont, AUnicodeFontThatShowsNothingStillWritesItsWidths)
 {
     const QString fileName = TestOutput::FilePath(QStringLiteral("nothing.pdf"));
