@@ -15,6 +15,7 @@
 #include "report/model/ppCtrls.h"
 #include "tests/report/model/PipelineFixture.h"
 #include "tests/report/model/ReportFixture.h"
+#include "tests/support/PythonTools.h"
 #include "tests/support/TestOutput.h"
 
 #include <gtest/gtest.h>
@@ -52,10 +53,15 @@ std::optional<std::map<int32_t, TFileMetrics>> ReadFileMetrics(const QString& aF
                           aFontFile};
     for (int32_t size : aSizes)
         arguments << QString::number(size);
+    const QString python = PythonWith(QStringLiteral("fontTools"));
+    if (python.isEmpty()) {
+        aSkip = QStringLiteral("python3-fonttools is not installed");
+        return std::nullopt;
+    }
     const std::optional<QString> output =
-        RunTool(QStringLiteral("python3"), arguments, (kLine + kLong + QStringLiteral("...")).toUtf8());
+        RunTool(python, arguments, (kLine + kLong + QStringLiteral("...")).toUtf8());
     if (!output || output->isEmpty()) {
-        aSkip = QStringLiteral("python3 is not installed");
+        aSkip = QStringLiteral("the font metrics script gave nothing");
         return std::nullopt;
     }
     if (output->startsWith(QLatin1String("SKIP "))) {

@@ -3,6 +3,7 @@
 // file back, and the outside tools that check it (a missing tool skips).
 
 #include "report/foundation/ppPDFSettings.h"
+#include "tests/support/PythonTools.h"
 
 #include <QByteArray>
 #include <QString>
@@ -33,10 +34,6 @@ std::unique_ptr<TppPage> MakePdfPage(int32_t aPageNo);
 void WritePdf(const QString& aFileName, const std::vector<TppPage*>& aPages, TppPDFSettings* aSettings = nullptr);
 
 QByteArray ReadFile(const QString& aFileName);
-
-// A Python interpreter that can import the module (the system's when the
-// one on the path cannot); empty when there is none.
-QString PythonWith(const QString& aModule);
 
 // The file with its streams uncompressed (qpdf --qdf); empty without qpdf.
 QByteArray UncompressedFile(const QString& aFileName);
