@@ -115,7 +115,9 @@ struct TppWKSystemSettings {
     bool MenuAnimation = true;
     bool MenuFade = false;
     bool FlatMenus = false;
-    bool KeyboardCuesAlwaysShown = false;
+    // The platform has no keyboard-cue setting to read, and an unreadable
+    // setting means cues are shown.
+    bool KeyboardCuesAlwaysShown = true;
     // Non-zero: drop-down menus open right-aligned to their button.
     int32_t MenuDropAlignment = 0;
 };

@@ -191,6 +191,27 @@ TEST_F(Toolbars, MenuBarOpensWithAltAndArrowsWalkTheMenus)
     EXPECT_EQ(FClicked, std::vector<QString>{"Copiar"});
 }
 
+// A menu bar hides its underlines until the keyboard asks for them only where
+// the desktop says so; with no such setting to read, they always show.
+TEST_F(Toolbars, MenuBarUnderlinesFollowTheKeyboardCueSetting)
+{
+    auto* plain = new TppWKCustomToolbar(FForm);
+    plain->SetMenuBar(true);
+    EXPECT_TRUE(plain->GetView()->GetState().Contains(vsShowAccels));
+    delete plain;
+    const auto saved = ppWKSystemSettings();
+    for (const bool alwaysShown : {true, false}) {
+        ppWKSystemSettings().KeyboardCuesAlwaysShown = alwaysShown;
+        auto* bar = new TppWKCustomToolbar(FForm);
+        bar->SetMenuBar(true);
+        EXPECT_EQ(bar->GetView()->GetState().Contains(vsShowAccels), alwaysShown) << alwaysShown;
+        bar->GetView()->SetAccelsVisibility(true);
+        EXPECT_TRUE(bar->GetView()->GetState().Contains(vsShowAccels)) << alwaysShown;
+        delete bar;
+    }
+    ppWKSystemSettings() = saved;
+}
+
 TEST_F(Toolbars, FloatingToolbarsHideWithTheirFormAndTheProgram)
 {
     auto* toolbar = MakeToolbar(FTop, "Flutuante", 3);
