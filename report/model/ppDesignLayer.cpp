@@ -597,14 +597,11 @@ void ppLoadDesignLayer(TppDesignLayer* aLayer, TStream& aStream)
         loaded = std::make_unique<TppDesignLayer>(nullptr);
         TBytesStream stream(binary);
         TReader reader(stream);
-        reader.OnSetName = [&](TReader* aReader, TComponent* aComponent, QString& aName) {
+        reader.OnSetName = [&](TReader*, TComponent* aComponent, QString& aName) {
             if (aComponent == loaded.get())
                 return;
             if (owner->FindComponent(aName))
                 aName = UniqueName(aComponent, owner, loaded.get());
-            if (aReader->GetParent() == loaded.get())
-                if (auto* component = dynamic_cast<TppComponent*>(aComponent))
-                    loaded->AddChild(component);
         };
         reader.ReadRootComponent(loaded.get());
     } catch (const EFolioforgeError&) {
