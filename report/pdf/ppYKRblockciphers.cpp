@@ -8,6 +8,7 @@ VELMIRA_CLASS_INFO(TppYKR_blockcipher, table)
 {
     using S = TppYKR_blockcipher;
     table.Property("BlockSize", &S::GetBlockSizeProperty, &S::SetBlockSizeProperty);
+    table.Property("CipherMode", &S::GetCipherMode, &S::SetCipherMode).Default(cmCBC);
 }
 
 VELMIRA_CLASS_INFO(TppYKR_blockcipher128, table) { Q_UNUSED(table); }

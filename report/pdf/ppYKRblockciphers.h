@@ -7,7 +7,7 @@
 
 #include <array>
 
-enum TppYKR_ciphermode { cmCBC, cmCFB8bit, cmCFBblock, cmOFB, cmCTR };
+VELMIRA_ENUM(TppYKR_ciphermode, uint8_t, cmCBC, cmCFB8bit, cmCFBblock, cmOFB, cmCTR)
 
 class TppYKR_blockcipher : public TppYKR_cipher {
     VELMIRA_CLASS(TppYKR_blockcipher, TppYKR_cipher)

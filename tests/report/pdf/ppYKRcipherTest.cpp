@@ -1,3 +1,4 @@
+#include "platform/core/TypInfo.h"
 #include "report/pdf/ppYKRmd5.h"
 #include "report/pdf/ppYKRrc4.h"
 #include "report/pdf/ppYKRrijndael.h"
@@ -140,6 +141,28 @@ TEST(YKRCipher, AesTailsKeysAndVectorsFollowTheirRules)
     TppYKR_rijndael direct;
     direct.Init(digest.constData(), 128, nullptr);
     EXPECT_EQ(aes.EncryptString(plain), direct.EncryptString(plain));
+}
+
+TEST(YKRCipher, PublishedPropertiesReadTheClassAndTheModeIsARealSetting)
+{
+    TppYKR_rijndael aes;
+    EXPECT_EQ(GetStrProp(&aes, "Algorithm"), QStringLiteral("Rijndael"));
+    EXPECT_EQ(GetOrdProp(&aes, "Id"), 9);
+    EXPECT_EQ(GetOrdProp(&aes, "MaxKeySize"), 256);
+    EXPECT_EQ(GetOrdProp(&aes, "BlockSize"), 128);
+    // The informative ones ignore what is written.
+    SetOrdProp(&aes, "BlockSize", 64);
+    EXPECT_EQ(GetOrdProp(&aes, "BlockSize"), 128);
+    EXPECT_EQ(GetEnumProp(&aes, "CipherMode"), QStringLiteral("cmCBC"));
+    EXPECT_TRUE(IsDefaultPropValue(&aes, "CipherMode"));
+    SetEnumProp(&aes, "CipherMode", QStringLiteral("cmOFB"));
+    EXPECT_EQ(aes.GetCipherMode(), cmOFB);
+    EXPECT_FALSE(IsDefaultPropValue(&aes, "CipherMode"));
+    EXPECT_THROW(SetEnumProp(&aes, "CipherMode", QStringLiteral("cmECB")), EPropertyError);
+    TppYKR_md5 md5;
+    EXPECT_EQ(GetStrProp(&md5, "Algorithm"), QStringLiteral("MD5"));
+    EXPECT_EQ(GetOrdProp(&md5, "HashSize"), 128);
+    EXPECT_EQ(GetOrdProp(&md5, "Id"), 16);
 }
 
 } // namespace
