@@ -38,15 +38,24 @@ const TppWKItemOptions& LayoutOptions()
 }
 
 // The action's execute handler as copied into an item's OnClick: the copy
-// stays recognisable, so "OnClick is the action's handler" can be asked.
+// remembers its action, so "OnClick is this action's handler" can be asked
+// (a copy kept from an earlier action is a handler of the item's own).
 struct TActionHandlerCopy {
     std::function<void(TObject*)> Handler;
+    const TBasicAction* From = nullptr;
     void operator()(TObject* sender) const { Handler(sender); }
 };
 
-bool IsActionHandlerCopy(const std::function<void(TObject*)>& handler)
+std::function<void(TObject*)> CopyOfHandler(const TBasicAction* action, const std::function<void(TObject*)>& handler)
 {
-    return handler.target<TActionHandlerCopy>() != nullptr;
+    return handler ? std::function<void(TObject*)>(TActionHandlerCopy{handler, action})
+                   : std::function<void(TObject*)>();
+}
+
+bool IsHandlerCopyOf(const std::function<void(TObject*)>& handler, const TBasicAction* action)
+{
+    const auto* copy = handler.target<TActionHandlerCopy>();
+    return copy && copy->From == action;
 }
 
 bool SameHandler(const std::function<void(TObject*)>& a, const std::function<void(TObject*)>& b)
@@ -509,9 +518,11 @@ void TppWKCustomItem::SetImageIndex(int32_t value)
 bool TppWKCustomItem::AttachImages(TCustomImageList*& field, std::unique_ptr<TppWKImageChangeLink>& link,
                                    TCustomImageList* value, bool subMenu)
 {
-    const int32_t oldWidth = field ? field->GetWidth() : -1;
-    const int32_t oldHeight = field ? field->GetHeight() : -1;
-    if (field && link)
+    // The link knows the size last seen; a list being freed has already let
+    // go of it and must not be asked anything.
+    const int32_t oldWidth = field && link ? link->FLastWidth : -1;
+    const int32_t oldHeight = field && link ? link->FLastHeight : -1;
+    if (field && link && link->GetSender() == field)
         field->UnRegisterChanges(link.get());
     if (!value) {
         link.reset();
@@ -654,7 +665,7 @@ void TppWKCustomItem::Click()
     TBasicAction* action = GetAction();
     if (FAutoCheck && !(FActionLink && FActionLink->IsAutoCheckLinked()))
         SetChecked(!FChecked);
-    if (OnClick && action && !(IsActionHandlerCopy(OnClick) || SameHandler(OnClick, action->OnExecute))) {
+    if (OnClick && action && !(IsHandlerCopyOf(OnClick, action) || SameHandler(OnClick, action->OnExecute))) {
         OnClick(this);
         return;
     }
@@ -707,7 +718,10 @@ TppWKCustomItem* FindShortCutBelow(TppWKCustomItem* item, TShortCut shortCut, in
 
 bool TppWKCustomItem::IsShortCut(const TMessage& message)
 {
-    const TShortCut shortCut = ::ShortCut(static_cast<uint16_t>(message.WParam), GetShiftState());
+    // Alt comes from the message itself: by the time it is handled the key
+    // may have been released.
+    const TShortCut shortCut =
+        ::ShortCut(static_cast<uint16_t>(message.WParam), KeyDataToShiftState(message.LParam));
     if (shortCut == scNone)
         return false;
     const bool designing = GetComponentState().Contains(csDesigning);
@@ -818,8 +832,7 @@ void TppWKCustomItem::ActionChange(TObject* sender, bool checkDefaults)
     if (!checkDefaults || FVisible)
         SetVisible(action->GetVisible());
     if (!checkDefaults || !OnClick)
-        OnClick = action->OnExecute ? std::function<void(TObject*)>(TActionHandlerCopy{action->OnExecute})
-                                    : std::function<void(TObject*)>();
+        OnClick = CopyOfHandler(action, action->OnExecute);
 }
 
 bool TppWKCustomItem::IsAutoCheckStored() const
@@ -1005,7 +1018,8 @@ bool TppWKCustomItemActionLink::IsVisibleLinked()
 }
 bool TppWKCustomItemActionLink::IsOnExecuteLinked()
 {
-    return GetAction() && (IsActionHandlerCopy(FClient->OnClick) || SameHandler(FClient->OnClick, GetAction()->OnExecute));
+    return GetAction() &&
+           (IsHandlerCopyOf(FClient->OnClick, GetAction()) || SameHandler(FClient->OnClick, GetAction()->OnExecute));
 }
 
 void TppWKCustomItemActionLink::SetAutoCheck(bool value)
@@ -1056,8 +1070,7 @@ void TppWKCustomItemActionLink::SetVisible(bool value)
 void TppWKCustomItemActionLink::SetOnExecute(const std::function<void(TObject*)>& value)
 {
     if (IsOnExecuteLinked())
-        FClient->OnClick = value ? std::function<void(TObject*)>(TActionHandlerCopy{value})
-                                 : std::function<void(TObject*)>();
+        FClient->OnClick = CopyOfHandler(GetAction(), value);
 }
 
 // ---------------------------------------------------------------------------
@@ -1296,7 +1309,7 @@ QString TppWKItemViewer::GetHintText()
         hint = TrimHintPunctuation(StripAccelerators(DisplayCaption()));
     if (auto* action = dynamic_cast<TCustomAction*>(FItem->GetAction()); action && !action->DoHint(hint))
         return QString();
-    if (Application() && Application()->GetHintShortCuts() && FItem->GetShortCut() != scNone && !hint.isEmpty())
+    if (Application() && Application()->GetHintShortCuts() && FItem->GetShortCut() != scNone)
         hint = QStringLiteral("%1 (%2)").arg(hint, FItem->GetShortCutText());
     return hint;
 }
@@ -1974,10 +1987,8 @@ void TppWKView::ItemNotification(TppWKCustomItem* sender, bool relayed, TppWKIte
     }
     if (sender == FParentItem && FParentItem != FCurParentItem && !relayed) {
         // The shown item only tells of a new link or new submenu images.
-        if (action == wkicSubMenuImagesChanged) {
-            InvalidatePositions();
-            TryValidatePositions();
-        }
+        if (action == wkicSubMenuImagesChanged)
+            RelayoutOpenViews();
         return;
     }
     switch (action) {
@@ -2009,9 +2020,8 @@ void TppWKView::ItemNotification(TppWKCustomItem* sender, bool relayed, TppWKIte
         RecreateItemViewers(item);
         break;
     case wkicSubMenuImagesChanged:
-        for (TppWKView* v = this; v; v = v->FOpenViewerView)
-            v->InvalidatePositions();
-        break;
+        RelayoutOpenViews();
+        return;
     case wkicNameChanged:
         return;
     }
@@ -2019,6 +2029,15 @@ void TppWKView::ItemNotification(TppWKCustomItem* sender, bool relayed, TppWKIte
 }
 
 // --- Layout
+
+// Open child views draw from the submenu images up their chain too.
+void TppWKView::RelayoutOpenViews()
+{
+    for (TppWKView* v = this; v; v = v->FOpenViewerView) {
+        v->InvalidatePositions();
+        v->TryValidatePositions();
+    }
+}
 
 void TppWKView::InvalidatePositions()
 {
@@ -2289,6 +2308,10 @@ void TppWKView::Select(TppWKItemViewer* value, bool viaMouse)
                 StopTimer(ppWKTimerClose);
                 if (value != FOpenViewer)
                     CloseChildPopups();
+            } else if (value && value == FOpenViewer) {
+                // Back on the entry whose submenu is open, before the delay
+                // ran out: the submenu stays.
+                StopTimer(ppWKTimerClose);
             } else if (FOpenViewer && !TimerRunning(ppWKTimerClose)) {
                 StartTimer(ppWKTimerClose, static_cast<uint32_t>(MenuShowDelay()));
             }
@@ -2324,7 +2347,7 @@ void TppWKView::Select(TppWKItemViewer* value, bool viaMouse)
         return;
     if (FIsPopup) {
         StopTimer(ppWKTimerOpen);
-        if (viaMouse && value && value->GetItem()->GetItemStyle().Contains(wkisSubmenu))
+        if (viaMouse && value && value != FOpenViewer && value->GetItem()->GetItemStyle().Contains(wkisSubmenu))
             StartTimer(ppWKTimerOpen, static_cast<uint32_t>(MenuShowDelay()));
     } else if (value) {
         if (viaMouse && FOpenViewerView)

@@ -621,6 +621,7 @@ private:
     void RemoveViewer(size_t index);
     void RemoveItemViewers(TppWKCustomItem* item);
     void RecreateItemViewers(TppWKCustomItem* item);
+    void RelayoutOpenViews();
     TppWKView* NearestToolbar();
     bool IsModal() const { return FState.Contains(vsModal); }
 

@@ -247,6 +247,32 @@ TEST_F(ItemTree, ActionLinksFollowOnlyWhileEqual)
     EXPECT_EQ(item->GetAction(), nullptr);
 }
 
+TEST_F(ItemTree, AHandlerCopiedFromAnEarlierActionRunsInsteadOfTheNewAction)
+{
+    UiTest::TUiApp app;
+    TAction first(&FOwner), second(&FOwner);
+    std::vector<QString> ran;
+    first.OnExecute = [&](TObject*) { ran.push_back("first"); };
+    second.OnExecute = [&](TObject*) { ran.push_back("second"); };
+    auto* item = Make();
+    item->SetAction(&first);
+    item->SetAction(nullptr);
+    // Assigned while loading, the second action only fills defaults: the
+    // item keeps the first action's handler, which is now its own.
+    second.Loading();
+    item->SetAction(&second);
+    item->Click();
+    EXPECT_EQ(ran, std::vector<QString>{"first"});
+    EXPECT_TRUE(item->IsOnClickStored());
+    // The action's own handler executes the action.
+    item->SetAction(nullptr);
+    item->OnClick = nullptr;
+    item->SetAction(&first);
+    item->Click();
+    EXPECT_EQ(ran, (std::vector<QString>{"first", "first"}));
+    EXPECT_FALSE(item->IsOnClickStored());
+}
+
 TEST_F(ItemTree, DeferredClicksRunAfterwardsAndNeverForAFreedItem)
 {
     UiTest::TUiApp app;
@@ -308,4 +334,68 @@ TEST_F(ItemTree, ShortcutsWalkThroughSubmenusAndLinks)
     EXPECT_FALSE(root->IsShortCut(TMessage{WM_KEYDOWN, 'M', 0, 0}));
     EXPECT_EQ(clicked, 0);
     RecordInputState({});
+}
+
+TEST_F(ItemTree, ShortcutsTakeAltFromTheKeyMessage)
+{
+    UiTest::TUiApp app;
+    auto* root = Make();
+    auto* alt = Make(root, "Alt");
+    alt->SetShortCut(ShortCut('X', {ssAlt}));
+    auto* plain = Make(root, "Plain");
+    plain->SetShortCut(ShortCut('X', {}));
+    std::vector<QString> clicked;
+    alt->OnClick = [&](TObject*) { clicked.push_back("alt"); };
+    plain->OnClick = [&](TObject*) { clicked.push_back("plain"); };
+    const intptr_t altDown = KF_ALTDOWN << 16;
+    // The keyboard state no longer holds Alt, the message says it was down.
+    RecordInputState({});
+    EXPECT_TRUE(root->IsShortCut(TMessage{WM_SYSKEYDOWN, 'X', altDown, 0}));
+    // And the other way round.
+    RecordInputState({ssAlt});
+    EXPECT_TRUE(root->IsShortCut(TMessage{WM_KEYDOWN, 'X', 0, 0}));
+    RecordInputState({});
+    EXPECT_EQ(clicked, (std::vector<QString>{"alt", "plain"}));
+}
+
+TEST_F(ItemTree, HintTexts)
+{
+    UiTest::TUiApp app;
+    class TSubmenuItem : public TppWKCustomItem {
+    public:
+        explicit TSubmenuItem(TComponent* owner) : TppWKCustomItem(owner) { FItemStyle.Include(wkisSubmenu); }
+    };
+    auto* root = Make();
+    struct Case {
+        const char* name;
+        TppWKCustomItem* item;
+        QString caption, hint;
+        TShortCut shortCut;
+        TppWKItemOptions options;
+        QString expected;
+    };
+    const TShortCut ctrlS = ShortCut('S', {ssCtrl});
+    const QString ctrlSText = ShortCutToText(ctrlS);
+    const std::vector<Case> cases = {
+        {"made from the caption", Make(root), "&Salvar...", "", scNone, {}, "Salvar"},
+        {"the short part of the hint", Make(root), "Salvar", "Grava|Grava o arquivo", scNone, {}, "Grava"},
+        {"with its shortcut", Make(root), "Salvar", "Grava", ctrlS, {}, "Grava (" + ctrlSText + ")"},
+        {"a submenu showing its caption has none", new TSubmenuItem(&FOwner), "Arquivo", "", scNone, {}, ""},
+        {"only the shortcut", Make(root), "Salvar", "", ctrlS, {wkoNoAutoHint}, " (" + ctrlSText + ")"},
+    };
+    for (const auto& c : cases) {
+        if (!c.item->GetParent())
+            root->Add(c.item);
+        c.item->SetCaption(c.caption);
+        c.item->SetHint(c.hint);
+        c.item->SetShortCut(c.shortCut);
+        c.item->SetOptions(c.options);
+    }
+    TppWKView view(nullptr, nullptr, root, nullptr, false, false, false);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(view.Find(c.item)->GetHintText(), c.expected);
+    }
+    app.App().SetHintShortCuts(false);
+    EXPECT_EQ(view.Find(cases[2].item)->GetHintText(), "Grava");
 }

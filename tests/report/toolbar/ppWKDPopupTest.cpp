@@ -3,9 +3,13 @@
 
 #include "report/toolbar/ppWKDPopup.h"
 
+#include "report/toolbar/ppWKDCommon.h"
+
 #include "tests/support/ui/UiHarness.h"
 
 #include <gtest/gtest.h>
+
+#include <QThread>
 
 namespace {
 
@@ -279,4 +283,83 @@ TEST_F(PopupMenus, ALongMenuScrollsBetweenItsArrows)
     FMenu->Popup(150, 20);
     UiTest::ProcessEvents();
     EXPECT_TRUE(FClicked.empty());
+}
+
+TEST_F(PopupMenus, SubmenusCloseOnlyAfterTheDelayAndStayWhenTheMouseComesBack)
+{
+    auto* other = new TppWKSubmenuItem(FForm);
+    other->SetCaption("&Importar");
+    FMenu->GetItems()->Insert(2, other);
+    {
+        auto* child = new TppWKCustomItem(FForm);
+        child->SetCaption("Texto");
+        other->Add(child);
+    }
+    int exportOpened = 0;
+    FSub->OnPopup = [&](TppWKCustomItem*, bool) { ++exportOpened; };
+    const int32_t savedDelay = ppWKSystemSettings().MenuShowDelay;
+    ppWKSystemSettings().MenuShowDelay = 150;
+    auto moveTo = [](TppWKCustomItem* item) {
+        TppWKPopupWindow* popup = OpenPopupWindow();
+        const TRect r = popup->GetView()->Find(item)->GetBoundsRect();
+        UiTest::MouseMove(popup, {r.Left + 10, r.Top + 5});
+    };
+    auto waitPastTheDelay = [] { QThread::msleep(250); };
+    auto nothing = [] {};
+    TppWKPopupWindow* exportPopup = nullptr;
+    UiTest::TLoopScript script(
+        {[] { UiTest::Key(Qt::Key_E, Qt::NoModifier, "e"); },
+         [&] {
+             exportPopup = OpenPopupWindow(1);
+             ASSERT_NE(exportPopup, nullptr);
+         },
+         [&] { moveTo(other); },
+         [&] {
+             // The old submenu waits for the delay.
+             EXPECT_EQ(OpenPopupWindow(1), exportPopup);
+             EXPECT_TRUE(OpenPopupWindow()->GetView()->TimerRunning(1));
+         },
+         [&] { moveTo(FSub); },
+         [&] {
+             EXPECT_FALSE(OpenPopupWindow()->GetView()->TimerRunning(0));
+             EXPECT_FALSE(OpenPopupWindow()->GetView()->TimerRunning(1));
+         },
+         waitPastTheDelay, nothing, nothing,
+         [&] {
+             // Still the same submenu, never closed and opened again.
+             EXPECT_EQ(OpenPopupWindow(1), exportPopup);
+             EXPECT_EQ(exportOpened, 1);
+         },
+         [&] { moveTo(other); }, waitPastTheDelay, nothing, nothing,
+         [&] {
+             // Past the delay the other entry's submenu replaced it.
+             ASSERT_NE(OpenPopupWindow(1), nullptr);
+             EXPECT_EQ(OpenPopupWindow(1)->GetView()->GetParentItem(), other);
+         },
+         [] { UiTest::Key(Qt::Key_Escape); }, [] { UiTest::Key(Qt::Key_Escape); }});
+    FMenu->Popup(150, 150);
+    UiTest::ProcessEvents();
+    ppWKSystemSettings().MenuShowDelay = savedDelay;
+    EXPECT_TRUE(script.Finished());
+    EXPECT_TRUE(FClicked.empty());
+}
+
+TEST_F(PopupMenus, NewSubmenuImagesLayOutTheOpenSubmenusAtOnce)
+{
+    TImageList images(FForm);
+    images.SetSize(32, 32);
+    FPdf->SetImageIndex(0);
+    int32_t heightBefore = 0;
+    UiTest::TLoopScript script({[] { UiTest::Key(Qt::Key_E, Qt::NoModifier, "e"); },
+                                [&] {
+                                    ASSERT_NE(OpenPopupWindow(1), nullptr);
+                                    heightBefore = OpenPopupWindow(1)->GetHeight();
+                                    FMenu->SetImages(&images);
+                                    EXPECT_TRUE(OpenPopupWindow(1)->GetView()->IsValidated());
+                                    EXPECT_GE(OpenPopupWindow(1)->GetHeight(), heightBefore + 2 * (32 - 16));
+                                },
+                                [] { UiTest::Key(Qt::Key_Escape); }, [] { UiTest::Key(Qt::Key_Escape); }});
+    FMenu->Popup(150, 150);
+    UiTest::ProcessEvents();
+    EXPECT_TRUE(script.Finished());
 }
