@@ -12,6 +12,7 @@
 #include "report/model/ppOutlineSettings.h"
 #include "report/model/ppPrnabl.h"
 #include "report/model/ppRegion.h"
+#include "report/model/ppRichTx.h"
 #include "report/model/ppStrtch.h"
 #include "report/model/ppVar.h"
 
@@ -27,6 +28,7 @@ void RegisterModelClasses()
     RegisterCtrlsClasses();
     RegisterVarClasses();
     RegisterMemoClasses();
+    RegisterRichTextClasses();
     RegisterStretchableClasses();
     RegisterBandClasses();
     RegisterRegionClasses();
