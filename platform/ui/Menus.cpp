@@ -295,6 +295,7 @@ VELMIRA_CLASS_INFO(TPopupMenu, table)
     table.Property("Alignment", &TPopupMenu::GetAlignment, &TPopupMenu::SetAlignment).Default(paLeft);
     table.Property("AutoPopup", &TPopupMenu::GetAutoPopup, &TPopupMenu::SetAutoPopup).Default(true);
     table.Property("Images", &TPopupMenu::GetImages, &TPopupMenu::SetImages);
+    table.Property("TrackButton", &TPopupMenu::GetTrackButton, &TPopupMenu::SetTrackButton).Default(tbRightButton);
     table.Property("OnPopup", &TPopupMenu::OnPopup, &TPopupMenu::OnPopup);
 }
 

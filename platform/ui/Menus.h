@@ -101,6 +101,7 @@ private:
 };
 
 VELMIRA_ENUM(TPopupAlignment, uint8_t, paLeft, paRight, paCenter)
+VELMIRA_ENUM(TTrackButton, uint8_t, tbRightButton, tbLeftButton)
 
 // A menu that opens at a point: Popup runs OnPopup, shows the items (with
 // their images, check and radio marks, shortcut texts and sub-menus; a
@@ -123,6 +124,10 @@ public:
     // The menu's left edge, right edge or centre goes to the point.
     TPopupAlignment GetAlignment() const { return FAlignment; }
     void SetAlignment(TPopupAlignment value) { FAlignment = value; }
+    // The button whose press and release choose in the open menu (the left
+    // one always does).
+    TTrackButton GetTrackButton() const { return FTrackButton; }
+    void SetTrackButton(TTrackButton value) { FTrackButton = value; }
     // The control the menu was last opened for.
     TControl* GetPopupComponent() const { return FPopupComponent; }
     void SetPopupComponent(TControl* value);
@@ -138,6 +143,7 @@ public:
 
 protected:
     virtual void DoPopup();
+    void SetPopupPoint(const TPoint& value) { FPopupPoint = value; }
     void Notification(TComponent* component, TOperation operation) override;
 
 private:
@@ -145,6 +151,7 @@ private:
     TCustomImageList* FImages = nullptr;
     bool FAutoPopup = true;
     TPopupAlignment FAlignment = paLeft;
+    TTrackButton FTrackButton = tbRightButton;
     TControl* FPopupComponent = nullptr;
     TPoint FPopupPoint;
 };

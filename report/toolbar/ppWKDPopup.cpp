@@ -312,6 +312,9 @@ void TppWKPopupWindow::Dispatch(TMessage& message)
         break;
     case WM_CLOSE:
         return;
+    case CM_HINTSHOW:
+        message.Result = AnswerHint(*ParamToPointer<THintInfo>(message.LParam)) ? 0 : 1;
+        return;
     case WM_ERASEBKGND:
     case WM_PAINT:
         EndAnimation(this);
@@ -326,6 +329,16 @@ void TppWKPopupWindow::Dispatch(TMessage& message)
         break;
     }
     TCustomControl::Dispatch(message);
+}
+
+bool TppWKPopupWindow::AnswerHint(THintInfo& info)
+{
+    TppWKItemViewer* sel = FView ? FView->GetSelected() : nullptr;
+    if (!sel)
+        return false;
+    info.CursorRect = sel->GetBoundsRect();
+    info.HintStr = sel->GetHintText();
+    return true;
 }
 
 void TppWKPopupWindow::SetVisible(bool value)
@@ -517,8 +530,27 @@ private:
     {
         UpdateAllSelections(FLastPoint, true);
         TppWKView* deepest = Deepest();
-        if (!deepest->GetSelected() && Application())
-            Application()->CancelHint();
+        TppWKItemViewer* sel = deepest->GetSelected();
+        TWinControl* window = deepest->GetWindow();
+        if (!sel || !window) {
+            if (Application())
+                Application()->CancelHint();
+            return;
+        }
+        const bool hints = deepest->GetStyle().Contains(vsAlwaysShowHints) ||
+                           sel->GetItem()->GetEffectiveOptions().Contains(wkoShowHint);
+        if (Application()) {
+            if (hints && !deepest->GetCapture()) {
+                window->Update();
+                const TMessage move{WM_MOUSEMOVE, 0, PointToLParam(window->ScreenToClient(FLastPoint)), 0};
+                Application()->HintMouseMessage(window, move);
+            } else {
+                Application()->CancelHint();
+            }
+        }
+        TCursor cursor = crDefault;
+        sel->CursorAt(sel->ScreenToClient(FLastPoint), cursor);
+        window->SetCursor(cursor == crDefault ? crArrow : cursor);
     }
 
     // Whether a press ends the loop, staying queued for the window under it.
@@ -836,7 +868,13 @@ VELMIRA_CLASS_INFO(TppWKPopupMenu, table)
     table.Property("Options", &TppWKPopupMenu::GetOptions, &TppWKPopupMenu::SetOptions);
 }
 
-TppWKPopupMenu::TppWKPopupMenu(TComponent* owner) : TPopupMenu(owner), FItem(new TppWKRootItem(this))
+TppWKPopupMenu::TppWKPopupMenu(TComponent* owner)
+    : TppWKPopupMenu(owner, [](TComponent* menu) { return new TppWKRootItem(menu); })
+{
+}
+
+TppWKPopupMenu::TppWKPopupMenu(TComponent* owner, TppWKRootItemClass rootItemClass)
+    : TPopupMenu(owner), FItem(rootItemClass(this))
 {
     FItem->SetParentComponentValue(this);
     FItem->OnPopup = [this](TppWKCustomItem* sender, bool /*fromLink*/) {
@@ -850,7 +888,8 @@ TppWKPopupMenu::~TppWKPopupMenu() = default;
 void TppWKPopupMenu::Popup(int32_t x, int32_t y)
 {
     const auto alignment = GetAlignment() == paRight ? wkpaRight : GetAlignment() == paCenter ? wkpaCenter : wkpaLeft;
-    FItem->Popup(x, y, false, alignment);
+    SetPopupPoint({x, y});
+    FItem->Popup(x, y, GetTrackButton() == tbRightButton, alignment);
 }
 
 bool TppWKPopupMenu::IsShortCut(const TMessage& message)

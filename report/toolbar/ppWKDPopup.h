@@ -11,6 +11,7 @@
 #include "report/toolbar/ppWKDItem.h"
 
 class TInputQueue;
+struct THintInfo;
 
 // Told to a popup window about its showing (WParam): 1 asks whether it may
 // animate (a non-zero answer says no), 2 follows the end of its animation,
@@ -57,6 +58,9 @@ protected:
     void PaintFrame(TCanvas& canvas);
 
 private:
+    // The selected entry's hint and rectangle; false without a selection.
+    bool AnswerHint(THintInfo& info);
+
     TppWKAnimationDirection FAnimationDirection;
     TppWKPopupView* FView = nullptr;
 };
@@ -97,6 +101,9 @@ private:
 // window's system menu or asks for help.
 void RunDoneAction(const TppWKDoneActionData& data);
 
+// Makes the root item of a popup menu.
+using TppWKRootItemClass = TppWKRootItem* (*)(TComponent* owner);
+
 // A popup menu whose entries are an item tree.
 class TppWKPopupMenu : public TPopupMenu {
     VELMIRA_CLASS(TppWKPopupMenu, TPopupMenu)
@@ -117,6 +124,10 @@ public:
     bool IsShortCut(const TMessage& message) override;
     void GetChildren(const TGetChildProc& proc, TComponent* root) override;
     void SetChildOrder(TComponent* child, int32_t order) override;
+
+protected:
+    // Descendant menus whose root is of another class.
+    TppWKPopupMenu(TComponent* owner, TppWKRootItemClass rootItemClass);
 
 private:
     TppWKRootItem* FItem;

@@ -363,3 +363,95 @@ TEST_F(PopupMenus, NewSubmenuImagesLayOutTheOpenSubmenusAtOnce)
     UiTest::ProcessEvents();
     EXPECT_TRUE(script.Finished());
 }
+
+TEST_F(PopupMenus, TheRightButtonChoosesUnlessTheMenuTracksTheLeftOnly)
+{
+    auto rightClickFirstEntry = [] {
+        TppWKPopupWindow* popup = OpenPopupWindow();
+        ASSERT_NE(popup, nullptr);
+        const TRect r = popup->GetView()->GetViewer(0)->GetBoundsRect();
+        const TPoint p{r.Left + 10, r.Top + 5};
+        UiTest::MouseMove(popup, p);
+        UiTest::MouseDown(popup, p, Qt::RightButton);
+        UiTest::MouseUp(popup, p, Qt::RightButton);
+    };
+    {
+        UiTest::TLoopScript script({rightClickFirstEntry});
+        FMenu->Popup(150, 160);
+        UiTest::ProcessEvents();
+    }
+    EXPECT_EQ(FClicked, std::vector<QString>{"&Abrir"});
+    EXPECT_EQ(FMenu->GetPopupPoint(), (TPoint{150, 160}));
+    FMenu->SetTrackButton(tbLeftButton);
+    {
+        UiTest::TLoopScript script({rightClickFirstEntry, [] { UiTest::Key(Qt::Key_Escape); }});
+        FMenu->Popup(150, 150);
+        UiTest::ProcessEvents();
+    }
+    EXPECT_EQ(FClicked, std::vector<QString>{"&Abrir"});
+}
+
+TEST(PopupMenu, DescendantsChooseTheClassOfTheRootItem)
+{
+    class TOwnRoot : public TppWKRootItem {
+    public:
+        using TppWKRootItem::TppWKRootItem;
+    };
+    class TOwnMenu : public TppWKPopupMenu {
+    public:
+        explicit TOwnMenu(TComponent* owner)
+            : TppWKPopupMenu(owner, [](TComponent* menu) -> TppWKRootItem* { return new TOwnRoot(menu); })
+        {
+        }
+    };
+    UiTest::TUiApp app;
+    TOwnMenu menu(nullptr);
+    EXPECT_NE(dynamic_cast<TOwnRoot*>(menu.GetItems()), nullptr);
+    EXPECT_EQ(menu.GetItems()->GetParentComponentValue(), &menu);
+}
+
+TEST_F(PopupMenus, TheSelectedEntryGivesTheHintAndTheCursor)
+{
+    class THandViewer : public TppWKItemViewer {
+    public:
+        using TppWKItemViewer::TppWKItemViewer;
+        void CursorAt(const TPoint&, TCursor& cursor) override { cursor = crHandPoint; }
+    };
+    class THandItem : public TppWKCustomItem {
+    public:
+        using TppWKCustomItem::TppWKCustomItem;
+        std::unique_ptr<TppWKItemViewer> CreateItemViewer(TppWKView* view, int32_t groupLevel) override
+        {
+            return std::make_unique<THandViewer>(view, this, groupLevel);
+        }
+    };
+    auto* link = new THandItem(FForm);
+    link->SetCaption("Site");
+    FMenu->GetItems()->Add(link);
+    FOpen->SetHint("Abre|Abre um arquivo");
+    FOpen->SetOptions({wkoShowHint});
+    FApp.App().SetHintPause(0);
+    auto moveTo = [](TppWKCustomItem* item) {
+        TppWKPopupWindow* popup = OpenPopupWindow();
+        const TRect r = popup->GetView()->Find(item)->GetBoundsRect();
+        UiTest::MouseMove(popup, {r.Left + 10, r.Top + 5});
+    };
+    auto nothing = [] {};
+    UiTest::TLoopScript script({[&] { moveTo(FOpen); }, nothing, nothing,
+                                [&] {
+                                    THintWindow* hint = FApp.App().GetHintWindow();
+                                    ASSERT_NE(hint, nullptr);
+                                    EXPECT_EQ(hint->GetCaption(), "Abre");
+                                    EXPECT_EQ(OpenPopupWindow()->GetCursor(), crArrow);
+                                },
+                                [&] { moveTo(link); },
+                                [&] {
+                                    // No hint for an entry without wkoShowHint.
+                                    EXPECT_EQ(FApp.App().GetHintWindow(), nullptr);
+                                    EXPECT_EQ(OpenPopupWindow()->GetCursor(), crHandPoint);
+                                },
+                                [] { UiTest::Key(Qt::Key_Escape); }});
+    FMenu->Popup(150, 150);
+    UiTest::ProcessEvents();
+    EXPECT_TRUE(script.Finished());
+}
