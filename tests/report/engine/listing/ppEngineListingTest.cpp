@@ -1,0 +1,245 @@
+// A banded listing of a flat packet printed by the engine through the
+// printer device to the file printer: a group on GRUPO with a subtotal
+// footer, a detail band with the code, the value and the description as a
+// stretching memo (some longer than a page), "Página n de m" in the page
+// footer and a count and total in the summary. The packet is the one named
+// by VELMIRA_ENGINE_PACKET, else ours. pdftotext -bbox reads back where
+// every word landed; some pages are rendered to PNG beside the PDF.
+
+#include "platform/data/DBClient.h"
+#include "platform/data/Fields.h"
+#include "report/engine/EngineClasses.h"
+#include "report/engine/ppReport.h"
+#include "report/foundation/ppFoundationClasses.h"
+#include "report/foundation/ppPrinterSetup.h"
+#include "report/model/ModelClasses.h"
+#include "report/model/ppCtrls.h"
+#include "report/model/ppDBPipe.h"
+#include "report/model/ppMemo.h"
+#include "report/model/ppVar.h"
+#include "tests/report/foundation/ppPrinterTestSupport.h"
+#include "tests/report/model/PipelineFixture.h"
+#include "tests/support/ui/UiHarness.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+void RegisterEngineListingClasses()
+{
+    RegisterReportFoundationClasses();
+    RegisterModelClasses();
+    RegisterEngineClasses();
+}
+
+namespace {
+
+// Columns, in thousandths of a millimetre from the left margin.
+constexpr int32_t CodeLeft = 0, CodeWidth = 18000;
+constexpr int32_t ValueLeft = 20000, ValueWidth = 26000;
+constexpr int32_t MemoLeft = 50000, MemoWidth = 120000;
+constexpr int32_t FooterHeight = 8000;
+
+struct TWord {
+    int32_t Page = 0;
+    double X = 0;
+    double Y = 0;
+    QString Text;
+};
+
+// The words of pdftotext -bbox, page by page, each page's in reading order
+// (top to bottom, then left to right).
+std::vector<TWord> ReadWords(const QString& aHtml, std::vector<double>& aPageHeights)
+{
+    std::vector<TWord> words;
+    static const QRegularExpression item(QStringLiteral(
+        "<page width=\"[0-9.]+\" height=\"([0-9.]+)\">|<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" "
+        "xMax=\"[0-9.]+\" yMax=\"[0-9.]+\">([^<]*)</word>"));
+    for (auto match = item.globalMatch(aHtml); match.hasNext();) {
+        const QRegularExpressionMatch m = match.next();
+        if (!m.captured(1).isEmpty()) {
+            aPageHeights.push_back(m.captured(1).toDouble());
+            continue;
+        }
+        QString text = m.captured(4);
+        text.replace(QLatin1String("&lt;"), QLatin1String("<")).replace(QLatin1String("&gt;"), QLatin1String(">"));
+        text.replace(QLatin1String("&quot;"), QLatin1String("\"")).replace(QLatin1String("&amp;"), QLatin1String("&"));
+        words.push_back({static_cast<int32_t>(aPageHeights.size()), m.captured(2).toDouble(),
+                         m.captured(3).toDouble(), text});
+    }
+    // Words of one line differ in their tops by less than a point.
+    std::stable_sort(words.begin(), words.end(), [](const TWord& a, const TWord& b) {
+        if (a.Page != b.Page)
+            return a.Page < b.Page;
+        if (std::abs(a.Y - b.Y) >= 1.0)
+            return a.Y < b.Y;
+        return a.X < b.X;
+    });
+    return words;
+}
+
+double Points(int32_t aThousandths)
+{
+    return aThousandths / 25400.0 * 72.0;
+}
+
+class ppEngineListingTest : public ppPrinterTest {
+protected:
+    void SetUp() override
+    {
+        ppPrinterTest::SetUp();
+        // A folder of its own: other printing test programs run beside this one.
+        Folder = TestOutput::FilePath(QStringLiteral("printer-engine"));
+        QDir(Folder).removeRecursively();
+        QDir().mkpath(Folder);
+        UseFilePrinter(true);
+    }
+
+    template <class T> T* Add(TppBand* aBand, const char* aField, int32_t aLeft, int32_t aWidth, int32_t aTop = 500)
+    {
+        auto* component = new T(&Form);
+        component->SetBand(aBand);
+        component->mmSetBounds(aLeft, aTop, aWidth, 4000);
+        component->GetFont()->SetName(QStringLiteral("Arial"));
+        component->GetFont()->SetSize(8);
+        component->SetDataPipeline(Pipeline);
+        component->SetDataField(QLatin1String(aField));
+        return component;
+    }
+
+    TppDBCalc* AddCalc(TppBand* aBand, TppDBCalcType aType, int32_t aTop, const char* aFormat)
+    {
+        auto* calc = Add<TppDBCalc>(aBand, "VALOR", ValueLeft, ValueWidth, aTop);
+        calc->SetDBCalcType(aType);
+        calc->SetDisplayFormat(QLatin1String(aFormat));
+        calc->SetTextAlignment(taRightJustified);
+        return calc;
+    }
+
+    UiTest::TUiApp Ui;
+    TComponent Form{nullptr};
+    TppDBPipeline* Pipeline = nullptr;
+};
+
+} // namespace
+
+TEST_F(ppEngineListingTest, APacketListingPrintsEveryRowAndDescriptionWholeWithPageNumbersOfTheWhole)
+{
+    QString packet = qEnvironmentVariable("VELMIRA_ENGINE_PACKET");
+    if (packet.isEmpty())
+        packet = QStringLiteral(VELMIRA_SOURCE_DIR "/tests/data/engine/listagem.xml");
+    auto* table = new TClientDataSet(&Form);
+    table->LoadFromFile(packet);
+    auto* source = new TDataSource(&Form);
+    source->SetDataSet(table);
+    Pipeline = new TppDBPipeline(&Form);
+    Pipeline->SetName(QStringLiteral("ppListagem"));
+    Pipeline->SetDataSource(source);
+
+    // What the listing must show, read from the dataset itself.
+    QStringList codes;
+    QStringList descriptionWords;
+    double total = 0;
+    for (table->First(); !table->GetEOF(); table->Next()) {
+        codes << table->FieldByName(QStringLiteral("CODIGO"))->GetAsString().simplified();
+        descriptionWords += table->FieldByName(QStringLiteral("DESCRICAO"))->GetAsString().split(
+            QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+        total += table->FieldByName(QStringLiteral("VALOR"))->GetAsFloat();
+    }
+    ASSERT_FALSE(codes.isEmpty());
+
+    auto* report = new TppReport(&Form);
+    report->GetPrinterSetup()->SetPrinterName(FilePrinterName());
+    report->GetPrinterSetup()->SetPaperName(QStringLiteral("A4"));
+    report->GetPrinterSetup()->SetDocumentName(QStringLiteral("listagem-motor"));
+    report->SetDataPipeline(Pipeline);
+    report->SetDeviceType(QStringLiteral("Printer"));
+    report->SetShowPrintDialog(false);
+    report->SetShowCancelDialog(false);
+    report->SetEnableProcessMessages(false);
+
+    TppDetailBand* detail = report->GetDetailBand();
+    detail->SetmmHeight(5000);
+    detail->SetPrintHeight(phDynamic);
+    Add<TppDBText>(detail, "CODIGO", CodeLeft, CodeWidth);
+    auto* value = Add<TppDBText>(detail, "VALOR", ValueLeft, ValueWidth);
+    value->SetDisplayFormat(QStringLiteral("#,0.00"));
+    value->SetTextAlignment(taRightJustified);
+    auto* memo = Add<TppDBMemo>(detail, "DESCRICAO", MemoLeft, MemoWidth);
+    memo->SetStretch(true);
+
+    auto* group = new TppGroup(&Form);
+    group->SetReport(report);
+    group->SetDataPipeline(Pipeline);
+    group->SetBreakName(QStringLiteral("GRUPO"));
+    report->ValidateBands();
+    group->GetFooterBand()->SetmmHeight(6000);
+    AddCalc(group->GetFooterBand(), dcSum, 500, "#,0.00")->SetResetGroup(group);
+
+    auto* footer = dynamic_cast<TppBand*>(report->AddBand(btFooter));
+    footer->SetmmHeight(FooterHeight);
+    auto* pageSet = new TppSystemVariable(&Form);
+    pageSet->SetBand(footer);
+    pageSet->mmSetBounds(MemoLeft, 2000, MemoWidth, 4000);
+    pageSet->SetVarType(vtPageSetDesc);
+
+    auto* summary = dynamic_cast<TppBand*>(report->AddBand(btSummary));
+    summary->SetmmHeight(11000);
+    AddCalc(summary, dcCount, 500, "0");
+    AddCalc(summary, dcSum, 5500, "#,0.00");
+
+    report->Print();
+
+    const QString pdf = Folder + QStringLiteral("/listagem-motor.pdf");
+    ASSERT_TRUE(QFile::exists(pdf)) << pdf.toStdString();
+    const std::optional<QString> html =
+        RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    if (!html)
+        GTEST_SKIP() << "pdftotext is not installed";
+    std::vector<double> pageHeights;
+    const std::vector<TWord> words = ReadWords(*html, pageHeights);
+    const int32_t pages = static_cast<int32_t>(pageHeights.size());
+    ASSERT_GE(pages, 2);
+
+    TppPageDef* pageDef = report->GetPrinterSetup()->GetPageDef();
+    const double left = Points(pageDef->GetmmMarginLeft());
+    const double footerTop = Points(pageDef->GetmmHeight() - pageDef->GetmmMarginBottom() - FooterHeight);
+    const auto inColumn = [left](const TWord& aWord, int32_t aLeft, int32_t aWidth) {
+        return aWord.X >= left + Points(aLeft) - 1 && aWord.X < left + Points(aLeft + aWidth);
+    };
+    QStringList printedCodes;
+    QStringList printedWords;
+    std::vector<QStringList> footers(static_cast<std::size_t>(pages));
+    for (const TWord& word : words) {
+        if (word.Y >= footerTop) {
+            footers[static_cast<std::size_t>(word.Page - 1)] << word.Text;
+        } else if (inColumn(word, CodeLeft, CodeWidth)) {
+            printedCodes << word.Text;
+        } else if (inColumn(word, MemoLeft, MemoWidth)) {
+            printedWords << word.Text;
+        }
+    }
+    EXPECT_EQ(printedCodes.join(u' '), codes.join(u' ')) << "every code once, in order";
+    EXPECT_EQ(printedWords, descriptionWords) << "every description whole and in order across pages";
+    for (int32_t page = 1; page <= pages; ++page)
+        EXPECT_EQ(footers[static_cast<std::size_t>(page - 1)].join(u' '),
+                  QStringLiteral("Página %1 de %2").arg(page).arg(pages));
+
+    const QLocale brazil(QLocale::Portuguese, QLocale::Brazil);
+    QStringList lastPage;
+    for (const TWord& word : words)
+        if (word.Page == pages && inColumn(word, ValueLeft, ValueWidth))
+            lastPage << word.Text;
+    ASSERT_GE(lastPage.size(), 2);
+    EXPECT_EQ(lastPage.mid(lastPage.size() - 2),
+              (QStringList{QString::number(codes.size()), brazil.toString(total, 'f', 2)}))
+        << "count and total close the listing";
+
+    // Pages to look at.
+    RunTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("60"), QStringLiteral("-png"),
+                                         QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                         QStringLiteral("3"), pdf, Folder + QStringLiteral("/listagem-motor")});
+}
