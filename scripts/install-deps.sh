@@ -30,6 +30,8 @@ packages=(
   libfribidi-dev python3-fonttools python3-reportlab
   # Encrypted PDF files are opened with their passwords.
   python3-pikepdf
+  # The colour profile of PDF/A files is loaded and applied by LittleCMS.
+  python3-pil
   # Text heights and widths are checked against the font files themselves.
   libharfbuzz-bin
   # A font collection: one of its faces is embedded in PDF files alone.

@@ -28,7 +28,7 @@ void TppPDFAction::SaveAction(TppPDFXref& aXref)
     const QByteArray lines = AnnotationLines(aXref);
     SaveText(Header() + "\r\n<< /Type /Annot\r\n/Rect[" + U::FormatValue(left) + ' ' +
              U::FormatValue(PageHeight - bottom) + ' ' + U::FormatValue(right) + ' ' + U::FormatValue(PageHeight - top) +
-             "]\r\n" + lines);
+             "]\r\n" + (Printed ? "/F 4\r\n" : "") + lines);
 }
 
 void TppPDFActionURL::SetHyperLink(const QString& aValue)
@@ -63,14 +63,14 @@ QByteArray TppPDFActionNav::AnnotationLines(TppPDFXref& aXref)
     return lines + ">>\r\nendobj\r\n";
 }
 
-std::unique_ptr<TppPDFAction> TppPDFActionUtils::CreateAction(const TppDrawCommand& aDrawCommand)
+std::unique_ptr<TppPDFAction> TppPDFActionUtils::CreateAction(const TppDrawCommand& aDrawCommand, bool aPDFA)
 {
     const QString link = Hyperlink(aDrawCommand);
     std::unique_ptr<TppPDFAction> action;
     bool isNumber = false;
     const int32_t pageNo = link.toInt(&isNumber);
     const auto* text = dynamic_cast<const TppDrawText*>(&aDrawCommand);
-    if (text && text->GetFormField()) {
+    if (text && text->GetFormField() && !aPDFA) {
         auto form = std::make_unique<TppPDFActionForm>();
         form->SetDrawTextCommand(*text);
         action = std::move(form);
@@ -79,6 +79,8 @@ std::unique_ptr<TppPDFAction> TppPDFActionUtils::CreateAction(const TppDrawComma
         nav->PageNo = pageNo;
         action = std::move(nav);
     } else if (link.startsWith(QStringLiteral("FILE://"), Qt::CaseInsensitive)) {
+        if (aPDFA)
+            return nullptr;
         auto file = std::make_unique<TppPDFActionPDFFile>();
         file->FilePath = link.mid(7);
         action = std::move(file);
@@ -91,6 +93,7 @@ std::unique_ptr<TppPDFAction> TppPDFActionUtils::CreateAction(const TppDrawComma
     }
     action->ActionBounds = {double(aDrawCommand.GetLeft()), double(aDrawCommand.GetTop()),
                             double(aDrawCommand.GetWidth()), double(aDrawCommand.GetHeight())};
+    action->Printed = aPDFA;
     return action;
 }
 

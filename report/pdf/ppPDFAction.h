@@ -24,6 +24,8 @@ public:
     // The page of the document the link lies on, 1-based.
     int32_t ActionPage = 0;
     double PageHeight = 0;
+    // The print flag ("/F 4"), which archive files ask of every annotation.
+    bool Printed = false;
 
     // Writes the annotation at the current end of the output; a widget adds
     // its appearances to the document first.
@@ -103,6 +105,7 @@ class TppPDFActionUtils {
 public:
     // The widget of a form-field text, else the link a command's hyperlink
     // asks for: a page number, "FILE://" and a path (any letter case), or a
-    // web address; none without a link.
-    static std::unique_ptr<TppPDFAction> CreateAction(const TppDrawCommand& aDrawCommand);
+    // web address; none without a link. An archive file (PDF/A) gets no
+    // widgets and no launch links, and its links are printed.
+    static std::unique_ptr<TppPDFAction> CreateAction(const TppDrawCommand& aDrawCommand, bool aPDFA = false);
 };

@@ -469,6 +469,18 @@ void TppPDFCanvas::SubstituteFont(TFont& aFont, const QString& aText) const
         aFont.SetName(candidate.GetName());
 }
 
+void TppPDFCanvas::UseTrueTypeFace(TFont& aFont)
+{
+    const std::shared_ptr<const TFontInstance> instance = aFont.Instance();
+    if (instance->Face().Metrics().TrueTypeOutlines)
+        return;
+    switch (instance->TextMetric().tmPitchAndFamily & 0xF0) {
+    case FF_ROMAN: aFont.SetName(QStringLiteral("Times New Roman")); break;
+    case FF_MODERN: aFont.SetName(QStringLiteral("Courier New")); break;
+    default: aFont.SetName(QStringLiteral("Arial"));
+    }
+}
+
 TppPDFFontType TppPDFCanvas::GetFontType(const TFont& aFont)
 {
     if (UsesType0() && !IsForcedAscii(aFont) && IsUnicodeFont(aFont))
@@ -508,6 +520,8 @@ void TppPDFCanvas::WriteFont(const TFont& aFont, const QString& aText)
     font.Assign(const_cast<TFont*>(&aFont));
     if (UsesType0() && !IsForcedAscii(font))
         SubstituteFont(font, aText);
+    if (FPDFSettings->GetPDFA())
+        UseTrueTypeFace(font);
     SelectFont(font);
     const TppPDFFontType fontType = GetFontType(font);
     FTextHeight = AscentPoints(font);

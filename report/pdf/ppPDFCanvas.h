@@ -163,6 +163,10 @@ private:
     bool IsForcedAscii(const TFont& aFont) const;
     bool UsesType0() const;
     void SubstituteFont(TFont& aFont, const QString& aText) const;
+    // An archive file embeds every font: a face whose outlines cannot go
+    // into a TrueType font file gives way to an installed TrueType family of
+    // its kind.
+    static void UseTrueTypeFace(TFont& aFont);
     TppPDFFontType GetFontType(const TFont& aFont);
     TppPDFFont* CurrentPDFFont() const;
     // The font's ascent in points, measured at 600 pixels per inch.

@@ -7,6 +7,7 @@
 #include "report/pdf/ppPDFAction.h"
 #include "report/pdf/ppPDFEncrypt.h"
 #include "report/pdf/ppPDFFont.h"
+#include "report/pdf/ppPDFMetaData.h"
 #include "report/pdf/ppPDFRenderer.h"
 #include "report/pdf/ppPDFXObject.h"
 #include "report/pdf/ppPDFXRef.h"
@@ -70,12 +71,8 @@ void TppPDFDevice::StartJob()
     FPDFXRef->SetOutputStream(output);
     TppPDFUtils::WriteLine(*output, "%PDF-1.4");
     TppPDFUtils::WriteLine(*output, QByteArray("%\x80\x81\x82\x83"));
-    if (FPDFSettings->GetPDFA()) {
-        FPDFSettings->GetEncryptSettings()->SetEnabled(false);
-        if (FPDFSettings->GetFontEncoding() == feUnicode)
-            FPDFSettings->SetEmbedFontOptions(FPDFSettings->GetEmbedFontOptions() -
-                                              TppPDFEmbedFontOptions{efUseSubset});
-    }
+    if (FPDFSettings->GetPDFA())
+        PrepareArchiveSettings();
     FEncryptRef = 0;
     if (Encrypted()) {
         auto encrypt = std::make_unique<TppPDFEncrypt>();
@@ -90,12 +87,35 @@ void TppPDFDevice::StartJob()
     info->Keywords = FPDFSettings->GetKeywords();
     info->Subject = FPDFSettings->GetSubject();
     info->Title = FPDFSettings->GetTitle();
-    info->AddDate = FAddDate;
+    // An archive file's metadata always holds the date: so must its twin.
+    info->AddDate = FAddDate || FPDFSettings->GetPDFA();
     FInfoRef = FPDFXRef->AddObject(std::move(info))->GetReferenceNumber();
     FProcSetRef = FPDFXRef->AddObject(std::make_unique<TppPDFProcSet>())->GetReferenceNumber();
     FGStateRef = FPDFXRef->AddObject(std::make_unique<TppPDFGState>())->GetReferenceNumber();
+    FMetadataRef = FOutputIntentRef = 0;
+    if (FPDFSettings->GetPDFA()) {
+        auto metadata = std::make_unique<TppPDFMetaData>();
+        metadata->CreationDate = FCreationDate;
+        metadata->PDFSettings = FPDFSettings.get();
+        FMetadataRef = FPDFXRef->AddObject(std::move(metadata))->GetReferenceNumber();
+        FOutputIntentRef =
+            FPDFXRef->AddObject(std::make_unique<TppPDFOutputIntent>(*FPDFXRef))->GetReferenceNumber();
+    }
     FPageTree = FPDFXRef->AddObject(std::make_unique<TppPDFPageTree>());
     FPageTree->StartPageTree();
+}
+
+void TppPDFDevice::PrepareArchiveSettings()
+{
+    TppPDFSettings& settings = *FPDFSettings;
+    settings.GetEncryptSettings()->SetEnabled(false);
+    if (settings.GetFontEncoding() == feUnicode)
+        settings.SetEmbedFontOptions(settings.GetEmbedFontOptions() - TppPDFEmbedFontOptions{efUseSubset});
+    settings.SetAuthor(TppPDFMetaData::XMLCharacters(settings.GetAuthor()));
+    settings.SetCreator(TppPDFMetaData::XMLCharacters(settings.GetCreator()));
+    settings.SetKeywords(TppPDFMetaData::XMLCharacters(settings.GetKeywords()));
+    settings.SetSubject(TppPDFMetaData::XMLCharacters(settings.GetSubject()));
+    settings.SetTitle(TppPDFMetaData::XMLCharacters(settings.GetTitle()));
 }
 
 void TppPDFDevice::RenderDrawCommand(TppDrawCommand* aDrawCommand, TStream* aContent, double aPageHeight)
@@ -166,6 +186,9 @@ void TppPDFDevice::EndJob()
             FPDFXRef->GetPDFActionForIndex(i).SaveAction(*FPDFXRef);
         auto catalog = std::make_unique<TppPDFCatalog>();
         catalog->PageTreeRef = FPageTree->GetReferenceNumber();
+        catalog->PDFA = FPDFSettings->GetPDFA();
+        catalog->MetadataRef = FMetadataRef;
+        catalog->OutputIntentRef = FOutputIntentRef;
         if (FPDFXRef->GetFormPDF()) {
             catalog->FormPDF = true;
             catalog->AcroFormRef = FPDFXRef->AddObject(std::make_unique<TppPDFForm>(*FPDFXRef))->GetReferenceNumber();
@@ -185,6 +208,22 @@ void TppPDFDevice::EndJob()
     TppFileDevice::EndJob();
 }
 
+// ---------------------------------------------------------------------------
+// TppPDFADevice
+
+VELMIRA_CLASS_INFO(TppPDFADevice, table) { Q_UNUSED(table); }
+
+QString TppPDFADevice::DeviceDescription(int32_t) const
+{
+    return QStringLiteral("PDF/A ") + ppLoadStr(1074);
+}
+
+void TppPDFADevice::StartJob()
+{
+    GetPDFSettings()->SetPDFA(true);
+    TppPDFDevice::StartJob();
+}
+
 void TppPDFDevice::CancelJob()
 {
     TppFileDevice::CancelJob();
@@ -198,5 +237,6 @@ void RegisterPDFClasses()
     std::call_once(once, [] {
         ppRegisterPDFRenderers();
         ppRegisterDeviceClass<TppPDFDevice>();
+        ppRegisterDeviceClass<TppPDFADevice>();
     });
 }

@@ -54,6 +54,9 @@ private:
     void WriteTrailer(int64_t aXRefPos);
     // Encryption is asked for and PDF/A does not forbid it.
     bool Encrypted() const;
+    // What PDF/A rules out goes before the first object: encryption, subsets
+    // of Unicode fonts, characters the metadata cannot hold.
+    void PrepareArchiveSettings();
 
     std::unique_ptr<TppPDFSettings> FPDFSettings;
     std::unique_ptr<TppPDFXref> FPDFXRef;
@@ -67,9 +70,25 @@ private:
     int32_t FEncryptRef = 0;
     int32_t FProcSetRef = 0;
     int32_t FGStateRef = 0;
+    // PDF/A only.
+    int32_t FMetadataRef = 0;
+    int32_t FOutputIntentRef = 0;
     TppPDFPageTree* FPageTree = nullptr;
 };
 
-// The PDF writer's registrations: the renderers and the "PDF" device; safe
-// to call again.
+// The "PDFA" device: the same file as PDF/A-1b, whatever the settings say.
+class TppPDFADevice : public TppPDFDevice {
+    VELMIRA_CLASS(TppPDFADevice, TppPDFDevice)
+
+public:
+    using TppPDFDevice::TppPDFDevice;
+
+    static QString DeviceName() { return QStringLiteral("PDFA"); }
+    QString DefaultExtFilter() const override { return QStringLiteral("PDF/A files|*.pdf"); }
+    QString DeviceDescription(int32_t aLanguageIndex) const override;
+    void StartJob() override;
+};
+
+// The PDF writer's registrations: the renderers and the "PDF" and "PDFA"
+// devices; safe to call again.
 void RegisterPDFClasses();

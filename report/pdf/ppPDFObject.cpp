@@ -86,7 +86,9 @@ QByteArray TppPDFObject::StreamText(const QByteArray& aDictionaryHead, const QBy
     const QByteArray data = EncryptStream(aCompressedData);
     QByteArray text = Header() + "\r\n" + aDictionaryHead;
     text += "/Length " + PaddedLength(data.size()) + "\r\n";
-    text += "/Filter " + aFilter + "\r\n>>\r\nstream\r\n";
+    if (!aFilter.isEmpty())
+        text += "/Filter " + aFilter + "\r\n";
+    text += ">>\r\nstream\r\n";
     text += data;
     text += "\r\nendstream\r\nendobj\r\n";
     return text;
@@ -115,10 +117,8 @@ void TppPDFGState::Write(TStream* aOutputStream, int32_t aReferenceNumber)
 
 QString TppPDFInfo::FormatCreationDate(const QDateTime& aDate)
 {
-    const int32_t offset = aDate.offsetFromUtc() / 60;
-    const int32_t minutes = std::abs(offset);
-    return QStringLiteral("D:") + aDate.toString(QStringLiteral("yyyyMMddHHmmss")) + (offset < 0 ? u'-' : u'+') +
-           QStringLiteral("%1'%2").arg(minutes / 60, 2, 10, QLatin1Char('0')).arg(minutes % 60, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("D:") + aDate.toString(QStringLiteral("yyyyMMddHHmmss")) +
+           TppPDFUtils::UtcOffset(aDate, u'\'');
 }
 
 QByteArray TppPDFInfo::TextBytes(const QString& aText)

@@ -52,7 +52,8 @@ protected:
     // encrypted hexadecimal string (a reader decrypts every string).
     QByteArray TextString(const QString& aText) const;
     // "<< ... /Length nnn /Filter f >> stream ... endstream endobj" of data
-    // already compressed, as one text; the head holds the other entries.
+    // already compressed, as one text; the head holds the other entries. An
+    // empty filter writes the data as it is, without a /Filter entry.
     QByteArray StreamText(const QByteArray& aDictionaryHead, const QByteArray& aCompressedData,
                           const QByteArray& aFilter = "/FlateDecode") const;
 

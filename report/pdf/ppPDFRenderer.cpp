@@ -94,7 +94,7 @@ void TppPDFRenderer::WriteLine(const QByteArray& aLine)
 
 void TppPDFRenderer::AddAction()
 {
-    std::unique_ptr<TppPDFAction> action = TppPDFActionUtils::CreateAction(*FDrawCommand);
+    std::unique_ptr<TppPDFAction> action = TppPDFActionUtils::CreateAction(*FDrawCommand, FPDFSettings->GetPDFA());
     if (!action)
         return;
     action->ActionPage = FPDFXRef->GetPageCount();

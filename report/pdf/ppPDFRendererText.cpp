@@ -515,8 +515,9 @@ TClass TppPDFRendererText::DrawCommandClass()
 void TppPDFRendererText::RenderToPDF()
 {
     auto* text = static_cast<TppDrawText*>(GetDrawCommand());
-    // A form field's widget shows its text itself.
-    if (text->GetFormField()) {
+    // A form field's widget shows its text itself; an archive file holds no
+    // widgets and shows the text on the page.
+    if (text->GetFormField() && !GetPDFSettings()->GetPDFA()) {
         AddAction();
         return;
     }

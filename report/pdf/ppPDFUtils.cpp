@@ -54,6 +54,17 @@ double TppPDFUtils::R2(double aValue)
     return std::nearbyint(aValue * 100) / 100;
 }
 
+QString TppPDFUtils::UtcOffset(const QDateTime& aDate, QChar aSeparator)
+{
+    const int32_t offset = aDate.offsetFromUtc() / 60;
+    const int32_t minutes = std::abs(offset);
+    return (offset < 0 ? QStringLiteral("-") : QStringLiteral("+")) +
+           QStringLiteral("%1%2%3")
+               .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+               .arg(aSeparator)
+               .arg(minutes % 60, 2, 10, QLatin1Char('0'));
+}
+
 QByteArray TppPDFUtils::ConvertRGB(TColor aColor)
 {
     const TColor rgb = ColorToRGB(aColor);

@@ -9,6 +9,7 @@
 #include "report/foundation/ppTypes.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
 #include <cstdint>
@@ -47,6 +48,9 @@ public:
     static double R2(double aValue);
     // "1.0 0.502 0.0": red, green and blue over 255, three decimals.
     static QByteArray ConvertRGB(TColor aColor);
+    // The date's offset from UTC at that moment, summer time included: sign,
+    // two digits of hours, the separator, two digits of minutes.
+    static QString UtcOffset(const QDateTime& aDate, QChar aSeparator);
 
     static double MicronsToPoints(double aMicrons);
     static double PixelsToPoints(double aPixels, double aPixelsPerInch);

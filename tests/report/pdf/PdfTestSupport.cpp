@@ -35,19 +35,21 @@ std::unique_ptr<TppPage> MakePdfPage(int32_t aPageNo)
     return page;
 }
 
-void WritePdf(const QString& aFileName, const std::vector<TppPage*>& aPages, TppPDFSettings* aSettings)
+void WritePdf(const QString& aFileName, const std::vector<TppPage*>& aPages, TppPDFSettings* aSettings,
+              bool aArchived)
 {
-    TppPDFDevice device(nullptr);
+    const std::unique_ptr<TppPDFDevice> device =
+        aArchived ? std::make_unique<TppPDFADevice>(nullptr) : std::make_unique<TppPDFDevice>(nullptr);
     TppPDFSettings defaults;
-    device.SetPDFSettings(aSettings ? aSettings : &defaults);
-    device.SetFileName(aFileName);
-    device.StartJob();
+    device->SetPDFSettings(aSettings ? aSettings : &defaults);
+    device->SetFileName(aFileName);
+    device->StartJob();
     try {
         for (TppPage* page : aPages)
-            device.ReceivePage(page);
-        device.EndJob();
+            device->ReceivePage(page);
+        device->EndJob();
     } catch (...) {
-        device.CancelJob();
+        device->CancelJob();
         throw;
     }
 }

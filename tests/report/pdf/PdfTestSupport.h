@@ -28,10 +28,11 @@ TToolResult RunTool(const QString& aTool, const QStringList& aArguments);
 // An A4 page numbered aPageNo without commands.
 std::unique_ptr<TppPage> MakePdfPage(int32_t aPageNo);
 
-// Writes the pages through a "PDF" device with the settings (default ones
-// when none) into the file; the settings go through the device's property as
-// the producer hands them.
-void WritePdf(const QString& aFileName, const std::vector<TppPage*>& aPages, TppPDFSettings* aSettings = nullptr);
+// Writes the pages through a "PDF" device (the "PDFA" device when archived)
+// with the settings (default ones when none) into the file; the settings go
+// through the device's property as the producer hands them.
+void WritePdf(const QString& aFileName, const std::vector<TppPage*>& aPages, TppPDFSettings* aSettings = nullptr,
+              bool aArchived = false);
 
 QByteArray ReadFile(const QString& aFileName);
 
