@@ -64,6 +64,9 @@ VELMIRA_EXCEPTION(EIniFileException, Exception);
 VELMIRA_EXCEPTION(EThread, Exception);
 VELMIRA_EXCEPTION(EComponentError, Exception);
 VELMIRA_EXCEPTION(EClassNotFound, Exception);
+// A broken contract between callers inside the program (a weight out of
+// range, a nil list), not a fault of outside input.
+VELMIRA_EXCEPTION(EAssertionFailed, Exception);
 VELMIRA_EXCEPTION(EPropertyError, Exception);
 VELMIRA_EXCEPTION(EParserError, Exception);
 VELMIRA_EXCEPTION(EDBEditError, Exception);

@@ -1,0 +1,460 @@
+#include "report/toolbar/ppWKVUtils.h"
+
+#include "platform/rtl/Exceptions.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+int32_t ClampChannel(int64_t value) { return static_cast<int32_t>(std::clamp<int64_t>(value, 0, 255)); }
+
+template <class F> TColor PerChannel(TColor c1, TColor c2, F f)
+{
+    const TColor a = ColorToRGB(c1);
+    const TColor b = ColorToRGB(c2);
+    return RGB(ClampChannel(f(GetRValue(a), GetRValue(b))), ClampChannel(f(GetGValue(a), GetGValue(b))),
+               ClampChannel(f(GetBValue(a), GetBValue(b))));
+}
+
+// The pen and brush of a canvas, restored when the drawing is done.
+class TPenBrushKeeper {
+public:
+    explicit TPenBrushKeeper(TCanvas& canvas)
+        : FCanvas(canvas), FPen(canvas.GetPen()->GetData()), FBrush(canvas.GetBrush()->GetData())
+    {
+    }
+    ~TPenBrushKeeper()
+    {
+        FCanvas.GetPen()->SetData(FPen);
+        FCanvas.GetBrush()->SetData(FBrush);
+    }
+    TPenBrushKeeper(const TPenBrushKeeper&) = delete;
+    TPenBrushKeeper& operator=(const TPenBrushKeeper&) = delete;
+
+private:
+    TCanvas& FCanvas;
+    TPenData FPen;
+    TBrushData FBrush;
+};
+
+void SelectSolidPen(TCanvas& canvas, TColor color)
+{
+    TPenData pen;
+    pen.Color = color;
+    canvas.GetPen()->SetData(pen);
+}
+
+// The weighted colour space of the contrast rule: red spans 0..195, green
+// 0..390, blue 0..65, so that distances follow how bright a change looks.
+struct TWeighted {
+    double R, G, B;
+};
+constexpr double KRed = 195.0, KGreen = 390.0, KBlue = 65.0;
+// About the distance from black to white in that space.
+constexpr double MaxDistance = 442.0;
+
+TWeighted Weighted(TColor c)
+{
+    c = ColorToRGB(c);
+    return {GetRValue(c) * KRed / 255.0, GetGValue(c) * KGreen / 255.0, GetBValue(c) * KBlue / 255.0};
+}
+
+double Distance(const TWeighted& a, const TWeighted& b)
+{
+    return std::sqrt((a.R - b.R) * (a.R - b.R) + (a.G - b.G) * (a.G - b.G) + (a.B - b.B) * (a.B - b.B));
+}
+
+TColor FromWeighted(const TWeighted& w)
+{
+    auto channel = [](double v, double k) {
+        return ClampChannel(std::lround(std::clamp(v, 0.0, k) * 255.0 / k));
+    };
+    return RGB(channel(w.R, KRed), channel(w.G, KGreen), channel(w.B, KBlue));
+}
+
+// The point of the line from origin through c at distance t from the
+// background, on the origin's side.
+TWeighted PointAtDistance(const TWeighted& origin, const TWeighted& c, const TWeighted& background, double t)
+{
+    const TWeighted d{c.R - origin.R, c.G - origin.G, c.B - origin.B};
+    const TWeighted o{origin.R - background.R, origin.G - background.G, origin.B - background.B};
+    const double a = d.R * d.R + d.G * d.G + d.B * d.B;
+    if (a == 0)
+        return c;
+    const double b = 2 * (d.R * o.R + d.G * o.G + d.B * o.B);
+    const double k = o.R * o.R + o.G * o.G + o.B * o.B - t * t;
+    const double s = (-b - std::sqrt(std::max(0.0, b * b - 4 * a * k))) / (2 * a);
+    return {origin.R + s * d.R, origin.G + s * d.G, origin.B + s * d.B};
+}
+
+double HueToChannel(double p, double q, double t)
+{
+    if (t < 0)
+        t += 1;
+    if (t > 1)
+        t -= 1;
+    if (t < 1.0 / 6)
+        return p + (q - p) * 6 * t;
+    if (t < 0.5)
+        return q;
+    if (t < 2.0 / 3)
+        return p + (q - p) * (2.0 / 3 - t) * 6;
+    return p;
+}
+
+struct TRampSlot {
+    int32_t N = 0;
+    TColor Start = 0;
+    TColor End = 0;
+    std::vector<TColor> Ramp;
+};
+constexpr int RampSlots = 16;
+
+std::vector<TColor> MakeRamp(int32_t n, TColor startColor, TColor endColor)
+{
+    std::vector<TColor> ramp(static_cast<size_t>(n));
+    auto entry = [n](int start, int end, int i) {
+        const int delta = end - start;
+        return n == 1 ? start + delta / 2 : start + (i * delta + (n - 1) / 2) / (n - 1);
+    };
+    for (int i = 0; i < n; ++i)
+        ramp[static_cast<size_t>(i)] =
+            RGB(entry(GetRValue(startColor), GetRValue(endColor), i),
+                entry(GetGValue(startColor), GetGValue(endColor), i),
+                entry(GetBValue(startColor), GetBValue(endColor), i));
+    return ramp;
+}
+
+uint8_t CornerAlpha(int32_t a, int32_t b, int32_t m)
+{
+    const int32_t t = ((std::max(a, b) + a + b) * 128) / m;
+    return t > 254 ? 0 : static_cast<uint8_t>(255 - t);
+}
+
+// The lengths of the two faded ends of a strip of the given length whose
+// corners are `corner` long.
+std::pair<int32_t, int32_t> CornerLengths(const TShadowEdges& edges, int32_t length, int32_t corner)
+{
+    int32_t first = edges.Contains(seTopLeft) ? corner : 0;
+    int32_t last = edges.Contains(seBottomRight) ? corner : 0;
+    if (length < first + last) {
+        if (first > 0 && last > 0) {
+            first = length / 2;
+            last = length - first;
+        } else if (first > 0) {
+            first = length;
+        } else {
+            last = length;
+        }
+    }
+    return {first, last};
+}
+
+} // namespace
+
+TColor WeightedColorMix(TColor c1, TColor c2, int32_t w)
+{
+    if (w >= 256)
+        throw EAssertionFailed(QStringLiteral("ppWKVUtils: mix weight %1 out of range").arg(w));
+    return PerChannel(c1, c2, [w](int64_t a, int64_t b) { return (a * w + b * (255 - w)) / 256; });
+}
+
+TColor BlendColorsPercent(TColor c1, TColor c2, int32_t w)
+{
+    const int64_t s = w < 100 ? 100 : 1000;
+    return PerChannel(c1, c2, [w, s](int64_t a, int64_t b) { return (a * w + b * (s - w) + s / 2) / s; });
+}
+
+TColor OffsetColor(TColor c, int32_t d)
+{
+    return PerChannel(c, c, [d](int64_t a, int64_t) { return a + d; });
+}
+
+int32_t ColorLuminance(TColor c)
+{
+    c = ColorToRGB(c);
+    return (76 * GetRValue(c) + 150 * GetGValue(c) + 30 * GetBValue(c)) / 256;
+}
+
+bool LuminanceBelow(TColor c, int32_t threshold)
+{
+    c = ColorToRGB(c);
+    return 76 * GetRValue(c) + 150 * GetGValue(c) + 30 * GetBValue(c) < int64_t(threshold) * 256;
+}
+
+void EnsureColorContrast(TColor& c, TColor background, int32_t threshold)
+{
+    const TWeighted black{0, 0, 0};
+    const TWeighted white{KRed, KGreen, KBlue};
+    const TWeighted color = Weighted(c);
+    const TWeighted back = Weighted(background);
+    const double b = Distance(back, black);
+    const double t = b >= 220 ? threshold : threshold * (2 - b / 220);
+    if (Distance(color, back) > t)
+        return;
+    const bool brighter = Distance(color, black) > b;
+    const bool darker = brighter ? b >= MaxDistance - t : b >= t;
+    c = FromWeighted(PointAtDistance(darker ? black : white, color, back, t));
+}
+
+void ColorToHSL(TColor c, double& h, double& s, double& l)
+{
+    c = ColorToRGB(c);
+    const double r = GetRValue(c) / 255.0, g = GetGValue(c) / 255.0, b = GetBValue(c) / 255.0;
+    const double mx = std::max({r, g, b}), mn = std::min({r, g, b});
+    l = (mx + mn) / 2;
+    if (mx == mn) {
+        h = s = 0;
+        return;
+    }
+    const double d = mx - mn;
+    s = l > 0.5 ? d / (2 - mx - mn) : d / (mx + mn);
+    if (mx == r)
+        h = (g - b) / d + (g < b ? 6 : 0);
+    else if (mx == g)
+        h = (b - r) / d + 2;
+    else
+        h = (r - g) / d + 4;
+    h /= 6;
+}
+
+TColor HSLToColor(double h, double s, double l)
+{
+    auto channel = [](double v) { return ClampChannel(std::lround(v * 255)); };
+    if (s == 0)
+        return RGB(channel(l), channel(l), channel(l));
+    const double q = l < 0.5 ? l * (1 + s) : l + s - l * s;
+    const double p = 2 * l - q;
+    return RGB(channel(HueToChannel(p, q, h + 1.0 / 3)), channel(HueToChannel(p, q, h)),
+               channel(HueToChannel(p, q, h - 1.0 / 3)));
+}
+
+TColor SwapRedBlue(TColor c)
+{
+    const uint32_t v = static_cast<uint32_t>(c);
+    return static_cast<TColor>((v & 0xFF00FF00u) | ((v & 0xFF) << 16) | ((v >> 16) & 0xFF));
+}
+
+void BlendPixel(TCanvas& canvas, int32_t x, int32_t y, TColor color, int32_t alpha)
+{
+    if (alpha <= 0)
+        return;
+    color = ColorToRGB(color);
+    if (alpha >= 255) {
+        canvas.SetPixel(x, y, color);
+        return;
+    }
+    const TColor pixel = canvas.GetPixel(x, y);
+    if (pixel == CLR_INVALID)
+        return;
+    const int64_t w = alpha >= 128 ? alpha + 1 : alpha;
+    canvas.SetPixel(x, y, PerChannel(color, pixel, [w](int64_t a, int64_t b) {
+                        return (a * w + b * (256 - w) + 127) / 256;
+                    }));
+}
+
+bool FillRectColor(TCanvas& canvas, const TRect& rect, TColor color)
+{
+    if (color == clNone)
+        return false;
+    canvas.FillSolidRect(rect, ColorToRGB(color));
+    return true;
+}
+
+bool FrameRectColor(TCanvas& canvas, TRect& rect, TColor color, bool shrink)
+{
+    bool painted = false;
+    if (color != clNone) {
+        const TPenBrushKeeper keeper(canvas);
+        canvas.GetBrush()->SetColor(ColorToRGB(color));
+        canvas.FrameRect(rect);
+        painted = true;
+    }
+    if (shrink)
+        InflateRect(rect, -1, -1);
+    return painted;
+}
+
+void DrawLineColor(TCanvas& canvas, int32_t x1, int32_t y1, int32_t x2, int32_t y2, TColor color)
+{
+    PolylineColor(canvas, {{x1, y1}, {x2, y2}}, color);
+}
+
+bool PolylineColor(TCanvas& canvas, const std::vector<TPoint>& points, TColor color)
+{
+    if (color == clNone)
+        return false;
+    const TPenBrushKeeper keeper(canvas);
+    SelectSolidPen(canvas, ColorToRGB(color));
+    canvas.Polyline(points);
+    return true;
+}
+
+void PolygonColor(TCanvas& canvas, const std::vector<TPoint>& points, TColor outlineColor, TColor fillColor)
+{
+    if (outlineColor == clNone && fillColor == clNone)
+        return;
+    const TPenBrushKeeper keeper(canvas);
+    if (outlineColor == clNone) {
+        TPenData pen;
+        pen.Style = psClear;
+        canvas.GetPen()->SetData(pen);
+    } else {
+        SelectSolidPen(canvas, ColorToRGB(outlineColor));
+    }
+    if (fillColor == clNone)
+        canvas.GetBrush()->SetStyle(bsClear);
+    else
+        canvas.GetBrush()->SetColor(ColorToRGB(fillColor));
+    canvas.Polygon(points);
+}
+
+void FrameRect3D(TCanvas& canvas, TRect& rect, TColor topLeftColor, TColor bottomRightColor, bool adjust)
+{
+    --rect.Right;
+    --rect.Bottom;
+    PolylineColor(canvas, {{rect.Left, rect.Bottom}, {rect.Left, rect.Top}, {rect.Right, rect.Top}}, topLeftColor);
+    PolylineColor(canvas, {{rect.Right, rect.Top}, {rect.Right, rect.Bottom}, {rect.Left - 1, rect.Bottom}},
+                  bottomRightColor);
+    if (adjust) {
+        ++rect.Left;
+        ++rect.Top;
+    } else {
+        --rect.Right;
+        --rect.Bottom;
+    }
+}
+
+const std::vector<TColor>& GradientRamp(int32_t n, TColor startColor, TColor endColor)
+{
+    if (n < 1)
+        throw EAssertionFailed(QStringLiteral("ppWKVUtils: gradient of length %1").arg(n));
+    static std::array<TRampSlot, RampSlots> ramps;
+    static int newest = RampSlots - 1;
+    for (int k = 0; k < RampSlots; ++k) {
+        TRampSlot& slot = ramps[static_cast<size_t>((newest - k + RampSlots) % RampSlots)];
+        if (slot.N == n && slot.Start == startColor && slot.End == endColor)
+            return slot.Ramp;
+    }
+    newest = (newest + 1) % RampSlots;
+    TRampSlot& slot = ramps[static_cast<size_t>(newest)];
+    slot = {n, startColor, endColor, MakeRamp(n, startColor, endColor)};
+    return slot.Ramp;
+}
+
+void FillGradientRect(TCanvas& canvas, const TRect& rect, TColor startColor, int32_t direction, TColor endColor)
+{
+    if (!canvas.RectVisible(rect))
+        return;
+    const bool horizontal = direction == 0;
+    const int32_t n = horizontal ? rect.Width() : rect.Height();
+    if (n < 1)
+        return;
+    const std::vector<TColor>& ramp = GradientRamp(n, ColorToRGB(startColor), ColorToRGB(endColor));
+    TRect clip;
+    canvas.GetClipBox(clip);
+    const int32_t first = horizontal ? std::max(0, clip.Left - rect.Left) : std::max(0, clip.Top - rect.Top);
+    const int32_t last = horizontal ? std::min(n, clip.Right - rect.Left) : std::min(n, clip.Bottom - rect.Top);
+    for (int32_t i = first; i < last; ++i) {
+        const TRect band = horizontal ? TRect(rect.Left + i, rect.Top, rect.Left + i + 1, rect.Bottom)
+                                      : TRect(rect.Left, rect.Top + i, rect.Right, rect.Top + i + 1);
+        canvas.FillSolidRect(band, ramp[static_cast<size_t>(i)]);
+    }
+}
+
+std::array<std::optional<TShadowStrip>, 6> ShadowStripsFor(const TRect& parentRect, const TRect& popupRect,
+                                                          int32_t s)
+{
+    enum { V1, H1, V2, H2, V3, H3 };
+    std::array<std::optional<TShadowStrip>, 6> strips;
+    const TShadowEdges topLeft{seTopLeft};
+    const TShadowEdges both{seTopLeft, seBottomRight};
+    auto vert = [&](int slot, const TRect& r, const TShadowEdges& edges) { strips[slot] = {r, edges, true}; };
+    auto horz = [&](int slot, const TRect& r, const TShadowEdges& edges) { strips[slot] = {r, edges, false}; };
+    const bool parentEmpty = parentRect.IsEmpty();
+    const bool popupEmpty = popupRect.IsEmpty();
+    if (parentEmpty && popupEmpty)
+        return strips;
+    if (parentEmpty || popupEmpty) {
+        const TRect& w = parentEmpty ? popupRect : parentRect;
+        vert(V1, {w.Right, w.Top + s, w.Right + s, w.Bottom}, topLeft);
+        horz(H1, {w.Left + s, w.Bottom, w.Right + s, w.Bottom + s}, both);
+        return strips;
+    }
+    const TRect& r1 = parentRect;
+    const TRect& r2 = popupRect;
+    if (r2.Top + 2 < r1.Bottom && r1.Top < r2.Bottom - 2) {
+        if (!(r2.Left + 2 >= r1.Right || r1.Left >= r2.Right - 2))
+            return strips;
+        const bool swapped = r2.Left < r1.Left;
+        const TRect& a = swapped ? r2 : r1;
+        const TRect& b = swapped ? r1 : r2;
+        if (a.Top + s < b.Top)
+            vert(V1, {a.Right, a.Top + s, a.Right + s, b.Top}, topLeft);
+        vert(V2, {b.Right, b.Top + s, b.Right + s, b.Bottom + s}, both);
+        horz(H1, {a.Left + s, a.Bottom, a.Right, a.Bottom + s}, topLeft);
+        if (b.Bottom < a.Bottom)
+            vert(V3, {a.Right, b.Bottom, a.Right + s, a.Bottom + s}, both);
+        if (a.Bottom + s < b.Bottom)
+            horz(H2, {b.Left + s, b.Bottom, b.Right, b.Bottom + s}, topLeft);
+        else
+            horz(H2, {b.Left, b.Bottom, b.Right, b.Bottom + s}, {});
+        return strips;
+    }
+    const bool swapped = r2.Top < r1.Top;
+    const TRect& a = swapped ? r2 : r1;
+    const TRect& b = swapped ? r1 : r2;
+    if (a.Left + s < b.Left)
+        horz(H1, {a.Left + s, a.Bottom, b.Left, a.Bottom + s}, topLeft);
+    horz(H2, {b.Left + s, b.Bottom, b.Right + s, b.Bottom + s}, both);
+    vert(V1, {a.Right, a.Top + s, a.Right + s, a.Bottom}, topLeft);
+    if (b.Right < a.Right)
+        horz(H3, {b.Right, a.Bottom, a.Right + s, a.Bottom + s}, both);
+    if (a.Right + s < b.Right)
+        vert(V2, {b.Right, b.Top + s, b.Right + s, b.Bottom}, topLeft);
+    else
+        vert(V2, {b.Right, b.Top + 1, b.Right + s, b.Bottom}, {});
+    return strips;
+}
+
+std::vector<uint8_t> ShadowAlphaPattern(const TShadowStrip& strip)
+{
+    const int32_t wd = std::max(0, strip.Bounds.Width());
+    const int32_t ht = std::max(0, strip.Bounds.Height());
+    std::vector<uint8_t> alpha(static_cast<size_t>(wd) * static_cast<size_t>(ht));
+    auto at = [&](int32_t c, int32_t r) -> uint8_t& { return alpha[static_cast<size_t>(r) * wd + c]; };
+    if (!strip.Vertical) {
+        const auto [left, right] = CornerLengths(strip.Edges, wd, ht);
+        for (int32_t r = 0; r < ht; ++r) {
+            for (int32_t c = 0; c < wd; ++c) {
+                if (c < left) {
+                    const int32_t m = std::max(left, ht);
+                    at(c, r) = CornerAlpha(std::abs(c - m + 1), std::abs(r + m - ht), m);
+                } else if (c >= wd - right) {
+                    const int32_t m = std::max(right, ht);
+                    at(c, r) = CornerAlpha(std::abs(c - (wd - right) + m - right), std::abs(r + m - ht), m);
+                } else {
+                    at(c, r) = static_cast<uint8_t>(255 - r * 256 / ht);
+                }
+            }
+        }
+        return alpha;
+    }
+    const auto [top, bottom] = CornerLengths(strip.Edges, ht, wd);
+    for (int32_t r = 0; r < ht; ++r) {
+        for (int32_t c = 0; c < wd; ++c) {
+            if (r < top) {
+                const int32_t m = std::max(wd, top);
+                at(c, r) = CornerAlpha(std::abs(r - m + 1), std::abs(c + m - wd), m);
+            } else if (r >= ht - bottom) {
+                const int32_t m = std::max(wd, bottom);
+                at(c, r) = CornerAlpha(std::abs(c + m - wd), std::abs(r - (ht - bottom) + m - bottom), m);
+            } else {
+                at(c, r) = static_cast<uint8_t>(255 - c * 256 / wd);
+            }
+        }
+    }
+    return alpha;
+}

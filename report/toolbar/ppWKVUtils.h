@@ -1,0 +1,80 @@
+#pragma once
+// Colour arithmetic, small drawing routines, banded gradients and the
+// geometry of popup drop shadows, from which the theme painters and the
+// themed controls draw. Nothing here knows about items or themes: colours
+// are platform colour values (a system colour is resolved first, clNone
+// paints nothing) and rectangles are in the canvas's coordinates.
+//
+// Broken contracts (a mix weight of 256, a shading mode above 2) raise
+// EAssertionFailed.
+
+#include "platform/core/TypInfo.h"
+#include "platform/graphics/Canvas.h"
+
+#include <array>
+#include <optional>
+#include <vector>
+
+// --- Colour arithmetic (per channel, each result clamped to 0..255)
+
+// (C1 x W + C2 x (255 - W)) div 256, W below 256.
+TColor WeightedColorMix(TColor c1, TColor c2, int32_t w);
+// Parts of 100 for W below 100, else parts of 1000 (so W = 100 is 10 %),
+// rounded.
+TColor BlendColorsPercent(TColor c1, TColor c2, int32_t w);
+TColor OffsetColor(TColor c, int32_t d);
+// (76 R + 150 G + 30 B) div 256.
+int32_t ColorLuminance(TColor c);
+bool LuminanceBelow(TColor c, int32_t threshold);
+// Moves C, when it is within Threshold of the background in a weighted
+// colour space, to exactly that distance: toward black or white, whichever
+// side has room.
+void EnsureColorContrast(TColor& c, TColor background, int32_t threshold);
+// Hue (a fraction of a full turn), saturation and lightness, all 0..1.
+void ColorToHSL(TColor c, double& h, double& s, double& l);
+TColor HSLToColor(double h, double s, double l);
+TColor SwapRedBlue(TColor c);
+
+// --- Drawing (pen and brush of the canvas are left as they were)
+
+// Alpha 0 leaves the pixel, 255 sets it; between, from 128 on the weight
+// is Alpha + 1 so that it reaches 256.
+void BlendPixel(TCanvas& canvas, int32_t x, int32_t y, TColor color, int32_t alpha);
+bool FillRectColor(TCanvas& canvas, const TRect& rect, TColor color);
+// With shrink the rectangle loses 1 on every side, painted or not.
+bool FrameRectColor(TCanvas& canvas, TRect& rect, TColor color, bool shrink);
+// The end point is not painted.
+void DrawLineColor(TCanvas& canvas, int32_t x1, int32_t y1, int32_t x2, int32_t y2, TColor color);
+bool PolylineColor(TCanvas& canvas, const std::vector<TPoint>& points, TColor color);
+void PolygonColor(TCanvas& canvas, const std::vector<TPoint>& points, TColor outlineColor, TColor fillColor);
+// Right and bottom move in by 1; top-left lines in the first colour,
+// bottom-right lines in the second; then with adjust left and top move in
+// by 1, else right and bottom by 1 more.
+void FrameRect3D(TCanvas& canvas, TRect& rect, TColor topLeftColor, TColor bottomRightColor, bool adjust);
+// Direction 0 left to right, 1 top to bottom; one solid band per pixel row
+// or column, only inside the clip box.
+void FillGradientRect(TCanvas& canvas, const TRect& rect, TColor startColor, int32_t direction, TColor endColor);
+// The colours of a banded gradient of N entries (from a small cache of
+// recent ramps); N = 1 is the colour halfway.
+const std::vector<TColor>& GradientRamp(int32_t n, TColor startColor, TColor endColor);
+
+// --- Drop shadows
+
+VELMIRA_ENUM(TShadowEdge, uint8_t, seTopLeft, seBottomRight)
+using TShadowEdges = TSet<TShadowEdge, 8>;
+
+// One strip of a drop shadow: a vertical strip at the right of a window or
+// a horizontal one below it; its faded ends are corners.
+struct TShadowStrip {
+    TRect Bounds;
+    TShadowEdges Edges;
+    bool Vertical = false;
+};
+
+// The strips V1, H1, V2, H2, V3, H3 of the shadow of a popup (popupRect)
+// hanging from a parent item (parentRect, may be empty), both on screen,
+// for a shadow S pixels deep; absent strips are empty.
+std::array<std::optional<TShadowStrip>, 6> ShadowStripsFor(const TRect& parentRect, const TRect& popupRect,
+                                                          int32_t size);
+// The strip's alpha values, row by row (black pixels of that opacity).
+std::vector<uint8_t> ShadowAlphaPattern(const TShadowStrip& strip);

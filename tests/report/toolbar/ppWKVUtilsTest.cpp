@@ -1,0 +1,235 @@
+// Colour arithmetic, drawing helpers and shadow geometry. Expected colours
+// were computed independently with Python (colorsys for HSL, the integer
+// formulas with truncating division for the mixes and ramps).
+
+#include "report/toolbar/ppWKVUtils.h"
+
+#include "platform/graphics/Bitmap.h"
+#include "platform/rtl/Exceptions.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(WKVColors, MixesFollowTheIntegerFormulasAndClampEachChannel)
+{
+    struct Case {
+        TColor (*Fn)(TColor, TColor, int32_t);
+        TColor C1, C2;
+        int32_t W;
+        TColor Expected;
+    };
+    const Case cases[] = {
+        {WeightedColorMix, clWhite, clBlack, 128, 0x7F7F7F},
+        {WeightedColorMix, 0x336699, 0xCCAA11, 200, 0x53747B},
+        // A negative weight must not borrow from the next channel.
+        {WeightedColorMix, 0x336699, 0xCCAA11, -40, 0xE3B300},
+        {BlendColorsPercent, clWhite, clBlack, 50, 0x808080},
+        // From 100 on the weight counts in thousandths: 100 is 10 %.
+        {BlendColorsPercent, 0x336699, 0xCCAA11, 100, 0xBDA31F},
+        {BlendColorsPercent, 0x336699, 0xCCAA11, 750, 0x597777},
+        {BlendColorsPercent, clWhite, clBlack, 1500, 0xFFFFFF},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.Fn(c.C1, c.C2, c.W), c.Expected) << std::hex << c.C1 << " " << c.C2 << " " << std::dec << c.W;
+    EXPECT_THROW(WeightedColorMix(clWhite, clBlack, 256), EAssertionFailed);
+    // System colours are resolved before mixing.
+    EXPECT_EQ(WeightedColorMix(clBtnFace, clBtnFace, 255), WeightedColorMix(ColorToRGB(clBtnFace),
+                                                                            ColorToRGB(clBtnFace), 255));
+}
+
+TEST(WKVColors, OffsetsLuminanceAndSwaps)
+{
+    EXPECT_EQ(OffsetColor(0x10F080, 32), 0x30FFA0);
+    EXPECT_EQ(OffsetColor(0x10F080, -32), 0x00D060);
+    EXPECT_EQ(ColorLuminance(clWhite), (76 + 150 + 30) * 255 / 256);
+    EXPECT_TRUE(LuminanceBelow(RGB(99, 100, 100), 100));
+    EXPECT_FALSE(LuminanceBelow(RGB(100, 100, 100), 100));
+    EXPECT_FALSE(LuminanceBelow(RGB(101, 100, 100), 100));
+    EXPECT_EQ(SwapRedBlue(0x00123456), 0x00563412);
+}
+
+TEST(WKVColors, HslRoundTripsAgainstColorsys)
+{
+    struct Case {
+        TColor C;
+        double H, S, L;
+    };
+    const Case cases[] = {{RGB(0x99, 0x66, 0x33), 0.083333, 0.5, 0.4},
+                          {RGB(0xFF, 0, 0), 0.0, 1.0, 0.5},
+                          {RGB(0x80, 0x80, 0x80), 0.0, 0.0, 0.501961},
+                          {RGB(0x34, 0xAB, 0x12), 0.296296, 0.809524, 0.370588}};
+    for (const Case& c : cases) {
+        double h = -1, s = -1, l = -1;
+        ColorToHSL(c.C, h, s, l);
+        EXPECT_NEAR(h, c.H, 1e-6);
+        EXPECT_NEAR(s, c.S, 1e-6);
+        EXPECT_NEAR(l, c.L, 1e-6);
+        EXPECT_EQ(HSLToColor(h, s, l), c.C);
+    }
+    EXPECT_EQ(HSLToColor(0.5833333, 0.5, 0.4), RGB(0x33, 0x66, 0x99));
+    EXPECT_EQ(HSLToColor(0.3, 0.0, 0.25), RGB(0x40, 0x40, 0x40));
+}
+
+TEST(WKVColors, ContrastMovesToExactlyTheThreshold)
+{
+    struct Case {
+        TColor C, Background;
+        int32_t Threshold;
+        TColor Expected;
+    };
+    const Case cases[] = {
+        {0x808080, 0x808080, 100, 0x464646}, // same colour: darker, the background is far from black
+        {0xC0C0C0, 0xFFFFFF, 50, 0xC0C0C0},  // far enough already
+        {0x202020, 0x000000, 80, 0x5D5D5D},  // on black the threshold doubles, toward white
+        {0x606060, 0x505050, 60, 0x808080},  // brighter on a dark grey: lighter
+        {0xFFFFFF, 0x101010, 30, 0xFFFFFF},
+    };
+    for (const Case& c : cases) {
+        TColor color = c.C;
+        EnsureColorContrast(color, c.Background, c.Threshold);
+        EXPECT_EQ(color, c.Expected) << std::hex << c.C << " on " << c.Background;
+    }
+}
+
+class WKVDrawing : public ::testing::Test {
+protected:
+    WKVDrawing()
+    {
+        FBitmap.SetPixelFormat(pf32bit);
+        FBitmap.SetSize(20, 12);
+        Canvas().FillSolidRect(TRect(0, 0, 20, 12), clWhite);
+    }
+    TCanvas& Canvas() { return *FBitmap.GetCanvas(); }
+    TBitmap FBitmap;
+};
+
+TEST_F(WKVDrawing, BlendPixelWeighsFrom128WithAlphaPlusOne)
+{
+    Canvas().SetPixel(0, 0, RGB(200, 100, 0));
+    BlendPixel(Canvas(), 0, 0, RGB(0, 0, 255), 127);
+    // (0 x 127 + 200 x 129 + 127) div 256 = 101; blue (255 x 127 + 127) div 256 = 127.
+    EXPECT_EQ(Canvas().GetPixel(0, 0), RGB(101, 50, 127));
+    Canvas().SetPixel(1, 0, RGB(200, 100, 0));
+    BlendPixel(Canvas(), 1, 0, RGB(0, 0, 255), 128);
+    // W = 129.
+    EXPECT_EQ(Canvas().GetPixel(1, 0), RGB(99, 50, 128));
+    BlendPixel(Canvas(), 2, 0, clBlack, 0);
+    EXPECT_EQ(Canvas().GetPixel(2, 0), clWhite);
+    BlendPixel(Canvas(), 2, 0, clBlack, 300);
+    EXPECT_EQ(Canvas().GetPixel(2, 0), clBlack);
+}
+
+TEST_F(WKVDrawing, FrameRect3DPaintsItsEndPixelsAndAdjusts)
+{
+    TRect r(2, 2, 8, 6);
+    FrameRect3D(Canvas(), r, clRed, clBlue, true);
+    EXPECT_EQ(r, TRect(3, 3, 7, 5));
+    // Top-left lines: (2,5) up to (2,2), on to (7,2), end pixel excluded.
+    EXPECT_EQ(Canvas().GetPixel(2, 4), clRed);
+    EXPECT_EQ(Canvas().GetPixel(2, 2), clRed);
+    EXPECT_EQ(Canvas().GetPixel(6, 2), clRed);
+    // Bottom-right: (7,2) down to (7,5), on to (1,5) excluded: (2,5) is blue.
+    EXPECT_EQ(Canvas().GetPixel(2, 5), clBlue);
+    EXPECT_EQ(Canvas().GetPixel(7, 2), clBlue);
+    EXPECT_EQ(Canvas().GetPixel(7, 5), clBlue);
+    EXPECT_EQ(Canvas().GetPixel(1, 5), clWhite);
+    TRect q(10, 2, 16, 6);
+    FrameRect3D(Canvas(), q, clNone, clBlue, false);
+    EXPECT_EQ(q, TRect(10, 2, 14, 4));
+    EXPECT_EQ(Canvas().GetPixel(10, 3), clWhite);
+}
+
+TEST_F(WKVDrawing, ColourRoutinesPaintNothingForNone)
+{
+    TRect r(1, 1, 5, 5);
+    EXPECT_FALSE(FillRectColor(Canvas(), r, clNone));
+    EXPECT_FALSE(FrameRectColor(Canvas(), r, clNone, true));
+    EXPECT_EQ(r, TRect(2, 2, 4, 4));
+    EXPECT_FALSE(PolylineColor(Canvas(), {{0, 0}, {5, 0}}, clNone));
+    PolygonColor(Canvas(), {{0, 0}, {5, 0}, {5, 5}}, clNone, clNone);
+    EXPECT_EQ(Canvas().GetPixel(2, 0), clWhite);
+    EXPECT_TRUE(FillRectColor(Canvas(), r, clBtnShadow));
+    EXPECT_EQ(Canvas().GetPixel(2, 2), ColorToRGB(clBtnShadow));
+}
+
+TEST_F(WKVDrawing, GradientBandsFollowTheRampAndTheClip)
+{
+    EXPECT_EQ(GradientRamp(1, clBlack, clWhite), std::vector<TColor>{0x7F7F7F});
+    EXPECT_EQ(GradientRamp(1, 0xFF00FF, 0x00FF00), std::vector<TColor>{0x807F80});
+    EXPECT_EQ(GradientRamp(5, 0x102030, 0xF0A000),
+              (std::vector<TColor>{0x102030, 0x484025, 0x806019, 0xB8800D, 0xF0A001}));
+    EXPECT_THROW(GradientRamp(0, clBlack, clWhite), EAssertionFailed);
+
+    FillGradientRect(Canvas(), TRect(0, 0, 5, 3), 0x102030, 0, 0xF0A000);
+    EXPECT_EQ(Canvas().GetPixel(0, 2), 0x102030);
+    EXPECT_EQ(Canvas().GetPixel(3, 1), 0xB8800D);
+    // Width 1: the colour halfway.
+    FillGradientRect(Canvas(), TRect(6, 0, 7, 3), clBlack, 0, clWhite);
+    EXPECT_EQ(Canvas().GetPixel(6, 1), 0x7F7F7F);
+    const int32_t saved = Canvas().SaveDC();
+    Canvas().IntersectClipRect(TRect(0, 5, 20, 7));
+    FillGradientRect(Canvas(), TRect(0, 4, 10, 9), clBlack, 1, clWhite);
+    Canvas().RestoreDC(saved);
+    EXPECT_EQ(Canvas().GetPixel(0, 4), clWhite) << "outside the clip";
+    EXPECT_EQ(Canvas().GetPixel(0, 5), RGB(64, 64, 64));
+}
+
+TEST(WKVShadows, StripsAroundAPopupAndItsParentItem)
+{
+    using Strips = std::array<std::optional<TShadowStrip>, 6>;
+    auto rects = [](const Strips& strips) {
+        std::vector<std::pair<int, TRect>> out;
+        for (size_t i = 0; i < strips.size(); ++i)
+            if (strips[i])
+                out.emplace_back(static_cast<int>(i), strips[i]->Bounds);
+        return out;
+    };
+    enum { V1, H1, V2, H2, V3, H3 };
+    // The popup alone.
+    const Strips alone = ShadowStripsFor(TRect(), TRect(100, 100, 200, 300), 4);
+    EXPECT_EQ(rects(alone), (std::vector<std::pair<int, TRect>>{{V1, {200, 104, 204, 300}},
+                                                                 {H1, {104, 300, 204, 304}}}));
+    EXPECT_TRUE(alone[V1]->Vertical);
+    EXPECT_EQ(alone[V1]->Edges, TShadowEdges{seTopLeft});
+    EXPECT_EQ(alone[H1]->Edges, (TShadowEdges{seTopLeft, seBottomRight}));
+    // A drop-down under a wider toolbar button: stacked, the popup's right
+    // edge beyond the button's.
+    const Strips below = ShadowStripsFor(TRect(10, 0, 60, 22), TRect(10, 22, 150, 122), 4);
+    EXPECT_EQ(rects(below), (std::vector<std::pair<int, TRect>>{{V1, {60, 4, 64, 22}},
+                                                                 {V2, {150, 26, 154, 122}},
+                                                                 {H2, {14, 122, 154, 126}}}));
+    // A submenu to the right of its row, reaching lower than the row.
+    const Strips beside = ShadowStripsFor(TRect(0, 40, 100, 60), TRect(100, 38, 200, 200), 4);
+    EXPECT_EQ(rects(beside), (std::vector<std::pair<int, TRect>>{{H1, {4, 60, 100, 64}},
+                                                                  {V2, {200, 42, 204, 204}},
+                                                                  {H2, {104, 200, 200, 204}}}));
+    // Overlapping both ways: no shadow at all.
+    EXPECT_TRUE(rects(ShadowStripsFor(TRect(0, 0, 100, 100), TRect(50, 50, 150, 150), 4)).empty());
+}
+
+TEST(WKVShadows, AlphaPatternsFadeAcrossAndInTheCorners)
+{
+    // Both corners of a strip too short for them share it: 3 columns each.
+    const std::vector<uint8_t> shared =
+        ShadowAlphaPattern({TRect(0, 0, 6, 4), TShadowEdges{seTopLeft, seBottomRight}, false});
+    ASSERT_EQ(shared.size(), 24u);
+    // Left corner, M = 4: (c=2, r=0): a = 1, b = 0, t = (1 + 1) x 128 div 4 = 64.
+    EXPECT_EQ(shared[2], 255 - 64);
+    // Right corner starts at column 3: a = |0 + 4 - 3| = 1, b = 0 -> the same.
+    EXPECT_EQ(shared[3], 255 - 64);
+    // Far corner pixels fade out completely.
+    EXPECT_EQ(shared[3 * 6 + 0], 0);
+    // The middle fades down its height: 255 - i x 256 div Ht.
+    const std::vector<uint8_t> plain = ShadowAlphaPattern({TRect(0, 0, 5, 4), TShadowEdges{}, false});
+    EXPECT_EQ((std::vector<uint8_t>{plain[0], plain[5], plain[10], plain[15]}),
+              (std::vector<uint8_t>{255, 191, 127, 63}));
+    const std::vector<uint8_t> vertical = ShadowAlphaPattern({TRect(0, 0, 4, 10), TShadowEdges{seTopLeft}, true});
+    // Top corner of a vertical strip: its inner point (0, 3) is opaque.
+    EXPECT_EQ(vertical[3 * 4 + 0], 255);
+    EXPECT_EQ(vertical[0 * 4 + 3], 0);
+    EXPECT_EQ((std::vector<uint8_t>{vertical[5 * 4], vertical[5 * 4 + 1], vertical[5 * 4 + 2], vertical[5 * 4 + 3]}),
+              (std::vector<uint8_t>{255, 191, 127, 63}));
+}
+
+} // namespace
