@@ -19,6 +19,7 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        uint32_t msg = WM_WINDOWPOSCHANGED;
         uintptr_t flags = 0;
         switch (event->type()) {
         case QEvent::Show:
@@ -31,6 +32,10 @@ public:
             flags = SWP_FRAMECHANGED;
             break;
         case QEvent::WindowActivate:
+            QTimer::singleShot(0, this, [this] { CheckActivation(); });
+            msg = WM_ACTIVATE;
+            flags = 1;
+            break;
         case QEvent::WindowDeactivate:
         case QEvent::ApplicationStateChange:
             // The activation has settled once the events of the switch
@@ -44,9 +49,9 @@ public:
             return false;
         // The window handles the event first; the hooks hear of it after.
         QPointer<QWidget> widget(static_cast<QWidget*>(watched));
-        QTimer::singleShot(0, this, [this, widget, flags] {
+        QTimer::singleShot(0, this, [this, widget, msg, flags] {
             if (TWinControl* control = widget ? FindControl(widget) : nullptr)
-                Call(control, WM_WINDOWPOSCHANGED, flags);
+                Call(control, msg, flags);
         });
         return false;
     }

@@ -2,7 +2,8 @@
 // Hooks on the program's windows, as the window system's per-thread hooks:
 // a hook hears, after the window itself, that a top-level window was shown
 // or hidden (WM_WINDOWPOSCHANGED with SWP_SHOWWINDOW or SWP_HIDEWINDOW in
-// WParam), minimised, maximised or restored (SWP_FRAMECHANGED), and that
+// WParam), minimised, maximised or restored (SWP_FRAMECHANGED), that a
+// top-level window became the active one (WM_ACTIVATE, WParam 1), and that
 // the program became active or inactive (WM_ACTIVATEAPP, WParam 1 or 0:
 // whether one of its windows is the active one). The window system's event
 // filter exists only while a hook does.

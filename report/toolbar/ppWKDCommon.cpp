@@ -1,6 +1,7 @@
 #include "report/toolbar/ppWKDCommon.h"
 
 #include "platform/graphics/Canvas.h"
+#include "platform/graphics/FontEngine.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/MessageHooks.h"
 
@@ -35,15 +36,18 @@ void WindowHookProc(TWinControl* window, uint32_t msg, uintptr_t wParam)
         CallHookSubscribers(hkeActivateApp, window, wParam, 0);
     else if (msg == WM_WINDOWPOSCHANGED)
         CallHookSubscribers(hkeWindowPosChanged, window, wParam, 0);
+    else if (msg == WM_ACTIVATE)
+        CallHookSubscribers(hkeCBTActivate, window, 0, 0);
 }
 
-// Window changes and activation reach the subscribers through the
-// platform's window hook, present while the kind is installed.
+// Window changes and activations reach the subscribers through the
+// platform's window hook, present while either kind is installed.
 void SyncWindowHook(THookState& state)
 {
-    if (state.Installed[0] && state.WindowHookKey == 0) {
+    const bool needed = state.Installed[0] || state.Installed[1];
+    if (needed && state.WindowHookKey == 0) {
         state.WindowHookKey = AddWindowHook(WindowHookProc);
-    } else if (!state.Installed[0] && state.WindowHookKey != 0) {
+    } else if (!needed && state.WindowHookKey != 0) {
         RemoveWindowHook(state.WindowHookKey);
         state.WindowHookKey = 0;
     }
@@ -76,6 +80,33 @@ std::array<bool, ppWKHookKindCount> KindsOf(const TppWKHookEvents& events)
 bool IsDoubleByteLead(QChar c)
 {
     return c.isHighSurrogate();
+}
+
+// Where the accelerator character (the last single "&"'s) lands once the
+// marks are stripped; -1 for none.
+qsizetype StrippedAcceleratorIndex(const QString& s)
+{
+    qsizetype index = -1, stripped = 0;
+    for (qsizetype i = 0; i < s.size(); ++i, ++stripped) {
+        if (s[i] != u'&' || i + 1 >= s.size())
+            continue;
+        if (s[i + 1] != u'&')
+            index = stripped;
+        ++i;
+    }
+    return index;
+}
+
+// Cuts text until it and "..." fit in length; a length below 3 keeps the
+// first character alone.
+QString Ellipsised(TCanvas& canvas, QString text, int32_t length)
+{
+    if (length < 3)
+        return text.left(1);
+    const QString dots = QStringLiteral("...");
+    while (text.size() > 1 && canvas.TextWidth(text + dots) > length)
+        text.chop(1);
+    return text + dots;
 }
 
 } // namespace
@@ -249,22 +280,66 @@ bool SoundEventEnabled(const QString& /*name*/)
 
 TRect PrimaryMonitorRect(bool workArea)
 {
-    return workArea ? Screen()->GetWorkAreaRect() : Screen()->GetDesktopRect();
+    return workArea ? Screen()->GetWorkAreaRect() : Bounds(0, 0, Screen()->GetWidth(), Screen()->GetHeight());
 }
 
 bool MultipleMonitors()
 {
-    return false;
+    return Screen()->GetMonitorCount() > 1;
 }
 
-TRect MonitorRectOfRect(const TRect& /*r*/, bool workArea)
+namespace {
+
+int64_t OverlapArea(const TRect& a, const TRect& b)
 {
-    return PrimaryMonitorRect(workArea);
+    const int64_t w = std::min(a.Right, b.Right) - std::max(a.Left, b.Left);
+    const int64_t h = std::min(a.Bottom, b.Bottom) - std::max(a.Top, b.Top);
+    return w > 0 && h > 0 ? w * h : 0;
 }
 
-TRect MonitorRectOfPoint(const TPoint& /*p*/, bool workArea)
+// Squared distance between the rectangles (0 when they touch or overlap).
+int64_t DistanceSquared(const TRect& a, const TRect& b)
 {
-    return PrimaryMonitorRect(workArea);
+    const int64_t dx = std::max<int64_t>({0, int64_t{b.Left} - a.Right, int64_t{a.Left} - b.Right});
+    const int64_t dy = std::max<int64_t>({0, int64_t{b.Top} - a.Bottom, int64_t{a.Top} - b.Bottom});
+    return dx * dx + dy * dy;
+}
+
+std::vector<TMonitor> Monitors()
+{
+    std::vector<TMonitor> monitors;
+    for (int32_t i = 0; i < Screen()->GetMonitorCount(); ++i)
+        monitors.push_back(Screen()->GetMonitor(i));
+    return monitors;
+}
+
+} // namespace
+
+TRect NearestMonitorRect(const std::vector<TMonitor>& monitors, const TRect& r, bool workArea)
+{
+    if (monitors.empty())
+        return PrimaryMonitorRect(workArea);
+    const TMonitor* best = &monitors.front();
+    int64_t bestOverlap = OverlapArea(r, best->BoundsRect), bestDistance = DistanceSquared(r, best->BoundsRect);
+    for (const TMonitor& m : monitors) {
+        const int64_t overlap = OverlapArea(r, m.BoundsRect), distance = DistanceSquared(r, m.BoundsRect);
+        if (overlap > bestOverlap || (overlap == bestOverlap && distance < bestDistance)) {
+            best = &m;
+            bestOverlap = overlap;
+            bestDistance = distance;
+        }
+    }
+    return workArea ? best->WorkareaRect : best->BoundsRect;
+}
+
+TRect MonitorRectOfRect(const TRect& r, bool workArea)
+{
+    return MultipleMonitors() ? NearestMonitorRect(Monitors(), r, workArea) : PrimaryMonitorRect(workArea);
+}
+
+TRect MonitorRectOfPoint(const TPoint& p, bool workArea)
+{
+    return MonitorRectOfRect(Rect(p.X, p.Y, p.X, p.Y), workArea);
 }
 
 void FillHalftone(TCanvas& canvas, const TRect& r, TColor even, TColor odd)
@@ -272,4 +347,59 @@ void FillHalftone(TCanvas& canvas, const TRect& r, TColor even, TColor odd)
     for (int32_t y = r.Top; y < r.Bottom; ++y)
         for (int32_t x = r.Left; x < r.Right; ++x)
             canvas.SetPixel(x, y, ((x + y) & 1) ? odd : even);
+}
+
+TFontData RotatedFontFor(TCanvas& canvas)
+{
+    TFontData data = canvas.GetFont()->GetData();
+    data.Orientation = 2700;
+    if (data.Name.compare(QStringLiteral("MS Sans Serif"), Qt::CaseInsensitive) == 0 ||
+        data.Name.compare(QStringLiteral("Microsoft Sans Serif"), Qt::CaseInsensitive) == 0)
+        data.Name = QStringLiteral("Arial");
+    const QString vertical = u'@' + data.Name;
+    if (Screen()->GetFonts().contains(vertical, Qt::CaseInsensitive))
+        data.Name = vertical;
+    return data;
+}
+
+void DrawRotatedText(TCanvas& canvas, const QString& s, const TRect& r, uint32_t format)
+{
+    const bool prefixed = !(format & DT_NOPREFIX);
+    QString text = prefixed ? StripAccelerators(s) : s;
+    qsizetype accel = prefixed && !(format & DT_HIDEPREFIX) ? StrippedAcceleratorIndex(s) : -1;
+    TFont* font = canvas.GetFont();
+    const TFontData upright = font->GetData();
+    const TFontData rotated = RotatedFontFor(canvas);
+    TFontData measuring = rotated;
+    measuring.Orientation = 0;
+    font->SetData(measuring);
+    if ((format & DT_END_ELLIPSIS) && canvas.TextWidth(text) > r.Height()) {
+        text = Ellipsised(canvas, text, r.Height());
+        if (accel >= text.size() - 3)
+            accel = -1;
+    }
+    const int32_t length = canvas.TextWidth(text);
+    const int32_t thickness = canvas.TextHeight(text);
+    const int32_t ascent = canvas.GetTextMetrics().tmAscent;
+    const int32_t from = accel >= 0 ? canvas.TextWidth(text.left(accel)) : 0;
+    const int32_t to = accel >= 0 ? canvas.TextWidth(text.left(accel + 1)) : 0;
+    const int32_t saved = canvas.SaveDC();
+    if (!(format & DT_NOCLIP))
+        canvas.IntersectClipRect(r);
+    // The top of the glyphs faces right: the text's origin is the right
+    // edge of its column, its baseline ascent pixels to the left.
+    const int32_t x = r.Left + (r.Width() + thickness) / 2;
+    const int32_t y = format & DT_VCENTER ? r.Top + (r.Height() - length) / 2 : r.Top;
+    font->SetData(rotated);
+    canvas.TextOut(x, y, text);
+    if (accel >= 0) {
+        TPen* pen = canvas.GetPen();
+        const TColor penColor = pen->GetColor();
+        pen->SetColor(upright.Color);
+        canvas.MoveTo(x - ascent - 1, y + from);
+        canvas.LineTo(x - ascent - 1, y + to);
+        pen->SetColor(penColor);
+    }
+    canvas.RestoreDC(saved);
+    font->SetData(upright);
 }

@@ -129,13 +129,28 @@ bool KeyboardCuesAlwaysShown();
 bool SoundEventEnabled(const QString& name);
 
 class TCanvas;
+struct TFontData;
+// The canvas's font turned to run top to bottom; faces that only come as
+// bitmaps give way to an outline face that turns.
+TFontData RotatedFontFor(TCanvas& canvas);
+// Draws s top to bottom, centred across r: accelerators as DrawText treats
+// them (DT_NOPREFIX, DT_HIDEPREFIX; the underline runs beside the
+// character), DT_END_ELLIPSIS shortens to r's height with "...",
+// DT_VCENTER centres along r (else from its top), clipped to r unless
+// DT_NOCLIP.
+void DrawRotatedText(TCanvas& canvas, const QString& s, const TRect& r, uint32_t format);
+
 // Fills the rectangle with two colours alternating pixel by pixel (the
 // dithered look of checked buttons, the halftone of drag outlines).
 void FillHalftone(TCanvas& canvas, const TRect& r, TColor even, TColor odd);
 
 // Monitors: the full or work rectangle of the monitor nearest to a
 // rectangle or point.
+struct TMonitor;
 TRect PrimaryMonitorRect(bool workArea);
+// Of the monitors (the primary first), the one r overlaps most, else the
+// closest one; an empty r is a point.
+TRect NearestMonitorRect(const std::vector<TMonitor>& monitors, const TRect& r, bool workArea);
 bool MultipleMonitors();
 TRect MonitorRectOfRect(const TRect& r, bool workArea);
 TRect MonitorRectOfPoint(const TPoint& p, bool workArea);

@@ -1385,14 +1385,7 @@ void TppWKItemViewer::PaintCaption(TCanvas& canvas, const TRect& rect, const QSt
 {
     auto draw = [&](TRect r) {
         if (Rotated()) {
-            // Turned by 270 degrees: read top to bottom, centred across.
-            const QString text = format & DT_NOPREFIX ? caption : StripAccelerators(caption);
-            const int32_t length = canvas.TextWidth(text), thickness = canvas.TextHeight(text);
-            const int32_t saved = canvas.GetFont()->GetOrientation();
-            canvas.GetFont()->SetOrientation(2700);
-            const int32_t y = format & DT_VCENTER ? r.Top + (r.Height() - length) / 2 : r.Top;
-            canvas.TextOut(r.Left + (r.Width() + thickness) / 2, y, text);
-            canvas.GetFont()->SetOrientation(saved);
+            DrawRotatedText(canvas, caption, r, format);
             return;
         }
         DrawText(canvas, caption, r, format);

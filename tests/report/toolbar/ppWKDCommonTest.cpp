@@ -2,7 +2,12 @@
 
 #include "report/toolbar/ppWKDCommon.h"
 
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Canvas.h"
+#include "platform/ui/Forms.h"
 #include "platform/ui/MessageHooks.h"
+
+#include "tests/support/ui/UiHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +22,13 @@ void ProcA(TppWKHookEvent code, TWinControl*, uintptr_t, intptr_t)
 void ProcB(TppWKHookEvent, TWinControl*, uintptr_t, intptr_t)
 {
     throw std::runtime_error("a subscriber fails");
+}
+
+std::vector<TWinControl*> gActivated;
+void ProcActivate(TppWKHookEvent code, TWinControl* wnd, uintptr_t, intptr_t)
+{
+    if (code == hkeCBTActivate)
+        gActivated.push_back(wnd);
 }
 
 struct HookReset {
@@ -125,4 +137,112 @@ TEST(ppWKDCommon, MenuShowDelayDefaultsTo400AndNeverGoesNegative)
     ppWKSystemSettings().MenuShowDelay = -5;
     EXPECT_EQ(MenuShowDelay(), 0);
     ppWKSystemSettings() = saved;
+}
+
+namespace {
+
+// The dark pixels of a caption drawn top to bottom on white.
+std::vector<TPoint> RotatedCaption(const QString& text, const TRect& r, uint32_t format)
+{
+    TBitmap bitmap(80, 160);
+    TCanvas& canvas = *bitmap.GetCanvas();
+    canvas.GetBrush()->SetColor(clWhite);
+    canvas.FillRect(Rect(0, 0, 80, 160));
+    canvas.GetBrush()->SetStyle(bsClear);
+    canvas.GetFont()->SetName("Tahoma");
+    canvas.GetFont()->SetSize(8);
+    canvas.GetFont()->SetColor(clBlack);
+    DrawRotatedText(canvas, text, r, format);
+    std::vector<TPoint> dark;
+    for (int32_t y = 0; y < 160; ++y)
+        for (int32_t x = 0; x < 80; ++x)
+            if ((canvas.GetPixel(x, y) & 0xFF) < 0x80)
+                dark.push_back({x, y});
+    return dark;
+}
+
+bool AllInside(const std::vector<TPoint>& points, const TRect& r)
+{
+    return std::all_of(points.begin(), points.end(), [&](const TPoint& p) { return r.Contains(p.X, p.Y); });
+}
+
+} // namespace
+
+TEST(ppWKDCommon, RotatedCaptionsClipShortenAndUnderline)
+{
+    const QString caption = "&Arquivo de relatório";
+    const TRect r = Rect(30, 10, 50, 60);
+    const auto clipped = RotatedCaption(caption, r, 0);
+    ASSERT_FALSE(clipped.empty());
+    EXPECT_TRUE(AllInside(clipped, r));
+    const auto unclipped = RotatedCaption(caption, r, DT_NOCLIP);
+    EXPECT_FALSE(AllInside(unclipped, r));
+    // Shortened to the height, the text ends inside the rectangle even
+    // without clipping.
+    const auto shortened = RotatedCaption(caption, r, DT_NOCLIP | DT_END_ELLIPSIS);
+    ASSERT_FALSE(shortened.empty());
+    EXPECT_TRUE(AllInside(shortened, r));
+    // The accelerator's underline: a short line beside the first letter,
+    // left of the glyphs (their tops face right).
+    const auto hidden = RotatedCaption(caption, r, DT_HIDEPREFIX);
+    std::vector<TPoint> underline;
+    std::copy_if(clipped.begin(), clipped.end(), std::back_inserter(underline), [&](const TPoint& p) {
+        return std::find(hidden.begin(), hidden.end(), p) == hidden.end();
+    });
+    ASSERT_GE(underline.size(), 3u);
+    EXPECT_TRUE(std::all_of(underline.begin(), underline.end(), [&](const TPoint& p) { return p.X == underline[0].X; }));
+    EXPECT_LT(underline.back().Y, r.Top + 12);
+    const int32_t leftmostGlyph =
+        std::min_element(hidden.begin(), hidden.end(), [](auto& a, auto& b) { return a.X < b.X; })->X;
+    EXPECT_LE(underline[0].X, leftmostGlyph + 1);
+}
+
+TEST(ppWKDCommon, TheMonitorNearestToARectangleOrPoint)
+{
+    // A primary 1024 x 768 with a panel at its bottom, a second screen to
+    // its right, lower down.
+    const std::vector<TMonitor> monitors = {
+        {Rect(0, 0, 1024, 768), Rect(0, 0, 1024, 740), true},
+        {Rect(1024, 200, 2304, 1224), Rect(1024, 200, 2304, 1224), false},
+    };
+    struct Case {
+        const char* name;
+        TRect r;
+        bool workArea;
+        TRect expected;
+    };
+    const std::vector<Case> cases = {
+        {"inside the primary", Rect(100, 100, 200, 200), false, monitors[0].BoundsRect},
+        {"work area of the primary", Rect(100, 100, 200, 200), true, monitors[0].WorkareaRect},
+        {"mostly on the second", Rect(1000, 300, 1200, 400), false, monitors[1].BoundsRect},
+        {"a point on the second", Rect(1500, 900, 1500, 900), false, monitors[1].BoundsRect},
+        {"a point below the primary, off every screen", Rect(500, 1000, 500, 1000), false,
+         monitors[0].BoundsRect},
+        {"a point far right of the second", Rect(3000, 1000, 3000, 1000), false, monitors[1].BoundsRect},
+        {"a point on the common edge goes to the first", Rect(1024, 300, 1024, 300), false,
+         monitors[0].BoundsRect},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(NearestMonitorRect(monitors, c.r, c.workArea), c.expected);
+    }
+}
+
+TEST(ppWKDCommon, ActivationsReachTheActivationSubscribers)
+{
+    HookReset reset;
+    UiTest::TUiApp app;
+    gActivated.clear();
+    SubscribeHooks(ProcActivate, {hkeCBTActivate}, false);
+    EXPECT_TRUE(WindowHooksInstalled());
+    auto* first = app.App().CreateForm<TForm>();
+    auto* second = app.App().CreateForm<TForm>();
+    UiTest::ShowForm(first);
+    UiTest::ShowForm(second);
+    UiTest::ProcessEvents();
+    ASSERT_FALSE(gActivated.empty());
+    EXPECT_EQ(gActivated.back(), second);
+    EXPECT_NE(std::find(gActivated.begin(), gActivated.end(), first), gActivated.end());
+    UnsubscribeHooks(ProcActivate);
+    EXPECT_FALSE(WindowHooksInstalled());
 }
