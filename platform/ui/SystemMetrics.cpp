@@ -1,17 +1,40 @@
 #include "platform/ui/SystemMetrics.h"
 
+#include "platform/graphics/Canvas.h"
+
+#include <map>
+
+namespace {
+
+std::map<int32_t, int32_t>& Metrics()
+{
+    static std::map<int32_t, int32_t> metrics = {
+        // Scroll bars, their arrows and thumbs: 17 pixels across.
+        {SM_CXVSCROLL, 17}, {SM_CYHSCROLL, 17}, {SM_CYVTHUMB, 17}, {SM_CXHTHUMB, 17}, {SM_CYVSCROLL, 17},
+        {SM_CXHSCROLL, 17},
+        // The check mark (and submenu arrow) cell of menus.
+        {SM_CXMENUCHECK, 13}, {SM_CYMENUCHECK, 13},
+    };
+    return metrics;
+}
+
+} // namespace
+
 int32_t GetSystemMetrics(int32_t index)
 {
-    switch (index) {
-    case SM_CXVSCROLL:
-    case SM_CYHSCROLL:
-    case SM_CYVTHUMB:
-    case SM_CXHTHUMB:
-    case SM_CYVSCROLL:
-    case SM_CXHSCROLL:
-        // Scroll bars, their arrows and thumbs: 17 pixels across.
-        return 17;
-    default:
-        return 0;
-    }
+    const auto it = Metrics().find(index);
+    return it != Metrics().end() ? it->second : 0;
+}
+
+void SetSystemMetric(int32_t index, int32_t value)
+{
+    Metrics()[index] = value;
+}
+
+TFontData SystemMenuFont()
+{
+    TFont font;
+    font.SetName(QStringLiteral("Tahoma"));
+    font.SetSize(8);
+    return font.GetData();
 }

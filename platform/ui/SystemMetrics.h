@@ -1,12 +1,20 @@
 #pragma once
 // The platform's system metrics the library's code asks for, with the values
 // of a default Windows desktop at 96 pixels per inch, so that sizes do not
-// depend on the desktop here either.
+// depend on the desktop here either. A test may change a metric to see a
+// layout follow it.
 
 #include <cstdint>
 
+struct TFontData;
+
 constexpr int32_t SM_CXVSCROLL = 2, SM_CYHSCROLL = 3, SM_CYVTHUMB = 9, SM_CXHTHUMB = 10, SM_CYVSCROLL = 20,
-                  SM_CXHSCROLL = 21;
+                  SM_CXHSCROLL = 21, SM_CXMENUCHECK = 71, SM_CYMENUCHECK = 72;
 
 // 0 for a metric not in the table.
 int32_t GetSystemMetrics(int32_t index);
+// Replaces a metric's value until the next change.
+void SetSystemMetric(int32_t index, int32_t value);
+
+// The menu font of the desktop's non-client metrics: Tahoma 8.
+TFontData SystemMenuFont();

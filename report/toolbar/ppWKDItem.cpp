@@ -4,6 +4,7 @@
 #include "platform/graphics/TextDraw.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/MessageQueue.h"
+#include "platform/ui/SystemMetrics.h"
 #include "report/toolbar/ppWKDCommon.h"
 #include "report/toolbar/ppWKDPopup.h"
 
@@ -1082,8 +1083,15 @@ constexpr int ppWKTimerOpen = 0, ppWKTimerClose = 1, ppWKTimerScrollUp = 2, ppWK
 constexpr uint32_t ppWKScrollInterval = 100;
 // Edges and arrows of the classic look.
 constexpr int32_t ppWKComboArrowWidth = 11;
-constexpr int32_t ppWKMenuCheckWidth = 16;
-constexpr int32_t ppWKMenuCheckHeight = 16;
+// The system's menu check-mark cell, which also holds submenu arrows.
+int32_t MenuCheckWidth()
+{
+    return GetSystemMetrics(SM_CXMENUCHECK);
+}
+int32_t MenuCheckHeight()
+{
+    return GetSystemMetrics(SM_CYMENUCHECK);
+}
 constexpr int32_t ppWKMaxGroupLevel = 10;
 
 bool IsSeparatorItem(const TppWKCustomItem* item)
@@ -1186,7 +1194,7 @@ bool TppWKItemViewer::InButtonPart(int32_t x, int32_t /*y*/)
     const auto& style = FItem->GetItemStyle();
     if (!style.Contains(wkisCombo))
         return !style.Contains(wkisSubmenu);
-    const int32_t arrow = IsToolbarStyle() ? ppWKComboArrowWidth : ppWKMenuCheckWidth;
+    const int32_t arrow = IsToolbarStyle() ? ppWKComboArrowWidth : MenuCheckWidth();
     return x < FBoundsRect.Width() - arrow;
 }
 
@@ -1430,13 +1438,15 @@ void TppWKItemViewer::PaintItem(TCanvas& canvas, const TRect& clientAreaRect, bo
         } else if (hasArrow) {
             arrowPart = vertical ? Rect(0, h - 11, w, h - 3) : Rect(w - 11, 0, w - 3, h);
         }
-        const bool edged = (isSelected && showEnabled) || checked;
+        // A form being designed shows every button's outline.
+        const bool designing = FItem->GetComponentState().Contains(csDesigning);
+        const bool edged = (isSelected && showEnabled) || checked || designing;
         if (isCombo) {
             if (edged) {
                 TRect e = buttonPart;
                 DrawEdge(canvas, e, (isPushed && captured) || checked ? BDR_SUNKENOUTER : BDR_RAISEDINNER, BF_RECT);
             }
-            if (isSelected && showEnabled) {
+            if ((isSelected && showEnabled) || designing) {
                 TRect e = arrowPart;
                 DrawEdge(canvas, e, isPushed && !captured ? BDR_SUNKENOUTER : BDR_RAISEDINNER, BF_RECT);
             }
@@ -1490,7 +1500,7 @@ void TppWKItemViewer::PaintItem(TCanvas& canvas, const TRect& clientAreaRect, bo
             if (imageShown || checked)
                 fill.Left = imageColumn.Right + 1;
             if (isCombo && FItem->GetEnabled())
-                fill.Right -= ppWKMenuCheckWidth;
+                fill.Right -= MenuCheckWidth();
             canvas.FillRect(fill);
         }
         if ((isSelected && showEnabled) || checked) {
@@ -1534,18 +1544,26 @@ void TppWKItemViewer::PaintItem(TCanvas& canvas, const TRect& clientAreaRect, bo
             PaintCaption(canvas, sr, shortCut, useDisabledShadow, DT_SINGLELINE | DT_VCENTER | DT_RIGHT | DT_NOPREFIX);
         }
         if (isSubmenu) {
-            const TRect cell = Rect(w - ppWKMenuCheckWidth, (h - ppWKMenuCheckHeight) / 2, w,
-                                    (h + ppWKMenuCheckHeight) / 2);
-            if (isCombo) {
+            const TRect cell = Rect(w - MenuCheckWidth(), (h - MenuCheckHeight()) / 2, w,
+                                    (h + MenuCheckHeight()) / 2);
+            const bool pressedCombo = isCombo && isSelected && FItem->GetEnabled();
+            if (pressedCombo) {
                 TRect divider = Rect(cell.Left - 1, 0, w, h);
-                DrawEdge(canvas, divider, isSelected && FItem->GetEnabled() ? BDR_SUNKENOUTER : EDGE_ETCHED,
-                         isSelected && FItem->GetEnabled() ? BF_RECT : BF_LEFT);
+                DrawEdge(canvas, divider, BDR_SUNKENOUTER, BF_RECT | BF_MIDDLE);
+            } else if (isCombo) {
+                TRect divider = Rect(cell.Left - 1, 0, w, h);
+                DrawEdge(canvas, divider, isSelected ? BDR_SUNKENOUTER : EDGE_ETCHED, BF_LEFT);
             }
             TColor color = canvas.GetFont()->GetColor();
-            const int32_t ax = cell.Left + 6, ay = cell.Top + 4;
+            int32_t ax = cell.Left + (cell.Width() - 3) / 2, ay = cell.Top + (cell.Height() - 5) / 2;
             if (useDisabledShadow) {
                 DrawArrow(canvas, ax + 1, ay + 1, false, clBtnHighlight);
                 color = clBtnShadow;
+            } else if (pressedCombo) {
+                // The arrow sits on the pressed-in divider cell.
+                color = clBtnText;
+                ++ax;
+                ++ay;
             }
             DrawArrow(canvas, ax, ay, false, color);
         }
@@ -1618,8 +1636,7 @@ TFont* ppWKMenuFont()
 {
     static TFont* font = [] {
         auto* f = new TFont;
-        f->SetName(QStringLiteral("Tahoma"));
-        f->SetSize(8);
+        f->SetData(SystemMenuFont());
         return f;
     }();
     return font;

@@ -3,6 +3,8 @@
 
 #include "report/toolbar/ppWKDItem.h"
 
+#include "platform/graphics/Bitmap.h"
+#include "platform/ui/SystemMetrics.h"
 #include "tests/support/ui/UiHarness.h"
 
 #include <gtest/gtest.h>
@@ -398,4 +400,78 @@ TEST_F(ItemTree, HintTexts)
     }
     app.App().SetHintShortCuts(false);
     EXPECT_EQ(view.Find(cases[2].item)->GetHintText(), "Grava");
+}
+
+namespace {
+
+class TComboItem : public TppWKCustomItem {
+public:
+    explicit TComboItem(TComponent* owner) : TppWKCustomItem(owner) { FItemStyle += TppWKItemStyle{wkisSubmenu, wkisCombo}; }
+};
+
+// A viewer painted alone on button face, as the view prepares the canvas.
+std::unique_ptr<TBitmap> PaintViewer(TppWKItemViewer* viewer, int32_t w, int32_t h, bool selected)
+{
+    auto bitmap = std::make_unique<TBitmap>(w, h);
+    TCanvas& canvas = *bitmap->GetCanvas();
+    canvas.FillSolidRect(Rect(0, 0, w, h), ColorToRGB(clBtnFace));
+    canvas.GetFont()->Assign(ppWKMenuFont());
+    const bool menuSelected = selected && !viewer->IsToolbarStyle();
+    canvas.GetBrush()->SetColor(clHighlight);
+    canvas.GetBrush()->SetStyle(menuSelected ? bsSolid : bsClear);
+    canvas.GetFont()->SetColor(menuSelected ? clHighlightText : clMenuText);
+    viewer->PaintItem(canvas, Rect(0, 0, w, h), selected, false, false);
+    return bitmap;
+}
+
+int CountPixels(TBitmap& bitmap, const TRect& r, TColor color)
+{
+    int count = 0;
+    for (int32_t y = r.Top; y < r.Bottom; ++y)
+        for (int32_t x = r.Left; x < r.Right; ++x)
+            count += bitmap.GetCanvas()->GetPixel(x, y) == ColorToRGB(color);
+    return count;
+}
+
+} // namespace
+
+TEST_F(ItemTree, ClassicLookOfDesignedButtonsAndMenuCombos)
+{
+    UiTest::TUiApp app;
+    auto* root = Make();
+    auto* button = Make(root, "Botão");
+    auto* combo = new TComboItem(&FOwner);
+    combo->SetCaption("Exportar");
+    root->Add(combo);
+    {
+        TppWKView toolbar(nullptr, nullptr, root, nullptr, true, false, false);
+        // Unselected buttons are flat, except on a form being designed.
+        EXPECT_EQ(CountPixels(*PaintViewer(toolbar.Find(button), 40, 22, false), Rect(0, 0, 1, 22), clBtnHighlight),
+                  0);
+        button->SetDesigning(true);
+        EXPECT_GT(CountPixels(*PaintViewer(toolbar.Find(button), 40, 22, false), Rect(0, 0, 1, 22), clBtnHighlight),
+                  10);
+    }
+    TppWKView menu(nullptr, nullptr, root, nullptr, false, false, false);
+    const int32_t w = 120, h = 20, check = GetSystemMetrics(SM_CXMENUCHECK);
+    const TRect cell = Rect(w - check, 0, w, h);
+    // Selected and enabled, the combo's arrow cell is pressed in: filled
+    // with the face colour, its arrow in button text, one pixel further.
+    auto pressed = PaintViewer(menu.Find(combo), w, h, true);
+    EXPECT_GT(CountPixels(*pressed, Rect(cell.Left + 1, 1, w - 1, h - 1), clBtnFace), check * h / 2);
+    EXPECT_GT(CountPixels(*pressed, cell, clBtnText), 3);
+    combo->SetEnabled(false);
+    auto disabled = PaintViewer(menu.Find(combo), w, h, true);
+    EXPECT_EQ(CountPixels(*disabled, cell, clBtnText), 0);
+    // The arrow part of a menu combo is the system's check-mark width.
+    combo->SetEnabled(true);
+    menu.ValidatePositions();
+    TppWKItemViewer* viewer = menu.Find(combo);
+    ASSERT_GT(viewer->GetBoundsRect().Width(), 40);
+    EXPECT_EQ(viewer->InButtonPart(viewer->GetBoundsRect().Width() - check - 1, 0), true);
+    EXPECT_EQ(viewer->InButtonPart(viewer->GetBoundsRect().Width() - check, 0), false);
+    const int32_t saved = GetSystemMetrics(SM_CXMENUCHECK);
+    SetSystemMetric(SM_CXMENUCHECK, 20);
+    EXPECT_EQ(viewer->InButtonPart(viewer->GetBoundsRect().Width() - 15, 0), false);
+    SetSystemMetric(SM_CXMENUCHECK, saved);
 }
