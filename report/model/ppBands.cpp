@@ -369,6 +369,11 @@ void TppCustomBand::DoAfterPrint()
 {
     for (int32_t i = 0; i < GetObjectCount(); ++i)
         GetObject(i)->AfterPrint();
+    // A dynamic band that found no room moves to the next page whole: what
+    // was calculated for it here must not count on this page.
+    TppCustomEngine* engine = GetEngine();
+    if (engine && GetPrintHeight() == phDynamic && GetOutOfSpace() && GetSpaceUsed() == 0)
+        engine->SendEventNotify(engine, ppevBandOutOfSpace, nullptr);
     if (!GetOutOfSpace() || GetOverFlow())
         DoOnAfterPrint();
 }

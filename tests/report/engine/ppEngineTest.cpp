@@ -324,3 +324,103 @@ TEST_F(ppEngineTest, PageFootersNumberEveryPageOfTheWhole)
 }
 
 } // namespace
+
+namespace {
+
+// A page's texts as (left, text), in drawing order.
+std::vector<std::pair<int32_t, QString>> TextsOn(const QString& aPage)
+{
+    std::vector<std::pair<int32_t, QString>> texts;
+    static const QRegularExpression line(QStringLiteral("^TppDraw(?:Text|Variable) (-?\\d+) -?\\d+ \\d+ \\d+ (.*)$"),
+                                         QRegularExpression::MultilineOption);
+    for (auto match = line.globalMatch(aPage); match.hasNext();) {
+        const QRegularExpressionMatch m = match.next();
+        texts.emplace_back(m.captured(1).toInt(), m.captured(2));
+    }
+    return texts;
+}
+
+TEST_F(ppEngineTest, ARecordThatMovesToTheNextPageDoesNotCountOnThisOne)
+{
+    MakeReport(3 * RowsPerPage());
+    Detail->SetPrintHeight(phDynamic);
+    auto* footer = dynamic_cast<TppBand*>(Report->AddBand(btFooter));
+    footer->SetmmHeight(6000);
+    auto* counter = new TppVariable(Tables.Form());
+    counter->SetBand(footer);
+    counter->mmSetBounds(150000, 0, 30000, 4000);
+    counter->SetDataType(dtInteger);
+    counter->OnCalc = [](TObject*, Variant& aValue) { aValue = Variant(aValue.AsInteger() + 1); };
+    const std::map<int32_t, QString> pages = AllPagesInOrder();
+    ASSERT_GE(pages.size(), 3u);
+    for (const auto& [page, text] : pages) {
+        // The rows at the left edge, the counter far right.
+        QString lastRow;
+        QString count;
+        for (const auto& [left, value] : TextsOn(text))
+            (left > 100000 ? count : lastRow) = value;
+        EXPECT_EQ(count, lastRow) << "page " << page << " counts up to its last row";
+    }
+}
+
+TEST_F(ppEngineTest, LeftToRightColumnsFillRowsOfThree)
+{
+    MakeReport(8);
+    Report->SetColumns(3);
+    Detail->SetColumnTraversal(ctLeftToRight);
+    TppBand* columnFooter = Report->GetColumnFooterBand();
+    if (!columnFooter)
+        columnFooter = Report->AddBand(btColumnFooter);
+    columnFooter->SetmmHeight(5000);
+    auto* label = new TppLabel(Tables.Form());
+    label->SetBand(columnFooter);
+    label->SetCaption(QStringLiteral("fim da coluna"));
+    const std::map<int32_t, QString> pages = AllPagesInOrder();
+    ASSERT_EQ(pages.size(), 1u);
+    const QString& page = pages.begin()->second;
+    // Each row's texts: the same top, lefts growing.
+    std::map<int32_t, std::vector<std::pair<int32_t, int32_t>>> rows;
+    static const QRegularExpression detail(QStringLiteral("^TppDrawText (-?\\d+) (-?\\d+) \\d+ \\d+ (\\d+)$"),
+                                           QRegularExpression::MultilineOption);
+    for (auto match = detail.globalMatch(page); match.hasNext();) {
+        const QRegularExpressionMatch m = match.next();
+        rows[m.captured(2).toInt()].emplace_back(m.captured(1).toInt(), m.captured(3).toInt());
+    }
+    std::vector<std::vector<int32_t>> numbers;
+    for (auto& [top, row] : rows) {
+        std::sort(row.begin(), row.end());
+        numbers.emplace_back();
+        for (const auto& [left, number] : row)
+            numbers.back().push_back(number);
+    }
+    EXPECT_EQ(numbers, (std::vector<std::vector<int32_t>>{{1, 2, 3}, {4, 5, 6}, {7, 8}}));
+    EXPECT_EQ(page.count(QStringLiteral("fim da coluna")), 3) << "one footer per generated column";
+}
+
+TEST_F(ppEngineTest, ASecondThreadsRequestWhileTheEngineGeneratesIsIgnored)
+{
+    MakeReport(2 * RowsPerPage());
+    TppCustomEngine* engine = Report->GetEngine();
+    int32_t sentByOther = -1;
+    engine->BeforeSendPage = [this, &sentByOther, engine](TObject*) {
+        if (sentByOther >= 0)
+            return;
+        const int32_t before = PagesSent;
+        std::thread other([engine] {
+            TppPageRequest request;
+            request.SetPageSetting(psSinglePage);
+            request.SetPageRequested(2);
+            engine->RequestPage(&request);
+        });
+        other.join();
+        sentByOther = PagesSent - before;
+    };
+    EXPECT_EQ(AllPagesInOrder().size(), 2u);
+    EXPECT_EQ(sentByOther, 0) << "the other thread generated nothing while the first one did";
+    engine->BeforeSendPage = nullptr;
+    std::thread later([this] { Request(psSinglePage, 2); });
+    later.join();
+    EXPECT_EQ(Drawn.size(), 1u) << "once the engine is free, the other thread's request is served";
+}
+
+} // namespace
