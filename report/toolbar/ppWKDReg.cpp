@@ -1,5 +1,6 @@
 #include "report/toolbar/ppWKDReg.h"
 
+#include "report/toolbar/ppToolGlyphs.h"
 #include "report/toolbar/ppWKDPopup.h"
 #include "report/toolbar/ppWKDToolbar.h"
 
@@ -9,4 +10,5 @@ void RegisterToolbarClasses()
                      TppWKControlItem::ClassInfo(), TppWKPopupMenu::ClassInfo(), TAction::ClassInfo(),
                      TActionList::ClassInfo(), TppWKDock::ClassInfo(),
                      TppWKCustomToolbar::ClassInfo()});
+    RegisterToolGlyphs();
 }
