@@ -4,8 +4,9 @@
 // dotted rule, and a footer; Arial embedded as a subset. Counters: pages and
 // pages_per_second, the file's bytes, and the same figures of
 // bench/reportlab_listing.py (python3-reportlab's canvas, Helvetica,
-// compressed) when it can run. With VELMIRA_TEST_OUTPUT set the file stays
-// there as BM_PdfListing.pdf.
+// compressed) when it can run. The same listing encrypted with 128-bit AES
+// and as PDF/A-1b. With VELMIRA_TEST_OUTPUT set the files stay there under
+// the benchmarks' names.
 
 #include "platform/graphics/Canvas.h"
 #include "report/foundation/ppPage.h"
@@ -44,22 +45,17 @@ std::pair<double, double> ReportLabFigures(const QString& aFileName)
     return {0, 0};
 }
 
-void BM_PdfListing(benchmark::State& state)
+// Writes the listing with the settings as often as the state asks; the
+// file's name, pages and bytes go into the counters.
+void WriteListing(benchmark::State& state, TppPDFSettings& aSettings, const QString& aFileName)
 {
     EnsureBenchApplication();
     RegisterPDFClasses();
     const std::vector<std::unique_ptr<TppPage>> pages = ListingPages(10000);
-    QTemporaryDir temporary;
-    const QString named = qEnvironmentVariable("VELMIRA_TEST_OUTPUT");
-    const QString folder = named.isEmpty() ? temporary.path() : named;
-    QDir().mkpath(folder);
-    const QString fileName = folder + QStringLiteral("/BM_PdfListing.pdf");
-    TppPDFSettings settings;
-    settings.SetEmbedFontOptions({efAllFonts, efUseSubset});
     for (auto _ : state) {
         TppPDFDevice device(nullptr);
-        device.SetPDFSettings(&settings);
-        device.SetFileName(fileName);
+        device.SetPDFSettings(&aSettings);
+        device.SetFileName(aFileName);
         device.StartJob();
         for (const auto& page : pages)
             device.ReceivePage(page.get());
@@ -68,12 +64,62 @@ void BM_PdfListing(benchmark::State& state)
     const auto count = static_cast<double>(pages.size());
     state.counters["pages"] = count;
     state.counters["pages_per_second"] = benchmark::Counter(count * state.iterations(), benchmark::Counter::kIsRate);
-    state.counters["bytes"] = static_cast<double>(QFileInfo(fileName).size());
+    state.counters["bytes"] = static_cast<double>(QFileInfo(aFileName).size());
+}
+
+QString OutputFolder(QTemporaryDir& aTemporary)
+{
+    const QString named = qEnvironmentVariable("VELMIRA_TEST_OUTPUT");
+    const QString folder = named.isEmpty() ? aTemporary.path() : named;
+    QDir().mkpath(folder);
+    return folder;
+}
+
+// Arial embedded as a subset.
+void UseListingFonts(TppPDFSettings& aSettings)
+{
+    aSettings.SetEmbedFontOptions({efAllFonts, efUseSubset});
+}
+
+void BM_PdfListing(benchmark::State& state)
+{
+    QTemporaryDir temporary;
+    const QString folder = OutputFolder(temporary);
+    TppPDFSettings settings;
+    UseListingFonts(settings);
+    WriteListing(state, settings, folder + QStringLiteral("/BM_PdfListing.pdf"));
     const auto [reportLabRate, reportLabBytes] = ReportLabFigures(folder + QStringLiteral("/BM_PdfListing.reportlab.pdf"));
     state.counters["reportlab_pages_per_second"] = reportLabRate;
     state.counters["reportlab_bytes"] = reportLabBytes;
 }
 
+// The same listing encrypted with 128-bit AES: every string and stream.
+void BM_PdfListingAES(benchmark::State& state)
+{
+    QTemporaryDir temporary;
+    TppPDFSettings settings;
+    UseListingFonts(settings);
+    TppPDFEncryptSettings& encrypt = *settings.GetEncryptSettings();
+    encrypt.SetEnabled(true);
+    encrypt.SetEncryptionType(etAES);
+    encrypt.SetKeyLength(kl128Bit);
+    encrypt.SetUserPassword(QStringLiteral("leitor"));
+    encrypt.SetOwnerPassword(QStringLiteral("dono"));
+    WriteListing(state, settings, OutputFolder(temporary) + QStringLiteral("/BM_PdfListingAES.pdf"));
+}
+
+// The same listing as PDF/A-1b.
+void BM_PdfListingPDFA(benchmark::State& state)
+{
+    QTemporaryDir temporary;
+    TppPDFSettings settings;
+    UseListingFonts(settings);
+    settings.SetPDFA(true);
+    WriteListing(state, settings, OutputFolder(temporary) + QStringLiteral("/BM_PdfListingPDFA.pdf"));
+}
+
 } // namespace
 
 BENCHMARK(BM_PdfListing)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_PdfListingAES)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_PdfListingPDFA)->Unit(benchmark::kMillisecond)->Iterations(2);

@@ -71,19 +71,41 @@ void ShiftRows(TBlock& aState, bool aInverse)
         }
 }
 
-void MixColumns(TBlock& aState, const uint8_t (&aMatrix)[4])
+// A row of the mixing matrix as products: entry k multiplies by the row's
+// k-th coefficient, so a column mixes with table look-ups alone.
+using TMixTables = std::array<std::array<uint8_t, 256>, 4>;
+
+TMixTables MixTables(const uint8_t (&aRow)[4])
+{
+    TMixTables tables{};
+    for (int k = 0; k < 4; ++k)
+        for (int x = 0; x < 256; ++x)
+            tables[k][x] = Multiply(static_cast<uint8_t>(x), aRow[k]);
+    return tables;
+}
+
+const TMixTables& Mix()
+{
+    static const TMixTables tables = MixTables({2, 3, 1, 1});
+    return tables;
+}
+
+const TMixTables& InverseMix()
+{
+    static const TMixTables tables = MixTables({14, 11, 13, 9});
+    return tables;
+}
+
+void MixColumns(TBlock& aState, const TMixTables& aTables)
 {
     for (int column = 0; column < 4; ++column) {
         uint8_t* c = aState.data() + 4 * column;
         const uint8_t a[4] = {c[0], c[1], c[2], c[3]};
         for (int row = 0; row < 4; ++row)
-            c[row] = Multiply(a[row], aMatrix[0]) ^ Multiply(a[(row + 1) % 4], aMatrix[1]) ^
-                     Multiply(a[(row + 2) % 4], aMatrix[2]) ^ Multiply(a[(row + 3) % 4], aMatrix[3]);
+            c[row] = aTables[0][a[row]] ^ aTables[1][a[(row + 1) % 4]] ^ aTables[2][a[(row + 2) % 4]] ^
+                     aTables[3][a[(row + 3) % 4]];
     }
 }
-
-constexpr uint8_t Mix[4] = {2, 3, 1, 1};
-constexpr uint8_t InverseMix[4] = {14, 11, 13, 9};
 
 }  // namespace
 
@@ -122,7 +144,7 @@ void TppYKR_rijndael::ExpandKey(const void* aKey, uint32_t aSize)
     for (int round = 0; round <= NumRounds; ++round) {
         drk[round] = rk[NumRounds - round];
         if (round > 0 && round < NumRounds)
-            MixColumns(drk[round], InverseMix);
+            MixColumns(drk[round], InverseMix());
     }
     std::memset(key, 0, sizeof key);
 }
@@ -153,7 +175,7 @@ void TppYKR_rijndael::Rounds(const void* aIndata, void* aOutdata, bool aInverse)
         SubBytes(state, box);
         ShiftRows(state, aInverse);
         if (round < NumRounds)
-            MixColumns(state, aInverse ? InverseMix : Mix);
+            MixColumns(state, aInverse ? InverseMix() : Mix());
         AddRoundKey(state, keys[round]);
     }
     std::memcpy(aOutdata, state.data(), 16);
