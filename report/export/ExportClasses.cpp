@@ -1,5 +1,6 @@
 #include "report/export/ExportClasses.h"
 
+#include "report/export/ppRTFDevice.h"
 #include "report/export/ppXLSDevice.h"
 #include "report/export/ppXLSRenderers.h"
 
@@ -7,4 +8,5 @@ void RegisterExportClasses()
 {
     RegisterXLSRenderers();
     RegisterXLSDevices();
+    RegisterRTFDevices();
 }
