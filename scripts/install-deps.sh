@@ -18,8 +18,9 @@ packages=(
   sqlite3 python3
   # LibreOffice's Draw reads our metafiles back in the metafile checks.
   libreoffice-draw-nogui
-  # LibreOffice's Writer reads the RTF corpus.
-  libreoffice-writer-nogui
+  # LibreOffice's Writer reads the RTF corpus and our RTF files; unrtf
+  # reads their flow texts.
+  libreoffice-writer-nogui unrtf
   # The barcode checks read our symbols back.
   zbar-tools dmtx-utils zxing-cpp-tools
   # Our workbooks are read back by olefile, xlrd and LibreOffice's Calc;

@@ -4,6 +4,7 @@
 #include "platform/rtl/Streams.h"
 #include "report/export/ppRTFObject.h"
 #include "report/export/ppRTFRenderer.h"
+#include "report/foundation/ppDrwCmd.h"
 #include "report/foundation/ppFileDeviceUtils.h"
 #include "report/foundation/ppOutputSettings.h"
 #include "report/foundation/ppPage.h"
@@ -186,13 +187,26 @@ void TppRTFDocument::WritePageContent()
             Render(*row.GetObjects(k), -1);
         WriteText(QStringLiteral("\\par"));
     }
+    // The page's shapes need a paragraph of their section to anchor to;
+    // without one a word processor hangs them on the next section's.
+    if (FRTFPage->GetCount() == 0)
+        WriteText(QStringLiteral("\\pard\\par"));
 }
 
 void TppRTFDocument::WriteTabStops(TppRTFRow& aRow)
 {
     QString stops;
-    for (int32_t i = 0; i < aRow.GetCount(); ++i)
-        stops += QStringLiteral("\\tx") + QString::number(aRow.GetObjects(i)->TabPosition);
+    for (int32_t i = 0; i < aRow.GetCount(); ++i) {
+        const TppRTFObject& object = *aRow.GetObjects(i);
+        // A right-aligned text ends at a right tab: measured widths differ a
+        // little between programs, and a text that ends at the margin would
+        // otherwise wrap in a reader that finds it a twip wider.
+        const auto* text = dynamic_cast<const TppDrawText*>(object.GetDrawCommand());
+        if (text && text->GetAlignment() == taRightJustify && dynamic_cast<const TppRTFTextObject*>(&object))
+            stops += QStringLiteral("\\tqr\\tx") + QString::number(object.GetRight());
+        else
+            stops += QStringLiteral("\\tx") + QString::number(object.TabPosition);
+    }
     WriteText(stops + CRLF);
 }
 

@@ -1,12 +1,12 @@
 #include "report/export/ppRTFObject.h"
 
+#include "platform/graphics/FontEngine.h"
 #include "report/foundation/ppDrwCmd.h"
 #include "report/foundation/ppFileDeviceUtils.h"
 #include "report/foundation/ppOutputSettings.h"
 #include "report/foundation/ppPage.h"
 #include "report/foundation/ppPlainText.h"
 #include "report/foundation/ppPrinterSetup.h"
-#include "report/foundation/ppPrintr.h"
 #include "report/foundation/ppRichTxDrwCmd.h"
 
 #include <algorithm>
@@ -28,10 +28,18 @@ int32_t FontSize(const TFont& aFont) { return std::abs(aFont.GetSize()); }
 
 } // namespace
 
-int32_t ppRTFPixelsToTwips(int32_t aPixels, const TCanvas& aCanvas, bool aVertical)
+std::shared_ptr<const TFontInstance> ppRTFMeasuredFont(const TFont& aFont)
 {
-    const int32_t pixelsPerInch = std::max(aCanvas.GetDeviceCaps(aVertical ? LOGPIXELSY : LOGPIXELSX), 1);
-    return TppFileDeviceUtils::PixelsToTwips(aPixels, pixelsPerInch);
+    TFont font;
+    font.Assign(const_cast<TFont*>(&aFont));
+    font.SetPixelsPerInch(ppRTFMeasureResolution);
+    font.SetSize(aFont.GetSize());
+    return font.Instance();
+}
+
+int32_t ppRTFMeasuredTwips(int32_t aPixels)
+{
+    return TppFileDeviceUtils::PixelsToTwips(aPixels, ppRTFMeasureResolution);
 }
 
 // ---------------------------------------------------------------------------
@@ -41,13 +49,7 @@ TppRTFTextObject::TppRTFTextObject() : FFont(std::make_unique<TFont>()) {}
 
 TppRTFTextObject::~TppRTFTextObject() = default;
 
-int32_t TppRTFTextObject::GetRight() const
-{
-    const auto* text = dynamic_cast<const TppDrawText*>(GetDrawCommand());
-    if (text && text->GetAlignment() == taCenter)
-        return TabPosition + Width / 2 + TextWidth / 2;
-    return TabPosition + TextWidth;
-}
+int32_t TppRTFTextObject::GetRight() const { return TabPosition + TextWidth; }
 
 // ---------------------------------------------------------------------------
 // Collections
@@ -109,10 +111,7 @@ void TppRTFRowCollection::Sort()
 // ---------------------------------------------------------------------------
 // TppRTFPage
 
-TppRTFPage::TppRTFPage()
-    : FGraphicObjects(std::make_unique<TppRTFObjectCollection>()), FPrinter(std::make_unique<TppPrinter>())
-{
-}
+TppRTFPage::TppRTFPage() : FGraphicObjects(std::make_unique<TppRTFObjectCollection>()) {}
 
 TppRTFPage::~TppRTFPage() = default;
 
@@ -140,25 +139,9 @@ void TppRTFPage::Clear()
 
 void TppRTFPage::SetReportPage(TppPage* aPage) { FReportPage = aPage; }
 
-// The measuring canvas follows the font asked for, kept at its point size
-// on the canvas's own resolution.
-TppMeasuringCanvas& TppRTFPage::Measurer(TFont* aFont)
+int32_t TppRTFPage::TextWidthTwips(TFont* aFont, const QString& aText) const
 {
-    if (!FMeasurer)
-        FMeasurer = std::make_unique<TppMeasuringCanvas>(FPrinter.get(), nullptr);
-    TCanvas& canvas = FMeasurer->Canvas();
-    TFont font;
-    font.Assign(aFont);
-    font.SetPixelsPerInch(std::max(canvas.GetDeviceCaps(LOGPIXELSY), 1));
-    font.SetSize(aFont->GetSize());
-    canvas.SetFont(&font);
-    return *FMeasurer;
-}
-
-int32_t TppRTFPage::TextWidthTwips(TFont* aFont, const QString& aText)
-{
-    TCanvas& canvas = Measurer(aFont).Canvas();
-    return ppRTFPixelsToTwips(canvas.TextWidth(aText), canvas, false);
+    return ppRTFMeasuredTwips(ppRTFMeasuredFont(*aFont)->TextWidth(aText));
 }
 
 void TppRTFPage::SetRTFSettings(TppRTFSettings* aSettings)
@@ -166,15 +149,14 @@ void TppRTFPage::SetRTFSettings(TppRTFSettings* aSettings)
     FRTFSettings = aSettings;
     if (!aSettings)
         return;
-    TCanvas& canvas = Measurer(aSettings->GetDefaultFont()).Canvas();
-    const TTextMetric metric = canvas.GetTextMetrics();
+    const TTextMetric metric = ppRTFMeasuredFont(*aSettings->GetDefaultFont())->TextMetric();
     // A row is never less than a twip high: the spacer arithmetic divides by it.
-    FDefaultRowHeight = std::max(ppRTFPixelsToTwips(metric.tmExternalLeading + metric.tmHeight, canvas, true), 1);
+    FDefaultRowHeight = std::max(ppRTFMeasuredTwips(metric.tmExternalLeading + metric.tmHeight), 1);
 }
 
 int32_t TppRTFPage::Twips(int32_t aMicrons) const { return TppFileDeviceUtils::MicronsToTwips(aMicrons); }
 
-std::unique_ptr<TppRTFTextObject> TppRTFPage::CreateTextObject(TppDrawText* aDrawText, int32_t aLineIndex)
+std::unique_ptr<TppRTFTextObject> TppRTFPage::CreateTextObject(TppDrawText* aDrawText, int32_t aLineIndex) const
 {
     auto object = std::make_unique<TppRTFTextObject>();
     object->SetDrawCommand(aDrawText);
@@ -204,11 +186,10 @@ std::unique_ptr<TppRTFTextObject> TppRTFPage::CreateTextObject(TppDrawText* aDra
         object->Top = Twips(aDrawText->GetTop());
         return object;
     }
-    TCanvas& canvas = Measurer(object->GetFont()).Canvas();
-    const TTextMetric metric = canvas.GetTextMetrics();
-    const int32_t spacing = aDrawText->GetIsMemo() ? Twips(aDrawText->GetLeading())
-                                                   : ppRTFPixelsToTwips(metric.tmExternalLeading, canvas, true);
-    object->Height = std::max(spacing + ppRTFPixelsToTwips(metric.tmHeight, canvas, true), 1);
+    const TTextMetric metric = ppRTFMeasuredFont(*object->GetFont())->TextMetric();
+    const int32_t spacing =
+        aDrawText->GetIsMemo() ? Twips(aDrawText->GetLeading()) : ppRTFMeasuredTwips(metric.tmExternalLeading);
+    object->Height = std::max(spacing + ppRTFMeasuredTwips(metric.tmHeight), 1);
     object->Top = Twips(aDrawText->GetTop()) + aLineIndex * object->Height;
     object->TextWidth = width;
     object->Wrapped = true;

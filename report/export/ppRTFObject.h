@@ -12,12 +12,11 @@
 #include <memory>
 #include <vector>
 
+class TFontInstance;
 class TppDrawCommand;
 class TppDrawRichText;
 class TppDrawText;
-class TppMeasuringCanvas;
 class TppPage;
-class TppPrinter;
 class TppRTFSettings;
 
 // One draw command placed by the writer; the command is not owned.
@@ -54,8 +53,9 @@ public:
     TppRTFTextObject();
     ~TppRTFTextObject() override;
 
-    // Where the text ends by the command's alignment; a centred text ends
-    // half its width past the middle of its box.
+    // Where the text ends, whatever its alignment: a centred text's tab
+    // position is already where its text starts, so the text after it keeps
+    // its tab when its box starts where this one's ends.
     int32_t GetRight() const override;
 
     TFont* GetFont() const { return FFont.get(); }
@@ -162,13 +162,12 @@ public:
     void AllocateRowSpace();
 
     // A text object of the command's whole text (-1) or of one wrapped line.
-    std::unique_ptr<TppRTFTextObject> CreateTextObject(TppDrawText* aDrawText, int32_t aLineIndex);
+    std::unique_ptr<TppRTFTextObject> CreateTextObject(TppDrawText* aDrawText, int32_t aLineIndex) const;
     // Puts the text object into the first row it belongs to, or a new one.
     void AddTextObjectToRow(std::unique_ptr<TppRTFTextObject> aObject);
 
 private:
-    TppMeasuringCanvas& Measurer(TFont* aFont);
-    int32_t TextWidthTwips(TFont* aFont, const QString& aText);
+    int32_t TextWidthTwips(TFont* aFont, const QString& aText) const;
     void AddToGraphicObjects(std::unique_ptr<TppRTFObject> aObject, TppDrawCommand* aDrawCommand);
     static void AdjustRow(TppRTFRow& aRow, TppRTFObject& aObject);
     // n spacer rows from aIndex on, from aTop down, the first aRemainder high
@@ -185,11 +184,14 @@ private:
     TppRTFSettings* FRTFSettings = nullptr;
     TppPage* FReportPage = nullptr;
     double FFontError = 0;
-    std::unique_ptr<TppPrinter> FPrinter;
-    std::unique_ptr<TppMeasuringCanvas> FMeasurer;
     // The plain texts made from rich texts, alive as long as the page.
     std::vector<std::unique_ptr<TppDrawCommand>> FOrphans;
 };
 
-// Twips of a value in pixels of the canvas's resolution.
-int32_t ppRTFPixelsToTwips(int32_t aPixels, const TCanvas& aCanvas, bool aVertical);
+// Texts are measured at a printer's resolution, on the writer's own
+// measures: the export may run on a worker, and a screen's pixels would
+// round every glyph to a whole pixel.
+inline constexpr int32_t ppRTFMeasureResolution = 600;
+// The font at the measuring resolution, keeping its point size.
+std::shared_ptr<const TFontInstance> ppRTFMeasuredFont(const TFont& aFont);
+int32_t ppRTFMeasuredTwips(int32_t aPixels);

@@ -23,8 +23,6 @@
 
 namespace {
 
-// Texts are cut to their box at this resolution.
-constexpr int32_t ppShortenResolution = 600;
 // English metric units per point.
 constexpr double ppEMUPerPoint = 12700;
 // Space left below a picture that keeps its own size.
@@ -269,15 +267,10 @@ QString TppRTFRendererText::ShortenedAndEscaped(const QString& aText)
 {
     const auto* object = dynamic_cast<const TppRTFTextObject*>(GetRTFObject());
     QString text = aText;
-    if (!Text().GetAutoSize() && !(object && object->Wrapped)) {
-        TFont font;
-        font.Assign(Text().GetFont());
-        font.SetPixelsPerInch(ppShortenResolution);
-        font.SetSize(Text().GetFont()->GetSize());
-        const std::shared_ptr<const TFontInstance> instance = font.Instance();
-        const auto twips = [](int32_t aPixels) {
-            return TppFileDeviceUtils::PixelsToTwips(aPixels, ppShortenResolution);
-        };
+    // A rotated text does not run along its box's width: it is never cut.
+    if (!Text().GetAutoSize() && !(object && object->Wrapped) && Text().GetAngle() == 0) {
+        const std::shared_ptr<const TFontInstance> instance = ppRTFMeasuredFont(*Text().GetFont());
+        const auto twips = ppRTFMeasuredTwips;
         const int32_t limit = GetRTFObject()->Width;
         // Too wide: the text less its last character, half of which may
         // stand out of the box.

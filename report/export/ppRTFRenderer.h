@@ -145,8 +145,8 @@ private:
     void WriteCharacterFormat(TFont* aFont);
     void WriteHyperlinkOpening();
     void WriteHyperlinkClosing();
-    // The text cut to the object's width unless the text sizes itself or
-    // shows a wrapped line, then escaped.
+    // The text cut to the object's width unless the text sizes itself, is
+    // rotated or shows a wrapped line, then escaped.
     QString ShortenedAndEscaped(const QString& aText);
 };
 

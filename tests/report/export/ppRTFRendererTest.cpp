@@ -223,6 +223,10 @@ TEST(ppRTFRenderers, FlowTextsAreRunsWithTheirCharacterFormat)
     EXPECT_TRUE(written.endsWith(" WW\r\n\\plain\r\n")) << written.constData();
     EXPECT_FALSE(written.contains("\\highlight"));
     EXPECT_FALSE(written.startsWith("\\tab"));
+    // A rotated text runs across its box's height: it is not cut.
+    TRendered rotated;
+    narrow.SetAngle(90);
+    EXPECT_TRUE(rotated.Render(renderer, box, -1).contains(" WWWW\r\n"));
     // Without text export only the tab is left.
     TRendered none;
     none.Settings.SetExportComponents(TppExportComponents{ecLine});
@@ -399,6 +403,20 @@ TEST(ppRTFPage, TabsAreLeftOutAtTheMarginAndBetweenCloseTexts)
     EXPECT_FALSE(row.GetObjects(0)->UseTab);
     EXPECT_FALSE(row.GetObjects(1)->UseTab) << "one twip after the text before it";
     EXPECT_TRUE(row.GetObjects(2)->UseTab);
+
+    // A centred text ends where its text ends, not at its box's edge: the
+    // text whose box starts there keeps its tab.
+    TppDrawText centred(nullptr);
+    centred.SetAlignment(taCenter);
+    TppRTFPage second;
+    auto middle = TextAt(1000, 240, 1000, 3000);
+    middle->TextWidth = 600;
+    middle->SetDrawCommand(&centred);
+    second.AddTextObjectToRow(std::move(middle));
+    second.AddTextObjectToRow(TextAt(1000, 240, 2810, 500));
+    second.AdjustTabPositions();
+    EXPECT_EQ(second.GetRows(0)->GetObjects(0)->GetRight(), 1600);
+    EXPECT_TRUE(second.GetRows(0)->GetObjects(1)->UseTab);
 }
 
 TEST(ppRTFPage, GapsBecomeSpacerRows)
