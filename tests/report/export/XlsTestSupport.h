@@ -3,6 +3,7 @@
 // python3-olefile through read_xls.py, and LibreOffice's converter. Each
 // answers nothing when its tool is missing, so the test can skip.
 
+#include "report/foundation/ppFileDevice.h"
 #include "tests/support/TestOutput.h"
 
 #include <QDir>
@@ -17,6 +18,25 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <vector>
+
+class TppPage;
+
+// The pages through a file device as a print job does; a failure cancels
+// the job.
+inline void Export(TppFileDevice& aDevice, const QString& aFileName, const std::vector<TppPage*>& aPages)
+{
+    aDevice.SetFileName(aFileName);
+    aDevice.StartJob();
+    try {
+        for (TppPage* page : aPages)
+            aDevice.ReceivePage(page);
+        aDevice.EndJob();
+    } catch (...) {
+        aDevice.CancelJob();
+        throw;
+    }
+}
 
 inline std::optional<QString> RunProgram(const QString& aTool, const QStringList& aArguments, int aTimeoutMs = 120000)
 {

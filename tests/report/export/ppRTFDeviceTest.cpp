@@ -235,20 +235,6 @@ std::unique_ptr<TppPage> LandscapePage()
     return page;
 }
 
-void Export(TppFileDevice& aDevice, const QString& aFileName, const std::vector<TppPage*>& aPages)
-{
-    aDevice.SetFileName(aFileName);
-    aDevice.StartJob();
-    try {
-        for (TppPage* page : aPages)
-            aDevice.ReceivePage(page);
-        aDevice.EndJob();
-    } catch (...) {
-        aDevice.CancelJob();
-        throw;
-    }
-}
-
 QByteArray ReadAll(const QString& aFileName)
 {
     QFile file(aFileName);

@@ -81,20 +81,6 @@ protected:
     }
 };
 
-void Export(TppXLSDeviceBase& aDevice, const QString& aFileName, const std::vector<TppPage*>& aPages)
-{
-    aDevice.SetFileName(aFileName);
-    aDevice.StartJob();
-    try {
-        for (TppPage* page : aPages)
-            aDevice.ReceivePage(page);
-        aDevice.EndJob();
-    } catch (...) {
-        aDevice.CancelJob();
-        throw;
-    }
-}
-
 std::unique_ptr<TBitmap> Square(TColor aColor)
 {
     auto bitmap = std::make_unique<TBitmap>();
