@@ -162,9 +162,10 @@ void TppPlainTextWrapper::Wrap()
 void TppPlainTextWrapper::PrepareWrap(TCanvas& aCanvas)
 {
     FCanvas = &aCanvas;
-    FLineHeight = ppToMMThousandths(static_cast<float>(aCanvas.TextHeight(QStringLiteral("W"))), FDeviceUnits,
-                                    pprtVertical, FPrinter) +
-                  FLeading;
+    // A definition may carry any leading: the sum stays within the integers.
+    const int64_t height = ppToMMThousandths(static_cast<float>(aCanvas.TextHeight(QStringLiteral("W"))),
+                                             FDeviceUnits, pprtVertical, FPrinter);
+    FLineHeight = static_cast<int32_t>(std::clamp<int64_t>(height + FLeading, INT32_MIN, INT32_MAX));
     FTabStopCount = 0;
     if (FTabs)
         TppPlainText::ConvertTabStopPos(utPrinterPixels, FTabs.get(), FTabStopArray, FTabStopCount, FPrinter);

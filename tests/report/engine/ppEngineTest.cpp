@@ -9,12 +9,14 @@
 #include "platform/rtl/StringList.h"
 #include "report/model/ppCache.h"
 #include "report/model/ppCtrls.h"
+#include "report/model/ppMemo.h"
 #include "report/model/ppVar.h"
 #include "tests/report/engine/EngineFixture.h"
 
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <functional>
 #include <random>
 #include <thread>
 
@@ -424,3 +426,175 @@ TEST_F(ppEngineTest, ASecondThreadsRequestWhileTheEngineGeneratesIsIgnored)
 }
 
 } // namespace
+
+namespace {
+
+// A report shape drawn from a seed.
+struct TReportShape {
+    int32_t Rows = 0;
+    int32_t DetailHeight = 0;
+    int32_t BandsPerRecord = 1;
+    int32_t Columns = 1;
+    bool LeftToRight = false;
+    bool Group = false;
+    bool KeepTogether = false;
+    bool PreventOrphans = false;
+    bool Memo = false;
+    int32_t MemoWords = 0;
+};
+
+TReportShape DrawShape(std::mt19937& aRandom)
+{
+    const auto pick = [&aRandom](int32_t aLow, int32_t aHigh) {
+        return std::uniform_int_distribution<int32_t>(aLow, aHigh)(aRandom);
+    };
+    TReportShape shape;
+    shape.Rows = pick(0, 40);
+    shape.DetailHeight = pick(1, 8) == 1 ? pick(100000, 320000) : pick(1000, 20000);
+    shape.BandsPerRecord = pick(-1, 3);
+    shape.Columns = pick(1, 8) <= 5 ? 1 : pick(-3, 5);
+    shape.LeftToRight = pick(0, 1) == 1;
+    shape.Group = pick(0, 1) == 1;
+    shape.KeepTogether = pick(0, 1) == 1;
+    shape.PreventOrphans = pick(0, 1) == 1;
+    shape.Memo = pick(0, 2) == 0;
+    shape.MemoWords = pick(0, 1) == 0 ? pick(0, 20) : pick(100, 1500);
+    return shape;
+}
+
+} // namespace
+
+// Many shapes, each generated whole: every run ends within a bound of pages
+// (or stops with the "cannot fit" error for a band taller than the page) and
+// prints each record as many times as the detail band asks.
+TEST_F(ppEngineTest, RandomReportShapesEndAndPrintEveryRecordItsNumberOfTimes)
+{
+    std::mt19937 random(20261212);
+    for (int32_t run = 0; run < 40; ++run) {
+        const TReportShape shape = DrawShape(random);
+        SCOPED_TRACE(testing::Message() << "run " << run << ": rows " << shape.Rows << ", height "
+                                        << shape.DetailHeight << ", bands per record " << shape.BandsPerRecord
+                                        << ", columns " << shape.Columns << ", memo words "
+                                        << (shape.Memo ? shape.MemoWords : -1));
+        MakeReport(shape.Rows, shape.DetailHeight);
+        PagesSent = 0;
+        Detail->SetBandsPerRecord(shape.BandsPerRecord);
+        Report->SetColumns(shape.Columns);
+        Detail->SetColumnTraversal(shape.LeftToRight ? ctLeftToRight : ctTopToBottom);
+        if (shape.Group) {
+            TppGroup* group = AddGroup();
+            group->SetKeepTogether(shape.KeepTogether);
+            group->SetPreventOrphans(shape.PreventOrphans);
+            group->GetHeaderBand()->SetmmHeight(6000);
+            group->GetFooterBand()->SetmmHeight(6000);
+        }
+        if (shape.Memo) {
+            Detail->SetPrintHeight(phDynamic);
+            auto* memo = new TppMemo(Tables.Form());
+            memo->SetBand(Detail);
+            memo->mmSetBounds(40000, 0, 60000, 4000);
+            memo->SetStretch(true);
+            QStringList words;
+            for (int32_t i = 0; i < shape.MemoWords; ++i)
+                words << QStringLiteral("palavra");
+            memo->SetText(words.join(u' '));
+        }
+        const int32_t copies = std::max(shape.BandsPerRecord, 1);
+        const int32_t memoPages = shape.Memo ? shape.MemoWords / 200 + 2 : 1;
+        const int32_t bound = (shape.Rows * copies + 1) * memoPages + 10;
+        Report->GetEngine()->AfterSendPage = [this, bound, previous = Report->GetEngine()->AfterSendPage](TObject* aSender) {
+            previous(aSender);
+            if (PagesSent > bound)
+                throw Exception(QStringLiteral("endless"));
+        };
+        std::map<int32_t, QString> pages;
+        try {
+            pages = AllPagesInOrder();
+        } catch (const Exception& error) {
+            // Only a band taller than any page may stop the run.
+            EXPECT_TRUE(error.Message().endsWith(QStringLiteral("band cannot fit on page")))
+                << error.Message().toStdString();
+            EXPECT_GT(shape.DetailHeight, 90000);
+            EXPECT_LE(PagesSent, 5);
+            delete Report;
+            Report = nullptr;
+            continue;
+        }
+                std::map<int32_t, int32_t> printed;
+        for (int32_t n : AllNumbers(pages))
+            ++printed[n];
+        for (int32_t n = 1; n <= shape.Rows; ++n)
+            EXPECT_EQ(printed[n], copies) << "row " << n;
+        EXPECT_EQ(static_cast<int32_t>(printed.size()), shape.Rows);
+        delete Report;
+        Report = nullptr;
+    }
+}
+
+// Definitions with numbers no designer would allow: each run ends with every
+// row printed once, or with a clear error, never a crash or an endless run.
+TEST_F(ppEngineTest, AbsurdSettingsEndWithEveryRowOrAClearError)
+{
+    const struct {
+        const char* Name;
+        std::function<void(EngineFixture&)> Spoil;
+    } cases[] = {
+        {"huge column count", [](EngineFixture& f) { f.Report->SetColumns(INT32_MAX); }},
+        {"negative column count", [](EngineFixture& f) { f.Report->SetColumns(-7); }},
+        {"left to right in many columns",
+         [](EngineFixture& f) {
+             f.Report->SetColumns(50000);
+             f.Detail->SetColumnTraversal(ctLeftToRight);
+         }},
+        {"negative column width",
+         [](EngineFixture& f) {
+             f.Report->SetColumns(3);
+             f.Report->SetColumnWidth(-1000);
+         }},
+        {"column positions that are no numbers",
+         [](EngineFixture& f) {
+             f.Report->SetColumns(2);
+             f.Report->GetColumnPositions()->Add(QStringLiteral("abc"));
+             f.Report->GetColumnPositions()->Add(QStringLiteral("-1e30"));
+         }},
+        {"negative page limit", [](EngineFixture& f) { f.Report->SetPageLimit(-3); }},
+        {"no print count", [](EngineFixture& f) {
+             f.Detail->SetPrintTimes(ptCount);
+             f.Detail->SetPrintCount(0);
+         }},
+        {"absurd memo leading",
+         [](EngineFixture& f) {
+             f.Detail->SetPrintHeight(phDynamic);
+             auto* memo = new TppMemo(f.Tables.Form());
+             memo->SetBand(f.Detail);
+             memo->mmSetBounds(40000, 0, 60000, 4000);
+             memo->SetStretch(true);
+             memo->SetText(QStringLiteral("uma linha\nduas linhas"));
+             memo->SetUnits(utMillimeters);
+             memo->SetLeading(1e30f);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        MakeReport(12);
+        PagesSent = 0;
+        c.Spoil(*this);
+        Report->GetEngine()->AfterSendPage = [this, previous = Report->GetEngine()->AfterSendPage](TObject* aSender) {
+            previous(aSender);
+            if (PagesSent > 40)
+                throw Exception(QStringLiteral("endless"));
+        };
+        try {
+            std::map<int32_t, int32_t> printed;
+            for (int32_t n : AllNumbers(AllPagesInOrder()))
+                ++printed[n];
+            for (int32_t n = 1; n <= 12; ++n)
+                EXPECT_EQ(printed[n], 1) << "row " << n;
+        } catch (const Exception& error) {
+            EXPECT_NE(error.Message(), QStringLiteral("endless"));
+            EXPECT_FALSE(error.Message().isEmpty());
+        }
+        delete Report;
+        Report = nullptr;
+    }
+}
