@@ -74,12 +74,14 @@ using TAnchors = TSet<TAnchorKind, 8>;
 // Click; csDoubleClicks lets double clicks through as such (otherwise they
 // arrive as presses); csOpaque says the window paints all of its client
 // area, so it is not erased first; csNoStdEvents keeps the mouse events
-// (OnMouseDown .. OnClick) from firing. The other values are kept for the
+// (OnMouseDown .. OnClick) from firing; csMenuEvents marks a control that
+// runs a menu from the keyboard (Alt+letter, dialog characters), which
+// containers relay such keys to. The other values are kept for the
 // controls that declare them and have no effect here (no designer, no
 // reflected notifications).
 VELMIRA_ENUM(TControlStyleItem, uint8_t, csAcceptsControls, csCaptureMouse, csClickEvents, csFramed,
              csSetCaption, csOpaque, csDoubleClicks, csReplicatable, csNoStdEvents, csReflector,
-             csParentBackground)
+             csParentBackground, csMenuEvents)
 using TControlStyle = TSet<TControlStyleItem, 16>;
 // csLButtonDown: between a left press and its release; csClicked: a press
 // that may still become a click; csFocusing: while SetFocus runs.

@@ -447,9 +447,27 @@ void TppWKDock::Notification(TComponent* component, TOperation operation)
     }
 }
 
+bool TppWKDock::RelayToFloatingWindows(TMessage& message)
+{
+    for (TppWKCustomDockableWindow* window : std::vector<TppWKCustomDockableWindow*>(DockList))
+        if (window->GetControlStyle().Contains(csMenuEvents) && window->GetFloating() && window->Showing() &&
+            window->GetEnabled() &&
+            (message.Result = window->Perform(message.Msg, message.WParam, message.LParam)) != 0)
+            return true;
+    return false;
+}
+
 void TppWKDock::Dispatch(TMessage& message)
 {
     switch (message.Msg) {
+    case WM_SYSCOMMAND:
+    case CM_DIALOGKEY:
+    case CM_DIALOGCHAR:
+        // Floating windows have left the form: the keys that would have
+        // reached them there come through their dock.
+        if (RelayToFloatingWindows(message))
+            return;
+        break;
     case WM_NCCALCSIZE: {
         auto* r = ParamToPointer<TRect>(message.LParam);
         if (FBoundLines.Contains(blLeft))
@@ -489,11 +507,19 @@ void TppWKDock::Paint()
     TCanvas& canvas = *GetCanvas();
     if (IsBackgroundShown()) {
         PaintBackground(canvas, BackgroundRect(ClientToScreen({0, 0})));
-        return;
+    } else {
+        canvas.GetBrush()->SetStyle(bsSolid);
+        canvas.GetBrush()->SetColor(GetColor());
+        canvas.FillRect(GetClientRect());
     }
-    canvas.GetBrush()->SetStyle(bsSolid);
-    canvas.GetBrush()->SetColor(GetColor());
-    canvas.FillRect(GetClientRect());
+    // A form being designed shows where its docks are, even empty ones.
+    if (GetComponentState().Contains(csDesigning)) {
+        canvas.GetPen()->SetStyle(psDot);
+        canvas.GetPen()->SetColor(clBtnShadow);
+        canvas.GetBrush()->SetStyle(bsClear);
+        canvas.Rectangle(GetClientRect());
+        canvas.GetPen()->SetStyle(psSolid);
+    }
 }
 
 int DockTypeFor(const TppWKDock* dock, bool floating)

@@ -131,6 +131,9 @@ protected:
 private:
     void ResizeTo(int32_t thickness);
     bool IsVisibleChild(const TppWKCustomDockableWindow* bar) const;
+    // Offers a key message to the floating menu windows of the dock; true
+    // when one took it.
+    bool RelayToFloatingWindows(TMessage& message);
 
     TppWKDockPosition FPosition = dpTop;
     bool FAllowDrag = true;

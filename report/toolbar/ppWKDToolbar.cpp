@@ -373,6 +373,10 @@ void TppWKCustomToolbar::SetMenuBar(bool value)
     if (value == FMenuBar)
         return;
     FMenuBar = value;
+    if (value)
+        FControlStyle.Include(csMenuEvents);
+    else
+        FControlStyle.Exclude(csMenuEvents);
     TppWKViewStyle style = FView->GetStyle();
     if (value)
         style += TppWKViewStyle{vsMenuBar, vsUseHiddenAccels};

@@ -191,6 +191,52 @@ TEST_F(Toolbars, MenuBarOpensWithAltAndArrowsWalkTheMenus)
     EXPECT_EQ(FClicked, std::vector<QString>{"Copiar"});
 }
 
+TEST_F(Toolbars, AFloatingMenuBarStillHearsAltAndALetterThroughItsDock)
+{
+    auto* bar = new TppWKCustomToolbar(FForm);
+    bar->SetMenuBar(true);
+    auto* file = new TSubmenuItem(FForm);
+    file->SetCaption("&Arquivo");
+    bar->GetItems()->Add(file);
+    auto* open = new TppWKCustomItem(FForm);
+    open->SetCaption("&Abrir");
+    open->OnClick = [this](TObject*) { FClicked.push_back("Abrir"); };
+    file->Add(open);
+    bar->SetParent(FTop);
+    bar->SetFloatingPosition({300, 300});
+    bar->SetFloating(true);
+    UiTest::ProcessEvents();
+    ASSERT_TRUE(bar->GetFloating());
+    TppWKView* view = bar->GetView();
+    UiTest::TLoopScript script({[&] { EXPECT_EQ(view->GetOpenViewer(), view->Find(file)); },
+                                [] { UiTest::Key(Qt::Key_Return); }});
+    EXPECT_NE(FForm->Perform(WM_SYSCOMMAND, SC_KEYMENU, 'a'), 0);
+    UiTest::ProcessEvents();
+    EXPECT_TRUE(script.Finished());
+    EXPECT_EQ(FClicked, std::vector<QString>{"Abrir"});
+    // A menu bar no longer is not offered the keys.
+    bar->SetMenuBar(false);
+    EXPECT_EQ(FForm->Perform(WM_SYSCOMMAND, SC_KEYMENU, 'a'), 0);
+}
+
+TEST_F(Toolbars, ADockOnAFormBeingDesignedShowsADottedOutline)
+{
+    auto* dock = new TppWKDock(FForm);
+    dock->SetPosition(dpBottom);
+    dock->SetParent(FForm);
+    dock->SetDesigning(true);
+    dock->ArrangeToolbars();
+    UiTest::ProcessEvents();
+    ASSERT_EQ(dock->GetHeight(), 9);
+    const QImage shot = UiTest::Grab(dock);
+    int shadow = 0;
+    for (int32_t x = 0; x < dock->GetWidth(); ++x)
+        shadow += UiTest::PixelColor(shot, x, 0) == ColorToRGB(clBtnShadow);
+    // Dotted: every other pixel of the edge.
+    EXPECT_GT(shadow, dock->GetWidth() / 3);
+    EXPECT_LT(shadow, dock->GetWidth() * 2 / 3 + 2);
+}
+
 // A menu bar hides its underlines until the keyboard asks for them only where
 // the desktop says so; with no such setting to read, they always show.
 TEST_F(Toolbars, MenuBarUnderlinesFollowTheKeyboardCueSetting)
