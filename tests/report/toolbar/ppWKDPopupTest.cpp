@@ -455,3 +455,36 @@ TEST_F(PopupMenus, TheSelectedEntryGivesTheHintAndTheCursor)
     UiTest::ProcessEvents();
     EXPECT_TRUE(script.Finished());
 }
+
+TEST_F(PopupMenus, FirstLettersAnswerOnlyWhenNoAcceleratorDoes)
+{
+    auto* plain = new TppWKCustomItem(FForm);
+    plain->SetCaption("Imprimir");
+    plain->OnClick = [this](TObject*) { FClicked.push_back("Imprimir"); };
+    FMenu->GetItems()->Add(plain);
+    auto* doubled = new TppWKCustomItem(FForm);
+    doubled->SetCaption("P&&D");
+    FMenu->GetItems()->Add(doubled);
+    UiTest::TLoopScript script({[&] {
+        TppWKView* view = OpenPopupWindow()->GetView();
+        bool only = false;
+        // "Imprimir" has no accelerator: only the second pass finds it by its first letter.
+        EXPECT_EQ(view->NextSelectableWithAccel(nullptr, u'i', true, only), nullptr);
+        TppWKItemViewer* found = view->NextSelectableWithAccel(nullptr, u'i', false, only);
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(found->GetItem(), plain);
+        EXPECT_TRUE(only);
+        // A doubled ampersand marks nothing, and "P" is the first letter of
+        // "P&&D" only in the second pass; the first pass finds nothing for D.
+        EXPECT_EQ(view->NextSelectableWithAccel(nullptr, u'd', false, only), nullptr);
+        found = view->NextSelectableWithAccel(nullptr, u'p', false, only);
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(found->GetItem(), doubled);
+        // An accelerator always wins over a first letter, whatever the order.
+        EXPECT_EQ(view->NextSelectableWithAccel(nullptr, u'a', false, only)->GetItem(), FOpen);
+    },
+                                [] { UiTest::Key(Qt::Key_I, Qt::NoModifier, "i"); }});
+    FMenu->Popup(150, 150);
+    UiTest::ProcessEvents();
+    EXPECT_EQ(FClicked, std::vector<QString>{"Imprimir"});
+}

@@ -237,6 +237,28 @@ TEST_F(Toolbars, ADockOnAFormBeingDesignedShowsADottedOutline)
     EXPECT_LT(shadow, dock->GetWidth() * 2 / 3 + 2);
 }
 
+TEST_F(Toolbars, BottomAndRightDocksKeepTheirFarEdgeAsTheyGrow)
+{
+    auto* bottom = new TppWKDock(FForm);
+    bottom->SetPosition(dpBottom);
+    bottom->SetParent(FForm);
+    auto* right = new TppWKDock(FForm);
+    right->SetPosition(dpRight);
+    right->SetParent(FForm);
+    UiTest::ProcessEvents();
+    const int32_t bottomEdge = bottom->GetTop() + bottom->GetHeight();
+    const int32_t rightEdge = right->GetLeft() + right->GetWidth();
+    // The form's own alignment held off: the dock's growth alone decides.
+    FForm->DisableAlign();
+    MakeToolbar(bottom, "Baixo", 3);
+    MakeToolbar(right, "Direita", 3);
+    EXPECT_GT(bottom->GetHeight(), 0);
+    EXPECT_GT(right->GetWidth(), 0);
+    EXPECT_EQ(bottom->GetTop() + bottom->GetHeight(), bottomEdge);
+    EXPECT_EQ(right->GetLeft() + right->GetWidth(), rightEdge);
+    FForm->EnableAlign();
+}
+
 // A menu bar hides its underlines until the keyboard asks for them only where
 // the desktop says so; with no such setting to read, they always show.
 TEST_F(Toolbars, MenuBarUnderlinesFollowTheKeyboardCueSetting)
