@@ -21,8 +21,9 @@ packages=(
   # LibreOffice's Writer reads the RTF corpus and our RTF files; unrtf
   # reads their flow texts.
   libreoffice-writer-nogui unrtf
-  # The barcode checks read our symbols back.
-  zbar-tools dmtx-utils zxing-cpp-tools
+  # The barcode checks read our symbols back; zint draws the symbols ours
+  # are compared with.
+  zbar-tools dmtx-utils zxing-cpp-tools zint
   # Our workbooks are read back by olefile, xlrd and LibreOffice's Calc;
   # Carlito stands for the spreadsheets' default font, Calibri.
   python3-olefile python3-xlrd python3-xlwt fonts-crosextra-carlito libreoffice-calc-nogui

@@ -1,5 +1,6 @@
 #include "report/components/ComponentsClasses.h"
 
+#include "report/components/ppBarCod.h"
 #include "report/components/ppBarCode2DQRCode.h"
 
 #include <mutex>
@@ -7,5 +8,8 @@
 void RegisterComponentsClasses()
 {
     static std::once_flag once;
-    std::call_once(once, [] { RegisterQRCodeResources(); });
+    std::call_once(once, [] {
+        RegisterQRCodeResources();
+        RegisterBarCodeClasses();
+    });
 }

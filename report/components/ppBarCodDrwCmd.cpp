@@ -1,11 +1,23 @@
 #include "report/components/ppBarCodDrwCmd.h"
 
 #include "report/components/ppOneCode.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Metafile.h"
+#include "platform/printing/PrintJob.h"
+#include "platform/rtl/Threads.h"
+#include "platform/ui/Dialogs.h"
+#include "report/foundation/ppAttributes.h"
+#include "report/foundation/ppDeviceCanvas.h"
 #include "report/foundation/ppDrwCmd.h"
+#include "report/foundation/ppPrintr.h"
+#include "report/foundation/ppPrinterSetup.h"
 #include "report/foundation/ppResourceManager.h"
+#include "report/foundation/ppUnits.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -590,4 +602,579 @@ std::string ppCreateAddOnDataBits(const TppBarCodeSymbol& aSymbol, int32_t aPixe
     if (writer.Overflow())
         bits.clear();
     return bits;
+}
+
+// ---------------------------------------------------------------------------
+// TppDrawBarCode
+
+namespace {
+
+// No side of a symbol is drawn longer than this many pixels: a command read
+// from a damaged page cannot make a device draw or measure without end.
+constexpr int64_t MaxExtent = 4 * int64_t(ppMaxElementPixels);
+
+int32_t Bounded(int64_t aPixels)
+{
+    return int32_t(std::clamp<int64_t>(aPixels, 0, MaxExtent));
+}
+
+int32_t RoundPixels(double aValue)
+{
+    return Bounded(ppRoundToInt32(aValue));
+}
+
+// The largest type size a symbol's text starts from; a symbol taller than
+// any page would otherwise have its font shrunk one point at a time.
+constexpr int32_t MaxFontSize = 1000;
+
+// Portrait coordinates (bars vertical, read left to right) onto the canvas
+// for one orientation; W and H are the extents on the canvas.
+struct TOrientationMap {
+    TppBarCodeOrientation Orientation;
+    int32_t X, Y, W, H;
+
+    TRect Rect(int32_t L, int32_t T, int32_t R, int32_t B) const
+    {
+        TRect r;
+        switch (Orientation) {
+        case orLeftToRight: r = TRect(X + L, Y + T, X + R, Y + B); break;
+        case orRightToLeft: r = TRect(X + W - R, Y + H - B, X + W - L, Y + H - T); break;
+        case orTopToBottom: r = TRect(X + W - T, Y + L, X + W - B, Y + R); break;
+        case orBottomToTop: r = TRect(X + T, Y + H - L - 1, X + B, Y + H - R - 1); break;
+        }
+        // The area between the two corners, whichever way they lie.
+        return TRect(std::min(r.Left, r.Right), std::min(r.Top, r.Bottom), std::max(r.Left, r.Right),
+                     std::max(r.Top, r.Bottom));
+    }
+    TPoint Point(int32_t x, int32_t y) const
+    {
+        switch (Orientation) {
+        case orRightToLeft: return TPoint(X + W - x - 1, Y + H - y);
+        case orTopToBottom: return TPoint(X + W - y, Y + x);
+        case orBottomToTop: return TPoint(X + y, Y + H - x - 1);
+        default: return TPoint(X + x, Y + y);
+        }
+    }
+    TPoint TextPoint(int32_t x, int32_t y) const
+    {
+        switch (Orientation) {
+        case orRightToLeft: return TPoint(X + W - x, Y + H - y);
+        case orTopToBottom: return TPoint(X + W - y, Y + x);
+        case orBottomToTop: return TPoint(X + y, Y + H - x);
+        default: return TPoint(X + x, Y + y);
+        }
+    }
+    int32_t Angle() const
+    {
+        static constexpr int32_t angles[] = {0, 180, 270, 90};
+        return angles[int(Orientation) % 4];
+    }
+};
+
+TOrientationMap MapFor(const TppDrawBarCode& aCommand, int32_t aX, int32_t aY)
+{
+    const bool vertical = aCommand.GetOrientation() == orTopToBottom || aCommand.GetOrientation() == orBottomToTop;
+    const int32_t w = aCommand.GetPortraitWidth();
+    const int32_t h = aCommand.GetPortraitHeight();
+    return {aCommand.GetOrientation(), aX, aY, vertical ? h : w, vertical ? w : h};
+}
+
+void Fill(TCanvas& aCanvas, const TRect& aRect, TColor aColor)
+{
+    aCanvas.GetBrush()->SetStyle(bsSolid);
+    aCanvas.GetBrush()->SetColor(aColor);
+    aCanvas.FillRect(aRect);
+}
+
+// Text of the data a Code 128 symbol shows: its printable ASCII characters.
+QString PrintableAscii(const QString& aData)
+{
+    QString text;
+    for (QChar c : aData)
+        if (c.unicode() >= 32 && c.unicode() <= 126)
+            text += c;
+    return text;
+}
+
+// The canvas a command is measured on: the printer's own on the main thread,
+// elsewhere an information canvas of the printer's resolution, since only
+// the main thread may use the shared printer.
+class TMeasureCanvas {
+public:
+    explicit TMeasureCanvas(TppPrinter* aPrinter)
+    {
+        if (TThread::IsMainThread()) {
+            try {
+                FCanvas = aPrinter->GetCanvas();
+            } catch (const EPrintError&) {
+                FCanvas = nullptr;
+            }
+        }
+        TPrinterMetrics metrics;
+        metrics.PixelsPerInchX = std::max(aPrinter->GetPixelsPerInch(pprtHorizontal), 1);
+        metrics.PixelsPerInchY = std::max(aPrinter->GetPixelsPerInch(pprtVertical), 1);
+        FPixelsPerInch = TPoint(metrics.PixelsPerInchX, metrics.PixelsPerInchY);
+        if (!FCanvas) {
+            FOwn = CreatePrinterInfoCanvas(metrics, true);
+            FCanvas = FOwn.get();
+        }
+    }
+
+    TCanvas* Canvas() const { return FCanvas; }
+    const TPoint& PixelsPerInch() const { return FPixelsPerInch; }
+
+private:
+    std::unique_ptr<TCanvas> FOwn;
+    TCanvas* FCanvas = nullptr;
+    TPoint FPixelsPerInch;
+};
+
+
+} // namespace
+
+VELMIRA_CLASS_INFO(TppDrawBarCode, table)
+{
+    using T = TppDrawBarCode;
+    table.Property("AddOnCode", &T::GetAddOnCode, &T::SetAddOnCode);
+    table.Property("AlignBarCode", &T::GetAlignBarCode, &T::SetAlignBarCode).Default(ahLeft);
+    table.Property("Alignment", &T::GetAlignment, &T::SetAlignment).Default(taLeftJustify);
+    table.Property("AutoEncode", &T::GetAutoEncode, &T::SetAutoEncode).Default(false);
+    table.Property("AutoSize", &T::GetAutoSize, &T::SetAutoSize).Default(true);
+    table.Property("AutoSizeFont", &T::GetAutoSizeFont, &T::SetAutoSizeFont).Default(true);
+    table.Property("BarCodeType", &T::GetBarCodeType, &T::SetBarCodeType);
+    table.Property("BarColor", &T::GetBarColor, &T::SetBarColor).TypeName("TColor");
+    table.Property("BarWidth", &T::GetBarWidth, &T::SetBarWidth);
+    table.Property("BearerBars", &T::GetBearerBars, &T::SetBearerBars).Default(false);
+    table.Property("CalcCheckDigit", &T::GetCalcCheckDigit, &T::SetCalcCheckDigit).Default(true);
+    table.Property("CodeOK", &T::GetCodeOK, &T::SetCodeOK).Default(true);
+    table.Property("Color", &T::GetColor, &T::SetColor).TypeName("TColor");
+    table.Property("Data", &T::GetData, &T::SetData);
+    table.Property("Font", &T::GetFont, &T::SetFont);
+    table.Property("Orientation", &T::GetOrientation, &T::SetOrientation).Default(orLeftToRight);
+    table.Property("PrintHumanReadable", &T::GetPrintHumanReadable, &T::SetPrintHumanReadable).Default(true);
+    table.Property("Transparent", &T::GetTransparent, &T::SetTransparent).Default(false);
+    table.Property("WideBarRatio", &T::GetWideBarRatio, &T::SetWideBarRatio);
+}
+
+TppDrawBarCode::TppDrawBarCode(TComponent* aOwner) : TppDrawCommand(aOwner), FFont(std::make_unique<TppFont>()) {}
+
+TppDrawBarCode::~TppDrawBarCode() = default;
+
+void TppDrawBarCode::Assign(TPersistent* aSource)
+{
+    inherited::Assign(aSource);
+    auto* source = dynamic_cast<TppDrawBarCode*>(aSource);
+    if (!source)
+        return;
+    FAddOnCode = source->FAddOnCode;
+    FAlignBarCode = source->FAlignBarCode;
+    FAutoEncode = source->FAutoEncode;
+    FAutoSize = source->FAutoSize;
+    FAutoSizeFont = source->FAutoSizeFont;
+    FBarCodeType = source->FBarCodeType;
+    FBarColor = source->FBarColor;
+    FBarWidth = source->FBarWidth;
+    FBearerBars = source->FBearerBars;
+    FCalcCheckDigit = source->FCalcCheckDigit;
+    FColor = source->FColor;
+    FData = source->FData;
+    FFont->Assign(source->FFont.get());
+    FAlignment = source->FAlignment;
+    FOrientation = source->FOrientation;
+    FPrintHumanReadable = source->FPrintHumanReadable;
+    FPrinting = source->FPrinting;
+    FTransparent = source->FTransparent;
+    FWideBar = source->FWideBar;
+    FCodeOk = source->FCodeOk;
+}
+
+bool TppDrawBarCode::EqualTo(TppDrawCommand* aDrawCommand)
+{
+    auto* other = dynamic_cast<TppDrawBarCode*>(aDrawCommand);
+    if (!other || !inherited::EqualTo(aDrawCommand))
+        return false;
+    return FAlignment == other->FAlignment && FAlignBarCode == other->FAlignBarCode &&
+           FAutoEncode == other->FAutoEncode && FAddOnCode == other->FAddOnCode && FAutoSize == other->FAutoSize &&
+           FAutoSizeFont == other->FAutoSizeFont && FBarCodeType == other->FBarCodeType &&
+           FBarColor == other->FBarColor && FBarWidth == other->FBarWidth && FBearerBars == other->FBearerBars &&
+           FCalcCheckDigit == other->FCalcCheckDigit && FCodeOk == other->FCodeOk && FColor == other->FColor &&
+           FData == other->FData && FFont->GetName() == other->FFont->GetName() &&
+           FFont->GetSize() == other->FFont->GetSize() && FFont->GetStyle() == other->FFont->GetStyle() &&
+           FOrientation == other->FOrientation && FPrintHumanReadable == other->FPrintHumanReadable &&
+           FTransparent == other->FTransparent && FWideBar == other->FWideBar;
+}
+
+void TppDrawBarCode::Loaded()
+{
+    inherited::Loaded();
+    FPrinting = true;
+}
+
+int32_t TppDrawBarCode::GetspWidth() const
+{
+    return int32_t(ppFromMMThousandths(GetWidth(), utScreenPixels, pprtHorizontal));
+}
+
+int32_t TppDrawBarCode::GetspHeight() const
+{
+    return int32_t(ppFromMMThousandths(GetHeight(), utScreenPixels, pprtVertical));
+}
+
+TppBarCodeSymbol TppDrawBarCode::Symbol() const
+{
+    TppBarCodeSymbol symbol;
+    symbol.BarCodeType = FBarCodeType;
+    symbol.BarWidth = FBarWidth;
+    symbol.WideBarRatio = FWideBar;
+    symbol.CalcCheckDigit = FCalcCheckDigit;
+    symbol.AutoEncode = FAutoEncode;
+    symbol.AddOnCode = FAddOnCode;
+    return symbol;
+}
+
+bool TppDrawBarCode::Vertical() const
+{
+    return FOrientation == orTopToBottom || FOrientation == orBottomToTop;
+}
+
+int32_t TppDrawBarCode::BarPixelsPerInch(const TPoint& aPixelsPerInch) const
+{
+    return Vertical() ? aPixelsPerInch.Y : aPixelsPerInch.X;
+}
+
+void TppDrawBarCode::CreateDataBits(int32_t aPixelsPerInch)
+{
+    FDataBits.clear();
+    if (!FCodeOk || FData.trimmed().isEmpty())
+        return;
+    const TppBarCodeCheck check = ppCreateDataBits(Symbol(), FData, aPixelsPerInch, FDataBits);
+    if (!check.Ok) {
+        FCodeOk = false;
+        FMessage = check.Message;
+    }
+}
+
+void TppDrawBarCode::CreateAddOnDatabits(int32_t aPixelsPerInch)
+{
+    FAddOnDataBits = ppCreateAddOnDataBits(Symbol(), aPixelsPerInch);
+}
+
+void TppDrawBarCode::CalcBarCodeSize(TCanvas* aCanvas)
+{
+    if (!aCanvas)
+        return;
+    const TPoint ppi(aCanvas->GetDeviceCaps(LOGPIXELSX), aCanvas->GetDeviceCaps(LOGPIXELSY));
+    CreateDataBits(BarPixelsPerInch(ppi));
+    CreateAddOnDatabits(BarPixelsPerInch(ppi));
+    DrawBarCode(aCanvas, 0, false, ppi, 0);
+}
+
+int32_t TppDrawBarCode::AutoHeight(const TPoint& aPixelsPerInch, int32_t aNarrow) const
+{
+    const double count = double(FDataBits.size());
+    const double w = FPortraitWidth;
+    switch (FBarCodeType) {
+    case bcUPC_A:
+    case bcUPC_E: {
+        const int32_t guard = ppRoundToInt32(double(FBarWidth) * 73.85);
+        return RoundPixels(ppMMThousandthsToInches(guard) * float(aPixelsPerInch.X));
+    }
+    case bcEAN_13:
+    case bcEAN_8: return RoundPixels(count * 0.85);
+    case bcInt2of5: return RoundPixels(w * 0.6);
+    case bcCode128: {
+        const int32_t ppi = Vertical() ? aPixelsPerInch.Y : aPixelsPerInch.X;
+        return std::max(RoundPixels(w * 0.15), RoundPixels(ppi * 0.25));
+    }
+    case bcCode39:
+    case bcCodabar: return RoundPixels(w * 0.25);
+    case bcIntelligentMail: return RoundPixels(aPixelsPerInch.Y * 0.15);
+    case bcPostnet: return RoundPixels(aPixelsPerInch.Y * 0.125);
+    case bcFIM: return RoundPixels(double(aNarrow) * 20);
+    case bcMSI: return RoundPixels(w * 0.2);
+    }
+    return 0;
+}
+
+void TppDrawBarCode::FitFont(TCanvas& aCanvas, int32_t aPixelsPerInchY, int32_t aNarrow)
+{
+    TFont& font = *aCanvas.GetFont();
+    const int32_t s =
+        aPixelsPerInchY == 0 ? 0 : ppRoundToInt32(double(ppScreenPixelsPerInch()) / aPixelsPerInchY * FPortraitHeight);
+    int32_t size = font.GetSize();
+    switch (FBarCodeType) {
+    case bcUPC_A:
+    case bcUPC_E:
+    case bcEAN_13:
+    case bcEAN_8: size = ppRoundToInt32(s * 0.2); break;
+    case bcInt2of5: size = ppRoundToInt32(s * 0.15); break;
+    case bcIntelligentMail:
+    case bcPostnet: size = s / 2; break;
+    case bcFIM: break;
+    default: size = ppRoundToInt32(s * 0.25); break;
+    }
+    font.SetSize(std::clamp(size, 1, MaxFontSize));
+    const int64_t n = aNarrow;
+    const qsizetype length = FData.size();
+    auto fits = [&]() {
+        switch (FBarCodeType) {
+        case bcUPC_A: return n * 36 >= 5 * int64_t(aCanvas.TextWidth(QStringLiteral("0")));
+        case bcUPC_E: return n * 42 >= 6 * int64_t(aCanvas.TextWidth(QStringLiteral("0")));
+        case bcEAN_13: return n * 42 >= aCanvas.TextWidth(QStringLiteral("000000"));
+        case bcEAN_8: return n * 28 >= aCanvas.TextWidth(QStringLiteral("0000"));
+        case bcIntelligentMail:
+        case bcPostnet:
+        case bcFIM: return true;
+        default: return int64_t(FPortraitWidth) >= int64_t(aCanvas.TextWidth(QStringLiteral("0"))) * length;
+        }
+    };
+    while (font.GetSize() > 1 && !fits())
+        font.SetSize(font.GetSize() - 1);
+    FFont->SetSize(font.GetSize());
+}
+
+void TppDrawBarCode::DrawBarCode(TCanvas* aCanvas, int32_t aX, bool aRender, const TPoint& aPixelsPerInch, int32_t aY)
+{
+    if (!aCanvas)
+        return;
+    const int64_t count = int64_t(FDataBits.size());
+    const int32_t n = ppBarCodeNarrowWidth(FBarWidth, BarPixelsPerInch(aPixelsPerInch));
+    const float inches = ppMMThousandthsToInches(FBarWidth);
+    if (ppIsUPCEANType(FBarCodeType))
+        FHOffset = RoundPixels(inches * 9.0f * float(aPixelsPerInch.X));
+    else if (FBarCodeType == bcInt2of5)
+        FHOffset = RoundPixels(double(count) * 0.03);
+    else
+        FHOffset = 0;
+    FAddOnWidth = FAddOnDataBits.empty() ? 0 : Bounded(int64_t(FAddOnDataBits.size()) + 9 * int64_t(n));
+    const bool quietZones = FBarCodeType != bcIntelligentMail && FBarCodeType != bcPostnet;
+    FPortraitWidth = Bounded(count + (quietZones ? 2 * int64_t(FHOffset) : 0) + FAddOnWidth);
+    if (FAutoSize) {
+        FPortraitHeight = std::max(AutoHeight(aPixelsPerInch, n), 5);
+    } else {
+        const float across = ppMMThousandthsToInches(Vertical() ? GetWidth() : GetHeight());
+        FPortraitHeight = RoundPixels(across * float(aPixelsPerInch.Y));
+    }
+    aCanvas->SetFont(FFont.get());
+    ppKeepFontResolution(*aCanvas, aPixelsPerInch.Y);
+    if (FAutoSizeFont && FCodeOk)
+        FitFont(*aCanvas, aPixelsPerInch.Y, n);
+    const int32_t textHeight = aCanvas->TextHeight(QStringLiteral("0"));
+    int32_t barsBottom = FPortraitHeight;
+    if (FPrintHumanReadable) {
+        if (FAutoSize)
+            FPortraitHeight = Bounded(int64_t(FPortraitHeight) + textHeight);
+        else
+            barsBottom = FPortraitHeight - textHeight;
+        FPortraitHeight = Bounded(int64_t(FPortraitHeight) + textHeight / 4);
+    }
+    if (aRender)
+        DrawSymbol(*aCanvas, aX, aY, n, barsBottom);
+}
+
+void TppDrawBarCode::DrawSymbol(TCanvas& aCanvas, int32_t aX, int32_t aY, int32_t aNarrow, int32_t aBarsBottom)
+{
+    const TOrientationMap map = MapFor(*this, aX, aY);
+    if (!FTransparent)
+        Fill(aCanvas, TRect(aX, aY, aX + map.W, aY + map.H), FColor);
+    if (!FCodeOk)
+        return;
+    aCanvas.GetPen()->SetWidth(1);
+    aCanvas.GetPen()->SetStyle(psSolid);
+    aCanvas.GetPen()->SetColor(FBarColor);
+    aCanvas.GetFont()->SetColor(FBarColor);
+    const int32_t b = aBarsBottom;
+    const bool upcEan = ppIsUPCEANType(FBarCodeType);
+    const int32_t barBottom = upcEan ? b - aNarrow + (FPortraitHeight - b) / 2 : b;
+    const int32_t postnetTop = b - ppRoundToInt32(b * 0.4);
+    const int32_t tracker = ppRoundToInt32(b * 0.32);
+    int64_t x = FHOffset;
+    for (size_t i = 0; i < FDataBits.size();) {
+        size_t end = i;
+        while (end < FDataBits.size() && FDataBits[end] == FDataBits[i])
+            ++end;
+        const int32_t left = int32_t(x);
+        const int32_t right = int32_t(x + int64_t(end - i));
+        if (x <= FPortraitWidth) {
+            int32_t top = 0, bottom = -1;
+            switch (FDataBits[i]) {
+            case '1': top = FBarCodeType == bcPostnet ? postnetTop : 0; bottom = FBarCodeType == bcPostnet ? b : barBottom; break;
+            case '2': bottom = b; break;
+            case 'F': bottom = b; break;
+            case 'A': bottom = b - tracker; break;
+            case 'D': top = tracker; bottom = b; break;
+            case 'T': top = tracker; bottom = b - tracker; break;
+            default: break;
+            }
+            if (bottom >= 0)
+                Fill(aCanvas, map.Rect(left, top, right, bottom), FBarColor);
+        }
+        x += int64_t(end - i);
+        i = end;
+    }
+    aCanvas.GetBrush()->SetColor(FColor);
+    if (FBearerBars) {
+        Fill(aCanvas, map.Rect(0, 0, FPortraitWidth, 3 * aNarrow), FBarColor);
+        Fill(aCanvas, map.Rect(0, b - 3 * aNarrow, FPortraitWidth, b), FBarColor);
+    }
+    if (FPrintHumanReadable)
+        DrawText(aCanvas, aX, aY, aNarrow, b);
+    if (!FAddOnDataBits.empty())
+        DrawAddOn(aCanvas, aX, aY, aNarrow, b);
+}
+
+void TppDrawBarCode::DrawText(TCanvas& aCanvas, int32_t aX, int32_t aY, int32_t aNarrow, int32_t aBarsBottom)
+{
+    const TOrientationMap map = MapFor(*this, aX, aY);
+    const int32_t n = aNarrow;
+    const int32_t b = aBarsBottom;
+    const int32_t ho = FHOffset;
+    auto text = [&](int32_t x, int32_t y, const QString& aText) {
+        const TPoint at = map.TextPoint(x, y);
+        ppTextOutRotated(aCanvas, *aCanvas.GetFont(), at.X, at.Y, aText, map.Angle());
+    };
+    // A box filled with the background that cuts the bars reaching into the
+    // text band, with its text.
+    auto box = [&](int32_t left, int32_t right, const QString& aText, int32_t textY) {
+        Fill(aCanvas, map.Rect(left, b, right, b + aCanvas.TextHeight(QStringLiteral("5"))), FColor);
+        text(left, textY, aText);
+    };
+    // The number system and check digits, two points smaller, outside the guards.
+    auto smallDigits = [&](const QString& aFirst, const QString& aLast) {
+        TFont& font = *aCanvas.GetFont();
+        const int32_t size = font.GetSize();
+        font.SetSize(size - 2);
+        const int32_t y = b + std::abs(font.GetHeight()) / 2;
+        text(1, y, aFirst);
+        text(FPortraitWidth - FAddOnWidth - 1 - aCanvas.TextWidth(QStringLiteral("0")), y, aLast);
+        font.SetSize(size);
+    };
+    switch (FBarCodeType) {
+    case bcUPC_A:
+        box(ho + 10 * n, ho + 45 * n, FData.mid(1, 5), b + n);
+        box(ho + 50 * n, ho + 85 * n, FData.mid(6, 5), b + n);
+        smallDigits(FData.mid(0, 1), FData.mid(11, 1));
+        break;
+    case bcUPC_E:
+        box(ho + 3 * n, ho + 42 * n + 3, FData.mid(0, 6), b + n);
+        smallDigits(QStringLiteral("0"), FData.mid(6, 1));
+        break;
+    case bcEAN_13:
+        box(ho + 3 * n, ho + 45 * n, FData.mid(1, 6), b);
+        box(ho + 50 * n, ho + 92 * n, FData.mid(7, 6), b);
+        text(1, b, FData.mid(0, 1));
+        break;
+    case bcEAN_8:
+        box(ho + 3 * n, ho + 31 * n, FData.mid(0, 4), b);
+        box(ho + 36 * n, ho + 64 * n, FData.mid(4, 4), b);
+        break;
+    case bcFIM: break;
+    default: {
+        const QString line = FBarCodeType == bcCode128 ? PrintableAscii(FData) : FData;
+        const int32_t width = aCanvas.TextWidth(line);
+        int32_t x = 0;
+        if (FAlignment == taRightJustify)
+            x = FPortraitWidth - width;
+        else if (FAlignment == taCenter)
+            x = (FPortraitWidth - width) / 2;
+        text(x, b, line);
+        break;
+    }
+    }
+}
+
+void TppDrawBarCode::DrawAddOn(TCanvas& aCanvas, int32_t aX, int32_t aY, int32_t aNarrow, int32_t aBarsBottom)
+{
+    const TOrientationMap map = MapFor(*this, aX, aY);
+    const int32_t textHeight = aCanvas.TextHeight(QStringLiteral("0"));
+    const int32_t start = FHOffset + int32_t(FDataBits.size()) + 9 * aNarrow;
+    int32_t x = start;
+    for (char bit : FAddOnDataBits) {
+        if (bit == '1') {
+            aCanvas.MoveTo(map.Point(x, textHeight).X, map.Point(x, textHeight).Y);
+            aCanvas.LineTo(map.Point(x, aBarsBottom).X, map.Point(x, aBarsBottom).Y);
+        }
+        ++x;
+    }
+    if (FPrintHumanReadable) {
+        const int32_t right = int32_t(FAddOnDataBits.size()) + start;
+        // Above the add-on's bars, which start one text height down.
+        const TPoint at = map.TextPoint(right - aCanvas.TextWidth(FAddOnCode), 0);
+        ppTextOutRotated(aCanvas, *aCanvas.GetFont(), at.X, at.Y, FAddOnCode, map.Angle());
+    }
+}
+
+void TppDrawBarCode::CalcDrawCommandSize(TppPrinter* aPrinter)
+{
+    TppPrinter* printer = aPrinter ? aPrinter : ppGetPrinter();
+    {
+        const TMeasureCanvas measure(printer);
+        const TPoint& ppi = measure.PixelsPerInch();
+        CreateDataBits(BarPixelsPerInch(ppi));
+        CreateAddOnDatabits(BarPixelsPerInch(ppi));
+        DrawBarCode(measure.Canvas(), 0, false, ppi, 0);
+    }
+    int32_t width = ppToMMThousandths(float(FPortraitWidth), utPrinterPixels, pprtHorizontal, printer);
+    int32_t height = ppToMMThousandths(float(FPortraitHeight), utPrinterPixels, pprtVertical, printer);
+    if (Vertical()) {
+        width = ppToMMThousandths(float(FPortraitHeight), utPrinterPixels, pprtHorizontal, printer);
+        height = ppToMMThousandths(float(FPortraitWidth), utPrinterPixels, pprtVertical, printer);
+    }
+    if (FAutoSize || width > GetWidth())
+        SetWidth(width);
+    if (FAutoSize || height > GetHeight())
+        SetHeight(height);
+    const QString message = std::exchange(FMessage, QString());
+    if (!message.isEmpty() && !FPrinting && TThread::IsMainThread())
+        MessageDlg(message, mtInformation, TMsgDlgButtons{mbOK}, 0);
+}
+
+std::unique_ptr<TMetafile> TppDrawBarCode::AsMetaFile()
+{
+    const TppReferenceDevice reference(GetPage());
+    const TPoint ppi(reference.PixelsPerInch(LOGPIXELSX), reference.PixelsPerInch(LOGPIXELSY));
+    const float weight = GetBorder()->GetWeight();
+    const int32_t borderX = RoundPixels(ppi.X * double(weight) / 72);
+    const int32_t borderY = RoundPixels(ppi.Y * double(weight) / 72);
+    CreateDataBits(BarPixelsPerInch(ppi));
+    CreateAddOnDatabits(BarPixelsPerInch(ppi));
+    const int32_t mw = std::max(ppRoundToInt32(ppFromMMThousandthsPPI(GetWidth(), utPrinterPixels, ppi.X)), 0);
+    const int32_t mh = std::max(ppRoundToInt32(ppFromMMThousandthsPPI(GetHeight(), utPrinterPixels, ppi.Y)), 0);
+    auto metafile = std::make_unique<TMetafile>();
+    metafile->SetSize(mw, mh);
+    {
+        TppMetaFileCanvas canvas(metafile.get(), reference.Canvas());
+        CalcBarCodeSize(&canvas);
+        if (!FTransparent)
+            Fill(canvas, TRect(0, 0, mw, mh), FColor);
+        auto along = [this](int32_t aRoom) {
+            switch (FAlignBarCode) {
+            case ahCenter: return aRoom / 2 - FPortraitWidth / 2;
+            case ahRight: return aRoom - FPortraitWidth;
+            default: return 0;
+            }
+        };
+        int32_t offX = Vertical() ? 0 : along(mw);
+        int32_t offY = Vertical() ? along(mh) : 0;
+        const TppBorder& border = *GetBorder();
+        if (border.GetVisible()) {
+            if (border.GetBorderPositions().Contains(bpTop))
+                offY += borderY;
+            if (border.GetBorderPositions().Contains(bpLeft))
+                offX += borderX;
+        }
+        DrawBarCode(&canvas, offX, true, ppi, offY);
+        if (border.GetVisible())
+            TppBorder::DrawBorder(canvas, TRect(0, 0, mw, mh), border);
+    }
+    return metafile;
+}
+
+void ppRegisterBarCodeDrawCommand()
+{
+    static const bool registered = [] {
+        RegisterClass(TppDrawBarCode::ClassInfo());
+        return true;
+    }();
+    (void)registered;
 }

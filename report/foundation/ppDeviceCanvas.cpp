@@ -2,7 +2,14 @@
 
 #include "platform/core/TypInfo.h"
 #include "platform/graphics/Metafile.h"
+#include "platform/printing/PrintJob.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Threads.h"
+#include "report/foundation/ppPage.h"
+#include "report/foundation/ppPrintr.h"
+#include "report/foundation/ppUnits.h"
+
+#include <algorithm>
 
 TppDeviceCompatibleCanvas::TppDeviceCompatibleCanvas(TCanvas& aReference, int32_t aHeight, int32_t aWidth)
     : FReference(aReference), FBitmap(aWidth, aHeight)
@@ -61,4 +68,31 @@ TppMetaFileCanvas::TppMetaFileCanvas(TMetafile* aMetafile, const TCanvas& aRefer
     ppKeepFontResolution(*this, FPixelsPerInch.Y);
     // Checked before every drawing call, so a font assigned later follows too.
     OnChanging = [this](TObject*) { ppKeepFontResolution(*this, FPixelsPerInch.Y); };
+}
+
+TppReferenceDevice::TppReferenceDevice(TppPage* aPage)
+{
+    if (!TThread::IsMainThread())
+        FOwnPrinter = std::make_unique<TppPrinter>();
+    TppPrinter* printer = FOwnPrinter ? FOwnPrinter.get() : ppGetPrinter();
+    if (aPage && aPage->GetPrinterSetup())
+        printer->SetPrinterSetup(aPage->GetPrinterSetup());
+    try {
+        FCanvas = printer->GetDC();
+    } catch (const EPrintError&) {
+        FCanvas = nullptr;
+    }
+    if (!FCanvas) {
+        TPrinterMetrics screen;
+        screen.PixelsPerInchX = screen.PixelsPerInchY = ppScreenPixelsPerInch();
+        FScreen = CreatePrinterInfoCanvas(screen, true);
+        FCanvas = FScreen.get();
+    }
+}
+
+TppReferenceDevice::~TppReferenceDevice() = default;
+
+int32_t TppReferenceDevice::PixelsPerInch(int32_t aIndex) const
+{
+    return std::max(FCanvas->GetDeviceCaps(aIndex), 1);
 }

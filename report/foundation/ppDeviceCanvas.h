@@ -8,6 +8,10 @@
 #include "platform/graphics/MetafileCanvas.h"
 
 #include <cstdint>
+#include <memory>
+
+class TppPage;
+class TppPrinter;
 
 class TppDeviceCompatibleCanvas {
 public:
@@ -50,4 +54,24 @@ public:
 
 private:
     TPoint FPixelsPerInch;
+};
+
+// The device a draw command records its metafile for: the page's printer
+// settings on the shared printer (main thread) or on a printer of its own
+// elsewhere; without a device context, the screen.
+class TppReferenceDevice {
+public:
+    explicit TppReferenceDevice(TppPage* aPage);
+    ~TppReferenceDevice();
+    TppReferenceDevice(const TppReferenceDevice&) = delete;
+    TppReferenceDevice& operator=(const TppReferenceDevice&) = delete;
+
+    TCanvas& Canvas() const { return *FCanvas; }
+    // LOGPIXELSX or LOGPIXELSY, at least 1.
+    int32_t PixelsPerInch(int32_t aIndex) const;
+
+private:
+    std::unique_ptr<TppPrinter> FOwnPrinter;
+    std::unique_ptr<TCanvas> FScreen;
+    TCanvas* FCanvas = nullptr;
 };

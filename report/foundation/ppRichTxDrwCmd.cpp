@@ -1,13 +1,10 @@
 #include "report/foundation/ppRichTxDrwCmd.h"
 
 #include "platform/core/ComponentStream.h"
-#include "platform/printing/PrintJob.h"
 #include "platform/rtl/Exceptions.h"
-#include "platform/rtl/Threads.h"
 #include "report/foundation/ppAttributes.h"
 #include "report/foundation/ppDeviceCanvas.h"
 #include "report/foundation/ppMetaGraphics.h"
-#include "report/foundation/ppPrintr.h"
 #include "report/foundation/ppRTFEngine.h"
 #include "report/foundation/ppUnits.h"
 
@@ -35,43 +32,6 @@ QStringList DataLines(const QByteArray& aData)
     }
     return text.isEmpty() ? QStringList() : text.split(u'\n');
 }
-
-// The device rich text is measured on: the shared printer's on the main
-// thread, otherwise a printer of its own; the page's printer settings apply
-// to either. A printer without a device measures as the screen does.
-class TReferenceDevice {
-public:
-    explicit TReferenceDevice(TppPage* aPage)
-    {
-        if (!TThread::IsMainThread()) {
-            FOwnPrinter = std::make_unique<TppPrinter>();
-        }
-        TppPrinter* printer = FOwnPrinter ? FOwnPrinter.get() : ppGetPrinter();
-        if (aPage && aPage->GetPrinterSetup()) {
-            printer->SetPrinterSetup(aPage->GetPrinterSetup());
-        }
-        try {
-            FCanvas = printer->GetDC();
-        } catch (const EPrintError&) {
-            FCanvas = nullptr;
-        }
-        if (!FCanvas) {
-            TPrinterMetrics screen;
-            screen.PixelsPerInchX = screen.PixelsPerInchY = ppScreenPixelsPerInch();
-            FScreen = CreatePrinterInfoCanvas(screen, true);
-            FCanvas = FScreen.get();
-        }
-    }
-
-    TCanvas& Canvas() const { return *FCanvas; }
-    int32_t PixelsPerInch(int32_t aIndex) const { return std::max(FCanvas->GetDeviceCaps(aIndex), 1); }
-
-private:
-    std::unique_ptr<TppPrinter> FOwnPrinter;
-    std::unique_ptr<TCanvas> FScreen;
-    TCanvas* FCanvas = nullptr;
-};
-
 
 uint32_t Le32(const QByteArray& aData, qsizetype aOffset)
 {
@@ -166,7 +126,7 @@ void TppDrawRichText::WriteRTFStream(TStream& aStream)
 std::unique_ptr<TMetafile> TppDrawRichText::AsMetaFile()
 {
     const std::unique_ptr<TppRichEdit> richEdit(ppCreateRichEdit(nullptr));
-    const TReferenceDevice reference(GetPage());
+    const TppReferenceDevice reference(GetPage());
     const int32_t ppiX = reference.PixelsPerInch(LOGPIXELSX);
     const int32_t ppiY = reference.PixelsPerInch(LOGPIXELSY);
     if (FRichTextStream->GetSize() > 0) {
