@@ -1,5 +1,6 @@
 #include "report/toolbar/ppWKDReg.h"
 
+#include "report/toolbar/ppPopupMenuBase.h"
 #include "report/toolbar/ppToolGlyphs.h"
 #include "report/toolbar/ppWKDPopup.h"
 #include "report/toolbar/ppWKDToolbar.h"
@@ -9,6 +10,9 @@ void RegisterToolbarClasses()
     RegisterClasses({TppWKCustomItem::ClassInfo(), TppWKRootItem::ClassInfo(), TppWKSeparatorItem::ClassInfo(),
                      TppWKControlItem::ClassInfo(), TppWKPopupMenu::ClassInfo(), TAction::ClassInfo(),
                      TActionList::ClassInfo(), TppWKDock::ClassInfo(),
-                     TppWKCustomToolbar::ClassInfo()});
+                     TppWKCustomToolbar::ClassInfo(), TppWKVItem::ClassInfo(), TppWKVSubmenuItem::ClassInfo(),
+                     TppWKVSeparatorItem::ClassInfo(), TppWKVPopupMenu::ClassInfo(), TppWKVToolbar::ClassInfo(),
+                     TppWKVDock::ClassInfo(), TppToolbar::ClassInfo(), TppDock::ClassInfo(),
+                     TppSubMenuItem::ClassInfo(), TppPopupMenuBase::ClassInfo()});
     RegisterToolGlyphs();
 }

@@ -32,8 +32,15 @@ QStringList& TRecordingTheme::Log()
 
 std::map<int32_t, int32_t>& TRecordingTheme::IntegerMetrics()
 {
-    static std::map<int32_t, int32_t> metrics;
+    static std::map<int32_t, int32_t> metrics = DefaultIntegerMetrics();
     return metrics;
+}
+
+std::map<int32_t, int32_t> TRecordingTheme::DefaultIntegerMetrics()
+{
+    return {{TMI_SPLITBTN_ARROWWIDTH, 12}, {TMI_DROPDOWN_ARROWWIDTH, 8}, {TMI_DROPDOWN_ARROWMARGIN, 2},
+            {TMI_MENU_IMGTEXTSPACE, 4},   {TMI_MENU_LCAPTIONMARGIN, 4}, {TMI_MENU_RCAPTIONMARGIN, 4},
+            {TMI_MENU_SEPARATORSIZE, 7},  {TMI_TLBR_SEPARATORSIZE, 6}};
 }
 
 std::map<int32_t, bool>& TRecordingTheme::BooleanMetrics()

@@ -20,6 +20,7 @@ public:
     static QStringList& Log();
     // The metrics every recording theme answers (index to value).
     static std::map<int32_t, int32_t>& IntegerMetrics();
+    static std::map<int32_t, int32_t> DefaultIntegerMetrics();
     static std::map<int32_t, bool>& BooleanMetrics();
     static int32_t& ShadowType();
     // How many recording themes were made and freed so far.
