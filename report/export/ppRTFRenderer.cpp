@@ -29,18 +29,6 @@ constexpr double ppEMUPerPoint = 12700;
 constexpr int32_t ppUnstretchedPictureMargin = 100;
 constexpr int32_t ppNoLineColor = 16777215;
 
-std::vector<TppRTFRendererClass>& Registry()
-{
-    static std::vector<TppRTFRendererClass> registry;
-    return registry;
-}
-
-std::mutex& RegistryLock()
-{
-    static std::mutex lock;
-    return lock;
-}
-
 // Classes of the libraries above this one are known by name only.
 bool IsDrawCommandOf(const TppDrawCommand* aCommand, const QString& aClassName)
 {
@@ -193,50 +181,6 @@ void TppRTFRenderer::WriteProperty(const QString& aName, int64_t aValue) { Write
 bool TppRTFRenderer::Exports(TppExportComponentType aComponentType) const
 {
     return !FRTFSettings || FRTFSettings->GetExportComponents().Contains(aComponentType);
-}
-
-// ---------------------------------------------------------------------------
-// TppRTFRendererManager
-
-TppRTFRendererManager::TppRTFRendererManager() = default;
-
-TppRTFRendererManager::~TppRTFRendererManager() = default;
-
-void TppRTFRendererManager::RegisterRenderer(const TppRTFRendererClass& aRendererClass)
-{
-    const std::lock_guard guard(RegistryLock());
-    auto& registry = Registry();
-    std::erase_if(registry, [&](const TppRTFRendererClass& aClass) {
-        return aClass.DrawCommandClass == aRendererClass.DrawCommandClass;
-    });
-    registry.push_back(aRendererClass);
-}
-
-void TppRTFRendererManager::UnregisterRenderer(std::type_index aRendererType)
-{
-    const std::lock_guard guard(RegistryLock());
-    std::erase_if(Registry(), [&](const TppRTFRendererClass& aClass) { return aClass.Type == aRendererType; });
-}
-
-TppRTFRenderer* TppRTFRendererManager::GetRendererForDrawCommand(TppDrawCommand* aDrawCommand)
-{
-    const TppRTFRendererClass* found = nullptr;
-    for (TClass c = aDrawCommand->ClassType(); c && !found; c = c->ClassParent()) {
-        for (const TppRTFRendererClass& rendererClass : Registry())
-            if (rendererClass.DrawCommandClass == c) {
-                found = &rendererClass;
-                break;
-            }
-        if (c == TppDrawCommand::ClassInfo())
-            break;
-    }
-    if (!found)
-        return nullptr;
-    for (const auto& [type, renderer] : FRenderers)
-        if (type == found->Type)
-            return renderer.get();
-    FRenderers.emplace_back(found->Type, found->Create());
-    return FRenderers.back().second.get();
 }
 
 // ---------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 
 #include "platform/core/System.h"
 #include "platform/graphics/Canvas.h"
+#include "report/foundation/ppRendererManager.h"
 #include "report/foundation/ppTypes.h"
 
 #include <QByteArray>
@@ -97,35 +98,8 @@ private:
     int32_t FID = -1;
 };
 
-// A kind of renderer: the command class it serves and how to make one.
-struct TppRTFRendererClass {
-    std::type_index Type;
-    TClass DrawCommandClass;
-    std::function<std::unique_ptr<TppRTFRenderer>()> Create;
-};
-
-class TppRTFRendererManager {
-public:
-    TppRTFRendererManager();
-    ~TppRTFRendererManager();
-    TppRTFRendererManager(const TppRTFRendererManager&) = delete;
-    TppRTFRendererManager& operator=(const TppRTFRendererManager&) = delete;
-
-    static void RegisterRenderer(const TppRTFRendererClass& aRendererClass);
-    static void UnregisterRenderer(std::type_index aRendererType);
-    template <class T> static void RegisterRenderer()
-    {
-        RegisterRenderer({typeid(T), T::DrawCommandClass(), [] { return std::make_unique<T>(); }});
-    }
-    template <class T> static void UnregisterRenderer() { UnregisterRenderer(typeid(T)); }
-
-    // The document's renderer for the command's class or nearest ancestor;
-    // none when no class up to the draw command's base has one.
-    TppRTFRenderer* GetRendererForDrawCommand(TppDrawCommand* aDrawCommand);
-
-private:
-    std::vector<std::pair<std::type_index, std::unique_ptr<TppRTFRenderer>>> FRenderers;
-};
+class TppRTFRendererManager : public TppRendererManager<TppRTFRenderer> {};
+using TppRTFRendererClass = TppRTFRendererManager::TRendererClass;
 
 class TppRTFRendererText : public TppRTFRenderer {
 public:

@@ -28,18 +28,6 @@ bool ppIsDrawCommandOf(const TppDrawCommand* aCommand, const QString& aClassName
     return false;
 }
 
-std::vector<TppPDFRendererClass>& Registry()
-{
-    static std::vector<TppPDFRendererClass> registry;
-    return registry;
-}
-
-std::mutex& RegistryLock()
-{
-    static std::mutex lock;
-    return lock;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -128,54 +116,6 @@ void TppPDFRenderer::AddFormField(TppPDFActionForm& aField)
     renderer.TakeReferences(*this);
     renderer.SetDrawCommand(&box);
     renderer.RenderToPDF();
-}
-
-// ---------------------------------------------------------------------------
-// TppPDFRendererManager
-
-TppPDFRendererManager::TppPDFRendererManager() = default;
-
-TppPDFRendererManager::~TppPDFRendererManager()
-{
-    while (!FRenderers.empty())
-        FRenderers.pop_back();
-}
-
-void TppPDFRendererManager::RegisterRenderer(const TppPDFRendererClass& aRendererClass)
-{
-    const std::lock_guard guard(RegistryLock());
-    auto& registry = Registry();
-    std::erase_if(registry, [&](const TppPDFRendererClass& aClass) {
-        return aClass.DrawCommandClass == aRendererClass.DrawCommandClass;
-    });
-    registry.push_back(aRendererClass);
-}
-
-void TppPDFRendererManager::UnregisterRenderer(std::type_index aRendererType)
-{
-    const std::lock_guard guard(RegistryLock());
-    std::erase_if(Registry(), [&](const TppPDFRendererClass& aClass) { return aClass.Type == aRendererType; });
-}
-
-TppPDFRenderer* TppPDFRendererManager::GetRendererForDrawCommand(TppDrawCommand* aDrawCommand)
-{
-    const TppPDFRendererClass* found = nullptr;
-    for (TClass c = aDrawCommand->ClassType(); c && !found; c = c->ClassParent()) {
-        for (const TppPDFRendererClass& rendererClass : Registry())
-            if (rendererClass.DrawCommandClass == c) {
-                found = &rendererClass;
-                break;
-            }
-        if (c == TppDrawCommand::ClassInfo())
-            break;
-    }
-    if (!found)
-        return nullptr;
-    for (const auto& [type, renderer] : FRenderers)
-        if (type == found->Type)
-            return renderer.get();
-    FRenderers.emplace_back(found->Type, found->Create());
-    return FRenderers.back().second.get();
 }
 
 // ---------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 
 #include "platform/core/System.h"
 #include "report/foundation/ppPDFSettings.h"
+#include "report/foundation/ppRendererManager.h"
 #include "report/pdf/ppPDFCanvas.h"
 
 #include <QString>
@@ -72,35 +73,8 @@ private:
     std::unique_ptr<TppPDFCanvas> FPDFCanvas;
 };
 
-// A kind of renderer: the command class it serves and how to make one.
-struct TppPDFRendererClass {
-    std::type_index Type;
-    TClass DrawCommandClass;
-    std::function<std::unique_ptr<TppPDFRenderer>()> Create;
-};
-
-class TppPDFRendererManager {
-public:
-    TppPDFRendererManager();
-    ~TppPDFRendererManager();
-    TppPDFRendererManager(const TppPDFRendererManager&) = delete;
-    TppPDFRendererManager& operator=(const TppPDFRendererManager&) = delete;
-
-    static void RegisterRenderer(const TppPDFRendererClass& aRendererClass);
-    static void UnregisterRenderer(std::type_index aRendererType);
-    template <class T> static void RegisterRenderer()
-    {
-        RegisterRenderer({typeid(T), T::DrawCommandClass(), [] { return std::make_unique<T>(); }});
-    }
-    template <class T> static void UnregisterRenderer() { UnregisterRenderer(typeid(T)); }
-
-    // The device's renderer for the command's class or nearest ancestor;
-    // none when no class up to the draw command's base has one.
-    TppPDFRenderer* GetRendererForDrawCommand(TppDrawCommand* aDrawCommand);
-
-private:
-    std::vector<std::pair<std::type_index, std::unique_ptr<TppPDFRenderer>>> FRenderers;
-};
+class TppPDFRendererManager : public TppRendererManager<TppPDFRenderer> {};
+using TppPDFRendererClass = TppPDFRendererManager::TRendererClass;
 
 // Draws a command as a picture named "ppGeneric" and a number counted over
 // the whole document.
