@@ -637,7 +637,7 @@ struct TOrientationMap {
     {
         TRect r;
         switch (Orientation) {
-        case orLeftToRight: r = TRect(X + L, Y + T, X + R, Y + B); break;
+        default: r = TRect(X + L, Y + T, X + R, Y + B); break;
         case orRightToLeft: r = TRect(X + W - R, Y + H - B, X + W - L, Y + H - T); break;
         case orTopToBottom: r = TRect(X + W - T, Y + L, X + W - B, Y + R); break;
         case orBottomToTop: r = TRect(X + T, Y + H - L - 1, X + B, Y + H - R - 1); break;

@@ -276,3 +276,134 @@ TEST(BarCodeDecoding, ZbarReadsWhatWeDraw)
 }
 
 } // namespace
+
+namespace {
+
+// The rows of zint's dump of a symbol as "1" and "0" modules; nothing when
+// zint is not installed.
+std::optional<std::vector<std::string>> ZintRows(int aSymbology, const QString& aData, QStringList aOptions = {})
+{
+    const auto lines = RunDecoder(QStringLiteral("zint"),
+                                  QStringList{QStringLiteral("-b"), QString::number(aSymbology), QStringLiteral("--dump")} +
+                                      aOptions + QStringList{QStringLiteral("-d")},
+                                  aData);
+    if (!lines)
+        return std::nullopt;
+    std::vector<std::string> rows;
+    for (const QString& line : *lines) {
+        std::string bits;
+        for (const QString& hex : line.split(u' ', Qt::SkipEmptyParts))
+            for (QChar digit : hex)
+                for (int bit = 3; bit >= 0; --bit)
+                    bits += (QString(digit).toInt(nullptr, 16) >> bit) & 1 ? '1' : '0';
+        rows.push_back(bits);
+    }
+    return rows;
+}
+
+std::string WithoutTrailingSpace(std::string aBits)
+{
+    while (!aBits.empty() && aBits.back() == '0')
+        aBits.pop_back();
+    return aBits;
+}
+
+TEST(BarCodeElements, EqualZintsModulesAtOnePixelPerModule)
+{
+    struct Case {
+        TppBarCodeType Type;
+        const char* Data;
+        const char* AddOn;
+        int Zint;
+        const char* ZintData;
+        const char* ZintOptions;
+    };
+    const Case cases[] = {
+        {bcUPC_A, "01234567890", "", 34, "01234567890", ""},
+        {bcUPC_A, "03600029145", "12", 34, "03600029145+12", "--addongap=9"},
+        {bcUPC_E, "012345", "", 37, "0012345", ""}, // number system 0, then the six digits
+        {bcUPC_E, "042100", "52495", 37, "0042100+52495", "--addongap=9"},
+        {bcEAN_13, "0012345678905", "12", 13, "001234567890+12", "--addongap=9"},
+        {bcEAN_13, "978020137962", "52495", 13, "978020137962+52495", "--addongap=9"},
+        {bcEAN_8, "9638507", "", 13, "9638507", ""},
+        {bcEAN_8, "2012345", "05", 13, "2012345+05", "--addongap=9"},
+        {bcMSI, "1234", "", 47, "1234", "--vers=1"},
+        {bcMSI, "80523", "", 47, "80523", "--vers=1"},
+        {bcFIM, "A", "", 49, "A", ""},
+        {bcFIM, "b", "", 49, "B", ""},
+        {bcFIM, "C", "", 49, "C", ""},
+        {bcCode128, "1234", "", 20, "1234", ""},
+        {bcCode128, "12345678901234", "", 20, "12345678901234", ""},
+        {bcCode128, "abc", "", 20, "abc", ""},
+        {bcCode128, "velmira proposta", "", 20, "velmira proposta", ""},
+    };
+    for (const Case& c : cases) {
+        TppBarCodeSymbol symbol = Symbol(c.Type);
+        symbol.AutoEncode = true;
+        symbol.AddOnCode = QString::fromLatin1(c.AddOn);
+        QString data = QString::fromLatin1(c.Data);
+        std::string bits = Bits(symbol, data);
+        ASSERT_FALSE(bits.empty()) << c.Data;
+        const std::string addOn = ppCreateAddOnDataBits(symbol, 100);
+        if (!addOn.empty())
+            bits += std::string(9, '0') + addOn; // the add-on's gap of nine modules
+        const auto rows =
+            ZintRows(c.Zint, QString::fromLatin1(c.ZintData),
+                     QString::fromLatin1(c.ZintOptions).split(u' ', Qt::SkipEmptyParts));
+        if (!rows)
+            GTEST_SKIP() << "zint is not installed";
+        ASSERT_EQ(rows->size(), 1u) << c.Data;
+        EXPECT_EQ(WithoutTrailingSpace(bits), WithoutTrailingSpace(rows->front())) << c.Data;
+    }
+}
+
+TEST(BarCodeElements, PostnetBarsEqualZints)
+{
+    // One pixel per bar and per gap: 0.01 inch at 100 ppi.
+    QString data = "12345-6789";
+    std::string bits;
+    ASSERT_TRUE(ppCreateDataBits(Symbol(bcPostnet), data, 100, bits).Ok);
+    const auto rows = ZintRows(40, QStringLiteral("123456789"));
+    if (!rows)
+        GTEST_SKIP() << "zint is not installed";
+    ASSERT_EQ(rows->size(), 2u);
+    // Zint's first row holds the tall bars, its second every bar.
+    std::string zint;
+    for (size_t i = 0; i < (*rows)[1].size(); ++i)
+        zint += (*rows)[1][i] == '0' ? '0' : (*rows)[0][i] == '1' ? '2' : '1';
+    EXPECT_EQ(WithoutTrailingSpace(bits), WithoutTrailingSpace(zint));
+}
+
+// The bar letters of zint's three rows: ascenders, trackers, descenders.
+QString ZintFourState(const std::vector<std::string>& aRows)
+{
+    QString letters;
+    for (size_t i = 0; i < aRows[1].size(); i += 2) {
+        const bool up = aRows[0][i] == '1', down = aRows[2][i] == '1';
+        letters += QChar(up && down ? u'F' : up ? u'A' : down ? u'D' : u'T');
+    }
+    return letters;
+}
+
+TEST(IntelligentMail, BarsEqualThePublishedExamplesAndZint)
+{
+    // The standard's examples: one tracking code with no, 5-, 9- and
+    // 11-digit routing codes.
+    const std::pair<const char*, const char*> examples[] = {
+        {"01234567094987654321", "ATTFATTDTTADTAATTDTDTATTDAFDDFADFDFTFFFFFTATFAAAATDFFTDAADFTFDTDT"},
+        {"0123456709498765432101234", "DTTAFADDTTFTDTFTFDTDDADADAFADFATDDFTAAAFDTTADFAAATDFDTDFADDDTDFFT"},
+        {"01234567094987654321012345678", "ADFTTAFDTTTTFATTADTAAATFTFTATDAAAFDDADATATDTDTTDFDTDATADADTDFFTFA"},
+        {"0123456709498765432101234567891", "AADTFFDFTDADTAADAATFDTDDAAADDTDTTDAFADADDDTFFFDDTTTADFAAADFTDAADA"},
+    };
+    for (const auto& [source, bars] : examples) {
+        EXPECT_EQ(TppOneCode::Bars(QLatin1String(source)), QLatin1String(bars)) << source;
+        const QString text = QLatin1String(source);
+        const auto rows = ZintRows(85, text.size() > 20 ? text.left(20) + u'-' + text.mid(20) : text);
+        if (!rows)
+            continue;
+        ASSERT_EQ(rows->size(), 3u);
+        EXPECT_EQ(ZintFourState(*rows).left(65), QLatin1String(bars)) << source;
+    }
+}
+
+} // namespace
