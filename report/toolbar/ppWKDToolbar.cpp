@@ -130,22 +130,21 @@ std::vector<TppWKFloatingSize> CollectFloatingSizes(
     std::vector<TppWKFloatingSize> sizes;
     const TppWKFloatingSize unwrapped = sizeAt(0);
     sizes.push_back(unwrapped);
+    const int32_t least = std::max(1, minWidth);
     int32_t i = unwrapped.Width - 1;
-    while (i >= std::max(1, minWidth)) {
+    while (i >= least) {
         TppWKFloatingSize size = sizeAt(i);
-        if (size.Width > i)
+        // Lines that all fit in a narrower width break there just the same:
+        // a result narrower than asked for is what its own width gives.
+        if (size.Width > i || size.Width < least)
             break;
-        if (size.Width == i) {
-            if (size.SameFrom > 0 && size.SameFrom < i)
-                size.Width = std::max(size.SameFrom, std::max(1, minWidth));
-            if (sizes.back().Lines == size.Lines)
-                sizes.back() = size;
-            else
-                sizes.push_back(size);
-            i = size.Width - 1;
-        } else {
-            i = size.Width;
-        }
+        if (size.SameFrom > 0 && size.SameFrom < size.Width)
+            size.Width = std::max(size.SameFrom, least);
+        if (sizes.back().Lines == size.Lines)
+            sizes.back() = size;
+        else
+            sizes.push_back(size);
+        i = size.Width - 1;
     }
     return sizes;
 }

@@ -825,19 +825,29 @@ TEST(FloatingSizes, PassingOverSameLayoutsListsWhatEveryWidthWouldGive)
             item.NoLineBreak = kind == 0 && random() % 2 == 0;
             item.RightAlign = kind == 1 && random() % 4 == 0;
         }
-        auto search = [&](bool skip) {
-            return CollectFloatingSizes(
-                [&](int32_t width) {
-                    TppWKLayoutParams params;
-                    params.Orientation = wkvoFloating;
-                    params.WrapOffset = width;
-                    params.Margins = Rect(4, 2, 4, 1);
-                    const auto r = ComputeLayout(items, params);
-                    return TppWKFloatingSize{r.TotalSize.X, r.TotalSize.Y, r.WrappedLines, skip ? r.FlowLength : 0};
-                },
-                8);
+        auto sizeAt = [&](int32_t width) {
+            TppWKLayoutParams params;
+            params.Orientation = wkvoFloating;
+            params.WrapOffset = width;
+            params.Margins = Rect(4, 2, 4, 1);
+            const auto r = ComputeLayout(items, params);
+            return TppWKFloatingSize{r.TotalSize.X, r.TotalSize.Y, r.WrappedLines, r.FlowLength};
         };
-        const auto skipping = search(true), everyWidth = search(false);
+        const auto skipping = CollectFloatingSizes(sizeAt, 8);
+        // Every width that a layout fills exactly, the narrowest of each
+        // line count, until nothing fits.
+        std::vector<TppWKFloatingSize> everyWidth{sizeAt(0)};
+        for (int32_t width = everyWidth[0].Width - 1; width >= 8; --width) {
+            const auto size = sizeAt(width);
+            if (size.Width > width)
+                break;
+            if (size.Width != width)
+                continue;
+            if (everyWidth.back().Lines == size.Lines)
+                everyWidth.back() = size;
+            else
+                everyWidth.push_back(size);
+        }
         ASSERT_EQ(skipping.size(), everyWidth.size()) << "round " << round;
         for (size_t i = 0; i < skipping.size(); ++i) {
             EXPECT_EQ(skipping[i].Width, everyWidth[i].Width) << "round " << round << " size " << i;
