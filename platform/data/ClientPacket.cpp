@@ -576,16 +576,18 @@ bool MayHoldMore(TPacketFieldKind kind)
 }
 
 // The packet form of a stored value: the value as held while it is unchanged.
-TPacketData RowPacketData(const TClientColumn& column, TPacketFieldKind kind, const TClientRow& row, size_t index)
+TPacketData RowPacketData(const TClientTable& table, TPacketFieldKind kind, const TClientRow& row, size_t index)
 {
+    const TClientColumn& column = table.Columns[index];
+    const TFieldData value = table.Value(row, index);
     for (const TPacketHeldValue& held : row.Held) {
         if (held.Column != index)
             continue;
         TPacketData data = held.Data;
-        if (FromPacketData(column, kind, data) == row.Values[index])
+        if (FromPacketData(column, kind, data) == value)
             return held.Data;
     }
-    return ToPacketData(column, kind, row.Values[index]);
+    return ToPacketData(column, kind, value);
 }
 
 // ---- Storage to packet
@@ -643,10 +645,10 @@ public:
                 } else if (column.NestedIndex >= 0) {
                     const TClientTable& nested = *table.Nested[static_cast<size_t>(column.NestedIndex)];
                     packet.Values.push_back(PacketValue(Rows(nested, ChildrenOf(nested, row, number))));
-                } else if (i >= row.Values.size() || FieldDataIsNull(row.Values[i])) {
+                } else if (table.IsNull(row, i)) {
                     packet.Values.push_back(PacketNull());
                 } else {
-                    packet.Values.push_back(PacketValue(RowPacketData(column, kinds[i], row, i)));
+                    packet.Values.push_back(PacketValue(RowPacketData(table, kinds[i], row, i)));
                 }
             }
             rows.push_back(std::move(packet));
@@ -748,11 +750,12 @@ void CheckLog(const TClientTable& table)
 
 // Stores a packet value in the row, keeping it as held when the stored value
 // cannot give it back; the packet's value is spent.
-void StoreValue(const TClientColumn& column, TPacketFieldKind kind, TPacketData& data, TClientRow& row, size_t index)
+void StoreValue(TClientTable& table, TPacketFieldKind kind, TPacketData& data, TClientRow& row, size_t index)
 {
-    row.Values[index] = FromPacketData(column, kind, data);
-    if (IsPacketValueType(column.DataType) ||
-        (MayHoldMore(kind) && ToPacketData(column, kind, row.Values[index]) != data))
+    const TClientColumn& column = table.Columns[index];
+    const TFieldData value = FromPacketData(column, kind, data);
+    table.SetValue(row, index, value);
+    if (IsPacketValueType(column.DataType) || (MayHoldMore(kind) && ToPacketData(column, kind, value) != data))
         row.Held.push_back({index, std::move(data)});
     data = std::monostate();
 }
@@ -862,14 +865,14 @@ private:
         if (packet.Values.size() != table.Columns.size())
             RaisePacketError(QStringLiteral("linha com número de valores diferente do de colunas"));
         TClientRow& row = table.Rows.emplace_back();
-        row.Values.resize(table.Columns.size());
+        table.NewRecord(row);
         row.State = packet.State;
         fill.Numbers.push_back(packet.Number);
         fill.Parents.push_back(parent);
         for (size_t i = 0; i < table.Columns.size(); ++i) {
             TPacketValue& value = packet.Values[i];
             if (value.Status == pvsValue && table.Columns[i].NestedIndex < 0)
-                StoreValue(table.Columns[i], (*fill.Columns)[i].Kind, value.Data, row, i);
+                StoreValue(table, (*fill.Columns)[i].Kind, value.Data, row, i);
         }
     }
 
@@ -927,13 +930,9 @@ private:
             filled[number - 1] = true;
             placed[number - 1] = std::move(table.Rows[i]);
         }
-        for (uint32_t number = 1; number <= highest; ++number) {
-            if (filled[number - 1])
-                continue;
-            TClientRow& row = placed[number - 1];
-            row.State = prsFreed;
-            row.Values.resize(table.Columns.size());
-        }
+        for (uint32_t number = 1; number <= highest; ++number)
+            if (!filled[number - 1])
+                placed[number - 1].State = prsFreed;
         table.Rows = std::move(placed);
     }
 

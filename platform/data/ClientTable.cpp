@@ -1,6 +1,9 @@
 #include "platform/data/ClientTable.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
+#include <limits>
 #include <map>
 
 int64_t NewRowKey()
@@ -10,6 +13,177 @@ int64_t NewRowKey()
 }
 
 TClientTable::TClientTable(TClientTable* parent, int32_t place) : FParent(parent), FPlace(place) {}
+
+// ---- The arena
+
+uint8_t* TClientArena::Allocate(size_t bytes)
+{
+    bytes = (std::max<size_t>(bytes, 1) + 7) & ~size_t{7};
+    if (bytes > FLeft) {
+        // Blocks grow with the table, so a small table stays small and a
+        // large one takes few blocks; a value larger than a block gets its own.
+        constexpr size_t LargestBlock = size_t{1} << 20;
+        FBlockSize = std::min(FBlockSize * 2, LargestBlock);
+        const size_t size = std::max(FBlockSize, bytes);
+        FBlocks.push_back(std::make_unique_for_overwrite<uint8_t[]>(size));
+        FNext = FBlocks.back().get();
+        FLeft = size;
+    }
+    uint8_t* memory = FNext;
+    FNext += bytes;
+    FLeft -= bytes;
+    return memory;
+}
+
+// ---- Values
+
+namespace {
+
+// A text or bytes in the arena: a 32-bit header (the length in units, shifted
+// left once, bit 0 set for UTF-16 units) and then the units.
+constexpr size_t TextHeader = sizeof(uint32_t);
+
+uint32_t TextHeaderOf(const uint8_t* text)
+{
+    uint32_t header = 0;
+    std::memcpy(&header, text, sizeof header);
+    return header;
+}
+
+bool IsLatin1(const QString& text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x100; });
+}
+
+}  // namespace
+
+TFieldData TClientTable::Value(const TClientRow& row, size_t column) const
+{
+    if (!row.Record)
+        return {};
+    const size_t columns = Columns.size();
+    const uint8_t* slot = row.Record + column * sizeof(uint64_t);
+    switch (row.Record[columns * sizeof(uint64_t) + column]) {
+    case 1: {
+        int64_t number = 0;
+        std::memcpy(&number, slot, sizeof number);
+        return number;
+    }
+    case 2: {
+        double number = 0;
+        std::memcpy(&number, slot, sizeof number);
+        return number;
+    }
+    case 3:
+        return *slot != 0;
+    case 4:
+    case 5: {
+        const uint8_t* text = nullptr;
+        std::memcpy(&text, slot, sizeof text);
+        const uint32_t header = TextHeaderOf(text);
+        const auto length = static_cast<qsizetype>(header >> 1);
+        const char* units = reinterpret_cast<const char*>(text + TextHeader);
+        if (row.Record[columns * sizeof(uint64_t) + column] == 5)
+            return QByteArray(units, length);
+        if (header & 1)
+            return QString(reinterpret_cast<const QChar*>(units), length);
+        return QString::fromLatin1(units, length);
+    }
+    case 6: {
+        int64_t raw = 0;
+        std::memcpy(&raw, slot, sizeof raw);
+        return Currency::FromRaw(raw);
+    }
+    default:
+        return {};
+    }
+}
+
+bool TClientTable::IsNull(const TClientRow& row, size_t column) const
+{
+    return !row.Record || row.Record[Columns.size() * sizeof(uint64_t) + column] == 0;
+}
+
+std::vector<TFieldData> TClientTable::Values(const TClientRow& row) const
+{
+    std::vector<TFieldData> values(Columns.size());
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = Value(row, i);
+    return values;
+}
+
+void TClientTable::NewRecord(TClientRow& row)
+{
+    const size_t columns = Columns.size();
+    row.Record = FArena.Allocate(columns * (sizeof(uint64_t) + 1));
+    std::memset(row.Record + columns * sizeof(uint64_t), 0, columns);
+}
+
+uint8_t* TClientTable::StoreText(size_t length, bool wide)
+{
+    if (length > std::numeric_limits<int32_t>::max())
+        DatabaseError(QStringLiteral("Valor grande demais para a tabela (%1 unidades)").arg(length));
+    uint8_t* stored = FArena.Allocate(TextHeader + length * (wide ? 2 : 1));
+    const auto header = static_cast<uint32_t>(length << 1 | (wide ? 1 : 0));
+    std::memcpy(stored, &header, sizeof header);
+    return stored;
+}
+
+uint64_t TClientTable::SlotBits(const TFieldData& value)
+{
+    uint64_t bits = 0;
+    uint8_t* stored = nullptr;
+    switch (value.index()) {
+    case 1:
+        std::memcpy(&bits, &std::get<int64_t>(value), sizeof bits);
+        return bits;
+    case 2:
+        std::memcpy(&bits, &std::get<double>(value), sizeof bits);
+        return bits;
+    case 3:
+        return std::get<bool>(value) ? 1 : 0;
+    case 4: {
+        const QString& text = std::get<QString>(value);
+        const auto length = static_cast<size_t>(text.size());
+        const bool wide = !IsLatin1(text);
+        stored = StoreText(length, wide);
+        if (wide)
+            std::memcpy(stored + TextHeader, text.constData(), length * 2);
+        else
+            for (size_t i = 0; i < length; ++i)
+                stored[TextHeader + i] = static_cast<uint8_t>(text[static_cast<qsizetype>(i)].unicode());
+        break;
+    }
+    case 5: {
+        const QByteArray& bytes = std::get<QByteArray>(value);
+        stored = StoreText(static_cast<size_t>(bytes.size()), false);
+        std::memcpy(stored + TextHeader, bytes.constData(), static_cast<size_t>(bytes.size()));
+        break;
+    }
+    case 6: {
+        const int64_t raw = std::get<Currency>(value).Raw();
+        std::memcpy(&bits, &raw, sizeof bits);
+        return bits;
+    }
+    default:
+        return 0;
+    }
+    std::memcpy(&bits, &stored, sizeof stored);
+    return bits;
+}
+
+void TClientTable::SetValue(TClientRow& row, size_t column, const TFieldData& value)
+{
+    const uint64_t bits = SlotBits(value);
+    std::memcpy(row.Record + column * sizeof(uint64_t), &bits, sizeof bits);
+    row.Record[Columns.size() * sizeof(uint64_t) + column] = static_cast<uint8_t>(value.index());
+}
+
+void TClientTable::SetValues(TClientRow& row, const std::vector<TFieldData>& values)
+{
+    for (size_t i = 0; i < Columns.size(); ++i)
+        SetValue(row, i, i < values.size() ? values[i] : TFieldData());
+}
 
 // ---- Structure
 
@@ -131,10 +305,11 @@ int32_t TClientTable::Store(TClientRow row)
     return number;
 }
 
-int32_t TClientTable::Insert(std::vector<TFieldData> values, int32_t link, double seq)
+int32_t TClientTable::Insert(const std::vector<TFieldData>& values, int32_t link, double seq)
 {
     TClientRow row;
-    row.Values = std::move(values);
+    NewRecord(row);
+    SetValues(row, values);
     row.Key = NewRowKey();
     row.Seq = seq;
     row.Link = link;
@@ -150,14 +325,15 @@ int32_t TClientTable::Insert(std::vector<TFieldData> values, int32_t link, doubl
     return number;
 }
 
-int32_t TClientTable::Modify(int32_t number, std::vector<TFieldData> values)
+int32_t TClientTable::Modify(int32_t number, const std::vector<TFieldData>& values)
 {
     if (!Logging()) {
-        Row(number).Values = std::move(values);
+        SetValues(Row(number), values);
         return number;
     }
     TClientRow row;
-    row.Values = std::move(values);
+    NewRecord(row);
+    SetValues(row, values);
     row.Held = Row(number).Held;
     row.Key = Row(number).Key;
     row.Seq = Row(number).Seq;
@@ -191,7 +367,7 @@ void TClientTable::FreeRow(int32_t number)
 {
     TClientRow& row = Row(number);
     row.State = prsFreed;
-    row.Values.assign(Columns.size(), TFieldData());
+    row.Record = nullptr;
     row.Held.clear();
 }
 
@@ -375,7 +551,8 @@ void TClientTable::CopyRowsInto(TClientTable& target, const std::vector<int32_t>
     for (int32_t number : numbers) {
         const TClientRow& source = Row(number);
         TClientRow row;
-        row.Values = source.Values;
+        target.NewRecord(row);
+        target.SetValues(row, Values(source));
         row.Held = source.Held;
         row.Link = link;
         row.Origin = target.PendingNumber();

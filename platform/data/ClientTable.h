@@ -43,13 +43,32 @@ struct TPacketHeldValue {
 };
 
 struct TClientRow {
-    std::vector<TFieldData> Values;  // one per column; nested columns stay null
+    // The row's record in its table's arena (see TClientTable::Value); none
+    // for a freed slot, whose values are all null.
+    uint8_t* Record = nullptr;
     std::vector<TPacketHeldValue> Held;
     int64_t Key = 0;
     double Seq = 0;
     int32_t Origin = 0;
     int32_t Link = 0;
     uint8_t State = 0;
+};
+
+// Memory handed out in blocks that never move, all freed with the arena: a
+// stored row's record and texts stay where they were written.
+class TClientArena {
+public:
+    TClientArena() = default;
+    TClientArena(const TClientArena&) = delete;
+    TClientArena& operator=(const TClientArena&) = delete;
+    // `bytes` bytes aligned to 8; the contents are undefined.
+    uint8_t* Allocate(size_t bytes);
+
+private:
+    std::vector<std::unique_ptr<uint8_t[]>> FBlocks;
+    uint8_t* FNext = nullptr;
+    size_t FLeft = 0;
+    size_t FBlockSize = 1024;
 };
 
 class TClientTable {
@@ -85,10 +104,23 @@ public:
     // A fresh record: nulls, and the next number of an auto-increment column.
     std::vector<TFieldData> NewValues();
 
+    // ---- Values. A record holds an 8-byte slot per column (the number, or
+    // where the text or bytes stand in the arena) and then a byte per column
+    // telling the slot's TFieldData alternative (0: null). Texts of
+    // characters below U+0100 take a byte a character.
+    TFieldData Value(const TClientRow& row, size_t column) const;
+    bool IsNull(const TClientRow& row, size_t column) const;
+    std::vector<TFieldData> Values(const TClientRow& row) const;
+    // Gives the row a record of nulls.
+    void NewRecord(TClientRow& row);
+    // Raises EDatabaseError for a text or bytes of 2 G units or more.
+    void SetValue(TClientRow& row, size_t column, const TFieldData& value);
+    void SetValues(TClientRow& row, const std::vector<TFieldData>& values);
+
     // Store a change and log it (when the root logs changes); answer the
     // number of the stored row.
-    int32_t Insert(std::vector<TFieldData> values, int32_t link, double seq);
-    int32_t Modify(int32_t number, std::vector<TFieldData> values);
+    int32_t Insert(const std::vector<TFieldData>& values, int32_t link, double seq);
+    int32_t Modify(int32_t number, const std::vector<TFieldData>& values);
     void Delete(int32_t number);
 
     // The place in the natural order of a row appended at the end.
@@ -137,6 +169,9 @@ private:
     };
 
     bool Logging() const;
+    // A text's room in the arena, its header written.
+    uint8_t* StoreText(size_t length, bool wide);
+    uint64_t SlotBits(const TFieldData& value);
     int32_t Store(TClientRow row);
     // The nested-change entries in every ancestor's log for a change under link.
     void LogNestedChange(int32_t link);
@@ -162,6 +197,7 @@ private:
     bool FLogChanges = true;
     int32_t FPendingLink = 0;
     std::vector<TSnapshot> FPending;
+    TClientArena FArena;
 };
 
 // Bookmark keys: unique within the program's life.

@@ -13,12 +13,6 @@ bool IsEditMode(TDataSetState state)
     return state == dsEdit || state == dsInsert;
 }
 
-const TFieldData& NullData()
-{
-    static const TFieldData null;
-    return null;
-}
-
 TBookmark KeyToBookmark(int64_t key)
 {
     TBookmark bookmark(8, '\0');
@@ -284,11 +278,11 @@ bool TField::CanModify() const
            FDataSet->GetActive() && FDataSet->GetCanModify();
 }
 
-const TFieldData& TField::GetData() const
+TFieldData TField::GetData() const
 {
     if (FValidating)
         return *FValidating;
-    return FDataSet ? FDataSet->GetFieldData(this) : NullData();
+    return FDataSet ? FDataSet->GetFieldData(this) : TFieldData();
 }
 
 void TField::SetData(const TFieldData& value)
@@ -1390,19 +1384,18 @@ void TDataSet::CheckBrowseMode()
 
 // ---- Field values
 
-const TFieldData& TDataSet::GetFieldData(const TField* field) const
+TFieldData TDataSet::GetFieldData(const TField* field) const
 {
     const int32_t column = field->GetFieldNo() - 1;
     if (column < 0)
-        return NullData();
+        return {};
     if (FPeek < 0 && IsEditMode(FState))
         return column < static_cast<int32_t>(FEditBuffer.size()) ? FEditBuffer[static_cast<size_t>(column)]
-                                                                  : NullData();
+                                                                  : TFieldData();
     const int32_t index = FPeek >= 0 ? FPeek : FCurrent;
     if (index < 0 || index >= ViewCount())
-        return NullData();
-    const std::vector<TFieldData>& record = ViewRecord(index);
-    return column < static_cast<int32_t>(record.size()) ? record[static_cast<size_t>(column)] : NullData();
+        return {};
+    return ViewValue(index, column);
 }
 
 void TDataSet::SetFieldData(TField* field, const TFieldData& value)

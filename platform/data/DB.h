@@ -187,7 +187,7 @@ public:
 
     // The raw stored value of the current record (or the edit buffer), and
     // the write of one: the path every setter takes.
-    const TFieldData& GetData() const;
+    TFieldData GetData() const;
     void SetData(const TFieldData& value);
 
     TFieldNotifyEvent OnChange;
@@ -502,8 +502,10 @@ protected:
     virtual void InternalClose() = 0;
     // Records in the current view.
     virtual int32_t ViewCount() const = 0;
-    // The stored column values of the view's record at index.
-    virtual const std::vector<TFieldData>& ViewRecord(int32_t index) const = 0;
+    // The stored column values of the view's record at index, and one of them
+    // (null for a column the record does not have).
+    virtual std::vector<TFieldData> ViewRecord(int32_t index) const = 0;
+    virtual TFieldData ViewValue(int32_t index, int32_t column) const = 0;
     // A fresh record for insertion: its column values (nulls, generated values).
     virtual std::vector<TFieldData> InternalInitRecord() = 0;
     // Stores the edit buffer: a new record inserted before view index
@@ -567,7 +569,7 @@ private:
     void RemoveField(TField* field);
     void AddDataSource(TDataSource* source);
     void RemoveDataSource(TDataSource* source);
-    const TFieldData& GetFieldData(const TField* field) const;
+    TFieldData GetFieldData(const TField* field) const;
     void SetFieldData(TField* field, const TFieldData& value);
     void NotifyNested();
     bool MatchesKey(const std::vector<TField*>& fields, const std::vector<Variant>& keyValues,

@@ -185,7 +185,8 @@ bool TClientDataSet::InMasterRange(int32_t number) const
     const size_t keys = std::min(FMasterValues.size(), FIndexKeys.size());
     for (size_t i = 0; i < keys; ++i) {
         const TIndexKey& key = FIndexKeys[i];
-        if (CompareFieldData(row.Values[static_cast<size_t>(key.Column)], FMasterValues[i], key.CaseInsensitive) != 0)
+        if (CompareFieldData(FTable->Value(row, static_cast<size_t>(key.Column)), FMasterValues[i],
+                             key.CaseInsensitive) != 0)
             return false;
     }
     return true;
@@ -437,7 +438,7 @@ bool TClientDataSet::RowLess(int32_t a, int32_t b) const
     const TClientRow& right = FTable->Row(b);
     for (const TIndexKey& key : FIndexKeys) {
         const auto column = static_cast<size_t>(key.Column);
-        int order = CompareFieldData(left.Values[column], right.Values[column], key.CaseInsensitive);
+        int order = CompareFieldData(FTable->Value(left, column), FTable->Value(right, column), key.CaseInsensitive);
         if (key.Descending)
             order = -order;
         if (order != 0)
@@ -488,9 +489,16 @@ void TClientDataSet::InternalClose()
     FParentOrigin = 0;
 }
 
-const std::vector<TFieldData>& TClientDataSet::ViewRecord(int32_t index) const
+std::vector<TFieldData> TClientDataSet::ViewRecord(int32_t index) const
 {
-    return FTable->Row(FView[static_cast<size_t>(index)]).Values;
+    return FTable->Values(FTable->Row(FView[static_cast<size_t>(index)]));
+}
+
+TFieldData TClientDataSet::ViewValue(int32_t index, int32_t column) const
+{
+    if (column >= FTable->ColumnCount())
+        return {};
+    return FTable->Value(FTable->Row(FView[static_cast<size_t>(index)]), static_cast<size_t>(column));
 }
 
 std::vector<TFieldData> TClientDataSet::InternalInitRecord()

@@ -212,7 +212,7 @@ QString TNumericField::Picture(bool displayText) const
 // Every stored kind of number, exactly: an 80-bit value holds any int64_t.
 Extended TNumericField::GetAsExtended() const
 {
-    const TFieldData& data = GetData();
+    const TFieldData data = GetData();
     if (const auto* integer = std::get_if<int64_t>(&data))
         return static_cast<Extended>(*integer);
     if (const auto* amount = std::get_if<Currency>(&data))
@@ -233,7 +233,8 @@ void TNumericField::SetAsInteger(int32_t value)
 
 int64_t TNumericField::GetAsLargeInt() const
 {
-    if (const auto* integer = std::get_if<int64_t>(&GetData()))
+    const TFieldData data = GetData();
+    if (const auto* integer = std::get_if<int64_t>(&data))
         return *integer;
     return RoundToInt64(GetAsExtended(), std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max());
 }
@@ -245,7 +246,8 @@ double TNumericField::GetAsFloat() const
 
 Currency TNumericField::GetAsCurrency() const
 {
-    if (const auto* amount = std::get_if<Currency>(&GetData()))
+    const TFieldData data = GetData();
+    if (const auto* amount = std::get_if<Currency>(&data))
         return *amount;
     return Currency(GetAsExtended());
 }

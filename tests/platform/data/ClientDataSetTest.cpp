@@ -608,3 +608,67 @@ TEST(ClientDataSet, ColumnsOfOurOwnCodingLoadAsFieldsAndSaveUnchanged)
             EXPECT_EQ(version.Values[column], original.Rows[0].Values[column]) << column;
     }
 }
+
+using namespace Qt::StringLiterals;
+
+// Every stored kind, at its extremes, comes back as it was written: through
+// inserts, an in-place edit without a log and an insert taken back.
+TEST(ClientDataSet, StoredValuesComeBackExactly)
+{
+    TClientDataSet table(nullptr);
+    TFieldDefs* defs = table.GetFieldDefs();
+    defs->Add("I", ftLargeint);
+    defs->Add("F", ftFloat);
+    defs->Add("B", ftBoolean);
+    defs->Add("C", ftCurrency);
+    defs->Add("T", ftWideMemo);
+    defs->Add("BYTES", ftBlob);
+    table.CreateDataSet();
+    const QString longText = QString(700000, u'x') + u"é€"_s;
+    const QByteArray longBytes(3 << 20, '\xA5');
+    const std::vector<std::vector<TFieldData>> rows = {
+        {std::numeric_limits<int64_t>::min(), -0.0, true, Currency::FromRaw(std::numeric_limits<int64_t>::min()),
+         QString(), QByteArray()},
+        {std::numeric_limits<int64_t>::max(), 1e308, false, Currency::FromRaw(1), u"ação ÿ"_s,
+         QByteArray("\0\xFF\x01", 3)},
+        {int64_t{0}, std::numeric_limits<double>::denorm_min(), TFieldData(), TFieldData(), u"€ Ω 😀 ç"_s,
+         TFieldData()},
+        {TFieldData(), TFieldData(), TFieldData(), TFieldData(), longText, longBytes},
+        {int64_t{7}, 2.5, true, Currency::FromRaw(-25000), u"a\0b"_s, QByteArray(1, '\0')},
+    };
+    const auto write = [&table](const std::vector<TFieldData>& values) {
+        for (size_t i = 0; i < values.size(); ++i)
+            table.GetFields(static_cast<int32_t>(i))->SetData(values[i]);
+    };
+    const auto expectRows = [&table](const std::vector<std::vector<TFieldData>>& expected) {
+        ASSERT_EQ(table.GetRecordCount(), static_cast<int32_t>(expected.size()));
+        table.First();
+        for (size_t row = 0; row < expected.size(); ++row, table.Next())
+            for (size_t i = 0; i < expected[row].size(); ++i)
+                EXPECT_EQ(table.GetFields(static_cast<int32_t>(i))->GetData(), expected[row][i])
+                    << "row " << row << " column " << i;
+    };
+    for (const auto& values : rows) {
+        table.Append();
+        write(values);
+        table.Post();
+    }
+    expectRows(rows);
+
+    std::vector<std::vector<TFieldData>> edited = rows;
+    edited[1] = {int64_t{-1}, 0.5, true, Currency::FromRaw(5), u"Łódź, wider now"_s, QByteArray("x")};
+    table.SetLogChanges(false);
+    table.First();
+    table.Next();
+    table.Edit();
+    write(edited[1]);
+    table.Post();
+    table.Append();
+    write(rows[3]);
+    table.Cancel();
+    table.Append();
+    write(rows[0]);
+    table.Post();
+    edited.push_back(rows[0]);
+    expectRows(edited);
+}
