@@ -403,3 +403,12 @@ void DrawRotatedText(TCanvas& canvas, const QString& s, const TRect& r, uint32_t
     canvas.RestoreDC(saved);
     font->SetData(upright);
 }
+
+void DrawDesignOutline(TCanvas& canvas, const TRect& r)
+{
+    canvas.GetPen()->SetStyle(psDot);
+    canvas.GetPen()->SetColor(clBtnShadow);
+    canvas.GetBrush()->SetStyle(bsClear);
+    canvas.Rectangle(r);
+    canvas.GetPen()->SetStyle(psSolid);
+}

@@ -140,6 +140,10 @@ TFontData RotatedFontFor(TCanvas& canvas);
 // DT_NOCLIP.
 void DrawRotatedText(TCanvas& canvas, const QString& s, const TRect& r, uint32_t format);
 
+// The dotted outline in the button-shadow colour that marks docks and
+// toolbars on a form being designed.
+void DrawDesignOutline(TCanvas& canvas, const TRect& r);
+
 // Fills the rectangle with two colours alternating pixel by pixel (the
 // dithered look of checked buttons, the halftone of drag outlines).
 void FillHalftone(TCanvas& canvas, const TRect& r, TColor even, TColor odd);

@@ -514,11 +514,7 @@ void TppWKDock::Paint()
     }
     // A form being designed shows where its docks are, even empty ones.
     if (GetComponentState().Contains(csDesigning)) {
-        canvas.GetPen()->SetStyle(psDot);
-        canvas.GetPen()->SetColor(clBtnShadow);
-        canvas.GetBrush()->SetStyle(bsClear);
-        canvas.Rectangle(GetClientRect());
-        canvas.GetPen()->SetStyle(psSolid);
+        DrawDesignOutline(canvas, GetClientRect());
     }
 }
 

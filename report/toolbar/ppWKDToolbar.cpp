@@ -682,6 +682,10 @@ void TppWKCustomToolbar::Paint()
         canvas.GetBrush()->SetColor(GetColor());
         canvas.FillRect(GetClientRect());
     }
+    // Off the docks, a toolbar on a form being designed shows its extent.
+    if (!dock && GetComponentState().Contains(csDesigning)) {
+        DrawDesignOutline(canvas, GetClientRect());
+    }
     FView->DrawSubitems(canvas);
 }
 
@@ -714,7 +718,41 @@ void TppWKCustomToolbar::Dispatch(TMessage& message)
             const bool longInMenuOnly =
                 selected && selected->GetItem()->GetEffectiveOptions().Contains(wkoLongHintInMenuOnly);
             SetHint(selected && !longInMenuOnly ? selected->GetItem()->GetHint() : QString());
+            if (selected) {
+                const TPoint p = selected->ScreenToClient(screen);
+                selected->PointerMove(p.X, p.Y);
+            }
         }
+        break;
+    case CM_HINTSHOW: {
+        auto& info = *ParamToPointer<THintInfo>(message.LParam);
+        TppWKItemViewer* viewer = FView->ViewerFromPoint(info.CursorPos);
+        if (!viewer) {
+            message.Result = 1;
+            return;
+        }
+        info.CursorRect = viewer->GetBoundsRect();
+        info.HintStr = viewer->GetHintText();
+        message.Result = 0;
+        return;
+    }
+    case WM_SETCURSOR:
+        if (TppWKItemViewer* viewer = FView->ViewerFromPoint(ScreenToClient(GetCursorPos()))) {
+            TCursor cursor = crDefault;
+            viewer->CursorAt(viewer->ScreenToClient(GetCursorPos()), cursor);
+            if (cursor != crDefault) {
+                SetWindowCursor(cursor);
+                message.Result = 1;
+                return;
+            }
+        }
+        break;
+    case CM_SHOWHINTCHANGED:
+        FView->SetStyle(GetShowHint() ? FView->GetStyle() + TppWKViewStyle{vsAlwaysShowHints}
+                                      : FView->GetStyle() - TppWKViewStyle{vsAlwaysShowHints});
+        break;
+    case CM_COLORCHANGED:
+        FView->SetBackgroundColor(GetColor());
         break;
     case CM_MOUSELEAVE:
         if (!FIgnoreMouseLeave && !FView->GetState().Contains(vsModal))

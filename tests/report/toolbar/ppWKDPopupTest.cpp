@@ -3,6 +3,7 @@
 
 #include "report/toolbar/ppWKDPopup.h"
 
+#include "platform/graphics/Bitmap.h"
 #include "report/toolbar/ppWKDCommon.h"
 
 #include "tests/support/ui/UiHarness.h"
@@ -487,4 +488,31 @@ TEST_F(PopupMenus, FirstLettersAnswerOnlyWhenNoAcceleratorDoes)
     FMenu->Popup(150, 150);
     UiTest::ProcessEvents();
     EXPECT_EQ(FClicked, std::vector<QString>{"Imprimir"});
+}
+
+TEST_F(PopupMenus, APopupPrintsItsFrameAndEntries)
+{
+    UiTest::TLoopScript script({[] {
+                                    TppWKPopupWindow* popup = OpenPopupWindow();
+                                    ASSERT_NE(popup, nullptr);
+                                    TBitmap bitmap(popup->GetWidth(), popup->GetHeight());
+                                    TCanvas& canvas = *bitmap.GetCanvas();
+                                    canvas.FillSolidRect(Rect(0, 0, popup->GetWidth(), popup->GetHeight()),
+                                                         ColorToRGB(clWhite));
+                                    popup->Perform(WM_PRINT, reinterpret_cast<uintptr_t>(&canvas),
+                                                   PRF_NONCLIENT | PRF_ERASEBKGND | PRF_CLIENT);
+                                    const QImage shot = UiTest::Grab(popup);
+                                    int differing = 0;
+                                    for (int32_t y = 0; y < popup->GetHeight(); ++y)
+                                        for (int32_t x = 0; x < popup->GetWidth(); ++x)
+                                            differing += canvas.GetPixel(x, y) != UiTest::PixelColor(shot, x, y);
+                                    // What the screen shows, frame and entries alike.
+                                    EXPECT_EQ(differing, 0);
+                                    EXPECT_NE(canvas.GetPixel(popup->GetWidth() - 1, popup->GetHeight() - 1),
+                                              ColorToRGB(clWhite));
+                                },
+                                [] { UiTest::Key(Qt::Key_Escape); }});
+    FMenu->Popup(150, 150);
+    UiTest::ProcessEvents();
+    EXPECT_TRUE(script.Finished());
 }

@@ -259,6 +259,54 @@ TEST_F(Toolbars, BottomAndRightDocksKeepTheirFarEdgeAsTheyGrow)
     FForm->EnableAlign();
 }
 
+TEST_F(Toolbars, TheButtonUnderTheMouseGivesTheHintAndTheCursor)
+{
+    class THandViewer : public TppWKItemViewer {
+    public:
+        using TppWKItemViewer::TppWKItemViewer;
+        void CursorAt(const TPoint&, TCursor& cursor) override { cursor = crHandPoint; }
+        void PointerMove(int32_t x, int32_t y) override { Moves.push_back({x, y}); }
+        std::vector<TPoint> Moves;
+    };
+    class THandItem : public TppWKCustomItem {
+    public:
+        using TppWKCustomItem::TppWKCustomItem;
+        std::unique_ptr<TppWKItemViewer> CreateItemViewer(TppWKView* view, int32_t groupLevel) override
+        {
+            return std::make_unique<THandViewer>(view, this, groupLevel);
+        }
+    };
+    auto* toolbar = MakeToolbar(FTop, "Padrao", 2);
+    auto* hand = new THandItem(FForm);
+    hand->SetCaption("Site");
+    toolbar->GetItems()->Add(hand);
+    toolbar->SetShowHint(true);
+    UiTest::ProcessEvents();
+    FApp.App().SetHintPause(0);
+    TppWKView* view = toolbar->GetView();
+    const TRect first = view->GetViewer(0)->GetBoundsRect();
+    UiTest::MouseMove(toolbar, {first.Left + 3, first.Top + 3});
+    UiTest::ProcessEvents();
+    // No hint of its own: the caption makes one.
+    THintWindow* hint = FApp.App().GetHintWindow();
+    ASSERT_NE(hint, nullptr);
+    EXPECT_EQ(hint->GetCaption(), "B1");
+    EXPECT_EQ(toolbar->Widget()->cursor().shape(), Qt::ArrowCursor);
+    const TRect site = view->Find(hand)->GetBoundsRect();
+    UiTest::MouseMove(toolbar, {site.Left + 4, site.Top + 5});
+    UiTest::ProcessEvents();
+    EXPECT_EQ(toolbar->Widget()->cursor().shape(), Qt::PointingHandCursor);
+    const auto& moves = static_cast<THandViewer*>(view->Find(hand))->Moves;
+    ASSERT_FALSE(moves.empty());
+    EXPECT_EQ(moves.back(), (TPoint{4, 5}));
+    // Showing hints and the colour reach the view.
+    EXPECT_TRUE(view->GetStyle().Contains(vsAlwaysShowHints));
+    toolbar->SetShowHint(false);
+    EXPECT_FALSE(view->GetStyle().Contains(vsAlwaysShowHints));
+    toolbar->SetColor(clInfoBk);
+    EXPECT_EQ(view->GetBackgroundColor(), clInfoBk);
+}
+
 // A menu bar hides its underlines until the keyboard asks for them only where
 // the desktop says so; with no such setting to read, they always show.
 TEST_F(Toolbars, MenuBarUnderlinesFollowTheKeyboardCueSetting)
