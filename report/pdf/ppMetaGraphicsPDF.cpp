@@ -557,7 +557,15 @@ void TppMetaGraphicsPDF::TextRect(const TRect& aRect, int32_t aX, int32_t aY, co
     double x = aX;
     double y = aY;
     if (FFontAngle != 0) {
-        FPDFCanvas->TextOutRotated(X(x), Y(y), aText, FFontAngle);
+        // The record's point is the top (or bottom) of the turned text's
+        // cell: its baseline starts the ascent (or descent) further along
+        // the turned text's downward direction.
+        const TTextMetric& metric = FFont->Instance()->TextMetric();
+        const int32_t vertical = FTextAlignment & TA_BASELINE;
+        const int32_t shift = vertical == TA_BASELINE ? 0 : vertical == TA_BOTTOM ? -metric.tmDescent : metric.tmAscent;
+        const double radians = FFontAngle * M_PI / 180.0;
+        FPDFCanvas->TextOutTurnedAtBaseline(X(x + shift * std::sin(radians)), Y(y + shift * std::cos(radians)), aText,
+                                            FFontAngle);
     } else {
         if ((FTextAlignment & TA_CENTER) == TA_CENTER)
             x -= w / 2;

@@ -391,8 +391,6 @@ void TppPDFCanvas::Comment(const QByteArray& aComment)
 void TppPDFCanvas::SelectRotation(int32_t aAngle, double aX, double aY)
 {
     const float radians = static_cast<float>(Radians(aAngle));
-    const double c = TppPDFUtils::R2(std::cos(radians));
-    const double s = TppPDFUtils::R2(std::sin(radians));
     FTextHeight = AscentPoints(*FCurrentFont);
     double ox = 0;
     double oy = 0;
@@ -400,7 +398,15 @@ void TppPDFCanvas::SelectRotation(int32_t aAngle, double aX, double aY)
         ox = TppPDFUtils::R2(std::sin(radians) * FTextHeight);
     if ((aAngle > 90 && aAngle <= 180) || (aAngle > 270 && aAngle <= 360))
         oy = TppPDFUtils::R2(std::cos(radians) * FTextHeight);
-    WriteCanvasLine("1 0 0 1 " + FormatValue(aX - ox) + ' ' + FormatValue(GetPageHeight() - aY + oy) + " cm");
+    TurnAbout(aAngle, aX - ox, aY - oy);
+}
+
+void TppPDFCanvas::TurnAbout(int32_t aAngle, double aX, double aY)
+{
+    const float radians = static_cast<float>(Radians(aAngle));
+    const double c = TppPDFUtils::R2(std::cos(radians));
+    const double s = TppPDFUtils::R2(std::sin(radians));
+    WriteCanvasLine("1 0 0 1 " + FormatValue(aX) + ' ' + FormatValue(GetPageHeight() - aY) + " cm");
     WriteCanvasLine(FormatValue(c) + ' ' + FormatValue(s) + ' ' + FormatValue(-s) + ' ' + FormatValue(c) +
                     " 0 0 cm");
 }
@@ -619,6 +625,12 @@ void TppPDFCanvas::TextOut(double aX, double aY, const QString& aText, int32_t a
 void TppPDFCanvas::TextOutRotated(double aX, double aY, const QString& aText, int32_t aAngle)
 {
     SelectRotation(aAngle, aX, aY);
+    DrawText(0, 0, aText);
+}
+
+void TppPDFCanvas::TextOutTurnedAtBaseline(double aX, double aY, const QString& aText, int32_t aAngle)
+{
+    TurnAbout(aAngle, aX, aY);
     DrawText(0, 0, aText);
 }
 

@@ -94,6 +94,8 @@ public:
     // Moves the origin to (aX, aY), raised by the font's ascent along the
     // turned baseline, and turns the space by aAngle degrees.
     void SelectRotation(int32_t aAngle, double aX, double aY);
+    // Moves the origin to (aX, aY) of the page and turns the axes by aAngle.
+    void TurnAbout(int32_t aAngle, double aX, double aY);
 
     // Text.
     void BeginText();
@@ -110,6 +112,9 @@ public:
     void TextOut(double aX, double aY, const QString& aText, int32_t aAlignFlag);
     // Turned by aAngle degrees about (aX, aY).
     void TextOutRotated(double aX, double aY, const QString& aText, int32_t aAngle);
+    // Turned by aAngle degrees about its baseline's start at (aX, aY), as a
+    // metafile's text is placed once its cell's corner is made its baseline.
+    void TextOutTurnedAtBaseline(double aX, double aY, const QString& aText, int32_t aAngle);
     // One position per character, from advances in screen pixels.
     void TextOut(double aX, double aY, const QString& aText, const std::vector<int32_t>& aAdvances,
                  int32_t aAlignFlag);

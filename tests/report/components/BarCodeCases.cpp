@@ -157,8 +157,10 @@ private:
     TPipelineTable FTable;
 };
 
+} // namespace
+
 // Prints on the file printer with PNG pages and moves page 1's picture.
-void PrintPng(TCaseReport& aReport, const QString& aName, const QString& aTarget)
+void PrintPng(TppReport& aReport, const QString& aTarget)
 {
     QTemporaryDir folder;
     const QString savedFolder = FilePrinterFolder();
@@ -176,27 +178,25 @@ void PrintPng(TCaseReport& aReport, const QString& aName, const QString& aTarget
             ppGetPrinterList()->Refresh();
         }
     } restore{savedFolder, savedPng};
-    aReport.Report->GetPrinterSetup()->SetPrinterName(FilePrinterName());
-    aReport.Report->SetDeviceType(QStringLiteral("Printer"));
-    aReport.Report->Print();
+    aReport.GetPrinterSetup()->SetPrinterName(FilePrinterName());
+    aReport.SetDeviceType(QStringLiteral("Printer"));
+    aReport.Print();
     const QStringList pages = QDir(folder.path()).entryList({QStringLiteral("*-p0001.png")}, QDir::Files);
     if (pages.isEmpty())
-        throw EPrintError(QStringLiteral("the printer wrote no page for %1").arg(aName));
+        throw EPrintError(QStringLiteral("the printer wrote no page"));
     QFile::remove(aTarget);
     QFile::copy(QDir(folder.path()).filePath(pages.front()), aTarget);
 }
 
-void PrintPdf(TCaseReport& aReport, const QString& aTarget)
+void PrintPdf(TppReport& aReport, const QString& aTarget)
 {
     QFile::remove(aTarget);
-    aReport.Report->SetDeviceType(QStringLiteral("PDF"));
-    aReport.Report->SetTextFileName(aTarget);
-    aReport.Report->Print();
+    aReport.SetDeviceType(QStringLiteral("PDF"));
+    aReport.SetTextFileName(aTarget);
+    aReport.Print();
     if (!QFile::exists(aTarget))
         throw EPrintError(QStringLiteral("the PDF device wrote no file"));
 }
-
-} // namespace
 
 void SetPropertyByName(TObject* aObject, const QString& aPath, const QString& aValue)
 {
@@ -238,9 +238,9 @@ TBarCodeCaseOutput RunBarCodeCase(const TBarCodeCase& aCase, const QString& aFol
         QFile::remove(stem + QLatin1String(extension));
     try {
         TCaseReport report(aCase);
-        PrintPng(report, aCase.Name, stem + QStringLiteral(".png"));
+        PrintPng(*report.Report, stem + QStringLiteral(".png"));
         output.Png = stem + QStringLiteral(".png");
-        PrintPdf(report, stem + QStringLiteral(".pdf"));
+        PrintPdf(*report.Report, stem + QStringLiteral(".pdf"));
         output.Pdf = stem + QStringLiteral(".pdf");
     } catch (const std::exception& error) {
         output.Png.clear();

@@ -12,6 +12,7 @@
 #include <vector>
 
 class TObject;
+class TppReport;
 
 struct TBarCodeCase {
     QString Name;
@@ -38,3 +39,9 @@ struct TBarCodeCaseOutput {
     QString Error;
 };
 TBarCodeCaseOutput RunBarCodeCase(const TBarCodeCase& aCase, const QString& aFolder);
+
+// Page 1 of the report printed on the file printer at 300 pixels per inch
+// as a PNG file, and the report through the PDF device; EPrintError when
+// either wrote nothing.
+void PrintPng(TppReport& aReport, const QString& aTarget);
+void PrintPdf(TppReport& aReport, const QString& aTarget);

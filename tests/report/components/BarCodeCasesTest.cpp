@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -221,6 +222,41 @@ TEST_F(BarCodeCaseRunner, DecodersReadEveryCaseTheyKnowOnThePageAndInThePdf)
         }
     }
     EXPECT_TRUE(zbarRan);
+}
+
+// The rectangle holding every dark pixel of the picture.
+QRect InkBounds(const QString& aFile)
+{
+    const QImage image = QImage(aFile).convertToFormat(QImage::Format_Grayscale8);
+    QRect bounds;
+    for (int y = 0; y < image.height(); ++y) {
+        const uchar* row = image.constScanLine(y);
+        for (int x = 0; x < image.width(); ++x)
+            if (row[x] < 128)
+                bounds |= QRect(x, y, 1, 1);
+    }
+    return bounds;
+}
+
+TEST_F(BarCodeCaseRunner, ThePdfPlacesTurnedTextWhereThePrinterDoes)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty())
+        GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
+    QTemporaryDir folder;
+    for (const char* orientation : {"orLeftToRight", "orRightToLeft", "orTopToBottom", "orBottomToTop"}) {
+        const TBarCodeCase barCase{QStringLiteral("turned"), QStringLiteral("TppBarCode"), QStringLiteral("TEXTO"),
+                                   {{"BarCodeType", "bcCode39"}, {"Orientation", QLatin1String(orientation)}}};
+        const TBarCodeCaseOutput output = RunBarCodeCase(barCase, folder.path());
+        ASSERT_TRUE(output.Error.isEmpty()) << output.Error.toStdString();
+        const QRect printed = InkBounds(output.Png);
+        const QRect rendered = InkBounds(RenderPdf(output.Pdf));
+        ASSERT_FALSE(printed.isEmpty());
+        // The text lies outside the bars on both: the same ink, give or
+        // take the two fonts' slightly different glyphs.
+        for (auto [a, b] : {std::pair{printed.left(), rendered.left()}, {printed.top(), rendered.top()},
+                            {printed.right(), rendered.right()}, {printed.bottom(), rendered.bottom()}})
+            EXPECT_NEAR(a, b, 6) << orientation;
+    }
 }
 
 } // namespace
