@@ -438,6 +438,8 @@ TEST_F(PopupMenus, TheSelectedEntryGivesTheHintAndTheCursor)
         UiTest::MouseMove(popup, {r.Left + 10, r.Top + 5});
     };
     auto nothing = [] {};
+    // The loop reacts to the mouse only where it moved: start elsewhere.
+    SetCursorPos({0, 0});
     UiTest::TLoopScript script({[&] { moveTo(FOpen); }, nothing, nothing,
                                 [&] {
                                     THintWindow* hint = FApp.App().GetHintWindow();
