@@ -420,13 +420,18 @@ TEST(ppRTFDevice, DocFormWritesEveryTextAsATextBox)
     AddText(*page, 20 * mm, 30 * mm, 80 * mm, QStringLiteral("Um"));
     AddText(*page, 20 * mm, 40 * mm, 80 * mm, QStringLiteral("Dois"));
     AddCommand<TppDrawLine>(*page, 20 * mm, 50 * mm, 80 * mm, 1 * mm)->SetWeight(1);
+    // A rich text merged: each of its pieces a text box of its own.
+    AddRichText(*page, 60 * mm);
     TppDocFormDevice device(nullptr);
     const QString fileName = TestOutput::FilePath(QStringLiteral("form.doc"));
     Export(device, fileName, {page.get()});
     const QByteArray data = ReadAll(fileName);
     ExpectSound(data, 1);
-    EXPECT_EQ(data.count("{\\sp{\\sn shapeType}{\\sv 202}}"), 2);
-    EXPECT_EQ(data.count("{\\shp{"), 3);
+    const qsizetype boxes = data.count("{\\sp{\\sn shapeType}{\\sv 202}}");
+    EXPECT_GE(boxes, 2 + 3);
+    EXPECT_EQ(data.count("{\\shp{"), boxes + 1);
+    EXPECT_TRUE(QString::fromLatin1(data).contains(
+        QRegularExpression(QStringLiteral("\\{\\\\shptxt \\\\pard \\\\plain\\\\b\\\\ql\\\\cf2\\\\f\\d\\\\fs20 pagamento em 30 dias\r\n"))));
     // Shape ids count the page's shapes; no text paragraph is written.
     EXPECT_TRUE(data.contains("\\shpz2\\shplid2"));
     EXPECT_FALSE(data.contains("\\tab"));

@@ -471,3 +471,35 @@ TEST(ppRTFPage, TheTopMarginGapIsFilledAndOddSettingsStaySane)
     for (int32_t i = 0; i < page.GetCount(); ++i)
         EXPECT_GE(page.GetRows(i)->Height, 1);
 }
+
+TEST(ppRTFPage, SpacerFontsLoseAPointOnceTheRemaindersReachTheThreshold)
+{
+    const std::unique_ptr<TppPage> report = LetterPage();
+    TppRTFSettings settings;
+    settings.SetShiftThreshold(20);
+    TppRTFPage page;
+    page.SetReportPage(report.get());
+    page.SetRTFSettings(&settings);
+    const int32_t row = page.GetDefaultRowHeight();
+    ASSERT_GT(row, 200);
+    // Three texts with gaps of one row and 150 twips: each gap's first
+    // spacer is 150 high, 10 twips past the slack of 20.
+    int32_t top = 1440;
+    for (int i = 0; i < 3; ++i) {
+        page.AddTextObjectToRow(TextAt(top, row));
+        top += 2 * row + 150;
+    }
+    page.Sort();
+    page.AdjustRowPositions();
+    page.AllocateTopSpace();
+    page.AllocateRowSpace();
+    ASSERT_EQ(page.GetCount(), 7);
+    const TppRTFRow& first = *page.GetRows(1);
+    const TppRTFRow& second = *page.GetRows(4);
+    EXPECT_EQ(first.Height, 150);
+    EXPECT_EQ(second.Height, 150);
+    // 10 then 20: the second reaches the threshold, loses a point and
+    // starts the count again.
+    EXPECT_EQ(std::abs(second.GetFont()->GetSize()), std::abs(first.GetFont()->GetSize()) - 1);
+    EXPECT_EQ(page.GetFontError(), 0);
+}
