@@ -1,11 +1,17 @@
 // Barcode data and settings come from datasets, templates and page streams:
-// whatever they hold, validating and encoding a one-dimensional symbol must
-// end in a symbol or none, never a crash, a loop or a huge allocation.
+// whatever they hold, validating, encoding, measuring and drawing a
+// one-dimensional symbol must end in a symbol or none, never a crash, a loop
+// or a huge allocation.
 //
 // Input: byte 0 the type, byte 1 the flags, bytes 2-5 the bar width, 6-9 the
 // wide bar ratio's bits, then the add-on length (1 byte) and text, then the
-// data as UTF-16.
+// data as UTF-16. The flags' upper bits choose orientation, alignment, sizing,
+// text, bearer bars and transparency of the draw command.
 
+#include "FuzzApplication.h"
+
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Metafile.h"
 #include "report/components/ComponentsClasses.h"
 #include "report/components/ppBarCodDrwCmd.h"
 #include "report/components/ppOneCode.h"
@@ -36,11 +42,44 @@ QString ReadText(const uint8_t* data, size_t size)
     return text;
 }
 
+// The draw command of the symbol, measured, drawn at 96 and 600 pixels per
+// inch in every way the flags say and given as a metafile.
+void DrawCommand(const TppBarCodeSymbol& aSymbol, uint8_t aFlags, const QString& aData)
+{
+    TppDrawBarCode command(nullptr);
+    command.SetPrinting(true);
+    command.SetBarCodeType(aSymbol.BarCodeType);
+    command.SetCalcCheckDigit(aSymbol.CalcCheckDigit);
+    command.SetAutoEncode(aSymbol.AutoEncode);
+    command.SetBarWidth(aSymbol.BarWidth);
+    command.SetWideBarRatio(aSymbol.WideBarRatio);
+    command.SetAddOnCode(aSymbol.AddOnCode);
+    command.SetData(aData);
+    command.SetOrientation(TppBarCodeOrientation(aFlags >> 2 & 3));
+    command.SetAlignBarCode(TppAlignHorizontalType(aFlags >> 4 & 3));
+    command.SetAutoSize(!(aFlags & 0x40));
+    command.SetPrintHumanReadable(aFlags & 0x80);
+    command.SetBearerBars(aFlags & 0x20);
+    command.SetTransparent(aFlags & 0x10);
+    command.SetWidth(50000);
+    command.SetHeight(20000);
+    TBitmap bitmap;
+    bitmap.SetSize(64, 64);
+    command.CalcBarCodeSize(bitmap.GetCanvas());
+    for (int32_t ppi : {96, 600}) {
+        command.CreateDataBits(ppi);
+        command.CreateAddOnDatabits(ppi);
+        command.DrawBarCode(bitmap.GetCanvas(), 3, true, TPoint(ppi, ppi), 5);
+    }
+    command.AsMetaFile();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool registered = [] {
+        EnsureGuiApplication();
         RegisterComponentsClasses();
         return true;
     }();
@@ -66,5 +105,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     TppOneCode::Bars(text);
     ppCode128Encode(ppCode128AutoEncode(text));
+    DrawCommand(symbol, flags, text);
     return 0;
 }

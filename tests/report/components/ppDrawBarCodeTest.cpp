@@ -8,11 +8,15 @@
 #include "platform/graphics/Metafile.h"
 #include "platform/ui/Dialogs.h"
 #include "report/components/ppOneCode.h"
+#include "platform/rtl/Streams.h"
 #include "report/foundation/ppAttributes.h"
+#include "report/foundation/ppPage.h"
 #include "report/foundation/ppPrintr.h"
 #include "report/foundation/ppUnits.h"
 #include "tests/platform/graphics/CanvasTestSupport.h"
 #include "tests/report/foundation/ppPrinterTestSupport.h"
+
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -295,6 +299,36 @@ TEST_F(ppDrawBarCodeTest, AbsurdStoredSettingsDrawWithinBounds)
             command.DrawBarCode(&canvas, 0, true, TPoint(96, 96), 0);
         }
     }
+}
+
+TEST_F(ppDrawBarCodeTest, APageStreamKeepsTheSettingsAndTheReadCommandCountsAsPrinting)
+{
+    TppPage page(nullptr);
+    auto* command = new TppDrawBarCode(nullptr);
+    command->SetBarCodeType(bcEAN_13);
+    command->SetData(QStringLiteral("978020137962"));
+    command->SetAddOnCode(QStringLiteral("52495"));
+    command->SetOrientation(orTopToBottom);
+    command->SetWideBarRatio(2.5f);
+    command->SetBarColor(clNavy);
+    command->SetLeft(1000);
+    command->SetWidth(40000);
+    command->SetHeight(30000);
+    page.AddDrawCommand(command);
+    TBytesStream stream;
+    ppWritePage(stream, &page);
+    // The page fuzz target starts from this page.
+    QFile seed(TestOutput::FilePath(QStringLiteral("barcode.page")));
+    if (seed.open(QIODevice::WriteOnly))
+        seed.write(stream.GetBytes());
+    TBytesStream again(stream.GetBytes());
+    const std::unique_ptr<TppPage> read = ppReadPage(again);
+    ASSERT_EQ(read->GetDrawCommandCount(), 1);
+    auto* back = dynamic_cast<TppDrawBarCode*>(read->GetDrawCommandForIndex(0));
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(back->EqualTo(command));
+    EXPECT_FALSE(command->GetPrinting());
+    EXPECT_TRUE(back->GetPrinting());
 }
 
 } // namespace
