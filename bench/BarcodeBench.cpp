@@ -1,12 +1,27 @@
 // Encoding barcodes: QR Code symbols of version 1 and 10 (7.4 times the
 // modules), Data Matrix automatic encodation of 300 and 3,000 characters,
 // and a long Code 128 at 600 and 2,400 pixels per inch. The pairs show that
-// the work grows with the symbol, not faster.
+// the work grows with the symbol, not faster. The draw command records a
+// 40-character Code 128 as a metafile for a 600 and a 2,400 pixels-per-inch
+// device (the 2,400 one within 4.5 times the other), and a detail band over
+// 5,000 records prints a data-aware Code 128 or, for comparison, a
+// data-aware text.
 
+#include "BenchApplication.h"
+
+#include "platform/graphics/Metafile.h"
+#include "platform/graphics/MetafileCanvas.h"
 #include "report/components/ComponentsClasses.h"
+#include "report/components/ppBarCod.h"
 #include "report/components/ppBarCodDrwCmd.h"
 #include "report/components/ppBarCode2DDataMatrix.h"
 #include "report/components/ppBarCode2DQRCode.h"
+#include "report/engine/EngineClasses.h"
+#include "report/engine/ppReport.h"
+#include "report/foundation/ppPrinterSetup.h"
+#include "report/model/ModelClasses.h"
+#include "report/model/ppBands.h"
+#include "tests/report/model/PipelineFixture.h"
 
 #include <benchmark/benchmark.h>
 
@@ -46,5 +61,66 @@ void Code128Elements(benchmark::State& state)
     }
 }
 BENCHMARK(Code128Elements)->Arg(600)->Arg(2400)->Unit(benchmark::kMicrosecond);
+
+// What AsMetaFile does once it has its device: encode for the device's
+// resolution, measure, fill and draw bars and text into the metafile.
+void Code128MetaFile(benchmark::State& state)
+{
+    EnsureBenchApplication();
+    RegisterComponentsClasses();
+    const int32_t ppi = int32_t(state.range(0));
+    TDeviceCaps device{DT_RASPRINTER, 8 * ppi, 11 * ppi, ppi, ppi};
+    TppDrawBarCode command(nullptr);
+    command.SetBarCodeType(bcCode128);
+    command.SetAutoEncode(true);
+    command.SetData(QStringLiteral("VELMIRA-2026-0042-abcdefghij-1234567890"));
+    for (auto _ : state) {
+        TMetafile metafile;
+        metafile.SetSize(4 * ppi, ppi);
+        TMetafileCanvas canvas(&metafile, device);
+        command.CalcBarCodeSize(&canvas);
+        command.DrawBarCode(&canvas, 0, true, TPoint(ppi, ppi), 0);
+    }
+}
+BENCHMARK(Code128MetaFile)->Arg(600)->Arg(2400)->Unit(benchmark::kMicrosecond);
+
+// Generates every page of a report whose detail band prints one field of
+// 5,000 records as a barcode (1) or as a text (0).
+void DetailBandOver5000Records(benchmark::State& state)
+{
+    EnsureBenchApplication();
+    RegisterModelClasses();
+    RegisterEngineClasses();
+    RegisterComponentsClasses();
+    TPipelineForm tables;
+    std::vector<std::vector<Variant>> rows;
+    for (int32_t i = 1; i <= 5000; ++i)
+        rows.push_back({Variant(QStringLiteral("PEDIDO-%1").arg(i))});
+    const TPipelineTable table = tables.AddTable(QStringLiteral("Pedidos"), {{"CODIGO", ftString, 20}}, rows);
+    TppReport report(nullptr);
+    report.GetPrinterSetup()->SetPaperName(QStringLiteral("A4"));
+    report.SetDataPipeline(table.Pipeline);
+    report.SetEnableProcessMessages(false);
+    report.GetDetailBand()->SetmmHeight(15000);
+    TppComponent* component = nullptr;
+    if (state.range(0)) {
+        auto* code = new TppDBBarCode(tables.Form());
+        code->SetBarCodeType(bcCode128);
+        component = code;
+    } else {
+        component = new TppDBText(tables.Form());
+    }
+    component->SetBand(report.GetDetailBand());
+    component->mmSetBounds(0, 0, 60000, 12000);
+    component->SetDataPipeline(table.Pipeline);
+    component->SetDataField(QStringLiteral("CODIGO"));
+    for (auto _ : state) {
+        TppPageRequest request;
+        request.SetPageSetting(psAll);
+        report.ResetFromPageNo(1);
+        report.RequestPage(nullptr, &request);
+    }
+}
+BENCHMARK(DetailBandOver5000Records)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
