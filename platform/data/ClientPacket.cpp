@@ -580,7 +580,7 @@ TPacketData RowPacketData(const TClientTable& table, TPacketFieldKind kind, cons
 {
     const TClientColumn& column = table.Columns[index];
     const TFieldData value = table.Value(row, index);
-    for (const TPacketHeldValue& held : row.Held) {
+    for (const TPacketHeldValue& held : table.HeldValues(row)) {
         if (held.Column != index)
             continue;
         TPacketData data = held.Data;
@@ -748,16 +748,16 @@ void CheckLog(const TClientTable& table)
     }
 }
 
-// Stores a packet value in the row, keeping it as held when the stored value
-// cannot give it back; the packet's value is spent.
-void StoreValue(TClientTable& table, TPacketFieldKind kind, TPacketData& data, TClientRow& row, size_t index)
+// The value a row stores for a packet value, which the row keeps as held
+// when the stored value cannot give it back; the packet's value is spent.
+TFieldData StoredValue(TClientTable& table, TPacketFieldKind kind, TPacketData& data, TClientRow& row, size_t index)
 {
     const TClientColumn& column = table.Columns[index];
-    const TFieldData value = FromPacketData(column, kind, data);
-    table.SetValue(row, index, value);
+    TFieldData value = FromPacketData(column, kind, data);
     if (IsPacketValueType(column.DataType) || (MayHoldMore(kind) && ToPacketData(column, kind, value) != data))
-        row.Held.push_back({index, std::move(data)});
+        table.HoldValue(row, index, std::move(data));
     data = std::monostate();
+    return value;
 }
 
 // Without a log the rows go out in the table's natural order, so a row
@@ -808,6 +808,7 @@ struct TTableFill {
     const std::vector<TPacketProperty>* Properties = nullptr;
     std::vector<uint32_t> Numbers;  // the file's number of each row, in the order read
     std::vector<uint32_t> Parents;  // nested tables: the parent row's place in that order
+    std::vector<TFieldData> Values;  // the row being stored
     std::vector<bool> Dropped;      // rows read but not kept
     TTableFill* Parent = nullptr;
     std::vector<TTableFill> Children;  // by the nested table's index
@@ -835,10 +836,17 @@ public:
     {
         FRoot.Dropped.assign(FRoot.Numbers.size(), false);
         Place(FRoot);
-        FTable->IndexRows();
     }
 
-    std::unique_ptr<TClientTable> Take() { return std::move(FTable); }
+    // The keys are indexed once the reader is done, so that the file's
+    // bytes are gone by then.
+    std::unique_ptr<TClientTable> Take()
+    {
+        FFills.clear();
+        FRoot = TTableFill();
+        FTable->IndexRows();
+        return std::move(FTable);
+    }
 
 private:
     // The fills in the order the sink numbers the tables.
@@ -865,15 +873,18 @@ private:
         if (packet.Values.size() != table.Columns.size())
             RaisePacketError(QStringLiteral("linha com número de valores diferente do de colunas"));
         TClientRow& row = table.Rows.emplace_back();
-        table.NewRecord(row);
         row.State = packet.State;
         fill.Numbers.push_back(packet.Number);
-        fill.Parents.push_back(parent);
+        if (fill.Parent)
+            fill.Parents.push_back(parent);
+        std::vector<TFieldData>& values = fill.Values;
+        values.assign(table.Columns.size(), TFieldData());
         for (size_t i = 0; i < table.Columns.size(); ++i) {
             TPacketValue& value = packet.Values[i];
             if (value.Status == pvsValue && table.Columns[i].NestedIndex < 0)
-                StoreValue(table, (*fill.Columns)[i].Kind, value.Data, row, i);
+                values[i] = StoredValue(table, (*fill.Columns)[i].Kind, value.Data, row, i);
         }
+        table.SetValues(row, values);
     }
 
     // The rows of a nested table under rows the parent table did not keep go
@@ -919,7 +930,7 @@ private:
             RaisePacketError(QStringLiteral("número de linha fora do intervalo (%1)").arg(highest));
         if (inOrder)
             return;
-        std::vector<TClientRow> placed(highest);
+        TClientRows placed(highest);
         std::vector<bool> filled(highest, false);
         for (size_t i = 0; i < fill.Numbers.size(); ++i) {
             const uint32_t number = fill.Numbers[i];

@@ -39,20 +39,32 @@ uint8_t* TClientArena::Allocate(size_t bytes)
 
 namespace {
 
-// A text or bytes in the arena: a 32-bit header (the length in units, shifted
-// left once, bit 0 set for UTF-16 units) and then the units.
-constexpr size_t TextHeader = sizeof(uint32_t);
-
-uint32_t TextHeaderOf(const uint8_t* text)
-{
-    uint32_t header = 0;
-    std::memcpy(&header, text, sizeof header);
-    return header;
-}
+// The slot of a text or bytes: where they stand from the record's start and
+// their length in units, shifted left once, bit 0 set for UTF-16 units.
+struct TTextSlot {
+    uint32_t Offset;
+    uint32_t Header;
+};
 
 bool IsLatin1(const QString& text)
 {
     return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x100; });
+}
+
+size_t TextBytes(const TFieldData& value)
+{
+    if (const auto* text = std::get_if<QString>(&value))
+        return static_cast<size_t>(text->size()) * (IsLatin1(*text) ? 1 : 2);
+    if (const auto* bytes = std::get_if<QByteArray>(&value))
+        return static_cast<size_t>(bytes->size());
+    return 0;
+}
+
+template <class T> T SlotValue(const uint8_t* slot)
+{
+    T value;
+    std::memcpy(&value, slot, sizeof value);
+    return value;
 }
 
 }  // namespace
@@ -61,39 +73,31 @@ TFieldData TClientTable::Value(const TClientRow& row, size_t column) const
 {
     if (!row.Record)
         return {};
-    const size_t columns = Columns.size();
     const uint8_t* slot = row.Record + column * sizeof(uint64_t);
-    switch (row.Record[columns * sizeof(uint64_t) + column]) {
-    case 1: {
-        int64_t number = 0;
-        std::memcpy(&number, slot, sizeof number);
-        return number;
-    }
-    case 2: {
-        double number = 0;
-        std::memcpy(&number, slot, sizeof number);
-        return number;
-    }
+    switch (row.Record[Columns.size() * sizeof(uint64_t) + column]) {
+    case 1:
+        return SlotValue<int64_t>(slot);
+    case 2:
+        return SlotValue<double>(slot);
     case 3:
         return *slot != 0;
-    case 4:
+    case 4: {
+        const auto text = SlotValue<TTextSlot>(slot);
+        const char* units = reinterpret_cast<const char*>(row.Record + text.Offset);
+        const auto length = static_cast<qsizetype>(text.Header >> 1);
+        if (!(text.Header & 1))
+            return QString::fromLatin1(units, length);
+        QString wide(length, Qt::Uninitialized);
+        std::memcpy(wide.data(), units, static_cast<size_t>(length) * 2);
+        return wide;
+    }
     case 5: {
-        const uint8_t* text = nullptr;
-        std::memcpy(&text, slot, sizeof text);
-        const uint32_t header = TextHeaderOf(text);
-        const auto length = static_cast<qsizetype>(header >> 1);
-        const char* units = reinterpret_cast<const char*>(text + TextHeader);
-        if (row.Record[columns * sizeof(uint64_t) + column] == 5)
-            return QByteArray(units, length);
-        if (header & 1)
-            return QString(reinterpret_cast<const QChar*>(units), length);
-        return QString::fromLatin1(units, length);
+        const auto bytes = SlotValue<TTextSlot>(slot);
+        return QByteArray(reinterpret_cast<const char*>(row.Record + bytes.Offset),
+                          static_cast<qsizetype>(bytes.Header >> 1));
     }
-    case 6: {
-        int64_t raw = 0;
-        std::memcpy(&raw, slot, sizeof raw);
-        return Currency::FromRaw(raw);
-    }
+    case 6:
+        return Currency::FromRaw(SlotValue<int64_t>(slot));
     default:
         return {};
     }
@@ -112,77 +116,87 @@ std::vector<TFieldData> TClientTable::Values(const TClientRow& row) const
     return values;
 }
 
-void TClientTable::NewRecord(TClientRow& row)
+namespace {
+
+// Writes a text or bytes at `offset` in the record; answers its slot.
+TTextSlot StoreText(uint8_t* record, uint32_t offset, const TFieldData& value)
 {
-    const size_t columns = Columns.size();
-    row.Record = FArena.Allocate(columns * (sizeof(uint64_t) + 1));
-    std::memset(row.Record + columns * sizeof(uint64_t), 0, columns);
+    uint8_t* units = record + offset;
+    if (const auto* bytes = std::get_if<QByteArray>(&value)) {
+        std::memcpy(units, bytes->constData(), static_cast<size_t>(bytes->size()));
+        return {offset, static_cast<uint32_t>(bytes->size()) << 1};
+    }
+    const QString& text = std::get<QString>(value);
+    const auto length = static_cast<size_t>(text.size());
+    if (!IsLatin1(text)) {
+        std::memcpy(units, text.constData(), length * 2);
+        return {offset, static_cast<uint32_t>(length << 1 | 1)};
+    }
+    for (size_t i = 0; i < length; ++i)
+        units[i] = static_cast<uint8_t>(text[static_cast<qsizetype>(i)].unicode());
+    return {offset, static_cast<uint32_t>(length << 1)};
 }
 
-uint8_t* TClientTable::StoreText(size_t length, bool wide)
-{
-    if (length > std::numeric_limits<int32_t>::max())
-        DatabaseError(QStringLiteral("Valor grande demais para a tabela (%1 unidades)").arg(length));
-    uint8_t* stored = FArena.Allocate(TextHeader + length * (wide ? 2 : 1));
-    const auto header = static_cast<uint32_t>(length << 1 | (wide ? 1 : 0));
-    std::memcpy(stored, &header, sizeof header);
-    return stored;
-}
-
-uint64_t TClientTable::SlotBits(const TFieldData& value)
-{
-    uint64_t bits = 0;
-    uint8_t* stored = nullptr;
-    switch (value.index()) {
-    case 1:
-        std::memcpy(&bits, &std::get<int64_t>(value), sizeof bits);
-        return bits;
-    case 2:
-        std::memcpy(&bits, &std::get<double>(value), sizeof bits);
-        return bits;
-    case 3:
-        return std::get<bool>(value) ? 1 : 0;
-    case 4: {
-        const QString& text = std::get<QString>(value);
-        const auto length = static_cast<size_t>(text.size());
-        const bool wide = !IsLatin1(text);
-        stored = StoreText(length, wide);
-        if (wide)
-            std::memcpy(stored + TextHeader, text.constData(), length * 2);
-        else
-            for (size_t i = 0; i < length; ++i)
-                stored[TextHeader + i] = static_cast<uint8_t>(text[static_cast<qsizetype>(i)].unicode());
-        break;
-    }
-    case 5: {
-        const QByteArray& bytes = std::get<QByteArray>(value);
-        stored = StoreText(static_cast<size_t>(bytes.size()), false);
-        std::memcpy(stored + TextHeader, bytes.constData(), static_cast<size_t>(bytes.size()));
-        break;
-    }
-    case 6: {
-        const int64_t raw = std::get<Currency>(value).Raw();
-        std::memcpy(&bits, &raw, sizeof bits);
-        return bits;
-    }
-    default:
-        return 0;
-    }
-    std::memcpy(&bits, &stored, sizeof stored);
-    return bits;
-}
-
-void TClientTable::SetValue(TClientRow& row, size_t column, const TFieldData& value)
-{
-    const uint64_t bits = SlotBits(value);
-    std::memcpy(row.Record + column * sizeof(uint64_t), &bits, sizeof bits);
-    row.Record[Columns.size() * sizeof(uint64_t) + column] = static_cast<uint8_t>(value.index());
-}
+}  // namespace
 
 void TClientTable::SetValues(TClientRow& row, const std::vector<TFieldData>& values)
 {
-    for (size_t i = 0; i < Columns.size(); ++i)
-        SetValue(row, i, i < values.size() ? values[i] : TFieldData());
+    const size_t columns = Columns.size();
+    const size_t fixed = columns * (sizeof(uint64_t) + 1);
+    size_t size = fixed;
+    for (size_t i = 0; i < columns && i < values.size(); ++i)
+        size += TextBytes(values[i]);
+    // Offsets and lengths are 32-bit; a text's length in units is shifted once.
+    if (size > std::numeric_limits<int32_t>::max())
+        DatabaseError(QStringLiteral("Registro grande demais para a tabela (%1 bytes)").arg(size));
+    uint8_t* record = FArena.Allocate(size);
+    auto next = static_cast<uint32_t>(fixed);
+    for (size_t i = 0; i < columns; ++i) {
+        static const TFieldData null;
+        const TFieldData& value = i < values.size() ? values[i] : null;
+        uint64_t bits = 0;
+        switch (value.index()) {
+        case 1:
+            std::memcpy(&bits, &std::get<int64_t>(value), sizeof bits);
+            break;
+        case 2:
+            std::memcpy(&bits, &std::get<double>(value), sizeof bits);
+            break;
+        case 3:
+            bits = std::get<bool>(value) ? 1 : 0;
+            break;
+        case 4:
+        case 5: {
+            const TTextSlot text = StoreText(record, next, value);
+            next += (text.Header >> 1) * ((text.Header & 1) ? 2 : 1);
+            std::memcpy(&bits, &text, sizeof bits);
+            break;
+        }
+        case 6: {
+            const int64_t raw = std::get<Currency>(value).Raw();
+            std::memcpy(&bits, &raw, sizeof bits);
+            break;
+        }
+        }
+        std::memcpy(record + i * sizeof(uint64_t), &bits, sizeof bits);
+        record[columns * sizeof(uint64_t) + i] = static_cast<uint8_t>(value.index());
+    }
+    row.Record = record;
+}
+
+const std::vector<TPacketHeldValue>& TClientTable::HeldValues(const TClientRow& row) const
+{
+    static const std::vector<TPacketHeldValue> none;
+    return row.Held == 0 ? none : FHeld[row.Held - 1];
+}
+
+void TClientTable::HoldValue(TClientRow& row, size_t column, TPacketData data)
+{
+    if (row.Held == 0) {
+        FHeld.emplace_back();
+        row.Held = static_cast<uint32_t>(FHeld.size());
+    }
+    FHeld[row.Held - 1].push_back({column, std::move(data)});
 }
 
 // ---- Structure
@@ -308,7 +322,6 @@ int32_t TClientTable::Store(TClientRow row)
 int32_t TClientTable::Insert(const std::vector<TFieldData>& values, int32_t link, double seq)
 {
     TClientRow row;
-    NewRecord(row);
     SetValues(row, values);
     row.Key = NewRowKey();
     row.Seq = seq;
@@ -332,7 +345,6 @@ int32_t TClientTable::Modify(int32_t number, const std::vector<TFieldData>& valu
         return number;
     }
     TClientRow row;
-    NewRecord(row);
     SetValues(row, values);
     row.Held = Row(number).Held;
     row.Key = Row(number).Key;
@@ -368,7 +380,7 @@ void TClientTable::FreeRow(int32_t number)
     TClientRow& row = Row(number);
     row.State = prsFreed;
     row.Record = nullptr;
-    row.Held.clear();
+    row.Held = 0;
 }
 
 void TClientTable::FreeChildren(int32_t origin)
@@ -551,9 +563,9 @@ void TClientTable::CopyRowsInto(TClientTable& target, const std::vector<int32_t>
     for (int32_t number : numbers) {
         const TClientRow& source = Row(number);
         TClientRow row;
-        target.NewRecord(row);
         target.SetValues(row, Values(source));
-        row.Held = source.Held;
+        for (const TPacketHeldValue& held : HeldValues(source))
+            target.HoldValue(row, held.Column, held.Data);
         row.Link = link;
         row.Origin = target.PendingNumber();
         target.Rows.push_back(std::move(row));

@@ -15,6 +15,7 @@
 
 #include <QHash>
 
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -46,13 +47,18 @@ struct TClientRow {
     // The row's record in its table's arena (see TClientTable::Value); none
     // for a freed slot, whose values are all null.
     uint8_t* Record = nullptr;
-    std::vector<TPacketHeldValue> Held;
     int64_t Key = 0;
     double Seq = 0;
     int32_t Origin = 0;
     int32_t Link = 0;
     uint8_t State = 0;
+    // The values a packet held for the row, by number from 1 in the table's
+    // list of them (0: none); every version of the row shares them.
+    uint32_t Held = 0;
 };
+
+// Rows stay where they were stored as the table grows.
+using TClientRows = std::deque<TClientRow>;
 
 // Memory handed out in blocks that never move, all freed with the arena: a
 // stored row's record and texts stay where they were written.
@@ -105,17 +111,18 @@ public:
     std::vector<TFieldData> NewValues();
 
     // ---- Values. A record holds an 8-byte slot per column (the number, or
-    // where the text or bytes stand in the arena) and then a byte per column
-    // telling the slot's TFieldData alternative (0: null). Texts of
-    // characters below U+0100 take a byte a character.
+    // where in the record a text or bytes stand and their length), a byte
+    // per column telling the slot's TFieldData alternative (0: null), and
+    // then the texts and bytes. Texts of characters below U+0100 take a byte
+    // a character.
     TFieldData Value(const TClientRow& row, size_t column) const;
     bool IsNull(const TClientRow& row, size_t column) const;
     std::vector<TFieldData> Values(const TClientRow& row) const;
-    // Gives the row a record of nulls.
-    void NewRecord(TClientRow& row);
-    // Raises EDatabaseError for a text or bytes of 2 G units or more.
-    void SetValue(TClientRow& row, size_t column, const TFieldData& value);
+    // Gives the row a new record holding the values (null past their end);
+    // raises EDatabaseError for a record of 2 GB or more.
     void SetValues(TClientRow& row, const std::vector<TFieldData>& values);
+    const std::vector<TPacketHeldValue>& HeldValues(const TClientRow& row) const;
+    void HoldValue(TClientRow& row, size_t column, TPacketData data);
 
     // Store a change and log it (when the root logs changes); answer the
     // number of the stored row.
@@ -156,7 +163,7 @@ public:
 
     std::vector<TClientColumn> Columns;
     std::vector<std::unique_ptr<TClientTable>> Nested;
-    std::vector<TClientRow> Rows;
+    TClientRows Rows;
     std::vector<TChangeLogEntry> Log;
     // Table properties a packet gave, written back (the change log aside).
     std::vector<TPacketProperty> Properties;
@@ -169,9 +176,6 @@ private:
     };
 
     bool Logging() const;
-    // A text's room in the arena, its header written.
-    uint8_t* StoreText(size_t length, bool wide);
-    uint64_t SlotBits(const TFieldData& value);
     int32_t Store(TClientRow row);
     // The nested-change entries in every ancestor's log for a change under link.
     void LogNestedChange(int32_t link);
@@ -198,6 +202,7 @@ private:
     int32_t FPendingLink = 0;
     std::vector<TSnapshot> FPending;
     TClientArena FArena;
+    std::vector<std::vector<TPacketHeldValue>> FHeld;
 };
 
 // Bookmark keys: unique within the program's life.

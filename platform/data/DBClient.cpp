@@ -602,7 +602,11 @@ void TClientDataSet::InternalRefresh()
     FView = FTable->VisibleRows(IsNested() ? FParentOrigin : 0);
     if (FMasterRange)
         std::erase_if(FView, [this](int32_t number) { return !InMasterRange(number); });
-    std::stable_sort(FView.begin(), FView.end(), [this](int32_t a, int32_t b) { return RowLess(a, b); });
+    const auto less = [this](int32_t a, int32_t b) { return RowLess(a, b); };
+    // Rows mostly stand in the view's order already (a packet's, or the
+    // natural order): checking costs less than sorting.
+    if (!std::is_sorted(FView.begin(), FView.end(), less))
+        std::stable_sort(FView.begin(), FView.end(), less);
 }
 
 void TClientDataSet::ParentScrolled()
