@@ -16,10 +16,7 @@
 #include <QString>
 
 #include <cstdint>
-#include <functional>
 #include <memory>
-#include <typeindex>
-#include <vector>
 
 class TStream;
 class TppColorTable;

@@ -13,10 +13,7 @@
 
 #include <QString>
 
-#include <functional>
 #include <memory>
-#include <typeindex>
-#include <vector>
 
 class TStream;
 class TppDrawCommand;
