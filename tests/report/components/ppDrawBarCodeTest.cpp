@@ -314,7 +314,7 @@ TEST_F(ppDrawBarCodeTest, APageStreamKeepsTheSettingsAndTheReadCommandCountsAsPr
     command->SetLeft(1000);
     command->SetWidth(40000);
     command->SetHeight(30000);
-    page.AddDrawCommand(command);
+    command->SetPage(&page);
     TBytesStream stream;
     ppWritePage(stream, &page);
     // The page fuzz target starts from this page.
