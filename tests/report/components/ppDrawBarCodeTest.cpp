@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace {
 
 class ppDrawBarCodeTest : public ppPrinterTest {
@@ -299,6 +301,40 @@ TEST_F(ppDrawBarCodeTest, AbsurdStoredSettingsDrawWithinBounds)
             command.DrawBarCode(&canvas, 0, true, TPoint(96, 96), 0);
         }
     }
+}
+
+TEST_F(ppDrawBarCodeTest, AWorkerThreadMeasuresAndRecordsLikeTheMainThreadWithoutAskingAnyone)
+{
+    auto make = [] {
+        auto command = std::make_unique<TppDrawBarCode>(nullptr);
+        command->SetBarCodeType(bcCode128);
+        command->SetData(QStringLiteral("1234")); // no start character: an error to tell
+        return command;
+    };
+    auto valid = make();
+    valid->SetAutoEncode(true);
+    valid->CalcDrawCommandSize(nullptr);
+    const std::unique_ptr<TMetafile> mainMetafile = valid->AsMetaFile();
+    Messages.clear();
+    int32_t width = 0, height = 0, metafileWidth = 0;
+    bool silent = false;
+    std::thread worker([&] {
+        auto invalid = make();
+        invalid->CalcDrawCommandSize(nullptr);
+        silent = !invalid->GetCodeOK();
+        auto command = make();
+        command->SetAutoEncode(true);
+        command->CalcDrawCommandSize(nullptr);
+        width = command->GetWidth();
+        height = command->GetHeight();
+        metafileWidth = command->AsMetaFile()->GetWidth();
+    });
+    worker.join();
+    EXPECT_TRUE(silent);
+    EXPECT_TRUE(Messages.isEmpty());
+    EXPECT_EQ(width, valid->GetWidth());
+    EXPECT_EQ(height, valid->GetHeight());
+    EXPECT_EQ(metafileWidth, mainMetafile->GetWidth());
 }
 
 TEST_F(ppDrawBarCodeTest, APageStreamKeepsTheSettingsAndTheReadCommandCountsAsPrinting)
