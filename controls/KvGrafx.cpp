@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <vector>
 
 namespace {
@@ -75,12 +76,17 @@ public:
           FStride(FHeight > 1 ? reinterpret_cast<uint32_t*>(bitmap.ScanLine(1)) - FTop : 0)
     {
     }
+    // The colour as the solid fill stores it.
+    static uint32_t Pixel(TColor color)
+    {
+        const TColor c = ColorToRGB(color);
+        return (uint32_t(GetRValue(c)) << 16) | (uint32_t(GetGValue(c)) << 8) | GetBValue(c);
+    }
     void operator()(const TRect& rect, TColor color) const
     {
         const int32_t left = std::max(rect.Left, 0), right = std::min(rect.Right, FWidth);
         const int32_t top = std::max(rect.Top, 0), bottom = std::min(rect.Bottom, FHeight);
-        const TColor c = ColorToRGB(color);
-        const uint32_t pixel = (uint32_t(GetRValue(c)) << 16) | (uint32_t(GetGValue(c)) << 8) | GetBValue(c);
+        const uint32_t pixel = Pixel(color);
         for (int32_t y = top; left < right && y < bottom; ++y)
             std::fill(FTop + y * FStride + left, FTop + y * FStride + right, pixel);
     }
@@ -129,16 +135,22 @@ void Blit(TCanvas& dc, const TRect& dest, const TRect& src, uint32_t rop)
     dc.StretchBlt(dest, dc, src, rop);
 }
 
-// The bands of PaintBoxBands, each given to fill.
-template <class Fill>
-void PaintBoxQuadrant(const Fill& fill, int32_t width, int32_t height, int32_t xInset, int32_t yInset,
-                      TColor startColor, TColor stopColor, uint8_t step)
+// A band of PaintBoxBands: its colour and the corner its rectangle reaches
+// toward (0, 0), kept within the quadrant. Bands run from the centre
+// outward; band b covers the quadrant from its corner to the centre less
+// what the bands before it cover.
+struct TBoxBand {
+    int32_t X, Y;
+    TColor Color;
+};
+
+// The quadrant's bands; none when the box is one solid colour.
+std::vector<TBoxBand> BoxBands(int32_t width, int32_t height, int32_t xInset, int32_t yInset, TColor startColor,
+                               TColor stopColor, uint8_t step)
 {
-    if (ColorToRGB(startColor) == ColorToRGB(stopColor) || width < 5 || height <= 4) {
-        fill({0, 0, width + 1, height + 1}, startColor);
-        return;
-    }
-    const int32_t hw = (width - 1) / 2 + 1, hh = (height - 1) / 2 + 1;
+    std::vector<TBoxBand> bands;
+    if (ColorToRGB(startColor) == ColorToRGB(stopColor) || width < 5 || height <= 4)
+        return bands;
     const int32_t ax = std::max((width - 1) / 2 - xInset, 0), ay = std::max((height - 1) / 2 - yInset, 0);
     const int32_t n = std::max(ax, ay) + 1;
     const TColorWalk walk(stopColor, startColor, n);
@@ -153,14 +165,74 @@ void PaintBoxQuadrant(const Fill& fill, int32_t width, int32_t height, int32_t x
             break;
         ++last;
     }
-    TPoint previous{hw, hh};
     ForEachBand(walk, 0, last, MinimumBand(step, 256), [&](int32_t, int32_t to, TColor color) {
         const TPoint c = corner(to);
-        const int32_t x1 = std::max(c.X, 0), y1 = std::max(c.Y, 0);
-        fill({x1, y1, hw, previous.Y}, color);
-        fill({x1, previous.Y, previous.X, hh}, color);
-        previous = {x1, y1};
+        bands.push_back({std::max(c.X, 0), std::max(c.Y, 0), color});
     });
+    return bands;
+}
+
+// The quadrant's middle: (hw, hh) is the first column and row past it.
+int32_t QuadrantWidth(int32_t width) { return (width - 1) / 2 + 1; }
+int32_t QuadrantHeight(int32_t height) { return (height - 1) / 2 + 1; }
+
+// The bands of PaintBoxBands, each as two rectangles given to fill.
+template <class Fill>
+void PaintBoxQuadrant(const Fill& fill, int32_t width, int32_t height, int32_t xInset, int32_t yInset,
+                      TColor startColor, TColor stopColor, uint8_t step)
+{
+    const std::vector<TBoxBand> bands = BoxBands(width, height, xInset, yInset, startColor, stopColor, step);
+    if (bands.empty()) {
+        fill({0, 0, width + 1, height + 1}, startColor);
+        return;
+    }
+    const int32_t hw = QuadrantWidth(width), hh = QuadrantHeight(height);
+    TPoint previous{hw, hh};
+    for (const TBoxBand& band : bands) {
+        fill({band.X, band.Y, hw, previous.Y}, band.Color);
+        fill({band.X, previous.Y, previous.X, hh}, band.Color);
+        previous = {band.X, band.Y};
+    }
+}
+
+// PaintBoxQuadrant straight into a 32-bit bitmap's rows. A pixel takes the
+// first band whose corner lies above and left of it: the later of the
+// first band reaching its column and the first reaching its row. So a row
+// is the bottom row's colours up to where its row's band begins, and that
+// band's colour after: one copy and one fill a row, however short the bands.
+void PaintBoxQuadrantRows(TBitmap& bitmap, int32_t width, int32_t height, int32_t xInset, int32_t yInset,
+                          TColor startColor, TColor stopColor, uint8_t step)
+{
+    const std::vector<TBoxBand> bands = BoxBands(width, height, xInset, yInset, startColor, stopColor, step);
+    if (bands.empty()) {
+        const TPixelFill fill(bitmap);
+        fill({0, 0, width + 1, height + 1}, startColor);
+        return;
+    }
+    const int32_t hw = std::min(QuadrantWidth(width), bitmap.GetWidth());
+    const int32_t hh = std::min(QuadrantHeight(height), bitmap.GetHeight());
+    // The bottom row: every band over the columns only it reaches.
+    std::vector<uint32_t> bottom(static_cast<size_t>(hw));
+    int32_t right = hw;
+    for (const TBoxBand& band : bands) {
+        const int32_t left = std::min(band.X, right);
+        std::fill(bottom.begin() + left, bottom.begin() + right, TPixelFill::Pixel(band.Color));
+        right = left;
+    }
+    const int32_t covered = right;
+    // Rows from the centre upward: each band over the rows only it reaches.
+    int32_t bottomRow = hh, bandStart = hw;
+    for (const TBoxBand& band : bands) {
+        const uint32_t pixel = TPixelFill::Pixel(band.Color);
+        const int32_t top = std::min(band.Y, bottomRow);
+        for (int32_t y = top; y < bottomRow; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(bitmap.ScanLine(y));
+            std::copy(bottom.begin() + covered, bottom.begin() + std::max(bandStart, covered), row + covered);
+            std::fill(row + std::max(bandStart, covered), row + hw, pixel);
+        }
+        bottomRow = top;
+        bandStart = std::min(band.X, bandStart);
+    }
 }
 
 }  // namespace
@@ -204,37 +276,58 @@ void MirrorQuadrantBlit(TCanvas& dc, int32_t x, int32_t y, int32_t width, int32_
     Blit(dc, {x + width, y, x + width - hw - o, y + height}, Bounds(x, y, hw - o, height), rop);
 }
 
-void PaintDiagonalBands(TBitmap& bitmap, int32_t width, int32_t height, TColor startColor, TColor stopColor,
-                        uint8_t step)
+namespace {
+
+// The diagonal's bands: their colours (as the pixels hold them) and last
+// steps. The sweep lines run parallel to the diagonal from the far corner:
+// the step of the pixel centred at (x + 1/2, y + 1/2) is
+// (base(y) + perColumn * x) div area, with
+// base(y) = half * (h + (2 * (h - 1 - y) + 1) * w): 0 at the near bottom
+// corner and just short of 2 * half at the far one; a pixel shows the band
+// of its step.
+struct TDiagonalSweep {
+    int32_t W, H, Half, Steps;
+    int64_t Area, PerColumn;
+    std::vector<uint32_t> Colors;
+    std::vector<int32_t> Ends;
+
+    int64_t Base(int32_t y) const { return int64_t(Half) * (H + (2 * int64_t(H - 1 - y) + 1) * W); }
+    // The first position past band b of a line whose position 0 has the
+    // sweep value t0 (any sign): ceil(((ends + 1) * area - t0) / perColumn).
+    int64_t Past(size_t b, int64_t t0) const
+    {
+        const int64_t value = (int64_t(Ends[b]) + 1) * Area - t0;
+        return value >= 0 ? (value + PerColumn - 1) / PerColumn : -(-value / PerColumn);
+    }
+};
+
+TDiagonalSweep DiagonalSweep(int32_t w, int32_t h, TColor from, TColor to, uint8_t step)
 {
-    const int32_t w = std::abs(width), h = height;
-    if (w == 0 || h <= 0)
-        return;
+    TDiagonalSweep sweep;
+    sweep.W = w;
+    sweep.H = h;
     const int32_t n = int32_t(std::sqrt(double(w) * w + double(h) * h)) + 1;
-    const int32_t half = std::max(n / 2, 1), steps = 2 * half;
-    const TColorWalk walk(width > 0 ? startColor : stopColor, width > 0 ? stopColor : startColor, n);
-    // The bands: their colours (as the pixels hold them) and last steps, and
-    // the band of every step.
-    std::vector<uint32_t> colors;
-    std::vector<int32_t> ends;
-    std::vector<int32_t> bandOf(static_cast<size_t>(steps));
-    ForEachBand(walk, 0, steps - 1, MinimumBand(step, 255), [&](int32_t from, int32_t to, TColor color) {
-        colors.push_back(0xFF000000u | (uint32_t(GetRValue(color)) << 16) | (uint32_t(GetGValue(color)) << 8) |
-                         GetBValue(color));
-        ends.push_back(to);
-        std::fill(bandOf.begin() + from, bandOf.begin() + to + 1, int32_t(ends.size() - 1));
-    });
-    const size_t bands = ends.size();
-    // The sweep lines run parallel to the diagonal from the far corner: the
-    // step of the pixel centred at (x + 1/2, y + 1/2) is
-    // (base(y) + perColumn * x) div area, with
-    // base(y) = half * (h + (2 * (h - 1 - y) + 1) * w): 0 at the near bottom
-    // corner and just short of 2 * half at the far one. Each row is filled
-    // band by band.
-    const int64_t area = 2 * int64_t(w) * h, perColumn = 2 * int64_t(half) * h;
-    // The first column past band b in the row is ceil(past[b] / perColumn),
-    // past[b] = (ends[b] + 1) * area - base(y), kept as quotient and
-    // remainder: it grows by 2 * half * w a row, so no row divides.
+    sweep.Half = std::max(n / 2, 1);
+    sweep.Steps = 2 * sweep.Half;
+    sweep.Area = 2 * int64_t(w) * h;
+    sweep.PerColumn = 2 * int64_t(sweep.Half) * h;
+    ForEachBand(TColorWalk(from, to, n), 0, sweep.Steps - 1, MinimumBand(step, 255),
+                [&](int32_t, int32_t last, TColor color) {
+                    sweep.Colors.push_back(0xFF000000u | (uint32_t(GetRValue(color)) << 16) |
+                                           (uint32_t(GetGValue(color)) << 8) | GetBValue(color));
+                    sweep.Ends.push_back(last);
+                });
+    return sweep;
+}
+
+// Rows one after the other, band by band. The first column past band b in
+// row y is Past(b, base(y)), kept as quotient and remainder: it grows by
+// 2 * half * w a row, so no row divides.
+void SweepRows(TBitmap& bitmap, const TDiagonalSweep& sweep, bool mirrored)
+{
+    const int32_t w = sweep.W, h = sweep.H;
+    const size_t bands = sweep.Ends.size();
+    const int64_t perColumn = sweep.PerColumn;
     std::vector<int64_t> quotient(bands), remainder(bands);
     auto floorDivide = [perColumn](int64_t value, int64_t& q, int64_t& r) {
         q = value / perColumn;
@@ -244,20 +337,23 @@ void PaintDiagonalBands(TBitmap& bitmap, int32_t width, int32_t height, TColor s
             --q;
         }
     };
-    auto baseOf = [&](int32_t y) { return int64_t(half) * (h + (2 * int64_t(h - 1 - y) + 1) * w); };
     for (size_t b = 0; b < bands; ++b)
-        floorDivide((int64_t(ends[b]) + 1) * area - baseOf(0), quotient[b], remainder[b]);
+        floorDivide((int64_t(sweep.Ends[b]) + 1) * sweep.Area - sweep.Base(0), quotient[b], remainder[b]);
     int64_t rowQuotient = 0, rowRemainder = 0;
-    floorDivide(2 * int64_t(half) * w, rowQuotient, rowRemainder);
+    floorDivide(2 * int64_t(sweep.Half) * w, rowQuotient, rowRemainder);
+    // The band of every step, for each row's first column.
+    std::vector<int32_t> bandOf(static_cast<size_t>(sweep.Steps));
+    for (size_t b = 0, k = 0; b < bands; ++b)
+        for (; k <= size_t(sweep.Ends[b]); ++k)
+            bandOf[k] = int32_t(b);
     for (int32_t y = 0; y < h; ++y) {
         auto* row = reinterpret_cast<uint32_t*>(bitmap.ScanLine(y));
         auto past = [&](size_t b) { return quotient[b] + (remainder[b] > 0); };
-        size_t b = size_t(bandOf[size_t(std::min<int64_t>(baseOf(y) / area, steps - 1))]);
+        size_t b = size_t(bandOf[size_t(std::min<int64_t>(sweep.Base(y) / sweep.Area, sweep.Steps - 1))]);
         for (int32_t x = 0; x < w;) {
             const int32_t next = int32_t(std::clamp<int64_t>(past(b), x + 1, w));
-            // Diagonally down is the same sweep mirrored left to right.
-            uint32_t* at = width > 0 ? row + x : row + (w - next);
-            std::fill(at, at + (next - x), colors[b]);
+            uint32_t* at = mirrored ? row + (w - next) : row + x;
+            std::fill(at, at + (next - x), sweep.Colors[b]);
             x = next;
             // The band of the next column's step (bands narrower than a
             // column are passed over).
@@ -273,6 +369,56 @@ void PaintDiagonalBands(TBitmap& bitmap, int32_t width, int32_t height, TColor s
             }
         }
     }
+}
+
+// Rows whose sweep values differ by whole columns are one line seen at
+// different offsets: with w * y = h * q + r, row y's column x is position
+// x - q of the line of r, base(0) - 2 * half * r + perColumn * position.
+// Only h / gcd(w, h) values of r occur; when their lines hold fewer pixels
+// than the rows, each is painted once and every row is a copy of one.
+bool CopyRepeatingRows(TBitmap& bitmap, const TDiagonalSweep& sweep, bool mirrored)
+{
+    const int32_t w = sweep.W, h = sweep.H;
+    const int32_t g = std::gcd(w, h), lines = h / g;
+    const int32_t before = int32_t(int64_t(w) * (h - 1) / h), length = w + before;
+    if (int64_t(lines) * length * 2 > int64_t(w) * h)
+        return false;
+    std::vector<uint32_t> line(size_t(lines) * size_t(length));
+    for (int32_t k = 0; k < lines; ++k) {
+        uint32_t* out = line.data() + size_t(k) * size_t(length);
+        const int64_t t0 = sweep.Base(0) - 2 * int64_t(sweep.Half) * (int64_t(k) * g) - sweep.PerColumn * before;
+        int32_t i = 0;
+        for (size_t b = 0; b < sweep.Ends.size() && i < length; ++b) {
+            const int32_t end = b + 1 == sweep.Ends.size() ? length : int32_t(std::clamp<int64_t>(sweep.Past(b, t0), i, length));
+            std::fill(out + i, out + end, sweep.Colors[b]);
+            i = end;
+        }
+    }
+    for (int32_t y = 0; y < h; ++y) {
+        const int64_t product = int64_t(w) * y;
+        const uint32_t* source = line.data() + size_t(product % h / g) * size_t(length) + (before - product / h);
+        auto* row = reinterpret_cast<uint32_t*>(bitmap.ScanLine(y));
+        if (mirrored)
+            std::reverse_copy(source, source + w, row);
+        else
+            std::copy(source, source + w, row);
+    }
+    return true;
+}
+
+}  // namespace
+
+void PaintDiagonalBands(TBitmap& bitmap, int32_t width, int32_t height, TColor startColor, TColor stopColor,
+                        uint8_t step)
+{
+    const int32_t w = std::abs(width), h = height;
+    if (w == 0 || h <= 0)
+        return;
+    const TDiagonalSweep sweep =
+        DiagonalSweep(w, h, width > 0 ? startColor : stopColor, width > 0 ? stopColor : startColor, step);
+    // Diagonally down is the same sweep mirrored left to right.
+    if (!CopyRepeatingRows(bitmap, sweep, width < 0))
+        SweepRows(bitmap, sweep, width < 0);
 }
 
 void PaintGradientBitmap(TCanvas& canvas, const TRect& rect, TGradientDirection direction, TColor startColor,
@@ -315,7 +461,7 @@ void PaintGradientBitmap(TCanvas& canvas, const TRect& rect, TGradientDirection 
         // The quadrant's bands and their mirror images cover every pixel.
         const bool wide = direction == gdHorizontalBox || direction == gdBigSquareBox;
         const bool tall = direction == gdVerticalBox || direction == gdBigSquareBox;
-        PaintBoxQuadrant(fill, w, h, wide ? w / 4 : 0, tall ? h / 4 : 0, startColor, stopColor, step);
+        PaintBoxQuadrantRows(bitmap, w, h, wide ? w / 4 : 0, tall ? h / 4 : 0, startColor, stopColor, step);
         MirrorQuadrantBlit(dc, 0, 0, w, h, SRCCOPY);
         break;
     }
