@@ -10,6 +10,8 @@
 #include <QThread>
 #include <QWheelEvent>
 
+#include <vector>
+
 struct TInputQueue::TEntry {
     TMsg Msg;
     QPointer<QObject> Receiver;
@@ -56,15 +58,32 @@ uint32_t MouseMessage(const QMouseEvent& event)
 
 class TInputQueue::TFilter : public QObject {
 public:
-    explicit TFilter(std::deque<std::unique_ptr<TEntry>>& held) : FHeld(held) { qApp->installEventFilter(this); }
-    ~TFilter() override { qApp->removeEventFilter(this); }
+    explicit TFilter(std::deque<std::unique_ptr<TEntry>>& held) : FHeld(held)
+    {
+        qApp->installEventFilter(this);
+        Nested().push_back(this);
+    }
+    ~TFilter() override
+    {
+        qApp->removeEventFilter(this);
+        std::erase(Nested(), this);
+    }
 
     bool FDispatching = false;
+
+    // Queues made while another exists (a loop inside a loop): only the
+    // newest holds input back, so what it dispatches reaches its window
+    // rather than the outer loop's queue.
+    static std::vector<TFilter*>& Nested()
+    {
+        static std::vector<TFilter*> filters;
+        return filters;
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (FDispatching || !IsInput(event->type()) || !watched->isWidgetType())
+        if (FDispatching || Nested().back() != this || !IsInput(event->type()) || !watched->isWidgetType())
             return false;
         auto* widget = static_cast<QWidget*>(watched);
         auto entry = std::make_unique<TEntry>();

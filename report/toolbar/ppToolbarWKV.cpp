@@ -87,6 +87,8 @@ TppWKVItem* TppToolbar::AddButton()
     return item;
 }
 
+TppWKVEditItem* TppToolbar::AddEdit() { return Append(new TppWKVEditItem(nullptr)); }
+
 TppWKVSeparatorItem* TppToolbar::AddSeparator() { return Append(new TppWKVSeparatorItem(nullptr)); }
 
 TppSubMenuItem* TppToolbar::AddSubMenu() { return Append(ppCreateFilled<TppSubMenuItem>(nullptr)); }

@@ -4,7 +4,7 @@
 // over the shared tool images, a dock, a submenu item that fills itself,
 // and the theme manager that restores the stored theme.
 
-#include "report/toolbar/ppWKV.h"
+#include "report/toolbar/ppWKVExtItems.h"
 
 class TppIniStorage;
 class TppSubMenuItem;
@@ -41,6 +41,7 @@ public:
     // A square button at least as large as the glyphs at the screen's
     // resolution.
     TppWKVItem* AddButton();
+    TppWKVEditItem* AddEdit();
     TppWKVSeparatorItem* AddSeparator();
     TppSubMenuItem* AddSubMenu();
     // A disabled button as an empty gap.

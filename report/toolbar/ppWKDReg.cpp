@@ -13,6 +13,7 @@ void RegisterToolbarClasses()
                      TppWKCustomToolbar::ClassInfo(), TppWKVItem::ClassInfo(), TppWKVSubmenuItem::ClassInfo(),
                      TppWKVSeparatorItem::ClassInfo(), TppWKVPopupMenu::ClassInfo(), TppWKVToolbar::ClassInfo(),
                      TppWKVDock::ClassInfo(), TppToolbar::ClassInfo(), TppDock::ClassInfo(),
-                     TppSubMenuItem::ClassInfo(), TppPopupMenuBase::ClassInfo()});
+                     TppSubMenuItem::ClassInfo(), TppPopupMenuBase::ClassInfo(), TppWKEditItem::ClassInfo(),
+                     TppWKVEditItem::ClassInfo()});
     RegisterToolGlyphs();
 }

@@ -299,29 +299,11 @@ TppWKVCustomItem::TppWKVCustomItem(TComponent* owner) : TppWKCustomItem(owner)
     FFontSettings.OnChange = [this] { SignalChange(true); };
 }
 
-void TppWKVCustomItem::SetLayout(TppWKVItemLayout value)
-{
-    if (FLayout == value)
-        return;
-    FLayout = value;
-    SignalChange(true);
-}
+void TppWKVCustomItem::SetLayout(TppWKVItemLayout value) { StoreItemValue(*this, FLayout, value, true); }
 
-void TppWKVCustomItem::SetMinHeight(int32_t value)
-{
-    if (FMinHeight == value)
-        return;
-    FMinHeight = value;
-    SignalChange(true);
-}
+void TppWKVCustomItem::SetMinHeight(int32_t value) { StoreItemValue(*this, FMinHeight, value, true); }
 
-void TppWKVCustomItem::SetMinWidth(int32_t value)
-{
-    if (FMinWidth == value)
-        return;
-    FMinWidth = value;
-    SignalChange(true);
-}
+void TppWKVCustomItem::SetMinWidth(int32_t value) { StoreItemValue(*this, FMinWidth, value, true); }
 
 void TppWKVCustomItem::SetStretch(bool value)
 {
@@ -419,11 +401,7 @@ void TppWKVSubmenuItem::SetDropdownCombo(bool value)
 
 void TppWKVSeparatorItem::SetSize(int32_t value)
 {
-    value = std::max(value, -1);
-    if (FSize == value)
-        return;
-    FSize = value;
-    SignalChange(true);
+    StoreItemValue(*this, FSize, std::max(value, -1), true);
 }
 
 std::unique_ptr<TppWKItemViewer> TppWKVSeparatorItem::CreateItemViewer(TppWKView* view, int32_t groupLevel)

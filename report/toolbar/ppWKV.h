@@ -52,6 +52,15 @@ private:
 
 // --- Unit routines
 
+// Stores a changed property value of an item and tells its views.
+template <class T> void StoreItemValue(TppWKCustomItem& item, T& field, const T& value, bool needResize)
+{
+    if (field == value)
+        return;
+    field = value;
+    item.SignalChange(needResize);
+}
+
 // The background a child should blend with, as RGB.
 TColor EffectiveColorOf(TControl* control);
 // 0 for no view or one without a window, else its window's answer.

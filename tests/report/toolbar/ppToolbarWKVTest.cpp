@@ -329,6 +329,7 @@ TEST_F(PreviewToolbar, ScreenshotsInEveryTheme)
     sub->SetImageIndex(GetToolImageList()->AddTool("PPZOOM100PERCENT"));
     sub->SetOptions({wkoDropdownArrow});
     sub->AddChildItem()->SetCaption("100%");
+    toolbar->AddEdit()->SetText("12");
     TppWKVItem* disabled = toolbar->AddButton();
     disabled->SetCaption("Fechar");
     disabled->SetEnabled(false);

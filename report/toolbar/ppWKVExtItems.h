@@ -1,0 +1,85 @@
+#pragma once
+// Edit items painted by the current theme, with alignment, a password
+// character, read-only mode, font settings for the label and the typed
+// text, an optional image inside the box, and a change event for every
+// keystroke.
+
+#include "report/toolbar/ppWKDExtItems.h"
+#include "report/toolbar/ppWKV.h"
+
+class TppWKVEdit : public TEdit {
+    VELMIRA_CLASS(TppWKVEdit, TEdit)
+
+public:
+    using TEdit::TEdit;
+};
+
+class TppWKVEditItem : public TppWKEditItem {
+    VELMIRA_CLASS(TppWKVEditItem, TppWKEditItem)
+
+public:
+    explicit TppWKVEditItem(TComponent* owner);
+
+    TAlignment GetAlignment() const { return FAlignment; }
+    void SetAlignment(TAlignment value);
+    TFontSettings* GetEditorFontSettings() { return &FEditorFontSettings; }
+    TFontSettings* GetFontSettings() { return &FFontSettings; }
+    QChar GetPasswordChar() const { return FPasswordChar; }
+    void SetPasswordChar(QChar value);
+    bool GetReadOnly() const { return FReadOnly; }
+    void SetReadOnly(bool value) { FReadOnly = value; }
+    bool GetShowImage() const { return FShowImage; }
+    void SetShowImage(bool value);
+
+    std::unique_ptr<TppWKPopupWindow> CreatePopupWindow(TppWKView* parentView, bool customizing) override;
+    void EditBegun(TppWKEditItemViewer* viewer) override;
+    void TextWasChanged(int32_t reason) override;
+    virtual void FireChange(const QString& text);
+    virtual void EditControlChanged(TCustomEdit* editControl);
+
+    std::function<void(TObject* sender, const QString& text)> OnChange;
+
+protected:
+    std::unique_ptr<TppWKItemViewer> CreateEditViewer(TppWKView* view, int32_t groupLevel) override;
+    std::unique_ptr<TppWKItemViewer> CreateButtonViewer(TppWKView* view, int32_t groupLevel) override;
+
+private:
+    friend class TppWKVEditItemViewer;
+
+    TAlignment FAlignment = taLeftJustify;
+    TFontSettings FEditorFontSettings;
+    TFontSettings FFontSettings;
+    bool FIsChanging = false;
+    // The text last reported while the user typed.
+    QString FLastEditChange;
+    QChar FPasswordChar;
+    bool FReadOnly = false;
+    bool FShowImage = false;
+};
+
+class TppWKVEditItemViewer : public TppWKEditItemViewer {
+    VELMIRA_CLASS(TppWKVEditItemViewer, TppWKEditItemViewer)
+
+public:
+    using TppWKEditItemViewer::TppWKEditItemViewer;
+
+    void MeasureItem(TCanvas& canvas, int32_t& width, int32_t& height) override;
+    bool PerformExecute() override;
+    void PaintItem(TCanvas& canvas, const TRect& clientAreaRect, bool isSelected, bool isPushed,
+                   bool useDisabledShadow) override;
+    bool UsesToolbarSize() override;
+    bool IsToolbarStyle() override;
+    std::unique_ptr<TCustomEdit> CreateEditor() override;
+    void GetBoxRect(TRect& rect) override;
+
+    virtual int32_t LeftButtonWidth();
+    virtual int32_t RightButtonWidth() { return 0; }
+    virtual bool ShowImage() { return ThemedItem()->GetShowImage(); }
+
+private:
+    TppWKVEditItem* ThemedItem() const { return static_cast<TppWKVEditItem*>(GetItem()); }
+    // The label's width with its margins (0 without a label).
+    int32_t LabelWidth(TCanvas& canvas);
+    // The framed box in the view's coordinates.
+    TRect FrameRect(const TRect& bounds, TCanvas& canvas);
+};

@@ -1,0 +1,173 @@
+// Edit items in a themed toolbar: the in-place edit's keys, clicks outside,
+// the accepted and refused texts, case, and the change reports.
+
+#include "report/toolbar/ppToolbarWKV.h"
+
+#include "RecordingTheme.h"
+#include "tests/support/ui/UiHarness.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class EditItems : public ::testing::Test {
+protected:
+    EditItems()
+    {
+        FForm = FApp.App().CreateForm<TForm>();
+        FForm->SetBounds(100, 100, 360, 160);
+        auto* dock = new TppDock(FForm);
+        dock->SetParent(FForm);
+        FToolbar = new TppToolbar(FForm);
+        FToolbar->SetParent(dock);
+        FEdit = FToolbar->AddEdit();
+        FEdit->SetText("7");
+        FEdit->OnChange = [this](TObject*, const QString& text) { FChanges.append(text); };
+        FNext = FToolbar->AddButton();
+        FNext->SetCaption("Seguinte");
+        UiTest::ShowForm(FForm);
+        FToolbar->GetView()->ValidatePositions();
+    }
+
+    TppWKItemViewer* Viewer() const { return FToolbar->GetView()->Find(FEdit); }
+
+    // Runs the in-place edit while the steps type into it.
+    void EditWith(std::vector<std::function<void()>> steps)
+    {
+        FChanges.clear();
+        UiTest::TLoopScript script(std::move(steps));
+        Viewer()->Execute(true);
+        UiTest::ProcessEvents();
+    }
+
+    UiTest::TUiApp FApp;
+    TForm* FForm = nullptr;
+    TppToolbar* FToolbar = nullptr;
+    TppWKVEditItem* FEdit = nullptr;
+    TppWKVItem* FNext = nullptr;
+    QStringList FChanges;
+};
+
+TEST_F(EditItems, EnterAcceptsTheTypedText)
+{
+    QString offered;
+    FEdit->OnAcceptText = [&](TObject*, QString& text, bool& accept) {
+        offered = text;
+        accept = true;
+    };
+    EditWith({[] { UiTest::TypeText("42"); }, [] { UiTest::Key(Qt::Key_Return); }});
+    EXPECT_EQ(offered, "42");
+    EXPECT_EQ(FEdit->GetText(), "42");
+    // Typing reports each change; the accepted text was reported already.
+    EXPECT_EQ(FChanges, (QStringList{"4", "42"}));
+    EXPECT_FALSE(dynamic_cast<TppWKEditItemViewer*>(Viewer())->GetEditControl()) << "the edit lives only while editing";
+}
+
+TEST_F(EditItems, AClickOnTheBoxEditsInPlace)
+{
+    int32_t clicks = 0;
+    FEdit->OnClick = [&](TObject*) { ++clicks; };
+    const TRect box = Viewer()->GetBoundsRect();
+    FChanges.clear();
+    UiTest::TLoopScript script({[] { UiTest::TypeText("12"); }, [] { UiTest::Key(Qt::Key_Return); }});
+    UiTest::Click(FToolbar, {(box.Left + box.Right) / 2, (box.Top + box.Bottom) / 2});
+    UiTest::ProcessEvents();
+    EXPECT_EQ(FEdit->GetText(), "12");
+    EXPECT_EQ(clicks, 1) << "Enter reports the item as executed";
+}
+
+TEST_F(EditItems, TabAcceptsAndMovesOn)
+{
+    EditWith({[] { UiTest::TypeText("9"); }, [] { UiTest::Key(Qt::Key_Tab); }});
+    EXPECT_EQ(FEdit->GetText(), "9");
+    ASSERT_NE(FToolbar->GetView()->GetSelected(), nullptr);
+    EXPECT_EQ(FToolbar->GetView()->GetSelected()->GetItem(), FNext);
+}
+
+TEST_F(EditItems, EscapeKeepsTheOldTextAndReportsItAgain)
+{
+    EditWith({[] { UiTest::TypeText("55"); }, [] { UiTest::Key(Qt::Key_Escape); }});
+    EXPECT_EQ(FEdit->GetText(), "7");
+    EXPECT_EQ(FChanges, (QStringList{"5", "55", "7"}));
+}
+
+TEST_F(EditItems, ARefusedOrFailingAcceptKeepsTheOldText)
+{
+    FEdit->OnAcceptText = [](TObject*, QString&, bool& accept) { accept = false; };
+    EditWith({[] { UiTest::TypeText("3"); }, [] { UiTest::Key(Qt::Key_Return); }});
+    EXPECT_EQ(FEdit->GetText(), "7");
+    FEdit->OnAcceptText = [](TObject*, QString&, bool&) { throw Exception("recusado"); };
+    FForm->SetFocus();
+    EXPECT_THROW(EditWith({[] { UiTest::TypeText("3"); }, [] { UiTest::Key(Qt::Key_Return); }}), Exception);
+    EXPECT_EQ(FEdit->GetText(), "7");
+    EXPECT_FALSE(dynamic_cast<TppWKEditItemViewer*>(Viewer())->GetEditControl());
+}
+
+TEST_F(EditItems, AClickElsewhereStoresOnlyWithExtendedAccept)
+{
+    for (const bool extended : {false, true}) {
+        FEdit->SetText("7");
+        FEdit->SetExtendedAccept(extended);
+        EditWith({[] { UiTest::TypeText("8"); }, [this] { UiTest::Click(FForm, {300, 120}); }});
+        EXPECT_EQ(FEdit->GetText(), extended ? "8" : "7") << extended;
+    }
+}
+
+TEST_F(EditItems, AltEndsEditingButKeypadDigitsType)
+{
+    EditWith({[] { UiTest::TypeText("1"); }, [] { UiTest::Key(Qt::Key_0, Qt::AltModifier | Qt::KeypadModifier, ""); },
+              [] { UiTest::TypeText("2"); }, [] { UiTest::Key(Qt::Key_F, Qt::AltModifier); }});
+    EXPECT_EQ(FEdit->GetText(), "7") << "Alt+F ends the edit without storing";
+    EXPECT_EQ(FChanges.value(1), "12") << "Alt with a keypad digit stays in the edit";
+}
+
+TEST_F(EditItems, CaseAppliesToEveryText)
+{
+    FEdit->SetText("abc");
+    FEdit->SetCharCase(ecUpperCase);
+    EXPECT_EQ(FEdit->GetText(), "ABC");
+    FEdit->SetText("def");
+    EXPECT_EQ(FEdit->GetText(), "DEF");
+    EditWith({[] { UiTest::TypeText("xy"); }, [] { UiTest::Key(Qt::Key_Return); }});
+    EXPECT_EQ(FEdit->GetText(), "XY");
+}
+
+TEST_F(EditItems, AVerticalToolbarShowsAButtonUnlessAsked)
+{
+    auto* left = new TppDock(FForm);
+    left->SetPosition(dpLeft);
+    left->SetParent(FForm);
+    FToolbar->SetParent(left);
+    FToolbar->GetView()->ValidatePositions();
+    ASSERT_EQ(FToolbar->GetView()->GetOrientation(), wkvoVertical);
+    EXPECT_TRUE(FEdit->ViewerNeedsRecreate(Viewer())) << "the box viewer does not belong in a vertical view";
+    TppWKVEditItem* added = FToolbar->AddEdit();
+    FToolbar->GetView()->ValidatePositions();
+    TppWKItemViewer* viewer = FToolbar->GetView()->Find(added);
+    EXPECT_FALSE(dynamic_cast<TppWKEditItemViewer*>(viewer));
+    EXPECT_TRUE(dynamic_cast<TppWKVItemViewer*>(viewer)) << "a themed button instead";
+    added->SetEditOptions({wkoUseEditWhenVertical});
+    EXPECT_TRUE(added->ViewerNeedsRecreate(viewer));
+}
+
+TEST_F(EditItems, MeasuredByTheThemesMetrics)
+{
+    TRecordingTheme::IntegerMetrics()[TMI_EDIT_FRAMEWIDTH] = 1;
+    TRecordingTheme::IntegerMetrics()[TMI_EDIT_TEXTMARGINVERT] = 2;
+    TCanvas& canvas = *FForm->GetCanvas();
+    canvas.SetFont(FToolbar->GetView()->GetFont());
+    const TTextMetric metrics = canvas.GetTextMetrics();
+    const int32_t natural = metrics.tmHeight + metrics.tmExternalLeading + 4 + 2 + 1;
+    for (const bool even : {false, true}) {
+        TRecordingTheme::BooleanMetrics()[TMB_EDITHEIGHTEVEN] = even;
+        int32_t w = 0, h = 0;
+        Viewer()->MeasureItem(canvas, w, h);
+        EXPECT_EQ(w, 64);
+        EXPECT_EQ(h % 2 == 0, even);
+        EXPECT_TRUE(h == natural || h == natural + 1);
+    }
+    TRecordingTheme::IntegerMetrics() = TRecordingTheme::DefaultIntegerMetrics();
+    TRecordingTheme::BooleanMetrics().clear();
+}
+
+} // namespace
