@@ -10,4 +10,6 @@ void RegisterEngineClasses()
     ppSetEngineClass(TppEngine::ClassInfo());
     ppSetBandEngineClasses(TppVerticalBandEngine::ClassInfo(), TppHorizontalBandEngine::ClassInfo());
     RegisterClasses({TppReport::ClassInfo(), TppChildReport::ClassInfo()});
+    RegisterRTTIClass(RTTIClass<TraTppBandedReportRTTI>());
+    RegisterRTTIClass(RTTIClass<TraTppReportRTTI>());
 }

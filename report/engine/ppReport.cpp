@@ -6,6 +6,7 @@
 #include "report/foundation/ppPage.h"
 #include "report/foundation/ppPrinterSetup.h"
 #include "report/foundation/ppRTTI.h"
+#include "report/foundation/ppRTTINames.h"
 #include "report/foundation/ppResourceManager.h"
 #include "report/model/ppDB.h"
 
@@ -337,4 +338,198 @@ void TppChildReport::ProcessMessages()
         main->ProcessMessages();
     else
         inherited::ProcessMessages();
+}
+
+// ---------------------------------------------------------------------------
+// Adapters
+
+namespace {
+
+// Each band getter under its short name; the long name adds "Band".
+const std::vector<std::pair<const char*, TppBandType>>& BandNames()
+{
+    static const std::vector<std::pair<const char*, TppBandType>> names = {
+        {"ColumnHeader", btColumnHeader}, {"ColumnFooter", btColumnFooter}, {"Title", btTitle},
+        {"Header", btHeader},             {"Detail", btDetail},             {"Footer", btFooter},
+        {"Summary", btSummary},           {"PageSummary", btPageSummary},   {"PageStyle", btPageStyle}};
+    return names;
+}
+
+const std::pair<const char*, TppBandType>* FindBandName(const QString& aName)
+{
+    for (const auto& entry : BandNames()) {
+        const QString name = QLatin1String(entry.first);
+        if (ppSameText(aName, name) || ppSameText(aName, name + QLatin1String("Band")))
+            return &entry;
+    }
+    return nullptr;
+}
+
+// "GroupHeader", "GroupHeaderBand", "GroupFooter", "GroupFooterBand".
+bool IsGroupBandMethod(const QString& aName, bool& aHeader)
+{
+    for (const bool header : {true, false}) {
+        const QString name = header ? QStringLiteral("GroupHeader") : QStringLiteral("GroupFooter");
+        if (ppSameText(aName, name) || ppSameText(aName, name + QLatin1String("Band"))) {
+            aHeader = header;
+            return true;
+        }
+    }
+    return false;
+}
+
+TClass CacheManagerClass()
+{
+    return TppCacheManager::ClassInfo();
+}
+
+TClass CustomReportClass()
+{
+    return TppCustomReport::ClassInfo();
+}
+
+const std::vector<TAdapterName<TppReport>>& ReportNames()
+{
+    using T = TppReport;
+    static const std::vector<TAdapterName<T>> names = {
+        {"ActiveReport", daClass, nullptr, CustomReportClass, [](T& t) { return TraValue(t.GetActiveReport()); }, {}},
+        {"CacheManager", daClass, nullptr, CacheManagerClass, [](T& t) { return TraValue(t.GetCacheManager()); }, {}},
+        {"CachePages", daBoolean, nullptr, nullptr, [](T& t) { return TraValue(t.GetCachePages()); },
+         [](T& t, const TraValue& v) { t.SetCachePages(AsBool(v)); }},
+    };
+    return names;
+}
+
+const std::vector<TAdapterEvent>& ReportEvents()
+{
+    static const std::vector<TAdapterEvent> events = {
+        {"AfterOpenDataPipelines", 135, false},       {"BeforeOpenDataPipelines", 134, false},
+        {"BeforeAutoSearchDialogCreate", 72, false},  {"AfterAutoSearchDialogCreate", 10, false},
+        {"OnAutoSearchDialogClose", 11, false},       {"OnGetAutoSearchValues", 12, false},
+        {"OnInitializeParameters", ppevInitializeParameters, true}, {"OnOutlineNodeCreate", 88, true}};
+    return events;
+}
+
+} // namespace
+
+VELMIRA_CLASS_INFO(TraTppBandedReportRTTI, table) {}
+
+void TraTppBandedReportRTTI::GetPropList(TClass aClass, TraPropList& aPropList) const
+{
+    inherited::GetPropList(aClass, aPropList);
+    for (const auto& [name, type] : BandNames())
+        aPropList.AddProp(QLatin1String(name));
+    aPropList.AddMethod(QStringLiteral("GroupHeader"));
+    aPropList.AddMethod(QStringLiteral("GroupFooter"));
+}
+
+TClass TraTppBandedReportRTTI::RefClass() const
+{
+    return TppBandedReport::ClassInfo();
+}
+
+bool TraTppBandedReportRTTI::GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const
+{
+    if (FindBandName(aPropName)) {
+        aPropRec = ClassPropToRec(aPropName, TppBand::ClassInfo(), true);
+        return true;
+    }
+    bool header = false;
+    if (IsGroupBandMethod(aPropName, header)) {
+        aPropRec = MethodToRec(aPropName, true);
+        return true;
+    }
+    return inherited::GetPropRec(aClass, aPropName, aPropRec);
+}
+
+std::unique_ptr<TraParamList> TraTppBandedReportRTTI::GetParams(const QString& aMethodName) const
+{
+    bool header = false;
+    if (!IsGroupBandMethod(aMethodName, header))
+        return inherited::GetParams(aMethodName);
+    auto params = std::make_unique<TraParamList>();
+    params->AddParam(QStringLiteral("Index"), daInteger);
+    params->AddParam(QStringLiteral("Result"), daClass, false, false, QString(),
+                     header ? TppGroupHeaderBand::ClassInfo() : TppGroupFooterBand::ClassInfo());
+    return params;
+}
+
+bool TraTppBandedReportRTTI::CallMethod(TObject* aObject, const QString& aMethodName, bool aGet,
+                                        TraParamList* aParams) const
+{
+    auto* report = dynamic_cast<TppBandedReport*>(aObject);
+    bool header = false;
+    if (!report || !IsGroupBandMethod(aMethodName, header))
+        return inherited::CallMethod(aObject, aMethodName, aGet, aParams);
+    if (!aParams)
+        return true;
+    TraValue index;
+    aParams->GetParamValue(0, &index);
+    const auto i = static_cast<int32_t>(index.AsOrdinal());
+    TObject* band = nullptr;
+    if (i >= 0 && i < report->GetGroupCount())
+        band = header ? static_cast<TObject*>(report->GetGroupHeaderBand(i))
+                      : static_cast<TObject*>(report->GetGroupFooterBand(i));
+    aParams->SetParamValue(1, TraValue(band));
+    return true;
+}
+
+bool TraTppBandedReportRTTI::GetPropValue(TObject* aObject, const QString& aPropName, TraValueRef aValue) const
+{
+    auto* report = dynamic_cast<TppBandedReport*>(aObject);
+    const auto* band = report ? FindBandName(aPropName) : nullptr;
+    if (!band)
+        return inherited::GetPropValue(aObject, aPropName, aValue);
+    // The detail band is made when missing.
+    TObject* value = band->second == btDetail ? report->GetDetailBand() : report->GetBand(band->second, 0);
+    aValue.Write(TraValue(value));
+    return true;
+}
+
+VELMIRA_CLASS_INFO(TraTppReportRTTI, table) {}
+
+void TraTppReportRTTI::GetPropList(TClass aClass, TraPropList& aPropList) const
+{
+    inherited::GetPropList(aClass, aPropList);
+    for (const auto& entry : ReportNames())
+        aPropList.AddProp(QLatin1String(entry.Name));
+}
+
+TClass TraTppReportRTTI::RefClass() const
+{
+    return TppReport::ClassInfo();
+}
+
+bool TraTppReportRTTI::GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const
+{
+    return NamedRec(*this, ReportEvents(), ReportNames(), aPropName, aPropRec) ||
+           inherited::GetPropRec(aClass, aPropName, aPropRec);
+}
+
+std::unique_ptr<TraParamList> TraTppReportRTTI::GetParams(const QString& aMethodName) const
+{
+    const TAdapterEvent* event = FindEvent(ReportEvents(), aMethodName);
+    if (!event)
+        return inherited::GetParams(aMethodName);
+    auto params = std::make_unique<TraParamList>();
+    if (event->EventID == ppevInitializeParameters) {
+        params->AddParam(QStringLiteral("aCancel"), daBoolean, true);
+    } else if (event->WithParams) {
+        params->AddParam(QStringLiteral("NodeCreator"), daClass, false, false, QString(), TObject::ClassInfo());
+        params->AddParam(QStringLiteral("Node"), daClass, false, false, QString(), TObject::ClassInfo());
+        params->AddParam(QStringLiteral("Accept"), daBoolean, true);
+    }
+    return params;
+}
+
+bool TraTppReportRTTI::GetPropValue(TObject* aObject, const QString& aPropName, TraValueRef aValue) const
+{
+    return GetNamedValue(ReportNames(), aObject, aPropName, aValue) ||
+           inherited::GetPropValue(aObject, aPropName, aValue);
+}
+
+bool TraTppReportRTTI::SetPropValue(TObject* aObject, const QString& aPropName, const TraValue& aValue) const
+{
+    return SetNamedValue(ReportNames(), aObject, aPropName, aValue) ||
+           inherited::SetPropValue(aObject, aPropName, aValue);
 }

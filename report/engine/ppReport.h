@@ -8,6 +8,7 @@
 #include "report/model/ppBands.h"
 #include "report/model/ppCache.h"
 #include "report/model/ppClass.h"
+#include "report/foundation/ppProd.h"
 
 #include <functional>
 #include <memory>
@@ -114,4 +115,36 @@ public:
     QString GetReportKey() override { return QString(); }
     void Cancel() override;
     void ProcessMessages() override;
+};
+
+// The band getters of a banded report for scripts: each band by its short
+// and long name ("Title", "TitleBand"), the group bands as methods with an
+// index.
+class TraTppBandedReportRTTI : public TraTppProducerRTTI {
+    VELMIRA_CLASS(TraTppBandedReportRTTI, TraTppProducerRTTI)
+
+public:
+    TraTppBandedReportRTTI() = default;
+
+    void GetPropList(TClass aClass, TraPropList& aPropList) const override;
+    TClass RefClass() const override;
+    bool GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const override;
+    std::unique_ptr<TraParamList> GetParams(const QString& aMethodName) const override;
+    bool CallMethod(TObject* aObject, const QString& aMethodName, bool aGet, TraParamList* aParams) const override;
+    bool GetPropValue(TObject* aObject, const QString& aPropName, TraValueRef aValue) const override;
+};
+
+// The report's cache and active report, and the events of its print road.
+class TraTppReportRTTI : public TraTppBandedReportRTTI {
+    VELMIRA_CLASS(TraTppReportRTTI, TraTppBandedReportRTTI)
+
+public:
+    TraTppReportRTTI() = default;
+
+    void GetPropList(TClass aClass, TraPropList& aPropList) const override;
+    TClass RefClass() const override;
+    bool GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const override;
+    std::unique_ptr<TraParamList> GetParams(const QString& aMethodName) const override;
+    bool GetPropValue(TObject* aObject, const QString& aPropName, TraValueRef aValue) const override;
+    bool SetPropValue(TObject* aObject, const QString& aPropName, const TraValue& aValue) const override;
 };

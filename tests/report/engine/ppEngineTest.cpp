@@ -4,6 +4,7 @@
 
 #include "report/engine/ppBandEngine.h"
 #include "report/engine/ppEngine.h"
+#include "report/foundation/ppRTTI.h"
 #include "report/foundation/ppPage.h"
 #include "report/foundation/ppPrinterSetup.h"
 #include "platform/rtl/StringList.h"
@@ -597,4 +598,43 @@ TEST_F(ppEngineTest, AbsurdSettingsEndWithEveryRowOrAClearError)
         delete Report;
         Report = nullptr;
     }
+}
+
+TEST_F(ppEngineTest, ScriptsReachTheReportsBandsCacheAndEvents)
+{
+    MakeReport(3);
+    TppGroup* group = AddGroup();
+    TraRTTIClass adapter = TraRTTIClassRegistry::GetRTTIClass(TppReport::ClassInfo());
+    ASSERT_NE(adapter, nullptr);
+    TObject* band = nullptr;
+    for (const char* name : {"Detail", "DetailBand"}) {
+        EXPECT_TRUE(adapter->GetPropValue(Report, QLatin1String(name), &band));
+        EXPECT_EQ(band, Report->GetDetailBand()) << name;
+    }
+    EXPECT_TRUE(adapter->GetPropValue(Report, QStringLiteral("Title"), &band));
+    EXPECT_EQ(band, nullptr) << "a report without a title band";
+
+    TraParamList params;
+    params.AddParam(QStringLiteral("Index"), daInteger);
+    params.AddParam(QStringLiteral("Result"), daClass);
+    int32_t index = 0;
+    TObject* footer = nullptr;
+    params.CreateValuePointer(0, &index);
+    params.CreateValuePointer(1, &footer);
+    EXPECT_TRUE(adapter->CallMethod(Report, QStringLiteral("GroupFooterBand"), false, &params));
+    EXPECT_EQ(footer, group->GetFooterBand());
+    index = 5;
+    EXPECT_TRUE(adapter->CallMethod(Report, QStringLiteral("GroupHeader"), false, &params));
+    EXPECT_EQ(footer, nullptr) << "no group at that index";
+
+    EXPECT_TRUE(adapter->SetPropValue(Report, QStringLiteral("CachePages"), TraValue(true)));
+    EXPECT_TRUE(Report->GetCachePages());
+    TObject* cache = nullptr;
+    EXPECT_TRUE(adapter->GetPropValue(Report, QStringLiteral("CacheManager"), &cache));
+    EXPECT_EQ(cache, Report->GetCacheManager());
+    TraPropRec rec;
+    ASSERT_TRUE(adapter->GetPropRec(TppReport::ClassInfo(), QStringLiteral("OnInitializeParameters"), rec));
+    EXPECT_EQ(rec.EventID, 136);
+    ASSERT_TRUE(rec.Params);
+    EXPECT_EQ(rec.Params->GetCount(), 1);
 }
