@@ -245,6 +245,16 @@ void TForm::FocusControl(TWinControl* control)
     control->SetControlState(control->GetControlState() - TControlState{csFocusing});
 }
 
+void TForm::SetFocus()
+{
+    if (FActive)
+        return;
+    if (!GetVisible() || !GetEnabled())
+        throw EInvalidOperation(QStringLiteral("TForm.SetFocus: não é possível focar uma janela desabilitada ou "
+                                               "invisível"));
+    SetWindowFocus();
+}
+
 void TForm::SetWindowFocus()
 {
     if (!Showing())

@@ -88,6 +88,9 @@ public:
     void SetKeyPreview(bool value) { FKeyPreview = value; }
     // The window is the active one.
     bool GetActive() const { return FActive; }
+    // Makes an inactive form the active window (its active control takes
+    // the focus); EInvalidOperation for a hidden or disabled form.
+    void SetFocus() override;
 
     // The control that has (or gets, when the form is activated) the focus.
     TWinControl* GetActiveControl() const { return FActiveControl; }

@@ -1300,6 +1300,26 @@ void TppWKCustomDockableWindow::TrackCloseButton(bool floating)
         CloseByButton();
 }
 
+void TppWKCustomDockableWindow::FloatingWindowPressed()
+{
+    if (!FFloatParent || GetParent() != FFloatParent || GetComponentState().Contains(csDesigning))
+        return;
+    FFloatParent->BringToFront();
+    TForm* host = FFloatParent->GetParentForm();
+    if (FFloatingMode == fmOnTopOfParentForm && FActivateParent && host && !host->GetActive() &&
+        host->GetVisible() && host->GetEnabled())
+        host->SetFocus();
+}
+
+void TppWKCustomDockableWindow::WndProc(TMessage& message)
+{
+    // Before the window's own handling, which may start a loop.
+    if (message.Msg == WM_LBUTTONDOWN || message.Msg == WM_RBUTTONDOWN || message.Msg == WM_MBUTTONDOWN ||
+        message.Msg == WM_LBUTTONDBLCLK)
+        FloatingWindowPressed();
+    TCustomControl::WndProc(message);
+}
+
 void TppWKCustomDockableWindow::Dispatch(TMessage& message)
 {
     switch (message.Msg) {
@@ -1963,6 +1983,7 @@ void TppWKFloatingWindowParent::Dispatch(TMessage& message)
         return;
     }
     case WM_NCLBUTTONDOWN: {
+        FDockableWindow->FloatingWindowPressed();
         const auto hit = static_cast<intptr_t>(message.WParam);
         if (hit == HT_WK_CAPTION) {
             const TPoint p = FDockableWindow->ScreenToClient(LParamToPoint(message.LParam));
@@ -1980,6 +2001,9 @@ void TppWKFloatingWindowParent::Dispatch(TMessage& message)
     case WM_NCLBUTTONDBLCLK:
         if (static_cast<intptr_t>(message.WParam) == HT_WK_CAPTION)
             FDockableWindow->DoubleClickDock();
+        return;
+    case WM_NCRBUTTONDOWN:
+        FDockableWindow->FloatingWindowPressed();
         return;
     case WM_NCRBUTTONUP:
         FDockableWindow->Perform(WM_CONTEXTMENU, 0, message.LParam);

@@ -263,6 +263,10 @@ public:
     const std::vector<TForm*>& DockForms() const { return FDockForms; }
     // Double click: float a docked window, dock a floating one.
     void DoubleClickDock();
+    // A press on the floating window: it comes to the top without taking
+    // the activation; over its form, with ActivateParent, the form becomes
+    // the active window.
+    void FloatingWindowPressed();
     // Closes through OnCloseQuery (may refuse), hides and fires OnClose.
     void CloseByButton();
     // Shows or hides the floating window as the window's own visibility,
@@ -319,6 +323,7 @@ protected:
     // A window stored on a form at design time and loaded floating has form
     // coordinates: they become screen coordinates on loading.
     void Loaded() override;
+    void WndProc(TMessage& message) override;
     void Dispatch(TMessage& message) override;
     void Notification(TComponent* component, TOperation operation) override;
     void DrawDockedNCArea(TCanvas& canvas);

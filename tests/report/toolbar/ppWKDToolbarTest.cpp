@@ -307,6 +307,38 @@ TEST_F(Toolbars, TheButtonUnderTheMouseGivesTheHintAndTheCursor)
     EXPECT_EQ(view->GetBackgroundColor(), clInfoBk);
 }
 
+TEST_F(Toolbars, PressingAFloatingToolbarActivatesItsForm)
+{
+    auto* toolbar = MakeToolbar(FTop, "Flutuante", 3);
+    toolbar->SetFloatingPosition({600, 500});
+    toolbar->SetFloating(true);
+    auto* other = FApp.App().CreateForm<TForm>();
+    other->SetBounds(500, 100, 200, 150);
+    UiTest::ShowForm(other);
+    ASSERT_FALSE(FForm->GetActive());
+    const TRect button = toolbar->GetView()->GetViewer(0)->GetBoundsRect();
+    const TPoint onButton{button.Left + 3, button.Top + 3};
+    UiTest::MouseDown(toolbar, onButton, Qt::RightButton);
+    UiTest::MouseUp(toolbar, onButton, Qt::RightButton);
+    EXPECT_TRUE(UiTest::WaitUntil([this] { return FForm->GetActive(); }));
+    // A click on a button still clicks it, whichever form was active.
+    UiTest::ShowForm(other);
+    {
+        UiTest::TLoopScript script({[&] { UiTest::MouseUp(toolbar, onButton); }});
+        UiTest::MouseDown(toolbar, onButton);
+        UiTest::ProcessEvents();
+    }
+    EXPECT_EQ(FClicked, std::vector<QString>{"B1"});
+    EXPECT_TRUE(FForm->GetActive());
+    // Without ActivateParent the other form stays active.
+    UiTest::ShowForm(other);
+    toolbar->SetActivateParent(false);
+    UiTest::MouseDown(toolbar, onButton, Qt::RightButton);
+    UiTest::MouseUp(toolbar, onButton, Qt::RightButton);
+    UiTest::ProcessEvents();
+    EXPECT_TRUE(other->GetActive());
+}
+
 // A menu bar hides its underlines until the keyboard asks for them only where
 // the desktop says so; with no such setting to read, they always show.
 TEST_F(Toolbars, MenuBarUnderlinesFollowTheKeyboardCueSetting)
