@@ -622,6 +622,16 @@ void ReadDataPacket(TStream& stream, TPacketRowSink& sink)
         ReadDataPacket(QByteArray::fromRawData(start, static_cast<qsizetype>(count)), sink);
         return;
     }
+    // A binary packet is read a piece at a time; the XML reader wants the
+    // whole text.
+    QByteArray magic(4, '\0');
+    const int64_t start = stream.GetPosition();
+    magic.resize(static_cast<qsizetype>(std::max<int64_t>(stream.Read(magic.data(), 4), 0)));
+    stream.SetPosition(start);
+    if (IsBinaryDataPacket(magic)) {
+        ReadBinaryDataPacket(stream, sink);
+        return;
+    }
     QByteArray bytes(static_cast<qsizetype>(count), Qt::Uninitialized);
     stream.ReadBuffer(bytes.data(), count);
     ReadDataPacket(bytes, sink);

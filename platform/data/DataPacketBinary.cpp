@@ -3,6 +3,9 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exceptions.h"
 
+#include <QVarLengthArray>
+
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <limits>
@@ -51,13 +54,23 @@ qsizetype StatusBytes(size_t columns)
 
 class TBinaryReader {
 public:
-    explicit TBinaryReader(const QByteArray& bytes) : FData(bytes.constData()), FSize(bytes.size()) {}
+    explicit TBinaryReader(const QByteArray& bytes)
+        : FData(bytes.constData()), FSize(bytes.size()), FEnd(bytes.size())
+    {
+    }
+    // From the stream's position to its end, read a piece at a time.
+    explicit TBinaryReader(TStream& stream)
+        : FData(nullptr), FSize(stream.GetSize() - stream.GetPosition()), FStream(&stream)
+    {
+    }
 
     void Read(TPacketRowSink& sink);
 
 private:
     qsizetype Remaining() const { return FSize - FPos; }
-    void Need(qsizetype count) const;
+    void Need(qsizetype count);
+    // Reads on from the stream until `count` bytes from FPos stand in the window.
+    void Fill(qsizetype count);
     uint64_t Number(int size);
     uint8_t U8() { return static_cast<uint8_t>(Number(1)); }
     uint16_t U16() { return static_cast<uint16_t>(Number(2)); }
@@ -85,17 +98,55 @@ private:
                                  int depth);
     TPacketRow Row(const std::vector<TPacketColumn>& columns, bool withState, int depth, size_t table = 0);
 
+    // The bytes from FBase up to FEnd, in place or the stream's window.
     const char* FData;
     qsizetype FSize;
     qsizetype FPos = 0;
+    qsizetype FBase = 0;
+    qsizetype FEnd = 0;
+    TStream* FStream = nullptr;
+    QByteArray FWindow;
     TPacketRowSink* FSink = nullptr;
     TReadRowNumbers* FNumbers = nullptr;
 };
 
-void TBinaryReader::Need(qsizetype count) const
+[[noreturn]] void RaiseTruncated(qsizetype position)
+{
+    RaisePacketError(QStringLiteral("o pacote termina antes do esperado (posição %1)").arg(position));
+}
+
+void TBinaryReader::Need(qsizetype count)
 {
     if (count < 0 || count > Remaining())
-        RaisePacketError(QStringLiteral("o pacote termina antes do esperado (posição %1)").arg(FPos));
+        RaiseTruncated(FPos);
+    if (count > FEnd - FPos)
+        Fill(count);
+}
+
+void TBinaryReader::Fill(qsizetype count)
+{
+    constexpr qsizetype WindowSize = qsizetype{256} << 10;
+    const qsizetype wanted = std::min(std::max(count, WindowSize), Remaining());
+    const qsizetype kept = std::max<qsizetype>(FEnd - FPos, 0);
+    if (FPos > FEnd)
+        FStream->Seek(FPos - FEnd, soCurrent);
+    if (FWindow.size() < wanted) {
+        QByteArray larger(wanted, Qt::Uninitialized);
+        if (kept > 0)
+            std::memcpy(larger.data(), FData + (FPos - FBase), static_cast<size_t>(kept));
+        FWindow = std::move(larger);
+    } else if (kept > 0) {
+        std::memmove(FWindow.data(), FData + (FPos - FBase), static_cast<size_t>(kept));
+    }
+    for (qsizetype filled = kept; filled < wanted;) {
+        const int64_t read = FStream->Read(FWindow.data() + filled, wanted - filled);
+        if (read <= 0)
+            RaiseTruncated(FPos + filled);
+        filled += static_cast<qsizetype>(read);
+    }
+    FData = FWindow.constData();
+    FBase = FPos;
+    FEnd = FPos + wanted;
 }
 
 uint64_t TBinaryReader::Number(int size)
@@ -103,7 +154,7 @@ uint64_t TBinaryReader::Number(int size)
     Need(size);
     uint64_t value = 0;
     for (int i = size - 1; i >= 0; --i)
-        value = (value << 8) | static_cast<uint8_t>(FData[FPos + i]);
+        value = (value << 8) | static_cast<uint8_t>(FData[FPos - FBase + i]);
     FPos += size;
     return value;
 }
@@ -111,7 +162,7 @@ uint64_t TBinaryReader::Number(int size)
 const char* TBinaryReader::Take(qsizetype count)
 {
     Need(count);
-    const char* start = FData + FPos;
+    const char* start = FData + (FPos - FBase);
     FPos += count;
     return start;
 }
@@ -363,7 +414,10 @@ TPacketRow TBinaryReader::Row(const std::vector<TPacketColumn>& columns, bool wi
     TPacketRow row;
     if (withState)
         row.State = U8();
-    const char* status = Take(StatusBytes(columns.size()));
+    // The window may move while the values are read.
+    const qsizetype statusBytes = StatusBytes(columns.size());
+    const char* taken = Take(statusBytes);
+    const QVarLengthArray<char, 32> status(taken, taken + statusBytes);
     row.Values.resize(columns.size());
     std::vector<size_t> nested;
     for (size_t j = 0; j < columns.size(); ++j) {
@@ -741,6 +795,11 @@ bool IsBinaryDataPacket(const QByteArray& bytes)
 void ReadBinaryDataPacket(const QByteArray& bytes, TPacketRowSink& sink)
 {
     TBinaryReader(bytes).Read(sink);
+}
+
+void ReadBinaryDataPacket(TStream& stream, TPacketRowSink& sink)
+{
+    TBinaryReader(stream).Read(sink);
 }
 
 TPacketTable ReadBinaryDataPacket(const QByteArray& bytes)

@@ -15,6 +15,9 @@ bool IsBinaryDataPacket(const QByteArray& bytes);
 // Raises EDBClient for a version above 3 and for a truncated or corrupt packet.
 TPacketTable ReadBinaryDataPacket(const QByteArray& bytes);
 void ReadBinaryDataPacket(const QByteArray& bytes, TPacketRowSink& sink);
+// From the stream's position to its end, read once, a piece at a time: the
+// whole packet never stands in memory.
+void ReadBinaryDataPacket(TStream& stream, TPacketRowSink& sink);
 
 // Raises EDBClient for a model this form cannot hold and EEncodingError for a
 // single-byte text holding a character that Windows-1252 lacks.

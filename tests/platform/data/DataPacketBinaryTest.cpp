@@ -6,6 +6,8 @@
 #include "platform/data/DataPacketBinary.h"
 #include "platform/data/DataPacketXml.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Streams.h"
+#include "tests/support/TestOutput.h"
 
 #include <gtest/gtest.h>
 
@@ -270,3 +272,63 @@ TEST(DataPacketBinary, CorruptPacketsAreErrors)
 }
 
 }  // namespace
+
+// Many rows around values longer than the reading window, and nested rows.
+QByteArray LargePacket()
+{
+    TPacketTable table;
+    table.Columns = {PacketColumn("ID", pfkInteger, 4), BlobPacketColumn("NOTES", "Binary"),
+                     StringPacketColumn("NAME", pfkString, 40)};
+    for (int i = 1; i <= 3000; ++i) {
+        const QByteArray notes = i % 1000 == 500 ? QByteArray(300000 + i, char(i)) : QByteArray::number(i * 7919);
+        table.Rows.push_back(Row({PacketValue(int64_t{i}), PacketValue(notes), PacketValue(u"nome %1"_s.arg(i))}));
+    }
+    return WriteBinaryDataPacket(table);
+}
+
+// What reading from a stream a piece at a time gives, or its error.
+QString ReadFromStream(TStream& stream, TPacketTable& table)
+{
+    try {
+        TPacketCollector collector;
+        ReadDataPacket(stream, collector);
+        table = std::move(collector.Table);
+        return {};
+    } catch (const EDBClient& error) {
+        return error.Message();
+    }
+}
+
+QString ReadInPlace(const QByteArray& bytes, TPacketTable& table)
+{
+    try {
+        table = ReadBinaryDataPacket(bytes);
+        return {};
+    } catch (const EDBClient& error) {
+        return error.Message();
+    }
+}
+
+// A packet read from a file a piece at a time is the packet read from its
+// bytes; cut anywhere, both readers give the same error.
+TEST(DataPacketBinary, AFileIsReadAPieceAtATimeWithTheSameResults)
+{
+    for (const QByteArray& packet : {LargePacket(), WriteBinaryDataPacket(NestedWithLog())}) {
+        const QString path = TestOutput::FilePath(u"packet.cds"_s);
+        const auto cuts = {packet.size(), packet.size() - 1, packet.size() / 2, qsizetype{300000}, qsizetype{30}};
+        for (qsizetype size : cuts) {
+            SCOPED_TRACE(size);
+            {
+                TFileStream file(path, fmCreate);
+                file.WriteBuffer(packet.constData(), std::min(size, packet.size()));
+            }
+            TFileStream file(path, fmOpenRead);
+            TPacketTable streamed;
+            TPacketTable inPlace;
+            const QString error = ReadFromStream(file, streamed);
+            EXPECT_EQ(error, ReadInPlace(packet.left(size), inPlace));
+            EXPECT_EQ(error.isEmpty(), size >= packet.size());
+            EXPECT_TRUE(streamed == inPlace);
+        }
+    }
+}
