@@ -6,6 +6,7 @@
 #include "platform/rtl/Threads.h"
 #include "platform/ui/ActnList.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/MessageHooks.h"
 #include "platform/ui/Translations.h"
 #include "platform/ui/WidgetBridge.h"
 
@@ -925,6 +926,7 @@ void TApplication::RunIdleHandlers()
 
 bool TApplication::PreProcessMessage(TMsg& msg)
 {
+    CallMessageHooks(msg);
     if (OnMessage) {
         bool handled = false;
         OnMessage(msg, handled);

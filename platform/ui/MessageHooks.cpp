@@ -122,3 +122,43 @@ bool ApplicationActive()
 {
     return QApplication::activeWindow() != nullptr;
 }
+
+namespace {
+
+struct TMessageHooks {
+    std::map<int, TMessageHookProc> Procs;
+    int NextKey = 1;
+};
+
+TMessageHooks& MessageHooks()
+{
+    static TMessageHooks hooks;
+    return hooks;
+}
+
+} // namespace
+
+int AddMessageHook(TMessageHookProc proc)
+{
+    const int key = MessageHooks().NextKey++;
+    MessageHooks().Procs.emplace(key, std::move(proc));
+    return key;
+}
+
+void RemoveMessageHook(int key)
+{
+    MessageHooks().Procs.erase(key);
+}
+
+void CallMessageHooks(TMsg& msg)
+{
+    // A hook may remove itself or another while it runs.
+    std::vector<int> keys;
+    for (const auto& [key, proc] : MessageHooks().Procs)
+        keys.push_back(key);
+    for (int key : keys)
+        if (auto it = MessageHooks().Procs.find(key); it != MessageHooks().Procs.end()) {
+            const TMessageHookProc proc = it->second;
+            proc(msg);
+        }
+}

@@ -8,7 +8,7 @@
 // whether one of its windows is the active one). The window system's event
 // filter exists only while a hook does.
 
-#include "platform/ui/Controls.h"
+#include "platform/ui/Forms.h"
 
 #include <functional>
 
@@ -24,3 +24,12 @@ bool WindowHooksInstalled();
 
 // Whether one of the program's windows is the active window.
 bool ApplicationActive();
+
+// Hooks that hear every input message the program takes from the window
+// system (keys, mouse), before the application's own pre-processing; a
+// hook may change the message. Answers a key for RemoveMessageHook.
+using TMessageHookProc = std::function<void(TMsg& msg)>;
+int AddMessageHook(TMessageHookProc proc);
+void RemoveMessageHook(int key);
+// The application calls the hooks for each input message.
+void CallMessageHooks(TMsg& msg);

@@ -20,8 +20,10 @@ struct THookState {
     std::vector<THookSubscriber> Subscribers;
     std::array<int, ppWKHookKindCount> UseCount{};
     std::array<bool, ppWKHookKindCount> Installed{};
-    // The platform's window hook behind the window-procedure kind; 0: none.
+    // The platform's window hook behind the window-procedure and activation
+    // kinds, and its message hook behind the message-retrieval kind; 0: none.
     int WindowHookKey = 0;
+    int MessageHookKey = 0;
 };
 
 THookState& Hooks()
@@ -40,10 +42,24 @@ void WindowHookProc(TWinControl* window, uint32_t msg, uintptr_t wParam)
         CallHookSubscribers(hkeCBTActivate, window, 0, 0);
 }
 
+// Each input message taken from the window system, as it is removed.
+void MessageHookProc(TMsg& msg)
+{
+    constexpr uintptr_t removed = 1;
+    CallHookSubscribers(hkeGetMessage, nullptr, removed, reinterpret_cast<intptr_t>(&msg));
+}
+
 // Window changes and activations reach the subscribers through the
-// platform's window hook, present while either kind is installed.
+// platform's window hook, present while either kind is installed; input
+// messages through its message hook.
 void SyncWindowHook(THookState& state)
 {
+    if (state.Installed[2] && state.MessageHookKey == 0) {
+        state.MessageHookKey = AddMessageHook(MessageHookProc);
+    } else if (!state.Installed[2] && state.MessageHookKey != 0) {
+        RemoveMessageHook(state.MessageHookKey);
+        state.MessageHookKey = 0;
+    }
     const bool needed = state.Installed[0] || state.Installed[1];
     if (needed && state.WindowHookKey == 0) {
         state.WindowHookKey = AddWindowHook(WindowHookProc);
@@ -181,10 +197,12 @@ void CallHookSubscribers(TppWKHookEvent code, TWinControl* wnd, uintptr_t wParam
 
 void RemoveAllHooks()
 {
-    const int windowHook = Hooks().WindowHookKey;
+    const int windowHook = Hooks().WindowHookKey, messageHook = Hooks().MessageHookKey;
     Hooks() = THookState{};
     if (windowHook != 0)
         RemoveWindowHook(windowHook);
+    if (messageHook != 0)
+        RemoveMessageHook(messageHook);
 }
 
 int32_t DivRoundAway(int32_t a, int32_t b)

@@ -31,6 +31,13 @@ void ProcActivate(TppWKHookEvent code, TWinControl* wnd, uintptr_t, intptr_t)
         gActivated.push_back(wnd);
 }
 
+std::vector<uint32_t> gRetrieved;
+void ProcRetrieved(TppWKHookEvent code, TWinControl*, uintptr_t wParam, intptr_t lParam)
+{
+    if (code == hkeGetMessage && wParam == 1)
+        gRetrieved.push_back(reinterpret_cast<const TMsg*>(lParam)->Message);
+}
+
 struct HookReset {
     HookReset() { RemoveAllHooks(); }
     ~HookReset() { RemoveAllHooks(); }
@@ -245,4 +252,23 @@ TEST(ppWKDCommon, ActivationsReachTheActivationSubscribers)
     EXPECT_NE(std::find(gActivated.begin(), gActivated.end(), first), gActivated.end());
     UnsubscribeHooks(ProcActivate);
     EXPECT_FALSE(WindowHooksInstalled());
+}
+
+TEST(ppWKDCommon, InputMessagesReachTheRetrievalSubscribers)
+{
+    HookReset reset;
+    UiTest::TUiApp app;
+    auto* form = app.App().CreateForm<TForm>();
+    UiTest::ShowForm(form);
+    gRetrieved.clear();
+    SubscribeHooks(ProcRetrieved, {hkeGetMessage}, false);
+    EXPECT_TRUE(HookInstalled(2));
+    UiTest::Key(Qt::Key_A, Qt::NoModifier, "a");
+    UiTest::Click(form, {10, 10});
+    EXPECT_NE(std::find(gRetrieved.begin(), gRetrieved.end(), WM_KEYDOWN), gRetrieved.end());
+    EXPECT_NE(std::find(gRetrieved.begin(), gRetrieved.end(), WM_LBUTTONDOWN), gRetrieved.end());
+    UnsubscribeHooks(ProcRetrieved);
+    gRetrieved.clear();
+    UiTest::Key(Qt::Key_A, Qt::NoModifier, "a");
+    EXPECT_TRUE(gRetrieved.empty());
 }
