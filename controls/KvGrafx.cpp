@@ -103,15 +103,16 @@ auto CanvasFill(TCanvas& dc)
     return [&dc](const TRect& rect, TColor color) { FillSolid(dc, rect, color); };
 }
 
-// The bands of PaintLinearBands along one axis, each given to fill.
+// The bands of PaintLinearBands along one axis, each given to fill across
+// the breadth.
 template <class Fill>
 void PaintAxisBands(const Fill& fillRect, bool alongX, int32_t centre, int32_t length, TColor startColor,
-                    TColor stopColor, uint8_t step)
+                    TColor stopColor, uint8_t step, int32_t breadth = 8)
 {
     const int32_t minimum = MinimumBand(step, 255);
     auto fill = [&](int32_t from, int32_t to, TColor color) {
         const int32_t lo = std::min(from, to), hi = std::max(from, to) + 1;
-        fillRect(alongX ? TRect{lo, 0, hi, 8} : TRect{0, lo, 8, hi}, color);
+        fillRect(alongX ? TRect{lo, 0, hi, breadth} : TRect{0, lo, breadth, hi}, color);
     };
     // The centre outward to position 0: stop colour toward the start colour.
     const TColorWalk inner(stopColor, startColor, centre + 1);
@@ -446,14 +447,18 @@ void PaintGradientBitmap(TCanvas& canvas, const TRect& rect, TGradientDirection 
         else
             PaintDiagonalBands(bitmap, direction == gdDiagonalUp ? w : -w, h, startColor, stopColor, step);
         break;
+    // The strip's copies repeat it: the bands go straight across the whole
+    // width, or into the first row that every other row copies.
     case gdHorizontalCenter:
-        PaintAxisBands(fill, false, h / 2, h, startColor, stopColor, step);
-        ReplicateStripBlit(dc, 0, 0, w, h, 8, h, SRCCOPY);
+        PaintAxisBands(fill, false, h / 2, h, startColor, stopColor, step, w);
         break;
-    case gdVerticalCenter:
-        PaintAxisBands(fill, true, w / 2, w, startColor, stopColor, step);
-        ReplicateStripBlit(dc, 0, 0, w, h, w, 8, SRCCOPY);
+    case gdVerticalCenter: {
+        PaintAxisBands(fill, true, w / 2, w, startColor, stopColor, step, 1);
+        const auto* first = reinterpret_cast<const uint32_t*>(bitmap.ScanLine(0));
+        for (int32_t y = 1; y < h; ++y)
+            std::copy(first, first + w, reinterpret_cast<uint32_t*>(bitmap.ScanLine(y)));
         break;
+    }
     case gdHorizontalBox:
     case gdVerticalBox:
     case gdSquareBox:
