@@ -119,8 +119,15 @@ public:
     // A string of "1" and "0" modules, each aModule pixels wide.
     void Modules(const char* aPattern, int32_t aModule)
     {
-        for (const char* p = aPattern; *p; ++p)
-            Add(*p, aModule);
+        // Runs of equal modules at once: a symbol is written at every
+        // measurement and drawing.
+        for (const char* p = aPattern; *p;) {
+            const char* end = p;
+            while (*end == *p)
+                ++end;
+            Add(*p, double(aModule) * double(end - p));
+            p = end;
+        }
     }
     bool Overflow() const { return FOverflow; }
 
