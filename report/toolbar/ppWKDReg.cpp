@@ -2,6 +2,7 @@
 
 #include "report/toolbar/ppPopupMenuBase.h"
 #include "report/toolbar/ppToolGlyphs.h"
+#include "report/toolbar/ppWKVStatusBars.h"
 #include "report/toolbar/ppWKDPopup.h"
 #include "report/toolbar/ppWKDToolbar.h"
 
@@ -14,6 +15,6 @@ void RegisterToolbarClasses()
                      TppWKVSeparatorItem::ClassInfo(), TppWKVPopupMenu::ClassInfo(), TppWKVToolbar::ClassInfo(),
                      TppWKVDock::ClassInfo(), TppToolbar::ClassInfo(), TppDock::ClassInfo(),
                      TppSubMenuItem::ClassInfo(), TppPopupMenuBase::ClassInfo(), TppWKEditItem::ClassInfo(),
-                     TppWKVEditItem::ClassInfo()});
+                     TppWKVEditItem::ClassInfo(), TppWKVStatusBar::ClassInfo()});
     RegisterToolGlyphs();
 }
