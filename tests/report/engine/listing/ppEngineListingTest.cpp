@@ -4,7 +4,8 @@
 // stretching memo (some longer than a page), "Página n de m" in the page
 // footer and a count and total in the summary. The packet is the one named
 // by VELMIRA_ENGINE_PACKET, else ours. pdftotext -bbox reads back where
-// every word landed; some pages are rendered to PNG beside the PDF.
+// every word landed; some pages are rendered to PNG beside the PDF. A
+// formatted title of several pages prints every paragraph once, in order.
 
 #include "platform/data/DBClient.h"
 #include "platform/data/Fields.h"
@@ -16,6 +17,7 @@
 #include "report/model/ppCtrls.h"
 #include "report/model/ppDBPipe.h"
 #include "report/model/ppMemo.h"
+#include "report/model/ppRichTx.h"
 #include "report/model/ppVar.h"
 #include "tests/report/foundation/ppPrinterTestSupport.h"
 #include "tests/report/model/PipelineFixture.h"
@@ -242,4 +244,57 @@ TEST_F(ppEngineListingTest, APacketListingPrintsEveryRowAndDescriptionWholeWithP
     RunTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("60"), QStringLiteral("-png"),
                                          QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
                                          QStringLiteral("3"), pdf, Folder + QStringLiteral("/listagem-motor")});
+}
+
+TEST_F(ppEngineListingTest, ARichTextTitleFlowsOverPagesWithEveryParagraphOnce)
+{
+    auto* report = new TppReport(&Form);
+    report->GetPrinterSetup()->SetPrinterName(FilePrinterName());
+    report->GetPrinterSetup()->SetPaperName(QStringLiteral("A4"));
+    report->GetPrinterSetup()->SetDocumentName(QStringLiteral("titulo-formatado"));
+    report->SetDeviceType(QStringLiteral("Printer"));
+    report->SetShowPrintDialog(false);
+    report->SetShowCancelDialog(false);
+    report->SetEnableProcessMessages(false);
+    auto* title = dynamic_cast<TppBand*>(report->AddBand(btTitle));
+    title->SetPrintHeight(phDynamic);
+    title->SetmmHeight(20000);
+    auto* richText = new TppRichText(&Form);
+    richText->SetBand(title);
+    richText->mmSetBounds(0, 0, 150000, 10000);
+    richText->SetStretch(true);
+    QByteArray rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}{\\f1 Times New Roman;}}"
+                     "{\\colortbl;\\red200\\green0\\blue0;}\\f0\\fs20 ";
+    QStringList expected;
+    for (int32_t i = 1; i <= 240; ++i) {
+        const QByteArray number = QByteArray::number(i);
+        rtf += "{\\b item" + number + "} texto {\\cf1\\i corrido" + number + "}";
+        rtf += i % 7 == 0 ? " {\\f1\\fs36 grande" + number + "}\\par " : " fim" + number + "\\par ";
+        expected << QStringLiteral("item%1").arg(i) << QStringLiteral("corrido%1").arg(i)
+                 << (i % 7 == 0 ? QStringLiteral("grande%1") : QStringLiteral("fim%1")).arg(i);
+    }
+    rtf += "}";
+    richText->SetRichText(QString::fromLatin1(rtf));
+    report->GetDetailBand()->SetVisible(false);
+
+    report->Print();
+
+    const QString pdf = Folder + QStringLiteral("/titulo-formatado.pdf");
+    ASSERT_TRUE(QFile::exists(pdf)) << pdf.toStdString();
+    const std::optional<QString> text =
+        RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    if (!text)
+        GTEST_SKIP() << "pdftotext is not installed";
+    // Words of different fonts on one line may come out joined: the
+    // numbered words are read from the text itself.
+    QStringList printed;
+    static const QRegularExpression numbered(QStringLiteral("(item|corrido|fim|grande)\\d+"));
+    for (auto match = numbered.globalMatch(*text); match.hasNext();)
+        printed << match.next().captured(0);
+    EXPECT_GE(text->count(u'\f'), 3) << "three pages at least";
+    EXPECT_EQ(printed.join(u' ').toStdString(), expected.join(u' ').toStdString())
+        << "every paragraph once, in order, across the pages";
+    RunTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("60"), QStringLiteral("-png"),
+                                         QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                         QStringLiteral("2"), pdf, Folder + QStringLiteral("/titulo-formatado")});
 }
