@@ -282,3 +282,22 @@ TEST_F(ppRichTxTest, APageRecordPutsBackTheRangeAndTheDrawCommandGetsIt)
     EXPECT_FALSE(first.isEmpty());
     EXPECT_EQ(richText->GetCacheRecordSize(), 20);
 }
+
+// A pipeline whose field texts cannot be read.
+class TUnreadablePipeline : public TppDBPipeline {
+public:
+    using TppDBPipeline::TppDBPipeline;
+    QString GetFieldAsString(const QString&) override { throw Exception(QStringLiteral("campo ilegível")); }
+};
+
+TEST_F(ppRichTxTest, AnUnreadableFieldShowsAMessageInsteadOfNothing)
+{
+    auto* pipeline = new TUnreadablePipeline(Tables.Form());
+    pipeline->SetDataSource(People.Source);
+    pipeline->Open();
+    auto* richText = Add<TppDBRichText>();
+    richText->SetDataPipeline(pipeline);
+    richText->SetDataField(QStringLiteral("NAME"));
+    richText->GetRichText();
+    EXPECT_EQ(richText->GetPlainText(), QStringLiteral("Não foi possível ler o texto formatado do campo."));
+}
