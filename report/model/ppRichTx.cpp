@@ -922,6 +922,147 @@ bool TraTppDBRichTextRTTI::SetPropValue(TObject* aObject, const QString& aPropNa
            inherited::SetPropValue(aObject, aPropName, aValue);
 }
 
+namespace {
+
+// Screen pixels a point size takes, and back.
+constexpr int32_t ScreenPixelsPerInch = 96;
+
+void SetStyleFlag(TTextAttributes& aAttributes, TFontStyle aStyle, bool aOn)
+{
+    TFontStyles styles = aAttributes.GetStyle();
+    if (aOn)
+        styles.Include(aStyle);
+    else
+        styles.Exclude(aStyle);
+    aAttributes.SetStyle(styles);
+}
+
+TraValue StyleFlag(TTextAttributes& aAttributes, TFontStyle aStyle)
+{
+    return TraValue(aAttributes.GetStyle().Contains(aStyle));
+}
+
+const std::vector<TAdapterName<TTextAttributes>>& TextAttributesNames()
+{
+    using T = TTextAttributes;
+    static const std::vector<TAdapterName<T>> names = {
+        {"Bold", daBoolean, nullptr, nullptr, [](T& t) { return StyleFlag(t, fsBold); },
+         [](T& t, const TraValue& v) { SetStyleFlag(t, fsBold, AsBool(v)); }},
+        {"CharSet", daInteger, nullptr, nullptr, [](T& t) { return TraValue(static_cast<int32_t>(t.GetCharset())); },
+         [](T& t, const TraValue& v) { t.SetCharset(static_cast<TFontCharset>(v.AsOrdinal())); }},
+        {"Color", daEnum, "TColor", nullptr, [](T& t) { return TraValue(t.GetColor()); },
+         [](T& t, const TraValue& v) { t.SetColor(static_cast<TColor>(v.AsOrdinal())); }},
+        {"Height", daInteger, nullptr, nullptr,
+         [](T& t) { return TraValue(MulDiv(t.GetSize(), ScreenPixelsPerInch, 72)); },
+         [](T& t, const TraValue& v) {
+             t.SetSize(MulDiv(static_cast<int32_t>(v.AsOrdinal()), 72, ScreenPixelsPerInch));
+         }},
+        {"Italic", daBoolean, nullptr, nullptr, [](T& t) { return StyleFlag(t, fsItalic); },
+         [](T& t, const TraValue& v) { SetStyleFlag(t, fsItalic, AsBool(v)); }},
+        {"Name", daString, nullptr, nullptr, [](T& t) { return TraValue(t.GetName()); },
+         [](T& t, const TraValue& v) { t.SetName(v.AsString()); }},
+        {"Normal", daBoolean, nullptr, nullptr, [](T& t) { return TraValue(t.GetStyle().Empty()); },
+         [](T& t, const TraValue& v) {
+             if (AsBool(v))
+                 t.SetStyle(TFontStyles());
+         }},
+        {"Protected", daBoolean, nullptr, nullptr, [](T& t) { return TraValue(t.GetProtected()); },
+         [](T& t, const TraValue& v) { t.SetProtected(AsBool(v)); }},
+        {"Size", daInteger, nullptr, nullptr, [](T& t) { return TraValue(t.GetSize()); },
+         [](T& t, const TraValue& v) { t.SetSize(static_cast<int32_t>(v.AsOrdinal())); }},
+        {"Strikeout", daBoolean, nullptr, nullptr, [](T& t) { return StyleFlag(t, fsStrikeOut); },
+         [](T& t, const TraValue& v) { SetStyleFlag(t, fsStrikeOut, AsBool(v)); }},
+        {"Underline", daBoolean, nullptr, nullptr, [](T& t) { return StyleFlag(t, fsUnderline); },
+         [](T& t, const TraValue& v) { SetStyleFlag(t, fsUnderline, AsBool(v)); }},
+    };
+    return names;
+}
+
+const std::vector<TAdapterName<TppParaAttributes>>& ParaAttributesNames()
+{
+    using T = TppParaAttributes;
+    static const std::vector<TAdapterName<T>> names = {
+        {"FirstIndent", daInteger, nullptr, nullptr, [](T& t) { return TraValue(t.GetFirstIndent()); },
+         [](T& t, const TraValue& v) { t.SetFirstIndent(static_cast<int32_t>(v.AsOrdinal())); }},
+        {"LeftIndent", daInteger, nullptr, nullptr, [](T& t) { return TraValue(t.GetLeftIndent()); },
+         [](T& t, const TraValue& v) { t.SetLeftIndent(static_cast<int32_t>(v.AsOrdinal())); }},
+        {"Numbering", daEnum, "TNumberingStyle", nullptr, [](T& t) { return TraValue(t.GetNumbering()); },
+         [](T& t, const TraValue& v) { t.SetNumbering(static_cast<TNumberingStyle>(v.AsOrdinal())); }},
+        {"RightIndent", daInteger, nullptr, nullptr, [](T& t) { return TraValue(t.GetRightIndent()); },
+         [](T& t, const TraValue& v) { t.SetRightIndent(static_cast<int32_t>(v.AsOrdinal())); }},
+        {"TextAlignment", daEnum, "TppTextAlignment", nullptr, [](T& t) { return TraValue(t.GetTextAlignment()); },
+         [](T& t, const TraValue& v) { t.SetTextAlignment(static_cast<TppTextAlignment>(v.AsOrdinal())); }},
+    };
+    return names;
+}
+
+} // namespace
+
+VELMIRA_CLASS_INFO(TraTTextAttributesRTTI, table) {}
+
+void TraTTextAttributesRTTI::GetPropList(TClass aClass, TraPropList& aPropList) const
+{
+    inherited::GetPropList(aClass, aPropList);
+    for (const auto& entry : TextAttributesNames())
+        aPropList.AddProp(QLatin1String(entry.Name));
+}
+
+TClass TraTTextAttributesRTTI::RefClass() const
+{
+    return TTextAttributes::ClassInfo();
+}
+
+bool TraTTextAttributesRTTI::GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const
+{
+    return NamedRec(*this, {}, TextAttributesNames(), aPropName, aPropRec) ||
+           inherited::GetPropRec(aClass, aPropName, aPropRec);
+}
+
+bool TraTTextAttributesRTTI::GetPropValue(TObject* aObject, const QString& aPropName, TraValueRef aValue) const
+{
+    return GetNamedValue(TextAttributesNames(), aObject, aPropName, aValue) ||
+           inherited::GetPropValue(aObject, aPropName, aValue);
+}
+
+bool TraTTextAttributesRTTI::SetPropValue(TObject* aObject, const QString& aPropName, const TraValue& aValue) const
+{
+    return SetNamedValue(TextAttributesNames(), aObject, aPropName, aValue) ||
+           inherited::SetPropValue(aObject, aPropName, aValue);
+}
+
+VELMIRA_CLASS_INFO(TraTppParaAttributesRTTI, table) {}
+
+void TraTppParaAttributesRTTI::GetPropList(TClass aClass, TraPropList& aPropList) const
+{
+    inherited::GetPropList(aClass, aPropList);
+    for (const auto& entry : ParaAttributesNames())
+        aPropList.AddProp(QLatin1String(entry.Name));
+}
+
+TClass TraTppParaAttributesRTTI::RefClass() const
+{
+    return TppParaAttributes::ClassInfo();
+}
+
+bool TraTppParaAttributesRTTI::GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const
+{
+    return NamedRec(*this, {}, ParaAttributesNames(), aPropName, aPropRec) ||
+           inherited::GetPropRec(aClass, aPropName, aPropRec);
+}
+
+bool TraTppParaAttributesRTTI::GetPropValue(TObject* aObject, const QString& aPropName, TraValueRef aValue) const
+{
+    return GetNamedValue(ParaAttributesNames(), aObject, aPropName, aValue) ||
+           inherited::GetPropValue(aObject, aPropName, aValue);
+}
+
+bool TraTppParaAttributesRTTI::SetPropValue(TObject* aObject, const QString& aPropName,
+                                            const TraValue& aValue) const
+{
+    return SetNamedValue(ParaAttributesNames(), aObject, aPropName, aValue) ||
+           inherited::SetPropValue(aObject, aPropName, aValue);
+}
+
 void RegisterRichTextClasses()
 {
     static const bool registered = [] {
@@ -929,6 +1070,9 @@ void RegisterRichTextClasses()
         RegisterClasses({TppRichText::ClassInfo(), TppDBRichText::ClassInfo()});
         RegisterRTTIClass(RTTIClass<TraTppCustomRichTextRTTI>());
         RegisterRTTIClass(RTTIClass<TraTppDBRichTextRTTI>());
+        RegisterRTTIClass(RTTIClass<TraTTextAttributesRTTI>());
+        RegisterRTTIClass(RTTIClass<TraTppParaAttributesRTTI>());
+        RegisterEnumType(QStringLiteral("TNumberingStyle"), TypeInfo<TNumberingStyle>());
         return true;
     }();
     (void)registered;

@@ -190,4 +190,33 @@ public:
     bool SetPropValue(TObject* aObject, const QString& aPropName, const TraValue& aValue) const override;
 };
 
+// A rich edit's character format for scripts: font, size, colour and each
+// style flag ("Normal": none of them).
+class TraTTextAttributesRTTI : public TraTPersistentRTTI {
+    VELMIRA_CLASS(TraTTextAttributesRTTI, TraTPersistentRTTI)
+
+public:
+    TraTTextAttributesRTTI() = default;
+
+    void GetPropList(TClass aClass, TraPropList& aPropList) const override;
+    TClass RefClass() const override;
+    bool GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const override;
+    bool GetPropValue(TObject* aObject, const QString& aPropName, TraValueRef aValue) const override;
+    bool SetPropValue(TObject* aObject, const QString& aPropName, const TraValue& aValue) const override;
+};
+
+// A rich edit's paragraph format for scripts: indents, numbering, alignment.
+class TraTppParaAttributesRTTI : public TraTPersistentRTTI {
+    VELMIRA_CLASS(TraTppParaAttributesRTTI, TraTPersistentRTTI)
+
+public:
+    TraTppParaAttributesRTTI() = default;
+
+    void GetPropList(TClass aClass, TraPropList& aPropList) const override;
+    TClass RefClass() const override;
+    bool GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const override;
+    bool GetPropValue(TObject* aObject, const QString& aPropName, TraValueRef aValue) const override;
+    bool SetPropValue(TObject* aObject, const QString& aPropName, const TraValue& aValue) const override;
+};
+
 void RegisterRichTextClasses();

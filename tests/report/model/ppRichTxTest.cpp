@@ -5,6 +5,7 @@
 // again.
 
 #include "platform/rtl/Streams.h"
+#include "report/foundation/ppRTTI.h"
 #include "report/foundation/ppRTFEngine.h"
 #include "report/foundation/ppRichTxDrwCmd.h"
 #include "report/model/ppCache.h"
@@ -300,4 +301,63 @@ TEST_F(ppRichTxTest, AnUnreadableFieldShowsAMessageInsteadOfNothing)
     richText->SetDataField(QStringLiteral("NAME"));
     richText->GetRichText();
     EXPECT_EQ(richText->GetPlainText(), QStringLiteral("Não foi possível ler o texto formatado do campo."));
+}
+
+TEST_F(ppRichTxTest, ScriptsReachTheDocumentTheSelectionAndItsFormats)
+{
+    auto* richText = Add<TppRichText>();
+    richText->SetRichText(QStringLiteral("um dois três"));
+    TraRTTIClass adapter = TraRTTIClassRegistry::GetRTTIClass(TppRichText::ClassInfo());
+    ASSERT_NE(adapter, nullptr);
+    EXPECT_TRUE(adapter->SetPropValue(richText, QStringLiteral("SelStart"), TraValue(3)));
+    EXPECT_TRUE(adapter->SetPropValue(richText, QStringLiteral("SelLength"), TraValue(4)));
+    TObject* attributes = nullptr;
+    ASSERT_TRUE(adapter->GetPropValue(richText, QStringLiteral("SelAttributes"), &attributes));
+    TraRTTIClass text = TraRTTIClassRegistry::GetRTTIClass(TTextAttributes::ClassInfo());
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(text->SetPropValue(attributes, QStringLiteral("Bold"), TraValue(true)));
+    EXPECT_TRUE(text->SetPropValue(attributes, QStringLiteral("Size"), TraValue(16)));
+    const TRichTextDocument& document = richText->GetRichEdit()->Document();
+    EXPECT_TRUE(document.CharFormat(3).Bold);
+    EXPECT_EQ(document.CharFormat(6).PointSize(), 16);
+    EXPECT_FALSE(document.CharFormat(0).Bold) << "only the selection changes";
+    bool normal = true;
+    EXPECT_TRUE(text->GetPropValue(attributes, QStringLiteral("Normal"), &normal));
+    EXPECT_FALSE(normal);
+
+    // RTF put in place of the selection keeps its own formats.
+    EXPECT_TRUE(adapter->SetPropValue(richText, QStringLiteral("SelText"),
+                                      TraValue(QStringLiteral("{\\rtf1\\ansi {\\i DOIS}}"))));
+    EXPECT_EQ(richText->GetPlainText(), QStringLiteral("um DOIS três"));
+    EXPECT_TRUE(document.CharFormat(4).Italic);
+
+    TObject* paragraph = nullptr;
+    ASSERT_TRUE(adapter->GetPropValue(richText, QStringLiteral("Paragraph"), &paragraph));
+    TraRTTIClass para = TraRTTIClassRegistry::GetRTTIClass(TppParaAttributes::ClassInfo());
+    ASSERT_NE(para, nullptr);
+    EXPECT_TRUE(para->SetPropValue(paragraph, QStringLiteral("LeftIndent"), TraValue(18)));
+    EXPECT_EQ(richText->GetParagraph()->GetLeftIndent(), 18);
+    TraPropRec rec;
+    ASSERT_TRUE(para->GetPropRec(TppParaAttributes::ClassInfo(), QStringLiteral("Numbering"), rec));
+    EXPECT_EQ(rec.EnumTypeName, QStringLiteral("TNumberingStyle"));
+    EXPECT_NE(ppFindEnumType(QStringLiteral("TNumberingStyle")), nullptr);
+
+    TraParamList params;
+    QString search = QStringLiteral("três");
+    int32_t start = 0, length = -1, found = -2;
+    bool wholeWord = true, matchCase = false;
+    params.AddParam(QStringLiteral("SearchStr"), daString);
+    params.AddParam(QStringLiteral("StartPos"), daInteger);
+    params.AddParam(QStringLiteral("Length"), daInteger);
+    params.AddParam(QStringLiteral("WholeWord"), daBoolean);
+    params.AddParam(QStringLiteral("MatchCase"), daBoolean);
+    params.AddParam(QStringLiteral("Result"), daInteger);
+    params.CreateValuePointer(0, &search);
+    params.CreateValuePointer(1, &start);
+    params.CreateValuePointer(2, &length);
+    params.CreateValuePointer(3, &wholeWord);
+    params.CreateValuePointer(4, &matchCase);
+    params.CreateValuePointer(5, &found);
+    EXPECT_TRUE(adapter->CallMethod(richText, QStringLiteral("FindText"), false, &params));
+    EXPECT_EQ(found, 8);
 }
