@@ -2,7 +2,7 @@
 
 #include "report/toolbar/ppPopupMenuBase.h"
 #include "report/toolbar/ppToolGlyphs.h"
-#include "report/toolbar/ppWKVStatusBars.h"
+#include "report/toolbar/ppWKVDkPanels.h"
 #include "report/toolbar/ppWKDPopup.h"
 #include "report/toolbar/ppWKDToolbar.h"
 
@@ -15,6 +15,7 @@ void RegisterToolbarClasses()
                      TppWKVSeparatorItem::ClassInfo(), TppWKVPopupMenu::ClassInfo(), TppWKVToolbar::ClassInfo(),
                      TppWKVDock::ClassInfo(), TppToolbar::ClassInfo(), TppDock::ClassInfo(),
                      TppSubMenuItem::ClassInfo(), TppPopupMenuBase::ClassInfo(), TppWKEditItem::ClassInfo(),
-                     TppWKVEditItem::ClassInfo(), TppWKVStatusBar::ClassInfo()});
+                     TppWKVEditItem::ClassInfo(), TppWKVStatusBar::ClassInfo(),
+                     TppWKVAlignmentPanel::ClassInfo(), TppWKVButton::ClassInfo()});
     RegisterToolGlyphs();
 }

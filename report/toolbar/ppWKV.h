@@ -52,6 +52,20 @@ private:
 
 // --- Unit routines
 
+// Points a reference at another component, moving the receiver's free
+// notification along; answers whether it changed.
+template <class T> bool ReplaceNotifiedReference(TComponent* receiver, T*& field, T* value)
+{
+    if (field == value)
+        return false;
+    if (field)
+        field->RemoveFreeNotification(receiver);
+    field = value;
+    if (field)
+        field->FreeNotification(receiver);
+    return true;
+}
+
 // Stores a changed property value of an item and tells its views.
 template <class T> void StoreItemValue(TppWKCustomItem& item, T& field, const T& value, bool needResize)
 {

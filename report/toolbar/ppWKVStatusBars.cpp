@@ -212,14 +212,8 @@ TppWKVCustomStatusBar::~TppWKVCustomStatusBar()
 
 void TppWKVCustomStatusBar::SetImages(TCustomImageList* value)
 {
-    if (FImages == value)
-        return;
-    if (FImages)
-        FImages->RemoveFreeNotification(this);
-    FImages = value;
-    if (FImages)
-        FImages->FreeNotification(this);
-    Invalidate();
+    if (ReplaceNotifiedReference(this, FImages, value))
+        Invalidate();
 }
 
 void TppWKVCustomStatusBar::SetSimplePanel(bool value)

@@ -1,0 +1,864 @@
+#include "report/toolbar/ppWKVDkPanels.h"
+
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/TextDraw.h"
+#include "platform/ui/Forms.h"
+#include "report/toolbar/ppWKVUtils.h"
+
+#include <algorithm>
+
+VELMIRA_CLASS_INFO(TppWKVControlMargins, table)
+{
+    table.Property("Left", &TppWKVControlMargins::GetLeft, &TppWKVControlMargins::SetLeft).Default(0);
+    table.Property("Top", &TppWKVControlMargins::GetTop, &TppWKVControlMargins::SetTop).Default(0);
+    table.Property("Right", &TppWKVControlMargins::GetRight, &TppWKVControlMargins::SetRight).Default(0);
+    table.Property("Bottom", &TppWKVControlMargins::GetBottom, &TppWKVControlMargins::SetBottom).Default(0);
+}
+
+VELMIRA_CLASS_INFO(TppWKVPanelObject, table)
+{
+    (void)table;
+}
+
+VELMIRA_CLASS_INFO(TppWKVAlignmentPanel, table)
+{
+    (void)table;
+}
+
+VELMIRA_CLASS_INFO(TppWKVTextObject, table)
+{
+    (void)table;
+}
+
+VELMIRA_CLASS_INFO(TppWKVCustomButton, table)
+{
+    table.Property("BorderSize", &TppWKVCustomButton::GetBorderSize, &TppWKVCustomButton::SetBorderSize).Default(4);
+    table.Property("Checked", &TppWKVCustomButton::GetChecked, &TppWKVCustomButton::SetChecked).Default(false);
+    table.Property("GroupIndex", &TppWKVCustomButton::GetGroupIndex, &TppWKVCustomButton::SetGroupIndex).Default(0);
+    table.Property("ImageIndex", &TppWKVCustomButton::GetImageIndex, &TppWKVCustomButton::SetImageIndex)
+        .Default(-1);
+    table.Property("Repeating", &TppWKVCustomButton::GetRepeating, &TppWKVCustomButton::SetRepeating)
+        .Default(false);
+}
+
+VELMIRA_CLASS_INFO(TppWKVButton, table)
+{
+    (void)table;
+}
+
+namespace {
+
+// One timer for every panel object: it checks whether the mouse is still
+// over the tracked control.
+struct THotTracking {
+    std::unique_ptr<TTimer> Timer;
+    int32_t Users = 0;
+    TppWKVPanelObject* Tracked = nullptr;
+};
+
+THotTracking& HotTracking()
+{
+    static THotTracking tracking;
+    return tracking;
+}
+
+bool UnderCursor(const TControl* control) { return FindVCLWindow(GetCursorPos()) == control; }
+
+} // namespace
+
+void TppWKVControlMargins::Store(int32_t& field, int32_t value)
+{
+    if (field == value)
+        return;
+    field = value;
+    Modified();
+}
+
+void TppWKVControlMargins::Modified()
+{
+    if (OnChange)
+        OnChange();
+}
+
+void TppWKVControlMargins::Assign(TPersistent* source)
+{
+    auto* other = dynamic_cast<TppWKVControlMargins*>(source);
+    if (!other) {
+        TPersistent::Assign(source);
+        return;
+    }
+    FLeft = other->FLeft;
+    FTop = other->FTop;
+    FRight = other->FRight;
+    FBottom = other->FBottom;
+    Modified();
+}
+
+// ---------------------------------------------------------------------------
+// Panel objects
+
+TppWKVPanelObject::TppWKVPanelObject(TComponent* owner) : TCustomControl(owner)
+{
+    SetParentColor(false);
+    SetColor(clNone);
+    THotTracking& tracking = HotTracking();
+    if (tracking.Users++ == 0) {
+        tracking.Timer = std::make_unique<TTimer>(nullptr);
+        tracking.Timer->SetEnabled(false);
+        tracking.Timer->SetInterval(125);
+        tracking.Timer->OnTimer = [](TObject*) { TrackTick(); };
+    }
+    AddNexusNotification(this);
+}
+
+TppWKVPanelObject::~TppWKVPanelObject()
+{
+    RemoveNexusNotification(this);
+    THotTracking& tracking = HotTracking();
+    if (tracking.Tracked == this)
+        tracking.Tracked = nullptr;
+    if (--tracking.Users == 0)
+        tracking.Timer.reset();
+}
+
+void TppWKVPanelObject::TrackTick()
+{
+    THotTracking& tracking = HotTracking();
+    if (tracking.Tracked && !UnderCursor(tracking.Tracked))
+        tracking.Tracked->MouseLeft();
+}
+
+void TppWKVPanelObject::DoMouseEnter()
+{
+    if (OnMouseEnter)
+        OnMouseEnter(this);
+}
+
+void TppWKVPanelObject::DoMouseLeave()
+{
+    if (OnMouseLeave)
+        OnMouseLeave(this);
+}
+
+int32_t TppWKVPanelObject::GetMinHeight() { return GetHeight(); }
+
+int32_t TppWKVPanelObject::GetMinWidth() { return GetWidth(); }
+
+void TppWKVPanelObject::MouseEntered()
+{
+    if (!GetEnabled() || FMouseInControl)
+        return;
+    FMouseInControl = true;
+    DoMouseEnter();
+    Invalidate();
+}
+
+void TppWKVPanelObject::MouseLeft()
+{
+    if (!GetEnabled() || !FMouseInControl)
+        return;
+    FMouseInControl = false;
+    THotTracking& tracking = HotTracking();
+    if (tracking.Tracked == this) {
+        tracking.Tracked = nullptr;
+        tracking.Timer->SetEnabled(false);
+    }
+    DoMouseLeave();
+    Invalidate();
+}
+
+void TppWKVPanelObject::SetEnabled(bool value)
+{
+    if (!value && FMouseInControl) {
+        MouseLeft();
+        Perform(WM_CANCELMODE);
+    }
+    TCustomControl::SetEnabled(value);
+}
+
+void TppWKVPanelObject::PaintBackground(TCanvas& canvas)
+{
+    if (GetColor() == clNone)
+        PaintParentBackground(this, canvas, GetClientRect());
+    else
+        FillRectColor(canvas, GetClientRect(), GetColor());
+}
+
+void TppWKVPanelObject::Paint() { PaintBackground(*GetCanvas()); }
+
+void TppWKVPanelObject::Dispatch(TMessage& message)
+{
+    switch (message.Msg) {
+    case WKVM_THEMECHANGE:
+        Invalidate();
+        return;
+    case CM_PARENTCOLORCHANGED:
+        if (message.WParam == 0) {
+            message.WParam = 1;
+            message.LParam = EffectiveColorOf(GetParent());
+        }
+        TCustomControl::Dispatch(message);
+        Invalidate();
+        return;
+    default:
+        TCustomControl::Dispatch(message);
+    }
+}
+
+void TppWKVPanelObject::MouseMove(TShiftState shift, int32_t x, int32_t y)
+{
+    TCustomControl::MouseMove(shift, x, y);
+    THotTracking& tracking = HotTracking();
+    if (UnderCursor(this)) {
+        if (tracking.Tracked != this) {
+            if (tracking.Tracked)
+                tracking.Tracked->MouseLeft();
+            tracking.Tracked = this;
+            tracking.Timer->SetEnabled(true);
+        }
+        MouseEntered();
+    } else if (GetCaptureControl() == this) {
+        MouseLeft();
+    }
+}
+
+void TppWKVPanelObject::MouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y)
+{
+    TCustomControl::MouseDown(button, shift, x, y);
+    if (button != mbLeft)
+        return;
+    FPushed = true;
+    MouseEntered();
+    if (CanFocus() && (!FSmartFocus || (GetParent() && GetParentForm(this) &&
+                                        GetParentForm(this)->GetActiveControl() &&
+                                        GetParent()->ContainsControl(GetParentForm(this)->GetActiveControl()))))
+        SetFocus();
+    Invalidate();
+}
+
+void TppWKVPanelObject::MouseUp(TMouseButton button, TShiftState shift, int32_t x, int32_t y)
+{
+    if (button == mbLeft) {
+        FPushed = false;
+        Invalidate();
+    }
+    TCustomControl::MouseUp(button, shift, x, y);
+}
+
+void TppWKVPanelObject::KeyDown(uint16_t& key, TShiftState shift)
+{
+    if (FSpaceAsClick && key == VK_SPACE) {
+        FPushed = true;
+        Invalidate();
+    }
+    TCustomControl::KeyDown(key, shift);
+}
+
+void TppWKVPanelObject::KeyUp(uint16_t& key, TShiftState shift)
+{
+    if (FSpaceAsClick && key == VK_SPACE && FPushed) {
+        FPushed = false;
+        Invalidate();
+        Click();
+    }
+    TCustomControl::KeyUp(key, shift);
+}
+
+void TppWKVPanelObject::DoExit()
+{
+    FPushed = false;
+    Invalidate();
+    TCustomControl::DoExit();
+}
+
+// ---------------------------------------------------------------------------
+// Alignment panel
+
+TppWKVAlignmentPanel::TppWKVAlignmentPanel(TComponent* owner) : TppWKVPanelObject(owner)
+{
+    FMargins.OnChange = [this] {
+        Realign();
+        Invalidate();
+    };
+}
+
+void TppWKVAlignmentPanel::AdjustClientRect(TRect& rect)
+{
+    TppWKVPanelObject::AdjustClientRect(rect);
+    rect = FMargins.Inset(rect);
+}
+
+int32_t TppWKVAlignmentPanel::GetMinHeight()
+{
+    int32_t result = FMargins.GetTop() + FMargins.GetBottom();
+    for (int32_t i = 0; i < GetControlCount(); ++i) {
+        TControl* control = GetControl(i);
+        if (!control->GetVisible())
+            continue;
+        if (control->GetAlign() == alTop || control->GetAlign() == alBottom)
+            result += control->GetHeight();
+        else if (control->GetAlign() == alClient)
+            result += dynamic_cast<TppWKVPanelObject*>(control)
+                          ? static_cast<TppWKVPanelObject*>(control)->GetMinHeight()
+                          : 0;
+    }
+    return result;
+}
+
+int32_t TppWKVAlignmentPanel::GetMinWidth()
+{
+    int32_t result = FMargins.GetLeft() + FMargins.GetRight();
+    for (int32_t i = 0; i < GetControlCount(); ++i) {
+        TControl* control = GetControl(i);
+        if (!control->GetVisible())
+            continue;
+        if (control->GetAlign() == alLeft || control->GetAlign() == alRight)
+            result += control->GetWidth();
+        else if (control->GetAlign() == alClient)
+            result += dynamic_cast<TppWKVPanelObject*>(control)
+                          ? static_cast<TppWKVPanelObject*>(control)->GetMinWidth()
+                          : 0;
+    }
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// Text object
+
+TppWKVTextObject::TppWKVTextObject(TComponent* owner) : TppWKVPanelObject(owner)
+{
+    SetWidth(100);
+    FMargins.OnChange = [this] { TextChanged(); };
+}
+
+void TppWKVTextObject::SetWrapping(TTextTruncation value)
+{
+    FWrapping = value;
+    TextChanged();
+}
+
+void TppWKVTextObject::SetShowAccelChar(bool value)
+{
+    FShowAccelChar = value;
+    TextChanged();
+}
+
+void TppWKVTextObject::SetAutoSize(bool value)
+{
+    FAutoSize = value;
+    AutoSizeHeight();
+}
+
+void TppWKVTextObject::SetText(const QString& value)
+{
+    TppWKVPanelObject::SetText(value);
+    TextChanged();
+}
+
+void TppWKVTextObject::AdjustFont(TFont*) {}
+
+TRect TppWKVTextObject::GetFocusRect(const TRect&) { return {}; }
+
+TRect TppWKVTextObject::GetTextMargins() { return {}; }
+
+uint32_t TppWKVTextObject::TextFlags() const
+{
+    uint32_t flags = DT_NOCLIP;
+    const TAlignment alignment = GetTextAlignment();
+    const bool mirrored = UseRightToLeftAlignment();
+    if (alignment == taCenter)
+        flags |= DT_CENTER;
+    else if ((alignment == taRightJustify) != mirrored)
+        flags |= DT_RIGHT;
+    switch (FWrapping) {
+    case twNone:
+        flags |= DT_SINGLELINE;
+        break;
+    case twEndEllipsis:
+        flags |= DT_SINGLELINE | DT_END_ELLIPSIS;
+        break;
+    case twPathEllipsis:
+        flags |= DT_SINGLELINE | DT_PATH_ELLIPSIS;
+        break;
+    case twWrap:
+        flags |= DT_WORDBREAK;
+        break;
+    }
+    if (!FShowAccelChar)
+        flags |= DT_NOPREFIX;
+    return flags;
+}
+
+int32_t TppWKVTextObject::DoDrawText(TCanvas& canvas, TRect& rect, uint32_t flags)
+{
+    QString text = GetText();
+    if ((flags & DT_CALCRECT) && (text.isEmpty() || text == QStringLiteral("&")))
+        text += QLatin1Char(' ');
+    canvas.SetFont(GetFont());
+    AdjustFont(canvas.GetFont());
+    canvas.GetBrush()->SetStyle(bsClear);
+    if ((flags & DT_CALCRECT) || GetEnabled())
+        return DrawText(canvas, text, rect, flags);
+    TRect shadow = rect;
+    OffsetRect(shadow, 1, 1);
+    canvas.GetFont()->SetColor(clBtnHighlight);
+    DrawText(canvas, text, shadow, flags);
+    canvas.GetFont()->SetColor(clBtnShadow);
+    return DrawText(canvas, text, rect, flags);
+}
+
+int32_t TppWKVTextObject::CalcHeight(TCanvas& canvas)
+{
+    const TRect text = GetTextMargins();
+    TRect r = FMargins.Inset(GetClientRect());
+    r = TRect(r.Left + text.Left, r.Top + text.Top, r.Right - text.Right, r.Bottom - text.Bottom);
+    DoDrawText(canvas, r, TextFlags() | DT_CALCRECT | DT_WORDBREAK);
+    return r.Height() + text.Top + text.Bottom + FMargins.GetTop() + FMargins.GetBottom();
+}
+
+void TppWKVTextObject::AutoSizeHeight()
+{
+    if (!FAutoSize || FUpdating || GetComponentState().Contains(csLoading))
+        return;
+    FUpdating = true;
+    TBitmap measure;
+    measure.SetSize(8, 8);
+    SetHeight(CalcHeight(*measure.GetCanvas()));
+    FUpdating = false;
+}
+
+void TppWKVTextObject::TextChanged()
+{
+    Invalidate();
+    AutoSizeHeight();
+}
+
+void TppWKVTextObject::Paint()
+{
+    TCanvas& canvas = *GetCanvas();
+    PaintBackground(canvas);
+    if (Focused()) {
+        const TRect focus = GetFocusRect(GetClientRect());
+        if (!focus.IsEmpty()) {
+            canvas.GetFont()->SetColor(clBlack);
+            canvas.GetBrush()->SetColor(clWhite);
+            canvas.DrawFocusRect(focus);
+        }
+    }
+    const TRect margins = GetTextMargins();
+    TRect r = FMargins.Inset(GetClientRect());
+    r = TRect(r.Left + margins.Left, r.Top + margins.Top, r.Right - margins.Right, r.Bottom - margins.Bottom);
+    TRect measured = r;
+    const int32_t height = DoDrawText(canvas, measured, TextFlags() | DT_CALCRECT);
+    r.Top += (r.Height() - height) / 2;
+    DoDrawText(canvas, r, TextFlags());
+}
+
+// ---------------------------------------------------------------------------
+// Buttons
+
+TppWKVCustomButton::TppWKVCustomButton(TComponent* owner) : TppWKVTextObject(owner)
+{
+    FAlignment = taCenter;
+    SetSmartFocus(true);
+    SetSpaceAsClick(true);
+    SetTabStop(true);
+    AutoSizeHeight();
+}
+
+TppWKVCustomButton::~TppWKVCustomButton() { StopRepeat(); }
+
+void TppWKVCustomButton::Resized() { TextChanged(); }
+
+void TppWKVCustomButton::SetAlignment(TAlignment value)
+{
+    FAlignment = value;
+    Invalidate();
+}
+
+void TppWKVCustomButton::SetAllowAllUnchecked(bool value)
+{
+    FAllowAllUnchecked = value;
+    UpdateGroup();
+}
+
+void TppWKVCustomButton::SetBorderSize(int32_t value)
+{
+    FBorderSize = value;
+    Resized();
+}
+
+void TppWKVCustomButton::SetButtonStyle(TButtonStyle value)
+{
+    FButtonStyle = value;
+    Invalidate();
+}
+
+void TppWKVCustomButton::SetChecked(bool value)
+{
+    if (value == FChecked || (value && FGroupIndex == 0) || (!value && !FAllowAllUnchecked))
+        return;
+    FChecked = value;
+    if (value)
+        UpdateGroup();
+    Invalidate();
+}
+
+void TppWKVCustomButton::UpdateGroup()
+{
+    if (FGroupIndex == 0 || !GetParent())
+        return;
+    TWinControl* parent = GetParent();
+    for (int32_t i = 0; i < parent->GetControlCount(); ++i) {
+        auto* sibling = dynamic_cast<TppWKVCustomButton*>(parent->GetControl(i));
+        if (!sibling || sibling == this || sibling->FGroupIndex != FGroupIndex)
+            continue;
+        sibling->FAllowAllUnchecked = FAllowAllUnchecked;
+        if (FChecked && sibling->FChecked) {
+            sibling->FChecked = false;
+            sibling->Invalidate();
+        }
+    }
+}
+
+void TppWKVCustomButton::SetDropdownCombo(bool value)
+{
+    FDropdownCombo = value;
+    Resized();
+}
+
+void TppWKVCustomButton::SetDropdownMenu(TPopupMenu* value)
+{
+    if (ReplaceNotifiedReference(this, FDropdownMenu, value))
+        Resized();
+}
+
+void TppWKVCustomButton::SetGlyphSpacing(int32_t value)
+{
+    FGlyphSpacing = value;
+    Resized();
+}
+
+void TppWKVCustomButton::SetGroupIndex(int32_t value)
+{
+    FGroupIndex = value;
+    UpdateGroup();
+}
+
+void TppWKVCustomButton::SetImageIndex(int32_t value)
+{
+    FImageIndex = value;
+    Invalidate();
+}
+
+void TppWKVCustomButton::SetImages(TCustomImageList* value)
+{
+    if (ReplaceNotifiedReference(this, FImages, value))
+        Resized();
+}
+
+void TppWKVCustomButton::SetLayout(TButtonLayout value)
+{
+    FLayout = value;
+    Resized();
+}
+
+void TppWKVCustomButton::Notification(TComponent* component, TOperation operation)
+{
+    TppWKVTextObject::Notification(component, operation);
+    if (operation != opRemove)
+        return;
+    if (component == FDropdownMenu)
+        FDropdownMenu = nullptr;
+    if (component == FImages)
+        FImages = nullptr;
+}
+
+bool TppWKVCustomButton::DoDropDown()
+{
+    bool allow = FDropdownMenu != nullptr;
+    if (allow && OnDropDown)
+        OnDropDown(this, allow);
+    return allow;
+}
+
+bool TppWKVCustomButton::GetButtonInfo(TppWKVItemInfo& info)
+{
+    info = {};
+    info.ViewType = FButtonStyle == bsNormal ? VIEW_TOOLBAR | VIEW_OPAQUE_ITEMS : VIEW_TOOLBAR;
+    info.ItemOptions = ITEM_TOOLBAR_STYLE | ITEM_APP_ACTIVE;
+    info.Enabled = GetEnabled();
+    const bool active = GetMouseInControl() || FMenuVisible;
+    info.Pushed = FPushed && active && !(SplitWithMenu() && FMenuVisible);
+    info.IsPopupParent = FMenuVisible;
+    info.Selected = FChecked;
+    if (SplitWithMenu())
+        info.ComboPart = cpCombo;
+    if (active)
+        info.HoverKind = hkMouseHover;
+    return FDropdownMenu != nullptr;
+}
+
+bool TppWKVCustomButton::PointInButton(const TPoint& point) { return PtInRect(ButtonRect(), point); }
+
+TRect TppWKVCustomButton::GetTextMargins()
+{
+    TRect m(FBorderSize, FBorderSize, FBorderSize, FBorderSize);
+    const bool caption = !GetText().isEmpty();
+    if (FImages) {
+        const int32_t spacing = caption ? FGlyphSpacing : 0;
+        switch (FLayout) {
+        case blGlyphLeft:
+            m.Left += FImages->GetWidth() + spacing;
+            break;
+        case blGlyphRight:
+            m.Right += FImages->GetWidth() + spacing;
+            break;
+        case blGlyphTop:
+            m.Top += FImages->GetHeight() + spacing;
+            break;
+        case blGlyphBottom:
+            m.Bottom += FImages->GetHeight() + spacing;
+            break;
+        }
+    }
+    if (FDropdownMenu) {
+        if (FDropdownCombo)
+            m.Right += CurrentTheme()->SplitBtnArrowWidth();
+        else if (!(caption && FImages && (FLayout == blGlyphTop || FLayout == blGlyphBottom)))
+            m.Right += CurrentTheme()->DropdownArrowWidth();
+    }
+    return m;
+}
+
+TRect TppWKVCustomButton::GetFocusRect(const TRect& rect)
+{
+    TRect r = rect;
+    InflateRect(r, -2, -2);
+    return r;
+}
+
+int32_t TppWKVCustomButton::CalcHeight(TCanvas& canvas)
+{
+    const int32_t border = 2 * FBorderSize;
+    if (!GetText().isEmpty()) {
+        int32_t height = TppWKVTextObject::CalcHeight(canvas);
+        if (FImages && (FLayout == blGlyphLeft || FLayout == blGlyphRight))
+            height = std::max(height, FImages->GetHeight() + border);
+        return height;
+    }
+    if (FImages)
+        return FImages->GetHeight() + border;
+    return border < 15 ? 16 : border;
+}
+
+int32_t TppWKVCustomButton::DoDrawText(TCanvas& canvas, TRect& rect, uint32_t flags)
+{
+    if (flags & DT_CALCRECT)
+        return TppWKVTextObject::DoDrawText(canvas, rect, flags);
+    canvas.SetFont(GetFont());
+    AdjustFont(canvas.GetFont());
+    canvas.GetFont()->SetColor(clNone);
+    TppWKVItemInfo info;
+    GetButtonInfo(info);
+    canvas.GetBrush()->SetStyle(bsClear);
+    CurrentTheme()->PaintCaption(canvas, rect, info, GetText(), flags, false);
+    return rect.Height();
+}
+
+void TppWKVCustomButton::Paint()
+{
+    TCanvas& canvas = *GetCanvas();
+    TppWKVTheme& theme = *CurrentTheme();
+    PaintBackground(canvas);
+    TRect r = ButtonRect();
+    TppWKVItemInfo info;
+    const bool hasMenu = GetButtonInfo(info);
+    if (SplitWithMenu()) {
+        const TRect arrow(r.Right - theme.SplitBtnArrowWidth(), r.Top, r.Right, r.Bottom);
+        r.Right = arrow.Left;
+        TppWKVItemInfo arrowInfo = info;
+        arrowInfo.ComboPart = cpSplitRight;
+        arrowInfo.Pushed = FMenuVisible;
+        theme.PaintButton(canvas, arrow, arrowInfo);
+        info.ComboPart = cpSplitLeft;
+        info.Pushed = FPushed && !FMenuVisible;
+    }
+    theme.PaintButton(canvas, r, info);
+    if (Focused())
+        canvas.DrawFocusRect(GetFocusRect(r));
+    InflateRect(r, -FBorderSize, -FBorderSize);
+    if (hasMenu && !FDropdownCombo) {
+        const TRect arrow(r.Right - theme.DropdownArrowWidth(), r.Top, r.Right, r.Bottom);
+        theme.PaintDropDownArrow(canvas, arrow, info);
+        r.Right = arrow.Left - theme.DropdownArrowMargin();
+    }
+    const bool caption = !GetText().isEmpty();
+    const bool image = FImages && FImageIndex >= 0;
+    const int32_t imageW = image ? FImages->GetWidth() : 0;
+    const int32_t imageH = image ? FImages->GetHeight() : 0;
+    const int32_t spacing = caption && image ? FGlyphSpacing : 0;
+    TRect textRect = r;
+    TPoint imageAt{r.Left + (r.Width() - imageW) / 2, r.Top + (r.Height() - imageH) / 2};
+    if (caption) {
+        TRect measured = r;
+        TppWKVTextObject::DoDrawText(canvas, measured, TextFlags() | DT_CALCRECT);
+        const int32_t textW = std::min(measured.Width(), r.Width());
+        const int32_t textH = measured.Height();
+        if (FLayout == blGlyphLeft || FLayout == blGlyphRight) {
+            const int32_t block = imageW + spacing + textW;
+            int32_t left = GetTextAlignment() == taLeftJustify    ? r.Left
+                           : GetTextAlignment() == taRightJustify ? r.Right - block
+                                                                  : r.Left + (r.Width() - block) / 2;
+            left = std::max(left, r.Left);
+            const int32_t top = r.Top + (r.Height() - textH) / 2;
+            if (FLayout == blGlyphLeft) {
+                imageAt.X = left;
+                textRect = TRect(left + imageW + spacing, top, std::min(r.Right, left + block), top + textH);
+            } else {
+                textRect = TRect(left, top, left + textW, top + textH);
+                imageAt.X = textRect.Right + spacing;
+            }
+        } else {
+            const int32_t block = imageH + spacing + textH;
+            const int32_t top = r.Top + (r.Height() - block) / 2;
+            if (FLayout == blGlyphTop) {
+                imageAt.Y = top;
+                textRect = TRect(r.Left, top + imageH + spacing, r.Right, top + block);
+            } else {
+                textRect = TRect(r.Left, top, r.Right, top + textH);
+                imageAt.Y = textRect.Bottom + spacing;
+            }
+        }
+    }
+    if (image) {
+        TRect imageRect = Bounds(imageAt.X, imageAt.Y, imageW, imageH);
+        theme.PaintImage(canvas, imageRect, info, FImages, FImageIndex);
+    }
+    if (caption)
+        DoDrawText(canvas, textRect, (TextFlags() & ~(DT_CENTER | DT_RIGHT)) | DT_NOCLIP | DT_CENTER);
+}
+
+void TppWKVCustomButton::Click()
+{
+    if (FRepeating && !FMenuVisible && FRepeatTimer)
+        return;
+    FInClick = true;
+    if (FGroupIndex != 0 && !FMenuVisible)
+        SetChecked(!FChecked || !FAllowAllUnchecked ? true : false);
+    MouseLeft();
+    const bool dropDown = FDropdownMenu && (!FDropdownCombo || FMenuVisible);
+    if (!dropDown || !DoDropDown()) {
+        if (FModalResult != 0)
+            if (TForm* form = GetParentForm(this))
+                form->SetModalResult(FModalResult);
+        TppWKVTextObject::Click();
+    } else {
+        ShowDropdownMenu();
+    }
+    FInClick = false;
+}
+
+void TppWKVCustomButton::ShowDropdownMenu()
+{
+    SetCaptureControl(nullptr);
+    const TPopupAlignment alignment = FDropdownMenu->GetAlignment();
+    FDropdownMenu->SetPopupComponent(this);
+    try {
+        if (auto* themed = dynamic_cast<TppWKVPopupMenu*>(FDropdownMenu)) {
+            const TRect r = ButtonRect();
+            const TPoint topLeft = ClientToScreen(r.TopLeft());
+            themed->PopupEx(Bounds(topLeft.X, topLeft.Y, r.Width(), r.Height()));
+        } else {
+            const TPoint at = ClientToScreen({0, GetHeight()});
+            FDropdownMenu->Popup(at.X, at.Y);
+        }
+    } catch (...) {
+        FDropdownMenu->SetAlignment(alignment);
+        FPushed = false;
+        Invalidate();
+        throw;
+    }
+    FDropdownMenu->SetAlignment(alignment);
+    FPushed = false;
+    Invalidate();
+}
+
+void TppWKVCustomButton::MouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y)
+{
+    TppWKVTextObject::MouseDown(button, shift, x, y);
+    if (button != mbLeft || !GetEnabled())
+        return;
+    const TRect r = ButtonRect();
+    const bool inLeftPart = SplitWithMenu() && x < r.Right - CurrentTheme()->SplitBtnArrowWidth();
+    if (FDropdownMenu && !FInClick && !inLeftPart) {
+        FMenuVisible = true;
+        Invalidate();
+        try {
+            Click();
+        } catch (...) {
+            FMenuVisible = false;
+            throw;
+        }
+        FMenuVisible = false;
+        FPushed = false;
+        SuppressPendingClick();
+        Invalidate();
+    } else if (FRepeating) {
+        Click();
+        SuppressPendingClick();
+        FRepeatTimer = std::make_unique<TTimer>(nullptr);
+        FRepeatTimer->SetInterval(static_cast<uint32_t>(FRepeatDelay));
+        FRepeatTimer->OnTimer = [this](TObject*) { RepeatTick(); };
+    }
+}
+
+void TppWKVCustomButton::SuppressPendingClick()
+{
+    // The click ran on the press; the release must not click again.
+    TControlState state = GetControlState();
+    state.Exclude(csClicked);
+    SetControlState(state);
+}
+
+void TppWKVCustomButton::RepeatTick()
+{
+    if (GetCaptureControl() != this) {
+        StopRepeat();
+        return;
+    }
+    FRepeatTimer->SetInterval(static_cast<uint32_t>(FRepeatInterval));
+    if (FPushed && PointInButton(ScreenToClient(GetCursorPos()))) {
+        auto timer = std::move(FRepeatTimer);
+        Click();
+        FRepeatTimer = std::move(timer);
+    }
+}
+
+void TppWKVCustomButton::StopRepeat() { FRepeatTimer.reset(); }
+
+void TppWKVCustomButton::MouseUp(TMouseButton button, TShiftState shift, int32_t x, int32_t y)
+{
+    if (button == mbLeft)
+        StopRepeat();
+    TppWKVTextObject::MouseUp(button, shift, x, y);
+}
+
+void TppWKVCustomButton::Dispatch(TMessage& message)
+{
+    switch (message.Msg) {
+    case WM_NCHITTEST:
+        if (!GetComponentState().Contains(csDesigning) &&
+            !PointInButton(ScreenToClient(LParamToPoint(message.LParam)))) {
+            message.Result = HTTRANSPARENT;
+            return;
+        }
+        break;
+    case WM_CANCELMODE:
+        StopRepeat();
+        break;
+    default:
+        break;
+    }
+    TppWKVTextObject::Dispatch(message);
+}

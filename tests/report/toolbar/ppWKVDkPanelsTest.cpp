@@ -1,0 +1,174 @@
+// Themed panels, text controls and buttons: sizes, split and drop-down
+// menus, radio groups, repeat, margins that let the mouse through, and the
+// disabled text's two passes.
+
+#include "report/toolbar/ppWKVDkPanels.h"
+
+#include "RecordingTheme.h"
+#include "tests/support/ui/UiHarness.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class Buttons : public ::testing::Test {
+protected:
+    Buttons()
+    {
+        FForm = FApp.App().CreateForm<TForm>();
+        FForm->SetBounds(100, 100, 300, 160);
+    }
+
+    TppWKVButton* NewButton(const QString& caption, int32_t left = 10)
+    {
+        auto* button = new TppWKVButton(FForm);
+        button->SetParent(FForm);
+        button->SetText(caption);
+        button->SetBounds(left, 10, 90, button->GetHeight());
+        return button;
+    }
+
+    UiTest::TUiApp FApp;
+    TForm* FForm = nullptr;
+};
+
+TEST_F(Buttons, AutoHeightFromBorderCaptionAndImages)
+{
+    TppWKVButton* button = NewButton("");
+    struct Case {
+        int32_t Border, Height;
+    };
+    for (const Case c : {Case{4, 16}, Case{7, 16}, Case{10, 20}}) {
+        button->SetBorderSize(c.Border);
+        EXPECT_EQ(button->GetHeight(), c.Height) << c.Border;
+    }
+    TCustomImageList images(FForm);
+    images.SetSize(24, 24);
+    button->SetImages(&images);
+    EXPECT_EQ(button->GetHeight(), 24 + 20);
+}
+
+TEST_F(Buttons, ARadioGroupKeepsOneChecked)
+{
+    TppWKVButton* a = NewButton("A");
+    TppWKVButton* b = NewButton("B", 110);
+    a->SetChecked(true);
+    EXPECT_FALSE(a->GetChecked()) << "no group, no check";
+    a->SetGroupIndex(1);
+    b->SetGroupIndex(1);
+    a->SetChecked(true);
+    b->SetChecked(true);
+    EXPECT_FALSE(a->GetChecked());
+    EXPECT_TRUE(b->GetChecked());
+    UiTest::ShowForm(FForm);
+    UiTest::Click(b);
+    EXPECT_TRUE(b->GetChecked()) << "clicking the checked one leaves it checked";
+    b->SetAllowAllUnchecked(true);
+    EXPECT_TRUE(a->GetAllowAllUnchecked()) << "the group shares the setting";
+    UiTest::Click(b);
+    EXPECT_FALSE(b->GetChecked());
+}
+
+TEST_F(Buttons, SplitButtonsOpenTheirMenuOnlyFromTheArrow)
+{
+    auto* menu = new TppWKVPopupMenu(FForm);
+    auto* entry = new TppWKVItem(FForm);
+    entry->SetCaption("Opção");
+    menu->GetItems()->Add(entry);
+    TppWKVButton* button = NewButton("Buscar");
+    button->SetDropdownMenu(menu);
+    button->SetDropdownCombo(true);
+    int32_t clicks = 0;
+    int32_t menus = 0;
+    button->OnClick = [&](TObject*) { ++clicks; };
+    menu->GetItems()->OnPopup = [&](TppWKCustomItem*, bool) { ++menus; };
+    UiTest::ShowForm(FForm);
+    UiTest::Click(button, {10, button->GetHeight() / 2});
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(menus, 0);
+    {
+        UiTest::TLoopScript script({[] { UiTest::Key(Qt::Key_Escape); }});
+        UiTest::Click(button, {button->GetWidth() - 3, button->GetHeight() / 2});
+    }
+    EXPECT_EQ(menus, 1);
+    EXPECT_EQ(clicks, 1) << "the arrow part does not click";
+    EXPECT_FALSE(button->GetMenuVisible());
+}
+
+TEST_F(Buttons, ModalResultAndTransparentMargins)
+{
+    TppWKVButton* button = NewButton("OK");
+    button->SetModalResult(mrOk);
+    button->GetMargins()->SetLeft(6);
+    UiTest::ShowForm(FForm);
+    EXPECT_EQ(button->Perform(WM_NCHITTEST, 0, PointToLParam(button->ClientToScreen({2, 5}))), HTTRANSPARENT);
+    EXPECT_NE(button->Perform(WM_NCHITTEST, 0, PointToLParam(button->ClientToScreen({20, 5}))), HTTRANSPARENT);
+    button->Click();
+    EXPECT_EQ(FForm->GetModalResult(), mrOk);
+}
+
+TEST_F(Buttons, RepeatingButtonsClickWhileHeld)
+{
+    TppWKVButton* button = NewButton("+");
+    button->SetRepeating(true);
+    button->SetRepeatDelay(50);
+    button->SetRepeatInterval(20);
+    int32_t clicks = 0;
+    button->OnClick = [&](TObject*) { ++clicks; };
+    UiTest::ShowForm(FForm);
+    const TPoint centre{button->GetWidth() / 2, button->GetHeight() / 2};
+    UiTest::MouseDown(button, centre);
+    EXPECT_EQ(clicks, 1) << "the press clicks at once";
+    EXPECT_TRUE(UiTest::WaitUntil([&] { return clicks >= 3; }, 3000));
+    UiTest::MouseUp(button, centre);
+    const int32_t released = clicks;
+    UiTest::ProcessEvents();
+    EXPECT_EQ(clicks, released) << "the release neither clicks nor repeats";
+}
+
+TEST_F(Buttons, DisabledTextIsDrawnTwice)
+{
+    auto* text = new TppWKVTextObject(FForm);
+    text->SetParent(FForm);
+    text->SetBounds(10, 10, 120, 30);
+    text->SetAutoSize(false);
+    text->SetText("Desativado");
+    text->SetEnabled(false);
+    UiTest::ShowForm(FForm);
+    const QImage image = UiTest::Grab(text);
+    bool highlight = false, shadow = false;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const TColor c = UiTest::PixelColor(image, x, y);
+            highlight = highlight || c == ColorToRGB(clBtnHighlight);
+            shadow = shadow || c == ColorToRGB(clBtnShadow);
+        }
+    EXPECT_TRUE(highlight);
+    EXPECT_TRUE(shadow);
+    UiTest::SaveScreenshot(FForm, "disabled-text");
+}
+
+TEST_F(Buttons, PanelsShareOneHotTrackingTimer)
+{
+    auto* panel = new TppWKVAlignmentPanel(FForm);
+    panel->SetParent(FForm);
+    panel->SetBounds(0, 0, 200, 100);
+    panel->GetMargins()->SetLeft(5);
+    panel->GetMargins()->SetTop(7);
+    auto* child = new TppWKVButton(FForm);
+    child->SetParent(panel);
+    child->SetAlign(alTop);
+    EXPECT_EQ(child->GetLeft(), 5);
+    EXPECT_EQ(child->GetTop(), 7);
+    EXPECT_EQ(panel->GetMinHeight(), 7 + child->GetHeight());
+    int32_t entered = 0, left = 0;
+    child->OnMouseEnter = [&](TObject*) { ++entered; };
+    child->OnMouseLeave = [&](TObject*) { ++left; };
+    UiTest::ShowForm(FForm);
+    UiTest::MouseMove(child, {20, 5});
+    EXPECT_EQ(entered, 1);
+    child->MouseLeft();
+    EXPECT_EQ(left, 1);
+}
+
+} // namespace
