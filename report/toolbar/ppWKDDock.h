@@ -326,7 +326,7 @@ protected:
     void WndProc(TMessage& message) override;
     void Dispatch(TMessage& message) override;
     void Notification(TComponent* component, TOperation operation) override;
-    void DrawDockedNCArea(TCanvas& canvas);
+    virtual void DrawDockedNCArea(TCanvas& canvas);
     TRect DockedCloseButtonBox() const;
     // The cursor is over the docked drag handle (the four-way move cursor).
     bool OverDragHandle() const;

@@ -1113,6 +1113,51 @@ TPoint TppWKVToolbar::GetFloatingBorderSize() const
     return border;
 }
 
+void TppWKVToolbar::GetToolbarInfo(TppWKVToolbarInfo& info)
+{
+    info = {};
+    TppWKDock* dock = GetCurrentDock();
+    info.WindowHandle = this;
+    info.ViewType = ViewType();
+    info.IsVertical = dock && dock->IsVertical();
+    info.AllowDrag = dock && dock->GetAllowDrag();
+    info.DragHandleStyle = static_cast<int32_t>(GetDragHandleStyle());
+    info.ClientWidth = GetClientWidth();
+    info.ClientHeight = GetClientHeight();
+    if (info.AllowDrag && GetCloseButtonWhenDocked())
+        info.CloseButtonState = CDBS_VISIBLE | (GetCloseButtonDown()    ? CDBS_PRESSED
+                                                : GetCloseButtonHover() ? CDBS_HOT
+                                                                        : 0);
+    info.BorderStyle = bsSingle;
+    Theme().GetViewBorder(info.ViewType, info.BorderSize);
+    info.EffectiveColor = FEffectiveColor;
+}
+
+void TppWKVToolbar::DrawDockedNCArea(TCanvas& canvas)
+{
+    TppWKDock* dock = GetCurrentDock();
+    if (!dock)
+        return;
+    TppWKVTheme& theme = Theme();
+    TppWKVToolbarInfo info;
+    GetToolbarInfo(info);
+    TRect r(0, 0, GetWidth(), GetHeight());
+    const int32_t saved = canvas.SaveDC();
+    canvas.ExcludeClipRect(Bounds(GetNCMargins().Left, GetNCMargins().Top, GetClientWidth(), GetClientHeight()));
+    if (theme.SolidToolbarNCArea()) {
+        FillRectColor(canvas, r, FEffectiveColor);
+    } else if (dock->IsBackgroundShown()) {
+        TRect dockRect = dock->GetClientRect();
+        OffsetRect(dockRect, -GetLeft(), -GetTop());
+        dock->PaintBackground(canvas, dockRect);
+    } else {
+        FillRectColor(canvas, r, EffectiveColorOf(dock));
+    }
+    canvas.GetBrush()->SetColor(FEffectiveColor);
+    theme.PaintToolbarNCArea(canvas, r, info);
+    canvas.RestoreDC(saved);
+}
+
 void TppWKVToolbar::UpdateEffectiveColor()
 {
     if (GetColor() != clNone)

@@ -358,10 +358,13 @@ public:
     // The view type the theme paints this toolbar as.
     int32_t ViewType() const;
     TPoint GetFloatingBorderSize() const override;
+    // The docked frame as the theme sees it (asked only while docked).
+    virtual void GetToolbarInfo(TppWKVToolbarInfo& info);
 
 protected:
     void Dispatch(TMessage& message) override;
     void Paint() override;
+    void DrawDockedNCArea(TCanvas& canvas) override;
 
 private:
     bool Embedded() const { return !GetFloating() && !GetDocked(); }

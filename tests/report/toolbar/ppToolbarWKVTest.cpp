@@ -276,6 +276,26 @@ TEST_F(PreviewToolbar, ThemedButtonsMeasureAndPaintThroughTheTheme)
     TRecordingTheme::IntegerMetrics() = TRecordingTheme::DefaultIntegerMetrics();
 }
 
+TEST_F(PreviewToolbar, TheDockedFrameIsPaintedByTheTheme)
+{
+    TppToolbar* toolbar = NewToolbar();
+    toolbar->AddButton()->SetImageIndex(GetToolImageList()->AddTool("PPPRINT"));
+    toolbar->SetCloseButtonWhenDocked(true);
+    TRecordingTheme::Log().clear();
+    UiTest::ShowForm(FForm);
+    const QStringList frames = TRecordingTheme::Log().filter("PaintToolbarNCArea");
+    ASSERT_FALSE(frames.isEmpty());
+    EXPECT_TRUE(frames[0].contains(QStringLiteral("(0,0,%1,%2) close=1 drag=1 vertical=0")
+                                       .arg(toolbar->GetWidth())
+                                       .arg(toolbar->GetHeight())))
+        << frames[0].toStdString();
+    TppWKVToolbarInfo info;
+    toolbar->GetToolbarInfo(info);
+    EXPECT_EQ(info.DragHandleStyle, 2) << "the single handle";
+    EXPECT_EQ(info.ViewType, VIEW_PLAIN_TOOLBAR | VIEW_RESIZABLE);
+    EXPECT_EQ(info.BorderSize, TPoint(1, 1));
+}
+
 TEST_F(PreviewToolbar, OpaqueItemsOnlyWhenEmbedded)
 {
     auto* docked = new TppWKVToolbar(FForm);
