@@ -1188,6 +1188,8 @@ const std::vector<TAdapterName<TppProducer>>& ProducerNames()
 
 VELMIRA_CLASS_INFO(TraTppProducerRTTI, table) {}
 
+TraTppProducerRTTI::TraTppProducerRTTI() : TraNamedRTTI(ProducerNames(), ProducerEvents()) {}
+
 void TraTppProducerRTTI::GetPropList(TClass aClass, TraPropList& aPropList) const
 {
     inherited::GetPropList(aClass, aPropList);
@@ -1205,8 +1207,7 @@ bool TraTppProducerRTTI::GetPropRec(TClass aClass, const QString& aPropName, Tra
         aPropRec = MethodToRec(QStringLiteral("Cancel"), false);
         return true;
     }
-    return NamedRec(*this, ProducerEvents(), ProducerNames(), aPropName, aPropRec) ||
-           inherited::GetPropRec(aClass, aPropName, aPropRec);
+    return TraNamedRTTI::GetPropRec(aClass, aPropName, aPropRec);
 }
 
 std::unique_ptr<TraParamList> TraTppProducerRTTI::GetParams(const QString& aMethodName) const
@@ -1230,18 +1231,6 @@ bool TraTppProducerRTTI::CallMethod(TObject* aObject, const QString& aMethodName
         return inherited::CallMethod(aObject, aMethodName, aGet, aParams);
     producer->Cancel();
     return true;
-}
-
-bool TraTppProducerRTTI::GetPropValue(TObject* aObject, const QString& aPropName, TraValueRef aValue) const
-{
-    return GetNamedValue(ProducerNames(), aObject, aPropName, aValue) ||
-           inherited::GetPropValue(aObject, aPropName, aValue);
-}
-
-bool TraTppProducerRTTI::SetPropValue(TObject* aObject, const QString& aPropName, const TraValue& aValue) const
-{
-    return SetNamedValue(ProducerNames(), aObject, aPropName, aValue) ||
-           inherited::SetPropValue(aObject, aPropName, aValue);
 }
 
 void RegisterProducerClasses()

@@ -10,6 +10,7 @@
 // EFolioforgeError. The background-print manager is reached through a slot
 // its unit installs at start-up.
 
+#include "report/foundation/ppRTTINames.h"
 #include "report/foundation/ppDevice.h"
 #include "report/foundation/ppOutputSettings.h"
 #include "report/foundation/ppRelatv.h"
@@ -271,19 +272,17 @@ private:
 int32_t ppVersionTextToNumber(const QString& aVersion);
 
 // The adapter of TppProducer: the road's events, its settings and Cancel.
-class TraTppProducerRTTI : public TraTppRelativeRTTI {
+class TraTppProducerRTTI : public TraNamedRTTI<TraTppRelativeRTTI, TppProducer> {
     VELMIRA_CLASS(TraTppProducerRTTI, TraTppRelativeRTTI)
 
 public:
-    TraTppProducerRTTI() = default;
+    TraTppProducerRTTI();
 
     void GetPropList(TClass aClass, TraPropList& aPropList) const override;
     TClass RefClass() const override;
     bool GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const override;
     std::unique_ptr<TraParamList> GetParams(const QString& aMethodName) const override;
     bool CallMethod(TObject* aObject, const QString& aMethodName, bool aGet, TraParamList* aParams) const override;
-    bool GetPropValue(TObject* aObject, const QString& aPropName, TraValueRef aValue) const override;
-    bool SetPropValue(TObject* aObject, const QString& aPropName, const TraValue& aValue) const override;
 };
 
 void RegisterProducerClasses();

@@ -105,3 +105,44 @@ inline bool AsBool(const TraValue& aValue)
 {
     return aValue.AsOrdinal() != 0;
 }
+
+inline const std::vector<TAdapterEvent>& NoAdapterEvents()
+{
+    static const std::vector<TAdapterEvent> none;
+    return none;
+}
+
+// Stands between an adapter and the adapter of its class's parent: the
+// adapter's own tables answer first, the parent's adapter the names they
+// lack. An adapter that answers more than its tables overrides a step and
+// calls this class's step for the rest.
+template <class Parent, class C> class TraNamedRTTI : public Parent {
+public:
+    bool GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const override
+    {
+        return NamedRec(*this, FEvents, FNames, aPropName, aPropRec) ||
+               Parent::GetPropRec(aClass, aPropName, aPropRec);
+    }
+
+    bool GetPropValue(TObject* aObject, const QString& aPropName, TraValueRef aValue) const override
+    {
+        return GetNamedValue(FNames, aObject, aPropName, aValue) ||
+               Parent::GetPropValue(aObject, aPropName, std::move(aValue));
+    }
+
+    bool SetPropValue(TObject* aObject, const QString& aPropName, const TraValue& aValue) const override
+    {
+        return SetNamedValue(FNames, aObject, aPropName, aValue) || Parent::SetPropValue(aObject, aPropName, aValue);
+    }
+
+protected:
+    explicit TraNamedRTTI(const std::vector<TAdapterName<C>>& aNames,
+                          const std::vector<TAdapterEvent>& aEvents = NoAdapterEvents())
+        : FNames(aNames), FEvents(aEvents)
+    {
+    }
+
+private:
+    const std::vector<TAdapterName<C>>& FNames;
+    const std::vector<TAdapterEvent>& FEvents;
+};

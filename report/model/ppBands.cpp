@@ -2110,6 +2110,8 @@ const std::vector<TAdapterName<TppGroupHeaderBand>>& GroupHeaderNames()
 
 VELMIRA_CLASS_INFO(TraTppCustomBandRTTI, table) {}
 
+TraTppCustomBandRTTI::TraTppCustomBandRTTI() : TraNamedRTTI(BandNames(), BandEvents()) {}
+
 void TraTppCustomBandRTTI::GetPropList(TClass aClass, TraPropList& aPropList) const
 {
     inherited::GetPropList(aClass, aPropList);
@@ -2122,12 +2124,6 @@ TClass TraTppCustomBandRTTI::RefClass() const
     return TppCustomBand::ClassInfo();
 }
 
-bool TraTppCustomBandRTTI::GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const
-{
-    return NamedRec(*this, BandEvents(), BandNames(), aPropName, aPropRec) ||
-           inherited::GetPropRec(aClass, aPropName, aPropRec);
-}
-
 std::unique_ptr<TraParamList> TraTppCustomBandRTTI::GetParams(const QString& aMethodName) const
 {
     if (!FindEvent(BandEvents(), aMethodName))
@@ -2135,12 +2131,6 @@ std::unique_ptr<TraParamList> TraTppCustomBandRTTI::GetParams(const QString& aMe
     auto params = std::make_unique<TraParamList>();
     params->AddParam(QStringLiteral("aPage"), daClass, false, false, QString(), TObject::ClassInfo());
     return params;
-}
-
-bool TraTppCustomBandRTTI::GetPropValue(TObject* aObject, const QString& aPropName, TraValueRef aValue) const
-{
-    return GetNamedValue(BandNames(), aObject, aPropName, aValue) ||
-           inherited::GetPropValue(aObject, aPropName, aValue);
 }
 
 VELMIRA_CLASS_INFO(TraTppPageBandRTTI, table) {}
@@ -2180,30 +2170,16 @@ TClass TraTppColumnFooterBandRTTI::RefClass() const
 
 VELMIRA_CLASS_INFO(TraTppReportBandRTTI, table) {}
 
+TraTppReportBandRTTI::TraTppReportBandRTTI() : TraNamedRTTI(ReportBandNames()) {}
+
 TClass TraTppReportBandRTTI::RefClass() const
 {
     return TppReportBand::ClassInfo();
 }
 
-bool TraTppReportBandRTTI::GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const
-{
-    return NamedRec(*this, {}, ReportBandNames(), aPropName, aPropRec) ||
-           inherited::GetPropRec(aClass, aPropName, aPropRec);
-}
-
-bool TraTppReportBandRTTI::GetPropValue(TObject* aObject, const QString& aPropName, TraValueRef aValue) const
-{
-    return GetNamedValue(ReportBandNames(), aObject, aPropName, aValue) ||
-           inherited::GetPropValue(aObject, aPropName, aValue);
-}
-
-bool TraTppReportBandRTTI::SetPropValue(TObject* aObject, const QString& aPropName, const TraValue& aValue) const
-{
-    return SetNamedValue(ReportBandNames(), aObject, aPropName, aValue) ||
-           inherited::SetPropValue(aObject, aPropName, aValue);
-}
-
 VELMIRA_CLASS_INFO(TraTppDetailBandRTTI, table) {}
+
+TraTppDetailBandRTTI::TraTppDetailBandRTTI() : TraNamedRTTI(DetailNames(), DetailEvents()) {}
 
 void TraTppDetailBandRTTI::GetPropList(TClass aClass, TraPropList& aPropList) const
 {
@@ -2216,25 +2192,9 @@ TClass TraTppDetailBandRTTI::RefClass() const
     return TppDetailBand::ClassInfo();
 }
 
-bool TraTppDetailBandRTTI::GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const
-{
-    return NamedRec(*this, DetailEvents(), DetailNames(), aPropName, aPropRec) ||
-           inherited::GetPropRec(aClass, aPropName, aPropRec);
-}
-
-bool TraTppDetailBandRTTI::GetPropValue(TObject* aObject, const QString& aPropName, TraValueRef aValue) const
-{
-    return GetNamedValue(DetailNames(), aObject, aPropName, aValue) ||
-           inherited::GetPropValue(aObject, aPropName, aValue);
-}
-
-bool TraTppDetailBandRTTI::SetPropValue(TObject* aObject, const QString& aPropName, const TraValue& aValue) const
-{
-    return SetNamedValue(DetailNames(), aObject, aPropName, aValue) ||
-           inherited::SetPropValue(aObject, aPropName, aValue);
-}
-
 VELMIRA_CLASS_INFO(TraTppGroupBandRTTI, table) {}
+
+TraTppGroupBandRTTI::TraTppGroupBandRTTI() : TraNamedRTTI(GroupBandNames()) {}
 
 void TraTppGroupBandRTTI::GetPropList(TClass aClass, TraPropList& aPropList) const
 {
@@ -2247,41 +2207,13 @@ TClass TraTppGroupBandRTTI::RefClass() const
     return TppGroupBand::ClassInfo();
 }
 
-bool TraTppGroupBandRTTI::GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const
-{
-    return NamedRec(*this, {}, GroupBandNames(), aPropName, aPropRec) ||
-           inherited::GetPropRec(aClass, aPropName, aPropRec);
-}
-
-bool TraTppGroupBandRTTI::GetPropValue(TObject* aObject, const QString& aPropName, TraValueRef aValue) const
-{
-    return GetNamedValue(GroupBandNames(), aObject, aPropName, aValue) ||
-           inherited::GetPropValue(aObject, aPropName, aValue);
-}
-
-bool TraTppGroupBandRTTI::SetPropValue(TObject* aObject, const QString& aPropName, const TraValue& aValue) const
-{
-    return SetNamedValue(GroupBandNames(), aObject, aPropName, aValue) ||
-           inherited::SetPropValue(aObject, aPropName, aValue);
-}
-
 VELMIRA_CLASS_INFO(TraTppGroupHeaderBandRTTI, table) {}
+
+TraTppGroupHeaderBandRTTI::TraTppGroupHeaderBandRTTI() : TraNamedRTTI(GroupHeaderNames()) {}
 
 TClass TraTppGroupHeaderBandRTTI::RefClass() const
 {
     return TppGroupHeaderBand::ClassInfo();
-}
-
-bool TraTppGroupHeaderBandRTTI::GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const
-{
-    return NamedRec(*this, {}, GroupHeaderNames(), aPropName, aPropRec) ||
-           inherited::GetPropRec(aClass, aPropName, aPropRec);
-}
-
-bool TraTppGroupHeaderBandRTTI::GetPropValue(TObject* aObject, const QString& aPropName, TraValueRef aValue) const
-{
-    return GetNamedValue(GroupHeaderNames(), aObject, aPropName, aValue) ||
-           inherited::GetPropValue(aObject, aPropName, aValue);
 }
 
 void RegisterBandClasses()

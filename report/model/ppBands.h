@@ -10,6 +10,7 @@
 // header and footer, and the page style behind every page.
 
 #include "platform/ui/ExtCtrls.h"
+#include "report/foundation/ppRTTINames.h"
 #include "report/foundation/ppTypes.h"
 #include "report/model/ppClass.h"
 #include "report/model/ppStrtch.h"
@@ -691,17 +692,15 @@ private:
 // ---------------------------------------------------------------------------
 // Adapters
 
-class TraTppCustomBandRTTI : public TraTppCacheableRTTI {
+class TraTppCustomBandRTTI : public TraNamedRTTI<TraTppCacheableRTTI, TppCustomBand> {
     VELMIRA_CLASS(TraTppCustomBandRTTI, TraTppCacheableRTTI)
 
 public:
-    TraTppCustomBandRTTI() = default;
+    TraTppCustomBandRTTI();
 
     void GetPropList(TClass aClass, TraPropList& aPropList) const override;
     TClass RefClass() const override;
-    bool GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const override;
     std::unique_ptr<TraParamList> GetParams(const QString& aMethodName) const override;
-    bool GetPropValue(TObject* aObject, const QString& aPropName, TraValueRef aValue) const override;
 };
 
 // "PrintHeight" read-only: the page bands' and the column footer's.
@@ -734,53 +733,42 @@ public:
     TClass RefClass() const override;
 };
 
-class TraTppReportBandRTTI : public TraTppCustomBandRTTI {
+class TraTppReportBandRTTI : public TraNamedRTTI<TraTppCustomBandRTTI, TppReportBand> {
     VELMIRA_CLASS(TraTppReportBandRTTI, TraTppCustomBandRTTI)
 
 public:
-    TraTppReportBandRTTI() = default;
+    TraTppReportBandRTTI();
 
     TClass RefClass() const override;
-    bool GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const override;
-    bool GetPropValue(TObject* aObject, const QString& aPropName, TraValueRef aValue) const override;
-    bool SetPropValue(TObject* aObject, const QString& aPropName, const TraValue& aValue) const override;
 };
 
-class TraTppDetailBandRTTI : public TraTppCustomBandRTTI {
+class TraTppDetailBandRTTI : public TraNamedRTTI<TraTppCustomBandRTTI, TppDetailBand> {
     VELMIRA_CLASS(TraTppDetailBandRTTI, TraTppCustomBandRTTI)
 
 public:
-    TraTppDetailBandRTTI() = default;
+    TraTppDetailBandRTTI();
 
     void GetPropList(TClass aClass, TraPropList& aPropList) const override;
     TClass RefClass() const override;
-    bool GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const override;
-    bool GetPropValue(TObject* aObject, const QString& aPropName, TraValueRef aValue) const override;
-    bool SetPropValue(TObject* aObject, const QString& aPropName, const TraValue& aValue) const override;
 };
 
-class TraTppGroupBandRTTI : public TraTppCustomBandRTTI {
+class TraTppGroupBandRTTI : public TraNamedRTTI<TraTppCustomBandRTTI, TppGroupBand> {
     VELMIRA_CLASS(TraTppGroupBandRTTI, TraTppCustomBandRTTI)
 
 public:
-    TraTppGroupBandRTTI() = default;
+    TraTppGroupBandRTTI();
 
     void GetPropList(TClass aClass, TraPropList& aPropList) const override;
     TClass RefClass() const override;
-    bool GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const override;
-    bool GetPropValue(TObject* aObject, const QString& aPropName, TraValueRef aValue) const override;
-    bool SetPropValue(TObject* aObject, const QString& aPropName, const TraValue& aValue) const override;
 };
 
-class TraTppGroupHeaderBandRTTI : public TraTppGroupBandRTTI {
+class TraTppGroupHeaderBandRTTI : public TraNamedRTTI<TraTppGroupBandRTTI, TppGroupHeaderBand> {
     VELMIRA_CLASS(TraTppGroupHeaderBandRTTI, TraTppGroupBandRTTI)
 
 public:
-    TraTppGroupHeaderBandRTTI() = default;
+    TraTppGroupHeaderBandRTTI();
 
     TClass RefClass() const override;
-    bool GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const override;
-    bool GetPropValue(TObject* aObject, const QString& aPropName, TraValueRef aValue) const override;
 };
 
 void RegisterBandClasses();

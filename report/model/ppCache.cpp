@@ -439,6 +439,8 @@ const std::vector<TAdapterName<TppCacheable>>& CacheableNames()
 
 VELMIRA_CLASS_INFO(TraTppCacheableRTTI, table) {}
 
+TraTppCacheableRTTI::TraTppCacheableRTTI() : TraNamedRTTI(CacheableNames()) {}
+
 void TraTppCacheableRTTI::GetPropList(TClass aClass, TraPropList& aPropList) const
 {
     inherited::GetPropList(aClass, aPropList);
@@ -449,21 +451,6 @@ void TraTppCacheableRTTI::GetPropList(TClass aClass, TraPropList& aPropList) con
 TClass TraTppCacheableRTTI::RefClass() const
 {
     return TppCacheable::ClassInfo();
-}
-
-bool TraTppCacheableRTTI::GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const
-{
-    if (const auto* entry = FindName(CacheableNames(), aPropName)) {
-        aPropRec = NameToRec(*entry);
-        return true;
-    }
-    return inherited::GetPropRec(aClass, aPropName, aPropRec);
-}
-
-bool TraTppCacheableRTTI::GetPropValue(TObject* aObject, const QString& aPropName, TraValueRef aValue) const
-{
-    return GetNamedValue<TppCacheable>(CacheableNames(), aObject, aPropName, aValue) ||
-           inherited::GetPropValue(aObject, aPropName, aValue);
 }
 
 void RegisterCacheClasses()

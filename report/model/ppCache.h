@@ -12,6 +12,7 @@
 // write fails; then they move, once and for good, to "cch" files in
 // CachePath, deleted when the cache is freed.
 
+#include "report/foundation/ppRTTINames.h"
 #include "report/foundation/ppRelatv.h"
 #include "report/foundation/ppTypes.h"
 
@@ -178,16 +179,14 @@ private:
 };
 
 // The adapter of TppCacheable: its five cache values, read-only.
-class TraTppCacheableRTTI : public TraTppRelativeRTTI {
+class TraTppCacheableRTTI : public TraNamedRTTI<TraTppRelativeRTTI, TppCacheable> {
     VELMIRA_CLASS(TraTppCacheableRTTI, TraTppRelativeRTTI)
 
 public:
-    TraTppCacheableRTTI() = default;
+    TraTppCacheableRTTI();
 
     void GetPropList(TClass aClass, TraPropList& aPropList) const override;
     TClass RefClass() const override;
-    bool GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const override;
-    bool GetPropValue(TObject* aObject, const QString& aPropName, TraValueRef aValue) const override;
 };
 
 void RegisterCacheClasses();

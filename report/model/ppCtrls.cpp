@@ -2616,6 +2616,8 @@ const std::vector<TAdapterName<TppLine>>& LineNames()
 
 VELMIRA_CLASS_INFO(TraTppCustomTextRTTI, table) {}
 
+TraTppCustomTextRTTI::TraTppCustomTextRTTI() : TraNamedRTTI(TextNames(), TextEvents()) {}
+
 void TraTppCustomTextRTTI::GetPropList(TClass aClass, TraPropList& aPropList) const
 {
     inherited::GetPropList(aClass, aPropList);
@@ -2634,12 +2636,6 @@ TClass TraTppCustomTextRTTI::RefClass() const
     return TppCustomText::ClassInfo();
 }
 
-bool TraTppCustomTextRTTI::GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const
-{
-    return NamedRec(*this, TextEvents(), TextNames(), aPropName, aPropRec) ||
-           inherited::GetPropRec(aClass, aPropName, aPropRec);
-}
-
 std::unique_ptr<TraParamList> TraTppCustomTextRTTI::GetParams(const QString& aMethodName) const
 {
     if (!FindEvent(TextEvents(), aMethodName))
@@ -2649,19 +2645,9 @@ std::unique_ptr<TraParamList> TraTppCustomTextRTTI::GetParams(const QString& aMe
     return params;
 }
 
-bool TraTppCustomTextRTTI::GetPropValue(TObject* aObject, const QString& aPropName, TraValueRef aValue) const
-{
-    return GetNamedValue(TextNames(), aObject, aPropName, aValue) ||
-           inherited::GetPropValue(aObject, aPropName, aValue);
-}
-
-bool TraTppCustomTextRTTI::SetPropValue(TObject* aObject, const QString& aPropName, const TraValue& aValue) const
-{
-    return SetNamedValue(TextNames(), aObject, aPropName, aValue) ||
-           inherited::SetPropValue(aObject, aPropName, aValue);
-}
-
 VELMIRA_CLASS_INFO(TraTppDBTextRTTI, table) {}
+
+TraTppDBTextRTTI::TraTppDBTextRTTI() : TraNamedRTTI(DBTextNames()) {}
 
 void TraTppDBTextRTTI::GetPropList(TClass aClass, TraPropList& aPropList) const
 {
@@ -2674,25 +2660,9 @@ TClass TraTppDBTextRTTI::RefClass() const
     return TppDBText::ClassInfo();
 }
 
-bool TraTppDBTextRTTI::GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const
-{
-    return NamedRec(*this, {}, DBTextNames(), aPropName, aPropRec) ||
-           inherited::GetPropRec(aClass, aPropName, aPropRec);
-}
-
-bool TraTppDBTextRTTI::GetPropValue(TObject* aObject, const QString& aPropName, TraValueRef aValue) const
-{
-    return GetNamedValue(DBTextNames(), aObject, aPropName, aValue) ||
-           inherited::GetPropValue(aObject, aPropName, aValue);
-}
-
-bool TraTppDBTextRTTI::SetPropValue(TObject* aObject, const QString& aPropName, const TraValue& aValue) const
-{
-    return SetNamedValue(DBTextNames(), aObject, aPropName, aValue) ||
-           inherited::SetPropValue(aObject, aPropName, aValue);
-}
-
 VELMIRA_CLASS_INFO(TraTppDBCalcRTTI, table) {}
+
+TraTppDBCalcRTTI::TraTppDBCalcRTTI() : TraNamedRTTI(CalcNames(), CalcEvents()) {}
 
 void TraTppDBCalcRTTI::GetPropList(TClass aClass, TraPropList& aPropList) const
 {
@@ -2713,8 +2683,7 @@ bool TraTppDBCalcRTTI::GetPropRec(TClass aClass, const QString& aPropName, TraPr
         aPropRec = MethodToRec(QLatin1String(method), QLatin1String(method) != QLatin1String("Clear"));
         return true;
     }
-    return NamedRec(*this, CalcEvents(), CalcNames(), aPropName, aPropRec) ||
-           inherited::GetPropRec(aClass, aPropName, aPropRec);
+    return TraNamedRTTI::GetPropRec(aClass, aPropName, aPropRec);
 }
 
 std::unique_ptr<TraParamList> TraTppDBCalcRTTI::GetParams(const QString& aMethodName) const
@@ -2752,19 +2721,9 @@ bool TraTppDBCalcRTTI::CallMethod(TObject* aObject, const QString& aMethodName, 
     return true;
 }
 
-bool TraTppDBCalcRTTI::GetPropValue(TObject* aObject, const QString& aPropName, TraValueRef aValue) const
-{
-    return GetNamedValue(CalcNames(), aObject, aPropName, aValue) ||
-           inherited::GetPropValue(aObject, aPropName, aValue);
-}
-
-bool TraTppDBCalcRTTI::SetPropValue(TObject* aObject, const QString& aPropName, const TraValue& aValue) const
-{
-    return SetNamedValue(CalcNames(), aObject, aPropName, aValue) ||
-           inherited::SetPropValue(aObject, aPropName, aValue);
-}
-
 VELMIRA_CLASS_INFO(TraTppCustomImageRTTI, table) {}
+
+TraTppCustomImageRTTI::TraTppCustomImageRTTI() : TraNamedRTTI(ImageNames()) {}
 
 void TraTppCustomImageRTTI::GetPropList(TClass aClass, TraPropList& aPropList) const
 {
@@ -2777,25 +2736,9 @@ TClass TraTppCustomImageRTTI::RefClass() const
     return TppCustomImage::ClassInfo();
 }
 
-bool TraTppCustomImageRTTI::GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const
-{
-    return NamedRec(*this, {}, ImageNames(), aPropName, aPropRec) ||
-           inherited::GetPropRec(aClass, aPropName, aPropRec);
-}
-
-bool TraTppCustomImageRTTI::GetPropValue(TObject* aObject, const QString& aPropName, TraValueRef aValue) const
-{
-    return GetNamedValue(ImageNames(), aObject, aPropName, aValue) ||
-           inherited::GetPropValue(aObject, aPropName, aValue);
-}
-
-bool TraTppCustomImageRTTI::SetPropValue(TObject* aObject, const QString& aPropName, const TraValue& aValue) const
-{
-    return SetNamedValue(ImageNames(), aObject, aPropName, aValue) ||
-           inherited::SetPropValue(aObject, aPropName, aValue);
-}
-
 VELMIRA_CLASS_INFO(TraTppDBImageRTTI, table) {}
+
+TraTppDBImageRTTI::TraTppDBImageRTTI() : TraNamedRTTI(DBImageNames(), DBImageEvents()) {}
 
 void TraTppDBImageRTTI::GetPropList(TClass aClass, TraPropList& aPropList) const
 {
@@ -2808,12 +2751,6 @@ TClass TraTppDBImageRTTI::RefClass() const
     return TppDBImage::ClassInfo();
 }
 
-bool TraTppDBImageRTTI::GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const
-{
-    return NamedRec(*this, DBImageEvents(), DBImageNames(), aPropName, aPropRec) ||
-           inherited::GetPropRec(aClass, aPropName, aPropRec);
-}
-
 std::unique_ptr<TraParamList> TraTppDBImageRTTI::GetParams(const QString& aMethodName) const
 {
     if (!FindEvent(DBImageEvents(), aMethodName))
@@ -2823,92 +2760,40 @@ std::unique_ptr<TraParamList> TraTppDBImageRTTI::GetParams(const QString& aMetho
     return params;
 }
 
-bool TraTppDBImageRTTI::GetPropValue(TObject* aObject, const QString& aPropName, TraValueRef aValue) const
-{
-    return GetNamedValue(DBImageNames(), aObject, aPropName, aValue) ||
-           inherited::GetPropValue(aObject, aPropName, aValue);
-}
-
-bool TraTppDBImageRTTI::SetPropValue(TObject* aObject, const QString& aPropName, const TraValue& aValue) const
-{
-    return SetNamedValue(DBImageNames(), aObject, aPropName, aValue) ||
-           inherited::SetPropValue(aObject, aPropName, aValue);
-}
-
 VELMIRA_CLASS_INFO(TraTppCustomGraphicRTTI, table) {}
+
+TraTppCustomGraphicRTTI::TraTppCustomGraphicRTTI() : TraNamedRTTI(GraphicNames()) {}
 
 TClass TraTppCustomGraphicRTTI::RefClass() const
 {
     return TppCustomGraphic::ClassInfo();
 }
 
-bool TraTppCustomGraphicRTTI::GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const
-{
-    return NamedRec(*this, {}, GraphicNames(), aPropName, aPropRec) ||
-           inherited::GetPropRec(aClass, aPropName, aPropRec);
-}
-
-bool TraTppCustomGraphicRTTI::GetPropValue(TObject* aObject, const QString& aPropName, TraValueRef aValue) const
-{
-    return GetNamedValue(GraphicNames(), aObject, aPropName, aValue) ||
-           inherited::GetPropValue(aObject, aPropName, aValue);
-}
-
-bool TraTppCustomGraphicRTTI::SetPropValue(TObject* aObject, const QString& aPropName, const TraValue& aValue) const
-{
-    return SetNamedValue(GraphicNames(), aObject, aPropName, aValue) ||
-           inherited::SetPropValue(aObject, aPropName, aValue);
-}
-
 VELMIRA_CLASS_INFO(TraTppShapeRTTI, table) {}
+
+TraTppShapeRTTI::TraTppShapeRTTI() : TraNamedRTTI(ShapeNames()) {}
 
 TClass TraTppShapeRTTI::RefClass() const
 {
     return TppShape::ClassInfo();
 }
 
-bool TraTppShapeRTTI::GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const
-{
-    return NamedRec(*this, {}, ShapeNames(), aPropName, aPropRec) ||
-           inherited::GetPropRec(aClass, aPropName, aPropRec);
-}
-
-bool TraTppShapeRTTI::GetPropValue(TObject* aObject, const QString& aPropName, TraValueRef aValue) const
-{
-    return GetNamedValue(ShapeNames(), aObject, aPropName, aValue) ||
-           inherited::GetPropValue(aObject, aPropName, aValue);
-}
-
-bool TraTppShapeRTTI::SetPropValue(TObject* aObject, const QString& aPropName, const TraValue& aValue) const
-{
-    return SetNamedValue(ShapeNames(), aObject, aPropName, aValue) ||
-           inherited::SetPropValue(aObject, aPropName, aValue);
-}
-
 VELMIRA_CLASS_INFO(TraTppLineRTTI, table) {}
+
+TraTppLineRTTI::TraTppLineRTTI() : TraNamedRTTI(LineNames()) {}
 
 TClass TraTppLineRTTI::RefClass() const
 {
     return TppLine::ClassInfo();
 }
 
-bool TraTppLineRTTI::GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const
-{
-    return NamedRec(*this, {}, LineNames(), aPropName, aPropRec) ||
-           inherited::GetPropRec(aClass, aPropName, aPropRec);
-}
-
 bool TraTppLineRTTI::GetPropValue(TObject* aObject, const QString& aPropName, TraValueRef aValue) const
 {
     // Older scripts read the position under the draw command's name.
-    const QString name = ppSameText(aPropName, QStringLiteral("LinePosition")) ? QStringLiteral("Position") : aPropName;
-    return GetNamedValue(LineNames(), aObject, name, aValue) || inherited::GetPropValue(aObject, aPropName, aValue);
-}
-
-bool TraTppLineRTTI::SetPropValue(TObject* aObject, const QString& aPropName, const TraValue& aValue) const
-{
-    return SetNamedValue(LineNames(), aObject, aPropName, aValue) ||
-           inherited::SetPropValue(aObject, aPropName, aValue);
+    if (ppSameText(aPropName, QStringLiteral("LinePosition")) &&
+        GetNamedValue(LineNames(), aObject, QStringLiteral("Position"), aValue))
+        return true;
+    return TraNamedRTTI::GetPropValue(aObject, aPropName, std::move(aValue));
 }
 
 void RegisterCtrlsClasses()

@@ -10,6 +10,7 @@
 
 #include "platform/graphics/Graphics.h"
 #include "platform/ui/ExtCtrls.h"
+#include "report/foundation/ppRTTINames.h"
 #include "report/foundation/ppDrwCmd.h"
 #include "report/model/ppClass.h"
 
@@ -312,47 +313,39 @@ private:
 double ppTotalValueOf(const Variant& aValue);
 
 // The adapters of the texts and totals.
-class TraTppCustomTextRTTI : public TraTppComponentRTTI {
+class TraTppCustomTextRTTI : public TraNamedRTTI<TraTppComponentRTTI, TppCustomText> {
     VELMIRA_CLASS(TraTppCustomTextRTTI, TraTppComponentRTTI)
 
 public:
-    TraTppCustomTextRTTI() = default;
+    TraTppCustomTextRTTI();
 
     void GetPropList(TClass aClass, TraPropList& aPropList) const override;
     void GetEventList(TClass aClass, TraPropList& aPropList) const override;
     TClass RefClass() const override;
-    bool GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const override;
     std::unique_ptr<TraParamList> GetParams(const QString& aMethodName) const override;
-    bool GetPropValue(TObject* aObject, const QString& aPropName, TraValueRef aValue) const override;
-    bool SetPropValue(TObject* aObject, const QString& aPropName, const TraValue& aValue) const override;
 };
 
-class TraTppDBTextRTTI : public TraTppCustomTextRTTI {
+class TraTppDBTextRTTI : public TraNamedRTTI<TraTppCustomTextRTTI, TppDBText> {
     VELMIRA_CLASS(TraTppDBTextRTTI, TraTppCustomTextRTTI)
 
 public:
-    TraTppDBTextRTTI() = default;
+    TraTppDBTextRTTI();
 
     void GetPropList(TClass aClass, TraPropList& aPropList) const override;
     TClass RefClass() const override;
-    bool GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const override;
-    bool GetPropValue(TObject* aObject, const QString& aPropName, TraValueRef aValue) const override;
-    bool SetPropValue(TObject* aObject, const QString& aPropName, const TraValue& aValue) const override;
 };
 
-class TraTppDBCalcRTTI : public TraTppDBTextRTTI {
+class TraTppDBCalcRTTI : public TraNamedRTTI<TraTppDBTextRTTI, TppDBCalc> {
     VELMIRA_CLASS(TraTppDBCalcRTTI, TraTppDBTextRTTI)
 
 public:
-    TraTppDBCalcRTTI() = default;
+    TraTppDBCalcRTTI();
 
     void GetPropList(TClass aClass, TraPropList& aPropList) const override;
     TClass RefClass() const override;
     bool GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const override;
     std::unique_ptr<TraParamList> GetParams(const QString& aMethodName) const override;
     bool CallMethod(TObject* aObject, const QString& aMethodName, bool aGet, TraParamList* aParams) const override;
-    bool GetPropValue(TObject* aObject, const QString& aPropName, TraValueRef aValue) const override;
-    bool SetPropValue(TObject* aObject, const QString& aPropName, const TraValue& aValue) const override;
 };
 
 // ---------------------------------------------------------------------------
@@ -603,67 +596,53 @@ private:
 };
 
 // The adapters of the pictures and graphic controls.
-class TraTppCustomImageRTTI : public TraTppComponentRTTI {
+class TraTppCustomImageRTTI : public TraNamedRTTI<TraTppComponentRTTI, TppCustomImage> {
     VELMIRA_CLASS(TraTppCustomImageRTTI, TraTppComponentRTTI)
 
 public:
-    TraTppCustomImageRTTI() = default;
+    TraTppCustomImageRTTI();
 
     void GetPropList(TClass aClass, TraPropList& aPropList) const override;
     TClass RefClass() const override;
-    bool GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const override;
-    bool GetPropValue(TObject* aObject, const QString& aPropName, TraValueRef aValue) const override;
-    bool SetPropValue(TObject* aObject, const QString& aPropName, const TraValue& aValue) const override;
 };
 
-class TraTppDBImageRTTI : public TraTppCustomImageRTTI {
+class TraTppDBImageRTTI : public TraNamedRTTI<TraTppCustomImageRTTI, TppDBImage> {
     VELMIRA_CLASS(TraTppDBImageRTTI, TraTppCustomImageRTTI)
 
 public:
-    TraTppDBImageRTTI() = default;
+    TraTppDBImageRTTI();
 
     void GetPropList(TClass aClass, TraPropList& aPropList) const override;
     TClass RefClass() const override;
-    bool GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const override;
     std::unique_ptr<TraParamList> GetParams(const QString& aMethodName) const override;
-    bool GetPropValue(TObject* aObject, const QString& aPropName, TraValueRef aValue) const override;
-    bool SetPropValue(TObject* aObject, const QString& aPropName, const TraValue& aValue) const override;
 };
 
-class TraTppCustomGraphicRTTI : public TraTppComponentRTTI {
+class TraTppCustomGraphicRTTI : public TraNamedRTTI<TraTppComponentRTTI, TppCustomGraphic> {
     VELMIRA_CLASS(TraTppCustomGraphicRTTI, TraTppComponentRTTI)
 
 public:
-    TraTppCustomGraphicRTTI() = default;
+    TraTppCustomGraphicRTTI();
 
     TClass RefClass() const override;
-    bool GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const override;
-    bool GetPropValue(TObject* aObject, const QString& aPropName, TraValueRef aValue) const override;
-    bool SetPropValue(TObject* aObject, const QString& aPropName, const TraValue& aValue) const override;
 };
 
-class TraTppShapeRTTI : public TraTppCustomGraphicRTTI {
+class TraTppShapeRTTI : public TraNamedRTTI<TraTppCustomGraphicRTTI, TppShape> {
     VELMIRA_CLASS(TraTppShapeRTTI, TraTppCustomGraphicRTTI)
 
 public:
-    TraTppShapeRTTI() = default;
+    TraTppShapeRTTI();
 
     TClass RefClass() const override;
-    bool GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const override;
-    bool GetPropValue(TObject* aObject, const QString& aPropName, TraValueRef aValue) const override;
-    bool SetPropValue(TObject* aObject, const QString& aPropName, const TraValue& aValue) const override;
 };
 
-class TraTppLineRTTI : public TraTppCustomGraphicRTTI {
+class TraTppLineRTTI : public TraNamedRTTI<TraTppCustomGraphicRTTI, TppLine> {
     VELMIRA_CLASS(TraTppLineRTTI, TraTppCustomGraphicRTTI)
 
 public:
-    TraTppLineRTTI() = default;
+    TraTppLineRTTI();
 
     TClass RefClass() const override;
-    bool GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const override;
     bool GetPropValue(TObject* aObject, const QString& aPropName, TraValueRef aValue) const override;
-    bool SetPropValue(TObject* aObject, const QString& aPropName, const TraValue& aValue) const override;
 };
 
 void RegisterCtrlsClasses();

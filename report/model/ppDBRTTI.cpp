@@ -159,6 +159,8 @@ const std::vector<TAdapterName<TppDBPipeline>>& DBPipelineNames()
 
 VELMIRA_CLASS_INFO(TraTppDataPipelineRTTI, table) {}
 
+TraTppDataPipelineRTTI::TraTppDataPipelineRTTI() : TraNamedRTTI(PipelineNames()) {}
+
 void TraTppDataPipelineRTTI::GetPropList(TClass aClass, TraPropList& aPropList) const
 {
     inherited::GetPropList(aClass, aPropList);
@@ -181,10 +183,8 @@ bool TraTppDataPipelineRTTI::GetPropRec(TClass aClass, const QString& aPropName,
         aPropRec = AccessSpecifierToRec(QLatin1String(access));
     else if (const char* method = FindMethod(aPropName))
         aPropRec = MethodToRec(QLatin1String(method), true);
-    else if (const auto* entry = FindName(PipelineNames(), aPropName))
-        aPropRec = NameToRec(*entry);
     else
-        return inherited::GetPropRec(aClass, aPropName, aPropRec);
+        return TraNamedRTTI::GetPropRec(aClass, aPropName, aPropRec);
     return true;
 }
 
@@ -254,30 +254,12 @@ bool TraTppDataPipelineRTTI::CallMethod(TObject* aObject, const QString& aMethod
     return true;
 }
 
-bool TraTppDataPipelineRTTI::GetPropValue(TObject* aObject, const QString& aPropName, TraValueRef aValue) const
-{
-    auto* pipeline = dynamic_cast<TppDataPipeline*>(aObject);
-    const auto* entry = FindName(PipelineNames(), aPropName);
-    if (!pipeline || !entry)
-        return inherited::GetPropValue(aObject, aPropName, std::move(aValue));
-    aValue.Write(entry->Get(*pipeline));
-    return true;
-}
-
-bool TraTppDataPipelineRTTI::SetPropValue(TObject* aObject, const QString& aPropName, const TraValue& aValue) const
-{
-    auto* pipeline = dynamic_cast<TppDataPipeline*>(aObject);
-    const auto* entry = FindName(PipelineNames(), aPropName);
-    if (!pipeline || !entry || !entry->Set)
-        return inherited::SetPropValue(aObject, aPropName, aValue);
-    entry->Set(*pipeline, aValue);
-    return true;
-}
-
 // ---------------------------------------------------------------------------
 // TraTppFieldRTTI
 
 VELMIRA_CLASS_INFO(TraTppFieldRTTI, table) {}
+
+TraTppFieldRTTI::TraTppFieldRTTI() : TraNamedRTTI(FieldNames()) {}
 
 void TraTppFieldRTTI::GetPropList(TClass aClass, TraPropList& aPropList) const
 {
@@ -291,29 +273,12 @@ TClass TraTppFieldRTTI::RefClass() const
     return TppField::ClassInfo();
 }
 
-bool TraTppFieldRTTI::GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const
-{
-    const auto* entry = FindName(FieldNames(), aPropName);
-    if (!entry)
-        return inherited::GetPropRec(aClass, aPropName, aPropRec);
-    aPropRec = NameToRec(*entry);
-    return true;
-}
-
-bool TraTppFieldRTTI::GetPropValue(TObject* aObject, const QString& aPropName, TraValueRef aValue) const
-{
-    auto* field = dynamic_cast<TppField*>(aObject);
-    const auto* entry = FindName(FieldNames(), aPropName);
-    if (!field || !entry)
-        return inherited::GetPropValue(aObject, aPropName, std::move(aValue));
-    aValue.Write(entry->Get(*field));
-    return true;
-}
-
 // ---------------------------------------------------------------------------
 // TraTppDBPipelineRTTI
 
 VELMIRA_CLASS_INFO(TraTppDBPipelineRTTI, table) {}
+
+TraTppDBPipelineRTTI::TraTppDBPipelineRTTI() : TraNamedRTTI(DBPipelineNames()) {}
 
 void TraTppDBPipelineRTTI::GetPropList(TClass aClass, TraPropList& aPropList) const
 {
@@ -324,35 +289,6 @@ void TraTppDBPipelineRTTI::GetPropList(TClass aClass, TraPropList& aPropList) co
 TClass TraTppDBPipelineRTTI::RefClass() const
 {
     return TppDBPipeline::ClassInfo();
-}
-
-bool TraTppDBPipelineRTTI::GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const
-{
-    const auto* entry = FindName(DBPipelineNames(), aPropName);
-    if (!entry)
-        return inherited::GetPropRec(aClass, aPropName, aPropRec);
-    aPropRec = NameToRec(*entry);
-    return true;
-}
-
-bool TraTppDBPipelineRTTI::GetPropValue(TObject* aObject, const QString& aPropName, TraValueRef aValue) const
-{
-    auto* pipeline = dynamic_cast<TppDBPipeline*>(aObject);
-    const auto* entry = FindName(DBPipelineNames(), aPropName);
-    if (!pipeline || !entry)
-        return inherited::GetPropValue(aObject, aPropName, std::move(aValue));
-    aValue.Write(entry->Get(*pipeline));
-    return true;
-}
-
-bool TraTppDBPipelineRTTI::SetPropValue(TObject* aObject, const QString& aPropName, const TraValue& aValue) const
-{
-    auto* pipeline = dynamic_cast<TppDBPipeline*>(aObject);
-    const auto* entry = FindName(DBPipelineNames(), aPropName);
-    if (!pipeline || !entry || !entry->Set)
-        return inherited::SetPropValue(aObject, aPropName, aValue);
-    entry->Set(*pipeline, aValue);
-    return true;
 }
 
 void RegisterDBAdapters()

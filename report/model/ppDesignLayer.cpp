@@ -650,6 +650,8 @@ const TLayersMethod* FindLayersMethod(const QString& aName)
 
 VELMIRA_CLASS_INFO(TraTppDesignLayersRTTI, table) {}
 
+TraTppDesignLayersRTTI::TraTppDesignLayersRTTI() : TraNamedRTTI(LayersNames()) {}
+
 void TraTppDesignLayersRTTI::GetPropList(TClass aClass, TraPropList& aPropList) const
 {
     inherited::GetPropList(aClass, aPropList);
@@ -670,8 +672,7 @@ bool TraTppDesignLayersRTTI::GetPropRec(TClass aClass, const QString& aPropName,
         aPropRec = MethodToRec(QLatin1String(method->Name), true);
         return true;
     }
-    return NamedRec(*this, {}, LayersNames(), aPropName, aPropRec) ||
-           inherited::GetPropRec(aClass, aPropName, aPropRec);
+    return TraNamedRTTI::GetPropRec(aClass, aPropName, aPropRec);
 }
 
 std::unique_ptr<TraParamList> TraTppDesignLayersRTTI::GetParams(const QString& aMethodName) const
@@ -701,12 +702,6 @@ bool TraTppDesignLayersRTTI::CallMethod(TObject* aObject, const QString& aMethod
                                 : layers->GetItemForIndex(static_cast<int32_t>(key.AsOrdinal()));
     aParams->SetParamValue(1, TraValue(layer));
     return true;
-}
-
-bool TraTppDesignLayersRTTI::GetPropValue(TObject* aObject, const QString& aPropName, TraValueRef aValue) const
-{
-    return GetNamedValue(LayersNames(), aObject, aPropName, aValue) ||
-           inherited::GetPropValue(aObject, aPropName, aValue);
 }
 
 void RegisterDesignLayerClasses()

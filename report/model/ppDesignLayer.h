@@ -8,6 +8,7 @@
 // text form of a component stream with the layer as root and its components
 // as children (ppSaveDesignLayer, ppLoadDesignLayer).
 
+#include "report/foundation/ppRTTINames.h"
 #include "report/foundation/ppRelatv.h"
 
 #include <QStringList>
@@ -161,18 +162,17 @@ private:
 
 // The adapter of the layers: their count, the default page layer, the
 // foreground, and the layers by name ("Items") and by index ("ItemsByIndex").
-class TraTppDesignLayersRTTI : public TraTppRelativeRTTI {
+class TraTppDesignLayersRTTI : public TraNamedRTTI<TraTppRelativeRTTI, TppDesignLayers> {
     VELMIRA_CLASS(TraTppDesignLayersRTTI, TraTppRelativeRTTI)
 
 public:
-    TraTppDesignLayersRTTI() = default;
+    TraTppDesignLayersRTTI();
 
     void GetPropList(TClass aClass, TraPropList& aPropList) const override;
     TClass RefClass() const override;
     bool GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const override;
     std::unique_ptr<TraParamList> GetParams(const QString& aMethodName) const override;
     bool CallMethod(TObject* aObject, const QString& aMethodName, bool aGet, TraParamList* aParams) const override;
-    bool GetPropValue(TObject* aObject, const QString& aPropName, TraValueRef aValue) const override;
 };
 
 // The report's page style, made or freed as page layers come and go.

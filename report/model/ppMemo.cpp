@@ -596,6 +596,8 @@ const std::vector<TAdapterEvent>& DBMemoEvents()
 
 VELMIRA_CLASS_INFO(TraTppCustomMemoRTTI, table) {}
 
+TraTppCustomMemoRTTI::TraTppCustomMemoRTTI() : TraNamedRTTI(MemoNames()) {}
+
 void TraTppCustomMemoRTTI::GetPropList(TClass aClass, TraPropList& aPropList) const
 {
     inherited::GetPropList(aClass, aPropList);
@@ -607,35 +609,13 @@ TClass TraTppCustomMemoRTTI::RefClass() const
     return TppCustomMemo::ClassInfo();
 }
 
-bool TraTppCustomMemoRTTI::GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const
-{
-    return NamedRec(*this, {}, MemoNames(), aPropName, aPropRec) ||
-           inherited::GetPropRec(aClass, aPropName, aPropRec);
-}
-
-bool TraTppCustomMemoRTTI::GetPropValue(TObject* aObject, const QString& aPropName, TraValueRef aValue) const
-{
-    return GetNamedValue(MemoNames(), aObject, aPropName, aValue) ||
-           inherited::GetPropValue(aObject, aPropName, aValue);
-}
-
-bool TraTppCustomMemoRTTI::SetPropValue(TObject* aObject, const QString& aPropName, const TraValue& aValue) const
-{
-    return SetNamedValue(MemoNames(), aObject, aPropName, aValue) ||
-           inherited::SetPropValue(aObject, aPropName, aValue);
-}
-
 VELMIRA_CLASS_INFO(TraTppDBMemoRTTI, table) {}
+
+TraTppDBMemoRTTI::TraTppDBMemoRTTI() : TraNamedRTTI(DBMemoNames(), DBMemoEvents()) {}
 
 TClass TraTppDBMemoRTTI::RefClass() const
 {
     return TppDBMemo::ClassInfo();
-}
-
-bool TraTppDBMemoRTTI::GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const
-{
-    return NamedRec(*this, DBMemoEvents(), DBMemoNames(), aPropName, aPropRec) ||
-           inherited::GetPropRec(aClass, aPropName, aPropRec);
 }
 
 std::unique_ptr<TraParamList> TraTppDBMemoRTTI::GetParams(const QString& aMethodName) const
@@ -645,18 +625,6 @@ std::unique_ptr<TraParamList> TraTppDBMemoRTTI::GetParams(const QString& aMethod
     auto params = std::make_unique<TraParamList>();
     params->AddParam(QStringLiteral("Lines"), daClass, false, false, QString(), TStrings::ClassInfo());
     return params;
-}
-
-bool TraTppDBMemoRTTI::GetPropValue(TObject* aObject, const QString& aPropName, TraValueRef aValue) const
-{
-    return GetNamedValue(DBMemoNames(), aObject, aPropName, aValue) ||
-           inherited::GetPropValue(aObject, aPropName, aValue);
-}
-
-bool TraTppDBMemoRTTI::SetPropValue(TObject* aObject, const QString& aPropName, const TraValue& aValue) const
-{
-    return SetNamedValue(DBMemoNames(), aObject, aPropName, aValue) ||
-           inherited::SetPropValue(aObject, aPropName, aValue);
 }
 
 void RegisterMemoClasses()

@@ -6,6 +6,7 @@
 // prints a field's text and can leave out a value that repeats the previous
 // record's.
 
+#include "report/foundation/ppRTTINames.h"
 #include "report/model/ppStrtch.h"
 
 #include <memory>
@@ -141,30 +142,24 @@ private:
 };
 
 // The adapters of the memos.
-class TraTppCustomMemoRTTI : public TraTppStretchableRTTI {
+class TraTppCustomMemoRTTI : public TraNamedRTTI<TraTppStretchableRTTI, TppCustomMemo> {
     VELMIRA_CLASS(TraTppCustomMemoRTTI, TraTppStretchableRTTI)
 
 public:
-    TraTppCustomMemoRTTI() = default;
+    TraTppCustomMemoRTTI();
 
     void GetPropList(TClass aClass, TraPropList& aPropList) const override;
     TClass RefClass() const override;
-    bool GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const override;
-    bool GetPropValue(TObject* aObject, const QString& aPropName, TraValueRef aValue) const override;
-    bool SetPropValue(TObject* aObject, const QString& aPropName, const TraValue& aValue) const override;
 };
 
-class TraTppDBMemoRTTI : public TraTppCustomMemoRTTI {
+class TraTppDBMemoRTTI : public TraNamedRTTI<TraTppCustomMemoRTTI, TppDBMemo> {
     VELMIRA_CLASS(TraTppDBMemoRTTI, TraTppCustomMemoRTTI)
 
 public:
-    TraTppDBMemoRTTI() = default;
+    TraTppDBMemoRTTI();
 
     TClass RefClass() const override;
-    bool GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const override;
     std::unique_ptr<TraParamList> GetParams(const QString& aMethodName) const override;
-    bool GetPropValue(TObject* aObject, const QString& aPropName, TraValueRef aValue) const override;
-    bool SetPropValue(TObject* aObject, const QString& aPropName, const TraValue& aValue) const override;
 };
 
 void RegisterMemoClasses();

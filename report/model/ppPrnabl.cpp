@@ -878,15 +878,11 @@ const std::vector<TAdapterName<TppPrintable>>& PrintableNames()
 
 VELMIRA_CLASS_INFO(TraTppPrintableRTTI, table) {}
 
+TraTppPrintableRTTI::TraTppPrintableRTTI() : TraNamedRTTI(PrintableNames(), PrintableEvents()) {}
+
 TClass TraTppPrintableRTTI::RefClass() const
 {
     return TppPrintable::ClassInfo();
-}
-
-bool TraTppPrintableRTTI::GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const
-{
-    return NamedRec(*this, PrintableEvents(), PrintableNames(), aPropName, aPropRec) ||
-           inherited::GetPropRec(aClass, aPropName, aPropRec);
 }
 
 std::unique_ptr<TraParamList> TraTppPrintableRTTI::GetParams(const QString& aMethodName) const
@@ -897,18 +893,6 @@ std::unique_ptr<TraParamList> TraTppPrintableRTTI::GetParams(const QString& aMet
     auto params = std::make_unique<TraParamList>();
     params->AddParam(QStringLiteral("aDrawCommand"), daClass, false, false, QString(), TObject::ClassInfo());
     return params;
-}
-
-bool TraTppPrintableRTTI::GetPropValue(TObject* aObject, const QString& aPropName, TraValueRef aValue) const
-{
-    return GetNamedValue(PrintableNames(), aObject, aPropName, aValue) ||
-           inherited::GetPropValue(aObject, aPropName, aValue);
-}
-
-bool TraTppPrintableRTTI::SetPropValue(TObject* aObject, const QString& aPropName, const TraValue& aValue) const
-{
-    return SetNamedValue(PrintableNames(), aObject, aPropName, aValue) ||
-           inherited::SetPropValue(aObject, aPropName, aValue);
 }
 
 void RegisterPrintableClasses()

@@ -7,6 +7,7 @@
 // draw command on the page, and the stored form of its bounds.
 
 #include "platform/graphics/Colors.h"
+#include "report/foundation/ppRTTINames.h"
 #include "report/foundation/ppTypes.h"
 #include "report/model/ppCache.h"
 
@@ -273,17 +274,14 @@ private:
 };
 
 // The adapter of TppPrintable: its events, appearance, bounds and binding.
-class TraTppPrintableRTTI : public TraTppCacheableRTTI {
+class TraTppPrintableRTTI : public TraNamedRTTI<TraTppCacheableRTTI, TppPrintable> {
     VELMIRA_CLASS(TraTppPrintableRTTI, TraTppCacheableRTTI)
 
 public:
-    TraTppPrintableRTTI() = default;
+    TraTppPrintableRTTI();
 
     TClass RefClass() const override;
-    bool GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const override;
     std::unique_ptr<TraParamList> GetParams(const QString& aMethodName) const override;
-    bool GetPropValue(TObject* aObject, const QString& aPropName, TraValueRef aValue) const override;
-    bool SetPropValue(TObject* aObject, const QString& aPropName, const TraValue& aValue) const override;
 };
 
 void RegisterPrintableClasses();

@@ -1257,54 +1257,20 @@ const std::vector<TAdapterName<TppStretchableContainer>>& ContainerNames()
 
 VELMIRA_CLASS_INFO(TraTppStretchableRTTI, table) {}
 
+TraTppStretchableRTTI::TraTppStretchableRTTI() : TraNamedRTTI(StretchableNames()) {}
+
 TClass TraTppStretchableRTTI::RefClass() const
 {
     return TppStretchable::ClassInfo();
 }
 
-bool TraTppStretchableRTTI::GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const
-{
-    return NamedRec(*this, {}, StretchableNames(), aPropName, aPropRec) ||
-           inherited::GetPropRec(aClass, aPropName, aPropRec);
-}
-
-bool TraTppStretchableRTTI::GetPropValue(TObject* aObject, const QString& aPropName, TraValueRef aValue) const
-{
-    return GetNamedValue(StretchableNames(), aObject, aPropName, aValue) ||
-           inherited::GetPropValue(aObject, aPropName, aValue);
-}
-
-bool TraTppStretchableRTTI::SetPropValue(TObject* aObject, const QString& aPropName, const TraValue& aValue) const
-{
-    return SetNamedValue(StretchableNames(), aObject, aPropName, aValue) ||
-           inherited::SetPropValue(aObject, aPropName, aValue);
-}
-
 VELMIRA_CLASS_INFO(TraTppStretchableContainerRTTI, table) {}
+
+TraTppStretchableContainerRTTI::TraTppStretchableContainerRTTI() : TraNamedRTTI(ContainerNames()) {}
 
 TClass TraTppStretchableContainerRTTI::RefClass() const
 {
     return TppStretchableContainer::ClassInfo();
-}
-
-bool TraTppStretchableContainerRTTI::GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const
-{
-    return NamedRec(*this, {}, ContainerNames(), aPropName, aPropRec) ||
-           inherited::GetPropRec(aClass, aPropName, aPropRec);
-}
-
-bool TraTppStretchableContainerRTTI::GetPropValue(TObject* aObject, const QString& aPropName,
-                                                  TraValueRef aValue) const
-{
-    return GetNamedValue(ContainerNames(), aObject, aPropName, aValue) ||
-           inherited::GetPropValue(aObject, aPropName, aValue);
-}
-
-bool TraTppStretchableContainerRTTI::SetPropValue(TObject* aObject, const QString& aPropName,
-                                                  const TraValue& aValue) const
-{
-    return SetNamedValue(ContainerNames(), aObject, aPropName, aValue) ||
-           inherited::SetPropValue(aObject, aPropName, aValue);
 }
 
 std::unique_ptr<TraParamList> TraTppStretchableContainerRTTI::GetParams(const QString& aMethodName) const

@@ -14,6 +14,7 @@
 // component reads from the band or container it hangs in.
 
 #include "platform/ui/ExtCtrls.h"
+#include "report/foundation/ppRTTINames.h"
 #include "report/model/ppClass.h"
 
 #include <QString>
@@ -317,28 +318,22 @@ private:
 };
 
 // The adapters of the stretchable and the container.
-class TraTppStretchableRTTI : public TraTppComponentRTTI {
+class TraTppStretchableRTTI : public TraNamedRTTI<TraTppComponentRTTI, TppStretchable> {
     VELMIRA_CLASS(TraTppStretchableRTTI, TraTppComponentRTTI)
 
 public:
-    TraTppStretchableRTTI() = default;
+    TraTppStretchableRTTI();
 
     TClass RefClass() const override;
-    bool GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const override;
-    bool GetPropValue(TObject* aObject, const QString& aPropName, TraValueRef aValue) const override;
-    bool SetPropValue(TObject* aObject, const QString& aPropName, const TraValue& aValue) const override;
 };
 
-class TraTppStretchableContainerRTTI : public TraTppStretchableRTTI {
+class TraTppStretchableContainerRTTI : public TraNamedRTTI<TraTppStretchableRTTI, TppStretchableContainer> {
     VELMIRA_CLASS(TraTppStretchableContainerRTTI, TraTppStretchableRTTI)
 
 public:
-    TraTppStretchableContainerRTTI() = default;
+    TraTppStretchableContainerRTTI();
 
     TClass RefClass() const override;
-    bool GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const override;
-    bool GetPropValue(TObject* aObject, const QString& aPropName, TraValueRef aValue) const override;
-    bool SetPropValue(TObject* aObject, const QString& aPropName, const TraValue& aValue) const override;
     std::unique_ptr<TraParamList> GetParams(const QString& aMethodName) const override;
     bool CallMethod(TObject* aObject, const QString& aMethodName, bool aGet, TraParamList* aParams) const override;
 };

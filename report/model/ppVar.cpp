@@ -1406,6 +1406,8 @@ const std::vector<TAdapterName<TppSystemVariable>>& SystemVariableNames()
 
 VELMIRA_CLASS_INFO(TraTppVariableRTTI, table) {}
 
+TraTppVariableRTTI::TraTppVariableRTTI() : TraNamedRTTI(VariableNames(), VariableEvents()) {}
+
 void TraTppVariableRTTI::GetPropList(TClass aClass, TraPropList& aPropList) const
 {
     inherited::GetPropList(aClass, aPropList);
@@ -1431,8 +1433,7 @@ bool TraTppVariableRTTI::GetPropRec(TClass aClass, const QString& aPropName, Tra
         aPropRec = MethodToRec(QStringLiteral("SaveToCache"), true);
         return true;
     }
-    return NamedRec(*this, VariableEvents(), VariableNames(), aPropName, aPropRec) ||
-           inherited::GetPropRec(aClass, aPropName, aPropRec);
+    return TraNamedRTTI::GetPropRec(aClass, aPropName, aPropRec);
 }
 
 std::unique_ptr<TraParamList> TraTppVariableRTTI::GetParams(const QString& aMethodName) const
@@ -1461,19 +1462,9 @@ bool TraTppVariableRTTI::CallMethod(TObject* aObject, const QString& aMethodName
     return true;
 }
 
-bool TraTppVariableRTTI::GetPropValue(TObject* aObject, const QString& aPropName, TraValueRef aValue) const
-{
-    return GetNamedValue(VariableNames(), aObject, aPropName, aValue) ||
-           inherited::GetPropValue(aObject, aPropName, aValue);
-}
-
-bool TraTppVariableRTTI::SetPropValue(TObject* aObject, const QString& aPropName, const TraValue& aValue) const
-{
-    return SetNamedValue(VariableNames(), aObject, aPropName, aValue) ||
-           inherited::SetPropValue(aObject, aPropName, aValue);
-}
-
 VELMIRA_CLASS_INFO(TraTppSystemVariableRTTI, table) {}
+
+TraTppSystemVariableRTTI::TraTppSystemVariableRTTI() : TraNamedRTTI(SystemVariableNames()) {}
 
 void TraTppSystemVariableRTTI::GetPropList(TClass aClass, TraPropList& aPropList) const
 {
@@ -1484,25 +1475,6 @@ void TraTppSystemVariableRTTI::GetPropList(TClass aClass, TraPropList& aPropList
 TClass TraTppSystemVariableRTTI::RefClass() const
 {
     return TppSystemVariable::ClassInfo();
-}
-
-bool TraTppSystemVariableRTTI::GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const
-{
-    return NamedRec(*this, {}, SystemVariableNames(), aPropName, aPropRec) ||
-           inherited::GetPropRec(aClass, aPropName, aPropRec);
-}
-
-bool TraTppSystemVariableRTTI::GetPropValue(TObject* aObject, const QString& aPropName, TraValueRef aValue) const
-{
-    return GetNamedValue(SystemVariableNames(), aObject, aPropName, aValue) ||
-           inherited::GetPropValue(aObject, aPropName, aValue);
-}
-
-bool TraTppSystemVariableRTTI::SetPropValue(TObject* aObject, const QString& aPropName,
-                                            const TraValue& aValue) const
-{
-    return SetNamedValue(SystemVariableNames(), aObject, aPropName, aValue) ||
-           inherited::SetPropValue(aObject, aPropName, aValue);
 }
 
 void RegisterVarClasses()

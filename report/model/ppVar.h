@@ -10,6 +10,7 @@
 // back and the next page gets it again), and totals shown before their
 // records are read (look-ahead, in two-pass reports).
 
+#include "report/foundation/ppRTTINames.h"
 #include "report/model/ppCtrls.h"
 
 #include <map>
@@ -257,11 +258,11 @@ private:
 };
 
 // The adapters of the variables.
-class TraTppVariableRTTI : public TraTppCustomTextRTTI {
+class TraTppVariableRTTI : public TraNamedRTTI<TraTppCustomTextRTTI, TppVariable> {
     VELMIRA_CLASS(TraTppVariableRTTI, TraTppCustomTextRTTI)
 
 public:
-    TraTppVariableRTTI() = default;
+    TraTppVariableRTTI();
 
     void GetPropList(TClass aClass, TraPropList& aPropList) const override;
     void GetEventList(TClass aClass, TraPropList& aPropList) const override;
@@ -269,21 +270,16 @@ public:
     bool GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const override;
     std::unique_ptr<TraParamList> GetParams(const QString& aMethodName) const override;
     bool CallMethod(TObject* aObject, const QString& aMethodName, bool aGet, TraParamList* aParams) const override;
-    bool GetPropValue(TObject* aObject, const QString& aPropName, TraValueRef aValue) const override;
-    bool SetPropValue(TObject* aObject, const QString& aPropName, const TraValue& aValue) const override;
 };
 
-class TraTppSystemVariableRTTI : public TraTppCustomTextRTTI {
+class TraTppSystemVariableRTTI : public TraNamedRTTI<TraTppCustomTextRTTI, TppSystemVariable> {
     VELMIRA_CLASS(TraTppSystemVariableRTTI, TraTppCustomTextRTTI)
 
 public:
-    TraTppSystemVariableRTTI() = default;
+    TraTppSystemVariableRTTI();
 
     void GetPropList(TClass aClass, TraPropList& aPropList) const override;
     TClass RefClass() const override;
-    bool GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const override;
-    bool GetPropValue(TObject* aObject, const QString& aPropName, TraValueRef aValue) const override;
-    bool SetPropValue(TObject* aObject, const QString& aPropName, const TraValue& aValue) const override;
 };
 
 // Replaces an old calculation component by the variable or system variable
