@@ -412,11 +412,16 @@ constexpr int32_t ppDesignMessageBandDestroy = 1140;
 constexpr int32_t ppDesignMessageAttach = 1142;
 constexpr int32_t ppDesignMessageDetach = 1143;
 constexpr int32_t ppDesignMessageReportPipeline = 1145;
+constexpr int32_t ppDesignMessageTemplateLoadStart = 1146;
+constexpr int32_t ppDesignMessageTemplateLoadEnd = 1147;
 constexpr int32_t ppDesignMessageBeginUpdate = 1148;
 constexpr int32_t ppDesignMessageEndUpdate = 1149;
 constexpr int32_t ppDesignMessageObjectAdd = 1151;
 constexpr int32_t ppDesignMessageObjectRemove = 1152;
 constexpr int32_t ppDesignMessageOrder = 1153;
+constexpr int32_t ppDesignMessageTemplateNewStart = 1154;
+constexpr int32_t ppDesignMessageTemplateNewEnd = 1155;
+constexpr int32_t ppDesignMessageTemplateSaveStart = 1156;
 
 // ---------------------------------------------------------------------------
 // Passing points through message parameters

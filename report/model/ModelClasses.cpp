@@ -14,6 +14,7 @@
 #include "report/model/ppRegion.h"
 #include "report/model/ppRichTx.h"
 #include "report/model/ppStrtch.h"
+#include "report/model/ppTmplat.h"
 #include "report/model/ppVar.h"
 
 void RegisterModelClasses()
@@ -33,4 +34,5 @@ void RegisterModelClasses()
     RegisterBandClasses();
     RegisterRegionClasses();
     RegisterDesignLayerClasses();
+    RegisterTemplateClasses();
 }

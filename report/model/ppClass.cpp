@@ -19,6 +19,7 @@
 #include "report/model/ppCtrls.h"
 #include "report/model/ppDB.h"
 #include "report/model/ppDesignLayer.h"
+#include "report/model/ppTmplat.h"
 #include "report/model/ppVar.h"
 
 #include <algorithm>
@@ -2514,6 +2515,7 @@ VELMIRA_CLASS_INFO(TppCustomReport, table)
         .Default(psOnePass);
     table.Property("SaveAsTemplate", &TppCustomReport::GetSaveAsTemplate, &TppCustomReport::SetSaveAsTemplate)
         .Default(false);
+    table.Property("Template", &TppCustomReport::GetTemplate, &TppCustomReport::SetTemplate);
     table.Property("Units", &TppCustomReport::GetUnits, &TppCustomReport::SetUnits).Default(utInches);
     table.Property("OnEndColumn", &TppCustomReport::OnEndColumn, &TppCustomReport::OnEndColumn).TypeName("TNotifyEvent");
     table.Property("OnEndFirstPass", &TppCustomReport::OnEndFirstPass, &TppCustomReport::OnEndFirstPass).TypeName("TNotifyEvent");
@@ -2535,6 +2537,7 @@ TppCustomReport::TppCustomReport(TComponent* aOwner) : TppProducer(aOwner)
     FColumnPositions = std::make_unique<TStringList>();
     FColumnPositions->OnChange = [this](TStringList*) { ColumnPositionsChanged(); };
     FmmColumnPositions = std::make_unique<TStringList>();
+    FTemplate = std::make_unique<TppReportTemplate>(this);
     if (TClass engineClass = ppGetEngineClass()) {
         FEngine = dynamic_cast<TppCustomEngine*>(CreateComponent(engineClass, this));
         if (FEngine) {
@@ -2573,6 +2576,7 @@ void TppCustomReport::Release()
     FreeBandsAndGroups();
     delete FEngine;
     FEngine = nullptr;
+    FTemplate.reset();
     delete FDesignLayers;
 }
 
@@ -3556,6 +3560,95 @@ void TppCustomReport::Loaded()
     if (!FDesignLayers)
         CreateDesignLayers();
     inherited::Loaded();
+    LoadTemplateOnLoad();
+}
+
+// A report whose layout lives in its template reads it once it has loaded,
+// unless it is itself being read from a template.
+void TppCustomReport::LoadTemplateOnLoad()
+{
+    if (!FSaveAsTemplate || GetDesignState().Contains(pppcTemplateLoading))
+        return;
+    TppCustomReport* mainReport = GetMainReport();
+    if (mainReport != this)
+        mainReport->DoOnLoadTemplate();
+    if (mainReport != this || !GetComponentState().Contains(csDesigning))
+        FTemplate->Load();
+}
+
+void TppCustomReport::SetTemplate(TppReportTemplate* aValue)
+{
+    FTemplate->Assign(aValue);
+}
+
+void TppCustomReport::NewNotify()
+{
+    SendNotify(this, ppopNew);
+}
+
+void TppCustomReport::Transfer(TPersistent* aSource)
+{
+    inherited::Transfer(aSource);
+    auto* source = dynamic_cast<TppCustomReport*>(aSource);
+    if (!source)
+        return;
+    try {
+        FColumns = source->FColumns;
+        CopyLines(*FmmColumnPositions, *source->FmmColumnPositions);
+        FColumnWidth = source->FColumnWidth;
+        SetDataPipeline(source->FDataPipeline);
+        FAutoStop = source->FAutoStop;
+        FModified = source->FModified;
+        FNoDataBehaviors = source->FNoDataBehaviors;
+        FPageLimit = source->FPageLimit;
+        FPassSetting = source->FPassSetting;
+        FSaveAsTemplate = source->FSaveAsTemplate;
+        FUnits = source->FUnits;
+        FTemplate->Assign(source->FTemplate.get());
+        OnEndColumn = source->OnEndColumn;
+        OnEndFirstPass = source->OnEndFirstPass;
+        OnEndPage = source->OnEndPage;
+        OnEndSecondPass = source->OnEndSecondPass;
+        OnNoData = source->OnNoData;
+        OnStartColumn = source->OnStartColumn;
+        OnStartFirstPass = source->OnStartFirstPass;
+        OnStartPage = source->OnStartPage;
+        OnStartSecondPass = source->OnStartSecondPass;
+        FreeBandsAndGroups();
+        TakeBandsAndGroups(source);
+    } catch (...) {
+        Reset();
+        throw;
+    }
+    Reset();
+}
+
+// Layers, bands and groups leave the source for this report and its owner.
+void TppCustomReport::TakeBandsAndGroups(TppCustomReport* aSource)
+{
+    if (aSource->FDesignLayers && aSource->FDesignLayers->GetCount() > 0) {
+        TppDesignLayers* layers = aSource->FDesignLayers;
+        layers->SetParent(this);
+        if (layers->GetOwner() != GetOwner())
+            layers->ChangeOwner(GetOwner());
+    }
+    // A group band comes along with its group.
+    while (!aSource->FBands.empty()) {
+        TppBand* band = aSource->FBands.back();
+        if (band->GetGroup())
+            aSource->RemoveBand(band);
+        else
+            band->SetReport(this);
+    }
+    const std::vector<TppGroup*> groups = aSource->FGroups;
+    for (TppGroup* group : groups) {
+        group->SetReport(this);
+        if (group->GetOwner() != GetOwner())
+            group->ChangeOwner(GetOwner());
+    }
+    for (TppBand* band : FBands)
+        if (band->GetOwner() != GetOwner())
+            band->ChangeOwner(GetOwner());
 }
 
 // ---- Design layers

@@ -33,6 +33,7 @@ class TStringList;
 class TppBand;
 class TppComponent;
 class TppCustomReport;
+class TppReportTemplate;
 class TppDataPipeline;
 class TppDataPipelineList;
 class TppDesignLayer;
@@ -882,6 +883,9 @@ public:
     void SetPassSetting(TppPassSettingType aValue);
     bool GetSaveAsTemplate() const { return FSaveAsTemplate; }
     void SetSaveAsTemplate(bool aValue) { FSaveAsTemplate = aValue; }
+    TppReportTemplate* GetTemplate() const { return FTemplate.get(); }
+    // Copies the given template's settings into the report's own.
+    void SetTemplate(TppReportTemplate* aValue);
     TppUnitType GetUnits() const { return FUnits; }
     void SetUnits(TppUnitType aValue);
     bool GetModified() const { return FModified; }
@@ -898,6 +902,11 @@ public:
     // Upgrades a definition stored by an older version, then its bands and
     // groups in their order.
     void Convert(int32_t aVersionNo) override;
+    // Takes over the whole content of another report: settings, bands,
+    // groups and design layers; the source is left without bands and groups.
+    void Transfer(TPersistent* aSource) override;
+    // Tells the subscribers that a new definition starts.
+    void NewNotify();
 
     // ---- Values read from the engine
     int32_t GetAbsolutePageNo() const;
@@ -979,6 +988,8 @@ private:
     void ColumnPositionsChanged();
     bool ConfirmWidthChange(int32_t aWidth, int32_t aWarningMessage);
     void RunNoData();
+    void TakeBandsAndGroups(TppCustomReport* aSource);
+    void LoadTemplateOnLoad();
 
     bool FAutoStop = true;
     std::vector<TppBand*> FBands;
@@ -992,6 +1003,7 @@ private:
     TppBandTypes FDefaultBands{btHeader, btDetail, btFooter};
     TppDesignLayers* FDesignLayers = nullptr;
     TppCustomEngine* FEngine = nullptr;
+    std::unique_ptr<TppReportTemplate> FTemplate;
     std::unique_ptr<TStringList> FmmColumnPositions;
     std::vector<TppGroup*> FGroups;
     bool FModified = false;

@@ -1,0 +1,312 @@
+#include "report/engine/ppReport.h"
+#include "report/foundation/ppPage.h"
+#include "report/foundation/ppPrinterSetup.h"
+#include "report/model/ppBands.h"
+#include "report/model/ppCtrls.h"
+#include "report/model/ppTmplat.h"
+#include "tests/report/engine/EngineFixture.h"
+#include "tests/report/model/PipelineFixture.h"
+#include "tests/support/TestOutput.h"
+
+#include "platform/core/ObjectText.h"
+#include "platform/rtl/Files.h"
+#include "platform/rtl/Streams.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+
+namespace {
+
+// A form holding a table of numbered rows and a report over it: title,
+// header, a group on the rows' tens, detail, footer and summary, with texts
+// and labels in them.
+class TTemplateForm {
+public:
+    explicit TTemplateForm(bool aWithContent = true)
+    {
+        std::vector<std::vector<Variant>> rows;
+        for (int32_t i = 1; i <= 60; ++i)
+            rows.push_back({Variant(i), Variant(QStringLiteral("G%1").arg(i / 10))});
+        Rows = Tables.AddTable(QStringLiteral("Rows"), {{"N", ftInteger}, {"GRUPO", ftString, 10}}, rows);
+        Report = new TppReport(Tables.Form());
+        Report->SetName(QStringLiteral("ppReport1"));
+        Report->SetEnableProcessMessages(false);
+        if (!aWithContent)
+            return;
+        Report->SetDataPipeline(Rows.Pipeline);
+        Report->SetDefaultBands({btTitle, btHeader, btDetail, btFooter, btSummary});
+        Report->CreateDefaultBands();
+        Report->GetDetailBand()->SetmmHeight(5000);
+        AddText(Report->GetDetailBand(), "N");
+        auto* group = new TppGroup(Tables.Form());
+        group->SetName(Report->GetValidName(group));
+        group->SetReport(Report);
+        group->SetDataPipeline(Rows.Pipeline);
+        group->SetBreakName(QStringLiteral("GRUPO"));
+        group->SetKeepTogether(true);
+        Report->ValidateBands();
+        AddText(group->GetHeaderBand(), "GRUPO");
+        AddLabel(Report->GetBand(btTitle), "Proposta de preços");
+        AddLabel(Report->GetBand(btSummary), "Fim");
+        // A loaded report always has its layers.
+        Report->GetDesignLayers();
+    }
+
+    ~TTemplateForm() { delete Report; }
+
+    void AddText(TppBand* aBand, const char* aField)
+    {
+        auto* text = new TppDBText(Tables.Form());
+        text->SetName(Report->GetValidName(text));
+        text->SetBand(aBand);
+        text->mmSetBounds(0, 0, 30000, 4000);
+        text->SetDataPipeline(Rows.Pipeline);
+        text->SetDataField(QLatin1String(aField));
+    }
+
+    void AddLabel(TppBand* aBand, const char* aCaption)
+    {
+        auto* label = new TppLabel(Tables.Form());
+        label->SetName(Report->GetValidName(label));
+        label->SetBand(aBand);
+        label->mmSetBounds(10000, 0, 60000, 4000);
+        label->SetCaption(QString::fromUtf8(aCaption));
+    }
+
+    QByteArray Saved(TppFormatType aFormat = ftBinary)
+    {
+        Report->GetTemplate()->SetFormat(aFormat);
+        TBytesStream stream;
+        Report->GetTemplate()->SaveToStream(stream);
+        return stream.GetBytes();
+    }
+
+    void Load(const QByteArray& aBytes)
+    {
+        TBytesStream stream(aBytes);
+        Report->GetTemplate()->LoadFromStream(stream);
+    }
+
+    // Every page, generated from the start, as its draw commands' text.
+    std::map<int32_t, QString> Pages()
+    {
+        std::map<int32_t, QString> pages;
+        TppCustomEngine* engine = Report->GetEngine();
+        engine->AfterSendPage = [&pages, engine](TObject*) {
+            TppPage* page = engine->GetPage();
+            if (!page->GetCalculation())
+                pages[page->GetAbsolutePageNo()] = DescribePage(page);
+        };
+        TppPageRequest request;
+        request.SetPageSetting(psAll);
+        Report->RequestPage(nullptr, &request);
+        engine->AfterSendPage = nullptr;
+        return pages;
+    }
+
+    TPipelineForm Tables;
+    TPipelineTable Rows;
+    TppReport* Report;
+};
+
+QByteArray Utf16(const QByteArray& aUtf8)
+{
+    const QString text = QString::fromUtf8(aUtf8);
+    return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+}
+
+QByteArray LittleEndian(int32_t aValue)
+{
+    QByteArray bytes(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = static_cast<char>((aValue >> (8 * i)) & 0xFF);
+    return bytes;
+}
+
+} // namespace
+
+TEST(ppTmplatTest, ASavedReportLoadsToTheSameDefinitionAndPrintsTheSamePages)
+{
+    for (const TppFormatType format : {ftBinary, ftASCII}) {
+        SCOPED_TRACE(format == ftBinary ? "binary" : "text");
+        TTemplateForm source;
+        const std::map<int32_t, QString> pages = source.Pages();
+        ASSERT_GT(pages.size(), 1u);
+        const QString fileName =
+            TestOutput::FilePath(format == ftBinary ? QStringLiteral("binary.rtm") : QStringLiteral("text.rtm"));
+        source.Report->GetTemplate()->SetFormat(format);
+        source.Report->GetTemplate()->SetFileName(fileName);
+        source.Report->GetTemplate()->SaveToFile();
+
+        TTemplateForm target(false);
+        target.Report->GetTemplate()->SetFileName(fileName);
+        target.Report->GetTemplate()->LoadFromFile();
+        EXPECT_EQ(target.Report->GetBandCount(), source.Report->GetBandCount());
+        EXPECT_EQ(target.Report->GetGroupCount(), 1);
+        EXPECT_EQ(target.Report->GetName(), QStringLiteral("ppReport1"));
+        EXPECT_EQ(target.Saved(format), source.Saved(format));
+        EXPECT_EQ(target.Pages(), pages);
+    }
+}
+
+TEST(ppTmplatTest, TheTemplateIsFoundWhereverItsFormStarts)
+{
+    TTemplateForm source;
+    const QByteArray binary = source.Saved(ftBinary);
+    const QByteArray text = source.Saved(ftASCII);
+    const QByteArray header512 = LittleEndian(512) + QByteArray(508, 'x');
+    struct TCase {
+        const char* Name;
+        QByteArray Bytes;
+    };
+    const TCase cases[] = {
+        {"binary", binary},
+        {"text", text},
+        {"text after a UTF-8 mark", "\xEF\xBB\xBF" + text},
+        {"UTF-16 text", Utf16(text)},
+        {"UTF-16 text after its mark", "\xFF\xFE" + Utf16(text)},
+        {"binary behind a header that names it", header512 + binary},
+        {"text behind a header that names it", header512 + text},
+    };
+    for (const TCase& item : cases) {
+        SCOPED_TRACE(item.Name);
+        TTemplateForm target(false);
+        TBytesStream stream(item.Bytes);
+        target.Report->GetTemplate()->LoadFromStream(stream);
+        // The loading template keeps its own settings.
+        EXPECT_EQ(target.Report->GetTemplate()->GetOffset(), 0);
+        EXPECT_EQ(target.Report->GetBandCount(), source.Report->GetBandCount());
+        // The caller's bytes are left as they came.
+        EXPECT_EQ(stream.GetBytes(), item.Bytes);
+    }
+}
+
+TEST(ppTmplatTest, BytesHoldingNoTemplateRaiseAndLeaveTheReportAsItWas)
+{
+    TTemplateForm source;
+    const QByteArray text = source.Saved(ftASCII);
+    QByteArray unknownClass = text;
+    unknownClass.replace("TppDetailBand", "TppNoSuchBand");
+    QByteArray unknownProperty = text;
+    unknownProperty.replace("mmHeight", "mmNoSuchHeight");
+    const QByteArray binary = source.Saved(ftBinary);
+    struct TCase {
+        const char* Name;
+        QByteArray Bytes;
+        bool Invalid;
+    };
+    const TCase cases[] = {
+        {"empty", QByteArray(), true},
+        {"inherited form", "inherited " + text.mid(7), true},
+        {"leading blank", " " + text, true},
+        {"header pointing past the end", LittleEndian(1 << 30) + binary, true},
+        {"negative header", LittleEndian(-4) + binary, true},
+        {"truncated binary", binary.left(binary.size() / 2), false},
+        {"truncated text", text.left(text.size() / 2), false},
+        {"unknown class", unknownClass, false},
+        {"unknown property", unknownProperty, false},
+        {"odd UTF-16", Utf16(text.left(40)) + "o", false},
+    };
+    for (const TCase& item : cases) {
+        SCOPED_TRACE(item.Name);
+        TTemplateForm target;
+        target.Report->GetTemplate()->SetSuppressErrorDialog(true);
+        const QByteArray before = target.Saved();
+        const int32_t components = target.Tables.Form()->GetComponentCount();
+        int32_t loadEnds = 0;
+        target.Report->GetTemplate()->OnLoadEnd = [&](TObject* aSender) {
+            EXPECT_EQ(aSender, target.Report);
+            ++loadEnds;
+        };
+        if (item.Invalid)
+            EXPECT_THROW(target.Load(item.Bytes), EInvalidTemplateError);
+        else
+            EXPECT_THROW(target.Load(item.Bytes), Exception);
+        EXPECT_EQ(loadEnds, 1);
+        EXPECT_EQ(target.Saved(), before);
+        EXPECT_EQ(target.Tables.Form()->GetComponentCount(), components);
+        EXPECT_EQ(target.Report->GetTemplate()->GetOffset(), 0);
+    }
+}
+
+TEST(ppTmplatTest, TheLoadingTemplateKeepsItsOwnSettings)
+{
+    TTemplateForm source;
+    source.Report->GetTemplate()->SetFileName(QStringLiteral("/elsewhere/other.rtm"));
+    source.Report->GetTemplate()->SetSaveTo(stDatabase);
+    const QByteArray bytes = source.Saved(ftASCII);
+    ASSERT_TRUE(bytes.contains("Template.FileName = '/elsewhere/other.rtm'"));
+
+    TTemplateForm target(false);
+    target.Report->GetTemplate()->SetFileName(QStringLiteral("mine.rtm"));
+    target.Load(bytes);
+    EXPECT_EQ(target.Report->GetTemplate()->GetFileName(), QStringLiteral("mine.rtm"));
+    EXPECT_EQ(target.Report->GetTemplate()->GetSaveTo(), stFile);
+    EXPECT_EQ(target.Report->GetBandCount(), source.Report->GetBandCount());
+}
+
+TEST(ppTmplatTest, AFailedSaveKeepsTheOldFileAndTheReportModified)
+{
+    TTemplateForm form;
+    const QString fileName = TestOutput::FilePath(QStringLiteral("kept.rtm"));
+    form.Report->GetTemplate()->SetFileName(fileName);
+    form.Report->GetTemplate()->SaveToFile();
+    const QByteArray saved = form.Saved();
+    form.Report->SetModified(true);
+    form.Report->GetTemplate()->OnSaveEnd = [](TObject*, TStream*) { throw EWriteError(QStringLiteral("disco cheio")); };
+    EXPECT_THROW(form.Report->GetTemplate()->SaveToFile(), EWriteError);
+    EXPECT_TRUE(form.Report->GetModified());
+    QFile file(fileName);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), saved);
+
+    form.Report->GetTemplate()->OnSaveEnd = nullptr;
+    form.Report->GetTemplate()->SetFileName(QStringLiteral("/no/such/folder/x.rtm"));
+    EXPECT_THROW(form.Report->GetTemplate()->SaveToFile(), Exception);
+    EXPECT_TRUE(form.Report->GetModified());
+
+    form.Report->GetTemplate()->SetFileName(TestOutput::FilePath(QStringLiteral("missing.rtm")));
+    try {
+        form.Report->GetTemplate()->LoadFromFile();
+        FAIL() << "a missing file loaded";
+    } catch (const ETemplateLoadError& error) {
+        EXPECT_TRUE(error.Message().startsWith(QStringLiteral("Arquivo não encontrado: ")));
+    }
+}
+
+TEST(ppTmplatTest, TheTemplateAdapterAnswersItsNames)
+{
+    TTemplateForm form(false);
+    const TraRTTIClass adapter = TraRTTIClassRegistry::GetRTTIClass(TppReportTemplate::ClassInfo());
+    ASSERT_NE(adapter, nullptr);
+    TraPropRec rec;
+    struct TCase {
+        const char* Name;
+        TraDataType DataType;
+        bool ReadOnly;
+    };
+    const TCase cases[] = {{"DatabaseSettings", daClass, true}, {"Description", daString, true},
+                           {"FileName", daString, false},       {"Format", daEnum, false},
+                           {"Offset", daInteger, false},        {"Owner", daClass, true},
+                           {"SaveTo", daEnum, false},           {"FileExtension", daString, false},
+                           {"Root", daClass, true},             {"ReadOnly", daBoolean, true},
+                           {"Report", daClass, true}};
+    for (const TCase& item : cases) {
+        SCOPED_TRACE(item.Name);
+        ASSERT_TRUE(adapter->GetPropRec(TppReportTemplate::ClassInfo(), QLatin1String(item.Name), rec));
+        EXPECT_EQ(rec.DataType, item.DataType);
+        EXPECT_EQ(rec.IsReadOnly, item.ReadOnly);
+    }
+    ASSERT_TRUE(adapter->GetPropRec(TppReportTemplate::ClassInfo(), QStringLiteral("savetofile"), rec));
+    EXPECT_EQ(rec.DataType, daMethod);
+    QString extension;
+    ASSERT_TRUE(adapter->GetPropValue(form.Report->GetTemplate(), QStringLiteral("FileExtension"), &extension));
+    EXPECT_EQ(extension, QStringLiteral("rtm"));
+    ASSERT_TRUE(adapter->SetPropValue(form.Report->GetTemplate(), QStringLiteral("FileName"),
+                                      TraValue(QStringLiteral("a.rtm"))));
+    EXPECT_EQ(form.Report->GetTemplate()->GetDescription(), QStringLiteral("a.rtm"));
+}
