@@ -811,6 +811,8 @@ const std::vector<TAdapterName<TppDBRichText>>& DBRichTextNames()
 
 VELMIRA_CLASS_INFO(TraTppCustomRichTextRTTI, table) {}
 
+TraTppCustomRichTextRTTI::TraTppCustomRichTextRTTI() : TraNamedRTTI(RichTextNames(), RichTextEvents()) {}
+
 void TraTppCustomRichTextRTTI::GetPropList(TClass aClass, TraPropList& aPropList) const
 {
     inherited::GetPropList(aClass, aPropList);
@@ -832,8 +834,7 @@ bool TraTppCustomRichTextRTTI::GetPropRec(TClass aClass, const QString& aPropNam
         aPropRec = MethodToRec(name, name != QLatin1String("SelectAll"));
         return true;
     }
-    return NamedRec(*this, RichTextEvents(), RichTextNames(), aPropName, aPropRec) ||
-           inherited::GetPropRec(aClass, aPropName, aPropRec);
+    return TraNamedRTTI::GetPropRec(aClass, aPropName, aPropRec);
 }
 
 std::unique_ptr<TraParamList> TraTppCustomRichTextRTTI::GetParams(const QString& aMethodName) const
@@ -884,42 +885,13 @@ bool TraTppCustomRichTextRTTI::CallMethod(TObject* aObject, const QString& aMeth
     return true;
 }
 
-bool TraTppCustomRichTextRTTI::GetPropValue(TObject* aObject, const QString& aPropName, TraValueRef aValue) const
-{
-    return GetNamedValue(RichTextNames(), aObject, aPropName, aValue) ||
-           inherited::GetPropValue(aObject, aPropName, aValue);
-}
-
-bool TraTppCustomRichTextRTTI::SetPropValue(TObject* aObject, const QString& aPropName,
-                                            const TraValue& aValue) const
-{
-    return SetNamedValue(RichTextNames(), aObject, aPropName, aValue) ||
-           inherited::SetPropValue(aObject, aPropName, aValue);
-}
-
 VELMIRA_CLASS_INFO(TraTppDBRichTextRTTI, table) {}
+
+TraTppDBRichTextRTTI::TraTppDBRichTextRTTI() : TraNamedRTTI(DBRichTextNames()) {}
 
 TClass TraTppDBRichTextRTTI::RefClass() const
 {
     return TppDBRichText::ClassInfo();
-}
-
-bool TraTppDBRichTextRTTI::GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const
-{
-    return NamedRec(*this, {}, DBRichTextNames(), aPropName, aPropRec) ||
-           inherited::GetPropRec(aClass, aPropName, aPropRec);
-}
-
-bool TraTppDBRichTextRTTI::GetPropValue(TObject* aObject, const QString& aPropName, TraValueRef aValue) const
-{
-    return GetNamedValue(DBRichTextNames(), aObject, aPropName, aValue) ||
-           inherited::GetPropValue(aObject, aPropName, aValue);
-}
-
-bool TraTppDBRichTextRTTI::SetPropValue(TObject* aObject, const QString& aPropName, const TraValue& aValue) const
-{
-    return SetNamedValue(DBRichTextNames(), aObject, aPropName, aValue) ||
-           inherited::SetPropValue(aObject, aPropName, aValue);
 }
 
 namespace {
@@ -1000,6 +972,8 @@ const std::vector<TAdapterName<TppParaAttributes>>& ParaAttributesNames()
 
 VELMIRA_CLASS_INFO(TraTTextAttributesRTTI, table) {}
 
+TraTTextAttributesRTTI::TraTTextAttributesRTTI() : TraNamedRTTI(TextAttributesNames()) {}
+
 void TraTTextAttributesRTTI::GetPropList(TClass aClass, TraPropList& aPropList) const
 {
     inherited::GetPropList(aClass, aPropList);
@@ -1012,25 +986,9 @@ TClass TraTTextAttributesRTTI::RefClass() const
     return TTextAttributes::ClassInfo();
 }
 
-bool TraTTextAttributesRTTI::GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const
-{
-    return NamedRec(*this, {}, TextAttributesNames(), aPropName, aPropRec) ||
-           inherited::GetPropRec(aClass, aPropName, aPropRec);
-}
-
-bool TraTTextAttributesRTTI::GetPropValue(TObject* aObject, const QString& aPropName, TraValueRef aValue) const
-{
-    return GetNamedValue(TextAttributesNames(), aObject, aPropName, aValue) ||
-           inherited::GetPropValue(aObject, aPropName, aValue);
-}
-
-bool TraTTextAttributesRTTI::SetPropValue(TObject* aObject, const QString& aPropName, const TraValue& aValue) const
-{
-    return SetNamedValue(TextAttributesNames(), aObject, aPropName, aValue) ||
-           inherited::SetPropValue(aObject, aPropName, aValue);
-}
-
 VELMIRA_CLASS_INFO(TraTppParaAttributesRTTI, table) {}
+
+TraTppParaAttributesRTTI::TraTppParaAttributesRTTI() : TraNamedRTTI(ParaAttributesNames()) {}
 
 void TraTppParaAttributesRTTI::GetPropList(TClass aClass, TraPropList& aPropList) const
 {
@@ -1042,25 +1000,6 @@ void TraTppParaAttributesRTTI::GetPropList(TClass aClass, TraPropList& aPropList
 TClass TraTppParaAttributesRTTI::RefClass() const
 {
     return TppParaAttributes::ClassInfo();
-}
-
-bool TraTppParaAttributesRTTI::GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const
-{
-    return NamedRec(*this, {}, ParaAttributesNames(), aPropName, aPropRec) ||
-           inherited::GetPropRec(aClass, aPropName, aPropRec);
-}
-
-bool TraTppParaAttributesRTTI::GetPropValue(TObject* aObject, const QString& aPropName, TraValueRef aValue) const
-{
-    return GetNamedValue(ParaAttributesNames(), aObject, aPropName, aValue) ||
-           inherited::GetPropValue(aObject, aPropName, aValue);
-}
-
-bool TraTppParaAttributesRTTI::SetPropValue(TObject* aObject, const QString& aPropName,
-                                            const TraValue& aValue) const
-{
-    return SetNamedValue(ParaAttributesNames(), aObject, aPropName, aValue) ||
-           inherited::SetPropValue(aObject, aPropName, aValue);
 }
 
 void RegisterRichTextClasses()

@@ -8,6 +8,7 @@
 // definition, TppDBRichText a field's text; both can replace merge tags
 // ("<FIELD>" and "<DBTEXT ...>FIELD</DBTEXT>") with data values first.
 
+#include "report/foundation/ppRTTINames.h"
 #include "report/model/ppStrtch.h"
 
 #include <memory>
@@ -163,60 +164,49 @@ private:
     QString FRTFString;
 };
 
-class TraTppCustomRichTextRTTI : public TraTppStretchableRTTI {
+class TraTppCustomRichTextRTTI : public TraNamedRTTI<TraTppStretchableRTTI, TppCustomRichText> {
     VELMIRA_CLASS(TraTppCustomRichTextRTTI, TraTppStretchableRTTI)
 
 public:
-    TraTppCustomRichTextRTTI() = default;
+    TraTppCustomRichTextRTTI();
 
     void GetPropList(TClass aClass, TraPropList& aPropList) const override;
     TClass RefClass() const override;
     bool GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const override;
     std::unique_ptr<TraParamList> GetParams(const QString& aMethodName) const override;
     bool CallMethod(TObject* aObject, const QString& aMethodName, bool aGet, TraParamList* aParams) const override;
-    bool GetPropValue(TObject* aObject, const QString& aPropName, TraValueRef aValue) const override;
-    bool SetPropValue(TObject* aObject, const QString& aPropName, const TraValue& aValue) const override;
 };
 
-class TraTppDBRichTextRTTI : public TraTppCustomRichTextRTTI {
+class TraTppDBRichTextRTTI : public TraNamedRTTI<TraTppCustomRichTextRTTI, TppDBRichText> {
     VELMIRA_CLASS(TraTppDBRichTextRTTI, TraTppCustomRichTextRTTI)
 
 public:
-    TraTppDBRichTextRTTI() = default;
+    TraTppDBRichTextRTTI();
 
     TClass RefClass() const override;
-    bool GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const override;
-    bool GetPropValue(TObject* aObject, const QString& aPropName, TraValueRef aValue) const override;
-    bool SetPropValue(TObject* aObject, const QString& aPropName, const TraValue& aValue) const override;
 };
 
 // A rich edit's character format for scripts: font, size, colour and each
 // style flag ("Normal": none of them).
-class TraTTextAttributesRTTI : public TraTPersistentRTTI {
+class TraTTextAttributesRTTI : public TraNamedRTTI<TraTPersistentRTTI, TTextAttributes> {
     VELMIRA_CLASS(TraTTextAttributesRTTI, TraTPersistentRTTI)
 
 public:
-    TraTTextAttributesRTTI() = default;
+    TraTTextAttributesRTTI();
 
     void GetPropList(TClass aClass, TraPropList& aPropList) const override;
     TClass RefClass() const override;
-    bool GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const override;
-    bool GetPropValue(TObject* aObject, const QString& aPropName, TraValueRef aValue) const override;
-    bool SetPropValue(TObject* aObject, const QString& aPropName, const TraValue& aValue) const override;
 };
 
 // A rich edit's paragraph format for scripts: indents, numbering, alignment.
-class TraTppParaAttributesRTTI : public TraTPersistentRTTI {
+class TraTppParaAttributesRTTI : public TraNamedRTTI<TraTPersistentRTTI, TppParaAttributes> {
     VELMIRA_CLASS(TraTppParaAttributesRTTI, TraTPersistentRTTI)
 
 public:
-    TraTppParaAttributesRTTI() = default;
+    TraTppParaAttributesRTTI();
 
     void GetPropList(TClass aClass, TraPropList& aPropList) const override;
     TClass RefClass() const override;
-    bool GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const override;
-    bool GetPropValue(TObject* aObject, const QString& aPropName, TraValueRef aValue) const override;
-    bool SetPropValue(TObject* aObject, const QString& aPropName, const TraValue& aValue) const override;
 };
 
 void RegisterRichTextClasses();
