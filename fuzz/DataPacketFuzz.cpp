@@ -8,16 +8,20 @@
 // storage took it gives back as a packet that every writer takes or refuses.
 // Loading the bytes straight into storage, row by row as they are read, ends
 // the same way as going through the whole packet: the same storage, or an
-// error on both roads.
+// error on both roads. Read from a stream that hands out a few bytes at a
+// time (as a file may), a binary packet ends as read from its bytes.
 
 #include "platform/data/ClientPacket.h"
 #include "platform/data/DataPacket.h"
+#include "platform/data/DataPacketBinary.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Streams.h"
 
 #include <QByteArray>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -63,11 +67,59 @@ bool LoadedStraight(const QByteArray& bytes, TPacketTable& stored)
     }
 }
 
+// A stream over bytes that is not a memory stream, so a binary packet is read
+// from it a window at a time; each read moves at most a few bytes.
+class TPieceStream : public TStream {
+public:
+    explicit TPieceStream(const QByteArray& bytes) : FBytes(bytes) {}
+    int64_t Read(void* buffer, int64_t count) override
+    {
+        const int64_t moved = std::min<int64_t>({count, FBytes.size() - FPosition, 7});
+        std::memcpy(buffer, FBytes.constData() + FPosition, static_cast<size_t>(std::max<int64_t>(moved, 0)));
+        FPosition += std::max<int64_t>(moved, 0);
+        return std::max<int64_t>(moved, 0);
+    }
+    int64_t Write(const void*, int64_t) override { return 0; }
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override
+    {
+        const int64_t base = origin == soBeginning ? 0 : (origin == soCurrent ? FPosition : FBytes.size());
+        FPosition = std::clamp<int64_t>(base + offset, 0, FBytes.size());
+        return FPosition;
+    }
+    void SetSize(int64_t) override {}
+
+private:
+    const QByteArray& FBytes;
+    int64_t FPosition = 0;
+};
+
+// The packet read from a piece stream, in binary form, or its error's text.
+QByteArray ReadInPieces(const QByteArray& bytes)
+{
+    try {
+        TPieceStream stream(bytes);
+        return BinaryForm(LoadDataPacket(stream));
+    } catch (const Exception& error) {
+        return error.Message().toUtf8();
+    }
+}
+
+QByteArray ReadInPlace(const QByteArray& bytes)
+{
+    try {
+        return BinaryForm(LoadDataPacket(bytes));
+    } catch (const Exception& error) {
+        return error.Message().toUtf8();
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    if (IsBinaryDataPacket(bytes) && ReadInPieces(bytes) != ReadInPlace(bytes))
+        std::abort();
     TPacketTable straight;
     const bool loadsStraight = LoadedStraight(bytes, straight);
     TPacketTable table;
