@@ -6,6 +6,7 @@
 #include "report/model/ppTmplat.h"
 #include "tests/report/engine/EngineFixture.h"
 #include "tests/report/model/PipelineFixture.h"
+#include "tests/support/FreePascal.h"
 #include "tests/support/TestOutput.h"
 
 #include "platform/core/ObjectText.h"
@@ -309,4 +310,30 @@ TEST(ppTmplatTest, TheTemplateAdapterAnswersItsNames)
     ASSERT_TRUE(adapter->SetPropValue(form.Report->GetTemplate(), QStringLiteral("FileName"),
                                       TraValue(QStringLiteral("a.rtm"))));
     EXPECT_EQ(form.Report->GetTemplate()->GetDescription(), QStringLiteral("a.rtm"));
+}
+
+TEST(ppTmplatTest, FreePascalReadsOurTemplatesAndWritesOnesWeRead)
+{
+    if (FreePascal::Converter().isEmpty())
+        GTEST_SKIP() << "Free Pascal (fpc) is not installed";
+    TTemplateForm source;
+    const QByteArray binary = source.Saved(ftBinary);
+
+    // Our binary template through Free Pascal's text form, and our text
+    // template through its binary form, read back to the same definition.
+    const std::optional<QByteArray> text = FreePascal::BinaryToText(binary, QStringLiteral("report.rtm"));
+    ASSERT_TRUE(text.has_value());
+    EXPECT_TRUE(text->startsWith("object ppReport1: TppReport"));
+    TTemplateForm fromText(false);
+    fromText.Load(*text);
+    EXPECT_EQ(fromText.Saved(ftBinary), binary);
+
+    std::optional<QByteArray> converted =
+        FreePascal::TextToBinary(source.Saved(ftASCII), QStringLiteral("report-text.rtm"));
+    ASSERT_TRUE(converted.has_value());
+    // A template holds a list of components, ended by a null byte.
+    converted->append('\0');
+    TTemplateForm fromBinary(false);
+    fromBinary.Load(*converted);
+    EXPECT_EQ(fromBinary.Saved(ftBinary), binary);
 }
