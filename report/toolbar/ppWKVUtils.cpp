@@ -1,10 +1,13 @@
 #include "report/toolbar/ppWKVUtils.h"
 
+#include "platform/graphics/Bitmap.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/ui/ImgList.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -457,4 +460,201 @@ std::vector<uint8_t> ShadowAlphaPattern(const TShadowStrip& strip)
         }
     }
     return alpha;
+}
+
+// ---------------------------------------------------------------------------
+// Image effects
+
+namespace {
+
+// The colour the work bitmap is filled with: where it remains, the image
+// drew nothing.
+constexpr TColor KeyColor = 0x203241;
+
+// The part of rect an image of the list covers.
+TSize EffectSize(const TRect& rect, const TCustomImageList& list)
+{
+    return {std::max(0, std::min(rect.Width(), list.GetWidth())), std::max(0, std::min(rect.Height(), list.GetHeight()))};
+}
+
+// The image drawn on a bitmap filled with the colour.
+std::unique_ptr<TBitmap> DrawnOn(const TCustomImageList& list, int32_t index, TColor fill)
+{
+    auto bitmap = std::make_unique<TBitmap>();
+    bitmap->SetPixelFormat(pf32bit);
+    bitmap->SetSize(list.GetWidth(), list.GetHeight());
+    bitmap->GetCanvas()->FillSolidRect(TRect(0, 0, list.GetWidth(), list.GetHeight()), fill);
+    list.Draw(*bitmap->GetCanvas(), 0, 0, index);
+    return bitmap;
+}
+
+// The image drawn over a copy of the canvas's pixels under rect.
+std::unique_ptr<TBitmap> DrawnOverBackground(TCanvas& canvas, const TRect& rect, const TCustomImageList& list,
+                                             int32_t index, const TSize& size, std::vector<TColor>& background)
+{
+    auto bitmap = std::make_unique<TBitmap>();
+    bitmap->SetPixelFormat(pf32bit);
+    bitmap->SetSize(size.cx, size.cy);
+    background.resize(static_cast<size_t>(size.cx) * size.cy);
+    for (int32_t y = 0; y < size.cy; ++y)
+        for (int32_t x = 0; x < size.cx; ++x) {
+            const TColor pixel = canvas.GetPixel(rect.Left + x, rect.Top + y);
+            background[static_cast<size_t>(y) * size.cx + x] = pixel == CLR_INVALID ? clBlack : pixel;
+            bitmap->GetCanvas()->SetPixel(x, y, background[static_cast<size_t>(y) * size.cx + x]);
+        }
+    list.Draw(*bitmap->GetCanvas(), 0, 0, index);
+    return bitmap;
+}
+
+bool ValidImage(const TCustomImageList* list, int32_t index)
+{
+    return list && index >= 0 && index < list->GetCount();
+}
+
+// Calls paint(x, y, imagePixel) for every pixel the image drew over the key.
+template <class F> void ForKeyedPixels(const TRect& rect, const TCustomImageList& list, int32_t index, F paint)
+{
+    const TSize size = EffectSize(rect, list);
+    const std::unique_ptr<TBitmap> drawn = DrawnOn(list, index, KeyColor);
+    for (int32_t y = 0; y < size.cy; ++y)
+        for (int32_t x = 0; x < size.cx; ++x) {
+            const TColor pixel = drawn->GetCanvas()->GetPixel(x, y);
+            if (pixel != KeyColor)
+                paint(rect.Left + x, rect.Top + y, pixel);
+        }
+}
+
+// Calls paint(x, y, imagePixel, backgroundPixel) where drawing the image
+// over the background changed it.
+template <class F> void ForChangedPixels(TCanvas& canvas, const TRect& rect, const TCustomImageList& list,
+                                         int32_t index, F paint)
+{
+    const TSize size = EffectSize(rect, list);
+    std::vector<TColor> background;
+    const std::unique_ptr<TBitmap> drawn = DrawnOverBackground(canvas, rect, list, index, size, background);
+    for (int32_t y = 0; y < size.cy; ++y)
+        for (int32_t x = 0; x < size.cx; ++x) {
+            const TColor back = background[static_cast<size_t>(y) * size.cx + x];
+            const TColor pixel = drawn->GetCanvas()->GetPixel(x, y);
+            if (pixel != back)
+                paint(rect.Left + x, rect.Top + y, pixel, back);
+        }
+}
+
+int64_t Brightness(TColor c) { return 76 * GetRValue(c) + 150 * GetGValue(c) + 29 * GetBValue(c); }
+
+TColor Mix(TColor a, TColor b, int32_t alpha)
+{
+    return PerChannel(a, b, [alpha](int64_t x, int64_t y) { return (x * (255 - alpha) + y * alpha) / 256; });
+}
+
+} // namespace
+
+void DrawImageForBackground(TCanvas& canvas, const TRect& rect, TCustomImageList* list, bool dark, int32_t index)
+{
+    if (!ValidImage(list, index))
+        return;
+    if (!dark) {
+        list->Draw(canvas, rect.Left, rect.Top, index);
+        return;
+    }
+    ForKeyedPixels(rect, *list, index, [&](int32_t x, int32_t y, TColor pixel) {
+        const int64_t b = Brightness(pixel);
+        const TColor mapped = b > 0xFD00 ? clBlack : b < 25600 ? clWhite : pixel;
+        canvas.SetPixel(x, y, OffsetColor(mapped, 32));
+    });
+}
+
+void DrawImageTranslucent(TCanvas& canvas, const TRect& rect, TCustomImageList* list, int32_t alpha, int32_t index)
+{
+    if (!ValidImage(list, index))
+        return;
+    ForChangedPixels(canvas, rect, *list, index, [&](int32_t x, int32_t y, TColor pixel, TColor back) {
+        canvas.SetPixel(x, y, Mix(back, pixel, alpha));
+    });
+}
+
+void DrawImageFaded(TCanvas& canvas, const TRect& rect, TCustomImageList* list, int32_t alpha, TColor tint,
+                    int32_t index)
+{
+    if (!ValidImage(list, index))
+        return;
+    ForKeyedPixels(rect, *list, index,
+                   [&](int32_t x, int32_t y, TColor pixel) { canvas.SetPixel(x, y, Mix(tint, pixel, alpha)); });
+}
+
+void DrawImageShaded(TCanvas& canvas, const TRect& rect, TCustomImageList* list, int32_t mode, int32_t index)
+{
+    static const int32_t divisors[] = {3, 8, 20}, offsets[] = {170, 224, 243};
+    if (mode < 0 || mode > 2)
+        throw EAssertionFailed(QStringLiteral("ppWKVUtils: shading mode %1").arg(mode));
+    if (!ValidImage(list, index))
+        return;
+    ForChangedPixels(canvas, rect, *list, index, [&](int32_t x, int32_t y, TColor pixel, TColor back) {
+        const int64_t f = ((29 * GetRValue(pixel) + 150 * GetGValue(pixel) + 76 * GetBValue(pixel)) / 256) /
+                              divisors[mode] +
+                          offsets[mode];
+        canvas.SetPixel(x, y, PerChannel(back, back, [f](int64_t c, int64_t) { return c * f / 256; }));
+    });
+}
+
+void DrawImageMonochrome(TCanvas& canvas, const TRect& rect, TCustomImageList* list, TColor color, int32_t index)
+{
+    if (!ValidImage(list, index) || color == clNone)
+        return;
+    const TColor rgb = ColorToRGB(color);
+    const TSize size = EffectSize(rect, *list);
+    const std::unique_ptr<TBitmap> drawn = DrawnOn(*list, index, clWhite);
+    for (int32_t y = 0; y < size.cy; ++y)
+        for (int32_t x = 0; x < size.cx; ++x) {
+            const TColor pixel = drawn->GetCanvas()->GetPixel(x, y);
+            if (pixel == clBlack || Brightness(pixel) < 46081)
+                canvas.SetPixel(rect.Left + x, rect.Top + y, rgb);
+        }
+}
+
+void DrawImageSilhouette(TCanvas& canvas, const TRect& rect, TCustomImageList* list, TColor color, int32_t index)
+{
+    if (!ValidImage(list, index) || color == clNone)
+        return;
+    const TColor rgb = ColorToRGB(color);
+    ForKeyedPixels(rect, *list, index, [&](int32_t x, int32_t y, TColor) { canvas.SetPixel(x, y, rgb); });
+}
+
+void DrawGlyphColored(TCanvas& canvas, int32_t x, int32_t y, TColor color, int32_t index, TCustomImageList* list)
+{
+    if (!ValidImage(list, index) || color == clNone)
+        return;
+    const TColor rgb = ColorToRGB(color);
+    const TSize size{list->GetWidth(), list->GetHeight()};
+    const std::unique_ptr<TBitmap> drawn = DrawnOn(*list, index, clWhite);
+    for (int32_t row = 0; row < size.cy; ++row)
+        for (int32_t col = 0; col < size.cx; ++col)
+            if (drawn->GetCanvas()->GetPixel(col, row) != clWhite)
+                canvas.SetPixel(x + col, y + row, rgb);
+}
+
+void DrawGlyphColoredCentered(TCanvas& canvas, const TRect& rect, TCustomImageList* list, TColor color,
+                              int32_t index)
+{
+    if (!list)
+        return;
+    DrawGlyphColored(canvas, (rect.Left + rect.Right - list->GetWidth() + 1) / 2,
+                     (rect.Top + rect.Bottom - list->GetHeight() + 1) / 2, color, index, list);
+}
+
+void DrawBitsGlyphCentered(TCanvas& canvas, const TRect& rect, int32_t width, TColor color, const uint8_t* bits,
+                           int32_t height)
+{
+    if (color == clNone || !bits)
+        return;
+    const TColor rgb = ColorToRGB(color);
+    width = std::clamp(width, 0, 8);
+    height = std::clamp(height, 0, 8);
+    const int32_t left = (rect.Left + rect.Right - width + 1) / 2;
+    const int32_t top = (rect.Top + rect.Bottom - height + 1) / 2;
+    for (int32_t row = 0; row < height; ++row)
+        for (int32_t col = 0; col < width; ++col)
+            if (!(bits[row] & (0x80 >> col)))
+                canvas.SetPixel(left + col, top + row, rgb);
 }

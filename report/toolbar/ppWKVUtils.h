@@ -58,6 +58,34 @@ void FillGradientRect(TCanvas& canvas, const TRect& rect, TColor startColor, int
 // recent ramps); N = 1 is the colour halfway.
 const std::vector<TColor>& GradientRamp(int32_t n, TColor startColor, TColor endColor);
 
+// --- Image effects: image Index of the list drawn into the top-left of
+// Rect (at most the image's size); the image's pixels are those the list's
+// drawing changes.
+
+class TCustomImageList;
+
+// Dark: near-white pixels turn black, near-black ones white, and all are
+// lightened by 32, for images on dark backgrounds.
+void DrawImageForBackground(TCanvas& canvas, const TRect& rect, TCustomImageList* list, bool dark, int32_t index);
+void DrawImageTranslucent(TCanvas& canvas, const TRect& rect, TCustomImageList* list, int32_t alpha, int32_t index);
+void DrawImageFaded(TCanvas& canvas, const TRect& rect, TCustomImageList* list, int32_t alpha, TColor tint,
+                    int32_t index);
+// A disabled look: the background darkened in the image's shape (modes 0
+// to 2, lighter with each).
+void DrawImageShaded(TCanvas& canvas, const TRect& rect, TCustomImageList* list, int32_t mode, int32_t index);
+// The image's dark pixels in one colour.
+void DrawImageMonochrome(TCanvas& canvas, const TRect& rect, TCustomImageList* list, TColor color, int32_t index);
+// Every image pixel in one colour.
+void DrawImageSilhouette(TCanvas& canvas, const TRect& rect, TCustomImageList* list, TColor color, int32_t index);
+// The image's pixels that are not white, in one colour, at (x, y).
+void DrawGlyphColored(TCanvas& canvas, int32_t x, int32_t y, TColor color, int32_t index, TCustomImageList* list);
+void DrawGlyphColoredCentered(TCanvas& canvas, const TRect& rect, TCustomImageList* list, TColor color,
+                              int32_t index);
+// An 8 x 8 one-bit pattern (a byte a row, the leftmost pixel in the high
+// bit, 0 for a painted pixel): width x height of it centred in the colour.
+void DrawBitsGlyphCentered(TCanvas& canvas, const TRect& rect, int32_t width, TColor color, const uint8_t* bits,
+                           int32_t height);
+
 // --- Drop shadows
 
 VELMIRA_ENUM(TShadowEdge, uint8_t, seTopLeft, seBottomRight)

@@ -5,6 +5,7 @@
 #include "report/toolbar/ppWKVUtils.h"
 
 #include "platform/graphics/Bitmap.h"
+#include "platform/ui/ImgList.h"
 #include "platform/rtl/Exceptions.h"
 
 #include <gtest/gtest.h>
@@ -230,6 +231,80 @@ TEST(WKVShadows, AlphaPatternsFadeAcrossAndInTheCorners)
     EXPECT_EQ(vertical[0 * 4 + 3], 0);
     EXPECT_EQ((std::vector<uint8_t>{vertical[5 * 4], vertical[5 * 4 + 1], vertical[5 * 4 + 2], vertical[5 * 4 + 3]}),
               (std::vector<uint8_t>{255, 191, 127, 63}));
+}
+
+} // namespace
+
+namespace {
+
+// A 4 x 4 image: white, black and a blue-grey pixel on its top row, the
+// rest transparent; drawn on an orange background.
+class WKVImageEffects : public ::testing::Test {
+protected:
+    WKVImageEffects() : FList(nullptr)
+    {
+        FList.SetSize(4, 4);
+        TBitmap image;
+        image.SetPixelFormat(pf24bit);
+        image.SetSize(4, 4);
+        image.GetCanvas()->FillSolidRect(TRect(0, 0, 4, 4), clFuchsia);
+        image.GetCanvas()->SetPixel(0, 0, clWhite);
+        image.GetCanvas()->SetPixel(1, 0, clBlack);
+        image.GetCanvas()->SetPixel(2, 0, RGB(100, 150, 200));
+        FList.AddMasked(&image, clFuchsia);
+        FTarget.SetPixelFormat(pf32bit);
+        FTarget.SetSize(8, 8);
+        Canvas().FillSolidRect(TRect(0, 0, 8, 8), RGB(200, 100, 50));
+    }
+    TCanvas& Canvas() { return *FTarget.GetCanvas(); }
+    std::vector<TColor> TopRow() { return {Canvas().GetPixel(2, 2), Canvas().GetPixel(3, 2), Canvas().GetPixel(4, 2), Canvas().GetPixel(5, 2)}; }
+
+    TCustomImageList FList;
+    TBitmap FTarget;
+    const TRect FAt{2, 2, 8, 8};
+    const TColor FBack = RGB(200, 100, 50);
+};
+
+TEST_F(WKVImageEffects, EachEffectFollowsItsFormula)
+{
+    DrawImageTranslucent(Canvas(), FAt, &FList, 128, 0);
+    // (back x 127 + image x 128) div 256 per channel.
+    EXPECT_EQ(TopRow(), (std::vector<TColor>{RGB(226, 177, 152), RGB(99, 49, 24), RGB(149, 124, 124), FBack}));
+}
+
+TEST_F(WKVImageEffects, FadedShadedAndDark)
+{
+    DrawImageFaded(Canvas(), FAt, &FList, 64, clBlack, 0);
+    EXPECT_EQ(TopRow(), (std::vector<TColor>{RGB(63, 63, 63), RGB(0, 0, 0), RGB(25, 37, 50), FBack}));
+    Canvas().FillSolidRect(TRect(0, 0, 8, 8), FBack);
+    // Mode 0: F = weighted brightness div 3 + 170; the background times F div 256.
+    DrawImageShaded(Canvas(), FAt, &FList, 0, 0);
+    EXPECT_EQ(TopRow(), (std::vector<TColor>{RGB(198, 99, 49), RGB(132, 66, 33), RGB(173, 86, 43), FBack}));
+    EXPECT_THROW(DrawImageShaded(Canvas(), FAt, &FList, 3, 0), EAssertionFailed);
+    Canvas().FillSolidRect(TRect(0, 0, 8, 8), FBack);
+    DrawImageForBackground(Canvas(), FAt, &FList, true, 0);
+    EXPECT_EQ(TopRow(), (std::vector<TColor>{RGB(32, 32, 32), RGB(255, 255, 255), RGB(132, 182, 232), FBack}));
+}
+
+TEST_F(WKVImageEffects, OneColourShapes)
+{
+    DrawImageMonochrome(Canvas(), FAt, &FList, clRed, 0);
+    EXPECT_EQ(TopRow(), (std::vector<TColor>{FBack, clRed, clRed, FBack}));
+    Canvas().FillSolidRect(TRect(0, 0, 8, 8), FBack);
+    DrawImageSilhouette(Canvas(), FAt, &FList, clBlue, 0);
+    EXPECT_EQ(TopRow(), (std::vector<TColor>{clBlue, clBlue, clBlue, FBack}));
+    Canvas().FillSolidRect(TRect(0, 0, 8, 8), FBack);
+    DrawGlyphColoredCentered(Canvas(), TRect(0, 0, 8, 8), &FList, clLime, 0);
+    EXPECT_EQ(TopRow(), (std::vector<TColor>{FBack, clLime, clLime, FBack}));
+    DrawImageSilhouette(Canvas(), FAt, &FList, clNone, 0);
+    DrawImageSilhouette(Canvas(), FAt, &FList, clBlue, 5);
+    EXPECT_EQ(Canvas().GetPixel(2, 2), FBack) << "clNone or an index outside the list draw nothing";
+    Canvas().FillSolidRect(TRect(0, 0, 8, 8), FBack);
+    const uint8_t bits[8] = {0x7F, 0xFF, 0xBF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    DrawBitsGlyphCentered(Canvas(), TRect(0, 0, 8, 8), 4, clBlack, bits, 4);
+    EXPECT_EQ(Canvas().GetPixel(2, 2), clBlack);
+    EXPECT_EQ(Canvas().GetPixel(3, 4), clBlack);
+    EXPECT_EQ(Canvas().GetPixel(3, 2), FBack);
 }
 
 } // namespace
