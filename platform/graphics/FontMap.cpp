@@ -140,8 +140,9 @@ public:
         return families;
     }
 
-    // The family of fontconfig's closest usable face to the family that
-    // holds every one of the characters; empty when none does.
+    // The family of fontconfig's closest usable face to the family among those
+    // that hold the most of the characters (all of them when one does); empty
+    // when no face holds any.
     QString FamilyCovering(const QString& family, const std::vector<char32_t>& characters)
     {
         const std::lock_guard lock(FMutex);
@@ -150,6 +151,7 @@ public:
         FcCharSet* wanted = FcCharSetCreate();
         for (const char32_t c : characters)
             FcCharSetAddChar(wanted, c);
+        const FcChar32 all = FcCharSetCount(wanted);
         FcPattern* pattern = FcPatternCreate();
         FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.toUtf8().constData()));
         FcPatternAddCharSet(pattern, FC_CHARSET, wanted);
@@ -158,12 +160,17 @@ public:
         FcResult result = FcResultNoMatch;
         FcFontSet* sorted = FcFontSort(FConfig, pattern, FcFalse, nullptr, &result);
         QString found;
-        for (int i = 0; sorted && i < sorted->nfont && found.isEmpty(); ++i) {
+        FcChar32 best = 0;
+        for (int i = 0; sorted && i < sorted->nfont && best < all; ++i) {
             FcPattern* font = sorted->fonts[i];
             FcCharSet* covered = nullptr;
-            if (IsUsableFace(font) && FcPatternGetCharSet(font, FC_CHARSET, 0, &covered) == FcResultMatch &&
-                FcCharSetIsSubset(wanted, covered))
+            if (!IsUsableFace(font) || FcPatternGetCharSet(font, FC_CHARSET, 0, &covered) != FcResultMatch)
+                continue;
+            const FcChar32 count = FcCharSetIntersectCount(wanted, covered);
+            if (count > best) {
+                best = count;
                 found = FcString(font, FC_FAMILY);
+            }
         }
         if (sorted)
             FcFontSetDestroy(sorted);

@@ -28,8 +28,9 @@ QString MappedFontFamily(const QString& faceName);
 // only when no usable outline font is installed at all.
 std::vector<TFontFileFace> FontFileCandidates(const QString& faceName, int32_t weight, bool italic);
 
-// fontconfig's best installed family, closest to the face name, that has
-// every one of the characters; empty when no installed family has them all.
+// fontconfig's installed family, closest to the face name, among those that
+// have the most of the characters (every one when a family has them all);
+// empty when no installed family has any.
 QString FamilyCoveringCharacters(const QString& faceName, const std::vector<char32_t>& characters);
 
 // The families offered for choosing (the screen's font list): every installed

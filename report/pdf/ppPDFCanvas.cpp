@@ -469,9 +469,12 @@ void TppPDFCanvas::SubstituteFont(TFont& aFont, const QString& aText) const
             return;
         }
     }
-    // Then the installed family fontconfig finds for the characters the font lacks.
-    candidate.SetName(FamilyCoveringCharacters(aFont.GetName(), missingGlyphs(aFont)));
-    if (!candidate.GetName().isEmpty() && hasAllGlyphs(candidate))
+    // Then the installed family fontconfig finds for the characters the font
+    // lacks: when no family has them all (Korean beside an emoji), the one that
+    // shows more of the text than the font itself still loses less of it.
+    const std::vector<char32_t> missing = missingGlyphs(aFont);
+    candidate.SetName(FamilyCoveringCharacters(aFont.GetName(), missing));
+    if (!candidate.GetName().isEmpty() && missingGlyphs(candidate).size() < missing.size())
         aFont.SetName(candidate.GetName());
 }
 

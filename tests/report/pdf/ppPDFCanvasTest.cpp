@@ -128,6 +128,26 @@ TEST_F(PDFCanvas, CharactersNoListedFamilyHasTakeFontconfigsFamilyForThem)
     EXPECT_TRUE(content.contains(family.toLatin1().replace(' ', "") + " 10 Tf")) << content.toStdString();
 }
 
+TEST_F(PDFCanvas, TextNoFamilyHasWhollyTakesTheFamilyShowingMostOfIt)
+{
+    // Korean beside a mathematical letter: no installed family has both here,
+    // yet the text must not stay in a font that shows neither.
+    const std::vector<char32_t> missing = {U'\uD55C', U'\U0001D400'};
+    const QString text = QStringLiteral("Total ") + QString::fromUcs4(missing.data(), 2);
+    TFont font;
+    font.SetName(QStringLiteral("Arial"));
+    font.SetSize(10);
+    if (FamilyCoveringCharacters(QStringLiteral("Arial"), {missing[0]}).isEmpty())
+        GTEST_SKIP() << "no installed family has Korean";
+    const QString family = FamilyCoveringCharacters(QStringLiteral("Arial"), missing);
+    ASSERT_EQ(font.Instance()->Face().GlyphIndex(missing[0]), 0u);
+    FSettings.SetFontEncoding(feUnicode);
+    FCanvas.WriteFont(font, text);
+    const QByteArray content = Written();
+    EXPECT_FALSE(content.contains("Arial 10 Tf")) << content.toStdString();
+    EXPECT_TRUE(content.contains(family.toLatin1().replace(' ', "") + " 10 Tf")) << content.toStdString();
+}
+
 TEST_F(PDFCanvas, AnArcBetweenEqualAnglesIsTheWholeEllipseInFivePieces)
 {
     FCanvas.Arc(0, 0, 100, 50, 100, 25, 100, 25);
