@@ -337,3 +337,51 @@ TEST(ppTmplatTest, FreePascalReadsOurTemplatesAndWritesOnesWeRead)
     fromBinary.Load(*converted);
     EXPECT_EQ(fromBinary.Saved(ftBinary), binary);
 }
+
+TEST(ppTmplatTest, DatabaseRecordsHoldTextInTextFieldsAndBytesInBlobs)
+{
+    for (const TFieldType fieldType : {ftMemo, ftBlob}) {
+        SCOPED_TRACE(fieldType == ftMemo ? "memo" : "blob");
+        TTemplateForm source;
+        const TPipelineTable store =
+            source.Tables.AddTable(QStringLiteral("Store"), {{"NOME", ftString, 40}, {"MODELO", fieldType}}, {});
+        TppReportTemplate* templ = source.Report->GetTemplate();
+        templ->SetSaveTo(stDatabase);
+        templ->GetDatabaseSettings()->SetDataPipeline(store.Pipeline);
+        templ->GetDatabaseSettings()->SetNameField(QStringLiteral("NOME"));
+        templ->GetDatabaseSettings()->SetTemplateField(QStringLiteral("MODELO"));
+        templ->GetDatabaseSettings()->SetName(QStringLiteral("Proposta"));
+        templ->Save();
+        // Saving again replaces the record rather than adding one.
+        templ->Save();
+        ASSERT_EQ(store.DataSet->GetRecordCount(), 1);
+        const QByteArray stored = dynamic_cast<TBlobField*>(store.DataSet->FieldByName(QStringLiteral("MODELO")))->GetAsBytes();
+        EXPECT_EQ(stored.startsWith("object ppReport1"), fieldType == ftMemo);
+        EXPECT_EQ(stored.startsWith("TPF0"), fieldType == ftBlob);
+
+        TTemplateForm target(false);
+        TppReportTemplate* loader = target.Report->GetTemplate();
+        loader->SetSaveTo(stDatabase);
+        loader->GetDatabaseSettings()->SetDataPipeline(store.Pipeline);
+        loader->GetDatabaseSettings()->SetNameField(QStringLiteral("NOME"));
+        loader->GetDatabaseSettings()->SetTemplateField(QStringLiteral("MODELO"));
+        loader->GetDatabaseSettings()->SetName(QStringLiteral("proposta"));
+        loader->Load();
+        EXPECT_EQ(target.Report->GetBandCount(), source.Report->GetBandCount());
+        EXPECT_EQ(target.Pages(), source.Pages());
+
+        loader->GetDatabaseSettings()->SetName(QStringLiteral("Outra"));
+        try {
+            loader->Load();
+            FAIL() << "a missing record loaded";
+        } catch (const ETemplateLoadError& error) {
+            EXPECT_EQ(error.Message(), QStringLiteral("Registro não encontrado: Outra"));
+        }
+        loader->GetDatabaseSettings()->SetTemplateField(QStringLiteral("NOME"));
+        loader->GetDatabaseSettings()->SetName(QStringLiteral("Proposta"));
+        // A field's text is never taken for a template it names.
+        const QByteArray loaded = target.Saved();
+        EXPECT_THROW(loader->Load(), EInvalidTemplateError);
+        EXPECT_EQ(target.Saved(), loaded);
+    }
+}
