@@ -400,8 +400,22 @@ void TppCustomBarCode::SetFont(TFont* aValue)
     inherited::SetFont(aValue);
 }
 
+void TppCustomBarCode::PropertyChange()
+{
+    ++FSettingsVersion;
+    inherited::PropertyChange();
+}
+
+void TppCustomBarCode::Loaded()
+{
+    inherited::Loaded();
+    // Settings read from a stream change without announcing themselves.
+    ++FSettingsVersion;
+}
+
 void TppCustomBarCode::FontChanged()
 {
+    ++FSettingsVersion;
     if (GetFont()->GetColor() != FBarColor)
         FBarColor = GetFont()->GetColor();
     inherited::FontChanged();
@@ -498,7 +512,17 @@ void TppCustomBarCode::PropertiesToDrawCommand(TppDrawCommand* aDrawCommand)
     command->SetTop(rect.Top);
     command->SetHeight(rect.Bottom - rect.Top);
     command->SetWidth(rect.Right - rect.Left);
-    command->CalcDrawCommandSize(GetPrinter());
+    TppPrinter* printer = GetPrinter();
+    if (command == FDrawCommand.get()) {
+        FMeasuredVersion = FSettingsVersion;
+        FMeasuredData = command->GetData();
+        FMeasuredPrinter = printer;
+    } else if (FDrawCommand && GetAutoSize() && FMeasuredVersion == FSettingsVersion &&
+               FMeasuredData == command->GetData() && FMeasuredPrinter == printer) {
+        command->TakeMeasurement(*FDrawCommand);
+        return;
+    }
+    command->CalcDrawCommandSize(printer);
 }
 
 // ---------------------------------------------------------------------------

@@ -39,6 +39,8 @@ public:
     void SetAutoSize(bool aValue) override;
     void SetFont(TFont* aValue) override;
     void DefineProperties(TFiler* aFiler) override;
+    void PropertyChange() override;
+    void Loaded() override;
 
     const QString& GetAddOnCode() const { return FAddOnCode; }
     void SetAddOnCode(const QString& aValue);
@@ -98,6 +100,13 @@ private:
     bool FPrintHumanReadable = true;
     int32_t FWideBarRatio = 76200;
     int32_t FIsUpdating = 0;
+    // What the measuring command was last measured for: a printed command
+    // of the same settings (none changed since), data and printer takes its
+    // measurement instead of encoding and measuring once more.
+    int32_t FSettingsVersion = 0;
+    int32_t FMeasuredVersion = -1;
+    QString FMeasuredData;
+    TppPrinter* FMeasuredPrinter = nullptr;
 };
 
 class TppBarCode : public TppCustomBarCode {

@@ -1136,6 +1136,21 @@ void TppDrawBarCode::CalcDrawCommandSize(TppPrinter* aPrinter)
         MessageDlg(message, mtInformation, TMsgDlgButtons{mbOK}, 0);
 }
 
+void TppDrawBarCode::TakeMeasurement(const TppDrawBarCode& aMeasured)
+{
+    FData = aMeasured.FData;
+    FCodeOk = aMeasured.FCodeOk;
+    FDataBits = aMeasured.FDataBits;
+    FAddOnDataBits = aMeasured.FAddOnDataBits;
+    FPortraitWidth = aMeasured.FPortraitWidth;
+    FPortraitHeight = aMeasured.FPortraitHeight;
+    FHOffset = aMeasured.FHOffset;
+    FAddOnWidth = aMeasured.FAddOnWidth;
+    FFont->SetSize(aMeasured.FFont->GetSize());
+    SetWidth(aMeasured.GetWidth());
+    SetHeight(aMeasured.GetHeight());
+}
+
 std::unique_ptr<TMetafile> TppDrawBarCode::AsMetaFile()
 {
     const TppReferenceDevice reference(GetPage());

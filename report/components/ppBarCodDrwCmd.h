@@ -105,6 +105,10 @@ public:
     // Sizes the command on the page through the printer (the shared one
     // without); an encoding error is told to the user unless printing.
     void CalcDrawCommandSize(TppPrinter* aPrinter);
+    // In place of CalcDrawCommandSize for an auto-sized command: the result
+    // of a command filled from the same settings and data and measured on
+    // the same printer.
+    void TakeMeasurement(const TppDrawBarCode& aMeasured);
 
     const std::string& GetDataBits() const { return FDataBits; }
     const std::string& GetAddOnDataBits() const { return FAddOnDataBits; }

@@ -9,7 +9,9 @@
 #include "report/engine/ppReport.h"
 #include "report/foundation/ppPrinterSetup.h"
 #include "report/model/ppBands.h"
+#include "report/foundation/ppPage.h"
 #include "tests/report/foundation/ppPrinterTestSupport.h"
+#include "tests/report/model/PipelineFixture.h"
 #include "tests/support/TestOutput.h"
 
 #include <gtest/gtest.h>
@@ -105,6 +107,50 @@ TEST_F(BarCodePage, EverySymbologyInFourOrientationsOnOnePage)
     QStringList found = *read;
     found.sort();
     EXPECT_EQ(found.join(u'\n').toStdString(), expected.join(u'\n').toStdString());
+}
+
+// A data-aware barcode measures each record once for its own size; the
+// command it prints takes that measurement: the same as measuring afresh.
+TEST_F(BarCodePage, PrintedCommandsOfARecordRunAreMeasuredAsIfAfresh)
+{
+    TPipelineForm tables;
+    std::vector<std::vector<Variant>> rows;
+    for (const char* code : {"590123412345", "400638133393", "400638133393", "978020137962"})
+        rows.push_back({Variant(QLatin1String(code))});
+    const TPipelineTable table = tables.AddTable(QStringLiteral("Codigos"), {{"EAN", ftString, 20}}, rows);
+    TppReport report(nullptr);
+    report.GetPrinterSetup()->SetPaperName(QStringLiteral("A4"));
+    report.SetDataPipeline(table.Pipeline);
+    report.SetEnableProcessMessages(false);
+    report.GetDetailBand()->SetmmHeight(40000);
+    auto* code = new TppDBBarCode(tables.Form());
+    code->SetBand(report.GetDetailBand());
+    code->SetBarCodeType(bcEAN_13);
+    code->SetDataPipeline(table.Pipeline);
+    code->SetDataField(QStringLiteral("EAN"));
+    int32_t compared = 0;
+    TppCustomEngine* engine = report.GetEngine();
+    engine->AfterSendPage = [&](TObject*) {
+        TppPage* page = engine->GetPage();
+        for (int32_t i = 0; i < page->GetDrawCommandCount(); ++i) {
+            auto* printed = dynamic_cast<TppDrawBarCode*>(page->GetDrawCommandForIndex(i));
+            if (!printed)
+                continue;
+            TppDrawBarCode fresh(nullptr);
+            fresh.Assign(printed);
+            fresh.CalcDrawCommandSize(nullptr);
+            EXPECT_EQ(fresh.GetData(), printed->GetData());
+            EXPECT_EQ(fresh.GetDataBits(), printed->GetDataBits());
+            EXPECT_EQ(fresh.GetWidth(), printed->GetWidth());
+            EXPECT_EQ(fresh.GetHeight(), printed->GetHeight());
+            EXPECT_EQ(fresh.GetFont()->GetSize(), printed->GetFont()->GetSize());
+            ++compared;
+        }
+    };
+    TppPageRequest request;
+    request.SetPageSetting(psAll);
+    report.RequestPage(nullptr, &request);
+    EXPECT_EQ(compared, 4);
 }
 
 } // namespace
