@@ -1,6 +1,7 @@
 #include "report/export/ExportClasses.h"
 
 #include "report/export/ppRTFDevice.h"
+#include "report/export/ppTextFileDevice.h"
 #include "report/export/ppXLSDevice.h"
 #include "report/export/ppXLSRenderers.h"
 
@@ -8,5 +9,6 @@ void RegisterExportClasses()
 {
     RegisterXLSRenderers();
     RegisterXLSDevices();
+    RegisterTextFileDevices();
     RegisterRTFDevices();
 }
