@@ -365,3 +365,183 @@ TSize TqaUltraFlatLookAndFeelPainter::GetSplitterSize(bool horizontal)
     (horizontal ? size.cy : size.cx) = 1;
     return size;
 }
+
+// ------------------------------------------------------------ Flat: headers and footers
+
+void TqaFlatLookAndFeelPainter::DrawHeaderBorder(TqaCanvas* canvas, const TRect& r, const TqaNeighbors& neighbors,
+                                                 const TqaBorders&)
+{
+    DrawClassicHeaderBorder(canvas, r, neighbors);
+}
+
+void TqaFlatLookAndFeelPainter::DrawHeaderControlSectionBorder(TqaCanvas* canvas, const TRect& r,
+                                                               const TqaBorders& borders, TqaButtonState state)
+{
+    const bool pressed = state == qabsPressed;
+    canvas->DrawComplexFrame(r, pressed ? clBtnShadow : clBtnHighlight, pressed ? clBtnHighlight : clBtnShadow,
+                             borders);
+}
+
+void TqaFlatLookAndFeelPainter::DrawSortingMark(TqaCanvas* canvas, const TRect& r, bool ascendingSorting)
+{
+    DrawSortingArrow(canvas, r, clBtnHighlight, clBtnShadow, ascendingSorting);
+}
+
+void TqaFlatLookAndFeelPainter::DrawSummarySortingMark(TqaCanvas* canvas, const TRect& r, bool ascendingSorting)
+{
+    DrawSummarySortingArrow(canvas, r, clBtnHighlight, clBtnShadow, ascendingSorting);
+}
+
+int32_t TqaFlatLookAndFeelPainter::HeaderBorderSize()
+{
+    return 1;
+}
+
+TPoint TqaFlatLookAndFeelPainter::SortingMarkSize()
+{
+    return {8, 7};
+}
+
+TPoint TqaFlatLookAndFeelPainter::SummarySortingMarkSize()
+{
+    return {8, 8};
+}
+
+int32_t TqaFlatLookAndFeelPainter::FooterBorderSize()
+{
+    return 1;
+}
+
+int32_t TqaFlatLookAndFeelPainter::FooterCellBorderSize()
+{
+    return 1;
+}
+
+int32_t TqaFlatLookAndFeelPainter::FooterCellOffset()
+{
+    return 1;
+}
+
+void TqaFlatLookAndFeelPainter::DrawFooterBorder(TqaCanvas* canvas, const TRect& r)
+{
+    canvas->DrawEdge(r, false, false);
+}
+
+void TqaFlatLookAndFeelPainter::DrawFooterCellBorder(TqaCanvas* canvas, const TRect& r)
+{
+    canvas->DrawEdge(r, true, true);
+}
+
+// ------------------------------------------------------------ UltraFlat: headers and footers
+
+void TqaUltraFlatLookAndFeelPainter::DrawHeaderControlSectionBorder(TqaCanvas* canvas, const TRect& r,
+                                                                    const TqaBorders& borders,
+                                                                    TqaButtonState state)
+{
+    canvas->FrameRect(r, state == qabsDisabled ? clBtnShadow : clBlack, 1, borders);
+}
+
+void TqaUltraFlatLookAndFeelPainter::DrawHeaderControlSectionContent(
+    TqaCanvas* canvas, const TRect& bounds, const TRect& textAreaBounds, TqaButtonState state,
+    TAlignment alignmentHorz, TqaAlignmentVert alignmentVert, bool multiLine, bool showEndEllipsis,
+    const QString& text, TFont* font, TColor textColor, TColor bkColor)
+{
+    TqaCustomLookAndFeelPainter::DrawHeaderControlSectionContent(
+        canvas, bounds, textAreaBounds, state, alignmentHorz, alignmentVert, multiLine, showEndEllipsis, text, font,
+        textColor, state > qabsNormal ? ButtonColor(state) : bkColor);
+}
+
+void TqaUltraFlatLookAndFeelPainter::DrawHeaderBorder(TqaCanvas* canvas, const TRect& r, const TqaNeighbors&,
+                                                      const TqaBorders& borders)
+{
+    TqaBorders sides{bRight, bBottom};
+    for (TqaBorder side : {bLeft, bTop})
+        if (borders.Contains(side))
+            sides.Include(side);
+    canvas->FrameRect(r, clBtnText, 1, sides);
+}
+
+void TqaUltraFlatLookAndFeelPainter::DrawHeaderEx(TqaCanvas* canvas, const TRect& bounds,
+                                                  const TRect& textAreaBounds, const TqaNeighbors& neighbors,
+                                                  const TqaBorders& borders, TqaButtonState state,
+                                                  TAlignment alignmentHorz, TqaAlignmentVert alignmentVert,
+                                                  bool multiLine, bool showEndEllipsis, const QString& text,
+                                                  TFont* font, TColor textColor, TColor bkColor,
+                                                  const TqaDrawBackgroundEvent& onDrawBackground)
+{
+    DrawCellContent(canvas, bounds, Inside(textAreaBounds), state, alignmentHorz, alignmentVert, multiLine,
+                    showEndEllipsis, text, font, textColor, bkColor, onDrawBackground);
+    DrawHeaderBorder(canvas, Inside(bounds), neighbors, borders);
+}
+
+void TqaUltraFlatLookAndFeelPainter::DrawSortingMark(TqaCanvas* canvas, const TRect& r, bool ascendingSorting)
+{
+    DrawSortingArrow(canvas, r, clBtnShadow, clBtnShadow, ascendingSorting);
+}
+
+void TqaUltraFlatLookAndFeelPainter::DrawSummarySortingMark(TqaCanvas* canvas, const TRect& r,
+                                                            bool ascendingSorting)
+{
+    DrawSummarySortingArrow(canvas, r, clBtnShadow, clBtnShadow, ascendingSorting);
+}
+
+TqaBorders TqaUltraFlatLookAndFeelPainter::HeaderBorders(const TqaNeighbors& neighbors)
+{
+    TqaBorders borders = TqaCustomLookAndFeelPainter::HeaderBorders(neighbors);
+    if (neighbors.Contains(nLeft))
+        borders.Exclude(bLeft);
+    if (neighbors.Contains(nTop))
+        borders.Exclude(bTop);
+    return borders;
+}
+
+int32_t TqaUltraFlatLookAndFeelPainter::HeaderBorderSize()
+{
+    return 1;
+}
+
+TPoint TqaUltraFlatLookAndFeelPainter::SortingMarkSize()
+{
+    return {7, 8};
+}
+
+TPoint TqaUltraFlatLookAndFeelPainter::SummarySortingMarkSize()
+{
+    return {7, 9};
+}
+
+TqaBorders TqaUltraFlatLookAndFeelPainter::FooterBorders()
+{
+    return {bRight, bBottom};
+}
+
+void TqaUltraFlatLookAndFeelPainter::DrawFooterBorder(TqaCanvas* canvas, const TRect& r)
+{
+    DrawFooterBorderEx(canvas, r, {bRight, bBottom});
+}
+
+void TqaUltraFlatLookAndFeelPainter::DrawFooterBorderEx(TqaCanvas* canvas, const TRect& r,
+                                                        const TqaBorders& borders)
+{
+    canvas->FrameRect(r, FooterSeparatorColor(), FooterSeparatorSize(), borders);
+}
+
+void TqaUltraFlatLookAndFeelPainter::DrawFooterCellBorder(TqaCanvas* canvas, const TRect& r)
+{
+    canvas->FrameRect(r, FooterSeparatorColor());
+}
+
+int32_t TqaUltraFlatLookAndFeelPainter::FooterBorderSize()
+{
+    return 1;
+}
+
+int32_t TqaUltraFlatLookAndFeelPainter::FooterCellBorderSize()
+{
+    return 1;
+}
+
+int32_t TqaUltraFlatLookAndFeelPainter::FooterCellOffset()
+{
+    return 2;
+}

@@ -32,6 +32,20 @@ public:
     void DrawTabsRoot(TqaCanvas* canvas, const TRect& r, const TqaBorders& borders, bool vertical) override;
     int32_t TabBorderSize(bool vertical = false) override;
     TColor GetSplitterOuterColor(bool highlighted) override;
+    void DrawHeaderBorder(TqaCanvas* canvas, const TRect& r, const TqaNeighbors& neighbors,
+                          const TqaBorders& borders) override;
+    void DrawHeaderControlSectionBorder(TqaCanvas* canvas, const TRect& r, const TqaBorders& borders,
+                                        TqaButtonState state) override;
+    void DrawSortingMark(TqaCanvas* canvas, const TRect& r, bool ascendingSorting) override;
+    void DrawSummarySortingMark(TqaCanvas* canvas, const TRect& r, bool ascendingSorting) override;
+    int32_t HeaderBorderSize() override;
+    TPoint SortingMarkSize() override;
+    TPoint SummarySortingMarkSize() override;
+    int32_t FooterBorderSize() override;
+    int32_t FooterCellBorderSize() override;
+    int32_t FooterCellOffset() override;
+    void DrawFooterBorder(TqaCanvas* canvas, const TRect& r) override;
+    void DrawFooterCellBorder(TqaCanvas* canvas, const TRect& r) override;
 };
 
 class TqaUltraFlatLookAndFeelPainter : public TqaCustomLookAndFeelPainter {
@@ -69,6 +83,36 @@ public:
     int32_t TabBorderSize(bool vertical = false) override;
     TColor GetSplitterOuterColor(bool highlighted) override;
     TSize GetSplitterSize(bool horizontal) override;
+    void DrawHeaderControlSectionBorder(TqaCanvas* canvas, const TRect& r, const TqaBorders& borders,
+                                        TqaButtonState state) override;
+    // Hot, pressed and disabled sections take the button face of their state.
+    void DrawHeaderControlSectionContent(TqaCanvas* canvas, const TRect& bounds, const TRect& textAreaBounds,
+                                         TqaButtonState state, TAlignment alignmentHorz,
+                                         TqaAlignmentVert alignmentVert, bool multiLine, bool showEndEllipsis,
+                                         const QString& text, TFont* font, TColor textColor,
+                                         TColor bkColor) override;
+    void DrawHeaderBorder(TqaCanvas* canvas, const TRect& r, const TqaNeighbors& neighbors,
+                          const TqaBorders& borders) override;
+    // The cell with its text area one pixel in, then the lines one pixel in.
+    void DrawHeaderEx(TqaCanvas* canvas, const TRect& bounds, const TRect& textAreaBounds,
+                      const TqaNeighbors& neighbors, const TqaBorders& borders, TqaButtonState state,
+                      TAlignment alignmentHorz, TqaAlignmentVert alignmentVert, bool multiLine,
+                      bool showEndEllipsis, const QString& text, TFont* font, TColor textColor, TColor bkColor,
+                      const TqaDrawBackgroundEvent& onDrawBackground = nullptr) override;
+    void DrawSortingMark(TqaCanvas* canvas, const TRect& r, bool ascendingSorting) override;
+    void DrawSummarySortingMark(TqaCanvas* canvas, const TRect& r, bool ascendingSorting) override;
+    // A neighbour draws the shared left and top lines.
+    TqaBorders HeaderBorders(const TqaNeighbors& neighbors) override;
+    int32_t HeaderBorderSize() override;
+    TPoint SortingMarkSize() override;
+    TPoint SummarySortingMarkSize() override;
+    TqaBorders FooterBorders() override;
+    void DrawFooterBorder(TqaCanvas* canvas, const TRect& r) override;
+    void DrawFooterBorderEx(TqaCanvas* canvas, const TRect& r, const TqaBorders& borders) override;
+    void DrawFooterCellBorder(TqaCanvas* canvas, const TRect& r) override;
+    int32_t FooterBorderSize() override;
+    int32_t FooterCellBorderSize() override;
+    int32_t FooterCellOffset() override;
 
     // Added by this painter (the Office 2003 painter recolours them).
     virtual TColor GetButtonFrameColor(TqaButtonState state);

@@ -16,27 +16,6 @@ VELMIRA_CLASS_INFO(TqaCustomLookAndFeelPainter, table) {}
 VELMIRA_CLASS_INFO(TqaLookAndFeelPaintersManager, table) {}
 VELMIRA_CLASS_INFO(TqaRadioButtonImageList, table) {}
 
-namespace {
-
-// The canvas clipped to a rectangle while it lives: glyphs of a fixed size
-// never reach past the element they are drawn in.
-class TClipTo {
-public:
-    TClipTo(TqaCanvas* canvas, const TRect& r) : FCanvas(canvas)
-    {
-        FCanvas->SaveClipRegion();
-        FCanvas->IntersectClipRect(r);
-    }
-    ~TClipTo() { FCanvas->RestoreClipRegion(); }
-    TClipTo(const TClipTo&) = delete;
-    TClipTo& operator=(const TClipTo&) = delete;
-
-private:
-    TqaCanvas* FCanvas;
-};
-
-} // namespace
-
 bool PictureFits(const TRect& r)
 {
     return !r.IsEmpty() && r.Width() <= TDib::MaxDimension && r.Height() <= TDib::MaxDimension &&
@@ -236,7 +215,7 @@ void TqaCustomLookAndFeelPainter::DrawDropDownArrowGlyph(TqaCanvas* canvas, cons
 {
     if (r.IsEmpty())
         return;
-    const TClipTo clip(canvas, r);
+    const TqaClipTo clip(canvas, r);
     int32_t w = r.Width() / 2;
     if (w % 2 == 0)
         ++w;
@@ -270,7 +249,7 @@ void TqaCustomLookAndFeelPainter::DrawFilterGlyph(TqaCanvas* canvas, const TRect
 {
     if (r.IsEmpty())
         return;
-    const TClipTo clip(canvas, r);
+    const TqaClipTo clip(canvas, r);
     const int32_t x = (r.Left + r.Right - 6) / 2, y = (r.Top + r.Bottom - 6) / 2;
     static constexpr TPoint funnel[] = {{0, 0}, {5, 0}, {5, 2}, {4, 2}, {4, 3}, {3, 3}, {3, 5},
                                         {2, 5}, {2, 3}, {1, 3}, {1, 2}, {0, 2}, {0, 0}};
@@ -321,7 +300,7 @@ void TqaCustomLookAndFeelPainter::DrawChevrons(TqaCanvas* canvas, const TRect& r
 {
     if (r.IsEmpty())
         return;
-    const TClipTo clip(canvas, r);
+    const TqaClipTo clip(canvas, r);
     constexpr int32_t n = 3;
     const int32_t x0 = (r.Left + r.Right - (2 * n + 1)) / 2;
     const int32_t y0 = (r.Top + r.Bottom - 2 * (n + 1)) / 2;
@@ -392,7 +371,7 @@ void TqaCustomLookAndFeelPainter::DrawArrow(TqaCanvas* canvas, const TRect& r, T
 {
     if (r.IsEmpty())
         return;
-    const TClipTo clip(canvas, r);
+    const TqaClipTo clip(canvas, r);
     TqaArrowPoints p;
     CalculateArrowPoints(r, p, direction, true);
     DrawTriangle(canvas, p, color);
@@ -403,7 +382,7 @@ void TqaCustomLookAndFeelPainter::DrawArrow(TqaCanvas* canvas, const TRect& r, T
 {
     if (r.IsEmpty())
         return;
-    const TClipTo clip(canvas, r);
+    const TqaClipTo clip(canvas, r);
     if (drawBorder)
         DrawArrowBorder(canvas, r, state);
     else
@@ -439,7 +418,7 @@ void TqaCustomLookAndFeelPainter::DrawScrollBarArrow(TqaCanvas* canvas, TRect r,
 {
     if (r.IsEmpty())
         return;
-    const TClipTo clip(canvas, r);
+    const TqaClipTo clip(canvas, r);
     if (state == qabsPressed)
         OffsetRect(r, ButtonTextShift(), ButtonTextShift());
     TqaArrowPoints p;
@@ -502,7 +481,7 @@ void TqaCustomLookAndFeelPainter::DrawSeparator(TqaCanvas* canvas, const TRect& 
 {
     if (r.IsEmpty())
         return;
-    const TClipTo clip(canvas, r);
+    const TqaClipTo clip(canvas, r);
     DoDrawSeparator(canvas, SeparatorBounds(r, SeparatorSize(), isVertical), isVertical);
 }
 
@@ -552,7 +531,7 @@ void TqaCustomLookAndFeelPainter::DrawButton(TqaCanvas* canvas, TRect r, const Q
 {
     if (r.IsEmpty())
         return;
-    const TClipTo clip(canvas, r);
+    const TqaClipTo clip(canvas, r);
     if (drawBorder) {
         DrawButtonBorder(canvas, r, state);
         const int32_t border = ButtonBorderSize(state);
@@ -648,7 +627,7 @@ void TqaCustomLookAndFeelPainter::DrawButtonCross(TqaCanvas* canvas, const TRect
 {
     if (r.IsEmpty())
         return;
-    const TClipTo clip(canvas, r);
+    const TqaClipTo clip(canvas, r);
     int32_t s = FilterCloseButtonSize().X / 2;
     if (s % 2 == 0)
         --s;
@@ -850,7 +829,7 @@ void TqaCustomLookAndFeelPainter::DrawSplitter(TqaCanvas* canvas, const TRect& r
 {
     if (r.IsEmpty())
         return;
-    const TClipTo clip(canvas, r);
+    const TqaClipTo clip(canvas, r);
     const TSize size = GetSplitterSize(horizontal);
     const bool doubled = (horizontal ? size.cy : size.cx) > 1;
     TRect line = horizontal ? Bounds(r.Left, (r.Top + r.Bottom - 1) / 2, r.Width(), 1)
@@ -890,7 +869,7 @@ void TqaCustomLookAndFeelPainter::DrawIndicatorCustomizationMark(TqaCanvas* canv
 {
     if (r.IsEmpty())
         return;
-    const TClipTo clip(canvas, r);
+    const TqaClipTo clip(canvas, r);
     const int32_t w = r.Width() - 6, x = r.Left + 3, y0 = (r.Top + r.Bottom - 9) / 2;
     canvas->GetPen()->SetColor(color);
     for (int32_t line = 0; line < 5; ++line) {
@@ -1013,7 +992,7 @@ void TqaCustomLookAndFeelPainter::DrawCheck(TqaCanvas* canvas, const TRect& r, T
 {
     if (r.IsEmpty())
         return;
-    const TClipTo clip(canvas, r);
+    const TqaClipTo clip(canvas, r);
     const TBrush* brush = canvas->GetBrush();
     if (brush->GetStyle() == bsSolid && !brush->GetPattern())
         canvas->FillRect(r, CheckButtonColor(state));
@@ -1621,4 +1600,465 @@ void FinalizeLookAndFeelPainters()
     unit.IndicatorImages.reset();
     unit.Manager.reset();
     unit.RadioButtons.reset();
+}
+
+// ------------------------------------------------------------ headers and sorting marks
+
+namespace {
+
+TRect ShrunkOnSides(const TRect& r, const TqaBorders& sides, int32_t by)
+{
+    return RectInflateBy(r, sides.Contains(bLeft) ? -by : 0, sides.Contains(bTop) ? -by : 0,
+                         sides.Contains(bRight) ? -by : 0, sides.Contains(bBottom) ? -by : 0);
+}
+
+void FillFromViewParams(TqaCanvas* canvas, const TRect& r, const TqaViewParams& params)
+{
+    if (params.Bitmap)
+        canvas->FillRect(r, params.Bitmap, false);
+    else
+        canvas->FillRect(r, params.Color);
+}
+
+// The triangle with its apex at (x + a - a', y) and its base h - 1 rows
+// further in the direction s: the right side and the base in color2 (the
+// base in color1 when it lies on top), the left side in color1.
+void DrawSortingTriangle(TqaCanvas* canvas, int32_t x, int32_t y, const TPoint& size, TColor color1,
+                         TColor color2, bool ascending)
+{
+    const int32_t w = size.X, h = size.Y, s = ascending ? 1 : -1;
+    const int32_t a = w / 2, a2 = w % 2 == 0 ? a - 1 : a;
+    TPen* pen = canvas->GetPen();
+    pen->SetColor(color2);
+    canvas->MoveTo(x + a, y + (h - 2) * s);
+    canvas->LineTo(x + a - a2, y);
+    canvas->LineTo(x + a, y + (h - 1) * s);
+    if (!ascending)
+        pen->SetColor(color1);
+    canvas->LineTo(x - a2, y + (h - 1) * s);
+    if (ascending)
+        pen->SetColor(color1);
+    canvas->LineTo(x, y);
+    canvas->LineTo(x - a2, y + (h - w % 2) * s);
+}
+
+int32_t SortingArrowX(const TRect& r, int32_t width)
+{
+    const int32_t x = (r.Left + r.Right) / 2;
+    return width % 2 == 0 ? x - 1 : x;
+}
+
+} // namespace
+
+void TqaCustomLookAndFeelPainter::DrawSortingArrow(TqaCanvas* canvas, const TRect& r, TColor color1,
+                                                   TColor color2, bool ascending)
+{
+    const TPoint size = SortingMarkSize();
+    if (size.X <= 0 || size.Y <= 0)
+        return;
+    const int32_t y = ascending ? (r.Top + r.Bottom - size.Y) / 2 : (r.Top + r.Bottom + size.Y) / 2 - 1;
+    const TqaClipTo clip(canvas, r);
+    DrawSortingTriangle(canvas, SortingArrowX(r, size.X), y, size, color1, color2, ascending);
+}
+
+void TqaCustomLookAndFeelPainter::DrawSummarySortingArrow(TqaCanvas* canvas, const TRect& r, TColor color1,
+                                                          TColor color2, bool ascending)
+{
+    TPoint size = SummarySortingMarkSize();
+    size.Y -= 2;
+    if (size.X <= 0 || size.Y <= 0)
+        return;
+    const int32_t x = SortingArrowX(r, size.X), a = size.X / 2, a2 = size.X % 2 == 0 ? a - 1 : a;
+    const int32_t y = ascending ? (r.Top + r.Bottom - size.Y) / 2 + 2 : (r.Top + r.Bottom + size.Y) / 2 + 1;
+    const TqaClipTo clip(canvas, r);
+    DrawSortingTriangle(canvas, x, y, size, color1, color2, ascending);
+    canvas->GetPen()->SetColor(color1);
+    canvas->MoveTo(x - a2, r.Top);
+    canvas->LineTo(x + a + 1, r.Top);
+    if (color1 != color2) {
+        canvas->GetPen()->SetColor(color2);
+        canvas->MoveTo(x - a2, r.Top + 1);
+        canvas->LineTo(x + a + 1, r.Top + 1);
+    }
+}
+
+void TqaCustomLookAndFeelPainter::DrawHeader(TqaCanvas* canvas, const TRect& bounds, const TRect& textAreaBounds,
+                                             const TqaNeighbors& neighbors, const TqaBorders& borders,
+                                             TqaButtonState state, TAlignment alignmentHorz,
+                                             TqaAlignmentVert alignmentVert, bool multiLine,
+                                             bool showEndEllipsis, const QString& text, TFont* font,
+                                             TColor textColor, TColor bkColor,
+                                             const TqaDrawBackgroundEvent& onDrawBackground, bool, bool)
+{
+    DrawHeaderBorder(canvas, bounds, neighbors, borders);
+    DrawCellContent(canvas, HeaderContentBounds(bounds, borders), textAreaBounds, state, alignmentHorz,
+                    alignmentVert, multiLine, showEndEllipsis, text, font, textColor, bkColor, onDrawBackground);
+}
+
+void TqaCustomLookAndFeelPainter::DrawHeaderEx(TqaCanvas* canvas, const TRect& bounds,
+                                               const TRect& textAreaBounds, const TqaNeighbors& neighbors,
+                                               const TqaBorders& borders, TqaButtonState state,
+                                               TAlignment alignmentHorz, TqaAlignmentVert alignmentVert,
+                                               bool multiLine, bool showEndEllipsis, const QString& text,
+                                               TFont* font, TColor textColor, TColor bkColor,
+                                               const TqaDrawBackgroundEvent& onDrawBackground)
+{
+    DrawHeader(canvas, bounds, textAreaBounds, neighbors, borders, state, alignmentHorz, alignmentVert, multiLine,
+               showEndEllipsis, text, font, textColor, bkColor, onDrawBackground, false, false);
+}
+
+void TqaCustomLookAndFeelPainter::DrawHeaderBorder(TqaCanvas*, const TRect&, const TqaNeighbors&,
+                                                   const TqaBorders&)
+{
+}
+
+void TqaCustomLookAndFeelPainter::DrawHeaderPressed(TqaCanvas* canvas, const TRect& bounds)
+{
+    canvas->InvertRect(bounds);
+}
+
+void TqaCustomLookAndFeelPainter::DrawHeaderControlSection(
+    TqaCanvas* canvas, const TRect& bounds, const TRect& textAreaBounds, const TqaNeighbors&,
+    const TqaBorders& borders, TqaButtonState state, TAlignment alignmentHorz, TqaAlignmentVert alignmentVert,
+    bool multiLine, bool showEndEllipsis, const QString& text, TFont* font, TColor textColor, TColor bkColor)
+{
+    DrawHeaderControlSectionBorder(canvas, bounds, borders, state);
+    DrawHeaderControlSectionContent(canvas, HeaderControlSectionContentBounds(bounds, state), textAreaBounds,
+                                    state, alignmentHorz, alignmentVert, multiLine, showEndEllipsis, text, font,
+                                    textColor, bkColor);
+}
+
+void TqaCustomLookAndFeelPainter::DrawHeaderControlSectionBorder(TqaCanvas*, const TRect&, const TqaBorders&,
+                                                                 TqaButtonState)
+{
+}
+
+void TqaCustomLookAndFeelPainter::DrawHeaderControlSectionContent(
+    TqaCanvas* canvas, const TRect& bounds, const TRect& textAreaBounds, TqaButtonState state,
+    TAlignment alignmentHorz, TqaAlignmentVert alignmentVert, bool multiLine, bool showEndEllipsis,
+    const QString& text, TFont* font, TColor textColor, TColor bkColor)
+{
+    canvas->FillRect(bounds, bkColor);
+    DrawHeaderControlSectionText(canvas, HeaderControlSectionTextAreaBounds(textAreaBounds, state), state,
+                                 alignmentHorz, alignmentVert, multiLine, showEndEllipsis, text, font, textColor);
+}
+
+void TqaCustomLookAndFeelPainter::DrawHeaderControlSectionText(TqaCanvas* canvas, const TRect& textAreaBounds,
+                                                               TqaButtonState state, TAlignment alignmentHorz,
+                                                               TqaAlignmentVert alignmentVert, bool multiLine,
+                                                               bool showEndEllipsis, const QString& text,
+                                                               TFont* font, TColor textColor)
+{
+    if (text.isEmpty())
+        return;
+    canvas->GetBrush()->SetStyle(bsClear);
+    if (font)
+        canvas->GetFont()->Assign(font);
+    const auto draw = [&](const TRect& r, TColor color) {
+        canvas->GetFont()->SetColor(color);
+        canvas->DrawTexT(text, r, alignmentHorz, alignmentVert, multiLine, showEndEllipsis);
+    };
+    if (state == qabsDisabled) {
+        draw(RectOffsetBy(textAreaBounds, 1, 1, true), clBtnHighlight);
+        draw(textAreaBounds, clBtnShadow);
+    } else {
+        draw(textAreaBounds, textColor);
+    }
+    canvas->GetBrush()->SetStyle(bsSolid);
+}
+
+void TqaCustomLookAndFeelPainter::DrawHeaderSeparator(TqaCanvas* canvas, const TRect& bounds, int32_t indentSize,
+                                                      TColor color, const TqaViewParams& viewParams)
+{
+    if (bounds.IsEmpty())
+        return;
+    const int32_t indent = std::clamp(indentSize, 0, bounds.Width() / 2);
+    FillFromViewParams(canvas, Rect(bounds.Left, bounds.Top, bounds.Left + indent, bounds.Bottom), viewParams);
+    FillFromViewParams(canvas, Rect(bounds.Right - indent, bounds.Top, bounds.Right, bounds.Bottom), viewParams);
+    canvas->FillRect(Rect(bounds.Left + indent, bounds.Top, bounds.Right - indent, bounds.Bottom), color);
+}
+
+void TqaCustomLookAndFeelPainter::DrawSortingMark(TqaCanvas*, const TRect&, bool) {}
+
+void TqaCustomLookAndFeelPainter::DrawSummarySortingMark(TqaCanvas*, const TRect&, bool) {}
+
+TqaBorders TqaCustomLookAndFeelPainter::HeaderBorders(const TqaNeighbors&)
+{
+    return qaAllBorders;
+}
+
+int32_t TqaCustomLookAndFeelPainter::HeaderBorderSize()
+{
+    return 0;
+}
+
+TRect TqaCustomLookAndFeelPainter::HeaderBounds(const TRect& bounds, const TqaNeighbors& neighbors,
+                                                const TqaBorders& borders)
+{
+    const TqaBorders own = HeaderBorders(neighbors);
+    TqaBorders grown;
+    for (TqaBorder side : {bLeft, bTop, bRight, bBottom})
+        if (borders.Contains(side) && !own.Contains(side))
+            grown.Include(side);
+    return ShrunkOnSides(bounds, grown, -HeaderBorderSize());
+}
+
+TRect TqaCustomLookAndFeelPainter::HeaderContentBounds(const TRect& bounds, const TqaBorders& borders)
+{
+    return ShrunkOnSides(bounds, borders, HeaderBorderSize());
+}
+
+bool TqaCustomLookAndFeelPainter::HeaderDrawCellsFirst()
+{
+    return true;
+}
+
+int32_t TqaCustomLookAndFeelPainter::HeaderHeight(int32_t fontHeight)
+{
+    return fontHeight + 4 + 2 * HeaderBorderSize();
+}
+
+int32_t TqaCustomLookAndFeelPainter::HeaderControlSectionBorderSize(TqaButtonState)
+{
+    return 1;
+}
+
+TRect TqaCustomLookAndFeelPainter::HeaderControlSectionTextAreaBounds(const TRect& bounds, TqaButtonState state)
+{
+    return state == qabsPressed ? RectOffsetBy(bounds, 1, 1, true) : bounds;
+}
+
+TRect TqaCustomLookAndFeelPainter::HeaderControlSectionContentBounds(const TRect& bounds, TqaButtonState state)
+{
+    return ShrunkOnSides(bounds, qaAllBorders, HeaderControlSectionBorderSize(state));
+}
+
+int32_t TqaCustomLookAndFeelPainter::HeaderWidth(TqaCanvas* canvas, const TqaBorders& borders,
+                                                 const QString& text, TFont* font)
+{
+    if (font)
+        canvas->GetFont()->Assign(font);
+    int32_t width = canvas->TextWidth(text) + 4;
+    if (borders.Contains(bLeft))
+        width += HeaderBorderSize();
+    if (borders.Contains(bRight))
+        width -= HeaderBorderSize();
+    return width;
+}
+
+bool TqaCustomLookAndFeelPainter::IsHeaderHotTrack()
+{
+    return false;
+}
+
+TPoint TqaCustomLookAndFeelPainter::SortingMarkAreaSize()
+{
+    return {16, SortingMarkSize().Y};
+}
+
+TPoint TqaCustomLookAndFeelPainter::SortingMarkSize()
+{
+    return {0, 0};
+}
+
+TPoint TqaCustomLookAndFeelPainter::SummarySortingMarkSize()
+{
+    return {0, 0};
+}
+
+// ------------------------------------------------------------ grid areas
+
+void TqaCustomLookAndFeelPainter::DrawGroupByBox(TqaCanvas* canvas, const TRect& r, bool transparent,
+                                                 TColor backgroundColor, TBitmap* backgroundBitmap)
+{
+    DrawBackgroundArea(canvas, r, backgroundBitmap, backgroundColor, transparent);
+}
+
+int32_t TqaCustomLookAndFeelPainter::GridBordersOverlapSize()
+{
+    return 0;
+}
+
+TColor TqaCustomLookAndFeelPainter::GridGroupRowStyleOffice11ContentColor(bool hasData)
+{
+    return hasData ? clWindow : Office11GroupRowContentColor;
+}
+
+TColor TqaCustomLookAndFeelPainter::GridGroupRowStyleOffice11SeparatorColor()
+{
+    return Office11GroupRowSeparatorColor;
+}
+
+TColor TqaCustomLookAndFeelPainter::GridGroupRowStyleOffice11TextColor()
+{
+    return Office11GroupRowTextColor;
+}
+
+bool TqaCustomLookAndFeelPainter::GridDrawHeaderCellsFirst()
+{
+    return HeaderDrawCellsFirst();
+}
+
+TColor TqaCustomLookAndFeelPainter::PivotGridHeadersAreaColor()
+{
+    return DefaultHeaderBackgroundColor();
+}
+
+TColor TqaCustomLookAndFeelPainter::PivotGridHeadersAreaTextColor()
+{
+    return DefaultHeaderBackgroundTextColor();
+}
+
+// ------------------------------------------------------------ layout-view records
+
+void TqaCustomLookAndFeelPainter::LayoutViewDrawItem(TqaCanvas* canvas, const TRect& bounds, TqaButtonState state,
+                                                     const TqaBorders&)
+{
+    canvas->FillRect(bounds, state == qabsPressed ? DefaultSelectionColor() : DefaultGroupColor());
+}
+
+void TqaCustomLookAndFeelPainter::LayoutViewDrawRecordCaption(TqaCanvas* canvas, const TRect& bounds,
+                                                              TqaGroupBoxCaptionPosition, TqaButtonState state)
+{
+    LayoutViewDrawRecordBorder(canvas, bounds, state, qaAllBorders);
+    canvas->FillRect(bounds, state == qabsHot ? DefaultSelectionColor() : DefaultGroupColor());
+}
+
+void TqaCustomLookAndFeelPainter::LayoutViewDrawRecordBorder(TqaCanvas* canvas, const TRect& bounds,
+                                                             TqaButtonState state, const TqaBorders& borders)
+{
+    canvas->FrameRect(bounds, state == qabsHot ? DefaultSelectionColor() : clBtnShadow, 1, borders, true);
+}
+
+void TqaCustomLookAndFeelPainter::LayoutViewDrawRecordContent(TqaCanvas* canvas, const TRect& bounds,
+                                                              TqaGroupBoxCaptionPosition, TqaButtonState state,
+                                                              const TqaBorders& borders)
+{
+    LayoutViewDrawRecordBorder(canvas, bounds, state, borders);
+    canvas->FillRect(bounds, DefaultGroupColor());
+}
+
+void TqaCustomLookAndFeelPainter::LayoutViewDrawRecordExpandButton(TqaCanvas* canvas, const TRect& bounds,
+                                                                   TqaButtonState state, bool expanded)
+{
+    DrawGroupExpandButton(canvas, bounds, expanded, state);
+}
+
+TRect TqaCustomLookAndFeelPainter::LayoutViewGetPadding(TqaLayoutElement)
+{
+    return Rect(0, 0, 0, 0);
+}
+
+TRect TqaCustomLookAndFeelPainter::LayoutViewGetSpacing(TqaLayoutElement)
+{
+    return Rect(0, 0, 0, 0);
+}
+
+int32_t TqaCustomLookAndFeelPainter::LayoutViewRecordCaptionTailSize(TqaGroupBoxCaptionPosition)
+{
+    return 0;
+}
+
+int32_t TqaCustomLookAndFeelPainter::ChartToolBoxDataLevelInfoBorderSize()
+{
+    return 1;
+}
+
+// ------------------------------------------------------------ footers
+
+TqaBorders TqaCustomLookAndFeelPainter::FooterBorders()
+{
+    return qaAllBorders;
+}
+
+int32_t TqaCustomLookAndFeelPainter::FooterBorderSize()
+{
+    return 0;
+}
+
+int32_t TqaCustomLookAndFeelPainter::FooterCellBorderSize()
+{
+    return 0;
+}
+
+int32_t TqaCustomLookAndFeelPainter::FooterCellOffset()
+{
+    return 0;
+}
+
+bool TqaCustomLookAndFeelPainter::FooterDrawCellsFirst()
+{
+    return true;
+}
+
+TColor TqaCustomLookAndFeelPainter::FooterSeparatorColor()
+{
+    return clBtnShadow;
+}
+
+int32_t TqaCustomLookAndFeelPainter::FooterSeparatorSize()
+{
+    return 1;
+}
+
+TRect TqaCustomLookAndFeelPainter::FooterCellContentArea(const TRect& bounds)
+{
+    return ShrunkOnSides(bounds, qaAllBorders, FooterCellBorderSize());
+}
+
+TRect TqaCustomLookAndFeelPainter::FooterCellTextArea(const TRect& bounds)
+{
+    return ShrunkOnSides(FooterCellContentArea(bounds), qaAllBorders, 2);
+}
+
+void TqaCustomLookAndFeelPainter::DrawFooterCell(TqaCanvas* canvas, const TRect& bounds, TAlignment alignmentHorz,
+                                                 TqaAlignmentVert alignmentVert, bool multiLine,
+                                                 const QString& text, TFont* font, TColor textColor,
+                                                 TColor bkColor, const TqaDrawBackgroundEvent& onDrawBackground)
+{
+    DrawFooterCellBorder(canvas, bounds);
+    DrawFooterCellContent(canvas, bounds, alignmentHorz, alignmentVert, multiLine, text, font, textColor, bkColor,
+                          onDrawBackground);
+}
+
+void TqaCustomLookAndFeelPainter::DrawFooterCellContent(TqaCanvas* canvas, const TRect& bounds,
+                                                        TAlignment alignmentHorz, TqaAlignmentVert alignmentVert,
+                                                        bool multiLine, const QString& text, TFont* font,
+                                                        TColor textColor, TColor bkColor,
+                                                        const TqaDrawBackgroundEvent& onDrawBackground)
+{
+    DrawCellContent(canvas, FooterCellContentArea(bounds), FooterCellTextArea(bounds), qabsDefault,
+                    alignmentHorz, alignmentVert, multiLine, false, text, font, textColor, bkColor,
+                    onDrawBackground, true);
+}
+
+void TqaCustomLookAndFeelPainter::DrawFooterBorder(TqaCanvas*, const TRect&) {}
+
+void TqaCustomLookAndFeelPainter::DrawFooterBorderEx(TqaCanvas* canvas, const TRect& r, const TqaBorders&)
+{
+    const int32_t size = std::clamp(FooterSeparatorSize(), 0, std::max(r.Height(), 0));
+    DrawFooterSeparator(canvas, Rect(r.Left, r.Top, r.Right, r.Top + size));
+    DrawFooterBorder(canvas, Rect(r.Left, r.Top + size, r.Right, r.Bottom));
+}
+
+void TqaCustomLookAndFeelPainter::DrawFooterCellBorder(TqaCanvas*, const TRect&) {}
+
+void TqaCustomLookAndFeelPainter::DrawFooterContent(TqaCanvas* canvas, const TRect& r,
+                                                    const TqaViewParams& viewParams)
+{
+    if (!r.IsEmpty())
+        FillFromViewParams(canvas, r, viewParams);
+}
+
+void TqaCustomLookAndFeelPainter::DrawFooterSeparator(TqaCanvas* canvas, const TRect& r)
+{
+    canvas->FillRect(r, FooterSeparatorColor());
+}
+
+void TqaCustomLookAndFeelPainter::DrawFooterPanel(TqaCanvas* canvas, const TRect& bounds,
+                                                  const TqaViewParams& viewParams, const TqaBorders& borders)
+{
+    const TqaClipTo clip(canvas, bounds);
+    DrawFooterContent(canvas, bounds, viewParams);
+    DrawFooterBorderEx(canvas, bounds, borders);
 }

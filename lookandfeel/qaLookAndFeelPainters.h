@@ -10,7 +10,9 @@
 // different. Drawing families built so far: arrows, borders, separators,
 // buttons and expand buttons; check boxes, radio buttons and label lines;
 // filter buttons, pop-up borders, hints, screen tips and tabs; splitters;
-// the record-indicator glyphs; scroll-bar parts and the size grip.
+// the record-indicator glyphs; scroll-bar parts and the size grip; column
+// headers, header-control sections and sorting marks; grid areas;
+// layout-view records; footers.
 //
 // Sizes of the platform's frame controls: no platform here draws radio
 // buttons to be measured, so the classic metrics stand fixed: a check-box
@@ -45,11 +47,32 @@ VELMIRA_ENUM(TqaPopupBorderStyle, uint8_t, pbsNone, pbsUltraFlat, pbsFlat, pbs3D
 VELMIRA_ENUM(TqeCorner, uint8_t, coTopLeft, coTopRight, coBottomLeft, coBottomRight)
 VELMIRA_ENUM(TqaLookAndFeelStyle, uint8_t, lfsFlat, lfsStandard, lfsUltraFlat, lfsNative, lfsOffice11,
              lfsSkin)
+VELMIRA_ENUM(TqaGroupBoxCaptionPosition, uint8_t, qagpTop, qagpBottom, qagpLeft, qagpRight, qagpCenter)
+VELMIRA_ENUM(TqaLayoutElement, uint8_t, leGroup, leGroupWithoutBorders, leTabbedGroup, leRootGroup,
+             leRootGroupWithoutBorders, leItem)
 // The drawing kind a look-and-feel asks for (the settings' Kind).
 VELMIRA_ENUM(TqaLookAndFeelKind, uint8_t, lfFlat, lfStandard, lfUltraFlat, lfOffice11)
 
 // True skips the caller's own background drawing.
 using TqaDrawBackgroundEvent = std::function<bool(TqaCanvas* canvas, const TRect& bounds)>;
+
+// The canvas clipped to a rectangle while it lives: glyphs of a fixed size
+// and the end pixels of borders never reach past the element they are
+// drawn in.
+class TqaClipTo {
+public:
+    TqaClipTo(TqaCanvas* canvas, const TRect& r) : FCanvas(canvas)
+    {
+        FCanvas->SaveClipRegion();
+        FCanvas->IntersectClipRect(r);
+    }
+    ~TqaClipTo() { FCanvas->RestoreClipRegion(); }
+    TqaClipTo(const TqaClipTo&) = delete;
+    TqaClipTo& operator=(const TqaClipTo&) = delete;
+
+private:
+    TqaCanvas* FCanvas;
+};
 
 // ------------------------------------------------------------ the painter
 
@@ -237,6 +260,115 @@ public:
     virtual bool IsTabHotTrack(bool vertical);
     virtual int32_t TabBorderSize(bool vertical = false);
 
+    // --- headers and sorting marks
+    virtual void DrawHeader(TqaCanvas* canvas, const TRect& bounds, const TRect& textAreaBounds,
+                            const TqaNeighbors& neighbors, const TqaBorders& borders, TqaButtonState state,
+                            TAlignment alignmentHorz, TqaAlignmentVert alignmentVert, bool multiLine,
+                            bool showEndEllipsis, const QString& text, TFont* font, TColor textColor,
+                            TColor bkColor, const TqaDrawBackgroundEvent& onDrawBackground = nullptr,
+                            bool isLast = false, bool isGroup = false);
+    virtual void DrawHeaderEx(TqaCanvas* canvas, const TRect& bounds, const TRect& textAreaBounds,
+                              const TqaNeighbors& neighbors, const TqaBorders& borders, TqaButtonState state,
+                              TAlignment alignmentHorz, TqaAlignmentVert alignmentVert, bool multiLine,
+                              bool showEndEllipsis, const QString& text, TFont* font, TColor textColor,
+                              TColor bkColor, const TqaDrawBackgroundEvent& onDrawBackground = nullptr);
+    virtual void DrawHeaderBorder(TqaCanvas* canvas, const TRect& r, const TqaNeighbors& neighbors,
+                                  const TqaBorders& borders);
+    virtual void DrawHeaderPressed(TqaCanvas* canvas, const TRect& bounds);
+    virtual void DrawHeaderControlSection(TqaCanvas* canvas, const TRect& bounds, const TRect& textAreaBounds,
+                                          const TqaNeighbors& neighbors, const TqaBorders& borders,
+                                          TqaButtonState state, TAlignment alignmentHorz,
+                                          TqaAlignmentVert alignmentVert, bool multiLine, bool showEndEllipsis,
+                                          const QString& text, TFont* font, TColor textColor, TColor bkColor);
+    virtual void DrawHeaderControlSectionBorder(TqaCanvas* canvas, const TRect& r, const TqaBorders& borders,
+                                                TqaButtonState state);
+    virtual void DrawHeaderControlSectionContent(TqaCanvas* canvas, const TRect& bounds,
+                                                 const TRect& textAreaBounds, TqaButtonState state,
+                                                 TAlignment alignmentHorz, TqaAlignmentVert alignmentVert,
+                                                 bool multiLine, bool showEndEllipsis, const QString& text,
+                                                 TFont* font, TColor textColor, TColor bkColor);
+    // Engraved when disabled.
+    virtual void DrawHeaderControlSectionText(TqaCanvas* canvas, const TRect& textAreaBounds,
+                                              TqaButtonState state, TAlignment alignmentHorz,
+                                              TqaAlignmentVert alignmentVert, bool multiLine,
+                                              bool showEndEllipsis, const QString& text, TFont* font,
+                                              TColor textColor);
+    // Both ends indentSize wide from the view parameters, the middle in the colour.
+    virtual void DrawHeaderSeparator(TqaCanvas* canvas, const TRect& bounds, int32_t indentSize, TColor color,
+                                     const TqaViewParams& viewParams);
+    virtual void DrawSortingMark(TqaCanvas* canvas, const TRect& r, bool ascendingSorting);
+    virtual void DrawSummarySortingMark(TqaCanvas* canvas, const TRect& r, bool ascendingSorting);
+    virtual TqaBorders HeaderBorders(const TqaNeighbors& neighbors);
+    virtual int32_t HeaderBorderSize();
+    virtual TRect HeaderBounds(const TRect& bounds, const TqaNeighbors& neighbors, const TqaBorders& borders);
+    virtual TRect HeaderContentBounds(const TRect& bounds, const TqaBorders& borders);
+    virtual bool HeaderDrawCellsFirst();
+    virtual int32_t HeaderHeight(int32_t fontHeight);
+    virtual int32_t HeaderControlSectionBorderSize(TqaButtonState state);
+    virtual TRect HeaderControlSectionTextAreaBounds(const TRect& bounds, TqaButtonState state);
+    virtual TRect HeaderControlSectionContentBounds(const TRect& bounds, TqaButtonState state);
+    virtual int32_t HeaderWidth(TqaCanvas* canvas, const TqaBorders& borders, const QString& text, TFont* font);
+    virtual bool IsHeaderHotTrack();
+    virtual TPoint SortingMarkAreaSize();
+    virtual TPoint SortingMarkSize();
+    virtual TPoint SummarySortingMarkSize();
+
+    // --- grid areas
+    virtual void DrawGroupByBox(TqaCanvas* canvas, const TRect& r, bool transparent, TColor backgroundColor,
+                                TBitmap* backgroundBitmap);
+    virtual int32_t GridBordersOverlapSize();
+    virtual TColor GridGroupRowStyleOffice11ContentColor(bool hasData);
+    virtual TColor GridGroupRowStyleOffice11SeparatorColor();
+    virtual TColor GridGroupRowStyleOffice11TextColor();
+    virtual bool GridDrawHeaderCellsFirst();
+    virtual TColor PivotGridHeadersAreaColor();
+    virtual TColor PivotGridHeadersAreaTextColor();
+
+    // --- layout-view records
+    virtual void LayoutViewDrawItem(TqaCanvas* canvas, const TRect& bounds, TqaButtonState state,
+                                    const TqaBorders& borders);
+    virtual void LayoutViewDrawRecordCaption(TqaCanvas* canvas, const TRect& bounds, TqaGroupBoxCaptionPosition position,
+                                             TqaButtonState state);
+    // The frame is taken out of the clip region, so that a following fill keeps it.
+    virtual void LayoutViewDrawRecordBorder(TqaCanvas* canvas, const TRect& bounds, TqaButtonState state,
+                                            const TqaBorders& borders);
+    virtual void LayoutViewDrawRecordContent(TqaCanvas* canvas, const TRect& bounds,
+                                             TqaGroupBoxCaptionPosition captionPosition, TqaButtonState state,
+                                             const TqaBorders& borders);
+    virtual void LayoutViewDrawRecordExpandButton(TqaCanvas* canvas, const TRect& bounds, TqaButtonState state,
+                                                  bool expanded);
+    virtual TRect LayoutViewGetPadding(TqaLayoutElement element);
+    virtual TRect LayoutViewGetSpacing(TqaLayoutElement element);
+    virtual int32_t LayoutViewRecordCaptionTailSize(TqaGroupBoxCaptionPosition captionPosition);
+    virtual int32_t ChartToolBoxDataLevelInfoBorderSize();
+
+    // --- footers
+    virtual TqaBorders FooterBorders();
+    virtual int32_t FooterBorderSize();
+    virtual int32_t FooterCellBorderSize();
+    virtual int32_t FooterCellOffset();
+    virtual bool FooterDrawCellsFirst();
+    virtual TColor FooterSeparatorColor();
+    virtual int32_t FooterSeparatorSize();
+    virtual void DrawFooterCell(TqaCanvas* canvas, const TRect& bounds, TAlignment alignmentHorz,
+                                TqaAlignmentVert alignmentVert, bool multiLine, const QString& text, TFont* font,
+                                TColor textColor, TColor bkColor,
+                                const TqaDrawBackgroundEvent& onDrawBackground = nullptr);
+    virtual void DrawFooterCellContent(TqaCanvas* canvas, const TRect& bounds, TAlignment alignmentHorz,
+                                       TqaAlignmentVert alignmentVert, bool multiLine, const QString& text,
+                                       TFont* font, TColor textColor, TColor bkColor,
+                                       const TqaDrawBackgroundEvent& onDrawBackground = nullptr);
+    virtual void DrawFooterBorder(TqaCanvas* canvas, const TRect& r);
+    virtual void DrawFooterBorderEx(TqaCanvas* canvas, const TRect& r, const TqaBorders& borders);
+    virtual void DrawFooterCellBorder(TqaCanvas* canvas, const TRect& r);
+    virtual void DrawFooterContent(TqaCanvas* canvas, const TRect& r, const TqaViewParams& viewParams);
+    virtual void DrawFooterSeparator(TqaCanvas* canvas, const TRect& r);
+    TRect FooterCellContentArea(const TRect& bounds);
+    TRect FooterCellTextArea(const TRect& bounds);
+    // Clipped to the bounds; the clip comes back also when drawing fails.
+    void DrawFooterPanel(TqaCanvas* canvas, const TRect& bounds, const TqaViewParams& viewParams,
+                         const TqaBorders& borders);
+
     // --- splitter
     virtual TColor GetSplitterInnerColor(bool highlighted);
     virtual TColor GetSplitterOuterColor(bool highlighted);
@@ -305,6 +437,11 @@ public:
     void DrawPlusMinusSign(TqaCanvas* canvas, const TRect& r, TColor color, bool expanded);
     void DrawChevrons(TqaCanvas* canvas, const TRect& r, TqaButtonState state, bool expanded);
     static TqaArrowDirection ScrollBarPartArrowDirection(bool horizontal, TqaScrollBarPart part);
+    // The sorting triangle in two pen colours, sized by SortingMarkSize.
+    void DrawSortingArrow(TqaCanvas* canvas, const TRect& r, TColor color1, TColor color2, bool ascending);
+    // The same triangle sized by SummarySortingMarkSize, under a bar.
+    void DrawSummarySortingArrow(TqaCanvas* canvas, const TRect& r, TColor color1, TColor color2,
+                                 bool ascending);
 
 protected:
     // The filled triangle of three points, brush and pen in the colour.

@@ -251,3 +251,107 @@ TColor TqaOffice11LookAndFeelPainter::GetSplitterOuterColor(bool highlighted)
 {
     return highlighted ? Office11HighlightBorderColor : Office11SeparatorDarkColor;
 }
+
+// ------------------------------------------------------------ headers and footers
+
+void TqaOffice11LookAndFeelPainter::DrawHeader(TqaCanvas* canvas, const TRect& bounds, const TRect& textAreaBounds,
+                                               const TqaNeighbors& neighbors, const TqaBorders& borders,
+                                               TqaButtonState state, TAlignment alignmentHorz,
+                                               TqaAlignmentVert alignmentVert, bool multiLine,
+                                               bool showEndEllipsis, const QString& text, TFont* font,
+                                               TColor textColor, TColor bkColor, const TqaDrawBackgroundEvent&,
+                                               bool isLast, bool)
+{
+    TqaCustomLookAndFeelPainter::DrawHeader(canvas, bounds, textAreaBounds, neighbors, borders, state,
+                                            alignmentHorz, alignmentVert, multiLine, showEndEllipsis, text, font,
+                                            textColor, bkColor, nullptr, isLast, false);
+}
+
+void TqaOffice11LookAndFeelPainter::DrawHeaderBorder(TqaCanvas* canvas, const TRect& r,
+                                                     const TqaNeighbors& neighbors, const TqaBorders& borders)
+{
+    if (r.IsEmpty())
+        return;
+    const TColor face = HeaderFaceColor(), bottom = HeaderBottomColor(), dark = HeaderDarkEdgeColor(),
+                 light = HeaderLightEdgeColor(), blended = MixColorsPercent(face, bottom, 25);
+    const TqaClipTo clip(canvas, r);
+    const auto pixel = [canvas](int32_t x, int32_t y, TColor color) { canvas->FillRect(Bounds(x, y, 1, 1), color); };
+    const auto column = [canvas](int32_t x, int32_t top, int32_t bottomEnd, TColor color) {
+        canvas->FillRect(Rect(x, top, x + 1, bottomEnd), color);
+    };
+    if (borders.Contains(bTop))
+        canvas->FillRect(Rect(r.Left, r.Top, r.Right, r.Top + 1), face);
+    if (borders.Contains(bBottom))
+        canvas->FillRect(Rect(r.Left, r.Bottom - 1, r.Right, r.Bottom), dark);
+    // The side lines first: the end pixels named after them stand over them.
+    if (borders.Contains(bLeft)) {
+        const bool neighbor = neighbors.Contains(nLeft);
+        column(r.Left, r.Top + (neighbor ? 2 : 1), r.Bottom - (neighbor ? 3 : 2), light);
+        pixel(r.Left, r.Top + 1, face);
+        if (neighbor) {
+            pixel(r.Left, r.Top + 2, face);
+            pixel(r.Left, r.Bottom - 3, blended);
+        }
+        pixel(r.Left, r.Bottom - 2, bottom);
+    }
+    if (borders.Contains(bRight)) {
+        const int32_t x = r.Right - 1;
+        if (neighbors.Contains(nRight)) {
+            column(x, r.Top + 2, r.Bottom - 3, dark);
+            pixel(x, r.Top + 1, face);
+            pixel(x, r.Top + 2, face);
+            pixel(x, r.Bottom - 3, blended);
+            pixel(x, r.Bottom - 2, bottom);
+        } else {
+            column(x, r.Top + 1, r.Bottom - 2, dark);
+            pixel(x, r.Top, MixColorsPercent(face, dark, 50));
+            pixel(x, r.Bottom - 2, MixColorsPercent(bottom, dark, 50));
+        }
+    }
+}
+
+void TqaOffice11LookAndFeelPainter::DrawHeaderControlSection(
+    TqaCanvas* canvas, const TRect& bounds, const TRect& textAreaBounds, const TqaNeighbors& neighbors,
+    const TqaBorders& borders, TqaButtonState state, TAlignment alignmentHorz, TqaAlignmentVert alignmentVert,
+    bool multiLine, bool showEndEllipsis, const QString& text, TFont* font, TColor textColor, TColor bkColor)
+{
+    DrawHeader(canvas, bounds, textAreaBounds, neighbors, borders, state, alignmentHorz, alignmentVert, multiLine,
+               showEndEllipsis, text, font, textColor, bkColor);
+    if (state == qabsPressed)
+        DrawHeaderPressed(canvas, bounds);
+}
+
+void TqaOffice11LookAndFeelPainter::DrawSortingMark(TqaCanvas* canvas, const TRect& r, bool ascendingSorting)
+{
+    DrawSortingArrow(canvas, r, HeaderLightEdgeColor(), HeaderDarkEdgeColor(), ascendingSorting);
+}
+
+void TqaOffice11LookAndFeelPainter::DrawSummarySortingMark(TqaCanvas* canvas, const TRect& r,
+                                                           bool ascendingSorting)
+{
+    DrawSummarySortingArrow(canvas, r, HeaderLightEdgeColor(), HeaderDarkEdgeColor(), ascendingSorting);
+}
+
+TqaBorders TqaOffice11LookAndFeelPainter::HeaderBorders(const TqaNeighbors&)
+{
+    return qaAllBorders;
+}
+
+bool TqaOffice11LookAndFeelPainter::IsHeaderHotTrack()
+{
+    return true;
+}
+
+TColor TqaOffice11LookAndFeelPainter::FooterSeparatorColor()
+{
+    return HeaderDarkEdgeColor();
+}
+
+void TqaOffice11LookAndFeelPainter::LayoutViewDrawRecordCaption(TqaCanvas* canvas, const TRect& bounds,
+                                                                TqaGroupBoxCaptionPosition position,
+                                                                TqaButtonState state)
+{
+    LayoutViewDrawRecordBorder(canvas, bounds, state, qaAllBorders);
+    DrawCellContent(canvas, bounds, TRect(), state, taLeftJustify, vaTop, false, false, QString(), nullptr,
+                    clDefault, clDefault, nullptr, position == qagpTop);
+}

@@ -60,6 +60,30 @@ public:
                          bool multiLine, bool showEndEllipsis, const QString& text, TFont* font,
                          TColor textColor, TColor bkColor, const TqaDrawBackgroundEvent& onDrawBackground,
                          bool isFooter = false) override;
+    // The base drawing, never with the caller's background nor as a group.
+    void DrawHeader(TqaCanvas* canvas, const TRect& bounds, const TRect& textAreaBounds,
+                    const TqaNeighbors& neighbors, const TqaBorders& borders, TqaButtonState state,
+                    TAlignment alignmentHorz, TqaAlignmentVert alignmentVert, bool multiLine, bool showEndEllipsis,
+                    const QString& text, TFont* font, TColor textColor, TColor bkColor,
+                    const TqaDrawBackgroundEvent& onDrawBackground = nullptr, bool isLast = false,
+                    bool isGroup = false) override;
+    // Next to a neighbour the ends of the side lines blend into the gradient.
+    void DrawHeaderBorder(TqaCanvas* canvas, const TRect& r, const TqaNeighbors& neighbors,
+                          const TqaBorders& borders) override;
+    // A header, inverted when pressed.
+    void DrawHeaderControlSection(TqaCanvas* canvas, const TRect& bounds, const TRect& textAreaBounds,
+                                  const TqaNeighbors& neighbors, const TqaBorders& borders, TqaButtonState state,
+                                  TAlignment alignmentHorz, TqaAlignmentVert alignmentVert, bool multiLine,
+                                  bool showEndEllipsis, const QString& text, TFont* font, TColor textColor,
+                                  TColor bkColor) override;
+    void DrawSortingMark(TqaCanvas* canvas, const TRect& r, bool ascendingSorting) override;
+    void DrawSummarySortingMark(TqaCanvas* canvas, const TRect& r, bool ascendingSorting) override;
+    TqaBorders HeaderBorders(const TqaNeighbors& neighbors) override;
+    bool IsHeaderHotTrack() override;
+    TColor FooterSeparatorColor() override;
+    // A footer's flat face for a caption on top, the header gradient elsewhere.
+    void LayoutViewDrawRecordCaption(TqaCanvas* canvas, const TRect& bounds, TqaGroupBoxCaptionPosition position,
+                                     TqaButtonState state) override;
     int32_t ScrollBarMinimalThumbSize(bool vertical) override;
     void DrawScrollBarPart(TqaCanvas* canvas, bool horizontal, TRect r, TqaScrollBarPart part,
                            TqaButtonState state) override;

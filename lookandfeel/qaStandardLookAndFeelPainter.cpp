@@ -264,3 +264,93 @@ int32_t TqaStandardLookAndFeelPainter::TabBorderSize(bool)
 {
     return 1;
 }
+
+void DrawClassicHeaderBorder(TqaCanvas* canvas, const TRect& r, const TqaNeighbors& neighbors)
+{
+    if (r.IsEmpty())
+        return;
+    const TqaClipTo clip(canvas, r);
+    canvas->DrawEdge(r, false, false);
+    if (neighbors.Contains(nLeft)) {
+        canvas->FillRect(Bounds(r.Left, r.Top + 1, 1, 1), clBtnFace);
+        canvas->FillRect(Bounds(r.Left, r.Bottom - 2, 1, 1), clBtnFace);
+    }
+    if (neighbors.Contains(nRight)) {
+        canvas->FillRect(Bounds(r.Right - 1, r.Top, 1, 1), clBtnHighlight);
+        canvas->FillRect(Bounds(r.Right - 1, r.Top + 1, 1, 1), clBtnFace);
+        canvas->FillRect(Bounds(r.Right - 1, r.Bottom - 2, 1, 1), clBtnFace);
+    }
+}
+
+void TqaStandardLookAndFeelPainter::DrawHeaderBorder(TqaCanvas* canvas, const TRect& r,
+                                                     const TqaNeighbors& neighbors, const TqaBorders&)
+{
+    DrawClassicHeaderBorder(canvas, r, neighbors);
+}
+
+void TqaStandardLookAndFeelPainter::DrawHeaderControlSectionBorder(TqaCanvas* canvas, const TRect& r,
+                                                                   const TqaBorders& borders, TqaButtonState state)
+{
+    if (state == qabsPressed) {
+        canvas->DrawComplexFrame(r, clBtnShadow, clBtnShadow, borders);
+    } else {
+        canvas->DrawComplexFrame(r, clBtnHighlight, cl3DDkShadow, borders);
+        canvas->DrawComplexFrame(Inside(r), cl3DLight, clBtnShadow, borders);
+    }
+}
+
+void TqaStandardLookAndFeelPainter::DrawSortingMark(TqaCanvas* canvas, const TRect& r, bool ascendingSorting)
+{
+    DrawSortingArrow(canvas, r, clBtnHighlight, clBtnShadow, ascendingSorting);
+}
+
+void TqaStandardLookAndFeelPainter::DrawSummarySortingMark(TqaCanvas* canvas, const TRect& r,
+                                                           bool ascendingSorting)
+{
+    DrawSummarySortingArrow(canvas, r, clBtnHighlight, clBtnShadow, ascendingSorting);
+}
+
+int32_t TqaStandardLookAndFeelPainter::HeaderBorderSize()
+{
+    return 1;
+}
+
+int32_t TqaStandardLookAndFeelPainter::HeaderControlSectionBorderSize(TqaButtonState state)
+{
+    return state == qabsPressed ? 1 : 2;
+}
+
+TPoint TqaStandardLookAndFeelPainter::SortingMarkSize()
+{
+    return {8, 7};
+}
+
+TPoint TqaStandardLookAndFeelPainter::SummarySortingMarkSize()
+{
+    return {8, 8};
+}
+
+int32_t TqaStandardLookAndFeelPainter::FooterBorderSize()
+{
+    return 1;
+}
+
+int32_t TqaStandardLookAndFeelPainter::FooterCellBorderSize()
+{
+    return 1;
+}
+
+int32_t TqaStandardLookAndFeelPainter::FooterCellOffset()
+{
+    return 1;
+}
+
+void TqaStandardLookAndFeelPainter::DrawFooterBorder(TqaCanvas* canvas, const TRect& r)
+{
+    canvas->DrawEdge(r, false, false);
+}
+
+void TqaStandardLookAndFeelPainter::DrawFooterCellBorder(TqaCanvas* canvas, const TRect& r)
+{
+    canvas->DrawEdge(r, true, true);
+}

@@ -34,6 +34,21 @@ public:
                        bool vertical) override;
     void DrawTabsRoot(TqaCanvas* canvas, const TRect& r, const TqaBorders& borders, bool vertical) override;
     int32_t TabBorderSize(bool vertical = false) override;
+    void DrawHeaderBorder(TqaCanvas* canvas, const TRect& r, const TqaNeighbors& neighbors,
+                          const TqaBorders& borders) override;
+    void DrawHeaderControlSectionBorder(TqaCanvas* canvas, const TRect& r, const TqaBorders& borders,
+                                        TqaButtonState state) override;
+    void DrawSortingMark(TqaCanvas* canvas, const TRect& r, bool ascendingSorting) override;
+    void DrawSummarySortingMark(TqaCanvas* canvas, const TRect& r, bool ascendingSorting) override;
+    int32_t HeaderBorderSize() override;
+    int32_t HeaderControlSectionBorderSize(TqaButtonState state) override;
+    TPoint SortingMarkSize() override;
+    TPoint SummarySortingMarkSize() override;
+    int32_t FooterBorderSize() override;
+    int32_t FooterCellBorderSize() override;
+    int32_t FooterCellOffset() override;
+    void DrawFooterBorder(TqaCanvas* canvas, const TRect& r) override;
+    void DrawFooterCellBorder(TqaCanvas* canvas, const TRect& r) override;
 
 protected:
     // Highlight over dark shadow, inside it light over shadow.
@@ -49,6 +64,10 @@ void DrawClassicTabBorder(TqaCanvas* canvas, const TRect& r, TqaBorder border, c
 // The classic filter drop-down button: a 3-D edge, the face, the arrow.
 void DrawClassicFilterDropDownButton(TqaCustomLookAndFeelPainter* painter, TqaCanvas* canvas, const TRect& r,
                                      TqaButtonState state, bool isFilterActive);
+
+// The classic header edge; the pixels next to a neighbour blend into it
+// (the Standard and Flat painters share it).
+void DrawClassicHeaderBorder(TqaCanvas* canvas, const TRect& r, const TqaNeighbors& neighbors);
 
 // The scroll-bar page areas of the classic painters: the checker bitmap,
 // the dark one when pressed.

@@ -1,7 +1,10 @@
 #include "lookandfeel/qaWinXPLookAndFeelPainter.h"
 
 #include "lookandfeel/qaGeometry.h"
+#include "lookandfeel/qeOffice11.h"
 #include "lookandfeel/qeUxTheme.h"
+
+#include <algorithm>
 
 VELMIRA_CLASS_INFO(TqaWinXPLookAndFeelPainter, table) {}
 
@@ -511,3 +514,140 @@ void TqaWinXPLookAndFeelPainter::DrawThemedText(TqaCanvas* canvas, TqeThemeHandl
 }
 
 void TqaWinXPLookAndFeelPainter::DrawSplitter(TqaCanvas*, const TRect&, bool, bool, bool) {}
+
+// ------------------------------------------------------------ headers and footers
+
+namespace {
+
+int32_t HeaderThemeState(TqaButtonState state)
+{
+    static constexpr int32_t states[] = {1, 1, 2, 3, 1};
+    return state <= qabsDisabled ? states[state] : 1;
+}
+
+} // namespace
+
+bool TqaWinXPLookAndFeelPainter::IsHeaderHotTrack()
+{
+    return true;
+}
+
+TPoint TqaWinXPLookAndFeelPainter::SortingMarkSize()
+{
+    return {7, 8};
+}
+
+bool TqaWinXPLookAndFeelPainter::FooterDrawCellsFirst()
+{
+    return false;
+}
+
+void TqaWinXPLookAndFeelPainter::DrawHeaderPressed(TqaCanvas*, const TRect&) {}
+
+void TqaWinXPLookAndFeelPainter::DrawSortingMark(TqaCanvas* canvas, const TRect& r, bool ascendingSorting)
+{
+    DrawSortingArrow(canvas, r, clBtnShadow, clBtnShadow, ascendingSorting);
+}
+
+void TqaWinXPLookAndFeelPainter::DrawSummarySortingMark(TqaCanvas* canvas, const TRect& r, bool ascendingSorting)
+{
+    DrawSummarySortingArrow(canvas, r, clBtnShadow, clBtnShadow, ascendingSorting);
+}
+
+void TqaWinXPLookAndFeelPainter::DrawHeader(TqaCanvas* canvas, const TRect& bounds, const TRect& textAreaBounds,
+                                            const TqaNeighbors& neighbors, const TqaBorders& borders,
+                                            TqaButtonState state, TAlignment alignmentHorz,
+                                            TqaAlignmentVert alignmentVert, bool multiLine, bool showEndEllipsis,
+                                            const QString& text, TFont* font, TColor textColor, TColor bkColor,
+                                            const TqaDrawBackgroundEvent& onDrawBackground, bool isLast,
+                                            bool isGroup)
+{
+    const TqeThemeHandle theme = Theme(totHeader);
+    if (!theme) {
+        TqaCustomLookAndFeelPainter::DrawHeader(canvas, bounds, textAreaBounds, neighbors, borders, state,
+                                                alignmentHorz, alignmentVert, multiLine, showEndEllipsis, text,
+                                                font, textColor, bkColor, onDrawBackground, isLast, isGroup);
+        return;
+    }
+    const int32_t stateId = HeaderThemeState(state);
+    const uint8_t scheme = GetOffice11Scheme();
+    const int32_t partId = isLast && stateId == 1 && (scheme == 1 || scheme == 2) ? 3 : 1;
+    DrawThemeBackground(theme, *canvas->GetCanvas(), partId, stateId, bounds);
+    const TRect textRect = state == qabsPressed ? RectOffsetBy(textAreaBounds, 1, 1, true) : textAreaBounds;
+    DrawThemedText(canvas, theme, font, textColor, text, false, showEndEllipsis, multiLine, alignmentVert,
+                   alignmentHorz, textRect, partId, stateId);
+}
+
+void TqaWinXPLookAndFeelPainter::DrawHeaderControlSection(
+    TqaCanvas* canvas, const TRect& bounds, const TRect& textAreaBounds, const TqaNeighbors& neighbors,
+    const TqaBorders& borders, TqaButtonState state, TAlignment alignmentHorz, TqaAlignmentVert alignmentVert,
+    bool multiLine, bool showEndEllipsis, const QString& text, TFont* font, TColor textColor, TColor bkColor)
+{
+    canvas->FillRect(bounds, clBtnFace);
+    DrawHeader(canvas, bounds, textAreaBounds, neighbors, borders, state, alignmentHorz, alignmentVert, multiLine,
+               showEndEllipsis, text, font, textColor, bkColor);
+}
+
+int32_t TqaWinXPLookAndFeelPainter::HeaderBorderSize()
+{
+    TRect content;
+    if (!ThemeContentOf100(totHeader, 1, 1, content))
+        return TqaStandardLookAndFeelPainter::HeaderBorderSize();
+    return std::max(1, (content.Left + content.Top) / 2);
+}
+
+int32_t TqaWinXPLookAndFeelPainter::HeaderControlSectionBorderSize(TqaButtonState)
+{
+    return HeaderBorderSize();
+}
+
+TRect TqaWinXPLookAndFeelPainter::HeaderControlSectionContentBounds(const TRect& bounds, TqaButtonState state)
+{
+    if (!Theme(totHeader))
+        return TqaCustomLookAndFeelPainter::HeaderControlSectionContentBounds(bounds, state);
+    const int32_t size = HeaderBorderSize();
+    return RectInflateBy(bounds, -size, -size, -size, -size);
+}
+
+void TqaWinXPLookAndFeelPainter::DrawFooterBorder(TqaCanvas* canvas, const TRect& r)
+{
+    constexpr uint32_t sunkenOuter = 4, allSides = 15;
+    const TqeThemeHandle theme = Theme(totEdit);
+    if (theme)
+        DrawThemeEdge(theme, *canvas->GetCanvas(), 0, 0, r, sunkenOuter, allSides);
+    else
+        TqaStandardLookAndFeelPainter::DrawFooterBorder(canvas, r);
+}
+
+int32_t TqaWinXPLookAndFeelPainter::FooterBorderSize()
+{
+    return Theme(totEdit) ? 1 : TqaStandardLookAndFeelPainter::FooterBorderSize();
+}
+
+void TqaWinXPLookAndFeelPainter::DrawFooterCell(TqaCanvas* canvas, const TRect& bounds, TAlignment alignmentHorz,
+                                                TqaAlignmentVert alignmentVert, bool multiLine,
+                                                const QString& text, TFont* font, TColor textColor,
+                                                TColor bkColor, const TqaDrawBackgroundEvent& onDrawBackground)
+{
+    const TqeThemeHandle theme = Theme(totTrackBar);
+    if (!theme) {
+        TqaCustomLookAndFeelPainter::DrawFooterCell(canvas, bounds, alignmentHorz, alignmentVert, multiLine, text,
+                                                    font, textColor, bkColor, onDrawBackground);
+        return;
+    }
+    DrawThemeBackground(theme, *canvas->GetCanvas(), 1, 1, bounds);
+    DrawThemedText(canvas, theme, font, textColor, text, false, false, multiLine, alignmentVert, alignmentHorz,
+                   FooterCellTextArea(bounds), 1, 1);
+}
+
+int32_t TqaWinXPLookAndFeelPainter::FooterCellBorderSize()
+{
+    TRect content;
+    return ThemeContentOf100(totTrackBar, 1, 1, content) ? content.Left
+                                                          : TqaStandardLookAndFeelPainter::FooterCellBorderSize();
+}
+
+int32_t TqaWinXPLookAndFeelPainter::FooterCellOffset()
+{
+    return Theme(totTrackBar) ? 1 : TqaStandardLookAndFeelPainter::FooterCellOffset();
+}

@@ -87,6 +87,36 @@ public:
     void DrawSplitter(TqaCanvas* canvas, const TRect& r, bool highlighted, bool clicked,
                       bool horizontal) override;
 
+    bool IsHeaderHotTrack() override;
+    TPoint SortingMarkSize() override;
+    bool FooterDrawCellsFirst() override;
+    // The theme presses its own headers.
+    void DrawHeaderPressed(TqaCanvas* canvas, const TRect& bounds) override;
+    void DrawSortingMark(TqaCanvas* canvas, const TRect& r, bool ascendingSorting) override;
+    void DrawSummarySortingMark(TqaCanvas* canvas, const TRect& r, bool ascendingSorting) override;
+    // The last header of a row has its own part in the blue and olive schemes.
+    void DrawHeader(TqaCanvas* canvas, const TRect& bounds, const TRect& textAreaBounds,
+                    const TqaNeighbors& neighbors, const TqaBorders& borders, TqaButtonState state,
+                    TAlignment alignmentHorz, TqaAlignmentVert alignmentVert, bool multiLine, bool showEndEllipsis,
+                    const QString& text, TFont* font, TColor textColor, TColor bkColor,
+                    const TqaDrawBackgroundEvent& onDrawBackground = nullptr, bool isLast = false,
+                    bool isGroup = false) override;
+    void DrawHeaderControlSection(TqaCanvas* canvas, const TRect& bounds, const TRect& textAreaBounds,
+                                  const TqaNeighbors& neighbors, const TqaBorders& borders, TqaButtonState state,
+                                  TAlignment alignmentHorz, TqaAlignmentVert alignmentVert, bool multiLine,
+                                  bool showEndEllipsis, const QString& text, TFont* font, TColor textColor,
+                                  TColor bkColor) override;
+    int32_t HeaderBorderSize() override;
+    int32_t HeaderControlSectionBorderSize(TqaButtonState state) override;
+    TRect HeaderControlSectionContentBounds(const TRect& bounds, TqaButtonState state) override;
+    void DrawFooterBorder(TqaCanvas* canvas, const TRect& r) override;
+    int32_t FooterBorderSize() override;
+    void DrawFooterCell(TqaCanvas* canvas, const TRect& bounds, TAlignment alignmentHorz,
+                        TqaAlignmentVert alignmentVert, bool multiLine, const QString& text, TFont* font,
+                        TColor textColor, TColor bkColor,
+                        const TqaDrawBackgroundEvent& onDrawBackground = nullptr) override;
+    int32_t FooterCellBorderSize() override;
+    int32_t FooterCellOffset() override;
     // The themed text of a part and state: the flags of an edit control,
     // one line or word-wrapped, end ellipsis and prefix as asked, aligned.
     virtual void DrawThemedText(TqaCanvas* canvas, TqeThemeHandle theme, TFont* font, TColor textColor,

@@ -99,6 +99,13 @@ int32_t DrawThemeBackground(TqeThemeHandle theme, TCanvas& dc, int32_t part, int
     return entry ? (*entry)(theme, dc, part, state, rect, clipRect) : qeUnboundResult;
 }
 
+int32_t DrawThemeEdge(TqeThemeHandle theme, TCanvas& dc, int32_t part, int32_t state, const TRect& destRect,
+                      uint32_t edge, uint32_t flags, TRect* contentRect)
+{
+    const auto* entry = Entry<TDrawThemeEdge>("DrawThemeEdge");
+    return entry ? (*entry)(theme, dc, part, state, destRect, edge, flags, contentRect) : qeUnboundResult;
+}
+
 int32_t DrawThemeText(TqeThemeHandle theme, TCanvas& dc, int32_t part, int32_t state, const QString& text,
                       int32_t charCount, uint32_t flags, uint32_t flags2, const TRect& rect)
 {

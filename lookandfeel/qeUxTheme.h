@@ -26,6 +26,9 @@ using TCloseThemeData = std::function<int32_t(TqeThemeHandle theme)>;
 using TIsThemeActive = std::function<bool()>;
 using TDrawThemeBackground = std::function<int32_t(TqeThemeHandle theme, TCanvas& dc, int32_t part, int32_t state,
                                                    const TRect& rect, const TRect* clipRect)>;
+using TDrawThemeEdge = std::function<int32_t(TqeThemeHandle theme, TCanvas& dc, int32_t part, int32_t state,
+                                             const TRect& destRect, uint32_t edge, uint32_t flags,
+                                             TRect* contentRect)>;
 using TDrawThemeText = std::function<int32_t(TqeThemeHandle theme, TCanvas& dc, int32_t part, int32_t state,
                                              const QString& text, int32_t charCount, uint32_t flags,
                                              uint32_t flags2, const TRect& rect)>;
@@ -59,6 +62,8 @@ int32_t CloseThemeData(TqeThemeHandle theme);
 bool IsThemeActive();
 int32_t DrawThemeBackground(TqeThemeHandle theme, TCanvas& dc, int32_t part, int32_t state, const TRect& rect,
                             const TRect* clipRect = nullptr);
+int32_t DrawThemeEdge(TqeThemeHandle theme, TCanvas& dc, int32_t part, int32_t state, const TRect& destRect,
+                      uint32_t edge, uint32_t flags, TRect* contentRect = nullptr);
 int32_t DrawThemeText(TqeThemeHandle theme, TCanvas& dc, int32_t part, int32_t state, const QString& text,
                       int32_t charCount, uint32_t flags, uint32_t flags2, const TRect& rect);
 int32_t GetThemeBackgroundContentRect(TqeThemeHandle theme, TCanvas* dc, int32_t part, int32_t state,

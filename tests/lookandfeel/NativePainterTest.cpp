@@ -26,6 +26,7 @@ struct TRecordingUxTheme {
     TqeThemeHandle Next = 500;
     std::vector<TDrawn> Drawn;
     std::vector<uint32_t> TextFlags;
+    std::vector<TRect> TextRects;
     QString ThemeFile = QStringLiteral("C:\\Windows\\Resources\\Themes\\Luna\\Luna.msstyles");
     QString ColorName = QStringLiteral("NormalColor");
     TSize TrueSize{13, 13};
@@ -46,10 +47,18 @@ struct TRecordingUxTheme {
                 Drawn.push_back({Themes[theme], part, state, r, clip ? *clip : TRect()});
                 return 0;
             });
+        // An edge is recorded with its edge kind as part and its sides as state.
+        e[QStringLiteral("DrawThemeEdge")] =
+            TDrawThemeEdge([this](TqeThemeHandle theme, TCanvas&, int32_t, int32_t, const TRect& r, uint32_t edge,
+                                  uint32_t flags, TRect*) {
+                Drawn.push_back({Themes[theme] + QStringLiteral(" edge"), int32_t(edge), int32_t(flags), r, TRect()});
+                return 0;
+            });
         e[QStringLiteral("DrawThemeText")] =
             TDrawThemeText([this](TqeThemeHandle, TCanvas&, int32_t, int32_t, const QString&, int32_t,
-                                  uint32_t flags, uint32_t, const TRect&) {
+                                  uint32_t flags, uint32_t, const TRect& r) {
                 TextFlags.push_back(flags);
+                TextRects.push_back(r);
                 return 0;
             });
         e[QStringLiteral("GetThemePartSize")] = TGetThemePartSize(
@@ -252,4 +261,69 @@ TEST_F(NativeWithStyles, APressedTabReachesOnePixelLower)
     TqaBitmap untouched(40, 40, pf32bit);
     Painter->DrawTabBorder(untouched.GetqaCanvas(), tab, bLeft, qaAllBorders, false);
     EXPECT_TRUE(Fake.Drawn.empty());
+}
+
+TEST_F(NativeWithStyles, HeadersAndFootersFromTheTheme)
+{
+    TqaCanvas* c = Sheet.GetqaCanvas();
+    const TRect r = Rect(2, 2, 30, 18), text = Rect(4, 4, 28, 16);
+    const auto header = [&](TqaButtonState state, bool isLast) {
+        Fake.Drawn.clear();
+        Fake.TextRects.clear();
+        Painter->DrawHeader(c, r, text, {}, qaAllBorders, state, taLeftJustify, vaCenter, false, true,
+                            QStringLiteral("Name"), nullptr, clBlack, clWindow, nullptr, isLast);
+        EXPECT_EQ(Fake.Drawn.size(), 1u);
+        EXPECT_EQ(Fake.TextRects.size(), 1u);
+        return Fake.Drawn.empty() ? TDrawn{} : Fake.Drawn.back();
+    };
+    struct TCase {
+        const char* Color;
+        TqaButtonState State;
+        bool IsLast;
+        int32_t Part, ThemeState;
+    };
+    // The last header's own part only in its normal look and only for the
+    // blue and olive schemes.
+    const std::vector<TCase> cases = {
+        {"NormalColor", qabsNormal, true, 3, 1}, {"HomeStead", qabsDisabled, true, 3, 1},
+        {"Metallic", qabsNormal, true, 1, 1},    {"Aero", qabsNormal, true, 1, 1},
+        {"NormalColor", qabsHot, true, 1, 2},    {"NormalColor", qabsNormal, false, 1, 1},
+        {"NormalColor", qabsPressed, false, 1, 3},
+    };
+    for (const TCase& k : cases) {
+        Fake.ColorName = QString::fromLatin1(k.Color);
+        Office11ColorsRefresh();
+        const TDrawn d = header(k.State, k.IsLast);
+        EXPECT_TRUE(d.Class.startsWith(QStringLiteral("Header"))) << k.Color;
+        EXPECT_EQ(d.Part, k.Part) << k.Color << " state " << k.State;
+        EXPECT_EQ(d.State, k.ThemeState) << k.Color << " state " << k.State;
+        EXPECT_EQ(d.Rect, r);
+        // A pressed caption sits one pixel lower and further right.
+        if (!Fake.TextRects.empty()) {
+            EXPECT_EQ(Fake.TextRects[0], k.State == qabsPressed ? Rect(5, 5, 29, 17) : text);
+        }
+    }
+    // Content 3 in from the left and 4 from the top of 100 x 100.
+    EXPECT_EQ(Painter->HeaderBorderSize(), 3);
+    EXPECT_EQ(Painter->HeaderControlSectionBorderSize(qabsPressed), 3);
+    EXPECT_EQ(Painter->HeaderControlSectionContentBounds(r, qabsNormal), Rect(5, 5, 27, 15));
+    EXPECT_EQ(Painter->FooterCellBorderSize(), 3);
+    EXPECT_EQ(Painter->FooterCellOffset(), 1);
+    EXPECT_EQ(Painter->FooterBorderSize(), 1);
+
+    Fake.Drawn.clear();
+    Painter->DrawFooterBorder(c, r);
+    ASSERT_EQ(Fake.Drawn.size(), 1u);
+    EXPECT_EQ(Fake.Drawn[0].Class, QStringLiteral("Edit edge"));
+    EXPECT_EQ(Fake.Drawn[0].Part, 4);  // sunken outer
+    EXPECT_EQ(Fake.Drawn[0].State, 15); // every side
+    Fake.Drawn.clear();
+    Fake.TextRects.clear();
+    Painter->DrawFooterCell(c, r, taRightJustify, vaCenter, false, QStringLiteral("12"), nullptr, clBlack,
+                            clWindow);
+    ASSERT_EQ(Fake.Drawn.size(), 1u);
+    EXPECT_TRUE(Fake.Drawn[0].Class.startsWith(QStringLiteral("TrackBar")));
+    EXPECT_EQ(Fake.Drawn[0].Part, 1);
+    ASSERT_EQ(Fake.TextRects.size(), 1u);
+    EXPECT_EQ(Fake.TextRects[0], Rect(7, 7, 25, 13)); // 3 of the cell's border, 2 more
 }

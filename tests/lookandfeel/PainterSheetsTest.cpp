@@ -3,6 +3,7 @@
 // pixels per inch, the classic Office 2003 colours as CSV), and read back by
 // ImageMagick at rings, faces and marks.
 
+#include "lookandfeel/qaGeometry.h"
 #include "lookandfeel/qaLookAndFeelPainters.h"
 #include "lookandfeel/qeOffice11.h"
 #include "tests/support/TestOutput.h"
@@ -224,7 +225,7 @@ TEST(qaPainterSheets, Galleries)
     for (const int32_t ppi : {96, 144}) {
         SetScreenPixelsPerInch(TSize{ppi, ppi});
         const int32_t cell = ScaleByScreenDpi(30), gap = ScaleByScreenDpi(6);
-        const int32_t columns = 5, rows = 19;
+        const int32_t columns = 5, rows = 23;
         for (const char* name : kPainters) {
             TqaCustomLookAndFeelPainter* p = PaintersManager()->GetPainter(QString::fromLatin1(name));
             auto sheet = Sheet(columns * (cell + gap) + gap, rows * (cell + gap) + gap);
@@ -273,6 +274,24 @@ TEST(qaPainterSheets, Galleries)
                     p->DrawTabBorder(c, Rect(tab.Left + 2, tab.Top + 4, tab.Right - 2, tab.Bottom - 3),
                                      border, {bLeft, bTop, bRight}, false);
                 p->DrawSplitter(c, at(18, s), s % 2 == 1, false, s < 3);
+                const TRect header = RectInflateBy(at(19, s), 0, -ScaleByScreenDpi(6), 0, -ScaleByScreenDpi(6));
+                p->DrawHeader(c, header, RectInflateBy(header, -2, 0, -2, 0), {nLeft, nRight}, qaAllBorders, state,
+                              taLeftJustify, vaCenter, false, true, QStringLiteral("Ab"), nullptr, clBtnText,
+                              p->DefaultHeaderColor(), nullptr, s == 4);
+                const TRect section = RectInflateBy(at(20, s), 0, -ScaleByScreenDpi(6), 0, -ScaleByScreenDpi(6));
+                p->DrawHeaderControlSection(c, section, section, {}, qaAllBorders, state, taCenter, vaCenter, false,
+                                            false, QStringLiteral("Ab"), nullptr, clBtnText, clBtnFace);
+                const TRect marks = at(21, s);
+                p->DrawSortingMark(c, Rect(marks.Left, marks.Top, marks.Left + marks.Width() / 2, marks.Bottom),
+                                   s % 2 == 0);
+                p->DrawSummarySortingMark(
+                    c, Rect(marks.Left + marks.Width() / 2, marks.Top + 8, marks.Right, marks.Bottom), s % 2 == 1);
+                const TRect footer = at(22, s);
+                TqaViewParams params;
+                params.Color = p->DefaultFooterColor();
+                p->DrawFooterPanel(c, footer, params, p->FooterBorders());
+                p->DrawFooterCell(c, RectInflateBy(footer, -4, -6, -4, -6), taRightJustify, vaCenter, false,
+                                  QStringLiteral("9"), nullptr, clBtnText, p->DefaultContentColor());
             }
             const QString file =
                 Save(sheet.get(), ppi == 96 ? QStringLiteral("lnf-gallery-%1.png").arg(name)

@@ -10,8 +10,10 @@
 #include "lookandfeel/qaStandardLookAndFeelPainter.h"
 #include "lookandfeel/qaWinXPLookAndFeelPainter.h"
 #include "lookandfeel/qeOffice11.h"
+#include "platform/rtl/Exceptions.h"
 #include "platform/ui/MessageWindows.h"
 
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <set>
@@ -834,6 +836,55 @@ TEST(qaPainterDrawing, BadInputStaysInsideTheRectangleAndTheClip)
              p->DrawFilterActivateButton(c, r, qabsHot, true);
              p->DrawFilterPanel(c, r, false, color, nullptr);
          }},
+        {"DrawHeader",
+         [bad](TqaCustomLookAndFeelPainter* p, TqaCanvas* c, const TRect& r, TColor color) {
+             for (TqaButtonState state : {qabsPressed, qabsDisabled, bad})
+                 p->DrawHeader(c, r, r, {nLeft, nRight}, qaAllBorders, state, TAlignment(9), TqaAlignmentVert(9),
+                               true, true, QStringLiteral("Header"), nullptr, color, color, nullptr, true);
+         }},
+        {"DrawHeaderEx",
+         [bad](TqaCustomLookAndFeelPainter* p, TqaCanvas* c, const TRect& r, TColor color) {
+             for (TqaButtonState state : {qabsPressed, qabsDisabled, bad})
+                 p->DrawHeaderEx(c, r, r, {}, {bLeft}, state, taCenter, vaCenter, false, false, QStringLiteral("H"),
+                                 nullptr, color, color);
+         }},
+        {"DrawHeaderControlSection",
+         [bad](TqaCustomLookAndFeelPainter* p, TqaCanvas* c, const TRect& r, TColor color) {
+             for (TqaButtonState state : {qabsPressed, qabsDisabled, bad})
+                 p->DrawHeaderControlSection(c, r, r, {}, qaAllBorders, state, taRightJustify, vaBottom, false,
+                                             true, QStringLiteral("Section"), nullptr, color, color);
+         }},
+        {"DrawHeaderParts",
+         [](TqaCustomLookAndFeelPainter* p, TqaCanvas* c, const TRect& r, TColor color) {
+             p->DrawHeaderBorder(c, r, {nLeft, nTop, nRight, nBottom}, qaAllBorders);
+             p->DrawHeaderPressed(c, r);
+             p->DrawSortingMark(c, r, true);
+             p->DrawSummarySortingMark(c, r, false);
+             TqaViewParams params;
+             params.Color = color;
+             p->DrawHeaderSeparator(c, r, 1000, color, params);
+             p->DrawHeaderSeparator(c, r, -5, color, params);
+             p->DrawGroupByBox(c, r, false, color, nullptr);
+         }},
+        {"DrawFooters",
+         [](TqaCustomLookAndFeelPainter* p, TqaCanvas* c, const TRect& r, TColor color) {
+             TqaViewParams params;
+             params.Color = color;
+             params.Bitmap = qaScrollBarBitmap(1);
+             p->DrawFooterPanel(c, r, params, qaAllBorders);
+             p->DrawFooterCell(c, r, TAlignment(9), TqaAlignmentVert(9), true, QStringLiteral("Total"), nullptr,
+                               color, color);
+             p->DrawFooterBorderEx(c, r, {bRight});
+             p->DrawFooterCellBorder(c, r);
+         }},
+        {"DrawLayoutViewRecords",
+         [bad](TqaCustomLookAndFeelPainter* p, TqaCanvas* c, const TRect& r, TColor) {
+             p->LayoutViewDrawItem(c, r, bad, qaAllBorders);
+             p->LayoutViewDrawRecordCaption(c, r, TqaGroupBoxCaptionPosition(9), qabsPressed);
+             p->LayoutViewDrawRecordCaption(c, r, qagpTop, bad);
+             p->LayoutViewDrawRecordContent(c, r, qagpLeft, bad, {bTop});
+             p->LayoutViewDrawRecordExpandButton(c, r, bad, true);
+         }},
         {"DrawHintsAndScreenTips",
          [](TqaCustomLookAndFeelPainter* p, TqaCanvas* c, const TRect& r, TColor color) {
              p->DrawHintBackground(c, r, color);
@@ -982,4 +1033,290 @@ TEST(qaPainterDrawing, SplitterGapsAroundTheMiddle)
     TSheet native(20, 4);
     Painter("Native")->DrawSplitter(native.Canvas(), Rect(0, 0, 20, 4), false, false, true);
     EXPECT_EQ(native.TouchedOutside(TRect()), 0);
+}
+
+// ------------------------------------------------------------ headers and footers
+
+namespace {
+
+class TBorderedHeaders : public TqaCustomLookAndFeelPainter {
+public:
+    int32_t HeaderBorderSize() override { return 1; }
+};
+
+// A footer whose border draws over everything and then fails.
+class TFailingFooter : public TqaCustomLookAndFeelPainter {
+public:
+    void DrawFooterBorder(TqaCanvas* canvas, const TRect&) override
+    {
+        canvas->FillRect(Rect(0, 0, 1000, 1000), clBlack);
+        throw Exception(QStringLiteral("footer"));
+    }
+};
+
+} // namespace
+
+TEST(qaPainterHeaders, BaseGeometryAndOneBorderPixel)
+{
+    TqaCustomLookAndFeelPainter base;
+    TBorderedHeaders bordered;
+    TSheet sheet(10, 10);
+    const TRect r = Rect(10, 10, 50, 30);
+    EXPECT_EQ(base.HeaderBounds(r, {nLeft}, qaAllBorders), r);
+    EXPECT_EQ(base.HeaderContentBounds(r, qaAllBorders), r);
+    EXPECT_EQ(base.HeaderHeight(13), 17);
+    EXPECT_EQ(bordered.HeaderHeight(13), 19);
+    const int32_t text = sheet.Canvas()->TextWidth(QStringLiteral("Name"));
+    EXPECT_EQ(base.HeaderWidth(sheet.Canvas(), qaAllBorders, QStringLiteral("Name"), nullptr), text + 4);
+    EXPECT_EQ(bordered.HeaderWidth(sheet.Canvas(), {bLeft, bRight}, QStringLiteral("Name"), nullptr), text + 4);
+    EXPECT_EQ(bordered.HeaderWidth(sheet.Canvas(), {bLeft}, QStringLiteral("Name"), nullptr), text + 5);
+    EXPECT_EQ(bordered.HeaderContentBounds(r, {bLeft, bBottom}), Rect(11, 10, 50, 29));
+    EXPECT_EQ(base.SortingMarkAreaSize(), (TPoint{16, 0}));
+    EXPECT_EQ(base.HeaderControlSectionContentBounds(r, qabsNormal), Rect(11, 11, 49, 29));
+    EXPECT_EQ(base.HeaderControlSectionTextAreaBounds(r, qabsPressed), Rect(11, 11, 51, 31));
+    EXPECT_EQ(base.FooterCellTextArea(r), Rect(12, 12, 48, 28));
+    // UltraFlat leaves the shared left line to its left neighbour: a header
+    // asked for it grows by one pixel to the left.
+    TqaCustomLookAndFeelPainter* ultraFlat = Painter("UltraFlat");
+    EXPECT_EQ(ultraFlat->HeaderBorders({nLeft, nTop}), (TqaBorders{bRight, bBottom}));
+    EXPECT_EQ(ultraFlat->HeaderBounds(r, {nLeft}, qaAllBorders), Rect(9, 10, 50, 30));
+    EXPECT_EQ(Painter("Office11")->HeaderBounds(r, {nLeft}, qaAllBorders), r);
+}
+
+TEST(qaPainterHeaders, SizesPerPainter)
+{
+    struct TRow {
+        const char* Name;
+        int32_t Border, SectionNormal, SectionPressed;
+        TPoint Mark, SummaryMark;
+        int32_t Footer, FooterCell, FooterOffset;
+        bool HotTrack, FooterCellsFirst;
+    };
+    const std::vector<TRow> rows = {
+        {"Standard", 1, 2, 1, {8, 7}, {8, 8}, 1, 1, 1, false, true},
+        {"Flat", 1, 1, 1, {8, 7}, {8, 8}, 1, 1, 1, false, true},
+        {"UltraFlat", 1, 1, 1, {7, 8}, {7, 9}, 1, 1, 2, false, true},
+        {"Office11", 1, 1, 1, {7, 8}, {7, 9}, 1, 1, 2, true, true},
+        // Without visual styles: the Standard painter's sizes, its own answers.
+        {"Native", 1, 1, 1, {7, 8}, {8, 8}, 1, 1, 1, true, false},
+    };
+    for (const TRow& row : rows) {
+        TqaCustomLookAndFeelPainter* p = Painter(row.Name);
+        EXPECT_EQ(p->HeaderBorderSize(), row.Border) << row.Name;
+        EXPECT_EQ(p->HeaderControlSectionBorderSize(qabsNormal), row.SectionNormal) << row.Name;
+        EXPECT_EQ(p->HeaderControlSectionBorderSize(qabsPressed), row.SectionPressed) << row.Name;
+        EXPECT_EQ(p->SortingMarkSize(), row.Mark) << row.Name;
+        EXPECT_EQ(p->SummarySortingMarkSize(), row.SummaryMark) << row.Name;
+        EXPECT_EQ(p->FooterBorderSize(), row.Footer) << row.Name;
+        EXPECT_EQ(p->FooterCellBorderSize(), row.FooterCell) << row.Name;
+        EXPECT_EQ(p->FooterCellOffset(), row.FooterOffset) << row.Name;
+        EXPECT_EQ(p->IsHeaderHotTrack(), row.HotTrack) << row.Name;
+        EXPECT_EQ(p->FooterDrawCellsFirst(), row.FooterCellsFirst) << row.Name;
+    }
+    EXPECT_EQ(Painter("UltraFlat")->FooterBorders(), (TqaBorders{bRight, bBottom}));
+    EXPECT_EQ(Painter("Office11")->FooterSeparatorColor(), Office11SeparatorDarkColor);
+}
+
+TEST(qaPainterHeaders, SortingArrowsSwitchTheirPenAtTheApexAndTheBase)
+{
+    // Standard: 8 x 7, light left side, dark right side, the base dark at
+    // the bottom (ascending) and light on top (descending).
+    const TColor light = Rgb(clBtnHighlight), dark = Rgb(clBtnShadow);
+    TqaCustomLookAndFeelPainter* standard = Painter("Standard");
+    TSheet up(20, 20);
+    standard->DrawSortingMark(up.Canvas(), Rect(0, 0, 20, 20), true);
+    EXPECT_EQ(up.At(10, 6), dark);  // the apex, where the right side starts
+    EXPECT_EQ(up.At(9, 6), light);  // where the left side turns
+    EXPECT_EQ(up.At(10, 12), dark); // the base
+    EXPECT_EQ(up.At(6, 12), light); // the base's left end starts the left side
+    EXPECT_EQ(up.TouchedOutside(Rect(6, 6, 14, 14)), 0);
+    TSheet down(20, 20);
+    standard->DrawSortingMark(down.Canvas(), Rect(0, 0, 20, 20), false);
+    EXPECT_EQ(down.At(10, 12), dark);
+    EXPECT_EQ(down.At(9, 12), light);
+    EXPECT_EQ(down.At(10, 6), light); // the base on top is lit
+    EXPECT_EQ(down.TouchedOutside(Rect(6, 5, 14, 13)), 0);
+    // The summary mark: two bars (light over dark) on the top rows, the
+    // triangle two rows shorter and two lower.
+    TSheet summary(20, 20);
+    standard->DrawSummarySortingMark(summary.Canvas(), Rect(0, 0, 20, 20), true);
+    EXPECT_EQ(summary.At(6, 0), light);
+    EXPECT_EQ(summary.At(13, 0), light);
+    EXPECT_EQ(summary.At(14, 0), kMagenta);
+    EXPECT_EQ(summary.At(6, 1), dark);
+    EXPECT_EQ(summary.At(10, 9), dark); // the apex at (20 - 6) / 2 + 2
+    EXPECT_EQ(summary.At(10, 8), kMagenta);
+    // One colour: one bar.
+    TSheet single(20, 20);
+    Painter("UltraFlat")->DrawSummarySortingMark(single.Canvas(), Rect(0, 0, 20, 20), true);
+    EXPECT_EQ(single.At(7, 0), dark);
+    EXPECT_EQ(single.At(7, 1), kMagenta);
+    // The base painter has no marks.
+    TqaCustomLookAndFeelPainter base;
+    TSheet none(20, 20);
+    base.DrawSortingMark(none.Canvas(), Rect(0, 0, 20, 20), true);
+    base.DrawSummarySortingMark(none.Canvas(), Rect(0, 0, 20, 20), false);
+    EXPECT_EQ(none.TouchedOutside(TRect()), 0);
+}
+
+TEST(qaPainterHeaders, BorderPixelsNextToNeighbours)
+{
+    const TRect r = Rect(0, 0, 20, 12);
+    const TColor face = Rgb(clBtnFace), light = Rgb(clBtnHighlight), shadow = Rgb(clBtnShadow);
+    for (const char* name : {"Standard", "Flat"}) {
+        TSheet alone(20, 12), between(20, 12);
+        Painter(name)->DrawHeaderBorder(alone.Canvas(), r, {}, qaAllBorders);
+        Painter(name)->DrawHeaderBorder(between.Canvas(), r, {nLeft, nRight}, qaAllBorders);
+        EXPECT_EQ(alone.At(0, 1), light) << name;
+        EXPECT_EQ(alone.At(19, 1), shadow) << name;
+        EXPECT_EQ(alone.At(5, 5), kMagenta) << name;
+        EXPECT_EQ(between.At(0, 1), face) << name;
+        EXPECT_EQ(between.At(0, 10), face) << name;
+        EXPECT_EQ(between.At(19, 0), light) << name;
+        EXPECT_EQ(between.At(19, 1), face) << name;
+        EXPECT_EQ(between.At(19, 10), face) << name;
+        EXPECT_EQ(between.At(19, 5), shadow) << name;
+    }
+    // UltraFlat: right and bottom always, left and top only when asked.
+    TSheet ultraFlat(20, 12);
+    Painter("UltraFlat")->DrawHeaderBorder(ultraFlat.Canvas(), r, {nLeft}, {bRight, bBottom});
+    EXPECT_EQ(ultraFlat.At(0, 5), kMagenta);
+    EXPECT_EQ(ultraFlat.At(5, 0), kMagenta);
+    EXPECT_EQ(ultraFlat.At(19, 5), Rgb(clBtnText));
+    EXPECT_EQ(ultraFlat.At(5, 11), Rgb(clBtnText));
+    // Office11 between two neighbours: the ends of the side lines blended.
+    auto* office11 = dynamic_cast<TqaOffice11LookAndFeelPainter*>(Painter("Office11"));
+    ASSERT_NE(office11, nullptr);
+    const TColor oFace = office11->HeaderFaceColor(), oBottom = office11->HeaderBottomColor(),
+                 oDark = office11->HeaderDarkEdgeColor(), oLight = office11->HeaderLightEdgeColor();
+    TSheet o(20, 12);
+    office11->DrawHeaderBorder(o.Canvas(), r, {nLeft, nRight}, qaAllBorders);
+    EXPECT_EQ(o.At(5, 0), oFace);
+    EXPECT_EQ(o.At(5, 11), oDark);
+    EXPECT_EQ(o.At(0, 2), oFace);
+    EXPECT_EQ(o.At(0, 5), oLight);
+    EXPECT_EQ(o.At(0, 9), MixColorsPercent(oFace, oBottom, 25));
+    EXPECT_EQ(o.At(0, 10), oBottom);
+    EXPECT_EQ(o.At(19, 2), oFace);
+    EXPECT_EQ(o.At(19, 5), oDark);
+    EXPECT_EQ(o.At(19, 9), MixColorsPercent(oFace, oBottom, 25));
+    // Alone: the right line's ends mixed half with the dark edge.
+    TSheet oAlone(20, 12);
+    office11->DrawHeaderBorder(oAlone.Canvas(), r, {}, {bRight});
+    EXPECT_EQ(oAlone.At(19, 0), MixColorsPercent(oFace, oDark, 50));
+    EXPECT_EQ(oAlone.At(19, 10), MixColorsPercent(oBottom, oDark, 50));
+    EXPECT_EQ(oAlone.At(19, 11), kMagenta);
+}
+
+TEST(qaPainterHeaders, ContentTextAndPressedSections)
+{
+    TqaCustomLookAndFeelPainter base;
+    const TRect r = Rect(0, 0, 40, 16);
+    const auto notMagenta = [](TSheet& s) {
+        int32_t n = 0;
+        for (TColor c : s.All())
+            n += c != kMagenta;
+        return n;
+    };
+    // A background handler that draws leaves only the text.
+    TSheet handled(40, 16);
+    base.DrawHeader(handled.Canvas(), r, r, {}, qaAllBorders, qabsNormal, taCenter, vaCenter, false, false,
+                    QStringLiteral("W"), nullptr, clBlack, clWhite,
+                    [](TqaCanvas*, const TRect&) { return true; });
+    EXPECT_EQ(handled.At(0, 0), kMagenta);
+    EXPECT_GT(notMagenta(handled), 0);
+    TSheet filled(40, 16);
+    base.DrawHeader(filled.Canvas(), r, r, {}, qaAllBorders, qabsNormal, taCenter, vaCenter, false, false,
+                    QStringLiteral("W"), nullptr, clBlack, clWhite,
+                    [](TqaCanvas*, const TRect&) { return false; });
+    EXPECT_EQ(filled.At(0, 0), clWhite);
+    // A disabled section is engraved: a highlight copy of the caption one
+    // pixel down-right under a shadow-coloured one (the glyphs' edges are
+    // smoothed, so the copies are told by their brightness).
+    const auto brightest = [](TSheet& s, const TRect& area) {
+        int32_t most = 0;
+        for (int32_t y = area.Top; y < area.Bottom; ++y)
+            for (int32_t x = area.Left; x < area.Right; ++x)
+                most = std::max(most, int32_t(s.At(x, y) & 0xFF));
+        return most;
+    };
+    TSheet engraved(40, 16), plain(40, 16);
+    for (auto [sheet, state] : {std::pair{&engraved, qabsDisabled}, std::pair{&plain, qabsNormal}})
+        base.DrawHeaderControlSection(sheet->Canvas(), r, r, {}, qaAllBorders, state, taCenter, vaCenter, false,
+                                      false, QStringLiteral("W"), nullptr, clBlack, clBlack);
+    EXPECT_GT(brightest(engraved, Rect(1, 1, 39, 15)), 0xC0);
+    EXPECT_EQ(brightest(plain, Rect(1, 1, 39, 15)), 0);
+    EXPECT_EQ(engraved.At(0, 0), kMagenta); // the base section has no border
+    // UltraFlat's hot section takes the hot button face.
+    TSheet hot(40, 16);
+    Painter("UltraFlat")->DrawHeaderControlSection(hot.Canvas(), r, r, {}, qaAllBorders, qabsHot, taCenter,
+                                                   vaCenter, false, false, QString(), nullptr, clBlack, clWhite);
+    EXPECT_EQ(hot.At(0, 0), clBlack);
+    EXPECT_EQ(hot.At(5, 5), Rgb(Painter("UltraFlat")->ButtonColor(qabsHot)));
+    // Office11 presses a section by inverting it.
+    TSheet normal(40, 16), pressed(40, 16);
+    for (auto [sheet, state] : {std::pair{&normal, qabsNormal}, std::pair{&pressed, qabsPressed}})
+        Painter("Office11")->DrawHeaderControlSection(sheet->Canvas(), r, r, {}, qaAllBorders, state, taCenter,
+                                                      vaCenter, false, false, QString(), nullptr, clBlack,
+                                                      clWhite);
+    EXPECT_EQ(pressed.At(5, 5), ~normal.At(5, 5) & 0xFFFFFF);
+    EXPECT_EQ(pressed.At(5, 14), ~normal.At(5, 14) & 0xFFFFFF);
+}
+
+TEST(qaPainterFooters, BordersCellsAndThePanelsClip)
+{
+    const TRect r = Rect(0, 0, 20, 10);
+    const TColor light = Rgb(clBtnHighlight), shadow = Rgb(clBtnShadow);
+    // The separator row on top, the footer's own border below it.
+    TSheet standard(20, 10);
+    Painter("Standard")->DrawFooterBorderEx(standard.Canvas(), r, qaAllBorders);
+    EXPECT_EQ(standard.At(5, 0), shadow);
+    EXPECT_EQ(standard.At(5, 1), light);
+    EXPECT_EQ(standard.At(19, 5), shadow);
+    EXPECT_EQ(standard.At(5, 5), kMagenta);
+    TSheet ultraFlat(20, 10);
+    Painter("UltraFlat")->DrawFooterBorder(ultraFlat.Canvas(), r);
+    EXPECT_EQ(ultraFlat.At(19, 5), shadow);
+    EXPECT_EQ(ultraFlat.At(5, 9), shadow);
+    EXPECT_EQ(ultraFlat.At(0, 5), kMagenta);
+    EXPECT_EQ(ultraFlat.At(5, 0), kMagenta);
+    // A classic cell: sunken outer edge, the face inside it.
+    TSheet cell(20, 10);
+    Painter("Standard")->DrawFooterCell(cell.Canvas(), r, taRightJustify, vaCenter, false, QString(), nullptr,
+                                        clBlack, clWindow);
+    EXPECT_EQ(cell.At(0, 0), shadow);
+    EXPECT_EQ(cell.At(19, 9), light);
+    EXPECT_EQ(cell.At(1, 1), Rgb(clWindow));
+    // Nothing for an empty rectangle.
+    TSheet empty(20, 10);
+    TqaViewParams params;
+    params.Color = clRed;
+    Painter("Standard")->DrawFooterContent(empty.Canvas(), Rect(5, 5, 5, 9), params);
+    EXPECT_EQ(empty.TouchedOutside(TRect()), 0);
+    // The panel keeps to its bounds and gives the clip back when drawing fails.
+    TFailingFooter failing;
+    TSheet panel(40, 20);
+    EXPECT_THROW(failing.DrawFooterPanel(panel.Canvas(), Rect(5, 5, 25, 15), params, qaAllBorders), Exception);
+    EXPECT_EQ(panel.TouchedOutside(Rect(5, 5, 25, 15)), 0);
+    EXPECT_EQ(panel.At(10, 10), clBlack);
+    panel.Canvas()->FillRect(Rect(0, 0, 40, 20), clLime);
+    EXPECT_EQ(panel.At(0, 0), clLime);
+}
+
+TEST(qaPainterLayoutView, TheRecordFrameSurvivesTheFill)
+{
+    TqaCustomLookAndFeelPainter base;
+    TSheet sheet(20, 20);
+    base.LayoutViewDrawRecordContent(sheet.Canvas(), Rect(0, 0, 20, 20), qagpTop, qabsHot, {bLeft, bTop});
+    sheet.Bitmap.GetCanvas()->SelectClipRgn(nullptr); // the frame is outside the clip now
+    EXPECT_EQ(sheet.At(0, 10), Rgb(base.DefaultSelectionColor()));
+    EXPECT_EQ(sheet.At(10, 0), Rgb(base.DefaultSelectionColor()));
+    EXPECT_EQ(sheet.At(19, 10), Rgb(base.DefaultGroupColor()));
+    EXPECT_EQ(sheet.At(10, 10), Rgb(base.DefaultGroupColor()));
+    TSheet item(10, 10);
+    base.LayoutViewDrawItem(item.Canvas(), Rect(0, 0, 10, 10), qabsPressed, qaAllBorders);
+    EXPECT_EQ(item.At(5, 5), Rgb(base.DefaultSelectionColor()));
+    EXPECT_EQ(base.GridGroupRowStyleOffice11ContentColor(true), clWindow);
+    EXPECT_EQ(base.GridGroupRowStyleOffice11ContentColor(false), Office11GroupRowContentColor);
+    EXPECT_EQ(base.PivotGridHeadersAreaColor(), base.DefaultHeaderBackgroundColor());
 }
