@@ -1,16 +1,14 @@
 #include "report/components/ppBarCodDrwCmd.h"
 
-#include "report/components/ppOneCode.h"
-#include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Metafile.h"
 #include "platform/printing/PrintJob.h"
 #include "platform/rtl/Threads.h"
 #include "platform/ui/Dialogs.h"
+#include "report/components/ppOneCode.h"
 #include "report/foundation/ppAttributes.h"
 #include "report/foundation/ppDeviceCanvas.h"
 #include "report/foundation/ppDrwCmd.h"
 #include "report/foundation/ppPrintr.h"
-#include "report/foundation/ppPrinterSetup.h"
 #include "report/foundation/ppResourceManager.h"
 #include "report/foundation/ppUnits.h"
 
