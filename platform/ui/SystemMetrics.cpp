@@ -14,6 +14,9 @@ std::map<int32_t, int32_t>& Metrics()
         {SM_CXHSCROLL, 17},
         // The check mark (and submenu arrow) cell of menus.
         {SM_CXMENUCHECK, 13}, {SM_CYMENUCHECK, 13},
+        // Frames of sizable and dialog windows, and the small caption of tool
+        // windows (as tall as the toolbar framework's floating captions).
+        {SM_CXFRAME, 4}, {SM_CYFRAME, 4}, {SM_CXDLGFRAME, 3}, {SM_CYDLGFRAME, 3}, {SM_CYSMCAPTION, 17},
     };
     return metrics;
 }

@@ -20,6 +20,8 @@ TppWKVThemeClass& DefaultThemeClass()
 
 const QString DefaultThemeName = QStringLiteral("Default");
 
+TppWKVNexus* liveNexus = nullptr;
+
 TppWKVNexus& Nexus()
 {
     static TppWKVNexus nexus(DefaultThemeName);
@@ -67,6 +69,8 @@ void RegisterDefaultThemeClass(TppWKVThemeClass themeClass) { DefaultThemeClass(
 
 TppWKVTheme* CurrentTheme() { return Nexus().Theme(); }
 
+TppWKVTheme* CurrentThemePainter() { return liveNexus ? liveNexus->Theme() : nullptr; }
+
 void AddNexusNotification(TControl* control) { Nexus().AddNotifie(control); }
 
 void RemoveNexusNotification(TControl* control) { Nexus().RemoveNotifie(control); }
@@ -83,10 +87,12 @@ TppWKVNexus::TppWKVNexus(const QString& defaultTheme)
         RegisterTheme(defaultTheme, DefaultThemeClass());
     FTheme = AcquireTheme(defaultTheme);
     AddThemeManagerNotification(this);
+    liveNexus = this;
 }
 
 TppWKVNexus::~TppWKVNexus()
 {
+    liveNexus = nullptr;
     RemoveThemeManagerNotification(this);
     if (FTheme)
         ReleaseTheme(FTheme);

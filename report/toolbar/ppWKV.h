@@ -20,6 +20,8 @@
 void RegisterDefaultThemeClass(TppWKVThemeClass themeClass);
 // The theme in use; the nexus is made on first use.
 TppWKVTheme* CurrentTheme();
+// The theme in use, or none while no nexus has been made (never makes one).
+TppWKVTheme* CurrentThemePainter();
 // Themed controls register to hear WKVM_THEMECHANGE (once each).
 void AddNexusNotification(TControl* control);
 void RemoveNexusNotification(TControl* control);

@@ -3,6 +3,7 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/StringList.h"
+#include "platform/ui/SystemMetrics.h"
 #include "report/toolbar/ppWKDCommon.h"
 #include "report/toolbar/ppWKDDock.h"
 #include "report/toolbar/ppWKDItem.h"
@@ -164,6 +165,12 @@ void GetDockedCloseButtonRect(const TppWKVToolbarInfo& toolbarInfo, TRect& rect)
     rect = Bounds(x, toolbarInfo.BorderSize.Y, s, s);
 }
 
+int32_t GetSmallCaptionHeight() { return GetSystemMetrics(SM_CYSMCAPTION); }
+
+TSize GetToolWindowFrameSize() { return TSize(GetSystemMetrics(SM_CXFRAME), GetSystemMetrics(SM_CYFRAME)); }
+
+TSize GetDialogFrameSize() { return TSize(GetSystemMetrics(SM_CXDLGFRAME), GetSystemMetrics(SM_CYDLGFRAME)); }
+
 TppWKVThemeManager::TppWKVThemeManager()
 {
     Refresh();
@@ -190,6 +197,13 @@ void TppWKVThemeManager::SetFlatMenuStyle(int32_t value)
     if (FFlatMenuStyle == value)
         return;
     FFlatMenuStyle = value;
+    Refresh();
+    Notify();
+}
+
+void TppWKVThemeManager::ForceLowColorDisplay(bool value)
+{
+    FForceLowColor = value;
     Refresh();
     Notify();
 }
@@ -228,8 +242,11 @@ void TppWKVThemeManager::Refresh()
 {
     TBitmap measure;
     measure.SetSize(8, 8);
-    FState.LowColorDisplay = measure.GetCanvas()->GetDeviceCaps(BITSPIXEL) * measure.GetCanvas()->GetDeviceCaps(PLANES) < 12;
-    FState.ReducedColors = FState.LowColorDisplay || ColorToRGB(clBtnFace) == clWhite;
+    FState.LowColorDisplay =
+        FForceLowColor ||
+        measure.GetCanvas()->GetDeviceCaps(BITSPIXEL) * measure.GetCanvas()->GetDeviceCaps(PLANES) < 12;
+    FState.WhiteButtonFace = ColorToRGB(clBtnFace) == clWhite;
+    FState.ReducedColors = FState.LowColorDisplay || FState.WhiteButtonFace;
     FState.VisualStylesActive = false;
     FState.SysToolbarColor = clBtnFace;
     FState.SysToolbarTextColor = clBtnText;

@@ -322,6 +322,12 @@ void GetFloatingCaptionRect(const TppWKVWindowInfo& windowInfo, bool adjustForBo
 void GetFloatingCloseButtonRect(const TppWKVWindowInfo& windowInfo, bool adjustForBorder, TRect& rect);
 int32_t GetDragHandleSize(const TppWKVToolbarInfo& toolbarInfo);
 void GetDockedCloseButtonRect(const TppWKVToolbarInfo& toolbarInfo, TRect& rect);
+// The small caption's height and the frames of sizable and dialog windows.
+// The style services offer no sizes of their own, so these are the system
+// metrics.
+int32_t GetSmallCaptionHeight();
+TSize GetToolWindowFrameSize();
+TSize GetDialogFrameSize();
 
 // --- The theme manager and the shared state painters read
 
@@ -330,6 +336,8 @@ struct TppWKVSharedState {
     bool VisualStylesActive = false;
     bool LowColorDisplay = false;
     bool ReducedColors = false;
+    // The button face is pure white.
+    bool WhiteButtonFace = false;
     bool FlatMenus = false;
     TColor SysMenuColor = clMenu;
     TColor SysMenuTextColor = clMenuText;
@@ -360,11 +368,15 @@ public:
     void Notify();
     // Re-reads the platform's colours, display and menu style.
     void Refresh();
+    // Makes the display count as one of fewer than 12 bits (no display here
+    // has one; tests look at the low-colour looks), and tells the listeners.
+    void ForceLowColorDisplay(bool value);
 
 private:
     void WndProc(TMessage& message);
 
     bool FEnableVisualStyles = true;
+    bool FForceLowColor = false;
     int32_t FFlatMenuStyle = 0;
     std::vector<IppWKVListener*> FNotifies;
     TMessageWindowHandle FWindowHandle = 0;
