@@ -34,6 +34,9 @@ packages=(
   python3-pikepdf
   # The colour profile of PDF/A files is loaded and applied by LittleCMS.
   python3-pil
+  # The zipped XML workbook is written through zlib's minizip; openpyxl,
+  # xmllint and unzip read it back.
+  libminizip-dev python3-openpyxl libxml2-utils unzip
   # Text heights and widths are checked against the font files themselves.
   libharfbuzz-bin
   # A font collection: one of its faces is embedded in PDF files alone.

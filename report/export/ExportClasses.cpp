@@ -4,11 +4,13 @@
 #include "report/export/ppTextFileDevice.h"
 #include "report/export/ppXLSDevice.h"
 #include "report/export/ppXLSRenderers.h"
+#include "report/export/ppXlsxDevice.h"
 
 void RegisterExportClasses()
 {
     RegisterXLSRenderers();
     RegisterXLSDevices();
     RegisterTextFileDevices();
+    RegisterXlsxDevices();
     RegisterRTFDevices();
 }

@@ -1,9 +1,16 @@
 #pragma once
-// Outside readers of the workbooks the tests write: python3-xlrd and
+// The pages and draw commands the spreadsheet tests share, and the outside
+// readers of the workbooks they write: python3-xlrd and
 // python3-olefile through read_xls.py, and LibreOffice's converter. Each
 // answers nothing when its tool is missing, so the test can skip.
 
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Picture.h"
+#include "platform/rtl/Streams.h"
+#include "report/foundation/ppDrwCmd.h"
 #include "report/foundation/ppFileDevice.h"
+#include "report/foundation/ppPage.h"
+#include "report/foundation/ppPrinterSetup.h"
 #include "tests/support/TestOutput.h"
 
 #include <QDir>
@@ -20,7 +27,76 @@
 #include <optional>
 #include <vector>
 
-class TppPage;
+// A page 100 mm high, margins of 10 mm.
+inline std::unique_ptr<TppPage> NewPage(int32_t aPageNo, bool aLastPage)
+{
+    auto page = std::make_unique<TppPage>(nullptr);
+    TppPrinterSetup& setup = *page->GetPrinterSetup();
+    setup.SetUnits(utMMThousandths);
+    setup.SetPaperWidth(210000);
+    setup.SetPaperHeight(100000);
+    for (auto margin : {&TppPrinterSetup::SetMarginLeft, &TppPrinterSetup::SetMarginRight,
+                        &TppPrinterSetup::SetMarginTop, &TppPrinterSetup::SetMarginBottom})
+        (setup.*margin)(10000);
+    page->SetAbsolutePageNo(aPageNo);
+    page->SetLastPage(aLastPage);
+    page->SetFinal(true);
+    return page;
+}
+
+// A detail text of the main report: row aRow, column aColumn of the data.
+inline TppDrawText* AddText(TppPage& aPage, int32_t aRow, int32_t aColumn, TppDataType aType, const Variant& aValue,
+                     const QString& aText, TppBandType aBand = btDetail)
+{
+    auto* text = new TppDrawText(nullptr);
+    text->SetLeft(10000 + aColumn * 30000);
+    text->SetTop(15000 + aRow * 6000);
+    text->SetWidth(28000);
+    text->SetHeight(5000);
+    text->SetTransparent(true);
+    text->SetBandType(aBand);
+    text->SetBandSaveNo(aBand == btDetail ? 2 : 1);
+    text->SetRowSaveNo(aRow);
+    text->SetComponentSaveNo(aColumn);
+    text->SetDataType(aType);
+    text->SetValue(aValue);
+    text->SetText(aText);
+    text->SetPage(&aPage);
+    return text;
+}
+
+inline std::unique_ptr<TBitmap> Square(TColor aColor)
+{
+    auto bitmap = std::make_unique<TBitmap>();
+    bitmap->SetPixelFormat(pf24bit);
+    bitmap->SetSize(40, 40);
+    bitmap->GetCanvas()->GetBrush()->SetColor(aColor);
+    bitmap->GetCanvas()->FillRect(TRect{0, 0, 40, 40});
+    return bitmap;
+}
+
+inline TppDrawImage* AddImage(TppPage& aPage, int32_t aTop, const QString& aName, TGraphic* aGraphic, bool aStretch)
+{
+    auto* image = new TppDrawImage(nullptr);
+    image->SetLeft(20000);
+    image->SetTop(aTop);
+    image->SetWidth(15000);
+    image->SetHeight(8000);
+    image->SetStretch(aStretch);
+    image->SetImageName(aName);
+    image->GetPicture()->SetGraphic(aGraphic);
+    image->SetPage(&aPage);
+    return image;
+}
+
+// An output that takes nothing: every write comes up short.
+class TFullStream : public TStream {
+public:
+    int64_t Read(void*, int64_t) override { return 0; }
+    int64_t Write(const void*, int64_t) override { return 0; }
+    int64_t Seek(int64_t, TSeekOrigin) override { return 0; }
+    void SetSize(int64_t) override {}
+};
 
 // The pages through a file device as a print job does; a failure cancels
 // the job.

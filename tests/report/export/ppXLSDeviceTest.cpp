@@ -24,44 +24,6 @@
 
 namespace {
 
-// A page 100 mm high, margins of 10 mm.
-std::unique_ptr<TppPage> NewPage(int32_t aPageNo, bool aLastPage)
-{
-    auto page = std::make_unique<TppPage>(nullptr);
-    TppPrinterSetup& setup = *page->GetPrinterSetup();
-    setup.SetUnits(utMMThousandths);
-    setup.SetPaperWidth(210000);
-    setup.SetPaperHeight(100000);
-    for (auto margin : {&TppPrinterSetup::SetMarginLeft, &TppPrinterSetup::SetMarginRight,
-                        &TppPrinterSetup::SetMarginTop, &TppPrinterSetup::SetMarginBottom})
-        (setup.*margin)(10000);
-    page->SetAbsolutePageNo(aPageNo);
-    page->SetLastPage(aLastPage);
-    page->SetFinal(true);
-    return page;
-}
-
-// A detail text of the main report: row aRow, column aColumn of the data.
-TppDrawText* AddText(TppPage& aPage, int32_t aRow, int32_t aColumn, TppDataType aType, const Variant& aValue,
-                     const QString& aText, TppBandType aBand = btDetail)
-{
-    auto* text = new TppDrawText(nullptr);
-    text->SetLeft(10000 + aColumn * 30000);
-    text->SetTop(15000 + aRow * 6000);
-    text->SetWidth(28000);
-    text->SetHeight(5000);
-    text->SetTransparent(true);
-    text->SetBandType(aBand);
-    text->SetBandSaveNo(aBand == btDetail ? 2 : 1);
-    text->SetRowSaveNo(aRow);
-    text->SetComponentSaveNo(aColumn);
-    text->SetDataType(aType);
-    text->SetValue(aValue);
-    text->SetText(aText);
-    text->SetPage(&aPage);
-    return text;
-}
-
 // Keeps what the worksheet's page setup was when the workbook ended.
 template <class TDevice> class TWatchedDevice : public TDevice {
 public:
@@ -79,39 +41,6 @@ protected:
         }
         TDevice::FinishWorkbook();
     }
-};
-
-std::unique_ptr<TBitmap> Square(TColor aColor)
-{
-    auto bitmap = std::make_unique<TBitmap>();
-    bitmap->SetPixelFormat(pf24bit);
-    bitmap->SetSize(40, 40);
-    bitmap->GetCanvas()->GetBrush()->SetColor(aColor);
-    bitmap->GetCanvas()->FillRect(TRect{0, 0, 40, 40});
-    return bitmap;
-}
-
-TppDrawImage* AddImage(TppPage& aPage, int32_t aTop, const QString& aName, TGraphic* aGraphic, bool aStretch)
-{
-    auto* image = new TppDrawImage(nullptr);
-    image->SetLeft(20000);
-    image->SetTop(aTop);
-    image->SetWidth(15000);
-    image->SetHeight(8000);
-    image->SetStretch(aStretch);
-    image->SetImageName(aName);
-    image->GetPicture()->SetGraphic(aGraphic);
-    image->SetPage(&aPage);
-    return image;
-}
-
-// An output that takes nothing: every write comes up short.
-class TFullStream : public TStream {
-public:
-    int64_t Read(void*, int64_t) override { return 0; }
-    int64_t Write(const void*, int64_t) override { return 0; }
-    int64_t Seek(int64_t, TSeekOrigin) override { return 0; }
-    void SetSize(int64_t) override {}
 };
 
 }  // namespace
