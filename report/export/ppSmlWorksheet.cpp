@@ -6,7 +6,6 @@
 #include "report/export/ppSmlUtils.h"
 #include "report/export/ppXLSWorkbook.h"
 #include "report/foundation/ppPrinterSetup.h"
-#include "report/foundation/ppUtils.h"
 
 #include <cmath>
 
@@ -26,55 +25,23 @@ void AddText(TppXMLElementNode* aParent, const QString& aName, const QString& aT
     aParent->AddChildNode(aName)->AddTextNode(aText);
 }
 
-bool IsNumeric(TppDataType aType)
-{
-    switch (aType) {
-    case dtInteger:
-    case dtLargeInt:
-    case dtLongint:
-    case dtSingle:
-    case dtDouble:
-    case dtExtended:
-    case dtCurrency:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool IsDate(TppDataType aType)
-{
-    return aType == dtDate || aType == dtTime || aType == dtDateTime;
-}
-
-bool IsInteger(TppDataType aType)
-{
-    return aType == dtInteger || aType == dtLargeInt || aType == dtLongint;
-}
-
-// A variant cell is written by its value's kind.
-TppDataType CellType(const TppXLSCell& aCell)
-{
-    if (aCell.DataType == dtVariant && !VarIsNull(aCell.Value) && !VarIsEmpty(aCell.Value))
-        return ppVarTypeToDataType(VarType(aCell.Value));
-    return aCell.DataType;
-}
+bool IsDate(TppDataType aType) { return aType == dtDate || aType == dtTime || aType == dtDateTime; }
 
 // The cell's type and value; false when it holds nothing to write.
 bool CellValue(const TppXLSCell& aCell, TppStringTable& aStrings, QString& aType, QString& aValue)
 {
-    const TppDataType type = CellType(aCell);
+    const TppDataType type = ppXLSCellType(aCell);
     const bool hasValue = !VarIsNull(aCell.Value) && !VarIsEmpty(aCell.Value);
     if (type == dtBoolean) {
         aType = QStringLiteral("b");
         aValue = aCell.Value.AsBoolean() ? QStringLiteral("1") : QStringLiteral("0");
         return hasValue;
     }
-    if (IsNumeric(type) || IsDate(type)) {
+    if (ppXLSIsNumericType(type)) {
         if (!hasValue)
             return false;
         aType = IsDate(type) ? QString() : QStringLiteral("n");
-        if (IsInteger(type)) {
+        if (ppXLSIsIntegerType(type)) {
             aValue = QString::number(aCell.Value.AsInt64());
             return true;
         }

@@ -46,35 +46,6 @@ void AddCellHead(TppBifData& aData, const TppXLSCell& aCell)
     aData.Add16(static_cast<uint16_t>(aCell.FormatIndex));
 }
 
-bool IsNumericType(TppDataType aType)
-{
-    switch (aType) {
-    case dtInteger:
-    case dtLargeInt:
-    case dtLongint:
-    case dtSingle:
-    case dtDouble:
-    case dtExtended:
-    case dtCurrency:
-    case dtDate:
-    case dtTime:
-    case dtDateTime:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// A variant cell is written by its value's kind.
-TppDataType CellType(const TppXLSCell& aCell)
-{
-    if (aCell.DataType == dtVariant && !VarIsNull(aCell.Value) && !VarIsEmpty(aCell.Value))
-        return ppVarTypeToDataType(VarType(aCell.Value));
-    return aCell.DataType;
-}
-
-bool IsIntegerType(TppDataType aType) { return aType == dtInteger || aType == dtLargeInt || aType == dtLongint; }
-
 void WriteNumber(TStream& aStream, const TppXLSCell& aCell, double aValue)
 {
     TppBifData data;
@@ -584,7 +555,7 @@ void TppBifWriterCell::Write(TStream& aStream, const TppXLSCell& aCell, TppStrin
         WriteRecord(aStream, rtBlank, data);
         return;
     }
-    const TppDataType type = CellType(aCell);
+    const TppDataType type = ppXLSCellType(aCell);
     const bool hasValue = !VarIsNull(aCell.Value) && !VarIsEmpty(aCell.Value);
     if (type == dtBoolean) {
         if (!hasValue)
@@ -595,13 +566,13 @@ void TppBifWriterCell::Write(TStream& aStream, const TppXLSCell& aCell, TppStrin
         WriteRecord(aStream, rtBoolErr, data);
         return;
     }
-    if (!IsNumericType(type)) {
+    if (!ppXLSIsNumericType(type)) {
         WriteText(aStream, aCell, aStrings);
         return;
     }
     if (!hasValue)
         return;
-    if (IsIntegerType(type)) {
+    if (ppXLSIsIntegerType(type)) {
         const int64_t value = aCell.Value.AsInt64();
         if (value >= -536870912 && value <= 536870911) {
             data.Add32(static_cast<uint32_t>(value * 4 + 2));

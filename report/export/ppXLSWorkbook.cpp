@@ -9,6 +9,7 @@
 #include "report/foundation/ppPrinterSetup.h"
 #include "report/foundation/ppResourceManager.h"
 #include "report/foundation/ppUnits.h"
+#include "report/foundation/ppUtils.h"
 
 #include <QDateTime>
 
@@ -384,6 +385,34 @@ TppXLSWriterBase::TppXLSWriterBase() : FWorkbookInfo(std::make_unique<TppXLSWork
 TppXLSWriterBase::~TppXLSWriterBase() = default;
 
 // ------------------------------------------------------------ value rules
+
+TppDataType ppXLSCellType(const TppXLSCell& aCell)
+{
+    if (aCell.DataType == dtVariant && !VarIsNull(aCell.Value) && !VarIsEmpty(aCell.Value))
+        return ppVarTypeToDataType(VarType(aCell.Value));
+    return aCell.DataType;
+}
+
+bool ppXLSIsNumericType(TppDataType aType)
+{
+    switch (aType) {
+    case dtInteger:
+    case dtLargeInt:
+    case dtLongint:
+    case dtSingle:
+    case dtDouble:
+    case dtExtended:
+    case dtCurrency:
+    case dtDate:
+    case dtTime:
+    case dtDateTime:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool ppXLSIsIntegerType(TppDataType aType) { return aType == dtInteger || aType == dtLargeInt || aType == dtLongint; }
 
 QString ppValidText(const QString& aText)
 {

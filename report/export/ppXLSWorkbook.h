@@ -425,6 +425,12 @@ private:
 
 // ------------------------------------------------------ shared value rules
 
+// The type a cell is written by: a variant cell's is its value's.
+TppDataType ppXLSCellType(const TppXLSCell& aCell);
+// Numbers, dates and times: written as numbers.
+bool ppXLSIsNumericType(TppDataType aType);
+bool ppXLSIsIntegerType(TppDataType aType);
+
 // A worksheet name the spreadsheet programs accept: the forbidden
 // characters : \ / ? * [ ] become "_", the name is cut to 31 characters
 // (never inside a surrogate pair), and an empty name becomes "Sheet1".
