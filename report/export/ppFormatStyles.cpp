@@ -360,8 +360,10 @@ TppXLSDefaultFormats::TppXLSDefaultFormats()
     Currency = TppXLSFormatStyles::GetCompatibleNumericDisplayFormat(
         QString::fromLatin1(Positive[settings.CurrencyFormat % 4]) + QLatin1Char(';') +
         QString::fromLatin1(Negative[settings.NegCurrFormat % 16]));
-    Date = settings.ShortDateFormat;
-    Time = QString(settings.ShortTimeFormat).replace(QStringLiteral("AMPM"), QStringLiteral("AM/PM"));
+    // The report's pictures name minutes "nn"; the spreadsheet's "mm".
+    Date = TppXLSFormatStyles::GetCompatibleDateTimeDisplayFormat(settings.ShortDateFormat);
+    Time = TppXLSFormatStyles::GetCompatibleDateTimeDisplayFormat(
+        QString(settings.ShortTimeFormat).replace(QStringLiteral("AMPM"), QStringLiteral("AM/PM")));
     DateTime = Date + QLatin1Char(' ') + Time;
 }
 

@@ -171,6 +171,9 @@ TEST(ppXlsxDevice, DataExportHoldsTheCellsOfTheXlsExport)
     EXPECT_EQ(XlsxCell(*read, 0, 1)[QStringLiteral("format")].toString(), QStringLiteral("#,0.00"));
     EXPECT_EQ(XlsxCell(*read, 0, 4)[QStringLiteral("value")].toDouble(), EncodeDate(2026, 1, 1))
         << "dates are serials";
+    // Default formats of times name minutes as spreadsheets do, in both files.
+    EXPECT_EQ(XlsxCell(*read, 0, 6)[QStringLiteral("format")].toString(), QStringLiteral("hh:mm"));
+    EXPECT_EQ(XlsxCell(*read, 0, 5)[QStringLiteral("format")].toString(), QStringLiteral("dd/mm/yyyy\\ hh:mm"));
 
     const std::optional<QString> csv =
         ConvertWithLibreOffice(xlsx, QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"));
