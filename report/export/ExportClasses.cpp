@@ -1,6 +1,7 @@
 #include "report/export/ExportClasses.h"
 
 #include "report/export/ppRTFDevice.h"
+#include "report/export/ppReportTextFileDevice.h"
 #include "report/export/ppTextFileDevice.h"
 #include "report/export/ppXLSDevice.h"
 #include "report/export/ppXLSRenderers.h"
@@ -11,6 +12,7 @@ void RegisterExportClasses()
     RegisterXLSRenderers();
     RegisterXLSDevices();
     RegisterTextFileDevices();
+    RegisterReportTextFileDevices();
     RegisterXlsxDevices();
     RegisterRTFDevices();
 }

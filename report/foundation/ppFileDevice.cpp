@@ -9,6 +9,10 @@
 #include "report/foundation/ppFileUtils.h"
 #include "report/foundation/ppForms.h"
 #include "report/foundation/ppPage.h"
+#include "report/foundation/ppPlainText.h"
+#include "report/foundation/ppPrintr.h"
+#include "report/foundation/ppDrwCmd.h"
+#include "report/foundation/ppUnits.h"
 #include "report/foundation/ppResourceManager.h"
 #include "report/foundation/ppUtils.h"
 #include "report/foundation/myDrawCheckBox.h"
@@ -316,6 +320,15 @@ TppTextCommands::TppTextCommands() : List(std::make_unique<TStringList>()) {}
 
 TppTextCommands::~TppTextCommands() = default;
 
+std::unique_ptr<TppDrawCommand> TppFileDevice::CompatibleText(TppDrawCommand* aCommand)
+{
+    if (auto* checkBox = dynamic_cast<TmyDrawCheckBox*>(aCommand))
+        return checkBox->CreateCompatibleDrawText(nullptr);
+    if (auto* richText = dynamic_cast<TppDrawRichText*>(aCommand))
+        return std::unique_ptr<TppDrawCommand>(richText->CreateCompatibleDrawText(nullptr));
+    return nullptr;
+}
+
 std::unique_ptr<TppTextCommands> TppFileDevice::GetTextCommands(TppPage* aPage, bool aSingleHeader,
                                                                 bool aSingleFooter) const
 {
@@ -330,12 +343,8 @@ std::unique_ptr<TppTextCommands> TppFileDevice::GetTextCommands(TppPage* aPage, 
     auto byBand = std::make_unique<TppTextCommands>();
     for (int32_t i = 0; i < aPage->GetDrawCommandCount(); ++i) {
         TppDrawCommand* command = aPage->GetDrawCommandForIndex(i);
-        std::unique_ptr<TppDrawCommand> replacement;
-        if (auto* checkBox = dynamic_cast<TmyDrawCheckBox*>(command))
-            replacement = checkBox->CreateCompatibleDrawText(nullptr);
-        else if (auto* richText = dynamic_cast<TppDrawRichText*>(command))
-            replacement.reset(richText->CreateCompatibleDrawText(nullptr));
-        else if (!dynamic_cast<TppDrawText*>(command))
+        std::unique_ptr<TppDrawCommand> replacement = CompatibleText(command);
+        if (!replacement && !dynamic_cast<TppDrawText*>(command))
             continue;
         TppDrawCommand* text = replacement ? replacement.get() : command;
         const TppBandType band = command->GetBandType();
@@ -357,6 +366,64 @@ std::unique_ptr<TppTextCommands> TppFileDevice::GetTextCommands(TppPage* aPage, 
     if (byBand->List->GetCount() > 0)
         return byBand;
     return nullptr;
+}
+
+namespace {
+
+QString PositionKey(const TppDrawCommand& aCommand)
+{
+    return QStringLiteral("%1%2").arg(aCommand.GetTop(), 8).arg(aCommand.GetLeft(), 8);
+}
+
+// One text per wrapped line of aText, stacked from its top.
+void AddWrappedLines(const TppDrawText& aText, TppPrinter* aPrinter, TppTextCommands& aCommands)
+{
+    const TppMeasuringCanvas measuring(aPrinter, aText.GetFont());
+    const int32_t height = ppToMMThousandths(static_cast<float>(measuring.Canvas().TextHeight(QStringLiteral("0"))),
+                                             measuring.Units(), pprtVertical, measuring.Printer());
+    int32_t top = aText.GetTop();
+    const TStrings& lines = *aText.GetWrappedText();
+    for (int32_t i = 0; i < lines.GetCount(); ++i) {
+        auto line = std::make_unique<TppDrawText>(nullptr);
+        line->SetText(QString(lines.GetStrings(i)).remove(TppTextMarkups::EOP()));
+        line->SetFont(aText.GetFont());
+        line->SetColor(aText.GetColor());
+        line->SetLeft(aText.GetLeft());
+        line->SetWidth(aText.GetWidth());
+        line->SetTextAlignment(aText.GetTextAlignment());
+        line->SetBandType(aText.GetBandType());
+        line->SetDataType(aText.GetDataType());
+        line->SetWordWrap(true);
+        line->SetTop(top);
+        line->SetHeight(height);
+        top += height + 1;
+        aCommands.List->AddObject(PositionKey(*line), line.get());
+        aCommands.Owned.push_back(std::move(line));
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<TppTextCommands> TppFileDevice::GetTextCommandsByPosition(TppPage* aPage, TppPrinter* aPrinter) const
+{
+    auto commands = std::make_unique<TppTextCommands>();
+    for (int32_t i = 0; i < aPage->GetDrawCommandCount(); ++i) {
+        TppDrawCommand* command = aPage->GetDrawCommandForIndex(i);
+        std::unique_ptr<TppDrawCommand> replacement = CompatibleText(command);
+        auto* text = dynamic_cast<TppDrawText*>(replacement ? replacement.get() : command);
+        if (!text)
+            continue;
+        if (text->GetWrappedText()->GetCount() > 0) {
+            AddWrappedLines(*text, aPrinter, *commands);
+            continue;
+        }
+        commands->List->AddObject(PositionKey(*text), text);
+        if (replacement)
+            commands->Owned.push_back(std::move(replacement));
+    }
+    if (commands->List->GetCount() == 0)
+        return nullptr;
+    return commands;
 }
 
 void ppRegisterFileDeviceClasses()

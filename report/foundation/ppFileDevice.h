@@ -19,6 +19,8 @@
 
 class TFileStream;
 class TppDrawCommand;
+class TppDrawText;
+class TppPrinter;
 class TStream;
 class TStringList;
 struct TppTextCommands;
@@ -131,6 +133,10 @@ public:
     // with aSingleFooter the page footer only on the last. None when the
     // page has none.
     std::unique_ptr<TppTextCommands> GetTextCommands(TppPage* aPage, bool aSingleHeader, bool aSingleFooter) const;
+    // Every text of the page keyed by its top, then its left; a wrapped text
+    // gives one text per line, each a "0" high in its font on the printer
+    // and one unit below the line before. None when the page has no text.
+    std::unique_ptr<TppTextCommands> GetTextCommandsByPosition(TppPage* aPage, TppPrinter* aPrinter) const;
 
 protected:
     TStream* CreateOutputStream() override;
@@ -145,6 +151,9 @@ protected:
     virtual void SavePageToFile(TppPage* aPage);
 
 private:
+    // The plain text that stands for a check box or a rich text; none for
+    // any other command.
+    static std::unique_ptr<TppDrawCommand> CompatibleText(TppDrawCommand* aCommand);
     // Renames the finished temporary file into place.
     void CommitFile();
     void DiscardFile();

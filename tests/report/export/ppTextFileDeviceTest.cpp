@@ -1,14 +1,13 @@
 // The delimited text device driven like a print job over pages of texts
 // built by hand; the files read back with Python's csv module.
 
-#include "XlsTestSupport.h"
+#include "TextExportTestSupport.h"
 
 #include "report/export/ppTextFileDevice.h"
 #include "report/foundation/ppDrwCmd.h"
 #include "report/foundation/ppFileDeviceUtils.h"
 #include "report/foundation/ppPage.h"
 
-#include <QFile>
 #include <QRandomGenerator>
 
 #include <memory>
@@ -19,32 +18,21 @@ namespace {
 using TRows = std::vector<QStringList>;
 
 // Pages of texts built line by line; each line a band instance.
-class TPages {
+class TPages : public TTestPages {
 public:
-    TppPage& NewPage(bool aLast)
-    {
-        auto page = std::make_unique<TppPage>(nullptr);
-        page->SetAbsolutePageNo(static_cast<int32_t>(FPages.size()) + 1);
-        page->SetLastPage(aLast);
-        page->SetFinal(true);
-        FPages.push_back(std::move(page));
-        return *FPages.back();
-    }
-
     // A line of fields in the band; each its own component in order.
     void AddLine(const QStringList& aFields, TppBandType aBand = btDetail, int32_t aBandSaveNo = 2)
     {
-        TppPage& page = *FPages.back();
         ++FRow;
         for (int32_t column = 0; column < aFields.size(); ++column) {
-            TppDrawText* text = AddText(page, aFields[column], aBand);
+            TppDrawText* text = AddText(Last(), aFields[column], aBand);
             text->SetBandSaveNo(aBandSaveNo);
             text->SetRowSaveNo(FRow);
             text->SetComponentSaveNo(column + 1);
         }
     }
 
-    TppDrawText* AddText(TppPage& aPage, const QString& aText, TppBandType aBand)
+    static TppDrawText* AddText(TppPage& aPage, const QString& aText, TppBandType aBand)
     {
         auto* text = new TppDrawText(nullptr);
         text->SetBandType(aBand);
@@ -53,27 +41,9 @@ public:
         return text;
     }
 
-    std::vector<TppPage*> Pages() const
-    {
-        std::vector<TppPage*> pages;
-        for (const auto& page : FPages)
-            pages.push_back(page.get());
-        return pages;
-    }
-
 private:
-    std::vector<std::unique_ptr<TppPage>> FPages;
     int32_t FRow = 0;
 };
-
-QByteArray ExportBytes(TppTextFileDevice& aDevice, const TPages& aPages, const QString& aName)
-{
-    const QString fileName = TestOutput::FilePath(aName);
-    Export(aDevice, fileName, aPages.Pages());
-    QFile file(fileName);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-    return file.readAll();
-}
 
 struct TCsv {
     bool BOM = false;
@@ -251,7 +221,7 @@ TEST(ppTextFileDevice, FixedLengthFieldsTakeTheirSaveLengthByAlignment)
     pages.AddLine({u"esq"_qs, u"dir"_qs, u"meio"_qs, u"cortado demais"_qs});
     std::vector<TppDrawText*> texts;
     for (int32_t i = 0; i < 4; ++i)
-        texts.push_back(static_cast<TppDrawText*>(pages.Pages()[0]->GetDrawCommandForIndex(i)));
+        texts.push_back(static_cast<TppDrawText*>(pages.Last().GetDrawCommandForIndex(i)));
     const TppTextAlignment alignments[] = {taLeftJustified, taRightJustified, taCentered, taLeftJustified};
     for (int32_t i = 0; i < 4; ++i) {
         texts[i]->SetSaveLength(7);
@@ -277,7 +247,7 @@ TEST(ppTextFileDevice, WrappedTextsJoinTheirLinesUnlessBreaksAreKept)
 {
     TPages pages;
     pages.NewPage(true);
-    TppDrawText* text = pages.AddText(*pages.Pages()[0], u"um dois\r\ntrês"_qs, btDetail);
+    TppDrawText* text = pages.AddText(pages.Last(), u"um dois\r\ntrês"_qs, btDetail);
     text->SetWordWrap(true);
     for (const QString& line : {u"um "_qs, u"dois$\u00B6"_qs, u"três"_qs})
         text->GetWrappedText()->Add(line);
