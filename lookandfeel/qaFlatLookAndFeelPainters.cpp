@@ -545,3 +545,64 @@ int32_t TqaUltraFlatLookAndFeelPainter::FooterCellOffset()
 {
     return 2;
 }
+
+// ------------------------------------------------------------ group boxes, track bars, print preview
+
+void TqaFlatLookAndFeelPainter::DrawGroupBoxFrame(TqaCanvas* canvas, const TRect& r, bool,
+                                                  TqaGroupBoxCaptionPosition, const TqaBorders& borders)
+{
+    canvas->FrameRect(r, clBtnShadow, 1, borders);
+    canvas->FrameRect(Inside(r), clBtnHighlight, 1, borders);
+}
+
+void TqaFlatLookAndFeelPainter::DrawTrackBarTrackBounds(TqaCanvas* canvas, const TRect& r)
+{
+    canvas->DrawComplexFrame(r, clBtnShadow, clBtnHighlight);
+    canvas->DrawComplexFrame(Inside(r), clBtnFace, clBtnFace);
+}
+
+void TqaFlatLookAndFeelPainter::DrawTrackBarThumbBorderUpDown(TqaCanvas* canvas,
+                                                              const std::vector<TPoint>& lightPolyLine,
+                                                              const std::vector<TPoint>&,
+                                                              const std::vector<TPoint>& darkPolyLine)
+{
+    DrawColoredPolyline(canvas, lightPolyLine, clBtnHighlight);
+    DrawColoredPolyline(canvas, darkPolyLine, clBtnShadow);
+}
+
+void TqaFlatLookAndFeelPainter::DrawTrackBarThumbBorderBoth(TqaCanvas* canvas, const TRect& r)
+{
+    canvas->DrawComplexFrame(r, clBtnHighlight, clBtnShadow);
+}
+
+void TqaUltraFlatLookAndFeelPainter::DrawGroupBoxFrame(TqaCanvas* canvas, const TRect& r, bool enabled,
+                                                       TqaGroupBoxCaptionPosition, const TqaBorders& borders)
+{
+    canvas->FrameRect(r, enabled ? clHighlight : clBtnShadow, 1, borders);
+}
+
+void TqaUltraFlatLookAndFeelPainter::DrawTrackBarTrackBounds(TqaCanvas* canvas, const TRect& r)
+{
+    canvas->FrameRect(r, clWindowText);
+}
+
+void TqaUltraFlatLookAndFeelPainter::DrawTrackBarThumbBorderUpDown(TqaCanvas* canvas,
+                                                                   const std::vector<TPoint>& lightPolyLine,
+                                                                   const std::vector<TPoint>&,
+                                                                   const std::vector<TPoint>& darkPolyLine)
+{
+    DrawColoredPolyline(canvas, lightPolyLine, clWindowText);
+    DrawColoredPolyline(canvas, darkPolyLine, clWindowText);
+}
+
+void TqaUltraFlatLookAndFeelPainter::DrawTrackBarThumbBorderBoth(TqaCanvas* canvas, const TRect& r)
+{
+    canvas->FrameRect(r, clWindowText);
+}
+
+void TqaUltraFlatLookAndFeelPainter::DrawPrintPreviewBackground(TqaCanvas* canvas, const TRect& r)
+{
+    const TColor shadow = ColorToRGB(clBtnShadow);
+    const auto lighter = [](int32_t v) { return v + (255 - v) / 3; };
+    canvas->FillRect(r, RGB(lighter(GetRValue(shadow)), lighter(GetGValue(shadow)), lighter(GetBValue(shadow))));
+}

@@ -46,6 +46,13 @@ public:
     int32_t FooterCellOffset() override;
     void DrawFooterBorder(TqaCanvas* canvas, const TRect& r) override;
     void DrawFooterCellBorder(TqaCanvas* canvas, const TRect& r) override;
+    void DrawGroupBoxFrame(TqaCanvas* canvas, const TRect& r, bool enabled,
+                           TqaGroupBoxCaptionPosition captionPosition, const TqaBorders& borders) override;
+    void DrawTrackBarTrackBounds(TqaCanvas* canvas, const TRect& r) override;
+    void DrawTrackBarThumbBorderUpDown(TqaCanvas* canvas, const std::vector<TPoint>& lightPolyLine,
+                                       const std::vector<TPoint>& shadowPolyLine,
+                                       const std::vector<TPoint>& darkPolyLine) override;
+    void DrawTrackBarThumbBorderBoth(TqaCanvas* canvas, const TRect& r) override;
 };
 
 class TqaUltraFlatLookAndFeelPainter : public TqaCustomLookAndFeelPainter {
@@ -114,6 +121,15 @@ public:
     int32_t FooterCellBorderSize() override;
     int32_t FooterCellOffset() override;
 
+    void DrawGroupBoxFrame(TqaCanvas* canvas, const TRect& r, bool enabled,
+                           TqaGroupBoxCaptionPosition captionPosition, const TqaBorders& borders) override;
+    void DrawTrackBarTrackBounds(TqaCanvas* canvas, const TRect& r) override;
+    void DrawTrackBarThumbBorderUpDown(TqaCanvas* canvas, const std::vector<TPoint>& lightPolyLine,
+                                       const std::vector<TPoint>& shadowPolyLine,
+                                       const std::vector<TPoint>& darkPolyLine) override;
+    void DrawTrackBarThumbBorderBoth(TqaCanvas* canvas, const TRect& r) override;
+    // The shadow colour lightened by a third of the way to white.
+    void DrawPrintPreviewBackground(TqaCanvas* canvas, const TRect& r) override;
     // Added by this painter (the Office 2003 painter recolours them).
     virtual TColor GetButtonFrameColor(TqaButtonState state);
     virtual TColor TabBorderColor();

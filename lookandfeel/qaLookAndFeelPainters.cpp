@@ -2062,3 +2062,257 @@ void TqaCustomLookAndFeelPainter::DrawFooterPanel(TqaCanvas* canvas, const TRect
     DrawFooterContent(canvas, bounds, viewParams);
     DrawFooterBorderEx(canvas, bounds, borders);
 }
+
+// ------------------------------------------------------------ group boxes and panels
+
+void TqaCustomLookAndFeelPainter::DrawGroupBoxBackground(TqaCanvas*, const TRect&, const TRect&) {}
+
+void TqaCustomLookAndFeelPainter::DrawGroupBoxCaption(TqaCanvas*, const TRect&, TqaGroupBoxCaptionPosition) {}
+
+void TqaCustomLookAndFeelPainter::DrawGroupBoxContent(TqaCanvas*, const TRect&, TqaGroupBoxCaptionPosition,
+                                                      const TqaBorders&)
+{
+}
+
+void TqaCustomLookAndFeelPainter::DrawGroupBoxFrame(TqaCanvas*, const TRect&, bool, TqaGroupBoxCaptionPosition,
+                                                    const TqaBorders&)
+{
+}
+
+void TqaCustomLookAndFeelPainter::DrawGroupBoxExpandButton(TqaCanvas* canvas, const TRect& r, TqaButtonState state,
+                                                           bool expanded, TqaRotationAngle rotationAngle)
+{
+    DrawExpandButtonEx(canvas, r, state, expanded, rotationAngle);
+}
+
+TRect TqaCustomLookAndFeelPainter::GroupBoxBorderSize(bool, TqaGroupBoxCaptionPosition)
+{
+    return Rect(0, 0, 0, 0);
+}
+
+int32_t TqaCustomLookAndFeelPainter::GroupBoxCaptionTailSize(TqaGroupBoxCaptionPosition)
+{
+    return 0;
+}
+
+TColor TqaCustomLookAndFeelPainter::GroupBoxTextColor(bool enabled, TqaGroupBoxCaptionPosition)
+{
+    return enabled ? clWindowText : clBtnShadow;
+}
+
+bool TqaCustomLookAndFeelPainter::IsGroupBoxTransparent(bool, TqaGroupBoxCaptionPosition)
+{
+    return false;
+}
+
+void TqaCustomLookAndFeelPainter::DrawPanelBackground(TqaCanvas* canvas, TControl*, const TRect& bounds, TColor,
+                                                      TColor)
+{
+    DrawGroupBoxBackground(canvas, bounds, bounds);
+}
+
+void TqaCustomLookAndFeelPainter::DrawPanelBorders(TqaCanvas*, const TRect&) {}
+
+void TqaCustomLookAndFeelPainter::DrawPanelCaption(TqaCanvas* canvas, const TRect& captionRect,
+                                                   TqaGroupBoxCaptionPosition captionPosition)
+{
+    DrawGroupBoxCaption(canvas, captionRect, captionPosition);
+}
+
+void TqaCustomLookAndFeelPainter::DrawPanelContent(TqaCanvas* canvas, const TRect& borderRect, bool)
+{
+    canvas->FillRect(borderRect, clBtnFace);
+}
+
+TRect TqaCustomLookAndFeelPainter::PanelBorderSize()
+{
+    return Rect(0, 0, 0, 0);
+}
+
+TColor TqaCustomLookAndFeelPainter::PanelTextColor()
+{
+    return GroupBoxTextColor(true, qagpTop);
+}
+
+// ------------------------------------------------------------ track bar
+
+namespace {
+
+// The thumb's outline pointing down on a horizontal bar, worked out on
+// the rectangle laid on its side for a vertical one and mirrored for a
+// thumb pointing up (or left).
+struct TThumbShape {
+    std::vector<TPoint> Body, Light, Shadow, Dark;
+};
+
+TThumbShape ThumbShape(const TRect& r, bool horizontal, bool pointsUp)
+{
+    const TRect u = horizontal ? r : Rect(r.Top, r.Left, r.Bottom, r.Right);
+    const int32_t L = u.Left, T = u.Top, R = u.Right, B = u.Bottom, h = u.Width() / 2;
+    TThumbShape shape{{{R - 1, T + 1}, {L + 1, T + 1}, {L + 1, B - h}, {L + h, B - 1}, {R - 1, B - h}},
+                      {{R, T}, {L, T}, {L, B - h}, {L + h, B}},
+                      {{L + h, B}, {R, B - h}, {R, T}},
+                      {{L + h, B - 1}, {R - 1, B - h}, {R - 1, T}}};
+    for (std::vector<TPoint>* line : {&shape.Body, &shape.Light, &shape.Shadow, &shape.Dark})
+        for (TPoint& p : *line) {
+            if (pointsUp)
+                p.Y = T + B - p.Y;
+            if (!horizontal)
+                std::swap(p.X, p.Y);
+        }
+    return shape;
+}
+
+} // namespace
+
+void TqaCustomLookAndFeelPainter::CorrectThumbRect(TqaCanvas*, TRect& r, bool, TqaTrackBarTicksAlign)
+{
+    ++r.Right;
+    ++r.Bottom;
+}
+
+void TqaCustomLookAndFeelPainter::DrawTrackBarTrack(TqaCanvas* canvas, const TRect& r, const TRect&, bool, bool,
+                                                    bool, TColor trackColor)
+{
+    canvas->FillRect(r, trackColor);
+    DrawTrackBarTrackBounds(canvas, r);
+}
+
+void TqaCustomLookAndFeelPainter::DrawTrackBarTrackBounds(TqaCanvas*, const TRect&) {}
+
+void TqaCustomLookAndFeelPainter::DrawTrackBarThumb(TqaCanvas* canvas, const TRect& r, TqaButtonState,
+                                                    bool horizontal, TqaTrackBarTicksAlign ticks, TColor thumbColor)
+{
+    if (r.IsEmpty() || !PictureFits(r))
+        return;
+    canvas->GetPen()->SetColor(thumbColor);
+    canvas->SetBrushColor(thumbColor);
+    if (ticks != tbtaUp && ticks != tbtaDown) {
+        canvas->FillRect(r, thumbColor);
+        DrawTrackBarThumbBorderBoth(canvas, r);
+        return;
+    }
+    const TThumbShape shape = ThumbShape(r, horizontal, ticks == tbtaUp);
+    canvas->Polygon(shape.Body);
+    DrawTrackBarThumbBorderUpDown(canvas, shape.Light, shape.Shadow, shape.Dark);
+}
+
+void TqaCustomLookAndFeelPainter::DrawTrackBarThumbBorderUpDown(TqaCanvas*, const std::vector<TPoint>&,
+                                                                const std::vector<TPoint>&,
+                                                                const std::vector<TPoint>&)
+{
+}
+
+void TqaCustomLookAndFeelPainter::DrawTrackBarThumbBorderBoth(TqaCanvas*, const TRect&) {}
+
+TSize TqaCustomLookAndFeelPainter::TrackBarThumbSize(bool)
+{
+    return {0, 0};
+}
+
+TColor TqaCustomLookAndFeelPainter::TrackBarTicksColor(const QString&)
+{
+    return clDefault;
+}
+
+int32_t TqaCustomLookAndFeelPainter::TrackBarTrackSize()
+{
+    return 0;
+}
+
+// ------------------------------------------------------------ backgrounds, print preview, small elements
+
+TColor TqaCustomLookAndFeelPainter::LayoutControlEmptyAreaColor()
+{
+    return clBtnFace;
+}
+
+void TqaCustomLookAndFeelPainter::DrawLayoutControlBackground(TqaCanvas* canvas, const TRect& r)
+{
+    canvas->FillRect(r, LayoutControlEmptyAreaColor());
+}
+
+void TqaCustomLookAndFeelPainter::DrawScrollBoxBackground(TqaCanvas* canvas, const TRect& r, TColor color)
+{
+    canvas->FillRect(r, color);
+}
+
+TRect TqaCustomLookAndFeelPainter::PrintPreviewPageBordersWidth()
+{
+    return Rect(2, 2, 4, 4);
+}
+
+void TqaCustomLookAndFeelPainter::DrawPrintPreviewBackground(TqaCanvas* canvas, const TRect& r)
+{
+    canvas->FillRect(r, clBtnShadow);
+}
+
+void TqaCustomLookAndFeelPainter::DrawPrintPreviewPageBackground(TqaCanvas* canvas, const TRect& borderRect,
+                                                                 const TRect& contentRect, bool selected,
+                                                                 bool drawContent)
+{
+    const TqaClipTo clip(canvas, borderRect);
+    TRect page = Rect(borderRect.Left, borderRect.Top, borderRect.Right - 2, borderRect.Bottom - 2);
+    if (drawContent)
+        canvas->FillRect(contentRect, clWindow);
+    if (!selected)
+        page = ShrunkOnSides(page, qaAllBorders, 1);
+    canvas->ExcludeClipRect(contentRect);
+    canvas->FillRect(page, selected ? clHighlight : clWindowText);
+    canvas->ExcludeClipRect(page);
+    canvas->FillRect(RectOffsetBy(page, 2, 2, true), clWindowText);
+}
+
+TColor TqaCustomLookAndFeelPainter::CalcEditButtonTextColor(TqaCalcButtonKind buttonKind)
+{
+    switch (buttonKind) {
+    case cbBack:
+    case cbCancel:
+    case cbClear:
+        return clMaroon;
+    case cbMC:
+    case cbMR:
+    case cbMS:
+    case cbMP:
+    case cbDiv:
+    case cbMul:
+    case cbSub:
+    case cbAdd:
+    case cbEqual:
+        return clRed;
+    case cbSqrt:
+    case cbPercent:
+    case cbRev:
+        return clNavy;
+    default:
+        return clBlue;
+    }
+}
+
+TColor TqaCustomLookAndFeelPainter::GetCustomizationFormListBackgroundColor()
+{
+    return clBtnFace;
+}
+
+void TqaCustomLookAndFeelPainter::DrawMessageBox(TqaCanvas* canvas, const TRect& bounds, const QString& message,
+                                                 TFont* font, TColor color)
+{
+    // The frame leaves the clip only while the box is drawn.
+    const TqaClipTo clip(canvas, bounds);
+    canvas->FrameRect(bounds, DefaultGridLineColor(), 1, qaAllBorders, true);
+    canvas->FillRect(bounds, color == clNone ? DefaultGroupColor() : color);
+    if (font)
+        canvas->GetFont()->Assign(font);
+    canvas->GetBrush()->SetStyle(bsClear);
+    canvas->DrawTexT(message, bounds, taCenter, vaCenter, false, false);
+    canvas->GetBrush()->SetStyle(bsSolid);
+}
+
+void TqaCustomLookAndFeelPainter::DrawColoredPolyline(TqaCanvas* canvas, const std::vector<TPoint>& points,
+                                                      TColor color)
+{
+    if (color == clNone || points.empty())
+        return;
+    canvas->GetPen()->SetColor(color);
+    canvas->Polyline(points);
+}

@@ -50,6 +50,10 @@ VELMIRA_ENUM(TqaLookAndFeelStyle, uint8_t, lfsFlat, lfsStandard, lfsUltraFlat, l
 VELMIRA_ENUM(TqaGroupBoxCaptionPosition, uint8_t, qagpTop, qagpBottom, qagpLeft, qagpRight, qagpCenter)
 VELMIRA_ENUM(TqaLayoutElement, uint8_t, leGroup, leGroupWithoutBorders, leTabbedGroup, leRootGroup,
              leRootGroupWithoutBorders, leItem)
+VELMIRA_ENUM(TqaTrackBarTicksAlign, uint8_t, tbtaUp, tbtaDown, tbtaBoth)
+VELMIRA_ENUM(TqaCalcButtonKind, uint8_t, cbBack, cbCancel, cbClear, cbMC, cbMR, cbMS, cbMP, cbNum0, cbNum1, cbNum2,
+             cbNum3, cbNum4, cbNum5, cbNum6, cbNum7, cbNum8, cbNum9, cbSign, cbDecimal, cbDiv, cbMul, cbSub, cbAdd,
+             cbSqrt, cbPercent, cbRev, cbEqual, cbNone)
 // The drawing kind a look-and-feel asks for (the settings' Kind).
 VELMIRA_ENUM(TqaLookAndFeelKind, uint8_t, lfFlat, lfStandard, lfUltraFlat, lfOffice11)
 
@@ -369,6 +373,62 @@ public:
     void DrawFooterPanel(TqaCanvas* canvas, const TRect& bounds, const TqaViewParams& viewParams,
                          const TqaBorders& borders);
 
+    // --- group boxes and panels
+    virtual void DrawGroupBoxBackground(TqaCanvas* canvas, const TRect& bounds, const TRect& r);
+    virtual void DrawGroupBoxCaption(TqaCanvas* canvas, const TRect& captionRect,
+                                     TqaGroupBoxCaptionPosition captionPosition);
+    virtual void DrawGroupBoxContent(TqaCanvas* canvas, const TRect& borderRect,
+                                     TqaGroupBoxCaptionPosition captionPosition, const TqaBorders& borders);
+    virtual void DrawGroupBoxFrame(TqaCanvas* canvas, const TRect& r, bool enabled,
+                                   TqaGroupBoxCaptionPosition captionPosition, const TqaBorders& borders);
+    virtual void DrawGroupBoxExpandButton(TqaCanvas* canvas, const TRect& r, TqaButtonState state, bool expanded,
+                                          TqaRotationAngle rotationAngle);
+    virtual TRect GroupBoxBorderSize(bool caption, TqaGroupBoxCaptionPosition captionPosition);
+    virtual int32_t GroupBoxCaptionTailSize(TqaGroupBoxCaptionPosition captionPosition);
+    virtual TColor GroupBoxTextColor(bool enabled, TqaGroupBoxCaptionPosition captionPosition);
+    virtual bool IsGroupBoxTransparent(bool isCaption, TqaGroupBoxCaptionPosition captionPosition);
+    virtual void DrawPanelBackground(TqaCanvas* canvas, TControl* control, const TRect& bounds, TColor colorFrom,
+                                     TColor colorTo);
+    virtual void DrawPanelBorders(TqaCanvas* canvas, const TRect& borderRect);
+    virtual void DrawPanelCaption(TqaCanvas* canvas, const TRect& captionRect,
+                                  TqaGroupBoxCaptionPosition captionPosition);
+    virtual void DrawPanelContent(TqaCanvas* canvas, const TRect& borderRect, bool border);
+    virtual TRect PanelBorderSize();
+    virtual TColor PanelTextColor();
+
+    // --- track bar
+    // One pixel more at the right and at the bottom.
+    virtual void CorrectThumbRect(TqaCanvas* canvas, TRect& r, bool horizontal, TqaTrackBarTicksAlign ticks);
+    virtual void DrawTrackBarTrack(TqaCanvas* canvas, const TRect& r, const TRect& selection, bool showSelection,
+                                   bool enabled, bool horizontal, TColor trackColor);
+    virtual void DrawTrackBarTrackBounds(TqaCanvas* canvas, const TRect& r);
+    // A filled rectangle for ticks on both sides, else a pentagon pointing
+    // at the ticks; the borders come from the two border operations.
+    virtual void DrawTrackBarThumb(TqaCanvas* canvas, const TRect& r, TqaButtonState state, bool horizontal,
+                                   TqaTrackBarTicksAlign ticks, TColor thumbColor);
+    virtual void DrawTrackBarThumbBorderUpDown(TqaCanvas* canvas, const std::vector<TPoint>& lightPolyLine,
+                                               const std::vector<TPoint>& shadowPolyLine,
+                                               const std::vector<TPoint>& darkPolyLine);
+    virtual void DrawTrackBarThumbBorderBoth(TqaCanvas* canvas, const TRect& r);
+    virtual TSize TrackBarThumbSize(bool horizontal);
+    virtual TColor TrackBarTicksColor(const QString& text);
+    virtual int32_t TrackBarTrackSize();
+
+    // --- backgrounds, print preview and small elements
+    virtual TColor LayoutControlEmptyAreaColor();
+    virtual void DrawLayoutControlBackground(TqaCanvas* canvas, const TRect& r);
+    virtual void DrawScrollBoxBackground(TqaCanvas* canvas, const TRect& r, TColor color);
+    virtual TRect PrintPreviewPageBordersWidth();
+    virtual void DrawPrintPreviewBackground(TqaCanvas* canvas, const TRect& r);
+    // A frame around the content (highlighted when selected) and a shadow
+    // two pixels to the right and below.
+    virtual void DrawPrintPreviewPageBackground(TqaCanvas* canvas, const TRect& borderRect,
+                                                const TRect& contentRect, bool selected, bool drawContent);
+    virtual TColor CalcEditButtonTextColor(TqaCalcButtonKind buttonKind);
+    virtual TColor GetCustomizationFormListBackgroundColor();
+    virtual void DrawMessageBox(TqaCanvas* canvas, const TRect& bounds, const QString& message, TFont* font,
+                                TColor color);
+
     // --- splitter
     virtual TColor GetSplitterInnerColor(bool highlighted);
     virtual TColor GetSplitterOuterColor(bool highlighted);
@@ -437,6 +497,8 @@ public:
     void DrawPlusMinusSign(TqaCanvas* canvas, const TRect& r, TColor color, bool expanded);
     void DrawChevrons(TqaCanvas* canvas, const TRect& r, TqaButtonState state, bool expanded);
     static TqaArrowDirection ScrollBarPartArrowDirection(bool horizontal, TqaScrollBarPart part);
+    // The points joined in the colour (nothing for clNone).
+    static void DrawColoredPolyline(TqaCanvas* canvas, const std::vector<TPoint>& points, TColor color);
     // The sorting triangle in two pen colours, sized by SortingMarkSize.
     void DrawSortingArrow(TqaCanvas* canvas, const TRect& r, TColor color1, TColor color2, bool ascending);
     // The same triangle sized by SummarySortingMarkSize, under a bar.

@@ -2,6 +2,7 @@
 
 #include "lookandfeel/qaGeometry.h"
 #include "lookandfeel/qeOffice11.h"
+#include "lookandfeel/qeThemeManager.h"
 
 VELMIRA_CLASS_INFO(TqaOffice11LookAndFeelPainter, table) {}
 
@@ -354,4 +355,73 @@ void TqaOffice11LookAndFeelPainter::LayoutViewDrawRecordCaption(TqaCanvas* canva
     LayoutViewDrawRecordBorder(canvas, bounds, state, qaAllBorders);
     DrawCellContent(canvas, bounds, TRect(), state, taLeftJustify, vaTop, false, false, QString(), nullptr,
                     clDefault, clDefault, nullptr, position == qagpTop);
+}
+
+// ------------------------------------------------------------ group boxes, track bars, panels
+
+namespace {
+
+// The native painter while visual styles draw buttons, else none.
+TqaCustomLookAndFeelPainter* ThemedButtonPainter()
+{
+    if (!VisualStylesEnabled({totButton}) || !PaintersManager())
+        return nullptr;
+    return PaintersManager()->GetPainter(lfsNative);
+}
+
+} // namespace
+
+void TqaOffice11LookAndFeelPainter::DrawGroupBoxFrame(TqaCanvas* canvas, const TRect& r, bool enabled,
+                                                      TqaGroupBoxCaptionPosition captionPosition,
+                                                      const TqaBorders& borders)
+{
+    if (TqaCustomLookAndFeelPainter* native = ThemedButtonPainter())
+        native->DrawGroupBoxFrame(canvas, r, enabled, captionPosition, borders);
+    else
+        TqaUltraFlatLookAndFeelPainter::DrawGroupBoxFrame(canvas, r, enabled, captionPosition, borders);
+}
+
+TColor TqaOffice11LookAndFeelPainter::GroupBoxTextColor(bool enabled, TqaGroupBoxCaptionPosition captionPosition)
+{
+    if (TqaCustomLookAndFeelPainter* native = ThemedButtonPainter())
+        return native->GroupBoxTextColor(enabled, captionPosition);
+    return TqaCustomLookAndFeelPainter::GroupBoxTextColor(enabled, captionPosition);
+}
+
+void TqaOffice11LookAndFeelPainter::DrawTrackBarTrackBounds(TqaCanvas* canvas, const TRect& r)
+{
+    canvas->FrameRect(r, clBtnText);
+}
+
+void TqaOffice11LookAndFeelPainter::DrawTrackBarThumbBorderUpDown(TqaCanvas* canvas,
+                                                                  const std::vector<TPoint>& lightPolyLine,
+                                                                  const std::vector<TPoint>&,
+                                                                  const std::vector<TPoint>& darkPolyLine)
+{
+    DrawColoredPolyline(canvas, lightPolyLine, clBtnText);
+    DrawColoredPolyline(canvas, darkPolyLine, clBtnText);
+}
+
+void TqaOffice11LookAndFeelPainter::DrawTrackBarThumbBorderBoth(TqaCanvas* canvas, const TRect& r)
+{
+    canvas->FrameRect(r, clBtnText);
+}
+
+void TqaOffice11LookAndFeelPainter::DrawPanelBackground(TqaCanvas* canvas, TControl* control, const TRect& bounds,
+                                                        TColor colorFrom, TColor colorTo)
+{
+    if (colorFrom == clDefault) {
+        if (control)
+            PaintParentBackground(control, *canvas, bounds);
+    } else if (colorTo == clDefault) {
+        canvas->FillRect(bounds, colorFrom);
+    } else if (PictureFits(bounds)) {
+        DrawGradientRect(*canvas->GetCanvas(), bounds, colorFrom, colorTo, false);
+    }
+}
+
+void TqaOffice11LookAndFeelPainter::DrawLayoutControlBackground(TqaCanvas* canvas, const TRect& r)
+{
+    if (PictureFits(r))
+        DrawGradientRect(*canvas->GetCanvas(), r, Office11GradientLightColor, Office11GradientDarkColor, false);
 }

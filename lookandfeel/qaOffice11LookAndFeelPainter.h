@@ -84,6 +84,20 @@ public:
     // A footer's flat face for a caption on top, the header gradient elsewhere.
     void LayoutViewDrawRecordCaption(TqaCanvas* canvas, const TRect& bounds, TqaGroupBoxCaptionPosition position,
                                      TqaButtonState state) override;
+    // The native painter's while the button theme is on.
+    void DrawGroupBoxFrame(TqaCanvas* canvas, const TRect& r, bool enabled,
+                           TqaGroupBoxCaptionPosition captionPosition, const TqaBorders& borders) override;
+    TColor GroupBoxTextColor(bool enabled, TqaGroupBoxCaptionPosition captionPosition) override;
+    void DrawTrackBarTrackBounds(TqaCanvas* canvas, const TRect& r) override;
+    void DrawTrackBarThumbBorderUpDown(TqaCanvas* canvas, const std::vector<TPoint>& lightPolyLine,
+                                       const std::vector<TPoint>& shadowPolyLine,
+                                       const std::vector<TPoint>& darkPolyLine) override;
+    void DrawTrackBarThumbBorderBoth(TqaCanvas* canvas, const TRect& r) override;
+    // The parent's background without a start colour, a fill without an end
+    // colour, else a vertical gradient.
+    void DrawPanelBackground(TqaCanvas* canvas, TControl* control, const TRect& bounds, TColor colorFrom,
+                             TColor colorTo) override;
+    void DrawLayoutControlBackground(TqaCanvas* canvas, const TRect& r) override;
     int32_t ScrollBarMinimalThumbSize(bool vertical) override;
     void DrawScrollBarPart(TqaCanvas* canvas, bool horizontal, TRect r, TqaScrollBarPart part,
                            TqaButtonState state) override;

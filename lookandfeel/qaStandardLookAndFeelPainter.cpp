@@ -354,3 +354,32 @@ void TqaStandardLookAndFeelPainter::DrawFooterCellBorder(TqaCanvas* canvas, cons
 {
     canvas->DrawEdge(r, true, true);
 }
+
+void TqaStandardLookAndFeelPainter::DrawGroupBoxFrame(TqaCanvas* canvas, const TRect& r, bool,
+                                                      TqaGroupBoxCaptionPosition, const TqaBorders& borders)
+{
+    const TRect shadow = Rect(r.Left, r.Top, r.Right - 1, r.Bottom - 1);
+    canvas->FrameRect(shadow, clBtnShadow, 1, borders);
+    canvas->FrameRect(RectOffsetBy(shadow, 1, 1, true), clBtnHighlight, 1, borders);
+}
+
+void TqaStandardLookAndFeelPainter::DrawTrackBarTrackBounds(TqaCanvas* canvas, const TRect& r)
+{
+    // The classic sunken border, whatever a derived painter makes of its own.
+    TqaStandardLookAndFeelPainter::DrawBorder(canvas, r);
+}
+
+void TqaStandardLookAndFeelPainter::DrawTrackBarThumbBorderUpDown(TqaCanvas* canvas,
+                                                                  const std::vector<TPoint>& lightPolyLine,
+                                                                  const std::vector<TPoint>& shadowPolyLine,
+                                                                  const std::vector<TPoint>& darkPolyLine)
+{
+    DrawColoredPolyline(canvas, lightPolyLine, clBtnHighlight);
+    DrawColoredPolyline(canvas, shadowPolyLine, clBtnShadow);
+    DrawColoredPolyline(canvas, darkPolyLine, cl3DDkShadow);
+}
+
+void TqaStandardLookAndFeelPainter::DrawTrackBarThumbBorderBoth(TqaCanvas* canvas, const TRect& r)
+{
+    DrawRaisedBorder(canvas, r);
+}

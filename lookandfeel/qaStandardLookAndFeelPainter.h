@@ -49,6 +49,13 @@ public:
     int32_t FooterCellOffset() override;
     void DrawFooterBorder(TqaCanvas* canvas, const TRect& r) override;
     void DrawFooterCellBorder(TqaCanvas* canvas, const TRect& r) override;
+    void DrawGroupBoxFrame(TqaCanvas* canvas, const TRect& r, bool enabled,
+                           TqaGroupBoxCaptionPosition captionPosition, const TqaBorders& borders) override;
+    void DrawTrackBarTrackBounds(TqaCanvas* canvas, const TRect& r) override;
+    void DrawTrackBarThumbBorderUpDown(TqaCanvas* canvas, const std::vector<TPoint>& lightPolyLine,
+                                       const std::vector<TPoint>& shadowPolyLine,
+                                       const std::vector<TPoint>& darkPolyLine) override;
+    void DrawTrackBarThumbBorderBoth(TqaCanvas* canvas, const TRect& r) override;
 
 protected:
     // Highlight over dark shadow, inside it light over shadow.

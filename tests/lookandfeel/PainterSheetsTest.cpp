@@ -225,7 +225,7 @@ TEST(qaPainterSheets, Galleries)
     for (const int32_t ppi : {96, 144}) {
         SetScreenPixelsPerInch(TSize{ppi, ppi});
         const int32_t cell = ScaleByScreenDpi(30), gap = ScaleByScreenDpi(6);
-        const int32_t columns = 5, rows = 23;
+        const int32_t columns = 5, rows = 26;
         for (const char* name : kPainters) {
             TqaCustomLookAndFeelPainter* p = PaintersManager()->GetPainter(QString::fromLatin1(name));
             auto sheet = Sheet(columns * (cell + gap) + gap, rows * (cell + gap) + gap);
@@ -292,6 +292,21 @@ TEST(qaPainterSheets, Galleries)
                 p->DrawFooterPanel(c, footer, params, p->FooterBorders());
                 p->DrawFooterCell(c, RectInflateBy(footer, -4, -6, -4, -6), taRightJustify, vaCenter, false,
                                   QStringLiteral("9"), nullptr, clBtnText, p->DefaultContentColor());
+                const TRect group = at(23, s);
+                p->DrawGroupBoxFrame(c, group, s != 4, qagpTop, qaAllBorders);
+                p->DrawTrackBarTrack(c, RectInflateBy(group, -6, -13, -6, -13), TRect(), false, true, true,
+                                     clWindow);
+                const TRect track = at(24, s);
+                TRect thumb = Bounds(track.Left + 2, track.Top + 4, 11, 20);
+                p->CorrectThumbRect(c, thumb, true, TqaTrackBarTicksAlign(s % 3));
+                p->DrawTrackBarThumb(c, Rect(thumb.Left, thumb.Top, thumb.Right - 1, thumb.Bottom - 1), state, true,
+                                     TqaTrackBarTicksAlign(s % 3), clBtnFace);
+                p->DrawTrackBarThumb(c, Bounds(track.Left + 15, track.Top + 9, 12, 9), state, false,
+                                     TqaTrackBarTicksAlign(s % 3), clBtnFace);
+                const TRect preview = at(25, s);
+                p->DrawPrintPreviewBackground(c, preview);
+                p->DrawPrintPreviewPageBackground(c, RectInflateBy(preview, -4, -4, -4, -4),
+                                                  RectInflateBy(preview, -6, -6, -8, -8), s % 2 == 0, true);
             }
             const QString file =
                 Save(sheet.get(), ppi == 96 ? QStringLiteral("lnf-gallery-%1.png").arg(name)

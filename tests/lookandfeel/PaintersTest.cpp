@@ -4,6 +4,7 @@
 // and pixel checks of the drawing operations.
 
 #include "lookandfeel/qaFlatLookAndFeelPainters.h"
+#include "lookandfeel/qaGeometry.h"
 #include "lookandfeel/qaLookAndFeelPainters.h"
 #include "lookandfeel/qaLookAndFeels.h"
 #include "lookandfeel/qaOffice11LookAndFeelPainter.h"
@@ -885,6 +886,40 @@ TEST(qaPainterDrawing, BadInputStaysInsideTheRectangleAndTheClip)
              p->LayoutViewDrawRecordContent(c, r, qagpLeft, bad, {bTop});
              p->LayoutViewDrawRecordExpandButton(c, r, bad, true);
          }},
+        {"DrawGroupBoxesAndPanels",
+         [bad](TqaCustomLookAndFeelPainter* p, TqaCanvas* c, const TRect& r, TColor color) {
+             for (bool enabled : {true, false})
+                 p->DrawGroupBoxFrame(c, r, enabled, TqaGroupBoxCaptionPosition(9), {bLeft, bBottom});
+             p->DrawGroupBoxBackground(c, r, r);
+             p->DrawGroupBoxCaption(c, r, qagpLeft);
+             p->DrawGroupBoxContent(c, r, qagpRight, qaAllBorders);
+             p->DrawGroupBoxExpandButton(c, r, bad, true, raMinus90);
+             p->DrawPanelBackground(c, nullptr, r, color, color);
+             p->DrawPanelBackground(c, nullptr, r, clRed, color);
+             p->DrawPanelBackground(c, nullptr, r, color, clDefault);
+             p->DrawPanelBorders(c, r);
+             p->DrawPanelCaption(c, r, qagpBottom);
+             p->DrawPanelContent(c, r, true);
+         }},
+        {"DrawTrackBar",
+         [bad](TqaCustomLookAndFeelPainter* p, TqaCanvas* c, const TRect& r, TColor color) {
+             p->DrawTrackBarTrack(c, r, r, true, false, true, color);
+             // The pointed outlines take the rectangle's right column and
+             // bottom row as their last ones (a corrected thumb rectangle).
+             const TRect thumb = Rect(r.Left, r.Top, r.Right - 1, r.Bottom - 1);
+             for (int32_t ticks = 0; ticks < 4; ++ticks)
+                 for (bool horizontal : {true, false})
+                     p->DrawTrackBarThumb(c, thumb, bad, horizontal, TqaTrackBarTicksAlign(ticks), color);
+         }},
+        {"DrawBackgroundsAndPreview",
+         [](TqaCustomLookAndFeelPainter* p, TqaCanvas* c, const TRect& r, TColor color) {
+             p->DrawLayoutControlBackground(c, r);
+             p->DrawScrollBoxBackground(c, r, color);
+             p->DrawPrintPreviewBackground(c, r);
+             p->DrawPrintPreviewPageBackground(c, r, RectInflateBy(r, -3, -3, -3, -3), true, true);
+             p->DrawPrintPreviewPageBackground(c, r, Rect(-5, -5, 1000, 1000), false, true);
+             p->DrawMessageBox(c, r, QStringLiteral("No data to display"), nullptr, color);
+         }},
         {"DrawHintsAndScreenTips",
          [](TqaCustomLookAndFeelPainter* p, TqaCanvas* c, const TRect& r, TColor color) {
              p->DrawHintBackground(c, r, color);
@@ -1319,4 +1354,142 @@ TEST(qaPainterLayoutView, TheRecordFrameSurvivesTheFill)
     EXPECT_EQ(base.GridGroupRowStyleOffice11ContentColor(true), clWindow);
     EXPECT_EQ(base.GridGroupRowStyleOffice11ContentColor(false), Office11GroupRowContentColor);
     EXPECT_EQ(base.PivotGridHeadersAreaColor(), base.DefaultHeaderBackgroundColor());
+}
+
+// ------------------------------------------------------------ group boxes, track bars, print preview
+
+TEST(qaPainterSmallElements, BaseAnswersAndTheCalculatorKeys)
+{
+    TqaCustomLookAndFeelPainter base;
+    TRect thumb = Rect(10, 10, 20, 30);
+    base.CorrectThumbRect(nullptr, thumb, true, tbtaBoth);
+    EXPECT_EQ(thumb, Rect(10, 10, 21, 31));
+    EXPECT_EQ(base.GroupBoxTextColor(false, qagpTop), clBtnShadow);
+    EXPECT_EQ(base.PanelTextColor(), clWindowText);
+    EXPECT_EQ(base.PrintPreviewPageBordersWidth(), Rect(2, 2, 4, 4));
+    EXPECT_EQ(base.GetSplitterSize(true), (TSize{17, 2}));
+    const std::vector<std::pair<TqaCalcButtonKind, TColor>> keys = {
+        {cbBack, clMaroon}, {cbClear, clMaroon}, {cbMP, clRed},    {cbNum0, clBlue}, {cbNum9, clBlue},
+        {cbSign, clBlue},   {cbDecimal, clBlue}, {cbNone, clBlue}, {cbDiv, clRed},   {cbEqual, clRed},
+        {cbSqrt, clNavy},   {cbRev, clNavy}};
+    for (const auto& [key, colour] : keys)
+        EXPECT_EQ(base.CalcEditButtonTextColor(key), colour) << int(key);
+}
+
+TEST(qaPainterSmallElements, PrintPreviewPageRingsAndShadow)
+{
+    TqaCustomLookAndFeelPainter base;
+    // The page is the border rectangle less 2 at the right and bottom; the
+    // content lies 2 inside it.
+    TSheet selected(30, 30);
+    base.DrawPrintPreviewPageBackground(selected.Canvas(), Rect(0, 0, 30, 30), Rect(2, 2, 26, 26), true, true);
+    EXPECT_EQ(selected.At(0, 0), Rgb(clHighlight));
+    EXPECT_EQ(selected.At(1, 10), Rgb(clHighlight));
+    EXPECT_EQ(selected.At(2, 10), Rgb(clWindow));
+    EXPECT_EQ(selected.At(28, 10), Rgb(clWindowText)); // the shadow
+    EXPECT_EQ(selected.At(1, 29), kMagenta);
+    TSheet plain(30, 30);
+    base.DrawPrintPreviewPageBackground(plain.Canvas(), Rect(0, 0, 30, 30), Rect(2, 2, 26, 26), false, false);
+    EXPECT_EQ(plain.At(0, 10), kMagenta);
+    EXPECT_EQ(plain.At(1, 10), Rgb(clWindowText));
+    EXPECT_EQ(plain.At(2, 10), kMagenta); // no content asked for
+    // The clip is whole again afterwards.
+    plain.Canvas()->FillRect(Rect(0, 0, 30, 30), clLime);
+    EXPECT_EQ(plain.At(10, 10), clLime);
+    EXPECT_EQ(Painter("UltraFlat")->DefaultContentColor(), clWindow);
+    TSheet background(4, 4);
+    Painter("UltraFlat")->DrawPrintPreviewBackground(background.Canvas(), Rect(0, 0, 4, 4));
+    EXPECT_EQ(background.At(1, 1), TColor(0xBFBFBF)); // A0 + (FF - A0) / 3
+}
+
+TEST(qaPainterSmallElements, MessageBoxFrameAndFill)
+{
+    TqaCustomLookAndFeelPainter base;
+    TSheet sheet(40, 20);
+    base.DrawMessageBox(sheet.Canvas(), Rect(0, 0, 40, 20), QString(), nullptr, clNone);
+    EXPECT_EQ(sheet.At(0, 10), Rgb(clBtnShadow));
+    EXPECT_EQ(sheet.At(10, 10), Rgb(clBtnFace));
+    sheet.Canvas()->FillRect(Rect(0, 0, 40, 20), clLime);
+    EXPECT_EQ(sheet.At(0, 10), clLime);
+}
+
+TEST(qaPainterSmallElements, TrackBarThumbShapesAndBorders)
+{
+    const TColor face = Rgb(clBtnFace);
+    struct TCase {
+        const char* Name;
+        bool Horizontal;
+        TqaTrackBarTicksAlign Ticks;
+        TRect R;
+        TPoint Filled, Outside, Light;
+        TColor LightColor;
+    };
+    // A 11 x 16 thumb pointing down has its point at (5, 15) and a light
+    // left side; pointing up the same mirrored; laid on its side for a
+    // vertical bar.
+    const std::vector<TCase> cases = {
+        {"Standard", true, tbtaDown, Rect(0, 0, 11, 16), {5, 13}, {1, 14}, {0, 5}, Rgb(clBtnHighlight)},
+        {"Standard", true, tbtaUp, Rect(0, 0, 11, 16), {5, 3}, {1, 2}, {0, 10}, Rgb(clBtnHighlight)},
+        {"Standard", false, tbtaDown, Rect(0, 0, 16, 11), {13, 5}, {14, 1}, {5, 0}, Rgb(clBtnHighlight)},
+        {"UltraFlat", true, tbtaDown, Rect(0, 0, 11, 16), {5, 13}, {1, 14}, {0, 5}, Rgb(clWindowText)},
+        {"Office11", true, tbtaDown, Rect(0, 0, 11, 16), {5, 13}, {1, 14}, {0, 5}, Rgb(clBtnText)},
+    };
+    for (const TCase& c : cases) {
+        TSheet sheet(20, 20);
+        Painter(c.Name)->DrawTrackBarThumb(sheet.Canvas(), c.R, qabsNormal, c.Horizontal, c.Ticks, clBtnFace);
+        EXPECT_EQ(sheet.At(c.Filled.X, c.Filled.Y), face) << c.Name << " " << c.Ticks;
+        EXPECT_EQ(sheet.At(c.Outside.X, c.Outside.Y), kMagenta) << c.Name << " " << c.Ticks;
+        EXPECT_EQ(sheet.At(c.Light.X, c.Light.Y), c.LightColor) << c.Name << " " << c.Ticks;
+    }
+    // Ticks on both sides: a filled rectangle with the raised border.
+    TSheet both(20, 20);
+    Painter("Standard")->DrawTrackBarThumb(both.Canvas(), Rect(2, 2, 12, 18), qabsHot, true, tbtaBoth, clBtnFace);
+    EXPECT_EQ(both.At(2, 5), Rgb(clBtnHighlight));
+    EXPECT_EQ(both.At(11, 5), Rgb(cl3DDkShadow));
+    EXPECT_EQ(both.At(6, 9), face);
+}
+
+TEST(qaPainterSmallElements, GroupBoxFramesAndPanelBackgrounds)
+{
+    struct TCase {
+        const char* Name;
+        bool Enabled;
+        TColor Outer, Inner, RightOuter;
+    };
+    const TColor shadow = Rgb(clBtnShadow), light = Rgb(clBtnHighlight);
+    const std::vector<TCase> cases = {
+        {"Standard", true, shadow, light, light},
+        {"Flat", true, shadow, light, shadow},
+        {"UltraFlat", true, Rgb(clHighlight), kMagenta, Rgb(clHighlight)},
+        {"UltraFlat", false, shadow, kMagenta, shadow},
+        // No visual styles: the UltraFlat frame.
+        {"Office11", true, Rgb(clHighlight), kMagenta, Rgb(clHighlight)},
+    };
+    for (const TCase& c : cases) {
+        TSheet sheet(20, 20);
+        Painter(c.Name)->DrawGroupBoxFrame(sheet.Canvas(), Rect(0, 0, 20, 20), c.Enabled, qagpTop, qaAllBorders);
+        EXPECT_EQ(sheet.At(0, 10), c.Outer) << c.Name;
+        EXPECT_EQ(sheet.At(1, 10), c.Inner) << c.Name;
+        EXPECT_EQ(sheet.At(19, 10), c.RightOuter) << c.Name;
+        EXPECT_EQ(sheet.At(10, 10), kMagenta) << c.Name;
+    }
+    EXPECT_EQ(Painter("Office11")->GroupBoxTextColor(true, qagpTop), clWindowText);
+    // Office11 panels: one colour fills, two make a vertical gradient.
+    TqaCustomLookAndFeelPainter* office11 = Painter("Office11");
+    TSheet solid(10, 20), gradient(10, 20), layout(10, 20);
+    office11->DrawPanelBackground(solid.Canvas(), nullptr, Rect(0, 0, 10, 20), clRed, clDefault);
+    office11->DrawPanelBackground(gradient.Canvas(), nullptr, Rect(0, 0, 10, 20), clRed, clBlue);
+    office11->DrawLayoutControlBackground(layout.Canvas(), Rect(0, 0, 10, 20));
+    EXPECT_EQ(solid.At(5, 19), clRed);
+    EXPECT_EQ(gradient.At(5, 0), clRed);
+    // Blue (BGR's high byte) has taken over at the bottom.
+    EXPECT_GT((gradient.At(5, 19) >> 16) & 0xFF, gradient.At(5, 19) & 0xFF);
+    EXPECT_EQ(layout.At(5, 0), Rgb(Office11GradientLightColor));
+    // The base panel draws nothing but its content's face.
+    TqaCustomLookAndFeelPainter base;
+    TSheet panel(10, 10);
+    base.DrawPanelBackground(panel.Canvas(), nullptr, Rect(0, 0, 10, 10), clRed, clBlue);
+    EXPECT_EQ(panel.TouchedOutside(TRect()), 0);
+    base.DrawPanelContent(panel.Canvas(), Rect(0, 0, 10, 10), true);
+    EXPECT_EQ(panel.At(5, 5), Rgb(clBtnFace));
 }
