@@ -9,11 +9,15 @@
 
 #include "XlsTestSupport.h"
 #include "platform/graphics/ImageCodecs.h"
+#include "platform/graphics/Metafile.h"
+#include "platform/graphics/MetafileCanvas.h"
 #include "report/export/ppOmlPackage.h"
 #include "report/export/ppXLSDevice.h"
 #include "report/foundation/ppFileDeviceUtils.h"
 #include "report/foundation/ppOutputSettings.h"
 #include "report/foundation/ppRichTxDrwCmd.h"
+
+#include <QRegularExpression>
 
 #include <cmath>
 #include <functional>
@@ -173,7 +177,8 @@ TEST(ppXlsxDevice, DataExportHoldsTheCellsOfTheXlsExport)
         << "dates are serials";
     // Default formats of times name minutes as spreadsheets do, in both files.
     EXPECT_EQ(XlsxCell(*read, 0, 6)[QStringLiteral("format")].toString(), QStringLiteral("hh:mm"));
-    EXPECT_EQ(XlsxCell(*read, 0, 5)[QStringLiteral("format")].toString(), QStringLiteral("dd/mm/yyyy\\ hh:mm"));
+    EXPECT_EQ(XlsxCell(*read, 0, 5)[QStringLiteral("format")].toString(),
+              QStringLiteral("dd/mm/yyyy\\ hh:mm"));
 
     const std::optional<QString> csv =
         ConvertWithLibreOffice(xlsx, QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"));
@@ -195,6 +200,16 @@ TEST(ppXlsxDevice, ReportExportHoldsTheCellsAndPicturesOfTheXlsExport)
     png.Assign(red.get());
     TJPEGImage jpeg;
     jpeg.Assign(blue.get());
+    TGIFImage gif;
+    gif.Assign(red.get());
+    TMetafile metafile;
+    metafile.SetWidth(200);
+    metafile.SetHeight(100);
+    {
+        TMetafileCanvas canvas(&metafile);
+        canvas.GetBrush()->SetColor(clGreen);
+        canvas.Rectangle(10, 10, 190, 90);
+    }
     const auto makePages = [&] {
         TPages pages;
         pages.push_back(NewPage(1, true));
@@ -231,6 +246,8 @@ TEST(ppXlsxDevice, ReportExportHoldsTheCellsAndPicturesOfTheXlsExport)
         AddImage(*page, 52000, QString(), &jpeg, true);
         AddImage(*page, 62000, QString(), blue.get(), true);
         AddImage(*page, 72000, QStringLiteral("solto"), red.get(), false);
+        AddImage(*page, 32000, QStringLiteral("desenho"), &metafile, true)->SetLeft(120000);
+        AddImage(*page, 45000, QStringLiteral("animado"), &gif, true)->SetLeft(120000);
         auto* line = new TppDrawLine(nullptr);
         line->SetLeft(60000);
         line->SetTop(32000);
@@ -266,15 +283,26 @@ TEST(ppXlsxDevice, ReportExportHoldsTheCellsAndPicturesOfTheXlsExport)
              << "xl/drawings/drawing1.xml"
              << "xl/drawings/_rels/drawing1.xml.rels";
     EXPECT_EQ(entries.mid(0, expected.size()), expected);
-    EXPECT_EQ(entries.size() - expected.size(), 5) << "one media entry a picture";
+    EXPECT_EQ(entries.size() - expected.size(), 7) << "one media entry a picture";
+    const std::pair<const char*, qsizetype> media[] = {
+        {"png", 2}, {"jpg", 1}, {"bmp", 2}, {"emf", 1}, {"gif", 1}};
+    for (const auto& [extension, count] : media)
+        EXPECT_EQ(entries
+                      .filter(QRegularExpression(QStringLiteral("^xl/media/.*\\.") +
+                                                 QLatin1String(extension) + u'$'))
+                      .size(),
+                  count)
+            << extension;
     const QJsonArray images = (*read)[QStringLiteral("images")].toArray();
-    EXPECT_EQ(images.size(), 5);
+    // openpyxl loads pictures through PIL, which reads no metafile here;
+    // LibreOffice shows all seven below.
+    EXPECT_EQ(images.size(), 6);
     const QJsonObject parts = (*read)[QStringLiteral("parts")].toObject();
     const QString types = parts[QStringLiteral("[Content_Types].xml")].toString();
     EXPECT_EQ(types.count(QStringLiteral("Extension=\"png\"")), 1) << "one Default an extension";
     EXPECT_LT(types.lastIndexOf(QStringLiteral("<Default")), types.indexOf(QStringLiteral("<Override")));
     const QString drawing = parts[QStringLiteral("xl/drawings/drawing1.xml")].toString();
-    EXPECT_EQ(drawing.count(QStringLiteral("<xdr:twoCellAnchor editAs=\"oneCell\">")), 5);
+    EXPECT_EQ(drawing.count(QStringLiteral("<xdr:twoCellAnchor editAs=\"oneCell\">")), 7);
     EXPECT_EQ(drawing.count(QStringLiteral("<a:prstDash val=\"dot\" />")), 1);
     EXPECT_EQ(drawing.count(QStringLiteral("prst=\"ellipse\"")), 1);
     EXPECT_EQ(drawing.count(QStringLiteral("fLocksWithSheet=\"0\"")), 3);
@@ -298,7 +326,7 @@ TEST(ppXlsxDevice, ReportExportHoldsTheCellsAndPicturesOfTheXlsExport)
     EXPECT_TRUE(QFileInfo::exists(*pdf));
     const std::optional<TDrawingCount> counted = LibreOfficeDrawing(xlsx);
     ASSERT_TRUE(counted);
-    EXPECT_EQ(counted->Pictures, 5);
+    EXPECT_EQ(counted->Pictures, 7);
     EXPECT_EQ(counted->Shapes, 3);
 }
 
