@@ -406,6 +406,48 @@ TEST(ppXlsxDevice, AFailedSaveRaisesAndTheNextJobWritesItsWorkbook)
     EXPECT_GT(memory.GetSize(), 0);
 }
 
+namespace {
+
+// A picture whose file cannot be written.
+class TUnsavableBitmap : public TBitmap {
+    VELMIRA_CLASS(TUnsavableBitmap, TBitmap)
+public:
+    TUnsavableBitmap() = default;
+    void SaveToStream(TStream&) override { throw EWriteError(QStringLiteral("disco cheio")); }
+};
+
+} // namespace
+
+VELMIRA_CLASS_INFO(TUnsavableBitmap, table)
+{
+    Q_UNUSED(table);
+}
+
+// A picture that cannot be saved fails the job; the file of an earlier job
+// under that name keeps its content: no half file takes its place.
+TEST(ppXlsxDevice, AFailingPictureLeavesAnEarlierFileAsItWas)
+{
+    const QString fileName = TestOutput::FilePath(QStringLiteral("kept.xlsx"));
+    {
+        QFile earlier(fileName);
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("earlier");
+    }
+    TUnsavableBitmap bitmap;
+    bitmap.SetSize(10, 10);
+    std::unique_ptr<TppPage> page = NewPage(1, true);
+    AddText(*page, 0, 0, dtString, QStringLiteral("texto"), QStringLiteral("texto"));
+    AddImage(*page, 32000, QStringLiteral("falha"), &bitmap, true);
+    TppXLSSettings settings;
+    settings.SetExportComponents(ppAllExportComponents());
+    TppXlsxReportDevice device(nullptr);
+    device.SetXLSSettings(&settings);
+    EXPECT_THROW(Export(device, fileName, {page.get()}), EWriteError);
+    QFile kept(fileName);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("earlier"));
+}
+
 // A writer that saw no row still writes its worksheet under the model's
 // name, and no empty list of columns.
 TEST(ppXlsxWriter, AWorkbookWithoutRowsStillHasItsWorksheet)
