@@ -3554,6 +3554,32 @@ void TppCustomReport::ReadState(TReader* aReader)
     inherited::ReadState(aReader);
 }
 
+void TppCustomReport::DefineProperties(TFiler* aFiler)
+{
+    inherited::DefineProperties(aFiler);
+    auto* ancestor = dynamic_cast<TppCustomReport*>(aFiler->GetAncestor());
+    aFiler->DefineProperty(
+        QStringLiteral("mmColumnWidth"), [this](TReader* r) { FColumnWidth = ppReadRoundedInteger(r); },
+        [this](TWriter* w) { w->WriteInteger(FColumnWidth); }, !ancestor || ancestor->FColumnWidth != FColumnWidth);
+    aFiler->DefineProperty(
+        QStringLiteral("DataPipelineName"), [this](TReader* r) { FDataPipelineName = r->ReadString(); },
+        [this](TWriter* w) { w->WriteString(FDataPipeline ? FDataPipeline->GetName() : QString()); },
+        ancestor ? ancestor->FDataPipeline != FDataPipeline : FDataPipeline != nullptr);
+    aFiler->DefineProperty(QStringLiteral("RulerUnits"), [this](TReader* r) { ReadRulerUnits(r->ReadIdent()); },
+                           nullptr, false);
+}
+
+// Old definitions name the designer's ruler units; only three of them
+// say which units the report was laid out in.
+void TppCustomReport::ReadRulerUnits(const QString& aIdent)
+{
+    static const std::pair<const char*, TppUnitType> units[] = {
+        {"utPixels", utScreenPixels}, {"utInches", utInches}, {"utMillimeters", utMillimeters}};
+    for (const auto& [name, unit] : units)
+        if (aIdent == QLatin1String(name))
+            SetUnits(unit);
+}
+
 void TppCustomReport::Loaded()
 {
     ResolvePipelineReferences();

@@ -963,6 +963,9 @@ public:
     // Keeps the stored pipeline's name, for a reference the reader cannot
     // resolve (a pipeline of another form or data module).
     void ReadState(TReader* aReader) override;
+    // The column width in thousandths of a millimetre, the pipeline's name,
+    // and the ruler units of old definitions.
+    void DefineProperties(TFiler* aFiler) override;
     void Loaded() override;
 
     TNotifyEvent OnEndColumn;
@@ -990,6 +993,7 @@ private:
     void RunNoData();
     void TakeBandsAndGroups(TppCustomReport* aSource);
     void LoadTemplateOnLoad();
+    void ReadRulerUnits(const QString& aIdent);
 
     bool FAutoStop = true;
     std::vector<TppBand*> FBands;

@@ -385,3 +385,47 @@ TEST(ppTmplatTest, DatabaseRecordsHoldTextInTextFieldsAndBytesInBlobs)
         EXPECT_EQ(target.Saved(), loaded);
     }
 }
+
+TEST(ppTmplatTest, TheReportStoresItsColumnWidthAndPipelineNameUnderTheirOwnNames)
+{
+    TTemplateForm empty(false);
+    const QByteArray bare = empty.Saved(ftASCII);
+    EXPECT_TRUE(bare.contains("mmColumnWidth = 0"));
+    EXPECT_FALSE(bare.contains("DataPipelineName"));
+
+    TTemplateForm source;
+    source.Report->SetColumns(2);
+    const QByteArray text = source.Saved(ftASCII);
+    const int32_t width = source.Report->GetmmColumnWidth();
+    ASSERT_GT(width, 0);
+    EXPECT_TRUE(text.contains("mmColumnWidth = " + QByteArray::number(width)));
+    EXPECT_TRUE(text.contains("DataPipelineName = 'ppRows'"));
+    TTemplateForm target(false);
+    target.Load(text);
+    EXPECT_EQ(target.Report->GetmmColumnWidth(), width);
+    EXPECT_EQ(target.Report->GetColumns(), 2);
+    EXPECT_EQ(target.Saved(ftASCII), text);
+
+    // Older definitions: a column width written as a fraction, the
+    // designer's ruler units.
+    struct TCase {
+        const char* Lines;
+        int32_t ColumnWidth;
+        TppUnitType Units;
+    };
+    const TCase cases[] = {
+        {"  mmColumnWidth = 12700.9\r\n", 12700, utInches},
+        {"  RulerUnits = utMillimeters\r\n", 0, utMillimeters},
+        {"  RulerUnits = utPixels\r\n", 0, utScreenPixels},
+        {"  RulerUnits = utPoints\r\n", 0, utInches},
+    };
+    for (const TCase& item : cases) {
+        SCOPED_TRACE(item.Lines);
+        QByteArray old = bare;
+        old.replace("  mmColumnWidth = 0\r\n", item.Lines);
+        TTemplateForm loaded(false);
+        loaded.Load(old);
+        EXPECT_EQ(loaded.Report->GetmmColumnWidth(), item.ColumnWidth);
+        EXPECT_EQ(loaded.Report->GetUnits(), item.Units);
+    }
+}
