@@ -1,0 +1,215 @@
+// The preview's bars in each theme and Office 2003 scheme: a form with a top
+// dock of two toolbars (glyph, drop-down, split, disabled and checked
+// buttons, separators, an edit item) and a status bar with panels and grip;
+// a drop-down menu's own window; a floating toolbar. The pictures go to the
+// test output to be looked at; pixels at known places are read back with
+// ImageMagick and compared with the theme's colours.
+
+#include "report/themes/ppWKVOffice2003Theme.h"
+
+#include "report/toolbar/ppToolResources.h"
+#include "report/toolbar/ppToolbarWKV.h"
+#include "report/toolbar/ppWKVStatusBars.h"
+#include "tests/support/ui/UiHarness.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A pixel of a PNG as ImageMagick reads it; clNone without the tool.
+TColor MagickPixel(const QString& file, int32_t x, int32_t y)
+{
+    const QString convert = QStandardPaths::findExecutable(QStringLiteral("convert"));
+    if (convert.isEmpty() || file.isEmpty())
+        return clNone;
+    QProcess process;
+    process.start(convert, {file, QStringLiteral("-crop"), QStringLiteral("1x1+%1+%2").arg(x).arg(y),
+                            QStringLiteral("-depth"), QStringLiteral("8"), QStringLiteral("txt:-")});
+    process.waitForFinished();
+    const QString out = QString::fromUtf8(process.readAllStandardOutput());
+    const int32_t hash = out.indexOf(QLatin1Char('#'), out.indexOf(QLatin1Char('\n')));
+    if (hash < 0)
+        return clNone;
+    const uint32_t rgb = out.mid(hash + 1, 6).toUInt(nullptr, 16);
+    return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+}
+
+TppWKPopupWindow* OpenPopup()
+{
+    for (TWinControl* w : UiTest::TopLevelWindows())
+        if (auto* popup = dynamic_cast<TppWKPopupWindow*>(w))
+            return popup;
+    return nullptr;
+}
+
+class ThemeScreens : public ::testing::Test {
+protected:
+    ThemeScreens()
+    {
+        FForm = FApp.App().CreateForm<TForm>();
+        FForm->SetBounds(80, 80, 520, 150);
+        FDock = new TppDock(FForm);
+        FDock->SetParent(FForm);
+        FFirst = NewToolbar();
+        FSecond = NewToolbar();
+        FillFirst();
+        FillSecond();
+        auto* status = new TppWKVStatusBar(FForm);
+        status->SetParent(FForm);
+        for (const char* text : {"Page 1 of 3", "100%", "Ready"}) {
+            TppWKVStatusPanel* panel = status->GetPanels()->Add();
+            panel->SetText(QString::fromLatin1(text));
+            panel->SetWidth(110);
+        }
+        status->SetSizeGrip(true);
+        UiTest::ShowForm(FForm);
+    }
+
+    TppToolbar* NewToolbar()
+    {
+        auto* toolbar = new TppToolbar(FForm);
+        toolbar->SetName(QStringLiteral("Bar%1").arg(++FBars));
+        toolbar->Initialize(FDock);
+        return toolbar;
+    }
+
+    void FillFirst()
+    {
+        for (const char* name : {"PPPRINT", "PPEMAIL"})
+            FFirst->AddButton()->SetImageIndex(GetToolImageList()->AddTool(name));
+        FFirst->AddSeparator();
+        TppSubMenuItem* zoom = FFirst->AddSubMenu();
+        zoom->SetImageIndex(GetToolImageList()->AddTool("PPZOOM100PERCENT"));
+        zoom->SetOptions({wkoDropdownArrow});
+        zoom->AddChildItem()->SetCaption(QStringLiteral("100%"));
+        TppSubMenuItem* split = FFirst->AddSubMenu();
+        split->SetImageIndex(GetToolImageList()->AddTool("PPZOOMWHOLEPAGE"));
+        split->SetDropdownCombo(true);
+        split->AddChildItem()->SetCaption(QStringLiteral("Whole page"));
+        FFirst->AddSeparator();
+        FFirst->AddEdit()->SetText(QStringLiteral("12"));
+    }
+
+    void FillSecond()
+    {
+        for (const char* name : {"PPFIRSTPAGE", "PPPRIORPAGE", "PPNEXTPAGE", "PPLASTPAGE"})
+            FSecond->AddButton()->SetImageIndex(GetToolImageList()->AddTool(name));
+        FSecond->GetItems()->GetItem(0)->SetEnabled(false);
+        FSecond->AddSeparator();
+        TppWKVItem* single = FSecond->AddButton();
+        single->SetImageIndex(GetToolImageList()->AddTool("PPPAGESINGLE"));
+        single->SetChecked(true);
+        FSecond->AddButton()->SetImageIndex(GetToolImageList()->AddTool("PPPAGECONTINUOUS"));
+    }
+
+    // Shows a menu with a submenu, a checked item and a separator, moves the
+    // keyboard onto its first item and saves the menu's own window.
+    QString MenuShot(const QString& name)
+    {
+        auto* menu = new TppWKVPopupMenu(FForm);
+        auto add = [&](const QString& caption) {
+            auto* item = new TppWKVItem(FForm);
+            item->SetCaption(caption);
+            menu->GetItems()->Add(item);
+            return item;
+        };
+        add(QStringLiteral("&Print"));
+        add(QStringLiteral("&Whole page"))->SetChecked(true);
+        menu->GetItems()->Add(new TppWKVSeparatorItem(FForm));
+        auto* sub = new TppWKVSubmenuItem(FForm);
+        sub->SetCaption(QStringLiteral("&Zoom"));
+        menu->GetItems()->Add(sub);
+        auto* inner = new TppWKVItem(FForm);
+        inner->SetCaption(QStringLiteral("100%"));
+        sub->Add(inner);
+        QString shot;
+        UiTest::TLoopScript script({[] { UiTest::Key(Qt::Key_Down); },
+                                    [&] {
+                                        if (TppWKPopupWindow* popup = OpenPopup())
+                                            shot = UiTest::SaveScreenshot(popup, name);
+                                    },
+                                    [] { UiTest::Key(Qt::Key_Escape); }});
+        const TRect bounds = FForm->GetBoundsRect();
+        menu->Popup(bounds.Left + 40, bounds.Top + 60);
+        UiTest::ProcessEvents();
+        delete menu;
+        return shot;
+    }
+
+    // A toolbar of its own floats, so the docked ones keep their places.
+    QString FloatingShot(const QString& name)
+    {
+        TppToolbar* floating = NewToolbar();
+        for (const char* glyph : {"PPFIRSTPAGE", "PPPRIORPAGE", "PPNEXTPAGE", "PPLASTPAGE"})
+            floating->AddButton()->SetImageIndex(GetToolImageList()->AddTool(glyph));
+        floating->SetCaption(QStringLiteral("Pages"));
+        floating->SetFloatingPosition(TPoint(FForm->GetLeft() + 40, FForm->GetTop() + 200));
+        floating->SetFloating(true);
+        UiTest::ProcessEvents();
+        QString shot;
+        if (floating->GetFloatParent())
+            shot = UiTest::SaveScreenshot(floating->GetFloatParent(), name);
+        delete floating;
+        UiTest::ProcessEvents();
+        return shot;
+    }
+
+    UiTest::TUiApp FApp;
+    TForm* FForm = nullptr;
+    TppDock* FDock = nullptr;
+    TppToolbar* FFirst = nullptr;
+    TppToolbar* FSecond = nullptr;
+    int FBars = 0;
+};
+
+TEST_F(ThemeScreens, Office2003InEachSchemeAndTheOtherThemes)
+{
+    struct Look {
+        QString Theme;
+        TOffice2003UserScheme Scheme;
+        QString Name;
+    };
+    const Look looks[] = {
+        {QStringLiteral("Office2003"), usBlue, QStringLiteral("office2003-blue")},
+        {QStringLiteral("Office2003"), usMetallic, QStringLiteral("office2003-metallic")},
+        {QStringLiteral("Office2003"), usGreen, QStringLiteral("office2003-green")},
+        {QStringLiteral("Office2003"), usAdaptive, QStringLiteral("office2003-adaptive")},
+        {QStringLiteral("OfficeXP"), usAdaptive, QStringLiteral("officexp")},
+        {QStringLiteral("Default"), usAdaptive, QStringLiteral("default")},
+    };
+    for (const Look& look : looks) {
+        SCOPED_TRACE(look.Name.toStdString());
+        SelectTheme(look.Theme);
+        Office2003SchemeInstance().SetUserScheme(look.Scheme);
+        UiTest::ProcessEvents();
+        const QString form = UiTest::SaveScreenshot(FForm, look.Name + QStringLiteral("-form"));
+        ASSERT_FALSE(form.isEmpty());
+        const QString menu = MenuShot(look.Name + QStringLiteral("-menu"));
+        const QString floating = FloatingShot(look.Name + QStringLiteral("-floating"));
+        EXPECT_FALSE(menu.isEmpty());
+        EXPECT_FALSE(floating.isEmpty());
+        auto* office2003 = dynamic_cast<TppWKVOffice2003Theme*>(CurrentTheme());
+        if (!office2003 || MagickPixel(form, 0, 0) == clNone)
+            continue;
+        const TppWKV2003Colors& c = office2003->Colors();
+        // The dock beside the toolbars; the toolbar's rounded corner, first
+        // gradient row and shadow line; the popup's frame and body.
+        const TRect dock = FDock->GetBoundsRect();
+        EXPECT_EQ(MagickPixel(form, dock.Right - 3, dock.Top + 3), c.DockColor);
+        const QString bar = UiTest::SaveScreenshot(FFirst, look.Name + QStringLiteral("-toolbar"));
+        const int32_t middle = FFirst->GetWidth() / 2, bottom = FFirst->GetHeight() - 1;
+        EXPECT_EQ(MagickPixel(bar, 0, 0), c.DockColor);
+        EXPECT_EQ(MagickPixel(bar, middle, 0), c.ToolbarColor1);
+        EXPECT_EQ(MagickPixel(bar, middle, bottom), c.ToolbarFrameColor1);
+        EXPECT_EQ(MagickPixel(bar, middle, bottom - 1), c.ToolbarColor2);
+        EXPECT_EQ(MagickPixel(menu, 0, 5), c.PopupFrameColor);
+        EXPECT_EQ(MagickPixel(menu, 60, 1), c.PopupColor);
+    }
+    SelectTheme(QStringLiteral("Office2003"));
+    Office2003SchemeInstance().SetUserScheme(usAdaptive);
+}
+
+} // namespace
