@@ -6,6 +6,7 @@
 #include "report/engine/EngineClasses.h"
 #include "report/export/ExportClasses.h"
 #include "report/foundation/ppFoundationClasses.h"
+#include "report/model/ModelClasses.h"
 #include "report/pdf/ppPDFDevice.h"
 #include "report/themes/ThemesClasses.h"
 #include "report/toolbar/ppWKDReg.h"
@@ -14,6 +15,7 @@ void RegisterProgramClasses()
 {
     RegisterControlsClasses();
     RegisterReportFoundationClasses();
+    RegisterModelClasses();
     RegisterEngineClasses();
     RegisterPDFClasses();
     RegisterExportClasses();

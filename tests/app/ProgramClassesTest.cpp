@@ -6,6 +6,8 @@
 #include "report/themes/ppWKVVclStyleTheme.h"
 #include "report/toolbar/ppWKV.h"
 
+#include "platform/core/Classes.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -19,6 +21,21 @@ TEST(ProgramClasses, TheLinkedProgramKnowsEveryTheme)
     EXPECT_EQ(CurrentThemeName(), QStringLiteral("Default"));
     EXPECT_TRUE(IsThemeRegistered(QStringLiteral("Default")));
     EXPECT_NE(dynamic_cast<TppWKVVclStyleTheme*>(CurrentTheme()), nullptr);
+}
+
+// A report template may name any of the report's classes; the program reads
+// templates, so it must find each by name.
+TEST(ProgramClasses, TheLinkedProgramFindsEveryClassATemplateMayName)
+{
+    RegisterProgramClasses();
+    for (const char* name :
+         {"TppReport", "TppChildReport", "TppTitleBand", "TppHeaderBand", "TppColumnHeaderBand", "TppDetailBand",
+          "TppColumnFooterBand", "TppPageSummaryBand", "TppFooterBand", "TppSummaryBand", "TppPageStyle",
+          "TppGroup", "TppGroupHeaderBand", "TppGroupFooterBand", "TppLabel", "TppDBText", "TppMemo", "TppDBMemo",
+          "TppRichText", "TppDBRichText", "TppVariable", "TppSystemVariable", "TppCalc", "TppDBCalc", "TppShape",
+          "TppLine", "TppImage", "TppDBImage", "TppRegion", "TppBarCode", "TppDBBarCode", "TppDesignLayers",
+          "TppDesignLayer", "TppDBPipeline", "TppField", "TppMasterFieldLink"})
+        EXPECT_NE(GetClass(QLatin1String(name)), nullptr) << name;
 }
 
 } // namespace
