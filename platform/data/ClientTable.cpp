@@ -1,5 +1,7 @@
 #include "platform/data/ClientTable.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -51,13 +53,19 @@ bool IsLatin1(const QString& text)
     return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x100; });
 }
 
-size_t TextBytes(const TFieldData& value)
+// The slot header of a text or bytes (see TTextSlot), 0 for other values.
+uint64_t TextHeader(const TFieldData& value)
 {
     if (const auto* text = std::get_if<QString>(&value))
-        return static_cast<size_t>(text->size()) * (IsLatin1(*text) ? 1 : 2);
+        return static_cast<uint64_t>(text->size()) << 1 | (IsLatin1(*text) ? 0 : 1);
     if (const auto* bytes = std::get_if<QByteArray>(&value))
-        return static_cast<size_t>(bytes->size());
+        return static_cast<uint64_t>(bytes->size()) << 1;
     return 0;
+}
+
+size_t TextBytes(uint64_t header)
+{
+    return (header >> 1) * ((header & 1) ? 2 : 1);
 }
 
 template <class T> T SlotValue(const uint8_t* slot)
@@ -118,23 +126,21 @@ std::vector<TFieldData> TClientTable::Values(const TClientRow& row) const
 
 namespace {
 
-// Writes a text or bytes at `offset` in the record; answers its slot.
-TTextSlot StoreText(uint8_t* record, uint32_t offset, const TFieldData& value)
+// Writes a text or bytes with that header at `offset` in the record.
+void StoreText(uint8_t* units, uint32_t header, const TFieldData& value)
 {
-    uint8_t* units = record + offset;
     if (const auto* bytes = std::get_if<QByteArray>(&value)) {
         std::memcpy(units, bytes->constData(), static_cast<size_t>(bytes->size()));
-        return {offset, static_cast<uint32_t>(bytes->size()) << 1};
+        return;
     }
     const QString& text = std::get<QString>(value);
-    const auto length = static_cast<size_t>(text.size());
-    if (!IsLatin1(text)) {
-        std::memcpy(units, text.constData(), length * 2);
-        return {offset, static_cast<uint32_t>(length << 1 | 1)};
+    if (header & 1) {
+        std::memcpy(units, text.constData(), TextBytes(header));
+        return;
     }
-    for (size_t i = 0; i < length; ++i)
-        units[i] = static_cast<uint8_t>(text[static_cast<qsizetype>(i)].unicode());
-    return {offset, static_cast<uint32_t>(length << 1)};
+    const ushort* characters = text.utf16();
+    for (size_t i = 0; i < (header >> 1); ++i)
+        units[i] = static_cast<uint8_t>(characters[i]);
 }
 
 }  // namespace
@@ -144,8 +150,11 @@ void TClientTable::SetValues(TClientRow& row, const std::vector<TFieldData>& val
     const size_t columns = Columns.size();
     const size_t fixed = columns * (sizeof(uint64_t) + 1);
     size_t size = fixed;
-    for (size_t i = 0; i < columns && i < values.size(); ++i)
-        size += TextBytes(values[i]);
+    QVarLengthArray<uint64_t, 32> headers(static_cast<qsizetype>(columns), 0);
+    for (size_t i = 0; i < columns && i < values.size(); ++i) {
+        headers[static_cast<qsizetype>(i)] = TextHeader(values[i]);
+        size += TextBytes(headers[static_cast<qsizetype>(i)]);
+    }
     // Offsets and lengths are 32-bit; a text's length in units is shifted once.
     if (size > std::numeric_limits<int32_t>::max())
         DatabaseError(QStringLiteral("Registro grande demais para a tabela (%1 bytes)").arg(size));
@@ -167,8 +176,9 @@ void TClientTable::SetValues(TClientRow& row, const std::vector<TFieldData>& val
             break;
         case 4:
         case 5: {
-            const TTextSlot text = StoreText(record, next, value);
-            next += (text.Header >> 1) * ((text.Header & 1) ? 2 : 1);
+            const TTextSlot text{next, static_cast<uint32_t>(headers[static_cast<qsizetype>(i)])};
+            StoreText(record + next, text.Header, value);
+            next += static_cast<uint32_t>(TextBytes(text.Header));
             std::memcpy(&bits, &text, sizeof bits);
             break;
         }

@@ -97,6 +97,10 @@ private:
     std::vector<TPacketRow> Rows(const std::vector<TPacketColumn>& columns, uint64_t count, bool withState,
                                  int depth);
     TPacketRow Row(const std::vector<TPacketColumn>& columns, bool withState, int depth, size_t table = 0);
+    // Reads a row into `row`, whose values a sink spent (a row of the same
+    // table is read into the same storage, so it need not be made anew).
+    void ReadRow(TPacketRow& row, const std::vector<TPacketColumn>& columns, bool withState, int depth,
+                 size_t table);
 
     // The bytes from FBase up to FEnd, in place or the stream's window.
     const char* FData;
@@ -401,8 +405,9 @@ TPacketData TBinaryReader::NestedRows(const TPacketColumn& column, size_t table,
         RaiseTooDeep();
     const uint32_t count = U32();
     CheckRowCount(column.Children, count, true);
+    TPacketRow row;
     for (uint32_t i = 0; i < count; ++i) {
-        TPacketRow row = Row(column.Children, true, depth + 1, table);
+        ReadRow(row, column.Children, true, depth + 1, table);
         FNumbers->Number(table, row);
         FSink->Row(table, row);
     }
@@ -412,8 +417,15 @@ TPacketData TBinaryReader::NestedRows(const TPacketColumn& column, size_t table,
 TPacketRow TBinaryReader::Row(const std::vector<TPacketColumn>& columns, bool withState, int depth, size_t table)
 {
     TPacketRow row;
-    if (withState)
-        row.State = U8();
+    ReadRow(row, columns, withState, depth, table);
+    return row;
+}
+
+void TBinaryReader::ReadRow(TPacketRow& row, const std::vector<TPacketColumn>& columns, bool withState, int depth,
+                            size_t table)
+{
+    row.State = withState ? U8() : 0;
+    row.Number = 0;
     // The window may move while the values are read.
     const qsizetype statusBytes = StatusBytes(columns.size());
     const char* taken = Take(statusBytes);
@@ -423,8 +435,10 @@ TPacketRow TBinaryReader::Row(const std::vector<TPacketColumn>& columns, bool wi
     for (size_t j = 0; j < columns.size(); ++j) {
         TPacketValue& value = row.Values[j];
         value.Status = static_cast<TPacketValueStatus>((static_cast<uint8_t>(status[j / 4]) >> (2 * (j % 4))) & 3);
-        if (value.Status != pvsValue)
+        if (value.Status != pvsValue) {
+            value.Data = std::monostate();
             continue;
+        }
         if (columns[j].Kind != pfkNested) {
             value.Data = ColumnData(columns[j], depth);
             continue;
@@ -433,7 +447,6 @@ TPacketRow TBinaryReader::Row(const std::vector<TPacketColumn>& columns, bool wi
             nested = NestedTableNumbers(columns, table);
         value.Data = NestedRows(columns[j], nested[j], depth);
     }
-    return row;
 }
 
 void TBinaryReader::Read(TPacketRowSink& sink)
@@ -466,8 +479,9 @@ void TBinaryReader::Read(TPacketRowSink& sink)
     TReadRowNumbers numbers(columns);
     FSink = &sink;
     FNumbers = &numbers;
+    TPacketRow row;
     for (uint32_t i = 0; i < rowCount; ++i) {
-        TPacketRow row = Row(columns, true, 0);
+        ReadRow(row, columns, true, 0, 0);
         numbers.Number(0, row);
         sink.Row(0, row);
     }
