@@ -27,6 +27,8 @@ packages=(
   # Our workbooks are read back by olefile, xlrd and LibreOffice's Calc;
   # Carlito stands for the spreadsheets' default font, Calibri.
   python3-olefile python3-xlrd python3-xlwt fonts-crosextra-carlito libreoffice-calc-nogui
+  # The page images are checked by each format's own checker.
+  pngcheck jpeginfo giflib-tools
   # Right-to-left text in PDF files; the PDF checks read font subsets back
   # and draw the listing benchmark's counterpart.
   libfribidi-dev python3-fonttools python3-reportlab

@@ -1,5 +1,6 @@
 #include "report/export/ExportClasses.h"
 
+#include "report/export/ppImageDevice.h"
 #include "report/export/ppRTFDevice.h"
 #include "report/export/ppReportTextFileDevice.h"
 #include "report/export/ppTextFileDevice.h"
@@ -13,6 +14,7 @@ void RegisterExportClasses()
     RegisterXLSDevices();
     RegisterTextFileDevices();
     RegisterReportTextFileDevices();
+    RegisterImageDevices();
     RegisterXlsxDevices();
     RegisterRTFDevices();
 }

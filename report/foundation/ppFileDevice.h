@@ -149,6 +149,10 @@ protected:
     virtual void UpdateStatus(TppPage* aPage);
     virtual void StartNewFile(TppPage* aPage);
     virtual void SavePageToFile(TppPage* aPage);
+    // For devices that write a file of their own per page.
+    void SetCurrentFileName(const QString& aValue) { FCurrentFileName = aValue; }
+    void SetFirstFileName(const QString& aValue) { FFirstFileName = aValue; }
+    void SetOpenFileName(const QString& aValue) { FOpenFileName = aValue; }
 
 private:
     // The plain text that stands for a check box or a rich text; none for
