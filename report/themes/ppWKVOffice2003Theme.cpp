@@ -575,7 +575,7 @@ void TppWKVOffice2003Theme::PaintGlyphButton(TCanvas& canvas, TRect r, int32_t s
 {
     FrameRectColor(canvas, r, FColors.BtnItemColors[state][FramePart], true);
     FillRectColor(canvas, r, FColors.BtnBodyColors[state][0]);
-    DrawBitsGlyphCentered(canvas, r, 8, FColors.BtnItemColors[state][TextPart], bits, 7);
+    DrawMarkCentered(canvas, r, 8, FColors.BtnItemColors[state][TextPart], bits, 7);
 }
 
 void TppWKVOffice2003Theme::PaintDockPanelNCArea(TCanvas& canvas, TRect& r, const TppWKVDockPanelInfo& info)

@@ -132,6 +132,18 @@ TPoint CenterOf(const TRect& r) { return TPoint((r.Left + r.Right) / 2, (r.Top +
 
 TColor SnapColor(TColor color) { return ColorToRGB(color); }
 
+void DrawMarkCentered(TCanvas& canvas, const TRect& r, int32_t width, TColor color, const uint8_t* bits,
+                      int32_t height)
+{
+    // The pattern routine paints the clear bits, as a one-bit bitmap shows
+    // black where its bits are clear.
+    uint8_t pattern[8] = {};
+    height = std::clamp(height, 0, 8);
+    for (int32_t row = 0; row < height; ++row)
+        pattern[row] = static_cast<uint8_t>(~bits[row]);
+    DrawBitsGlyphCentered(canvas, r, width, color, pattern, height);
+}
+
 void FillTriangle(TCanvas& canvas, const TPoint& a, const TPoint& b, const TPoint& c, TColor color)
 {
     PolygonColor(canvas, {a, b, c}, color, color);
@@ -309,9 +321,9 @@ void PaintOfficeDropDownArrow(TCanvas& canvas, const TRect& r, bool vertical, TC
 void PaintChevronGlyph(TCanvas& canvas, const TRect& r, bool vertical, TColor color)
 {
     if (vertical)
-        DrawBitsGlyphCentered(canvas, TRect(r.Right - 9, r.Top, r.Right - 4, r.Bottom), 5, color, VertChevronBits, 8);
+        DrawMarkCentered(canvas, TRect(r.Right - 9, r.Top, r.Right - 4, r.Bottom), 5, color, VertChevronBits, 8);
     else
-        DrawBitsGlyphCentered(canvas, TRect(r.Left, r.Top + 4, r.Right, r.Top + 9), 8, color, HorzChevronBits, 5);
+        DrawMarkCentered(canvas, TRect(r.Left, r.Top + 4, r.Right, r.Top + 9), 8, color, HorzChevronBits, 5);
 }
 
 void PaintSpinArrows(TCanvas& canvas, const TRect& upper, const TRect& lower, TColor color)
@@ -695,7 +707,7 @@ void TppWKVOfficeXPTheme::PaintCloseButton(TCanvas& canvas, TRect r, TBtnItemSta
     const auto& colors = Colors().BtnItemColors[state];
     FrameRectColor(canvas, r, colors[ipFrame], true);
     FillRectColor(canvas, r, colors[ipBody]);
-    DrawBitsGlyphCentered(canvas, r, 8, colors[ipText], CloseCrossBits, 7);
+    DrawMarkCentered(canvas, r, 8, colors[ipText], CloseCrossBits, 7);
 }
 
 void TppWKVOfficeXPTheme::PaintDockPanelNCArea(TCanvas& canvas, TRect& r, const TppWKVDockPanelInfo& info)

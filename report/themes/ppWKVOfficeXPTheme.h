@@ -47,6 +47,9 @@ TPoint CenterOf(const TRect& r);
 // Small glyphs, one byte a row: the chevrons across and down a toolbar and
 // the 8 x 7 close cross.
 extern const uint8_t HorzChevronBits[5], VertChevronBits[8], CloseCrossBits[7];
+// A small glyph (set bits drawn) centred in R in one colour.
+void DrawMarkCentered(TCanvas& canvas, const TRect& r, int32_t width, TColor color, const uint8_t* bits,
+                      int32_t height);
 // Nearest colour the display shows, as RGB; our surfaces hold 32 bits, so
 // every colour shows as it is.
 TColor SnapColor(TColor color);

@@ -10,8 +10,10 @@
 #include "report/toolbar/ppToolResources.h"
 #include "report/toolbar/ppToolbarWKV.h"
 #include "report/toolbar/ppWKVStatusBars.h"
+#include "tests/support/TestOutput.h"
 #include "tests/support/ui/UiHarness.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -210,6 +212,73 @@ TEST_F(ThemeScreens, Office2003InEachSchemeAndTheOtherThemes)
     }
     SelectTheme(QStringLiteral("Office2003"));
     Office2003SchemeInstance().SetUserScheme(usAdaptive);
+}
+
+} // namespace
+
+namespace {
+
+// The frames the framework asks the themes for, painted on a canvas of
+// their own in each theme: a docked toolbar's border with drag handle and
+// close button, a floating window, a dock panel with its caption and the
+// status bar; written as bitmaps to be looked at.
+TEST(ThemeFrames, FramesOfEveryThemeToLookAt)
+{
+    // "Default" joins the registry with the first theme the layer picks.
+    CurrentTheme();
+    for (const char* name : {"Office2003", "OfficeXP", "Default"}) {
+        TppWKVTheme* theme = AcquireTheme(QString::fromLatin1(name));
+        TBitmap bitmap;
+        bitmap.SetPixelFormat(pf32bit);
+        bitmap.SetSize(230, 150);
+        TCanvas& canvas = *bitmap.GetCanvas();
+        canvas.GetBrush()->SetColor(theme->GetViewColor(0));
+        canvas.FillRect(TRect(0, 0, 230, 150));
+        TppWKVToolbarInfo toolbar;
+        toolbar.ViewType = VIEW_PLAIN_TOOLBAR;
+        toolbar.AllowDrag = true;
+        toolbar.BorderStyle = bsSingle;
+        toolbar.BorderSize = TPoint(2, 2);
+        toolbar.ClientWidth = 96;
+        toolbar.ClientHeight = 22;
+        toolbar.CloseButtonState = CDBS_VISIBLE;
+        TRect bar(4, 4, 104, 30);
+        theme->PaintBackgnd(canvas, TRect(), bar, bar, theme->GetViewColor(VIEW_PLAIN_TOOLBAR), false,
+                            VIEW_PLAIN_TOOLBAR);
+        theme->PaintToolbarNCArea(canvas, bar, toolbar);
+        canvas.GetBrush()->SetColor(theme->GetViewColor(VIEW_PLAIN_TOOLBAR));
+        TppWKVWindowInfo window;
+        window.ViewType = VIEW_PLAIN_TOOLBAR | VIEW_FLOATING;
+        window.ShowCaption = true;
+        window.Active = true;
+        window.FloatingBorderSize = TPoint(3, 3);
+        window.ClientWidth = 100;
+        window.ClientHeight = 30;
+        window.CloseButtonState = CDBS_VISIBLE | CDBS_HOT;
+        window.RedrawPart = WRP_BORDER | WRP_CAPTION | WRP_CLOSEBTN;
+        window.Caption = QStringLiteral("Pages");
+        theme->PaintFloatingBorder(canvas, TRect(120, 4, 226, 56), window);
+        TppWKVDockPanelInfo panel;
+        panel.ViewType = VIEW_DOCK_PANEL;
+        panel.IsVertical = true;
+        panel.ShowCaption = true;
+        panel.BorderSize = TPoint(3, 3);
+        panel.CloseButtonState = CDBS_VISIBLE;
+        panel.Caption = QStringLiteral("Outline");
+        panel.EffectiveColor = theme->GetViewColor(VIEW_DOCK_PANEL);
+        TRect panelRect(4, 40, 110, 110);
+        theme->PaintDockPanelNCArea(canvas, panelRect, panel);
+        TRect status(0, 122, 230, 150);
+        theme->PaintStatusBar(canvas, status, 0);
+        TRect first(2, 124, 80, 148), last(82, 124, 210, 148), grip(214, 134, 230, 150);
+        theme->PaintStatusBar(canvas, first, 1);
+        theme->PaintStatusBar(canvas, last, 2);
+        theme->PaintStatusBar(canvas, grip, 3);
+        const QString file = TestOutput::FilePath(QStringLiteral("%1.bmp").arg(QString::fromLatin1(name)));
+        bitmap.SaveToFile(file);
+        EXPECT_TRUE(QFile::exists(file));
+        ReleaseTheme(theme);
+    }
 }
 
 } // namespace

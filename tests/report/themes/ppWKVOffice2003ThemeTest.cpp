@@ -263,6 +263,25 @@ TEST_F(Office2003, DragHandleDotsComeInPairsEveryFourPixels)
     EXPECT_LT(dots.back(), 38 - 4 - 2);
 }
 
+TEST_F(Office2003, TheDockedCloseButtonShowsItsCross)
+{
+    const auto theme = Theme(osBlue);
+    TThemeCanvas canvas(40, 30);
+    TppWKVToolbarInfo info;
+    info.ViewType = VIEW_PLAIN_TOOLBAR;
+    info.AllowDrag = true;
+    info.CloseButtonState = CDBS_VISIBLE;
+    TRect r(0, 0, 40, 30);
+    theme->PaintToolbarNCArea(canvas.Canvas(), r, info);
+    // The square (2, 2, 16, 16) loses its frame; the 8 x 7 cross is centred
+    // at (5, 6) in the normal text colour.
+    for (const TPoint& p : {TPoint(5, 6), TPoint(6, 6), TPoint(11, 6), TPoint(12, 6), TPoint(8, 9), TPoint(9, 9),
+                            TPoint(5, 12), TPoint(12, 12)})
+        EXPECT_EQ(canvas.Pixel(p.X, p.Y), 0x000000) << p.X << "," << p.Y;
+    for (const TPoint& p : {TPoint(7, 6), TPoint(8, 7), TPoint(5, 9)})
+        EXPECT_NE(canvas.Pixel(p.X, p.Y), 0x000000) << p.X << "," << p.Y;
+}
+
 TEST_F(Office2003, APopupOpensItsFrameTowardsItsParent)
 {
     const auto theme = Theme(osBlue);
