@@ -1,5 +1,6 @@
 #include "report/export/ExportClasses.h"
 
+#include "report/export/ppArchiveDevice.h"
 #include "report/export/ppImageDevice.h"
 #include "report/export/ppRTFDevice.h"
 #include "report/export/ppReportTextFileDevice.h"
@@ -14,6 +15,7 @@ void RegisterExportClasses()
     RegisterXLSDevices();
     RegisterTextFileDevices();
     RegisterReportTextFileDevices();
+    RegisterArchiveDevices();
     RegisterImageDevices();
     RegisterXlsxDevices();
     RegisterRTFDevices();
