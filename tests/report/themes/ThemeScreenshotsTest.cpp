@@ -167,6 +167,36 @@ protected:
     int FBars = 0;
 };
 
+// A control that hears the nexus's theme changes.
+class TThemeListener : public TCustomControl {
+public:
+    explicit TThemeListener(TComponent* owner) : TCustomControl(owner) { AddNexusNotification(this); }
+    ~TThemeListener() override { RemoveNexusNotification(this); }
+    QStringList Heard;
+
+protected:
+    void Dispatch(TMessage& message) override
+    {
+        if (message.Msg == WKVM_THEMECHANGE)
+            Heard.append(QStringLiteral("%1/%2").arg(message.WParam).arg(message.LParam));
+        TCustomControl::Dispatch(message);
+    }
+};
+
+TEST_F(ThemeScreens, ANewSchemeHasEveryThemedControlMeasureAndPaintAgain)
+{
+    SelectTheme(QStringLiteral("Office2003"));
+    TThemeListener listener(FForm);
+    Office2003SchemeInstance().SetUserScheme(usMetallic);
+    EXPECT_EQ(listener.Heard, QStringList({"1/1", "2/1", "3/1"}));
+    listener.Heard.clear();
+    // The scheme in force stays: nothing to tell.
+    Office2003SchemeInstance().SetUserScheme(usMetallic);
+    EXPECT_TRUE(listener.Heard.isEmpty());
+    Office2003SchemeInstance().SetUserScheme(usAdaptive);
+    EXPECT_EQ(listener.Heard.size(), 3);
+}
+
 TEST_F(ThemeScreens, Office2003InEachSchemeAndTheOtherThemes)
 {
     struct Look {

@@ -10,6 +10,8 @@
 #include "report/foundation/ppIniStorage.h"
 #include "report/toolbar/ppWKV.h"
 #include "report/toolbar/ppWKVUtils.h"
+#include "platform/ui/MessageWindows.h"
+#include "report/themes/ppWKVVclStyleTheme.h"
 
 
 #include <gtest/gtest.h>
@@ -161,6 +163,19 @@ TEST_F(Office2003, ItemStatesPickTheirColoursAndOpaqueToolbarsFillTheGaps)
     EXPECT_EQ(theme->GetItemColor(info), 0xC2EEFF);
     info.HoverKind = hkNone;
     EXPECT_EQ(theme->GetItemColor(info), 0xF6F6F6);
+}
+
+TEST_F(Office2003, AChangeOfSystemColoursRebuildsTheColours)
+{
+    const auto office2003 = Theme(osUnknown);
+    TppWKVVclStyleTheme standard(QStringLiteral("Default"));
+    // The button face (15) turns light grey; both looks follow it.
+    ASSERT_TRUE(ChangeSystemColors({{15, RGB(0xD0, 0xD0, 0xD0)}}));
+    EXPECT_EQ(office2003->Colors().DockColor, 0xD0D0D0);
+    EXPECT_EQ(office2003->Colors().ToolbarColor1, BlendColorsPercent(0xD0D0D0, clWhite, 23));
+    EXPECT_EQ(standard.Colors().ToolbarColor, 0xD0D0D0);
+    ASSERT_TRUE(ChangeSystemColors({{15, RGB(0xF0, 0xF0, 0xF0)}}));
+    EXPECT_EQ(office2003->Colors().DockColor, 0xF0F0F0);
 }
 
 TEST(Office2003Gradient, ToolbarBandsMeetAtTheMiddle)
