@@ -606,3 +606,51 @@ void TqaUltraFlatLookAndFeelPainter::DrawPrintPreviewBackground(TqaCanvas* canva
     const auto lighter = [](int32_t v) { return v + (255 - v) / 3; };
     canvas->FillRect(r, RGB(lighter(GetRValue(shadow)), lighter(GetGValue(shadow)), lighter(GetBValue(shadow))));
 }
+
+// ------------------------------------------------------------ scheduler and navigators
+
+void TqaFlatLookAndFeelPainter::DrawSchedulerSplitterBorder(TqaCanvas* canvas, const TRect& r,
+                                                            const TqaViewParams& viewParams, bool isHorizontal)
+{
+    DrawClassicSchedulerSplitterBorder(canvas, r, viewParams, isHorizontal, {{clBtnHighlight, clBtnShadow}});
+}
+
+void TqaFlatLookAndFeelPainter::DrawDateNavigatorDateHeader(TqaCanvas* canvas, TRect& r)
+{
+    canvas->FillRect(r, DefaultDateNavigatorHeaderColor());
+    canvas->FillRect(Rect(r.Left, r.Bottom - 1, r.Right, r.Bottom), clBtnFace);
+    --r.Bottom;
+}
+
+void TqaUltraFlatLookAndFeelPainter::DrawSchedulerNavigationButtonContent(TqaCanvas* canvas, const TRect& r,
+                                                                          const TRect& arrowRect, bool isNextButton,
+                                                                          TqaButtonState state)
+{
+    canvas->FillRect(r, clBtnFace);
+    canvas->FrameRect(r, state == qabsHot ? TabBorderColor() : TabDarkBorderColor(), 1,
+                      SchedulerNavigationButtonSides(isNextButton));
+    DrawSchedulerNavigationButtonArrow(canvas, arrowRect, isNextButton, ButtonSymbolColor(state));
+}
+
+void TqaUltraFlatLookAndFeelPainter::DrawNavigatorButton(TqaCanvas* canvas, const TRect& r, TqaButtonState state,
+                                                         TColor backgroundColor)
+{
+    const bool quiet = state == qabsNormal || state == qabsDisabled;
+    canvas->FrameRect(r, quiet ? backgroundColor : BorderHighlightColor());
+    canvas->FillRect(Inside(r), ButtonColor(state));
+}
+
+void TqaUltraFlatLookAndFeelPainter::DrawNavigatorBorder(TqaCanvas* canvas, const TRect& r, bool selected)
+{
+    canvas->FrameRect(r, selected ? BorderHighlightColor() : clBtnShadow);
+}
+
+bool TqaUltraFlatLookAndFeelPainter::NavigatorBorderOverlap()
+{
+    return true;
+}
+
+int32_t TqaUltraFlatLookAndFeelPainter::NavigatorBorderSize()
+{
+    return BorderSize();
+}

@@ -53,6 +53,10 @@ public:
                                        const std::vector<TPoint>& shadowPolyLine,
                                        const std::vector<TPoint>& darkPolyLine) override;
     void DrawTrackBarThumbBorderBoth(TqaCanvas* canvas, const TRect& r) override;
+    void DrawSchedulerSplitterBorder(TqaCanvas* canvas, const TRect& r, const TqaViewParams& viewParams,
+                                     bool isHorizontal) override;
+    // r comes back one row shorter, above the header's bottom line.
+    void DrawDateNavigatorDateHeader(TqaCanvas* canvas, TRect& r) override;
 };
 
 class TqaUltraFlatLookAndFeelPainter : public TqaCustomLookAndFeelPainter {
@@ -128,6 +132,13 @@ public:
                                        const std::vector<TPoint>& shadowPolyLine,
                                        const std::vector<TPoint>& darkPolyLine) override;
     void DrawTrackBarThumbBorderBoth(TqaCanvas* canvas, const TRect& r) override;
+    void DrawSchedulerNavigationButtonContent(TqaCanvas* canvas, const TRect& r, const TRect& arrowRect,
+                                              bool isNextButton, TqaButtonState state) override;
+    void DrawNavigatorButton(TqaCanvas* canvas, const TRect& r, TqaButtonState state,
+                             TColor backgroundColor) override;
+    void DrawNavigatorBorder(TqaCanvas* canvas, const TRect& r, bool selected) override;
+    bool NavigatorBorderOverlap() override;
+    int32_t NavigatorBorderSize() override;
     // The shadow colour lightened by a third of the way to white.
     void DrawPrintPreviewBackground(TqaCanvas* canvas, const TRect& r) override;
     // Added by this painter (the Office 2003 painter recolours them).

@@ -11,6 +11,8 @@
 #include "platform/ui/SystemMetrics.h"
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 
 VELMIRA_CLASS_INFO(TqaCustomLookAndFeelPainter, table) {}
 VELMIRA_CLASS_INFO(TqaLookAndFeelPaintersManager, table) {}
@@ -1612,14 +1614,6 @@ TRect ShrunkOnSides(const TRect& r, const TqaBorders& sides, int32_t by)
                          sides.Contains(bRight) ? -by : 0, sides.Contains(bBottom) ? -by : 0);
 }
 
-void FillFromViewParams(TqaCanvas* canvas, const TRect& r, const TqaViewParams& params)
-{
-    if (params.Bitmap)
-        canvas->FillRect(r, params.Bitmap, false);
-    else
-        canvas->FillRect(r, params.Color);
-}
-
 // The triangle with its apex at (x + a - a', y) and its base h - 1 rows
 // further in the direction s: the right side and the base in color2 (the
 // base in color1 when it lies on top), the left side in color1.
@@ -1773,8 +1767,8 @@ void TqaCustomLookAndFeelPainter::DrawHeaderSeparator(TqaCanvas* canvas, const T
     if (bounds.IsEmpty())
         return;
     const int32_t indent = std::clamp(indentSize, 0, bounds.Width() / 2);
-    FillFromViewParams(canvas, Rect(bounds.Left, bounds.Top, bounds.Left + indent, bounds.Bottom), viewParams);
-    FillFromViewParams(canvas, Rect(bounds.Right - indent, bounds.Top, bounds.Right, bounds.Bottom), viewParams);
+    FillRectFromViewParams(canvas, Rect(bounds.Left, bounds.Top, bounds.Left + indent, bounds.Bottom), viewParams);
+    FillRectFromViewParams(canvas, Rect(bounds.Right - indent, bounds.Top, bounds.Right, bounds.Bottom), viewParams);
     canvas->FillRect(Rect(bounds.Left + indent, bounds.Top, bounds.Right - indent, bounds.Bottom), color);
 }
 
@@ -2047,7 +2041,7 @@ void TqaCustomLookAndFeelPainter::DrawFooterContent(TqaCanvas* canvas, const TRe
                                                     const TqaViewParams& viewParams)
 {
     if (!r.IsEmpty())
-        FillFromViewParams(canvas, r, viewParams);
+        FillRectFromViewParams(canvas, r, viewParams);
 }
 
 void TqaCustomLookAndFeelPainter::DrawFooterSeparator(TqaCanvas* canvas, const TRect& r)
@@ -2315,4 +2309,430 @@ void TqaCustomLookAndFeelPainter::DrawColoredPolyline(TqaCanvas* canvas, const s
         return;
     canvas->GetPen()->SetColor(color);
     canvas->Polyline(points);
+}
+
+// ------------------------------------------------------------ scheduler
+
+void TqaCustomLookAndFeelPainter::CalculateSchedulerNavigationButtonRects(bool isNextButton, bool collapsed,
+                                                                          const TSize& prevButtonTextSize,
+                                                                          const TSize& nextButtonTextSize,
+                                                                          TRect& bounds, TRect& textRect,
+                                                                          TRect& arrowRect)
+{
+    TRect borders;
+    TSize arrow;
+    bool hasTextArea = true;
+    SchedulerNavigationButtonSizes(isNextButton, borders, arrow, hasTextArea);
+    const int32_t arrowAreaHeight = 3 * arrow.cy;
+    if (collapsed || !hasTextArea) {
+        textRect = TRect();
+        const int32_t height = borders.Top + arrowAreaHeight + borders.Bottom;
+        bounds.Top = (bounds.Top + bounds.Bottom - borders.Top - borders.Bottom - arrowAreaHeight) / 2;
+        bounds.Bottom = bounds.Top + height;
+        arrowRect = RectCentered(bounds, arrow.cx, arrow.cy);
+        return;
+    }
+    const TRect inner = RectInflateBy(bounds, -borders.Left, -borders.Top, -borders.Right, -borders.Bottom);
+    arrowRect = RectCentered(Rect(inner.Left, inner.Top, inner.Right, inner.Top + arrowAreaHeight), arrow.cx,
+                             arrow.cy);
+    textRect = Rect(inner.Left, inner.Top + arrowAreaHeight + 5, inner.Right, inner.Bottom - 2 * arrow.cy);
+    // A caption longer than its area runs vertically: the button grows.
+    const int32_t d = std::max(prevButtonTextSize.cx, nextButtonTextSize.cx) - textRect.Height();
+    if (d >= 1) {
+        arrowRect = RectOffsetBy(arrowRect, 0, d, false);
+        textRect = RectInflateBy(textRect, 0, d, 0, d);
+        bounds = RectInflateBy(bounds, 0, d, 0, d);
+    }
+}
+
+void TqaCustomLookAndFeelPainter::DrawMonthHeader(TqaCanvas* canvas, const TRect& bounds, const QString& text,
+                                                  const TqaNeighbors& neighbors, const TqaViewParams& viewParams,
+                                                  const TqaArrowDirections& arrows, int32_t,
+                                                  const TqaDrawBackgroundEvent& onDrawBackground)
+{
+    DrawHeader(canvas, bounds, bounds, neighbors, HeaderBorders(neighbors), qabsNormal, taCenter, vaCenter, false,
+               false, text, viewParams.Font, viewParams.TextColor, viewParams.Color, onDrawBackground);
+    DrawMonthHeaderArrows(canvas, bounds, clWindowText, arrows);
+}
+
+void TqaCustomLookAndFeelPainter::DrawMonthHeaderArrows(TqaCanvas* canvas, const TRect& bounds, TColor color,
+                                                        const TqaArrowDirections& arrows)
+{
+    const int32_t side = bounds.Height();
+    const TqaClipTo clip(canvas, bounds);
+    if (arrows.Contains(adLeft))
+        DrawArrow(canvas, Rect(bounds.Left, bounds.Top, bounds.Left + side, bounds.Bottom), adLeft, color);
+    if (arrows.Contains(adRight))
+        DrawArrow(canvas, Rect(bounds.Right - side, bounds.Top, bounds.Right, bounds.Bottom), adRight, color);
+}
+
+void TqaCustomLookAndFeelPainter::DrawSchedulerBorder(TqaCanvas* canvas, const TRect& r)
+{
+    DrawBorder(canvas, r);
+}
+
+void TqaCustomLookAndFeelPainter::DrawSchedulerEventProgress(TqaCanvas* canvas, const TRect& bounds,
+                                                             const TRect& progress, const TqaViewParams& viewParams,
+                                                             bool transparent)
+{
+    canvas->FrameRect(bounds, clGray);
+    if (!transparent)
+        FillRectFromViewParams(canvas, ShrunkOnSides(bounds, qaAllBorders, 1), viewParams);
+    // The progress never reaches past the event it belongs to.
+    TRect shown;
+    if (IntersectRect(shown, progress, bounds))
+        canvas->FillRect(shown, clNavy);
+}
+
+void TqaCustomLookAndFeelPainter::DrawSchedulerGroup(TqaCanvas* canvas, const TRect& r, TColor color)
+{
+    const TRect bar = RectInflateBy(r, 0, -2, 0, -2);
+    if (bar.IsEmpty() || !PictureFits(bar))
+        return;
+    const int32_t m = bar.Height() / 2;
+    canvas->GetPen()->SetColor(color);
+    canvas->SetBrushColor(color);
+    canvas->Polygon({{bar.Left, bar.Top},
+                     {bar.Right - 1, bar.Top},
+                     {bar.Right - 1, bar.Bottom},
+                     {bar.Right - m - 1, bar.Bottom - m},
+                     {bar.Left + m, bar.Bottom - m},
+                     {bar.Left, bar.Bottom}});
+}
+
+void TqaCustomLookAndFeelPainter::DrawSchedulerMilestone(TqaCanvas* canvas, const TRect& r)
+{
+    if (r.IsEmpty() || !PictureFits(r))
+        return;
+    const int32_t s = std::min(r.Width(), r.Height()) / 2 * 2, half = s / 2;
+    const int32_t x0 = (r.Left + r.Right - s) / 2, y0 = (r.Top + r.Bottom - s) / 2;
+    canvas->GetPen()->SetColor(clGray);
+    canvas->SetBrushColor(clGray);
+    canvas->Polygon({{x0, y0 + half}, {x0 + half, y0}, {x0 + s, y0 + half}, {x0 + half, y0 + s}});
+}
+
+void TqaCustomLookAndFeelPainter::DrawSchedulerNavigationButton(TqaCanvas* canvas, const TRect& r,
+                                                                bool isNextButton, TqaButtonState state,
+                                                                const QString& text, const TRect& textRect,
+                                                                const TRect& arrowRect)
+{
+    DrawSchedulerNavigationButtonContent(canvas, r, arrowRect, isNextButton, state);
+    if (textRect.IsEmpty() || SchedulerNavigationButtonTextColor(isNextButton, state, clDefault) == clNone)
+        return;
+    const TColor color = SchedulerNavigationButtonTextColor(isNextButton, state, canvas->GetFont()->GetColor());
+    canvas->GetFont()->SetColor(color);
+    canvas->GetBrush()->SetStyle(bsClear);
+    canvas->DrawTexT(text, textRect, taCenter, vaCenter, false, false);
+    canvas->GetBrush()->SetStyle(bsSolid);
+}
+
+void TqaCustomLookAndFeelPainter::DrawSchedulerNavigationButtonArrow(TqaCanvas* canvas, const TRect& r,
+                                                                     bool isNextButton, TColor color)
+{
+    if (r.IsEmpty() || !PictureFits(r))
+        return;
+    const TqaClipTo clip(canvas, r);
+    const int32_t n = (r.Height() + 1) / 2, step = isNextButton ? 1 : -1;
+    const int32_t start = isNextButton ? r.Left : r.Right - 2;
+    TRect upper = Rect(start, r.Top, start + 2, r.Top + 1), lower = Rect(start, r.Bottom - 1, start + 2, r.Bottom);
+    for (int32_t i = 0; i < n; ++i) {
+        canvas->FillRect(upper, color);
+        canvas->FillRect(lower, color);
+        upper = RectOffsetBy(upper, step, 1, true);
+        lower = RectOffsetBy(lower, step, -1, true);
+    }
+    const int32_t x = isNextButton ? r.Right - 1 : r.Left;
+    canvas->FillRect(Rect(x, r.Top, x + 1, r.Bottom), color);
+}
+
+void TqaCustomLookAndFeelPainter::DrawSchedulerNavigatorButton(TqaCanvas* canvas, const TRect& r,
+                                                               TqaButtonState state)
+{
+    DrawButton(canvas, r, QString(), state, true, clDefault, clDefault, false, false);
+}
+
+void TqaCustomLookAndFeelPainter::DrawSchedulerSplitterBorder(TqaCanvas*, const TRect&, const TqaViewParams&, bool)
+{
+}
+
+TRect TqaCustomLookAndFeelPainter::SchedulerEventProgressOffsets()
+{
+    return Rect(2, 2, 2, 2);
+}
+
+TColor TqaCustomLookAndFeelPainter::SchedulerNavigationButtonTextColor(bool, TqaButtonState state,
+                                                                       TColor defaultColor)
+{
+    return ButtonSymbolColor(state, defaultColor);
+}
+
+void TqaCustomLookAndFeelPainter::SchedulerNavigationButtonSizes(bool isNextButton, TRect& borders,
+                                                                 TSize& arrowSize, bool& hasTextArea)
+{
+    borders = isNextButton ? Rect(2, 6, 0, 6) : Rect(0, 6, 2, 6);
+    arrowSize = {7, 7};
+    hasTextArea = true;
+}
+
+void TqaCustomLookAndFeelPainter::DrawSchedulerNavigationButtonContent(TqaCanvas* canvas, const TRect& r,
+                                                                       const TRect& arrowRect, bool isNextButton,
+                                                                       TqaButtonState state)
+{
+    const TqaBorders sides = SchedulerNavigationButtonSides(isNextButton);
+    canvas->FillRect(r, clBtnFace);
+    canvas->FrameRect(r, clBtnShadow, 1, sides);
+    const TRect inner = RectInflateBy(r, isNextButton ? -1 : 0, -1, isNextButton ? 0 : -1, -1);
+    if (state == qabsPressed)
+        canvas->DrawComplexFrame(inner, clBtnShadow, clBtnHighlight, sides);
+    else
+        canvas->DrawComplexFrame(inner, clBtnHighlight, clBtnFace, sides);
+    DrawSchedulerNavigationButtonArrow(canvas, arrowRect, isNextButton, ButtonSymbolColor(state, clDefault));
+}
+
+// ------------------------------------------------------------ editor buttons and containers
+
+void TqaCustomLookAndFeelPainter::DrawEditorButton(TqaCanvas*, const TRect&, TqaEditBtnKind, TqaButtonState,
+                                                   TqaEditBtnPosition)
+{
+}
+
+int32_t TqaCustomLookAndFeelPainter::EditButtonTextOffset()
+{
+    return 0;
+}
+
+TSize TqaCustomLookAndFeelPainter::EditButtonSize()
+{
+    return {0, 0};
+}
+
+TColor TqaCustomLookAndFeelPainter::EditButtonTextColor()
+{
+    return clDefault;
+}
+
+TColor TqaCustomLookAndFeelPainter::GetContainerBorderColor(bool)
+{
+    return clBtnText;
+}
+
+int32_t TqaCustomLookAndFeelPainter::GetContainerBorderWidth(TqaContainerBorderStyle borderStyle)
+{
+    switch (borderStyle) {
+    case cbsSingle:
+    case cbsUltraFlat:
+    case cbsOffice11:
+        return 1;
+    case cbsThick:
+    case cbsFlat:
+    case cbs3D:
+        return 2;
+    default:
+        return 0;
+    }
+}
+
+// ------------------------------------------------------------ clock and navigators
+
+TSize TqaCustomLookAndFeelPainter::ClockSize()
+{
+    return {130, 130};
+}
+
+void TqaCustomLookAndFeelPainter::DrawClock(TqaCanvas* canvas, const TRect& r, TDateTime dateTime,
+                                            TColor backgroundColor)
+{
+    if (r.IsEmpty() || !PictureFits(r))
+        return;
+    // The marks leave the clip only while the clock is drawn.
+    const TqaClipTo clip(canvas, r);
+    const int32_t xc = (r.Left + r.Right) / 2, yc = (r.Top + r.Bottom) / 2;
+    const double rx = r.Width() / 2.0 - 2, ry = r.Height() / 2.0 - 2, turn = 2 * std::numbers::pi;
+    const auto at = [&](double kx, double ky, double angle) {
+        return TPoint{int32_t(std::lround(xc + kx * std::cos(angle))), int32_t(std::lround(yc + ky * std::sin(angle)))};
+    };
+    for (int32_t i = 0; i < 60; i += 5) {
+        const TPoint p = at(rx, ry, i * turn / 60);
+        canvas->SetPixel(p.X, p.Y, clTeal);
+        DrawColoredPolyline(canvas, {{p.X - 1, p.Y + 1}, {p.X - 1, p.Y - 1}, {p.X, p.Y - 1}}, clAqua);
+        DrawColoredPolyline(canvas, {{p.X, p.Y + 1}, {p.X + 1, p.Y + 1}, {p.X + 1, p.Y - 1}}, clBtnText);
+        canvas->ExcludeClipRect(Rect(p.X - 1, p.Y - 1, p.X + 2, p.Y + 2));
+    }
+    canvas->FillRect(r, backgroundColor);
+    // Only the time of day counts, whatever the date (none for a value
+    // that is no number).
+    const double timeOfDay = std::isfinite(dateTime) ? std::fabs(dateTime - std::trunc(dateTime)) : 0;
+    uint16_t hour = 0, minute = 0, second = 0, msec = 0;
+    DecodeTime(timeOfDay, hour, minute, second, msec);
+    const auto hand = [&](double width, double tail, double tip, double angle) {
+        canvas->GetPen()->SetColor(clTeal);
+        canvas->SetBrushColor(clTeal);
+        const double half = width / 2, quarter = turn / 4;
+        canvas->Polygon({at(tip * rx, tip * ry, angle), at(half, half, angle + quarter),
+                         at(tail * rx, tail * ry, angle + 2 * quarter), at(half, half, angle + 3 * quarter)});
+    };
+    hand(9, 0.15, 0.75, ((hour % 12) * 3600 + minute * 60 + second - 10800) * turn / 43200);
+    hand(7, 0.2, 0.85, (minute * 60 + second - 900) * turn / 3600);
+    canvas->GetPen()->SetColor(clRed);
+    canvas->MoveTo(xc, yc);
+    const TPoint secondTip = at(0.9 * rx, 0.9 * ry, (second - 15) * turn / 60);
+    canvas->LineTo(secondTip.X, secondTip.Y);
+}
+
+void TqaCustomLookAndFeelPainter::DrawDateNavigatorDateHeader(TqaCanvas* canvas, TRect& r)
+{
+    canvas->FillRect(r, DefaultDateNavigatorHeaderColor());
+    canvas->DrawEdge(r, false, false);
+    r = ShrunkOnSides(r, qaAllBorders, 1);
+}
+
+void TqaCustomLookAndFeelPainter::DrawNavigatorBorder(TqaCanvas*, const TRect&, bool) {}
+
+void TqaCustomLookAndFeelPainter::DrawNavigatorButton(TqaCanvas* canvas, const TRect& r, TqaButtonState state,
+                                                      TColor)
+{
+    DrawButton(canvas, r, QString(), state, true, clDefault, clDefault, false, false);
+}
+
+void TqaCustomLookAndFeelPainter::DrawNavigatorButtonGlyph(TqaCanvas* canvas, TCustomImageList* imageList,
+                                                           int32_t imageIndex, const TRect& glyphRect, bool enabled,
+                                                           bool)
+{
+    if (glyphRect.IsEmpty() || !PictureFits(glyphRect))
+        return;
+    DrawImageWithMode(*canvas->GetCanvas(), glyphRect, glyphRect, nullptr, imageList, imageIndex,
+                      enabled ? gdmNormal : gdmDisabled, false, nullptr, clNone, false);
+}
+
+bool TqaCustomLookAndFeelPainter::NavigatorBorderOverlap()
+{
+    return false;
+}
+
+int32_t TqaCustomLookAndFeelPainter::NavigatorBorderSize()
+{
+    return 0;
+}
+
+TRect TqaCustomLookAndFeelPainter::NavigatorButtonGlyphPadding()
+{
+    return Rect(3, 4, 3, 4);
+}
+
+TSize TqaCustomLookAndFeelPainter::NavigatorButtonGlyphSize()
+{
+    return {11, 11};
+}
+
+TPoint TqaCustomLookAndFeelPainter::NavigatorButtonPressedGlyphOffset()
+{
+    return {1, 1};
+}
+
+TSize TqaCustomLookAndFeelPainter::NavigatorButtonMinSize()
+{
+    return {17, 19};
+}
+
+// ------------------------------------------------------------ progress bar
+
+void TqaCustomLookAndFeelPainter::DrawProgressBarBorder(TqaCanvas*, const TRect&, bool) {}
+
+void TqaCustomLookAndFeelPainter::DrawProgressBarChunk(TqaCanvas*, const TRect&, bool) {}
+
+namespace {
+
+// Font, brush and pen come back as they were, also when drawing fails.
+class TStateSaver {
+public:
+    explicit TStateSaver(TqaCanvas* canvas) : FCanvas(canvas) { FCanvas->SaveState(); }
+    ~TStateSaver() { FCanvas->RestoreState(); }
+    TStateSaver(const TStateSaver&) = delete;
+    TStateSaver& operator=(const TStateSaver&) = delete;
+
+private:
+    TqaCanvas* FCanvas;
+};
+
+} // namespace
+
+void TqaCustomLookAndFeelPainter::DrawProgressBarText(TqaCanvas* canvas, bool vertical, bool solid,
+                                                      const QString& text, const TRect& textRect,
+                                                      const TRect& progressBarRect, const TRect& progressChunkRect,
+                                                      TColor textColor)
+{
+    if (text.isEmpty() || progressBarRect.IsEmpty())
+        return;
+    const TStateSaver state(canvas);
+    const TqaClipTo clip(canvas, progressBarRect);
+    if (vertical)
+        canvas->SetFontAngle(270);
+    const TColor color = textColor == clDefault || !solid ? ProgressBarTextColor() : textColor;
+    const TPoint at{vertical ? textRect.Right : textRect.Left, textRect.Top};
+    TCanvas& dc = *canvas->GetCanvas();
+    const auto write = [&](TCanvas& target, const TPoint& p, TColor c) {
+        target.GetFont()->SetColor(c);
+        target.GetBrush()->SetStyle(bsClear);
+        target.TextOut(p.X, p.Y, text);
+    };
+    if (solid) {
+        write(dc, at, color);
+        return;
+    }
+    if (ProgressBarTextColorEx(true) == clDefault) {
+        // White on black, laid over the bar by exclusive or.
+        if (textRect.IsEmpty() || !PictureFits(textRect))
+            return;
+        TBitmap inverse;
+        inverse.SetPixelFormat(pf32bit);
+        inverse.SetSize(textRect.Width(), textRect.Height());
+        TCanvas& bitmapCanvas = *inverse.GetCanvas();
+        bitmapCanvas.GetBrush()->SetColor(clBlack);
+        bitmapCanvas.FillRect(Rect(0, 0, textRect.Width(), textRect.Height()));
+        bitmapCanvas.GetFont()->Assign(dc.GetFont());
+        write(bitmapCanvas, {at.X - textRect.Left, at.Y - textRect.Top}, clWhite);
+        dc.BitBlt(textRect.Left, textRect.Top, textRect.Width(), textRect.Height(), bitmapCanvas, 0, 0, SRCINVERT);
+        return;
+    }
+    TRect overChunk;
+    if (!IntersectRect(overChunk, progressChunkRect, textRect) || !PictureFits(overChunk)) {
+        write(dc, at, color);
+        return;
+    }
+    TBitmap saved;
+    saved.SetPixelFormat(pf32bit);
+    saved.SetSize(overChunk.Width(), overChunk.Height());
+    saved.GetCanvas()->CopyRect(Rect(0, 0, overChunk.Width(), overChunk.Height()), dc, overChunk);
+    write(dc, at, ProgressBarTextColorEx(false));
+    dc.CopyRect(overChunk, *saved.GetCanvas(), Rect(0, 0, overChunk.Width(), overChunk.Height()));
+    canvas->IntersectClipRect(overChunk);
+    write(dc, at, ProgressBarTextColorEx(true));
+}
+
+TRect TqaCustomLookAndFeelPainter::ProgressBarBorderSize(bool)
+{
+    return Rect(0, 0, 0, 0);
+}
+
+TColor TqaCustomLookAndFeelPainter::ProgressBarTextColor()
+{
+    return ProgressBarTextColorEx(false);
+}
+
+TColor TqaCustomLookAndFeelPainter::ProgressBarTextColorEx(bool isFilledArea)
+{
+    return isFilledArea ? clDefault : clWindowText;
+}
+
+void FillRectFromViewParams(TqaCanvas* canvas, const TRect& r, const TqaViewParams& params)
+{
+    if (params.Bitmap)
+        canvas->FillRect(r, params.Bitmap, false);
+    else
+        canvas->FillRect(r, params.Color);
+}
+
+TqaBorders SchedulerNavigationButtonSides(bool isNextButton)
+{
+    return isNextButton ? TqaBorders{bLeft, bTop, bBottom} : TqaBorders{bTop, bRight, bBottom};
 }

@@ -12,7 +12,9 @@
 // filter buttons, pop-up borders, hints, screen tips and tabs; splitters;
 // the record-indicator glyphs; scroll-bar parts and the size grip; column
 // headers, header-control sections and sorting marks; grid areas;
-// layout-view records; footers.
+// layout-view records; footers; group boxes, panels and track bars; the
+// print-preview page and small elements; scheduler elements, the clock,
+// navigators and progress-bar text.
 //
 // Sizes of the platform's frame controls: no platform here draws radio
 // buttons to be measured, so the classic metrics stand fixed: a check-box
@@ -21,6 +23,7 @@
 
 #include "lookandfeel/qaGraphics.h"
 #include "platform/core/TypInfo.h"
+#include "platform/rtl/DateTime.h"
 
 #include <QString>
 
@@ -54,6 +57,9 @@ VELMIRA_ENUM(TqaTrackBarTicksAlign, uint8_t, tbtaUp, tbtaDown, tbtaBoth)
 VELMIRA_ENUM(TqaCalcButtonKind, uint8_t, cbBack, cbCancel, cbClear, cbMC, cbMR, cbMS, cbMP, cbNum0, cbNum1, cbNum2,
              cbNum3, cbNum4, cbNum5, cbNum6, cbNum7, cbNum8, cbNum9, cbSign, cbDecimal, cbDiv, cbMul, cbSub, cbAdd,
              cbSqrt, cbPercent, cbRev, cbEqual, cbNone)
+VELMIRA_ENUM(TqaEditBtnKind, uint8_t, qabkCloseBtn, qabkComboBtn, qabkEditorBtn, qabkEllipsisBtn, qabkSpinUpBtn,
+             qabkSpinDownBtn, qabkSpinLeftBtn, qabkSpinRightBtn)
+VELMIRA_ENUM(TqaEditBtnPosition, uint8_t, qabpLeft, qabpRight)
 // The drawing kind a look-and-feel asks for (the settings' Kind).
 VELMIRA_ENUM(TqaLookAndFeelKind, uint8_t, lfFlat, lfStandard, lfUltraFlat, lfOffice11)
 
@@ -373,6 +379,80 @@ public:
     void DrawFooterPanel(TqaCanvas* canvas, const TRect& bounds, const TqaViewParams& viewParams,
                          const TqaBorders& borders);
 
+    // --- scheduler
+    // The previous or next button's text and arrow rectangles; bounds may
+    // grow for a text running vertically.
+    virtual void CalculateSchedulerNavigationButtonRects(bool isNextButton, bool collapsed,
+                                                         const TSize& prevButtonTextSize,
+                                                         const TSize& nextButtonTextSize, TRect& bounds,
+                                                         TRect& textRect, TRect& arrowRect);
+    virtual void DrawMonthHeader(TqaCanvas* canvas, const TRect& bounds, const QString& text,
+                                 const TqaNeighbors& neighbors, const TqaViewParams& viewParams,
+                                 const TqaArrowDirections& arrows, int32_t sideWidth,
+                                 const TqaDrawBackgroundEvent& onDrawBackground = nullptr);
+    virtual void DrawSchedulerBorder(TqaCanvas* canvas, const TRect& r);
+    virtual void DrawSchedulerEventProgress(TqaCanvas* canvas, const TRect& bounds, const TRect& progress,
+                                            const TqaViewParams& viewParams, bool transparent);
+    // A bar with slanted legs.
+    virtual void DrawSchedulerGroup(TqaCanvas* canvas, const TRect& r, TColor color);
+    // A grey diamond.
+    virtual void DrawSchedulerMilestone(TqaCanvas* canvas, const TRect& r);
+    virtual void DrawSchedulerNavigationButton(TqaCanvas* canvas, const TRect& r, bool isNextButton,
+                                               TqaButtonState state, const QString& text, const TRect& textRect,
+                                               const TRect& arrowRect);
+    // A pointed chevron ending at a bar on the far side.
+    virtual void DrawSchedulerNavigationButtonArrow(TqaCanvas* canvas, const TRect& r, bool isNextButton,
+                                                    TColor color);
+    virtual void DrawSchedulerNavigatorButton(TqaCanvas* canvas, const TRect& r, TqaButtonState state);
+    virtual void DrawSchedulerSplitterBorder(TqaCanvas* canvas, const TRect& r, const TqaViewParams& viewParams,
+                                             bool isHorizontal);
+    virtual TRect SchedulerEventProgressOffsets();
+    virtual TColor SchedulerNavigationButtonTextColor(bool isNextButton, TqaButtonState state,
+                                                      TColor defaultColor);
+    virtual void SchedulerNavigationButtonSizes(bool isNextButton, TRect& borders, TSize& arrowSize,
+                                                bool& hasTextArea);
+    virtual void DrawSchedulerNavigationButtonContent(TqaCanvas* canvas, const TRect& r, const TRect& arrowRect,
+                                                      bool isNextButton, TqaButtonState state);
+
+    // --- editor buttons and containers
+    virtual void DrawEditorButton(TqaCanvas* canvas, const TRect& r, TqaEditBtnKind buttonKind,
+                                  TqaButtonState state, TqaEditBtnPosition position = qabpRight);
+    virtual int32_t EditButtonTextOffset();
+    virtual TSize EditButtonSize();
+    virtual TColor EditButtonTextColor();
+    virtual TColor GetContainerBorderColor(bool isHighlightBorder);
+    virtual int32_t GetContainerBorderWidth(TqaContainerBorderStyle borderStyle);
+
+    // --- clock and navigators
+    virtual TSize ClockSize();
+    // Marks every five minutes, hour and minute hands, a red second hand.
+    virtual void DrawClock(TqaCanvas* canvas, const TRect& r, TDateTime dateTime, TColor backgroundColor);
+    // r comes back as the area inside the header's edge.
+    virtual void DrawDateNavigatorDateHeader(TqaCanvas* canvas, TRect& r);
+    virtual void DrawNavigatorBorder(TqaCanvas* canvas, const TRect& r, bool selected);
+    virtual void DrawNavigatorButton(TqaCanvas* canvas, const TRect& r, TqaButtonState state,
+                                     TColor backgroundColor);
+    virtual void DrawNavigatorButtonGlyph(TqaCanvas* canvas, TCustomImageList* imageList, int32_t imageIndex,
+                                          const TRect& glyphRect, bool enabled, bool userGlyphs);
+    virtual bool NavigatorBorderOverlap();
+    virtual int32_t NavigatorBorderSize();
+    virtual TRect NavigatorButtonGlyphPadding();
+    virtual TSize NavigatorButtonGlyphSize();
+    virtual TPoint NavigatorButtonPressedGlyphOffset();
+    virtual TSize NavigatorButtonMinSize();
+
+    // --- progress bar
+    virtual void DrawProgressBarBorder(TqaCanvas* canvas, const TRect& r, bool vertical);
+    virtual void DrawProgressBarChunk(TqaCanvas* canvas, const TRect& r, bool vertical);
+    // Over a bar that is not solid the part of the text over the chunk
+    // takes the filled area's colour, or inverts what lies under it.
+    virtual void DrawProgressBarText(TqaCanvas* canvas, bool vertical, bool solid, const QString& text,
+                                     const TRect& textRect, const TRect& progressBarRect,
+                                     const TRect& progressChunkRect, TColor textColor);
+    virtual TRect ProgressBarBorderSize(bool vertical);
+    virtual TColor ProgressBarTextColor();
+    virtual TColor ProgressBarTextColorEx(bool isFilledArea);
+
     // --- group boxes and panels
     virtual void DrawGroupBoxBackground(TqaCanvas* canvas, const TRect& bounds, const TRect& r);
     virtual void DrawGroupBoxCaption(TqaCanvas* canvas, const TRect& captionRect,
@@ -497,6 +577,9 @@ public:
     void DrawPlusMinusSign(TqaCanvas* canvas, const TRect& r, TColor color, bool expanded);
     void DrawChevrons(TqaCanvas* canvas, const TRect& r, TqaButtonState state, bool expanded);
     static TqaArrowDirection ScrollBarPartArrowDirection(bool horizontal, TqaScrollBarPart part);
+    // Arrows in squares at the left and right ends of the bounds.
+    void DrawMonthHeaderArrows(TqaCanvas* canvas, const TRect& bounds, TColor color,
+                               const TqaArrowDirections& arrows);
     // The points joined in the colour (nothing for clNone).
     static void DrawColoredPolyline(TqaCanvas* canvas, const std::vector<TPoint>& points, TColor color);
     // The sorting triangle in two pen colours, sized by SortingMarkSize.
@@ -622,6 +705,11 @@ TColor RadioButtonPixelColor(int32_t pixelClass, TqaLookAndFeelKind kind, TqaBut
 TqaRadioButtonImageList* RadioButtonImages();
 // Whether the pictures exist (the system-colour watch rebuilds only then).
 bool RadioButtonImagesExist();
+
+// Filled from view parameters: their bitmap when set, else their colour.
+void FillRectFromViewParams(TqaCanvas* canvas, const TRect& r, const TqaViewParams& params);
+// The previous scheduler button is framed on its right, the next one on its left.
+TqaBorders SchedulerNavigationButtonSides(bool isNextButton);
 
 // Whether a picture of the rectangle's size can be made: not empty and
 // within what a bitmap may hold (a huge rectangle draws no picture).

@@ -425,3 +425,55 @@ void TqaOffice11LookAndFeelPainter::DrawLayoutControlBackground(TqaCanvas* canva
     if (PictureFits(r))
         DrawGradientRect(*canvas->GetCanvas(), r, Office11GradientLightColor, Office11GradientDarkColor, false);
 }
+
+// ------------------------------------------------------------ scheduler and navigators
+
+int32_t TqaOffice11LookAndFeelPainter::NavigatorBorderSize()
+{
+    return 1;
+}
+
+void TqaOffice11LookAndFeelPainter::DrawMonthHeader(TqaCanvas* canvas, const TRect& bounds, const QString& text,
+                                                    const TqaNeighbors&, const TqaViewParams& viewParams,
+                                                    const TqaArrowDirections& arrows, int32_t,
+                                                    const TqaDrawBackgroundEvent& onDrawBackground)
+{
+    const TRect face = RectInflateBy(bounds, -1, -1, -1, -1);
+    if (!onDrawBackground || !onDrawBackground(canvas, face))
+        FillRectFromViewParams(canvas, face, viewParams);
+    if (!text.isEmpty()) {
+        if (viewParams.Font)
+            canvas->GetFont()->Assign(viewParams.Font);
+        canvas->GetFont()->SetColor(viewParams.TextColor);
+        canvas->GetBrush()->SetStyle(bsClear);
+        canvas->DrawTexT(text, face, taCenter, vaCenter, false, false);
+        canvas->GetBrush()->SetStyle(bsSolid);
+    }
+    DrawMonthHeaderArrows(canvas, bounds, clWindowText, arrows);
+}
+
+void TqaOffice11LookAndFeelPainter::DrawSchedulerNavigationButtonContent(TqaCanvas* canvas, const TRect& r,
+                                                                         const TRect& arrowRect, bool isNextButton,
+                                                                         TqaButtonState state)
+{
+    const TColor face = state == qabsHot       ? Office11HotColor
+                        : state == qabsPressed ? Office11PressedColor
+                                               : Office11FaceColor;
+    canvas->FillRect(r, face);
+    canvas->FrameRect(r, Office11SchedulerBorderColor, 1, SchedulerNavigationButtonSides(isNextButton));
+    DrawSchedulerNavigationButtonArrow(canvas, arrowRect, isNextButton, ButtonSymbolColor(state));
+}
+
+void TqaOffice11LookAndFeelPainter::DrawSchedulerNavigatorButton(TqaCanvas* canvas, const TRect& r,
+                                                                 TqaButtonState state)
+{
+    if (TqaCustomLookAndFeelPainter* native = NativePainter())
+        native->DrawSchedulerNavigatorButton(canvas, r, state);
+    else
+        TqaUltraFlatLookAndFeelPainter::DrawSchedulerNavigatorButton(canvas, r, state);
+}
+
+void TqaOffice11LookAndFeelPainter::DrawDateNavigatorDateHeader(TqaCanvas* canvas, TRect& r)
+{
+    canvas->FillRect(r, DefaultDateNavigatorHeaderColor());
+}

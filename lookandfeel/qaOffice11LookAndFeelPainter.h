@@ -98,6 +98,17 @@ public:
     void DrawPanelBackground(TqaCanvas* canvas, TControl* control, const TRect& bounds, TColor colorFrom,
                              TColor colorTo) override;
     void DrawLayoutControlBackground(TqaCanvas* canvas, const TRect& r) override;
+    int32_t NavigatorBorderSize() override;
+    // A flat face inside one pixel, the text centred on one line.
+    void DrawMonthHeader(TqaCanvas* canvas, const TRect& bounds, const QString& text, const TqaNeighbors& neighbors,
+                         const TqaViewParams& viewParams, const TqaArrowDirections& arrows, int32_t sideWidth,
+                         const TqaDrawBackgroundEvent& onDrawBackground = nullptr) override;
+    void DrawSchedulerNavigationButtonContent(TqaCanvas* canvas, const TRect& r, const TRect& arrowRect,
+                                              bool isNextButton, TqaButtonState state) override;
+    // The registered native painter's.
+    void DrawSchedulerNavigatorButton(TqaCanvas* canvas, const TRect& r, TqaButtonState state) override;
+    // The header keeps its whole rectangle.
+    void DrawDateNavigatorDateHeader(TqaCanvas* canvas, TRect& r) override;
     int32_t ScrollBarMinimalThumbSize(bool vertical) override;
     void DrawScrollBarPart(TqaCanvas* canvas, bool horizontal, TRect r, TqaScrollBarPart part,
                            TqaButtonState state) override;

@@ -383,3 +383,49 @@ void TqaStandardLookAndFeelPainter::DrawTrackBarThumbBorderBoth(TqaCanvas* canva
 {
     DrawRaisedBorder(canvas, r);
 }
+
+void DrawClassicSchedulerSplitterBorder(TqaCanvas* canvas, TRect r, const TqaViewParams& viewParams,
+                                        bool isHorizontal, const std::vector<std::pair<TColor, TColor>>& lines)
+{
+    // Each pair reaches a pixel past the previous one's ends, over the
+    // neighbours' borders; a splitter too thin for a pair draws no more.
+    for (const auto& [first, second] : lines) {
+        if (r.IsEmpty())
+            return;
+        if (isHorizontal) {
+            canvas->FillRect(Rect(r.Left, r.Top, r.Right, r.Top + 1), first);
+            canvas->FillRect(Rect(r.Left, r.Bottom - 1, r.Right, r.Bottom), second);
+            r = RectInflateBy(r, 1, -1, 1, -1);
+        } else {
+            canvas->FillRect(Rect(r.Left, r.Top, r.Left + 1, r.Bottom), first);
+            canvas->FillRect(Rect(r.Right - 1, r.Top, r.Right, r.Bottom), second);
+            r = RectInflateBy(r, -1, 1, -1, 1);
+        }
+    }
+    if (!r.IsEmpty())
+        FillRectFromViewParams(canvas, r, viewParams);
+}
+
+void TqaStandardLookAndFeelPainter::DrawMonthHeader(TqaCanvas* canvas, const TRect& bounds, const QString& text,
+                                                    const TqaNeighbors& neighbors, const TqaViewParams& viewParams,
+                                                    const TqaArrowDirections& arrows, int32_t,
+                                                    const TqaDrawBackgroundEvent&)
+{
+    TqaBorders sides{bTop, bBottom};
+    if (!neighbors.Contains(nLeft))
+        sides.Include(bLeft);
+    if (!neighbors.Contains(nRight))
+        sides.Include(bRight);
+    canvas->FrameRect(bounds, clBlack, 1, sides);
+    const TRect content = HeaderContentBounds(bounds, sides);
+    DrawHeader(canvas, content, content, neighbors, qaAllBorders, qabsNormal, taCenter, vaCenter, false, false, text,
+               viewParams.Font, viewParams.TextColor, viewParams.Color);
+    DrawMonthHeaderArrows(canvas, bounds, clWindowText, arrows);
+}
+
+void TqaStandardLookAndFeelPainter::DrawSchedulerSplitterBorder(TqaCanvas* canvas, const TRect& r,
+                                                                const TqaViewParams& viewParams, bool isHorizontal)
+{
+    DrawClassicSchedulerSplitterBorder(canvas, r, viewParams, isHorizontal,
+                                       {{clBtnFace, cl3DDkShadow}, {clBtnHighlight, clBtnShadow}});
+}

@@ -56,6 +56,12 @@ public:
                                        const std::vector<TPoint>& shadowPolyLine,
                                        const std::vector<TPoint>& darkPolyLine) override;
     void DrawTrackBarThumbBorderBoth(TqaCanvas* canvas, const TRect& r) override;
+    // A black frame on the sides no neighbour draws, the header inside it.
+    void DrawMonthHeader(TqaCanvas* canvas, const TRect& bounds, const QString& text, const TqaNeighbors& neighbors,
+                         const TqaViewParams& viewParams, const TqaArrowDirections& arrows, int32_t sideWidth,
+                         const TqaDrawBackgroundEvent& onDrawBackground = nullptr) override;
+    void DrawSchedulerSplitterBorder(TqaCanvas* canvas, const TRect& r, const TqaViewParams& viewParams,
+                                     bool isHorizontal) override;
 
 protected:
     // Highlight over dark shadow, inside it light over shadow.
@@ -75,6 +81,12 @@ void DrawClassicFilterDropDownButton(TqaCustomLookAndFeelPainter* painter, TqaCa
 // The classic header edge; the pixels next to a neighbour blend into it
 // (the Standard and Flat painters share it).
 void DrawClassicHeaderBorder(TqaCanvas* canvas, const TRect& r, const TqaNeighbors& neighbors);
+
+// Pairs of lines across both ends of a scheduler splitter, each pair
+// further in (and one pixel longer at both ends), then the inside from the
+// view parameters.
+void DrawClassicSchedulerSplitterBorder(TqaCanvas* canvas, TRect r, const TqaViewParams& viewParams,
+                                        bool isHorizontal, const std::vector<std::pair<TColor, TColor>>& lines);
 
 // The scroll-bar page areas of the classic painters: the checker bitmap,
 // the dark one when pressed.

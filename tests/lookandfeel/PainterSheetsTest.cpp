@@ -225,7 +225,7 @@ TEST(qaPainterSheets, Galleries)
     for (const int32_t ppi : {96, 144}) {
         SetScreenPixelsPerInch(TSize{ppi, ppi});
         const int32_t cell = ScaleByScreenDpi(30), gap = ScaleByScreenDpi(6);
-        const int32_t columns = 5, rows = 26;
+        const int32_t columns = 5, rows = 30;
         for (const char* name : kPainters) {
             TqaCustomLookAndFeelPainter* p = PaintersManager()->GetPainter(QString::fromLatin1(name));
             auto sheet = Sheet(columns * (cell + gap) + gap, rows * (cell + gap) + gap);
@@ -307,6 +307,30 @@ TEST(qaPainterSheets, Galleries)
                 p->DrawPrintPreviewBackground(c, preview);
                 p->DrawPrintPreviewPageBackground(c, RectInflateBy(preview, -4, -4, -4, -4),
                                                   RectInflateBy(preview, -6, -6, -8, -8), s % 2 == 0, true);
+                const TRect month = at(26, s);
+                TqaViewParams monthParams;
+                monthParams.Color = p->DefaultHeaderColor();
+                monthParams.TextColor = clBtnText;
+                p->DrawMonthHeader(c, Rect(month.Left, month.Top, month.Right, month.Top + ScaleByScreenDpi(14)),
+                                   QStringLiteral("Mai"), {}, monthParams, {adLeft, adRight}, 0);
+                p->DrawSchedulerMilestone(c, Bounds(month.Left, month.Bottom - 12, 12, 12));
+                p->DrawSchedulerGroup(c, Rect(month.Left + 14, month.Bottom - 12, month.Right, month.Bottom), clNavy);
+                const TRect navigation = at(27, s);
+                TRect button = Rect(navigation.Left + 2, navigation.Top, navigation.Left + 14, navigation.Bottom),
+                      text, arrow;
+                p->CalculateSchedulerNavigationButtonRects(false, true, {}, {}, button, text, arrow);
+                p->DrawSchedulerNavigationButton(c, button, false, state, QString(), text, arrow);
+                button = Rect(navigation.Right - 14, navigation.Top, navigation.Right - 2, navigation.Bottom);
+                p->CalculateSchedulerNavigationButtonRects(true, true, {}, {}, button, text, arrow);
+                p->DrawSchedulerNavigationButton(c, button, true, state, QString(), text, arrow);
+                const TRect clock = at(28, s);
+                p->DrawClock(c, clock, (s * 2 + 1) / 24.0 + 0.01, clWindow);
+                const TRect navigator = at(29, s);
+                p->DrawNavigatorBorder(c, navigator, s % 2 == 0);
+                p->DrawNavigatorButton(c, RectInflateBy(navigator, -3, -3, -3, -3), state, clBtnFace);
+                p->DrawProgressBarText(c, false, s % 2 == 0, QStringLiteral("%"), RectInflateBy(navigator, -8, -8, -8, -8),
+                                       navigator, Rect(navigator.Left, navigator.Top, navigator.Left + 15, navigator.Bottom),
+                                       clDefault);
             }
             const QString file =
                 Save(sheet.get(), ppi == 96 ? QStringLiteral("lnf-gallery-%1.png").arg(name)

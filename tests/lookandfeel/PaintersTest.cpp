@@ -920,6 +920,50 @@ TEST(qaPainterDrawing, BadInputStaysInsideTheRectangleAndTheClip)
              p->DrawPrintPreviewPageBackground(c, r, Rect(-5, -5, 1000, 1000), false, true);
              p->DrawMessageBox(c, r, QStringLiteral("No data to display"), nullptr, color);
          }},
+        {"DrawSchedulerElements",
+         [bad](TqaCustomLookAndFeelPainter* p, TqaCanvas* c, const TRect& r, TColor color) {
+             TqaViewParams params;
+             params.Color = color;
+             p->DrawMonthHeader(c, r, QStringLiteral("December"), {nLeft}, params, {adLeft, adRight}, 5);
+             p->DrawSchedulerBorder(c, r);
+             p->DrawSchedulerEventProgress(c, r, Rect(-1000, -1000, 1000, 1000), params, false);
+             p->DrawSchedulerEventProgress(c, r, r, params, true);
+             p->DrawSchedulerGroup(c, r, color);
+             p->DrawSchedulerMilestone(c, r);
+             for (bool next : {true, false}) {
+                 TRect bounds = r, text, arrow;
+                 p->CalculateSchedulerNavigationButtonRects(next, false, {5000, 5}, {5, 5}, bounds, text, arrow);
+                 TRect inside;
+                 IntersectRect(inside, arrow, r);
+                 p->DrawSchedulerNavigationButton(c, r, next, bad, QStringLiteral("Next"), r, inside);
+             }
+             p->DrawSchedulerNavigatorButton(c, r, bad);
+             p->DrawSchedulerSplitterBorder(c, r, params, true);
+             p->DrawSchedulerSplitterBorder(c, r, params, false);
+         }},
+        {"DrawClockAndNavigators",
+         [bad](TqaCustomLookAndFeelPainter* p, TqaCanvas* c, const TRect& r, TColor color) {
+             p->DrawClock(c, r, 0.75, color);
+             p->DrawClock(c, r, -1e9, color);
+             TRect header = r;
+             p->DrawDateNavigatorDateHeader(c, header);
+             p->DrawNavigatorBorder(c, r, true);
+             p->DrawNavigatorButton(c, r, bad, color);
+             p->DrawNavigatorButtonGlyph(c, qaIndicatorImages(), 1, r, false, false);
+             p->DrawNavigatorButtonGlyph(c, qaIndicatorImages(), 99, r, true, false);
+             p->DrawEditorButton(c, r, TqaEditBtnKind(9), bad, TqaEditBtnPosition(5));
+         }},
+        {"DrawProgressBar",
+         [](TqaCustomLookAndFeelPainter* p, TqaCanvas* c, const TRect& r, TColor color) {
+             p->DrawProgressBarBorder(c, r, true);
+             p->DrawProgressBarChunk(c, r, false);
+             for (bool vertical : {false, true})
+                 for (bool solid : {false, true}) {
+                     p->DrawProgressBarText(c, vertical, solid, QStringLiteral("100%"), Rect(-50, -50, 500, 500), r,
+                                            r, color);
+                     p->DrawProgressBarText(c, vertical, solid, QStringLiteral("1%"), r, r, TRect(), color);
+                 }
+         }},
         {"DrawHintsAndScreenTips",
          [](TqaCustomLookAndFeelPainter* p, TqaCanvas* c, const TRect& r, TColor color) {
              p->DrawHintBackground(c, r, color);
@@ -1492,4 +1536,181 @@ TEST(qaPainterSmallElements, GroupBoxFramesAndPanelBackgrounds)
     EXPECT_EQ(panel.TouchedOutside(TRect()), 0);
     base.DrawPanelContent(panel.Canvas(), Rect(0, 0, 10, 10), true);
     EXPECT_EQ(panel.At(5, 5), Rgb(clBtnFace));
+}
+
+// ------------------------------------------------------------ scheduler, clock, navigators, progress bar
+
+namespace {
+
+// A progress bar whose filled area has a colour of its own.
+class TColouredProgress : public TqaCustomLookAndFeelPainter {
+public:
+    TColor ProgressBarTextColorEx(bool isFilledArea) override { return isFilledArea ? clRed : clBlue; }
+};
+
+} // namespace
+
+TEST(qaPainterScheduler, NavigationButtonRects)
+{
+    TqaCustomLookAndFeelPainter base;
+    TRect bounds = Rect(0, 0, 20, 100), text, arrow;
+    // Collapsed: 6 + 3 * 7 + 6 high around the former middle, no text.
+    base.CalculateSchedulerNavigationButtonRects(false, true, {}, {}, bounds, text, arrow);
+    EXPECT_EQ(bounds, Rect(0, 33, 20, 66));
+    EXPECT_TRUE(text.IsEmpty());
+    EXPECT_EQ(arrow, Rect(6, 46, 13, 53));
+    bounds = Rect(0, 0, 20, 100);
+    base.CalculateSchedulerNavigationButtonRects(false, false, {30, 8}, {10, 8}, bounds, text, arrow);
+    EXPECT_EQ(bounds, Rect(0, 0, 20, 100));
+    EXPECT_EQ(arrow, Rect(5, 13, 12, 20));
+    EXPECT_EQ(text, Rect(0, 32, 18, 80));
+    // A caption 12 longer than its area: the arrow moves up and the button grows.
+    base.CalculateSchedulerNavigationButtonRects(false, false, {10, 8}, {60, 8}, bounds, text, arrow);
+    EXPECT_EQ(arrow, Rect(5, 1, 12, 8));
+    EXPECT_EQ(text, Rect(0, 20, 18, 92));
+    EXPECT_EQ(bounds, Rect(0, -12, 20, 112));
+}
+
+TEST(qaPainterScheduler, ArrowsMarksAndBars)
+{
+    TqaCustomLookAndFeelPainter base;
+    TSheet next(7, 7), previous(7, 7);
+    base.DrawSchedulerNavigationButtonArrow(next.Canvas(), Rect(0, 0, 7, 7), true, clBlack);
+    base.DrawSchedulerNavigationButtonArrow(previous.Canvas(), Rect(0, 0, 7, 7), false, clBlack);
+    EXPECT_EQ(next.Row(0), (std::vector<TColor>{clBlack, clBlack, kMagenta, kMagenta, kMagenta, kMagenta, clBlack}));
+    EXPECT_EQ(next.Row(3), (std::vector<TColor>{kMagenta, kMagenta, kMagenta, clBlack, clBlack, kMagenta, clBlack}));
+    EXPECT_EQ(next.Row(6), next.Row(0));
+    EXPECT_EQ(previous.Row(0),
+              (std::vector<TColor>{clBlack, kMagenta, kMagenta, kMagenta, kMagenta, clBlack, clBlack}));
+    TSheet milestone(10, 10);
+    base.DrawSchedulerMilestone(milestone.Canvas(), Rect(0, 0, 10, 10));
+    EXPECT_EQ(milestone.At(5, 5), Rgb(clGray));
+    EXPECT_EQ(milestone.At(1, 1), kMagenta);
+    TSheet group(20, 14);
+    base.DrawSchedulerGroup(group.Canvas(), Rect(0, 0, 20, 14), clBlue);
+    EXPECT_EQ(group.At(10, 4), clBlue);
+    EXPECT_EQ(group.At(1, 10), clBlue); // a leg
+    EXPECT_EQ(group.At(10, 10), kMagenta);
+    EXPECT_EQ(group.At(10, 1), kMagenta);
+    TSheet progress(20, 10);
+    TqaViewParams params;
+    params.Color = clWhite;
+    base.DrawSchedulerEventProgress(progress.Canvas(), Rect(0, 0, 20, 10), Rect(2, 2, 8, 8), params, false);
+    EXPECT_EQ(progress.At(0, 5), Rgb(clGray));
+    EXPECT_EQ(progress.At(5, 5), Rgb(clNavy));
+    EXPECT_EQ(progress.At(12, 5), clWhite);
+    // Standard: a black frame on the sides no neighbour draws.
+    TSheet month(40, 16);
+    Painter("Standard")->DrawMonthHeader(month.Canvas(), Rect(0, 0, 40, 16), QStringLiteral("May"), {nRight}, params,
+                                         {}, 0);
+    EXPECT_EQ(month.At(0, 8), clBlack);
+    EXPECT_NE(month.At(39, 8), clBlack);
+    EXPECT_EQ(month.At(20, 0), clBlack);
+}
+
+TEST(qaPainterScheduler, ClockHandsAtThreeOClock)
+{
+    TqaCustomLookAndFeelPainter base;
+    TSheet sheet(130, 130);
+    const TDateTime time = (3 * 3600 + 30) / 86400.0; // 03:00:30
+    base.DrawClock(sheet.Canvas(), Rect(0, 0, 130, 130), time, clWhite);
+    const TColor teal = Rgb(clTeal);
+    EXPECT_EQ(sheet.At(95, 65), teal);      // the hour hand points right
+    EXPECT_EQ(sheet.At(65, 35), teal);      // the minute hand up
+    EXPECT_EQ(sheet.At(35, 65), clWhite);   // only the hour hand's short tail on the left
+    EXPECT_EQ(sheet.At(65, 100), clRed);    // the second hand down at half a minute
+    EXPECT_EQ(sheet.At(65, 2), teal);       // the twelve o'clock mark
+    EXPECT_EQ(sheet.At(64, 1), Rgb(clAqua)); // its lit corner
+    EXPECT_EQ(sheet.At(66, 3), Rgb(clBtnText));
+    // The marks leave the clip only while the clock is drawn.
+    sheet.Canvas()->FillRect(Rect(0, 0, 130, 130), clLime);
+    EXPECT_EQ(sheet.At(65, 2), clLime);
+}
+
+TEST(qaPainterProgressBar, TextOnceInvertedOrSplitAtTheChunk)
+{
+    const TRect bar = Rect(0, 0, 60, 16), text = Rect(10, 0, 50, 16);
+    // The glyphs' edges are smoothed: pixels are told by the channel that
+    // leads (TColor keeps red in the low byte, blue in the high one).
+    const auto tint = [](TSheet& sheet, int32_t from, int32_t to, bool red) {
+        int32_t n = 0;
+        for (int32_t y = 0; y < 16; ++y)
+            for (int32_t x = from; x < to; ++x) {
+                const TColor c = sheet.At(x, y);
+                const int32_t r = int32_t(c & 0xFF), b = int32_t((c >> 16) & 0xFF);
+                n += red ? r > b + 60 : b > r + 60;
+            }
+        return n;
+    };
+    // A text that does not touch the chunk is written once, in the colour
+    // of the empty part.
+    TColouredProgress coloured;
+    TSheet apart(60, 16);
+    apart.Canvas()->FillRect(bar, clWhite);
+    coloured.DrawProgressBarText(apart.Canvas(), false, false, QStringLiteral("50%"), text, bar, Rect(0, 0, 5, 16),
+                                 clDefault);
+    EXPECT_GT(tint(apart, 0, 60, false), 0);
+    EXPECT_EQ(tint(apart, 0, 60, true), 0);
+    // Over the chunk the text takes the filled part's colour, elsewhere the other.
+    TSheet split(60, 16);
+    split.Canvas()->FillRect(bar, clWhite);
+    coloured.DrawProgressBarText(split.Canvas(), false, false, QStringLiteral("50%"), text, bar, Rect(0, 0, 14, 16),
+                                 clDefault);
+    EXPECT_GT(tint(split, 0, 14, true), 0);
+    EXPECT_EQ(tint(split, 0, 14, false), 0);
+    EXPECT_GT(tint(split, 14, 60, false), 0);
+    EXPECT_EQ(tint(split, 14, 60, true), 0);
+    // The base painter inverts what lies under the text: white turns black.
+    TqaCustomLookAndFeelPainter base;
+    TSheet inverted(60, 16);
+    inverted.Canvas()->FillRect(bar, clWhite);
+    base.DrawProgressBarText(inverted.Canvas(), false, false, QStringLiteral("50%"), text, bar, Rect(0, 0, 25, 16),
+                             clDefault);
+    int32_t dark = 0;
+    for (TColor c : inverted.All())
+        dark += (c & 0xFF) < 0x40 && ((c >> 8) & 0xFF) < 0x40;
+    EXPECT_GT(dark, 0);
+    // A solid bar writes once in the colour given.
+    TSheet solid(60, 16);
+    solid.Canvas()->FillRect(bar, clWhite);
+    coloured.DrawProgressBarText(solid.Canvas(), false, true, QStringLiteral("50%"), text, bar, Rect(0, 0, 25, 16),
+                                 clGreen);
+    int32_t green = 0;
+    for (TColor c : solid.All())
+        green += ((c >> 8) & 0xFF) > (c & 0xFF) + 40;
+    EXPECT_GT(green, 0);
+    EXPECT_EQ(tint(solid, 0, 60, true), 0);
+}
+
+TEST(qaPainterNavigators, SizesHeadersAndButtons)
+{
+    TqaCustomLookAndFeelPainter base;
+    const std::vector<std::pair<TqaContainerBorderStyle, int32_t>> widths = {
+        {cbsNone, 0}, {cbsSingle, 1}, {cbsThick, 2}, {cbsFlat, 2}, {cbs3D, 2}, {cbsUltraFlat, 1}, {cbsOffice11, 1}};
+    for (const auto& [style, width] : widths)
+        EXPECT_EQ(base.GetContainerBorderWidth(style), width) << int(style);
+    EXPECT_EQ(base.NavigatorButtonMinSize(), (TSize{17, 19}));
+    EXPECT_EQ(base.ClockSize(), (TSize{130, 130}));
+    EXPECT_EQ(Painter("UltraFlat")->NavigatorBorderSize(), 1);
+    EXPECT_TRUE(Painter("UltraFlat")->NavigatorBorderOverlap());
+    // The date header: inside its edge, above its bottom line, or whole.
+    struct TCase {
+        const char* Name;
+        TRect After;
+    };
+    for (const TCase& c : {TCase{"Standard", Rect(1, 1, 19, 9)}, TCase{"Flat", Rect(0, 0, 20, 9)},
+                           TCase{"Office11", Rect(0, 0, 20, 10)}}) {
+        TSheet sheet(20, 10);
+        TRect r = Rect(0, 0, 20, 10);
+        Painter(c.Name)->DrawDateNavigatorDateHeader(sheet.Canvas(), r);
+        EXPECT_EQ(r, c.After) << c.Name;
+    }
+    // UltraFlat buttons: framed in the background colour until hot.
+    TqaCustomLookAndFeelPainter* ultraFlat = Painter("UltraFlat");
+    TSheet normal(20, 20), hot(20, 20);
+    ultraFlat->DrawNavigatorButton(normal.Canvas(), Rect(0, 0, 20, 20), qabsNormal, clYellow);
+    ultraFlat->DrawNavigatorButton(hot.Canvas(), Rect(0, 0, 20, 20), qabsHot, clYellow);
+    EXPECT_EQ(normal.At(0, 10), clYellow);
+    EXPECT_EQ(hot.At(0, 10), Rgb(clHighlight));
+    EXPECT_EQ(hot.At(10, 10), Rgb(ultraFlat->ButtonColor(qabsHot)));
 }
