@@ -1519,6 +1519,8 @@ void TWinControl::ApplyWindowFlags()
     const bool noActivate = (params.ExStyle & WS_EX_NOACTIVATE) != 0;
     if (noActivate)
         flags |= Qt::WindowDoesNotAcceptFocus;
+    if (params.ExStyle & WS_EX_TRANSPARENT)
+        flags |= Qt::WindowTransparentForInput;
     FWidget->setAttribute(Qt::WA_ShowWithoutActivating, noActivate);
     if (FWidget->parentWidget() || FWidget->windowFlags() != flags)
         FWidget->setParent(nullptr, flags);

@@ -109,13 +109,14 @@ constexpr TCursor crDefault = 0, crNone = -1, crArrow = -2, crCross = -3, crIBea
 // WS_MAXIMIZEBOX), without it a bare popup. WS_EX_TOPMOST keeps it above the
 // others, WS_EX_TOOLWINDOW makes it a tool window, WS_EX_DLGMODALFRAME a
 // dialog frame, WS_EX_CONTEXTHELP adds the help button, WS_EX_NOACTIVATE
-// shows it without taking the activation.
+// shows it without taking the activation, WS_EX_TRANSPARENT lets the mouse
+// through to the windows below.
 constexpr uint32_t WS_POPUP = 0x80000000, WS_CHILD = 0x40000000, WS_CAPTION = 0x00C00000,
                    WS_SYSMENU = 0x00080000, WS_THICKFRAME = 0x00040000, WS_MINIMIZEBOX = 0x00020000,
                    WS_MAXIMIZEBOX = 0x00010000;
 constexpr uint32_t WS_EX_DLGMODALFRAME = 0x00000001, WS_EX_TOPMOST = 0x00000008,
                    WS_EX_TOOLWINDOW = 0x00000080, WS_EX_CONTEXTHELP = 0x00000400,
-                   WS_EX_NOACTIVATE = 0x08000000;
+                   WS_EX_NOACTIVATE = 0x08000000, WS_EX_TRANSPARENT = 0x00000020;
 
 struct TCreateParams {
     uint32_t Style = WS_CHILD;

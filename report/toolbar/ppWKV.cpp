@@ -986,9 +986,58 @@ TPoint TppWKVPopupWindow::BorderSize() const
     return border;
 }
 
+void TppWKVPopupWindow::SetVisible(bool value)
+{
+    if (!value)
+        FShadows.reset();
+    TppWKPopupWindow::SetVisible(value);
+}
+
+TRect TppWKVPopupWindow::ShadowParentRect() const
+{
+    TppWKView* parentView = GetView()->GetParentView();
+    if (!parentView)
+        return FControlRect;
+    const bool chevron = ViewType() == VIEW_POPUP_CHEVRON;
+    TppWKItemViewer* open = parentView->GetOpenViewer();
+    if (!open || !parentView->GetWindow() || !(dynamic_cast<TppWKVItemViewer*>(open) || chevron))
+        return {};
+    if (!chevron && IsViewOfKind(ViewTypeOfView(parentView), VIEW_POPUP_MENU))
+        return {};
+    const TRect& b = open->GetBoundsRect();
+    const TPoint topLeft = parentView->GetWindow()->ClientToScreen(b.TopLeft());
+    return Bounds(topLeft.X, topLeft.Y, b.Width(), b.Height());
+}
+
+void TppWKVPopupWindow::MakeShadows()
+{
+    FShadows.reset();
+    if (ViewType() == VIEW_POPUP_CONTROL || GetComponentState().Contains(csDestroying))
+        return;
+    const int32_t type = Theme().GetPopupShadowType();
+    if (type != SHADOW_ATTACHED && type != SHADOW_DETACHED)
+        return;
+    const TRect parent = type == SHADOW_ATTACHED ? ShadowParentRect() : TRect();
+    FShadows = std::make_unique<TShadows>(parent, GetBoundsRect(), 4);
+    FShadows->Show(this);
+}
+
+void TppWKVPopupWindow::BoundsChanged(const TRect& oldBounds)
+{
+    TppWKPopupWindow::BoundsChanged(oldBounds);
+    // A moved or resized popup takes its shadow along.
+    if (FShadows && GetVisible())
+        MakeShadows();
+}
+
 void TppWKVPopupWindow::Dispatch(TMessage& message)
 {
     switch (message.Msg) {
+    case WM_WK_POPUPSHOW:
+        TppWKPopupWindow::Dispatch(message);
+        if (message.WParam == 2 || message.WParam == 3)
+            MakeShadows();
+        return;
     case WKVM_GETVIEWTYPE:
         message.Result = ViewType();
         return;

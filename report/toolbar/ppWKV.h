@@ -13,6 +13,7 @@
 #include "report/toolbar/ppWKDPopup.h"
 #include "report/toolbar/ppWKDToolbar.h"
 #include "report/toolbar/ppWKVThemes.h"
+#include "report/toolbar/ppWKVUtils.h"
 
 // --- The nexus
 
@@ -314,13 +315,22 @@ public:
     const TRect& GetControlRect() const { return FControlRect; }
     void SetControlRect(const TRect& value) { FControlRect = value; }
     virtual int32_t ViewType() const;
+    void SetVisible(bool value) override;
+    // The drop shadow while the popup shows one.
+    const TShadows* Shadows() const { return FShadows.get(); }
 
 protected:
     void Dispatch(TMessage& message) override;
     void Paint() override;
+    void BoundsChanged(const TRect& oldBounds) override;
 
 private:
+    void MakeShadows();
+    // The parent item's rectangle on screen that an attached shadow leaves out.
+    TRect ShadowParentRect() const;
+
     TRect FControlRect;
+    std::unique_ptr<TShadows> FShadows;
 };
 
 class TppWKVPopupMenu : public TppWKPopupMenu {

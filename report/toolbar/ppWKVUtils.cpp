@@ -658,3 +658,55 @@ void DrawBitsGlyphCentered(TCanvas& canvas, const TRect& rect, int32_t width, TC
             if (!(bits[row] & (0x80 >> col)))
                 canvas.SetPixel(left + col, top + row, rgb);
 }
+
+// ---------------------------------------------------------------------------
+// Shadow windows
+
+VELMIRA_CLASS_INFO(TShadow, table)
+{
+    (void)table;
+}
+
+TShadow::TShadow(const TShadowStrip& strip) : TCustomControl(nullptr), FStrip(strip)
+{
+    SetVisible(false);
+    SetBounds(strip.Bounds.Left, strip.Bounds.Top, strip.Bounds.Width(), strip.Bounds.Height());
+}
+
+void TShadow::CreateParams(TCreateParams& params)
+{
+    TCustomControl::CreateParams(params);
+    params.Style = WS_POPUP;
+    params.ExStyle |= WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE | WS_EX_TRANSPARENT;
+}
+
+void TShadow::Paint() { GetCanvas()->FillSolidRect(GetClientRect(), ColorToRGB(clBtnShadow)); }
+
+void TShadow::Show(TWinControl* popup)
+{
+    SetVisible(true);
+    if (popup)
+        popup->BringToFront();
+}
+
+TShadows::TShadows(const TRect& parentRect, const TRect& popupRect, int32_t size)
+{
+    // Without blending windows the flat strips are half as deep.
+    for (const std::optional<TShadowStrip>& strip : ShadowStripsFor(parentRect, popupRect, size / 2))
+        if (strip && !strip->Bounds.IsEmpty())
+            FStrips.push_back(std::make_unique<TShadow>(*strip));
+}
+
+void TShadows::Show(TWinControl* popup)
+{
+    for (const std::unique_ptr<TShadow>& strip : FStrips)
+        strip->Show(popup);
+}
+
+std::vector<const TShadow*> TShadows::Strips() const
+{
+    std::vector<const TShadow*> strips;
+    for (const std::unique_ptr<TShadow>& strip : FStrips)
+        strips.push_back(strip.get());
+    return strips;
+}

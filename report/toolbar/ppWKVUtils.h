@@ -10,6 +10,7 @@
 
 #include "platform/core/TypInfo.h"
 #include "platform/graphics/Canvas.h"
+#include "platform/ui/Controls.h"
 
 #include <array>
 #include <optional>
@@ -106,3 +107,38 @@ std::array<std::optional<TShadowStrip>, 6> ShadowStripsFor(const TRect& parentRe
                                                           int32_t size);
 // The strip's alpha values, row by row (black pixels of that opacity).
 std::vector<uint8_t> ShadowAlphaPattern(const TShadowStrip& strip);
+
+// One strip of a shadow on screen: a borderless window the mouse passes
+// through, shown right behind its popup. Windows here cannot blend with
+// what lies below, so the strip is flat in the button-shadow colour.
+class TShadow : public TCustomControl {
+    VELMIRA_CLASS(TShadow, TCustomControl)
+
+public:
+    explicit TShadow(const TShadowStrip& strip);
+
+    const TShadowStrip& Strip() const { return FStrip; }
+    // Shows the strip without activating it, then puts the popup over it.
+    void Show(TWinControl* popup);
+
+protected:
+    void CreateParams(TCreateParams& params) override;
+    void Paint() override;
+
+private:
+    TShadowStrip FStrip;
+};
+
+// The shadow of a popup (popupRect) hanging from its parent item
+// (parentRect, may be empty), both on screen.
+class TShadows {
+public:
+    TShadows(const TRect& parentRect, const TRect& popupRect, int32_t size);
+
+    void Show(TWinControl* popup);
+    // The strips made, in the order V1, H1, V2, H2, V3, H3.
+    std::vector<const TShadow*> Strips() const;
+
+private:
+    std::vector<std::unique_ptr<TShadow>> FStrips;
+};

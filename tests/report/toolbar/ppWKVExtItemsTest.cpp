@@ -4,6 +4,7 @@
 #include "report/toolbar/ppToolbarWKV.h"
 
 #include "RecordingTheme.h"
+#include "report/toolbar/ppWKDCommon.h"
 #include "tests/support/ui/UiHarness.h"
 
 #include <gtest/gtest.h>
@@ -168,6 +169,63 @@ TEST_F(EditItems, MeasuredByTheThemesMetrics)
     }
     TRecordingTheme::IntegerMetrics() = TRecordingTheme::DefaultIntegerMetrics();
     TRecordingTheme::BooleanMetrics().clear();
+}
+
+} // namespace
+
+namespace {
+
+TppWKVPopupWindow* OpenThemedPopup()
+{
+    for (TWinControl* window : UiTest::TopLevelWindows())
+        if (auto* popup = dynamic_cast<TppWKVPopupWindow*>(window))
+            return popup;
+    return nullptr;
+}
+
+TEST(PopupShadows, DetachedShadowsHugThePopupAndLeaveWithIt)
+{
+    UiTest::TUiApp app;
+    TForm* form = app.App().CreateForm<TForm>();
+    form->SetBounds(100, 100, 300, 200);
+    auto* menu = new TppWKVPopupMenu(form);
+    for (const char* caption : {"Copiar", "Colar"}) {
+        auto* item = new TppWKVItem(form);
+        item->SetCaption(caption);
+        menu->GetItems()->Add(item);
+    }
+    UiTest::ShowForm(form);
+    const bool animation = ppWKSystemSettings().MenuAnimation;
+    ppWKSystemSettings().MenuAnimation = false;
+    for (const int32_t type : {SHADOW_NONE, SHADOW_DETACHED}) {
+        TRecordingTheme::ShadowType() = type;
+        std::vector<TRect> strips;
+        TRect popupRect;
+        UiTest::TLoopScript script({[] {}, [] {}, [&] {
+                                        TppWKVPopupWindow* popup = OpenThemedPopup();
+                                        ASSERT_NE(popup, nullptr);
+                                        popupRect = popup->GetBoundsRect();
+                                        if (popup->Shadows())
+                                            for (const TShadow* strip : popup->Shadows()->Strips())
+                                                strips.push_back(strip->GetBoundsRect());
+                                        if (type == SHADOW_DETACHED)
+                                            UiTest::SaveScreenArea(TRect(popupRect.Left - 10, popupRect.Top - 10,
+                                                                         popupRect.Right + 10, popupRect.Bottom + 10),
+                                                                   "shadow");
+                                        UiTest::Key(Qt::Key_Escape);
+                                    }});
+        menu->Popup(150, 150);
+        if (type == SHADOW_NONE) {
+            EXPECT_TRUE(strips.empty());
+            continue;
+        }
+        // Flat strips, half the depth: right and below.
+        const TRect& w = popupRect;
+        EXPECT_EQ(strips, (std::vector<TRect>{{w.Right, w.Top + 2, w.Right + 2, w.Bottom},
+                                             {w.Left + 2, w.Bottom, w.Right + 2, w.Bottom + 2}}));
+    }
+    TRecordingTheme::ShadowType() = SHADOW_NONE;
+    ppWKSystemSettings().MenuAnimation = animation;
 }
 
 } // namespace
