@@ -668,10 +668,7 @@ void TReader::ReadPropValue(TPersistent* instance, const TPropInfo* prop)
             const TClass cls = prop->ClassType();
             if (!cls || !cls->InheritsFrom(TComponent::ClassInfo()))
                 RaiseInvalidValue();
-            QString name = ReadIdent();
-            if (OnReferenceName)
-                OnReferenceName(this, name);
-            FFixups.push_back({instance, prop, name});
+            FFixups.push_back({instance, prop, ReadIdent()});
             return;
         }
         default:
@@ -883,8 +880,13 @@ void TReader::ResolveFixup(const TFixup& fixup)
             SetMethodProp(fixup.Instance, fixup.Prop, TMethod{FLookupRoot, code});
         return;
     }
+    // Asked only now, when every component of the stream has its name: a
+    // reference may name a component further down that was renamed.
+    QString name = fixup.Name;
+    if (OnReferenceName)
+        OnReferenceName(this, name);
     // A component that is not there (yet) leaves the reference empty.
-    if (TComponent* component = FindNestedComponent(fixup.Name))
+    if (TComponent* component = FindNestedComponent(name))
         SetObjectProp(fixup.Instance, fixup.Prop, component);
 }
 

@@ -86,7 +86,7 @@ public:
     // ignored (handled = true: the value is skipped); OnFindMethod may supply
     // a method the root does not publish (clear error then); OnSetName may
     // change the name given to a component read; OnReferenceName may change
-    // the name of a referred component.
+    // the name of a referred component, once the whole stream has been read.
     std::function<void(TReader* reader, const QString& message, bool& handled)> OnError;
     std::function<void(TReader* reader, const QString& methodName, const TMethodInfo*& address, bool& error)>
         OnFindMethod;

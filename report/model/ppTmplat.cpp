@@ -9,6 +9,7 @@
 #include "platform/ui/Controls.h"
 #include "report/foundation/ppForms.h"
 #include "report/foundation/ppResourceManager.h"
+#include "report/foundation/ppUtils.h"
 #include "report/model/ppBands.h"
 #include "report/model/ppClass.h"
 #include "report/model/ppDB.h"
@@ -678,6 +679,10 @@ void TppReportTemplate::ReaderSetName(TReader* aReader, TComponent* aComponent, 
         return;
     ModifiedNames().insert(aName.toUpper(), aComponent);
     aName = FReport->GetValidName(aComponent);
+    // The report numbers names among components of the same class; the form
+    // may hold another kind of component under that name.
+    for (int32_t number = 1; owner->FindComponent(aName); ++number)
+        aName = ppComponentNameBase(aComponent) + QString::number(number);
 }
 
 void TppReportTemplate::ReaderReferenceName(TReader*, QString& aName)

@@ -3,6 +3,7 @@
 #include "report/foundation/ppPrinterSetup.h"
 #include "report/model/ppBands.h"
 #include "report/model/ppCtrls.h"
+#include "report/model/ppMemo.h"
 #include "report/model/ppTmplat.h"
 #include "tests/report/engine/EngineFixture.h"
 #include "tests/report/model/PipelineFixture.h"
@@ -428,4 +429,30 @@ TEST(ppTmplatTest, TheReportStoresItsColumnWidthAndPipelineNameUnderTheirOwnName
         EXPECT_EQ(loaded.Report->GetmmColumnWidth(), item.ColumnWidth);
         EXPECT_EQ(loaded.Report->GetUnits(), item.Units);
     }
+}
+
+TEST(ppTmplatTest, AComponentWhoseNameTheFormHasIsRenamedAndReferencesFollow)
+{
+    TTemplateForm source;
+    auto* first = new TppMemo(source.Tables.Form());
+    first->SetName(QStringLiteral("ppMemo1"));
+    first->SetBand(source.Report->GetDetailBand());
+    auto* second = new TppMemo(source.Tables.Form());
+    second->SetName(QStringLiteral("ppMemo2"));
+    second->SetBand(source.Report->GetDetailBand());
+    second->SetShiftRelativeTo(first);
+    const QByteArray bytes = source.Saved(ftASCII);
+    ASSERT_TRUE(bytes.contains("ShiftRelativeTo = ppMemo1"));
+
+    TTemplateForm target(false);
+    auto* stranger = new TComponent(target.Tables.Form());
+    stranger->SetName(QStringLiteral("ppMemo1"));
+    target.Load(bytes);
+    auto* memo = dynamic_cast<TppMemo*>(target.Tables.Form()->FindComponent(QStringLiteral("ppMemo2")));
+    ASSERT_NE(memo, nullptr);
+    TppStretchable* relative = memo->GetShiftRelativeTo();
+    ASSERT_NE(relative, nullptr);
+    EXPECT_NE(relative->GetName(), QStringLiteral("ppMemo1"));
+    EXPECT_EQ(relative->GetBand(), target.Report->GetDetailBand());
+    EXPECT_EQ(target.Tables.Form()->FindComponent(QStringLiteral("ppMemo1")), stranger);
 }
