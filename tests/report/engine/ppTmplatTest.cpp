@@ -456,3 +456,15 @@ TEST(ppTmplatTest, AComponentWhoseNameTheFormHasIsRenamedAndReferencesFollow)
     EXPECT_EQ(relative->GetBand(), target.Report->GetDetailBand());
     EXPECT_EQ(target.Tables.Form()->FindComponent(QStringLiteral("ppMemo1")), stranger);
 }
+
+TEST(ppTmplatTest, IgnoredReadErrorsLetTheRestOfTheTemplateLoad)
+{
+    TTemplateForm source;
+    QByteArray text = source.Saved(ftASCII);
+    text.replace("mmBottomOffset = 0", "mmNoSuchOffset = 0");
+    TTemplateForm target(false);
+    target.Report->GetTemplate()->SetIgnoreErrors(true);
+    target.Load(text);
+    EXPECT_EQ(target.Report->GetBandCount(), source.Report->GetBandCount());
+    EXPECT_EQ(target.Pages(), source.Pages());
+}
