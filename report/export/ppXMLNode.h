@@ -43,6 +43,7 @@ public:
     // the next sibling of the nearest ancestor that has one; null at the end.
     TppXMLNode* GetNext() const;
     TppXMLNode* GetNextSibling() const;
+    virtual bool IsTextNode() const { return false; }
 
 protected:
     friend class TppXMLElementNode;
@@ -58,6 +59,7 @@ public:
     void SetText(const QString& aValue) { FText = aValue; }
     // The text exactly as stored.
     void AppendXMLText(QString& aText, int32_t aLevel) const override;
+    bool IsTextNode() const override { return true; }
 
 private:
     QString FText;
