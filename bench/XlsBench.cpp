@@ -9,25 +9,33 @@
 // runs at 1,000 and 10,000 items, with the writer's streams in memory and in
 // temporary files; bench/xlwt_listing.py writes the same rows with xlwt in
 // the same run (counter xlwt_items_per_second).
+// BM_XlsxDataListing and BM_XlsxReportListing: the same with the zipped XML
+// devices "XlsxData" and "XlsxReport" (listing-data.xlsx and
+// listing-report.xlsx), beside bench/openpyxl_listing.py writing the rows
+// with openpyxl in write-only mode (openpyxl_items_per_second). Every
+// listing also counts the peak memory the run added to the process
+// (peak_mb).
 
+#include "BenchApplication.h"
 #include "platform/rtl/StringList.h"
 #include "report/export/ExportClasses.h"
 #include "report/export/ppXLSDevice.h"
 #include "report/export/ppXLSRowBuilder.h"
 #include "report/export/ppXLSWriter.h"
+#include "report/export/ppXlsxDevice.h"
 #include "report/foundation/ppDrwCmd.h"
 #include "report/foundation/ppOutputSettings.h"
 #include "tests/report/pdf/ListingPages.h"
 
-#include "BenchApplication.h"
-
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+#include <cstring>
 
 namespace {
 
@@ -133,12 +141,13 @@ void TypeListing(const std::vector<std::unique_ptr<TppPage>>& aPages)
     }
 }
 
-// xlwt's items per second for the same number of rows; 0 when it cannot run.
-double XlwtItemsPerSecond(int32_t aItems)
+// An outside script's items per second for the same number of rows; 0 when
+// it cannot run.
+double ScriptItemsPerSecond(const QString& aScript, int32_t aItems)
 {
     const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
     QProcess process;
-    process.start(python, {QStringLiteral(VELMIRA_SOURCE_DIR "/bench/xlwt_listing.py"), QString::number(aItems)});
+    process.start(python, {QStringLiteral(VELMIRA_SOURCE_DIR "/bench/") + aScript, QString::number(aItems)});
     if (!process.waitForFinished(600000) || process.exitCode() != 0)
         return 0;
     const QRegularExpressionMatch match = QRegularExpression(QStringLiteral(R"(([\d.]+) items/s)"))
@@ -146,7 +155,29 @@ double XlwtItemsPerSecond(int32_t aItems)
     return match.hasMatch() ? match.captured(1).toDouble() : 0;
 }
 
-template <class TDevice> void XlsListing(benchmark::State& state, const QString& aFileName)
+// A line of /proc/self/status in bytes ("VmRSS:", "VmHWM:").
+double StatusBytes(const char* aKey)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(aKey))
+            return line.mid(qsizetype(std::strlen(aKey))).trimmed().split(' ').front().toDouble() * 1024;
+    return 0;
+}
+
+// The high-water mark starts again at what the process holds now.
+void ResetPeakMemory()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+template <class TDevice>
+void XlsListing(benchmark::State& state, const QString& aFileName, const QString& aScript,
+                const std::string& aCounter)
 {
     EnsureBenchApplication();
     RegisterExportClasses();
@@ -157,10 +188,12 @@ template <class TDevice> void XlsListing(benchmark::State& state, const QString&
     const QString named = qEnvironmentVariable("VELMIRA_TEST_OUTPUT");
     const QString folder = named.isEmpty() ? temporary.path() : named;
     QDir().mkpath(folder);
-    const QString fileName =
-        folder + u'/' + (items == 10000 && state.range(1) == 0 ? aFileName : QStringLiteral("listing-scratch.xls"));
+    const QString scratch = QStringLiteral("listing-scratch.") + aFileName.section(u'.', -1);
+    const QString fileName = folder + u'/' + (items == 10000 && state.range(1) == 0 ? aFileName : scratch);
     TppXLSSettings settings;
     settings.SetCacheToFile(state.range(1) != 0);
+    ResetPeakMemory();
+    const double baseline = StatusBytes("VmRSS:");
     for (auto _ : state) {
         TDevice device(nullptr);
         device.SetXLSSettings(&settings);
@@ -170,21 +203,36 @@ template <class TDevice> void XlsListing(benchmark::State& state, const QString&
             device.ReceivePage(page.get());
         device.EndJob();
     }
+    state.counters["peak_mb"] = (StatusBytes("VmHWM:") - baseline) / (1024 * 1024);
     state.SetItemsProcessed(state.iterations() * items);
-    state.counters["xlwt_items_per_second"] = XlwtItemsPerSecond(items);
+    state.counters[aCounter] = ScriptItemsPerSecond(aScript, items);
 }
 
 void BM_XlsDataListing(benchmark::State& state)
 {
-    XlsListing<TppXLSDataDevice>(state, QStringLiteral("listing-data.xls"));
+    XlsListing<TppXLSDataDevice>(state, QStringLiteral("listing-data.xls"), QStringLiteral("xlwt_listing.py"),
+                                 "xlwt_items_per_second");
 }
 
 void BM_XlsReportListing(benchmark::State& state)
 {
-    XlsListing<TppXLSReportDevice>(state, QStringLiteral("listing-report.xls"));
+    XlsListing<TppXLSReportDevice>(state, QStringLiteral("listing-report.xls"),
+                                   QStringLiteral("xlwt_listing.py"), "xlwt_items_per_second");
 }
 
-}  // namespace
+void BM_XlsxDataListing(benchmark::State& state)
+{
+    XlsListing<TppXlsxDataDevice>(state, QStringLiteral("listing-data.xlsx"),
+                                  QStringLiteral("openpyxl_listing.py"), "openpyxl_items_per_second");
+}
+
+void BM_XlsxReportListing(benchmark::State& state)
+{
+    XlsListing<TppXlsxReportDevice>(state, QStringLiteral("listing-report.xlsx"),
+                                    QStringLiteral("openpyxl_listing.py"), "openpyxl_items_per_second");
+}
+
+} // namespace
 
 BENCHMARK(BM_XlsDataListing)
     ->ArgNames({"items", "cacheToFile"})
@@ -203,4 +251,14 @@ BENCHMARK(BM_XlsDataRows)
     ->Args({1000, 0})
     ->Args({10000, 0})
     ->Args({10000, 1})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_XlsxDataListing)
+    ->ArgNames({"items", "cacheToFile"})
+    ->Args({1000, 0})
+    ->Args({10000, 0})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_XlsxReportListing)
+    ->ArgNames({"items", "cacheToFile"})
+    ->Args({1000, 0})
+    ->Args({10000, 0})
     ->Unit(benchmark::kMillisecond);
