@@ -2,6 +2,8 @@
 
 #include "platform/rtl/Files.h"
 
+#include <QFileInfo>
+
 VELMIRA_CLASS_INFO(TppOAuth2Settings, table)
 {
     table.Property("ClientID", &TppOAuth2Settings::GetClientID, &TppOAuth2Settings::SetClientID);
@@ -119,9 +121,12 @@ void TppEmailSettings::RetrieveSignature(TStrings& aSignature) const
 {
     if (FSignature->GetCount() == 0)
         return;
-    const QString fileName = FSignature->GetStrings(0);
-    if (FileExists(fileName))
-        aSignature.LoadFromFile(fileName);
+    // Only a plain file of signature size is read: a folder, a device or a
+    // huge file named by the first line would fail, block or fill the message.
+    constexpr qint64 ppMaxSignatureFileSize = 64 * 1024;
+    const QFileInfo file(FSignature->GetStrings(0));
+    if (file.isFile() && file.size() <= ppMaxSignatureFileSize)
+        aSignature.LoadFromFile(file.filePath());
     else
         aSignature.Assign(FSignature.get());
 }

@@ -44,7 +44,8 @@ public:
     void Assign(TPersistent* aSource) override;
     // Back to the settings of a new object.
     void Clear();
-    // The signature lines, or the file its first line names when that exists.
+    // The signature lines, or the file its first line names when that is a
+    // plain file of at most 64 KiB.
     void RetrieveSignature(TStrings& aSignature) const;
 
     const QString& GetReportFormat() const { return FReportFormat; }

@@ -6,6 +6,9 @@
 #include "report/foundation/ppOutputSettings.h"
 #include "report/foundation/ppPDFSettings.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -214,6 +217,43 @@ TEST_F(SettingsTest, EmailSettingsCopyClearAndSignature)
     EXPECT_EQ(copy.GetRecipients()->GetCount(), 0);
     EXPECT_EQ(copy.GetPort(), 0);
     EXPECT_TRUE(copy.GetOAuth2()->GetClientID().isEmpty());
+}
+
+// A signature's first line is read as a file only when it names a plain
+// file of signature size; anything else is the signature itself.
+TEST_F(SettingsTest, ASignatureFileIsReadOnlyWhenPlainAndSmall)
+{
+    QTemporaryDir folder;
+    const QString small = folder.filePath(u"assinatura.txt"_qs);
+    const QString large = folder.filePath(u"grande.txt"_qs);
+    for (const auto& [name, size] : {std::pair{small, 0}, std::pair{large, 64 * 1024 + 1}}) {
+        QFile file(name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(size ? QByteArray(size, 'x') : QByteArray("Ana Souza\r\nVendas\r\n"));
+    }
+    const QString link = folder.filePath(u"atalho.txt"_qs);
+    ASSERT_TRUE(QFile::link(small, link));
+    const struct {
+        QString FirstLine;
+        QStringList Expected;
+    } cases[] = {
+        {small, {u"Ana Souza"_qs, u"Vendas"_qs}},
+        {large, {large, u"segunda"_qs}},
+        {folder.path(), {folder.path(), u"segunda"_qs}},
+        {u"/dev/zero"_qs, {u"/dev/zero"_qs, u"segunda"_qs}},
+        {link, {u"Ana Souza"_qs, u"Vendas"_qs}},
+    };
+    for (const auto& c : cases) {
+        TppEmailSettings mail;
+        mail.GetSignature()->Add(c.FirstLine);
+        mail.GetSignature()->Add(u"segunda"_qs);
+        TStrings signature;
+        mail.RetrieveSignature(signature);
+        QStringList lines;
+        for (int i = 0; i < signature.GetCount(); ++i)
+            lines << signature.GetStrings(i);
+        EXPECT_EQ(lines, c.Expected) << c.FirstLine.toStdString();
+    }
 }
 
 TEST_F(SettingsTest, ThreadSyncReleasesOneWaiterAtATime)
