@@ -101,9 +101,13 @@ void TppBandedReport::StartJob()
 VELMIRA_CLASS_INFO(TppReport, table)
 {
     table.Property("CachePages", &TppReport::GetCachePages, &TppReport::SetCachePages).Default(false);
+    table.Property("OutlineSettings", &TppReport::GetOutlineSettings, &TppReport::SetOutlineSettings);
+    table.Property("ThumbnailSettings", &TppReport::GetThumbnailSettings, &TppReport::SetThumbnailSettings);
 }
 
-TppReport::TppReport(TComponent* aOwner) : TppBandedReport(aOwner)
+TppReport::TppReport(TComponent* aOwner)
+    : TppBandedReport(aOwner), FOutlineSettings(std::make_unique<TppOutlineReportSettings>(this)),
+      FThumbnailSettings(std::make_unique<TppThumbnailSettings>(this))
 {
     FCacheManager = new TppCacheManager(this);
     if (TppCustomEngine* engine = GetEngine()) {
@@ -294,6 +298,15 @@ void TppReport::Convert(int32_t aVersionNo)
     inherited::Convert(aVersionNo);
     if (aVersionNo < 1270 && FHasOldOrientation)
         GetPrinterSetup()->SetOrientation(FOldLandscape ? poLandscape : poPortrait);
+    // Reports from before the outline existed open without one.
+    if (aVersionNo < 6100)
+        FOutlineSettings->SetEnabled(false);
+}
+
+void TppReport::iOutlineSettingsChanged()
+{
+    SetModified(true);
+    Reset();
 }
 
 // ---------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "report/model/ppBands.h"
 #include "report/model/ppCache.h"
 #include "report/model/ppClass.h"
+#include "report/model/ppOutlineSettings.h"
 #include "report/foundation/ppProd.h"
 
 #include <functional>
@@ -47,7 +48,7 @@ private:
     }
 };
 
-class TppReport : public TppBandedReport {
+class TppReport : public TppBandedReport, public IppOutlineParticipant {
     VELMIRA_CLASS(TppReport, TppBandedReport)
 
 public:
@@ -86,6 +87,12 @@ public:
     const QString& GetDataSource() const { return FDataSource; }
     float GetRowSpacing() const override { return FRowSpacing; }
     const QString& GetLegacyOnPrintingComplete() const { return FOnPrintingComplete; }
+    TppOutlineReportSettings* GetOutlineSettings() const { return FOutlineSettings.get(); }
+    void SetOutlineSettings(TppOutlineReportSettings* aValue) { FOutlineSettings->Assign(aValue); }
+    TppThumbnailSettings* GetThumbnailSettings() const { return FThumbnailSettings.get(); }
+    void SetThumbnailSettings(TppThumbnailSettings* aValue) { FThumbnailSettings->Assign(aValue); }
+    TppOutlineSettings* iOutlineSettings() override { return GetOutlineSettings(); }
+    void iOutlineSettingsChanged() override;
 
     TppReportInitializeEvent OnInitializeParameters;
 
@@ -101,6 +108,8 @@ private:
     bool FHasOldOrientation = false;
     QString FOnPrintingComplete;
     bool FReleased = false;
+    std::unique_ptr<TppOutlineReportSettings> FOutlineSettings;
+    std::unique_ptr<TppThumbnailSettings> FThumbnailSettings;
 };
 
 class TppChildReport : public TppBandedReport {

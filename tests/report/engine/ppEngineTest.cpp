@@ -7,6 +7,8 @@
 #include "report/foundation/ppRTTI.h"
 #include "report/foundation/ppPage.h"
 #include "report/foundation/ppPrinterSetup.h"
+#include "platform/core/ComponentStream.h"
+#include "platform/core/ObjectText.h"
 #include "platform/rtl/StringList.h"
 #include "report/model/ppCache.h"
 #include "report/model/ppCtrls.h"
@@ -637,4 +639,38 @@ TEST_F(ppEngineTest, ScriptsReachTheReportsBandsCacheAndEvents)
     EXPECT_EQ(rec.EventID, 136);
     ASSERT_TRUE(rec.Params);
     EXPECT_EQ(rec.Params->GetCount(), 1);
+}
+
+// A report read from its text, with the registered classes.
+std::unique_ptr<TppReport> ReportFromText(const QByteArray& aText)
+{
+    TBytesStream stream(ObjectTextToBinary(aText));
+    return std::unique_ptr<TppReport>(dynamic_cast<TppReport*>(ReadComponentFromStream(stream, nullptr)));
+}
+
+TEST_F(ppEngineTest, OutlineAndThumbnailSettingsStreamWithTheReportAndOldReportsOpenWithoutOutline)
+{
+    TppReport written(nullptr);
+    written.SetName(QStringLiteral("ppReport1"));
+    written.GetOutlineSettings()->SetCreatePageNodes(false);
+    written.GetThumbnailSettings()->SetDeadSpace(12);
+    written.GetThumbnailSettings()->SetVisible(false);
+    TBytesStream out;
+    WriteComponentToStream(out, &written);
+    const QByteArray text = ObjectBinaryToText(out.GetBytes());
+    const std::unique_ptr<TppReport> read = ReportFromText(text);
+    ASSERT_TRUE(read) << text.toStdString();
+    EXPECT_FALSE(read->GetOutlineSettings()->GetCreatePageNodes());
+    EXPECT_TRUE(read->GetOutlineSettings()->GetEnabled());
+    EXPECT_EQ(read->GetThumbnailSettings()->GetDeadSpace(), 12);
+    EXPECT_FALSE(read->GetThumbnailSettings()->GetVisible());
+    EXPECT_TRUE(read->GetThumbnailSettings()->GetEnabled());
+
+    for (const auto& [version, enabled] : std::vector<std::pair<QByteArray, bool>>{{"6.0", false}, {"6.1", true}}) {
+        const std::unique_ptr<TppReport> old =
+            ReportFromText("object ppReport1: TppReport\n  Version = '" + version + "'\nend\n");
+        ASSERT_TRUE(old);
+        EXPECT_EQ(old->GetOutlineSettings()->GetEnabled(), enabled) << version.toStdString();
+        EXPECT_FALSE(old->GetModified()) << "converting is no user change";
+    }
 }
