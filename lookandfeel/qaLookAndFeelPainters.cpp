@@ -2736,3 +2736,280 @@ TqaBorders SchedulerNavigationButtonSides(bool isNextButton)
 {
     return isNextButton ? TqaBorders{bLeft, bTop, bBottom} : TqaBorders{bTop, bRight, bBottom};
 }
+
+// ------------------------------------------------------------ breadcrumb edit
+
+namespace {
+
+TqaButtonState BreadcrumbButtonState(TqeBreadcrumbEditButtonState state)
+{
+    switch (state) {
+    case qebcbsHot:
+        return qabsHot;
+    case qebcbsPressed:
+        return qabsPressed;
+    case qebcbsDisabled:
+        return qabsDisabled;
+    default:
+        return qabsNormal;
+    }
+}
+
+TRect ScaledOffsets(int32_t left, int32_t top, int32_t right, int32_t bottom)
+{
+    return Rect(ScaleByScreenDpi(left), ScaleByScreenDpi(top), ScaleByScreenDpi(right), ScaleByScreenDpi(bottom));
+}
+
+} // namespace
+
+TColor TqaCustomLookAndFeelPainter::BreadcrumbEditBackgroundColor(TqeBreadcrumbEditButtonState)
+{
+    return clBtnFace;
+}
+
+TRect TqaCustomLookAndFeelPainter::BreadcrumbEditBordersSize()
+{
+    return Rect(1, 1, 1, 1);
+}
+
+int32_t TqaCustomLookAndFeelPainter::BreadcrumbEditButtonAreaSeparatorSize()
+{
+    return 2;
+}
+
+TRect TqaCustomLookAndFeelPainter::BreadcrumbEditButtonContentOffsets(bool, bool)
+{
+    return ScaledOffsets(3, 3, 3, 3);
+}
+
+int32_t TqaCustomLookAndFeelPainter::BreadcrumbEditDropDownButtonWidth()
+{
+    return GetSystemMetrics(SM_CXHSCROLL);
+}
+
+bool TqaCustomLookAndFeelPainter::BreadcrumbEditIsFadingSupports()
+{
+    return false;
+}
+
+int32_t TqaCustomLookAndFeelPainter::BreadcrumbEditNodeDelimiterSize()
+{
+    return ScaleByScreenDpi(16);
+}
+
+TColor TqaCustomLookAndFeelPainter::BreadcrumbEditNodeTextColor(TqeBreadcrumbEditButtonState state)
+{
+    return ButtonSymbolColor(state == qebcbsDisabled ? qabsDisabled : qabsNormal, clDefault);
+}
+
+TRect TqaCustomLookAndFeelPainter::BreadcrumbEditNodeTextOffsets()
+{
+    return ScaledOffsets(4, 4, 4, 4);
+}
+
+TSize TqaCustomLookAndFeelPainter::BreadcrumbEditProgressChunkOverlaySize()
+{
+    return {0, 0};
+}
+
+TRect TqaCustomLookAndFeelPainter::BreadcrumbEditProgressChunkPadding()
+{
+    return Rect(1, 1, 1, 1);
+}
+
+void TqaCustomLookAndFeelPainter::DrawBreadcrumbEditBorders(TqaCanvas* canvas, const TRect& r,
+                                                            const TqaBorders& borders, TqeBreadcrumbEditButtonState)
+{
+    canvas->DrawComplexFrame(r, clBtnShadow, clBtnHighlight, borders);
+}
+
+void TqaCustomLookAndFeelPainter::DrawBreadcrumbEditButtonAreaSeparator(TqaCanvas*, const TRect&,
+                                                                        TqeBreadcrumbEditButtonState)
+{
+}
+
+void TqaCustomLookAndFeelPainter::DrawBreadcrumbEditButton(TqaCanvas* canvas, const TRect& r,
+                                                           TqeBreadcrumbEditButtonState state, bool, bool)
+{
+    if (state != qebcbsNormal && state != qebcbsDisabled)
+        DrawButton(canvas, r, QString(), BreadcrumbButtonState(state), true, clDefault, clDefault, false, false);
+}
+
+void TqaCustomLookAndFeelPainter::DrawBreadcrumbEditDropDownButton(TqaCanvas* canvas, const TRect& r,
+                                                                   TqeBreadcrumbEditButtonState state,
+                                                                   bool isInEditor)
+{
+    if (isInEditor)
+        DrawButton(canvas, r, QString(), BreadcrumbButtonState(state), true, clDefault, clDefault, false, false);
+    else
+        DrawBreadcrumbEditButton(canvas, r, state, true, true);
+}
+
+void TqaCustomLookAndFeelPainter::DrawBreadcrumbEditDropDownButtonGlyph(TqaCanvas* canvas, const TRect& r,
+                                                                        TqeBreadcrumbEditButtonState state, bool)
+{
+    DrawDropDownArrowGlyph(canvas, ShrunkOnSides(r, qaAllBorders, 2),
+                           ButtonSymbolColor(BreadcrumbButtonState(state), clDefault));
+}
+
+void TqaCustomLookAndFeelPainter::DrawBreadcrumbEditNode(TqaCanvas* canvas, const TRect& r,
+                                                         TqeBreadcrumbEditButtonState state, bool hasDelimiter)
+{
+    DrawBreadcrumbEditButton(canvas, r, state, false, hasDelimiter);
+}
+
+void TqaCustomLookAndFeelPainter::DrawBreadcrumbEditNodeDelimiter(TqaCanvas* canvas, const TRect& r,
+                                                                  TqeBreadcrumbEditButtonState state)
+{
+    DrawBreadcrumbEditButton(canvas, r, state, false, false);
+}
+
+void TqaCustomLookAndFeelPainter::DrawBreadcrumbEditNodeDelimiterGlyph(TqaCanvas* canvas, const TRect& r,
+                                                                       TqeBreadcrumbEditButtonState state)
+{
+    DrawArrow(canvas, r, adDown, BreadcrumbEditNodeTextColor(state));
+}
+
+void TqaCustomLookAndFeelPainter::DrawBreadcrumbEditNodeMoreButtonGlyph(TqaCanvas* canvas, const TRect& r,
+                                                                        TqeBreadcrumbEditButtonState state)
+{
+    DrawBreadcrumbEditNodeDelimiterGlyph(canvas, r, state);
+}
+
+void TqaCustomLookAndFeelPainter::DrawBreadcrumbEditProgressChunk(TqaCanvas* canvas, const TRect& r)
+{
+    canvas->FillRect(r, TColor(0xAAA8A4));
+}
+
+void TqaCustomLookAndFeelPainter::DrawBreadcrumbEditProgressChunkOverlay(TqaCanvas*, const TRect&) {}
+
+// ------------------------------------------------------------ drop-down list box
+
+void TqaCustomLookAndFeelPainter::DrawDropDownListBoxBackground(TqaCanvas* canvas, const TRect& r, bool hasBorders)
+{
+    if (hasBorders) {
+        canvas->DrawComplexFrame(r, cl3DLight, cl3DDkShadow);
+        canvas->DrawComplexFrame(ShrunkOnSides(r, qaAllBorders, 1), clBtnHighlight, clBtnShadow);
+    }
+    canvas->FillRect(hasBorders ? ShrunkOnSides(r, qaAllBorders, 2) : r, clMenu);
+}
+
+void TqaCustomLookAndFeelPainter::DrawDropDownListBoxGutterBackground(TqaCanvas*, const TRect&) {}
+
+void TqaCustomLookAndFeelPainter::DrawDropDownListBoxSelection(TqaCanvas* canvas, const TRect& r, const TRect&)
+{
+    canvas->FillRect(r, clMenuHighlight);
+}
+
+void TqaCustomLookAndFeelPainter::DrawDropDownListBoxSeparator(TqaCanvas* canvas, const TRect& r, const TRect&)
+{
+    if (r.IsEmpty())
+        return;
+    // An item lower than the line keeps it inside.
+    const TqaClipTo clip(canvas, r);
+    const int32_t top = (r.Top + r.Bottom - 2) / 2;
+    canvas->FillRect(Rect(r.Left, top, r.Right, top + 1), clBtnShadow);
+    canvas->FillRect(Rect(r.Left, top + 1, r.Right, top + 2), clBtnHighlight);
+}
+
+int32_t TqaCustomLookAndFeelPainter::DropDownListBoxBordersSize()
+{
+    return 3;
+}
+
+TRect TqaCustomLookAndFeelPainter::DropDownListBoxItemImageOffsets()
+{
+    return ScaledOffsets(5, 3, 5, 3);
+}
+
+TColor TqaCustomLookAndFeelPainter::DropDownListBoxItemTextColor(bool selected)
+{
+    return selected ? clHighlightText : clMenuText;
+}
+
+TRect TqaCustomLookAndFeelPainter::DropDownListBoxItemTextOffsets()
+{
+    return ScaledOffsets(5, 2, 5, 2);
+}
+
+int32_t TqaCustomLookAndFeelPainter::DropDownListBoxSeparatorSize()
+{
+    return ScaleByScreenDpi(8);
+}
+
+// ------------------------------------------------------------ bevels
+
+TSize TqaCustomLookAndFeelPainter::GetBevelMinimalShapeSize(TqeBevelShape)
+{
+    return {2, 2};
+}
+
+void TqaCustomLookAndFeelPainter::GetBevelShapeColors(TColor& color1, TColor& color2)
+{
+    color1 = clBtnShadow;
+    color2 = clBtnHighlight;
+}
+
+void TqaCustomLookAndFeelPainter::DrawBevelFrame(TqaCanvas* canvas, const TRect& r, TColor color1, TColor color2,
+                                                 bool boxStyle)
+{
+    if (color2 == clNone) {
+        canvas->FrameRect(r, color1);
+    } else if (boxStyle) {
+        canvas->DrawComplexFrame(r, color1, color2);
+    } else {
+        const TRect lower = Rect(r.Left + 1, r.Top + 1, r.Right, r.Bottom);
+        canvas->FrameRect(lower, color2);
+        canvas->FrameRect(RectOffsetBy(lower, 1, 1, false), color1);
+    }
+}
+
+void TqaCustomLookAndFeelPainter::DrawBevelLine(TqaCanvas* canvas, const TRect& r, TColor color1, TColor color2,
+                                                bool isVertical)
+{
+    if (color2 == clNone)
+        canvas->FillRect(r, color1);
+    else
+        canvas->DrawComplexFrame(r, color1, color2, isVertical ? TqaBorders{bLeft, bRight} : TqaBorders{bTop, bBottom});
+}
+
+void TqaCustomLookAndFeelPainter::DrawBevelShape(TqaCanvas* canvas, const TRect& r, TqeBevelShape shape,
+                                                 TqeBevelStyle style)
+{
+    const TSize s = GetBevelMinimalShapeSize(shape);
+    TColor c1 = clNone, c2 = clNone;
+    GetBevelShapeColors(c1, c2);
+    if (style == qebsRaised)
+        std::swap(c1, c2);
+    if (c1 == clNone)
+        std::swap(c1, c2);
+    const int32_t middleX = (r.Left + r.Right - s.cx) / 2, middleY = (r.Top + r.Bottom - s.cy) / 2;
+    // A line band wider than the bevel stays inside it.
+    const TqaClipTo clip(canvas, r);
+    switch (shape) {
+    case qebsBox:
+    case qebsFrame:
+        DrawBevelFrame(canvas, r, c1, c2, shape == qebsBox);
+        break;
+    case qebsLineTop:
+        DrawBevelLine(canvas, Rect(r.Left, r.Top, r.Right, r.Top + s.cy), c1, c2, false);
+        break;
+    case qebsLineBottom:
+        DrawBevelLine(canvas, Rect(r.Left, r.Bottom - s.cy, r.Right, r.Bottom), c1, c2, false);
+        break;
+    case qebsLineLeft:
+        DrawBevelLine(canvas, Rect(r.Left, r.Top, r.Left + s.cx, r.Bottom), c1, c2, true);
+        break;
+    case qebsLineRight:
+        DrawBevelLine(canvas, Rect(r.Right - s.cx, r.Top, r.Right, r.Bottom), c1, c2, true);
+        break;
+    case qebsLineCenteredHorz:
+        DrawBevelLine(canvas, Rect(middleX, r.Top, middleX + s.cx, r.Bottom), c1, c2, true);
+        break;
+    case qebsLineCenteredVert:
+        DrawBevelLine(canvas, Rect(r.Left, middleY, r.Right, middleY + s.cy), c1, c2, false);
+        break;
+    default:
+        break;
+    }
+}

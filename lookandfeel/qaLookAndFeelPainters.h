@@ -14,7 +14,8 @@
 // headers, header-control sections and sorting marks; grid areas;
 // layout-view records; footers; group boxes, panels and track bars; the
 // print-preview page and small elements; scheduler elements, the clock,
-// navigators and progress-bar text.
+// navigators and progress-bar text; the breadcrumb edit, the drop-down
+// list box and bevels.
 //
 // Sizes of the platform's frame controls: no platform here draws radio
 // buttons to be measured, so the classic metrics stand fixed: a check-box
@@ -60,6 +61,11 @@ VELMIRA_ENUM(TqaCalcButtonKind, uint8_t, cbBack, cbCancel, cbClear, cbMC, cbMR, 
 VELMIRA_ENUM(TqaEditBtnKind, uint8_t, qabkCloseBtn, qabkComboBtn, qabkEditorBtn, qabkEllipsisBtn, qabkSpinUpBtn,
              qabkSpinDownBtn, qabkSpinLeftBtn, qabkSpinRightBtn)
 VELMIRA_ENUM(TqaEditBtnPosition, uint8_t, qabpLeft, qabpRight)
+VELMIRA_ENUM(TqeBreadcrumbEditButtonState, uint8_t, qebcbsNormal, qebcbsFocused, qebcbsHot, qebcbsPressed,
+             qebcbsDisabled)
+VELMIRA_ENUM(TqeBevelShape, uint8_t, qebsNone, qebsBox, qebsFrame, qebsLineTop, qebsLineBottom, qebsLineLeft,
+             qebsLineRight, qebsLineCenteredHorz, qebsLineCenteredVert)
+VELMIRA_ENUM(TqeBevelStyle, uint8_t, qebsLowered, qebsRaised)
 // The drawing kind a look-and-feel asks for (the settings' Kind).
 VELMIRA_ENUM(TqaLookAndFeelKind, uint8_t, lfFlat, lfStandard, lfUltraFlat, lfOffice11)
 
@@ -508,6 +514,61 @@ public:
     virtual TColor GetCustomizationFormListBackgroundColor();
     virtual void DrawMessageBox(TqaCanvas* canvas, const TRect& bounds, const QString& message, TFont* font,
                                 TColor color);
+
+    // --- breadcrumb edit
+    virtual TColor BreadcrumbEditBackgroundColor(TqeBreadcrumbEditButtonState state);
+    virtual TRect BreadcrumbEditBordersSize();
+    virtual int32_t BreadcrumbEditButtonAreaSeparatorSize();
+    virtual TRect BreadcrumbEditButtonContentOffsets(bool isFirst, bool isLast);
+    virtual int32_t BreadcrumbEditDropDownButtonWidth();
+    virtual bool BreadcrumbEditIsFadingSupports();
+    virtual int32_t BreadcrumbEditNodeDelimiterSize();
+    virtual TColor BreadcrumbEditNodeTextColor(TqeBreadcrumbEditButtonState state);
+    virtual TRect BreadcrumbEditNodeTextOffsets();
+    virtual TSize BreadcrumbEditProgressChunkOverlaySize();
+    virtual TRect BreadcrumbEditProgressChunkPadding();
+    virtual void DrawBreadcrumbEditBorders(TqaCanvas* canvas, const TRect& r, const TqaBorders& borders,
+                                           TqeBreadcrumbEditButtonState state);
+    virtual void DrawBreadcrumbEditButtonAreaSeparator(TqaCanvas* canvas, const TRect& r,
+                                                       TqeBreadcrumbEditButtonState state);
+    // Nothing until hot: a breadcrumb shows plain text at rest.
+    virtual void DrawBreadcrumbEditButton(TqaCanvas* canvas, const TRect& r, TqeBreadcrumbEditButtonState state,
+                                          bool isFirst, bool isLast);
+    virtual void DrawBreadcrumbEditDropDownButton(TqaCanvas* canvas, const TRect& r,
+                                                  TqeBreadcrumbEditButtonState state, bool isInEditor);
+    virtual void DrawBreadcrumbEditDropDownButtonGlyph(TqaCanvas* canvas, const TRect& r,
+                                                       TqeBreadcrumbEditButtonState state, bool isInEditor);
+    virtual void DrawBreadcrumbEditNode(TqaCanvas* canvas, const TRect& r, TqeBreadcrumbEditButtonState state,
+                                        bool hasDelimiter);
+    virtual void DrawBreadcrumbEditNodeDelimiter(TqaCanvas* canvas, const TRect& r,
+                                                 TqeBreadcrumbEditButtonState state);
+    virtual void DrawBreadcrumbEditNodeDelimiterGlyph(TqaCanvas* canvas, const TRect& r,
+                                                      TqeBreadcrumbEditButtonState state);
+    virtual void DrawBreadcrumbEditNodeMoreButtonGlyph(TqaCanvas* canvas, const TRect& r,
+                                                       TqeBreadcrumbEditButtonState state);
+    virtual void DrawBreadcrumbEditProgressChunk(TqaCanvas* canvas, const TRect& r);
+    virtual void DrawBreadcrumbEditProgressChunkOverlay(TqaCanvas* canvas, const TRect& r);
+
+    // --- drop-down list box
+    virtual void DrawDropDownListBoxBackground(TqaCanvas* canvas, const TRect& r, bool hasBorders);
+    virtual void DrawDropDownListBoxGutterBackground(TqaCanvas* canvas, const TRect& r);
+    virtual void DrawDropDownListBoxSelection(TqaCanvas* canvas, const TRect& r, const TRect& gutterRect);
+    // A sunken line two pixels high across the middle.
+    virtual void DrawDropDownListBoxSeparator(TqaCanvas* canvas, const TRect& r, const TRect& gutterRect);
+    virtual int32_t DropDownListBoxBordersSize();
+    virtual TRect DropDownListBoxItemImageOffsets();
+    virtual TColor DropDownListBoxItemTextColor(bool selected);
+    virtual TRect DropDownListBoxItemTextOffsets();
+    virtual int32_t DropDownListBoxSeparatorSize();
+
+    // --- bevels
+    virtual TSize GetBevelMinimalShapeSize(TqeBevelShape shape);
+    virtual void GetBevelShapeColors(TColor& color1, TColor& color2);
+    // A box: color1 left and top, color2 right and bottom; a frame: an
+    // etched double line; one colour when color2 is clNone.
+    virtual void DrawBevelFrame(TqaCanvas* canvas, const TRect& r, TColor color1, TColor color2, bool boxStyle);
+    virtual void DrawBevelLine(TqaCanvas* canvas, const TRect& r, TColor color1, TColor color2, bool isVertical);
+    virtual void DrawBevelShape(TqaCanvas* canvas, const TRect& r, TqeBevelShape shape, TqeBevelStyle style);
 
     // --- splitter
     virtual TColor GetSplitterInnerColor(bool highlighted);

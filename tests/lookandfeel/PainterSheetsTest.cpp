@@ -225,7 +225,7 @@ TEST(qaPainterSheets, Galleries)
     for (const int32_t ppi : {96, 144}) {
         SetScreenPixelsPerInch(TSize{ppi, ppi});
         const int32_t cell = ScaleByScreenDpi(30), gap = ScaleByScreenDpi(6);
-        const int32_t columns = 5, rows = 30;
+        const int32_t columns = 5, rows = 32;
         for (const char* name : kPainters) {
             TqaCustomLookAndFeelPainter* p = PaintersManager()->GetPainter(QString::fromLatin1(name));
             auto sheet = Sheet(columns * (cell + gap) + gap, rows * (cell + gap) + gap);
@@ -331,6 +331,15 @@ TEST(qaPainterSheets, Galleries)
                 p->DrawProgressBarText(c, false, s % 2 == 0, QStringLiteral("%"), RectInflateBy(navigator, -8, -8, -8, -8),
                                        navigator, Rect(navigator.Left, navigator.Top, navigator.Left + 15, navigator.Bottom),
                                        clDefault);
+                const TRect bevel = at(30, s);
+                p->DrawBevelShape(c, RectInflateBy(bevel, -2, -2, -2, -2), TqeBevelShape(s + 1), TqeBevelStyle(s % 2));
+                p->DrawBevelShape(c, bevel, qebsLineCenteredVert, qebsLowered);
+                const TRect list = at(31, s);
+                p->DrawDropDownListBoxBackground(c, list, true);
+                p->DrawDropDownListBoxSelection(c, Rect(list.Left + 3, list.Top + 4, list.Right - 3, list.Top + 12), TRect());
+                p->DrawDropDownListBoxSeparator(c, Rect(list.Left + 3, list.Top + 14, list.Right - 3, list.Top + 20), TRect());
+                p->DrawBreadcrumbEditButton(c, Rect(list.Left + 3, list.Top + 20, list.Right - 3, list.Bottom - 3),
+                                            TqeBreadcrumbEditButtonState(s), false, false);
             }
             const QString file =
                 Save(sheet.get(), ppi == 96 ? QStringLiteral("lnf-gallery-%1.png").arg(name)

@@ -964,6 +964,34 @@ TEST(qaPainterDrawing, BadInputStaysInsideTheRectangleAndTheClip)
                      p->DrawProgressBarText(c, vertical, solid, QStringLiteral("1%"), r, r, TRect(), color);
                  }
          }},
+        {"DrawBreadcrumbElements",
+         [](TqaCustomLookAndFeelPainter* p, TqaCanvas* c, const TRect& r, TColor) {
+             for (int32_t state = 0; state < 6; ++state) {
+                 const auto s = TqeBreadcrumbEditButtonState(state);
+                 p->DrawBreadcrumbEditBorders(c, r, qaAllBorders, s);
+                 p->DrawBreadcrumbEditButtonAreaSeparator(c, r, s);
+                 p->DrawBreadcrumbEditButton(c, r, s, true, false);
+                 p->DrawBreadcrumbEditDropDownButton(c, r, s, state % 2 == 0);
+                 p->DrawBreadcrumbEditDropDownButtonGlyph(c, r, s, true);
+                 p->DrawBreadcrumbEditNode(c, r, s, true);
+                 p->DrawBreadcrumbEditNodeDelimiter(c, r, s);
+                 p->DrawBreadcrumbEditNodeMoreButtonGlyph(c, r, s);
+             }
+             p->DrawBreadcrumbEditProgressChunk(c, r);
+             p->DrawBreadcrumbEditProgressChunkOverlay(c, r);
+         }},
+        {"DrawDropDownListAndBevels",
+         [](TqaCustomLookAndFeelPainter* p, TqaCanvas* c, const TRect& r, TColor color) {
+             p->DrawDropDownListBoxBackground(c, r, true);
+             p->DrawDropDownListBoxGutterBackground(c, r);
+             p->DrawDropDownListBoxSelection(c, r, r);
+             p->DrawDropDownListBoxSeparator(c, r, r);
+             for (int32_t shape = 0; shape < 10; ++shape)
+                 for (int32_t style = 0; style < 3; ++style)
+                     p->DrawBevelShape(c, r, TqeBevelShape(shape), TqeBevelStyle(style));
+             p->DrawBevelFrame(c, r, color, color, false);
+             p->DrawBevelLine(c, r, color, clNone, true);
+         }},
         {"DrawHintsAndScreenTips",
          [](TqaCustomLookAndFeelPainter* p, TqaCanvas* c, const TRect& r, TColor color) {
              p->DrawHintBackground(c, r, color);
@@ -1713,4 +1741,79 @@ TEST(qaPainterNavigators, SizesHeadersAndButtons)
     EXPECT_EQ(normal.At(0, 10), clYellow);
     EXPECT_EQ(hot.At(0, 10), Rgb(clHighlight));
     EXPECT_EQ(hot.At(10, 10), Rgb(ultraFlat->ButtonColor(qabsHot)));
+}
+
+// ------------------------------------------------------------ breadcrumb, drop-down list box, bevels
+
+TEST(qaPainterBreadcrumb, ButtonsOnlyWhenLiveAndTheirGlyphs)
+{
+    TqaCustomLookAndFeelPainter base;
+    TSheet normal(20, 20), hot(20, 20);
+    base.DrawBreadcrumbEditButton(normal.Canvas(), Rect(0, 0, 20, 20), qebcbsNormal, true, false);
+    base.DrawBreadcrumbEditButton(hot.Canvas(), Rect(0, 0, 20, 20), qebcbsHot, true, false);
+    EXPECT_EQ(normal.TouchedOutside(TRect()), 0);
+    EXPECT_EQ(hot.At(10, 10), Rgb(base.ButtonColor(qabsHot)));
+    // In an editor the drop-down button is drawn in every state.
+    TSheet dropDown(20, 20);
+    base.DrawBreadcrumbEditDropDownButton(dropDown.Canvas(), Rect(0, 0, 20, 20), qebcbsNormal, true);
+    EXPECT_NE(dropDown.At(10, 10), kMagenta);
+    EXPECT_EQ(base.BreadcrumbEditButtonContentOffsets(true, true), Rect(3, 3, 3, 3));
+    EXPECT_EQ(base.BreadcrumbEditDropDownButtonWidth(), 17); // the width of a scroll-bar arrow
+    EXPECT_EQ(base.BreadcrumbEditNodeTextColor(qebcbsDisabled), base.ButtonSymbolColor(qabsDisabled));
+    TSheet borders(20, 20);
+    base.DrawBreadcrumbEditBorders(borders.Canvas(), Rect(0, 0, 20, 20), {bLeft, bBottom}, qebcbsFocused);
+    EXPECT_EQ(borders.At(0, 10), Rgb(clBtnShadow));
+    EXPECT_EQ(borders.At(10, 19), Rgb(clBtnHighlight));
+    EXPECT_EQ(borders.At(10, 0), kMagenta);
+}
+
+TEST(qaPainterDropDownList, BackgroundSelectionAndSeparator)
+{
+    TqaCustomLookAndFeelPainter base;
+    TSheet sheet(20, 20);
+    base.DrawDropDownListBoxBackground(sheet.Canvas(), Rect(0, 0, 20, 20), true);
+    EXPECT_EQ(sheet.At(0, 10), Rgb(cl3DLight));
+    EXPECT_EQ(sheet.At(19, 10), Rgb(cl3DDkShadow));
+    EXPECT_EQ(sheet.At(1, 10), Rgb(clBtnHighlight));
+    EXPECT_EQ(sheet.At(10, 10), Rgb(clMenu));
+    TSheet separator(20, 9);
+    base.DrawDropDownListBoxSeparator(separator.Canvas(), Rect(0, 0, 20, 9), TRect());
+    EXPECT_EQ(separator.At(5, 3), Rgb(clBtnShadow));
+    EXPECT_EQ(separator.At(5, 4), Rgb(clBtnHighlight));
+    EXPECT_EQ(separator.At(5, 2), kMagenta);
+    EXPECT_EQ(separator.At(5, 5), kMagenta);
+    EXPECT_EQ(base.DropDownListBoxItemTextColor(true), clHighlightText);
+    EXPECT_EQ(base.DropDownListBoxItemTextColor(false), clMenuText);
+}
+
+TEST(qaPainterBevels, ShapesAndStyles)
+{
+    TqaCustomLookAndFeelPainter base;
+    const TColor light = Rgb(clBtnHighlight), shadow = Rgb(clBtnShadow);
+    // A raised box: highlight top-left, shadow bottom-right.
+    TSheet box(20, 10);
+    base.DrawBevelShape(box.Canvas(), Rect(0, 0, 20, 10), qebsBox, qebsRaised);
+    EXPECT_EQ(box.At(0, 5), light);
+    EXPECT_EQ(box.At(10, 0), light);
+    EXPECT_EQ(box.At(19, 5), shadow);
+    EXPECT_EQ(box.At(10, 9), shadow);
+    // A lowered frame: an etched double line.
+    TSheet frame(20, 10);
+    base.DrawBevelShape(frame.Canvas(), Rect(0, 0, 20, 10), qebsFrame, qebsLowered);
+    EXPECT_EQ(frame.At(0, 5), shadow);
+    EXPECT_EQ(frame.At(1, 5), light);
+    EXPECT_EQ(frame.At(18, 5), shadow);
+    EXPECT_EQ(frame.At(19, 5), light);
+    EXPECT_EQ(frame.At(10, 5), kMagenta);
+    // A line across the middle, two pixels high.
+    TSheet line(20, 10);
+    base.DrawBevelShape(line.Canvas(), Rect(0, 0, 20, 10), qebsLineCenteredVert, qebsLowered);
+    EXPECT_EQ(line.At(10, 4), shadow);
+    EXPECT_EQ(line.At(10, 5), light);
+    EXPECT_EQ(line.At(10, 3), kMagenta);
+    EXPECT_EQ(line.At(10, 6), kMagenta);
+    // One colour: a plain line.
+    TSheet plain(20, 10);
+    base.DrawBevelLine(plain.Canvas(), Rect(0, 0, 20, 2), clRed, clNone, false);
+    EXPECT_EQ(plain.At(5, 1), clRed);
 }
