@@ -89,6 +89,10 @@ VELMIRA_CLASS_INFO(TppEngine, table) {}
 
 TppEngine::TppEngine(TComponent* aOwner) : TppCustomEngine(aOwner)
 {
+    // A pipeline that closes invalidates the positions held in it.
+    TppEvents events = GetEventNotifies();
+    events.Include(static_cast<uint8_t>(ppevBeforeClose));
+    SetEventNotifies(events);
     SetCacheRecordSize(ppEngineRecordSize);
     Reset();
 }
@@ -1328,7 +1332,7 @@ void TppEngine::ReleasePipelines()
     ReleaseSavedStates();
     for (TppDataPipeline* pipeline : {FMasterDataPipeline, FDetailDataPipeline})
         if (pipeline)
-            pipeline->RemoveNotify(this);
+            pipeline->RemoveEventNotify(this);
     FMasterDataPipeline = nullptr;
     FDetailDataPipeline = nullptr;
 }
@@ -1351,7 +1355,7 @@ void TppEngine::OpenDataPipelines()
     TppCustomReport* report = GetReport();
     FMasterDataPipeline = report->GetDataPipeline();
     if (FMasterDataPipeline) {
-        FMasterDataPipeline->AddNotify(this);
+        FMasterDataPipeline->AddEventNotify(this);
         OpenDataPipeline(FMasterDataPipeline);
         FMasterDataPipeline->First();
     }
@@ -1359,7 +1363,7 @@ void TppEngine::OpenDataPipelines()
     TppDataPipeline* detailPipeline = detail ? detail->GetDataPipeline() : nullptr;
     if (detailPipeline && detailPipeline != FMasterDataPipeline) {
         FDetailDataPipeline = detailPipeline;
-        FDetailDataPipeline->AddNotify(this);
+        FDetailDataPipeline->AddEventNotify(this);
         OpenDataPipeline(FDetailDataPipeline);
         FDetailDataPipeline->First();
     }
@@ -1422,8 +1426,11 @@ void TppEngine::Notify(TppCommunicator* aCommunicator, TppOperationType aOperati
 void TppEngine::EventNotify(TppCommunicator* aCommunicator, int32_t aEventID, TraParamList* aParams)
 {
     inherited::EventNotify(aCommunicator, aEventID, aParams);
-    if (aEventID == ppevBeforeClose && (aCommunicator == FMasterDataPipeline || aCommunicator == FDetailDataPipeline))
-        ReleaseSavedStates();
+    if (aEventID != ppevBeforeClose || (aCommunicator != FMasterDataPipeline && aCommunicator != FDetailDataPipeline))
+        return;
+    ReleaseSavedStates();
+    FreeBookmark(FMasterDataPipeline, FRestoreMasterDataPipelineState);
+    FreeBookmark(FDetailDataPipeline, FRestoreDetailDataPipelineState);
 }
 
 // ---------------------------------------------------------------------------

@@ -674,3 +674,20 @@ TEST_F(ppEngineTest, OutlineAndThumbnailSettingsStreamWithTheReportAndOldReports
         EXPECT_FALSE(old->GetModified()) << "converting is no user change";
     }
 }
+
+TEST_F(ppEngineTest, APipelineClosingWhileAPageIsMadeReleasesThePositionsTheEngineHolds)
+{
+    MakeReport(130);
+    std::vector<std::pair<int32_t, int32_t>> heldBeforeAndAfter;
+    Report->OnEndPage = [&](TObject*) {
+        const int32_t before = Rows.Pipeline->GetBookmarkCache().GetCount();
+        // The report keeps its cached pages while it prints.
+        Report->SetPrinting(true);
+        Rows.Pipeline->SendEventNotify(Rows.Pipeline, ppevBeforeClose, nullptr);
+        Report->SetPrinting(false);
+        heldBeforeAndAfter.emplace_back(before, Rows.Pipeline->GetBookmarkCache().GetCount());
+    };
+    Request(psSinglePage, 1);
+    ASSERT_EQ(heldBeforeAndAfter.size(), 1u);
+    EXPECT_LT(heldBeforeAndAfter[0].second, heldBeforeAndAfter[0].first);
+}
