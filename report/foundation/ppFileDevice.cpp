@@ -9,7 +9,9 @@
 #include "report/foundation/ppFileUtils.h"
 #include "report/foundation/ppForms.h"
 #include "report/foundation/ppPage.h"
+#include "report/foundation/ppEmailSettings.h"
 #include "report/foundation/ppPlainText.h"
+#include "report/foundation/ppSMTPCustom.h"
 #include "report/foundation/ppPrintr.h"
 #include "report/foundation/ppDrwCmd.h"
 #include "report/foundation/ppUnits.h"
@@ -117,6 +119,7 @@ void TppStreamDevice::WritePreamble()
 VELMIRA_CLASS_INFO(TppFileDevice, table)
 {
     using D = TppFileDevice;
+    table.Property("AllowEmail", &D::GetAllowEmail, &D::SetAllowEmail).Default(true);
     table.Property("AllowNewFile", &D::GetAllowNewFile, &D::SetAllowNewFile).Default(true);
     table.Property("EndPrintJob", &D::GetEndPrintJob, &D::SetEndPrintJob).Default(true);
     table.Property("FileName", &D::GetFileName, &D::SetFileName);
@@ -124,7 +127,11 @@ VELMIRA_CLASS_INFO(TppFileDevice, table)
     table.Property("StartPrintJob", &D::GetStartPrintJob, &D::SetStartPrintJob).Default(true);
 }
 
-TppFileDevice::TppFileDevice(TComponent* aOwner) : TppStreamDevice(aOwner) {}
+TppFileDevice::TppFileDevice(TComponent* aOwner)
+    : TppStreamDevice(aOwner), FFirstEmailSettings(std::make_unique<TppEmailSettings>()),
+      FCurrentEmailSettings(std::make_unique<TppEmailSettings>()), FSMTP(TppSMTPPlugIn::CreateInstance())
+{
+}
 
 TppFileDevice::~TppFileDevice()
 {
@@ -178,12 +185,13 @@ void TppFileDevice::FreeOutputStream()
     FFileStream.reset();
 }
 
-void TppFileDevice::CommitFile()
+bool TppFileDevice::CommitFile()
 {
     if (FTempFileName.isEmpty())
-        return;
+        return false;
     QString target = FTargetFileName;
-    if (FRenameFileOnEndJob && FOriginalFileName != FFirstFileName) {
+    const bool renamed = FRenameFileOnEndJob && FOriginalFileName != FFirstFileName;
+    if (renamed) {
         // The first group's pages went into the file opened at the start:
         // it takes the first group's name instead of the original one.
         target = FFirstFileName;
@@ -192,6 +200,31 @@ void TppFileDevice::CommitFile()
     // rename() replaces an existing file in one step.
     std::rename(QFile::encodeName(FTempFileName).constData(), QFile::encodeName(target).constData());
     FTempFileName.clear();
+    return renamed;
+}
+
+void TppFileDevice::SendFileByEmail(TppEmailSettings& aSettings, const QString& aFileName)
+{
+    if (!FAllowEmail || !FEmailFile || aSettings.GetRecipients()->GetCount() == 0)
+        return;
+    if (!FSMTP)
+        throw EEmailError(QStringLiteral("TppFileDevice.SendFileByEmail: no mail sender is registered"));
+    TppEmailMessage message;
+    message.AssignSettingsToMessage(&aSettings);
+    message.AddSignatureToBody();
+    message.GetAttachments()->Add(aFileName);
+    FSMTP->SetHost(aSettings.GetHostAddress());
+    FSMTP->SetUserID(aSettings.GetUserName());
+    FSMTP->SetPassword(aSettings.GetPassword());
+    FSMTP->SetPreviewEmail(false);
+    if (!FSMTP->SendMail(&message)) {
+        // The user chose not to send: nothing went, nothing is wrong.
+        if (FSMTP->GetEmailError() == QStringLiteral("User Abort"))
+            return;
+        throw EEmailError(FSMTP->GetEmailError());
+    }
+    if (aSettings.GetDeleteFile())
+        QFile::remove(aFileName);
 }
 
 void TppFileDevice::DiscardFile()
@@ -209,6 +242,10 @@ void TppFileDevice::StartJob()
         return;
     TppStreamDevice::StartJob();
     FCurrentFileName = FFileName;
+    if (FEmailSettings && FEmailSettings != FCurrentEmailSettings.get()) {
+        FCurrentEmailSettings->Assign(FEmailSettings);
+        FEmailSettings = FCurrentEmailSettings.get();
+    }
     UpdateStatus(nullptr);
 }
 
@@ -217,8 +254,11 @@ void TppFileDevice::EndJob()
     if (!FEndPrintJob)
         return;
     FreeOutputStream();
-    CommitFile();
-    if (GetOpenFile() && QFileInfo::exists(FOpenFileName) && TThread::IsMainThread())
+    if (CommitFile() && FEmailSettings)
+        SendFileByEmail(*FFirstEmailSettings, FFirstFileName);
+    else if (FEmailSettings)
+        SendFileByEmail(*FCurrentEmailSettings, FCurrentFileName);
+    else if (GetOpenFile() && QFileInfo::exists(FOpenFileName) && TThread::IsMainThread())
         ppShellExecute(FOpenFileName, QString(), QFileInfo(FOpenFileName).absolutePath());
     TppStreamDevice::EndJob();
 }
@@ -273,12 +313,20 @@ void TppFileDevice::UpdateStatus(TppPage* aPage)
 void TppFileDevice::StartNewFile(TppPage* aPage)
 {
     FFileName = AddFileSuffix(FOriginalFileName, aPage->GetFileSuffix());
+    // The page's settings are read here only: the page goes when it was
+    // written, the device keeps copies. The file that ends is mailed as its
+    // own group asked, not as the next one does.
     if (aPage->GetAbsolutePageNo() != 1 && !FFirstFileName.isEmpty()) {
         EndJob();
+        FEmailFile = aPage->GetEmailFile();
+        FEmailSettings = aPage->GetEmailSettings();
         StartJob();
     } else {
+        FEmailFile = aPage->GetEmailFile();
         FFirstFileName = FFileName;
         FCurrentFileName = FFileName;
+        FFirstEmailSettings->Assign(aPage->GetEmailSettings());
+        FEmailSettings = FFirstEmailSettings.get();
         FRenameFileOnEndJob = true;
     }
     FFirstSpawn = false;

@@ -21,6 +21,8 @@ class TFileStream;
 class TppDrawCommand;
 class TppDrawText;
 class TppPrinter;
+class TppEmailSettings;
+class TppSMTPCustom;
 class TStream;
 class TStringList;
 struct TppTextCommands;
@@ -123,6 +125,12 @@ public:
     bool GetRenameFileOnEndJob() const { return FRenameFileOnEndJob; }
     bool GetFirstSpawn() const { return FFirstSpawn; }
     TFileStream* GetFileStream() const { return FFileStream.get(); }
+    // Finished files of e-mail groups go by mail when allowed.
+    bool GetAllowEmail() const { return FAllowEmail; }
+    void SetAllowEmail(bool aValue) { FAllowEmail = aValue; }
+    bool GetEmailFile() const { return FEmailFile; }
+    // The sender of the group files; none when no sender class is registered.
+    TppSMTPCustom* GetSMTP() const { return FSMTP.get(); }
     // The bands a data export writes when no component is marked for saving.
     const TppBandTypes& GetDefaultBands() const { return FDefaultBands; }
     void SetDefaultBands(const TppBandTypes& aValue) { FDefaultBands = aValue; }
@@ -158,10 +166,23 @@ private:
     // The plain text that stands for a check box or a rich text; none for
     // any other command.
     static std::unique_ptr<TppDrawCommand> CompatibleText(TppDrawCommand* aCommand);
-    // Renames the finished temporary file into place.
-    void CommitFile();
+    // Renames the finished temporary file into place; true when it took the
+    // first group's name.
+    bool CommitFile();
+    // Mails the finished file when the group asks for it. A failed send
+    // raises EEmailError with the sender's text (a user's abort raises
+    // nothing); the file is deleted only after it went.
+    void SendFileByEmail(TppEmailSettings& aSettings, const QString& aFileName);
     void DiscardFile();
 
+    bool FAllowEmail = true;
+    bool FEmailFile = false;
+    // The settings of the file being written (one of the two copies below),
+    // none until a page starts a group file.
+    TppEmailSettings* FEmailSettings = nullptr;
+    std::unique_ptr<TppEmailSettings> FFirstEmailSettings;
+    std::unique_ptr<TppEmailSettings> FCurrentEmailSettings;
+    std::unique_ptr<TppSMTPCustom> FSMTP;
     bool FAllowNewFile = true;
     bool FAutoOpen = true;
     TppBandTypes FDefaultBands{btDetail};

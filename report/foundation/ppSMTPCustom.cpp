@@ -1,9 +1,13 @@
 #include "report/foundation/ppSMTPCustom.h"
 
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/Exceptions.h"
 #include "report/foundation/ppEmailSettings.h"
 
+#include <atomic>
+
 VELMIRA_CLASS_INFO(TppEmailMessage, table) { Q_UNUSED(table); }
+VELMIRA_CLASS_INFO(TppSMTPCustom, table) { Q_UNUSED(table); }
 
 namespace {
 
@@ -88,4 +92,60 @@ void TppEmailMessage::Assign(const TppEmailMessage& aMessage)
     FReplyTo = aMessage.FReplyTo;
     FSubject = aMessage.FSubject;
     FReceiptAddress = aMessage.FReceiptAddress;
+}
+
+TppSMTPCustom::TppSMTPCustom() : FOAuth2(std::make_unique<TppOAuth2Settings>()) {}
+
+TppSMTPCustom::~TppSMTPCustom() = default;
+
+void TppSMTPCustom::SetOAuth2(TppOAuth2Settings* aValue) { FOAuth2->Assign(aValue); }
+
+void TppSMTPCustom::SetStatus(const QString& aValue)
+{
+    FStatus = aValue;
+    DoOnStatusChange();
+}
+
+void TppSMTPCustom::SetEmailError(const QString& aValue)
+{
+    FEmailError = aValue;
+    DoOnEmailError(aValue);
+}
+
+void TppSMTPCustom::DoOnStatusChange()
+{
+    if (OnStatusChange)
+        OnStatusChange(this);
+}
+
+void TppSMTPCustom::DoOnEmailError(const QString& aText)
+{
+    if (OnEmailError)
+        OnEmailError(this, aText);
+}
+
+namespace {
+
+std::atomic<TClass> SMTPClass = nullptr;
+
+}  // namespace
+
+void TppSMTPPlugIn::RegisterClass(TClass aSMTPClass) { SMTPClass = aSMTPClass; }
+
+void TppSMTPPlugIn::UnRegisterClass(TClass) { SMTPClass = nullptr; }
+
+TClass TppSMTPPlugIn::GetRegisteredClass() { return SMTPClass; }
+
+std::unique_ptr<TppSMTPCustom> TppSMTPPlugIn::CreateInstance()
+{
+    const TClass smtpClass = SMTPClass;
+    if (!smtpClass)
+        return nullptr;
+    std::unique_ptr<TObject> instance(smtpClass->ConstructWith(typeid(void), nullptr));
+    auto* sender = dynamic_cast<TppSMTPCustom*>(instance.get());
+    if (!sender)
+        throw EInvalidOperation(QStringLiteral("TppSMTPPlugIn.CreateInstance: %1 is no mail sender")
+                                    .arg(smtpClass->ClassName()));
+    instance.release();
+    return std::unique_ptr<TppSMTPCustom>(sender);
 }

@@ -2,7 +2,9 @@
 #include "platform/rtl/Streams.h"
 #include "report/foundation/ppFileDevice.h"
 #include "report/foundation/ppFileDeviceUtils.h"
+#include "report/foundation/ppEmailSettings.h"
 #include "report/foundation/ppPage.h"
+#include "report/foundation/ppSMTPCustom.h"
 #include "report/foundation/ppTypes.h"
 
 #include <QDir>
@@ -192,6 +194,129 @@ TEST_F(FileDeviceTest, PagesBeforeTheFirstGroupJoinItsFileAndNothingIsDeleted)
     EXPECT_EQ(ReadAll(Path("Report.pdf")), "old");
     EXPECT_EQ(ReadAll(Path("Report_North.pdf")), "page 1\npage 2\npage 3\npage 4\n");
     EXPECT_EQ(ReadAll(Path("Report_South.pdf")), "page 5\npage 6\n");
+}
+
+namespace {
+
+// Keeps what it is asked to send; answers as the test says.
+class TRecordingSMTP : public TppSMTPCustom {
+    VELMIRA_CLASS(TRecordingSMTP, TppSMTPCustom)
+
+public:
+    TRecordingSMTP() = default;
+    bool GetConnected() const override { return true; }
+    bool GetLoginRequired() const override { return false; }
+    bool Connect() override { return true; }
+    bool Disconnect() override { return true; }
+    bool SendMail(TppEmailMessage* aMessage) override
+    {
+        Sent() << QStringList{aMessage->GetToAddress()->GetStrings(0), aMessage->GetAttachments()->GetStrings(0),
+                              GetHost(), GetPreviewEmail() ? u"preview"_qs : u"direct"_qs}
+                      .join(u' ');
+        if (!Failure().isEmpty())
+            SetEmailError(Failure());
+        return Failure().isEmpty();
+    }
+    static QStringList& Sent()
+    {
+        static QStringList sent;
+        return sent;
+    }
+    static QString& Failure()
+    {
+        static QString failure;
+        return failure;
+    }
+};
+
+} // namespace
+
+VELMIRA_CLASS_INFO(TRecordingSMTP, table) { Q_UNUSED(table); }
+
+class FileDeviceEmailTest : public FileDeviceTest {
+protected:
+    void SetUp() override
+    {
+        TppSMTPPlugIn::RegisterClass(TRecordingSMTP::ClassInfo());
+        TRecordingSMTP::Sent().clear();
+        TRecordingSMTP::Failure().clear();
+    }
+    void TearDown() override { TppSMTPPlugIn::UnRegisterClass(nullptr); }
+
+    // A page starting a group file; mailed to aRecipient when given.
+    void SendGroup(TppFileDevice& aDevice, int32_t aPageNo, const QString& aSuffix, const QString& aRecipient,
+                   bool aDeleteFile)
+    {
+        TppPage page(nullptr);
+        page.SetAbsolutePageNo(aPageNo);
+        page.SetFinal(true);
+        page.SetNewJob(true);
+        page.SetFileSuffix(aSuffix);
+        page.SetEmailFile(!aRecipient.isEmpty());
+        TppEmailSettings settings;
+        if (!aRecipient.isEmpty())
+            settings.GetRecipients()->Add(aRecipient);
+        settings.SetHostAddress("smtp." + aSuffix);
+        settings.SetDeleteFile(aDeleteFile);
+        page.SetEmailSettings(&settings);
+        aDevice.ReceivePage(&page);
+    }
+};
+
+// Each group file goes to its own group's recipients once it is finished;
+// a file is deleted only when its group asks and after it went.
+TEST_F(FileDeviceEmailTest, GroupFilesAreMailedAsTheirGroupsAsk)
+{
+    TLineFileDevice device;
+    device.SetFileName(Path("Report.pdf"));
+    device.StartJob();
+    SendGroup(device, 1, "North", "norte@a.br", false);
+    Send(device, 2);
+    SendGroup(device, 3, "South", "", true);
+    SendGroup(device, 4, "West", "oeste@a.br", true);
+    device.EndJob();
+    EXPECT_EQ(TRecordingSMTP::Sent(), (QStringList{"norte@a.br " + Path("Report_North.pdf") + " smtp.North direct",
+                                                   "oeste@a.br " + Path("Report_West.pdf") + " smtp.West direct"}));
+    EXPECT_EQ(Files(), (QStringList{"Report_North.pdf", "Report_South.pdf"}));
+}
+
+// A failed send says why and keeps the file; a user's abort is no error.
+TEST_F(FileDeviceEmailTest, AFailedSendRaisesAndKeepsTheFile)
+{
+    const struct {
+        QString Failure;
+        bool Raises;
+    } cases[] = {{u"Network Failure"_qs, true}, {u"User Abort"_qs, false}};
+    for (const auto& c : cases) {
+        TRecordingSMTP::Failure() = c.Failure;
+        TLineFileDevice device;
+        device.SetFileName(Path("Report.pdf"));
+        device.StartJob();
+        SendGroup(device, 1, "North", "norte@a.br", true);
+        if (c.Raises) {
+            try {
+                device.EndJob();
+                ADD_FAILURE() << "no error";
+            } catch (const EEmailError& error) {
+                EXPECT_EQ(error.Message(), c.Failure);
+            }
+        } else {
+            EXPECT_NO_THROW(device.EndJob());
+        }
+        EXPECT_EQ(Files(), QStringList{"Report_North.pdf"}) << c.Failure.toStdString();
+    }
+}
+
+TEST_F(FileDeviceEmailTest, WithoutASenderAGroupFileCannotBeMailed)
+{
+    TppSMTPPlugIn::UnRegisterClass(nullptr);
+    TLineFileDevice device;
+    EXPECT_EQ(device.GetSMTP(), nullptr);
+    device.SetFileName(Path("Report.pdf"));
+    device.StartJob();
+    SendGroup(device, 1, "North", "norte@a.br", true);
+    EXPECT_THROW(device.EndJob(), EEmailError);
+    EXPECT_EQ(Files(), QStringList{"Report_North.pdf"});
 }
 
 TEST(FileDeviceUtils, ConversionsCompressionAndNames)
