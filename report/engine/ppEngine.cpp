@@ -21,11 +21,12 @@
 
 void ppRaisePrintError(TppCustomReport* aReport, const QString& aMessage)
 {
-    EPrintError error(aMessage);
     TppCustomReport* main = aReport ? aReport->GetMainReport() : nullptr;
-    if (main)
-        main->RaiseException(error);
-    throw error;
+    if (!main)
+        throw EPrintError(aMessage);
+    main->RaisePrintError(aMessage);
+    // Swallowed: the engine is stopped, and the run unwinds without a message.
+    Abort();
 }
 
 int32_t ppColumnPosition(TppCustomReport* aReport, int32_t aColumn)

@@ -15,7 +15,8 @@
 class TppCustomBand;
 
 // Raises EPrintError through the main report's error road (the job is
-// cancelled and the engine stopped).
+// cancelled and the engine stopped); EAbort when the engine's
+// SilentExceptions swallows the error.
 [[noreturn]] void ppRaisePrintError(TppCustomReport* aReport, const QString& aMessage);
 // The left edge of a column (0-based) from the report's column positions,
 // in thousandths of a millimetre: error 43 for an index at or past the

@@ -426,8 +426,7 @@ void TppCustomBand::CheckPrintPosition()
         return;
     TppBandGenerationState& state = State();
     if (position >= state.PageBottom) {
-        EPrintError error(ppLoadStr(415) + u'.');
-        GetReport()->RaiseException(error);
+        GetReport()->RaisePrintError(ppLoadStr(415) + u'.');
         return;
     }
     if (position >= state.StartingPosition &&

@@ -3351,6 +3351,15 @@ void TppCustomReport::RaiseException(Exception& aException)
     throw EFolioforgeError(aException.Message());
 }
 
+void TppCustomReport::RaisePrintError(const QString& aMessage)
+{
+    try {
+        throw EPrintError(aMessage);
+    } catch (EPrintError& error) {
+        RaiseException(error);
+    }
+}
+
 // ---- Code-module triggers
 
 void TppCustomReport::TriggerCodeModuleCreate()

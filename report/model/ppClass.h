@@ -939,6 +939,10 @@ public:
     void PageLimitReached();
     bool IsNewPage();
     void RaiseException(Exception& aException) override;
+    // EPrintError with the message, raised through RaiseException so that it
+    // reaches the caller with its own class; returns only when the engine's
+    // SilentExceptions swallowed it.
+    void RaisePrintError(const QString& aMessage);
 
     // ---- Cache
     void AddCacheManager(TppCacheManager* aCacheManager);

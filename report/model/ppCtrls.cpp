@@ -2109,11 +2109,7 @@ void TppDBImage::PictureFailed()
     TppCustomReport* report = GetReport();
     if (!report || !report->GetEngine() || !report->GetEngine()->GetPrinting())
         return;
-    try {
-        throw EPrintError(ppLoadStr(290));
-    } catch (EPrintError& error) {
-        report->RaiseException(error);
-    }
+    report->RaisePrintError(ppLoadStr(290));
 }
 
 void TppDBImage::PropertiesToDrawCommand(TppDrawCommand* aDrawCommand)

@@ -7,6 +7,7 @@
 #include "report/foundation/ppRTTI.h"
 #include "report/foundation/ppPage.h"
 #include "report/foundation/ppPrinterSetup.h"
+#include "report/foundation/ppResourceManager.h"
 #include "platform/core/ComponentStream.h"
 #include "platform/core/ObjectText.h"
 #include "platform/rtl/StringList.h"
@@ -690,4 +691,41 @@ TEST_F(ppEngineTest, APipelineClosingWhileAPageIsMadeReleasesThePositionsTheEngi
     Request(psSinglePage, 1);
     ASSERT_EQ(heldBeforeAndAfter.size(), 1u);
     EXPECT_LT(heldBeforeAndAfter[0].second, heldBeforeAndAfter[0].first);
+}
+
+// Errors met while pages are made reach the caller as print errors with the
+// report's lead text; a report set to keep silent stops without one.
+TEST_F(ppEngineTest, GenerationErrorsReachTheCallerAsPrintErrorsUnlessSilent)
+{
+    const QString lead = ppLoadStr(1023) + QStringLiteral("\r\n\r\n");
+    const struct {
+        const char* Name;
+        std::function<void(EngineFixture&)> Spoil;
+        QString Message;
+    } cases[] = {
+        {"detail taller than the page", [](EngineFixture& f) { f.Detail->SetmmHeight(400000); },
+         QStringLiteral("Static height detail band cannot fit on page")},
+        {"print position below the page", [](EngineFixture& f) { f.Detail->SetmmPrintPosition(400000); },
+         ppLoadStr(415) + u'.'},
+    };
+    for (const auto& c : cases) {
+        for (const bool silent : {false, true}) {
+            SCOPED_TRACE(std::string(c.Name) + (silent ? " silent" : ""));
+            MakeReport(12);
+            c.Spoil(*this);
+            Report->GetEngine()->SetSilentExceptions(silent);
+            try {
+                Request(psAll);
+                EXPECT_TRUE(silent) << "no error";
+            } catch (const EPrintError& error) {
+                EXPECT_FALSE(silent);
+                EXPECT_EQ(error.Message(), lead + c.Message);
+            } catch (const EAbort&) {
+                EXPECT_TRUE(silent);
+            }
+            EXPECT_FALSE(Report->GetEngine()->GetPrinting());
+            delete Report;
+            Report = nullptr;
+        }
+    }
 }
