@@ -3013,3 +3013,170 @@ void TqaCustomLookAndFeelPainter::DrawBevelShape(TqaCanvas* canvas, const TRect&
         break;
     }
 }
+
+// ------------------------------------------------------------ alert window
+
+TRect TqaCustomLookAndFeelPainter::AlertWindowButtonContentOffsets(TqeAlertWindowButtonKind)
+{
+    return Rect(3, 3, 3, 3);
+}
+
+void TqaCustomLookAndFeelPainter::AlertWindowButtonGlyphSize(TqeAlertWindowButtonKind kind, TSize& size)
+{
+    if (kind != awbkCustom)
+        size = {10, 10};
+}
+
+TRect TqaCustomLookAndFeelPainter::AlertWindowContentOffsets()
+{
+    return Rect(4, 4, 4, 4);
+}
+
+int32_t TqaCustomLookAndFeelPainter::AlertWindowCornerRadius()
+{
+    return 0;
+}
+
+TColor TqaCustomLookAndFeelPainter::AlertWindowNavigationPanelTextColor()
+{
+    return AlertWindowTextColor();
+}
+
+TColor TqaCustomLookAndFeelPainter::AlertWindowTextColor()
+{
+    return clBtnText;
+}
+
+void TqaCustomLookAndFeelPainter::DrawAlertWindowBackground(TqaCanvas* canvas, const TRect& bounds)
+{
+    canvas->FillRect(bounds, clBtnFace);
+    if (bounds.IsEmpty() || !PictureFits(bounds))
+        return;
+    const int32_t radius = AlertWindowCornerRadius();
+    canvas->GetCanvas()->RoundRect(bounds.Left, bounds.Top, bounds.Right, bounds.Bottom, radius, radius);
+}
+
+void TqaCustomLookAndFeelPainter::DrawAlertWindowButton(TqaCanvas* canvas, const TRect& bounds,
+                                                        TqaButtonState state, TqeAlertWindowButtonKind kind,
+                                                        bool down)
+{
+    const TqaButtonState shown = down ? qabsPressed : state;
+    DrawButton(canvas, bounds, QString(), shown, true, clDefault, clDefault, false, false);
+    const TRect offsets = AlertWindowButtonContentOffsets(kind);
+    const TRect glyph = RectInflateBy(bounds, -offsets.Left, -offsets.Top, -offsets.Right, -offsets.Bottom);
+    const TColor color = ButtonSymbolColor(shown, clDefault);
+    switch (kind) {
+    case awbkClose:
+        DrawButtonCross(canvas, glyph, color, shown);
+        break;
+    case awbkPin:
+        DrawPin(canvas, glyph, color, down);
+        break;
+    case awbkDropDown:
+        DrawArrow(canvas, glyph, adDown, color);
+        break;
+    case awbkPrevious:
+        DrawArrow(canvas, glyph, adLeft, color);
+        break;
+    case awbkNext:
+        DrawArrow(canvas, glyph, adRight, color);
+        break;
+    default:
+        break;
+    }
+}
+
+void TqaCustomLookAndFeelPainter::DrawAlertWindowNavigationPanel(TqaCanvas* canvas, const TRect& bounds)
+{
+    canvas->FrameRect(bounds, clBtnShadow);
+}
+
+void TqaCustomLookAndFeelPainter::DrawPin(TqaCanvas* canvas, const TRect& bounds, TColor color, bool pinned)
+{
+    if (bounds.IsEmpty() || !PictureFits(bounds))
+        return;
+    const TqaClipTo clip(canvas, bounds);
+    const int32_t width = bounds.Width(), height = bounds.Height();
+    struct TPart {
+        double KW, KH;
+    };
+    static constexpr TPart parts[] = {{0.5, 0.5}, {0.9, 0.1}, {0.1, 0.5}};
+    // Pinned the parts run down from the top; lying they run left from the right.
+    int32_t along = pinned ? bounds.Top : bounds.Right;
+    for (size_t i = 0; i < 3; ++i) {
+        const int32_t across = 2 * int32_t(std::trunc((pinned ? width : height) * parts[i].KW / 2)) + 1;
+        const int32_t length = int32_t(std::lround((pinned ? height : width) * parts[i].KH));
+        TRect part;
+        if (pinned) {
+            const int32_t left = (bounds.Left + bounds.Right - across) / 2;
+            part = Rect(left, along, left + across, along + length);
+            along = part.Bottom - 1;
+        } else {
+            const int32_t top = (bounds.Top + bounds.Bottom - across) / 2;
+            part = Rect(along - length, top, along, top + across);
+            along = part.Left + 1;
+        }
+        if (i > 0) {
+            canvas->FillRect(part, color);
+            continue;
+        }
+        // The head: a frame with its far half filled.
+        canvas->FrameRect(part, color);
+        const TRect inside = ShrunkOnSides(part, qaAllBorders, 1);
+        canvas->FillRect(pinned ? Rect((inside.Left + inside.Right) / 2, inside.Top, inside.Right, inside.Bottom)
+                                : Rect(inside.Left, (inside.Top + inside.Bottom) / 2, inside.Right, inside.Bottom),
+                         color);
+    }
+}
+
+// ------------------------------------------------------------ gallery
+
+TColor TqaCustomLookAndFeelPainter::GetGalleryItemImageFrameColor()
+{
+    return clBtnShadow;
+}
+
+void TqaCustomLookAndFeelPainter::DrawGalleryBackground(TqaCanvas* canvas, const TRect& bounds)
+{
+    canvas->FillRect(bounds, TColor(0xFFFFFF));
+}
+
+void TqaCustomLookAndFeelPainter::DrawGalleryGroupHeader(TqaCanvas* canvas, const TRect& bounds,
+                                                         const TRect& textAreaBounds, const QString& text, TFont* font,
+                                                         TColor textColor)
+{
+    DrawHeader(canvas, bounds, textAreaBounds, {}, qaAllBorders, qabsNormal, taLeftJustify, vaCenter, false, true,
+               text, font, textColor, DefaultHeaderColor());
+}
+
+void TqaCustomLookAndFeelPainter::DrawGalleryItemSelection(TqaCanvas* canvas, const TRect& r,
+                                                           TqeGalleryItemViewState viewState)
+{
+    static constexpr uint8_t opacity[] = {0, 80, 0, 96, 0, 112, 128, 128, 144, 112};
+    const uint8_t alpha = viewState <= gisCheckedDisabled ? opacity[viewState] : 0;
+    if (alpha == 0 || r.IsEmpty() || !PictureFits(r))
+        return;
+    TCanvas& dc = *canvas->GetCanvas();
+    TqaBitmap32 under(r.Width(), r.Height());
+    const TRect local = under.GetClientRect();
+    under.GetCanvas()->CopyRect(local, dc, r);
+    TRGBColors pixels;
+    under.GetBitmapColors(pixels);
+    const TRGBQuad tint{0x58, 0x28, 0x01, 255}; // 0x582801: blue 58, green 28, red 01
+    for (TRGBQuad& pixel : pixels)
+        BlendQuadPixel(tint, pixel, alpha);
+    under.SetBitmapColors(pixels);
+    under.GetCanvas()->GetBrush()->SetColor(TColor(0xBD8753));
+    under.GetCanvas()->FrameRect(local);
+    dc.CopyRect(r, *under.GetCanvas(), local);
+}
+
+void TqaCustomLookAndFeelPainter::DrawGalleryItemImageFrame(TqaCanvas* canvas, const TRect& r)
+{
+    canvas->FrameRect(r, GetGalleryItemImageFrameColor());
+}
+
+TColor TqaCustomLookAndFeelPainter::GetColorGalleryGlyphFrameColor()
+{
+    return TColor(0xE2E4E6);
+}

@@ -15,7 +15,7 @@
 // layout-view records; footers; group boxes, panels and track bars; the
 // print-preview page and small elements; scheduler elements, the clock,
 // navigators and progress-bar text; the breadcrumb edit, the drop-down
-// list box and bevels.
+// list box, bevels, the alert window, the gallery and the pin.
 //
 // Sizes of the platform's frame controls: no platform here draws radio
 // buttons to be measured, so the classic metrics stand fixed: a check-box
@@ -66,6 +66,10 @@ VELMIRA_ENUM(TqeBreadcrumbEditButtonState, uint8_t, qebcbsNormal, qebcbsFocused,
 VELMIRA_ENUM(TqeBevelShape, uint8_t, qebsNone, qebsBox, qebsFrame, qebsLineTop, qebsLineBottom, qebsLineLeft,
              qebsLineRight, qebsLineCenteredHorz, qebsLineCenteredVert)
 VELMIRA_ENUM(TqeBevelStyle, uint8_t, qebsLowered, qebsRaised)
+VELMIRA_ENUM(TqeAlertWindowButtonKind, uint8_t, awbkClose, awbkPin, awbkDropDown, awbkPrevious, awbkNext,
+             awbkCustom)
+VELMIRA_ENUM(TqeGalleryItemViewState, uint8_t, gisNormal, gisHot, gisActive, gisPressed, gisDisabled,
+             gisCheckedNormal, gisCheckedHot, gisCheckedActive, gisCheckedPressed, gisCheckedDisabled)
 // The drawing kind a look-and-feel asks for (the settings' Kind).
 VELMIRA_ENUM(TqaLookAndFeelKind, uint8_t, lfFlat, lfStandard, lfUltraFlat, lfOffice11)
 
@@ -561,6 +565,31 @@ public:
     virtual TRect DropDownListBoxItemTextOffsets();
     virtual int32_t DropDownListBoxSeparatorSize();
 
+    // --- alert window
+    virtual TRect AlertWindowButtonContentOffsets(TqeAlertWindowButtonKind kind);
+    // A custom button keeps the size the caller passed.
+    virtual void AlertWindowButtonGlyphSize(TqeAlertWindowButtonKind kind, TSize& size);
+    virtual TRect AlertWindowContentOffsets();
+    virtual int32_t AlertWindowCornerRadius();
+    virtual TColor AlertWindowNavigationPanelTextColor();
+    virtual TColor AlertWindowTextColor();
+    virtual void DrawAlertWindowBackground(TqaCanvas* canvas, const TRect& bounds);
+    // Pressed while down; a close cross, a pin (pinned while down), an
+    // arrow, or no glyph for a custom button.
+    virtual void DrawAlertWindowButton(TqaCanvas* canvas, const TRect& bounds, TqaButtonState state,
+                                       TqeAlertWindowButtonKind kind, bool down);
+    virtual void DrawAlertWindowNavigationPanel(TqaCanvas* canvas, const TRect& bounds);
+
+    // --- gallery
+    virtual TColor GetGalleryItemImageFrameColor();
+    virtual void DrawGalleryBackground(TqaCanvas* canvas, const TRect& bounds);
+    virtual void DrawGalleryGroupHeader(TqaCanvas* canvas, const TRect& bounds, const TRect& textAreaBounds,
+                                        const QString& text, TFont* font, TColor textColor);
+    // A translucent blue over hot, pressed and checked items, framed.
+    virtual void DrawGalleryItemSelection(TqaCanvas* canvas, const TRect& r, TqeGalleryItemViewState viewState);
+    virtual void DrawGalleryItemImageFrame(TqaCanvas* canvas, const TRect& r);
+    virtual TColor GetColorGalleryGlyphFrameColor();
+
     // --- bevels
     virtual TSize GetBevelMinimalShapeSize(TqeBevelShape shape);
     virtual void GetBevelShapeColors(TColor& color1, TColor& color2);
@@ -616,6 +645,9 @@ public:
     virtual int32_t LabelLineHeight();
 
     // --- not virtual
+    // A pin seen from the side pointing down when pinned, else lying and
+    // pointing left.
+    void DrawPin(TqaCanvas* canvas, const TRect& bounds, TColor color, bool pinned);
     void CalculateArrowPoints(TRect r, TqaArrowPoints& p, TqaArrowDirection direction, bool proportional,
                               int32_t arrowSize = 0);
     void DrawSeparator(TqaCanvas* canvas, const TRect& r, bool isVertical);

@@ -225,7 +225,7 @@ TEST(qaPainterSheets, Galleries)
     for (const int32_t ppi : {96, 144}) {
         SetScreenPixelsPerInch(TSize{ppi, ppi});
         const int32_t cell = ScaleByScreenDpi(30), gap = ScaleByScreenDpi(6);
-        const int32_t columns = 5, rows = 32;
+        const int32_t columns = 5, rows = 33;
         for (const char* name : kPainters) {
             TqaCustomLookAndFeelPainter* p = PaintersManager()->GetPainter(QString::fromLatin1(name));
             auto sheet = Sheet(columns * (cell + gap) + gap, rows * (cell + gap) + gap);
@@ -340,6 +340,13 @@ TEST(qaPainterSheets, Galleries)
                 p->DrawDropDownListBoxSeparator(c, Rect(list.Left + 3, list.Top + 14, list.Right - 3, list.Top + 20), TRect());
                 p->DrawBreadcrumbEditButton(c, Rect(list.Left + 3, list.Top + 20, list.Right - 3, list.Bottom - 3),
                                             TqeBreadcrumbEditButtonState(s), false, false);
+                const TRect alert = at(32, s);
+                p->DrawAlertWindowButton(c, Rect(alert.Left, alert.Top, alert.Left + 15, alert.Top + 15), state,
+                                         TqeAlertWindowButtonKind(s), s % 2 == 1);
+                p->DrawGalleryBackground(c, Rect(alert.Left + 15, alert.Top + 15, alert.Right, alert.Bottom));
+                p->DrawGalleryItemSelection(c, Rect(alert.Left + 17, alert.Top + 17, alert.Right - 2, alert.Bottom - 2),
+                                            TqeGalleryItemViewState(s * 2 + 1));
+                p->DrawPin(c, Rect(alert.Left, alert.Top + 16, alert.Left + 13, alert.Bottom), clBtnText, s % 2 == 0);
             }
             const QString file =
                 Save(sheet.get(), ppi == 96 ? QStringLiteral("lnf-gallery-%1.png").arg(name)

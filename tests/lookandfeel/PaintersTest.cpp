@@ -992,6 +992,20 @@ TEST(qaPainterDrawing, BadInputStaysInsideTheRectangleAndTheClip)
              p->DrawBevelFrame(c, r, color, color, false);
              p->DrawBevelLine(c, r, color, clNone, true);
          }},
+        {"DrawAlertWindowAndGallery",
+         [bad](TqaCustomLookAndFeelPainter* p, TqaCanvas* c, const TRect& r, TColor color) {
+             p->DrawAlertWindowBackground(c, r);
+             p->DrawAlertWindowNavigationPanel(c, r);
+             for (int32_t kind = 0; kind < 8; ++kind)
+                 p->DrawAlertWindowButton(c, r, bad, TqeAlertWindowButtonKind(kind), kind % 2 == 0);
+             p->DrawPin(c, r, color, true);
+             p->DrawPin(c, r, color, false);
+             p->DrawGalleryBackground(c, r);
+             p->DrawGalleryGroupHeader(c, r, r, QStringLiteral("Group"), nullptr, color);
+             for (int32_t state = 0; state < 12; ++state)
+                 p->DrawGalleryItemSelection(c, r, TqeGalleryItemViewState(state));
+             p->DrawGalleryItemImageFrame(c, r);
+         }},
         {"DrawHintsAndScreenTips",
          [](TqaCustomLookAndFeelPainter* p, TqaCanvas* c, const TRect& r, TColor color) {
              p->DrawHintBackground(c, r, color);
@@ -1816,4 +1830,58 @@ TEST(qaPainterBevels, ShapesAndStyles)
     TSheet plain(20, 10);
     base.DrawBevelLine(plain.Canvas(), Rect(0, 0, 20, 2), clRed, clNone, false);
     EXPECT_EQ(plain.At(5, 1), clRed);
+}
+
+// ------------------------------------------------------------ alert window, gallery, pin
+
+TEST(qaPainterAlertWindow, ButtonsGlyphsAndThePin)
+{
+    TqaCustomLookAndFeelPainter base;
+    TSize size{33, 44};
+    base.AlertWindowButtonGlyphSize(awbkCustom, size);
+    EXPECT_EQ(size, (TSize{33, 44}));
+    base.AlertWindowButtonGlyphSize(awbkPin, size);
+    EXPECT_EQ(size, (TSize{10, 10}));
+    // Pinned: head, collar and needle stacked downwards.
+    TSheet pinned(10, 10), lying(10, 10);
+    base.DrawPin(pinned.Canvas(), Rect(0, 0, 10, 10), clBlack, true);
+    EXPECT_EQ(pinned.At(2, 0), clBlack); // the head's frame
+    EXPECT_EQ(pinned.At(0, 4), clBlack); // the collar
+    EXPECT_EQ(pinned.At(4, 8), clBlack); // the needle
+    EXPECT_EQ(pinned.At(0, 8), kMagenta);
+    // Not pinned: the same lying on its side, pointing left.
+    base.DrawPin(lying.Canvas(), Rect(0, 0, 10, 10), clBlack, false);
+    EXPECT_EQ(lying.At(9, 2), clBlack);
+    EXPECT_EQ(lying.At(5, 0), clBlack);
+    EXPECT_EQ(lying.At(1, 4), clBlack);
+    EXPECT_EQ(lying.At(8, 9), kMagenta);
+    // Down: the pressed button with a pinned pin.
+    TSheet down(20, 20), up(20, 20);
+    base.DrawAlertWindowButton(down.Canvas(), Rect(0, 0, 20, 20), qabsHot, awbkPin, true);
+    base.DrawAlertWindowButton(up.Canvas(), Rect(0, 0, 20, 20), qabsHot, awbkPin, false);
+    EXPECT_NE(down.All(), up.All());
+    TSheet background(20, 10);
+    base.DrawAlertWindowBackground(background.Canvas(), Rect(0, 0, 20, 10));
+    EXPECT_NE(background.At(10, 5), kMagenta);
+}
+
+TEST(qaPainterGallery, SelectionByViewState)
+{
+    TqaCustomLookAndFeelPainter base;
+    for (TqeGalleryItemViewState state : {gisNormal, gisActive, gisDisabled}) {
+        TSheet sheet(20, 20);
+        base.DrawGalleryItemSelection(sheet.Canvas(), Rect(0, 0, 20, 20), state);
+        EXPECT_EQ(sheet.TouchedOutside(TRect()), 0) << int(state);
+    }
+    // Hot: 80 of 255 of the blue over white, framed.
+    TSheet hot(20, 20);
+    hot.Canvas()->FillRect(Rect(0, 0, 20, 20), clWhite);
+    base.DrawGalleryItemSelection(hot.Canvas(), Rect(0, 0, 20, 20), gisHot);
+    EXPECT_EQ(hot.At(0, 10), TColor(0xBD8753));
+    const TColor blended = hot.At(10, 10);
+    EXPECT_NEAR(int32_t(blended & 0xFF), 255 - 80 + 80 * 0x01 / 255, 2);
+    EXPECT_NEAR(int32_t((blended >> 16) & 0xFF), 255 - 80 + 80 * 0x58 / 255, 2);
+    TSheet background(10, 10);
+    base.DrawGalleryBackground(background.Canvas(), Rect(0, 0, 10, 10));
+    EXPECT_EQ(background.At(5, 5), clWhite);
 }
