@@ -39,6 +39,8 @@ packages=(
   # The zipped XML workbook is written through zlib's minizip; openpyxl,
   # xmllint and unzip read it back.
   libminizip-dev python3-openpyxl libxml2-utils unzip
+  # Web pages are validated by xmllint against the XHTML 1.0 document types.
+  w3c-sgml-lib
   # Text heights and widths are checked against the font files themselves.
   libharfbuzz-bin
   # A font collection: one of its faces is embedded in PDF files alone.
