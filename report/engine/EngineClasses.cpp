@@ -3,6 +3,7 @@
 #include "platform/core/Classes.h"
 #include "report/engine/ppBandEngine.h"
 #include "report/engine/ppEngine.h"
+#include "report/engine/ppParameter.h"
 #include "report/engine/ppReport.h"
 
 void RegisterEngineClasses()
@@ -12,4 +13,5 @@ void RegisterEngineClasses()
     RegisterClasses({TppReport::ClassInfo(), TppChildReport::ClassInfo()});
     RegisterRTTIClass(RTTIClass<TraTppBandedReportRTTI>());
     RegisterRTTIClass(RTTIClass<TraTppReportRTTI>());
+    RegisterParameterClasses();
 }

@@ -1,0 +1,553 @@
+#include "report/engine/ppParameter.h"
+
+#include "platform/core/Classes.h"
+#include "platform/rtl/Conversions.h"
+#include "platform/rtl/Currency.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/FloatFormat.h"
+#include "report/foundation/ppUtils.h"
+
+namespace {
+
+bool IsDateType(TppDataType aDataType)
+{
+    return aDataType == dtDate || aDataType == dtTime || aDataType == dtDateTime;
+}
+
+bool HoldsNothing(const Variant& aValue)
+{
+    return VarIsNull(aValue) || VarIsEmpty(aValue);
+}
+
+bool IsTrueText(const QString& aText)
+{
+    return aText == QLatin1String("1") || ppSameText(aText, QStringLiteral("T")) ||
+           ppSameText(aText, QStringLiteral("True"));
+}
+
+Variant DateTypeDefault(TppDataType aDataType)
+{
+    if (aDataType == dtDate)
+        return VarFromDateTime(Date());
+    if (aDataType == dtTime)
+        return VarFromDateTime(Time());
+    return VarFromDateTime(Now());
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// TppParameter
+
+VELMIRA_CLASS_INFO(TppParameter, table)
+{
+    using P = TppParameter;
+    table.Property("DataType", &P::GetDataType, &P::SetDataType).Default(dtString);
+    table.Property("Value", &P::GetValue, &P::SetValue);
+    table.Property("UserName", &P::GetUserName, &P::SetUserName);
+    table.Property("Bindable", &P::GetBindable, &P::SetBindable).Default(true);
+}
+
+TppParameter::TppParameter(TComponent* aOwner) : TppRelative(aOwner)
+{
+    TppEvents events = GetEventNotifies();
+    events.Include(static_cast<uint8_t>(ppevParameterValueChange));
+    SetEventNotifies(events);
+}
+
+void TppParameter::Assign(TPersistent* aSource)
+{
+    auto* source = dynamic_cast<TppParameter*>(aSource);
+    if (!source) {
+        inherited::Assign(aSource);
+        return;
+    }
+    SetName(source->GetName());
+    SetUserName(source->GetUserName());
+    FDataType = source->FDataType;
+    FNull = source->FNull;
+    FValue = source->FValue;
+}
+
+bool TppParameter::EqualTo(TppParameter* aParameter) const
+{
+    if (!aParameter || GetName() != aParameter->GetName() || FDataType != aParameter->FDataType)
+        return false;
+    if (IsNull() && aParameter->IsNull())
+        return true;
+    return !IsNull() && !aParameter->IsNull() && FValue == aParameter->GetValue();
+}
+
+bool TppParameter::IsNull() const
+{
+    return FNull || HoldsNothing(FValue);
+}
+
+TVarType TppParameter::DataTypeToVarType(TppDataType aDataType) const
+{
+    switch (aDataType) {
+    case dtBoolean:
+        return varBoolean;
+    case dtDate:
+    case dtTime:
+    case dtDateTime:
+        return varDate;
+    case dtInteger:
+        return varInteger;
+    case dtSingle:
+        return varSingle;
+    case dtDouble:
+        return varDouble;
+    case dtCurrency:
+        return varCurrency;
+    case dtString:
+        return varString;
+    case dtLargeInt:
+        return varInt64;
+    default:
+        return varEmpty;
+    }
+}
+
+void TppParameter::SetValue(const Variant& aValue)
+{
+    if (IsUpdating())
+        return;
+    BeginUpdate();
+    try {
+        FNull = HoldsNothing(aValue);
+        // A null value is stored as null, so a written definition keeps it.
+        if (FNull)
+            FValue = Null();
+        else {
+            const TVarType varType = DataTypeToVarType(FDataType);
+            if (varType == varEmpty)
+                throw EParameterError(QStringLiteral("TppParameter.SetValue: %1 data type has no value")
+                                          .arg(TppParameterDataTypeInfo::GetEnumName(FDataType)));
+            FValue = VarAsType(aValue, varType);
+        }
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+    DoOnValueChange();
+}
+
+void TppParameter::DoOnValueChange()
+{
+    if (IsUpdating())
+        return;
+    BeginUpdate();
+    try {
+        if (OnValueChange)
+            OnValueChange(this);
+        SendEventNotify(this, ppevParameterValueChange, nullptr);
+        if (auto* list = dynamic_cast<TppCommunicator*>(GetParent()))
+            list->SendEventNotify(this, ppevParameterValueChange, nullptr);
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+}
+
+void TppParameter::SetDataType(TppDataType aValue)
+{
+    if (IsReading()) {
+        FDataType = aValue;
+        return;
+    }
+    if (!TppParameterDataTypeInfo::IsValidType(aValue))
+        throw EParameterError(QStringLiteral("TppParameter.SetDataType: %1 data type is not supported")
+                                  .arg(TppParameterDataTypeInfo::GetEnumName(aValue)));
+    if (aValue == FDataType)
+        return;
+    const TVarType varType = DataTypeToVarType(aValue);
+    Variant value;
+    try {
+        if (IsDateType(aValue))
+            value = IsDateType(FDataType) ? VarAsType(FValue, varDate) : DateTypeDefault(aValue);
+        else if (FDataType == dtString && FValue == Variant(QString()))
+            value = VarAsType(Variant(int32_t(0)), varType);
+        else if (aValue == dtString && !HoldsNothing(FValue) && FValue == Variant(int32_t(0)))
+            value = Variant(QString());
+        else
+            value = VarAsType(FValue, varType);
+    } catch (const Exception&) {
+        value = VarAsType(Variant(int32_t(0)), varType);
+    }
+    FDataType = aValue;
+    SetValue(value);
+}
+
+QString TppParameter::GetAsString() const
+{
+    if (IsNull())
+        return {};
+    switch (FDataType) {
+    case dtBoolean:
+        return FValue.AsBoolean() ? QStringLiteral("True") : QStringLiteral("False");
+    case dtDate:
+        return DateToStr(FValue.AsDateTime());
+    case dtTime:
+        return TimeToStr(FValue.AsDateTime());
+    case dtDateTime:
+        return DateTimeToStr(FValue.AsDateTime());
+    case dtInteger:
+    case dtLargeInt:
+        return QString::number(FValue.AsInt64());
+    case dtSingle:
+        return FloatToStrF(FValue.AsExtended(), ffGeneral, 7, 0);
+    case dtDouble:
+        return FloatToStrF(FValue.AsExtended(), ffGeneral, 15, 0);
+    case dtCurrency:
+        return CurrToStr(FValue.AsCurrency());
+    case dtString:
+        return FValue.AsString();
+    default:
+        return {};
+    }
+}
+
+bool TppParameter::GetAsBoolean() const
+{
+    if (IsNull())
+        return false;
+    switch (FDataType) {
+    case dtBoolean:
+        return FValue.AsBoolean();
+    case dtInteger:
+    case dtLargeInt:
+        return FValue.AsInt64() > 0;
+    case dtString:
+        return IsTrueText(FValue.AsString());
+    default:
+        return false;
+    }
+}
+
+int32_t TppParameter::GetAsInteger() const
+{
+    if (IsNull() || !TppParameterDataTypeInfo::IsValidType(FDataType))
+        return 0;
+    if (FDataType == dtBoolean)
+        return FValue.AsBoolean() ? 1 : 0;
+    if (FDataType == dtString)
+        return StrToIntDef(FValue.AsString(), 0);
+    return FValue.AsInteger();
+}
+
+void TppParameter::SetAsString(const QString& aText)
+{
+    switch (FDataType) {
+    case dtBoolean:
+        SetValue(IsTrueText(aText));
+        break;
+    case dtDate:
+        SetValue(VarFromDateTime(ppStrToDate(aText)));
+        break;
+    case dtTime:
+        SetValue(VarFromDateTime(StrToTime(aText)));
+        break;
+    case dtDateTime:
+        SetValue(VarFromDateTime(ppStrToDateTime(aText)));
+        break;
+    case dtInteger:
+        SetValue(StrToIntDef(aText, 0));
+        break;
+    case dtSingle:
+    case dtDouble:
+        SetValue(static_cast<double>(StrToFloat(aText)));
+        break;
+    case dtCurrency:
+        SetValue(StrToCurr(aText));
+        break;
+    case dtString:
+        SetValue(aText);
+        break;
+    case dtLargeInt:
+        SetValue(StrToInt64(aText));
+        break;
+    default:
+        SetValue(Variant());
+        break;
+    }
+}
+
+void TppParameter::SetAsBoolean(bool aValue)
+{
+    switch (FDataType) {
+    case dtBoolean:
+        SetValue(aValue);
+        break;
+    case dtInteger:
+    case dtLargeInt:
+        SetValue(int32_t(aValue ? 1 : 0));
+        break;
+    case dtString:
+        SetValue(aValue ? QStringLiteral("T") : QStringLiteral("F"));
+        break;
+    default:
+        SetValue(Variant());
+        break;
+    }
+}
+
+void TppParameter::SetAsInteger(int32_t aValue)
+{
+    if (FDataType == dtBoolean)
+        SetValue(aValue > 0);
+    else if (FDataType == dtString)
+        SetValue(QString::number(aValue));
+    else if (TppParameterDataTypeInfo::IsValidType(FDataType))
+        SetValue(aValue);
+    else
+        SetValue(Variant());
+}
+
+// ---------------------------------------------------------------------------
+// TppParameterList
+
+VELMIRA_CLASS_INFO(TppParameterList, table) {}
+
+TppParameterList::TppParameterList(TComponent* aOwner) : TppRelative(aOwner)
+{
+    CreateNullParameter();
+}
+
+TppParameterList::~TppParameterList()
+{
+    FNullParameter.reset();
+    FreeChildren();
+}
+
+void TppParameterList::CreateNullParameter()
+{
+    FNullParameter = std::make_unique<TppParameter>();
+    FNullParameter->OnValueChange = [this](TObject* aSender) { NullParameterValueChange(aSender); };
+}
+
+void TppParameterList::NullParameterValueChange(TObject*)
+{
+    TppParameter* adopted = FNullParameter.release();
+    adopted->OnValueChange = nullptr;
+    adopted->SetUserName(adopted->GetName());
+    adopted->SetParent(this);
+    CreateNullParameter();
+}
+
+void TppParameterList::Assign(TPersistent* aSource)
+{
+    auto* source = dynamic_cast<TppParameterList*>(aSource);
+    if (!source && aSource) {
+        inherited::Assign(aSource);
+        return;
+    }
+    Clear();
+    if (!source)
+        return;
+    for (int32_t i = 0; i < source->GetCount(); ++i) {
+        auto* parameter = new TppParameter(GetOwner());
+        parameter->Assign(source->GetParameterForIndex(i));
+        parameter->SetParent(this);
+    }
+}
+
+void TppParameterList::AssignValues(TppParameterList* aSource)
+{
+    for (int32_t i = 0; i < aSource->GetCount(); ++i) {
+        TppParameter* source = aSource->GetParameterForIndex(i);
+        TppParameter* own = FindParameter(source->GetName());
+        if (own && own->GetDataType() == source->GetDataType())
+            own->SetValue(source->GetValue());
+    }
+}
+
+bool TppParameterList::EqualTo(TppParameterList* aSource) const
+{
+    if (!aSource || aSource->GetCount() != GetCount())
+        return false;
+    for (int32_t i = 0; i < GetCount(); ++i) {
+        TppParameter* own = GetParameterForIndex(i);
+        TppParameter* other = nullptr;
+        for (int32_t j = 0; j < aSource->GetCount() && !other; ++j)
+            if (aSource->GetParameterForIndex(j)->GetName() == own->GetName())
+                other = aSource->GetParameterForIndex(j);
+        if (!own->EqualTo(other))
+            return false;
+    }
+    return true;
+}
+
+TppParameter* TppParameterList::Add(const QString& aName)
+{
+    if (FindParameter(aName))
+        throw EParameterError(
+            QStringLiteral("TppParameterList.Add: a Parameter named, %1, already exists.").arg(aName));
+    auto parameter = std::make_unique<TppParameter>();
+    parameter->SetName(aName);
+    parameter->SetUserName(aName);
+    parameter->SetParent(this);
+    return parameter.release();
+}
+
+TppParameter* TppParameterList::Add(const QString& aName, TppDataType aDataType, const Variant& aValue)
+{
+    TppParameter* parameter = Add(aName);
+    parameter->SetDataType(aDataType);
+    parameter->SetValue(aValue);
+    return parameter;
+}
+
+void TppParameterList::Clear()
+{
+    FreeChildren();
+}
+
+void TppParameterList::Remove(const QString& aName)
+{
+    delete FindParameter(aName);
+}
+
+TppParameter* TppParameterList::GetParameterForIndex(int32_t aIndex) const
+{
+    return static_cast<TppParameter*>(GetChildForIndex(aIndex));
+}
+
+TppParameter* TppParameterList::FindParameter(const QString& aName) const
+{
+    for (int32_t i = 0; i < GetCount(); ++i) {
+        TppParameter* parameter = GetParameterForIndex(i);
+        if (ppSameText(parameter->GetUserName(), aName) || ppSameText(parameter->GetName(), aName))
+            return parameter;
+    }
+    return nullptr;
+}
+
+TppParameter* TppParameterList::GetItemForName(const QString& aName)
+{
+    if (TppParameter* parameter = FindParameter(aName))
+        return parameter;
+    if (!FInsertMode)
+        throw EParameterError(
+            QStringLiteral("TppParameterList.GetItemForName: No parameter named, %1, exists").arg(aName));
+    FNullParameter->SetName(aName);
+    return FNullParameter.get();
+}
+
+Variant TppParameterList::GetValueForName(const QString& aName)
+{
+    return GetItemForName(aName)->GetValue();
+}
+
+void TppParameterList::GetNames(QStringList& aNames) const
+{
+    for (int32_t i = 0; i < GetCount(); ++i)
+        aNames.append(GetParameterForIndex(i)->GetUserName());
+}
+
+void TppParameterList::GetVisibleNames(QStringList& aNames) const
+{
+    for (int32_t i = 0; i < GetCount(); ++i)
+        if (GetParameterForIndex(i)->GetBindable())
+            aNames.append(GetParameterForIndex(i)->GetUserName());
+}
+
+// ---------------------------------------------------------------------------
+// TppParameterDataTypeInfo
+
+bool TppParameterDataTypeInfo::IsValidType(TppDataType aDataType)
+{
+    const auto ordinal = static_cast<uint32_t>(aDataType);
+    return ordinal <= 31 && ((0x0D7Fu >> ordinal) & 1u) != 0;
+}
+
+QString TppParameterDataTypeInfo::GetEnumName(TppDataType aDataType)
+{
+    return ::GetEnumName(aDataType);
+}
+
+void TppParameterDataTypeInfo::GetEnumNames(QStringList& aList)
+{
+    for (uint32_t ordinal = 0; ordinal <= static_cast<uint32_t>(dtGUID); ++ordinal)
+        if (IsValidType(static_cast<TppDataType>(ordinal)))
+            aList.append(GetEnumName(static_cast<TppDataType>(ordinal)));
+}
+
+// ---------------------------------------------------------------------------
+// Adapters
+
+namespace {
+
+const std::vector<TAdapterName<TppParameter>>& ParameterNames()
+{
+    using P = TppParameter;
+    static const std::vector<TAdapterName<P>> names = {
+        {"AsBoolean", daBoolean, nullptr, nullptr, [](P& p) { return TraValue(p.GetAsBoolean()); },
+         [](P& p, const TraValue& v) { p.SetAsBoolean(AsBool(v)); }},
+        {"AsInteger", daInteger, nullptr, nullptr, [](P& p) { return TraValue(p.GetAsInteger()); },
+         [](P& p, const TraValue& v) { p.SetAsInteger(static_cast<int32_t>(v.AsOrdinal())); }},
+        {"AsString", daString, nullptr, nullptr, [](P& p) { return TraValue(p.GetAsString()); },
+         [](P& p, const TraValue& v) { p.SetAsString(v.AsVariant().AsString()); }},
+        {"Value", daVariant, nullptr, nullptr, [](P& p) { return TraValue(p.GetValue()); },
+         [](P& p, const TraValue& v) { p.SetValue(v.AsVariant()); }},
+    };
+    return names;
+}
+
+const std::vector<TAdapterName<TppParameterList>>& ParameterListNames()
+{
+    using L = TppParameterList;
+    static const std::vector<TAdapterName<L>> names = {
+        {"Count", daInteger, nullptr, nullptr, [](L& l) { return TraValue(l.GetCount()); }, {}},
+        {"InsertMode", daBoolean, nullptr, nullptr, [](L& l) { return TraValue(l.GetInsertMode()); },
+         [](L& l, const TraValue& v) { l.SetInsertMode(AsBool(v)); }},
+    };
+    return names;
+}
+
+template <class C> void AddNames(const std::vector<TAdapterName<C>>& aNames, TraPropList& aPropList)
+{
+    for (const auto& entry : aNames)
+        aPropList.AddProp(QLatin1String(entry.Name));
+}
+
+} // namespace
+
+VELMIRA_CLASS_INFO(TraTppParameterRTTI, table) {}
+
+TraTppParameterRTTI::TraTppParameterRTTI() : TraNamedRTTI(ParameterNames()) {}
+
+void TraTppParameterRTTI::GetPropList(TClass aClass, TraPropList& aPropList) const
+{
+    inherited::GetPropList(aClass, aPropList);
+    AddNames(ParameterNames(), aPropList);
+}
+
+TClass TraTppParameterRTTI::RefClass() const
+{
+    return TppParameter::ClassInfo();
+}
+
+VELMIRA_CLASS_INFO(TraTppParameterListRTTI, table) {}
+
+TraTppParameterListRTTI::TraTppParameterListRTTI() : TraNamedRTTI(ParameterListNames()) {}
+
+void TraTppParameterListRTTI::GetPropList(TClass aClass, TraPropList& aPropList) const
+{
+    inherited::GetPropList(aClass, aPropList);
+    AddNames(ParameterListNames(), aPropList);
+}
+
+TClass TraTppParameterListRTTI::RefClass() const
+{
+    return TppParameterList::ClassInfo();
+}
+
+void RegisterParameterClasses()
+{
+    RegisterClasses({TppParameter::ClassInfo(), TppParameterList::ClassInfo()});
+    RegisterRTTIClass(RTTIClass<TraTppParameterRTTI>());
+    RegisterRTTIClass(RTTIClass<TraTppParameterListRTTI>());
+}

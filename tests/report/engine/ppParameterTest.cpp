@@ -1,0 +1,265 @@
+#include "report/engine/ppParameter.h"
+
+#include "platform/core/ComponentStream.h"
+#include "platform/core/ObjectText.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/Streams.h"
+#include "platform/ui/Forms.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+TEST(ppParameterTest, AcceptsTheTenParameterTypesOnly)
+{
+    QStringList names;
+    TppParameterDataTypeInfo::GetEnumNames(names);
+    EXPECT_EQ(
+        names.join(QLatin1Char(',')),
+        QStringLiteral("dtBoolean,dtDate,dtTime,dtDateTime,dtInteger,dtSingle,dtDouble,dtCurrency,dtString,"
+                       "dtLargeInt"));
+    EXPECT_FALSE(TppParameterDataTypeInfo::IsValidType(static_cast<TppDataType>(40)));
+
+    TppParameter parameter;
+    parameter.SetValue(QStringLiteral("kept"));
+    try {
+        parameter.SetDataType(dtExtended);
+        FAIL() << "dtExtended was taken";
+    } catch (const EParameterError& e) {
+        EXPECT_EQ(e.Message(),
+                  QStringLiteral("TppParameter.SetDataType: dtExtended data type is not supported"));
+    }
+    EXPECT_EQ(parameter.GetDataType(), dtString);
+    EXPECT_EQ(parameter.GetValue().AsString(), QStringLiteral("kept"));
+}
+
+TEST(ppParameterTest, ChangingTheTypeConvertsTheValue)
+{
+    TppParameter parameter;
+    parameter.SetDataType(dtInteger);
+    EXPECT_EQ(VarType(parameter.GetValue()), varInteger);
+    EXPECT_EQ(parameter.GetValue().AsInteger(), 0) << "the empty string becomes 0";
+    parameter.SetDataType(dtString);
+    EXPECT_EQ(parameter.GetValue().AsString(), QString()) << "0 becomes the empty string";
+    parameter.SetValue(QStringLiteral("no number"));
+    parameter.SetDataType(dtDouble);
+    EXPECT_EQ(parameter.GetValue().AsDouble(), 0.0) << "a failed conversion gives 0";
+
+    parameter.SetDataType(dtString);
+    parameter.SetDataType(dtDate);
+    EXPECT_EQ(parameter.GetValue().AsDateTime(), Date());
+    parameter.SetValue(VarFromDateTime(45000.0));
+    parameter.SetDataType(dtDateTime);
+    EXPECT_EQ(parameter.GetValue().AsDateTime(), 45000.0) << "date to date-time keeps the date";
+}
+
+TEST(ppParameterTest, TypedAccessorsFollowTheDataType)
+{
+    TppParameter parameter;
+    const struct {
+        const char* Text;
+        bool Expected;
+    } booleans[] = {{"true", true}, {"TRUE", true}, {"1", true}, {"T", true}, {"yes", false}, {"0", false}};
+    for (const auto& c : booleans) {
+        parameter.SetValue(QString::fromLatin1(c.Text));
+        EXPECT_EQ(parameter.GetAsBoolean(), c.Expected) << c.Text;
+    }
+    parameter.SetValue(QStringLiteral("12x"));
+    EXPECT_EQ(parameter.GetAsInteger(), 0) << "bad integer text reads as 0";
+
+    parameter.SetDataType(dtDouble);
+    parameter.SetValue(2.5);
+    EXPECT_EQ(parameter.GetAsInteger(), 2);
+    parameter.SetValue(3.5);
+    EXPECT_EQ(parameter.GetAsInteger(), 4);
+
+    parameter.SetDataType(dtBoolean);
+    parameter.SetAsString(QStringLiteral("t"));
+    EXPECT_TRUE(parameter.GetValue().AsBoolean());
+    EXPECT_EQ(parameter.GetAsString(), QStringLiteral("True"));
+
+    parameter.SetDataType(dtDate);
+    parameter.SetAsInteger(45000);
+    EXPECT_EQ(parameter.GetValue().AsDateTime(), 45000.0) << "an integer becomes that day";
+
+    parameter.SetValue(Null());
+    EXPECT_TRUE(parameter.IsNull());
+    EXPECT_EQ(parameter.GetAsString(), QString());
+    EXPECT_EQ(parameter.GetAsInteger(), 0);
+}
+
+TEST(ppParameterTest, AFailedConversionLeavesValueAndUpdateCount)
+{
+    TppParameter parameter;
+    parameter.SetDataType(dtLargeInt);
+    parameter.SetValue(int64_t(7));
+    EXPECT_ANY_THROW(parameter.SetValue(QStringLiteral("seven")));
+    EXPECT_EQ(parameter.GetValue().AsInt64(), 7);
+    EXPECT_FALSE(parameter.IsUpdating());
+}
+
+TEST(ppParameterTest, AValueSetInsideTheChangeEventIsIgnored)
+{
+    TppParameter parameter;
+    int calls = 0;
+    parameter.OnValueChange = [&](TObject*) {
+        ++calls;
+        parameter.SetValue(QStringLiteral("inner"));
+    };
+    parameter.SetValue(QStringLiteral("outer"));
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(parameter.GetValue().AsString(), QStringLiteral("outer"));
+}
+
+TEST(ppParameterTest, EqualToComparesExactNamesTypesAndValues)
+{
+    TppParameter a, b;
+    a.SetName(QStringLiteral("Cidade"));
+    b.SetName(QStringLiteral("cidade"));
+    EXPECT_FALSE(a.EqualTo(&b));
+    b.SetName(QStringLiteral("Cidade"));
+    EXPECT_TRUE(a.EqualTo(&b));
+    b.SetValue(QStringLiteral("Recife"));
+    EXPECT_FALSE(a.EqualTo(&b));
+    a.Assign(&b);
+    EXPECT_TRUE(a.EqualTo(&b));
+}
+
+TEST(ppParameterListTest, NamesAreLookedUpIgnoringCaseUserNameFirst)
+{
+    TppParameterList list;
+    TppParameter* first = list.Add(QStringLiteral("B"));
+    first->SetUserName(QStringLiteral("A"));
+    list.Add(QStringLiteral("C"))->SetUserName(QStringLiteral("B"));
+    EXPECT_EQ(list.GetItemForName(QStringLiteral("b")), first) << "the first match wins";
+    EXPECT_TRUE(list.InList(QStringLiteral("a")));
+    try {
+        list.Add(QStringLiteral("c"));
+        FAIL() << "a taken name was added";
+    } catch (const EParameterError& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("TppParameterList.Add: a Parameter named, c, already exists."));
+    }
+    EXPECT_EQ(list.GetCount(), 2);
+
+    list.SetInsertMode(false);
+    try {
+        list.GetItemForName(QStringLiteral("Nada"));
+        FAIL() << "an unknown name was found";
+    } catch (const EParameterError& e) {
+        EXPECT_EQ(e.Message(),
+                  QStringLiteral("TppParameterList.GetItemForName: No parameter named, Nada, exists"));
+    }
+    list.Remove(QStringLiteral("A"));
+    EXPECT_EQ(list.GetCount(), 1);
+}
+
+TEST(ppParameterListTest, InsertModeAddsOnWriteOnly)
+{
+    TppParameterList list;
+    EXPECT_EQ(list.GetValueForName(QStringLiteral("Novo")).AsString(), QString());
+    EXPECT_EQ(list.GetCount(), 0) << "reading adds nothing";
+
+    list.GetItemForName(QStringLiteral("Novo"))->SetValue(int32_t(3));
+    ASSERT_EQ(list.GetCount(), 1);
+    TppParameter* adopted = list.GetParameterForIndex(0);
+    EXPECT_EQ(adopted->GetName(), QStringLiteral("Novo"));
+    EXPECT_EQ(adopted->GetDataType(), dtString);
+    EXPECT_EQ(adopted->GetValue().AsString(), QStringLiteral("3"));
+
+    TppParameter* fresh = list.GetItemForName(QStringLiteral("Outro"));
+    EXPECT_NE(fresh, adopted);
+    EXPECT_EQ(list.GetCount(), 1);
+    adopted->SetValue(QStringLiteral("4"));
+    EXPECT_EQ(list.GetCount(), 1) << "the adopted parameter no longer feeds the list";
+}
+
+TEST(ppParameterListTest, AssignCopiesAndAssignValuesMatchesByNameAndType)
+{
+    TppParameterList source;
+    source.Add(QStringLiteral("Cidade"), dtString, QStringLiteral("Recife"));
+    source.Add(QStringLiteral("Qtd"), dtInteger, int32_t(7));
+    TppParameterList copy;
+    copy.Assign(&source);
+    EXPECT_TRUE(copy.EqualTo(&source));
+
+    TppParameterList target;
+    target.Add(QStringLiteral("cidade"), dtString, QStringLiteral("Olinda"));
+    target.Add(QStringLiteral("QTD"), dtDouble, 1.0);
+    target.AssignValues(&source);
+    EXPECT_EQ(target.GetValueForName(QStringLiteral("Cidade")).AsString(), QStringLiteral("Recife"));
+    EXPECT_EQ(target.GetValueForName(QStringLiteral("Qtd")).AsDouble(), 1.0)
+        << "another type keeps its value";
+    EXPECT_FALSE(target.EqualTo(&source));
+}
+
+TEST(ppParameterListTest, StreamsWithTheListAsParent)
+{
+    RegisterClasses({TDataModule::ClassInfo()});
+    TDataModule module(nullptr);
+    module.SetName(QStringLiteral("dm"));
+    auto* list = new TppParameterList(&module);
+    list->SetName(QStringLiteral("ppParameterList1"));
+    const struct {
+        const char* Name;
+        TppDataType DataType;
+        Variant Value;
+    } cases[] = {{"pTexto", dtString, Variant(QStringLiteral("O'Brien"))},
+                 {"pInteiro", dtInteger, Variant(int32_t(-12))},
+                 {"pGrande", dtLargeInt, Variant(int64_t(1) << 40)},
+                 {"pDouble", dtDouble, Variant(1.25)},
+                 {"pMoeda", dtCurrency, Variant(Currency::FromRaw(12345))},
+                 {"pData", dtDate, VarFromDateTime(45000.0)},
+                 {"pLogico", dtBoolean, Variant(true)}};
+    for (const auto& c : cases) {
+        auto* parameter = new TppParameter(&module);
+        parameter->SetName(QLatin1String(c.Name));
+        parameter->SetDataType(c.DataType);
+        parameter->SetValue(c.Value);
+        parameter->SetParent(list);
+    }
+    list->GetParameterForIndex(0)->SetBindable(false);
+    list->GetParameterForIndex(1)->SetValue(Null());
+
+    TBytesStream out;
+    WriteComponentToStream(out, &module);
+    const QByteArray text = ObjectBinaryToText(out.GetBytes());
+    EXPECT_LT(text.indexOf("DataType = dtInteger"), text.indexOf("pGrande")) << text.constData();
+
+    TBytesStream in(out.GetBytes());
+    std::unique_ptr<TComponent> read(ReadComponentFromStream(in, nullptr));
+    auto* readList = dynamic_cast<TppParameterList*>(read->FindComponent(QStringLiteral("ppParameterList1")));
+    ASSERT_TRUE(readList);
+    ASSERT_EQ(readList->GetCount(), std::ssize(cases));
+    EXPECT_TRUE(readList->EqualTo(list));
+    for (int32_t i = 0; i < readList->GetCount(); ++i)
+        EXPECT_EQ(VarType(readList->GetParameterForIndex(i)->GetValue()),
+                  VarType(list->GetParameterForIndex(i)->GetValue()))
+            << i;
+    EXPECT_FALSE(readList->GetParameterForIndex(0)->GetBindable());
+    EXPECT_TRUE(readList->GetParameterForIndex(1)->IsNull());
+
+    TBytesStream again;
+    WriteComponentToStream(again, read.get());
+    EXPECT_EQ(again.GetBytes(), out.GetBytes()) << "a read definition writes back unchanged";
+}
+
+TEST(ppParameterListTest, ScriptsReachCountInsertModeAndValues)
+{
+    TppParameterList list;
+    TppParameter* parameter = list.Add(QStringLiteral("Qtd"), dtInteger, int32_t(5));
+    TraRTTIClass listAdapter = TraRTTIClassRegistry::GetRTTIClass(TppParameterList::ClassInfo());
+    ASSERT_EQ(listAdapter->RefClass(), TppParameterList::ClassInfo());
+    Variant value;
+    ASSERT_TRUE(listAdapter->GetPropValue(&list, QStringLiteral("count"), &value));
+    EXPECT_EQ(value.AsInteger(), 1);
+    ASSERT_TRUE(listAdapter->SetPropValue(&list, QStringLiteral("InsertMode"), TraValue(false)));
+    EXPECT_FALSE(list.GetInsertMode());
+
+    TraRTTIClass adapter = TraRTTIClassRegistry::GetRTTIClass(TppParameter::ClassInfo());
+    ASSERT_TRUE(adapter->SetPropValue(parameter, QStringLiteral("AsString"), TraValue(QStringLiteral("42"))));
+    ASSERT_TRUE(adapter->GetPropValue(parameter, QStringLiteral("Value"), &value));
+    EXPECT_EQ(value.AsInteger(), 42);
+}
+
+} // namespace
