@@ -223,6 +223,20 @@ void TppReport::Reset()
     inherited::Reset();
 }
 
+void TppReport::StartOfMainReport()
+{
+    std::vector<TppDataPipeline*> pipelines;
+    GetDataPipelines(pipelines);
+    for (TppDataPipeline* pipeline : pipelines)
+        pipeline->StartOfMainReport(pipelines);
+    inherited::StartOfMainReport();
+    TppDataPipeline* pipeline = GetDataPipeline();
+    if (pipeline && pipeline->GetActive()) {
+        pipeline->ExcludeState({ppdaFirstRecord, ppdaLastRecord, ppdaNoRecords});
+        pipeline->First();
+    }
+}
+
 void TppReport::ResetFromPageNo(int32_t aAbsolutePageNo)
 {
     FCacheManager->DumpCache(aAbsolutePageNo);

@@ -66,6 +66,9 @@ public:
     void PageSent(TObject* Sender) override;
     void Cancel() override;
     void Reset() override;
+    // Readies the report's pipelines (linking, counts, details) for a run,
+    // then its bands and groups, and puts its own pipeline on its first record.
+    void StartOfMainReport() override;
     // Drops the cached pages from that page on; the next request
     // regenerates them from the page before.
     void ResetFromPageNo(int32_t aAbsolutePageNo);

@@ -729,3 +729,22 @@ TEST_F(ppEngineTest, GenerationErrorsReachTheCallerAsPrintErrorsUnlessSilent)
         }
     }
 }
+
+TEST_F(ppEngineTest, ASecondRunCountsTheRecordsAgain)
+{
+    MakeReport(30);
+    EXPECT_EQ(AllNumbers(AllPagesInOrder()).size(), 30u);
+    const int32_t counted = Rows.Pipeline->GetRecordCount();
+    ASSERT_GT(counted, 0);
+    Rows.DataSet->Last();
+    for (int32_t n = 31; n <= 35; ++n) {
+        Rows.DataSet->Append();
+        Rows.DataSet->FieldByName(QStringLiteral("N"))->SetAsInteger(n);
+        Rows.DataSet->Post();
+    }
+    Report->Reset();
+    std::vector<int32_t> expected(35);
+    std::iota(expected.begin(), expected.end(), 1);
+    EXPECT_EQ(AllNumbers(AllPagesInOrder()), expected);
+    EXPECT_EQ(Rows.Pipeline->GetRecordCount(), counted + 5);
+}
