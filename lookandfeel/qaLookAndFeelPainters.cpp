@@ -3180,3 +3180,78 @@ TColor TqaCustomLookAndFeelPainter::GetColorGalleryGlyphFrameColor()
 {
     return TColor(0xE2E4E6);
 }
+
+// ------------------------------------------------------------ pop-up panel
+
+int32_t TqaCustomLookAndFeelPainter::PopupPanelSize()
+{
+    return std::max({GetSystemMetrics(SM_CYHSCROLL) + 3, SizeGripSize().cy + 4, SmallCloseButtonSize().cy + 6});
+}
+
+void TqaCustomLookAndFeelPainter::CalculatePopupPanelClientRect(TRect& clientRect, TRect& panelRect,
+                                                                TRect& gripRect, TRect& closeButtonRect,
+                                                                TqeCorner corner, const TRect& borders,
+                                                                const TRect& panelBorders, int32_t panelHeight,
+                                                                bool showCloseButton, bool showGripSize)
+{
+    if (panelHeight == 0)
+        panelHeight = PopupPanelSize();
+    clientRect = RectInflateBy(clientRect, -borders.Left, -borders.Top, -borders.Right, -borders.Bottom);
+    panelRect = clientRect;
+    const bool top = corner == coTopLeft || corner == coTopRight;
+    const bool right = corner == coTopRight || corner == coBottomRight;
+    if (top) {
+        panelRect.Bottom = panelRect.Top + panelHeight;
+        clientRect.Top = panelRect.Bottom;
+    } else {
+        panelRect.Top = panelRect.Bottom - panelHeight;
+        clientRect.Bottom = panelRect.Top;
+    }
+    gripRect = TRect();
+    if (showGripSize) {
+        const TSize grip = SizeGripSize();
+        const int32_t x = right ? panelRect.Right - 2 - grip.cx : panelRect.Left + 2;
+        const int32_t y = top ? panelRect.Top + 2 : panelRect.Bottom - 2 - grip.cy;
+        gripRect = Bounds(x, y, grip.cx, grip.cy);
+    }
+    closeButtonRect = TRect();
+    if (showCloseButton) {
+        const TRect inner = RectInflateBy(panelRect, -panelBorders.Left, -panelBorders.Top, -panelBorders.Right,
+                                          -panelBorders.Bottom);
+        const int32_t side = inner.Height();
+        const TRect square = right ? Rect(inner.Left, inner.Top, inner.Left + side, inner.Bottom)
+                                   : Rect(inner.Right - side, inner.Top, inner.Right, inner.Bottom);
+        const TSize button = SmallCloseButtonSize();
+        closeButtonRect = RectCentered(square, button.cx, button.cy);
+    }
+}
+
+void TqaCustomLookAndFeelPainter::DrawPopupPanelBand(TqaCanvas* canvas, const TRect& bounds, const TRect& gripRect,
+                                                     const TRect& closeButtonRect, TqeCorner gripCorner,
+                                                     TqaButtonState closeButtonState, const TRect& borders,
+                                                     TColor borderColor, bool showGripSize, bool showCloseButton)
+{
+    const TRect face = RectInflateBy(bounds, -borders.Left, -borders.Top, -borders.Right, -borders.Bottom);
+    {
+        const TqaClipTo clip(canvas, bounds);
+        canvas->ExcludeClipRect(face);
+        canvas->FillRect(bounds, borderColor);
+    }
+    if (showGripSize && PictureFits(gripRect)) {
+        TBitmap grip(gripRect.Width(), gripRect.Height());
+        grip.SetPixelFormat(pf32bit);
+        TqaCanvas gripCanvas(grip.GetCanvas());
+        const TRect local = Rect(0, 0, gripRect.Width(), gripRect.Height());
+        DrawWindowContent(&gripCanvas, local);
+        DrawSizeGrip(&gripCanvas, local, clNone, gripCorner);
+        canvas->GetCanvas()->CopyRect(gripRect, *grip.GetCanvas(), local);
+        canvas->ExcludeClipRect(gripRect);
+    }
+    if (showCloseButton) {
+        DrawWindowContent(canvas, closeButtonRect);
+        DrawSmallCloseButton(canvas, closeButtonRect, closeButtonState);
+        canvas->ExcludeClipRect(closeButtonRect);
+    }
+    DrawWindowContent(canvas, face);
+    canvas->ExcludeClipRect(bounds);
+}

@@ -15,7 +15,8 @@
 // layout-view records; footers; group boxes, panels and track bars; the
 // print-preview page and small elements; scheduler elements, the clock,
 // navigators and progress-bar text; the breadcrumb edit, the drop-down
-// list box, bevels, the alert window, the gallery and the pin.
+// list box, bevels, the alert window, the gallery, the pin and the sizing
+// panel of pop-up windows.
 //
 // Sizes of the platform's frame controls: no platform here draws radio
 // buttons to be measured, so the classic metrics stand fixed: a check-box
@@ -648,6 +649,20 @@ public:
     // A pin seen from the side pointing down when pinned, else lying and
     // pointing left.
     void DrawPin(TqaCanvas* canvas, const TRect& bounds, TColor color, bool pinned);
+    // The height of a pop-up window's sizing panel: room for a scroll bar,
+    // the size grip or the small close button, whichever is largest.
+    int32_t PopupPanelSize();
+    // Splits a pop-up window's area (less its borders) into the client area
+    // and the panel at the grip's edge, with the grip and close button in it.
+    void CalculatePopupPanelClientRect(TRect& clientRect, TRect& panelRect, TRect& gripRect,
+                                       TRect& closeButtonRect, TqeCorner corner, const TRect& borders,
+                                       const TRect& panelBorders, int32_t panelHeight, bool showCloseButton,
+                                       bool showGripSize);
+    // The panel's border ring, grip, close button and face; the bounds leave
+    // the clip afterwards.
+    void DrawPopupPanelBand(TqaCanvas* canvas, const TRect& bounds, const TRect& gripRect,
+                            const TRect& closeButtonRect, TqeCorner gripCorner, TqaButtonState closeButtonState,
+                            const TRect& borders, TColor borderColor, bool showGripSize, bool showCloseButton);
     void CalculateArrowPoints(TRect r, TqaArrowPoints& p, TqaArrowDirection direction, bool proportional,
                               int32_t arrowSize = 0);
     void DrawSeparator(TqaCanvas* canvas, const TRect& r, bool isVertical);

@@ -1006,6 +1006,22 @@ TEST(qaPainterDrawing, BadInputStaysInsideTheRectangleAndTheClip)
                  p->DrawGalleryItemSelection(c, r, TqeGalleryItemViewState(state));
              p->DrawGalleryItemImageFrame(c, r);
          }},
+        {"DrawPopupPanelBand",
+         [bad](TqaCustomLookAndFeelPainter* p, TqaCanvas* c, const TRect& r, TColor color) {
+             for (int32_t corner = 0; corner < 5; ++corner) {
+                 TRect client = r, panel, grip, close;
+                 p->CalculatePopupPanelClientRect(client, panel, grip, close, TqeCorner(corner), Rect(1, 1, 1, 1),
+                                                  Rect(0, 1, 0, 1), 0, true, true);
+                 // The grip and button are drawn where they fall inside the band.
+                 TRect shownGrip, shownClose;
+                 IntersectRect(shownGrip, grip, r);
+                 IntersectRect(shownClose, close, r);
+                 c->SaveClipRegion();
+                 p->DrawPopupPanelBand(c, r, shownGrip, shownClose, TqeCorner(corner), bad, Rect(1, 1, 1, 1), color,
+                                       true, true);
+                 c->RestoreClipRegion();
+             }
+         }},
         {"DrawHintsAndScreenTips",
          [](TqaCustomLookAndFeelPainter* p, TqaCanvas* c, const TRect& r, TColor color) {
              p->DrawHintBackground(c, r, color);
@@ -1884,4 +1900,35 @@ TEST(qaPainterGallery, SelectionByViewState)
     TSheet background(10, 10);
     base.DrawGalleryBackground(background.Canvas(), Rect(0, 0, 10, 10));
     EXPECT_EQ(background.At(5, 5), clWhite);
+}
+
+TEST(qaPainterPopupPanel, ClientSplitAndBand)
+{
+    TqaCustomLookAndFeelPainter base;
+    const int32_t height = base.PopupPanelSize();
+    EXPECT_GE(height, base.SizeGripSize().cy + 4);
+    TRect client = Rect(0, 0, 100, 200), panel, grip, close;
+    base.CalculatePopupPanelClientRect(client, panel, grip, close, coBottomRight, Rect(1, 1, 1, 1), TRect(), 0, false,
+                                       false);
+    EXPECT_TRUE(grip.IsEmpty());
+    EXPECT_TRUE(close.IsEmpty());
+    EXPECT_EQ(panel, Rect(1, 199 - height, 99, 199));
+    EXPECT_EQ(client, Rect(1, 1, 99, 199 - height));
+    // A grip at the top left: 2 pixels from its corner; the close button at
+    // the other end of the panel.
+    client = Rect(0, 0, 100, 200);
+    base.CalculatePopupPanelClientRect(client, panel, grip, close, coTopLeft, TRect(), Rect(0, 1, 0, 1), 24, true,
+                                       true);
+    EXPECT_EQ(panel, Rect(0, 0, 100, 24));
+    EXPECT_EQ(client.Top, 24);
+    EXPECT_EQ(grip.TopLeft(), (TPoint{2, 2}));
+    EXPECT_EQ(close, RectCentered(Rect(78, 1, 100, 23), base.SmallCloseButtonSize().cx, base.SmallCloseButtonSize().cy));
+    // The band: its border ring, then nothing more reaches it.
+    TSheet sheet(40, 20);
+    base.DrawPopupPanelBand(sheet.Canvas(), Rect(0, 0, 40, 20), TRect(), TRect(), coBottomRight, qabsNormal,
+                            Rect(0, 1, 0, 0), clRed, false, false);
+    sheet.Canvas()->FillRect(Rect(0, 0, 40, 20), clLime);
+    sheet.Bitmap.GetCanvas()->SelectClipRgn(nullptr);
+    EXPECT_EQ(sheet.At(10, 0), clRed);
+    EXPECT_NE(sheet.At(10, 10), clLime);
 }
