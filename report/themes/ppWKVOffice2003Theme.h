@@ -83,7 +83,7 @@ public:
     TColor GetMDIAreaColor() const { return FColors.MDIAreaColor; }
 
     void SetupColorCache() override;
-    // Part 0 body (Sub 0 start, 1 end), 1 text, 2 frame.
+    // part: 0 body (sub 0 its start, 1 its end), 1 text, 2 frame.
     TColor ButtonPartColor(const TppWKVItemInfo& itemInfo, TItemPart part, int32_t sub = 0);
     TColor ItemPartColor(const TppWKVItemInfo& itemInfo, TItemPart part);
     // Rows top to bottom from C1 to C2; nothing under two rows.

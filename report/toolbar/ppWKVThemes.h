@@ -233,7 +233,7 @@ public:
                                 bool lineSeparator) = 0;
     virtual void PaintToolbarNCArea(TCanvas& canvas, TRect& r, const TppWKVToolbarInfo& windowInfo) = 0;
     virtual void PaintFrameControl(TCanvas& canvas, TRect& r, int32_t kind, int32_t state, void* params) = 0;
-    // Part 0 the bar, 1 a panel, 2 the panel next to the grip, 3 the grip.
+    // part: 0 the bar, 1 a panel, 2 the panel next to the grip, 3 the grip.
     virtual void PaintStatusBar(TCanvas& canvas, TRect& r, int32_t part) = 0;
     // -1 for an index the theme does not know.
     virtual int32_t GetIntegerMetrics(int32_t index) = 0;
