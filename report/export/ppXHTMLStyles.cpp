@@ -45,6 +45,20 @@ void TppXHTMLCSSStyle::CombineStyle(const TppXHTMLCSSStyle& aStyle)
     FAttributes.insert(FAttributes.end(), aStyle.FAttributes.begin(), aStyle.FAttributes.end());
 }
 
+void TppXHTMLCSSStyle::SetAbsoluteBox(int32_t aLeft, int32_t aTop, int32_t aWidth, int32_t aHeight)
+{
+    SetAttribute(QStringLiteral("position"), QStringLiteral("absolute"));
+    SetAttribute(QStringLiteral("left"), Pixels(aLeft));
+    SetAttribute(QStringLiteral("top"), Pixels(aTop));
+    SetAttribute(QStringLiteral("width"), Pixels(aWidth));
+    SetAttribute(QStringLiteral("height"), Pixels(aHeight));
+}
+
+QString TppXHTMLCSSStyle::Pixels(int32_t aValue)
+{
+    return QString::number(aValue) + QStringLiteral("px");
+}
+
 QString TppXHTMLCSSStyle::GetInlineText() const
 {
     QStringList declarations;

@@ -25,6 +25,10 @@ public:
     void RemoveAttribute(const QString& aName);
     // Appends every declaration of the other style, merging nothing.
     void CombineStyle(const TppXHTMLCSSStyle& aStyle);
+    // position "absolute", then left, top, width and height in pixels.
+    void SetAbsoluteBox(int32_t aLeft, int32_t aTop, int32_t aWidth, int32_t aHeight);
+    // The number followed directly by "px".
+    static QString Pixels(int32_t aValue);
     int32_t GetAttributeCount() const { return static_cast<int32_t>(FAttributes.size()); }
 
     // "name: value;" for each declaration, joined by one blank.

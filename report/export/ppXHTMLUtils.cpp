@@ -38,17 +38,13 @@ QString QuotedFontName(const QString& aName)
     return u'\'' + name + u'\'';
 }
 
-QString Pixels(int32_t aValue)
-{
-    return QString::number(aValue) + QStringLiteral("px");
-}
-
 } // namespace
 
 std::unique_ptr<TppXHTMLCSSStyle> TppXHTMLUtilities::BorderToCSSStyle(const TppBorder& aBorder)
 {
     auto style = std::make_unique<TppXHTMLCSSStyle>();
-    const QString width = aBorder.GetWeight() != 0 ? Pixels(aBorder.GetSPWeight()) : QStringLiteral("1px");
+    const QString width =
+        aBorder.GetWeight() != 0 ? TppXHTMLCSSStyle::Pixels(aBorder.GetSPWeight()) : QStringLiteral("1px");
     const QString value =
         width + u' ' + LineStyle(aBorder.GetStyle()) + u' ' + ColorToString(aBorder.GetColor());
     if (aBorder.GetAll()) {
@@ -128,11 +124,7 @@ std::unique_ptr<TppXMLElementNode> TppXHTMLUtilities::CreateRectangle(int32_t aL
                                                                       int32_t aZIndex, const QString& aColor)
 {
     TppXHTMLCSSStyle position;
-    position.SetAttribute(QStringLiteral("position"), QStringLiteral("absolute"));
-    position.SetAttribute(QStringLiteral("left"), Pixels(aLeft));
-    position.SetAttribute(QStringLiteral("top"), Pixels(aTop));
-    position.SetAttribute(QStringLiteral("width"), Pixels(aWidth));
-    position.SetAttribute(QStringLiteral("height"), Pixels(aHeight));
+    position.SetAbsoluteBox(aLeft, aTop, aWidth, aHeight);
     position.SetAttribute(QStringLiteral("z-index"), QString::number(aZIndex));
     auto div = std::make_unique<TppXMLElementNode>(QStringLiteral("div"));
     div->AddAttribute(QStringLiteral("style"), position.GetInlineText());

@@ -5,6 +5,8 @@
 
 #include "report/export/ppXHTMLPage.h"
 
+#include "report/export/ppXHTMLInstruction.h"
+#include "report/export/ppXHTMLLinkCreator.h"
 #include "report/export/ppXHTMLStyles.h"
 #include "report/export/ppXHTMLUtils.h"
 #include "report/export/ppXMLNode.h"
@@ -282,8 +284,23 @@ TEST(ppXHTMLPage, HostilePagesAreValidXhtml)
     div->AddAttribute(QStringLiteral("class"), fontClass + u' ' + borderClass);
     div->AddTextNode(TppHTMLStringEncoding::EncodeHTML(
         TppHTMLStringEncoding::ValidXMLText(QStringLiteral("R$ 1.000 & <tag> \"q\" \x07 çã"))));
+    // Divs of hostile instructions: texts, links and keys of any content.
+    TppXHTMLLinkCreatorLocal links;
+    TppXHTMLInstructionDivCreator creator(links);
+    TppXHTMLInstructionText text;
+    text.Text = QStringLiteral("<&>\"'\x0b\\ end");
+    text.TextOffset = 2;
+    text.SetHyperlink(QStringLiteral("www.a.com/?x=\"<1>&y='2'\x01"));
+    TppXHTMLInstructionImage image;
+    image.Image = QStringLiteral("a&b<c>.gif");
+    image.ExpansionKey = QStringLiteral("k'\"</a>\\\n\x02");
+    QString divs;
+    for (const TppXHTMLInstruction* instruction :
+         {static_cast<TppXHTMLInstruction*>(&text), static_cast<TppXHTMLInstruction*>(&image)})
+        divs += creator.CreateDivElement(*instruction, 1)->GetXMLText();
     const QString pageFile = TestOutput::FilePath(QStringLiteral("hostile.htm"));
-    WriteFile(pageFile, page.GetXHTMLText());
+    WriteFile(pageFile,
+              page.GetXHTMLText().replace(QStringLiteral("  </body>"), divs + QStringLiteral("  </body>")));
     const QString redirectionFile = TestOutput::FilePath(QStringLiteral("redirection.htm"));
     TppXHTMLUtilities::CreateRedirectionPage(redirectionFile, QStringLiteral("x y/\"&'<>.htm"));
     QFile written(redirectionFile);
