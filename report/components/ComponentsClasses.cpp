@@ -2,6 +2,7 @@
 
 #include "report/components/ppBarCod.h"
 #include "report/components/ppBarCode2DQRCode.h"
+#include "report/components/ppBarCode2DSettings.h"
 
 #include <mutex>
 
@@ -11,5 +12,6 @@ void RegisterComponentsClasses()
     std::call_once(once, [] {
         RegisterQRCodeResources();
         RegisterBarCodeClasses();
+        RegisterBarCode2DSettingsClasses();
     });
 }
