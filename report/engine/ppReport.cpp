@@ -2,6 +2,7 @@
 
 #include "platform/core/ComponentStream.h"
 #include "report/engine/ppEngine.h"
+#include "report/engine/ppParameter.h"
 #include "report/foundation/ppDevice.h"
 #include "report/foundation/ppPage.h"
 #include "report/foundation/ppPrinterSetup.h"
@@ -22,18 +23,30 @@ namespace {
 TClass BandClassOf(TppBandType aBandType)
 {
     switch (aBandType) {
-    case btHeader: return TppHeaderBand::ClassInfo();
-    case btTitle: return TppTitleBand::ClassInfo();
-    case btColumnHeader: return TppColumnHeaderBand::ClassInfo();
-    case btGroupHeader: return TppGroupHeaderBand::ClassInfo();
-    case btDetail: return TppDetailBand::ClassInfo();
-    case btGroupFooter: return TppGroupFooterBand::ClassInfo();
-    case btColumnFooter: return TppColumnFooterBand::ClassInfo();
-    case btSummary: return TppSummaryBand::ClassInfo();
-    case btFooter: return TppFooterBand::ClassInfo();
-    case btPageSummary: return TppPageSummaryBand::ClassInfo();
-    case btPageStyle: return TppPageStyle::ClassInfo();
-    default: return nullptr;
+    case btHeader:
+        return TppHeaderBand::ClassInfo();
+    case btTitle:
+        return TppTitleBand::ClassInfo();
+    case btColumnHeader:
+        return TppColumnHeaderBand::ClassInfo();
+    case btGroupHeader:
+        return TppGroupHeaderBand::ClassInfo();
+    case btDetail:
+        return TppDetailBand::ClassInfo();
+    case btGroupFooter:
+        return TppGroupFooterBand::ClassInfo();
+    case btColumnFooter:
+        return TppColumnFooterBand::ClassInfo();
+    case btSummary:
+        return TppSummaryBand::ClassInfo();
+    case btFooter:
+        return TppFooterBand::ClassInfo();
+    case btPageSummary:
+        return TppPageSummaryBand::ClassInfo();
+    case btPageStyle:
+        return TppPageStyle::ClassInfo();
+    default:
+        return nullptr;
     }
 }
 
@@ -112,12 +125,19 @@ TppReport::TppReport(TComponent* aOwner)
     FCacheManager = new TppCacheManager(this);
     if (TppCustomEngine* engine = GetEngine()) {
         engine->OnResetCache = [this](TObject*) { FCacheManager->ResetCache(); };
-        engine->OnReadCache = [this](TObject*) { FCacheManager->ReadCache(GetEngine()->GetAbsolutePageNo() - 1); };
-        engine->OnWriteCache = [this](TObject*) { FCacheManager->WriteCache(GetEngine()->GetAbsolutePageNo()); };
+        engine->OnReadCache = [this](TObject*) {
+            FCacheManager->ReadCache(GetEngine()->GetAbsolutePageNo() - 1);
+        };
+        engine->OnWriteCache = [this](TObject*) {
+            FCacheManager->WriteCache(GetEngine()->GetAbsolutePageNo());
+        };
         engine->OnGetLastPageCached = [this](TObject*, int32_t& aLastPageCached) {
             aLastPageCached = FCacheManager->GetCachePageCount();
         };
     }
+    TppEvents events = GetEventNotifies();
+    events.Include(static_cast<uint8_t>(ppevParameterValueChange));
+    SetEventNotifies(events);
 }
 
 TppReport::~TppReport()
@@ -137,6 +157,83 @@ void TppReport::Release()
         return;
     FReleased = true;
     TriggerCodeModuleDestroy();
+    delete FParameters;
+}
+
+TppParameterList* TppReport::GetParameters()
+{
+    if (!FParameters) {
+        auto* list =
+            dynamic_cast<TppParameterList*>(CreateNamedComponent(this, TppParameterList::ClassInfo()));
+        list->SetParent(this);
+    }
+    return FParameters;
+}
+
+void TppReport::SetParameters(TppParameterList* aValue)
+{
+    GetParameters()->Assign(aValue);
+}
+
+bool TppReport::TakeParameters(TppRelative* aChild)
+{
+    auto* list = dynamic_cast<TppParameterList*>(aChild);
+    if (!list)
+        return false;
+    if (list != FParameters) {
+        delete FParameters;
+        FParameters = list;
+        FParameters->AddEventNotify(this);
+    }
+    return true;
+}
+
+void TppReport::AddChild(TppRelative* aChild)
+{
+    if (!TakeParameters(aChild))
+        inherited::AddChild(aChild);
+}
+
+void TppReport::InsertChild(int32_t aPosition, TppRelative* aChild)
+{
+    if (!TakeParameters(aChild))
+        inherited::InsertChild(aPosition, aChild);
+}
+
+int32_t TppReport::IndexOfChild(const TppRelative* aChild) const
+{
+    return aChild && aChild == FParameters ? 0 : inherited::IndexOfChild(aChild);
+}
+
+int32_t TppReport::RemoveChild(TppRelative* aChild)
+{
+    if (!aChild || aChild != FParameters)
+        return inherited::RemoveChild(aChild);
+    FParameters->RemoveEventNotify(this);
+    FParameters = nullptr;
+    return 0;
+}
+
+void TppReport::GetChildren(const TppGetChildProc& aProc, TComponent* aRoot)
+{
+    inherited::GetChildren(aProc, aRoot);
+    if (FParameters)
+        aProc(FParameters);
+}
+
+void TppReport::EventNotify(TppCommunicator* aCommunicator, int32_t aEventID, TraParamList* aParams)
+{
+    inherited::EventNotify(aCommunicator, aEventID, aParams);
+    if (aEventID == ppevParameterValueChange && dynamic_cast<TppParameter*>(aCommunicator))
+        SendEventNotify(aCommunicator, ppevParameterValueChange, nullptr);
+}
+
+TppCommunicator* TppReport::FindUserObject(const QString& aUserName)
+{
+    for (int32_t i = 0; FParameters && i < FParameters->GetCount(); ++i)
+        if (ppSameText(FParameters->GetParameterForIndex(i)->GetUserName(), aUserName))
+            return FParameters->GetParameterForIndex(i);
+    return inherited::FindUserObject(aUserName);
 }
 
 bool TppReport::InitializeParameters()
@@ -285,12 +382,13 @@ void TppReport::DefineProperties(TFiler* aFiler)
 {
     inherited::DefineProperties(aFiler);
     // Properties of older report files: read, never written.
-    aFiler->DefineProperty(QStringLiteral("AllowPrintCancel"), [](TReader* r) { r->ReadBoolean(); }, nullptr, false);
-    aFiler->DefineProperty(QStringLiteral("DataSource"), [this](TReader* r) { FDataSource = r->ReadIdent(); }, nullptr,
-                           false);
     aFiler->DefineProperty(
-        QStringLiteral("OnPrintingComplete"), [this](TReader* r) { FOnPrintingComplete = r->ReadIdent(); }, nullptr,
-        false);
+        QStringLiteral("AllowPrintCancel"), [](TReader* r) { r->ReadBoolean(); }, nullptr, false);
+    aFiler->DefineProperty(
+        QStringLiteral("DataSource"), [this](TReader* r) { FDataSource = r->ReadIdent(); }, nullptr, false);
+    aFiler->DefineProperty(
+        QStringLiteral("OnPrintingComplete"), [this](TReader* r) { FOnPrintingComplete = r->ReadIdent(); },
+        nullptr, false);
     aFiler->DefineProperty(
         QStringLiteral("Orientation"),
         [this](TReader* r) {
@@ -298,13 +396,18 @@ void TppReport::DefineProperties(TFiler* aFiler)
             FHasOldOrientation = true;
         },
         nullptr, false);
-    aFiler->DefineProperty(QStringLiteral("NoDataPages"), [this](TReader* r) { SetPageLimit(r->ReadInteger()); },
-                           nullptr, false);
-    aFiler->DefineProperty(QStringLiteral("PreviewPages"), [](TReader* r) { r->ReadInteger(); }, nullptr, false);
-    aFiler->DefineProperty(QStringLiteral("RowSpacing"), [this](TReader* r) { FRowSpacing = static_cast<float>(r->ReadFloat()); },
-                           nullptr, false);
-    aFiler->DefineProperty(QStringLiteral("SuppressFormFeed"), [](TReader* r) { r->ReadBoolean(); }, nullptr, false);
-    aFiler->DefineProperty(QStringLiteral("Viewer"), [](TReader* r) { r->ReadIdent(); }, nullptr, false);
+    aFiler->DefineProperty(
+        QStringLiteral("NoDataPages"), [this](TReader* r) { SetPageLimit(r->ReadInteger()); }, nullptr,
+        false);
+    aFiler->DefineProperty(
+        QStringLiteral("PreviewPages"), [](TReader* r) { r->ReadInteger(); }, nullptr, false);
+    aFiler->DefineProperty(
+        QStringLiteral("RowSpacing"),
+        [this](TReader* r) { FRowSpacing = static_cast<float>(r->ReadFloat()); }, nullptr, false);
+    aFiler->DefineProperty(
+        QStringLiteral("SuppressFormFeed"), [](TReader* r) { r->ReadBoolean(); }, nullptr, false);
+    aFiler->DefineProperty(
+        QStringLiteral("Viewer"), [](TReader* r) { r->ReadIdent(); }, nullptr, false);
 }
 
 void TppReport::Convert(int32_t aVersionNo)
@@ -375,10 +478,15 @@ namespace {
 // Each band getter under its short name; the long name adds "Band".
 const std::vector<std::pair<const char*, TppBandType>>& BandNames()
 {
-    static const std::vector<std::pair<const char*, TppBandType>> names = {
-        {"ColumnHeader", btColumnHeader}, {"ColumnFooter", btColumnFooter}, {"Title", btTitle},
-        {"Header", btHeader},             {"Detail", btDetail},             {"Footer", btFooter},
-        {"Summary", btSummary},           {"PageSummary", btPageSummary},   {"PageStyle", btPageStyle}};
+    static const std::vector<std::pair<const char*, TppBandType>> names = {{"ColumnHeader", btColumnHeader},
+                                                                           {"ColumnFooter", btColumnFooter},
+                                                                           {"Title", btTitle},
+                                                                           {"Header", btHeader},
+                                                                           {"Detail", btDetail},
+                                                                           {"Footer", btFooter},
+                                                                           {"Summary", btSummary},
+                                                                           {"PageSummary", btPageSummary},
+                                                                           {"PageStyle", btPageStyle}};
     return names;
 }
 
@@ -419,8 +527,18 @@ const std::vector<TAdapterName<TppReport>>& ReportNames()
 {
     using T = TppReport;
     static const std::vector<TAdapterName<T>> names = {
-        {"ActiveReport", daClass, nullptr, CustomReportClass, [](T& t) { return TraValue(t.GetActiveReport()); }, {}},
-        {"CacheManager", daClass, nullptr, CacheManagerClass, [](T& t) { return TraValue(t.GetCacheManager()); }, {}},
+        {"ActiveReport",
+         daClass,
+         nullptr,
+         CustomReportClass,
+         [](T& t) { return TraValue(t.GetActiveReport()); },
+         {}},
+        {"CacheManager",
+         daClass,
+         nullptr,
+         CacheManagerClass,
+         [](T& t) { return TraValue(t.GetCacheManager()); },
+         {}},
         {"CachePages", daBoolean, nullptr, nullptr, [](T& t) { return TraValue(t.GetCachePages()); },
          [](T& t, const TraValue& v) { t.SetCachePages(AsBool(v)); }},
     };
@@ -430,10 +548,14 @@ const std::vector<TAdapterName<TppReport>>& ReportNames()
 const std::vector<TAdapterEvent>& ReportEvents()
 {
     static const std::vector<TAdapterEvent> events = {
-        {"AfterOpenDataPipelines", 135, false},       {"BeforeOpenDataPipelines", 134, false},
-        {"BeforeAutoSearchDialogCreate", 72, false},  {"AfterAutoSearchDialogCreate", 10, false},
-        {"OnAutoSearchDialogClose", 11, false},       {"OnGetAutoSearchValues", 12, false},
-        {"OnInitializeParameters", ppevInitializeParameters, true}, {"OnOutlineNodeCreate", 88, true}};
+        {"AfterOpenDataPipelines", 135, false},
+        {"BeforeOpenDataPipelines", 134, false},
+        {"BeforeAutoSearchDialogCreate", 72, false},
+        {"AfterAutoSearchDialogCreate", 10, false},
+        {"OnAutoSearchDialogClose", 11, false},
+        {"OnGetAutoSearchValues", 12, false},
+        {"OnInitializeParameters", ppevInitializeParameters, true},
+        {"OnOutlineNodeCreate", 88, true}};
     return events;
 }
 
@@ -501,7 +623,8 @@ bool TraTppBandedReportRTTI::CallMethod(TObject* aObject, const QString& aMethod
     return true;
 }
 
-bool TraTppBandedReportRTTI::GetPropValue(TObject* aObject, const QString& aPropName, TraValueRef aValue) const
+bool TraTppBandedReportRTTI::GetPropValue(TObject* aObject, const QString& aPropName,
+                                          TraValueRef aValue) const
 {
     auto* report = dynamic_cast<TppBandedReport*>(aObject);
     const auto* band = report ? FindBandName(aPropName) : nullptr;
@@ -542,7 +665,8 @@ std::unique_ptr<TraParamList> TraTppReportRTTI::GetParams(const QString& aMethod
     if (event->EventID == ppevInitializeParameters) {
         params->AddParam(QStringLiteral("aCancel"), daBoolean, true);
     } else if (event->WithParams) {
-        params->AddParam(QStringLiteral("NodeCreator"), daClass, false, false, QString(), TObject::ClassInfo());
+        params->AddParam(QStringLiteral("NodeCreator"), daClass, false, false, QString(),
+                         TObject::ClassInfo());
         params->AddParam(QStringLiteral("Node"), daClass, false, false, QString(), TObject::ClassInfo());
         params->AddParam(QStringLiteral("Accept"), daBoolean, true);
     }

@@ -5,11 +5,11 @@
 // subreport, which leaves everything about the print job to its main
 // report).
 
+#include "report/foundation/ppProd.h"
 #include "report/model/ppBands.h"
 #include "report/model/ppCache.h"
 #include "report/model/ppClass.h"
 #include "report/model/ppOutlineSettings.h"
-#include "report/foundation/ppProd.h"
 
 #include <functional>
 #include <memory>
@@ -47,6 +47,8 @@ private:
         return dynamic_cast<T*>(GetBand(aBandType, aGroupIndex));
     }
 };
+
+class TppParameterList;
 
 class TppReport : public TppBandedReport, public IppOutlineParticipant {
     VELMIRA_CLASS(TppReport, TppBandedReport)
@@ -97,10 +99,27 @@ public:
     TppOutlineSettings* iOutlineSettings() override { return GetOutlineSettings(); }
     void iOutlineSettingsChanged() override;
 
+    // Created on first use, owned by the report's owner with the report as
+    // parent; a streamed list child takes its place. It dies with the report.
+    TppParameterList* GetParameters();
+    void SetParameters(TppParameterList* aValue);
+    void AddChild(TppRelative* aChild) override;
+    void InsertChild(int32_t aPosition, TppRelative* aChild) override;
+    int32_t IndexOfChild(const TppRelative* aChild) const override;
+    int32_t RemoveChild(TppRelative* aChild) override;
+    void GetChildren(const TppGetChildProc& aProc, TComponent* aRoot) override;
+    // A parameter's value change goes on to the report's listeners (153).
+    void EventNotify(TppCommunicator* aCommunicator, int32_t aEventID, TraParamList* aParams) override;
+    // The parameters first (user name, ignoring case).
+    TppCommunicator* FindUserObject(const QString& aUserName) override;
+
     TppReportInitializeEvent OnInitializeParameters;
 
 private:
     void Release();
+    // Takes a parameter list child as the report's list, freeing the one it
+    // replaces; false for any other child.
+    bool TakeParameters(TppRelative* aChild);
 
     TppCustomReport* FActiveReport = nullptr;
     TppCacheManager* FCacheManager = nullptr;
@@ -113,6 +132,7 @@ private:
     bool FReleased = false;
     std::unique_ptr<TppOutlineReportSettings> FOutlineSettings;
     std::unique_ptr<TppThumbnailSettings> FThumbnailSettings;
+    TppParameterList* FParameters = nullptr;
 };
 
 class TppChildReport : public TppBandedReport {
@@ -142,7 +162,8 @@ public:
     TClass RefClass() const override;
     bool GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const override;
     std::unique_ptr<TraParamList> GetParams(const QString& aMethodName) const override;
-    bool CallMethod(TObject* aObject, const QString& aMethodName, bool aGet, TraParamList* aParams) const override;
+    bool CallMethod(TObject* aObject, const QString& aMethodName, bool aGet,
+                    TraParamList* aParams) const override;
     bool GetPropValue(TObject* aObject, const QString& aPropName, TraValueRef aValue) const override;
 };
 

@@ -5,6 +5,7 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Streams.h"
 #include "platform/ui/Forms.h"
+#include "report/engine/ppReport.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -260,6 +261,47 @@ TEST(ppParameterListTest, ScriptsReachCountInsertModeAndValues)
     ASSERT_TRUE(adapter->SetPropValue(parameter, QStringLiteral("AsString"), TraValue(QStringLiteral("42"))));
     ASSERT_TRUE(adapter->GetPropValue(parameter, QStringLiteral("Value"), &value));
     EXPECT_EQ(value.AsInteger(), 42);
+}
+
+TEST(ppParameterListTest, TheReportOwnsItsListAndPassesValueChangesOn)
+{
+    RegisterClasses({TDataModule::ClassInfo()});
+    TDataModule module(nullptr);
+    module.SetName(QStringLiteral("dm"));
+    auto* report = new TppReport(&module);
+    report->SetName(QStringLiteral("ppReport1"));
+    TppParameterList* list = report->GetParameters();
+    ASSERT_EQ(report->GetParameters(), list) << "made once";
+    EXPECT_EQ(list->GetOwner(), &module);
+    EXPECT_EQ(list->GetParent(), report);
+    EXPECT_EQ(report->GetChildCount(), 0) << "the list is no band or group child";
+    list->Add(QStringLiteral("Cidade"), dtString, QStringLiteral("Recife"));
+    EXPECT_EQ(report->FindUserObject(QStringLiteral("CIDADE")), list->GetParameterForIndex(0));
+
+    TppCommunicator listener(nullptr);
+    listener.SetEventNotifies(TppEvents{static_cast<uint8_t>(ppevParameterValueChange)});
+    std::vector<TppCommunicator*> senders;
+    listener.OnEventNotify = [&](TObject*, TppCommunicator* aSender, int32_t aEventID, TraParamList*) {
+        if (aEventID == ppevParameterValueChange)
+            senders.push_back(aSender);
+    };
+    report->AddEventNotify(&listener);
+    list->GetParameterForIndex(0)->SetValue(QStringLiteral("Olinda"));
+    EXPECT_EQ(senders, std::vector<TppCommunicator*>{list->GetParameterForIndex(0)});
+    report->RemoveEventNotify(&listener);
+
+    TBytesStream out;
+    WriteComponentToStream(out, &module);
+    TBytesStream in(out.GetBytes());
+    std::unique_ptr<TComponent> read(ReadComponentFromStream(in, nullptr));
+    auto* readReport = dynamic_cast<TppReport*>(read->FindComponent(QStringLiteral("ppReport1")));
+    ASSERT_TRUE(readReport);
+    TppParameterList* readList = readReport->GetParameters();
+    EXPECT_EQ(readList->GetName(), list->GetName()) << "the streamed list is taken over";
+    EXPECT_TRUE(readList->EqualTo(list));
+
+    delete readReport;
+    EXPECT_FALSE(read->FindComponent(list->GetName())) << "the list dies with its report";
 }
 
 } // namespace
