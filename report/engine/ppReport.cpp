@@ -23,30 +23,18 @@ namespace {
 TClass BandClassOf(TppBandType aBandType)
 {
     switch (aBandType) {
-    case btHeader:
-        return TppHeaderBand::ClassInfo();
-    case btTitle:
-        return TppTitleBand::ClassInfo();
-    case btColumnHeader:
-        return TppColumnHeaderBand::ClassInfo();
-    case btGroupHeader:
-        return TppGroupHeaderBand::ClassInfo();
-    case btDetail:
-        return TppDetailBand::ClassInfo();
-    case btGroupFooter:
-        return TppGroupFooterBand::ClassInfo();
-    case btColumnFooter:
-        return TppColumnFooterBand::ClassInfo();
-    case btSummary:
-        return TppSummaryBand::ClassInfo();
-    case btFooter:
-        return TppFooterBand::ClassInfo();
-    case btPageSummary:
-        return TppPageSummaryBand::ClassInfo();
-    case btPageStyle:
-        return TppPageStyle::ClassInfo();
-    default:
-        return nullptr;
+    case btHeader: return TppHeaderBand::ClassInfo();
+    case btTitle: return TppTitleBand::ClassInfo();
+    case btColumnHeader: return TppColumnHeaderBand::ClassInfo();
+    case btGroupHeader: return TppGroupHeaderBand::ClassInfo();
+    case btDetail: return TppDetailBand::ClassInfo();
+    case btGroupFooter: return TppGroupFooterBand::ClassInfo();
+    case btColumnFooter: return TppColumnFooterBand::ClassInfo();
+    case btSummary: return TppSummaryBand::ClassInfo();
+    case btFooter: return TppFooterBand::ClassInfo();
+    case btPageSummary: return TppPageSummaryBand::ClassInfo();
+    case btPageStyle: return TppPageStyle::ClassInfo();
+    default: return nullptr;
     }
 }
 
@@ -125,12 +113,8 @@ TppReport::TppReport(TComponent* aOwner)
     FCacheManager = new TppCacheManager(this);
     if (TppCustomEngine* engine = GetEngine()) {
         engine->OnResetCache = [this](TObject*) { FCacheManager->ResetCache(); };
-        engine->OnReadCache = [this](TObject*) {
-            FCacheManager->ReadCache(GetEngine()->GetAbsolutePageNo() - 1);
-        };
-        engine->OnWriteCache = [this](TObject*) {
-            FCacheManager->WriteCache(GetEngine()->GetAbsolutePageNo());
-        };
+        engine->OnReadCache = [this](TObject*) { FCacheManager->ReadCache(GetEngine()->GetAbsolutePageNo() - 1); };
+        engine->OnWriteCache = [this](TObject*) { FCacheManager->WriteCache(GetEngine()->GetAbsolutePageNo()); };
         engine->OnGetLastPageCached = [this](TObject*, int32_t& aLastPageCached) {
             aLastPageCached = FCacheManager->GetCachePageCount();
         };
@@ -382,13 +366,12 @@ void TppReport::DefineProperties(TFiler* aFiler)
 {
     inherited::DefineProperties(aFiler);
     // Properties of older report files: read, never written.
+    aFiler->DefineProperty(QStringLiteral("AllowPrintCancel"), [](TReader* r) { r->ReadBoolean(); }, nullptr, false);
+    aFiler->DefineProperty(QStringLiteral("DataSource"), [this](TReader* r) { FDataSource = r->ReadIdent(); }, nullptr,
+                           false);
     aFiler->DefineProperty(
-        QStringLiteral("AllowPrintCancel"), [](TReader* r) { r->ReadBoolean(); }, nullptr, false);
-    aFiler->DefineProperty(
-        QStringLiteral("DataSource"), [this](TReader* r) { FDataSource = r->ReadIdent(); }, nullptr, false);
-    aFiler->DefineProperty(
-        QStringLiteral("OnPrintingComplete"), [this](TReader* r) { FOnPrintingComplete = r->ReadIdent(); },
-        nullptr, false);
+        QStringLiteral("OnPrintingComplete"), [this](TReader* r) { FOnPrintingComplete = r->ReadIdent(); }, nullptr,
+        false);
     aFiler->DefineProperty(
         QStringLiteral("Orientation"),
         [this](TReader* r) {
@@ -396,18 +379,13 @@ void TppReport::DefineProperties(TFiler* aFiler)
             FHasOldOrientation = true;
         },
         nullptr, false);
-    aFiler->DefineProperty(
-        QStringLiteral("NoDataPages"), [this](TReader* r) { SetPageLimit(r->ReadInteger()); }, nullptr,
-        false);
-    aFiler->DefineProperty(
-        QStringLiteral("PreviewPages"), [](TReader* r) { r->ReadInteger(); }, nullptr, false);
-    aFiler->DefineProperty(
-        QStringLiteral("RowSpacing"),
-        [this](TReader* r) { FRowSpacing = static_cast<float>(r->ReadFloat()); }, nullptr, false);
-    aFiler->DefineProperty(
-        QStringLiteral("SuppressFormFeed"), [](TReader* r) { r->ReadBoolean(); }, nullptr, false);
-    aFiler->DefineProperty(
-        QStringLiteral("Viewer"), [](TReader* r) { r->ReadIdent(); }, nullptr, false);
+    aFiler->DefineProperty(QStringLiteral("NoDataPages"), [this](TReader* r) { SetPageLimit(r->ReadInteger()); },
+                           nullptr, false);
+    aFiler->DefineProperty(QStringLiteral("PreviewPages"), [](TReader* r) { r->ReadInteger(); }, nullptr, false);
+    aFiler->DefineProperty(QStringLiteral("RowSpacing"), [this](TReader* r) { FRowSpacing = static_cast<float>(r->ReadFloat()); },
+                           nullptr, false);
+    aFiler->DefineProperty(QStringLiteral("SuppressFormFeed"), [](TReader* r) { r->ReadBoolean(); }, nullptr, false);
+    aFiler->DefineProperty(QStringLiteral("Viewer"), [](TReader* r) { r->ReadIdent(); }, nullptr, false);
 }
 
 void TppReport::Convert(int32_t aVersionNo)
@@ -478,15 +456,10 @@ namespace {
 // Each band getter under its short name; the long name adds "Band".
 const std::vector<std::pair<const char*, TppBandType>>& BandNames()
 {
-    static const std::vector<std::pair<const char*, TppBandType>> names = {{"ColumnHeader", btColumnHeader},
-                                                                           {"ColumnFooter", btColumnFooter},
-                                                                           {"Title", btTitle},
-                                                                           {"Header", btHeader},
-                                                                           {"Detail", btDetail},
-                                                                           {"Footer", btFooter},
-                                                                           {"Summary", btSummary},
-                                                                           {"PageSummary", btPageSummary},
-                                                                           {"PageStyle", btPageStyle}};
+    static const std::vector<std::pair<const char*, TppBandType>> names = {
+        {"ColumnHeader", btColumnHeader}, {"ColumnFooter", btColumnFooter}, {"Title", btTitle},
+        {"Header", btHeader},             {"Detail", btDetail},             {"Footer", btFooter},
+        {"Summary", btSummary},           {"PageSummary", btPageSummary},   {"PageStyle", btPageStyle}};
     return names;
 }
 
@@ -527,18 +500,8 @@ const std::vector<TAdapterName<TppReport>>& ReportNames()
 {
     using T = TppReport;
     static const std::vector<TAdapterName<T>> names = {
-        {"ActiveReport",
-         daClass,
-         nullptr,
-         CustomReportClass,
-         [](T& t) { return TraValue(t.GetActiveReport()); },
-         {}},
-        {"CacheManager",
-         daClass,
-         nullptr,
-         CacheManagerClass,
-         [](T& t) { return TraValue(t.GetCacheManager()); },
-         {}},
+        {"ActiveReport", daClass, nullptr, CustomReportClass, [](T& t) { return TraValue(t.GetActiveReport()); }, {}},
+        {"CacheManager", daClass, nullptr, CacheManagerClass, [](T& t) { return TraValue(t.GetCacheManager()); }, {}},
         {"CachePages", daBoolean, nullptr, nullptr, [](T& t) { return TraValue(t.GetCachePages()); },
          [](T& t, const TraValue& v) { t.SetCachePages(AsBool(v)); }},
     };
@@ -548,14 +511,10 @@ const std::vector<TAdapterName<TppReport>>& ReportNames()
 const std::vector<TAdapterEvent>& ReportEvents()
 {
     static const std::vector<TAdapterEvent> events = {
-        {"AfterOpenDataPipelines", 135, false},
-        {"BeforeOpenDataPipelines", 134, false},
-        {"BeforeAutoSearchDialogCreate", 72, false},
-        {"AfterAutoSearchDialogCreate", 10, false},
-        {"OnAutoSearchDialogClose", 11, false},
-        {"OnGetAutoSearchValues", 12, false},
-        {"OnInitializeParameters", ppevInitializeParameters, true},
-        {"OnOutlineNodeCreate", 88, true}};
+        {"AfterOpenDataPipelines", 135, false},       {"BeforeOpenDataPipelines", 134, false},
+        {"BeforeAutoSearchDialogCreate", 72, false},  {"AfterAutoSearchDialogCreate", 10, false},
+        {"OnAutoSearchDialogClose", 11, false},       {"OnGetAutoSearchValues", 12, false},
+        {"OnInitializeParameters", ppevInitializeParameters, true}, {"OnOutlineNodeCreate", 88, true}};
     return events;
 }
 
@@ -623,8 +582,7 @@ bool TraTppBandedReportRTTI::CallMethod(TObject* aObject, const QString& aMethod
     return true;
 }
 
-bool TraTppBandedReportRTTI::GetPropValue(TObject* aObject, const QString& aPropName,
-                                          TraValueRef aValue) const
+bool TraTppBandedReportRTTI::GetPropValue(TObject* aObject, const QString& aPropName, TraValueRef aValue) const
 {
     auto* report = dynamic_cast<TppBandedReport*>(aObject);
     const auto* band = report ? FindBandName(aPropName) : nullptr;
@@ -665,8 +623,7 @@ std::unique_ptr<TraParamList> TraTppReportRTTI::GetParams(const QString& aMethod
     if (event->EventID == ppevInitializeParameters) {
         params->AddParam(QStringLiteral("aCancel"), daBoolean, true);
     } else if (event->WithParams) {
-        params->AddParam(QStringLiteral("NodeCreator"), daClass, false, false, QString(),
-                         TObject::ClassInfo());
+        params->AddParam(QStringLiteral("NodeCreator"), daClass, false, false, QString(), TObject::ClassInfo());
         params->AddParam(QStringLiteral("Node"), daClass, false, false, QString(), TObject::ClassInfo());
         params->AddParam(QStringLiteral("Accept"), daBoolean, true);
     }

@@ -5,11 +5,11 @@
 // subreport, which leaves everything about the print job to its main
 // report).
 
-#include "report/foundation/ppProd.h"
 #include "report/model/ppBands.h"
 #include "report/model/ppCache.h"
 #include "report/model/ppClass.h"
 #include "report/model/ppOutlineSettings.h"
+#include "report/foundation/ppProd.h"
 
 #include <functional>
 #include <memory>
@@ -162,8 +162,7 @@ public:
     TClass RefClass() const override;
     bool GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const override;
     std::unique_ptr<TraParamList> GetParams(const QString& aMethodName) const override;
-    bool CallMethod(TObject* aObject, const QString& aMethodName, bool aGet,
-                    TraParamList* aParams) const override;
+    bool CallMethod(TObject* aObject, const QString& aMethodName, bool aGet, TraParamList* aParams) const override;
     bool GetPropValue(TObject* aObject, const QString& aPropName, TraValueRef aValue) const override;
 };
 
