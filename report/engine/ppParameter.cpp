@@ -7,6 +7,8 @@
 #include "platform/rtl/FloatFormat.h"
 #include "report/foundation/ppUtils.h"
 
+#include <string_view>
+
 namespace {
 
 bool IsDateType(TppDataType aDataType)
@@ -507,6 +509,36 @@ const std::vector<TAdapterName<TppParameterList>>& ParameterListNames()
     return names;
 }
 
+const char* const ListAccessNames[] = {"Values", "Items", "ItemsByIndex"};
+const char* const ListMethodNames[] = {"Assign", "EqualTo", "AddName", "Add", "Clear", "InList", "Remove"};
+
+const char* FindListName(const char* const* aNames, size_t aCount, const QString& aName)
+{
+    for (size_t i = 0; i < aCount; ++i)
+        if (ppSameText(aName, QLatin1String(aNames[i])))
+            return aNames[i];
+    return nullptr;
+}
+
+// The default (empty) access is Values.
+const char* FindListAccess(const QString& aName)
+{
+    return aName.isEmpty() ? ListAccessNames[0]
+                           : FindListName(ListAccessNames, std::size(ListAccessNames), aName);
+}
+
+const char* FindListMethod(const QString& aName)
+{
+    return FindListName(ListMethodNames, std::size(ListMethodNames), aName);
+}
+
+TraValue ParamValue(const TraParamList& aParams, int32_t aIndex)
+{
+    TraValue value;
+    aParams.GetParamValue(aIndex, &value);
+    return value;
+}
+
 template <class C> void AddNames(const std::vector<TAdapterName<C>>& aNames, TraPropList& aPropList)
 {
     for (const auto& entry : aNames)
@@ -543,6 +575,96 @@ void TraTppParameterListRTTI::GetPropList(TClass aClass, TraPropList& aPropList)
 TClass TraTppParameterListRTTI::RefClass() const
 {
     return TppParameterList::ClassInfo();
+}
+
+bool TraTppParameterListRTTI::GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const
+{
+    if (const char* access = FindListAccess(aPropName))
+        aPropRec = AccessSpecifierToRec(QLatin1String(access));
+    else if (const char* method = FindListMethod(aPropName))
+        aPropRec = MethodToRec(QLatin1String(method), std::string_view(method) != "Clear");
+    else
+        return TraNamedRTTI::GetPropRec(aClass, aPropName, aPropRec);
+    return true;
+}
+
+std::unique_ptr<TraParamList> TraTppParameterListRTTI::GetParams(const QString& aMethodName) const
+{
+    const char* access = FindListAccess(aMethodName);
+    const char* method = FindListMethod(aMethodName);
+    if (!access && !method)
+        return inherited::GetParams(aMethodName);
+    const std::string_view name = access ? access : method;
+    auto params = std::make_unique<TraParamList>();
+    const auto addList = [&] {
+        params->AddParam(QStringLiteral("Source"), daClass, false, false, QString(),
+                         TppParameterList::ClassInfo());
+    };
+    const auto addParameterResult = [&] {
+        params->AddParam(QStringLiteral("Result"), daClass, false, false, QString(),
+                         TppParameter::ClassInfo());
+    };
+    if (name == "ItemsByIndex")
+        params->AddParam(QStringLiteral("Index"), daInteger);
+    else if (name == "Assign" || name == "EqualTo")
+        addList();
+    else if (name != "Clear")
+        params->AddParam(QStringLiteral("Name"), daString);
+    if (name == "Add") {
+        params->AddParam(QStringLiteral("DataType"), daEnum, false, false, QStringLiteral("TppDataType"));
+        params->AddParam(QStringLiteral("Value"), daVariant);
+    }
+    if (name == "Values")
+        params->AddParam(QStringLiteral("Result"), daVariant);
+    else if (name == "Items" || name == "ItemsByIndex" || name == "AddName" || name == "Add")
+        addParameterResult();
+    else if (name == "EqualTo" || name == "InList")
+        params->AddParam(QStringLiteral("Result"), daBoolean);
+    return params;
+}
+
+bool TraTppParameterListRTTI::CallMethod(TObject* aObject, const QString& aMethodName, bool aGet,
+                                         TraParamList* aParams) const
+{
+    auto* list = dynamic_cast<TppParameterList*>(aObject);
+    const char* access = FindListAccess(aMethodName);
+    const char* method = FindListMethod(aMethodName);
+    if (!list || (!access && !method))
+        return inherited::CallMethod(aObject, aMethodName, aGet, aParams);
+    const std::string_view name = access ? access : method;
+    if (name == "Clear") {
+        list->Clear();
+        return true;
+    }
+    if (!aParams)
+        throw EArgumentException(QStringLiteral("TraTppParameterListRTTI.CallMethod: %1 needs its parameters")
+                                     .arg(QLatin1String(name.data())));
+    TraParamList& params = *aParams;
+    const TraValue first = ParamValue(params, 0);
+    const auto sourceList = [&] { return dynamic_cast<TppParameterList*>(first.AsObject()); };
+    if (name == "Values" && aGet)
+        params.SetParamValue(1, list->GetValueForName(first.AsVariant().AsString()));
+    else if (name == "Values")
+        list->GetItemForName(first.AsVariant().AsString())->SetValue(ParamValue(params, 1).AsVariant());
+    else if (name == "Items")
+        params.SetParamValue(1, list->GetItemForName(first.AsVariant().AsString()));
+    else if (name == "ItemsByIndex")
+        params.SetParamValue(1, list->GetParameterForIndex(static_cast<int32_t>(first.AsOrdinal())));
+    else if (name == "Assign")
+        list->Assign(sourceList());
+    else if (name == "EqualTo")
+        params.SetParamValue(1, list->EqualTo(sourceList()));
+    else if (name == "AddName")
+        params.SetParamValue(1, list->Add(first.AsVariant().AsString()));
+    else if (name == "Add")
+        params.SetParamValue(3, list->Add(first.AsVariant().AsString(),
+                                          static_cast<TppDataType>(ParamValue(params, 1).AsOrdinal()),
+                                          ParamValue(params, 2).AsVariant()));
+    else if (name == "InList")
+        params.SetParamValue(1, list->InList(first.AsVariant().AsString()));
+    else
+        list->Remove(first.AsVariant().AsString());
+    return true;
 }
 
 void RegisterParameterClasses()

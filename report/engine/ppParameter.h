@@ -122,6 +122,9 @@ public:
     TClass RefClass() const override;
 };
 
+// Count and InsertMode as properties; Items (by name), ItemsByIndex and
+// Values (by name, also the default access) as indexed access, whose write
+// takes the value from the last parameter; and the list's methods.
 class TraTppParameterListRTTI : public TraNamedRTTI<TraTppRelativeRTTI, TppParameterList> {
     VELMIRA_CLASS(TraTppParameterListRTTI, TraTppRelativeRTTI)
 
@@ -130,6 +133,10 @@ public:
 
     void GetPropList(TClass aClass, TraPropList& aPropList) const override;
     TClass RefClass() const override;
+    bool GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const override;
+    std::unique_ptr<TraParamList> GetParams(const QString& aMethodName) const override;
+    bool CallMethod(TObject* aObject, const QString& aMethodName, bool aGet,
+                    TraParamList* aParams) const override;
 };
 
 // Registers both classes for streaming and their adapters.

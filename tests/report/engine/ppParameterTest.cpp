@@ -245,7 +245,7 @@ TEST(ppParameterListTest, StreamsWithTheListAsParent)
     EXPECT_EQ(again.GetBytes(), out.GetBytes()) << "a read definition writes back unchanged";
 }
 
-TEST(ppParameterListTest, ScriptsReachCountInsertModeAndValues)
+TEST(ppParameterListTest, ScriptsReachTheListsMembers)
 {
     TppParameterList list;
     TppParameter* parameter = list.Add(QStringLiteral("Qtd"), dtInteger, int32_t(5));
@@ -256,6 +256,39 @@ TEST(ppParameterListTest, ScriptsReachCountInsertModeAndValues)
     EXPECT_EQ(value.AsInteger(), 1);
     ASSERT_TRUE(listAdapter->SetPropValue(&list, QStringLiteral("InsertMode"), TraValue(false)));
     EXPECT_FALSE(list.GetInsertMode());
+
+    QString name = QStringLiteral("qtd");
+    Variant result;
+    std::unique_ptr<TraParamList> params = listAdapter->GetParams(QString());
+    ASSERT_EQ(params->GetParamCount(), 2) << "the default access is Values";
+    params->CreateValuePointer(0, &name);
+    params->CreateValuePointer(1, &result);
+    ASSERT_TRUE(listAdapter->CallMethod(&list, QString(), true, params.get()));
+    EXPECT_EQ(result.AsInteger(), 5);
+    result = Variant(int32_t(9));
+    ASSERT_TRUE(listAdapter->CallMethod(&list, QStringLiteral("Values"), false, params.get()));
+    EXPECT_EQ(parameter->GetValue().AsInteger(), 9);
+
+    name = QStringLiteral("Ativo");
+    TppDataType dataType = dtBoolean;
+    Variant addedValue(int32_t(1));
+    TObject* added = nullptr;
+    params = listAdapter->GetParams(QStringLiteral("Add"));
+    ASSERT_EQ(params->GetParamCount(), 4);
+    params->CreateValuePointer(0, &name);
+    params->CreateValuePointer(1, &dataType);
+    params->CreateValuePointer(2, &addedValue);
+    params->CreateValuePointer(3, &added);
+    ASSERT_TRUE(listAdapter->CallMethod(&list, QStringLiteral("add"), true, params.get()));
+    ASSERT_EQ(list.GetCount(), 2);
+    EXPECT_EQ(added, list.GetParameterForIndex(1));
+    EXPECT_TRUE(list.GetParameterForIndex(1)->GetValue().AsBoolean());
+
+    name = QStringLiteral("ATIVO");
+    params = listAdapter->GetParams(QStringLiteral("Remove"));
+    params->CreateValuePointer(0, &name);
+    ASSERT_TRUE(listAdapter->CallMethod(&list, QStringLiteral("Remove"), true, params.get()));
+    EXPECT_EQ(list.GetCount(), 1);
 
     TraRTTIClass adapter = TraRTTIClassRegistry::GetRTTIClass(TppParameter::ClassInfo());
     ASSERT_TRUE(adapter->SetPropValue(parameter, QStringLiteral("AsString"), TraValue(QStringLiteral("42"))));
