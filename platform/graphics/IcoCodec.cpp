@@ -1,6 +1,7 @@
 #include "platform/graphics/IcoCodec.h"
 
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Streams.h"
 
 #include <QImage>
 
@@ -145,3 +146,28 @@ int TIcoReader::IndexForSize(int32_t width, int32_t height) const
                          [&key](const TIcoEntry& a, const TIcoEntry& b) { return key(a) < key(b); });
     return int(best - FEntries.begin());
 }
+
+QByteArray WriteCursorFile(const TDib& image, int hotSpotX, int hotSpotY)
+{
+    QByteArray info = image.PackedInfo();
+    // The directory image's height counts the AND mask below the colours;
+    // the alpha decides, so the mask stays clear.
+    const int32_t doubled = image.Height() * 2;
+    std::memcpy(info.data() + 8, &doubled, 4);
+    const QByteArray data =
+        info + image.PackedBits() + QByteArray(qsizetype(TDib::StrideFor(image.Width(), 1)) * image.Height(), '\0');
+    TBytesStream out;
+    out.WriteUInt16(0);
+    out.WriteUInt16(2);
+    out.WriteUInt16(1);
+    out.WriteUInt8(static_cast<uint8_t>(image.Width() & 0xFF));
+    out.WriteUInt8(static_cast<uint8_t>(image.Height() & 0xFF));
+    out.WriteUInt8(0);
+    out.WriteUInt8(0);
+    out.WriteUInt16(static_cast<uint16_t>(hotSpotX));
+    out.WriteUInt16(static_cast<uint16_t>(hotSpotY));
+    out.WriteUInt32(static_cast<uint32_t>(data.size()));
+    out.WriteUInt32(22);
+    return out.GetBytes() + data;
+}
+

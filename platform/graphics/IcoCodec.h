@@ -49,3 +49,7 @@ private:
     bool FCursor = false;
     std::vector<TIcoEntry> FEntries;
 };
+
+// A cursor file of one 32-bit image with its alpha and the hot spot, as the
+// program's own cursor resources are kept.
+QByteArray WriteCursorFile(const TDib& image, int hotSpotX, int hotSpotY);

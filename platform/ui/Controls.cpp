@@ -26,6 +26,8 @@ TControl* CaptureControl = nullptr;
 void UpdateMouseGrab();
 // The window whose WM_SETCURSOR question is being answered.
 TWinControl* CursorWindow = nullptr;
+// The window LockWindowUpdate holds.
+TWinControl* LockedWindow = nullptr;
 
 // What a control canvas draws on while its control has no window to draw on.
 QImage* ScratchImage()
@@ -1039,6 +1041,8 @@ TWinControl::TWinControl(TComponent* owner) : TControl(owner) {}
 TWinControl::~TWinControl()
 {
     Destroying();
+    if (LockedWindow == this)
+        LockedWindow = nullptr;
     if (TApplication* app = Application())
         app->ControlDestroying(this);
     if (TForm* form = GetParentForm(this); form && form != this)
@@ -1700,6 +1704,7 @@ void TWinControl::ResizeBuffer()
     FBuffer = QImage(wanted, QImage::Format_RGB32);
     const TColor rgb = ColorToRGB(GetColor());
     FBuffer.fill(QColor(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb)));
+    FInvalidNoErase = false;
     FInvalid = GetClientRect();
     FNCInvalid = true;
     RebindCanvases();
@@ -1718,6 +1723,12 @@ QImage* TWinControl::PaintTarget(TPoint& origin, TRect& clip)
 
 void TWinControl::InvalidateRect(const TRect& rect)
 {
+    InvalidateRect(rect, true);
+}
+
+void TWinControl::InvalidateRect(const TRect& rect, bool erase)
+{
+    FInvalidNoErase = (FInvalid.IsEmpty() || FInvalidNoErase) && !erase;
     TRect part;
     if (!IntersectRect(part, rect, GetClientRect()))
         return;
@@ -1728,6 +1739,7 @@ void TWinControl::InvalidateRect(const TRect& rect)
 
 void TWinControl::Invalidate()
 {
+    FInvalidNoErase = false;
     FInvalid = GetClientRect();
     FNCInvalid = true;
     if (FWidget)
@@ -1760,7 +1772,7 @@ void TWinControl::PaintBuffer()
     const auto param = reinterpret_cast<uintptr_t>(static_cast<TCanvas*>(&dc));
     FPainting = true;
     try {
-        if (!FControlStyle.Contains(csOpaque))
+        if (!FControlStyle.Contains(csOpaque) && !FInvalidNoErase)
             Perform(WM_ERASEBKGND, param);
         Perform(WM_PAINT, param);
     } catch (...) {
@@ -1859,7 +1871,7 @@ void TWinControl::ApplyCursor(TControl* control)
 void TWinControl::ApplyCursorShape(TCursor cursor)
 {
     if (FWidget)
-        FWidget->setCursor(QtCursorShape(cursor));
+        FWidget->setCursor(QtCursor(cursor));
 }
 
 void TWinControl::AskCursor(TControl* control)
@@ -1873,6 +1885,29 @@ void TWinControl::AskCursor(TControl* control)
         throw;
     }
     CursorWindow = outer;
+}
+
+bool LockWindowUpdate(TWinControl* window)
+{
+    if (!window) {
+        if (LockedWindow && LockedWindow->FWidget) {
+            LockedWindow->FWidget->setUpdatesEnabled(true);
+            LockedWindow->Invalidate();
+        }
+        LockedWindow = nullptr;
+        return true;
+    }
+    if (LockedWindow)
+        return false;
+    LockedWindow = window;
+    if (window->FWidget)
+        window->FWidget->setUpdatesEnabled(false);
+    return true;
+}
+
+TWinControl* GetLockedWindow()
+{
+    return LockedWindow;
 }
 
 void SetWindowCursor(TCursor cursor)

@@ -406,6 +406,11 @@ void ReleaseCapture();
 // under the mouse (until the next move asks again). Does nothing at other
 // times.
 void SetWindowCursor(TCursor cursor);
+// Stops a window and its children from drawing until the lock is released
+// with null; one window at a time, so a second lock fails (false).
+bool LockWindowUpdate(TWinControl* window);
+// The window that LockWindowUpdate holds, or null.
+TWinControl* GetLockedWindow();
 // Ends what the mouse is doing: the capture control and the focused control
 // get CM_CANCELMODE, then the capture is released.
 void CancelMode();
@@ -482,6 +487,9 @@ public:
     // The non-client border: client origin in the window and the margins.
     const TRect& GetNCMargins() const { return FNCMargins; }
     void InvalidateRect(const TRect& rect);
+    // Without erase the paint draws over what the window shows (no
+    // WM_ERASEBKGND), unless an erasing invalidation joins it.
+    void InvalidateRect(const TRect& rect, bool erase);
     void Invalidate() override;
     void Update() override;
     TPoint GetClientOrigin() const override;
@@ -578,6 +586,7 @@ private:
     friend class TControl;
     friend class TWidgetBridge;
     friend void SetWindowCursor(TCursor cursor);
+    friend bool LockWindowUpdate(TWinControl* window);
     void InsertControl(TControl* control);
     void RemoveControl(TControl* control);
     // Realigns, giving control (when not null) its place against the others.
@@ -622,6 +631,8 @@ private:
     QImage FBuffer;
     // Invalid client area waiting for a paint (empty when none).
     TRect FInvalid;
+    // Every invalidation since the last paint asked for no erasing.
+    bool FInvalidNoErase = false;
     std::unique_ptr<TRegion> FWindowRegion;
     bool FNCInvalid = true;
     bool FPainting = false;

@@ -4,12 +4,14 @@
 #include "platform/ui/Forms.h"
 #include "platform/ui/PrinterDialogs.h"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <atomic>
 #include <vector>
 
 namespace {
@@ -261,6 +263,23 @@ TDialogAnswer TDialogSeam::Ask(const TDialogRequest& request)
 void TDialogSeam::SetPrintDialog(std::function<int32_t(TObject*)> show)
 {
     PrintDialog() = std::move(show);
+}
+
+namespace {
+std::atomic<int32_t> BeepCount = 0;
+} // namespace
+
+void MessageBeep(uint32_t)
+{
+    ++BeepCount;
+    // Only a GUI application has a speaker to ask.
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+        QApplication::beep();
+}
+
+int32_t MessageBeepCount()
+{
+    return BeepCount;
 }
 
 int32_t MessageBox(const QString& text, const QString& caption, uint32_t flags)

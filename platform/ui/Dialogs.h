@@ -97,6 +97,11 @@ public:
     static void SetPrintDialog(std::function<int32_t(TObject* subject)> show);
 };
 
+// The system's warning sound (the type, MB_ICON* or 0, is not told apart
+// here); the count lets a test see that a refusal beeped.
+void MessageBeep(uint32_t type);
+int32_t MessageBeepCount();
+
 // A message box with the flags' buttons and icon: IDOK, IDYES ...
 int32_t MessageBox(const QString& text, const QString& caption, uint32_t flags);
 // A message dialog captioned by its type ("Aviso", "Erro", "Informação",

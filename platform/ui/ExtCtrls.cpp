@@ -409,3 +409,111 @@ VELMIRA_CLASS_INFO(TImage, table)
     table.Property("Proportional", &TImage::GetProportional, &TImage::SetProportional).Default(false);
     table.Property("AutoSize", &TImage::GetAutoSize, &TImage::SetAutoSize).Default(false);
 }
+
+// ---------------------------------------------------------------------------
+// TPaintBox
+
+TPaintBox::TPaintBox(TComponent* owner) : TGraphicControl(owner)
+{
+    FControlStyle = {csCaptureMouse, csClickEvents, csDoubleClicks, csReplicatable};
+    SetBounds(0, 0, 105, 105);
+}
+
+void TPaintBox::Paint()
+{
+    if (OnPaint)
+        OnPaint(this);
+}
+
+VELMIRA_CLASS_INFO(TPaintBox, table) {}
+
+// ---------------------------------------------------------------------------
+// TSplitter
+
+TSplitter::TSplitter(TComponent* owner) : TGraphicControl(owner)
+{
+    FControlStyle = {csCaptureMouse};
+    SetAlign(alLeft);
+    SetBounds(0, 0, 3, 100);
+    SetCursor(crHSplit);
+}
+
+bool TSplitter::Vertical() const
+{
+    return GetAlign() == alLeft || GetAlign() == alRight;
+}
+
+TControl* TSplitter::FindControl() const
+{
+    TWinControl* parent = GetParent();
+    if (!parent)
+        return nullptr;
+    for (int32_t i = 0; i < parent->GetControlCount(); ++i) {
+        TControl* c = parent->GetControl(i);
+        if (c == this || !c->GetVisible() || c->GetAlign() != GetAlign())
+            continue;
+        const bool touches = (GetAlign() == alLeft && c->GetLeft() + c->GetWidth() == GetLeft()) ||
+                             (GetAlign() == alRight && c->GetLeft() == GetLeft() + GetWidth()) ||
+                             (GetAlign() == alTop && c->GetTop() + c->GetHeight() == GetTop()) ||
+                             (GetAlign() == alBottom && c->GetTop() == GetTop() + GetHeight());
+        if (touches)
+            return c;
+    }
+    return nullptr;
+}
+
+int32_t TSplitter::ParentPos(int32_t x, int32_t y) const
+{
+    return Vertical() ? GetLeft() + x : GetTop() + y;
+}
+
+void TSplitter::MouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y)
+{
+    TGraphicControl::MouseDown(button, shift, x, y);
+    if (button != mbLeft)
+        return;
+    FControl = FindControl();
+    FDownPos = ParentPos(x, y);
+    if (FControl)
+        FDownSize = Vertical() ? FControl->GetWidth() : FControl->GetHeight();
+}
+
+void TSplitter::MouseMove(TShiftState shift, int32_t x, int32_t y)
+{
+    TGraphicControl::MouseMove(shift, x, y);
+    if (!FControl)
+        return;
+    // Dragging toward the control's far side shrinks it.
+    int32_t delta = ParentPos(x, y) - FDownPos;
+    if (GetAlign() == alRight || GetAlign() == alBottom)
+        delta = -delta;
+    const int32_t size = std::max(FDownSize + delta, FMinSize);
+    const int32_t current = Vertical() ? FControl->GetWidth() : FControl->GetHeight();
+    if (size == current)
+        return;
+    if (Vertical())
+        FControl->SetWidth(size);
+    else
+        FControl->SetHeight(size);
+    if (OnMoved)
+        OnMoved(this);
+}
+
+void TSplitter::MouseUp(TMouseButton button, TShiftState shift, int32_t x, int32_t y)
+{
+    TGraphicControl::MouseUp(button, shift, x, y);
+    if (button == mbLeft)
+        FControl = nullptr;
+}
+
+void TSplitter::Paint()
+{
+    TCanvas& canvas = *GetCanvas();
+    canvas.GetBrush()->SetColor(GetColor());
+    canvas.FillRect(GetClientRect());
+}
+
+VELMIRA_CLASS_INFO(TSplitter, table)
+{
+    table.Property("MinSize", &TSplitter::GetMinSize, &TSplitter::SetMinSize).Default(30);
+}

@@ -6,6 +6,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/StdCtrls.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -195,3 +196,54 @@ private:
     bool FProportional = false;
     bool FAutoSize = false;
 };
+
+// A graphic control that leaves its painting to OnPaint, which draws on its
+// Canvas; the preview shows its page images on one.
+class TPaintBox : public TGraphicControl {
+    VELMIRA_CLASS(TPaintBox, TGraphicControl)
+
+public:
+    // 105 x 105.
+    explicit TPaintBox(TComponent* owner);
+
+    std::function<void(TObject*)> OnPaint;
+
+protected:
+    void Paint() override;
+};
+
+// A bar the user drags to resize the control aligned beside it: the last
+// sibling before it in the alignment order that has the same alignment and
+// touches it. MinSize keeps that control from vanishing.
+class TSplitter : public TGraphicControl {
+    VELMIRA_CLASS(TSplitter, TGraphicControl)
+
+public:
+    // Aligned left, 3 pixels across, minimum size 30, the size cursor.
+    explicit TSplitter(TComponent* owner);
+
+    int32_t GetMinSize() const { return FMinSize; }
+    void SetMinSize(int32_t value) { FMinSize = std::max(value, 1); }
+    // The control the splitter resizes now; null when none touches it.
+    TControl* FindControl() const;
+
+    // After a drag changed the control's size.
+    std::function<void(TObject*)> OnMoved;
+
+protected:
+    void MouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y) override;
+    void MouseMove(TShiftState shift, int32_t x, int32_t y) override;
+    void MouseUp(TMouseButton button, TShiftState shift, int32_t x, int32_t y) override;
+    void Paint() override;
+
+private:
+    bool Vertical() const;
+    // The mouse position along the drag direction, in the parent's coordinates.
+    int32_t ParentPos(int32_t x, int32_t y) const;
+
+    int32_t FMinSize = 30;
+    TControl* FControl = nullptr;
+    int32_t FDownPos = 0;
+    int32_t FDownSize = 0;
+};
+

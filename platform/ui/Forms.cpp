@@ -7,6 +7,7 @@
 #include "platform/ui/ActnList.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/MessageHooks.h"
+#include "platform/ui/SystemMetrics.h"
 #include "platform/ui/Translations.h"
 #include "platform/ui/WidgetBridge.h"
 
@@ -1052,7 +1053,19 @@ void TScreen::SetCursor(TCursor value)
         QApplication::restoreOverrideCursor();
     FCursor = value;
     if (FCursor != crDefault)
-        QApplication::setOverrideCursor(QCursor(QtCursorShape(FCursor)));
+        QApplication::setOverrideCursor(QtCursor(FCursor));
+}
+
+const QByteArray& TScreen::GetCursors(TCursor index) const
+{
+    static const QByteArray none;
+    const auto it = FCursors.find(index);
+    return it != FCursors.end() ? it->second : none;
+}
+
+void TScreen::SetCursors(TCursor index, const QByteArray& cursorFile)
+{
+    FCursors[index] = cursorFile;
 }
 
 const QStringList& TScreen::GetFonts() const
@@ -1695,4 +1708,109 @@ void TScrollBox::Dispatch(TMessage& message)
         break;
     }
     TScrollingWinControl::Dispatch(message);
+}
+
+// ===========================================================================
+// TScrollBar
+
+VELMIRA_CLASS_INFO(TScrollBar, table)
+{
+    table.Property("Kind", &TScrollBar::GetKind, &TScrollBar::SetKind).Default(sbHorizontal);
+    table.Property("Max", &TScrollBar::GetMax, &TScrollBar::SetMax).Default(100);
+    table.Property("Min", &TScrollBar::GetMin, &TScrollBar::SetMin).Default(0);
+    table.Property("PageSize", &TScrollBar::GetPageSize, &TScrollBar::SetPageSize).Default(0);
+    table.Property("Position", &TScrollBar::GetPosition, &TScrollBar::SetPosition).Default(0);
+    table.Property("SmallChange", &TScrollBar::GetSmallChange, &TScrollBar::SetSmallChange).Default(1);
+    table.Property("LargeChange", &TScrollBar::GetLargeChange, &TScrollBar::SetLargeChange).Default(1);
+}
+
+TScrollBar::TScrollBar(TComponent* owner) : TWinControl(owner), FBars(this)
+{
+    SetBounds(0, 0, 121, GetSystemMetrics(SM_CYHSCROLL));
+    SetColor(clScrollBar);
+    FBars.SetVisible(sbHorizontal, true);
+    UpdateBar();
+}
+
+void TScrollBar::SetKind(TScrollBarKind value)
+{
+    if (value == FKind)
+        return;
+    FKind = value;
+    FBars.SetVisible(value, true);
+    FBars.SetVisible(value == sbVertical ? sbHorizontal : sbVertical, false);
+    SetBounds(GetLeft(), GetTop(), GetHeight(), GetWidth());
+    UpdateBar();
+}
+
+int32_t TScrollBar::MaxPosition() const
+{
+    return std::max(FMin, FMax - std::max(FPageSize - 1, 0));
+}
+
+void TScrollBar::SetPageSize(int32_t value)
+{
+    FPageSize = std::clamp(value, 0, FMax - FMin + 1);
+    SetParams(FPosition, FMin, FMax);
+    UpdateBar();
+}
+
+void TScrollBar::SetParams(int32_t position, int32_t min, int32_t max)
+{
+    FMin = min;
+    FMax = std::max(max, min);
+    FPageSize = std::min(FPageSize, FMax - FMin + 1);
+    const int32_t clamped = std::clamp(position, FMin, MaxPosition());
+    const bool changed = clamped != FPosition;
+    FPosition = clamped;
+    UpdateBar();
+    if (changed)
+        Change();
+}
+
+void TScrollBar::UpdateBar()
+{
+    FBars.SetInfo(FKind, {FMin, FMax, FPageSize, FPosition});
+}
+
+void TScrollBar::Scroll(TScrollCode scrollCode, int32_t& scrollPos)
+{
+    if (OnScroll)
+        OnScroll(this, scrollCode, scrollPos);
+}
+
+void TScrollBar::Change()
+{
+    if (OnChange)
+        OnChange(this);
+}
+
+void TScrollBar::Dispatch(TMessage& message)
+{
+    if (FBars.Handle(message))
+        return;
+    switch (message.Msg) {
+    case WM_NCCALCSIZE:
+        TWinControl::Dispatch(message);
+        FBars.CalcSize(*ParamToPointer<TRect>(message.LParam));
+        return;
+    case WM_NCPAINT:
+        TWinControl::Dispatch(message);
+        FBars.Paint(*ParamToPointer<TCanvas>(message.WParam));
+        return;
+    case WM_HSCROLL:
+    case WM_VSCROLL: {
+        const uint16_t code = LoWord(message.WParam);
+        // Long documents scroll beyond 16 bits: the thumb's place comes whole
+        // from the bar.
+        const int32_t thumb = code == SB_THUMBTRACK || code == SB_THUMBPOSITION ? FBars.GetTrackPos()
+                                                                                  : FPosition;
+        int32_t pos = ScrollPosition(code, thumb, FPosition, FSmallChange, FLargeChange, FMin, MaxPosition(), true);
+        Scroll(static_cast<TScrollCode>(std::min<uint16_t>(code, SB_ENDSCROLL)), pos);
+        SetPosition(pos);
+        return;
+    }
+    default:
+        TWinControl::Dispatch(message);
+    }
 }

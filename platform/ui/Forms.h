@@ -394,6 +394,12 @@ public:
     // everywhere (crHourGlass while working).
     TCursor GetCursor() const { return FCursor; }
     void SetCursor(TCursor value);
+    // The program's own cursors beside the built-in shapes: cursor files
+    // (one image, its hot spot) under positive numbers. An unknown or
+    // unreadable number shows the arrow; a new picture replaces the old.
+    bool HasCursor(TCursor index) const { return FCursors.count(index) != 0; }
+    const QByteArray& GetCursors(TCursor index) const;
+    void SetCursors(TCursor index, const QByteArray& cursorFile);
     // The families of the installed fonts (and the Windows names that map
     // to them), sorted.
     const QStringList& GetFonts() const;
@@ -414,6 +420,7 @@ private:
     std::vector<TDataModule*> FDataModules;
     TForm* FActiveForm = nullptr;
     TCursor FCursor = crDefault;
+    std::map<TCursor, QByteArray> FCursors;
     mutable QStringList FFonts;
     int32_t FPixelsPerInch = 96;
 };
@@ -496,6 +503,9 @@ public:
     bool Handle(TMessage& message);
     // A bar's rectangle in window coordinates (empty when hidden).
     TRect BarRect(TScrollBarKind kind) const;
+    // The whole position the thumb stands at during a drag: the messages
+    // carry only 16 bits of it.
+    int32_t GetTrackPos() const { return FDragPos; }
 
 private:
     struct TBar {
@@ -635,4 +645,64 @@ protected:
 
 private:
     TFormBorderStyle FBorderStyle = bsSingle;
+};
+
+// What moved a free-standing scroll bar: the scroll message codes.
+VELMIRA_ENUM(TScrollCode, uint8_t, scLineUp, scLineDown, scPageUp, scPageDown, scPosition, scTrack, scTop, scBottom,
+             scEndScroll)
+
+// A scroll bar that is a control of its own, placed and aligned like any
+// other, not part of a window's frame. Arrows move by SmallChange, the track
+// by LargeChange; the thumb follows the mouse and the position tracks it.
+// Each movement asks OnScroll first, which may change the new position;
+// OnChange follows every change of Position.
+class TScrollBar : public TWinControl {
+    VELMIRA_CLASS(TScrollBar, TWinControl)
+
+public:
+    // Horizontal, 121 pixels long and as thick as the system's scroll bars;
+    // range 0..100, no page, changes of 1.
+    explicit TScrollBar(TComponent* owner);
+
+    TScrollBarKind GetKind() const { return FKind; }
+    // Turns the bar, swapping its width and height.
+    void SetKind(TScrollBarKind value);
+    int32_t GetMin() const { return FMin; }
+    void SetMin(int32_t value) { SetParams(FPosition, value, FMax); }
+    int32_t GetMax() const { return FMax; }
+    void SetMax(int32_t value) { SetParams(FPosition, FMin, value); }
+    int32_t GetPosition() const { return FPosition; }
+    void SetPosition(int32_t value) { SetParams(value, FMin, FMax); }
+    // The part of the range one view shows (the thumb's length); at most
+    // the range.
+    int32_t GetPageSize() const { return FPageSize; }
+    void SetPageSize(int32_t value);
+    int32_t GetSmallChange() const { return FSmallChange; }
+    void SetSmallChange(int32_t value) { FSmallChange = value; }
+    int32_t GetLargeChange() const { return FLargeChange; }
+    void SetLargeChange(int32_t value) { FLargeChange = value; }
+    // The range (Max at least Min) and the position clamped into it.
+    void SetParams(int32_t position, int32_t min, int32_t max);
+
+    std::function<void(TObject*, TScrollCode, int32_t&)> OnScroll;
+    std::function<void(TObject*)> OnChange;
+
+protected:
+    void Dispatch(TMessage& message) override;
+    virtual void Scroll(TScrollCode scrollCode, int32_t& scrollPos);
+    virtual void Change();
+
+private:
+    void UpdateBar();
+    // The highest position the thumb reaches: Max less the page.
+    int32_t MaxPosition() const;
+
+    TWindowScrollBars FBars;
+    TScrollBarKind FKind = sbHorizontal;
+    int32_t FMin = 0;
+    int32_t FMax = 100;
+    int32_t FPosition = 0;
+    int32_t FPageSize = 0;
+    int32_t FSmallChange = 1;
+    int32_t FLargeChange = 1;
 };

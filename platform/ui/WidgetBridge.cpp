@@ -1,5 +1,7 @@
 #include "platform/ui/WidgetBridge.h"
 
+#include "platform/graphics/IcoCodec.h"
+#include "platform/rtl/Exceptions.h"
 #include "platform/ui/Forms.h"
 
 #include <QApplication>
@@ -10,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QPointer>
 #include <QTimer>
 #include <QWheelEvent>
@@ -301,6 +304,20 @@ void EnsureCaptureRouter()
 }
 
 } // namespace
+
+QCursor QtCursor(TCursor cursor)
+{
+    if (Screen() && Screen()->HasCursor(cursor))
+        try {
+            const TIcoReader reader(Screen()->GetCursors(cursor));
+            const TIcoEntry& entry = reader.Entry(0);
+            const QImage image = reader.Image(0).ToQImage(TDibAlpha::Straight);
+            return QCursor(QPixmap::fromImage(image), entry.HotSpotX, entry.HotSpotY);
+        } catch (const Exception&) {
+            return QCursor(Qt::ArrowCursor);
+        }
+    return QCursor(QtCursorShape(cursor));
+}
 
 Qt::CursorShape QtCursorShape(TCursor cursor)
 {

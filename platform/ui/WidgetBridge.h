@@ -27,6 +27,7 @@
 
 #include "platform/ui/Controls.h"
 
+#include <QCursor>
 #include <QObject>
 #include <QWidget>
 
@@ -36,6 +37,8 @@ class QMouseEvent;
 
 // The Qt cursor that shows a cursor of ours.
 Qt::CursorShape QtCursorShape(TCursor cursor);
+// The same with the screen's own cursor pictures.
+QCursor QtCursor(TCursor cursor);
 // The virtual key of a Qt key event, and the characters it types.
 uint16_t VirtualKeyOf(const QKeyEvent& event);
 QString TypedTextOf(const QKeyEvent& event);
