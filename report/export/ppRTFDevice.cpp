@@ -39,6 +39,15 @@ void WriteAnsi(TStream& aStream, const QString& aText)
 
 int32_t Twips(int32_t aMicrons) { return TppFileDeviceUtils::MicronsToTwips(aMicrons); }
 
+// A negative line spacing is an exact one.
+QString RowSpacing(const TppRTFRowSpacing& aSpacing)
+{
+    QString spacing = QStringLiteral("\\sl-") + QString::number(aSpacing.LineHeight);
+    if (aSpacing.SpaceAfter > 0)
+        spacing += QStringLiteral("\\sa") + QString::number(aSpacing.SpaceAfter);
+    return spacing;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -171,26 +180,39 @@ void TppRTFDocument::Render(TppRTFObject& aObject, int32_t aID)
     renderer->RenderToRTF();
 }
 
-void TppRTFDocument::WritePageContent()
+void TppRTFDocument::WriteGraphicObjects()
 {
-    WriteSectionHeader();
     TppRTFObjectCollection& graphics = *FRTFPage->GetGraphicObjects();
     for (int32_t i = 0; i < graphics.GetCount(); ++i)
         Render(*graphics.GetObjects(i), i);
+}
+
+void TppRTFDocument::WritePageContent()
+{
+    WriteSectionHeader();
+    // The page's shapes need a paragraph of their section to anchor to;
+    // without one a word processor hangs them on the next section's.
+    if (FRTFPage->GetCount() == 0) {
+        WriteGraphicObjects();
+        WriteText(QStringLiteral("\\pard\\par"));
+        return;
+    }
+    const std::vector<TppRTFRowSpacing> spacings = FRTFPage->RowSpacings();
     for (int32_t i = 0; i < FRTFPage->GetCount(); ++i) {
         TppRTFRow& row = *FRTFPage->GetRows(i);
         WriteText(QStringLiteral("\\pard\\f0\\fs") + QString::number(TppRTFRenderer::HalfPoints(*row.GetFont())) +
-                  QStringLiteral("\\sl234\\slmult1") + CRLF);
+                  RowSpacing(spacings[static_cast<size_t>(i)]) + CRLF);
+        // The shapes belong to the first row: written before its paragraph
+        // starts, a reader gives a picture a line of its own, which pushes
+        // every row down.
+        if (i == 0)
+            WriteGraphicObjects();
         if (row.GetCount() > 0)
             WriteTabStops(row);
         for (int32_t k = 0; k < row.GetCount(); ++k)
             Render(*row.GetObjects(k), -1);
         WriteText(QStringLiteral("\\par"));
     }
-    // The page's shapes need a paragraph of their section to anchor to;
-    // without one a word processor hangs them on the next section's.
-    if (FRTFPage->GetCount() == 0)
-        WriteText(QStringLiteral("\\pard\\par"));
 }
 
 void TppRTFDocument::WriteTabStops(TppRTFRow& aRow)

@@ -70,6 +70,7 @@ protected:
 
 private:
     void Render(TppRTFObject& aObject, int32_t aID);
+    void WriteGraphicObjects();
     void WriteText(const QString& aText);
     void FreeDocStream();
 

@@ -410,3 +410,48 @@ void TppRTFPage::SetSpacerFont(TppRTFRow& aRow, int32_t aHeight)
     font.SetSize(std::max(size - 1, 1));
     FFontError = 0;
 }
+
+int32_t TppRTFPage::TextLineHeight(const TppRTFRow& aRow) const
+{
+    const auto height = [](const TFont& aFont) {
+        return ppRTFMeasuredTwips(ppRTFMeasuredFont(aFont)->TextMetric().tmHeight);
+    };
+    int32_t tallest = 0;
+    for (int32_t i = 0; i < aRow.GetCount(); ++i)
+        if (const auto* text = dynamic_cast<const TppRTFTextObject*>(aRow.GetObjects(i)))
+            tallest = std::max(tallest, height(*text->GetFont()));
+    return std::max(tallest > 0 ? tallest : height(*aRow.GetFont()), 1);
+}
+
+// A reader stacks the rows and puts a line's baseline where its own font
+// and line rules say, so rows written at a multiple of the reader's line
+// height drift away from the page's lines and pictures. Fixed lines as high
+// as the text (ascent plus descent) put the baseline where the report has
+// it, with the rest of the row as space below. The rows before a text row,
+// spacers or not, end exactly at its top: the last of them takes up the
+// remainders the spacers leave out, and a text taller than its row takes
+// from the rows below it, each keeping a twip.
+std::vector<TppRTFRowSpacing> TppRTFPage::RowSpacings() const
+{
+    std::vector<TppRTFRowSpacing> spacings;
+    spacings.reserve(static_cast<size_t>(GetCount()));
+    int32_t top = FReportPage ? Twips(FReportPage->GetPageDef()->GetmmMarginTop()) : 0;
+    int32_t nextText = 0;
+    for (int32_t i = 0; i < GetCount(); ++i) {
+        const TppRTFRow& row = *GetRows(i);
+        if (nextText <= i)
+            for (nextText = i + 1; nextText < GetCount() && GetRows(nextText)->GetCount() == 0;)
+                ++nextText;
+        int32_t advance = row.Height;
+        if (nextText < GetCount()) {
+            const int32_t room = GetRows(nextText)->Top - top - (nextText - i - 1);
+            advance = nextText == i + 1 ? room : std::min(advance, room);
+        }
+        const bool text = row.GetCount() > 0;
+        const int32_t line = text ? TextLineHeight(row) : 1;
+        advance = std::max(advance, line);
+        spacings.push_back(text ? TppRTFRowSpacing{line, advance - line} : TppRTFRowSpacing{advance, 0});
+        top += advance;
+    }
+    return spacings;
+}

@@ -133,6 +133,12 @@ private:
     std::vector<std::unique_ptr<TppRTFRow>> FRows;
 };
 
+// How a row is written: a line of fixed height, then space below it.
+struct TppRTFRowSpacing {
+    int32_t LineHeight = 1;
+    int32_t SpaceAfter = 0;
+};
+
 class TppRTFPage : public TppRTFRowCollection {
 public:
     TppRTFPage();
@@ -160,6 +166,9 @@ public:
     void AdjustTabPositions();
     void AllocateTopSpace();
     void AllocateRowSpace();
+    // Every row's spacing, after the layout pass: each text row starts at
+    // its top, its line as high as its tallest font.
+    std::vector<TppRTFRowSpacing> RowSpacings() const;
 
     // A text object of the command's whole text (-1) or of one wrapped line.
     std::unique_ptr<TppRTFTextObject> CreateTextObject(TppDrawText* aDrawText, int32_t aLineIndex) const;
@@ -168,6 +177,8 @@ public:
 
 private:
     int32_t TextWidthTwips(TFont* aFont, const QString& aText) const;
+    // Ascent plus descent of the row's tallest text font.
+    int32_t TextLineHeight(const TppRTFRow& aRow) const;
     void AddToGraphicObjects(std::unique_ptr<TppRTFObject> aObject, TppDrawCommand* aDrawCommand);
     static void AdjustRow(TppRTFRow& aRow, TppRTFObject& aObject);
     // n spacer rows from aIndex on, from aTop down, the first aRemainder high

@@ -29,7 +29,10 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -227,6 +230,24 @@ std::unique_ptr<TppPage> ProposalPage(TBitmap* aPicture, TMetafile* aMetafile)
     return page;
 }
 
+// The proposal's pictures: a bitmap and a drawn metafile.
+struct TProposalPictures {
+    std::unique_ptr<TBitmap> Picture = Checkers();
+    TMetafile Drawing;
+
+    TProposalPictures()
+    {
+        Drawing.SetSize(120, 120);
+        TMetafileCanvas canvas(&Drawing);
+        canvas.GetBrush()->SetColor(clTeal);
+        canvas.Ellipse(TRect{0, 0, 120, 120});
+        canvas.GetBrush()->SetColor(clWhite);
+        canvas.Rectangle(TRect{30, 30, 90, 90});
+    }
+
+    std::unique_ptr<TppPage> Page() { return ProposalPage(Picture.get(), &Drawing); }
+};
+
 std::unique_ptr<TppPage> LandscapePage()
 {
     std::unique_ptr<TppPage> page = NewPage(2, poLandscape);
@@ -273,6 +294,40 @@ std::optional<int> PdfPages(const QString& aFileName)
         return std::nullopt;
     const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(*info);
     return match.hasMatch() ? std::optional<int>(match.captured(1).toInt()) : std::nullopt;
+}
+
+// A word as pdftotext places it, in points from the page's top left.
+struct TPdfWord {
+    QString Text;
+    double Left = 0, Top = 0, Right = 0, Bottom = 0;
+};
+
+// The words of one page of a PDF file; nothing without pdftotext.
+std::optional<std::vector<TPdfWord>> PdfWords(const QString& aFileName, int aPage)
+{
+    const std::optional<QString> html = RunProgram(
+        QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"), QString::number(aPage),
+                                      QStringLiteral("-l"), QString::number(aPage), aFileName, QStringLiteral("-")});
+    if (!html)
+        return std::nullopt;
+    std::vector<TPdfWord> words;
+    static const QRegularExpression word(QStringLiteral(
+        "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    for (QRegularExpressionMatchIterator it = word.globalMatch(*html); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        QString text = match.captured(5);
+        text.replace(QStringLiteral("&lt;"), QStringLiteral("<")).replace(QStringLiteral("&gt;"), QStringLiteral(">"));
+        text.replace(QStringLiteral("&quot;"), QStringLiteral("\"")).replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+        words.push_back({text, match.captured(1).toDouble(), match.captured(2).toDouble(), match.captured(3).toDouble(),
+                         match.captured(4).toDouble()});
+    }
+    return words;
+}
+
+const TPdfWord* FindWord(const std::vector<TPdfWord>& aWords, const QString& aText)
+{
+    const auto found = std::find_if(aWords.begin(), aWords.end(), [&](const TPdfWord& w) { return w.Text == aText; });
+    return found == aWords.end() ? nullptr : &*found;
 }
 
 // The link targets of an ODT file's content.
@@ -336,6 +391,11 @@ TEST(ppRTFDevice, TheDocumentHasItsHeaderTablesAndOneSectionPerPage)
     EXPECT_TRUE(data.endsWith("\\par}"));
     // Every line ends in CR LF.
     EXPECT_EQ(data.count("\n"), data.count("\r\n"));
+    // Every row at an exact line height, never a multiple of the reader's
+    // own line (the header's paragraph before the sections has none).
+    EXPECT_FALSE(data.contains("\\slmult"));
+    EXPECT_EQ(QString::fromLatin1(data).count(QRegularExpression(QStringLiteral("\\\\pard\\\\f0\\\\fs\\d+\\\\sl-\\d+"))),
+              data.count("\\pard\\f0\\fs") - 1);
     // A spacer row stands between the two texts of the first page.
     EXPECT_TRUE(data.contains(" Pequeno\r\n\\plain\r\n\\par\\pard\\f0\\fs"));
 
@@ -480,17 +540,8 @@ TEST(ppRTFDevice, OddTextsAndSettingsGiveASoundFile)
 // read back by LibreOffice and compared with the PDF device's file.
 TEST(ppRTFDevice, AProposalReadsBackInAWordProcessor)
 {
-    const std::unique_ptr<TBitmap> picture = Checkers();
-    TMetafile metafile;
-    metafile.SetSize(120, 120);
-    {
-        TMetafileCanvas canvas(&metafile);
-        canvas.GetBrush()->SetColor(clTeal);
-        canvas.Ellipse(TRect{0, 0, 120, 120});
-        canvas.GetBrush()->SetColor(clWhite);
-        canvas.Rectangle(TRect{30, 30, 90, 90});
-    }
-    std::unique_ptr<TppPage> page = ProposalPage(picture.get(), &metafile);
+    TProposalPictures pictures;
+    std::unique_ptr<TppPage> page = pictures.Page();
     std::unique_ptr<TppPage> landscape = LandscapePage();
     const std::vector<TppPage*> pages = {page.get(), landscape.get()};
     const QString pdfName = TestOutput::FilePath(QStringLiteral("proposal.pdf"));
@@ -600,4 +651,51 @@ TEST(ppRTFDevice, AProposalReadsBackInAWordProcessor)
     }
     if (!unread.isEmpty())
         GTEST_SKIP() << unread.toStdString() << " not installed";
+}
+
+// LibreOffice lays the flow rows out itself, one below the other, while
+// lines and pictures stand where the page has them: each row's words must
+// come out where the PDF device puts them, between the item table's rules.
+TEST(ppRTFDevice, FlowRowsStandWhereThePageHasThemBetweenItsRules)
+{
+    TProposalPictures pictures;
+    std::unique_ptr<TppPage> page = pictures.Page();
+    const QString pdfName = TestOutput::FilePath(QStringLiteral("proposal.pdf"));
+    ExportPdf(pdfName, {page.get()});
+    TppRTFDevice device(nullptr);
+    const QString rtfName = TestOutput::FilePath(QStringLiteral("proposal.rtf"));
+    Export(device, rtfName, {page.get()});
+    const std::optional<std::vector<TPdfWord>> ours = PdfWords(pdfName, 1);
+    const std::optional<QString> converted = LibreOfficeConvert(rtfName, QStringLiteral("pdf"));
+    if (!ours || !converted)
+        GTEST_SKIP() << "pdftotext or LibreOffice is not installed";
+    const std::optional<std::vector<TPdfWord>> read = PdfWords(*converted, 1);
+    ASSERT_TRUE(read);
+    // The two files describe their fonts' boxes a little differently: the
+    // middles of a word's boxes lie within about half a point.
+    constexpr double tolerance = 2;
+    const QStringList table = {QStringLiteral("Item"),     QStringLiteral("Descrição"), QStringLiteral("Qtde"),
+                               QStringLiteral("Valor"),    QStringLiteral("Cadeira"),   QStringLiteral("1.500,00"),
+                               QStringLiteral("Mesa"),     QStringLiteral("2.360,00"),  QStringLiteral("Armário"),
+                               QStringLiteral("980,00"),   QStringLiteral("Total"),     QStringLiteral("4.840,00")};
+    const QStringList others = {QStringLiteral("Proposta"), QStringLiteral("Prefeitura"), QStringLiteral("Esquerda"),
+                                QStringLiteral("Validade"), QStringLiteral("Observação:"), QStringLiteral("linhas.")};
+    // The rules under the table's rows, in points from the paper's top.
+    std::vector<double> rules;
+    for (int r = 0; r < 5; ++r)
+        rules.push_back((50 + 7 * r + 6) * 72 / 25.4);
+    for (const QString& text : table + others) {
+        SCOPED_TRACE(text.toStdString());
+        const TPdfWord* expected = FindWord(*ours, text);
+        const TPdfWord* found = FindWord(*read, text);
+        ASSERT_TRUE(expected && found);
+        EXPECT_NEAR((found->Top + found->Bottom) / 2, (expected->Top + expected->Bottom) / 2, tolerance);
+        // Left-aligned words start, right-aligned ones end at their place;
+        // the widths may differ where the two chose other fallback faces.
+        EXPECT_LE(std::min(std::abs(found->Left - expected->Left), std::abs(found->Right - expected->Right)), tolerance);
+        if (table.contains(text)) {
+            for (double rule : rules)
+                EXPECT_FALSE(found->Top < rule && rule < found->Bottom) << "a rule at " << rule << " pt crosses it";
+        }
+    }
 }

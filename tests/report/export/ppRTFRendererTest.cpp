@@ -341,6 +341,15 @@ std::unique_ptr<TppRTFTextObject> TextAt(int32_t aTop, int32_t aHeight, int32_t 
     return object;
 }
 
+// The vertical steps of the layout pass, in their order.
+void LayOut(TppRTFPage& aPage)
+{
+    aPage.Sort();
+    aPage.AdjustRowPositions();
+    aPage.AllocateTopSpace();
+    aPage.AllocateRowSpace();
+}
+
 std::unique_ptr<TppPage> LetterPage()
 {
     auto page = std::make_unique<TppPage>(nullptr);
@@ -353,6 +362,20 @@ std::unique_ptr<TppPage> LetterPage()
         (setup.*margin)(25400);
     return page;
 }
+
+// A layout of a letter page, with or without precision lines.
+struct TLetterLayout {
+    std::unique_ptr<TppPage> Report = LetterPage();
+    TppRTFSettings Settings;
+    TppRTFPage Page;
+
+    explicit TLetterLayout(bool aPrecision)
+    {
+        Settings.SetUsePrecisionLines(aPrecision);
+        Page.SetReportPage(Report.get());
+        Page.SetRTFSettings(&Settings);
+    }
+};
 
 }  // namespace
 
@@ -421,23 +444,16 @@ TEST(ppRTFPage, TabsAreLeftOutAtTheMarginAndBetweenCloseTexts)
 
 TEST(ppRTFPage, GapsBecomeSpacerRows)
 {
-    const std::unique_ptr<TppPage> report = LetterPage();
     for (bool precision : {false, true}) {
-        TppRTFSettings settings;
-        settings.SetUsePrecisionLines(precision);
-        TppRTFPage page;
-        page.SetReportPage(report.get());
-        page.SetRTFSettings(&settings);
+        TLetterLayout layout(precision);
+        TppRTFPage& page = layout.Page;
         const int32_t row = page.GetDefaultRowHeight();
         ASSERT_GT(row, 40);
         const int32_t half = row / 2;
         const int32_t first = 1440;  // the top margin
         page.AddTextObjectToRow(TextAt(first, row));
         page.AddTextObjectToRow(TextAt(first + row + 3 * row + half, row));
-        page.Sort();
-        page.AdjustRowPositions();
-        page.AllocateTopSpace();
-        page.AllocateRowSpace();
+        LayOut(page);
         // 3.5 rows: three spacers, or four with precision lines.
         ASSERT_EQ(page.GetCount(), precision ? 6 : 5);
         EXPECT_EQ(page.GetRows(1)->Top, first + row);
@@ -462,10 +478,7 @@ TEST(ppRTFPage, TheTopMarginGapIsFilledAndOddSettingsStaySane)
     page.AddTextObjectToRow(TextAt(1440 + 5 * page.GetDefaultRowHeight() + 30, 200));
     // Far below the paper: its gap is bounded by the page.
     page.AddTextObjectToRow(TextAt(2000000000, 200));
-    page.Sort();
-    page.AdjustRowPositions();
-    page.AllocateTopSpace();
-    page.AllocateRowSpace();
+    LayOut(page);
     EXPECT_EQ(page.GetRows(0)->Top, 1440);
     EXPECT_LE(page.GetCount(), 2 + 2 * (15840 / page.GetDefaultRowHeight() + 2));
     for (int32_t i = 0; i < page.GetCount(); ++i)
@@ -489,10 +502,7 @@ TEST(ppRTFPage, SpacerFontsLoseAPointOnceTheRemaindersReachTheThreshold)
         page.AddTextObjectToRow(TextAt(top, row));
         top += 2 * row + 150;
     }
-    page.Sort();
-    page.AdjustRowPositions();
-    page.AllocateTopSpace();
-    page.AllocateRowSpace();
+    LayOut(page);
     ASSERT_EQ(page.GetCount(), 7);
     const TppRTFRow& first = *page.GetRows(1);
     const TppRTFRow& second = *page.GetRows(4);
@@ -502,4 +512,47 @@ TEST(ppRTFPage, SpacerFontsLoseAPointOnceTheRemaindersReachTheThreshold)
     // starts the count again.
     EXPECT_EQ(std::abs(second.GetFont()->GetSize()), std::abs(first.GetFont()->GetSize()) - 1);
     EXPECT_EQ(page.GetFontError(), 0);
+}
+
+// A reader stacks the rows: each text row must start at its top whatever
+// the spacer rows leave out (remainders below the slack, a gap smaller than
+// a row, a font taller than its row), its line as high as its text.
+TEST(ppRTFPage, EveryTextRowStartsAtItsTopOnceTheRowsAreStacked)
+{
+    for (bool precision : {false, true}) {
+        SCOPED_TRACE(precision);
+        TLetterLayout layout(precision);
+        TppRTFPage& page = layout.Page;
+        const int32_t row = page.GetDefaultRowHeight();
+        // Gaps of 3.5 rows, of 10 twips, of two rows and 15 twips, of five
+        // rows below a 40-point text in a 200-twip row.
+        int32_t top = 1440 + row / 3;
+        const int32_t gaps[] = {3 * row + row / 2, 10, 2 * row + 15, row, 5 * row, 0};
+        for (size_t i = 0; i < std::size(gaps); ++i) {
+            auto text = TextAt(top, i == 4 ? 200 : 300);
+            if (i == 4)
+                text->GetFont()->SetSize(40);
+            top += text->Height + gaps[i];
+            page.AddTextObjectToRow(std::move(text));
+        }
+        LayOut(page);
+        const std::vector<TppRTFRowSpacing> spacings = page.RowSpacings();
+        ASSERT_EQ(static_cast<int32_t>(spacings.size()), page.GetCount());
+        int32_t stacked = 1440;
+        for (int32_t i = 0; i < page.GetCount(); ++i) {
+            const TppRTFRow& current = *page.GetRows(i);
+            const TppRTFRowSpacing& spacing = spacings[static_cast<size_t>(i)];
+            EXPECT_GE(spacing.LineHeight, 1);
+            EXPECT_GE(spacing.SpaceAfter, 0);
+            if (current.GetCount() > 0) {
+                EXPECT_EQ(stacked, current.Top) << "row " << i;
+                const int32_t size = std::abs(static_cast<TppRTFTextObject*>(current.GetObjects(0))->GetFont()->GetSize());
+                EXPECT_GE(spacing.LineHeight, size * 20) << "row " << i;
+                EXPECT_LE(spacing.LineHeight, size * 26) << "row " << i;
+            } else {
+                EXPECT_EQ(spacing.SpaceAfter, 0);
+            }
+            stacked += spacing.LineHeight + spacing.SpaceAfter;
+        }
+    }
 }
