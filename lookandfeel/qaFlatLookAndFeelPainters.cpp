@@ -654,3 +654,110 @@ int32_t TqaUltraFlatLookAndFeelPainter::NavigatorBorderSize()
 {
     return BorderSize();
 }
+
+// ------------------------------------------------------------ UltraFlat: lists, breadcrumbs, bevels
+
+void TqaUltraFlatLookAndFeelPainter::DrawDropDownListBoxBackground(TqaCanvas* canvas, const TRect& r,
+                                                                   bool hasBorders)
+{
+    if (hasBorders) {
+        canvas->FrameRect(r, clBtnShadow);
+        canvas->FrameRect(RectInflateBy(r, -1, -1, -1, -1), clBtnHighlight);
+    }
+    canvas->FillRect(hasBorders ? RectInflateBy(r, -2, -2, -2, -2) : r, clWindow);
+}
+
+void TqaUltraFlatLookAndFeelPainter::DrawDropDownListBoxGutterBackground(TqaCanvas* canvas, const TRect& r)
+{
+    canvas->FillRect(r, clBtnFace);
+}
+
+void TqaUltraFlatLookAndFeelPainter::DrawDropDownListBoxSelection(TqaCanvas* canvas, const TRect& r, const TRect&)
+{
+    canvas->FillRect(r, MixSystemColors(-2, 30, 72));
+    canvas->FrameRect(r, clHighlight);
+}
+
+void TqaUltraFlatLookAndFeelPainter::DrawDropDownListBoxSeparator(TqaCanvas* canvas, const TRect& r,
+                                                                  const TRect& gutterRect)
+{
+    DrawDropDownListBoxSeparatorLine(canvas, r, gutterRect.Right + 4, clBtnShadow);
+}
+
+TColor TqaUltraFlatLookAndFeelPainter::DropDownListBoxItemTextColor(bool)
+{
+    return clMenuText;
+}
+
+int32_t TqaUltraFlatLookAndFeelPainter::BreadcrumbEditButtonAreaSeparatorSize()
+{
+    return 1;
+}
+
+TRect TqaUltraFlatLookAndFeelPainter::BreadcrumbEditButtonContentOffsets(bool isFirst, bool isLast)
+{
+    return ScaledOffsets(3 - int32_t(isFirst), 3, 3 - int32_t(isLast), 3);
+}
+
+void TqaUltraFlatLookAndFeelPainter::DrawBreadcrumbEditBorders(TqaCanvas* canvas, const TRect& r,
+                                                               const TqaBorders& borders,
+                                                               TqeBreadcrumbEditButtonState state)
+{
+    const bool active = state != qebcbsNormal && state != qebcbsDisabled;
+    canvas->FrameRect(r, active ? clHighlight : clBtnShadow, 1, borders);
+}
+
+void TqaUltraFlatLookAndFeelPainter::DrawBreadcrumbEditButtonAreaSeparator(TqaCanvas* canvas, const TRect& r,
+                                                                           TqeBreadcrumbEditButtonState state)
+{
+    DrawBreadcrumbEditBorders(canvas, r, {bLeft}, state);
+}
+
+void TqaUltraFlatLookAndFeelPainter::DrawBreadcrumbEditButton(TqaCanvas* canvas, const TRect& r,
+                                                              TqeBreadcrumbEditButtonState state, bool isFirst,
+                                                              bool isLast)
+{
+    if (state == qebcbsNormal || state == qebcbsDisabled)
+        return;
+    TqaBorders sides{bLeft, bRight};
+    if (isFirst)
+        sides.Exclude(bLeft);
+    if (isLast)
+        sides.Exclude(bRight);
+    DrawBreadcrumbButtonFace(canvas, r, sides, state);
+}
+
+void TqaUltraFlatLookAndFeelPainter::DrawBreadcrumbEditDropDownButton(TqaCanvas* canvas, const TRect& r,
+                                                                      TqeBreadcrumbEditButtonState state,
+                                                                      bool isInEditor)
+{
+    const bool active = state != qebcbsNormal && state != qebcbsDisabled;
+    DrawBreadcrumbButtonFace(canvas, r, isInEditor || active ? TqaBorders{bLeft} : TqaBorders{}, state);
+}
+
+TSize TqaUltraFlatLookAndFeelPainter::GetBevelMinimalShapeSize(TqeBevelShape)
+{
+    return {1, 1};
+}
+
+void TqaUltraFlatLookAndFeelPainter::GetBevelShapeColors(TColor& color1, TColor& color2)
+{
+    color1 = clBtnShadow;
+    color2 = clNone;
+}
+
+int32_t TqaUltraFlatLookAndFeelPainter::GridBordersOverlapSize()
+{
+    return 1;
+}
+
+void TqaUltraFlatLookAndFeelPainter::DrawBreadcrumbButtonFace(TqaCanvas* canvas, const TRect& r,
+                                                              const TqaBorders& borders,
+                                                              TqeBreadcrumbEditButtonState state)
+{
+    canvas->FillRect(r, ButtonColor(BreadcrumbButtonState(state)));
+    if (state == qebcbsFocused)
+        canvas->FrameRect(r, clBtnShadow, 1, borders);
+    else if (state == qebcbsHot || state == qebcbsPressed)
+        canvas->FrameRect(r, clHighlight, 1, borders);
+}

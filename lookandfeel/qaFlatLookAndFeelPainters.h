@@ -141,8 +141,32 @@ public:
     int32_t NavigatorBorderSize() override;
     // The shadow colour lightened by a third of the way to white.
     void DrawPrintPreviewBackground(TqaCanvas* canvas, const TRect& r) override;
+    void DrawDropDownListBoxBackground(TqaCanvas* canvas, const TRect& r, bool hasBorders) override;
+    void DrawDropDownListBoxGutterBackground(TqaCanvas* canvas, const TRect& r) override;
+    void DrawDropDownListBoxSelection(TqaCanvas* canvas, const TRect& r, const TRect& gutterRect) override;
+    // One line from just right of the gutter to the right edge.
+    void DrawDropDownListBoxSeparator(TqaCanvas* canvas, const TRect& r, const TRect& gutterRect) override;
+    TColor DropDownListBoxItemTextColor(bool selected) override;
+    int32_t BreadcrumbEditButtonAreaSeparatorSize() override;
+    // The first and last buttons lose a pixel at their outer sides.
+    TRect BreadcrumbEditButtonContentOffsets(bool isFirst, bool isLast) override;
+    void DrawBreadcrumbEditBorders(TqaCanvas* canvas, const TRect& r, const TqaBorders& borders,
+                                   TqeBreadcrumbEditButtonState state) override;
+    void DrawBreadcrumbEditButtonAreaSeparator(TqaCanvas* canvas, const TRect& r,
+                                               TqeBreadcrumbEditButtonState state) override;
+    void DrawBreadcrumbEditButton(TqaCanvas* canvas, const TRect& r, TqeBreadcrumbEditButtonState state,
+                                  bool isFirst, bool isLast) override;
+    void DrawBreadcrumbEditDropDownButton(TqaCanvas* canvas, const TRect& r, TqeBreadcrumbEditButtonState state,
+                                          bool isInEditor) override;
+    TSize GetBevelMinimalShapeSize(TqeBevelShape shape) override;
+    // One colour: the bevels of this style are single lines.
+    void GetBevelShapeColors(TColor& color1, TColor& color2) override;
+    int32_t GridBordersOverlapSize() override;
     // Added by this painter (the Office 2003 painter recolours them).
     virtual TColor GetButtonFrameColor(TqaButtonState state);
+    // The face of a breadcrumb button, framed on the sides given.
+    virtual void DrawBreadcrumbButtonFace(TqaCanvas* canvas, const TRect& r, const TqaBorders& borders,
+                                          TqeBreadcrumbEditButtonState state);
     virtual TColor TabBorderColor();
     virtual TColor TabDarkBorderColor();
     virtual TColor BorderHighlightColor();

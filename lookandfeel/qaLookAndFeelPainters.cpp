@@ -2739,8 +2739,6 @@ TqaBorders SchedulerNavigationButtonSides(bool isNextButton)
 
 // ------------------------------------------------------------ breadcrumb edit
 
-namespace {
-
 TqaButtonState BreadcrumbButtonState(TqeBreadcrumbEditButtonState state)
 {
     switch (state) {
@@ -2759,8 +2757,6 @@ TRect ScaledOffsets(int32_t left, int32_t top, int32_t right, int32_t bottom)
 {
     return Rect(ScaleByScreenDpi(left), ScaleByScreenDpi(top), ScaleByScreenDpi(right), ScaleByScreenDpi(bottom));
 }
-
-} // namespace
 
 TColor TqaCustomLookAndFeelPainter::BreadcrumbEditBackgroundColor(TqeBreadcrumbEditButtonState)
 {
@@ -2910,6 +2906,16 @@ void TqaCustomLookAndFeelPainter::DrawDropDownListBoxSeparator(TqaCanvas* canvas
     const int32_t top = (r.Top + r.Bottom - 2) / 2;
     canvas->FillRect(Rect(r.Left, top, r.Right, top + 1), clBtnShadow);
     canvas->FillRect(Rect(r.Left, top + 1, r.Right, top + 2), clBtnHighlight);
+}
+
+void DrawDropDownListBoxSeparatorLine(TqaCanvas* canvas, const TRect& r, int32_t left, TColor color)
+{
+    // Rounded down, also above the canvas's origin.
+    const int64_t sum = int64_t(r.Top) + r.Bottom - 1;
+    const auto row = int32_t((sum - (sum < 0 ? 1 : 0)) / 2);
+    TRect line;
+    if (IntersectRect(line, Rect(left, row, r.Right, row + 1), r))
+        canvas->FillRect(line, color);
 }
 
 int32_t TqaCustomLookAndFeelPainter::DropDownListBoxBordersSize()
@@ -3224,6 +3230,43 @@ void TqaCustomLookAndFeelPainter::CalculatePopupPanelClientRect(TRect& clientRec
         const TSize button = SmallCloseButtonSize();
         closeButtonRect = RectCentered(square, button.cx, button.cy);
     }
+}
+
+void TqaCustomLookAndFeelPainter::DrawPopupNCPanel(TWinControl* window, bool mouseAboveCloseButton,
+                                                   bool closeButtonIsTracking, TqeCorner corner,
+                                                   const TRect& closeButtonRect, const TRect& gripRect,
+                                                   TColor borderColor)
+{
+    TWindowCanvas dc(window);
+    TqaPaintCanvas* canvas = qaPaintCanvas();
+    canvas->BeginPaint(&dc);
+    try {
+        const TRect& margins = window->GetNCMargins();
+        const TRect client = Bounds(margins.Left, margins.Top, window->GetClientWidth(), window->GetClientHeight());
+        const TRect bounds = Rect(0, 0, client.Right + margins.Right, client.Bottom + margins.Bottom);
+        const int32_t border = margins.Left;
+        TRect band = RectInflateBy(bounds, -border, -border, -border, -border);
+        const bool top = corner == coTopLeft || corner == coTopRight;
+        if (top)
+            band.Bottom = client.Top;
+        else
+            band.Top = client.Bottom;
+        const TPoint origin = window->GetClientOrigin();
+        const int32_t dx = margins.Left - origin.X, dy = margins.Top - origin.Y;
+        canvas->FrameRect(bounds, borderColor, border);
+        TqaButtonState closeState = qabsNormal;
+        if (mouseAboveCloseButton && closeButtonIsTracking)
+            closeState = qabsPressed;
+        else if (mouseAboveCloseButton || closeButtonIsTracking)
+            closeState = qabsHot;
+        DrawPopupPanelBand(canvas, band, RectOffsetBy(gripRect, dx, dy, true),
+                           RectOffsetBy(closeButtonRect, dx, dy, true), corner, closeState,
+                           top ? Rect(0, 0, 0, 1) : Rect(0, 1, 0, 0), borderColor, true, true);
+    } catch (...) {
+        canvas->EndPaint();
+        throw;
+    }
+    canvas->EndPaint();
 }
 
 void TqaCustomLookAndFeelPainter::DrawPopupPanelBand(TqaCanvas* canvas, const TRect& bounds, const TRect& gripRect,

@@ -658,6 +658,11 @@ public:
                                        TRect& closeButtonRect, TqeCorner corner, const TRect& borders,
                                        const TRect& panelBorders, int32_t panelHeight, bool showCloseButton,
                                        bool showGripSize);
+    // Paints a pop-up window's frame and its sizing panel over the window's
+    // whole area (border and panel lie outside its client area); the grip
+    // and close button are given in screen coordinates.
+    void DrawPopupNCPanel(TWinControl* window, bool mouseAboveCloseButton, bool closeButtonIsTracking,
+                          TqeCorner corner, const TRect& closeButtonRect, const TRect& gripRect, TColor borderColor);
     // The panel's border ring, grip, close button and face; the bounds leave
     // the clip afterwards.
     void DrawPopupPanelBand(TqaCanvas* canvas, const TRect& bounds, const TRect& gripRect,
@@ -818,6 +823,15 @@ bool RadioButtonImagesExist();
 void FillRectFromViewParams(TqaCanvas* canvas, const TRect& r, const TqaViewParams& params);
 // The previous scheduler button is framed on its right, the next one on its left.
 TqaBorders SchedulerNavigationButtonSides(bool isNextButton);
+
+// Normal and focused breadcrumb buttons look like a normal button.
+TqaButtonState BreadcrumbButtonState(TqeBreadcrumbEditButtonState state);
+// Offsets scaled to the screen's pixels per inch.
+TRect ScaledOffsets(int32_t left, int32_t top, int32_t right, int32_t bottom);
+
+// A drop-down list's one-pixel separator from left to the item's right
+// edge, on the item's middle row, kept inside the item.
+void DrawDropDownListBoxSeparatorLine(TqaCanvas* canvas, const TRect& r, int32_t left, TColor color);
 
 // Whether a picture of the rectangle's size can be made: not empty and
 // within what a bitmap may hold (a huge rectangle draws no picture).

@@ -477,3 +477,98 @@ void TqaOffice11LookAndFeelPainter::DrawDateNavigatorDateHeader(TqaCanvas* canva
 {
     canvas->FillRect(r, DefaultDateNavigatorHeaderColor());
 }
+
+// ------------------------------------------------------------ scheduler border, lists, breadcrumbs, bevels
+
+void TqaOffice11LookAndFeelPainter::DrawSchedulerBorder(TqaCanvas* canvas, const TRect& r)
+{
+    canvas->FrameRect(r, DefaultSchedulerBorderColor());
+}
+
+int32_t TqaOffice11LookAndFeelPainter::GridBordersOverlapSize()
+{
+    return 0;
+}
+
+TColor TqaOffice11LookAndFeelPainter::BreadcrumbEditBackgroundColor(TqeBreadcrumbEditButtonState)
+{
+    return HeaderFaceColor();
+}
+
+void TqaOffice11LookAndFeelPainter::DrawBreadcrumbEditBorders(TqaCanvas* canvas, const TRect& r,
+                                                              const TqaBorders& borders, TqeBreadcrumbEditButtonState)
+{
+    canvas->FrameRect(r, Office11FrameColor, 1, borders);
+}
+
+void TqaOffice11LookAndFeelPainter::DrawBreadcrumbButtonFace(TqaCanvas* canvas, const TRect& r,
+                                                             const TqaBorders& borders,
+                                                             TqeBreadcrumbEditButtonState state)
+{
+    if (r.IsEmpty())
+        return;
+    TColor from = HeaderFaceColor(), to = from;
+    switch (state) {
+    case qebcbsFocused:
+        from = to = Office11HotColor;
+        break;
+    case qebcbsHot:
+        from = Office11HotColor;
+        to = Office11HotColor2;
+        break;
+    case qebcbsPressed:
+        from = Office11PressedColor2;
+        to = Office11HotColor;
+        break;
+    default:
+        break;
+    }
+    DrawMidpointGradientRect(*canvas->GetCanvas(), r, from, to, false);
+    canvas->FrameRect(r, Office11BorderColor, 1, borders);
+}
+
+void TqaOffice11LookAndFeelPainter::DrawDropDownListBoxBackground(TqaCanvas* canvas, const TRect& r,
+                                                                  bool hasBorders)
+{
+    if (hasBorders) {
+        canvas->FrameRect(r, Office11BorderColor);
+        canvas->FrameRect(RectInflateBy(r, -1, -1, -1, -1), Office11DropDownBackgroundColor);
+    }
+    canvas->FillRect(hasBorders ? RectInflateBy(r, -2, -2, -2, -2) : r, Office11DropDownBackgroundColor);
+}
+
+void TqaOffice11LookAndFeelPainter::DrawDropDownListBoxGutterBackground(TqaCanvas* canvas, const TRect& r)
+{
+    DrawMidpointGradientRect(*canvas->GetCanvas(), r, Office11DropDownGutterLightColor,
+                             Office11DropDownGutterDarkColor, true);
+}
+
+void TqaOffice11LookAndFeelPainter::DrawDropDownListBoxSelection(TqaCanvas* canvas, const TRect& r, const TRect&)
+{
+    canvas->FillRect(r, Office11HotColor);
+    FrameSelectionRect(*canvas->GetCanvas(), r);
+}
+
+void TqaOffice11LookAndFeelPainter::DrawDropDownListBoxSeparator(TqaCanvas* canvas, const TRect& r,
+                                                                 const TRect& gutterRect)
+{
+    DrawDropDownListBoxSeparatorLine(canvas, r, gutterRect.Right + 8, Office11SeparatorDarkColor);
+}
+
+void TqaOffice11LookAndFeelPainter::DrawAlertWindowBackground(TqaCanvas* canvas, const TRect& bounds)
+{
+    canvas->FrameRect(bounds, Office11FrameColor);
+    DrawGradientRect(*canvas->GetCanvas(), RectInflateBy(bounds, -1, -1, -1, -1), Office11LightFaceColor,
+                     Office11FaceColor, false);
+}
+
+TSize TqaOffice11LookAndFeelPainter::GetBevelMinimalShapeSize(TqeBevelShape)
+{
+    return {2, 2};
+}
+
+void TqaOffice11LookAndFeelPainter::GetBevelShapeColors(TColor& color1, TColor& color2)
+{
+    color1 = Office11SeparatorDarkColor;
+    color2 = Office11SeparatorLightColor;
+}

@@ -114,6 +114,22 @@ public:
                            TqaButtonState state) override;
     void DoDrawSizeGrip(TqaCanvas* canvas, const TRect& r) override;
 
+    void DrawSchedulerBorder(TqaCanvas* canvas, const TRect& r) override;
+    int32_t GridBordersOverlapSize() override;
+    TColor BreadcrumbEditBackgroundColor(TqeBreadcrumbEditButtonState state) override;
+    void DrawBreadcrumbEditBorders(TqaCanvas* canvas, const TRect& r, const TqaBorders& borders,
+                                   TqeBreadcrumbEditButtonState state) override;
+    // A vertical two-ramp gradient in the hot and pressed colours.
+    void DrawBreadcrumbButtonFace(TqaCanvas* canvas, const TRect& r, const TqaBorders& borders,
+                                  TqeBreadcrumbEditButtonState state) override;
+    void DrawDropDownListBoxBackground(TqaCanvas* canvas, const TRect& r, bool hasBorders) override;
+    void DrawDropDownListBoxGutterBackground(TqaCanvas* canvas, const TRect& r) override;
+    void DrawDropDownListBoxSelection(TqaCanvas* canvas, const TRect& r, const TRect& gutterRect) override;
+    void DrawDropDownListBoxSeparator(TqaCanvas* canvas, const TRect& r, const TRect& gutterRect) override;
+    void DrawAlertWindowBackground(TqaCanvas* canvas, const TRect& bounds) override;
+    TSize GetBevelMinimalShapeSize(TqeBevelShape shape) override;
+    void GetBevelShapeColors(TColor& color1, TColor& color2) override;
+
     // Added by this painter.
     virtual TColor HeaderBottomColor();
     virtual TColor HeaderDarkEdgeColor();

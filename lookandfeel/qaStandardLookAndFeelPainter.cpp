@@ -429,3 +429,14 @@ void TqaStandardLookAndFeelPainter::DrawSchedulerSplitterBorder(TqaCanvas* canva
     DrawClassicSchedulerSplitterBorder(canvas, r, viewParams, isHorizontal,
                                        {{clBtnFace, cl3DDkShadow}, {clBtnHighlight, clBtnShadow}});
 }
+
+void TqaStandardLookAndFeelPainter::DrawBreadcrumbEditButton(TqaCanvas* canvas, const TRect& r,
+                                                             TqeBreadcrumbEditButtonState state, bool, bool)
+{
+    if (r.IsEmpty())
+        return;
+    if (state == qebcbsPressed)
+        canvas->DrawComplexFrame(r, clBtnShadow, clBtnHighlight);
+    else if (state == qebcbsFocused || state == qebcbsHot)
+        canvas->DrawComplexFrame(r, clBtnHighlight, clBtnShadow);
+}

@@ -62,6 +62,9 @@ public:
                          const TqaDrawBackgroundEvent& onDrawBackground = nullptr) override;
     void DrawSchedulerSplitterBorder(TqaCanvas* canvas, const TRect& r, const TqaViewParams& viewParams,
                                      bool isHorizontal) override;
+    // Raised when focused or hot, sunken when pressed, nothing at rest.
+    void DrawBreadcrumbEditButton(TqaCanvas* canvas, const TRect& r, TqeBreadcrumbEditButtonState state,
+                                  bool isFirst, bool isLast) override;
 
 protected:
     // Highlight over dark shadow, inside it light over shadow.

@@ -61,18 +61,25 @@ TRect SizedAt(int32_t x, int32_t y, const TSize& size)
     return Bounds(x, y, size.cx, size.cy);
 }
 
+// A theme state from a table by button state (default to disabled); a state
+// out of range takes the normal one's.
+int32_t MappedThemeState(const int32_t (&states)[5], TqaButtonState state)
+{
+    return states[state <= qabsDisabled ? state : qabsNormal];
+}
+
 } // namespace
 
 int32_t PushButtonThemeState(TqaButtonState state)
 {
     static constexpr int32_t states[] = {5, 1, 2, 3, 4};
-    return state <= qabsDisabled ? states[state] : 1;
+    return MappedThemeState(states, state);
 }
 
 int32_t GenericThemeState(TqaButtonState state)
 {
     static constexpr int32_t states[] = {1, 1, 2, 3, 4};
-    return state <= qabsDisabled ? states[state] : 1;
+    return MappedThemeState(states, state);
 }
 
 int32_t ScrollBarThemeState(TqaButtonState state)
@@ -522,7 +529,7 @@ namespace {
 int32_t HeaderThemeState(TqaButtonState state)
 {
     static constexpr int32_t states[] = {1, 1, 2, 3, 1};
-    return state <= qabsDisabled ? states[state] : 1;
+    return MappedThemeState(states, state);
 }
 
 } // namespace
@@ -650,4 +657,505 @@ int32_t TqaWinXPLookAndFeelPainter::FooterCellBorderSize()
 int32_t TqaWinXPLookAndFeelPainter::FooterCellOffset()
 {
     return Theme(totTrackBar) ? 1 : TqaStandardLookAndFeelPainter::FooterCellOffset();
+}
+
+// ------------------------------------------------------------ scheduler, group boxes, pop-ups, track bars
+
+namespace {
+
+constexpr int32_t kDrawSize = 2;
+constexpr int32_t kBorderColorProperty = 3801, kMenuDarkFrameProperty = 3804, kMenuLightFrameProperty = 3805;
+constexpr int32_t kSizingMarginsProperty = 3601, kContentMarginsProperty = 3602;
+
+int32_t TrackBarThumbPart(bool horizontal, TqaTrackBarTicksAlign ticks)
+{
+    static constexpr int32_t parts[2][3] = {{7, 8, 6}, {5, 4, 3}};
+    return parts[horizontal ? 1 : 0][ticks <= tbtaBoth ? ticks : tbtaBoth];
+}
+
+int32_t TrackBarThumbState(TqaButtonState state)
+{
+    static constexpr int32_t states[] = {2, 1, 2, 3, 5};
+    return MappedThemeState(states, state);
+}
+
+int32_t SchedulerNavigatorButtonState(TqaButtonState state)
+{
+    static constexpr int32_t states[] = {2, 2, 5, 3, 4};
+    return MappedThemeState(states, state);
+}
+
+// The button part's states of a breadcrumb button; 0 draws nothing.
+int32_t BreadcrumbButtonThemeState(TqeBreadcrumbEditButtonState state)
+{
+    switch (state) {
+    case qebcbsFocused:
+        return 1;
+    case qebcbsHot:
+        return 2;
+    case qebcbsPressed:
+        return 3;
+    default:
+        return 0;
+    }
+}
+
+int32_t BreadcrumbEditThemeState(TqeBreadcrumbEditButtonState state)
+{
+    switch (state) {
+    case qebcbsFocused:
+        return 5;
+    case qebcbsHot:
+    case qebcbsPressed:
+        return 2;
+    case qebcbsDisabled:
+        return 4;
+    default:
+        return 1;
+    }
+}
+
+// The rectangle grown on the sides not named by the margins given.
+TRect GrownOutside(const TRect& r, const TqaBorders& borders, const TRect& margins)
+{
+    return RectInflateBy(r, borders.Contains(bLeft) ? 0 : margins.Left, borders.Contains(bTop) ? 0 : margins.Top,
+                         borders.Contains(bRight) ? 0 : margins.Right,
+                         borders.Contains(bBottom) ? 0 : margins.Bottom);
+}
+
+} // namespace
+
+TColor TqaWinXPLookAndFeelPainter::DefaultSchedulerViewContentColor()
+{
+    return RGB(255, 255, 213);
+}
+
+TColor TqaWinXPLookAndFeelPainter::DefaultSchedulerBorderColor()
+{
+    TColor color;
+    return ThemeColorOf(totComboBox, 1, 1, kBorderColorProperty, color)
+               ? color
+               : TqaCustomLookAndFeelPainter::DefaultSchedulerBorderColor();
+}
+
+TRect TqaWinXPLookAndFeelPainter::SchedulerEventProgressOffsets()
+{
+    return Rect(3, 3, 3, 3);
+}
+
+void TqaWinXPLookAndFeelPainter::DrawSchedulerEventProgress(TqaCanvas* canvas, const TRect& bounds,
+                                                            const TRect& progress, const TqaViewParams& viewParams,
+                                                            bool transparent)
+{
+    if (!DrawPart(canvas, totProgress, 1, 0, bounds)) {
+        TqaCustomLookAndFeelPainter::DrawSchedulerEventProgress(canvas, bounds, progress, viewParams, transparent);
+        return;
+    }
+    DrawPart(canvas, totProgress, 3, 0, progress);
+}
+
+void TqaWinXPLookAndFeelPainter::DrawSchedulerNavigatorButton(TqaCanvas* canvas, const TRect& r,
+                                                              TqaButtonState state)
+{
+    if (!DrawPart(canvas, totToolBar, 1, SchedulerNavigatorButtonState(state), r))
+        TqaCustomLookAndFeelPainter::DrawSchedulerNavigatorButton(canvas, r, state);
+}
+
+void TqaWinXPLookAndFeelPainter::DrawSchedulerNavigationButtonContent(TqaCanvas* canvas, const TRect& r,
+                                                                      const TRect& arrowRect, bool isNextButton,
+                                                                      TqaButtonState state)
+{
+    const TqeThemeHandle theme = Theme(totTab);
+    if (!theme) {
+        TqaCustomLookAndFeelPainter::DrawSchedulerNavigationButtonContent(canvas, r, arrowRect, isNextButton,
+                                                                          state);
+        return;
+    }
+    if (PictureFits(r)) {
+        TqaBitmap32 button(r);
+        button.GetqaCanvas()->CopyRect(Rect(0, 0, r.Width(), r.Height()), *canvas->GetCanvas(), r);
+        button.Rotate(isNextButton ? raMinus90 : raPlus90);
+        DrawThemeBackground(theme, *button.GetCanvas(), 1, GenericThemeState(state),
+                            Rect(0, 0, button.GetWidth(), button.GetHeight()));
+        button.Rotate(isNextButton ? raPlus90 : raMinus90);
+        canvas->Draw(r.Left, r.Top, &button);
+    }
+    DrawSchedulerNavigationButtonArrow(canvas, arrowRect, isNextButton, ButtonSymbolColor(state, clDefault));
+}
+
+void TqaWinXPLookAndFeelPainter::DrawSchedulerSplitterBorder(TqaCanvas* canvas, const TRect& r,
+                                                             const TqaViewParams& viewParams, bool isHorizontal)
+{
+    TColor border;
+    if (!Theme(totListView) || !ThemeColorOf(totComboBox, 1, 1, kBorderColorProperty, border)) {
+        TqaStandardLookAndFeelPainter::DrawSchedulerSplitterBorder(canvas, r, viewParams, isHorizontal);
+        return;
+    }
+    if (r.IsEmpty())
+        return;
+    const TqaClipTo clip(canvas, r);
+    if (isHorizontal) {
+        canvas->FillRect(Rect(r.Left, r.Top, r.Right, r.Top + 1), border);
+        canvas->FillRect(Rect(r.Left, r.Bottom - 1, r.Right, r.Bottom), border);
+    } else {
+        canvas->FillRect(Rect(r.Left, r.Top, r.Left + 1, r.Bottom), border);
+        canvas->FillRect(Rect(r.Right - 1, r.Top, r.Right, r.Bottom), border);
+    }
+    const TRect inside = isHorizontal ? RectInflateBy(r, 1, -1, 1, -1) : RectInflateBy(r, -1, 1, -1, 1);
+    if (!inside.IsEmpty())
+        FillRectFromViewParams(canvas, inside, viewParams);
+}
+
+void TqaWinXPLookAndFeelPainter::DrawMonthHeader(TqaCanvas* canvas, const TRect& bounds, const QString& text,
+                                                 const TqaNeighbors& neighbors, const TqaViewParams& viewParams,
+                                                 const TqaArrowDirections& arrows, int32_t,
+                                                 const TqaDrawBackgroundEvent&)
+{
+    DrawHeader(canvas, bounds, bounds, neighbors, qaAllBorders, qabsNormal, taCenter, vaCenter, false, false, text,
+               viewParams.Font, viewParams.TextColor, viewParams.Color, nullptr, !neighbors.Contains(nRight));
+    DrawMonthHeaderArrows(canvas, bounds, clWindowText, arrows);
+}
+
+void TqaWinXPLookAndFeelPainter::DrawGroupBoxFrame(TqaCanvas* canvas, const TRect& r, bool enabled,
+                                                   TqaGroupBoxCaptionPosition captionPosition,
+                                                   const TqaBorders& borders)
+{
+    if (!DrawPart(canvas, totButton, 4, enabled ? 1 : 2, r))
+        TqaStandardLookAndFeelPainter::DrawGroupBoxFrame(canvas, r, enabled, captionPosition, borders);
+}
+
+TColor TqaWinXPLookAndFeelPainter::GroupBoxTextColor(bool enabled, TqaGroupBoxCaptionPosition captionPosition)
+{
+    TColor color;
+    return ThemeColorOf(totButton, 4, enabled ? 1 : 2, kTextColorProperty, color)
+               ? color
+               : TqaCustomLookAndFeelPainter::GroupBoxTextColor(enabled, captionPosition);
+}
+
+void TqaWinXPLookAndFeelPainter::DrawPanelBackground(TqaCanvas* canvas, TControl* control, const TRect& bounds,
+                                                     TColor colorFrom, TColor)
+{
+    if (colorFrom != clDefault)
+        canvas->FillRect(bounds, colorFrom);
+    else if (control)
+        PaintParentBackground(control, *canvas, bounds);
+}
+
+void TqaWinXPLookAndFeelPainter::DrawEditPopupWindowBorder(TqaCanvas* canvas, TRect& r, TqaEditPopupBorderStyle,
+                                                           bool)
+{
+    if (!OsWindowsVistaUp || !DrawPart(canvas, totListBox, 3, 3, r))
+        canvas->FrameRect(r, clBtnText);
+    r = RectInflateBy(r, -1, -1, -1, -1);
+}
+
+int32_t TqaWinXPLookAndFeelPainter::GetEditPopupWindowBorderWidth(TqaEditPopupBorderStyle)
+{
+    return 1;
+}
+
+int32_t TqaWinXPLookAndFeelPainter::GetEditPopupWindowClientEdgeWidth(TqaEditPopupBorderStyle)
+{
+    return 2;
+}
+
+TColor TqaWinXPLookAndFeelPainter::GetHintBorderColor()
+{
+    return Theme(totToolTip) ? clWindowFrame : TqaCustomLookAndFeelPainter::GetHintBorderColor();
+}
+
+void TqaWinXPLookAndFeelPainter::DrawHintBackground(TqaCanvas* canvas, const TRect& r, TColor color)
+{
+    // The tip's own rounded frame lies outside what the hint shows.
+    const TRect clip = r;
+    if (!DrawPart(canvas, totToolTip, 1, 1, RectInflateBy(r, 4, 4, 4, 4), &clip))
+        TqaCustomLookAndFeelPainter::DrawHintBackground(canvas, r, color);
+}
+
+TColor TqaWinXPLookAndFeelPainter::ScreenTipGetDescriptionTextColor()
+{
+    TColor color;
+    return ThemeColorOf(totToolTip, 1, 1, kTextColorProperty, color)
+               ? color
+               : TqaCustomLookAndFeelPainter::ScreenTipGetDescriptionTextColor();
+}
+
+TColor TqaWinXPLookAndFeelPainter::ScreenTipGetTitleTextColor()
+{
+    return ScreenTipGetDescriptionTextColor();
+}
+
+void TqaWinXPLookAndFeelPainter::CorrectThumbRect(TqaCanvas* canvas, TRect& r, bool horizontal,
+                                                  TqaTrackBarTicksAlign ticks)
+{
+    TSize size;
+    if (!ThemePartSize(totTrackBar, TrackBarThumbPart(horizontal, ticks), 1, kDrawSize, size)) {
+        TqaCustomLookAndFeelPainter::CorrectThumbRect(canvas, r, horizontal, ticks);
+        return;
+    }
+    r = SizedAt(r.Left + (r.Width() - size.cx) / 2, r.Top + (r.Height() - size.cy) / 2, size);
+}
+
+void TqaWinXPLookAndFeelPainter::DrawTrackBarTrack(TqaCanvas* canvas, const TRect& r, const TRect& selection,
+                                                   bool showSelection, bool enabled, bool horizontal,
+                                                   TColor trackColor)
+{
+    if (!DrawPart(canvas, totTrackBar, horizontal ? 1 : 2, 1, r))
+        TqaCustomLookAndFeelPainter::DrawTrackBarTrack(canvas, r, selection, showSelection, enabled, horizontal,
+                                                       trackColor);
+}
+
+void TqaWinXPLookAndFeelPainter::DrawTrackBarThumb(TqaCanvas* canvas, const TRect& r, TqaButtonState state,
+                                                   bool horizontal, TqaTrackBarTicksAlign ticks, TColor thumbColor)
+{
+    if (!DrawPart(canvas, totTrackBar, TrackBarThumbPart(horizontal, ticks), TrackBarThumbState(state), r))
+        TqaCustomLookAndFeelPainter::DrawTrackBarThumb(canvas, r, state, horizontal, ticks, thumbColor);
+}
+
+void TqaWinXPLookAndFeelPainter::DrawDateNavigatorDateHeader(TqaCanvas* canvas, TRect& r)
+{
+    if (!DrawPart(canvas, totHeader, 2, 1, r))
+        TqaCustomLookAndFeelPainter::DrawDateNavigatorDateHeader(canvas, r);
+}
+
+TPoint TqaWinXPLookAndFeelPainter::NavigatorButtonPressedGlyphOffset()
+{
+    return {0, 0};
+}
+
+TSize TqaWinXPLookAndFeelPainter::NavigatorButtonMinSize()
+{
+    return {18, 19};
+}
+
+// ------------------------------------------------------------ drop-down list boxes
+
+TColor TqaWinXPLookAndFeelPainter::DropDownListBoxItemTextColor(bool selected)
+{
+    TColor color;
+    return ThemeColorOf(totMenu, 14, 1, kTextColorProperty, color)
+               ? color
+               : TqaCustomLookAndFeelPainter::DropDownListBoxItemTextColor(selected);
+}
+
+int32_t TqaWinXPLookAndFeelPainter::DropDownListBoxSeparatorSize()
+{
+    TSize size;
+    return ThemePartSize(totMenu, 15, 0, kTrueSize, size)
+               ? size.cy
+               : TqaCustomLookAndFeelPainter::DropDownListBoxSeparatorSize();
+}
+
+void TqaWinXPLookAndFeelPainter::DrawDropDownListBoxBackground(TqaCanvas* canvas, const TRect& r, bool hasBorders)
+{
+    if (!VisualStylesEnabled()) {
+        TqaCustomLookAndFeelPainter::DrawDropDownListBoxBackground(canvas, r, hasBorders);
+        return;
+    }
+    TRect inside = r;
+    if (hasBorders) {
+        TColor dark = clBtnShadow, light = clBtnHighlight;
+        ThemeColorOf(totMenu, 0, 0, kMenuDarkFrameProperty, dark);
+        ThemeColorOf(totMenu, 0, 0, kMenuLightFrameProperty, light);
+        canvas->FrameRect(inside, dark);
+        inside = RectInflateBy(inside, -1, -1, -1, -1);
+        canvas->FrameRect(inside, light);
+        inside = RectInflateBy(inside, -1, -1, -1, -1);
+    }
+    if (!DrawPart(canvas, totMenu, 9, 0, inside))
+        canvas->FillRect(inside, clWindow);
+}
+
+void TqaWinXPLookAndFeelPainter::DrawDropDownListBoxGutterBackground(TqaCanvas* canvas, const TRect& r)
+{
+    if (!DrawPart(canvas, totMenu, 13, 0, r))
+        TqaCustomLookAndFeelPainter::DrawDropDownListBoxGutterBackground(canvas, r);
+}
+
+void TqaWinXPLookAndFeelPainter::DrawDropDownListBoxSelection(TqaCanvas* canvas, const TRect& r,
+                                                              const TRect& gutterRect)
+{
+    if (!DrawPart(canvas, totMenu, 14, 2, r))
+        TqaCustomLookAndFeelPainter::DrawDropDownListBoxSelection(canvas, r, gutterRect);
+}
+
+void TqaWinXPLookAndFeelPainter::DrawDropDownListBoxSeparator(TqaCanvas* canvas, const TRect& r,
+                                                              const TRect& gutterRect)
+{
+    TSize size;
+    if (!ThemePartSize(totMenu, 15, 0, kTrueSize, size)) {
+        TqaCustomLookAndFeelPainter::DrawDropDownListBoxSeparator(canvas, r, gutterRect);
+        return;
+    }
+    const int64_t sum = int64_t(r.Top) + r.Bottom - size.cy;
+    const auto top = int32_t((sum - (sum < 0 ? 1 : 0)) / 2);
+    DrawPart(canvas, totMenu, 15, 0, Rect(gutterRect.Right + 2, top, r.Right, top + size.cy));
+}
+
+// ------------------------------------------------------------ breadcrumb edit, alert window, bevels
+
+TColor TqaWinXPLookAndFeelPainter::BreadcrumbEditBackgroundColor(TqeBreadcrumbEditButtonState)
+{
+    return DefaultContentColor();
+}
+
+TRect TqaWinXPLookAndFeelPainter::BreadcrumbEditButtonContentOffsets(bool isFirst, bool isLast)
+{
+    const TqeThemeHandle theme = Theme(totButton);
+    TRect margins;
+    if (!theme || GetThemeMargins(theme, nullptr, 1, 0, kContentMarginsProperty, nullptr, margins) != 0)
+        return TqaCustomLookAndFeelPainter::BreadcrumbEditButtonContentOffsets(isFirst, isLast);
+    return margins;
+}
+
+bool TqaWinXPLookAndFeelPainter::BreadcrumbEditIsFadingSupports()
+{
+    return true;
+}
+
+TSize TqaWinXPLookAndFeelPainter::BreadcrumbEditProgressChunkOverlaySize()
+{
+    TSize size;
+    return OsWindowsVistaUp && ThemePartSize(totProgress, 8, 0, kTrueSize, size)
+               ? size
+               : TqaCustomLookAndFeelPainter::BreadcrumbEditProgressChunkOverlaySize();
+}
+
+TRect TqaWinXPLookAndFeelPainter::BreadcrumbEditProgressChunkPadding()
+{
+    return {};
+}
+
+void TqaWinXPLookAndFeelPainter::DrawBreadcrumbEditBorders(TqaCanvas* canvas, const TRect& r,
+                                                           const TqaBorders& borders,
+                                                           TqeBreadcrumbEditButtonState state)
+{
+    const TqeThemeHandle theme = Theme(totEdit);
+    if (!theme) {
+        TqaCustomLookAndFeelPainter::DrawBreadcrumbEditBorders(canvas, r, borders, state);
+        return;
+    }
+    const int32_t part = OsWindowsVistaUp ? 6 : 1;
+    const int32_t themeState = BreadcrumbEditThemeState(state);
+    if (borders == qaAllBorders) {
+        DrawThemeBackground(theme, *canvas->GetCanvas(), part, themeState, r);
+        return;
+    }
+    TRect margins;
+    if (GetThemeMargins(theme, nullptr, part, themeState, kSizingMarginsProperty, nullptr, margins) != 0)
+        margins = {};
+    const TqaClipTo clip(canvas, r);
+    DrawThemeBackground(theme, *canvas->GetCanvas(), part, themeState, GrownOutside(r, borders, margins));
+}
+
+void TqaWinXPLookAndFeelPainter::DrawBreadcrumbEditButton(TqaCanvas* canvas, const TRect& r,
+                                                          TqeBreadcrumbEditButtonState state, bool isFirst,
+                                                          bool isLast)
+{
+    const TqeThemeHandle theme = Theme(totButton);
+    if (!theme) {
+        TqaStandardLookAndFeelPainter::DrawBreadcrumbEditButton(canvas, r, state, isFirst, isLast);
+        return;
+    }
+    const int32_t themeState = BreadcrumbButtonThemeState(state);
+    if (themeState == 0)
+        return;
+    const TRect offsets = BreadcrumbEditButtonContentOffsets(isFirst, isLast);
+    const TqaClipTo clip(canvas, r);
+    DrawThemeBackground(theme, *canvas->GetCanvas(), 1, themeState,
+                        RectInflateBy(r, 1, offsets.Top, 1, offsets.Bottom));
+}
+
+void TqaWinXPLookAndFeelPainter::DrawBreadcrumbEditDropDownButton(TqaCanvas* canvas, const TRect& r,
+                                                                  TqeBreadcrumbEditButtonState state, bool)
+{
+    DrawBreadcrumbEditButton(canvas, r, state, true, true);
+}
+
+void TqaWinXPLookAndFeelPainter::DrawBreadcrumbEditNode(TqaCanvas* canvas, const TRect& r,
+                                                        TqeBreadcrumbEditButtonState state, bool hasDelimiter)
+{
+    if (Theme(totButton))
+        DrawBreadcrumbEditNodePart(canvas, r, hasDelimiter ? TqaBorders{bLeft} : TqaBorders{bLeft, bRight}, state);
+    else
+        TqaCustomLookAndFeelPainter::DrawBreadcrumbEditNode(canvas, r, state, hasDelimiter);
+}
+
+void TqaWinXPLookAndFeelPainter::DrawBreadcrumbEditNodeDelimiter(TqaCanvas* canvas, const TRect& r,
+                                                                 TqeBreadcrumbEditButtonState state)
+{
+    if (Theme(totButton))
+        DrawBreadcrumbEditNodePart(canvas, r, {bLeft, bRight}, state);
+    else
+        TqaCustomLookAndFeelPainter::DrawBreadcrumbEditNodeDelimiter(canvas, r, state);
+}
+
+void TqaWinXPLookAndFeelPainter::DrawBreadcrumbEditNodeDelimiterGlyph(TqaCanvas* canvas, const TRect& r,
+                                                                      TqeBreadcrumbEditButtonState state)
+{
+    DrawArrow(canvas, RectInflateBy(r, -1, -1, -1, -1), state == qebcbsPressed ? adDown : adRight,
+              BreadcrumbEditNodeTextColor(state));
+}
+
+void TqaWinXPLookAndFeelPainter::DrawBreadcrumbEditNodeMoreButtonGlyph(TqaCanvas* canvas, const TRect& r,
+                                                                       TqeBreadcrumbEditButtonState state)
+{
+    DrawCollapseArrow(canvas, r, BreadcrumbEditNodeTextColor(state), ScaleByScreenDpi(2));
+}
+
+void TqaWinXPLookAndFeelPainter::DrawBreadcrumbEditProgressChunk(TqaCanvas* canvas, const TRect& r)
+{
+    if (!DrawPart(canvas, totProgress, 3, 1, r))
+        TqaCustomLookAndFeelPainter::DrawBreadcrumbEditProgressChunk(canvas, r);
+}
+
+void TqaWinXPLookAndFeelPainter::DrawBreadcrumbEditProgressChunkOverlay(TqaCanvas* canvas, const TRect& r)
+{
+    if (!OsWindowsVistaUp || !DrawPart(canvas, totProgress, 8, 0, r))
+        TqaCustomLookAndFeelPainter::DrawBreadcrumbEditProgressChunkOverlay(canvas, r);
+}
+
+int32_t TqaWinXPLookAndFeelPainter::AlertWindowCornerRadius()
+{
+    return 5;
+}
+
+TSize TqaWinXPLookAndFeelPainter::GetBevelMinimalShapeSize(TqeBevelShape)
+{
+    return {6, 6};
+}
+
+void TqaWinXPLookAndFeelPainter::DrawBevelFrame(TqaCanvas* canvas, const TRect& r, TColor color1, TColor color2,
+                                                bool boxStyle)
+{
+    if (!DrawPart(canvas, totButton, 4, 1, r))
+        TqaCustomLookAndFeelPainter::DrawBevelFrame(canvas, r, color1, color2, boxStyle);
+}
+
+void TqaWinXPLookAndFeelPainter::DrawBevelLine(TqaCanvas* canvas, const TRect& r, TColor color1, TColor color2,
+                                               bool isVertical)
+{
+    if (!DrawPart(canvas, totToolBar, isVertical ? 5 : 6, 1, r))
+        TqaCustomLookAndFeelPainter::DrawBevelLine(canvas, r, color1, color2, isVertical);
+}
+
+void TqaWinXPLookAndFeelPainter::DrawBreadcrumbEditNodePart(TqaCanvas* canvas, const TRect& r,
+                                                            const TqaBorders& borders,
+                                                            TqeBreadcrumbEditButtonState state)
+{
+    const int32_t themeState = BreadcrumbButtonThemeState(state);
+    if (themeState == 0 || r.IsEmpty())
+        return;
+    TRect offsets = BreadcrumbEditButtonContentOffsets(true, true);
+    if (borders.Contains(bLeft))
+        offsets.Left = 1;
+    if (borders.Contains(bTop))
+        offsets.Top = 1;
+    if (borders.Contains(bRight))
+        offsets.Right = 1;
+    if (borders.Contains(bBottom))
+        offsets.Bottom = 1;
+    const TqaClipTo clip(canvas, r);
+    DrawPart(canvas, totButton, 1, themeState,
+             RectInflateBy(r, offsets.Left, offsets.Top, offsets.Right, offsets.Bottom));
 }

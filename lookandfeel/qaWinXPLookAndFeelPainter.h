@@ -9,9 +9,11 @@
 // Without visual styles this painter draws buttons as the Standard painter
 // does, except where its own answers differ: a default button is filled
 // from 2 pixels in (the normal border size), and captions never shift.
-// DrawRadioButton, RadioButtonSize, SizeGripSize and SmallCloseButtonSize
-// have no classic drawing of their own: without a theme (the painter named
-// as a skin) they answer as the base painter does.
+// DrawRadioButton, RadioButtonSize, SizeGripSize, SmallCloseButtonSize and
+// DrawDateNavigatorDateHeader have no classic drawing of their own: without
+// a theme (the painter named as a skin) they answer as the base painter
+// does. Without a theme the pop-up edit border is a one-pixel frame in the
+// button-text colour, as on systems before the list box's themed border.
 
 #include "lookandfeel/qaStandardLookAndFeelPainter.h"
 #include "lookandfeel/qeThemeManager.h"
@@ -117,6 +119,90 @@ public:
                         const TqaDrawBackgroundEvent& onDrawBackground = nullptr) override;
     int32_t FooterCellBorderSize() override;
     int32_t FooterCellOffset() override;
+
+    // --- scheduler, group boxes, panels, pop-ups, hints, track bars
+    TColor DefaultSchedulerViewContentColor() override;
+    TColor DefaultSchedulerBorderColor() override;
+    TRect SchedulerEventProgressOffsets() override;
+    void DrawSchedulerEventProgress(TqaCanvas* canvas, const TRect& bounds, const TRect& progress,
+                                    const TqaViewParams& viewParams, bool transparent) override;
+    void DrawSchedulerNavigatorButton(TqaCanvas* canvas, const TRect& r, TqaButtonState state) override;
+    // The tab part turned on its side towards the button's outer edge.
+    void DrawSchedulerNavigationButtonContent(TqaCanvas* canvas, const TRect& r, const TRect& arrowRect,
+                                              bool isNextButton, TqaButtonState state) override;
+    // End lines in the combo box's border colour, the inside from the view.
+    void DrawSchedulerSplitterBorder(TqaCanvas* canvas, const TRect& r, const TqaViewParams& viewParams,
+                                     bool isHorizontal) override;
+    // Headers without a right neighbour are the row's last.
+    void DrawMonthHeader(TqaCanvas* canvas, const TRect& bounds, const QString& text, const TqaNeighbors& neighbors,
+                         const TqaViewParams& viewParams, const TqaArrowDirections& arrows, int32_t sideWidth,
+                         const TqaDrawBackgroundEvent& onDrawBackground = nullptr) override;
+    void DrawGroupBoxFrame(TqaCanvas* canvas, const TRect& r, bool enabled,
+                           TqaGroupBoxCaptionPosition captionPosition, const TqaBorders& borders) override;
+    TColor GroupBoxTextColor(bool enabled, TqaGroupBoxCaptionPosition captionPosition) override;
+    // The parent's background without a start colour, else a fill.
+    void DrawPanelBackground(TqaCanvas* canvas, TControl* control, const TRect& bounds, TColor colorFrom,
+                             TColor colorTo) override;
+    void DrawEditPopupWindowBorder(TqaCanvas* canvas, TRect& r, TqaEditPopupBorderStyle borderStyle,
+                                   bool clientEdge) override;
+    int32_t GetEditPopupWindowBorderWidth(TqaEditPopupBorderStyle style) override;
+    int32_t GetEditPopupWindowClientEdgeWidth(TqaEditPopupBorderStyle style) override;
+    TColor GetHintBorderColor() override;
+    void DrawHintBackground(TqaCanvas* canvas, const TRect& r, TColor color = clDefault) override;
+    TColor ScreenTipGetDescriptionTextColor() override;
+    TColor ScreenTipGetTitleTextColor() override;
+    // The theme's thumb size, centred in the rectangle.
+    void CorrectThumbRect(TqaCanvas* canvas, TRect& r, bool horizontal, TqaTrackBarTicksAlign ticks) override;
+    void DrawTrackBarTrack(TqaCanvas* canvas, const TRect& r, const TRect& selection, bool showSelection,
+                           bool enabled, bool horizontal, TColor trackColor) override;
+    void DrawTrackBarThumb(TqaCanvas* canvas, const TRect& r, TqaButtonState state, bool horizontal,
+                           TqaTrackBarTicksAlign ticks, TColor thumbColor) override;
+    void DrawDateNavigatorDateHeader(TqaCanvas* canvas, TRect& r) override;
+    TPoint NavigatorButtonPressedGlyphOffset() override;
+    TSize NavigatorButtonMinSize() override;
+
+    // --- drop-down list boxes (the menu's parts)
+    TColor DropDownListBoxItemTextColor(bool selected) override;
+    int32_t DropDownListBoxSeparatorSize() override;
+    void DrawDropDownListBoxBackground(TqaCanvas* canvas, const TRect& r, bool hasBorders) override;
+    void DrawDropDownListBoxGutterBackground(TqaCanvas* canvas, const TRect& r) override;
+    void DrawDropDownListBoxSelection(TqaCanvas* canvas, const TRect& r, const TRect& gutterRect) override;
+    void DrawDropDownListBoxSeparator(TqaCanvas* canvas, const TRect& r, const TRect& gutterRect) override;
+
+    // --- breadcrumb edit, alert window, bevels
+    TColor BreadcrumbEditBackgroundColor(TqeBreadcrumbEditButtonState state) override;
+    TRect BreadcrumbEditButtonContentOffsets(bool isFirst, bool isLast) override;
+    bool BreadcrumbEditIsFadingSupports() override;
+    TSize BreadcrumbEditProgressChunkOverlaySize() override;
+    TRect BreadcrumbEditProgressChunkPadding() override;
+    // Sides without a border are pushed out of the clip by the part's
+    // sizing margins.
+    void DrawBreadcrumbEditBorders(TqaCanvas* canvas, const TRect& r, const TqaBorders& borders,
+                                   TqeBreadcrumbEditButtonState state) override;
+    void DrawBreadcrumbEditButton(TqaCanvas* canvas, const TRect& r, TqeBreadcrumbEditButtonState state,
+                                  bool isFirst, bool isLast) override;
+    void DrawBreadcrumbEditDropDownButton(TqaCanvas* canvas, const TRect& r, TqeBreadcrumbEditButtonState state,
+                                          bool isInEditor) override;
+    void DrawBreadcrumbEditNode(TqaCanvas* canvas, const TRect& r, TqeBreadcrumbEditButtonState state,
+                                bool hasDelimiter) override;
+    void DrawBreadcrumbEditNodeDelimiter(TqaCanvas* canvas, const TRect& r,
+                                         TqeBreadcrumbEditButtonState state) override;
+    // Pointing right, down while pressed.
+    void DrawBreadcrumbEditNodeDelimiterGlyph(TqaCanvas* canvas, const TRect& r,
+                                              TqeBreadcrumbEditButtonState state) override;
+    void DrawBreadcrumbEditNodeMoreButtonGlyph(TqaCanvas* canvas, const TRect& r,
+                                               TqeBreadcrumbEditButtonState state) override;
+    void DrawBreadcrumbEditProgressChunk(TqaCanvas* canvas, const TRect& r) override;
+    void DrawBreadcrumbEditProgressChunkOverlay(TqaCanvas* canvas, const TRect& r) override;
+    int32_t AlertWindowCornerRadius() override;
+    TSize GetBevelMinimalShapeSize(TqeBevelShape shape) override;
+    void DrawBevelFrame(TqaCanvas* canvas, const TRect& r, TColor color1, TColor color2, bool boxStyle) override;
+    void DrawBevelLine(TqaCanvas* canvas, const TRect& r, TColor color1, TColor color2, bool isVertical) override;
+    // A node's button part, its sides without a border pushed out of the
+    // clip by the content offsets; nothing at rest.
+    virtual void DrawBreadcrumbEditNodePart(TqaCanvas* canvas, const TRect& r, const TqaBorders& borders,
+                                            TqeBreadcrumbEditButtonState state);
+
     // The themed text of a part and state: the flags of an edit control,
     // one line or word-wrapped, end ellipsis and prefix as asked, aligned.
     virtual void DrawThemedText(TqaCanvas* canvas, TqeThemeHandle theme, TFont* font, TColor textColor,

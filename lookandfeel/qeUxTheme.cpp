@@ -133,6 +133,13 @@ int32_t GetThemeColor(TqeThemeHandle theme, int32_t part, int32_t state, int32_t
     return entry ? (*entry)(theme, part, state, property, color) : qeUnboundResult;
 }
 
+int32_t GetThemeMargins(TqeThemeHandle theme, TCanvas* dc, int32_t part, int32_t state, int32_t property,
+                        const TRect* rect, TRect& margins)
+{
+    const auto* entry = Entry<TGetThemeMargins>("GetThemeMargins");
+    return entry ? (*entry)(theme, dc, part, state, property, rect, margins) : qeUnboundResult;
+}
+
 int32_t GetCurrentThemeName(QString& fileName, QString& colorName, QString& sizeName)
 {
     const auto* entry = Entry<TGetCurrentThemeName>("GetCurrentThemeName");

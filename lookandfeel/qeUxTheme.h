@@ -36,6 +36,9 @@ using TGetThemeBackgroundContentRect = std::function<int32_t(TqeThemeHandle them
                                                              int32_t state, const TRect& bounding, TRect& content)>;
 using TGetThemePartSize = std::function<int32_t(TqeThemeHandle theme, TCanvas* dc, int32_t part, int32_t state,
                                                 const TRect* rect, int32_t sizeKind, TSize& size)>;
+// Margins as left width, top height, right width, bottom height.
+using TGetThemeMargins = std::function<int32_t(TqeThemeHandle theme, TCanvas* dc, int32_t part, int32_t state,
+                                               int32_t property, const TRect* rect, TRect& margins)>;
 using TGetThemeColor =
     std::function<int32_t(TqeThemeHandle theme, int32_t part, int32_t state, int32_t property, TColor& color)>;
 // The style's file path, colour name and size name.
@@ -71,6 +74,8 @@ int32_t GetThemeBackgroundContentRect(TqeThemeHandle theme, TCanvas* dc, int32_t
 int32_t GetThemePartSize(TqeThemeHandle theme, TCanvas* dc, int32_t part, int32_t state, const TRect* rect,
                          int32_t sizeKind, TSize& size);
 int32_t GetThemeColor(TqeThemeHandle theme, int32_t part, int32_t state, int32_t property, TColor& color);
+int32_t GetThemeMargins(TqeThemeHandle theme, TCanvas* dc, int32_t part, int32_t state, int32_t property,
+                        const TRect* rect, TRect& margins);
 // Each name is cut to the 1023 characters a 1024-character buffer holds.
 int32_t GetCurrentThemeName(QString& fileName, QString& colorName, QString& sizeName);
 // The font selected into dc before the call is selected again afterwards,

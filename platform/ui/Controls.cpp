@@ -58,6 +58,7 @@ TRect Moved(TRect rect, const TPoint& by)
 // TControlCanvas
 
 VELMIRA_CLASS_INFO(TControlCanvas, table) {}
+VELMIRA_CLASS_INFO(TWindowCanvas, table) {}
 
 TControlCanvas::TControlCanvas() : TPainterCanvas(ScratchImage()) {}
 
@@ -1719,6 +1720,19 @@ QImage* TWinControl::PaintTarget(TPoint& origin, TRect& clip)
     origin = FNCMargins.TopLeft();
     clip = Moved(GetClientRect(), origin);
     return &FBuffer;
+}
+
+TWindowCanvas::TWindowCanvas(TWinControl* window) : TPainterCanvas(ScratchImage()), FWindow(window)
+{
+    FWindow->ResizeBuffer();
+    SetImage(&FWindow->FBuffer);
+}
+
+TWindowCanvas::~TWindowCanvas()
+{
+    SetImage(ScratchImage());
+    if (FWindow->FWidget)
+        FWindow->FWidget->update();
 }
 
 void TWinControl::InvalidateRect(const TRect& rect)

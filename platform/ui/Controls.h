@@ -585,6 +585,7 @@ protected:
 private:
     friend class TControl;
     friend class TWidgetBridge;
+    friend class TWindowCanvas;
     friend void SetWindowCursor(TCursor cursor);
     friend bool LockWindowUpdate(TWinControl* window);
     void InsertControl(TControl* control);
@@ -638,6 +639,22 @@ private:
     bool FPainting = false;
     TControl* FMouseControl = nullptr;
     std::map<uintptr_t, std::unique_ptr<QTimer>> FTimers;
+};
+
+// A canvas over a window's whole area, its non-client border included, with
+// the window's top-left corner as origin (what a window's device context
+// gives). What is drawn shows when the canvas goes.
+class TWindowCanvas : public TPainterCanvas {
+    VELMIRA_CLASS(TWindowCanvas, TPainterCanvas)
+
+public:
+    explicit TWindowCanvas(TWinControl* window);
+    ~TWindowCanvas() override;
+    TWindowCanvas(const TWindowCanvas&) = delete;
+    TWindowCanvas& operator=(const TWindowCanvas&) = delete;
+
+private:
+    TWinControl* FWindow;
 };
 
 // A control without a window, painted by its parent.

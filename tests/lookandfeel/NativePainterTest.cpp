@@ -68,6 +68,11 @@ struct TRecordingUxTheme {
                 size = TrueSize;
                 return 0;
             });
+        e[QStringLiteral("GetThemeMargins")] = TGetThemeMargins(
+            [](TqeThemeHandle, TCanvas*, int32_t, int32_t, int32_t, const TRect*, TRect& margins) {
+                margins = Rect(2, 3, 4, 5);
+                return 0;
+            });
         e[QStringLiteral("GetThemeBackgroundContentRect")] = TGetThemeBackgroundContentRect(
             [](TqeThemeHandle, TCanvas*, int32_t, int32_t, const TRect& bounding, TRect& content) {
                 content = Rect(bounding.Left + 3, bounding.Top + 4, bounding.Right - 3, bounding.Bottom - 4);
@@ -111,6 +116,24 @@ protected:
         RootLookAndFeel()->Reset();
     }
     const TDrawn& Last() const { return Fake.Drawn.back(); }
+    // A drawing and the class, part and state it should draw last.
+    struct TCase {
+        std::function<void()> Draw;
+        const char* Class;
+        int32_t Part, State;
+    };
+    void ExpectLastDrawn(const std::vector<TCase>& cases)
+    {
+        for (size_t i = 0; i < cases.size(); ++i) {
+            Fake.Drawn.clear();
+            cases[i].Draw();
+            ASSERT_FALSE(Fake.Drawn.empty()) << "case " << i;
+            EXPECT_TRUE(Last().Class.startsWith(QString::fromLatin1(cases[i].Class), Qt::CaseInsensitive))
+                << "case " << i << " " << Last().Class.toStdString();
+            EXPECT_EQ(Last().Part, cases[i].Part) << "case " << i;
+            EXPECT_EQ(Last().State, cases[i].State) << "case " << i;
+        }
+    }
 
     TRecordingUxTheme Fake;
     TqeLibraryExports Exports;
@@ -123,11 +146,6 @@ protected:
 TEST_F(NativeWithStyles, PartsAndStatesOfTheThemedElements)
 {
     TqaCanvas* c = Sheet.GetqaCanvas();
-    struct TCase {
-        std::function<void()> Draw;
-        const char* Class;
-        int32_t Part, State;
-    };
     const TRect r = Rect(2, 3, 20, 21);
     const std::vector<TCase> cases = {
         // A grayed check is drawn unchecked: hot is state 2 of part 3.
@@ -150,15 +168,7 @@ TEST_F(NativeWithStyles, PartsAndStatesOfTheThemedElements)
         {[&] { Painter->DrawFilterCloseButton(c, r, qabsDefault); }, "Window", 19, 1},
         {[&] { Painter->DrawSizeGrip(c, r, clDefault, coBottomRight); }, "ScrollBar", 10, 1},
     };
-    for (size_t i = 0; i < cases.size(); ++i) {
-        Fake.Drawn.clear();
-        cases[i].Draw();
-        ASSERT_FALSE(Fake.Drawn.empty()) << "case " << i;
-        EXPECT_TRUE(Last().Class.startsWith(QString::fromLatin1(cases[i].Class), Qt::CaseInsensitive))
-            << "case " << i << " " << Last().Class.toStdString();
-        EXPECT_EQ(Last().Part, cases[i].Part) << "case " << i;
-        EXPECT_EQ(Last().State, cases[i].State) << "case " << i;
-    }
+    ExpectLastDrawn(cases);
     // The themed caption: centred on one line.
     Fake.TextFlags.clear();
     Painter->DrawButton(c, r, QStringLiteral("Ok"), qabsNormal);
@@ -326,4 +336,121 @@ TEST_F(NativeWithStyles, HeadersAndFootersFromTheTheme)
     EXPECT_EQ(Fake.Drawn[0].Part, 1);
     ASSERT_EQ(Fake.TextRects.size(), 1u);
     EXPECT_EQ(Fake.TextRects[0], Rect(7, 7, 25, 13)); // 3 of the cell's border, 2 more
+}
+
+TEST_F(NativeWithStyles, SchedulerListsTrackBarsAndBreadcrumbsFromTheTheme)
+{
+    TqaCanvas* c = Sheet.GetqaCanvas();
+    const TRect r = Rect(2, 3, 30, 21);
+    TqaViewParams params;
+    params.Color = clWindow;
+    const std::vector<TCase> cases = {
+        {[&] { Painter->DrawSchedulerEventProgress(c, r, Rect(2, 3, 10, 21), params, false); }, "Progress", 3, 0},
+        // The navigator's normal state is the tool bar's hot one, its hot
+        // state the checked one.
+        {[&] { Painter->DrawSchedulerNavigatorButton(c, r, qabsNormal); }, "Toolbar", 1, 2},
+        {[&] { Painter->DrawSchedulerNavigatorButton(c, r, qabsHot); }, "Toolbar", 1, 5},
+        {[&] { Painter->DrawSchedulerNavigationButtonContent(c, r, Rect(5, 5, 15, 15), true, qabsHot); }, "Tab",
+         1, 2},
+        {[&] { Painter->DrawGroupBoxFrame(c, r, false, qagpTop, qaAllBorders); }, "Button", 4, 2},
+        {[&] { Painter->DrawHintBackground(c, r); }, "ToolTip", 1, 1},
+        {[&] { Painter->DrawTrackBarTrack(c, r, TRect(), false, true, false, clDefault); }, "TrackBar", 2, 1},
+        {[&] { Painter->DrawTrackBarThumb(c, r, qabsPressed, true, tbtaUp, clDefault); }, "TrackBar", 5, 3},
+        {[&] { Painter->DrawTrackBarThumb(c, r, qabsDisabled, false, tbtaBoth, clDefault); }, "TrackBar", 6, 5},
+        {[&] { Painter->DrawTrackBarThumb(c, r, qabsDefault, false, tbtaDown, clDefault); }, "TrackBar", 8, 2},
+        {[&] {
+             TRect header = r;
+             Painter->DrawDateNavigatorDateHeader(c, header);
+         },
+         "Header", 2, 1},
+        {[&] { Painter->DrawDropDownListBoxBackground(c, r, true); }, "Menu", 9, 0},
+        {[&] { Painter->DrawDropDownListBoxGutterBackground(c, r); }, "Menu", 13, 0},
+        {[&] { Painter->DrawDropDownListBoxSelection(c, r, TRect()); }, "Menu", 14, 2},
+        {[&] { Painter->DrawDropDownListBoxSeparator(c, r, Rect(0, 0, 8, 0)); }, "Menu", 15, 0},
+        // Part 6 of the edit from the NT 6 family on.
+        {[&] { Painter->DrawBreadcrumbEditBorders(c, r, qaAllBorders, qebcbsFocused); }, "Edit", 6, 5},
+        {[&] { Painter->DrawBreadcrumbEditBorders(c, r, qaAllBorders, qebcbsDisabled); }, "Edit", 6, 4},
+        {[&] { Painter->DrawBreadcrumbEditButton(c, r, qebcbsHot, false, false); }, "Button", 1, 2},
+        {[&] { Painter->DrawBreadcrumbEditDropDownButton(c, r, qebcbsFocused, false); }, "Button", 1, 1},
+        {[&] { Painter->DrawBreadcrumbEditNode(c, r, qebcbsPressed, true); }, "Button", 1, 3},
+        {[&] { Painter->DrawBreadcrumbEditProgressChunk(c, r); }, "Progress", 3, 1},
+        {[&] { Painter->DrawBreadcrumbEditProgressChunkOverlay(c, r); }, "Progress", 8, 0},
+        {[&] { Painter->DrawBevelFrame(c, r, clBtnShadow, clBtnHighlight, true); }, "Button", 4, 1},
+        {[&] { Painter->DrawBevelLine(c, r, clBtnShadow, clBtnHighlight, true); }, "Toolbar", 5, 1},
+        {[&] { Painter->DrawBevelLine(c, r, clBtnShadow, clBtnHighlight, false); }, "Toolbar", 6, 1},
+    };
+    ExpectLastDrawn(cases);
+    // At rest a breadcrumb button or node shows nothing.
+    Fake.Drawn.clear();
+    Painter->DrawBreadcrumbEditButton(c, r, qebcbsNormal, false, false);
+    Painter->DrawBreadcrumbEditNode(c, r, qebcbsDisabled, false);
+    Painter->DrawBreadcrumbEditNodeDelimiter(c, Rect(5, 5, 5, 20), qebcbsHot);
+    EXPECT_TRUE(Fake.Drawn.empty());
+}
+
+TEST_F(NativeWithStyles, ThemedRectanglesSizesAndColours)
+{
+    TqaCanvas* c = Sheet.GetqaCanvas();
+    const TRect r = Rect(10, 10, 30, 30);
+    const auto drawnRect = [&](const std::function<void()>& draw) {
+        Fake.Drawn.clear();
+        draw();
+        return Fake.Drawn.empty() ? TRect() : Last().Rect;
+    };
+    // The tip's frame reaches 4 pixels out, clipped to the hint.
+    EXPECT_EQ(drawnRect([&] { Painter->DrawHintBackground(c, r); }), Rect(6, 6, 34, 34));
+    EXPECT_EQ(Last().Clip, r);
+    // Content margins (2, 3, 4, 5): a button reaches 1 pixel out at its
+    // sides, by the margins above and below.
+    EXPECT_EQ(Painter->BreadcrumbEditButtonContentOffsets(true, false), Rect(2, 3, 4, 5));
+    EXPECT_EQ(drawnRect([&] { Painter->DrawBreadcrumbEditButton(c, r, qebcbsHot, true, true); }),
+              Rect(9, 7, 31, 35));
+    // A node with a delimiter: the left side 1, the others by the margins.
+    EXPECT_EQ(drawnRect([&] { Painter->DrawBreadcrumbEditNode(c, r, qebcbsHot, true); }), Rect(9, 7, 34, 35));
+    // Borders on two sides: the others pushed out by the sizing margins.
+    EXPECT_EQ(drawnRect([&] { Painter->DrawBreadcrumbEditBorders(c, r, {bLeft, bTop}, qebcbsHot); }),
+              Rect(10, 10, 34, 35));
+    // The separator: the part's true height (13) centred, from the gutter + 2.
+    EXPECT_EQ(drawnRect([&] { Painter->DrawDropDownListBoxSeparator(c, r, Rect(0, 0, 12, 0)); }),
+              Rect(14, 13, 30, 26));
+    EXPECT_EQ(Painter->DropDownListBoxSeparatorSize(), 13);
+    // The thumb takes the theme's size, centred.
+    TRect thumb = Rect(0, 0, 21, 31);
+    Painter->CorrectThumbRect(c, thumb, true, tbtaBoth);
+    EXPECT_EQ(thumb, Rect(4, 9, 17, 22));
+    // The pop-up border: themed, and the rectangle one pixel in.
+    TRect popup = r;
+    EXPECT_EQ(drawnRect([&] { Painter->DrawEditPopupWindowBorder(c, popup, epbsDefault, false); }), r);
+    EXPECT_EQ(Last().Part, 3);
+    EXPECT_EQ(Last().State, 3);
+    EXPECT_EQ(popup, Rect(11, 11, 29, 29));
+    // The splitter's end lines in the combo box's border colour (state 1 of
+    // the fake: red 1).
+    TqaViewParams params;
+    params.Color = clWindow;
+    Sheet.GetqaCanvas()->FillRect(Rect(0, 0, 40, 40), clBlack);
+    Painter->DrawSchedulerSplitterBorder(c, Rect(0, 0, 40, 6), params, true);
+    EXPECT_EQ(Sheet.GetCanvas()->GetPixel(20, 0) & 0xFFFFFF, RGB(1, 0, 0));
+    EXPECT_EQ(Sheet.GetCanvas()->GetPixel(20, 5) & 0xFFFFFF, RGB(1, 0, 0));
+    EXPECT_EQ(Sheet.GetCanvas()->GetPixel(20, 3) & 0xFFFFFF, ColorToRGB(clWindow));
+    EXPECT_EQ(Sheet.GetCanvas()->GetPixel(20, 6) & 0xFFFFFF, clBlack);
+    EXPECT_EQ(Painter->DefaultSchedulerBorderColor(), RGB(1, 0, 0));
+    EXPECT_EQ(Painter->GetHintBorderColor(), clWindowFrame);
+    // The text colours fail in the fake: the base painter's answers.
+    EXPECT_EQ(Painter->GroupBoxTextColor(true, qagpTop),
+              PaintersManager()->GetPainter(lfsUltraFlat)->GroupBoxTextColor(true, qagpTop));
+    EXPECT_EQ(Painter->DropDownListBoxItemTextColor(false), clMenuText);
+    // The last month header of a row takes the blue scheme's last part.
+    Office11ColorsRefresh();
+    TqaViewParams headerParams;
+    headerParams.Color = clBtnFace;
+    headerParams.TextColor = clBtnText;
+    Fake.Drawn.clear();
+    Painter->DrawMonthHeader(c, r, QStringLiteral("May"), {nLeft}, headerParams, {}, 0);
+    ASSERT_FALSE(Fake.Drawn.empty());
+    EXPECT_EQ(Fake.Drawn.front().Part, 3);
+    Fake.Drawn.clear();
+    Painter->DrawMonthHeader(c, r, QStringLiteral("May"), {nRight}, headerParams, {}, 0);
+    ASSERT_FALSE(Fake.Drawn.empty());
+    EXPECT_EQ(Fake.Drawn.front().Part, 1);
 }

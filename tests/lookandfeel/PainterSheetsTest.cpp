@@ -225,7 +225,7 @@ TEST(qaPainterSheets, Galleries)
     for (const int32_t ppi : {96, 144}) {
         SetScreenPixelsPerInch(TSize{ppi, ppi});
         const int32_t cell = ScaleByScreenDpi(30), gap = ScaleByScreenDpi(6);
-        const int32_t columns = 5, rows = 33;
+        const int32_t columns = 5, rows = 34;
         for (const char* name : kPainters) {
             TqaCustomLookAndFeelPainter* p = PaintersManager()->GetPainter(QString::fromLatin1(name));
             auto sheet = Sheet(columns * (cell + gap) + gap, rows * (cell + gap) + gap);
@@ -347,6 +347,19 @@ TEST(qaPainterSheets, Galleries)
                 p->DrawGalleryItemSelection(c, Rect(alert.Left + 17, alert.Top + 17, alert.Right - 2, alert.Bottom - 2),
                                             TqeGalleryItemViewState(s * 2 + 1));
                 p->DrawPin(c, Rect(alert.Left, alert.Top + 16, alert.Left + 13, alert.Bottom), clBtnText, s % 2 == 0);
+                const TRect crumbs = at(33, s);
+                const auto crumbState = TqeBreadcrumbEditButtonState(s);
+                p->DrawAlertWindowBackground(c, crumbs);
+                p->DrawDropDownListBoxGutterBackground(c, Rect(crumbs.Left + 2, crumbs.Top + 2, crumbs.Left + 8,
+                                                               crumbs.Bottom - 2));
+                const TRect editor = Rect(crumbs.Left + 10, crumbs.Top + 6, crumbs.Right - 2, crumbs.Bottom - 6);
+                p->DrawBreadcrumbEditBorders(c, editor, qaAllBorders, crumbState);
+                p->DrawBreadcrumbEditDropDownButton(c, Rect(editor.Right - 9, editor.Top + 1, editor.Right - 1,
+                                                            editor.Bottom - 1),
+                                                    crumbState, true);
+                p->DrawBreadcrumbEditNodeDelimiterGlyph(c, Rect(editor.Left + 1, editor.Top + 1, editor.Left + 9,
+                                                                editor.Bottom - 1),
+                                                        crumbState);
             }
             const QString file =
                 Save(sheet.get(), ppi == 96 ? QStringLiteral("lnf-gallery-%1.png").arg(name)
