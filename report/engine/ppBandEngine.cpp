@@ -307,10 +307,19 @@ void TppHorizontalBandEngine::BeforePrint()
 
 void TppHorizontalBandEngine::CalcPrintPosition()
 {
+    // The first row of a column starts below the column's header; the
+    // row's top stays where the next column's header goes.
+    TppEngine* engine = ReportEngine();
+    const TppRect row = engine->GetPrintPosRect();
+    TppCustomBand* header = ReportBand(btColumnHeader);
+    if (header && !engine->GetColumnStarted(engine->GetCurrentColumn())) {
+        const int32_t top = std::max(row.Top, header->GetPrintPosRect().Top + header->GetSpaceUsed());
+        engine->SetPrintPosition(row.Left, top, row.Right, std::max(row.Bottom, top));
+    }
     inherited::CalcPrintPosition();
+    engine->SetPrintPosition(row.Left, row.Top, row.Right, row.Bottom);
     if (FState.OutOfSpace)
         return;
-    TppEngine* engine = ReportEngine();
     const int32_t left = GetColumnLeft(engine->GetCurrentColumn());
     FState.PrintPosRect.Left = left;
     FState.PrintPosRect.Right = engine->GetPrintPosRect().Right;
@@ -332,8 +341,9 @@ void TppHorizontalBandEngine::UpdateSpaceUsed()
     }
     FState.SpaceUsed = FBand->GetmmHeight() + FBand->GetmmBottomOffset();
     // The row is one band high: only its first column moves the page on.
+    // The top stays the row's, where a later column's header starts.
     const TppRect& rect = engine->GetPrintPosRect();
-    engine->SetPrintPosition(rect.Left, FState.PrintPosRect.Top, rect.Right, FState.PrintPosRect.Top + FState.SpaceUsed);
+    engine->SetPrintPosition(rect.Left, rect.Top, rect.Right, FState.PrintPosRect.Top + FState.SpaceUsed);
     if (engine->GetCurrentColumn() == 0)
         engine->SetSpaceUsed(engine->GetSpaceUsed() + FState.SpaceUsed);
 }

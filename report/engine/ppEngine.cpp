@@ -1059,46 +1059,38 @@ void TppEngine::UpdatePage()
 void TppEngine::AdjustLastPage()
 {
     TppPage* page = GetPage();
-    const auto commandsOf = [page](TppBand* aBand) {
-        std::vector<TppDrawCommand*> commands;
-        for (int32_t i = 0; i < page->GetDrawCommandCount(); ++i)
-            if (TppDrawCommand* command = page->GetDrawCommandForIndex(i); command->GetBand() == aBand)
-                commands.push_back(command);
-        return commands;
+    // Removes the band's commands, then moves the commands the predicate
+    // picks by aShift.
+    const auto removeAndShift = [page](TppBand* aBand, int32_t aShift, const auto& aMoves) {
+        for (int32_t i = page->GetDrawCommandCount() - 1; i >= 0; --i)
+            if (TppDrawCommand* command = page->GetDrawCommandForIndex(i); command->GetBand() == aBand) {
+                page->RemoveDrawCommand(command);
+                delete command;
+            }
+        for (int32_t i = 0; i < page->GetDrawCommandCount(); ++i) {
+            TppDrawCommand* command = page->GetDrawCommandForIndex(i);
+            auto* band = dynamic_cast<TppBand*>(command->GetBand());
+            if (aMoves(band ? band->GetBandType() : btDetail))
+                command->SetTop(command->GetTop() + aShift);
+        }
     };
     int32_t headerSpace = 0;
-    std::vector<TppDrawCommand*> removed;
     for (TppCustomBand* band : FBandLists[ppblPageHeader]) {
-        auto* header = dynamic_cast<TppPageBand*>(band);
-        if (!header || header->GetPrintOnLastPage())
-            continue;
         headerSpace = std::max(headerSpace, band->GetSpaceUsed());
-        for (TppDrawCommand* command : commandsOf(band))
-            removed.push_back(command);
+        auto* header = dynamic_cast<TppPageBand*>(band);
+        if (header && !header->GetPrintOnLastPage())
+            removeAndShift(band, -headerSpace, [](TppBandType aType) {
+                return aType != btTitle && aType != btFooter && aType != btColumnFooter;
+            });
     }
     int32_t footerSpace = 0;
     for (TppCustomBand* band : FBandLists[ppblPageFooter]) {
         auto* footer = dynamic_cast<TppFooterBand*>(band);
-        if (!footer || footer->GetPrintOnLastPage())
+        if (!footer)
             continue;
-        footerSpace = std::max(footerSpace, std::max(band->GetSpaceUsed(), band->GetmmHeight()));
-        for (TppDrawCommand* command : commandsOf(band))
-            removed.push_back(command);
-    }
-    for (TppDrawCommand* command : removed) {
-        page->RemoveDrawCommand(command);
-        delete command;
-    }
-    if (headerSpace == 0 && footerSpace == 0)
-        return;
-    for (int32_t i = 0; i < page->GetDrawCommandCount(); ++i) {
-        TppDrawCommand* command = page->GetDrawCommandForIndex(i);
-        auto* band = dynamic_cast<TppBand*>(command->GetBand());
-        const TppBandType type = band ? band->GetBandType() : btDetail;
-        if (type == btColumnFooter)
-            command->SetTop(command->GetTop() + footerSpace);
-        else if (headerSpace > 0 && type != btTitle && type != btFooter)
-            command->SetTop(command->GetTop() - headerSpace);
+        footerSpace = band->GetSpaceUsed() > footerSpace ? band->GetSpaceUsed() : band->GetmmHeight();
+        if (!footer->GetPrintOnLastPage())
+            removeAndShift(band, footerSpace, [](TppBandType aType) { return aType == btColumnFooter; });
     }
 }
 
@@ -1331,11 +1323,55 @@ void TppEngine::ApplyPipelineState(const TppDataPipelineSaveRec& aRec, TppDataPi
 void TppEngine::ReleasePipelines()
 {
     ReleaseSavedStates();
+    ReleaseCurrentBookmark();
     for (TppDataPipeline* pipeline : {FMasterDataPipeline, FDetailDataPipeline})
         if (pipeline)
             pipeline->RemoveEventNotify(this);
     FMasterDataPipeline = nullptr;
     FDetailDataPipeline = nullptr;
+    ReleaseLookupPipelines();
+}
+
+void TppEngine::ReleaseCurrentBookmark()
+{
+    if (FMasterDataPipeline && FCurrentBookmark != 0) {
+        if (FMasterDataPipeline->GetCurrentBookmark() == FCurrentBookmark)
+            FMasterDataPipeline->SetCurrentBookmark(0);
+        try {
+            FMasterDataPipeline->FreeBookmark(FCurrentBookmark);
+        } catch (const Exception&) {
+            // Already gone with its dataset.
+        }
+    }
+    FCurrentBookmark = 0;
+}
+
+void TppEngine::ReleaseLookupPipelines()
+{
+    for (TppDataPipeline* pipeline : FLookupDataPipelines)
+        pipeline->RemoveNotify(this);
+    FLookupDataPipelines.clear();
+}
+
+void TppEngine::FindLookupPipelines()
+{
+    ReleaseLookupPipelines();
+    TppCustomReport* report = GetReport();
+    for (int32_t b = 0; b < report->GetBandCount(); ++b) {
+        TppBand* band = report->GetTheBand(b);
+        for (int32_t i = 0; i < band->GetObjectCount(); ++i) {
+            TppComponent* component = band->GetObject(i);
+            TppDataPipeline* pipeline = component->IsDataAware() ? component->GetDataPipeline() : nullptr;
+            const bool lookup = pipeline && pipeline != FMasterDataPipeline && pipeline != FDetailDataPipeline;
+            component->SetLookupPipeline(lookup);
+            if (!lookup || std::find(FLookupDataPipelines.begin(), FLookupDataPipelines.end(), pipeline) !=
+                               FLookupDataPipelines.end())
+                continue;
+            pipeline->AddNotify(this);
+            FLookupDataPipelines.push_back(pipeline);
+            pipeline->Open();
+        }
+    }
 }
 
 void TppEngine::OpenDataPipeline(TppDataPipeline* aPipeline)
@@ -1358,6 +1394,12 @@ void TppEngine::OpenDataPipelines()
     if (FMasterDataPipeline) {
         FMasterDataPipeline->AddEventNotify(this);
         OpenDataPipeline(FMasterDataPipeline);
+        // Where the application left the data: a range that starts or ends
+        // at the current record starts or ends there.
+        if (!report->GetParentReport()) {
+            FCurrentBookmark = FMasterDataPipeline->GetBookmark();
+            FMasterDataPipeline->SetCurrentBookmark(FCurrentBookmark);
+        }
         FMasterDataPipeline->First();
     }
     auto* detail = dynamic_cast<TppDetailBand*>(report->GetBand(btDetail));
@@ -1369,6 +1411,7 @@ void TppEngine::OpenDataPipelines()
         FDetailDataPipeline->First();
     }
     HasData() ? ESExclude({esNoData}) : ESInclude({esNoData});
+    FindLookupPipelines();
 }
 
 void TppEngine::CloseDataPipelines()
@@ -1376,6 +1419,8 @@ void TppEngine::CloseDataPipelines()
     for (TppDataPipeline* pipeline : {FDetailDataPipeline, FMasterDataPipeline})
         if (pipeline)
             pipeline->Close();
+    for (auto it = FLookupDataPipelines.rbegin(); it != FLookupDataPipelines.rend(); ++it)
+        (*it)->Close();
     ReleasePipelines();
 }
 
@@ -1417,11 +1462,14 @@ void TppEngine::Notify(TppCommunicator* aCommunicator, TppOperationType aOperati
         ReleaseSavedStates();
         FRestoreMasterDataPipelineState = {};
         FRestoreDetailDataPipelineState = {};
-        if (aCommunicator == FMasterDataPipeline)
+        if (aCommunicator == FMasterDataPipeline) {
+            FCurrentBookmark = 0;
             FMasterDataPipeline = nullptr;
-        else
+        } else {
             FDetailDataPipeline = nullptr;
+        }
     }
+    std::erase(FLookupDataPipelines, aCommunicator);
 }
 
 void TppEngine::EventNotify(TppCommunicator* aCommunicator, int32_t aEventID, TraParamList* aParams)
@@ -1432,6 +1480,8 @@ void TppEngine::EventNotify(TppCommunicator* aCommunicator, int32_t aEventID, Tr
     ReleaseSavedStates();
     FreeBookmark(FMasterDataPipeline, FRestoreMasterDataPipelineState);
     FreeBookmark(FDetailDataPipeline, FRestoreDetailDataPipelineState);
+    if (aCommunicator == FMasterDataPipeline)
+        ReleaseCurrentBookmark();
 }
 
 // ---------------------------------------------------------------------------

@@ -82,6 +82,10 @@ public:
 
     TppDataPipeline* GetMasterDataPipeline() const { return FMasterDataPipeline; }
     TppDataPipeline* GetDetailDataPipeline() const { return FDetailDataPipeline; }
+    // Pipelines of data-aware components that are neither master nor detail.
+    const std::vector<TppDataPipeline*>& GetLookupDataPipelines() const { return FLookupDataPipelines; }
+    // The master's position when the run's pipelines were opened.
+    TppBookmark GetCurrentBookmark() const { return FCurrentBookmark; }
     TppCustomBand* GetLastBand() const { return FLastBand; }
     const std::vector<TppCustomBand*>& GetBandList(int32_t aIndex) const { return FBandLists[aIndex]; }
     int32_t GetLastPageGenerated() const { return FLastPageGenerated; }
@@ -123,6 +127,9 @@ private:
     void OpenDataPipelines();
     void OpenDataPipeline(TppDataPipeline* aPipeline);
     void ReleasePipelines();
+    void FindLookupPipelines();
+    void ReleaseLookupPipelines();
+    void ReleaseCurrentBookmark();
     bool HasData();
     void HandleNoData();
     void NextRecord();
@@ -150,6 +157,8 @@ private:
     TppCustomBand* FCurrentBand = nullptr;
     TppDataPipeline* FDetailDataPipeline = nullptr;
     TppDataPipeline* FMasterDataPipeline = nullptr;
+    std::vector<TppDataPipeline*> FLookupDataPipelines;
+    TppBookmark FCurrentBookmark = 0;
     bool FFirstPassEnded = false;
     bool FFirstPassStarted = false;
     TppCustomBand* FLastBand = nullptr;

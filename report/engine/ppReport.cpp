@@ -3,12 +3,16 @@
 #include "platform/core/ComponentStream.h"
 #include "report/engine/ppEngine.h"
 #include "report/engine/ppParameter.h"
+#include "platform/rtl/Threads.h"
 #include "report/foundation/ppDevice.h"
+#include "report/foundation/ppFileDevice.h"
+#include "report/foundation/ppForms.h"
 #include "report/foundation/ppPage.h"
 #include "report/foundation/ppPrinterSetup.h"
 #include "report/foundation/ppRTTI.h"
 #include "report/foundation/ppRTTINames.h"
 #include "report/foundation/ppResourceManager.h"
+#include "report/foundation/ppUtils.h"
 #include "report/model/ppDB.h"
 
 // ---------------------------------------------------------------------------
@@ -118,9 +122,11 @@ TppReport::TppReport(TComponent* aOwner)
         engine->OnGetLastPageCached = [this](TObject*, int32_t& aLastPageCached) {
             aLastPageCached = FCacheManager->GetCachePageCount();
         };
+        engine->AddEventNotify(this);
     }
     TppEvents events = GetEventNotifies();
-    events.Include(static_cast<uint8_t>(ppevParameterValueChange));
+    for (const int32_t event : {ppevParameterValueChange, ppevBeforeOpenDataPipelines, ppevAfterOpenDataPipelines})
+        events.Include(static_cast<uint8_t>(event));
     SetEventNotifies(events);
 }
 
@@ -210,6 +216,81 @@ void TppReport::EventNotify(TppCommunicator* aCommunicator, int32_t aEventID, Tr
     inherited::EventNotify(aCommunicator, aEventID, aParams);
     if (aEventID == ppevParameterValueChange && dynamic_cast<TppParameter*>(aCommunicator))
         SendEventNotify(aCommunicator, ppevParameterValueChange, nullptr);
+    if (aCommunicator != GetEngine())
+        return;
+    if (aEventID == ppevBeforeOpenDataPipelines)
+        DoBeforeOpenDataPipelines();
+    else if (aEventID == ppevAfterOpenDataPipelines)
+        DoAfterOpenDataPipelines();
+}
+
+void TppReport::DoBeforeOpenDataPipelines()
+{
+    if (BeforeOpenDataPipelines)
+        BeforeOpenDataPipelines(this);
+    SendEventNotify(this, ppevBeforeOpenDataPipelines, nullptr);
+}
+
+void TppReport::DoAfterOpenDataPipelines()
+{
+    if (AfterOpenDataPipelines)
+        AfterOpenDataPipelines(this);
+    SendEventNotify(this, ppevAfterOpenDataPipelines, nullptr);
+}
+
+void TppReport::DoOnLoadTemplate()
+{
+    if (OnLoadTemplate)
+        OnLoadTemplate(this);
+}
+
+namespace {
+
+// Code modules run where the application's forms live: a worker generating
+// pages hands them to the main thread and waits.
+void OnMainThread(const std::function<void()>& aCall)
+{
+    if (ppInMainThread() && !TThread::IsMainThread())
+        TThread::Synchronize(nullptr, aCall);
+    else
+        aCall();
+}
+
+} // namespace
+
+void TppReport::TriggerCodeModuleAfterPrint()
+{
+    OnMainThread([this] { inherited::TriggerCodeModuleAfterPrint(); });
+}
+
+void TppReport::TriggerCodeModuleBeforePrint()
+{
+    OnMainThread([this] { inherited::TriggerCodeModuleBeforePrint(); });
+}
+
+void TppReport::TriggerCodeModuleCreate()
+{
+    OnMainThread([this] { inherited::TriggerCodeModuleCreate(); });
+}
+
+void TppReport::TriggerCodeModuleDestroy()
+{
+    OnMainThread([this] { inherited::TriggerCodeModuleDestroy(); });
+}
+
+void TppReport::CloseDataPipelines()
+{
+    if (!GetPrinting() && GetEngine())
+        GetEngine()->CloseDataPipelines();
+}
+
+TppDataPipeline* TppReport::GetDataPipeline(const QString& aUserName)
+{
+    if (FAvailableDataPipelines)
+        FAvailableDataPipelines->Refresh();
+    else
+        FAvailableDataPipelines = std::make_unique<TppDataPipelineList>(this);
+    return FAvailableDataPipelines->GetPipelineForName(aUserName);
 }
 
 TppCommunicator* TppReport::FindUserObject(const QString& aUserName)
@@ -246,6 +327,30 @@ void TppReport::PrintToDevices()
 {
     GetPublisher()->SetCachePages(FCachePages);
     inherited::PrintToDevices();
+}
+
+std::unique_ptr<TppCustomPrintDialog> TppReport::CreatePrintDialog()
+{
+    std::unique_ptr<TppCustomPrintDialog> dialog = inherited::CreatePrintDialog();
+    if (dialog) {
+        dialog->SetAllowEmail(HasEmailGroups());
+        dialog->SetAllowOpenFile(!HasNewFileGroups());
+    }
+    return dialog;
+}
+
+void TppReport::DoOnFileDeviceCreate(TppDevice* aDevice)
+{
+    // A report that marks bands to save chooses its own lines: the text
+    // file writes those, not the device's default bands.
+    auto* file = dynamic_cast<TppFileDevice*>(aDevice);
+    if (file && ppInheritsFromName(aDevice, "TppTextFileDevice"))
+        for (int32_t i = 0; i < GetBandCount(); ++i)
+            if (GetTheBand(i)->GetSave()) {
+                file->SetDefaultBands({});
+                break;
+            }
+    inherited::DoOnFileDeviceCreate(aDevice);
 }
 
 void TppReport::RequestPage(TObject* Sender, TObject* aPageRequest)
@@ -396,6 +501,30 @@ void TppReport::Convert(int32_t aVersionNo)
     // Reports from before the outline existed open without one.
     if (aVersionNo < 6100)
         FOutlineSettings->SetEnabled(false);
+}
+
+void TppReport::Transfer(TPersistent* aSource)
+{
+    auto* source = dynamic_cast<TppReport*>(aSource);
+    if (TppParameterList* parameters = source ? source->FParameters : nullptr) {
+        if (parameters->GetOwner() != GetOwner()) {
+            if (parameters->GetOwner())
+                parameters->GetOwner()->RemoveComponent(parameters);
+            if (GetOwner())
+                GetOwner()->InsertComponent(parameters);
+        }
+        parameters->SetParent(this);
+    }
+    inherited::Transfer(aSource);
+    if (!source)
+        return;
+    FCacheManager->ResetCache();
+    FCachePages = source->FCachePages;
+    SetShowAutoSearchDialog(source->GetShowAutoSearchDialog());
+    OnLoadTemplate = source->OnLoadTemplate;
+    FDataSource = source->FDataSource;
+    FOutlineSettings->Assign(source->FOutlineSettings.get());
+    FThumbnailSettings->Assign(source->FThumbnailSettings.get());
 }
 
 void TppReport::iOutlineSettingsChanged()

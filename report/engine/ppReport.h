@@ -48,6 +48,7 @@ private:
     }
 };
 
+class TppDataPipelineList;
 class TppParameterList;
 
 class TppReport : public TppBandedReport, public IppOutlineParticipant {
@@ -63,7 +64,23 @@ public:
     void PrintReport() { Print(); }
     // The parameters handler's answer (and event 136's): False cancels.
     virtual bool InitializeParameters();
+    // The handler, then the event to the report's listeners (135, 134).
+    virtual void DoAfterOpenDataPipelines();
+    virtual void DoBeforeOpenDataPipelines();
     void PrintToDevices() override;
+    std::unique_ptr<TppCustomPrintDialog> CreatePrintDialog() override;
+    void DoOnFileDeviceCreate(TppDevice* aDevice) override;
+    void DoOnLoadTemplate() override;
+    // Runs on the main thread when a page-generation worker calls it.
+    void TriggerCodeModuleAfterPrint() override;
+    void TriggerCodeModuleBeforePrint() override;
+    void TriggerCodeModuleCreate() override;
+    void TriggerCodeModuleDestroy() override;
+    // Closes the pipelines the engine opened, unless printing.
+    void CloseDataPipelines();
+    // The reachable pipeline of that user name; none when there is none.
+    TppDataPipeline* GetDataPipeline(const QString& aUserName);
+    using TppCustomReport::GetDataPipeline;
     void RequestPage(TObject* Sender, TObject* aPageRequest) override;
     void PageSent(TObject* Sender) override;
     void Cancel() override;
@@ -83,6 +100,9 @@ public:
     QString GetReportKey() override { return QString(); }
     void DefineProperties(TFiler* aFiler) override;
     void Convert(int32_t aVersionNo) override;
+    // A template's report hands over its parameters, cache and outline
+    // settings besides the definition.
+    void Transfer(TPersistent* aSource) override;
 
     TppCacheManager* GetCacheManager() const { return FCacheManager; }
     bool GetCachePages() const { return FCachePages; }
@@ -108,12 +128,16 @@ public:
     int32_t IndexOfChild(const TppRelative* aChild) const override;
     int32_t RemoveChild(TppRelative* aChild) override;
     void GetChildren(const TppGetChildProc& aProc, TComponent* aRoot) override;
-    // A parameter's value change goes on to the report's listeners (153).
+    // A parameter's value change goes on to the report's listeners (153);
+    // the engine's opening of the pipelines reaches the handlers.
     void EventNotify(TppCommunicator* aCommunicator, int32_t aEventID, TraParamList* aParams) override;
     // The parameters first (user name, ignoring case).
     TppCommunicator* FindUserObject(const QString& aUserName) override;
 
     TppReportInitializeEvent OnInitializeParameters;
+    TNotifyEvent AfterOpenDataPipelines;
+    TNotifyEvent BeforeOpenDataPipelines;
+    TNotifyEvent OnLoadTemplate;
 
 private:
     void Release();
@@ -133,6 +157,7 @@ private:
     std::unique_ptr<TppOutlineReportSettings> FOutlineSettings;
     std::unique_ptr<TppThumbnailSettings> FThumbnailSettings;
     TppParameterList* FParameters = nullptr;
+    std::unique_ptr<TppDataPipelineList> FAvailableDataPipelines;
 };
 
 class TppChildReport : public TppBandedReport {

@@ -188,6 +188,8 @@ public:
     virtual void SetResetOnCompute(bool aValue) { FResetOnCompute = aValue; }
     bool GetCheckOutOfSpace() const { return FCheckOutOfSpace; }
     bool GetLookupPipeline() const { return FLookupPipeline; }
+    // Set by the engine for a pipeline that is neither master nor detail.
+    void SetLookupPipeline(bool aValue) { FLookupPipeline = aValue; }
     const QString& GetDefaultPropName() const { return FDefaultPropName; }
     void SetDefaultPropName(const QString& aValue) { FDefaultPropName = aValue; }
     TppPropEditType GetDefaultPropEditType() const { return FDefaultPropEditType; }

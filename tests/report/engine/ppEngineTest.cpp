@@ -748,3 +748,81 @@ TEST_F(ppEngineTest, ASecondRunCountsTheRecordsAgain)
     EXPECT_EQ(AllNumbers(AllPagesInOrder()), expected);
     EXPECT_EQ(Rows.Pipeline->GetRecordCount(), counted + 5);
 }
+
+namespace {
+
+// A text's top on a page, found by its text.
+std::vector<int32_t> TopsOf(const QString& aPage, const QString& aText)
+{
+    std::vector<int32_t> tops;
+    const QRegularExpression line(QStringLiteral("^TppDraw\\w+ -?\\d+ (-?\\d+) \\d+ \\d+ ") +
+                                      QRegularExpression::escape(aText) + u'$',
+                                  QRegularExpression::MultilineOption);
+    for (auto match = line.globalMatch(aPage); match.hasNext();)
+        tops.push_back(match.next().captured(1).toInt());
+    return tops;
+}
+
+TppLabel* AddLabel(TComponent* aOwner, TppBand* aBand, const QString& aCaption, int32_t aLeft = 0)
+{
+    auto* label = new TppLabel(aOwner);
+    label->SetBand(aBand);
+    label->SetCaption(aCaption);
+    label->mmSetBounds(aLeft, 0, 30000, 4000);
+    return label;
+}
+
+TEST_F(ppEngineTest, LeftToRightRowsStartBelowTheColumnHeaders)
+{
+    MakeReport(8);
+    Report->SetColumns(3);
+    Detail->SetColumnTraversal(ctLeftToRight);
+    TppBand* header = Report->GetColumnHeaderBand();
+    if (!header)
+        header = Report->AddBand(btColumnHeader);
+    header->SetmmHeight(7000);
+    AddLabel(Tables.Form(), header, QStringLiteral("Coluna"));
+    const std::map<int32_t, QString> pages = AllPagesInOrder();
+    ASSERT_EQ(pages.size(), 1u);
+    const QString& page = pages.begin()->second;
+    const std::vector<int32_t> headers = TopsOf(page, QStringLiteral("Coluna"));
+    ASSERT_EQ(headers.size(), 3u);
+    EXPECT_EQ(headers[0], headers[1]);
+    EXPECT_EQ(headers[0], headers[2]) << "every column's header on the same line";
+    for (int32_t n = 1; n <= 8; ++n) {
+        const std::vector<int32_t> tops = TopsOf(page, QString::number(n));
+        ASSERT_EQ(tops.size(), 1u) << n;
+        EXPECT_EQ(tops[0], headers[0] + 7000 + (n - 1) / 3 * 5000) << "row " << (n - 1) / 3 << " of record " << n;
+    }
+}
+
+TEST_F(ppEngineTest, TheLastPageLeavesOutTheHeaderAndFooterNotMeantForIt)
+{
+    MakeReport(RowsPerPage() + 3);
+    auto* header = dynamic_cast<TppPageBand*>(Report->AddBand(btHeader));
+    auto* footer = dynamic_cast<TppPageBand*>(Report->AddBand(btFooter));
+    ASSERT_TRUE(header && footer);
+    header->SetmmHeight(10000);
+    footer->SetmmHeight(8000);
+    AddLabel(Tables.Form(), header, QStringLiteral("Cabeçalho"));
+    AddLabel(Tables.Form(), footer, QStringLiteral("Rodapé"));
+    const std::map<int32_t, QString> printed = AllPagesInOrder();
+    ASSERT_EQ(printed.size(), 2u);
+    const int32_t firstRowTop = TopsOf(printed.at(1), QStringLiteral("1")).at(0);
+    const int32_t lastRowTop = TopsOf(printed.at(2), QString::number(RowsPerPage() + 3)).at(0);
+
+    header->SetPrintOnLastPage(false);
+    footer->SetPrintOnLastPage(false);
+    Report->Reset();
+    const std::map<int32_t, QString> pages = AllPagesInOrder();
+    ASSERT_EQ(pages.size(), 2u);
+    for (const char* text : {"Cabeçalho", "Rodapé"}) {
+        EXPECT_EQ(pages.at(1).count(QString::fromUtf8(text)), 1) << text;
+        EXPECT_EQ(pages.at(2).count(QString::fromUtf8(text)), 0) << text;
+    }
+    EXPECT_EQ(TopsOf(pages.at(1), QStringLiteral("1")).at(0), firstRowTop);
+    EXPECT_EQ(TopsOf(pages.at(2), QString::number(RowsPerPage() + 3)).at(0), lastRowTop - 10000)
+        << "the last page's body moves up by the header's height";
+}
+
+} // namespace

@@ -1,0 +1,218 @@
+// The report around its engine: the events of a print road in their order,
+// the pipelines it opens and closes, code modules run on the main thread,
+// what a template's report hands over and the settings the print dialog and
+// file devices get.
+
+#include "report/engine/ppEngine.h"
+#include "report/engine/ppParameter.h"
+#include "platform/rtl/Threads.h"
+#include "report/foundation/ppFileDevice.h"
+#include "report/foundation/ppPage.h"
+#include "report/foundation/ppRTTI.h"
+#include "report/foundation/ppUtils.h"
+#include "report/model/ppCtrls.h"
+#include "tests/report/engine/EngineFixture.h"
+
+#include <QRegularExpression>
+
+#include <atomic>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Hears the events of the communicators it is attached to, as "id".
+class TEventLog : public TppCommunicator {
+public:
+    explicit TEventLog(std::initializer_list<int32_t> aEvents) : TppCommunicator(nullptr)
+    {
+        TppEvents events;
+        for (int32_t event : aEvents)
+            events.Include(static_cast<uint8_t>(event));
+        SetEventNotifies(events);
+        OnEventNotify = [this](TObject*, TppCommunicator*, int32_t aEventID, TraParamList*) {
+            Events << QString::number(aEventID);
+            Threads.push_back(std::this_thread::get_id());
+        };
+    }
+
+    QStringList Events;
+    std::vector<std::thread::id> Threads;
+};
+
+class ppReportTest : public ::testing::Test, public EngineFixture {};
+
+TEST_F(ppReportTest, APrintRunSendsItsEventsInOrder)
+{
+    MakeReport(2 * RowsPerPage() - 1);
+    TEventLog engineLog({ppevReportStart, ppevReportEnd, ppevAfterSendPage, ppevPageRequestBackward});
+    TEventLog reportLog({ppevBeforeOpenDataPipelines, ppevAfterOpenDataPipelines, ppevStartPage, ppevEndPage});
+    Report->GetEngine()->AddEventNotify(&engineLog);
+    Report->AddEventNotify(&reportLog);
+    QStringList handlers;
+    Report->BeforeOpenDataPipelines = [&handlers](TObject*) { handlers << QStringLiteral("before"); };
+    Report->AfterOpenDataPipelines = [&handlers](TObject*) { handlers << QStringLiteral("after"); };
+
+    Request(psAll);
+    EXPECT_EQ(handlers, (QStringList{QStringLiteral("before"), QStringLiteral("after")}));
+    EXPECT_EQ(reportLog.Events.join(u' '), QStringLiteral("134 135 21 17 21 17"));
+    EXPECT_EQ(engineLog.Events.join(u' '), QStringLiteral("13 90 14 90"));
+
+    // Cached pages asked for again: the pipelines are not opened a second
+    // time, and a page before the current one is announced.
+    reportLog.Events.clear();
+    engineLog.Events.clear();
+    Request(psSinglePage, 1);
+    EXPECT_EQ(reportLog.Events.join(u' '), QStringLiteral("21 17"));
+    EXPECT_EQ(engineLog.Events.join(u' '), QStringLiteral("141 13 90"));
+    EXPECT_EQ(handlers.size(), 2);
+}
+
+TEST_F(ppReportTest, CodeModulesOfAWorkersRunHappenOnTheMainThread)
+{
+    MakeReport(3);
+    TEventLog log({ppevBeforePrint});
+    Report->AddEventNotify(&log);
+    std::atomic<bool> done = false;
+    std::thread worker([&] {
+        ppBeginThreadedGeneration();
+        Request(psAll);
+        ppEndThreadedGeneration();
+        done = true;
+    });
+    while (!done)
+        CheckSynchronize(10);
+    worker.join();
+    ASSERT_EQ(log.Threads.size(), 1u);
+    EXPECT_EQ(log.Threads[0], std::this_thread::get_id());
+    EXPECT_EQ(Drawn.size(), 1u);
+}
+
+TEST_F(ppReportTest, PipelinesOfOtherComponentsAreLookupsOpenedForTheRunAndClosedWithIt)
+{
+    MakeReport(3);
+    TPipelineTable names = Tables.AddTable(QStringLiteral("Names"), {{"NOME", ftString, 20}},
+                                           {{Variant(QStringLiteral("Ana"))}});
+    // Counted, since an in-memory table cannot be closed and opened again.
+    int32_t opened = 0;
+    int32_t closed = 0;
+    names.Pipeline->AfterOpen = [&opened](TObject*) { ++opened; };
+    for (TppDBPipeline* pipeline : {names.Pipeline, Rows.Pipeline})
+        pipeline->AfterClose = [&closed](TObject*) { ++closed; };
+    TppDBText* name = AddText(Detail, "NOME", 50000);
+    name->SetDataPipeline(names.Pipeline);
+    auto* row = dynamic_cast<TppDBText*>(Detail->GetObject(0));
+
+    Request(psAll);
+    auto* engine = dynamic_cast<TppEngine*>(Report->GetEngine());
+    EXPECT_TRUE(name->GetLookupPipeline());
+    EXPECT_FALSE(row->GetLookupPipeline());
+    EXPECT_EQ(engine->GetLookupDataPipelines(), std::vector<TppDataPipeline*>{names.Pipeline});
+    EXPECT_EQ(opened, 1) << "opened once for the run";
+    EXPECT_TRUE(Drawn[1].contains(QStringLiteral("Ana")));
+
+    Report->CloseDataPipelines();
+    EXPECT_EQ(closed, 2) << "the master and the lookup";
+    EXPECT_TRUE(engine->GetLookupDataPipelines().empty());
+
+    // A lookup pipeline freed between runs leaves the list.
+    Report->Reset();
+    Request(psAll);
+    ASSERT_EQ(engine->GetLookupDataPipelines().size(), 1u);
+    name->SetDataPipeline(nullptr);
+    delete names.Pipeline;
+    EXPECT_TRUE(engine->GetLookupDataPipelines().empty());
+}
+
+TEST_F(ppReportTest, ARangeUpToTheCurrentRecordEndsWhereTheApplicationLeftTheData)
+{
+    MakeReport(10);
+    Rows.DataSet->First();
+    Rows.DataSet->MoveBy(3);
+    Rows.Pipeline->SetRangeEnd(reCurrentRecord);
+    Request(psAll);
+    static const QRegularExpression number(QStringLiteral("^TppDrawText .* (\\d+)$"), QRegularExpression::MultilineOption);
+    QStringList printed;
+    for (auto match = number.globalMatch(Drawn[1]); match.hasNext();)
+        printed << match.next().captured(1);
+    EXPECT_EQ(printed.join(u' '), QStringLiteral("1 2 3 4"));
+    EXPECT_EQ(Rows.DataSet->FieldByName(QStringLiteral("N"))->GetAsInteger(), 4) << "back where it was";
+    auto* engine = dynamic_cast<TppEngine*>(Report->GetEngine());
+    EXPECT_NE(engine->GetCurrentBookmark(), 0);
+    EXPECT_EQ(Rows.Pipeline->GetCurrentBookmark(), engine->GetCurrentBookmark());
+}
+
+TEST_F(ppReportTest, PipelinesAreFoundByTheirUserName)
+{
+    MakeReport(1);
+    auto* report = new TppReport(Tables.Form());
+    Rows.Pipeline->SetUserName(QStringLiteral("Itens"));
+    EXPECT_EQ(report->GetDataPipeline(QStringLiteral("Itens")), Rows.Pipeline);
+    EXPECT_EQ(report->GetDataPipeline(QStringLiteral("Nada")), nullptr);
+    TPipelineTable later = Tables.AddTable(QStringLiteral("Later"), {{"A", ftInteger}}, {});
+    later.Pipeline->SetUserName(QStringLiteral("Depois"));
+    EXPECT_EQ(report->GetDataPipeline(QStringLiteral("Depois")), later.Pipeline) << "the list is refreshed";
+}
+
+// A text-file device by its class name, as the export library names it.
+class TppTextFileDevice : public TppFileDevice {
+    VELMIRA_CLASS(TppTextFileDevice, TppFileDevice)
+
+public:
+    explicit TppTextFileDevice(TComponent* aOwner) : TppFileDevice(aOwner) {}
+};
+
+VELMIRA_CLASS_INFO(TppTextFileDevice, table) {}
+
+TEST_F(ppReportTest, ATextFileOfAReportWithSavedBandsWritesThoseBandsOnly)
+{
+    MakeReport(1);
+    TppTextFileDevice device(nullptr);
+    TppFileDevice other(nullptr);
+    Report->DoOnFileDeviceCreate(&device);
+    EXPECT_EQ(device.GetDefaultBands(), TppBandTypes{btDetail}) << "no band saved";
+    Detail->SetSave(true);
+    Report->DoOnFileDeviceCreate(&device);
+    Report->DoOnFileDeviceCreate(&other);
+    EXPECT_EQ(device.GetDefaultBands(), TppBandTypes{});
+    EXPECT_EQ(other.GetDefaultBands(), TppBandTypes{btDetail}) << "other file devices keep theirs";
+}
+
+TEST_F(ppReportTest, ATemplatesReportHandsOverParametersCacheAndOutlineSettings)
+{
+    TppReport source(Tables.Form());
+    TppParameterList* parameters = source.GetParameters();
+    parameters->Add(QStringLiteral("Cliente"), dtString, Variant(QStringLiteral("X")));
+    source.SetCachePages(true);
+    source.GetOutlineSettings()->SetCreatePageNodes(false);
+    source.GetThumbnailSettings()->SetDeadSpace(7);
+    bool loaded = false;
+    source.OnLoadTemplate = [&loaded](TObject*) { loaded = true; };
+    TComponent otherOwner(nullptr);
+    auto* target = new TppReport(&otherOwner);
+    target->Transfer(&source);
+    EXPECT_EQ(target->GetParameters(), parameters);
+    EXPECT_EQ(parameters->GetParent(), target);
+    EXPECT_EQ(parameters->GetOwner(), &otherOwner);
+    EXPECT_EQ(source.GetParameters()->GetCount(), 0) << "the source made a new, empty list";
+    EXPECT_TRUE(target->GetCachePages());
+    EXPECT_FALSE(target->GetOutlineSettings()->GetCreatePageNodes());
+    EXPECT_EQ(target->GetThumbnailSettings()->GetDeadSpace(), 7);
+    target->DoOnLoadTemplate();
+    EXPECT_TRUE(loaded);
+}
+
+TEST_F(ppReportTest, ScriptsReachTheOutlineAndThumbnailSettings)
+{
+    TppReport report(nullptr);
+    TraRTTIClass adapter = TraRTTIClassRegistry::GetRTTIClass(TppReport::ClassInfo());
+    ASSERT_NE(adapter, nullptr);
+    TObject* value = nullptr;
+    EXPECT_TRUE(adapter->GetPropValue(&report, QStringLiteral("OutlineSettings"), &value));
+    EXPECT_EQ(value, report.GetOutlineSettings());
+    EXPECT_TRUE(adapter->GetPropValue(&report, QStringLiteral("ThumbnailSettings"), &value));
+    EXPECT_EQ(value, report.GetThumbnailSettings());
+}
+
+} // namespace
