@@ -12,6 +12,7 @@
 #include "report/engine/EngineClasses.h"
 #include "report/engine/ppReport.h"
 #include "report/foundation/ppFoundationClasses.h"
+#include "report/foundation/ppForms.h"
 #include "report/foundation/ppPrinterSetup.h"
 #include "report/model/ModelClasses.h"
 #include "report/model/ppCtrls.h"
@@ -298,3 +299,47 @@ TEST_F(ppEngineListingTest, ARichTextTitleFlowsOverPagesWithEveryParagraphOnce)
                                          QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
                                          QStringLiteral("2"), pdf, Folder + QStringLiteral("/titulo-formatado")});
 }
+
+namespace {
+
+// A print dialog that shows nothing: the report's settings are read from it.
+class TListingPrintDialog : public TppCustomPrintDialog {
+    VELMIRA_CLASS(TListingPrintDialog, TppCustomPrintDialog)
+
+public:
+    explicit TListingPrintDialog(TComponent* aOwner) : TppCustomPrintDialog(aOwner) {}
+    TppBackgroundPrintSettings* GetBackgroundPrintSettings() const override { return FSettings; }
+    void SetBackgroundPrintSettings(TppBackgroundPrintSettings* aValue) override { FSettings = aValue; }
+    void Init() override {}
+
+private:
+    TppBackgroundPrintSettings* FSettings = nullptr;
+};
+
+VELMIRA_CLASS_INFO(TListingPrintDialog, table) {}
+
+// E-mail is offered only when a group mails its runs, and opening the file
+// only when the report writes one file.
+TEST(ppReportPrintDialog, OffersEmailAndOpeningTheFileByTheReportsGroups)
+{
+    UiTest::TUiApp ui;
+    RegisterFormClass(TppCustomPrintDialog::ClassInfo(), TListingPrintDialog::ClassInfo());
+    TppReport report(nullptr);
+    auto* group = new TppGroup(&report);
+    group->SetReport(&report);
+    const struct {
+        bool Email;
+        bool NewFile;
+    } cases[] = {{false, false}, {true, false}, {false, true}};
+    for (const auto& c : cases) {
+        group->GetGroupFileSettings()->SetNewFile(c.NewFile);
+        group->GetGroupFileSettings()->SetEmailFile(c.Email);
+        const std::unique_ptr<TppCustomPrintDialog> dialog = report.CreatePrintDialog();
+        ASSERT_TRUE(dialog);
+        // Mailing each run also writes each run to a file of its own.
+        EXPECT_EQ(dialog->GetAllowEmail(), c.Email);
+        EXPECT_EQ(dialog->GetAllowOpenFile(), !c.Email && !c.NewFile);
+    }
+}
+
+} // namespace
