@@ -168,6 +168,7 @@ TQuotationTables CreateQuotationTables(TComponent* owner)
     CreateFields(owner, tables.cdsPrincipal, PrincipalColumns);
     tables.cdsPrincipalDADOSFORNEC = FieldOf<TDataSetField>(tables.cdsPrincipal, "DADOSFORNEC");
     tables.cdsPrincipalITENSVELMIRA = FieldOf<TDataSetField>(tables.cdsPrincipal, "ITENSVELMIRA");
+    tables.cdsPrincipalTIPO_JULGAMENTO = FieldOf<TField>(tables.cdsPrincipal, "TIPO_JULGAMENTO");
 
     tables.cdsFornec = NewTable(owner, "cdsFornec");
     tables.cdsFornec->SetDataSetField(tables.cdsPrincipalDADOSFORNEC);
@@ -183,6 +184,7 @@ TQuotationTables CreateQuotationTables(TComponent* owner)
     tables.cdsItensVALOR = FieldOf<TFloatField>(tables.cdsItens, "VALOR");
     tables.cdsItensTOTAL = FieldOf<TFloatField>(tables.cdsItens, "TOTAL");
     tables.cdsItensPERC = FieldOf<TFloatField>(tables.cdsItens, "PERC");
+    tables.cdsItensVAMED1 = FieldOf<TFloatField>(tables.cdsItens, "VAMED1");
     AttachItemRules(tables);
 
     tables.cdsPrincipalAux = NewTable(owner, "cdsPrincipalAux");

@@ -19,6 +19,7 @@ struct TQuotationTables {
     TDataSource* dsPrincipal = nullptr;
     TDataSetField* cdsPrincipalDADOSFORNEC = nullptr;
     TDataSetField* cdsPrincipalITENSVELMIRA = nullptr;
+    TField* cdsPrincipalTIPO_JULGAMENTO = nullptr;
 
     TClientDataSet* cdsFornec = nullptr;
     TDataSource* dsFornec = nullptr;
@@ -29,6 +30,7 @@ struct TQuotationTables {
     TFloatField* cdsItensVALOR = nullptr;
     TFloatField* cdsItensTOTAL = nullptr;
     TFloatField* cdsItensPERC = nullptr;
+    TFloatField* cdsItensVAMED1 = nullptr;
 
     TClientDataSet* cdsPrincipalAux = nullptr;
     TClientDataSet* cdsFornecAux = nullptr;

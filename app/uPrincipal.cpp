@@ -426,7 +426,7 @@ void TFPrincipal::CopiaItens(TDataSetField* source)
 
 TFPrincipal::TModoJulgamento TFPrincipal::ModoJulgamento() const
 {
-    const QString tipo = cdsPrincipal->FieldByName(QStringLiteral("TIPO_JULGAMENTO"))->GetAsString();
+    const QString tipo = cdsPrincipalTIPO_JULGAMENTO->GetAsString();
     if (tipo.contains(QLatin1String("Maior Desconto")))
         return mjDesconto;
     if (tipo.contains(QLatin1String("Menor Acrescimo")))
@@ -481,7 +481,7 @@ void TFPrincipal::cdsItensTOTALChange(TField* /*Sender*/)
 
 void TFPrincipal::cdsItensPERCChange(TField* /*Sender*/)
 {
-    const Extended estimado = cdsItens->FieldByName(QStringLiteral("VAMED1"))->GetAsFloat();
+    const Extended estimado = cdsItensVAMED1->GetAsFloat();
     const Extended perc = cdsItensPERC->GetAsFloat();
     if (estimado <= 0)
         return;

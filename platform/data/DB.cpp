@@ -294,7 +294,9 @@ void TField::SetData(const TFieldData& value)
 
 bool TField::IsNull() const
 {
-    return FieldDataIsNull(GetData());
+    if (FValidating || !FDataSet)
+        return FieldDataIsNull(GetData());
+    return FDataSet->FieldIsNull(this);
 }
 
 void TField::Clear()
@@ -1396,6 +1398,22 @@ TFieldData TDataSet::GetFieldData(const TField* field) const
     if (index < 0 || index >= ViewCount())
         return {};
     return ViewValue(index, column);
+}
+
+// GetFieldData's answer tested for null; a stored text or blob is not copied
+// to find out.
+bool TDataSet::FieldIsNull(const TField* field) const
+{
+    const int32_t column = field->GetFieldNo() - 1;
+    if (column < 0 || (FPeek < 0 && IsEditMode(FState)))
+        return FieldDataIsNull(GetFieldData(field));
+    const int32_t index = FPeek >= 0 ? FPeek : FCurrent;
+    return index < 0 || index >= ViewCount() || ViewIsNull(index, column);
+}
+
+bool TDataSet::ViewIsNull(int32_t index, int32_t column) const
+{
+    return FieldDataIsNull(ViewValue(index, column));
 }
 
 void TDataSet::SetFieldData(TField* field, const TFieldData& value)

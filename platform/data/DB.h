@@ -506,6 +506,8 @@ protected:
     // (null for a column the record does not have).
     virtual std::vector<TFieldData> ViewRecord(int32_t index) const = 0;
     virtual TFieldData ViewValue(int32_t index, int32_t column) const = 0;
+    // Whether that value is null, without reading it.
+    virtual bool ViewIsNull(int32_t index, int32_t column) const;
     // A fresh record for insertion: its column values (nulls, generated values).
     virtual std::vector<TFieldData> InternalInitRecord() = 0;
     // Stores the edit buffer: a new record inserted before view index
@@ -570,6 +572,7 @@ private:
     void AddDataSource(TDataSource* source);
     void RemoveDataSource(TDataSource* source);
     TFieldData GetFieldData(const TField* field) const;
+    bool FieldIsNull(const TField* field) const;
     void SetFieldData(TField* field, const TFieldData& value);
     void NotifyNested();
     bool MatchesKey(const std::vector<TField*>& fields, const std::vector<Variant>& keyValues,

@@ -451,6 +451,9 @@ bool TClientDataSet::RowLess(int32_t a, int32_t b) const
 
 int32_t TClientDataSet::PlaceInView(int32_t number) const
 {
+    // Records mostly arrive in index order: one comparison places those.
+    if (FView.empty() || !RowLess(number, FView.back()))
+        return ViewCount();
     const auto place = std::upper_bound(FView.begin(), FView.end(), number,
                                         [this](int32_t a, int32_t b) { return RowLess(a, b); });
     return static_cast<int32_t>(place - FView.begin());
@@ -499,6 +502,12 @@ TFieldData TClientDataSet::ViewValue(int32_t index, int32_t column) const
     if (column >= FTable->ColumnCount())
         return {};
     return FTable->Value(FTable->Row(FView[static_cast<size_t>(index)]), static_cast<size_t>(column));
+}
+
+bool TClientDataSet::ViewIsNull(int32_t index, int32_t column) const
+{
+    return column >= FTable->ColumnCount() ||
+           FTable->IsNull(FTable->Row(FView[static_cast<size_t>(index)]), static_cast<size_t>(column));
 }
 
 std::vector<TFieldData> TClientDataSet::InternalInitRecord()

@@ -81,6 +81,7 @@ protected:
     int32_t ViewCount() const override { return static_cast<int32_t>(FView.size()); }
     std::vector<TFieldData> ViewRecord(int32_t index) const override;
     TFieldData ViewValue(int32_t index, int32_t column) const override;
+    bool ViewIsNull(int32_t index, int32_t column) const override;
     std::vector<TFieldData> InternalInitRecord() override;
     int32_t InternalPost(const std::vector<TFieldData>& buffer, bool inserting, int32_t index) override;
     void InternalDelete(int32_t index) override;
