@@ -1,6 +1,7 @@
 #include "report/export/ExportClasses.h"
 
 #include "report/export/ppArchiveDevice.h"
+#include "report/export/ppHTMLDevice.h"
 #include "report/export/ppImageDevice.h"
 #include "report/export/ppRTFDevice.h"
 #include "report/export/ppReportTextFileDevice.h"
@@ -19,4 +20,5 @@ void RegisterExportClasses()
     RegisterImageDevices();
     RegisterXlsxDevices();
     RegisterRTFDevices();
+    RegisterHTMLDevices();
 }

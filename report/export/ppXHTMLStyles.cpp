@@ -134,9 +134,13 @@ QString TppXHTMLCSSSheet::GetFileText() const
 std::unique_ptr<TppXMLElementNode> TppXHTMLCSSSheet::CreateStyleElement() const
 {
     auto element = std::make_unique<TppXMLElementNode>(QStringLiteral("style"));
-    // The document type requires the sheet's type; font names may carry
-    // markup characters, so the rules are escaped like any text.
+    // The document type requires the sheet's type. Browsers read the rules
+    // as raw text, where an entity would stay as written: quotes are left as
+    // they are, and the markup characters font names may carry are CSS
+    // escapes already; "&" and "<" are escaped only should a rule hold one.
     element->AddAttribute(QStringLiteral("type"), QStringLiteral("text/css"));
-    element->AddTextNode(TppXMlTextEncoding::Encode(TppHTMLStringEncoding::ValidXMLText(GetEmbeddedText())));
+    element->AddTextNode(TppHTMLStringEncoding::ValidXMLText(GetEmbeddedText())
+                             .replace(u'&', QLatin1String("&amp;"))
+                             .replace(u'<', QLatin1String("&lt;")));
     return element;
 }

@@ -30,11 +30,17 @@ QString LineStyle(TPenStyle aStyle)
 }
 
 // A CSS string between apostrophes: its own quote and escape character
-// would end it early.
+// would end it early. Markup characters become CSS escapes rather than
+// entities: browsers read a page's style element as raw text, so an entity
+// there would stay in the font name.
 QString QuotedFontName(const QString& aName)
 {
     QString name = TppHTMLStringEncoding::ValidXMLText(aName);
-    name.replace(u'\\', QLatin1String("\\\\")).replace(u'\'', QLatin1String("\\'"));
+    name.replace(u'\\', QLatin1String("\\\\"))
+        .replace(u'\'', QLatin1String("\\'"))
+        .replace(u'&', QLatin1String("\\26 "))
+        .replace(u'<', QLatin1String("\\3C "))
+        .replace(u'>', QLatin1String("\\3E "));
     return u'\'' + name + u'\'';
 }
 

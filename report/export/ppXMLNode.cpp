@@ -85,6 +85,11 @@ TppXMLTextNode* TppXMLElementNode::AddTextNode(const QString& aText)
     return Adopt(GetChildNodeCount(), std::make_unique<TppXMLTextNode>(aText));
 }
 
+TppXMLNode* TppXMLElementNode::AdoptChildNode(std::unique_ptr<TppXMLNode> aNode)
+{
+    return Adopt(GetChildNodeCount(), std::move(aNode));
+}
+
 int32_t TppXMLElementNode::IndexOfChildNode(const TppXMLNode* aChild) const
 {
     const auto found =

@@ -76,6 +76,8 @@ public:
     // A child element at aIndex of the child list.
     TppXMLElementNode* InsertChildNode(int32_t aIndex, const QString& aName);
     TppXMLTextNode* AddTextNode(const QString& aText);
+    // Takes a node built apart (with its subtree) as the last child.
+    TppXMLNode* AdoptChildNode(std::unique_ptr<TppXMLNode> aNode);
     // Frees the child (and its children) and takes it out of the list.
     void RemoveChildNode(TppXMLNode* aChild);
     int32_t IndexOfChildNode(const TppXMLNode* aChild) const;

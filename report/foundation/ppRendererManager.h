@@ -9,6 +9,8 @@
 #include "platform/core/System.h"
 #include "report/foundation/ppPage.h"
 
+#include <QString>
+
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -20,10 +22,23 @@
 template <class TRenderer> class TppRendererManager {
 public:
     // A kind of renderer: the command class it serves and how to make one.
+    // A command class of a library above the writer's is named instead and
+    // found by name when a command is looked up.
     struct TRendererClass {
         std::type_index Type;
         TClass DrawCommandClass;
         std::function<std::unique_ptr<TRenderer>()> Create;
+        QString DrawCommandClassName = {};
+
+        bool Serves(TClass aClass) const
+        {
+            return DrawCommandClass ? DrawCommandClass == aClass : aClass->ClassName() == DrawCommandClassName;
+        }
+        bool ServesSameAs(const TRendererClass& aOther) const
+        {
+            return DrawCommandClass == aOther.DrawCommandClass &&
+                   DrawCommandClassName == aOther.DrawCommandClassName;
+        }
     };
 
     TppRendererManager() = default;
@@ -39,9 +54,8 @@ public:
     static void RegisterRenderer(const TRendererClass& aRendererClass)
     {
         const std::lock_guard guard(Lock());
-        std::erase_if(Registry(), [&](const TRendererClass& aClass) {
-            return aClass.DrawCommandClass == aRendererClass.DrawCommandClass;
-        });
+        std::erase_if(Registry(),
+                      [&](const TRendererClass& aClass) { return aClass.ServesSameAs(aRendererClass); });
         Registry().push_back(aRendererClass);
     }
     static void UnregisterRenderer(std::type_index aRendererType)
@@ -51,7 +65,7 @@ public:
     }
     template <class T> static void RegisterRenderer()
     {
-        RegisterRenderer({typeid(T), T::DrawCommandClass(), [] { return std::make_unique<T>(); }});
+        RegisterRenderer({typeid(T), T::DrawCommandClass(), [] { return std::make_unique<T>(); }, {}});
     }
     template <class T> static void UnregisterRenderer() { UnregisterRenderer(typeid(T)); }
 
@@ -62,7 +76,7 @@ public:
         const TRendererClass* found = nullptr;
         for (TClass c = aDrawCommand->ClassType(); c && !found; c = c->ClassParent()) {
             for (const TRendererClass& rendererClass : Registry())
-                if (rendererClass.DrawCommandClass == c) {
+                if (rendererClass.Serves(c)) {
                     found = &rendererClass;
                     break;
                 }

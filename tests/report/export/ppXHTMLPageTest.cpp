@@ -5,6 +5,8 @@
 
 #include "report/export/ppXHTMLPage.h"
 
+#include "XhtmlTestSupport.h"
+
 #include "report/export/ppXHTMLInstruction.h"
 #include "report/export/ppXHTMLLinkCreator.h"
 #include "report/export/ppXHTMLStyles.h"
@@ -55,28 +57,6 @@ void WriteFile(const QString& aFileName, const QString& aText)
     QFile file(aFileName);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(aText.toUtf8());
-}
-
-// xmllint's complaints about the file against its document type; nullopt
-// when xmllint or the XHTML document types are not installed.
-std::optional<QString> XhtmlErrors(const QString& aFileName)
-{
-    const QString xmllint = QStandardPaths::findExecutable(QStringLiteral("xmllint"));
-    if (xmllint.isEmpty() || !QFile::exists(QStringLiteral("/etc/xml/catalog")))
-        return std::nullopt;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("XML_CATALOG_FILES"), QStringLiteral("/etc/xml/catalog"));
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.start(xmllint, {QStringLiteral("--nonet"), QStringLiteral("--noout"), QStringLiteral("--valid"),
-                            aFileName});
-    process.waitForFinished();
-    const QString errors = QString::fromUtf8(process.readAllStandardError());
-    // Without the document types in the catalog nothing can be validated.
-    if (errors.contains(QLatin1String("failed to load external entity")) ||
-        errors.contains(QLatin1String("Could not load the external subset")))
-        return std::nullopt;
-    return process.exitCode() == 0 ? QString() : errors;
 }
 
 } // namespace
@@ -155,6 +135,9 @@ TEST(ppXHTMLCSSSheet, ClassNamesSharingAndNamedStyles)
     EXPECT_EQ(sheet.CreateStyleElement()->GetXMLText(),
               QStringLiteral(
                   "<style type=\"text/css\">.style0000 {a: 1; b: 2;}\r\n.style0001 {top: 5px;}\r\n</style>"));
+    // Quotes stay as they are: browsers read the rules raw.
+    sheet.AddStyle(Style({{"font-family", "'Arial'"}}));
+    EXPECT_TRUE(sheet.CreateStyleElement()->GetXMLText().contains(QStringLiteral("{font-family: 'Arial';}")));
 }
 
 TEST(ppXHTMLUtilities, FontDeclarations)
@@ -173,6 +156,10 @@ TEST(ppXHTMLUtilities, FontDeclarations)
          "font-style: italic; text-decoration: underline; white-space: nowrap;"},
         {"O'Brien\\", 8, clRed, TFontStyles{fsStrikeOut},
          "font-family: 'O\\'Brien\\\\'; font-size: 8pt; color: #FF0000; white-space: nowrap;"},
+        // Markup characters as CSS escapes: the same for a browser reading
+        // the style element raw and for an XML reader.
+        {"A&B</style>", 9, clBlack, {},
+         "font-family: 'A\\26 B\\3C /style\\3E '; font-size: 9pt; white-space: nowrap;"},
     };
     for (const Case& c : cases) {
         TFont font;
@@ -275,11 +262,7 @@ TEST(ppXHTMLPage, HostilePagesAreValidXhtml)
     TppBorder border(nullptr);
     border.SetBorderPositions(TppBorderPositions{bpLeft, bpBottom});
     const QString borderClass = sheet.AddStyle(TppXHTMLUtilities::BorderToCSSStyle(border));
-    // The sheet's element as the page writer places it in the head.
-    const std::unique_ptr<TppXMLElementNode> sheetElement = sheet.CreateStyleElement();
-    TppXMLElementNode* style = page.GetHeadNode()->AddChildNode(QStringLiteral("style"));
-    style->AddAttribute(QStringLiteral("type"), sheetElement->GetAttributeValues(QStringLiteral("type")));
-    style->AddTextNode(static_cast<TppXMLTextNode*>(sheetElement->GetChildNodes(0))->GetText());
+    page.GetHeadNode()->AdoptChildNode(sheet.CreateStyleElement());
     TppXMLElementNode* div = page.GetBodyNode()->AddChildNode(QStringLiteral("div"));
     div->AddAttribute(QStringLiteral("class"), fontClass + u' ' + borderClass);
     div->AddTextNode(TppHTMLStringEncoding::EncodeHTML(

@@ -1,0 +1,316 @@
+#include "report/export/ppHTMLDevice.h"
+
+#include "platform/rtl/Files.h"
+#include "platform/rtl/Streams.h"
+#include "report/export/ppXHTMLLinkCreator.h"
+#include "report/export/ppXHTMLPage.h"
+#include "report/export/ppXHTMLRenderers.h"
+#include "report/export/ppXHTMLStyles.h"
+#include "report/export/ppXHTMLUtils.h"
+#include "report/export/ppXMLNode.h"
+#include "report/foundation/ppFileUtils.h"
+#include "report/foundation/ppGraphicsDevice.h"
+#include "report/foundation/ppPrinterSetup.h"
+#include "report/foundation/ppResourceManager.h"
+#include "report/foundation/ppTypes.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <mutex>
+#include <utility>
+#include <vector>
+
+VELMIRA_CLASS_INFO(TppHTMLDevice, table) { Q_UNUSED(table); }
+
+namespace {
+
+QString PageFileName(int32_t aPageNo)
+{
+    return QStringLiteral("%1.htm").arg(aPageNo, 4, 10, QChar(u'0'));
+}
+
+// Only what this export writes: its page files, its pictures and the image
+// directory; anything else of the user's in those folders stays.
+void RemoveOwnFiles(const QString& aFolder, const QRegularExpression& aPattern)
+{
+    for (const QString& name : QDir(aFolder).entryList(QDir::Files | QDir::Hidden))
+        if (aPattern.match(name).hasMatch() && !DeleteFile(aFolder + name))
+            throw EPrintError(QStringLiteral("Não foi possível apagar \"%1\".").arg(aFolder + name));
+}
+
+void RemoveOwnImages(const QString& aFolder)
+{
+    static const QRegularExpression images(QStringLiteral("^(T\\d+_Z\\d+_\\d{4,}\\.(gif|jpg)|ImageDirectory\\.txt)$"));
+    RemoveOwnFiles(aFolder, images);
+}
+
+struct TStyleEntry {
+    QString Name;
+    TppXHTMLStyleFactory Factory;
+};
+
+std::vector<TStyleEntry>& Styles()
+{
+    static std::vector<TStyleEntry> styles;
+    return styles;
+}
+
+std::mutex& StylesLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Styles
+
+bool TppXHTMLStyle::RenderTextAsGraphic(const TFont& aFont) const
+{
+    return aFont.GetCharset() == SYMBOL_CHARSET || !TppXHTMLUtilities::IsStandardWebFont(aFont);
+}
+
+void TppXHTMLStyle::CreateDivElements(const TppXHTMLInstructionList& aInstructions, TppXHTMLPage& aPage,
+                                      TppXHTMLCSSSheet* aCSSSheet) const
+{
+    TppXHTMLInstructionDivCreator creator(*FDevice->GetLinkCreator());
+    creator.CSSSheet = aCSSSheet;
+    for (size_t i = 0; i < aInstructions.size(); ++i)
+        if (std::unique_ptr<TppXMLElementNode> div = creator.CreateDivElement(*aInstructions[i], int32_t(i)))
+            aPage.GetBodyNode()->AdoptChildNode(std::move(div));
+}
+
+TppXHTMLStyleSingleFile::TppXHTMLStyleSingleFile(TppHTMLDevice* aDevice) : TppXHTMLStyle(aDevice) {}
+
+TppXHTMLStyleSingleFile::~TppXHTMLStyleSingleFile() = default;
+
+void TppXHTMLStyleSingleFile::StartJob()
+{
+    FPageTop = 0;
+    TppXHTMLLinkCreator& links = *GetDevice()->GetLinkCreator();
+    const QFileInfo output(GetDevice()->GetFileName());
+    links.SetContentPath(output.path() + u'/');
+    links.SetImageFolderName(output.fileName().replace(u'.', u'_') + QStringLiteral("_images"));
+}
+
+void TppXHTMLStyleSingleFile::ProcessPage(TppXHTMLInstructionList& aInstructions, TppPage* aPage)
+{
+    if (!FXHTMLPage) {
+        FXHTMLPage = std::make_unique<TppXHTMLPage>(GetDevice()->GetDocumentTitle());
+        FCSSSheet = std::make_unique<TppXHTMLCSSSheet>();
+    }
+    for (const std::unique_ptr<TppXHTMLInstruction>& instruction : aInstructions)
+        instruction->Top = SaturatedInt32(FPageTop + instruction->Top);
+    CreateDivElements(aInstructions, *FXHTMLPage, FCSSSheet.get());
+    // The paper's own height, whatever the output scale.
+    FPageTop += aPage->GetPageDef()->GetspHeight();
+}
+
+void TppXHTMLStyleSingleFile::EndJob()
+{
+    if (!FXHTMLPage)
+        FXHTMLPage = std::make_unique<TppXHTMLPage>(GetDevice()->GetDocumentTitle());
+    else if (FCSSSheet->GetStyleCount() > 0)
+        FXHTMLPage->GetHeadNode()->AdoptChildNode(FCSSSheet->CreateStyleElement());
+    GetDevice()->WriteToStream(FXHTMLPage->GetXHTMLText());
+}
+
+void TppXHTMLStylePagePerFile::ProcessPage(TppXHTMLInstructionList& aInstructions, TppPage* aPage)
+{
+    TppXHTMLPage page(GetDevice()->GetDocumentTitle());
+    CreateDivElements(aInstructions, page, nullptr);
+    const QString fileName =
+        GetDevice()->GetLinkCreator()->GetContentPath() + PageFileName(aPage->GetAbsolutePageNo());
+    try {
+        TppFileUtils::StringToFile(page.GetXHTMLText(), fileName);
+    } catch (const Exception& e) {
+        throw EPrintError(QStringLiteral("Não foi possível gravar a página \"%1\": %2").arg(fileName, e.Message()));
+    }
+    if (FFirstPageNo == 0)
+        FFirstPageNo = aPage->GetAbsolutePageNo();
+}
+
+void TppXHTMLStylePagePerFile::EndJob()
+{
+    const TppXHTMLLinkCreator& links = *GetDevice()->GetLinkCreator();
+    // A range of pages into a new folder has no page 1 to go to: the first
+    // page written stands in.
+    int32_t pageNo = links.GetActivePageNumber();
+    if (!FileExists(links.GetContentPath() + PageFileName(pageNo)) && FFirstPageNo > 0)
+        pageNo = FFirstPageNo;
+    GetDevice()->WriteToStream(
+        TppXHTMLUtilities::GenerateRedirectionPage(links.CreateContentLink(PageFileName(pageNo), true)));
+}
+
+void TppXHTMLStyleManager::RegisterStyle(const QString& aStyleName, const TppXHTMLStyleFactory& aFactory)
+{
+    const std::lock_guard guard(StylesLock());
+    std::erase_if(Styles(), [&](const TStyleEntry& aEntry) {
+        return aEntry.Name.compare(aStyleName, Qt::CaseInsensitive) == 0;
+    });
+    Styles().push_back({aStyleName, aFactory});
+}
+
+void TppXHTMLStyleManager::UnregisterStyle(const QString& aStyleName)
+{
+    const std::lock_guard guard(StylesLock());
+    std::erase_if(Styles(), [&](const TStyleEntry& aEntry) {
+        return aEntry.Name.compare(aStyleName, Qt::CaseInsensitive) == 0;
+    });
+}
+
+TppXHTMLStyleFactory TppXHTMLStyleManager::GetStyleClass(const QString& aStyleName)
+{
+    const std::lock_guard guard(StylesLock());
+    for (const TStyleEntry& entry : Styles())
+        if (entry.Name.compare(aStyleName, Qt::CaseInsensitive) == 0)
+            return entry.Factory;
+    return {};
+}
+
+// ---------------------------------------------------------------------------
+// Device
+
+TppHTMLDevice::TppHTMLDevice(TComponent* aOwner)
+    : TppFileDevice(aOwner), FDocumentTitle(ppLoadStr(186)),
+      FLinkCreatorClass([] { return std::make_unique<TppXHTMLLinkCreatorLocal>(); })
+{
+}
+
+TppHTMLDevice::~TppHTMLDevice() = default;
+
+QString TppHTMLDevice::DefaultExtFilter() const
+{
+    return QStringLiteral("HTML files (*.htm, *.html)|*.htm;*.html|All files|*.*");
+}
+
+QString TppHTMLDevice::DeviceDescription(int32_t) const
+{
+    return QStringLiteral("HTML ") + ppLoadStr(1074);
+}
+
+TppXHTMLLinkCreator* TppHTMLDevice::GetLinkCreator()
+{
+    if (!FLinkCreator) {
+        if (!FLinkCreatorClass)
+            throw EPrintError(QStringLiteral("TppHTMLDevice.GetLinkCreator: LinkCreatorClass is nil."));
+        FLinkCreator = FLinkCreatorClass();
+    }
+    return FLinkCreator.get();
+}
+
+TppXHTMLStyle* TppHTMLDevice::GetStyle()
+{
+    if (!FStyle) {
+        const TppXHTMLStyleFactory factory = TppXHTMLStyleManager::GetStyleClass(FStyleName);
+        if (!factory)
+            throw EPrintError(QStringLiteral("TppHTMLDevice.GetStyle: StyleName is invalid."));
+        FStyle = factory(this);
+    }
+    return FStyle.get();
+}
+
+void TppHTMLDevice::WriteToStream(const QString& aText)
+{
+    WriteText(aText);
+}
+
+void TppHTMLDevice::StartJob()
+{
+    if (!GetStartPrintJob())
+        return;
+    if (FScalePercentage <= 0)
+        throw EPrintError(
+            QStringLiteral("TppHTMLDevice.StartJob: a scale of %1 percent gives no page").arg(FScalePercentage));
+    // An unknown style is refused before the output is opened.
+    GetStyle();
+    TppFileDevice::StartJob();
+    SetEncoding(TppTextEncoding::teUTF8);
+    SetIncludeBOM(false);
+    GetLinkCreator()->SetFileName(GetFileName());
+    FStyle->StartJob();
+    CleanUp();
+    if (!dynamic_cast<TMemoryStream*>(GetOutputStream()))
+        FLinkCreator->CreateContentDirectory();
+    FRendererManager = std::make_unique<TppXHTMLRendererManager>(FScalePercentage, FStyle.get(), FLinkCreator.get());
+}
+
+void TppHTMLDevice::CleanUp()
+{
+    const TppXHTMLLinkCreator& links = *FLinkCreator;
+    const QString imagePath = links.GetImagePath();
+    const bool besideOutput = links.GetContentPath() == QFileInfo(GetFileName()).path() + u'/';
+    if (!besideOutput && (GetPageSetting() != psAll || !DirectoryExists(links.GetContentPath())))
+        return;
+    if (DirectoryExists(imagePath)) {
+        RemoveOwnImages(imagePath);
+        if (imagePath != links.GetContentPath())
+            RemoveDir(imagePath);
+    }
+    if (!besideOutput) {
+        static const QRegularExpression pages(QStringLiteral("^\\d{4,}\\.htm$"));
+        RemoveOwnFiles(links.GetContentPath(), pages);
+        RemoveDir(links.GetContentPath());
+    }
+}
+
+void TppHTMLDevice::SavePageToFile(TppPage* aPage)
+{
+    const TppPageDef& paper = *aPage->GetPageDef();
+    const long double width = static_cast<long double>(paper.GetspWidth()) * FScalePercentage / 100;
+    const long double height = static_cast<long double>(paper.GetspHeight()) * FScalePercentage / 100;
+    if (width * height > ppMaxPageImagePixels)
+        throw EPrintError(QStringLiteral("TppHTMLDevice.SavePageToFile: a scale of %1 percent makes the page too "
+                                         "large to draw")
+                              .arg(FScalePercentage));
+    TppXHTMLInstructionList instructions;
+    for (int32_t i = 0; i < aPage->GetDrawCommandCount(); ++i) {
+        TppDrawCommand* command = aPage->GetDrawCommandForIndex(i);
+        if (dynamic_cast<TppOutlineDrawCommand*>(command))
+            continue;
+        if (TppXHTMLRenderer* renderer = FRendererManager->GetRendererForDrawCommand(command))
+            renderer->GetInstructionsForDrawCommand(command, instructions);
+    }
+    FStyle->ProcessPage(instructions, aPage);
+}
+
+void TppHTMLDevice::EndJob()
+{
+    if (!GetEndPrintJob())
+        return;
+    if (FStyle) {
+        FStyle->EndJob();
+        FRendererManager->SaveImageDirectory();
+    }
+    FreeJob();
+    TppFileDevice::EndJob();
+}
+
+void TppHTMLDevice::CancelJob()
+{
+    FreeJob();
+    TppFileDevice::CancelJob();
+}
+
+void TppHTMLDevice::FreeJob()
+{
+    // An image folder the job left empty goes; RemoveDir takes no other.
+    if (FRendererManager && !FLinkCreator->GetImageFolderName().isEmpty())
+        RemoveDir(FLinkCreator->GetImagePath());
+    FRendererManager.reset();
+    FStyle.reset();
+}
+
+void RegisterHTMLDevices()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        ppRegisterXHTMLRenderers();
+        TppXHTMLStyleManager::RegisterStyle<TppXHTMLStyleSingleFile>();
+        TppXHTMLStyleManager::RegisterStyle<TppXHTMLStylePagePerFile>();
+        ppRegisterDeviceClass<TppHTMLDevice>();
+    });
+}

@@ -1,0 +1,354 @@
+// The "HTMLFile" device driven like a print job: its names and refusals,
+// a page of every kind of command and a hostile one written as one file and
+// as a file per page, each page valid XHTML by xmllint with every picture
+// read by ImageMagick, the clean-up of an earlier export, pictures reused
+// by a later export into the same folder, and the page as a headless
+// browser shows it beside our own graphics device's drawing.
+
+#include "XhtmlTestSupport.h"
+#include "XlsTestSupport.h"
+
+#include "platform/graphics/ImageCodecs.h"
+#include "platform/graphics/Metafile.h"
+#include "platform/graphics/MetafileCanvas.h"
+#include "report/export/ppXHTMLLinkCreator.h"
+#include "report/foundation/ppAttributes.h"
+#include "report/foundation/ppFileDeviceUtils.h"
+#include "report/foundation/ppGraphicsDevice.h"
+#include "report/foundation/ppPlainText.h"
+#include "report/foundation/ppResourceManager.h"
+
+#include <QRegularExpression>
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int32_t mm = 1000;
+
+TppDrawText* AddLabel(TppPage& aPage, int32_t aLeft, int32_t aTop, int32_t aWidth, const QString& aText,
+                      TppTextAlignment aAlignment = taLeftJustified, const QString& aFont = u"Arial"_qs)
+{
+    auto* text = new TppDrawText(nullptr);
+    text->SetLeft(aLeft);
+    text->SetTop(aTop);
+    text->SetWidth(aWidth);
+    text->SetHeight(5 * mm);
+    text->SetText(aText);
+    text->SetTextAlignment(aAlignment);
+    text->SetTransparent(true);
+    text->GetFont()->SetName(aFont);
+    text->GetFont()->SetSize(10);
+    text->SetPage(&aPage);
+    return text;
+}
+
+template <class T> T* AddCommand(TppPage& aPage, int32_t aLeft, int32_t aTop, int32_t aWidth, int32_t aHeight)
+{
+    T* command = Place<T>(aLeft, aTop, aWidth, aHeight).release();
+    command->SetPage(&aPage);
+    return command;
+}
+
+TppDrawText* AddMemo(TppPage& aPage, int32_t aTop, TppTextAlignment aAlignment, const QStringList& aLines)
+{
+    TppDrawText* memo = AddLabel(aPage, 110 * mm, aTop, 80 * mm, QString(), aAlignment);
+    memo->SetHeight(16 * mm);
+    memo->SetIsMemo(true);
+    memo->SetWordWrap(true);
+    for (const QString& line : aLines)
+        memo->GetWrappedText()->Add(line);
+    return memo;
+}
+
+// Every kind of command on one page: aligned texts, memos, rotated text, a
+// font browsers may lack, lines, shapes, a picture, a self-drawn command,
+// links and drill-down keys.
+std::unique_ptr<TppPage> EveryKindPage(TBitmap& aPicture)
+{
+    std::unique_ptr<TppPage> page = NewPage(1, false);
+    const TppTextAlignment alignments[] = {taLeftJustified, taCentered, taRightJustified, taFullJustified};
+    const char* names[] = {"Esquerda", "Centro", "Direita", "Justificado"};
+    for (int i = 0; i < 4; ++i) {
+        TppDrawText* text = AddLabel(*page, 10 * mm, (12 + 6 * i) * mm, 80 * mm, QLatin1String(names[i]), alignments[i]);
+        text->GetBorder()->SetVisible(i == 1);
+    }
+    AddMemo(*page, 12 * mm, taFullJustified,
+            {u"Proposta de preços para a"_qs, u"Prefeitura Municipal."_qs + TppTextMarkups::EOP(), u"Fim"_qs});
+    AddMemo(*page, 30 * mm, taLeftJustified, {u"Item\tQtde\tValor"_qs, u"Cadeira\t10\t1.250,00"_qs});
+    TppDrawText* rotated = AddLabel(*page, 195 * mm, 12 * mm, 6 * mm, u"Girado"_qs);
+    rotated->SetHeight(25 * mm);
+    rotated->SetAngle(90);
+    AddLabel(*page, 10 * mm, 38 * mm, 60 * mm, u"Tahoma fica imagem"_qs, taLeftJustified, u"Tahoma"_qs);
+    TppDrawText* link = AddLabel(*page, 10 * mm, 44 * mm, 60 * mm, u"Portal de compras"_qs);
+    link->SetHyperlink(u"www.compras.example.gov.br"_qs);
+    link->GetFont()->SetColor(clBlue);
+    link->GetFont()->SetStyle(TFontStyles{fsUnderline});
+    AddLabel(*page, 10 * mm, 50 * mm, 60 * mm, u"Detalhar"_qs)->SetExpansionKey(u" grupo 1 "_qs);
+    AddCommand<TppDrawLine>(*page, 10 * mm, 56 * mm, 180 * mm, 1 * mm);
+    TppDrawLine* dotted = AddCommand<TppDrawLine>(*page, 10 * mm, 58 * mm, 180 * mm, 1 * mm);
+    dotted->GetPen()->SetStyle(psDot);
+    TppDrawShape* box = AddCommand<TppDrawShape>(*page, 10 * mm, 62 * mm, 40 * mm, 20 * mm);
+    box->GetBrush()->SetColor(clSilver);
+    box->SetShapeType(stRoundRect);
+    box->SetXCornerRound(4 * mm);
+    box->SetYCornerRound(4 * mm);
+    TppDrawShape* shaded = AddCommand<TppDrawShape>(*page, 55 * mm, 62 * mm, 40 * mm, 20 * mm);
+    shaded->GetGradient()->SetStyle(gsHorizontal);
+    shaded->GetGradient()->SetStartColor(clYellow);
+    shaded->GetGradient()->SetEndColor(clRed);
+    shaded->SetShapeType(stEllipse);
+    TppDrawImage* picture = AddImage(*page, 62 * mm, u"logo.1"_qs, &aPicture, true);
+    picture->SetLeft(100 * mm);
+    picture->SetHyperlink(u"https://example.com/?a=1&b=2"_qs);
+    picture->GetBorder()->SetVisible(true);
+    return page;
+}
+
+// Texts, titles, links, keys and font names of any content.
+std::unique_ptr<TppPage> HostilePage()
+{
+    std::unique_ptr<TppPage> page = NewPage(2, true);
+    const QString texts[] = {u"A & B < C > \"D\" 'E'"_qs, QStringLiteral("bell\x07 vt\x0B nul") + QChar(0),
+                             u"]]> <!-- -->"_qs, u"&amp; &nbsp; &#65;"_qs, QString(QChar(0xD800)) + u"x"_qs};
+    for (int i = 0; i < 5; ++i) {
+        TppDrawText* text = AddLabel(*page, 10 * mm, (12 + 6 * i) * mm, 90 * mm, texts[i]);
+        text->SetHyperlink(i % 2 ? u"www.a.example/?q=\"x\"&y=<z>"_qs : u"javascript:alert('x')"_qs);
+        text->SetExpansionKey(u"k'\"\\\n</script>"_qs);
+        text->GetFont()->SetName(i == 4 ? u"Ar'ial\\\"<x>"_qs : u"Arial"_qs);
+    }
+    return page;
+}
+
+QString ReadText(const QString& aFileName)
+{
+    QFile file(aFileName);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << aFileName.toStdString();
+    return QString::fromUtf8(file.readAll());
+}
+
+// Every page valid by xmllint, every picture it shows present and read by
+// ImageMagick.
+void ExpectSoundPage(const QString& aFileName)
+{
+    if (const std::optional<QString> errors = XhtmlErrors(aFileName)) {
+        EXPECT_EQ(*errors, QString()) << aFileName.toStdString();
+    }
+    const QString text = ReadText(aFileName);
+    EXPECT_FALSE(text.startsWith(QChar(0xFEFF)));
+    static const QRegularExpression source(QStringLiteral("src=\"([^\"]+)\""));
+    const QString folder = QFileInfo(aFileName).path() + u'/';
+    for (const QRegularExpressionMatch& match : source.globalMatch(text)) {
+        const QString picture = folder + match.captured(1);
+        EXPECT_TRUE(QFile::exists(picture)) << picture.toStdString();
+        if (const std::optional<QString> kind = RunProgram(u"identify"_qs, {u"-format"_qs, u"%m"_qs, picture})) {
+            EXPECT_TRUE(*kind == u"GIF"_qs || *kind == u"JPEG"_qs) << picture.toStdString();
+        }
+    }
+}
+
+QStringList Pictures(const QString& aFolder)
+{
+    return QDir(aFolder).entryList({u"*.gif"_qs, u"*.jpg"_qs}, QDir::Files, QDir::Name);
+}
+
+// The page as our own graphics device draws it at the screen's resolution.
+void WriteReferencePng(TppPage& aPage, const QString& aFileName)
+{
+    TppGraphicsDevice device(nullptr);
+    device.GetPage()->Assign(&aPage);
+    device.RenderPage();
+    QFile file(aFileName);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(WritePng(device.GetPageImage()->GetDib(), TDibAlpha::Ignored));
+}
+
+std::unique_ptr<TBitmap> Checkers()
+{
+    auto bitmap = Square(clYellow);
+    bitmap->GetCanvas()->GetBrush()->SetColor(clNavy);
+    bitmap->GetCanvas()->FillRect(TRect{0, 0, 20, 20});
+    bitmap->GetCanvas()->FillRect(TRect{20, 20, 40, 40});
+    return bitmap;
+}
+
+} // namespace
+
+TEST(ppHTMLDevice, IsRegisteredWithItsNamesAndRefusesBadSettings)
+{
+    EXPECT_TRUE(TppFileDeviceUtils::IsFileDevice(u"HTMLFile"_qs));
+    TppHTMLDevice device(nullptr);
+    EXPECT_EQ(device.DefaultExt(), u"htm"_qs);
+    EXPECT_EQ(device.DefaultExtFilter(), u"HTML files (*.htm, *.html)|*.htm;*.html|All files|*.*"_qs);
+    EXPECT_EQ(device.DeviceDescription(3), u"HTML "_qs + ppLoadStr(1074));
+    EXPECT_EQ(device.GetDocumentTitle(), ppLoadStr(186));
+    device.SetStyleName(u"pageperfile"_qs);
+    EXPECT_TRUE(dynamic_cast<TppXHTMLStylePagePerFile*>(device.GetStyle()));
+
+    const QString fileName = TestOutput::FilePath(u"refused.htm"_qs);
+    QFile::remove(fileName);
+    const struct {
+        const char* Style;
+        bool LinkCreator;
+        int32_t Scale;
+        const char* Message;
+    } cases[] = {{"Nenhum", true, 100, "TppHTMLDevice.GetStyle: StyleName is invalid."},
+                 {"SingleFile", false, 100, "TppHTMLDevice.GetLinkCreator: LinkCreatorClass is nil."},
+                 {"SingleFile", true, 0, "TppHTMLDevice.StartJob: a scale of 0 percent gives no page"},
+                 {"SingleFile", true, -5, "TppHTMLDevice.StartJob: a scale of -5 percent gives no page"}};
+    for (const auto& c : cases) {
+        TppHTMLDevice refused(nullptr);
+        refused.SetStyleName(QLatin1String(c.Style));
+        if (!c.LinkCreator)
+            refused.SetLinkCreatorClass({});
+        refused.SetScalePercentage(c.Scale);
+        refused.SetFileName(fileName);
+        try {
+            refused.StartJob();
+            ADD_FAILURE() << c.Message;
+        } catch (const EPrintError& e) {
+            EXPECT_EQ(e.Message(), QLatin1String(c.Message));
+        }
+        refused.CancelJob();
+        EXPECT_FALSE(QFile::exists(fileName));
+    }
+
+    // A scale that would make pages too large to draw stops at the page.
+    std::unique_ptr<TppPage> page = NewPage(1, true);
+    AddLabel(*page, 10 * mm, 10 * mm, 50 * mm, u"Grande"_qs);
+    TppHTMLDevice huge(nullptr);
+    huge.SetScalePercentage(1000000);
+    EXPECT_THROW(Export(huge, fileName, {page.get()}), EPrintError);
+}
+
+TEST(ppHTMLDevice, ASingleFileHoldsEveryPageAndItsPictures)
+{
+    const std::unique_ptr<TBitmap> picture = Checkers();
+    std::unique_ptr<TppPage> first = EveryKindPage(*picture);
+    std::unique_ptr<TppPage> second = HostilePage();
+    const QString folder = FreshFolder(u"single"_qs);
+    QDir().mkpath(folder + u"report_htm_images"_qs);
+    // An earlier export's picture goes; a file of the user's stays.
+    for (const QString& name : {u"report_htm_images/T1_Z100_0001.gif"_qs, u"report_htm_images/mine.txt"_qs}) {
+        QFile file(folder + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    TppHTMLDevice device(nullptr);
+    device.SetDocumentTitle(u"Proposta <Prefeitura> & \"Cia\""_qs);
+    const QString fileName = folder + u"report.htm"_qs;
+    Export(device, fileName, {first.get(), second.get()});
+    WriteReferencePng(*first, folder + u"report.png"_qs);
+    ExpectSoundPage(fileName);
+    const QString text = ReadText(fileName);
+    EXPECT_TRUE(text.startsWith(u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<!DOCTYPE html"_qs));
+    EXPECT_TRUE(text.contains(u"<style type=\"text/css\">.style0000 {"_qs));
+    EXPECT_TRUE(text.contains(u"<title>Proposta &lt;Prefeitura&gt; &amp; &quot;Cia&quot;</title>"_qs));
+    EXPECT_TRUE(text.contains(u"href=\"http://www.compras.example.gov.br\" target=\"_blank\""_qs));
+    EXPECT_TRUE(text.contains(u"onclick=\"parent.frmNavBar.DrillDownClick('grupo 1'); return false;\""_qs));
+    // The second page's divs stand below the first page's paper.
+    EXPECT_TRUE(text.contains(u"top: %1px"_qs.arg(first->GetPageDef()->GetspHeight() + 45)));
+    const QStringList pictures = Pictures(folder + u"report_htm_images"_qs);
+    EXPECT_FALSE(pictures.contains(u"T1_Z100_0001.gif"_qs));
+    EXPECT_TRUE(QFile::exists(folder + u"report_htm_images/mine.txt"_qs));
+    EXPECT_TRUE(QFile::exists(folder + u"report_htm_images/ImageDirectory.txt"_qs));
+    EXPECT_GE(pictures.size(), 8) << pictures.join(u' ').toStdString();
+
+    // Without pictures the image folder is not left behind.
+    std::unique_ptr<TppPage> plain = NewPage(1, true);
+    AddLabel(*plain, 10 * mm, 10 * mm, 50 * mm, u"Só texto"_qs);
+    TppHTMLDevice textOnly(nullptr);
+    Export(textOnly, folder + u"plain.htm"_qs, {plain.get()});
+    EXPECT_FALSE(QDir(folder + u"plain_htm_images"_qs).exists());
+    ExpectSoundPage(folder + u"plain.htm"_qs);
+}
+
+TEST(ppHTMLDevice, APageAFileBehindARedirectingPage)
+{
+    const std::unique_ptr<TBitmap> picture = Checkers();
+    std::unique_ptr<TppPage> first = EveryKindPage(*picture);
+    std::unique_ptr<TppPage> second = HostilePage();
+    const QString folder = FreshFolder(u"perfile"_qs);
+    QDir().mkpath(folder + u"report"_qs);
+    // "report.htm" writes into the folder "report": the user's files stay.
+    {
+        QFile mine(folder + u"report/notes.txt"_qs);
+        ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
+        QFile stale(folder + u"report/0007.htm"_qs);
+        ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    }
+    const QString fileName = folder + u"report.htm"_qs;
+    TppHTMLDevice device(nullptr);
+    device.SetStyleName(u"PagePerFile"_qs);
+    Export(device, fileName, {first.get(), second.get()});
+    for (const QString& name : {fileName, folder + u"report/0001.htm"_qs, folder + u"report/0002.htm"_qs})
+        ExpectSoundPage(name);
+    EXPECT_TRUE(ReadText(fileName).contains(u"window.location=\"report/0001.htm\";"_qs));
+    EXPECT_TRUE(QFile::exists(folder + u"report/notes.txt"_qs));
+    EXPECT_FALSE(QFile::exists(folder + u"report/0007.htm"_qs));
+    const QString images = folder + u"report/images/"_qs;
+    const QStringList pictures = Pictures(images);
+    // Inline styles only: no sheet, no class.
+    EXPECT_FALSE(ReadText(folder + u"report/0001.htm"_qs).contains(u"class="_qs));
+
+    // Page 1 again, alone: the folder stays, and every picture but the
+    // self-drawn ones comes from the first export through its directory.
+    TppHTMLDevice again(nullptr);
+    again.SetStyleName(u"PagePerFile"_qs);
+    again.GetPageRequest()->SetPageSetting(psSinglePage);
+    again.GetPageRequest()->SetPageRequested(1);
+    Export(again, fileName, {first.get()});
+    EXPECT_TRUE(QFile::exists(folder + u"report/0002.htm"_qs));
+    const QStringList after = Pictures(images);
+    const QString page = ReadText(folder + u"report/0001.htm"_qs);
+    int reused = 0;
+    for (const QString& name : pictures)
+        reused += page.contains(name);
+    EXPECT_GE(reused, 6);
+    EXPECT_LE(after.size() - pictures.size(), 2) << after.join(u' ').toStdString();
+    ExpectSoundPage(folder + u"report/0001.htm"_qs);
+    // At another scale nothing is reused.
+    again.SetScalePercentage(150);
+    Export(again, fileName, {first.get()});
+    EXPECT_FALSE(ReadText(folder + u"report/0001.htm"_qs).contains(pictures.first()));
+
+    // A page that cannot be written fails the job.
+    QDir().mkpath(folder + u"blocked/0001.htm"_qs);
+    TppHTMLDevice blocked(nullptr);
+    blocked.SetStyleName(u"PagePerFile"_qs);
+    blocked.GetPageRequest()->SetPageSetting(psSinglePage);
+    EXPECT_THROW(Export(blocked, folder + u"blocked.htm"_qs, {first.get()}), EPrintError);
+}
+
+TEST(ppHTMLDevice, TheBrowserShowsWhatOurGraphicsDeviceDraws)
+{
+    const std::unique_ptr<TBitmap> picture = Checkers();
+    std::unique_ptr<TppPage> page = EveryKindPage(*picture);
+    page->SetLastPage(true);
+    const QString folder = FreshFolder(u"browser"_qs);
+    TppHTMLDevice device(nullptr);
+    Export(device, folder + u"page.htm"_qs, {page.get()});
+    WriteReferencePng(*page, folder + u"page.png"_qs);
+    const QString browser = QStandardPaths::findExecutable(u"chromium"_qs);
+    if (browser.isEmpty())
+        GTEST_SKIP() << "chromium is not installed";
+    const TppPageDef& paper = *page->GetPageDef();
+    const std::optional<QString> shot = RunProgram(
+        browser, {u"--headless"_qs, u"--no-sandbox"_qs, u"--disable-gpu"_qs, u"--hide-scrollbars"_qs,
+                  u"--screenshot=%1"_qs.arg(folder + u"page.chromium.png"_qs),
+                  u"--window-size=%1,%2"_qs.arg(paper.GetspWidth()).arg(paper.GetspHeight()),
+                  u"file://"_qs + folder + u"page.htm"_qs});
+    ASSERT_TRUE(shot.has_value());
+    // Both reduced to a quarter, so glyph rasterising does not count, only
+    // what is where.
+    for (const QString& name : {u"page"_qs, u"page.chromium"_qs})
+        ASSERT_TRUE(RunProgram(u"convert"_qs, {folder + name + u".png"_qs, u"-resize"_qs, u"25%"_qs,
+                                               folder + name + u".small.png"_qs}));
+    QProcess compare;
+    compare.start(u"compare"_qs, {u"-metric"_qs, u"AE"_qs, u"-fuzz"_qs, u"20%"_qs, folder + u"page.small.png"_qs,
+                                  folder + u"page.chromium.small.png"_qs, folder + u"page.diff.png"_qs});
+    ASSERT_TRUE(compare.waitForFinished());
+    const double differing = QString::fromUtf8(compare.readAllStandardError()).trimmed().split(u' ').first().toDouble();
+    const double share = differing / ((paper.GetspWidth() / 4) * (paper.GetspHeight() / 4));
+    EXPECT_LT(share, 0.02) << share;
+}
