@@ -1,8 +1,8 @@
 #include "report/components/ComponentsClasses.h"
 
 #include "report/components/ppBarCod.h"
+#include "report/components/ppBarCode2D.h"
 #include "report/components/ppBarCode2DQRCode.h"
-#include "report/components/ppBarCode2DSettings.h"
 
 #include <mutex>
 
@@ -12,6 +12,6 @@ void RegisterComponentsClasses()
     std::call_once(once, [] {
         RegisterQRCodeResources();
         RegisterBarCodeClasses();
-        RegisterBarCode2DSettingsClasses();
+        RegisterBarCode2DClasses();
     });
 }

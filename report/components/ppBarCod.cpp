@@ -554,25 +554,8 @@ TppDBBarCode::TppDBBarCode(TComponent* aOwner) : TppCustomBarCode(aOwner) {}
 
 QString TppDBBarCode::GetData()
 {
-    if (IsDataFieldValid()) {
-        TppDataPipeline* pipeline = GetDataPipeline();
-        TppDataType dataType = dtString;
-        try {
-            dataType = pipeline->GetFieldDataType(GetDataField());
-        } catch (const Exception&) {
-            dataType = dtString;
-        }
-        try {
-            const Variant value = pipeline->GetFieldValue(GetDataField());
-            return VarIsNull(value) ? QString() : ppFormat(QString(), dataType, value);
-        } catch (const EDataError&) {
-            return {};
-        } catch (const EConvertError&) {
-            return {};
-        } catch (const EVariantError&) {
-            return {};
-        }
-    }
+    if (const std::optional<QString> text = ppDataFieldText(*this))
+        return *text;
     if (Printing())
         return {};
     return GetDefaultData();
@@ -606,6 +589,30 @@ void TppDBBarCode::CalcPrintPosRect()
 {
     SetData(GetData());
     inherited::CalcPrintPosRect();
+}
+
+std::optional<QString> ppDataFieldText(TppPrintable& aComponent)
+{
+    if (!aComponent.IsDataFieldValid())
+        return std::nullopt;
+    TppDataPipeline* pipeline = aComponent.GetDataPipeline();
+    const QString& field = aComponent.GetDataField();
+    TppDataType dataType = dtString;
+    try {
+        dataType = pipeline->GetFieldDataType(field);
+    } catch (const Exception&) {
+        dataType = dtString;
+    }
+    try {
+        const Variant value = pipeline->GetFieldValue(field);
+        return VarIsNull(value) ? QString() : ppFormat(QString(), dataType, value);
+    } catch (const EDataError&) {
+        return QString();
+    } catch (const EConvertError&) {
+        return QString();
+    } catch (const EVariantError&) {
+        return QString();
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -8,6 +8,8 @@
 #include "report/components/ppBarCodDrwCmd.h"
 #include "report/model/ppCtrls.h"
 
+#include <optional>
+
 class TppCustomBarCode : public TppCustomComponent {
     VELMIRA_CLASS(TppCustomBarCode, TppCustomComponent)
 
@@ -146,6 +148,11 @@ public:
     bool GetPropValue(TObject* aObject, const QString& aPropName, TraValueRef aValue) const override;
     bool SetPropValue(TObject* aObject, const QString& aPropName, const TraValue& aValue) const override;
 };
+
+// The text of a data-aware barcode's field for the current record: the
+// value formatted for its type, empty for Null or when reading or formatting
+// fails; none when the field is not valid.
+std::optional<QString> ppDataFieldText(TppPrintable& aComponent);
 
 // Registers the component classes for streaming and the palette, the
 // adapter and the draw command; safe to call again.

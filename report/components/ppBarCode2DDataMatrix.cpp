@@ -334,11 +334,20 @@ private:
         FOut.push_back(240);
         while (FPos < end) {
             const qsizetype count = std::min<qsizetype>(4, end - FPos);
+            // Readers take a group that starts with at most two codewords
+            // left in the symbol as ASCII: the last characters go there in
+            // ASCII, and a whole last group needs no unlatch.
+            const int32_t left = FCapacity - int32_t(FOut.size());
+            if (FPos + count == end && count < 4 && left <= 2 && count <= left) {
+                for (; FPos < end; ++FPos)
+                    FOut.push_back(uint8_t(At(FPos) + 1));
+                break;
+            }
             std::vector<int32_t> values;
             for (qsizetype i = 0; i < count; ++i)
                 values.push_back(At(FPos + i) & 0x3F);
             FPos += count;
-            if (count < 4 || FPos == end)
+            if (count < 4 || (FPos == end && left - 3 > 2))
                 values.push_back(31); // unlatch
             // Pack in groups of four 6-bit values, three codewords each.
             for (size_t g = 0; g < values.size(); g += 4) {

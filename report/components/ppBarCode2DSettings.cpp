@@ -1,6 +1,7 @@
 #include "report/components/ppBarCode2DSettings.h"
 
 #include "platform/core/ComponentStream.h"
+#include "platform/core/TypInfo.h"
 #include "report/foundation/ppPrintr.h"
 #include "report/foundation/ppUnits.h"
 #include "report/foundation/ppUtils.h"
@@ -290,6 +291,142 @@ void TppDataMatrixSettings::SetModuleSize(float aValue)
 void TppDataMatrixSettings::SetQuietZone(float aValue)
 {
     ChangeLength("QuietZone", FQuietZone, aValue);
+}
+
+// ---------------------------------------------------------------------------
+// TppBarCode2DSettingsSet
+
+TppBarCode2DSettingsSet::TppBarCode2DSettingsSet(TppComponent* aBarcode2D)
+    : FMaxiCode(std::make_unique<TppMaxiCodeSettings>(aBarcode2D)),
+      FPDF417(std::make_unique<TppPDF417Settings>(aBarcode2D)),
+      FQRCode(std::make_unique<TppQRCodeSettings>(aBarcode2D)),
+      FDataMatrix(std::make_unique<TppDataMatrixSettings>(aBarcode2D))
+{
+}
+
+void TppBarCode2DSettingsSet::Assign(const TppBarCode2DSettingsSet& aSource)
+{
+    FMaxiCode->Assign(aSource.FMaxiCode.get());
+    FPDF417->Assign(aSource.FPDF417.get());
+    FQRCode->Assign(aSource.FQRCode.get());
+    FDataMatrix->Assign(aSource.FDataMatrix.get());
+}
+
+std::array<TppBarCode2DSettings*, 4> TppBarCode2DSettingsSet::All() const
+{
+    return {FMaxiCode.get(), FPDF417.get(), FQRCode.get(), FDataMatrix.get()};
+}
+
+void TppBarCode2DSettingsSet::SetReportUnits(TppUnitType aValue)
+{
+    for (TppBarCode2DSettings* settings : All())
+        settings->SetReportUnits(aValue);
+}
+
+void TppBarCode2DSettingsSet::SetBarCodeUnits(Tpp2DBarCodeUnitType aValue)
+{
+    for (TppBarCode2DSettings* settings : All())
+        settings->SetBarCodeUnits(aValue);
+}
+
+void TppBarCode2DSettingsSet::SetOnChange(const std::function<void(const QString&)>& aOnChange)
+{
+    for (TppBarCode2DSettings* settings : All())
+        settings->OnChange = aOnChange;
+}
+
+template <class T>
+T TppBarCode2DSettingsSet::Read(Tpp2DBarCodeType aType, T (TppStBarCode2DSettings::*aGet)() const, T aOther) const
+{
+    if (aType == bcPDF417)
+        return (FPDF417.get()->*aGet)();
+    if (aType == bcMaxicode)
+        return (FMaxiCode.get()->*aGet)();
+    return aOther;
+}
+
+template <class T> void TppBarCode2DSettingsSet::Write(void (TppStBarCode2DSettings::*aSet)(T), T aValue)
+{
+    (FMaxiCode.get()->*aSet)(aValue);
+    (FPDF417.get()->*aSet)(aValue);
+}
+
+float TppBarCode2DSettingsSet::GetBarHeight(Tpp2DBarCodeType aType) const
+{
+    return Read(aType, &TppStBarCode2DSettings::GetBarHeight, 2.0f);
+}
+
+void TppBarCode2DSettingsSet::SetBarHeight(float aValue)
+{
+    Write(&TppStBarCode2DSettings::SetBarHeight, aValue);
+}
+
+float TppBarCode2DSettingsSet::GetBarWidth(Tpp2DBarCodeType aType) const
+{
+    return Read(aType, &TppStBarCode2DSettings::GetBarWidth, 2.0f);
+}
+
+void TppBarCode2DSettingsSet::SetBarWidth(float aValue)
+{
+    Write(&TppStBarCode2DSettings::SetBarWidth, aValue);
+}
+
+float TppBarCode2DSettingsSet::GetQuietZone(Tpp2DBarCodeType aType) const
+{
+    return Read(aType, &TppStBarCode2DSettings::GetQuietZone, 8.0f);
+}
+
+void TppBarCode2DSettingsSet::SetQuietZone(float aValue)
+{
+    Write(&TppStBarCode2DSettings::SetQuietZone, aValue);
+}
+
+bool TppBarCode2DSettingsSet::GetExtendedSyntax(Tpp2DBarCodeType aType) const
+{
+    return Read(aType, &TppStBarCode2DSettings::GetExtendedSyntax, true);
+}
+
+void TppBarCode2DSettingsSet::SetExtendedSyntax(bool aValue)
+{
+    Write(&TppStBarCode2DSettings::SetExtendedSyntax, aValue);
+}
+
+namespace {
+
+template <class E> E ReadEnum(TReader* aReader, E aDefault)
+{
+    const int32_t value = GetEnumValue(TypeInfo<E>(), aReader->ReadIdent());
+    return value < 0 ? aDefault : static_cast<E>(value);
+}
+
+} // namespace
+
+void TppBarCode2DSettingsSet::DefineLegacyProperties(TFiler* aFiler, bool aBarHeightToWidth)
+{
+    TppMaxiCodeSettings* maxi = FMaxiCode.get();
+    TppPDF417Settings* pdf = FPDF417.get();
+    auto define = [aFiler](const char* aName, const TReaderProc& aRead) {
+        aFiler->DefineProperty(QLatin1String(aName), aRead, nullptr, false);
+    };
+    // The lengths go through the length setters, which take them as screen
+    // pixels while a barcode is read.
+    define("BarHeight", [this](TReader* r) { SetBarHeight(float(r->ReadInteger())); });
+    define("BarWidth", [this](TReader* r) { SetBarWidth(float(r->ReadInteger())); });
+    define("QuietZone", [this](TReader* r) { SetQuietZone(float(r->ReadInteger())); });
+    define("ExtendedSyntax", [this](TReader* r) { SetExtendedSyntax(r->ReadBoolean()); });
+    define("CarrierCountryCode", [maxi](TReader* r) { maxi->SetCarrierCountryCode(r->ReadInteger()); });
+    define("CarrierServiceClass", [maxi](TReader* r) { maxi->SetCarrierServiceClass(r->ReadInteger()); });
+    define("CarrierPostalCode", [maxi](TReader* r) { maxi->SetCarrierPostalCode(r->ReadString()); });
+    define("HorPixelsPerMM", [maxi](TReader* r) { maxi->SetHorPixelsPerMM(double(r->ReadFloat())); });
+    define("VerPixelsPerMM", [maxi](TReader* r) { maxi->SetVerPixelsPerMM(double(r->ReadFloat())); });
+    define("Mode", [maxi](TReader* r) { maxi->SetMode(ReadEnum(r, maxi->GetMode())); });
+    define("ECCLevel", [pdf](TReader* r) { pdf->SetECCLevel(ReadEnum(r, pdf->GetECCLevel())); });
+    define("NumColumns", [pdf](TReader* r) { pdf->SetNumColumns(r->ReadInteger()); });
+    define("NumRows", [pdf](TReader* r) { pdf->SetNumRows(r->ReadInteger()); });
+    define("RelativeBarHeight", [pdf](TReader* r) { pdf->SetRelativeBarHeight(r->ReadBoolean()); });
+    define("Truncated", [pdf](TReader* r) { pdf->SetTruncated(r->ReadBoolean()); });
+    if (aBarHeightToWidth)
+        define("BarHeightToWidth", [pdf](TReader* r) { pdf->SetBarHeightToWidth(r->ReadInteger()); });
 }
 
 void RegisterBarCode2DSettingsClasses()

@@ -14,8 +14,10 @@
 
 #include <QString>
 
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class IppDeviceResolution;
 class TppComponent;
@@ -250,6 +252,53 @@ private:
     int32_t FQuietZone = 1059;
     bool FSquare = false;
     TppDataMatrixDimensions FDimensions = dmdAuto;
+};
+
+// The four settings objects a two-dimensional barcode component or draw
+// command carries, and what reads and writes them whatever the symbology.
+class TppBarCode2DSettingsSet {
+public:
+    explicit TppBarCode2DSettingsSet(TppComponent* aBarcode2D = nullptr);
+
+    TppMaxiCodeSettings* MaxiCode() const { return FMaxiCode.get(); }
+    TppPDF417Settings* PDF417() const { return FPDF417.get(); }
+    TppQRCodeSettings* QRCode() const { return FQRCode.get(); }
+    TppDataMatrixSettings* DataMatrix() const { return FDataMatrix.get(); }
+
+    // MaxiCode, PDF417, QR Code and Data Matrix, in this order.
+    void Assign(const TppBarCode2DSettingsSet& aSource);
+    void SetReportUnits(TppUnitType aValue);
+    void SetBarCodeUnits(Tpp2DBarCodeUnitType aValue);
+    // Wires every settings object's change to the owner.
+    void SetOnChange(const std::function<void(const QString&)>& aOnChange);
+
+    // Read from the PDF417 settings for PDF417, from the MaxiCode settings
+    // for MaxiCode, else the constants 2, 2, 8 and True; written to both.
+    float GetBarHeight(Tpp2DBarCodeType aType) const;
+    void SetBarHeight(float aValue);
+    float GetBarWidth(Tpp2DBarCodeType aType) const;
+    void SetBarWidth(float aValue);
+    float GetQuietZone(Tpp2DBarCodeType aType) const;
+    void SetQuietZone(float aValue);
+    bool GetExtendedSyntax(Tpp2DBarCodeType aType) const;
+    void SetExtendedSyntax(bool aValue);
+
+    // The symbology options older templates kept on the barcode itself, read
+    // into the settings and never written; aBarHeightToWidth also reads that
+    // one (draw commands stored it).
+    void DefineLegacyProperties(TFiler* aFiler, bool aBarHeightToWidth);
+
+private:
+    std::array<TppBarCode2DSettings*, 4> All() const;
+    // From the PDF417 or MaxiCode settings by type, else aOther.
+    template <class T> T Read(Tpp2DBarCodeType aType, T (TppStBarCode2DSettings::*aGet)() const, T aOther) const;
+    // Into both the MaxiCode and the PDF417 settings.
+    template <class T> void Write(void (TppStBarCode2DSettings::*aSet)(T), T aValue);
+
+    std::unique_ptr<TppMaxiCodeSettings> FMaxiCode;
+    std::unique_ptr<TppPDF417Settings> FPDF417;
+    std::unique_ptr<TppQRCodeSettings> FQRCode;
+    std::unique_ptr<TppDataMatrixSettings> FDataMatrix;
 };
 
 // Registers the four settings classes for streaming; safe to call again.

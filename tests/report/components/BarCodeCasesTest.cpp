@@ -4,6 +4,7 @@
 #include "BarCodeCases.h"
 #include "SymbolImages.h"
 
+#include "platform/rtl/CodePage.h"
 #include "platform/ui/Dialogs.h"
 #include "tests/report/foundation/ppPrinterTestSupport.h"
 #include "tests/support/TestOutput.h"
@@ -256,6 +257,147 @@ TEST_F(BarCodeCaseRunner, ThePdfPlacesTurnedTextWhereThePrinterDoes)
         for (auto [a, b] : {std::pair{printed.left(), rendered.left()}, {printed.top(), rendered.top()},
                             {printed.right(), rendered.right()}, {printed.bottom(), rendered.bottom()}})
             EXPECT_NEAR(a, b, 6) << orientation;
+    }
+}
+
+// A two-dimensional case and what the decoders must read from it: the bytes
+// of its text (Windows-1252, or UTF-8 with its byte-order mark), the QR
+// Code level or the Data Matrix size.
+struct TDecoded2D {
+    const char* Name;
+    const char* Text;
+    bool Utf8;
+    const char* Detail;
+};
+
+std::string Hex(const QByteArray& aBytes)
+{
+    return aBytes.toHex(' ').toUpper().toStdString();
+}
+
+// The symbol with a margin of 60 pixels cut out of the page: ZXingReader's
+// Data Matrix detector loses a small symbol on a large white page.
+QString CropToSymbol(const QString& aPicture)
+{
+    const QRect ink = InkBounds(aPicture);
+    const QString cropped = aPicture.left(aPicture.size() - 4) + QStringLiteral("-symbol.png");
+    QImage(aPicture).copy(ink.adjusted(-60, -60, 60, 60)).save(cropped);
+    return cropped;
+}
+
+// The value after "Label:" in a decoder's report.
+QString Field(const QStringList& aLines, const QString& aLabel)
+{
+    for (const QString& line : aLines)
+        if (line.trimmed().startsWith(aLabel))
+            return line.trimmed().mid(aLabel.size()).trimmed();
+    return {};
+}
+
+TEST_F(BarCodeCaseRunner, DecodersReadEveryTwoDimensionalCaseByteForByte)
+{
+    const TDecoded2D decoded[] = {
+        {"qr-text", "Proposta 2026/0042", false, "M"},
+        {"qr-low", "velmira qr low", false, "L"},
+        {"qr-standard", "velmira qr standard", false, "Q"},
+        {"qr-high", "velmira qr high", false, "H"},
+        {"qr-version-10", "versao dez", false, "M"},
+        {"qr-numeric", "01234567890123456789", false, "M"},
+        {"qr-alphanumeric", "VELMIRA $2026/42", false, "M"},
+        {"qr-alphanumeric-lower", "Velmira", false, "M"},
+        {"qr-ansi", "Preço: R$ 1.234,56 – ok", false, "M"},
+        {"qr-utf8", "Licitação", true, "M"},
+        {"qr-caption-top", "acima", false, "M"},
+        {"qr-caption-center", "meio", false, "M"},
+        {"qr-no-caption", "sem legenda", false, "M"},
+        {"qr-colours", "cores", false, "M"},
+        {"qr-fitted", "ajustado", false, "M"},
+        {"qr-fixed-box", "caixa", false, "M"},
+        {"db-qr", "Pedido 4711", false, "M"},
+        {"dm-digits", "123456", false, "10 x 10"},
+        {"dm-ascii", "Velmira 2026", false, nullptr},
+        {"dm-c40", "VELMIRA PROPOSTA 42", false, nullptr},
+        {"dm-text", "velmira proposta 42", false, nullptr},
+        {"dm-x12", "ABC*123>XYZ", false, nullptr},
+        {"dm-edifact", "EDIFACT:42=?", false, nullptr},
+        {"dm-binary", "Preço 1.234,56", false, nullptr},
+        {"dm-auto", "Velmira: PROPOSTA 2026-0042, lote 7", false, nullptr},
+        {"dm-rectangle", "1234567890", false, "8 x 32"},
+        {"dm-square", "quadrado", false, nullptr},
+        {"dm-caption-top", "acima", false, nullptr},
+        {"db-dm", "Lote 7", false, nullptr},
+    };
+    std::map<QString, TBarCodeCase> byName;
+    for (const TBarCodeCase& barCase : Cases())
+        byName[barCase.Name] = barCase;
+    QTemporaryDir folder;
+    bool zxingRan = false;
+    for (const TDecoded2D& expected : decoded) {
+        const auto found = byName.find(QLatin1String(expected.Name));
+        if (found == byName.end())
+            continue; // another case file
+        const QString text = QString::fromUtf8(expected.Text);
+        QByteArray bytes;
+        if (expected.Utf8)
+            bytes = QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+        else
+            ASSERT_TRUE(TryEncodeWin1252(text, bytes));
+        const bool qr = QLatin1String(expected.Name).contains(QLatin1String("qr"));
+        const TBarCodeCaseOutput output = RunBarCodeCase(found->second, folder.path());
+        ASSERT_TRUE(output.Error.isEmpty()) << expected.Name << ": " << output.Error.toStdString();
+        for (const QString& picture : {output.Png, RenderPdf(output.Pdf)}) {
+            if (picture.isEmpty())
+                continue;
+            const std::string where = std::string(expected.Name) + " in " + picture.toStdString();
+            const QString symbol = CropToSymbol(picture);
+            if (const auto zxing = RunDecoder(QStringLiteral("ZXingReader"), {}, symbol)) {
+                zxingRan = true;
+                EXPECT_EQ(Field(*zxing, QStringLiteral("Bytes:")).toStdString(), Hex(bytes)) << where;
+                if (qr)
+                    EXPECT_EQ(Field(*zxing, QStringLiteral("EC Level:")), QLatin1String(expected.Detail)) << where;
+            }
+            if (qr) {
+                QProcess zbar;
+                zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("-q"), QStringLiteral("--raw"),
+                                                       QStringLiteral("-Sbinary"), picture});
+                if (zbar.waitForFinished(60000))
+                    EXPECT_EQ(Hex(zbar.readAllStandardOutput()), Hex(bytes)) << where;
+            } else if (const auto dmtx = RunDecoder(QStringLiteral("dmtxread"), {}, symbol, true)) {
+                EXPECT_EQ(Hex(dmtx->value(0).toLatin1()), Hex(bytes)) << where;
+                const auto details = RunDecoder(QStringLiteral("dmtxread"), {QStringLiteral("-v")}, symbol, true, true);
+                if (expected.Detail && details)
+                    EXPECT_EQ(Field(*details, QStringLiteral("Matrix Size:")), QLatin1String(expected.Detail)) << where;
+            }
+        }
+    }
+    if (!zxingRan)
+        GTEST_SKIP() << "ZXingReader (zxing-cpp-tools) is not installed";
+}
+
+TEST_F(BarCodeCaseRunner, TwoDimensionalRefusalsNameTheirReason)
+{
+    const std::map<QString, QString> expected = {
+        {QStringLiteral("qr-ansi-refused"), QStringLiteral("QRCode: Character Ǆ (U+01c4) cannot be encoded in ANSI.")},
+        {QStringLiteral("qr-version-11"), QStringLiteral("QRCode: Code Version not supported.")},
+        {QStringLiteral("qr-too-long"), QStringLiteral("QRCode: Insufficient Code Version/ECC Level")},
+        {QStringLiteral("dm-too-small"), QStringLiteral("Barcode Creation Error: \"Barcode too long for 10x10\"")},
+        {QStringLiteral("pdf417"), QStringLiteral("PDF417 symbols cannot be made: no encoder for them is built in")},
+        {QStringLiteral("maxicode"), QStringLiteral("MaxiCode symbols cannot be made: no encoder for them is built in")},
+    };
+    QTemporaryDir folder;
+    for (const TBarCodeCase& barCase : Cases()) {
+        const auto found = expected.find(barCase.Name);
+        if (found != expected.end())
+            EXPECT_TRUE(RunBarCodeCase(barCase, folder.path()).Error.endsWith(QStringLiteral(": ") + found->second))
+                << barCase.Name.toStdString();
+    }
+    // No data (a Null field) prints no symbol and stops nothing.
+    for (const TBarCodeCase& barCase : Cases()) {
+        if (!barCase.Name.startsWith(QLatin1String("db-dm-null")))
+            continue;
+        const TBarCodeCaseOutput output = RunBarCodeCase(barCase, folder.path());
+        EXPECT_TRUE(output.Error.isEmpty()) << barCase.Name.toStdString() << ": " << output.Error.toStdString();
+        EXPECT_TRUE(InkBounds(output.Png).isEmpty()) << barCase.Name.toStdString();
     }
 }
 

@@ -83,11 +83,34 @@ TEST(DataMatrixSymbol, EncodationSchemesGiveTheirCodewords)
     EXPECT_EQ(padded.DataCodewords, Codewords({230, 89, 233, 254, 129}));
     const int pad = 129 + (149 * 8) % 253 + 1;
     EXPECT_EQ(ppDataMatrixEncode("ABCABC", "CCCCCC", 14, 14, false).DataCodewords[7], pad <= 254 ? pad : pad - 254);
-    const TppDataMatrixSymbol edifact = ppDataMatrixEncode("ABCD", "EEEE", 0, 0, false);
+    const TppDataMatrixSymbol edifact = ppDataMatrixEncode("ABCD", "EEEE", 14, 14, false);
     // 240, then A B C D as 6-bit values 1 2 3 4 in three codewords, then
     // the unlatch alone.
     EXPECT_EQ(std::vector<uint8_t>(edifact.DataCodewords.begin(), edifact.DataCodewords.begin() + 5),
               Codewords({240, 0x04, 0x20, 0xC4, 124}));
+}
+
+TEST(DataMatrixSymbol, EdifactEndsAsReadersReturnToAsciiInTheLastTwoCodewords)
+{
+    // Readers take whatever starts within the last two data codewords as
+    // ASCII: an unlatch there would read as "{" (the data codewords are
+    // those of dmtxwrite -e e).
+    struct TCase {
+        const char* Data;
+        int Size;
+        std::vector<uint8_t> Expected;
+    } cases[] = {
+        {"ABCD", 12, Codewords({240, 4, 32, 196, 129})},
+        {"ABCDE", 12, Codewords({240, 4, 32, 196, 70})},
+        {"ABCDEF", 14, Codewords({240, 4, 32, 196, 20, 103, 192, 129})},
+        {"EDIFACT:42=?", 16, Codewords({240, 20, 66, 70, 4, 53, 58, 211, 47, 127, 129, 147})},
+    };
+    for (const TCase& c : cases) {
+        const QByteArray data(c.Data);
+        EXPECT_EQ(ppDataMatrixEncode(data, QByteArray(data.size(), 'E'), c.Size, c.Size, false).DataCodewords,
+                  c.Expected)
+            << c.Data;
+    }
 }
 
 TEST(DataMatrixSymbol, SizeSearchAndItsMessages)
