@@ -7,6 +7,7 @@
 #include "lookandfeel/qaLibraryStrs.h"
 #include "lookandfeel/qaLookAndFeelPainters.h"
 #include "lookandfeel/qaLookAndFeels.h"
+#include "lookandfeel/qaScrollBar.h"
 #include "lookandfeel/qeGDIPlusAPI.h"
 #include "lookandfeel/qeGDIPlusClasses.h"
 #include "lookandfeel/qeOffice11.h"
@@ -17,7 +18,7 @@ void RegisterLookAndFeelClasses()
     static const bool registered = [] {
         RegisterLibraryStrings();
         RegisterClasses({TqaRect::ClassInfo(), TqaBitmap::ClassInfo(), TqaBitmap32::ClassInfo(),
-                         TqaImageList::ClassInfo(), TqaImageInfoItem::ClassInfo()});
+                         TqaImageList::ClassInfo(), TqaImageInfoItem::ClassInfo(), TqaScrollBar::ClassInfo()});
         // Neither visual styles nor composition nor GDI+ exist here: the
         // loaders find no library and every caller takes its classic road.
         LoadUxTheme(nullptr);
