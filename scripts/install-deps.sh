@@ -45,6 +45,8 @@ packages=(
   libharfbuzz-bin
   # A font collection: one of its faces is embedded in PDF files alone.
   fonts-wqy-microhei
+  # E-mail goes to the desktop's mail composer through xdg-email.
+  xdg-utils
 )
 
 missing=()

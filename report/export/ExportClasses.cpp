@@ -5,6 +5,7 @@
 #include "report/export/ppImageDevice.h"
 #include "report/export/ppRTFDevice.h"
 #include "report/export/ppReportTextFileDevice.h"
+#include "report/export/ppSMTPMapi.h"
 #include "report/export/ppTextFileDevice.h"
 #include "report/export/ppXLSDevice.h"
 #include "report/export/ppXLSRenderers.h"
@@ -21,4 +22,5 @@ void RegisterExportClasses()
     RegisterXlsxDevices();
     RegisterRTFDevices();
     RegisterHTMLDevices();
+    RegisterSMTPMapi();
 }
