@@ -11,6 +11,7 @@
 #include "report/foundation/ppFileDevice.h"
 #include "report/foundation/ppPage.h"
 #include "report/foundation/ppPrinterSetup.h"
+#include "report/pdf/ppPDFDevice.h"
 #include "tests/support/TestOutput.h"
 
 #include <QDir>
@@ -112,6 +113,17 @@ inline void Export(TppFileDevice& aDevice, const QString& aFileName, const std::
         aDevice.CancelJob();
         throw;
     }
+}
+
+// The PDF device's file of the same pages, written beside an export for
+// the readers and the eye to compare.
+inline void ExportPdf(const QString& aFileName, const std::vector<TppPage*>& aPages)
+{
+    RegisterPDFClasses();
+    TppPDFDevice pdf(nullptr);
+    pdf.GetPDFSettings()->SetFontEncoding(feUnicode);
+    pdf.GetPDFSettings()->SetEmbedFontOptions(TppPDFEmbedFontOptions{efAllFonts, efUseSubset});
+    Export(pdf, aFileName, aPages);
 }
 
 inline std::optional<QString> RunProgram(const QString& aTool, const QStringList& aArguments, int aTimeoutMs = 120000)

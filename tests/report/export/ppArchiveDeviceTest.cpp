@@ -97,6 +97,7 @@ TEST(ppArchiveDevice, EveryPageReadsBackThroughTheDirectory)
     TppArchiveDevice device(nullptr);
     const QString fileName = TestOutput::FilePath(u"proposta.raf"_qs);
     Export(device, fileName, pages.Pages());
+    ExportPdf(TestOutput::FilePath(u"proposta.pdf"_qs), pages.Pages());
     const TArchive archive = ReadArchive(fileName);
     EXPECT_EQ(archive.PageArea, 28u);
     ASSERT_EQ(archive.Entries.size(), 3u);

@@ -141,13 +141,26 @@ TEST(ppImageDevice, EveryFormatShowsThePage)
         QString Ext;
         double Tolerance;
     } comparisons[] = {{u"bmp"_qs, 0}, {u"jpg"_qs, 0.05}, {u"gif"_qs, 0.05}};
-    for (const auto& c : comparisons) {
+    const auto rmse = [&png2](const QString& aOther) {
         QProcess compare;
-        compare.start(u"compare"_qs, {u"-metric"_qs, u"RMSE"_qs, png2, base + u"_2."_qs + c.Ext, u"null:"_qs});
+        compare.start(u"compare"_qs, {u"-metric"_qs, u"RMSE"_qs, png2, aOther, u"null:"_qs});
         compare.waitForFinished();
         const QString output = QString::fromUtf8(compare.readAllStandardError());
-        const double normalized = output.section(u'(', 1).section(u')', 0, 0).toDouble();
-        EXPECT_LE(normalized, c.Tolerance) << c.Ext.toStdString() << ": " << output.toStdString();
+        return std::make_pair(output.section(u'(', 1).section(u')', 0, 0).toDouble(), output.toStdString());
+    };
+    for (const auto& c : comparisons) {
+        const auto [normalized, output] = rmse(base + u"_2."_qs + c.Ext);
+        EXPECT_LE(normalized, c.Tolerance) << c.Ext.toStdString() << ": " << output;
+    }
+    // The PDF device's page, drawn by pdftoppm at the picture's size: the
+    // edges of shapes and glyphs fall a pixel apart (0.12), a blank page
+    // would be about 0.22 away.
+    ExportPdf(base + u".pdf"_qs, pages.Pages());
+    if (RunProgram(u"pdftoppm"_qs, {u"-f"_qs, u"2"_qs, u"-l"_qs, u"2"_qs, u"-png"_qs, u"-singlefile"_qs, u"-scale-to-x"_qs,
+                                   QString::number(pageDef.GetspWidth()), u"-scale-to-y"_qs,
+                                   QString::number(pageDef.GetspHeight()), base + u".pdf"_qs, base + u"-pdf"_qs})) {
+        const auto [normalized, output] = rmse(base + u"-pdf.png"_qs);
+        EXPECT_LE(normalized, 0.15) << output;
     }
     // Each checker's own verdict, where it is installed.
     const struct {

@@ -22,7 +22,6 @@
 #include "report/foundation/ppPage.h"
 #include "report/foundation/ppPrinterSetup.h"
 #include "report/foundation/ppRichTxDrwCmd.h"
-#include "report/pdf/ppPDFDevice.h"
 
 #include <QDir>
 #include <QFile>
@@ -269,16 +268,6 @@ void ExpectSound(const QByteArray& aData, int32_t aPages)
     EXPECT_TRUE(structure.Balanced && structure.Ascii && structure.UnicodeInRange) << structure.Problem.toStdString();
     EXPECT_EQ(structure.Sections, aPages);
     EXPECT_EQ(structure.Breaks, aPages - 1);
-}
-
-// The PDF device's file of the same pages, for the readers to compare.
-void ExportPdf(const QString& aFileName, const std::vector<TppPage*>& aPages)
-{
-    RegisterPDFClasses();
-    TppPDFDevice pdf(nullptr);
-    pdf.GetPDFSettings()->SetFontEncoding(feUnicode);
-    pdf.GetPDFSettings()->SetEmbedFontOptions(TppPDFEmbedFontOptions{efAllFonts, efUseSubset});
-    Export(pdf, aFileName, aPages);
 }
 
 // The text of a PDF file; nothing without pdftotext.

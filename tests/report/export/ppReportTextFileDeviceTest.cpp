@@ -92,6 +92,7 @@ TEST(ppReportTextFileDevice, TextsLandInTheirCells)
     TppReportTextFileDevice device(nullptr);
     device.CharacterGrid(80, 10);
     const QString text = ExportText(device, pages, u"grid.txt"_qs);
+    ExportPdf(TestOutput::FilePath(u"grid.pdf"_qs), pages.Pages());
     const QString page1 = u"Prop         dir\r\n\r\ncort                inXYiro e longo\r\n"_qs + u"\r\n"_qs.repeated(6) +
                           u"fim\r\n"_qs;
     const QString page2 = u"\r\n"_qs.repeated(4) + QString(78, u' ') + u"única\r\n"_qs + u"\r\n"_qs.repeated(4);

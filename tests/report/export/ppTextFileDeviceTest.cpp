@@ -139,6 +139,8 @@ TEST(ppTextFileDevice, PythonsCsvReadsEveryFieldBack)
         device.SetFieldDelimiter(delimiter);
         const QString name = delimiter == u","_qs ? u"fields.csv"_qs : u"fields-%1.txt"_qs.arg(int(device.GetTextFileType()));
         const std::optional<TCsv> csv = ExportAndRead(device, pages, name);
+        if (delimiter == u","_qs)
+            ExportPdf(TestOutput::FilePath(u"fields.pdf"_qs), pages.Pages());
         if (!csv)
             GTEST_SKIP() << "python3 missing";
         EXPECT_EQ(csv->Rows, rows) << delimiter.toStdString();
