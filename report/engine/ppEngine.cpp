@@ -782,7 +782,8 @@ void TppEngine::StartPage()
     }
     FBandListIndex = ppblPageHeader;
     GenerateBandList(ppblPageHeader, 0, false);
-    PCExclude({pppcStartOfPage});
+    // The page stays at its start until the body's first record or group
+    // headers: headers reprinted on a new page print there.
     FBandListIndex = phase;
     FBandIndex = index;
     std::fill(FColumnStarted.begin(), FColumnStarted.end(), false);

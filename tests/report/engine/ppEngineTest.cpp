@@ -707,6 +707,19 @@ TEST_F(ppEngineTest, GenerationErrorsReachTheCallerAsPrintErrorsUnlessSilent)
          QStringLiteral("Static height detail band cannot fit on page")},
         {"print position below the page", [](EngineFixture& f) { f.Detail->SetmmPrintPosition(400000); },
          ppLoadStr(415) + u'.'},
+        {"a pipeline that does not open",
+         [](EngineFixture& f) {
+             f.Rows.Pipeline->SetUserName(QStringLiteral("Itens"));
+             f.Rows.Pipeline->SetDataSource(nullptr);
+         },
+         QStringLiteral("Itens: ") + ppLoadStr(40)},
+        {"fewer column positions than columns across",
+         [](EngineFixture& f) {
+             f.Report->SetColumns(2);
+             f.Detail->SetColumnTraversal(ctLeftToRight);
+             f.Report->GetColumnPositions()->Add(QStringLiteral("0"));
+         },
+         ppLoadStr(43).replace(QStringLiteral("<columnno>"), QStringLiteral("2")) + u'.'},
     };
     for (const auto& c : cases) {
         for (const bool silent : {false, true}) {
@@ -823,6 +836,255 @@ TEST_F(ppEngineTest, TheLastPageLeavesOutTheHeaderAndFooterNotMeantForIt)
     EXPECT_EQ(TopsOf(pages.at(1), QStringLiteral("1")).at(0), firstRowTop);
     EXPECT_EQ(TopsOf(pages.at(2), QString::number(RowsPerPage() + 3)).at(0), lastRowTop - 10000)
         << "the last page's body moves up by the header's height";
+}
+
+} // namespace
+
+namespace {
+
+// Every page a request sends, drawn or only calculated, in order.
+struct TSentPage {
+    int32_t Page;
+    bool Drawn;
+    bool Last;
+    bool operator==(const TSentPage&) const = default;
+};
+
+std::vector<TSentPage> SentPages(EngineFixture& aFixture, TppPageRequest& aRequest)
+{
+    std::vector<TSentPage> sent;
+    TppCustomEngine* engine = aFixture.Report->GetEngine();
+    engine->BeforeSendPage = [&sent, engine](TObject*) {
+        sent.push_back({engine->GetAbsolutePageNo(), engine->GetDrawPage(),
+                        engine->GetLastBandGenerated() &&
+                            engine->GetAbsolutePageNo() == engine->GetAbsolutePageCount()});
+    };
+    aFixture.Report->RequestPage(nullptr, &aRequest);
+    engine->BeforeSendPage = nullptr;
+    return sent;
+}
+
+std::vector<int32_t> DrawnOf(const std::vector<TSentPage>& aSent)
+{
+    std::vector<int32_t> drawn;
+    for (const TSentPage& page : aSent)
+        if (page.Drawn)
+            drawn.push_back(page.Page);
+    return drawn;
+}
+
+// A report of five pages and one request of each kind the preview and the
+// print dialog make: the pages it sends and those it draws.
+TEST_F(ppEngineTest, PreviewAndPrintRequestsDrawThePagesTheyName)
+{
+    const struct {
+        const char* Name;
+        std::function<void(EngineFixture&, TppPageRequest&)> Prepare;
+        std::vector<int32_t> Sent;
+        std::vector<int32_t> Drawn;
+    } cases[] = {
+        {"two passes with a preview of two pages: page 1 drawn in the first pass",
+         [](EngineFixture& f, TppPageRequest& r) {
+             f.Report->SetPassSetting(psTwoPass);
+             r.SetPageSetting(psSinglePage);
+             r.SetPageRequested(3);
+             r.SetPreviewPageCount(2);
+         },
+         {1, 2, 3, 4, 5, 3}, {1, 3}},
+        {"two passes without a preview count: the requested page in both passes",
+         [](EngineFixture& f, TppPageRequest& r) {
+             f.Report->SetPassSetting(psTwoPass);
+             r.SetPageSetting(psSinglePage);
+             r.SetPageRequested(3);
+         },
+         {1, 2, 3, 4, 5, 3}, {3, 3}},
+        {"incremental: the pages up to the third after page 2",
+         [](EngineFixture&, TppPageRequest& r) {
+             r.SetPageSetting(psIncremental);
+             r.SetPageRequested(2);
+             r.SetPageIncrement(3);
+         },
+         {1, 2, 3, 4}, {1, 2, 3, 4}},
+        {"a page list skips what is no page",
+         [](EngineFixture&, TppPageRequest& r) {
+             r.SetPageSetting(psPageList);
+             TStrings list;
+             list.Add(QStringLiteral("4"));
+             list.Add(QStringLiteral("x"));
+             list.Add(QStringLiteral("0"));
+             list.Add(QStringLiteral("2"));
+             r.SetPageList(&list);
+         },
+         {1, 2, 3, 4, 2}, {4, 2}},
+        {"a page limit of two ends the report on page 2",
+         [](EngineFixture& f, TppPageRequest& r) {
+             f.Report->SetPageLimit(2);
+             r.SetPageSetting(psAll);
+         },
+         {1, 2}, {1, 2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        MakeReport(5 * RowsPerPage() - 2);
+        TppPageRequest request;
+        c.Prepare(*this, request);
+        const std::vector<TSentPage> sent = SentPages(*this, request);
+        std::vector<int32_t> pages;
+        for (const TSentPage& page : sent)
+            pages.push_back(page.Page);
+        EXPECT_EQ(pages, c.Sent);
+        EXPECT_EQ(DrawnOf(sent), c.Drawn);
+        if (Report->GetPageLimit() == 2)
+            EXPECT_TRUE(sent.back().Last) << "the limit's page is the last";
+        delete Report;
+        Report = nullptr;
+    }
+}
+
+// The group's values as the detail prints them: G0 for rows 1..9, G1 for
+// 10..19, G2 for 20..25.
+std::vector<std::vector<int32_t>> RowsPerPrintedPage(const std::map<int32_t, QString>& aPages)
+{
+    std::vector<std::vector<int32_t>> rows;
+    for (const auto& [page, text] : aPages)
+        rows.push_back(NumbersOn(text));
+    return rows;
+}
+
+TEST_F(ppEngineTest, NestedGroupsThatEachStartAPageBreakItOnce)
+{
+    MakeReport(25);
+    for (int32_t i = 0; i < 2; ++i)
+        AddGroup()->SetNewPage(true);
+    std::vector<int32_t> g0(9), g1(10), g2(6);
+    std::iota(g0.begin(), g0.end(), 1);
+    std::iota(g1.begin(), g1.end(), 10);
+    std::iota(g2.begin(), g2.end(), 20);
+    EXPECT_EQ(RowsPerPrintedPage(AllPagesInOrder()), (std::vector<std::vector<int32_t>>{g0, g1, g2}));
+}
+
+TEST_F(ppEngineTest, AGroupThatResetsPageNumbersNumbersItsOwnPages)
+{
+    const int32_t height = 40000;
+    MakeReport(25, height);
+    TppGroup* group = AddGroup();
+    group->SetNewPage(true);
+    group->SetResetPageNo(true);
+    auto* footer = dynamic_cast<TppBand*>(Report->AddBand(btFooter));
+    footer->SetmmHeight(6000);
+    auto* pageSet = new TppSystemVariable(Tables.Form());
+    pageSet->SetBand(footer);
+    pageSet->mmSetBounds(100000, 0, 60000, 4000);
+    pageSet->SetVarType(vtPageSetDesc);
+    const int32_t rows = (RowsPerPage(1) - 6000) / height;
+    ASSERT_LT(rows, 9) << "every group takes more than one page";
+    const std::map<int32_t, QString> pages = AllPagesInOrder();
+    QStringList numbering;
+    for (const auto& [page, text] : pages) {
+        static const QRegularExpression of(QStringLiteral("Página \\d+ de \\d+"));
+        numbering << of.match(text).captured(0);
+    }
+    // Rows of each group over pages of `rows` rows.
+    QStringList expected;
+    for (const int32_t groupRows : {9, 10, 6}) {
+        const int32_t count = (groupRows + rows - 1) / rows;
+        for (int32_t i = 1; i <= count; ++i)
+            expected << QStringLiteral("Página %1 de %2").arg(i).arg(count);
+    }
+    EXPECT_EQ(numbering, expected);
+}
+
+TEST_F(ppEngineTest, AMasterPrintsAllItsDetailRecordsBeforeMovingOn)
+{
+    MakeReport(0);
+    TPipelineTable master = Tables.AddTable(QStringLiteral("Master"), {{"K", ftInteger}},
+                                            {{Variant(1)}, {Variant(2)}, {Variant(3)}});
+    TPipelineTable detail = Tables.AddTable(
+        QStringLiteral("Detail"), {{"K", ftInteger}, {"N", ftInteger}},
+        {{Variant(1), Variant(11)}, {Variant(1), Variant(12)}, {Variant(2), Variant(21)},
+         {Variant(3), Variant(31)}, {Variant(3), Variant(32)}, {Variant(3), Variant(33)}},
+        QStringLiteral("K"));
+    detail.Pipeline->AddLink(master.Pipeline, "K", "K");
+    Report->SetDataPipeline(master.Pipeline);
+    Detail->SetDataPipeline(detail.Pipeline);
+    dynamic_cast<TppDBText*>(Detail->GetObject(0))->SetDataPipeline(detail.Pipeline);
+    TppDBText* key = AddText(Detail, "K", 50000);
+    key->SetDataPipeline(master.Pipeline);
+    master.DataSet->Last();
+    const std::map<int32_t, QString> pages = AllPagesInOrder();
+    ASSERT_EQ(pages.size(), 1u);
+    QStringList printed;
+    for (const auto& [left, text] : TextsOn(pages.begin()->second))
+        printed << text;
+    EXPECT_EQ(printed.join(u' '), QStringLiteral("11 1 12 1 21 2 31 3 32 3 33 3"));
+    EXPECT_EQ(master.DataSet->FieldByName(QStringLiteral("K"))->GetAsInteger(), 3) << "back on its record";
+}
+
+TEST_F(ppEngineTest, AFooterAloneOnANewPageFollowsItsGroupsHeader)
+{
+    const int32_t headerHeight = 6000;
+    const int32_t printable = RowsPerPage(1);
+    // The header and nine rows fill the page; the footer does not fit.
+    MakeReport(9, (printable - headerHeight) / 9);
+    TppGroup* group = AddGroup();
+    group->SetReprintOnSubsequentPage(true);
+    group->GetHeaderBand()->SetmmHeight(headerHeight);
+    group->GetFooterBand()->SetmmHeight(6000);
+    AddLabel(Tables.Form(), group->GetHeaderBand(), QStringLiteral("Cabeçalho do grupo"));
+    AddLabel(Tables.Form(), group->GetFooterBand(), QStringLiteral("Rodapé do grupo"));
+    for (const bool repeat : {true, false}) {
+        SCOPED_TRACE(repeat ? "header for an orphaned footer" : "footer alone");
+        group->SetHeaderForOrphanedFooter(repeat);
+        Report->Reset();
+        const std::map<int32_t, QString> pages = AllPagesInOrder();
+        ASSERT_EQ(pages.size(), 2u);
+        EXPECT_EQ(NumbersOn(pages.at(1)).size(), 9u);
+        EXPECT_TRUE(NumbersOn(pages.at(2)).empty());
+        EXPECT_EQ(pages.at(2).count(QStringLiteral("Rodapé do grupo")), 1);
+        EXPECT_EQ(pages.at(2).count(QStringLiteral("Cabeçalho do grupo")), repeat ? 1 : 0);
+    }
+}
+
+TEST_F(ppEngineTest, TheDetailBandsPageRecordResumesBetweenTheBandsOfARecord)
+{
+    // An odd number of bands a page: page 1 ends after the first of a
+    // record's two bands.
+    int32_t height = 5000;
+    while (RowsPerPage(height) % 2 == 0)
+        height += 100;
+    const int32_t perPage = RowsPerPage(height);
+    MakeReport(perPage, height);
+    Detail->SetBandsPerRecord(2);
+    const std::map<int32_t, QString> sequential = AllPagesInOrder();
+    ASSERT_GE(sequential.size(), 2u);
+    ASSERT_EQ(Detail->GetCacheRecordSize(), 24);
+    uint8_t record[24] = {};
+    ASSERT_TRUE(Detail->ReadCacheRecord(1, record));
+    EXPECT_EQ(ppGetRecordInt(record, 20), 2) << "the second band of the record is next";
+    EXPECT_EQ(record[8], 0) << "no overflow";
+    EXPECT_EQ(NumbersOn(sequential.at(2)).front(), (perPage + 1) / 2);
+    Request(psSinglePage, 2);
+    EXPECT_EQ(Drawn[2], sequential.at(2)) << "regenerated from the record";
+}
+
+} // namespace
+namespace {
+
+TEST_F(ppEngineTest, AGroupHeaderReprintedOnSubsequentPagesOpensEveryPageOfItsRun)
+{
+    MakeReport(150);
+    TppGroup* group = AddGroup();
+    group->SetBreakName(QString());
+    group->SetReprintOnSubsequentPage(true);
+    group->GetHeaderBand()->SetmmHeight(6000);
+    AddLabel(Tables.Form(), group->GetHeaderBand(), QStringLiteral("Cabeçalho do grupo"));
+    const std::map<int32_t, QString> pages = AllPagesInOrder();
+    ASSERT_EQ(pages.size(), 3u);
+    const int32_t rows = (RowsPerPage(1) - 6000) / 5000;
+    for (const auto& [page, text] : pages) {
+        EXPECT_EQ(TopsOf(text, QStringLiteral("Cabeçalho do grupo")).size(), 1u) << "page " << page;
+        EXPECT_EQ(NumbersOn(text).front(), (page - 1) * rows + 1) << "the header takes its room on every page";
+    }
 }
 
 } // namespace
