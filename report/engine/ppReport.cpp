@@ -568,6 +568,22 @@ void TppChildReport::Cancel()
         GetParentReport()->Cancel();
 }
 
+void TppChildReport::Reset()
+{
+    TppCustomReport* main = GetMainReport();
+    if (main && main != this)
+        main->Reset();
+    else
+        inherited::Reset();
+}
+
+void TppChildReport::SetModified(bool aValue)
+{
+    inherited::SetModified(aValue);
+    if (GetParentReport() && !GetSaveAsTemplate())
+        GetParentReport()->SetModified(aValue);
+}
+
 void TppChildReport::ProcessMessages()
 {
     TppCustomReport* main = GetMainReport();

@@ -172,6 +172,11 @@ public:
     QString GetReportKey() override { return QString(); }
     void Cancel() override;
     void ProcessMessages() override;
+    // The whole job is the main report's: resetting a body resets it.
+    void Reset() override;
+    // A body's change is its parent report's change, unless the body is
+    // being saved as a template of its own.
+    void SetModified(bool aValue) override;
 };
 
 // The band getters of a banded report for scripts: each band by its short

@@ -216,3 +216,26 @@ TEST_F(ppReportTest, ScriptsReachTheOutlineAndThumbnailSettings)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ppChildReport, ResetsAndChangesReachTheMainReport)
+{
+    TppReport main(nullptr);
+    TppChildReport child(nullptr);
+    child.SetParentReport(&main);
+    TppCustomEngine* engine = main.GetEngine();
+    engine->SetAbsolutePageCount(5);
+    child.Reset();
+    EXPECT_EQ(engine->GetAbsolutePageCount(), 0) << "the main report's engine was reset";
+
+    child.SetModified(true);
+    EXPECT_TRUE(main.GetModified());
+    main.SetModified(false);
+    child.SetSaveAsTemplate(true);
+    child.SetModified(true);
+    EXPECT_FALSE(main.GetModified()) << "a body saved as a template changes alone";
+    EXPECT_TRUE(child.GetModified());
+}
+
+} // namespace
