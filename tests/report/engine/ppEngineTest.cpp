@@ -1088,3 +1088,31 @@ TEST_F(ppEngineTest, AGroupHeaderReprintedOnSubsequentPagesOpensEveryPageOfItsRu
 }
 
 } // namespace
+
+namespace {
+
+// A footer that does not print on the last page leaves its room to the
+// summary there.
+TEST_F(ppEngineTest, TheSummaryTakesTheRoomOfAFooterNotPrintedOnTheLastPage)
+{
+    const int32_t footerHeight = 10000;
+    for (const bool onLastPage : {true, false}) {
+        SCOPED_TRACE(onLastPage ? "footer on the last page" : "footer not on the last page");
+        MakeReport((RowsPerPage(1) - footerHeight) / 5000);
+        auto* footer = dynamic_cast<TppPageBand*>(Report->AddBand(btFooter));
+        footer->SetmmHeight(footerHeight);
+        footer->SetPrintOnLastPage(onLastPage);
+        AddLabel(Tables.Form(), footer, QStringLiteral("Rodapé"));
+        TppBand* summary = Report->AddBand(btSummary);
+        summary->SetmmHeight(8000);
+        AddLabel(Tables.Form(), summary, QStringLiteral("Resumo"));
+        const std::map<int32_t, QString> pages = AllPagesInOrder();
+        ASSERT_EQ(pages.size(), onLastPage ? 2u : 1u);
+        EXPECT_EQ(pages.rbegin()->second.count(QStringLiteral("Resumo")), 1);
+        EXPECT_EQ(pages.rbegin()->second.count(QStringLiteral("Rodapé")), onLastPage ? 1 : 0);
+        delete Report;
+        Report = nullptr;
+    }
+}
+
+} // namespace
