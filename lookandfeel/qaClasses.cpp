@@ -1,6 +1,6 @@
 #include "lookandfeel/qaClasses.h"
 
-#include "lookandfeel/qaControls.h"
+#include "lookandfeel/qaMessageWindows.h"
 #include "lookandfeel/qaGeometry.h"
 
 #include <algorithm>

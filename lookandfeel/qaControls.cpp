@@ -1,18 +1,662 @@
 #include "lookandfeel/qaControls.h"
 
-VELMIRA_CLASS_INFO(TqaMessageWindow, table) {}
+#include "lookandfeel/qeCore.h"
+#include "platform/ui/MessageQueue.h"
+#include "platform/ui/SystemMetrics.h"
 
-TqaMessageWindow::TqaMessageWindow()
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+// Holds an object link for a call that may free the object.
+class TLinkGuard {
+public:
+    explicit TLinkGuard(TObject* object) : FLink(AddObjectLink(object)) {}
+    ~TLinkGuard() { RemoveObjectLink(FLink); }
+    TLinkGuard(const TLinkGuard&) = delete;
+    TLinkGuard& operator=(const TLinkGuard&) = delete;
+    bool Alive() const { return FLink->Ref != nullptr; }
+
+private:
+    TqaObjectLink* FLink;
+};
+
+// Rounds of the visibility fix-point: monotone content settles within
+// three; a descendant whose needs flip forever stops here.
+constexpr int32_t kMaxVisibilityRounds = 4;
+
+} // namespace
+
+// ------------------------------------------------------------ control scroll bar
+
+VELMIRA_CLASS_INFO(TqaControlScrollBar, table) {}
+
+TqaControlScrollBar::TqaControlScrollBar(TComponent* owner) : TqaScrollBar(owner)
 {
-    FHandle = AllocateHWnd([this](TMessage& message) { WndProc(message); });
+    SetColor(clBtnFace);
+    TControlStyle style = GetControlStyle();
+    style.Exclude(csFramed);
+    SetControlStyle(style);
+    SetTabStop(false);
+    SetVisible(false);
 }
 
-TqaMessageWindow::~TqaMessageWindow()
+TqaControlScrollBar::~TqaControlScrollBar()
 {
-    DeallocateHWnd(FHandle);
+    ClearObjectLinks(this);
 }
 
-void TqaMessageWindow::WndProc(TMessage& message)
+void TqaControlScrollBar::ApplyData()
 {
-    DefWindowProc(message);
+    if (Data.Visible) {
+        SetScrollParams(Data.Min, Data.Max, Data.Position, Data.PageSize);
+        SetSmallChange(Data.SmallChange);
+        SetLargeChange(Data.LargeChange);
+    }
+    SetEnabled(Data.Enabled);
+    if (GetVisible() != Data.Visible)
+        SetVisible(Data.Visible);
+}
+
+void TqaControlScrollBar::Dispatch(TMessage& message)
+{
+    const TLinkGuard link(this);
+    if (message.Msg == WM_LBUTTONDOWN)
+        FocusParent();
+    if (link.Alive())
+        TqaScrollBar::Dispatch(message);
+}
+
+void TqaControlScrollBar::FocusParent()
+{
+    TWinControl* parent = GetParent();
+    if (auto* control = dynamic_cast<TqaControl*>(parent)) {
+        if (control->FocusWhenChildIsClicked(this))
+            control->SetFocus();
+    } else if (parent && parent->CanFocus()) {
+        parent->SetFocus();
+    }
+}
+
+// ------------------------------------------------------------ size grip
+
+VELMIRA_CLASS_INFO(TqaSizeGrip, table) {}
+
+TqaSizeGrip::TqaSizeGrip(TComponent* owner)
+    : TCustomControl(owner), FLookAndFeel(std::make_unique<TqaLookAndFeel>(this))
+{
+    SetColor(clBtnFace);
+    FLookAndFeel->OnChanged = [this](TqaLookAndFeel*, TqaLookAndFeelValues) { Invalidate(); };
+}
+
+TqaSizeGrip::~TqaSizeGrip() = default;
+
+void TqaSizeGrip::Paint()
+{
+    TqaCanvas canvas(GetCanvas());
+    canvas.FillRect(GetClientRect(), FLookAndFeel->GetPainter()->DefaultSizeGripAreaColor());
+}
+
+void TqaSizeGrip::Dispatch(TMessage& message)
+{
+    if (message.Msg == WM_ERASEBKGND) {
+        message.Result = 1;
+        return;
+    }
+    TCustomControl::Dispatch(message);
+}
+
+// ------------------------------------------------------------ control
+
+VELMIRA_CLASS_INFO(TqaControl, table) {}
+
+TqaControl::TqaControl(TComponent* owner)
+    : TCustomControl(owner), FCanvas(std::make_unique<TqaCanvas>(GetCanvas())),
+      FLookAndFeel(std::make_unique<TqaLookAndFeel>(this))
+{
+    FLookAndFeel->OnChanged = [this](TqaLookAndFeel* sender, TqaLookAndFeelValues changed) {
+        if (!IsDestroying())
+            LookAndFeelChanged(sender, changed);
+    };
+    SetTabStop(true);
+    TControlStyle style = GetControlStyle();
+    style.Include(csParentBackground);
+    SetControlStyle(style);
+}
+
+TqaControl::~TqaControl()
+{
+    RemoveScrollBars();
+    ClearObjectLinks(this);
+}
+
+void TqaControl::SetBorderStyle(TqaControlBorderStyle value)
+{
+    if (value == FBorderStyle)
+        return;
+    FBorderStyle = value;
+    BoundsChanged();
+    Invalidate();
+}
+
+TRect TqaControl::GetBounds() const
+{
+    return GetClientRect();
+}
+
+TRect TqaControl::GetClientBounds()
+{
+    const int32_t border = GetBorderSize();
+    TRect r = RectInflateBy(GetBounds(), -border, -border, -border, -border);
+    if (ScrollBarVisible(sbHorizontal))
+        r.Bottom -= FHScrollBar->GetHeight();
+    if (ScrollBarVisible(sbVertical))
+        r.Right -= FVScrollBar->GetWidth();
+    return r;
+}
+
+int32_t TqaControl::GetBorderSize()
+{
+    return FBorderStyle == qacbsDefault ? GetPainter()->BorderSize() : 0;
+}
+
+void TqaControl::SetMouseCaptureObject(TObject* value)
+{
+    if (value == FMouseCaptureObject)
+        return;
+    TObject* old = FMouseCaptureObject;
+    FMouseCaptureObject = value;
+    if (auto* capture = dynamic_cast<IqaMouseCaptureObject*>(old))
+        capture->DoCancelMode();
+    SetMouseCapture(value != nullptr);
+}
+
+bool TqaControl::IsMouseInPressedArea(int32_t x, int32_t y) const
+{
+    return std::abs(x - FMouseDownPos.X) < MouseDragThreshold() && std::abs(y - FMouseDownPos.Y) < MouseDragThreshold();
+}
+
+// ------------------------------------------------------------ painting
+
+void TqaControl::Paint()
+{
+    DoPaint();
+}
+
+void TqaControl::DoPaint()
+{
+    if (FBorderStyle == qacbsDefault) {
+        GetPainter()->DrawBorder(FCanvas.get(), GetBounds());
+        FCanvas->IntersectClipRect(GetClientBounds());
+    }
+}
+
+void TqaControl::EraseBackground(TCanvas& dc)
+{
+    dc.FillSolidRect(GetClientRect(), ColorToRGB(GetColor()));
+}
+
+// The window's paint goes through a buffer of the control's own: the
+// control's own erase (both parameters the buffer), then the paint into the
+// buffer, then one copy to the window.
+bool TqaControl::PaintOwnBuffer(TMessage& message)
+{
+    auto* dc = ParamToPointer<TCanvas>(message.WParam);
+    TRect paintRect;
+    if (!dc || dc->GetClipBox(paintRect) == NULLREGION || paintRect.IsEmpty())
+        return false;
+    TBitmap buffer(paintRect.Width(), paintRect.Height());
+    buffer.SetPixelFormat(pf32bit);
+    TCanvas* memory = buffer.GetCanvas();
+    memory->SetWindowOrg(paintRect.TopLeft());
+    const auto param = PointerToParam(memory);
+    FPaintingOwnBuffer = true;
+    try {
+        Perform(WM_ERASEBKGND, param, param);
+        Perform(WM_PAINT, param);
+    } catch (...) {
+        FPaintingOwnBuffer = false;
+        throw;
+    }
+    FPaintingOwnBuffer = false;
+    memory->SetWindowOrg({0, 0});
+    dc->Draw(paintRect.Left, paintRect.Top, &buffer);
+    return true;
+}
+
+// ------------------------------------------------------------ mouse and focus
+
+bool TqaControl::CanFocusOnClick()
+{
+    return !IsDesigning() && FFocusOnClick && MayFocus() && CanFocus();
+}
+
+bool TqaControl::CanFocusOnClickAt(int32_t, int32_t)
+{
+    return CanFocusOnClick();
+}
+
+bool TqaControl::FocusWhenChildIsClicked(TControl*)
+{
+    return CanFocusOnClick();
+}
+
+void TqaControl::BeforeMouseDown(TMouseButton, TShiftState, int32_t, int32_t) {}
+
+void TqaControl::CancelMouseOperations()
+{
+    SetMouseCaptureObject(nullptr);
+}
+
+void TqaControl::ResetMouseState()
+{
+    FMouseButtonPressed = false;
+    SetMouseCaptureObject(nullptr);
+}
+
+void TqaControl::MouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y)
+{
+    FMouseDownPos = {x, y};
+    const TLinkGuard link(this);
+    if (CanFocusOnClickAt(x, y) && !shift.Contains(ssDouble)) {
+        const TPoint before{GetLeft(), GetTop()};
+        SetFocus();
+        if (!link.Alive())
+            return;
+        if (!Focused() && !AllowMouseDownWithoutFocus()) {
+            SetMouseCapture(false);
+            return;
+        }
+        if (AdjustMousePosOnFocus()) {
+            x += before.X - GetLeft();
+            y += before.Y - GetTop();
+        }
+    }
+    BeforeMouseDown(button, shift, x, y);
+    if (link.Alive())
+        TCustomControl::MouseDown(button, shift, x, y);
+    if (link.Alive() && GetMouseCapture())
+        FMouseButtonPressed = true;
+}
+
+void TqaControl::MouseUp(TMouseButton button, TShiftState shift, int32_t x, int32_t y)
+{
+    FMouseButtonPressed = false;
+    CancelMouseOperations();
+    TCustomControl::MouseUp(button, shift, x, y);
+}
+
+void TqaControl::FocusChanged()
+{
+    CallNotify(OnFocusChanged, this);
+}
+
+void TqaControl::LookAndFeelChanged(TqaLookAndFeel*, TqaLookAndFeelValues) {}
+
+void TqaControl::Resize()
+{
+    TCustomControl::Resize();
+    BoundsChanged();
+}
+
+void TqaControl::BoundsChanged()
+{
+    CheckUpdateScrollBars();
+    if (NeedsFullInvalidate())
+        Invalidate();
+}
+
+void TqaControl::CreateWnd()
+{
+    TCustomControl::CreateWnd();
+    if (HasScrollBars())
+        EnsureScrollBars();
+    else
+        RemoveScrollBars();
+}
+
+void TqaControl::Dispatch(TMessage& message)
+{
+    const TLinkGuard link(this);
+    switch (message.Msg) {
+    case WM_PAINT:
+        if (FPaintingOwnBuffer || !OsWindows7 || !PaintOwnBuffer(message))
+            TCustomControl::Dispatch(message);
+        return;
+    case WM_ERASEBKGND: {
+        const bool own = message.WParam == uintptr_t(message.LParam);
+        if (!own && !HasBackground()) {
+            // The system's erase paints nothing: the pixels stay until the paint.
+            message.Result = 0;
+            return;
+        }
+        if (auto* dc = ParamToPointer<TCanvas>(message.WParam); dc && (own || !GetDoubleBuffered())) {
+            const int32_t saved = dc->SaveDC();
+            EraseBackground(*dc);
+            dc->RestoreDC(saved);
+        }
+        message.Result = 1;
+        return;
+    }
+    case WM_GETDLGCODE: {
+        intptr_t code = 0;
+        if (FKeys.Contains(kAll))
+            code += DLGC_WANTALLKEYS;
+        if (FKeys.Contains(kArrows))
+            code += DLGC_WANTARROWS;
+        if (FKeys.Contains(kChars))
+            code += DLGC_WANTCHARS;
+        if (FKeys.Contains(kTab) && GetKeyState(VK_CONTROL) >= 0)
+            code += DLGC_WANTTAB;
+        message.Result = code;
+        return;
+    }
+    case WM_CANCELMODE:
+        TCustomControl::Dispatch(message);
+        if (link.Alive())
+            ResetMouseState();
+        return;
+    case WM_NCCALCSIZE:
+        TCustomControl::Dispatch(message);
+        PostMessage(this, WM_QAUPDATESCROLLBARS);
+        return;
+    case WM_QAUPDATESCROLLBARS:
+        UpdateScrollBarsMetrics();
+        return;
+    default:
+        TCustomControl::Dispatch(message);
+        if (link.Alive() && !IsDestroying() && (message.Msg == WM_SETFOCUS || message.Msg == WM_KILLFOCUS))
+            FocusChanged();
+    }
+}
+
+// ------------------------------------------------------------ scroll bars
+
+TqaControlScrollBar* TqaControl::Bar(TScrollBarKind kind) const
+{
+    return kind == sbHorizontal ? FHScrollBar.get() : FVScrollBar.get();
+}
+
+void TqaControl::EnsureScrollBars()
+{
+    if (FSizeGrip)
+        return;
+    for (TScrollBarKind kind : {sbHorizontal, sbVertical}) {
+        auto bar = std::make_unique<TqaControlScrollBar>(nullptr);
+        bar->SetKind(kind);
+        bar->OnScroll = [this, kind](TObject*, TScrollCode code, int32_t& pos) { Scroll(kind, code, pos); };
+        bar->GetLookAndFeel()->SetMasterLookAndFeel(FLookAndFeel.get());
+        bar->SetParent(this);
+        (kind == sbHorizontal ? FHScrollBar : FVScrollBar) = std::move(bar);
+    }
+    FSizeGrip = std::make_unique<TqaSizeGrip>(nullptr);
+    FSizeGrip->GetLookAndFeel()->SetMasterLookAndFeel(FLookAndFeel.get());
+    FSizeGrip->SetVisible(false);
+    FSizeGrip->SetParent(this);
+}
+
+void TqaControl::RemoveScrollBars()
+{
+    FSizeGrip.reset();
+    FVScrollBar.reset();
+    FHScrollBar.reset();
+}
+
+void TqaControl::SetScrollBars(TScrollStyle value)
+{
+    if (value == FScrollBars)
+        return;
+    FScrollBars = value;
+    CheckUpdateScrollBars();
+}
+
+bool TqaControl::ScrollBarVisible(TScrollBarKind kind)
+{
+    TqaControlScrollBar* bar = Bar(kind);
+    if (!bar || !HasScrollBars())
+        return false;
+    return FCalculatingScrollBarsParams ? bar->Data.Visible : bar->GetVisible();
+}
+
+void TqaControl::SetScrollBarInfo(TScrollBarKind kind, int32_t min, int32_t max, int32_t step, int32_t page,
+                                  int32_t pos, bool allowShow, bool allowHide)
+{
+    EnsureScrollBars();
+    TqaScrollBarData data = Bar(kind)->Data;
+    const bool offered = FScrollBars == ssBoth || FScrollBars == (kind == sbHorizontal ? ssHorizontal : ssVertical);
+    data.AllowShow = allowShow && offered;
+    data.AllowHide = allowHide;
+    if (!data.AllowShow) {
+        data.Visible = false;
+    } else if (min <= max && page >= 0 && int64_t(page) < int64_t(max) - min + 1 && pos >= min) {
+        data.Min = min;
+        data.Max = max;
+        data.Position = pos;
+        data.PageSize = page;
+        data.SmallChange = step;
+        data.LargeChange = page;
+        data.Enabled = true;
+        data.Visible = true;
+    } else if (allowHide) {
+        data.Visible = false;
+    } else {
+        data.Enabled = false;
+        data.Visible = true;
+    }
+    Bar(kind)->Data = data;
+}
+
+bool TqaControl::IsPixelScrollBar(TScrollBarKind)
+{
+    return false;
+}
+
+bool TqaControl::NeedsSizeGrip()
+{
+    return ScrollBarVisible(sbHorizontal) && ScrollBarVisible(sbVertical);
+}
+
+bool TqaControl::NeedsUpdateScrollBars()
+{
+    return HasScrollBars() && !GetComponentState().Contains(csLoading) && !IsDestroying();
+}
+
+void TqaControl::CalculateScrollBarsVisibility()
+{
+    FCalculatingScrollBarsParams = true;
+    try {
+        FHScrollBar->Data.Visible = false;
+        FVScrollBar->Data.Visible = false;
+        for (int32_t round = 0; round < kMaxVisibilityRounds; ++round) {
+            const bool h = ScrollBarVisible(sbHorizontal), v = ScrollBarVisible(sbVertical);
+            InitScrollBarsParameters();
+            if (h == ScrollBarVisible(sbHorizontal) && v == ScrollBarVisible(sbVertical))
+                break;
+        }
+    } catch (...) {
+        FCalculatingScrollBarsParams = false;
+        throw;
+    }
+    FCalculatingScrollBarsParams = false;
+}
+
+void TqaControl::DropMutuallyDependentBars()
+{
+    const TqaScrollBarData h = FHScrollBar->Data, v = FVScrollBar->Data;
+    const auto onlyForTheOther = [](const TqaScrollBarData& d, int32_t otherThickness) {
+        return d.Visible && d.Enabled && d.AllowHide && int64_t(d.PageSize) + otherThickness >= int64_t(d.Max) - d.Min + 1;
+    };
+    const int32_t hThickness = FHScrollBar->GetHeight(), vThickness = FVScrollBar->GetWidth();
+    if (!IsPixelScrollBar(sbHorizontal) || !IsPixelScrollBar(sbVertical) || !onlyForTheOther(h, vThickness) ||
+        !onlyForTheOther(v, hThickness))
+        return;
+    SetScrollBarInfo(sbHorizontal, h.Min, h.Max, h.SmallChange, h.PageSize + vThickness, h.Position, h.AllowShow,
+                     h.AllowHide);
+    SetScrollBarInfo(sbVertical, v.Min, v.Max, v.SmallChange, v.PageSize + hThickness, v.Position, v.AllowShow,
+                     v.AllowHide);
+}
+
+void TqaControl::UpdateScrollBars()
+{
+    if (!HasScrollBars())
+        return;
+    EnsureScrollBars();
+    const bool nested = FUpdatingScrollBars;
+    if (!nested) {
+        FInitialHScrollBarVisible = FHScrollBar->GetVisible();
+        FInitialVScrollBarVisible = FVScrollBar->GetVisible();
+    }
+    FUpdatingScrollBars = true;
+    const TLinkGuard link(this);
+    const auto restore = [&] {
+        FUpdatingScrollBars = nested;
+        if (!nested)
+            FIsInitialScrollBarsParams = false;
+    };
+    try {
+        const bool hBefore = ScrollBarVisible(sbHorizontal), vBefore = ScrollBarVisible(sbVertical);
+        if (!FIsInitialScrollBarsParams) {
+            if (!FCalculatingScrollBarsParams)
+                CalculateScrollBarsVisibility();
+            DropMutuallyDependentBars();
+            FIsInitialScrollBarsParams = nested && FHScrollBar->Data.Visible == FInitialHScrollBarVisible &&
+                                         FVScrollBar->Data.Visible == FInitialVScrollBarVisible;
+            if (FIsInitialScrollBarsParams) {
+                // Flipping back to where the outer update began: the bar
+                // stays, disabled, which ends the flipping.
+                for (auto [bar, initial] : {std::pair{FHScrollBar.get(), FInitialHScrollBarVisible},
+                                            std::pair{FVScrollBar.get(), FInitialVScrollBarVisible}})
+                    if (bar->GetVisible() != initial) {
+                        bar->SetEnabled(false);
+                        bar->SetVisible(true);
+                    }
+            } else {
+                FHScrollBar->ApplyData();
+                FVScrollBar->ApplyData();
+            }
+        }
+        if (ScrollBarVisible(sbHorizontal) != hBefore || ScrollBarVisible(sbVertical) != vBefore) {
+            BoundsChanged();
+        } else {
+            FSizeGrip->SetVisible(NeedsSizeGrip());
+            SetInternalControlsBounds();
+            if (!IsDesigning())
+                BringInternalControlsToFront();
+        }
+    } catch (...) {
+        if (link.Alive())
+            restore();
+        throw;
+    }
+    if (link.Alive())
+        restore();
+}
+
+void TqaControl::CheckUpdateScrollBars()
+{
+    if (!NeedsUpdateScrollBars())
+        return;
+    if (FScrollBarsLockCount < 1)
+        UpdateScrollBars();
+    else
+        FScrollBarsUpdateNeeded = true;
+}
+
+void TqaControl::LockScrollBars()
+{
+    if (FScrollBarsLockCount == 0)
+        FScrollBarsUpdateNeeded = false;
+    ++FScrollBarsLockCount;
+}
+
+void TqaControl::UnlockScrollBars()
+{
+    if (FScrollBarsLockCount <= 0)
+        return;
+    if (--FScrollBarsLockCount == 0 && FScrollBarsUpdateNeeded)
+        CheckUpdateScrollBars();
+}
+
+void TqaControl::SetInternalControlsBounds()
+{
+    const TRect client = GetClientBounds();
+    if (FHScrollBar->GetVisible())
+        FHScrollBar->SetBounds(client.Left, client.Bottom, client.Width(), FHScrollBar->GetHeight());
+    if (FVScrollBar->GetVisible())
+        FVScrollBar->SetBounds(client.Right, client.Top, FVScrollBar->GetWidth(), client.Height());
+    if (FSizeGrip->GetVisible())
+        FSizeGrip->SetBounds(FVScrollBar->GetLeft(), FHScrollBar->GetTop(), FVScrollBar->GetWidth(),
+                             FHScrollBar->GetHeight());
+}
+
+void TqaControl::BringInternalControlsToFront()
+{
+    FHScrollBar->BringToFront();
+    FVScrollBar->BringToFront();
+    FSizeGrip->BringToFront();
+}
+
+void TqaControl::UpdateScrollBarsMetrics()
+{
+    if (!HasScrollBars() || !FSizeGrip)
+        return;
+    const TScrollStyle style = GetScrollBarStyle();
+    bool changed = false;
+    const int32_t height = GetSystemMetrics(SM_CYHSCROLL), width = GetSystemMetrics(SM_CXVSCROLL);
+    if ((style == ssHorizontal || style == ssBoth) && FHScrollBar->GetHeight() != height) {
+        FHScrollBar->SetHeight(height);
+        changed = true;
+    }
+    if ((style == ssVertical || style == ssBoth) && FVScrollBar->GetWidth() != width) {
+        FVScrollBar->SetWidth(width);
+        changed = true;
+    }
+    if (changed)
+        BoundsChanged();
+}
+
+bool TqaControl::AllowScrollContent(TqaDirection direction)
+{
+    return ScrollBarVisible(direction == dirLeft || direction == dirRight ? sbHorizontal : sbVertical);
+}
+
+TqaMouseWheelScrollingKind TqaControl::GetMouseWheelScrollingKind()
+{
+    return ScrollBarVisible(sbVertical) ? mwskVertical : mwskNone;
+}
+
+void TqaControl::Scroll(TScrollBarKind, TScrollCode, int32_t&) {}
+
+void TqaControl::ScrollContent(TqaDirection direction)
+{
+    if (direction == dirNone || (!HasScrollBars() && !AllowScrollContent(direction)))
+        return;
+    const TScrollBarKind kind = direction == dirLeft || direction == dirRight ? sbHorizontal : sbVertical;
+    const TScrollCode code = direction == dirLeft || direction == dirUp ? scLineUp : scLineDown;
+    int32_t position = HasScrollBars() && Bar(kind) ? Bar(kind)->GetPosition() : 0;
+    Scroll(kind, code, position);
+    Update();
+}
+
+void TqaControl::ScrollWindow(int32_t, int32_t, const TRect& scrollRect)
+{
+    // The window's buffer is painted anew where the content moved.
+    InvalidateRect(scrollRect, true);
+}
+
+bool TqaControl::DoMouseWheel(TShiftState shift, int32_t wheelDelta, const TPoint& mousePos)
+{
+    if (TCustomControl::DoMouseWheel(shift, wheelDelta, mousePos))
+        return true;
+    const TqaMouseWheelScrollingKind kind = GetMouseWheelScrollingKind();
+    if (kind == mwskNone)
+        return false;
+    const bool vertical = kind == mwskVertical;
+    const TqaDirection direction =
+        wheelDelta > 0 ? (vertical ? dirUp : dirLeft) : (vertical ? dirDown : dirRight);
+    const TLinkGuard link(this);
+    for (int32_t i = 0; i < WheelScrollLines() && link.Alive(); ++i)
+        ScrollContent(direction);
+    return true;
 }

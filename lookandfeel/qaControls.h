@@ -1,26 +1,219 @@
 #pragma once
-// The look-and-feel library's window classes. Today: the hidden message
-// window the timer and the system controller stand on.
+// The base of the look-and-feel library's windowed controls: its own
+// look-and-feel and border, painting through its own buffer, focusing on
+// click, a mouse-capture object, dialog codes, and the scroll bars and size
+// grip it lays out itself.
 
-#include "platform/core/System.h"
-#include "platform/ui/MessageWindows.h"
+#include "lookandfeel/qaClasses.h"
+#include "lookandfeel/qaGraphics.h"
+#include "lookandfeel/qaLookAndFeels.h"
+#include "lookandfeel/qaMessageWindows.h"
+#include "lookandfeel/qaScrollBar.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/StdCtrls.h"
 
-// A hidden window whose messages go to WndProc.
-class TqaMessageWindow : public TObject {
-    VELMIRA_CLASS(TqaMessageWindow, TObject)
+#include <memory>
+
+// The library's message asking a control to fit its scroll bars to the
+// system's metrics.
+constexpr uint32_t WM_QAUPDATESCROLLBARS = 32869;
+
+VELMIRA_ENUM(TqaControlBorderStyle, uint8_t, qacbsNone, qacbsDefault)
+VELMIRA_ENUM(TqaKey, uint8_t, kAll, kArrows, kChars, kTab)
+using TqaKeys = TSet<TqaKey, 8>;
+VELMIRA_ENUM(TqaDirection, uint8_t, dirNone, dirLeft, dirRight, dirUp, dirDown)
+VELMIRA_ENUM(TqaMouseWheelScrollingKind, uint8_t, mwskNone, mwskHorizontal, mwskVertical)
+
+// An object holding the mouse inside a control; told when it loses it.
+class IqaMouseCaptureObject {
+public:
+    virtual ~IqaMouseCaptureObject() = default;
+    virtual void DoCancelMode() = 0;
+};
+
+// What a descendant wants one of its scroll bars to show, before it is applied.
+struct TqaScrollBarData {
+    int32_t Min = 0;
+    int32_t Max = 100;
+    int32_t Position = 0;
+    int32_t PageSize = 0;
+    int32_t SmallChange = 1;
+    int32_t LargeChange = 1;
+    bool Enabled = true;
+    bool Visible = false;
+    bool AllowShow = true;
+    bool AllowHide = true;
+};
+
+// A control's own scroll bar: a child window, hidden until its data shows it.
+class TqaControlScrollBar : public TqaScrollBar {
+    VELMIRA_CLASS(TqaControlScrollBar, TqaScrollBar)
 
 public:
-    TqaMessageWindow();
-    ~TqaMessageWindow() override;
-    TqaMessageWindow(const TqaMessageWindow&) = delete;
-    TqaMessageWindow& operator=(const TqaMessageWindow&) = delete;
+    explicit TqaControlScrollBar(TComponent* owner);
+    ~TqaControlScrollBar() override;
 
-    TMessageWindowHandle GetHandle() const { return FHandle; }
+    TqaScrollBarData Data;
+    // Sets the range, changes, enabling and visibility from Data.
+    void ApplyData();
 
 protected:
-    // Answers every message as the default procedure does.
-    virtual void WndProc(TMessage& message);
+    void Dispatch(TMessage& message) override;
+    // A press on the bar focuses the control it serves.
+    virtual void FocusParent();
+};
+
+// The corner between a control's two scroll bars.
+class TqaSizeGrip : public TCustomControl {
+    VELMIRA_CLASS(TqaSizeGrip, TCustomControl)
+
+public:
+    explicit TqaSizeGrip(TComponent* owner);
+    ~TqaSizeGrip() override;
+    TqaLookAndFeel* GetLookAndFeel() const { return FLookAndFeel.get(); }
+
+protected:
+    void Paint() override;
+    void Dispatch(TMessage& message) override;
 
 private:
-    TMessageWindowHandle FHandle = 0;
+    std::unique_ptr<TqaLookAndFeel> FLookAndFeel;
+};
+
+class TqaControl : public TCustomControl {
+    VELMIRA_CLASS(TqaControl, TCustomControl)
+
+public:
+    explicit TqaControl(TComponent* owner);
+    ~TqaControl() override;
+
+    TqaCanvas* Canvas() const { return FCanvas.get(); }
+    TqaLookAndFeel* GetLookAndFeel() const { return FLookAndFeel.get(); }
+    TqaCustomLookAndFeelPainter* GetPainter() const { return FLookAndFeel->GetPainter(); }
+    TqaControlBorderStyle GetBorderStyle() const { return FBorderStyle; }
+    void SetBorderStyle(TqaControlBorderStyle value);
+    // The rectangle the control paints and lays out in: the client area (a
+    // descendant may answer a part of it).
+    virtual TRect GetBounds() const;
+    // Bounds less the border and the visible scroll bars.
+    virtual TRect GetClientBounds();
+    virtual int32_t GetBorderSize();
+    const TqaKeys& GetKeys() const { return FKeys; }
+    void SetKeys(const TqaKeys& value) { FKeys = value; }
+    bool GetFocusOnClick() const { return FFocusOnClick; }
+    void SetFocusOnClick(bool value) { FFocusOnClick = value; }
+    const TPoint& GetMouseDownPos() const { return FMouseDownPos; }
+    TObject* GetMouseCaptureObject() const { return FMouseCaptureObject; }
+    // The old object is told DoCancelMode; the control holds the mouse
+    // exactly while an object is set.
+    void SetMouseCaptureObject(TObject* value);
+    bool IsDesigning() const { return GetComponentState().Contains(csDesigning); }
+    bool IsDestroying() const { return GetComponentState().Contains(csDestroying); }
+    // Both distances from the press below the drag threshold.
+    bool IsMouseInPressedArea(int32_t x, int32_t y) const;
+    // Whether a click on a child (a scroll bar) focuses the control.
+    virtual bool FocusWhenChildIsClicked(TControl* child);
+
+    // --- scroll bars
+    TqaControlScrollBar* GetHScrollBar() const { return FHScrollBar.get(); }
+    TqaControlScrollBar* GetVScrollBar() const { return FVScrollBar.get(); }
+    TqaSizeGrip* GetSizeGrip() const { return FSizeGrip.get(); }
+    TScrollStyle GetScrollBars() const { return FScrollBars; }
+    void SetScrollBars(TScrollStyle value);
+    // What one bar should show; the bar's data only (UpdateScrollBars applies it).
+    void SetScrollBarInfo(TScrollBarKind kind, int32_t min, int32_t max, int32_t step, int32_t page, int32_t pos,
+                          bool allowShow, bool allowHide);
+    void LockScrollBars();
+    void UnlockScrollBars();
+    // One step of the content in the direction, through Scroll.
+    void ScrollContent(TqaDirection direction);
+    // The content inside the rectangle moved by the distances.
+    void ScrollWindow(int32_t dx, int32_t dy, const TRect& scrollRect);
+    // Whether the bar counts as visible: its data while the visibility is
+    // being worked out, else its window.
+    bool ScrollBarVisible(TScrollBarKind kind);
+    virtual void UpdateScrollBars();
+    void CheckUpdateScrollBars();
+
+    TNotifyEvent OnFocusChanged;
+
+protected:
+    void Paint() override;
+    void Dispatch(TMessage& message) override;
+    void MouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y) override;
+    void MouseUp(TMouseButton button, TShiftState shift, int32_t x, int32_t y) override;
+    bool DoMouseWheel(TShiftState shift, int32_t wheelDelta, const TPoint& mousePos) override;
+    void Resize() override;
+    void CreateWnd() override;
+
+    virtual void DoPaint();
+    // The client rectangle in the control's colour.
+    virtual void EraseBackground(TCanvas& dc);
+    virtual bool HasBackground() { return false; }
+    virtual bool NeedsFullInvalidate() { return false; }
+    virtual void BeforeMouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y);
+    virtual void CancelMouseOperations();
+    virtual bool CanFocusOnClick();
+    virtual bool CanFocusOnClickAt(int32_t x, int32_t y);
+    virtual bool MayFocus() { return true; }
+    virtual bool AllowMouseDownWithoutFocus() { return false; }
+    virtual bool AdjustMousePosOnFocus() { return true; }
+    virtual void LookAndFeelChanged(TqaLookAndFeel* sender, TqaLookAndFeelValues changedValues);
+    virtual void FocusChanged();
+    using TCustomControl::BoundsChanged;
+    // After a resize, a metric change or a bar's showing: the bars again.
+    virtual void BoundsChanged();
+    virtual void ResetMouseState();
+
+    // --- scroll bars
+    virtual bool HasScrollBars() { return true; }
+    virtual TScrollStyle GetScrollBarStyle() { return ssBoth; }
+    // A descendant calls SetScrollBarInfo for each bar from its content and
+    // ClientBounds.
+    virtual void InitScrollBarsParameters() {}
+    // Whether the bar's units are pixels (two bars there only for each
+    // other then both go).
+    virtual bool IsPixelScrollBar(TScrollBarKind kind);
+    virtual bool NeedsSizeGrip();
+    virtual bool NeedsUpdateScrollBars();
+    virtual bool AllowScrollContent(TqaDirection direction);
+    virtual TqaMouseWheelScrollingKind GetMouseWheelScrollingKind();
+    // A descendant moves its content and scrolls or invalidates its window.
+    virtual void Scroll(TScrollBarKind kind, TScrollCode code, int32_t& pos);
+    virtual void SetInternalControlsBounds();
+    virtual void BringInternalControlsToFront();
+
+private:
+    void UpdateScrollBarsMetrics();
+    // The visibility worked out from hidden bars: the descendant states its
+    // bars until nothing changes, for a few rounds at most.
+    void CalculateScrollBarsVisibility();
+    // Two pixel bars each there only because of the other: both go.
+    void DropMutuallyDependentBars();
+    TqaControlScrollBar* Bar(TScrollBarKind kind) const;
+    void EnsureScrollBars();
+    void RemoveScrollBars();
+    bool PaintOwnBuffer(TMessage& message);
+
+    TqaControlBorderStyle FBorderStyle = qacbsNone;
+    std::unique_ptr<TqaCanvas> FCanvas;
+    bool FFocusOnClick = true;
+    TqaKeys FKeys;
+    std::unique_ptr<TqaLookAndFeel> FLookAndFeel;
+    bool FMouseButtonPressed = false;
+    TObject* FMouseCaptureObject = nullptr;
+    TPoint FMouseDownPos;
+    bool FPaintingOwnBuffer = false;
+
+    std::unique_ptr<TqaControlScrollBar> FHScrollBar;
+    std::unique_ptr<TqaControlScrollBar> FVScrollBar;
+    std::unique_ptr<TqaSizeGrip> FSizeGrip;
+    TScrollStyle FScrollBars = ssBoth;
+    bool FCalculatingScrollBarsParams = false;
+    bool FUpdatingScrollBars = false;
+    bool FInitialHScrollBarVisible = false;
+    bool FInitialVScrollBarVisible = false;
+    bool FIsInitialScrollBarsParams = false;
+    int32_t FScrollBarsLockCount = 0;
+    bool FScrollBarsUpdateNeeded = false;
 };

@@ -6,7 +6,7 @@
 // window that passes a change of the system colours on to its notifiers
 // (the primary ones first).
 
-#include "lookandfeel/qaControls.h"
+#include "lookandfeel/qaMessageWindows.h"
 #include "lookandfeel/qaLookAndFeelPainters.h"
 #include "lookandfeel/qeCoreClasses.h"
 #include "lookandfeel/qeThemeManager.h"

@@ -1,6 +1,6 @@
 #include "lookandfeel/qeThemeManager.h"
 
-#include "lookandfeel/qaControls.h"
+#include "lookandfeel/qaMessageWindows.h"
 
 #include "platform/ui/WidgetBridge.h"
 

@@ -41,3 +41,13 @@ TFontData SystemMenuFont()
     font.SetSize(8);
     return font.GetData();
 }
+
+int32_t MouseDragThreshold()
+{
+    return 5;
+}
+
+int32_t WheelScrollLines()
+{
+    return 3;
+}

@@ -17,5 +17,10 @@ int32_t GetSystemMetrics(int32_t index);
 // Replaces a metric's value until the next change.
 void SetSystemMetric(int32_t index, int32_t value);
 
+// The mouse settings of the defaults: a press becomes a drag once the mouse
+// moved 5 pixels; a wheel notch scrolls 3 lines.
+int32_t MouseDragThreshold();
+int32_t WheelScrollLines();
+
 // The menu font of the desktop's non-client metrics: Tahoma 8.
 TFontData SystemMenuFont();

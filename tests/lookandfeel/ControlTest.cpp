@@ -1,0 +1,369 @@
+// The library's base control through descendants of the test's own: dialog
+// codes, the erase rules and the control's own paint buffer, focusing on
+// click, the mouse-capture object, and the scroll bars it works out, lays
+// out and scrolls with (visibility table, the fix-point's limit, the mutual
+// rule, locks, metric changes, the wheel), with screenshots.
+
+#include "lookandfeel/qaControls.h"
+#include "tests/support/ui/UiHarness.h"
+
+#include "platform/ui/Forms.h"
+#include "platform/ui/SystemMetrics.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Content of a given size: each bar states Min 0, Max content extent - 1,
+// the client extent as page, position 0, step 1; the client painted white.
+class TContentControl : public TqaControl {
+    VELMIRA_CLASS(TContentControl, TqaControl)
+
+public:
+    explicit TContentControl(TComponent* owner) : TqaControl(owner) {}
+
+    TSize Content{100, 100};
+    bool PixelBars = false;
+    bool AllowHide = true;
+    // Pages stated as they are, whatever the client (0: the client extent).
+    TSize FixedPage;
+    // A descendant whose needs flip at every statement.
+    bool Flipping = false;
+    int32_t Statements = 0;
+    int32_t Updates = 0;
+    int32_t OwnErases = 0, Paints = 0;
+    std::vector<std::pair<TScrollBarKind, TScrollCode>> Scrolls;
+    bool RefuseFocus = false;
+
+    void SetFocus() override
+    {
+        if (!RefuseFocus)
+            TqaControl::SetFocus();
+    }
+    void UpdateScrollBars() override
+    {
+        ++Updates;
+        TqaControl::UpdateScrollBars();
+    }
+
+protected:
+    void InitScrollBarsParameters() override
+    {
+        ++Statements;
+        const TRect client = GetClientBounds();
+        if (Flipping) {
+            const bool show = Statements % 2 == 1;
+            SetScrollBarInfo(sbVertical, 0, 99, 1, show ? 10 : 100, 0, true, true);
+            return;
+        }
+        SetScrollBarInfo(sbHorizontal, 0, Content.cx - 1, 1, FixedPage.cx ? FixedPage.cx : client.Width(), 0, true,
+                         AllowHide);
+        SetScrollBarInfo(sbVertical, 0, Content.cy - 1, 1, FixedPage.cy ? FixedPage.cy : client.Height(), 0, true,
+                         AllowHide);
+    }
+    bool IsPixelScrollBar(TScrollBarKind) override { return PixelBars; }
+    void Scroll(TScrollBarKind kind, TScrollCode code, int32_t&) override { Scrolls.emplace_back(kind, code); }
+    void DoPaint() override
+    {
+        ++Paints;
+        TqaControl::DoPaint();
+        Canvas()->FillRect(GetClientBounds(), clWhite);
+    }
+    void Dispatch(TMessage& message) override
+    {
+        if (message.Msg == WM_ERASEBKGND && message.WParam == uintptr_t(message.LParam))
+            ++OwnErases;
+        TqaControl::Dispatch(message);
+    }
+};
+
+VELMIRA_CLASS_INFO(TContentControl, table) {}
+
+// An object holding the mouse, told when it loses it.
+class TCaptureProbe : public TObject, public IqaMouseCaptureObject {
+public:
+    int32_t Cancels = 0;
+    void DoCancelMode() override { ++Cancels; }
+};
+
+struct Controls : ::testing::Test {
+    UiTest::TUiApp App;
+    TForm* Form = App.App().CreateForm<TForm>();
+
+    TContentControl* Control(int32_t width, int32_t height, TSize content)
+    {
+        auto* control = new TContentControl(Form);
+        control->Content = content;
+        control->SetBounds(5, 5, width, height);
+        control->SetParent(Form);
+        control->UpdateScrollBars();
+        return control;
+    }
+    void TearDown() override { RecordInputState({}); }
+};
+
+} // namespace
+
+TEST_F(Controls, DialogCodesFollowTheKeys)
+{
+    auto* control = Control(100, 100, {10, 10});
+    struct TCase {
+        TqaKeys Keys;
+        bool Ctrl;
+        intptr_t Code;
+    };
+    const std::vector<TCase> cases = {
+        {{kArrows, kTab}, false, 3}, {{kArrows, kTab}, true, 1}, {{kAll}, false, 4},
+        {{kChars}, true, 128},       {{}, false, 0},             {{kAll, kArrows, kChars, kTab}, false, 135},
+    };
+    for (const TCase& c : cases) {
+        control->SetKeys(c.Keys);
+        RecordInputState(c.Ctrl ? TShiftState{ssCtrl} : TShiftState{});
+        EXPECT_EQ(control->Perform(WM_GETDLGCODE), c.Code) << c.Ctrl;
+    }
+}
+
+TEST_F(Controls, OnlyTheControlsOwnEraseIsPainted)
+{
+    auto* control = Control(40, 30, {10, 10});
+    control->SetColor(clRed);
+    TBitmap bitmap(40, 30);
+    bitmap.SetPixelFormat(pf32bit);
+    bitmap.GetCanvas()->FillSolidRect(Rect(0, 0, 40, 30), clBlue);
+    const auto dc = PointerToParam(bitmap.GetCanvas());
+    // The system's erase: answered 0, nothing painted.
+    EXPECT_EQ(control->Perform(WM_ERASEBKGND, dc, 0), 0);
+    EXPECT_EQ(bitmap.GetCanvas()->GetPixel(10, 10) & 0xFFFFFF, clBlue);
+    // The control's own (both parameters the buffer): painted, answered 1.
+    EXPECT_EQ(control->Perform(WM_ERASEBKGND, dc, dc), 1);
+    EXPECT_EQ(bitmap.GetCanvas()->GetPixel(10, 10) & 0xFFFFFF, clRed);
+}
+
+TEST_F(Controls, PaintsThroughItsOwnBufferWithItsBorder)
+{
+    auto* control = Control(60, 40, {10, 10});
+    control->SetBorderStyle(qacbsDefault);
+    UiTest::ShowForm(Form);
+    control->OwnErases = 0;
+    control->Paints = 0;
+    control->Invalidate();
+    control->Update();
+    EXPECT_EQ(control->OwnErases, 1);
+    EXPECT_EQ(control->Paints, 1);
+    const QImage shot = UiTest::Grab(control);
+    EXPECT_EQ(UiTest::PixelColor(shot, 0, 0), ColorToRGB(clBtnShadow)); // the UltraFlat border
+    EXPECT_EQ(UiTest::PixelColor(shot, 30, 20), clWhite);
+    EXPECT_EQ(control->GetClientBounds(), Rect(1, 1, 59, 39));
+}
+
+TEST_F(Controls, FocusingOnClick)
+{
+    auto* control = Control(60, 40, {10, 10});
+    auto* other = Control(60, 40, {10, 10});
+    other->SetLeft(80);
+    UiTest::ShowForm(Form);
+    int32_t downs = 0;
+    control->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int32_t, int32_t) { ++downs; };
+    other->SetFocus();
+    UiTest::Click(control, {10, 10});
+    EXPECT_TRUE(control->Focused());
+    EXPECT_EQ(downs, 1);
+    EXPECT_EQ(control->GetMouseDownPos(), (TPoint{10, 10}));
+    // Without focusing on click the press still arrives.
+    other->SetFocus();
+    control->SetFocusOnClick(false);
+    UiTest::Click(control, {10, 10});
+    EXPECT_FALSE(control->Focused());
+    EXPECT_EQ(downs, 2);
+    // A focus that fails ends the press: no event, no capture.
+    control->SetFocusOnClick(true);
+    control->RefuseFocus = true;
+    UiTest::MouseDown(control, {10, 10});
+    EXPECT_EQ(downs, 2);
+    EXPECT_FALSE(control->GetMouseCapture());
+    UiTest::MouseUp(control, {10, 10});
+    EXPECT_TRUE(control->IsMouseInPressedArea(14, 6));
+    EXPECT_FALSE(control->IsMouseInPressedArea(15, 10));
+}
+
+TEST_F(Controls, AControlFreedFromItsOwnMouseDown)
+{
+    auto* control = Control(60, 40, {10, 10});
+    UiTest::ShowForm(Form);
+    bool freed = false;
+    // The handler goes with the control: nothing of it is touched after.
+    control->OnMouseDown = [&freed](TObject* sender, TMouseButton, TShiftState, int32_t, int32_t) {
+        freed = true;
+        delete sender;
+    };
+    UiTest::MouseDown(control, {10, 10});
+    EXPECT_TRUE(freed);
+    UiTest::ProcessEvents();
+}
+
+TEST_F(Controls, TheMouseCaptureObject)
+{
+    auto* control = Control(60, 40, {10, 10});
+    UiTest::ShowForm(Form);
+    TCaptureProbe first, second;
+    control->SetMouseCaptureObject(&first);
+    EXPECT_TRUE(control->GetMouseCapture());
+    control->SetMouseCaptureObject(&second);
+    EXPECT_EQ(first.Cancels, 1);
+    EXPECT_TRUE(control->GetMouseCapture());
+    control->Perform(WM_CANCELMODE);
+    EXPECT_EQ(second.Cancels, 1);
+    EXPECT_EQ(control->GetMouseCaptureObject(), nullptr);
+    EXPECT_FALSE(control->GetMouseCapture());
+}
+
+TEST_F(Controls, ScrollBarsShownAsTheContentNeeds)
+{
+    struct TCase {
+        int32_t Width, Height;
+        TSize Content;
+        bool H, V;
+    };
+    // 200 x 150 with a one-pixel border: 198 x 148 inside, bars 17 thick.
+    const std::vector<TCase> cases = {
+        {200, 150, {100, 100}, false, false},
+        {200, 150, {100, 300}, false, true},
+        {200, 150, {300, 100}, true, false},
+        {200, 150, {300, 300}, true, true},
+        // The vertical bar takes 17 pixels, so 190 no longer fits across.
+        {200, 150, {190, 300}, true, true},
+        {200, 150, {300, 140}, true, true},
+    };
+    UiTest::ShowForm(Form);
+    for (const TCase& c : cases) {
+        auto* control = new TContentControl(Form);
+        control->Content = c.Content;
+        control->SetBorderStyle(qacbsDefault);
+        control->SetBounds(5, 5, c.Width, c.Height);
+        control->SetParent(Form);
+        control->UpdateScrollBars();
+        UiTest::ProcessEvents();
+        const QString name = QStringLiteral("lnf-control-%1x%2-%3x%4")
+                                 .arg(c.Width)
+                                 .arg(c.Height)
+                                 .arg(c.Content.cx)
+                                 .arg(c.Content.cy);
+        EXPECT_EQ(control->GetHScrollBar()->GetVisible(), c.H) << name.toStdString();
+        EXPECT_EQ(control->GetVScrollBar()->GetVisible(), c.V) << name.toStdString();
+        EXPECT_EQ(control->GetSizeGrip()->GetVisible(), c.H && c.V) << name.toStdString();
+        const TRect client = control->GetClientBounds();
+        EXPECT_EQ(client, Rect(1, 1, 199 - (c.V ? 17 : 0), 149 - (c.H ? 17 : 0))) << name.toStdString();
+        if (c.H) {
+            EXPECT_EQ(control->GetHScrollBar()->GetBoundsRect(), Rect(1, client.Bottom, client.Right, 149));
+        }
+        if (c.V) {
+            EXPECT_EQ(control->GetVScrollBar()->GetBoundsRect(), Rect(client.Right, 1, 199, client.Bottom));
+        }
+        if (c.H && c.V) {
+            EXPECT_EQ(control->GetSizeGrip()->GetBoundsRect(), Rect(client.Right, client.Bottom, 199, 149));
+        }
+        UiTest::SaveScreenshot(control, name);
+        delete control;
+    }
+}
+
+TEST_F(Controls, ABarThatCannotScrollHidesOrStaysDisabled)
+{
+    auto* control = Control(200, 150, {100, 100});
+    control->SetScrollBarInfo(sbVertical, 0, 99, 1, 100, 0, true, false);
+    EXPECT_TRUE(control->GetVScrollBar()->Data.Visible);
+    EXPECT_FALSE(control->GetVScrollBar()->Data.Enabled);
+    control->SetScrollBarInfo(sbVertical, 0, 99, 1, 100, 0, true, true);
+    EXPECT_FALSE(control->GetVScrollBar()->Data.Visible);
+    control->SetScrollBarInfo(sbVertical, 0, 99, 1, 99, 0, true, true);
+    EXPECT_TRUE(control->GetVScrollBar()->Data.Visible);
+    EXPECT_TRUE(control->GetVScrollBar()->Data.Enabled);
+    // A bar the control does not offer never shows.
+    control->SetScrollBars(ssHorizontal);
+    control->SetScrollBarInfo(sbVertical, 0, 99, 1, 10, 0, true, false);
+    EXPECT_FALSE(control->GetVScrollBar()->Data.Visible);
+    // Bad statements leave the range as it was: a negative page, a position below Min.
+    control->SetScrollBars(ssBoth);
+    control->SetScrollBarInfo(sbVertical, 0, 99, 1, -5, 0, true, true);
+    EXPECT_FALSE(control->GetVScrollBar()->Data.Visible);
+    control->SetScrollBarInfo(sbVertical, 10, 20, 1, 2, 5, true, false);
+    EXPECT_FALSE(control->GetVScrollBar()->Data.Enabled);
+    EXPECT_EQ(control->GetVScrollBar()->Data.Max, 99);
+}
+
+TEST_F(Controls, AFlippingDescendantDoesNotHang)
+{
+    auto* control = Control(200, 150, {10, 10});
+    control->Flipping = true;
+    control->Statements = 0;
+    control->UpdateScrollBars();
+    // A few rounds of statements per working out, and the program goes on.
+    EXPECT_GE(control->Statements, 2);
+    EXPECT_LE(control->Statements, 16);
+}
+
+TEST_F(Controls, TwoPixelBarsThereOnlyForEachOtherBothGo)
+{
+    // Pages 10 pixels short of the content: each bar is thinner than the
+    // other's 17 pixels would give back.
+    for (bool pixels : {false, true}) {
+        auto* control = new TContentControl(Form);
+        control->Content = {200, 150};
+        control->FixedPage = {190, 140};
+        control->PixelBars = pixels;
+        control->SetBounds(5, 5, 200, 150);
+        control->SetParent(Form);
+        control->UpdateScrollBars();
+        EXPECT_EQ(control->GetHScrollBar()->GetVisible(), !pixels);
+        EXPECT_EQ(control->GetVScrollBar()->GetVisible(), !pixels);
+        delete control;
+    }
+}
+
+TEST_F(Controls, LockedBarsUpdateOnceAtTheUnlock)
+{
+    auto* control = Control(200, 150, {300, 300});
+    control->Updates = 0;
+    control->LockScrollBars();
+    control->LockScrollBars();
+    for (int32_t i = 0; i < 5; ++i)
+        control->SetBounds(5, 5, 200 + i * 10, 150);
+    EXPECT_EQ(control->Updates, 0);
+    control->UnlockScrollBars();
+    EXPECT_EQ(control->Updates, 0);
+    control->UnlockScrollBars();
+    EXPECT_EQ(control->Updates, 1);
+    control->UnlockScrollBars(); // one too many changes nothing
+    EXPECT_EQ(control->Updates, 1);
+}
+
+TEST_F(Controls, BarsFollowTheSystemMetrics)
+{
+    auto* control = Control(200, 150, {300, 300});
+    SetSystemMetric(SM_CYHSCROLL, 25);
+    control->Perform(WM_QAUPDATESCROLLBARS);
+    SetSystemMetric(SM_CYHSCROLL, 17);
+    EXPECT_EQ(control->GetHScrollBar()->GetHeight(), 25);
+    EXPECT_EQ(control->GetClientBounds().Bottom, 150 - 25);
+    EXPECT_EQ(control->GetHScrollBar()->GetTop(), 125);
+    EXPECT_EQ(control->GetSizeGrip()->GetHeight(), 25);
+}
+
+TEST_F(Controls, TheWheelScrollsThreeLinesWhileTheVerticalBarShows)
+{
+    auto* control = Control(200, 150, {100, 300});
+    UiTest::ShowForm(Form);
+    UiTest::Wheel(control, {50, 50}, -120);
+    using TStep = std::pair<TScrollBarKind, TScrollCode>;
+    EXPECT_EQ(control->Scrolls, (std::vector<TStep>(3, TStep{sbVertical, scLineDown})));
+    control->Scrolls.clear();
+    UiTest::Wheel(control, {50, 50}, 120);
+    EXPECT_EQ(control->Scrolls, (std::vector<TStep>(3, TStep{sbVertical, scLineUp})));
+    // Without the vertical bar the wheel is not the control's.
+    auto* flat = Control(200, 150, {300, 100});
+    UiTest::Wheel(flat, {50, 50}, -120);
+    EXPECT_TRUE(flat->Scrolls.empty());
+    // A press on a bar's arrow scrolls through the control.
+    UiTest::Click(control->GetVScrollBar(), {8, 140});
+    EXPECT_EQ(control->Scrolls.back(), (TStep{sbVertical, scEndScroll}));
+}
