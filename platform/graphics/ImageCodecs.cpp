@@ -10,6 +10,8 @@
 #include <QImageWriter>
 
 #include <algorithm>
+#include <array>
+#include <climits>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -384,30 +386,123 @@ TDib ReadGifFrame(GifFileType* gif, int transparentIndex)
     return image;
 }
 
+// The colours of a picture with more than a palette holds, cut down by
+// median cut: the colours (at five bits a channel) are split, box by box,
+// at the median of the widest channel of the box with the widest range,
+// until the palette is full; each box's colour is its pixels' average.
+class TMedianCut {
+public:
+    static constexpr int Bins = 1 << 15;
+    static int Bin(QRgb rgb) { return (qRed(rgb) >> 3) << 10 | (qGreen(rgb) >> 3) << 5 | qBlue(rgb) >> 3; }
+
+    TMedianCut(const QImage& image, size_t colors)
+    {
+        std::vector<uint64_t> count(Bins, 0);
+        for (int y = 0; y < image.height(); ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            for (int x = 0; x < image.width(); ++x)
+                if (qAlpha(row[x]) >= 128) {
+                    const int bin = Bin(row[x]);
+                    ++count[size_t(bin)];
+                    FSums[bin][0] += qRed(row[x]);
+                    FSums[bin][1] += qGreen(row[x]);
+                    FSums[bin][2] += qBlue(row[x]);
+                }
+        }
+        std::vector<int> used;
+        for (int bin = 0; bin < Bins; ++bin)
+            if (count[size_t(bin)] > 0)
+                used.push_back(bin);
+        std::vector<std::pair<size_t, size_t>> boxes{{0, used.size()}};
+        while (boxes.size() < colors) {
+            size_t widest = 0;
+            int widestRange = -1, widestChannel = 0;
+            for (size_t b = 0; b < boxes.size(); ++b)
+                for (int channel = 0; channel < 3; ++channel) {
+                    const int range = Range(used, boxes[b], channel);
+                    if (range > widestRange)
+                        widest = b, widestRange = range, widestChannel = channel;
+                }
+            if (widestRange <= 0)
+                break;
+            auto [first, last] = boxes[widest];
+            const auto channelOf = [&](int bin) { return (bin >> (10 - 5 * widestChannel)) & 31; };
+            std::sort(used.begin() + long(first), used.begin() + long(last),
+                      [&](int a, int b) { return channelOf(a) < channelOf(b); });
+            uint64_t total = 0, half = 0;
+            for (size_t i = first; i < last; ++i)
+                total += count[size_t(used[i])];
+            // The median pixel ends the first half; both halves keep a colour.
+            size_t split = first;
+            while (split + 1 < last && (half += count[size_t(used[split])]) * 2 < total)
+                ++split;
+            split = std::min(split + 1, last - 1);
+            boxes[widest] = {first, split};
+            boxes.emplace_back(split, last);
+        }
+        FBinIndex.assign(Bins, 0);
+        for (size_t b = 0; b < boxes.size(); ++b) {
+            uint64_t pixels = 0, sum[3] = {0, 0, 0};
+            for (size_t i = boxes[b].first; i < boxes[b].second; ++i) {
+                const int bin = used[i];
+                FBinIndex[size_t(bin)] = uint8_t(b);
+                pixels += count[size_t(bin)];
+                for (int channel = 0; channel < 3; ++channel)
+                    sum[channel] += FSums[bin][channel];
+            }
+            FColors.push_back(pixels ? qRgb(int(sum[0] / pixels), int(sum[1] / pixels), int(sum[2] / pixels)) & 0xFFFFFF
+                                     : 0);
+        }
+    }
+
+    const std::vector<QRgb>& Colors() const { return FColors; }
+    int Index(QRgb rgb) const { return FBinIndex[size_t(Bin(rgb))]; }
+
+private:
+    static int Range(const std::vector<int>& used, const std::pair<size_t, size_t>& box, int channel)
+    {
+        int low = 31, high = 0;
+        for (size_t i = box.first; i < box.second; ++i) {
+            const int value = (used[i] >> (10 - 5 * channel)) & 31;
+            low = std::min(low, value);
+            high = std::max(high, value);
+        }
+        return box.second - box.first < 2 ? 0 : high - low;
+    }
+
+    std::vector<std::array<uint64_t, 3>> FSums = std::vector<std::array<uint64_t, 3>>(Bins, {0, 0, 0});
+    std::vector<uint8_t> FBinIndex;
+    std::vector<QRgb> FColors;
+};
+
 // The palette of a GIF being written: the image's own colours when they
-// fit, else a 6 x 7 x 6 cube.
+// fit, else the median cut of them, or the fixed colours given; a
+// transparent picture keeps one more index for its holes.
 class TGifPalette {
 public:
-    TGifPalette(const QImage& image, bool transparency)
+    TGifPalette(const QImage& image, bool transparency, const std::vector<QRgb>& fixed)
     {
         const size_t limit = transparency ? 255 : 256;
-        for (int y = 0; y < image.height() && !FCube; ++y) {
+        if (!fixed.empty()) {
+            for (const QRgb rgb : fixed)
+                FColors.push_back(rgb & 0xFFFFFF);
+            FFixed = true;
+        }
+        bool many = false;
+        for (int y = 0; y < image.height() && !many && !FFixed; ++y) {
             const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-            for (int x = 0; x < image.width() && !FCube; ++x) {
+            for (int x = 0; x < image.width() && !many; ++x) {
                 if (qAlpha(row[x]) < 128)
                     continue;
                 const QRgb rgb = row[x] & 0xFFFFFF;
                 if (FIndexes.emplace(rgb, int(FColors.size())).second)
                     FColors.push_back(rgb);
-                FCube = FColors.size() > limit;
+                many = FColors.size() > limit;
             }
         }
-        if (FCube) {
-            FColors.clear();
-            for (int r = 0; r < 6; ++r)
-                for (int g = 0; g < 7; ++g)
-                    for (int b = 0; b < 6; ++b)
-                        FColors.push_back(qRgb(r * 255 / 5, g * 255 / 6, b * 255 / 5) & 0xFFFFFF);
+        if (many) {
+            FCut = std::make_unique<TMedianCut>(image, limit);
+            FColors = FCut->Colors();
         }
         FTransparentIndex = transparency ? int(FColors.size()) : -1;
         if (transparency)
@@ -415,14 +510,16 @@ public:
     }
 
     int TransparentIndex() const { return FTransparentIndex; }
-    int Index(QRgb argb) const
+    int Index(QRgb argb)
     {
         if (qAlpha(argb) < 128 && FTransparentIndex >= 0)
             return FTransparentIndex;
-        if (FCube)
-            return (qRed(argb) * 5 + 127) / 255 * 42 + (qGreen(argb) * 6 + 127) / 255 * 6 +
-                   (qBlue(argb) * 5 + 127) / 255;
-        return FIndexes.at(argb & 0xFFFFFF);
+        if (FCut)
+            return FCut->Index(argb);
+        const QRgb rgb = argb & 0xFFFFFF;
+        if (FFixed && !FIndexes.count(rgb))
+            FIndexes.emplace(rgb, Nearest(rgb));
+        return FIndexes.at(rgb);
     }
     // A colour map of a power of two entries, as GIF requires.
     ColorMapObject* MakeMap() const
@@ -437,9 +534,25 @@ public:
     }
 
 private:
+    // The closest fixed colour (the transparent entry aside).
+    int Nearest(QRgb rgb) const
+    {
+        int best = 0, bestDistance = INT32_MAX;
+        const int opaque = FTransparentIndex >= 0 ? FTransparentIndex : int(FColors.size());
+        for (int i = 0; i < opaque; ++i) {
+            const int dr = qRed(rgb) - qRed(FColors[size_t(i)]), dg = qGreen(rgb) - qGreen(FColors[size_t(i)]),
+                      db = qBlue(rgb) - qBlue(FColors[size_t(i)]);
+            const int distance = dr * dr + dg * dg + db * db;
+            if (distance < bestDistance)
+                best = i, bestDistance = distance;
+        }
+        return best;
+    }
+
     std::vector<QRgb> FColors;
     std::map<QRgb, int> FIndexes;
-    bool FCube = false;
+    std::unique_ptr<TMedianCut> FCut;
+    bool FFixed = false;
     int FTransparentIndex = -1;
 };
 
@@ -917,7 +1030,7 @@ TDib ReadGif(const QByteArray& data)
     }
 }
 
-QByteArray WriteGif(const TDib& image, TDibAlpha alpha)
+QByteArray WriteGif(const TDib& image, TDibAlpha alpha, const std::vector<QRgb>& palette)
 {
     if (image.Empty())
         throw EInvalidGraphicOperation(QStringLiteral("WriteGif: imagem vazia"));
@@ -926,7 +1039,7 @@ QByteArray WriteGif(const TDib& image, TDibAlpha alpha)
     for (int y = 0; y < source.height() && !transparency; ++y)
         for (int x = 0; x < source.width() && !transparency; ++x)
             transparency = qAlpha(source.pixel(x, y)) < 128;
-    const TGifPalette palette(source, transparency);
+    TGifPalette colors(source, transparency, palette);
     QByteArray bytes;
     int error = 0;
     TGifFile gif(EGifOpen(&bytes, GifWrite, &error), TGifCloser{false});
@@ -937,11 +1050,11 @@ QByteArray WriteGif(const TDib& image, TDibAlpha alpha)
     };
     if (!gif)
         throw EInvalidGraphicOperation(QStringLiteral("WriteGif: ") + QString::fromLatin1(GifErrorString(error)));
-    const std::unique_ptr<ColorMapObject, void (*)(ColorMapObject*)> map(palette.MakeMap(), GifFreeMapObject);
+    const std::unique_ptr<ColorMapObject, void (*)(ColorMapObject*)> map(colors.MakeMap(), GifFreeMapObject);
     EGifSetGifVersion(gif.get(), transparency);
     check(EGifPutScreenDesc(gif.get(), source.width(), source.height(), 8, 0, map.get()));
     if (transparency) {
-        GraphicsControlBlock control{DISPOSAL_UNSPECIFIED, false, 0, palette.TransparentIndex()};
+        GraphicsControlBlock control{DISPOSAL_UNSPECIFIED, false, 0, colors.TransparentIndex()};
         GifByteType extension[4];
         EGifGCBToExtension(&control, extension);
         check(EGifPutExtension(gif.get(), GRAPHICS_EXT_FUNC_CODE, 4, extension));
@@ -951,7 +1064,7 @@ QByteArray WriteGif(const TDib& image, TDibAlpha alpha)
     for (int y = 0; y < source.height(); ++y) {
         const auto* row = reinterpret_cast<const QRgb*>(source.constScanLine(y));
         for (int x = 0; x < source.width(); ++x)
-            line[size_t(x)] = GifPixelType(palette.Index(row[x]));
+            line[size_t(x)] = GifPixelType(colors.Index(row[x]));
         check(EGifPutLine(gif.get(), line.data(), source.width()));
     }
     GifFileType* file = gif.release();

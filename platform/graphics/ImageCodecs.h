@@ -13,7 +13,9 @@
 #include "platform/graphics/Graphics.h"
 
 #include <QByteArray>
+#include <QRgb>
 #include <cstdint>
+#include <vector>
 
 VELMIRA_ENUM(TWICImageFormat, uint8_t, wifBmp, wifPng, wifJpeg, wifGif, wifTiff, wifWMPhoto, wifOther)
 VELMIRA_ENUM(TJPEGPerformance, uint8_t, jpBestQuality, jpBestSpeed)
@@ -40,9 +42,10 @@ QByteArray WritePng(const TDib& image, TDibAlpha alpha);
 // index and the screen outside the frame are transparent.
 TDib ReadGif(const QByteArray& data);
 // Images of up to 256 colours keep them exactly (one index is kept for
-// transparency when pixels are less than half opaque); others are mapped to
-// a fixed 252-colour cube.
-QByteArray WriteGif(const TDib& image, TDibAlpha alpha);
+// transparency when pixels are less than half opaque); others get a palette
+// cut down from their own colours (median cut). With a palette given, each
+// colour becomes the nearest of it.
+QByteArray WriteGif(const TDib& image, TDibAlpha alpha, const std::vector<QRgb>& palette = {});
 
 // The first image of a baseline TIFF file, either byte order: bilevel, grey,
 // palette and RGB, 1 to 16 bits per sample, with an optional alpha sample,

@@ -8,7 +8,6 @@
 #include "report/export/ppXHTMLStyles.h"
 #include "report/export/ppXHTMLUtils.h"
 #include "report/export/ppXMLNode.h"
-#include "report/foundation/ppFileUtils.h"
 #include "report/foundation/ppGraphicsDevice.h"
 #include "report/foundation/ppPrinterSetup.h"
 #include "report/foundation/ppResourceManager.h"
@@ -124,11 +123,7 @@ void TppXHTMLStylePagePerFile::ProcessPage(TppXHTMLInstructionList& aInstruction
     CreateDivElements(aInstructions, page, nullptr);
     const QString fileName =
         GetDevice()->GetLinkCreator()->GetContentPath() + PageFileName(aPage->GetAbsolutePageNo());
-    try {
-        TppFileUtils::StringToFile(page.GetXHTMLText(), fileName);
-    } catch (const Exception& e) {
-        throw EPrintError(QStringLiteral("Não foi possível gravar a página \"%1\": %2").arg(fileName, e.Message()));
-    }
+    ppWriteXHTMLFile(fileName, page.GetXHTMLText().toUtf8());
     if (FFirstPageNo == 0)
         FFirstPageNo = aPage->GetAbsolutePageNo();
 }

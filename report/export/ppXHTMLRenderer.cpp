@@ -7,6 +7,7 @@
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Streams.h"
 #include "report/export/ppXHTMLLinkCreator.h"
+#include "report/export/ppXHTMLUtils.h"
 #include "report/foundation/ppAttributes.h"
 #include "report/foundation/ppDrwCmd.h"
 #include "report/foundation/ppFileUtils.h"
@@ -89,15 +90,6 @@ bool IsReusableFile(const QString& aFolder, const TppXHTMLImageDirectoryItem& aI
     const QString& name = aItem.GetImageFileName();
     return aItem.GetDrawCommand() && TppFileUtils::IsValidFileName(name, false) && name != QLatin1String(".") &&
            name != QLatin1String("..") && FileExists(aFolder + name);
-}
-
-void WriteImageFile(const QString& aFileName, const QByteArray& aBytes)
-{
-    try {
-        WriteFileAtomically(aFileName, aBytes);
-    } catch (const Exception& e) {
-        throw EPrintError(QStringLiteral("Não foi possível gravar a imagem \"%1\": %2").arg(aFileName, e.Message()));
-    }
 }
 
 } // namespace
@@ -287,14 +279,14 @@ QString TppXHTMLRenderer::SaveAsGIF(TBitmap& aBitmap, TColor aTransparentColor)
                     row[x] = 0;
         }
     }
-    WriteImageFile(fileName, WriteGif(TDib::FromQImage(image), TDibAlpha::Straight));
+    ppWriteXHTMLFile(fileName, WriteGif(TDib::FromQImage(image), TDibAlpha::Straight));
     return QFileInfo(fileName).fileName();
 }
 
 QString TppXHTMLRenderer::SaveAsJPEG(TBitmap& aBitmap)
 {
     const QString fileName = FImageDirectory->GetValidImageName() + QStringLiteral(".jpg");
-    WriteImageFile(fileName, WriteJpeg(aBitmap.GetDib()));
+    ppWriteXHTMLFile(fileName, WriteJpeg(aBitmap.GetDib()));
     return QFileInfo(fileName).fileName();
 }
 

@@ -1,13 +1,16 @@
 #include "report/export/ppXHTMLUtils.h"
 
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/ImageCodecs.h"
+#include "platform/rtl/Files.h"
 #include "report/export/ppSmlUtils.h"
 #include "report/export/ppXHTMLPage.h"
 #include "report/export/ppXHTMLStyles.h"
 #include "report/export/ppXMLNode.h"
 #include "report/foundation/ppAttributes.h"
 #include "report/foundation/ppTypes.h"
+#include "report/foundation/ppUtils.h"
 
-#include <QSaveFile>
 #include <QStringList>
 #include <QUrl>
 
@@ -42,6 +45,18 @@ QString QuotedFontName(const QString& aName)
         .replace(u'<', QLatin1String("\\3C "))
         .replace(u'>', QLatin1String("\\3E "));
     return u'\'' + name + u'\'';
+}
+
+// The colours Windows keeps in every palette: the sixteen of the standard
+// set and its four extra greys and pastels.
+const std::vector<QRgb>& WindowsPalette()
+{
+    static const std::vector<QRgb> colors = {
+        qRgb(0, 0, 0),       qRgb(128, 0, 0),     qRgb(0, 128, 0),     qRgb(128, 128, 0),   qRgb(0, 0, 128),
+        qRgb(128, 0, 128),   qRgb(0, 128, 128),   qRgb(192, 192, 192), qRgb(192, 220, 192), qRgb(166, 202, 240),
+        qRgb(255, 251, 240), qRgb(160, 160, 164), qRgb(128, 128, 128), qRgb(255, 0, 0),     qRgb(0, 255, 0),
+        qRgb(255, 255, 0),   qRgb(0, 0, 255),     qRgb(255, 0, 255),   qRgb(0, 255, 255),   qRgb(255, 255, 255)};
+    return colors;
 }
 
 } // namespace
@@ -115,14 +130,18 @@ QString TppXHTMLUtilities::GenerateRedirectionPage(const QString& aLink)
     return page.GetXHTMLText();
 }
 
+void ppWriteXHTMLFile(const QString& aFileName, const QByteArray& aBytes)
+{
+    try {
+        WriteFileAtomically(aFileName, aBytes);
+    } catch (const Exception& e) {
+        throw EPrintError(QStringLiteral("Não foi possível gravar \"%1\": %2").arg(aFileName, e.Message()));
+    }
+}
+
 void TppXHTMLUtilities::CreateRedirectionPage(const QString& aFileName, const QString& aLink)
 {
-    QSaveFile file(aFileName);
-    const QByteArray text = GenerateRedirectionPage(aLink).toUtf8();
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size() ||
-        !file.commit())
-        throw EPrintError(
-            QStringLiteral("Não foi possível gravar a página \"%1\": %2").arg(aFileName, file.errorString()));
+    ppWriteXHTMLFile(aFileName, GenerateRedirectionPage(aLink).toUtf8());
 }
 
 std::unique_ptr<TppXMLElementNode> TppXHTMLUtilities::CreateRectangle(int32_t aLeft, int32_t aTop,
@@ -159,4 +178,13 @@ std::unique_ptr<TppXMLElementNode> TppXHTMLUtilities::CreateLinkElement(const QS
     link->AddAttribute(QStringLiteral("rel"), QStringLiteral("stylesheet"));
     link->AddAttribute(QStringLiteral("type"), QStringLiteral("text/css"));
     return link;
+}
+
+void TppXHTMLUtilities::ResourceBitmapToGIF(const QString& aResourceName, const QString& aFileName)
+{
+    const std::unique_ptr<TBitmap> bitmap = ppLoadBitmap(aResourceName);
+    if (!bitmap || bitmap->GetEmpty())
+        throw EPrintError(
+            QStringLiteral("TppXHTMLUtilities.ResourceBitmapToGIF: no bitmap resource \"%1\"").arg(aResourceName));
+    ppWriteXHTMLFile(aFileName, WriteGif(bitmap->GetDib(), TDibAlpha::Ignored, WindowsPalette()));
 }

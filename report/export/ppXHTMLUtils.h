@@ -14,6 +14,10 @@ class TppBorder;
 class TppXHTMLCSSStyle;
 class TppXMLElementNode;
 
+// Writes the file through a temporary name; EPrintError naming it when it
+// cannot be written.
+void ppWriteXHTMLFile(const QString& aFileName, const QByteArray& aBytes);
+
 class TppXHTMLUtilities {
 public:
     // New anonymous styles; the caller owns them.
@@ -29,4 +33,8 @@ public:
                                                               int32_t aHeight, int32_t aZIndex,
                                                               const QString& aColor);
     static std::unique_ptr<TppXMLElementNode> CreateLinkElement(const QString& aPath);
+    // The program's bitmap resource of that name as a GIF file in the 20
+    // colours every Windows palette holds; EPrintError when there is no such
+    // resource or the file cannot be written.
+    static void ResourceBitmapToGIF(const QString& aResourceName, const QString& aFileName);
 };

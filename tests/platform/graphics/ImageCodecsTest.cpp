@@ -174,12 +174,18 @@ TEST(ImageCodecs, OwnFilesReadBackTheSamePixels)
     ASSERT_EQ(icon.Count(), 1);
     ExpectPixels(icon.Image(0), 6, 4, PictureWithAlpha);
 
-    // More than 256 colours go through the fixed cube: close, not exact.
+    // More than 256 colours get a palette cut down from their own: close,
+    // not exact.
     TDib many(32, 24, 24);
     for (int y = 0; y < 24; ++y)
         for (int x = 0; x < 32; ++x)
             many.SetPixelArgb(x, y, Photo(x, y));
-    ExpectPixels(ReadGif(WriteGif(many, TDibAlpha::Ignored)), 32, 24, Photo, 26);
+    ExpectPixels(ReadGif(WriteGif(many, TDibAlpha::Ignored)), 32, 24, Photo, 12);
+    // With a palette given, each colour becomes its nearest entry.
+    const TDib twoTone = ReadGif(WriteGif(many, TDibAlpha::Ignored, {qRgb(0, 0, 0), qRgb(255, 255, 255)}));
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 32; ++x)
+            EXPECT_EQ(twoTone.PixelArgb(x, y), x * 8 + y * 10 + 128 > 382 ? 0xFFFFFFFFu : 0xFF000000u) << x << y;
     ExpectPixels(ReadJpeg(WriteJpeg(many, 95)), 32, 24, Photo, 10);
     const TDib grey = ReadJpeg(WriteJpeg(many, 95, true));
     EXPECT_EQ(grey.BitCount(), 8);

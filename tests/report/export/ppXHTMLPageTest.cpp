@@ -14,6 +14,10 @@
 #include "report/export/ppXMLNode.h"
 #include "report/foundation/ppAttributes.h"
 #include "report/foundation/ppTypes.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/ImageCodecs.h"
+#include "platform/graphics/Resources.h"
+#include "platform/rtl/Streams.h"
 #include "tests/support/TestOutput.h"
 
 #include <QFile>
@@ -250,6 +254,28 @@ TEST(ppXHTMLUtilities, ElementsAndRedirection)
     EXPECT_THROW(TppXHTMLUtilities::CreateRedirectionPage(
                      TestOutput::Folder() + QStringLiteral("/missing/r.htm"), QStringLiteral("x.htm")),
                  EPrintError);
+}
+
+TEST(ppXHTMLUtilities, ResourceBitmapsBecomeGIFsOfTheWindowsColours)
+{
+    TBitmap bitmap(4, 1);
+    bitmap.SetPixelFormat(pf24bit);
+    const TColor colours[] = {clRed, 0x0080FF /* orange */, 0xF0CAA6 /* sky blue */, 0x303030};
+    for (int x = 0; x < 4; ++x)
+        bitmap.GetCanvas()->SetPixel(x, 0, colours[x]);
+    TBytesStream bytes;
+    bitmap.SaveToStream(bytes);
+    RegisterResource(QStringLiteral("XHTMLTESTBITMAP"), bytes.GetBytes());
+    const QString fileName = TestOutput::FilePath(QStringLiteral("resource.gif"));
+    TppXHTMLUtilities::ResourceBitmapToGIF(QStringLiteral("xhtmltestbitmap"), fileName);
+    QFile file(fileName);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const TDib gif = ReadGif(file.readAll());
+    // Kept; orange's nearest of the twenty, olive; kept; the nearest grey.
+    const uint32_t expected[] = {0xFFFF0000u, 0xFF808000u, 0xFFA6CAF0u, 0xFF000000u};
+    for (int x = 0; x < 4; ++x)
+        EXPECT_EQ(gif.PixelArgb(x, 0), expected[x]) << x;
+    EXPECT_THROW(TppXHTMLUtilities::ResourceBitmapToGIF(QStringLiteral("NOSUCHBITMAP"), fileName), EPrintError);
 }
 
 TEST(ppXHTMLPage, HostilePagesAreValidXhtml)
