@@ -1,6 +1,7 @@
 #include "lookandfeel/qaControls.h"
 
 #include "lookandfeel/qeCore.h"
+#include "platform/ui/Forms.h"
 #include "platform/ui/MessageQueue.h"
 #include "platform/ui/SystemMetrics.h"
 
@@ -27,6 +28,66 @@ private:
 constexpr int32_t kMaxVisibilityRounds = 4;
 
 } // namespace
+
+// ------------------------------------------------------------ drag-and-drop object
+
+VELMIRA_CLASS_INFO(TqaDragAndDropObject, table) {}
+
+TqaDragAndDropObject::TqaDragAndDropObject(TqaControl* control) : FCanvas(control->Canvas()), FControl(control) {}
+
+void TqaDragAndDropObject::SetDirty(bool value)
+{
+    if (value == FDirty)
+        return;
+    FDirty = value;
+    DirtyChanged();
+}
+
+TPoint TqaDragAndDropObject::GetClientCursorPos()
+{
+    return FControl->ScreenToClient(GetCursorPos());
+}
+
+TCursor TqaDragAndDropObject::GetDragAndDropCursor(bool accepted)
+{
+    return accepted ? crDrag : crNoDrop;
+}
+
+void TqaDragAndDropObject::BeginDragAndDrop()
+{
+    DirtyChanged();
+}
+
+void TqaDragAndDropObject::DragAndDrop(const TPoint&, bool& accepted)
+{
+    SetDirty(false);
+    Screen()->SetCursor(GetDragAndDropCursor(accepted));
+}
+
+void TqaDragAndDropObject::EndDragAndDrop(bool)
+{
+    SetDirty(true);
+}
+
+void TqaDragAndDropObject::DoBeginDragAndDrop()
+{
+    CurMousePos = GetClientCursorPos();
+    PrevMousePos = CurMousePos;
+    BeginDragAndDrop();
+}
+
+void TqaDragAndDropObject::DoDragAndDrop(const TPoint& p, bool& accepted)
+{
+    PrevMousePos = CurMousePos;
+    CurMousePos = p;
+    DragAndDrop(p, accepted);
+}
+
+void TqaDragAndDropObject::DoEndDragAndDrop(bool accepted)
+{
+    EndDragAndDrop(accepted);
+    AfterDragAndDrop(accepted);
+}
 
 // ------------------------------------------------------------ control scroll bar
 
@@ -166,10 +227,13 @@ void TqaControl::SetMouseCaptureObject(TObject* value)
     if (value == FMouseCaptureObject)
         return;
     TObject* old = FMouseCaptureObject;
+    const bool held = GetMouseCapture();
     FMouseCaptureObject = value;
     if (auto* capture = dynamic_cast<IqaMouseCaptureObject*>(old))
         capture->DoCancelMode();
     SetMouseCapture(value != nullptr);
+    if (held && !GetMouseCapture() && FDragAndDropState == ddsStarting && CancelDragAndDropOnCaptureLoss())
+        Perform(WM_CANCELMODE);
 }
 
 bool TqaControl::IsMouseInPressedArea(int32_t x, int32_t y) const
@@ -246,6 +310,7 @@ void TqaControl::BeforeMouseDown(TMouseButton, TShiftState, int32_t, int32_t) {}
 
 void TqaControl::CancelMouseOperations()
 {
+    FinishDragAndDrop(true);
     SetMouseCaptureObject(nullptr);
 }
 
@@ -273,6 +338,16 @@ void TqaControl::MouseDown(TMouseButton button, TShiftState shift, int32_t x, in
             y += before.Y - GetTop();
         }
     }
+    if (button == mbLeft && !shift.Contains(ssDouble) && StartDragAndDrop({x, y})) {
+        if (GetDragAndDropObject()->GetImmediateStart())
+            BeginDragAndDrop();
+        else
+            FDragAndDropState = ddsStarting;
+    } else {
+        FinishDragAndDrop(false);
+    }
+    if (!link.Alive())
+        return;
     BeforeMouseDown(button, shift, x, y);
     if (link.Alive())
         TCustomControl::MouseDown(button, shift, x, y);
@@ -285,6 +360,82 @@ void TqaControl::MouseUp(TMouseButton button, TShiftState shift, int32_t x, int3
     FMouseButtonPressed = false;
     CancelMouseOperations();
     TCustomControl::MouseUp(button, shift, x, y);
+}
+
+void TqaControl::MouseMove(TShiftState shift, int32_t x, int32_t y)
+{
+    const TLinkGuard link(this);
+    TCustomControl::MouseMove(shift, x, y);
+    if (!link.Alive())
+        return;
+    if (FDragAndDropState == ddsStarting && !IsMouseInPressedArea(x, y)) {
+        BeginDragAndDrop();
+    } else if (FDragAndDropState == ddsInProcess) {
+        bool accepted = false;
+        DragAndDrop({x, y}, accepted);
+    }
+}
+
+// ------------------------------------------------------------ the control's own drag and drop
+
+TqaDragAndDropObject* TqaControl::GetDragAndDropObject()
+{
+    if (!FDragAndDropObject)
+        FDragAndDropObject = CreateDragAndDropObject();
+    return FDragAndDropObject.get();
+}
+
+std::unique_ptr<TqaDragAndDropObject> TqaControl::CreateDragAndDropObject()
+{
+    return std::make_unique<TqaDragAndDropObject>(this);
+}
+
+void TqaControl::SetDragAndDropState(TqaDragAndDropState value)
+{
+    FDragAndDropState = value;
+    if (value == ddsNone && !FFinishingDragAndDrop)
+        ResetMouseState();
+}
+
+void TqaControl::BeginDragAndDrop()
+{
+    GetDragAndDropObject()->DoBeginDragAndDrop();
+    SetMouseCapture(true);
+    FDragAndDropPrevCursor = Screen()->GetCursor();
+    FDragAndDropState = ddsInProcess;
+}
+
+void TqaControl::DragAndDrop(const TPoint& p, bool& accepted)
+{
+    GetDragAndDropObject()->DoDragAndDrop(p, accepted);
+}
+
+void TqaControl::EndDragAndDrop(bool accepted)
+{
+    FDragAndDropState = ddsNone;
+    Screen()->SetCursor(FDragAndDropPrevCursor);
+    SetMouseCapture(false);
+    SetMouseCaptureObject(nullptr);
+    GetDragAndDropObject()->DoEndDragAndDrop(accepted);
+}
+
+void TqaControl::FinishDragAndDrop(bool accepted)
+{
+    if (FFinishingDragAndDrop)
+        return;
+    FFinishingDragAndDrop = true;
+    try {
+        if (FDragAndDropState == ddsInProcess)
+            EndDragAndDrop(accepted);
+        else
+            FDragAndDropState = ddsNone;
+    } catch (...) {
+        FFinishingDragAndDrop = false;
+        FDragAndDropObject.reset();
+        throw;
+    }
+    FFinishingDragAndDrop = false;
+    FDragAndDropObject.reset();
 }
 
 void TqaControl::FocusChanged()
@@ -355,7 +506,18 @@ void TqaControl::Dispatch(TMessage& message)
     case WM_CANCELMODE:
         TCustomControl::Dispatch(message);
         if (link.Alive())
+            FinishDragAndDrop(false);
+        if (link.Alive())
             ResetMouseState();
+        return;
+    case CN_KEYDOWN:
+        // Any key ends a drag unaccepted, and goes no further.
+        if (FDragAndDropState != ddsNone) {
+            FinishDragAndDrop(false);
+            message.Result = 1;
+            return;
+        }
+        TCustomControl::Dispatch(message);
         return;
     case WM_NCCALCSIZE:
         TCustomControl::Dispatch(message);
@@ -394,10 +556,14 @@ void TqaControl::EnsureScrollBars()
     FSizeGrip->GetLookAndFeel()->SetMasterLookAndFeel(FLookAndFeel.get());
     FSizeGrip->SetVisible(false);
     FSizeGrip->SetParent(this);
+    SettingsController()->AddListener(this);
 }
 
 void TqaControl::RemoveScrollBars()
 {
+    if (!FSizeGrip)
+        return;
+    SettingsController()->RemoveListener(this);
     FSizeGrip.reset();
     FVScrollBar.reset();
     FHScrollBar.reset();
@@ -659,4 +825,67 @@ bool TqaControl::DoMouseWheel(TShiftState shift, int32_t wheelDelta, const TPoin
     for (int32_t i = 0; i < WheelScrollLines() && link.Alive(); ++i)
         ScrollContent(direction);
     return true;
+}
+
+// ------------------------------------------------------------ settings controller
+
+VELMIRA_CLASS_INFO(TqaSettingsController, table) {}
+
+TqaSettingsController::~TqaSettingsController()
+{
+    if (FWindow)
+        DeallocateHWnd(FWindow);
+}
+
+void TqaSettingsController::AddListener(TqaControl* listener)
+{
+    if (std::find(FList.begin(), FList.end(), listener) != FList.end())
+        return;
+    if (FList.empty())
+        FWindow = AllocateHWnd([this](TMessage& message) {
+            try {
+                WndProc(message);
+            } catch (...) {
+                if (TApplication* app = Application())
+                    app->HandleException(std::current_exception(), nullptr);
+            }
+        });
+    FList.push_back(listener);
+}
+
+void TqaSettingsController::RemoveListener(TqaControl* listener)
+{
+    const auto found = std::find(FList.begin(), FList.end(), listener);
+    if (found == FList.end())
+        return;
+    FList.erase(found);
+    if (FList.empty()) {
+        DeallocateHWnd(FWindow);
+        FWindow = 0;
+    }
+}
+
+void TqaSettingsController::NotifyListeners()
+{
+    // A copy: a control may leave the list while it hears.
+    const std::vector<TqaControl*> listeners = FList;
+    for (TqaControl* control : listeners)
+        if (std::find(FList.begin(), FList.end(), control) != FList.end() && control->HandleAllocated())
+            control->Perform(WM_QAUPDATESCROLLBARS);
+}
+
+void TqaSettingsController::WndProc(TMessage& message)
+{
+    if (message.Msg == WM_SETTINGCHANGE && message.WParam == SPI_SETNONCLIENTMETRICS) {
+        NotifyListeners();
+        message.Result = 0;
+        return;
+    }
+    DefWindowProc(message);
+}
+
+TqaSettingsController* SettingsController()
+{
+    static TqaSettingsController controller;
+    return &controller;
 }

@@ -23,6 +23,48 @@ VELMIRA_ENUM(TqaKey, uint8_t, kAll, kArrows, kChars, kTab)
 using TqaKeys = TSet<TqaKey, 8>;
 VELMIRA_ENUM(TqaDirection, uint8_t, dirNone, dirLeft, dirRight, dirUp, dirDown)
 VELMIRA_ENUM(TqaMouseWheelScrollingKind, uint8_t, mwskNone, mwskHorizontal, mwskVertical)
+// A press that may become a drag, and a drag under way.
+VELMIRA_ENUM(TqaDragAndDropState, uint8_t, ddsNone, ddsStarting, ddsInProcess)
+
+class TqaControl;
+
+// What a control's own drag and drop moves: it follows the mouse, decides
+// acceptance and the cursor, and is made anew for every drag.
+class TqaDragAndDropObject : public TObject {
+    VELMIRA_CLASS(TqaDragAndDropObject, TObject)
+
+public:
+    explicit TqaDragAndDropObject(TqaControl* control);
+
+    // Client positions; (-1, -1) before the drag begins.
+    TPoint CurMousePos{-1, -1};
+    TPoint PrevMousePos{-1, -1};
+
+    bool GetDirty() const { return FDirty; }
+    void SetDirty(bool value);
+    // Begins at the press, without waiting for the mouse to move.
+    virtual bool GetImmediateStart() { return false; }
+    void DoBeginDragAndDrop();
+    void DoDragAndDrop(const TPoint& p, bool& accepted);
+    void DoEndDragAndDrop(bool accepted);
+
+protected:
+    virtual void DirtyChanged() {}
+    virtual TPoint GetClientCursorPos();
+    virtual TCursor GetDragAndDropCursor(bool accepted);
+    virtual void AfterDragAndDrop(bool) {}
+    virtual void BeginDragAndDrop();
+    // Shows the cursor of the acceptance the descendant decided.
+    virtual void DragAndDrop(const TPoint& p, bool& accepted);
+    virtual void EndDragAndDrop(bool accepted);
+    TqaControl* GetControl() const { return FControl; }
+    TqaCanvas* Canvas() const { return FCanvas; }
+
+private:
+    TqaCanvas* FCanvas;
+    TqaControl* FControl;
+    bool FDirty = false;
+};
 
 // An object holding the mouse inside a control; told when it loses it.
 class IqaMouseCaptureObject {
@@ -135,6 +177,15 @@ public:
     virtual void UpdateScrollBars();
     void CheckUpdateScrollBars();
 
+    // --- the control's own drag and drop
+    TqaDragAndDropState GetDragAndDropState() const { return FDragAndDropState; }
+    // Made on first need for the drag under way.
+    TqaDragAndDropObject* GetDragAndDropObject();
+    // Ends a drag (accepted or not) or a press that might have become one;
+    // the object goes. Ignored while it runs.
+    void FinishDragAndDrop(bool accepted);
+    virtual void BeginDragAndDrop();
+
     TNotifyEvent OnFocusChanged;
 
 protected:
@@ -142,6 +193,7 @@ protected:
     void Dispatch(TMessage& message) override;
     void MouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y) override;
     void MouseUp(TMouseButton button, TShiftState shift, int32_t x, int32_t y) override;
+    void MouseMove(TShiftState shift, int32_t x, int32_t y) override;
     bool DoMouseWheel(TShiftState shift, int32_t wheelDelta, const TPoint& mousePos) override;
     void Resize() override;
     void CreateWnd() override;
@@ -164,6 +216,16 @@ protected:
     // After a resize, a metric change or a bar's showing: the bars again.
     virtual void BoundsChanged();
     virtual void ResetMouseState();
+
+    // --- the control's own drag and drop
+    // Whether a left press at the point may become a drag.
+    virtual bool StartDragAndDrop(const TPoint&) { return false; }
+    virtual void DragAndDrop(const TPoint& p, bool& accepted);
+    virtual void EndDragAndDrop(bool accepted);
+    virtual std::unique_ptr<TqaDragAndDropObject> CreateDragAndDropObject();
+    virtual bool CancelDragAndDropOnCaptureLoss() { return true; }
+    // A state set to none outside the finish resets the mouse state.
+    void SetDragAndDropState(TqaDragAndDropState value);
 
     // --- scroll bars
     virtual bool HasScrollBars() { return true; }
@@ -204,6 +266,10 @@ private:
     TObject* FMouseCaptureObject = nullptr;
     TPoint FMouseDownPos;
     bool FPaintingOwnBuffer = false;
+    std::unique_ptr<TqaDragAndDropObject> FDragAndDropObject;
+    TCursor FDragAndDropPrevCursor = crDefault;
+    TqaDragAndDropState FDragAndDropState = ddsNone;
+    bool FFinishingDragAndDrop = false;
 
     std::unique_ptr<TqaControlScrollBar> FHScrollBar;
     std::unique_ptr<TqaControlScrollBar> FVScrollBar;
@@ -217,3 +283,32 @@ private:
     int32_t FScrollBarsLockCount = 0;
     bool FScrollBarsUpdateNeeded = false;
 };
+
+// Tells the listening controls when the system's scroll-bar metrics change
+// (WM_SETTINGCHANGE for the non-client metrics), through a hidden window
+// that exists while a control listens.
+class TqaSettingsController : public TObject {
+    VELMIRA_CLASS(TqaSettingsController, TObject)
+
+public:
+    TqaSettingsController() = default;
+    ~TqaSettingsController() override;
+    TqaSettingsController(const TqaSettingsController&) = delete;
+    TqaSettingsController& operator=(const TqaSettingsController&) = delete;
+
+    void AddListener(TqaControl* listener);
+    void RemoveListener(TqaControl* listener);
+    // WM_QAUPDATESCROLLBARS to every listed control with a window, in order.
+    void NotifyListeners();
+    TMessageWindowHandle GetWindow() const { return FWindow; }
+
+protected:
+    virtual void WndProc(TMessage& message);
+
+private:
+    std::vector<TqaControl*> FList;
+    TMessageWindowHandle FWindow = 0;
+};
+
+// The one controller, made on first use.
+TqaSettingsController* SettingsController();

@@ -122,16 +122,30 @@ intptr_t DefWindowProc(TMessage& message)
     return 0;
 }
 
-bool ChangeSystemColors(const std::vector<std::pair<int, TColor>>& entries)
+namespace {
+
+void SendToEveryWindow(uint32_t msg, uintptr_t wParam)
 {
-    if (!SetSysColors(entries))
-        return false;
     // Handles first: a procedure may allocate or free windows while it runs.
     std::vector<TMessageWindowHandle> handles;
     for (const auto& [handle, record] : Registry().Windows)
         handles.push_back(handle);
-    constexpr uint32_t sysColorChange = 0x0015;
     for (const TMessageWindowHandle handle : handles)
-        SendMessage(handle, sysColorChange);
+        SendMessage(handle, msg, wParam);
+}
+
+} // namespace
+
+bool ChangeSystemColors(const std::vector<std::pair<int, TColor>>& entries)
+{
+    if (!SetSysColors(entries))
+        return false;
+    constexpr uint32_t sysColorChange = 0x0015;
+    SendToEveryWindow(sysColorChange, 0);
     return true;
+}
+
+void BroadcastSettingChange(uintptr_t action)
+{
+    SendToEveryWindow(WM_SETTINGCHANGE, action);
 }

@@ -38,6 +38,12 @@ bool KillTimer(TMessageWindowHandle window, uintptr_t id);
 // every top-level window; false and nothing sent for an unknown index. Only
 // tests change colours here.
 bool ChangeSystemColors(const std::vector<std::pair<int, TColor>>& entries);
+// WM_SETTINGCHANGE (WParam = the SPI_* action that changed) to every hidden
+// window, as the platform tells every top-level window after a setting
+// changed; tests raise it after changing a metric.
+constexpr uint32_t WM_SETTINGCHANGE = 0x001A;
+constexpr uintptr_t SPI_SETNONCLIENTMETRICS = 42;
+void BroadcastSettingChange(uintptr_t action);
 // What the platform's default procedure does with a message a hidden
 // window does not handle: nothing, answering 0.
 intptr_t DefWindowProc(TMessage& message);

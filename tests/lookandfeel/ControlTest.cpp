@@ -2,7 +2,8 @@
 // codes, the erase rules and the control's own paint buffer, focusing on
 // click, the mouse-capture object, and the scroll bars it works out, lays
 // out and scrolls with (visibility table, the fix-point's limit, the mutual
-// rule, locks, metric changes, the wheel), with screenshots.
+// rule, locks, metric and settings changes, the wheel), with screenshots;
+// the control's own drag and drop.
 
 #include "lookandfeel/qaControls.h"
 #include "tests/support/ui/UiHarness.h"
@@ -366,4 +367,153 @@ TEST_F(Controls, TheWheelScrollsThreeLinesWhileTheVerticalBarShows)
     // A press on a bar's arrow scrolls through the control.
     UiTest::Click(control->GetVScrollBar(), {8, 140});
     EXPECT_EQ(control->Scrolls.back(), (TStep{sbVertical, scEndScroll}));
+}
+
+// ------------------------------------------------------------ the control's own drag and drop
+
+namespace {
+
+struct TDragLog {
+    int32_t Objects = 0, Begins = 0, Moves = 0;
+    std::vector<bool> Ends;
+};
+
+// Accepts a drop right of x = 50.
+class TLoggingDragObject : public TqaDragAndDropObject {
+public:
+    TLoggingDragObject(TqaControl* control, TDragLog& log, bool immediate)
+        : TqaDragAndDropObject(control), FLog(log), FImmediate(immediate)
+    {
+        ++FLog.Objects;
+    }
+    bool GetImmediateStart() override { return FImmediate; }
+
+protected:
+    void BeginDragAndDrop() override
+    {
+        ++FLog.Begins;
+        TqaDragAndDropObject::BeginDragAndDrop();
+    }
+    void DragAndDrop(const TPoint& p, bool& accepted) override
+    {
+        ++FLog.Moves;
+        accepted = p.X > 50;
+        TqaDragAndDropObject::DragAndDrop(p, accepted);
+    }
+    void EndDragAndDrop(bool accepted) override
+    {
+        FLog.Ends.push_back(accepted);
+        TqaDragAndDropObject::EndDragAndDrop(accepted);
+    }
+
+private:
+    TDragLog& FLog;
+    bool FImmediate;
+};
+
+class TDraggingControl : public TContentControl {
+    VELMIRA_CLASS(TDraggingControl, TContentControl)
+
+public:
+    using TContentControl::TContentControl;
+    TDragLog Log;
+    bool Immediate = false;
+    int32_t KeysSeen = 0;
+
+protected:
+    bool StartDragAndDrop(const TPoint&) override { return true; }
+    std::unique_ptr<TqaDragAndDropObject> CreateDragAndDropObject() override
+    {
+        return std::make_unique<TLoggingDragObject>(this, Log, Immediate);
+    }
+    void KeyDown(uint16_t& key, TShiftState shift) override
+    {
+        ++KeysSeen;
+        TContentControl::KeyDown(key, shift);
+    }
+};
+
+VELMIRA_CLASS_INFO(TDraggingControl, table) {}
+
+} // namespace
+
+TEST_F(Controls, OwnDragAndDropStartsAfterTheThresholdAndEndsByRelease)
+{
+    auto* control = new TDraggingControl(Form);
+    control->SetBounds(5, 5, 200, 150);
+    control->SetParent(Form);
+    UiTest::ShowForm(Form);
+    Screen()->SetCursor(crHourGlass);
+    UiTest::MouseDown(control, {10, 10});
+    EXPECT_EQ(control->GetDragAndDropState(), ddsStarting);
+    UiTest::MouseMove(control, {11, 10});
+    EXPECT_EQ(control->GetDragAndDropState(), ddsStarting); // 1 pixel stays a press
+    UiTest::MouseMove(control, {15, 10});
+    EXPECT_EQ(control->GetDragAndDropState(), ddsInProcess); // 5 pixels begin the drag
+    EXPECT_EQ(control->Log.Begins, 1);
+    EXPECT_TRUE(control->GetMouseCapture());
+    UiTest::MouseMove(control, {30, 10});
+    EXPECT_EQ(Screen()->GetCursor(), crNoDrop);
+    UiTest::MouseMove(control, {60, 10});
+    EXPECT_EQ(Screen()->GetCursor(), crDrag);
+    EXPECT_EQ(control->GetDragAndDropObject()->PrevMousePos, (TPoint{30, 10}));
+    UiTest::MouseUp(control, {60, 10});
+    EXPECT_EQ(control->GetDragAndDropState(), ddsNone);
+    EXPECT_EQ(control->Log.Ends, std::vector<bool>{true}); // the release accepts
+    EXPECT_EQ(Screen()->GetCursor(), crHourGlass);        // the cursor from before the drag
+    EXPECT_FALSE(control->GetMouseCapture());
+    Screen()->SetCursor(crDefault);
+}
+
+TEST_F(Controls, OwnDragAndDropEndsUnacceptedByAKeyOrCancelMode)
+{
+    auto* control = new TDraggingControl(Form);
+    control->SetBounds(5, 5, 200, 150);
+    control->SetParent(Form);
+    UiTest::ShowForm(Form);
+    UiTest::MouseDown(control, {10, 10});
+    UiTest::MouseMove(control, {20, 10});
+    ASSERT_EQ(control->GetDragAndDropState(), ddsInProcess);
+    control->KeysSeen = 0;
+    UiTest::Key(Qt::Key_A);
+    EXPECT_EQ(control->GetDragAndDropState(), ddsNone);
+    EXPECT_EQ(control->Log.Ends, std::vector<bool>{false});
+    EXPECT_EQ(control->KeysSeen, 0); // the key went no further
+    UiTest::MouseUp(control, {20, 10});
+    // Cancel mode; each drag has an object of its own; an immediate start
+    // begins at the press.
+    control->Immediate = true;
+    UiTest::MouseDown(control, {10, 10});
+    EXPECT_EQ(control->GetDragAndDropState(), ddsInProcess);
+    control->Perform(WM_CANCELMODE);
+    EXPECT_EQ(control->GetDragAndDropState(), ddsNone);
+    EXPECT_EQ(control->Log.Ends, (std::vector<bool>{false, false}));
+    EXPECT_EQ(control->Log.Objects, 2);
+    UiTest::MouseUp(control, {10, 10});
+    // A press that never moved ends as a press.
+    control->Immediate = false;
+    UiTest::Click(control, {10, 10});
+    EXPECT_EQ(control->GetDragAndDropState(), ddsNone);
+    EXPECT_EQ(control->Log.Begins, 2);
+}
+
+TEST_F(Controls, ASettingsChangeLaysTheBarsOutAgain)
+{
+    auto* control = Control(200, 150, {300, 300});
+    ASSERT_TRUE(control->HandleAllocated());
+    SetSystemMetric(SM_CXVSCROLL, 30);
+    BroadcastSettingChange(SPI_SETNONCLIENTMETRICS);
+    EXPECT_EQ(control->GetVScrollBar()->GetWidth(), 30);
+    EXPECT_EQ(control->GetClientBounds().Right, 170);
+    // Other settings are not the bars'.
+    SetSystemMetric(SM_CXVSCROLL, 17);
+    BroadcastSettingChange(1);
+    EXPECT_EQ(control->GetVScrollBar()->GetWidth(), 30);
+    BroadcastSettingChange(SPI_SETNONCLIENTMETRICS);
+    EXPECT_EQ(control->GetVScrollBar()->GetWidth(), 17);
+    // The controller's window exists only while a control listens.
+    EXPECT_NE(SettingsController()->GetWindow(), 0u);
+    delete control;
+    UiTest::ProcessEvents();
+    EXPECT_EQ(SettingsController()->GetWindow(), 0u);
 }
