@@ -188,6 +188,8 @@ TqaControl::TqaControl(TComponent* owner)
 
 TqaControl::~TqaControl()
 {
+    while (!FChildComponents.empty())
+        RemoveChildComponent(FChildComponents.back());
     RemoveScrollBars();
     ClearObjectLinks(this);
 }
@@ -825,6 +827,118 @@ bool TqaControl::DoMouseWheel(TShiftState shift, int32_t wheelDelta, const TPoin
     for (int32_t i = 0; i < WheelScrollLines() && link.Alive(); ++i)
         ScrollContent(direction);
     return true;
+}
+
+// ------------------------------------------------------------ child components
+
+VELMIRA_CLASS_INFO(TqaControlChildComponent, table) {}
+
+TqaControlChildComponent::TqaControlChildComponent(TComponent* owner) : TqaComponent(owner)
+{
+    Initialize();
+}
+
+TqaControlChildComponent::TqaControlChildComponent(TqaControl* control, bool assignOwner)
+    : TqaControlChildComponent(assignOwner && control ? control->GetOwner() : nullptr)
+{
+    if (control)
+        control->AddChildComponent(this);
+}
+
+TqaControlChildComponent::~TqaControlChildComponent()
+{
+    if (FControl)
+        FControl->RemoveChildComponent(this);
+}
+
+TComponent* TqaControlChildComponent::GetParentComponent() const
+{
+    return FControl;
+}
+
+void TqaControlChildComponent::SetParentComponent(TComponent* value)
+{
+    TqaComponent::SetParentComponent(value);
+    if (auto* control = dynamic_cast<TqaControl*>(value))
+        control->AddChildComponent(this);
+}
+
+void TqaControl::AddChildComponent(TqaControlChildComponent* component)
+{
+    if (std::find(FChildComponents.begin(), FChildComponents.end(), component) == FChildComponents.end())
+        FChildComponents.push_back(component);
+    component->SetControl(this);
+}
+
+void TqaControl::RemoveChildComponent(TqaControlChildComponent* component)
+{
+    std::erase(FChildComponents, component);
+    component->SetControl(nullptr);
+}
+
+// ------------------------------------------------------------ window geometry
+
+TPoint GetMouseCursorPos()
+{
+    return GetCursorPos();
+}
+
+TPoint ClientToScreenPoint(TWinControl* window, const TPoint& p)
+{
+    return window ? window->ClientToScreen(p) : p;
+}
+
+void MapWindowRect(TWinControl* source, TWinControl* dest, TRect& r)
+{
+    const TPoint topLeft = ClientToScreenPoint(source, r.TopLeft());
+    const TPoint bottomRight = ClientToScreenPoint(source, r.BottomRight());
+    const TPoint origin = ClientToScreenPoint(dest, {0, 0});
+    r = Rect(topLeft.X - origin.X, topLeft.Y - origin.Y, bottomRight.X - origin.X, bottomRight.Y - origin.Y);
+}
+
+void MapRectBetweenWindows(TWinControl* source, TWinControl* dest, const TRect& r, TRect& result,
+                           bool clientCoordinates)
+{
+    result = r;
+    if (clientCoordinates) {
+        MapWindowRect(source, dest, result);
+        return;
+    }
+    const TPoint from = GetWindowScreenRect(source).TopLeft(), to = GetWindowScreenRect(dest).TopLeft();
+    result = RectOffsetBy(r, from.X - to.X, from.Y - to.Y, true);
+}
+
+TRect GetWindowClientRect(TWinControl* window)
+{
+    return window ? window->GetClientRect() : TRect();
+}
+
+TRect GetWindowScreenRect(TWinControl* window)
+{
+    if (!window)
+        return {};
+    const TPoint topLeft = window->GetParent() ? window->GetParent()->ClientToScreen(window->GetBoundsRect().TopLeft())
+                                               : window->GetBoundsRect().TopLeft();
+    return Bounds(topLeft.X, topLeft.Y, window->GetWidth(), window->GetHeight());
+}
+
+TPoint GetWindowClientOffset(TWinControl* window)
+{
+    if (!window)
+        return {};
+    const TPoint client = window->ClientToScreen({0, 0}), frame = GetWindowScreenRect(window).TopLeft();
+    return {client.X - frame.X, client.Y - frame.Y};
+}
+
+TRect GetWindowSizeRect(TWinControl* window)
+{
+    const TRect r = GetWindowScreenRect(window);
+    return Rect(0, 0, r.Width(), r.Height());
+}
+
+TRect GetControlWindowSizeRect(TWinControl* control)
+{
+    return GetWindowSizeRect(control);
 }
 
 // ------------------------------------------------------------ settings controller

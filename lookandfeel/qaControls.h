@@ -27,6 +27,7 @@ VELMIRA_ENUM(TqaMouseWheelScrollingKind, uint8_t, mwskNone, mwskHorizontal, mwsk
 VELMIRA_ENUM(TqaDragAndDropState, uint8_t, ddsNone, ddsStarting, ddsInProcess)
 
 class TqaControl;
+class TqaControlChildComponent;
 
 // What a control's own drag and drop moves: it follows the mouse, decides
 // acceptance and the cursor, and is made anew for every drag.
@@ -186,6 +187,12 @@ public:
     void FinishDragAndDrop(bool accepted);
     virtual void BeginDragAndDrop();
 
+    // --- child components
+    // Sets the component's control to this one (or to none); a control
+    // that goes leaves its components without one.
+    void AddChildComponent(TqaControlChildComponent* component);
+    void RemoveChildComponent(TqaControlChildComponent* component);
+
     TNotifyEvent OnFocusChanged;
 
 protected:
@@ -266,6 +273,7 @@ private:
     TObject* FMouseCaptureObject = nullptr;
     TPoint FMouseDownPos;
     bool FPaintingOwnBuffer = false;
+    std::vector<TqaControlChildComponent*> FChildComponents;
     std::unique_ptr<TqaDragAndDropObject> FDragAndDropObject;
     TCursor FDragAndDropPrevCursor = crDefault;
     TqaDragAndDropState FDragAndDropState = ddsNone;
@@ -282,6 +290,30 @@ private:
     bool FIsInitialScrollBarsParams = false;
     int32_t FScrollBarsLockCount = 0;
     bool FScrollBarsUpdateNeeded = false;
+};
+
+// A component that belongs to a control (not a child window): streams
+// name the control as its parent component.
+class TqaControlChildComponent : public TqaComponent {
+    VELMIRA_CLASS(TqaControlChildComponent, TqaComponent)
+
+public:
+    explicit TqaControlChildComponent(TComponent* owner);
+    // Owned by the control's owner when assignOwner, else by nobody.
+    TqaControlChildComponent(TqaControl* control, bool assignOwner);
+    ~TqaControlChildComponent() override;
+
+    TqaControl* GetControl() const { return FControl; }
+    virtual void SetControl(TqaControl* value) { FControl = value; }
+    bool HasParent() const override { return FControl != nullptr; }
+    TComponent* GetParentComponent() const override;
+    void SetParentComponent(TComponent* value) override;
+
+protected:
+    virtual void Initialize() {}
+
+private:
+    TqaControl* FControl = nullptr;
 };
 
 // Tells the listening controls when the system's scroll-bar metrics change
@@ -312,3 +344,21 @@ private:
 
 // The one controller, made on first use.
 TqaSettingsController* SettingsController();
+
+// Window geometry; a null window answers the empty rectangle.
+// The cursor's screen position.
+TPoint GetMouseCursorPos();
+// The corners of r from one window's client coordinates to the other's.
+void MapWindowRect(TWinControl* source, TWinControl* dest, TRect& r);
+// Between client coordinates, or between window coordinates.
+void MapRectBetweenWindows(TWinControl* source, TWinControl* dest, const TRect& r, TRect& result,
+                           bool clientCoordinates);
+TPoint ClientToScreenPoint(TWinControl* window, const TPoint& p);
+TRect GetWindowClientRect(TWinControl* window);
+// The width of the window's left and top frame.
+TPoint GetWindowClientOffset(TWinControl* window);
+// The window's whole area on the screen, frame included.
+TRect GetWindowScreenRect(TWinControl* window);
+// The window's whole area at the origin.
+TRect GetWindowSizeRect(TWinControl* window);
+TRect GetControlWindowSizeRect(TWinControl* control);

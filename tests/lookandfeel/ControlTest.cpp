@@ -517,3 +517,52 @@ TEST_F(Controls, ASettingsChangeLaysTheBarsOutAgain)
     UiTest::ProcessEvents();
     EXPECT_EQ(SettingsController()->GetWindow(), 0u);
 }
+
+// ------------------------------------------------------------ child components, window geometry
+
+TEST_F(Controls, ChildComponentsKnowTheirControl)
+{
+    auto* control = Control(100, 80, {10, 10});
+    // Owned by the control's owner, or by nobody.
+    auto* owned = new TqaControlChildComponent(control, true);
+    EXPECT_EQ(owned->GetOwner(), Form);
+    EXPECT_EQ(owned->GetControl(), control);
+    EXPECT_TRUE(owned->HasParent());
+    EXPECT_EQ(owned->GetParentComponent(), control);
+    auto loose = std::make_unique<TqaControlChildComponent>(control, false);
+    EXPECT_EQ(loose->GetOwner(), nullptr);
+    // As streams set them.
+    auto streamed = std::make_unique<TqaControlChildComponent>(nullptr);
+    EXPECT_FALSE(streamed->HasParent());
+    streamed->SetParentComponent(control);
+    EXPECT_EQ(streamed->GetControl(), control);
+    // A control that goes leaves its components without one.
+    delete control;
+    EXPECT_EQ(loose->GetControl(), nullptr);
+    EXPECT_EQ(streamed->GetControl(), nullptr);
+    EXPECT_FALSE(owned->HasParent());
+}
+
+TEST_F(Controls, WindowGeometry)
+{
+    Form->SetBounds(100, 50, 300, 200);
+    auto* control = Control(120, 80, {10, 10});
+    control->SetBorderStyle(qacbsDefault);
+    UiTest::ShowForm(Form);
+    const TPoint client = control->ClientToScreen({0, 0});
+    EXPECT_EQ(ClientToScreenPoint(control, {3, 4}), (TPoint{client.X + 3, client.Y + 4}));
+    EXPECT_EQ(GetWindowScreenRect(control), Bounds(client.X, client.Y, 120, 80)); // a child without a frame
+    EXPECT_EQ(GetWindowClientOffset(control), (TPoint{0, 0}));
+    EXPECT_EQ(GetWindowSizeRect(control), Rect(0, 0, 120, 80));
+    EXPECT_EQ(GetWindowClientRect(control), Rect(0, 0, 120, 80));
+    TRect r = Rect(1, 2, 11, 12);
+    MapWindowRect(control, Form, r);
+    EXPECT_EQ(r, Rect(6, 7, 16, 17)); // the control sits at (5, 5) in the form
+    TRect mapped;
+    MapRectBetweenWindows(Form, control, Rect(6, 7, 16, 17), mapped, true);
+    EXPECT_EQ(mapped, Rect(1, 2, 11, 12));
+    // Failures: no window.
+    EXPECT_EQ(GetWindowScreenRect(nullptr), TRect());
+    EXPECT_EQ(GetWindowClientRect(nullptr), TRect());
+    EXPECT_EQ(GetControlWindowSizeRect(nullptr), TRect());
+}
