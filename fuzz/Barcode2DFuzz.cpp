@@ -3,18 +3,70 @@
 // exception of the library's family, never a crash, a loop or an over-read.
 //
 // Input: byte 0 the symbology and mode, byte 1 the level or encodation,
-// byte 2 the version or size, byte 3 flags, then the data as bytes.
+// byte 2 the version or size, byte 3 flags, then the data as bytes. With
+// flag 4 the data goes through a draw command instead, whose module size
+// and quiet zone come from bytes 1 and 2 (0, huge and negative among them),
+// measured and drawn at a small resolution.
 
+#include "FuzzApplication.h"
+
+#include "platform/graphics/Bitmap.h"
 #include "platform/rtl/Exceptions.h"
 #include "report/components/ComponentsClasses.h"
+#include "report/components/ppBarCode2DDrawCmd.h"
 #include "report/components/ppBarCode2DDataMatrix.h"
 #include "report/components/ppBarCode2DQRCode.h"
 
 #include <QByteArray>
 
+namespace {
+
+int32_t Length(uint8_t aByte)
+{
+    switch (aByte % 4) {
+    case 0: return 0;
+    case 1: return INT32_MAX - aByte;
+    case 2: return -aByte * 1000;
+    default: return aByte * 50;
+    }
+}
+
+void DrawCommand(uint8_t aKind, uint8_t aLevel, uint8_t aVersion, uint8_t aFlags, const QByteArray& aBytes)
+{
+    TppDraw2DBarCode command(nullptr);
+    command.SetBarCodeType(Tpp2DBarCodeType(aKind % 4));
+    command.SetData(QString::fromLatin1(aBytes));
+    command.SetCaption(aFlags & 8 ? command.GetData() : QString());
+    command.SetCaptionLayout(TTextLayout(aKind / 4 % 3));
+    command.SetAlignBarcode(TppAlignHorizontalType(aKind / 12 % 3));
+    TppQRCodeSettings* qr = command.GetQRCodeSettings();
+    qr->SetmmModuleSize(Length(aLevel));
+    qr->SetmmQuietZone(Length(aVersion));
+    qr->SetCodeVersion(aVersion % 42);
+    qr->SetEncodeType(TppQREncodeType(aLevel / 4 % 3));
+    TppDataMatrixSettings* matrix = command.GetDataMatrixSettings();
+    matrix->SetmmModuleSize(Length(aLevel));
+    matrix->SetmmQuietZone(Length(aVersion));
+    matrix->SetEncodeType(TppDMEncodeType(aLevel / 4 % 8));
+    matrix->SetDimensions(TppDataMatrixDimensions(aVersion / 4 % 31));
+    if (aFlags & 16) {
+        command.SetAutoSize(false);
+        command.SetAutoScale(true);
+        command.SetWidth(Length(aVersion));
+        command.SetHeight(Length(aLevel));
+    }
+    command.CalcBarCodeSize();
+    TBitmap bitmap;
+    bitmap.SetSize(8, 8);
+    command.DrawBarCode(*bitmap.GetCanvas(), 0, 0);
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool registered = [] {
+        EnsureGuiApplication();
         RegisterComponentsClasses();
         return true;
     }();
@@ -24,6 +76,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t kind = data[0], level = data[1], version = data[2], flags = data[3];
     const QByteArray bytes(reinterpret_cast<const char*>(data + 4), qsizetype(size - 4));
     try {
+        if (flags & 4) {
+            DrawCommand(kind, level, version, flags, bytes);
+            return 0;
+        }
         if (kind % 2 == 0) {
             TppQROptions options;
             options.EncodeType = TppQREncodeType(kind / 2 % 3);

@@ -1,8 +1,8 @@
 // Pages come back from page caches and archives: whatever bytes such a file
 // holds, reading it as a page must end in a clean exception or a page that
 // can be written, copied and compared, never a crash or an over-read. The
-// barcode command is among the classes a page holds, and what is read of it
-// is measured and drawn as a device would.
+// barcode commands are among the classes a page holds, and what is read of
+// them is measured and drawn as a device would.
 
 #include "FuzzApplication.h"
 
@@ -11,6 +11,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Streams.h"
 #include "report/components/ppBarCodDrwCmd.h"
+#include "report/components/ppBarCode2DDrawCmd.h"
 #include "report/foundation/ppFoundationClasses.h"
 #include "report/foundation/ppPage.h"
 
@@ -24,6 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         EnsureGuiApplication();
         RegisterReportFoundationClasses();
         ppRegisterBarCodeDrawCommand();
+        ppRegisterBarCode2DDrawCommand();
         return true;
     }();
     (void)registered;
@@ -37,6 +39,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         other.Assign(page.get());
         other.EqualTo(page.get());
         for (int32_t i = 0; i < page->GetDrawCommandCount(); ++i) {
+            if (auto* barCode2D = dynamic_cast<TppDraw2DBarCode*>(page->GetDrawCommandForIndex(i))) {
+                TBitmap bitmap;
+                bitmap.SetSize(32, 32);
+                barCode2D->DrawBarCode(*bitmap.GetCanvas(), 0, 0);
+                barCode2D->AsMetaFile();
+                continue;
+            }
             auto* barCode = dynamic_cast<TppDrawBarCode*>(page->GetDrawCommandForIndex(i));
             if (!barCode)
                 continue;

@@ -58,8 +58,8 @@ void TMetafile::SetSize(int32_t width, int32_t height)
     if (width < 0 || height < 0)
         throw EInvalidGraphicOperation(
             QStringLiteral("TMetafile.SetSize: tamanho negativo %1 x %2").arg(width).arg(height));
-    FContent.MMWidth = Rounded(width * 100 / FContent.PixelsPerMMX);
-    FContent.MMHeight = Rounded(height * 100 / FContent.PixelsPerMMY);
+    FContent.MMWidth = Rounded(width * 100.0 / FContent.PixelsPerMMX);
+    FContent.MMHeight = Rounded(height * 100.0 / FContent.PixelsPerMMY);
     // Before anything is recorded the pixels are those of the device the
     // recording will be made for.
     FContent.SizeInPixels = FContent.Data.isEmpty();
@@ -122,8 +122,8 @@ void TMetafile::Clear()
 TSize TMetafile::RecordingFrame(double pixelsPerInchX, double pixelsPerInchY) const
 {
     if (FContent.SizeInPixels)
-        return {Rounded(FContent.Width * 2540 / pixelsPerInchX),
-                Rounded(FContent.Height * 2540 / pixelsPerInchY)};
+        return {Rounded(FContent.Width * 2540.0 / pixelsPerInchX),
+                Rounded(FContent.Height * 2540.0 / pixelsPerInchY)};
     return {FContent.MMWidth, FContent.MMHeight};
 }
 

@@ -84,8 +84,10 @@ void TppBarCode2DEncode::PaintMatrix(TCanvas& aCanvas, int32_t aX, int32_t aY,
     const double ky = FactorY(aCanvas);
     const auto columns = int32_t(aMatrix.size());
     const auto rows = columns > 0 ? int32_t(aMatrix[0].size()) : 0;
-    const auto mw = int32_t(aModuleSize * kx);
-    const auto mh = int32_t(aModuleSize * ky);
+    // A module of more than 65,536 pixels prints on no paper; the bound
+    // keeps every coordinate of the largest matrix within range.
+    const auto mw = int32_t(std::clamp(aModuleSize * kx, 0.0, 65536.0));
+    const auto mh = int32_t(std::clamp(aModuleSize * ky, 0.0, 65536.0));
     const int32_t matrixWidth = columns * mw + 1;
     const int32_t matrixHeight = rows * mh + 1;
     if (!FTransparent && columns > 0)

@@ -365,8 +365,10 @@ TppQRSymbol ppQRBuildSymbol(const QByteArray& aBytes, const TppQROptions& aOptio
     const int32_t size = SymbolSize(version);
     TppPixelMatrix work(size_t(size), std::vector<uint8_t>(size_t(size), 0));
     for (int32_t i = 0; i < placement.Bits; ++i) {
-        // Remainder bits after the last codeword are written as ones.
-        const bool one = size_t(i / 8) >= codewords.size() || ((codewords[size_t(i / 8)] >> (7 - i % 8)) & 1);
+        // Remainder bits after the last codeword are zeros, as the standard
+        // has them: readers skip them, but masked like data they keep the
+        // symbol the one other encoders make.
+        const bool one = size_t(i / 8) < codewords.size() && ((codewords[size_t(i / 8)] >> (7 - i % 8)) & 1);
         const uint8_t mask = placement.Masks[i];
         work[placement.Columns[i]][placement.Rows[i]] = one ? uint8_t(~mask) : mask;
     }

@@ -61,3 +61,23 @@ std::optional<QStringList> RunDecoder(const QString& aTool, QStringList aArgumen
     const QString output = aLatin1 ? QString::fromLatin1(bytes) : QString::fromUtf8(bytes);
     return output.split(u'\n', Qt::SkipEmptyParts);
 }
+
+std::optional<std::vector<std::string>> ZintRows(int aSymbology, const QString& aData, QStringList aOptions)
+{
+    const auto lines = RunDecoder(QStringLiteral("zint"),
+                                  QStringList{QStringLiteral("-b"), QString::number(aSymbology), QStringLiteral("--dump")} +
+                                      aOptions + QStringList{QStringLiteral("-d")},
+                                  aData);
+    if (!lines)
+        return std::nullopt;
+    std::vector<std::string> rows;
+    for (const QString& line : *lines) {
+        std::string bits;
+        for (const QString& hex : line.split(u' ', Qt::SkipEmptyParts))
+            for (QChar digit : hex)
+                for (int bit = 3; bit >= 0; --bit)
+                    bits += (QString(digit).toInt(nullptr, 16) >> bit) & 1 ? '1' : '0';
+        rows.push_back(bits);
+    }
+    return rows;
+}

@@ -32,3 +32,7 @@ QString SaveCanvasImage(int aWidth, int aHeight, const QString& aName, const std
 // some report what they found), or nothing when the tool is not installed.
 std::optional<QStringList> RunDecoder(const QString& aTool, QStringList aArguments, const QString& aFile,
                                       bool aLatin1 = false, bool aDetails = false);
+
+// The rows of zint's dump of a symbol as "1" and "0" modules; nothing when
+// zint is not installed.
+std::optional<std::vector<std::string>> ZintRows(int aSymbology, const QString& aData, QStringList aOptions = {});

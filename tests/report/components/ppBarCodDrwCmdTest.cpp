@@ -279,28 +279,6 @@ TEST(BarCodeDecoding, ZbarReadsWhatWeDraw)
 
 namespace {
 
-// The rows of zint's dump of a symbol as "1" and "0" modules; nothing when
-// zint is not installed.
-std::optional<std::vector<std::string>> ZintRows(int aSymbology, const QString& aData, QStringList aOptions = {})
-{
-    const auto lines = RunDecoder(QStringLiteral("zint"),
-                                  QStringList{QStringLiteral("-b"), QString::number(aSymbology), QStringLiteral("--dump")} +
-                                      aOptions + QStringList{QStringLiteral("-d")},
-                                  aData);
-    if (!lines)
-        return std::nullopt;
-    std::vector<std::string> rows;
-    for (const QString& line : *lines) {
-        std::string bits;
-        for (const QString& hex : line.split(u' ', Qt::SkipEmptyParts))
-            for (QChar digit : hex)
-                for (int bit = 3; bit >= 0; --bit)
-                    bits += (QString(digit).toInt(nullptr, 16) >> bit) & 1 ? '1' : '0';
-        rows.push_back(bits);
-    }
-    return rows;
-}
-
 std::string WithoutTrailingSpace(std::string aBits)
 {
     while (!aBits.empty() && aBits.back() == '0')

@@ -4,6 +4,9 @@
 
 #include "SymbolImages.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -164,6 +167,46 @@ TEST(DataMatrixSymbol, CorrectionOfEveryInterleavedSizeHasZeroSyndromes)
         EXPECT_TRUE(SyndromesVanish(symbol)) << size.Columns << "x" << size.Rows;
         EXPECT_EQ(int(symbol.Matrix.size()), size.Columns);
         EXPECT_EQ(int(symbol.Matrix[0].size()), size.Rows);
+    }
+}
+
+TEST(DataMatrixSymbol, CodewordsEqualDmtxwritesForAFixedEncodationAndSize)
+{
+    struct TCase {
+        QByteArray Data;
+        char Scheme;    // ours
+        char DmtxWrite; // dmtxwrite -e
+        const char* Size;
+        int Columns, Rows;
+    } cases[] = {
+        {"Velmira 2026", 'A', 'a', "16x16", 16, 16},
+        {"VELMIRA PROPOSTA 42", 'C', 'c', "18x18", 18, 18},
+        {"velmira proposta 42", 'T', 't', "18x18", 18, 18},
+        {"ABC*123>XYZ", 'X', 'x', "16x16", 16, 16},
+        {"EDIFACT:42=?", 'E', 'e', "16x16", 16, 16},
+        {"EDIFACT:42=?", 'E', 'e', "22x22", 22, 22},
+        {"Pre\xE7o 1.234,56", 'B', '8', "18x18", 18, 18},
+        {"123456", 'A', 'a', "12x26", 26, 12},
+    };
+    QTemporaryDir folder;
+    for (const TCase& c : cases) {
+        QFile input(folder.filePath(QStringLiteral("data")));
+        ASSERT_TRUE(input.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        input.write(c.Data);
+        input.close();
+        const auto lines = RunDecoder(QStringLiteral("dmtxwrite"),
+                                      {QStringLiteral("-e"), QString(QChar(c.DmtxWrite)), QStringLiteral("-s"),
+                                       QLatin1String(c.Size), QStringLiteral("-c")},
+                                      input.fileName());
+        if (!lines)
+            GTEST_SKIP() << "dmtxwrite (dmtx-utils) is not installed";
+        std::vector<uint8_t> theirs;
+        for (const QString& line : *lines)
+            if (line.size() > 2 && line[1] == u':')
+                theirs.push_back(uint8_t(line.mid(2).toInt()));
+        const TppDataMatrixSymbol ours =
+            ppDataMatrixEncode(c.Data, QByteArray(c.Data.size(), c.Scheme), c.Columns, c.Rows, false);
+        EXPECT_EQ(ours.Codewords, theirs) << c.Data.toStdString() << " " << c.Size;
     }
 }
 

@@ -162,6 +162,33 @@ TEST(QRSymbol, DataOutsideTheModeGoesInBytes)
     EXPECT_EQ(ppQRBuildSymbol("Ab", Options(1, ecLow, etqrAlphaNumeric)).Blocks.front()[0] >> 4, 4);
 }
 
+TEST(QRSymbol, MatricesEqualZintsAtEveryVersionLevelAndTheMaskChosen)
+{
+    // zint's --secure 1 to 4 are the levels L, M, Q and H.
+    const std::pair<TppErrorCorrection, int> levels[] = {{ecLow, 1}, {ecMedium, 2}, {ecStandard, 3}, {ecHigh, 4}};
+    const QByteArray data("velmira"); // fits version 1 at level H
+    for (int version = 1; version <= 10; ++version)
+        for (const auto& [level, secure] : levels) {
+            TppQROptions options;
+            options.CodeVersion = version;
+            options.ErrorCorrection = level;
+            const TppQRSymbol symbol = ppQRBuildSymbol(data, options);
+            const auto rows = ZintRows(58, QString::fromLatin1(data),
+                                       {QStringLiteral("--vers=%1").arg(version), QStringLiteral("--secure=%1").arg(secure),
+                                        QStringLiteral("--mask=%1").arg(symbol.Mask)});
+            if (!rows)
+                GTEST_SKIP() << "zint is not installed";
+            const size_t n = symbol.Matrix.size();
+            ASSERT_EQ(rows->size(), n) << version << " " << secure;
+            for (size_t r = 0; r < n; ++r) {
+                std::string ours;
+                for (size_t c = 0; c < n; ++c)
+                    ours += symbol.Matrix[c][r] ? '1' : '0';
+                EXPECT_EQ(ours, (*rows)[r].substr(0, n)) << "version " << version << " level " << secure << " row " << r;
+            }
+        }
+}
+
 TEST(QRSymbol, ZbarReadsEveryVersionAndLevel)
 {
     for (int v = 1; v <= 10; ++v)

@@ -6,6 +6,7 @@
 
 #include "platform/core/ComponentStream.h"
 #include "platform/core/ObjectText.h"
+#include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Metafile.h"
 #include "platform/rtl/Exceptions.h"
 #include "report/foundation/ppUnits.h"
@@ -257,6 +258,60 @@ TEST_F(ppBarCode2DTest, ThePageStreamKeepsTheCommandWhole)
     EXPECT_EQ(read.GetDataMatrixSettings()->GetDimensions(), dmd32x8);
     EXPECT_EQ(read.GetReportUnits(), utMillimeters);
     EXPECT_EQ(read.GetDataMatrixSettings()->GetReportUnits(), utMillimeters);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ppBarCode2DTest, AbsurdSettingsEndInASymbolOrAClearError)
+{
+    struct TCase {
+        Tpp2DBarCodeType Type;
+        int32_t ModuleSize;
+        int32_t QuietZone;
+        int32_t Size;
+        QString Data;
+    } cases[] = {
+        {bcQRCode, 0, 1059, 0, QStringLiteral("zero")},
+        {bcQRCode, INT32_MAX, INT32_MAX, 0, QStringLiteral("huge")},
+        {bcQRCode, 1059, -50000, 0, QStringLiteral("negative")},
+        {bcDataMatrix, INT32_MAX, 0, 0, QString(1500, u'7')},
+        {bcDataMatrix, 1, -1, 0, QStringLiteral("negative")},
+        {bcDataMatrix, 1059, 1059, INT32_MAX, QStringLiteral("fixed box")},
+        {bcQRCode, 1059, 1059, 0, QString(2'000'000, u'x')},
+        {bcDataMatrix, 1059, 1059, 0, QString(2'000'000, u'x')},
+    };
+    for (const TCase& c : cases) {
+        TppDraw2DBarCode command(nullptr);
+        command.SetBarCodeType(c.Type);
+        command.SetData(c.Data);
+        for (TppBarCode2DSettings* settings :
+             std::initializer_list<TppBarCode2DSettings*>{command.GetQRCodeSettings(), command.GetDataMatrixSettings()}) {
+            if (auto* qr = dynamic_cast<TppQRCodeSettings*>(settings)) {
+                qr->SetmmModuleSize(c.ModuleSize);
+                qr->SetmmQuietZone(c.QuietZone);
+            } else if (auto* dm = dynamic_cast<TppDataMatrixSettings*>(settings)) {
+                dm->SetmmModuleSize(c.ModuleSize);
+                dm->SetmmQuietZone(c.QuietZone);
+            }
+        }
+        if (c.Size) {
+            command.SetAutoSize(false);
+            command.SetAutoScale(true);
+            command.SetWidth(c.Size);
+            command.SetHeight(c.Size);
+        }
+        try {
+            command.CalcBarCodeSize();
+            TBitmap bitmap;
+            bitmap.SetSize(16, 16);
+            command.DrawBarCode(*bitmap.GetCanvas(), 0, 0);
+            command.AsMetaFile();
+        } catch (const Exception& error) {
+            EXPECT_FALSE(error.Message().isEmpty());
+        }
+    }
 }
 
 } // namespace
