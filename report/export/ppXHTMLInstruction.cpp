@@ -9,6 +9,8 @@
 #include "report/export/ppXMLNode.h"
 #include "report/foundation/ppCharacter.h"
 
+#include <algorithm>
+
 namespace {
 
 TppXHTMLCSSStyle PositionStyle(const TppXHTMLInstruction& aInstruction, int32_t aXOffset, int32_t aYOffset,
@@ -170,8 +172,10 @@ TppXHTMLInstructionDivCreator::CreateTextDiv(const TppXHTMLInstructionText& aIns
         inner.SetAttribute(QStringLiteral("position"), QStringLiteral("absolute"));
         inner.SetAttribute(QStringLiteral("left"), TppXHTMLCSSStyle::Pixels(aInstruction.TextOffset));
         inner.SetAttribute(QStringLiteral("top"), TppXHTMLCSSStyle::Pixels(aInstruction.TextVOffset));
+        // An empty framed text may start a pixel past its box; CSS takes no
+        // negative width.
         inner.SetAttribute(QStringLiteral("width"),
-                           TppXHTMLCSSStyle::Pixels(aInstruction.Width - aInstruction.TextOffset));
+                           TppXHTMLCSSStyle::Pixels(std::max(aInstruction.Width - aInstruction.TextOffset, 0)));
         if (aInstruction.GetFont().GetStyle().Contains(fsUnderline))
             inner.SetAttribute(QStringLiteral("text-decoration"), QStringLiteral("inherit"));
         content = div->AddChildNode(QStringLiteral("div"));

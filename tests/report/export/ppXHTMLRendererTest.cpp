@@ -141,6 +141,22 @@ TEST(ppXHTMLRenderer, RenderersAreFoundByClassAncestorOrName)
     EXPECT_TRUE(Image(first).Image.endsWith(u".gif"_qs));
 }
 
+TEST(ppXHTMLRenderer, GridCellsOfEqualFillSharePicturesWhateverTheirSize)
+{
+    THtmlRenderJob job(QStringLiteral("cells"));
+    const auto cell = [](int32_t aWidth, TColor aColor) {
+        auto command = Place<TppDrawTableGridCell>(inch, inch, aWidth, inch / 4);
+        command->GetBrush()->SetColor(aColor);
+        command->GetBorder()->SetVisible(true);
+        return command;
+    };
+    const TppXHTMLInstructionList first = job.Render(*cell(inch, clSilver));
+    // The cell's border is part of its own picture: one instruction.
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(Image(job.Render(*cell(2 * inch, clSilver))).Image, Image(first).Image);
+    EXPECT_NE(Image(job.Render(*cell(inch, clYellow))).Image, Image(first).Image);
+}
+
 TEST(ppXHTMLRenderer, LinesShareAPictureByOrientationStyleAndPen)
 {
     THtmlRenderJob job(QStringLiteral("lines"));
