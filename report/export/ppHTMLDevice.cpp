@@ -72,14 +72,16 @@ bool TppXHTMLStyle::RenderTextAsGraphic(const TFont& aFont) const
     return aFont.GetCharset() == SYMBOL_CHARSET || !TppXHTMLUtilities::IsStandardWebFont(aFont);
 }
 
-void TppXHTMLStyle::CreateDivElements(const TppXHTMLInstructionList& aInstructions, TppXHTMLPage& aPage,
-                                      TppXHTMLCSSSheet* aCSSSheet) const
+std::vector<std::unique_ptr<TppXMLElementNode>>
+TppXHTMLStyle::CreateDivElements(const TppXHTMLInstructionList& aInstructions, TppXHTMLCSSSheet* aCSSSheet) const
 {
     TppXHTMLInstructionDivCreator creator(*FDevice->GetLinkCreator());
     creator.CSSSheet = aCSSSheet;
+    std::vector<std::unique_ptr<TppXMLElementNode>> divs;
     for (size_t i = 0; i < aInstructions.size(); ++i)
         if (std::unique_ptr<TppXMLElementNode> div = creator.CreateDivElement(*aInstructions[i], int32_t(i)))
-            aPage.GetBodyNode()->AdoptChildNode(std::move(div));
+            divs.push_back(std::move(div));
+    return divs;
 }
 
 TppXHTMLStyleSingleFile::TppXHTMLStyleSingleFile(TppHTMLDevice* aDevice) : TppXHTMLStyle(aDevice) {}
@@ -103,7 +105,9 @@ void TppXHTMLStyleSingleFile::ProcessPage(TppXHTMLInstructionList& aInstructions
     }
     for (const std::unique_ptr<TppXHTMLInstruction>& instruction : aInstructions)
         instruction->Top = SaturatedInt32(FPageTop + instruction->Top);
-    CreateDivElements(aInstructions, *FXHTMLPage, FCSSSheet.get());
+    const int32_t level = FXHTMLPage->GetBodyNode()->GetLevel() + 1;
+    for (const std::unique_ptr<TppXMLElementNode>& div : CreateDivElements(aInstructions, FCSSSheet.get()))
+        div->AppendXMLText(FBodyText, level);
     // The paper's own height, whatever the output scale.
     FPageTop += aPage->GetPageDef()->GetspHeight();
 }
@@ -114,13 +118,19 @@ void TppXHTMLStyleSingleFile::EndJob()
         FXHTMLPage = std::make_unique<TppXHTMLPage>(GetDevice()->GetDocumentTitle());
     else if (FCSSSheet->GetStyleCount() > 0)
         FXHTMLPage->GetHeadNode()->AdoptChildNode(FCSSSheet->CreateStyleElement());
+    // The divs' text goes in as it stands, followed by the indentation the
+    // body's end tag has after element children.
+    if (!FBodyText.isEmpty())
+        FXHTMLPage->GetBodyNode()->AddTextNode(FBodyText + FXHTMLPage->GetBodyNode()->GetIndentString());
+    FBodyText.clear();
     GetDevice()->WriteToStream(FXHTMLPage->GetXHTMLText());
 }
 
 void TppXHTMLStylePagePerFile::ProcessPage(TppXHTMLInstructionList& aInstructions, TppPage* aPage)
 {
     TppXHTMLPage page(GetDevice()->GetDocumentTitle());
-    CreateDivElements(aInstructions, page, nullptr);
+    for (std::unique_ptr<TppXMLElementNode>& div : CreateDivElements(aInstructions, nullptr))
+        page.GetBodyNode()->AdoptChildNode(std::move(div));
     const QString fileName =
         GetDevice()->GetLinkCreator()->GetContentPath() + PageFileName(aPage->GetAbsolutePageNo());
     ppWriteXHTMLFile(fileName, page.GetXHTMLText().toUtf8());

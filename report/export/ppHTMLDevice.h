@@ -15,12 +15,14 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class TFont;
 class TppHTMLDevice;
 class TppXHTMLCSSSheet;
 class TppXHTMLLinkCreator;
 class TppXHTMLPage;
+class TppXMLElementNode;
 
 class TppXHTMLStyle {
 public:
@@ -39,10 +41,10 @@ public:
     TppHTMLDevice* GetDevice() const { return FDevice; }
 
 protected:
-    // One div per instruction in the page's body, the z-index its place in
-    // the list; without a sheet every declaration stays in the div.
-    void CreateDivElements(const TppXHTMLInstructionList& aInstructions, TppXHTMLPage& aPage,
-                           TppXHTMLCSSSheet* aCSSSheet) const;
+    // One div per instruction, the z-index its place in the list; without a
+    // sheet every declaration stays in the div.
+    std::vector<std::unique_ptr<TppXMLElementNode>> CreateDivElements(const TppXHTMLInstructionList& aInstructions,
+                                                                      TppXHTMLCSSSheet* aCSSSheet) const;
 
 private:
     TppHTMLDevice* FDevice;
@@ -65,6 +67,9 @@ private:
     int64_t FPageTop = 0;
     std::unique_ptr<TppXHTMLCSSSheet> FCSSSheet;
     std::unique_ptr<TppXHTMLPage> FXHTMLPage;
+    // The body's divs as text, page by page: a long report's tree would
+    // hold hundreds of thousands of nodes until the end.
+    QString FBodyText;
 };
 
 class TppXHTMLStylePagePerFile : public TppXHTMLStyle {
