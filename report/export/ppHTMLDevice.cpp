@@ -108,8 +108,10 @@ void TppXHTMLStyleSingleFile::ProcessPage(TppXHTMLInstructionList& aInstructions
     const int32_t level = FXHTMLPage->GetBodyNode()->GetLevel() + 1;
     for (const std::unique_ptr<TppXMLElementNode>& div : CreateDivElements(aInstructions, FCSSSheet.get()))
         div->AppendXMLText(FBodyText, level);
-    // The paper's own height, whatever the output scale.
-    FPageTop += aPage->GetPageDef()->GetspHeight();
+    // The paper's height at the output scale, as every measure on it: at
+    // the paper's own height a page drawn larger would run into the next.
+    FPageTop += TppXHTMLRenderer::MicronsToScreenPixels(aPage->GetPageDef()->GetmmHeight(),
+                                                        GetDevice()->GetScalePercentage());
 }
 
 void TppXHTMLStyleSingleFile::EndJob()

@@ -254,6 +254,13 @@ TEST(ppHTMLDevice, ASingleFileHoldsEveryPageAndItsPictures)
     EXPECT_TRUE(QFile::exists(folder + u"report_htm_images/ImageDirectory.txt"_qs));
     EXPECT_GE(pictures.size(), 8) << pictures.join(u' ').toStdString();
 
+    // Drawn larger, the pages stack by their larger paper.
+    TppHTMLDevice larger(nullptr);
+    larger.SetScalePercentage(200);
+    Export(larger, folder + u"larger.htm"_qs, {first.get(), second.get()});
+    const int32_t paper = TppXHTMLRenderer::MicronsToScreenPixels(first->GetPageDef()->GetmmHeight(), 200);
+    EXPECT_TRUE(ReadText(folder + u"larger.htm"_qs).contains(u"top: %1px"_qs.arg(paper + 90))) << paper;
+
     // Without pictures the image folder is not left behind.
     std::unique_ptr<TppPage> plain = NewPage(1, true);
     AddLabel(*plain, 10 * mm, 10 * mm, 50 * mm, u"Só texto"_qs);
