@@ -2,10 +2,14 @@
 // and error texts, and the hand-off to a stand-in for the desktop composer.
 
 #include "report/export/ppSMTPMapi.h"
+#include "report/export/ppTextFileDevice.h"
 #include "report/foundation/ppEmailSettings.h"
+#include "report/foundation/ppPage.h"
+#include "report/foundation/ppTypes.h"
 #include "tests/support/FakeComposer.h"
 #include "tests/support/TestOutput.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -82,4 +86,52 @@ TEST(ppSMTPMapi, SendsThroughTheComposerAndRefusesAMissingAttachment)
     message.GetAttachments()->Clear();
     EXPECT_FALSE(alone.SendMail(&message));
     EXPECT_EQ(alone.GetEmailError(), QStringLiteral("Not Supported"));
+}
+
+// A report's e-mail group files reach the composer through the registered
+// sender; a file is deleted only once it was handed over, and a refusal
+// raises the sender's text and keeps the file.
+TEST(ppSMTPMapi, GroupFilesOfAnExportReachTheComposer)
+{
+    TFakeComposer composer(TestOutput::FilePath(QStringLiteral("composer")));
+    const QString folder = TestOutput::FilePath(QStringLiteral("groups"));
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    for (int exitCode : {0, 4}) {
+        SCOPED_TRACE(exitCode);
+        composer.SetExitCode(exitCode);
+        TppTextFileDevice device(nullptr);
+        device.SetFileName(folder + QStringLiteral("/Proposta.csv"));
+        device.StartJob();
+        TppPage page(nullptr);
+        page.SetAbsolutePageNo(1);
+        page.SetFinal(true);
+        page.SetNewJob(true);
+        page.SetFileSuffix(QStringLiteral("Norte"));
+        page.SetEmailFile(true);
+        TppEmailSettings settings;
+        settings.GetRecipients()->Add(QStringLiteral("norte@prefeitura.example"));
+        settings.SetSubject(QStringLiteral("Proposta — região Norte"));
+        settings.SetDeleteFile(true);
+        page.SetEmailSettings(&settings);
+        device.ReceivePage(&page);
+        const QString file = folder + QStringLiteral("/Proposta_Norte.csv");
+        if (exitCode == 0) {
+            device.EndJob();
+            EXPECT_FALSE(QFile::exists(file));
+            EXPECT_TRUE(QFile::exists(composer.Received(QStringLiteral("Proposta_Norte.csv"))));
+            const QStringList arguments = composer.Arguments();
+            ASSERT_FALSE(arguments.isEmpty());
+            EXPECT_EQ(arguments.last(), QStringLiteral("norte@prefeitura.example"));
+            EXPECT_TRUE(arguments.contains(QStringLiteral("Proposta — região Norte")));
+        } else {
+            try {
+                device.EndJob();
+                ADD_FAILURE() << "no error";
+            } catch (const EEmailError& error) {
+                EXPECT_EQ(error.Message(), QStringLiteral("Undefined Failure"));
+            }
+            EXPECT_TRUE(QFile::exists(file));
+        }
+    }
 }
