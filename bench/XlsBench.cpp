@@ -17,6 +17,7 @@
 // (peak_mb).
 
 #include "BenchApplication.h"
+#include "PeakMemory.h"
 #include "platform/rtl/StringList.h"
 #include "report/export/ExportClasses.h"
 #include "report/export/ppXLSDevice.h"
@@ -28,14 +29,12 @@
 #include "tests/report/pdf/ListingPages.h"
 
 #include <QDir>
-#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
-#include <cstring>
 
 namespace {
 
@@ -155,26 +154,6 @@ double ScriptItemsPerSecond(const QString& aScript, int32_t aItems)
     return match.hasMatch() ? match.captured(1).toDouble() : 0;
 }
 
-// A line of /proc/self/status in bytes ("VmRSS:", "VmHWM:").
-double StatusBytes(const char* aKey)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(aKey))
-            return line.mid(qsizetype(std::strlen(aKey))).trimmed().split(' ').front().toDouble() * 1024;
-    return 0;
-}
-
-// The high-water mark starts again at what the process holds now.
-void ResetPeakMemory()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-}
-
 template <class TDevice>
 void XlsListing(benchmark::State& state, const QString& aFileName, const QString& aScript,
                 const std::string& aCounter)
@@ -193,7 +172,7 @@ void XlsListing(benchmark::State& state, const QString& aFileName, const QString
     TppXLSSettings settings;
     settings.SetCacheToFile(state.range(1) != 0);
     ResetPeakMemory();
-    const double baseline = StatusBytes("VmRSS:");
+    const double baseline = StatusKilobytes("VmRSS");
     for (auto _ : state) {
         TDevice device(nullptr);
         device.SetXLSSettings(&settings);
@@ -203,7 +182,7 @@ void XlsListing(benchmark::State& state, const QString& aFileName, const QString
             device.ReceivePage(page.get());
         device.EndJob();
     }
-    state.counters["peak_mb"] = (StatusBytes("VmHWM:") - baseline) / (1024 * 1024);
+    state.counters["peak_mb"] = (StatusKilobytes("VmHWM") - baseline) / 1024;
     state.SetItemsProcessed(state.iterations() * items);
     state.counters[aCounter] = ScriptItemsPerSecond(aScript, items);
 }

@@ -70,10 +70,15 @@ void TppArchiveDevice::SavePageToFile(TppPage* aPage)
         delete stored->GetOutlineDrawCommand();
         page = stored.get();
     }
+    // The page is streamed in memory and stored in one write: streamed
+    // straight into the file, each of its many small values was a write of
+    // its own.
+    TMemoryStream buffer;
+    ppWritePage(buffer, page);
     try {
         file->WriteUInt32(ArchiveOffset(FPageStream->GetPosition()));
         file->WriteUInt32(static_cast<uint32_t>(aPage->GetAbsolutePageNo()));
-        ppWritePage(*FPageStream, page);
+        FPageStream->WriteBuffer(buffer.Memory(), buffer.GetSize());
     } catch (const EWriteError&) {
         FreeOutputStream();
         throw;
