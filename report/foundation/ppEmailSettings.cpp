@@ -131,12 +131,62 @@ void TppEmailSettings::RetrieveSignature(TStrings& aSignature) const
         aSignature.Assign(FSignature.get());
 }
 
+// ---------------------------------------------------------------------------
+// TppEmailSettingsRTTI
+
+VELMIRA_CLASS_INFO(TppEmailSettingsRTTI, table) { Q_UNUSED(table); }
+
+namespace {
+
+// A list property: the settings' own list; writing one assigns its lines.
+TAdapterName<TppEmailSettings> ListName(const char* aName, TStrings* (TppEmailSettings::*aGetter)() const)
+{
+    return {aName, daClass, nullptr, &TStrings::ClassInfo,
+            [aGetter](TppEmailSettings& s) { return TraValue((s.*aGetter)()); },
+            [aGetter](TppEmailSettings& s, const TraValue& v) {
+                if (auto* lines = dynamic_cast<TStrings*>(v.AsObject()))
+                    (s.*aGetter)()->Assign(lines);
+            }};
+}
+
+const std::vector<TAdapterName<TppEmailSettings>>& EmailSettingsNames()
+{
+    using T = TppEmailSettings;
+    static const std::vector<TAdapterName<T>> names = {
+        ListName("Attachments", &T::GetAttachments),
+        ListName("BodyRTF", &T::GetBodyRtf),
+        {"LoginRequired", daBoolean, nullptr, nullptr, [](T& s) { return TraValue(s.GetLoginRequired()); },
+         [](T& s, const TraValue& v) { s.SetLoginRequired(AsBool(v)); }},
+        {"StreamAttachments", daBoolean, nullptr, nullptr, [](T& s) { return TraValue(s.GetStreamAttachments()); },
+         [](T& s, const TraValue& v) { s.SetStreamAttachments(AsBool(v)); }},
+    };
+    return names;
+}
+
+} // namespace
+
+TppEmailSettingsRTTI::TppEmailSettingsRTTI() : TraNamedRTTI(EmailSettingsNames()) {}
+
+void TppEmailSettingsRTTI::GetPropList(TClass aClass, TraPropList& aPropList) const
+{
+    inherited::GetPropList(aClass, aPropList);
+    for (const auto& entry : EmailSettingsNames())
+        aPropList.AddProp(QLatin1String(entry.Name));
+}
+
+TClass TppEmailSettingsRTTI::RefClass() const { return TppEmailSettings::ClassInfo(); }
+
 namespace {
 
 struct TppEmailSettingsUnit {
-    TppEmailSettingsUnit() { RegisterClasses({TppEmailSettings::ClassInfo(), TppOAuth2Settings::ClassInfo()}); }
+    TppEmailSettingsUnit()
+    {
+        RegisterClasses({TppEmailSettings::ClassInfo(), TppOAuth2Settings::ClassInfo()});
+        RegisterRTTIClass(RTTIClass<TppEmailSettingsRTTI>());
+    }
     ~TppEmailSettingsUnit()
     {
+        UnregisterRTTIClass(RTTIClass<TppEmailSettingsRTTI>());
         UnRegisterClass(TppEmailSettings::ClassInfo());
         UnRegisterClass(TppOAuth2Settings::ClassInfo());
     }

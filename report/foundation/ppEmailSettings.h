@@ -4,6 +4,7 @@
 // the sender's server data. Sending itself lives with the e-mail objects.
 
 #include "platform/core/Classes.h"
+#include "report/foundation/ppRTTINames.h"
 
 #include <QString>
 
@@ -136,5 +137,18 @@ private:
     std::unique_ptr<TStrings> FSignature;
 };
 
-// Registers both classes for streaming; safe to call again.
+// The scripting adapter: besides the published properties, the public
+// Attachments and BodyRTF (lists; writing one assigns its lines),
+// LoginRequired and StreamAttachments.
+class TppEmailSettingsRTTI : public TraNamedRTTI<TraTPersistentRTTI, TppEmailSettings> {
+    VELMIRA_CLASS(TppEmailSettingsRTTI, TraTPersistentRTTI)
+
+public:
+    TppEmailSettingsRTTI();
+
+    void GetPropList(TClass aClass, TraPropList& aPropList) const override;
+    TClass RefClass() const override;
+};
+
+// Registers both classes for streaming and the adapter; safe to call again.
 void ppRegisterEmailSettingsClasses();

@@ -3,6 +3,7 @@
 
 #include "platform/rtl/DateTime.h"
 #include "report/foundation/ppEmailSettings.h"
+#include "report/foundation/ppRTTI.h"
 #include "report/foundation/ppSMTPCustom.h"
 
 #include <gtest/gtest.h>
@@ -81,4 +82,36 @@ TEST(ppSMTPCustom, TheMessageTakesTheSettingsAndTheSignatureFollowsTheBodies)
     EXPECT_EQ(Lines(*copy.GetBody()), Lines(*message.GetBody()));
     EXPECT_EQ(Lines(*copy.GetToAddress()), Lines(*message.GetToAddress()));
     EXPECT_EQ(copy.GetFromAddress(), u"vendas@a.br"_qs);
+}
+
+// Scripts reach the settings' public properties by name, in any case,
+// beside the published ones; writing a list copies its lines.
+TEST(ppSMTPCustom, TheSettingsAdapterAnswersThePublicProperties)
+{
+    ppRegisterEmailSettingsClasses();
+    const TraRTTIClass adapter = TraRTTIClassRegistry::GetRTTIClass(TppEmailSettings::ClassInfo());
+    ASSERT_NE(adapter, nullptr);
+    TraPropList names;
+    adapter->GetPropList(TppEmailSettings::ClassInfo(), names);
+    for (const char* name : {"Attachments", "BodyRTF", "LoginRequired", "StreamAttachments", "Subject"})
+        EXPECT_GE(names.IndexOf(QLatin1String(name)), 0) << name;
+    TraPropRec rec;
+    ASSERT_TRUE(adapter->GetPropRec(TppEmailSettings::ClassInfo(), QStringLiteral("bodyrtf"), rec));
+    EXPECT_EQ(rec.DataType, daClass);
+
+    TppEmailSettings settings;
+    TStrings lines;
+    SetLines(lines, {QStringLiteral("/tmp/a.pdf"), QStringLiteral("/tmp/b.pdf")});
+    EXPECT_TRUE(adapter->SetPropValue(&settings, QStringLiteral("ATTACHMENTS"), TraValue(&lines)));
+    EXPECT_EQ(Lines(*settings.GetAttachments()), Lines(lines));
+    TObject* list = nullptr;
+    EXPECT_TRUE(adapter->GetPropValue(&settings, QStringLiteral("Attachments"), &list));
+    EXPECT_EQ(list, settings.GetAttachments());
+    for (const char* name : {"LoginRequired", "StreamAttachments"}) {
+        EXPECT_TRUE(adapter->SetPropValue(&settings, QLatin1String(name), TraValue(true))) << name;
+        bool value = false;
+        EXPECT_TRUE(adapter->GetPropValue(&settings, QLatin1String(name), &value)) << name;
+        EXPECT_TRUE(value) << name;
+    }
+    EXPECT_TRUE(settings.GetLoginRequired() && settings.GetStreamAttachments());
 }
