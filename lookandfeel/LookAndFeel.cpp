@@ -1,6 +1,7 @@
 #include "lookandfeel/LookAndFeel.h"
 
 #include "lookandfeel/qaClasses.h"
+#include "lookandfeel/qaControls.h"
 #include "lookandfeel/qaDWMApi.h"
 #include "lookandfeel/qaGeometry.h"
 #include "lookandfeel/qaGraphics.h"
@@ -17,6 +18,7 @@ void RegisterLookAndFeelClasses()
 {
     static const bool registered = [] {
         RegisterLibraryStrings();
+        RegisterControlsResources();
         RegisterClasses({TqaRect::ClassInfo(), TqaBitmap::ClassInfo(), TqaBitmap32::ClassInfo(),
                          TqaImageList::ClassInfo(), TqaImageInfoItem::ClassInfo(), TqaScrollBar::ClassInfo()});
         // Neither visual styles nor composition nor GDI+ exist here: the

@@ -3,7 +3,11 @@
 #include "lookandfeel/qeCore.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/MessageQueue.h"
+#include "platform/graphics/Resources.h"
+#include "platform/rtl/Streams.h"
 #include "platform/ui/SystemMetrics.h"
+
+#include <string>
 
 #include <algorithm>
 #include <cstdlib>
@@ -22,6 +26,8 @@ public:
 private:
     TqaObjectLink* FLink;
 };
+
+constexpr uint32_t kScrollingTick = 20;
 
 // Rounds of the visibility fix-point: monotone content settles within
 // three; a descendant whose needs flip forever stops here.
@@ -472,6 +478,8 @@ void TqaControl::CreateWnd()
 void TqaControl::Dispatch(TMessage& message)
 {
     const TLinkGuard link(this);
+    if (FIsScrollingContent && (ScrollingContentMessage(message) || !link.Alive()))
+        return;
     switch (message.Msg) {
     case WM_PAINT:
         if (FPaintingOwnBuffer || !OsWindows7 || !PaintOwnBuffer(message))
@@ -530,8 +538,19 @@ void TqaControl::Dispatch(TMessage& message)
         return;
     default:
         TCustomControl::Dispatch(message);
-        if (link.Alive() && !IsDestroying() && (message.Msg == WM_SETFOCUS || message.Msg == WM_KILLFOCUS))
+        if (!link.Alive() || IsDestroying())
+            return;
+        if (message.Msg == WM_SETFOCUS || message.Msg == WM_KILLFOCUS)
             FocusChanged();
+        if (message.Msg == WM_LBUTTONDOWN || message.Msg == WM_RBUTTONDOWN || message.Msg == WM_MBUTTONDOWN) {
+            // Beyond 16 bits the message's coordinates wrap: the cursor tells.
+            const TPoint p = GetWidth() > 32768 || GetHeight() > 32768 ? ScreenToClient(GetCursorPos())
+                                                                       : LParamToPoint(message.LParam);
+            AfterMouseDown(message.Msg == WM_LBUTTONDOWN   ? mbLeft
+                           : message.Msg == WM_RBUTTONDOWN ? mbRight
+                                                           : mbMiddle,
+                           p.X, p.Y);
+        }
     }
 }
 
@@ -827,6 +846,321 @@ bool TqaControl::DoMouseWheel(TShiftState shift, int32_t wheelDelta, const TPoin
     for (int32_t i = 0; i < WheelScrollLines() && link.Alive(); ++i)
         ScrollContent(direction);
     return true;
+}
+
+// ------------------------------------------------------------ the middle-button scrolling mode
+
+namespace {
+
+struct TArrowSides {
+    bool Up = false, Right = false, Down = false, Left = false;
+};
+
+// The marks of the scrolling pictures on a square: arrows pointing to the
+// sides asked for and a dot in the middle; 'x' a mark, ' ' none.
+std::vector<std::string> ScrollMarks(int32_t size, TArrowSides sides)
+{
+    const double c = (size - 1) / 2.0, length = size / 4.0, half = size / 5.0, edge = 2, dot = size / 12.0;
+    const double far = size - 1 - edge;
+    const auto inside = [](double x, double y, const TPointF& a, const TPointF& b, const TPointF& d) {
+        const auto side = [&](const TPointF& p, const TPointF& q) {
+            return (q.X - p.X) * (y - p.Y) - (q.Y - p.Y) * (x - p.X);
+        };
+        const double s1 = side(a, b), s2 = side(b, d), s3 = side(d, a);
+        return (s1 >= 0 && s2 >= 0 && s3 >= 0) || (s1 <= 0 && s2 <= 0 && s3 <= 0);
+    };
+    std::vector<std::string> rows(size_t(size), std::string(size_t(size), ' '));
+    for (int32_t y = 0; y < size; ++y)
+        for (int32_t x = 0; x < size; ++x) {
+            const bool mark =
+                (x - c) * (x - c) + (y - c) * (y - c) <= dot * dot ||
+                (sides.Up && inside(x, y, {c, edge}, {c - half, edge + length}, {c + half, edge + length})) ||
+                (sides.Down && inside(x, y, {c, far}, {c - half, far - length}, {c + half, far - length})) ||
+                (sides.Left && inside(x, y, {edge, c}, {edge + length, c - half}, {edge + length, c + half})) ||
+                (sides.Right && inside(x, y, {far, c}, {far - length, c - half}, {far - length, c + half}));
+            if (mark)
+                rows[size_t(y)][size_t(x)] = 'x';
+        }
+    return rows;
+}
+
+// A cursor file of one 32-bit image: the marks black, outlined in white,
+// the rest transparent; the hot spot in the middle.
+QByteArray CursorFile(const std::vector<std::string>& marks)
+{
+    const auto size = int32_t(marks.size());
+    const auto marked = [&](int32_t x, int32_t y) {
+        return x >= 0 && y >= 0 && x < size && y < size && marks[size_t(y)][size_t(x)] == 'x';
+    };
+    QByteArray bytes;
+    const auto put = [&bytes](uint32_t value, int count) {
+        for (int i = 0; i < count; ++i)
+            bytes.append(char((value >> (8 * i)) & 0xFF));
+    };
+    const uint32_t maskStride = uint32_t(((size + 31) / 32) * 4);
+    const uint32_t imageSize = 40 + uint32_t(size * size * 4) + maskStride * uint32_t(size);
+    put(0, 2);
+    put(2, 2);
+    put(1, 2);
+    put(uint32_t(size), 1);
+    put(uint32_t(size), 1);
+    put(0, 2);
+    put(uint32_t(size / 2), 2);
+    put(uint32_t(size / 2), 2);
+    put(imageSize, 4);
+    put(22, 4);
+    put(40, 4);
+    put(uint32_t(size), 4);
+    put(uint32_t(size * 2), 4);
+    put(1, 2);
+    put(32, 2);
+    for (int i = 0; i < 6; ++i)
+        put(0, 4);
+    std::vector<bool> transparent;
+    for (int32_t y = size - 1; y >= 0; --y)
+        for (int32_t x = 0; x < size; ++x) {
+            bool outline = false;
+            for (int32_t dy = -1; dy <= 1; ++dy)
+                for (int32_t dx = -1; dx <= 1; ++dx)
+                    outline = outline || marked(x + dx, y + dy);
+            put(marked(x, y) ? 0xFF000000 : outline ? 0xFFFFFFFF : 0, 4);
+            transparent.push_back(!outline);
+        }
+    for (int32_t row = 0; row < size; ++row)
+        for (uint32_t byte = 0; byte < maskStride; ++byte) {
+            uint8_t bits = 0;
+            for (int32_t bit = 0; bit < 8; ++bit) {
+                const auto x = int32_t(byte * 8) + bit;
+                if (x >= size || transparent[size_t(row * size + x)])
+                    bits |= uint8_t(0x80 >> bit);
+            }
+            bytes.append(char(bits));
+        }
+    return bytes;
+}
+
+struct TScrollingPicture {
+    const char* Bitmap;
+    const char* Cursor;
+    TCursor Number;
+    TArrowSides Sides;
+};
+
+const std::vector<TScrollingPicture>& ScrollingPictures()
+{
+    static const std::vector<TScrollingPicture> pictures = {
+        {"QA_FULLSCROLLBITMAP", "QA_FULLSCROLLCURSOR", crqaFullScroll, {true, true, true, true}},
+        {"QA_HORSCROLLBITMAP", "QA_HORSCROLLCURSOR", crqaHorScroll, {false, true, false, true}},
+        {"QA_VERSCROLLBITMAP", "QA_VERSCROLLCURSOR", crqaVerScroll, {true, false, true, false}},
+        {nullptr, "QA_UPSCROLLCURSOR", crqaUpScroll, {true, false, false, false}},
+        {nullptr, "QA_RIGHTSCROLLCURSOR", crqaRightScroll, {false, true, false, false}},
+        {nullptr, "QA_DOWNSCROLLCURSOR", crqaDownScroll, {false, false, true, false}},
+        {nullptr, "QA_LEFTSCROLLCURSOR", crqaLeftScroll, {false, false, false, true}},
+    };
+    return pictures;
+}
+
+QString AnchorPictureName(bool horizontal, bool vertical)
+{
+    return QString::fromLatin1(horizontal && vertical ? "QA_FULLSCROLLBITMAP"
+                               : horizontal           ? "QA_HORSCROLLBITMAP"
+                                                      : "QA_VERSCROLLBITMAP");
+}
+
+} // namespace
+
+void RegisterControlsResources()
+{
+    for (const TScrollingPicture& picture : ScrollingPictures()) {
+        if (picture.Bitmap && !FindResource(QString::fromLatin1(picture.Bitmap))) {
+            std::vector<std::string> rows = ScrollMarks(qaScrollingAnchorSize, picture.Sides);
+            std::vector<const char*> text;
+            for (std::string& row : rows) {
+                std::replace(row.begin(), row.end(), ' ', '.');
+                text.push_back(row.c_str());
+            }
+            RegisterResource(QString::fromLatin1(picture.Bitmap), FourBitBitmapFile(text));
+        }
+        if (!FindResource(QString::fromLatin1(picture.Cursor)))
+            RegisterResource(QString::fromLatin1(picture.Cursor), CursorFile(ScrollMarks(32, picture.Sides)));
+    }
+}
+
+TCursor ScrollingCursor(TqaDirection direction, bool horizontal, bool vertical)
+{
+    TCursor number = crqaFullScroll;
+    switch (direction) {
+    case dirUp:
+        number = crqaUpScroll;
+        break;
+    case dirRight:
+        number = crqaRightScroll;
+        break;
+    case dirDown:
+        number = crqaDownScroll;
+        break;
+    case dirLeft:
+        number = crqaLeftScroll;
+        break;
+    default:
+        number = horizontal && vertical ? crqaFullScroll : horizontal ? crqaHorScroll : crqaVerScroll;
+    }
+    if (!Screen()->HasCursor(number))
+        for (const TScrollingPicture& picture : ScrollingPictures())
+            if (picture.Number == number)
+                if (const auto file = FindResource(QString::fromLatin1(picture.Cursor)))
+                    Screen()->SetCursors(number, *file);
+    return number;
+}
+
+void CalculateScrollingDirection(const TPoint& anchor, const TPoint& p, bool horizontal, bool vertical,
+                                 const TRect& screen, TqaDirection& direction, int32_t& speed, bool& moved)
+{
+    TRect zone = Bounds(anchor.X - qaScrollingAnchorSize / 2, anchor.Y - qaScrollingAnchorSize / 2,
+                        qaScrollingAnchorSize, qaScrollingAnchorSize);
+    if (vertical && !horizontal) {
+        zone.Left = screen.Left;
+        zone.Right = screen.Right;
+    } else if (horizontal && !vertical) {
+        zone.Top = screen.Top;
+        zone.Bottom = screen.Bottom;
+    }
+    if (zone.Contains(p.X, p.Y)) {
+        direction = dirNone;
+        speed = 0;
+        return;
+    }
+    moved = true;
+    const int64_t dx = int64_t(p.X) - anchor.X, dy = int64_t(p.Y) - anchor.Y;
+    const int64_t distanceX = dx < 0 ? -dx : dx, distanceY = dy < 0 ? -dy : dy;
+    const bool alongY = (vertical && !horizontal) || (vertical && horizontal && distanceY >= distanceX);
+    direction = alongY ? (dy < 0 ? dirUp : dirDown) : (dx < 0 ? dirLeft : dirRight);
+    const int64_t distance = alongY ? distanceY : distanceX;
+    speed = int32_t(std::clamp<int64_t>((distance - qaScrollingAnchorSize / 2) / 5 + 1, 1, 12));
+}
+
+VELMIRA_CLASS_INFO(TqaScrollingAnchorWindow, table) {}
+
+TqaScrollingAnchorWindow::TqaScrollingAnchorWindow(const TPoint& anchor, bool horizontal, bool vertical)
+    : TCustomControl(nullptr), FPicture(AnchorPictureName(horizontal, vertical))
+{
+    SetBounds(anchor.X - qaScrollingAnchorSize / 2, anchor.Y - qaScrollingAnchorSize / 2, qaScrollingAnchorSize,
+              qaScrollingAnchorSize);
+    HandleNeeded();
+}
+
+void TqaScrollingAnchorWindow::CreateWnd()
+{
+    TCustomControl::CreateWnd();
+    const TRegion round = TRegion::FromEllipse(Rect(0, 0, qaScrollingAnchorSize + 1, qaScrollingAnchorSize + 1));
+    SetWindowRegion(&round);
+}
+
+void TqaScrollingAnchorWindow::CreateParams(TCreateParams& params)
+{
+    TCustomControl::CreateParams(params);
+    params.Style = WS_POPUP;
+    params.ExStyle |= WS_EX_TOPMOST | WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW;
+}
+
+void TqaScrollingAnchorWindow::Paint()
+{
+    TCanvas* canvas = GetCanvas();
+    if (const auto bytes = FindResource(FPicture)) {
+        TBitmap picture;
+        TBytesStream stream(*bytes);
+        picture.LoadFromStream(stream);
+        canvas->Draw(0, 0, &picture);
+    }
+    canvas->GetBrush()->SetStyle(bsClear);
+    canvas->GetPen()->SetColor(clWindowText);
+    canvas->Ellipse(Rect(0, 0, qaScrollingAnchorSize + 1, qaScrollingAnchorSize + 1));
+}
+
+void TqaControl::AfterMouseDown(TMouseButton button, int32_t, int32_t)
+{
+    if (button == mbMiddle && (ScrollBarVisible(sbHorizontal) || ScrollBarVisible(sbVertical)))
+        ScrollContentByMouse();
+}
+
+void TqaControl::ScrollContentByMouse()
+{
+    const TLinkGuard link(this);
+    const bool horizontal = ScrollBarVisible(sbHorizontal), vertical = ScrollBarVisible(sbVertical);
+    FIsScrollingContent = true;
+    FScrollingAnchor = GetCursorPos();
+    FScrollingMoved = false;
+    FScrollingDirection = dirNone;
+    FScrollingSpeed = 1;
+    FScrollingTicks = 0;
+    TqaScrollingAnchorWindow anchor(FScrollingAnchor, horizontal, vertical);
+    anchor.SetVisible(true);
+    const TCursor savedCursor = Screen()->GetCursor();
+    Screen()->SetCursor(ScrollingCursor(dirNone, horizontal, vertical));
+    SetTimer(qaScrollingTimerId, kScrollingTick);
+    SetMouseCapture(true);
+    // The end steps touch the control only while it lives.
+    const auto end = [&] {
+        Screen()->SetCursor(savedCursor);
+        if (!link.Alive())
+            return;
+        if (GetMouseCapture())
+            SetMouseCapture(false);
+        KillTimer(qaScrollingTimerId);
+        FIsScrollingContent = false;
+    };
+    try {
+        TApplication* app = Application();
+        while (app && !app->GetTerminated() && link.Alive() && FIsScrollingContent && GetMouseCapture())
+            app->HandleMessage();
+    } catch (...) {
+        end();
+        throw;
+    }
+    end();
+}
+
+bool TqaControl::ScrollingContentMessage(TMessage& message)
+{
+    switch (message.Msg) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+    case WM_RBUTTONDBLCLK:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONDBLCLK:
+    case WM_MOUSEWHEEL:
+        FIsScrollingContent = false;
+        return true;
+    case WM_MBUTTONUP:
+        if (FScrollingMoved)
+            FIsScrollingContent = false;
+        return false;
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case CN_KEYDOWN:
+        if (message.WParam == VK_ESCAPE)
+            FIsScrollingContent = false;
+        return false;
+    case WM_TIMER:
+        if (message.WParam != qaScrollingTimerId)
+            return false;
+        if (++FScrollingTicks % (13 - FScrollingSpeed) == 0)
+            ScrollContent(FScrollingDirection);
+        return true;
+    case WM_MOUSEMOVE: {
+        const bool horizontal = ScrollBarVisible(sbHorizontal), vertical = ScrollBarVisible(sbVertical);
+        CalculateScrollingDirection(FScrollingAnchor, ClientToScreen(LParamToPoint(message.LParam)), horizontal,
+                                    vertical, Screen()->GetDesktopRect(), FScrollingDirection, FScrollingSpeed,
+                                    FScrollingMoved);
+        Screen()->SetCursor(ScrollingCursor(FScrollingDirection, horizontal, vertical));
+        return false;
+    }
+    default:
+        return false;
+    }
 }
 
 // ------------------------------------------------------------ child components

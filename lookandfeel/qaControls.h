@@ -175,6 +175,7 @@ public:
     // Whether the bar counts as visible: its data while the visibility is
     // being worked out, else its window.
     bool ScrollBarVisible(TScrollBarKind kind);
+    bool IsScrollingContent() const { return FIsScrollingContent; }
     virtual void UpdateScrollBars();
     void CheckUpdateScrollBars();
 
@@ -211,6 +212,8 @@ protected:
     virtual bool HasBackground() { return false; }
     virtual bool NeedsFullInvalidate() { return false; }
     virtual void BeforeMouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y);
+    // After a press was handled: the middle button starts the scrolling mode.
+    virtual void AfterMouseDown(TMouseButton button, int32_t x, int32_t y);
     virtual void CancelMouseOperations();
     virtual bool CanFocusOnClick();
     virtual bool CanFocusOnClickAt(int32_t x, int32_t y);
@@ -253,6 +256,11 @@ protected:
     virtual void BringInternalControlsToFront();
 
 private:
+    // The middle-button mode: a loop of its own until a button, Esc, the
+    // middle button's release after a move, or the capture's loss.
+    void ScrollContentByMouse();
+    // The mode's own handling of a message; true when it is not dispatched.
+    bool ScrollingContentMessage(TMessage& message);
     void UpdateScrollBarsMetrics();
     // The visibility worked out from hidden bars: the descendant states its
     // bars until nothing changes, for a few rounds at most.
@@ -278,6 +286,12 @@ private:
     TCursor FDragAndDropPrevCursor = crDefault;
     TqaDragAndDropState FDragAndDropState = ddsNone;
     bool FFinishingDragAndDrop = false;
+    bool FIsScrollingContent = false;
+    TPoint FScrollingAnchor;
+    bool FScrollingMoved = false;
+    TqaDirection FScrollingDirection = dirNone;
+    int32_t FScrollingSpeed = 1;
+    int32_t FScrollingTicks = 0;
 
     std::unique_ptr<TqaControlScrollBar> FHScrollBar;
     std::unique_ptr<TqaControlScrollBar> FVScrollBar;
@@ -290,6 +304,43 @@ private:
     bool FIsInitialScrollBarsParams = false;
     int32_t FScrollBarsLockCount = 0;
     bool FScrollBarsUpdateNeeded = false;
+};
+
+// The middle-button scrolling mode: the direction and speed (1 slowest ..
+// 12 fastest, 0 in the neutral zone) of a cursor at p, screen coordinates,
+// from the anchor with the bars that show; moved becomes true once p left
+// the neutral zone. The zone is the anchor picture's square, across the
+// whole screen in the direction no bar scrolls.
+void CalculateScrollingDirection(const TPoint& anchor, const TPoint& p, bool horizontal, bool vertical,
+                                 const TRect& screen, TqaDirection& direction, int32_t& speed, bool& moved);
+// The mode's cursor: neutral for dirNone (which bars show), else the direction's.
+TCursor ScrollingCursor(TqaDirection direction, bool horizontal, bool vertical);
+constexpr int32_t qaScrollingAnchorSize = 29;
+// The mode's timer (WM_TIMER on the control, every 20 ms).
+constexpr uintptr_t qaScrollingTimerId = 0x7A51;
+constexpr TCursor crqaFullScroll = 2101, crqaHorScroll = 2102, crqaVerScroll = 2103, crqaUpScroll = 2104,
+                  crqaRightScroll = 2105, crqaDownScroll = 2106, crqaLeftScroll = 2107;
+// The scrolling mode's cursors and anchor pictures, drawn by the library
+// and registered under their QA_ names.
+void RegisterControlsResources();
+
+// The anchor of the middle-button scrolling mode: a round window above
+// the others that never takes the activation.
+class TqaScrollingAnchorWindow : public TCustomControl {
+    VELMIRA_CLASS(TqaScrollingAnchorWindow, TCustomControl)
+
+public:
+    // Centred on the screen point, with the picture of the bars that show.
+    TqaScrollingAnchorWindow(const TPoint& anchor, bool horizontal, bool vertical);
+
+protected:
+    void CreateParams(TCreateParams& params) override;
+    // The window is round: an ellipse one pixel larger than the picture.
+    void CreateWnd() override;
+    void Paint() override;
+
+private:
+    QString FPicture;
 };
 
 // A component that belongs to a control (not a child window): streams

@@ -1524,6 +1524,10 @@ void TWinControl::ApplyWindowFlags()
     const bool noActivate = (params.ExStyle & WS_EX_NOACTIVATE) != 0;
     if (noActivate)
         flags |= Qt::WindowDoesNotAcceptFocus;
+    // The offscreen platform activates every window it shows except a
+    // tooltip: a bare popup that must not take the activation is one there.
+    if (noActivate && !(params.Style & WS_CAPTION) && QGuiApplication::platformName() == QLatin1String("offscreen"))
+        flags = (flags & ~Qt::WindowType_Mask) | Qt::ToolTip;
     if (params.ExStyle & WS_EX_TRANSPARENT)
         flags |= Qt::WindowTransparentForInput;
     FWidget->setAttribute(Qt::WA_ShowWithoutActivating, noActivate);

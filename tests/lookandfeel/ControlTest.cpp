@@ -566,3 +566,122 @@ TEST_F(Controls, WindowGeometry)
     EXPECT_EQ(GetWindowClientRect(nullptr), TRect());
     EXPECT_EQ(GetControlWindowSizeRect(nullptr), TRect());
 }
+
+// ------------------------------------------------------------ the middle-button scrolling mode
+
+TEST(ScrollingByMouse, DirectionAndSpeedFromTheAnchor)
+{
+    struct TCase {
+        TPoint P;
+        bool H, V;
+        TqaDirection Direction;
+        int32_t Speed;
+        bool Moved;
+    };
+    const TPoint anchor{100, 100};
+    const TRect screen = Rect(0, 0, 1000, 800);
+    const std::vector<TCase> cases = {
+        {{100, 140}, false, true, dirDown, 6, true}, // (40 - 14) div 5 + 1: a step every 7 ticks
+        {{100, 110}, false, true, dirNone, 0, false},
+        {{900, 100}, false, true, dirNone, 0, false}, // the zone spans the screen across
+        {{100, 700}, true, false, dirNone, 0, false},
+        {{140, 100}, true, false, dirRight, 6, true},
+        {{130, 160}, true, true, dirDown, 10, true},
+        {{40, 110}, true, true, dirLeft, 10, true},
+        {{100, 40}, true, true, dirUp, 10, true},
+        {{100, 115}, true, true, dirDown, 1, true}, // just below the square
+        {{100, 790}, false, true, dirDown, 12, true},
+    };
+    for (const TCase& c : cases) {
+        TqaDirection direction = dirLeft;
+        int32_t speed = -1;
+        bool moved = false;
+        CalculateScrollingDirection(anchor, c.P, c.H, c.V, screen, direction, speed, moved);
+        EXPECT_EQ(direction, c.Direction) << c.P.X << "," << c.P.Y;
+        EXPECT_EQ(speed, c.Speed) << c.P.X << "," << c.P.Y;
+        EXPECT_EQ(moved, c.Moved) << c.P.X << "," << c.P.Y;
+    }
+    EXPECT_EQ(ScrollingCursor(dirNone, true, false), crqaHorScroll);
+    EXPECT_EQ(ScrollingCursor(dirLeft, true, true), crqaLeftScroll);
+    EXPECT_TRUE(Screen()->HasCursor(crqaLeftScroll));
+}
+
+TEST_F(Controls, AMiddleClickScrollsUntilAButtonIsPressed)
+{
+    auto* control = Control(200, 150, {100, 600});
+    UiTest::ShowForm(Form);
+    UiTest::Idle();
+    bool inMode = false;
+    TRect anchorBounds;
+    const auto tick = [control](int32_t count) {
+        for (int32_t i = 0; i < count; ++i)
+            control->Perform(WM_TIMER, qaScrollingTimerId);
+    };
+    UiTest::TLoopScript script({
+        [&] {
+            inMode = control->IsScrollingContent();
+            for (TWinControl* w : UiTest::TopLevelWindows())
+                if (dynamic_cast<TqaScrollingAnchorWindow*>(w)) {
+                    anchorBounds = GetWindowScreenRect(w);
+                    UiTest::SaveScreenArea(RectInflateBy(anchorBounds, 10, 10, 10, 10),
+                                           QStringLiteral("lnf-anchor-vertical"));
+                }
+        },
+        [&] { UiTest::MouseUp(control, {50, 50}, Qt::MiddleButton); }, // not moved yet: the mode goes on
+        [&] { UiTest::MouseMove(control, {50, 90}); },                 // 40 pixels down
+        [&] {
+            EXPECT_TRUE(control->IsScrollingContent());
+            EXPECT_EQ(Screen()->GetCursor(), crqaDownScroll);
+            tick(14);
+        },
+        [&] { UiTest::MouseDown(control, {50, 90}, Qt::LeftButton); },
+    });
+    UiTest::MouseDown(control, {50, 50}, Qt::MiddleButton);
+    EXPECT_TRUE(script.Finished());
+    EXPECT_TRUE(inMode);
+    // The anchor stood centred on the press.
+    const TPoint pressed = control->ClientToScreen({50, 50});
+    EXPECT_EQ(anchorBounds, Bounds(pressed.X - 14, pressed.Y - 14, qaScrollingAnchorSize, qaScrollingAnchorSize));
+    EXPECT_FALSE(control->IsScrollingContent());
+    EXPECT_FALSE(control->GetMouseCapture());
+    using TStep = std::pair<TScrollBarKind, TScrollCode>;
+    EXPECT_EQ(control->Scrolls, (std::vector<TStep>(2, TStep{sbVertical, scLineDown}))); // every 7 ticks
+    EXPECT_EQ(Screen()->GetCursor(), crDefault);
+}
+
+TEST_F(Controls, TheMiddleButtonModeEndsByEscOrAReleaseAfterAMove)
+{
+    auto* control = Control(200, 150, {600, 600});
+    UiTest::ShowForm(Form);
+    UiTest::Idle();
+    {
+        UiTest::TLoopScript script({[&] { UiTest::Key(Qt::Key_Escape); }});
+        UiTest::MouseDown(control, {50, 50}, Qt::MiddleButton);
+        EXPECT_TRUE(script.Finished());
+        EXPECT_FALSE(control->IsScrollingContent());
+    }
+    UiTest::MouseUp(control, {50, 50}, Qt::MiddleButton);
+    {
+        UiTest::TLoopScript script({[&] { UiTest::MouseMove(control, {120, 50}); },
+                                    [&] { UiTest::MouseUp(control, {120, 50}, Qt::MiddleButton); }});
+        UiTest::MouseDown(control, {50, 50}, Qt::MiddleButton);
+        EXPECT_TRUE(script.Finished());
+        EXPECT_FALSE(control->IsScrollingContent());
+    }
+    // Without a bar there is no mode.
+    auto* plain = Control(200, 150, {10, 10});
+    UiTest::MouseDown(plain, {50, 50}, Qt::MiddleButton);
+    EXPECT_FALSE(plain->IsScrollingContent());
+    UiTest::MouseUp(plain, {50, 50}, Qt::MiddleButton);
+}
+
+TEST_F(Controls, AControlFreedInsideTheMiddleButtonMode)
+{
+    auto* control = Control(200, 150, {600, 600});
+    UiTest::ShowForm(Form);
+    UiTest::Idle();
+    UiTest::TLoopScript script({[&] { delete control; }});
+    UiTest::MouseDown(control, {50, 50}, Qt::MiddleButton);
+    EXPECT_TRUE(script.Finished());
+    EXPECT_EQ(Screen()->GetCursor(), crDefault);
+}
