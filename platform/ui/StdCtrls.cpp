@@ -1315,13 +1315,18 @@ void TCustomListBox::Paint()
     for (int32_t i = FTopIndex; i < FItems->GetCount() && (i - FTopIndex) * height < area.Height(); ++i) {
         const TRect row(area.Left, area.Top + (i - FTopIndex) * height, area.Right,
                         area.Top + (i - FTopIndex + 1) * height);
-        DrawListRow(canvas, row, (*FItems)[i], i == FItemIndex);
+        DrawItem(canvas, i, row, i == FItemIndex);
         if (i == FItemIndex && Focused())
             canvas.DrawFocusRect(row);
     }
     canvas.RestoreDC(-1);
     if (HasScrollBar())
         PaintScrollBar(canvas, ScrollBarArea(), true, FTopIndex, VisibleRows(), FItems->GetCount());
+}
+
+void TCustomListBox::DrawItem(TCanvas& canvas, int32_t index, const TRect& row, bool selected)
+{
+    DrawListRow(canvas, row, (*FItems)[index], selected);
 }
 
 // ---------------------------------------------------------------------------
@@ -1342,6 +1347,8 @@ public:
         SetBorderStyle(bsNone);
         SetTabStop(false);
     }
+
+    int32_t GetItemHeight() override { return FCombo->GetItemHeight(); }
 
 protected:
     void Dispatch(TMessage& message) override
@@ -1373,6 +1380,10 @@ protected:
         if (const int32_t index = ItemAtPos(TPoint(x, y)); index >= 0 && index != GetItemIndex())
             SetItemIndex(index);
         TCustomListBox::MouseMove(shift, x, y);
+    }
+    void DrawItem(TCanvas& canvas, int32_t index, const TRect& row, bool selected) override
+    {
+        FCombo->DrawRow(canvas, index, row, selected ? TOwnerDrawState{odSelected} : TOwnerDrawState{});
     }
     void MouseUp(TMouseButton button, TShiftState, int32_t x, int32_t y) override
     {
@@ -1426,6 +1437,45 @@ QString TComboBox::GetText() const
 void TComboBox::SetText(const QString& value)
 {
     SetItemIndex(FItems->IndexOf(value));
+}
+
+void TComboBox::SetStyle(TComboBoxStyle value)
+{
+    FStyle = value;
+    Invalidate();
+}
+
+int32_t TComboBox::GetItemHeight()
+{
+    if (FStyle == csOwnerDrawFixed)
+        return FItemHeight;
+    GetCanvas()->SetFont(GetFont());
+    return GetCanvas()->TextHeight(QStringLiteral("Wg"));
+}
+
+void TComboBox::SetItemHeight(int32_t value)
+{
+    if (value > 0)
+        FItemHeight = value;
+}
+
+void TComboBox::DrawRow(TCanvas& canvas, int32_t index, const TRect& row, TOwnerDrawState state)
+{
+    const QString text = index >= 0 ? (*FItems)[index] : QString();
+    const bool selected = state.Contains(odSelected);
+    if (FStyle != csOwnerDrawFixed || !OnDrawItem) {
+        DrawListRow(canvas, row, text, selected, !state.Contains(odDisabled));
+        return;
+    }
+    canvas.GetBrush()->SetStyle(bsSolid);
+    canvas.GetBrush()->SetColor(selected ? clHighlight : clWindow);
+    canvas.GetFont()->SetColor(state.Contains(odDisabled) ? clGrayText
+                               : selected                ? clHighlightText
+                                                         : clWindowText);
+    canvas.SaveDC();
+    canvas.IntersectClipRect(row);
+    OnDrawItem(this, canvas, index, row, state);
+    canvas.RestoreDC(-1);
 }
 
 void TComboBox::Change()
@@ -1583,7 +1633,12 @@ void TComboBox::Paint()
     TRect face(client.Left + 1, client.Top + 1, button.Left - 1, client.Bottom - 1);
     canvas.SetFont(GetFont());
     const bool highlighted = Focused() && !FDropped;
-    DrawListRow(canvas, face, GetText(), highlighted, GetEnabled());
+    TOwnerDrawState state{odComboBoxEdit};
+    if (highlighted)
+        state += TOwnerDrawState{odSelected, odFocused};
+    if (!GetEnabled())
+        state += TOwnerDrawState{odDisabled};
+    DrawRow(canvas, FItemIndex, face, state);
     if (highlighted)
         canvas.DrawFocusRect(face);
 }
@@ -1595,6 +1650,7 @@ VELMIRA_CLASS_INFO(TListBox, table) {}
 VELMIRA_CLASS_INFO(TComboBox, table)
 {
     table.Property("DropDownCount", &TComboBox::GetDropDownCount, &TComboBox::SetDropDownCount).Default(8);
+    table.Property("Style", &TComboBox::GetStyle, &TComboBox::SetStyle).Default(csDropDownList);
     table.Property("OnChange", &TComboBox::OnChange, &TComboBox::OnChange);
 }
 

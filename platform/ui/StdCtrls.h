@@ -327,7 +327,7 @@ public:
     int32_t GetTopIndex() const { return FTopIndex; }
     void SetTopIndex(int32_t value);
     // The height of a row: the font's.
-    int32_t GetItemHeight();
+    virtual int32_t GetItemHeight();
     // The rows the list shows whole.
     int32_t VisibleRows();
     // The item at a client point, -1 for none.
@@ -338,6 +338,8 @@ public:
 protected:
     // The user picked the item: select it and fire OnClick.
     virtual void SelectByUser(int32_t index);
+    // Paints one row: its text, highlighted when selected.
+    virtual void DrawItem(TCanvas& canvas, int32_t index, const TRect& row, bool selected);
     void Dispatch(TMessage& message) override;
     void Paint() override;
     void KeyDown(uint16_t& key, TShiftState shift) override;
@@ -373,6 +375,12 @@ public:
 
 class TComboDropDown;
 
+// csOwnerDrawFixed: OnDrawItem paints the chosen item in the box and every
+// row of the list, each ItemHeight pixels high.
+VELMIRA_ENUM(TComboBoxStyle, uint8_t, csDropDownList, csOwnerDrawFixed)
+VELMIRA_ENUM(TOwnerDrawStateItem, uint8_t, odSelected, odDisabled, odFocused, odComboBoxEdit)
+using TOwnerDrawState = TSet<TOwnerDrawStateItem, 8>;
+
 // TComboBox: a drop-down list (the list style): the chosen item shows in a
 // sunken box with the drop button. A click or Alt+Down or F4 drops the list
 // down, where a click or Enter chooses and Escape or a click outside
@@ -397,9 +405,18 @@ public:
     void SetDropDownCount(int32_t value) { FDropDownCount = std::max(1, value); }
     bool GetDroppedDown() const { return FDropped; }
     void SetDroppedDown(bool value);
+    TComboBoxStyle GetStyle() const { return FStyle; }
+    void SetStyle(TComboBoxStyle value);
+    // The list's row height; the font's unless owner-drawn.
+    int32_t GetItemHeight();
+    void SetItemHeight(int32_t value);
 
     std::function<void(TObject*)> OnChange;
     std::function<void(TObject*)> OnDropDown;
+    // Owner-drawn rows: the handler paints the rectangle on the canvas given
+    // (the box's or the dropped list's), which comes with the brush and font
+    // colour of the row's state.
+    std::function<void(TWinControl*, TCanvas&, int32_t, const TRect&, TOwnerDrawState)> OnDrawItem;
 
 protected:
     virtual void Change();
@@ -414,8 +431,12 @@ private:
     void ChooseByUser(int32_t index);
     // Closes the list; accept takes its selection.
     void CloseUp(bool accept);
+    // One row in the box (odComboBoxEdit) or the list, on that control's canvas.
+    void DrawRow(TCanvas& canvas, int32_t index, const TRect& row, TOwnerDrawState state);
 
     std::unique_ptr<TStringList> FItems;
+    TComboBoxStyle FStyle = csDropDownList;
+    int32_t FItemHeight = 16;
     int32_t FItemIndex = -1;
     int32_t FDropDownCount = 8;
     bool FDropped = false;

@@ -407,6 +407,55 @@ TEST_F(StdCtrlsTest, ComboBoxChoosesFromItsDroppedListAndWithKeys)
     (void)edit;
 }
 
+TEST_F(StdCtrlsTest, OwnerDrawnComboBoxPaintsTheBoxAndEveryListRowThroughItsHandler)
+{
+    auto* combo = Add<TComboBox>(10, 10);
+    auto* edit = Add<TEdit>(10, 60);
+    for (const char* name : {"Dinheiro", "Cheque", "Cartao"})
+        combo->GetItems()->Add(QString::fromLatin1(name));
+    combo->SetStyle(csOwnerDrawFixed);
+    combo->SetItemHeight(20);
+    combo->SetItemIndex(1);
+    struct TCall {
+        int32_t Index;
+        TRect Rect;
+        TOwnerDrawState State;
+        TColor Brush;
+    };
+    std::vector<TCall> calls;
+    combo->OnDrawItem = [&calls, combo](TWinControl* control, TCanvas& canvas, int32_t index, const TRect& rect,
+                                        TOwnerDrawState state) {
+        EXPECT_EQ(control, combo);
+        calls.push_back({index, rect, state, canvas.GetBrush()->GetColor()});
+    };
+    UiTest::ShowForm(Form);
+    edit->SetFocus();
+    calls.clear();
+    combo->Repaint();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back().Index, 1);
+    EXPECT_TRUE(calls.back().State.Contains(odComboBoxEdit));
+    EXPECT_FALSE(calls.back().State.Contains(odSelected));
+    EXPECT_EQ(calls.back().Brush, clWindow);
+    // The dropped list asks for each row at the fixed height, the chosen one selected.
+    combo->SetFocus();
+    calls.clear();
+    combo->SetDroppedDown(true);
+    UiTest::ProcessEvents();
+    std::vector<TCall> rows;
+    for (const TCall& call : calls)
+        if (!call.State.Contains(odComboBoxEdit))
+            rows.push_back(call);
+    ASSERT_GE(rows.size(), 3u);
+    for (int32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(rows[i].Index, i);
+        EXPECT_EQ(rows[i].Rect.Height(), 20);
+        EXPECT_EQ(rows[i].State.Contains(odSelected), i == 1);
+        EXPECT_EQ(rows[i].Brush, i == 1 ? clHighlight : clWindow);
+    }
+    combo->SetDroppedDown(false);
+}
+
 TEST_F(StdCtrlsTest, MemoEditsLinesMovesBetweenRowsAndScrolls)
 {
     auto* memo = Add<TMemo>(10, 10);
