@@ -8,6 +8,7 @@
 #include "report/foundation/ppFoundationClasses.h"
 #include "report/model/ModelClasses.h"
 #include "report/pdf/ppPDFDevice.h"
+#include "report/preview/PreviewClasses.h"
 #include "report/themes/ThemesClasses.h"
 #include "report/toolbar/ppWKDReg.h"
 
@@ -23,4 +24,5 @@ void RegisterProgramClasses()
     RegisterToolbarClasses();
     RegisterThemesClasses();
     RegisterComponentsClasses();
+    RegisterPreviewClasses();
 }

@@ -1884,7 +1884,21 @@ int32_t TCustomMemo::PosAt(int32_t x, int32_t y)
     const std::vector<TRow> rows = Rows();
     const TRect area = RowsArea();
     const int32_t row = std::clamp(FTopRow + (y - area.Top) / LineHeight(), 0, static_cast<int32_t>(rows.size()) - 1);
-    return NearestInRow(rows[static_cast<size_t>(row)], x - area.Left + FScrollX);
+    const TRow& found = rows[static_cast<size_t>(row)];
+    return NearestInRow(found, x - area.Left + FScrollX - RowIndent(found));
+}
+
+int32_t TCustomMemo::RowIndent(const TRow& row)
+{
+    if (!FWordWrap || GetAlignment() == taLeftJustify)
+        return 0;
+    // A wrapped row's break space stands outside the text being aligned.
+    const QString text = GetEditText();
+    int32_t length = row.Length;
+    while (length > 0 && text[row.Start + length - 1] == u' ')
+        --length;
+    const int32_t room = RowsArea().Width() - RowWidth(row, length);
+    return std::max(0, GetAlignment() == taCenter ? room / 2 : room);
 }
 
 void TCustomMemo::ScrollToCaret()
@@ -2059,26 +2073,27 @@ void TCustomMemo::Paint()
         if (top >= area.Bottom)
             break;
         const TRow& row = rows[i];
+        const int32_t rowLeft = left + RowIndent(row);
         canvas.GetBrush()->SetStyle(bsClear);
         canvas.GetFont()->SetColor(GetEnabled() ? GetFont()->GetColor() : clGrayText);
         // Tab stops count from the row's left edge.
-        canvas.TabbedTextOut(left, top, shown.mid(row.Start, row.Length), {}, left);
+        canvas.TabbedTextOut(rowLeft, top, shown.mid(row.Start, row.Length), {}, rowLeft);
         const int32_t from = std::max(selStart, row.Start);
         const int32_t to = std::min(selEnd, row.Start + row.Length);
         if (Focused() && from < to) {
-            const TRect band(left + RowWidth(row, from - row.Start), top, left + RowWidth(row, to - row.Start),
+            const TRect band(rowLeft + RowWidth(row, from - row.Start), top, rowLeft + RowWidth(row, to - row.Start),
                              top + lineHeight);
             canvas.GetBrush()->SetColor(clHighlight);
             canvas.FillRect(band);
             canvas.GetBrush()->SetStyle(bsClear);
             canvas.GetFont()->SetColor(clHighlightText);
-            canvas.TabbedTextOut(band.Left, top, shown.mid(from, to - from), {}, left);
+            canvas.TabbedTextOut(band.Left, top, shown.mid(from, to - from), {}, rowLeft);
         }
     }
     if (Focused()) {
         const int32_t index = RowOf(rows, GetCaret());
         const TRow& row = rows[static_cast<size_t>(index)];
-        const int32_t x = left + RowWidth(row, GetCaret() - row.Start);
+        const int32_t x = left + RowIndent(row) + RowWidth(row, GetCaret() - row.Start);
         const int32_t top = area.Top + (index - FTopRow) * lineHeight;
         canvas.GetBrush()->SetColor(clWindowText);
         canvas.FillRect(TRect(x, top, x + 1, top + lineHeight));

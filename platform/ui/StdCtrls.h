@@ -448,7 +448,8 @@ VELMIRA_ENUM(TScrollStyle, uint8_t, ssNone, ssHorizontal, ssVertical, ssBoth)
 // TCustomMemo: a multi-line edit. Lines holds its text a line each (kept in
 // step both ways); CR LF, CR and LF all break lines; Enter starts a line, Up, Down, Page Up and Page Down move
 // between rows and Home and End go to a row's ends. With WordWrap the lines
-// break at spaces to fit the width (then there is no horizontal scrolling).
+// break at spaces to fit the width (then there is no horizontal scrolling)
+// and are placed by Alignment.
 // ScrollBars shows the bars, whose arrows and track scroll, as the wheel
 // does; the view follows the caret.
 class TCustomMemo : public TCustomEdit {
@@ -504,6 +505,8 @@ private:
     // The text position in a row nearest x (from the row's left).
     int32_t NearestInRow(const TRow& row, int32_t x);
     int32_t RowWidth(const TRow& row, int32_t length);
+    // Where a row starts from the area's left: Alignment places wrapped rows.
+    int32_t RowIndent(const TRow& row);
     TRect VertBar();
     TRect HorzBar();
     bool HasVertBar() const { return FScrollBars == ssVertical || FScrollBars == ssBoth; }

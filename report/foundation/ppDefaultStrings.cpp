@@ -329,7 +329,7 @@ constexpr auto Entries = std::to_array<TEntry>({
     {2010, "Exibir Miniaturas"},
     {2011, "Abrir Arquivo"},
     {2012, "Enviar Aruqivo por Email"},
-    {2013, "Oções Avançadas"},
+    {2013, "Opções Avançadas"},
     {2014, "Nível de Compressão de Aruqivo"},
     {2015, "Nível de Compressão de Imagem"},
     {2016, "Imagens em Escala"},

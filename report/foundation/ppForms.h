@@ -309,6 +309,22 @@ void UnregisterFormClass(TClass aAbstractClass);
 TClass FindFormClass(TClass aAbstractClass);
 TClass FindFormClass(const QString& aAbstractClassName);
 
+// Keeps a form class registered for its abstract class while it lives: a
+// unit's registration function holds one in a static.
+class TppFormRegistration {
+public:
+    TppFormRegistration(TClass aAbstractClass, TClass aFormClass) : FAbstractClass(aAbstractClass)
+    {
+        RegisterFormClass(aAbstractClass, aFormClass);
+    }
+    ~TppFormRegistration() { UnregisterFormClass(FAbstractClass); }
+    TppFormRegistration(const TppFormRegistration&) = delete;
+    TppFormRegistration& operator=(const TppFormRegistration&) = delete;
+
+private:
+    TClass FAbstractClass;
+};
+
 // ---------------------------------------------------------------------------
 // Window placements in the library's settings
 

@@ -61,21 +61,7 @@ void TppTemplateErrorDialog::LanguageChanged()
     FIgnoreAllButton->SetCaption(ppLoadStr(417));
 }
 
-namespace {
-
-struct TppTmEDlgUnit {
-    TppTmEDlgUnit()
-    {
-        RegisterFormClass(TppCustomTemplateErrorDialog::ClassInfo(), TppTemplateErrorDialog::ClassInfo());
-    }
-    ~TppTmEDlgUnit() { UnregisterFormClass(TppCustomTemplateErrorDialog::ClassInfo()); }
-    TppTmEDlgUnit(const TppTmEDlgUnit&) = delete;
-    TppTmEDlgUnit& operator=(const TppTmEDlgUnit&) = delete;
-};
-
-} // namespace
-
 void ppRegisterTemplateErrorDialog()
 {
-    static const TppTmEDlgUnit unit;
+    static const TppFormRegistration registration(TppCustomTemplateErrorDialog::ClassInfo(), TppTemplateErrorDialog::ClassInfo());
 }

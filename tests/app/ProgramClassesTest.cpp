@@ -7,6 +7,7 @@
 #include "report/toolbar/ppWKV.h"
 
 #include "platform/core/Classes.h"
+#include "report/foundation/ppForms.h"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +37,15 @@ TEST(ProgramClasses, TheLinkedProgramFindsEveryClassATemplateMayName)
           "TppLine", "TppImage", "TppDBImage", "TppRegion", "TppBarCode", "TppDBBarCode", "TppDesignLayers",
           "TppDesignLayer", "TppDBPipeline", "TppField", "TppMasterFieldLink"})
         EXPECT_NE(GetClass(QLatin1String(name)), nullptr) << name;
+}
+
+// The print road asks the form registry for its dialogs by their abstract
+// classes; a program without them could print nothing from a dialog.
+TEST(ProgramClasses, TheLinkedProgramHasItsPrintDialogs)
+{
+    RegisterProgramClasses();
+    for (const char* name : {"TppCustomPrintDialog", "TppCustomCancelDialog", "TppCustomNoDataDialog"})
+        EXPECT_NE(FindFormClass(QLatin1String(name)), nullptr) << name;
 }
 
 } // namespace

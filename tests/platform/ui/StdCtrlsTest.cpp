@@ -456,6 +456,38 @@ TEST_F(StdCtrlsTest, OwnerDrawnComboBoxPaintsTheBoxAndEveryListRowThroughItsHand
     combo->SetDroppedDown(false);
 }
 
+TEST_F(StdCtrlsTest, MemoPlacesWrappedRowsByItsAlignment)
+{
+    auto* memo = Add<TMemo>(10, 10);
+    memo->SetBounds(10, 10, 200, 60);
+    memo->SetBorderStyle(bsNone);
+    memo->SetTabStop(false);
+    memo->SetText(QStringLiteral("Aviso"));
+    UiTest::ShowForm(Form);
+    // The columns where the row's ink begins and ends.
+    const auto ink = [this, memo] {
+        const QImage shot = UiTest::Grab(Form);
+        int32_t first = -1;
+        int32_t last = -1;
+        for (int32_t x = 0; x < memo->GetWidth(); ++x)
+            for (int32_t y = 0; y < 20; ++y)
+                if (UiTest::PixelColor(shot, memo->GetLeft() + x, memo->GetTop() + y) != ColorToRGB(clWindow)) {
+                    first = first < 0 ? x : first;
+                    last = x;
+                }
+        return std::pair{first, last};
+    };
+    const auto [left, leftEnd] = ink();
+    EXPECT_LE(left, 2);
+    memo->SetAlignment(taCenter);
+    const auto [centre, centreEnd] = ink();
+    EXPECT_NEAR(centre, memo->GetWidth() - 1 - centreEnd, 2);
+    memo->SetAlignment(taRightJustify);
+    const auto [right, rightEnd] = ink();
+    EXPECT_GE(rightEnd, memo->GetWidth() - 3);
+    EXPECT_NEAR(rightEnd - right, leftEnd - left, 1);
+}
+
 TEST_F(StdCtrlsTest, MemoEditsLinesMovesBetweenRowsAndScrolls)
 {
     auto* memo = Add<TMemo>(10, 10);

@@ -41,7 +41,7 @@ TEST(ToolImageList, EachGlyphLoadsOnceWithItsBackgroundTransparent)
 {
     TppToolImageList list(nullptr);
     const QStringList names = ToolGlyphNames();
-    ASSERT_EQ(names.size(), 19);
+    ASSERT_EQ(names.size(), 20);
     for (const QString& name : names)
         list.AddTool(name);
     EXPECT_EQ(list.GetCount(), names.size());
