@@ -219,6 +219,91 @@ void TppNonCollationBitmap::Draw(TCanvas& aCanvas)
 // ---------------------------------------------------------------------------
 // Advanced file options
 
+namespace {
+
+void Place(TControl* aControl, TWinControl* aPanel, int32_t aLeft, int32_t aTop, int32_t aWidth)
+{
+    aControl->SetParent(aPanel);
+    aControl->SetBounds(S(aLeft), S(aTop), S(aWidth), aControl->GetHeight());
+}
+
+// Wrapped at the width, as high as its lines.
+void PlaceLabel(TLabel* aLabel, TWinControl* aPanel, int32_t aLeft, int32_t aTop, int32_t aWidth,
+                int32_t aText)
+{
+    aLabel->SetWordWrap(true);
+    Place(aLabel, aPanel, aLeft, aTop, aWidth);
+    aLabel->SetCaption(ppLoadStr(aText));
+}
+
+// A check box of a writer's panel and the setting it shows.
+template <class TSettings> struct TOptionBox {
+    TCheckBox* Box;
+    int32_t Left, Top, Text;
+    bool (TSettings::*Get)() const;
+    void (TSettings::*Set)(bool);
+};
+
+template <class TSettings> using TOptionBoxes = std::vector<TOptionBox<TSettings>>;
+
+template <class TSettings> void PlaceBoxes(const TOptionBoxes<TSettings>& aBoxes, TWinControl* aPanel)
+{
+    for (const TOptionBox<TSettings>& option : aBoxes) {
+        Place(option.Box, aPanel, option.Left, option.Top, 150);
+        option.Box->SetCaption(ppLoadStr(option.Text));
+        // A caption longer than the box would be cut: the box takes its width.
+        const int32_t needed = ppGetTextWidth(*option.Box->GetFont(), option.Box->GetCaption()) + S(20);
+        option.Box->SetWidth(std::max(option.Box->GetWidth(), needed));
+    }
+}
+
+template <class TSettings> void LoadBoxes(const TOptionBoxes<TSettings>& aBoxes, const TSettings& aSettings)
+{
+    for (const TOptionBox<TSettings>& option : aBoxes)
+        option.Box->SetChecked((aSettings.*option.Get)());
+}
+
+template <class TSettings> void StoreBoxes(const TOptionBoxes<TSettings>& aBoxes, TSettings& aSettings)
+{
+    for (const TOptionBox<TSettings>& option : aBoxes)
+        (aSettings.*option.Set)(option.Box->GetChecked());
+}
+
+TOptionBoxes<TppPDFSettings> PlainBoxes(const TppAdvancedFileOptionsPDF& aOptions)
+{
+    using T = TppPDFSettings;
+    return {{aOptions.cbxPDF_ScaleImages, 51, 17, 2016, &T::GetScaleImages, &T::SetScaleImages},
+            {aOptions.cbxPDF_RTFAsBitmap, 51, 77, 2019, &T::GetExportRTFAsBitmap, &T::SetExportRTFAsBitmap}};
+}
+
+TOptionBoxes<TppRTFSettings> Boxes(const TppAdvancedFileOptionsRTF& aOptions)
+{
+    using T = TppRTFSettings;
+    return {{aOptions.cbxRTF_UseTextboxes, 106, 34, 2024, &T::GetUseTextBoxes, &T::SetUseTextBoxes},
+            {aOptions.cbxRTF_CacheToFile, 106, 57, 2025, &T::GetCacheToFile, &T::SetCacheToFile},
+            {aOptions.cbxRTF_UsePrecisionLines, 266, 34, 2026, &T::GetUsePrecisionLines,
+             &T::SetUsePrecisionLines},
+            {aOptions.cbxRTF_MergeRichText, 266, 57, 2027, &T::GetMergeRichText, &T::SetMergeRichText}};
+}
+
+TOptionBoxes<TppXLSSettings> Boxes(const TppAdvancedFileOptionsXLS& aOptions)
+{
+    using T = TppXLSSettings;
+    return {
+        {aOptions.cbxXLS_IgnorePageHeight, 106, 17, 2028, &T::GetIgnorePageHeight, &T::SetIgnorePageHeight},
+        {aOptions.cbxXLS_IncludeSingleHeader, 106, 38, 2029, &T::GetIncludeSingleHeader,
+         &T::SetIncludeSingleHeader},
+        {aOptions.cbxXLS_IncludeSingleFooter, 106, 58, 2030, &T::GetIncludeSingleFooter,
+         &T::SetIncludeSingleFooter},
+        {aOptions.cbxXLS_MergeAdjacentCells, 106, 78, 2031, &T::GetMergeAdjacentCells,
+         &T::SetMergeAdjacentCells},
+        {aOptions.cbxXLS_CacheToFile, 266, 25, 2025, &T::GetCacheToFile, &T::SetCacheToFile},
+        {aOptions.cbxXLS_ScaleToPageWidth, 266, 48, 2032, &T::GetScaleToPageWidth, &T::SetScaleToPageWidth},
+        {aOptions.cbxXLS_RTFAsBitmap, 266, 71, 2019, &T::GetExportRTFAsBitmap, &T::SetExportRTFAsBitmap}};
+}
+
+} // namespace
+
 TppAdvancedFileOptions::TppAdvancedFileOptions(TComponent* aOwner)
     : FOwner(aOwner), FBvl_AdvancedOptions(new TBevel(aOwner))
 {
@@ -234,32 +319,6 @@ void TppAdvancedFileOptions::AssignOptionControls(TWinControl* aPanel)
 TCheckBox* TppAdvancedFileOptions::MakeCheckBox()
 {
     return new TCheckBox(FOwner);
-}
-
-void TppAdvancedFileOptions::Place(TControl* aControl, TWinControl* aPanel, int32_t aLeft, int32_t aTop,
-                                   int32_t aWidth)
-{
-    aControl->SetParent(aPanel);
-    aControl->SetBounds(S(aLeft), S(aTop), S(aWidth), aControl->GetHeight());
-}
-
-void TppAdvancedFileOptions::PlaceCheckBox(TCheckBox* aBox, TWinControl* aPanel, int32_t aLeft, int32_t aTop,
-                                           int32_t aText)
-{
-    Place(aBox, aPanel, aLeft, aTop, 150);
-    aBox->SetCaption(ppLoadStr(aText));
-    // A caption longer than the box would be cut: the box takes its width.
-    const int32_t needed = ppGetTextWidth(*aBox->GetFont(), aBox->GetCaption()) + S(20);
-    aBox->SetWidth(std::max(aBox->GetWidth(), needed));
-}
-
-void TppAdvancedFileOptions::PlaceLabel(TLabel* aLabel, TWinControl* aPanel, int32_t aLeft, int32_t aTop,
-                                        int32_t aWidth, int32_t aText)
-{
-    // Wrapped at the width, as high as its lines.
-    aLabel->SetWordWrap(true);
-    Place(aLabel, aPanel, aLeft, aTop, aWidth);
-    aLabel->SetCaption(ppLoadStr(aText));
 }
 
 TppAdvancedFileOptionsPDF::TppAdvancedFileOptionsPDF(TComponent* aOwner)
@@ -282,10 +341,11 @@ void TppAdvancedFileOptionsPDF::AssignOptionControls(TWinControl* aPanel)
     Place(cbxPDF_ImgCompressionLevel, aPanel, 352, 61, 85);
     for (int32_t level = 1; level <= 100; ++level)
         cbxPDF_ImgCompressionLevel->GetItems()->Add(QString::number(level));
-    PlaceCheckBox(cbxPDF_ScaleImages, aPanel, 51, 17, 2016);
-    PlaceCheckBox(cbxPDF_UnicodeText, aPanel, 51, 37, 2017);
-    PlaceCheckBox(cbxPDF_EmbedFonts, aPanel, 51, 57, 2018);
-    PlaceCheckBox(cbxPDF_RTFAsBitmap, aPanel, 51, 77, 2019);
+    PlaceBoxes(PlainBoxes(*this), aPanel);
+    // Not plain flags: the text encoding and one member of a set.
+    PlaceBoxes(TOptionBoxes<TppPDFSettings>{{cbxPDF_UnicodeText, 51, 37, 2017, nullptr, nullptr},
+                                            {cbxPDF_EmbedFonts, 51, 57, 2018, nullptr, nullptr}},
+               aPanel);
 }
 
 void TppAdvancedFileOptionsPDF::InitializeOptionControls(TPersistent* aFileSettings)
@@ -298,10 +358,9 @@ void TppAdvancedFileOptionsPDF::InitializeOptionControls(TPersistent* aFileSetti
                                                      cbxPDF_CompressionLevel->GetItems()->GetCount() - 1));
     cbxPDF_ImgCompressionLevel->SetItemIndex(std::clamp(
         settings->GetImageCompressionLevel() - 1, 0, cbxPDF_ImgCompressionLevel->GetItems()->GetCount() - 1));
-    cbxPDF_ScaleImages->SetChecked(settings->GetScaleImages());
+    LoadBoxes(PlainBoxes(*this), *settings);
     cbxPDF_UnicodeText->SetChecked(settings->GetFontEncoding() == feUnicode);
     cbxPDF_EmbedFonts->SetChecked(settings->GetEmbedFontOptions().Contains(efAllFonts));
-    cbxPDF_RTFAsBitmap->SetChecked(settings->GetExportRTFAsBitmap());
 }
 
 void TppAdvancedFileOptionsPDF::UpdateFileSettings(TPersistent* aFileSettings)
@@ -309,7 +368,7 @@ void TppAdvancedFileOptionsPDF::UpdateFileSettings(TPersistent* aFileSettings)
     auto* settings = dynamic_cast<TppPDFSettings*>(aFileSettings);
     if (!settings)
         return;
-    settings->SetScaleImages(cbxPDF_ScaleImages->GetChecked());
+    StoreBoxes(PlainBoxes(*this), *settings);
     settings->SetFontEncoding(cbxPDF_UnicodeText->GetChecked() ? feUnicode : feAnsi);
     TppPDFEmbedFontOptions options = settings->GetEmbedFontOptions();
     if (cbxPDF_EmbedFonts->GetChecked())
@@ -321,7 +380,6 @@ void TppAdvancedFileOptionsPDF::UpdateFileSettings(TPersistent* aFileSettings)
         settings->SetCompressionLevel(static_cast<TCompressionLevel>(index));
     if (const int32_t index = cbxPDF_ImgCompressionLevel->GetItemIndex(); index >= 0)
         settings->SetImageCompressionLevel(index + 1);
-    settings->SetExportRTFAsBitmap(cbxPDF_RTFAsBitmap->GetChecked());
 }
 
 TppAdvancedFileOptionsRTF::TppAdvancedFileOptionsRTF(TComponent* aOwner)
@@ -333,32 +391,19 @@ TppAdvancedFileOptionsRTF::TppAdvancedFileOptionsRTF(TComponent* aOwner)
 void TppAdvancedFileOptionsRTF::AssignOptionControls(TWinControl* aPanel)
 {
     TppAdvancedFileOptions::AssignOptionControls(aPanel);
-    PlaceCheckBox(cbxRTF_UseTextboxes, aPanel, 106, 34, 2024);
-    PlaceCheckBox(cbxRTF_CacheToFile, aPanel, 106, 57, 2025);
-    PlaceCheckBox(cbxRTF_UsePrecisionLines, aPanel, 266, 34, 2026);
-    PlaceCheckBox(cbxRTF_MergeRichText, aPanel, 266, 57, 2027);
+    PlaceBoxes(Boxes(*this), aPanel);
 }
 
 void TppAdvancedFileOptionsRTF::InitializeOptionControls(TPersistent* aFileSettings)
 {
-    auto* settings = dynamic_cast<TppRTFSettings*>(aFileSettings);
-    if (!settings)
-        return;
-    cbxRTF_UseTextboxes->SetChecked(settings->GetUseTextBoxes());
-    cbxRTF_CacheToFile->SetChecked(settings->GetCacheToFile());
-    cbxRTF_UsePrecisionLines->SetChecked(settings->GetUsePrecisionLines());
-    cbxRTF_MergeRichText->SetChecked(settings->GetMergeRichText());
+    if (auto* settings = dynamic_cast<TppRTFSettings*>(aFileSettings))
+        LoadBoxes(Boxes(*this), *settings);
 }
 
 void TppAdvancedFileOptionsRTF::UpdateFileSettings(TPersistent* aFileSettings)
 {
-    auto* settings = dynamic_cast<TppRTFSettings*>(aFileSettings);
-    if (!settings)
-        return;
-    settings->SetUseTextBoxes(cbxRTF_UseTextboxes->GetChecked());
-    settings->SetCacheToFile(cbxRTF_CacheToFile->GetChecked());
-    settings->SetUsePrecisionLines(cbxRTF_UsePrecisionLines->GetChecked());
-    settings->SetMergeRichText(cbxRTF_MergeRichText->GetChecked());
+    if (auto* settings = dynamic_cast<TppRTFSettings*>(aFileSettings))
+        StoreBoxes(Boxes(*this), *settings);
 }
 
 TppAdvancedFileOptionsXLS::TppAdvancedFileOptionsXLS(TComponent* aOwner)
@@ -372,41 +417,19 @@ TppAdvancedFileOptionsXLS::TppAdvancedFileOptionsXLS(TComponent* aOwner)
 void TppAdvancedFileOptionsXLS::AssignOptionControls(TWinControl* aPanel)
 {
     TppAdvancedFileOptions::AssignOptionControls(aPanel);
-    PlaceCheckBox(cbxXLS_IgnorePageHeight, aPanel, 106, 17, 2028);
-    PlaceCheckBox(cbxXLS_IncludeSingleHeader, aPanel, 106, 38, 2029);
-    PlaceCheckBox(cbxXLS_IncludeSingleFooter, aPanel, 106, 58, 2030);
-    PlaceCheckBox(cbxXLS_MergeAdjacentCells, aPanel, 106, 78, 2031);
-    PlaceCheckBox(cbxXLS_CacheToFile, aPanel, 266, 25, 2025);
-    PlaceCheckBox(cbxXLS_ScaleToPageWidth, aPanel, 266, 48, 2032);
-    PlaceCheckBox(cbxXLS_RTFAsBitmap, aPanel, 266, 71, 2019);
+    PlaceBoxes(Boxes(*this), aPanel);
 }
 
 void TppAdvancedFileOptionsXLS::InitializeOptionControls(TPersistent* aFileSettings)
 {
-    auto* settings = dynamic_cast<TppXLSSettings*>(aFileSettings);
-    if (!settings)
-        return;
-    cbxXLS_IgnorePageHeight->SetChecked(settings->GetIgnorePageHeight());
-    cbxXLS_IncludeSingleHeader->SetChecked(settings->GetIncludeSingleHeader());
-    cbxXLS_IncludeSingleFooter->SetChecked(settings->GetIncludeSingleFooter());
-    cbxXLS_MergeAdjacentCells->SetChecked(settings->GetMergeAdjacentCells());
-    cbxXLS_CacheToFile->SetChecked(settings->GetCacheToFile());
-    cbxXLS_ScaleToPageWidth->SetChecked(settings->GetScaleToPageWidth());
-    cbxXLS_RTFAsBitmap->SetChecked(settings->GetExportRTFAsBitmap());
+    if (auto* settings = dynamic_cast<TppXLSSettings*>(aFileSettings))
+        LoadBoxes(Boxes(*this), *settings);
 }
 
 void TppAdvancedFileOptionsXLS::UpdateFileSettings(TPersistent* aFileSettings)
 {
-    auto* settings = dynamic_cast<TppXLSSettings*>(aFileSettings);
-    if (!settings)
-        return;
-    settings->SetIgnorePageHeight(cbxXLS_IgnorePageHeight->GetChecked());
-    settings->SetIncludeSingleHeader(cbxXLS_IncludeSingleHeader->GetChecked());
-    settings->SetIncludeSingleFooter(cbxXLS_IncludeSingleFooter->GetChecked());
-    settings->SetMergeAdjacentCells(cbxXLS_MergeAdjacentCells->GetChecked());
-    settings->SetCacheToFile(cbxXLS_CacheToFile->GetChecked());
-    settings->SetScaleToPageWidth(cbxXLS_ScaleToPageWidth->GetChecked());
-    settings->SetExportRTFAsBitmap(cbxXLS_RTFAsBitmap->GetChecked());
+    if (auto* settings = dynamic_cast<TppXLSSettings*>(aFileSettings))
+        StoreBoxes(Boxes(*this), *settings);
 }
 
 // ---------------------------------------------------------------------------

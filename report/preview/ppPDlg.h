@@ -64,13 +64,6 @@ public:
 
 protected:
     TCheckBox* MakeCheckBox();
-    // Every number in 96-dpi pixels.
-    static void Place(TControl* aControl, TWinControl* aPanel, int32_t aLeft, int32_t aTop, int32_t aWidth);
-    // With the language text given by its number.
-    static void PlaceCheckBox(TCheckBox* aBox, TWinControl* aPanel, int32_t aLeft, int32_t aTop,
-                              int32_t aText);
-    static void PlaceLabel(TLabel* aLabel, TWinControl* aPanel, int32_t aLeft, int32_t aTop, int32_t aWidth,
-                           int32_t aText);
 
 private:
     TComponent* FOwner;
