@@ -4,8 +4,8 @@
 // the work grows with the symbol, not faster. The draw command records a
 // 40-character Code 128 as a metafile for a 600 and a 2,400 pixels-per-inch
 // device (the 2,400 one within 4.5 times the other), and a detail band over
-// 5,000 records prints a data-aware Code 128 or, for comparison, a
-// data-aware text.
+// 5,000 records prints a data-aware Code 128 (over 2,000 records a
+// data-aware QR Code) or, for comparison, a data-aware text.
 
 #include "BenchApplication.h"
 
@@ -13,6 +13,7 @@
 #include "platform/graphics/MetafileCanvas.h"
 #include "report/components/ComponentsClasses.h"
 #include "report/components/ppBarCod.h"
+#include "report/components/ppBarCode2D.h"
 #include "report/components/ppBarCodDrwCmd.h"
 #include "report/components/ppBarCode2DDataMatrix.h"
 #include "report/components/ppBarCode2DQRCode.h"
@@ -24,6 +25,8 @@
 #include "tests/report/model/PipelineFixture.h"
 
 #include <benchmark/benchmark.h>
+
+#include <functional>
 
 namespace {
 
@@ -85,8 +88,10 @@ void Code128MetaFile(benchmark::State& state)
 BENCHMARK(Code128MetaFile)->Arg(600)->Arg(2400)->Unit(benchmark::kMicrosecond);
 
 // Generates every page of a report whose detail band prints one field of
-// 5,000 records as a barcode (1) or as a text (0).
-void DetailBandOver5000Records(benchmark::State& state)
+// aRecords records as what aMake makes (a data-aware barcode) or, when
+// state.range(0) is 0, as a data-aware text for comparison.
+void PrintDetailBand(benchmark::State& state, int32_t aRecords,
+                     const std::function<TppComponent*(TComponent* aOwner)>& aMake)
 {
     EnsureBenchApplication();
     RegisterModelClasses();
@@ -94,7 +99,7 @@ void DetailBandOver5000Records(benchmark::State& state)
     RegisterComponentsClasses();
     TPipelineForm tables;
     std::vector<std::vector<Variant>> rows;
-    for (int32_t i = 1; i <= 5000; ++i)
+    for (int32_t i = 1; i <= aRecords; ++i)
         rows.push_back({Variant(QStringLiteral("PEDIDO-%1").arg(i))});
     const TPipelineTable table = tables.AddTable(QStringLiteral("Pedidos"), {{"CODIGO", ftString, 20}}, rows);
     TppReport report(nullptr);
@@ -102,14 +107,7 @@ void DetailBandOver5000Records(benchmark::State& state)
     report.SetDataPipeline(table.Pipeline);
     report.SetEnableProcessMessages(false);
     report.GetDetailBand()->SetmmHeight(15000);
-    TppComponent* component = nullptr;
-    if (state.range(0)) {
-        auto* code = new TppDBBarCode(tables.Form());
-        code->SetBarCodeType(bcCode128);
-        component = code;
-    } else {
-        component = new TppDBText(tables.Form());
-    }
+    TppComponent* component = state.range(0) ? aMake(tables.Form()) : new TppDBText(tables.Form());
     component->SetBand(report.GetDetailBand());
     component->mmSetBounds(0, 0, 60000, 12000);
     component->SetDataPipeline(table.Pipeline);
@@ -121,6 +119,25 @@ void DetailBandOver5000Records(benchmark::State& state)
         report.RequestPage(nullptr, &request);
     }
 }
+
+void DetailBandOver5000Records(benchmark::State& state)
+{
+    PrintDetailBand(state, 5000, [](TComponent* aOwner) {
+        auto* code = new TppDBBarCode(aOwner);
+        code->SetBarCodeType(bcCode128);
+        return code;
+    });
+}
 BENCHMARK(DetailBandOver5000Records)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void DetailBandOfQRCodesOver2000Records(benchmark::State& state)
+{
+    PrintDetailBand(state, 2000, [](TComponent* aOwner) {
+        auto* code = new TppDB2DBarCode(aOwner);
+        code->SetBarCodeType(bcQRCode);
+        return code;
+    });
+}
+BENCHMARK(DetailBandOfQRCodesOver2000Records)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

@@ -36,11 +36,18 @@ void TppBarCode2DEncode::SetData(const QString& aValue) { FData = aValue; }
 
 TSize TppBarCode2DEncode::CaptionExtent() const
 {
-    TBitmap scratch;
-    scratch.SetSize(1, 1);
-    TCanvas* canvas = scratch.GetCanvas();
-    canvas->SetFont(GetFont());
-    return canvas->TextExtent(FCaption);
+    // Every setter recalculates the size: measure each caption and font once.
+    if (FMeasuredCaption != FCaption || FMeasuredFont != GetFont()->GetData() || !FCaptionMeasured) {
+        TBitmap scratch;
+        scratch.SetSize(1, 1);
+        TCanvas* canvas = scratch.GetCanvas();
+        canvas->SetFont(GetFont());
+        FCaptionExtent = canvas->TextExtent(FCaption);
+        FMeasuredCaption = FCaption;
+        FMeasuredFont = GetFont()->GetData();
+        FCaptionMeasured = true;
+    }
+    return FCaptionExtent;
 }
 
 int32_t TppBarCode2DEncode::GetCaptionHeight() const { return CaptionExtent().cy; }

@@ -73,4 +73,10 @@ protected:
     TTextLayout FCaptionLayout = tlBottom;
     QString FData;
     bool FTransparent = false;
+
+private:
+    mutable bool FCaptionMeasured = false;
+    mutable QString FMeasuredCaption;
+    mutable TFontData FMeasuredFont;
+    mutable TSize FCaptionExtent;
 };

@@ -6,6 +6,8 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+#include <array>
 #include <map>
 #include <mutex>
 
@@ -233,42 +235,57 @@ std::vector<uint8_t> Correction(const std::vector<uint8_t>& aData, int32_t aCoun
 }
 
 // The mask score over the working matrix, reading bit m of each module.
-int32_t MaskScore(const TppPixelMatrix& aWork, int32_t aMask, int32_t aDataBits)
+// The scores of the eight masks in one pass: every module's byte holds its
+// value under each mask, bit m for mask m.
+std::array<int32_t, 8> MaskScores(const TppPixelMatrix& aWork, int32_t aDataBits)
 {
     const auto size = int32_t(aWork.size());
-    auto dark = [&](int32_t column, int32_t row) { return (aWork[size_t(column)][size_t(row)] >> aMask) & 1; };
-    int32_t score = 0;
-    int32_t darkCount = 0;
-    for (int32_t line = 0; line < size; ++line)
-        for (int direction = 0; direction < 2; ++direction) {
-            int32_t run = 0;
-            uint32_t window = 0;
-            int32_t previous = -1;
+    std::vector<uint8_t> cells(size_t(size) * size_t(size)); // row by row
+    for (int32_t c = 0; c < size; ++c)
+        for (int32_t r = 0; r < size; ++r)
+            cells[size_t(r) * size_t(size) + size_t(c)] = aWork[size_t(c)][size_t(r)];
+    std::array<int32_t, 8> score{};
+    std::array<int32_t, 8> darkCount{};
+    for (int direction = 0; direction < 2; ++direction)
+        for (int32_t line = 0; line < size; ++line) {
+            std::array<int32_t, 8> run{};
+            std::array<uint32_t, 8> window{};
+            uint8_t previous = 0;
             for (int32_t i = 0; i < size; ++i) {
-                const int32_t v = direction == 0 ? dark(i, line) : dark(line, i);
-                run = v == previous ? run + 1 : 1;
-                previous = v;
-                if (run == 5)
-                    score += 3;
-                else if (run > 5)
-                    score += 1;
-                window = ((window << 1) | uint32_t(v)) & 0x7F;
-                if (i >= 6 && window == 0x5D)
-                    score += 40;
-                if (direction == 0)
-                    darkCount += v;
+                const uint8_t cell = direction == 0 ? cells[size_t(line) * size_t(size) + size_t(i)]
+                                                    : cells[size_t(i) * size_t(size) + size_t(line)];
+                const uint8_t same = i > 0 ? uint8_t(~(cell ^ previous)) : 0;
+                previous = cell;
+                for (int32_t m = 0; m < 8; ++m) {
+                    const uint32_t v = (cell >> m) & 1;
+                    run[size_t(m)] = (same >> m) & 1 ? run[size_t(m)] + 1 : 1;
+                    if (run[size_t(m)] == 5)
+                        score[size_t(m)] += 3;
+                    else if (run[size_t(m)] > 5)
+                        score[size_t(m)] += 1;
+                    window[size_t(m)] = ((window[size_t(m)] << 1) | v) & 0x7F;
+                    if (i >= 6 && window[size_t(m)] == 0x5D)
+                        score[size_t(m)] += 40;
+                    if (direction == 0)
+                        darkCount[size_t(m)] += int32_t(v);
+                }
             }
         }
-    for (int32_t c = 0; c + 1 < size; ++c)
-        for (int32_t r = 0; r + 1 < size; ++r) {
-            const int32_t v = dark(c, r);
-            if (dark(c + 1, r) == v && dark(c, r + 1) == v && dark(c + 1, r + 1) == v)
-                score += 3;
+    for (int32_t r = 0; r + 1 < size; ++r)
+        for (int32_t c = 0; c + 1 < size; ++c) {
+            const uint8_t a = cells[size_t(r) * size_t(size) + size_t(c)];
+            const uint8_t b = cells[size_t(r) * size_t(size) + size_t(c + 1)];
+            const uint8_t d = cells[size_t(r + 1) * size_t(size) + size_t(c)];
+            const uint8_t e = cells[size_t(r + 1) * size_t(size) + size_t(c + 1)];
+            const auto block = uint8_t(~((a ^ b) | (a ^ d) | (a ^ e)));
+            for (int32_t m = 0; m < 8; ++m)
+                score[size_t(m)] += 3 * ((block >> m) & 1);
         }
     static constexpr int32_t balance[21] = {90, 80, 70, 60, 50, 40, 30, 20, 10, 0, 0,
                                             10, 20, 30, 40, 50, 60, 70, 80, 90, 90};
-    const int32_t k = int32_t(int64_t(darkCount) * 20 / aDataBits);
-    return score + balance[std::min(k, 20)];
+    for (size_t m = 0; m < 8; ++m)
+        score[m] += balance[std::min(int32_t(int64_t(darkCount[m]) * 20 / aDataBits), 20)];
+    return score;
 }
 
 // The format information: 5 data bits with their BCH code, masked.
@@ -307,16 +324,23 @@ int32_t ppQRCorrectionIndex(TppErrorCorrection aLevel)
     return 0;
 }
 
-TppQRSymbol ppQRBuildSymbol(const QByteArray& aBytes, const TppQROptions& aOptions)
+namespace {
+
+// The bit stream of the data before its terminator, in the version that
+// holds it.
+struct TQRPlan {
+    TBitStream Stream;
+    int32_t Index = 0;
+    int32_t Version = 0;
+    TPlacement Placement;
+};
+
+TQRPlan Plan(const QByteArray& aBytes, const TppQROptions& aOptions)
 {
-    TppQRSymbol symbol;
-    if (aBytes.isEmpty()) {
-        symbol.Matrix.assign(1, std::vector<uint8_t>(1, 0));
-        return symbol;
-    }
-    const int32_t index = ppQRCorrectionIndex(aOptions.ErrorCorrection);
+    TQRPlan plan;
+    plan.Index = ppQRCorrectionIndex(aOptions.ErrorCorrection);
     const TppQREncodeType mode = ModeFor(aBytes, aOptions.EncodeType);
-    TBitStream stream;
+    TBitStream& stream = plan.Stream;
     if (aOptions.StructureAppendN > 1) {
         stream.Add(3, 4);
         stream.Add(uint32_t(aOptions.StructureAppendM - 1), 4);
@@ -328,17 +352,40 @@ TppQRSymbol ppQRBuildSymbol(const QByteArray& aBytes, const TppQROptions& aOptio
     stream.Add(uint32_t(aBytes.size()), mode == etqrAlphaNumeric ? 9 : mode == etqrNumeric ? 10 : 8);
     AddData(stream, aBytes, mode);
 
-    const int32_t version = ChooseVersion(aOptions, mode, stream.Total, index);
-    const int32_t increase = CountWidthIncrease(mode, version);
+    plan.Version = ChooseVersion(aOptions, mode, stream.Total, plan.Index);
+    const int32_t increase = CountWidthIncrease(mode, plan.Version);
     stream.Items[countItem].second += increase;
     stream.Total += increase;
-    const TPlacement placement = Placement(version, index);
-    const int64_t capacity = int64_t(placement.DataCodewords) * 8;
+    plan.Placement = Placement(plan.Version, plan.Index);
+    const int64_t capacity = int64_t(plan.Placement.DataCodewords) * 8;
     if (stream.Total > capacity)
         throw Exception(QStringLiteral("QRCode: Insufficient Code Version/ECC Level"));
     // The count must fit its field; data too long for it cannot fit either.
     if (uint64_t(aBytes.size()) >= (uint64_t(1) << stream.Items[countItem].second))
         throw Exception(QStringLiteral("QRCode: Insufficient Code Version/ECC Level"));
+    return plan;
+}
+
+} // namespace
+
+int32_t ppQRSymbolVersion(const QByteArray& aBytes, const TppQROptions& aOptions)
+{
+    return aBytes.isEmpty() ? 0 : Plan(aBytes, aOptions).Version;
+}
+
+TppQRSymbol ppQRBuildSymbol(const QByteArray& aBytes, const TppQROptions& aOptions)
+{
+    TppQRSymbol symbol;
+    if (aBytes.isEmpty()) {
+        symbol.Matrix.assign(1, std::vector<uint8_t>(1, 0));
+        return symbol;
+    }
+    TQRPlan plan = Plan(aBytes, aOptions);
+    TBitStream& stream = plan.Stream;
+    const int32_t index = plan.Index;
+    const int32_t version = plan.Version;
+    const TPlacement& placement = plan.Placement;
+    const int64_t capacity = int64_t(placement.DataCodewords) * 8;
     if (stream.Total > capacity - 4) {
         if (stream.Total < capacity)
             stream.Add(0, int32_t(capacity - stream.Total));
@@ -372,15 +419,9 @@ TppQRSymbol ppQRBuildSymbol(const QByteArray& aBytes, const TppQROptions& aOptio
         const uint8_t mask = placement.Masks[i];
         work[placement.Columns[i]][placement.Rows[i]] = one ? uint8_t(~mask) : mask;
     }
-    int32_t best = 0;
-    int32_t bestScore = 0;
-    for (int32_t m = 0; m < 8; ++m) {
-        const int32_t score = MaskScore(work, m, placement.Bits);
-        if (m == 0 || score < bestScore) {
-            best = m;
-            bestScore = score;
-        }
-    }
+    // The lowest score; the lowest mask number on a tie.
+    const std::array<int32_t, 8> scores = MaskScores(work, placement.Bits);
+    const auto best = int32_t(std::min_element(scores.begin(), scores.end()) - scores.begin());
     static constexpr uint8_t firstColumns[15] = {0, 1, 2, 3, 4, 5, 7, 8, 8, 8, 8, 8, 8, 8, 8};
     static constexpr uint8_t firstRows[15] = {8, 8, 8, 8, 8, 8, 8, 8, 7, 5, 4, 3, 2, 1, 0};
     const uint32_t format = FormatBits(index, best);
@@ -501,7 +542,7 @@ QByteArray TppQRCode::TextBytes(const QString& aData) const
     return bytes;
 }
 
-TppQRSymbol TppQRCode::Build(const QString& aData) const
+TppQROptions TppQRCode::Options() const
 {
     TppQROptions options;
     options.CodeVersion = FCodeVersion;
@@ -510,35 +551,54 @@ TppQRSymbol TppQRCode::Build(const QString& aData) const
     options.StructureAppendM = FStructureAppendM;
     options.StructureAppendN = FStructureAppendN;
     options.StructureAppendParity = FStructureAppendParity;
-    return ppQRBuildSymbol(DataBytes(aData), options);
+    return options;
 }
 
 void TppQRCode::Encode()
 {
     if (FData.isEmpty())
         return;
-    TppQRSymbol symbol = Build(FData);
-    FMatrix = std::move(symbol.Matrix);
-    FUsedVersion = symbol.Version;
-    FUsedMask = symbol.Mask;
+    // Every setter encodes again, so only the version is worked out here;
+    // the modules are placed when they are needed.
+    FEncodedBytes = DataBytes(FData);
+    FEncodedOptions = Options();
+    FUsedVersion = ppQRSymbolVersion(FEncodedBytes, FEncodedOptions);
+    FMatrix.clear();
     RecalcSize();
+}
+
+const TppPixelMatrix& TppQRCode::GetMatrix() const
+{
+    if (FMatrix.empty() && FUsedVersion > 0) {
+        TppQRSymbol symbol = ppQRBuildSymbol(FEncodedBytes, FEncodedOptions);
+        FMatrix = std::move(symbol.Matrix);
+        FUsedMask = symbol.Mask;
+    }
+    return FMatrix;
+}
+
+int32_t TppQRCode::GetUsedMask() const
+{
+    GetMatrix();
+    return FUsedMask;
 }
 
 void TppQRCode::RecalcSize()
 {
-    const auto n = int32_t(FMatrix.size());
+    const int32_t n = FUsedVersion > 0 ? 4 * FUsedVersion + 17 : 0;
     SetMatrixBounds(n, n, FModuleSize, FQuietZone);
 }
 
 int32_t TppQRCode::GetModuleSizeForDimensions(int32_t aX, int32_t aY, const QString& aData)
 {
-    const auto n = int32_t(Build(aData).Matrix.size());
+    const int32_t version = ppQRSymbolVersion(DataBytes(aData), Options());
+    const int32_t n = version > 0 ? 4 * version + 17 : 1;
     aY = HeightWithoutCaption(aY);
-    const int32_t size = n > 0 ? std::min(aX, aY) / n : 0;
+    const int32_t size = std::min(aX, aY) / n;
     return size > 0 ? size : 1;
 }
 
 void TppQRCode::DoPaintToCanvas(TCanvas& aCanvas, int32_t aX, int32_t aY)
 {
-    PaintMatrix(aCanvas, aX, aY, FMatrix, FModuleSize, FQuietZone, false, FCaption);
+    PaintMatrix(aCanvas, aX, aY, GetMatrix(), FModuleSize, FQuietZone, false, FCaption);
 }

@@ -41,6 +41,10 @@ struct TppQRSymbol {
 // Insufficient Code Version/ECC Level" when the data does not fit.
 TppQRSymbol ppQRBuildSymbol(const QByteArray& aBytes, const TppQROptions& aOptions);
 
+// The version the symbol of a byte string takes (0 for none), with the
+// same refusals, without placing its modules.
+int32_t ppQRSymbolVersion(const QByteArray& aBytes, const TppQROptions& aOptions);
+
 // The correction index of a level in the tables: M 0, L 1, H 2, Q 3.
 int32_t ppQRCorrectionIndex(TppErrorCorrection aLevel);
 
@@ -74,10 +78,11 @@ public:
     // symbol of aData; at least 1.
     int32_t GetModuleSizeForDimensions(int32_t aX, int32_t aY, const QString& aData);
 
-    const TppPixelMatrix& GetMatrix() const { return FMatrix; }
+    // The modules of the last encoding, placed on first use.
+    const TppPixelMatrix& GetMatrix() const;
     // The version of the last encoding.
     int32_t GetUsedVersion() const { return FUsedVersion; }
-    int32_t GetUsedMask() const { return FUsedMask; }
+    int32_t GetUsedMask() const;
 
 protected:
     void DoPaintToCanvas(TCanvas& aCanvas, int32_t aX, int32_t aY) override;
@@ -87,21 +92,23 @@ private:
     // The text in the chosen encoding; DataBytes adds the UTF-8 mark.
     QByteArray TextBytes(const QString& aData) const;
     QByteArray DataBytes(const QString& aData) const;
-    TppQRSymbol Build(const QString& aData) const;
+    TppQROptions Options() const;
     void Encode();
 
     int32_t FCodeVersion = 0;
     TppBarCodeCharEncodingType FCharEncoding = bceANSI;
     TppQREncodeType FEncodeType = etqrByte;
     TppErrorCorrection FErrorCorrection = ecMedium;
-    TppPixelMatrix FMatrix;
+    QByteArray FEncodedBytes;
+    TppQROptions FEncodedOptions;
+    mutable TppPixelMatrix FMatrix;
     int32_t FModuleSize = 1;
     int32_t FQuietZone = 4;
     int32_t FStructureAppendN = 0;
     int32_t FStructureAppendM = 0;
     int32_t FStructureAppendParity = 0;
     int32_t FUsedVersion = 0;
-    int32_t FUsedMask = 0;
+    mutable int32_t FUsedMask = 0;
 };
 
 // Registers the QR Code tables as named resources (generated source).

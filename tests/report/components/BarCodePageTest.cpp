@@ -6,6 +6,7 @@
 #include "SymbolImages.h"
 
 #include "report/components/ppBarCod.h"
+#include "report/components/ppBarCode2D.h"
 #include "report/engine/ppReport.h"
 #include "report/foundation/ppPrinterSetup.h"
 #include "report/model/ppBands.h"
@@ -151,6 +152,64 @@ TEST_F(BarCodePage, PrintedCommandsOfARecordRunAreMeasuredAsIfAfresh)
     request.SetPageSetting(psAll);
     report.RequestPage(nullptr, &request);
     EXPECT_EQ(compared, 4);
+}
+
+// QR Code and Data Matrix with their captions above, across and below the
+// symbol, and without one, through the components on one page, printed as
+// barcodes-2d-all.png and .pdf for looking at and read back.
+TEST_F(BarCodePage, TwoDimensionalSymbolsWithCaptionsInEveryLayoutOnOnePage)
+{
+    TComponent owner(nullptr);
+    TppReport report(nullptr);
+    report.SetShowPrintDialog(false);
+    report.SetShowCancelDialog(false);
+    report.SetEnableProcessMessages(false);
+    TppPrinterSetup* setup = report.GetPrinterSetup();
+    setup->SetPaperName(QStringLiteral("A4"));
+    setup->SetDocumentName(QStringLiteral("barcodes-2d-all"));
+    report.SetUnits(utMMThousandths);
+    const std::pair<TTextLayout, TAlignment> captions[] = {
+        {tlTop, taLeftJustify}, {tlCenter, taCenter}, {tlBottom, taRightJustify}, {tlBottom, taLeftJustify}};
+    int32_t top = 0;
+    QStringList texts;
+    for (Tpp2DBarCodeType type : {bcQRCode, bcDataMatrix}) {
+        int32_t left = 0, rowHeight = 0;
+        for (size_t i = 0; i < std::size(captions); ++i) {
+            auto* code = new Tpp2DBarCode(&owner);
+            code->SetUnits(utMMThousandths);
+            code->SetBand(report.GetDetailBand());
+            code->SetBarCodeType(type);
+            code->SetCaptionLayout(captions[i].first);
+            code->SetAlignment(captions[i].second);
+            code->SetAlignBarcode(ahCenter);
+            code->SetPrintHumanReadable(i + 1 < std::size(captions));
+            code->GetDataMatrixSettings()->SetEncodeType(etdmAuto);
+            texts << QStringLiteral("%1 legenda %2").arg(type == bcQRCode ? "QR" : "DM").arg(i + 1);
+            code->SetData(texts.back());
+            code->mmSetBounds(left, top, code->GetmmWidth(), code->GetmmHeight());
+            left += code->GetmmWidth() + 10000;
+            rowHeight = std::max(rowHeight, code->GetmmHeight());
+        }
+        top += rowHeight + 10000;
+    }
+    report.GetDetailBand()->SetmmHeight(top);
+    const QString stem = TestOutput::Folder() + QStringLiteral("/barcodes-2d-all");
+    PrintPng(report, stem + QStringLiteral(".png"));
+    PrintPdf(report, stem + QStringLiteral(".pdf"));
+    const auto qr = RunDecoder(QStringLiteral("zbarimg"), {QStringLiteral("-q")}, stem + QStringLiteral(".png"));
+    const auto dm = RunDecoder(QStringLiteral("dmtxread"), {QStringLiteral("-N4"), QStringLiteral("-n")}, stem + QStringLiteral(".png"));
+    if (!qr || !dm)
+        GTEST_SKIP() << "zbarimg (zbar-tools) or dmtxread (dmtx-utils) is not installed";
+    QStringList found = *dm;
+    for (const QString& line : *qr)
+        found << line.mid(line.indexOf(u':') + 1);
+    for (const QString& text : texts)
+        if (!found.contains(text))
+            // A caption across the symbol covers modules; the decoders
+            // may or may not read past it.
+            EXPECT_TRUE(text.endsWith(QLatin1String(" 2"))) << text.toStdString() << " not read";
+    for (const QString& text : found)
+        EXPECT_TRUE(texts.contains(text)) << text.toStdString();
 }
 
 } // namespace
