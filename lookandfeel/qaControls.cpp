@@ -2,11 +2,13 @@
 
 #include "lookandfeel/qeCore.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/MessageHooks.h"
 #include "platform/ui/MessageQueue.h"
 #include "platform/graphics/Resources.h"
 #include "platform/rtl/Streams.h"
 #include "platform/ui/SystemMetrics.h"
 
+#include <optional>
 #include <string>
 
 #include <algorithm>
@@ -1077,10 +1079,70 @@ void TqaScrollingAnchorWindow::Paint()
     canvas->Ellipse(Rect(0, 0, qaScrollingAnchorSize + 1, qaScrollingAnchorSize + 1));
 }
 
-void TqaControl::AfterMouseDown(TMouseButton button, int32_t, int32_t)
+void TqaControl::AfterMouseDown(TMouseButton button, int32_t x, int32_t y)
 {
-    if (button == mbMiddle && (ScrollBarVisible(sbHorizontal) || ScrollBarVisible(sbVertical)))
+    if (button == mbLeft && FDragMode == dmAutomatic && GetMouseCapture() &&
+        (!IsDesigning() || AllowAutoDragAtDesignTime(x, y)) && CanDrag(x, y)) {
+        const TLinkGuard link(this);
+        if (DetectMouseDrag(this, ClientToScreen({x, y})) == ddDrag && link.Alive())
+            BeginDrag(true);
+    } else if (button == mbMiddle && (ScrollBarVisible(sbHorizontal) || ScrollBarVisible(sbVertical))) {
         ScrollContentByMouse();
+    }
+}
+
+bool TqaControl::CanDrag(int32_t, int32_t)
+{
+    return FDragAndDropState == ddsNone;
+}
+
+TqaDragDetect DetectMouseDrag(TqaControl* window, const TPoint& p)
+{
+    if (!window)
+        return ddCancel;
+    const int32_t threshold = MouseDragThreshold();
+    const TRect square = Rect(p.X - threshold, p.Y - threshold, p.X + threshold, p.Y + threshold);
+    std::optional<TqaDragDetect> result;
+    const int hook = AddMessageHook([&](TMsg& msg) {
+        if (result)
+            return;
+        switch (msg.Message) {
+        case WM_KEYDOWN:
+        case WM_KEYUP:
+            if (msg.WParam == VK_ESCAPE)
+                result = ddCancel;
+            break;
+        case WM_MOUSEMOVE:
+            if (msg.Control == window && !square.Contains(msg.Pt.X, msg.Pt.Y))
+                result = ddDrag;
+            break;
+        case WM_LBUTTONUP:
+        case WM_RBUTTONUP:
+        case WM_MBUTTONUP:
+            result = ddNone;
+            break;
+        default:
+            break;
+        }
+    });
+    const TLinkGuard link(window);
+    window->SetMouseCapture(true);
+    try {
+        TApplication* app = Application();
+        while (!result) {
+            if (!link.Alive() || !window->GetMouseCapture() || !app || app->GetTerminated())
+                result = ddCancel;
+            else
+                app->HandleMessage();
+        }
+    } catch (...) {
+        RemoveMessageHook(hook);
+        throw;
+    }
+    RemoveMessageHook(hook);
+    if (link.Alive() && window->GetMouseCapture())
+        window->SetMouseCapture(false);
+    return *result;
 }
 
 void TqaControl::ScrollContentByMouse()

@@ -23,11 +23,24 @@ VELMIRA_ENUM(TqaKey, uint8_t, kAll, kArrows, kChars, kTab)
 using TqaKeys = TSet<TqaKey, 8>;
 VELMIRA_ENUM(TqaDirection, uint8_t, dirNone, dirLeft, dirRight, dirUp, dirDown)
 VELMIRA_ENUM(TqaMouseWheelScrollingKind, uint8_t, mwskNone, mwskHorizontal, mwskVertical)
+VELMIRA_ENUM(TqaDragDetect, uint8_t, ddNone, ddDrag, ddCancel)
+// How a left press starts a drag between controls: only by code (BeginDrag),
+// or once the mouse leaves the press's square.
+VELMIRA_ENUM(TqaDragMode, uint8_t, dmManual, dmAutomatic)
+
 // A press that may become a drag, and a drag under way.
 VELMIRA_ENUM(TqaDragAndDropState, uint8_t, ddsNone, ddsStarting, ddsInProcess)
 
 class TqaControl;
 class TqaControlChildComponent;
+
+// Holds the mouse for the window until it leaves the square of twice the
+// drag threshold around p (screen; right and bottom edges outside): ddDrag.
+// A button's release answers ddNone; Esc, losing the mouse, the window
+// freed or the program ending ddCancel. Every message is still handled as
+// usual, Esc included. (A library control: one freed meanwhile is known.)
+TqaDragDetect DetectMouseDrag(TqaControl* window, const TPoint& p);
+
 
 // What a control's own drag and drop moves: it follows the mouse, decides
 // acceptance and the cursor, and is made anew for every drag.
@@ -179,7 +192,9 @@ public:
     virtual void UpdateScrollBars();
     void CheckUpdateScrollBars();
 
-    // --- the control's own drag and drop
+    // --- dragging
+    TqaDragMode GetDragMode() const { return FDragMode; }
+    void SetDragMode(TqaDragMode value) { FDragMode = value; }
     TqaDragAndDropState GetDragAndDropState() const { return FDragAndDropState; }
     // Made on first need for the drag under way.
     TqaDragAndDropObject* GetDragAndDropObject();
@@ -234,6 +249,9 @@ protected:
     virtual void EndDragAndDrop(bool accepted);
     virtual std::unique_ptr<TqaDragAndDropObject> CreateDragAndDropObject();
     virtual bool CancelDragAndDropOnCaptureLoss() { return true; }
+    // No drag between controls while the control's own drag runs.
+    virtual bool CanDrag(int32_t x, int32_t y);
+    virtual bool AllowAutoDragAtDesignTime(int32_t, int32_t) { return true; }
     // A state set to none outside the finish resets the mouse state.
     void SetDragAndDropState(TqaDragAndDropState value);
 
@@ -286,6 +304,7 @@ private:
     TCursor FDragAndDropPrevCursor = crDefault;
     TqaDragAndDropState FDragAndDropState = ddsNone;
     bool FFinishingDragAndDrop = false;
+    TqaDragMode FDragMode = dmManual;
     bool FIsScrollingContent = false;
     TPoint FScrollingAnchor;
     bool FScrollingMoved = false;

@@ -685,3 +685,62 @@ TEST_F(Controls, AControlFreedInsideTheMiddleButtonMode)
     EXPECT_TRUE(script.Finished());
     EXPECT_EQ(Screen()->GetCursor(), crDefault);
 }
+
+// ------------------------------------------------------------ drag detection and the automatic drag
+
+TEST_F(Controls, AnAutomaticDragBeginsOnceTheMouseLeavesThePressSquare)
+{
+    auto* control = Control(200, 150, {10, 10});
+    control->SetDragMode(dmAutomatic);
+    UiTest::ShowForm(Form);
+    UiTest::Idle();
+    bool draggingAfterOnePixel = true, draggingAfterFive = false;
+    UiTest::TLoopScript script({
+        [&] { UiTest::MouseMove(control, {51, 50}); },
+        [&] { draggingAfterOnePixel = control->Dragging(); },
+        [&] { UiTest::MouseMove(control, {55, 50}); }, // the square's right edge lies outside it
+    });
+    UiTest::MouseDown(control, {50, 50});
+    EXPECT_TRUE(script.Finished());
+    draggingAfterFive = control->Dragging();
+    EXPECT_FALSE(draggingAfterOnePixel);
+    EXPECT_TRUE(draggingAfterFive);
+    UiTest::MouseUp(control, {55, 50});
+    EXPECT_FALSE(control->Dragging());
+    // A release inside the square: a plain click, no drag.
+    {
+        UiTest::TLoopScript release({[&] { UiTest::MouseUp(control, {52, 52}); }});
+        UiTest::MouseDown(control, {50, 50});
+        EXPECT_TRUE(release.Finished());
+        EXPECT_FALSE(control->Dragging());
+    }
+}
+
+TEST_F(Controls, DragDetectionEndsByEscOrCaptureLoss)
+{
+    auto* control = Control(200, 150, {10, 10});
+    control->SetDragMode(dmAutomatic);
+    UiTest::ShowForm(Form);
+    UiTest::Idle();
+    int32_t escapes = 0;
+    control->OnKeyDown = [&](TObject*, uint16_t& key, TShiftState) { escapes += key == VK_ESCAPE; };
+    {
+        UiTest::TLoopScript script({[&] { UiTest::Key(Qt::Key_Escape); }});
+        UiTest::MouseDown(control, {50, 50});
+        EXPECT_TRUE(script.Finished());
+    }
+    EXPECT_EQ(escapes, 1); // Esc ends the detection and still reaches the control
+    EXPECT_FALSE(control->Dragging());
+    UiTest::MouseUp(control, {50, 50});
+    {
+        UiTest::TLoopScript script({[&] { ReleaseCapture(); }, [&] { UiTest::MouseMove(control, {90, 50}); }});
+        UiTest::MouseDown(control, {50, 50});
+        EXPECT_FALSE(control->Dragging());
+    }
+    UiTest::MouseUp(control, {90, 50});
+    // A control freed while the detection waits ends it untouched.
+    UiTest::TLoopScript freeing({[&] { delete control; }});
+    UiTest::MouseDown(control, {50, 50});
+    EXPECT_TRUE(freeing.Finished());
+    EXPECT_EQ(DetectMouseDrag(nullptr, {0, 0}), ddCancel);
+}
