@@ -19,6 +19,7 @@ void RegisterLookAndFeelClasses()
     static const bool registered = [] {
         RegisterLibraryStrings();
         RegisterControlsResources();
+        SystemController();
         RegisterClasses({TqaRect::ClassInfo(), TqaBitmap::ClassInfo(), TqaBitmap32::ClassInfo(),
                          TqaImageList::ClassInfo(), TqaImageInfoItem::ClassInfo(), TqaScrollBar::ClassInfo()});
         // Neither visual styles nor composition nor GDI+ exist here: the

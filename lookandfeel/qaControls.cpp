@@ -6,6 +6,7 @@
 #include "platform/ui/MessageQueue.h"
 #include "platform/graphics/Resources.h"
 #include "platform/rtl/Streams.h"
+#include "platform/rtl/Threads.h"
 #include "platform/ui/SystemMetrics.h"
 
 #include <optional>
@@ -537,6 +538,11 @@ void TqaControl::Dispatch(TMessage& message)
         return;
     case WM_QAUPDATESCROLLBARS:
         UpdateScrollBarsMetrics();
+        return;
+    case CM_FONTCHANGED:
+        TCustomControl::Dispatch(message);
+        if (link.Alive())
+            FontChanged();
         return;
     default:
         TCustomControl::Dispatch(message);
@@ -1335,6 +1341,50 @@ TRect GetWindowSizeRect(TWinControl* window)
 TRect GetControlWindowSizeRect(TWinControl* control)
 {
     return GetWindowSizeRect(control);
+}
+
+// ------------------------------------------------------------ fonts
+
+void TqaControl::AddFontListener(IqaFontListener* listener)
+{
+    if (std::find(FFontListeners.begin(), FFontListeners.end(), listener) == FFontListeners.end())
+        FFontListeners.push_back(listener);
+}
+
+void TqaControl::RemoveFontListener(IqaFontListener* listener)
+{
+    std::erase(FFontListeners, listener);
+}
+
+void TqaControl::FontChanged()
+{
+    if (auto* handler = dynamic_cast<IqaFontChangeHandler*>(this))
+        handler->FontChanged(GetFont());
+    // A copy: a listener may leave while it hears.
+    for (IqaFontListener* listener : std::vector<IqaFontListener*>(FFontListeners))
+        listener->Changed(this, GetFont());
+    Invalidate();
+}
+
+// ------------------------------------------------------------ system controller
+
+VELMIRA_CLASS_INFO(TqaSystemController, table) {}
+
+void TqaSystemController::WndProc(TMessage& message)
+{
+    if (message.Msg == WM_QASYNCHRONIZE) {
+        CheckSynchronize();
+        return;
+    }
+    TqaMessageWindow::WndProc(message);
+}
+
+TqaSystemController* SystemController()
+{
+    // Never freed: its window would go after the hidden windows' own
+    // bookkeeping at the program's end.
+    static auto* const controller = new TqaSystemController;
+    return controller;
 }
 
 // ------------------------------------------------------------ settings controller

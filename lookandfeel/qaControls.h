@@ -87,6 +87,20 @@ public:
     virtual void DoCancelMode() = 0;
 };
 
+// A control told of its own font's changes.
+class IqaFontChangeHandler {
+public:
+    virtual ~IqaFontChangeHandler() = default;
+    virtual void FontChanged(TFont* font) = 0;
+};
+
+// Someone told when a control's font changes.
+class IqaFontListener {
+public:
+    virtual ~IqaFontListener() = default;
+    virtual void Changed(TObject* sender, TFont* font) = 0;
+};
+
 // What a descendant wants one of its scroll bars to show, before it is applied.
 struct TqaScrollBarData {
     int32_t Min = 0;
@@ -203,6 +217,10 @@ public:
     void FinishDragAndDrop(bool accepted);
     virtual void BeginDragAndDrop();
 
+    // --- font listeners, told in the order they were added
+    void AddFontListener(IqaFontListener* listener);
+    void RemoveFontListener(IqaFontListener* listener);
+
     // --- child components
     // Sets the component's control to this one (or to none); a control
     // that goes leaves its components without one.
@@ -237,6 +255,8 @@ protected:
     virtual bool AdjustMousePosOnFocus() { return true; }
     virtual void LookAndFeelChanged(TqaLookAndFeel* sender, TqaLookAndFeelValues changedValues);
     virtual void FocusChanged();
+    // The control's own handler, then the listeners, then a repaint.
+    virtual void FontChanged();
     using TCustomControl::BoundsChanged;
     // After a resize, a metric change or a bar's showing: the bars again.
     virtual void BoundsChanged();
@@ -300,6 +320,7 @@ private:
     TPoint FMouseDownPos;
     bool FPaintingOwnBuffer = false;
     std::vector<TqaControlChildComponent*> FChildComponents;
+    std::vector<IqaFontListener*> FFontListeners;
     std::unique_ptr<TqaDragAndDropObject> FDragAndDropObject;
     TCursor FDragAndDropPrevCursor = crDefault;
     TqaDragAndDropState FDragAndDropState = ddsNone;
@@ -414,6 +435,23 @@ private:
 
 // The one controller, made on first use.
 TqaSettingsController* SettingsController();
+
+// The library's message running the work threads handed to the main thread.
+constexpr uint32_t WM_QASYNCHRONIZE = 32870;
+
+// A hidden window that runs the work threads queued for the main thread
+// when it hears WM_QASYNCHRONIZE. In a program (not a loaded library
+// module, which this never is) that is all it does: the program's own loop
+// already runs that work.
+class TqaSystemController : public TqaMessageWindow {
+    VELMIRA_CLASS(TqaSystemController, TqaMessageWindow)
+
+protected:
+    void WndProc(TMessage& message) override;
+};
+
+// The one system controller, from the library's start to its end.
+TqaSystemController* SystemController();
 
 // Window geometry; a null window answers the empty rectangle.
 // The cursor's screen position.

@@ -9,7 +9,11 @@
 #include "tests/support/ui/UiHarness.h"
 
 #include "platform/ui/Forms.h"
+#include "platform/rtl/Threads.h"
 #include "platform/ui/SystemMetrics.h"
+
+#include <atomic>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -743,4 +747,55 @@ TEST_F(Controls, DragDetectionEndsByEscOrCaptureLoss)
     UiTest::MouseDown(control, {50, 50});
     EXPECT_TRUE(freeing.Finished());
     EXPECT_EQ(DetectMouseDrag(nullptr, {0, 0}), ddCancel);
+}
+
+// ------------------------------------------------------------ fonts and the system controller
+
+namespace {
+
+class TFontProbe : public IqaFontListener {
+public:
+    std::vector<QString>* Log;
+    QString Name;
+    TFontProbe(std::vector<QString>* log, QString name) : Log(log), Name(std::move(name)) {}
+    void Changed(TObject*, TFont* font) override { Log->push_back(Name + QString::number(font->GetSize())); }
+};
+
+class TFontAwareControl : public TContentControl, public IqaFontChangeHandler {
+    VELMIRA_CLASS(TFontAwareControl, TContentControl)
+
+public:
+    using TContentControl::TContentControl;
+    using TContentControl::FontChanged;
+    std::vector<QString> Log;
+    void FontChanged(TFont* font) override { Log.push_back(QStringLiteral("own") + QString::number(font->GetSize())); }
+};
+
+VELMIRA_CLASS_INFO(TFontAwareControl, table) {}
+
+} // namespace
+
+TEST_F(Controls, FontChangesReachTheControlThenItsListenersInOrder)
+{
+    auto* control = new TFontAwareControl(Form);
+    control->SetParent(Form);
+    TFontProbe first(&control->Log, QStringLiteral("a")), second(&control->Log, QStringLiteral("b"));
+    control->AddFontListener(&first);
+    control->AddFontListener(&second);
+    control->AddFontListener(&first); // once only
+    control->GetFont()->SetSize(12);
+    EXPECT_EQ(control->Log, (std::vector<QString>{QStringLiteral("own12"), QStringLiteral("a12"), QStringLiteral("b12")}));
+    control->RemoveFontListener(&first);
+    control->Log.clear();
+    control->GetFont()->SetSize(9);
+    EXPECT_EQ(control->Log, (std::vector<QString>{QStringLiteral("own9"), QStringLiteral("b9")}));
+}
+
+TEST(SystemController, RunsTheWorkThreadsQueued)
+{
+    std::atomic<bool> ran = false;
+    std::thread worker([&] { TThread::Queue(nullptr, [&] { ran = true; }); });
+    worker.join();
+    SendMessage(SystemController()->GetHandle(), WM_QASYNCHRONIZE);
+    EXPECT_TRUE(ran);
 }
