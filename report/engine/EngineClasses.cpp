@@ -5,6 +5,7 @@
 #include "report/engine/ppEngine.h"
 #include "report/engine/ppParameter.h"
 #include "report/engine/ppReport.h"
+#include "report/engine/ppSubRpt.h"
 
 void RegisterEngineClasses()
 {
@@ -14,4 +15,5 @@ void RegisterEngineClasses()
     RegisterRTTIClass(RTTIClass<TraTppBandedReportRTTI>());
     RegisterRTTIClass(RTTIClass<TraTppReportRTTI>());
     RegisterParameterClasses();
+    RegisterSubReportClasses();
 }

@@ -2,6 +2,7 @@
 
 #include "platform/rtl/StringList.h"
 #include "report/engine/ppEngine.h"
+#include "report/foundation/ppPage.h"
 #include "report/foundation/ppPrinterSetup.h"
 #include "report/foundation/ppResourceManager.h"
 #include "report/model/ppDB.h"
@@ -267,7 +268,7 @@ bool TppHorizontalBandEngine::ColumnFooterAtBottom() const
 int32_t TppHorizontalBandEngine::GetColumnLeft(int32_t aColumn)
 {
     TppCustomReport* report = Report();
-    TppPageDef* pageDef = report->GetPrinterSetup()->GetPageDef();
+    TppPageDef* pageDef = ReportEngine()->GetPage()->GetPageDef();
     TStringList* positions = report->GetColumnPositions();
     if (!positions || positions->GetCount() == 0)
         return pageDef->GetmmMarginLeft() + aColumn * report->GetmmColumnWidth();
@@ -401,7 +402,7 @@ void TppHorizontalBandEngine::EndGeneration()
     inherited::EndGeneration();
     TppEngine* engine = ReportEngine();
     const TppRect& rect = engine->GetPrintPosRect();
-    TppPageDef* pageDef = Report()->GetPrinterSetup()->GetPageDef();
+    TppPageDef* pageDef = ReportEngine()->GetPage()->GetPageDef();
     engine->SetPrintPosition(pageDef->GetmmMarginLeft(), rect.Bottom, rect.Right, rect.Bottom);
     if (!ColumnFooterAtBottom())
         EndColumns();

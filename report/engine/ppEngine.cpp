@@ -196,7 +196,7 @@ int32_t TppEngine::GetPageBottom()
     TppCustomReport* report = GetReport();
     if (!report)
         throw EPrintError(QStringLiteral("TppEngine.GetPageBottom: No Report assigned to this engine."));
-    TppPageDef* pageDef = report->GetPrinterSetup()->GetPageDef();
+    TppPageDef* pageDef = GetPage()->GetPageDef();
     int32_t bottom = pageDef->GetmmHeight() - pageDef->GetmmMarginBottom();
     if (FBandListIndex <= ppblSummary && !FPageComplete)
         for (TppCustomBand* band : FBandLists[ppblColumnFooter])
@@ -734,7 +734,7 @@ void TppEngine::InitPage()
     report->DoOnStartPage();
     if (GetAbsolutePageNo() == 1)
         PCInclude({pppcOnTraversal});
-    TppPageDef* pageDef = report->GetPrinterSetup()->GetPageDef();
+    TppPageDef* pageDef = GetPage()->GetPageDef();
     const int32_t left = pageDef->GetmmMarginLeft();
     const int32_t top = pageDef->GetmmMarginTop();
     SetPrintPosition(left, top, left + pageDef->GetmmPrintableWidth(), top);
@@ -1713,7 +1713,7 @@ void TppEngine::UpdateGroupPageCounts()
 bool TppEngine::CalcColumnPosition()
 {
     TppCustomReport* report = GetReport();
-    TppPageDef* pageDef = report->GetPrinterSetup()->GetPageDef();
+    TppPageDef* pageDef = GetPage()->GetPageDef();
     const int32_t column = GetCurrentColumn();
     TStringList* positions = report->GetColumnPositions();
     const bool hasPositions = positions && positions->GetCount() > 0;
@@ -1805,7 +1805,7 @@ void TppEngine::EndColumn(bool aEndPage)
     }
     if (!endPage)
         return;
-    TppPageDef* pageDef = report->GetPrinterSetup()->GetPageDef();
+    TppPageDef* pageDef = GetPage()->GetPageDef();
     const int32_t left = pageDef->GetmmMarginLeft();
     SetPrintPosition(left, FEndofColumnBottom, left + pageDef->GetmmPrintableWidth(), FEndofColumnBottom);
     SetSpaceUsed(std::max(GetSpaceUsed(), FEndofColumnBottom));

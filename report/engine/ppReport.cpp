@@ -4,6 +4,7 @@
 #include "report/engine/ppEngine.h"
 #include "report/engine/ppParameter.h"
 #include "platform/rtl/Threads.h"
+#include "report/engine/ppSubRpt.h"
 #include "report/foundation/ppDevice.h"
 #include "report/foundation/ppFileDevice.h"
 #include "report/foundation/ppForms.h"
@@ -540,7 +541,27 @@ VELMIRA_CLASS_INFO(TppChildReport, table) {}
 
 QString TppChildReport::GetCaption()
 {
-    return QString();
+    auto* subReport = dynamic_cast<TppSubReport*>(GetParent());
+    return subReport ? subReport->GetCaption() : QString();
+}
+
+QString TppChildReport::GetReportKey()
+{
+    auto* subReport = dynamic_cast<TppSubReport*>(GetParent());
+    if (!subReport)
+        return QString();
+    TppCustomReport* bandReport = subReport->TppComponent::GetReport();
+    return QStringLiteral("%1|").arg(subReport->GetCount(), 8) + (bandReport ? bandReport->GetReportKey() : QString());
+}
+
+void TppChildReport::SetParent(TppRelative* aValue)
+{
+    auto* old = dynamic_cast<TppSubReport*>(GetParent());
+    inherited::SetParent(aValue);
+    if (old && old != aValue)
+        old->SetReportProperty(nullptr);
+    if (auto* subReport = dynamic_cast<TppSubReport*>(aValue))
+        subReport->SetReportProperty(this);
 }
 
 void TppChildReport::ESExclude(const TppEngineStates& aStates)

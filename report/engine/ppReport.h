@@ -166,10 +166,13 @@ class TppChildReport : public TppBandedReport {
 public:
     explicit TppChildReport(TComponent* aOwner) : TppBandedReport(aOwner) {}
 
+    // The parent subreport's caption.
     QString GetCaption() override;
     void ESExclude(const TppEngineStates& aStates) override;
     void ESInclude(const TppEngineStates& aStates) override;
-    QString GetReportKey() override { return QString(); }
+    // The parent subreport's completed prints ("%8d|"), then the key of the
+    // report whose band holds it.
+    QString GetReportKey() override;
     void Cancel() override;
     void ProcessMessages() override;
     // The whole job is the main report's: resetting a body resets it.
@@ -177,6 +180,8 @@ public:
     // A body's change is its parent report's change, unless the body is
     // being saved as a template of its own.
     void SetModified(bool aValue) override;
+    // A subreport parent prints this report; the one it leaves loses it.
+    void SetParent(TppRelative* aValue) override;
 };
 
 // The band getters of a banded report for scripts: each band by its short

@@ -36,6 +36,16 @@ bool ppInheritsFromName(const TObject* aObject, const char* aClassName)
     return false;
 }
 
+TppCustomReport* ppSubReportChild(TppComponent* aComponent)
+{
+    if (!aComponent || !ppInheritsFromName(aComponent, "TppSubReport"))
+        return nullptr;
+    for (int32_t i = 0; i < aComponent->GetChildCount(); ++i)
+        if (auto* report = dynamic_cast<TppCustomReport*>(aComponent->GetChildForIndex(i)))
+            return report;
+    return nullptr;
+}
+
 namespace {
 
 template <class T> int32_t IndexIn(const std::vector<T*>& aList, const T* aItem)
@@ -3421,18 +3431,25 @@ void TppCustomReport::RemoveCacheManager(TppCacheManager* aCacheManager)
         RemoveNotify(aCacheManager);
 }
 
-void TppCustomReport::GetCacheables(const TppAddCacheableProc& aAddCacheableProc, TppCacheManager*)
+void TppCustomReport::GetCacheables(const TppAddCacheableProc& aAddCacheableProc, TppCacheManager* aCacheManager)
 {
     if (FEngine)
         aAddCacheableProc(FEngine);
     for (TppGroup* group : FGroups)
         if (group)
             aAddCacheableProc(group);
+    // Child reports come after every object of this report.
+    std::vector<TppCustomReport*> children;
     for (TppBand* band : FBands) {
         aAddCacheableProc(band);
-        for (int32_t i = 0; i < band->GetObjectCount(); ++i)
+        for (int32_t i = 0; i < band->GetObjectCount(); ++i) {
             aAddCacheableProc(band->GetObject(i));
+            if (TppCustomReport* child = ppSubReportChild(band->GetObject(i)))
+                children.push_back(child);
+        }
     }
+    for (TppCustomReport* child : children)
+        child->GetCacheables(aAddCacheableProc, aCacheManager);
 }
 
 void TppCustomReport::DumpCache()

@@ -50,6 +50,9 @@ using TppNoDataEvent = std::function<void(TObject* Sender, TObject* aDialog, boo
 // Whether the object's class is, or descends from, the class of that name
 // (for classes of higher units that this unit only asks about).
 bool ppInheritsFromName(const TObject* aObject, const char* aClassName);
+// The child report a subreport component prints (the report among its
+// children); none for any other component.
+TppCustomReport* ppSubReportChild(TppComponent* aComponent);
 
 // ---------------------------------------------------------------------------
 // Engine base

@@ -661,8 +661,13 @@ void TppPrintable::CreateDrawCommand(TppPage* aPage)
     placed->SetPage(aPage);
     if (aPage)
         command.release();
+    SendDrawCommandCreate(placed);
+}
+
+void TppPrintable::SendDrawCommandCreate(TppDrawCommand* aDrawCommand)
+{
     TraParamList params;
-    TObject* drawCommand = placed;
+    TObject* drawCommand = aDrawCommand;
     params.AddParam(QStringLiteral("aDrawCommand"), daClass, false, false, QString(), TObject::ClassInfo());
     params.CreateValuePointer(0, &drawCommand);
     SendEventNotify(this, ppevDrawCommandCreate, &params);

@@ -221,6 +221,8 @@ protected:
     // Adds the command to the page with the click wiring, clip rectangle and
     // the creation events (handler, then event 84).
     virtual void CreateDrawCommand(TppPage* aPage);
+    // Event 84 with the command, which the band hears and lists.
+    void SendDrawCommandCreate(TppDrawCommand* aDrawCommand);
     bool Designing() const;
     bool Reading() const;
     bool ReadingOrLoading() const;

@@ -195,6 +195,8 @@ protected:
     // The switches that exclude chains and stretching, without the
     // exclusions this class adds.
     void ClearParentFollowing();
+    // The stop position a generation sets for itself: no change notices.
+    void SetmmStopPosition(int32_t aValue) { FStopPosition = aValue; }
 
 private:
     void GenerateShifters();

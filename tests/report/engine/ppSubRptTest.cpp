@@ -1,0 +1,300 @@
+// Subreports printed by the engine: a child report continued over pages,
+// master and detail rows in order, fixed boxes, sections on pages of their
+// own, drill-down instances, the per-page record and the property rules.
+
+#include "report/engine/ppSubRpt.h"
+
+#include "platform/rtl/StringList.h"
+#include "report/foundation/ppDrwCmd.h"
+#include "report/foundation/ppPage.h"
+#include "report/foundation/ppPrinterSetup.h"
+#include "report/foundation/ppRTTI.h"
+#include "report/model/ppCtrls.h"
+#include "report/model/ppRegion.h"
+#include "tests/report/engine/EngineFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ppSubRptTest : public ::testing::Test, public EngineFixture {
+protected:
+    // Items 1..aPerMaster for each master row N, named "iN.k".
+    void MakeItems(int32_t aMasters, int32_t aPerMaster)
+    {
+        std::vector<std::vector<Variant>> rows;
+        for (int32_t n = 1; n <= aMasters; ++n)
+            for (int32_t k = 1; k <= aPerMaster; ++k)
+                rows.push_back({Variant(n), Variant(QStringLiteral("i%1.%2").arg(n).arg(k))});
+        static int32_t tables = 0;
+        Items = Tables.AddTable(QStringLiteral("Items%1").arg(++tables), {{"N", ftInteger}, {"ITEM", ftString, 20}},
+                                rows, QStringLiteral("N"));
+        Items.DataSet->SetMasterSource(Rows.Source);
+        Items.DataSet->SetMasterFields(QStringLiteral("N"));
+    }
+
+    // A subreport below the master's number whose child report lists ITEM.
+    TppSubReport* AddSubReport(TppBand* aBand, TppPrintBehaviorType aBehavior, int32_t aItemHeight = 5000)
+    {
+        auto* subReport = new TppSubReport(Tables.Form());
+        subReport->SetBand(aBand);
+        subReport->SetPrintBehavior(aBehavior);
+        subReport->mmSetBounds(20000, 4000, 100000, 5000);
+        subReport->CreateReport(Report);
+        auto* child = dynamic_cast<TppChildReport*>(subReport->GetReport());
+        child->SetDataPipeline(Items.Pipeline);
+        TppDetailBand* detail = child->GetDetailBand();
+        detail->SetmmHeight(aItemHeight);
+        auto* text = new TppDBText(Tables.Form());
+        text->SetBand(detail);
+        text->mmSetBounds(0, 0, 30000, 4000);
+        text->SetDataPipeline(Items.Pipeline);
+        text->SetDataField(QStringLiteral("ITEM"));
+        return subReport;
+    }
+
+    // The texts of every drawn page in page order.
+    QStringList PrintedTexts(const std::map<int32_t, QString>& aPages)
+    {
+        QStringList texts;
+        for (const auto& [page, text] : aPages)
+            for (const QString& line : text.split(u'\n'))
+                if (line.startsWith(QLatin1String("TppDrawText")))
+                    texts << line.section(u' ', 5);
+        return texts;
+    }
+
+    static QStringList Expected(int32_t aMasters, int32_t aPerMaster, bool aWithMasters = true)
+    {
+        QStringList texts;
+        for (int32_t n = 1; n <= aMasters; ++n) {
+            if (aWithMasters)
+                texts << QString::number(n);
+            for (int32_t k = 1; k <= aPerMaster; ++k)
+                texts << QStringLiteral("i%1.%2").arg(n).arg(k);
+        }
+        return texts;
+    }
+
+    TPipelineTable Items;
+};
+
+} // namespace
+
+TEST_F(ppSubRptTest, AChildSubreportContinuesOverPagesAndCountsOnlyAfterItsLastPage)
+{
+    MakeReport(1);
+    MakeItems(1, 150);
+    Detail->SetPrintHeight(phDynamic);
+    TppSubReport* subReport = AddSubReport(Detail, pbChild);
+    std::vector<std::pair<int32_t, int32_t>> states;
+    TppCustomEngine* engine = Report->GetEngine();
+    const TNotifyEvent record = engine->AfterSendPage;
+    engine->AfterSendPage = [&](TObject* Sender) {
+        record(Sender);
+        states.emplace_back(subReport->GetReportPageNo(), subReport->GetCount());
+    };
+
+    const std::map<int32_t, QString> pages = AllPagesInOrder();
+
+    ASSERT_EQ(pages.size(), 3u);
+    EXPECT_EQ(PrintedTexts(pages), Expected(1, 150));
+    // After each page: the next child page to ask for, and completed prints.
+    EXPECT_EQ(states, (std::vector<std::pair<int32_t, int32_t>>{{2, 0}, {3, 0}, {3, 1}}));
+    // The child's rows start at the subreport's place and keep inside it.
+    for (const auto& [page, text] : pages) {
+        for (const QString& line : text.split(u'\n')) {
+            if (line.contains(QLatin1String(" i1."))) {
+                EXPECT_EQ(line.section(u' ', 1, 1).toInt(),
+                          Report->GetPrinterSetup()->GetPageDef()->GetmmMarginLeft() + 20000)
+                    << line.toStdString();
+            }
+        }
+    }
+}
+
+TEST_F(ppSubRptTest, EachMasterRowPrintsItsOwnDetailRowsInOrder)
+{
+    MakeReport(30);
+    MakeItems(30, 4);
+    Detail->SetPrintHeight(phDynamic);
+    AddSubReport(Detail, pbChild);
+
+    const std::map<int32_t, QString> pages = AllPagesInOrder();
+
+    EXPECT_GE(pages.size(), 3u);
+    EXPECT_EQ(PrintedTexts(pages), Expected(30, 4));
+}
+
+TEST_F(ppSubRptTest, PagesAskedForInAnyOrderEqualTheirSequentialDrawing)
+{
+    MakeReport(12);
+    MakeItems(12, 9);
+    Detail->SetPrintHeight(phDynamic);
+    AddSubReport(Detail, pbChild);
+    const std::map<int32_t, QString> sequential = AllPagesInOrder();
+    ASSERT_GE(sequential.size(), 3u);
+
+    for (int32_t page : {3, 1, 2, static_cast<int32_t>(sequential.size())}) {
+        Request(psSinglePage, page);
+        ASSERT_EQ(Drawn.count(page), 1u) << page;
+        EXPECT_EQ(Drawn[page].toStdString(), sequential.at(page).toStdString()) << page;
+    }
+}
+
+TEST_F(ppSubRptTest, AFixedSubreportShowsOnlyTheFirstPageOfItsChildInItsBox)
+{
+    MakeReport(3);
+    MakeItems(3, 10);
+    Detail->SetmmHeight(20000);
+    TppSubReport* subReport = AddSubReport(Detail, pbFixed);
+    subReport->mmSetBounds(20000, 4000, 100000, 15000);
+
+    const QStringList texts = PrintedTexts(AllPagesInOrder());
+
+    // Three item rows of 5 mm fit the 15 mm box; the rest is never shown.
+    EXPECT_EQ(texts, (QStringList{"1", "i1.1", "i1.2", "i1.3", "2", "i2.1", "i2.2", "i2.3", "3", "i3.1", "i3.2",
+                                  "i3.3"}));
+    EXPECT_EQ(subReport->GetCount(), 3);
+}
+
+TEST_F(ppSubRptTest, AFixedSubreportWithTooLittleRoomMovesWholeToTheNextPage)
+{
+    MakeReport(1);
+    MakeItems(1, 2);
+    Detail->SetPrintHeight(phDynamic);
+    // The box starts where less than its height is left on the first page.
+    TppPageDef* pageDef = Report->GetPrinterSetup()->GetPageDef();
+    const int32_t room = pageDef->GetmmHeight() - pageDef->GetmmMarginTop() - pageDef->GetmmMarginBottom();
+    TppSubReport* subReport = AddSubReport(Detail, pbFixed);
+    subReport->mmSetBounds(0, room - 8000, 100000, 10000);
+
+    const std::map<int32_t, QString> pages = AllPagesInOrder();
+
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_FALSE(pages.at(1).contains(QLatin1String("i1.1")));
+    EXPECT_TRUE(pages.at(2).contains(QLatin1String("i1.1")));
+    EXPECT_TRUE(pages.at(2).contains(QLatin1String("i1.2")));
+}
+
+TEST_F(ppSubRptTest, ADrillDownSubreportPrintsOnlyTheExpandedInstances)
+{
+    MakeReport(3);
+    MakeItems(3, 2);
+    Detail->SetPrintHeight(phDynamic);
+    TppSubReport* subReport = AddSubReport(Detail, pbChild);
+    auto* number = dynamic_cast<TppComponent*>(Detail->GetObject(0));
+    subReport->SetDrillDownComponent(number);
+    ASSERT_TRUE(subReport->IsDrillDown());
+
+    EXPECT_EQ(PrintedTexts(AllPagesInOrder()), (QStringList{"1", "2", "3"}));
+
+    // The second master's instance: no report key above, one completed print.
+    subReport->AddExpansion(QStringLiteral("%1").arg(1, 8));
+    Report->Reset();
+    EXPECT_EQ(PrintedTexts(AllPagesInOrder()), (QStringList{"1", "2", "i2.1", "i2.2", "3"}));
+
+    subReport->SetExpandAll(true);
+    EXPECT_EQ(subReport->GetExpansionCount(), 0);
+    EXPECT_EQ(PrintedTexts(AllPagesInOrder()), Expected(3, 2));
+}
+
+TEST_F(ppSubRptTest, ASectionStartsOnAPageOfItsOwnAfterWhatThePageHolds)
+{
+    MakeReport(3);
+    MakeItems(3, 0);
+    std::vector<std::vector<Variant>> rows;
+    for (int32_t k = 1; k <= 70; ++k)
+        rows.push_back({Variant(0), Variant(QStringLiteral("s%1").arg(k))});
+    Items = Tables.AddTable(QStringLiteral("Section"), {{"N", ftInteger}, {"ITEM", ftString, 20}}, rows);
+    auto* summary = dynamic_cast<TppBand*>(Report->AddBand(btSummary));
+    TppSubReport* subReport = AddSubReport(summary, pbSection);
+
+    const std::map<int32_t, QString> pages = AllPagesInOrder();
+
+    ASSERT_EQ(pages.size(), 3u) << "the three rows, then the section's two pages";
+    EXPECT_FALSE(pages.at(1).contains(QLatin1String("s1")));
+    QStringList expected{"1", "2", "3"};
+    for (int32_t k = 1; k <= 70; ++k)
+        expected << QStringLiteral("s%1").arg(k);
+    EXPECT_EQ(PrintedTexts(pages), expected);
+    EXPECT_EQ(subReport->GetCount(), 1);
+}
+
+TEST_F(ppSubRptTest, PropertyRulesKeepSectionsOutOfRegionsAndDrillDownsOnChildren)
+{
+    MakeReport(1);
+    MakeItems(1, 1);
+    TppSubReport* subReport = AddSubReport(Detail, pbChild);
+    EXPECT_TRUE(subReport->GetStretch());
+
+    subReport->SetNewPrintJob(true);
+    EXPECT_EQ(subReport->GetPrintBehavior(), pbSection);
+
+    subReport->SetDrillDownComponent(dynamic_cast<TppComponent*>(Detail->GetObject(0)));
+    EXPECT_EQ(subReport->GetDrillDownComponent(), nullptr) << "a section never drills down";
+
+    auto* region = new TppRegion(Tables.Form());
+    region->SetBand(Detail);
+    subReport->SetRegion(region);
+    EXPECT_EQ(subReport->GetPrintBehavior(), pbFixed) << "a section moved into a region";
+    EXPECT_FALSE(subReport->GetStretch());
+    subReport->SetPrintBehavior(pbSection);
+    EXPECT_EQ(subReport->GetPrintBehavior(), pbFixed) << "no section inside a region";
+
+    subReport->SetResetPageNo(false);
+    EXPECT_TRUE(subReport->GetResetPageNo()) << "only sections choose their numbering";
+    EXPECT_EQ(subReport->GetReport()->GetCaption(), subReport->GetCaption());
+    EXPECT_TRUE(subReport->GetCaption().startsWith(subReport->GetUserName() + QStringLiteral(": ")));
+}
+
+TEST_F(ppSubRptTest, ThePageRecordIs48BytesWithTheContinuationState)
+{
+    MakeReport(1);
+    MakeItems(1, 150);
+    Detail->SetPrintHeight(phDynamic);
+    TppSubReport* subReport = AddSubReport(Detail, pbChild);
+    EXPECT_EQ(subReport->GetCacheRecordSize(), 48);
+    Request(psSinglePage, 1);
+
+    uint8_t record[48] = {};
+    ASSERT_TRUE(subReport->ReadCacheRecord(1, record));
+    EXPECT_EQ(record[16], 1) << "StartReport: the child goes on";
+    EXPECT_EQ(ppGetRecordInt(record, 12), 0) << "Count";
+    EXPECT_EQ(ppGetRecordInt(record, 24), 1) << "LastPageCached";
+    EXPECT_EQ(record[28], 0) << "ReportCompleted";
+    EXPECT_EQ(ppGetRecordInt(record, 32), 2) << "ReportPageNo";
+    EXPECT_EQ(record[8], 1) << "overflow";
+}
+
+TEST_F(ppSubRptTest, ScriptsReachTheSubreportsTable)
+{
+    MakeReport(1);
+    MakeItems(1, 1);
+    TppSubReport* subReport = AddSubReport(Detail, pbChild);
+    TraRTTIClass adapter = TraRTTIClassRegistry::GetRTTIClass(TppSubReport::ClassInfo());
+    ASSERT_NE(adapter, nullptr);
+    TraPropRec rec;
+    ASSERT_TRUE(adapter->GetPropRec(TppSubReport::ClassInfo(), QStringLiteral("Report"), rec));
+    EXPECT_TRUE(rec.IsReadOnly);
+    ASSERT_TRUE(adapter->GetPropRec(TppSubReport::ClassInfo(), QStringLiteral("PrintBehavior"), rec));
+    EXPECT_FALSE(rec.IsReadOnly);
+
+    TObject* report = nullptr;
+    ASSERT_TRUE(adapter->GetPropValue(subReport, QStringLiteral("Report"), &report));
+    EXPECT_EQ(report, subReport->GetReport());
+    EXPECT_TRUE(adapter->SetPropValue(subReport, QStringLiteral("PrintBehavior"), TraValue(int64_t(pbFixed))));
+    EXPECT_EQ(subReport->GetPrintBehavior(), pbFixed);
+
+    TraParamList params;
+    params.AddParam(QStringLiteral("Index"), daInteger);
+    params.AddParam(QStringLiteral("Result"), daString);
+    int32_t index = 0;
+    QString key;
+    params.CreateValuePointer(0, &index);
+    params.CreateValuePointer(1, &key);
+    subReport->AddExpansion(QStringLiteral("k"));
+    EXPECT_TRUE(adapter->CallMethod(subReport, QStringLiteral("Expansions"), false, &params));
+    EXPECT_EQ(key, QStringLiteral("k"));
+    EXPECT_EQ(adapter->GetParams(QStringLiteral("CreateReport"))->GetParamCount(), 1);
+}
