@@ -802,7 +802,8 @@ void TppSubReport::FinishSection()
     if (FPageGenerated) {
         TppPage* mainPage = main->GetEngine()->GetPage();
         mainPage->Assign(childPage);
-        if (FNewPrintJob && main->GetDeviceType() == QStringLiteral("Printer") && main->GetEngine()->GetDrawPage())
+        if (FNewPrintJob && !FPrinterDevice && main->GetDeviceType() == QStringLiteral("Printer") &&
+            main->GetEngine()->GetDrawPage())
             StartOwnJob();
         if (!FResetPageNo) {
             mainPage->SetPageNo(parentEngine->GetPageNo());
@@ -850,7 +851,6 @@ void TppSubReport::UpdateSectionCache()
 void TppSubReport::StartOwnJob()
 {
     TppCustomReport* main = BandReport()->GetMainReport();
-    EndOwnJob();
     FPrinterDevice = new TppPrinterDevice(this);
     AddNotify(FPrinterDevice);
     FPrinterDevice->SetStackable(true);

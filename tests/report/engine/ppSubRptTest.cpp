@@ -298,3 +298,21 @@ TEST_F(ppSubRptTest, ScriptsReachTheSubreportsTable)
     EXPECT_EQ(key, QStringLiteral("k"));
     EXPECT_EQ(adapter->GetParams(QStringLiteral("CreateReport"))->GetParamCount(), 1);
 }
+TEST_F(ppSubRptTest, AMasterRowWithoutDetailRowsPrintsUnlessItsDetailPipelineSkipsIt)
+{
+    MakeReport(5);
+    std::vector<std::vector<Variant>> rows = {{Variant(1), Variant(QStringLiteral("i1.1"))},
+                                              {Variant(2), Variant(QStringLiteral("i2.1"))},
+                                              {Variant(4), Variant(QStringLiteral("i4.1"))}};
+    Items = Tables.AddTable(QStringLiteral("Sparse"), {{"N", ftInteger}, {"ITEM", ftString, 20}}, rows,
+                            QStringLiteral("N"));
+    Items.DataSet->SetMasterSource(Rows.Source);
+    Items.DataSet->SetMasterFields(QStringLiteral("N"));
+    Detail->SetPrintHeight(phDynamic);
+    AddSubReport(Detail, pbChild);
+
+    EXPECT_EQ(PrintedTexts(AllPagesInOrder()), (QStringList{"1", "i1.1", "2", "i2.1", "4", "i4.1"}));
+    Items.Pipeline->SetSkipWhenNoRecords(false);
+    Report->Reset();
+    EXPECT_EQ(PrintedTexts(AllPagesInOrder()), (QStringList{"1", "i1.1", "2", "i2.1", "3", "4", "i4.1", "5"}));
+}

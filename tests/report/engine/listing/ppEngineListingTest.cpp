@@ -11,6 +11,7 @@
 #include "platform/data/Fields.h"
 #include "report/engine/EngineClasses.h"
 #include "report/engine/ppReport.h"
+#include "report/engine/ppSubRpt.h"
 #include "report/foundation/ppFoundationClasses.h"
 #include "report/foundation/ppForms.h"
 #include "report/foundation/ppPrinterSetup.h"
@@ -343,3 +344,105 @@ TEST(ppReportPrintDialog, OffersEmailAndOpeningTheFileByTheReportsGroups)
 }
 
 } // namespace
+
+// A proposal's items, each followed by the brands offered for it: a child
+// subreport over a detail table that follows the item, printed to the file
+// printer and read back with pdftotext. A section subreport with its own
+// print job prints the terms as a second document.
+TEST_F(ppEngineListingTest, AProposalPrintsEachItemWithItsOwnBrandsAndTermsOnAJobOfTheirOwn)
+{
+    TPipelineForm tables;
+    std::vector<std::vector<Variant>> items;
+    std::vector<std::vector<Variant>> brands;
+    QStringList expected;
+    for (int32_t n = 1; n <= 40; ++n) {
+        items.push_back({Variant(n), Variant(QStringLiteral("Item%1").arg(n))});
+        expected << QStringLiteral("Item%1").arg(n);
+        for (int32_t k = 1; k <= n % 5; ++k) {
+            brands.push_back({Variant(n), Variant(QStringLiteral("Marca%1x%2").arg(n).arg(k))});
+            expected << QStringLiteral("Marca%1x%2").arg(n).arg(k);
+        }
+    }
+    TPipelineTable item = tables.AddTable(QStringLiteral("Itens"), {{"N", ftInteger}, {"NOME", ftString, 20}}, items);
+    TPipelineTable brand = tables.AddTable(QStringLiteral("Marcas"), {{"N", ftInteger}, {"MARCA", ftString, 20}},
+                                           brands, QStringLiteral("N"));
+    brand.DataSet->SetMasterSource(item.Source);
+    brand.DataSet->SetMasterFields(QStringLiteral("N"));
+    // Items without brands print too.
+    brand.Pipeline->SetSkipWhenNoRecords(false);
+    std::vector<std::vector<Variant>> terms;
+    for (int32_t k = 1; k <= 80; ++k)
+        terms.push_back({Variant(QStringLiteral("Clausula%1").arg(k))});
+    TPipelineTable term = tables.AddTable(QStringLiteral("Termos"), {{"TEXTO", ftString, 20}}, terms);
+
+    auto* report = new TppReport(&Form);
+    report->GetPrinterSetup()->SetPrinterName(FilePrinterName());
+    report->GetPrinterSetup()->SetPaperName(QStringLiteral("A4"));
+    report->GetPrinterSetup()->SetDocumentName(QStringLiteral("proposta-itens"));
+    report->SetDataPipeline(item.Pipeline);
+    report->SetDeviceType(QStringLiteral("Printer"));
+    report->SetShowPrintDialog(false);
+    report->SetShowCancelDialog(false);
+    report->SetEnableProcessMessages(false);
+    TppDetailBand* detail = report->GetDetailBand();
+    detail->SetPrintHeight(phDynamic);
+    detail->SetmmHeight(12000);
+    Pipeline = item.Pipeline;
+    Add<TppDBText>(detail, "NOME", CodeLeft, 40000);
+
+    const auto addSubReport = [&](TppBand* aBand, TppPrintBehaviorType aBehavior, TppDBPipeline* aPipeline,
+                                  const char* aField) {
+        auto* subReport = new TppSubReport(&Form);
+        subReport->SetBand(aBand);
+        subReport->SetPrintBehavior(aBehavior);
+        subReport->mmSetBounds(ValueLeft, 6000, MemoWidth, 5000);
+        subReport->CreateReport(report);
+        auto* child = dynamic_cast<TppChildReport*>(subReport->GetReport());
+        child->SetDataPipeline(aPipeline);
+        child->GetDetailBand()->SetmmHeight(5000);
+        Pipeline = aPipeline;
+        Add<TppDBText>(child->GetDetailBand(), aField, 0, 60000, 0);
+        return subReport;
+    };
+    addSubReport(detail, pbChild, brand.Pipeline, "MARCA");
+    auto* summary = dynamic_cast<TppBand*>(report->AddBand(btSummary));
+    TppSubReport* section = addSubReport(summary, pbSection, term.Pipeline, "TEXTO");
+    section->SetNewPrintJob(true);
+    section->SetParentPrinterSetup(false);
+    section->GetReport()->GetPrinterSetup()->SetDocumentName(QStringLiteral("proposta-termos"));
+
+    report->Print();
+
+    const QString pdf = Folder + QStringLiteral("/proposta-itens.pdf");
+    const QString termsPdf = Folder + QStringLiteral("/proposta-termos.pdf");
+    ASSERT_TRUE(QFile::exists(pdf)) << pdf.toStdString();
+    ASSERT_TRUE(QFile::exists(termsPdf)) << QDir(Folder).entryList().join(u' ').toStdString();
+    const std::optional<QString> text = RunTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    const std::optional<QString> termsText = RunTool(QStringLiteral("pdftotext"), {termsPdf, QStringLiteral("-")});
+    if (!text || !termsText)
+        GTEST_SKIP() << "pdftotext is not installed";
+    static const QRegularExpression words(QStringLiteral("(Item|Marca)[0-9x]+"));
+    QStringList printed;
+    for (auto match = words.globalMatch(*text); match.hasNext();)
+        printed << match.next().captured(0);
+    EXPECT_EQ(printed.join(u' ').toStdString(), expected.join(u' ').toStdString())
+        << "every item once, each followed by its own brands";
+    EXPECT_FALSE(text->contains(QLatin1String("Clausula"))) << "the terms went to their own job";
+    QStringList clauses;
+    static const QRegularExpression clause(QStringLiteral("Clausula[0-9]+"));
+    for (auto match = clause.globalMatch(*termsText); match.hasNext();)
+        clauses << match.next().captured(0);
+    ASSERT_EQ(clauses.size(), 80);
+    EXPECT_EQ(clauses.first(), QStringLiteral("Clausula1"));
+    EXPECT_EQ(clauses.last(), QStringLiteral("Clausula80"));
+    const std::optional<QString> info = RunTool(QStringLiteral("pdfinfo"), {termsPdf});
+    if (info) {
+        EXPECT_TRUE(info->contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\b")))) << info->toStdString();
+    }
+    RunTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("60"), QStringLiteral("-png"),
+                                         QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                         QStringLiteral("2"), pdf, Folder + QStringLiteral("/proposta-itens")});
+    RunTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("60"), QStringLiteral("-png"),
+                                         QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                         QStringLiteral("1"), termsPdf, Folder + QStringLiteral("/proposta-termos")});
+}
