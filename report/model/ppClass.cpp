@@ -2806,6 +2806,22 @@ void TppCustomReport::GetDataPipelines(std::vector<TppDataPipeline*>& aList)
     }
 }
 
+void TppCustomReport::GetOutlineChildren(std::vector<TppCommunicator*>& aList) const
+{
+    const auto addSubReports = [&aList](TppBand* aBand) {
+        for (int32_t i = 0; i < aBand->GetObjectCount(); ++i)
+            if (ppSubReportChild(aBand->GetObject(i)))
+                aList.push_back(aBand->GetObject(i));
+    };
+    const TppBand* detail = GetBand(btDetail);
+    for (TppBand* band : FBands) {
+        if (band == detail && !FGroups.empty())
+            aList.push_back(FGroups.front());
+        else
+            addSubReports(band);
+    }
+}
+
 void TppCustomReport::UpdateParentDataPipeline(TppDataPipeline* aNew, TppDataPipeline* aOld)
 {
     for (TppBand* band : FBands) {

@@ -837,6 +837,14 @@ public:
     // program, which has no data modules of that class.
     void GetVYDataModulePipelines(TppDataPipelineList& aList);
 
+    // ---- Outline
+    // What stands directly below the report in the outline, in print order:
+    // the subreports of the bands before the detail band, then the first
+    // group (or, without groups, the detail band's subreports), then the
+    // subreports of the bands after it. A report without detail band offers
+    // the subreports of all its bands.
+    void GetOutlineChildren(std::vector<TppCommunicator*>& aList) const;
+
     // ---- Design layers
     // The report's layers; outside streaming they are made, with their
     // defaults, on the first call.

@@ -316,3 +316,33 @@ TEST_F(ppSubRptTest, AMasterRowWithoutDetailRowsPrintsUnlessItsDetailPipelineSki
     Report->Reset();
     EXPECT_EQ(PrintedTexts(AllPagesInOrder()), (QStringList{"1", "i1.1", "2", "i2.1", "3", "4", "i4.1", "5"}));
 }
+
+TEST_F(ppSubRptTest, TheOutlineChildrenFollowThePrintOrderWithTheFirstGroupInTheDetailsPlace)
+{
+    MakeReport(1);
+    MakeItems(1, 1);
+    auto* title = dynamic_cast<TppBand*>(Report->AddBand(btTitle));
+    auto* summary = dynamic_cast<TppBand*>(Report->AddBand(btSummary));
+    TppSubReport* inSummary = AddSubReport(summary, pbChild);
+    TppSubReport* inDetail = AddSubReport(Detail, pbChild);
+    TppSubReport* inTitle = AddSubReport(title, pbChild);
+    std::vector<TppCommunicator*> children;
+
+    Report->GetOutlineChildren(children);
+    EXPECT_EQ(children, (std::vector<TppCommunicator*>{inTitle, inDetail, inSummary}));
+
+    TppGroup* group = AddGroup();
+    children.clear();
+    Report->GetOutlineChildren(children);
+    EXPECT_EQ(children, (std::vector<TppCommunicator*>{inTitle, group, inSummary}));
+
+    // A report without detail band (the designer can delete it) offers the
+    // subreports of its bands and never reads past its band list.
+    TppChildReport* child = dynamic_cast<TppChildReport*>(inTitle->GetReport());
+    delete child->GetDetailBand();
+    auto* childTitle = dynamic_cast<TppBand*>(child->AddBand(btTitle));
+    TppSubReport* nested = AddSubReport(childTitle, pbChild);
+    children.clear();
+    child->GetOutlineChildren(children);
+    EXPECT_EQ(children, (std::vector<TppCommunicator*>{nested}));
+}
