@@ -9,10 +9,13 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Metafile.h"
 #include "platform/rtl/Exceptions.h"
+#include "report/foundation/ppRTTI.h"
 #include "report/foundation/ppUnits.h"
 #include "tests/report/foundation/ppPrinterTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 namespace {
 
@@ -312,6 +315,53 @@ TEST_F(ppBarCode2DTest, AbsurdSettingsEndInASymbolOrAClearError)
             EXPECT_FALSE(error.Message().isEmpty());
         }
     }
+}
+
+
+TEST_F(ppBarCode2DTest, SettingsChangesResizeTheComponent)
+{
+    Tpp2DBarCode code(nullptr);
+    code.SetUnits(utMMThousandths);
+    code.SetPrintHumanReadable(false);
+    code.SetData(QStringLiteral("velmira")); // 21 modules
+    code.GetQRCodeSettings()->SetModuleSize(500);
+    EXPECT_EQ(code.GetmmWidth(), 21 * 500 + 2 * 1059);
+    code.GetQRCodeSettings()->SetErrorCorrection(ecHigh);
+    code.GetQRCodeSettings()->SetCodeVersion(2);
+    EXPECT_EQ(code.GetmmWidth(), 25 * 500 + 2 * 1059);
+}
+
+TEST_F(ppBarCode2DTest, ScriptsReachTheSettingsByName)
+{
+    Tpp2DBarCode code(nullptr);
+    const TraRTTI* adapter = TraRTTIClassRegistry::GetRTTIClass(Tpp2DBarCode::ClassInfo());
+    ASSERT_NE(adapter, nullptr);
+    EXPECT_TRUE(adapter->SetPropValue(&code, QStringLiteral("BarCodeType"), TraValue(int32_t(bcDataMatrix))));
+    EXPECT_EQ(code.GetBarCodeType(), bcDataMatrix);
+    EXPECT_TRUE(adapter->SetPropValue(&code, QStringLiteral("data"), TraValue(QStringLiteral("abc"))));
+    EXPECT_EQ(code.GetData(), QStringLiteral("abc"));
+    TraValue value;
+    EXPECT_TRUE(adapter->GetPropValue(&code, QStringLiteral("QuietZone"), &value));
+    EXPECT_FLOAT_EQ(float(value.AsFloat()), 8);
+    EXPECT_TRUE(adapter->GetPropValue(&code, QStringLiteral("Visible"), &value)); // the component adapter's
+}
+
+TEST_F(ppBarCode2DTest, AWorkerThreadDrawsWithAPrinterOfItsOwn)
+{
+    TppDraw2DBarCode command(nullptr);
+    command.SetBarCodeType(bcDataMatrix);
+    command.SetData(QStringLiteral("Lote 7"));
+    command.CalcBarCodeSize();
+    const int32_t width = command.AsMetaFile()->GetWidth();
+    int32_t workerWidth = -1;
+    std::thread worker([&] {
+        TppDraw2DBarCode copy(nullptr);
+        copy.Assign(&command);
+        copy.CalcBarCodeSize();
+        workerWidth = copy.AsMetaFile()->GetWidth();
+    });
+    worker.join();
+    EXPECT_EQ(workerWidth, width);
 }
 
 } // namespace
