@@ -63,6 +63,12 @@ protected:
     // The page image takes the scaled page's size; EPrintError when that is
     // more than a page image may hold.
     void SizePageImage();
+    // For devices that size the scaled page themselves (the preview's zoom).
+    void SetScaledPageSize(int32_t aWidth, int32_t aHeight)
+    {
+        FScaledPageWidth = aWidth;
+        FScaledPageHeight = aHeight;
+    }
 
 private:
     void SetStatusForPage(TppPage* aPage);

@@ -126,6 +126,8 @@ VELMIRA_CLASS_INFO(TppProducer, table)
     table.Property("ModalPreview", &TppProducer::GetModalPreview, &TppProducer::SetModalPreview).Default(true);
     table.Property("OpenFile", &TppProducer::GetOpenFile, &TppProducer::SetOpenFile).Default(false);
     table.Property("PDFSettings", &TppProducer::GetPDFSettings, &TppProducer::SetPDFSettings);
+    table.Property("PreviewFormSettings", &TppProducer::GetPreviewFormSettings,
+                   &TppProducer::SetPreviewFormSettings);
     table.Property("PrinterSetup", &TppProducer::GetPrinterSetup, &TppProducer::SetPrinterSetup);
     table.Property("SavePrinterSetup", &TppProducer::GetSavePrinterSetup, &TppProducer::SetSavePrinterSetup)
         .Default(false);
@@ -171,6 +173,7 @@ TppProducer::TppProducer(TComponent* aOwner)
     FXLSSettings = std::make_unique<TppXLSSettings>();
     FXLSSettings->SetReport(this);
     FTextSearchSettings = std::make_unique<TppTextSearchSettings>();
+    FPreviewFormSettings = std::make_unique<TppPreviewFormSettings>();
     FPrinterSetup = std::make_unique<TppPrinterSetup>(this);
     if (TThread::IsMainThread()) {
         TppPrinter* printer = ppGetPrinter();
@@ -965,6 +968,12 @@ void TppProducer::SetPrinterSetup(TppPrinterSetup* aValue)
         PageDefChanged();
 }
 
+void TppProducer::SetPreviewFormSettings(TppPreviewFormSettings* aValue)
+{
+    if (aValue)
+        FPreviewFormSettings->Assign(aValue);
+}
+
 void TppProducer::SetPDFSettings(TppPDFSettings* aValue)
 {
     if (aValue)
@@ -1237,6 +1246,7 @@ void RegisterProducerClasses()
 {
     static const bool registered = [] {
         RegisterClasses({TppProducer::ClassInfo(), TppPrinterSetup::ClassInfo()});
+        ppRegisterPreviewFormSettings();
         RegisterRTTIClass(RTTIClass<TraTppProducerRTTI>());
         return true;
     }();

@@ -13,6 +13,7 @@
 #include "report/foundation/ppRTTINames.h"
 #include "report/foundation/ppDevice.h"
 #include "report/foundation/ppOutputSettings.h"
+#include "report/foundation/ppPreviewFormSettings.h"
 #include "report/foundation/ppRelatv.h"
 
 #include <QString>
@@ -162,6 +163,8 @@ public:
     TppPublisher* GetPublisher() const { return FPublisher.get(); }
     TppPDFSettings* GetPDFSettings() const { return FPDFSettings.get(); }
     void SetPDFSettings(TppPDFSettings* aValue);
+    TppPreviewFormSettings* GetPreviewFormSettings() const { return FPreviewFormSettings.get(); }
+    void SetPreviewFormSettings(TppPreviewFormSettings* aValue);
     TppRTFSettings* GetRTFSettings() const { return FRTFSettings.get(); }
     TppXLSSettings* GetXLSSettings() const { return FXLSSettings.get(); }
     TppEmailSettings* GetEmailSettings() const { return FEmailSettings.get(); }
@@ -238,6 +241,7 @@ private:
     bool FModalPreview = true;
     std::unique_ptr<TppPrinterSetup> FOriginalPrinterSetup;
     std::unique_ptr<TppPDFSettings> FPDFSettings;
+    std::unique_ptr<TppPreviewFormSettings> FPreviewFormSettings;
     std::unique_ptr<TppRTFSettings> FRTFSettings;
     bool FOpenFile = false;
     TppCustomPreviewer* FPreviewForm = nullptr;

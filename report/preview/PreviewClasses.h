@@ -1,6 +1,7 @@
 #pragma once
-// Makes the preview library's forms known: the print, cancel and no-data
-// dialogs take their places in the form registry. Called by the program's
-// start-up and the test programs; a second call changes nothing.
+// The print preview's one registration: the screen devices under "Screen",
+// the viewer and scroll box for streaming, and the print, cancel and no-data
+// dialogs in the form registry. Called by the program's start-up and the
+// test programs; a second call changes nothing.
 
 void RegisterPreviewClasses();

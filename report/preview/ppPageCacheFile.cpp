@@ -1,0 +1,321 @@
+#include "report/preview/ppPageCacheFile.h"
+
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/StringList.h"
+#include "platform/rtl/Streams.h"
+#include "report/foundation/ppDevice.h"
+#include "report/foundation/ppUtils.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstring>
+
+TppPageCacheFile::TppPageCacheFile() : FCacheDirectory(ppGetTempPath()) {}
+
+std::unique_ptr<TppPageCacheFile> TppPageCacheFile::CreateTemp(const QString& aCacheDirectory)
+{
+    auto cache = std::make_unique<TppPageCacheFile>();
+    cache->FCacheDirectory = aCacheDirectory;
+    cache->FTemp = true;
+    return cache;
+}
+
+TppPageCacheFile::~TppPageCacheFile()
+{
+    // Going away must not fail: files that cannot be emptied are still
+    // closed and, when temporary, deleted.
+    try {
+        if (FTemp)
+            Clear();
+    } catch (const Exception&) {
+        Deactivate();
+        FTemp = false;
+        for (const QString& name : {FPageFileName, FDirectoryFileName})
+            if (!name.isEmpty())
+                QFile::remove(name);
+    }
+    Deactivate();
+}
+
+QString TppPageCacheFile::MakeFileName(const QString& aPrefix) const
+{
+    const QString name = ppGetTempFileName(FCacheDirectory, aPrefix);
+    // The pages may carry references into this process: nobody else reads them.
+    QFile::setPermissions(name, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return name;
+}
+
+const QString& TppPageCacheFile::GetPageFileName()
+{
+    if (FPageFileName.isEmpty())
+        FPageFileName = MakeFileName(QStringLiteral("rsp"));
+    return FPageFileName;
+}
+
+const QString& TppPageCacheFile::GetDirectoryFileName()
+{
+    if (FDirectoryFileName.isEmpty())
+        FDirectoryFileName = MakeFileName(QStringLiteral("rsd"));
+    return FDirectoryFileName;
+}
+
+void TppPageCacheFile::Activate()
+{
+    if (FActive)
+        return;
+    auto open = [](const QString& aName) {
+        return std::make_unique<TFileStream>(aName, QFileInfo::exists(aName) ? fmOpenReadWrite : fmCreate);
+    };
+    FPageStream = open(GetPageFileName());
+    FDirectoryStream = open(GetDirectoryFileName());
+    FActive = true;
+    if (FDirectoryStream->GetSize() < DirectoryOffset)
+        WriteHeader(0);
+    else {
+        FDirectoryStream->SetPosition(0);
+        FHighestPageNo = FDirectoryStream->ReadInt32();
+    }
+    FCount = EntryCount();
+}
+
+void TppPageCacheFile::Deactivate()
+{
+    FActive = false;
+    FContainsIncompletePages = false;
+    FPageStream.reset();
+    FDirectoryStream.reset();
+}
+
+void TppPageCacheFile::Clear()
+{
+    if (FActive) {
+        FPageStream->SetSize(0);
+        FDirectoryStream->SetSize(0);
+        FCount = 0;
+        FHighestPageNo = 0;
+        Deactivate();
+    }
+    if (!FTemp)
+        return;
+    for (QString* name : {&FPageFileName, &FDirectoryFileName}) {
+        if (!name->isEmpty())
+            QFile::remove(*name);
+        name->clear();
+    }
+}
+
+void TppPageCacheFile::WriteHeader(int32_t aHighestPageNo)
+{
+    FDirectoryStream->SetPosition(0);
+    // A short write raises EWriteError.
+    FDirectoryStream->WriteBuffer(&aHighestPageNo, 4);
+    FHighestPageNo = aHighestPageNo;
+}
+
+void TppPageCacheFile::WritePage(TppPage* aPage)
+{
+    const int64_t pageStart = FPageStream->GetSize();
+    const int64_t directoryEnd = FDirectoryStream->GetSize();
+    const int32_t highest = FHighestPageNo;
+    try {
+        FPageStream->SetPosition(pageStart);
+        ppWritePage(*FPageStream, aPage);
+        unsigned char entry[PageEntrySize];
+        const int32_t pageNo = aPage->GetAbsolutePageNo();
+        std::memcpy(entry, &pageStart, 8);
+        std::memcpy(entry + 8, &pageNo, 4);
+        FDirectoryStream->SetPosition(directoryEnd);
+        FDirectoryStream->WriteBuffer(entry, PageEntrySize);
+        if (pageNo > FHighestPageNo)
+            WriteHeader(pageNo);
+    } catch (...) {
+        // Whatever got written goes again, so the files still hold whole
+        // pages only; a failing truncation must not hide the first error.
+        try {
+            FPageStream->SetSize(pageStart);
+            FDirectoryStream->SetSize(directoryEnd);
+            if (FHighestPageNo != highest)
+                WriteHeader(highest);
+        } catch (const Exception&) {
+        }
+        FHighestPageNo = highest;
+        throw;
+    }
+    ++FCount;
+}
+
+void TppPageCacheFile::AddPage(TppPage* aPage)
+{
+    if (aPage->GetCalculation() || (!aPage->GetFinal() && GetFinalPagesOnly()))
+        return;
+    if (aPage->GetFinal() && FContainsIncompletePages)
+        Clear();
+    Activate();
+    if (!aPage->GetFinal())
+        FContainsIncompletePages = true;
+    WritePage(aPage);
+}
+
+int32_t TppPageCacheFile::EntryCount()
+{
+    const int64_t size = FDirectoryStream->GetSize() - DirectoryOffset;
+    return size > 0 ? static_cast<int32_t>(size / PageEntrySize) : 0;
+}
+
+TppPageCacheFile::TEntry TppPageCacheFile::ReadEntry(int32_t aIndex)
+{
+    TEntry entry;
+    FDirectoryStream->SetPosition(DirectoryOffset + int64_t(aIndex) * PageEntrySize);
+    FDirectoryStream->ReadBuffer(&entry.Offset, 8);
+    FDirectoryStream->ReadBuffer(&entry.PageNo, 4);
+    return entry;
+}
+
+int32_t TppPageCacheFile::FindEntry(int32_t aPageNo)
+{
+    if (aPageNo > FHighestPageNo || aPageNo < 1)
+        return -1;
+    const int32_t count = EntryCount();
+    for (int32_t i = 0; i < count; ++i)
+        if (ReadEntry(i).PageNo == aPageNo)
+            return i;
+    return -1;
+}
+
+std::unique_ptr<TppPage> TppPageCacheFile::ReadPage(int32_t aIndex, int32_t aPageNo)
+{
+    const int64_t fileSize = FPageStream->GetSize();
+    const int64_t start = ReadEntry(aIndex).Offset;
+    const int64_t end = aIndex + 1 < EntryCount() ? ReadEntry(aIndex + 1).Offset : fileSize;
+    auto damaged = [&](const QString& aWhat) {
+        return EPrintError(QStringLiteral("TppPageCacheFile.GetPageForPageNo: page %1 of the preview's page file "
+                                          "%2 cannot be read: %3")
+                               .arg(aPageNo)
+                               .arg(FPageFileName, aWhat));
+    };
+    if (start < 0 || end > fileSize || end <= start)
+        throw damaged(QStringLiteral("its place lies outside the file"));
+    QByteArray bytes(static_cast<qsizetype>(end - start), Qt::Uninitialized);
+    FPageStream->SetPosition(start);
+    FPageStream->ReadBuffer(bytes.data(), bytes.size());
+    TBytesStream stream(bytes);
+    try {
+        return ppReadPage(stream);
+    } catch (const Exception& error) {
+        throw damaged(error.Message());
+    }
+}
+
+std::unique_ptr<TppPage> TppPageCacheFile::GetPageForPageNo(int32_t aPageNo)
+{
+    Activate();
+    const int32_t index = FindEntry(aPageNo);
+    if (index < 0)
+        return nullptr;
+    return ReadPage(index, aPageNo);
+}
+
+void TppPageCacheFile::ClearFromPageNo(int32_t aPageNo)
+{
+    if (!FActive)
+        return;
+    const int32_t index = FindEntry(aPageNo);
+    if (index >= 0)
+        FPageStream->SetSize(ReadEntry(index).Offset);
+    const int32_t kept = std::clamp(aPageNo - 1, 0, EntryCount());
+    FDirectoryStream->SetSize(DirectoryOffset + int64_t(kept) * PageEntrySize);
+    WriteHeader(std::max(aPageNo - 1, 0));
+    FCount = std::max(aPageNo - 1, 0);
+}
+
+void TppPageCacheFile::RemovePage(std::unique_ptr<TppPage>) {}
+
+bool TppPageCacheFile::Deliver(int32_t aPageNo, TppPageList& aPageList, TppPage** aDelivered)
+{
+    std::unique_ptr<TppPage> page = GetPageForPageNo(aPageNo);
+    if (!page)
+        return false;
+    if (aDelivered)
+        *aDelivered = page.get();
+    aPageList.push_back(std::move(page));
+    return true;
+}
+
+bool TppPageCacheFile::DeliverAll(TppPageList& aPageList)
+{
+    if (!GetReportCompleted())
+        return false;
+    bool last = false;
+    const int32_t count = EntryCount();
+    for (int32_t i = 0; i < count; ++i) {
+        const TEntry entry = ReadEntry(i);
+        aPageList.push_back(ReadPage(i, entry.PageNo));
+        last = last || aPageList.back()->GetLastPage();
+    }
+    return last;
+}
+
+bool TppPageCacheFile::DeliverList(TppPageRequest* aPageRequest, TppPageList& aPageList)
+{
+    TStrings* list = aPageRequest->GetPageList();
+    while (list->GetCount() > 0) {
+        bool number = false;
+        const int32_t pageNo = list->GetStrings(0).trimmed().toInt(&number);
+        if (!number || !Deliver(pageNo, aPageList))
+            return false;
+        list->Delete(0);
+    }
+    return true;
+}
+
+bool TppPageCacheFile::DeliverLast(TppPageList& aPageList)
+{
+    std::unique_ptr<TppPage> page = GetPageForPageNo(FHighestPageNo);
+    if (!page || !page->GetLastPage())
+        return false;
+    aPageList.push_back(std::move(page));
+    return true;
+}
+
+bool TppPageCacheFile::DeliverIncremental(TppPageRequest* aPageRequest, TppPageList& aPageList)
+{
+    const int32_t first = aPageRequest->GetPageRequested();
+    const int32_t increment = aPageRequest->GetPageIncrement();
+    int32_t delivered = 0;
+    while (delivered < increment) {
+        TppPage* page = nullptr;
+        if (!Deliver(first + delivered, aPageList, &page))
+            break;
+        ++delivered;
+        if (page->GetLastPage())
+            return true;
+    }
+    if (delivered == increment)
+        return true;
+    // What is still missing, for the request to the report.
+    aPageRequest->SetPageRequested(first + delivered);
+    aPageRequest->SetPageIncrement(increment - delivered);
+    return false;
+}
+
+bool TppPageCacheFile::GetPagesForRequest(TppPageRequest* aPageRequest, TppPageList& aPageList)
+{
+    Activate();
+    switch (aPageRequest->GetPageSetting()) {
+    case psAll:
+        return DeliverAll(aPageList);
+    case psPageList:
+        return DeliverList(aPageRequest, aPageList);
+    case psSinglePage:
+        return Deliver(aPageRequest->GetPageRequested(), aPageList);
+    case psFirstPage:
+        return Deliver(1, aPageList);
+    case psLastPage:
+        return DeliverLast(aPageList);
+    case psIncremental:
+        return DeliverIncremental(aPageRequest, aPageList);
+    default:
+        return false;
+    }
+}

@@ -1,0 +1,145 @@
+#pragma once
+// The continuous preview's page store and its worker. The report is
+// generated on one long-lived worker thread while the user already reads
+// the first pages: every page the report makes travels to the main thread,
+// is appended to the page files under the cache's lock and is announced.
+// The worker never touches the page files, the widgets or the shared
+// printer; measuring goes through the printer object, which measures
+// without a device context where no printer exists.
+//
+// Requests are numbered: a new request (or a cancel) makes the running one
+// stop at its next page, and only the newest request's end is announced, so
+// a request posted while another still runs is never lost or ended early.
+
+#include "platform/rtl/Threads.h"
+#include "platform/ui/ExtCtrls.h"
+#include "report/foundation/ppDevice.h"
+#include "report/preview/ppPageCacheFile.h"
+
+#include <QString>
+
+#include <atomic>
+#include <exception>
+#include <memory>
+#include <mutex>
+
+class TppProducer;
+
+class TppPageRequestThread : public TThread {
+public:
+    // Suspended until the first request; the worker's own device stacks in
+    // the screen device's place while connected and asks the engine to draw
+    // the first 10 pages already in a first pass.
+    TppPageRequestThread();
+    ~TppPageRequestThread() override;
+
+    // Main thread: runs a request for the report with the request given
+    // (copied); the running one, if any, stops at its next page.
+    void GeneratePages(TppProducer* aReport, TppPageRequest* aPageRequest);
+    // Main thread: the running request stops at its next page.
+    void Cancel() { FCancel = true; }
+    // Main thread: cancels and ends the loop.
+    void CancelAndTerminate();
+
+    // Main thread, during the completion handler: what failed, if anything.
+    const QString& GetErrorMessage() const { return FErrorMessage; }
+    std::exception_ptr GetExceptionObject() const { return FExceptionObject; }
+    // The number of the request the handlers announce now.
+    int64_t GetRequestNo() const { return FAnnouncedRequest; }
+    // The newest request posted.
+    int64_t GetLastRequestNo() const { return FRequestNo; }
+    TppDevice* GetDevice() const { return FDevice.get(); }
+
+    // All run on the main thread while the worker waits.
+    TppPageEvent OnPageReceive;
+    TNotifyEvent OnGenerateStart;
+    TNotifyEvent OnGenerateComplete;
+    TNotifyEvent OnGenerateCancel;
+
+protected:
+    void Execute() override;
+
+private:
+    struct TRequest {
+        TppProducer* Report = nullptr;
+        std::unique_ptr<TppPageRequest> PageRequest;
+        int64_t No = 0;
+    };
+
+    void RunRequest(const TRequest& aRequest);
+    void PageReceived(TObject* aPage);
+    // Runs the handler on the main thread, for the running request.
+    void Announce(TNotifyEvent TppPageRequestThread::* aHandler);
+    bool Stopping() const;
+
+    std::unique_ptr<TppDevice> FDevice;
+    std::atomic<bool> FCancel = false;
+    QString FErrorMessage;
+    std::exception_ptr FExceptionObject;
+    bool FStarted = false;
+    TEvent FRequestEvent{true, false};
+    std::mutex FRequestLock;
+    // The request waiting to run, under FRequestLock.
+    TRequest FPending;
+    std::atomic<int64_t> FRequestNo = 0;
+    // The worker's running request.
+    TppProducer* FReport = nullptr;
+    int64_t FRunningRequest = 0;
+    int64_t FAnnouncedRequest = 0;
+};
+
+class TppThreadedPageCache {
+public:
+    // Temporary page files in the system's temporary folder that keep the
+    // preliminary pages of a first pass until the final ones replace them.
+    TppThreadedPageCache();
+    // Stops the worker (cancelling its report), waits for it without calling
+    // any handler, and deletes the page files.
+    ~TppThreadedPageCache();
+    TppThreadedPageCache(const TppThreadedPageCache&) = delete;
+    TppThreadedPageCache& operator=(const TppThreadedPageCache&) = delete;
+
+    void Cancel();
+    void Clear();
+    void ClearFromPageNo(int32_t aPageNo);
+    // The stored page (the caller owns it); none beyond the stored pages.
+    std::unique_ptr<TppPage> GetPage(int32_t aPageNo);
+    // Requests the pages after the stored ones: all of them, or the next
+    // increment (with the drill-down key and click index). Nothing once the
+    // last page is stored. A request that cannot start leaves the cache not
+    // busy and raises why.
+    void GeneratePages(TppProducer* aReport);
+    void GeneratePages(TppProducer* aReport, int32_t aPageIncrement);
+    void GeneratePages(TppProducer* aReport, int32_t aPageIncrement, const QString& aExpansionKey,
+                       int32_t aDrawCommandClickIndex);
+
+    bool GetBusy() const { return FBusy; }
+    bool GetFinalPagesOnly() const { return FPageCache->GetFinalPagesOnly(); }
+    void SetFinalPagesOnly(bool aValue) { FPageCache->SetFinalPagesOnly(aValue); }
+    bool GetLastPageReceived() const { return FLastPageReceived; }
+    int32_t GetPageCount();
+    TppPageCacheFile* GetPageCacheFile() const { return FPageCache.get(); }
+    TppPageRequestThread* GetPageRequestThread() const { return FPageRequestThread.get(); }
+
+    TNotifyEvent OnGenerateCancel;
+    TNotifyEvent OnGenerateComplete;
+    TNotifyEvent OnGenerateStart;
+    TppPageEvent OnPageReceive;
+
+private:
+    void StartRequest(TppProducer* aReport, TppPageSettingType aSetting, int32_t aPageIncrement,
+                      const QString& aExpansionKey, int32_t aDrawCommandClickIndex);
+    void PageReceived(TObject* aPage);
+    void GenerateComplete();
+    // The kept failure raised again on the main thread, from its own timer.
+    void RaiseKept();
+
+    bool FBusy = false;
+    bool FLastPageReceived = false;
+    TCriticalSection FLock;
+    std::unique_ptr<TppPageCacheFile> FPageCache;
+    std::unique_ptr<TppPageRequestThread> FPageRequestThread;
+    std::unique_ptr<TTimer> FExceptionTimer;
+    std::exception_ptr FExceptObject;
+    QString FErrorMessage;
+};

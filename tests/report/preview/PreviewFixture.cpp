@@ -1,0 +1,73 @@
+#include "tests/report/preview/PreviewFixture.h"
+
+#include "report/engine/EngineClasses.h"
+#include "report/foundation/ppFoundationClasses.h"
+#include "report/foundation/ppPrinterSetup.h"
+#include "report/model/ModelClasses.h"
+#include "report/model/ppCtrls.h"
+#include "report/model/ppVar.h"
+#include "report/preview/PreviewClasses.h"
+
+void RegisterPreviewTestClasses()
+{
+    RegisterReportFoundationClasses();
+    RegisterModelClasses();
+    RegisterEngineClasses();
+    RegisterPreviewClasses();
+}
+
+namespace {
+
+constexpr int32_t ItemHeight = 10000;
+constexpr int32_t FooterHeight = 8000;
+
+TppDBText* AddText(TComponent* aForm, TppBand* aBand, TppDBPipeline* aPipeline, const char* aField, int32_t aTop)
+{
+    auto* text = new TppDBText(aForm);
+    text->SetBand(aBand);
+    text->mmSetBounds(0, aTop, 150000, 4500);
+    text->GetFont()->SetName(QStringLiteral("Arial"));
+    text->GetFont()->SetSize(10);
+    text->SetDataPipeline(aPipeline);
+    text->SetDataField(QLatin1String(aField));
+    return text;
+}
+
+} // namespace
+
+PreviewFixture::PreviewFixture(int32_t aRows)
+{
+    std::vector<std::vector<Variant>> rows;
+    rows.reserve(static_cast<size_t>(aRows));
+    for (int32_t i = 1; i <= aRows; ++i)
+        rows.push_back({Variant(QStringLiteral("Item %1").arg(i)),
+                        Variant(QStringLiteral("Descrição do item %1, com duas linhas").arg(i))});
+    Rows = Tables.AddTable(QStringLiteral("Itens"), {{"CODIGO", ftString, 20}, {"DESCRICAO", ftString, 80}}, rows);
+    Report = new TppReport(Tables.Form());
+    Report->GetPrinterSetup()->SetPaperName(QStringLiteral("A4"));
+    Report->GetPrinterSetup()->SetDocumentName(QStringLiteral("Proposta"));
+    Report->SetDataPipeline(Rows.Pipeline);
+    Report->SetShowPrintDialog(false);
+    Report->SetShowCancelDialog(false);
+    TppDetailBand* detail = Report->GetDetailBand();
+    detail->SetmmHeight(ItemHeight);
+    AddText(Tables.Form(), detail, Rows.Pipeline, "CODIGO", 0);
+    AddText(Tables.Form(), detail, Rows.Pipeline, "DESCRICAO", 5000);
+    auto* footer = dynamic_cast<TppBand*>(Report->AddBand(btFooter));
+    footer->SetmmHeight(FooterHeight);
+    auto* pageSet = new TppSystemVariable(Tables.Form());
+    pageSet->SetBand(footer);
+    pageSet->mmSetBounds(0, 2000, 150000, 4500);
+    pageSet->SetVarType(vtPageSetDesc);
+}
+
+PreviewFixture::~PreviewFixture() = default;
+
+int32_t PreviewFixture::RowsPerPage()
+{
+    TppPrinterSetup setup(nullptr);
+    setup.SetPaperName(QStringLiteral("A4"));
+    TppPageDef* def = setup.GetPageDef();
+    const int32_t room = def->GetmmHeight() - def->GetmmMarginTop() - def->GetmmMarginBottom() - FooterHeight;
+    return room / ItemHeight;
+}

@@ -1,0 +1,311 @@
+// The page files of the continuous preview: the directory read back byte by
+// byte, the pages found again, truncation from a page, the preliminary
+// pages replaced by the final ones, the requests the files answer, and
+// damaged or unwritable files.
+
+#include "platform/rtl/StringList.h"
+#include "report/foundation/ppDevice.h"
+#include "report/foundation/ppDrwCmd.h"
+#include "report/preview/ppPageCacheFile.h"
+#include "tests/support/TestOutput.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+std::unique_ptr<TppPage> MakePage(int32_t aPageNo, bool aFinal = true, bool aLast = false)
+{
+    auto page = std::make_unique<TppPage>(nullptr);
+    page->SetAbsolutePageNo(aPageNo);
+    page->SetAbsolutePageCount(3);
+    page->SetFinal(aFinal);
+    page->SetLastPage(aLast);
+    auto* text = new TppDrawText(nullptr);
+    text->SetText(QStringLiteral("página %1").arg(aPageNo));
+    text->SetLeft(1000 * aPageNo);
+    text->SetPage(page.get());
+    return page;
+}
+
+QString TextOf(TppPage* aPage)
+{
+    return dynamic_cast<TppDrawText*>(aPage->GetDrawCommandForIndex(0))->GetText();
+}
+
+QByteArray Bytes(const QString& aFileName)
+{
+    QFile file(aFileName);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << aFileName.toStdString();
+    return file.readAll();
+}
+
+int64_t Int64At(const QByteArray& aBytes, int aOffset)
+{
+    int64_t value = 0;
+    std::memcpy(&value, aBytes.constData() + aOffset, 8);
+    return value;
+}
+
+int32_t Int32At(const QByteArray& aBytes, int aOffset)
+{
+    int32_t value = 0;
+    std::memcpy(&value, aBytes.constData() + aOffset, 4);
+    return value;
+}
+
+struct ppPageCacheFileTest : ::testing::Test {
+    QTemporaryDir Folder;
+    std::unique_ptr<TppPageCacheFile> Cache = TppPageCacheFile::CreateTemp(Folder.path());
+
+    // Stores pages 1..n and answers where each started in the page file.
+    std::vector<int64_t> Store(int32_t aPages)
+    {
+        std::vector<int64_t> starts;
+        for (int32_t i = 1; i <= aPages; ++i) {
+            starts.push_back(QFileInfo(Cache->GetPageFileName()).size());
+            const std::unique_ptr<TppPage> page = MakePage(i, true, i == aPages);
+            Cache->AddPage(page.get());
+        }
+        return starts;
+    }
+};
+
+} // namespace
+
+TEST_F(ppPageCacheFileTest, TheDirectoryHoldsTheHighestPageAndOneSixtyFourBitEntryPerPage)
+{
+    const std::vector<int64_t> starts = Store(3);
+    EXPECT_EQ(starts[0], 0);
+    EXPECT_GT(starts[1], 0);
+    const QByteArray directory = Bytes(Cache->GetDirectoryFileName());
+    ASSERT_EQ(directory.size(), 4 + 3 * 12);
+    EXPECT_EQ(Int32At(directory, 0), 3);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(Int64At(directory, 4 + 12 * k), starts[size_t(k)]) << k;
+        EXPECT_EQ(Int32At(directory, 12 + 12 * k), k + 1) << k;
+    }
+    EXPECT_EQ(Cache->GetCount(), 3);
+    // Both files are the process's own.
+    for (const QString& name : {Cache->GetPageFileName(), Cache->GetDirectoryFileName()}) {
+        EXPECT_EQ(QFileInfo(name).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup),
+                  QFile::Permissions()) << name.toStdString();
+        EXPECT_TRUE(QFileInfo(name).fileName().endsWith(QLatin1String(".tmp")));
+    }
+    EXPECT_TRUE(QFileInfo(Cache->GetPageFileName()).fileName().startsWith(QLatin1String("rsp")));
+    EXPECT_TRUE(QFileInfo(Cache->GetDirectoryFileName()).fileName().startsWith(QLatin1String("rsd")));
+}
+
+TEST_F(ppPageCacheFileTest, PagesAreFoundByNumberAndReadBackWhole)
+{
+    Store(3);
+    for (int32_t pageNo : {3, 1, 2}) {
+        std::unique_ptr<TppPage> page = Cache->GetPageForPageNo(pageNo);
+        ASSERT_TRUE(page) << pageNo;
+        EXPECT_EQ(page->GetAbsolutePageNo(), pageNo);
+        EXPECT_EQ(TextOf(page.get()), QStringLiteral("página %1").arg(pageNo));
+        EXPECT_EQ(page->GetDrawCommandForIndex(0)->GetLeft(), 1000 * pageNo);
+    }
+    EXPECT_FALSE(Cache->GetPageForPageNo(4));
+    EXPECT_FALSE(Cache->GetPageForPageNo(0));
+    EXPECT_FALSE(Cache->GetPageForPageNo(-2));
+}
+
+TEST_F(ppPageCacheFileTest, ClearingFromAPageKeepsThePagesBeforeItAndTakesNewOnes)
+{
+    const std::vector<int64_t> starts = Store(3);
+    Cache->ClearFromPageNo(2);
+    const QByteArray directory = Bytes(Cache->GetDirectoryFileName());
+    ASSERT_EQ(directory.size(), 4 + 12);
+    EXPECT_EQ(Int32At(directory, 0), 1);
+    EXPECT_EQ(Int64At(directory, 4), 0);
+    EXPECT_EQ(Int32At(directory, 12), 1);
+    EXPECT_EQ(QFileInfo(Cache->GetPageFileName()).size(), starts[1]);
+    EXPECT_EQ(Cache->GetCount(), 1);
+    EXPECT_FALSE(Cache->GetPageForPageNo(2));
+    Cache->AddPage(MakePage(2).get());
+    EXPECT_EQ(Cache->GetCount(), 2);
+    EXPECT_EQ(TextOf(Cache->GetPageForPageNo(2).get()), QStringLiteral("página 2"));
+    EXPECT_EQ(Bytes(Cache->GetDirectoryFileName()).size(), 4 + 2 * 12);
+}
+
+TEST_F(ppPageCacheFileTest, TheFirstFinalPageReplacesThePreliminaryOnesInNewFiles)
+{
+    Cache->SetFinalPagesOnly(false);
+    Cache->AddPage(MakePage(1, false).get());
+    Cache->AddPage(MakePage(2, false).get());
+    const QString pageFile = Cache->GetPageFileName();
+    const QString directoryFile = Cache->GetDirectoryFileName();
+    EXPECT_EQ(Cache->GetCount(), 2);
+    Cache->AddPage(MakePage(1, true).get());
+    EXPECT_EQ(Cache->GetCount(), 1);
+    EXPECT_NE(Cache->GetPageFileName(), pageFile);
+    EXPECT_NE(Cache->GetDirectoryFileName(), directoryFile);
+    EXPECT_FALSE(QFile::exists(pageFile));
+    EXPECT_FALSE(QFile::exists(directoryFile));
+    EXPECT_TRUE(Cache->GetPageForPageNo(1)->GetFinal());
+    EXPECT_FALSE(Cache->GetPageForPageNo(2));
+}
+
+TEST_F(ppPageCacheFileTest, CalculationPagesAndPreliminaryOnesOfAFinalCacheAreNotStored)
+{
+    std::unique_ptr<TppPage> calculation = MakePage(1);
+    calculation->SetCalculation(true);
+    Cache->AddPage(calculation.get());
+    Cache->AddPage(MakePage(1, false).get());
+    EXPECT_EQ(Cache->GetCount(), 0);
+    EXPECT_FALSE(Cache->GetActive());
+}
+
+TEST_F(ppPageCacheFileTest, ClearDeletesTheTemporaryFilesAndTheNextUseMakesNewEmptyOnes)
+{
+    Store(2);
+    const QString pageFile = Cache->GetPageFileName();
+    const QString directoryFile = Cache->GetDirectoryFileName();
+    Cache->Clear();
+    EXPECT_FALSE(QFile::exists(pageFile));
+    EXPECT_FALSE(QFile::exists(directoryFile));
+    EXPECT_FALSE(Cache->GetPageForPageNo(1));
+    EXPECT_EQ(QFileInfo(Cache->GetPageFileName()).size(), 0);
+    EXPECT_EQ(QFileInfo(Cache->GetDirectoryFileName()).size(), 4);
+    EXPECT_EQ(Cache->GetCount(), 0);
+    const QString kept = Cache->GetPageFileName();
+    Cache.reset();
+    EXPECT_FALSE(QFile::exists(kept));
+}
+
+TEST_F(ppPageCacheFileTest, RequestsAreAnsweredFromTheStoredPages)
+{
+    Store(3);
+    struct TCase {
+        TppPageSettingType Setting;
+        int32_t Requested;
+        int32_t Increment;
+        bool Completed;
+        std::vector<int32_t> Pages;
+        bool Satisfied;
+    };
+    const std::vector<TCase> cases = {
+        {psAll, 1, 0, false, {}, false},
+        {psAll, 1, 0, true, {1, 2, 3}, true},
+        {psSinglePage, 2, 0, false, {2}, true},
+        {psSinglePage, 7, 0, false, {}, false},
+        {psFirstPage, 9, 0, false, {1}, true},
+        {psLastPage, 1, 0, false, {3}, true},
+        {psIncremental, 2, 5, false, {2, 3}, true},
+        {psNone, 1, 0, false, {}, false},
+    };
+    for (const TCase& c : cases) {
+        TppPageRequest request;
+        request.SetPageSetting(c.Setting);
+        request.SetPageRequested(c.Requested);
+        request.SetPageIncrement(c.Increment);
+        Cache->SetReportCompleted(c.Completed);
+        TppPageList pages;
+        EXPECT_EQ(Cache->GetPagesForRequest(&request, pages), c.Satisfied) << int(c.Setting);
+        std::vector<int32_t> numbers;
+        for (const auto& page : pages)
+            numbers.push_back(page->GetAbsolutePageNo());
+        EXPECT_EQ(numbers, c.Pages) << int(c.Setting);
+    }
+}
+
+TEST_F(ppPageCacheFileTest, ListAndIncrementalRequestsKeepWhatIsStillMissing)
+{
+    Cache->AddPage(MakePage(1).get());
+    Cache->AddPage(MakePage(2).get());
+    TppPageRequest list;
+    list.SetPageSetting(psPageList);
+    list.GetPageList()->Add(QStringLiteral("2"));
+    list.GetPageList()->Add(QStringLiteral("1"));
+    list.GetPageList()->Add(QStringLiteral("5"));
+    TppPageList pages;
+    EXPECT_FALSE(Cache->GetPagesForRequest(&list, pages));
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(pages[0]->GetAbsolutePageNo(), 2);
+    ASSERT_EQ(list.GetPageList()->GetCount(), 1);
+    EXPECT_EQ(list.GetPageList()->GetStrings(0), QStringLiteral("5"));
+
+    TppPageRequest increment;
+    increment.SetPageSetting(psIncremental);
+    increment.SetPageRequested(1);
+    increment.SetPageIncrement(10);
+    pages.clear();
+    EXPECT_FALSE(Cache->GetPagesForRequest(&increment, pages));
+    EXPECT_EQ(pages.size(), 2u);
+    EXPECT_EQ(increment.GetPageRequested(), 3);
+    EXPECT_EQ(increment.GetPageIncrement(), 8);
+    // The last page ends an increment early.
+    Cache->AddPage(MakePage(3, true, true).get());
+    pages.clear();
+    EXPECT_TRUE(Cache->GetPagesForRequest(&increment, pages));
+    // Without its last page stored, the last page is not known yet.
+    TppPageRequest last;
+    last.SetPageSetting(psLastPage);
+    Cache->ClearFromPageNo(3);
+    pages.clear();
+    EXPECT_FALSE(Cache->GetPagesForRequest(&last, pages));
+    EXPECT_TRUE(pages.empty());
+}
+
+TEST_F(ppPageCacheFileTest, DamagedFilesGiveAClearErrorAndNeverReadBeyondTheFile)
+{
+    Store(3);
+    const QString pageFile = Cache->GetPageFileName();
+    const qint64 size = QFileInfo(pageFile).size();
+    // The last page cut short.
+    QFile::resize(pageFile, size - 10);
+    try {
+        Cache->GetPageForPageNo(3);
+        FAIL() << "a cut page was read";
+    } catch (const EPrintError& error) {
+        EXPECT_TRUE(error.Message().contains(QLatin1String("page 3"))) << error.Message().toStdString();
+    }
+    EXPECT_EQ(TextOf(Cache->GetPageForPageNo(1).get()), QStringLiteral("página 1"));
+    // An entry pointing past the end of the page file.
+    {
+        QFile directory(Cache->GetDirectoryFileName());
+        ASSERT_TRUE(directory.open(QIODevice::ReadWrite));
+        directory.seek(4 + 12);
+        const int64_t far = int64_t(1) << 40;
+        directory.write(reinterpret_cast<const char*>(&far), 8);
+    }
+    EXPECT_THROW(Cache->GetPageForPageNo(2), EPrintError);
+}
+
+TEST_F(ppPageCacheFileTest, AFullDiskLeavesTheCountAndBothFilesAsTheyWere)
+{
+    if (!QFile::exists(QStringLiteral("/dev/full")))
+        GTEST_SKIP() << "no /dev/full to stand for a full disk";
+    Store(2);
+    Cache.reset();
+    auto cache = std::make_unique<TppPageCacheFile>();
+    QTemporaryDir folder;
+    const QString directoryFile = folder.filePath(QStringLiteral("rsd0001.tmp"));
+    cache->SetDirectoryFileName(directoryFile);
+    cache->SetPageFileName(QStringLiteral("/dev/full"));
+    EXPECT_THROW(cache->AddPage(MakePage(1).get()), EWriteError);
+    EXPECT_EQ(cache->GetCount(), 0);
+    EXPECT_EQ(Bytes(directoryFile), QByteArray(4, '\0'));
+    EXPECT_FALSE(cache->GetPageForPageNo(1));
+}
+
+TEST_F(ppPageCacheFileTest, APermanentCacheKeepsItsFiles)
+{
+    auto cache = std::make_unique<TppPageCacheFile>();
+    cache->SetPageFileName(Folder.filePath(QStringLiteral("paginas.rsp")));
+    cache->SetDirectoryFileName(Folder.filePath(QStringLiteral("paginas.rsd")));
+    cache->AddPage(MakePage(1).get());
+    cache.reset();
+    EXPECT_TRUE(QFile::exists(Folder.filePath(QStringLiteral("paginas.rsp"))));
+    auto again = std::make_unique<TppPageCacheFile>();
+    again->SetPageFileName(Folder.filePath(QStringLiteral("paginas.rsp")));
+    again->SetDirectoryFileName(Folder.filePath(QStringLiteral("paginas.rsd")));
+    ASSERT_TRUE(again->GetPageForPageNo(1));
+    EXPECT_EQ(again->GetCount(), 1);
+}
