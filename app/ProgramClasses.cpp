@@ -20,6 +20,7 @@ void RegisterProgramClasses()
     RegisterEngineClasses();
     RegisterPDFClasses();
     RegisterExportClasses();
+    RegisterPreviewClasses();
     RegisterLookAndFeelClasses();
     RegisterToolbarClasses();
     RegisterThemesClasses();
