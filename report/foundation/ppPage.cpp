@@ -12,6 +12,8 @@
 #include "report/foundation/ppUtils.h"
 
 #include <algorithm>
+#include <map>
+#include <mutex>
 
 // ---------------------------------------------------------------------------
 // TppDrawCommand
@@ -89,14 +91,61 @@ void TppDrawCommand::Assign(TPersistent* aSource)
     FColumnSaveNo = source->FColumnSaveNo;
 }
 
+thread_local bool ppStreamClickEvents = false;
+
+namespace {
+
+// The click handlers streamed by this process, by key.
+class TClickHandlers {
+public:
+    uint64_t Add(const TNotifyEvent& aHandler)
+    {
+        std::lock_guard<std::mutex> guard(FLock);
+        FHandlers.emplace(++FLastKey, aHandler);
+        return FLastKey;
+    }
+
+    TNotifyEvent Find(uint64_t aKey)
+    {
+        std::lock_guard<std::mutex> guard(FLock);
+        const auto it = FHandlers.find(aKey);
+        return it != FHandlers.end() ? it->second : TNotifyEvent();
+    }
+
+private:
+    std::mutex FLock;
+    std::map<uint64_t, TNotifyEvent> FHandlers;
+    uint64_t FLastKey = 0;
+};
+
+TClickHandlers& ClickHandlers()
+{
+    static TClickHandlers handlers;
+    return handlers;
+}
+
+} // namespace
+
 void TppDrawCommand::DefineProperties(TFiler* aFiler)
 {
     inherited::DefineProperties(aFiler);
     aFiler->DefineProperty(
         QStringLiteral("ComponentName"), [](TReader* aReader) { aReader->ReadString(); }, nullptr, false);
     // Older caches kept the handler's raw address here; an address from
-    // another run means nothing, so the bytes are dropped.
-    aFiler->DefineBinaryProperty(QStringLiteral("OnClick"), [](TStream&) {}, nullptr, false);
+    // another run means nothing, so the bytes are dropped unless this thread
+    // reads its own process's keys.
+    aFiler->DefineBinaryProperty(
+        QStringLiteral("OnClick"),
+        [this](TStream& aStream) {
+            uint64_t key = 0;
+            if (ppStreamClickEvents && aStream.Read(&key, 8) == 8)
+                OnClick = ClickHandlers().Find(key);
+        },
+        [this](TStream& aStream) {
+            const uint64_t key = ClickHandlers().Add(OnClick);
+            aStream.WriteBuffer(&key, 8);
+        },
+        ppStreamClickEvents && FClickable && OnClick != nullptr);
 }
 
 Variant TppDrawCommand::GetValue() const

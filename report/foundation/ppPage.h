@@ -345,6 +345,13 @@ public:
 // ---------------------------------------------------------------------------
 // Pages in streams
 
+// While true on this thread, clickable commands also stream their click
+// handler ("OnClick"): a key into this process's table of handlers, so only
+// this process reads it back (the preview's page files, which keep the
+// pages' clicks working). It is per thread: another thread's archives and
+// exports never carry such keys.
+extern thread_local bool ppStreamClickEvents;
+
 // Writes the page with its commands as a component stream.
 void ppWritePage(TStream& aStream, TppPage* aPage);
 // Reads a page written by ppWritePage. The stream must hold a page whose

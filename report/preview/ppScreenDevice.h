@@ -48,6 +48,9 @@ public:
     virtual void ResetFromPageNo(int32_t) {}
     // Stops the report's generation.
     virtual void Cancel();
+    // Stops a generation running elsewhere and waits for it, before the
+    // report goes away; nothing in the base.
+    virtual void StopGeneration() {}
     // A stored page (the caller owns it); none where pages are not stored.
     virtual std::unique_ptr<TppPage> PageFromCache(int32_t) { return nullptr; }
     virtual int32_t PagesGenerated() const { return 0; }

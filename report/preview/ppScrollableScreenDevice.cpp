@@ -123,8 +123,19 @@ void TppScrollableScreenDevice::Cancel()
 {
     FPageControl->SetNavigating(false);
     FWaitForLastPage = false;
-    FPageCache->Cancel();
-    TppCustomScreenDevice::Cancel();
+    if (FPageCache->GetBusy())
+        FPageCache->Cancel();
+    else
+        TppCustomScreenDevice::Cancel();
+}
+
+void TppScrollableScreenDevice::StopGeneration()
+{
+    FThreadedRequestTimer->SetEnabled(false);
+    FPageControl->SetNavigating(false);
+    FWaitForLastPage = false;
+    FPageCache->Stop();
+    FPageRenderer->SetGenerating(false);
 }
 
 void TppScrollableScreenDevice::Reset()

@@ -55,7 +55,10 @@ public:
     void CalculateZoom(bool aRefresh) override;
     void CalculateZoom() override { CalculateZoom(true); }
     void ResetFromPageNo(int32_t aPageNo) override;
+    // The worker stops at its next page and cancels the report on its own
+    // thread; the report is never called from here while the worker runs it.
     void Cancel() override;
+    void StopGeneration() override;
     std::unique_ptr<TppPage> PageFromCache(int32_t aPageNo) override;
     int32_t PagesGenerated() const override;
     bool LastPageGenerated() const override;

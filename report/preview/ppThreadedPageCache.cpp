@@ -23,6 +23,16 @@ QString MessageOf(const std::exception_ptr& aError)
     }
 }
 
+// The pages' click handlers go into the page files and come back with the
+// pages, for as long as the guard lives (also on failure).
+class TClickEventsStreamed {
+public:
+    TClickEventsStreamed() { ppStreamClickEvents = true; }
+    ~TClickEventsStreamed() { ppStreamClickEvents = false; }
+    TClickEventsStreamed(const TClickEventsStreamed&) = delete;
+    TClickEventsStreamed& operator=(const TClickEventsStreamed&) = delete;
+};
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -72,6 +82,20 @@ void TppPageRequestThread::CancelAndTerminate()
     FRequestEvent.SetEvent();
 }
 
+void TppPageRequestThread::Stop()
+{
+    {
+        std::lock_guard<std::mutex> guard(FRequestLock);
+        FPending = TRequest();
+    }
+    // A number no request has: the running one stops at its next page and
+    // whatever it still hands over is dropped.
+    ++FRequestNo;
+    FCancel = true;
+    while (FRunning)
+        CheckSynchronize(10);
+}
+
 bool TppPageRequestThread::Stopping() const
 {
     return GetTerminated() || FCancel || FRunningRequest != FRequestNo;
@@ -82,8 +106,10 @@ void TppPageRequestThread::Execute()
     while (!GetTerminated()) {
         TRequest request;
         {
+            // Taken and marked running at once, so Stop never misses it.
             std::lock_guard<std::mutex> guard(FRequestLock);
             std::swap(request, FPending);
+            FRunning = request.Report != nullptr;
         }
         if (!request.Report) {
             // A request posted after the look above has set the event already.
@@ -92,6 +118,7 @@ void TppPageRequestThread::Execute()
             continue;
         }
         RunRequest(request);
+        FRunning = false;
     }
 }
 
@@ -199,6 +226,12 @@ void TppThreadedPageCache::Cancel()
     FBusy = false;
 }
 
+void TppThreadedPageCache::Stop()
+{
+    FPageRequestThread->Stop();
+    FBusy = false;
+}
+
 void TppThreadedPageCache::Clear()
 {
     TCriticalSectionGuard guard(FLock);
@@ -224,6 +257,7 @@ std::unique_ptr<TppPage> TppThreadedPageCache::GetPage(int32_t aPageNo)
     TCriticalSectionGuard guard(FLock);
     if (aPageNo > FPageCache->GetCount())
         return nullptr;
+    const TClickEventsStreamed clicks;
     return FPageCache->GetPageForPageNo(aPageNo);
 }
 
@@ -271,6 +305,7 @@ void TppThreadedPageCache::PageReceived(TObject* aPage)
         return;
     {
         TCriticalSectionGuard guard(FLock);
+        const TClickEventsStreamed clicks;
         FPageCache->AddPage(page);
         FLastPageReceived = page->GetLastPage();
     }

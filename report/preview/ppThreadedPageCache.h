@@ -38,6 +38,9 @@ public:
     void GeneratePages(TppProducer* aReport, TppPageRequest* aPageRequest);
     // Main thread: the running request stops at its next page.
     void Cancel() { FCancel = true; }
+    // Main thread: drops the waiting request and waits until the running
+    // one has stopped; nothing it still hands over is announced.
+    void Stop();
     // Main thread: cancels and ends the loop.
     void CancelAndTerminate();
 
@@ -86,6 +89,7 @@ private:
     TppProducer* FReport = nullptr;
     int64_t FRunningRequest = 0;
     int64_t FAnnouncedRequest = 0;
+    std::atomic<bool> FRunning = false;
 };
 
 class TppThreadedPageCache {
@@ -100,6 +104,9 @@ public:
     TppThreadedPageCache& operator=(const TppThreadedPageCache&) = delete;
 
     void Cancel();
+    // Cancels and waits until the worker has let go of the report (before
+    // the report goes away).
+    void Stop();
     void Clear();
     void ClearFromPageNo(int32_t aPageNo);
     // The stored page (the caller owns it); none beyond the stored pages.

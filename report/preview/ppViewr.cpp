@@ -230,6 +230,7 @@ void TppViewer::ConnectDevice()
 void TppViewer::SetReport(TppProducer* aValue)
 {
     if (FProducer) {
+        FScreenDevice->StopGeneration();
         FWalkieTalkie->RemoveEventNotify(FProducer);
         FWalkieTalkie->RemoveNotify(FProducer);
         FProducer->RemoveEventNotify(FWalkieTalkie.get());
@@ -247,6 +248,8 @@ void TppViewer::WalkieTalkieNotify(TppCommunicator* aCommunicator, TppOperationT
 {
     if (aOperation != ppopRemove || aCommunicator != FProducer)
         return;
+    // The worker lets go of the report while it is still whole.
+    FScreenDevice->StopGeneration();
     FProducer = nullptr;
     FScreenDevice->SetPublisher(nullptr);
     Reset();
@@ -824,6 +827,8 @@ void TppViewer::RegenerateReport()
 {
     if (FScreenDevice->GetBusy())
         return;
+    // The report runs on the main thread from here: the worker lets go first.
+    FScreenDevice->StopGeneration();
     FEnabled = false;
     try {
         if (FProducer)

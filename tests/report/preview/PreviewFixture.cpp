@@ -63,6 +63,18 @@ PreviewFixture::PreviewFixture(int32_t aRows)
 
 PreviewFixture::~PreviewFixture() = default;
 
+TppLabel* PreviewFixture::AddLink(const QString& aHyperlink)
+{
+    auto* label = new TppLabel(Tables.Form());
+    label->SetBand(Report->GetDetailBand());
+    label->mmSetBounds(160000, 0, 30000, 4500);
+    label->GetFont()->SetName(QStringLiteral("Arial"));
+    label->GetFont()->SetSize(10);
+    label->SetCaption(QStringLiteral("ver"));
+    label->SetHyperlink(aHyperlink);
+    return label;
+}
+
 int32_t PreviewFixture::RowsPerPage()
 {
     TppPrinterSetup setup(nullptr);

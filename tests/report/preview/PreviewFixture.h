@@ -5,6 +5,7 @@
 // in-memory table.
 
 #include "report/engine/ppReport.h"
+#include "report/model/ppCtrls.h"
 #include "tests/report/model/PipelineFixture.h"
 
 #include <QString>
@@ -19,6 +20,9 @@ public:
 
     // Rows per page at the item height.
     static int32_t RowsPerPage();
+    // A label on every item, at the right, with the link; its click runs
+    // the handler when given.
+    TppLabel* AddLink(const QString& aHyperlink);
 
     TPipelineForm Tables;
     TPipelineTable Rows;

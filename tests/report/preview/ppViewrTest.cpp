@@ -7,6 +7,7 @@
 #include "report/foundation/ppDevice.h"
 #include "report/foundation/ppDrwCmd.h"
 #include "report/foundation/ppPage.h"
+#include "report/foundation/ppPrinterSetup.h"
 #include "report/preview/ppPageControl.h"
 #include "report/preview/ppPageGrid.h"
 #include "report/preview/ppPageRenderer.h"
@@ -109,4 +110,274 @@ TEST_F(ppViewrTest, TheWorkerGeneratesInIncrementsAndNavigationWaitsForThePages)
     Viewer->NextPage();
     EXPECT_EQ(Viewer->GetAbsolutePageNo(), 2);
     UiTest::SaveScreenshot(Form, QStringLiteral("preview-100"));
+}
+
+namespace {
+
+// The paint-box point of a command's middle on the page shown: the first
+// clickable command on screen.
+TPoint FirstLinkOnScreen(TppViewer* aViewer)
+{
+    for (int32_t y = 0; y < aViewer->GetHeight(); y += 3)
+        for (int32_t x = 0; x < aViewer->GetWidth(); x += 3)
+            if (aViewer->FindClickableDrawCommand(x, y))
+                return TPoint(x + 2, y + 2);
+    return TPoint(-1, -1);
+}
+
+} // namespace
+
+TEST_F(ppViewrTest, ANumberLinkGoesToItsPageAndOtherLinksAskBeforeOpening)
+{
+    PreviewFixture report(PreviewFixture::RowsPerPage() * 3);
+    report.AddLink(QStringLiteral("3"));
+    Viewer->SetZoomSetting(zs100Percent);
+    Print(report);
+    ASSERT_TRUE(WaitIdle());
+    const TPoint link = FirstLinkOnScreen(Viewer);
+    ASSERT_GE(link.X, 0);
+    UiTest::MouseMove(Viewer->GetPaintBox(), link);
+    EXPECT_EQ(Viewer->GetCursor(), crHandPoint);
+    EXPECT_FALSE(Viewer->AllowMouseZoom());
+    std::vector<QString> opened;
+    ppSetOpenLinkProc([&](const QString& aTarget) {
+        opened.push_back(aTarget);
+        return true;
+    });
+    UiTest::Click(Viewer->GetPaintBox(), link);
+    EXPECT_EQ(Viewer->GetAbsolutePageNo(), 3);
+    EXPECT_TRUE(opened.empty());
+    ppSetOpenLinkProc(nullptr);
+}
+
+TEST_F(ppViewrTest, LinksGoToTheHandlerFirstThenTheDesktopWebLinksWithoutAQuestion)
+{
+    PreviewFixture report(PreviewFixture::RowsPerPage());
+    TppLabel* label = report.AddLink(QStringLiteral("file:///tmp/proposta.pdf"));
+    Viewer->SetZoomSetting(zs100Percent);
+    Print(report);
+    ASSERT_TRUE(WaitIdle());
+    const TPoint link = FirstLinkOnScreen(Viewer);
+    ASSERT_GE(link.X, 0);
+    std::vector<QString> opened;
+    ppSetOpenLinkProc([&](const QString& aTarget) {
+        opened.push_back(aTarget);
+        return true;
+    });
+    QString seen;
+    Viewer->OnHyperlinkClick = [&](TObject*, QString& aAddress, bool& aHandled) {
+        seen = aAddress;
+        aHandled = aAddress.contains(QLatin1String("handled"));
+    };
+    // A file is opened only after a Yes naming it.
+    Ui.Dialogs().Answer(IDNO);
+    UiTest::Click(Viewer->GetPaintBox(), link);
+    EXPECT_EQ(seen, QStringLiteral("/tmp/proposta.pdf"));
+    EXPECT_TRUE(opened.empty());
+    ASSERT_FALSE(Ui.Dialogs().Requests().empty());
+    EXPECT_TRUE(Ui.Dialogs().Requests().back().Text.contains(QLatin1String("/tmp/proposta.pdf")));
+    Ui.Dialogs().Answer(IDYES);
+    UiTest::Click(Viewer->GetPaintBox(), link);
+    EXPECT_EQ(opened, (std::vector<QString>{QStringLiteral("/tmp/proposta.pdf")}));
+    (void)label;
+    ppSetOpenLinkProc(nullptr);
+}
+
+TEST_F(ppViewrTest, TheWheelScrollsAFifthOfItsTurnAndTheHandDragsThePage)
+{
+    PreviewFixture report(PreviewFixture::RowsPerPage() * 3);
+    Viewer->SetZoomSetting(zs100Percent);
+    Print(report);
+    ASSERT_TRUE(WaitIdle());
+    TScrollBar* vertical = Viewer->GetScrollablePaintBox()->GetVerticalScrollbar();
+    TScrollBar* horizontal = Viewer->GetScrollablePaintBox()->GetHorizontalScrollBar();
+    ASSERT_TRUE(vertical->GetVisible());
+    vertical->SetPosition(100);
+    UiTest::Wheel(Viewer->GetPaintBox(), TPoint(100, 100), -120);
+    EXPECT_EQ(vertical->GetPosition(), 124);
+    UiTest::Wheel(Viewer->GetPaintBox(), TPoint(100, 100), 120);
+    EXPECT_EQ(vertical->GetPosition(), 100);
+    EXPECT_EQ(Device()->GetPageRenderer()->GetCurrentScreenInfo().PosY, 100);
+    // Dragging down and right moves the view up and left.
+    horizontal->SetPosition(40);
+    UiTest::MouseDown(Viewer->GetPaintBox(), TPoint(200, 200));
+    UiTest::MouseMove(Viewer->GetPaintBox(), TPoint(210, 230));
+    UiTest::MouseUp(Viewer->GetPaintBox(), TPoint(210, 230));
+    EXPECT_EQ(vertical->GetPosition(), 70);
+    EXPECT_EQ(horizontal->GetPosition(), 30);
+    // Never past the end.
+    vertical->SetPosition(vertical->GetMax());
+    UiTest::MouseDown(Viewer->GetPaintBox(), TPoint(200, 300));
+    UiTest::MouseMove(Viewer->GetPaintBox(), TPoint(200, 100));
+    UiTest::MouseUp(Viewer->GetPaintBox(), TPoint(200, 100));
+    EXPECT_LE(vertical->GetPosition(), vertical->GetMax() - vertical->GetPageSize());
+}
+
+TEST_F(ppViewrTest, ZoomClicksGoTwentyPointsInAndOutWithShiftAlone)
+{
+    PreviewFixture report(PreviewFixture::RowsPerPage());
+    Viewer->SetZoomPercentage(100);
+    Print(report);
+    ASSERT_TRUE(WaitIdle());
+    Viewer->SetMouseMode(vmmZoom);
+    UiTest::Click(Viewer->GetPaintBox(), TPoint(50, 50));
+    EXPECT_EQ(Viewer->GetZoomPercentage(), 120);
+    UiTest::Click(Viewer->GetPaintBox(), TPoint(50, 50), Qt::LeftButton, Qt::ShiftModifier);
+    EXPECT_EQ(Viewer->GetZoomPercentage(), 100);
+    UiTest::Click(Viewer->GetPaintBox(), TPoint(50, 50), Qt::LeftButton, Qt::ShiftModifier | Qt::ControlModifier);
+    EXPECT_EQ(Viewer->GetZoomPercentage(), 120);
+    EXPECT_EQ(Viewer->GetCalculatedZoom(), 120);
+}
+
+TEST_F(ppViewrTest, LastPageBeforeTheEndRequestsTheRestAndLandsOnTheLastPage)
+{
+    PreviewFixture report(PreviewFixture::RowsPerPage() * 250);
+    Viewer->SetPageIncrement(100);
+    Print(report);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Device()->PagesGenerated(), 100);
+    EXPECT_FALSE(Device()->LastPageGenerated());
+    Viewer->LastPage();
+    ASSERT_TRUE(UiTest::WaitUntil([&] { return Device()->LastPageGenerated() && !Viewer->GetBusy(); }, 60000));
+    UiTest::ProcessEvents();
+    EXPECT_EQ(Device()->PagesGenerated(), 250);
+    EXPECT_EQ(Viewer->GetAbsolutePageNo(), 250);
+    Viewer->GotoPage(500);
+    EXPECT_EQ(Viewer->GetAbsolutePageNo(), 250);
+}
+
+TEST_F(ppViewrTest, ScrollingNearTheEndAsksForTheNextIncrementOnce)
+{
+    PreviewFixture report(PreviewFixture::RowsPerPage() * 150);
+    Viewer->SetPageIncrement(100);
+    Viewer->SetPageDisplay(pdContinuous);
+    Viewer->SetZoomSetting(zsWholePage);
+    Print(report);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_EQ(Device()->PagesGenerated(), 100);
+    TScrollBar* vertical = Viewer->GetScrollablePaintBox()->GetVerticalScrollbar();
+    vertical->SetPosition(vertical->GetMax());
+    EXPECT_TRUE(Device()->GetPageCacheBusy());
+    // Again while the cache is busy: nothing more is asked for.
+    vertical->SetPosition(vertical->GetMax() - 10);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Device()->PagesGenerated(), 150);
+}
+
+TEST_F(ppViewrTest, NextPageInContinuousTwoUpStepsTwoPages)
+{
+    PreviewFixture report(PreviewFixture::RowsPerPage() * 8);
+    Viewer->SetPageDisplay(pdContinuousTwoUp);
+    Viewer->SetZoomSetting(zsPageWidth);
+    Print(report);
+    ASSERT_TRUE(WaitIdle());
+    Viewer->GotoPage(3);
+    EXPECT_EQ(Viewer->GetAbsolutePageNo(), 3);
+    Viewer->NextPage();
+    EXPECT_EQ(Viewer->GetAbsolutePageNo(), 5);
+    Viewer->PriorPage();
+    EXPECT_EQ(Viewer->GetAbsolutePageNo(), 3);
+}
+
+TEST_F(ppViewrTest, ADrillDownRegeneratesFromThePageBeforeAndKeepsTheEarlierPages)
+{
+    PreviewFixture report(PreviewFixture::RowsPerPage() * 8);
+    TppLabel* label = report.AddLink(QString());
+    int32_t clicks = 0;
+    label->OnDrawCommandClick = [&](TObject*, TObject* aCommand) {
+        ++clicks;
+        static_cast<TppDrawCommand*>(aCommand)->SetRedrawPage(true);
+    };
+    Viewer->SetZoomSetting(zs100Percent);
+    Print(report);
+    ASSERT_TRUE(WaitIdle());
+    Viewer->GotoPage(7);
+    ASSERT_EQ(Viewer->GetAbsolutePageNo(), 7);
+    const QString firstPageFile = Device()->GetPageCache()->GetPageCacheFile()->GetPageFileName();
+    std::vector<int32_t> received;
+    Viewer->OnPageReceive = [&](TObject*, TObject* aPage) {
+        received.push_back(static_cast<TppPage*>(aPage)->GetAbsolutePageNo());
+    };
+    const TPoint link = FirstLinkOnScreen(Viewer);
+    ASSERT_GE(link.X, 0);
+    UiTest::Click(Viewer->GetPaintBox(), link);
+    EXPECT_EQ(clicks, 1);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_FALSE(received.empty());
+    EXPECT_EQ(received.front(), 6);
+    EXPECT_EQ(Device()->GetPageCache()->GetPageCacheFile()->GetPageFileName(), firstPageFile);
+    EXPECT_TRUE(Device()->GetPageCache()->GetPage(5));
+}
+
+TEST_F(ppViewrTest, AReportWithoutDataShowsOneBlankPageOfItsPaper)
+{
+    PreviewFixture report(0);
+    report.Report->SetNoDataBehaviors(TppNoDataBehaviors{ndBlankPage});
+    Viewer->SetZoomSetting(zsWholePage);
+    Viewer->SetReport(report.Report);
+    report.Report->PrintToDevices();
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(UiTest::WaitUntil([&] { return Viewer->GetCurrentPages().size() == 1; }));
+    TppPage* page = Viewer->GetCurrentPages().front();
+    EXPECT_EQ(page->GetAbsolutePageNo(), 1);
+    EXPECT_EQ(page->GetPageDef()->GetmmWidth(), report.Report->GetPrinterSetup()->GetPageDef()->GetmmWidth());
+    EXPECT_TRUE(Device()->GetNoDataReport());
+    UiTest::SaveScreenshot(Form, QStringLiteral("preview-nodata"));
+}
+
+TEST_F(ppViewrTest, CancellingNavigatingAndDestroyingDuringGenerationStayHarmless)
+{
+    for (int32_t round = 0; round < 4; ++round) {
+        PreviewFixture report(PreviewFixture::RowsPerPage() * 20);
+        auto* viewer = new TppViewer(Form);
+        viewer->SetParent(Form);
+        viewer->SetAlign(alClient);
+        viewer->SetPageIncrement(0);
+        viewer->SetReport(report.Report);
+        report.Report->PrintToDevices();
+        ASSERT_TRUE(UiTest::WaitUntil([&] { return viewer->GetScreenDevice()->PagesGenerated() > round; }, 20000));
+        viewer->NextPage();
+        viewer->LastPage();
+        viewer->GotoPage(15);
+        if (round % 2 == 0) {
+            viewer->Cancel();
+            viewer->RegenerateReport();
+            ASSERT_TRUE(UiTest::WaitUntil([&] { return viewer->GetScreenDevice()->PagesGenerated() > 0; }, 20000));
+        }
+        delete viewer;
+        UiTest::ProcessEvents();
+        EXPECT_FALSE(report.Report->GetPublisher()->GetBusy());
+    }
+}
+
+TEST_F(ppViewrTest, ScreenshotsOfEveryDisplay)
+{
+    PreviewFixture report(PreviewFixture::RowsPerPage() * 6);
+    TppPageBorder border(nullptr);
+    border.SetVisible(true);
+    border.SetShadow(true);
+    Viewer->SetPageBorder(&border);
+    Print(report);
+    ASSERT_TRUE(WaitIdle());
+    struct TShot {
+        const char* Name;
+        TppPageDisplayType Display;
+        TppZoomSettingType Zoom;
+    };
+    const std::vector<TShot> shots = {
+        {"preview-wholepage", pdSingle, zsWholePage},
+        {"preview-pagewidth", pdContinuous, zsPageWidth},
+        {"preview-100percent", pdContinuous, zs100Percent},
+        {"preview-twoup", pdTwoUp, zsWholePage},
+        {"preview-continuous-twoup", pdContinuousTwoUp, zsPageWidth},
+    };
+    for (const TShot& shot : shots) {
+        Viewer->SetPageDisplay(shot.Display);
+        Viewer->SetZoomSetting(shot.Zoom);
+        Viewer->GotoPage(3);
+        UiTest::ProcessEvents();
+        const QString file = UiTest::SaveScreenshot(Form, QString::fromLatin1(shot.Name));
+        EXPECT_FALSE(file.isEmpty());
+        EXPECT_GE(Viewer->GetAbsolutePageNo(), 3) << shot.Name;
+    }
 }

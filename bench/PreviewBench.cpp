@@ -1,0 +1,175 @@
+// The continuous preview headless: from the start of the print to screen
+// until the first page is in the paint box, for a short and a long report
+// of two-line items with "Página n de m" in the footer (two passes), and a
+// scroll through the whole continuous sheet. Run /20 and /2000 of the
+// scroll in processes of their own to compare their peak memory
+// (reported as the "peak_kb" counter: the process's high-water mark).
+
+#include "platform/ui/Forms.h"
+#include "platform/ui/ExtCtrls.h"
+#include "platform/rtl/FormatSettings.h"
+#include "report/engine/EngineClasses.h"
+#include "report/foundation/ppFoundationClasses.h"
+#include "report/foundation/ppPrinterSetup.h"
+#include "report/model/ModelClasses.h"
+#include "report/model/ppCtrls.h"
+#include "report/model/ppVar.h"
+#include "report/preview/PreviewClasses.h"
+#include "report/preview/ppPageRenderer.h"
+#include "report/preview/ppScrollBox.h"
+#include "report/preview/ppScrollableScreenDevice.h"
+#include "report/preview/ppViewr.h"
+#include "tests/report/model/PipelineFixture.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+constexpr int32_t ItemHeight = 10000;
+
+// The peak resident memory of the process, in KiB.
+int64_t PeakKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').front().toLongLong();
+    return 0;
+}
+
+TppDBText* AddText(TComponent* aForm, TppBand* aBand, TppDBPipeline* aPipeline, const char* aField, int32_t aTop)
+{
+    auto* text = new TppDBText(aForm);
+    text->SetBand(aBand);
+    text->mmSetBounds(0, aTop, 150000, 4500);
+    text->GetFont()->SetName(QStringLiteral("Arial"));
+    text->GetFont()->SetSize(10);
+    text->SetDataPipeline(aPipeline);
+    text->SetDataField(QLatin1String(aField));
+    return text;
+}
+
+// A report of aItems two-line items.
+struct TItemsReport {
+    explicit TItemsReport(int32_t aItems)
+    {
+        std::vector<std::vector<Variant>> rows;
+        for (int32_t i = 1; i <= aItems; ++i)
+            rows.push_back({Variant(QStringLiteral("Item %1").arg(i)),
+                            Variant(QStringLiteral("Descrição do item %1").arg(i))});
+        Rows = Tables.AddTable(QStringLiteral("Itens"), {{"CODIGO", ftString, 20}, {"DESCRICAO", ftString, 80}},
+                               rows);
+        Report = new TppReport(Tables.Form());
+        Report->GetPrinterSetup()->SetPaperName(QStringLiteral("A4"));
+        Report->SetDataPipeline(Rows.Pipeline);
+        Report->SetShowPrintDialog(false);
+        Report->SetShowCancelDialog(false);
+        Report->GetDetailBand()->SetmmHeight(ItemHeight);
+        AddText(Tables.Form(), Report->GetDetailBand(), Rows.Pipeline, "CODIGO", 0);
+        AddText(Tables.Form(), Report->GetDetailBand(), Rows.Pipeline, "DESCRICAO", 5000);
+        auto* footer = dynamic_cast<TppBand*>(Report->AddBand(btFooter));
+        footer->SetmmHeight(8000);
+        auto* pageSet = new TppSystemVariable(Tables.Form());
+        pageSet->SetBand(footer);
+        pageSet->mmSetBounds(0, 2000, 150000, 4500);
+        pageSet->SetVarType(vtPageSetDesc);
+    }
+
+    TPipelineForm Tables;
+    TPipelineTable Rows;
+    TppReport* Report = nullptr;
+};
+
+// A form with a continuous viewer bound to the report.
+struct TPreview {
+    explicit TPreview(TppReport* aReport, int32_t aPageIncrement)
+    {
+        Form = std::make_unique<TForm>(nullptr);
+        Form->SetClientSize(800, 600);
+        Viewer = new TppViewer(Form.get());
+        Viewer->SetParent(Form.get());
+        Viewer->SetAlign(alClient);
+        Viewer->SetPageIncrement(aPageIncrement);
+        Viewer->SetPageDisplay(pdContinuous);
+        Viewer->SetZoomSetting(zsPageWidth);
+        Form->Show();
+        Viewer->SetReport(aReport);
+    }
+
+    TppScrollableScreenDevice* Device() const
+    {
+        return dynamic_cast<TppScrollableScreenDevice*>(Viewer->GetScreenDevice());
+    }
+
+    void WaitFor(const std::function<bool()>& aCondition) const
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!aCondition() && clock.elapsed() < 600000)
+            Application()->ProcessMessages();
+    }
+
+    std::unique_ptr<TForm> Form;
+    TppViewer* Viewer = nullptr;
+};
+
+void BM_PreviewFirstPage(benchmark::State& state)
+{
+    const auto items = static_cast<int32_t>(state.range(0));
+    TItemsReport report(items);
+    for (auto _ : state) {
+        TPreview preview(report.Report, 100);
+        report.Report->PrintToDevices();
+        preview.WaitFor([&] { return !preview.Device()->GetPageRenderer()->GetPagesViewed().empty(); });
+        state.PauseTiming();
+        preview.Viewer->Cancel();
+        preview.WaitFor([&] { return !preview.Viewer->GetBusy(); });
+        state.ResumeTiming();
+    }
+    state.counters["peak_kb"] = static_cast<double>(PeakKb());
+}
+BENCHMARK(BM_PreviewFirstPage)->Arg(10)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_PreviewScroll(benchmark::State& state)
+{
+    const auto pages = static_cast<int32_t>(state.range(0));
+    // About 25 items fill a page.
+    TItemsReport report(pages * 25);
+    for (auto _ : state) {
+        TPreview preview(report.Report, 0);
+        report.Report->PrintToDevices();
+        preview.WaitFor([&] { return preview.Device()->LastPageGenerated() && !preview.Viewer->GetBusy(); });
+        TScrollBar* bar = preview.Viewer->GetScrollablePaintBox()->GetVerticalScrollbar();
+        const int32_t step = std::max(bar->GetPageSize(), 1);
+        for (int32_t pos = 0; pos <= bar->GetMax(); pos += step)
+            bar->SetPosition(pos);
+        state.counters["pages"] = preview.Device()->PagesGenerated();
+    }
+    state.counters["peak_kb"] = static_cast<double>(PeakKb());
+}
+BENCHMARK(BM_PreviewScroll)->Arg(20)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    TApplication application(argc, argv);
+    SetFormatSettings(TFormatSettings::PtBR());
+    RegisterReportFoundationClasses();
+    RegisterModelClasses();
+    RegisterEngineClasses();
+    RegisterPreviewClasses();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
