@@ -8,18 +8,11 @@
 #include "platform/ui/Forms.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/rtl/FormatSettings.h"
-#include "report/engine/EngineClasses.h"
-#include "report/foundation/ppFoundationClasses.h"
-#include "report/foundation/ppPrinterSetup.h"
-#include "report/model/ModelClasses.h"
-#include "report/model/ppCtrls.h"
-#include "report/model/ppVar.h"
-#include "report/preview/PreviewClasses.h"
 #include "report/preview/ppPageRenderer.h"
 #include "report/preview/ppScrollBox.h"
 #include "report/preview/ppScrollableScreenDevice.h"
 #include "report/preview/ppViewr.h"
-#include "tests/report/model/PipelineFixture.h"
+#include "tests/report/preview/PreviewFixture.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -30,8 +23,6 @@
 #include <memory>
 
 namespace {
-
-constexpr int32_t ItemHeight = 10000;
 
 // The peak resident memory of the process, in KiB.
 int64_t PeakKb()
@@ -44,49 +35,6 @@ int64_t PeakKb()
             return line.mid(6).trimmed().split(' ').front().toLongLong();
     return 0;
 }
-
-TppDBText* AddText(TComponent* aForm, TppBand* aBand, TppDBPipeline* aPipeline, const char* aField, int32_t aTop)
-{
-    auto* text = new TppDBText(aForm);
-    text->SetBand(aBand);
-    text->mmSetBounds(0, aTop, 150000, 4500);
-    text->GetFont()->SetName(QStringLiteral("Arial"));
-    text->GetFont()->SetSize(10);
-    text->SetDataPipeline(aPipeline);
-    text->SetDataField(QLatin1String(aField));
-    return text;
-}
-
-// A report of aItems two-line items.
-struct TItemsReport {
-    explicit TItemsReport(int32_t aItems)
-    {
-        std::vector<std::vector<Variant>> rows;
-        for (int32_t i = 1; i <= aItems; ++i)
-            rows.push_back({Variant(QStringLiteral("Item %1").arg(i)),
-                            Variant(QStringLiteral("Descrição do item %1").arg(i))});
-        Rows = Tables.AddTable(QStringLiteral("Itens"), {{"CODIGO", ftString, 20}, {"DESCRICAO", ftString, 80}},
-                               rows);
-        Report = new TppReport(Tables.Form());
-        Report->GetPrinterSetup()->SetPaperName(QStringLiteral("A4"));
-        Report->SetDataPipeline(Rows.Pipeline);
-        Report->SetShowPrintDialog(false);
-        Report->SetShowCancelDialog(false);
-        Report->GetDetailBand()->SetmmHeight(ItemHeight);
-        AddText(Tables.Form(), Report->GetDetailBand(), Rows.Pipeline, "CODIGO", 0);
-        AddText(Tables.Form(), Report->GetDetailBand(), Rows.Pipeline, "DESCRICAO", 5000);
-        auto* footer = dynamic_cast<TppBand*>(Report->AddBand(btFooter));
-        footer->SetmmHeight(8000);
-        auto* pageSet = new TppSystemVariable(Tables.Form());
-        pageSet->SetBand(footer);
-        pageSet->mmSetBounds(0, 2000, 150000, 4500);
-        pageSet->SetVarType(vtPageSetDesc);
-    }
-
-    TPipelineForm Tables;
-    TPipelineTable Rows;
-    TppReport* Report = nullptr;
-};
 
 // A form with a continuous viewer bound to the report.
 struct TPreview {
@@ -124,7 +72,7 @@ struct TPreview {
 void BM_PreviewFirstPage(benchmark::State& state)
 {
     const auto items = static_cast<int32_t>(state.range(0));
-    TItemsReport report(items);
+    PreviewFixture report(items);
     for (auto _ : state) {
         TPreview preview(report.Report, 100);
         report.Report->PrintToDevices();
@@ -141,8 +89,7 @@ BENCHMARK(BM_PreviewFirstPage)->Arg(10)->Arg(10000)->Unit(benchmark::kMillisecon
 void BM_PreviewScroll(benchmark::State& state)
 {
     const auto pages = static_cast<int32_t>(state.range(0));
-    // About 25 items fill a page.
-    TItemsReport report(pages * 25);
+    PreviewFixture report(pages * PreviewFixture::RowsPerPage());
     for (auto _ : state) {
         TPreview preview(report.Report, 0);
         report.Report->PrintToDevices();
@@ -164,10 +111,7 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     TApplication application(argc, argv);
     SetFormatSettings(TFormatSettings::PtBR());
-    RegisterReportFoundationClasses();
-    RegisterModelClasses();
-    RegisterEngineClasses();
-    RegisterPreviewClasses();
+    RegisterPreviewTestClasses();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

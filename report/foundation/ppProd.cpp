@@ -265,6 +265,25 @@ void TppProducer::CreatePreviewForm()
     FPreviewForm->SetReport(this);
 }
 
+void TppProducer::ApplyPreviewFormSettings(TppCustomPreviewer* aForm)
+{
+    SendEventNotify(this, ppevAssignPreviewFormSettings, nullptr);
+    const TppPreviewFormSettings* settings = FPreviewFormSettings.get();
+    if (TObject* viewer = aForm->GetViewer()) {
+        ppSetOrdProp(viewer, QStringLiteral("SinglePageOnly"), settings->GetSinglePageOnly());
+        ppSetOrdProp(viewer, QStringLiteral("PageDisplay"), settings->GetPageDisplay());
+        ppSetOrdProp(viewer, QStringLiteral("PageIncrement"), settings->GetPageIncrement());
+        ppSetOrdProp(viewer, QStringLiteral("ZoomSetting"), settings->GetZoomSetting());
+        ppSetOrdProp(viewer, QStringLiteral("PageSeparation"), settings->GetPageSeparation());
+        if (const TPropInfo* border = GetPropInfo(viewer, QStringLiteral("PageBorder")))
+            if (auto* target = dynamic_cast<TPersistent*>(GetObjectProp(viewer, border)))
+                target->Assign(settings->GetPageBorder());
+        if (ppGetOrdProp(viewer, QStringLiteral("ZoomSetting")) == zsPercentage)
+            ppSetOrdProp(viewer, QStringLiteral("ZoomPercentage"), settings->GetZoomPercentage());
+    }
+    aForm->SetWindowState(settings->GetWindowState());
+}
+
 void TppProducer::RunModalJob(TForm* aForm)
 {
     try {
@@ -293,6 +312,7 @@ void TppProducer::PrintToScreen()
     TppCustomPreviewer* form = FPreviewForm;
     if (HasEmailGroups())
         SetPublishedBool(form, QStringLiteral("EmailEnabled"), false);
+    ApplyPreviewFormSettings(form);
     form->Init();
     DoOnPreviewFormCreate();
     if (FModalPreview) {

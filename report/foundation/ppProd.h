@@ -215,6 +215,9 @@ protected:
 
 private:
     void CreatePreviewForm();
+    // The report's preview settings into the form's viewer (by its published
+    // properties, in the order the viewer needs) and the window state.
+    void ApplyPreviewFormSettings(TppCustomPreviewer* aForm);
     void CreateCancelDialog();
     void ReleaseCancelDialog();
     void ShowConversionNotice();

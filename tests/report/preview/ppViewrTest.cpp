@@ -6,7 +6,9 @@
 #include "platform/graphics/Bitmap.h"
 #include "report/foundation/ppDevice.h"
 #include "report/foundation/ppDrwCmd.h"
+#include "report/foundation/ppForms.h"
 #include "report/foundation/ppPage.h"
+#include "report/foundation/ppPreviewFormSettings.h"
 #include "report/foundation/ppPrinterSetup.h"
 #include "report/preview/ppPageControl.h"
 #include "report/preview/ppPageGrid.h"
@@ -380,4 +382,113 @@ TEST_F(ppViewrTest, ScreenshotsOfEveryDisplay)
         EXPECT_FALSE(file.isEmpty());
         EXPECT_GE(Viewer->GetAbsolutePageNo(), 3) << shot.Name;
     }
+}
+
+namespace {
+
+// A preview window as plain as can be: a viewer on a form.
+class TTestPreviewForm : public TppCustomPreviewer {
+    VELMIRA_CLASS(TTestPreviewForm, TppCustomPreviewer)
+
+public:
+    explicit TTestPreviewForm(TComponent* aOwner) : TppCustomPreviewer(aOwner), FViewer(new TppViewer(this))
+    {
+        FViewer->SetParent(this);
+        FViewer->SetAlign(alClient);
+    }
+    TObject* GetViewer() const override { return FViewer; }
+
+protected:
+    void ReportAssigned() override { FViewer->SetReport(dynamic_cast<TppProducer*>(GetReport())); }
+
+private:
+    TppViewer* FViewer;
+};
+
+VELMIRA_CLASS_INFO(TTestPreviewForm, table) {}
+
+} // namespace
+
+TEST_F(ppViewrTest, TheProducerHandsItsPreviewSettingsToTheViewerOfItsPreviewWindow)
+{
+    RegisterFormClass(TppCustomPreviewer::ClassInfo(), TTestPreviewForm::ClassInfo());
+    PreviewFixture report(PreviewFixture::RowsPerPage());
+    TppPreviewFormSettings* settings = report.Report->GetPreviewFormSettings();
+    settings->SetPageDisplay(pdContinuousTwoUp);
+    settings->SetPageIncrement(300);
+    settings->SetPageSeparation(6);
+    settings->SetZoomPercentage(80);
+    settings->SetWindowState(wsMaximized);
+    settings->GetPageBorder()->SetVisible(true);
+    settings->GetPageBorder()->SetColor(clRed);
+    report.Report->SetModalPreview(false);
+    report.Report->SetDeviceType(QStringLiteral("Screen"));
+    int32_t assigned = 0;
+    auto* listener = new TppCommunicator(Form);
+    TppEvents events;
+    events.Include(static_cast<uint8_t>(ppevAssignPreviewFormSettings));
+    listener->SetEventNotifies(events);
+    listener->OnEventNotify = [&](TObject*, TppCommunicator*, int32_t, TraParamList*) { ++assigned; };
+    report.Report->AddEventNotify(listener);
+    report.Report->Print();
+    auto* form = dynamic_cast<TTestPreviewForm*>(report.Report->GetPreviewForm());
+    ASSERT_NE(form, nullptr);
+    auto* viewer = dynamic_cast<TppViewer*>(form->GetViewer());
+    EXPECT_EQ(assigned, 1);
+    EXPECT_EQ(viewer->GetPageDisplay(), pdContinuousTwoUp);
+    EXPECT_EQ(viewer->GetPageIncrement(), 300);
+    EXPECT_EQ(viewer->GetPageSeparation(), 6);
+    EXPECT_EQ(viewer->GetZoomSetting(), zsPercentage);
+    EXPECT_EQ(viewer->GetZoomPercentage(), 80);
+    EXPECT_TRUE(viewer->GetPageBorder()->GetVisible());
+    EXPECT_EQ(viewer->GetPageBorder()->GetColor(), clRed);
+    ASSERT_TRUE(UiTest::WaitUntil([&] { return viewer->GetScreenDevice()->LastPageGenerated(); }, 20000));
+    report.Report->RemoveEventNotify(listener);
+    delete form;
+    UnregisterFormClass(TppCustomPreviewer::ClassInfo());
+}
+
+TEST_F(ppViewrTest, ExportingPutsTheReportsSettingsBackAlsoWhenItFails)
+{
+    PreviewFixture report(PreviewFixture::RowsPerPage());
+    Print(report);
+    ASSERT_TRUE(WaitIdle());
+    report.Report->SetTextFileName(QStringLiteral("antes.pdf"));
+    report.Report->SetDeviceType(QStringLiteral("Printer"));
+    // No preview window class is registered here: printing to the screen fails.
+    EXPECT_ANY_THROW(Viewer->ExportToFile(QStringLiteral("Screen"), QStringLiteral("depois.pdf")));
+    EXPECT_EQ(report.Report->GetDeviceType(), QStringLiteral("Printer"));
+    EXPECT_EQ(report.Report->GetTextFileName(), QStringLiteral("antes.pdf"));
+    EXPECT_FALSE(report.Report->GetAllowPrintToFile());
+    EXPECT_FALSE(report.Report->GetAllowPrintToArchive());
+    EXPECT_EQ(Viewer->GetScreenDevice()->GetPublisher(), report.Report->GetPublisher());
+}
+
+TEST_F(ppViewrTest, TheRendererCentresANarrowSheetAndOnlyCopiesWhenScrollingWithinItsPages)
+{
+    PreviewFixture report(PreviewFixture::RowsPerPage() * 3);
+    Viewer->SetZoomPercentage(25);
+    Viewer->SetPageDisplay(pdContinuous);
+    Print(report);
+    ASSERT_TRUE(WaitIdle());
+    TppPageRenderer* renderer = Device()->GetPageRenderer();
+    TppPageGrid* grid = Device()->GetPageGrid();
+    // A quarter of A4 is narrower than the viewer: centred across.
+    EXPECT_EQ(renderer->GetScreenMargin().Left, Viewer->GetViewableWidth() / 2 - grid->GetWidth() / 2);
+    EXPECT_EQ(renderer->GetPageImage()->GetPixelFormat(), pf16bit);
+    EXPECT_EQ(renderer->GetPageImage()->GetWidth(), Viewer->GetWidth());
+
+    Viewer->SetZoomSetting(zs100Percent);
+    UiTest::ProcessEvents();
+    // Taller and wider than the viewer: dead space at the top, the
+    // horizontal bar's room below only because it is wider too.
+    EXPECT_EQ(renderer->GetScreenMargin().Top, renderer->GetDeadSpace());
+    const bool wider = Viewer->GetViewableWidth() <= grid->GetWidth() + 2 * renderer->GetDeadSpace();
+    const int32_t bar = Viewer->GetScrollablePaintBox()->GetHorizontalScrollBar()->GetHeight();
+    EXPECT_EQ(renderer->GetScreenMargin().Bottom, renderer->GetScreenMargin().Top + (wider ? bar : 0));
+    TScrollBar* vertical = Viewer->GetScrollablePaintBox()->GetVerticalScrollbar();
+    vertical->SetPosition(40);
+    vertical->SetPosition(45);
+    EXPECT_EQ(renderer->GetPagesDrawn(), 0);
+    EXPECT_EQ(renderer->GetCurrentScreenInfo().PosY, 45);
 }
