@@ -5,6 +5,7 @@
 // scroll in processes of their own to compare their peak memory
 // (reported as the "peak_kb" counter: the process's high-water mark).
 
+#include "bench/PeakMemory.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/rtl/FormatSettings.h"
@@ -16,25 +17,12 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 
 #include <benchmark/benchmark.h>
 
 #include <memory>
 
 namespace {
-
-// The peak resident memory of the process, in KiB.
-int64_t PeakKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').front().toLongLong();
-    return 0;
-}
 
 // A form with a continuous viewer bound to the report.
 struct TPreview {
@@ -82,7 +70,7 @@ void BM_PreviewFirstPage(benchmark::State& state)
         preview.WaitFor([&] { return !preview.Viewer->GetBusy(); });
         state.ResumeTiming();
     }
-    state.counters["peak_kb"] = static_cast<double>(PeakKb());
+    state.counters["peak_kb"] = StatusKilobytes("VmHWM");
 }
 BENCHMARK(BM_PreviewFirstPage)->Arg(10)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -100,7 +88,7 @@ void BM_PreviewScroll(benchmark::State& state)
             bar->SetPosition(pos);
         state.counters["pages"] = preview.Device()->PagesGenerated();
     }
-    state.counters["peak_kb"] = static_cast<double>(PeakKb());
+    state.counters["peak_kb"] = StatusKilobytes("VmHWM");
 }
 BENCHMARK(BM_PreviewScroll)->Arg(20)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
