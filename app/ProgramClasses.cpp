@@ -20,7 +20,6 @@ void RegisterProgramClasses()
     RegisterEngineClasses();
     RegisterPDFClasses();
     RegisterExportClasses();
-    RegisterPreviewClasses();
     RegisterLookAndFeelClasses();
     RegisterToolbarClasses();
     RegisterThemesClasses();
