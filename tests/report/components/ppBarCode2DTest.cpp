@@ -364,4 +364,34 @@ TEST_F(ppBarCode2DTest, AWorkerThreadDrawsWithAPrinterOfItsOwn)
     EXPECT_EQ(workerWidth, width);
 }
 
+
+TEST_F(ppBarCode2DTest, ATemplateKeepsTypeDataAndEverySettingsObject)
+{
+    TComponent module(nullptr);
+    auto* code = new Tpp2DBarCode(&module);
+    code->SetName(QStringLiteral("pp2DBarCode1"));
+    code->SetBarCodeType(bcDataMatrix);
+    code->SetData(QStringLiteral("Lote 7"));
+    code->SetCaptionLayout(tlTop);
+    code->GetDataMatrixSettings()->SetEncodeType(etdmC40);
+    code->GetDataMatrixSettings()->SetmmModuleSize(800);
+    code->GetQRCodeSettings()->SetErrorCorrection(ecHigh);
+    code->GetPDF417Settings()->SetNumColumns(4);
+    code->GetMaxiCodeSettings()->SetCarrierPostalCode(QStringLiteral("12345"));
+    TBytesStream stream;
+    WriteComponentToStream(stream, code);
+    stream.SetPosition(0);
+    TComponent other(nullptr);
+    auto* read = new Tpp2DBarCode(&other);
+    ReadComponentFromStream(stream, read);
+    EXPECT_EQ(read->GetBarCodeType(), bcDataMatrix);
+    EXPECT_EQ(read->GetData(), QStringLiteral("Lote 7"));
+    EXPECT_EQ(read->GetCaptionLayout(), tlTop);
+    EXPECT_EQ(read->GetDataMatrixSettings()->GetEncodeType(), etdmC40);
+    EXPECT_EQ(read->GetDataMatrixSettings()->GetmmModuleSize(), 800);
+    EXPECT_EQ(read->GetQRCodeSettings()->GetErrorCorrection(), ecHigh);
+    EXPECT_EQ(read->GetPDF417Settings()->GetNumColumns(), 4);
+    EXPECT_EQ(read->GetMaxiCodeSettings()->GetCarrierPostalCode(), QStringLiteral("12345"));
+}
+
 } // namespace
