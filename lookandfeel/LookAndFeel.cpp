@@ -11,6 +11,7 @@
 #include "lookandfeel/qaScrollBar.h"
 #include "lookandfeel/qeGDIPlusAPI.h"
 #include "lookandfeel/qeGDIPlusClasses.h"
+#include "lookandfeel/qeFillPatterns.h"
 #include "lookandfeel/qeOffice11.h"
 #include "lookandfeel/qeThemeManager.h"
 
@@ -27,6 +28,7 @@ void RegisterLookAndFeelClasses()
         LoadUxTheme(nullptr);
         StartThemeManager();
         InitializeOffice11();
+        qeUnitsLoader()->AddUnit(InitializeFillPatterns, FinalizeFillPatterns);
         LoadDwmApi(nullptr);
         qeUnitsLoader()->AddUnit(InitializeGDIPlusClasses, GPUnloadLibrary);
         // The painters first: the root look-and-feel takes one at once.

@@ -188,11 +188,19 @@ void TBrush::SetColor(TColor value)
     SetData(data);
 }
 
+void TBrush::SetMonochromePattern(const std::shared_ptr<const TDib>& value)
+{
+    TBrushData data = FData;
+    data.Pattern = value;
+    data.Monochrome = value != nullptr;
+    SetData(data);
+}
+
 TLogBrush TBrush::LogBrushOf(const TBrushData& data)
 {
     TLogBrush brush{BS_SOLID, ColorToRGB(data.Color), 0, nullptr};
     if (data.Pattern) {
-        brush.Style = BS_DIBPATTERNPT;
+        brush.Style = data.Monochrome && data.Pattern->BitCount() == 1 ? BS_PATTERN : BS_DIBPATTERNPT;
         brush.Pattern = data.Pattern;
     } else if (data.Style == bsClear)
         brush.Style = BS_NULL;

@@ -106,7 +106,7 @@ constexpr uint32_t PS_SOLID = 0, PS_DASH = 1, PS_DOT = 2, PS_DASHDOT = 3, PS_DAS
                    PS_JOIN_BEVEL = 0x1000, PS_JOIN_MITER = 0x2000, PS_JOIN_MASK = 0xF000, PS_COSMETIC = 0,
                    PS_GEOMETRIC = 0x10000, PS_TYPE_MASK = 0xF0000;
 // Brush styles and hatches.
-constexpr uint32_t BS_SOLID = 0, BS_NULL = 1, BS_HATCHED = 2, BS_DIBPATTERNPT = 6;
+constexpr uint32_t BS_SOLID = 0, BS_NULL = 1, BS_HATCHED = 2, BS_PATTERN = 3, BS_DIBPATTERNPT = 6;
 constexpr uint32_t HS_HORIZONTAL = 0, HS_VERTICAL = 1, HS_FDIAGONAL = 2, HS_BDIAGONAL = 3, HS_CROSS = 4,
                    HS_DIAGCROSS = 5;
 
@@ -340,6 +340,9 @@ struct TBrushData {
     TColor Color = clWhite;
     TBrushStyle Style = bsSolid;
     std::shared_ptr<const TDib> Pattern;
+    // A one-bit pattern painted as a monochrome bitmap is: 0 bits in the
+    // device context's text colour, 1 bits in its background colour.
+    bool Monochrome = false;
 
     friend bool operator==(const TBrushData&, const TBrushData&) = default;
 };
@@ -361,13 +364,17 @@ public:
     // its style (null clears it).
     const std::shared_ptr<const TDib>& GetPattern() const { return FData.Pattern; }
     void SetPattern(const std::shared_ptr<const TDib>& value) { Set(&TBrushData::Pattern, value); }
+    // The pattern as a monochrome bitmap (its colours from the device
+    // context's text and background colours); a pattern of more bits keeps
+    // its own colours.
+    void SetMonochromePattern(const std::shared_ptr<const TDib>& value);
 
     const TBrushData& GetData() const { return FData; }
     void SetData(const TBrushData& value);
     TLogBrush GetLogBrush() const { return LogBrushOf(FData); }
     static TLogBrush LogBrushOf(const TBrushData& data);
     // A solid brush of a colour, for fills that must not touch the canvas's brush.
-    static TBrushData Solid(TColor color) { return {color, bsSolid, nullptr}; }
+    static TBrushData Solid(TColor color) { return {color, bsSolid, nullptr, false}; }
 
 private:
     template <class T> void Set(T TBrushData::*field, const T& value)

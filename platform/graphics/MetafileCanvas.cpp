@@ -164,7 +164,9 @@ TGdiObject BrushObject(const TLogBrush& brush)
 {
     if (brush.Style == BS_NULL)
         return Stock(NULL_BRUSH);
-    if (brush.Style == BS_DIBPATTERNPT && brush.Pattern) {
+    // A monochrome pattern is written with its own two colours: the
+    // metafile's monochrome brush record is one its readers replay poorly.
+    if ((brush.Style == BS_DIBPATTERNPT || brush.Style == BS_PATTERN) && brush.Pattern) {
         const QByteArray info = brush.Pattern->PackedInfo(), bits = brush.Pattern->PackedBits();
         return {EMR_CREATEDIBPATTERNBRUSHPT, BodyOf([&](TEmfWriter& w) {
                     w.U32(DIB_RGB_COLORS);

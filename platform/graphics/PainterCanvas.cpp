@@ -112,6 +112,12 @@ constexpr uint8_t kHatches[6][8] = {
     {0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0xFF},        // cross
     {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81}};       // diagonal cross
 
+// A one-bit bitmap's bit at a pixel (bit 7 of a byte is its left pixel).
+bool MonochromeBit(const TDib& dib, int32_t x, int32_t y)
+{
+    return (dib.ScanLine(y)[x >> 3] >> (7 - (x & 7))) & 1;
+}
+
 int32_t Wrap(int64_t v, int32_t size)
 {
     const int64_t r = v % size;
@@ -133,14 +139,17 @@ public:
         else if (log.Style == BS_HATCHED) {
             FKind = TKind::Hatch;
             FHatch = kHatches[std::min<uint32_t>(log.Hatch, 5)];
-        } else if (log.Style == BS_DIBPATTERNPT && !log.Pattern->Empty()) {
+        } else if ((log.Style == BS_DIBPATTERNPT || log.Style == BS_PATTERN) && !log.Pattern->Empty()) {
             FKind = TKind::Pattern;
             FWidth = log.Pattern->Width();
             FHeight = log.Pattern->Height();
             FPattern.reserve(size_t(FWidth) * FHeight);
             for (int32_t y = 0; y < FHeight; ++y)
                 for (int32_t x = 0; x < FWidth; ++x)
-                    FPattern.push_back(log.Pattern->PixelArgb(x, y) & kRgb);
+                    FPattern.push_back(log.Style == BS_PATTERN
+                                           ? (MonochromeBit(*log.Pattern, x, y) ? FBackground
+                                                                                : PixelOf(state.TextColor))
+                                           : log.Pattern->PixelArgb(x, y) & kRgb);
         }
     }
     explicit TBrushSampler(uint32_t pixel) : FColor(pixel) {}
@@ -524,6 +533,14 @@ QBrush QBrushOf(const TBrushData& data, const TCanvasState& state)
         return QBrush(HatchTexture(brush, state));
     case BS_DIBPATTERNPT:
         return QBrush(brush.Pattern->ToQImage(TDibAlpha::Ignored).convertToFormat(QImage::Format_RGB32));
+    case BS_PATTERN: {
+        QImage image(brush.Pattern->Width(), brush.Pattern->Height(), QImage::Format_RGB32);
+        const uint32_t text = PixelOf(state.TextColor), background = PixelOf(state.BkColor);
+        for (int32_t y = 0; y < image.height(); ++y)
+            for (int32_t x = 0; x < image.width(); ++x)
+                image.setPixel(x, y, MonochromeBit(*brush.Pattern, x, y) ? background : text);
+        return QBrush(image);
+    }
     default:
         return QBrush(QColorOf(PixelOf(brush.Color)));
     }

@@ -1,11 +1,14 @@
 // The Office 2003 colours without visual styles (the classic column, against
 // values worked out apart from this code from the default system colours),
-// the gradient and grip fills, the reference count, and the Office 2003
-// painter's own drawing.
+// the gradient and grip fills, the reference count, the Office 2003
+// painter's own drawing, and the two monochrome fill-pattern brushes.
 
 #include "lookandfeel/qaLookAndFeelPainters.h"
 #include "lookandfeel/qaOffice11LookAndFeelPainter.h"
+#include "lookandfeel/qeFillPatterns.h"
 #include "lookandfeel/qeOffice11.h"
+#include "platform/graphics/Metafile.h"
+#include "platform/graphics/MetafileCanvas.h"
 #include "platform/ui/MessageWindows.h"
 
 #include <gtest/gtest.h>
@@ -256,4 +259,39 @@ TEST(qaOffice11Painter, CellGradientInTheBottomFourRows)
     for (int32_t y = 0; y < 9; ++y)
         EXPECT_EQ(at(y), face) << y;
     EXPECT_EQ(at(11), bottom);
+}
+
+TEST(FillPatterns, MonochromeBrushesTakeTheCanvasColours)
+{
+    ASSERT_NE(qeCheckerPatternBrush(), nullptr);
+    ASSERT_NE(qeTextColorPatternBrush(), nullptr);
+    TBitmap bitmap(16, 16);
+    bitmap.SetPixelFormat(pf32bit);
+    TCanvas& canvas = *bitmap.GetCanvas();
+    // The brush first: choosing a brush sets the background colour.
+    canvas.GetBrush()->Assign(qeCheckerPatternBrush());
+    canvas.SetTextColor(clRed);
+    canvas.SetBkColor(clBlue);
+    canvas.FillRect(Rect(0, 0, 16, 8));
+    // Rows 0x55, 0xAA: 0 bits in the text colour, 1 bits in the background's.
+    EXPECT_EQ(canvas.GetPixel(0, 0) & 0xFFFFFF, clRed);
+    EXPECT_EQ(canvas.GetPixel(1, 0) & 0xFFFFFF, clBlue);
+    EXPECT_EQ(canvas.GetPixel(0, 1) & 0xFFFFFF, clBlue);
+    EXPECT_EQ(canvas.GetPixel(9, 1) & 0xFFFFFF, clRed);
+    // Zero rows: every pixel in the text colour, also through a shape's fill.
+    canvas.GetBrush()->Assign(qeTextColorPatternBrush());
+    canvas.SetTextColor(clLime);
+    canvas.GetPen()->SetStyle(psClear);
+    canvas.Ellipse(Rect(0, 8, 16, 16));
+    EXPECT_EQ(canvas.GetPixel(8, 12) & 0xFFFFFF, clLime);
+    canvas.FillRect(Rect(0, 0, 4, 4));
+    EXPECT_EQ(canvas.GetPixel(1, 0) & 0xFFFFFF, clLime);
+    // A metafile takes the brush in its own two colours.
+    TMetafile metafile;
+    {
+        TMetafileCanvas recorder(&metafile);
+        recorder.GetBrush()->Assign(qeCheckerPatternBrush());
+        recorder.FillRect(Rect(0, 0, 8, 8));
+    }
+    EXPECT_GT(metafile.GetData().size(), 0);
 }
