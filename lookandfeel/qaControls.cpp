@@ -9,6 +9,7 @@
 #include "platform/rtl/Threads.h"
 #include "platform/ui/SystemMetrics.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -893,8 +894,8 @@ std::vector<std::string> ScrollMarks(int32_t size, TArrowSides sides)
 }
 
 // A cursor file of one 32-bit image: the marks black, outlined in white,
-// the rest transparent; the hot spot in the middle.
-QByteArray CursorFile(const std::vector<std::string>& marks)
+// the rest transparent.
+QByteArray CursorFile(const std::vector<std::string>& marks, const TPoint& hotSpot)
 {
     const auto size = int32_t(marks.size());
     const auto marked = [&](int32_t x, int32_t y) {
@@ -913,8 +914,8 @@ QByteArray CursorFile(const std::vector<std::string>& marks)
     put(uint32_t(size), 1);
     put(uint32_t(size), 1);
     put(0, 2);
-    put(uint32_t(size / 2), 2);
-    put(uint32_t(size / 2), 2);
+    put(uint32_t(hotSpot.X), 2);
+    put(uint32_t(hotSpot.Y), 2);
     put(imageSize, 4);
     put(22, 4);
     put(40, 4);
@@ -968,6 +969,106 @@ const std::vector<TScrollingPicture>& ScrollingPictures()
     return pictures;
 }
 
+// The marks of a 32 x 32 cursor from a test of each pixel.
+std::vector<std::string> Marks(const std::function<bool(int32_t x, int32_t y)>& marked)
+{
+    std::vector<std::string> rows(32, std::string(32, ' '));
+    for (int32_t y = 0; y < 32; ++y)
+        for (int32_t x = 0; x < 32; ++x)
+            if (marked(x, y))
+                rows[size_t(y)][size_t(x)] = 'x';
+    return rows;
+}
+
+// The pointer of the drag cursors, its tip at (1, 1).
+bool Pointer(int32_t x, int32_t y)
+{
+    static const std::vector<TPoint> outline = {{1, 1}, {1, 17}, {5, 13}, {8, 19}, {10, 18}, {7, 12}, {12, 12}};
+    bool inside = false;
+    for (size_t i = 0, j = outline.size() - 1; i < outline.size(); j = i++) {
+        const TPoint &a = outline[i], &b = outline[j];
+        if ((a.Y > y) != (b.Y > y) && x < (b.X - a.X) * double(y - a.Y) / (b.Y - a.Y) + a.X)
+            inside = !inside;
+    }
+    return inside;
+}
+
+bool Frame(int32_t x, int32_t y, const TRect& r)
+{
+    return r.Contains(x, y) && (x == r.Left || y == r.Top || x == r.Right - 1 || y == r.Bottom - 1);
+}
+
+bool Plus(int32_t x, int32_t y)
+{
+    return (x >= 22 && x <= 28 && y == 25) || (y >= 22 && y <= 28 && x == 25);
+}
+
+struct TLibraryCursor {
+    const char* Name;
+    TCursor Number;
+    TPoint HotSpot;
+    std::function<std::vector<std::string>()> Marks;
+};
+
+const std::vector<TLibraryCursor>& LibraryCursors()
+{
+    static const std::vector<TLibraryCursor> cursors = {
+        {"QA_DRAGCOPYCURSOR", crqaDragCopy, {1, 1},
+         [] { return Marks([](int32_t x, int32_t y) { return Pointer(x, y) || Frame(x, y, Rect(10, 18, 20, 26)) || Plus(x, y); }); }},
+        {"QA_REMOVECURSOR", crqaRemove, {1, 1},
+         [] {
+             return Marks([](int32_t x, int32_t y) {
+                 return Pointer(x, y) || (x >= 18 && x <= 28 && (x - 18 == y - 18 || x - 18 == 28 - y) && y >= 18);
+             });
+         }},
+        {"QA_VERTSIZECURSOR", crqaVertSize, {16, 16},
+         [] {
+             std::vector<std::string> rows = ScrollMarks(32, {true, false, true, false});
+             for (int32_t x = 8; x < 24; ++x)
+                 rows[15][size_t(x)] = rows[17][size_t(x)] = 'x';
+             return rows;
+         }},
+        {"QA_HORZSIZECURSOR", crqaHorzSize, {16, 16},
+         [] {
+             std::vector<std::string> rows = ScrollMarks(32, {false, true, false, true});
+             for (int32_t y = 8; y < 24; ++y)
+                 rows[size_t(y)][15] = rows[size_t(y)][17] = 'x';
+             return rows;
+         }},
+        {"QA_MULTIDRAGCURSOR", crqaMultiDrag, {1, 1},
+         [] {
+             return Marks([](int32_t x, int32_t y) {
+                 return Pointer(x, y) || Frame(x, y, Rect(10, 18, 20, 26)) || Frame(x, y, Rect(13, 21, 23, 29));
+             });
+         }},
+        {"QA_NODROPCURSOR", crqaNoDrop, {16, 16},
+         [] {
+             return Marks([](int32_t x, int32_t y) {
+                 const int32_t d = (x - 16) * (x - 16) + (y - 16) * (y - 16);
+                 return (d >= 81 && d <= 121) || (d <= 100 && std::abs(x - y) <= 1);
+             });
+         }},
+        {"QA_DRAGCURSOR", crqaDrag, {1, 1},
+         [] { return Marks([](int32_t x, int32_t y) { return Pointer(x, y) || Frame(x, y, Rect(10, 18, 20, 26)); }); }},
+        {"QA_COLORPICKERCURSOR", crqaColorPicker, {1, 30},
+         [] {
+             return Marks([](int32_t x, int32_t y) {
+                 const bool stem = x + y >= 30 && x + y <= 32 && x >= 1 && x <= 20;
+                 const bool bulb = (x - 24) * (x - 24) + (y - 7) * (y - 7) <= 16;
+                 return stem || bulb;
+             });
+         }},
+        {"QA_MULTIDRAGCOPYCURSOR", crqaMultiDragCopy, {1, 1},
+         [] {
+             return Marks([](int32_t x, int32_t y) {
+                 return Pointer(x, y) || Frame(x, y, Rect(8, 18, 18, 26)) || Frame(x, y, Rect(11, 21, 21, 29)) ||
+                        Plus(x, y);
+             });
+         }},
+    };
+    return cursors;
+}
+
 QString AnchorPictureName(bool horizontal, bool vertical)
 {
     return QString::fromLatin1(horizontal && vertical ? "QA_FULLSCROLLBITMAP"
@@ -990,8 +1091,16 @@ void RegisterControlsResources()
             RegisterResource(QString::fromLatin1(picture.Bitmap), FourBitBitmapFile(text));
         }
         if (!FindResource(QString::fromLatin1(picture.Cursor)))
-            RegisterResource(QString::fromLatin1(picture.Cursor), CursorFile(ScrollMarks(32, picture.Sides)));
+            RegisterResource(QString::fromLatin1(picture.Cursor),
+                             CursorFile(ScrollMarks(32, picture.Sides), {16, 16}));
     }
+    for (const TLibraryCursor& cursor : LibraryCursors())
+        if (!FindResource(QString::fromLatin1(cursor.Name)))
+            RegisterResource(QString::fromLatin1(cursor.Name), CursorFile(cursor.Marks(), cursor.HotSpot));
+    for (const TScrollingPicture& picture : ScrollingPictures())
+        Screen()->SetCursors(picture.Number, *FindResource(QString::fromLatin1(picture.Cursor)));
+    for (const TLibraryCursor& cursor : LibraryCursors())
+        Screen()->SetCursors(cursor.Number, *FindResource(QString::fromLatin1(cursor.Name)));
 }
 
 TCursor ScrollingCursor(TqaDirection direction, bool horizontal, bool vertical)
@@ -1013,11 +1122,6 @@ TCursor ScrollingCursor(TqaDirection direction, bool horizontal, bool vertical)
     default:
         number = horizontal && vertical ? crqaFullScroll : horizontal ? crqaHorScroll : crqaVerScroll;
     }
-    if (!Screen()->HasCursor(number))
-        for (const TScrollingPicture& picture : ScrollingPictures())
-            if (picture.Number == number)
-                if (const auto file = FindResource(QString::fromLatin1(picture.Cursor)))
-                    Screen()->SetCursors(number, *file);
     return number;
 }
 

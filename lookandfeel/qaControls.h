@@ -358,10 +358,14 @@ TCursor ScrollingCursor(TqaDirection direction, bool horizontal, bool vertical);
 constexpr int32_t qaScrollingAnchorSize = 29;
 // The mode's timer (WM_TIMER on the control, every 20 ms).
 constexpr uintptr_t qaScrollingTimerId = 0x7A51;
-constexpr TCursor crqaFullScroll = 2101, crqaHorScroll = 2102, crqaVerScroll = 2103, crqaUpScroll = 2104,
-                  crqaRightScroll = 2105, crqaDownScroll = 2106, crqaLeftScroll = 2107;
-// The scrolling mode's cursors and anchor pictures, drawn by the library
-// and registered under their QA_ names.
+// The library's cursors in the screen's cursor table.
+constexpr TCursor crqaDragCopy = 2100, crqaFullScroll = 2101, crqaHorScroll = 2102, crqaVerScroll = 2103,
+                  crqaUpScroll = 2104, crqaRightScroll = 2105, crqaDownScroll = 2106, crqaLeftScroll = 2107,
+                  crqaRemove = 2108, crqaVertSize = 2109, crqaHorzSize = 2110, crqaMultiDrag = 2111,
+                  crqaNoDrop = 2112, crqaDrag = 2113, crqaColorPicker = 2114, crqaMultiDragCopy = 2115;
+// The library's cursors and the scrolling mode's anchor pictures, drawn by
+// the library, registered under their QA_ names, the cursors also in the
+// screen's cursor table.
 void RegisterControlsResources();
 
 // The anchor of the middle-button scrolling mode: a round window above

@@ -6,9 +6,12 @@
 // the control's own drag and drop.
 
 #include "lookandfeel/qaControls.h"
+#include "tests/support/TestOutput.h"
 #include "tests/support/ui/UiHarness.h"
 
 #include "platform/ui/Forms.h"
+#include "platform/graphics/IcoCodec.h"
+#include "platform/graphics/Resources.h"
 #include "platform/rtl/Threads.h"
 #include "platform/ui/SystemMetrics.h"
 
@@ -798,4 +801,50 @@ TEST(SystemController, RunsTheWorkThreadsQueued)
     worker.join();
     SendMessage(SystemController()->GetHandle(), WM_QASYNCHRONIZE);
     EXPECT_TRUE(ran);
+}
+
+TEST(LibraryCursors, EveryCursorIsAReadablePictureWithItsHotSpot)
+{
+    struct TCase {
+        TCursor Number;
+        const char* Name;
+        TPoint HotSpot;
+    };
+    const std::vector<TCase> cases = {
+        {2100, "QA_DRAGCOPYCURSOR", {1, 1}},      {2101, "QA_FULLSCROLLCURSOR", {16, 16}},
+        {2102, "QA_HORSCROLLCURSOR", {16, 16}},   {2103, "QA_VERSCROLLCURSOR", {16, 16}},
+        {2104, "QA_UPSCROLLCURSOR", {16, 16}},    {2105, "QA_RIGHTSCROLLCURSOR", {16, 16}},
+        {2106, "QA_DOWNSCROLLCURSOR", {16, 16}},  {2107, "QA_LEFTSCROLLCURSOR", {16, 16}},
+        {2108, "QA_REMOVECURSOR", {1, 1}},        {2109, "QA_VERTSIZECURSOR", {16, 16}},
+        {2110, "QA_HORZSIZECURSOR", {16, 16}},    {2111, "QA_MULTIDRAGCURSOR", {1, 1}},
+        {2112, "QA_NODROPCURSOR", {16, 16}},      {2113, "QA_DRAGCURSOR", {1, 1}},
+        {2114, "QA_COLORPICKERCURSOR", {1, 30}},  {2115, "QA_MULTIDRAGCOPYCURSOR", {1, 1}},
+    };
+    TBitmap sheet(int32_t(cases.size()) * 36, 36);
+    sheet.SetPixelFormat(pf32bit);
+    sheet.GetCanvas()->FillSolidRect(Rect(0, 0, sheet.GetWidth(), 36), RGB(0, 128, 128));
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const TCase& c = cases[i];
+        ASSERT_TRUE(Screen()->HasCursor(c.Number)) << c.Name;
+        const auto file = FindResource(QString::fromLatin1(c.Name));
+        ASSERT_TRUE(file.has_value()) << c.Name;
+        EXPECT_EQ(Screen()->GetCursors(c.Number), *file);
+        const TIcoReader reader(*file);
+        ASSERT_TRUE(reader.IsCursor()) << c.Name;
+        EXPECT_EQ((TPoint{reader.Entry(0).HotSpotX, reader.Entry(0).HotSpotY}), c.HotSpot) << c.Name;
+        const TDib image = reader.Image(0);
+        EXPECT_EQ(image.Width(), 32);
+        // Some of it shows, and the corners away from the marks stay clear.
+        int32_t shown = 0;
+        for (int32_t y = 0; y < 32; ++y)
+            for (int32_t x = 0; x < 32; ++x) {
+                const uint32_t argb = image.PixelArgb(x, y);
+                shown += (argb >> 24) != 0;
+                if (argb >> 24)
+                    sheet.GetCanvas()->SetPixel(int32_t(i) * 36 + 2 + x, 2 + y, RGB((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF));
+            }
+        EXPECT_GT(shown, 20) << c.Name;
+        EXPECT_EQ(image.PixelArgb(31, 0) >> 24, 0u) << c.Name;
+    }
+    sheet.GetDib().ToQImage(TDibAlpha::Ignored).save(TestOutput::FilePath(QStringLiteral("lnf-cursors.png")));
 }
