@@ -5,6 +5,7 @@
 #include "report/foundation/ppDrwCmd.h"
 #include "report/foundation/ppEmailSettings.h"
 #include "report/foundation/ppFileDevice.h"
+#include "report/foundation/ppOutlineNode.h"
 #include "report/foundation/ppOutputSettings.h"
 #include "report/foundation/ppPDFSettings.h"
 #include "report/foundation/ppPage.h"
@@ -16,6 +17,7 @@
 void RegisterReportFoundationClasses()
 {
     ppRegisterPageClasses();
+    ppRegisterOutlineNodeClasses();
     ppRegisterDeviceClasses();
     ppRegisterPrinterDeviceClasses();
     ppRegisterFileDeviceClasses();

@@ -6,6 +6,7 @@
 #include "report/foundation/ppAttributes.h"
 #include "report/foundation/ppDevice.h"
 #include "report/foundation/ppEmailSettings.h"
+#include "report/foundation/ppOutlineNode.h"
 #include "report/foundation/ppPrinterSetup.h"
 #include "report/foundation/ppResourceManager.h"
 #include "report/foundation/ppUnits.h"
@@ -219,7 +220,11 @@ QString TppDrawCommand::Order() const
 // ---------------------------------------------------------------------------
 // TppOutlineDrawCommand
 
-VELMIRA_CLASS_INFO(TppOutlineDrawCommand, table) {}
+VELMIRA_CLASS_INFO(TppOutlineDrawCommand, table)
+{
+    table.Property("Completed", &TppOutlineDrawCommand::GetCompleted, &TppOutlineDrawCommand::SetCompleted)
+        .Default(false);
+}
 
 TppOutlineDrawCommand::TppOutlineDrawCommand(TComponent* aOwner) : TppDrawCommand(aOwner) {}
 
@@ -229,6 +234,40 @@ void TppOutlineDrawCommand::SetParent(TppRelative* aValue)
     if (auto* page = dynamic_cast<TppPage*>(aValue); page && aValue != GetParent())
         page->CheckOutline(this);
     inherited::SetParent(aValue);
+}
+
+TppOutlineNode* TppOutlineDrawCommand::GetRootNode() const
+{
+    for (int32_t i = 0; i < GetChildCount(); ++i)
+        if (auto* node = dynamic_cast<TppOutlineNode*>(GetChildForIndex(i)))
+            return node;
+    return nullptr;
+}
+
+void TppOutlineDrawCommand::SetRootNode(std::unique_ptr<TppOutlineNode> aValue)
+{
+    delete GetRootNode();
+    if (aValue)
+        aValue.release()->SetParent(this);
+}
+
+void TppOutlineDrawCommand::Assign(TPersistent* aSource)
+{
+    inherited::Assign(aSource);
+    if (auto* source = dynamic_cast<TppOutlineDrawCommand*>(aSource)) {
+        FCompleted = source->FCompleted;
+        SetRootNode(TppOutlineNode::CloneActiveRootNode(source->GetRootNode()));
+    }
+}
+
+bool TppOutlineDrawCommand::EqualTo(TppDrawCommand* aDrawCommand)
+{
+    auto* other = dynamic_cast<TppOutlineDrawCommand*>(aDrawCommand);
+    if (!other || !inherited::EqualTo(aDrawCommand) || other->FCompleted != FCompleted)
+        return false;
+    TppOutlineNode* root = GetRootNode();
+    TppOutlineNode* otherRoot = other->GetRootNode();
+    return root ? root->EqualTo(otherRoot) : !otherRoot;
 }
 
 // ---------------------------------------------------------------------------
@@ -628,15 +667,38 @@ void SkipProperties(TReader& aReader)
 }
 
 // The class a component header names, when it is registered and of the kind.
-void CheckClass(const QString& aClassName, TClass aKind)
+TClass CheckClass(const QString& aClassName, TClass aKind)
 {
     const TClass cls = GetClass(aClassName.mid(aClassName.lastIndexOf(QLatin1Char('.')) + 1));
     if (!cls || !cls->InheritsFrom(aKind))
         ForeignStream(QStringLiteral("class \"%1\"").arg(aClassName));
+    return cls;
+}
+
+// Far deeper than any report's groups and subreports nest; a crafted
+// stream cannot run the check out of stack.
+constexpr int32_t ppMaxOutlineDepth = 256;
+
+// The nodes of an outline command's tree, and nothing else.
+void CheckOutlineNodes(TReader& aReader, int32_t aDepth)
+{
+    while (!aReader.EndOfList()) {
+        if (aDepth > ppMaxOutlineDepth)
+            ForeignStream(QStringLiteral("an outline nested too deep"));
+        TFilerFlags flags;
+        int32_t childPos = 0;
+        QString className, name;
+        aReader.ReadComponentHeader(flags, childPos, className, name);
+        CheckClass(className, TppOutlineNode::ClassInfo());
+        SkipProperties(aReader);
+        CheckOutlineNodes(aReader, aDepth + 1);
+    }
+    aReader.ReadListEnd();
 }
 
 // Walks the whole stream before anything is built: a page, then draw
-// commands without children of their own.
+// commands without children of their own, but for the outline command's
+// tree of nodes.
 void CheckPageStream(TStream& aStream)
 {
     const int64_t start = aStream.GetPosition();
@@ -650,8 +712,12 @@ void CheckPageStream(TStream& aStream)
     SkipProperties(reader);
     while (!reader.EndOfList()) {
         reader.ReadComponentHeader(flags, childPos, className, name);
-        CheckClass(className, TppDrawCommand::ClassInfo());
+        const TClass cls = CheckClass(className, TppDrawCommand::ClassInfo());
         SkipProperties(reader);
+        if (cls->InheritsFrom(TppOutlineDrawCommand::ClassInfo())) {
+            CheckOutlineNodes(reader, 1);
+            continue;
+        }
         if (!reader.EndOfList())
             ForeignStream(QStringLiteral("a draw command with children"));
         reader.ReadListEnd();

@@ -26,6 +26,7 @@ class TStream;
 class TppBorder;
 class TppDevice;
 class TppEmailSettings;
+class TppOutlineNode;
 class TppPage;
 class TppPageDef;
 class TppPrinterSetup;
@@ -178,6 +179,20 @@ public:
 
     // A page that holds an outline command already refuses a second one.
     void SetParent(TppRelative* aValue) override;
+    // Completed, and a copy of the source's shown outline.
+    void Assign(TPersistent* aSource) override;
+    bool EqualTo(TppDrawCommand* aDrawCommand) override;
+
+    bool GetCompleted() const { return FCompleted; }
+    void SetCompleted(bool aValue) { FCompleted = aValue; }
+    // The outline's root is the command's child node, so it streams (and
+    // is freed) with the command: a node read under the command is its root.
+    TppOutlineNode* GetRootNode() const;
+    // Takes the node, freeing the root it replaces.
+    void SetRootNode(std::unique_ptr<TppOutlineNode> aValue);
+
+private:
+    bool FCompleted = false;
 };
 
 class TppPage : public TppRelative {
@@ -356,7 +371,7 @@ extern thread_local bool ppStreamClickEvents;
 void ppWritePage(TStream& aStream, TppPage* aPage);
 // Reads a page written by ppWritePage. The stream must hold a page whose
 // children are all registered draw commands (without children of their
-// own); anything else, a truncated stream or a bad value raises EReadError
+// own, but for the outline command's tree of outline nodes); anything else, a truncated stream or a bad value raises EReadError
 // (or the streaming's own error) and leaves nothing behind.
 std::unique_ptr<TppPage> ppReadPage(TStream& aStream);
 

@@ -1,0 +1,256 @@
+#include "report/foundation/ppOutlineNode.h"
+
+#include "platform/core/Classes.h"
+
+// ---------------------------------------------------------------------------
+// TppTreeNode
+
+VELMIRA_CLASS_INFO(TppTreeNode, table) {}
+
+TppTreeNode::TppTreeNode(TComponent* aOwner) : TppRelative(aOwner) {}
+
+bool TppTreeNode::EqualTo(TppTreeNode*)
+{
+    return true;
+}
+
+TppTreeNode* TppTreeNode::GetParentNode() const
+{
+    return dynamic_cast<TppTreeNode*>(GetParent());
+}
+
+void TppTreeNode::SetParentNode(TppTreeNode* aValue)
+{
+    SetParent(aValue);
+}
+
+TppTreeNode* TppTreeNode::GetChildNodes(int32_t aIndex) const
+{
+    return aIndex >= 0 && aIndex < GetChildCount() ? dynamic_cast<TppTreeNode*>(GetChildForIndex(aIndex)) : nullptr;
+}
+
+TppTreeNode* TppTreeNode::GetFirstChild() const
+{
+    return GetChildNodes(0);
+}
+
+TppTreeNode* TppTreeNode::GetLastChild() const
+{
+    return GetChildNodes(GetChildCount() - 1);
+}
+
+TppTreeNode* TppTreeNode::GetLastChildDescendent() const
+{
+    TppTreeNode* node = GetLastChild();
+    while (node && node->GetLastChild())
+        node = node->GetLastChild();
+    return node;
+}
+
+TppTreeNode* TppTreeNode::SiblingAt(int32_t aOffset) const
+{
+    TppRelative* parent = GetParent();
+    if (!parent)
+        return nullptr;
+    const int32_t index = parent->IndexOfChild(this) + aOffset;
+    return index >= 0 && index < parent->GetChildCount() ? dynamic_cast<TppTreeNode*>(parent->GetChildForIndex(index))
+                                                         : nullptr;
+}
+
+TppTreeNode* TppTreeNode::GetNextSibling() const
+{
+    return SiblingAt(1);
+}
+
+TppTreeNode* TppTreeNode::GetPreviousSibling() const
+{
+    return SiblingAt(-1);
+}
+
+TppTreeNode* TppTreeNode::GetNext() const
+{
+    if (TppTreeNode* child = GetFirstChild())
+        return child;
+    for (const TppTreeNode* node = this; node; node = node->GetParentNode())
+        if (TppTreeNode* sibling = node->GetNextSibling())
+            return sibling;
+    return nullptr;
+}
+
+TppTreeNode* TppTreeNode::GetPrevious() const
+{
+    if (TppTreeNode* sibling = GetPreviousSibling()) {
+        TppTreeNode* last = sibling->GetLastChildDescendent();
+        return last ? last : sibling;
+    }
+    return GetParentNode();
+}
+
+int32_t TppTreeNode::GetAbsoluteChildNodeCount() const
+{
+    int32_t count = 0;
+    for (int32_t i = 0; i < GetChildCount(); ++i)
+        if (TppTreeNode* child = GetChildNodes(i))
+            count += 1 + child->GetAbsoluteChildNodeCount();
+    return count;
+}
+
+int32_t TppTreeNode::GetLevel() const
+{
+    int32_t level = 0;
+    for (TppTreeNode* node = GetParentNode(); node; node = node->GetParentNode())
+        ++level;
+    return level;
+}
+
+int32_t TppTreeNode::GetAbsoluteIndex() const
+{
+    const TppTreeNode* top = this;
+    while (top->GetParentNode())
+        top = top->GetParentNode();
+    while (TppTreeNode* previous = top->GetPreviousSibling())
+        top = previous;
+    int32_t index = 0;
+    for (const TppTreeNode* node = top; node && node != this; node = node->GetNext())
+        ++index;
+    return index;
+}
+
+TppTreeNode* TppTreeNode::Add()
+{
+    auto* node = dynamic_cast<TppTreeNode*>(CreateComponent(ClassType(), this));
+    if (node)
+        node->SetParent(this);
+    return node;
+}
+
+TppTreeNode* TppTreeNode::CloneNode(TppTreeNode* aNewParent, bool aRecurse)
+{
+    auto* clone = dynamic_cast<TppTreeNode*>(CreateComponent(ClassType(), nullptr));
+    if (!clone)
+        return nullptr;
+    clone->SetParent(aNewParent);
+    clone->Assign(this);
+    if (aRecurse)
+        for (int32_t i = 0; i < GetChildCount(); ++i)
+            if (TppTreeNode* child = GetChildNodes(i))
+                child->CloneNode(clone, true);
+    return clone;
+}
+
+bool TppTreeNode::IsEqualTo(TppTreeNode* aNode, bool aRecurse)
+{
+    if (aNode == this)
+        return true;
+    if (!aNode || !EqualTo(aNode))
+        return false;
+    if (!aRecurse)
+        return true;
+    // Both walks stay inside their own subtree.
+    const TppTreeNode* end = GetLastChildDescendent();
+    const TppTreeNode* otherEnd = aNode->GetLastChildDescendent();
+    TppTreeNode* other = aNode->GetFirstChild();
+    for (TppTreeNode* node = GetFirstChild(); node; node = node == end ? nullptr : node->GetNext()) {
+        if (!other || !node->EqualTo(other))
+            return false;
+        other = other == otherEnd ? nullptr : other->GetNext();
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// TppOutlineNode
+
+VELMIRA_CLASS_INFO(TppOutlineNode, table)
+{
+    using N = TppOutlineNode;
+    table.Property("Caption", &N::GetCaption, &N::SetCaption);
+    table.Property("Expanded", &N::GetExpanded, &N::SetExpanded).Default(true);
+    table.Property("NodeType", &N::GetNodeType, &N::SetNodeType).Default(ntOther);
+    table.Property("PageReference", &N::GetPageReference, &N::SetPageReference).Default(0);
+}
+
+TppOutlineNode::TppOutlineNode(TComponent* aOwner) : TppTreeNode(aOwner) {}
+
+void TppOutlineNode::Assign(TPersistent* aSource)
+{
+    auto* source = dynamic_cast<TppOutlineNode*>(aSource);
+    if (!source) {
+        inherited::Assign(aSource);
+        return;
+    }
+    FActive = source->FActive;
+    FCaption = source->FCaption;
+    FExpanded = source->FExpanded;
+    FNodeType = source->FNodeType;
+    FPageReference = source->FPageReference;
+}
+
+TppOutlineNode* TppOutlineNode::GetChildOutlineNode(int32_t aIndex) const
+{
+    return dynamic_cast<TppOutlineNode*>(GetChildNodes(aIndex));
+}
+
+bool TppOutlineNode::EqualTo(TppTreeNode* aNode)
+{
+    auto* other = dynamic_cast<TppOutlineNode*>(aNode);
+    if (!other || other->FCaption != FCaption || other->FPageReference != FPageReference ||
+        other->FNodeType != FNodeType || other->GetChildCount() != GetChildCount())
+        return false;
+    for (int32_t i = 0; i < GetChildCount(); ++i) {
+        TppOutlineNode* child = GetChildOutlineNode(i);
+        if (!child || !child->EqualTo(other->GetChildOutlineNode(i)))
+            return false;
+    }
+    return true;
+}
+
+std::unique_ptr<TppOutlineNode> TppOutlineNode::CloneActiveRootNode(TppOutlineNode* aSource)
+{
+    if (!aSource || aSource->FNodeType != ntRoot)
+        return nullptr;
+    auto root = std::make_unique<TppOutlineNode>(nullptr);
+    root->FNodeType = ntRoot;
+    root->FCaption = aSource->FCaption;
+    root->FPageReference = aSource->FPageReference;
+    CopyActiveChildren(aSource, root.get());
+    return root;
+}
+
+void TppOutlineNode::CopyActiveChildren(TppOutlineNode* aSource, TppOutlineNode* aTarget)
+{
+    const auto hasPage = [aTarget](int32_t aPage) {
+        for (int32_t i = 0; i < aTarget->GetChildCount(); ++i)
+            if (TppOutlineNode* child = aTarget->GetChildOutlineNode(i);
+                child && child->FNodeType == ntPage && child->FPageReference == aPage)
+                return true;
+        return false;
+    };
+    for (int32_t i = 0; i < aSource->GetChildCount(); ++i) {
+        TppOutlineNode* child = aSource->GetChildOutlineNode(i);
+        if (!child)
+            continue;
+        if (!child->FActive) {
+            CopyActiveChildren(child, aTarget);
+            continue;
+        }
+        if (child->FNodeType == ntPage && hasPage(child->FPageReference))
+            continue;
+        auto* copy = new TppOutlineNode(nullptr);
+        copy->FCaption = child->FCaption;
+        copy->FPageReference = child->FPageReference;
+        copy->FNodeType = child->FNodeType;
+        copy->FExpanded = child->FExpanded;
+        copy->SetParent(aTarget);
+        CopyActiveChildren(child, copy);
+    }
+}
+
+void ppRegisterOutlineNodeClasses()
+{
+    static const bool registered = [] {
+        RegisterClasses({TppTreeNode::ClassInfo(), TppOutlineNode::ClassInfo()});
+        return true;
+    }();
+    (void)registered;
+}

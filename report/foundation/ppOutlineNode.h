@@ -1,0 +1,106 @@
+#pragma once
+// Tree nodes: TppTreeNode is a relative whose children are its child nodes
+// in order, with the walks a tree view needs (pre-order next and previous,
+// siblings, levels, absolute indexes). TppOutlineNode is the outline's
+// bookmark: a caption, the page it leads to and its kind; a page's outline
+// draw command owns a copy of the tree as it stood at that page, holding
+// only the nodes the outline shows.
+
+#include "report/foundation/ppRelatv.h"
+#include "report/foundation/ppTypes.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+class TppTreeNode : public TppRelative {
+    VELMIRA_CLASS(TppTreeNode, TppRelative)
+
+public:
+    explicit TppTreeNode(TComponent* aOwner);
+
+    // Whether the node shows the same as another; every node does here.
+    virtual bool EqualTo(TppTreeNode* aNode);
+
+    TppTreeNode* GetParentNode() const;
+    // Re-parents the node.
+    void SetParentNode(TppTreeNode* aValue);
+    int32_t GetChildNodeCount() const { return GetChildCount(); }
+    TppTreeNode* GetChildNodes(int32_t aIndex) const;
+    TppTreeNode* GetFirstChild() const;
+    TppTreeNode* GetLastChild() const;
+    // The deepest last child; none for a leaf.
+    TppTreeNode* GetLastChildDescendent() const;
+    // Pre-order: the first child, else the next sibling, else the next
+    // sibling of the nearest ancestor that has one; none at the end.
+    TppTreeNode* GetNext() const;
+    TppTreeNode* GetNextSibling() const;
+    // The previous sibling's last descendant, else the previous sibling,
+    // else the parent.
+    TppTreeNode* GetPrevious() const;
+    TppTreeNode* GetPreviousSibling() const;
+    // Every descendant.
+    int32_t GetAbsoluteChildNodeCount() const;
+    // The number of ancestor nodes.
+    int32_t GetLevel() const;
+    // The place in the pre-order walk from the first top-level node.
+    int32_t GetAbsoluteIndex() const;
+
+    // A new child node of this node's class, owned by this node.
+    TppTreeNode* Add();
+    // An unowned copy of this node's class under the new parent, with copies
+    // of the children when aRecurse.
+    TppTreeNode* CloneNode(TppTreeNode* aNewParent, bool aRecurse);
+    // The same object; else EqualTo, and with aRecurse every descendant
+    // pairwise in pre-order.
+    bool IsEqualTo(TppTreeNode* aNode, bool aRecurse);
+
+private:
+    TppTreeNode* SiblingAt(int32_t aOffset) const;
+};
+
+class TppOutlineNode : public TppTreeNode {
+    VELMIRA_CLASS(TppOutlineNode, TppTreeNode)
+
+public:
+    explicit TppOutlineNode(TComponent* aOwner);
+
+    // Caption, page, kind, Expanded and Active.
+    void Assign(TPersistent* aSource) override;
+    // The same caption, page and kind, and pairwise equal children.
+    bool EqualTo(TppTreeNode* aNode) override;
+
+    // A copy of an ntRoot tree with its active nodes only: an inactive
+    // node's children hang under the copy of its nearest active ancestor,
+    // and a page node is left out where its new parent has a page node of
+    // that page already. None for any other node.
+    static std::unique_ptr<TppOutlineNode> CloneActiveRootNode(TppOutlineNode* aSource);
+
+    bool GetActive() const { return FActive; }
+    void SetActive(bool aValue) { FActive = aValue; }
+    const QString& GetCaption() const { return FCaption; }
+    void SetCaption(const QString& aValue) { FCaption = aValue; }
+    bool GetExpanded() const { return FExpanded; }
+    void SetExpanded(bool aValue) { FExpanded = aValue; }
+    TppOutlineNodeType GetNodeType() const { return FNodeType; }
+    void SetNodeType(TppOutlineNodeType aValue) { FNodeType = aValue; }
+    bool GetOpen() const { return FOpen; }
+    void SetOpen(bool aValue) { FOpen = aValue; }
+    int32_t GetPageReference() const { return FPageReference; }
+    void SetPageReference(int32_t aValue) { FPageReference = aValue; }
+    TppOutlineNode* GetChildOutlineNode(int32_t aIndex) const;
+
+private:
+    static void CopyActiveChildren(TppOutlineNode* aSource, TppOutlineNode* aTarget);
+
+    bool FActive = true;
+    bool FExpanded = true;
+    QString FCaption;
+    TppOutlineNodeType FNodeType = ntOther;
+    bool FOpen = false;
+    int32_t FPageReference = 0;
+};
+
+// Registers the node classes for streaming; safe to call again.
+void ppRegisterOutlineNodeClasses();

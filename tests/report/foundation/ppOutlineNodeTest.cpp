@@ -1,0 +1,179 @@
+// Tree nodes and the outline a page carries: the walks, the copy of the
+// shown nodes only, equality and the outline command's stored form.
+
+#include "report/foundation/ppOutlineNode.h"
+
+#include "platform/core/ComponentStream.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Streams.h"
+#include "report/foundation/ppFoundationClasses.h"
+#include "report/foundation/ppPage.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class OutlineNodeTest : public ::testing::Test {
+protected:
+    void SetUp() override { RegisterReportFoundationClasses(); }
+
+    static TppOutlineNode* Node(TppTreeNode* aParent, const char* aCaption, TppOutlineNodeType aType = ntGroup,
+                                int32_t aPage = 1, bool aActive = true)
+    {
+        auto* node = dynamic_cast<TppOutlineNode*>(aParent->Add());
+        node->SetCaption(QLatin1String(aCaption));
+        node->SetNodeType(aType);
+        node->SetPageReference(aPage);
+        node->SetActive(aActive);
+        return node;
+    }
+
+    static QString Describe(TppOutlineNode* aNode)
+    {
+        QString text = aNode->GetCaption();
+        if (aNode->GetChildCount() == 0)
+            return text;
+        QStringList children;
+        for (int32_t i = 0; i < aNode->GetChildCount(); ++i)
+            children << Describe(aNode->GetChildOutlineNode(i));
+        return text + u'(' + children.join(u' ') + u')';
+    }
+
+    // root(report(A(p1) B(p1 p2)) C)
+    void MakeTree()
+    {
+        Root.SetNodeType(ntRoot);
+        Root.SetCaption(QStringLiteral("root"));
+        Root.SetPageReference(-1);
+        Report = Node(&Root, "report", ntReport);
+        A = Node(Report, "A");
+        Node(A, "p1", ntPage, 1);
+        B = Node(Report, "B");
+        Node(B, "p1", ntPage, 1);
+        Node(B, "p2", ntPage, 2);
+        C = Node(&Root, "C");
+    }
+
+    TppOutlineNode Root{nullptr};
+    TppOutlineNode* Report = nullptr;
+    TppOutlineNode* A = nullptr;
+    TppOutlineNode* B = nullptr;
+    TppOutlineNode* C = nullptr;
+};
+
+} // namespace
+
+TEST_F(OutlineNodeTest, WalksGoInPreOrderBothWays)
+{
+    MakeTree();
+    QStringList forward;
+    for (TppTreeNode* node = &Root; node; node = node->GetNext())
+        forward << dynamic_cast<TppOutlineNode*>(node)->GetCaption();
+    EXPECT_EQ(forward.join(u' '), QStringLiteral("root report A p1 B p1 p2 C"));
+
+    QStringList backward;
+    for (TppTreeNode* node = C; node; node = node->GetPrevious())
+        backward << dynamic_cast<TppOutlineNode*>(node)->GetCaption();
+    EXPECT_EQ(backward.join(u' '), QStringLiteral("C p2 p1 B p1 A report root"));
+
+    EXPECT_EQ(Root.GetAbsoluteChildNodeCount(), 7);
+    EXPECT_EQ(B->GetLevel(), 2);
+    EXPECT_EQ(C->GetAbsoluteIndex(), 7);
+    EXPECT_EQ(Root.GetLastChildDescendent(), C);
+    EXPECT_EQ(Report->GetLastChildDescendent(), B->GetLastChild());
+    EXPECT_EQ(C->GetLastChildDescendent(), nullptr);
+    EXPECT_EQ(A->GetNextSibling(), B);
+    EXPECT_EQ(A->GetPreviousSibling(), nullptr);
+    TppOutlineNode lone(nullptr);
+    EXPECT_EQ(lone.GetNext(), nullptr) << "a node without parent and children";
+
+    C->SetParentNode(A);
+    EXPECT_EQ(A->GetLastChild(), C);
+    EXPECT_EQ(Describe(&Root), QStringLiteral("root(report(A(p1 C) B(p1 p2)))"));
+}
+
+TEST_F(OutlineNodeTest, TheShownCopyLeavesOutInactiveNodesAndRepeatedPages)
+{
+    MakeTree();
+    // B is rejected: its pages hang under the report, page 1 only once.
+    Node(Report, "p1", ntPage, 1);
+    B->SetActive(false);
+    A->SetExpanded(false);
+
+    std::unique_ptr<TppOutlineNode> copy = TppOutlineNode::CloneActiveRootNode(&Root);
+
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(Describe(copy.get()), QStringLiteral("root(report(A(p1) p1 p2) C)"));
+    EXPECT_EQ(copy->GetPageReference(), -1);
+    EXPECT_FALSE(copy->GetChildOutlineNode(0)->GetChildOutlineNode(0)->GetExpanded());
+    EXPECT_EQ(TppOutlineNode::CloneActiveRootNode(Report), nullptr) << "only a root is copied so";
+}
+
+TEST_F(OutlineNodeTest, EqualityComparesCaptionsPagesKindsAndChildren)
+{
+    MakeTree();
+    TppOutlineNode other(nullptr);
+    TppTreeNode* clone = Root.CloneNode(&other, true);
+    ASSERT_NE(clone, nullptr);
+    EXPECT_TRUE(Root.IsEqualTo(clone, true));
+    EXPECT_TRUE(Root.EqualTo(clone));
+
+    dynamic_cast<TppOutlineNode*>(clone->GetNext()->GetNext()->GetNext())->SetPageReference(9);
+    EXPECT_FALSE(Root.IsEqualTo(clone, true));
+    EXPECT_FALSE(Root.EqualTo(clone));
+    EXPECT_TRUE(Root.IsEqualTo(&Root, true));
+    EXPECT_FALSE(Root.IsEqualTo(nullptr, false));
+}
+
+TEST_F(OutlineNodeTest, APagesOutlineTravelsAsTheCommandsChildAndCopiesOnlyWhatIsShown)
+{
+    MakeTree();
+    B->SetActive(false);
+    TppOutlineDrawCommand command(nullptr);
+    command.SetCompleted(true);
+    command.SetRootNode(TppOutlineNode::CloneActiveRootNode(&Root));
+
+    TBytesStream stream;
+    WriteComponentToStream(stream, &command);
+    stream.SetPosition(0);
+    std::unique_ptr<TComponent> read(ReadComponentFromStream(stream, nullptr));
+    auto* readCommand = dynamic_cast<TppOutlineDrawCommand*>(read.get());
+    ASSERT_NE(readCommand, nullptr);
+    ASSERT_NE(readCommand->GetRootNode(), nullptr);
+    EXPECT_EQ(Describe(readCommand->GetRootNode()), QStringLiteral("root(report(A(p1) p1 p2) C)"));
+    EXPECT_TRUE(readCommand->GetCompleted());
+    EXPECT_TRUE(readCommand->EqualTo(&command));
+
+    TppOutlineDrawCommand copy(nullptr);
+    copy.Assign(&command);
+    EXPECT_TRUE(copy.EqualTo(&command));
+    copy.GetRootNode()->GetChildOutlineNode(1)->SetCaption(QStringLiteral("D"));
+    EXPECT_FALSE(copy.EqualTo(&command));
+    copy.SetRootNode(nullptr);
+    EXPECT_EQ(copy.GetRootNode(), nullptr);
+}
+
+TEST_F(OutlineNodeTest, APageReadBackKeepsItsOutlineButRefusesOtherChildrenAndWildNesting)
+{
+    MakeTree();
+    TppPage page(nullptr);
+    auto* command = new TppOutlineDrawCommand(nullptr);
+    command->SetRootNode(TppOutlineNode::CloneActiveRootNode(&Root));
+    command->SetPage(&page);
+    TBytesStream stream;
+    ppWritePage(stream, &page);
+    stream.SetPosition(0);
+    const std::unique_ptr<TppPage> read = ppReadPage(stream);
+    auto* readCommand = dynamic_cast<TppOutlineDrawCommand*>(read->GetOutlineDrawCommand());
+    ASSERT_NE(readCommand, nullptr);
+    EXPECT_TRUE(readCommand->EqualTo(command));
+
+    // A chain of nodes deeper than any report nests.
+    TppTreeNode* deepest = command->GetRootNode();
+    for (int32_t i = 0; i < 300; ++i)
+        deepest = deepest->Add();
+    TBytesStream deep;
+    ppWritePage(deep, &page);
+    deep.SetPosition(0);
+    EXPECT_THROW(ppReadPage(deep), EReadError);
+}
