@@ -130,6 +130,12 @@ void TqaControlScrollBar::ApplyData()
         SetVisible(Data.Visible);
 }
 
+void TqaControlScrollBar::Paint()
+{
+    if (!DrawProvidedBackground(this, dynamic_cast<IqaBackgroundBitmapProvider*>(GetParent()), *GetCanvas()))
+        TqaScrollBar::Paint();
+}
+
 void TqaControlScrollBar::Dispatch(TMessage& message)
 {
     const TLinkGuard link(this);
@@ -165,8 +171,26 @@ TqaSizeGrip::~TqaSizeGrip() = default;
 
 void TqaSizeGrip::Paint()
 {
+    if (DrawProvidedBackground(this, dynamic_cast<IqaBackgroundBitmapProvider*>(GetParent()), *GetCanvas()))
+        return;
     TqaCanvas canvas(GetCanvas());
     canvas.FillRect(GetClientRect(), FLookAndFeel->GetPainter()->DefaultSizeGripAreaColor());
+}
+
+bool DrawProvidedBackground(TControl* control, IqaBackgroundBitmapProvider* provider, TCanvas& canvas)
+{
+    TBitmap* bitmap = provider ? provider->GetBitmap() : nullptr;
+    if (!bitmap)
+        return false;
+    TControl* owner = provider->GetControl();
+    if (owner == control || !owner) {
+        canvas.StretchDraw(Rect(0, 0, control->GetWidth(), control->GetHeight()), bitmap);
+        return true;
+    }
+    const TPoint at = control->ClientToScreen({0, 0}), origin = owner->ClientToScreen({0, 0});
+    const TRect part = Bounds(at.X - origin.X, at.Y - origin.Y, control->GetWidth(), control->GetHeight());
+    canvas.CopyRect(Rect(0, 0, part.Width(), part.Height()), *bitmap->GetCanvas(), part);
+    return true;
 }
 
 void TqaSizeGrip::Dispatch(TMessage& message)
@@ -257,7 +281,8 @@ bool TqaControl::IsMouseInPressedArea(int32_t x, int32_t y) const
 
 void TqaControl::Paint()
 {
-    DoPaint();
+    if (!DrawProvidedBackground(this, dynamic_cast<IqaBackgroundBitmapProvider*>(this), *GetCanvas()))
+        DoPaint();
 }
 
 void TqaControl::DoPaint()

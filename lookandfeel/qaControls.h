@@ -87,6 +87,21 @@ public:
     virtual void DoCancelMode() = 0;
 };
 
+// A control whose whole picture is a painted bitmap: it shows the bitmap,
+// and its scroll bars and grip show their part of it.
+class IqaBackgroundBitmapProvider {
+public:
+    virtual ~IqaBackgroundBitmapProvider() = default;
+    // Null when there is no such picture now.
+    virtual TBitmap* GetBitmap() = 0;
+    // The control whose client area the bitmap covers.
+    virtual TControl* GetControl() = 0;
+};
+
+// Shows control's part of the provider's bitmap on the canvas (the whole
+// bitmap stretched over the provider's own control); false without a bitmap.
+bool DrawProvidedBackground(TControl* control, IqaBackgroundBitmapProvider* provider, TCanvas& canvas);
+
 // A control told of its own font's changes.
 class IqaFontChangeHandler {
 public:
@@ -128,6 +143,8 @@ public:
     void ApplyData();
 
 protected:
+    // The parent's provided picture where there is one.
+    void Paint() override;
     void Dispatch(TMessage& message) override;
     // A press on the bar focuses the control it serves.
     virtual void FocusParent();

@@ -848,3 +848,53 @@ TEST(LibraryCursors, EveryCursorIsAReadablePictureWithItsHotSpot)
     }
     sheet.GetDib().ToQImage(TDibAlpha::Ignored).save(TestOutput::FilePath(QStringLiteral("lnf-cursors.png")));
 }
+
+// ------------------------------------------------------------ a provided background
+
+namespace {
+
+// Its picture: yellow, red over the strip where the vertical bar stands.
+class TPictureControl : public TContentControl, public IqaBackgroundBitmapProvider {
+    VELMIRA_CLASS(TPictureControl, TContentControl)
+
+public:
+    explicit TPictureControl(TComponent* owner) : TContentControl(owner)
+    {
+        FPicture.SetPixelFormat(pf32bit);
+        FPicture.SetSize(200, 150);
+        FPicture.GetCanvas()->FillSolidRect(Rect(0, 0, 200, 150), clYellow);
+        FPicture.GetCanvas()->FillSolidRect(Rect(183, 0, 200, 150), clRed);
+    }
+    bool Provide = true;
+    TBitmap* GetBitmap() override { return Provide ? &FPicture : nullptr; }
+    TControl* GetControl() override { return this; }
+
+private:
+    TBitmap FPicture;
+};
+
+VELMIRA_CLASS_INFO(TPictureControl, table) {}
+
+} // namespace
+
+TEST_F(Controls, AProvidedPictureShowsUnderTheBarsToo)
+{
+    auto* control = new TPictureControl(Form);
+    control->Content = {100, 600};
+    control->SetBounds(5, 5, 200, 150);
+    control->SetParent(Form);
+    control->UpdateScrollBars();
+    UiTest::ShowForm(Form);
+    ASSERT_TRUE(control->GetVScrollBar()->GetVisible());
+    control->Repaint();
+    control->GetVScrollBar()->Repaint();
+    EXPECT_EQ(UiTest::PixelColor(UiTest::Grab(control), 50, 50), clYellow);
+    // The bar shows its part of the picture, not itself.
+    const QImage bar = UiTest::Grab(control->GetVScrollBar());
+    EXPECT_EQ(UiTest::PixelColor(bar, 8, 8), clRed);
+    EXPECT_EQ(UiTest::PixelColor(bar, 8, 70), clRed);
+    // Without a picture the bar draws itself.
+    control->Provide = false;
+    control->GetVScrollBar()->Repaint();
+    EXPECT_NE(UiTest::PixelColor(UiTest::Grab(control->GetVScrollBar()), 8, 70), clRed);
+}
