@@ -1,0 +1,129 @@
+// The painted scroll bar and the base control under real input on an X
+// server of the test's own, driven by xdotool: holding the down arrow steps
+// at the press, about 400 ms later and then about every 60 ms, and pauses
+// while the pointer is off the arrow; a middle click on a control with a
+// vertical bar scrolls it while the pointer stands 40 pixels below, until a
+// left press ends the mode.
+
+#include "lookandfeel/qaControls.h"
+#include "lookandfeel/qaScrollBar.h"
+
+#include "tests/support/ui/UiHarness.h"
+
+#include "platform/ui/Forms.h"
+
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void Xdo(const QStringList& args)
+{
+    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), args), 0) << args.join(' ').toStdString();
+}
+
+void MoveTo(TControl* control, const TPoint& client)
+{
+    const TPoint p = control->ClientToScreen(client);
+    Xdo({QStringLiteral("mousemove"), QString::number(p.X), QString::number(p.Y)});
+    UiTest::WaitUntil([] { return false; }, 50);
+}
+
+void Wait(int ms)
+{
+    UiTest::WaitUntil([] { return false; }, ms);
+}
+
+// Content taller than the control: a vertical bar; counts the steps.
+class TTallControl : public TqaControl {
+    VELMIRA_CLASS(TTallControl, TqaControl)
+
+public:
+    using TqaControl::TqaControl;
+    // Steps taken while the middle-button mode ran.
+    int32_t Steps = 0;
+
+protected:
+    void InitScrollBarsParameters() override
+    {
+        const TRect client = GetClientBounds();
+        SetScrollBarInfo(sbHorizontal, 0, 99, 1, client.Width(), 0, true, true);
+        SetScrollBarInfo(sbVertical, 0, 999, 1, client.Height(), 0, true, true);
+    }
+    void Scroll(TScrollBarKind, TScrollCode code, int32_t&) override
+    {
+        Steps += code == scLineDown && IsScrollingContent();
+    }
+};
+
+VELMIRA_CLASS_INFO(TTallControl, table) {}
+
+} // namespace
+
+TEST(RealInput, HoldingTheDownArrowRepeatsWhileThePointerStaysOnIt)
+{
+    UiTest::TUiApp app;
+    TForm* form = app.App().CreateForm<TForm>();
+    form->SetBounds(100, 100, 300, 120);
+    auto* bar = new TqaScrollBar(form);
+    bar->SetBounds(10, 10, 200, 17);
+    bar->SetParent(form);
+    bar->SetMax(1000);
+    UiTest::ShowForm(form);
+    ASSERT_TRUE(UiTest::WaitUntil([form] { return form->GetActive(); }));
+    MoveTo(bar, {192, 8});
+    Xdo({QStringLiteral("mousedown"), QStringLiteral("1")});
+    ASSERT_TRUE(UiTest::WaitUntil([bar] { return bar->GetPosition() == 1; }, 2000));
+    Wait(700);
+    // One at the press, one about 400 ms later, then one about every 60 ms.
+    const int32_t held = bar->GetPosition();
+    EXPECT_GE(held, 3);
+    EXPECT_LE(held, 12);
+    // Off the arrow the steps pause; the press goes on.
+    MoveTo(bar, {100, 60});
+    Wait(100);
+    const int32_t paused = bar->GetPosition();
+    Wait(400);
+    EXPECT_EQ(bar->GetPosition(), paused);
+    EXPECT_EQ(bar->GetState().PressedPart, sbpLineDown);
+    MoveTo(bar, {192, 8});
+    Wait(400);
+    EXPECT_GT(bar->GetPosition(), paused);
+    Xdo({QStringLiteral("mouseup"), QStringLiteral("1")});
+    UiTest::WaitUntil([bar] { return bar->GetState().PressedPart == sbpNone; }, 2000);
+    const int32_t released = bar->GetPosition();
+    Wait(300);
+    EXPECT_EQ(bar->GetPosition(), released);
+    UiTest::SaveScreenshot(bar, QStringLiteral("lnf-scrollbar-held"));
+}
+
+TEST(RealInput, AMiddleClickScrollsUntilALeftPress)
+{
+    UiTest::TUiApp app;
+    TForm* form = app.App().CreateForm<TForm>();
+    form->SetBounds(100, 100, 320, 260);
+    auto* control = new TTallControl(form);
+    control->SetBounds(10, 10, 200, 200);
+    control->SetParent(form);
+    UiTest::ShowForm(form);
+    ASSERT_TRUE(UiTest::WaitUntil([form] { return form->GetActive(); }));
+    control->UpdateScrollBars();
+    ASSERT_TRUE(control->GetVScrollBar()->GetVisible());
+    MoveTo(control, {80, 60});
+    // One xdotool chain: the middle click, 40 pixels down, half a second
+    // there, then a left click; the mode's loop runs meanwhile.
+    QProcess chain;
+    chain.start(QStringLiteral("xdotool"),
+                {QStringLiteral("click"), QStringLiteral("2"), QStringLiteral("sleep"), QStringLiteral("0.3"),
+                 QStringLiteral("mousemove_relative"), QStringLiteral("--"), QStringLiteral("0"), QStringLiteral("40"),
+                 QStringLiteral("sleep"), QStringLiteral("0.5"), QStringLiteral("click"), QStringLiteral("1")});
+    // The mode's loop runs inside this wait, until the left click ends it.
+    ASSERT_TRUE(UiTest::WaitUntil([&] { return chain.state() == QProcess::NotRunning; }, 10000));
+    Wait(200);
+    EXPECT_FALSE(control->IsScrollingContent());
+    // Speed 6 there: a step every 7 ticks of 20 ms, a few in half a second.
+    EXPECT_GE(control->Steps, 1);
+    EXPECT_LE(control->Steps, 8);
+    EXPECT_FALSE(control->GetMouseCapture());
+}
