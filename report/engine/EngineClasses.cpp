@@ -1,6 +1,7 @@
 #include "report/engine/EngineClasses.h"
 
 #include "platform/core/Classes.h"
+#include "report/engine/ppAutoSearchField.h"
 #include "report/engine/ppBandEngine.h"
 #include "report/engine/ppEngine.h"
 #include "report/engine/ppParameter.h"
@@ -14,6 +15,7 @@ void RegisterEngineClasses()
     RegisterClasses({TppReport::ClassInfo(), TppChildReport::ClassInfo()});
     RegisterRTTIClass(RTTIClass<TraTppBandedReportRTTI>());
     RegisterRTTIClass(RTTIClass<TraTppReportRTTI>());
+    RegisterAutoSearchClasses();
     RegisterParameterClasses();
     RegisterSubReportClasses();
 }

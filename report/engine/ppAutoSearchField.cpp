@@ -1,0 +1,693 @@
+#include "report/engine/ppAutoSearchField.h"
+
+#include "platform/core/Classes.h"
+#include "platform/rtl/Conversions.h"
+#include "platform/rtl/Currency.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/FloatFormat.h"
+#include "platform/rtl/FormatSettings.h"
+#include "platform/rtl/StrUtils.h"
+#include "report/foundation/ppDisplayFormat.h"
+#include "report/foundation/ppResourceManager.h"
+#include "report/foundation/ppUtils.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+bool IsDateType(TppDataType aDataType)
+{
+    return aDataType == dtDate || aDataType == dtTime || aDataType == dtDateTime;
+}
+
+bool IsIntegerType(TppDataType aDataType)
+{
+    return aDataType == dtInteger || aDataType == dtLargeInt || aDataType == dtLongint;
+}
+
+bool IsFloatType(TppDataType aDataType)
+{
+    return aDataType == dtSingle || aDataType == dtDouble || aDataType == dtExtended || aDataType == dtCurrency;
+}
+
+bool IsNumericType(TppDataType aDataType)
+{
+    return IsIntegerType(aDataType) || IsFloatType(aDataType);
+}
+
+bool IsTextType(TppDataType aDataType)
+{
+    return aDataType == dtChar || aDataType == dtString || aDataType == dtMemo || aDataType == dtGUID;
+}
+
+bool StartsTrue(const QString& aText)
+{
+    return !aText.isEmpty() && QStringLiteral("1TY").contains(aText.at(0).toUpper());
+}
+
+// A stored number: "." as decimal point; 0 when the text is none.
+double StoredNumber(const QString& aText)
+{
+    double value = 0;
+    return TryStrToFloat(aText, value, TFormatSettings::Invariant()) && std::isfinite(value) ? value : 0;
+}
+
+// Blanks without quotes mean the user typed "a, b": cut at the commas only.
+bool SplitsAtCommas(const QString& aText)
+{
+    return aText.contains(u' ') && !aText.contains(u'"');
+}
+
+struct TOperatorInfo {
+    int32_t DateDescription;
+    int32_t Description;
+    const char* SQL;
+    const char* Filter;
+};
+
+// Blank tests take no operand, so they carry their SQL words into filters too.
+constexpr TOperatorInfo cOperators[] = {
+    {92, 93, "=", "="},
+    {94, 95, "<>", "<>"},
+    {96, 97, "<", "<"},
+    {98, 99, "<=", "<="},
+    {100, 1000, ">", ">"},
+    {1001, 1002, ">=", ">="},
+    {1003, 1003, "LIKE", "="},
+    {1004, 1004, "NOT LIKE", "<>"},
+    {1005, 1005, "BETWEEN", ""},
+    {1006, 1006, "NOT BETWEEN", ""},
+    {1007, 1007, "IN", ""},
+    {1027, 1027, "NOT IN", ""},
+    {1008, 1008, "IS NULL", "IS NULL"},
+    {1009, 1009, "IS NOT NULL", "IS NOT NULL"},
+};
+
+const TOperatorInfo& OperatorInfo(TppSearchOperatorType aOperator)
+{
+    return cOperators[std::min<size_t>(aOperator, std::size(cOperators) - 1)];
+}
+
+bool IsBlankTest(TppSearchOperatorType aOperator)
+{
+    return aOperator == soBlank || aOperator == soNotBlank;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// TppSearchValueList
+
+TppDataType TppSearchValueList::GetDataType() const
+{
+    return FField ? FField->GetDataType() : dtString;
+}
+
+bool TppSearchValueList::IsMultiValue() const
+{
+    return FField && FField->IsMultiValue();
+}
+
+QString TppSearchValueList::GetDateTimeFormat() const
+{
+    return FField ? FField->GetDateTimeFormat() : QString();
+}
+
+void TppSearchValueList::SetSearchExpression(const QString& aText)
+{
+    BeginUpdate();
+    Clear();
+    if (!aText.isEmpty()) {
+        const TppDataType dataType = GetDataType();
+        if (IsDateType(dataType))
+            ParseDates(aText);
+        else if (IsNumericType(dataType))
+            ParseNumbers(aText);
+        else
+            ParseOthers(aText);
+    }
+    EndUpdate();
+}
+
+void TppSearchValueList::ParseDates(const QString& aText)
+{
+    TStringList pieces;
+    ppCommaTextToList(aText, pieces);
+    for (int i = 0; i < pieces.GetCount(); ++i) {
+        QString piece = pieces[i];
+        piece.remove(u'"');
+        TDateTime value = 0;
+        if (ppTryStrToDateTime(piece, value))
+            Add(FloatToStr(value, TFormatSettings::Invariant()));
+        else
+            Add(piece);
+    }
+}
+
+void TppSearchValueList::ParseNumbers(const QString& aText)
+{
+    const TFormatSettings& settings = FormatSettings();
+    const bool quoted = aText.contains(u'"');
+    if (SplitsAtCommas(aText))
+        ppCommaTextToList(aText, *this);
+    else if (IsIntegerType(GetDataType()) || settings.DecimalSeparator != u',')
+        SetCommaText(aText);
+    else if (!IsMultiValue())
+        Add(aText);
+    else if (quoted)
+        SetCommaText(aText);
+    else
+        ppCommaTextToList(aText, *this);
+
+    for (int i = 0; i < GetCount(); ++i) {
+        QString entry = GetStrings(i);
+        entry.remove(u'"');
+        if (!settings.ThousandSeparator.isNull())
+            entry.remove(settings.ThousandSeparator);
+        const auto decimal = entry.indexOf(settings.DecimalSeparator);
+        if (decimal >= 0)
+            entry[decimal] = u'.';
+        SetStrings(i, entry);
+    }
+}
+
+void TppSearchValueList::ParseOthers(const QString& aText)
+{
+    if (!IsMultiValue())
+        SetText(aText);
+    else if (SplitsAtCommas(aText))
+        ppCommaTextToList(aText, *this);
+    else
+        SetCommaText(aText);
+}
+
+QString TppSearchValueList::GetSearchExpression() const
+{
+    if (GetCount() == 0)
+        return QString();
+    const TppDataType dataType = GetDataType();
+    if (IsDateType(dataType)) {
+        QStringList texts;
+        for (int i = 0; i < GetCount(); ++i)
+            texts << GetSubExpressions(i);
+        return texts.join(QStringLiteral(", "));
+    }
+    if (!IsMultiValue() || (!IsNumericType(dataType) && GetCount() == 1))
+        return GetSubExpressions(0);
+    if (!IsNumericType(dataType))
+        return GetCommaText();
+    TStringList texts;
+    for (int i = 0; i < GetCount(); ++i)
+        texts.Add(GetSubExpressions(i));
+    return texts.GetCommaText();
+}
+
+Variant TppSearchValueList::GetValues(int aIndex) const
+{
+    QString entry = GetStrings(aIndex);
+    const TppDataType dataType = GetDataType();
+    if (entry.isEmpty() || IsTextType(dataType))
+        return Variant(entry);
+    entry.remove(u',');
+    if (dataType == dtBoolean)
+        return Variant(StartsTrue(entry));
+    if (IsDateType(dataType))
+        return VarFromDateTime(StoredNumber(entry));
+    if (dataType == dtInteger || dataType == dtLongint) {
+        int32_t value = 0;
+        return Variant(TryStrToInt(entry, value) ? value : 0);
+    }
+    if (dataType == dtLargeInt) {
+        int64_t value = 0;
+        return Variant(TryStrToInt64(entry, value) ? value : int64_t(0));
+    }
+    if (dataType == dtCurrency) {
+        Currency value;
+        return Variant(TryStrToCurr(entry, value, TFormatSettings::Invariant()) ? value : Currency());
+    }
+    if (IsFloatType(dataType))
+        return Variant(StoredNumber(entry));
+    return Variant(QString());
+}
+
+QString TppSearchValueList::GetSubExpressions(int aIndex) const
+{
+    const TppDataType dataType = GetDataType();
+    // A date nobody could read is kept as the user typed it.
+    if (IsDateType(dataType)) {
+        const QString entry = GetStrings(aIndex);
+        double value = 0;
+        if (!TryStrToFloat(entry, value, TFormatSettings::Invariant()) || !std::isfinite(value))
+            return entry;
+    }
+    return DisplayText(GetValues(aIndex));
+}
+
+QString TppSearchValueList::DisplayText(const Variant& aValue) const
+{
+    const TppDataType dataType = GetDataType();
+    if (dataType == dtBoolean)
+        return StartsTrue(aValue.AsString()) ? QStringLiteral("True") : QStringLiteral("False");
+    if (IsTextType(dataType))
+        return aValue.AsString();
+    if (aValue.Type() == varString)
+        return QString(); // an empty entry
+    if (IsDateType(dataType)) {
+        const TDateTime value = aValue.AsDateTime();
+        const QString format = FField ? FField->GetDateTimeFormat(value) : GetDateTimeFormat();
+        return FormatDateTime(format, value);
+    }
+    if (IsIntegerType(dataType))
+        return QString::number(aValue.AsInt64());
+    if (dataType == dtCurrency)
+        return CurrToStr(aValue.AsCurrency());
+    if (IsFloatType(dataType))
+        return FloatToStr(aValue.AsExtended());
+    return QString();
+}
+
+// ---------------------------------------------------------------------------
+// TppLookupList
+
+void TppLookupList::Assign(const TppLookupList& aSource)
+{
+    FNameField = aSource.FNameField;
+    FValueField = aSource.FValueField;
+    FDisplayType = aSource.FDisplayType;
+    FSortOrder = aSource.FSortOrder;
+    BeginUpdate();
+    Clear();
+    for (int i = 0; i < aSource.GetCount(); ++i)
+        Add(aSource[i]);
+    EndUpdate();
+}
+
+bool TppLookupList::HasNameValuePairs() const
+{
+    if (!FNameField.isEmpty() && !FValueField.isEmpty())
+        return true;
+    return GetCount() > 0 && GetStrings(0).contains(u'=');
+}
+
+int TppLookupList::CompareEntries(const QString& a, const QString& b) const
+{
+    if (!HasNameValuePairs())
+        return AnsiCompareText(a, b);
+    const auto part = [this](const QString& aEntry) {
+        const auto equals = aEntry.indexOf(u'=');
+        if (equals < 0)
+            return FSortOrder == ppLookup::soValue ? QString() : aEntry;
+        return FSortOrder == ppLookup::soValue ? aEntry.mid(equals + 1) : aEntry.left(equals);
+    };
+    return AnsiCompareText(part(a), part(b));
+}
+
+void TppLookupList::Sort()
+{
+    if (FSortOrder == ppLookup::soNone)
+        return;
+    QStringList entries;
+    for (int i = 0; i < GetCount(); ++i)
+        entries << GetStrings(i);
+    std::stable_sort(entries.begin(), entries.end(),
+                     [this](const QString& a, const QString& b) { return CompareEntries(a, b) < 0; });
+    BeginUpdate();
+    Clear();
+    for (const QString& entry : entries)
+        if (GetCount() == 0 || CompareEntries(GetStrings(GetCount() - 1), entry) != 0)
+            Add(entry);
+    EndUpdate();
+}
+
+QString TppLookupList::GetDisplayNameForIndex(int aIndex) const
+{
+    if (!HasNameValuePairs())
+        return GetStrings(aIndex);
+    const QString name = GetNames(aIndex);
+    const QString value = GetValueFromIndex(aIndex);
+    switch (FDisplayType) {
+    case dtValueAndName:
+        return value + QStringLiteral(" - ") + name;
+    case dtNameAndValue:
+        return name + QStringLiteral(" - ") + value;
+    default:
+        return name;
+    }
+}
+
+QString TppLookupList::GetDisplayNameForValue(const QString& aValue) const
+{
+    const int index = IndexOfValue(aValue);
+    return index < 0 ? QString() : GetDisplayNameForIndex(index);
+}
+
+QString TppLookupList::GetValueForIndex(int aIndex) const
+{
+    if (aIndex < 0 || aIndex >= GetCount())
+        return QString();
+    return HasNameValuePairs() ? GetValueFromIndex(aIndex) : GetStrings(aIndex);
+}
+
+QString TppLookupList::GetValueForDisplayName(const QString& aName) const
+{
+    if (GetCount() == 0)
+        return QString();
+    return HasNameValuePairs() ? GetValueForIndex(IndexOfDisplayName(aName)) : aName;
+}
+
+int TppLookupList::IndexOfValue(const QString& aValue) const
+{
+    for (int i = 0; i < GetCount(); ++i)
+        if (ppSameText(GetValueForIndex(i), aValue))
+            return i;
+    return -1;
+}
+
+int TppLookupList::IndexOfDisplayName(const QString& aName) const
+{
+    for (int i = 0; i < GetCount(); ++i)
+        if (ppSameText(GetDisplayNameForIndex(i), aName))
+            return i;
+    return -1;
+}
+
+void TppLookupList::GetDisplayNames(TStringList& aNameList) const
+{
+    aNameList.Clear();
+    for (int i = 0; i < GetCount(); ++i)
+        aNameList.Add(GetDisplayNameForIndex(i));
+}
+
+void TppLookupList::GetValues(TStringList& aValueList) const
+{
+    aValueList.Clear();
+    for (int i = 0; i < GetCount(); ++i)
+        aValueList.Add(GetValueForIndex(i));
+}
+
+// ---------------------------------------------------------------------------
+// TppAutoSearchField
+
+VELMIRA_CLASS_INFO(TppAutoSearchField, table)
+{
+    using F = TppAutoSearchField;
+    table.Property("FieldAlias", &F::GetFieldAlias, &F::SetFieldAlias);
+    table.Property("FieldName", &F::GetFieldName, &F::SetFieldName);
+    table.Property("DataType", &F::GetDataType, &F::SetDataType).Default(dtString);
+    table.Property("DisplayFormat", &F::GetDisplayFormat, &F::SetDisplayFormat);
+    table.Property("Mandatory", &F::GetMandatory, &F::SetMandatory).Default(false);
+    table.Property("SearchExpression", &F::GetSearchExpression, &F::SetSearchExpression);
+    table.Property("ShowAllValues", &F::GetShowAllValues, &F::SetShowAllValues).Default(false);
+    table.Property("TableName", &F::GetTableName, &F::SetTableName);
+    table.Property("Delimiter", &F::GetDelimiter, &F::SetDelimiter);
+    table.Property("LogicalPrefix", &F::GetLogicalPrefix, &F::SetLogicalPrefix);
+    table.Property("SearchOperator", &F::GetSearchOperator, &F::SetSearchOperator).Default(soEqual);
+    table.Property("WildCard", &F::GetWildCard, &F::SetWildCard);
+}
+
+TppAutoSearchField::TppAutoSearchField(TComponent* aOwner) : TppRelative(aOwner) {}
+
+void TppAutoSearchField::Assign(TPersistent* aSource)
+{
+    auto* source = dynamic_cast<TppAutoSearchField*>(aSource);
+    if (!source) {
+        inherited::Assign(aSource);
+        return;
+    }
+    FFieldAlias = source->FFieldAlias;
+    FFieldName = source->FFieldName;
+    FDataType = source->FDataType;
+    FDisplayFormat = source->FDisplayFormat;
+    FLogicalPrefix = source->FLogicalPrefix;
+    FMandatory = source->FMandatory;
+    FValueList.BeginUpdate();
+    FValueList.Clear();
+    for (int i = 0; i < source->FValueList.GetCount(); ++i)
+        FValueList.Add(source->FValueList[i]);
+    FValueList.EndUpdate();
+    FShowAllValues = source->FShowAllValues;
+    FTableName = source->FTableName;
+    FDelimiter = source->FDelimiter;
+    FSearchOperator = source->FSearchOperator;
+    FWildCard = source->FWildCard;
+    FLookupList.Assign(source->FLookupList);
+}
+
+bool TppAutoSearchField::EqualTo(const TppAutoSearchField* aSource) const
+{
+    return aSource && FFieldAlias == aSource->FFieldAlias && FFieldName == aSource->FFieldName &&
+           FDataType == aSource->FDataType && FDisplayFormat == aSource->FDisplayFormat &&
+           FLogicalPrefix == aSource->FLogicalPrefix && FMandatory == aSource->FMandatory &&
+           GetSearchExpression() == aSource->GetSearchExpression() &&
+           FShowAllValues == aSource->FShowAllValues && FTableName == aSource->FTableName &&
+           FDelimiter == aSource->FDelimiter && FSearchOperator == aSource->FSearchOperator &&
+           FWildCard == aSource->FWildCard;
+}
+
+bool TppAutoSearchField::AssignSearchValuesFromField(TppAutoSearchField* aField)
+{
+    if (GetSearchExpression() == aField->GetSearchExpression() && FShowAllValues == aField->FShowAllValues)
+        return false;
+    SetSearchExpression(aField->GetSearchExpression());
+    SetShowAllValues(aField->FShowAllValues);
+    return true;
+}
+
+bool TppAutoSearchField::IsStreaming() const
+{
+    const auto state = GetComponentState();
+    return state.Contains(csReading) || state.Contains(csWriting);
+}
+
+void TppAutoSearchField::DoOnChange()
+{
+    const auto state = GetComponentState();
+    if (OnChange && !state.Contains(csLoading) && !state.Contains(csReading))
+        OnChange(this);
+}
+
+void TppAutoSearchField::SetFieldName(const QString& aValue)
+{
+    if (FFieldName == FFieldAlias)
+        FFieldAlias = aValue;
+    FFieldName = aValue;
+    PropertyChange();
+    DoOnChange();
+}
+
+void TppAutoSearchField::SetMandatory(bool aValue)
+{
+    if (FMandatory == aValue)
+        return;
+    FMandatory = aValue;
+    if (aValue)
+        FShowAllValues = false;
+    DoOnChange();
+}
+
+void TppAutoSearchField::SetShowAllValues(bool aValue)
+{
+    if (FShowAllValues == aValue)
+        return;
+    FShowAllValues = aValue;
+    if (aValue)
+        FMandatory = false;
+    DoOnChange();
+}
+
+void TppAutoSearchField::SetSearchOperator(TppSearchOperatorType aValue)
+{
+    FSearchOperator = aValue;
+    DoOnChange();
+}
+
+void TppAutoSearchField::DisableCriteria()
+{
+    FEnabled = false;
+    DoOnChange();
+}
+
+QString TppAutoSearchField::GetSearchExpression() const
+{
+    return GetComponentState().Contains(csWriting) ? FValueList.GetCommaText() : FValueList.GetSearchExpression();
+}
+
+void TppAutoSearchField::SetSearchExpression(const QString& aValue)
+{
+    if (IsStreaming()) {
+        FValueList.SetCommaText(aValue);
+        return;
+    }
+    if (aValue == FValueList.GetSearchExpression())
+        return;
+    FValueList.SetSearchExpression(aValue);
+    PropertyChange();
+    DoOnChange();
+}
+
+bool TppAutoSearchField::IsMultiValue() const
+{
+    return FSearchOperator == soBetween || FSearchOperator == soNotBetween || FSearchOperator == soInList ||
+           FSearchOperator == soNotInList;
+}
+
+bool TppAutoSearchField::Valid() const
+{
+    return !FShowAllValues && !GetSearchExpression().isEmpty();
+}
+
+Variant TppAutoSearchField::GetValues(int aIndex) const
+{
+    if (aIndex < 0 || aIndex >= FValueList.GetCount())
+        return Variant(QString());
+    Variant value = FValueList.GetValues(aIndex);
+    const bool wildText = FDataType == dtChar || FDataType == dtString || FDataType == dtMemo;
+    if (wildText && !FWildCard.isEmpty() && !value.AsString().contains(FWildCard))
+        value = Variant(value.AsString() + FWildCard);
+    return value;
+}
+
+QString TppAutoSearchField::GetDateTimeFormat() const
+{
+    if (FValueList.GetCount() > 0)
+        return GetDateTimeFormat(StoredNumber(FValueList[0]));
+    const TFormatSettings& settings = FormatSettings();
+    return FDataType == dtTime ? settings.LongTimeFormat : settings.ShortDateFormat;
+}
+
+QString TppAutoSearchField::GetDateTimeFormat(TDateTime aValue) const
+{
+    const TFormatSettings& settings = FormatSettings();
+    const double days = std::trunc(aValue);
+    if (days > 0 && aValue - days > 0)
+        return settings.ShortDateFormat + u' ' + settings.LongTimeFormat;
+    return days > 0 ? settings.ShortDateFormat : settings.LongTimeFormat;
+}
+
+QString TppAutoSearchField::FormatValue(const QString& aValue) const
+{
+    QString result = aValue;
+    if ((FDataType == dtDate || FDataType == dtDateTime) && !FDisplayFormat.isEmpty())
+        result = FormatDateTime(FDisplayFormat, ppStrToDateTime(aValue));
+    else if (FDataType == dtBoolean) {
+        const QChar first = aValue.isEmpty() ? QChar() : aValue.at(0).toUpper();
+        if (first == u'T' || first == u'Y')
+            result = QStringLiteral("TRUE");
+        else if (first == u'1' || first == u'0')
+            result = first;
+        else
+            result = QStringLiteral("FALSE");
+    } else if (IsNumericType(FDataType))
+        result = ppFormatFloatStr(aValue, FDisplayFormat);
+    if (FDelimiter.isEmpty())
+        return result;
+    return FDelimiter + result.replace(FDelimiter, FDelimiter + FDelimiter) + FDelimiter;
+}
+
+QString TppAutoSearchField::Operand(bool aAsFilter) const
+{
+    if (IsMultiValue())
+        return MultiValueOperand(aAsFilter);
+    if (IsBlankTest(FSearchOperator))
+        return QString();
+    QString expression = GetSearchExpression();
+    const bool like = FSearchOperator == soLike || FSearchOperator == soNotLike;
+    if (like && !FWildCard.isEmpty() && !expression.contains(FWildCard))
+        expression += FWildCard;
+    return FormatValue(expression);
+}
+
+QString TppAutoSearchField::MultiValueOperand(bool aAsFilter) const
+{
+    QStringList values;
+    for (int i = 0; i < FValueList.GetCount(); ++i)
+        values << FormatValue(GetSubExpressions(i));
+    const auto condition = [this](const char* aOperator, const QString& aValue) {
+        return QStringLiteral("(") + FFieldName + QLatin1String(aOperator) + aValue + u')';
+    };
+    switch (FSearchOperator) {
+    case soBetween:
+    case soNotBetween: {
+        if (values.size() != 2)
+            return QString();
+        if (!aAsFilter)
+            return values[0] + QStringLiteral(" AND ") + values[1];
+        if (FSearchOperator == soBetween)
+            return condition(" >= ", values[0]) + QStringLiteral(" AND ") + condition(" <= ", values[1]);
+        return condition(" < ", values[0]) + QStringLiteral(" OR ") + condition(" > ", values[1]);
+    }
+    default:
+        if (!aAsFilter)
+            return u'(' + values.join(u',') + u')';
+        const bool in = FSearchOperator == soInList;
+        QStringList conditions;
+        for (const QString& value : values)
+            conditions << condition(in ? "=" : "<>", value);
+        return conditions.join(in ? QStringLiteral(" OR ") : QStringLiteral(" AND "));
+    }
+}
+
+QString TppAutoSearchField::OperatorText(bool aAsFilter) const
+{
+    const TOperatorInfo& info = OperatorInfo(FSearchOperator);
+    return QString::fromUtf8(aAsFilter ? info.Filter : info.SQL);
+}
+
+QString TppAutoSearchField::OperatorDesc() const
+{
+    const TOperatorInfo& info = OperatorInfo(FSearchOperator);
+    return ppLoadStr(IsDateType(FDataType) ? info.DateDescription : info.Description);
+}
+
+QString TppAutoSearchField::LogicalPrefixDescr() const
+{
+    if (FFirstField)
+        return ppLoadStr(54);
+    return ppLoadStr(FLogicalPrefix.Contains(loOr) ? 1094 : 55);
+}
+
+QString TppAutoSearchField::SQLString() const
+{
+    const QString condition = FTableName + u'.' + FFieldName + u' ' + OperatorAsString();
+    return IsBlankTest(FSearchOperator) ? condition : condition + u' ' + FormattedExpression();
+}
+
+QString TppAutoSearchField::FilterString() const
+{
+    if (IsMultiValue())
+        return u'(' + Operand(true) + u')';
+    QString condition = FFieldName + u' ' + OperatorText(true);
+    if (!IsBlankTest(FSearchOperator))
+        condition += u' ' + Operand(true);
+    return u'(' + condition + u')';
+}
+
+QString TppAutoSearchField::DisplayNames() const
+{
+    if (!IsMultiValue())
+        return FLookupList.GetDisplayNameForValue(GetSearchExpression());
+    TStringList names;
+    for (int i = 0; i < GetValueCount(); ++i)
+        names.Add(FLookupList.GetDisplayNameForValue(GetValues(i).AsString()));
+    return names.GetCommaText();
+}
+
+QString TppAutoSearchField::Description() const
+{
+    QStringList words{LogicalPrefixDescr(), FFieldAlias};
+    if (FShowAllValues) {
+        QString anyValue = ppLoadStr(1036);
+        const auto stop = anyValue.indexOf(u'.');
+        if (stop >= 0)
+            anyValue.remove(stop, 1);
+        words << anyValue;
+    } else
+        words << OperatorDesc() << (FLookupList.HasNameValuePairs() ? DisplayNames() : GetSearchExpression());
+    return words.join(u' ');
+}
+
+void RegisterAutoSearchClasses()
+{
+    RegisterClasses({TppAutoSearchField::ClassInfo()});
+}
