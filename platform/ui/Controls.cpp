@@ -411,6 +411,17 @@ void TControl::SetBounds(int32_t left, int32_t top, int32_t width, int32_t heigh
     height = std::max(height, 0);
     if (left == FLeft && top == FTop && width == FWidth && height == FHeight)
         return;
+    if (!FParent) {
+        // A window of its own may still move its proposed place (snapping).
+        TWindowPos proposed{this, left, top, width, height};
+        Perform(WM_WINDOWPOSCHANGING, 0, PointerToParam(&proposed));
+        left = proposed.X;
+        top = proposed.Y;
+        width = std::max(proposed.Cx, 0);
+        height = std::max(proposed.Cy, 0);
+        if (left == FLeft && top == FTop && width == FWidth && height == FHeight)
+            return;
+    }
     const TRect old = GetBoundsRect();
     FLeft = left;
     FTop = top;

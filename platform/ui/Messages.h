@@ -26,6 +26,9 @@
 //   WM_SIZE: WParam = SIZE_*, LParam = client width (low) and height (high);
 //   WM_MOVE: LParam = client origin in the parent (or screen for windows);
 //   WM_WINDOWPOSCHANGED: LParam = TWindowPos*;
+//   WM_WINDOWPOSCHANGING: sent to a window without a parent before its
+//     bounds change; LParam = TWindowPos* of the proposed bounds (screen
+//     coordinates), which the window may change;
 //   WM_SETFOCUS / WM_KILLFOCUS: WParam = the TWinControl* losing / gaining
 //     the focus, when known;
 //   WM_TIMER: WParam = timer id;
@@ -114,7 +117,8 @@ template <class T> T* ParamToPointer(uintptr_t value)
 // Window messages
 constexpr uint32_t WM_NULL = 0x0000, WM_MOVE = 0x0003, WM_SIZE = 0x0005, WM_ACTIVATE = 0x0006,
                    WM_SETFOCUS = 0x0007, WM_KILLFOCUS = 0x0008, WM_PAINT = 0x000F, WM_CLOSE = 0x0010,
-                   WM_ERASEBKGND = 0x0014, WM_CANCELMODE = 0x001F, WM_SETCURSOR = 0x0020, WM_WINDOWPOSCHANGED = 0x0047,
+                   WM_ERASEBKGND = 0x0014, WM_CANCELMODE = 0x001F, WM_SETCURSOR = 0x0020, WM_WINDOWPOSCHANGING = 0x0046,
+                   WM_WINDOWPOSCHANGED = 0x0047,
                    WM_CONTEXTMENU = 0x007B, EM_GETRECT = 0x00B2, EM_SETRECT = 0x00B3, EM_SETRECTNP = 0x00B4, WM_NCCALCSIZE = 0x0083, WM_NCHITTEST = 0x0084,
                    WM_NCPAINT = 0x0085, WM_GETDLGCODE = 0x0087, WM_NCMOUSEMOVE = 0x00A0,
                    WM_NCLBUTTONDOWN = 0x00A1, WM_NCLBUTTONUP = 0x00A2, WM_NCLBUTTONDBLCLK = 0x00A3,

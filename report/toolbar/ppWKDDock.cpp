@@ -900,8 +900,13 @@ void TppWKCustomDockableWindow::SetFloating(bool value)
         FFloatParent = nullptr;
     }
     if (!FFloatParent)
-        FFloatParent = new TppWKFloatingWindowParent(this, form);
+        FFloatParent = CreateFloatingParent(form);
     SetParent(FFloatParent);
+}
+
+TppWKFloatingWindowParent* TppWKCustomDockableWindow::CreateFloatingParent(TForm* form)
+{
+    return new TppWKFloatingWindowParent(this, form);
 }
 
 void TppWKCustomDockableWindow::SetParent(TWinControl* value)

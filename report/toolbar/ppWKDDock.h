@@ -327,6 +327,8 @@ protected:
     void Dispatch(TMessage& message) override;
     void Notification(TComponent* component, TOperation operation) override;
     virtual void DrawDockedNCArea(TCanvas& canvas);
+    // The frame the window floats in (a themed window brings a themed one).
+    virtual TppWKFloatingWindowParent* CreateFloatingParent(TForm* form);
     TRect DockedCloseButtonBox() const;
     // The cursor is over the docked drag handle (the four-way move cursor).
     bool OverDragHandle() const;
@@ -410,9 +412,11 @@ protected:
     // Moving it moves the hosted window on the screen (OnMove).
     void BoundsChanged(const TRect& oldBounds) override;
 
+    // The frame, caption and close button, in window coordinates.
+    virtual void PaintFrame(TCanvas& canvas);
+
 private:
     intptr_t HitTest(const TPoint& windowPoint) const;
-    void PaintFrame(TCanvas& canvas);
 
     bool FCloseButtonDown = false;
     bool FTopmost = false;

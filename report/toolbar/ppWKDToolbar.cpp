@@ -3,6 +3,8 @@
 #include "report/toolbar/ppWKDCommon.h"
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 
 const QString SppWKMoreButtons = QStringLiteral("More Buttons|");
 
@@ -45,6 +47,14 @@ TFont* TppWKToolbarView::GetFont()
 void TppWKToolbarView::InvalidatePositions()
 {
     TppWKView::InvalidatePositions();
+}
+
+void TppWKToolbarView::ComputeMargins(TppWKViewOrientation orientation, TRect& margins)
+{
+    if (FToolbar)
+        FToolbar->ComputeViewMargins(orientation, margins);
+    else
+        TppWKView::ComputeMargins(orientation, margins);
 }
 
 // ---------------------------------------------------------------------------
@@ -218,6 +228,20 @@ TppWKCustomToolbar::TppWKCustomToolbar(TComponent* owner) : TppWKCustomDockableW
     SetBounds(GetLeft(), GetTop(), 23, 22);
     FUpdateActions = false;
     SetUpdateActions(true);
+}
+
+void TppWKCustomToolbar::ComputeViewMargins(TppWKViewOrientation orientation, TRect& margins)
+{
+    FView->TppWKView::ComputeMargins(orientation, margins);
+}
+
+void TppWKCustomToolbar::ReplaceChevronItem(TppWKChevronItem* item)
+{
+    item->SetHint(FChevronItem->GetHint());
+    item->SetCaption(FChevronItem->GetCaption());
+    item->SetLinkSubitems(FItem);
+    std::unique_ptr<TppWKChevronItem> old(std::exchange(FChevronItem, item));
+    FView->RecreateAllViewers();
 }
 
 TppWKCustomToolbar::~TppWKCustomToolbar()

@@ -25,6 +25,7 @@ public:
     void RecalculateLayout(TPoint& size) override;
     TFont* GetFont() override;
     void InvalidatePositions() override;
+    void ComputeMargins(TppWKViewOrientation orientation, TRect& margins) override;
 
 private:
     TppWKCustomToolbar* FToolbar;
@@ -129,6 +130,8 @@ public:
 
     // The view computed a new base size.
     void BaseSizeChanged(const TPoint& size);
+    // The space between the frame and the items for an orientation.
+    virtual void ComputeViewMargins(TppWKViewOrientation orientation, TRect& margins);
 
     std::function<void(TMessage& message, bool& handled)> OnShortCut;
 
@@ -136,6 +139,9 @@ protected:
     void Dispatch(TMessage& message) override;
     void Paint() override;
     void Loaded() override;
+    // Puts another chevron item in place of the classic one (a themed
+    // toolbar's, while it is being made), keeping the hint.
+    void ReplaceChevronItem(TppWKChevronItem* item);
 
 private:
     struct TSizeData {

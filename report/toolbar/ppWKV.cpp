@@ -667,6 +667,20 @@ void TppWKVItemViewer::MeasureItem(TCanvas& canvas, int32_t& width, int32_t& hei
     }
 }
 
+namespace {
+
+// A disabled item is hovered from the keyboard only: the mouse passes over it.
+TppWKVHoverKind HoverKindOf(TppWKView* view, bool enabled, bool isHoverItem)
+{
+    if (!isHoverItem)
+        return hkNone;
+    if (enabled)
+        return hkMouseHover;
+    return view->GetMouseOverSelected() ? hkNone : hkKeyboardHover;
+}
+
+} // namespace
+
 TppWKVItemInfo TppWKVItemViewer::MakeItemInfo(bool isHoverItem, bool pushed, bool toolbarStyle, bool combo,
                                               bool arrowPushed, const TSize& image)
 {
@@ -690,12 +704,7 @@ TppWKVItemInfo TppWKVItemViewer::MakeItemInfo(bool isHoverItem, bool pushed, boo
     info.ImageShown = image.cx > 0;
     info.ImageWidth = image.cx;
     info.ImageHeight = image.cy;
-    if (isHoverItem) {
-        if (!info.Enabled && !view->GetMouseOverSelected())
-            info.HoverKind = hkKeyboardHover;
-        else if (info.Enabled)
-            info.HoverKind = hkMouseHover;
-    }
+    info.HoverKind = HoverKindOf(view, info.Enabled, isHoverItem);
     info.IsPopupParent = toolbarStyle &&
                          ((view->GetState().Contains(vsModal) && view->GetOpenViewer()) || item->GetItemStyle().Contains(wkisSubmenu)) &&
                          (combo ? arrowPushed : pushed);
@@ -1094,6 +1103,51 @@ void TppWKVPopupMenu::PopupEx(const TRect& controlRect)
 }
 
 // ---------------------------------------------------------------------------
+// Chevron
+
+VELMIRA_CLASS_INFO(TppWKVChevronItem, table)
+{
+    (void)table;
+}
+
+std::unique_ptr<TppWKItemViewer> TppWKVChevronItem::CreateItemViewer(TppWKView* view, int32_t groupLevel)
+{
+    return std::make_unique<TppWKVChevronItemViewer>(view, this, groupLevel);
+}
+
+std::unique_ptr<TppWKPopupWindow> TppWKVChevronItem::CreatePopupWindow(TppWKView* parentView, bool customizing)
+{
+    return std::make_unique<TppWKVPopupWindow>(nullptr, parentView, this, customizing);
+}
+
+void TppWKVChevronItem::GetPopupPosition(TppWKView* parentView, TppWKPopupWindow* popupWindow,
+                                         TppWKPopupPositionRec& positionRec)
+{
+    PlaceThemedPopup(positionRec, popupWindow,
+                     [&] { TppWKChevronItem::GetPopupPosition(parentView, popupWindow, positionRec); });
+}
+
+VELMIRA_CLASS_INFO(TppWKVChevronItemViewer, table)
+{
+    (void)table;
+}
+
+void TppWKVChevronItemViewer::PaintItem(TCanvas& canvas, const TRect& clientAreaRect, bool isSelected,
+                                        bool isPushed, bool /*useDisabledShadow*/)
+{
+    TppWKView* view = GetView();
+    TppWKVItemInfo info;
+    info.ViewType = ViewTypeOfView(view);
+    info.ItemOptions = ITEM_TOOLBAR_STYLE | (IsDesigning(GetItem()) ? ITEM_DESIGNING : 0);
+    info.Enabled = GetItem()->GetEnabled() || view->GetCustomizing();
+    info.Pushed = isPushed;
+    info.HoverKind = HoverKindOf(view, info.Enabled, isSelected);
+    info.IsVertical = view->GetOrientation() == wkvoVertical;
+    TRect r = clientAreaRect;
+    Theme().PaintChevron(canvas, r, info);
+}
+
+// ---------------------------------------------------------------------------
 // Toolbars and docks
 
 VELMIRA_CLASS_INFO(TppWKVToolbar, table)
@@ -1131,6 +1185,7 @@ void PaintParentBackground(TControl* control, TCanvas& canvas, const TRect& rect
 
 TppWKVToolbar::TppWKVToolbar(TComponent* owner) : TppWKCustomToolbar(owner)
 {
+    ReplaceChevronItem(new TppWKVChevronItem(this, this));
     SetColor(clNone);
     SetDblClickUndock(false);
     UpdateEffectiveColor();
@@ -1147,7 +1202,33 @@ void TppWKVToolbar::SetItemTransparency(TppWKVItemTransparency value)
     Invalidate();
 }
 
-void TppWKVToolbar::SetSnapDistance(int32_t value) { FSnapDistance = std::max(value, 0); }
+void TppWKVToolbar::SetSnapDistance(int32_t value)
+{
+    FSnapDistance = std::max(value, 0);
+    if (auto* frame = dynamic_cast<TppWKVFloatingWindowParent*>(GetFloatParent()))
+        frame->SetSnapDistance(FSnapDistance);
+}
+
+void TppWKVToolbar::ComputeViewMargins(TppWKViewOrientation orientation, TRect& margins)
+{
+    int32_t type = ViewType();
+    if (IsViewOfKind(type, VIEW_TOOLBAR) || IsViewOfKind(type, VIEW_DOCK_PANEL)) {
+        if (orientation == wkvoFloating)
+            type |= VIEW_FLOATING;
+        else
+            type &= ~VIEW_FLOATING;
+    }
+    TppWKVMargins m;
+    Theme().GetViewMargins(type, m);
+    margins = Rect(m.LeftWidth, m.TopHeight, m.RightWidth, m.BottomHeight);
+}
+
+TppWKFloatingWindowParent* TppWKVToolbar::CreateFloatingParent(TForm* form)
+{
+    auto* frame = new TppWKVFloatingWindowParent(this, form);
+    frame->SetSnapDistance(FSnapDistance);
+    return frame;
+}
 
 int32_t TppWKVToolbar::ViewType() const
 {
@@ -1233,8 +1314,11 @@ void TppWKVToolbar::ThemeChanged(uintptr_t phase)
     case 3:
         EndUpdate();
         UpdateEffectiveColor();
-        if (GetFloating() && GetFloatParent())
+        if (GetFloating() && GetFloatParent()) {
+            // A new theme may bring another border: the frame follows it.
+            GetFloatParent()->FitContent({GetWidth(), GetHeight()});
             GetFloatParent()->Invalidate();
+        }
         Invalidate();
         ArrangeContent();
         {
@@ -1300,6 +1384,90 @@ void TppWKVToolbar::Paint()
     }
     theme.PaintBackgnd(canvas, dockRect, r, r, FEffectiveColor, transparent, ViewType());
     GetView()->DrawSubitems(canvas);
+}
+
+VELMIRA_CLASS_INFO(TppWKVFloatingWindowParent, table)
+{
+    (void)table;
+}
+
+void TppWKVFloatingWindowParent::GetWindowInfo(TppWKVWindowInfo& info, int32_t redrawPart)
+{
+    TppWKCustomDockableWindow* window = GetDockableWindow();
+    info = {};
+    info.ParentHandle = this;
+    info.WindowHandle = window;
+    info.ViewType = ViewTypeOfControl(window);
+    info.ClientWidth = GetClientWidth();
+    info.ClientHeight = GetClientHeight();
+    info.ShowCaption = window->GetShowCaption();
+    info.FloatingBorderSize = window->GetFloatingBorderSize();
+    if (window->GetCloseButton() && info.ShowCaption)
+        info.CloseButtonState = CDBS_VISIBLE | (GetCloseButtonDown() ? CDBS_PRESSED
+                                                : FCloseButtonHover  ? CDBS_HOT
+                                                                     : 0);
+    info.RedrawPart = redrawPart;
+    info.Caption = GetText();
+    info.EffectiveColor = EffectiveColorOf(window);
+    info.Active = !window->GetInactiveCaption();
+}
+
+void TppWKVFloatingWindowParent::PaintFrame(TCanvas& canvas)
+{
+    TppWKVWindowInfo info;
+    GetWindowInfo(info, WRP_BORDER | WRP_CAPTION | WRP_CLOSEBTN);
+    const TRect r(0, 0, GetWidth(), GetHeight());
+    const int32_t saved = canvas.SaveDC();
+    canvas.IntersectClipRect(r);
+    canvas.GetBrush()->SetColor(info.EffectiveColor);
+    Theme().PaintFloatingBorder(canvas, r, info);
+    canvas.RestoreDC(saved);
+}
+
+void TppWKVFloatingWindowParent::SetCloseButtonHover(bool value)
+{
+    if (value == FCloseButtonHover)
+        return;
+    FCloseButtonHover = value;
+    if (GetVisible()) {
+        RecalcNCArea();
+        Invalidate();
+    }
+}
+
+void TppWKVFloatingWindowParent::Snap(TWindowPos& pos) const
+{
+    if (FSnapDistance <= 0 || pos.Cx != GetWidth() || pos.Cy != GetHeight())
+        return;
+    const TRect work = MonitorRectOfRect(GetBoundsRect(), true);
+    auto near = [this](int32_t a, int32_t b) { return std::abs(a - b) < FSnapDistance; };
+    if (near(pos.X + pos.Cx, work.Right))
+        pos.X = work.Right - pos.Cx;
+    if (near(pos.Y + pos.Cy, work.Bottom))
+        pos.Y = work.Bottom - pos.Cy;
+    if (near(pos.X, work.Left))
+        pos.X = work.Left;
+    if (near(pos.Y, work.Top))
+        pos.Y = work.Top;
+}
+
+void TppWKVFloatingWindowParent::Dispatch(TMessage& message)
+{
+    switch (message.Msg) {
+    case WM_WINDOWPOSCHANGING:
+        Snap(*ParamToPointer<TWindowPos>(message.LParam));
+        break;
+    case WM_NCMOUSEMOVE:
+        TppWKFloatingWindowParent::Dispatch(message);
+        SetCloseButtonHover(message.WParam == static_cast<uintptr_t>(HT_WK_CLOSE));
+        return;
+    case CM_MOUSELEAVE:
+        SetCloseButtonHover(false);
+        break;
+    default:
+        break;
+    }
+    TppWKFloatingWindowParent::Dispatch(message);
 }
 
 TppWKVDock::TppWKVDock(TComponent* owner) : TppWKDock(owner)

@@ -303,6 +303,30 @@ public:
     bool IsToolbarStyle() override;
 };
 
+// The chevron of a themed toolbar: the theme paints it, its popup is a
+// themed one placed like the other themed popups.
+class TppWKVChevronItem : public TppWKChevronItem {
+    VELMIRA_CLASS(TppWKVChevronItem, TppWKChevronItem)
+
+public:
+    using TppWKChevronItem::TppWKChevronItem;
+
+    std::unique_ptr<TppWKItemViewer> CreateItemViewer(TppWKView* view, int32_t groupLevel) override;
+    std::unique_ptr<TppWKPopupWindow> CreatePopupWindow(TppWKView* parentView, bool customizing) override;
+    void GetPopupPosition(TppWKView* parentView, TppWKPopupWindow* popupWindow,
+                          TppWKPopupPositionRec& positionRec) override;
+};
+
+class TppWKVChevronItemViewer : public TppWKChevronItemViewer {
+    VELMIRA_CLASS(TppWKVChevronItemViewer, TppWKChevronItemViewer)
+
+public:
+    using TppWKChevronItemViewer::TppWKChevronItemViewer;
+
+    void PaintItem(TCanvas& canvas, const TRect& clientAreaRect, bool isSelected, bool isPushed,
+                   bool useDisabledShadow) override;
+};
+
 // --- Popups
 
 class TppWKVPopupWindow : public TppWKPopupWindow {
@@ -353,6 +377,33 @@ private:
 
 VELMIRA_ENUM(TppWKVItemTransparency, uint8_t, itAuto, itEnable, itDisable)
 
+// The floating frame of a themed window: the theme paints border, caption
+// and close button (hot while the mouse rests on it), and a pure move that
+// ends near the monitor's work-area edge snaps to it.
+class TppWKVFloatingWindowParent : public TppWKFloatingWindowParent {
+    VELMIRA_CLASS(TppWKVFloatingWindowParent, TppWKFloatingWindowParent)
+
+public:
+    using TppWKFloatingWindowParent::TppWKFloatingWindowParent;
+
+    int32_t GetSnapDistance() const { return FSnapDistance; }
+    void SetSnapDistance(int32_t value) { FSnapDistance = std::max(value, 0); }
+    bool GetCloseButtonHover() const { return FCloseButtonHover; }
+    // The frame as the theme sees it, limited to the parts in redrawPart.
+    void GetWindowInfo(TppWKVWindowInfo& info, int32_t redrawPart);
+
+protected:
+    void Dispatch(TMessage& message) override;
+    void PaintFrame(TCanvas& canvas) override;
+
+private:
+    void SetCloseButtonHover(bool value);
+    void Snap(TWindowPos& pos) const;
+
+    int32_t FSnapDistance = 0;
+    bool FCloseButtonHover = false;
+};
+
 // A toolbar painted by the current theme; its colour (clNone: the theme's
 // or, embedded on a form, its parent's) passes on to hosted controls.
 class TppWKVToolbar : public TppWKCustomToolbar {
@@ -377,6 +428,8 @@ protected:
     void Dispatch(TMessage& message) override;
     void Paint() override;
     void DrawDockedNCArea(TCanvas& canvas) override;
+    TppWKFloatingWindowParent* CreateFloatingParent(TForm* form) override;
+    void ComputeViewMargins(TppWKViewOrientation orientation, TRect& margins) override;
 
 private:
     bool Embedded() const { return !GetFloating() && !GetDocked(); }

@@ -159,6 +159,32 @@ protected:
         return shot;
     }
 
+    // Narrows the form until the first toolbar hides buttons behind its
+    // chevron; saves the toolbar and the chevron's open popup.
+    QString ChevronShot(const QString& name)
+    {
+        const int32_t width = FForm->GetClientWidth();
+        FForm->SetClientSize(170, FForm->GetClientHeight());
+        UiTest::ProcessEvents();
+        QString shot = UiTest::SaveScreenshot(FFirst, name);
+        TppWKItemViewer* chevron = FFirst->GetView()->Find(FFirst->GetChevronItem());
+        if (chevron && !chevron->GetBoundsRect().IsEmpty()) {
+            const TRect r = chevron->GetBoundsRect();
+            UiTest::TLoopScript script({[&] {
+                                            if (TppWKPopupWindow* popup = OpenPopup())
+                                                UiTest::SaveScreenshot(popup, name + QStringLiteral("-popup"));
+                                        },
+                                        [] { UiTest::Key(Qt::Key_Escape); }, [] { UiTest::Key(Qt::Key_Escape); }});
+            UiTest::Click(FFirst, {r.Left + r.Width() / 2, r.Top + r.Height() / 2});
+            UiTest::ProcessEvents();
+        } else {
+            shot.clear();
+        }
+        FForm->SetClientSize(width, FForm->GetClientHeight());
+        UiTest::ProcessEvents();
+        return shot;
+    }
+
     UiTest::TUiApp FApp;
     TForm* FForm = nullptr;
     TppDock* FDock = nullptr;
@@ -221,8 +247,10 @@ TEST_F(ThemeScreens, Office2003InEachSchemeAndTheOtherThemes)
         ASSERT_FALSE(form.isEmpty());
         const QString menu = MenuShot(look.Name + QStringLiteral("-menu"));
         const QString floating = FloatingShot(look.Name + QStringLiteral("-floating"));
+        const QString chevron = ChevronShot(look.Name + QStringLiteral("-chevron"));
         EXPECT_FALSE(menu.isEmpty());
         EXPECT_FALSE(floating.isEmpty());
+        EXPECT_FALSE(chevron.isEmpty());
         auto* office2003 = dynamic_cast<TppWKVOffice2003Theme*>(CurrentTheme());
         if (!office2003 || MagickPixel(form, 0, 0) == clNone)
             continue;
@@ -239,6 +267,10 @@ TEST_F(ThemeScreens, Office2003InEachSchemeAndTheOtherThemes)
         EXPECT_EQ(MagickPixel(bar, middle, bottom - 1), c.ToolbarColor2);
         EXPECT_EQ(MagickPixel(menu, 0, 5), c.PopupFrameColor);
         EXPECT_EQ(MagickPixel(menu, 60, 1), c.PopupColor);
+        // The floating frame's ring and caption band are the theme's, not the
+        // classic raised edge and active caption.
+        EXPECT_EQ(MagickPixel(floating, 0, 20), c.WinFrameColors[0]);
+        EXPECT_EQ(MagickPixel(floating, 4, 4), c.WinFrameColors[1]);
     }
     SelectTheme(QStringLiteral("Office2003"));
     Office2003SchemeInstance().SetUserScheme(usAdaptive);

@@ -1,0 +1,203 @@
+// Themed toolbars away from their dock: the floating frame painted by the
+// theme with its close button's states, snapping to the work area's
+// edges, margins asked of the theme per orientation, and the chevron with
+// its popup going through the theme. The recording theme logs each call.
+
+#include "report/toolbar/ppWKV.h"
+
+#include "RecordingTheme.h"
+#include "report/toolbar/ppWKDCommon.h"
+#include "tests/support/ui/UiHarness.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ThemedToolbars : public ::testing::Test {
+protected:
+    ThemedToolbars()
+    {
+        FForm = FApp.App().CreateForm<TForm>();
+        FForm->SetBounds(100, 100, 420, 200);
+        FDock = new TppWKVDock(FForm);
+        FDock->SetParent(FForm);
+        UiTest::ShowForm(FForm);
+    }
+
+    TppWKVToolbar* MakeToolbar(const QString& name, int buttons)
+    {
+        auto* toolbar = new TppWKVToolbar(FForm);
+        toolbar->SetName(name);
+        toolbar->SetText(name);
+        for (int i = 0; i < buttons; ++i) {
+            auto* item = new TppWKVItem(FForm);
+            item->SetCaption(QStringLiteral("B%1").arg(i + 1));
+            toolbar->GetItems()->Add(item);
+        }
+        toolbar->SetParent(FDock);
+        return toolbar;
+    }
+
+    TppWKVFloatingWindowParent* Float(TppWKVToolbar* toolbar)
+    {
+        toolbar->SetFloatingPosition({300, 300});
+        toolbar->SetFloating(true);
+        UiTest::ProcessEvents();
+        return dynamic_cast<TppWKVFloatingWindowParent*>(toolbar->GetFloatParent());
+    }
+
+    // The floating frames the theme painted while the frame was grabbed.
+    static QStringList PaintedFrames(TppWKVFloatingWindowParent* frame)
+    {
+        TRecordingTheme::Log().clear();
+        frame->Invalidate();
+        UiTest::Grab(frame);
+        return TRecordingTheme::Log().filter("PaintFloatingBorder");
+    }
+
+    UiTest::TUiApp FApp;
+    TForm* FForm = nullptr;
+    TppWKVDock* FDock = nullptr;
+};
+
+} // namespace
+
+TEST_F(ThemedToolbars, TheFloatingFrameIsTheThemesWithItsCloseButtonStates)
+{
+    TppWKVToolbar* toolbar = MakeToolbar(QStringLiteral("Pages"), 3);
+    TppWKVFloatingWindowParent* frame = Float(toolbar);
+    ASSERT_NE(frame, nullptr) << "a themed toolbar floats in a themed frame";
+    // The theme's floating border (3 here) around the toolbar, the caption above.
+    EXPECT_EQ(frame->GetWidth(), toolbar->GetWidth() + 6);
+    EXPECT_EQ(frame->GetClientWidth(), toolbar->GetWidth());
+
+    const QString whole = QStringLiteral("PaintFloatingBorder (0,0,%1,%2) part=7 ")
+                              .arg(frame->GetWidth())
+                              .arg(frame->GetHeight());
+    QStringList painted = PaintedFrames(frame);
+    ASSERT_FALSE(painted.isEmpty());
+    EXPECT_EQ(painted.last(), whole + "close=1 active=1 \"Pages\"");
+    // The recording theme's frame colour, where the classic frame had its raised edge.
+    EXPECT_EQ(UiTest::PixelColor(UiTest::Grab(frame), 0, 0), TColor(0x806040));
+
+    TppWKVWindowInfo info;
+    frame->GetWindowInfo(info, WRP_CLOSEBTN);
+    EXPECT_EQ(info.ViewType, VIEW_PLAIN_TOOLBAR | VIEW_FLOATING | VIEW_RESIZABLE);
+    EXPECT_EQ(info.FloatingBorderSize, TPoint(3, 3));
+    EXPECT_EQ(info.ClientWidth, frame->GetClientWidth());
+    EXPECT_EQ(info.EffectiveColor, toolbar->GetEffectiveColor());
+
+    // Hot under the mouse, pressed while held, plain again once the mouse leaves.
+    const TPoint over = frame->ClientToScreen({frame->GetClientWidth() - 4, -8});
+    frame->Perform(WM_NCMOUSEMOVE, static_cast<uintptr_t>(HT_WK_CLOSE), PointToLParam(over));
+    EXPECT_TRUE(frame->GetCloseButtonHover());
+    EXPECT_EQ(PaintedFrames(frame).last(), whole + "close=3 active=1 \"Pages\"");
+    frame->SetCloseButtonDown(true);
+    EXPECT_EQ(PaintedFrames(frame).last(), whole + "close=5 active=1 \"Pages\"");
+    frame->SetCloseButtonDown(false);
+    frame->Perform(WM_NCMOUSEMOVE, static_cast<uintptr_t>(HT_WK_CAPTION), PointToLParam(over));
+    EXPECT_FALSE(frame->GetCloseButtonHover());
+    frame->Perform(WM_NCMOUSEMOVE, static_cast<uintptr_t>(HT_WK_CLOSE), PointToLParam(over));
+    frame->Perform(CM_MOUSELEAVE, 0, PointerToParam(frame));
+    EXPECT_FALSE(frame->GetCloseButtonHover());
+
+    // Without the close button or the caption the state is 0.
+    toolbar->SetCloseButton(false);
+    frame->GetWindowInfo(info, WRP_BORDER);
+    EXPECT_EQ(info.CloseButtonState, 0);
+    EXPECT_EQ(info.RedrawPart, WRP_BORDER);
+}
+
+// Pure moves that end nearer the work area's edge than the snap distance
+// land on it; left and top win over right and bottom; a resize never snaps.
+TEST_F(ThemedToolbars, AFloatingFrameSnapsToTheWorkAreaOnPureMoves)
+{
+    TppWKVToolbar* toolbar = MakeToolbar(QStringLiteral("Snap"), 2);
+    TppWKVFloatingWindowParent* frame = Float(toolbar);
+    ASSERT_NE(frame, nullptr);
+    toolbar->SetSnapDistance(12);
+    EXPECT_EQ(frame->GetSnapDistance(), 12);
+    const TRect work = MonitorRectOfRect(frame->GetBoundsRect(), true);
+    const int32_t w = frame->GetWidth(), h = frame->GetHeight();
+    const int32_t midX = work.Left + 100, midY = work.Top + 100;
+    struct TCase {
+        const char* What;
+        int32_t X, Y, Width;
+        TPoint Expected;
+    } cases[] = {
+        {"10 from the right", work.Right - w - 10, midY, w, {work.Right - w, midY}},
+        {"12 from the right", work.Right - w - 12, midY, w, {work.Right - w - 12, midY}},
+        {"11 below the top", midX, work.Top + 11, w, {midX, work.Top}},
+        {"5 from the bottom", midX, work.Bottom - h - 5, w, {midX, work.Bottom - h}},
+        {"left of the left edge", work.Left - 7, midY, w, {work.Left, midY}},
+        {"a resize near the right", work.Right - w - 12, midY, w + 2, {work.Right - w - 12, midY}},
+    };
+    for (const TCase& c : cases) {
+        frame->SetBounds(midX, midY, w, h);
+        frame->SetBounds(c.X, c.Y, c.Width, h);
+        EXPECT_EQ(frame->GetBoundsRect().TopLeft(), c.Expected) << c.What;
+    }
+    // A frame as wide as the work area near both edges keeps the left one.
+    frame->SetBounds(midX, midY, work.Width() - 4, h);
+    frame->SetBounds(work.Left + 2, midY, work.Width() - 4, h);
+    EXPECT_EQ(frame->GetLeft(), work.Left);
+    toolbar->SetSnapDistance(0);
+    frame->SetBounds(work.Left + 2, midY, frame->GetWidth(), h);
+    EXPECT_EQ(frame->GetLeft(), work.Left + 2) << "no snapping at distance 0";
+}
+
+TEST_F(ThemedToolbars, MarginsComeFromTheThemeForTheOrientation)
+{
+    TppWKVToolbar* toolbar = MakeToolbar(QStringLiteral("Margins"), 2);
+    UiTest::ProcessEvents();
+    for (const auto& [orientation, type] : {std::pair{wkvoHorizontal, VIEW_PLAIN_TOOLBAR | VIEW_RESIZABLE},
+                                            std::pair{wkvoFloating, VIEW_PLAIN_TOOLBAR | VIEW_RESIZABLE | VIEW_FLOATING}}) {
+        TRecordingTheme::Log().clear();
+        TRect margins;
+        toolbar->GetView()->ComputeMargins(orientation, margins);
+        EXPECT_EQ(margins, Rect(1, 1, 1, 1)) << "the recording theme's margins, not the classic ones";
+        EXPECT_EQ(TRecordingTheme::Log().filter("GetViewMargins"),
+                  QStringList{QStringLiteral("GetViewMargins 0x%1").arg(type, 0, 16)});
+    }
+    // Floating, the docked orientation still asks without the floating bit.
+    Float(toolbar);
+    TRecordingTheme::Log().clear();
+    TRect margins;
+    toolbar->GetView()->ComputeMargins(wkvoHorizontal, margins);
+    EXPECT_EQ(TRecordingTheme::Log().filter("GetViewMargins"),
+              QStringList{QStringLiteral("GetViewMargins 0x%1").arg(VIEW_PLAIN_TOOLBAR | VIEW_RESIZABLE, 0, 16)});
+}
+
+TEST_F(ThemedToolbars, TheChevronAndItsPopupArePaintedByTheTheme)
+{
+    TppWKVToolbar* toolbar = MakeToolbar(QStringLiteral("Chevron"), 12);
+    toolbar->SetChevronHint(QStringLiteral("Mais|Mais botões"));
+    EXPECT_NE(dynamic_cast<TppWKVChevronItem*>(toolbar->GetChevronItem()), nullptr);
+    EXPECT_EQ(toolbar->GetChevronHint(), QStringLiteral("Mais|Mais botões"));
+    FForm->SetClientSize(120, 100);
+    UiTest::ProcessEvents();
+    TppWKView* view = toolbar->GetView();
+    TppWKItemViewer* chevron = view->Find(toolbar->GetChevronItem());
+    ASSERT_NE(dynamic_cast<TppWKVChevronItemViewer*>(chevron), nullptr);
+    const TRect r = chevron->GetBoundsRect();
+    ASSERT_FALSE(r.IsEmpty());
+    TRecordingTheme::Log().clear();
+    toolbar->Invalidate();
+    UiTest::Grab(toolbar);
+    EXPECT_EQ(TRecordingTheme::Log().filter("PaintChevron").join('|').toStdString(),
+              QStringLiteral("PaintChevron %1 ViewType=0x%2 Options=0x1 Enabled")
+                  .arg(DescribeRect(Rect(0, 0, r.Width(), r.Height())))
+                  .arg(VIEW_PLAIN_TOOLBAR | VIEW_RESIZABLE, 0, 16)
+                  .toStdString());
+
+    int32_t popupType = 0;
+    UiTest::TLoopScript script({[&] {
+                                    auto* popup = dynamic_cast<TppWKVPopupWindow*>(view->GetOpenViewerWindow());
+                                    popupType = popup ? popup->ViewType() : -1;
+                                    UiTest::SaveScreenshot(view->GetOpenViewerWindow(), "chevron-popup");
+                                },
+                                [] { UiTest::Key(Qt::Key_Escape); }, [] { UiTest::Key(Qt::Key_Escape); }});
+    UiTest::Click(toolbar, {r.Left + r.Width() / 2, r.Top + r.Height() / 2});
+    UiTest::ProcessEvents();
+    EXPECT_EQ(popupType, VIEW_POPUP_CHEVRON);
+}
