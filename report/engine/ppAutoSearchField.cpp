@@ -53,6 +53,13 @@ double StoredNumber(const QString& aText)
     return TryStrToFloat(aText, value, TFormatSettings::Invariant()) && std::isfinite(value) ? value : 0;
 }
 
+// A stored date: a day number inside the calendar's range.
+bool TryStoredDate(const QString& aText, TDateTime& aValue)
+{
+    return TryStrToFloat(aText, aValue, TFormatSettings::Invariant()) && aValue >= MinDateTime &&
+           aValue <= MaxDateTime;
+}
+
 // Blanks without quotes mean the user typed "a, b": cut at the commas only.
 bool SplitsAtCommas(const QString& aText)
 {
@@ -212,8 +219,10 @@ Variant TppSearchValueList::GetValues(int aIndex) const
     entry.remove(u',');
     if (dataType == dtBoolean)
         return Variant(StartsTrue(entry));
-    if (IsDateType(dataType))
-        return VarFromDateTime(StoredNumber(entry));
+    if (IsDateType(dataType)) {
+        TDateTime value = 0;
+        return VarFromDateTime(TryStoredDate(entry, value) ? value : 0);
+    }
     if (dataType == dtInteger || dataType == dtLongint) {
         int32_t value = 0;
         return Variant(TryStrToInt(entry, value) ? value : 0);
@@ -237,8 +246,8 @@ QString TppSearchValueList::GetSubExpressions(int aIndex) const
     // A date nobody could read is kept as the user typed it.
     if (IsDateType(dataType)) {
         const QString entry = GetStrings(aIndex);
-        double value = 0;
-        if (!TryStrToFloat(entry, value, TFormatSettings::Invariant()) || !std::isfinite(value))
+        TDateTime value = 0;
+        if (!TryStoredDate(entry, value))
             return entry;
     }
     return DisplayText(GetValues(aIndex));

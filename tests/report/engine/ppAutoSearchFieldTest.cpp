@@ -149,6 +149,13 @@ TEST_F(ppAutoSearchFieldTest, DatesAreStoredAsDayNumbersAndShownByTheirParts)
         EXPECT_EQ(field->GetSearchExpression(), QString::fromUtf8(c.Display)) << c.Text;
     }
 
+    // A stored day number beyond the calendar is shown as it stands.
+    auto huge = Criterion(QStringLiteral("F"), dtDate, soEqual, QString());
+    TppSearchValueList stored(huge.get());
+    stored.SetCommaText(QStringLiteral("1e+20,45306"));
+    EXPECT_EQ(stored.GetSearchExpression(), QStringLiteral("1e+20, 15/01/2024"));
+    EXPECT_EQ(stored.GetValues(0).AsDateTime(), 0.0);
+
     auto range = Criterion(QStringLiteral("F"), dtDate, soBetween, QStringLiteral("01/01/2024, 29/02/2024"));
     EXPECT_EQ(Stored(*range), (QStringList{QStringLiteral("45292"), QStringLiteral("45351")}));
     EXPECT_EQ(range->GetSearchExpression(), QStringLiteral("01/01/2024, 29/02/2024"));
