@@ -181,7 +181,7 @@ void TppWKVOffice2003Theme::SetupColorCache()
     c.GradientFactor = GradientFactors[FColorScheme];
     auto snap = [](TColor& color) {
         if (color != clNone)
-            color = SnapColor(color);
+            color = NearestColor(color);
     };
     for (TColor* color : {&c.DockColor, &c.ToolbarColor1, &c.ToolbarColor2, &c.ToolbarFrameColor1,
                           &c.ToolbarFrameColor2, &c.SeparatorColor1, &c.SeparatorColor2, &c.DragHandleColor1,

@@ -71,7 +71,7 @@ void SnapAll(TppWKVXPColors& c)
 {
     auto snap = [](TColor& color) {
         if (color != clNone)
-            color = SnapColor(color);
+            color = NearestColor(color);
     };
     for (TColor* color : {&c.MenubarColor, &c.ToolbarColor, &c.PopupColor, &c.DockPanelColor, &c.PopupFrameColor,
                           &c.DragHandleColor, &c.PopupSeparatorColor, &c.ToolbarSeparatorColor, &c.IconShadowColor,
@@ -129,8 +129,6 @@ bool IsOpaqueToolbar(int32_t viewType)
 bool IsHovered(const TppWKVItemInfo& itemInfo) { return itemInfo.HoverKind != hkNone; }
 
 TPoint CenterOf(const TRect& r) { return TPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2); }
-
-TColor SnapColor(TColor color) { return ColorToRGB(color); }
 
 void DrawMarkCentered(TCanvas& canvas, const TRect& r, int32_t width, TColor color, const uint8_t* bits,
                       int32_t height)
@@ -624,7 +622,7 @@ void TppWKVOfficeXPTheme::PaintButton(TCanvas& canvas, const TRect& aRect, const
     if (itemInfo.ComboPart == cpSplitRight)
         --r.Left;
     if ((itemInfo.ItemOptions & ITEM_DESIGNING) && !itemInfo.Selected) {
-        FrameRectColor(canvas, r, SnapColor(WeightedColorMix(SystemColor(clBtnShadow), SystemColor(clBtnFace), 100)),
+        FrameRectColor(canvas, r, NearestWeightedColorMix(SystemColor(clBtnShadow), SystemColor(clBtnFace), 100),
                        false);
         return;
     }

@@ -50,9 +50,6 @@ extern const uint8_t HorzChevronBits[5], VertChevronBits[8], CloseCrossBits[7];
 // A small glyph (set bits drawn) centred in R in one colour.
 void DrawMarkCentered(TCanvas& canvas, const TRect& r, int32_t width, TColor color, const uint8_t* bits,
                       int32_t height);
-// Nearest colour the display shows, as RGB; our surfaces hold 32 bits, so
-// every colour shows as it is.
-TColor SnapColor(TColor color);
 // A filled triangle in one colour.
 void FillTriangle(TCanvas& canvas, const TPoint& a, const TPoint& b, const TPoint& c, TColor color);
 

@@ -175,6 +175,12 @@ TColor OffsetColor(TColor c, int32_t d)
     return PerChannel(c, c, [d](int64_t a, int64_t) { return a + d; });
 }
 
+TColor NearestColor(TColor c) { return ColorToRGB(c); }
+
+TColor NearestWeightedColorMix(TColor c1, TColor c2, int32_t w) { return NearestColor(WeightedColorMix(c1, c2, w)); }
+
+TColor NearestOffsetColor(TColor c, int32_t d) { return NearestColor(OffsetColor(c, d)); }
+
 int32_t ColorLuminance(TColor c)
 {
     c = ColorToRGB(c);

@@ -24,6 +24,12 @@ TColor WeightedColorMix(TColor c1, TColor c2, int32_t w);
 // rounded.
 TColor BlendColorsPercent(TColor c1, TColor c2, int32_t w);
 TColor OffsetColor(TColor c, int32_t d);
+// The nearest colour the display shows, as RGB: our surfaces hold 32 bits,
+// so every colour shows as it is.
+TColor NearestColor(TColor c);
+// The mix and the offset above, then the nearest colour the display shows.
+TColor NearestWeightedColorMix(TColor c1, TColor c2, int32_t w);
+TColor NearestOffsetColor(TColor c, int32_t d);
 // (76 R + 150 G + 30 B) div 256.
 int32_t ColorLuminance(TColor c);
 bool LuminanceBelow(TColor c, int32_t threshold);

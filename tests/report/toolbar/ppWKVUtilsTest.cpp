@@ -30,6 +30,8 @@ TEST(WKVColors, MixesFollowTheIntegerFormulasAndClampEachChannel)
         {BlendColorsPercent, 0x336699, 0xCCAA11, 100, 0xBDA31F},
         {BlendColorsPercent, 0x336699, 0xCCAA11, 750, 0x597777},
         {BlendColorsPercent, clWhite, clBlack, 1500, 0xFFFFFF},
+        // Every colour shows as it is on our 32-bit surfaces.
+        {NearestWeightedColorMix, 0x336699, 0xCCAA11, 200, 0x53747B},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.Fn(c.C1, c.C2, c.W), c.Expected) << std::hex << c.C1 << " " << c.C2 << " " << std::dec << c.W;
@@ -43,6 +45,8 @@ TEST(WKVColors, OffsetsLuminanceAndSwaps)
 {
     EXPECT_EQ(OffsetColor(0x10F080, 32), 0x30FFA0);
     EXPECT_EQ(OffsetColor(0x10F080, -32), 0x00D060);
+    EXPECT_EQ(NearestOffsetColor(0x10F080, 32), 0x30FFA0);
+    EXPECT_EQ(NearestOffsetColor(clBtnFace, 0), ColorToRGB(clBtnFace)) << "system colours resolved";
     EXPECT_EQ(ColorLuminance(clWhite), (76 + 150 + 30) * 255 / 256);
     EXPECT_TRUE(LuminanceBelow(RGB(99, 100, 100), 100));
     EXPECT_FALSE(LuminanceBelow(RGB(100, 100, 100), 100));
