@@ -98,11 +98,27 @@ int CompareStr(const QString& a, const QString& b) { return CompareMapped(a, b, 
 int CompareText(const QString& a, const QString& b) { return CompareMapped(a, b, AsciiUpper); }
 bool SameText(const QString& a, const QString& b) { return CompareText(a, b) == 0; }
 
-int AnsiCompareStr(const QString& a, const QString& b) { return QString::localeAwareCompare(a, b); }
+namespace {
+
+// The default locale's collator of the calling thread. Qt's own default
+// collator outlives worker threads that Qt did not start; this one goes
+// with its thread.
+QCollator& ThreadCollator()
+{
+    thread_local std::unique_ptr<QCollator> collator;
+    const QLocale locale;
+    if (!collator || collator->locale() != locale)
+        collator = std::make_unique<QCollator>(locale);
+    return *collator;
+}
+
+} // namespace
+
+int AnsiCompareStr(const QString& a, const QString& b) { return ThreadCollator().compare(a, b); }
 
 int AnsiCompareText(const QString& a, const QString& b)
 {
-    return QString::localeAwareCompare(a.toCaseFolded(), b.toCaseFolded());
+    return ThreadCollator().compare(a.toCaseFolded(), b.toCaseFolded());
 }
 
 bool AnsiSameText(const QString& a, const QString& b) { return AnsiCompareText(a, b) == 0; }

@@ -12,6 +12,11 @@
 #include <memory>
 #include <system_error>
 
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 std::function<void(std::exception_ptr)> ApplicationHandleException;
 
 namespace {
@@ -252,9 +257,20 @@ void TThread::KeepFatalException(std::exception_ptr error)
         FFatalException = error;
 }
 
+void TThread::ApplyPriority()
+{
+    const TThreadPriority priority = FPriority;
+    if (priority == tpIdle) {
+        sched_param param{};
+        pthread_setschedparam(pthread_self(), SCHED_IDLE, &param);
+    } else if (priority < tpNormal)
+        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), priority == tpLowest ? 19 : 10);
+}
+
 void TThread::Run()
 {
     CurrentThreadObject = this;
+    ApplyPriority();
     try {
         Execute();
     } catch (...) {

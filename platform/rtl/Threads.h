@@ -51,6 +51,12 @@ private:
 
 enum TWaitResult : uint8_t { wrSignaled, wrTimeout, wrAbandoned, wrError };
 
+// Scheduling priority of a worker. On Linux a thread lowers its own priority
+// when it starts: tpIdle runs under SCHED_IDLE, tpLowest and tpLower raise
+// the thread's own nice value. Raising a priority needs privileges a desktop
+// program does not have, so everything above tpNormal runs as tpNormal.
+enum TThreadPriority : uint8_t { tpIdle, tpLowest, tpLower, tpNormal, tpHigher, tpHighest, tpTimeCritical };
+
 // An event of this process that threads wait on: signalled by SetEvent, it
 // releases waiters; an automatically resetting event releases one waiter
 // and turns unsignalled again, a manual one stays signalled until
@@ -99,6 +105,9 @@ public:
     // thread never started, one that frees itself, or a wait on itself.
     int32_t WaitFor();
     bool GetFreeOnTerminate() const;
+    // Takes effect when the thread starts.
+    TThreadPriority GetPriority() const { return FPriority; }
+    void SetPriority(TThreadPriority value) { FPriority = value; }
     // A thread that frees itself deletes its object once Execute and
     // OnTerminate are done; it cannot be waited for.
     void SetFreeOnTerminate(bool value);
@@ -136,6 +145,7 @@ protected:
 
 private:
     void Run();
+    void ApplyPriority();
     void KeepFatalException(std::exception_ptr error);
     void AwaitFinish();
 
@@ -148,6 +158,7 @@ private:
     std::atomic<bool> FTerminated = false;
     std::atomic<bool> FFinished = false;
     std::atomic<int32_t> FReturnValue = 0;
+    std::atomic<TThreadPriority> FPriority = tpNormal;
 };
 
 // Runs the calls that threads handed to the main thread, waiting up to

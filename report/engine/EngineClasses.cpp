@@ -2,6 +2,7 @@
 
 #include "platform/core/Classes.h"
 #include "report/engine/ppAutoSearchField.h"
+#include "report/engine/ppBackgroundPrint.h"
 #include "report/engine/ppBandEngine.h"
 #include "report/engine/ppEngine.h"
 #include "report/engine/ppParameter.h"
@@ -18,4 +19,5 @@ void RegisterEngineClasses()
     RegisterAutoSearchClasses();
     RegisterParameterClasses();
     RegisterSubReportClasses();
+    RegisterBackgroundPrintClasses();
 }

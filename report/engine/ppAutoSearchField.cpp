@@ -1,13 +1,18 @@
 #include "report/engine/ppAutoSearchField.h"
 
 #include "platform/core/Classes.h"
+#include "platform/core/ComponentStream.h"
 #include "platform/rtl/Conversions.h"
 #include "platform/rtl/Currency.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/FloatFormat.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/StrUtils.h"
+#include "report/engine/ppParameter.h"
 #include "report/foundation/ppDisplayFormat.h"
+#include "report/foundation/ppMulticast.h"
+#include "report/model/daDataView.h"
+#include "report/model/ppDB.h"
 #include "report/foundation/ppResourceManager.h"
 #include "report/foundation/ppUtils.h"
 
@@ -108,12 +113,16 @@ bool IsBlankTest(TppSearchOperatorType aOperator)
 
 TppDataType TppSearchValueList::GetDataType() const
 {
-    return FField ? FField->GetDataType() : dtString;
+    if (FField)
+        return FField->GetDataType();
+    return FParameter ? FParameter->GetDataType() : dtString;
 }
 
 bool TppSearchValueList::IsMultiValue() const
 {
-    return FField && FField->IsMultiValue();
+    if (FField)
+        return FField->IsMultiValue();
+    return FParameter && FParameter->GetAutoSearchSettings()->IsMultiValue();
 }
 
 QString TppSearchValueList::GetDateTimeFormat() const
@@ -277,44 +286,176 @@ QString TppSearchValueList::DisplayText(const Variant& aValue) const
 }
 
 // ---------------------------------------------------------------------------
+// TppPipelineReference
+
+VELMIRA_CLASS_INFO(TppPipelineReference, table)
+{
+    table.Method("PipelineFreeNotify", &TppPipelineReference::PipelineFreeNotify);
+}
+
+TppPipelineReference::~TppPipelineReference()
+{
+    Set(nullptr);
+}
+
+bool TppPipelineReference::Set(TppDataPipeline* aValue)
+{
+    if (FDataPipeline == aValue)
+        return false;
+    const TMethod handler{this, MethodAddress(QStringLiteral("PipelineFreeNotify"))};
+    if (FDataPipeline)
+        FDataPipeline->GetmcFreeNotify()->RemoveNotify(handler);
+    FDataPipeline = aValue;
+    if (FDataPipeline)
+        FDataPipeline->GetmcFreeNotify()->AddNotify(handler);
+    return true;
+}
+
+void TppPipelineReference::PipelineFreeNotify(TObject* Sender, TObject*)
+{
+    if (Sender == FDataPipeline)
+        FDataPipeline = nullptr;
+}
+
+void TppPipelineReference::DefineProperty(TFiler* aFiler, const TppPipelineReference* aAncestor)
+{
+    aFiler->DefineProperty(
+        QStringLiteral("DataPipelineName"), [this](TReader* r) { FDataPipelineName = r->ReadString(); },
+        [this](TWriter* w) { w->WriteString(FDataPipeline ? FDataPipeline->GetName() : QString()); },
+        FDataPipeline != (aAncestor ? aAncestor->FDataPipeline : nullptr));
+}
+
+TppDataPipeline* TppPipelineReference::Find(TppDataPipelineList* aPipelineList) const
+{
+    if (FDataPipeline || FDataPipelineName.isEmpty() || !aPipelineList)
+        return nullptr;
+    return aPipelineList->GetPipelineForComponentName(FDataPipelineName);
+}
+
+// ---------------------------------------------------------------------------
+// TppLookupSettings
+
+VELMIRA_CLASS_INFO(TppLookupSettings, table)
+{
+    using S = TppLookupSettings;
+    table.Property("NameField", &S::GetNameField, &S::SetNameField);
+    table.Property("DisplayType", &S::GetDisplayType, &S::SetDisplayType);
+    table.Property("SortOrder", &S::GetSortOrder, &S::SetSortOrder);
+    table.Property("ValueField", &S::GetValueField, &S::SetValueField);
+}
+
+void TppLookupSettings::Assign(TPersistent* aSource)
+{
+    auto* source = dynamic_cast<TppLookupSettings*>(aSource);
+    if (!source) {
+        inherited::Assign(aSource);
+        return;
+    }
+    SetDataPipeline(source->GetDataPipeline());
+    FNameField = source->FNameField;
+    FDisplayType = source->FDisplayType;
+    FSortOrder = source->FSortOrder;
+    FValueField = source->FValueField;
+}
+
+void TppLookupSettings::DefineProperties(TFiler* aFiler)
+{
+    inherited::DefineProperties(aFiler);
+    auto* ancestor = dynamic_cast<TppLookupSettings*>(aFiler->GetAncestor());
+    FDataPipeline.DefineProperty(aFiler, ancestor ? &ancestor->FDataPipeline : nullptr);
+}
+
+void TppLookupSettings::ResolvePipelineReferences(TppDataPipelineList* aPipelineList)
+{
+    if (TppDataPipeline* pipeline = FDataPipeline.Find(aPipelineList))
+        SetDataPipeline(pipeline);
+}
+
+// ---------------------------------------------------------------------------
 // TppLookupList
+
+VELMIRA_CLASS_INFO(TppLookupList, table) {}
+
+TppLookupList::TppLookupList() : FLookupSettings(std::make_unique<TppLookupSettings>()) {}
+
+void TppLookupList::Assign(TPersistent* aSource)
+{
+    if (auto* source = dynamic_cast<TppLookupList*>(aSource))
+        Assign(*source);
+    else
+        inherited::Assign(aSource);
+}
 
 void TppLookupList::Assign(const TppLookupList& aSource)
 {
-    FNameField = aSource.FNameField;
-    FValueField = aSource.FValueField;
-    FDisplayType = aSource.FDisplayType;
-    FSortOrder = aSource.FSortOrder;
-    BeginUpdate();
-    Clear();
-    for (int i = 0; i < aSource.GetCount(); ++i)
-        Add(aSource[i]);
-    EndUpdate();
+    if (&aSource == this)
+        return;
+    FLookupSettings->Assign(aSource.FLookupSettings.get());
+    TStrings::Assign(static_cast<const TStringList&>(aSource));
 }
 
 bool TppLookupList::HasNameValuePairs() const
 {
-    if (!FNameField.isEmpty() && !FValueField.isEmpty())
+    if (!GetNameField().isEmpty() && !GetValueField().isEmpty())
         return true;
     return GetCount() > 0 && GetStrings(0).contains(u'=');
+}
+
+void TppLookupList::BuildList()
+{
+    TppDataPipeline* pipeline = FLookupSettings->GetDataPipeline();
+    if (!pipeline)
+        return;
+    const QString nameField = GetNameField();
+    const QString valueField = GetValueField();
+    BeginUpdate();
+    try {
+        Clear();
+        if (auto* view = dynamic_cast<TdaDataView*>(pipeline->GetDataView()); view && !view->GetActive())
+            view->SetActive(true);
+        if (!pipeline->GetActive())
+            pipeline->Open();
+        pipeline->First();
+        while (!pipeline->GetEOF()) {
+            const QString value = valueField.isEmpty() ? QString() : pipeline->GetFieldAsString(valueField);
+            if (!nameField.isEmpty() && !valueField.isEmpty())
+                Add(pipeline->GetFieldAsString(nameField) + u'=' + value);
+            else if (!valueField.isEmpty())
+                Add(value);
+            pipeline->Next();
+        }
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+    if (FSorted)
+        Sort();
+}
+
+void TppLookupList::Initialize()
+{
+    FSorted = GetSortOrder() != ppLookup::soNone;
+    BuildList();
 }
 
 int TppLookupList::CompareEntries(const QString& a, const QString& b) const
 {
     if (!HasNameValuePairs())
         return AnsiCompareText(a, b);
-    const auto part = [this](const QString& aEntry) {
+    const bool byValue = GetSortOrder() == ppLookup::soValue;
+    const auto part = [byValue](const QString& aEntry) {
         const auto equals = aEntry.indexOf(u'=');
         if (equals < 0)
-            return FSortOrder == ppLookup::soValue ? QString() : aEntry;
-        return FSortOrder == ppLookup::soValue ? aEntry.mid(equals + 1) : aEntry.left(equals);
+            return byValue ? QString() : aEntry;
+        return byValue ? aEntry.mid(equals + 1) : aEntry.left(equals);
     };
     return AnsiCompareText(part(a), part(b));
 }
 
 void TppLookupList::Sort()
 {
-    if (FSortOrder == ppLookup::soNone)
+    if (GetSortOrder() == ppLookup::soNone)
         return;
     QStringList entries;
     for (int i = 0; i < GetCount(); ++i)
@@ -335,7 +476,7 @@ QString TppLookupList::GetDisplayNameForIndex(int aIndex) const
         return GetStrings(aIndex);
     const QString name = GetNames(aIndex);
     const QString value = GetValueFromIndex(aIndex);
-    switch (FDisplayType) {
+    switch (GetDisplayType()) {
     case dtValueAndName:
         return value + QStringLiteral(" - ") + name;
     case dtNameAndValue:
@@ -411,6 +552,8 @@ VELMIRA_CLASS_INFO(TppAutoSearchField, table)
     table.Property("TableName", &F::GetTableName, &F::SetTableName);
     table.Property("Delimiter", &F::GetDelimiter, &F::SetDelimiter);
     table.Property("LogicalPrefix", &F::GetLogicalPrefix, &F::SetLogicalPrefix);
+    table.Property("LookupList", &F::GetLookupListObject, &F::SetLookupListObject);
+    table.Property("LookupSettings", &F::GetLookupSettings, &F::SetLookupSettings);
     table.Property("SearchOperator", &F::GetSearchOperator, &F::SetSearchOperator).Default(soEqual);
     table.Property("WildCard", &F::GetWildCard, &F::SetWildCard);
 }
@@ -515,6 +658,34 @@ void TppAutoSearchField::DisableCriteria()
 {
     FEnabled = false;
     DoOnChange();
+}
+
+void TppAutoSearchField::SetDataPipelineName(const QString& aValue)
+{
+    FDataPipelineName = aValue;
+    DoOnChange();
+}
+
+void TppAutoSearchField::SetDataView(TppCommunicator* aValue)
+{
+    if (FDataView)
+        FDataView->RemoveNotify(this);
+    FDataView = aValue;
+    if (FDataView)
+        FDataView->AddNotify(this);
+}
+
+void TppAutoSearchField::Notify(TppCommunicator* aCommunicator, TppOperationType aOperation)
+{
+    inherited::Notify(aCommunicator, aOperation);
+    if (aOperation == ppopRemove && aCommunicator == FDataView)
+        FDataView = nullptr;
+}
+
+QString TppAutoSearchField::GetGroupDescription() const
+{
+    auto* view = dynamic_cast<TdaDataView*>(FDataView);
+    return view ? view->GetDescription() : QString();
 }
 
 QString TppAutoSearchField::GetSearchExpression() const
@@ -696,7 +867,284 @@ QString TppAutoSearchField::Description() const
     return words.join(u' ');
 }
 
+// ---------------------------------------------------------------------------
+// TppAutoSearchGroup
+
+VELMIRA_CLASS_INFO(TppAutoSearchGroup, table)
+{
+    using G = TppAutoSearchGroup;
+    table.Property("Description", &G::GetDescription, &G::SetDescription);
+    table.Property("TabOrder", &G::GetTabOrder, &G::SetTabOrder).Default(0);
+}
+
+TppAutoSearchGroup::TppAutoSearchGroup(TComponent* aOwner) : TppRelative(aOwner) {}
+
+TppAutoSearchGroup::~TppAutoSearchGroup()
+{
+    if (TppAutoSearchField* first = GetFieldForIndex(0))
+        if (auto* view = dynamic_cast<TdaDataView*>(first->GetDataView()))
+            view->SetAutoSearchTabOrder(FTabOrder);
+    Clear();
+}
+
+void TppAutoSearchGroup::Assign(TPersistent* aSource)
+{
+    if (auto* source = dynamic_cast<TppAutoSearchGroup*>(aSource))
+        AssignGroup(source);
+    else
+        inherited::Assign(aSource);
+}
+
+void TppAutoSearchGroup::AddField(TppAutoSearchField* aField)
+{
+    AddChild(aField);
+    AddNotify(aField);
+}
+
+void TppAutoSearchGroup::AssignGroup(TppAutoSearchGroup* aSource)
+{
+    FDescription = aSource->FDescription;
+    FTabOrder = aSource->FTabOrder;
+    Clear();
+    for (int32_t i = 0; i < aSource->GetFieldCount(); ++i) {
+        auto field = std::make_unique<TppAutoSearchField>();
+        field->Assign(aSource->GetFieldForIndex(i));
+        field->SetParent(this);
+        AddNotify(field.release());
+    }
+}
+
+void TppAutoSearchGroup::Clear()
+{
+    for (int32_t i = GetChildCount() - 1; i >= 0; --i) {
+        TppRelative* field = GetChildForIndex(i);
+        if (field->GetParent() == this) {
+            delete field;
+            continue;
+        }
+        RemoveChild(field);
+        RemoveNotify(field);
+    }
+}
+
+void TppAutoSearchGroup::Notify(TppCommunicator* aCommunicator, TppOperationType aOperation)
+{
+    inherited::Notify(aCommunicator, aOperation);
+    if (aOperation != ppopRemove || GetComponentState().Contains(csDestroying))
+        return;
+    if (auto* field = dynamic_cast<TppAutoSearchField*>(aCommunicator); field && field->GetParent() != this)
+        RemoveChild(field);
+}
+
+TppAutoSearchField* TppAutoSearchGroup::GetFieldForIndex(int32_t aIndex) const
+{
+    return aIndex >= 0 && aIndex < GetChildCount() ? static_cast<TppAutoSearchField*>(GetChildForIndex(aIndex))
+                                                   : nullptr;
+}
+
+TppAutoSearchField* TppAutoSearchGroup::GetFieldForName(const QString& aFieldName) const
+{
+    for (int32_t i = 0; i < GetFieldCount(); ++i)
+        if (GetFieldForIndex(i)->GetFieldName() == aFieldName)
+            return GetFieldForIndex(i);
+    return nullptr;
+}
+
+TppAutoSearchField* TppAutoSearchGroup::GetFieldForNameAndOperator(const QString& aFieldName,
+                                                                   TppSearchOperatorType aOperator) const
+{
+    for (int32_t i = 0; i < GetFieldCount(); ++i) {
+        TppAutoSearchField* field = GetFieldForIndex(i);
+        if (field->GetFieldName() == aFieldName && field->GetSearchOperator() == aOperator)
+            return field;
+    }
+    return nullptr;
+}
+
+bool TppAutoSearchGroup::EqualTo(TppAutoSearchGroup* aSource) const
+{
+    if (!aSource || aSource->GetFieldCount() != GetFieldCount() || aSource->FDescription != FDescription)
+        return false;
+    for (int32_t i = 0; i < GetFieldCount(); ++i) {
+        TppAutoSearchField* own = GetFieldForIndex(i);
+        if (!own->EqualTo(aSource->GetFieldForName(own->GetFieldName())))
+            return false;
+    }
+    return true;
+}
+
+bool TppAutoSearchGroup::CompareStructure(TppAutoSearchGroup* aSource) const
+{
+    if (!aSource || aSource->GetFieldCount() != GetFieldCount() || aSource->FDescription != FDescription)
+        return false;
+    for (int32_t i = 0; i < GetFieldCount(); ++i) {
+        TppAutoSearchField* own = GetFieldForIndex(i);
+        if (!aSource->GetFieldForNameAndOperator(own->GetFieldName(), own->GetSearchOperator()))
+            return false;
+    }
+    return true;
+}
+
+bool TppAutoSearchGroup::AssignSearchValuesFromGroup(TppAutoSearchGroup* aSource)
+{
+    bool changed = false;
+    for (int32_t i = 0; i < GetFieldCount(); ++i) {
+        TppAutoSearchField* own = GetFieldForIndex(i);
+        TppAutoSearchField* source = aSource->GetFieldForIndex(i);
+        if (!source || source->GetFieldName() != own->GetFieldName() ||
+            source->GetSearchOperator() != own->GetSearchOperator())
+            source = aSource->GetFieldForNameAndOperator(own->GetFieldName(), own->GetSearchOperator());
+        if (source && own->AssignSearchValuesFromField(source))
+            changed = true;
+    }
+    return changed;
+}
+
+// ---------------------------------------------------------------------------
+// TppAutoSearchGroups
+
+VELMIRA_CLASS_INFO(TppAutoSearchGroups, table) {}
+
+TppAutoSearchGroups::TppAutoSearchGroups(TComponent* aOwner) : TppRelative(aOwner) {}
+
+TppAutoSearchGroups::~TppAutoSearchGroups()
+{
+    Clear();
+}
+
+void TppAutoSearchGroups::Assign(TPersistent* aSource)
+{
+    auto* source = dynamic_cast<TppAutoSearchGroups*>(aSource);
+    if (!source) {
+        inherited::Assign(aSource);
+        return;
+    }
+    Clear();
+    for (int32_t i = 0; i < source->GetCount(); ++i) {
+        auto group = std::make_unique<TppAutoSearchGroup>();
+        group->AssignGroup(source->GetGroupForIndex(i));
+        group.release()->SetParent(this);
+    }
+}
+
+void TppAutoSearchGroups::AssignAutoSearchFields(const std::vector<TppAutoSearchField*>& aFields)
+{
+    Clear();
+    for (TppAutoSearchField* field : aFields)
+        AddAutoSearchField(field);
+}
+
+void TppAutoSearchGroups::AddAutoSearchField(TppAutoSearchField* aField)
+{
+    auto* view = dynamic_cast<TdaDataView*>(aField->GetDataView());
+    TppAutoSearchGroup* group = AddGroup(view ? view->GetDescription() : QString());
+    group->SetTabOrder(view ? view->GetAutoSearchTabOrder() : 0);
+    group->AddField(aField);
+}
+
+TppAutoSearchField* TppAutoSearchGroups::AddAutoSearchField(const QString& aGroupDescription,
+                                                            const QString& aFieldName,
+                                                            const QString& aSearchExpression, bool aShowAllValues)
+{
+    TppAutoSearchGroup* group = AddGroup(aGroupDescription);
+    auto* field = new TppAutoSearchField();
+    field->SetFieldName(aFieldName);
+    field->SetSearchExpression(aSearchExpression);
+    field->SetShowAllValues(aShowAllValues);
+    group->AddField(field);
+    return field;
+}
+
+TppAutoSearchGroup* TppAutoSearchGroups::AddGroup(const QString& aDescription)
+{
+    if (TppAutoSearchGroup* group = GetGroupForDescription(aDescription))
+        return group;
+    auto* group = new TppAutoSearchGroup(this);
+    group->SetDescription(aDescription);
+    group->SetParent(this);
+    return group;
+}
+
+void TppAutoSearchGroups::Clear()
+{
+    for (int32_t i = GetCount() - 1; i >= 0; --i)
+        delete GetGroupForIndex(i);
+}
+
+void TppAutoSearchGroups::GetAllFields(std::vector<TppAutoSearchField*>& aFields) const
+{
+    aFields.clear();
+    for (int32_t i = 0; i < GetCount(); ++i)
+        for (int32_t j = 0; j < GetGroupForIndex(i)->GetFieldCount(); ++j)
+            aFields.push_back(GetGroupForIndex(i)->GetFieldForIndex(j));
+}
+
+TppAutoSearchGroup* TppAutoSearchGroups::GetGroupForIndex(int32_t aIndex) const
+{
+    return aIndex >= 0 && aIndex < GetCount() ? static_cast<TppAutoSearchGroup*>(GetChildForIndex(aIndex))
+                                              : nullptr;
+}
+
+TppAutoSearchGroup* TppAutoSearchGroups::GetGroupForDescription(const QString& aDescription) const
+{
+    return GetGroupForIndex(IndexOfDescription(aDescription));
+}
+
+TppAutoSearchGroup* TppAutoSearchGroups::GetGroupForField(const TppAutoSearchField* aField) const
+{
+    return GetGroupForDescription(aField->GetGroupDescription());
+}
+
+int32_t TppAutoSearchGroups::IndexOfDescription(const QString& aDescription) const
+{
+    for (int32_t i = 0; i < GetCount(); ++i)
+        if (GetGroupForIndex(i)->GetDescription() == aDescription)
+            return i;
+    return -1;
+}
+
+bool TppAutoSearchGroups::HasMandatoryField() const
+{
+    std::vector<TppAutoSearchField*> fields;
+    GetAllFields(fields);
+    return std::any_of(fields.begin(), fields.end(), [](TppAutoSearchField* f) { return f->GetMandatory(); });
+}
+
+bool TppAutoSearchGroups::EqualTo(TppAutoSearchGroups* aSource) const
+{
+    if (!aSource || aSource->GetCount() != GetCount())
+        return false;
+    for (int32_t i = 0; i < GetCount(); ++i) {
+        TppAutoSearchGroup* own = GetGroupForIndex(i);
+        if (!own->EqualTo(aSource->GetGroupForDescription(own->GetDescription())))
+            return false;
+    }
+    return true;
+}
+
+bool TppAutoSearchGroups::CompareStructure(TppAutoSearchGroups* aSource) const
+{
+    if (!aSource || aSource->GetCount() != GetCount())
+        return false;
+    for (int32_t i = 0; i < GetCount(); ++i) {
+        TppAutoSearchGroup* own = GetGroupForIndex(i);
+        if (!own->CompareStructure(aSource->GetGroupForDescription(own->GetDescription())))
+            return false;
+    }
+    return true;
+}
+
+bool TppAutoSearchGroups::AssignSearchValuesFromGroups(TppAutoSearchGroups* aSource)
+{
+    bool changed = false;
+    for (int32_t i = 0; i < GetCount(); ++i)
+        if (TppAutoSearchGroup* source = aSource->GetGroupForDescription(GetGroupForIndex(i)->GetDescription()))
+            changed = GetGroupForIndex(i)->AssignSearchValuesFromGroup(source) || changed;
+    return changed;
+}
+
 void RegisterAutoSearchClasses()
 {
-    RegisterClasses({TppAutoSearchField::ClassInfo()});
+    RegisterClasses({TppAutoSearchField::ClassInfo(), TppAutoSearchGroup::ClassInfo(),
+                     TppAutoSearchGroups::ClassInfo(), TppLookupSettings::ClassInfo()});
 }

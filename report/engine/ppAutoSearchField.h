@@ -9,12 +9,19 @@
 // in SQL text: a delimiter inside a value is doubled, so a value can never
 // close its own quotes.
 
+#include "platform/core/Classes.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Variant.h"
 #include "report/foundation/ppRelatv.h"
 #include "report/foundation/ppTypes.h"
 
+#include <memory>
+#include <vector>
+
 class TppAutoSearchField;
+class TppDataPipeline;
+class TppDataPipelineList;
+class TppParameter;
 
 // The lookup list's sort order shares "soNone" with TppSortOrderType, so it
 // lives in a namespace of its own.
@@ -28,6 +35,9 @@ VELMIRA_ENUM(TppLookupListDisplayType, uint8_t, dtNameOnly, dtValueAndName, dtNa
 class TppSearchValueList : public TStringList {
 public:
     explicit TppSearchValueList(TppAutoSearchField* aField) : FField(aField) {}
+    // The values of a parameter's search settings: its data type, the
+    // settings' operator.
+    explicit TppSearchValueList(TppParameter* aParameter) : FParameter(aParameter) {}
 
     TppDataType GetDataType() const;
     bool IsMultiValue() const;
@@ -50,12 +60,50 @@ private:
     void ParseOthers(const QString& aText);
     QString DisplayText(const Variant& aValue) const;
 
-    TppAutoSearchField* FField;
+    TppAutoSearchField* FField = nullptr;
+    TppParameter* FParameter = nullptr;
 };
 
-// The choices for a value: plain values, or "name=value" pairs.
-class TppLookupList : public TStringList {
+// A settings object's pipeline: dropped when the pipeline is freed, streamed
+// as its component name under "DataPipelineName" (when it differs from the
+// ancestor's) and found by that name once the pipelines exist.
+class TppPipelineReference : public TObject {
+    VELMIRA_CLASS(TppPipelineReference, TObject)
+
 public:
+    TppPipelineReference() = default;
+    ~TppPipelineReference() override;
+
+    TppDataPipeline* Get() const { return FDataPipeline; }
+    // False when unchanged.
+    bool Set(TppDataPipeline* aValue);
+    void DefineProperty(TFiler* aFiler, const TppPipelineReference* aAncestor);
+    // The pipeline named in the stream, when none is set yet.
+    TppDataPipeline* Find(TppDataPipelineList* aPipelineList) const;
+
+    // The pipeline's free notification.
+    void PipelineFreeNotify(TObject* Sender, TObject* aParameters);
+
+private:
+    TppDataPipeline* FDataPipeline = nullptr;
+    QString FDataPipelineName;
+};
+
+// Where a lookup list's choices come from: a pipeline and the fields that
+// give each choice's name and value, and how the choices are shown and sorted.
+class TppLookupSettings : public TPersistent {
+    VELMIRA_CLASS(TppLookupSettings, TPersistent)
+
+public:
+    TppLookupSettings() = default;
+
+    void Assign(TPersistent* aSource) override;
+    void DefineProperties(TFiler* aFiler) override;
+    // Finds the pipeline named in the stream, when none is set.
+    void ResolvePipelineReferences(TppDataPipelineList* aPipelineList);
+
+    TppDataPipeline* GetDataPipeline() const { return FDataPipeline.Get(); }
+    void SetDataPipeline(TppDataPipeline* aValue) { FDataPipeline.Set(aValue); }
     QString GetNameField() const { return FNameField; }
     void SetNameField(const QString& aValue) { FNameField = aValue; }
     QString GetValueField() const { return FValueField; }
@@ -65,12 +113,46 @@ public:
     TppLookupListSortOrder GetSortOrder() const { return FSortOrder; }
     void SetSortOrder(TppLookupListSortOrder aValue) { FSortOrder = aValue; }
 
-    // Copies the settings, then the entries.
+private:
+    TppPipelineReference FDataPipeline;
+    QString FNameField;
+    TppLookupListDisplayType FDisplayType = dtNameOnly;
+    TppLookupListSortOrder FSortOrder = ppLookup::soName;
+    QString FValueField;
+};
+
+// The choices for a value: plain values, or "name=value" pairs.
+class TppLookupList : public TStrings {
+    VELMIRA_CLASS(TppLookupList, TStrings)
+
+public:
+    TppLookupList();
+
+    TppLookupSettings* GetLookupSettings() const { return FLookupSettings.get(); }
+    void SetLookupSettings(TppLookupSettings* aValue) { FLookupSettings->Assign(aValue); }
+    QString GetNameField() const { return FLookupSettings->GetNameField(); }
+    void SetNameField(const QString& aValue) { FLookupSettings->SetNameField(aValue); }
+    QString GetValueField() const { return FLookupSettings->GetValueField(); }
+    void SetValueField(const QString& aValue) { FLookupSettings->SetValueField(aValue); }
+    TppLookupListDisplayType GetDisplayType() const { return FLookupSettings->GetDisplayType(); }
+    void SetDisplayType(TppLookupListDisplayType aValue) { FLookupSettings->SetDisplayType(aValue); }
+    TppLookupListSortOrder GetSortOrder() const { return FLookupSettings->GetSortOrder(); }
+    void SetSortOrder(TppLookupListSortOrder aValue) { FLookupSettings->SetSortOrder(aValue); }
+
+    // From another lookup list the settings, then the entries; from other
+    // strings only the entries.
+    void Assign(TPersistent* aSource) override;
     void Assign(const TppLookupList& aSource);
+    using TStrings::Assign;
     bool HasNameValuePairs() const;
     // Orders the entries by name or value (ignoring case) and drops the ones
     // that compare equal to an earlier entry; nothing for soNone.
     void Sort();
+    // Refills the list from the settings' pipeline (name=value with both
+    // fields named); nothing without a pipeline. Its errors pass on.
+    void BuildList();
+    // Sorted unless the order is soNone, then built.
+    void Initialize();
 
     QString GetDisplayNameForIndex(int aIndex) const;
     QString GetDisplayNameForValue(const QString& aValue) const;
@@ -84,10 +166,8 @@ public:
 private:
     int CompareEntries(const QString& a, const QString& b) const;
 
-    QString FNameField;
-    QString FValueField;
-    TppLookupListDisplayType FDisplayType = dtNameOnly;
-    TppLookupListSortOrder FSortOrder = ppLookup::soName;
+    std::unique_ptr<TppLookupSettings> FLookupSettings;
+    bool FSorted = false;
 };
 
 class TppAutoSearchField : public TppRelative {
@@ -130,6 +210,26 @@ public:
     void SetFirstField(bool aValue) { FFirstField = aValue; }
     bool GetEnabled() const { return FEnabled; }
     void DisableCriteria();
+    QString GetDataPipelineName() const { return FDataPipelineName; }
+    void SetDataPipelineName(const QString& aValue);
+    // The data view the criterion belongs to; forgotten when it is freed.
+    TppCommunicator* GetDataView() const { return FDataView; }
+    void SetDataView(TppCommunicator* aValue);
+    // The data view's description; empty without one.
+    QString GetGroupDescription() const;
+    // Where the search dialog puts the criterion's panel, and that panel.
+    TComponent* GetParentControl() const { return FParentControl; }
+    void SetParentControl(TComponent* aValue) { FParentControl = aValue; }
+    TComponent* GetAutoSearchPanel() const { return FAutoSearchPanel; }
+    void SetAutoSearchPanel(TComponent* aValue) { FAutoSearchPanel = aValue; }
+    TppLookupSettings* GetLookupSettings() const { return FLookupList.GetLookupSettings(); }
+    void SetLookupSettings(TppLookupSettings* aValue) { FLookupList.SetLookupSettings(aValue); }
+    // The lookup list as the streamed property.
+    TppLookupList* GetLookupListObject() const { return const_cast<TppLookupList*>(&FLookupList); }
+    void SetLookupListObject(TppLookupList* aValue) { FLookupList.Assign(aValue); }
+    // Rebuilds the lookup list from its pipeline, before the dialog opens.
+    void Initialize() { FLookupList.Initialize(); }
+    void Notify(TppCommunicator* aCommunicator, TppOperationType aOperation) override;
 
     // The display form, but the stored form while the criterion is written
     // to a stream; while read from one the text is taken as stored.
@@ -188,7 +288,93 @@ private:
     TppSearchOperatorType FSearchOperator = soEqual;
     TppSearchValueList FValueList{this};
     QString FWildCard;
+    QString FDataPipelineName;
+    TppCommunicator* FDataView = nullptr;
+    TComponent* FParentControl = nullptr;
+    TComponent* FAutoSearchPanel = nullptr;
 };
 
-// Registers the criterion for streaming.
+// The criteria of one data view, as the search dialog shows them on one page.
+// It owns only the copies it makes itself (AssignGroup); criteria it is given
+// keep their parent and leave the group when they are freed.
+class TppAutoSearchGroup : public TppRelative {
+    VELMIRA_CLASS(TppAutoSearchGroup, TppRelative)
+
+public:
+    explicit TppAutoSearchGroup(TComponent* aOwner = nullptr);
+    // Writes the tab order back into the first criterion's data view.
+    ~TppAutoSearchGroup() override;
+
+    void Assign(TPersistent* aSource) override;
+    virtual void AddField(TppAutoSearchField* aField);
+    virtual void AssignGroup(TppAutoSearchGroup* aSource);
+    // Frees the criteria the group owns, lets the others go.
+    virtual void Clear();
+    void Notify(TppCommunicator* aCommunicator, TppOperationType aOperation) override;
+
+    bool EqualTo(TppAutoSearchGroup* aSource) const;
+    // Same count, description, and per criterion one of the same field and operator.
+    bool CompareStructure(TppAutoSearchGroup* aSource) const;
+    bool AssignSearchValuesFromGroup(TppAutoSearchGroup* aSource);
+
+    QString GetDescription() const { return FDescription; }
+    void SetDescription(const QString& aValue) { FDescription = aValue; }
+    int32_t GetTabOrder() const { return FTabOrder; }
+    void SetTabOrder(int32_t aValue) { FTabOrder = aValue; }
+    int32_t GetFieldCount() const { return GetChildCount(); }
+    TppAutoSearchField* GetFieldForIndex(int32_t aIndex) const;
+    TppAutoSearchField* GetFieldForName(const QString& aFieldName) const;
+    TppAutoSearchField* GetFieldForNameAndOperator(const QString& aFieldName,
+                                                   TppSearchOperatorType aOperator) const;
+
+private:
+    QString FDescription;
+    int32_t FTabOrder = 0;
+};
+
+// The criteria of a report grouped by data view, in the order first met.
+class TppAutoSearchGroups : public TppRelative {
+    VELMIRA_CLASS(TppAutoSearchGroups, TppRelative)
+
+public:
+    explicit TppAutoSearchGroups(TComponent* aOwner = nullptr);
+    ~TppAutoSearchGroups() override;
+
+    void Assign(TPersistent* aSource) override;
+    virtual void AssignAutoSearchFields(const std::vector<TppAutoSearchField*>& aFields);
+    void AddAutoSearchField(TppAutoSearchField* aField);
+    TppAutoSearchField* AddAutoSearchField(const QString& aGroupDescription, const QString& aFieldName,
+                                           const QString& aSearchExpression, bool aShowAllValues);
+    TppAutoSearchGroup* AddGroup(const QString& aDescription);
+    void Clear();
+    void GetAllFields(std::vector<TppAutoSearchField*>& aFields) const;
+    int32_t GetCount() const { return GetChildCount(); }
+    TppAutoSearchGroup* GetGroupForIndex(int32_t aIndex) const;
+    TppAutoSearchGroup* GetGroupForDescription(const QString& aDescription) const;
+    TppAutoSearchGroup* GetGroupForField(const TppAutoSearchField* aField) const;
+    int32_t IndexOfDescription(const QString& aDescription) const;
+    bool HasMandatoryField() const;
+    bool EqualTo(TppAutoSearchGroups* aSource) const;
+    bool CompareStructure(TppAutoSearchGroups* aSource) const;
+    bool AssignSearchValuesFromGroups(TppAutoSearchGroups* aSource);
+};
+
+// What a producer with search criteria offers: background printing reaches
+// the criteria only through it.
+class IppAutosearchFields {
+public:
+    virtual ~IppAutosearchFields() = default;
+    virtual int32_t iAutoSearchFieldCount() = 0;
+    virtual TppAutoSearchField* iAutosearchFieldForIndex(int32_t aIndex) = 0;
+    virtual TppAutoSearchField* iCreateAutoSearchCriteria(const QString& aDataPipelineName,
+                                                          const QString& aFieldName,
+                                                          TppSearchOperatorType aOperator,
+                                                          const QString& aExpression, bool aMandatory) = 0;
+    virtual TppAutoSearchField* iCreateAutoSearchField(const QString& aTableName, const QString& aFieldName,
+                                                       const QString& aFieldAlias, TppDataType aDataType,
+                                                       TppSearchOperatorType aOperator,
+                                                       const QString& aExpression, bool aMandatory) = 0;
+};
+
+// Registers the criterion, the groups and the lookup settings for streaming.
 void RegisterAutoSearchClasses();

@@ -1,13 +1,18 @@
 #include "report/engine/ppParameter.h"
 
 #include "platform/core/Classes.h"
+#include "platform/core/ComponentStream.h"
 #include "platform/rtl/Conversions.h"
 #include "platform/rtl/Currency.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/FloatFormat.h"
 #include "report/foundation/ppUtils.h"
+#include "report/model/daDataView.h"
+#include "report/model/ppClass.h"
+#include "report/model/ppDB.h"
 
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -39,22 +44,304 @@ Variant DateTypeDefault(TppDataType aDataType)
 } // namespace
 
 // ---------------------------------------------------------------------------
+// TppAutoSearchSettings
+
+VELMIRA_CLASS_INFO(TppAutoSearchSettings, table)
+{
+    using S = TppAutoSearchSettings;
+    table.Property("Enabled", &S::GetEnabled, &S::SetEnabled).Default(false);
+    table.Property("FieldAlias", &S::GetFieldAlias, &S::SetFieldAlias);
+    table.Property("LogicalPrefix", &S::GetLogicalPrefix, &S::SetLogicalPrefix);
+    table.Property("Mandatory", &S::GetMandatory, &S::SetMandatory);
+    table.Property("SearchExpression", &S::GetSearchExpression, &S::SetSearchExpression);
+    table.Property("SearchOperator", &S::GetSearchOperator, &S::SetSearchOperator).Default(soEqual);
+    table.Property("ShowAllValues", &S::GetShowAllValues, &S::SetShowAllValues).Default(false);
+}
+
+TppAutoSearchSettings::TppAutoSearchSettings(TppParameter* aParameter)
+    : FParameter(aParameter), FValueList(aParameter)
+{
+}
+
+bool TppAutoSearchSettings::ParameterHas(TComponentStateItem aState) const
+{
+    return FParameter && FParameter->GetComponentState().Contains(aState);
+}
+
+bool TppAutoSearchSettings::IsMultiValue() const
+{
+    return FSearchOperator == soBetween || FSearchOperator == soNotBetween || FSearchOperator == soInList ||
+           FSearchOperator == soNotInList;
+}
+
+void TppAutoSearchSettings::DoOnChange()
+{
+    if (OnChange)
+        OnChange(FParameter);
+}
+
+void TppAutoSearchSettings::ValueChanged()
+{
+    if (FParameter)
+        FParameter->DoOnValueChange();
+}
+
+void TppAutoSearchSettings::Assign(TPersistent* aSource)
+{
+    if (auto* source = dynamic_cast<TppAutoSearchSettings*>(aSource)) {
+        SetDataPipeline(source->GetDataPipeline());
+        FEnabled = source->FEnabled;
+        FFieldAlias = source->FFieldAlias;
+        FLogicalPrefix = source->FLogicalPrefix;
+        FSearchOperator = source->FSearchOperator;
+        FMandatory = source->FMandatory;
+        SetSearchExpression(source->GetSearchExpression());
+        FShowAllValues = source->FShowAllValues;
+        return;
+    }
+    auto* field = dynamic_cast<TppAutoSearchField*>(aSource);
+    if (!field) {
+        inherited::Assign(aSource);
+        return;
+    }
+    auto* view = dynamic_cast<TdaDataView*>(field->GetDataView());
+    SetDataPipeline(view && view->GetDataPipelineCount() > 0 ? view->GetDataPipelineForIndex(0) : nullptr);
+    FFieldAlias = field->GetFieldAlias();
+    FLogicalPrefix = field->GetLogicalPrefix();
+    FSearchOperator = field->GetSearchOperator();
+    FMandatory = field->GetMandatory();
+    SetSearchExpression(field->GetSearchExpression());
+    FShowAllValues = field->GetShowAllValues();
+}
+
+void TppAutoSearchSettings::AssignTo(TPersistent* aDest)
+{
+    auto* field = dynamic_cast<TppAutoSearchField*>(aDest);
+    if (!field) {
+        inherited::AssignTo(aDest);
+        return;
+    }
+    if (TppDataPipeline* pipeline = GetDataPipeline()) {
+        if (field->GetDataPipelineName() != pipeline->GetName())
+            field->SetDataPipelineName(pipeline->GetName());
+        if (field->GetDataView() != pipeline->GetDataView())
+            field->SetDataView(pipeline->GetDataView());
+    }
+    field->SetFieldAlias(FFieldAlias);
+    field->SetLogicalPrefix(FLogicalPrefix);
+    if (field->GetSearchOperator() != FSearchOperator)
+        field->SetSearchOperator(FSearchOperator);
+    if (field->GetMandatory() != FMandatory)
+        field->SetMandatory(FMandatory);
+    if (field->GetSearchExpression() != GetSearchExpression())
+        field->SetSearchExpression(GetSearchExpression());
+    if (field->GetShowAllValues() != FShowAllValues)
+        field->SetShowAllValues(FShowAllValues);
+}
+
+void TppAutoSearchSettings::DefineProperties(TFiler* aFiler)
+{
+    inherited::DefineProperties(aFiler);
+    auto* ancestor = dynamic_cast<TppAutoSearchSettings*>(aFiler->GetAncestor());
+    FDataPipeline.DefineProperty(aFiler, ancestor ? &ancestor->FDataPipeline : nullptr);
+}
+
+void TppAutoSearchSettings::ResolvePipelineReferences(TppDataPipelineList* aPipelineList)
+{
+    if (TppDataPipeline* pipeline = FDataPipeline.Find(aPipelineList))
+        SetDataPipeline(pipeline);
+}
+
+void TppAutoSearchSettings::SetDataPipeline(TppDataPipeline* aValue)
+{
+    if (FDataPipeline.Set(aValue))
+        DoOnChange();
+}
+
+QString TppAutoSearchSettings::GetSearchExpression() const
+{
+    return ParameterHas(csWriting) ? FValueList.GetCommaText() : FValueList.GetSearchExpression();
+}
+
+void TppAutoSearchSettings::SetSearchExpression(const QString& aValue)
+{
+    if (ParameterHas(csReading)) {
+        FValueList.SetCommaText(aValue);
+        return;
+    }
+    if (FUpdating)
+        return;
+    FUpdating = true;
+    try {
+        FValueList.SetSearchExpression(aValue);
+        if (FParameter) {
+            if (FParameter->GetDataType() != dtString || IsMultiValue()) {
+                if (FValueList.GetCount() > 0)
+                    FParameter->StoreSearchValue(FValueList.GetValues(0));
+            } else
+                FParameter->StoreSearchValue(aValue);
+        }
+        DoOnChange();
+    } catch (...) {
+        FUpdating = false;
+        ValueChanged();
+        throw;
+    }
+    FUpdating = false;
+    ValueChanged();
+}
+
+void TppAutoSearchSettings::SetSearchOperator(TppSearchOperatorType aValue)
+{
+    FSearchOperator = aValue;
+    ValueChanged();
+    DoOnChange();
+}
+
+void TppAutoSearchSettings::SetShowAllValues(bool aValue)
+{
+    if (FUpdating || FShowAllValues == aValue)
+        return;
+    FShowAllValues = aValue;
+    ValueChanged();
+    DoOnChange();
+}
+
+// ---------------------------------------------------------------------------
 // TppParameter
 
 VELMIRA_CLASS_INFO(TppParameter, table)
 {
     using P = TppParameter;
+    table.Property("AutoSearchSettings", &P::GetAutoSearchSettings, &P::SetAutoSearchSettings);
     table.Property("DataType", &P::GetDataType, &P::SetDataType).Default(dtString);
+    table.Property("LookupList", &P::GetLookupList, &P::SetLookupList);
+    table.Property("LookupSettings", &P::GetLookupSettings, &P::SetLookupSettings);
     table.Property("Value", &P::GetValue, &P::SetValue);
     table.Property("UserName", &P::GetUserName, &P::SetUserName);
     table.Property("Bindable", &P::GetBindable, &P::SetBindable).Default(true);
+    // Older definitions kept the choices as "PickList.Strings"; read only.
+    table.Property("PickList", &P::GetPickList, &P::SetPickList).Stored(false);
 }
 
-TppParameter::TppParameter(TComponent* aOwner) : TppRelative(aOwner)
+TppParameter::TppParameter(TComponent* aOwner)
+    : TppRelative(aOwner), FAutoSearchSettings(std::make_unique<TppAutoSearchSettings>(this)),
+      FLookupList(std::make_unique<TppLookupList>())
 {
     TppEvents events = GetEventNotifies();
     events.Include(static_cast<uint8_t>(ppevParameterValueChange));
     SetEventNotifies(events);
+}
+
+TppParameter::~TppParameter()
+{
+    FLookupList.reset();
+    FAutoSearchSettings.reset();
+    FreeAutoSearchField();
+}
+
+void TppParameter::FreeAutoSearchField()
+{
+    TppAutoSearchField* field = std::exchange(FAutoSearchField, nullptr);
+    if (!field)
+        return;
+    RemoveNotify(field);
+    delete field;
+}
+
+void TppParameter::Notify(TppCommunicator* aCommunicator, TppOperationType aOperation)
+{
+    inherited::Notify(aCommunicator, aOperation);
+    if (aOperation == ppopRemove && aCommunicator == FAutoSearchField)
+        FAutoSearchField = nullptr;
+}
+
+void TppParameter::SetUserName(const QString& aValue)
+{
+    inherited::SetUserName(aValue);
+    SendDesignMessage(1124, 5050, this);
+}
+
+Variant TppParameter::GetValue() const
+{
+    if (FAutoSearchSettings->IsMultiValue() && GetValueCount() > 0)
+        return GetValues(0);
+    return FValue;
+}
+
+void TppParameter::AssignTo(TPersistent* aDest)
+{
+    auto* field = dynamic_cast<TppAutoSearchField*>(aDest);
+    if (!field) {
+        inherited::AssignTo(aDest);
+        return;
+    }
+    BeginUpdate();
+    try {
+        field->GetLookupList().Assign(*FLookupList);
+        if (field->GetDataType() != FDataType)
+            field->SetDataType(FDataType);
+        FAutoSearchSettings->AssignTo(field);
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+}
+
+void TppParameter::InitializeForReport(TppRelative* aReport)
+{
+    FreeAutoSearchField();
+    if (FAutoSearchSettings->GetEnabled())
+        CreateAutoSearchField(aReport);
+    else
+        FLookupList->BuildList();
+}
+
+void TppParameter::CreateAutoSearchField(TppRelative* aReport)
+{
+    if (!FAutoSearchSettings->GetEnabled() || IsUpdating())
+        return;
+    BeginUpdate();
+    try {
+        FreeAutoSearchField();
+        FAutoSearchField = new TppAutoSearchField();
+        FAutoSearchField->SetParent(aReport);
+        AddNotify(FAutoSearchField);
+        FAutoSearchField->OnChange = [this](TObject* aSender) { AutoSearchFieldChange(aSender); };
+        AssignTo(FAutoSearchField);
+        auto* report = dynamic_cast<TppCustomReport*>(aReport);
+        if (!FAutoSearchField->GetDataView() && report && report->GetDataPipeline())
+            FAutoSearchField->SetDataView(
+                dynamic_cast<TdaDataView*>(report->GetDataPipeline()->GetParent()));
+        if (FAutoSearchField->GetFieldAlias().isEmpty())
+            FAutoSearchField->SetFieldAlias(GetUserName());
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+}
+
+void TppParameter::AutoSearchFieldChange(TObject*)
+{
+    if (IsUpdating() || !FAutoSearchField)
+        return;
+    BeginUpdate();
+    try {
+        FAutoSearchSettings->Assign(FAutoSearchField);
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+    DoOnValueChange();
+}
+
+void TppParameter::ResolvePipelineReferences(TppDataPipelineList* aPipelineList)
+{
+    FAutoSearchSettings->ResolvePipelineReferences(aPipelineList);
+    FLookupList->GetLookupSettings()->ResolvePipelineReferences(aPipelineList);
 }
 
 void TppParameter::Assign(TPersistent* aSource)
@@ -68,7 +355,9 @@ void TppParameter::Assign(TPersistent* aSource)
     SetUserName(source->GetUserName());
     FDataType = source->FDataType;
     FNull = source->FNull;
+    FAutoSearchSettings->Assign(source->FAutoSearchSettings.get());
     FValue = source->FValue;
+    FLookupList->Assign(*source->FLookupList);
 }
 
 bool TppParameter::EqualTo(TppParameter* aParameter) const
@@ -127,6 +416,8 @@ void TppParameter::SetValue(const Variant& aValue)
                 throw EParameterError(QStringLiteral("TppParameter.SetValue: %1 data type has no value")
                                           .arg(TppParameterDataTypeInfo::GetEnumName(FDataType)));
             FValue = VarAsType(aValue, varType);
+            if (!IsReading())
+                FAutoSearchSettings->SetSearchExpression(GetAsString());
         }
     } catch (...) {
         EndUpdate();
@@ -142,6 +433,11 @@ void TppParameter::DoOnValueChange()
         return;
     BeginUpdate();
     try {
+        if (FAutoSearchField) {
+            FAutoSearchField->SetSearchExpression(FAutoSearchSettings->GetSearchExpression());
+            FAutoSearchField->SetShowAllValues(FAutoSearchSettings->GetShowAllValues());
+            FAutoSearchField->SetMandatory(FAutoSearchSettings->GetMandatory());
+        }
         if (OnValueChange)
             OnValueChange(this);
         SendEventNotify(this, ppevParameterValueChange, nullptr);
@@ -402,6 +698,21 @@ TppParameter* TppParameterList::Add(const QString& aName, TppDataType aDataType,
     return parameter;
 }
 
+void TppParameterList::Add(TppParameterList* aParameters)
+{
+    for (int32_t i = 0; aParameters && i < aParameters->GetCount(); ++i) {
+        TppParameter* source = aParameters->GetParameterForIndex(i);
+        Add(source->GetName(), source->GetDataType(), source->GetValue());
+    }
+}
+
+TppParameter* TppParameterList::Add()
+{
+    auto* parameter = static_cast<TppParameter*>(CreateNamedComponent(this, TppParameter::ClassInfo()));
+    parameter->SetParent(this);
+    return parameter;
+}
+
 void TppParameterList::Clear()
 {
     FreeChildren();
@@ -410,6 +721,32 @@ void TppParameterList::Clear()
 void TppParameterList::Remove(const QString& aName)
 {
     delete FindParameter(aName);
+}
+
+void TppParameterList::Remove(std::initializer_list<QString> aNames)
+{
+    for (const QString& name : aNames)
+        Remove(name);
+}
+
+bool TppParameterList::ContainsAutoSearch() const
+{
+    for (int32_t i = 0; i < GetCount(); ++i)
+        if (GetParameterForIndex(i)->GetAutoSearchSettings()->GetEnabled())
+            return true;
+    return false;
+}
+
+void TppParameterList::InitializeForReport(TppRelative* aReport)
+{
+    for (int32_t i = 0; i < GetCount(); ++i)
+        GetParameterForIndex(i)->InitializeForReport(aReport);
+}
+
+void TppParameterList::ResolvePipelineReferences(TppDataPipelineList* aPipelineList)
+{
+    for (int32_t i = 0; i < GetCount(); ++i)
+        GetParameterForIndex(i)->ResolvePipelineReferences(aPipelineList);
 }
 
 TppParameter* TppParameterList::GetParameterForIndex(int32_t aIndex) const
@@ -669,7 +1006,8 @@ bool TraTppParameterListRTTI::CallMethod(TObject* aObject, const QString& aMetho
 
 void RegisterParameterClasses()
 {
-    RegisterClasses({TppParameter::ClassInfo(), TppParameterList::ClassInfo()});
+    RegisterClasses(
+        {TppParameter::ClassInfo(), TppParameterList::ClassInfo(), TppAutoSearchSettings::ClassInfo()});
     RegisterRTTIClass(RTTIClass<TraTppParameterRTTI>());
     RegisterRTTIClass(RTTIClass<TraTppParameterListRTTI>());
 }

@@ -148,6 +148,8 @@ void TppReport::Release()
         return;
     FReleased = true;
     TriggerCodeModuleDestroy();
+    FreeAutoSearchDialog();
+    FreeAutoSearchFields();
     delete FParameters;
 }
 
@@ -179,25 +181,48 @@ bool TppReport::TakeParameters(TppRelative* aChild)
     return true;
 }
 
+bool TppReport::TakeAutoSearchField(int32_t aPosition, TppRelative* aChild)
+{
+    auto* field = dynamic_cast<TppAutoSearchField*>(aChild);
+    if (!field)
+        return false;
+    AddNotify(field);
+    const auto count = static_cast<int32_t>(FAutoSearchFields.size());
+    FAutoSearchFields.insert(FAutoSearchFields.begin() + std::clamp(aPosition, 0, count), field);
+    Reset();
+    return true;
+}
+
 void TppReport::AddChild(TppRelative* aChild)
 {
-    if (!TakeParameters(aChild))
+    if (!TakeParameters(aChild) && !TakeAutoSearchField(GetAutoSearchFieldCount(), aChild))
         inherited::AddChild(aChild);
 }
 
 void TppReport::InsertChild(int32_t aPosition, TppRelative* aChild)
 {
-    if (!TakeParameters(aChild))
+    if (!TakeParameters(aChild) && !TakeAutoSearchField(aPosition, aChild))
         inherited::InsertChild(aPosition, aChild);
 }
 
 int32_t TppReport::IndexOfChild(const TppRelative* aChild) const
 {
+    if (auto found = std::find(FAutoSearchFields.begin(), FAutoSearchFields.end(), aChild);
+        found != FAutoSearchFields.end())
+        return static_cast<int32_t>(found - FAutoSearchFields.begin());
     return aChild && aChild == FParameters ? 0 : inherited::IndexOfChild(aChild);
 }
 
 int32_t TppReport::RemoveChild(TppRelative* aChild)
 {
+    if (auto found = std::find(FAutoSearchFields.begin(), FAutoSearchFields.end(), aChild);
+        found != FAutoSearchFields.end()) {
+        const auto index = static_cast<int32_t>(found - FAutoSearchFields.begin());
+        RemoveNotify(aChild);
+        FAutoSearchFields.erase(found);
+        Reset();
+        return index;
+    }
     if (!aChild || aChild != FParameters)
         return inherited::RemoveChild(aChild);
     FParameters->RemoveEventNotify(this);
@@ -304,6 +329,10 @@ TppCommunicator* TppReport::FindUserObject(const QString& aUserName)
 
 bool TppReport::InitializeParameters()
 {
+    if (FParameters) {
+        FParameters->InitializeForReport(this);
+        SetShowAutoSearchDialog(GetShowAutoSearchDialog() || FParameters->ContainsAutoSearch());
+    }
     TriggerCodeModuleCreate();
     bool cancel = false;
     if (OnInitializeParameters)
@@ -317,11 +346,24 @@ bool TppReport::InitializeParameters()
 
 void TppReport::Print()
 {
-    // No parameter and no search criterion exists yet: the search step
-    // lets the print go on.
     if (!InitializeParameters())
         return;
-    inherited::Print();
+    FPrintCalled = true;
+    bool accepted = false;
+    try {
+        accepted = DisplayAutoSearchDialog();
+        if (accepted && GetEngine() && !GetEngine()->GetState().Contains(esInitialized) &&
+            !FAutoSearchFields.empty())
+            DoAutoSearchEvent(OnGetAutoSearchValues, ppevGetAutoSearchValues);
+    } catch (...) {
+        FreeAutoSearchDialog();
+        FPrintCalled = false;
+        throw;
+    }
+    FreeAutoSearchDialog();
+    FPrintCalled = false;
+    if (accepted)
+        inherited::Print();
 }
 
 void TppReport::PrintToDevices()
@@ -806,4 +848,161 @@ bool TraTppReportRTTI::SetPropValue(TObject* aObject, const QString& aPropName, 
 {
     return SetNamedValue(ReportNames(), aObject, aPropName, aValue) ||
            inherited::SetPropValue(aObject, aPropName, aValue);
+}
+
+// ---------------------------------------------------------------------------
+// Search criteria
+
+void TppReport::DoAutoSearchEvent(const TNotifyEvent& aHandler, int32_t aEventID)
+{
+    if (aHandler)
+        aHandler(this);
+    SendEventNotify(this, aEventID, nullptr);
+}
+
+void TppReport::FreeAutoSearchDialog()
+{
+    delete std::exchange(FAutoSearchDialog, nullptr);
+}
+
+bool TppReport::DisplayAutoSearchDialog()
+{
+    DoAutoSearchEvent(BeforeAutoSearchDialogCreate, ppevBeforeAutoSearchDialogCreate);
+    for (TppAutoSearchField* field : FAutoSearchFields)
+        field->Initialize();
+    if (!GetShowAutoSearchDialog())
+        return true;
+    FreeAutoSearchDialog();
+    FAutoSearchDialog = static_cast<TppCustomAutoSearchDialog*>(ppCreateRegisteredForm(
+        TppCustomAutoSearchDialog::ClassInfo(), Application(), "TppReport.DisplayAutoSearchDialog"));
+    FAutoSearchDialog->SetReport(this);
+    FAutoSearchDialog->SetLanguageIndex(GetLanguageIndex());
+    DoAutoSearchEvent(AfterAutoSearchDialogCreate, ppevAfterAutoSearchDialogCreate);
+    bool result = true;
+    if (!FAutoSearchFields.empty()) {
+        FAutoSearchDialog->AssignAutoSearchFields({FAutoSearchFields.begin(), FAutoSearchFields.end()});
+        FAutoSearchDialog->ppOnClose = [this](TObject*) {
+            DoAutoSearchEvent(OnAutoSearchDialogClose, ppevAutoSearchDialogClose);
+        };
+        FAutoSearchDialog->Init();
+        result = FAutoSearchDialog->ShowModal() == mrOk;
+        if (result) {
+            Reset();
+            if (GetEngine())
+                GetEngine()->Reset();
+            if (!FPrintCalled)
+                DoAutoSearchEvent(OnGetAutoSearchValues, ppevGetAutoSearchValues);
+        }
+    }
+    if (!FPrintCalled)
+        FreeAutoSearchDialog();
+    return result;
+}
+
+TppAutoSearchField* TppReport::CreateAutoSearchField(const QString& aTableName, const QString& aFieldName,
+                                                     const QString& aFieldAlias, TppDataType aDataType,
+                                                     TppSearchOperatorType aSearchOperator,
+                                                     const QString& aExpression, bool aMandatory)
+{
+    auto* field = static_cast<TppAutoSearchField*>(CreateNamedComponent(this, TppAutoSearchField::ClassInfo()));
+    field->SetTableName(aTableName);
+    field->SetFieldName(aFieldName);
+    field->SetFieldAlias(aFieldAlias);
+    field->SetDataType(aDataType);
+    field->SetSearchOperator(aSearchOperator);
+    field->SetSearchExpression(aExpression);
+    field->SetMandatory(aMandatory);
+    field->SetParent(this);
+    return field;
+}
+
+TppAutoSearchField* TppReport::CreateAutoSearchCriteria(const QString& aDataPipelineName, const QString& aFieldName,
+                                                        TppSearchOperatorType aOperator, const QString& aExpression,
+                                                        bool aMandatory)
+{
+    auto* field = static_cast<TppAutoSearchField*>(CreateNamedComponent(this, TppAutoSearchField::ClassInfo()));
+    field->SetDataPipelineName(aDataPipelineName);
+    field->SetFieldName(aFieldName);
+    field->SetSearchOperator(aOperator);
+    field->SetSearchExpression(aExpression);
+    field->SetMandatory(aMandatory);
+    field->SetParent(this);
+    TraParamList params;
+    params.AddParam(QStringLiteral("aAutoSearchField"), daClass, false, false, QString(),
+                    TppAutoSearchField::ClassInfo());
+    params.CreateValuePointer(0, &field);
+    SendEventNotify(this, ppevAutoSearchCriteriaCreate, &params);
+    return field;
+}
+
+TppAutoSearchField* TppReport::iCreateAutoSearchCriteria(const QString& aDataPipelineName, const QString& aFieldName,
+                                                         TppSearchOperatorType aOperator, const QString& aExpression,
+                                                         bool aMandatory)
+{
+    return CreateAutoSearchCriteria(aDataPipelineName, aFieldName, aOperator, aExpression, aMandatory);
+}
+
+TppAutoSearchField* TppReport::iCreateAutoSearchField(const QString& aTableName, const QString& aFieldName,
+                                                      const QString& aFieldAlias, TppDataType aDataType,
+                                                      TppSearchOperatorType aOperator, const QString& aExpression,
+                                                      bool aMandatory)
+{
+    return CreateAutoSearchField(aTableName, aFieldName, aFieldAlias, aDataType, aOperator, aExpression, aMandatory);
+}
+
+TppAutoSearchField* TppReport::AutoSearchFieldByName(const QString& aName) const
+{
+    for (TppAutoSearchField* field : FAutoSearchFields)
+        if (ppSameText(field->GetFieldName(), aName) || ppSameText(field->GetFieldAlias(), aName))
+            return field;
+    return nullptr;
+}
+
+TppAutoSearchField* TppReport::AutoSearchCriteriaByName(const QString& aDataPipelineName,
+                                                        const QString& aFieldName) const
+{
+    for (TppAutoSearchField* field : FAutoSearchFields)
+        if (ppSameText(field->GetDataPipelineName(), aDataPipelineName) &&
+            ppSameText(field->GetFieldName(), aFieldName))
+            return field;
+    return nullptr;
+}
+
+TppAutoSearchField* TppReport::GetAutoSearchField(int32_t aIndex) const
+{
+    return aIndex >= 0 && aIndex < GetAutoSearchFieldCount() ? FAutoSearchFields[static_cast<size_t>(aIndex)]
+                                                             : nullptr;
+}
+
+void TppReport::FreeAutoSearchFields()
+{
+    while (!FAutoSearchFields.empty())
+        delete FAutoSearchFields.back();
+}
+
+void TppReport::GetAutoSearchDescriptionLines(TStringList& aLines)
+{
+    aLines.Clear();
+    bool first = true;
+    for (TppAutoSearchField* field : FAutoSearchFields) {
+        if (field->GetSearchExpression().isEmpty())
+            continue;
+        field->SetFirstField(first);
+        first = false;
+        aLines.Add(field->Description());
+    }
+}
+
+QString TppReport::GetAutoSearchDescription()
+{
+    TStringList lines;
+    GetAutoSearchDescriptionLines(lines);
+    return lines.GetText();
+}
+
+void TppReport::ResolvePipelineReferences(TppDataPipelineList* aPipelineList)
+{
+    inherited::ResolvePipelineReferences(aPipelineList);
+    if (FParameters)
+        FParameters->ResolvePipelineReferences(aPipelineList);
 }

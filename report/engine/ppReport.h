@@ -5,6 +5,7 @@
 // subreport, which leaves everything about the print job to its main
 // report).
 
+#include "report/engine/ppAutoSearchField.h"
 #include "report/model/ppBands.h"
 #include "report/model/ppCache.h"
 #include "report/model/ppClass.h"
@@ -13,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 using TppReportInitializeEvent = std::function<void(TObject* Sender, bool& aCancel)>;
 
@@ -50,8 +52,9 @@ private:
 
 class TppDataPipelineList;
 class TppParameterList;
+class TppCustomAutoSearchDialog;
 
-class TppReport : public TppBandedReport, public IppOutlineParticipant {
+class TppReport : public TppBandedReport, public IppOutlineParticipant, public IppAutosearchFields {
     VELMIRA_CLASS(TppReport, TppBandedReport)
 
 public:
@@ -134,7 +137,48 @@ public:
     // The parameters first (user name, ignoring case).
     TppCommunicator* FindUserObject(const QString& aUserName) override;
 
+    // ---- Search criteria, asked for by the search dialog before printing
+    // Shows the registered search dialog when ShowAutoSearchDialog is set and
+    // the report has criteria; False when the user cancelled it.
+    bool DisplayAutoSearchDialog() override;
+    // A new criterion owned by the report, with a unique name and the report as parent.
+    TppAutoSearchField* CreateAutoSearchField(const QString& aTableName, const QString& aFieldName,
+                                              const QString& aFieldAlias, TppDataType aDataType,
+                                              TppSearchOperatorType aSearchOperator, const QString& aExpression,
+                                              bool aMandatory);
+    // The same by pipeline name; event 66 announces it.
+    TppAutoSearchField* CreateAutoSearchCriteria(const QString& aDataPipelineName, const QString& aFieldName,
+                                                 TppSearchOperatorType aOperator, const QString& aExpression,
+                                                 bool aMandatory);
+    // By field name or alias, ignoring case; none when absent.
+    TppAutoSearchField* AutoSearchFieldByName(const QString& aName) const;
+    TppAutoSearchField* AutoSearchCriteriaByName(const QString& aDataPipelineName, const QString& aFieldName) const;
+    TppAutoSearchField* GetAutoSearchField(int32_t aIndex) const;
+    int32_t GetAutoSearchFieldCount() const { return static_cast<int32_t>(FAutoSearchFields.size()); }
+    const std::vector<TppAutoSearchField*>& GetAutoSearchFields() const { return FAutoSearchFields; }
+    void FreeAutoSearchFields();
+    // The descriptions of the criteria that hold a value, the first marked as such.
+    void GetAutoSearchDescriptionLines(TStringList& aLines);
+    QString GetAutoSearchDescription();
+    TppCustomAutoSearchDialog* GetAutoSearchDialog() const { return FAutoSearchDialog; }
+    void ResolvePipelineReferences(TppDataPipelineList* aPipelineList) override;
+    using TppCustomReport::ResolvePipelineReferences;
+
+    int32_t iAutoSearchFieldCount() override { return GetAutoSearchFieldCount(); }
+    TppAutoSearchField* iAutosearchFieldForIndex(int32_t aIndex) override { return GetAutoSearchField(aIndex); }
+    TppAutoSearchField* iCreateAutoSearchCriteria(const QString& aDataPipelineName, const QString& aFieldName,
+                                                  TppSearchOperatorType aOperator, const QString& aExpression,
+                                                  bool aMandatory) override;
+    TppAutoSearchField* iCreateAutoSearchField(const QString& aTableName, const QString& aFieldName,
+                                               const QString& aFieldAlias, TppDataType aDataType,
+                                               TppSearchOperatorType aOperator, const QString& aExpression,
+                                               bool aMandatory) override;
+
     TppReportInitializeEvent OnInitializeParameters;
+    TNotifyEvent AfterAutoSearchDialogCreate;
+    TNotifyEvent BeforeAutoSearchDialogCreate;
+    TNotifyEvent OnAutoSearchDialogClose;
+    TNotifyEvent OnGetAutoSearchValues;
     TNotifyEvent AfterOpenDataPipelines;
     TNotifyEvent BeforeOpenDataPipelines;
     TNotifyEvent OnLoadTemplate;
@@ -144,6 +188,10 @@ private:
     // Takes a parameter list child as the report's list, freeing the one it
     // replaces; false for any other child.
     bool TakeParameters(TppRelative* aChild);
+    // Takes a search criterion child into the criteria list; false for others.
+    bool TakeAutoSearchField(int32_t aPosition, TppRelative* aChild);
+    void DoAutoSearchEvent(const TNotifyEvent& aHandler, int32_t aEventID);
+    void FreeAutoSearchDialog();
 
     TppCustomReport* FActiveReport = nullptr;
     TppCacheManager* FCacheManager = nullptr;
@@ -158,6 +206,9 @@ private:
     std::unique_ptr<TppThumbnailSettings> FThumbnailSettings;
     TppParameterList* FParameters = nullptr;
     std::unique_ptr<TppDataPipelineList> FAvailableDataPipelines;
+    std::vector<TppAutoSearchField*> FAutoSearchFields;
+    TppCustomAutoSearchDialog* FAutoSearchDialog = nullptr;
+    bool FPrintCalled = false;
 };
 
 class TppChildReport : public TppBandedReport {

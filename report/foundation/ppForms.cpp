@@ -321,6 +321,18 @@ void TppCustomCancelDialog::Notification(TComponent* aComponent, TOperation aOpe
 // ---------------------------------------------------------------------------
 // The other dialog bases
 
+TForm* ppCreateRegisteredForm(TClass aAbstractClass, TComponent* aOwner, const char* aCaller)
+{
+    TClass formClass = FindFormClass(aAbstractClass);
+    if (!formClass)
+        throw EFolioforgeError(QStringLiteral("%1: No form class is registered for %2.")
+                                   .arg(QLatin1String(aCaller), aAbstractClass->ClassName()));
+    auto* form = dynamic_cast<TForm*>(CreateComponent(formClass, aOwner));
+    if (!form)
+        throw EFolioforgeError(QStringLiteral("%1: %2 is no form.").arg(QLatin1String(aCaller), formClass->ClassName()));
+    return form;
+}
+
 VELMIRA_CLASS_INFO(TppCustomAutoSearchDialog, table) {}
 
 void TppCustomAutoSearchDialog::Init()
@@ -328,7 +340,7 @@ void TppCustomAutoSearchDialog::Init()
     Abstract("TppCustomAutoSearchDialog.Init");
 }
 
-void TppCustomAutoSearchDialog::AssignAutoSearchFields()
+void TppCustomAutoSearchDialog::AssignAutoSearchFields(const std::vector<TppRelative*>&)
 {
     Abstract("TppCustomAutoSearchDialog.AssignAutoSearchFields");
 }

@@ -15,8 +15,10 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class TppBackgroundPrintSettings;
+class TppRelative;
 class TppEmailSettings;
 class TppPageRequest;
 class TppPDFSettings;
@@ -222,13 +224,8 @@ public:
     explicit TppCustomAutoSearchDialog(TComponent* aOwner) : TppForm(aOwner) {}
 
     virtual void Init();
-    virtual void AssignAutoSearchFields();
-
-    TObject* GetAutoSearchGroups() const { return FAutoSearchGroups; }
-    void SetAutoSearchGroups(TObject* aValue) { FAutoSearchGroups = aValue; }
-
-private:
-    TObject* FAutoSearchGroups = nullptr;
+    // The report's search criteria, which the dialog edits in place.
+    virtual void AssignAutoSearchFields(const std::vector<TppRelative*>& aAutoSearchFields);
 };
 
 class TppCustomNoDataDialog : public TppForm {
@@ -304,6 +301,9 @@ private:
 // Replaces an earlier registration for the abstract class; registers the
 // form class for component streaming.
 void RegisterFormClass(TClass aAbstractClass, TClass aFormClass);
+// A new form of the class registered for the abstract one; a program that
+// forgot to register one gets a clear error (EFolioforgeError) naming the caller.
+TForm* ppCreateRegisteredForm(TClass aAbstractClass, TComponent* aOwner, const char* aCaller);
 void UnregisterFormClass(TClass aAbstractClass);
 // None when nothing is registered for the class.
 TClass FindFormClass(TClass aAbstractClass);

@@ -59,20 +59,6 @@ bool IsTextFileDeviceClass(TClass aClass)
     return ClassNamed(aClass, QStringLiteral("TppTextFileDevice"));
 }
 
-// A registered form of the abstract class; a program that forgot to
-// register one gets a clear error instead of a dialog that never shows.
-TForm* CreateRegisteredForm(TClass aAbstractClass, TComponent* aOwner, const char* aCaller)
-{
-    TClass formClass = FindFormClass(aAbstractClass);
-    if (!formClass)
-        throw EFolioforgeError(QStringLiteral("%1: No form class is registered for %2.")
-                                   .arg(QLatin1String(aCaller), aAbstractClass->ClassName()));
-    auto* form = dynamic_cast<TForm*>(CreateComponent(formClass, aOwner));
-    if (!form)
-        throw EFolioforgeError(QStringLiteral("%1: %2 is no form.").arg(QLatin1String(aCaller), formClass->ClassName()));
-    return form;
-}
-
 // Devices and forms of other libraries are set up through what they publish.
 void SetPublishedObject(TObject* aObject, const QString& aName, TObject* aValue)
 {
@@ -254,7 +240,7 @@ void TppProducer::Print()
 void TppProducer::CreatePreviewForm()
 {
     FPreviewForm = dynamic_cast<TppCustomPreviewer*>(
-        CreateRegisteredForm(TppCustomPreviewer::ClassInfo(), nullptr, "TppProducer.CreatePreviewForm"));
+        ppCreateRegisteredForm(TppCustomPreviewer::ClassInfo(), nullptr, "TppProducer.CreatePreviewForm"));
     FPreviewForm->ppOnClose = [this](TObject*) {
         FProducing = false;
         DoOnAfterPrint();
@@ -338,7 +324,7 @@ std::unique_ptr<TppCustomPrintDialog> TppProducer::CreatePrintDialog()
     if (!FShowPrintDialog)
         return nullptr;
     std::unique_ptr<TppCustomPrintDialog> dialog(dynamic_cast<TppCustomPrintDialog*>(
-        CreateRegisteredForm(TppCustomPrintDialog::ClassInfo(), Application(), "TppProducer.CreatePrintDialog")));
+        ppCreateRegisteredForm(TppCustomPrintDialog::ClassInfo(), Application(), "TppProducer.CreatePrintDialog")));
     if (GetOwner() && GetOwner()->GetComponentState().Contains(csDesigning))
         dialog->SetDesignState(TppDesignStates{pppcDesigning});
     dialog->SetReport(this);
@@ -493,7 +479,7 @@ void TppProducer::CreateCancelDialog()
     if (!FShowCancelDialog || FBackgroundPrint)
         return;
     FCancelDialog.reset(dynamic_cast<TppCustomCancelDialog*>(
-        CreateRegisteredForm(TppCustomCancelDialog::ClassInfo(), nullptr, "TppProducer.CreateCancelDialog")));
+        ppCreateRegisteredForm(TppCustomCancelDialog::ClassInfo(), nullptr, "TppProducer.CreateCancelDialog")));
     FCancelDialog->SetReport(this);
     FCancelDialog->SetLanguageIndex(FLanguageIndex);
     FCancelDialog->ppOnCancel = [this](TObject*) { Cancel(); };
@@ -659,7 +645,7 @@ void TppProducer::ProcessMessages()
 TppCustomNoDataDialog* TppProducer::CreateNoDataDialog()
 {
     auto* dialog = dynamic_cast<TppCustomNoDataDialog*>(
-        CreateRegisteredForm(TppCustomNoDataDialog::ClassInfo(), Application(), "TppProducer.CreateNoDataDialog"));
+        ppCreateRegisteredForm(TppCustomNoDataDialog::ClassInfo(), Application(), "TppProducer.CreateNoDataDialog"));
     dialog->SetReport(this);
     dialog->SetLanguageIndex(FLanguageIndex);
     if (FPreviewForm)

@@ -4,6 +4,7 @@
 
 #include "report/engine/ppAutoSearchField.h"
 
+#include "tests/report/model/PipelineFixture.h"
 #include "tests/support/TestOutput.h"
 
 #include "platform/core/ComponentStream.h"
@@ -354,6 +355,77 @@ TEST_F(ppAutoSearchFieldTest, SqlTextsSelectTheExpectedRowsInSqlite)
     ASSERT_EQ(rows.size(), std::ssize(cases)) << result->toStdString();
     for (size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(rows[int(i)], QStringLiteral("ids:") + QString::fromUtf8(cases[i].Ids)) << lines[int(i)].toStdString();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Groups and lookup lists from pipelines
+
+namespace {
+
+TEST_F(ppAutoSearchFieldTest, GroupsListTheReportsCriteriaAndCopyTheirOwn)
+{
+    auto city = Criterion(QStringLiteral("CIDADE"), dtString, soEqual, QStringLiteral("Recife"));
+    auto value = Criterion(QStringLiteral("VALOR"), dtDouble, soBetween, QStringLiteral("\"1\",\"5\""));
+    value->SetMandatory(true);
+    TppAutoSearchGroups groups;
+    groups.AssignAutoSearchFields({city.get(), value.get()});
+    ASSERT_EQ(groups.GetCount(), 1) << "criteria without data view share the group without description";
+    EXPECT_EQ(groups.GetGroupForIndex(0)->GetFieldCount(), 2);
+    EXPECT_TRUE(groups.HasMandatoryField());
+    EXPECT_EQ(city->GetParent(), nullptr) << "a listed criterion keeps its parent";
+
+    TppAutoSearchGroups copy;
+    copy.Assign(&groups);
+    EXPECT_TRUE(copy.EqualTo(&groups));
+    EXPECT_TRUE(copy.CompareStructure(&groups));
+    TppAutoSearchField* copied = copy.GetGroupForIndex(0)->GetFieldForName(QStringLiteral("CIDADE"));
+    ASSERT_TRUE(copied);
+    EXPECT_NE(copied, city.get());
+    copied->SetSearchExpression(QStringLiteral("Olinda"));
+    EXPECT_FALSE(copy.EqualTo(&groups));
+    EXPECT_TRUE(groups.AssignSearchValuesFromGroups(&copy));
+    EXPECT_EQ(city->GetSearchExpression(), QStringLiteral("Olinda"));
+    EXPECT_FALSE(groups.AssignSearchValuesFromGroups(&copy)) << "nothing left to change";
+
+    city.reset();
+    EXPECT_EQ(groups.GetGroupForIndex(0)->GetFieldCount(), 1) << "a freed criterion leaves its group";
+    std::vector<TppAutoSearchField*> all;
+    groups.GetAllFields(all);
+    EXPECT_EQ(all, std::vector<TppAutoSearchField*>{value.get()});
+    groups.Clear();
+    EXPECT_EQ(value->GetSearchOperator(), soBetween) << "clearing lets the report's criteria live";
+}
+
+TEST_F(ppAutoSearchFieldTest, LookupListsFillFromTheirPipeline)
+{
+    TPipelineForm form;
+    TPipelineTable cities =
+        form.AddTable(QStringLiteral("Cidades"), {{"NOME", ftString, 20}, {"UF", ftString, 2}},
+                      {{Variant(QStringLiteral("Recife")), Variant(QStringLiteral("PE"))},
+                       {Variant(QStringLiteral("Belém")), Variant(QStringLiteral("PA"))},
+                       {Variant(QStringLiteral("recife")), Variant(QStringLiteral("XX"))}});
+    TppAutoSearchField field;
+    TppLookupList& list = field.GetLookupList();
+    list.GetLookupSettings()->SetDataPipeline(cities.Pipeline);
+    list.SetNameField(QStringLiteral("NOME"));
+    list.SetValueField(QStringLiteral("UF"));
+    field.Initialize();
+    ASSERT_EQ(list.GetCount(), 2) << "sorted by name, the second Recife dropped";
+    EXPECT_EQ(list.GetStrings(0), QStringLiteral("Belém=PA"));
+
+    list.SetSortOrder(ppLookup::soNone);
+    field.Initialize();
+    EXPECT_EQ(list.GetCount(), 3) << "the pipeline's order, nothing dropped";
+    list.SetNameField(QString());
+    list.BuildList();
+    EXPECT_EQ(list.GetStrings(2), QStringLiteral("XX")) << "values only";
+
+    delete cities.Pipeline;
+    EXPECT_EQ(list.GetLookupSettings()->GetDataPipeline(), nullptr) << "a freed pipeline is dropped";
+    list.BuildList();
+    EXPECT_EQ(list.GetCount(), 3) << "nothing to build from";
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "platform/core/ComponentStream.h"
 #include "platform/core/ObjectText.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/Streams.h"
 #include "platform/ui/Forms.h"
 #include "report/engine/ppReport.h"
@@ -335,6 +336,159 @@ TEST(ppParameterListTest, TheReportOwnsItsListAndPassesValueChangesOn)
 
     delete readReport;
     EXPECT_FALSE(read->FindComponent(list->GetName())) << "the list dies with its report";
+}
+
+} // namespace
+
+namespace {
+
+TEST(ppParameterTest, SearchSettingsMirrorTheValueAndHoldSeveralValues)
+{
+    TppParameter parameter;
+    parameter.SetDataType(dtInteger);
+    parameter.SetValue(int32_t(7));
+    EXPECT_EQ(parameter.GetAutoSearchSettings()->GetSearchExpression(), QStringLiteral("7"));
+
+    parameter.GetAutoSearchSettings()->SetSearchOperator(soBetween);
+    parameter.GetAutoSearchSettings()->SetSearchExpression(QStringLiteral("1,5"));
+    EXPECT_EQ(parameter.GetValueCount(), 2);
+    EXPECT_EQ(parameter.GetValue().AsInteger(), 1);
+    EXPECT_EQ(parameter.GetValues(1).AsInteger(), 5);
+    EXPECT_THROW(parameter.GetValues(2), EStringListError) << "past the end";
+
+    TppParameter text;
+    text.GetAutoSearchSettings()->SetSearchExpression(QStringLiteral("a, b"));
+    EXPECT_EQ(text.GetValue().AsString(), QStringLiteral("a, b")) << "a single string value is the text itself";
+}
+
+TEST(ppParameterTest, SettingsAndChoicesStreamTheSameUnderEveryLocale)
+{
+    RegisterClasses({TDataModule::ClassInfo()});
+    const TFormatSettings saved = FormatSettings();
+    const auto write = [](const TFormatSettings& aSettings) {
+        SetFormatSettings(aSettings);
+        TDataModule module(nullptr);
+        module.SetName(QStringLiteral("dm"));
+        auto* list = new TppParameterList(&module);
+        list->SetName(QStringLiteral("ppParameterList1"));
+        auto* parameter = new TppParameter(&module);
+        parameter->SetName(QStringLiteral("pValor"));
+        parameter->SetDataType(dtDouble);
+        parameter->SetParent(list);
+        TppAutoSearchSettings* settings = parameter->GetAutoSearchSettings();
+        settings->SetEnabled(true);
+        settings->SetSearchOperator(soInList);
+        settings->SetSearchExpression(aSettings.DecimalSeparator == u',' ? QStringLiteral("\"1,5\",\"2,5\"")
+                                                                         : QStringLiteral("1.5,2.5"));
+        parameter->GetLookupList()->Add(QStringLiteral("Um e meio=1.5"));
+        parameter->GetLookupSettings()->SetSortOrder(ppLookup::soValue);
+        TBytesStream out;
+        WriteComponentToStream(out, &module);
+        return out.GetBytes();
+    };
+    const QByteArray brazilian = write(TFormatSettings::PtBR());
+    const QByteArray invariant = write(TFormatSettings::Invariant());
+    SetFormatSettings(saved);
+    EXPECT_EQ(brazilian, invariant) << ObjectBinaryToText(brazilian).constData();
+
+    const QByteArray text = ObjectBinaryToText(brazilian);
+    EXPECT_LT(text.indexOf("AutoSearchSettings.SearchExpression"), text.indexOf("DataType")) << text.constData();
+    TBytesStream in(brazilian);
+    std::unique_ptr<TComponent> read(ReadComponentFromStream(in, nullptr));
+    auto* parameter = dynamic_cast<TppParameter*>(read->FindComponent(QStringLiteral("pValor")));
+    ASSERT_TRUE(parameter);
+    EXPECT_TRUE(parameter->GetAutoSearchSettings()->GetEnabled());
+    ASSERT_EQ(parameter->GetValueCount(), 2);
+    EXPECT_EQ(parameter->GetValues(1).AsDouble(), 2.5);
+    EXPECT_EQ(parameter->GetLookupList()->GetValueForIndex(0), QStringLiteral("1.5"));
+    EXPECT_EQ(parameter->GetLookupSettings()->GetSortOrder(), ppLookup::soValue);
+}
+
+TEST(ppParameterTest, OlderDefinitionsKeepTheirChoicesAsPickList)
+{
+    RegisterClasses({TDataModule::ClassInfo()});
+    const QByteArray text = "object dm: TDataModule\n"
+                            "  object ppParameterList1: TppParameterList\n"
+                            "    object pUF: TppParameter\n"
+                            "      PickList.Strings = (\n"
+                            "        'PE'\n"
+                            "        'PB')\n"
+                            "      UserName = 'UF'\n"
+                            "    end\n"
+                            "  end\n"
+                            "end\n";
+    TBytesStream in(ObjectTextToBinary(text));
+    std::unique_ptr<TComponent> read(ReadComponentFromStream(in, nullptr));
+    auto* parameter = dynamic_cast<TppParameter*>(read->FindComponent(QStringLiteral("pUF")));
+    ASSERT_TRUE(parameter);
+    ASSERT_EQ(parameter->GetLookupList()->GetCount(), 2);
+    EXPECT_EQ(parameter->GetPickList()->GetStrings(1), QStringLiteral("PB"));
+
+    TBytesStream out;
+    WriteComponentToStream(out, read.get());
+    const QByteArray written = ObjectBinaryToText(out.GetBytes());
+    EXPECT_EQ(written.indexOf("PickList"), -1) << "written under its own name only";
+    EXPECT_NE(written.indexOf("LookupList.Strings"), -1) << written.constData();
+}
+
+TEST(ppParameterTest, EachPrintMakesTheCriterionAnewAndItsAnswerFlowsBack)
+{
+    RegisterClasses({TDataModule::ClassInfo()});
+    TDataModule module(nullptr);
+    auto* report = new TppReport(&module);
+    report->SetName(QStringLiteral("ppReport1"));
+    TppParameterList* list = report->GetParameters();
+    TppParameter* parameter = list->Add(QStringLiteral("Cidade"), dtString, QStringLiteral("Recife"));
+    list->Add(QStringLiteral("Outro"));
+    EXPECT_FALSE(list->ContainsAutoSearch());
+    parameter->GetAutoSearchSettings()->SetEnabled(true);
+    parameter->GetAutoSearchSettings()->SetMandatory(false);
+    EXPECT_TRUE(list->ContainsAutoSearch());
+
+    for (int run = 0; run < 2; ++run) {
+        list->InitializeForReport(report);
+        ASSERT_EQ(report->GetAutoSearchFieldCount(), 1) << "the old criterion goes, run " << run;
+    }
+    TppAutoSearchField* field = report->GetAutoSearchField(0);
+    EXPECT_EQ(parameter->GetAutoSearchField(), field);
+    EXPECT_EQ(field->GetFieldAlias(), QStringLiteral("Cidade"));
+    EXPECT_EQ(field->GetSearchExpression(), QStringLiteral("Recife"));
+    EXPECT_FALSE(field->GetMandatory());
+
+    int changes = 0;
+    parameter->OnValueChange = [&](TObject*) { ++changes; };
+    field->SetSearchExpression(QStringLiteral("Olinda"));
+    EXPECT_EQ(parameter->GetValue().AsString(), QStringLiteral("Olinda"));
+    EXPECT_EQ(changes, 1);
+    parameter->SetValue(QStringLiteral("Caruaru"));
+    EXPECT_EQ(field->GetSearchExpression(), QStringLiteral("Caruaru")) << "the criterion follows the value";
+
+    delete field;
+    EXPECT_EQ(parameter->GetAutoSearchField(), nullptr);
+    EXPECT_EQ(report->GetAutoSearchFieldCount(), 0);
+    list->InitializeForReport(report);
+    delete parameter;
+    EXPECT_EQ(report->GetAutoSearchFieldCount(), 0) << "the criterion goes with its parameter";
+}
+
+TEST(ppParameterListTest, CopiesRemovalsAndNamedParameters)
+{
+    TppParameterList source;
+    source.Add(QStringLiteral("A"), dtInteger, int32_t(1));
+    source.Add(QStringLiteral("B"), dtString, QStringLiteral("b"));
+    source.Add(QStringLiteral("C"));
+    TppParameterList list;
+    list.Add(&source);
+    ASSERT_EQ(list.GetCount(), 3);
+    EXPECT_EQ(list.GetItemForName(QStringLiteral("a"))->GetValue().AsInteger(), 1);
+    list.Remove({QStringLiteral("a"), QStringLiteral("c"), QStringLiteral("none")});
+    ASSERT_EQ(list.GetCount(), 1);
+    EXPECT_EQ(list.GetParameterForIndex(0)->GetName(), QStringLiteral("B"));
+
+    TppParameter* named = list.Add();
+    EXPECT_EQ(named->GetParent(), &list);
+    EXPECT_FALSE(named->GetName().isEmpty());
+    EXPECT_NE(list.Add()->GetName(), named->GetName());
 }
 
 } // namespace

@@ -1,0 +1,244 @@
+// Background printing to the file printer: queued jobs print one after the
+// other on a worker, each exactly its queued pages; refusals, cancelling and
+// the errors of the worker as the main thread hears of them.
+
+#include "report/engine/ppBackgroundPrint.h"
+
+#include "platform/data/DBClient.h"
+#include "platform/data/Fields.h"
+#include "report/engine/ppReport.h"
+#include "report/foundation/ppPrinterSetup.h"
+#include "report/model/ppCtrls.h"
+#include "report/model/ppDBPipe.h"
+#include "tests/report/foundation/ppPrinterTestSupport.h"
+#include "tests/report/model/PipelineFixture.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+
+namespace {
+
+// The owner a worker rebuilds: a table of numbered rows, its pipeline and a
+// report "Report1" over it, a row per detail band.
+class TBackgroundOwner : public TComponent {
+    VELMIRA_CLASS(TBackgroundOwner, TComponent)
+
+public:
+    explicit TBackgroundOwner(TComponent* aOwner) : TComponent(aOwner)
+    {
+        if (FailCreation)
+            throw EFolioforgeError(QStringLiteral("the owner cannot be built"));
+        auto* dataSet = new TClientDataSet(this);
+        dataSet->SetName(QStringLiteral("cdsRows"));
+        dataSet->GetFieldDefs()->Add(QStringLiteral("N"), ftInteger, 0);
+        dataSet->CreateDataSet();
+        dataSet->SetLogChanges(false);
+        for (int32_t i = 1; i <= 150; ++i) {
+            dataSet->Append();
+            dataSet->GetFields(0)->SetAsVariant(Variant(i));
+            dataSet->Post();
+        }
+        dataSet->First();
+        auto* source = new TDataSource(this);
+        source->SetName(QStringLiteral("dsRows"));
+        source->SetDataSet(dataSet);
+        auto* pipeline = new TppDBPipeline(this);
+        pipeline->SetName(QStringLiteral("ppRows"));
+        pipeline->SetDataSource(source);
+        Report = new TppReport(this);
+        Report->SetName(QStringLiteral("Report1"));
+        Report->SetDataPipeline(pipeline);
+        Report->SetEnableProcessMessages(false);
+        Report->GetPrinterSetup()->SetPaperName(QStringLiteral("A4"));
+        Report->GetDetailBand()->SetmmHeight(5000);
+        auto* text = new TppDBText(this);
+        text->SetName(QStringLiteral("txtN"));
+        text->SetBand(Report->GetDetailBand());
+        text->mmSetBounds(0, 0, 30000, 4000);
+        text->SetDataPipeline(pipeline);
+        text->SetDataField(QStringLiteral("N"));
+        for (int32_t i = 0; i < Criteria; ++i)
+            Report->CreateAutoSearchField(QStringLiteral("T"), QStringLiteral("N"), QStringLiteral("N"), dtInteger,
+                                          soGreaterThan, QStringLiteral("0"), false);
+    }
+
+    TppReport* Report = nullptr;
+    static inline std::atomic<bool> FailCreation = false;
+    // Criteria the report is built with.
+    static inline std::atomic<int32_t> Criteria = 0;
+};
+
+VELMIRA_CLASS_INFO(TBackgroundOwner, table) {}
+
+class ppBackgroundPrintTest : public ppPrinterTest {
+protected:
+    void SetUp() override
+    {
+        ppPrinterTest::SetUp();
+        RegisterClass(TBackgroundOwner::ClassInfo());
+        Manager = std::make_unique<TppBackgroundPrintManager>();
+        Manager->OnException = [this](TObject*, const Exception& e) { Errors << e.Message(); };
+        Manager->OnAllThreadsTerminated = [this](TObject*) { ++AllTerminated; };
+        Manager->OnThreadTerminated = [this](TObject*) { Sizes << Manager->GetQueueSize(); };
+    }
+    void TearDown() override
+    {
+        Manager.reset();
+        TBackgroundOwner::FailCreation = false;
+        TBackgroundOwner::Criteria = 0;
+        ppPrinterTest::TearDown();
+    }
+
+    // A report of the owner, printing to the file printer under that name.
+    TppReport* Job(const QString& aDocument)
+    {
+        Owners.push_back(std::make_unique<TBackgroundOwner>(nullptr));
+        TppReport* report = Owners.back()->Report;
+        report->GetPrinterSetup()->SetPrinterName(FilePrinterName());
+        report->GetPrinterSetup()->SetDocumentName(aDocument);
+        return report;
+    }
+
+    static std::unique_ptr<TppPageRequest> Pages(std::initializer_list<const char*> aPages)
+    {
+        auto request = std::make_unique<TppPageRequest>();
+        request->SetPageSetting(psPageList);
+        TStrings list;
+        for (const char* page : aPages)
+            list.Add(QLatin1String(page));
+        request->SetPageList(&list);
+        return request;
+    }
+
+    // Runs the main thread's side until the workers are done.
+    void WaitForWorkers()
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (Manager->GetWorking() && std::chrono::steady_clock::now() < deadline)
+            CheckSynchronize(10);
+        ASSERT_FALSE(Manager->GetWorking()) << "the workers did not end";
+    }
+
+    int PdfPages(const QString& aDocument) const
+    {
+        const QString pdf = Folder + u'/' + aDocument + QStringLiteral(".pdf");
+        if (!QFile::exists(pdf))
+            return 0;
+        const std::optional<QString> info = RunTool(QStringLiteral("pdfinfo"), {pdf});
+        if (!info)
+            return -1;
+        const auto line = info->section(QStringLiteral("Pages:"), 1).section(u'\n', 0, 0);
+        return line.trimmed().toInt();
+    }
+
+    std::unique_ptr<TppBackgroundPrintManager> Manager;
+    std::vector<std::unique_ptr<TBackgroundOwner>> Owners;
+    QStringList Errors;
+    QList<int32_t> Sizes;
+    int AllTerminated = 0;
+};
+
+TEST_F(ppBackgroundPrintTest, TwoJobsPrintOneAfterTheOtherEachItsQueuedPages)
+{
+    if (!RunTool(QStringLiteral("pdfinfo"), {QStringLiteral("-v")}))
+        GTEST_SKIP() << "pdfinfo is not installed";
+    const auto first = Pages({"2", "3"});
+    const auto second = Pages({"1"});
+    Manager->Print(Job(QStringLiteral("fundo-1")), first.get(), QStringLiteral("Printer"), {}, {});
+    Manager->Print(Job(QStringLiteral("fundo-2")), second.get(), QStringLiteral("Printer"), {}, {});
+    EXPECT_EQ(Manager->GetQueueSize(), 2);
+    WaitForWorkers();
+
+    EXPECT_EQ(Sizes, (QList<int32_t>{1, 0}));
+    EXPECT_EQ(AllTerminated, 1);
+    EXPECT_TRUE(Errors.isEmpty()) << Errors.join(u'\n').toStdString();
+    EXPECT_EQ(PdfPages(QStringLiteral("fundo-1")), 2);
+    EXPECT_EQ(PdfPages(QStringLiteral("fundo-2")), 1);
+}
+
+TEST_F(ppBackgroundPrintTest, ACancelledJobPrintsNothingAndTheQueueEmpties)
+{
+    Manager->SetThreadPriority(tpIdle);
+    Manager->Print(Job(QStringLiteral("cancelado-1")), nullptr, QStringLiteral("Printer"), {}, {});
+    Manager->Print(Job(QStringLiteral("cancelado-2")), nullptr, QStringLiteral("Printer"), {}, {});
+    Manager->Cancel();
+    EXPECT_LE(Manager->GetQueueSize(), 1) << "the waiting job is dropped at once";
+    WaitForWorkers();
+    EXPECT_EQ(Manager->GetQueueSize(), 0);
+    EXPECT_FALSE(QFile::exists(Folder + QStringLiteral("/cancelado-2.pdf")));
+    EXPECT_FALSE(QFile::exists(Folder + QStringLiteral("/cancelado-1.pdf")));
+    EXPECT_TRUE(Errors.isEmpty()) << Errors.join(u'\n').toStdString();
+}
+
+TEST_F(ppBackgroundPrintTest, WorkerErrorsAreReportedOnceOnTheMainThread)
+{
+    TppReport* failing = Job(QStringLiteral("falha"));
+    TBackgroundOwner::FailCreation = true;
+    Manager->Print(failing, nullptr, QStringLiteral("Printer"), {}, {});
+    WaitForWorkers();
+    TBackgroundOwner::FailCreation = false;
+
+    // A report made in code is not part of its owner's definition.
+    TppReport* stray = Job(QStringLiteral("avulso"));
+    auto* extra = new TppReport(stray->GetOwner());
+    extra->SetName(QStringLiteral("ReportInCode"));
+    Manager->Print(extra, nullptr, QStringLiteral("Printer"), {}, {});
+    WaitForWorkers();
+
+    // A copy whose criteria differ in number from the request's.
+    TBackgroundOwner::Criteria = 1;
+    TppReport* searched = Job(QStringLiteral("criterios"));
+    TBackgroundOwner::Criteria = 2;
+    Manager->Print(searched, nullptr, QStringLiteral("Printer"), {}, {});
+    WaitForWorkers();
+
+    ASSERT_EQ(Errors.size(), 3) << Errors.join(u'\n').toStdString();
+    EXPECT_EQ(Errors[0], QStringLiteral("EFolioforgeError: the owner cannot be built"));
+    EXPECT_EQ(Errors[1], QStringLiteral("TppBackgroundContainerAdapter.CreateContainer: Cannot find producer in "
+                                        "owner: ReportInCode"));
+    EXPECT_EQ(Errors[2], QStringLiteral("TppAutoSearchRTTI.CopyAutoSearchFields: The report in the background "
+                                        "thread has different autosearch fields than the request."));
+    EXPECT_EQ(AllTerminated, 3);
+    EXPECT_FALSE(QFile::exists(Folder + QStringLiteral("/falha.pdf")));
+    EXPECT_FALSE(QFile::exists(Folder + QStringLiteral("/criterios.pdf")));
+}
+
+TEST_F(ppBackgroundPrintTest, RefusedRequestsRaiseAndLeaveTheQueueAlone)
+{
+    TComponent notAReport(nullptr);
+    const auto refused = [&](TComponent* aProducer, const QString& aDevice) {
+        try {
+            Manager->Print(aProducer, nullptr, aDevice, {}, {});
+        } catch (const EBackgroundPrintError& e) {
+            return e.Message();
+        }
+        return QString();
+    };
+    EXPECT_EQ(refused(&notAReport, QStringLiteral("Printer")),
+              QStringLiteral("TppBackgroundPrintManager.Print: Background printing not supported for TComponent"));
+    EXPECT_EQ(refused(nullptr, QStringLiteral("Printer")),
+              QStringLiteral("TppBackgroundPrintRequest.Create: Producer cannot be nil for background printing."));
+    EXPECT_EQ(refused(Job(QStringLiteral("tela")), QStringLiteral("Screen")),
+              QStringLiteral("TppBackgroundPrintRequest.Create: The producer's device cannot be a screen device "
+                             "for background printing."));
+    TppReport orphan(nullptr);
+    EXPECT_EQ(refused(&orphan, QStringLiteral("Printer")),
+              QStringLiteral("TppBackgroundPrintRequest.Create: Owner of producer cannot be nil for background "
+                             "printing."));
+    EXPECT_EQ(Manager->GetQueueSize(), 0);
+    EXPECT_FALSE(Manager->GetWorking());
+}
+
+TEST_F(ppBackgroundPrintTest, ShutdownWaitsForTheRunningWorker)
+{
+    Manager->Print(Job(QStringLiteral("fim")), nullptr, QStringLiteral("Printer"), {}, {});
+    Manager.reset();
+    SUCCEED() << "the manager cancelled its job and waited for its worker";
+}
+
+} // namespace
