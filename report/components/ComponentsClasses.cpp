@@ -3,6 +3,7 @@
 #include "report/components/ppBarCod.h"
 #include "report/components/ppBarCode2D.h"
 #include "report/components/ppBarCode2DQRCode.h"
+#include "report/components/ppTableGrid.h"
 
 #include <mutex>
 
@@ -13,5 +14,6 @@ void RegisterComponentsClasses()
         RegisterQRCodeResources();
         RegisterBarCodeClasses();
         RegisterBarCode2DClasses();
+        RegisterTableGridClasses();
     });
 }

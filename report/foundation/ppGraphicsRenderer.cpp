@@ -24,9 +24,29 @@ bool IsScreen(const TppGraphicsContext* aContext)
     return dynamic_cast<const TppGraphicsContextScreen*>(aContext) != nullptr;
 }
 
+
+// A clip to a rectangle for the life of the object; the canvas's own clip
+// comes back afterwards.
+class TClipScope {
+public:
+    TClipScope(TCanvas& aCanvas, const TRect& aRect) : FCanvas(aCanvas), FSaved(aCanvas.SaveDC())
+    {
+        aCanvas.IntersectClipRect(aRect);
+    }
+    ~TClipScope() { FCanvas.RestoreDC(FSaved); }
+    TClipScope(const TClipScope&) = delete;
+    TClipScope& operator=(const TClipScope&) = delete;
+
+private:
+    TCanvas& FCanvas;
+    int32_t FSaved;
+};
+
+} // namespace
+
 // Border lines by the draw info's widths, one-pixel lines whose end pixel
 // is left out.
-void DrawBorder(TCanvas& aCanvas, const TppBorder& aBorder, const TppDrawInfoBase& aInfo)
+void TppGraphicsRendererBase::DrawBorder(TCanvas& aCanvas, const TppBorder& aBorder, const TppDrawInfoBase& aInfo)
 {
     if (!aBorder.GetVisible())
         return;
@@ -57,25 +77,6 @@ void DrawBorder(TCanvas& aCanvas, const TppBorder& aBorder, const TppDrawInfoBas
         }
     }
 }
-
-// A clip to a rectangle for the life of the object; the canvas's own clip
-// comes back afterwards.
-class TClipScope {
-public:
-    TClipScope(TCanvas& aCanvas, const TRect& aRect) : FCanvas(aCanvas), FSaved(aCanvas.SaveDC())
-    {
-        aCanvas.IntersectClipRect(aRect);
-    }
-    ~TClipScope() { FCanvas.RestoreDC(FSaved); }
-    TClipScope(const TClipScope&) = delete;
-    TClipScope& operator=(const TClipScope&) = delete;
-
-private:
-    TCanvas& FCanvas;
-    int32_t FSaved;
-};
-
-} // namespace
 
 // ---------------------------------------------------------------------------
 // Base

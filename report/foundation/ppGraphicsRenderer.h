@@ -12,7 +12,9 @@
 #include <memory>
 
 class TCanvas;
+class TppBorder;
 class TppDrawCommand;
+class TppDrawInfoBase;
 class TppDrawInfoGeneric;
 class TppDrawInfoImage;
 class TppDrawInfoLine;
@@ -36,6 +38,9 @@ protected:
     virtual void RenderToCanvas() {}
     virtual void FreeDrawInfo() {}
     virtual void CreateDrawInfo() {}
+    // The border's sides as one-pixel lines inside the draw info's border
+    // rectangle, as wide as its border width.
+    static void DrawBorder(TCanvas& aCanvas, const TppBorder& aBorder, const TppDrawInfoBase& aInfo);
 
     TCanvas* FCanvas = nullptr;
     TppDrawCommand* FDrawCommand = nullptr;
@@ -101,6 +106,7 @@ protected:
     void CreateDrawInfo() override;
     virtual void PrepareBrush();
     virtual void PreparePen();
+    TppDrawInfoShape* GetDrawInfoShape() const { return FDrawInfoShape.get(); }
 
 private:
     std::unique_ptr<TppDrawInfoShape> FDrawInfoShape;

@@ -1,0 +1,68 @@
+// The table grid report printed through the PDF device and read back with
+// poppler's tools: every record once, the header row on top of every page,
+// the footer row closing every page, and the summary after the last row.
+
+#include "BarCodeCases.h"
+#include "TableGridReport.h"
+
+#include "report/components/ppTableGrid.h"
+#include "tests/report/foundation/ppPrinterTestSupport.h"
+#include "tests/report/model/PipelineFixture.h"
+#include "tests/support/TestOutput.h"
+
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using TableGridReportTest = ppPrinterTest;
+
+// The text of each page of the PDF; none without pdftotext.
+std::optional<QStringList> PageTexts(const QString& aPdf)
+{
+    const auto text = RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), aPdf, QStringLiteral("-")});
+    if (!text)
+        return std::nullopt;
+    QStringList pages = text->split(u'\f');
+    while (!pages.isEmpty() && pages.back().trimmed().isEmpty())
+        pages.removeLast();
+    return pages;
+}
+
+TEST_F(TableGridReportTest, EveryRecordOnceUnderTheHeaderOfItsPageAndEveryPageClosedByTheFooter)
+{
+    const TTableGridData data = LoadTableGridData();
+    TTableGridReport report(data);
+    const QString pdf = TestOutput::Folder() + QStringLiteral("/tablegrid.pdf");
+    PrintPdf(report.Report(), pdf);
+    const auto pages = PageTexts(pdf);
+    if (!pages)
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    ASSERT_GE(pages->size(), 2);
+    int32_t found = 0;
+    for (qsizetype p = 0; p < pages->size(); ++p) {
+        SCOPED_TRACE(p + 1);
+        const QString& page = (*pages)[p];
+        const bool hasRows = page.contains(data.Columns.front());
+        if (!hasRows)
+            continue;
+        const qsizetype header = page.indexOf(data.Columns.back());
+        const qsizetype footer = page.indexOf(QStringLiteral("Fim da página"));
+        EXPECT_GE(header, 0);
+        EXPECT_GT(footer, header);
+        EXPECT_EQ(page.count(QStringLiteral("Fim da página")), 1);
+        for (const QStringList& record : data.Records)
+            if (const qsizetype at = page.indexOf(QRegularExpression(QStringLiteral("^\\s*%1\\s").arg(record.front()),
+                                                                     QRegularExpression::MultilineOption));
+                at >= 0) {
+                EXPECT_GT(at, header);
+                EXPECT_LT(at, footer);
+                ++found;
+            }
+    }
+    EXPECT_EQ(found, int32_t(data.Records.size()));
+    EXPECT_TRUE(pages->join(QString()).contains(QStringLiteral("Total de linhas: %1").arg(data.Records.size())));
+}
+
+} // namespace

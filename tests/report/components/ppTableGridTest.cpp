@@ -1,0 +1,344 @@
+// The table grid in the designer's hands: its rows, columns and cells kept
+// in step, sizing, spans and shared borders, attributes set on many cells at
+// once, the master grid, hit testing, streaming and the scripting adapters.
+
+#include "report/components/ppTableGrid.h"
+
+#include "platform/core/ComponentStream.h"
+#include "platform/graphics/Canvas.h"
+#include "report/engine/ppReport.h"
+#include "report/foundation/ppAttributes.h"
+#include "report/foundation/ppRTTI.h"
+#include "report/foundation/ppUnits.h"
+#include "report/model/ppCtrls.h"
+#include "tests/report/foundation/ppPrinterTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const TppBorderPositions AllSides{bpLeft, bpTop, bpRight, bpBottom};
+
+class ppTableGridTest : public ppPrinterTest {
+protected:
+    void SetUp() override
+    {
+        ppPrinterTest::SetUp();
+        Report = new TppReport(&Owner);
+        Report->SetUnits(utMMThousandths);
+        Grid = new TppTableGrid(&Owner);
+        Grid->SetBand(Report->GetDetailBand());
+    }
+
+    TppTableGrid* NewGrid(int32_t aCols, int32_t aRows)
+    {
+        Grid->SetColCount(aCols);
+        Grid->SetRowCount(aRows);
+        return Grid;
+    }
+
+    TppTableCell* Cell(int32_t aRow, int32_t aCol) { return Grid->GetCells(aRow, aCol); }
+
+    std::vector<int32_t> ColSpans(int32_t aRow)
+    {
+        std::vector<int32_t> spans;
+        for (int32_t c = 0; c < Grid->GetColCount(); ++c)
+            spans.push_back(Cell(aRow, c)->GetColSpan());
+        return spans;
+    }
+
+    TComponent Owner{nullptr};
+    TppReport* Report = nullptr;
+    TppTableGrid* Grid = nullptr;
+};
+
+TEST_F(ppTableGridTest, ADroppedGridHasThreeColumnsAndOneRowOfHalfAnInch)
+{
+    Grid->AfterDesignerCreate();
+    ASSERT_EQ(Grid->GetColCount(), 3);
+    ASSERT_EQ(Grid->GetRowCount(), 1);
+    EXPECT_EQ(Grid->GetmmWidth(), 38100);
+    EXPECT_EQ(Grid->GetmmHeight(), 12700);
+    for (int32_t c = 0; c < 3; ++c) {
+        EXPECT_EQ(Grid->GetCols()->GetItems(c)->GetmmWidth(), 12700);
+        EXPECT_EQ(Grid->GetCols()->GetItems(c)->GetmmLeft(), c * 12700);
+        EXPECT_EQ(Cell(0, c)->GetColIndex(), c);
+        EXPECT_EQ(Cell(0, c)->GetmmLeft(), c * 12700);
+    }
+    EXPECT_EQ(Grid->GetRows()->GetItems(0)->GetCellCount(), 3);
+    EXPECT_TRUE(Grid->GetRows()->GetItems(0)->GetKeepTogether());
+}
+
+TEST_F(ppTableGridTest, EveryRowHoldsOneCellPerColumnThroughAddsMovesAndRemovals)
+{
+    NewGrid(2, 3);
+    TppTableCell* moving = Cell(1, 0);
+    Grid->GetCols()->Insert(0);
+    Grid->GetCols()->Add();
+    Grid->GetCols()->Move(1, 3);
+    EXPECT_EQ(Cell(1, 3), moving);
+    Grid->GetRows()->Insert(1);
+    Grid->GetCols()->Remove(0);
+    Grid->SetRowCount(2);
+    ASSERT_EQ(Grid->GetColCount(), 3);
+    ASSERT_EQ(Grid->GetRowCount(), 2);
+    for (int32_t r = 0; r < 2; ++r)
+        EXPECT_EQ(Grid->GetRows()->GetItems(r)->GetCellCount(), 3);
+    // Moves with an index out of range and counts of zero are ignored.
+    Grid->GetRows()->Move(0, 5);
+    Grid->GetCols()->Move(-1, 0);
+    Grid->SetColCount(0);
+    Grid->SetRowCount(-2);
+    EXPECT_EQ(Grid->GetColCount(), 3);
+    EXPECT_EQ(Grid->GetRowCount(), 2);
+}
+
+TEST_F(ppTableGridTest, WideningSpreadsEvenlyAndWhatDivisionDropsIsLost)
+{
+    NewGrid(3, 1);
+    Grid->SetmmWidth(Grid->GetmmWidth() + 10);
+    for (int32_t c = 0; c < 3; ++c)
+        EXPECT_EQ(Grid->GetCols()->GetItems(c)->GetmmWidth(), 12703);
+}
+
+TEST_F(ppTableGridTest, AColumnPastThePrintableWidthShrinksTheGridBackNeverAColumnBelowThreePixels)
+{
+    const int32_t printable = Report->GetPrintableWidth();
+    Grid->SetmmDefaultColWidth(printable / 3);
+    NewGrid(3, 1);
+    Grid->GetCols()->GetItems(0)->SetmmWidth(ppToMMThousandths(4, utScreenPixels));
+    Grid->GetCols()->Add();
+    EXPECT_LE(Grid->GetmmLeft() + Grid->GetmmWidth(), printable);
+    EXPECT_GE(Grid->GetCols()->GetItems(0)->GetmmWidth(), ppToMMThousandths(3, utScreenPixels));
+}
+
+TEST_F(ppTableGridTest, RowKindsAreTheLeadingHeaderRunAndTheTrailingFooterRun)
+{
+    NewGrid(1, 6);
+    const TppTableRowType kinds[] = {rtHeader, rtDetail, rtHeader, rtFooter, rtDetail, rtFooter};
+    for (int32_t r = 0; r < 6; ++r)
+        Grid->GetRows()->GetItems(r)->SetRowType(kinds[r]);
+    const TppTableRows& rows = *Grid->GetRows();
+    EXPECT_EQ(rows.GetHeaderCount(), 1);
+    EXPECT_EQ(rows.GetFooterCount(), 1);
+    EXPECT_EQ(rows.GetDetailIndexFirst(), 1);
+    EXPECT_EQ(rows.GetDetailIndexLast(), 4);
+    EXPECT_EQ(rows.GetFooterIndexFirst(), 5);
+    Grid->GetRows()->GetItems(0)->SetVisible(false);
+    EXPECT_EQ(rows.GetHeaderHeight(), 0);
+    EXPECT_EQ(rows.GetFooterHeight(), 12700);
+    // A footer row never stretches; a header or footer turns the grid's
+    // stretching on.
+    TppTableRow* footer = Grid->GetRows()->GetItems(5);
+    footer->SetStretch(true);
+    EXPECT_FALSE(footer->GetStretch());
+    EXPECT_TRUE(Grid->GetStretch());
+}
+
+struct TSpanCase {
+    const char* Name;
+    int32_t Cols;
+    std::vector<std::pair<int32_t, int32_t>> Steps;  // (column, span) in row 0
+    std::vector<int32_t> Expected;
+};
+
+TEST_F(ppTableGridTest, ColumnSpansCoverReleaseAndRefuseAsTheLayoutAllows)
+{
+    const TSpanCase cases[] = {
+        {"covering the row", 3, {{0, 3}}, {3, 0, 0}},
+        {"too wide for the grid", 3, {{0, 4}}, {1, 1, 1}},
+        {"a covered cell refuses", 3, {{0, 3}, {1, 2}}, {3, 0, 0}},
+        {"uncovering", 3, {{0, 3}, {0, 1}}, {1, 1, 1}},
+        {"from the middle", 3, {{1, 2}}, {1, 2, 0}},
+        {"past the last column", 3, {{1, 3}}, {1, 1, 1}},
+        {"releasing a span on the way", 4, {{2, 2}, {0, 3}}, {3, 0, 0, 1}},
+    };
+    for (const TSpanCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Grid->SetRowCount(1);
+        while (Grid->GetColCount() > 1)
+            Grid->GetCols()->Remove(Grid->GetColCount() - 1);
+        for (int32_t i = 0; i < Grid->GetColCount(); ++i)
+            Cell(0, i)->SetColSpan(1);
+        Grid->SetColCount(c.Cols);
+        for (const auto& [col, span] : c.Steps)
+            Cell(0, col)->SetColSpan(span);
+        EXPECT_EQ(ColSpans(0), c.Expected);
+    }
+}
+
+TEST_F(ppTableGridTest, ASpanningCellCoversTheAreaAndItsOwnerIsFoundFromAnyCoveredCell)
+{
+    NewGrid(3, 3);
+    Cell(0, 0)->SetColSpan(2);
+    Cell(0, 0)->SetRowSpan(2);
+    EXPECT_EQ(Cell(0, 0)->GetmmWidth(), 25400);
+    EXPECT_EQ(Cell(0, 0)->GetmmHeight(), 25400);
+    EXPECT_EQ(Cell(1, 1)->GetSpanOwner(), Cell(0, 0));
+    EXPECT_EQ(Cell(1, 0)->GetRowSpan(), 0);
+    EXPECT_EQ(Cell(0, 1)->GetColSpan(), 0);
+    EXPECT_EQ(Cell(0, 1)->GetmmWidth(), 0);
+    const int32_t x = Grid->GetCols()->GetItems(1)->GetspLeft() + 3;
+    const int32_t y = Grid->GetRows()->GetItems(1)->GetspTop() + 3;
+    EXPECT_EQ(Grid->GetCellAtPos(x, y), Cell(0, 0));
+    Cell(0, 0)->SetRowSpan(1);
+    EXPECT_EQ(Cell(1, 0)->GetRowSpan(), 1);
+    EXPECT_EQ(Cell(1, 1)->GetColSpan(), 1);
+}
+
+TEST_F(ppTableGridTest, ASideTurnedOffTurnsOffTheFacingSideOfItsNeighbourOnly)
+{
+    NewGrid(3, 3);
+    TppBorder* border = Cell(1, 1)->GetBorder();
+    border->SetBorderPositions(TppBorderPositions{bpLeft, bpTop, bpBottom});
+    EXPECT_EQ(Cell(1, 2)->GetBorder()->GetBorderPositions(), (TppBorderPositions{bpTop, bpRight, bpBottom}));
+    EXPECT_EQ(Cell(1, 0)->GetBorder()->GetBorderPositions(), AllSides);
+    EXPECT_EQ(Cell(0, 1)->GetBorder()->GetBorderPositions(), AllSides);
+    EXPECT_EQ(Cell(2, 1)->GetBorder()->GetBorderPositions(), AllSides);
+    border->SetBorderPositions(TppBorderPositions{bpLeft, bpTop, bpRight, bpBottom});
+    EXPECT_EQ(Cell(1, 2)->GetBorder()->GetBorderPositions(), AllSides);
+}
+
+TEST_F(ppTableGridTest, ANewCellIsTransparentPaddedAndFramedOnAllSides)
+{
+    NewGrid(1, 1);
+    TppTableCell* cell = Cell(0, 0);
+    EXPECT_EQ(cell->GetColSpan(), 1);
+    EXPECT_EQ(cell->GetRowSpan(), 1);
+    EXPECT_EQ(cell->GetmmPadding(), ppToMMThousandths(4, utScreenPixels, pprtVertical));
+    EXPECT_TRUE(cell->GetAlignChildren());
+    EXPECT_TRUE(cell->GetBorder()->GetVisible());
+    EXPECT_EQ(cell->GetBorder()->GetWeight(), 1.0f);
+    EXPECT_EQ(cell->GetBorder()->GetBorderPositions(), AllSides);
+    EXPECT_TRUE(cell->GetTransparent());
+    TppGradient gradient(nullptr);
+    gradient.SetStyle(gsHorizontal);
+    cell->SetGradient(&gradient);
+    EXPECT_EQ(cell->GetBrush()->GetStyle(), bsSolid);
+    EXPECT_FALSE(cell->GetTransparent());
+}
+
+TEST_F(ppTableGridTest, ALabelDroppedIntoACellFillsThePaddedWidthAtThePaddedTopLeft)
+{
+    NewGrid(2, 2);
+    TppTableCell* cell = Cell(1, 1);
+    auto* label = new TppLabel(&Owner);
+    label->SetAutoSize(true);
+    label->mmSetBounds(0, 0, 5000, 4000);
+    cell->AddObject(label);
+    const int32_t pad = cell->GetmmPadding();
+    EXPECT_FALSE(label->GetAutoSize());
+    EXPECT_EQ(label->GetAnchors(), (TppAnchors{atLeft, atRight}));
+    EXPECT_EQ(label->GetmmLeft(), cell->GetmmLeft() + pad);
+    EXPECT_EQ(label->GetmmTop(), cell->GetmmTop() + pad);
+    EXPECT_EQ(label->GetmmWidth(), cell->GetmmWidth() - 2 * pad);
+    // Widening the column takes the label along.
+    Grid->GetCols()->GetItems(1)->SetmmWidth(30000);
+    EXPECT_EQ(label->GetmmWidth(), 30000 - 2 * pad);
+}
+
+TEST_F(ppTableGridTest, AttributesOfARowColumnOrGridReachEveryCellTheyCover)
+{
+    NewGrid(3, 2);
+    TppTableCellAttributes* row = Grid->GetRows()->GetItems(1)->GetCellAttributes();
+    row->GetBrush()->SetColor(clYellow);
+    for (int32_t c = 0; c < 3; ++c)
+        EXPECT_EQ(Cell(1, c)->GetBrush()->GetColor(), clYellow);
+    EXPECT_NE(Cell(0, 0)->GetBrush()->GetColor(), clYellow);
+    Grid->GetCols()->GetItems(2)->GetCellAttributes()->SetPadding(2000);
+    EXPECT_EQ(Cell(0, 2)->GetmmPadding(), 2000);
+    EXPECT_EQ(Cell(1, 2)->GetmmPadding(), 2000);
+    Grid->GetCellAttributes()->GetBorder()->SetColor(clRed);
+    for (int32_t r = 0; r < 2; ++r)
+        for (int32_t c = 0; c < 3; ++c)
+            EXPECT_EQ(Cell(r, c)->GetBorder()->GetColor(), clRed);
+}
+
+TEST_F(ppTableGridTest, AHiddenColumnKeepsItsWidthInTheDesignerOnly)
+{
+    NewGrid(3, 1);
+    Grid->GetCols()->GetItems(1)->SetVisible(false);
+    EXPECT_EQ(Grid->GetCols()->GetItems(1)->GetmmWidth(), 12700);
+    EXPECT_EQ(Cell(0, 2)->GetmmLeft(), 25400);
+}
+
+TEST_F(ppTableGridTest, AFollowingGridTakesItsMastersColumnsAndNeverFormsALoop)
+{
+    NewGrid(2, 1);
+    Grid->GetCols()->GetItems(0)->SetmmWidth(30000);
+    auto* follower = new TppTableGrid(&Owner);
+    follower->SetBand(Report->GetDetailBand());
+    follower->SetMasterGrid(Grid);
+    ASSERT_EQ(follower->GetColCount(), 2);
+    EXPECT_EQ(follower->GetCols()->GetItems(0)->GetmmWidth(), 30000);
+    Grid->GetCols()->GetItems(1)->SetmmWidth(20000);
+    EXPECT_EQ(follower->GetCols()->GetItems(1)->GetmmWidth(), 20000);
+    Grid->SetMasterGrid(follower);
+    EXPECT_EQ(Grid->GetMasterGrid(), nullptr);
+    follower->SetMasterGrid(follower);
+    EXPECT_EQ(follower->GetMasterGrid(), Grid);
+    delete Grid;
+    Grid = nullptr;
+    EXPECT_EQ(follower->GetMasterGrid(), nullptr);
+    EXPECT_EQ(follower->GetColCount(), 2);
+}
+
+TEST_F(ppTableGridTest, TheTopAndLeftStripsSelectTheGridColumnsAndRows)
+{
+    NewGrid(3, 2);
+    const int32_t left = Grid->GetspLeft();
+    const int32_t top = Grid->GetspTop();
+    EXPECT_EQ(Grid->GetObjectAtPos(left + 3, top + 3), nullptr);
+    EXPECT_EQ(Grid->GetColatPos(Grid->GetCols()->GetItems(1)->GetspLeft() + 3), Grid->GetCols()->GetItems(1));
+    EXPECT_EQ(Grid->GetObjectAtPos(left + 3, Grid->GetRows()->GetItems(1)->GetspTop() + 3),
+              Grid->GetRows()->GetItems(1));
+    EXPECT_EQ(Grid->GetObjectAtPos(Grid->GetCols()->GetItems(2)->GetspLeft() + 3,
+                                   Grid->GetRows()->GetItems(1)->GetspTop() + 3),
+              Cell(1, 2));
+}
+
+TEST_F(ppTableGridTest, ACellWithoutSidesComesBackWithoutSidesAndInvisible)
+{
+    NewGrid(1, 1);
+    TppTableCell* cell = Cell(0, 0);
+    cell->GetBorder()->SetBorderPositions(TppBorderPositions{});
+    cell->SetmmPadding(3000);
+    TMemoryStream stream;
+    WriteComponentToStream(stream, cell);
+    stream.SetPosition(0);
+    TppTableCell copy(nullptr);
+    ReadComponentFromStream(stream, &copy);
+    EXPECT_TRUE(copy.GetBorder()->GetBorderPositions().Empty());
+    EXPECT_FALSE(copy.GetBorder()->GetVisible());
+    EXPECT_EQ(copy.GetmmPadding(), 3000);
+}
+
+TEST_F(ppTableGridTest, ScriptsReachRowsColumnsAndCellsByIndex)
+{
+    NewGrid(2, 2);
+    const TraRTTI* adapter = TraRTTIClassRegistry::GetRTTIClass(TppTableGrid::ClassInfo());
+    ASSERT_NE(adapter, nullptr);
+    auto params = adapter->GetParams(QStringLiteral("cells"));
+    ASSERT_NE(params, nullptr);
+    int32_t row = 1, col = 0;
+    TObject* cell = nullptr;
+    params->CreateValuePointer(0, &row);
+    params->CreateValuePointer(1, &col);
+    params->CreateValuePointer(2, &cell);
+    ASSERT_TRUE(adapter->CallMethod(Grid, QStringLiteral("Cells"), true, params.get()));
+    EXPECT_EQ(cell, Cell(1, 0));
+
+    const TraRTTI* rows = TraRTTIClassRegistry::GetRTTIClass(TppTableRows::ClassInfo());
+    ASSERT_NE(rows, nullptr);
+    TraValue count;
+    ASSERT_TRUE(rows->GetPropValue(Grid->GetRows(), QStringLiteral("Count"), &count));
+    EXPECT_EQ(count.AsOrdinal(), 2);
+    auto add = rows->GetParams(QStringLiteral("Add"));
+    TObject* added = nullptr;
+    add->CreateValuePointer(0, &added);
+    ASSERT_TRUE(rows->CallMethod(Grid->GetRows(), QStringLiteral("Add"), false, add.get()));
+    EXPECT_EQ(Grid->GetRowCount(), 3);
+    EXPECT_EQ(added, Grid->GetRows()->GetItems(2));
+}
+
+} // namespace
