@@ -1,6 +1,7 @@
 #include "report/engine/EngineClasses.h"
 
 #include "platform/core/Classes.h"
+#include "report/engine/ppAutoSearchDialog.h"
 #include "report/engine/ppAutoSearchField.h"
 #include "report/engine/ppBackgroundPrint.h"
 #include "report/engine/ppBandEngine.h"
@@ -17,6 +18,7 @@ void RegisterEngineClasses()
     RegisterRTTIClass(RTTIClass<TraTppBandedReportRTTI>());
     RegisterRTTIClass(RTTIClass<TraTppReportRTTI>());
     RegisterAutoSearchClasses();
+    RegisterAutoSearchDialogClasses();
     RegisterParameterClasses();
     RegisterSubReportClasses();
     RegisterBackgroundPrintClasses();

@@ -3,6 +3,7 @@
 // stops the print, an accepted one hands the answer back.
 
 #include "report/engine/EngineClasses.h"
+#include "report/engine/ppAutoSearchDialog.h"
 #include "report/engine/ppParameter.h"
 #include "report/engine/ppReport.h"
 #include "report/foundation/ppForms.h"
@@ -86,7 +87,7 @@ TEST(ppReportSearchTest, TheReportAsksForItsCriteriaBeforePrinting)
               QStringLiteral("Mostrar todos os dados onde Cidade é igual a Olinda"));
     report->RemoveEventNotify(&listener);
     delete report;
-    UnregisterFormClass(TppCustomAutoSearchDialog::ClassInfo());
+    RegisterFormClass(TppCustomAutoSearchDialog::ClassInfo(), TppAutoSearchDialog::ClassInfo());
 }
 
 } // namespace

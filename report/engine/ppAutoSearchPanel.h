@@ -1,0 +1,236 @@
+#pragma once
+// The panels of the search dialog, one per criterion: the criterion's words
+// ("Mostrar todos os dados onde Cidade é igual a"), its value controls and a
+// "show all values" check box for optional criteria. Each family of
+// operators has its panel: one value, two values joined by "e", or a list of
+// values; a criterion with lookup entries chooses from drop-down lists.
+//
+// Checking and writing are apart: Validate marks what is wrong in red next to
+// the control and writes nothing; Apply writes the answer into the
+// criterion. The dialog writes only once every panel is valid, so a
+// refused OK followed by Cancel leaves every criterion as it was.
+//
+// Sizes are those of a 96 dpi screen, scaled to the screen's resolution.
+
+#include "platform/ui/ExtCtrls.h"
+#include "platform/ui/StdCtrls.h"
+#include "report/engine/ppAutoSearchField.h"
+
+class TppAutoSearchPanel : public TPanel {
+    VELMIRA_CLASS(TppAutoSearchPanel, TPanel)
+
+public:
+    explicit TppAutoSearchPanel(TComponent* aOwner);
+
+    TppAutoSearchField* GetField() const { return FField; }
+    void SetField(TppAutoSearchField* aValue) { FField = aValue; }
+    TppAutoSearchGroup* GetFieldGroup() const { return FFieldGroup; }
+    void SetFieldGroup(TppAutoSearchGroup* aValue) { FFieldGroup = aValue; }
+    TLabel* GetLogicalLabel() const { return FLogicalLabel; }
+    TLabel* GetFieldAliasLabel() const { return FFieldAliasLabel; }
+    TLabel* GetOperatorLabel() const { return FOperatorLabel; }
+    TLabel* GetErrorLabel() const { return FErrorLabel; }
+    TCheckBox* GetShowAllValues() const { return FShowAllValues; }
+
+    // Builds the controls from the criterion; the panel must have its parent.
+    virtual void Init();
+    // Enables or disables the value controls by the show-all check box.
+    virtual void Configure();
+    // The check box comes last in the tab order.
+    void SetTabOrder();
+    using TWinControl::SetTabOrder;
+    virtual int32_t CalcHeight() { return GetHeight(); }
+    virtual int32_t CalcWidth() { return GetWidth(); }
+    // Whether the input is acceptable; marks what is not, writes nothing.
+    virtual bool Validate() { return true; }
+    // Writes the input into the criterion.
+    virtual void Apply() {}
+    // A text for the data type: empty, or one the type reads; else the
+    // message to show.
+    static bool ValidateValue(const QString& aValue, TppDataType aDataType, QString& aErrorMessage);
+
+protected:
+    virtual void DisableControls();
+    virtual void EnableControls();
+    // Whether a point of the panel lies on a value control, edges included.
+    virtual bool PointInValueControls(const TPoint& aPoint);
+    virtual void ShowAllValuesClick();
+    void MouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y) override;
+
+    bool ShowingAll() const { return FShowAllValues->GetVisible() && FShowAllValues->GetChecked(); }
+    // Shows the message next to the control, or hides the marks for none.
+    void ShowError(TControl* aControl, const QString& aMessage);
+    TShape* NewBullet(TColor aColor);
+    static bool Contains(TControl* aControl, const TPoint& aPoint);
+
+    TppAutoSearchField* FField = nullptr;
+    TLabel* FLogicalLabel = nullptr;
+    TLabel* FFieldAliasLabel = nullptr;
+    TLabel* FOperatorLabel = nullptr;
+    TShape* FErrorBullet = nullptr;
+    TLabel* FErrorLabel = nullptr;
+    TppAutoSearchGroup* FFieldGroup = nullptr;
+    TShape* FMandatoryBullet = nullptr;
+    TCheckBox* FShowAllValues = nullptr;
+};
+
+// One value in an edit, for the single-valued operators.
+class TppSimpleSearchPanel : public TppAutoSearchPanel {
+    VELMIRA_CLASS(TppSimpleSearchPanel, TppAutoSearchPanel)
+
+public:
+    explicit TppSimpleSearchPanel(TComponent* aOwner) : TppAutoSearchPanel(aOwner) {}
+
+    void Init() override;
+    int32_t CalcWidth() override;
+    bool Validate() override;
+    void Apply() override;
+    void SetFocus() override;
+    TWinControl* GetControl() const { return FControl; }
+    TEdit* GetEditControl() const { return FEditControl; }
+    // A mandatory criterion needs a text; any text must suit the data type.
+    bool ValidateControl(TControl* aControl, const QString& aText);
+
+protected:
+    virtual TWinControl* CreateControl();
+    virtual QString GetControlText();
+    virtual void SetControlText(const QString& aText);
+    void DisableControls() override;
+    void EnableControls() override;
+    bool PointInValueControls(const TPoint& aPoint) override;
+    void ShowAllValuesClick() override;
+    bool IsBlankTest() const;
+
+    TWinControl* FControl = nullptr;
+    TEdit* FEditControl = nullptr;
+};
+
+// One value chosen from the lookup list's display names; the text is the
+// chosen entry's value.
+class TppSimpleLookupListSearchPanel : public TppSimpleSearchPanel {
+    VELMIRA_CLASS(TppSimpleLookupListSearchPanel, TppSimpleSearchPanel)
+
+public:
+    explicit TppSimpleLookupListSearchPanel(TComponent* aOwner) : TppSimpleSearchPanel(aOwner) {}
+    TComboBox* GetComboBox() const { return FComboBox; }
+
+protected:
+    TWinControl* CreateControl() override;
+    QString GetControlText() override;
+    void SetControlText(const QString& aText) override;
+
+    TComboBox* FComboBox = nullptr;
+};
+
+// Two values joined by "e", for the between operators.
+class TppBetweenSearchPanel : public TppSimpleSearchPanel {
+    VELMIRA_CLASS(TppBetweenSearchPanel, TppSimpleSearchPanel)
+
+public:
+    explicit TppBetweenSearchPanel(TComponent* aOwner) : TppSimpleSearchPanel(aOwner) {}
+
+    void Init() override;
+    int32_t CalcWidth() override;
+    bool Validate() override;
+    void Apply() override;
+    TWinControl* GetControl2() const { return FControl2; }
+    TEdit* GetEditControl2() const { return FEditControl2; }
+    QString GetControl2Text() { return ControlText2(); }
+
+protected:
+    virtual TWinControl* CreateControl2();
+    virtual QString ControlText2();
+    virtual void SetControl2Text(const QString& aText);
+    void DisableControls() override;
+    void EnableControls() override;
+    bool PointInValueControls(const TPoint& aPoint) override;
+
+    TLabel* FAndLabel = nullptr;
+    TWinControl* FControl2 = nullptr;
+    TEdit* FEditControl2 = nullptr;
+    TShape* FMandatoryBullet2 = nullptr;
+};
+
+class TppBetweenLookupListSearchPanel : public TppBetweenSearchPanel {
+    VELMIRA_CLASS(TppBetweenLookupListSearchPanel, TppBetweenSearchPanel)
+
+public:
+    explicit TppBetweenLookupListSearchPanel(TComponent* aOwner) : TppBetweenSearchPanel(aOwner) {}
+    TComboBox* GetComboBox() const { return FComboBox; }
+    TComboBox* GetComboBox2() const { return FComboBox2; }
+
+protected:
+    TWinControl* CreateControl() override;
+    QString GetControlText() override;
+    void SetControlText(const QString& aText) override;
+    TWinControl* CreateControl2() override;
+    QString ControlText2() override;
+    void SetControl2Text(const QString& aText) override;
+
+    TComboBox* FComboBox = nullptr;
+    TComboBox* FComboBox2 = nullptr;
+};
+
+// A list of values, added from an edit and removed again, for the list operators.
+class TppInListSearchPanel : public TppSimpleSearchPanel {
+    VELMIRA_CLASS(TppInListSearchPanel, TppSimpleSearchPanel)
+
+public:
+    explicit TppInListSearchPanel(TComponent* aOwner) : TppSimpleSearchPanel(aOwner) {}
+
+    void Init() override;
+    int32_t CalcWidth() override;
+    bool Validate() override;
+    void Apply() override;
+    TListBox* GetListBox() const { return FListBox; }
+    TButton* GetAddButton() const { return FAddButton; }
+    TButton* GetRemoveButton() const { return FRemoveButton; }
+    virtual void AddButtonClick();
+    virtual void RemoveButtonClick();
+    virtual void SelectItem(const QString& aItemName);
+    virtual void DeselectItem(int32_t aIndex);
+    void DeselectItem(const QString& aItemName);
+
+protected:
+    virtual bool ValidateList();
+    // The values the criterion takes: the list box's items.
+    virtual const TStringList& ChosenValues() { return *FListBox->GetItems(); }
+    void DisableControls() override;
+    void EnableControls() override;
+    bool PointInValueControls(const TPoint& aPoint) override;
+    // The list box's selection after its item at aIndex went.
+    void SelectAfterRemoval(int32_t aIndex);
+
+    TListBox* FListBox = nullptr;
+    TButton* FAddButton = nullptr;
+    TButton* FRemoveButton = nullptr;
+};
+
+// The list chosen from the lookup list: the list box shows names, the
+// criterion gets their values; a removed name goes back to its place in
+// the drop-down list.
+class TppInListLookupListSearchPanel : public TppInListSearchPanel {
+    VELMIRA_CLASS(TppInListLookupListSearchPanel, TppInListSearchPanel)
+
+public:
+    explicit TppInListLookupListSearchPanel(TComponent* aOwner);
+    ~TppInListLookupListSearchPanel() override;
+
+    void Init() override;
+    void AddButtonClick() override;
+    void SelectItem(const QString& aItemName) override;
+    void DeselectItem(int32_t aIndex) override;
+    using TppInListSearchPanel::DeselectItem;
+    TComboBox* GetComboBox() const { return FComboBox; }
+    const TStringList& GetSearchValues() const { return FSearchValues; }
+
+protected:
+    TWinControl* CreateControl() override;
+    QString GetControlText() override;
+    void SetControlText(const QString&) override {}
+    const TStringList& ChosenValues() override { return FSearchValues; }
+
+    TComboBox* FComboBox = nullptr;
+    std::unique_ptr<TppLookupList> FAvailableList;
+    TStringList FSearchValues;
+};

@@ -1,0 +1,266 @@
+// The search dialog on the offscreen screen: its panels per operator family,
+// the checks OK makes (messages 56 to 61), what OK writes and Cancel leaves,
+// and the report asking through it before printing.
+
+#include "report/engine/ppAutoSearchDialog.h"
+
+#include "report/engine/ppParameter.h"
+#include "report/engine/ppReport.h"
+#include "report/foundation/ppResourceManager.h"
+#include "report/foundation/ppUnits.h"
+#include "tests/support/ui/UiHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class ppAutoSearchDialogTest : public ::testing::Test {
+protected:
+    TppAutoSearchField* Criterion(const char* aAlias, TppDataType aDataType, TppSearchOperatorType aOperator,
+                                  bool aMandatory, const QString& aExpression = QString())
+    {
+        auto* field = new TppAutoSearchField(&Owner);
+        field->SetFieldName(QString::fromUtf8(aAlias).toUpper());
+        field->SetFieldAlias(QString::fromUtf8(aAlias));
+        field->SetDataType(aDataType);
+        field->SetSearchOperator(aOperator);
+        field->SetSearchExpression(aExpression);
+        field->SetMandatory(aMandatory);
+        Fields.push_back(field);
+        return field;
+    }
+
+    // The dialog over the criteria made so far, built and shown.
+    TppAutoSearchDialog* Dialog()
+    {
+        auto* dialog = new TppAutoSearchDialog(&App.App());
+        dialog->AssignAutoSearchFields(Fields);
+        dialog->Init();
+        UiTest::ShowForm(dialog);
+        return dialog;
+    }
+
+    static TppAutoSearchPanel* PanelOf(TppAutoSearchField* aField)
+    {
+        return dynamic_cast<TppAutoSearchPanel*>(aField->GetAutoSearchPanel());
+    }
+
+    static TModalResult PressOK(TppAutoSearchDialog* aDialog)
+    {
+        aDialog->SetModalResult(mrNone);
+        UiTest::Click(aDialog->GetOKButton());
+        return aDialog->GetModalResult();
+    }
+
+    UiTest::TUiApp App;
+    TComponent Owner{nullptr};
+    std::vector<TppRelative*> Fields;
+};
+
+TEST_F(ppAutoSearchDialogTest, OneGroupStacksItsPanelsAndOKChecksThemAll)
+{
+    TppAutoSearchField* city = Criterion("Cidade", dtString, soEqual, false, QStringLiteral("Recife"));
+    TppAutoSearchField* amount = Criterion("Quantidade", dtInteger, soGreaterThan, true);
+    TppAutoSearchField* active = Criterion("Ativo", dtBoolean, soEqual, false);
+    TppAutoSearchDialog* dialog = Dialog();
+    TppAutoSearchNotebook* notebook = dialog->GetNotebook();
+    ASSERT_TRUE(notebook->GetScrollBox());
+    EXPECT_EQ(notebook->GetPageControl(), nullptr);
+    EXPECT_EQ(dialog->GetCaption(), QStringLiteral("Procurar"));
+    EXPECT_TRUE(dialog->GetMandatoryLabel()->GetVisible());
+    EXPECT_GE(dialog->GetClientWidth(), 438);
+    EXPECT_LE(dialog->GetClientWidth(), 1000);
+    EXPECT_LT(dialog->GetClientHeight(), ppScaleToScreenDPI(500)) << "shrunk to its content";
+
+    auto* cityPanel = dynamic_cast<TppSimpleSearchPanel*>(PanelOf(city));
+    auto* amountPanel = dynamic_cast<TppSimpleSearchPanel*>(PanelOf(amount));
+    auto* activePanel = dynamic_cast<TppSimpleSearchPanel*>(PanelOf(active));
+    ASSERT_TRUE(cityPanel && amountPanel && activePanel);
+    EXPECT_EQ(cityPanel->GetLogicalLabel()->GetCaption(), QStringLiteral("Mostrar todos os dados onde"));
+    EXPECT_EQ(amountPanel->GetLogicalLabel()->GetCaption(), QStringLiteral("e"));
+    EXPECT_EQ(cityPanel->GetEditControl()->GetText(), QStringLiteral("Recife"));
+    EXPECT_FALSE(amountPanel->GetShowAllValues()->GetVisible()) << "a mandatory value cannot be left out";
+    EXPECT_LT(cityPanel->GetTop(), amountPanel->GetTop());
+    EXPECT_EQ(cityPanel->GetShowAllValues()->GetCaption(), QStringLiteral("Mostrar todos os valores do campo Cidade."));
+
+    cityPanel->GetEditControl()->SetText(QString());
+    amountPanel->GetEditControl()->SetText(QStringLiteral("12a"));
+    activePanel->GetEditControl()->SetText(QStringLiteral("sim"));
+    UiTest::SaveScreenshot(dialog, QStringLiteral("erros"));
+    EXPECT_EQ(PressOK(dialog), mrNone);
+    EXPECT_EQ(amountPanel->GetErrorLabel()->GetCaption(), QStringLiteral("12a não é um número válido."));
+    EXPECT_TRUE(amountPanel->GetErrorLabel()->GetVisible());
+    EXPECT_EQ(activePanel->GetErrorLabel()->GetCaption(), QStringLiteral("Valor deve ser Verdadeiro ou Falso."))
+        << "every invalid panel shows its error";
+    EXPECT_EQ(city->GetSearchExpression(), QStringLiteral("Recife")) << "nothing is written until all are valid";
+    UiTest::SaveScreenshot(dialog, QStringLiteral("um-grupo-erros"));
+
+    amountPanel->GetEditControl()->SetText(QStringLiteral("1.234"));
+    activePanel->GetEditControl()->SetText(QStringLiteral("n"));
+    EXPECT_EQ(PressOK(dialog), mrOk);
+    EXPECT_FALSE(amountPanel->GetErrorLabel()->GetVisible());
+    EXPECT_EQ(amount->GetSearchExpression(), QStringLiteral("1234"));
+    EXPECT_TRUE(city->GetShowAllValues()) << "an empty optional answer means all values";
+    EXPECT_TRUE(cityPanel->GetShowAllValues()->GetChecked());
+    delete dialog;
+    EXPECT_EQ(city->GetAutoSearchPanel(), nullptr) << "the criteria are detached from the panels";
+}
+
+TEST_F(ppAutoSearchDialogTest, MandatoryAnswersAndTheirMessages)
+{
+    TppAutoSearchField* date = Criterion("Data", dtDate, soEqual, true);
+    TppAutoSearchField* time = Criterion("Hora", dtTime, soEqual, false);
+    TppAutoSearchField* blank = Criterion("Email", dtString, soBlank, true);
+    TppAutoSearchField* huge = Criterion("Valor", dtDouble, soLessThan, false);
+    TppAutoSearchDialog* dialog = Dialog();
+    const auto edit = [](TppAutoSearchField* aField) {
+        return dynamic_cast<TppSimpleSearchPanel*>(aField->GetAutoSearchPanel())->GetEditControl();
+    };
+    const auto error = [](TppAutoSearchField* aField) {
+        return dynamic_cast<TppAutoSearchPanel*>(aField->GetAutoSearchPanel())->GetErrorLabel()->GetCaption();
+    };
+    edit(time)->SetText(QStringLiteral("25:99"));
+    edit(huge)->SetText(QStringLiteral("1e999999"));
+    EXPECT_EQ(PressOK(dialog), mrNone);
+    EXPECT_EQ(error(date), QStringLiteral("O valor para pesquisa deve ser informado."));
+    EXPECT_EQ(error(time), QStringLiteral("25:99 não é uma hora válida."));
+    EXPECT_EQ(error(huge), QStringLiteral("1e999999 não é um número válido."));
+    EXPECT_FALSE(edit(blank)->GetVisible()) << "a blank test takes no value";
+
+    edit(date)->SetText(QStringLiteral("31/02/2024"));
+    EXPECT_EQ(PressOK(dialog), mrNone);
+    EXPECT_EQ(error(date), QStringLiteral("31/02/2024 não é uma data válida."));
+    UiTest::SaveScreenshot(dialog, QStringLiteral("mensagens"));
+
+    edit(date)->SetText(QStringLiteral("29/02/2024"));
+    edit(time)->SetText(QStringLiteral("14:30:00"));
+    edit(huge)->SetText(QString());
+    EXPECT_EQ(PressOK(dialog), mrOk) << "a mandatory blank test counts as answered";
+    EXPECT_EQ(date->GetValueList()[0], QStringLiteral("45351"));
+    EXPECT_TRUE(huge->GetShowAllValues());
+    delete dialog;
+}
+
+TEST_F(ppAutoSearchDialogTest, BetweenAndListPanels)
+{
+    TppAutoSearchField* range = Criterion("Valor", dtInteger, soBetween, false);
+    TppAutoSearchField* needed = Criterion("Quantidade", dtInteger, soNotBetween, true, QStringLiteral("1,5"));
+    TppAutoSearchField* names = Criterion("Nome", dtString, soInList, true, QStringLiteral("Ana,Bruno"));
+    TppAutoSearchDialog* dialog = Dialog();
+    auto* rangePanel = dynamic_cast<TppBetweenSearchPanel*>(PanelOf(range));
+    auto* neededPanel = dynamic_cast<TppBetweenSearchPanel*>(PanelOf(needed));
+    auto* namesPanel = dynamic_cast<TppInListSearchPanel*>(PanelOf(names));
+    ASSERT_TRUE(rangePanel && neededPanel && namesPanel);
+    EXPECT_EQ(neededPanel->GetEditControl()->GetText(), QStringLiteral("1"));
+    EXPECT_EQ(neededPanel->GetControl2Text(), QStringLiteral("5"));
+    ASSERT_EQ(namesPanel->GetListBox()->GetItems()->GetCount(), 2);
+
+    rangePanel->GetEditControl()->SetText(QStringLiteral("10"));
+    neededPanel->GetEditControl2()->SetText(QString());
+    namesPanel->GetEditControl()->SetText(QStringLiteral("Carla"));
+    UiTest::Click(namesPanel->GetAddButton());
+    namesPanel->GetListBox()->SetItemIndex(0);
+    UiTest::Click(namesPanel->GetRemoveButton());
+    EXPECT_EQ(namesPanel->GetListBox()->GetItems()->GetCommaText(), QStringLiteral("Bruno,Carla"));
+    EXPECT_EQ(PressOK(dialog), mrNone);
+    EXPECT_EQ(neededPanel->GetErrorLabel()->GetCaption(), QStringLiteral("O valor para pesquisa deve ser informado."));
+    EXPECT_EQ(neededPanel->GetErrorLabel()->GetLeft(), neededPanel->GetControl2()->GetLeft() + ppScaleToScreenDPI(4));
+    UiTest::SaveScreenshot(dialog, QStringLiteral("entre-e-lista"));
+
+    neededPanel->GetEditControl2()->SetText(QStringLiteral("7"));
+    EXPECT_EQ(PressOK(dialog), mrOk);
+    EXPECT_EQ(range->GetSearchExpression(), QString()) << "one bound only stores nothing";
+    EXPECT_EQ(needed->GetSearchExpression(), QStringLiteral("1,7"));
+    EXPECT_EQ(names->GetSearchExpression(), QStringLiteral("Bruno,Carla"));
+    delete dialog;
+}
+
+TEST_F(ppAutoSearchDialogTest, LookupListsShowNamesAndStoreValues)
+{
+    TppAutoSearchField* state = Criterion("Estado", dtString, soInList, false, QStringLiteral("PB"));
+    for (const char* entry : {"Bahia=BA", "Paraíba=PB", "Pernambuco=PE", "Sergipe=SE"})
+        state->GetLookupList().Add(QString::fromUtf8(entry));
+    TppAutoSearchField* city = Criterion("Cidade", dtString, soEqual, false, QStringLiteral("REC"));
+    for (const char* entry : {"Olinda=OLI", "Recife=REC"})
+        city->GetLookupList().Add(QString::fromUtf8(entry));
+    TppAutoSearchDialog* dialog = Dialog();
+    auto* statePanel = dynamic_cast<TppInListLookupListSearchPanel*>(PanelOf(state));
+    auto* cityPanel = dynamic_cast<TppSimpleLookupListSearchPanel*>(PanelOf(city));
+    ASSERT_TRUE(statePanel && cityPanel);
+    EXPECT_EQ(cityPanel->GetComboBox()->GetText(), QStringLiteral("Recife"));
+    EXPECT_EQ(statePanel->GetListBox()->GetItems()->GetCommaText(), QStringLiteral("Paraíba"));
+    EXPECT_EQ(statePanel->GetComboBox()->GetItems()->GetCommaText(), QStringLiteral("Bahia,Pernambuco,Sergipe"));
+
+    statePanel->GetComboBox()->SetItemIndex(1);
+    UiTest::Click(statePanel->GetAddButton());
+    statePanel->GetListBox()->SetItemIndex(0);
+    UiTest::Click(statePanel->GetRemoveButton());
+    EXPECT_EQ(statePanel->GetComboBox()->GetItems()->GetCommaText(), QStringLiteral("Bahia,Paraíba,Sergipe"))
+        << "a removed name goes back to its place";
+    UiTest::SaveScreenshot(dialog, QStringLiteral("consulta"));
+    cityPanel->GetComboBox()->SetItemIndex(0);
+    EXPECT_EQ(PressOK(dialog), mrOk);
+    EXPECT_EQ(state->GetSearchExpression(), QStringLiteral("PE")) << "values, not names";
+    EXPECT_EQ(city->GetSearchExpression(), QStringLiteral("OLI"));
+    delete dialog;
+}
+
+TEST_F(ppAutoSearchDialogTest, TwoGroupsGoOnPagesByTheirTabOrder)
+{
+    TppAutoSearchGroups groups;
+    groups.AddAutoSearchField(QStringLiteral("Clientes"), QStringLiteral("NOME"), QStringLiteral("Ana"), false);
+    groups.AddAutoSearchField(QStringLiteral("Pedidos"), QStringLiteral("NUMERO"), QStringLiteral("7"), false);
+    groups.GetGroupForIndex(0)->SetTabOrder(5);
+    groups.GetGroupForIndex(1)->SetTabOrder(2);
+    auto* dialog = new TppAutoSearchDialog(&App.App());
+    dialog->SetAutoSearchGroups(&groups);
+    dialog->Init();
+    UiTest::ShowForm(dialog);
+    TPageControl* pages = dialog->GetNotebook()->GetPageControl();
+    ASSERT_TRUE(pages);
+    ASSERT_EQ(pages->GetPageCount(), 2);
+    EXPECT_EQ(pages->GetPage(0)->GetCaption(), QStringLiteral("Pedidos"));
+    EXPECT_EQ(dialog->GetAutoSearchGroups()->GetGroupForDescription(QStringLiteral("Pedidos"))->GetTabOrder(), 0);
+    EXPECT_EQ(dialog->GetAutoSearchGroups()->GetGroupForDescription(QStringLiteral("Clientes"))->GetTabOrder(), 1);
+    EXPECT_FALSE(dialog->GetMandatoryLabel()->GetVisible());
+    EXPECT_EQ(dialog->GetNotebook()->Panels().size(), 2u);
+    UiTest::SaveScreenshot(dialog, QStringLiteral("dois-grupos"));
+    UiTest::Click(dialog->GetCancelButton());
+    EXPECT_EQ(dialog->GetModalResult(), mrCancel);
+    delete dialog;
+    std::vector<TppAutoSearchField*> copies;
+    groups.GetAllFields(copies);
+    for (TppAutoSearchField* copy : copies)
+        delete copy;
+}
+
+TEST_F(ppAutoSearchDialogTest, TheReportAsksThroughTheDialogBeforePrinting)
+{
+    auto* report = new TppReport(&Owner);
+    report->SetName(QStringLiteral("ppReport1"));
+    TppParameter* parameter = report->GetParameters()->Add(QStringLiteral("Cidade"), dtString, QStringLiteral("Recife"));
+    parameter->GetAutoSearchSettings()->SetEnabled(true);
+    bool asked = false;
+    report->OnGetAutoSearchValues = [&asked](TObject*) {
+        asked = true;
+        throw EAbort(QString());
+    };
+    report->AfterAutoSearchDialogCreate = [&](TObject*) {
+        auto* dialog = dynamic_cast<TppAutoSearchDialog*>(report->GetAutoSearchDialog());
+        ASSERT_TRUE(dialog);
+        UiTest::RunWhenModal(dialog, [&, dialog] {
+            auto* panel = dynamic_cast<TppSimpleSearchPanel*>(PanelOf(report->GetAutoSearchField(0)));
+            ASSERT_TRUE(panel);
+            panel->GetEditControl()->SetText(QStringLiteral("Caruaru"));
+            UiTest::SaveScreenshot(dialog, QStringLiteral("relatorio"));
+            UiTest::Click(dialog->GetOKButton());
+        });
+    };
+    EXPECT_THROW(report->Print(), EAbort);
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(parameter->GetValue().AsString(), QStringLiteral("Caruaru"));
+}
+
+} // namespace
