@@ -3,6 +3,8 @@
 #include "report/components/ppBarCod.h"
 #include "report/components/ppBarCode2D.h"
 #include "report/components/ppBarCode2DQRCode.h"
+#include "report/components/ppPageBreak.h"
+#include "report/components/ppPaintBox.h"
 #include "report/components/ppTableGrid.h"
 
 #include <mutex>
@@ -15,5 +17,7 @@ void RegisterComponentsClasses()
         RegisterBarCodeClasses();
         RegisterBarCode2DClasses();
         RegisterTableGridClasses();
+        RegisterPageBreakClasses();
+        RegisterPaintBoxClasses();
     });
 }

@@ -3,8 +3,11 @@
 #include "platform/data/DBClient.h"
 #include "platform/data/Fields.h"
 #include "platform/rtl/Exceptions.h"
+#include "report/components/ppPageBreak.h"
+#include "report/components/ppPaintBox.h"
 #include "report/components/ppTableGrid.h"
 #include "report/foundation/ppPrinterSetup.h"
+#include "report/foundation/ppRTTI.h"
 #include "report/model/ppBands.h"
 #include "report/model/ppCtrls.h"
 #include "report/model/ppDBPipe.h"
@@ -12,6 +15,8 @@
 #include "tests/support/TestOutput.h"
 
 #include <QFile>
+
+#include <array>
 
 TTableGridData ReadTableGridData(const QString& aFileName)
 {
@@ -172,4 +177,26 @@ void TTableGridReport::BuildSummary(int32_t aRecords)
     summary->SetmmHeight(40000);
     auto* total = Place<TppLabel>(&FOwner, summary, 0, 2000, 80000, 5000);
     total->SetCaption(QStringLiteral("Total de linhas: %1").arg(aRecords));
+    auto* box = Place<TppPaintBox>(&FOwner, summary, 0, 9000, 60000, 12000);
+    box->OnPrint = [box, aRecords](TObject*) {
+        const TraRTTI* boxes = TraRTTIClassRegistry::GetRTTIClass(box->ClassType());
+        TObject* canvas = nullptr;
+        boxes->GetPropValue(box, QStringLiteral("Canvas"), &canvas);
+        const TraRTTI* canvases = TraRTTIClassRegistry::GetRTTIClass(canvas->ClassType());
+        auto rectangle = canvases->GetParams(QStringLiteral("Rectangle"));
+        std::array<int32_t, 4> corners{0, 0, box->GetspWidth(), box->GetspHeight()};
+        for (int32_t i = 0; i < 4; ++i)
+            rectangle->CreateValuePointer(i, &corners[std::size_t(i)]);
+        canvases->CallMethod(canvas, QStringLiteral("Rectangle"), false, rectangle.get());
+        auto textOut = canvases->GetParams(QStringLiteral("TextOut"));
+        int32_t x = 8, y = 8;
+        QString text = QStringLiteral("Linhas %1").arg(aRecords);
+        textOut->CreateValuePointer(0, &x);
+        textOut->CreateValuePointer(1, &y);
+        textOut->CreateValuePointer(2, &text);
+        canvases->CallMethod(canvas, QStringLiteral("TextOut"), false, textOut.get());
+    };
+    Place<TppPageBreak>(&FOwner, summary, 0, 24000, 0, 0);
+    auto* end = Place<TppLabel>(&FOwner, summary, 0, 26000, 80000, 5000);
+    end->SetCaption(QStringLiteral("Fim do relatório"));
 }

@@ -62,7 +62,14 @@ TEST_F(TableGridReportTest, EveryRecordOnceUnderTheHeaderOfItsPageAndEveryPageCl
             }
     }
     EXPECT_EQ(found, int32_t(data.Records.size()));
-    EXPECT_TRUE(pages->join(QString()).contains(QStringLiteral("Total de linhas: %1").arg(data.Records.size())));
+    // The summary follows the last row; the page break sends its last
+    // label to a page of its own.
+    const QString total = QStringLiteral("Total de linhas: %1").arg(data.Records.size());
+    ASSERT_GE(pages->size(), 2);
+    EXPECT_TRUE((*pages)[pages->size() - 2].contains(total));
+    EXPECT_TRUE((*pages)[pages->size() - 2].contains(QStringLiteral("Linhas %1").arg(data.Records.size())));
+    EXPECT_FALSE((*pages)[pages->size() - 2].contains(QStringLiteral("Fim do relatório")));
+    EXPECT_EQ(pages->back().trimmed(), QStringLiteral("Fim do relatório"));
 }
 
 } // namespace
