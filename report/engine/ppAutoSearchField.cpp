@@ -542,13 +542,31 @@ void TppLookupList::GetValues(TStringList& aValueList) const
 VELMIRA_CLASS_INFO(TppAutoSearchField, table)
 {
     using F = TppAutoSearchField;
+    table.Property("Alignment", &F::FAlignment, &F::FAlignment).Default(taLeftJustify);
     table.Property("FieldAlias", &F::GetFieldAlias, &F::SetFieldAlias);
     table.Property("FieldName", &F::GetFieldName, &F::SetFieldName);
+    table.Property("FieldLength", &F::FFieldLength, &F::FFieldLength).Default(10);
+    table.Property("IsDetail", &F::FIsDetail, &F::FIsDetail).Default(false);
+    table.Property("Linkable", &F::FLinkable, &F::FLinkable).Default(true);
+    table.Property("GroupOrder", &F::FGroupOrder, &F::FGroupOrder).Default(-1);
     table.Property("DataType", &F::GetDataType, &F::SetDataType).Default(dtString);
     table.Property("DisplayFormat", &F::GetDisplayFormat, &F::SetDisplayFormat);
+    table.Property("DisplayWidth", &F::FDisplayWidth, &F::FDisplayWidth).Default(10);
     table.Property("Mandatory", &F::GetMandatory, &F::SetMandatory).Default(false);
+    table.Property("Position", &F::GetPositionProp, &F::SetPosition).Default(-1);
+    table.Property("Selectable", &F::FSelectable, &F::FSelectable).Default(true);
+    table.Property("SelectOrder", &F::FSelectOrder, &F::FSelectOrder).Default(-1);
+    table.Property("Searchable", &F::FSearchable, &F::FSearchable).Default(true);
+    table.Property("Search", &F::FSearch, &F::FSearch).Default(false);
     table.Property("SearchExpression", &F::GetSearchExpression, &F::SetSearchExpression);
+    table.Property("SearchOrder", &F::FSearchOrder, &F::FSearchOrder).Default(-1);
     table.Property("ShowAllValues", &F::GetShowAllValues, &F::SetShowAllValues).Default(false);
+    table.Property("Sortable", &F::FSortable, &F::FSortable).Default(true);
+    table.Property("Sort", &F::FSort, &F::FSort).Default(false);
+    table.Property("SortOrder", &F::FSortOrder, &F::FSortOrder).Default(-1);
+    table.Property("SortType", &F::FSortType, &F::FSortType).Default(soAscending);
+    table.Property("SortExpression", &F::FSortExpression, &F::FSortExpression);
+    table.Property("TableAlias", &F::FTableAlias, &F::FTableAlias);
     table.Property("TableName", &F::GetTableName, &F::SetTableName);
     table.Property("Delimiter", &F::GetDelimiter, &F::SetDelimiter);
     table.Property("LogicalPrefix", &F::GetLogicalPrefix, &F::SetLogicalPrefix);
@@ -567,6 +585,8 @@ void TppAutoSearchField::Assign(TPersistent* aSource)
         inherited::Assign(aSource);
         return;
     }
+    Carried() = source->Carried();
+    SetPosition(source->GetPosition());
     FFieldAlias = source->FFieldAlias;
     FFieldName = source->FFieldName;
     FDataType = source->FDataType;
@@ -588,7 +608,8 @@ void TppAutoSearchField::Assign(TPersistent* aSource)
 
 bool TppAutoSearchField::EqualTo(const TppAutoSearchField* aSource) const
 {
-    return aSource && FFieldAlias == aSource->FFieldAlias && FFieldName == aSource->FFieldName &&
+    return aSource && Carried() == aSource->Carried() && GetPosition() == aSource->GetPosition() &&
+           FFieldAlias == aSource->FFieldAlias && FFieldName == aSource->FFieldName &&
            FDataType == aSource->FDataType && FDisplayFormat == aSource->FDisplayFormat &&
            FLogicalPrefix == aSource->FLogicalPrefix && FMandatory == aSource->FMandatory &&
            GetSearchExpression() == aSource->GetSearchExpression() &&
@@ -675,11 +696,24 @@ void TppAutoSearchField::SetDataView(TppCommunicator* aValue)
         FDataView->AddNotify(this);
 }
 
+void TppAutoSearchField::SetCriteria(TppCommunicator* aValue)
+{
+    if (FCriteria)
+        FCriteria->RemoveNotify(this);
+    FCriteria = aValue;
+    if (FCriteria)
+        FCriteria->AddNotify(this);
+}
+
 void TppAutoSearchField::Notify(TppCommunicator* aCommunicator, TppOperationType aOperation)
 {
     inherited::Notify(aCommunicator, aOperation);
-    if (aOperation == ppopRemove && aCommunicator == FDataView)
+    if (aOperation != ppopRemove)
+        return;
+    if (aCommunicator == FDataView)
         FDataView = nullptr;
+    if (aCommunicator == FCriteria)
+        FCriteria = nullptr;
 }
 
 QString TppAutoSearchField::GetGroupDescription() const
@@ -1143,8 +1177,107 @@ bool TppAutoSearchGroups::AssignSearchValuesFromGroups(TppAutoSearchGroups* aSou
     return changed;
 }
 
+// ---------------------------------------------------------------------------
+// The criterion's adapter
+
+std::unique_ptr<TraParamList> ppIndexedValueParams()
+{
+    auto params = std::make_unique<TraParamList>();
+    params->AddParam(QStringLiteral("Index"), daInteger);
+    params->AddParam(QStringLiteral("Result"), daVariant);
+    return params;
+}
+
+bool ppCallIndexedValues(const QString& aMethodName, TraParamList* aParams,
+                         const std::function<Variant(int32_t)>& aValues)
+{
+    if (!ppSameText(aMethodName, QStringLiteral("Values")))
+        return false;
+    if (!aParams)
+        throw EArgumentException(QStringLiteral("ppCallIndexedValues: Values needs its parameters"));
+    TraValue index;
+    aParams->GetParamValue(0, &index);
+    aParams->SetParamValue(1, aValues(static_cast<int32_t>(index.AsOrdinal())));
+    return true;
+}
+
+namespace {
+
+const std::vector<TAdapterName<TppAutoSearchField>>& AutoSearchFieldNames()
+{
+    using F = TppAutoSearchField;
+    static const std::vector<TAdapterName<F>> names = {
+        {"DataView", daClass, nullptr, &TComponent::ClassInfo, [](F& f) { return TraValue(f.GetDataView()); }, {}},
+        {"DataPipelineName", daString, nullptr, nullptr, [](F& f) { return TraValue(f.GetDataPipelineName()); }, {}},
+        {"Description", daString, nullptr, nullptr, [](F& f) { return TraValue(f.Description()); }, {}},
+        {"LookupList", daClass, nullptr, &TPersistent::ClassInfo,
+         [](F& f) { return TraValue(f.GetLookupListObject()); }, {}},
+        {"LookupSettings", daClass, nullptr, &TPersistent::ClassInfo,
+         [](F& f) { return TraValue(f.GetLookupSettings()); }, {}},
+        {"Value", daVariant, nullptr, nullptr, [](F& f) { return TraValue(f.GetValue()); }, {}},
+        {"ValueCount", daInteger, nullptr, nullptr, [](F& f) { return TraValue(f.GetValueCount()); }, {}},
+    };
+    return names;
+}
+
+} // namespace
+
+VELMIRA_CLASS_INFO(TraTppAutoSearchFieldRTTI, table) {}
+
+TraTppAutoSearchFieldRTTI::TraTppAutoSearchFieldRTTI() : TraNamedRTTI(AutoSearchFieldNames()) {}
+
+void TraTppAutoSearchFieldRTTI::GetPropList(TClass aClass, TraPropList& aPropList) const
+{
+    inherited::GetPropList(aClass, aPropList);
+    for (const auto& entry : AutoSearchFieldNames())
+        aPropList.AddProp(QLatin1String(entry.Name));
+    aPropList.AddMethod(QStringLiteral("DisableCriteria"));
+    aPropList.AddProp(QStringLiteral("Values"));
+}
+
+TClass TraTppAutoSearchFieldRTTI::RefClass() const
+{
+    return TppAutoSearchField::ClassInfo();
+}
+
+bool TraTppAutoSearchFieldRTTI::GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const
+{
+    if (ppSameText(aPropName, QStringLiteral("Values")))
+        aPropRec = AccessSpecifierToRec(QStringLiteral("Values"));
+    else if (ppSameText(aPropName, QStringLiteral("DisableCriteria")))
+        aPropRec = MethodToRec(QStringLiteral("DisableCriteria"), false);
+    else
+        return TraNamedRTTI::GetPropRec(aClass, aPropName, aPropRec);
+    return true;
+}
+
+std::unique_ptr<TraParamList> TraTppAutoSearchFieldRTTI::GetParams(const QString& aMethodName) const
+{
+    if (ppSameText(aMethodName, QStringLiteral("Values")))
+        return ppIndexedValueParams();
+    if (ppSameText(aMethodName, QStringLiteral("DisableCriteria")))
+        return std::make_unique<TraParamList>();
+    return inherited::GetParams(aMethodName);
+}
+
+bool TraTppAutoSearchFieldRTTI::CallMethod(TObject* aObject, const QString& aMethodName, bool aGet,
+                                           TraParamList* aParams) const
+{
+    auto* field = dynamic_cast<TppAutoSearchField*>(aObject);
+    if (field && ppSameText(aMethodName, QStringLiteral("DisableCriteria"))) {
+        field->DisableCriteria();
+        return true;
+    }
+    if (field && ppCallIndexedValues(aMethodName, aParams, [field](int32_t i) { return field->GetValues(i); }))
+        return true;
+    return inherited::CallMethod(aObject, aMethodName, aGet, aParams);
+}
+
 void RegisterAutoSearchClasses()
 {
     RegisterClasses({TppAutoSearchField::ClassInfo(), TppAutoSearchGroup::ClassInfo(),
                      TppAutoSearchGroups::ClassInfo(), TppLookupSettings::ClassInfo()});
+    RegisterEnumType(QStringLiteral("TppLookupListSortOrder"), TypeInfo<TppLookupListSortOrder>());
+    RegisterEnumType(QStringLiteral("TppLookupListDisplayType"), TypeInfo<TppLookupListDisplayType>());
+    RegisterRTTIClass(RTTIClass<TraTppAutoSearchFieldRTTI>());
 }

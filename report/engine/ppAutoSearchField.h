@@ -12,10 +12,12 @@
 #include "platform/core/Classes.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Variant.h"
+#include "report/foundation/ppRTTINames.h"
 #include "report/foundation/ppRelatv.h"
 #include "report/foundation/ppTypes.h"
 
 #include <memory>
+#include <tuple>
 #include <vector>
 
 class TppAutoSearchField;
@@ -226,6 +228,37 @@ public:
     void SetLookupSettings(TppLookupSettings* aValue) { FLookupList.SetLookupSettings(aValue); }
     // The lookup list as the streamed property.
     TppLookupList* GetLookupListObject() const { return const_cast<TppLookupList*>(&FLookupList); }
+    // A linked criteria object of a data view; forgotten when it is freed.
+    TppCommunicator* GetCriteria() const { return FCriteria; }
+    void SetCriteria(TppCommunicator* aValue);
+    // Carried for data views: stored, streamed, copied and compared only.
+    TAlignment GetAlignment() const { return FAlignment; }
+    void SetAlignment(TAlignment aValue) { FAlignment = aValue; }
+    int32_t GetFieldLength() const { return FFieldLength; }
+    void SetFieldLength(int32_t aValue) { FFieldLength = aValue; }
+    bool GetIsDetail() const { return FIsDetail; }
+    int32_t GetGroupOrder() const { return FGroupOrder; }
+    int32_t GetDisplayWidth() const { return FDisplayWidth; }
+    bool GetSelectable() const { return FSelectable; }
+    bool GetSortable() const { return FSortable; }
+    TppSortOrderType GetSortType() const { return FSortType; }
+    void SetSortType(TppSortOrderType aValue) { FSortType = aValue; }
+    QString GetSortExpression() const { return FSortExpression; }
+    QString GetTableAlias() const { return FTableAlias; }
+    void SetTableAlias(const QString& aValue) { FTableAlias = aValue; }
+    bool GetAutoSearch() const { return FAutoSearch; }
+    void SetAutoSearch(bool aValue) { FAutoSearch = aValue; }
+    int32_t GetColumnWidth() const { return FColumnWidth; }
+    void SetColumnWidth(int32_t aValue) { FColumnWidth = aValue; }
+    int32_t GetSelectedIndex() const { return FSelectedIndex; }
+    void SetSelectedIndex(int32_t aValue) { FSelectedIndex = aValue; }
+    bool GetLastField() const { return FLastField; }
+    void SetLastField(bool aValue) { FLastField = aValue; }
+    TppCommunicator* GetReportComponent() const { return FReportComponent; }
+    void SetReportComponent(TppCommunicator* aValue) { FReportComponent = aValue; }
+    TppCommunicator* GetReportLabel() const { return FReportLabel; }
+    void SetReportLabel(TppCommunicator* aValue) { FReportLabel = aValue; }
+    int32_t GetPositionProp() const { return GetPosition(); }
     void SetLookupListObject(TppLookupList* aValue) { FLookupList.Assign(aValue); }
     // Rebuilds the lookup list from its pipeline, before the dialog opens.
     void Initialize() { FLookupList.Initialize(); }
@@ -268,6 +301,19 @@ protected:
 
 private:
     bool IsStreaming() const;
+    // The attributes carried for data views, for copying and comparing.
+    auto Carried() const
+    {
+        return std::tie(FAlignment, FFieldLength, FIsDetail, FLinkable, FGroupOrder, FDisplayWidth, FSelectable,
+                        FSelectOrder, FSearchable, FSearch, FSearchOrder, FSortable, FSort, FSortOrder, FSortType,
+                        FSortExpression, FTableAlias);
+    }
+    auto Carried()
+    {
+        return std::tie(FAlignment, FFieldLength, FIsDetail, FLinkable, FGroupOrder, FDisplayWidth, FSelectable,
+                        FSelectOrder, FSearchable, FSearch, FSearchOrder, FSortable, FSort, FSortOrder, FSortType,
+                        FSortExpression, FTableAlias);
+    }
     QString Operand(bool aAsFilter) const;
     QString OperatorText(bool aAsFilter) const;
     QString MultiValueOperand(bool aAsFilter) const;
@@ -292,6 +338,30 @@ private:
     TppCommunicator* FDataView = nullptr;
     TComponent* FParentControl = nullptr;
     TComponent* FAutoSearchPanel = nullptr;
+    TppCommunicator* FCriteria = nullptr;
+    TAlignment FAlignment = taLeftJustify;
+    int32_t FFieldLength = 10;
+    bool FIsDetail = false;
+    bool FLinkable = true;
+    int32_t FGroupOrder = -1;
+    int32_t FDisplayWidth = 10;
+    bool FSelectable = true;
+    int32_t FSelectOrder = -1;
+    bool FSearchable = true;
+    bool FSearch = false;
+    int32_t FSearchOrder = -1;
+    bool FSortable = true;
+    bool FSort = false;
+    int32_t FSortOrder = -1;
+    TppSortOrderType FSortType = soAscending;
+    QString FSortExpression;
+    QString FTableAlias;
+    bool FAutoSearch = false;
+    int32_t FColumnWidth = 0;
+    int32_t FSelectedIndex = -1;
+    bool FLastField = false;
+    TppCommunicator* FReportComponent = nullptr;
+    TppCommunicator* FReportLabel = nullptr;
 };
 
 // The criteria of one data view, as the search dialog shows them on one page.
@@ -376,5 +446,29 @@ public:
                                                        const QString& aExpression, bool aMandatory) = 0;
 };
 
-// Registers the criterion, the groups and the lookup settings for streaming.
+// The criterion for scripts: DisableCriteria, the read-only DataView,
+// DataPipelineName, Description, LookupList, LookupSettings, Value and
+// ValueCount, and the indexed Values.
+class TraTppAutoSearchFieldRTTI : public TraNamedRTTI<TraTppRelativeRTTI, TppAutoSearchField> {
+    VELMIRA_CLASS(TraTppAutoSearchFieldRTTI, TraTppRelativeRTTI)
+
+public:
+    TraTppAutoSearchFieldRTTI();
+
+    void GetPropList(TClass aClass, TraPropList& aPropList) const override;
+    TClass RefClass() const override;
+    bool GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const override;
+    std::unique_ptr<TraParamList> GetParams(const QString& aMethodName) const override;
+    bool CallMethod(TObject* aObject, const QString& aMethodName, bool aGet,
+                    TraParamList* aParams) const override;
+};
+
+// The indexed "Values" of an adapter: Index (integer) and Result (variant).
+std::unique_ptr<TraParamList> ppIndexedValueParams();
+// Answers "Values" through aValues; false for another name.
+bool ppCallIndexedValues(const QString& aMethodName, TraParamList* aParams,
+                         const std::function<Variant(int32_t)>& aValues);
+
+// Registers the criterion, the groups and the lookup settings for streaming,
+// the lookup enumerations and the criterion's adapter.
 void RegisterAutoSearchClasses();

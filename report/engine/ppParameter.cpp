@@ -831,6 +831,7 @@ const std::vector<TAdapterName<TppParameter>>& ParameterNames()
          [](P& p, const TraValue& v) { p.SetAsString(v.AsVariant().AsString()); }},
         {"Value", daVariant, nullptr, nullptr, [](P& p) { return TraValue(p.GetValue()); },
          [](P& p, const TraValue& v) { p.SetValue(v.AsVariant()); }},
+        {"ValueCount", daInteger, nullptr, nullptr, [](P& p) { return TraValue(p.GetValueCount()); }, {}},
     };
     return names;
 }
@@ -892,11 +893,36 @@ void TraTppParameterRTTI::GetPropList(TClass aClass, TraPropList& aPropList) con
 {
     inherited::GetPropList(aClass, aPropList);
     AddNames(ParameterNames(), aPropList);
+    aPropList.AddProp(QStringLiteral("Values"));
 }
 
 TClass TraTppParameterRTTI::RefClass() const
 {
     return TppParameter::ClassInfo();
+}
+
+bool TraTppParameterRTTI::GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const
+{
+    if (!ppSameText(aPropName, QStringLiteral("Values")))
+        return TraNamedRTTI::GetPropRec(aClass, aPropName, aPropRec);
+    aPropRec = AccessSpecifierToRec(QStringLiteral("Values"));
+    return true;
+}
+
+std::unique_ptr<TraParamList> TraTppParameterRTTI::GetParams(const QString& aMethodName) const
+{
+    return ppSameText(aMethodName, QStringLiteral("Values")) ? ppIndexedValueParams()
+                                                             : inherited::GetParams(aMethodName);
+}
+
+bool TraTppParameterRTTI::CallMethod(TObject* aObject, const QString& aMethodName, bool aGet,
+                                     TraParamList* aParams) const
+{
+    auto* parameter = dynamic_cast<TppParameter*>(aObject);
+    if (parameter &&
+        ppCallIndexedValues(aMethodName, aParams, [parameter](int32_t i) { return parameter->GetValues(i); }))
+        return true;
+    return inherited::CallMethod(aObject, aMethodName, aGet, aParams);
 }
 
 VELMIRA_CLASS_INFO(TraTppParameterListRTTI, table) {}

@@ -225,6 +225,11 @@ public:
 
     void GetPropList(TClass aClass, TraPropList& aPropList) const override;
     TClass RefClass() const override;
+    // The indexed Values (Index, Result), read through GetValues.
+    bool GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const override;
+    std::unique_ptr<TraParamList> GetParams(const QString& aMethodName) const override;
+    bool CallMethod(TObject* aObject, const QString& aMethodName, bool aGet,
+                    TraParamList* aParams) const override;
 };
 
 // Count and InsertMode as properties; Items (by name), ItemsByIndex and

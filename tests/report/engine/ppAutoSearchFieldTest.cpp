@@ -4,6 +4,8 @@
 
 #include "report/engine/ppAutoSearchField.h"
 
+#include "report/engine/ppParameter.h"
+#include "report/foundation/ppRTTI.h"
 #include "tests/report/model/PipelineFixture.h"
 #include "tests/support/TestOutput.h"
 
@@ -366,15 +368,18 @@ namespace {
 
 TEST_F(ppAutoSearchFieldTest, GroupsListTheReportsCriteriaAndCopyTheirOwn)
 {
+    TppRelative report(nullptr);
     auto city = Criterion(QStringLiteral("CIDADE"), dtString, soEqual, QStringLiteral("Recife"));
     auto value = Criterion(QStringLiteral("VALOR"), dtDouble, soBetween, QStringLiteral("\"1\",\"5\""));
     value->SetMandatory(true);
+    city->SetParent(&report);
+    value->SetParent(&report);
     TppAutoSearchGroups groups;
     groups.AssignAutoSearchFields({city.get(), value.get()});
     ASSERT_EQ(groups.GetCount(), 1) << "criteria without data view share the group without description";
     EXPECT_EQ(groups.GetGroupForIndex(0)->GetFieldCount(), 2);
     EXPECT_TRUE(groups.HasMandatoryField());
-    EXPECT_EQ(city->GetParent(), nullptr) << "a listed criterion keeps its parent";
+    EXPECT_EQ(city->GetParent(), &report) << "a listed criterion keeps its parent";
 
     TppAutoSearchGroups copy;
     copy.Assign(&groups);
@@ -426,6 +431,77 @@ TEST_F(ppAutoSearchFieldTest, LookupListsFillFromTheirPipeline)
     EXPECT_EQ(list.GetLookupSettings()->GetDataPipeline(), nullptr) << "a freed pipeline is dropped";
     list.BuildList();
     EXPECT_EQ(list.GetCount(), 3) << "nothing to build from";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ppAutoSearchFieldTest, AttributesCarriedForDataViewsStreamCopyAndCompare)
+{
+    auto field = Criterion(QStringLiteral("VALOR"), dtCurrency, soGreaterThan, QStringLiteral("10,5"));
+    field->SetAlignment(taRightJustify);
+    field->SetFieldLength(18);
+    field->SetSortType(soDescending);
+    field->SetTableAlias(QStringLiteral("C"));
+    field->SetColumnWidth(90);
+    TppAutoSearchField copy;
+    copy.Assign(field.get());
+    EXPECT_TRUE(copy.EqualTo(field.get()));
+    EXPECT_EQ(copy.GetSortType(), soDescending);
+    EXPECT_EQ(copy.GetColumnWidth(), 0) << "not carried by copies";
+    copy.SetTableAlias(QStringLiteral("D"));
+    EXPECT_FALSE(copy.EqualTo(field.get()));
+
+    TComponent owner(nullptr);
+    auto* stored = new TppAutoSearchField(&owner);
+    stored->SetName(QStringLiteral("Criterio1"));
+    stored->Assign(field.get());
+    TBytesStream out;
+    WriteComponentToStream(out, &owner);
+    const QByteArray text = ObjectBinaryToText(out.GetBytes());
+    EXPECT_LT(text.indexOf("Alignment = taRightJustify"), text.indexOf("FieldAlias")) << text.constData();
+    EXPECT_NE(text.indexOf("SortType = soDescending"), -1);
+    EXPECT_EQ(text.indexOf("Linkable"), -1) << "defaults stay out";
+    TBytesStream in(out.GetBytes());
+    std::unique_ptr<TComponent> read(ReadComponentFromStream(in, nullptr));
+    auto* readField = dynamic_cast<TppAutoSearchField*>(read->FindComponent(QStringLiteral("Criterio1")));
+    ASSERT_TRUE(readField);
+    EXPECT_TRUE(readField->EqualTo(field.get()));
+}
+
+TEST_F(ppAutoSearchFieldTest, ScriptsReachTheCriterionAndTheParametersValues)
+{
+    auto field = Criterion(QStringLiteral("QTD"), dtInteger, soInList, QStringLiteral("3,7"));
+    TraRTTIClass adapter = TraRTTIClassRegistry::GetRTTIClass(TppAutoSearchField::ClassInfo());
+    ASSERT_EQ(adapter->RefClass(), TppAutoSearchField::ClassInfo());
+    Variant value;
+    ASSERT_TRUE(adapter->GetPropValue(field.get(), QStringLiteral("ValueCount"), &value));
+    EXPECT_EQ(value.AsInteger(), 2);
+    int32_t index = 1;
+    Variant result;
+    std::unique_ptr<TraParamList> params = adapter->GetParams(QStringLiteral("Values"));
+    params->CreateValuePointer(0, &index);
+    params->CreateValuePointer(1, &result);
+    ASSERT_TRUE(adapter->CallMethod(field.get(), QStringLiteral("values"), true, params.get()));
+    EXPECT_EQ(result.AsInteger(), 7);
+    ASSERT_TRUE(adapter->CallMethod(field.get(), QStringLiteral("DisableCriteria"), false, nullptr));
+    EXPECT_FALSE(field->GetEnabled());
+    EXPECT_TRUE(ppFindEnumType(QStringLiteral("TppLookupListSortOrder")));
+    EXPECT_TRUE(ppFindEnumType(QStringLiteral("TppLookupListDisplayType")));
+
+    TppParameter parameter;
+    parameter.SetDataType(dtInteger);
+    parameter.GetAutoSearchSettings()->SetSearchOperator(soNotInList);
+    parameter.GetAutoSearchSettings()->SetSearchExpression(QStringLiteral("4,8"));
+    TraRTTIClass parameterAdapter = TraRTTIClassRegistry::GetRTTIClass(TppParameter::ClassInfo());
+    params = parameterAdapter->GetParams(QStringLiteral("Values"));
+    params->CreateValuePointer(0, &index);
+    params->CreateValuePointer(1, &result);
+    ASSERT_TRUE(parameterAdapter->CallMethod(&parameter, QStringLiteral("Values"), true, params.get()));
+    EXPECT_EQ(result.AsInteger(), 8);
+    ASSERT_TRUE(parameterAdapter->GetPropValue(&parameter, QStringLiteral("ValueCount"), &value));
+    EXPECT_EQ(value.AsInteger(), 2);
 }
 
 } // namespace
