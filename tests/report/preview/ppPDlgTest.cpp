@@ -699,7 +699,28 @@ TEST_F(ppPrintDialogTest, TheOptionPanelsShowTheSettingsAndWriteThemBack)
     EXPECT_TRUE(dialog->GetRTFSettings()->GetUseTextBoxes());
     EXPECT_FALSE(dialog->GetXLSSettings()->GetMergeAdjacentCells());
     EXPECT_TRUE(dialog->GetXLSSettings()->GetExportRTFAsBitmap());
-    EXPECT_FALSE(pdf.GetExportRTFAsBitmap() && !pdf.GetScaleImages() && false);
+}
+
+TEST_F(ppPrintDialogTest, StoredValuesOutsideTheListsSelectTheNearestItem)
+{
+    struct Case
+    {
+        int32_t Compression;
+        int32_t ExpectedIndex;
+    };
+    for (const Case c : {Case{4, 3}, Case{255, 3}})
+    {
+        auto* dialog = new TppPrintDialog(&App.App());
+        TppPDFSettings pdf;
+        pdf.SetCompressionLevel(static_cast<TCompressionLevel>(c.Compression));
+        dialog->SetPDFSettings(&pdf);
+        dialog->SetAllowPrintToFile(true);
+        dialog->SetDeviceType(QStringLiteral("PDF"));
+        dialog->SetPrinter(&Printer);
+        UiTest::ShowForm(dialog);
+        EXPECT_EQ(dialog->GetAdvancedFileOptionsPDF()->cbxPDF_CompressionLevel->GetItemIndex(), c.ExpectedIndex)
+            << c.Compression;
+    }
 }
 
 TEST_F(ppPrintDialogTest, OptionsAreWrittenEvenWhenTheFileIsRefused)
