@@ -1,5 +1,6 @@
 #include "report/toolbar/ppWKVToolPals.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 
@@ -65,10 +66,23 @@ QString TppWKVCustomColorSet::GetName(int32_t col, int32_t row)
     return name;
 }
 
+void TppWKVCustomColorSet::AddPalette(IppWKVColorPalette* palette)
+{
+    if (std::find(FPalettes.begin(), FPalettes.end(), palette) == FPalettes.end())
+        FPalettes.push_back(palette);
+}
+
+void TppWKVCustomColorSet::RemovePalette(IppWKVColorPalette* palette)
+{
+    FPalettes.erase(std::remove(FPalettes.begin(), FPalettes.end(), palette), FPalettes.end());
+}
+
 void TppWKVCustomColorSet::UpdateSize(int32_t colCount, int32_t rowCount)
 {
     FColCount = colCount;
     FRowCount = rowCount;
+    for (IppWKVColorPalette* palette : FPalettes)
+        palette->ColorSetSizeChanged(colCount, rowCount);
 }
 
 QString TppWKVCustomColorSet::ColorToString(TColor color)

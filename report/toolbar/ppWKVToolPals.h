@@ -6,6 +6,14 @@
 #include "platform/graphics/Colors.h"
 
 #include <functional>
+#include <vector>
+
+// A control that shows a colour set: told when the set's grid changes size.
+class IppWKVColorPalette {
+public:
+    virtual ~IppWKVColorPalette() = default;
+    virtual void ColorSetSizeChanged(int32_t colCount, int32_t rowCount) = 0;
+};
 
 class TppWKVCustomColorSet : public TComponent {
     VELMIRA_CLASS(TppWKVCustomColorSet, TComponent)
@@ -22,6 +30,10 @@ public:
     TColor GetColor(int32_t col, int32_t row);
     QString GetName(int32_t col, int32_t row);
 
+    // The controls showing this set (not owned); each is told of a new size.
+    void AddPalette(IppWKVColorPalette* palette);
+    void RemovePalette(IppWKVColorPalette* palette);
+
     virtual void UpdateSize(int32_t colCount, int32_t rowCount);
     // "None" for clNone; else the name of the first cell of the same RGB
     // value (row by row), or "#RRGGBB" when it has none or no cell matches.
@@ -32,6 +44,7 @@ public:
     TCSGetColorInfo OnGetColorInfo;
 
 private:
+    std::vector<IppWKVColorPalette*> FPalettes;
     int32_t FColCount = 0;
     int32_t FRowCount = 0;
 };

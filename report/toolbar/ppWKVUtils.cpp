@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <numbers>
+#include <random>
 
 namespace {
 
@@ -371,6 +373,162 @@ void FillGradientRect(TCanvas& canvas, const TRect& rect, TColor startColor, int
                                       : TRect(rect.Left, rect.Top + i, rect.Right, rect.Top + i + 1);
         canvas.FillSolidRect(band, ramp[static_cast<size_t>(i)]);
     }
+}
+
+TBrushData CreateDitherBrush(TColor color1, TColor color2)
+{
+    const TColor even = ColorToRGB(color1);
+    const TColor odd = ColorToRGB(color2);
+    auto pattern = std::make_shared<TDib>(8, 8, 32);
+    for (int32_t y = 0; y < 8; ++y)
+        for (int32_t x = 0; x < 8; ++x)
+            pattern->SetPixel(x, y, ((x + y) & 1) ? odd : even);
+    TBrushData brush;
+    brush.Pattern = std::move(pattern);
+    return brush;
+}
+
+void FillRectDithered(TCanvas& canvas, const TRect& rect, TColor color1, TColor color2)
+{
+    TPenBrushKeeper keep(canvas);
+    canvas.GetBrush()->SetData(CreateDitherBrush(color1, color2));
+    canvas.FillRect(rect);
+}
+
+namespace {
+
+constexpr int32_t MetalPatternCount = 8, MetalRowSlots = 1024, MetalCacheSize = 16;
+
+// The streaks: eight patterns of paired low and high offsets from two
+// waves each, and for every row slot a pattern and where in it the row
+// starts (odd rows at odd places, even rows at even ones).
+struct TMetalPatterns {
+    std::array<std::vector<int32_t>, MetalPatternCount> Values;
+    std::array<std::pair<int32_t, int32_t>, MetalRowSlots> Rows;
+};
+
+const TMetalPatterns& MetalPatterns()
+{
+    static const TMetalPatterns patterns = [] {
+        TMetalPatterns p;
+        // A fixed seed: the same metal on every run.
+        std::minstd_rand random(1);
+        auto below = [&random](int32_t n) { return static_cast<int32_t>(random() % static_cast<uint32_t>(n)); };
+        auto phase = [&random] {
+            return 2 * std::numbers::pi * double(random() - random.min()) / (double(random.max() - random.min()) + 1);
+        };
+        auto wave = [](double v) { return std::clamp(static_cast<int32_t>(std::lround(v)), -255, 255); };
+        for (auto& values : p.Values) {
+            const int32_t length = (below(101) + 100) / 2;
+            double ph[7];
+            for (double& v : ph)
+                v = phase();
+            values.resize(static_cast<size_t>(2 * length));
+            for (int32_t j = 0; j < length; ++j) {
+                const double o = 2 * std::numbers::pi * j / length;
+                int32_t a = wave(150 * std::sin(o) + 100 * std::sin(ph[0] + 2 * o) + 50 * std::sin(ph[1] + 3 * o) +
+                                 20 * std::sin(ph[2] + 4 * o));
+                int32_t b = wave(150 * std::sin(o + ph[3]) + 100 * std::sin(2 * o + ph[4]) +
+                                 50 * std::sin(3 * o + ph[5]) + 20 * std::sin(4 * o + ph[6]));
+                if (std::abs(a - b) > 300) {
+                    const int32_t middle = (a + b) / 2;
+                    a = middle - 150;
+                    b = middle + 150;
+                }
+                values[static_cast<size_t>(2 * j)] = std::min(a, b);
+                values[static_cast<size_t>(2 * j + 1)] = std::max(a, b);
+            }
+        }
+        for (int32_t r = 0; r < MetalRowSlots; ++r) {
+            const int32_t index = below(MetalPatternCount);
+            int32_t offset = below(static_cast<int32_t>(p.Values[static_cast<size_t>(index)].size()));
+            if ((offset & 1) != (r & 1))
+                offset ^= 1;
+            p.Rows[static_cast<size_t>(r)] = {index, offset};
+        }
+        return p;
+    }();
+    return patterns;
+}
+
+struct TMetalRows {
+    TColor Color = clNone;
+    int32_t Strength = 0;
+    std::array<TDib, MetalPatternCount> Rows;
+};
+
+struct TMetalCache {
+    std::array<std::unique_ptr<TMetalRows>, MetalCacheSize> Slots;
+    int32_t Newest = -1;
+};
+
+TMetalCache& MetalCache()
+{
+    static TMetalCache cache;
+    return cache;
+}
+
+// The one-pixel-high strips of the patterns in a colour at a strength,
+// from a ring of recent ones (the newest looked at first).
+const std::array<TDib, MetalPatternCount>& MetalRowsFor(TColor color, int32_t strength)
+{
+    TMetalCache& cache = MetalCache();
+    for (int32_t i = 0; i < MetalCacheSize; ++i) {
+        const auto& slot = cache.Slots[static_cast<size_t>((cache.Newest - i + MetalCacheSize) % MetalCacheSize)];
+        if (slot && slot->Color == color && slot->Strength == strength)
+            return slot->Rows;
+    }
+    cache.Newest = (cache.Newest + 1) % MetalCacheSize;
+    auto made = std::make_unique<TMetalRows>();
+    made->Color = color;
+    made->Strength = strength;
+    const int32_t channels[3] = {GetRValue(color), GetGValue(color), GetBValue(color)};
+    for (int32_t p = 0; p < MetalPatternCount; ++p) {
+        const std::vector<int32_t>& values = MetalPatterns().Values[static_cast<size_t>(p)];
+        TDib row(static_cast<int32_t>(values.size()), 1, 32);
+        for (size_t k = 0; k < values.size(); ++k) {
+            int32_t c[3];
+            for (int i = 0; i < 3; ++i)
+                c[i] = std::clamp((channels[i] * 256 + values[k] * strength) / 256, 0, 239);
+            row.SetPixel(static_cast<int32_t>(k), 0, RGB(c[0], c[1], c[2]));
+        }
+        made->Rows[static_cast<size_t>(p)] = std::move(row);
+    }
+    auto& slot = cache.Slots[static_cast<size_t>(cache.Newest)];
+    slot = std::move(made);
+    return slot->Rows;
+}
+
+int32_t PositiveModulo(int64_t value, int32_t n) { return static_cast<int32_t>(((value % n) + n) % n); }
+
+} // namespace
+
+void ClearBrushedMetalCache() { MetalCache() = TMetalCache(); }
+
+void FillBrushedMetal(TCanvas& canvas, const TPoint* origin, const TRect& rect, int32_t strength, TColor color)
+{
+    if (color == clNone || !canvas.RectVisible(rect))
+        return;
+    const TPoint org = origin ? *origin : TPoint(0, 0);
+    TRect clip;
+    canvas.GetClipBox(clip);
+    TRect area;
+    if (!IntersectRect(area, rect, clip))
+        return;
+    const auto& rows = MetalRowsFor(ColorToRGB(color), strength);
+    const int32_t saved = canvas.SaveDC();
+    canvas.IntersectClipRect(area);
+    for (int32_t y = area.Top; y < area.Bottom; ++y) {
+        const auto& [index, offset] = MetalPatterns().Rows[static_cast<size_t>(PositiveModulo(int64_t(y) - org.Y, MetalRowSlots))];
+        const TDib& row = rows[static_cast<size_t>(index)];
+        const int32_t width = row.Width();
+        // The strip repeats, so the first tile is the one under the
+        // area's left edge, wherever the origin lies.
+        int32_t x = area.Left - PositiveModulo(int64_t(area.Left) - (int64_t(org.X) - offset), width);
+        for (; x < area.Right; x += width)
+            canvas.BitBlt(x, y, width, 1, row, 0, 0, SRCCOPY);
+    }
+    canvas.RestoreDC(saved);
 }
 
 std::array<std::optional<TShadowStrip>, 6> ShadowStripsFor(const TRect& parentRect, const TRect& popupRect,

@@ -64,6 +64,17 @@ void FillGradientRect(TCanvas& canvas, const TRect& rect, TColor startColor, int
 // The colours of a banded gradient of N entries (from a small cache of
 // recent ramps); N = 1 is the colour halfway.
 const std::vector<TColor>& GradientRamp(int32_t n, TColor startColor, TColor endColor);
+// The 8 x 8 checkerboard of two colours as a brush (the first colour where
+// x + y is even, counted from the brush origin), and a fill with it.
+TBrushData CreateDitherBrush(TColor color1, TColor color2);
+void FillRectDithered(TCanvas& canvas, const TRect& rect, TColor color1, TColor color2);
+// Brushed metal: each pixel row a streaked strip of the colour, lighter and
+// darker by up to Strength / 256 of 255 and never above 239 per channel.
+// Rows and streaks run from origin (none: (0, 0)), so that neighbouring
+// fills with one origin join up.
+void FillBrushedMetal(TCanvas& canvas, const TPoint* origin, const TRect& rect, int32_t strength, TColor color);
+// Forgets the coloured strips (on every refresh of the theme manager).
+void ClearBrushedMetalCache();
 
 // --- Image effects: image Index of the list drawn into the top-left of
 // Rect (at most the image's size); the image's pixels are those the list's

@@ -59,4 +59,21 @@ TEST(WKVColorSet, ACustomSetAsksItsHandlerAndSkipsEmptyCells)
     EXPECT_EQ(set.ColorToString(clBlack), "#000000") << "a clNone cell never matches";
 }
 
+TEST(WKVColorSet, ThePalettesShowingASetHearOfEveryNewSize)
+{
+    struct TPalette : IppWKVColorPalette {
+        std::vector<std::pair<int32_t, int32_t>> Sizes;
+        void ColorSetSizeChanged(int32_t cols, int32_t rows) override { Sizes.emplace_back(cols, rows); }
+    } first, second;
+    TppWKVCustomColorSet set(nullptr);
+    set.AddPalette(&first);
+    set.AddPalette(&second);
+    set.AddPalette(&first);
+    set.SetColCount(3);
+    set.RemovePalette(&second);
+    set.SetRowCount(4);
+    EXPECT_EQ(first.Sizes, (std::vector<std::pair<int32_t, int32_t>>{{3, 0}, {3, 4}})) << "told once each time";
+    EXPECT_EQ(second.Sizes, (std::vector<std::pair<int32_t, int32_t>>{{3, 0}}));
+}
+
 } // namespace

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace {
 
 TEST(WKVColors, MixesFollowTheIntegerFormulasAndClampEachChannel)
@@ -178,6 +180,96 @@ TEST_F(WKVDrawing, GradientBandsFollowTheRampAndTheClip)
     Canvas().RestoreDC(saved);
     EXPECT_EQ(Canvas().GetPixel(0, 4), clWhite) << "outside the clip";
     EXPECT_EQ(Canvas().GetPixel(0, 5), RGB(64, 64, 64));
+}
+
+TEST_F(WKVDrawing, DitheredFillsAlternateFromTheBrushOrigin)
+{
+    FillRectDithered(Canvas(), TRect(2, 1, 7, 4), clBlack, clBtnFace);
+    const TColor face = ColorToRGB(clBtnFace);
+    for (int32_t y = 1; y < 4; ++y)
+        for (int32_t x = 2; x < 7; ++x)
+            EXPECT_EQ(Canvas().GetPixel(x, y), ((x + y) & 1) ? face : clBlack) << x << "," << y;
+    EXPECT_EQ(Canvas().GetPixel(7, 1), clWhite);
+    EXPECT_EQ(Canvas().GetPixel(1, 1), clWhite);
+    EXPECT_EQ(Canvas().GetBrush()->GetPattern(), nullptr) << "the canvas's brush is kept";
+    // A moved brush origin moves the checkerboard with it.
+    Canvas().SetBrushOrg({1, 0});
+    FillRectDithered(Canvas(), TRect(10, 0, 12, 1), clRed, clBlue);
+    EXPECT_EQ(Canvas().GetPixel(10, 0), clBlue);
+    EXPECT_EQ(Canvas().GetPixel(11, 0), clRed);
+}
+
+// A bitmap of brushed metal in grey, tall enough for the row slots to
+// come round again.
+class WKVBrushedMetal : public ::testing::Test {
+protected:
+    WKVBrushedMetal()
+    {
+        FBitmap.SetPixelFormat(pf32bit);
+        FBitmap.SetSize(300, 1030);
+        Canvas().FillSolidRect(TRect(0, 0, 300, 1030), clWhite);
+    }
+    TCanvas& Canvas() { return *FBitmap.GetCanvas(); }
+    TBitmap FBitmap;
+};
+
+TEST_F(WKVBrushedMetal, StreaksStayWithinTheStrengthAndBelow240)
+{
+    FillBrushedMetal(Canvas(), nullptr, TRect(0, 0, 300, 1030), 64, RGB(128, 128, 128));
+    std::set<int32_t> levels;
+    for (int32_t y = 0; y < 1030; y += 7)
+        for (int32_t x = 0; x < 300; x += 3) {
+            const TColor c = Canvas().GetPixel(x, y);
+            ASSERT_TRUE(GetRValue(c) == GetGValue(c) && GetGValue(c) == GetBValue(c)) << "grey stays grey";
+            // (128 x 256 +- 255 x 64) div 256.
+            ASSERT_GE(GetRValue(c), 64);
+            ASSERT_LE(GetRValue(c), 191);
+            levels.insert(GetRValue(c));
+        }
+    EXPECT_GT(levels.size(), 20u) << "streaks, not a flat fill";
+    for (int32_t x = 0; x < 300; ++x)
+        ASSERT_EQ(Canvas().GetPixel(x, 3), Canvas().GetPixel(x, 1027)) << "1024 row slots, then again";
+    // A light colour never passes 239.
+    FillBrushedMetal(Canvas(), nullptr, TRect(0, 0, 300, 40), 128, clWhite);
+    for (int32_t x = 0; x < 300; ++x)
+        ASSERT_LE(GetGValue(Canvas().GetPixel(x, 20)), 239);
+}
+
+TEST_F(WKVBrushedMetal, TheOriginCarriesThePatternAndNothingLeavesTheRectangle)
+{
+    FillBrushedMetal(Canvas(), nullptr, TRect(0, 0, 300, 60), 96, RGB(150, 160, 170));
+    TBitmap shifted;
+    shifted.SetPixelFormat(pf32bit);
+    shifted.SetSize(300, 60);
+    TCanvas& other = *shifted.GetCanvas();
+    other.FillSolidRect(TRect(0, 0, 300, 60), clWhite);
+    const TPoint origin{37, 11};
+    FillBrushedMetal(other, &origin, TRect(5, 3, 290, 57), 96, RGB(150, 160, 170));
+    for (int32_t y = 0; y < 60; ++y)
+        for (int32_t x = 0; x < 300; ++x) {
+            const bool inside = x >= 5 && x < 290 && y >= 3 && y < 57;
+            if (!inside)
+                ASSERT_EQ(other.GetPixel(x, y), clWhite) << x << "," << y;
+            else if (x >= origin.X && y >= origin.Y)
+                ASSERT_EQ(other.GetPixel(x, y), Canvas().GetPixel(x - origin.X, y - origin.Y)) << x << "," << y;
+        }
+    // Left of and above the origin the strips carry on.
+    EXPECT_NE(other.GetPixel(5, 3), clWhite);
+    // The clip holds too, and clNone paints nothing.
+    other.FillSolidRect(TRect(0, 0, 300, 60), clWhite);
+    const int32_t saved = other.SaveDC();
+    other.IntersectClipRect(TRect(0, 0, 20, 20));
+    FillBrushedMetal(other, nullptr, TRect(10, 10, 40, 40), 96, clGray);
+    other.RestoreDC(saved);
+    EXPECT_NE(other.GetPixel(19, 19), clWhite);
+    EXPECT_EQ(other.GetPixel(20, 19), clWhite);
+    FillBrushedMetal(other, nullptr, TRect(30, 30, 40, 40), 96, clNone);
+    EXPECT_EQ(other.GetPixel(35, 35), clWhite);
+    // Forgetting the coloured strips changes nothing of the metal.
+    const TColor before = Canvas().GetPixel(100, 30);
+    ClearBrushedMetalCache();
+    FillBrushedMetal(Canvas(), nullptr, TRect(0, 0, 300, 60), 96, RGB(150, 160, 170));
+    EXPECT_EQ(Canvas().GetPixel(100, 30), before);
 }
 
 TEST(WKVShadows, StripsAroundAPopupAndItsParentItem)
