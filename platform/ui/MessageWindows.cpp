@@ -1,8 +1,11 @@
 #include "platform/ui/MessageWindows.h"
 
+#include "platform/ui/MessageHooks.h"
 #include "platform/ui/WidgetBridge.h"
 
 #include <QCoreApplication>
+#include <QEvent>
+#include <QPointer>
 #include <QTimer>
 
 #include <map>
@@ -42,10 +45,55 @@ void Retire(std::unique_ptr<QTimer> timer)
     timer.release()->deleteLater();
 }
 
+void SendToEveryWindow(uint32_t msg, uintptr_t wParam);
+
+// Tells the hidden windows when the program's activation changes, once it
+// has settled (a switch between two of its windows passes through
+// inactive).
+class TActivationWatcher : public QObject {
+public:
+    explicit TActivationWatcher(QCoreApplication* app) : QObject(app), FActive(ApplicationActive())
+    {
+        app->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::WindowActivate || type == QEvent::WindowDeactivate ||
+            type == QEvent::ApplicationStateChange)
+            QTimer::singleShot(0, this, [this] { Check(); });
+        return false;
+    }
+
+private:
+    void Check()
+    {
+        const bool active = ApplicationActive();
+        if (active == FActive)
+            return;
+        FActive = active;
+        TWidgetBridge::Guarded([active] { BroadcastActivateApp(active); });
+    }
+
+    bool FActive;
+};
+
+void WatchActivation()
+{
+    static QPointer<QCoreApplication> watched;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || watched == app)
+        return;
+    watched = app;
+    new TActivationWatcher(app); // owned by the application
+}
+
 } // namespace
 
 TMessageWindowHandle AllocateHWnd(TWndMethod method)
 {
+    WatchActivation();
     TRegistry& registry = Registry();
     const TMessageWindowHandle handle = registry.Next++;
     registry.Windows[handle].Method = std::move(method);
@@ -148,4 +196,9 @@ bool ChangeSystemColors(const std::vector<std::pair<int, TColor>>& entries)
 void BroadcastSettingChange(uintptr_t action)
 {
     SendToEveryWindow(WM_SETTINGCHANGE, action);
+}
+
+void BroadcastActivateApp(bool active)
+{
+    SendToEveryWindow(WM_ACTIVATEAPP, active ? 1 : 0);
 }

@@ -44,6 +44,11 @@ bool ChangeSystemColors(const std::vector<std::pair<int, TColor>>& entries);
 constexpr uint32_t WM_SETTINGCHANGE = 0x001A;
 constexpr uintptr_t SPI_SETNONCLIENTMETRICS = 42;
 void BroadcastSettingChange(uintptr_t action);
+// WM_ACTIVATEAPP (0x001C, WParam 1 active, 0 inactive) to every hidden
+// window, as the platform tells every top-level window when the program
+// becomes active or inactive. Hidden windows hear the program's own
+// changes from the first AllocateHWnd on; tests raise it themselves.
+void BroadcastActivateApp(bool active);
 // What the platform's default procedure does with a message a hidden
 // window does not handle: nothing, answering 0.
 intptr_t DefWindowProc(TMessage& message);

@@ -460,6 +460,11 @@ bool TppWKDock::RelayToFloatingWindows(TMessage& message)
 void TppWKDock::Dispatch(TMessage& message)
 {
     switch (message.Msg) {
+    case WM_ERASEBKGND:
+        // Paint draws the whole background; a control asking for what lies
+        // behind it gets the dock's background through PaintBackground.
+        message.Result = 0;
+        return;
     case WM_SYSCOMMAND:
     case CM_DIALOGKEY:
     case CM_DIALOGCHAR:

@@ -332,6 +332,8 @@ void TppWKEditItemViewer::RunEditLoop()
             FEditControlStatus = EditCloseMenu;
             break;
         }
+        if (msg.Control == FEditControl && FilterEditMessage(msg))
+            continue;
         // Tab, Enter and Escape never reach the edit: the viewer acts on
         // them when they are pressed.
         if (msg.Message == WM_KEYDOWN && EditKey(static_cast<uint16_t>(msg.WParam)))
@@ -341,6 +343,8 @@ void TppWKEditItemViewer::RunEditLoop()
     }
     queue.DiscardCharacters();
 }
+
+bool TppWKEditItemViewer::FilterEditMessage(TMsg&) { return false; }
 
 void TppWKEditItemViewer::PaintItem(TCanvas& canvas, const TRect& clientAreaRect, bool isSelected, bool, bool)
 {

@@ -93,6 +93,9 @@ public:
     virtual std::unique_ptr<TCustomEdit> CreateEditor();
     // The box in the view's client coordinates.
     virtual void GetBoxRect(TRect& rect);
+    // Sees each message for the edit before the viewer and the edit do;
+    // true swallows it.
+    virtual bool FilterEditMessage(TMsg& msg);
 
 protected:
     // Status flags of an in-place edit.

@@ -1939,21 +1939,24 @@ void TppWKView::RemoveItemViewers(TppWKCustomItem* item)
     }
 }
 
+void TppWKView::ReplaceViewer(size_t index)
+{
+    TppWKItemViewer* old = FViewers[index].get();
+    auto fresh = old->GetItem()->CreateItemViewer(this, old->FGroupLevel);
+    if (old == FSelected)
+        Select(nullptr, false);
+    if (old == FOpenViewer)
+        CloseChildPopups();
+    std::replace(FPriorityList.begin(), FPriorityList.end(), old, fresh.get());
+    FViewers[index] = std::move(fresh);
+}
+
 void TppWKView::RecreateItemViewers(TppWKCustomItem* item)
 {
     InvalidatePositions();
-    for (size_t i = 0; i < FViewers.size(); ++i) {
-        TppWKItemViewer* old = FViewers[i].get();
-        if (old->GetItem() != item)
-            continue;
-        auto fresh = item->CreateItemViewer(this, old->FGroupLevel);
-        if (old == FSelected)
-            Select(nullptr, false);
-        if (old == FOpenViewer)
-            CloseChildPopups();
-        std::replace(FPriorityList.begin(), FPriorityList.end(), old, fresh.get());
-        FViewers[i] = std::move(fresh);
-    }
+    for (size_t i = 0; i < FViewers.size(); ++i)
+        if (FViewers[i]->GetItem() == item)
+            ReplaceViewer(i);
 }
 
 void TppWKView::RecreateAllViewers()
@@ -2134,6 +2137,11 @@ TppWKLayoutResult TppWKView::ComputeLayout(bool canMoveControls, TppWKViewOrient
 
     std::vector<TppWKLayoutInput> inputs(FViewers.size());
     for (size_t i = 0; i < FViewers.size(); ++i) {
+        // A viewer that no longer fits its item here (an edit box in a
+        // view that turned vertical) is made anew for the real layout; a
+        // trial layout measures one made for the moment.
+        if (canMoveControls && FViewers[i]->GetItem()->ViewerNeedsRecreate(FViewers[i].get()))
+            ReplaceViewer(i);
         TppWKItemViewer* viewer = FViewers[i].get();
         TppWKCustomItem* item = viewer->GetItem();
         auto& in = inputs[i];
@@ -2198,7 +2206,6 @@ TppWKLayoutResult TppWKView::ComputeLayout(bool canMoveControls, TppWKViewOrient
             params.Priority.push_back(IndexOf(viewer));
     auto result = ::ComputeLayout(inputs, params);
     FOrientation = savedOrientation;
-    (void)canMoveControls;
     return result;
 }
 

@@ -619,6 +619,8 @@ private:
                            bool atFront);
     void ItemInserted(TppWKCustomItem* sender, TppWKCustomItem* item);
     void RemoveViewer(size_t index);
+    // A new viewer for the same item in the same place.
+    void ReplaceViewer(size_t index);
     void RemoveItemViewers(TppWKCustomItem* item);
     void RecreateItemViewers(TppWKCustomItem* item);
     void RelayoutOpenViews();

@@ -716,7 +716,9 @@ void TppWKCustomToolbar::Paint()
 void TppWKCustomToolbar::Dispatch(TMessage& message)
 {
     switch (message.Msg) {
-    case WM_LBUTTONDOWN: {
+    case WM_LBUTTONDOWN:
+    // The second press of a quick pair is a press on an item too.
+    case WM_LBUTTONDBLCLK: {
         const TPoint p = LParamToPoint(message.LParam);
         if (!GetComponentState().Contains(csDesigning) && PointOverChild(p)) {
             TppWKItemViewer* selected = FView->GetSelected();

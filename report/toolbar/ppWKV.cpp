@@ -242,6 +242,33 @@ void TFontSettings::Apply(TFont* font) const
     font->SetStyle(style);
 }
 
+void TFontSettings::Apply(TLogFont& logFont, TColor& fontColor) const
+{
+    if (FSize != 100)
+        logFont.Height = (FSize * logFont.Height + 50) / 100;
+    if (FColor != clNone)
+        fontColor = FColor;
+    if (!FName.isEmpty())
+        logFont.FaceName = FName.left(31);
+    if (FBold != tsDefault)
+        logFont.Weight = FBold == tsTrue ? FW_BOLD : FW_NORMAL;
+    auto apply = [](TTriState state, bool& flag) {
+        if (state != tsDefault)
+            flag = state == tsTrue;
+    };
+    apply(FItalic, logFont.Italic);
+    apply(FUnderline, logFont.Underline);
+    apply(FStrikeOut, logFont.StrikeOut);
+}
+
+std::shared_ptr<const TFontInstance> TFontSettings::CreateTransformedFont(const TFontInstance& source,
+                                                                          TColor& fontColor) const
+{
+    TLogFont logFont = source.LogFont();
+    Apply(logFont, fontColor);
+    return TFontEngine::Font(logFont);
+}
+
 void TFontSettings::Assign(TPersistent* source)
 {
     auto* other = dynamic_cast<TFontSettings*>(source);
@@ -1171,13 +1198,22 @@ void PaintParentBackground(TControl* control, TCanvas& canvas, const TRect& rect
         FillRectColor(canvas, rect, Theme().GetSystemColor(clBtnFace));
         return;
     }
+    const int32_t saved = canvas.SaveDC();
+    canvas.IntersectClipRect(rect);
+    // The parent paints its background as if the canvas were its own: the
+    // control's place in it is the canvas's origin.
+    canvas.OffsetWindowOrg(control->GetLeft(), control->GetTop());
+    const bool answered = parent->Perform(WM_ERASEBKGND, PointerToParam(&canvas)) != 0;
+    canvas.RestoreDC(saved);
+    if (answered)
+        return;
     if (auto* dock = dynamic_cast<TppWKDock*>(parent)) {
-        const int32_t saved = canvas.SaveDC();
+        const int32_t dockSaved = canvas.SaveDC();
         canvas.IntersectClipRect(rect);
         TRect dockRect = dock->GetClientRect();
         OffsetRect(dockRect, -control->GetLeft(), -control->GetTop());
         dock->PaintBackground(canvas, dockRect);
-        canvas.RestoreDC(saved);
+        canvas.RestoreDC(dockSaved);
         return;
     }
     FillRectColor(canvas, rect, EffectiveColorOf(parent));
@@ -1349,6 +1385,10 @@ void TppWKVToolbar::Dispatch(TMessage& message)
     case WKVM_THEMECHANGE:
         ThemeChanged(message.WParam);
         return;
+    case WM_ERASEBKGND:
+        PaintToolbarBackground(*ParamToPointer<TCanvas>(message.WParam));
+        message.Result = 1;
+        return;
     case CM_COLORCHANGED:
     case CM_PARENTCOLORCHANGED:
         TppWKCustomToolbar::Dispatch(message);
@@ -1362,7 +1402,12 @@ void TppWKVToolbar::Dispatch(TMessage& message)
 
 void TppWKVToolbar::Paint()
 {
-    TCanvas& canvas = *GetCanvas();
+    PaintToolbarBackground(*GetCanvas());
+    GetView()->DrawSubitems(*GetCanvas());
+}
+
+void TppWKVToolbar::PaintToolbarBackground(TCanvas& canvas)
+{
     TppWKVTheme& theme = Theme();
     const TRect r = GetClientRect();
     bool transparent = false;
@@ -1383,7 +1428,6 @@ void TppWKVToolbar::Paint()
         }
     }
     theme.PaintBackgnd(canvas, dockRect, r, r, FEffectiveColor, transparent, ViewType());
-    GetView()->DrawSubitems(canvas);
 }
 
 VELMIRA_CLASS_INFO(TppWKVFloatingWindowParent, table)
@@ -1507,9 +1551,10 @@ void TppWKVDock::PaintBackground(TCanvas& canvas, const TRect& rect)
     }
 }
 
-void TppWKVDock::Paint()
+void TppWKVDock::Paint() { PaintDockBackground(*GetCanvas()); }
+
+void TppWKVDock::PaintDockBackground(TCanvas& canvas)
 {
-    TCanvas& canvas = *GetCanvas();
     const TRect r = GetClientRect();
     if (IsBackgroundShown())
         PaintBackground(canvas, FUseParentBackground || ThemedBackground() ? r : BackgroundRect(ClientToScreen({0, 0})));
@@ -1530,6 +1575,10 @@ void TppWKVDock::Dispatch(TMessage& message)
     case WKVM_THEMECHANGE:
         if (message.WParam == 3)
             Invalidate();
+        return;
+    case WM_ERASEBKGND:
+        PaintDockBackground(*ParamToPointer<TCanvas>(message.WParam));
+        message.Result = 1;
         return;
     default:
         TppWKDock::Dispatch(message);

@@ -119,6 +119,11 @@ public:
     void SetName(const QString& value) { Store(FName, value); }
 
     void Apply(TFont* font) const;
+    // The same on a font request: the height scaled, the face (at most 31
+    // characters), weight 700 or 400, and the other styles set or cleared.
+    void Apply(TLogFont& logFont, TColor& fontColor) const;
+    // The font of source with these settings applied.
+    std::shared_ptr<const TFontInstance> CreateTransformedFont(const TFontInstance& source, TColor& fontColor) const;
     // All seven values; one notice when anything differed.
     void Assign(TPersistent* source) override;
 
@@ -433,6 +438,9 @@ protected:
 
 private:
     bool Embedded() const { return !GetFloating() && !GetDocked(); }
+    // The client area's background (the dock's or the parent's shown
+    // through, then the theme's), also the answer to erase-background.
+    void PaintToolbarBackground(TCanvas& canvas);
     void UpdateEffectiveColor();
     void ThemeChanged(uintptr_t phase);
 
@@ -461,9 +469,15 @@ protected:
     void Paint() override;
 
 private:
+    // The background over the whole client area, also the answer to
+    // erase-background.
+    void PaintDockBackground(TCanvas& canvas);
+
     bool FUseParentBackground = false;
 };
 
 // What the parent shows behind rect of the control, painted on canvas (in
-// the control's coordinates).
+// the control's coordinates): the parent's answer to erase-background with
+// the canvas's origin at the control's place; a dock's background or the
+// parent's effective colour when it does not answer.
 void PaintParentBackground(TControl* control, TCanvas& canvas, const TRect& rect);

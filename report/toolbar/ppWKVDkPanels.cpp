@@ -192,6 +192,10 @@ void TppWKVPanelObject::Dispatch(TMessage& message)
     case WKVM_THEMECHANGE:
         Invalidate();
         return;
+    case WM_ERASEBKGND:
+        PaintBackground(*ParamToPointer<TCanvas>(message.WParam));
+        message.Result = 1;
+        return;
     case CM_PARENTCOLORCHANGED:
         if (message.WParam == 0) {
             message.WParam = 1;

@@ -4,6 +4,9 @@
 #include "platform/graphics/TextDraw.h"
 #include "report/toolbar/ppWKDCommon.h"
 
+#include <algorithm>
+#include <memory>
+
 VELMIRA_CLASS_INFO(TppWKVEdit, table)
 {
     (void)table;
@@ -59,6 +62,7 @@ void TppWKVEditItem::EditBegun(TppWKEditItemViewer* viewer)
     edit->SelectAll();
     edit->SetReadOnly(FReadOnly);
     FEditorFontSettings.Apply(edit->GetFont());
+    FAutoCompleteCounter = 0;
     TppWKEditItem::EditBegun(viewer);
     edit->OnChange = [this, edit](TObject*) { EditControlChanged(edit); };
 }
@@ -76,22 +80,28 @@ void TppWKVEditItem::FireChange(const QString& text)
         OnChange(this, text);
 }
 
+bool TppWKVEditItem::CompleteText(QString&) { return false; }
+
 void TppWKVEditItem::EditControlChanged(TCustomEdit* editControl)
 {
     if (FIsChanging)
         return;
     FIsChanging = true;
-    const QString text = editControl->GetText();
+    // Cleared however this ends: a completion or a handler may raise.
+    const std::unique_ptr<bool, void (*)(bool*)> changing(&FIsChanging, [](bool* flag) { *flag = false; });
+    QString text = editControl->GetText();
+    QString completed = text;
+    // Completed only while a character key is down: the user typed this.
+    if (!text.isEmpty() && FAutoCompleteCounter > 0 && CompleteText(completed) && completed != text) {
+        editControl->SetText(completed);
+        editControl->SetSelStart(static_cast<int32_t>(text.size()));
+        editControl->SetSelLength(static_cast<int32_t>(completed.size() - text.size()));
+        text = completed;
+    }
     if (text != FLastEditChange) {
         FLastEditChange = text;
-        try {
-            FireChange(text);
-        } catch (...) {
-            FIsChanging = false;
-            throw;
-        }
+        FireChange(text);
     }
-    FIsChanging = false;
 }
 
 // ---------------------------------------------------------------------------
@@ -105,6 +115,28 @@ bool TppWKVEditItemViewer::UsesToolbarSize()
 bool TppWKVEditItemViewer::IsToolbarStyle()
 {
     return TppWKEditItemViewer::IsToolbarStyle() || IsViewOfKind(ViewTypeOfView(GetView()), VIEW_POPUP_TOOLBOX);
+}
+
+namespace {
+
+// The keys that type a character: space, digits, letters, the keypad's
+// keys and the punctuation keys.
+bool IsCharacterKey(uintptr_t key)
+{
+    return key == VK_SPACE || (key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z') ||
+           (key >= VK_NUMPAD0 && key <= VK_DIVIDE) || (key >= 186 && key <= 245);
+}
+
+} // namespace
+
+bool TppWKVEditItemViewer::FilterEditMessage(TMsg& msg)
+{
+    if ((msg.Message == WM_KEYDOWN || msg.Message == WM_KEYUP) && IsCharacterKey(msg.WParam)) {
+        int32_t& held = ThemedItem()->FAutoCompleteCounter;
+        // Never below none held, whatever went down before the edit began.
+        held = msg.Message == WM_KEYDOWN ? held + 1 : std::max(held - 1, 0);
+    }
+    return false;
 }
 
 std::unique_ptr<TCustomEdit> TppWKVEditItemViewer::CreateEditor()

@@ -34,6 +34,9 @@ public:
     std::unique_ptr<TppWKPopupWindow> CreatePopupWindow(TppWKView* parentView, bool customizing) override;
     void EditBegun(TppWKEditItemViewer* viewer) override;
     void TextWasChanged(int32_t reason) override;
+    // A completion of a typed text: the text grows by what is to be
+    // offered (selected in the edit). None here.
+    virtual bool CompleteText(QString& text);
     virtual void FireChange(const QString& text);
     virtual void EditControlChanged(TCustomEdit* editControl);
 
@@ -47,6 +50,8 @@ private:
     friend class TppWKVEditItemViewer;
 
     TAlignment FAlignment = taLeftJustify;
+    // Character keys held down in the edit: only typing is completed.
+    int32_t FAutoCompleteCounter = 0;
     TFontSettings FEditorFontSettings;
     TFontSettings FFontSettings;
     bool FIsChanging = false;
@@ -71,6 +76,8 @@ public:
     bool IsToolbarStyle() override;
     std::unique_ptr<TCustomEdit> CreateEditor() override;
     void GetBoxRect(TRect& rect) override;
+    // Counts the character keys going down and up.
+    bool FilterEditMessage(TMsg& msg) override;
 
     virtual int32_t LeftButtonWidth();
     virtual int32_t RightButtonWidth() { return 0; }

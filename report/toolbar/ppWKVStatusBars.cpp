@@ -504,6 +504,13 @@ void TppWKVCustomStatusBar::Dispatch(TMessage& message)
         if (message.WParam == 2)
             RefreshPanels();
         return;
+    case WM_ERASEBKGND: {
+        // What hosted controls show through: the bar's own background.
+        TRect client = GetClientRect();
+        CurrentTheme()->PaintStatusBar(*ParamToPointer<TCanvas>(message.WParam), client, 0);
+        message.Result = 1;
+        return;
+    }
     case CM_CONTROLLISTCHANGE:
         TCustomControl::Dispatch(message);
         if (auto* control = ParamToPointer<TControl>(message.WParam))

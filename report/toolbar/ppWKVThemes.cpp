@@ -3,10 +3,12 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/StringList.h"
+#include "platform/ui/MessageHooks.h"
 #include "platform/ui/SystemMetrics.h"
 #include "report/toolbar/ppWKDCommon.h"
 #include "report/toolbar/ppWKDDock.h"
 #include "report/toolbar/ppWKDItem.h"
+#include "report/toolbar/ppWKVUtils.h"
 
 #include <algorithm>
 
@@ -240,6 +242,7 @@ void TppWKVThemeManager::Notify()
 
 void TppWKVThemeManager::Refresh()
 {
+    ClearBrushedMetalCache();
     TBitmap measure;
     measure.SetSize(8, 8);
     FState.LowColorDisplay =
@@ -273,6 +276,9 @@ void TppWKVThemeManager::WndProc(TMessage& message)
     case WM_THEMECHANGED:
         Refresh();
         Notify();
+        break;
+    case WM_ACTIVATEAPP:
+        Broadcast(WKVM_SYSTEMCHANGE, message.WParam ? 4 : 5, 0);
         break;
     default:
         break;

@@ -168,7 +168,8 @@ class ThemeChangeCounter : public IppWKVListener {
 public:
     ThemeChangeCounter() { AddThemeManagerNotification(this); }
     ~ThemeChangeCounter() override { RemoveThemeManagerNotification(this); }
-    void WKVMessage(TMessage& message) override { Count += message.Msg == WKVM_SYSTEMCHANGE; }
+    // The phases of a change; the program's activation (4, 5) is none.
+    void WKVMessage(TMessage& message) override { Count += message.Msg == WKVM_SYSTEMCHANGE && message.WParam <= 3; }
     int32_t Count = 0;
 };
 

@@ -157,6 +157,21 @@ TEST_F(Toolbars, ClickingAButtonRunsItsClickAfterTheLoop)
     EXPECT_EQ(FClicked, std::vector<QString>{"B2"});
 }
 
+TEST_F(Toolbars, AQuickSecondClickOnAButtonClicksAgain)
+{
+    auto* toolbar = MakeToolbar(FTop, "Rapida", 3);
+    UiTest::ProcessEvents();
+    const TRect r = toolbar->GetView()->GetViewer(1)->GetBoundsRect();
+    const TPoint p{r.Left + r.Width() / 2, r.Top + r.Height() / 2};
+    // Each press enters the toolbar's loop, which the release ends.
+    UiTest::TLoopScript script({[&] { UiTest::MouseUp(toolbar, p); }, [&] { UiTest::MouseUp(toolbar, p); }});
+    UiTest::MouseMove(toolbar, p);
+    UiTest::DoubleClick(toolbar, p);
+    UiTest::ProcessEvents();
+    EXPECT_EQ(FClicked, (std::vector<QString>{"B2", "B2"}));
+    EXPECT_TRUE(toolbar->GetDocked()) << "a double click on a button does not float the toolbar";
+}
+
 TEST_F(Toolbars, MenuBarOpensWithAltAndArrowsWalkTheMenus)
 {
     auto* bar = new TppWKCustomToolbar(FForm);

@@ -172,3 +172,47 @@ TEST_F(Buttons, PanelsShareOneHotTrackingTimer)
 }
 
 } // namespace
+
+namespace {
+
+// A parent whose background tells where each pixel lies: red counts the
+// column, green marks the lower half.
+class TStripes : public TCustomControl {
+public:
+    using TCustomControl::TCustomControl;
+
+protected:
+    void Dispatch(TMessage& message) override
+    {
+        if (message.Msg != WM_ERASEBKGND) {
+            TCustomControl::Dispatch(message);
+            return;
+        }
+        TCanvas& canvas = *ParamToPointer<TCanvas>(message.WParam);
+        for (int32_t x = 0; x < GetClientWidth(); ++x) {
+            canvas.FillSolidRect(TRect(x, 0, x + 1, 50), RGB(x, 0, 0));
+            canvas.FillSolidRect(TRect(x, 50, x + 1, GetClientHeight()), RGB(x, 200, 0));
+        }
+        message.Result = 1;
+    }
+};
+
+TEST_F(Buttons, APanelShowsWhatItsParentPaintsBehindIt)
+{
+    auto* stripes = new TStripes(FForm);
+    stripes->SetParent(FForm);
+    stripes->SetBounds(0, 0, 200, 100);
+    auto* panel = new TppWKVAlignmentPanel(FForm);
+    panel->SetParent(stripes);
+    panel->SetBounds(40, 45, 30, 20);
+    UiTest::ShowForm(FForm);
+    const QImage shot = UiTest::Grab(panel);
+    EXPECT_EQ(shot.pixel(0, 0) & 0xFFFFFF, 0x280000u) << "column 40, upper half";
+    EXPECT_EQ(shot.pixel(29, 4) & 0xFFFFFF, 0x450000u) << "column 69";
+    EXPECT_EQ(shot.pixel(3, 10) & 0xFFFFFF, 0x2BC800u) << "row 55 is in the lower half";
+    // A panel of its own colour does not ask.
+    panel->SetColor(clBlue);
+    EXPECT_EQ(UiTest::Grab(panel).pixel(0, 0) & 0xFFFFFF, 0x0000FFu);
+}
+
+} // namespace

@@ -17,10 +17,10 @@ protected:
     {
         FForm = FApp.App().CreateForm<TForm>();
         FForm->SetBounds(100, 100, 360, 160);
-        auto* dock = new TppDock(FForm);
-        dock->SetParent(FForm);
+        FTop = new TppDock(FForm);
+        FTop->SetParent(FForm);
         FToolbar = new TppToolbar(FForm);
-        FToolbar->SetParent(dock);
+        FToolbar->SetParent(FTop);
         FEdit = FToolbar->AddEdit();
         FEdit->SetText("7");
         FEdit->OnChange = [this](TObject*, const QString& text) { FChanges.append(text); };
@@ -43,6 +43,7 @@ protected:
 
     UiTest::TUiApp FApp;
     TForm* FForm = nullptr;
+    TppDock* FTop = nullptr;
     TppToolbar* FToolbar = nullptr;
     TppWKVEditItem* FEdit = nullptr;
     TppWKVItem* FNext = nullptr;
@@ -141,14 +142,67 @@ TEST_F(EditItems, AVerticalToolbarShowsAButtonUnlessAsked)
     FToolbar->SetParent(left);
     FToolbar->GetView()->ValidatePositions();
     ASSERT_EQ(FToolbar->GetView()->GetOrientation(), wkvoVertical);
-    EXPECT_TRUE(FEdit->ViewerNeedsRecreate(Viewer())) << "the box viewer does not belong in a vertical view";
+    // The box's viewer gave way to a button when the toolbar turned, and
+    // comes back when it turns again.
+    EXPECT_FALSE(dynamic_cast<TppWKEditItemViewer*>(Viewer()));
+    EXPECT_TRUE(dynamic_cast<TppWKVItemViewer*>(Viewer()));
+    EXPECT_FALSE(FEdit->ViewerNeedsRecreate(Viewer()));
+    FToolbar->SetParent(FTop);
+    FToolbar->GetView()->ValidatePositions();
+    ASSERT_EQ(FToolbar->GetView()->GetOrientation(), wkvoHorizontal);
+    EXPECT_TRUE(dynamic_cast<TppWKVEditItemViewer*>(Viewer()));
+    FToolbar->SetParent(left);
+    FToolbar->GetView()->ValidatePositions();
     TppWKVEditItem* added = FToolbar->AddEdit();
     FToolbar->GetView()->ValidatePositions();
     TppWKItemViewer* viewer = FToolbar->GetView()->Find(added);
     EXPECT_FALSE(dynamic_cast<TppWKEditItemViewer*>(viewer));
     EXPECT_TRUE(dynamic_cast<TppWKVItemViewer*>(viewer)) << "a themed button instead";
+    // Asked to, it shows its box there too.
     added->SetEditOptions({wkoUseEditWhenVertical});
-    EXPECT_TRUE(added->ViewerNeedsRecreate(viewer));
+    FToolbar->GetView()->ValidatePositions();
+    EXPECT_TRUE(dynamic_cast<TppWKVEditItemViewer*>(FToolbar->GetView()->Find(added)));
+}
+
+// Completes every typed text that begins a fruit's name.
+class TFruitEditItem : public TppWKVEditItem {
+public:
+    using TppWKVEditItem::TppWKVEditItem;
+
+    bool CompleteText(QString& text) override
+    {
+        for (const char* fruit : {"abacaxi", "banana"})
+            if (QString::fromLatin1(fruit).startsWith(text)) {
+                text = QString::fromLatin1(fruit);
+                return true;
+            }
+        return false;
+    }
+};
+
+TEST_F(EditItems, TypingIsCompletedWithTheAddedPartSelected)
+{
+    auto* fruit = new TFruitEditItem(FForm);
+    FToolbar->GetItems()->Add(fruit);
+    fruit->OnChange = [this](TObject*, const QString& text) { FChanges.append(text); };
+    FToolbar->GetView()->ValidatePositions();
+    FChanges.clear();
+    QString selected;
+    UiTest::TLoopScript script(
+        {[] { UiTest::TypeText("ab"); },
+         [&] {
+             auto* viewer = dynamic_cast<TppWKEditItemViewer*>(FToolbar->GetView()->Find(fruit));
+             selected = viewer->GetEditControl()->GetSelText();
+         },
+         // Deleting the offer is no typing: nothing is completed again.
+         [] { UiTest::Key(Qt::Key_Backspace); }, [] { UiTest::Key(Qt::Key_Return); }});
+    FToolbar->GetView()->Find(fruit)->Execute(true);
+    UiTest::ProcessEvents();
+    EXPECT_EQ(selected, "acaxi");
+    EXPECT_EQ(fruit->GetText(), "ab");
+    // "a" and "ab" both complete to the same offer, reported once; then
+    // the deletion.
+    EXPECT_EQ(FChanges, (QStringList{"abacaxi", "ab"}));
 }
 
 TEST_F(EditItems, MeasuredByTheThemesMetrics)

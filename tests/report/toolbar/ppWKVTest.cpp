@@ -201,3 +201,94 @@ TEST_F(ThemedToolbars, TheChevronAndItsPopupArePaintedByTheTheme)
     UiTest::ProcessEvents();
     EXPECT_EQ(popupType, VIEW_POPUP_CHEVRON);
 }
+
+TEST(WKVFontSettings, FontsAndFontRequestsTakeTheSettings)
+{
+    TFontSettings settings;
+    int changes = 0;
+    settings.OnChange = [&changes] { ++changes; };
+    settings.SetSize(150);
+    settings.SetBold(tsTrue);
+    settings.SetItalic(tsFalse);
+    settings.SetUnderline(tsTrue);
+    settings.SetColor(clRed);
+    settings.SetName(QString(40, u'X'));
+    settings.SetBold(tsTrue);
+    EXPECT_EQ(changes, 6) << "an unchanged value is no change";
+    // Sizes outside 25..1000 per cent clamp.
+    TFontSettings clamped;
+    clamped.SetSize(5);
+    EXPECT_EQ(clamped.GetSize(), 25);
+    clamped.SetSize(5000);
+    EXPECT_EQ(clamped.GetSize(), 1000);
+
+    TFont font;
+    font.SetSize(9);
+    font.SetStyle({fsItalic, fsStrikeOut});
+    settings.Apply(&font);
+    EXPECT_EQ(font.GetSize(), 14) << "(9 x 150 + 50) div 100";
+    EXPECT_EQ(font.GetStyle(), (TFontStyles{fsBold, fsUnderline, fsStrikeOut})) << "strike-out left as it was";
+    EXPECT_EQ(font.GetColor(), clRed);
+
+    TLogFont request;
+    request.FaceName = QStringLiteral("Tahoma");
+    request.Height = -11;
+    request.Italic = true;
+    request.StrikeOut = true;
+    TColor color = clWindowText;
+    settings.Apply(request, color);
+    EXPECT_EQ(request.Height, -16) << "(150 x -11 + 50) div 100, truncated";
+    EXPECT_EQ(request.Weight, FW_BOLD);
+    EXPECT_FALSE(request.Italic);
+    EXPECT_TRUE(request.Underline);
+    EXPECT_TRUE(request.StrikeOut);
+    EXPECT_EQ(request.FaceName.size(), 31) << "a face name holds 31 characters";
+    EXPECT_EQ(color, clRed);
+    // Plain settings leave a request as it is; tsFalse clears bold.
+    TFontSettings plain;
+    TLogFont untouched = request;
+    TColor kept = clBlue;
+    plain.Apply(untouched, kept);
+    EXPECT_EQ(untouched.Height, request.Height);
+    EXPECT_EQ(untouched.FaceName, request.FaceName);
+    EXPECT_EQ(kept, clBlue);
+    plain.SetBold(tsFalse);
+    plain.Apply(untouched, kept);
+    EXPECT_EQ(untouched.Weight, FW_NORMAL);
+}
+
+TEST(WKVFontSettings, ATransformedFontIsANewFontOfTheSettings)
+{
+    TFont font;
+    font.SetName(QStringLiteral("Arial"));
+    font.SetHeight(-20);
+    TFontSettings settings;
+    settings.SetSize(50);
+    settings.SetBold(tsTrue);
+    TColor color = clBlack;
+    const auto transformed = settings.CreateTransformedFont(*font.Instance(), color);
+    ASSERT_NE(transformed, nullptr);
+    EXPECT_EQ(transformed->LogFont().Height, -9) << "(50 x -20 + 50) div 100, truncated";
+    EXPECT_EQ(transformed->LogFont().Weight, FW_BOLD);
+    EXPECT_EQ(font.GetHeight(), -20) << "the source font is untouched";
+    EXPECT_LT(transformed->TextWidth("Velmira"), font.Instance()->TextWidth("Velmira"));
+}
+
+TEST(WKVFontSettings, AssignCopiesAllSevenWithOneNotice)
+{
+    TFontSettings source;
+    source.SetStrikeOut(tsTrue);
+    source.SetSize(200);
+    source.SetName("Courier New");
+    TFontSettings target;
+    int changes = 0;
+    target.OnChange = [&changes] { ++changes; };
+    target.Assign(&source);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(target.GetStrikeOut(), tsTrue);
+    EXPECT_EQ(target.GetSize(), 200);
+    EXPECT_EQ(target.GetName(), "Courier New");
+    target.Assign(&source);
+    EXPECT_EQ(changes, 1) << "nothing differed";
+    EXPECT_ANY_THROW(target.Assign(nullptr));
+}

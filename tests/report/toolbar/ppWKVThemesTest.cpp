@@ -7,6 +7,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/StringList.h"
 #include "report/toolbar/ppWKDCommon.h"
+#include "tests/support/ui/UiHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -103,6 +104,21 @@ TEST_F(WKVManager, AWhiteButtonFaceReducesColoursAndIsToldInThreePhases)
     ChangeSystemColors({{15, clWhite}});
     EXPECT_TRUE(WKVSharedState().ReducedColors);
     EXPECT_EQ(FListener.Heard, (QStringList{"1336/1", "1336/2", "1336/3"}));
+}
+
+TEST_F(WKVManager, TheProgramsActivationIsToldAsPhasesFourAndFive)
+{
+    UiTest::TUiApp app;
+    TForm* form = app.App().CreateForm<TForm>();
+    UiTest::ShowForm(form);
+    ::WKVThemeManager();
+    FListener.Heard.clear();
+    // No window of the program is active once its only form is hidden.
+    form->Hide();
+    EXPECT_TRUE(UiTest::WaitUntil([this] { return FListener.Heard.contains("1336/5"); }));
+    UiTest::ShowForm(form);
+    EXPECT_TRUE(UiTest::WaitUntil([this] { return FListener.Heard.contains("1336/4"); }));
+    EXPECT_EQ(FListener.Heard, (QStringList{"1336/5", "1336/4"})) << "a change alone, no refresh";
 }
 
 TEST_F(WKVManager, FlatMenusFollowThePlatformAndTheStyle)
