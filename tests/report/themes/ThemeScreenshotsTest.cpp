@@ -283,7 +283,9 @@ namespace {
 // The frames the framework asks the themes for, painted on a canvas of
 // their own in each theme: a docked toolbar's border with drag handle and
 // close button, a floating window, a dock panel with its caption and the
-// status bar; written as bitmaps to be looked at.
+// status bar; and what no control of ours asks for but a theme paints on
+// request: menu-bar window buttons, scroll arrows, check boxes and radio
+// buttons. Written as bitmaps to be looked at.
 TEST(ThemeFrames, FramesOfEveryThemeToLookAt)
 {
     // "Default" joins the registry with the first theme the layer picks.
@@ -330,6 +332,29 @@ TEST(ThemeFrames, FramesOfEveryThemeToLookAt)
         panel.EffectiveColor = theme->GetViewColor(VIEW_DOCK_PANEL);
         TRect panelRect(4, 40, 110, 110);
         theme->PaintDockPanelNCArea(canvas, panelRect, panel);
+        // Close, minimise and restore of a menu bar: plain, hot, pushed.
+        const uint32_t kinds[] = {0, 1, 3};
+        for (int i = 0; i < 3; ++i) {
+            TppWKVItemInfo info;
+            info.ViewType = VIEW_MENU_BAR;
+            info.ItemOptions = ITEM_TOOLBAR_STYLE;
+            info.Enabled = true;
+            info.HoverKind = i == 1 ? hkMouseHover : hkNone;
+            info.Pushed = i == 2;
+            TRect r(120 + i * 20, 62, 136 + i * 20, 76);
+            theme->PaintMDIButton(canvas, r, info, kinds[i]);
+        }
+        // Scroll arrows up, down, left and right; the second and fourth hot.
+        for (int type = 1; type <= 4; ++type)
+            theme->PaintPageScrollButton(canvas, TRect(100 + type * 20, 80, 114 + type * 20, 94), type, type % 2 == 0);
+        // Check boxes (plain, checked, mixed, checked and disabled, hot) and
+        // radio buttons (plain, checked, pushed).
+        const std::pair<int32_t, int32_t> marks[] = {{1, 0},    {1, 0x01}, {1, 0x02}, {1, 0x05},
+                                                     {1, 0x08}, {2, 0},    {2, 0x01}, {2, 0x10}};
+        for (int i = 0; i < 8; ++i) {
+            TRect r(118 + i * 14, 100, 131 + i * 14, 113);
+            theme->PaintFrameControl(canvas, r, marks[i].first, marks[i].second, nullptr);
+        }
         TRect status(0, 122, 230, 150);
         theme->PaintStatusBar(canvas, status, 0);
         TRect first(2, 124, 80, 148), last(82, 124, 210, 148), grip(214, 134, 230, 150);

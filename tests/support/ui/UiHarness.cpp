@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QProcess>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -459,6 +460,51 @@ TLoopScript::TLoopScript(std::vector<std::function<void()>> steps, int timeoutMs
 TLoopScript::~TLoopScript()
 {
     FState->Alive = false;
+}
+
+TInputScript::TStep TInputScript::Act(std::function<void()> action)
+{
+    return [action] {
+        action();
+        return true;
+    };
+}
+
+TInputScript::TStep TInputScript::Settle()
+{
+    auto turns = std::make_shared<int>(0);
+    return [turns] { return ++*turns > 5; };
+}
+
+TInputScript::TInputScript(std::vector<TStep> steps, int timeoutMs) : FSteps(std::move(steps)), FTimeout(timeoutMs) {}
+
+void TInputScript::Run()
+{
+    size_t next = 0;
+    bool failed = false;
+    QElapsedTimer clock;
+    clock.start();
+    QTimer timer;
+    // The clock is read here too: a loop the input started may hold the
+    // test inside it.
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (failed || next == FSteps.size())
+            return;
+        if (clock.elapsed() > FTimeout) {
+            failed = true;
+            ADD_FAILURE() << "the input script stopped at step " << next;
+            QProcess::execute(QStringLiteral("xdotool"), {"key", "Escape", "mouseup", "1"});
+            CancelMode();
+            ReleaseCapture();
+            return;
+        }
+        if (FSteps[next]())
+            ++next;
+    });
+    timer.start(15);
+    WaitUntil([&] { return failed || next == FSteps.size(); }, FTimeout + 5000);
+    timer.stop();
+    ProcessEvents();
 }
 
 bool TLoopScript::Finished() const

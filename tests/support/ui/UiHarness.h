@@ -147,6 +147,29 @@ private:
     std::shared_ptr<TState> FState;
 };
 
+// Drives real input (xdotool on an X server of the test's own) through
+// the drag and menu loops it starts: steps run one after another from a
+// timer, so they also run inside those loops. A step answers whether it is
+// done: an action is done at once, a wait repeats until its condition
+// holds, and none blocks. A script still running at its timeout fails, and
+// its loop is ended by Escape, a released button and the capture taken away.
+class TInputScript {
+public:
+    using TStep = std::function<bool()>;
+
+    static TStep Act(std::function<void()> action);
+    // A few turns of the event loop.
+    static TStep Settle();
+
+    explicit TInputScript(std::vector<TStep> steps, int timeoutMs = 15000);
+    // Runs the steps; back when all are done or the time is up.
+    void Run();
+
+private:
+    std::vector<TStep> FSteps;
+    int FTimeout;
+};
+
 // The top-level windows showing now (popups and floating windows included).
 std::vector<TWinControl*> TopLevelWindows();
 

@@ -3,12 +3,17 @@
 // "Office2003" current in the look of the system colours and stores it; the
 // scheme menu in a popup, "Green" chosen by the keyboard, repaints the
 // toolbar in green and stores the choice. The settings file is read back
-// with Python's configparser.
+// with Python's configparser. Then the themed controls under real keys and
+// clicks: the edit item (Enter, Tab, Escape, a click elsewhere with and
+// without extended accept), both parts of a split button, a held repeat
+// button and the status bar's size grip.
 
 #include "report/themes/ThemesClasses.h"
 #include "report/themes/ppWKVOffice2003Theme.h"
 #include "report/toolbar/ppToolResources.h"
 #include "report/toolbar/ppToolbarWKV.h"
+#include "report/toolbar/ppWKVDkPanels.h"
+#include "report/toolbar/ppWKVStatusBars.h"
 #include "report/toolbar/ppWKDReg.h"
 
 #include "tests/support/PythonTools.h"
@@ -36,6 +41,13 @@ namespace {
 void Xdo(const QStringList& args)
 {
     ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), args), 0) << args.join(' ').toStdString();
+}
+
+// Clicks, presses or releases at a point of a control, in screen pixels.
+void XdoAt(TControl* control, const TPoint& p, const QStringList& action)
+{
+    const TPoint s = control->ClientToScreen(p);
+    Xdo(QStringList{"mousemove", QString::number(s.X), QString::number(s.Y)} + action);
 }
 
 // One value of the settings file as Python's configparser reads it.
@@ -117,6 +129,169 @@ TEST(SchemeMenu, GreenChosenFromTheMenuRepaintsTheToolbarAndIsStored)
         EXPECT_EQ(ReadSetting("ThemeInfo", "Office2003UserScheme"), "2");
     else
         GTEST_SKIP() << "no Python with configparser to read the settings";
+}
+
+using UiTest::TInputScript;
+
+// A form with a themed toolbar holding an edit item and a button after it.
+class ThemedInput : public ::testing::Test {
+protected:
+    ThemedInput()
+    {
+        FForm = FApp.App().CreateForm<TForm>();
+        FForm->SetBounds(100, 100, 420, 240);
+        auto* dock = new TppDock(FForm);
+        dock->SetParent(FForm);
+        FToolbar = new TppToolbar(FForm);
+        FToolbar->Initialize(dock);
+        FEdit = FToolbar->AddEdit();
+        FEdit->SetText("1");
+        FNext = FToolbar->AddButton();
+        FNext->SetCaption("Seguinte");
+    }
+
+    void Show()
+    {
+        UiTest::ShowForm(FForm);
+        ASSERT_TRUE(UiTest::WaitUntil([this] { return FForm->GetActive(); }));
+        FToolbar->GetView()->ValidatePositions();
+    }
+
+    TCustomEdit* EditControl() const
+    {
+        auto* viewer = dynamic_cast<TppWKEditItemViewer*>(FToolbar->GetView()->Find(FEdit));
+        return viewer ? viewer->GetEditControl() : nullptr;
+    }
+
+    // Clicks the box, types the digits, waits until the edit shows them and
+    // then ends the edit by the steps given.
+    void TypeIntoTheBox(const QString& digits, std::vector<TInputScript::TStep> then)
+    {
+        const TRect box = FToolbar->GetView()->Find(FEdit)->GetBoundsRect();
+        std::vector<TInputScript::TStep> steps = {
+            TInputScript::Act([this, box] {
+                XdoAt(FToolbar, {(box.Left + box.Right) / 2, (box.Top + box.Bottom) / 2}, {"click", "1"});
+            }),
+            [this] { return EditControl() != nullptr; },
+            TInputScript::Act([digits] { Xdo({"type", "--delay", "40", digits}); }),
+            [this, digits] { return EditControl() && EditControl()->GetText() == digits; }};
+        steps.insert(steps.end(), then.begin(), then.end());
+        TInputScript(std::move(steps)).Run();
+    }
+
+    // The edit is gone.
+    TInputScript::TStep EditEnded() const
+    {
+        return [this] { return EditControl() == nullptr; };
+    }
+
+    UiTest::TUiApp FApp;
+    TForm* FForm = nullptr;
+    TppToolbar* FToolbar = nullptr;
+    TppWKVEditItem* FEdit = nullptr;
+    TppWKVItem* FNext = nullptr;
+};
+
+TEST_F(ThemedInput, TheEditItemKeepsTypedDigitsOnEnterAndTabAndNotOnEscape)
+{
+    Show();
+    int32_t executed = 0;
+    FEdit->OnClick = [&executed](TObject*) { ++executed; };
+    TypeIntoTheBox("42", {TInputScript::Act([] { Xdo({"key", "Return"}); }), EditEnded()});
+    EXPECT_EQ(FEdit->GetText(), "42");
+    EXPECT_EQ(executed, 1) << "Enter executes the item";
+    // Tab keeps the text and moves on to the next button; Escape then
+    // leaves the toolbar.
+    TypeIntoTheBox("7", {TInputScript::Act([] { Xdo({"key", "Tab"}); }),
+                         [this] {
+                             TppWKItemViewer* selected = FToolbar->GetView()->GetSelected();
+                             return !EditControl() && selected && selected->GetItem() == FNext;
+                         },
+                         TInputScript::Act([] { Xdo({"key", "Escape"}); }), TInputScript::Settle()});
+    EXPECT_EQ(FEdit->GetText(), "7");
+    TypeIntoTheBox("9", {TInputScript::Act([] { Xdo({"key", "Escape"}); }), EditEnded(),
+                         TInputScript::Act([] { Xdo({"key", "Escape"}); }), TInputScript::Settle()});
+    EXPECT_EQ(FEdit->GetText(), "7") << "Escape keeps the old text";
+    EXPECT_EQ(executed, 1);
+}
+
+TEST_F(ThemedInput, AClickElsewhereKeepsTheTypedTextOnlyWithExtendedAccept)
+{
+    Show();
+    for (const bool extended : {false, true}) {
+        FEdit->SetText("1");
+        FEdit->SetExtendedAccept(extended);
+        TypeIntoTheBox("55", {TInputScript::Act([this] { XdoAt(FForm, {300, 180}, {"click", "1"}); }), EditEnded(),
+                              TInputScript::Settle()});
+        EXPECT_EQ(FEdit->GetText(), extended ? "55" : "1") << extended;
+    }
+}
+
+TEST_F(ThemedInput, SplitButtonsRepeatButtonsAndTheSizeGrip)
+{
+    auto* menu = new TppWKVPopupMenu(FForm);
+    auto* entry = new TppWKVItem(FForm);
+    entry->SetCaption("Opção");
+    menu->GetItems()->Add(entry);
+    auto* split = new TppWKVButton(FForm);
+    split->SetParent(FForm);
+    split->SetText("Buscar");
+    split->SetBounds(20, 80, 120, split->GetHeight());
+    split->SetDropdownMenu(menu);
+    split->SetDropdownCombo(true);
+    int32_t splitClicks = 0;
+    split->OnClick = [&splitClicks](TObject*) { ++splitClicks; };
+    auto* repeat = new TppWKVButton(FForm);
+    repeat->SetParent(FForm);
+    repeat->SetText("+");
+    repeat->SetBounds(160, 80, 40, repeat->GetHeight());
+    repeat->SetRepeating(true);
+    int32_t repeats = 0;
+    repeat->OnClick = [&repeats](TObject*) { ++repeats; };
+    auto* bar = new TppWKVStatusBar(FForm);
+    bar->SetParent(FForm);
+    bar->SetAlign(alBottom);
+    Show();
+
+    const int32_t middle = split->GetHeight() / 2;
+    TInputScript({TInputScript::Act([&] { XdoAt(split, {12, middle}, {"click", "1"}); }),
+                  [&] { return splitClicks == 1; },
+                  TInputScript::Act([&] { XdoAt(split, {split->GetWidth() - 4, middle}, {"click", "1"}); }),
+                  [] { return OpenPopups() == 1; }, TInputScript::Act([] { Xdo({"key", "Escape"}); }),
+                  [] { return OpenPopups() == 0; }, TInputScript::Settle()})
+        .Run();
+    EXPECT_EQ(splitClicks, 1) << "the arrow part opens the menu without clicking";
+    EXPECT_FALSE(split->GetMenuVisible());
+
+    // Held: a click at once, then after 400 ms one every 100 ms.
+    XdoAt(repeat, {20, repeat->GetHeight() / 2}, {"mousedown", "1"});
+    UiTest::WaitUntil([] { return false; }, 900);
+    Xdo({"mouseup", "1"});
+    UiTest::ProcessEvents();
+    const int32_t held = repeats;
+    EXPECT_GE(held, 4);
+    EXPECT_LE(held, 8);
+    UiTest::WaitUntil([] { return false; }, 300);
+    EXPECT_EQ(repeats, held) << "no more once released";
+
+    // The grip at the form's corner drags the form larger.
+    ASSERT_TRUE(bar->GripShown());
+    const TRect grip = bar->GripRect();
+    const TPoint from{(grip.Left + grip.Right) / 2, (grip.Top + grip.Bottom) / 2};
+    const int32_t width = FForm->GetWidth();
+    const int32_t height = FForm->GetHeight();
+    const TPoint start = bar->ClientToScreen(from);
+    auto moveTo = [](const TPoint& p) {
+        return TInputScript::Act([p] { Xdo({"mousemove", QString::number(p.X), QString::number(p.Y)}); });
+    };
+    TInputScript({TInputScript::Act([&] { XdoAt(bar, from, {"mousedown", "1"}); }), TInputScript::Settle(),
+                  moveTo({start.X + 30, start.Y + 20}), TInputScript::Settle(), moveTo({start.X + 60, start.Y + 40}),
+                  [&] { return FForm->GetWidth() == width + 60; }, TInputScript::Act([] { Xdo({"mouseup", "1"}); }),
+                  TInputScript::Settle()})
+        .Run();
+    EXPECT_EQ(FForm->GetWidth(), width + 60);
+    EXPECT_EQ(FForm->GetHeight(), height + 40);
+    UiTest::SaveScreenshot(FForm, QStringLiteral("themed-controls"));
 }
 
 } // namespace

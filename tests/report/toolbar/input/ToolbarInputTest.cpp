@@ -9,15 +9,15 @@
 
 #include "tests/support/ui/UiHarness.h"
 
-#include <QElapsedTimer>
 #include <QProcess>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
 namespace {
+
+using UiTest::TInputScript;
 
 void Xdo(const QStringList& args)
 {
@@ -40,66 +40,6 @@ TPoint Middle(const TRect& r)
 {
     return {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
 }
-
-// Steps run one after another from the event loop, inside the drag and
-// menu loops the input starts too. A step answers whether it is done: an
-// action is done at once, a wait repeats until its condition holds. A
-// script still running at its timeout fails, and its loop is ended by
-// Escape and a released button.
-class TInputScript {
-public:
-    using TStep = std::function<bool()>;
-
-    static TStep Act(std::function<void()> action)
-    {
-        return [action] {
-            action();
-            return true;
-        };
-    }
-    static TStep Settle()
-    {
-        auto turns = std::make_shared<int>(0);
-        return [turns] { return ++*turns > 5; };
-    }
-
-    explicit TInputScript(std::vector<TStep> steps, int timeoutMs = 15000)
-        : FSteps(std::move(steps)), FTimeout(timeoutMs)
-    {
-    }
-
-    void Run()
-    {
-        size_t next = 0;
-        bool failed = false;
-        QElapsedTimer clock;
-        clock.start();
-        QTimer timer;
-        // The clock is read here too: a loop the input started may hold
-        // the test inside it.
-        QObject::connect(&timer, &QTimer::timeout, [&] {
-            if (failed || next == FSteps.size())
-                return;
-            if (clock.elapsed() > FTimeout) {
-                failed = true;
-                ADD_FAILURE() << "the input script stopped at step " << next;
-                QProcess::execute(QStringLiteral("xdotool"), {"key", "Escape", "mouseup", "1"});
-                ReleaseCapture();
-                return;
-            }
-            if (FSteps[next]())
-                ++next;
-        });
-        timer.start(15);
-        UiTest::WaitUntil([&] { return failed || next == FSteps.size(); }, FTimeout + 5000);
-        timer.stop();
-        UiTest::ProcessEvents();
-    }
-
-private:
-    std::vector<TStep> FSteps;
-    int FTimeout;
-};
 
 class TSubmenuItem : public TppWKCustomItem {
 public:
