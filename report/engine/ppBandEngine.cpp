@@ -65,8 +65,13 @@ void TppBandEngine::Generate()
 {
     if (!FBand || !ReportEngine())
         return;
-    if (FPageNoOfLastFit == 0)
-        FPageNoOfLastFit = ReportEngine()->GetAbsolutePageNo();
+    // Pages not generated since, or regenerated out of order, say nothing
+    // about the band: the count starts again with the engine's sequence.
+    const int32_t page = ReportEngine()->GetAbsolutePageNo();
+    if (FPageNoOfLastFit == 0 || FPageNoOfLastFit > page)
+        FPageNoOfLastFit = page;
+    else
+        FPageNoOfLastFit = std::max(FPageNoOfLastFit, ReportEngine()->GetSequenceStartPage());
     const int32_t top = ReportEngine()->GetPrintPosRect().Top;
     FBand->TppCustomBand::Generate();
     CheckProgress(ReportEngine()->GetPrintPosRect().Top != top);

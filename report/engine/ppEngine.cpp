@@ -792,6 +792,8 @@ void TppEngine::StartPage()
 
 void TppEngine::GeneratePage()
 {
+    if (GetAbsolutePageNo() != FLastPageGenerated + 1)
+        FSequenceStartPage = GetAbsolutePageNo();
     DoOnReadCache();
     RestorePipelineState();
     if (GetState().Contains(esStartSection) || GetState().Contains(esGenerateSection)) {

@@ -89,6 +89,10 @@ public:
     TppCustomBand* GetLastBand() const { return FLastBand; }
     const std::vector<TppCustomBand*>& GetBandList(int32_t aIndex) const { return FBandLists[aIndex]; }
     int32_t GetLastPageGenerated() const { return FLastPageGenerated; }
+    // The first page of the pages generated one after the other up to the
+    // current one: a page regenerated from the cache out of order starts a
+    // new sequence.
+    int32_t GetSequenceStartPage() const { return FSequenceStartPage; }
     bool GetPageComplete() const { return FPageComplete; }
     const TppDataPipelineSaveRec& GetMasterDataPipelineState() const { return FMasterDataPipelineState; }
 
@@ -163,6 +167,7 @@ private:
     bool FFirstPassStarted = false;
     TppCustomBand* FLastBand = nullptr;
     int32_t FLastPageGenerated = 0;
+    int32_t FSequenceStartPage = 0;
     bool FMainReportStarted = false;
     bool FMasterDetailReport = false;
     int32_t FMinGroupNo = 0;

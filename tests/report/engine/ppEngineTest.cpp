@@ -233,6 +233,29 @@ TEST_F(ppEngineTest, ADetailBandThatNeverFitsStopsOnTheFifthPage)
     }
 }
 
+// Each group header fills its page but for less than a detail band, so
+// every other page holds no detail at all. Going back to an early page and
+// then on past the cache must not count the pages in between as pages the
+// detail band failed on.
+TEST_F(ppEngineTest, TheCannotFitGuardCountsOnlyPagesGeneratedOneAfterTheOther)
+{
+    MakeReport(60);
+    TppGroup* group = AddGroup();
+    group->SetReprintOnSubsequentPage(false);
+    TppPageDef* pageDef = Report->GetPrinterSetup()->GetPageDef();
+    group->GetHeaderBand()->SetmmHeight(pageDef->GetmmHeight() - pageDef->GetmmMarginTop() -
+                                        pageDef->GetmmMarginBottom() - 2500);
+    const std::map<int32_t, QString> sequential = AllPagesInOrder();
+    ASSERT_GE(sequential.size(), 12u);
+    ASSERT_TRUE(NumbersOn(sequential.at(9)).empty()) << "page 9 holds a group header only";
+    EXPECT_EQ(Request(psSinglePage, 2), std::vector<int32_t>{2});
+    Report->ResetFromPageNo(9);
+    for (int32_t page : {9, 10, 11}) {
+        EXPECT_EQ(Request(psSinglePage, page), std::vector<int32_t>{page});
+        EXPECT_EQ(Drawn[page], sequential.at(page)) << "page " << page;
+    }
+}
+
 TEST_F(ppEngineTest, ARequestWhileTheEngineGeneratesIsIgnored)
 {
     MakeReport(3 * RowsPerPage());
