@@ -304,10 +304,49 @@ void TppReport::TriggerCodeModuleDestroy()
     OnMainThread([this] { inherited::TriggerCodeModuleDestroy(); });
 }
 
+namespace {
+
+// The child reports of every subreport below the report.
+std::vector<TppCustomReport*> ChildReports(const TppCustomReport* aReport)
+{
+    std::vector<TppComponent*> subReports;
+    aReport->GetSubReports(subReports);
+    std::vector<TppCustomReport*> children;
+    for (TppComponent* subReport : subReports)
+        children.push_back(ppSubReportChild(subReport));
+    return children;
+}
+
+bool AnyChildGroup(const TppCustomReport* aReport, bool (TppGroupFileSettings::*aAsks)() const)
+{
+    for (TppCustomReport* child : ChildReports(aReport))
+        for (int32_t i = 0; i < child->GetGroupCount(); ++i)
+            if ((child->GetTheGroup(i)->GetGroupFileSettings()->*aAsks)())
+                return true;
+    return false;
+}
+
+} // namespace
+
 void TppReport::CloseDataPipelines()
 {
-    if (!GetPrinting() && GetEngine())
+    if (GetPrinting())
+        return;
+    if (GetEngine())
         GetEngine()->CloseDataPipelines();
+    for (TppCustomReport* child : ChildReports(this))
+        if (child->GetEngine())
+            child->GetEngine()->CloseDataPipelines();
+}
+
+bool TppReport::HasEmailGroups()
+{
+    return inherited::HasEmailGroups() || AnyChildGroup(this, &TppGroupFileSettings::GetEmailFile);
+}
+
+bool TppReport::HasNewFileGroups()
+{
+    return inherited::HasNewFileGroups() || AnyChildGroup(this, &TppGroupFileSettings::GetNewFile);
 }
 
 TppDataPipeline* TppReport::GetDataPipeline(const QString& aUserName)
@@ -369,6 +408,13 @@ void TppReport::Print()
 void TppReport::PrintToDevices()
 {
     GetPublisher()->SetCachePages(FCachePages);
+    // A fresh run starts every child report afresh too: a body keeps the
+    // pages and positions of the last run otherwise.
+    TppCustomEngine* engine = GetEngine();
+    if (engine && !engine->GetState().Contains(esInitialized) && !engine->GetStopPrinting())
+        for (TppCustomReport* child : ChildReports(this))
+            if (child->GetEngine())
+                child->GetEngine()->Reset();
     inherited::PrintToDevices();
 }
 
@@ -594,6 +640,37 @@ QString TppChildReport::GetReportKey()
         return QString();
     TppCustomReport* bandReport = subReport->TppComponent::GetReport();
     return QStringLiteral("%1|").arg(subReport->GetCount(), 8) + (bandReport ? bandReport->GetReportKey() : QString());
+}
+
+QString TppChildReport::GetUniqueUserName(TComponent* aComponent)
+{
+    TppCustomReport* main = GetMainReport();
+    if (main && main != this && ppInheritsFromName(aComponent, "TppSubReport"))
+        return main->GetUniqueUserName(aComponent);
+    return inherited::GetUniqueUserName(aComponent);
+}
+
+void TppChildReport::PrinterSetupChanged()
+{
+    inherited::PrinterSetupChanged();
+    CheckParentPrinterSetup();
+}
+
+void TppChildReport::Transfer(TPersistent* aSource)
+{
+    inherited::Transfer(aSource);
+    SetSaveAsTemplate(false);
+    if (dynamic_cast<TppChildReport*>(aSource))
+        CheckParentPrinterSetup();
+}
+
+void TppChildReport::CheckParentPrinterSetup()
+{
+    auto* subReport = dynamic_cast<TppSubReport*>(GetParent());
+    TppCustomReport* parent = GetParentReport();
+    if (subReport && parent && subReport->GetParentPrinterSetup() &&
+        !GetPrinterSetup()->IsEqual(parent->GetPrinterSetup()))
+        subReport->SetParentPrinterSetup(false);
 }
 
 void TppChildReport::SetParent(TppRelative* aValue)

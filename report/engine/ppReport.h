@@ -72,6 +72,9 @@ public:
     virtual void DoBeforeOpenDataPipelines();
     void PrintToDevices() override;
     std::unique_ptr<TppCustomPrintDialog> CreatePrintDialog() override;
+    // Also True when a group of a subreport's child report asks for it.
+    bool HasEmailGroups() override;
+    bool HasNewFileGroups() override;
     void DoOnFileDeviceCreate(TppDevice* aDevice) override;
     void DoOnLoadTemplate() override;
     // Runs on the main thread when a page-generation worker calls it.
@@ -79,7 +82,8 @@ public:
     void TriggerCodeModuleBeforePrint() override;
     void TriggerCodeModuleCreate() override;
     void TriggerCodeModuleDestroy() override;
-    // Closes the pipelines the engine opened, unless printing.
+    // Closes the pipelines the engine and every child report's engine
+    // opened, unless printing.
     void CloseDataPipelines();
     // The reachable pipeline of that user name; none when there is none.
     TppDataPipeline* GetDataPipeline(const QString& aUserName);
@@ -233,6 +237,16 @@ public:
     void SetModified(bool aValue) override;
     // A subreport parent prints this report; the one it leaves loses it.
     void SetParent(TppRelative* aValue) override;
+    // Subreports are named by the main report, so their names are unique
+    // across the whole report tree.
+    QString GetUniqueUserName(TComponent* aComponent) override;
+    // A body whose page differs from its parent report's no longer shares
+    // the parent's printer setup.
+    void PrinterSetupChanged() override;
+    void Transfer(TPersistent* aSource) override;
+
+private:
+    void CheckParentPrinterSetup();
 };
 
 // The band getters of a banded report for scripts: each band by its short

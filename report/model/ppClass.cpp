@@ -2,6 +2,7 @@
 
 #include "platform/core/ComponentStream.h"
 #include "platform/core/TypInfo.h"
+#include "platform/rtl/Conversions.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Threads.h"
 #include "platform/ui/Dialogs.h"
@@ -2213,8 +2214,26 @@ void TppComponent::SetDesignLayer(TppCommunicator* aValue)
     InvalidateDesignControl();
     if (FDesignLayer)
         AddNotify(FDesignLayer);
+    KeepToDesignLayer();
     if (bracket)
         PropertyChange();
+}
+
+// A component moved to another layer leaves a container that stays on its
+// own, and lies on top of its new layer.
+void TppComponent::KeepToDesignLayer()
+{
+    TppCustomReport* report = FBand ? FBand->GetReport() : nullptr;
+    if (ReadingOrLoadingState(this) || FDestroying || GetDesignState().Contains(pppcTemplateLoading) || !report ||
+        ReadingOrLoadingState(report) || !report->HasDesignLayers() || report->GetDesignLayers()->GetCount() <= 1)
+        return;
+    if (auto* container = dynamic_cast<TppComponent*>(GetParent())) {
+        if (container->GetOwnDesignLayer() == FDesignLayer)
+            return;
+        SetParent(nullptr);
+    }
+    if (GetParent() == FBand)
+        BringToFront();
 }
 
 void TppComponent::SetResetGroup(TppGroup* aValue)
@@ -2516,6 +2535,7 @@ bool IsBasicBand(const TppBand* aBand)
 VELMIRA_CLASS_INFO(TppCustomReport, table)
 {
     table.Property("AutoStop", &TppCustomReport::GetAutoStop, &TppCustomReport::SetAutoStop).Default(true);
+    table.Property("ColumnPositions", &TppCustomReport::GetColumnPositions, &TppCustomReport::SetColumnPositions);
     table.Property("Columns", &TppCustomReport::GetColumns, &TppCustomReport::SetColumns).Default(1);
     table.Property("DataPipeline", &TppCustomReport::GetDataPipeline, &TppCustomReport::SetDataPipeline);
     table.Property("NoDataBehaviors", &TppCustomReport::GetNoDataBehaviors, &TppCustomReport::SetNoDataBehaviors)
@@ -2544,9 +2564,9 @@ TppCustomReport::TppCustomReport(TComponent* aOwner) : TppProducer(aOwner)
     events.Include(static_cast<uint8_t>(ppevBeforeClose));
     SetEventNotifies(events);
     FCacheManagers = std::make_unique<std::vector<TppCacheManager*>>();
-    FColumnPositions = std::make_unique<TStringList>();
+    FColumnPositions = std::make_unique<TStrings>();
     FColumnPositions->OnChange = [this](TStringList*) { ColumnPositionsChanged(); };
-    FmmColumnPositions = std::make_unique<TStringList>();
+    FmmColumnPositions = std::make_unique<TStrings>();
     FTemplate = std::make_unique<TppReportTemplate>(this);
     if (TClass engineClass = ppGetEngineClass()) {
         FEngine = dynamic_cast<TppCustomEngine*>(CreateComponent(engineClass, this));
@@ -2891,20 +2911,37 @@ TppCommunicator* TppCustomReport::FindUserObject(const QString& aUserName)
     return found;
 }
 
+void TppCustomReport::GetSubReports(std::vector<TppComponent*>& aList) const
+{
+    for (TppBand* band : FBands)
+        for (int32_t i = 0; i < band->GetObjectCount(); ++i)
+            if (TppCustomReport* child = ppSubReportChild(band->GetObject(i))) {
+                aList.push_back(band->GetObject(i));
+                child->GetSubReports(aList);
+            }
+}
+
 QString TppCustomReport::GetUniqueUserName(TComponent* aComponent)
 {
     if (auto* band = dynamic_cast<TppBand*>(aComponent))
         return band->GetUserName();
+    // Subreports are numbered across the whole report tree below this
+    // report, other components among this report's bands.
+    std::vector<TppComponent*> candidates;
+    if (ppInheritsFromName(aComponent, "TppSubReport"))
+        GetSubReports(candidates);
+    else
+        for (TppBand* band : FBands)
+            for (int32_t i = 0; i < band->GetObjectCount(); ++i)
+                if (band->GetObject(i)->ClassType()->InheritsFrom(aComponent->ClassType()))
+                    candidates.push_back(band->GetObject(i));
     const QString base = ppUserNameBase(aComponent);
     TStringList numbers;
-    for (TppBand* band : FBands)
-        for (int32_t i = 0; i < band->GetObjectCount(); ++i) {
-            TppComponent* candidate = band->GetObject(i);
-            int32_t number = 0;
-            if (candidate->ClassType()->InheritsFrom(aComponent->ClassType()) &&
-                GetUserNameIndex(base, candidate, number))
-                numbers.Add(QStringLiteral("%1").arg(number, 8));
-        }
+    for (TppComponent* candidate : candidates) {
+        int32_t number = 0;
+        if (GetUserNameIndex(base, candidate, number))
+            numbers.Add(QStringLiteral("%1").arg(number, 8));
+    }
     return base + QString::number(ppFirstFreeNumber(numbers));
 }
 
@@ -3096,7 +3133,7 @@ void TppCustomReport::ColumnLayoutChanged()
     Reset();
 }
 
-TStringList* TppCustomReport::GetColumnPositions()
+TStrings* TppCustomReport::GetColumnPositions()
 {
     if (ReadingOrLoading() || GetComponentState().Contains(csWriting))
         return FmmColumnPositions.get();
@@ -3107,7 +3144,7 @@ TStringList* TppCustomReport::GetColumnPositions()
     return FColumnPositions.get();
 }
 
-void TppCustomReport::SetColumnPositions(TStringList* aValue)
+void TppCustomReport::SetColumnPositions(TStrings* aValue)
 {
     if (aValue)
         CopyLines(*FColumnPositions, *aValue);
@@ -3132,10 +3169,44 @@ void TppCustomReport::Convert(int32_t aVersionNo)
     inherited::Convert(aVersionNo);
     if (aVersionNo < 4100)
         FAutoStop = false;
+    if (aVersionNo < 3000)
+        ConvertLengthsFromUnits();
+    if (FDesignLayers)
+        FDesignLayers->Convert(aVersionNo);
     for (TppBand* band : std::vector<TppBand*>(FBands))
         band->Convert(aVersionNo);
     for (TppGroup* group : std::vector<TppGroup*>(FGroups))
         group->Convert(aVersionNo);
+    FTemplate->Convert(aVersionNo);
+}
+
+// Definitions stored before version 3000 kept the page, the column
+// positions and the column width in the report's Units, and printed in two
+// passes.
+void TppCustomReport::ConvertLengthsFromUnits()
+{
+    GetPrinterSetup()->SetUnits(FUnits);
+    GetPrinterSetup()->ConvertPrinterSetup();
+    const auto toMMThousandths = [this](double aValue) {
+        return ppToMMThousandths(static_cast<float>(aValue), FUnits, pprtHorizontal);
+    };
+    for (int32_t i = 0; i < FmmColumnPositions->GetCount(); ++i) {
+        const QString line = FmmColumnPositions->GetStrings(i).trimmed();
+        double value = 0;
+        if (line.isEmpty())
+            continue;
+        if (TryStrToFloat(line, value, TFormatSettings::Invariant()) || TryStrToFloat(line, value, FormatSettings()))
+            FmmColumnPositions->SetStrings(i, QString::number(toMMThousandths(value)));
+        else
+            FmmColumnPositions->SetStrings(i, QString());
+    }
+    FColumnWidth = toMMThousandths(FOldColumnWidth);
+    const int32_t printable = GetPrintableWidth();
+    if (FmmColumnPositions->GetCount() == 0 && FColumns > 1 &&
+        static_cast<int64_t>(printable) < static_cast<int64_t>(FColumnWidth) * FColumns)
+        SetColumnWidth(ppFromMMThousandths(printable / FColumns, FUnits, pprtHorizontal,
+                                           FUnits == utPrinterPixels ? GetPrinter() : nullptr));
+    FPassSetting = psTwoPass;
 }
 
 void TppCustomReport::SetNoDataBehaviors(const TppNoDataBehaviors& aValue)
@@ -3609,6 +3680,12 @@ void TppCustomReport::DefineProperties(TFiler* aFiler)
         ancestor ? ancestor->FDataPipeline != FDataPipeline : FDataPipeline != nullptr);
     aFiler->DefineProperty(QStringLiteral("RulerUnits"), [this](TReader* r) { ReadRulerUnits(r->ReadIdent()); },
                            nullptr, false);
+    // Older definitions: the column width in Units, kept for Convert, and
+    // a user name the report no longer stores.
+    aFiler->DefineProperty(
+        QStringLiteral("ColumnWidth"), [this](TReader* r) { FOldColumnWidth = static_cast<float>(r->ReadFloat()); },
+        nullptr, false);
+    aFiler->DefineProperty(QStringLiteral("UserName"), [](TReader* r) { r->ReadString(); }, nullptr, false);
 }
 
 // Old definitions name the designer's ruler units; only three of them
@@ -3689,6 +3766,20 @@ void TppCustomReport::Transfer(TPersistent* aSource)
         throw;
     }
     Reset();
+}
+
+void TppCustomReport::ChangeOwner(TComponent* aNewOwner)
+{
+    if (aNewOwner == GetOwner())
+        return;
+    inherited::ChangeOwner(aNewOwner);
+    if (FDesignLayers)
+        FDesignLayers->ChangeOwner(aNewOwner);
+    for (TppGroup* group : FGroups)
+        group->ChangeOwner(aNewOwner);
+    for (TppBand* band : FBands)
+        band->ChangeOwner(aNewOwner);
+    FTemplate->SetRoot(aNewOwner);
 }
 
 // Layers, bands and groups leave the source for this report and its owner.

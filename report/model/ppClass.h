@@ -746,6 +746,7 @@ private:
     TppCommunicator* DefaultDesignLayer() const;
     bool HasSaveOrder() const;
     void ReadBandType(TReader* aReader);
+    void KeepToDesignLayer();
 
     TppAnchors FAnchors{atLeft, atTop};
     TppBand* FBand = nullptr;
@@ -836,6 +837,9 @@ public:
     // The data module pipelines of the report's modules: none in this
     // program, which has no data modules of that class.
     void GetVYDataModulePipelines(TppDataPipelineList& aList);
+    // Every subreport of the report tree below this report: each band's
+    // subreports in band order, each followed by those of its child report.
+    void GetSubReports(std::vector<TppComponent*>& aList) const;
 
     // ---- Outline
     // What stands directly below the report in the outline, in print order:
@@ -881,8 +885,8 @@ public:
     float GetColumnWidth() const;
     void SetColumnWidth(float aValue);
     int32_t GetspColumnWidth() const;
-    TStringList* GetColumnPositions();
-    void SetColumnPositions(TStringList* aValue);
+    TStrings* GetColumnPositions();
+    void SetColumnPositions(TStrings* aValue);
     TStringList* GetmmColumnPositions() const { return FmmColumnPositions.get(); }
     const TppBandTypes& GetDefaultBands() const { return FDefaultBands; }
     void SetDefaultBands(const TppBandTypes& aValue) { FDefaultBands = aValue; }
@@ -967,6 +971,9 @@ public:
     void GetChildren(const TppGetChildProc& aProc, TComponent* aRoot) override;
     void Notify(TppCommunicator* aCommunicator, TppOperationType aOperation) override;
     void EventNotify(TppCommunicator* aCommunicator, int32_t aEventID, TraParamList* aParams) override;
+    // Layers, groups and bands are components of the report's owner: they
+    // move with the report, and its template reads under the new owner.
+    void ChangeOwner(TComponent* aNewOwner) override;
     void DoOnAfterPrint() override;
     bool PrintingToNonScreenDevice() override;
     bool HasEmailGroups() override;
@@ -1004,6 +1011,7 @@ private:
     void CreateDesignLayers();
     bool TakeDesignLayers(TppRelative* aChild);
     void ColumnPositionsChanged();
+    void ConvertLengthsFromUnits();
     bool ConfirmWidthChange(int32_t aWidth, int32_t aWarningMessage);
     void RunNoData();
     void TakeBandsAndGroups(TppCustomReport* aSource);
@@ -1015,15 +1023,16 @@ private:
     bool FBeforePrintTriggered = false;
     std::unique_ptr<std::vector<TppCacheManager*>> FCacheManagers;
     int32_t FColumns = 1;
-    std::unique_ptr<TStringList> FColumnPositions;
+    std::unique_ptr<TStrings> FColumnPositions;
     int32_t FColumnWidth = 0;
+    float FOldColumnWidth = 0;
     TppDataPipeline* FDataPipeline = nullptr;
     QString FDataPipelineName;
     TppBandTypes FDefaultBands{btHeader, btDetail, btFooter};
     TppDesignLayers* FDesignLayers = nullptr;
     TppCustomEngine* FEngine = nullptr;
     std::unique_ptr<TppReportTemplate> FTemplate;
-    std::unique_ptr<TStringList> FmmColumnPositions;
+    std::unique_ptr<TStrings> FmmColumnPositions;
     std::vector<TppGroup*> FGroups;
     bool FModified = false;
     TppNoDataBehaviors FNoDataBehaviors{ndBlankPage};

@@ -47,7 +47,22 @@ VELMIRA_CLASS_INFO(TppDesignLayer, table)
 
 TppDesignLayer::TppDesignLayer(TComponent* aOwner) : TppRelative(aOwner) {}
 
-TppDesignLayer::~TppDesignLayer() = default;
+TppDesignLayer::~TppDesignLayer()
+{
+    // Components read from a file that never reached a band go with it.
+    for (TppComponent* component : std::exchange(FSaveComponentList, {}))
+        delete component;
+}
+
+TppDesignLayerTemplate* TppDesignLayer::GetTemplate()
+{
+    if (!FTemplate)
+        FTemplate = std::make_unique<TppDesignLayerTemplate>(this);
+    FTemplate->SetRoot(GetOwner());
+    if (TppCustomReport* report = GetReport())
+        FTemplate->InitializeSettings(report->GetTemplate());
+    return FTemplate.get();
+}
 
 TppDesignLayer* TppDesignLayer::CreateBandLayer(TComponent* aOwner)
 {
@@ -177,6 +192,15 @@ void TppDesignLayer::AddChild(TppRelative* aChild)
     }
     if (std::find(FSaveComponentList.begin(), FSaveComponentList.end(), component) == FSaveComponentList.end())
         FSaveComponentList.push_back(component);
+    AddNotify(component);
+}
+
+// A component the reader gives up on is freed before it reaches a band.
+void TppDesignLayer::Notify(TppCommunicator* aCommunicator, TppOperationType aOperation)
+{
+    inherited::Notify(aCommunicator, aOperation);
+    if (aOperation == ppopRemove)
+        std::erase(FSaveComponentList, aCommunicator);
 }
 
 void TppDesignLayer::GetOtherChildren(const TppGetChildProc& aProc, TComponent* aRoot)
@@ -534,82 +558,136 @@ void ppFreePageStyle(TppCustomReport* aReport)
     delete aReport->GetBand(btPageStyle);
 }
 
+// ---------------------------------------------------------------------------
+// TppDesignLayerTemplate
+
+VELMIRA_CLASS_INFO(TppDesignLayerTemplate, table) {}
+
+TppDesignLayerTemplate::TppDesignLayerTemplate(TppDesignLayer* aDesignLayer)
+    : TppTemplate(aDesignLayer), FDesignLayer(aDesignLayer)
+{
+    SetFileExtension(QStringLiteral("ltm"));
+    SetFileFilter(QStringLiteral("Design layer (*.ltm)|*.ltm"));
+}
+
+TppDesignLayerTemplate::~TppDesignLayerTemplate() = default;
+
+// The layer keeps its kind: a band layer turned page layer would leave the
+// bands without their layer.
+void TppDesignLayerTemplate::New()
+{
+    TppDesignLayer fresh(nullptr);
+    fresh.FLayerType = FDesignLayer->FLayerType;
+    FDesignLayer->Transfer(&fresh);
+    inherited::New();
+}
+
+// The file is read under an owner of its own, so nothing it names can
+// reach a component of the report's form; its components join the layer's
+// owner only when the whole file has been read.
+bool TppDesignLayerTemplate::BeforeLoad()
+{
+    if (!inherited::BeforeLoad())
+        return false;
+    FReadOwner = std::make_unique<TComponent>(nullptr);
+    SetRoot(FReadOwner.get());
+    FNewDesignLayer = nullptr;
+    FDesignLayer->DSInclude({pppcTemplateLoading});
+    return true;
+}
+
+void TppDesignLayerTemplate::ReaderSetName(TReader* aReader, TComponent* aComponent, QString& aName)
+{
+    inherited::ReaderSetName(aReader, aComponent, aName);
+    if (!FNewDesignLayer) {
+        FNewDesignLayer = dynamic_cast<TppDesignLayer*>(aComponent);
+        if (!FNewDesignLayer)
+            throw EInvalidTemplateError(QStringLiteral("TppDesignLayerTemplate.Load: o arquivo não contém uma camada (%1)")
+                                            .arg(aComponent->ClassName()));
+        return;
+    }
+    const TComponent* owner = FDesignLayer->GetOwner();
+    const auto taken = [&](const QString& aCandidate) {
+        return (owner && owner->FindComponent(aCandidate)) || FReadOwner->FindComponent(aCandidate);
+    };
+    if (!taken(aName))
+        return;
+    const QString base = ppComponentNameBase(aComponent);
+    int32_t number = 1;
+    while (taken(base + QString::number(number)))
+        ++number;
+    aName = base + QString::number(number);
+}
+
+// A binary layer file may end right after its layer, as the stream of a
+// single component does; the reader wants the list end a template carries,
+// and a second one after it is never read.
+void TppDesignLayerTemplate::PrepareStream(TStream& aStream)
+{
+    if (GetFormat() != ftBinary)
+        return;
+    const char listEnd = 0;
+    aStream.Seek(0, soEnd);
+    aStream.WriteBuffer(&listEnd, 1);
+}
+
+// A layer file holds one layer and nothing beside it.
+void TppDesignLayerTemplate::ComponentRead(TComponent* aComponent)
+{
+    if (aComponent != FNewDesignLayer)
+        throw EInvalidTemplateError(QStringLiteral("TppDesignLayerTemplate.Load: o arquivo contém mais que uma camada"));
+}
+
+void TppDesignLayerTemplate::AfterLoad(bool aSuccess)
+{
+    // A failed read leaves the layer with its own components.
+    if (aSuccess && FNewDesignLayer)
+        FDesignLayer->Transfer(FNewDesignLayer);
+    FNewDesignLayer = nullptr;
+    FReadOwner.reset();
+    FDesignLayer->DSExclude({pppcTemplateLoading});
+    inherited::AfterLoad(aSuccess);
+}
+
+bool TppDesignLayerTemplate::BeforeSave()
+{
+    FDesignLayer->FSaveComponentsFlag = true;
+    return inherited::BeforeSave();
+}
+
+void TppDesignLayerTemplate::AfterSave(bool aSuccess)
+{
+    FDesignLayer->FSaveComponentsFlag = false;
+    inherited::AfterSave(aSuccess);
+}
+
 void ppSaveDesignLayer(TppDesignLayer* aLayer, TStream& aStream)
 {
-    aLayer->FSaveComponentsFlag = true;
-    const auto done = qScopeGuard([aLayer] { aLayer->FSaveComponentsFlag = false; });
-    TMemoryStream binary;
-    WriteComponentToStream(binary, aLayer);
-    binary.SetPosition(0);
-    ObjectBinaryToText(binary, aStream);
+    TppDesignLayerTemplate* layerTemplate = aLayer->GetTemplate();
+    const TppFormatType format = layerTemplate->GetFormat();
+    const int32_t offset = layerTemplate->GetOffset();
+    const auto restore = qScopeGuard([&] {
+        layerTemplate->SetFormat(format);
+        layerTemplate->SetOffset(offset);
+    });
+    layerTemplate->SetFormat(ftASCII);
+    layerTemplate->SetOffset(0);
+    layerTemplate->SaveToStream(aStream);
 }
-
-namespace {
-
-// A layer file written by an export is text ("object ..."); binary streams
-// begin with their signature.
-QByteArray BinaryLayerFile(const QByteArray& aBytes)
-{
-    return aBytes.startsWith("TPF0") ? aBytes : ObjectTextToBinary(aBytes);
-}
-
-// The class the stream's root component names.
-QString RootClassName(const QByteArray& aBinary)
-{
-    TBytesStream stream(aBinary);
-    TReader reader(stream);
-    reader.ReadSignature();
-    TFilerFlags flags;
-    int32_t childPos = 0;
-    QString className;
-    QString name;
-    reader.ReadComponentHeader(flags, childPos, className, name);
-    return className;
-}
-
-// A name for a component read from a layer file that neither the report's
-// owner nor the file's other components use.
-QString UniqueName(const TComponent* aComponent, const TComponent* aOwner, const TComponent* aLoaded)
-{
-    const QString base = ppComponentNameBase(aComponent);
-    for (int32_t number = 1;; ++number) {
-        const QString name = base + QString::number(number);
-        if (!aOwner->FindComponent(name) && !aLoaded->FindComponent(name))
-            return name;
-    }
-}
-
-} // namespace
 
 void ppLoadDesignLayer(TppDesignLayer* aLayer, TStream& aStream)
 {
-    const int64_t size = std::max<int64_t>(0, aStream.GetSize() - aStream.GetPosition());
-    QByteArray bytes(static_cast<qsizetype>(size), '\0');
-    aStream.ReadBuffer(bytes.data(), size);
-    TComponent* owner = aLayer->GetOwner() ? aLayer->GetOwner() : aLayer;
-    std::unique_ptr<TppDesignLayer> loaded;
+    TppDesignLayerTemplate* layerTemplate = aLayer->GetTemplate();
+    const int32_t offset = layerTemplate->GetOffset();
+    const auto restore = qScopeGuard([&] { layerTemplate->SetOffset(offset); });
+    layerTemplate->SetOffset(0);
     try {
-        const QByteArray binary = BinaryLayerFile(bytes);
-        const QString className = RootClassName(binary);
-        const TPersistentClass rootClass = GetClass(className);
-        if (!rootClass || !rootClass->InheritsFrom(TppDesignLayer::ClassInfo()))
-            throw EFolioforgeError(QStringLiteral("ppLoadDesignLayer: o arquivo não contém uma camada (%1)").arg(className));
-        loaded = std::make_unique<TppDesignLayer>(nullptr);
-        TBytesStream stream(binary);
-        TReader reader(stream);
-        reader.OnSetName = [&](TReader*, TComponent* aComponent, QString& aName) {
-            if (aComponent == loaded.get())
-                return;
-            if (owner->FindComponent(aName))
-                aName = UniqueName(aComponent, owner, loaded.get());
-        };
-        reader.ReadRootComponent(loaded.get());
+        layerTemplate->LoadFromStream(aStream);
     } catch (const EFolioforgeError&) {
         throw;
     } catch (const Exception& error) {
         throw EFolioforgeError(QStringLiteral("ppLoadDesignLayer: ") + error.Message());
     }
-    aLayer->Transfer(loaded.get());
 }
 
 // ---------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 
 #include "report/foundation/ppRTTINames.h"
 #include "report/foundation/ppRelatv.h"
+#include "report/model/ppTmplat.h"
 
 #include <QStringList>
 
@@ -23,6 +24,7 @@ class TppBand;
 class TppComponent;
 class TppCustomReport;
 class TppDesignLayers;
+class TppDesignLayerTemplate;
 
 VELMIRA_ENUM(TppLayerType, uint8_t, ltPage, ltBanded)
 VELMIRA_ENUM(TppLayerOptionType, uint8_t, loSelect, loRename, loVisible, loDelete, loLoad, loSave)
@@ -69,12 +71,16 @@ public:
     void SetOrderIndex(int32_t aValue);
     TppDesignLayer* GetNextSibling() const;
     int32_t GetSaveIndex() const { return FSaveIndex; }
+    // The layer's file; inside a report it first takes the settings of the
+    // report's template.
+    TppDesignLayerTemplate* GetTemplate();
     // The components read from a layer file, waiting for Transfer.
     const std::vector<TppComponent*>& GetSaveComponents() const { return FSaveComponentList; }
 
     QString GetDefaultUserName() override;
     // A component handed to a layer is one read from a layer file.
     void AddChild(TppRelative* aChild) override;
+    void Notify(TppCommunicator* aCommunicator, TppOperationType aOperation) override;
     // The layer takes the other's options, visibility and type, and its
     // current components are replaced by the ones the other read from a
     // layer file, each into the report band it names.
@@ -87,7 +93,7 @@ protected:
 
 private:
     friend class TppDesignLayers;
-    friend void ppSaveDesignLayer(TppDesignLayer* aLayer, TStream& aStream);
+    friend class TppDesignLayerTemplate;
     void FreeComponents();
     void PlaceSavedComponents();
 
@@ -98,6 +104,7 @@ private:
     bool FSaveComponentsFlag = false;
     int32_t FSaveIndex = -1;
     bool FVisible = true;
+    std::unique_ptr<TppDesignLayerTemplate> FTemplate;
 };
 
 class TppDesignLayers : public TppRelative {
@@ -179,14 +186,45 @@ public:
 void ppCreatePageStyle(TppCustomReport* aReport);
 void ppFreePageStyle(TppCustomReport* aReport);
 
+// The template of a layer file (".ltm"): the layer as root with its
+// components (a region with its members) as children, in a file, a stream or
+// a database record, read under the layer's owner. A file whose root is no
+// design layer, or that holds more than the layer, is refused; a load that
+// fails leaves the layer and its components as they were, one that succeeds
+// replaces them with the file's, each in the report band of its stored band
+// type and group (those the report lacks are dropped); clashing names are
+// made unique.
+class TppDesignLayerTemplate : public TppTemplate {
+    VELMIRA_CLASS(TppDesignLayerTemplate, TppTemplate)
+
+public:
+    explicit TppDesignLayerTemplate(TppDesignLayer* aDesignLayer);
+    ~TppDesignLayerTemplate() override;
+
+    TppDesignLayer* GetDesignLayer() const { return FDesignLayer; }
+    // The layer goes back to a new layer's state, without components.
+    void New() override;
+
+protected:
+    bool BeforeLoad() override;
+    void PrepareStream(TStream& aStream) override;
+    void ReaderSetName(TReader* aReader, TComponent* aComponent, QString& aName) override;
+    void ComponentRead(TComponent* aComponent) override;
+    void AfterLoad(bool aSuccess) override;
+    bool BeforeSave() override;
+    void AfterSave(bool aSuccess) override;
+
+private:
+    TppDesignLayer* FDesignLayer;
+    TppDesignLayer* FNewDesignLayer = nullptr;
+    std::unique_ptr<TComponent> FReadOwner;
+};
+
 // Writes the layer file: the text form of the stream of the layer with its
 // components (a region with its members).
 void ppSaveDesignLayer(TppDesignLayer* aLayer, TStream& aStream);
-// Reads a layer file in either form from the stream's position: the layer
-// takes the file's state and its components replace the layer's own, each
-// in the report band of its stored band type and group (those the report
-// lacks are dropped); clashing names are made unique. A file whose root is
-// no design layer, or that cannot be read, raises EFolioforgeError and
+// Reads a layer file in either form from the stream's position through the
+// layer's template; a file that cannot be read raises EFolioforgeError and
 // leaves the layer as it was.
 void ppLoadDesignLayer(TppDesignLayer* aLayer, TStream& aStream);
 

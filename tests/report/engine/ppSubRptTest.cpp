@@ -346,3 +346,71 @@ TEST_F(ppSubRptTest, TheOutlineChildrenFollowThePrintOrderWithTheFirstGroupInThe
     child->GetOutlineChildren(children);
     EXPECT_EQ(children, (std::vector<TppCommunicator*>{nested}));
 }
+
+// The main report answers for the whole tree of reports below it: the
+// groups of its subreports' bodies, their pipelines and the subreports'
+// names.
+TEST_F(ppSubRptTest, TheMainReportAnswersForTheBodiesOfItsSubreports)
+{
+    MakeReport(3);
+    MakeItems(3, 2);
+    TppSubReport* first = AddSubReport(Detail, pbChild);
+    auto* body = dynamic_cast<TppChildReport*>(first->GetReport());
+    EXPECT_FALSE(Report->HasNewFileGroups());
+    EXPECT_FALSE(Report->HasEmailGroups());
+    auto* group = new TppGroup(Tables.Form());
+    group->SetReport(body);
+    group->GetGroupFileSettings()->SetNewFile(true);
+    EXPECT_TRUE(Report->HasNewFileGroups());
+    EXPECT_FALSE(Report->HasEmailGroups());
+    group->GetGroupFileSettings()->SetEmailFile(true);
+    EXPECT_TRUE(Report->HasEmailGroups());
+    delete group;
+
+    auto* nested = new TppSubReport(Tables.Form());
+    nested->SetBand(body->GetDetailBand());
+    EXPECT_EQ(first->GetUserName(), QStringLiteral("SubReport1"));
+    EXPECT_EQ(nested->GetUserName(), QStringLiteral("SubReport2")) << "numbered across the tree";
+    delete nested;
+
+    // Counted, since an in-memory table cannot be closed and opened again.
+    QStringList closed;
+    Rows.Pipeline->AfterClose = [&closed](TObject*) { closed << QStringLiteral("rows"); };
+    Items.Pipeline->AfterClose = [&closed](TObject*) { closed << QStringLiteral("items"); };
+    AllPagesInOrder();
+    Report->CloseDataPipelines();
+    EXPECT_TRUE(closed.contains(QStringLiteral("rows")));
+    EXPECT_TRUE(closed.contains(QStringLiteral("items"))) << "the body's engine closed its pipeline";
+    Rows.Pipeline->AfterClose = nullptr;
+    Items.Pipeline->AfterClose = nullptr;
+}
+
+TEST_F(ppSubRptTest, ANewPrintJobStartsTheBodiesAfresh)
+{
+    MakeReport(3);
+    MakeItems(3, 2);
+    TppSubReport* subReport = AddSubReport(Detail, pbChild);
+    TppCustomEngine* body = subReport->GetReport()->GetEngine();
+    const QStringList first = PrintedTexts(AllPagesInOrder());
+    EXPECT_EQ(first, Expected(3, 2));
+    const int32_t pages = body->GetAbsolutePageCount();
+    Report->Reset();
+    body->SetAbsolutePageCount(pages + 7);
+    Drawn.clear();
+    Report->PrintToDevices();
+    EXPECT_EQ(body->GetAbsolutePageCount(), pages) << "the body's engine was reset with the job";
+    EXPECT_EQ(PrintedTexts(Drawn), first);
+}
+
+TEST_F(ppSubRptTest, ABodyOnAnotherPageNoLongerSharesItsParentsPrinterSetup)
+{
+    MakeReport(3);
+    MakeItems(1, 1);
+    TppSubReport* subReport = AddSubReport(Detail, pbChild);
+    ASSERT_TRUE(subReport->GetParentPrinterSetup());
+    subReport->GetReport()->GetPrinterSetup()->SetOrientation(poLandscape);
+    EXPECT_FALSE(subReport->GetParentPrinterSetup());
+    subReport->SetParentPrinterSetup(true);
+    EXPECT_TRUE(subReport->GetParentPrinterSetup());
+    EXPECT_EQ(subReport->GetReport()->GetPrinterSetup()->GetOrientation(), poPortrait);
+}

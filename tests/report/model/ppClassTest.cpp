@@ -523,3 +523,108 @@ TEST(ppReportLoading, StoredPositionListsKeepTheirPoints)
     EXPECT_TRUE(again.contains(QStringLiteral("'1270.5'"))) << again.toStdString();
     EXPECT_FALSE(again.contains(QStringLiteral("1270,5")));
 }
+
+namespace {
+
+// A report read from its text form inside a data module, the module kept
+// alive with it.
+struct TReadReport {
+    std::unique_ptr<TComponent> Module;
+    TTestReport* Report = nullptr;
+};
+
+TReadReport ReadReport(const QByteArray& aProperties)
+{
+    RegisterClasses({TTestReport::ClassInfo(), TDataModule::ClassInfo()});
+    TBytesStream source("object dmRelatorio: TDataModule\n"
+                        "  object ppReport: TTestReport\n" +
+                        aProperties +
+                        "  end\n"
+                        "end\n");
+    TBytesStream binary;
+    ObjectTextToBinary(source, binary);
+    binary.Seek(0, soBeginning);
+    TReadReport read;
+    read.Module.reset(ReadComponentFromStream(binary, nullptr));
+    read.Report = dynamic_cast<TTestReport*>(read.Module->FindComponent(QStringLiteral("ppReport")));
+    return read;
+}
+
+QString WrittenText(TComponent* aComponent)
+{
+    TBytesStream written;
+    WriteComponentToStream(written, aComponent);
+    written.Seek(0, soBeginning);
+    TBytesStream text;
+    ObjectBinaryToText(written, text);
+    return QString::fromUtf8(text.GetBytes());
+}
+
+} // namespace
+
+// Column positions are stored in thousandths of a millimetre and come back
+// from the stream as they were written.
+TEST(ppReportLoading, ColumnPositionsAreStoredInThousandthsOfAMillimetre)
+{
+    TTestEngineScope engineScope;
+    TDataModule module(nullptr);
+    auto* report = new TTestReport(&module);
+    report->SetName(QStringLiteral("ppReport"));
+    report->SetUnits(utMillimeters);
+    TStrings positions;
+    positions.Add(QStringLiteral("10"));
+    positions.Add(QStringLiteral("105"));
+    report->SetColumnPositions(&positions);
+    ASSERT_EQ(report->GetmmColumnPositions()->GetText(), QStringLiteral("10000\n105000\n"));
+    const QString text = WrittenText(&module);
+    EXPECT_TRUE(text.contains(QStringLiteral("'10000'"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("'105000'")));
+
+    TReadReport read = ReadReport("    Version = '18.0'\n"
+                                  "    Units = utMillimeters\n"
+                                  "    ColumnPositions.Strings = (\n"
+                                  "      '10000'\n"
+                                  "      '105000')\n");
+    ASSERT_NE(read.Report, nullptr);
+    EXPECT_EQ(read.Report->GetmmColumnPositions()->GetText(), QStringLiteral("10000\n105000\n"));
+    EXPECT_EQ(read.Report->GetColumnPositions()->GetText(), QStringLiteral("10\n105\n"));
+}
+
+// Definitions stored before version 3000 kept their lengths in Units;
+// their stored user name is read and dropped.
+TEST(ppReportLoading, OlderDefinitionsAreConvertedFromTheirUnits)
+{
+    TTestEngineScope engineScope;
+    struct TCase {
+        const char* Name;
+        QByteArray Properties;
+        QString Positions;
+        int32_t ColumnWidth;
+        TppPassSettingType Pass;
+        bool AutoStop;
+    };
+    const TCase cases[] = {
+        {"version 2.0: positions and width from inches, two passes, no AutoStop",
+         "    Version = '2.0'\n    UserName = 'Antigo'\n    ColumnWidth = 2.000000000000000000\n"
+         "    ColumnPositions.Strings = (\n      '1.5'\n      'abc'\n      '')\n",
+         QStringLiteral("38100\n\n\n"), 50800, psTwoPass, false},
+        {"version 4.0 only loses AutoStop", "    Version = '4.0'\n    ColumnPositions.Strings = (\n      '38100')\n",
+         QStringLiteral("38100\n"), 0, psOnePass, false},
+        {"version 4.1 keeps AutoStop", "    Version = '4.1'\n", QString(), 0, psOnePass, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TReadReport read = ReadReport(c.Properties);
+        ASSERT_NE(read.Report, nullptr);
+        EXPECT_EQ(read.Report->GetmmColumnPositions()->GetText(), c.Positions);
+        EXPECT_EQ(read.Report->GetmmColumnWidth(), c.ColumnWidth);
+        EXPECT_EQ(read.Report->GetPassSetting(), c.Pass);
+        EXPECT_EQ(read.Report->GetAutoStop(), c.AutoStop);
+        EXPECT_FALSE(WrittenText(read.Module.get()).contains(QStringLiteral("Antigo")));
+    }
+
+    // Three old columns wider than the page share the printable width.
+    TReadReport wide = ReadReport("    Version = '2.0'\n    Columns = 3\n    ColumnWidth = 4.000000000000000000\n");
+    ASSERT_NE(wide.Report, nullptr);
+    EXPECT_NEAR(wide.Report->GetmmColumnWidth(), wide.Report->GetPrintableWidth() / 3, 30);
+}

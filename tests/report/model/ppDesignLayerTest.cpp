@@ -469,3 +469,88 @@ TEST_F(ppDesignLayerTest, NewComponentsStackOnTopOfTheSelectedLayerAndMovesStayI
     EXPECT_EQ(report.Layers->GetSelectedItem(), report.Layers->GetDefaultPageLayer());
     EXPECT_EQ(watermark->GetDesignLayer(), report.Layers->GetDefaultPageLayer());
 }
+
+TEST_F(ppDesignLayerTest, AComponentMovedToAnotherLayerLeavesItsContainerAndTopsItsNewLayer)
+{
+    TLayeredReport report;
+    TppBand* detail = report.Report->GetBand(btDetail);
+    TppDesignLayer* back = report.Layers->Add(ltBanded);
+    auto* region = report.Add<TppRegion>(btDetail, QStringLiteral("rgnTotais"));
+    auto* member = report.Add<TppLabel>(btDetail, QStringLiteral("lblTotal"));
+    member->SetParent(region);
+    report.Add<TppLabel>(btDetail, QStringLiteral("lblOutro"), back);
+    const auto order = [&] {
+        QStringList names;
+        for (int32_t i = 0; i < detail->GetObjectCount(); ++i)
+            names << detail->GetObject(i)->GetName();
+        return names.join(u' ');
+    };
+    ASSERT_EQ(order(), QStringLiteral("lblOutro rgnTotais lblTotal"));
+
+    // The region takes its members to its new layer.
+    region->SetDesignLayer(back);
+    EXPECT_EQ(member->GetDesignLayer(), back);
+    EXPECT_EQ(member->GetParent(), region);
+    region->SetDesignLayer(report.Layers->GetForeground());
+    ASSERT_EQ(member->GetDesignLayer(), report.Layers->GetForeground());
+
+    member->SetDesignLayer(back);
+    EXPECT_EQ(member->GetParent(), detail);
+    EXPECT_EQ(member->GetRegion(), nullptr);
+    EXPECT_EQ(order(), QStringLiteral("lblOutro lblTotal rgnTotais"));
+}
+
+TEST_F(ppDesignLayerTest, LayersBandsAndGroupsFollowTheReportToItsNewOwner)
+{
+    TLayeredReport report;
+    auto* label = report.Add<TppLabel>(btHeader, QStringLiteral("lblTitulo"));
+    auto* group = new TppGroup(&report.Form);
+    group->SetReport(report.Report);
+    TppDesignLayer* back = report.Layers->Add(ltBanded);
+    TComponent other(nullptr);
+    report.Report->ChangeOwner(&other);
+    EXPECT_EQ(report.Report->GetOwner(), &other);
+    EXPECT_EQ(report.Layers->GetOwner(), &other);
+    EXPECT_EQ(back->GetOwner(), &other);
+    EXPECT_EQ(report.Layers->GetForeground()->GetOwner(), &other);
+    EXPECT_EQ(group->GetOwner(), &other);
+    EXPECT_EQ(report.Report->GetBand(btHeader)->GetOwner(), &other);
+    EXPECT_EQ(label->GetOwner(), &other);
+    EXPECT_EQ(report.Report->GetTemplate()->GetRoot(), &other);
+}
+
+// The layer's template keeps its layer file: saved and loaded by file name
+// like a report's template, and New gives the layer back a new layer's state.
+TEST_F(ppDesignLayerTest, TheLayersTemplateSavesLoadsAndRenewsTheLayer)
+{
+    TLayeredReport source;
+    TppDesignLayer* layer = source.Layers->GetForeground();
+    source.Add<TppLabel>(btHeader, QStringLiteral("lblTitulo"))->SetCaption(QStringLiteral("Proposta"));
+    layer->SetLayerOptions({loSelect});
+    TppDesignLayerTemplate* layerTemplate = layer->GetTemplate();
+    EXPECT_EQ(layerTemplate->GetFileExtension(), QStringLiteral("ltm"));
+    EXPECT_EQ(layerTemplate->GetFileFilter(), QStringLiteral("Design layer (*.ltm)|*.ltm"));
+    const QString path = TestOutput::FilePath(QStringLiteral("Template.ltm"));
+    layerTemplate->SetFileName(path);
+    layerTemplate->SetFormat(ftBinary);
+    layerTemplate->Save();
+
+    TLayeredReport target;
+    TppDesignLayer* into = target.Layers->GetForeground();
+    target.Add<TppLabel>(btDetail, QStringLiteral("lblAntigo"));
+    into->GetTemplate()->SetFileName(path);
+    into->GetTemplate()->Load();
+    EXPECT_EQ(target.Form.FindComponent(QStringLiteral("lblAntigo")), nullptr) << "the file's components replace the layer's";
+    auto* title = dynamic_cast<TppLabel*>(target.Form.FindComponent(QStringLiteral("lblTitulo")));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->GetBand(), target.Report->GetBand(btHeader));
+    EXPECT_EQ(title->GetCaption(), QStringLiteral("Proposta"));
+    EXPECT_EQ(into->GetLayerOptions(), TppLayerOptions{loSelect});
+    EXPECT_FALSE(into->GetDesignState().Contains(pppcTemplateLoading));
+
+    into->GetTemplate()->New();
+    EXPECT_EQ(target.Form.FindComponent(QStringLiteral("lblTitulo")), nullptr);
+    EXPECT_EQ(into->GetLayerOptions(), (TppLayerOptions{loSelect, loRename, loVisible, loDelete, loLoad, loSave}));
+    EXPECT_EQ(into->GetLayerType(), ltBanded) << "a band layer stays one";
+    EXPECT_EQ(target.Report->GetBand(btPageStyle), nullptr);
+}
