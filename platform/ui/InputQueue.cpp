@@ -168,6 +168,14 @@ void TInputQueue::RemoveMessage()
     FHeld.pop_front();
 }
 
+void TInputQueue::DeferMessage()
+{
+    if (FHeld.empty())
+        return;
+    FHeld.push_back(std::move(FHeld.front()));
+    FHeld.pop_front();
+}
+
 void TInputQueue::DispatchMessage(const TMsg& msg)
 {
     if (!FRemoved || !FRemoved->Receiver || !FRemoved->Event || FRemoved->Msg.Message != msg.Message)

@@ -26,6 +26,10 @@ public:
     bool PeekMessage(TMsg& msg);
     // Drops the next input.
     void RemoveMessage();
+    // Moves the next input behind the others held: delivered after them.
+    void DeferMessage();
+    // How many inputs are held.
+    size_t HeldCount() const { return FHeld.size(); }
     // Delivers msg (the input just removed) to its window.
     void DispatchMessage(const TMsg& msg);
     // A key down removed and not consumed types its characters: they come

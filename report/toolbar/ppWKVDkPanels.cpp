@@ -3,6 +3,7 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/TextDraw.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/InputQueue.h"
 #include "report/toolbar/ppWKVUtils.h"
 
 #include <algorithm>
@@ -768,6 +769,12 @@ void TppWKVCustomButton::ShowDropdownMenu()
     SetCaptureControl(nullptr);
     const TPopupAlignment alignment = FDropdownMenu->GetAlignment();
     FDropdownMenu->SetPopupComponent(this);
+    auto afterMenu = [this, alignment] {
+        FDropdownMenu->SetAlignment(alignment);
+        FPushed = false;
+        Invalidate();
+        DropPressesOnButton();
+    };
     try {
         if (auto* themed = dynamic_cast<TppWKVPopupMenu*>(FDropdownMenu)) {
             const TRect r = ButtonRect();
@@ -778,14 +785,27 @@ void TppWKVCustomButton::ShowDropdownMenu()
             FDropdownMenu->Popup(at.X, at.Y);
         }
     } catch (...) {
-        FDropdownMenu->SetAlignment(alignment);
-        FPushed = false;
-        Invalidate();
+        afterMenu();
         throw;
     }
-    FDropdownMenu->SetAlignment(alignment);
-    FPushed = false;
-    Invalidate();
+    afterMenu();
+}
+
+void TppWKVCustomButton::DropPressesOnButton()
+{
+    TInputQueue queue;
+    TMsg msg;
+    if (!queue.PeekMessage(msg))
+        return;
+    for (size_t i = queue.HeldCount(); i > 0 && queue.PeekMessage(msg); --i) {
+        const uint32_t m = msg.Message;
+        const bool press = m == WM_LBUTTONDOWN || m == WM_LBUTTONDBLCLK || m == WM_RBUTTONDOWN ||
+                           m == WM_RBUTTONDBLCLK || m == WM_MBUTTONDOWN || m == WM_MBUTTONDBLCLK;
+        if (press && msg.Control == this)
+            queue.RemoveMessage();
+        else
+            queue.DeferMessage();
+    }
 }
 
 void TppWKVCustomButton::MouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y)

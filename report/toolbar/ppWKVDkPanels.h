@@ -210,6 +210,10 @@ private:
     bool SplitWithMenu() const { return FDropdownCombo && FDropdownMenu; }
     TRect ButtonRect() const { return GetMargins()->Inset(GetClientRect()); }
     void ShowDropdownMenu();
+    // The press that closed the menu on this button must not open it
+    // again: presses and double clicks on the button still waiting are
+    // dropped, the other input goes on in its order.
+    void DropPressesOnButton();
     void UpdateGroup();
     void RepeatTick();
     void SuppressPendingClick();

@@ -262,6 +262,18 @@ TEST_F(ThemedInput, SplitButtonsRepeatButtonsAndTheSizeGrip)
         .Run();
     EXPECT_EQ(splitClicks, 1) << "the arrow part opens the menu without clicking";
     EXPECT_FALSE(split->GetMenuVisible());
+    // A second click on the arrow while the menu shows closes it for good:
+    // the press that ended the menu does not open it again.
+    int32_t opened = 0;
+    menu->GetItems()->OnPopup = [&opened](TppWKCustomItem*, bool) { ++opened; };
+    TInputScript({TInputScript::Act([&] { XdoAt(split, {split->GetWidth() - 4, middle}, {"click", "1"}); }),
+                  [] { return OpenPopups() == 1; }, TInputScript::Settle(),
+                  TInputScript::Act([&] { XdoAt(split, {split->GetWidth() - 4, middle}, {"click", "1"}); }),
+                  [] { return OpenPopups() == 0; }, TInputScript::Settle(), TInputScript::Settle()})
+        .Run();
+    EXPECT_EQ(OpenPopups(), 0);
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(splitClicks, 1);
 
     // Held: a click at once, then after 400 ms one every 100 ms.
     XdoAt(repeat, {20, repeat->GetHeight() / 2}, {"mousedown", "1"});
