@@ -4,6 +4,9 @@
 #include "report/foundation/ppIniStorage.h"
 #include "report/foundation/ppUnits.h"
 #include "report/toolbar/ppToolResources.h"
+#include "report/toolbar/ppWKDCommon.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -56,6 +59,16 @@ void TppToolbar::Initialize(TWinControl* aParent)
 
 void TppToolbar::LanguageChanged() {}
 
+TPoint TppToolbar::OnScreen(const TPoint& position)
+{
+    const TRect work = MonitorRectOfPoint(position, true);
+    if (work.Contains(position.X, position.Y))
+        return position;
+    TWinControl* window = GetFloating() && GetFloatParent() ? static_cast<TWinControl*>(GetFloatParent()) : this;
+    return {std::max(std::min(position.X, work.Right - window->GetWidth()), work.Left),
+            std::max(std::min(position.Y, work.Bottom - window->GetHeight()), work.Top)};
+}
+
 void TppToolbar::LoadPreferences(TppIniStorage& aIniStorage)
 {
     const QString section = PreferenceSection();
@@ -64,7 +77,7 @@ void TppToolbar::LoadPreferences(TppIniStorage& aIniStorage)
     const int32_t y = aIniStorage.ReadInteger(section, QStringLiteral("FloatingPositionY"), floating.Y);
     const int32_t dockPos = aIniStorage.ReadInteger(section, QStringLiteral("DockPos"), GetDockPos());
     const int32_t dockRow = aIniStorage.ReadInteger(section, QStringLiteral("DockRow"), GetDockRow());
-    SetFloatingPosition({x, y});
+    SetFloatingPosition(OnScreen({x, y}));
     SetDockPos(dockPos);
     SetDockRow(dockRow);
 }

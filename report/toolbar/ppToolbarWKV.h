@@ -34,7 +34,8 @@ public:
     // Places the toolbar on its parent, then fills it.
     virtual void Initialize(TWinControl* aParent);
     virtual void LanguageChanged();
-    // Floating position, DockPos and DockRow under "Toolbar" + the name.
+    // Floating position, DockPos and DockRow under "Toolbar" + the name;
+    // a floating position off every monitor comes back on screen.
     virtual void LoadPreferences(TppIniStorage& aIniStorage);
     virtual void SavePreferences(TppIniStorage& aIniStorage);
 
@@ -58,6 +59,9 @@ private:
         return item;
     }
     QString PreferenceSection() const { return QStringLiteral("Toolbar") + GetName(); }
+    // A stored floating position on no monitor (one since removed, another
+    // screen) moved into the nearest monitor's work area.
+    TPoint OnScreen(const TPoint& position);
 };
 
 class TppDock : public TppWKVDock {

@@ -11,6 +11,7 @@
 #include "report/foundation/ppIniStorage.h"
 #include "report/foundation/ppUnits.h"
 #include "report/toolbar/ppToolResources.h"
+#include "report/toolbar/ppWKDCommon.h"
 #include "tests/support/PythonTools.h"
 #include "tests/support/TestOutput.h"
 #include "tests/support/ui/UiHarness.h"
@@ -219,6 +220,29 @@ TEST_F(PreviewToolbar, ToolbarPositionsAreStoredUnderItsName)
         ppFreeIniStorage(std::move(storage));
     }
     EXPECT_EQ(toolbar->GetFloatingPosition(), TPoint(70, 50)) << "a value that is no number keeps the current one";
+}
+
+TEST_F(PreviewToolbar, AStoredPositionOffEveryMonitorComesBackOnScreen)
+{
+    TppToolbar* docked = NewToolbar();
+    TppToolbar* floating = NewToolbar();
+    floating->SetFloating(true);
+    UiTest::ShowForm(FForm);
+    for (TppToolbar* toolbar : {docked, floating}) {
+        std::unique_ptr<TppIniStorage> storage = TppIniStoragePlugIn::CreateInstance();
+        storage->WriteInteger(QStringLiteral("Toolbar") + toolbar->GetName(), "FloatingPositionX", -30000);
+        storage->WriteInteger(QStringLiteral("Toolbar") + toolbar->GetName(), "FloatingPositionY", 40000);
+        toolbar->LoadPreferences(*storage);
+        ppFreeIniStorage(std::move(storage));
+    }
+    docked->SetFloating(true);
+    UiTest::ProcessEvents();
+    const TRect work = MonitorRectOfRect(floating->GetFloatParent()->GetBoundsRect(), true);
+    for (TppToolbar* toolbar : {docked, floating}) {
+        TRect common;
+        EXPECT_TRUE(IntersectRect(common, toolbar->GetFloatParent()->GetBoundsRect(), work)) << toolbar->GetName().toStdString();
+        EXPECT_TRUE(work.Contains(toolbar->GetFloatingPosition().X, toolbar->GetFloatingPosition().Y));
+    }
 }
 
 TEST_F(PreviewToolbar, ThemedButtonsMeasureAndPaintThroughTheTheme)
