@@ -1,6 +1,7 @@
 #include "platform/ui/ComCtrls.h"
 
 #include "platform/graphics/TextDraw.h"
+#include "platform/rtl/FormatSettings.h"
 
 #include <algorithm>
 
@@ -1297,4 +1298,323 @@ void TCustomTreeView::PaintRow(TCanvas& canvas, TTreeNode* node, int32_t top)
     canvas.TextRect(text, text.Left + 2, top + (height - canvas.TextHeight(QStringLiteral("Wg"))) / 2, node->FText);
     if (selected && focused)
         canvas.DrawFocusRect(mark);
+}
+
+// ---------------------------------------------------------------------------
+// TDateTimePicker
+
+VELMIRA_CLASS_INFO(TDateTimePicker, table)
+{
+    table.Property("Kind", &TDateTimePicker::GetKind, &TDateTimePicker::SetKind).Default(dtkDate);
+    table.Property("Format", &TDateTimePicker::GetFormat, &TDateTimePicker::SetFormat);
+    table.Property("OnChange", &TDateTimePicker::OnChange, &TDateTimePicker::OnChange);
+}
+
+namespace {
+
+bool IsPickerLetter(QChar c)
+{
+    return QStringLiteral("dMyhHmst").contains(c);
+}
+
+QString Padded(int value, int width)
+{
+    return QStringLiteral("%1").arg(value, width, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+TDateTimePicker::TDateTimePicker(TComponent* owner) : TCustomControl(owner), FDateTime(Date())
+{
+    FControlStyle = {csSetCaption, csOpaque, csDoubleClicks};
+    SetBounds(0, 0, 186, 21);
+    SetTabStop(true);
+    SetColor(clWindow);
+}
+
+void TDateTimePicker::SetDateTime(TDateTime value)
+{
+    FDateTime = value;
+    Invalidate();
+}
+
+void TDateTimePicker::SetKind(TDateTimeKind value)
+{
+    FKind = value;
+    FField = 0;
+    Invalidate();
+}
+
+void TDateTimePicker::SetFormat(const QString& value)
+{
+    FFormat = value;
+    FField = 0;
+    FTyped.clear();
+    Invalidate();
+}
+
+// An empty format stands for the locale's, written in the picker's letters.
+std::vector<TDateTimePicker::TPart> TDateTimePicker::Parts() const
+{
+    QString format = FFormat;
+    if (format.isEmpty()) {
+        const TFormatSettings& settings = FormatSettings();
+        format = FKind == dtkDate ? settings.ShortDateFormat.toLower().replace(QLatin1Char('m'), QLatin1Char('M'))
+                                  : settings.LongTimeFormat.toLower().replace(QLatin1Char('h'), QLatin1Char('H'));
+    }
+    std::vector<TPart> parts;
+    for (qsizetype i = 0; i < format.size();) {
+        const QChar c = format.at(i);
+        if (c == u'\'') {
+            const qsizetype end = format.indexOf(u'\'', i + 1);
+            const qsizetype stop = end < 0 ? format.size() : end;
+            parts.push_back({QChar(), 0, format.mid(i + 1, stop - i - 1)});
+            i = stop + 1;
+            continue;
+        }
+        qsizetype run = 1;
+        while (i + run < format.size() && format.at(i + run) == c)
+            ++run;
+        if (IsPickerLetter(c))
+            parts.push_back({c, static_cast<int>(run), QString()});
+        else
+            parts.push_back({QChar(), 0, format.mid(i, run)});
+        i += run;
+    }
+    return parts;
+}
+
+QString TDateTimePicker::PartText(const TPart& part) const
+{
+    if (part.Letter.isNull())
+        return part.Text;
+    uint16_t year = 0, month = 0, day = 0, dow = 0, hour = 0, minute = 0, second = 0, msec = 0;
+    DecodeDateFully(FDateTime, year, month, day, dow);
+    DecodeTime(FDateTime, hour, minute, second, msec);
+    const TFormatSettings& settings = FormatSettings();
+    const int width = std::min(part.Width, 2);
+    const int hour12 = hour % 12 == 0 ? 12 : hour % 12;
+    switch (part.Letter.unicode()) {
+    case u'd':
+        if (part.Width >= 3)
+            return (part.Width == 3 ? settings.ShortDayNames : settings.LongDayNames)[(dow + 6) % 7];
+        return Padded(day, width);
+    case u'M':
+        if (part.Width >= 3)
+            return (part.Width == 3 ? settings.ShortMonthNames : settings.LongMonthNames)[month - 1];
+        return Padded(month, width);
+    case u'y':
+        return part.Width <= 2 ? Padded(year % 100, 2) : Padded(year, 4);
+    case u'h':
+        return Padded(hour12, width);
+    case u'H':
+        return Padded(hour, width);
+    case u'm':
+        return Padded(minute, width);
+    case u's':
+        return Padded(second, width);
+    default: {
+        const QString text = hour < 12 ? settings.TimeAMString : settings.TimePMString;
+        return part.Width == 1 ? text.left(1) : text;
+    }
+    }
+}
+
+QString TDateTimePicker::GetText() const
+{
+    QString text;
+    for (const TPart& part : Parts())
+        text += PartText(part);
+    return text;
+}
+
+std::vector<int> TDateTimePicker::Fields() const
+{
+    std::vector<int> fields;
+    const std::vector<TPart> parts = Parts();
+    for (size_t i = 0; i < parts.size(); ++i)
+        if (!parts[i].Letter.isNull())
+            fields.push_back(static_cast<int>(i));
+    return fields;
+}
+
+void TDateTimePicker::Dispatch(TMessage& message)
+{
+    switch (message.Msg) {
+    case WM_GETDLGCODE:
+        message.Result = DLGC_WANTARROWS | DLGC_WANTCHARS;
+        return;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+        Invalidate();
+        break;
+    default:
+        break;
+    }
+    TCustomControl::Dispatch(message);
+}
+
+void TDateTimePicker::Change()
+{
+    Invalidate();
+    if (OnChange)
+        OnChange(this);
+}
+
+// Sets one part, keeping the others; a day past the month's end becomes its last day.
+void TDateTimePicker::SetPartValue(QChar letter, int value)
+{
+    uint16_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, msec = 0;
+    DecodeDate(FDateTime, year, month, day);
+    DecodeTime(FDateTime, hour, minute, second, msec);
+    int y = year, mo = month, d = day, h = hour, mi = minute, s = second;
+    switch (letter.unicode()) {
+    case u'd':
+        d = value;
+        break;
+    case u'M':
+        mo = value;
+        break;
+    case u'y':
+        y = value;
+        break;
+    case u'h':
+    case u'H':
+        h = value;
+        break;
+    case u'm':
+        mi = value;
+        break;
+    case u's':
+        s = value;
+        break;
+    default:
+        h = (h + 12) % 24;
+        break;
+    }
+    mo = std::clamp(mo, 1, 12);
+    y = std::clamp(y, 1, 9999);
+    d = std::clamp(d, 1, static_cast<int>(DaysInAMonth(y, mo)));
+    // Before 30 December 1899 the day count is negative and the time of day
+    // counts away from zero.
+    const TDateTime date = EncodeDate(y, mo, d);
+    const TDateTime time = EncodeTime(std::clamp(h, 0, 23), std::clamp(mi, 0, 59), std::clamp(s, 0, 59), 0);
+    FDateTime = date < 0 ? date - time : date + time;
+    Change();
+}
+
+void TDateTimePicker::Step(int delta)
+{
+    const std::vector<int> fields = Fields();
+    if (fields.empty())
+        return;
+    const TPart part = Parts()[static_cast<size_t>(fields[static_cast<size_t>(FField) % fields.size()])];
+    const QString shown = PartText(part);
+    const struct {
+        char16_t Letter;
+        int Low, High;
+    } ranges[] = {{u'd', 1, 31}, {u'M', 1, 12}, {u'y', 1, 9999}, {u'h', 0, 23}, {u'H', 0, 23},
+                  {u'm', 0, 59}, {u's', 0, 59}};
+    uint16_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, msec = 0;
+    DecodeDate(FDateTime, year, month, day);
+    DecodeTime(FDateTime, hour, minute, second, msec);
+    const int current[] = {day, month, year, hour, hour, minute, second};
+    for (size_t i = 0; i < std::size(ranges); ++i)
+        if (part.Letter == QChar(ranges[i].Letter)) {
+            const int high = part.Letter == u'd' ? DaysInAMonth(year, month) : ranges[i].High;
+            int value = current[i] + delta;
+            value = value > high ? ranges[i].Low : value < ranges[i].Low ? high : value;
+            SetPartValue(part.Letter, value);
+            return;
+        }
+    if (!shown.isEmpty())
+        SetPartValue(part.Letter, 0);
+}
+
+// Digits fill the chosen part; once it is full the next part is chosen.
+void TDateTimePicker::TypeDigit(int digit)
+{
+    const std::vector<int> fields = Fields();
+    if (fields.empty())
+        return;
+    const TPart part = Parts()[static_cast<size_t>(fields[static_cast<size_t>(FField) % fields.size()])];
+    if (part.Letter == u't' || (part.Letter == u'd' && part.Width >= 3) || (part.Letter == u'M' && part.Width >= 3))
+        return;
+    FTyped += QChar(u'0' + digit);
+    const int maxDigits = part.Letter == u'y' && part.Width > 2 ? 4 : 2;
+    int value = FTyped.toInt();
+    if (part.Letter == u'y' && part.Width <= 2)
+        value += 2000;
+    if (value > 0 || (part.Letter != u'd' && part.Letter != u'M'))
+        SetPartValue(part.Letter, value);
+    if (FTyped.size() >= maxDigits) {
+        FTyped.clear();
+        FField = (FField + 1) % static_cast<int>(fields.size());
+    }
+}
+
+void TDateTimePicker::KeyDown(uint16_t& key, TShiftState shift)
+{
+    TCustomControl::KeyDown(key, shift);
+    const int count = static_cast<int>(Fields().size());
+    if (count == 0)
+        return;
+    switch (key) {
+    case VK_LEFT:
+    case VK_RIGHT:
+        FTyped.clear();
+        FField = (FField + (key == VK_RIGHT ? 1 : count - 1)) % count;
+        Invalidate();
+        key = 0;
+        break;
+    case VK_UP:
+    case VK_DOWN:
+        FTyped.clear();
+        Step(key == VK_UP ? 1 : -1);
+        key = 0;
+        break;
+    default:
+        break;
+    }
+}
+
+void TDateTimePicker::KeyPress(QChar& key)
+{
+    TCustomControl::KeyPress(key);
+    if (key.isDigit()) {
+        TypeDigit(key.digitValue());
+        key = QChar();
+    }
+}
+
+void TDateTimePicker::MouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y)
+{
+    TCustomControl::MouseDown(button, shift, x, y);
+    if (CanFocus())
+        SetFocus();
+}
+
+void TDateTimePicker::Paint()
+{
+    TCanvas& canvas = *GetCanvas();
+    TRect client = GetClientRect();
+    canvas.GetBrush()->SetColor(GetEnabled() ? GetColor() : clBtnFace);
+    canvas.FillRect(client);
+    DrawEdge(canvas, client, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
+    canvas.SetFont(GetFont());
+    canvas.GetFont()->SetColor(GetEnabled() ? clWindowText : clGrayText);
+    const std::vector<TPart> parts = Parts();
+    const std::vector<int> fields = Fields();
+    const int chosen = Focused() && !fields.empty() ? fields[static_cast<size_t>(FField) % fields.size()] : -1;
+    int32_t x = client.Left + 2;
+    const int32_t y = client.Top + (client.Height() - canvas.TextHeight(QStringLiteral("0"))) / 2;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const QString text = PartText(parts[i]);
+        const int32_t width = canvas.TextWidth(text);
+        const bool highlighted = static_cast<int>(i) == chosen;
+        canvas.GetBrush()->SetColor(highlighted ? clHighlight : GetEnabled() ? GetColor() : clBtnFace);
+        canvas.GetFont()->SetColor(highlighted ? clHighlightText : GetEnabled() ? clWindowText : clGrayText);
+        canvas.TextOut(x, y, text);
+        x += width;
+    }
 }

@@ -2,6 +2,7 @@
 // Common controls: a page control with its tab sheets, up-down buttons and
 // a tree view.
 
+#include "platform/rtl/DateTime.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/ImgList.h"
 #include "platform/ui/StdCtrls.h"
@@ -394,4 +395,62 @@ class TTreeView : public TCustomTreeView {
 
 public:
     using TCustomTreeView::TCustomTreeView;
+};
+
+VELMIRA_ENUM(TDateTimeKind, uint8_t, dtkDate, dtkTime)
+
+// TDateTimePicker: a date or a time in a sunken box, shown by Format, whose
+// letters are the picker's own: d dd ddd dddd (day), M MM MMM MMMM (month),
+// yy yyyy (year), h hh (12-hour), H HH (24-hour), m mm (minute), s ss
+// (second), t tt (AM/PM); text in single quotes and anything else stands as
+// it is. An empty Format shows the locale's short date or long time; a
+// Format of blanks shows no value at all. Left and Right choose a part, Up
+// and Down step it, digits type it; each change fires OnChange. There is no
+// calendar, so no today mark either.
+class TDateTimePicker : public TCustomControl {
+    VELMIRA_CLASS(TDateTimePicker, TCustomControl)
+
+public:
+    // 186 x 21, tab stop, window colour, today.
+    explicit TDateTimePicker(TComponent* owner);
+
+    TDateTime GetDateTime() const { return FDateTime; }
+    void SetDateTime(TDateTime value);
+    TDateTimeKind GetKind() const { return FKind; }
+    void SetKind(TDateTimeKind value);
+    const QString& GetFormat() const { return FFormat; }
+    void SetFormat(const QString& value);
+    // The value as the box shows it.
+    QString GetText() const override;
+
+    std::function<void(TObject*)> OnChange;
+
+protected:
+    virtual void Change();
+    // Takes the arrow keys and characters; repaints on focus changes.
+    void Dispatch(TMessage& message) override;
+    void Paint() override;
+    void KeyDown(uint16_t& key, TShiftState shift) override;
+    void KeyPress(QChar& key) override;
+    void MouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y) override;
+
+private:
+    struct TPart {
+        QChar Letter;  // 0 for literal text
+        int Width = 0;
+        QString Text;
+    };
+    std::vector<TPart> Parts() const;
+    QString PartText(const TPart& part) const;
+    // The editable parts, in order.
+    std::vector<int> Fields() const;
+    void Step(int delta);
+    void TypeDigit(int digit);
+    void SetPartValue(QChar letter, int value);
+
+    TDateTime FDateTime = 0;
+    TDateTimeKind FKind = dtkDate;
+    QString FFormat;
+    int FField = 0;
+    QString FTyped;
 };

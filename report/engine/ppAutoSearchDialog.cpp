@@ -17,19 +17,31 @@ int32_t S(int32_t aValue)
     return ppScaleToScreenDPI(aValue);
 }
 
-// The panel of a criterion's operator family, with lookup entries first.
+bool IsDateType(TppDataType aDataType)
+{
+    return aDataType == dtDate || aDataType == dtTime || aDataType == dtDateTime;
+}
+
+// The panel of a criterion's operator family: lookup entries first, then dates.
 TClass PanelClassFor(const TppAutoSearchField* aField)
 {
     const bool lookup = aField->HasLookupList();
+    const bool date = !lookup && IsDateType(aField->GetDataType());
     switch (aField->GetSearchOperator()) {
     case soBetween:
     case soNotBetween:
-        return lookup ? TppBetweenLookupListSearchPanel::ClassInfo() : TppBetweenSearchPanel::ClassInfo();
+        return lookup ? TppBetweenLookupListSearchPanel::ClassInfo()
+               : date ? TppBetweenDateTimeSearchPanel::ClassInfo()
+                      : TppBetweenSearchPanel::ClassInfo();
     case soInList:
     case soNotInList:
-        return lookup ? TppInListLookupListSearchPanel::ClassInfo() : TppInListSearchPanel::ClassInfo();
+        return lookup ? TppInListLookupListSearchPanel::ClassInfo()
+               : date ? TppInListDateTimeSearchPanel::ClassInfo()
+                      : TppInListSearchPanel::ClassInfo();
     default:
-        return lookup ? TppSimpleLookupListSearchPanel::ClassInfo() : TppSimpleSearchPanel::ClassInfo();
+        return lookup ? TppSimpleLookupListSearchPanel::ClassInfo()
+               : date ? TppSimpleDateTimeSearchPanel::ClassInfo()
+                      : TppSimpleSearchPanel::ClassInfo();
     }
 }
 
@@ -326,6 +338,7 @@ void RegisterAutoSearchDialogClasses()
     RegisterClasses({TppAutoSearchPanel::ClassInfo(), TppSimpleSearchPanel::ClassInfo(),
                      TppSimpleLookupListSearchPanel::ClassInfo(), TppBetweenSearchPanel::ClassInfo(),
                      TppBetweenLookupListSearchPanel::ClassInfo(), TppInListSearchPanel::ClassInfo(),
-                     TppInListLookupListSearchPanel::ClassInfo()});
+                     TppInListLookupListSearchPanel::ClassInfo(), TppSimpleDateTimeSearchPanel::ClassInfo(),
+                     TppBetweenDateTimeSearchPanel::ClassInfo(), TppInListDateTimeSearchPanel::ClassInfo()});
     RegisterFormClass(TppCustomAutoSearchDialog::ClassInfo(), TppAutoSearchDialog::ClassInfo());
 }

@@ -750,3 +750,195 @@ void TppInListLookupListSearchPanel::DeselectItem(int32_t aIndex)
     FSearchValues.Delete(aIndex);
     SelectAfterRemoval(aIndex);
 }
+
+// ---------------------------------------------------------------------------
+// Dates and times
+
+VELMIRA_CLASS_INFO(TppAutoSearchDateTimePicker, table) {}
+VELMIRA_CLASS_INFO(TppDateTimeSearchControl, table) {}
+VELMIRA_CLASS_INFO(TppSimpleDateTimeSearchPanel, table) {}
+VELMIRA_CLASS_INFO(TppBetweenDateTimeSearchPanel, table) {}
+VELMIRA_CLASS_INFO(TppInListDateTimeSearchPanel, table) {}
+
+namespace {
+
+// Replaces the first occurrence only.
+void ReplaceFirst(QString& aText, const QString& aFrom, const QString& aTo,
+                  Qt::CaseSensitivity aCase = Qt::CaseSensitive)
+{
+    const qsizetype at = aText.indexOf(aFrom, 0, aCase);
+    if (at >= 0)
+        aText.replace(at, aFrom.size(), aTo);
+}
+
+} // namespace
+
+QString ppPickerFormat(TDateTimeKind aKind)
+{
+    const TFormatSettings& settings = FormatSettings();
+    QString format = aKind == dtkDate ? settings.ShortDateFormat : settings.LongTimeFormat;
+    // The locale's minutes are "n"; the picker's are "m".
+    if (aKind == dtkTime)
+        format.replace(QLatin1Char('n'), QLatin1Char('m'), Qt::CaseInsensitive);
+    ReplaceFirst(format, QStringLiteral("AMPM"), QStringLiteral("tt"), Qt::CaseInsensitive);
+    if (!format.contains(QLatin1String("tt")))
+        format.replace(QLatin1Char('h'), QLatin1Char('H'));
+    for (const auto& [from, to] : {std::pair{"mm/", "MM/"}, {"mm-", "MM-"}, {"m/", "M/"}, {"m-", "M-"}})
+        ReplaceFirst(format, QLatin1String(from), QLatin1String(to));
+    ReplaceFirst(format, QStringLiteral("yyyymm"), QStringLiteral("yyyyMM"), Qt::CaseInsensitive);
+    ReplaceFirst(format, QStringLiteral("yyyym"), QStringLiteral("yyyyM"), Qt::CaseInsensitive);
+    return format;
+}
+
+QString ppBlankPickerFormat()
+{
+    return QStringLiteral(" ");
+}
+
+void TppAutoSearchDateTimePicker::Initialize(TppAutoSearchField* aField, int32_t aValueIndex, TDateTimeKind aKind)
+{
+    FField = aField;
+    SetKind(aKind);
+    const bool hasValue = !aField->GetSearchExpression().isEmpty();
+    const Variant value = aField->GetValues(aValueIndex);
+    SetDateTime(hasValue && value.Type() != varString ? value.AsDateTime() : Date());
+    const bool wholeDay = GetDateTime() == std::trunc(GetDateTime());
+    if (!hasValue || (aKind == dtkTime && wholeDay))
+        SetFormat(ppBlankPickerFormat());
+    else
+        SetFormat(ppPickerFormat(aKind));
+}
+
+void TppAutoSearchDateTimePicker::ShowValue()
+{
+    if (IsBlank())
+        SetFormat(ppPickerFormat(GetKind()));
+}
+
+void TppAutoSearchDateTimePicker::Change()
+{
+    ShowValue();
+    TDateTimePicker::Change();
+}
+
+void TppAutoSearchDateTimePicker::DoEnter()
+{
+    ShowValue();
+    TDateTimePicker::DoEnter();
+}
+
+QString TppAutoSearchDateTimePicker::GetDateTimeString() const
+{
+    if (IsBlank())
+        return QString();
+    const TFormatSettings& settings = FormatSettings();
+    return FormatDateTime(GetKind() == dtkTime ? settings.LongTimeFormat : settings.ShortDateFormat, GetDateTime());
+}
+
+void TppAutoSearchDateTimePicker::SetDateTimeString(const QString& aValue)
+{
+    if (!aValue.isEmpty())
+        SetDateTime(ppStrToDateTime(aValue));
+}
+
+TppDateTimeSearchControl::TppDateTimeSearchControl(TComponent* aOwner) : TCustomControl(aOwner) {}
+
+void TppDateTimeSearchControl::Initialize(TppAutoSearchField* aField, int32_t aValueIndex)
+{
+    FField = aField;
+    TCustomControl::SetBounds(GetLeft(), GetTop(), S(273), S(22));
+    FDatePicker = NewControl<TppAutoSearchDateTimePicker>(this);
+    FDatePicker->Initialize(aField, aValueIndex, dtkDate);
+    FDatePicker->SetBounds(0, 0, S(273), S(22));
+    FTimePicker = NewControl<TppAutoSearchDateTimePicker>(this);
+    FTimePicker->Initialize(aField, aValueIndex, dtkTime);
+    FTimePicker->SetBounds(0, 0, S(273), S(22));
+    const TppDataType dataType = aField->GetDataType();
+    FTimePicker->SetVisible(dataType != dtDate);
+    FDatePicker->SetVisible(dataType != dtTime);
+    if (dataType == dtDateTime) {
+        FDatePicker->SetWidth(S(125));
+        FTimePicker->SetBounds(RightOf(FDatePicker) + S(10), 0, S(125), S(22));
+        TCustomControl::SetBounds(GetLeft(), GetTop(), RightOf(FTimePicker), S(22));
+    }
+}
+
+QString TppDateTimeSearchControl::GetControlText() const
+{
+    switch (FField->GetDataType()) {
+    case dtDate:
+        return FDatePicker->GetDateTimeString();
+    case dtTime:
+        return FTimePicker->GetDateTimeString();
+    default: {
+        const QString time = FTimePicker->GetDateTimeString();
+        return time.isEmpty() ? FDatePicker->GetDateTimeString() : FDatePicker->GetDateTimeString() + u' ' + time;
+    }
+    }
+}
+
+void TppDateTimeSearchControl::SetBounds(int32_t aLeft, int32_t aTop, int32_t aWidth, int32_t aHeight)
+{
+    if (FDatePicker && aWidth != GetWidth() && aWidth != S(273)) {
+        if (FDatePicker->GetVisible() && FTimePicker->GetVisible()) {
+            const int32_t shrink = (RightOf(FTimePicker) - aWidth) / 2;
+            FDatePicker->SetWidth(FDatePicker->GetWidth() - shrink);
+            FTimePicker->SetBounds(RightOf(FDatePicker) + S(4), 0, FTimePicker->GetWidth() - shrink,
+                                   FTimePicker->GetHeight());
+        } else
+            for (TppAutoSearchDateTimePicker* picker : {FDatePicker, FTimePicker})
+                if (picker->GetVisible() && picker->GetWidth() >= aWidth)
+                    picker->SetWidth(aWidth);
+    }
+    TCustomControl::SetBounds(aLeft, aTop, aWidth, aHeight);
+}
+
+namespace {
+
+TppDateTimeSearchControl* NewDateTimeControl(TWinControl* aParent, TppAutoSearchField* aField, int32_t aIndex)
+{
+    auto* control = NewControl<TppDateTimeSearchControl>(aParent);
+    control->Initialize(aField, aIndex);
+    return control;
+}
+
+} // namespace
+
+TWinControl* TppSimpleDateTimeSearchPanel::CreateControl()
+{
+    FDateTimeControl = NewDateTimeControl(this, FField, 0);
+    return FDateTimeControl;
+}
+
+TWinControl* TppBetweenDateTimeSearchPanel::CreateControl()
+{
+    FDateTimeControl = NewDateTimeControl(this, FField, 0);
+    return FDateTimeControl;
+}
+
+TWinControl* TppBetweenDateTimeSearchPanel::CreateControl2()
+{
+    FDateTimeControl2 = NewDateTimeControl(this, FField, 1);
+    return FDateTimeControl2;
+}
+
+// Date-times need wider controls: the bullets and the panel's edge follow.
+void TppBetweenDateTimeSearchPanel::Init()
+{
+    TppBetweenSearchPanel::Init();
+    if (FField->GetDataType() != dtDateTime)
+        return;
+    FControl->SetWidth(S(200));
+    FAndLabel->SetLeft(RightOf(FControl) + S(10));
+    FControl2->SetBounds(RightOf(FAndLabel) + S(10), FControl2->GetTop(), S(200), FControl2->GetHeight());
+    FErrorBullet->SetLeft(RightOf(FControl2) + S(5));
+    FMandatoryBullet->SetLeft(RightOf(FControl) + S(3));
+    FMandatoryBullet2->SetLeft(RightOf(FControl2) + S(3));
+    SetWidth(RightOf(FControl2) + S(5));
+}
+
+TWinControl* TppInListDateTimeSearchPanel::CreateControl()
+{
+    FDateTimeControl = NewDateTimeControl(this, FField, 0);
+    return FDateTimeControl;
+}

@@ -12,6 +12,7 @@
 //
 // Sizes are those of a 96 dpi screen, scaled to the screen's resolution.
 
+#include "platform/ui/ComCtrls.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/StdCtrls.h"
 #include "report/engine/ppAutoSearchField.h"
@@ -233,4 +234,112 @@ protected:
     TComboBox* FComboBox = nullptr;
     std::unique_ptr<TppLookupList> FAvailableList;
     TStringList FSearchValues;
+};
+
+// The picker format of the locale's short date (date kind) or long time
+// (time kind), in the picker's letters: "AMPM" becomes "tt", without it the
+// hours count to 24, and the month of "m/d/yyyy"-like formats is "M".
+QString ppPickerFormat(TDateTimeKind aKind);
+// The picker format that shows no value.
+QString ppBlankPickerFormat();
+
+// A picker for one value of a criterion. Without a value it shows nothing
+// until the user changes or enters it.
+class TppAutoSearchDateTimePicker : public TDateTimePicker {
+    VELMIRA_CLASS(TppAutoSearchDateTimePicker, TDateTimePicker)
+
+public:
+    explicit TppAutoSearchDateTimePicker(TComponent* aOwner) : TDateTimePicker(aOwner) {}
+
+    void Initialize(TppAutoSearchField* aField, int32_t aValueIndex, TDateTimeKind aKind);
+    TppAutoSearchField* GetField() const { return FField; }
+    // Empty while the picker shows no value; else the value in the locale's
+    // short date or long time.
+    QString GetDateTimeString() const;
+    void SetDateTimeString(const QString& aValue);
+    bool IsBlank() const { return GetFormat() == ppBlankPickerFormat(); }
+
+protected:
+    void Change() override;
+    void DoEnter() override;
+
+private:
+    void ShowValue();
+
+    TppAutoSearchField* FField = nullptr;
+};
+
+// A date picker and a time picker for one value: dates show the first, times
+// the second, date-times both side by side.
+class TppDateTimeSearchControl : public TCustomControl {
+    VELMIRA_CLASS(TppDateTimeSearchControl, TCustomControl)
+
+public:
+    explicit TppDateTimeSearchControl(TComponent* aOwner);
+
+    void Initialize(TppAutoSearchField* aField, int32_t aValueIndex);
+    // The date, the time, or the date, a blank and the time (when there is one).
+    QString GetControlText() const;
+    TppAutoSearchDateTimePicker* GetDatePicker() const { return FDatePicker; }
+    TppAutoSearchDateTimePicker* GetTimePicker() const { return FTimePicker; }
+    TppAutoSearchField* GetField() const { return FField; }
+    // A new width other than the standard one fits the pickers into it.
+    void SetBounds(int32_t aLeft, int32_t aTop, int32_t aWidth, int32_t aHeight) override;
+
+private:
+    TppAutoSearchDateTimePicker* FDatePicker = nullptr;
+    TppAutoSearchField* FField = nullptr;
+    TppAutoSearchDateTimePicker* FTimePicker = nullptr;
+};
+
+class TppSimpleDateTimeSearchPanel : public TppSimpleSearchPanel {
+    VELMIRA_CLASS(TppSimpleDateTimeSearchPanel, TppSimpleSearchPanel)
+
+public:
+    explicit TppSimpleDateTimeSearchPanel(TComponent* aOwner) : TppSimpleSearchPanel(aOwner) {}
+    TppDateTimeSearchControl* GetDateTimeControl() const { return FDateTimeControl; }
+
+protected:
+    TWinControl* CreateControl() override;
+    QString GetControlText() override { return FDateTimeControl->GetControlText(); }
+    // The control takes its value from the criterion itself.
+    void SetControlText(const QString&) override {}
+
+    TppDateTimeSearchControl* FDateTimeControl = nullptr;
+};
+
+class TppBetweenDateTimeSearchPanel : public TppBetweenSearchPanel {
+    VELMIRA_CLASS(TppBetweenDateTimeSearchPanel, TppBetweenSearchPanel)
+
+public:
+    explicit TppBetweenDateTimeSearchPanel(TComponent* aOwner) : TppBetweenSearchPanel(aOwner) {}
+    void Init() override;
+    TppDateTimeSearchControl* GetDateTimeControl() const { return FDateTimeControl; }
+    TppDateTimeSearchControl* GetDateTimeControl2() const { return FDateTimeControl2; }
+
+protected:
+    TWinControl* CreateControl() override;
+    QString GetControlText() override { return FDateTimeControl->GetControlText(); }
+    void SetControlText(const QString&) override {}
+    TWinControl* CreateControl2() override;
+    QString ControlText2() override { return FDateTimeControl2->GetControlText(); }
+    void SetControl2Text(const QString&) override {}
+
+    TppDateTimeSearchControl* FDateTimeControl = nullptr;
+    TppDateTimeSearchControl* FDateTimeControl2 = nullptr;
+};
+
+class TppInListDateTimeSearchPanel : public TppInListSearchPanel {
+    VELMIRA_CLASS(TppInListDateTimeSearchPanel, TppInListSearchPanel)
+
+public:
+    explicit TppInListDateTimeSearchPanel(TComponent* aOwner) : TppInListSearchPanel(aOwner) {}
+    TppDateTimeSearchControl* GetDateTimeControl() const { return FDateTimeControl; }
+
+protected:
+    TWinControl* CreateControl() override;
+    QString GetControlText() override { return FDateTimeControl->GetControlText(); }
+    void SetControlText(const QString&) override {}
+
+    TppDateTimeSearchControl* FDateTimeControl = nullptr;
 };

@@ -1,6 +1,8 @@
 // The page control and its tab sheets.
 
 #include "platform/ui/ComCtrls.h"
+
+#include "platform/rtl/DateTime.h"
 #include "platform/ui/Forms.h"
 #include "tests/platform/ui/UiTestPrint.h"
 #include "tests/support/ui/UiHarness.h"
@@ -100,4 +102,37 @@ TEST_F(ComCtrlsTest, UpDownStepsItsAssociateWithinItsRange)
     EXPECT_EQ(log, QStringList({"next", "next", "next", "next", "prev"}));
     updown->SetMax(2);
     EXPECT_EQ(edit->GetText(), "2");
+}
+
+TEST_F(ComCtrlsTest, DateTimePickersShowTheirFormatAndEditPartByPart)
+{
+    auto* form = App.App().CreateForm<TForm>();
+    auto* picker = new TDateTimePicker(form);
+    picker->SetParent(form);
+    picker->SetDateTime(EncodeDate(2024, 2, 28) + EncodeTime(14, 5, 9, 0));
+    const struct {
+        const char* Format;
+        const char* Text;
+    } cases[] = {{"dd/MM/yyyy", "28/02/2024"}, {"d-M-yy", "28-2-24"},       {"HH:mm:ss", "14:05:09"},
+                 {"hh:mm", "02:05"},       {"'dia' d", "dia 28"},       {" ", " "}};
+    for (const auto& c : cases) {
+        picker->SetFormat(QString::fromUtf8(c.Format));
+        EXPECT_EQ(picker->GetText(), QString::fromUtf8(c.Text)) << c.Format;
+    }
+    picker->SetFormat(QStringLiteral("dd/MM/yyyy"));
+    int changes = 0;
+    picker->OnChange = [&](TObject*) { ++changes; };
+    UiTest::ShowForm(form);
+    UiTest::Click(picker);
+    UiTest::Key(Qt::Key_Up);
+    EXPECT_EQ(picker->GetText(), QStringLiteral("29/02/2024"));
+    UiTest::Key(Qt::Key_Up);
+    EXPECT_EQ(picker->GetText(), QStringLiteral("01/02/2024")) << "the day wraps within its month";
+    UiTest::Key(Qt::Key_Right);
+    UiTest::TypeText(QStringLiteral("12"));
+    EXPECT_EQ(picker->GetText(), QStringLiteral("01/12/2024"));
+    UiTest::TypeText(QStringLiteral("1999"));
+    EXPECT_EQ(picker->GetText(), QStringLiteral("01/12/1999"));
+    EXPECT_EQ(changes, 8);
+    UiTest::SaveScreenshot(form, QStringLiteral("picker"));
 }

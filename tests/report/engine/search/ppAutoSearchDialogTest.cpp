@@ -5,6 +5,8 @@
 #include "report/engine/ppAutoSearchDialog.h"
 
 #include "report/engine/ppParameter.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/FormatSettings.h"
 #include "report/engine/ppReport.h"
 #include "report/foundation/ppResourceManager.h"
 #include "report/foundation/ppUnits.h"
@@ -108,37 +110,56 @@ TEST_F(ppAutoSearchDialogTest, OneGroupStacksItsPanelsAndOKChecksThemAll)
     EXPECT_EQ(city->GetAutoSearchPanel(), nullptr) << "the criteria are detached from the panels";
 }
 
+TEST(ppAutoSearchPanelTest, TextsAreCheckedByTheirDataType)
+{
+    const struct {
+        const char* Text;
+        TppDataType DataType;
+        const char* Message;
+    } cases[] = {{"", dtInteger, ""},
+                 {"31/02/2024", dtDate, "31/02/2024 não é uma data válida."},
+                 {"29/02/2024", dtDate, ""},
+                 {"25:99", dtTime, "25:99 não é uma hora válida."},
+                 {"14:30:00", dtTime, ""},
+                 {"32/13/2024 10:00", dtDateTime, "32/13/2024 10:00 não é uma data e/ou hora válida."},
+                 {"1.234", dtInteger, ""},
+                 {"99999999999", dtInteger, "99999999999 não é um número válido."},
+                 {"99999999999", dtLargeInt, ""},
+                 {"1e999999", dtDouble, "1e999999 não é um número válido."},
+                 {"1.234,5", dtCurrency, ""},
+                 {"1,2,3", dtDouble, "1,2,3 não é um número válido."},
+                 {"yes", dtBoolean, ""},
+                 {"0", dtBoolean, ""},
+                 {"sim", dtBoolean, "Valor deve ser Verdadeiro ou Falso."},
+                 {"'; DROP TABLE", dtString, ""}};
+    for (const auto& c : cases) {
+        QString message;
+        const bool valid = TppAutoSearchPanel::ValidateValue(QString::fromUtf8(c.Text), c.DataType, message);
+        EXPECT_EQ(valid, *c.Message == 0) << c.Text;
+        EXPECT_EQ(message, QString::fromUtf8(c.Message)) << c.Text;
+    }
+}
+
 TEST_F(ppAutoSearchDialogTest, MandatoryAnswersAndTheirMessages)
 {
     TppAutoSearchField* date = Criterion("Data", dtDate, soEqual, true);
-    TppAutoSearchField* time = Criterion("Hora", dtTime, soEqual, false);
     TppAutoSearchField* blank = Criterion("Email", dtString, soBlank, true);
     TppAutoSearchField* huge = Criterion("Valor", dtDouble, soLessThan, false);
     TppAutoSearchDialog* dialog = Dialog();
-    const auto edit = [](TppAutoSearchField* aField) {
-        return dynamic_cast<TppSimpleSearchPanel*>(aField->GetAutoSearchPanel())->GetEditControl();
-    };
-    const auto error = [](TppAutoSearchField* aField) {
-        return dynamic_cast<TppAutoSearchPanel*>(aField->GetAutoSearchPanel())->GetErrorLabel()->GetCaption();
-    };
-    edit(time)->SetText(QStringLiteral("25:99"));
-    edit(huge)->SetText(QStringLiteral("1e999999"));
+    auto* hugeEdit = dynamic_cast<TppSimpleSearchPanel*>(PanelOf(huge))->GetEditControl();
+    hugeEdit->SetText(QStringLiteral("1e999999"));
     EXPECT_EQ(PressOK(dialog), mrNone);
-    EXPECT_EQ(error(date), QStringLiteral("O valor para pesquisa deve ser informado."));
-    EXPECT_EQ(error(time), QStringLiteral("25:99 não é uma hora válida."));
-    EXPECT_EQ(error(huge), QStringLiteral("1e999999 não é um número válido."));
-    EXPECT_FALSE(edit(blank)->GetVisible()) << "a blank test takes no value";
-
-    edit(date)->SetText(QStringLiteral("31/02/2024"));
-    EXPECT_EQ(PressOK(dialog), mrNone);
-    EXPECT_EQ(error(date), QStringLiteral("31/02/2024 não é uma data válida."));
+    EXPECT_EQ(PanelOf(date)->GetErrorLabel()->GetCaption(), QStringLiteral("O valor para pesquisa deve ser informado."))
+        << "a blank picker gives no value";
+    EXPECT_EQ(PanelOf(huge)->GetErrorLabel()->GetCaption(), QStringLiteral("1e999999 não é um número válido."));
+    EXPECT_FALSE(dynamic_cast<TppSimpleSearchPanel*>(PanelOf(blank))->GetControl()->GetVisible())
+        << "a blank test takes no value";
     UiTest::SaveScreenshot(dialog, QStringLiteral("mensagens"));
 
-    edit(date)->SetText(QStringLiteral("29/02/2024"));
-    edit(time)->SetText(QStringLiteral("14:30:00"));
-    edit(huge)->SetText(QString());
+    UiTest::Click(dynamic_cast<TppSimpleDateTimeSearchPanel*>(PanelOf(date))->GetDateTimeControl()->GetDatePicker());
+    hugeEdit->SetText(QString());
     EXPECT_EQ(PressOK(dialog), mrOk) << "a mandatory blank test counts as answered";
-    EXPECT_EQ(date->GetValueList()[0], QStringLiteral("45351"));
+    EXPECT_EQ(date->GetSearchExpression(), DateToStr(Date()));
     EXPECT_TRUE(huge->GetShowAllValues());
     delete dialog;
 }
@@ -261,6 +282,69 @@ TEST_F(ppAutoSearchDialogTest, TheReportAsksThroughTheDialogBeforePrinting)
     EXPECT_THROW(report->Print(), EAbort);
     EXPECT_TRUE(asked);
     EXPECT_EQ(parameter->GetValue().AsString(), QStringLiteral("Caruaru"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(ppPickerFormatTest, LocaleFormatsBecomePickerFormats)
+{
+    const TFormatSettings saved = FormatSettings();
+    const struct {
+        const char* Date;
+        const char* Time;
+        const char* DatePicker;
+        const char* TimePicker;
+    } cases[] = {{"m-d-yyyy", "h:nn:ss AMPM", "M-d-yyyy", "h:mm:ss tt"},
+                 {"dd/mm/yyyy", "hh:nn:ss", "dd/MM/yyyy", "HH:mm:ss"},
+                 {"yyyymmdd", "hh:nn", "yyyyMMdd", "HH:mm"},
+                 {"YYYYMdd", "h:nn ampm", "yyyyMdd", "h:mm tt"}};
+    for (const auto& c : cases) {
+        TFormatSettings settings = TFormatSettings::PtBR();
+        settings.ShortDateFormat = QLatin1String(c.Date);
+        settings.LongTimeFormat = QLatin1String(c.Time);
+        SetFormatSettings(settings);
+        EXPECT_EQ(ppPickerFormat(dtkDate), QLatin1String(c.DatePicker)) << c.Date;
+        EXPECT_EQ(ppPickerFormat(dtkTime), QLatin1String(c.TimePicker)) << c.Time;
+    }
+    SetFormatSettings(saved);
+}
+
+TEST_F(ppAutoSearchDialogTest, DatesAndTimesArePickedAndShowNothingUntilTouched)
+{
+    TppAutoSearchField* when = Criterion("Momento", dtDateTime, soEqual, false);
+    TppAutoSearchField* range = Criterion("Data", dtDate, soBetween, true, QStringLiteral("01/02/2024, 10/03/2024"));
+    TppAutoSearchField* times = Criterion("Hora", dtTime, soInList, false, QStringLiteral("08:30:00"));
+    TppAutoSearchDialog* dialog = Dialog();
+    auto* whenPanel = dynamic_cast<TppSimpleDateTimeSearchPanel*>(PanelOf(when));
+    auto* rangePanel = dynamic_cast<TppBetweenDateTimeSearchPanel*>(PanelOf(range));
+    auto* timesPanel = dynamic_cast<TppInListDateTimeSearchPanel*>(PanelOf(times));
+    ASSERT_TRUE(whenPanel && rangePanel && timesPanel);
+    TppDateTimeSearchControl* control = whenPanel->GetDateTimeControl();
+    EXPECT_TRUE(control->GetDatePicker()->IsBlank());
+    EXPECT_TRUE(control->GetTimePicker()->IsBlank());
+    EXPECT_EQ(control->GetControlText(), QString());
+    EXPECT_EQ(rangePanel->GetDateTimeControl()->GetControlText(), QStringLiteral("01/02/2024"));
+    EXPECT_EQ(rangePanel->GetDateTimeControl2()->GetControlText(), QStringLiteral("10/03/2024"));
+    EXPECT_FALSE(rangePanel->GetDateTimeControl()->GetTimePicker()->GetVisible());
+    ASSERT_EQ(timesPanel->GetListBox()->GetItems()->GetCount(), 1);
+
+    UiTest::Click(control->GetDatePicker());
+    EXPECT_FALSE(control->GetDatePicker()->IsBlank());
+    EXPECT_EQ(control->GetControlText(), DateToStr(Date())) << "the date alone once only it was touched";
+    UiTest::Key(Qt::Key_Up);
+    EXPECT_EQ(control->GetControlText(), DateToStr(Date() + 1));
+
+    UiTest::Click(rangePanel->GetDateTimeControl2()->GetDatePicker());
+    for (const QChar digit : QStringLiteral("05"))
+        UiTest::TypeText(QString(digit));
+    UiTest::SaveScreenshot(dialog, QStringLiteral("datas"));
+    EXPECT_EQ(PressOK(dialog), mrOk);
+    EXPECT_EQ(range->GetSearchExpression(), QStringLiteral("01/02/2024, 05/03/2024"));
+    EXPECT_EQ(when->GetSearchExpression(), DateToStr(Date() + 1));
+    EXPECT_EQ(times->GetValueCount(), 1);
+    delete dialog;
 }
 
 } // namespace
