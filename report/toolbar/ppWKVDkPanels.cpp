@@ -881,8 +881,23 @@ void TppWKVCustomButton::Dispatch(TMessage& message)
     case WM_CANCELMODE:
         StopRepeat();
         break;
+    case CM_DIALOGCHAR:
+        if (GetShowAccelChar() && IsAccel(QChar(static_cast<char16_t>(message.WParam)), GetText()) && GetEnabled() &&
+            GetVisible() && CanFocus()) {
+            Click();
+            message.Result = 1;
+            return;
+        }
+        break;
     default:
         break;
     }
     TppWKVTextObject::Dispatch(message);
+}
+
+void TppWKVCustomButton::KeyDown(uint16_t& key, TShiftState shift)
+{
+    if (key == VK_RETURN && shift.Empty() && Focused())
+        Click();
+    TppWKVTextObject::KeyDown(key, shift);
 }

@@ -201,6 +201,8 @@ public:
 
 protected:
     void Dispatch(TMessage& message) override;
+    // Enter clicks a focused button (no Shift, Ctrl or Alt held).
+    void KeyDown(uint16_t& key, TShiftState shift) override;
     void Paint() override;
     void MouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y) override;
     void MouseUp(TMouseButton button, TShiftState shift, int32_t x, int32_t y) override;

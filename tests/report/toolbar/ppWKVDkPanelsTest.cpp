@@ -126,6 +126,34 @@ TEST_F(Buttons, RepeatingButtonsClickWhileHeld)
     EXPECT_EQ(clicks, released) << "the release neither clicks nor repeats";
 }
 
+TEST_F(Buttons, TheAcceleratorAndEnterClick)
+{
+    TppWKVButton* button = NewButton("&Buscar");
+    TppWKVButton* other = NewButton("Outro", 110);
+    int32_t clicks = 0;
+    button->OnClick = [&](TObject*) { ++clicks; };
+    UiTest::ShowForm(FForm);
+    EXPECT_EQ(button->Perform(CM_DIALOGCHAR, 'b'), 1);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(button->Perform(CM_DIALOGCHAR, 'u'), 0) << "only the marked letter";
+    button->SetShowAccelChar(false);
+    button->Perform(CM_DIALOGCHAR, 'b');
+    button->SetShowAccelChar(true);
+    button->SetEnabled(false);
+    button->Perform(CM_DIALOGCHAR, 'b');
+    button->SetEnabled(true);
+    EXPECT_EQ(clicks, 1) << "not without shown accelerators, not disabled";
+    // Enter clicks the focused button, not with Shift held.
+    button->SetFocus();
+    UiTest::Key(Qt::Key_Return);
+    EXPECT_EQ(clicks, 2);
+    UiTest::Key(Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(clicks, 2);
+    other->SetFocus();
+    UiTest::Key(Qt::Key_Return);
+    EXPECT_EQ(clicks, 2);
+}
+
 TEST_F(Buttons, DisabledTextIsDrawnTwice)
 {
     auto* text = new TppWKVTextObject(FForm);
