@@ -109,6 +109,23 @@ VELMIRA_CLASS_INFO(TppReport, table)
     table.Property("CachePages", &TppReport::GetCachePages, &TppReport::SetCachePages).Default(false);
     table.Property("OutlineSettings", &TppReport::GetOutlineSettings, &TppReport::SetOutlineSettings);
     table.Property("ThumbnailSettings", &TppReport::GetThumbnailSettings, &TppReport::SetThumbnailSettings);
+    table.Property("AfterAutoSearchDialogCreate", &TppReport::AfterAutoSearchDialogCreate,
+                   &TppReport::AfterAutoSearchDialogCreate)
+        .TypeName("TNotifyEvent");
+    table.Property("AfterOpenDataPipelines", &TppReport::AfterOpenDataPipelines, &TppReport::AfterOpenDataPipelines)
+        .TypeName("TNotifyEvent");
+    table.Property("BeforeAutoSearchDialogCreate", &TppReport::BeforeAutoSearchDialogCreate,
+                   &TppReport::BeforeAutoSearchDialogCreate)
+        .TypeName("TNotifyEvent");
+    table.Property("BeforeOpenDataPipelines", &TppReport::BeforeOpenDataPipelines, &TppReport::BeforeOpenDataPipelines)
+        .TypeName("TNotifyEvent");
+    table.Property("OnAutoSearchDialogClose", &TppReport::OnAutoSearchDialogClose, &TppReport::OnAutoSearchDialogClose)
+        .TypeName("TNotifyEvent");
+    table.Property("OnGetAutoSearchValues", &TppReport::OnGetAutoSearchValues, &TppReport::OnGetAutoSearchValues)
+        .TypeName("TNotifyEvent");
+    table.Property("OnInitializeParameters", &TppReport::OnInitializeParameters, &TppReport::OnInitializeParameters)
+        .TypeName("TppReportInitializeEvent");
+    table.Property("OnLoadTemplate", &TppReport::OnLoadTemplate, &TppReport::OnLoadTemplate).TypeName("TNotifyEvent");
 }
 
 TppReport::TppReport(TComponent* aOwner)
@@ -519,6 +536,18 @@ void TppReport::ResetFromPageNo(int32_t aAbsolutePageNo)
         engine->ResetFromPageNo(aAbsolutePageNo);
 }
 
+void TppReport::SetDrillDownsExpanded(bool aValue)
+{
+    std::vector<TppComponent*> subReports;
+    GetSubReports(subReports);
+    for (TppComponent* component : subReports)
+        if (auto* subReport = dynamic_cast<TppSubReport*>(component);
+            subReport && dynamic_cast<TppChildReport*>(subReport->GetReport()))
+            subReport->SetExpandAll(aValue);
+    ResetFromPageNo(1);
+    GetPublisher()->ResetDevices();
+}
+
 bool TppReport::IsCached() const
 {
     return GetEngine() && GetEngine()->GetState().Contains(esInitialized);
@@ -580,6 +609,17 @@ void TppReport::DefineProperties(TFiler* aFiler)
                            nullptr, false);
     aFiler->DefineProperty(QStringLiteral("SuppressFormFeed"), [](TReader* r) { r->ReadBoolean(); }, nullptr, false);
     aFiler->DefineProperty(QStringLiteral("Viewer"), [](TReader* r) { r->ReadIdent(); }, nullptr, false);
+    // The handler older reports named before the dialog is made: the
+    // stream root's published method of that name, or nothing.
+    aFiler->DefineProperty(
+        QStringLiteral("OnAutoSearchDialogCreate"),
+        [this](TReader* r) {
+            const QString name = r->ReadIdent();
+            const TMethod method = r->GetRoot() ? ppGetMethod(r->GetRoot(), name) : TMethod{};
+            if (method.Assigned())
+                ppSetMethodProp(this, QStringLiteral("BeforeAutoSearchDialogCreate"), method);
+        },
+        nullptr, false);
 }
 
 void TppReport::Convert(int32_t aVersionNo)

@@ -99,6 +99,10 @@ public:
     // regenerates them from the page before.
     void ResetFromPageNo(int32_t aAbsolutePageNo);
     bool IsCached() const;
+    // Every drill-down subreport below the report shows (hides) all its
+    // instances; the pages are made again from the first.
+    void ExpandDrillDowns() { SetDrillDownsExpanded(true); }
+    void CollapseDrillDowns() { SetDrillDownsExpanded(false); }
 
     QString GetCaption() override;
     TppCustomReport* GetMainReport() override;
@@ -189,6 +193,7 @@ public:
 
 private:
     void Release();
+    void SetDrillDownsExpanded(bool aValue);
     // Takes a parameter list child as the report's list, freeing the one it
     // replaces; false for any other child.
     bool TakeParameters(TppRelative* aChild);

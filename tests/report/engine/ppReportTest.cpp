@@ -5,6 +5,9 @@
 
 #include "report/engine/ppEngine.h"
 #include "report/engine/ppParameter.h"
+#include "platform/core/ComponentStream.h"
+#include "platform/core/ObjectText.h"
+#include "platform/rtl/Streams.h"
 #include "platform/rtl/Threads.h"
 #include "report/foundation/ppFileDevice.h"
 #include "report/foundation/ppPage.h"
@@ -239,3 +242,59 @@ TEST(ppChildReport, ResetsAndChangesReachTheMainReport)
 }
 
 } // namespace
+
+namespace {
+
+// A form publishing the handlers a stored report names.
+class TReportForm : public TComponent {
+    VELMIRA_CLASS(TReportForm, TComponent)
+
+public:
+    using TComponent::TComponent;
+    void AntesDoDialogo(TObject* Sender)
+    {
+        Calls << QStringLiteral("antes");
+        Senders.push_back(Sender);
+    }
+    void Parametros(TObject* Sender, bool& aCancel)
+    {
+        Calls << QStringLiteral("parametros");
+        Senders.push_back(Sender);
+        aCancel = true;
+    }
+    QStringList Calls;
+    std::vector<TObject*> Senders;
+};
+
+} // namespace
+
+VELMIRA_CLASS_INFO(TReportForm, table)
+{
+    table.Method("AntesDoDialogo", &TReportForm::AntesDoDialogo);
+    table.Method("Parametros", &TReportForm::Parametros);
+}
+
+// The report's events are published: a stored report binds its form's
+// handlers, and an old report's "OnAutoSearchDialogCreate" becomes the
+// handler before the search dialog is made.
+TEST(ppReportEvents, StoredHandlersOfTheReportBindToTheFormsMethods)
+{
+    RegisterClasses({TReportForm::ClassInfo()});
+    TBytesStream stream(ObjectTextToBinary(QByteArrayLiteral("object frmProposta: TReportForm\n"
+                                                             "  object ppReport: TppReport\n"
+                                                             "    OnInitializeParameters = Parametros\n"
+                                                             "    OnAutoSearchDialogCreate = AntesDoDialogo\n"
+                                                             "  end\n"
+                                                             "end\n")));
+    std::unique_ptr<TComponent> form(ReadComponentFromStream(stream, nullptr));
+    auto* owner = dynamic_cast<TReportForm*>(form.get());
+    ASSERT_NE(owner, nullptr);
+    auto* report = dynamic_cast<TppReport*>(form->FindComponent(QStringLiteral("ppReport")));
+    ASSERT_NE(report, nullptr);
+    ASSERT_TRUE(report->OnInitializeParameters);
+    ASSERT_TRUE(report->BeforeAutoSearchDialogCreate);
+    EXPECT_FALSE(report->InitializeParameters()) << "the form's handler cancels";
+    report->BeforeAutoSearchDialogCreate(report);
+    EXPECT_EQ(owner->Calls, (QStringList{"parametros", "antes"}));
+    EXPECT_EQ(owner->Senders, (std::vector<TObject*>{report, report}));
+}

@@ -414,3 +414,18 @@ TEST_F(ppSubRptTest, ABodyOnAnotherPageNoLongerSharesItsParentsPrinterSetup)
     EXPECT_TRUE(subReport->GetParentPrinterSetup());
     EXPECT_EQ(subReport->GetReport()->GetPrinterSetup()->GetOrientation(), poPortrait);
 }
+
+TEST_F(ppSubRptTest, TheReportExpandsAndCollapsesEveryDrillDown)
+{
+    MakeReport(3);
+    MakeItems(3, 2);
+    Detail->SetPrintHeight(phDynamic);
+    TppSubReport* subReport = AddSubReport(Detail, pbChild);
+    subReport->SetDrillDownComponent(dynamic_cast<TppComponent*>(Detail->GetObject(0)));
+    EXPECT_EQ(PrintedTexts(AllPagesInOrder()), (QStringList{"1", "2", "3"}));
+    Report->ExpandDrillDowns();
+    EXPECT_TRUE(subReport->GetExpandAll());
+    EXPECT_EQ(PrintedTexts(AllPagesInOrder()), Expected(3, 2));
+    Report->CollapseDrillDowns();
+    EXPECT_EQ(PrintedTexts(AllPagesInOrder()), (QStringList{"1", "2", "3"}));
+}
