@@ -1146,15 +1146,17 @@ int32_t TppBand::ToMMThousandths(float aValue, TppUnitType aUnits, TppResolution
     return ppToMMThousandths(aValue, aUnits, aResolution, aUnits == utPrinterPixels ? GetPrinter() : nullptr);
 }
 
+// The message belongs to the print job, which is the main report's: a
+// subreport's body has a publisher no device listens to.
 QString TppBand::GetPrintMessage() const
 {
-    return FReport ? FReport->GetPublisher()->GetPrintMessage() : QString();
+    return FReport ? FReport->GetMainReport()->GetPublisher()->GetPrintMessage() : QString();
 }
 
 void TppBand::SetPrintMessage(const QString& aValue)
 {
     if (FReport)
-        FReport->GetPublisher()->SetPrintMessage(aValue);
+        FReport->GetMainReport()->GetPublisher()->SetPrintMessage(aValue);
 }
 
 bool TppBand::IsNewPage() const

@@ -5,6 +5,7 @@
 #include "report/engine/ppSubRpt.h"
 
 #include "platform/rtl/StringList.h"
+#include "report/foundation/ppDevice.h"
 #include "report/foundation/ppDrwCmd.h"
 #include "report/foundation/ppPage.h"
 #include "report/foundation/ppPrinterSetup.h"
@@ -428,4 +429,21 @@ TEST_F(ppSubRptTest, TheReportExpandsAndCollapsesEveryDrillDown)
     EXPECT_EQ(PrintedTexts(AllPagesInOrder()), Expected(3, 2));
     Report->CollapseDrillDowns();
     EXPECT_EQ(PrintedTexts(AllPagesInOrder()), (QStringList{"1", "2", "3"}));
+}
+
+// What a body's components tell the user goes to the print job's devices,
+// which listen to the main report.
+TEST_F(ppSubRptTest, ABodysPrintMessageIsTheMainReports)
+{
+    MakeReport(1);
+    MakeItems(1, 1);
+    TppSubReport* subReport = AddSubReport(Detail, pbChild);
+    TppBand* bodyDetail = dynamic_cast<TppChildReport*>(subReport->GetReport())->GetDetailBand();
+    TppComponent* item = bodyDetail->GetObject(0);
+    TppDevice device(nullptr);
+    device.SetPublisher(Report->GetPublisher());
+    item->SetPrintMessage(QStringLiteral("Itens da proposta"));
+    EXPECT_EQ(device.GetStatus(), QStringLiteral("Itens da proposta"));
+    EXPECT_EQ(item->GetPrintMessage(), QStringLiteral("Itens da proposta"));
+    device.SetPublisher(nullptr);
 }
