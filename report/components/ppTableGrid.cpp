@@ -711,6 +711,26 @@ void TppTableCell::CalcPrintPosRect()
     SetPrintPosRect(rect);
 }
 
+void TppTableCell::GenerateObjectLists(int32_t aListIndex, int32_t aObjectIndex)
+{
+    inherited::GenerateObjectLists(aListIndex, aObjectIndex);
+    // Components keep their designed places; while hidden columns take no
+    // width, a cell right of one prints further left, and its components
+    // with it.
+    TppTableColumn* col = GetCol();
+    const int32_t shift = col ? col->GetmmLeft() - col->GetDesignLeft() : 0;
+    if (shift == 0)
+        return;
+    const TppPrintQueue& queue = GetPrintQueue();
+    for (int32_t i = 0; i < queue.GetCount(); ++i) {
+        TppComponent* child = queue.GetComponent(i);
+        TppRect rect = child->GetPrintPosRect();
+        rect.Left += shift;
+        rect.Right += shift;
+        child->SetPrintPosRect(rect);
+    }
+}
+
 void TppTableCell::Print(TppPage* aPage)
 {
     if (FColSpan != 0 && FRowSpan != 0)
@@ -1152,6 +1172,18 @@ int32_t TppTableColumn::GetmmLeft() const
     return left;
 }
 
+int32_t TppTableColumn::GetDesignLeft() const
+{
+    TppTableGrid* grid = GetGrid();
+    if (!grid)
+        return 0;
+    int32_t left = grid->GetmmLeft();
+    const int32_t index = GetColIndex();
+    for (int32_t i = 0; i < index; ++i)
+        left += grid->GetCols()->GetItems(i)->GetDesignWidth();
+    return left;
+}
+
 float TppTableColumn::GetWidth() const
 {
     TppTableGrid* grid = GetGrid();
@@ -1445,6 +1477,8 @@ TppTableGrid::~TppTableGrid() = default;
 
 void TppTableGrid::BeforeDestruction()
 {
+    if (TppBand* band = GetBand())
+        band->RemoveEventNotify(this);
     if (!Destroying()) {
         Destroying();
         FreeChildren();
@@ -1821,6 +1855,15 @@ TppComponent* TppTableGrid::GetObjectAtPos(int32_t aX, int32_t aY)
 }
 
 // ---- Generation
+
+void TppTableGrid::SetBand(TppBand* aValue)
+{
+    // The footer rows of a grid in a detail band listen to the band they
+    // are in, no other.
+    if (TppBand* band = GetBand(); band && band != aValue)
+        band->RemoveEventNotify(this);
+    inherited::SetBand(aValue);
+}
 
 bool TppTableGrid::InDetailBand() const
 {

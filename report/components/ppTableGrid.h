@@ -156,6 +156,7 @@ public:
     // ---- Generation
     int32_t CalcCurrentPosition() override;
     void CalcPrintPosRect() override;
+    void GenerateObjectLists(int32_t aListIndex, int32_t aObjectIndex) override;
     // Its command and components, only when it covers an area.
     void Print(TppPage* aPage) override;
     void GetCacheables(const TppAddCacheableProc& aProc);
@@ -283,6 +284,8 @@ public:
     void SetspWidth(int32_t aValue);
     // The stored width, whatever the column's visibility.
     int32_t GetDesignWidth() const { return FWidth; }
+    // Where the column stands in the designer, hidden columns counted.
+    int32_t GetDesignLeft() const;
     void ehCellAttributes_Change(TObject* Sender);
 
 private:
@@ -409,6 +412,7 @@ public:
     bool IsValidChildType(TppComponent* aComponent) override;
     void SetBackgroundColor(TColor aColor, bool aIsClear) override;
     void SetForegroundColor(TColor aColor, bool aIsClear) override;
+    void SetBand(TppBand* aValue) override;
 
     // ---- Generation
     void Init() override;

@@ -1,0 +1,203 @@
+// The table grid on the page: what each page of a generation receives,
+// read from the draw commands the engine sends: grids that need several
+// pages, hidden rows and columns, rows spanned by a tall cell, and a grid
+// kept together.
+
+#include "report/components/ppTableGrid.h"
+#include "report/components/ppTableGridDrwCmd.h"
+
+#include "report/engine/ppReport.h"
+#include "report/foundation/ppDevice.h"
+#include "report/foundation/ppDrwCmd.h"
+#include "report/foundation/ppPage.h"
+#include "report/foundation/ppPrinterSetup.h"
+#include "report/model/ppBands.h"
+#include "report/model/ppCtrls.h"
+#include "report/model/ppMemo.h"
+#include "tests/report/foundation/ppPrinterTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct TPlaced {
+    QString Text;
+    int32_t Left = 0;
+    int32_t Top = 0;
+};
+
+class TableGridPagesTest : public ppPrinterTest {
+protected:
+    void SetUp() override
+    {
+        ppPrinterTest::SetUp();
+        Report = new TppReport(&Owner);
+        Report->SetUnits(utMMThousandths);
+        Report->SetEnableProcessMessages(false);
+        Report->GetPrinterSetup()->SetPaperName(QStringLiteral("A4"));
+    }
+
+    TppTableGrid* AddGrid(TppBand* aBand, int32_t aCols, int32_t aRows, int32_t aRowHeight = 10000)
+    {
+        auto* grid = new TppTableGrid(&Owner);
+        grid->SetBand(aBand);
+        grid->SetmmDefaultRowHeight(aRowHeight);
+        grid->SetmmDefaultColWidth(30000);
+        grid->SetColCount(aCols);
+        grid->SetRowCount(aRows);
+        aBand->SetmmHeight(grid->GetmmHeight());
+        return grid;
+    }
+
+    void Label(TppTableCell* aCell, const QString& aText)
+    {
+        auto* label = new TppLabel(&Owner);
+        label->SetCaption(aText);
+        aCell->AddObject(label);
+    }
+
+    // Every page's texts and cells, generated without a device.
+    void Generate()
+    {
+        TppCustomEngine* engine = Report->GetEngine();
+        engine->AfterSendPage = [this, engine](TObject*) {
+            TppPage* page = engine->GetPage();
+            Texts.emplace_back();
+            Cells.emplace_back();
+            for (int32_t i = 0; i < page->GetDrawCommandCount(); ++i) {
+                TppDrawCommand* command = page->GetDrawCommandForIndex(i);
+                if (auto* text = dynamic_cast<TppDrawText*>(command))
+                    Texts.back().push_back({text->GetText(), text->GetLeft(), text->GetTop()});
+                else if (auto* cell = dynamic_cast<TppDrawTableGridCell*>(command))
+                    Cells.back().push_back(cell->GetRowIndex() * 100 + cell->GetColIndex());
+            }
+            if (Texts.size() > 40) {
+                ADD_FAILURE() << "pages without end";
+                Report->Stop();
+            }
+
+        };
+        TppPageRequest request;
+        request.SetPageSetting(psAll);
+        Report->RequestPage(nullptr, &request);
+    }
+
+    int32_t Count(const QString& aText) const
+    {
+        int32_t count = 0;
+        for (const auto& page : Texts)
+            for (const TPlaced& placed : page)
+                count += placed.Text == aText ? 1 : 0;
+        return count;
+    }
+
+    const TPlaced* Find(int32_t aPage, const QString& aText) const
+    {
+        for (const TPlaced& placed : Texts.at(std::size_t(aPage)))
+            if (placed.Text == aText)
+                return &placed;
+        return nullptr;
+    }
+
+    TComponent Owner{nullptr};
+    TppReport* Report = nullptr;
+    std::vector<std::vector<TPlaced>> Texts;
+    std::vector<std::vector<int32_t>> Cells;
+};
+
+TEST_F(TableGridPagesTest, AGridLongerThanAPageMovesWholeOnceThenSplitsWithItsHeaderOnEveryPageAndItsFooterOnce)
+{
+    TppTitleBand* title = Report->GetTitleBand();
+    if (!title) {
+        title = new TppTitleBand(&Owner);
+        title->SetReport(Report);
+    }
+    title->SetPrintHeight(phDynamic);
+    Report->GetDetailBand()->SetVisible(false);
+    auto* above = new TppLabel(&Owner);
+    above->SetBand(title);
+    above->SetCaption(QStringLiteral("acima"));
+    above->mmSetBounds(0, 0, 30000, 5000);
+    TppTableGrid* grid = AddGrid(title, 2, 62);
+    grid->SetmmTop(6000);
+    grid->GetRows()->GetItems(0)->SetRowType(rtHeader);
+    grid->GetRows()->GetItems(61)->SetRowType(rtFooter);
+    Label(grid->GetCells(0, 0), QStringLiteral("cabeçalho"));
+    Label(grid->GetCells(61, 0), QStringLiteral("rodapé"));
+    for (int32_t r = 1; r < 61; ++r)
+        Label(grid->GetCells(r, 0), QStringLiteral("linha %1").arg(r));
+    title->SetmmHeight(grid->GetmmTop() + grid->GetmmHeight());
+    Generate();
+    ASSERT_GE(Texts.size(), 3u);
+    for (int32_t r = 1; r < 61; ++r)
+        EXPECT_EQ(Count(QStringLiteral("linha %1").arg(r)), 1) << r;
+    EXPECT_EQ(Count(QStringLiteral("rodapé")), 1);
+    EXPECT_NE(Find(int32_t(Texts.size()) - 1, QStringLiteral("rodapé")), nullptr);
+    for (std::size_t p = 0; p < Texts.size(); ++p) {
+        const TPlaced* header = Find(int32_t(p), QStringLiteral("cabeçalho"));
+        if (!header) {
+            // Only the page the grid left whole carries no row of it.
+            EXPECT_EQ(p, 0u);
+            continue;
+        }
+        for (const TPlaced& placed : Texts[p])
+            if (placed.Text.startsWith(QStringLiteral("linha")))
+                EXPECT_GT(placed.Top, header->Top) << placed.Text.toStdString();
+    }
+}
+
+TEST_F(TableGridPagesTest, HiddenColumnsPrintNothingAndTheirRightNeighboursMoveLeftHiddenRowsTakeNoSpace)
+{
+    TppDetailBand* detail = Report->GetDetailBand();
+    TppTableGrid* grid = AddGrid(detail, 3, 3);
+    for (int32_t r = 0; r < 3; ++r)
+        for (int32_t c = 0; c < 3; ++c)
+            Label(grid->GetCells(r, c), QStringLiteral("%1.%2").arg(r).arg(c));
+    grid->GetCols()->GetItems(1)->SetVisible(false);
+    grid->GetRows()->GetItems(1)->SetVisible(false);
+    Generate();
+    ASSERT_FALSE(Texts.empty());
+    EXPECT_EQ(Count(QStringLiteral("0.1")), 0);
+    EXPECT_EQ(Count(QStringLiteral("1.0")), 0);
+    const TPlaced* first = Find(0, QStringLiteral("0.0"));
+    const TPlaced* moved = Find(0, QStringLiteral("0.2"));
+    const TPlaced* below = Find(0, QStringLiteral("2.0"));
+    ASSERT_TRUE(first && moved && below);
+    EXPECT_EQ(moved->Left - first->Left, 30000);
+    EXPECT_EQ(below->Top - first->Top, 10000);
+    for (int32_t cell : Cells[0])
+        EXPECT_TRUE(cell % 100 != 1 && cell / 100 != 1) << cell;
+}
+
+TEST_F(TableGridPagesTest, ATallCellSpanningTwoRowsGrowsTheSecondRowOnly)
+{
+    TppDetailBand* detail = Report->GetDetailBand();
+    detail->SetPrintHeight(phDynamic);
+    TppTableGrid* grid = AddGrid(detail, 2, 3, 6000);
+    auto* memo = new TppMemo(&Owner);
+    QStringList lines;
+    for (int32_t i = 0; i < 12; ++i)
+        lines << QStringLiteral("linha longa %1").arg(i);
+    memo->GetLines()->SetText(lines.join(u'\n'));
+    grid->GetCells(1, 0)->AddObject(memo);
+    memo->SetStretch(true);
+    grid->GetCells(1, 0)->SetRowSpan(2);
+    Label(grid->GetCells(1, 1), QStringLiteral("direita 1"));
+    Label(grid->GetCells(2, 1), QStringLiteral("direita 2"));
+    Label(grid->GetCells(0, 1), QStringLiteral("topo"));
+    grid->GetRows()->GetItems(1)->SetStretch(true);
+    grid->GetRows()->GetItems(2)->SetStretch(true);
+    Generate();
+    ASSERT_FALSE(Texts.empty());
+    const TPlaced* top = Find(0, QStringLiteral("topo"));
+    const TPlaced* second = Find(0, QStringLiteral("direita 1"));
+    const TPlaced* third = Find(0, QStringLiteral("direita 2"));
+    ASSERT_TRUE(top && second && third);
+    EXPECT_EQ(second->Top - top->Top, 6000);
+    EXPECT_GT(third->Top - second->Top, 0);
+    // The spanning cell prints once, and the cell it covers not at all.
+    EXPECT_EQ(std::count(Cells[0].begin(), Cells[0].end(), 100), 1);
+    EXPECT_EQ(std::count(Cells[0].begin(), Cells[0].end(), 200), 0);
+}
+
+} // namespace
