@@ -33,6 +33,24 @@ void TTabSheet::SetPageControl(TPageControl* value)
         value->InsertPage(this);
 }
 
+void TTabSheet::SetPageIndex(int32_t value)
+{
+    if (!FPageControl)
+        return;
+    std::vector<TTabSheet*>& pages = FPageControl->FPages;
+    std::erase(pages, this);
+    const auto place = std::clamp<int32_t>(value, 0, static_cast<int32_t>(pages.size()));
+    pages.insert(pages.begin() + place, this);
+    FPageControl->Invalidate();
+}
+
+void TTabSheet::SetImageIndex(int32_t value)
+{
+    FImageIndex = value;
+    if (FPageControl)
+        FPageControl->Invalidate();
+}
+
 int32_t TTabSheet::GetPageIndex() const
 {
     if (!FPageControl)
@@ -184,12 +202,23 @@ TRect TPageControl::TabRect(int32_t index)
         const TTabSheet* page = FPages[static_cast<size_t>(i)];
         if (!page->GetTabVisible())
             continue;
-        const int32_t width = GetCanvas()->TextWidth(StripHotkey(page->GetCaption())) + 2 * TabPadding;
+        const int32_t width = GetCanvas()->TextWidth(StripHotkey(page->GetCaption())) + 2 * TabPadding + ImageSpace();
         if (i == index)
             return TRect(left, 2, left + width, 2 + TabHeight());
         left += width;
     }
     return TRect();
+}
+
+void TPageControl::SetImages(TCustomImageList* value)
+{
+    FImages = value;
+    Invalidate();
+}
+
+int32_t TPageControl::ImageSpace() const
+{
+    return FImages ? FImages->GetWidth() + 3 : 0;
 }
 
 int32_t TPageControl::IndexOfTabAt(int32_t x, int32_t y)
@@ -275,6 +304,13 @@ void TPageControl::Paint()
         canvas.FillRect(tab);
         DrawEdge(canvas, tab, EDGE_RAISED, BF_LEFT | BF_TOP | BF_RIGHT | BF_SOFT);
         TRect text = tab;
+        const TTabSheet* page = FPages[static_cast<size_t>(i)];
+        if (FImages) {
+            if (page->GetImageIndex() >= 0)
+                FImages->Draw(canvas, tab.Left + TabPadding, tab.Top + (tab.Height() - FImages->GetHeight()) / 2,
+                              page->GetImageIndex());
+            text.Left += ImageSpace();
+        }
         canvas.GetBrush()->SetStyle(bsClear);
         canvas.GetFont()->SetColor(GetEnabled() ? GetFont()->GetColor() : clGrayText);
         DrawText(canvas, FPages[static_cast<size_t>(i)]->GetCaption(), text, DT_SINGLELINE | DT_CENTER | DT_VCENTER);

@@ -26,6 +26,11 @@ public:
     void SetPageControl(TPageControl* value);
     // The sheet's place among the pages, -1 outside a page control.
     int32_t GetPageIndex() const;
+    // Moves the sheet to that place (clamped to the pages).
+    void SetPageIndex(int32_t value);
+    // The image of the page control's Images shown on the tab; -1 for none.
+    int32_t GetImageIndex() const { return FImageIndex; }
+    void SetImageIndex(int32_t value);
     bool GetTabVisible() const { return FTabVisible; }
     void SetTabVisible(bool value);
 
@@ -37,6 +42,7 @@ private:
     friend class TPageControl;
     TPageControl* FPageControl = nullptr;
     bool FTabVisible = true;
+    int32_t FImageIndex = -1;
 };
 
 // TPageControl: tabs along the top and the active sheet below them in a
@@ -68,6 +74,9 @@ public:
     TRect TabRect(int32_t index);
     // The page under a client point among the tabs, -1 for none.
     int32_t IndexOfTabAt(int32_t x, int32_t y);
+    // The images the tabs show left of their captions (not owned).
+    TCustomImageList* GetImages() const { return FImages; }
+    void SetImages(TCustomImageList* value);
 
     std::function<void(TObject*)> OnChange;
     std::function<void(TObject*, bool&)> OnChanging;
@@ -86,8 +95,12 @@ private:
     void ChangeByUser(TTabSheet* page);
     int32_t TabHeight();
 
+    // The room a tab keeps for an image.
+    int32_t ImageSpace() const;
+
     std::vector<TTabSheet*> FPages;
     TTabSheet* FActivePage = nullptr;
+    TCustomImageList* FImages = nullptr;
 };
 
 VELMIRA_ENUM(TUDBtnType, uint8_t, btNext, btPrev)

@@ -1,6 +1,8 @@
 #include "report/engine/ppAutoSearchDialog.h"
 
+#include "platform/graphics/Bitmap.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/ImgList.h"
 #include "report/foundation/ppComm.h"
 #include "report/foundation/ppResourceManager.h"
 #include "report/foundation/ppUnits.h"
@@ -132,6 +134,52 @@ void TppAutoSearchNotebook::CreatePages()
         NewScrollBox(FParent, page);
     }
     FPageControl->SetActivePageIndex(0);
+    if (FDesigning)
+        CreateDesignTools();
+}
+
+void TppAutoSearchNotebook::CreateDesignTools()
+{
+    FPageMenu = new TPopupMenu(FParent);
+    for (const auto& [text, delta] : {std::pair{1025, -1}, std::pair{1026, 1}}) {
+        auto* item = new TMenuItem(FParent);
+        item->SetCaption(ppLoadStr(text));
+        item->OnClick = [this, delta](TObject*) { MoveActivePage(delta); };
+        FPageMenu->GetItems()->Add(item);
+    }
+    FPageMenu->OnPopup = [this](TObject*) {
+        const int32_t active = FPageControl->GetActivePageIndex();
+        FPageMenu->GetItems()->GetItem(0)->SetEnabled(active > 0);
+        FPageMenu->GetItems()->GetItem(1)->SetEnabled(active < FPageControl->GetPageCount() - 1);
+    };
+    FPageControl->SetPopupMenu(FPageMenu);
+
+    auto* marks = new TImageList(FParent);
+    marks->SetSize(5, 5);
+    TBitmap bullet;
+    bullet.SetSize(5, 5);
+    TCanvas* canvas = bullet.GetCanvas();
+    canvas->GetBrush()->SetColor(clWhite);
+    canvas->FillRect(TRect(0, 0, 5, 5));
+    canvas->GetBrush()->SetColor(clRed);
+    canvas->GetPen()->SetColor(clRed);
+    canvas->Ellipse(0, 0, 5, 5);
+    marks->AddMasked(&bullet, clWhite);
+    FPageControl->SetImages(marks);
+}
+
+// The page trading places takes the moved page's former tab order.
+void TppAutoSearchNotebook::MoveActivePage(int32_t aDelta)
+{
+    TTabSheet* moved = FPageControl->GetActivePage();
+    const int32_t from = moved ? moved->GetPageIndex() : -1;
+    const int32_t to = from + aDelta;
+    if (from < 0 || to < 0 || to >= FPageControl->GetPageCount())
+        return;
+    TTabSheet* other = FPageControl->GetPage(to);
+    reinterpret_cast<TppAutoSearchGroup*>(other->GetTag())->SetTabOrder(from);
+    reinterpret_cast<TppAutoSearchGroup*>(moved->GetTag())->SetTabOrder(to);
+    moved->SetPageIndex(to);
 }
 
 TScrollBox* TppAutoSearchNotebook::ContainerFor(TppAutoSearchGroup* aGroup) const
@@ -218,13 +266,35 @@ void TppAutoSearchNotebook::SetFocus()
 bool TppAutoSearchNotebook::Valid()
 {
     const std::vector<TppAutoSearchPanel*> panels = Panels();
-    bool valid = true;
+    std::vector<bool> validity;
     for (TppAutoSearchPanel* panel : panels)
-        valid = panel->Validate() && valid;
+        validity.push_back(panel->Validate());
+    MarkPages(panels, validity);
+    const bool valid = std::find(validity.begin(), validity.end(), false) == validity.end();
     if (valid)
         for (TppAutoSearchPanel* panel : panels)
             panel->Apply();
     return valid;
+}
+
+void TppAutoSearchNotebook::MarkPages(const std::vector<TppAutoSearchPanel*>& aPanels, const std::vector<bool>& aValid)
+{
+    if (!FPageControl)
+        return;
+    TTabSheet* firstError = nullptr;
+    for (size_t i = 0; i < aPanels.size(); ++i) {
+        auto* page = dynamic_cast<TTabSheet*>(aPanels[i]->GetParent()->GetParent());
+        if (!page)
+            continue;
+        if (aPanels[i]->GetParent()->GetControl(0) == aPanels[i])
+            page->SetImageIndex(-1);
+        if (!aValid[i]) {
+            page->SetImageIndex(0);
+            firstError = firstError ? firstError : page;
+        }
+    }
+    if (firstError)
+        FPageControl->SetActivePage(firstError);
 }
 
 // ---------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/ExtCtrls.h"
+#include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
 #include "report/engine/ppAutoSearchPanel.h"
 #include "report/foundation/ppForms.h"
@@ -47,6 +48,12 @@ public:
 
 private:
     void CreatePages();
+    // Designing: the page menu moving the active page, the tabs' error mark.
+    void CreateDesignTools();
+    void MoveActivePage(int32_t aDelta);
+    // The error marks of the pages and, after a refused OK, the first page
+    // holding an error in front.
+    void MarkPages(const std::vector<TppAutoSearchPanel*>& aPanels, const std::vector<bool>& aValid);
     TScrollBox* ContainerFor(TppAutoSearchGroup* aGroup) const;
     TppAutoSearchPanel* CreatePanel(TppAutoSearchField* aField);
     void PlacePanel(TppAutoSearchPanel* aPanel, TppAutoSearchField* aField, TWinControl* aContainer);
@@ -57,6 +64,7 @@ private:
     int32_t FHeight = 0;
     bool FMandatoryFieldsExist = false;
     TPageControl* FPageControl = nullptr;
+    TPopupMenu* FPageMenu = nullptr;
     TWinControl* FParent;
     TScrollBox* FScrollBox = nullptr;
     int32_t FWidth = 0;

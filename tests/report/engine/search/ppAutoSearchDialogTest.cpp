@@ -348,3 +348,54 @@ TEST_F(ppAutoSearchDialogTest, DatesAndTimesArePickedAndShowNothingUntilTouched)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ppAutoSearchNotebookTest, DesigningMovesPagesAndMarksTheirErrors)
+{
+    UiTest::TUiApp app;
+    auto* form = app.App().CreateForm<TForm>();
+    form->SetClientSize(600, 400);
+    TppAutoSearchGroups groups;
+    groups.AddAutoSearchField(QStringLiteral("Clientes"), QStringLiteral("NOME"), QStringLiteral("Ana"), false);
+    TppAutoSearchField* number =
+        groups.AddAutoSearchField(QStringLiteral("Pedidos"), QStringLiteral("NUMERO"), QString(), false);
+    groups.AddAutoSearchField(QStringLiteral("Itens"), QStringLiteral("ITEM"), QStringLiteral("3"), false);
+    number->SetDataType(dtInteger);
+    number->SetMandatory(true);
+    for (int32_t i = 0; i < groups.GetCount(); ++i)
+        groups.GetGroupForIndex(i)->SetTabOrder(i);
+    {
+        TppAutoSearchNotebook notebook(form);
+        notebook.SetAutoSearchGroups(&groups);
+        notebook.SetDesigning(true);
+        notebook.Init();
+        UiTest::ShowForm(form);
+        TPageControl* pages = notebook.GetPageControl();
+        ASSERT_TRUE(pages && pages->GetPopupMenu() && pages->GetImages());
+        TPopupMenu* menu = pages->GetPopupMenu();
+        ASSERT_EQ(menu->GetItems()->GetCount(), 2);
+        EXPECT_EQ(menu->GetItems()->GetItem(0)->GetCaption(), QStringLiteral("Tabular à &Esquerda"));
+        menu->OnPopup(menu);
+        EXPECT_FALSE(menu->GetItems()->GetItem(0)->GetEnabled()) << "the first page cannot go left";
+        EXPECT_TRUE(menu->GetItems()->GetItem(1)->GetEnabled());
+
+        menu->GetItems()->GetItem(1)->OnClick(nullptr);
+        EXPECT_EQ(pages->GetPage(1)->GetCaption(), QStringLiteral("Clientes"));
+        EXPECT_EQ(groups.GetGroupForDescription(QStringLiteral("Clientes"))->GetTabOrder(), 1);
+        EXPECT_EQ(groups.GetGroupForDescription(QStringLiteral("Pedidos"))->GetTabOrder(), 0);
+
+        pages->SetActivePageIndex(2);
+        EXPECT_FALSE(notebook.Valid());
+        EXPECT_EQ(pages->GetPage(0)->GetImageIndex(), 0) << "the page with the error is marked";
+        EXPECT_EQ(pages->GetPage(1)->GetImageIndex(), -1);
+        EXPECT_EQ(pages->GetActivePageIndex(), 0) << "and shown";
+        UiTest::SaveScreenshot(form, QStringLiteral("marcas"));
+    }
+    std::vector<TppAutoSearchField*> fields;
+    groups.GetAllFields(fields);
+    for (TppAutoSearchField* field : fields)
+        delete field;
+}
+
+} // namespace
