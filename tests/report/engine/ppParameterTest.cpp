@@ -492,3 +492,45 @@ TEST(ppParameterListTest, CopiesRemovalsAndNamedParameters)
 }
 
 } // namespace
+
+namespace {
+
+// Stored definitions come from files: odd types, values and expressions give
+// a clear error or a sane value, never a crash.
+TEST(ppParameterTest, OddStoredParametersReadSafely)
+{
+    RegisterClasses({TDataModule::ClassInfo()});
+    const struct {
+        const char* Name;
+        const char* Properties;
+        bool Raises;
+    } cases[] = {
+        {"a refused type with a value", "DataType = dtBLOB\n      Value = 'x'\n", true},
+        {"a value of another kind", "DataType = dtInteger\n      Value = 'doze'\n", true},
+        {"an expression that is no number",
+         "AutoSearchSettings.SearchExpression = 'abc'\n      AutoSearchSettings.SearchOperator = soBetween\n"
+         "      DataType = dtInteger\n",
+         false},
+        {"unbalanced quotes", "AutoSearchSettings.SearchExpression = '\"1,5'\n      DataType = dtDouble\n", false},
+    };
+    for (const auto& c : cases) {
+        const QByteArray text = QByteArray("object dm: TDataModule\n"
+                                           "  object ppParameterList1: TppParameterList\n"
+                                           "    object pX: TppParameter\n      ") +
+                                c.Properties + "    end\n  end\nend\n";
+        TBytesStream in(ObjectTextToBinary(text));
+        std::unique_ptr<TComponent> read;
+        if (c.Raises) {
+            EXPECT_THROW(read.reset(ReadComponentFromStream(in, nullptr)), Exception) << c.Name;
+            continue;
+        }
+        ASSERT_NO_THROW(read.reset(ReadComponentFromStream(in, nullptr))) << c.Name;
+        auto* parameter = dynamic_cast<TppParameter*>(read->FindComponent(QStringLiteral("pX")));
+        ASSERT_TRUE(parameter) << c.Name;
+        for (int32_t i = 0; i < parameter->GetValueCount(); ++i)
+            EXPECT_NO_THROW(parameter->GetValues(i)) << c.Name;
+        EXPECT_NO_THROW(parameter->GetAutoSearchSettings()->GetSearchExpression()) << c.Name;
+    }
+}
+
+} // namespace
