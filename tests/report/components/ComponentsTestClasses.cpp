@@ -1,10 +1,11 @@
 // The registrations the components' tests need: the libraries a report
-// prints through (model, engine, PDF device) and the components' own.
+// prints through (model, engine, PDF and RTF devices) and the components' own.
 
 #include "report/components/ComponentsClasses.h"
 #include "report/engine/EngineClasses.h"
 #include "report/foundation/ppFoundationClasses.h"
 #include "report/model/ModelClasses.h"
+#include "report/export/ppRTFDevice.h"
 #include "report/pdf/ppPDFDevice.h"
 
 void RegisterComponentsTestClasses()
@@ -13,5 +14,6 @@ void RegisterComponentsTestClasses()
     RegisterModelClasses();
     RegisterEngineClasses();
     RegisterPDFClasses();
+    RegisterRTFDevices();
     RegisterComponentsClasses();
 }

@@ -3,8 +3,13 @@
 // pages, hidden rows and columns, rows spanned by a tall cell, and a grid
 // kept together.
 
+#include "BarCodeCases.h"
+
 #include "report/components/ppTableGrid.h"
 #include "report/components/ppTableGridDrwCmd.h"
+
+#include "report/foundation/ppAttributes.h"
+#include "tests/support/TestOutput.h"
 
 #include "report/engine/ppReport.h"
 #include "report/foundation/ppDevice.h"
@@ -15,6 +20,8 @@
 #include "report/model/ppCtrls.h"
 #include "report/model/ppMemo.h"
 #include "tests/report/foundation/ppPrinterTestSupport.h"
+
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -198,6 +205,42 @@ TEST_F(TableGridPagesTest, ATallCellSpanningTwoRowsGrowsTheSecondRowOnly)
     // The spanning cell prints once, and the cell it covers not at all.
     EXPECT_EQ(std::count(Cells[0].begin(), Cells[0].end(), 100), 1);
     EXPECT_EQ(std::count(Cells[0].begin(), Cells[0].end(), 200), 0);
+}
+
+} // namespace
+
+namespace {
+
+// A grid with a gradient header, a cell spanning two rows and two columns,
+// coloured cells and a hidden column, printed as a picture to look at:
+// tablegrid-spans.png.
+TEST_F(TableGridPagesTest, SpansGradientsAndAHiddenColumnAsAPicture)
+{
+    TppDetailBand* detail = Report->GetDetailBand();
+    TppTableGrid* grid = AddGrid(detail, 5, 4, 9000);
+    TppTableCellAttributes* header = grid->GetRows()->GetItems(0)->GetCellAttributes();
+    header->GetGradient()->SetStartColor(clNavy);
+    header->GetGradient()->SetEndColor(clSkyBlue);
+    header->GetGradient()->SetStyle(gsHorizontal);
+    grid->GetCols()->GetItems(2)->SetVisible(false);
+    for (int32_t c = 0; c < 5; ++c)
+        Label(grid->GetCells(0, c), QStringLiteral("Coluna %1").arg(c + 1));
+    TppTableCell* big = grid->GetCells(1, 0);
+    big->SetColSpan(2);
+    big->SetRowSpan(2);
+    big->GetBrush()->SetColor(clYellow);
+    big->GetBrush()->SetStyle(bsSolid);
+    Label(big, QStringLiteral("2 x 2"));
+    grid->GetCells(3, 4)->GetBrush()->SetColor(clMoneyGreen);
+    grid->GetCells(3, 4)->GetBrush()->SetStyle(bsSolid);
+    Label(grid->GetCells(1, 3), QStringLiteral("direita"));
+    Label(grid->GetCells(1, 2), QStringLiteral("oculta"));
+    grid->GetCells(2, 3)->GetBorder()->SetWeight(3);
+    Report->SetShowPrintDialog(false);
+    Report->SetShowCancelDialog(false);
+    const QString png = TestOutput::Folder() + QStringLiteral("/tablegrid-spans.png");
+    PrintPng(*Report, png);
+    EXPECT_GT(QFileInfo(png).size(), 0);
 }
 
 } // namespace

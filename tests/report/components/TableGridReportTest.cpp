@@ -10,6 +10,7 @@
 #include "tests/report/model/PipelineFixture.h"
 #include "tests/support/TestOutput.h"
 
+#include <QFile>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -70,6 +71,25 @@ TEST_F(TableGridReportTest, EveryRecordOnceUnderTheHeaderOfItsPageAndEveryPageCl
     EXPECT_TRUE((*pages)[pages->size() - 2].contains(QStringLiteral("Linhas %1").arg(data.Records.size())));
     EXPECT_FALSE((*pages)[pages->size() - 2].contains(QStringLiteral("Fim do relatório")));
     EXPECT_EQ(pages->back().trimmed(), QStringLiteral("Fim do relatório"));
+}
+
+// The same report as rich text: each cell a filled shape (none here: the
+// cells are clear) and a line per border side, the texts beside them.
+TEST_F(TableGridReportTest, AsRichTextTheCellsBecomeBorderLinesAroundTheirTexts)
+{
+    const TTableGridData data = LoadTableGridData();
+    TTableGridReport report(data);
+    const QString rtf = TestOutput::Folder() + QStringLiteral("/tablegrid.rtf");
+    QFile::remove(rtf);
+    report.Report().SetDeviceType(QStringLiteral("RTF"));
+    report.Report().SetTextFileName(rtf);
+    report.Report().Print();
+    QFile file(rtf);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    EXPECT_TRUE(text.startsWith("{\\rtf1"));
+    EXPECT_GT(text.count("{\\shp"), int(data.Records.size()) * int(data.Columns.size()) * 4);
+    EXPECT_TRUE(text.contains("Fim da p"));
 }
 
 } // namespace
