@@ -8,6 +8,8 @@ packages=(
   qt6-base-dev zlib1g-dev libjpeg62-turbo-dev libpcre2-dev
   libfreetype-dev libfontconfig-dev libharfbuzz-dev libgif-dev libcups2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  # The map component fetches its pictures over HTTP on the generating thread.
+  libcurl4-openssl-dev
   fonts-liberation2 fonts-wine fonts-dejavu-core
   qpdf poppler-utils imagemagick xvfb emf2svg
   # The toolbars' real-input tests drive an X server; the X connection

@@ -3,6 +3,7 @@
 #include "report/components/ppBarCod.h"
 #include "report/components/ppBarCode2D.h"
 #include "report/components/ppBarCode2DQRCode.h"
+#include "report/components/ppGMap.h"
 #include "report/components/ppPageBreak.h"
 #include "report/components/ppPaintBox.h"
 #include "report/components/ppTableGrid.h"
@@ -19,5 +20,6 @@ void RegisterComponentsClasses()
         RegisterTableGridClasses();
         RegisterPageBreakClasses();
         RegisterPaintBoxClasses();
+        RegisterGMapClasses();
     });
 }
