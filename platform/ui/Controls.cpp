@@ -1146,8 +1146,10 @@ void TWinControl::RemoveControl(TControl* control)
     InvalidateRect(control->GetBoundsRect());
     std::erase(FControls, control);
     control->FParent = nullptr;
+    // A window being freed is no longer a TWinControl here (its own
+    // destructor already ran), yet it must leave the tab list all the same.
+    std::erase_if(FTabList, [control](const TWinControl* window) { return window == control; });
     if (auto* window = dynamic_cast<TWinControl*>(control)) {
-        std::erase(FTabList, window);
         window->ApplyWindowFlags();
         window->UpdateWidgetVisibility();
     }

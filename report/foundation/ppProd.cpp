@@ -300,6 +300,7 @@ void TppProducer::PrintToScreen()
         SetPublishedBool(form, QStringLiteral("EmailEnabled"), false);
     ApplyPreviewFormSettings(form);
     form->Init();
+    form->SetLanguageIndex(FLanguageIndex);
     DoOnPreviewFormCreate();
     if (FModalPreview) {
         form->ppOnActivate = [this, form](TObject*) {

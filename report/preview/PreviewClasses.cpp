@@ -3,6 +3,7 @@
 #include "report/preview/ppCDlg.h"
 #include "report/preview/ppNoDataDlg.h"
 #include "report/preview/ppPDlg.h"
+#include "report/preview/ppPrvDlg.h"
 #include "report/preview/ppScreenDevice.h"
 #include "report/preview/ppScrollBox.h"
 #include "report/preview/ppViewr.h"
@@ -15,4 +16,5 @@ void RegisterPreviewClasses()
     ppRegisterPrintDialog();
     ppRegisterCancelDialog();
     ppRegisterNoDataDialog();
+    ppRegisterPrintPreview();
 }

@@ -39,12 +39,13 @@ TEST(ProgramClasses, TheLinkedProgramFindsEveryClassATemplateMayName)
         EXPECT_NE(GetClass(QLatin1String(name)), nullptr) << name;
 }
 
-// The print road asks the form registry for its dialogs by their abstract
-// classes; a program without them could print nothing from a dialog.
-TEST(ProgramClasses, TheLinkedProgramHasItsPrintDialogs)
+// The print road asks the form registry for its preview window and dialogs
+// by their abstract classes; a program without them could show nothing.
+TEST(ProgramClasses, TheLinkedProgramHasItsPreviewAndPrintDialogs)
 {
     RegisterProgramClasses();
-    for (const char* name : {"TppCustomPrintDialog", "TppCustomCancelDialog", "TppCustomNoDataDialog"})
+    for (const char* name :
+         {"TppCustomPreviewer", "TppCustomPrintDialog", "TppCustomCancelDialog", "TppCustomNoDataDialog"})
         EXPECT_NE(FindFormClass(QLatin1String(name)), nullptr) << name;
 }
 

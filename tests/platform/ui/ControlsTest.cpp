@@ -170,6 +170,21 @@ TEST_F(ControlsTest, DrawingOnTheCanvasBetweenPaintsShowsAtOnce)
     EXPECT_EQ(UiTest::PixelColor(UiTest::Grab(Form), 65, 15), clWhite);
 }
 
+TEST_F(ControlsTest, AFreedWindowLeavesItsParentsTabOrder)
+{
+    auto* panel = Place<TProbeWindow>(Bounds(0, 0, 200, 100));
+    auto* first = Place<TProbeWindow>(Bounds(0, 0, 50, 20), panel);
+    auto* second = Place<TProbeWindow>(Bounds(0, 30, 50, 20), panel);
+    delete first;
+    std::vector<TWinControl*> order;
+    panel->GetTabOrderList(order);
+    EXPECT_EQ(order, std::vector<TWinControl*>{second});
+    // Showing walks the tab list: nothing freed is visited.
+    Form->Show();
+    UiTest::ProcessEvents();
+    EXPECT_TRUE(second->Showing());
+}
+
 TEST_F(ControlsTest, AlignStacksTopBottomLeftRightThenClient)
 {
     Form->SetClientSize(300, 200);

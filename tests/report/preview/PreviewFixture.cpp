@@ -7,12 +7,25 @@
 #include "report/model/ppCtrls.h"
 #include "report/model/ppVar.h"
 #include "report/preview/PreviewClasses.h"
+#include "report/themes/ThemesClasses.h"
+#include "report/toolbar/ppWKDReg.h"
+#include "tests/support/TestOutput.h"
+
+#include <QDir>
 
 void RegisterPreviewTestClasses()
 {
+    // The window placements and the toolbar theme go to a settings file of
+    // the tests' own, which starts empty (so the theme is "Office2003").
+    const QString home = TestOutput::Folder() + QStringLiteral("/preview-xdg-data");
+    QDir(home).removeRecursively();
+    QDir().mkpath(home);
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home));
     RegisterReportFoundationClasses();
     RegisterModelClasses();
     RegisterEngineClasses();
+    RegisterToolbarClasses();
+    RegisterThemesClasses();
     RegisterPreviewClasses();
 }
 

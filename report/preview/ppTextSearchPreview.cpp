@@ -1,0 +1,3 @@
+#include "report/preview/ppTextSearchPreview.h"
+
+VELMIRA_CLASS_INFO(TppCustomSearchPreview, table) {}

@@ -1,0 +1,645 @@
+// The print preview window as the producer opens it: the toolbar and its
+// items, the cancel button that turns into close, navigation by buttons,
+// keys, edits and wheel, the busy window that refuses to close, printing
+// from the preview to the file printer, the search plug-in's calls, other
+// preview classes, languages, and screenshots of a real listing.
+
+#include "report/preview/ppPrvDlg.h"
+
+#include "platform/data/DBClient.h"
+#include "platform/ui/ExtCtrls.h"
+#include "platform/ui/StdCtrls.h"
+#include "report/foundation/ppOutputSettings.h"
+#include "report/foundation/ppPreviewFormSettings.h"
+#include "report/foundation/ppPrinterSetup.h"
+#include "report/model/ppDBPipe.h"
+#include "report/model/ppMemo.h"
+#include "report/model/ppVar.h"
+#include "report/preview/ppPreview.h"
+#include "report/preview/ppScrollBox.h"
+#include "report/preview/ppScrollableScreenDevice.h"
+#include "report/preview/ppTextSearchPreview.h"
+#include "report/preview/ppViewr.h"
+#include "report/toolbar/ppPopupMenuBase.h"
+#include "report/toolbar/ppToolResources.h"
+#include "report/toolbar/ppToolbarWKV.h"
+#include "report/toolbar/ppWKVStatusBars.h"
+#include "tests/report/foundation/ppPrinterTestSupport.h"
+#include "tests/report/preview/PreviewFixture.h"
+#include "tests/support/ui/UiHarness.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ppPrvDlgTest : ppPrinterTest {
+    UiTest::TUiApp Ui;
+
+    void TearDown() override
+    {
+        TppPreviewPlugIn::UnRegisterSearchClass(nullptr);
+        ppPrinterTest::TearDown();
+    }
+
+    // A preview shown without a modal loop; generation has begun.
+    TppPrintPreview* Open(PreviewFixture& aReport)
+    {
+        aReport.Report->SetModalPreview(false);
+        aReport.Report->SetDeviceType(QStringLiteral("Screen"));
+        aReport.Report->GetPreviewFormSettings()->SetPageDisplay(pdContinuous);
+        aReport.Report->Print();
+        auto* form = dynamic_cast<TppPrintPreview*>(aReport.Report->GetPreviewForm());
+        EXPECT_NE(form, nullptr);
+        if (form)
+            form->SetBounds(40, 40, 900, 700);
+        return form;
+    }
+
+    static TppPreview* Preview(TppPrintPreview* aForm) { return dynamic_cast<TppPreview*>(aForm->GetPreview()); }
+    static TppViewer* Viewer(TppPrintPreview* aForm) { return aForm->GetPreview()->GetViewer(); }
+
+    static bool WaitGenerated(TppPrintPreview* aForm)
+    {
+        return UiTest::WaitUntil(
+            [&] {
+                auto* device = dynamic_cast<TppScrollableScreenDevice*>(Viewer(aForm)->GetScreenDevice());
+                return device->LastPageGenerated() && !Viewer(aForm)->GetBusy();
+            },
+            30000);
+    }
+
+    // A real click on the item where the toolbar shows it.
+    static void ClickItem(TppPrintPreview* aForm, TppWKCustomItem* aItem)
+    {
+        TppToolbar* toolbar = aForm->GetToolbar();
+        toolbar->GetView()->ValidatePositions();
+        const TRect bounds = toolbar->GetView()->Find(aItem)->GetBoundsRect();
+        const TPoint middle((bounds.Left + bounds.Right) / 2, (bounds.Top + bounds.Bottom) / 2);
+        UiTest::MouseMove(toolbar, middle);
+        // The press enters the toolbar's own loop, which the release ends.
+        UiTest::TLoopScript script({[&] { UiTest::MouseUp(toolbar, middle); }});
+        UiTest::MouseDown(toolbar, middle);
+        UiTest::ProcessEvents();
+    }
+
+    static void Accept(TppWKVEditItem* aEdit, const QString& aTyped)
+    {
+        QString text = aTyped;
+        bool accept = true;
+        aEdit->OnAcceptText(aEdit, text, accept);
+        aEdit->SetText(text);
+    }
+};
+
+} // namespace
+
+TEST_F(ppPrvDlgTest, TheWindowIsThePreviewFormOfThePrintRoadWithTheDefaultPreview)
+{
+    EXPECT_EQ(FindFormClass(TppCustomPreviewer::ClassInfo()), TppPrintPreview::ClassInfo());
+    EXPECT_EQ(TppPreviewPlugIn::GetPreviewClass(), TppPreview::ClassInfo());
+    EXPECT_TRUE(TppPreviewPlugIn::UsingDefaultPreviewClass());
+    EXPECT_EQ(TppPreviewPlugIn::CreateSearchPlugin(nullptr), nullptr);
+    // Each preview puts the zoom tool's cursors into the screen's table.
+    delete new TppPrintPreview(&Ui.App());
+    EXPECT_TRUE(Screen()->HasCursor(crppZoomIn));
+    EXPECT_TRUE(Screen()->HasCursor(crppZoomOut));
+}
+
+TEST_F(ppPrvDlgTest, TheToolbarHoldsItsItemsInOrderWithTheirActionsGroupsAndGlyphs)
+{
+    auto* form = new TppPrintPreview(&Ui.App());
+    struct TRow {
+        TppWKCustomItem* Item;
+        const char* Glyph;
+        TppPreviewActionType Action;
+        int32_t Group;
+    };
+    const std::vector<TRow> rows = {
+        {form->GetPrintButton(), "PPPRINT", paPrint, 0},
+        {form->GetEmailButton(), "PPEMAIL", paEmail, 0},
+        {form->GetAutoSearchButton(), "PPAUTOSEARCH", paAutoSearch, 0},
+        {form->GetTextSearchButton(), "PPTEXTSEARCH", paTextSearch, 2},
+        {form->GetWholePageButton(), "PPZOOMWHOLEPAGE", paWholePage, 1},
+        {form->GetPageWidthButton(), "PPZOOMPAGEWIDTH", paPageWidth, 1},
+        {form->GetPercent100Button(), "PPZOOM100PERCENT", pa100Percent, 1},
+        {form->GetZoomPercentageEdit(), nullptr, paPrint, 0},
+        {form->GetFirstButton(), "PPFIRSTPAGE", paFirst, 0},
+        {form->GetPriorButton(), "PPPRIORPAGE", paPrior, 0},
+        {form->GetPageNoEdit(), nullptr, paPrint, 0},
+        {form->GetNextButton(), "PPNEXTPAGE", paNext, 0},
+        {form->GetLastButton(), "PPLASTPAGE", paLast, 0},
+        {form->GetSinglePageButton(), "PPPAGESINGLE", paSingle, 3},
+        {form->GetContinuousButton(), "PPPAGECONTINUOUS", paContinuous, 3},
+        {form->GetTwoUpButton(), "PPPAGETWOUP", paTwoUp, 3},
+        {form->GetContinuousTwoUpButton(), "PPPAGECONTINUOUSTWOUP", paContinuousTwoUp, 3},
+        {form->GetCancelButton(), nullptr, paCancel, 0},
+    };
+    // Between the groups, two 16-pixel gaps.
+    TppWKCustomItem* toolbarItems = form->GetToolbar()->GetItems();
+    std::vector<TppWKCustomItem*> commands;
+    int32_t gaps = 0;
+    for (int32_t i = 0; i < toolbarItems->GetCount(); ++i) {
+        TppWKCustomItem* item = toolbarItems->GetItem(i);
+        const bool gap = !item->GetEnabled() && item->GetImageIndex() < 0 && item->GetCaption().isEmpty();
+        gaps += gap;
+        if (!gap)
+            commands.push_back(item);
+    }
+    EXPECT_EQ(gaps, 2 * 5);
+    ASSERT_EQ(commands.size(), rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const TRow& row = rows[i];
+        SCOPED_TRACE(i);
+        EXPECT_EQ(commands[i], row.Item);
+        if (row.Glyph) {
+            EXPECT_EQ(row.Item->GetImageIndex(), GetToolImageList()->IndexOfTool(QString::fromLatin1(row.Glyph)));
+            EXPECT_EQ(row.Item->GetTag(), row.Action);
+        }
+        EXPECT_EQ(row.Item->GetGroupIndex(), row.Group);
+        EXPECT_EQ(row.Item->GetAutoCheck(), row.Group != 0);
+    }
+    EXPECT_TRUE(form->GetWholePageButton()->GetChecked());
+    EXPECT_TRUE(form->GetSinglePageButton()->GetChecked());
+    EXPECT_FALSE(form->GetCancelButton()->GetEnabled());
+    EXPECT_TRUE(form->GetZoomPercentageEdit()->GetExtendedAccept());
+    EXPECT_EQ(form->GetPageNoEdit()->GetEditWidth(), 37);
+    EXPECT_EQ(form->GetPrintButton()->GetHint(), QStringLiteral("Imprimir"));
+    EXPECT_EQ(form->GetContinuousTwoUpButton()->GetHint(), QStringLiteral("Página contínua Página dupla"));
+    EXPECT_EQ(form->GetCaption(), QStringLiteral("Visualização de Impressão"));
+    EXPECT_EQ(form->GetStatusBar()->GetPanels()->GetItems(0)->GetWidth(), 275);
+    delete form;
+}
+
+TEST_F(ppPrvDlgTest, AfterGenerationTheToolbarFollowsThePageAndTheCancelButtonCloses)
+{
+    PreviewFixture report(PreviewFixture::RowsPerPage() * 5);
+    TppPrintPreview* form = Open(report);
+    ASSERT_NE(form, nullptr);
+    UiTest::ShowForm(form);
+    ASSERT_TRUE(WaitGenerated(form));
+    UiTest::ProcessEvents();
+    TppViewer* viewer = Viewer(form);
+    EXPECT_EQ(form->GetCancelButton()->GetCaption(), QStringLiteral("Fechar"));
+    EXPECT_TRUE(form->GetCancelButton()->GetEnabled());
+    EXPECT_EQ(form->GetPageNoEdit()->GetText(), QStringLiteral("1"));
+    EXPECT_EQ(form->GetZoomPercentageEdit()->GetText(), QString::number(viewer->GetCalculatedZoom()) + "%");
+    EXPECT_EQ(form->GetStatusBar()->GetPanels()->GetItems(0)->GetText(), QStringLiteral("Página 1 de 5"));
+    EXPECT_FALSE(form->GetPriorButton()->GetEnabled());
+    EXPECT_TRUE(form->GetNextButton()->GetEnabled());
+    EXPECT_TRUE(form->GetContinuousButton()->GetChecked());
+
+    ClickItem(form, form->GetNextButton());
+    EXPECT_EQ(viewer->GetAbsolutePageNo(), 2);
+    EXPECT_EQ(form->GetPageNoEdit()->GetText(), QStringLiteral("2"));
+    ClickItem(form, form->GetLastButton());
+    EXPECT_EQ(viewer->GetAbsolutePageNo(), 5);
+    EXPECT_FALSE(form->GetNextButton()->GetEnabled());
+    EXPECT_TRUE(form->GetFirstButton()->GetEnabled());
+    ClickItem(form, form->GetPercent100Button());
+    EXPECT_EQ(viewer->GetZoomSetting(), zs100Percent);
+    EXPECT_TRUE(form->GetPercent100Button()->GetChecked());
+    EXPECT_FALSE(form->GetWholePageButton()->GetChecked());
+    ClickItem(form, form->GetTwoUpButton());
+    EXPECT_EQ(viewer->GetPageDisplay(), pdTwoUp);
+
+    // The last button closes the window now: it frees itself.
+    ClickItem(form, form->GetCancelButton());
+    EXPECT_TRUE(UiTest::WaitUntil([&] { return report.Report->GetPreviewForm() == nullptr; }));
+}
+
+TEST_F(ppPrvDlgTest, WhileGeneratingEscLeavesTheWindowOpenAndTheCancelButtonCancels)
+{
+    PreviewFixture report(PreviewFixture::RowsPerPage() * 400);
+    TppPrintPreview* form = Open(report);
+    ASSERT_NE(form, nullptr);
+    UiTest::ShowForm(form);
+    TppViewer* viewer = Viewer(form);
+    ASSERT_TRUE(viewer->GetBusy()) << "the report is too small to be still generating";
+    EXPECT_TRUE(UiTest::WaitUntil([&] { return form->GetCancelButton()->GetCaption() == QStringLiteral("Cancelar"); }));
+    EXPECT_FALSE(form->GetPageNoEdit()->GetEnabled());
+
+    UiTest::Key(Qt::Key_Escape);
+    UiTest::ProcessEvents();
+    EXPECT_EQ(report.Report->GetPreviewForm(), form);
+    EXPECT_TRUE(form->GetVisible());
+
+    int32_t pageChanges = 0;
+    form->GetPreview()->OnPageChange = [&](TObject*) { ++pageChanges; };
+    ClickItem(form, form->GetCancelButton());
+    ASSERT_TRUE(UiTest::WaitUntil([&] { return !viewer->GetBusy(); }, 30000));
+    UiTest::ProcessEvents();
+    EXPECT_TRUE(TppCustomPreview::Cancelled());
+    EXPECT_FALSE(form->GetPrintButton()->GetEnabled());
+    EXPECT_FALSE(form->GetNextButton()->GetEnabled());
+    EXPECT_EQ(form->GetCancelButton()->GetCaption(), QStringLiteral("Fechar"));
+    viewer->GotoPage(2);
+    EXPECT_EQ(pageChanges, 0) << "a cancelled preview keeps its toolbar still";
+
+    UiTest::Key(Qt::Key_Escape);
+    EXPECT_TRUE(UiTest::WaitUntil([&] { return report.Report->GetPreviewForm() == nullptr; }));
+}
+
+TEST_F(ppPrvDlgTest, KeysWheelAndEditsMoveThroughThePages)
+{
+    PreviewFixture report(PreviewFixture::RowsPerPage() * 5);
+    TppPrintPreview* form = Open(report);
+    ASSERT_NE(form, nullptr);
+    UiTest::ShowForm(form);
+    ASSERT_TRUE(WaitGenerated(form));
+    TppViewer* viewer = Viewer(form);
+    TppPreview* preview = Preview(form);
+    preview->GetKeyCatcher()->SetFocus();
+
+    UiTest::Key(Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(viewer->GetAbsolutePageNo(), 5);
+    UiTest::Key(Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(viewer->GetAbsolutePageNo(), 1);
+    UiTest::Key(Qt::Key_PageDown, Qt::ControlModifier);
+    EXPECT_EQ(viewer->GetAbsolutePageNo(), 2);
+    UiTest::Key(Qt::Key_PageUp, Qt::ControlModifier);
+    EXPECT_EQ(viewer->GetAbsolutePageNo(), 1);
+    TScrollBar* bar = viewer->GetScrollablePaintBox()->GetVerticalScrollbar();
+    const int32_t top = bar->GetPosition();
+    UiTest::Key(Qt::Key_Down);
+    EXPECT_GT(bar->GetPosition(), top);
+
+    struct TWheel {
+        int32_t Delta;
+        int32_t Scroll;
+    };
+    for (const TWheel& wheel : {TWheel{120, 24}, TWheel{-7, -1}, TWheel{4, 0}}) {
+        bar->SetPosition(500);
+        bool handled = false;
+        preview->GetKeyCatcher()->OnMouseWheel(preview->GetKeyCatcher(), {}, wheel.Delta, TPoint(), handled);
+        EXPECT_EQ(bar->GetPosition(), 500 - wheel.Scroll) << wheel.Delta;
+    }
+
+    struct TPageText {
+        const char* Typed;
+        int32_t Page;
+    };
+    viewer->GotoPage(3);
+    for (const TPageText& row : {TPageText{"4", 4}, TPageText{"-5", 1}, TPageText{"0", 1}, TPageText{"abc", 1}}) {
+        Accept(form->GetPageNoEdit(), QString::fromLatin1(row.Typed));
+        EXPECT_EQ(viewer->GetAbsolutePageNo(), row.Page) << row.Typed;
+        EXPECT_EQ(form->GetPageNoEdit()->GetText(), QString::number(row.Page)) << row.Typed;
+    }
+    for (const char* typed : {"150", "150%"}) {
+        Accept(form->GetZoomPercentageEdit(), QString::fromLatin1(typed));
+        EXPECT_EQ(viewer->GetZoomSetting(), zsPercentage);
+        EXPECT_EQ(viewer->GetZoomPercentage(), 150);
+        EXPECT_EQ(form->GetZoomPercentageEdit()->GetText(), QString::number(viewer->GetCalculatedZoom()) + "%");
+    }
+    Accept(form->GetZoomPercentageEdit(), QStringLiteral("zoom"));
+    EXPECT_EQ(viewer->GetZoomPercentage(), 150);
+    delete form;
+}
+
+TEST_F(ppPrvDlgTest, ThePopupMenuChoosesTheZoomToolWithItsCursor)
+{
+    PreviewFixture report(PreviewFixture::RowsPerPage());
+    TppPrintPreview* form = Open(report);
+    ASSERT_NE(form, nullptr);
+    UiTest::ShowForm(form);
+    ASSERT_TRUE(WaitGenerated(form));
+    TppViewer* viewer = Viewer(form);
+    EXPECT_EQ(viewer->GetPopupMenu(), Preview(form)->GetPopupMenu());
+    TppPopupMenuBase* menu = Preview(form)->GetPopupMenu();
+    EXPECT_EQ(menu->GetItems()->GetItem(0)->GetCaption(), QStringLiteral("Scroll Tool"));
+    EXPECT_TRUE(menu->GetItems()->GetItem(0)->GetChecked());
+    EXPECT_EQ(menu->GetItems()->GetItem(3)->GetCaption(), QStringLiteral("Imprimir"));
+    EXPECT_EQ(menu->GetItems()->GetItem(4)->GetCaption(), QStringLiteral("Localizar"));
+    // The themed menu runs its own loop: the second entry by the keys.
+    UiTest::TLoopScript script({[] { UiTest::Key(Qt::Key_Down); }, [] { UiTest::Key(Qt::Key_Down); },
+                                [] { UiTest::Key(Qt::Key_Return); }});
+    UiTest::Click(viewer->GetPaintBox(), Qt::RightButton);
+    UiTest::ProcessEvents();
+    EXPECT_TRUE(script.Finished());
+    EXPECT_EQ(viewer->GetMouseMode(), vmmZoom);
+    EXPECT_EQ(viewer->GetCursor(), crppZoomIn);
+    // The checks follow the mode when the menu opens next.
+    menu->OnPopup(menu);
+    EXPECT_TRUE(menu->GetItems()->GetItem(1)->GetChecked());
+    EXPECT_FALSE(menu->GetItems()->GetItem(0)->GetChecked());
+    delete form;
+}
+
+TEST_F(ppPrvDlgTest, ThePrintButtonPrintsTheReportOnThePrinter)
+{
+    PreviewFixture report(PreviewFixture::RowsPerPage() * 3);
+    report.Report->GetPrinterSetup()->SetPrinterName(FilePrinterName());
+    TppPrintPreview* form = Open(report);
+    ASSERT_NE(form, nullptr);
+    UiTest::ShowForm(form);
+    ASSERT_TRUE(WaitGenerated(form));
+    int32_t before = 0, after = 0;
+    form->GetPreview()->BeforePrint = [&](TObject*) { ++before; };
+    form->GetPreview()->AfterPrint = [&](TObject*) { ++after; };
+    ClickItem(form, form->GetPrintButton());
+    EXPECT_EQ(before, 1);
+    EXPECT_EQ(after, 1);
+    EXPECT_EQ(report.Report->GetDeviceType(), QStringLiteral("Screen")) << "the preview stays the report's device";
+    const QString pdf = Folder + QStringLiteral("/Proposta.pdf");
+    ASSERT_TRUE(QFile::exists(pdf));
+    const std::optional<QString> info = RunTool(QStringLiteral("pdfinfo"), {pdf});
+    const std::optional<QString> text = RunTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    if (!info || !text)
+        GTEST_SKIP() << "poppler-utils are not installed";
+    EXPECT_TRUE(info->contains(QRegularExpression(QStringLiteral("Pages:\\s+3\\b")))) << info->toStdString();
+    EXPECT_TRUE(text->contains(QStringLiteral("Item 1"))) << text->toStdString();
+    EXPECT_TRUE(text->contains(QStringLiteral("Página 3 de 3"))) << text->toStdString();
+    delete form;
+}
+
+TEST_F(ppPrvDlgTest, AModalPreviewReturnsWhenTheUserClosesIt)
+{
+    PreviewFixture report(PreviewFixture::RowsPerPage() * 2);
+    report.Report->SetDeviceType(QStringLiteral("Screen"));
+    bool closed = false;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* form = dynamic_cast<TppPrintPreview*>(report.Report->GetPreviewForm());
+        if (!form || !form->GetModal() || Viewer(form)->GetBusy() ||
+            !dynamic_cast<TppScrollableScreenDevice*>(Viewer(form)->GetScreenDevice())->LastPageGenerated())
+            return;
+        poll.stop();
+        EXPECT_EQ(form->GetStatusBar()->GetPanels()->GetItems(0)->GetText(), QStringLiteral("Página 1 de 2"));
+        form->GetPreview()->PerformPreviewAction(paClose);
+        closed = true;
+    });
+    poll.start();
+    report.Report->Print();
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(report.Report->GetPreviewForm(), nullptr);
+}
+
+namespace {
+
+// A search panel that writes down what the preview asks of it.
+class TRecordingSearch : public TppCustomSearchPreview {
+    VELMIRA_CLASS(TRecordingSearch, TppCustomSearchPreview)
+
+public:
+    explicit TRecordingSearch(TComponent* aOwner) : TppCustomSearchPreview(aOwner) {}
+    ~TRecordingSearch() override { Log().append(QStringLiteral("freed")); }
+
+    static QStringList& Log()
+    {
+        static QStringList log;
+        return log;
+    }
+
+    void SetViewer(TppViewer* aViewer) override { Log().append(aViewer ? "viewer" : "no viewer"); }
+    void SetStatusBarWkv(TppWKVStatusBar*) override {}
+    void SetTextSearchSettings(TppTextSearchSettings* aSettings) override { FSettings.Assign(aSettings); }
+    TppTextSearchSettings* GetTextSearchSettings() const override { return &FSettings; }
+    int32_t GetTranslatedMinWidth() const override { return 160; }
+    bool GetSearchingPage() const override { return false; }
+    bool GetActiveSearch() const override { return false; }
+    void CreateControls(TPanel* aPanel) override
+    {
+        Log().append("controls");
+        auto* edit = new TEdit(aPanel);
+        edit->SetParent(aPanel);
+    }
+    void ArrangeControlsVertically() override { Log().append("vertical"); }
+    void BeforePreview() override { Log().append("before preview"); }
+    void AfterPreview() override { Log().append("after preview"); }
+    void BeforePreviewActionPerformed(TppPreviewActionType a) override { Log().append(QStringLiteral("before %1").arg(int(a))); }
+    void AfterPreviewActionPerformed(TppPreviewActionType a) override { Log().append(QStringLiteral("after %1").arg(int(a))); }
+    void BeforePageJump(int32_t aPageNo) override { Log().append(QStringLiteral("jump %1").arg(aPageNo)); }
+    void ToggleSearch() override { Log().append("toggle"); }
+    void Cancel() override {}
+    void Initialize() override {}
+    void LanguageChanged() override {}
+    void StatusChange() override {}
+
+private:
+    mutable TppTextSearchSettings FSettings;
+};
+
+VELMIRA_CLASS_INFO(TRecordingSearch, table) {}
+
+// A preview of another family: plain viewer, no toolbar.
+class TPlainPreview : public TppCustomPreview {
+    VELMIRA_CLASS(TPlainPreview, TppCustomPreview)
+
+public:
+    explicit TPlainPreview(TComponent* aOwner) : TppCustomPreview(aOwner) {}
+};
+
+VELMIRA_CLASS_INFO(TPlainPreview, table) {}
+
+} // namespace
+
+TEST_F(ppPrvDlgTest, TheSearchPanelIsToldOfEveryActionAndJump)
+{
+    TppPreviewPlugIn::RegisterSearchClass(TRecordingSearch::ClassInfo());
+    TRecordingSearch::Log().clear();
+    PreviewFixture report(PreviewFixture::RowsPerPage() * 2);
+    report.Report->GetTextSearchSettings()->SetEnabled(true);
+    report.Report->GetTextSearchSettings()->SetVisible(true);
+    TppPrintPreview* form = Open(report);
+    ASSERT_NE(form, nullptr);
+    UiTest::ShowForm(form);
+    ASSERT_TRUE(WaitGenerated(form));
+    EXPECT_EQ(TRecordingSearch::Log().mid(0, 4), (QStringList{"viewer", "controls", "vertical", "before preview"}));
+    EXPECT_TRUE(form->GetTextSearchButton()->GetVisible());
+    EXPECT_TRUE(form->GetTextSearchButton()->GetChecked());
+    EXPECT_TRUE(form->GetAccessoryToolbar()->GetVisible()) << "the search panel sits in the accessory panel";
+    EXPECT_EQ(form->GetTextSearchToolbar()->GetParent(), form->GetAccessoryToolbar());
+    EXPECT_EQ(form->GetAccessoryToolbar()->GetWidth(), 160);
+
+    TRecordingSearch::Log().clear();
+    form->GetPreview()->PerformPreviewAction(paNext);
+    Accept(form->GetPageNoEdit(), QStringLiteral("1"));
+    ClickItem(form, form->GetTextSearchButton());
+    // The panel is arranged again at every page change.
+    TRecordingSearch::Log().removeAll(QStringLiteral("vertical"));
+    EXPECT_EQ(TRecordingSearch::Log(), (QStringList{"before 9", "after 9", "jump 1", "before 3", "toggle", "after 3"}));
+    EXPECT_EQ(form->GetTextSearchButton()->GetHint(), QStringLiteral("Exibir a barra de busca de texto"));
+    UiTest::SaveScreenshot(form, QStringLiteral("preview-searchpanel"));
+    TRecordingSearch::Log().clear();
+    delete form;
+    EXPECT_EQ(TRecordingSearch::Log(), QStringList{"freed"});
+}
+
+TEST_F(ppPrvDlgTest, WithoutTextSearchThereIsNoPanelAndNoButton)
+{
+    TppPreviewPlugIn::RegisterSearchClass(TRecordingSearch::ClassInfo());
+    PreviewFixture report(PreviewFixture::RowsPerPage());
+    report.Report->GetTextSearchSettings()->SetEnabled(false);
+    TppPrintPreview* form = Open(report);
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->GetPreview()->GetSearchPreview(), nullptr);
+    EXPECT_FALSE(form->GetTextSearchButton()->GetVisible());
+    EXPECT_FALSE(form->GetTextSearchButton()->GetEnabled());
+    EXPECT_FALSE(form->GetAccessoryToolbar()->GetVisible());
+    EXPECT_EQ(form->GetTextSearchToolbar()->GetParent(), nullptr);
+    ASSERT_TRUE(WaitGenerated(form));
+    delete form;
+}
+
+TEST_F(ppPrvDlgTest, ASinglePageViewerHasNoLayoutButtonsAndNoPopupMenu)
+{
+    PreviewFixture report(PreviewFixture::RowsPerPage() * 2);
+    report.Report->GetPreviewFormSettings()->SetSinglePageOnly(true);
+    report.Report->SetModalPreview(false);
+    report.Report->SetDeviceType(QStringLiteral("Screen"));
+    report.Report->Print();
+    auto* form = dynamic_cast<TppPrintPreview*>(report.Report->GetPreviewForm());
+    ASSERT_NE(form, nullptr);
+    TppPreview* preview = Preview(form);
+    EXPECT_TRUE(Viewer(form)->GetSinglePageOnly());
+    EXPECT_FALSE(preview->GetTwoUpButton()->GetVisible());
+    EXPECT_FALSE(preview->GetSinglePageButton()->GetVisible());
+    EXPECT_EQ(Viewer(form)->GetPopupMenu(), nullptr);
+    preview->SetSinglePageOnly(true);
+    EXPECT_EQ(form->GetTwoUpButton(), nullptr);
+    EXPECT_EQ(form->GetContinuousButton(), nullptr);
+    EXPECT_NE(form->GetPrintButton(), nullptr);
+    UiTest::ShowForm(form);
+    EXPECT_TRUE(UiTest::WaitUntil([&] { return Viewer(form)->GetAbsolutePageNo() == 1; }, 20000));
+    delete form;
+}
+
+TEST_F(ppPrvDlgTest, AnotherPreviewClassLeavesTheControlsToItself)
+{
+    TppPreviewPlugIn::Register(TPlainPreview::ClassInfo());
+    auto* form = new TppPrintPreview(&Ui.App());
+    TppPreviewPlugIn::UnRegister(nullptr);
+    EXPECT_NE(dynamic_cast<TPlainPreview*>(form->GetPreview()), nullptr);
+    EXPECT_EQ(form->GetPrintButton(), nullptr);
+    EXPECT_EQ(form->GetToolbar(), nullptr);
+    EXPECT_EQ(form->GetSinglePageButton(), nullptr);
+    EXPECT_NE(form->GetStatusBar(), nullptr);
+    EXPECT_EQ(form->GetViewer(), form->GetPreview()->GetViewer());
+    delete form;
+    ppRegisterPrintPreview();
+    EXPECT_EQ(TppPreviewPlugIn::GetPreviewClass(), TppPreview::ClassInfo());
+}
+
+TEST_F(ppPrvDlgTest, TheLanguageAndTheDocumentNameGiveTheTexts)
+{
+    auto* form = new TppPrintPreview(&Ui.App());
+    form->SetCaption(QStringLiteral("x"));
+    form->GetPrintButton()->SetHint(QStringLiteral("x"));
+    form->SetLanguageIndex(0);
+    EXPECT_EQ(form->GetCaption(), QStringLiteral("Visualização de Impressão"));
+    EXPECT_EQ(form->GetPrintButton()->GetHint(), QStringLiteral("Imprimir"));
+    EXPECT_EQ(form->GetCancelButton()->GetCaption(), QStringLiteral("Fechar"));
+
+    PreviewFixture report(1);
+    report.Report->GetPrinterSetup()->SetDocumentName(QString());
+    form->SetReport(report.Report);
+    form->SetDisplayDocumentName(true);
+    UiTest::ShowForm(form);
+    EXPECT_EQ(form->GetCaption(), QString());
+    delete form;
+}
+
+namespace {
+
+// The engine's listing over our packet: a group per GRUPO, code, value and
+// the description as a stretching memo, "Página n de m" in the footer.
+class TListing {
+public:
+    TListing()
+    {
+        auto* table = new TClientDataSet(&Form);
+        table->LoadFromFile(QStringLiteral(VELMIRA_SOURCE_DIR "/tests/data/engine/listagem.xml"));
+        auto* source = new TDataSource(&Form);
+        source->SetDataSet(table);
+        Pipeline = new TppDBPipeline(&Form);
+        Pipeline->SetName(QStringLiteral("ppListagem"));
+        Pipeline->SetDataSource(source);
+        Report = new TppReport(&Form);
+        Report->GetPrinterSetup()->SetPaperName(QStringLiteral("A4"));
+        Report->GetPrinterSetup()->SetDocumentName(QStringLiteral("Listagem"));
+        Report->SetDataPipeline(Pipeline);
+        Report->SetShowPrintDialog(false);
+        Report->SetShowCancelDialog(false);
+        TppDetailBand* detail = Report->GetDetailBand();
+        detail->SetmmHeight(5000);
+        detail->SetPrintHeight(phDynamic);
+        Add<TppDBText>(detail, "CODIGO", 0, 18000);
+        auto* value = Add<TppDBText>(detail, "VALOR", 20000, 26000);
+        value->SetDisplayFormat(QStringLiteral("#,0.00"));
+        value->SetTextAlignment(taRightJustified);
+        Add<TppDBMemo>(detail, "DESCRICAO", 50000, 120000)->SetStretch(true);
+        auto* group = new TppGroup(&Form);
+        group->SetReport(Report);
+        group->SetDataPipeline(Pipeline);
+        group->SetBreakName(QStringLiteral("GRUPO"));
+        Report->ValidateBands();
+        group->GetHeaderBand()->SetmmHeight(6000);
+        Add<TppDBText>(group->GetHeaderBand(), "GRUPO", 0, 80000)->GetFont()->SetStyle({fsBold});
+        auto* footer = dynamic_cast<TppBand*>(Report->AddBand(btFooter));
+        footer->SetmmHeight(8000);
+        auto* pageSet = new TppSystemVariable(&Form);
+        pageSet->SetBand(footer);
+        pageSet->mmSetBounds(50000, 2000, 120000, 4000);
+        pageSet->SetVarType(vtPageSetDesc);
+    }
+
+    TComponent Form{nullptr};
+    TppDBPipeline* Pipeline = nullptr;
+    TppReport* Report = nullptr;
+
+private:
+    template <class T> T* Add(TppBand* aBand, const char* aField, int32_t aLeft, int32_t aWidth)
+    {
+        auto* component = new T(&Form);
+        component->SetBand(aBand);
+        component->mmSetBounds(aLeft, 500, aWidth, 4000);
+        component->GetFont()->SetName(QStringLiteral("Arial"));
+        component->GetFont()->SetSize(8);
+        component->SetDataPipeline(Pipeline);
+        component->SetDataField(QLatin1String(aField));
+        return component;
+    }
+};
+
+} // namespace
+
+TEST_F(ppPrvDlgTest, ScreenshotsOfAListingInEveryLayout)
+{
+    TListing listing;
+    listing.Report->SetModalPreview(false);
+    listing.Report->SetDeviceType(QStringLiteral("Screen"));
+    listing.Report->Print();
+    auto* form = dynamic_cast<TppPrintPreview*>(listing.Report->GetPreviewForm());
+    ASSERT_NE(form, nullptr);
+    form->SetBounds(40, 40, 1000, 760);
+    UiTest::ShowForm(form);
+    ASSERT_TRUE(WaitGenerated(form));
+    TppViewer* viewer = Viewer(form);
+    ASSERT_GE(dynamic_cast<TppScrollableScreenDevice*>(viewer->GetScreenDevice())->PagesGenerated(), 3);
+    struct TShot {
+        const char* Name;
+        TppPreviewActionType Display;
+        TppPreviewActionType Zoom;
+    };
+    for (const TShot& shot : {TShot{"preview-wholepage", paSingle, paWholePage},
+                              TShot{"preview-pagewidth", paContinuous, paPageWidth},
+                              TShot{"preview-100percent", paContinuous, pa100Percent},
+                              TShot{"preview-twoup", paTwoUp, paWholePage},
+                              TShot{"preview-continuous-twoup", paContinuousTwoUp, paPageWidth}}) {
+        TppWKVItem* layout = shot.Display == paSingle       ? form->GetSinglePageButton()
+                             : shot.Display == paTwoUp      ? form->GetTwoUpButton()
+                             : shot.Display == paContinuous ? form->GetContinuousButton()
+                                                            : form->GetContinuousTwoUpButton();
+        ClickItem(form, layout);
+        form->GetPreview()->PerformPreviewAction(shot.Zoom);
+        form->GetPreview()->GotoPage(2);
+        UiTest::ProcessEvents();
+        EXPECT_FALSE(UiTest::SaveScreenshot(form, QString::fromLatin1(shot.Name)).isEmpty());
+        EXPECT_EQ(form->GetPageNoEdit()->GetText(), QString::number(viewer->GetAbsolutePageNo())) << shot.Name;
+    }
+    delete form;
+}
