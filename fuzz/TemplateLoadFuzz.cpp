@@ -6,6 +6,7 @@
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Streams.h"
+#include "report/components/ComponentsClasses.h"
 #include "report/engine/EngineClasses.h"
 #include "report/engine/ppReport.h"
 #include "report/foundation/ppFoundationClasses.h"
@@ -23,6 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         RegisterReportFoundationClasses();
         RegisterModelClasses();
         RegisterEngineClasses();
+        RegisterComponentsClasses();
         return true;
     }();
     (void)registered;

@@ -510,21 +510,26 @@ std::unique_ptr<TGraphic> TppGMap::SubstitutePicture(const QString& aText)
     return bitmap;
 }
 
+std::unique_ptr<TGraphic> TppGMap::DecodePicture(const QByteArray& aBytes)
+{
+    // An answer that is no PNG picture is as unavailable as no answer.
+    try {
+        auto png = std::make_unique<TPngImage>();
+        TBytesStream stream(aBytes);
+        png->LoadFromStream(stream);
+        if (!png->GetEmpty())
+            return png;
+    } catch (const Exception&) {
+    }
+    return SubstitutePicture(QStringLiteral("Map Unavailable"));
+}
+
 std::unique_ptr<TGraphic> TppGMap::LoadPicture(const QString& aAddress)
 {
     const THttpResult answer =
         HttpGet(aAddress, QStringLiteral("Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0"));
-    if (answer.Completed && answer.Status == 200) {
-        // An answer that is no PNG picture is as unavailable as no answer.
-        try {
-            auto png = std::make_unique<TPngImage>();
-            TBytesStream stream(answer.Body);
-            png->LoadFromStream(stream);
-            if (!png->GetEmpty())
-                return png;
-        } catch (const Exception&) {
-        }
-    }
+    if (answer.Completed && answer.Status == 200)
+        return DecodePicture(answer.Body);
     return SubstitutePicture(QStringLiteral("Map Unavailable"));
 }
 

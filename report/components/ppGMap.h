@@ -162,6 +162,8 @@ public:
     virtual std::unique_ptr<TGraphic> SubstitutePicture(const QString& aText);
     // The PNG at the address, or the substitute picture.
     virtual std::unique_ptr<TGraphic> LoadPicture(const QString& aAddress);
+    // The PNG the bytes hold, or the substitute picture for anything else.
+    std::unique_ptr<TGraphic> DecodePicture(const QByteArray& aBytes);
     void PropertiesToDrawCommand(TppDrawCommand* aDrawCommand) override;
     void Notify(TppCommunicator* aCommunicator, TppOperationType aOperation) override;
 

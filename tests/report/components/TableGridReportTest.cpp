@@ -6,6 +6,8 @@
 #include "TableGridReport.h"
 
 #include "report/components/ppTableGrid.h"
+#include "platform/rtl/Streams.h"
+#include "report/model/ppTmplat.h"
 #include "tests/report/foundation/ppPrinterTestSupport.h"
 #include "tests/report/model/PipelineFixture.h"
 #include "tests/support/TestOutput.h"
@@ -71,6 +73,47 @@ TEST_F(TableGridReportTest, EveryRecordOnceUnderTheHeaderOfItsPageAndEveryPageCl
     EXPECT_TRUE((*pages)[pages->size() - 2].contains(QStringLiteral("Linhas %1").arg(data.Records.size())));
     EXPECT_FALSE((*pages)[pages->size() - 2].contains(QStringLiteral("Fim do relatório")));
     EXPECT_EQ(pages->back().trimmed(), QStringLiteral("Fim do relatório"));
+}
+
+// The grid's rows with their cells, then its columns, go into the
+// report's template and come back: row kinds, spans, widths, the footer's
+// label and the padding.
+TEST_F(TableGridReportTest, TheGridComesBackFromTheReportsTemplate)
+{
+    const TTableGridData data = LoadTableGridData();
+    TTableGridReport report(data);
+    report.Grid()->GetCols()->GetItems(0)->SetVisible(false);
+    report.Grid()->GetCells(1, 1)->SetmmPadding(2500);
+    TppReportTemplate* saving = report.Report().GetTemplate();
+    saving->SetFormat(ftASCII);
+    TBytesStream stream;
+    saving->SaveToStream(stream);
+    QFile seed(TestOutput::Folder() + QStringLiteral("/tablegrid.rtm"));
+    ASSERT_TRUE(seed.open(QIODevice::WriteOnly));
+    seed.write(stream.GetBytes());
+    seed.close();
+
+    TComponent form(nullptr);
+    auto* loaded = new TppReport(&form);
+    loaded->CreateDefaultBands();
+    stream.SetPosition(0);
+    loaded->GetTemplate()->LoadFromStream(stream);
+    TppTableGrid* grid = nullptr;
+    for (int32_t i = 0; i < form.GetComponentCount() && !grid; ++i)
+        grid = dynamic_cast<TppTableGrid*>(form.GetComponent(i));
+    ASSERT_NE(grid, nullptr);
+    ASSERT_EQ(grid->GetColCount(), int32_t(data.Columns.size()));
+    ASSERT_EQ(grid->GetRowCount(), 3);
+    EXPECT_EQ(grid->GetRows()->GetHeaderCount(), 1);
+    EXPECT_EQ(grid->GetRows()->GetFooterCount(), 1);
+    EXPECT_FALSE(grid->GetCols()->GetItems(0)->GetVisible());
+    EXPECT_EQ(grid->GetCols()->GetItems(1)->GetmmWidth(), report.Grid()->GetCols()->GetItems(1)->GetmmWidth());
+    EXPECT_EQ(grid->GetCells(2, 0)->GetColSpan(), int32_t(data.Columns.size()));
+    EXPECT_EQ(grid->GetCells(2, 1)->GetColSpan(), 0);
+    EXPECT_EQ(grid->GetCells(1, 1)->GetmmPadding(), 2500);
+    for (int32_t r = 0; r < 3; ++r)
+        EXPECT_EQ(grid->GetRows()->GetItems(r)->GetCellCount(), grid->GetColCount());
+    EXPECT_EQ(grid->GetCells(2, 0)->GetObjectCount(), 1);
 }
 
 // The same report as rich text: each cell a filled shape (none here: the
