@@ -327,10 +327,14 @@ void TppBackgroundContainerAdapter::CreateOwner(TComponentClass aOwnerClass)
     }
     if (application)
         application->OnException = savedHook;
-    if (FExceptionRaised)
+    if (FExceptionRaised) {
         delete container;
-    else
-        FContainer = container;
+        return;
+    }
+    // A form rebuilt to print from stays out of sight.
+    if (auto* control = dynamic_cast<TControl*>(container); control && control->GetVisible())
+        control->SetVisible(false);
+    FContainer = container;
 }
 
 void TppBackgroundContainerAdapter::FindProducer(TppBackgroundPrintRequest* aRequest)

@@ -175,6 +175,8 @@ public:
     // EParameterError when the name is taken (ignoring case).
     TppParameter* Add(const QString& aName);
     TppParameter* Add(const QString& aName, TppDataType aDataType, const Variant& aValue);
+    // A string parameter.
+    TppParameter* Add(const QString& aName, const QString& aValue) { return Add(aName, dtString, aValue); }
     // Copies of another list's parameters (name, type, value).
     void Add(TppParameterList* aParameters);
     // A new parameter named by the report's naming rules.

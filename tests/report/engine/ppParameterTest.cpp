@@ -475,7 +475,7 @@ TEST(ppParameterListTest, CopiesRemovalsAndNamedParameters)
 {
     TppParameterList source;
     source.Add(QStringLiteral("A"), dtInteger, int32_t(1));
-    source.Add(QStringLiteral("B"), dtString, QStringLiteral("b"));
+    source.Add(QStringLiteral("B"), QStringLiteral("b"));
     source.Add(QStringLiteral("C"));
     TppParameterList list;
     list.Add(&source);
@@ -484,6 +484,8 @@ TEST(ppParameterListTest, CopiesRemovalsAndNamedParameters)
     list.Remove({QStringLiteral("a"), QStringLiteral("c"), QStringLiteral("none")});
     ASSERT_EQ(list.GetCount(), 1);
     EXPECT_EQ(list.GetParameterForIndex(0)->GetName(), QStringLiteral("B"));
+    EXPECT_EQ(list.GetParameterForIndex(0)->GetDataType(), dtString);
+    EXPECT_EQ(list.GetParameterForIndex(0)->GetValue().AsString(), QStringLiteral("b"));
 
     TppParameter* named = list.Add();
     EXPECT_EQ(named->GetParent(), &list);

@@ -6,6 +6,7 @@
 
 #include "platform/data/DBClient.h"
 #include "platform/data/Fields.h"
+#include "platform/ui/Forms.h"
 #include "report/engine/ppReport.h"
 #include "report/foundation/ppPrinterSetup.h"
 #include "report/model/ppCtrls.h"
@@ -23,8 +24,45 @@
 
 namespace {
 
-// The owner a worker rebuilds: a table of numbered rows, its pipeline and a
-// report "Report1" over it, a row per detail band.
+// What a worker rebuilds: a table of numbered rows, its pipeline and a
+// report "Report1" over it, a row per detail band, made in its owner.
+TppReport* BuildReport(TComponent* aOwner, int32_t aCriteria)
+{
+    auto* dataSet = new TClientDataSet(aOwner);
+    dataSet->SetName(QStringLiteral("cdsRows"));
+    dataSet->GetFieldDefs()->Add(QStringLiteral("N"), ftInteger, 0);
+    dataSet->CreateDataSet();
+    dataSet->SetLogChanges(false);
+    for (int32_t i = 1; i <= 150; ++i) {
+        dataSet->Append();
+        dataSet->GetFields(0)->SetAsVariant(Variant(i));
+        dataSet->Post();
+    }
+    dataSet->First();
+    auto* source = new TDataSource(aOwner);
+    source->SetName(QStringLiteral("dsRows"));
+    source->SetDataSet(dataSet);
+    auto* pipeline = new TppDBPipeline(aOwner);
+    pipeline->SetName(QStringLiteral("ppRows"));
+    pipeline->SetDataSource(source);
+    auto* report = new TppReport(aOwner);
+    report->SetName(QStringLiteral("Report1"));
+    report->SetDataPipeline(pipeline);
+    report->SetEnableProcessMessages(false);
+    report->GetPrinterSetup()->SetPaperName(QStringLiteral("A4"));
+    report->GetDetailBand()->SetmmHeight(5000);
+    auto* text = new TppDBText(aOwner);
+    text->SetName(QStringLiteral("txtN"));
+    text->SetBand(report->GetDetailBand());
+    text->mmSetBounds(0, 0, 30000, 4000);
+    text->SetDataPipeline(pipeline);
+    text->SetDataField(QStringLiteral("N"));
+    for (int32_t i = 0; i < aCriteria; ++i)
+        report->CreateAutoSearchField(QStringLiteral("T"), QStringLiteral("N"), QStringLiteral("N"), dtInteger,
+                                      soGreaterThan, QStringLiteral("0"), false);
+    return report;
+}
+
 class TBackgroundOwner : public TComponent {
     VELMIRA_CLASS(TBackgroundOwner, TComponent)
 
@@ -33,38 +71,7 @@ public:
     {
         if (FailCreation)
             throw EFolioforgeError(QStringLiteral("the owner cannot be built"));
-        auto* dataSet = new TClientDataSet(this);
-        dataSet->SetName(QStringLiteral("cdsRows"));
-        dataSet->GetFieldDefs()->Add(QStringLiteral("N"), ftInteger, 0);
-        dataSet->CreateDataSet();
-        dataSet->SetLogChanges(false);
-        for (int32_t i = 1; i <= 150; ++i) {
-            dataSet->Append();
-            dataSet->GetFields(0)->SetAsVariant(Variant(i));
-            dataSet->Post();
-        }
-        dataSet->First();
-        auto* source = new TDataSource(this);
-        source->SetName(QStringLiteral("dsRows"));
-        source->SetDataSet(dataSet);
-        auto* pipeline = new TppDBPipeline(this);
-        pipeline->SetName(QStringLiteral("ppRows"));
-        pipeline->SetDataSource(source);
-        Report = new TppReport(this);
-        Report->SetName(QStringLiteral("Report1"));
-        Report->SetDataPipeline(pipeline);
-        Report->SetEnableProcessMessages(false);
-        Report->GetPrinterSetup()->SetPaperName(QStringLiteral("A4"));
-        Report->GetDetailBand()->SetmmHeight(5000);
-        auto* text = new TppDBText(this);
-        text->SetName(QStringLiteral("txtN"));
-        text->SetBand(Report->GetDetailBand());
-        text->mmSetBounds(0, 0, 30000, 4000);
-        text->SetDataPipeline(pipeline);
-        text->SetDataField(QStringLiteral("N"));
-        for (int32_t i = 0; i < Criteria; ++i)
-            Report->CreateAutoSearchField(QStringLiteral("T"), QStringLiteral("N"), QStringLiteral("N"), dtInteger,
-                                          soGreaterThan, QStringLiteral("0"), false);
+        Report = BuildReport(this, Criteria);
     }
 
     TppReport* Report = nullptr;
@@ -73,6 +80,23 @@ public:
     static inline std::atomic<int32_t> Criteria = 0;
 };
 
+// A form holding the report, shown as it is made.
+class TBackgroundForm : public TForm {
+    VELMIRA_CLASS(TBackgroundForm, TForm)
+
+public:
+    explicit TBackgroundForm(TComponent* aOwner) : TForm(aOwner)
+    {
+        Report = BuildReport(this, 0);
+        SetVisible(true);
+    }
+    ~TBackgroundForm() override { ShownAtTheEnd = GetVisible(); }
+
+    TppReport* Report = nullptr;
+    static inline bool ShownAtTheEnd = true;
+};
+
+VELMIRA_CLASS_INFO(TBackgroundForm, table) {}
 VELMIRA_CLASS_INFO(TBackgroundOwner, table) {}
 
 class ppBackgroundPrintTest : public ppPrinterTest {
@@ -80,7 +104,7 @@ protected:
     void SetUp() override
     {
         ppPrinterTest::SetUp();
-        RegisterClass(TBackgroundOwner::ClassInfo());
+        RegisterClasses({TBackgroundOwner::ClassInfo(), TBackgroundForm::ClassInfo()});
         Manager = std::make_unique<TppBackgroundPrintManager>();
         Manager->OnException = [this](TObject*, const Exception& e) { Errors << e.Message(); };
         Manager->OnAllThreadsTerminated = [this](TObject*) { ++AllTerminated; };
@@ -159,6 +183,20 @@ TEST_F(ppBackgroundPrintTest, TwoJobsPrintOneAfterTheOtherEachItsQueuedPages)
     EXPECT_TRUE(Errors.isEmpty()) << Errors.join(u'\n').toStdString();
     EXPECT_EQ(PdfPages(QStringLiteral("fundo-1")), 2);
     EXPECT_EQ(PdfPages(QStringLiteral("fundo-2")), 1);
+}
+
+TEST_F(ppBackgroundPrintTest, AFormRebuiltToPrintFromStaysHidden)
+{
+    auto* form = new TBackgroundForm(nullptr);
+    form->Report->GetPrinterSetup()->SetPrinterName(FilePrinterName());
+    form->Report->GetPrinterSetup()->SetDocumentName(QStringLiteral("formulario"));
+    Manager->Print(form->Report, nullptr, QStringLiteral("Printer"), {}, {});
+    delete form;
+    TBackgroundForm::ShownAtTheEnd = true;
+    WaitForWorkers();
+    EXPECT_FALSE(TBackgroundForm::ShownAtTheEnd);
+    EXPECT_TRUE(Errors.isEmpty()) << Errors.join(u'\n').toStdString();
+    EXPECT_TRUE(QFile::exists(Folder + QStringLiteral("/formulario.pdf")));
 }
 
 TEST_F(ppBackgroundPrintTest, ACancelledJobPrintsNothingAndTheQueueEmpties)
