@@ -474,6 +474,7 @@ TppBackgroundPrintQueue::~TppBackgroundPrintQueue()
     Flush();
     while (FThread)
         CheckSynchronize(10);
+    FEndedThread.reset();
 }
 
 void TppBackgroundPrintQueue::Add(std::unique_ptr<TppBackgroundPrintRequest> aRequest)
@@ -498,7 +499,6 @@ void TppBackgroundPrintQueue::ProcessNextRequest()
     FFlushing = false;
     auto* thread = new TppBackgroundPrintThread();
     thread->SetPriority(FThreadPriority);
-    thread->SetFreeOnTerminate(true);
     thread->OnTerminate = [this](TThread* aSender) { PrintingThreadTerminateEvent(aSender); };
     FThread = thread;
     thread->ProcessRequest(FRequests.front().get());
@@ -514,6 +514,9 @@ void TppBackgroundPrintQueue::PrintingThreadTerminateEvent(TThread* aSender)
             FExceptionMessage = QStringLiteral("TppBackgroundPrintManager.PrintingThreadTerminateEvent: Sender of "
                                                "thread OnTerminate is not a TppBackgroundPrintThread");
         } else if (!FFlushing) {
+            // The worker waits for this call to return: it is freed later,
+            // the one that ended before it now.
+            FEndedThread.reset(thread);
             FThread = nullptr;
             if (!FRequests.empty())
                 FRequests.pop_front();

@@ -140,11 +140,12 @@ private:
     QString FExceptionMessage;
 };
 
-// One worker for one request; frees itself when it ends, after its end has
-// been handed to the main thread.
+// One worker for one request; its end is handed to the main thread, and its
+// queue frees it once it has ended for good.
 class TppBackgroundPrintThread : public TThread {
 public:
     TppBackgroundPrintThread() = default;
+    ~TppBackgroundPrintThread() override { TerminateAndWait(); }
 
     void ProcessRequest(TppBackgroundPrintRequest* aRequest);
     // Tells the worker to end and cancels its job; callable from the main thread.
@@ -202,6 +203,9 @@ private:
     TCriticalSection FLock;
     std::deque<std::unique_ptr<TppBackgroundPrintRequest>> FRequests;
     TppBackgroundPrintThread* FThread = nullptr;
+    // The last worker that reported its end; freed (and so joined, its
+    // thread's own data gone) before the next one starts or with the queue.
+    std::unique_ptr<TppBackgroundPrintThread> FEndedThread;
     TThreadPriority FThreadPriority = tpLowest;
 };
 
