@@ -12,7 +12,6 @@
 #include "report/model/ppCtrls.h"
 #include "report/model/ppDBPipe.h"
 #include "report/model/ppMemo.h"
-#include "tests/support/TestOutput.h"
 
 #include <QFile>
 
@@ -35,12 +34,6 @@ TTableGridData ReadTableGridData(const QString& aFileName)
         data.Records.push_back(record);
     }
     return data;
-}
-
-TTableGridData LoadTableGridData()
-{
-    const QString file = qEnvironmentVariable("VELMIRA_TABLEGRID_DATA");
-    return ReadTableGridData(file.isEmpty() ? TestOutput::DataPath(QStringLiteral("tablegrid/itens.tsv")) : file);
 }
 
 namespace {

@@ -26,9 +26,8 @@ struct TTableGridData {
     std::vector<QStringList> Records;
 };
 
-// The TSV of VELMIRA_TABLEGRID_DATA, else our own sample. EConvertError for
-// a file without 2 to 6 columns.
-TTableGridData LoadTableGridData();
+// The records of a UTF-8 TSV; EConvertError for a file without 2 to 6
+// columns.
 TTableGridData ReadTableGridData(const QString& aFileName);
 
 class TTableGridReport {

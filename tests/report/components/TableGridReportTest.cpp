@@ -19,6 +19,13 @@
 
 namespace {
 
+// The TSV of VELMIRA_TABLEGRID_DATA, else our own sample.
+TTableGridData LoadTableGridData()
+{
+    const QString file = qEnvironmentVariable("VELMIRA_TABLEGRID_DATA");
+    return ReadTableGridData(file.isEmpty() ? TestOutput::DataPath(QStringLiteral("tablegrid/itens.tsv")) : file);
+}
+
 using TableGridReportTest = ppPrinterTest;
 
 // The text of each page of the PDF; none without pdftotext.

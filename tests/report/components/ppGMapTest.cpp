@@ -15,8 +15,13 @@
 #include "report/foundation/ppIniStorage.h"
 #include "tests/report/foundation/ppPrinterTestSupport.h"
 #include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/TestOutput.h"
+#include "tests/report/model/PipelineFixture.h"
+#include "BarCodeCases.h"
+#include "report/model/ppBands.h"
 
 #include <QBuffer>
+#include <QRegularExpression>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -200,6 +205,33 @@ TEST_F(ppGMapTest, TheImageCommandStretchesTheMapForScalesAboveOne)
     Map->PropertiesToDrawCommand(&image);
     EXPECT_FALSE(image.GetStretch());
     EXPECT_EQ(server.Targets().size(), 2u);
+}
+
+// The served picture reaches the PDF as it was served (pdfimages lists it
+// at its own size), at the top of a title band.
+TEST_F(ppGMapTest, AMapOnATitleBandPrintsTheServedPictureIntoThePdf)
+{
+    TLoopbackAnswer png;
+    png.Body = PngBytes(40, 30);
+    TLoopbackHttpServer server([&png](const QByteArray&) { return png; });
+    UseService(server.Origin());
+    TppReport report(&Owner);
+    report.SetShowPrintDialog(false);
+    report.SetShowCancelDialog(false);
+    report.SetEnableProcessMessages(false);
+    report.SetUnits(utMMThousandths);
+    auto* title = new TppTitleBand(&Owner);
+    title->SetReport(&report);
+    title->SetmmHeight(60000);
+    report.GetDetailBand()->SetVisible(false);
+    Map->SetBand(title);
+    Map->mmSetBounds(0, 0, 53000, 53000);
+    const QString pdf = TestOutput::Folder() + QStringLiteral("/map.pdf");
+    PrintPdf(report, pdf);
+    const auto images = RunTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf});
+    if (!images)
+        GTEST_SKIP() << "pdfimages (poppler-utils) is not installed";
+    EXPECT_TRUE(images->contains(QRegularExpression(QStringLiteral("\\s40\\s+30\\s")))) << images->toStdString();
 }
 
 } // namespace
