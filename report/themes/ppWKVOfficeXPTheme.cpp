@@ -67,7 +67,14 @@ TColor Contrast(TColor c, TColor background, int32_t threshold)
     return c;
 }
 
-void SnapAll(TppWKVXPColors& c)
+bool IsToolbarView(int32_t viewType) { return IsViewOfKind(viewType, VIEW_TOOLBAR); }
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Shared by the Office-like themes
+
+void SnapXPColors(TppWKVXPColors& c)
 {
     auto snap = [](TColor& color) {
         if (color != clNone)
@@ -89,12 +96,6 @@ void SnapAll(TppWKVXPColors& c)
             snap(color);
 }
 
-bool IsToolbarView(int32_t viewType) { return IsViewOfKind(viewType, VIEW_TOOLBAR); }
-
-} // namespace
-
-// ---------------------------------------------------------------------------
-// Shared by the Office-like themes
 
 TBtnItemState ButtonStateOf(const TppWKVItemInfo& itemInfo)
 {
@@ -500,7 +501,7 @@ void TppWKVOfficeXPTheme::SetupColorCache()
     c.ToolbarSeparatorColor = c.PopupSeparatorColor =
         Contrast(Blend(clBtnShadow, clWindow, 70), c.ToolbarColor, 50);
     c.StatusPanelFrameColor = Contrast(Blend(clWindow, clBtnFace, 30), clBtnFace, 30);
-    SnapAll(c);
+    SnapXPColors(c);
 }
 
 void TppWKVOfficeXPTheme::SetupLowColorCache()

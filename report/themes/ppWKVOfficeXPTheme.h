@@ -115,6 +115,10 @@ struct TppWKVXPColors {
            IconShadowColor = clBtnFace, StatusPanelFrameColor = clBtnShadow;
 };
 
+// Every colour of the set but clNone replaced by the nearest one the display
+// shows.
+void SnapXPColors(TppWKVXPColors& c);
+
 class TppWKVOfficeXPTheme : public TppWKVTheme {
 public:
     explicit TppWKVOfficeXPTheme(const QString& aName);

@@ -18,6 +18,7 @@ TEST(ProgramClasses, TheLinkedProgramKnowsEveryTheme)
     RegisterProgramClasses();
     EXPECT_TRUE(IsThemeRegistered(QStringLiteral("Office2003")));
     EXPECT_TRUE(IsThemeRegistered(QStringLiteral("OfficeXP")));
+    EXPECT_TRUE(IsThemeRegistered(QStringLiteral("Whidbey")));
     // "Default" joins when the themed layer first picks a theme.
     EXPECT_EQ(CurrentThemeName(), QStringLiteral("Default"));
     EXPECT_TRUE(IsThemeRegistered(QStringLiteral("Default")));

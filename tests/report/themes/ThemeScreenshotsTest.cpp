@@ -237,6 +237,7 @@ TEST_F(ThemeScreens, Office2003InEachSchemeAndTheOtherThemes)
         {QStringLiteral("Office2003"), usAdaptive, QStringLiteral("office2003-adaptive")},
         {QStringLiteral("OfficeXP"), usAdaptive, QStringLiteral("officexp")},
         {QStringLiteral("Default"), usAdaptive, QStringLiteral("default")},
+        {QStringLiteral("Whidbey"), usAdaptive, QStringLiteral("theme-Whidbey")},
     };
     for (const Look& look : looks) {
         SCOPED_TRACE(look.Name.toStdString());
@@ -290,7 +291,7 @@ TEST(ThemeFrames, FramesOfEveryThemeToLookAt)
 {
     // "Default" joins the registry with the first theme the layer picks.
     CurrentTheme();
-    for (const char* name : {"Office2003", "OfficeXP", "Default"}) {
+    for (const char* name : {"Office2003", "OfficeXP", "Default", "Whidbey"}) {
         TppWKVTheme* theme = AcquireTheme(QString::fromLatin1(name));
         TBitmap bitmap;
         bitmap.SetPixelFormat(pf32bit);

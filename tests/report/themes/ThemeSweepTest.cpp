@@ -5,6 +5,8 @@
 
 #include "report/themes/ppWKVOffice2003Theme.h"
 #include "report/themes/ppWKVVclStyleTheme.h"
+#include "report/themes/ppWKVWhidbeyTheme.h"
+#include "report/themes/ppWKVqztThemes.h"
 
 #include "ThemeCanvas.h"
 #include "platform/ui/ImgList.h"
@@ -169,6 +171,12 @@ TEST(ThemeSweep, EveryPaintStaysInsideItsClipForAnyRecord)
     Sweep(officeXP, list.get());
     TppWKVVclStyleTheme standard(QStringLiteral("Default"));
     Sweep(standard, list.get());
+    // Whidbey's gradients through the platform fill and in bands.
+    TppWKVWhidbeyTheme whidbey(QStringLiteral("Whidbey"));
+    Sweep(whidbey, list.get());
+    HideGradientFillForTesting(true);
+    Sweep(whidbey, list.get());
+    HideGradientFillForTesting(false);
     WKVThemeManager().ForceLowColorDisplay(true);
     TppWKVOffice2003Theme lowColour(QStringLiteral("Office2003"));
     Sweep(lowColour, list.get());

@@ -132,3 +132,72 @@ for n in (1, 2, 3, 22):
 print('// Vertical gradient of 4 rows, $8CD5FF to $55ADFF')
 a, b = (0xFF, 0xD5, 0x8C), (0xFF, 0xAD, 0x55)
 print(', '.join(hexc(tuple(p + int((q - p) * i / 3) for p, q in zip(a, b))) for i in range(4)))
+
+print('// Whidbey, over a palette (system colours replaced where given)')
+def lum(col):
+    r, g, b = c(col)
+    return (76 * r + 150 * g + 30 * b) // 256
+
+def offset(col, d):
+    return tuple(min(max(v + d, 0), 255) for v in c(col))
+
+def whidbey(changes):
+    saved = dict(SYS)
+    SYS.update(changes)
+    w = {}
+    g1, g2 = c('clBtnFace'), c('clWindow')
+    la, lb = lum('clBtnFace'), lum('clWindow')
+    if lb < la:
+        g1, g2 = g2, g1
+    if lb - la < 30:
+        if (76 * g1[0] + 150 * g1[1] + 30 * g1[2]) < 100 * 256:
+            g2 = offset(g2, la - lb)
+        else:
+            g1 = offset(g1, la - lb)
+    w['GradientColor1'], w['GradientColor2'] = g1, g2
+    w['ToolbarShadowColor'] = blend('clBtnShadow', g1, 95)
+    tb = blend(g1, g2, 50)
+    w['ToolbarColor'] = tb
+    pop = blend('clBtnFace', 'clWindow', 143)
+    w['PopupColor'] = pop
+    pf = contrast(blend('clBtnText', 'clBtnShadow', 20), pop, 100)
+    w['PopupFrameColor'] = pf
+    h = blend('clHighlight', 'clWindow', 20)
+    d = blend('clBtnText', g2, 50)
+    w['WinBorder'] = contrast(blend('clBtnText', 'clBtnShadow', 15), tb, 120)
+    w['WinCaptionText'] = contrast('clBtnHighlight', 'clBtnShadow', 180)
+    w['InactiveCaptionText'] = contrast(d, 'clBtnFace', 120)
+    w['NormalText'] = contrast('clBtnText', tb, 180)
+    w['DisabledText'] = d
+    w['CheckedFill'] = contrast(blend('clHighlight', blend('clBtnFace', 'clWindow', 50), 10), tb, 5)
+    w['PressedFill'] = blend('clHighlight', 'clWindow', 50)
+    w['PressedFrame'] = contrast('clHighlight', tb, 80)
+    w['HotFill'] = h
+    w['HotText'] = contrast('clMenuText', h, 180)
+    w['HotFrame'] = contrast('clHighlight', tb, 100)
+    ch = contrast(blend('clHighlight', 'clWindow', 40), tb, 30)
+    w['CheckedHotFill'] = ch
+    w['CheckedHotText'] = contrast('clHighlightText', ch, 180)
+    w['CheckedHotFrame'] = contrast('clHighlight', ch, 100)
+    w['PopupParentFill'] = blend('clBtnFace', 'clWindow', 183)
+    w['MenuText'] = contrast('clWindowText', pop, 180)
+    w['MenuDisabledHotText'] = blend('clGrayText', 'clWindow', 70)
+    w['DragHandle'] = contrast(blend('clBtnShadow', 'clWindow', 75), tb, 85)
+    w['IconShadow'] = blend('clBlack', h, 25)
+    ts = blend('clBtnShadow', 'clWindow', 70)
+    w['ToolbarSeparator'] = ts
+    w['PopupSeparator'] = contrast(ts, pop, 50)
+    w['StatusPanelFrame'] = contrast(blend('clWindow', 'clBtnFace', 30), 'clBtnFace', 30)
+    SYS.clear()
+    SYS.update(saved)
+    return w
+
+for name, changes in (('default', {}), ('dark window', {'clWindow': (0x20, 0x20, 0x20)}),
+                      ('near-equal', {'clWindow': (0xF8, 0xF8, 0xF8)})):
+    print('//', name)
+    for k, v in whidbey(changes).items():
+        print('%s %s' % (k, hexc(v)))
+
+print('// Linear gradient bands i = 1..N, $000000 to $FFFFFF (R, G, B = 0..255)')
+for n in (1, 2, 22):
+    print(n, ', '.join('%d' % (255 * i // n) for i in range(1, n + 1)))
