@@ -632,6 +632,20 @@ void TqaUltraFlatLookAndFeelPainter::DrawSchedulerNavigationButtonContent(TqaCan
     DrawSchedulerNavigationButtonArrow(canvas, arrowRect, isNextButton, ButtonSymbolColor(state));
 }
 
+void TqaUltraFlatLookAndFeelPainter::DrawSchedulerNavigatorButton(TqaCanvas* canvas, const TRect& r,
+                                                                  TqaButtonState state)
+{
+    DrawButton(canvas, r, QString(), state, state == qabsHot || state == qabsPressed, clDefault, clDefault, false,
+               false);
+}
+
+void TqaUltraFlatLookAndFeelPainter::DrawSchedulerSplitterBorder(TqaCanvas* canvas, const TRect& r,
+                                                                 const TqaViewParams& viewParams, bool isHorizontal)
+{
+    const TColor border = DefaultSchedulerBorderColor();
+    DrawClassicSchedulerSplitterBorder(canvas, r, viewParams, isHorizontal, {{border, border}});
+}
+
 void TqaUltraFlatLookAndFeelPainter::DrawNavigatorButton(TqaCanvas* canvas, const TRect& r, TqaButtonState state,
                                                          TColor backgroundColor)
 {
@@ -701,14 +715,14 @@ TRect TqaUltraFlatLookAndFeelPainter::BreadcrumbEditButtonContentOffsets(bool is
 
 void TqaUltraFlatLookAndFeelPainter::DrawBreadcrumbEditBorders(TqaCanvas* canvas, const TRect& r,
                                                                const TqaBorders& borders,
-                                                               TqeBreadcrumbEditButtonState state)
+                                                               TqeBreadcrumbEditState state)
 {
-    const bool active = state != qebcbsNormal && state != qebcbsDisabled;
+    const bool active = state == qebcsFocused || state == qebcsHot;
     canvas->FrameRect(r, active ? clHighlight : clBtnShadow, 1, borders);
 }
 
 void TqaUltraFlatLookAndFeelPainter::DrawBreadcrumbEditButtonAreaSeparator(TqaCanvas* canvas, const TRect& r,
-                                                                           TqeBreadcrumbEditButtonState state)
+                                                                           TqeBreadcrumbEditState state)
 {
     DrawBreadcrumbEditBorders(canvas, r, {bLeft}, state);
 }

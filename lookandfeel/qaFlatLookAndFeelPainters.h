@@ -134,6 +134,11 @@ public:
     void DrawTrackBarThumbBorderBoth(TqaCanvas* canvas, const TRect& r) override;
     void DrawSchedulerNavigationButtonContent(TqaCanvas* canvas, const TRect& r, const TRect& arrowRect,
                                               bool isNextButton, TqaButtonState state) override;
+    // Framed only while hot or pressed.
+    void DrawSchedulerNavigatorButton(TqaCanvas* canvas, const TRect& r, TqaButtonState state) override;
+    // The Flat painter's, both end lines in the scheduler's border colour.
+    void DrawSchedulerSplitterBorder(TqaCanvas* canvas, const TRect& r, const TqaViewParams& viewParams,
+                                     bool isHorizontal) override;
     void DrawNavigatorButton(TqaCanvas* canvas, const TRect& r, TqaButtonState state,
                              TColor backgroundColor) override;
     void DrawNavigatorBorder(TqaCanvas* canvas, const TRect& r, bool selected) override;
@@ -151,9 +156,9 @@ public:
     // The first and last buttons lose a pixel at their outer sides.
     TRect BreadcrumbEditButtonContentOffsets(bool isFirst, bool isLast) override;
     void DrawBreadcrumbEditBorders(TqaCanvas* canvas, const TRect& r, const TqaBorders& borders,
-                                   TqeBreadcrumbEditButtonState state) override;
+                                   TqeBreadcrumbEditState state) override;
     void DrawBreadcrumbEditButtonAreaSeparator(TqaCanvas* canvas, const TRect& r,
-                                               TqeBreadcrumbEditButtonState state) override;
+                                               TqeBreadcrumbEditState state) override;
     void DrawBreadcrumbEditButton(TqaCanvas* canvas, const TRect& r, TqeBreadcrumbEditButtonState state,
                                   bool isFirst, bool isLast) override;
     void DrawBreadcrumbEditDropDownButton(TqaCanvas* canvas, const TRect& r, TqeBreadcrumbEditButtonState state,

@@ -893,6 +893,27 @@ void TqaCustomLookAndFeelPainter::DrawIndicatorImage(TqaCanvas* canvas, const TR
                       int32_t(kind) - 1);
 }
 
+void TqaCustomLookAndFeelPainter::DrawIndicatorItem(TqaCanvas* canvas, const TRect& r, TqaIndicatorKind kind,
+                                                    TColor color, const TqaDrawBackgroundEvent& onDrawBackground)
+{
+    DrawHeader(canvas, r, r, TqaNeighbors(), HeaderBorders(TqaNeighbors{nTop, nBottom}), qabsNormal, taLeftJustify,
+               vaTop, false, false, QString(), nullptr, clNone, color, onDrawBackground, false, false);
+    DrawIndicatorImage(canvas, r, kind);
+}
+
+void TqaCustomLookAndFeelPainter::DrawIndicatorItemEx(TqaCanvas* canvas, const TRect& r, TqaIndicatorKind kind,
+                                                      TColor color, const TqaDrawBackgroundEvent& onDrawBackground)
+{
+    DrawHeaderEx(canvas, r, r, TqaNeighbors(), qaAllBorders, qabsNormal, taLeftJustify, vaTop, false, false,
+                 QString(), nullptr, clNone, color, onDrawBackground);
+    DrawIndicatorImage(canvas, r, kind);
+}
+
+bool TqaCustomLookAndFeelPainter::IndicatorDrawItemsFirst()
+{
+    return true;
+}
+
 // ------------------------------------------------------------ scroll bar, size grip, close button
 
 int32_t TqaCustomLookAndFeelPainter::ScrollBarMinimalThumbSize(bool)
@@ -2758,7 +2779,7 @@ TRect ScaledOffsets(int32_t left, int32_t top, int32_t right, int32_t bottom)
     return Rect(ScaleByScreenDpi(left), ScaleByScreenDpi(top), ScaleByScreenDpi(right), ScaleByScreenDpi(bottom));
 }
 
-TColor TqaCustomLookAndFeelPainter::BreadcrumbEditBackgroundColor(TqeBreadcrumbEditButtonState)
+TColor TqaCustomLookAndFeelPainter::BreadcrumbEditBackgroundColor(TqeBreadcrumbEditState)
 {
     return clBtnFace;
 }
@@ -2814,13 +2835,13 @@ TRect TqaCustomLookAndFeelPainter::BreadcrumbEditProgressChunkPadding()
 }
 
 void TqaCustomLookAndFeelPainter::DrawBreadcrumbEditBorders(TqaCanvas* canvas, const TRect& r,
-                                                            const TqaBorders& borders, TqeBreadcrumbEditButtonState)
+                                                            const TqaBorders& borders, TqeBreadcrumbEditState)
 {
     canvas->DrawComplexFrame(r, clBtnShadow, clBtnHighlight, borders);
 }
 
 void TqaCustomLookAndFeelPainter::DrawBreadcrumbEditButtonAreaSeparator(TqaCanvas*, const TRect&,
-                                                                        TqeBreadcrumbEditButtonState)
+                                                                        TqeBreadcrumbEditState)
 {
 }
 

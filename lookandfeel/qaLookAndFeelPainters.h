@@ -62,6 +62,8 @@ VELMIRA_ENUM(TqaCalcButtonKind, uint8_t, cbBack, cbCancel, cbClear, cbMC, cbMR, 
 VELMIRA_ENUM(TqaEditBtnKind, uint8_t, qabkCloseBtn, qabkComboBtn, qabkEditorBtn, qabkEllipsisBtn, qabkSpinUpBtn,
              qabkSpinDownBtn, qabkSpinLeftBtn, qabkSpinRightBtn)
 VELMIRA_ENUM(TqaEditBtnPosition, uint8_t, qabpLeft, qabpRight)
+// A breadcrumb editor's own state, and the state of one of its buttons.
+VELMIRA_ENUM(TqeBreadcrumbEditState, uint8_t, qebcsNormal, qebcsFocused, qebcsHot, qebcsDisabled)
 VELMIRA_ENUM(TqeBreadcrumbEditButtonState, uint8_t, qebcbsNormal, qebcbsFocused, qebcbsHot, qebcbsPressed,
              qebcbsDisabled)
 VELMIRA_ENUM(TqeBevelShape, uint8_t, qebsNone, qebsBox, qebsFrame, qebsLineTop, qebsLineBottom, qebsLineLeft,
@@ -521,7 +523,7 @@ public:
                                 TColor color);
 
     // --- breadcrumb edit
-    virtual TColor BreadcrumbEditBackgroundColor(TqeBreadcrumbEditButtonState state);
+    virtual TColor BreadcrumbEditBackgroundColor(TqeBreadcrumbEditState state);
     virtual TRect BreadcrumbEditBordersSize();
     virtual int32_t BreadcrumbEditButtonAreaSeparatorSize();
     virtual TRect BreadcrumbEditButtonContentOffsets(bool isFirst, bool isLast);
@@ -533,9 +535,9 @@ public:
     virtual TSize BreadcrumbEditProgressChunkOverlaySize();
     virtual TRect BreadcrumbEditProgressChunkPadding();
     virtual void DrawBreadcrumbEditBorders(TqaCanvas* canvas, const TRect& r, const TqaBorders& borders,
-                                           TqeBreadcrumbEditButtonState state);
+                                           TqeBreadcrumbEditState state);
     virtual void DrawBreadcrumbEditButtonAreaSeparator(TqaCanvas* canvas, const TRect& r,
-                                                       TqeBreadcrumbEditButtonState state);
+                                                       TqeBreadcrumbEditState state);
     // Nothing until hot: a breadcrumb shows plain text at rest.
     virtual void DrawBreadcrumbEditButton(TqaCanvas* canvas, const TRect& r, TqeBreadcrumbEditButtonState state,
                                           bool isFirst, bool isLast);
@@ -612,6 +614,14 @@ public:
     // --- record indicator
     virtual void DrawIndicatorCustomizationMark(TqaCanvas* canvas, const TRect& r, TColor color);
     virtual void DrawIndicatorImage(TqaCanvas* canvas, const TRect& r, TqaIndicatorKind kind);
+    // A header cell (bordered as a column's neighbour above and below) in
+    // the colour, with the kind's picture in its middle.
+    virtual void DrawIndicatorItem(TqaCanvas* canvas, const TRect& r, TqaIndicatorKind kind, TColor color,
+                                   const TqaDrawBackgroundEvent& onDrawBackground = nullptr);
+    // The same through DrawHeaderEx, bordered on all sides.
+    virtual void DrawIndicatorItemEx(TqaCanvas* canvas, const TRect& r, TqaIndicatorKind kind, TColor color,
+                                     const TqaDrawBackgroundEvent& onDrawBackground = nullptr);
+    virtual bool IndicatorDrawItemsFirst();
 
     // --- scroll bar, size grip, small close button
     virtual int32_t ScrollBarMinimalThumbSize(bool vertical);

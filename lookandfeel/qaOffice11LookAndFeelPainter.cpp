@@ -490,13 +490,13 @@ int32_t TqaOffice11LookAndFeelPainter::GridBordersOverlapSize()
     return 0;
 }
 
-TColor TqaOffice11LookAndFeelPainter::BreadcrumbEditBackgroundColor(TqeBreadcrumbEditButtonState)
+TColor TqaOffice11LookAndFeelPainter::BreadcrumbEditBackgroundColor(TqeBreadcrumbEditState)
 {
     return HeaderFaceColor();
 }
 
 void TqaOffice11LookAndFeelPainter::DrawBreadcrumbEditBorders(TqaCanvas* canvas, const TRect& r,
-                                                              const TqaBorders& borders, TqeBreadcrumbEditButtonState)
+                                                              const TqaBorders& borders, TqeBreadcrumbEditState)
 {
     canvas->FrameRect(r, Office11FrameColor, 1, borders);
 }

@@ -116,9 +116,9 @@ public:
 
     void DrawSchedulerBorder(TqaCanvas* canvas, const TRect& r) override;
     int32_t GridBordersOverlapSize() override;
-    TColor BreadcrumbEditBackgroundColor(TqeBreadcrumbEditButtonState state) override;
+    TColor BreadcrumbEditBackgroundColor(TqeBreadcrumbEditState state) override;
     void DrawBreadcrumbEditBorders(TqaCanvas* canvas, const TRect& r, const TqaBorders& borders,
-                                   TqeBreadcrumbEditButtonState state) override;
+                                   TqeBreadcrumbEditState state) override;
     // A vertical two-ramp gradient in the hot and pressed colours.
     void DrawBreadcrumbButtonFace(TqaCanvas* canvas, const TRect& r, const TqaBorders& borders,
                                   TqeBreadcrumbEditButtonState state) override;

@@ -270,6 +270,17 @@ int32_t TqaWinXPLookAndFeelPainter::GroupExpandButtonSize()
                : TqaCustomLookAndFeelPainter::GroupExpandButtonSize();
 }
 
+bool TqaWinXPLookAndFeelPainter::IsPointOverGroupExpandButton(const TRect& r, const TPoint& p)
+{
+    const TqeThemeHandle theme = Theme(totExplorerBar);
+    if (!theme)
+        return TqaCustomLookAndFeelPainter::IsPointOverGroupExpandButton(r, p);
+    TRegion region;
+    if (GetThemeBackgroundRegion(theme, nullptr, 7, 2, r, region) != 0)
+        return false;
+    return region.Contains(p.X, p.Y);
+}
+
 int32_t TqaWinXPLookAndFeelPainter::SmallExpandButtonSize()
 {
     return Theme(totTreeview) ? ExpandButtonSize() : TqaCustomLookAndFeelPainter::SmallExpandButtonSize();
@@ -534,6 +545,25 @@ int32_t HeaderThemeState(TqaButtonState state)
 
 } // namespace
 
+void TqaWinXPLookAndFeelPainter::DrawIndicatorItem(TqaCanvas* canvas, const TRect& r, TqaIndicatorKind kind,
+                                                   TColor color, const TqaDrawBackgroundEvent& onDrawBackground)
+{
+    TqaCustomLookAndFeelPainter* flat = PaintersManager() ? PaintersManager()->GetPainter(lfsFlat) : nullptr;
+    if (flat && flat != this)
+        flat->DrawIndicatorItem(canvas, r, kind, color, onDrawBackground);
+    else
+        TqaCustomLookAndFeelPainter::DrawIndicatorItem(canvas, r, kind, color, onDrawBackground);
+}
+
+void TqaWinXPLookAndFeelPainter::LayoutViewDrawRecordCaption(TqaCanvas* canvas, const TRect& bounds,
+                                                             TqaGroupBoxCaptionPosition position,
+                                                             TqaButtonState state)
+{
+    LayoutViewDrawRecordBorder(canvas, bounds, state, qaAllBorders);
+    DrawTab(canvas, bounds, TqaBorders(), QString(), state, position != qagpTop, nullptr, clDefault, clDefault,
+            false);
+}
+
 bool TqaWinXPLookAndFeelPainter::IsHeaderHotTrack()
 {
     return true;
@@ -700,15 +730,14 @@ int32_t BreadcrumbButtonThemeState(TqeBreadcrumbEditButtonState state)
     }
 }
 
-int32_t BreadcrumbEditThemeState(TqeBreadcrumbEditButtonState state)
+int32_t BreadcrumbEditThemeState(TqeBreadcrumbEditState state)
 {
     switch (state) {
-    case qebcbsFocused:
+    case qebcsFocused:
         return 5;
-    case qebcbsHot:
-    case qebcbsPressed:
+    case qebcsHot:
         return 2;
-    case qebcbsDisabled:
+    case qebcsDisabled:
         return 4;
     default:
         return 1;
@@ -994,7 +1023,7 @@ void TqaWinXPLookAndFeelPainter::DrawDropDownListBoxSeparator(TqaCanvas* canvas,
 
 // ------------------------------------------------------------ breadcrumb edit, alert window, bevels
 
-TColor TqaWinXPLookAndFeelPainter::BreadcrumbEditBackgroundColor(TqeBreadcrumbEditButtonState)
+TColor TqaWinXPLookAndFeelPainter::BreadcrumbEditBackgroundColor(TqeBreadcrumbEditState)
 {
     return DefaultContentColor();
 }
@@ -1028,7 +1057,7 @@ TRect TqaWinXPLookAndFeelPainter::BreadcrumbEditProgressChunkPadding()
 
 void TqaWinXPLookAndFeelPainter::DrawBreadcrumbEditBorders(TqaCanvas* canvas, const TRect& r,
                                                            const TqaBorders& borders,
-                                                           TqeBreadcrumbEditButtonState state)
+                                                           TqeBreadcrumbEditState state)
 {
     const TqeThemeHandle theme = Theme(totEdit);
     if (!theme) {

@@ -53,6 +53,8 @@ public:
                                TColor color = clDefault) override;
     int32_t ExpandButtonSize() override;
     int32_t GroupExpandButtonSize() override;
+    // Over the collapsed button's themed region (hot), else inside r.
+    bool IsPointOverGroupExpandButton(const TRect& r, const TPoint& p) override;
     int32_t SmallExpandButtonSize() override;
     int32_t CheckBorderSize() override;
     TSize CheckButtonSize() override;
@@ -89,6 +91,13 @@ public:
     void DrawSplitter(TqaCanvas* canvas, const TRect& r, bool highlighted, bool clicked,
                       bool horizontal) override;
 
+    // The Flat painter's indicator cells.
+    void DrawIndicatorItem(TqaCanvas* canvas, const TRect& r, TqaIndicatorKind kind, TColor color,
+                           const TqaDrawBackgroundEvent& onDrawBackground = nullptr) override;
+    // The record's border, then a tab without sides or text, lying on its
+    // side unless the caption is on top.
+    void LayoutViewDrawRecordCaption(TqaCanvas* canvas, const TRect& bounds, TqaGroupBoxCaptionPosition position,
+                                     TqaButtonState state) override;
     bool IsHeaderHotTrack() override;
     TPoint SortingMarkSize() override;
     bool FooterDrawCellsFirst() override;
@@ -170,7 +179,7 @@ public:
     void DrawDropDownListBoxSeparator(TqaCanvas* canvas, const TRect& r, const TRect& gutterRect) override;
 
     // --- breadcrumb edit, alert window, bevels
-    TColor BreadcrumbEditBackgroundColor(TqeBreadcrumbEditButtonState state) override;
+    TColor BreadcrumbEditBackgroundColor(TqeBreadcrumbEditState state) override;
     TRect BreadcrumbEditButtonContentOffsets(bool isFirst, bool isLast) override;
     bool BreadcrumbEditIsFadingSupports() override;
     TSize BreadcrumbEditProgressChunkOverlaySize() override;
@@ -178,7 +187,7 @@ public:
     // Sides without a border are pushed out of the clip by the part's
     // sizing margins.
     void DrawBreadcrumbEditBorders(TqaCanvas* canvas, const TRect& r, const TqaBorders& borders,
-                                   TqeBreadcrumbEditButtonState state) override;
+                                   TqeBreadcrumbEditState state) override;
     void DrawBreadcrumbEditButton(TqaCanvas* canvas, const TRect& r, TqeBreadcrumbEditButtonState state,
                                   bool isFirst, bool isLast) override;
     void DrawBreadcrumbEditDropDownButton(TqaCanvas* canvas, const TRect& r, TqeBreadcrumbEditButtonState state,

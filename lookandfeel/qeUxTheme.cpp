@@ -127,6 +127,13 @@ int32_t GetThemePartSize(TqeThemeHandle theme, TCanvas* dc, int32_t part, int32_
     return entry ? (*entry)(theme, dc, part, state, rect, sizeKind, size) : qeUnboundResult;
 }
 
+int32_t GetThemeBackgroundRegion(TqeThemeHandle theme, TCanvas* dc, int32_t part, int32_t state, const TRect& rect,
+                                 TRegion& region)
+{
+    const auto* entry = Entry<TGetThemeBackgroundRegion>("GetThemeBackgroundRegion");
+    return entry ? (*entry)(theme, dc, part, state, rect, region) : qeUnboundResult;
+}
+
 int32_t GetThemeColor(TqeThemeHandle theme, int32_t part, int32_t state, int32_t property, TColor& color)
 {
     const auto* entry = Entry<TGetThemeColor>("GetThemeColor");

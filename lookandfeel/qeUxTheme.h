@@ -6,6 +6,7 @@
 // binds exactly as the real one would.
 
 #include "platform/graphics/Canvas.h"
+#include "platform/graphics/Region.h"
 
 #include <QString>
 
@@ -39,6 +40,9 @@ using TGetThemePartSize = std::function<int32_t(TqeThemeHandle theme, TCanvas* d
 // Margins as left width, top height, right width, bottom height.
 using TGetThemeMargins = std::function<int32_t(TqeThemeHandle theme, TCanvas* dc, int32_t part, int32_t state,
                                                int32_t property, const TRect* rect, TRect& margins)>;
+// The region the part covers when drawn over the rectangle.
+using TGetThemeBackgroundRegion = std::function<int32_t(TqeThemeHandle theme, TCanvas* dc, int32_t part,
+                                                        int32_t state, const TRect& rect, TRegion& region)>;
 using TGetThemeColor =
     std::function<int32_t(TqeThemeHandle theme, int32_t part, int32_t state, int32_t property, TColor& color)>;
 // The style's file path, colour name and size name.
@@ -73,6 +77,8 @@ int32_t GetThemeBackgroundContentRect(TqeThemeHandle theme, TCanvas* dc, int32_t
                                       const TRect& bounding, TRect& content);
 int32_t GetThemePartSize(TqeThemeHandle theme, TCanvas* dc, int32_t part, int32_t state, const TRect* rect,
                          int32_t sizeKind, TSize& size);
+int32_t GetThemeBackgroundRegion(TqeThemeHandle theme, TCanvas* dc, int32_t part, int32_t state, const TRect& rect,
+                                 TRegion& region);
 int32_t GetThemeColor(TqeThemeHandle theme, int32_t part, int32_t state, int32_t property, TColor& color);
 int32_t GetThemeMargins(TqeThemeHandle theme, TCanvas* dc, int32_t part, int32_t state, int32_t property,
                         const TRect* rect, TRect& margins);

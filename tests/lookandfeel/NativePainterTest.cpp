@@ -31,6 +31,8 @@ struct TRecordingUxTheme {
     QString ColorName = QStringLiteral("NormalColor");
     TSize TrueSize{13, 13};
     bool SizeFails = false;
+    // The part and state whose region was asked for last.
+    std::pair<int32_t, int32_t> RegionAsked{-1, -1};
 
     TqeLibraryExports Exports()
     {
@@ -76,6 +78,13 @@ struct TRecordingUxTheme {
         e[QStringLiteral("GetThemeBackgroundContentRect")] = TGetThemeBackgroundContentRect(
             [](TqeThemeHandle, TCanvas*, int32_t, int32_t, const TRect& bounding, TRect& content) {
                 content = Rect(bounding.Left + 3, bounding.Top + 4, bounding.Right - 3, bounding.Bottom - 4);
+                return 0;
+            });
+        // A part's region is the left half of its rectangle.
+        e[QStringLiteral("GetThemeBackgroundRegion")] = TGetThemeBackgroundRegion(
+            [this](TqeThemeHandle, TCanvas*, int32_t part, int32_t state, const TRect& r, TRegion& region) {
+                RegionAsked = {part, state};
+                region = TRegion(Rect(r.Left, r.Top, (r.Left + r.Right) / 2, r.Bottom));
                 return 0;
             });
         e[QStringLiteral("GetThemeColor")] =
@@ -173,6 +182,21 @@ TEST_F(NativeWithStyles, PartsAndStatesOfTheThemedElements)
     Fake.TextFlags.clear();
     Painter->DrawButton(c, r, QStringLiteral("Ok"), qabsNormal);
     EXPECT_EQ(Fake.TextFlags, std::vector<uint32_t>{37});
+}
+
+TEST_F(NativeWithStyles, GroupButtonHitsAndRecordCaptionsFromTheTheme)
+{
+    // Hits follow the collapsed button's hot region, not its rectangle.
+    const TRect r = Rect(0, 0, 20, 10);
+    EXPECT_TRUE(Painter->IsPointOverGroupExpandButton(r, TPoint{3, 5}));
+    EXPECT_FALSE(Painter->IsPointOverGroupExpandButton(r, TPoint{15, 5}));
+    EXPECT_EQ(Fake.RegionAsked, std::make_pair(7, 2));
+    // A record caption is a tab without sides: standing on top, else on its side.
+    TqaCanvas* c = Sheet.GetqaCanvas();
+    ExpectLastDrawn({
+        {[&] { Painter->LayoutViewDrawRecordCaption(c, Rect(2, 2, 30, 12), qagpTop, qabsHot); }, "Tab", 1, 2},
+        {[&] { Painter->LayoutViewDrawRecordCaption(c, Rect(2, 2, 12, 30), qagpLeft, qabsNormal); }, "Tab", 1, 1},
+    });
 }
 
 TEST_F(NativeWithStyles, SizesAndColoursFromTheTheme)
@@ -367,9 +391,9 @@ TEST_F(NativeWithStyles, SchedulerListsTrackBarsAndBreadcrumbsFromTheTheme)
         {[&] { Painter->DrawDropDownListBoxGutterBackground(c, r); }, "Menu", 13, 0},
         {[&] { Painter->DrawDropDownListBoxSelection(c, r, TRect()); }, "Menu", 14, 2},
         {[&] { Painter->DrawDropDownListBoxSeparator(c, r, Rect(0, 0, 8, 0)); }, "Menu", 15, 0},
-        // Part 6 of the edit from the NT 6 family on.
-        {[&] { Painter->DrawBreadcrumbEditBorders(c, r, qaAllBorders, qebcbsFocused); }, "Edit", 6, 5},
-        {[&] { Painter->DrawBreadcrumbEditBorders(c, r, qaAllBorders, qebcbsDisabled); }, "Edit", 6, 4},
+        // The edit's breadcrumb border element (6) from the NT 6 family on.
+        {[&] { Painter->DrawBreadcrumbEditBorders(c, r, qaAllBorders, qebcsFocused); }, "Edit", 6, 5},
+        {[&] { Painter->DrawBreadcrumbEditBorders(c, r, qaAllBorders, qebcsDisabled); }, "Edit", 6, 4},
         {[&] { Painter->DrawBreadcrumbEditButton(c, r, qebcbsHot, false, false); }, "Button", 1, 2},
         {[&] { Painter->DrawBreadcrumbEditDropDownButton(c, r, qebcbsFocused, false); }, "Button", 1, 1},
         {[&] { Painter->DrawBreadcrumbEditNode(c, r, qebcbsPressed, true); }, "Button", 1, 3},
@@ -408,7 +432,7 @@ TEST_F(NativeWithStyles, ThemedRectanglesSizesAndColours)
     // A node with a delimiter: the left side 1, the others by the margins.
     EXPECT_EQ(drawnRect([&] { Painter->DrawBreadcrumbEditNode(c, r, qebcbsHot, true); }), Rect(9, 7, 34, 35));
     // Borders on two sides: the others pushed out by the sizing margins.
-    EXPECT_EQ(drawnRect([&] { Painter->DrawBreadcrumbEditBorders(c, r, {bLeft, bTop}, qebcbsHot); }),
+    EXPECT_EQ(drawnRect([&] { Painter->DrawBreadcrumbEditBorders(c, r, {bLeft, bTop}, qebcsHot); }),
               Rect(10, 10, 34, 35));
     // The separator: the part's true height (13) centred, from the gutter + 2.
     EXPECT_EQ(drawnRect([&] { Painter->DrawDropDownListBoxSeparator(c, r, Rect(0, 0, 12, 0)); }),

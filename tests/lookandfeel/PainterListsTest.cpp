@@ -189,16 +189,16 @@ TEST(qaPainterLists, BreadcrumbButtonsPerPainter)
          [&](TqaCanvas* c) { ultra->DrawBreadcrumbEditDropDownButton(c, r, qebcbsHot, false); }, 39, 10,
          ultraHotFace},
         {"ultraflat borders focused",
-         [&](TqaCanvas* c) { ultra->DrawBreadcrumbEditBorders(c, r, {bTop}, qebcbsFocused); }, 20, 0,
+         [&](TqaCanvas* c) { ultra->DrawBreadcrumbEditBorders(c, r, {bTop}, qebcsFocused); }, 20, 0,
          [] { return clHighlight; }},
         {"ultraflat borders normal",
-         [&](TqaCanvas* c) { ultra->DrawBreadcrumbEditBorders(c, r, {bTop}, qebcbsNormal); }, 20, 0,
+         [&](TqaCanvas* c) { ultra->DrawBreadcrumbEditBorders(c, r, {bTop}, qebcsNormal); }, 20, 0,
          [] { return clBtnShadow; }},
         {"ultraflat area separator: left only",
-         [&](TqaCanvas* c) { ultra->DrawBreadcrumbEditButtonAreaSeparator(c, r, qebcbsNormal); }, 0, 10,
+         [&](TqaCanvas* c) { ultra->DrawBreadcrumbEditButtonAreaSeparator(c, r, qebcsNormal); }, 0, 10,
          [] { return clBtnShadow; }},
         {"ultraflat area separator: no top",
-         [&](TqaCanvas* c) { ultra->DrawBreadcrumbEditButtonAreaSeparator(c, r, qebcbsNormal); }, 20, 0,
+         [&](TqaCanvas* c) { ultra->DrawBreadcrumbEditButtonAreaSeparator(c, r, qebcsNormal); }, 20, 0,
          [] { return kMagenta; }},
         // Office 2003: a two-ramp gradient from the hot colour, framed.
         {"office hot gradient start",
@@ -209,7 +209,7 @@ TEST(qaPainterLists, BreadcrumbButtonsPerPainter)
          [] { return Office11PressedColor2; }},
         {"office frame", [&](TqaCanvas* c) { office->DrawBreadcrumbEditButton(c, r, qebcbsHot, false, false); },
          0, 10, [] { return Office11BorderColor; }},
-        {"office borders", [&](TqaCanvas* c) { office->DrawBreadcrumbEditBorders(c, r, {bBottom}, qebcbsHot); },
+        {"office borders", [&](TqaCanvas* c) { office->DrawBreadcrumbEditBorders(c, r, {bBottom}, qebcsHot); },
          20, 19, [] { return Office11FrameColor; }},
         {"office drop-down at rest",
          [&](TqaCanvas* c) { office->DrawBreadcrumbEditDropDownButton(c, r, qebcbsNormal, false); }, 20, 10,
@@ -218,7 +218,7 @@ TEST(qaPainterLists, BreadcrumbButtonsPerPainter)
     EXPECT_EQ(ultra->BreadcrumbEditButtonContentOffsets(true, false), Rect(2, 3, 3, 3));
     EXPECT_EQ(ultra->BreadcrumbEditButtonContentOffsets(false, true), Rect(3, 3, 2, 3));
     EXPECT_EQ(ultra->BreadcrumbEditButtonAreaSeparatorSize(), 1);
-    EXPECT_EQ(office->BreadcrumbEditBackgroundColor(qebcbsHot), office->HeaderFaceColor());
+    EXPECT_EQ(office->BreadcrumbEditBackgroundColor(qebcsHot), office->HeaderFaceColor());
     // An empty face draws nothing.
     TSheet empty(40, 20);
     office->DrawBreadcrumbButtonFace(empty.Canvas(), Rect(10, 10, 10, 20), qaAllBorders, qebcbsHot);
@@ -317,7 +317,7 @@ TEST(qaPainterLists, NativeWithoutVisualStyles)
     EXPECT_EQ(native->GetEditPopupWindowClientEdgeWidth(epbsSingle), 2);
     EXPECT_TRUE(native->BreadcrumbEditIsFadingSupports());
     EXPECT_TRUE(native->BreadcrumbEditProgressChunkPadding().IsEmpty());
-    EXPECT_EQ(native->BreadcrumbEditBackgroundColor(qebcbsNormal), native->DefaultContentColor());
+    EXPECT_EQ(native->BreadcrumbEditBackgroundColor(qebcsNormal), native->DefaultContentColor());
     EXPECT_EQ(native->ScreenTipGetTitleTextColor(), native->ScreenTipGetDescriptionTextColor());
     EXPECT_EQ(native->SchedulerEventProgressOffsets(), Rect(3, 3, 3, 3));
 }

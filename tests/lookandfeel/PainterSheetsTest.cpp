@@ -353,7 +353,7 @@ TEST(qaPainterSheets, Galleries)
                 p->DrawDropDownListBoxGutterBackground(c, Rect(crumbs.Left + 2, crumbs.Top + 2, crumbs.Left + 8,
                                                                crumbs.Bottom - 2));
                 const TRect editor = Rect(crumbs.Left + 10, crumbs.Top + 6, crumbs.Right - 2, crumbs.Bottom - 6);
-                p->DrawBreadcrumbEditBorders(c, editor, qaAllBorders, crumbState);
+                p->DrawBreadcrumbEditBorders(c, editor, qaAllBorders, TqeBreadcrumbEditState(s % 4));
                 p->DrawBreadcrumbEditDropDownButton(c, Rect(editor.Right - 9, editor.Top + 1, editor.Right - 1,
                                                             editor.Bottom - 1),
                                                     crumbState, true);

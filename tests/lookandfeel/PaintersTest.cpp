@@ -555,6 +555,38 @@ TEST(qaPainterDrawing, ButtonBordersPerPainter)
     }
 }
 
+TEST(qaPainterDrawing, IndicatorItemsAreHeaderCellsWithTheirPicture)
+{
+    TqaCustomLookAndFeelPainter base;
+    EXPECT_TRUE(base.IndicatorDrawItemsFirst());
+    // The base: the cell in its colour, the arrow picture in its middle.
+    TSheet item(12, 13);
+    base.DrawIndicatorItem(item.Canvas(), Rect(0, 0, 12, 13), ikArrow, clWhite);
+    EXPECT_EQ(item.At(0, 0), clWhite);
+    EXPECT_EQ(item.At(4, 2), clBlack); // the arrow's tip column, first row
+    EXPECT_EQ(item.At(5, 2), clWhite);
+    // Standard: the raised header edge, in both forms.
+    TSheet standard(12, 13), standardEx(12, 13);
+    Painter("Standard")->DrawIndicatorItem(standard.Canvas(), Rect(0, 0, 12, 13), ikNone, clBtnFace);
+    Painter("Standard")->DrawIndicatorItemEx(standardEx.Canvas(), Rect(0, 0, 12, 13), ikNone, clBtnFace);
+    EXPECT_EQ(standard.At(0, 6), Rgb(clBtnHighlight));
+    EXPECT_EQ(standard.At(11, 6), Rgb(clBtnShadow));
+    EXPECT_EQ(standardEx.All(), standard.All());
+    // A background handler that draws keeps the cell's fill away.
+    TSheet handled(12, 13);
+    base.DrawIndicatorItem(handled.Canvas(), Rect(0, 0, 12, 13), ikNone, clWhite,
+                           [](TqaCanvas*, const TRect&) { return true; });
+    EXPECT_EQ(handled.At(6, 6), kMagenta);
+    // Without visual styles the native painter's cells are the Flat painter's.
+    TSheet native(12, 13), flat(12, 13);
+    Painter("Native")->DrawIndicatorItem(native.Canvas(), Rect(0, 0, 12, 13), ikEdit, clBtnFace);
+    Painter("Flat")->DrawIndicatorItem(flat.Canvas(), Rect(0, 0, 12, 13), ikEdit, clBtnFace);
+    EXPECT_EQ(native.All(), flat.All());
+    // ... and a group button is hit anywhere in its rectangle.
+    EXPECT_TRUE(Painter("Native")->IsPointOverGroupExpandButton(Rect(0, 0, 15, 15), TPoint{14, 14}));
+    EXPECT_FALSE(Painter("Native")->IsPointOverGroupExpandButton(Rect(0, 0, 15, 15), TPoint{15, 3}));
+}
+
 TEST(qaPainterDrawing, ScrollBarPartRules)
 {
     for (const char* name : {"Standard", "Flat", "UltraFlat", "Office11", "Native"}) {
@@ -968,8 +1000,8 @@ TEST(qaPainterDrawing, BadInputStaysInsideTheRectangleAndTheClip)
          [](TqaCustomLookAndFeelPainter* p, TqaCanvas* c, const TRect& r, TColor) {
              for (int32_t state = 0; state < 6; ++state) {
                  const auto s = TqeBreadcrumbEditButtonState(state);
-                 p->DrawBreadcrumbEditBorders(c, r, qaAllBorders, s);
-                 p->DrawBreadcrumbEditButtonAreaSeparator(c, r, s);
+                 p->DrawBreadcrumbEditBorders(c, r, qaAllBorders, TqeBreadcrumbEditState(state));
+                 p->DrawBreadcrumbEditButtonAreaSeparator(c, r, TqeBreadcrumbEditState(state));
                  p->DrawBreadcrumbEditButton(c, r, s, true, false);
                  p->DrawBreadcrumbEditDropDownButton(c, r, s, state % 2 == 0);
                  p->DrawBreadcrumbEditDropDownButtonGlyph(c, r, s, true);
@@ -1666,6 +1698,33 @@ TEST(qaPainterScheduler, ArrowsMarksAndBars)
     EXPECT_EQ(month.At(20, 0), clBlack);
 }
 
+TEST(qaPainterScheduler, UltraFlatNavigatorButtonsAndSplitters)
+{
+    TqaCustomLookAndFeelPainter* ultra = Painter("UltraFlat");
+    // The button is framed only while hot or pressed; at rest its face
+    // reaches the edge.
+    for (TqaButtonState state : {qabsNormal, qabsHot, qabsPressed, qabsDisabled}) {
+        TSheet button(16, 16);
+        ultra->DrawSchedulerNavigatorButton(button.Canvas(), Rect(0, 0, 16, 16), state);
+        const bool framed = state == qabsHot || state == qabsPressed;
+        EXPECT_EQ(button.At(0, 8), framed ? Rgb(clHighlight) : Rgb(ultra->ButtonColor(state))) << int(state);
+        EXPECT_EQ(button.At(8, 8), Rgb(ultra->ButtonColor(state))) << int(state);
+    }
+    // The Office 2003 painter hands it to the registered native painter.
+    TSheet office(16, 16), native(16, 16);
+    Painter("Office11")->DrawSchedulerNavigatorButton(office.Canvas(), Rect(0, 0, 16, 16), qabsNormal);
+    Painter("Native")->DrawSchedulerNavigatorButton(native.Canvas(), Rect(0, 0, 16, 16), qabsNormal);
+    EXPECT_EQ(office.All(), native.All());
+    // Splitter ends in the scheduler's border colour, the inside from the view.
+    TqaViewParams params;
+    params.Color = clWindow;
+    TSheet splitter(30, 6);
+    ultra->DrawSchedulerSplitterBorder(splitter.Canvas(), Rect(0, 0, 30, 6), params, true);
+    EXPECT_EQ(splitter.At(15, 0), Rgb(ultra->DefaultSchedulerBorderColor()));
+    EXPECT_EQ(splitter.At(15, 5), Rgb(ultra->DefaultSchedulerBorderColor()));
+    EXPECT_EQ(splitter.At(15, 3), Rgb(clWindow));
+}
+
 TEST(qaPainterScheduler, ClockHandsAtThreeOClock)
 {
     TqaCustomLookAndFeelPainter base;
@@ -1791,7 +1850,7 @@ TEST(qaPainterBreadcrumb, ButtonsOnlyWhenLiveAndTheirGlyphs)
     EXPECT_EQ(base.BreadcrumbEditDropDownButtonWidth(), 17); // the width of a scroll-bar arrow
     EXPECT_EQ(base.BreadcrumbEditNodeTextColor(qebcbsDisabled), base.ButtonSymbolColor(qabsDisabled));
     TSheet borders(20, 20);
-    base.DrawBreadcrumbEditBorders(borders.Canvas(), Rect(0, 0, 20, 20), {bLeft, bBottom}, qebcbsFocused);
+    base.DrawBreadcrumbEditBorders(borders.Canvas(), Rect(0, 0, 20, 20), {bLeft, bBottom}, qebcsFocused);
     EXPECT_EQ(borders.At(0, 10), Rgb(clBtnShadow));
     EXPECT_EQ(borders.At(10, 19), Rgb(clBtnHighlight));
     EXPECT_EQ(borders.At(10, 0), kMagenta);
