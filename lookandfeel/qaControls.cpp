@@ -2,6 +2,7 @@
 
 #include "lookandfeel/qeCore.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/Menus.h"
 #include "platform/ui/MessageHooks.h"
 #include "platform/ui/MessageQueue.h"
 #include "platform/graphics/Resources.h"
@@ -145,6 +146,11 @@ void TqaControlScrollBar::Dispatch(TMessage& message)
         TqaScrollBar::Dispatch(message);
 }
 
+void TqaControlScrollBar::SetZOrder(bool)
+{
+    TqaScrollBar::SetZOrder(true);
+}
+
 void TqaControlScrollBar::FocusParent()
 {
     TWinControl* parent = GetParent();
@@ -168,6 +174,11 @@ TqaSizeGrip::TqaSizeGrip(TComponent* owner)
 }
 
 TqaSizeGrip::~TqaSizeGrip() = default;
+
+void TqaSizeGrip::SetZOrder(bool)
+{
+    TCustomControl::SetZOrder(true);
+}
 
 void TqaSizeGrip::Paint()
 {
@@ -214,14 +225,18 @@ TqaControl::TqaControl(TComponent* owner)
         if (!IsDestroying())
             LookAndFeelChanged(sender, changed);
     };
+    FDefaultCursor = GetCursor();
     SetTabStop(true);
     TControlStyle style = GetControlStyle();
     style.Include(csParentBackground);
     SetControlStyle(style);
+    qeResourceStringsRepository()->AddListener(this);
 }
 
 TqaControl::~TqaControl()
 {
+    qeResourceStringsRepository()->RemoveListener(this);
+    SetPopupMenu(nullptr);
     while (!FChildComponents.empty())
         RemoveChildComponent(FChildComponents.back());
     RemoveScrollBars();
@@ -275,6 +290,98 @@ void TqaControl::SetMouseCaptureObject(TObject* value)
 bool TqaControl::IsMouseInPressedArea(int32_t x, int32_t y) const
 {
     return std::abs(x - FMouseDownPos.X) < MouseDragThreshold() && std::abs(y - FMouseDownPos.Y) < MouseDragThreshold();
+}
+
+TqaCanvas* TqaControl::GetActiveCanvas()
+{
+    if (HandleAllocated()) {
+        FActiveCanvas.reset();
+        return FCanvas.get();
+    }
+    if (!FActiveCanvas)
+        FActiveCanvas = std::make_unique<TqaScreenCanvas>();
+    return FActiveCanvas.get();
+}
+
+// ------------------------------------------------------------ popup menus
+
+TComponent* TqaControl::GetPopupMenuComponent() const
+{
+    return FPopupMenuComponent ? FPopupMenuComponent : static_cast<TComponent*>(TControl::GetPopupMenu());
+}
+
+void TqaControl::SetPopupMenu(TComponent* value)
+{
+    auto* menu = dynamic_cast<TPopupMenu*>(value);
+    TComponent* other = !menu && dynamic_cast<IqaPopupMenu*>(value) ? value : nullptr;
+    TControl::SetPopupMenu(menu);
+    if (other == FPopupMenuComponent)
+        return;
+    if (FPopupMenuComponent)
+        FPopupMenuComponent->RemoveFreeNotification(this);
+    FPopupMenuComponent = other;
+    if (FPopupMenuComponent)
+        FPopupMenuComponent->FreeNotification(this);
+}
+
+void TqaControl::Notification(TComponent* component, TOperation operation)
+{
+    TCustomControl::Notification(component, operation);
+    if (operation == opRemove && component == FPopupMenuComponent)
+        FPopupMenuComponent = nullptr;
+}
+
+bool TqaControl::DoShowPopupMenu(TComponent* menu, int32_t x, int32_t y)
+{
+    if (auto* popup = dynamic_cast<IqaPopupMenu*>(menu)) {
+        popup->Popup(x, y);
+        return true;
+    }
+    auto* platformMenu = dynamic_cast<TPopupMenu*>(menu);
+    if (!platformMenu || !platformMenu->GetAutoPopup())
+        return false;
+    platformMenu->SetPopupComponent(this);
+    platformMenu->Popup(x, y);
+    return true;
+}
+
+bool TqaControl::IsPopupMenuShortCut(const TMessage& message)
+{
+    if (IsDesigning())
+        return false;
+    for (TControl* c = this; c; c = c->GetParent()) {
+        auto* control = dynamic_cast<TqaControl*>(c);
+        TComponent* popup = control ? control->GetPopupMenuComponent() : nullptr;
+        if (auto* own = dynamic_cast<IqaPopupMenu*>(popup); own && own->IsShortCut(message))
+            return true;
+        if (auto* menu = dynamic_cast<TPopupMenu*>(popup); menu && menu->IsShortCut(message))
+            return true;
+    }
+    return false;
+}
+
+void TqaControl::ContextPopup(TMessage& message)
+{
+    // The keyboard's menu key asks at the control's top left corner.
+    TPoint p = LParamToPoint(message.LParam);
+    if (p.X == -1 && p.Y == -1)
+        p = ClientToScreen({0, 0});
+    if (DoShowPopupMenu(GetPopupMenuComponent(), p.X, p.Y))
+        message.Result = 1;
+    else
+        TCustomControl::Dispatch(message);
+}
+
+// ------------------------------------------------------------ cursors
+
+TCursor TqaControl::GetCurrentCursor(int32_t, int32_t)
+{
+    return FDefaultCursor;
+}
+
+void TqaControl::CursorChanged()
+{
+    FDefaultCursor = GetCursor();
 }
 
 // ------------------------------------------------------------ painting
@@ -402,6 +509,10 @@ void TqaControl::MouseUp(TMouseButton button, TShiftState shift, int32_t x, int3
 void TqaControl::MouseMove(TShiftState shift, int32_t x, int32_t y)
 {
     const TLinkGuard link(this);
+    // Shown for the moment: the user's cursor stays the default.
+    FShowingCurrentCursor = true;
+    SetCursor(GetCurrentCursor(x, y));
+    FShowingCurrentCursor = false;
     TCustomControl::MouseMove(shift, x, y);
     if (!link.Alive())
         return;
@@ -549,7 +660,17 @@ void TqaControl::Dispatch(TMessage& message)
         if (link.Alive())
             ResetMouseState();
         return;
+    case CN_SYSKEYDOWN:
+        if (IsPopupMenuShortCut(message))
+            message.Result = 1;
+        else
+            TCustomControl::Dispatch(message);
+        return;
     case CN_KEYDOWN:
+        if (IsPopupMenuShortCut(message)) {
+            message.Result = 1;
+            return;
+        }
         // Any key ends a drag unaccepted, and goes no further.
         if (FDragAndDropState != ddsNone) {
             FinishDragAndDrop(false);
@@ -564,6 +685,14 @@ void TqaControl::Dispatch(TMessage& message)
         return;
     case WM_QAUPDATESCROLLBARS:
         UpdateScrollBarsMetrics();
+        return;
+    case WM_CONTEXTMENU:
+        ContextPopup(message);
+        return;
+    case CM_CURSORCHANGED:
+        if (!FShowingCurrentCursor)
+            CursorChanged();
+        TCustomControl::Dispatch(message);
         return;
     case CM_FONTCHANGED:
         TCustomControl::Dispatch(message);
@@ -762,7 +891,7 @@ void TqaControl::UpdateScrollBars()
         } else {
             FSizeGrip->SetVisible(NeedsSizeGrip());
             SetInternalControlsBounds();
-            if (!IsDesigning())
+            if (NeedsInternalControlsOnTop() && !IsDesigning())
                 BringInternalControlsToFront();
         }
     } catch (...) {

@@ -5,6 +5,7 @@
 // grip it lays out itself.
 
 #include "lookandfeel/qaClasses.h"
+#include "lookandfeel/qeCore.h"
 #include "lookandfeel/qaGraphics.h"
 #include "lookandfeel/qaLookAndFeels.h"
 #include "lookandfeel/qaMessageWindows.h"
@@ -80,6 +81,17 @@ private:
     bool FDirty = false;
 };
 
+// A popup component other than the platform's popup menu.
+class IqaPopupMenu {
+public:
+    virtual ~IqaPopupMenu() = default;
+    // Whether the key (CN_KEYDOWN or CN_SYSKEYDOWN) is one of its shortcuts,
+    // which it then runs.
+    virtual bool IsShortCut(const TMessage& message) = 0;
+    // Shows it at the screen point.
+    virtual void Popup(int32_t x, int32_t y) = 0;
+};
+
 // An object holding the mouse inside a control; told when it loses it.
 class IqaMouseCaptureObject {
 public:
@@ -148,6 +160,8 @@ protected:
     void Dispatch(TMessage& message) override;
     // A press on the bar focuses the control it serves.
     virtual void FocusParent();
+    // A bar always goes to the top, whatever was asked.
+    void SetZOrder(bool topMost) override;
 };
 
 // The corner between a control's two scroll bars.
@@ -162,12 +176,14 @@ public:
 protected:
     void Paint() override;
     void Dispatch(TMessage& message) override;
+    // The grip always goes to the top, whatever was asked.
+    void SetZOrder(bool topMost) override;
 
 private:
     std::unique_ptr<TqaLookAndFeel> FLookAndFeel;
 };
 
-class TqaControl : public TCustomControl {
+class TqaControl : public TCustomControl, public IqeLocalizerListener {
     VELMIRA_CLASS(TqaControl, TCustomControl)
 
 public:
@@ -175,6 +191,15 @@ public:
     ~TqaControl() override;
 
     TqaCanvas* Canvas() const { return FCanvas.get(); }
+    // The control's canvas while it has a window; before that, one over the
+    // screen, made once.
+    TqaCanvas* GetActiveCanvas();
+    // The popup: a platform popup menu or an IqaPopupMenu; anything else
+    // leaves the control without one.
+    TComponent* GetPopupMenuComponent() const;
+    void SetPopupMenu(TComponent* value);
+    // Told when the language of the library's texts changes.
+    void TranslationChanged() override {}
     TqaLookAndFeel* GetLookAndFeel() const { return FLookAndFeel.get(); }
     TqaCustomLookAndFeelPainter* GetPainter() const { return FLookAndFeel->GetPainter(); }
     TqaControlBorderStyle GetBorderStyle() const { return FBorderStyle; }
@@ -257,6 +282,15 @@ protected:
     void CreateWnd() override;
 
     virtual void DoPaint();
+    void Notification(TComponent* component, TOperation operation) override;
+    // Shows the popup at the screen point: an IqaPopupMenu, or a platform
+    // menu that pops up by itself (told it comes from this control); false
+    // when nothing was shown.
+    virtual bool DoShowPopupMenu(TComponent* menu, int32_t x, int32_t y);
+    // The cursor over the point; by default the one the user set.
+    virtual TCursor GetCurrentCursor(int32_t x, int32_t y);
+    // The user set another cursor: it becomes the default.
+    virtual void CursorChanged();
     // The client rectangle in the control's colour.
     virtual void EraseBackground(TCanvas& dc);
     virtual bool HasBackground() { return false; }
@@ -308,6 +342,9 @@ protected:
     // A descendant moves its content and scrolls or invalidates its window.
     virtual void Scroll(TScrollBarKind kind, TScrollCode code, int32_t& pos);
     virtual void SetInternalControlsBounds();
+    // Whether the bars and the grip go above the control's other children
+    // after each update.
+    virtual bool NeedsInternalControlsOnTop() { return true; }
     virtual void BringInternalControlsToFront();
 
 private:
@@ -326,9 +363,17 @@ private:
     void EnsureScrollBars();
     void RemoveScrollBars();
     bool PaintOwnBuffer(TMessage& message);
+    // This control's or a library parent's popup runs the key as a shortcut.
+    bool IsPopupMenuShortCut(const TMessage& message);
+    void ContextPopup(TMessage& message);
 
     TqaControlBorderStyle FBorderStyle = qacbsNone;
     std::unique_ptr<TqaCanvas> FCanvas;
+    std::unique_ptr<TqaScreenCanvas> FActiveCanvas;
+    // An IqaPopupMenu; a platform menu is kept as the platform's.
+    TComponent* FPopupMenuComponent = nullptr;
+    TCursor FDefaultCursor = crDefault;
+    bool FShowingCurrentCursor = false;
     bool FFocusOnClick = true;
     TqaKeys FKeys;
     std::unique_ptr<TqaLookAndFeel> FLookAndFeel;

@@ -302,8 +302,10 @@ void TqeResourceStringsRepository::RemoveListener(IqeLocalizerListener* listener
 
 void TqeResourceStringsRepository::NotifyListeners()
 {
+    // A listener that an earlier one removed (a control it freed) is not told.
     for (IqeLocalizerListener* listener : std::vector<IqeLocalizerListener*>(FListeners))
-        listener->TranslationChanged();
+        if (std::find(FListeners.begin(), FListeners.end(), listener) != FListeners.end())
+            listener->TranslationChanged();
 }
 
 TqeResourceStringsRepository* qeResourceStringsRepository()

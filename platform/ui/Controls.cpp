@@ -925,25 +925,27 @@ void TControl::SetMouseCapture(bool value)
 
 void TControl::BringToFront()
 {
-    if (!FParent)
-        return;
-    auto& list = FParent->FControls;
-    std::erase(list, this);
-    list.push_back(this);
-    if (auto* window = dynamic_cast<TWinControl*>(this); window && window->HandleAllocated())
-        window->Widget()->raise();
-    Invalidate();
+    SetZOrder(true);
 }
 
 void TControl::SendToBack()
+{
+    SetZOrder(false);
+}
+
+void TControl::SetZOrder(bool topMost)
 {
     if (!FParent)
         return;
     auto& list = FParent->FControls;
     std::erase(list, this);
-    list.insert(list.begin(), this);
-    if (auto* window = dynamic_cast<TWinControl*>(this); window && window->HandleAllocated())
-        window->Widget()->lower();
+    list.insert(topMost ? list.end() : list.begin(), this);
+    if (auto* window = dynamic_cast<TWinControl*>(this); window && window->HandleAllocated()) {
+        if (topMost)
+            window->Widget()->raise();
+        else
+            window->Widget()->lower();
+    }
     Invalidate();
 }
 

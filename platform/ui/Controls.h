@@ -343,6 +343,9 @@ protected:
     virtual bool DoMouseWheel(TShiftState shift, int32_t wheelDelta, const TPoint& mousePos);
     virtual void Resize();
     virtual void DoEndDrag(TObject* target, int32_t x, int32_t y);
+    // Above (topMost) or below the parent's other children; BringToFront
+    // and SendToBack come here.
+    virtual void SetZOrder(bool topMost);
     // A window changes its widget's place; a graphic control repaints.
     virtual void BoundsChanged(const TRect& oldBounds);
     // The parent's client size changed from oldSize: anchors move the control.

@@ -9,6 +9,7 @@
 #include "tests/support/TestOutput.h"
 #include "tests/support/ui/UiHarness.h"
 
+#include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
 #include "platform/graphics/IcoCodec.h"
 #include "platform/graphics/Resources.h"
@@ -16,6 +17,7 @@
 #include "platform/ui/SystemMetrics.h"
 
 #include <atomic>
+#include <utility>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -37,6 +39,8 @@ public:
     TSize FixedPage;
     // A descendant whose needs flip at every statement.
     bool Flipping = false;
+    // One that wants its vertical bar exactly while the bar's window is hidden.
+    bool FlipsWithTheWindow = false;
     int32_t Statements = 0;
     int32_t Updates = 0;
     int32_t OwnErases = 0, Paints = 0;
@@ -59,8 +63,8 @@ protected:
     {
         ++Statements;
         const TRect client = GetClientBounds();
-        if (Flipping) {
-            const bool show = Statements % 2 == 1;
+        if (Flipping || FlipsWithTheWindow) {
+            const bool show = Flipping ? Statements % 2 == 1 : !GetVScrollBar()->GetVisible();
             SetScrollBarInfo(sbVertical, 0, 99, 1, show ? 10 : 100, 0, true, true);
             return;
         }
@@ -308,6 +312,20 @@ TEST_F(Controls, AFlippingDescendantDoesNotHang)
     // A few rounds of statements per working out, and the program goes on.
     EXPECT_GE(control->Statements, 2);
     EXPECT_LE(control->Statements, 16);
+}
+
+TEST_F(Controls, ANestedUpdateFlippingBackShowsTheBarDisabled)
+{
+    // Showing the bar changes the client, whose nested update would hide it
+    // again: the bar stays, disabled, and the updates end.
+    auto* control = Control(200, 150, {10, 10});
+    ASSERT_FALSE(control->GetVScrollBar()->GetVisible());
+    control->FlipsWithTheWindow = true;
+    control->Updates = 0;
+    control->UpdateScrollBars();
+    EXPECT_TRUE(control->GetVScrollBar()->GetVisible());
+    EXPECT_FALSE(control->GetVScrollBar()->GetEnabled());
+    EXPECT_EQ(control->Updates, 2);
 }
 
 TEST_F(Controls, TwoPixelBarsThereOnlyForEachOtherBothGo)
@@ -897,4 +915,139 @@ TEST_F(Controls, AProvidedPictureShowsUnderTheBarsToo)
     control->Provide = false;
     control->GetVScrollBar()->Repaint();
     EXPECT_NE(UiTest::PixelColor(UiTest::Grab(control->GetVScrollBar()), 8, 70), clRed);
+}
+
+namespace {
+
+// A popup component of its own: F2 is its shortcut.
+class TPopupProbe : public TComponent, public IqaPopupMenu {
+public:
+    explicit TPopupProbe(TComponent* owner) : TComponent(owner) {}
+    std::vector<TPoint> Shown;
+    int32_t ShortCuts = 0;
+    bool IsShortCut(const TMessage& message) override
+    {
+        if (message.WParam != VK_F2)
+            return false;
+        ++ShortCuts;
+        return true;
+    }
+    void Popup(int32_t x, int32_t y) override { Shown.push_back({x, y}); }
+};
+
+// A hand over the left half, the user's cursor elsewhere; and told of
+// translations, the first one told freeing another control.
+class TCursorControl : public TContentControl {
+public:
+    explicit TCursorControl(TComponent* owner) : TContentControl(owner) {}
+    int32_t Translations = 0;
+    TControl* FreeOnTranslation = nullptr;
+    void TranslationChanged() override
+    {
+        ++Translations;
+        delete std::exchange(FreeOnTranslation, nullptr);
+    }
+
+protected:
+    TCursor GetCurrentCursor(int32_t x, int32_t y) override
+    {
+        return x < 50 ? crHandPoint : TContentControl::GetCurrentCursor(x, y);
+    }
+};
+
+} // namespace
+
+TEST_F(Controls, PopupComponentsOfTheLibrary)
+{
+    auto* outer = Control(200, 150, {10, 10});
+    auto* inner = new TContentControl(Form);
+    inner->SetBounds(5, 5, 50, 50);
+    inner->SetParent(outer);
+    auto* popup = new TPopupProbe(Form);
+    outer->SetPopupMenu(popup);
+    EXPECT_EQ(outer->GetPopupMenuComponent(), popup);
+    EXPECT_EQ(outer->GetPopupMenu(), nullptr);
+    // The keyboard's menu key: at the top left corner; a click: where it was.
+    EXPECT_EQ(outer->Perform(WM_CONTEXTMENU, 0, PointToLParam({-1, -1})), 1);
+    outer->Perform(WM_CONTEXTMENU, 0, PointToLParam({300, 200}));
+    EXPECT_EQ(popup->Shown, (std::vector<TPoint>{outer->ClientToScreen({0, 0}), {300, 200}}));
+    // A parent's shortcut is taken before the key goes on, also by a child.
+    EXPECT_EQ(inner->Perform(CN_KEYDOWN, VK_F2), 1);
+    EXPECT_EQ(inner->Perform(CN_SYSKEYDOWN, VK_F2), 1);
+    EXPECT_EQ(popup->ShortCuts, 2);
+    EXPECT_EQ(inner->Perform(CN_KEYDOWN, VK_F3), 0);
+    // Anything else is no popup; a freed popup is forgotten.
+    outer->SetPopupMenu(new TComponent(Form));
+    EXPECT_EQ(outer->GetPopupMenuComponent(), nullptr);
+    outer->SetPopupMenu(popup);
+    delete popup;
+    EXPECT_EQ(outer->GetPopupMenuComponent(), nullptr);
+    EXPECT_EQ(outer->Perform(WM_CONTEXTMENU, 0, PointToLParam({-1, -1})), 0);
+}
+
+TEST_F(Controls, TheCurrentCursorLeavesTheUsersCursorTheDefault)
+{
+    auto* control = new TCursorControl(Form);
+    control->SetBounds(5, 5, 100, 100);
+    control->SetParent(Form);
+    control->Perform(WM_MOUSEMOVE, 0, MakeLParam(10, 10));
+    EXPECT_EQ(control->GetCursor(), crHandPoint);
+    control->Perform(WM_MOUSEMOVE, 0, MakeLParam(80, 10));
+    EXPECT_EQ(control->GetCursor(), crDefault);
+    control->SetCursor(crCross);
+    control->Perform(WM_MOUSEMOVE, 0, MakeLParam(10, 10));
+    control->Perform(WM_MOUSEMOVE, 0, MakeLParam(80, 10));
+    EXPECT_EQ(control->GetCursor(), crCross);
+}
+
+TEST_F(Controls, TranslationsReachEveryLivingControl)
+{
+    auto* first = new TCursorControl(Form);
+    auto* second = new TCursorControl(Form);
+    qeResourceStringsRepository()->NotifyListeners();
+    EXPECT_EQ(first->Translations, 1);
+    EXPECT_EQ(second->Translations, 1);
+    // A control freed by an earlier one's handler is not told.
+    first->FreeOnTranslation = second;
+    qeResourceStringsRepository()->NotifyListeners();
+    EXPECT_EQ(first->Translations, 2);
+    delete first;
+    qeResourceStringsRepository()->NotifyListeners();
+}
+
+TEST_F(Controls, TheActiveCanvasBeforeAndWithAWindow)
+{
+    auto* control = Control(100, 100, {10, 10});
+    control->HandleNeeded();
+    EXPECT_EQ(control->GetActiveCanvas(), control->Canvas());
+    control->DestroyHandle();
+    ASSERT_FALSE(control->HandleAllocated());
+    TqaCanvas* screen = control->GetActiveCanvas();
+    EXPECT_NE(dynamic_cast<TqaScreenCanvas*>(screen), nullptr);
+    EXPECT_EQ(control->GetActiveCanvas(), screen);
+    control->HandleNeeded();
+    EXPECT_EQ(control->GetActiveCanvas(), control->Canvas());
+}
+
+TEST_F(Controls, BarsAndGripStayAboveTheOtherChildren)
+{
+    auto* control = Control(200, 150, {300, 300});
+    auto* panel = new TPanel(Form);
+    panel->SetBounds(0, 0, 50, 50);
+    panel->SetParent(control);
+    control->UpdateScrollBars();
+    const auto topThree = [&] {
+        std::vector<TControl*> top;
+        for (int32_t i = control->GetControlCount() - 3; i < control->GetControlCount(); ++i)
+            top.push_back(control->GetControl(i));
+        return top;
+    };
+    const std::vector<TControl*> internal = {control->GetHScrollBar(), control->GetVScrollBar(),
+                                             control->GetSizeGrip()};
+    EXPECT_EQ(topThree(), internal);
+    // Sent to the back, a bar comes to the top all the same.
+    control->GetVScrollBar()->SendToBack();
+    control->GetSizeGrip()->SendToBack();
+    EXPECT_EQ(control->GetControl(control->GetControlCount() - 1), control->GetSizeGrip());
+    EXPECT_EQ(control->GetControl(0), panel);
 }
