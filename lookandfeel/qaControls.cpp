@@ -139,6 +139,11 @@ void TqaControlScrollBar::Paint()
 
 void TqaControlScrollBar::Dispatch(TMessage& message)
 {
+    // A bar works in the designer.
+    if (message.Msg == CM_DESIGNHITTEST) {
+        message.Result = 1;
+        return;
+    }
     const TLinkGuard link(this);
     if (message.Msg == WM_LBUTTONDOWN)
         FocusParent();
@@ -370,6 +375,43 @@ void TqaControl::ContextPopup(TMessage& message)
         message.Result = 1;
     else
         TCustomControl::Dispatch(message);
+}
+
+// ------------------------------------------------------------ invalidation
+
+void TqaControl::Invalidate()
+{
+    Perform(CM_INVALIDATE);
+}
+
+void TqaControl::InvalidateWindow(TMessage& message)
+{
+    if (!HandleAllocated() || IsDestroying())
+        return;
+    if (TWinControl* parent = GetParent())
+        parent->Perform(CM_INVALIDATE, 1);
+    if (message.WParam != 0)
+        return;
+    if (GetControlStyle().Contains(csOpaque))
+        InvalidateRect(GetClientRect(), false);
+    else
+        TCustomControl::Invalidate();
+    if (!NeedsFullInvalidate())
+        return;
+    for (int32_t i = 0; i < GetControlCount(); ++i) {
+        TControl* child = GetControl(i);
+        auto* window = dynamic_cast<TWinControl*>(child);
+        auto* transparent = dynamic_cast<IqaTransparentControl*>(child);
+        const TControlStyle style = child->GetControlStyle();
+        if (transparent ? transparent->IsTransparent()
+                        : window && (!style.Contains(csOpaque) || style.Contains(csParentBackground)))
+            child->Invalidate();
+    }
+}
+
+bool TqaControl::GetDesignHitTest(int32_t, int32_t, TShiftState)
+{
+    return FDragAndDropState != ddsNone || FMouseButtonPressed;
 }
 
 // ------------------------------------------------------------ cursors
@@ -688,6 +730,16 @@ void TqaControl::Dispatch(TMessage& message)
         return;
     case WM_CONTEXTMENU:
         ContextPopup(message);
+        return;
+    case CM_INVALIDATE:
+        InvalidateWindow(message);
+        return;
+    case CM_DESIGNHITTEST:
+        TCustomControl::Dispatch(message);
+        if (message.Result == 0) {
+            const TPoint p = LParamToPoint(message.LParam);
+            message.Result = GetDesignHitTest(p.X, p.Y, KeysToShiftState(message.WParam)) ? 1 : 0;
+        }
         return;
     case CM_CURSORCHANGED:
         if (!FShowingCurrentCursor)
@@ -1358,6 +1410,38 @@ void TqaControl::AfterMouseDown(TMouseButton button, int32_t x, int32_t y)
 bool TqaControl::CanDrag(int32_t, int32_t)
 {
     return FDragAndDropState == ddsNone;
+}
+
+bool TqaControl::IsCopyDragDrop()
+{
+    return GetKeyState(VK_CONTROL) < 0;
+}
+
+void TqaControl::DoStartDrag(std::unique_ptr<TDragObject>& dragObject)
+{
+    Update();
+    TCustomControl::DoStartDrag(dragObject);
+    if (!dragObject)
+        dragObject = CreateDragObject();
+    if (!StartDrag(dragObject.get())) {
+        dragObject.reset();
+        EndDrag(false);
+    }
+}
+
+std::unique_ptr<TDragObject> TqaControl::CreateDragObject()
+{
+    return std::make_unique<TqaDragControlObject>(this);
+}
+
+VELMIRA_CLASS_INFO(TqaDragControlObject, table) {}
+
+TCursor TqaDragControlObject::GetDragCursor(bool accepted, int32_t x, int32_t y)
+{
+    auto* control = dynamic_cast<TqaControl*>(GetControl());
+    if (accepted && control && control->IsCopyDragDrop())
+        return crqaDragCopy;
+    return TDragControlObject::GetDragCursor(accepted, x, y);
 }
 
 TqaDragDetect DetectMouseDrag(TqaControl* window, const TPoint& p)

@@ -92,6 +92,23 @@ public:
     virtual void Popup(int32_t x, int32_t y) = 0;
 };
 
+// A drag of a library control between controls: over a control that would
+// take the drop, the copy cursor while the control copies (Ctrl held).
+class TqaDragControlObject : public TDragControlObject {
+    VELMIRA_CLASS(TqaDragControlObject, TDragControlObject)
+
+public:
+    using TDragControlObject::TDragControlObject;
+    TCursor GetDragCursor(bool accepted, int32_t x, int32_t y) override;
+};
+
+// A child that tells itself whether it lets its parent show through.
+class IqaTransparentControl {
+public:
+    virtual ~IqaTransparentControl() = default;
+    virtual bool IsTransparent() = 0;
+};
+
 // An object holding the mouse inside a control; told when it loses it.
 class IqaMouseCaptureObject {
 public:
@@ -200,6 +217,8 @@ public:
     void SetPopupMenu(TComponent* value);
     // Told when the language of the library's texts changes.
     void TranslationChanged() override {}
+    // Through CM_INVALIDATE: the parents hear of it too.
+    void Invalidate() override;
     TqaLookAndFeel* GetLookAndFeel() const { return FLookAndFeel.get(); }
     TqaCustomLookAndFeelPainter* GetPainter() const { return FLookAndFeel->GetPainter(); }
     TqaControlBorderStyle GetBorderStyle() const { return FBorderStyle; }
@@ -258,6 +277,8 @@ public:
     // the object goes. Ignored while it runs.
     void FinishDragAndDrop(bool accepted);
     virtual void BeginDragAndDrop();
+    // A drag between controls copies rather than moves: Ctrl is held.
+    virtual bool IsCopyDragDrop();
 
     // --- font listeners, told in the order they were added
     void AddFontListener(IqaFontListener* listener);
@@ -294,7 +315,11 @@ protected:
     // The client rectangle in the control's colour.
     virtual void EraseBackground(TCanvas& dc);
     virtual bool HasBackground() { return false; }
+    // An invalidation also reaches the children the control shows through.
     virtual bool NeedsFullInvalidate() { return false; }
+    // Whether a form designer lets the control have the mouse: while its own
+    // drag runs or a button is pressed.
+    virtual bool GetDesignHitTest(int32_t x, int32_t y, TShiftState shift);
     virtual void BeforeMouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y);
     // After a press was handled: the middle button starts the scrolling mode.
     virtual void AfterMouseDown(TMouseButton button, int32_t x, int32_t y);
@@ -323,6 +348,12 @@ protected:
     // No drag between controls while the control's own drag runs.
     virtual bool CanDrag(int32_t x, int32_t y);
     virtual bool AllowAutoDragAtDesignTime(int32_t, int32_t) { return true; }
+    // A drag between controls begins: the control's own object (made here
+    // when the platform's step made none), and its consent.
+    void DoStartDrag(std::unique_ptr<TDragObject>& dragObject) override;
+    virtual std::unique_ptr<TDragObject> CreateDragObject();
+    // False ends the drag at once, without its object.
+    virtual bool StartDrag(TDragObject*) { return true; }
     // A state set to none outside the finish resets the mouse state.
     void SetDragAndDropState(TqaDragAndDropState value);
 
@@ -366,6 +397,7 @@ private:
     // This control's or a library parent's popup runs the key as a shortcut.
     bool IsPopupMenuShortCut(const TMessage& message);
     void ContextPopup(TMessage& message);
+    void InvalidateWindow(TMessage& message);
 
     TqaControlBorderStyle FBorderStyle = qacbsNone;
     std::unique_ptr<TqaCanvas> FCanvas;

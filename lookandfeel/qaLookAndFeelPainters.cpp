@@ -889,6 +889,8 @@ void TqaCustomLookAndFeelPainter::DrawIndicatorImage(TqaCanvas* canvas, const TR
 {
     if (kind == ikNone)
         return;
+    // A cell smaller than the picture shows only what fits.
+    const TqaClipTo clip(canvas, r);
     canvas->DrawImage(qaIndicatorImages(), (r.Left + r.Right - 8) / 2, (r.Top + r.Bottom - 9) / 2,
                       int32_t(kind) - 1);
 }

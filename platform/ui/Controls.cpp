@@ -203,6 +203,7 @@ namespace {
 
 struct TDragOperation {
     TControl* Source = nullptr;
+    std::shared_ptr<TDragObject> Object;
     TPoint Start;
     int32_t Threshold = 5;
     bool Started = false;
@@ -242,8 +243,8 @@ void DragTo(const TPoint& screen)
         const TPoint p = target->ScreenToClient(screen);
         target->DragOver(Drag.Source, p.X, p.Y, state, Drag.Accepted);
     }
-    if (Drag.Source && Screen())
-        Screen()->SetCursor(Drag.Accepted ? Drag.Source->GetDragCursor() : crNoDrop);
+    if (Drag.Object && Screen())
+        Screen()->SetCursor(Drag.Object->GetDragCursor(Drag.Accepted, screen.X, screen.Y));
 }
 
 // Past the threshold: the press is a drag now, never a click.
@@ -311,6 +312,11 @@ void TControl::BeginDrag(bool immediate, int32_t threshold)
     Drag.Start = GetCursorPos();
     Drag.Threshold = threshold < 0 ? 5 : threshold;
     SetMouseCapture(true);
+    std::unique_ptr<TDragObject> object;
+    DoStartDrag(object);
+    if (Drag.Source != this)
+        return;
+    Drag.Object = object ? std::shared_ptr<TDragObject>(std::move(object)) : std::make_shared<TDragControlObject>(this);
     if (immediate) {
         StartDrag(this);
         DragTo(Drag.Start);
@@ -343,6 +349,26 @@ void TControl::EndDrag(bool drop)
     if (target)
         target->DragDrop(this, at.X, at.Y);
     DoEndDrag(target, at.X, at.Y);
+    if (ended.Object)
+        ended.Object->Finished(target, at.X, at.Y, target != nullptr);
+}
+
+void TControl::DoStartDrag(std::unique_ptr<TDragObject>&) {}
+
+VELMIRA_CLASS_INFO(TDragObject, table) {}
+
+TCursor TDragObject::GetDragCursor(bool accepted, int32_t, int32_t)
+{
+    return accepted ? crDrag : crNoDrop;
+}
+
+void TDragObject::Finished(TObject*, int32_t, int32_t, bool) {}
+
+VELMIRA_CLASS_INFO(TDragControlObject, table) {}
+
+TCursor TDragControlObject::GetDragCursor(bool accepted, int32_t, int32_t)
+{
+    return accepted ? FControl->GetDragCursor() : crNoDrop;
 }
 
 void TControl::DragOver(TObject* source, int32_t x, int32_t y, TDragState state, bool& accept)

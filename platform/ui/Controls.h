@@ -102,6 +102,34 @@ constexpr TCursor crDefault = 0, crNone = -1, crArrow = -2, crCross = -3, crIBea
                   crSQLWait = -17, crNo = -18, crAppStart = -19, crHelp = -20, crHandPoint = -21,
                   crSizeAll = -22, crSize = crSizeAll;
 
+// What a drag between controls carries: it chooses the cursor and hears
+// the end. The source may make its own when the drag starts (DoStartDrag);
+// otherwise the drag carries a TDragControlObject of the source. The drag
+// owns it and frees it at the end.
+class TDragObject : public TObject {
+    VELMIRA_CLASS(TDragObject, TObject)
+
+public:
+    // The cursor at the screen point over a control that would (not) take
+    // the drop.
+    virtual TCursor GetDragCursor(bool accepted, int32_t x, int32_t y);
+    // The drag ended on target (null: refused or cancelled), at its client point.
+    virtual void Finished(TObject* target, int32_t x, int32_t y, bool accepted);
+};
+
+// A drag of a control: its DragCursor where a drop would be taken.
+class TDragControlObject : public TDragObject {
+    VELMIRA_CLASS(TDragControlObject, TDragObject)
+
+public:
+    explicit TDragControlObject(TControl* control) : FControl(control) {}
+    TControl* GetControl() const { return FControl; }
+    TCursor GetDragCursor(bool accepted, int32_t x, int32_t y) override;
+
+private:
+    TControl* FControl;
+};
+
 // Window styles: what kind of window a control without a parent is. A
 // child window (WS_CHILD, the default) only shows inside a parent; a window
 // without WS_CHILD is top-level: with WS_CAPTION a framed window (sizeable
@@ -316,9 +344,10 @@ public:
     // drag starts at once or once the pointer has moved threshold pixels
     // (-1: 5). Each move then asks the control under the pointer (DragOver:
     // enter, move, leave) whether it would take a drop, which the cursor
-    // shows (DragCursor, or crNoDrop); the release drops on a control that
-    // accepts (DragDrop) and the source hears the end with that target
-    // (null when refused or cancelled). Escape or EndDrag(false) cancels.
+    // shows (the drag object's choice: by default DragCursor, or crNoDrop);
+    // the release drops on a control that accepts (DragDrop), the source
+    // hears the end with that target (null when refused or cancelled), then
+    // the drag object. Escape or EndDrag(false) cancels.
     void BeginDrag(bool immediate, int32_t threshold = -1);
     void EndDrag(bool drop);
     // Between BeginDrag and the end, the threshold passed or not.
@@ -343,6 +372,9 @@ protected:
     virtual bool DoMouseWheel(TShiftState shift, int32_t wheelDelta, const TPoint& mousePos);
     virtual void Resize();
     virtual void DoEndDrag(TObject* target, int32_t x, int32_t y);
+    // The drag begins (BeginDrag): the control may give it an object of its
+    // own, or end the drag (EndDrag) here.
+    virtual void DoStartDrag(std::unique_ptr<TDragObject>& dragObject);
     // Above (topMost) or below the parent's other children; BringToFront
     // and SendToBack come here.
     virtual void SetZOrder(bool topMost);

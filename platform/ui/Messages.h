@@ -149,6 +149,12 @@ constexpr uint32_t CM_ACTIVATE = CM_BASE + 0, CM_DEACTIVATE = CM_BASE + 1, CM_CA
                    CM_SHOWHINTCHANGED = CM_BASE + 34, CM_PARENTSHOWHINTCHANGED = CM_BASE + 35,
                    CM_TABSTOPCHANGED = CM_BASE + 40, CM_CHILDKEY = CM_BASE + 46, CM_HINTSHOW = CM_BASE + 48,
                    CM_HINTACTION = CM_BASE + 97;
+// Messages the platform never sends itself, for the controls that talk in
+// them. CM_DESIGNHITTEST: whether a form designer lets the control have the
+// mouse at LParam's client point (WParam = the MK_* keys); Result 1 for
+// yes. CM_INVALIDATE: the control is to be invalidated (WParam 0), or one
+// of its children was (WParam 1).
+constexpr uint32_t CM_DESIGNHITTEST = CM_BASE + 28, CM_INVALIDATE = CM_BASE + 52;
 // A child came (LParam 1, after it was inserted) or goes (LParam 0, before
 // it is taken out): WParam = the TControl*. CM_APPKEYDOWN: a key down that
 // no popup menu took as a shortcut, offered to the application's

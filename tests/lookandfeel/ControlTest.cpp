@@ -44,6 +44,10 @@ public:
     int32_t Statements = 0;
     int32_t Updates = 0;
     int32_t OwnErases = 0, Paints = 0;
+    // The CM_INVALIDATE messages heard (their WParam), and whether an
+    // invalidation also reaches the children shown through.
+    std::vector<uintptr_t> Invalidations;
+    bool FullInvalidate = false;
     std::vector<std::pair<TScrollBarKind, TScrollCode>> Scrolls;
     bool RefuseFocus = false;
 
@@ -74,6 +78,7 @@ protected:
                          AllowHide);
     }
     bool IsPixelScrollBar(TScrollBarKind) override { return PixelBars; }
+    bool NeedsFullInvalidate() override { return FullInvalidate; }
     void Scroll(TScrollBarKind kind, TScrollCode code, int32_t&) override { Scrolls.emplace_back(kind, code); }
     void DoPaint() override
     {
@@ -85,6 +90,8 @@ protected:
     {
         if (message.Msg == WM_ERASEBKGND && message.WParam == uintptr_t(message.LParam))
             ++OwnErases;
+        if (message.Msg == CM_INVALIDATE)
+            Invalidations.push_back(message.WParam);
         TqaControl::Dispatch(message);
     }
 };
@@ -1050,4 +1057,117 @@ TEST_F(Controls, BarsAndGripStayAboveTheOtherChildren)
     control->GetSizeGrip()->SendToBack();
     EXPECT_EQ(control->GetControl(control->GetControlCount() - 1), control->GetSizeGrip());
     EXPECT_EQ(control->GetControl(0), panel);
+}
+
+namespace {
+
+// A control that may refuse drags between controls.
+class TRefusingControl : public TContentControl {
+public:
+    explicit TRefusingControl(TComponent* owner) : TContentControl(owner) {}
+    bool Refuse = false;
+    TDragObject* Started = nullptr;
+
+protected:
+    bool StartDrag(TDragObject* dragObject) override
+    {
+        Started = dragObject;
+        return !Refuse;
+    }
+};
+
+} // namespace
+
+TEST_F(Controls, ADragBetweenControlsCopiesWithCtrlOverAnAcceptingTarget)
+{
+    auto* source = new TRefusingControl(Form);
+    source->SetBounds(5, 5, 100, 100);
+    source->SetParent(Form);
+    auto* target = new TPanel(Form);
+    target->SetBounds(150, 5, 100, 100);
+    target->SetParent(Form);
+    target->OnDragOver = [](TObject*, TObject*, int32_t, int32_t, TDragState, bool& accept) { accept = true; };
+    UiTest::ShowForm(Form);
+    const TPoint overTarget = target->ClientToScreen({50, 50});
+    const auto moveTo = [&](const TPoint& screen) {
+        source->Perform(WM_MOUSEMOVE, 0, PointToLParam(source->ScreenToClient(screen)));
+    };
+    SetCursorPos(overTarget);
+    RecordInputState({ssCtrl});
+    source->BeginDrag(true);
+    ASSERT_TRUE(source->Dragging());
+    EXPECT_NE(dynamic_cast<TqaDragControlObject*>(source->Started), nullptr);
+    EXPECT_EQ(Screen()->GetCursor(), crqaDragCopy);
+    // Without Ctrl the control's drag cursor; over nothing that accepts, none.
+    RecordInputState({});
+    moveTo(overTarget);
+    EXPECT_EQ(Screen()->GetCursor(), crDrag);
+    moveTo(source->ClientToScreen({50, 50}));
+    EXPECT_EQ(Screen()->GetCursor(), crNoDrop);
+    source->EndDrag(false);
+    // A control that refuses ends the drag at once.
+    source->Refuse = true;
+    TObject* ended = source;
+    source->OnEndDrag = [&](TObject*, TObject* to, int32_t, int32_t) { ended = to; };
+    source->BeginDrag(true);
+    EXPECT_FALSE(source->Dragging());
+    EXPECT_EQ(ended, nullptr);
+}
+
+namespace {
+
+class TSeeThroughControl : public TContentControl, public IqaTransparentControl {
+public:
+    explicit TSeeThroughControl(TComponent* owner, bool transparent)
+        : TContentControl(owner), FTransparent(transparent)
+    {
+    }
+    bool IsTransparent() override { return FTransparent; }
+
+private:
+    bool FTransparent;
+};
+
+} // namespace
+
+TEST_F(Controls, InvalidationsReachTheParentsAndTheSeeThroughChildren)
+{
+    auto* outer = Control(200, 150, {10, 10});
+    auto* clear = new TSeeThroughControl(Form, true);
+    auto* solid = new TSeeThroughControl(Form, false);
+    for (TControl* child : {static_cast<TControl*>(clear), static_cast<TControl*>(solid)}) {
+        child->SetBounds(5, 5, 40, 40);
+        child->SetParent(outer);
+    }
+    outer->Invalidations.clear();
+    clear->Invalidate();
+    EXPECT_EQ(outer->Invalidations, std::vector<uintptr_t>{1}); // told that a child changed
+    clear->Invalidations.clear();
+    solid->Invalidations.clear();
+    outer->Invalidate();
+    EXPECT_TRUE(clear->Invalidations.empty());
+    outer->FullInvalidate = true;
+    outer->Invalidate();
+    EXPECT_EQ(clear->Invalidations, std::vector<uintptr_t>{0});
+    EXPECT_TRUE(solid->Invalidations.empty());
+    // Without a window nobody hears of it.
+    outer->Invalidations.clear();
+    clear->DestroyHandle();
+    clear->Invalidate();
+    EXPECT_TRUE(outer->Invalidations.empty());
+}
+
+TEST_F(Controls, TheDesignerLetsAPressedOrDraggingControlHaveTheMouse)
+{
+    auto* control = new TDraggingControl(Form);
+    control->SetBounds(5, 5, 200, 150);
+    control->SetParent(Form);
+    UiTest::ShowForm(Form);
+    EXPECT_EQ(control->Perform(CM_DESIGNHITTEST, 0, PointToLParam({10, 10})), 0);
+    UiTest::MouseDown(control, {10, 10});
+    EXPECT_EQ(control->Perform(CM_DESIGNHITTEST, 0, PointToLParam({10, 10})), 1);
+    UiTest::MouseUp(control, {10, 10});
+    EXPECT_EQ(control->Perform(CM_DESIGNHITTEST, 0, PointToLParam({10, 10})), 0);
+    // A bar always works in the designer.
+    EXPECT_EQ(control->GetVScrollBar()->Perform(CM_DESIGNHITTEST), 1);
 }

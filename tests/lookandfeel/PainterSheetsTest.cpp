@@ -258,7 +258,7 @@ TEST(qaPainterSheets, Galleries)
                                     s % 2 == 0);
                 p->DrawSmallExpandButton(c, RectCentered(at(10, s), 9, 9), s % 2 == 1, clBtnShadow, clWindow);
                 p->DrawFilterCloseButton(c, RectCentered(at(11, s), 16, 14), state);
-                p->DrawIndicatorImage(c, at(12, s), TqaIndicatorKind(s + 1));
+                p->DrawIndicatorItem(c, RectCentered(at(12, s), 14, 20), TqaIndicatorKind(s + 1), p->DefaultHeaderColor());
                 p->DrawCollapseArrow(c, at(13, s), clBtnText, 1 + s % 2);
                 p->DrawContainerBorder(c, at(14, s), TqaContainerBorderStyle(s + 1), 2, clNavy, qaAllBorders);
                 p->DrawBorder(c, at(15, s));

@@ -791,6 +791,12 @@ TEST(qaPainterDrawing, BadInputStaysInsideTheRectangleAndTheClip)
              (void)color;
              p->DrawIndicatorImage(c, r, TqaIndicatorKind(99));
          }},
+        {"DrawIndicatorItem",
+         [bad](TqaCustomLookAndFeelPainter* p, TqaCanvas* c, const TRect& r, TColor color) {
+             p->DrawIndicatorItem(c, r, TqaIndicatorKind(99), color);
+             p->DrawIndicatorItemEx(c, r, ikFilter, color);
+             p->LayoutViewDrawRecordCaption(c, r, TqaGroupBoxCaptionPosition(9), bad);
+         }},
         {"DrawIndicatorCustomizationMark",
          [bad](TqaCustomLookAndFeelPainter* p, TqaCanvas* c, const TRect& r, TColor color) {
              (void)bad;

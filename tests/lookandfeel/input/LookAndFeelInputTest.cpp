@@ -3,16 +3,21 @@
 // at the press, about 400 ms later and then about every 60 ms, and pauses
 // while the pointer is off the arrow; a middle click on a control with a
 // vertical bar scrolls it while the pointer stands 40 pixels below, until a
-// left press ends the mode.
+// left press ends the mode; a drag between controls with Ctrl held over a
+// target that takes the drop shows the copy cursor, and Esc during the drag
+// detection cancels it while the control still hears the key.
 
 #include "lookandfeel/qaControls.h"
 #include "lookandfeel/qaScrollBar.h"
 
 #include "tests/support/ui/UiHarness.h"
 
+#include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
 
 #include <QProcess>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -58,6 +63,35 @@ protected:
 };
 
 VELMIRA_CLASS_INFO(TTallControl, table) {}
+
+// Starts drags between controls by itself; counts the Esc keys it hears.
+class TDragSource : public TTallControl {
+public:
+    explicit TDragSource(TComponent* owner) : TTallControl(owner) { SetDragMode(dmAutomatic); }
+    int32_t Escapes = 0;
+
+protected:
+    void KeyDown(uint16_t& key, TShiftState shift) override
+    {
+        Escapes += key == VK_ESCAPE;
+        TTallControl::KeyDown(key, shift);
+    }
+};
+
+// Runs the xdotool chain while the program goes on; polled after each event.
+void RunChain(const QStringList& chain, const std::function<void()>& poll)
+{
+    QProcess xdotool;
+    xdotool.start(QStringLiteral("xdotool"), chain);
+    ASSERT_TRUE(UiTest::WaitUntil(
+        [&] {
+            poll();
+            return xdotool.state() == QProcess::NotRunning;
+        },
+        10000));
+    Wait(200);
+    poll();
+}
 
 } // namespace
 
@@ -126,4 +160,57 @@ TEST(RealInput, AMiddleClickScrollsUntilALeftPress)
     EXPECT_GE(control->Steps, 1);
     EXPECT_LE(control->Steps, 8);
     EXPECT_FALSE(control->GetMouseCapture());
+}
+
+TEST(RealInput, ACtrlDragOverATargetThatTakesItShowsTheCopyCursor)
+{
+    UiTest::TUiApp app;
+    TForm* form = app.App().CreateForm<TForm>();
+    form->SetBounds(100, 100, 420, 200);
+    auto* source = new TDragSource(form);
+    source->SetBounds(10, 10, 150, 150);
+    source->SetParent(form);
+    auto* target = new TPanel(form);
+    target->SetBounds(250, 10, 150, 150);
+    target->SetParent(form);
+    bool dropped = false;
+    target->OnDragOver = [](TObject*, TObject*, int32_t, int32_t, TDragState, bool& accept) { accept = true; };
+    target->OnDragDrop = [&](TObject*, TObject*, int32_t, int32_t) { dropped = true; };
+    UiTest::ShowForm(form);
+    ASSERT_TRUE(UiTest::WaitUntil([form] { return form->GetActive(); }));
+    MoveTo(source, {50, 50});
+    const TPoint over = target->ClientToScreen({75, 75});
+    bool copying = false;
+    RunChain({QStringLiteral("keydown"), QStringLiteral("ctrl"), QStringLiteral("mousedown"), QStringLiteral("1"),
+              QStringLiteral("sleep"), QStringLiteral("0.3"), QStringLiteral("mousemove_relative"), QStringLiteral("--"),
+              QStringLiteral("10"), QStringLiteral("0"), QStringLiteral("sleep"), QStringLiteral("0.3"),
+              QStringLiteral("mousemove"), QString::number(over.X), QString::number(over.Y), QStringLiteral("sleep"),
+              QStringLiteral("0.5"), QStringLiteral("mouseup"), QStringLiteral("1"), QStringLiteral("keyup"),
+              QStringLiteral("ctrl")},
+             [&] { copying |= source->Dragging() && Screen()->GetCursor() == crqaDragCopy; });
+    EXPECT_TRUE(copying);
+    EXPECT_TRUE(dropped);
+    EXPECT_FALSE(source->Dragging());
+}
+
+TEST(RealInput, EscDuringTheDragDetectionCancelsItAndIsStillHeard)
+{
+    UiTest::TUiApp app;
+    TForm* form = app.App().CreateForm<TForm>();
+    form->SetBounds(100, 100, 300, 200);
+    auto* source = new TDragSource(form);
+    source->SetBounds(10, 10, 150, 150);
+    source->SetParent(form);
+    UiTest::ShowForm(form);
+    ASSERT_TRUE(UiTest::WaitUntil([form] { return form->GetActive(); }));
+    MoveTo(source, {50, 50});
+    bool dragged = false;
+    RunChain({QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("sleep"), QStringLiteral("0.3"),
+              QStringLiteral("key"), QStringLiteral("Escape"), QStringLiteral("sleep"), QStringLiteral("0.3"),
+              QStringLiteral("mousemove_relative"), QStringLiteral("--"), QStringLiteral("20"), QStringLiteral("0"),
+              QStringLiteral("sleep"), QStringLiteral("0.3"), QStringLiteral("mouseup"), QStringLiteral("1")},
+             [&] { dragged |= source->Dragging(); });
+    EXPECT_FALSE(dragged);
+    EXPECT_EQ(source->Escapes, 1);
+    EXPECT_FALSE(source->GetMouseCapture());
 }
