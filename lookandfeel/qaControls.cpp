@@ -426,6 +426,57 @@ void TqaControl::CursorChanged()
     FDefaultCursor = GetCursor();
 }
 
+bool TqaControl::AcceptMousePosForClick(int32_t x, int32_t y)
+{
+    return FDragMode == dmManual || IsMouseInPressedArea(x, y);
+}
+
+bool TqaControl::CanFocusEx()
+{
+    TForm* form = GetParentForm(this);
+    return CanFocus() && (!form || (form->CanFocus() && form->GetEnabled() && form->GetVisible()));
+}
+
+void TqaControl::PostMouseMove()
+{
+    PostMouseMove(ScreenToClient(GetCursorPos()));
+}
+
+void TqaControl::PostMouseMove(const TPoint& mousePos)
+{
+    if (HandleAllocated() && !GetCaptureControl())
+        PostMessage(this, WM_MOUSEMOVE, 0, PointToLParam(mousePos));
+}
+
+namespace {
+
+void ForEachWindowInside(TWinControl* window, const std::function<void(TWinControl*)>& action)
+{
+    action(window);
+    for (int32_t i = 0; i < window->GetControlCount(); ++i)
+        if (auto* child = dynamic_cast<TWinControl*>(window->GetControl(i)))
+            ForEachWindowInside(child, action);
+}
+
+} // namespace
+
+void TqaControl::InvalidateWithChildren()
+{
+    if (HandleAllocated())
+        ForEachWindowInside(this, [](TWinControl* window) { window->InvalidateRect(window->GetClientRect(), false); });
+}
+
+void TqaControl::UpdateWithChildren()
+{
+    if (HandleAllocated())
+        ForEachWindowInside(this, [](TWinControl* window) { window->Update(); });
+}
+
+bool TqaControl::IsInternalControl(TControl* control)
+{
+    return control && (control == FHScrollBar.get() || control == FVScrollBar.get() || control == FSizeGrip.get());
+}
+
 // ------------------------------------------------------------ painting
 
 void TqaControl::Paint()

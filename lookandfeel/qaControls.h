@@ -242,6 +242,20 @@ public:
     bool IsDestroying() const { return GetComponentState().Contains(csDestroying); }
     // Both distances from the press below the drag threshold.
     bool IsMouseInPressedArea(int32_t x, int32_t y) const;
+    // A release there still clicks: no automatic drag, or the mouse stayed
+    // near the press.
+    virtual bool AcceptMousePosForClick(int32_t x, int32_t y);
+    // The platform's answer, and the control's form can take the focus too.
+    virtual bool CanFocusEx();
+    // A mouse move at the cursor (or at the client point) posted to the
+    // control; none while any control holds the mouse or without a window.
+    void PostMouseMove();
+    void PostMouseMove(const TPoint& mousePos);
+    // The control and every window inside it invalidated, or painted now.
+    void InvalidateWithChildren();
+    void UpdateWithChildren();
+    // Its scroll bars and size grip.
+    virtual bool IsInternalControl(TControl* control);
     // Whether a click on a child (a scroll bar) focuses the control.
     virtual bool FocusWhenChildIsClicked(TControl* child);
 

@@ -16,6 +16,8 @@
 #include "platform/rtl/Threads.h"
 #include "platform/ui/SystemMetrics.h"
 
+#include <QPainter>
+
 #include <atomic>
 #include <utility>
 #include <thread>
@@ -1170,4 +1172,86 @@ TEST_F(Controls, TheDesignerLetsAPressedOrDraggingControlHaveTheMouse)
     EXPECT_EQ(control->Perform(CM_DESIGNHITTEST, 0, PointToLParam({10, 10})), 0);
     // A bar always works in the designer.
     EXPECT_EQ(control->GetVScrollBar()->Perform(CM_DESIGNHITTEST), 1);
+}
+
+TEST_F(Controls, ClicksFocusPostedMovesAndRepaintsWithChildren)
+{
+    auto* control = Control(200, 150, {10, 10});
+    auto* child = new TContentControl(Form);
+    child->SetBounds(5, 5, 40, 40);
+    child->SetParent(control);
+    UiTest::ShowForm(Form);
+    // A release still clicks without automatic drag, or near the press.
+    control->Perform(WM_RBUTTONDOWN, MK_RBUTTON, MakeLParam(10, 10));
+    control->Perform(WM_RBUTTONUP, 0, MakeLParam(10, 10));
+    EXPECT_TRUE(control->AcceptMousePosForClick(100, 100));
+    control->SetDragMode(dmAutomatic);
+    EXPECT_TRUE(control->AcceptMousePosForClick(14, 10));
+    EXPECT_FALSE(control->AcceptMousePosForClick(15, 10));
+    // Focus needs the form too.
+    EXPECT_TRUE(control->CanFocusEx());
+    Form->SetEnabled(false);
+    EXPECT_FALSE(control->CanFocusEx());
+    Form->SetEnabled(true);
+    // Its bars and grip are its own, the child is not.
+    EXPECT_TRUE(control->IsInternalControl(control->GetHScrollBar()));
+    EXPECT_TRUE(control->IsInternalControl(control->GetSizeGrip()));
+    EXPECT_FALSE(control->IsInternalControl(child));
+    EXPECT_FALSE(control->IsInternalControl(nullptr));
+    // A posted move arrives, unless someone holds the mouse.
+    std::vector<TPoint> moves;
+    control->OnMouseMove = [&](TObject*, TShiftState, int32_t x, int32_t y) { moves.push_back({x, y}); };
+    SetCaptureControl(child);
+    control->PostMouseMove({7, 8});
+    SetCaptureControl(nullptr);
+    control->PostMouseMove({9, 4});
+    UiTest::Idle();
+    EXPECT_EQ(moves, (std::vector<TPoint>{TPoint{9, 4}}));
+    // Invalidated and painted with every window inside.
+    UiTest::Idle();
+    const int32_t paints = control->Paints, childPaints = child->Paints;
+    control->InvalidateWithChildren();
+    control->UpdateWithChildren();
+    EXPECT_GT(control->Paints, paints);
+    EXPECT_GT(child->Paints, childPaints);
+}
+
+TEST_F(Controls, GalleryOfEveryLookWithHotAndPressedParts)
+{
+    // One control per look side by side: both bars and the grip, the
+    // vertical bar's down arrow hot, the horizontal bar's thumb pressed.
+    struct TLook {
+        TqaLookAndFeelKind Kind;
+        const char* Skin;
+    };
+    const std::vector<TLook> looks = {
+        {lfFlat, ""}, {lfStandard, ""}, {lfUltraFlat, ""}, {lfOffice11, ""}, {lfUltraFlat, "Native"}};
+    UiTest::ShowForm(Form);
+    QImage gallery(170 * int(looks.size()), 130, QImage::Format_RGB32);
+    gallery.fill(Qt::magenta);
+    QPainter painter(&gallery);
+    for (size_t i = 0; i < looks.size(); ++i) {
+        auto* control = new TContentControl(Form);
+        control->Content = {400, 400};
+        control->SetBorderStyle(qacbsDefault);
+        control->GetLookAndFeel()->SetKind(looks[i].Kind);
+        control->GetLookAndFeel()->SetSkinName(QString::fromLatin1(looks[i].Skin));
+        control->SetBounds(5, 5, 160, 120);
+        control->SetParent(Form);
+        control->UpdateScrollBars();
+        TqaControlScrollBar* v = control->GetVScrollBar();
+        TqaControlScrollBar* h = control->GetHScrollBar();
+        UiTest::MouseMove(v, {8, v->GetHeight() - 8});
+        UiTest::MouseDown(h, {25, 8});
+        UiTest::ProcessEvents();
+        EXPECT_EQ(h->GetState().PressedPart, sbpThumbnail) << i;
+        control->Repaint();
+        v->Repaint();
+        h->Repaint();
+        painter.drawImage(int(i) * 170 + 5, 5, UiTest::Grab(control));
+        UiTest::MouseUp(h, {25, 8});
+        delete control;
+    }
+    painter.end();
+    EXPECT_TRUE(gallery.save(TestOutput::FilePath(QStringLiteral("lnf-control-gallery.png"))));
 }
