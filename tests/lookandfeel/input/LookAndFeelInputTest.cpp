@@ -78,11 +78,35 @@ protected:
     }
 };
 
-// Runs the xdotool chain while the program goes on; polled after each event.
-void RunChain(const QStringList& chain, const std::function<void()>& poll)
+// A form with a drag source at its left and room for a target at its right.
+struct TDragForm {
+    UiTest::TUiApp App;
+    TForm* Form = App.App().CreateForm<TForm>();
+    TDragSource* Source = new TDragSource(Form);
+
+    TDragForm()
+    {
+        Form->SetBounds(100, 100, 420, 200);
+        Source->SetBounds(10, 10, 150, 150);
+        Source->SetParent(Form);
+    }
+    // Shown and active, the pointer on the source.
+    bool Show()
+    {
+        UiTest::ShowForm(Form);
+        if (!UiTest::WaitUntil([this] { return Form->GetActive(); }))
+            return false;
+        MoveTo(Source, {50, 50});
+        return true;
+    }
+};
+
+// Runs the xdotool chain (its words separated by spaces) while the program
+// goes on; polled after each event.
+void RunChain(const QString& chain, const std::function<void()>& poll)
 {
     QProcess xdotool;
-    xdotool.start(QStringLiteral("xdotool"), chain);
+    xdotool.start(QStringLiteral("xdotool"), chain.split(QLatin1Char(' ')));
     ASSERT_TRUE(UiTest::WaitUntil(
         [&] {
             poll();
@@ -164,53 +188,35 @@ TEST(RealInput, AMiddleClickScrollsUntilALeftPress)
 
 TEST(RealInput, ACtrlDragOverATargetThatTakesItShowsTheCopyCursor)
 {
-    UiTest::TUiApp app;
-    TForm* form = app.App().CreateForm<TForm>();
-    form->SetBounds(100, 100, 420, 200);
-    auto* source = new TDragSource(form);
-    source->SetBounds(10, 10, 150, 150);
-    source->SetParent(form);
-    auto* target = new TPanel(form);
+    TDragForm drag;
+    auto* target = new TPanel(drag.Form);
     target->SetBounds(250, 10, 150, 150);
-    target->SetParent(form);
+    target->SetParent(drag.Form);
     bool dropped = false;
     target->OnDragOver = [](TObject*, TObject*, int32_t, int32_t, TDragState, bool& accept) { accept = true; };
     target->OnDragDrop = [&](TObject*, TObject*, int32_t, int32_t) { dropped = true; };
-    UiTest::ShowForm(form);
-    ASSERT_TRUE(UiTest::WaitUntil([form] { return form->GetActive(); }));
-    MoveTo(source, {50, 50});
+    ASSERT_TRUE(drag.Show());
     const TPoint over = target->ClientToScreen({75, 75});
     bool copying = false;
-    RunChain({QStringLiteral("keydown"), QStringLiteral("ctrl"), QStringLiteral("mousedown"), QStringLiteral("1"),
-              QStringLiteral("sleep"), QStringLiteral("0.3"), QStringLiteral("mousemove_relative"), QStringLiteral("--"),
-              QStringLiteral("10"), QStringLiteral("0"), QStringLiteral("sleep"), QStringLiteral("0.3"),
-              QStringLiteral("mousemove"), QString::number(over.X), QString::number(over.Y), QStringLiteral("sleep"),
-              QStringLiteral("0.5"), QStringLiteral("mouseup"), QStringLiteral("1"), QStringLiteral("keyup"),
-              QStringLiteral("ctrl")},
-             [&] { copying |= source->Dragging() && Screen()->GetCursor() == crqaDragCopy; });
+    RunChain(QStringLiteral("keydown ctrl mousedown 1 sleep 0.3 mousemove_relative -- 10 0 sleep 0.3 "
+                            "mousemove %1 %2 sleep 0.5 mouseup 1 keyup ctrl")
+                 .arg(over.X)
+                 .arg(over.Y),
+             [&] { copying |= drag.Source->Dragging() && Screen()->GetCursor() == crqaDragCopy; });
     EXPECT_TRUE(copying);
     EXPECT_TRUE(dropped);
-    EXPECT_FALSE(source->Dragging());
+    EXPECT_FALSE(drag.Source->Dragging());
 }
 
 TEST(RealInput, EscDuringTheDragDetectionCancelsItAndIsStillHeard)
 {
-    UiTest::TUiApp app;
-    TForm* form = app.App().CreateForm<TForm>();
-    form->SetBounds(100, 100, 300, 200);
-    auto* source = new TDragSource(form);
-    source->SetBounds(10, 10, 150, 150);
-    source->SetParent(form);
-    UiTest::ShowForm(form);
-    ASSERT_TRUE(UiTest::WaitUntil([form] { return form->GetActive(); }));
-    MoveTo(source, {50, 50});
+    TDragForm drag;
+    ASSERT_TRUE(drag.Show());
     bool dragged = false;
-    RunChain({QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("sleep"), QStringLiteral("0.3"),
-              QStringLiteral("key"), QStringLiteral("Escape"), QStringLiteral("sleep"), QStringLiteral("0.3"),
-              QStringLiteral("mousemove_relative"), QStringLiteral("--"), QStringLiteral("20"), QStringLiteral("0"),
-              QStringLiteral("sleep"), QStringLiteral("0.3"), QStringLiteral("mouseup"), QStringLiteral("1")},
-             [&] { dragged |= source->Dragging(); });
+    RunChain(QStringLiteral("mousedown 1 sleep 0.3 key Escape sleep 0.3 mousemove_relative -- 20 0 sleep 0.3 "
+                            "mouseup 1"),
+             [&] { dragged |= drag.Source->Dragging(); });
     EXPECT_FALSE(dragged);
-    EXPECT_EQ(source->Escapes, 1);
-    EXPECT_FALSE(source->GetMouseCapture());
+    EXPECT_EQ(drag.Source->Escapes, 1);
+    EXPECT_FALSE(drag.Source->GetMouseCapture());
 }
