@@ -1017,6 +1017,8 @@ void TppEngine::EndPage()
         FBandIndex = index;
     }
     DoOnPageEnd();
+    if (!report->GetPrintingAsSubReport())
+        report->GenerateOutlineDrawCommand();
     if (GetState().Contains(esFirstPass) && GetAllDataTraversed() && GetLastBandGenerated()) {
         SetFirstPassCompleted(true);
         SendEventNotify(this, ppevReportEnd, nullptr);

@@ -470,6 +470,8 @@ void TppReport::RequestPage(TObject* Sender, TObject* aPageRequest)
         TppReport* Report;
         ~TPrinting() { Report->SetPrinting(false); }
     } printing{this};
+    if (!IsCached())
+        GetOutline()->Initialize();
     SetPrinting(true);
     TppPage* page = engine->GetPage();
     page->SetPrinterSetup(GetPrinterSetup());
@@ -513,6 +515,43 @@ void TppReport::Cancel()
 void TppReport::Reset()
 {
     inherited::Reset();
+    if (!GetPrinting())
+        FOutline.reset();
+}
+
+TppOutline* TppReport::GetOutline()
+{
+    if (!FOutline) {
+        FOutline = std::make_unique<TppOutline>(nullptr);
+        FOutline->SetReport(this);
+        FOutline->OnOutlineNodeCreate = [this](TObject* aNodeCreator, TppOutlineNode* aNode, bool& aAccept) {
+            DoOnOutlineNodeCreate(aNodeCreator, aNode, aAccept);
+        };
+        FOutline->Initialize();
+    }
+    return FOutline.get();
+}
+
+void TppReport::GenerateOutlineDrawCommand()
+{
+    if (FOutlineSettings->GetEnabled())
+        GetOutline()->GenerateDrawCommand();
+}
+
+void TppReport::DoOnOutlineNodeCreate(TObject* aNodeCreator, TppOutlineNode* aNode, bool& aAccept)
+{
+    TraParamList params;
+    params.AddParam(QStringLiteral("NodeCreator"), daClass, false, false, QString(), TObject::ClassInfo());
+    params.AddParam(QStringLiteral("Node"), daClass, false, false, QString(), TppOutlineNode::ClassInfo());
+    params.AddParam(QStringLiteral("Accept"), daBoolean, true);
+    TObject* creator = aNodeCreator;
+    TObject* node = aNode;
+    params.CreateValuePointer(0, &creator);
+    params.CreateValuePointer(1, &node);
+    params.CreateValuePointer(2, &aAccept);
+    SendEventNotify(this, ppevOutlineNodeCreate, &params);
+    if (OnOutlineNodeCreate)
+        OnOutlineNodeCreate(aNodeCreator, aNode, aAccept);
 }
 
 void TppReport::StartOfMainReport()

@@ -6,6 +6,7 @@
 // report).
 
 #include "report/engine/ppAutoSearchField.h"
+#include "report/engine/ppOutline.h"
 #include "report/model/ppBands.h"
 #include "report/model/ppCache.h"
 #include "report/model/ppClass.h"
@@ -127,6 +128,13 @@ public:
     void SetOutlineSettings(TppOutlineReportSettings* aValue) { FOutlineSettings->Assign(aValue); }
     TppThumbnailSettings* GetThumbnailSettings() const { return FThumbnailSettings.get(); }
     void SetThumbnailSettings(TppThumbnailSettings* aValue) { FThumbnailSettings->Assign(aValue); }
+    // Made and started on first use; the report answers its node-create
+    // question (event 88, then OnOutlineNodeCreate). A reset outside
+    // printing frees it.
+    TppOutline* GetOutline();
+    // When the outline is enabled.
+    void GenerateOutlineDrawCommand() override;
+    void iOutlineGetChildren(std::vector<TppCommunicator*>& aList) override { GetOutlineChildren(aList); }
     TppOutlineSettings* iOutlineSettings() override { return GetOutlineSettings(); }
     void iOutlineSettingsChanged() override;
 
@@ -190,10 +198,12 @@ public:
     TNotifyEvent AfterOpenDataPipelines;
     TNotifyEvent BeforeOpenDataPipelines;
     TNotifyEvent OnLoadTemplate;
+    TppOutlineNodeCreateEvent OnOutlineNodeCreate;
 
 private:
     void Release();
     void SetDrillDownsExpanded(bool aValue);
+    void DoOnOutlineNodeCreate(TObject* aNodeCreator, TppOutlineNode* aNode, bool& aAccept);
     // Takes a parameter list child as the report's list, freeing the one it
     // replaces; false for any other child.
     bool TakeParameters(TppRelative* aChild);
@@ -213,6 +223,7 @@ private:
     bool FReleased = false;
     std::unique_ptr<TppOutlineReportSettings> FOutlineSettings;
     std::unique_ptr<TppThumbnailSettings> FThumbnailSettings;
+    std::unique_ptr<TppOutline> FOutline;
     TppParameterList* FParameters = nullptr;
     std::unique_ptr<TppDataPipelineList> FAvailableDataPipelines;
     std::vector<TppAutoSearchField*> FAutoSearchFields;

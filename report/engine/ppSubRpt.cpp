@@ -359,6 +359,13 @@ void TppSubReport::SetOutlineSettings(TppOutlineSettings* aValue)
     FOutlineSettings->Assign(aValue);
 }
 
+void TppSubReport::iOutlineGetChildren(std::vector<TppCommunicator*>& aList)
+{
+    aList.clear();
+    if (FReport)
+        FReport->GetOutlineChildren(aList);
+}
+
 void TppSubReport::iOutlineSettingsChanged()
 {
     if (FReport)

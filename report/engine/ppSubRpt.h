@@ -106,6 +106,8 @@ public:
     void EventNotify(TppCommunicator* aCommunicator, int32_t aEventID, TraParamList* aParams) override;
 
     // ---- Outline
+    // The child report's outline children.
+    void iOutlineGetChildren(std::vector<TppCommunicator*>& aList) override;
     TppOutlineSettings* iOutlineSettings() override { return GetOutlineSettings(); }
     void iOutlineSettingsChanged() override;
 

@@ -264,6 +264,16 @@ void TppHTMLDevice::CleanUp()
     }
 }
 
+// Printing every page, the last page's outline is the whole outline.
+void TppHTMLDevice::KeepOutline(TppOutlineDrawCommand* aOutline)
+{
+    TppPage* page = aOutline->GetPage();
+    if (GetPageSetting() == psAll && page && !page->GetLastPage())
+        return;
+    FStyle->SetOutlineRoot(TppOutlineNode::CloneActiveRootNode(aOutline->GetRootNode()));
+    FStyle->SetOutlineComplete(aOutline->GetCompleted());
+}
+
 void TppHTMLDevice::SavePageToFile(TppPage* aPage)
 {
     const TppPageDef& paper = *aPage->GetPageDef();
@@ -276,8 +286,10 @@ void TppHTMLDevice::SavePageToFile(TppPage* aPage)
     TppXHTMLInstructionList instructions;
     for (int32_t i = 0; i < aPage->GetDrawCommandCount(); ++i) {
         TppDrawCommand* command = aPage->GetDrawCommandForIndex(i);
-        if (dynamic_cast<TppOutlineDrawCommand*>(command))
+        if (auto* outline = dynamic_cast<TppOutlineDrawCommand*>(command)) {
+            KeepOutline(outline);
             continue;
+        }
         if (TppXHTMLRenderer* renderer = FRendererManager->GetRendererForDrawCommand(command))
             renderer->GetInstructionsForDrawCommand(command, instructions);
     }

@@ -9,6 +9,7 @@
 
 #include "report/export/ppXHTMLRenderer.h"
 #include "report/foundation/ppFileDevice.h"
+#include "report/foundation/ppOutlineNode.h"
 
 #include <QString>
 
@@ -19,6 +20,7 @@
 
 class TFont;
 class TppHTMLDevice;
+class TppOutlineDrawCommand;
 class TppXHTMLCSSSheet;
 class TppXHTMLLinkCreator;
 class TppXHTMLPage;
@@ -39,6 +41,12 @@ public:
     virtual bool RenderTextAsGraphic(const TFont& aFont) const;
 
     TppHTMLDevice* GetDevice() const { return FDevice; }
+    // The report's outline as the pages brought it (the shown nodes only),
+    // kept for styles that write one; the two built-in styles do not.
+    TppOutlineNode* GetOutlineRoot() const { return FOutlineRoot.get(); }
+    void SetOutlineRoot(std::unique_ptr<TppOutlineNode> aValue) { FOutlineRoot = std::move(aValue); }
+    bool GetOutlineComplete() const { return FOutlineComplete; }
+    void SetOutlineComplete(bool aValue) { FOutlineComplete = aValue; }
 
 protected:
     // One div per instruction, the z-index its place in the list; without a
@@ -48,6 +56,8 @@ protected:
 
 private:
     TppHTMLDevice* FDevice;
+    std::unique_ptr<TppOutlineNode> FOutlineRoot;
+    bool FOutlineComplete = false;
 };
 
 class TppXHTMLStyleSingleFile : public TppXHTMLStyle {
@@ -147,6 +157,8 @@ protected:
     void SavePageToFile(TppPage* aPage) override;
 
 private:
+    // The style keeps a copy of the outline the page carries.
+    void KeepOutline(TppOutlineDrawCommand* aOutline);
     // Removes what an earlier export of this kind left where this one writes.
     void CleanUp();
     void FreeJob();

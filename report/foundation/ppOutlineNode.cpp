@@ -2,6 +2,8 @@
 
 #include "platform/core/Classes.h"
 
+#include <utility>
+
 // ---------------------------------------------------------------------------
 // TppTreeNode
 
@@ -184,6 +186,21 @@ void TppOutlineNode::Assign(TPersistent* aSource)
     FExpanded = source->FExpanded;
     FNodeType = source->FNodeType;
     FPageReference = source->FPageReference;
+}
+
+void TppOutlineNode::BeforeDestruction()
+{
+    if (TppRelative* creator = std::exchange(FNodeCreator, nullptr))
+        creator->Notify(this, ppopRemove);
+    inherited::BeforeDestruction();
+}
+
+bool TppOutlineNode::HasSubnodesReceivingPage() const
+{
+    for (int32_t i = 0; i < GetChildCount(); ++i)
+        if (TppOutlineNode* child = GetChildOutlineNode(i); child && child->FNodeCreator)
+            return true;
+    return false;
 }
 
 TppOutlineNode* TppOutlineNode::GetChildOutlineNode(int32_t aIndex) const

@@ -65,6 +65,8 @@ class TppOutlineNode : public TppTreeNode {
 
 public:
     explicit TppOutlineNode(TComponent* aOwner);
+    // Tells the node creator that still waits to hang a page node below it.
+    void BeforeDestruction() override;
 
     // Caption, page, kind, Expanded and Active.
     void Assign(TPersistent* aSource) override;
@@ -89,6 +91,12 @@ public:
     void SetOpen(bool aValue) { FOpen = aValue; }
     int32_t GetPageReference() const { return FPageReference; }
     void SetPageReference(int32_t aValue) { FPageReference = aValue; }
+    // The node creator that will still hang a page node below this node
+    // while the outline is being built; none once the page is done.
+    TppRelative* GetNodeCreator() const { return FNodeCreator; }
+    void SetNodeCreator(TppRelative* aValue) { FNodeCreator = aValue; }
+    // Some child still waits for its page node.
+    bool HasSubnodesReceivingPage() const;
     TppOutlineNode* GetChildOutlineNode(int32_t aIndex) const;
 
 private:
@@ -100,6 +108,7 @@ private:
     TppOutlineNodeType FNodeType = ntOther;
     bool FOpen = false;
     int32_t FPageReference = 0;
+    TppRelative* FNodeCreator = nullptr;
 };
 
 // Registers the node classes for streaming; safe to call again.

@@ -9,6 +9,7 @@
 #include "report/model/ppDBRTTI.h"
 #include "report/model/ppDesignLayer.h"
 #include "report/model/ppMemo.h"
+#include "report/model/ppModule.h"
 #include "report/model/ppOutlineSettings.h"
 #include "report/model/ppPrnabl.h"
 #include "report/model/ppRegion.h"
@@ -35,4 +36,5 @@ void RegisterModelClasses()
     RegisterRegionClasses();
     RegisterDesignLayerClasses();
     RegisterTemplateClasses();
+    RegisterModuleClasses();
 }

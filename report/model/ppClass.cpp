@@ -20,6 +20,7 @@
 #include "report/model/ppCtrls.h"
 #include "report/model/ppDB.h"
 #include "report/model/ppDesignLayer.h"
+#include "report/model/ppModule.h"
 #include "report/model/ppTmplat.h"
 #include "report/model/ppVar.h"
 
@@ -943,6 +944,22 @@ void TppGroup::SetGroupFileSettings(TppGroupFileSettings* aValue)
 void TppGroup::SetOutlineSettings(TppOutlineSettings* aValue)
 {
     FOutlineSettings->Assign(aValue);
+}
+
+void TppGroup::iOutlineGetChildren(std::vector<TppCommunicator*>& aList)
+{
+    aList.clear();
+    if (!FReport)
+        return;
+    const int32_t next = GetGroupNo() + 1;
+    if (next < FReport->GetGroupCount()) {
+        aList.push_back(FReport->GetTheGroup(next));
+        return;
+    }
+    if (TppBand* detail = FReport->GetBand(btDetail))
+        for (int32_t i = 0; i < detail->GetObjectCount(); ++i)
+            if (ppSubReportChild(detail->GetObject(i)))
+                aList.push_back(detail->GetObject(i));
 }
 
 void TppGroup::iOutlineSettingsChanged()
@@ -2606,6 +2623,7 @@ void TppCustomReport::Release()
     if (FEngine && FEngine->GetPrinting())
         FEngine->SetStopPrinting(true);
     FreeBandsAndGroups();
+    FreeModules();
     delete FEngine;
     FEngine = nullptr;
     FTemplate.reset();
@@ -2740,6 +2758,52 @@ void TppCustomReport::FreeBandsAndGroups()
         delete group;
         RemoveFrom(FGroups, group);
     }
+}
+
+// ---- Modules
+
+void TppCustomReport::AddModule(TppReportModule* aModule)
+{
+    if (!aModule || std::find(FModules.begin(), FModules.end(), aModule) != FModules.end())
+        return;
+    FModules.push_back(aModule);
+    AddNotify(aModule);
+}
+
+void TppCustomReport::RemoveModule(TppReportModule* aModule)
+{
+    if (RemoveFrom(FModules, aModule))
+        RemoveNotify(aModule);
+}
+
+void TppCustomReport::FreeModules()
+{
+    while (!FModules.empty())
+        delete FModules.back();
+}
+
+TppReportModule* TppCustomReport::GetModuleForClass(TClass aModuleClass) const
+{
+    for (TppReportModule* module : FModules)
+        if (aModuleClass && module->InheritsFrom(aModuleClass))
+            return module;
+    return nullptr;
+}
+
+TppReportModule* TppCustomReport::GetCodeModule() const
+{
+    for (TppReportModule* module : FModules)
+        if (module->ClassName() == QLatin1String("TraCodeModule"))
+            return module;
+    return nullptr;
+}
+
+bool TppCustomReport::HasParentCodeModules() const
+{
+    for (const TppCustomReport* report = FParentReport; report; report = report->FParentReport)
+        if (report->GetCodeModule())
+            return true;
+    return false;
 }
 
 // ---- Groups
@@ -3007,6 +3071,8 @@ void TppCustomReport::DSInclude(const TppDesignStates& aStates)
         group->DSInclude(aStates);
     if (FEngine)
         FEngine->DSInclude(aStates);
+    for (TppReportModule* module : FModules)
+        module->DSInclude(aStates);
 }
 
 void TppCustomReport::DSExclude(const TppDesignStates& aStates)
@@ -3018,6 +3084,8 @@ void TppCustomReport::DSExclude(const TppDesignStates& aStates)
         group->DSExclude(aStates);
     if (FEngine)
         FEngine->DSExclude(aStates);
+    for (TppReportModule* module : FModules)
+        module->DSExclude(aStates);
 }
 
 void TppCustomReport::SendDesignMessage(int32_t aMsg, intptr_t aWParam, TObject* aOParam)
@@ -3169,6 +3237,8 @@ void TppCustomReport::ColumnPositionsChanged()
 void TppCustomReport::Convert(int32_t aVersionNo)
 {
     inherited::Convert(aVersionNo);
+    for (TppReportModule* module : std::vector<TppReportModule*>(FModules))
+        module->Convert(aVersionNo);
     if (aVersionNo < 4100)
         FAutoStop = false;
     if (aVersionNo < 3000)
@@ -3571,6 +3641,11 @@ void TppCustomReport::GetChildren(const TppGetChildProc& aProc, TComponent* aRoo
             aProc(band);
     for (TppGroup* group : std::vector<TppGroup*>(FGroups))
         aProc(group);
+    // A printing report has no use for an empty module.
+    const bool skipEmpty = ppInheritsFromName(this, "TppReport") && !GetComponentState().Contains(csDesigning);
+    for (TppReportModule* module : std::vector<TppReportModule*>(FModules))
+        if (!skipEmpty || !module->IsEmpty())
+            aProc(module);
     inherited::GetChildren(aProc, aRoot);
     if (FDesignLayers)
         aProc(FDesignLayers);
@@ -3597,8 +3672,10 @@ void TppCustomReport::Notify(TppCommunicator* aCommunicator, TppOperationType aO
         FParentReport = nullptr;
     } else if (aCommunicator == FDesignLayers && aOperation == ppopRemove) {
         FDesignLayers = nullptr;
-    } else if (aOperation == ppopRemove && FCacheManagers) {
-        RemoveFrom(*FCacheManagers, dynamic_cast<TppCacheManager*>(aCommunicator));
+    } else if (aOperation == ppopRemove) {
+        RemoveFrom(FModules, dynamic_cast<TppReportModule*>(aCommunicator));
+        if (FCacheManagers)
+            RemoveFrom(*FCacheManagers, dynamic_cast<TppCacheManager*>(aCommunicator));
     }
 }
 
@@ -3762,6 +3839,7 @@ void TppCustomReport::Transfer(TPersistent* aSource)
         OnStartPage = source->OnStartPage;
         OnStartSecondPass = source->OnStartSecondPass;
         FreeBandsAndGroups();
+        FreeModules();
         TakeBandsAndGroups(source);
     } catch (...) {
         Reset();
@@ -3782,6 +3860,8 @@ void TppCustomReport::ChangeOwner(TComponent* aNewOwner)
     for (TppBand* band : FBands)
         band->ChangeOwner(aNewOwner);
     FTemplate->SetRoot(aNewOwner);
+    for (TppReportModule* module : FModules)
+        module->ChangeOwner(aNewOwner);
 }
 
 // Layers, bands and groups leave the source for this report and its owner.
@@ -3810,6 +3890,12 @@ void TppCustomReport::TakeBandsAndGroups(TppCustomReport* aSource)
     for (TppBand* band : FBands)
         if (band->GetOwner() != GetOwner())
             band->ChangeOwner(GetOwner());
+    // In their order, so a report read and written again stores the same.
+    for (TppReportModule* module : std::vector<TppReportModule*>(aSource->FModules)) {
+        if (module->GetOwner() != GetOwner())
+            module->ChangeOwner(GetOwner());
+        module->SetParentComponent(this);
+    }
 }
 
 // ---- Design layers

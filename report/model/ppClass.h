@@ -38,6 +38,7 @@ class TppDataPipeline;
 class TppDataPipelineList;
 class TppDesignLayer;
 class TppDesignLayers;
+class TppReportModule;
 class TppDrawText;
 class TppGroup;
 class TppPage;
@@ -358,6 +359,9 @@ public:
     void RestoreFromCache(int32_t aCachePageNo) override;
     void SaveToCache(int32_t aCachePageNo) override;
 
+    // The next inner group; below the innermost one the detail band's
+    // subreports.
+    void iOutlineGetChildren(std::vector<TppCommunicator*>& aList) override;
     TppOutlineSettings* iOutlineSettings() override { return GetOutlineSettings(); }
     void iOutlineSettingsChanged() override;
 
@@ -788,6 +792,9 @@ public:
     virtual void SetModified(bool aValue);
     virtual void ColumnLayoutChanged();
     virtual void EnginePageEnd(TObject* Sender);
+    // Puts the page's outline on the engine's page; reports without an
+    // outline have nothing to add.
+    virtual void GenerateOutlineDrawCommand() {}
     virtual void PageSent(TObject*) {}
     virtual QString GetCaption() = 0;
     // The root of the report tree: the report above every parent report.
@@ -819,6 +826,22 @@ public:
     void CreateDefaultBands();
     void FreeBandsAndGroups();
     void SortBands();
+
+    // ---- Modules
+    // Joins the list, linked both ways for removal notices.
+    void AddModule(TppReportModule* aModule);
+    void RemoveModule(TppReportModule* aModule);
+    // From the last to the first.
+    void FreeModules();
+    int32_t GetModuleCount() const { return static_cast<int32_t>(FModules.size()); }
+    TppReportModule* GetModule(int32_t aIndex) const { return FModules.at(static_cast<std::size_t>(aIndex)); }
+    // The first module of the class or a descendant; none without one.
+    TppReportModule* GetModuleForClass(TClass aModuleClass) const;
+    // The scripting layer's module ("TraCodeModule"); none in this program
+    // unless one registers it.
+    TppReportModule* GetCodeModule() const;
+    // A report above this one has a code module.
+    bool HasParentCodeModules() const;
 
     // ---- Groups
     void AddGroup(TppGroup* aGroup);
@@ -971,8 +994,9 @@ public:
     void GetChildren(const TppGetChildProc& aProc, TComponent* aRoot) override;
     void Notify(TppCommunicator* aCommunicator, TppOperationType aOperation) override;
     void EventNotify(TppCommunicator* aCommunicator, int32_t aEventID, TraParamList* aParams) override;
-    // Layers, groups and bands are components of the report's owner: they
-    // move with the report, and its template reads under the new owner.
+    // Layers, groups, bands and modules are components of the report's
+    // owner: they move with the report, and its template reads under the
+    // new owner.
     void ChangeOwner(TComponent* aNewOwner) override;
     void DoOnAfterPrint() override;
     bool PrintingToNonScreenDevice() override;
@@ -1030,6 +1054,7 @@ private:
     QString FDataPipelineName;
     TppBandTypes FDefaultBands{btHeader, btDetail, btFooter};
     TppDesignLayers* FDesignLayers = nullptr;
+    std::vector<TppReportModule*> FModules;
     TppCustomEngine* FEngine = nullptr;
     std::unique_ptr<TppReportTemplate> FTemplate;
     std::unique_ptr<TStrings> FmmColumnPositions;

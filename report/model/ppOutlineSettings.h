@@ -6,13 +6,18 @@
 
 #include "report/foundation/ppAttributes.h"
 
+#include <vector>
+
 class TppOutlineSettings;
 
-// What the outline asks of the objects that take part in it; the outline's
-// own unit adds the tree walk on top.
+class TppCommunicator;
+
+// What the outline asks of the objects that take part in it.
 class IppOutlineParticipant {
 public:
     virtual ~IppOutlineParticipant() = default;
+    // The participants directly below this one, in print order.
+    virtual void iOutlineGetChildren(std::vector<TppCommunicator*>& aList) = 0;
     virtual TppOutlineSettings* iOutlineSettings() = 0;
     virtual void iOutlineSettingsChanged() = 0;
 };

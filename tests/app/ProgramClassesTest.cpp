@@ -36,7 +36,7 @@ TEST(ProgramClasses, TheLinkedProgramFindsEveryClassATemplateMayName)
           "TppGroup", "TppGroupHeaderBand", "TppGroupFooterBand", "TppLabel", "TppDBText", "TppMemo", "TppDBMemo",
           "TppRichText", "TppDBRichText", "TppVariable", "TppSystemVariable", "TppCalc", "TppDBCalc", "TppShape",
           "TppLine", "TppImage", "TppDBImage", "TppRegion", "TppBarCode", "TppDBBarCode", "TppDesignLayers",
-          "TppDesignLayer", "TppDBPipeline", "TppField", "TppMasterFieldLink"})
+          "TppDesignLayer", "TppDBPipeline", "TppField", "TppMasterFieldLink", "TppSubReport", "TppReportModule"})
         EXPECT_NE(GetClass(QLatin1String(name)), nullptr) << name;
 }
 

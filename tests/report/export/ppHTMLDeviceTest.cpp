@@ -359,3 +359,79 @@ TEST(ppHTMLDevice, TheBrowserShowsWhatOurGraphicsDeviceDraws)
     const double share = differing / ((paper.GetspWidth() / 4) * (paper.GetspHeight() / 4));
     EXPECT_LT(share, 0.02) << share;
 }
+
+namespace {
+
+// SingleFile, noting the outline the device kept for it when the job ends.
+class TOutlineNotingStyle : public TppXHTMLStyleSingleFile {
+public:
+    using TppXHTMLStyleSingleFile::TppXHTMLStyleSingleFile;
+    static QString StyleName() { return u"OutlineNoting"_qs; }
+    void EndJob() override
+    {
+        for (TppOutlineNode* node = GetOutlineRoot() ? GetOutlineRoot()->GetChildOutlineNode(0) : nullptr; node;
+             node = dynamic_cast<TppOutlineNode*>(node->GetNext()))
+            Noted << node->GetCaption();
+        NotedComplete = GetOutlineComplete();
+        TppXHTMLStyleSingleFile::EndJob();
+    }
+    static inline QStringList Noted;
+    static inline bool NotedComplete = false;
+};
+
+// An outline of the report node with a page node per page so far, one
+// hidden node among them.
+void AddOutline(TppPage& aPage, int32_t aPages, bool aCompleted)
+{
+    auto root = std::make_unique<TppOutlineNode>(nullptr);
+    root->SetNodeType(ntRoot);
+    auto* report = dynamic_cast<TppOutlineNode*>(root->Add());
+    report->SetCaption(u"Principal"_qs);
+    report->SetNodeType(ntReport);
+    auto* hidden = dynamic_cast<TppOutlineNode*>(report->Add());
+    hidden->SetActive(false);
+    for (int32_t page = 1; page <= aPages; ++page) {
+        auto* node = dynamic_cast<TppOutlineNode*>(hidden->Add());
+        node->SetCaption(u"Página %1"_qs.arg(page));
+        node->SetNodeType(ntPage);
+        node->SetPageReference(page);
+    }
+    auto* command = new TppOutlineDrawCommand(nullptr);
+    command->SetRootNode(std::move(root));
+    command->SetCompleted(aCompleted);
+    command->SetPage(&aPage);
+}
+
+} // namespace
+
+TEST(ppHTMLDevice, TheStyleKeepsTheShownOutlineOfTheLastPageOrOfThePageAskedFor)
+{
+    TppXHTMLStyleManager::RegisterStyle<TOutlineNotingStyle>();
+    std::unique_ptr<TppPage> first = NewPage(1, false);
+    std::unique_ptr<TppPage> second = NewPage(2, true);
+    AddLabel(*first, 10 * mm, 10 * mm, 50 * mm, u"Um"_qs);
+    AddOutline(*first, 1, false);
+    AddLabel(*second, 10 * mm, 10 * mm, 50 * mm, u"Dois"_qs);
+    AddOutline(*second, 2, true);
+    const QString folder = FreshFolder(u"outline"_qs);
+
+    TppHTMLDevice all(nullptr);
+    all.SetStyleName(TOutlineNotingStyle::StyleName());
+    TOutlineNotingStyle::Noted.clear();
+    Export(all, folder + u"all.htm"_qs, {first.get(), second.get()});
+    EXPECT_EQ(TOutlineNotingStyle::Noted, (QStringList{u"Principal"_qs, u"Página 1"_qs, u"Página 2"_qs}));
+    EXPECT_TRUE(TOutlineNotingStyle::NotedComplete);
+    const QString text = ReadText(folder + u"all.htm"_qs);
+    EXPECT_FALSE(text.contains(u"Principal"_qs)) << "the outline is not drawn";
+    ExpectSoundPage(folder + u"all.htm"_qs);
+
+    TppHTMLDevice one(nullptr);
+    one.SetStyleName(TOutlineNotingStyle::StyleName());
+    one.GetPageRequest()->SetPageSetting(psSinglePage);
+    one.GetPageRequest()->SetPageRequested(1);
+    TOutlineNotingStyle::Noted.clear();
+    Export(one, folder + u"one.htm"_qs, {first.get()});
+    EXPECT_EQ(TOutlineNotingStyle::Noted, (QStringList{u"Principal"_qs, u"Página 1"_qs}));
+    EXPECT_FALSE(TOutlineNotingStyle::NotedComplete);
+    TppXHTMLStyleManager::UnregisterStyle(TOutlineNotingStyle::StyleName());
+}
