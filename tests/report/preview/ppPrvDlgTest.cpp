@@ -299,6 +299,34 @@ TEST_F(ppPrvDlgTest, KeysWheelAndEditsMoveThroughThePages)
     delete form;
 }
 
+TEST_F(ppPrvDlgTest, TypingIntoThePageAndZoomBoxesMovesAndZooms)
+{
+    PreviewFixture report(PreviewFixture::RowsPerPage() * 4);
+    TppPrintPreview* form = Open(report);
+    ASSERT_NE(form, nullptr);
+    UiTest::ShowForm(form);
+    ASSERT_TRUE(WaitGenerated(form));
+    TppViewer* viewer = Viewer(form);
+    TppToolbar* toolbar = form->GetToolbar();
+    // A click on the box edits in place; Enter accepts what was typed.
+    const auto type = [&](TppWKCustomItem* aBox, const QString& aText) {
+        toolbar->GetView()->ValidatePositions();
+        const TRect box = toolbar->GetView()->Find(aBox)->GetBoundsRect();
+        UiTest::TLoopScript script({[] { UiTest::Key(Qt::Key_A, Qt::ControlModifier); },
+                                    [aText] { UiTest::TypeText(aText); }, [] { UiTest::Key(Qt::Key_Return); }});
+        UiTest::Click(toolbar, {(box.Left + box.Right) / 2, (box.Top + box.Bottom) / 2});
+        UiTest::ProcessEvents();
+    };
+    type(form->GetPageNoEdit(), QStringLiteral("3"));
+    EXPECT_EQ(viewer->GetAbsolutePageNo(), 3);
+    EXPECT_EQ(form->GetPageNoEdit()->GetText(), QStringLiteral("3"));
+    type(form->GetZoomPercentageEdit(), QStringLiteral("150%"));
+    EXPECT_EQ(viewer->GetZoomPercentage(), 150);
+    EXPECT_EQ(form->GetZoomPercentageEdit()->GetText(), QString::number(viewer->GetCalculatedZoom()) + "%");
+    EXPECT_TRUE(Preview(form)->GetKeyCatcher()->Focused()) << "the keys go back to the pages";
+    delete form;
+}
+
 TEST_F(ppPrvDlgTest, ThePopupMenuChoosesTheZoomToolWithItsCursor)
 {
     PreviewFixture report(PreviewFixture::RowsPerPage());
