@@ -468,6 +468,8 @@ struct TReportShape {
     bool PreventOrphans = false;
     bool Memo = false;
     int32_t MemoWords = 0;
+    // A page footer "Página n de m", which makes the report two-pass.
+    bool PageSet = false;
 };
 
 TReportShape DrawShape(std::mt19937& aRandom)
@@ -486,6 +488,7 @@ TReportShape DrawShape(std::mt19937& aRandom)
     shape.PreventOrphans = pick(0, 1) == 1;
     shape.Memo = pick(0, 2) == 0;
     shape.MemoWords = pick(0, 1) == 0 ? pick(0, 20) : pick(100, 1500);
+    shape.PageSet = pick(0, 2) == 0;
     return shape;
 }
 
@@ -502,7 +505,8 @@ TEST_F(ppEngineTest, RandomReportShapesEndAndPrintEveryRecordItsNumberOfTimes)
         SCOPED_TRACE(testing::Message() << "run " << run << ": rows " << shape.Rows << ", height "
                                         << shape.DetailHeight << ", bands per record " << shape.BandsPerRecord
                                         << ", columns " << shape.Columns << ", memo words "
-                                        << (shape.Memo ? shape.MemoWords : -1));
+                                        << (shape.Memo ? shape.MemoWords : -1) << ", page set "
+                                        << shape.PageSet);
         MakeReport(shape.Rows, shape.DetailHeight);
         PagesSent = 0;
         Detail->SetBandsPerRecord(shape.BandsPerRecord);
@@ -526,9 +530,19 @@ TEST_F(ppEngineTest, RandomReportShapesEndAndPrintEveryRecordItsNumberOfTimes)
                 words << QStringLiteral("palavra");
             memo->SetText(words.join(u' '));
         }
+        if (shape.PageSet) {
+            auto* footer = dynamic_cast<TppBand*>(Report->AddBand(btFooter));
+            footer->SetmmHeight(6000);
+            auto* pageSet = new TppSystemVariable(Tables.Form());
+            pageSet->SetBand(footer);
+            pageSet->mmSetBounds(100000, 0, 60000, 4000);
+            pageSet->SetVarType(vtPageSetDesc);
+        }
         const int32_t copies = std::max(shape.BandsPerRecord, 1);
         const int32_t memoPages = shape.Memo ? shape.MemoWords / 200 + 2 : 1;
-        const int32_t bound = (shape.Rows * copies + 1) * memoPages + 10;
+        // A two-pass report sends every page once more.
+        const int32_t passes = shape.PageSet ? 2 : 1;
+        const int32_t bound = ((shape.Rows * copies + 1) * memoPages + 10) * passes;
         Report->GetEngine()->AfterSendPage = [this, bound, previous = Report->GetEngine()->AfterSendPage](TObject* aSender) {
             previous(aSender);
             if (PagesSent > bound)
@@ -547,12 +561,24 @@ TEST_F(ppEngineTest, RandomReportShapesEndAndPrintEveryRecordItsNumberOfTimes)
             Report = nullptr;
             continue;
         }
-                std::map<int32_t, int32_t> printed;
+        std::map<int32_t, int32_t> printed;
         for (int32_t n : AllNumbers(pages))
             ++printed[n];
         for (int32_t n = 1; n <= shape.Rows; ++n)
             EXPECT_EQ(printed[n], copies) << "row " << n;
         EXPECT_EQ(static_cast<int32_t>(printed.size()), shape.Rows);
+        // Pages asked for again out of order come out as they first did,
+        // whatever groups kept together, columns or continued memos they hold.
+        const int32_t count = static_cast<int32_t>(pages.size());
+        if (shape.PageSet)
+            for (const auto& [page, text] : pages)
+                EXPECT_TRUE(text.contains(QStringLiteral("Página %1 de %2").arg(page).arg(count))) << "page " << page;
+        PagesSent = 0;
+        for (int32_t i = 0; i < std::min(count, 4); ++i) {
+            const int32_t page = std::uniform_int_distribution<int32_t>(1, count)(random);
+            Request(psSinglePage, page);
+            EXPECT_EQ(Drawn[page], pages.at(page)) << "page " << page << " of " << count << " again";
+        }
         delete Report;
         Report = nullptr;
     }
