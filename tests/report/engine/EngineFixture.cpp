@@ -6,6 +6,7 @@
 #include "report/foundation/ppPrinterSetup.h"
 #include "report/model/ModelClasses.h"
 #include "report/model/ppCtrls.h"
+#include "report/model/ppVar.h"
 
 void RegisterEngineTestClasses()
 {
@@ -100,6 +101,16 @@ std::map<int32_t, QString> EngineFixture::AllPagesInOrder()
 {
     Request(psAll);
     return Drawn;
+}
+
+void EngineFixture::AddPageSetFooter()
+{
+    auto* footer = dynamic_cast<TppBand*>(Report->AddBand(btFooter));
+    footer->SetmmHeight(6000);
+    auto* pageSet = new TppSystemVariable(Tables.Form());
+    pageSet->SetBand(footer);
+    pageSet->mmSetBounds(100000, 0, 60000, 4000);
+    pageSet->SetVarType(vtPageSetDesc);
 }
 
 int32_t EngineFixture::RowsPerPage(int32_t aDetailHeight)

@@ -25,6 +25,8 @@ public:
     void MakeReport(int32_t aRows, int32_t aDetailHeight = 5000);
     TppDBText* AddText(TppBand* aBand, const char* aField, int32_t aLeft = 0);
     TppGroup* AddGroup();
+    // A page footer 6 mm high with "Página n de m", which makes the report two-pass.
+    void AddPageSetFooter();
     // Detail bands of that height on an A4 page without other bands.
     static int32_t RowsPerPage(int32_t aDetailHeight = 5000);
 

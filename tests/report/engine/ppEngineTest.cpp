@@ -339,13 +339,7 @@ TEST_F(ppEngineTest, ThePageRecordIs88BytesWithSignedRecordNumbers)
 TEST_F(ppEngineTest, PageFootersNumberEveryPageOfTheWhole)
 {
     MakeReport(3 * RowsPerPage());
-    auto* footer = dynamic_cast<TppBand*>(Report->AddBand(btFooter));
-    ASSERT_NE(footer, nullptr);
-    footer->SetmmHeight(6000);
-    auto* pageSet = new TppSystemVariable(Tables.Form());
-    pageSet->SetBand(footer);
-    pageSet->mmSetBounds(100000, 0, 60000, 4000);
-    pageSet->SetVarType(vtPageSetDesc);
+    AddPageSetFooter();
     const std::map<int32_t, QString> pages = AllPagesInOrder();
     ASSERT_EQ(pages.size(), 4u) << "the footer takes room from every page";
     for (const auto& [page, text] : pages)
@@ -530,14 +524,8 @@ TEST_F(ppEngineTest, RandomReportShapesEndAndPrintEveryRecordItsNumberOfTimes)
                 words << QStringLiteral("palavra");
             memo->SetText(words.join(u' '));
         }
-        if (shape.PageSet) {
-            auto* footer = dynamic_cast<TppBand*>(Report->AddBand(btFooter));
-            footer->SetmmHeight(6000);
-            auto* pageSet = new TppSystemVariable(Tables.Form());
-            pageSet->SetBand(footer);
-            pageSet->mmSetBounds(100000, 0, 60000, 4000);
-            pageSet->SetVarType(vtPageSetDesc);
-        }
+        if (shape.PageSet)
+            AddPageSetFooter();
         const int32_t copies = std::max(shape.BandsPerRecord, 1);
         const int32_t memoPages = shape.Memo ? shape.MemoWords / 200 + 2 : 1;
         // A two-pass report sends every page once more.
@@ -1019,12 +1007,7 @@ TEST_F(ppEngineTest, AGroupThatResetsPageNumbersNumbersItsOwnPages)
     TppGroup* group = AddGroup();
     group->SetNewPage(true);
     group->SetResetPageNo(true);
-    auto* footer = dynamic_cast<TppBand*>(Report->AddBand(btFooter));
-    footer->SetmmHeight(6000);
-    auto* pageSet = new TppSystemVariable(Tables.Form());
-    pageSet->SetBand(footer);
-    pageSet->mmSetBounds(100000, 0, 60000, 4000);
-    pageSet->SetVarType(vtPageSetDesc);
+    AddPageSetFooter();
     const int32_t rows = (RowsPerPage(1) - 6000) / height;
     ASSERT_LT(rows, 9) << "every group takes more than one page";
     const std::map<int32_t, QString> pages = AllPagesInOrder();
