@@ -292,7 +292,15 @@ TEST_F(DateEditTest, TheCalendarShowsTheMonthAndWritesTheChosenDate)
     EXPECT_EQ(calendar->GridDias->GetCol(), 3);
     EXPECT_EQ(calendar->GridDias->GetRow(), 2);
     UiTest::SaveScreenshot(calendar, QStringLiteral("calendario-janeiro"));
-    calendar->Confirma();
+    // Dragging the month panel moves the calendar.
+    const TPoint before(calendar->GetLeft(), calendar->GetTop());
+    UiTest::MouseDown(calendar->PanelMes, TPoint(60, 5));
+    UiTest::MouseMove(calendar->PanelMes, TPoint(40, 15));
+    UiTest::MouseUp(calendar->PanelMes, TPoint(40, 15));
+    EXPECT_EQ(calendar->GetLeft(), before.X - 20);
+    EXPECT_EQ(calendar->GetTop(), before.Y + 10);
+    calendar->GridDias->SetFocus();
+    UiTest::Key(Qt::Key_Return);
     EXPECT_FALSE(calendar->GetVisible());
     EXPECT_EQ(Edit->GetEditText(), QStringLiteral("08/01/2025"));
     Other->SetFocus();
