@@ -247,6 +247,19 @@ TEST_F(GridConsultaTest, RowsCurrentRowAndSortTitleInTheirColours)
     EXPECT_EQ(Pixel(shot, arrow + 7, arrowTop + 9), Gray);
     EXPECT_EQ(Pixel(shot, arrow + 5, arrowTop + 9), TKELBDBGridConsulta::CorTituloOrdem);
     EXPECT_EQ(descricao->GetWidth(), captionWidth + 26);
+
+    // A centred title gets no arrow.
+    Grid->GetColumns()->GetItems(2)->GetTitle()->SetAlignment(taCenter);
+    ClickTitle(2);
+    UiTest::ProcessEvents();
+    shot = UiTest::Grab(Grid);
+    const TRect qtd = Grid->CellRect(3, 0);
+    int32_t dark = 0;
+    for (int32_t x = qtd.Left + 1; x < qtd.Right - 1; ++x)
+        for (int32_t y = qtd.Top + 1; y < qtd.Bottom - 1; ++y)
+            dark += Pixel(shot, x, y) == Gray ? 1 : 0;
+    EXPECT_EQ(Table->GetIndexName(), QStringLiteral("idxQTDAsc"));
+    EXPECT_EQ(dark, 0);
 }
 
 TEST_F(GridConsultaTest, ARadioColumnKeepsOneMarkAndThePricesTyped)

@@ -337,12 +337,36 @@ TEST_F(DateEditTest, TheCalendarStaysOnTheScreen)
 
 TEST_F(DateEditTest, UnfocusedItPaintsOnlyAValidDate)
 {
+    // The dark pixels left of the button, inside the border.
+    auto ink = [&] {
+        UiTest::ProcessEvents();
+        const QImage shot = UiTest::Grab(Edit);
+        const int32_t right = Edit->GetClientWidth() - Edit->GetClientHeight() - 2;
+        int32_t count = 0;
+        for (int32_t y = 3; y < Edit->GetClientHeight() - 3; ++y)
+            for (int32_t x = 3; x < right; ++x) {
+                const TColor colour = UiTest::PixelColor(shot, x, y);
+                count += GetRValue(colour) < 100 && GetGValue(colour) < 100 && GetBValue(colour) < 100 ? 1 : 0;
+            }
+        return count;
+    };
     TypeAndLeave(QStringLiteral("04/04/2017"));
+    UiTest::SaveScreenshot(Form, QStringLiteral("data"));
+    EXPECT_GT(ink(), 20);
+    // Emptied: nothing at all unfocused, the mask's places while focused.
+    Edit->SetFocus();
     UiTest::ProcessEvents();
-    const QString shot = UiTest::SaveScreenshot(Form, QStringLiteral("data"));
-    EXPECT_FALSE(shot.isEmpty());
-    // The button sits square at the right edge.
+    Edit->SelectAll();
+    UiTest::Key(Qt::Key_Delete);
+    Edit->SetSelStart(0);
+    EXPECT_GT(ink(), 20);
+    Other->SetFocus();
+    EXPECT_EQ(ink(), 0);
+    UiTest::SaveScreenshot(Form, QStringLiteral("vazia"));
+
+    // The button sits square at the right edge, with the calendar picture.
     EXPECT_TRUE(Edit->GetButton()->GetParent()->GetVisible());
     EXPECT_EQ(Edit->GetButton()->GetWidth(), Edit->GetClientHeight());
     EXPECT_EQ(Edit->GetButton()->GetNumGlyphs(), 1);
+    EXPECT_EQ(Edit->GetGlyph()->GetWidth(), 14);
 }
