@@ -868,8 +868,39 @@ const std::vector<TAdapterName<TppReport>>& ReportNames()
         {"CacheManager", daClass, nullptr, CacheManagerClass, [](T& t) { return TraValue(t.GetCacheManager()); }, {}},
         {"CachePages", daBoolean, nullptr, nullptr, [](T& t) { return TraValue(t.GetCachePages()); },
          [](T& t, const TraValue& v) { t.SetCachePages(AsBool(v)); }},
+        {"PreviewForm", daClass, nullptr, &TppCustomPreviewer::ClassInfo,
+         [](T& t) { return TraValue(t.GetPreviewForm()); }, {}},
+        {"Parameters", daClass, nullptr, &TppParameterList::ClassInfo,
+         [](T& t) { return TraValue(t.GetParameters()); },
+         [](T& t, const TraValue& v) { t.SetParameters(dynamic_cast<TppParameterList*>(v.AsObject())); }},
+        {"AutoSearchDialog", daClass, nullptr, &TppCustomAutoSearchDialog::ClassInfo,
+         [](T& t) { return TraValue(t.GetAutoSearchDialog()); }, {}},
+        {"AutoSearchDescription", daString, nullptr, nullptr,
+         [](T& t) { return TraValue(t.GetAutoSearchDescription()); }, {}},
+        {"GetAutoSearchDescriptionAsString", daString, nullptr, nullptr,
+         [](T& t) { return TraValue(t.GetAutoSearchDescription()); }, {}},
+        {"AutoSearchFieldCount", daInteger, nullptr, nullptr,
+         [](T& t) { return TraValue(t.GetAutoSearchFieldCount()); }, {}},
     };
     return names;
+}
+
+// The indexed criteria and the search methods; "" when the name is none of them.
+const char* FindReportMethod(const QString& aName)
+{
+    static const char* const names[] = {"AutoSearchFields", "AutoSearchCriteriaByName", "CreateAutoSearchCriteria",
+                                        "DisplayAutoSearchDialog", "GetAutoSearchDescriptionLines"};
+    for (const char* name : names)
+        if (ppSameText(aName, QLatin1String(name)))
+            return name;
+    return "";
+}
+
+TraValue ReportParam(const TraParamList& aParams, int32_t aIndex)
+{
+    TraValue value;
+    aParams.GetParamValue(aIndex, &value);
+    return value;
 }
 
 const std::vector<TAdapterEvent>& ReportEvents()
@@ -965,6 +996,9 @@ void TraTppReportRTTI::GetPropList(TClass aClass, TraPropList& aPropList) const
     inherited::GetPropList(aClass, aPropList);
     for (const auto& entry : ReportNames())
         aPropList.AddProp(QLatin1String(entry.Name));
+    for (const char* name : {"AutoSearchFields", "AutoSearchCriteriaByName", "CreateAutoSearchCriteria",
+                             "DisplayAutoSearchDialog", "GetAutoSearchDescriptionLines"})
+        aPropList.AddMethod(QLatin1String(name));
 }
 
 TClass TraTppReportRTTI::RefClass() const
@@ -974,16 +1008,46 @@ TClass TraTppReportRTTI::RefClass() const
 
 bool TraTppReportRTTI::GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const
 {
+    const std::string_view method = FindReportMethod(aPropName);
+    if (!method.empty()) {
+        const QString name = QLatin1String(method.data());
+        aPropRec = method == "AutoSearchFields" ? AccessSpecifierToRec(name) : MethodToRec(name, true);
+        return true;
+    }
     return NamedRec(*this, ReportEvents(), ReportNames(), aPropName, aPropRec) ||
            inherited::GetPropRec(aClass, aPropName, aPropRec);
 }
 
 std::unique_ptr<TraParamList> TraTppReportRTTI::GetParams(const QString& aMethodName) const
 {
+    const std::string_view method = FindReportMethod(aMethodName);
     const TAdapterEvent* event = FindEvent(ReportEvents(), aMethodName);
-    if (!event)
+    if (method.empty() && !event)
         return inherited::GetParams(aMethodName);
     auto params = std::make_unique<TraParamList>();
+    const auto addField = [&params] {
+        params->AddParam(QStringLiteral("Result"), daClass, false, false, QString(), TppAutoSearchField::ClassInfo());
+    };
+    if (method == "AutoSearchFields") {
+        params->AddParam(QStringLiteral("Index"), daInteger);
+        addField();
+    } else if (method == "AutoSearchCriteriaByName" || method == "CreateAutoSearchCriteria") {
+        params->AddParam(QStringLiteral("aDataPipelineName"), daString);
+        params->AddParam(QStringLiteral("aFieldName"), daString);
+        if (method == "CreateAutoSearchCriteria") {
+            params->AddParam(QStringLiteral("aOperator"), daEnum, false, false,
+                             QStringLiteral("TppSearchOperatorType"));
+            params->AddParam(QStringLiteral("aExpression"), daString);
+            params->AddParam(QStringLiteral("aMandatory"), daBoolean);
+        }
+        addField();
+    } else if (method == "DisplayAutoSearchDialog") {
+        params->AddParam(QStringLiteral("Result"), daBoolean);
+    } else if (method == "GetAutoSearchDescriptionLines") {
+        params->AddParam(QStringLiteral("aLines"), daClass, false, false, QString(), TStrings::ClassInfo());
+    }
+    if (!method.empty())
+        return params;
     if (event->EventID == ppevInitializeParameters) {
         params->AddParam(QStringLiteral("aCancel"), daBoolean, true);
     } else if (event->WithParams) {
@@ -992,6 +1056,37 @@ std::unique_ptr<TraParamList> TraTppReportRTTI::GetParams(const QString& aMethod
         params->AddParam(QStringLiteral("Accept"), daBoolean, true);
     }
     return params;
+}
+
+bool TraTppReportRTTI::CallMethod(TObject* aObject, const QString& aMethodName, bool aGet,
+                                  TraParamList* aParams) const
+{
+    auto* report = dynamic_cast<TppReport*>(aObject);
+    const std::string_view method = FindReportMethod(aMethodName);
+    if (!report || method.empty())
+        return inherited::CallMethod(aObject, aMethodName, aGet, aParams);
+    if (!aParams)
+        throw EArgumentException(
+            QStringLiteral("TraTppReportRTTI.CallMethod: %1 needs its parameters").arg(QLatin1String(method.data())));
+    TraParamList& params = *aParams;
+    const auto text = [&params](int32_t aIndex) { return ReportParam(params, aIndex).AsVariant().AsString(); };
+    if (method == "AutoSearchFields") {
+        const auto index = static_cast<int32_t>(ReportParam(params, 0).AsOrdinal());
+        const bool inList = index >= 0 && index < report->GetAutoSearchFieldCount();
+        params.SetParamValue(1, TraValue(inList ? report->GetAutoSearchField(index) : nullptr));
+    } else if (method == "AutoSearchCriteriaByName") {
+        params.SetParamValue(2, TraValue(report->AutoSearchCriteriaByName(text(0), text(1))));
+    } else if (method == "CreateAutoSearchCriteria") {
+        params.SetParamValue(
+            5, TraValue(report->CreateAutoSearchCriteria(
+                   text(0), text(1), static_cast<TppSearchOperatorType>(ReportParam(params, 2).AsOrdinal()), text(3),
+                   AsBool(ReportParam(params, 4)))));
+    } else if (method == "DisplayAutoSearchDialog") {
+        params.SetParamValue(0, TraValue(report->DisplayAutoSearchDialog()));
+    } else if (auto* lines = dynamic_cast<TStrings*>(ReportParam(params, 0).AsObject())) {
+        report->GetAutoSearchDescriptionLines(*lines);
+    }
+    return true;
 }
 
 bool TraTppReportRTTI::GetPropValue(TObject* aObject, const QString& aPropName, TraValueRef aValue) const

@@ -282,7 +282,8 @@ public:
     bool GetPropValue(TObject* aObject, const QString& aPropName, TraValueRef aValue) const override;
 };
 
-// The report's cache and active report, and the events of its print road.
+// The report's cache, active report, parameters and search criteria, and
+// the events of its print road.
 class TraTppReportRTTI : public TraTppBandedReportRTTI {
     VELMIRA_CLASS(TraTppReportRTTI, TraTppBandedReportRTTI)
 
@@ -293,6 +294,7 @@ public:
     TClass RefClass() const override;
     bool GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const override;
     std::unique_ptr<TraParamList> GetParams(const QString& aMethodName) const override;
+    bool CallMethod(TObject* aObject, const QString& aMethodName, bool aGet, TraParamList* aParams) const override;
     bool GetPropValue(TObject* aObject, const QString& aPropName, TraValueRef aValue) const override;
     bool SetPropValue(TObject* aObject, const QString& aPropName, const TraValue& aValue) const override;
 };
