@@ -88,10 +88,31 @@ TppBackgroundPrintRequest::TppBackgroundPrintRequest(TComponent* aProducer, TppP
 // request dropped before its worker applied them frees them here.
 TppBackgroundPrintRequest::~TppBackgroundPrintRequest()
 {
+    FreeAutoSearchFields();
+}
+
+void TppBackgroundPrintRequest::FreeAutoSearchFields()
+{
     std::vector<TppAutoSearchField*> fields;
     FAutosearchGroups->GetAllFields(fields);
     for (TppAutoSearchField* field : fields)
         delete field;
+    FAutosearchGroups->Clear();
+}
+
+void TppBackgroundPrintRequest::Clone(TppBackgroundPrintRequest* aRequest)
+{
+    if (!aRequest || aRequest == this)
+        return;
+    FreeAutoSearchFields();
+    FAutosearchGroups->Assign(aRequest->FAutosearchGroups.get());
+    FArchiveFileName = aRequest->FArchiveFileName;
+    FTextFileName = aRequest->FTextFileName;
+    FOwnerClass = aRequest->FOwnerClass;
+    FPageRequest->Assign(aRequest->FPageRequest.get());
+    FProducerName = aRequest->FProducerName;
+    FPrinterSetup->Assign(aRequest->FPrinterSetup.get());
+    FReportStream.LoadFromStream(aRequest->FReportStream);
 }
 
 // ---------------------------------------------------------------------------

@@ -39,6 +39,10 @@ public:
                               const QString& aArchiveFileName, const QString& aTextFileName);
     ~TppBackgroundPrintRequest();
 
+    // Takes another request's criteria (copies of them), file names, owner
+    // class, page request, producer name, printer setup and report stream.
+    void Clone(TppBackgroundPrintRequest* aRequest);
+
     const QString& GetDeviceType() const { return FDeviceType; }
     const QString& GetArchiveFileName() const { return FArchiveFileName; }
     const QString& GetTextFileName() const { return FTextFileName; }
@@ -50,6 +54,8 @@ public:
     TMemoryStream& GetReportStream() { return FReportStream; }
 
 private:
+    void FreeAutoSearchFields();
+
     QString FDeviceType;
     QString FArchiveFileName;
     QString FTextFileName;

@@ -272,6 +272,43 @@ TEST_F(ppBackgroundPrintTest, RefusedRequestsRaiseAndLeaveTheQueueAlone)
     EXPECT_FALSE(Manager->GetWorking());
 }
 
+TEST_F(ppBackgroundPrintTest, ACloneTakesTheWholeSnapshotWithCriteriaOfItsOwn)
+{
+    TBackgroundOwner::Criteria = 2;
+    TppReport* searched = Job(QStringLiteral("origem"));
+    searched->GetAutoSearchField(1)->SetSearchExpression(QStringLiteral("7"));
+    const auto pages = Pages({"2"});
+    auto source = std::make_unique<TppBackgroundPrintRequest>(searched, pages.get(), QStringLiteral("PDF"),
+                                                              QStringLiteral("a.raf"), QStringLiteral("a.txt"));
+    TBackgroundOwner::Criteria = 0;
+    TppBackgroundPrintRequest clone(Job(QStringLiteral("copia")), nullptr, QStringLiteral("Printer"), {}, {});
+    clone.Clone(source.get());
+
+    EXPECT_EQ(clone.GetArchiveFileName(), QStringLiteral("a.raf"));
+    EXPECT_EQ(clone.GetTextFileName(), QStringLiteral("a.txt"));
+    EXPECT_EQ(clone.GetOwnerClass(), source->GetOwnerClass());
+    EXPECT_EQ(clone.GetProducerName(), QStringLiteral("Report1"));
+    EXPECT_EQ(clone.GetPrinterSetup()->GetDocumentName(), QStringLiteral("origem"));
+    EXPECT_EQ(clone.GetPageRequest()->GetPageSetting(), psPageList);
+    EXPECT_EQ(clone.GetPageRequest()->GetPageList()->GetText(), source->GetPageRequest()->GetPageList()->GetText());
+    const auto bytes = [](TMemoryStream& aStream) {
+        return QByteArray(static_cast<const char*>(aStream.Memory()), static_cast<int>(aStream.GetSize()));
+    };
+    EXPECT_EQ(bytes(clone.GetReportStream()), bytes(source->GetReportStream()));
+    EXPECT_EQ(clone.GetDeviceType(), QStringLiteral("Printer")) << "the device stays the clone's own";
+
+    std::vector<TppAutoSearchField*> copies;
+    clone.GetAutosearchGroups()->GetAllFields(copies);
+    source.reset();
+    ASSERT_EQ(copies.size(), 2u) << "the clone's criteria outlive the request they came from";
+    EXPECT_EQ(copies[1]->GetSearchExpression(), QStringLiteral("7"));
+
+    clone.Clone(&clone);
+    copies.clear();
+    clone.GetAutosearchGroups()->GetAllFields(copies);
+    EXPECT_EQ(copies.size(), 2u) << "cloning itself changes nothing";
+}
+
 TEST_F(ppBackgroundPrintTest, ShutdownWaitsForTheRunningWorker)
 {
     Manager->Print(Job(QStringLiteral("fim")), nullptr, QStringLiteral("Printer"), {}, {});
