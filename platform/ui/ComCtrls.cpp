@@ -1358,6 +1358,17 @@ QString Padded(int value, int width)
     return QStringLiteral("%1").arg(value, width, 10, QLatin1Char('0'));
 }
 
+// Before 30 December 1899 the day count is negative and the time of day
+// counts away from zero.
+TDateTime DateAndTime(int year, int month, int day, int hour, int minute, int second)
+{
+    const TDateTime date = EncodeDate(year, month, day);
+    const TDateTime time = EncodeTime(std::clamp(hour, 0, 23), std::clamp(minute, 0, 59), std::clamp(second, 0, 59), 0);
+    return date < 0 ? date - time : date + time;
+}
+
+constexpr int32_t PickerButtonWidth = 16;
+
 } // namespace
 
 TDateTimePicker::TDateTimePicker(TComponent* owner) : TCustomControl(owner), FDateTime(Date())
@@ -1366,6 +1377,78 @@ TDateTimePicker::TDateTimePicker(TComponent* owner) : TCustomControl(owner), FDa
     SetBounds(0, 0, 186, 21);
     SetTabStop(true);
     SetColor(clWindow);
+}
+
+// The calendar lives on the form, which may outlive the picker. Closed
+// first, so the calendar losing the mouse calls back no one.
+TDateTimePicker::~TDateTimePicker()
+{
+    FDropped = false;
+    delete FCalendar;
+}
+
+// The form frees its controls, the calendar among them, before the picker
+// may: it is forgotten then.
+void TDateTimePicker::Notification(TComponent* component, TOperation operation)
+{
+    TCustomControl::Notification(component, operation);
+    if (operation == opRemove && component == FCalendar) {
+        FCalendar = nullptr;
+        FDropped = false;
+    }
+}
+
+TRect TDateTimePicker::ButtonRect() const
+{
+    const TRect client = GetClientRect();
+    if (FKind != dtkDate)
+        return TRect();
+    return TRect(client.Right - 2 - PickerButtonWidth, client.Top + 2, client.Right - 2, client.Bottom - 2);
+}
+
+void TDateTimePicker::SetDroppedDown(bool value)
+{
+    if (value == FDropped)
+        return;
+    if (!value) {
+        CloseUp(false);
+        return;
+    }
+    if (FKind != dtkDate)
+        return;
+    if (!FCalendar)
+        FCalendar = new TDateTimeCalendar(this);
+    FCalendar->SetFont(GetFont());
+    FCalendar->Open(FDateTime);
+    const TPoint extent = FCalendar->Extent();
+    const TRect area = Screen()->GetWorkAreaRect();
+    TPoint corner = ClientToScreen(TPoint(0, GetHeight()));
+    if (corner.Y + extent.Y > area.Bottom && corner.Y - GetHeight() - extent.Y >= area.Top)
+        corner.Y -= GetHeight() + extent.Y;
+    corner.X = std::max(area.Left, std::min(corner.X, area.Right - extent.X));
+    FCalendar->SetBounds(corner.X, corner.Y, extent.X, extent.Y);
+    FDropped = true;
+    FCalendar->Show();
+    FCalendar->SetMouseCapture(true);
+    Invalidate();
+}
+
+void TDateTimePicker::CloseUp(bool accept)
+{
+    if (!FDropped)
+        return;
+    FDropped = false;
+    if (FCalendar->GetMouseCapture())
+        FCalendar->SetMouseCapture(false);
+    FCalendar->Hide();
+    Invalidate();
+    if (!accept)
+        return;
+    uint16_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, msec = 0;
+    DecodeDate(FCalendar->GetDate(), year, month, day);
+    DecodeTime(FDateTime, hour, minute, second, msec);
+    FDateTime = DateAndTime(year, month, day, hour, minute, second);
+    Change();
 }
 
 void TDateTimePicker::SetDateTime(TDateTime value)
@@ -1478,10 +1561,15 @@ void TDateTimePicker::Dispatch(TMessage& message)
 {
     switch (message.Msg) {
     case WM_GETDLGCODE:
-        message.Result = DLGC_WANTARROWS | DLGC_WANTCHARS;
+        // While the calendar is down, Enter and Escape are the calendar's.
+        message.Result = DLGC_WANTARROWS | DLGC_WANTCHARS | (FDropped ? DLGC_WANTALLKEYS : 0);
         return;
-    case WM_SETFOCUS:
     case WM_KILLFOCUS:
+    case CM_CANCELMODE:
+        CloseUp(false);
+        Invalidate();
+        break;
+    case WM_SETFOCUS:
         Invalidate();
         break;
     default:
@@ -1531,11 +1619,7 @@ void TDateTimePicker::SetPartValue(QChar letter, int value)
     mo = std::clamp(mo, 1, 12);
     y = std::clamp(y, 1, 9999);
     d = std::clamp(d, 1, static_cast<int>(DaysInAMonth(y, mo)));
-    // Before 30 December 1899 the day count is negative and the time of day
-    // counts away from zero.
-    const TDateTime date = EncodeDate(y, mo, d);
-    const TDateTime time = EncodeTime(std::clamp(h, 0, 23), std::clamp(mi, 0, 59), std::clamp(s, 0, 59), 0);
-    FDateTime = date < 0 ? date - time : date + time;
+    FDateTime = DateAndTime(y, mo, d, h, mi, s);
     Change();
 }
 
@@ -1592,6 +1676,28 @@ void TDateTimePicker::TypeDigit(int digit)
 void TDateTimePicker::KeyDown(uint16_t& key, TShiftState shift)
 {
     TCustomControl::KeyDown(key, shift);
+    if (FKind == dtkDate && (key == VK_F4 || ((key == VK_DOWN || key == VK_UP) && shift.Contains(ssAlt)))) {
+        SetDroppedDown(!FDropped);
+        key = 0;
+        return;
+    }
+    if (FDropped) {
+        // Arrows move a day or a week, Page Up and Page Down a month.
+        const TDateTime date = FCalendar->GetDate();
+        const struct {
+            uint16_t Key;
+            int Days;
+            int Months;
+        } moves[] = {{VK_LEFT, -1, 0}, {VK_RIGHT, 1, 0}, {VK_UP, -7, 0}, {VK_DOWN, 7, 0}, {VK_PRIOR, 0, -1},
+                     {VK_NEXT, 0, 1}};
+        for (const auto& move : moves)
+            if (key == move.Key)
+                FCalendar->MoveTo(move.Months ? IncMonth(date, move.Months) : date + move.Days);
+        if (key == VK_RETURN || key == VK_ESCAPE)
+            CloseUp(key == VK_RETURN);
+        key = 0;
+        return;
+    }
     const int count = static_cast<int>(Fields().size());
     if (count == 0)
         return;
@@ -1626,8 +1732,10 @@ void TDateTimePicker::KeyPress(QChar& key)
 void TDateTimePicker::MouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y)
 {
     TCustomControl::MouseDown(button, shift, x, y);
-    if (CanFocus())
+    if (CanFocus() && !Focused())
         SetFocus();
+    if (button == mbLeft && ButtonRect().Contains(x, y))
+        SetDroppedDown(!FDropped);
 }
 
 void TDateTimePicker::Paint()
@@ -1637,6 +1745,10 @@ void TDateTimePicker::Paint()
     canvas.GetBrush()->SetColor(GetEnabled() ? GetColor() : clBtnFace);
     canvas.FillRect(client);
     DrawEdge(canvas, client, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
+    if (TRect button = ButtonRect(); !button.IsEmpty())
+        DrawFrameControl(canvas, button, DFC_SCROLL,
+                         DFCS_SCROLLCOMBOBOX | (FDropped ? DFCS_PUSHED | DFCS_FLAT : 0u) |
+                             (GetEnabled() ? 0u : DFCS_INACTIVE));
     canvas.SetFont(GetFont());
     canvas.GetFont()->SetColor(GetEnabled() ? clWindowText : clGrayText);
     const std::vector<TPart> parts = Parts();
@@ -1653,4 +1765,221 @@ void TDateTimePicker::Paint()
         canvas.TextOut(x, y, text);
         x += width;
     }
+}
+
+// ---------------------------------------------------------------------------
+// TDateTimeCalendar
+
+VELMIRA_CLASS_INFO(TDateTimeCalendar, table) {}
+
+namespace {
+
+constexpr int32_t CalendarMargin = 4;
+constexpr int32_t CalendarCellWidth = 25;
+constexpr int32_t CalendarCellHeight = 16;
+constexpr int32_t CalendarTitleHeight = 24;
+constexpr int32_t CalendarNamesHeight = 18;
+constexpr int32_t CalendarTodayHeight = 18;
+constexpr int32_t CalendarWeeks = 6;
+constexpr int32_t CalendarArrowSize = 16;
+
+constexpr int32_t CalendarDaysTop = 1 + CalendarTitleHeight + CalendarNamesHeight;
+constexpr int32_t CalendarDaysBottom = CalendarDaysTop + CalendarWeeks * CalendarCellHeight;
+
+} // namespace
+
+TDateTimeCalendar::TDateTimeCalendar(TDateTimePicker* picker) : TCustomControl(picker), FPicker(picker)
+{
+    // It holds the mouse from dropping down to closing, not per press.
+    FControlStyle = {csOpaque};
+    TWinControl::SetVisible(false);
+    SetTabStop(false);
+    SetColor(clWindow);
+}
+
+void TDateTimeCalendar::CreateParams(TCreateParams& params)
+{
+    params.Style = WS_POPUP;
+    params.ExStyle = WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE;
+}
+
+TPoint TDateTimeCalendar::Extent() const
+{
+    const int32_t today = FPicker->GetShowToday() ? CalendarTodayHeight + 2 : CalendarMargin;
+    return TPoint(2 + 2 * CalendarMargin + 7 * CalendarCellWidth, CalendarDaysBottom + today + 1);
+}
+
+void TDateTimeCalendar::Open(TDateTime date)
+{
+    FYear = 0;
+    MoveTo(date);
+}
+
+void TDateTimeCalendar::MoveTo(TDateTime date)
+{
+    uint16_t year = 0, month = 0, day = 0;
+    DecodeDate(date, year, month, day);
+    FDate = EncodeDate(year, month, day);
+    FYear = year;
+    FMonth = month;
+    Invalidate();
+}
+
+TDateTime TDateTimeCalendar::FirstShown() const
+{
+    const TDateTime first = EncodeDate(FYear, FMonth, 1);
+    return first - (DayOfWeek(first) - 1);
+}
+
+TRect TDateTimeCalendar::DayRect(TDateTime date) const
+{
+    const double index = std::floor(date) - FirstShown();
+    if (index < 0 || index >= 7 * CalendarWeeks)
+        return TRect();
+    const auto cell = static_cast<int32_t>(index);
+    const int32_t left = 1 + CalendarMargin + cell % 7 * CalendarCellWidth;
+    const int32_t top = CalendarDaysTop + cell / 7 * CalendarCellHeight;
+    return TRect(left, top, left + CalendarCellWidth, top + CalendarCellHeight);
+}
+
+TRect TDateTimeCalendar::TodayRect() const
+{
+    if (!FPicker->GetShowToday())
+        return TRect();
+    const int32_t top = CalendarDaysBottom + 2;
+    return TRect(1 + CalendarMargin, top, Extent().X - 1 - CalendarMargin, top + CalendarTodayHeight);
+}
+
+TRect TDateTimeCalendar::PriorRect() const
+{
+    const int32_t top = 1 + (CalendarTitleHeight - CalendarArrowSize) / 2;
+    return TRect(1 + CalendarMargin, top, 1 + CalendarMargin + CalendarArrowSize, top + CalendarArrowSize);
+}
+
+TRect TDateTimeCalendar::NextRect() const
+{
+    const int32_t right = Extent().X - 1 - CalendarMargin;
+    const TRect prior = PriorRect();
+    return TRect(right - CalendarArrowSize, prior.Top, right, prior.Bottom);
+}
+
+void TDateTimeCalendar::Dispatch(TMessage& message)
+{
+    if ((message.Msg == WM_CAPTURECHANGED && message.LParam != PointerToParam(this)) ||
+        message.Msg == CM_CANCELMODE)
+        FPicker->CloseUp(false);
+    TCustomControl::Dispatch(message);
+}
+
+void TDateTimeCalendar::MouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y)
+{
+    // A press outside closes the calendar; the arrows turn the months.
+    if (!GetClientRect().Contains(x, y)) {
+        FPicker->CloseUp(false);
+        return;
+    }
+    if (button == mbLeft && (PriorRect().Contains(x, y) || NextRect().Contains(x, y)))
+        MoveTo(IncMonth(FDate, PriorRect().Contains(x, y) ? -1 : 1));
+    TControl::MouseDown(button, shift, x, y);
+}
+
+void TDateTimeCalendar::MouseUp(TMouseButton button, TShiftState, int32_t x, int32_t y)
+{
+    if (button != mbLeft)
+        return;
+    if (TodayRect().Contains(x, y)) {
+        MoveTo(Date());
+        FPicker->CloseUp(true);
+        return;
+    }
+    const TDateTime first = FirstShown();
+    for (int32_t i = 0; i < 7 * CalendarWeeks; ++i)
+        if (DayRect(first + i).Contains(x, y)) {
+            MoveTo(first + i);
+            FPicker->CloseUp(true);
+            return;
+        }
+}
+
+void TDateTimeCalendar::Paint()
+{
+    TCanvas& canvas = *GetCanvas();
+    const TRect client = GetClientRect();
+    canvas.GetBrush()->SetColor(GetColor());
+    canvas.FillRect(client);
+    canvas.GetBrush()->SetColor(clWindowFrame);
+    canvas.FrameRect(client);
+    canvas.SetFont(GetFont());
+    PaintTitle(canvas);
+    PaintDays(canvas);
+    PaintToday(canvas);
+}
+
+void TDateTimeCalendar::PaintTitle(TCanvas& canvas)
+{
+    const TRect title(1, 1, GetClientRect().Right - 1, 1 + CalendarTitleHeight);
+    canvas.GetBrush()->SetColor(clActiveCaption);
+    canvas.FillRect(title);
+    TRect prior = PriorRect();
+    TRect next = NextRect();
+    DrawFrameControl(canvas, prior, DFC_SCROLL, DFCS_SCROLLLEFT);
+    DrawFrameControl(canvas, next, DFC_SCROLL, DFCS_SCROLLRIGHT);
+    const QString caption = FormatSettings().LongMonthNames[FMonth - 1] + u' ' + QString::number(FYear);
+    canvas.GetFont()->SetColor(clCaptionText);
+    canvas.GetFont()->SetStyle(TFontStyles{fsBold});
+    canvas.TextOut((title.Left + title.Right - canvas.TextWidth(caption)) / 2,
+                   title.Top + (title.Height() - canvas.TextHeight(caption)) / 2, caption);
+    canvas.GetFont()->SetStyle(TFontStyles{});
+    // The names of the days, Sunday first, over a line.
+    canvas.GetBrush()->SetColor(GetColor());
+    canvas.GetFont()->SetColor(clActiveCaption);
+    for (int32_t i = 0; i < 7; ++i) {
+        const QString name = FormatSettings().ShortDayNames[static_cast<size_t>(i)];
+        const int32_t left = 1 + CalendarMargin + i * CalendarCellWidth;
+        canvas.TextOut(left + (CalendarCellWidth - canvas.TextWidth(name)) / 2, title.Bottom + 2, name);
+    }
+    canvas.GetPen()->SetColor(clGrayText);
+    canvas.MoveTo(1 + CalendarMargin, CalendarDaysTop - 2);
+    canvas.LineTo(1 + CalendarMargin + 7 * CalendarCellWidth, CalendarDaysTop - 2);
+}
+
+void TDateTimeCalendar::PaintDays(TCanvas& canvas)
+{
+    const TDateTime first = FirstShown();
+    const TDateTime today = Date();
+    for (int32_t i = 0; i < 7 * CalendarWeeks; ++i) {
+        const TDateTime day = first + i;
+        uint16_t year = 0, month = 0, number = 0;
+        DecodeDate(day, year, month, number);
+        const TRect cell = DayRect(day);
+        const bool chosen = day == FDate;
+        canvas.GetBrush()->SetColor(chosen ? clHighlight : GetColor());
+        canvas.FillRect(cell);
+        canvas.GetFont()->SetColor(chosen ? clHighlightText : month == FMonth ? clWindowText : clGrayText);
+        const QString text = QString::number(number);
+        canvas.TextOut(cell.Right - 5 - canvas.TextWidth(text), cell.Top + (cell.Height() - canvas.TextHeight(text)) / 2,
+                       text);
+        if (day == today && FPicker->GetShowTodayCircle()) {
+            canvas.GetBrush()->SetColor(clRed);
+            canvas.FrameRect(cell);
+        }
+    }
+}
+
+void TDateTimeCalendar::PaintToday(TCanvas& canvas)
+{
+    const TRect line = TodayRect();
+    if (line.IsEmpty())
+        return;
+    TRect mark(line.Left + 2, line.Top + 3, line.Left + 2 + 18, line.Bottom - 3);
+    if (FPicker->GetShowTodayCircle()) {
+        canvas.GetBrush()->SetColor(clRed);
+        canvas.FrameRect(mark);
+    }
+    const QString text = QStringLiteral("Hoje: ") + DateToStr(Date());
+    canvas.GetBrush()->SetColor(GetColor());
+    canvas.GetFont()->SetColor(clWindowText);
+    canvas.GetFont()->SetStyle(TFontStyles{fsBold});
+    canvas.TextOut(mark.Right + 6, line.Top + (line.Height() - canvas.TextHeight(text)) / 2, text);
+    canvas.GetFont()->SetStyle(TFontStyles{});
 }

@@ -418,14 +418,31 @@ VELMIRA_ENUM(TDateTimeKind, uint8_t, dtkDate, dtkTime)
 // (second), t tt (AM/PM); text in single quotes and anything else stands as
 // it is. An empty Format shows the locale's short date or long time; a
 // Format of blanks shows no value at all. Left and Right choose a part, Up
-// and Down step it, digits type it; each change fires OnChange. There is no
-// calendar, so no today mark either.
+// and Down step it, digits type it; each change fires OnChange. A date
+// picker drops down a month calendar from its button, F4 or Alt+Down.
+class TDateTimeCalendar;
+
 class TDateTimePicker : public TCustomControl {
     VELMIRA_CLASS(TDateTimePicker, TCustomControl)
 
 public:
     // 186 x 21, tab stop, window colour, today.
     explicit TDateTimePicker(TComponent* owner);
+    ~TDateTimePicker() override;
+
+    // The calendar of a date picker; a time picker has none.
+    bool GetDroppedDown() const { return FDropped; }
+    void SetDroppedDown(bool value);
+    // Closes the calendar; accepting takes its day, keeping the time of day.
+    void CloseUp(bool accept);
+    // The calendar while dropped down, else none.
+    TDateTimeCalendar* GetCalendar() const { return FDropped ? FCalendar : nullptr; }
+    // The calendar frames today's day in red and writes "Hoje:" and today's
+    // date under the days; each can be switched off.
+    bool GetShowToday() const { return FShowToday; }
+    void SetShowToday(bool value) { FShowToday = value; }
+    bool GetShowTodayCircle() const { return FShowTodayCircle; }
+    void SetShowTodayCircle(bool value) { FShowTodayCircle = value; }
 
     TDateTime GetDateTime() const { return FDateTime; }
     void SetDateTime(TDateTime value);
@@ -446,8 +463,11 @@ protected:
     void KeyDown(uint16_t& key, TShiftState shift) override;
     void KeyPress(QChar& key) override;
     void MouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y) override;
+    void Notification(TComponent* component, TOperation operation) override;
 
 private:
+    TRect ButtonRect() const;
+
     struct TPart {
         QChar Letter;  // 0 for literal text
         int Width = 0;
@@ -466,4 +486,55 @@ private:
     QString FFormat;
     int FField = 0;
     QString FTyped;
+    TDateTimeCalendar* FCalendar = nullptr;
+    bool FDropped = false;
+    bool FShowToday = true;
+    bool FShowTodayCircle = true;
+};
+
+// The month a date picker drops down, a window of its own above the others
+// (so a small form does not cut it), under the picker or above it when the
+// screen ends: a title with the month and arrows to the months around it,
+// the days from Sunday on in six weeks, and the today line. The chosen day
+// is highlighted. It never takes the activation and holds the mouse while
+// open: a press outside closes it.
+class TDateTimeCalendar : public TCustomControl {
+    VELMIRA_CLASS(TDateTimeCalendar, TCustomControl)
+
+public:
+    explicit TDateTimeCalendar(TDateTimePicker* picker);
+
+    // Shows the month of the date and chooses it.
+    void Open(TDateTime date);
+    TDateTime GetDate() const { return FDate; }
+    // Chooses another day, showing its month.
+    void MoveTo(TDateTime date);
+    // Where a day of the shown weeks is drawn; empty for any other day.
+    TRect DayRect(TDateTime date) const;
+    // The today line; empty when the picker hides it.
+    TRect TodayRect() const;
+    // The arrows of the title.
+    TRect PriorRect() const;
+    TRect NextRect() const;
+    // Its size for the picker's settings.
+    TPoint Extent() const;
+
+protected:
+    void CreateParams(TCreateParams& params) override;
+    void Dispatch(TMessage& message) override;
+    void Paint() override;
+    void MouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y) override;
+    void MouseUp(TMouseButton button, TShiftState shift, int32_t x, int32_t y) override;
+
+private:
+    // The Sunday the shown weeks start on.
+    TDateTime FirstShown() const;
+    void PaintTitle(TCanvas& canvas);
+    void PaintDays(TCanvas& canvas);
+    void PaintToday(TCanvas& canvas);
+
+    TDateTimePicker* FPicker;
+    TDateTime FDate = 0;
+    uint16_t FYear = 0;
+    uint16_t FMonth = 0;
 };

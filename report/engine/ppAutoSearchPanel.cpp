@@ -799,6 +799,10 @@ void TppAutoSearchDateTimePicker::Initialize(TppAutoSearchField* aField, int32_t
 {
     FField = aField;
     SetKind(aKind);
+    if (aKind == dtkDate) {
+        SetShowToday(false);
+        SetShowTodayCircle(false);
+    }
     const bool hasValue = !aField->GetSearchExpression().isEmpty();
     const Variant value = aField->GetValues(aValueIndex);
     SetDateTime(hasValue && value.Type() != varString ? value.AsDateTime() : Date());

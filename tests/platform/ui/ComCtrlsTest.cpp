@@ -136,3 +136,77 @@ TEST_F(ComCtrlsTest, DateTimePickersShowTheirFormatAndEditPartByPart)
     EXPECT_EQ(changes, 8);
     UiTest::SaveScreenshot(form, QStringLiteral("picker"));
 }
+
+TEST_F(ComCtrlsTest, DatePickersDropAMonthCalendarThatMarksToday)
+{
+    auto* form = App.App().CreateForm<TForm>();
+    form->SetClientSize(260, 60);
+    auto* picker = new TDateTimePicker(form);
+    picker->SetParent(form);
+    picker->SetBounds(8, 8, 186, 21);
+    picker->SetFormat(QStringLiteral("dd/MM/yyyy HH:mm"));
+    picker->SetDateTime(Date() + EncodeTime(14, 5, 0, 0));
+    int changes = 0;
+    picker->OnChange = [&](TObject*) { ++changes; };
+    UiTest::ShowForm(form);
+
+    UiTest::Click(picker, TPoint(picker->GetWidth() - 8, 10));
+    TDateTimeCalendar* calendar = picker->GetCalendar();
+    ASSERT_TRUE(calendar) << "the button drops the calendar down";
+    const TPoint under = picker->ClientToScreen(TPoint(0, picker->GetHeight()));
+    EXPECT_EQ(TPoint(calendar->GetLeft(), calendar->GetTop()), under) << "a window of its own under the picker";
+    EXPECT_GT(calendar->GetTop() + calendar->GetHeight(), form->ClientToScreen(TPoint(0, 0)).Y + 60)
+        << "not cut by the small form";
+    const TRect today = calendar->DayRect(Date());
+    ASSERT_FALSE(today.IsEmpty());
+    ASSERT_FALSE(calendar->TodayRect().IsEmpty());
+    const auto todayFrame = [&] {
+        return UiTest::PixelColor(UiTest::Grab(calendar), today.Left, today.Top + 3);
+    };
+    EXPECT_EQ(todayFrame(), clRed) << "today's day is framed";
+    const TPoint origin = form->ClientToScreen(TPoint(0, 0));
+    UiTest::SaveScreenArea(TRect(origin.X, origin.Y, origin.X + 260, calendar->GetTop() + calendar->GetHeight()),
+                           QStringLiteral("calendario"));
+
+    // Keys move the day, a week and a month; Escape leaves the value alone.
+    const TDateTime start = Date();
+    UiTest::Key(Qt::Key_Right);
+    UiTest::Key(Qt::Key_Down);
+    EXPECT_EQ(calendar->GetDate(), start + 8);
+    UiTest::Key(Qt::Key_Escape);
+    EXPECT_FALSE(picker->GetDroppedDown());
+    EXPECT_EQ(changes, 0);
+
+    // Alt+Down opens it again; a click on a day takes that day at the same time of day.
+    UiTest::Key(Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(picker->GetDroppedDown());
+    UiTest::Key(Qt::Key_PageDown);
+    const TDateTime target = IncMonth(start, 1) + 2;
+    EXPECT_EQ(calendar->GetDate(), IncMonth(start, 1));
+    const TRect cell = calendar->DayRect(target);
+    UiTest::Click(calendar, TPoint((cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2));
+    EXPECT_FALSE(picker->GetDroppedDown());
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(picker->GetText(), FormatDateTime(QStringLiteral("dd/mm/yyyy"), target) + QStringLiteral(" 14:05"));
+
+    // The today line picks today; without the mark nothing is framed.
+    picker->SetShowTodayCircle(false);
+    UiTest::Key(Qt::Key_F4);
+    ASSERT_TRUE(picker->GetDroppedDown());
+    calendar->MoveTo(start);
+    EXPECT_NE(todayFrame(), clRed);
+    const TRect line = calendar->TodayRect();
+    UiTest::Click(calendar, TPoint(line.Left + 40, (line.Top + line.Bottom) / 2));
+    EXPECT_EQ(std::floor(picker->GetDateTime()), start);
+
+    // A press outside closes it; a time picker has no calendar.
+    picker->SetShowToday(false);
+    UiTest::Key(Qt::Key_F4);
+    ASSERT_TRUE(picker->GetDroppedDown());
+    EXPECT_TRUE(picker->GetCalendar()->TodayRect().IsEmpty());
+    UiTest::Click(picker->GetCalendar(), TPoint(-20, -20));
+    EXPECT_FALSE(picker->GetDroppedDown());
+    picker->SetKind(dtkTime);
+    UiTest::Key(Qt::Key_F4);
+    EXPECT_FALSE(picker->GetDroppedDown());
+}

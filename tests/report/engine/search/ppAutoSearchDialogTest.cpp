@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -287,6 +288,31 @@ TEST_F(ppAutoSearchDialogTest, TheReportAsksThroughTheDialogBeforePrinting)
 } // namespace
 
 namespace {
+
+TEST_F(ppAutoSearchDialogTest, TheDateCalendarPicksADayAndShowsNoTodayMark)
+{
+    TppAutoSearchField* range = Criterion("Data", dtDate, soBetween, true, QStringLiteral("01/02/2024, 10/03/2024"));
+    TppAutoSearchDialog* dialog = Dialog();
+    auto* panel = dynamic_cast<TppBetweenDateTimeSearchPanel*>(PanelOf(range));
+    ASSERT_TRUE(panel);
+    TppAutoSearchDateTimePicker* picker = panel->GetDateTimeControl()->GetDatePicker();
+    EXPECT_FALSE(picker->GetShowToday());
+    EXPECT_FALSE(picker->GetShowTodayCircle());
+    UiTest::Click(picker);
+    UiTest::Key(Qt::Key_F4);
+    TDateTimeCalendar* calendar = picker->GetCalendar();
+    ASSERT_TRUE(calendar);
+    EXPECT_TRUE(calendar->TodayRect().IsEmpty());
+    const TPoint origin = dialog->ClientToScreen(TPoint(0, 0));
+    UiTest::SaveScreenArea(TRect(origin.X, origin.Y, origin.X + dialog->GetClientWidth(),
+                                 std::max(origin.Y + dialog->GetClientHeight(), calendar->GetTop() + calendar->GetHeight())),
+                           QStringLiteral("calendario"));
+    const TRect day = calendar->DayRect(EncodeDate(2024, 2, 14));
+    UiTest::Click(calendar, TPoint((day.Left + day.Right) / 2, (day.Top + day.Bottom) / 2));
+    EXPECT_FALSE(picker->GetDroppedDown());
+    EXPECT_EQ(PressOK(dialog), mrOk);
+    EXPECT_EQ(range->GetSearchExpression(), QStringLiteral("14/02/2024, 10/03/2024"));
+}
 
 TEST(ppPickerFormatTest, LocaleFormatsBecomePickerFormats)
 {
