@@ -1337,6 +1337,66 @@ void TCustomTreeView::PaintRow(TCanvas& canvas, TTreeNode* node, int32_t top)
 }
 
 // ---------------------------------------------------------------------------
+// THeaderControl
+
+VELMIRA_CLASS_INFO(THeaderControl, table) {}
+
+THeaderControl::THeaderControl(TComponent* owner) : TCustomControl(owner)
+{
+    FControlStyle = {csOpaque};
+    SetBounds(0, 0, 100, 17);
+    SetAlign(alTop);
+    SetColor(clBtnFace);
+}
+
+void THeaderControl::AddSection(const QString& text, int32_t width)
+{
+    FSections.push_back({text, std::max(0, width)});
+    Invalidate();
+}
+
+const THeaderControl::TSection& THeaderControl::Section(int32_t index) const
+{
+    if (index < 0 || index >= GetSectionCount())
+        throw EListError(QStringLiteral("THeaderControl.Sections: index %1 out of bounds").arg(index));
+    return FSections[static_cast<size_t>(index)];
+}
+
+const QString& THeaderControl::GetSectionText(int32_t index) const
+{
+    return Section(index).Text;
+}
+
+void THeaderControl::SetSectionText(int32_t index, const QString& text)
+{
+    Section(index);
+    FSections[static_cast<size_t>(index)].Text = text;
+    Invalidate();
+}
+
+void THeaderControl::Paint()
+{
+    TCanvas& canvas = *GetCanvas();
+    const TRect client = GetClientRect();
+    canvas.GetBrush()->SetColor(GetColor());
+    canvas.FillRect(client);
+    canvas.SetFont(GetFont());
+    int32_t left = client.Left;
+    for (size_t i = 0; i < FSections.size(); ++i) {
+        const bool last = i + 1 == FSections.size();
+        TRect face(left, client.Top, last ? std::max(client.Right, left + FSections[i].Width)
+                                          : left + FSections[i].Width,
+                   client.Bottom);
+        left = face.Right;
+        DrawEdge(canvas, face, EDGE_RAISED, BF_RECT | BF_ADJUST);
+        canvas.GetBrush()->SetColor(GetColor());
+        canvas.GetFont()->SetColor(GetEnabled() ? clBtnText : clGrayText);
+        canvas.TextRect(face, face.Left + 2, face.Top + (face.Height() - canvas.TextHeight(FSections[i].Text)) / 2,
+                        FSections[i].Text);
+    }
+}
+
+// ---------------------------------------------------------------------------
 // TDateTimePicker
 
 VELMIRA_CLASS_INFO(TDateTimePicker, table)

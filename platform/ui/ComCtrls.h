@@ -410,6 +410,34 @@ public:
     using TCustomTreeView::TCustomTreeView;
 };
 
+// A header over a list: a row of sections, each a raised face with its text
+// at its own width, the last running on to the right edge.
+class THeaderControl : public TCustomControl {
+    VELMIRA_CLASS(THeaderControl, TCustomControl)
+
+public:
+    // Aligned to the top, 17 high.
+    explicit THeaderControl(TComponent* owner);
+
+    int32_t GetSectionCount() const { return static_cast<int32_t>(FSections.size()); }
+    void AddSection(const QString& text, int32_t width);
+    // EListError for an index outside the sections.
+    const QString& GetSectionText(int32_t index) const;
+    void SetSectionText(int32_t index, const QString& text);
+
+protected:
+    void Paint() override;
+
+private:
+    struct TSection {
+        QString Text;
+        int32_t Width = 0;
+    };
+    const TSection& Section(int32_t index) const;
+
+    std::vector<TSection> FSections;
+};
+
 VELMIRA_ENUM(TDateTimeKind, uint8_t, dtkDate, dtkTime)
 
 // TDateTimePicker: a date or a time in a sunken box, shown by Format, whose

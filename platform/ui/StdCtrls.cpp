@@ -1199,6 +1199,12 @@ void TCustomListBox::Dispatch(TMessage& message)
     case WM_GETDLGCODE:
         message.Result = DLGC_WANTARROWS | DLGC_WANTCHARS;
         return;
+    case WM_LBUTTONDBLCLK:
+        // A list box tells its double clicks itself, once the press has
+        // chosen the item under the mouse.
+        TCustomControl::Dispatch(message);
+        DblClick();
+        return;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
     case WM_SIZE:

@@ -9,6 +9,7 @@
 #include "report/engine/ppParameter.h"
 #include "report/engine/ppReport.h"
 #include "report/engine/ppSubRpt.h"
+#include "report/engine/ppTemplateDialog.h"
 
 void RegisterEngineClasses()
 {
@@ -22,4 +23,5 @@ void RegisterEngineClasses()
     RegisterParameterClasses();
     RegisterSubReportClasses();
     RegisterBackgroundPrintClasses();
+    ppRegisterTemplateDialog();
 }

@@ -7,6 +7,8 @@
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/Threads.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Forms.h"
 #include "report/foundation/ppForms.h"
 #include "report/foundation/ppResourceManager.h"
 #include "report/foundation/ppUtils.h"
@@ -403,6 +405,95 @@ void TppTemplate::LoadError(TReader*, const QString& aMessage, bool& aHandled)
     aHandled = result != mrCancel;
     if (result == mrAll)
         FInternalIgnoreAll = true;
+}
+
+// ---------------------------------------------------------------------------
+// Dialogs
+
+void TppTemplate::DialogCreated(TObject* aDialog)
+{
+    if (OnCreateDialog)
+        OnCreateDialog(this, aDialog);
+    if (FBroadcastReportExplorerEvents && reOnCreateDialog)
+        reOnCreateDialog(this, aDialog);
+}
+
+bool TppTemplate::ShowOpenDialog()
+{
+    return GetSaveTo() == stFile ? ShowFileOpenDialog() : ShowDBOpenDialog();
+}
+
+bool TppTemplate::ShowSaveDialog()
+{
+    return GetSaveTo() == stFile ? ShowFileSaveDialog() : ShowDBSaveDialog();
+}
+
+bool TppTemplate::ExecuteFileDialog(TOpenDialog& aDialog)
+{
+    aDialog.SetDefaultExt(FFileExtension);
+    aDialog.SetFilter(FFileFilter);
+    aDialog.SetFileName(GetFileName());
+    if (!GetFileName().isEmpty())
+        aDialog.SetInitialDir(ExtractFileDir(GetFileName()));
+    DialogCreated(&aDialog);
+    return aDialog.Execute();
+}
+
+bool TppTemplate::ShowFileOpenDialog()
+{
+    TOpenDialog dialog(nullptr);
+    dialog.SetOptions({ofHideReadOnly, ofFileMustExist});
+    if (!ExecuteFileDialog(dialog))
+        return false;
+    SetFileName(dialog.GetFileName());
+    return true;
+}
+
+bool TppTemplate::ShowFileSaveDialog()
+{
+    const QString previous = GetFileName();
+    TSaveDialog dialog(nullptr);
+    dialog.SetOptions({ofOverwritePrompt, ofHideReadOnly, ofPathMustExist});
+    while (ExecuteFileDialog(dialog)) {
+        SetFileName(dialog.GetFileName());
+        if (!GetReadOnly())
+            return true;
+        MessageDlg(ppLoadStr(51), mtWarning, {mbOK}, 0);
+    }
+    SetFileName(previous);
+    return false;
+}
+
+bool TppTemplate::ShowDBDialog(TppDialogType aDialogType)
+{
+    std::unique_ptr<TForm> form(ppCreateRegisteredForm(TppCustomTemplateDialog::ClassInfo(), Application(),
+                                                       "TppTemplate.ShowDBDialog"));
+    auto* dialog = dynamic_cast<TppCustomTemplateDialog*>(form.get());
+    if (!dialog)
+        return false;
+    TppTemplateDBSettings* settings = GetDatabaseSettings();
+    dialog->SetLanguageIndex(FLanguageIndex);
+    dialog->SetDialogType(aDialogType);
+    dialog->SetDataPipeline(settings->GetDataPipeline());
+    dialog->SetNameField(settings->GetNameField());
+    dialog->SetTemplateName(settings->GetName());
+    dialog->SetFolderId(settings->GetFolderId());
+    DialogCreated(dialog);
+    if (dialog->ShowModal() != mrOk)
+        return false;
+    settings->SetName(dialog->GetTemplateName());
+    settings->SetFolderId(dialog->GetFolderId());
+    return true;
+}
+
+bool TppTemplate::ShowDBOpenDialog()
+{
+    return ShowDBDialog(ppdtOpen);
+}
+
+bool TppTemplate::ShowDBSaveDialog()
+{
+    return ShowDBDialog(ppdtSave);
 }
 
 void TppTemplate::Load()

@@ -18,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+class TOpenDialog;
 class TReader;
 class TStream;
 class TMemoryStream;
@@ -132,6 +133,19 @@ public:
     // user may ignore this one, all further ones of this load, or cancel.
     virtual void LoadError(TReader* aReader, const QString& aMessage, bool& aHandled);
 
+    // The file dialog when saving to files, else the database dialog; true
+    // when the user confirmed a name.
+    bool ShowOpenDialog();
+    bool ShowSaveDialog();
+    // The platform's file dialogs over FileName, FileExtension and FileFilter.
+    // Saving asks again while the chosen file is read-only; a cancelled save
+    // leaves FileName as it was.
+    bool ShowFileOpenDialog();
+    bool ShowFileSaveDialog();
+    // The registered template dialog over the database settings.
+    bool ShowDBOpenDialog();
+    bool ShowDBSaveDialog();
+
     // The file exists and cannot be written by this user.
     virtual bool GetReadOnly() const;
     const QString& GetFileExtension() const { return FFileExtension; }
@@ -194,6 +208,9 @@ private:
     void StoreDatabaseTemplate(const QByteArray& aTemplate);
     void EndLoad(bool aSuccess);
     void FireLocate(const TppLocateEvent& aHandler, bool& aFound, bool& aAnswered);
+    void DialogCreated(TObject* aDialog);
+    bool ExecuteFileDialog(TOpenDialog& aDialog);
+    bool ShowDBDialog(TppDialogType aDialogType);
 
     TComponent* FCurrentComponent = nullptr;
     QString FFileExtension;

@@ -354,6 +354,11 @@ TEST_F(StdCtrlsTest, ListBoxSelectsByMouseKeysAndLetterAndScrolls)
     EXPECT_EQ(list->GetItemIndex(), -1);
     list->SetItemIndex(42);
     EXPECT_EQ(list->GetItemIndex(), -1);
+    // A double click chooses the item under the mouse, then tells it.
+    QString doubled;
+    list->OnDblClick = [&doubled, list](TObject*) { doubled = list->GetItems()->GetStrings(list->GetItemIndex()); };
+    UiTest::DoubleClick(list, TPoint(20, 2 + row / 2));
+    EXPECT_EQ(doubled, list->GetItems()->GetStrings(list->GetTopIndex()));
 }
 
 TEST_F(StdCtrlsTest, ComboBoxChoosesFromItsDroppedListAndWithKeys)
