@@ -370,3 +370,29 @@ TEST_F(DateEditTest, UnfocusedItPaintsOnlyAValidDate)
     EXPECT_EQ(Edit->GetButton()->GetNumGlyphs(), 1);
     EXPECT_EQ(Edit->GetGlyph()->GetWidth(), 14);
 }
+
+TEST_F(DateEditTest, TheButtonOpensTheCalendarOnlyWhenTheRecordMayChange)
+{
+    TFrmDBDateEdCal* calendar = TFrmDBDateEdCal::Instancia();
+    // Without automatic editing, a browsing record keeps the calendar shut.
+    Source->SetAutoEdit(false);
+    UiTest::Click(Edit->GetButton());
+    EXPECT_FALSE(calendar->GetVisible());
+    Table->Edit();
+    UiTest::Click(Edit->GetButton());
+    UiTest::ProcessEvents();
+    EXPECT_TRUE(calendar->GetVisible());
+    EXPECT_TRUE(calendar->GetActive());
+    // The form taking over hides it.
+    UiTest::ShowForm(Form);
+    EXPECT_FALSE(calendar->GetVisible());
+    // OnBtnClick takes the calendar's place.
+    int32_t clicks = 0;
+    Edit->OnBtnClick = [&](TObject* sender) {
+        EXPECT_EQ(sender, Edit);
+        ++clicks;
+    };
+    UiTest::Click(Edit->GetButton());
+    EXPECT_EQ(clicks, 1);
+    EXPECT_FALSE(calendar->GetVisible());
+}
