@@ -3,6 +3,7 @@
 #include "report/foundation/ppPrinterSetup.h"
 #include "report/model/ppBands.h"
 #include "report/model/ppCtrls.h"
+#include "report/model/ppDesignLayer.h"
 #include "report/model/ppMemo.h"
 #include "report/model/ppTmplat.h"
 #include "tests/report/engine/EngineFixture.h"
@@ -12,12 +13,15 @@
 
 #include "platform/core/ObjectText.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/Streams.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <map>
 #include <memory>
 
@@ -467,4 +471,84 @@ TEST(ppTmplatTest, IgnoredReadErrorsLetTheRestOfTheTemplateLoad)
     target.Load(text);
     EXPECT_EQ(target.Report->GetBandCount(), source.Report->GetBandCount());
     EXPECT_EQ(target.Pages(), source.Pages());
+}
+
+// A report template (".rtm") is read into a bare report, a layer template
+// (".ltm") into the foreground layer of a report with the usual bands.
+class TCorpusTemplate {
+public:
+    explicit TCorpusTemplate(bool aLayer) : FForm(aLayer), FLayer(aLayer) {}
+
+    TppTemplate* Template()
+    {
+        if (!FLayer)
+            return FForm.Report->GetTemplate();
+        return FForm.Report->GetDesignLayers()->GetForeground()->GetTemplate();
+    }
+
+    void Load(const QByteArray& aBytes)
+    {
+        TBytesStream stream(aBytes);
+        Template()->LoadFromStream(stream);
+    }
+
+    QByteArray Saved(TppFormatType aFormat)
+    {
+        Template()->SetFormat(aFormat);
+        TBytesStream stream;
+        Template()->SaveToStream(stream);
+        return stream.GetBytes();
+    }
+
+private:
+    TTemplateForm FForm;
+    bool FLayer;
+};
+
+// Every template of the corpus, saved in either form and read back, saves
+// the very same bytes again.
+TEST(ppTmplatTest, EveryTemplateOfTheCorpusComesBackWholeInBothForms)
+{
+    QString folder = qEnvironmentVariable("VELMIRA_TEMPLATE_CORPUS");
+    if (folder.isEmpty())
+        folder = QStringLiteral(VELMIRA_SOURCE_DIR "/tests/data/templates");
+    const QStringList files =
+        QDir(folder).entryList({QStringLiteral("*.rtm"), QStringLiteral("*.ltm")}, QDir::Files, QDir::Name);
+    int checked = 0;
+    for (const QString& file : files) {
+        SCOPED_TRACE(file.toStdString());
+        QFile input(folder + u'/' + file);
+        ASSERT_TRUE(input.open(QIODevice::ReadOnly));
+        const bool layer = file.endsWith(QStringLiteral(".ltm"), Qt::CaseInsensitive);
+        TCorpusTemplate read(layer);
+        read.Load(input.readAll());
+        for (const TppFormatType format : {ftBinary, ftASCII}) {
+            const QByteArray saved = read.Saved(format);
+            TCorpusTemplate again(layer);
+            again.Load(saved);
+            EXPECT_EQ(again.Saved(format), saved) << (format == ftBinary ? "binary" : "text");
+        }
+        ++checked;
+    }
+    std::cout << "Checked " << checked << " templates of " << folder.toStdString() << "\n";
+    EXPECT_GT(checked, 0) << "the corpus folder holds no template";
+}
+
+// Stored numbers never follow the user's locale: a report with columns
+// saved under pt_BR and read and saved again under an invariant snapshot
+// gives the same bytes, in both forms.
+TEST(ppTmplatTest, TheSameReportSavesTheSameBytesUnderAnyLocale)
+{
+    const TFormatSettings saved = FormatSettings();
+    for (const TppFormatType format : {ftBinary, ftASCII}) {
+        SetFormatSettings(TFormatSettings::PtBR());
+        TTemplateForm source;
+        source.Report->SetColumns(3);
+        const QByteArray brazilian = source.Saved(format);
+        SetFormatSettings(TFormatSettings::Invariant());
+        TTemplateForm target(false);
+        target.Load(brazilian);
+        EXPECT_EQ(target.Saved(format), brazilian) << (format == ftBinary ? "binary" : "text");
+    }
+    SetFormatSettings(saved);
 }
