@@ -396,3 +396,15 @@ TEST_F(DateEditTest, TheButtonOpensTheCalendarOnlyWhenTheRecordMayChange)
     EXPECT_EQ(clicks, 1);
     EXPECT_FALSE(calendar->GetVisible());
 }
+
+TEST_F(DateEditTest, AClickIntoTheEditSelectsTheWholeDate)
+{
+    TypeAndLeave(QStringLiteral("04/04/2017"));
+    UiTest::Click(Edit, TPoint(20, 10));
+    EXPECT_TRUE(Edit->Focused());
+    EXPECT_EQ(Edit->GetSelStart(), 0);
+    EXPECT_EQ(Edit->GetSelLength(), 10);
+    // A click once inside places the caret.
+    UiTest::Click(Edit, TPoint(20, 10));
+    EXPECT_EQ(Edit->GetSelLength(), 0);
+}
