@@ -408,3 +408,22 @@ TEST_F(DateEditTest, AClickIntoTheEditSelectsTheWholeDate)
     UiTest::Click(Edit, TPoint(20, 10));
     EXPECT_EQ(Edit->GetSelLength(), 0);
 }
+
+TEST_F(DateEditTest, ADoubleClickOnADayWritesIt)
+{
+    Edit->SetFocus();
+    UiTest::ProcessEvents();
+    TFrmDBDateEdCal* calendar = TFrmDBDateEdCal::Instancia();
+    calendar->Abre(Edit, EncodeDate(2026, 3, 10));
+    const TRect desktop = Screen()->GetDesktopRect();
+    calendar->SetBounds(desktop.Right - 200, desktop.Bottom - 150, 179, 131);
+    UiTest::ProcessEvents();
+    // 1 March 2026 is a Sunday: the 20th is Friday of the third week.
+    UiTest::DoubleClick(calendar->GridDias, Centre(calendar->GridDias->CellRect(5, 3)));
+    EXPECT_FALSE(calendar->GetVisible());
+    EXPECT_EQ(Edit->GetEditText(), QStringLiteral("20/03/2026"));
+    EXPECT_EQ(Table->GetState(), dsEdit);
+    Other->SetFocus();
+    UiTest::ProcessEvents();
+    EXPECT_EQ(Stored(), QStringLiteral("20/03/2026"));
+}
