@@ -6,6 +6,8 @@
 #include "report/preview/ppPrvDlg.h"
 #include "report/preview/ppScreenDevice.h"
 #include "report/preview/ppScrollBox.h"
+#include "report/preview/ppTextSearchHighlighter.h"
+#include "report/preview/ppTextSearchToolbox.h"
 #include "report/preview/ppViewr.h"
 
 void RegisterPreviewClasses()
@@ -17,4 +19,6 @@ void RegisterPreviewClasses()
     ppRegisterCancelDialog();
     ppRegisterNoDataDialog();
     ppRegisterPrintPreview();
+    ppRegisterTextSearchToolbox();
+    ppRegisterTextSearchHighlighters();
 }
