@@ -6,8 +6,7 @@
 #include "report/preview/ppPrvDlg.h"
 #include "report/preview/ppScreenDevice.h"
 #include "report/preview/ppScrollBox.h"
-#include "report/preview/ppTextSearchHighlighter.h"
-#include "report/preview/ppTextSearchToolbox.h"
+#include "report/preview/ppTextSearchRichTextEngine.h"
 #include "report/preview/ppViewr.h"
 
 void RegisterPreviewClasses()
@@ -19,6 +18,5 @@ void RegisterPreviewClasses()
     ppRegisterCancelDialog();
     ppRegisterNoDataDialog();
     ppRegisterPrintPreview();
-    ppRegisterTextSearchToolbox();
-    ppRegisterTextSearchHighlighters();
+    ppRegisterTextSearchEngines();
 }

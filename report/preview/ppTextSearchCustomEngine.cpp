@@ -1,0 +1,292 @@
+#include "report/preview/ppTextSearchCustomEngine.h"
+
+#include "platform/core/TypInfo.h"
+#include "platform/ui/Forms.h"
+#include "report/foundation/ppDevice.h"
+#include "report/foundation/ppOutputSettings.h"
+#include "report/foundation/ppPage.h"
+#include "report/preview/ppScreenDevice.h"
+#include "report/preview/ppTextSearchToolbox.h"
+#include "report/preview/ppViewr.h"
+
+#include <algorithm>
+
+VELMIRA_CLASS_INFO(TppTextSearchCustomEngine, table) {}
+
+TppTextSearchCustomEngine::TppTextSearchCustomEngine(TComponent* aOwner) : TppCommunicator(aOwner) {}
+
+TppTextSearchCustomEngine::~TppTextSearchCustomEngine()
+{
+    SetViewer(nullptr);
+    SetTextSearchSettings(nullptr);
+}
+
+void TppTextSearchCustomEngine::Notify(TppCommunicator* aCommunicator, TppOperationType aOperation)
+{
+    inherited::Notify(aCommunicator, aOperation);
+    if (aOperation != ppopRemove)
+        return;
+    if (FTextSearchSettings && aCommunicator == &FTextSearchSettings->GetWalkieTalkie())
+        FTextSearchSettings = nullptr;
+    else if (FViewer && aCommunicator == FViewer->GetWalkieTalkie()) {
+        FViewer = nullptr;
+        FPublisher = nullptr;
+        FCanvas = nullptr;
+    }
+}
+
+void TppTextSearchCustomEngine::SetViewer(TppViewer* aViewer)
+{
+    if (FViewer)
+        FViewer->GetWalkieTalkie()->RemoveNotify(this);
+    FViewer = aViewer;
+    FPublisher = nullptr;
+    FCanvas = nullptr;
+    if (!FViewer)
+        return;
+    FViewer->GetWalkieTalkie()->AddNotify(this);
+    FPublisher = FViewer->GetScreenDevice()->GetPublisher();
+}
+
+void TppTextSearchCustomEngine::SetTextSearchSettings(TppTextSearchSettings* aValue)
+{
+    if (FTextSearchSettings)
+        FTextSearchSettings->GetWalkieTalkie().RemoveNotify(this);
+    FTextSearchSettings = aValue;
+    if (FTextSearchSettings)
+        FTextSearchSettings->GetWalkieTalkie().AddNotify(this);
+}
+
+bool TppTextSearchCustomEngine::CaseSensitive() const
+{
+    return FTextSearchSettings && FTextSearchSettings->GetCaseSensitive();
+}
+
+bool TppTextSearchCustomEngine::WholeWord() const
+{
+    return FTextSearchSettings && FTextSearchSettings->GetWholeWord();
+}
+
+bool TppTextSearchCustomEngine::ShowAll() const
+{
+    return FTextSearchSettings && FTextSearchSettings->GetShowAll();
+}
+
+void TppTextSearchCustomEngine::ProcessMessages() const
+{
+    if (TApplication* application = Application())
+        application->ProcessMessages();
+}
+
+void TppTextSearchCustomEngine::PrepareSearch()
+{
+    FCancelled = false;
+    if (!FViewer)
+        throw ESearchEngineError(QStringLiteral("TppTextSearchCustomEngine.Search: Must assign a non-nil viewer "
+                                                "from the device in order to search."));
+    FPublisher = FViewer->GetScreenDevice()->GetPublisher();
+    AssignCanvasScale();
+}
+
+void TppTextSearchCustomEngine::AssignCanvasScale()
+{
+    TppCustomScreenDevice* device = FViewer ? FViewer->GetScreenDevice() : nullptr;
+    FCanvas = device ? device->GetCanvas() : nullptr;
+    if (!FCanvas)
+        throw ESearchEngineError(
+            QStringLiteral("TppTextSearchCustomEngine.AssignCanvasScale: Must have a non nil canvas."));
+    FScaleY = device->GetScale();
+}
+
+bool TppTextSearchCustomEngine::SearchPage(TppPage* aPage, const QString&)
+{
+    AssignCanvasScale();
+    FHighestPageNoSearched = std::max(FHighestPageNoSearched, aPage->GetAbsolutePageNo());
+    return true;
+}
+
+bool TppTextSearchCustomEngine::SearchAvailablePages()
+{
+    if (FViewer->GetSinglePageOnly())
+        FGotoPageNo = SearchCachedPages();
+    else
+        FGotoPageNo = SearchScreenCachePages(FViewer->GetAbsolutePageNo());
+    if (FCancelled) {
+        FGotoPageNo = FViewer ? FViewer->GetAbsolutePageNo() : -1;
+        return false;
+    }
+    return FGotoPageNo != -1;
+}
+
+int32_t TppTextSearchCustomEngine::SearchCachedPages()
+{
+    if (!FPublisher || !FPublisher->GetCachePages() || FPublisher->GetPageCount() < FStartingPageNo)
+        return -1;
+    const bool cacheHoldsLastPage = FPublisher->GetPage(FPublisher->GetPageCount() - 1)->GetLastPage();
+    // With pages still to come, the first page with hits is enough for now.
+    int32_t found = -1;
+    bool previousLast = false;
+    bool previousHits = false;
+    for (int32_t index = FStartingPageNo - 1; FPublisher && !previousLast && index < FPublisher->GetPageCount() &&
+                                              !FCancelled && (cacheHoldsLastPage || !previousHits);
+         ++index) {
+        TppPage* page = FPublisher->GetPage(index);
+        previousHits = SearchPage(page, FSearchText);
+        previousLast = page->GetLastPage();
+        if (previousHits && found == -1)
+            found = page->GetAbsolutePageNo();
+        ProcessMessages();
+    }
+    if (cacheHoldsLastPage)
+        FInternalAllPagesSearched = true;
+    return found;
+}
+
+int32_t TppTextSearchCustomEngine::SearchScreenCachePages(int32_t aCurrentPageNo)
+{
+    if (aCurrentPageNo <= 0)
+        return -1;
+    int32_t result = -1;
+    for (int32_t pageNo = FStartingPageNo; FViewer && !FCancelled; ++pageNo) {
+        TppPage* page = RequestPage(pageNo);
+        if (!page)
+            break;
+        const bool lastPage = page->GetLastPage();
+        // The first page with hits at or after the one shown, else the last
+        // one before it.
+        if (SearchPage(page, FSearchText) && result < aCurrentPageNo)
+            result = pageNo;
+        FOwnedPage.reset();
+        ProcessMessages();
+        if (lastPage)
+            break;
+    }
+    if (FViewer && FViewer->GetScreenDevice()->LastPageGenerated())
+        FInternalAllPagesSearched = true;
+    return result;
+}
+
+TppPage* TppTextSearchCustomEngine::RequestPage(int32_t aPageNo)
+{
+    FOwnedPage.reset();
+    if (!FViewer)
+        return nullptr;
+    if (FViewer->GetSinglePageOnly()) {
+        TppPage* current = FViewer->GetCurrentPage();
+        if (current && current->GetAbsolutePageNo() == aPageNo)
+            return current;
+        return FPublisher && FPublisher->GetCachePages() ? FPublisher->GetPageFromCache(aPageNo) : nullptr;
+    }
+    FOwnedPage = FViewer->GetScreenDevice()->PageFromCache(aPageNo);
+    return FOwnedPage.get();
+}
+
+int32_t TppTextSearchCustomEngine::NavigateForwardToNextOccurrence(const QString& aSearchText)
+{
+    return NavigateForward(aSearchText, true);
+}
+
+int32_t TppTextSearchCustomEngine::NavigateForwardToLastOccurrence(const QString& aSearchText)
+{
+    return NavigateForward(aSearchText, false);
+}
+
+int32_t TppTextSearchCustomEngine::NavigateForward(const QString& aSearchText, bool aStopAtFirstHit)
+{
+    if (!FViewer)
+        throw ESearchEngineError(QStringLiteral(
+            "TppTextSearchCustomEngine.NavigateForward: Cannot request pages when the viewer is nil."));
+    const int32_t startPageNo = FViewer->GetAbsolutePageNo();
+    int32_t lastWithHits = 0;
+    int32_t pageNo = startPageNo;
+    const TppPage* start = RequestPage(pageNo);
+    bool lastPage = !start || start->GetLastPage();
+    while (!lastPage && !FCancelled && FViewer) {
+        TppPage* page = RequestPage(++pageNo);
+        // Not generated yet: the next increment brings it.
+        if (!page)
+            break;
+        lastPage = page->GetLastPage();
+        const bool hits = SearchPage(page, aSearchText);
+        FOwnedPage.reset();
+        if (hits) {
+            lastWithHits = pageNo;
+            if (aStopAtFirstHit)
+                break;
+        }
+        ProcessMessages();
+    }
+    FOwnedPage.reset();
+    return FCancelled ? startPageNo : lastWithHits;
+}
+
+void TppTextSearchCustomEngine::CancelSearch()
+{
+    FCancelled = true;
+    if (FViewer && FViewer->GetSinglePageOnly() && FPublisher)
+        FPublisher->CancelJob();
+    Reset();
+}
+
+void TppTextSearchCustomEngine::Reset()
+{
+    FCanvas = nullptr;
+    FScaleY = 1.0;
+    FHighestPageNoSearched = 0;
+    FPagesWithoutHits.clear();
+}
+
+// ---------------------------------------------------------------------------
+// TppTextSearchEngineRegistry
+
+namespace {
+
+struct TEngineEntry {
+    TClass EngineClass;
+    QString Description;
+};
+
+std::vector<TEngineEntry>& EngineList()
+{
+    static std::vector<TEngineEntry> list;
+    return list;
+}
+
+} // namespace
+
+void TppTextSearchEngineRegistry::Register(TClass aEngineClass, const QString& aDescription)
+{
+    if (!aEngineClass)
+        throw ESearchError(QStringLiteral("TppTextSearchEngineRegistry.Register: Cannot register a nil class"));
+    std::vector<TEngineEntry>& list = EngineList();
+    if (std::none_of(list.begin(), list.end(),
+                     [aEngineClass](const TEngineEntry& entry) { return entry.EngineClass == aEngineClass; }))
+        list.push_back({aEngineClass, aDescription});
+}
+
+void TppTextSearchEngineRegistry::UnRegister(TClass aEngineClass)
+{
+    if (!aEngineClass)
+        throw ESearchError(QStringLiteral("TppTextSearchEngineRegistry.UnRegister: Cannot unregister a nil class"));
+    std::vector<TEngineEntry>& list = EngineList();
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [aEngineClass](const TEngineEntry& entry) { return entry.EngineClass == aEngineClass; }),
+               list.end());
+}
+
+TClass TppTextSearchEngineRegistry::GetEngineForDescription(const QString& aDescription)
+{
+    TClass found = nullptr;
+    for (const TEngineEntry& entry : EngineList())
+        if (entry.Description == aDescription)
+            found = entry.EngineClass;
+    return found;
+}
+
+std::vector<QString> TppTextSearchEngineRegistry::GetEngines()
+{
+    std::vector<QString> descriptions;
+    for (const TEngineEntry& entry : EngineList())
+        descriptions.push_back(entry.Description);
+    return descriptions;
+}

@@ -1,0 +1,131 @@
+#pragma once
+// A text search engine finds every occurrence of a search text on the pages
+// of the report a viewer shows and moves a cursor over them. It takes its
+// pages from the continuous viewer's page cache, or from the publisher's
+// cache behind a single-page viewer, searching while pages are still being
+// generated; progress goes to its listeners as ppevSearchPageAdded.
+// Engines are found in the registry by their description.
+
+#include "report/foundation/ppComm.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <vector>
+
+class TCanvas;
+class TppPage;
+class TppPublisher;
+class TppTextSearchSettings;
+class TppViewer;
+
+class TppTextSearchCustomEngine : public TppCommunicator {
+    VELMIRA_CLASS(TppTextSearchCustomEngine, TppCommunicator)
+
+public:
+    explicit TppTextSearchCustomEngine(TComponent* aOwner);
+    ~TppTextSearchCustomEngine() override;
+
+    // A viewer or settings object that goes is forgotten.
+    void Notify(TppCommunicator* aCommunicator, TppOperationType aOperation) override;
+
+    TppViewer* GetViewer() const { return FViewer; }
+    void SetViewer(TppViewer* aViewer);
+    TppTextSearchSettings* GetTextSearchSettings() const { return FTextSearchSettings; }
+    void SetTextSearchSettings(TppTextSearchSettings* aValue);
+
+    // Searches from StartingPageNo; true when a page with hits was found,
+    // and the viewer shows it.
+    virtual bool Search(const QString& aSearchText, bool aReset = true) = 0;
+    // Searches one page once and adds its hits.
+    virtual bool SearchPage(TppPage* aPage, const QString& aSearchText);
+    virtual void Reset();
+    // Stops every loop at its next test and forgets the results.
+    void CancelSearch();
+
+    virtual bool FirstDrawCommand() = 0;
+    virtual bool LastDrawCommand() = 0;
+    virtual bool NextDrawCommand() = 0;
+    virtual bool PriorDrawCommand() = 0;
+    virtual void GoToPage(int32_t aPageNo) = 0;
+    virtual void ResetSearchIndex(int32_t aIndex) = 0;
+    virtual int32_t GetCurrentPageNo() const = 0;
+    virtual int32_t GetTotalFound() const = 0;
+    virtual int32_t GetCurrentSearchIndex() const = 0;
+    // The page to show after a search, -1 for none.
+    int32_t GetFirstPageFound() const { return FGotoPageNo; }
+
+    // Searches the pages after the viewer's, up to the first with hits (or
+    // the last); the last page with hits seen, 0 for none.
+    int32_t NavigateForwardToNextOccurrence(const QString& aSearchText);
+    int32_t NavigateForwardToLastOccurrence(const QString& aSearchText);
+
+    bool GetAllPagesSearched() const { return FInternalAllPagesSearched; }
+    int32_t GetHighestPageNoSearched() const { return FHighestPageNoSearched; }
+    bool GetSearchToLastPage() const { return FSearchToLastPage; }
+    void SetSearchToLastPage(bool aValue) { FSearchToLastPage = aValue; }
+    int32_t GetStartingPageNo() const { return FStartingPageNo; }
+    void SetStartingPageNo(int32_t aValue) { FStartingPageNo = aValue; }
+    bool GetCancelled() const { return FCancelled; }
+
+protected:
+    // The checks every search begins with.
+    void PrepareSearch();
+    // Sets FGotoPageNo from the pages the viewer makes available; false
+    // when cancelled or nothing was found.
+    bool SearchAvailablePages();
+    // A page searched before without hits for the current text and options.
+    bool KnownWithoutHits(int32_t aPageNo) const { return FPagesWithoutHits.count(aPageNo) > 0; }
+    void RememberWithoutHits(int32_t aPageNo) { FPagesWithoutHits.insert(aPageNo); }
+    void ForgetPagesWithoutHits() { FPagesWithoutHits.clear(); }
+    void SetAllPagesSearched(bool aValue) { FInternalAllPagesSearched = aValue; }
+    void SetGotoPageNo(int32_t aValue) { FGotoPageNo = aValue; }
+    TCanvas* GetCanvas() const { return FCanvas; }
+    const QString& GetSearchText() const { return FSearchText; }
+    void SetSearchText(const QString& aValue) { FSearchText = aValue; }
+    double GetScaleY() const { return FScaleY; }
+    bool CaseSensitive() const;
+    bool WholeWord() const;
+    bool ShowAll() const;
+    // Lets the panel's cancel button and repaints through.
+    void ProcessMessages() const;
+
+private:
+    void AssignCanvasScale();
+    int32_t SearchCachedPages();
+    int32_t SearchScreenCachePages(int32_t aCurrentPageNo);
+    // The page of that number from the viewer's caches; none when it was
+    // not generated yet.
+    TppPage* RequestPage(int32_t aPageNo);
+    int32_t NavigateForward(const QString& aSearchText, bool aStopAtFirstHit);
+
+    bool FCancelled = false;
+    bool FInternalAllPagesSearched = false;
+    TppViewer* FViewer = nullptr;
+    TppPublisher* FPublisher = nullptr;
+    int32_t FStartingPageNo = 1;
+    bool FSearchToLastPage = false;
+    std::unique_ptr<TppPage> FOwnedPage;
+    int32_t FHighestPageNoSearched = 0;
+    double FScaleY = 1.0;
+    QString FSearchText;
+    TCanvas* FCanvas = nullptr;
+    TppTextSearchSettings* FTextSearchSettings = nullptr;
+    int32_t FGotoPageNo = -1;
+    std::set<int32_t> FPagesWithoutHits;
+};
+
+// The engine classes by description.
+class TppTextSearchEngineRegistry {
+public:
+    TppTextSearchEngineRegistry() = delete;
+
+    // ESearchError for none; a listed class stays listed once.
+    static void Register(TClass aEngineClass, const QString& aDescription);
+    static void UnRegister(TClass aEngineClass);
+    // The last registered class of exactly that description; none without.
+    static TClass GetEngineForDescription(const QString& aDescription);
+    static std::vector<QString> GetEngines();
+};

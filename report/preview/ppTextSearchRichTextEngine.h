@@ -1,0 +1,37 @@
+#pragma once
+// The engine the preview's search panel uses: the standard engine's draw
+// texts plus rich texts, whose hits the rich edit's own range find gives
+// within the part of the text each rich-text command shows.
+
+#include "report/preview/ppTextSearchEngine.h"
+
+class TppDrawRichText;
+class TppRichEdit;
+
+class TppTextSearchRichTextEngine : public TppTextSearchEngine {
+    VELMIRA_CLASS(TppTextSearchRichTextEngine, TppTextSearchEngine)
+
+public:
+    explicit TppTextSearchRichTextEngine(TComponent* aOwner);
+    ~TppTextSearchRichTextEngine() override;
+
+    static QString Description() { return QStringLiteral("Full Search"); }
+
+protected:
+    void BuildSearchOccurrenceList(TppDrawCommand* aDrawCommand, int32_t aIndex, TppTextSearchOccurrenceList& aList,
+                                   const QString& aSearchText) override;
+
+private:
+    void BuildRichTextSearchOccurrenceList(TppDrawRichText& aDrawCommand, int32_t aIndex,
+                                           TppTextSearchOccurrenceList& aList, const QString& aSearchText);
+    // Tops spread over the command's height, so sorting keeps them in the
+    // order found.
+    static void DistributeOccurrenceTops(TppTextSearchOccurrenceList& aList, int32_t aTop, int32_t aHeight);
+    TppRichEdit& GetRichEdit();
+
+    std::unique_ptr<TppRichEdit> FRichEdit;
+};
+
+// The rich-text engine as "Full Search", the highlighters and the toolbox;
+// safe to call again.
+void ppRegisterTextSearchEngines();

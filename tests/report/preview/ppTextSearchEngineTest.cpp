@@ -1,0 +1,294 @@
+// The search engine over the continuous viewer's pages: which pages it
+// searches while the report is still generating, the page it shows, the
+// hits it counts under each option and the cursor over them.
+
+#include "report/foundation/ppDrwCmd.h"
+#include "report/foundation/ppOutputSettings.h"
+#include "report/foundation/ppPage.h"
+#include "report/foundation/ppRichTxDrwCmd.h"
+#include "report/preview/ppScrollableScreenDevice.h"
+#include "report/preview/ppTextSearchRichTextEngine.h"
+#include "report/preview/ppTextSearchToolbox.h"
+#include "report/preview/ppViewr.h"
+#include "tests/report/preview/PreviewFixture.h"
+#include "tests/support/ui/UiHarness.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ppTextSearchEngineTest : ::testing::Test {
+    UiTest::TUiApp Ui;
+    TForm* Form = Ui.App().CreateForm<TForm>();
+    TppViewer* Viewer = new TppViewer(Form);
+    TppTextSearchSettings Settings;
+    int32_t PagesAdded = 0;
+    TppCommunicator Listener{nullptr};
+    TppTextSearchRichTextEngine Engine{nullptr};
+
+    ppTextSearchEngineTest()
+    {
+        ppRegisterTextSearchEngines();
+        Form->SetClientSize(800, 600);
+        Viewer->SetParent(Form);
+        Viewer->SetAlign(alClient);
+        UiTest::ShowForm(Form);
+        TppEvents events;
+        events.Include(static_cast<uint8_t>(ppevSearchPageAdded));
+        Listener.SetEventNotifies(events);
+        Listener.OnEventNotify = [this](TObject*, TppCommunicator*, int32_t, TraParamList*) { ++PagesAdded; };
+        Engine.AddEventNotify(&Listener);
+    }
+
+    TppScrollableScreenDevice* Device() const
+    {
+        return dynamic_cast<TppScrollableScreenDevice*>(Viewer->GetScreenDevice());
+    }
+
+    void Print(PreviewFixture& aReport)
+    {
+        Viewer->SetReport(aReport.Report);
+        aReport.Report->PrintToDevices();
+        ASSERT_TRUE(UiTest::WaitUntil(
+            [&] { return Device()->PagesGenerated() > 0 && !Viewer->GetBusy() && !Device()->GetPageCacheBusy(); },
+            30000));
+    }
+
+    bool Search(const QString& aText, bool aCaseSensitive, bool aWholeWord)
+    {
+        Settings.SetCaseSensitive(aCaseSensitive);
+        Settings.SetWholeWord(aWholeWord);
+        Engine.SetTextSearchSettings(&Settings);
+        Engine.SetViewer(Viewer);
+        return Engine.Search(aText);
+    }
+
+    // Page numbers of the hits from the first to the last.
+    std::vector<int32_t> HitPages()
+    {
+        std::vector<int32_t> pages;
+        for (bool moved = Engine.FirstDrawCommand(); moved; moved = Engine.NextDrawCommand())
+            pages.push_back(Engine.GetCurrentPageNo());
+        return pages;
+    }
+};
+
+} // namespace
+
+TEST_F(ppTextSearchEngineTest, EveryGeneratedPageIsSearchedWithTheOptionsAndTheFirstPageWithHitsShows)
+{
+    const int32_t perPage = PreviewFixture::RowsPerPage();
+    PreviewFixture report(perPage * 5);
+    Print(report);
+    ASSERT_TRUE(Device()->LastPageGenerated());
+
+    // "Item 3" as a word is item 3 alone, in its code and (after "item") in
+    // its description; as plain text it is also items 30 to 39.
+    const QString item3 = QStringLiteral("Item 3");
+    const int32_t thirties = perPage * 5 >= 40 ? 10 : 0;
+    const struct {
+        bool CaseSensitive;
+        bool WholeWord;
+        int32_t Count;
+    } cases[] = {{true, true, 1}, {false, true, 2}, {true, false, 1 + thirties}, {false, false, 2 * (1 + thirties)}};
+    for (const auto& row : cases) {
+        PagesAdded = 0;
+        ASSERT_TRUE(Search(item3, row.CaseSensitive, row.WholeWord));
+        EXPECT_EQ(Engine.GetTotalFound(), row.Count) << row.CaseSensitive << row.WholeWord;
+        EXPECT_TRUE(Engine.GetAllPagesSearched());
+        EXPECT_EQ(Engine.GetHighestPageNoSearched(), 5);
+        EXPECT_GT(PagesAdded, row.Count);
+    }
+
+    // Once per page in the footer, in reading order.
+    ASSERT_TRUE(Search(QString::fromUtf16(u"PÁGINA"), false, true));
+    EXPECT_EQ(HitPages(), (std::vector<int32_t>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(Engine.GetFirstPageFound(), 1);
+
+    // From page 3: a later page with hits comes first, else the last before.
+    const QString onPage2 = QStringLiteral("Item %1").arg(perPage + 2);
+    const QString onPage4 = QStringLiteral("Item %1").arg(perPage * 3 + 2);
+    Viewer->GotoPage(3);
+    ASSERT_TRUE(Search(onPage4, true, true));
+    EXPECT_EQ(Engine.GetFirstPageFound(), 4);
+    EXPECT_EQ(Viewer->GetAbsolutePageNo(), 4);
+    Viewer->GotoPage(3);
+    ASSERT_TRUE(Search(onPage2, true, true));
+    EXPECT_EQ(Engine.GetFirstPageFound(), 2);
+    EXPECT_EQ(Viewer->GetAbsolutePageNo(), 2);
+
+    EXPECT_FALSE(Search(QStringLiteral("inexistente"), false, false));
+    EXPECT_EQ(Engine.GetFirstPageFound(), -1);
+    EXPECT_EQ(Engine.GetTotalFound(), 0);
+    EXPECT_FALSE(Engine.FirstDrawCommand());
+    EXPECT_FALSE(Engine.LastDrawCommand());
+}
+
+TEST_F(ppTextSearchEngineTest, WhileGeneratingOnlyTheGeneratedPagesAreSearchedAndNavigatingOnFindsMore)
+{
+    const int32_t perPage = PreviewFixture::RowsPerPage();
+    PreviewFixture report(perPage * 30);
+    Viewer->SetPageIncrement(10);
+    Print(report);
+    ASSERT_FALSE(Device()->LastPageGenerated());
+    const int32_t generated = Device()->PagesGenerated();
+    ASSERT_LT(generated, 30);
+
+    const QString late = QStringLiteral("Item %1").arg(perPage * 25 + 1);
+    EXPECT_FALSE(Search(late, true, true));
+    EXPECT_FALSE(Engine.GetAllPagesSearched());
+    EXPECT_EQ(Engine.GetHighestPageNoSearched(), generated);
+
+    // Searching the same pages again finds them in the results or known
+    // without hits: nothing is counted twice.
+    ASSERT_TRUE(Search(QStringLiteral("Item 1"), true, true));
+    const int32_t total = Engine.GetTotalFound();
+    TppPage* current = Viewer->GetCurrentPage();
+    EXPECT_TRUE(Engine.SearchPage(current, QStringLiteral("Item 1")));
+    EXPECT_EQ(Engine.GetTotalFound(), total);
+
+    Viewer->LastPage();
+    ASSERT_TRUE(UiTest::WaitUntil([&] { return Device()->LastPageGenerated() && !Viewer->GetBusy(); }, 60000));
+    Viewer->GotoPage(generated);
+    ASSERT_TRUE(Search(QStringLiteral("Item 1"), true, true));
+    EXPECT_EQ(Engine.NavigateForwardToNextOccurrence(late), 26);
+    EXPECT_TRUE(Search(late, true, true));
+    EXPECT_EQ(Engine.GetFirstPageFound(), 26);
+    EXPECT_TRUE(Engine.GetAllPagesSearched());
+}
+
+TEST_F(ppTextSearchEngineTest, TheCursorCountsThroughThePagesAndGoesToAPage)
+{
+    const int32_t perPage = PreviewFixture::RowsPerPage();
+    PreviewFixture report(perPage * 3);
+    Print(report);
+    ASSERT_TRUE(Search(QStringLiteral("item"), false, false));
+    const int32_t total = Engine.GetTotalFound();
+    EXPECT_EQ(total, 2 * perPage * 3);
+    ASSERT_TRUE(Engine.LastDrawCommand());
+    EXPECT_EQ(Engine.GetCurrentPageNo(), 3);
+    EXPECT_EQ(Engine.GetCurrentSearchIndex(), total - 1);
+    EXPECT_FALSE(Engine.NextDrawCommand());
+
+    Engine.GoToPage(2);
+    EXPECT_EQ(Engine.GetCurrentPageNo(), 2);
+    EXPECT_EQ(Engine.GetCurrentSearchIndex(), 2 * perPage);
+    ASSERT_TRUE(Engine.PriorDrawCommand());
+    EXPECT_EQ(Engine.GetCurrentPageNo(), 1);
+
+    // Reading order on a page: the code above its description, items down.
+    Engine.GoToPage(1);
+    TppPage* page = Viewer->GetCurrentPage();
+    ASSERT_EQ(page->GetAbsolutePageNo(), 1);
+    int32_t previousTop = -1;
+    for (int32_t index = 0; index < 2 * perPage; ++index) {
+        TppTextSearchOccurrence* occurrence = Engine.GetSearchOccurrence();
+        ASSERT_NE(occurrence, nullptr);
+        const TppDrawCommand* command = page->GetDrawCommandForIndex(occurrence->GetDrawCommandIndex());
+        EXPECT_GT(command->GetTop(), previousTop);
+        previousTop = command->GetTop();
+        Engine.NextDrawCommand();
+    }
+
+    Engine.ResetSearchIndex(-1);
+    ASSERT_TRUE(Engine.NextDrawCommand());
+    EXPECT_EQ(Engine.GetCurrentSearchIndex(), 0);
+    Engine.CancelSearch();
+    EXPECT_EQ(Engine.GetTotalFound(), 0);
+}
+
+TEST_F(ppTextSearchEngineTest, LinesOfWrappedTextsAndRichTextsHaveTheirOwnHits)
+{
+    PreviewFixture report(2);
+    Print(report);
+    Engine.SetViewer(Viewer);
+    Engine.SetTextSearchSettings(&Settings);
+
+    TppPage page(nullptr);
+    page.SetAbsolutePageNo(7);
+    page.SetLastPage(true);
+    auto* single = new TppDrawText(nullptr);
+    single->SetText(QStringLiteral("ab ab ab"));
+    single->SetLeft(1000);
+    single->SetTop(50000);
+    single->SetPage(&page);
+    auto* wrapped = new TppDrawText(nullptr);
+    wrapped->SetWordWrap(true);
+    wrapped->SetTop(10000);
+    for (const char* line : {"um ab", "nada", "ab e ab"})
+        wrapped->GetWrappedText()->Add(QString::fromLatin1(line));
+    wrapped->SetPage(&page);
+    const QByteArray rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 ab x ab y ab\\par}";
+    auto* rich = new TppDrawRichText(nullptr);
+    rich->GetRichTextStream()->WriteBuffer(rtf.constData(), rtf.size());
+    rich->SetStartCharPos(0);
+    rich->SetEndCharPos(12);
+    rich->SetTop(90000);
+    rich->SetHeight(9000);
+    rich->SetPage(&page);
+    auto* tooShort = new TppDrawRichText(nullptr);
+    tooShort->GetRichTextStream()->WriteBuffer(rtf.constData(), rtf.size());
+    tooShort->SetStartCharPos(0);
+    tooShort->SetEndCharPos(1);
+    tooShort->SetPage(&page);
+
+    ASSERT_TRUE(Engine.SearchPage(&page, QStringLiteral("ab")));
+    const TppTextSearchPage* found = Engine.GetPageSearchList().GetTextSearchPageForIndex(0);
+    ASSERT_NE(found, nullptr);
+    ASSERT_EQ(found->OccurrenceCount(), 9);
+    // Wrapped text first (top 10000), by line, then the single line, then
+    // the rich text's tops spread over its height.
+    const struct {
+        int32_t Command;
+        int32_t Line;
+        int32_t Index;
+    } expected[] = {{1, 1, 1}, {1, 3, 1}, {1, 3, 2}, {0, 1, 1}, {0, 1, 2}, {0, 1, 3}, {2, 0, 0}, {2, 0, 1}, {2, 0, 2}};
+    for (int32_t index = 0; index < 9; ++index) {
+        const TppTextSearchOccurrence* occurrence = found->GetOccurrenceForIndex(index);
+        EXPECT_EQ(occurrence->GetDrawCommandIndex(), expected[index].Command) << index;
+        EXPECT_EQ(occurrence->GetLineNumber(), expected[index].Line) << index;
+        EXPECT_EQ(occurrence->GetOccurrenceIndex(), expected[index].Index) << index;
+    }
+    EXPECT_EQ(found->GetOccurrenceForIndex(3)->GetLeft(), 1001);
+    EXPECT_EQ(found->GetOccurrenceForIndex(5)->GetLeft(), 1003);
+    EXPECT_EQ(found->GetOccurrenceForIndex(6)->GetTop(), 90000);
+    EXPECT_EQ(found->GetOccurrenceForIndex(7)->GetTop(), 93000);
+    EXPECT_EQ(found->GetOccurrenceForIndex(8)->GetTop(), 96000);
+    EXPECT_EQ(found->GetOccurrenceForIndex(8)->GetStartCharPosition(), 10);
+    EXPECT_GT(found->GetOccurrenceForIndex(2)->GetTop(), found->GetOccurrenceForIndex(0)->GetTop());
+
+    // The standard engine cannot read rich texts: such a page has no hits.
+    TppTextSearchEngine standard(nullptr);
+    standard.SetViewer(Viewer);
+    standard.SetTextSearchSettings(&Settings);
+    EXPECT_FALSE(standard.SearchPage(&page, QStringLiteral("ab")));
+    EXPECT_EQ(standard.GetTotalFound(), 0);
+
+    // A rich text that cannot be read is a page without hits, nothing worse.
+    TppPage broken(nullptr);
+    broken.SetAbsolutePageNo(8);
+    auto* garbage = new TppDrawRichText(nullptr);
+    garbage->GetRichTextStream()->WriteBuffer("{\\rtf1{{{{\\bin999999 ab", 23);
+    garbage->SetStartCharPos(0);
+    garbage->SetEndCharPos(40);
+    garbage->SetPage(&broken);
+    Engine.SearchPage(&broken, QStringLiteral("ab"));
+}
+
+TEST(ppTextSearchEngineRegistry, EachClassOnceAndTheLastOfADescription)
+{
+    ppRegisterTextSearchEngines();
+    EXPECT_EQ(TppTextSearchEngineRegistry::GetEngineForDescription(QStringLiteral("Full Search")),
+              TppTextSearchRichTextEngine::ClassInfo());
+    TppTextSearchEngineRegistry::Register(TppTextSearchRichTextEngine::ClassInfo(), QStringLiteral("Full Search"));
+    EXPECT_EQ(TppTextSearchEngineRegistry::GetEngines(), std::vector<QString>{QStringLiteral("Full Search")});
+    EXPECT_EQ(TppTextSearchEngineRegistry::GetEngineForDescription(QStringLiteral("full search")), nullptr);
+    TppTextSearchEngineRegistry::Register(TppTextSearchEngine::ClassInfo(), QStringLiteral("Full Search"));
+    EXPECT_EQ(TppTextSearchEngineRegistry::GetEngineForDescription(QStringLiteral("Full Search")),
+              TppTextSearchEngine::ClassInfo());
+    TppTextSearchEngineRegistry::UnRegister(TppTextSearchEngine::ClassInfo());
+    EXPECT_EQ(TppTextSearchEngineRegistry::GetEngineForDescription(QStringLiteral("Full Search")),
+              TppTextSearchRichTextEngine::ClassInfo());
+    EXPECT_THROW(TppTextSearchEngineRegistry::Register(nullptr, QString()), ESearchError);
+    EXPECT_THROW(TppTextSearchEngineRegistry::UnRegister(nullptr), ESearchError);
+}
