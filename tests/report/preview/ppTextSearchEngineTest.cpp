@@ -127,14 +127,14 @@ TEST_F(ppTextSearchEngineTest, EveryGeneratedPageIsSearchedWithTheOptionsAndTheF
 TEST_F(ppTextSearchEngineTest, WhileGeneratingOnlyTheGeneratedPagesAreSearchedAndNavigatingOnFindsMore)
 {
     const int32_t perPage = PreviewFixture::RowsPerPage();
-    PreviewFixture report(perPage * 30);
-    Viewer->SetPageIncrement(10);
+    PreviewFixture report(perPage * 130);
+    Viewer->SetPageIncrement(100);
     Print(report);
     ASSERT_FALSE(Device()->LastPageGenerated());
     const int32_t generated = Device()->PagesGenerated();
-    ASSERT_LT(generated, 30);
+    ASSERT_EQ(generated, 100);
 
-    const QString late = QStringLiteral("Item %1").arg(perPage * 25 + 1);
+    const QString late = QStringLiteral("Item %1").arg(perPage * 125 + 1);
     EXPECT_FALSE(Search(late, true, true));
     EXPECT_FALSE(Engine.GetAllPagesSearched());
     EXPECT_EQ(Engine.GetHighestPageNoSearched(), generated);
@@ -151,9 +151,9 @@ TEST_F(ppTextSearchEngineTest, WhileGeneratingOnlyTheGeneratedPagesAreSearchedAn
     ASSERT_TRUE(UiTest::WaitUntil([&] { return Device()->LastPageGenerated() && !Viewer->GetBusy(); }, 60000));
     Viewer->GotoPage(generated);
     ASSERT_TRUE(Search(QStringLiteral("Item 1"), true, true));
-    EXPECT_EQ(Engine.NavigateForwardToNextOccurrence(late), 26);
+    EXPECT_EQ(Engine.NavigateForwardToNextOccurrence(late), 126);
     EXPECT_TRUE(Search(late, true, true));
-    EXPECT_EQ(Engine.GetFirstPageFound(), 26);
+    EXPECT_EQ(Engine.GetFirstPageFound(), 126);
     EXPECT_TRUE(Engine.GetAllPagesSearched());
 }
 

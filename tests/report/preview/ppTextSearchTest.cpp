@@ -1,13 +1,13 @@
 // The matching rules of the preview's text search and the results' cursor.
 
+#include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Canvas.h"
-#include "platform/graphics/Graphics.h"
 #include "platform/rtl/StringList.h"
 #include "report/foundation/ppDrwCmd.h"
 #include "report/foundation/ppPlainText.h"
 #include "report/foundation/ppRichTxDrwCmd.h"
-#include "report/preview/ppTextSearchHighlighter.h"
 #include "report/foundation/ppUnits.h"
+#include "report/preview/ppTextSearchHighlighter.h"
 #include "report/preview/ppTextSearchPage.h"
 #include "report/preview/ppTextSearchToolbox.h"
 
