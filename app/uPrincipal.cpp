@@ -1,16 +1,23 @@
 #include "app/uPrincipal.h"
 
+#include "app/UImg.h"
 #include "app/funcoes.h"
+#include "app/uRelProposta.h"
 
 #include "platform/rtl/Conversions.h"
+#include "platform/rtl/DateTime.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/FloatFormat.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/StrUtils.h"
 
+
 namespace {
 
 const QString Atencao = QStringLiteral("Atenção");
+const QString CaptionProjetada = QStringLiteral("KELB 8.0 - MÓDULO COMPRAS - VELMIRA / PROPOSTA ESCRITA");
+const QString TituloCadastro = QStringLiteral(" Velmira / Proposta Escrita / Atualização Cadastral");
+const QString TituloNovo = QStringLiteral(" Velmira / Proposta Escrita");
 const QString FormatoTotal = QStringLiteral("R$ #,##0.00");
 const QString MascaraDigitosCNPJ = QStringLiteral("99999999999999");
 
@@ -92,13 +99,30 @@ TLabel* NewLabel(TComponent* owner, TWinControl* parent, const char* name, const
     return label;
 }
 
-TButton* NewButton(TComponent* owner, TWinControl* parent, const char* name, const QString& caption, int32_t left,
-                   int32_t top, int32_t width)
+TKvBitBtn* NewBotao(TComponent* owner, TWinControl* parent, const char* name, const QString& caption,
+                    int32_t left, int32_t top, int32_t width)
 {
-    auto* button = NewControl<TButton>(owner, parent, name);
-    button->SetBounds(left, top, width, 25);
+    auto* button = NewControl<TKvBitBtn>(owner, parent, name);
+    button->SetBounds(left, top, width, 30);
     button->SetCaption(caption);
+    button->SetHotTrack(true);
     return button;
+}
+
+void Glifos(TKvBitBtn* button, TCustomImageList* images, int32_t index, int32_t disabledIndex)
+{
+    button->SetImages(images);
+    button->SetImageIndex(index);
+    button->SetDisabledIndex(disabledIndex);
+}
+
+TKvTabSheet* NewPagina(TComponent* owner, TKvPageControl* pages, const char* name, const QString& caption)
+{
+    auto* sheet = new TKvTabSheet(owner);
+    sheet->SetName(QString::fromLatin1(name));
+    sheet->SetCaption(caption);
+    sheet->SetPageControl(pages);
+    return sheet;
 }
 
 TPanel* NewPanel(TComponent* owner, TWinControl* parent, const char* name, TAlign align, int32_t height)
@@ -118,6 +142,27 @@ template <class T> T* NewDBControl(TComponent* owner, TWinControl* parent, const
     control->SetDataSource(source);
     control->SetDataField(QString::fromLatin1(field));
     return control;
+}
+
+TDBText* NewDBText(TComponent* owner, TWinControl* parent, const char* name, TDataSource* source,
+                   const char* field, int32_t left, int32_t top, int32_t width)
+{
+    auto* text = NewDBControl<TDBText>(owner, parent, name, source, field);
+    text->SetBounds(left, top, width, 13);
+    return text;
+}
+
+// An edit of a typed answer under its caption, in capitals as the body's
+// files keep them.
+TDBEdit* NewCampo(TComponent* owner, TWinControl* parent, const char* name, const QString& caption,
+                  TDataSource* source, const char* field, int32_t left, int32_t top, int32_t width)
+{
+    const QString nome = QString::fromLatin1(name);
+    NewLabel(owner, parent, ("lbCampo" + nome.mid(4)).toLatin1().constData(), caption, left, top);
+    auto* edit = NewDBControl<TDBEdit>(owner, parent, name, source, field);
+    edit->SetBounds(left, top + 14, width, 21);
+    edit->SetCharCase(ecUpperCase);
+    return edit;
 }
 
 struct TColumnDef {
@@ -195,20 +240,51 @@ QByteArray PacoteBinario(TClientDataSet* table)
 
 }  // namespace
 
-TFPrincipal::TFPrincipal(TComponent* owner) : TForm(owner)
+TFPrincipal::TFPrincipal(TComponent* owner) : TForm(owner), PastaPrograma(ProgramPath())
 {
     SetName(QStringLiteral("FPrincipal"));
-    SetCaption(QStringLiteral("KELB 8.0 - MÓDULO COMPRAS - VELMIRA / PROPOSTA ESCRITA"));
+    SetCaption(CaptionProjetada);
     SetClientSize(880, 601);
     SetPosition(poScreenCenter);
+    SetColor(14215660);
+    SetKeyPreview(true);
 
     static_cast<TQuotationTables&>(*this) = CreateQuotationTables(this);
 
+    CriaTitulo();
     CriaCabecalho();
+    CriaStatus();
     CriaBotoes();
-    CriaItens();
+    CriaPaginas();
+    CriaRelatorios();
     LigaRegras();
     HabilitaBotoes(false);
+
+    OnCreate = [this](TObject* sender) { FormCreate(sender); };
+    OnShow = [this](TObject* sender) { FormShow(sender); };
+    OnKeyDown = [this](TObject* sender, uint16_t& key, TShiftState shift) { FormKeyDown(sender, key, shift); };
+    OnCloseQuery = [this](TObject* sender, bool& canClose) { FormCloseQuery(sender, canClose); };
+}
+
+void TFPrincipal::CriaTitulo()
+{
+    pnTitulo = NewControl<TKvPanel>(this, this, "pnTitulo");
+    pnTitulo->SetBounds(0, 0, GetClientWidth(), 40);
+    pnTitulo->SetAlign(alTop);
+    pnTitulo->SetBorderOuter(fsBump);
+    pnTitulo->SetBorderInner(fsNone);
+    pnTitulo->SetGradientColorStyle(gcsCustom);
+    pnTitulo->SetGradientColorStart(8421440);
+    pnTitulo->SetGradientColorStop(10987091);
+    pnTitulo->SetGradientDirection(gdHorizontalEnd);
+    pnTitulo->SetVisualStyle(vsGradient);
+    pnTitulo->SetAlignment(taLeftJustify);
+    TFont* font = pnTitulo->GetFont();
+    font->SetName(QStringLiteral("Arial"));
+    font->SetHeight(-27);
+    font->SetStyle({fsBold, fsItalic});
+    font->SetColor(clWhite);
+    pnTitulo->SetCaption(TituloCadastro);
 }
 
 void TFPrincipal::CriaCabecalho()
@@ -216,10 +292,10 @@ void TFPrincipal::CriaCabecalho()
     pnArquivo = NewPanel(this, this, "pnArquivo", alTop, 108);
     lbArquivo = NewLabel(this, pnArquivo, "lbArquivo", QStringLiteral("Selecione o Arquivo :"), 8, 8);
     EditCaminho = NewControl<TEdit>(this, pnArquivo, "EditCaminho");
-    EditCaminho->SetBounds(8, 24, 700, 21);
+    EditCaminho->SetBounds(8, 24, 692, 21);
     EditCaminho->SetReadOnly(true);
     EditCaminho->SetColor(clInfoBk);
-    BtnCarregar = NewButton(this, pnArquivo, "BtnCarregar", QStringLiteral("&Carregar Arquivos"), 716, 22, 156);
+    BtnCarregar = NewBotao(this, pnArquivo, "BtnCarregar", QStringLiteral("&Carregar Arquivos"), 708, 19, 164);
     BtnCarregar->OnClick = [this](TObject* sender) { BtnCarregarClick(sender); };
     DBMemoTitulo = NewDBControl<TDBMemo>(this, pnArquivo, "DBMemoTitulo", dsPrincipal, "TITULO");
     DBMemoTitulo->SetBounds(8, 52, 864, 50);
@@ -228,44 +304,112 @@ void TFPrincipal::CriaCabecalho()
     OpenDialog = new TOpenDialog(this);
     OpenDialog->SetName(QStringLiteral("OpenDialog"));
 
-    pnCabecalho = NewPanel(this, this, "pnCabecalho", alTop, 28);
-    lbRotuloTotal = NewLabel(this, pnCabecalho, "lbRotuloTotal", QStringLiteral("Total :"), 680, 8);
-    LbTotal = NewLabel(this, pnCabecalho, "LbTotal", QString(), 720, 8);
+    pnCabecalho = NewPanel(this, this, "pnCabecalho", alTop, 49);
+    lbCliente = NewLabel(this, pnCabecalho, "lbCliente", QStringLiteral("Cliente :"), 8, 4);
+    DBTextCliente = NewDBText(this, pnCabecalho, "DBTextCliente", dsPrincipal, "NOME", 64, 4, 380);
+    lbEndereco = NewLabel(this, pnCabecalho, "lbEndereco", QStringLiteral("Endereço :"), 8, 18);
+    DBTextEndereco = NewDBText(this, pnCabecalho, "DBTextEndereco", dsPrincipal, "ENDERECO", 64, 18, 380);
+    lbContato = NewLabel(this, pnCabecalho, "lbContato", QStringLiteral("Contato :"), 8, 32);
+    DBTextContato = NewDBText(this, pnCabecalho, "DBTextContato", dsPrincipal, "CONTATO", 64, 32, 380);
+    BevelCabecalho = NewControl<TBevel>(this, pnCabecalho, "BevelCabecalho");
+    BevelCabecalho->SetBounds(452, 3, 2, 43);
+    BevelCabecalho->SetShape(bsLeftLine);
+    lbFornecedor = NewLabel(this, pnCabecalho, "lbFornecedor", QStringLiteral("Fornecedor :"), 462, 4);
+    DBTextFornecedor = NewDBText(this, pnCabecalho, "DBTextFornecedor", dsFornec, "NOME", 532, 4, 340);
+    lbNumOrc = NewLabel(this, pnCabecalho, "lbNumOrc", QStringLiteral("Velmira / Proc. Licitatório :"), 462, 18);
+    DBTextNumOrc = NewDBText(this, pnCabecalho, "DBTextNumOrc", dsItens, "NUMORC", 612, 18, 260);
+    lbRotuloTotal = NewLabel(this, pnCabecalho, "lbRotuloTotal", QStringLiteral("Total :"), 462, 32);
+    LbTotal = NewLabel(this, pnCabecalho, "LbTotal", QString(), 500, 32);
+    for (TLabel* valor : {static_cast<TLabel*>(DBTextCliente), static_cast<TLabel*>(DBTextEndereco),
+                          static_cast<TLabel*>(DBTextContato), static_cast<TLabel*>(DBTextFornecedor),
+                          static_cast<TLabel*>(DBTextNumOrc), LbTotal}) {
+        valor->GetFont()->SetColor(clNavy);
+        valor->GetFont()->SetStyle({fsBold});
+    }
+}
 
-    pnFornecedor = NewPanel(this, this, "pnFornecedor", alTop, 30);
-    lbCNPJ = NewLabel(this, pnFornecedor, "lbCNPJ", QStringLiteral("CNPJ:"), 8, 8);
-    EditCNPJ = NewDBControl<TDBEdit>(this, pnFornecedor, "EditCNPJ", dsFornec, "INSMF");
-    EditCNPJ->SetBounds(48, 4, 140, 21);
-    EditCNPJ->OnEnter = [this](TObject* sender) { EditCNPJEnter(sender); };
-    EditCNPJ->OnExit = [this](TObject* sender) { EditCNPJExit(sender); };
+void TFPrincipal::CriaStatus()
+{
+    StatusBar = NewControl<TKvStatusBar>(this, this, "StatusBar");
+    spMensagem = NewControl<TKvStatusPane>(this, StatusBar, "spMensagem");
+    spMensagem->SetBounds(0, 0, 533, StatusBar->GetClientHeight());
+    spMensagem->SetAlign(alLeft);
+    spMensagem->SetAlignment(taCenter);
+    spMensagem->GetFont()->SetStyle({fsBold});
+    spTeclas = NewControl<TKvStatusPane>(this, StatusBar, "spTeclas");
+    spTeclas->SetBounds(533, 0, StatusBar->GetClientWidth() - 533, StatusBar->GetClientHeight());
+    spTeclas->SetAlign(alClient);
+    spTeclas->SetCaption(QStringLiteral("F5 Itens · F6 Fornecedor · F7 Proposta · Esc Sair"));
 }
 
 void TFPrincipal::CriaBotoes()
 {
-    pnBotoes = NewPanel(this, this, "pnBotoes", alBottom, 41);
-    BtnOk = NewButton(this, pnBotoes, "BtnOk", QStringLiteral("&Confirmar"), 572, 8, 92);
-    BtnCancelar = NewButton(this, pnBotoes, "BtnCancelar", QStringLiteral("Cancela&r"), 672, 8, 92);
-    BtnImprimir = NewButton(this, pnBotoes, "BtnImprimir", QStringLiteral("&Imprimir"), 772, 8, 92);
+    pnBotoes = NewControl<TPanel>(this, this, "pnBotoes");
+    // Above the status bar, which stays at the very bottom.
+    pnBotoes->SetBounds(0, StatusBar->GetTop() - 41, GetClientWidth(), 41);
+    pnBotoes->SetAlign(alBottom);
+    pnBotoes->SetBevelOuter(bvNone);
+    BtnOk = NewBotao(this, pnBotoes, "BtnOk", QStringLiteral("&Confirmar"), 408, 5, 112);
+    BtnCancelar = NewBotao(this, pnBotoes, "BtnCancelar", QStringLiteral("Cancela&r"), 524, 5, 112);
+    BtnImprimir = NewBotao(this, pnBotoes, "BtnImprimir", QStringLiteral("&Imprimir"), 640, 5, 112);
+    BtnSair = NewBotao(this, pnBotoes, "BtnSair", QStringLiteral("&Sair (Esc)"), 756, 5, 116);
+    // Escape is "&Sair (Esc)"; "Cancela&r" asks before it discards and is
+    // no cancel button, so Escape never reaches it first.
+    BtnSair->SetCancel(true);
     BtnOk->OnClick = [this](TObject* sender) { BtnOkClick(sender); };
+    BtnCancelar->OnClick = [this](TObject* sender) { BtnCancelarClick(sender); };
+    BtnSair->OnClick = [this](TObject* sender) { BtnSairClick(sender); };
+    BtnImprimir->OnClick = [this](TObject* sender) { BtnImprimirClick(sender); };
+    if (DMImg) {
+        Glifos(BtnCarregar, ListaDeImagens(DMImg->ImgGeral26x26), 27, 28);
+        Glifos(BtnSair, ListaDeImagens(DMImg->ImgGeral26x26), 2, 3);
+        Glifos(BtnOk, ListaDeImagens(DMImg->ImgCadastro26x26), 0, 1);
+        Glifos(BtnCancelar, ListaDeImagens(DMImg->ImgCadastro26x26), 2, 3);
+        Glifos(BtnImprimir, ListaDeImagens(DMImg->Img24x24), 2, 3);
+    }
+}
+
+void TFPrincipal::CriaPaginas()
+{
+    PageControl = NewControl<TKvPageControl>(this, this, "PageControl");
+    PageControl->SetAlign(alClient);
+    PageControl->SetBoldCurrentTab(true);
+    tsItem = NewPagina(this, PageControl, "tsItem", QStringLiteral("&Itens (F5)"));
+    tsFor = NewPagina(this, PageControl, "tsFor", QStringLiteral("&Dados Cadastrais do Fornecedor (F6)"));
+    tsProposta = NewPagina(this, PageControl, "tsProposta", QStringLiteral("Dados da &Proposta (F7)"));
+    tsItem->OnShow = [this](TObject* sender) { tsItemShow(sender); };
+    tsFor->OnShow = [this](TObject* sender) { tsForShow(sender); };
+    tsProposta->OnShow = [this](TObject* sender) { tsPropostaShow(sender); };
+    CriaItens();
+    CriaFornecedor();
+    CriaProposta();
+    PageControl->SetActivePage(tsItem);
 }
 
 void TFPrincipal::CriaItens()
 {
-    pnLote = NewPanel(this, this, "pnLote", alTop, 0);
+    pnLote = NewPanel(this, tsItem, "pnLote", alTop, 0);
     lbLote = NewLabel(this, pnLote, "lbLote", QStringLiteral("Descrição do Lote"), 8, 0);
     DBEditLote = NewDBControl<TDBEdit>(this, pnLote, "DBEditLote", dsItens, "LOTE");
-    DBEditLote->SetBounds(8, 15, 680, 21);
-    lbValorLote = NewLabel(this, pnLote, "lbValorLote", QStringLiteral("Valor Total do Lote"), 696, 0);
+    DBEditLote->SetBounds(8, 15, 672, 21);
+    lbValorLote = NewLabel(this, pnLote, "lbValorLote", QStringLiteral("Valor Total do Lote"), 688, 0);
     DBEditValorLote = NewDBControl<TDBEdit>(this, pnLote, "DBEditValorLote", dsItens, "VATOLOTE");
-    DBEditValorLote->SetBounds(696, 15, 176, 21);
+    DBEditValorLote->SetBounds(688, 15, 176, 21);
+    // The lot and its total are the purchasing body's: shown, never typed,
+    // so the lot check compares against the body's own amount.
+    for (TDBEdit* lote : {DBEditLote, DBEditValorLote}) {
+        lote->SetReadOnly(true);
+        lote->SetTabStop(false);
+        lote->SetColor(clBtnFace);
+    }
 
-    DBMemoDescricao = NewDBControl<TDBMemo>(this, this, "DBMemoDescricao", dsItens, "DESCRICAO_DETALHADA");
+    DBMemoDescricao = NewDBControl<TDBMemo>(this, tsItem, "DBMemoDescricao", dsItens, "DESCRICAO_DETALHADA");
     DBMemoDescricao->SetHeight(60);
     DBMemoDescricao->SetAlign(alBottom);
     DBMemoDescricao->SetScrollBars(ssVertical);
     DBMemoDescricao->SetReadOnly(true);
 
-    GridEmpenho = NewControl<TDBGrid>(this, this, "GridEmpenho");
+    GridEmpenho = NewControl<TDBGrid>(this, tsItem, "GridEmpenho");
     GridEmpenho->SetAlign(alClient);
     GridEmpenho->SetDataSource(dsItens);
     // The items grid's look: white titles on a teal gradient.
@@ -274,7 +418,104 @@ void TFPrincipal::CriaItens()
     GridEmpenho->SetGradientStartColor(8421440);
     GridEmpenho->SetGradientEndColor(10987091);
     GridEmpenho->GetTitleFont()->SetColor(clWhite);
+    GridEmpenho->OnKeyDown = [this](TObject* sender, uint16_t& key, TShiftState shift) {
+        GridEmpenhoKeyDown(sender, key, shift);
+    };
+    GridEmpenho->OnKeyPress = [this](TObject* sender, QChar& key) { GridEmpenhoKeyPress(sender, key); };
     CriaColunas();
+}
+
+void TFPrincipal::CriaFornecedor()
+{
+    const auto campo = [this](const char* name, const QString& caption, const char* field, int32_t left,
+                              int32_t top, int32_t width) {
+        return NewCampo(this, tsFor, name, caption, dsFornec, field, left, top, width);
+    };
+    lbCodigo = NewLabel(this, tsFor, "lbCodigo", QStringLiteral("Código"), 8, 8);
+    EditCodigo = NewDBControl<TDBEdit>(this, tsFor, "EditCodigo", dsFornec, "CODIF");
+    EditCodigo->SetBounds(8, 22, 60, 21);
+    EditCodigo->SetReadOnly(true);
+    EditCodigo->SetTabStop(false);
+    EditCodigo->SetColor(clMenu);
+    EditNome = campo("EditNome", QStringLiteral("Nome da Empresa"), "NOME", 76, 8, 420);
+    EditCNPJ = campo("EditCNPJ", QStringLiteral("CNPJ"), "INSMF", 504, 8, 140);
+    EditCNPJ->OnEnter = [this](TObject* sender) { EditCNPJEnter(sender); };
+    EditCNPJ->OnExit = [this](TObject* sender) { EditCNPJExit(sender); };
+    EditInscricao = campo("EditInscricao", QStringLiteral("Inscrição Estadual"), "INEST", 652, 8, 212);
+    EditEndereco = campo("EditEndereco", QStringLiteral("Endereço"), "ENDERECO", 8, 50, 400);
+    EditComplemento = campo("EditComplemento", QStringLiteral("Complemento"), "COMPL", 416, 50, 150);
+    EditCEP = campo("EditCEP", QStringLiteral("CEP"), "CEP", 574, 50, 80);
+    EditCidade = campo("EditCidade", QStringLiteral("Cidade"), "CIDADE", 662, 50, 160);
+    EditUF = campo("EditUF", QStringLiteral("UF"), "UF", 830, 50, 34);
+    EditTelefone = campo("EditTelefone", QStringLiteral("Telefone"), "TELEF", 8, 92, 130);
+    EditFax = campo("EditFax", QStringLiteral("Fax"), "FAX", 146, 92, 130);
+    EditContato = campo("EditContato", QStringLiteral("Contato"), "CONTATO", 284, 92, 300);
+    EditEmail = campo("EditEmail", QStringLiteral("Email"), "EMAIL", 8, 134, 424);
+    EditSite = campo("EditSite", QStringLiteral("Site"), "SITE", 440, 134, 424);
+    EditEmail->SetCharCase(ecLowerCase);
+    EditSite->SetCharCase(ecLowerCase);
+    gbBanco = NewControl<TGroupBox>(this, tsFor, "gbBanco");
+    gbBanco->SetBounds(8, 176, 424, 62);
+    gbBanco->SetCaption(QStringLiteral(" Dados Bancários "));
+    EditBanco = NewCampo(this, gbBanco, "EditBanco", QStringLiteral("Banco"), dsFornec, "BANCO", 8, 16, 60);
+    EditAgencia = NewCampo(this, gbBanco, "EditAgencia", QStringLiteral("Agência"), dsFornec, "AGENC", 76, 16, 110);
+    EditConta = NewCampo(this, gbBanco, "EditConta", QStringLiteral("Conta"), dsFornec, "CONTA", 194, 16, 160);
+    for (TDBEdit* edit : {EditNome, EditCNPJ, EditInscricao, EditEndereco, EditComplemento, EditCEP, EditCidade,
+                          EditUF, EditTelefone, EditFax, EditContato, EditEmail, EditSite, EditBanco, EditAgencia,
+                          EditConta})
+        edit->OnKeyDown = [this](TObject* sender, uint16_t& key, TShiftState shift) {
+            EditCodigoKeyDown(sender, key, shift);
+        };
+}
+
+void TFPrincipal::CriaProposta()
+{
+    const auto campo = [this](const char* name, const QString& caption, const char* field, int32_t left,
+                              int32_t top, int32_t width) {
+        TDBEdit* edit = NewCampo(this, tsProposta, name, caption, dsFornec, field, left, top, width);
+        edit->OnKeyDown = [this](TObject* sender, uint16_t& key, TShiftState shift) {
+            EditCodigoKeyDown(sender, key, shift);
+        };
+        return edit;
+    };
+    EditValidade = campo("EditValidade", QStringLiteral("Validade da Proposta"), "VALIDADE_PROPOSTA", 8, 8, 424);
+    EditPrazoEntrega =
+        campo("EditPrazoEntrega", QStringLiteral("Prazo de Entrega / Execução"), "PRAZO_ENTREGA", 8, 50, 424);
+    EditCondicaoEntrega = campo("EditCondicaoEntrega", QStringLiteral("Condições de Entrega / Execução"),
+                                "CODICAO_ENTREGA", 8, 92, 424);
+    EditPrazoPagamento =
+        campo("EditPrazoPagamento", QStringLiteral("Prazo e Condições de Pagamento"), "PRAZO_PAG", 8, 134, 424);
+    EditFaturamento = campo("EditFaturamento", QStringLiteral("Faturamento Mínimo"), "FATU_MINIMO", 440, 134, 130);
+    EditResponsavel =
+        campo("EditResponsavel", QStringLiteral("Responsável pelo Preenchimento"), "RESPREENCHE", 8, 176, 424);
+}
+
+void TFPrincipal::CriaRelatorios()
+{
+    const TPipelinesProposta pipelines = CriaPipelinesProposta(this, dsPrincipal, dsFornec, dsItens);
+    ppPrincipal = pipelines.ppPrincipal;
+    ppFornec = pipelines.ppFornec;
+    ppItens = pipelines.ppItens;
+    Relatorio = CriaRelatorioProposta(this, pipelines,
+                                      {QStringLiteral("Relatorio"), QString(), false, false, 103717,
+                                       [this](TObject* sender) { RelatorioPreviewFormCreate(sender); }});
+    Relatorio1 = CriaRelatorioProposta(this, pipelines,
+                                       {QStringLiteral("Relatorio1"), QStringLiteral("1"), true, true, 121973,
+                                        [this](TObject* sender) { Relatorio1PreviewFormCreate(sender); }});
+
+    PopupImprimir = new TPopupMenu(this);
+    PopupImprimir->SetName(QStringLiteral("PopupImprimir"));
+    PopupImprimir->SetAutoPopup(false);
+    CabealhodaEntidade1 = new TMenuItem(this);
+    CabealhodaEntidade1->SetName(QStringLiteral("CabealhodaEntidade1"));
+    CabealhodaEntidade1->SetCaption(QStringLiteral("Usando o Cabeçalho do Cliente"));
+    CabealhodaEntidade1->OnClick = [this](TObject* sender) { CabealhodaEntidade1Click(sender); };
+    CabealhodoFornecedor1 = new TMenuItem(this);
+    CabealhodoFornecedor1->SetName(QStringLiteral("CabealhodoFornecedor1"));
+    CabealhodoFornecedor1->SetCaption(QStringLiteral("Usando o Cabeçalho do Fornecedor"));
+    CabealhodoFornecedor1->OnClick = [this](TObject* sender) { CabealhodoFornecedor1Click(sender); };
+    PopupImprimir->GetItems()->Add(CabealhodaEntidade1);
+    PopupImprimir->GetItems()->Add(CabealhodoFornecedor1);
 }
 
 void TFPrincipal::CriaColunas()
@@ -304,7 +545,7 @@ void TFPrincipal::LigaRegras()
 
 void TFPrincipal::HabilitaBotoes(bool enabled)
 {
-    for (TButton* button : {BtnOk, BtnCancelar, BtnImprimir})
+    for (TKvBitBtn* button : {BtnOk, BtnCancelar, BtnImprimir})
         button->SetEnabled(enabled);
 }
 
@@ -447,12 +688,237 @@ void TFPrincipal::ConfiguraColunas()
     SetEditable(columns->GetItems(ColunaValor), !percentual);
 }
 
-void TFPrincipal::ConfiguraFornecedor(bool /*Registered*/)
+void TFPrincipal::ConfiguraFornecedor(bool Registered)
 {
+    pnTitulo->SetCaption(Registered ? TituloCadastro : TituloNovo);
+    for (TControl* control : {static_cast<TControl*>(lbFornecedor), static_cast<TControl*>(DBTextFornecedor),
+                              static_cast<TControl*>(lbCodigo), static_cast<TControl*>(EditCodigo)})
+        control->SetVisible(Registered);
+    // A registered supplier's name and tax numbers are the body's records.
+    for (TDBEdit* edit : {EditNome, EditCNPJ, EditInscricao}) {
+        edit->SetReadOnly(Registered);
+        edit->SetTabStop(!Registered);
+        edit->SetColor(Registered ? clMenu : clWindow);
+    }
+    PageControl->SetActivePage(tsItem);
     // The lot panel shows when the quotation's items come in lots.
-    const bool lotes = cdsItens->GetActive() && !cdsItens->IsEmpty() &&
-                       !Trim(cdsItens->FieldByName(QStringLiteral("LOTE"))->GetAsString()).isEmpty();
-    pnLote->SetHeight(lotes ? 40 : 0);
+    pnLote->SetHeight(0);
+    if (cdsItens->GetActive() && !cdsItens->IsEmpty() &&
+        !Trim(cdsItens->FieldByName(QStringLiteral("LOTE"))->GetAsString()).isEmpty())
+        pnLote->SetHeight(40);
+    for (const QString& sufixo : {QString(), QStringLiteral("1")})
+        ConfiguraFornecedorNaProposta(this, sufixo, Registered);
+}
+
+// ---------------------------------------------------------------------------
+// Start-up, pages and keys
+
+void TFPrincipal::FormCreate(TObject* /*Sender*/)
+{
+    Application()->SetTitle(VersaoPrograma(QStringLiteral("Velmira / Proposta Escrita")));
+    ConfiguraFornecedor(false);
+    // No delete confirmation: the item table refuses deletes and inserts
+    // silently, so the grid has nothing to ask.
+    GridEmpenho->SetOptions({dgEditing, dgTitles, dgIndicator, dgColumnResize, dgColLines, dgTabs, dgCancelOnExit,
+                             dgTitleClick, dgTitleHotTrack});
+    GridEmpenho->SetReadOnly(false);
+}
+
+void TFPrincipal::FormShow(TObject* /*Sender*/)
+{
+    TDateTime atualizado;
+    const QString programa = PastaPrograma + QStringLiteral("velmira");
+    if (FileExists(programa) && FileAge(programa, atualizado))
+        SetCaption(CaptionProjetada + QStringLiteral(" - Atualizado dia ") +
+                   FormatDateTime(QStringLiteral("DD/MM/YYYY HH:MM:SS"), atualizado) + QStringLiteral(" - Versão: ") +
+                   VersaoPrograma(QString()));
+    HabilitaBotoes(false);
+    LbTotal->SetCaption(QString());
+}
+
+QString TFPrincipal::VersaoPrograma(const QString& Prefix) const
+{
+    const QString versao = QStringLiteral("%1.%2.%3.%4")
+                               .arg(VELMIRA_VERSION_MAJOR)
+                               .arg(VELMIRA_VERSION_MINOR)
+                               .arg(VELMIRA_VERSION_RELEASE)
+                               .arg(VELMIRA_VERSION_BUILD);
+    if (Trim(Prefix).isEmpty())
+        return versao;
+    return Prefix + QStringLiteral(" (") + versao + u')';
+}
+
+void TFPrincipal::MostraPagina(TKvTabSheet* page)
+{
+    if (page->GetTabVisible() && page->GetTabEnabled())
+        PageControl->SetActivePage(page);
+}
+
+void TFPrincipal::FormKeyDown(TObject* /*Sender*/, uint16_t& Key, TShiftState /*Shift*/)
+{
+    switch (Key) {
+    case VK_F5:
+        MostraPagina(tsItem);
+        break;
+    case VK_F6:
+        MostraPagina(tsFor);
+        break;
+    case VK_F7:
+        MostraPagina(tsProposta);
+        break;
+    default:
+        break;
+    }
+}
+
+void TFPrincipal::EditCodigoKeyDown(TObject* Sender, uint16_t& Key, TShiftState /*Shift*/)
+{
+    auto* edit = dynamic_cast<TWinControl*>(Sender);
+    if (!edit)
+        return;
+    if (Key == VK_RETURN || Key == VK_DOWN) {
+        Key = 0;
+        SelectNext(edit, true, true);
+    } else if (Key == VK_UP) {
+        Key = 0;
+        SelectNext(edit, false, true);
+    }
+}
+
+void TFPrincipal::GridEmpenhoKeyDown(TObject* /*Sender*/, uint16_t& Key, TShiftState /*Shift*/)
+{
+    if (Key != VK_RETURN || !cdsItens->GetActive() || cdsItens->IsEmpty())
+        return;
+    Key = 0;
+    if (cdsItens->GetState() == dsEdit || cdsItens->GetState() == dsInsert)
+        cdsItens->Post();
+    cdsItens->Next();
+    GridEmpenho->SetSelectedField(cdsItensVALOR);
+}
+
+void TFPrincipal::GridEmpenhoKeyPress(TObject* /*Sender*/, QChar& Key)
+{
+    if (Key != u'\r' || !cdsItens->GetActive() || cdsItens->IsEmpty())
+        return;
+    GridEmpenho->SetSelectedField(cdsItensVALOR);
+}
+
+namespace {
+
+// The page's first choice of focus when it can take it, else the second.
+void FocaPrimeiro(std::initializer_list<TWinControl*> controls)
+{
+    for (TWinControl* control : controls) {
+        auto* edit = dynamic_cast<TCustomEdit*>(control);
+        const bool readOnly = edit ? edit->GetReadOnly() : false;
+        if (control->GetVisible() && control->GetEnabled() && !readOnly && control->CanFocus()) {
+            control->SetFocus();
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+void TFPrincipal::tsItemShow(TObject* /*Sender*/)
+{
+    if (!GridEmpenho->GetReadOnly())
+        FocaPrimeiro({GridEmpenho});
+}
+
+void TFPrincipal::tsForShow(TObject* /*Sender*/)
+{
+    FocaPrimeiro({EditCNPJ, EditContato});
+}
+
+void TFPrincipal::tsPropostaShow(TObject* /*Sender*/)
+{
+    FocaPrimeiro({EditValidade});
+}
+
+// ---------------------------------------------------------------------------
+// Printing the proposal
+
+void TFPrincipal::BtnImprimirClick(TObject* /*Sender*/)
+{
+    const TPoint corner = BtnImprimir->ClientToScreen(TPoint(0, BtnImprimir->GetHeight()));
+    PopupImprimir->Popup(corner.X, corner.Y);
+}
+
+void TFPrincipal::CabealhodaEntidade1Click(TObject* /*Sender*/)
+{
+    VYPrint(Relatorio);
+}
+
+void TFPrincipal::CabealhodoFornecedor1Click(TObject* /*Sender*/)
+{
+    VYPrint(Relatorio1);
+}
+
+void TFPrincipal::VYPrint(TppReport* Report)
+{
+    ImprimeProposta(Report);
+}
+
+void TFPrincipal::EscreveCidadeData(const QString& userName)
+{
+    try {
+        const TDateTime data = cdsFornec->FieldByName(QStringLiteral("DTPREENCHE"))->GetAsDateTime();
+        DefineLegenda(this, userName,
+                      Trim(EditCidade->GetText()) + QStringLiteral(", ") +
+                          FormatDateTime(QString::fromUtf8(R"(dd "de" mmmmmmmm "de" yyyy)"), data) + u'.');
+    } catch (const Exception&) {
+    }
+}
+
+void TFPrincipal::RelatorioPreviewFormCreate(TObject* /*Sender*/)
+{
+    EscreveCidadeData(QStringLiteral("lbCidadeData"));
+}
+
+void TFPrincipal::Relatorio1PreviewFormCreate(TObject* /*Sender*/)
+{
+    EscreveCidadeData(QStringLiteral("lbCidadeData1"));
+}
+
+// ---------------------------------------------------------------------------
+// Leaving and discarding
+
+bool TFPrincipal::AlteracoesPendentes() const
+{
+    if (!cdsPrincipal->GetActive())
+        return false;
+    for (TClientDataSet* table : {cdsPrincipal, cdsFornec, cdsItens})
+        if ((table->GetState() == dsEdit || table->GetState() == dsInsert) && table->GetModified())
+            return true;
+    return cdsPrincipal->GetChangeCount() > 0;
+}
+
+void TFPrincipal::BtnSairClick(TObject* /*Sender*/)
+{
+    Close();
+}
+
+void TFPrincipal::FormCloseQuery(TObject* /*Sender*/, bool& CanClose)
+{
+    CanClose = !AlteracoesPendentes() ||
+               MessageBox(QStringLiteral("Existem alterações não gravadas. Deseja sair mesmo assim?"), Atencao,
+                          MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+}
+
+void TFPrincipal::BtnCancelarClick(TObject* /*Sender*/)
+{
+    if (!AlteracoesPendentes())
+        return;
+    if (MessageBox(QStringLiteral("Descartar as alterações feitas desde a última gravação?"), Atencao,
+                   MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
+        return;
+    for (TClientDataSet* table : {cdsItens, cdsFornec, cdsPrincipal})
+        if (table->GetState() == dsEdit || table->GetState() == dsInsert)
+            table->Cancel();
+    cdsPrincipal->CancelUpdates();
+    MascaraCNPJ(QString());
+    MostraTotal();
 }
 
 // ---------------------------------------------------------------------------

@@ -7,14 +7,23 @@
 
 #include "app/QuotationData.h"
 
+#include "controls/KvButton.h"
+#include "controls/KvPanel.h"
+#include "controls/KvStatus.h"
+#include "controls/KvTabs.h"
+
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/DBGrids.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ExtCtrls.h"
+#include "platform/ui/Menus.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
 
 #include <QHash>
+
+class TppDBPipeline;
+class TppReport;
 
 // The quotation's tables (cdsPrincipal, cdsFornec, cdsItens, their fields
 // and data sources, and the auxiliary tables) are the form's own members.
@@ -24,37 +33,117 @@ class TFPrincipal : public TForm, public TQuotationTables {
 public:
     explicit TFPrincipal(TComponent* owner);
 
+    // The program's name.
+    TKvPanel* pnTitulo;
     // The file chosen and the quotation's title.
     TPanel* pnArquivo;
     TLabel* lbArquivo;
     TEdit* EditCaminho;
-    TButton* BtnCarregar;
+    TKvBitBtn* BtnCarregar;
     TDBMemo* DBMemoTitulo;
     TOpenDialog* OpenDialog;
-    // The sum of the items.
+    // The purchasing body, the supplier, the quotation's number and the sum
+    // of the items.
     TPanel* pnCabecalho;
+    TLabel* lbCliente;
+    TDBText* DBTextCliente;
+    TLabel* lbEndereco;
+    TDBText* DBTextEndereco;
+    TLabel* lbContato;
+    TDBText* DBTextContato;
+    TBevel* BevelCabecalho;
+    TLabel* lbFornecedor;
+    TDBText* DBTextFornecedor;
+    TLabel* lbNumOrc;
+    TDBText* DBTextNumOrc;
     TLabel* lbRotuloTotal;
     TLabel* LbTotal;
-    // The supplier's tax number.
-    TPanel* pnFornecedor;
-    TLabel* lbCNPJ;
-    TDBEdit* EditCNPJ;
-    // The lot of the current item (height 0 while the quotation has no lots).
+
+    TKvPageControl* PageControl;
+    TKvTabSheet* tsItem;
+    TKvTabSheet* tsFor;
+    TKvTabSheet* tsProposta;
+    // The items page: the lot of the current item (height 0 while the
+    // quotation has no lots), the items and the detailed description of the
+    // current one.
     TPanel* pnLote;
     TLabel* lbLote;
     TDBEdit* DBEditLote;
     TLabel* lbValorLote;
     TDBEdit* DBEditValorLote;
-    // The items and the detailed description of the current one.
     TDBGrid* GridEmpenho;
     TDBMemo* DBMemoDescricao;
-    TPanel* pnBotoes;
-    TButton* BtnOk;
-    TButton* BtnCancelar;
-    TButton* BtnImprimir;
+    // The supplier page.
+    TLabel* lbCodigo;
+    TDBEdit* EditCodigo;
+    TDBEdit* EditNome;
+    TDBEdit* EditCNPJ;
+    TDBEdit* EditInscricao;
+    TDBEdit* EditEndereco;
+    TDBEdit* EditComplemento;
+    TDBEdit* EditCEP;
+    TDBEdit* EditCidade;
+    TDBEdit* EditUF;
+    TDBEdit* EditTelefone;
+    TDBEdit* EditFax;
+    TDBEdit* EditContato;
+    TDBEdit* EditEmail;
+    TDBEdit* EditSite;
+    TGroupBox* gbBanco;
+    TDBEdit* EditBanco;
+    TDBEdit* EditAgencia;
+    TDBEdit* EditConta;
+    // The proposal page.
+    TDBEdit* EditValidade;
+    TDBEdit* EditPrazoEntrega;
+    TDBEdit* EditCondicaoEntrega;
+    TDBEdit* EditPrazoPagamento;
+    TDBEdit* EditFaturamento;
+    TDBEdit* EditResponsavel;
 
+    TPanel* pnBotoes;
+    TKvBitBtn* BtnOk;
+    TKvBitBtn* BtnCancelar;
+    TKvBitBtn* BtnImprimir;
+    TKvBitBtn* BtnSair;
+    TKvStatusBar* StatusBar;
+    TKvStatusPane* spMensagem;
+    TKvStatusPane* spTeclas;
+
+    // The written proposal: its pipelines, its two designs and the menu
+    // that chooses between them.
+    TppDBPipeline* ppPrincipal;
+    TppDBPipeline* ppFornec;
+    TppDBPipeline* ppItens;
+    TppReport* Relatorio;
+    TppReport* Relatorio1;
+    TPopupMenu* PopupImprimir;
+    TMenuItem* CabealhodaEntidade1;
+    TMenuItem* CabealhodoFornecedor1;
+
+    // The folder the program file is looked for in (the running
+    // executable's); tests give their own.
+    QString PastaPrograma;
+
+    void FormCreate(TObject* Sender);
+    void FormShow(TObject* Sender);
+    void FormKeyDown(TObject* Sender, uint16_t& Key, TShiftState Shift);
+    void FormCloseQuery(TObject* Sender, bool& CanClose);
     void BtnCarregarClick(TObject* Sender);
     void BtnOkClick(TObject* Sender);
+    void BtnCancelarClick(TObject* Sender);
+    void BtnSairClick(TObject* Sender);
+    void BtnImprimirClick(TObject* Sender);
+    void CabealhodaEntidade1Click(TObject* Sender);
+    void CabealhodoFornecedor1Click(TObject* Sender);
+    void RelatorioPreviewFormCreate(TObject* Sender);
+    void Relatorio1PreviewFormCreate(TObject* Sender);
+    void EditCodigoKeyDown(TObject* Sender, uint16_t& Key, TShiftState Shift);
+    void GridEmpenhoKeyDown(TObject* Sender, uint16_t& Key, TShiftState Shift);
+    void GridEmpenhoKeyPress(TObject* Sender, QChar& Key);
+    void tsItemShow(TObject* Sender);
+    void tsForShow(TObject* Sender);
+    void tsPropostaShow(TObject* Sender);
     void cdsItensQTDChange(TField* Sender);
     void cdsItensVALORChange(TField* Sender);
     void cdsItensTOTALChange(TField* Sender);
@@ -62,14 +151,29 @@ public:
     void EditCNPJEnter(TObject* Sender);
     void EditCNPJExit(TObject* Sender);
 
+    // Prepares the design and runs it to its device (the preview unless a
+    // caller chose another); the items' controls repaint again however it
+    // ends.
+    void VYPrint(TppReport* Report);
+
+    // Answers typed since the last load or save: the change log, or an edit
+    // not yet posted.
+    bool AlteracoesPendentes() const;
+
 private:
     // The judgement type of the quotation, by TIPO_JULGAMENTO.
     enum TModoJulgamento { mjPreco, mjDesconto, mjAcrescimo };
 
+    void CriaTitulo();
     void CriaCabecalho();
+    void CriaPaginas();
     void CriaItens();
     void CriaColunas();
+    void CriaFornecedor();
+    void CriaProposta();
     void CriaBotoes();
+    void CriaStatus();
+    void CriaRelatorios();
     void LigaRegras();
 
     // The declared tables, empty.
@@ -79,13 +183,18 @@ private:
     void CopiaItens(TDataSetField* source);
     TModoJulgamento ModoJulgamento() const;
     void ConfiguraColunas();
-    // Sets the form up for the quotation and its supplier: the lot panel
-    // shows when the current item belongs to a lot. Whether the supplier is
-    // registered changes nothing on this layout, which has no supplier page.
+    // Adapts the form to a supplier the purchasing body has registered (its
+    // name and tax numbers are the body's, shown, not typed) or to a new one.
     void ConfiguraFornecedor(bool Registered);
     // Columns, item order, total and supplier mode for what the tables hold.
     void PreparaFormulario();
     void HabilitaBotoes(bool enabled);
+    // Selects the page when its tab is visible and enabled.
+    void MostraPagina(TKvTabSheet* page);
+    // The place and date line of the design's label of that user name.
+    void EscreveCidadeData(const QString& userName);
+    // The version compiled into the program, after the prefix in brackets.
+    QString VersaoPrograma(const QString& Prefix) const;
 
     // The sum of QTD × VALOR over the items, accumulated in TSum; the items
     // are walked with the controls' repainting suspended and left on the first.

@@ -1,11 +1,15 @@
 #include "app/ProgramClasses.h"
+#include "app/UImg.h"
 #include "app/uPrincipal.h"
 
 int main(int argc, char** argv)
 {
     TApplication application(argc, argv);
     RegisterProgramClasses();
-    application.SetTitle(QStringLiteral("Velmira / Proposta Escrita"));
+    application.SetTitle(QStringLiteral("VELMIRA / PROPOSTA ESCRITA 8.0"));
+    // The form's buttons name the image module's lists, so the module is
+    // read before the form is built.
+    new TDMImg(&application);
     application.CreateForm<TFPrincipal>();
     return application.Run();
 }

@@ -4,10 +4,22 @@
 
 namespace {
 
+// The control's page comes to the front first, as F6 brings the supplier's.
 void Focus(TWinControl* control)
 {
+    for (TWinControl* parent = control->GetParent(); parent; parent = parent->GetParent())
+        if (auto* page = dynamic_cast<TKvTabSheet*>(parent))
+            page->GetPageControl()->SetActivePage(page);
     control->SetFocus();
     UiTest::ProcessEvents();
+}
+
+// The CNPJ is typed only for a supplier the body has not registered.
+TFixtureQuotation NewSupplierQuotation()
+{
+    TFixtureQuotation quotation = StandardQuotation(QStringLiteral("Menor Preço"));
+    quotation.Fornec->At(0, "CODIF") = int32_t(-1);
+    return quotation;
 }
 
 }  // namespace
@@ -16,17 +28,17 @@ TEST_F(PrincipalTest, TheCnpjIsTypedAsDigitsAndStoredPunctuated)
 {
     // Without a quotation there is nothing to edit.
     Focus(Form->EditCNPJ);
-    Focus(Form->GridEmpenho);
+    Focus(Form->EditContato);
     EXPECT_TRUE(Form->EditCNPJ->GetEditMask().isEmpty());
 
-    WriteAndLoad(StandardQuotation(QStringLiteral("Menor Preço")), QStringLiteral("c123.xml"));
+    WriteAndLoad(NewSupplierQuotation(), QStringLiteral("c123.xml"));
     NewRequests();
     Focus(Form->EditCNPJ);
     EXPECT_EQ(Form->EditCNPJ->GetText(), QStringLiteral("11222333000181"));
     EXPECT_EQ(Form->EditCNPJ->GetEditMask(), QStringLiteral("99999999999999"));
     EXPECT_EQ(Form->cdsFornec->GetState(), dsEdit);
 
-    Focus(Form->GridEmpenho);
+    Focus(Form->EditContato);
     EXPECT_EQ(Form->EditCNPJ->GetText(), QStringLiteral("11.222.333/0001-81"));
     EXPECT_TRUE(Form->EditCNPJ->GetEditMask().isEmpty());
     Form->cdsFornec->Post();
@@ -35,7 +47,7 @@ TEST_F(PrincipalTest, TheCnpjIsTypedAsDigitsAndStoredPunctuated)
     // Other digits are punctuated the same way.
     Focus(Form->EditCNPJ);
     Form->EditCNPJ->SetText(QStringLiteral("04252011000110"));
-    Focus(Form->GridEmpenho);
+    Focus(Form->EditContato);
     Form->cdsFornec->Post();
     EXPECT_EQ(Value(Form->cdsFornec, "INSMF"), QStringLiteral("04.252.011/0001-10"));
     EXPECT_TRUE(NewRequests().empty());
@@ -43,14 +55,14 @@ TEST_F(PrincipalTest, TheCnpjIsTypedAsDigitsAndStoredPunctuated)
 
 TEST_F(PrincipalTest, AnInvalidCnpjIsClearedAndKeepsTheFocus)
 {
-    WriteAndLoad(StandardQuotation(QStringLiteral("Menor Preço")), QStringLiteral("c123.xml"));
+    WriteAndLoad(NewSupplierQuotation(), QStringLiteral("c123.xml"));
     for (const char* typed : {"11222333000180", "1122233300018", "1122233"}) {
         SCOPED_TRACE(typed);
         NewRequests();
         Focus(Form->EditCNPJ);
         Form->EditCNPJ->SetText(QString::fromLatin1(typed));
         App.Dialogs().Answer(IDOK);
-        Focus(Form->GridEmpenho);
+        Focus(Form->EditContato);
         const std::vector<TDialogRequest> asked = NewRequests();
         ASSERT_EQ(asked.size(), 1u);
         EXPECT_EQ(asked[0].Text, QStringLiteral("CNPJ Inválido !!!"));
@@ -64,7 +76,7 @@ TEST_F(PrincipalTest, AnInvalidCnpjIsClearedAndKeepsTheFocus)
     }
     // An empty CNPJ is left empty without a word.
     Focus(Form->EditCNPJ);
-    Focus(Form->GridEmpenho);
+    Focus(Form->EditContato);
     EXPECT_TRUE(NewRequests().empty());
     Form->cdsFornec->Post();
     // (the masked box's blank places: nothing typed)

@@ -1,5 +1,7 @@
 #include "tests/app/PrincipalFixture.h"
 
+#include "app/ProgramClasses.h"
+#include "app/UImg.h"
 #include "platform/rtl/Files.h"
 #include "tests/support/TestOutput.h"
 
@@ -8,6 +10,8 @@
 
 void PrincipalTest::SetUp()
 {
+    RegisterProgramClasses();
+    new TDMImg(&App.App());
     Form = App.App().CreateForm<TFPrincipal>();
     UiTest::ShowForm(Form);
     Folder = TestOutput::FilePath(QStringLiteral("Dados"));

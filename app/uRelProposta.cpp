@@ -1,0 +1,476 @@
+#include "app/uRelProposta.h"
+
+#include "report/engine/ppReport.h"
+#include "report/model/ppDBPipe.h"
+
+#include "report/foundation/ppPDFSettings.h"
+#include "report/foundation/ppOutputSettings.h"
+#include "report/foundation/ppPreviewFormSettings.h"
+#include "report/foundation/ppPrinterSetup.h"
+#include "report/model/ppBands.h"
+#include "report/model/ppCtrls.h"
+#include "report/model/ppMemo.h"
+#include "report/model/ppOutlineSettings.h"
+#include "report/model/ppRegion.h"
+#include "report/model/ppRichTx.h"
+#include "report/model/ppVar.h"
+
+#include "platform/data/DB.h"
+#include "platform/graphics/Graphics.h"
+
+#include <optional>
+
+namespace {
+
+// Where the page's printable width ends (A4 less both margins).
+constexpr int32_t LarguraUtil = 210000 - 2 * 6350;
+constexpr int32_t LinhaEsquerda = 2646;
+constexpr int32_t LinhaLargura = 191030;
+const QString FormatoValor = QStringLiteral("#,0.00###;-#,0.00###");
+const QString FormatoSoma = QStringLiteral("#,0.00;-#,0.00");
+
+// The height a line of text of that size takes.
+int32_t AlturaTexto(int32_t pontos)
+{
+    return pontos * 430;
+}
+
+struct TFonte {
+    int32_t Pontos;
+    bool Negrito;
+};
+
+// Places a component on its band (and in its region) with its font.
+template <class T> T* Coloca(TComponent* owner, TppBand* band, TppRegion* region, int32_t left, int32_t top,
+                             int32_t width, int32_t height)
+{
+    auto* component = new T(owner);
+    component->SetBand(band);
+    component->mmSetBounds(left, top, width, height);
+    if (region)
+        region->AddObject(component);
+    return component;
+}
+
+void Fonte(TppPrintable* component, const TFonte& fonte, const QString& nome = QStringLiteral("Arial"))
+{
+    TFont* font = component->GetFont();
+    font->SetName(nome);
+    font->SetSize(fonte.Pontos);
+    font->SetStyle(fonte.Negrito ? TFontStyles{fsBold} : TFontStyles{});
+}
+
+TppLabel* Rotulo(TComponent* owner, TppBand* band, TppRegion* region, const QString& caption, int32_t left,
+                 int32_t top, int32_t width, const TFonte& fonte, TppTextAlignment alignment = taLeftJustified)
+{
+    auto* label = Coloca<TppLabel>(owner, band, region, left, top, width, AlturaTexto(fonte.Pontos));
+    Fonte(label, fonte);
+    label->SetCaption(caption);
+    label->SetTextAlignment(alignment);
+    return label;
+}
+
+TppDBText* Campo(TComponent* owner, TppBand* band, TppRegion* region, TppDataPipeline* pipeline,
+                 const char* field, int32_t left, int32_t top, int32_t width, const TFonte& fonte,
+                 TppTextAlignment alignment = taLeftJustified, const QString& format = QString())
+{
+    auto* text = Coloca<TppDBText>(owner, band, region, left, top, width, AlturaTexto(fonte.Pontos));
+    Fonte(text, fonte);
+    text->SetDataPipeline(pipeline);
+    text->SetDataField(QString::fromLatin1(field));
+    text->SetTextAlignment(alignment);
+    if (!format.isEmpty())
+        text->SetDisplayFormat(format);
+    return text;
+}
+
+TppLine* Regra(TComponent* owner, TppBand* band, TppRegion* region, int32_t left, int32_t top, int32_t width,
+               bool pontilhada, float peso = 0.75f)
+{
+    auto* line = Coloca<TppLine>(owner, band, region, left, top, width, 265);
+    line->SetPosition(lpTop);
+    line->SetWeight(peso);
+    if (pontilhada)
+        line->GetPen()->SetStyle(psDot);
+    return line;
+}
+
+// A vertical dotted rule of the item table, from top to the band's height.
+TppLine* Coluna(TComponent* owner, TppBand* band, int32_t left, int32_t top, int32_t height, bool estica)
+{
+    auto* line = Coloca<TppLine>(owner, band, nullptr, left, top, 265, height);
+    line->SetPosition(lpLeft);
+    line->SetWeight(0.75f);
+    line->GetPen()->SetStyle(psDot);
+    line->SetStretchWithParent(estica);
+    return line;
+}
+
+TppRegion* Regiao(TComponent* owner, TppBand* band, int32_t top, int32_t height, TppRegion* abaixoDe)
+{
+    auto* region = Coloca<TppRegion>(owner, band, nullptr, 0, top, LarguraUtil, height);
+    region->GetPen()->SetStyle(psClear);
+    region->GetBrush()->SetStyle(bsClear);
+    region->SetStretch(true);
+    if (abaixoDe)
+        region->SetShiftRelativeTo(abaixoDe);
+    return region;
+}
+
+void Configura(TppReport* report)
+{
+    TppPrinterSetup* setup = report->GetPrinterSetup();
+    setup->SetPrinterName(QStringLiteral("Default"));
+    setup->SetBinName(QStringLiteral("Default"));
+    setup->SetDocumentName(QStringLiteral("Report"));
+    setup->SetPaperName(QStringLiteral("A4"));
+    setup->SetOrientation(poPortrait);
+    setup->SetDuplex(dpNone);
+    setup->SetSaveDeviceSettings(false);
+    setup->SetUnits(utMMThousandths);
+    setup->SetMarginTop(6350);
+    setup->SetMarginBottom(6350);
+    setup->SetMarginLeft(6350);
+    setup->SetMarginRight(6350);
+    report->SetUnits(utMMThousandths);
+    report->SetDeviceType(QStringLiteral("Screen"));
+    report->SetDefaultFileDeviceType(QStringLiteral("PDF"));
+    report->SetArchiveFileName(QStringLiteral("($MyDocuments)\\ReportArchive.raf"));
+    report->SetTextFileName(QStringLiteral("($MyDocuments)\\Report.pdf"));
+    report->SetAutoStop(false);
+    // Title, headers and the sum print for a quotation without items too.
+    report->SetNoDataBehaviors({ndBlankReport});
+    report->GetOutlineSettings()->SetEnabled(false);
+    report->GetThumbnailSettings()->SetEnabled(true);
+    report->GetThumbnailSettings()->SetVisible(true);
+    report->GetThumbnailSettings()->SetDeadSpace(30);
+    TppPDFSettings* pdf = report->GetPDFSettings();
+    pdf->SetEmbedFontOptions({efUseSubset});
+    pdf->SetFontEncoding(feAnsi);
+    pdf->SetImageCompressionLevel(25);
+    report->GetPreviewFormSettings()->SetWindowState(wsMaximized);
+    report->GetPreviewFormSettings()->SetZoomPercentage(100);
+    TFont arial;
+    arial.SetName(QStringLiteral("Arial"));
+    arial.SetSize(10);
+    report->GetRTFSettings()->SetDefaultFont(&arial);
+    report->GetTextSearchSettings()->SetEnabled(true);
+    report->GetTextSearchSettings()->SetDefaultString(QStringLiteral("<Texto a localizar>"));
+    TppXLSSettings* xls = report->GetXLSSettings();
+    xls->SetAppName(QStringLiteral("Folioforge"));
+    xls->SetAuthor(QStringLiteral("Folioforge"));
+    xls->SetSubject(QStringLiteral("Report"));
+    xls->SetTitle(QStringLiteral("Report"));
+    xls->SetWorksheetName(QStringLiteral("Report"));
+}
+
+struct TColunaFornecedor {
+    const char* Rotulo;
+    const char* Campo;
+    int32_t Esquerda;
+};
+
+void CriaTitulo(TComponent* owner, TppReport* report, const TPipelinesProposta& p, const TDesenhoProposta& d)
+{
+    auto* band = new TppTitleBand(owner);
+    band->SetReport(report);
+    band->SetPrintHeight(phDynamic);
+    band->SetmmHeight(101336);
+
+    TppDataPipeline* cabecalho = d.CabecalhoDoFornecedor ? p.ppFornec : p.ppPrincipal;
+    auto* nome = Campo(owner, band, nullptr, cabecalho, "NOME", 8731, 1323, 180000, {12, true});
+    nome->SetAutoSize(true);
+    Campo(owner, band, nullptr, cabecalho, d.CabecalhoDoFornecedor ? "INSMF" : "CNPJ", 8731, 7408, 180000,
+          {10, true});
+    Campo(owner, band, nullptr, cabecalho, "ENDERECO", 8731, 12700, 180000, {10, true});
+    Rotulo(owner, band, nullptr, QString(), 47201, 20108, 101389, {12, true}, taCentered)
+        ->SetUserName(QStringLiteral("lbDesc") + d.Sufixo);
+    Regra(owner, band, nullptr, LinhaEsquerda, 28046, LinhaLargura, d.RegraPontilhada);
+
+    auto* fornecedor = Regiao(owner, band, 28575, 31750, nullptr);
+    const struct {
+        int32_t Rotulo;
+        int32_t Valor;
+        std::vector<TColunaFornecedor> Colunas;
+    } linhas[] = {
+        {29898,
+         33337,
+         {{"Código", "CODIF", 4498},
+          {"Nome da Empresa", "NOME", 18521},
+          {"CNPJ", "INSMF", 121444},
+          {"Inscrição Estadual", "INEST", 160073}}},
+        {37042,
+         40481,
+         {{"Endereço", "ENDERECO", 4498},
+          {"Complemento", "COMPL", 70644},
+          {"CEP", "CEP", 102659},
+          {"Cidade", "CIDADE", 121444},
+          {"UF", "UF", 187325}}},
+        {44185,
+         47625,
+         {{"Telefone", "TELEF", 4498},
+          {"Fax", "FAX", 24606},
+          {"Contato", "CONTATO", 46038},
+          {"Email", "EMAIL", 92604},
+          {"Site", "SITE", 144198}}},
+        {51329, 54769, {{"Banco", "BANCO", 4498}, {"Agência", "AGENC", 24606}, {"Conta", "CONTA", 46038}}},
+    };
+    for (const auto& linha : linhas) {
+        for (size_t i = 0; i < linha.Colunas.size(); ++i) {
+            const TColunaFornecedor& coluna = linha.Colunas[i];
+            const int32_t fim = i + 1 < linha.Colunas.size() ? linha.Colunas[i + 1].Esquerda - 1000 : 194205;
+            auto* rotulo = Rotulo(owner, band, fornecedor, QString::fromUtf8(coluna.Rotulo), coluna.Esquerda,
+                                  linha.Rotulo, fim - coluna.Esquerda, {8, true});
+            auto* valor = Campo(owner, band, fornecedor, p.ppFornec, coluna.Campo, coluna.Esquerda, linha.Valor,
+                                fim - coluna.Esquerda, {8, false});
+            if (QLatin1String(coluna.Campo) == QLatin1String("CODIF")) {
+                rotulo->SetUserName(QStringLiteral("lbCodigo") + d.Sufixo);
+                valor->SetUserName(QStringLiteral("txCodigo") + d.Sufixo);
+            }
+        }
+    }
+    Regra(owner, band, fornecedor, LinhaEsquerda, 56885, LinhaLargura, false);
+
+    auto* proposta = Regiao(owner, band, 59267, 30163, fornecedor);
+    const struct {
+        const char* Rotulo;
+        const char* Campo;
+        int32_t Topo;
+        int32_t Largura;
+    } condicoes[] = {
+        {"Validade da Proposta", "VALIDADE_PROPOSTA", 60590, 189707},
+        {"Prazo de Entrega / Execução", "PRAZO_ENTREGA", 67469, 189707},
+        {"Condições de Entrega / Execução", "CODICAO_ENTREGA", 74348, 189707},
+        {"Prazo e Condições de Pagamento", "PRAZO_PAG", 80963, d.LarguraPrazoPagamento},
+    };
+    for (const auto& condicao : condicoes) {
+        Rotulo(owner, band, proposta, QString::fromUtf8(condicao.Rotulo), 4498, condicao.Topo, condicao.Largura,
+               {8, true});
+        Campo(owner, band, proposta, p.ppFornec, condicao.Campo, 4498, condicao.Topo + 3175, condicao.Largura,
+              {8, false});
+    }
+    Rotulo(owner, band, proposta, QStringLiteral("Faturamento Mínimo:"), 160602, 80963, 33603, {8, true});
+    Campo(owner, band, proposta, p.ppFornec, "FATU_MINIMO", 160073, 84138, 34131, {8, false}, taRightJustified,
+          FormatoSoma);
+    Regra(owner, band, proposta, LinhaEsquerda, 85990, LinhaLargura, false);
+
+    auto* dados = Regiao(owner, band, 88371, 12965, proposta);
+    Rotulo(owner, band, dados, QStringLiteral("VELMIRA / PROC. LICITATÓRIO:"), 4498, 89694, 55000, {10, true});
+    Campo(owner, band, dados, p.ppItens, "NUMORC", 60590, 89694, 60000, {10, true});
+    auto* titulo = Coloca<TppDBRichText>(owner, band, dados, 4498, 94986, 189707, 4233);
+    Fonte(titulo, {8, false}, QStringLiteral("Roman 6cpi"));
+    titulo->SetDataPipeline(p.ppPrincipal);
+    titulo->SetDataField(QStringLiteral("TITULO"));
+    titulo->SetStretch(true);
+}
+
+void CriaCabecalhoDePagina(TComponent* owner, TppReport* report)
+{
+    auto* band = new TppHeaderBand(owner);
+    band->SetReport(report);
+    band->SetmmHeight(8467);
+    const TFonte negrito{8, true};
+    const struct {
+        const char* Texto;
+        int32_t Esquerda;
+        int32_t Topo;
+        int32_t Largura;
+        TppTextAlignment Alinhamento;
+    } titulos[] = {
+        {"Item", 2646, 794, 7144, taRightJustified},
+        {"Código", 10583, 794, 20638, taLeftJustified},
+        {"Descrição", 32015, 794, 76465, taLeftJustified},
+        {"Unidade", 109273, 794, 12171, taRightJustified},
+        {"Qtde", 125370, 794, 8000, taCentered},
+        {"%", 140494, 794, 6350, taRightJustified},
+        {"Valor Unitário", 147902, 794, 20108, taCentered},
+        {"Valor Total", 173975, 794, 19000, taCentered},
+        {"Descrição Detalhada", 10583, 4763, 135732, taLeftJustified},
+        {"Observação ", 148432, 4763, 44979, taLeftJustified},
+    };
+    for (const auto& titulo : titulos)
+        Rotulo(owner, band, nullptr, QString::fromUtf8(titulo.Texto), titulo.Esquerda, titulo.Topo, titulo.Largura,
+               negrito, titulo.Alinhamento);
+    Regra(owner, band, nullptr, 2381, 265, LinhaLargura, true);
+    Regra(owner, band, nullptr, 2381, 8202, LinhaLargura, true);
+}
+
+void CriaDetalhe(TComponent* owner, TppReport* report, const TPipelinesProposta& p)
+{
+    TppDetailBand* band = report->GetDetailBand();
+    band->SetPrintHeight(phDynamic);
+    band->SetmmHeight(8202);
+    const TFonte normal{8, false};
+    Campo(owner, band, nullptr, p.ppItens, "ITEMORC", 2646, 529, 7144, normal, taCentered);
+    Campo(owner, band, nullptr, p.ppItens, "CADPRO", 10583, 529, 20638, normal, taCentered);
+    Campo(owner, band, nullptr, p.ppItens, "DESCRICAO", 32015, 529, 76465, normal);
+    Campo(owner, band, nullptr, p.ppItens, "UNIDADE", 109273, 529, 12171, normal);
+    Campo(owner, band, nullptr, p.ppItens, "QTD", 122502, 529, 12171, normal, taRightJustified,
+          QStringLiteral("#,0.#####;-#,0.#####"));
+    Campo(owner, band, nullptr, p.ppItens, "PERC", 135467, 529, 11377, normal, taRightJustified,
+          QStringLiteral("#,0.##;-#,0.##"));
+    Campo(owner, band, nullptr, p.ppItens, "VALOR", 147902, 529, 20108, normal, taRightJustified, FormatoValor);
+    Campo(owner, band, nullptr, p.ppItens, "TOTAL", 168805, 529, 24606, normal, taRightJustified, FormatoValor);
+    for (const auto& [field, left, width] :
+         {std::tuple{"DESCRICAO_DETALHADA", 10583, 135732}, std::tuple{"OBS", 147902, 45508}}) {
+        auto* memo = Coloca<TppDBMemo>(owner, band, nullptr, left, 4763, width, AlturaTexto(8));
+        Fonte(memo, normal);
+        memo->SetDataPipeline(p.ppItens);
+        memo->SetDataField(QString::fromLatin1(field));
+        memo->SetCharWrap(false);
+        memo->SetStretch(true);
+    }
+    Regra(owner, band, nullptr, 2381, 265, LinhaLargura, true);
+    Regra(owner, band, nullptr, 2381, 4233, LinhaLargura, true);
+    Coluna(owner, band, 2381, 265, 7937, true);
+    Coluna(owner, band, 193411, 265, 7937, true);
+    Coluna(owner, band, 147638, 265, 7937, true);
+    for (int32_t left : {10319, 31750, 109009, 122238, 134938, 168540})
+        Coluna(owner, band, left, 265, 3968, false);
+}
+
+void CriaRodape(TComponent* owner, TppReport* report)
+{
+    auto* band = new TppFooterBand(owner);
+    band->SetReport(report);
+    band->SetmmHeight(13229);
+    Regra(owner, band, nullptr, LinhaEsquerda, 265, LinhaLargura, false);
+    // "Página n de m": the page count makes the report run two passes.
+    auto* pagina = Coloca<TppSystemVariable>(owner, band, nullptr, 135996, 1323, 57415, AlturaTexto(8));
+    Fonte(pagina, {8, true});
+    pagina->SetVarType(vtPageSetDesc);
+    pagina->SetTextAlignment(taRightJustified);
+}
+
+void CriaSumario(TComponent* owner, TppReport* report, const TPipelinesProposta& p, const TDesenhoProposta& d)
+{
+    auto* band = new TppSummaryBand(owner);
+    band->SetReport(report);
+    band->SetmmHeight(28840);
+    Regra(owner, band, nullptr, 2381, 265, LinhaLargura, true);
+    Rotulo(owner, band, nullptr, QStringLiteral("Total:"), 156369, 2117, 7938, {8, true}, taRightJustified);
+    auto* soma = Coloca<TppDBCalc>(owner, band, nullptr, 164836, 2117, 28575, AlturaTexto(8));
+    Fonte(soma, {8, true});
+    soma->SetDataPipeline(p.ppItens);
+    soma->SetDataField(QStringLiteral("TOTAL"));
+    soma->SetDBCalcType(dcSum);
+    soma->SetDisplayFormat(FormatoSoma);
+    soma->SetTextAlignment(taRightJustified);
+    Rotulo(owner, band, nullptr, QString(), LinhaEsquerda, 12700, LinhaLargura, {8, false}, taCentered)
+        ->SetUserName(QStringLiteral("lbCidadeData") + d.Sufixo);
+    Regra(owner, band, nullptr, 92604, 24077, 101071, false);
+    auto* responsavel =
+        Campo(owner, band, nullptr, p.ppFornec, "RESPREENCHE", 92604, 24606, 100806, {8, false}, taRightJustified);
+    responsavel->SetAutoSize(true);
+}
+
+// The first of the owner's components, in creation order, of that class and
+// report user name.
+template <class T> T* Componente(TComponent* owner, const QString& userName)
+{
+    for (int32_t i = 0; i < owner->GetComponentCount(); ++i)
+        if (auto* component = dynamic_cast<T*>(owner->GetComponent(i)))
+            if (component->GetUserName() == userName)
+                return component;
+    return nullptr;
+}
+
+// Each change on its own: one that fails leaves the others made.
+template <class F> void Tenta(F&& change)
+{
+    try {
+        change();
+    } catch (const Exception&) {
+    }
+}
+
+// Repainting of a dataset's controls held back, and resumed however the
+// holder ends.
+class TControlesSuspensos {
+public:
+    explicit TControlesSuspensos(TDataSet* dataSet) : FDataSet(dataSet) { FDataSet->DisableControls(); }
+    ~TControlesSuspensos() { FDataSet->EnableControls(); }
+    TControlesSuspensos(const TControlesSuspensos&) = delete;
+    TControlesSuspensos& operator=(const TControlesSuspensos&) = delete;
+
+private:
+    TDataSet* FDataSet;
+};
+
+}  // namespace
+
+TPipelinesProposta CriaPipelinesProposta(TComponent* owner, TDataSource* principal, TDataSource* fornec,
+                                         TDataSource* itens)
+{
+    const auto pipeline = [owner](const char* name, const char* userName, TDataSource* source) {
+        auto* p = new TppDBPipeline(owner);
+        p->SetName(QString::fromLatin1(name));
+        p->SetUserName(QString::fromLatin1(userName));
+        p->SetOpenDataSource(false);
+        p->SetDataSource(source);
+        return p;
+    };
+    return {pipeline("ppPrincipal", "Principal", principal), pipeline("ppFornec", "Fornec", fornec),
+            pipeline("ppItens", "Itens", itens)};
+}
+
+TppReport* CriaRelatorioProposta(TComponent* owner, const TPipelinesProposta& pipelines,
+                                 const TDesenhoProposta& desenho)
+{
+    auto* report = new TppReport(owner);
+    report->SetName(desenho.Nome);
+    Configura(report);
+    report->SetDataPipeline(pipelines.ppItens);
+    report->OnPreviewFormCreate = desenho.AoCriarVisualizacao;
+    CriaTitulo(owner, report, pipelines, desenho);
+    CriaCabecalhoDePagina(owner, report);
+    CriaDetalhe(owner, report, pipelines);
+    CriaRodape(owner, report);
+    CriaSumario(owner, report, pipelines, desenho);
+    return report;
+}
+
+void ImprimeProposta(TppReport* report)
+{
+    std::optional<TControlesSuspensos> suspensos;
+    if (auto* pipeline = dynamic_cast<TppDBPipeline*>(report->GetDataPipeline()))
+        if (TDataSource* source = pipeline->GetDataSource())
+            if (TDataSet* dataSet = source->GetDataSet(); dataSet && !dataSet->IsEmpty())
+                suspensos.emplace(dataSet);
+    report->GetPreviewFormSettings()->SetPageDisplay(pdContinuous);
+    report->GetPreviewFormSettings()->SetZoomPercentage(100);
+    TppOutlineReportSettings* outline = report->GetOutlineSettings();
+    outline->SetCreateNode(true);
+    outline->SetCreatePageNodes(true);
+    outline->SetEnabled(true);
+    outline->SetVisible(true);
+    report->SetDefaultFileDeviceType(QStringLiteral("PDF"));
+    report->GetXLSSettings()->SetExportComponents({ecText, ecImage, ecRichText, ecBarCode, ecOther});
+    report->GetXLSSettings()->SetOpenXLSFile(true);
+    report->Print();
+}
+
+void ConfiguraFornecedorNaProposta(TComponent* owner, const QString& sufixo, bool registered)
+{
+    Tenta([&] {
+        if (auto* desc = Componente<TppLabel>(owner, QStringLiteral("lbDesc") + sufixo))
+            desc->SetCaption(registered ? QStringLiteral("Velmira / Proposta Escrita / Atualização Cadastral")
+                                        : QStringLiteral("Velmira / Proposta Escrita"));
+    });
+    Tenta([&] {
+        if (auto* codigo = Componente<TppLabel>(owner, QStringLiteral("lbCodigo") + sufixo))
+            codigo->SetVisible(registered);
+    });
+    Tenta([&] {
+        if (auto* codigo = Componente<TppDBText>(owner, QStringLiteral("txCodigo") + sufixo))
+            codigo->SetVisible(registered);
+    });
+}
+
+void DefineLegenda(TComponent* owner, const QString& userName, const QString& caption)
+{
+    Tenta([&] {
+        if (auto* label = Componente<TppLabel>(owner, userName))
+            label->SetCaption(caption);
+    });
+}

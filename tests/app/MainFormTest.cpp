@@ -1,0 +1,339 @@
+// The main form as the supplier meets it: the layout and its glyphs, the
+// captions, the registered and the new supplier, the keys, leaving with
+// answers not saved and discarding them.
+
+#include "tests/app/PrincipalFixture.h"
+
+#include "app/UImg.h"
+
+#include "platform/rtl/Files.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+void Focus(TWinControl* control)
+{
+    control->SetFocus();
+    UiTest::ProcessEvents();
+}
+
+TFixtureQuotation NewSupplierQuotation()
+{
+    TFixtureQuotation quotation = StandardQuotation(QStringLiteral("Menor Preço"));
+    quotation.Fornec->At(0, "CODIF") = int32_t(-1);
+    return quotation;
+}
+
+// The texts of the dialogs asked, for failure messages.
+std::string Texts(const std::vector<TDialogRequest>& requests)
+{
+    std::string texts;
+    for (const TDialogRequest& request : requests)
+        texts += GetEnumName(request.Kind).toStdString() + ' ' + request.Text.toStdString() + '\n';
+    return texts;
+}
+
+int32_t Red(TColor c) { return static_cast<int32_t>(c & 0xFF); }
+int32_t Green(TColor c) { return static_cast<int32_t>((c >> 8) & 0xFF); }
+int32_t Blue(TColor c) { return static_cast<int32_t>((c >> 16) & 0xFF); }
+
+// Within a few steps of each channel.
+bool Near(TColor a, TColor b, int32_t tolerance = 6)
+{
+    return std::abs(Red(a) - Red(b)) <= tolerance && std::abs(Green(a) - Green(b)) <= tolerance &&
+           std::abs(Blue(a) - Blue(b)) <= tolerance;
+}
+
+}  // namespace
+
+TEST_F(PrincipalTest, TheLayoutRunsTopToBottomWithItsGlyphsAndKeys)
+{
+    EXPECT_EQ(Form->GetClientWidth(), 880);
+    EXPECT_EQ(Form->GetClientHeight(), 601);
+    EXPECT_EQ(Form->GetColor(), TColor(14215660));
+    // Title, file, heading, pages, buttons, status bar.
+    EXPECT_EQ(Form->pnTitulo->GetTop(), 0);
+    EXPECT_EQ(Form->pnTitulo->GetHeight(), 40);
+    EXPECT_EQ(Form->pnArquivo->GetTop(), 40);
+    EXPECT_EQ(Form->pnCabecalho->GetTop(), 148);
+    EXPECT_EQ(Form->pnCabecalho->GetHeight(), 49);
+    EXPECT_EQ(Form->PageControl->GetTop(), 197);
+    EXPECT_EQ(Form->pnBotoes->GetTop() + Form->pnBotoes->GetHeight(), Form->StatusBar->GetTop());
+    EXPECT_EQ(Form->StatusBar->GetTop() + Form->StatusBar->GetHeight(), 601);
+    EXPECT_EQ(Form->PageControl->GetTop() + Form->PageControl->GetHeight(), Form->pnBotoes->GetTop());
+
+    EXPECT_EQ(Form->PageControl->GetPageCount(), 3);
+    EXPECT_EQ(Form->tsItem->GetCaption(), QStringLiteral("&Itens (F5)"));
+    EXPECT_EQ(Form->tsFor->GetCaption(), QStringLiteral("&Dados Cadastrais do Fornecedor (F6)"));
+    EXPECT_EQ(Form->tsProposta->GetCaption(), QStringLiteral("Dados da &Proposta (F7)"));
+    EXPECT_EQ(Form->spMensagem->GetWidth(), 533);
+    EXPECT_EQ(Form->spTeclas->GetCaption(), QStringLiteral("F5 Itens · F6 Fornecedor · F7 Proposta · Esc Sair"));
+    EXPECT_EQ(Form->gbBanco->GetCaption(), QStringLiteral(" Dados Bancários "));
+
+    const struct {
+        TKvBitBtn* Button;
+        const char* Caption;
+        TCustomImageList* Images;
+        int32_t Index;
+        int32_t Disabled;
+    } buttons[] = {
+        {Form->BtnCarregar, "&Carregar Arquivos", ListaDeImagens(DMImg->ImgGeral26x26), 27, 28},
+        {Form->BtnOk, "&Confirmar", ListaDeImagens(DMImg->ImgCadastro26x26), 0, 1},
+        {Form->BtnCancelar, "Cancela&r", ListaDeImagens(DMImg->ImgCadastro26x26), 2, 3},
+        {Form->BtnImprimir, "&Imprimir", ListaDeImagens(DMImg->Img24x24), 2, 3},
+        {Form->BtnSair, "&Sair (Esc)", ListaDeImagens(DMImg->ImgGeral26x26), 2, 3},
+    };
+    for (const auto& button : buttons) {
+        SCOPED_TRACE(button.Caption);
+        EXPECT_EQ(button.Button->GetCaption(), QString::fromUtf8(button.Caption));
+        EXPECT_EQ(button.Button->GetImages(), button.Images);
+        EXPECT_EQ(button.Button->GetImageIndex(), button.Index);
+        EXPECT_EQ(button.Button->GetDisabledIndex(), button.Disabled);
+        EXPECT_TRUE(button.Button->GetHotTrack());
+    }
+    // Nothing to confirm, discard or print before a quotation is loaded.
+    EXPECT_FALSE(Form->BtnOk->GetEnabled());
+    EXPECT_FALSE(Form->BtnCancelar->GetEnabled());
+    EXPECT_FALSE(Form->BtnImprimir->GetEnabled());
+    EXPECT_TRUE(Form->BtnSair->GetEnabled());
+
+    // The title's gradient runs from the top colour to the bottom one.
+    const QImage shot = UiTest::Grab(Form);
+    const TColor top = UiTest::PixelColor(shot, 600, 3);
+    const TColor bottom = UiTest::PixelColor(shot, 600, 36);
+    EXPECT_TRUE(Near(top, 8421440, 12)) << std::hex << top;
+    EXPECT_TRUE(Near(bottom, 10987091, 12)) << std::hex << bottom;
+    UiTest::SaveScreenshot(Form, QStringLiteral("vazio"));
+}
+
+TEST_F(PrincipalTest, ARegisteredSuppliersNameAndTaxNumbersAreReadOnly)
+{
+    WriteAndLoad(StandardQuotation(QStringLiteral("Menor Preço")), QStringLiteral("c123.xml"));
+    NewRequests();
+    EXPECT_EQ(Form->pnTitulo->GetCaption(), QStringLiteral(" Velmira / Proposta Escrita / Atualização Cadastral"));
+    EXPECT_TRUE(Form->lbFornecedor->GetVisible());
+    EXPECT_TRUE(Form->DBTextFornecedor->GetVisible());
+    EXPECT_TRUE(Form->EditCodigo->GetVisible());
+    for (TDBEdit* edit : {Form->EditNome, Form->EditCNPJ, Form->EditInscricao}) {
+        SCOPED_TRACE(edit->GetName().toStdString());
+        EXPECT_TRUE(edit->GetReadOnly());
+        EXPECT_FALSE(edit->GetTabStop());
+        EXPECT_EQ(edit->GetColor(), clMenu);
+    }
+    // F6 brings the supplier's page; the CNPJ cannot take the focus, the
+    // contact edit does, and typing over the CNPJ changes nothing.
+    UiTest::Key(Qt::Key_F6);
+    UiTest::ProcessEvents();
+    EXPECT_EQ(Form->PageControl->GetActivePage(), Form->tsFor);
+    EXPECT_TRUE(Form->EditContato->Focused());
+    Focus(Form->EditCNPJ);
+    UiTest::TypeText(QStringLiteral("99"));
+    Focus(Form->EditContato);
+    EXPECT_EQ(Value(Form->cdsFornec, "INSMF"), QStringLiteral("11.222.333/0001-81"));
+    const std::vector<TDialogRequest> typedOver = NewRequests();
+    EXPECT_TRUE(typedOver.empty()) << Texts(typedOver);
+    UiTest::SaveScreenshot(Form, QStringLiteral("fornecedor-cadastrado"));
+
+    // A quotation for a new supplier opens the three edits again.
+    WriteAndLoad(NewSupplierQuotation(), QStringLiteral("c124.xml"));
+    EXPECT_EQ(Form->pnTitulo->GetCaption(), QStringLiteral(" Velmira / Proposta Escrita"));
+    EXPECT_EQ(Form->PageControl->GetActivePage(), Form->tsItem);
+    EXPECT_FALSE(Form->lbFornecedor->GetVisible());
+    EXPECT_FALSE(Form->EditCodigo->GetVisible());
+    EXPECT_FALSE(Form->lbCodigo->GetVisible());
+    for (TDBEdit* edit : {Form->EditNome, Form->EditCNPJ, Form->EditInscricao}) {
+        EXPECT_FALSE(edit->GetReadOnly());
+        EXPECT_TRUE(edit->GetTabStop());
+        EXPECT_EQ(edit->GetColor(), clWindow);
+    }
+    UiTest::Key(Qt::Key_F6);
+    UiTest::ProcessEvents();
+    EXPECT_TRUE(Form->EditCNPJ->Focused());
+}
+
+TEST_F(PrincipalTest, FunctionKeysSelectPagesAndEnterWalksTheEdits)
+{
+    WriteAndLoad(NewSupplierQuotation(), QStringLiteral("c123.xml"));
+    const struct {
+        int Key;
+        TKvTabSheet* Page;
+    } keys[] = {{Qt::Key_F7, Form->tsProposta}, {Qt::Key_F6, Form->tsFor}, {Qt::Key_F5, Form->tsItem}};
+    for (const auto& key : keys) {
+        UiTest::Key(key.Key);
+        UiTest::ProcessEvents();
+        EXPECT_EQ(Form->PageControl->GetActivePage(), key.Page);
+    }
+    EXPECT_TRUE(Form->GridEmpenho->Focused());
+    UiTest::Key(Qt::Key_F7);
+    UiTest::ProcessEvents();
+    EXPECT_TRUE(Form->EditValidade->Focused());
+
+    // A hidden or disabled tab is not selected by its key.
+    Form->tsFor->SetTabEnabled(false);
+    UiTest::Key(Qt::Key_F6);
+    UiTest::ProcessEvents();
+    EXPECT_EQ(Form->PageControl->GetActivePage(), Form->tsProposta);
+    Form->tsFor->SetTabEnabled(true);
+    Form->tsItem->SetTabVisible(false);
+    UiTest::Key(Qt::Key_F5);
+    UiTest::ProcessEvents();
+    EXPECT_EQ(Form->PageControl->GetActivePage(), Form->tsProposta);
+    Form->tsItem->SetTabVisible(true);
+
+    // Enter and Down go to the next edit, Up to the one before.
+    Focus(Form->EditValidade);
+    UiTest::Key(Qt::Key_Return);
+    EXPECT_TRUE(Form->EditPrazoEntrega->Focused());
+    UiTest::Key(Qt::Key_Down);
+    EXPECT_TRUE(Form->EditCondicaoEntrega->Focused());
+    UiTest::Key(Qt::Key_Up);
+    EXPECT_TRUE(Form->EditPrazoEntrega->Focused());
+    // Typing goes in capitals, the e-mail in small letters.
+    UiTest::TypeText(QStringLiteral("10 dias"));
+    EXPECT_EQ(Form->EditPrazoEntrega->GetText(), QStringLiteral("10 DIAS"));
+    UiTest::Key(Qt::Key_F6);
+    Focus(Form->EditEmail);
+    UiTest::TypeText(QStringLiteral("Vendas@Papelaria.com.br"));
+    EXPECT_EQ(Form->EditEmail->GetText(), QStringLiteral("vendas@papelaria.com.br"));
+}
+
+TEST_F(PrincipalTest, EnterInTheGridPostsThePriceAndGoesToTheNextItemsPrice)
+{
+    WriteAndLoad(StandardQuotation(QStringLiteral("Menor Preço")), QStringLiteral("c123.xml"));
+    NewRequests();
+    Focus(Form->GridEmpenho);
+    Form->GridEmpenho->SetSelectedField(Form->cdsItensVALOR);
+    for (int item = 1; item <= 3; ++item) {
+        SCOPED_TRACE(item);
+        EXPECT_EQ(Form->cdsItens->FieldByName(QStringLiteral("ITEMORC"))->GetAsInteger(), item);
+        UiTest::TypeText(QString::number(item * 2));
+        UiTest::Key(Qt::Key_Return);
+        UiTest::ProcessEvents();
+        EXPECT_EQ(Form->GridEmpenho->GetSelectedField(), Form->cdsItensVALOR);
+        EXPECT_NE(Form->cdsItens->GetState(), dsEdit);
+    }
+    // The last row is posted and stays.
+    EXPECT_EQ(Form->cdsItens->FieldByName(QStringLiteral("ITEMORC"))->GetAsInteger(), 3);
+    for (int item = 1; item <= 3; ++item) {
+        ASSERT_TRUE(Form->cdsItens->Locate(QStringLiteral("ITEMORC"), Variant(item), TLocateOptions()));
+        EXPECT_EQ(Form->cdsItensVALOR->GetAsFloat(), item * 2);
+    }
+    // Ctrl+Delete asks nothing and deletes nothing.
+    Focus(Form->GridEmpenho);
+    UiTest::Key(Qt::Key_Delete, Qt::ControlModifier);
+    UiTest::Key(Qt::Key_Insert);
+    UiTest::ProcessEvents();
+    const std::vector<TDialogRequest> asked = NewRequests();
+    EXPECT_TRUE(asked.empty()) << Texts(asked);
+    EXPECT_EQ(Form->cdsItens->GetRecordCount(), 3);
+}
+
+TEST_F(PrincipalTest, TheLotIsShownAndNeverTyped)
+{
+    WriteAndLoad(StandardQuotation(QStringLiteral("Menor Preço"), true), QStringLiteral("c123.xml"));
+    EXPECT_EQ(Form->pnLote->GetHeight(), 40);
+    for (TDBEdit* lote : {Form->DBEditLote, Form->DBEditValorLote}) {
+        EXPECT_TRUE(lote->GetReadOnly());
+        lote->SetFocus();
+        UiTest::TypeText(QStringLiteral("9"));
+    }
+    Focus(Form->GridEmpenho);
+    EXPECT_EQ(Value(Form->cdsItens, "LOTE"), QStringLiteral("LOTE 01"));
+    EXPECT_EQ(Form->cdsItens->FieldByName(QStringLiteral("VATOLOTE"))->GetAsFloat(), 40.0);
+    EXPECT_EQ(Form->cdsPrincipal->GetChangeCount(), 0);
+}
+
+TEST_F(PrincipalTest, TheCaptionCarriesTheProgramFilesTimeAndTheVersion)
+{
+    // Without the program file beside it, the designed caption stays; the
+    // application's title carries the version either way.
+    Form->PastaPrograma = Folder + u'/';
+    Form->FormShow(Form);
+    EXPECT_EQ(Form->GetCaption(), QStringLiteral("KELB 8.0 - MÓDULO COMPRAS - VELMIRA / PROPOSTA ESCRITA"));
+    EXPECT_EQ(Application()->GetTitle(), QStringLiteral("Velmira / Proposta Escrita (8.0.0.%1)").arg(VELMIRA_TEST_BUILD));
+
+    QFile programa(PathOf(QStringLiteral("velmira")));
+    ASSERT_TRUE(programa.open(QIODevice::WriteOnly));
+    programa.close();
+    ASSERT_TRUE(programa.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(programa.setFileTime(QDateTime(QDate(2017, 4, 4), QTime(9, 7, 5)), QFileDevice::FileModificationTime));
+    programa.close();
+    Form->FormShow(Form);
+    EXPECT_EQ(Form->GetCaption(), QStringLiteral("KELB 8.0 - MÓDULO COMPRAS - VELMIRA / PROPOSTA ESCRITA - Atualizado dia "
+                                                 "04/04/2017 09:07:05 - Versão: 8.0.0.%1")
+                                      .arg(VELMIRA_TEST_BUILD));
+}
+
+TEST_F(PrincipalTest, LeavingWithUnsavedAnswersAsksFirst)
+{
+    WriteAndLoad(StandardQuotation(QStringLiteral("Menor Preço")), QStringLiteral("c123.xml"));
+    NewRequests();
+    EditItem(1);
+    Form->cdsItensVALOR->SetAsFloat(5);
+    Form->cdsItens->Post();
+    const std::function<void()> ways[] = {[] { UiTest::Key(Qt::Key_Escape); },
+                                          [this] { UiTest::Click(Form->BtnSair); },
+                                          [this] { Form->Close(); }};
+    for (const auto& leave : ways) {
+        App.Dialogs().Answer(IDNO);
+        leave();
+        UiTest::ProcessEvents();
+        const std::vector<TDialogRequest> asked = NewRequests();
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].Text, QStringLiteral("Existem alterações não gravadas. Deseja sair mesmo assim?"));
+        EXPECT_EQ(asked[0].Caption, QStringLiteral("Atenção"));
+        EXPECT_EQ(asked[0].Flags, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
+        EXPECT_TRUE(Form->GetVisible());
+        EXPECT_FALSE(Application()->GetTerminated());
+    }
+    // An edit not yet posted counts too.
+    EditItem(2);
+    Form->cdsItensVALOR->SetAsFloat(7);
+    App.Dialogs().Answer(IDYES);
+    UiTest::Key(Qt::Key_Escape);
+    UiTest::ProcessEvents();
+    EXPECT_EQ(NewRequests().size(), 1u);
+    EXPECT_TRUE(Application()->GetTerminated());
+}
+
+TEST_F(PrincipalTest, LeavingWithNothingTypedEndsAtOnce)
+{
+    WriteAndLoad(StandardQuotation(QStringLiteral("Menor Preço")), QStringLiteral("c123.xml"));
+    NewRequests();
+    UiTest::Key(Qt::Key_Escape);
+    UiTest::ProcessEvents();
+    EXPECT_TRUE(NewRequests().empty());
+    EXPECT_TRUE(Application()->GetTerminated());
+}
+
+TEST_F(PrincipalTest, CancelarDiscardsTheAnswersSinceTheLastLoad)
+{
+    WriteAndLoad(StandardQuotation(QStringLiteral("Menor Preço")), QStringLiteral("c123.xml"));
+    const QStringList loaded = TableContents();
+    const QString total = Form->LbTotal->GetCaption();
+    NewRequests();
+    // Without changes it does nothing.
+    UiTest::Click(Form->BtnCancelar);
+    EXPECT_TRUE(NewRequests().empty());
+
+    EditItem(1);
+    Form->cdsItensVALOR->SetAsFloat(5);
+    Form->cdsItens->Post();
+    Form->cdsFornec->Edit();
+    Form->cdsFornec->FieldByName(QStringLiteral("CONTATO"))->SetAsString(QStringLiteral("ANA"));
+    App.Dialogs().Answer(IDNO);
+    UiTest::Click(Form->BtnCancelar);
+    std::vector<TDialogRequest> asked = NewRequests();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].Flags, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
+    EXPECT_EQ(Value(Form->cdsFornec, "CONTATO"), QStringLiteral("ANA"));
+
+    App.Dialogs().Answer(IDYES);
+    UiTest::Click(Form->BtnCancelar);
+    EXPECT_EQ(NewRequests().size(), 1u);
+    EXPECT_EQ(TableContents(), loaded);
+    EXPECT_EQ(Form->LbTotal->GetCaption(), total);
+    EXPECT_FALSE(Form->AlteracoesPendentes());
+}
