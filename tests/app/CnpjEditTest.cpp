@@ -2,28 +2,6 @@
 
 #include "platform/rtl/StrUtils.h"
 
-namespace {
-
-// The control's page comes to the front first, as F6 brings the supplier's.
-void Focus(TWinControl* control)
-{
-    for (TWinControl* parent = control->GetParent(); parent; parent = parent->GetParent())
-        if (auto* page = dynamic_cast<TKvTabSheet*>(parent))
-            page->GetPageControl()->SetActivePage(page);
-    control->SetFocus();
-    UiTest::ProcessEvents();
-}
-
-// The CNPJ is typed only for a supplier the body has not registered.
-TFixtureQuotation NewSupplierQuotation()
-{
-    TFixtureQuotation quotation = StandardQuotation(QStringLiteral("Menor Preço"));
-    quotation.Fornec->At(0, "CODIF") = int32_t(-1);
-    return quotation;
-}
-
-}  // namespace
-
 TEST_F(PrincipalTest, TheCnpjIsTypedAsDigitsAndStoredPunctuated)
 {
     // Without a quotation there is nothing to edit.

@@ -13,19 +13,6 @@
 
 namespace {
 
-void Focus(TWinControl* control)
-{
-    control->SetFocus();
-    UiTest::ProcessEvents();
-}
-
-TFixtureQuotation NewSupplierQuotation()
-{
-    TFixtureQuotation quotation = StandardQuotation(QStringLiteral("Menor Preço"));
-    quotation.Fornec->At(0, "CODIF") = int32_t(-1);
-    return quotation;
-}
-
 // The texts of the dialogs asked, for failure messages.
 std::string Texts(const std::vector<TDialogRequest>& requests)
 {

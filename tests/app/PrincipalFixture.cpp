@@ -93,3 +93,19 @@ int DescriptorCount(const QByteArray& packet)
         return -1;
     return static_cast<uint8_t>(packet[12]) | (static_cast<uint8_t>(packet[13]) << 8);
 }
+
+void Focus(TWinControl* control)
+{
+    for (TWinControl* parent = control->GetParent(); parent; parent = parent->GetParent())
+        if (auto* page = dynamic_cast<TKvTabSheet*>(parent))
+            page->GetPageControl()->SetActivePage(page);
+    control->SetFocus();
+    UiTest::ProcessEvents();
+}
+
+TFixtureQuotation NewSupplierQuotation()
+{
+    TFixtureQuotation quotation = StandardQuotation(QStringLiteral("Menor Preço"));
+    quotation.Fornec->At(0, "CODIF") = int32_t(-1);
+    return quotation;
+}

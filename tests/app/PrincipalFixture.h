@@ -51,5 +51,12 @@ private:
     size_t FSeen = 0;
 };
 
+// Focuses the control, its page brought to the front first, as F6 brings
+// the supplier's.
+void Focus(TWinControl* control);
+// The standard quotation for a supplier the body has not registered: only
+// such a supplier types its name and tax numbers.
+TFixtureQuotation NewSupplierQuotation();
+
 // The number of column descriptors of a binary packet (header offset 12).
 int DescriptorCount(const QByteArray& packet);
