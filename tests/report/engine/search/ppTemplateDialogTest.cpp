@@ -167,4 +167,29 @@ TEST_F(ppTemplateDialogTest, ATemplateChoosesItsRecordAndItsFileThroughTheDialog
     EXPECT_EQ(requests[1].Filter, QStringLiteral("Relatórios (*.rtm)|*.rtm"));
 }
 
+// A template one of whose files cannot be written, whoever runs the test.
+class TLockedFileTemplate : public TppTemplate {
+public:
+    using TppTemplate::TppTemplate;
+    bool GetReadOnly() const override { return GetFileName().endsWith(QStringLiteral("travado.rtm")); }
+};
+
+TEST_F(ppTemplateDialogTest, SavingToAReadOnlyFileWarnsAndAsksAgain)
+{
+    TLockedFileTemplate storage(&Owner);
+    storage.SetFileName(QStringLiteral("/tmp/modelos/proposta.rtm"));
+    App.Dialogs().AnswerFile(QStringLiteral("/tmp/modelos/travado.rtm"));
+    App.Dialogs().Answer(mrOk);
+    App.Dialogs().AnswerFile(QStringLiteral("/tmp/modelos/livre.rtm"));
+    EXPECT_TRUE(storage.ShowFileSaveDialog());
+    EXPECT_EQ(storage.GetFileName(), QStringLiteral("/tmp/modelos/livre.rtm"));
+    EXPECT_EQ(Messages(), QStringList{QStringLiteral("O arquivo é somente leitura.")});
+
+    App.Dialogs().AnswerFile(QStringLiteral("/tmp/modelos/travado.rtm"));
+    App.Dialogs().Answer(mrOk);
+    App.Dialogs().AnswerCancel();
+    EXPECT_FALSE(storage.ShowFileSaveDialog());
+    EXPECT_EQ(storage.GetFileName(), QStringLiteral("/tmp/modelos/livre.rtm")) << "cancelled: the name before the dialog";
+}
+
 } // namespace
