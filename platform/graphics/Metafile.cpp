@@ -1,6 +1,7 @@
 #include "platform/graphics/Metafile.h"
 
 #include "platform/graphics/MetafilePlayer.h"
+#include "platform/graphics/WmfWriter.h"
 #include "platform/rtl/Exceptions.h"
 
 #include <QtEndian>
@@ -172,6 +173,14 @@ void TMetafile::LoadFromStream(TStream& stream)
 void TMetafile::SaveToStream(TStream& stream)
 {
     stream.WriteBuffer(FContent.Data.constData(), FContent.Data.size());
+}
+
+void TMetafile::SaveToWmfStream(TStream& stream) const
+{
+    if (GetEmpty())
+        throw EInvalidGraphic(QStringLiteral("TMetafile.SaveToWmfStream: o metafile está vazio"));
+    const QByteArray wmf = WritePlaceableWmf(FContent.Data, ReadEnhMetaHeader(FContent.Data).PixelsPerMMX() * 25.4);
+    stream.WriteBuffer(wmf.constData(), wmf.size());
 }
 
 void TMetafile::Draw(TCanvas& canvas, const TRect& rect)

@@ -115,6 +115,8 @@ public:
     // not chain from the header to the end-of-file record.
     void LoadFromStream(TStream& stream) override;
     void SaveToStream(TStream& stream) override;
+    // The picture as a placeable Windows metafile (WmfWriter.h).
+    void SaveToWmfStream(TStream& stream) const;
     // Replays the records so that the picture frame fills the rectangle.
     void Draw(TCanvas& canvas, const TRect& rect) override;
     // From another metafile (a copy of its records and properties) or null

@@ -3,6 +3,8 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/ImageCodecs.h"
+#include "platform/graphics/Metafile.h"
+#include "platform/graphics/MetafileCanvas.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Streams.h"
 #include "report/foundation/ppGraphicsDevice.h"
@@ -18,6 +20,7 @@ VELMIRA_CLASS_INFO(TppBMPDevice, table) { Q_UNUSED(table); }
 VELMIRA_CLASS_INFO(TppJPGDevice, table) { Q_UNUSED(table); }
 VELMIRA_CLASS_INFO(TppGIFDevice, table) { Q_UNUSED(table); }
 VELMIRA_CLASS_INFO(TppPNGDevice, table) { Q_UNUSED(table); }
+VELMIRA_CLASS_INFO(TppMetafileDevice, table) { Q_UNUSED(table); }
 
 // Renders onto the image device's canvas, with the image device's picture
 // as its page image, so the page lands at the picture's origin.
@@ -161,6 +164,54 @@ QString TppPNGDevice::DeviceDescription(int32_t) const { return QStringLiteral("
 
 void TppPNGDevice::SaveImage(const QString& aFileName) { SaveAs(*FPNG, aFileName); }
 
+// ---------------------------------------------------------------------------
+
+TppMetafileDevice::TppMetafileDevice(TComponent* aOwner)
+    : TppImageDevice(aOwner), FMetafile(std::make_unique<TMetafile>()), FFrame(std::make_unique<TBitmap>())
+{
+    FFrame->SetPixelFormat(pf1bit);
+}
+
+TppMetafileDevice::~TppMetafileDevice() = default;
+
+QString TppMetafileDevice::DefaultExtFilter() const
+{
+    return QStringLiteral("Enhanced Metafiles (*.emf)|*.emf|Metafiles (*.wmf)|*.wmf");
+}
+
+TCanvas* TppMetafileDevice::GetCanvas()
+{
+    if (!FCanvas)
+        FCanvas = std::make_unique<TMetafileCanvas>(FMetafile.get());
+    return FCanvas.get();
+}
+
+void TppMetafileDevice::PrepareImage(TppPage* aPage)
+{
+    const TSize size = ScaledPaperSize(aPage);
+    FCanvas.reset();
+    FMetafile->Clear();
+    FMetafile->SetSize(size.cx, size.cy);
+    FFrame->SetSize(size.cx, size.cy);
+}
+
+void TppMetafileDevice::SaveImage(const QString& aFileName)
+{
+    FCanvas.reset();
+    const qsizetype slash = std::max(aFileName.lastIndexOf(u'/'), aFileName.lastIndexOf(u'\\'));
+    const qsizetype dot = aFileName.lastIndexOf(u'.');
+    const bool enhanced = dot > slash && aFileName.mid(dot + 1).compare(QStringLiteral("EMF"), Qt::CaseInsensitive) == 0;
+    if (enhanced) {
+        SaveGraphic(*FMetafile, aFileName);
+        return;
+    }
+    TStream* stream = GetOutputStream();
+    TMemoryStream file;
+    FMetafile->SaveToWmfStream(stream ? *stream : file);
+    if (!stream)
+        file.SaveToFile(aFileName);
+}
+
 void RegisterImageDevices()
 {
     static std::once_flag once;
@@ -168,6 +219,7 @@ void RegisterImageDevices()
         ppRegisterDeviceClass<TppBMPDevice>();
         ppRegisterDeviceClass<TppJPGDevice>();
         ppRegisterDeviceClass<TppGIFDevice>();
+        ppRegisterDeviceClass<TppMetafileDevice>();
         ppRegisterDeviceClass<TppPNGDevice>();
     });
 }

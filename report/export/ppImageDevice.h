@@ -15,6 +15,8 @@ class TCanvas;
 class TGraphic;
 class TGIFImage;
 class TJPEGImage;
+class TMetafile;
+class TMetafileCanvas;
 class TPngImage;
 class TppGraphicsDevice;
 class TRasterImage;
@@ -146,6 +148,39 @@ protected:
 
 private:
     std::unique_ptr<TPngImage> FPNG;
+};
+
+// Each page as a metafile: enhanced for a file named ".emf" (any case),
+// else a placeable Windows metafile.
+class TppMetafileDevice : public TppImageDevice {
+    VELMIRA_CLASS(TppMetafileDevice, TppImageDevice)
+
+public:
+    explicit TppMetafileDevice(TComponent* aOwner);
+    ~TppMetafileDevice() override;
+
+    static QString DeviceName() { return QStringLiteral("Metafile"); }
+    QString DefaultExt() const override { return QStringLiteral("emf"); }
+    QString DefaultExtFilter() const override;
+    QString DeviceDescription(int32_t) const override { return QStringLiteral("Metafile"); }
+
+    TMetafile* GetMetafile() const { return FMetafile.get(); }
+    // A recording canvas over the metafile, made on first use.
+    TCanvas* GetCanvas() override;
+
+protected:
+    // Cleared and sized to the page.
+    void PrepareImage(TppPage* aPage) override;
+    // The recording ends (the canvas goes), then the metafile is saved.
+    void SaveImage(const QString& aFileName) override;
+    TBitmap* GetPageImage() const override { return FFrame.get(); }
+
+private:
+    std::unique_ptr<TMetafile> FMetafile;
+    std::unique_ptr<TMetafileCanvas> FCanvas;
+    // An undrawn 1-bit picture of the page's size: the graphics device
+    // centres the page in its page image, and this keeps it at the origin.
+    std::unique_ptr<TBitmap> FFrame;
 };
 
 void RegisterImageDevices();

@@ -5,6 +5,7 @@
 #include "TextExportTestSupport.h"
 
 #include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Metafile.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Streams.h"
 #include "report/export/ppImageDevice.h"
@@ -13,6 +14,7 @@
 #include "report/foundation/ppPrinterSetup.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <cstring>
 
@@ -60,12 +62,13 @@ QStringList SavedNames(TppImageDevice& aDevice, const QString& aFileName, const 
 
 }  // namespace
 
-TEST(ppImageDevice, TheFourDevicesAreRegisteredFileDevices)
+TEST(ppImageDevice, TheFiveDevicesAreRegisteredFileDevices)
 {
     TppBMPDevice bmp(nullptr);
     TppJPGDevice jpeg(nullptr);
     TppGIFDevice gif(nullptr);
     TppPNGDevice png(nullptr);
+    TppMetafileDevice metafile(nullptr);
     const struct {
         TppFileDevice* Device;
         QString Name, Ext, Description;
@@ -74,6 +77,7 @@ TEST(ppImageDevice, TheFourDevicesAreRegisteredFileDevices)
         {&jpeg, u"JPEG"_qs, u"jpg"_qs, u"JPEG Arquivo"_qs},
         {&gif, u"GIF"_qs, u"gif"_qs, u"GIF Arquivo"_qs},
         {&png, u"PNG"_qs, u"png"_qs, u"PNG Arquivo"_qs},
+        {&metafile, u"Metafile"_qs, u"emf"_qs, u"Metafile"_qs},
     };
     for (const auto& c : cases) {
         EXPECT_TRUE(TppFileDeviceUtils::IsFileDevice(c.Name)) << c.Name.toStdString();
@@ -219,4 +223,63 @@ TEST(ppImageDevice, TheScaleSizesThePictureAndABadScaleIsRefused)
         EXPECT_THROW(Export(device, fileName, pages.Pages()), EPrintError) << scale;
         EXPECT_FALSE(QFileInfo::exists(TestOutput::FilePath(u"bad_1.bmp"_qs)));
     }
+}
+
+// ".emf" in any case gives enhanced metafiles, any other name placeable
+// Windows metafiles; both are read back by our reader and by the formats'
+// outside converters, which find the page's text and box in them.
+TEST(ppImageDevice, MetafilesAreEnhancedForEmfAndWindowsOtherwise)
+{
+    const TTestPages pages = ThreePages();
+    const QString base = TestOutput::FilePath(u"proposta"_qs);
+    const struct {
+        QString Ext;
+        QByteArray Magic;
+        qsizetype MagicAt;
+        QString Converter;
+    } cases[] = {{u"EMF"_qs, QByteArray(" EMF"), 40, u"emf2svg-conv"_qs},
+                 {u"wmf"_qs, QByteArray("\xD7\xCD\xC6\x9A", 4), 0, u"wmf2svg"_qs}};
+    const TppPageDef& pageDef = *pages.Pages()[0]->GetPageDef();
+    QStringList missing;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Ext.toStdString());
+        TppMetafileDevice device(nullptr);
+        const QStringList names = SavedNames(device, base + u'.' + c.Ext, pages);
+        ASSERT_EQ(names.size(), 3);
+        QFile file(names[1]);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        EXPECT_EQ(bytes.mid(c.MagicAt, 4), c.Magic);
+        TMetafile back;
+        TBytesStream stream(bytes);
+        back.LoadFromStream(stream);
+        EXPECT_NEAR(back.GetWidth(), pageDef.GetspWidth(), 2);
+        EXPECT_NEAR(back.GetHeight(), pageDef.GetspHeight(), 2);
+        const QString svg = names[1] + u".svg"_qs;
+        const QStringList arguments = c.Converter == u"wmf2svg"_qs ? QStringList{u"-o"_qs, svg, names[1]}
+                                                                   : QStringList{u"-i"_qs, names[1], u"-o"_qs, svg};
+        if (!RunProgram(c.Converter, arguments)) {
+            missing << c.Converter;
+            continue;
+        }
+        QFile drawn(svg);
+        ASSERT_TRUE(drawn.open(QIODevice::ReadOnly)) << c.Converter.toStdString();
+        const QByteArray content = drawn.readAll();
+        // wmf2svg places each character of a spaced text on its own.
+        QByteArray texts;
+        static const QRegularExpression text(QStringLiteral(">([^<]*)</text>"));
+        for (const QRegularExpressionMatch& match : text.globalMatch(QString::fromLatin1(content)))
+            texts += match.captured(1).toLatin1();
+        EXPECT_TRUE(content.contains("Proposta") || texts.contains("Proposta")) << content.left(2000).toStdString();
+        EXPECT_TRUE(content.contains("<path") || content.contains("<rect") || content.contains("<polygon"));
+    }
+    // A caller's stream takes the Windows metafiles one after another.
+    TMemoryStream stream;
+    TppMetafileDevice device(nullptr);
+    device.SetOutputStream(&stream);
+    SavedNames(device, TestOutput::FilePath(u"stream.wmf"_qs), pages);
+    const QByteArray bytes(static_cast<const char*>(stream.Memory()), stream.GetSize());
+    EXPECT_EQ(bytes.count(QByteArray("\xD7\xCD\xC6\x9A", 4)), 3);
+    if (!missing.isEmpty())
+        GTEST_SKIP() << "missing " << missing.join(u", "_qs).toStdString();
 }
