@@ -29,8 +29,9 @@ packages=(
   # Our workbooks are read back by olefile, xlrd and LibreOffice's Calc;
   # Carlito stands for the spreadsheets' default font, Calibri.
   python3-olefile python3-xlrd python3-xlwt fonts-crosextra-carlito libreoffice-calc-nogui
-  # The page images are checked by each format's own checker.
-  pngcheck jpeginfo giflib-tools
+  # The page images are checked by each format's own checker; libwmf's
+  # wmf2svg reads our Windows metafiles back.
+  pngcheck jpeginfo giflib-tools libwmf-bin
   # Right-to-left text in PDF files; the PDF checks read font subsets back
   # and draw the listing benchmark's counterpart.
   libfribidi-dev python3-fonttools python3-reportlab
@@ -47,8 +48,9 @@ packages=(
   libharfbuzz-bin
   # A font collection: one of its faces is embedded in PDF files alone.
   fonts-wqy-microhei
-  # E-mail goes to the desktop's mail composer through xdg-email.
-  xdg-utils
+  # E-mail goes to the desktop's mail composer through xdg-email, or to a
+  # mail server over SMTP; the SMTP tests run aiosmtpd on the loopback.
+  xdg-utils python3-aiosmtpd
 )
 
 missing=()

@@ -12,6 +12,7 @@
 #include <QStandardPaths>
 #include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -213,6 +214,38 @@ QString GetTempFileName(const QString& folder, const QString& prefix)
     if (folder.isEmpty())
         throw EInOutError(QStringLiteral("Não foi possível criar um arquivo temporário: pasta não informada."));
     return FirstUnusedTempName(NativePath(IncludeTrailingPathDelimiter(folder)) + prefix.left(3));
+}
+
+namespace {
+
+// Owns the process's private folder; the static's destructor removes it.
+class TPrivateTempFolder {
+public:
+    TPrivateTempFolder()
+    {
+        QByteArray pattern = QFile::encodeName(GetTempPath() + QStringLiteral("velmira-XXXXXX"));
+        if (mkdtemp(pattern.data()))
+            FPath = IncludeTrailingPathDelimiter(QFile::decodeName(pattern));
+    }
+    ~TPrivateTempFolder()
+    {
+        if (!FPath.isEmpty())
+            QDir(FPath).removeRecursively();
+    }
+    const QString& Path() const { return FPath; }
+
+private:
+    QString FPath;
+};
+
+}  // namespace
+
+QString GetPrivateTempPath()
+{
+    static const TPrivateTempFolder folder;
+    if (folder.Path().isEmpty())
+        throw EInOutError(QStringLiteral("Não foi possível criar uma pasta temporária em %1.").arg(GetTempPath()));
+    return folder.Path();
 }
 
 QString ParamStr0()

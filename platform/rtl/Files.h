@@ -51,6 +51,10 @@ QString GetTempPath();
 // characters of the prefix, four hexadecimal digits and ".tmp". Returns its
 // full name; raises EInOutError when no file can be created there.
 QString GetTempFileName(const QString& folder, const QString& prefix);
+// A folder of this process's own under the temporary folder (readable by the
+// user only), made on first use and removed with its contents when the
+// process ends; with a trailing separator. EInOutError when none can be made.
+QString GetPrivateTempPath();
 
 // The full name of the running executable.
 QString ParamStr0();

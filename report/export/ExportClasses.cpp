@@ -1,6 +1,7 @@
 #include "report/export/ExportClasses.h"
 
 #include "report/export/ppArchiveDevice.h"
+#include "report/export/ppEmail.h"
 #include "report/export/ppHTMLDevice.h"
 #include "report/export/ppImageDevice.h"
 #include "report/export/ppRTFDevice.h"
@@ -23,4 +24,5 @@ void RegisterExportClasses()
     RegisterRTFDevices();
     RegisterHTMLDevices();
     RegisterSMTPMapi();
+    RegisterEmail();
 }

@@ -97,10 +97,12 @@ bool TppSMTPMapi::SendMail(TppEmailMessage* aMessage)
     return result == SUCCESS_SUCCESS;
 }
 
-void TppSMTPMapi::ErrorMessage(uint32_t aErrorCode)
+QString ppMapiErrorText(uint32_t aErrorCode)
 {
-    SetEmailError(aErrorCode < ErrorTexts.size() ? QString::fromLatin1(ErrorTexts[aErrorCode]) : QString());
+    return aErrorCode < ErrorTexts.size() ? QString::fromLatin1(ErrorTexts[aErrorCode]) : QString();
 }
+
+void TppSMTPMapi::ErrorMessage(uint32_t aErrorCode) { SetEmailError(ppMapiErrorText(aErrorCode)); }
 
 void TppSMTPMapi::ClearMessage()
 {

@@ -66,5 +66,8 @@ private:
     std::unique_ptr<TppMapiMessageAdapter> FMessageAdapter;
 };
 
+// The error table's text of a result code; empty for a code it lacks.
+QString ppMapiErrorText(uint32_t aErrorCode);
+
 // Registers the MAPI sender as the mail plug-in.
 void RegisterSMTPMapi();

@@ -31,6 +31,12 @@ TppBackgroundPrintProc& BackgroundPrintProc()
     return proc;
 }
 
+TppEmailerFactory& EmailerFactory()
+{
+    static TppEmailerFactory factory;
+    return factory;
+}
+
 bool ClassNamed(TClass aClass, const QString& aName)
 {
     for (TClass c = aClass; c; c = c->ClassParent())
@@ -204,6 +210,26 @@ void TppProducer::BeforeDestruction()
 void TppProducer::SetBackgroundPrintProc(TppBackgroundPrintProc aProc)
 {
     BackgroundPrintProc() = std::move(aProc);
+}
+
+void TppProducer::SetEmailerFactory(TppEmailerFactory aFactory)
+{
+    EmailerFactory() = std::move(aFactory);
+}
+
+void TppProducer::SendMail()
+{
+    if (FPublisher->GetBusy())
+        return;
+    if (!FEmail) {
+        if (!EmailerFactory())
+            throw EEmailError(QStringLiteral("TppProducer.SendMail: no e-mailer is installed"));
+        FEmail = EmailerFactory()();
+    }
+    DoOnBeforeEmail();
+    FEmail->AddReport(this);
+    FEmail->Send();
+    DoOnAfterEmail();
 }
 
 // ---------------------------------------------------------------------------
@@ -696,6 +722,20 @@ TppPrinter* TppProducer::GetPrinter()
 
 // ---------------------------------------------------------------------------
 // Events
+
+void TppProducer::DoOnAfterEmail()
+{
+    if (AfterEmail)
+        AfterEmail(this);
+    SendEventNotify(this, ppevAfterEmail, nullptr);
+}
+
+void TppProducer::DoOnBeforeEmail()
+{
+    if (BeforeEmail)
+        BeforeEmail(this);
+    SendEventNotify(this, ppevBeforeEmail, nullptr);
+}
 
 void TppProducer::DoOnAfterPrint()
 {

@@ -25,6 +25,7 @@
 class Exception;
 class TForm;
 class TppCustomNoDataDialog;
+class TppProducer;
 class TppCustomPreviewer;
 class TppCustomPrintDialog;
 class TppEmailSettings;
@@ -39,6 +40,16 @@ using TppDeviceStateChangeEvent = std::function<void(TObject* Sender, TppDeviceS
 using TppBackgroundPrintProc = std::function<void(TComponent* aProducer, TppPageRequest* aPageRequest,
                                                   const QString& aDeviceType, const QString& aTextFileName,
                                                   const QString& aArchiveFileName)>;
+
+// Sends reports by e-mail; the export library installs its e-mailer's maker
+// at start-up, since it lives above this library.
+class IppReportEmailer {
+public:
+    virtual ~IppReportEmailer() = default;
+    virtual void AddReport(TppProducer* aReport) = 0;
+    virtual void Send() = 0;
+};
+using TppEmailerFactory = std::function<std::unique_ptr<IppReportEmailer>()>;
 
 class TppProducer : public TppRelative, public IppOpenFileSwitch {
     VELMIRA_CLASS(TppProducer, TppRelative)
@@ -60,6 +71,9 @@ public:
     virtual void RaiseException(Exception& aException);
     virtual void RequestPage(TObject* Sender, TObject* aPageRequest);
     virtual void PrintInBackground();
+    // Unless a job runs: BeforeEmail, the report sent through the e-mailer,
+    // AfterEmail. EEmailError when no e-mailer is installed.
+    virtual void SendMail();
     virtual void PrintInBackground(TppPageRequest* aPageRequest, const QString& aDeviceType,
                                    const QString& aTextFileName, const QString& aArchiveFileName);
     virtual void ProcessMessages();
@@ -86,7 +100,9 @@ public:
     virtual void ViewerPageChanged(int32_t) {}
 
     // ---- Events
+    virtual void DoOnAfterEmail();
     virtual void DoOnAfterPrint();
+    virtual void DoOnBeforeEmail();
     virtual void DoOnBeforePrint();
     virtual void DoOnCancel();
     virtual void DoOnCancelDialogCreate();
@@ -184,8 +200,11 @@ public:
 
     // The background-print manager's entry, installed by its unit.
     static void SetBackgroundPrintProc(TppBackgroundPrintProc aProc);
+    static void SetEmailerFactory(TppEmailerFactory aFactory);
 
+    TNotifyEvent AfterEmail;
     TNotifyEvent AfterPrint;
+    TNotifyEvent BeforeEmail;
     TNotifyEvent BeforePrint;
     TNotifyEvent OnCancel;
     TNotifyEvent OnCancelDialogCreate;
@@ -233,6 +252,7 @@ private:
     int32_t FCurrentPage = 1;
     QString FDeviceType;
     QString FDefaultFileDeviceType;
+    std::unique_ptr<IppReportEmailer> FEmail;
     std::unique_ptr<TppEmailSettings> FEmailSettings;
     bool FEnableProcessMessages = true;
     TppDevice* FFileDevice = nullptr;

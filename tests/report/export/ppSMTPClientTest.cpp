@@ -1,0 +1,223 @@
+// The SMTP sender against aiosmtpd on the loopback (or, when
+// VELMIRA_TEST_SMTP names host:port, against that server, checking only the
+// result): what arrives is parsed by Python's email package.
+
+#include "MailTestSupport.h"
+
+#include "report/export/ppEmail.h"
+#include "report/export/ppSMTPClient.h"
+#include "report/export/ppSMTPMapi.h"
+#include "report/foundation/ppEmailSettings.h"
+#include "report/foundation/ppSMTPCustom.h"
+#include "report/foundation/ppTypes.h"
+#include "tests/support/PythonTools.h"
+
+#include <QJsonArray>
+#include <QProcess>
+
+namespace {
+
+const QString Scripts = QStringLiteral(VELMIRA_SOURCE_DIR "/tests/report/export/scripts/");
+
+// The sink while it lives, with the messages it keeps.
+class TMailSink {
+public:
+    TMailSink() : FFolder(TestOutput::FilePath(QStringLiteral("smtp-sink")))
+    {
+        QDir(FFolder).removeRecursively();
+        QDir().mkpath(FFolder);
+        const QByteArray outside = qgetenv("VELMIRA_TEST_SMTP");
+        if (!outside.isEmpty()) {
+            Host = QString::fromUtf8(outside).section(u':', 0, 0);
+            Port = QString::fromUtf8(outside).section(u':', 1).toInt();
+            Outside = true;
+            return;
+        }
+        FPython = PythonWith(QStringLiteral("aiosmtpd"));
+        if (FPython.isEmpty())
+            return;
+        FServer.start(FPython, {Scripts + QStringLiteral("smtp_sink.py"), FFolder});
+        if (FServer.waitForReadyRead(20000))
+            Port = FServer.readLine().trimmed().toInt();
+        Host = QStringLiteral("127.0.0.1");
+    }
+
+    ~TMailSink()
+    {
+        if (FServer.state() == QProcess::NotRunning)
+            return;
+        FServer.closeWriteChannel();
+        if (!FServer.waitForFinished(10000))
+            FServer.kill();
+    }
+
+    bool Ready() const { return Port > 0; }
+
+    // The n-th message kept (from 1), as read_mail.py tells it.
+    QJsonObject Message(int aNumber) const
+    {
+        QProcess reader;
+        reader.start(FPython, {Scripts + QStringLiteral("read_mail.py"),
+                               FFolder + QStringLiteral("/message%1.json").arg(aNumber)});
+        reader.waitForFinished(30000);
+        EXPECT_EQ(reader.exitCode(), 0) << reader.readAllStandardError().toStdString();
+        return QJsonDocument::fromJson(reader.readAllStandardOutput()).object();
+    }
+
+    int Count() const { return int(QDir(FFolder).entryList({QStringLiteral("message*.json")}).size()); }
+
+    QString Host;
+    int Port = 0;
+    bool Outside = false;
+
+private:
+    QString FFolder;
+    QString FPython;
+    QProcess FServer;
+};
+
+// While it lives the SMTP sender is the mail plug-in.
+struct TSMTPClientRegistered {
+    TSMTPClientRegistered() { RegisterSMTPClient(); }
+    ~TSMTPClientRegistered() { RegisterSMTPMapi(); }
+};
+
+void Address(TppProducer& aReport, const TMailSink& aSink, const QString& aFormat)
+{
+    TppEmailSettings& settings = *aReport.GetEmailSettings();
+    settings.SetReportFormat(aFormat);
+    settings.SetHostAddress(aSink.Host);
+    settings.SetPort(aSink.Port);
+    settings.SetUserName(QStringLiteral("fornecedor"));
+    settings.SetPassword(QStringLiteral("segredo"));
+    settings.SetFromAddress(QStringLiteral("vendas@fornecedora.example"));
+    settings.SetFromName(QStringLiteral("Fornecedora São João Ltda"));
+    settings.SetReplyTo(QStringLiteral("respostas@fornecedora.example"));
+    settings.GetRecipients()->SetText(QStringLiteral("compras@prefeitura.example; licita@prefeitura.example"));
+    settings.GetCarbonCopy()->SetText(QStringLiteral("gerente@fornecedora.example"));
+    settings.GetBlindCarbonCopy()->SetText(QStringLiteral("arquivo@fornecedora.example"));
+    settings.SetSubject(QStringLiteral("Proposta nº 42 — cotação de preços"));
+    settings.GetBody()->SetText(QStringLiteral("Prezados,\nsegue a proposta."));
+    settings.GetSignature()->SetText(QStringLiteral("--\nFornecedora São João"));
+    settings.SetDeleteFile(false);
+}
+
+QByteArray Attachment(const QJsonObject& aMessage, int aIndex)
+{
+    return QByteArray::fromBase64(
+        aMessage[QStringLiteral("attachments")].toArray()[aIndex].toObject()[QStringLiteral("data")].toString().toLatin1());
+}
+
+} // namespace
+
+TEST(ppSMTPClient, AReportArrivesWholeWithTheBlindCopyOnlyInTheEnvelope)
+{
+    TMailSink sink;
+    if (!sink.Ready())
+        GTEST_SKIP() << "no SMTP server (python3-aiosmtpd missing)";
+    const TSMTPClientRegistered registered;
+    RegisterPDFClasses();
+    EXPECT_TRUE(TppSMTPPlugIn::CreateInstance()->GetLoginRequired());
+    TMailedReport report(QStringLiteral("Proposta 42"), 2);
+    Address(report, sink, QStringLiteral("PDF"));
+    report.SendMail();
+    if (sink.Outside)
+        return;
+    ASSERT_EQ(sink.Count(), 1);
+    const QJsonObject message = sink.Message(1);
+    EXPECT_TRUE(message[QStringLiteral("defects")].toArray().isEmpty()) << QJsonDocument(message).toJson().toStdString();
+    const QJsonObject headers = message[QStringLiteral("headers")].toObject();
+    EXPECT_EQ(headers[QStringLiteral("To")].toString(),
+              QStringLiteral("compras@prefeitura.example, licita@prefeitura.example"));
+    EXPECT_EQ(headers[QStringLiteral("Cc")].toString(), QStringLiteral("gerente@fornecedora.example"));
+    EXPECT_FALSE(headers.contains(QStringLiteral("Bcc")));
+    EXPECT_EQ(headers[QStringLiteral("Subject")].toString(), QStringLiteral("Proposta nº 42 — cotação de preços"));
+    EXPECT_EQ(headers[QStringLiteral("From")].toString(),
+              QStringLiteral("Fornecedora São João Ltda <vendas@fornecedora.example>"));
+    EXPECT_EQ(headers[QStringLiteral("Reply-To")].toString(), QStringLiteral("respostas@fornecedora.example"));
+    EXPECT_EQ(message[QStringLiteral("rcpt")].toArray().toVariantList(),
+              (QVariantList{QStringLiteral("compras@prefeitura.example"), QStringLiteral("licita@prefeitura.example"),
+                            QStringLiteral("gerente@fornecedora.example"), QStringLiteral("arquivo@fornecedora.example")}));
+    EXPECT_EQ(message[QStringLiteral("plain")].toString(),
+              QStringLiteral("Prezados,\nsegue a proposta.\n--\nFornecedora São João\n"));
+    const QString exported = report.GetEmailSettings()->GetFileName();
+    QFile pdf(exported);
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly)) << exported.toStdString();
+    EXPECT_EQ(Attachment(message, 0), pdf.readAll());
+    QFile::copy(exported, TestOutput::FilePath(QStringLiteral("smtp-proposta.pdf")));
+
+    // Page images go one attachment a page, in a message of their own.
+    TMailedReport pictures(QStringLiteral("Folhas"), 3);
+    Address(pictures, sink, QStringLiteral("PNG"));
+    pictures.SendMail();
+    ASSERT_EQ(sink.Count(), 2);
+    const QJsonArray attachments = sink.Message(2)[QStringLiteral("attachments")].toArray();
+    ASSERT_EQ(attachments.size(), 3);
+    EXPECT_EQ(attachments[2].toObject()[QStringLiteral("name")].toString(), QStringLiteral("Folhas_3.png"));
+    EXPECT_EQ(attachments[2].toObject()[QStringLiteral("type")].toString(), QStringLiteral("image/png"));
+}
+
+// Each refusal is the error table's text, and nothing a field holds adds a
+// header or a command.
+TEST(ppSMTPClient, RefusalsComeBackAsTheErrorTablesTexts)
+{
+    TMailSink sink;
+    if (!sink.Ready() || sink.Outside)
+        GTEST_SKIP() << "no local SMTP server (python3-aiosmtpd missing)";
+    const TSMTPClientRegistered registered;
+    struct TCase {
+        const char* Name;
+        std::function<void(TppEmailSettings&)> Change;
+        QString Error;
+    };
+    const TCase cases[] = {
+        {"wrong password", [](TppEmailSettings& s) { s.SetPassword(QStringLiteral("errada")); },
+         QStringLiteral("Login Failure")},
+        {"refused recipient",
+         [](TppEmailSettings& s) { s.GetRecipients()->SetText(QStringLiteral("ninguem@refused.example")); },
+         QStringLiteral("Invalid Recipient(s)")},
+        {"no sender", [](TppEmailSettings& s) { s.SetFromAddress(QString()); }, QStringLiteral("Invalid Message")},
+        {"closed port", [](TppEmailSettings& s) { s.SetPort(1); }, QStringLiteral("Network Failure")},
+        {"command in an address",
+         [](TppEmailSettings& s) {
+             s.GetRecipients()->Clear();
+             s.GetRecipients()->Add(QStringLiteral("a@b.example>\r\nRCPT TO:<intruso@example.com"));
+         },
+         QStringLiteral("Invalid Recipient(s)")},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TMailedReport report(QStringLiteral("Recusado"), 1);
+        Address(report, sink, QStringLiteral("TextFile"));
+        c.Change(*report.GetEmailSettings());
+        try {
+            report.SendMail();
+            ADD_FAILURE() << "sent";
+        } catch (const EEmailError& error) {
+            EXPECT_EQ(error.Message(), c.Error);
+        }
+    }
+    EXPECT_EQ(sink.Count(), 0);
+
+    TMailedReport report(QStringLiteral("Cabecalho"), 1);
+    Address(report, sink, QStringLiteral("TextFile"));
+    report.GetEmailSettings()->SetSubject(QStringLiteral("Oi\r\nBcc: intruso@example.com"));
+    report.SendMail();
+    ASSERT_EQ(sink.Count(), 1);
+    const QJsonObject message = sink.Message(1);
+    const QJsonObject headers = message[QStringLiteral("headers")].toObject();
+    EXPECT_FALSE(headers.contains(QStringLiteral("Bcc")));
+    EXPECT_EQ(headers[QStringLiteral("Subject")].toString(), QStringLiteral("Oi  Bcc: intruso@example.com"));
+    EXPECT_EQ(message[QStringLiteral("rcpt")].toArray().size(), 4);
+
+    // The login test of the dialog: the server is reached and logs in.
+    TppSMTPClient client;
+    client.SetHost(sink.Host);
+    client.SetPort(sink.Port);
+    client.SetUserID(QStringLiteral("fornecedor"));
+    client.SetPassword(QStringLiteral("segredo"));
+    EXPECT_TRUE(client.Connect());
+    client.SetPassword(QStringLiteral("errada"));
+    EXPECT_FALSE(client.Connect());
+    EXPECT_EQ(client.GetEmailError(), QStringLiteral("Login Failure"));
+}
