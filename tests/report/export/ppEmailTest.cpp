@@ -7,6 +7,7 @@
 #include "report/export/ppEmail.h"
 #include "report/export/ppSMTPMapi.h"
 #include "report/foundation/ppEmailSettings.h"
+#include "report/foundation/ppForms.h"
 #include "report/foundation/ppOutputSettings.h"
 #include "report/foundation/ppSMTPCustom.h"
 #include "report/foundation/ppTypes.h"
@@ -189,4 +190,71 @@ TEST(ppEmail, RefusalsRaiseAndForgetTheReports)
         EXPECT_EQ(error.Message(), QStringLiteral("TppEmail.Send: no mail sender is registered"));
     }
     TppSMTPPlugIn::RegisterClass(TppSMTPMapi::ClassInfo());
+}
+
+namespace {
+
+// A compose dialog whose answer the test gives.
+class TScriptedEmailDialog : public TppCustomEmailDialog {
+    VELMIRA_CLASS(TScriptedEmailDialog, TppCustomEmailDialog)
+
+public:
+    explicit TScriptedEmailDialog(TComponent* aOwner) : TppCustomEmailDialog(aOwner) {}
+
+    TModalResult ShowModal() override
+    {
+        ++Shown;
+        return Answer(*GetEmailSettings());
+    }
+
+    static inline int Shown = 0;
+    static inline std::function<TModalResult(TppEmailSettings&)> Answer;
+};
+
+} // namespace
+
+VELMIRA_CLASS_INFO(TScriptedEmailDialog, table) { Q_UNUSED(table); }
+
+// The dialog's edits are what goes; a cancel sends nothing; a failure
+// inside the dialog propagates at once, with no second run on the emptied
+// settings, and the reports are forgotten.
+TEST(ppEmail, TheComposeDialogDecidesWhatGoes)
+{
+    TFakeComposer composer(TestOutput::FilePath(QStringLiteral("email-composer")));
+    const TppFormRegistration registration(TppCustomEmailDialog::ClassInfo(), TScriptedEmailDialog::ClassInfo());
+    TMailedReport report(QStringLiteral("Proposta 7"), 1);
+    Address(report, QStringLiteral("TextFile"));
+    report.GetEmailSettings()->SetShowEmailDialog(true);
+    QString offeredName;
+    TScriptedEmailDialog::Answer = [&offeredName](TppEmailSettings& aSettings) {
+        offeredName = aSettings.GetFileName();
+        aSettings.SetSubject(QStringLiteral("Editada no diálogo"));
+        return mrOk;
+    };
+    report.SendMail();
+    EXPECT_EQ(offeredName, QStringLiteral("Proposta 7"));
+    ASSERT_EQ(composer.Calls(), 1);
+    EXPECT_TRUE(composer.Arguments().contains(QStringLiteral("Editada no diálogo")));
+    // The dialog owns the signature: it is not added a second time.
+    EXPECT_TRUE(composer.Arguments().contains(QStringLiteral("Prezados,\r\nsegue a proposta.\r\n")));
+
+    TScriptedEmailDialog::Answer = [](TppEmailSettings&) { return mrCancel; };
+    report.SendMail();
+    EXPECT_EQ(composer.Calls(), 1);
+
+    TScriptedEmailDialog::Shown = 0;
+    TScriptedEmailDialog::Answer = [](TppEmailSettings&) -> TModalResult {
+        throw EEmailError(QStringLiteral("falhou no diálogo"));
+    };
+    TppEmail email;
+    email.AddReport(&report);
+    EXPECT_THROW(email.Send(), EEmailError);
+    EXPECT_EQ(TScriptedEmailDialog::Shown, 1);
+    EXPECT_EQ(composer.Calls(), 1);
+    try {
+        email.Send();
+        ADD_FAILURE() << "the reports were kept";
+    } catch (const EEmailError& error) {
+        EXPECT_EQ(error.Message(), QStringLiteral("Report Not Found"));
+    }
 }
