@@ -216,6 +216,8 @@ void TppFileDevice::SendFileByEmail(TppEmailSettings& aSettings, const QString& 
     FSMTP->SetHost(aSettings.GetHostAddress());
     FSMTP->SetUserID(aSettings.GetUserName());
     FSMTP->SetPassword(aSettings.GetPassword());
+    // A server on a port of its own is reached there, as the e-mailer does.
+    FSMTP->SetPort(aSettings.GetPort());
     FSMTP->SetPreviewEmail(false);
     if (!FSMTP->SendMail(&message)) {
         // The user chose not to send: nothing went, nothing is wrong.

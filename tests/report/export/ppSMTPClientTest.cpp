@@ -7,6 +7,7 @@
 #include "report/export/ppEmail.h"
 #include "report/export/ppSMTPClient.h"
 #include "report/export/ppSMTPMapi.h"
+#include "report/export/ppTextFileDevice.h"
 #include "report/foundation/ppEmailSettings.h"
 #include "report/foundation/ppSMTPCustom.h"
 #include "report/foundation/ppTypes.h"
@@ -220,4 +221,46 @@ TEST(ppSMTPClient, RefusalsComeBackAsTheErrorTablesTexts)
     client.SetPassword(QStringLiteral("errada"));
     EXPECT_FALSE(client.Connect());
     EXPECT_EQ(client.GetEmailError(), QStringLiteral("Login Failure"));
+}
+
+// The files of e-mail groups go one message a group, each with its file.
+TEST(ppSMTPClient, EachEmailGroupIsAMessageOfItsOwn)
+{
+    TMailSink sink;
+    if (!sink.Ready() || sink.Outside)
+        GTEST_SKIP() << "no local SMTP server (python3-aiosmtpd missing)";
+    const TSMTPClientRegistered registered;
+    const QString folder = TestOutput::FilePath(QStringLiteral("smtp-groups"));
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    TMailedReport owner(QStringLiteral("Grupos"), 1);
+    std::vector<std::unique_ptr<TppEmailSettings>> settings;
+    std::vector<std::unique_ptr<TppPage>> pages;
+    for (const QString& region : {QStringLiteral("Norte"), QStringLiteral("Sul")}) {
+        Address(owner, sink, QStringLiteral("TextFile"));
+        settings.push_back(std::make_unique<TppEmailSettings>());
+        settings.back()->Assign(owner.GetEmailSettings());
+        settings.back()->GetRecipients()->SetText(region.toLower() + QStringLiteral("@prefeitura.example"));
+        pages.push_back(NewPage(int32_t(pages.size()) + 1, region == QStringLiteral("Sul")));
+        AddText(*pages.back(), 0, 0, dtString, region, QStringLiteral("Região ") + region);
+        pages.back()->SetNewJob(true);
+        pages.back()->SetFileSuffix(region);
+        pages.back()->SetEmailFile(true);
+        pages.back()->SetEmailSettings(settings.back().get());
+    }
+    TppTextFileDevice device(nullptr);
+    Export(device, folder + QStringLiteral("/Proposta.csv"), {pages[0].get(), pages[1].get()});
+    ASSERT_EQ(sink.Count(), 2);
+    for (int i = 1; i <= 2; ++i) {
+        const QJsonObject message = sink.Message(i);
+        const QString region = i == 1 ? QStringLiteral("Norte") : QStringLiteral("Sul");
+        EXPECT_EQ(message[QStringLiteral("rcpt")].toArray().first().toString(),
+                  region.toLower() + QStringLiteral("@prefeitura.example"));
+        const QJsonArray attachments = message[QStringLiteral("attachments")].toArray();
+        ASSERT_EQ(attachments.size(), 1);
+        EXPECT_EQ(attachments[0].toObject()[QStringLiteral("name")].toString(),
+                  QStringLiteral("Proposta_%1.csv").arg(region));
+        // Only the last page's last line goes without a line break.
+        EXPECT_EQ(Attachment(message, 0), "\"Região " + region.toUtf8() + (i == 1 ? "\"\r\n" : "\""));
+    }
 }
