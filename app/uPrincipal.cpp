@@ -409,7 +409,7 @@ void TFPrincipal::CriaItens()
     DBMemoDescricao->SetScrollBars(ssVertical);
     DBMemoDescricao->SetReadOnly(true);
 
-    GridEmpenho = NewControl<TDBGrid>(this, tsItem, "GridEmpenho");
+    GridEmpenho = NewControl<TKELBDBGridConsulta>(this, tsItem, "GridEmpenho");
     GridEmpenho->SetAlign(alClient);
     GridEmpenho->SetDataSource(dsItens);
     // The items grid's look: white titles on a teal gradient.
@@ -488,6 +488,13 @@ void TFPrincipal::CriaProposta()
     EditFaturamento = campo("EditFaturamento", QStringLiteral("Faturamento Mínimo"), "FATU_MINIMO", 440, 134, 130);
     EditResponsavel =
         campo("EditResponsavel", QStringLiteral("Responsável pelo Preenchimento"), "RESPREENCHE", 8, 176, 424);
+    NewLabel(this, tsProposta, "lbDataPreenchimento", QStringLiteral("Data do Preenchimento"), 440, 176);
+    YdDBDateEdit1 = NewDBControl<TYdDBDateEdit>(this, tsProposta, "YdDBDateEdit1", dsFornec, "DTPREENCHE");
+    YdDBDateEdit1->SetBounds(440, 190, 110, 21);
+    YdDBDateEdit1->SetShowButton(true);
+    YdDBDateEdit1->OnKeyDown = [this](TObject* sender, uint16_t& key, TShiftState shift) {
+        EditCodigoKeyDown(sender, key, shift);
+    };
 }
 
 void TFPrincipal::CriaRelatorios()
@@ -863,7 +870,7 @@ void TFPrincipal::VYPrint(TppReport* Report)
 void TFPrincipal::EscreveCidadeData(const QString& userName)
 {
     try {
-        const TDateTime data = cdsFornec->FieldByName(QStringLiteral("DTPREENCHE"))->GetAsDateTime();
+        const TDateTime data = YdDBDateEdit1->GetDateValue();
         DefineLegenda(this, userName,
                       Trim(EditCidade->GetText()) + QStringLiteral(", ") +
                           FormatDateTime(QString::fromUtf8(R"(dd "de" mmmmmmmm "de" yyyy)"), data) + u'.');

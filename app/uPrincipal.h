@@ -5,7 +5,9 @@
 // estimated value), and confirms, which writes the answer as the "RET_"
 // return file beside the received one.
 
+#include "app/KELBDBGridConsulta.h"
 #include "app/QuotationData.h"
+#include "app/YDBDate.h"
 
 #include "controls/KvButton.h"
 #include "controls/KvPanel.h"
@@ -71,7 +73,7 @@ public:
     TDBEdit* DBEditLote;
     TLabel* lbValorLote;
     TDBEdit* DBEditValorLote;
-    TDBGrid* GridEmpenho;
+    TKELBDBGridConsulta* GridEmpenho;
     TDBMemo* DBMemoDescricao;
     // The supplier page.
     TLabel* lbCodigo;
@@ -100,6 +102,7 @@ public:
     TDBEdit* EditPrazoPagamento;
     TDBEdit* EditFaturamento;
     TDBEdit* EditResponsavel;
+    TYdDBDateEdit* YdDBDateEdit1;
 
     TPanel* pnBotoes;
     TKvBitBtn* BtnOk;

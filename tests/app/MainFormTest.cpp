@@ -169,6 +169,12 @@ TEST_F(PrincipalTest, FunctionKeysSelectPagesAndEnterWalksTheEdits)
     EXPECT_EQ(Form->PageControl->GetActivePage(), Form->tsProposta);
     Form->tsItem->SetTabVisible(true);
 
+    // The filling-in date is typed in the date edit, with its calendar button.
+    EXPECT_EQ(Form->YdDBDateEdit1->GetParent(), Form->tsProposta);
+    EXPECT_EQ(Form->YdDBDateEdit1->GetDataSource(), Form->dsFornec);
+    EXPECT_EQ(Form->YdDBDateEdit1->GetDataField(), QStringLiteral("DTPREENCHE"));
+    EXPECT_TRUE(Form->YdDBDateEdit1->GetShowButton());
+
     // Enter and Down go to the next edit, Up to the one before.
     Focus(Form->EditValidade);
     UiTest::Key(Qt::Key_Return);
