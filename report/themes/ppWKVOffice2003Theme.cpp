@@ -135,11 +135,7 @@ TppOffice2003Scheme& Office2003SchemeInstance()
 void TppWKVOffice2003ThemeBase::SetColorScheme(TOffice2003Scheme value)
 {
     FColorScheme = value;
-    SetupColorCache();
-    if (!CurrentThemePainter())
-        return;
-    for (uintptr_t phase = 1; phase <= 3; ++phase)
-        NexusBroadcast(WKVM_THEMECHANGE, phase, 1);
+    ColorSchemeChanged();
 }
 
 std::unique_ptr<TppWKCustomItem> TppWKVOffice2003ThemeBase::GetSubMenu()
@@ -152,33 +148,51 @@ std::unique_ptr<TppWKCustomItem> TppWKVOffice2003ThemeBase::GetSubMenu()
 
 TppWKVOffice2003Theme::TppWKVOffice2003Theme(const QString& aName) : TppWKVOffice2003ThemeBase(aName)
 {
-    AcquireThemeGlyphs();
     // The registry makes a theme while the nexus switches to it, and the
     // nexus tells the controls itself: here the colours are only set up.
     FColorScheme = Office2003SchemeInstance().GetColorScheme();
     SetupColorCache();
 }
 
-TppWKVOffice2003Theme::~TppWKVOffice2003Theme() { ReleaseThemeGlyphs(); }
+void TppWKVOffice2003Theme::SetupColorCache()
+{
+    LoadColorCache(FColorScheme == osUnknown ? nullptr : SchemeTable[FColorScheme], GradientFactors[FColorScheme]);
+}
 
-void TppWKVOffice2003Theme::WKVMessage(TMessage& message)
+// ---------------------------------------------------------------------------
+// TppWKVOffice2003Look
+
+TppWKVOffice2003Look::TppWKVOffice2003Look(const QString& aName) : TppWKVTheme(aName) { AcquireThemeGlyphs(); }
+
+TppWKVOffice2003Look::~TppWKVOffice2003Look() { ReleaseThemeGlyphs(); }
+
+void TppWKVOffice2003Look::WKVMessage(TMessage& message)
 {
     if (message.Msg == WKVM_SYSTEMCHANGE && message.WParam == 2)
         SetupColorCache();
 }
 
-void TppWKVOffice2003Theme::SetupColorCache()
+void TppWKVOffice2003Look::ColorSchemeChanged()
+{
+    SetupColorCache();
+    if (!CurrentThemePainter())
+        return;
+    for (uintptr_t phase = 1; phase <= 3; ++phase)
+        NexusBroadcast(WKVM_THEMECHANGE, phase, 1);
+}
+
+void TppWKVOffice2003Look::LoadColorCache(const TColor* schemeRow, int32_t gradientFactor)
 {
     if (WKVSharedState().LowColorDisplay) {
         SetupLowColors();
         return;
     }
-    if (FColorScheme == osUnknown)
-        SetupSystemColors();
+    if (schemeRow)
+        SetupSchemeColors(schemeRow);
     else
-        SetupSchemeColors(FColorScheme);
+        SetupSystemColors();
     TppWKV2003Colors& c = FColors;
-    c.GradientFactor = GradientFactors[FColorScheme];
+    c.GradientFactor = gradientFactor;
     auto snap = [](TColor& color) {
         if (color != clNone)
             color = NearestColor(color);
@@ -200,9 +214,8 @@ void TppWKVOffice2003Theme::SetupColorCache()
                 snap(color);
 }
 
-void TppWKVOffice2003Theme::SetupSchemeColors(TOffice2003Scheme scheme)
+void TppWKVOffice2003Look::SetupSchemeColors(const TColor* t)
 {
-    const TColor* t = SchemeTable[scheme];
     TppWKV2003Colors& c = FColors;
     c.DockColor = t[0];
     c.ToolbarColor1 = c.DockPanelColor = t[1];
@@ -241,7 +254,7 @@ void TppWKVOffice2003Theme::SetupSchemeColors(TOffice2003Scheme scheme)
     c.MDIAreaColor = t[27];
 }
 
-void TppWKVOffice2003Theme::SetupSystemColors()
+void TppWKVOffice2003Look::SetupSystemColors()
 {
     TppWKV2003Colors& c = FColors;
     c.DockColor = clBtnFace;
@@ -286,7 +299,7 @@ void TppWKVOffice2003Theme::SetupSystemColors()
     c.MDIAreaColor = clBtnShadow;
 }
 
-void TppWKVOffice2003Theme::SetupLowColors()
+void TppWKVOffice2003Look::SetupLowColors()
 {
     TppWKV2003Colors& c = FColors;
     c.DockColor = c.ToolbarColor1 = c.ToolbarColor2 = clBtnFace;
@@ -325,7 +338,7 @@ void TppWKVOffice2003Theme::SetupLowColors()
     c.MDIAreaColor = clBtnShadow;
 }
 
-TColor TppWKVOffice2003Theme::ButtonPartColor(const TppWKVItemInfo& itemInfo, TItemPart part, int32_t sub)
+TColor TppWKVOffice2003Look::ButtonPartColor(const TppWKVItemInfo& itemInfo, TItemPart part, int32_t sub)
 {
     const TBtnItemState state = ButtonStateOf(itemInfo);
     TColor color = part == ipBody   ? FColors.BtnBodyColors[state][sub != 0 ? 1 : 0]
@@ -340,7 +353,7 @@ TColor TppWKVOffice2003Theme::ButtonPartColor(const TppWKVItemInfo& itemInfo, TI
     return color;
 }
 
-TColor TppWKVOffice2003Theme::ItemPartColor(const TppWKVItemInfo& itemInfo, TItemPart part)
+TColor TppWKVOffice2003Look::ItemPartColor(const TppWKVItemInfo& itemInfo, TItemPart part)
 {
     if (IsMenuItem(itemInfo))
         return FColors.MenuItemColors[MenuStateOf(itemInfo)][part];
@@ -357,7 +370,7 @@ TColor TppWKVOffice2003Theme::ItemPartColor(const TppWKVItemInfo& itemInfo, TIte
     return color;
 }
 
-void TppWKVOffice2003Theme::FillVerticalGradient(TCanvas& canvas, const TRect& r, TColor c1, TColor c2)
+void TppWKVOffice2003Look::FillVerticalGradient(TCanvas& canvas, const TRect& r, TColor c1, TColor c2)
 {
     c1 = ColorToRGB(c1);
     c2 = ColorToRGB(c2);
@@ -372,7 +385,7 @@ void TppWKVOffice2003Theme::FillVerticalGradient(TCanvas& canvas, const TRect& r
         Band(canvas, r, i, false, Mix(c1, c2, [&](int32_t a, int32_t b) { return a + (b - a) * i / (h - 1); }));
 }
 
-void TppWKVOffice2003Theme::FillToolbarGradient(TCanvas& canvas, const TRect& r, TColor c1, TColor c2,
+void TppWKVOffice2003Look::FillToolbarGradient(TCanvas& canvas, const TRect& r, TColor c1, TColor c2,
                                                 bool horizontal, int32_t factor)
 {
     if (r.IsEmpty())
@@ -411,41 +424,41 @@ void TppWKVOffice2003Theme::FillToolbarGradient(TCanvas& canvas, const TRect& r,
         Band(canvas, r, i, horizontal, band(i));
 }
 
-TPoint TppWKVOffice2003Theme::GetImageOffset(TCanvas&, const TppWKVItemInfo& itemInfo, TCustomImageList*)
+TPoint TppWKVOffice2003Look::GetImageOffset(TCanvas&, const TppWKVItemInfo& itemInfo, TCustomImageList*)
 {
     return OfficeImageOffset(itemInfo);
 }
 
-TColor TppWKVOffice2003Theme::GetItemColor(const TppWKVItemInfo& itemInfo)
+TColor TppWKVOffice2003Look::GetItemColor(const TppWKVItemInfo& itemInfo)
 {
     const TColor color = ItemPartColor(itemInfo, ipBody);
     return color == clNone ? GetViewColor(itemInfo.ViewType) : color;
 }
 
-TColor TppWKVOffice2003Theme::GetItemTextColor(const TppWKVItemInfo& itemInfo)
+TColor TppWKVOffice2003Look::GetItemTextColor(const TppWKVItemInfo& itemInfo)
 {
     return ItemPartColor(itemInfo, ipText);
 }
 
-TColor TppWKVOffice2003Theme::GetItemImageBackground(const TppWKVItemInfo& itemInfo)
+TColor TppWKVOffice2003Look::GetItemImageBackground(const TppWKVItemInfo& itemInfo)
 {
     const TColor color = ButtonPartColor(itemInfo, ipBody, 0);
     return color == clNone ? GetViewColor(itemInfo.ViewType) : color;
 }
 
-void TppWKVOffice2003Theme::GetMargins(int32_t marginID, TppWKVMargins& margins)
+void TppWKVOffice2003Look::GetMargins(int32_t marginID, TppWKVMargins& margins)
 {
     OfficeMargins(marginID, margins);
 }
 
-int32_t TppWKVOffice2003Theme::GetPopupShadowType() { return SHADOW_ATTACHED; }
+int32_t TppWKVOffice2003Look::GetPopupShadowType() { return SHADOW_ATTACHED; }
 
-void TppWKVOffice2003Theme::GetViewBorder(int32_t viewType, TPoint& border)
+void TppWKVOffice2003Look::GetViewBorder(int32_t viewType, TPoint& border)
 {
     border = OfficeViewBorder(viewType, SystemFloatingFrame((viewType & VIEW_RESIZABLE) != 0));
 }
 
-TColor TppWKVOffice2003Theme::GetViewColor(int32_t viewType)
+TColor TppWKVOffice2003Look::GetViewColor(int32_t viewType)
 {
     if (viewType & VIEW_TOOLBAR)
         return IsViewOfKind(viewType, VIEW_MENU_BAR) ? FColors.DockColor : FColors.ToolbarColor1;
@@ -456,9 +469,9 @@ TColor TppWKVOffice2003Theme::GetViewColor(int32_t viewType)
     return FColors.DockColor;
 }
 
-void TppWKVOffice2003Theme::GetViewMargins(int32_t, TppWKVMargins& margins) { margins = {}; }
+void TppWKVOffice2003Look::GetViewMargins(int32_t, TppWKVMargins& margins) { margins = {}; }
 
-void TppWKVOffice2003Theme::PaintBackgnd(TCanvas& canvas, const TRect& aDockRect, const TRect& aRect,
+void TppWKVOffice2003Look::PaintBackgnd(TCanvas& canvas, const TRect& aDockRect, const TRect& aRect,
                                          const TRect& aClipRect, TColor aColor, bool transparent, int32_t aViewType)
 {
     TRect r;
@@ -477,7 +490,7 @@ void TppWKVOffice2003Theme::PaintBackgnd(TCanvas& canvas, const TRect& aDockRect
     canvas.RestoreDC(saved);
 }
 
-void TppWKVOffice2003Theme::PaintButton(TCanvas& canvas, const TRect& aRect, const TppWKVItemInfo& itemInfo)
+void TppWKVOffice2003Look::PaintButton(TCanvas& canvas, const TRect& aRect, const TppWKVItemInfo& itemInfo)
 {
     TRect r = aRect;
     if ((itemInfo.ItemOptions & ITEM_DESIGNING) && !itemInfo.Selected) {
@@ -500,7 +513,7 @@ void TppWKVOffice2003Theme::PaintButton(TCanvas& canvas, const TRect& aRect, con
         PaintDropDownArrow(canvas, aRect, itemInfo);
 }
 
-void TppWKVOffice2003Theme::PaintCaption(TCanvas& canvas, const TRect& aRect, const TppWKVItemInfo& itemInfo,
+void TppWKVOffice2003Look::PaintCaption(TCanvas& canvas, const TRect& aRect, const TppWKVItemInfo& itemInfo,
                                          const QString& aCaption, uint32_t aFormat, bool rotated)
 {
     if (canvas.GetFont()->GetColor() == clNone)
@@ -508,25 +521,25 @@ void TppWKVOffice2003Theme::PaintCaption(TCanvas& canvas, const TRect& aRect, co
     PaintOfficeCaption(canvas, aRect, aCaption, aFormat, rotated);
 }
 
-void TppWKVOffice2003Theme::PaintCheckMark(TCanvas& canvas, TRect& aRect, const TppWKVItemInfo& itemInfo)
+void TppWKVOffice2003Look::PaintCheckMark(TCanvas& canvas, TRect& aRect, const TppWKVItemInfo& itemInfo)
 {
     PaintOfficeCheckMark(canvas, aRect, ButtonPartColor(itemInfo, ipText));
 }
 
-void TppWKVOffice2003Theme::PaintChevron(TCanvas& canvas, TRect& aRect, const TppWKVItemInfo& itemInfo)
+void TppWKVOffice2003Look::PaintChevron(TCanvas& canvas, TRect& aRect, const TppWKVItemInfo& itemInfo)
 {
     PaintButton(canvas, aRect, itemInfo);
     PaintChevronGlyph(canvas, aRect, itemInfo.IsVertical, ItemPartColor(itemInfo, ipText));
 }
 
-void TppWKVOffice2003Theme::PaintEditFrame(TCanvas& canvas, const TRect& aRect, TppWKVItemInfo& itemInfo,
+void TppWKVOffice2003Look::PaintEditFrame(TCanvas& canvas, const TRect& aRect, TppWKVItemInfo& itemInfo,
                                            const TppWKVEditInfo& editInfo)
 {
     PaintOfficeEditFrame(*this, canvas, aRect, itemInfo, editInfo, ItemPartColor(itemInfo, ipFrame) != clNone,
                          FColors.BtnItemColors[bisDisabled][TextPart], FColors.ToolbarColor2);
 }
 
-void TppWKVOffice2003Theme::PaintEditButtonFace(TCanvas& canvas, const TRect& r, const TppWKVItemInfo& itemInfo,
+void TppWKVOffice2003Look::PaintEditButtonFace(TCanvas& canvas, const TRect& r, const TppWKVItemInfo& itemInfo,
                                                 bool pushed, bool hot, const TRect& idleFrame)
 {
     if (pushed || hot || IsOpaqueToolbar(itemInfo.ViewType)) {
@@ -540,7 +553,7 @@ void TppWKVOffice2003Theme::PaintEditButtonFace(TCanvas& canvas, const TRect& r,
     }
 }
 
-void TppWKVOffice2003Theme::PaintEditButton(TCanvas& canvas, const TRect& aRect, TppWKVItemInfo& itemInfo,
+void TppWKVOffice2003Look::PaintEditButton(TCanvas& canvas, const TRect& aRect, TppWKVItemInfo& itemInfo,
                                             TppWKVEditBtnInfo& buttonInfo)
 {
     const int32_t state = buttonInfo.ButtonState;
@@ -566,19 +579,19 @@ void TppWKVOffice2003Theme::PaintEditButton(TCanvas& canvas, const TRect& aRect,
     PaintSpinArrows(canvas, upper, lower, arrow);
 }
 
-void TppWKVOffice2003Theme::PaintDock(TCanvas& canvas, const TRect&, const TRect& dockRect, int32_t)
+void TppWKVOffice2003Look::PaintDock(TCanvas& canvas, const TRect&, const TRect& dockRect, int32_t)
 {
     FillRectColor(canvas, dockRect, FColors.DockColor);
 }
 
-void TppWKVOffice2003Theme::PaintGlyphButton(TCanvas& canvas, TRect r, int32_t state, const uint8_t* bits)
+void TppWKVOffice2003Look::PaintGlyphButton(TCanvas& canvas, TRect r, int32_t state, const uint8_t* bits)
 {
     FrameRectColor(canvas, r, FColors.BtnItemColors[state][FramePart], true);
     FillRectColor(canvas, r, FColors.BtnBodyColors[state][0]);
     DrawMarkCentered(canvas, r, 8, FColors.BtnItemColors[state][TextPart], bits, 7);
 }
 
-void TppWKVOffice2003Theme::PaintDockPanelNCArea(TCanvas& canvas, TRect& r, const TppWKVDockPanelInfo& info)
+void TppWKVOffice2003Look::PaintDockPanelNCArea(TCanvas& canvas, TRect& r, const TppWKVDockPanelInfo& info)
 {
     const TColor e = info.EffectiveColor;
     const int32_t y = ColorLuminance(clBtnFace);
@@ -618,7 +631,7 @@ void TppWKVOffice2003Theme::PaintDockPanelNCArea(TCanvas& canvas, TRect& r, cons
         band.Right = std::min(inner.Right, inner.Left + s);
         DrawLineColor(canvas, band.Right, band.Top, band.Right, band.Bottom, e);
     }
-    FillVerticalGradient(canvas, band, FColors.ToolbarColor1, FColors.ToolbarColor2);
+    FillCaptionBand(canvas, band);
     if (info.CloseButtonState & CDBS_VISIBLE) {
         TRect button = band;
         if (info.IsVertical) {
@@ -641,12 +654,17 @@ void TppWKVOffice2003Theme::PaintDockPanelNCArea(TCanvas& canvas, TRect& r, cons
     canvas.GetBrush()->SetStyle(bsSolid);
 }
 
-void TppWKVOffice2003Theme::PaintDropDownArrow(TCanvas& canvas, const TRect& aRect, const TppWKVItemInfo& itemInfo)
+void TppWKVOffice2003Look::FillCaptionBand(TCanvas& canvas, const TRect& band)
+{
+    FillVerticalGradient(canvas, band, FColors.ToolbarColor1, FColors.ToolbarColor2);
+}
+
+void TppWKVOffice2003Look::PaintDropDownArrow(TCanvas& canvas, const TRect& aRect, const TppWKVItemInfo& itemInfo)
 {
     PaintOfficeDropDownArrow(canvas, aRect, itemInfo.IsVertical, ItemPartColor(itemInfo, ipText));
 }
 
-void TppWKVOffice2003Theme::PaintFloatingBorder(TCanvas& canvas, const TRect& aRect, const TppWKVWindowInfo& info)
+void TppWKVOffice2003Look::PaintFloatingBorder(TCanvas& canvas, const TRect& aRect, const TppWKVWindowInfo& info)
 {
     const TColor w = canvas.GetBrush()->GetColor();
     const TPoint b = info.FloatingBorderSize;
@@ -685,14 +703,14 @@ void TppWKVOffice2003Theme::PaintFloatingBorder(TCanvas& canvas, const TRect& aR
                          filled ? FColors.BtnItemColors[state][TextPart] : FColors.WinFrameColors[2], 0, glyphs);
 }
 
-void TppWKVOffice2003Theme::PaintFrame(TCanvas& canvas, const TRect& aRect, const TppWKVItemInfo& itemInfo)
+void TppWKVOffice2003Look::PaintFrame(TCanvas& canvas, const TRect& aRect, const TppWKVItemInfo& itemInfo)
 {
     TRect r = aRect;
     FrameRectColor(canvas, r, ItemPartColor(itemInfo, ipFrame), true);
     FillRectColor(canvas, r, ItemPartColor(itemInfo, ipBody));
 }
 
-void TppWKVOffice2003Theme::PaintImage(TCanvas& canvas, TRect& aRect, const TppWKVItemInfo& itemInfo,
+void TppWKVOffice2003Look::PaintImage(TCanvas& canvas, TRect& aRect, const TppWKVItemInfo& itemInfo,
                                        TCustomImageList* imageList, int32_t imageIndex)
 {
     const bool dark = ColorLuminance(GetItemImageBackground(itemInfo)) < 80;
@@ -704,25 +722,24 @@ void TppWKVOffice2003Theme::PaintImage(TCanvas& canvas, TRect& aRect, const TppW
         DrawImageShaded(canvas, aRect, imageList, 0, imageIndex);
 }
 
-void TppWKVOffice2003Theme::PaintMDIButton(TCanvas& canvas, TRect& aRect, const TppWKVItemInfo& itemInfo,
+void TppWKVOffice2003Look::PaintMDIButton(TCanvas& canvas, TRect& aRect, const TppWKVItemInfo& itemInfo,
                                            uint32_t buttonKind)
 {
     PaintButton(canvas, aRect, itemInfo);
     PaintMDIGlyph(canvas, aRect, buttonKind, ItemPartColor(itemInfo, ipText));
 }
 
-void TppWKVOffice2003Theme::PaintMenuItemFrame(TCanvas& canvas, const TRect& aRect, const TppWKVItemInfo& itemInfo)
+void TppWKVOffice2003Look::PaintMenuItemFrame(TCanvas& canvas, const TRect& aRect, const TppWKVItemInfo& itemInfo)
 {
     TRect r = aRect;
     if (!IsViewOfKind(itemInfo.ViewType, VIEW_POPUP_TOOLBOX)) {
-        FillToolbarGradient(canvas, TRect(aRect.Left, aRect.Top, aRect.Left + itemInfo.PopupMargin + 2, aRect.Bottom),
-                            FColors.ToolbarColor1, FColors.ToolbarColor2, true, FColors.GradientFactor);
+        FillMarginStrip(canvas, TRect(aRect.Left, aRect.Top, aRect.Left + itemInfo.PopupMargin + 2, aRect.Bottom));
         InflateRect(r, -1, 0);
     }
     PaintFrame(canvas, r, itemInfo);
 }
 
-void TppWKVOffice2003Theme::PaintMenuItem(TCanvas& canvas, const TRect& aRect, TppWKVItemInfo& itemInfo)
+void TppWKVOffice2003Look::PaintMenuItem(TCanvas& canvas, const TRect& aRect, TppWKVItemInfo& itemInfo)
 {
     const int32_t w = GetSystemMetrics(SM_CXMENUCHECK);
     PaintMenuItemFrame(canvas, aRect, itemInfo);
@@ -738,15 +755,25 @@ void TppWKVOffice2003Theme::PaintMenuItem(TCanvas& canvas, const TRect& aRect, T
         const int32_t y = aRect.Bottom / 2, x = aRect.Right - 2 * w / 3;
         FillTriangle(canvas, {x - 1, y - 3}, {x - 1, y + 3}, {x + 2, y}, t);
     }
-    if (itemInfo.Selected && itemInfo.Enabled) {
-        TRect box(aRect.Left + 1, aRect.Top, aRect.Left + 1 + itemInfo.PopupMargin, aRect.Bottom);
-        InflateRect(box, -1, -1);
-        FrameRectColor(canvas, box, ButtonPartColor(itemInfo, ipFrame), true);
-        FillRectColor(canvas, box, ButtonPartColor(itemInfo, ipBody, 0));
-    }
+    if (itemInfo.Selected && itemInfo.Enabled)
+        PaintCheckedBox(canvas, TRect(aRect.Left + 1, aRect.Top, aRect.Left + 1 + itemInfo.PopupMargin, aRect.Bottom),
+                        itemInfo);
 }
 
-void TppWKVOffice2003Theme::PaintPageScrollButton(TCanvas& canvas, const TRect& aRect, int32_t buttonType, bool hot)
+void TppWKVOffice2003Look::PaintCheckedBox(TCanvas& canvas, const TRect& cell, const TppWKVItemInfo& itemInfo)
+{
+    TRect box = cell;
+    InflateRect(box, -1, -1);
+    FrameRectColor(canvas, box, ButtonPartColor(itemInfo, ipFrame), true);
+    FillRectColor(canvas, box, ButtonPartColor(itemInfo, ipBody, 0));
+}
+
+void TppWKVOffice2003Look::FillMarginStrip(TCanvas& canvas, const TRect& strip)
+{
+    FillToolbarGradient(canvas, strip, FColors.ToolbarColor1, FColors.ToolbarColor2, true, FColors.GradientFactor);
+}
+
+void TppWKVOffice2003Look::PaintPageScrollButton(TCanvas& canvas, const TRect& aRect, int32_t buttonType, bool hot)
 {
     TRect r = aRect;
     FrameRectColor(canvas, r, hot ? FColors.BtnItemColors[bisHot][FramePart] : FColors.EmbeddedFrameColor, true);
@@ -755,19 +782,35 @@ void TppWKVOffice2003Theme::PaintPageScrollButton(TCanvas& canvas, const TRect& 
                          FColors.BtnItemColors[hot ? bisHot : bisNormal][TextPart]);
 }
 
-void TppWKVOffice2003Theme::PaintPopupNCArea(TCanvas& canvas, TRect& r, const TppWKVPopupInfo& popupInfo)
+void TppWKVOffice2003Look::PaintPopupNCArea(TCanvas& canvas, TRect& r, const TppWKVPopupInfo& popupInfo)
 {
     FrameRectColor(canvas, r, FColors.PopupFrameColor, true);
     FillRectColor(canvas, r, FColors.PopupColor);
     PaintPopupJoint(canvas, r, popupInfo.ParentRect, 0, FColors.PopupColor);
 }
 
-void TppWKVOffice2003Theme::PaintSeparator(TCanvas& canvas, TRect& aRect, TppWKVItemInfo& itemInfo,
+void TppWKVOffice2003Look::PaintSeparator(TCanvas& canvas, TRect& aRect, TppWKVItemInfo& itemInfo,
                                            bool horizontal, bool)
 {
     if (!horizontal) {
-        if (!itemInfo.Enabled)
-            return;
+        if (itemInfo.Enabled)
+            PaintShortSeparator(canvas, aRect, false);
+        return;
+    }
+    const int32_t y = (aRect.Top + aRect.Bottom) / 2;
+    if (!(itemInfo.ItemOptions & ITEM_TOOLBAR_STYLE) && !IsViewOfKind(itemInfo.ViewType, VIEW_POPUP_TOOLBOX)) {
+        FillMarginStrip(canvas, TRect(aRect.Left, aRect.Top, aRect.Left + itemInfo.PopupMargin + 2, aRect.Bottom));
+        if (itemInfo.Enabled)
+            DrawLineColor(canvas, aRect.Left + itemInfo.PopupMargin + 9, y, aRect.Right, y, FColors.SeparatorColor1);
+        return;
+    }
+    if (itemInfo.Enabled)
+        PaintShortSeparator(canvas, aRect, true);
+}
+
+void TppWKVOffice2003Look::PaintShortSeparator(TCanvas& canvas, const TRect& aRect, bool horizontal)
+{
+    if (!horizontal) {
         const int32_t x = (aRect.Left + aRect.Right) / 2;
         const int32_t h = aRect.Bottom + 1 - aRect.Top;
         const int32_t l = static_cast<int32_t>(std::lround(h * 0.6));
@@ -778,15 +821,6 @@ void TppWKVOffice2003Theme::PaintSeparator(TCanvas& canvas, TRect& aRect, TppWKV
         return;
     }
     const int32_t y = (aRect.Top + aRect.Bottom) / 2;
-    if (!(itemInfo.ItemOptions & ITEM_TOOLBAR_STYLE) && !IsViewOfKind(itemInfo.ViewType, VIEW_POPUP_TOOLBOX)) {
-        FillToolbarGradient(canvas, TRect(aRect.Left, aRect.Top, aRect.Left + itemInfo.PopupMargin + 2, aRect.Bottom),
-                            FColors.ToolbarColor1, FColors.ToolbarColor2, true, FColors.GradientFactor);
-        if (itemInfo.Enabled)
-            DrawLineColor(canvas, aRect.Left + itemInfo.PopupMargin + 9, y, aRect.Right, y, FColors.SeparatorColor1);
-        return;
-    }
-    if (!itemInfo.Enabled)
-        return;
     const int32_t w = aRect.Right + 1 - aRect.Left;
     const int32_t l = static_cast<int32_t>(std::lround(w * 0.6));
     const int32_t x = (w - l) / 2;
@@ -794,7 +828,7 @@ void TppWKVOffice2003Theme::PaintSeparator(TCanvas& canvas, TRect& aRect, TppWKV
     DrawLineColor(canvas, x + 1, y + 1, x + l + 1, y + 1, FColors.SeparatorColor2);
 }
 
-void TppWKVOffice2003Theme::PaintRoundedBorder(TCanvas& canvas, const TRect& box, bool horizontal)
+void TppWKVOffice2003Look::PaintRoundedBorder(TCanvas& canvas, const TRect& box, bool horizontal)
 {
     // Right and Bottom are the last pixel here.
     const int32_t l = box.Left, t = box.Top, r = box.Right - 1, b = box.Bottom - 1;
@@ -830,7 +864,7 @@ void TppWKVOffice2003Theme::PaintRoundedBorder(TCanvas& canvas, const TRect& box
     pixel(r - 1, b - 1, c.ToolbarFrameColor1);
 }
 
-void TppWKVOffice2003Theme::PaintDragHandle(TCanvas& canvas, const TRect& r, const TppWKVToolbarInfo& info)
+void TppWKVOffice2003Look::PaintDragHandle(TCanvas& canvas, const TRect& r, const TppWKVToolbarInfo& info)
 {
     const int32_t s = GetDragHandleSize(info);
     const bool horizontal = !info.IsVertical;
@@ -851,8 +885,8 @@ void TppWKVOffice2003Theme::PaintDragHandle(TCanvas& canvas, const TRect& r, con
         if (menuBar)
             OffsetRect(grip, 1, 1);
         else
-            FillToolbarGradient(canvas, TRect(handle.Left - 1, handle.Top - 1, handle.Right, handle.Bottom),
-                                FColors.ToolbarColor1, FColors.ToolbarColor2, !horizontal, FColors.GradientFactor);
+            FillDragHandleBackground(canvas, TRect(handle.Left - 1, handle.Top - 1, handle.Right, handle.Bottom),
+                                     horizontal);
         if (horizontal)
             for (int32_t y = grip.Top + s / 2; y < grip.Bottom - s / 2 - 2; y += 4)
                 GripDot(canvas, grip.Left, y, FColors.DragHandleColor1, FColors.DragHandleColor2);
@@ -867,7 +901,12 @@ void TppWKVOffice2003Theme::PaintDragHandle(TCanvas& canvas, const TRect& r, con
     }
 }
 
-void TppWKVOffice2003Theme::PaintToolbarNCArea(TCanvas& canvas, TRect& r, const TppWKVToolbarInfo& info)
+void TppWKVOffice2003Look::FillDragHandleBackground(TCanvas& canvas, const TRect& r, bool horizontal)
+{
+    FillToolbarGradient(canvas, r, FColors.ToolbarColor1, FColors.ToolbarColor2, !horizontal, FColors.GradientFactor);
+}
+
+void TppWKVOffice2003Look::PaintToolbarNCArea(TCanvas& canvas, TRect& r, const TppWKVToolbarInfo& info)
 {
     const int32_t y = ColorLuminance(clBtnFace);
     if (IsViewOfKind(info.ViewType, VIEW_MENU_BAR) || info.BorderStyle != bsSingle)
@@ -891,7 +930,7 @@ void TppWKVOffice2003Theme::PaintToolbarNCArea(TCanvas& canvas, TRect& r, const 
         PaintDragHandle(canvas, r, info);
 }
 
-void TppWKVOffice2003Theme::PaintFrameControl(TCanvas& canvas, TRect& r, int32_t kind, int32_t state, void*)
+void TppWKVOffice2003Look::PaintFrameControl(TCanvas& canvas, TRect& r, int32_t kind, int32_t state, void*)
 {
     if (kind != 1 && kind != 2)
         return;
@@ -914,7 +953,7 @@ void TppWKVOffice2003Theme::PaintFrameControl(TCanvas& canvas, TRect& r, int32_t
     PaintFlatFrameControl(canvas, r, kind, checked || (kind == 1 && mixed), frame, fill, dithered, mark);
 }
 
-void TppWKVOffice2003Theme::PaintStatusBar(TCanvas& canvas, TRect& r, int32_t part)
+void TppWKVOffice2003Look::PaintStatusBar(TCanvas& canvas, TRect& r, int32_t part)
 {
     switch (part) {
     case 0:
@@ -940,9 +979,9 @@ void TppWKVOffice2003Theme::PaintStatusBar(TCanvas& canvas, TRect& r, int32_t pa
     }
 }
 
-int32_t TppWKVOffice2003Theme::GetIntegerMetrics(int32_t index) { return OfficeIntegerMetric(index); }
+int32_t TppWKVOffice2003Look::GetIntegerMetrics(int32_t index) { return OfficeIntegerMetric(index); }
 
-bool TppWKVOffice2003Theme::GetBooleanMetrics(int32_t index)
+bool TppWKVOffice2003Look::GetBooleanMetrics(int32_t index)
 {
     return index == TMB_OFFICEXPPOPUPALIGNMENT || index == TMB_EDITMENUFULLSELECT || index == TMB_PAINTDOCKBACKGROUND ||
            index == TMB_SOLIDTOOLBARCLIENTAREA;
@@ -956,43 +995,57 @@ VELMIRA_CLASS_INFO(TppWKVOffice2003Menu, table)
     (void)table;
 }
 
+TppWKVItem* AddSchemeItem(TppSubMenuItem& menu, const QString& caption, int32_t tag, int32_t current,
+                          std::function<void(TObject*)> onClick)
+{
+    TppWKVItem* item = menu.AddChildItem();
+    item->SetCaption(caption);
+    item->SetTag(tag);
+    item->SetAutoCheck(true);
+    item->SetGroupIndex(10);
+    item->SetChecked(tag == current);
+    item->OnClick = std::move(onClick);
+    return item;
+}
+
+void CheckSchemeItem(std::initializer_list<TppWKVItem*> items, int32_t current)
+{
+    for (TppWKVItem* item : items)
+        if (item && item->GetTag() == current)
+            item->SetChecked(true);
+}
+
+void ChooseSchemeItem(TObject* sender, const std::function<void(int32_t)>& setUserScheme)
+{
+    auto* item = dynamic_cast<TppWKCustomItem*>(sender);
+    if (!item)
+        return;
+    const intptr_t tag = item->GetTag();
+    setUserScheme(tag >= 0 && tag <= 3 ? static_cast<int32_t>(tag) : 3);
+    if (TppWKCustomItem* parent = item->GetParent())
+        parent->Click();
+}
+
 void TppWKVOffice2003Menu::CreateItems()
 {
-    const TOffice2003UserScheme current = Office2003SchemeInstance().GetUserScheme();
-    auto add = [&](const QString& caption, int32_t tag) {
-        TppWKVItem* item = AddChildItem();
-        item->SetCaption(caption);
-        item->SetTag(tag);
-        item->SetAutoCheck(true);
-        item->SetGroupIndex(10);
-        item->SetChecked(tag == current);
-        item->OnClick = [this](TObject* sender) { SchemeItemClick(sender); };
-        return item;
-    };
-    FBlue = add(QStringLiteral("Blue"), usBlue);
-    FMetallic = add(QStringLiteral("Metallic"), usMetallic);
-    FGreen = add(QStringLiteral("Green"), usGreen);
-    FAdaptive = add(QStringLiteral("Adaptive"), usAdaptive);
+    const int32_t current = Office2003SchemeInstance().GetUserScheme();
+    auto click = [this](TObject* sender) { SchemeItemClick(sender); };
+    FBlue = AddSchemeItem(*this, QStringLiteral("Blue"), usBlue, current, click);
+    FMetallic = AddSchemeItem(*this, QStringLiteral("Metallic"), usMetallic, current, click);
+    FGreen = AddSchemeItem(*this, QStringLiteral("Green"), usGreen, current, click);
+    FAdaptive = AddSchemeItem(*this, QStringLiteral("Adaptive"), usAdaptive, current, click);
 }
 
 void TppWKVOffice2003Menu::LanguageChanged() {}
 
 void TppWKVOffice2003Menu::DoPopup(TppWKCustomItem*, bool)
 {
-    const TOffice2003UserScheme current = Office2003SchemeInstance().GetUserScheme();
-    for (TppWKVItem* item : {FBlue, FMetallic, FGreen, FAdaptive})
-        if (item && item->GetTag() == current)
-            item->SetChecked(true);
+    CheckSchemeItem({FBlue, FMetallic, FGreen, FAdaptive}, Office2003SchemeInstance().GetUserScheme());
 }
 
 void TppWKVOffice2003Menu::SchemeItemClick(TObject* sender)
 {
-    auto* item = dynamic_cast<TppWKCustomItem*>(sender);
-    if (!item)
-        return;
-    const intptr_t tag = item->GetTag();
-    Office2003SchemeInstance().SetUserScheme(
-        tag >= usBlue && tag <= usAdaptive ? static_cast<TOffice2003UserScheme>(tag) : usAdaptive);
-    if (TppWKCustomItem* parent = item->GetParent())
-        parent->Click();
+    ChooseSchemeItem(sender, [](int32_t scheme) {
+        Office2003SchemeInstance().SetUserScheme(static_cast<TOffice2003UserScheme>(scheme));
+    });
 }

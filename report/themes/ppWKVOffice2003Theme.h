@@ -10,6 +10,9 @@
 #include "report/themes/ppWKVOfficeXPTheme.h"
 #include "report/toolbar/ppToolbarWKV.h"
 
+#include <functional>
+#include <initializer_list>
+
 VELMIRA_ENUM(TOffice2003Scheme, uint8_t, osBlue, osMetallic, osGreen, osUnknown)
 VELMIRA_ENUM(TOffice2003UserScheme, uint8_t, usBlue, usMetallic, usGreen, usAdaptive)
 
@@ -40,22 +43,6 @@ private:
 
 TppOffice2003Scheme& Office2003SchemeInstance();
 
-class TppWKVOffice2003ThemeBase : public TppWKVTheme {
-public:
-    using TppWKVTheme::TppWKVTheme;
-
-    TOffice2003Scheme GetColorScheme() const { return FColorScheme; }
-    // Rebuilds the colours and, when a theme is in use, has every themed
-    // control measure and paint again.
-    void SetColorScheme(TOffice2003Scheme value);
-    virtual void SetupColorCache() = 0;
-
-    static std::unique_ptr<TppWKCustomItem> GetSubMenu();
-
-protected:
-    TOffice2003Scheme FColorScheme = osBlue;
-};
-
 // The colour cache of the Office 2003 look.
 struct TppWKV2003Colors {
     TColor DockColor = clBtnFace, ToolbarColor1 = clBtnFace, ToolbarColor2 = clBtnFace,
@@ -74,15 +61,18 @@ struct TppWKV2003Colors {
     int32_t GradientFactor = 0;
 };
 
-class TppWKVOffice2003Theme : public TppWKVOffice2003ThemeBase {
+// The Office 2003 painting over its colour cache. The Office 2003 theme and
+// the Office 2007 family each fill the cache from their own schemes and
+// differ from one another only in the few places below that they override.
+class TppWKVOffice2003Look : public TppWKVTheme {
 public:
-    explicit TppWKVOffice2003Theme(const QString& aName);
-    ~TppWKVOffice2003Theme() override;
+    explicit TppWKVOffice2003Look(const QString& aName);
+    ~TppWKVOffice2003Look() override;
 
     const TppWKV2003Colors& Colors() const { return FColors; }
     TColor GetMDIAreaColor() const { return FColors.MDIAreaColor; }
 
-    void SetupColorCache() override;
+    virtual void SetupColorCache() = 0;
     // part: 0 body (sub 0 its start, 1 its end), 1 text, 2 frame.
     TColor ButtonPartColor(const TppWKVItemInfo& itemInfo, TItemPart part, int32_t sub = 0);
     TColor ItemPartColor(const TppWKVItemInfo& itemInfo, TItemPart part);
@@ -136,8 +126,29 @@ public:
     // Phase 2 of a system change rebuilds the colours.
     void WKVMessage(TMessage& message) override;
 
+protected:
+    // The low-colour set on a display of fewer than 12 bits; otherwise a
+    // scheme's row of 28 entries, or the system blends without one, with
+    // every colour snapped to what the display shows.
+    void LoadColorCache(const TColor* table, int32_t gradientFactor);
+    // Rebuilds the colours and, when a theme is in use, has every themed
+    // control measure and paint again.
+    void ColorSchemeChanged();
+    // The image margin of menu items and menu separators.
+    virtual void FillMarginStrip(TCanvas& canvas, const TRect& strip);
+    // Behind a docked toolbar's drag handle.
+    virtual void FillDragHandleBackground(TCanvas& canvas, const TRect& r, bool horizontal);
+    // A dock panel's caption band.
+    virtual void FillCaptionBand(TCanvas& canvas, const TRect& band);
+    // The check box in a menu item's image cell.
+    virtual void PaintCheckedBox(TCanvas& canvas, const TRect& cell, const TppWKVItemInfo& itemInfo);
+    // A toolbar separator: a line over 60 % of the item, and its highlight.
+    void PaintShortSeparator(TCanvas& canvas, const TRect& aRect, bool horizontal);
+
+    TppWKV2003Colors FColors;
+
 private:
-    void SetupSchemeColors(TOffice2003Scheme scheme);
+    void SetupSchemeColors(const TColor* table);
     void SetupSystemColors();
     void SetupLowColors();
     void PaintGlyphButton(TCanvas& canvas, TRect r, int32_t state, const uint8_t* bits);
@@ -145,9 +156,38 @@ private:
                              const TRect& idleFrame);
     void PaintRoundedBorder(TCanvas& canvas, const TRect& r, bool horizontal);
     void PaintDragHandle(TCanvas& canvas, const TRect& r, const TppWKVToolbarInfo& info);
-
-    TppWKV2003Colors FColors;
 };
+
+class TppWKVOffice2003ThemeBase : public TppWKVOffice2003Look {
+public:
+    using TppWKVOffice2003Look::TppWKVOffice2003Look;
+
+    TOffice2003Scheme GetColorScheme() const { return FColorScheme; }
+    // Rebuilds the colours and, when a theme is in use, has every themed
+    // control measure and paint again.
+    void SetColorScheme(TOffice2003Scheme value);
+
+    static std::unique_ptr<TppWKCustomItem> GetSubMenu();
+
+protected:
+    TOffice2003Scheme FColorScheme = osBlue;
+};
+
+class TppWKVOffice2003Theme : public TppWKVOffice2003ThemeBase {
+public:
+    explicit TppWKVOffice2003Theme(const QString& aName);
+
+    void SetupColorCache() override;
+};
+
+// What the scheme submenus share: an item per scheme (auto-checked, group
+// 10, checked when its tag is the current scheme), the current one checked
+// again when the menu opens, and a choice that hands the chosen tag (3,
+// Adaptive, for anything outside 0..3) on and then clicks the parent.
+TppWKVItem* AddSchemeItem(TppSubMenuItem& menu, const QString& caption, int32_t tag, int32_t current,
+                          std::function<void(TObject*)> onClick);
+void CheckSchemeItem(std::initializer_list<TppWKVItem*> items, int32_t current);
+void ChooseSchemeItem(TObject* sender, const std::function<void(int32_t)>& setUserScheme);
 
 // The scheme submenu: Blue, Metallic, Green and Adaptive, the current one
 // checked; choosing one makes it the user's scheme.

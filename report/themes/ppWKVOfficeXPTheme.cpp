@@ -403,8 +403,10 @@ void PaintOfficeEditFrame(TppWKVTheme& theme, TCanvas& canvas, const TRect& aRec
 
 void RegisterThemeGlyphs()
 {
-    if (!FindResource(GlyphResourceName))
-        RegisterResource(GlyphResourceName, GlyphStripBytes());
+    // The Office 2007 look asks for the same marks under a name of its own.
+    for (const QString& name : {GlyphResourceName, QStringLiteral("WKVGLYPHS")})
+        if (!FindResource(name))
+            RegisterResource(name, GlyphStripBytes());
 }
 
 void AcquireThemeGlyphs()

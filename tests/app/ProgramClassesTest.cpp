@@ -18,7 +18,8 @@ TEST(ProgramClasses, TheLinkedProgramKnowsEveryTheme)
     RegisterProgramClasses();
     EXPECT_TRUE(IsThemeRegistered(QStringLiteral("Office2003")));
     EXPECT_TRUE(IsThemeRegistered(QStringLiteral("OfficeXP")));
-    EXPECT_TRUE(IsThemeRegistered(QStringLiteral("Whidbey")));
+    for (const char* name : {"Whidbey", "Aluminum", "Office2007", "Outlook2007"})
+        EXPECT_TRUE(IsThemeRegistered(QString::fromLatin1(name))) << name;
     // "Default" joins when the themed layer first picks a theme.
     EXPECT_EQ(CurrentThemeName(), QStringLiteral("Default"));
     EXPECT_TRUE(IsThemeRegistered(QStringLiteral("Default")));

@@ -5,8 +5,9 @@
 // test output to be looked at; pixels at known places are read back with
 // ImageMagick and compared with the theme's colours.
 
+#include "report/themes/ppWKVAluminumTheme.h"
 #include "report/themes/ppWKVOffice2003Theme.h"
-
+#include "report/themes/ppWKVOffice2007Theme.h"
 #include "report/toolbar/ppToolResources.h"
 #include "report/toolbar/ppToolbarWKV.h"
 #include "report/toolbar/ppWKVStatusBars.h"
@@ -170,11 +171,12 @@ protected:
         TppWKItemViewer* chevron = FFirst->GetView()->Find(FFirst->GetChevronItem());
         if (chevron && !chevron->GetBoundsRect().IsEmpty()) {
             const TRect r = chevron->GetBoundsRect();
-            UiTest::TLoopScript script({[&] {
-                                            if (TppWKPopupWindow* popup = OpenPopup())
-                                                UiTest::SaveScreenshot(popup, name + QStringLiteral("-popup"));
-                                        },
-                                        [] { UiTest::Key(Qt::Key_Escape); }, [] { UiTest::Key(Qt::Key_Escape); }});
+            UiTest::TLoopScript script(
+                {[&] {
+                     if (TppWKPopupWindow* popup = OpenPopup())
+                         UiTest::SaveScreenshot(popup, name + QStringLiteral("-popup"));
+                 },
+                 [] { UiTest::Key(Qt::Key_Escape); }, [] { UiTest::Key(Qt::Key_Escape); }});
             UiTest::Click(FFirst, {r.Left + r.Width() / 2, r.Top + r.Height() / 2});
             UiTest::ProcessEvents();
         } else {
@@ -238,6 +240,7 @@ TEST_F(ThemeScreens, Office2003InEachSchemeAndTheOtherThemes)
         {QStringLiteral("OfficeXP"), usAdaptive, QStringLiteral("officexp")},
         {QStringLiteral("Default"), usAdaptive, QStringLiteral("default")},
         {QStringLiteral("Whidbey"), usAdaptive, QStringLiteral("theme-Whidbey")},
+        {QStringLiteral("Aluminum"), usAdaptive, QStringLiteral("theme-Aluminum")},
     };
     for (const Look& look : looks) {
         SCOPED_TRACE(look.Name.toStdString());
@@ -277,6 +280,42 @@ TEST_F(ThemeScreens, Office2003InEachSchemeAndTheOtherThemes)
     Office2003SchemeInstance().SetUserScheme(usAdaptive);
 }
 
+TEST_F(ThemeScreens, TheOffice2007FamilyInEachScheme)
+{
+    const char* schemes[] = {"Blue", "Silver", "Black"};
+    for (const char* name : {"Office2007", "Outlook2007"}) {
+        SelectTheme(QString::fromLatin1(name));
+        for (int32_t s = 0; s < 3; ++s) {
+            const QString look =
+                QStringLiteral("theme-%1-%2").arg(QLatin1String(name), QLatin1String(schemes[s]));
+            SCOPED_TRACE(look.toStdString());
+            Office2007SchemeInstance().SetUserScheme(static_cast<TOffice2007UserScheme>(s));
+            UiTest::ProcessEvents();
+            auto* theme = dynamic_cast<TppWKVOffice2007ThemeBase*>(CurrentTheme());
+            ASSERT_NE(theme, nullptr);
+            // Choosing the scheme re-coloured the theme in use.
+            EXPECT_EQ(theme->GetColorScheme(), static_cast<TOffice2007Scheme>(s));
+            const QString form = UiTest::SaveScreenshot(FForm, look + QStringLiteral("-form"));
+            ASSERT_FALSE(form.isEmpty());
+            const QString menu = MenuShot(look + QStringLiteral("-menu"));
+            EXPECT_FALSE(FloatingShot(look + QStringLiteral("-floating")).isEmpty());
+            EXPECT_FALSE(ChevronShot(look + QStringLiteral("-chevron")).isEmpty());
+            if (MagickPixel(form, 0, 0) == clNone)
+                continue;
+            const TppWKV2003Colors& c = theme->Colors();
+            const TRect dock = FDock->GetBoundsRect();
+            EXPECT_EQ(MagickPixel(form, dock.Right - 3, dock.Top + 3), c.DockColor);
+            EXPECT_EQ(MagickPixel(menu, 0, 5), c.PopupFrameColor);
+            // The popup's inside: the toolbar colour in Office 2007, the
+            // popup colour in Outlook 2007.
+            EXPECT_EQ(MagickPixel(menu, 60, 1),
+                      QByteArray(name) == "Office2007" ? c.ToolbarColor1 : c.PopupColor);
+        }
+    }
+    Office2007SchemeInstance().SetUserScheme(TOffice2007UserScheme::usAdaptive);
+    SelectTheme(QStringLiteral("Office2003"));
+}
+
 } // namespace
 
 namespace {
@@ -291,7 +330,8 @@ TEST(ThemeFrames, FramesOfEveryThemeToLookAt)
 {
     // "Default" joins the registry with the first theme the layer picks.
     CurrentTheme();
-    for (const char* name : {"Office2003", "OfficeXP", "Default", "Whidbey"}) {
+    for (const char* name :
+         {"Office2003", "OfficeXP", "Default", "Whidbey", "Aluminum", "Office2007", "Outlook2007"}) {
         TppWKVTheme* theme = AcquireTheme(QString::fromLatin1(name));
         TBitmap bitmap;
         bitmap.SetPixelFormat(pf32bit);
@@ -307,6 +347,7 @@ TEST(ThemeFrames, FramesOfEveryThemeToLookAt)
         toolbar.ClientWidth = 96;
         toolbar.ClientHeight = 22;
         toolbar.CloseButtonState = CDBS_VISIBLE;
+        toolbar.EffectiveColor = theme->GetViewColor(VIEW_PLAIN_TOOLBAR);
         TRect bar(4, 4, 104, 30);
         theme->PaintBackgnd(canvas, TRect(), bar, bar, theme->GetViewColor(VIEW_PLAIN_TOOLBAR), false,
                             VIEW_PLAIN_TOOLBAR);
@@ -347,7 +388,8 @@ TEST(ThemeFrames, FramesOfEveryThemeToLookAt)
         }
         // Scroll arrows up, down, left and right; the second and fourth hot.
         for (int type = 1; type <= 4; ++type)
-            theme->PaintPageScrollButton(canvas, TRect(100 + type * 20, 80, 114 + type * 20, 94), type, type % 2 == 0);
+            theme->PaintPageScrollButton(canvas, TRect(100 + type * 20, 80, 114 + type * 20, 94), type,
+                                         type % 2 == 0);
         // Check boxes (plain, checked, mixed, checked and disabled, hot) and
         // radio buttons (plain, checked, pushed).
         const std::pair<int32_t, int32_t> marks[] = {{1, 0},    {1, 0x01}, {1, 0x02}, {1, 0x05},

@@ -3,7 +3,9 @@
 // zeros to every flag: nothing divides by zero or reads out of bounds (the
 // sanitizers watch), and nothing lands outside the clip.
 
+#include "report/themes/ppWKVAluminumTheme.h"
 #include "report/themes/ppWKVOffice2003Theme.h"
+#include "report/themes/ppWKVOutLook2007Theme.h"
 #include "report/themes/ppWKVVclStyleTheme.h"
 #include "report/themes/ppWKVWhidbeyTheme.h"
 #include "report/themes/ppWKVqztThemes.h"
@@ -177,9 +179,25 @@ TEST(ThemeSweep, EveryPaintStaysInsideItsClipForAnyRecord)
     HideGradientFillForTesting(true);
     Sweep(whidbey, list.get());
     HideGradientFillForTesting(false);
+    TppWKVDefaultTheme platform(QStringLiteral("Platform"));
+    Sweep(platform, list.get());
+    TppWKVAluminumTheme aluminum(QStringLiteral("Aluminum"));
+    Sweep(aluminum, list.get());
+    for (TOffice2007Scheme scheme : {Office2007::osBlue, Office2007::osBlack, Office2007::osUnknown}) {
+        TppWKVOffice2007Theme office2007(QStringLiteral("Office2007"));
+        office2007.SetColorScheme(scheme);
+        Sweep(office2007, list.get());
+        TppWKVOutlook2007Theme outlook2007(QStringLiteral("Outlook2007"));
+        outlook2007.SetColorScheme(scheme);
+        Sweep(outlook2007, list.get());
+    }
     WKVThemeManager().ForceLowColorDisplay(true);
     TppWKVOffice2003Theme lowColour(QStringLiteral("Office2003"));
     Sweep(lowColour, list.get());
+    TppWKVAluminumTheme lowAluminum(QStringLiteral("Aluminum"));
+    Sweep(lowAluminum, list.get());
+    TppWKVOffice2007Theme lowOffice2007(QStringLiteral("Office2007"));
+    Sweep(lowOffice2007, list.get());
     WKVThemeManager().ForceLowColorDisplay(false);
 }
 

@@ -201,3 +201,45 @@ for name, changes in (('default', {}), ('dark window', {'clWindow': (0x20, 0x20,
 print('// Linear gradient bands i = 1..N, $000000 to $FFFFFF (R, G, B = 0..255)')
 for n in (1, 2, 22):
     print(n, ', '.join('%d' % (255 * i // n) for i in range(1, n + 1)))
+
+print('// Aluminum')
+import colorsys
+def hsl_raised(col):
+    r, g, b = (v / 255.0 for v in c(col))
+    hh, ll, ss = colorsys.rgb_to_hls(r, g, b)
+    ll = max(ll, 0.4)
+    return tuple(int(math.floor(v * 255 + 0.5)) for v in colorsys.hls_to_rgb(hh, ll, ss))
+G159, G199, G223 = (159,) * 3, (199,) * 3, (223,) * 3
+a = {}
+h = hsl_raised('clHighlight')
+a['H'] = h
+dock = offset(G223, -24)
+a['DockColor'] = dock
+a['StatusbarColor'] = offset(G223, -16)
+pop = blend(dock, 'clWindow', 100)
+a['PopupColor'] = pop
+a['PopupFrameColor'] = contrast(blend('clBlack', G159, 20), pop, 100)
+p = blend(h, 'clWindow', 30)
+q = blend(G159, 'clWindow', 90)
+a['WinBorder'] = contrast(blend('clBlack', G159, 15), G223, 120)
+a['WinCaptionText'] = contrast(G223, G159, 180)
+a['InactiveCaptionText'] = contrast(q, G199, 120)
+t = contrast('clBlack', G223, 180)
+a['NormalText'] = t
+a['DisabledText'] = contrast(G159, G223, 80)
+a['SelectedBody'] = contrast(blend(h, blend(G199, 'clWindow', 50), 10), G223, 5)
+a['PressedBody'] = blend(h, 'clWindow', 50)
+a['HotBody'] = p
+a['HotText'] = contrast('clMenuText', p, 180)
+a['HotFrame'] = contrast('clHighlight', G223, 100)
+s = contrast(blend(h, 'clWindow', 50), G223, 30)
+a['SelectedHotBody'] = s
+a['SelectedHotText'] = contrast('clHighlightText', s, 180)
+a['SelectedHotFrame'] = contrast('clHighlight', s, 100)
+a['PopupParentBody'] = blend(G223, pop, 50)
+a['MenuText'] = contrast('clWindowText', pop, 180)
+a['MenuDisabledText'] = contrast(blend('clGrayText', 'clWindow', 70), pop, 80)
+a['MenuDisabledHotText'] = blend('clGrayText', 'clWindow', 70)
+a['Separator'] = contrast(G159, G223, 50)
+for k, v in a.items():
+    print('%s %s' % (k, hexc(v)))

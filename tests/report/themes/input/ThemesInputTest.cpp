@@ -10,6 +10,7 @@
 
 #include "report/themes/ThemesClasses.h"
 #include "report/themes/ppWKVOffice2003Theme.h"
+#include "report/themes/ppWKVOffice2007Theme.h"
 #include "report/toolbar/ppToolResources.h"
 #include "report/toolbar/ppToolbarWKV.h"
 #include "report/toolbar/ppWKVDkPanels.h"
@@ -129,6 +130,64 @@ TEST(SchemeMenu, GreenChosenFromTheMenuRepaintsTheToolbarAndIsStored)
         EXPECT_EQ(ReadSetting("ThemeInfo", "Office2003UserScheme"), "2");
     else
         GTEST_SKIP() << "no Python with configparser to read the settings";
+}
+
+// "Black" chosen by the keyboard from the Office 2007 scheme menu, first
+// with Office 2007 current and then with Outlook 2007: each repaints dark
+// and the choice is stored.
+TEST(SchemeMenu, BlackChosenFromTheOffice2007MenuRecoloursEitherTheme)
+{
+    UiTest::TUiApp app;
+    TForm* form = app.App().CreateForm<TForm>();
+    form->SetBounds(100, 100, 420, 200);
+    auto* dock = new TppDock(form);
+    dock->SetParent(form);
+    auto* toolbar = new TppToolbar(form);
+    toolbar->SetName(QStringLiteral("Bar"));
+    toolbar->Initialize(dock);
+    toolbar->AddButton()->SetImageIndex(GetToolImageList()->AddTool(QStringLiteral("PPPRINT")));
+    UiTest::ShowForm(form);
+    ASSERT_TRUE(UiTest::WaitUntil([form] { return form->GetActive(); }));
+    const bool python = ReadSetting("ThemeInfo", "ThemeName") != "<no python>";
+    for (const char* name : {"Office2007", "Outlook2007"}) {
+        SCOPED_TRACE(name);
+        Office2007SchemeInstance().SetUserScheme(TOffice2007UserScheme::usBlue);
+        SelectTheme(QString::fromLatin1(name));
+        UiTest::ProcessEvents();
+        auto* menu = new TppWKVPopupMenu(form);
+        std::unique_ptr<TppSubMenuItem> schemes = TppThemeManager::GetThemeSubMenu(QStringLiteral("Office2007"));
+        ASSERT_NE(schemes, nullptr);
+        schemes->SetCaption(QStringLiteral("Colour scheme"));
+        menu->GetItems()->Add(schemes.release());
+        // The submenu opens on Blue; two steps down is Black.
+        UiTest::TLoopScript script({[] { UiTest::WaitUntil([] { return OpenPopups() == 1; }, 3000); },
+                                    [] { Xdo({"key", "Down"}); },
+                                    [] { UiTest::WaitUntil([] { return false; }, 200); },
+                                    [] { Xdo({"key", "Right"}); },
+                                    [] { UiTest::WaitUntil([] { return OpenPopups() == 2; }, 3000); },
+                                    [] { Xdo({"key", "Down", "Down", "Return"}); }},
+                                   15000);
+        const TPoint origin = form->ClientToScreen(TPoint(40, 60));
+        menu->Popup(origin.X, origin.Y);
+        ASSERT_TRUE(UiTest::WaitUntil(
+            [] { return Office2007SchemeInstance().GetUserScheme() == TOffice2007UserScheme::usBlack; }, 5000));
+        UiTest::ProcessEvents();
+        auto* theme = dynamic_cast<TppWKVOffice2007ThemeBase*>(CurrentTheme());
+        ASSERT_NE(theme, nullptr);
+        EXPECT_EQ(theme->GetName(), QString::fromLatin1(name));
+        EXPECT_EQ(theme->GetColorScheme(), TOffice2007Scheme::osBlack);
+        EXPECT_EQ(theme->Colors().DockColor, 0x535353);
+        const QImage shot = UiTest::Grab(form);
+        UiTest::SaveScreenshot(form, QStringLiteral("theme-%1-Black-chosen").arg(QLatin1String(name)));
+        const TRect d = dock->GetBoundsRect();
+        EXPECT_EQ(UiTest::PixelColor(shot, d.Right - 3, d.Top + 3), 0x535353);
+        if (python) {
+            EXPECT_EQ(ReadSetting("ThemeInfo", "Office2007UserScheme"), "2");
+        }
+        delete menu;
+    }
+    Office2007SchemeInstance().SetUserScheme(TOffice2007UserScheme::usAdaptive);
+    SelectTheme(QStringLiteral("Office2003"));
 }
 
 using UiTest::TInputScript;
