@@ -7,6 +7,7 @@
 #include "platform/graphics/Bitmap.h"
 #include "report/themes/ThemesClasses.h"
 #include "report/toolbar/ppWKDReg.h"
+#include "report/toolbar/ppWKV.h"
 #include "report/toolbar/ppWKVThemes.h"
 
 #include <benchmark/benchmark.h>
@@ -63,11 +64,15 @@ void BM_ThemeRepaint(benchmark::State& state)
     EnsureBenchApplication();
     RegisterToolbarClasses();
     RegisterThemesClasses();
+    // "Default" joins the registry when the themed layer first picks a theme.
+    CurrentTheme();
     const QString name = QString::fromLatin1(ThemeNames[state.range(0)]);
     TppWKVTheme* theme = AcquireTheme(name);
     TBitmap bitmap;
     bitmap.SetPixelFormat(pf32bit);
     bitmap.SetSize(1024, 80);
+    // The first paint fills the caches (fonts, metal strips, ramps).
+    PaintBars(*theme, *bitmap.GetCanvas());
     for (auto _ : state)
         PaintBars(*theme, *bitmap.GetCanvas());
     ReleaseTheme(theme);
