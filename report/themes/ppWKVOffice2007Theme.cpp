@@ -12,21 +12,20 @@ namespace {
 const QString SchemeSection = QStringLiteral("ThemeInfo");
 const QString SchemeIdent = QStringLiteral("Office2007UserScheme");
 
-// One row per scheme (Blue, Silver, Black), the entries in the order of the
-// Office 2003 rows: dock, toolbar gradient, toolbar frame, separator, drag
-// handle, embedded, popup, texts, hot frame, window frame, button bodies,
-// hot menu item and MDI area.
-constexpr TColor SchemeTable[3][28] = {
-    {0xFFDBBF, 0xFFEFE3, 0xFFD3B1, 0xD99D6F, 0xFFDBBF, 0xC5C5C5, 0xFFFFFF, 0xD99D6F, 0xFFFFFF, 0xFFEFE3,
-     0xFFFFFF, 0xDDDDDD, 0xF6F6F6, 0xCF9365, 0x000000, 0x8D8D8D, 0x3FABFF, 0xC9662A, 0x92CFFF, 0x69BDFF,
-     0x3D97FC, 0x5EB8FF, 0xCCF5FF, 0x84DFFF, 0xFFEFE3, 0xF0BF99, 0xA2E7FF, 0xAE9990},
-    {0xDDD4D0, 0xFAF4F3, 0xB59799, 0x947C7C, 0xFFDBBF, 0x8F6D6E, 0xFFFFFF, 0x755454, 0xFFFFFF, 0xFFEFE3,
-     0xFFFFFF, 0xDDDDDD, 0xFFFAFD, 0x947C7C, 0x000000, 0x8D8D8D, 0x69BDFF, 0xC9662A, 0x3FABFF, 0x3FABFF,
-     0xC2EEFF, 0x3E80FE, 0xCCF5FF, 0x7ADCFF, 0xFFEFE3, 0xC8B3B4, 0xA2E7FF, 0xAE9990},
-    {0x535353, 0xD5D0CD, 0xA69C94, 0xA49991, 0xFFDBBF, 0xA49991, 0xFFFFFF, 0x433C37, 0xFFFFFF, 0xFFEFE3,
-     0xFFFFFF, 0xDDDDDD, 0xF6F6F6, 0xA49991, 0x000000, 0x8D8D8D, 0x69BDFF, 0xC9662A, 0x3FABFF, 0x3FABFF,
-     0xA2E7FF, 0x3FABFF, 0xCCF5FF, 0x7ADCFF, 0xFFEFE3, 0x7C7067, 0xA2E7FF, 0xAE9990},
-};
+// Dock, toolbar gradient, toolbar frame, separator, drag handle, embedded,
+// popup, texts, hot frame, window frame, button bodies, hot menu item and
+// MDI area.
+constexpr TOffice2007SchemeTable SchemeTable = {{
+    {{0xFFDBBF, 0xFFEFE3, 0xFFD3B1, 0xD99D6F, 0xFFDBBF, 0xC5C5C5, 0xFFFFFF, 0xD99D6F, 0xFFFFFF, 0xFFEFE3,
+      0xFFFFFF, 0xDDDDDD, 0xF6F6F6, 0xCF9365, 0x000000, 0x8D8D8D, 0x3FABFF, 0xC9662A, 0x92CFFF, 0x69BDFF,
+      0x3D97FC, 0x5EB8FF, 0xCCF5FF, 0x84DFFF, 0xFFEFE3, 0xF0BF99, 0xA2E7FF, 0xAE9990}},
+    {{0xDDD4D0, 0xFAF4F3, 0xB59799, 0x947C7C, 0xFFDBBF, 0x8F6D6E, 0xFFFFFF, 0x755454, 0xFFFFFF, 0xFFEFE3,
+      0xFFFFFF, 0xDDDDDD, 0xFFFAFD, 0x947C7C, 0x000000, 0x8D8D8D, 0x69BDFF, 0xC9662A, 0x3FABFF, 0x3FABFF,
+      0xC2EEFF, 0x3E80FE, 0xCCF5FF, 0x7ADCFF, 0xFFEFE3, 0xC8B3B4, 0xA2E7FF, 0xAE9990}},
+    {{0x535353, 0xD5D0CD, 0xA69C94, 0xA49991, 0xFFDBBF, 0xA49991, 0xFFFFFF, 0x433C37, 0xFFFFFF, 0xFFEFE3,
+      0xFFFFFF, 0xDDDDDD, 0xF6F6F6, 0xA49991, 0x000000, 0x8D8D8D, 0x69BDFF, 0xC9662A, 0x3FABFF, 0x3FABFF,
+      0xA2E7FF, 0x3FABFF, 0xCCF5FF, 0x7ADCFF, 0xFFEFE3, 0x7C7067, 0xA2E7FF, 0xAE9990}},
+}};
 
 // Of 40: how far the first half of a toolbar gradient goes, by scheme.
 constexpr int32_t GradientFactors[4] = {8, 8, 25, 15};
@@ -76,6 +75,11 @@ void TppOffice2007Scheme::SetUserScheme(TOffice2007UserScheme value)
 {
     FUserScheme = value;
     UpdateColorScheme();
+}
+
+const TOffice2007SchemeTable& Office2007SchemeTable()
+{
+    return SchemeTable;
 }
 
 void SetOffice12ThemeReader(TOffice12ThemeReader reader)
@@ -143,10 +147,10 @@ void TppWKVOffice2007ThemeBase::SetColorScheme(TOffice2007Scheme value)
     ColorSchemeChanged();
 }
 
-void TppWKVOffice2007ThemeBase::LoadSchemeColors(const TColor (*table)[28], bool whitePopupParent)
+void TppWKVOffice2007ThemeBase::LoadSchemeColors(const TOffice2007SchemeTable& table, bool whitePopupParent)
 {
     const bool known = FColorScheme < Office2007::osUnknown;
-    LoadColorCache(known ? table[FColorScheme] : nullptr,
+    LoadColorCache(known ? table[FColorScheme].data() : nullptr,
                    GradientFactors[std::min<int32_t>(FColorScheme, 3)]);
     if (known && FColorScheme == Office2007::osBlack && !WKVSharedState().LowColorDisplay) {
         FColors.BtnItemColors[bisNormal][TextPart] = clWhite;

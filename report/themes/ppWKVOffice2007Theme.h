@@ -50,6 +50,11 @@ private:
 
 TppOffice2007Scheme& Office2007SchemeInstance();
 
+// The Office 2007 colour rows (Blue, Silver, Black), 28 entries each in the
+// order of the Office 2003 rows.
+using TOffice2007SchemeTable = std::array<std::array<TColor, 28>, 3>;
+const TOffice2007SchemeTable& Office2007SchemeTable();
+
 // The platform keeps no Office settings: the "Theme" value is never there.
 // Tests answer it through this reader (an invalid variant for no value).
 using TOffice12ThemeReader = std::function<QVariant()>;
@@ -83,7 +88,7 @@ protected:
     // The colours of a scheme row (28 entries per scheme, Blue, Silver,
     // Black), the white texts of the black scheme (the popup parent's too
     // when whitePopupParent) and the set-up event.
-    void LoadSchemeColors(const TColor (*table)[28], bool whitePopupParent);
+    void LoadSchemeColors(const TOffice2007SchemeTable& table, bool whitePopupParent);
 
     TOffice2007Scheme FColorScheme = TOffice2007Scheme::osBlue;
 };
