@@ -10,6 +10,10 @@
 #include "report/foundation/ppComm.h"
 #include "report/foundation/ppTypes.h"
 
+#include <QString>
+
+#include <memory>
+
 class TPanel;
 class TppTextSearchSettings;
 class TppViewer;
@@ -46,4 +50,140 @@ public:
     virtual void Initialize() = 0;
     virtual void LanguageChanged() = 0;
     virtual void StatusChange() = 0;
+};
+
+// What the search bar's controls ask for.
+VELMIRA_ENUM(TppSearchActionType, uint8_t, saSearch, saFirst, saNext, saPrior, saLast, saRefresh, saCancel, saClear)
+
+class TButton;
+class TEdit;
+class TppPopupMenuBase;
+class TppTextSearchCustomEngine;
+class TppWKVButton;
+class TppWKVItem;
+
+// The search bar of the preview: a text box, buttons that step through the
+// hits (first, prior, next, last), a search button, a done button that
+// cancels while a search runs, and a popup menu with the options. It owns
+// the engine, moves the viewer to the hits and writes the hit count into
+// the second panel of the status bar.
+class TppTextSearchPreview : public TppCustomSearchPreview {
+    VELMIRA_CLASS(TppTextSearchPreview, TppCustomSearchPreview)
+
+public:
+    explicit TppTextSearchPreview(TComponent* aOwner);
+    ~TppTextSearchPreview() override;
+
+    void Notify(TppCommunicator* aCommunicator, TppOperationType aOperation) override;
+    void EventNotify(TppCommunicator* aCommunicator, int32_t aEventID, TraParamList* aParams) override;
+
+    void SetViewer(TppViewer* aViewer) override;
+    TppViewer* GetViewer() const { return FViewer; }
+    void SetStatusBarWkv(TppWKVStatusBar* aStatusBar) override;
+    void SetTextSearchSettings(TppTextSearchSettings* aSettings) override;
+    TppTextSearchSettings* GetTextSearchSettings() const override { return FTextSearchSettings.get(); }
+    int32_t GetTranslatedMinWidth() const override { return FTranslatedMinWidth; }
+    bool GetSearchingPage() const override { return FSearchingPage; }
+    bool GetActiveSearch() const override { return FActiveSearch; }
+    bool GetCancelled() const { return FCancelled; }
+    TppTextSearchCustomEngine* GetSearchEngine() const { return FSearchEngine.get(); }
+
+    void CreateControls(TPanel* aSearchPanel) override;
+    void ArrangeControlsHorizontally();
+    void ArrangeControlsVertically() override;
+    void BeforePreview() override;
+    void AfterPreview() override;
+    void BeforePreviewActionPerformed(TppPreviewActionType aPreviewAction) override;
+    void AfterPreviewActionPerformed(TppPreviewActionType aPreviewAction) override;
+    void BeforePageJump(int32_t aGoToPageNo) override;
+    void ToggleSearch() override;
+    void Cancel() override;
+    void Initialize() override;
+    void LanguageChanged() override;
+    void StatusChange() override;
+
+    void PerformSearchAction(TppSearchActionType aAction);
+
+    TEdit* GetSearchEdit() const { return FSearchEdit; }
+    TppWKVButton* GetFirstButton() const { return FFirstButton; }
+    TppWKVButton* GetPriorButton() const { return FPriorButton; }
+    TppWKVButton* GetNextButton() const { return FNextButton; }
+    TppWKVButton* GetLastButton() const { return FLastButton; }
+    TButton* GetSearchButton() const { return FSearchButton; }
+    TButton* GetSearchDoneButton() const { return FSearchDoneButton; }
+    TppPopupMenuBase* GetPopupMenu() const { return FPopupMenu; }
+    // 0-based index of the hit shown, -1 for none.
+    int32_t GetSearchIndex() const { return FSearchIndex; }
+
+private:
+    void CreatePopupMenu();
+    TppWKVItem* AddMenuItem(int32_t aTextNo, bool (TppTextSearchSettings::*aGet)() const,
+                            void (TppTextSearchSettings::*aSet)(bool));
+    void UpdateMenuChecks();
+    void UpdateSettingsFromControls();
+    void SearchEditKeyDown(uint16_t& aKey);
+    void SearchDoneButtonClick();
+    void CreateSearchEngine();
+    void BeginActiveSearch();
+    void EndActiveSearch();
+    void SetBusy(bool aValue);
+    bool SearchRequired() const;
+    bool RunSearch();
+    void StartSearch();
+    void GotoFirstHit();
+    void GotoPriorHit();
+    void GotoNextHit();
+    void GotoLastHit();
+    void RefreshSearchIndex();
+    void CancelActiveSearch();
+    void ClearSearch();
+    void ResetSearch();
+    void GotoOccurrencePage(int32_t aPageNo);
+    void HandlePagesGenerated();
+    void SearchPageRange(int32_t aFirstPageNo, int32_t aLastPageNo);
+    void InitializeStatusBar();
+    void UpdateStatus();
+    void UpdatePanelVisibility();
+    void UpdateButtons();
+    void RefreshViewer();
+    bool ContinuousViewer() const;
+    bool IsLastHitFound() const;
+    void ProcessMessages() const;
+    void ListenTo(TppCommunicator* aCommunicator, bool aListen);
+
+    std::unique_ptr<TppTextSearchSettings> FTextSearchSettings;
+    std::unique_ptr<TppTextSearchCustomEngine> FSearchEngine;
+    TppViewer* FViewer = nullptr;
+    TppWKVStatusBar* FStatusBarWkv = nullptr;
+    TPanel* FSearchPanel = nullptr;
+    TEdit* FSearchEdit = nullptr;
+    TppWKVButton* FFirstButton = nullptr;
+    TppWKVButton* FPriorButton = nullptr;
+    TppWKVButton* FNextButton = nullptr;
+    TppWKVButton* FLastButton = nullptr;
+    TButton* FSearchButton = nullptr;
+    TButton* FSearchDoneButton = nullptr;
+    TppPopupMenuBase* FPopupMenu = nullptr;
+    TppWKVItem* FShowAllMenuItem = nullptr;
+    TppWKVItem* FCaseSensitiveMenuItem = nullptr;
+    TppWKVItem* FWholeWordMenuItem = nullptr;
+    TppWKVItem* FFirstPageMenuItem = nullptr;
+    TppWKVItem* FCurrentPageMenuItem = nullptr;
+    QString FSearchText;
+    int32_t FSearchIndex = -1;
+    int32_t FStartingPageNo = 1;
+    int32_t FTranslatedMinWidth = 0;
+    // Search actions are taken while this is 0: one action at a time.
+    int32_t FListenToControlChangesCount = 0;
+    bool FActiveSearch = false;
+    bool FCancelled = false;
+    bool FSearchingPage = false;
+    bool FBusy = false;
+    int16_t FSaveCursor = 0;
+    bool FControlsEnabled = false;
+    bool FTextSearchSettingsChanged = false;
+    bool FPageNavigationClicked = false;
+    bool FPerformingCancel = false;
+    bool FPageCacheBusy = false;
+    bool FDestroying = false;
 };

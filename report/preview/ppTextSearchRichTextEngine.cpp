@@ -4,7 +4,9 @@
 #include "report/foundation/ppDrwCmd.h"
 #include "report/foundation/ppRTFEngine.h"
 #include "report/foundation/ppRichTxDrwCmd.h"
+#include "report/preview/ppPreview.h"
 #include "report/preview/ppTextSearchHighlighter.h"
+#include "report/preview/ppTextSearchPreview.h"
 #include "report/preview/ppTextSearchToolbox.h"
 
 #include <mutex>
@@ -95,5 +97,6 @@ void ppRegisterTextSearchEngines()
         ppRegisterTextSearchHighlighters();
         TppTextSearchEngineRegistry::Register(TppTextSearchRichTextEngine::ClassInfo(),
                                               TppTextSearchRichTextEngine::Description());
+        TppPreviewPlugIn::RegisterSearchClass(TppTextSearchPreview::ClassInfo());
     });
 }

@@ -32,6 +32,7 @@ private:
     std::unique_ptr<TppRichEdit> FRichEdit;
 };
 
-// The rich-text engine as "Full Search", the highlighters and the toolbox;
+// The rich-text engine as "Full Search", the highlighters, the toolbox and
+// the preview's search bar;
 // safe to call again.
 void ppRegisterTextSearchEngines();

@@ -41,7 +41,7 @@ struct ppPrvDlgTest : ppPrinterTest {
 
     void TearDown() override
     {
-        TppPreviewPlugIn::UnRegisterSearchClass(nullptr);
+        TppPreviewPlugIn::RegisterSearchClass(TppTextSearchPreview::ClassInfo());
         ppPrinterTest::TearDown();
     }
 
@@ -102,7 +102,8 @@ TEST_F(ppPrvDlgTest, TheWindowIsThePreviewFormOfThePrintRoadWithTheDefaultPrevie
     EXPECT_EQ(FindFormClass(TppCustomPreviewer::ClassInfo()), TppPrintPreview::ClassInfo());
     EXPECT_EQ(TppPreviewPlugIn::GetPreviewClass(), TppPreview::ClassInfo());
     EXPECT_TRUE(TppPreviewPlugIn::UsingDefaultPreviewClass());
-    EXPECT_EQ(TppPreviewPlugIn::CreateSearchPlugin(nullptr), nullptr);
+    std::unique_ptr<TppCustomSearchPreview> search(TppPreviewPlugIn::CreateSearchPlugin(nullptr));
+    EXPECT_NE(dynamic_cast<TppTextSearchPreview*>(search.get()), nullptr);
     // Each preview puts the zoom tool's cursors into the screen's table.
     delete new TppPrintPreview(&Ui.App());
     EXPECT_TRUE(Screen()->HasCursor(crppZoomIn));

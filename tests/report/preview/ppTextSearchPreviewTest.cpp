@@ -1,0 +1,220 @@
+// The preview's search bar driven as a user does: typing a word, Enter,
+// stepping through the hits and clearing, on a three-page report whose
+// footer prints "Página n de 3" once a page.
+
+#include "report/preview/ppTextSearchPreview.h"
+#include "platform/ui/ExtCtrls.h"
+#include "platform/ui/StdCtrls.h"
+#include "report/foundation/ppOutputSettings.h"
+#include "report/foundation/ppPreviewFormSettings.h"
+#include "report/preview/ppPreview.h"
+#include "report/preview/ppPrvDlg.h"
+#include "report/preview/ppScrollableScreenDevice.h"
+#include "report/preview/ppTextSearchCustomEngine.h"
+#include "report/preview/ppViewr.h"
+#include "report/toolbar/ppPopupMenuBase.h"
+#include "report/toolbar/ppWKVDkPanels.h"
+#include "report/toolbar/ppWKVStatusBars.h"
+#include "tests/report/foundation/ppPrinterTestSupport.h"
+#include "tests/report/preview/PreviewFixture.h"
+#include "tests/support/ui/UiHarness.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ppTextSearchPreviewTest : ppPrinterTest {
+    UiTest::TUiApp Ui;
+    std::unique_ptr<PreviewFixture> Report;
+    TppPrintPreview* Form = nullptr;
+
+    void TearDown() override
+    {
+        if (Form)
+            Form->Close();
+        UiTest::ProcessEvents();
+        Report.reset();
+        ppPrinterTest::TearDown();
+    }
+
+    // A three-page report previewed continuously with the search bar shown.
+    TppTextSearchPreview* Open(int32_t aPages = 3)
+    {
+        Report = std::make_unique<PreviewFixture>(PreviewFixture::RowsPerPage() * aPages);
+        TppTextSearchSettings* settings = Report->Report->GetTextSearchSettings();
+        settings->SetEnabled(true);
+        settings->SetVisible(true);
+        Report->Report->SetModalPreview(false);
+        Report->Report->SetDeviceType(QStringLiteral("Screen"));
+        Report->Report->GetPreviewFormSettings()->SetPageDisplay(pdContinuous);
+        Report->Report->Print();
+        Form = dynamic_cast<TppPrintPreview*>(Report->Report->GetPreviewForm());
+        if (!Form)
+            return nullptr;
+        Form->SetBounds(40, 40, 900, 700);
+        UiTest::ShowForm(Form);
+        UiTest::WaitUntil(
+            [&] {
+                auto* device = dynamic_cast<TppScrollableScreenDevice*>(Viewer()->GetScreenDevice());
+                return device->LastPageGenerated() && !Viewer()->GetBusy();
+            },
+            30000);
+        return dynamic_cast<TppTextSearchPreview*>(Preview()->GetSearchPreview());
+    }
+
+    TppPreview* Preview() const { return dynamic_cast<TppPreview*>(Form->GetPreview()); }
+    TppViewer* Viewer() const { return Form->GetPreview()->GetViewer(); }
+    QString SearchStatus() const
+    {
+        TppWKVStatusPanels* panels = Preview()->GetStatusBarWkv()->GetPanels();
+        return panels->GetCount() > 1 ? panels->GetItems(1)->GetText() : QString();
+    }
+
+    static void TypeAndEnter(TppTextSearchPreview* aSearch, const QString& aText)
+    {
+        TEdit* edit = aSearch->GetSearchEdit();
+        edit->SetFocus();
+        edit->SetText(QString());
+        UiTest::TypeText(aText);
+        UiTest::Key(Qt::Key_Return);
+        UiTest::ProcessEvents();
+    }
+};
+
+} // namespace
+
+TEST_F(ppTextSearchPreviewTest, TheToolbarShowsTheSearchBarWithItsControls)
+{
+    TppTextSearchPreview* search = Open();
+    ASSERT_NE(search, nullptr);
+    EXPECT_TRUE(Preview()->GetTextSearchButton()->GetVisible());
+    EXPECT_TRUE(Preview()->GetTextSearchToolbar()->GetVisible());
+    EXPECT_EQ(search->GetSearchButton()->GetCaption(), QStringLiteral("Localizar texto"));
+    EXPECT_EQ(search->GetSearchDoneButton()->GetCaption(), QStringLiteral("Pronto"));
+    EXPECT_FALSE(search->GetSearchDoneButton()->GetEnabled());
+    for (TppWKVButton* button :
+         {search->GetFirstButton(), search->GetPriorButton(), search->GetNextButton(), search->GetLastButton()})
+        EXPECT_FALSE(button->GetEnabled());
+    // Stacked: edit, the four step buttons, then the two buttons side by side.
+    EXPECT_GT(search->GetFirstButton()->GetTop(), search->GetSearchEdit()->GetTop());
+    EXPECT_GT(search->GetSearchButton()->GetTop(), search->GetFirstButton()->GetTop());
+    EXPECT_EQ(search->GetSearchDoneButton()->GetLeft(),
+              search->GetSearchButton()->GetLeft() + search->GetSearchButton()->GetWidth() + 6);
+    EXPECT_EQ(search->GetTranslatedMinWidth(),
+              search->GetSearchDoneButton()->GetLeft() + search->GetSearchDoneButton()->GetWidth() + 5);
+    UiTest::SaveScreenshot(Form, QStringLiteral("search-panel"));
+}
+
+TEST_F(ppTextSearchPreviewTest, EnterSearchesAndTheStepButtonsMoveThePage)
+{
+    TppTextSearchPreview* search = Open();
+    ASSERT_NE(search, nullptr);
+    Viewer()->GotoPage(2);
+    UiTest::ProcessEvents();
+    TypeAndEnter(search, QStringLiteral("página"));
+    EXPECT_TRUE(search->GetActiveSearch());
+    EXPECT_EQ(search->GetSearchEngine()->GetTotalFound(), 3);
+    EXPECT_EQ(Viewer()->GetAbsolutePageNo(), 1);
+    EXPECT_EQ(SearchStatus(), QStringLiteral("Encontrado 1 de 3"));
+    EXPECT_FALSE(search->GetPriorButton()->GetEnabled());
+    EXPECT_TRUE(search->GetNextButton()->GetEnabled());
+    EXPECT_TRUE(search->GetSearchDoneButton()->GetEnabled());
+
+    struct Step {
+        TppWKVButton* Button;
+        int32_t Page;
+        QString Status;
+        bool Prior;
+        bool Next;
+    };
+    const Step steps[] = {
+        {search->GetNextButton(), 2, QStringLiteral("Encontrado 2 de 3"), true, true},
+        {search->GetNextButton(), 3, QStringLiteral("Encontrado 3 de 3"), true, false},
+        {search->GetPriorButton(), 2, QStringLiteral("Encontrado 2 de 3"), true, true},
+        {search->GetFirstButton(), 1, QStringLiteral("Encontrado 1 de 3"), false, true},
+        {search->GetLastButton(), 3, QStringLiteral("Encontrado 3 de 3"), true, false},
+    };
+    for (const Step& step : steps) {
+        UiTest::Click(step.Button);
+        UiTest::ProcessEvents();
+        EXPECT_EQ(Viewer()->GetAbsolutePageNo(), step.Page) << step.Status.toStdString();
+        EXPECT_EQ(SearchStatus(), step.Status);
+        EXPECT_EQ(search->GetPriorButton()->GetEnabled(), step.Prior) << step.Status.toStdString();
+        EXPECT_EQ(search->GetNextButton()->GetEnabled(), step.Next) << step.Status.toStdString();
+    }
+    UiTest::SaveScreenshot(Form, QStringLiteral("search-hits"));
+
+    // The search button with the same text goes back to the first hit
+    // without searching again.
+    UiTest::Click(search->GetSearchButton());
+    UiTest::ProcessEvents();
+    EXPECT_EQ(Viewer()->GetAbsolutePageNo(), 1);
+    EXPECT_EQ(search->GetSearchIndex(), 0);
+
+    // "Pronto" clears the search and disables itself.
+    UiTest::Click(search->GetSearchDoneButton());
+    UiTest::ProcessEvents();
+    EXPECT_FALSE(search->GetActiveSearch());
+    EXPECT_EQ(SearchStatus(), QString());
+    EXPECT_FALSE(search->GetSearchDoneButton()->GetEnabled());
+    EXPECT_FALSE(search->GetNextButton()->GetEnabled());
+}
+
+TEST_F(ppTextSearchPreviewTest, TheStatusNamesTheOptionsAndAWordNotFound)
+{
+    TppTextSearchPreview* search = Open();
+    ASSERT_NE(search, nullptr);
+    search->GetTextSearchSettings()->SetCaseSensitive(true);
+    search->GetTextSearchSettings()->SetWholeWord(true);
+    TypeAndEnter(search, QStringLiteral("Página"));
+    const QString gap(10, QLatin1Char(' '));
+    EXPECT_EQ(SearchStatus(), QStringLiteral("Encontrado 1 de 3") + gap +
+                                  QStringLiteral("Diferenciar maiúsculas/minúsculas") + gap +
+                                  QStringLiteral("Palavras inteiras"));
+    // Case matters now: the lower-case word is nowhere.
+    TypeAndEnter(search, QStringLiteral("página"));
+    EXPECT_EQ(search->GetSearchEngine()->GetTotalFound(), 0);
+    EXPECT_TRUE(SearchStatus().startsWith(QStringLiteral("Encontrado 0 de 0")));
+    EXPECT_FALSE(search->GetNextButton()->GetEnabled());
+    // Odd texts are only text.
+    for (const QString& text : {QStringLiteral("%1 %s"), QStringLiteral("<page>"), QString(300, QChar(0xD83D))}) {
+        TypeAndEnter(search, text);
+        EXPECT_EQ(search->GetSearchEngine()->GetTotalFound(), 0);
+    }
+}
+
+TEST_F(ppTextSearchPreviewTest, TheMenuOptionsToggleAndTheStartItemsExcludeEachOther)
+{
+    TppTextSearchPreview* search = Open();
+    ASSERT_NE(search, nullptr);
+    TppPopupMenuBase* menu = search->GetPopupMenu();
+    ASSERT_EQ(menu->GetItems()->GetCount(), 6);
+    TppWKVItem* wholeWord = dynamic_cast<TppWKVItem*>(menu->GetItems()->GetItem(2));
+    TppWKVItem* fromCurrent = dynamic_cast<TppWKVItem*>(menu->GetItems()->GetItem(5));
+    TppWKVItem* fromFirst = dynamic_cast<TppWKVItem*>(menu->GetItems()->GetItem(4));
+    ASSERT_TRUE(wholeWord && fromCurrent && fromFirst);
+    EXPECT_EQ(wholeWord->GetCaption(), QStringLiteral("Palavras inteiras"));
+    EXPECT_TRUE(fromFirst->GetChecked());
+    wholeWord->Click();
+    EXPECT_TRUE(wholeWord->GetChecked());
+    EXPECT_TRUE(search->GetTextSearchSettings()->GetWholeWord());
+    fromCurrent->Click();
+    EXPECT_TRUE(fromCurrent->GetChecked());
+    EXPECT_FALSE(fromFirst->GetChecked());
+    // Searching from page 2 finds the footer of page 2 first.
+    Viewer()->GotoPage(2);
+    UiTest::ProcessEvents();
+    TypeAndEnter(search, QStringLiteral("Página"));
+    EXPECT_EQ(Viewer()->GetAbsolutePageNo(), 2);
+}
+
+TEST_F(ppTextSearchPreviewTest, ClosingThePreviewDuringASearchLeavesNothingBehind)
+{
+    TppTextSearchPreview* search = Open();
+    ASSERT_NE(search, nullptr);
+    TypeAndEnter(search, QStringLiteral("item"));
+    ASSERT_TRUE(search->GetActiveSearch());
+    Preview()->PerformPreviewAction(paClose);
+    UiTest::ProcessEvents();
+    Form = nullptr;
+}
