@@ -524,16 +524,18 @@ void TppCustomPreview::UpdateThemedStatusBar()
     if (panels->GetCount() == 0)
         panels->Add();
     panels->GetItems(0)->SetText(FViewer->GetStatus());
+    if (!FStatusBarWkv->GetSimplePanel()) {
+        if (panels->GetCount() == 1)
+            panels->Add();
+        panels->GetItems(0)->SetWidth(275);
+        panels->GetItems(0)->SetAlignment(taLeftJustify);
+        panels->GetItems(1)->SetWidth(FViewer->GetParent() ? FViewer->GetParent()->GetWidth() : 0);
+        panels->GetItems(1)->SetText(QString());
+    }
+    // Last, so that the hit count it writes into panel 1 stays when the
+    // viewer's status changes during a search.
     if (FSearchPreview)
         FSearchPreview->StatusChange();
-    if (FStatusBarWkv->GetSimplePanel())
-        return;
-    if (panels->GetCount() == 1)
-        panels->Add();
-    panels->GetItems(0)->SetWidth(275);
-    panels->GetItems(0)->SetAlignment(taLeftJustify);
-    panels->GetItems(1)->SetWidth(FViewer->GetParent() ? FViewer->GetParent()->GetWidth() : 0);
-    panels->GetItems(1)->SetText(QString());
 }
 
 void TppCustomPreview::ViewerReset() {}

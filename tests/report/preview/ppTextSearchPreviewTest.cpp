@@ -120,6 +120,13 @@ TEST_F(ppTextSearchPreviewTest, EnterSearchesAndTheStepButtonsMoveThePage)
     EXPECT_TRUE(search->GetNextButton()->GetEnabled());
     EXPECT_TRUE(search->GetSearchDoneButton()->GetEnabled());
 
+    // Paging the viewer changes its status; the hit count stays.
+    Viewer()->NextPage();
+    UiTest::ProcessEvents();
+    EXPECT_EQ(SearchStatus(), QStringLiteral("Encontrado 1 de 3"));
+    Viewer()->FirstPage();
+    UiTest::ProcessEvents();
+
     struct Step {
         TppWKVButton* Button;
         int32_t Page;
