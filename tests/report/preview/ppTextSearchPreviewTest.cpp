@@ -38,7 +38,8 @@ struct ppTextSearchPreviewTest : ppPrinterTest {
     }
 
     // A three-page report previewed continuously with the search bar shown.
-    TppTextSearchPreview* Open(int32_t aPages = 3)
+    // Waits for every page, or only for the first increment of 100.
+    TppTextSearchPreview* Open(int32_t aPages = 3, bool aWaitForAll = true)
     {
         Report = std::make_unique<PreviewFixture>(PreviewFixture::RowsPerPage() * aPages);
         TppTextSearchSettings* settings = Report->Report->GetTextSearchSettings();
@@ -56,7 +57,8 @@ struct ppTextSearchPreviewTest : ppPrinterTest {
         UiTest::WaitUntil(
             [&] {
                 auto* device = dynamic_cast<TppScrollableScreenDevice*>(Viewer()->GetScreenDevice());
-                return device->LastPageGenerated() && !Viewer()->GetBusy();
+                return (aWaitForAll ? device->LastPageGenerated() : device->PagesGenerated() >= 100) &&
+                       !Viewer()->GetBusy();
             },
             30000);
         return dynamic_cast<TppTextSearchPreview*>(Preview()->GetSearchPreview());
@@ -224,4 +226,20 @@ TEST_F(ppTextSearchPreviewTest, ClosingThePreviewDuringASearchLeavesNothingBehin
     Preview()->PerformPreviewAction(paClose);
     UiTest::ProcessEvents();
     Form = nullptr;
+}
+
+TEST_F(ppTextSearchPreviewTest, AWordNotFoundYetIsSoughtInThePagesStillToCome)
+{
+    TppTextSearchPreview* search = Open(130, false);
+    ASSERT_NE(search, nullptr);
+    auto* device = dynamic_cast<TppScrollableScreenDevice*>(Viewer()->GetScreenDevice());
+    ASSERT_FALSE(device->LastPageGenerated());
+    const QString late = QStringLiteral("Item %1").arg(PreviewFixture::RowsPerPage() * 125 + 1);
+    search->GetTextSearchSettings()->SetCaseSensitive(true);
+    search->GetTextSearchSettings()->SetWholeWord(true);
+    TypeAndEnter(search, late);
+    ASSERT_TRUE(UiTest::WaitUntil([&] { return Viewer()->GetAbsolutePageNo() == 126 && !Viewer()->GetBusy(); }, 60000))
+        << Viewer()->GetAbsolutePageNo();
+    EXPECT_EQ(search->GetSearchIndex(), 0);
+    EXPECT_TRUE(SearchStatus().startsWith(QStringLiteral("Encontrado 1 de 1")));
 }
