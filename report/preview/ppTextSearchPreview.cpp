@@ -24,8 +24,6 @@ VELMIRA_CLASS_INFO(TppTextSearchPreview, table) {}
 
 namespace {
 
-constexpr int32_t kEdgeGap = 5;
-
 // Holds a counter lowered for the scope of an action, whatever way it ends.
 class TCountDown {
 public:
@@ -286,21 +284,6 @@ void TppTextSearchPreview::SearchDoneButtonClick()
     } else {
         PerformSearchAction(saClear);
     }
-}
-
-void TppTextSearchPreview::ArrangeControlsHorizontally()
-{
-    if (!FSearchEdit)
-        return;
-    int32_t left = 2;
-    for (TControl* control : std::initializer_list<TControl*>{FSearchEdit, FFirstButton, FPriorButton, FNextButton,
-                                                              FLastButton, FSearchButton, FSearchDoneButton}) {
-        control->SetLeft(left);
-        control->SetTop(2);
-        left = control->GetLeft() + control->GetWidth() + kEdgeGap;
-    }
-    FSearchPanel->SetWidth(FSearchDoneButton->GetLeft() + FSearchDoneButton->GetWidth());
-    FTranslatedMinWidth = FSearchPanel->GetWidth();
 }
 
 void TppTextSearchPreview::ArrangeControlsVertically()

@@ -89,7 +89,6 @@ public:
     TppTextSearchCustomEngine* GetSearchEngine() const { return FSearchEngine.get(); }
 
     void CreateControls(TPanel* aSearchPanel) override;
-    void ArrangeControlsHorizontally();
     void ArrangeControlsVertically() override;
     void BeforePreview() override;
     void AfterPreview() override;
