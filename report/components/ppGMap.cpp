@@ -204,7 +204,9 @@ void TppGMapMarker::SetMarkerLabel(const QString& aValue)
 
 void TppGMapMarker::SetSize(TppMarkerSizeType aValue)
 {
-    Change(QStringLiteral("Size"), FSize, aValue);
+    // A script may hand over any ordinal; only the named sizes are kept.
+    if (aValue <= msDefault)
+        Change(QStringLiteral("Size"), FSize, aValue);
 }
 
 void TppGMapMarker::SetCoordinates(TppMapCoordinates* aValue)
@@ -373,7 +375,8 @@ void TppGMap::SetAutoCenter(bool aValue)
 
 void TppGMap::SetMapType(TppMapType aValue)
 {
-    Change(QStringLiteral("MapType"), FMapType, aValue);
+    if (aValue <= mtTerrain)
+        Change(QStringLiteral("MapType"), FMapType, aValue);
 }
 
 void TppGMap::SetScale(int32_t aValue)

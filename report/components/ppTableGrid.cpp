@@ -5,6 +5,7 @@
 #include "report/components/ppTableGridDrwCmd.h"
 #include "report/foundation/ppAttributes.h"
 #include "report/foundation/ppPage.h"
+#include "report/foundation/ppTypes.h"
 #include "report/foundation/ppUnits.h"
 #include "report/foundation/ppUtils.h"
 #include "report/model/ppBands.h"
@@ -52,25 +53,22 @@ void SendChildMessage(TppCommunicator* aSender, int32_t aMessage, TObject* aChil
     aSender->SendDesignMessage(aMessage, ppDesignMessageWParam, aChild);
 }
 
-// One attribute of the attributes object into a cell, by its name.
-void ApplyAttribute(TppTableCellAttributes& aAttributes, const QString& aName, TppTableCell& aCell)
+// The property the attributes reported last, read from them and written
+// into every cell by its name through the scripting adapters, so that a
+// property the attributes publish reaches the cells without a list of its
+// own here.
+void FanOutAttribute(TppTableCellAttributes& aAttributes, const std::vector<TppTableCell*>& aCells)
 {
-    if (ppSameText(aName, QStringLiteral("AlignChildren")))
-        aCell.SetAlignChildren(aAttributes.GetAlignChildren());
-    else if (ppSameText(aName, QStringLiteral("Border")))
-        aCell.GetBorder()->Assign(aAttributes.GetBorder());
-    else if (ppSameText(aName, QStringLiteral("Brush")))
-        aCell.SetBrush(aAttributes.GetBrush());
-    else if (ppSameText(aName, QStringLiteral("ColSpan")))
-        aCell.SetColSpan(aAttributes.GetColSpan());
-    else if (ppSameText(aName, QStringLiteral("Gradient")))
-        aCell.SetGradient(aAttributes.GetGradient());
-    else if (ppSameText(aName, QStringLiteral("Padding")))
-        aCell.SetPadding(aAttributes.GetPadding());
-    else if (ppSameText(aName, QStringLiteral("RowSpan")))
-        aCell.SetRowSpan(aAttributes.GetRowSpan());
-    else if (ppSameText(aName, QStringLiteral("Transparent")))
-        aCell.SetTransparent(aAttributes.GetTransparent());
+    const QString name = aAttributes.GetUpdatePropName();
+    const TraRTTI* from = TraRTTIClassRegistry::GetRTTIClass(aAttributes.ClassType());
+    TraPropRec rec;
+    TraValue value;
+    if (!from || !from->GetPropRec(aAttributes.ClassType(), name, rec) ||
+        !from->GetPropValue(&aAttributes, name, &value))
+        return;
+    for (TppTableCell* cell : aCells)
+        if (const TraRTTI* to = cell ? TraRTTIClassRegistry::GetRTTIClass(cell->ClassType()) : nullptr)
+            to->SetPropValue(cell, name, value);
 }
 
 // The attributes of a sample cell copied for reading, unless the owner is
@@ -223,6 +221,8 @@ VELMIRA_CLASS_INFO(TppTableCell, table)
     table.Property("Padding", &T::GetPadding, &T::SetPadding).Stored(false);
     table.Property("RowSpan", &T::GetRowSpan, &T::SetRowSpan).Default(1);
     table.Property("Transparent", &T::GetTransparent, &T::SetTransparent).Default(false);
+    table.Property("OnDrawCommandClick", &T::OnDrawCommandClick, &T::OnDrawCommandClick).TypeName("TppDrawCommandEvent");
+    table.Property("OnDrawCommandCreate", &T::OnDrawCommandCreate, &T::OnDrawCommandCreate).TypeName("TppDrawCommandEvent");
 }
 
 TppTableCell::TppTableCell(TComponent* aOwner)
@@ -392,6 +392,22 @@ void TppTableCell::SetRowSpan(int32_t aValue)
         }
     }
     InvalidateDesignControl();
+}
+
+void TppTableCell::ClampSpans()
+{
+    TppTableGrid* grid = GetGrid();
+    if (!grid)
+        return;
+    const int32_t col = GetColIndex();
+    const int32_t row = GetRowIndex();
+    // Nothing left of the first column or above the first row can cover it.
+    if (FColSpan < 0 || (FColSpan == 0 && col == 0))
+        FColSpan = 1;
+    if (FRowSpan < 0 || (FRowSpan == 0 && row == 0))
+        FRowSpan = 1;
+    FColSpan = std::min(FColSpan, grid->GetColCount() - col);
+    FRowSpan = std::min(FRowSpan, grid->GetRowCount() - row);
 }
 
 TppTableCell* TppTableCell::GetSpanOwner()
@@ -570,7 +586,7 @@ void TppTableCell::SetGradient(TppGradient* aValue)
 void TppTableCell::PenBrushChanged()
 {
     inherited::PenBrushChanged();
-    if (FGradient && FGradient->GetStyle() != gsNone && GetBrush()->GetStyle() == bsClear)
+    if (FGradient && FGradient->GetStyle() != gsNone && GetBrush()->GetStyle() != bsSolid)
         GetBrush()->SetStyle(bsSolid);
     const bool clear = GetBrush()->GetStyle() == bsClear;
     if (GetTransparent() != clear)
@@ -839,10 +855,10 @@ void TppTableRow::SetCellAttributes(TppTableCellAttributes* aValue)
 
 void TppTableRow::ehCellAttributes_Change(TObject*)
 {
-    const QString name = FCellAttributes->GetUpdatePropName();
+    std::vector<TppTableCell*> cells;
     for (int32_t i = 0; i < GetCellCount(); ++i)
-        if (TppTableCell* cell = GetCells(i))
-            ApplyAttribute(*FCellAttributes, name, *cell);
+        cells.push_back(GetCells(i));
+    FanOutAttribute(*FCellAttributes, cells);
 }
 
 int32_t TppTableRow::GetmmLeft() const
@@ -1127,10 +1143,10 @@ void TppTableColumn::SetCellAttributes(TppTableCellAttributes* aValue)
 
 void TppTableColumn::ehCellAttributes_Change(TObject*)
 {
-    const QString name = FCellAttributes->GetUpdatePropName();
+    std::vector<TppTableCell*> cells;
     for (int32_t i = 0; i < GetCellCount(); ++i)
-        if (TppTableCell* cell = GetCells(i))
-            ApplyAttribute(*FCellAttributes, name, *cell);
+        cells.push_back(GetCells(i));
+    FanOutAttribute(*FCellAttributes, cells);
 }
 
 void TppTableColumn::SetVisible(bool aValue)
@@ -1346,15 +1362,14 @@ std::unique_ptr<TppTableColumns> TppTableColumns::CreateForGrid(TppTableGrid* aT
 
 int32_t TppTableColumns::IndexOf(const TppTableColumn* aColumn) const
 {
-    const auto found = std::find(FItems.begin(), FItems.end(), aColumn);
-    return found == FItems.end() ? -1 : static_cast<int32_t>(found - FItems.begin());
+    return FItems.IndexOf(const_cast<TppTableColumn*>(aColumn));
 }
 
 int32_t TppTableColumns::Extract(TppTableColumn* aColumn)
 {
     const int32_t index = IndexOf(aColumn);
     if (index >= 0)
-        FItems.erase(FItems.begin() + index);
+        FItems.Extract(index);
     return index;
 }
 
@@ -1388,9 +1403,7 @@ void TppTableColumns::Move(int32_t aCurIndex, int32_t aNewIndex)
 {
     if (aCurIndex < 0 || aCurIndex >= GetCount() || aNewIndex < 0 || aNewIndex >= GetCount())
         return;
-    TppTableColumn* column = FItems[static_cast<std::size_t>(aCurIndex)];
-    FItems.erase(FItems.begin() + aCurIndex);
-    FItems.insert(FItems.begin() + aNewIndex, column);
+    FItems.Move(aCurIndex, aNewIndex);
     for (int32_t i = 0; i < FGrid->GetRowCount(); ++i)
         FGrid->GetRows()->GetItems(i)->MoveChild(aCurIndex, aNewIndex);
     FitToPrintableWidth();
@@ -1400,7 +1413,7 @@ void TppTableColumns::Remove(int32_t aIndex)
 {
     if (aIndex < 0 || aIndex >= GetCount())
         return;
-    TppTableColumn* column = FItems[static_cast<std::size_t>(aIndex)];
+    TppTableColumn* column = FItems.GetItem(aIndex);
     const bool gridGoing = FGrid->Destroying();
     if (!gridGoing)
         for (int32_t i = 0; i < FGrid->GetRowCount(); ++i)
@@ -1480,7 +1493,6 @@ void TppTableGrid::BeforeDestruction()
     if (TppBand* band = GetBand())
         band->RemoveEventNotify(this);
     if (!Destroying()) {
-        Destroying();
         FreeChildren();
         while (FCols->GetCount() > 0)
             delete FCols->GetItems(FCols->GetCount() - 1);
@@ -1564,11 +1576,11 @@ void TppTableGrid::SetCellAttributes(TppTableCellAttributes* aValue)
 
 void TppTableGrid::ehCellAttributes_Change(TObject*)
 {
-    const QString name = FCellAttributes->GetUpdatePropName();
+    std::vector<TppTableCell*> cells;
     for (int32_t r = 0; r < GetRowCount(); ++r)
         for (int32_t c = 0; c < FRows->GetItems(r)->GetCellCount(); ++c)
-            if (TppTableCell* cell = GetCells(r, c))
-                ApplyAttribute(*FCellAttributes, name, *cell);
+            cells.push_back(GetCells(r, c));
+    FanOutAttribute(*FCellAttributes, cells);
 }
 
 // ---- Master grid
@@ -1811,6 +1823,24 @@ void TppTableGrid::DefineProperties(TFiler* aFiler)
     };
     define("mmDefaultRowHeight", &TppTableGrid::FDefaultRowHeight);
     define("mmDefaultColWidth", &TppTableGrid::FDefaultColWidth);
+}
+
+void TppTableGrid::Loaded()
+{
+    inherited::Loaded();
+    for (int32_t r = 0; r < GetRowCount(); ++r) {
+        TppTableRow* row = FRows->GetItems(r);
+        if (!row || row->GetCellCount() != GetColCount())
+            throw EInvalidTemplateError(
+                QStringLiteral("TppTableGrid.Loaded: a linha %1 da tabela %2 tem %3 células para %4 colunas")
+                    .arg(r + 1)
+                    .arg(GetUserName())
+                    .arg(row ? row->GetCellCount() : 0)
+                    .arg(GetColCount()));
+        for (int32_t c = 0; c < row->GetCellCount(); ++c)
+            if (TppTableCell* cell = row->GetCells(c))
+                cell->ClampSpans();
+    }
 }
 
 // ---- Hit testing
@@ -2183,6 +2213,60 @@ bool IntRec(const QString& aName, std::initializer_list<const char*> aNames, Tra
     return false;
 }
 
+// "Border" and "Gradient" of a grid or a row stand for those of all its
+// cells: read from its cell attributes and written through them.
+TppTableCellAttributes* AttributesOf(TObject* aObject)
+{
+    if (auto* grid = dynamic_cast<TppTableGrid*>(aObject))
+        return grid->GetCellAttributes();
+    if (auto* row = dynamic_cast<TppTableRow*>(aObject))
+        return row->GetCellAttributes();
+    return nullptr;
+}
+
+bool IsBorder(const QString& aName)
+{
+    return ppSameText(aName, QStringLiteral("Border"));
+}
+
+bool IsGradient(const QString& aName)
+{
+    return ppSameText(aName, QStringLiteral("Gradient"));
+}
+
+bool CellLookRec(const QString& aName, TraPropRec& aPropRec)
+{
+    if (!IsBorder(aName) && !IsGradient(aName))
+        return false;
+    aPropRec = TraRTTI::ClassPropToRec(aName, IsBorder(aName) ? TppBorder::ClassInfo() : TppGradient::ClassInfo(),
+                                       false);
+    return true;
+}
+
+bool GetCellLook(TObject* aObject, const QString& aName, TraValueRef& aValue)
+{
+    TppTableCellAttributes* attributes = IsBorder(aName) || IsGradient(aName) ? AttributesOf(aObject) : nullptr;
+    if (!attributes)
+        return false;
+    aValue.Write(TraValue(IsBorder(aName) ? static_cast<TObject*>(attributes->GetBorder())
+                                          : static_cast<TObject*>(attributes->GetGradient())));
+    return true;
+}
+
+bool SetCellLook(TObject* aObject, const QString& aName, const TraValue& aValue)
+{
+    TppTableCellAttributes* attributes = IsBorder(aName) || IsGradient(aName) ? AttributesOf(aObject) : nullptr;
+    if (!attributes)
+        return false;
+    if (auto* border = dynamic_cast<TppBorder*>(aValue.AsObject()); border && IsBorder(aName))
+        attributes->SetBorder(border);
+    else if (auto* gradient = dynamic_cast<TppGradient*>(aValue.AsObject()); gradient && IsGradient(aName))
+        attributes->SetGradient(gradient);
+    else
+        return false;
+    return true;
+}
+
 } // namespace
 
 // ---- Grid
@@ -2216,7 +2300,7 @@ bool TraTppTableGridRTTI::GetPropRec(TClass aClass, const QString& aPropName, Tr
         aPropRec = ClassPropToRec(aPropName, TppTableRows::ClassInfo(), true);
         return true;
     }
-    return inherited::GetPropRec(aClass, aPropName, aPropRec);
+    return CellLookRec(aPropName, aPropRec) || inherited::GetPropRec(aClass, aPropName, aPropRec);
 }
 
 bool TraTppTableGridRTTI::GetPropValue(TObject* aObject, const QString& aPropName, TraValueRef aValue) const
@@ -2230,7 +2314,12 @@ bool TraTppTableGridRTTI::GetPropValue(TObject* aObject, const QString& aPropNam
         aValue.Write(TraValue(static_cast<TObject*>(grid->GetRows())));
         return true;
     }
-    return inherited::GetPropValue(aObject, aPropName, std::move(aValue));
+    return GetCellLook(aObject, aPropName, aValue) || inherited::GetPropValue(aObject, aPropName, std::move(aValue));
+}
+
+bool TraTppTableGridRTTI::SetPropValue(TObject* aObject, const QString& aPropName, const TraValue& aValue) const
+{
+    return SetCellLook(aObject, aPropName, aValue) || inherited::SetPropValue(aObject, aPropName, aValue);
 }
 
 std::unique_ptr<TraParamList> TraTppTableGridRTTI::GetParams(const QString& aMethodName) const
@@ -2304,7 +2393,8 @@ bool TraTppTableRowRTTI::GetPropRec(TClass aClass, const QString& aPropName, Tra
         aPropRec = MethodToRec(aPropName, true);
         return true;
     }
-    return IntRec(aPropName, {"CellCount", "RowIndex"}, aPropRec) || inherited::GetPropRec(aClass, aPropName, aPropRec);
+    return IntRec(aPropName, {"CellCount", "RowIndex"}, aPropRec) || CellLookRec(aPropName, aPropRec) ||
+           inherited::GetPropRec(aClass, aPropName, aPropRec);
 }
 
 bool TraTppTableRowRTTI::GetPropValue(TObject* aObject, const QString& aPropName, TraValueRef aValue) const
@@ -2318,7 +2408,12 @@ bool TraTppTableRowRTTI::GetPropValue(TObject* aObject, const QString& aPropName
         aValue.Write(TraValue(row->GetRowIndex()));
         return true;
     }
-    return inherited::GetPropValue(aObject, aPropName, std::move(aValue));
+    return GetCellLook(aObject, aPropName, aValue) || inherited::GetPropValue(aObject, aPropName, std::move(aValue));
+}
+
+bool TraTppTableRowRTTI::SetPropValue(TObject* aObject, const QString& aPropName, const TraValue& aValue) const
+{
+    return SetCellLook(aObject, aPropName, aValue) || inherited::SetPropValue(aObject, aPropName, aValue);
 }
 
 std::unique_ptr<TraParamList> TraTppTableRowRTTI::GetParams(const QString& aMethodName) const

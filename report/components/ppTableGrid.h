@@ -18,6 +18,7 @@
 // at the bottom; a row is as tall as its tallest cell and, unless told
 // otherwise, moves whole to the next page when it does not fit.
 
+#include "report/foundation/ppCollectionBase.h"
 #include "report/model/ppStrtch.h"
 
 #include <QString>
@@ -129,6 +130,8 @@ public:
     void SetRowSpan(int32_t aValue);
     // The cell whose span covers this one (itself when it is not covered).
     TppTableCell* GetSpanOwner();
+    // Spans of a loaded layout kept inside the grid.
+    void ClampSpans();
 
     // ---- Padding and alignment
     int32_t GetmmPadding() const { return FmmPadding; }
@@ -334,8 +337,9 @@ public:
     static std::unique_ptr<TppTableColumns> CreateForGrid(TppTableGrid* aTableGrid);
 
     TppTableGrid* GetGrid() const { return FGrid; }
-    int32_t GetCount() const { return static_cast<int32_t>(FItems.size()); }
-    TppTableColumn* GetItems(int32_t aIndex) const { return FItems.at(static_cast<std::size_t>(aIndex)); }
+    int32_t GetCount() const { return FItems.GetCount(); }
+    // EListError for an index outside the list, as scripts expect.
+    TppTableColumn* GetItems(int32_t aIndex) const { return FItems.GetItem(aIndex); }
     int32_t IndexOf(const TppTableColumn* aColumn) const;
     TppTableColumn* Add();
     TppTableColumn* Insert(int32_t aIndex);
@@ -347,12 +351,12 @@ public:
     void FitToPrintableWidth();
 
     // The list alone, for the grid's child handling.
-    void Append(TppTableColumn* aColumn) { FItems.push_back(aColumn); }
+    void Append(TppTableColumn* aColumn) { FItems.Add(aColumn); }
     int32_t Extract(TppTableColumn* aColumn);
 
 private:
     TppTableGrid* FGrid;
-    std::vector<TppTableColumn*> FItems;
+    TppList<TppTableColumn*> FItems;
     int32_t FUpdateCounter = 0;
 };
 
@@ -401,6 +405,10 @@ public:
     void AdjustBounds() override;
     void UpdateChildBounds() override;
     void DefineProperties(TFiler* aFiler) override;
+    // A grid read from a template is outside input: EInvalidTemplateError
+    // for a row that does not hold one cell per column; spans that reach
+    // past the grid, or cover from outside it, are cut back.
+    void Loaded() override;
     void Notify(TppCommunicator* aCommunicator, TppOperationType aOperation) override;
     void EventNotify(TppCommunicator* aCommunicator, int32_t aEventID, TraParamList* aParams) override;
     int32_t GetAllChildCount() const override;
@@ -475,6 +483,8 @@ public:
     void GetPropList(TClass aClass, TraPropList& aPropList) const override;
     bool GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const override;
     bool GetPropValue(TObject* aObject, const QString& aPropName, TraValueRef aValue) const override;
+    // "Border" and "Gradient" go to every cell through the cell attributes.
+    bool SetPropValue(TObject* aObject, const QString& aPropName, const TraValue& aValue) const override;
     std::unique_ptr<TraParamList> GetParams(const QString& aMethodName) const override;
     bool CallMethod(TObject* aObject, const QString& aMethodName, bool aGet, TraParamList* aParams) const override;
 };
@@ -499,6 +509,8 @@ public:
     TClass RefClass() const override;
     bool GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const override;
     bool GetPropValue(TObject* aObject, const QString& aPropName, TraValueRef aValue) const override;
+    // "Border" and "Gradient" go to the row's cells through its cell attributes.
+    bool SetPropValue(TObject* aObject, const QString& aPropName, const TraValue& aValue) const override;
     std::unique_ptr<TraParamList> GetParams(const QString& aMethodName) const override;
     bool CallMethod(TObject* aObject, const QString& aMethodName, bool aGet, TraParamList* aParams) const override;
 };

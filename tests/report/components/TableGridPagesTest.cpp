@@ -4,6 +4,7 @@
 // kept together.
 
 #include "BarCodeCases.h"
+#include "PageCapture.h"
 
 #include "report/components/ppTableGrid.h"
 #include "report/components/ppTableGridDrwCmd.h"
@@ -12,16 +13,21 @@
 #include "tests/support/TestOutput.h"
 
 #include "report/engine/ppReport.h"
-#include "report/foundation/ppDevice.h"
 #include "report/foundation/ppDrwCmd.h"
-#include "report/foundation/ppPage.h"
 #include "report/foundation/ppPrinterSetup.h"
 #include "report/model/ppBands.h"
 #include "report/model/ppCtrls.h"
 #include "report/model/ppMemo.h"
 #include "tests/report/foundation/ppPrinterTestSupport.h"
+#include "tests/report/model/PipelineFixture.h"
 
+#include <QFile>
 #include <QFileInfo>
+
+#include <array>
+#include <cmath>
+#include <map>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -33,17 +39,8 @@ struct TPlaced {
     int32_t Top = 0;
 };
 
-class TableGridPagesTest : public ppPrinterTest {
+class TableGridPagesTest : public ReportPagesTest {
 protected:
-    void SetUp() override
-    {
-        ppPrinterTest::SetUp();
-        Report = new TppReport(&Owner);
-        Report->SetUnits(utMMThousandths);
-        Report->SetEnableProcessMessages(false);
-        Report->GetPrinterSetup()->SetPaperName(QStringLiteral("A4"));
-    }
-
     TppTableGrid* AddGrid(TppBand* aBand, int32_t aCols, int32_t aRows, int32_t aRowHeight = 10000)
     {
         auto* grid = new TppTableGrid(&Owner);
@@ -66,27 +63,16 @@ protected:
     // Every page's texts and cells, generated without a device.
     void Generate()
     {
-        TppCustomEngine* engine = Report->GetEngine();
-        engine->AfterSendPage = [this, engine](TObject*) {
-            TppPage* page = engine->GetPage();
-            Texts.emplace_back();
-            Cells.emplace_back();
-            for (int32_t i = 0; i < page->GetDrawCommandCount(); ++i) {
-                TppDrawCommand* command = page->GetDrawCommandForIndex(i);
-                if (auto* text = dynamic_cast<TppDrawText*>(command))
-                    Texts.back().push_back({text->GetText(), text->GetLeft(), text->GetTop()});
-                else if (auto* cell = dynamic_cast<TppDrawTableGridCell*>(command))
-                    Cells.back().push_back(cell->GetRowIndex() * 100 + cell->GetColIndex());
-            }
-            if (Texts.size() > 40) {
-                ADD_FAILURE() << "pages without end";
-                Report->Stop();
-            }
-
-        };
-        TppPageRequest request;
-        request.SetPageSetting(psAll);
-        Report->RequestPage(nullptr, &request);
+        const int32_t pages = GeneratePages(*Report, [this](int32_t aPage, TppDrawCommand* aCommand) {
+            Texts.resize(std::size_t(aPage) + 1);
+            Cells.resize(std::size_t(aPage) + 1);
+            if (auto* text = dynamic_cast<TppDrawText*>(aCommand))
+                Texts.back().push_back({text->GetText(), text->GetLeft(), text->GetTop()});
+            else if (auto* cell = dynamic_cast<TppDrawTableGridCell*>(aCommand))
+                Cells.back().push_back(cell->GetRowIndex() * 100 + cell->GetColIndex());
+        });
+        Texts.resize(std::size_t(pages));
+        Cells.resize(std::size_t(pages));
     }
 
     int32_t Count(const QString& aText) const
@@ -106,8 +92,6 @@ protected:
         return nullptr;
     }
 
-    TComponent Owner{nullptr};
-    TppReport* Report = nullptr;
     std::vector<std::vector<TPlaced>> Texts;
     std::vector<std::vector<int32_t>> Cells;
 };
@@ -211,6 +195,20 @@ TEST_F(TableGridPagesTest, ATallCellSpanningTwoRowsGrowsTheSecondRowOnly)
 
 namespace {
 
+// The red, green and blue of a pixel of a picture file, read by ImageMagick.
+std::optional<std::array<int, 3>> PixelColor(const QString& aFile, int32_t aX, int32_t aY)
+{
+    const QString at = QStringLiteral("p{%1,%2}").arg(aX).arg(aY);
+    const auto text = RunTool(QStringLiteral("convert"),
+                              {aFile, QStringLiteral("-format"),
+                               QStringLiteral("%[fx:int(255*%1.r)],%[fx:int(255*%1.g)],%[fx:int(255*%1.b)]").arg(at),
+                               QStringLiteral("info:")});
+    const QStringList parts = text ? text->trimmed().split(u',') : QStringList();
+    if (parts.size() != 3)
+        return std::nullopt;
+    return std::array<int, 3>{parts[0].toInt(), parts[1].toInt(), parts[2].toInt()};
+}
+
 // A grid with a gradient header, a cell spanning two rows and two columns,
 // coloured cells and a hidden column, printed as a picture to look at:
 // tablegrid-spans.png.
@@ -241,6 +239,42 @@ TEST_F(TableGridPagesTest, SpansGradientsAndAHiddenColumnAsAPicture)
     const QString png = TestOutput::Folder() + QStringLiteral("/tablegrid-spans.png");
     PrintPng(*Report, png);
     EXPECT_GT(QFileInfo(png).size(), 0);
+
+    // The same page through the PDF device, drawn by poppler, shows the same
+    // fills, gradient and borders as our canvas at the same places.
+    std::map<int32_t, TRect> cells;
+    GeneratePages(*Report, [&cells](int32_t aPage, TppDrawCommand* aCommand) {
+        if (auto* cell = dynamic_cast<TppDrawTableGridCell*>(aCommand); cell && aPage == 0)
+            cells[cell->GetRowIndex() * 100 + cell->GetColIndex()] =
+                TRect{cell->GetLeft(), cell->GetTop(), cell->GetLeft() + cell->GetWidth(),
+                      cell->GetTop() + cell->GetHeight()};
+    });
+    const QString pdf = TestOutput::Folder() + QStringLiteral("/tablegrid-spans.pdf");
+    PrintPdf(*Report, pdf);
+    const QString poppler = TestOutput::Folder() + QStringLiteral("/tablegrid-spans-pdf");
+    QFile::remove(poppler + QStringLiteral(".png"));
+    if (!RunTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-png"),
+                                              QStringLiteral("-singlefile"), pdf, poppler}))
+        GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
+    ASSERT_TRUE(cells.count(0) && cells.count(100) && cells.count(304) && cells.count(203) && cells.count(204));
+    // Thousandths of a millimetre to pixels at 300 per inch.
+    const auto pixel = [](int32_t aMicrons) { return int32_t(std::lround(aMicrons * 300.0 / 25400.0)); };
+    const auto low = [&](const TRect& aCell) {
+        return std::pair{pixel((aCell.Left + aCell.Right) / 2), pixel(aCell.Top + (aCell.Bottom - aCell.Top) * 3 / 4)};
+    };
+    const TRect& thick = cells[203];
+    const std::pair<int32_t, int32_t> points[] = {
+        low(cells[0]), low(cells[100]), low(cells[304]), low(cells[204]),
+        {pixel(thick.Left + 500), pixel((thick.Top + thick.Bottom) / 2)}};
+    for (const auto& [x, y] : points) {
+        SCOPED_TRACE(QStringLiteral("%1,%2").arg(x).arg(y).toStdString());
+        const auto ours = PixelColor(png, x, y);
+        const auto theirs = PixelColor(poppler + QStringLiteral(".png"), x, y);
+        if (!ours || !theirs)
+            GTEST_SKIP() << "ImageMagick is not installed";
+        for (std::size_t i = 0; i < 3; ++i)
+            EXPECT_NEAR((*ours)[i], (*theirs)[i], 40) << i;
+    }
 }
 
 } // namespace

@@ -155,6 +155,11 @@ TEST_F(ppGMapTest, MarkersAreNamedInTurnAndCoordinatesOutsideTheGlobeAreIgnored)
     EXPECT_DOUBLE_EQ(Map->GetCoordinates()->GetLongitude(), 0);
     Map->SetZoom(-1);
     EXPECT_EQ(Map->GetZoom(), 10);
+    // Ordinals a script may pass that name no size or map type are ignored.
+    added->SetSize(static_cast<TppMarkerSizeType>(9));
+    EXPECT_EQ(added->GetSize(), msMid);
+    Map->SetMapType(static_cast<TppMapType>(7));
+    EXPECT_EQ(Map->GetMapType(), mtRoad);
     EXPECT_EQ(Map->GetBrowserURL(), ppGMapDefaultBrowserURL() + QStringLiteral("/maps/@51.477222,0.000000,10z"));
     EXPECT_EQ(TppGMapUtils::TColorToHex(clRed), QStringLiteral("FF0000"));
 }

@@ -6,6 +6,7 @@
 
 #include "platform/core/ComponentStream.h"
 #include "platform/graphics/Canvas.h"
+#include "platform/rtl/Streams.h"
 #include "report/engine/ppReport.h"
 #include "report/foundation/ppAttributes.h"
 #include "report/foundation/ppRTTI.h"
@@ -254,6 +255,41 @@ TEST_F(ppTableGridTest, AttributesOfARowColumnOrGridReachEveryCellTheyCover)
             EXPECT_EQ(Cell(r, c)->GetBorder()->GetColor(), clRed);
 }
 
+// What the designer reads and writes by name as "Border" or "Gradient" of a
+// grid or a row is that of all its cells.
+TEST_F(ppTableGridTest, BorderAndGradientOfAGridOrRowByNameAreThoseOfItsCells)
+{
+    NewGrid(2, 2);
+    TppTableRow* row = Grid->GetRows()->GetItems(1);
+    const TraRTTI* rows = TraRTTIClassRegistry::GetRTTIClass(TppTableRow::ClassInfo());
+    const TraRTTI* grids = TraRTTIClassRegistry::GetRTTIClass(TppTableGrid::ClassInfo());
+    ASSERT_TRUE(rows && grids);
+    EXPECT_TRUE(rows->IsValidPropName(row, QStringLiteral("Gradient")));
+    EXPECT_TRUE(grids->IsValidPropName(Grid, QStringLiteral("border")));
+    TppGradient gradient(nullptr);
+    gradient.SetStartColor(clRed);
+    gradient.SetStyle(gsVertical);
+    ASSERT_TRUE(rows->SetPropValue(row, QStringLiteral("gradient"), TraValue(static_cast<TObject*>(&gradient))));
+    for (int32_t c = 0; c < 2; ++c) {
+        EXPECT_EQ(Cell(1, c)->GetGradient()->GetStyle(), gsVertical);
+        // A gradient needs a solid brush: the cell is opaque now.
+        EXPECT_EQ(Cell(1, c)->GetBrush()->GetStyle(), bsSolid);
+        EXPECT_FALSE(Cell(1, c)->GetTransparent());
+        EXPECT_EQ(Cell(0, c)->GetGradient()->GetStyle(), gsNone);
+    }
+    TppBorder border(nullptr);
+    border.Assign(Cell(0, 0)->GetBorder());
+    border.SetColor(clBlue);
+    ASSERT_TRUE(grids->SetPropValue(Grid, QStringLiteral("Border"), TraValue(static_cast<TObject*>(&border))));
+    for (int32_t r = 0; r < 2; ++r)
+        for (int32_t c = 0; c < 2; ++c)
+            EXPECT_EQ(Cell(r, c)->GetBorder()->GetColor(), clBlue);
+    TObject* read = nullptr;
+    ASSERT_TRUE(grids->GetPropValue(Grid, QStringLiteral("Border"), &read));
+    EXPECT_EQ(read, Grid->GetCellAttributes()->GetBorder());
+    EXPECT_EQ(Grid->GetCellAttributes()->GetBorder()->GetColor(), clBlue);
+}
+
 TEST_F(ppTableGridTest, AHiddenColumnKeepsItsWidthInTheDesignerOnly)
 {
     NewGrid(3, 1);
@@ -313,6 +349,39 @@ TEST_F(ppTableGridTest, ACellWithoutSidesComesBackWithoutSidesAndInvisible)
     EXPECT_EQ(copy.GetmmPadding(), 3000);
 }
 
+// The page record: the container's 20 bytes, then the row cursor; the
+// bytes no field uses are zero, and a cursor read from a damaged record
+// stays inside the grid.
+TEST_F(ppTableGridTest, ThePageRecordIsTheContainersWithTheRowCursorAndZerosBetween)
+{
+    NewGrid(2, 3);
+    TBytesStream stream(QByteArray(48, char(0xFF)));
+    Grid->SetCacheStream(&stream);
+    Grid->SetCacheCount(1);
+    Grid->SetCachePosition(0);
+    Grid->SetOverFlow(true);
+    Grid->SaveToCache(1);
+    QByteArray record = stream.GetBytes().mid(24, 24);
+    ASSERT_EQ(record.size(), 24);
+    for (const int i : {3, 10, 11, 20, 21, 22, 23})
+        EXPECT_EQ(record[i], 0) << i;
+    EXPECT_EQ(record[8], 1);
+
+    Grid->SetOverFlow(false);
+    record[20] = 2;
+    stream.SetPosition(24);
+    stream.WriteBuffer(record.constData(), record.size());
+    Grid->RestoreFromCache(1);
+    EXPECT_TRUE(Grid->GetOverFlow());
+    EXPECT_EQ(Grid->GetRowIndex(), 2);
+    record[23] = 0x7F;
+    stream.SetPosition(24);
+    stream.WriteBuffer(record.constData(), record.size());
+    Grid->RestoreFromCache(1);
+    EXPECT_LE(Grid->GetRowIndex(), Grid->GetRowCount());
+    Grid->SetCacheStream(nullptr);
+}
+
 TEST_F(ppTableGridTest, ScriptsReachRowsColumnsAndCellsByIndex)
 {
     NewGrid(2, 2);
@@ -339,6 +408,21 @@ TEST_F(ppTableGridTest, ScriptsReachRowsColumnsAndCellsByIndex)
     ASSERT_TRUE(rows->CallMethod(Grid->GetRows(), QStringLiteral("Add"), false, add.get()));
     EXPECT_EQ(Grid->GetRowCount(), 3);
     EXPECT_EQ(added, Grid->GetRows()->GetItems(2));
+
+    // Indexes outside the lists raise the lists' error.
+    row = 7;
+    EXPECT_THROW(adapter->CallMethod(Grid, QStringLiteral("Cells"), true, params.get()), EListError);
+    const TraRTTI* cols = TraRTTIClassRegistry::GetRTTIClass(TppTableColumns::ClassInfo());
+    ASSERT_NE(cols, nullptr);
+    auto items = cols->GetParams(QString());
+    int32_t index = 9;
+    TObject* column = nullptr;
+    items->CreateValuePointer(0, &index);
+    items->CreateValuePointer(1, &column);
+    EXPECT_THROW(cols->CallMethod(Grid->GetCols(), QString(), true, items.get()), EListError);
+    index = 1;
+    ASSERT_TRUE(cols->CallMethod(Grid->GetCols(), QString(), true, items.get()));
+    EXPECT_EQ(column, Grid->GetCols()->GetItems(1));
 }
 
 } // namespace
