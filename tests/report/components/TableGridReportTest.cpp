@@ -186,8 +186,10 @@ TppTableGrid* LoadEdited(TTableGridReport& aReport, TComponent& aForm, const std
     saving->SetFormat(ftASCII);
     TBytesStream saved;
     saving->SaveToStream(saved);
-    QString text = QString::fromUtf8(saved.GetBytes());
+    // Edited line by line; the template's text form ends its lines with CR LF.
+    QString text = QString::fromUtf8(saved.GetBytes()).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     aEdit(text);
+    text.replace(u'\n', QStringLiteral("\r\n"));
     auto* loaded = new TppReport(&aForm);
     loaded->CreateDefaultBands();
     loaded->GetTemplate()->SetSuppressErrorDialog(true);
