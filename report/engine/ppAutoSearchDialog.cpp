@@ -144,7 +144,7 @@ void TppAutoSearchNotebook::CreateDesignTools()
     for (const auto& [text, delta] : {std::pair{1025, -1}, std::pair{1026, 1}}) {
         auto* item = new TMenuItem(FParent);
         item->SetCaption(ppLoadStr(text));
-        item->OnClick = [this, delta](TObject*) { MoveActivePage(delta); };
+        item->OnClick = [this, step = delta](TObject*) { MoveActivePage(step); };
         FPageMenu->GetItems()->Add(item);
     }
     FPageMenu->OnPopup = [this](TObject*) {
