@@ -780,8 +780,12 @@ void TppEngine::StartPage()
             PCExclude({pppcStartOfReport});
         PCInclude({pppcStartOfPage});
     }
-    FBandListIndex = ppblPageHeader;
-    GenerateBandList(ppblPageHeader, 0, false);
+    // A title that filled the page has ended it; the page header goes on the
+    // next page, where the title continues.
+    if (!FPageComplete) {
+        FBandListIndex = ppblPageHeader;
+        GenerateBandList(ppblPageHeader, 0, false);
+    }
     // The page stays at its start until the body's first record or group
     // headers: headers reprinted on a new page print there.
     FBandListIndex = phase;

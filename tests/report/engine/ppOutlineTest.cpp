@@ -7,6 +7,7 @@
 #include "report/engine/ppSubRpt.h"
 #include "report/foundation/ppPage.h"
 #include "report/model/ppCtrls.h"
+#include "report/model/ppMemo.h"
 #include "tests/report/engine/EngineFixture.h"
 
 #include <gtest/gtest.h>
@@ -238,3 +239,40 @@ TEST_F(ppOutlineTest, InitializingWithoutReportFails)
 }
 
 } // namespace
+
+TEST_F(ppOutlineTest, ATitleLongerThanAPageGoesOnWithOneOutlineCommandOnEachPage)
+{
+    MakeReport(5, 5000);
+    AddPageSetFooter();
+    auto* header = dynamic_cast<TppBand*>(Report->AddBand(btHeader));
+    header->SetmmHeight(8000);
+    AddText(header, "NUMERO");
+    auto* title = dynamic_cast<TppBand*>(Report->AddBand(btTitle));
+    title->SetPrintHeight(phDynamic);
+    auto* memo = new TppMemo(Tables.Form());
+    memo->SetBand(title);
+    memo->mmSetBounds(10000, 0, 150000, 4000);
+    memo->SetStretch(true);
+    QStringList lines;
+    for (int32_t i = 1; i <= 150; ++i)
+        lines << QStringLiteral("linha %1 do título").arg(i);
+    memo->SetText(lines.join(u'\n'));
+    RecordOutlines();
+    const int32_t bound = 20;
+    Report->GetEngine()->AfterSendPage = [this, bound, previous = Report->GetEngine()->AfterSendPage](TObject* aSender) {
+        previous(aSender);
+        if (PagesSent > bound)
+            throw Exception(QStringLiteral("endless"));
+    };
+
+    const std::map<int32_t, QString> pages = AllPagesInOrder();
+    // 150 lines fill page 1 and half of page 2; the page header waits for the
+    // page where the title ends, the rows follow it.
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_TRUE(pages.at(1).contains(QStringLiteral("linha 1 do título")));
+    EXPECT_TRUE(pages.at(2).contains(QStringLiteral("linha 150 do título")));
+    EXPECT_TRUE(pages.at(2).contains(QStringLiteral("Página 2 de 2")));
+    EXPECT_EQ(pages.at(2).count(QStringLiteral("TppDrawText 6350")), 6) << "the header and the five rows";
+    for (const auto& [page, outline] : PageOutlines)
+        EXPECT_NE(outline, "none") << page;
+}
