@@ -455,8 +455,12 @@ TEST_F(ppViewrTest, ExportingPutsTheReportsSettingsBackAlsoWhenItFails)
     ASSERT_TRUE(WaitIdle());
     report.Report->SetTextFileName(QStringLiteral("antes.pdf"));
     report.Report->SetDeviceType(QStringLiteral("Printer"));
-    // No preview window class is registered here: printing to the screen fails.
+    // Without a preview window class printing to the screen fails.
+    const TClass previewer = FindFormClass(TppCustomPreviewer::ClassInfo());
+    UnregisterFormClass(TppCustomPreviewer::ClassInfo());
     EXPECT_ANY_THROW(Viewer->ExportToFile(QStringLiteral("Screen"), QStringLiteral("depois.pdf")));
+    if (previewer)
+        RegisterFormClass(TppCustomPreviewer::ClassInfo(), previewer);
     EXPECT_EQ(report.Report->GetDeviceType(), QStringLiteral("Printer"));
     EXPECT_EQ(report.Report->GetTextFileName(), QStringLiteral("antes.pdf"));
     EXPECT_FALSE(report.Report->GetAllowPrintToFile());
