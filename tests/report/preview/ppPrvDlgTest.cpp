@@ -22,6 +22,7 @@
 #include "report/preview/ppViewr.h"
 #include "report/toolbar/ppPopupMenuBase.h"
 #include "report/toolbar/ppToolResources.h"
+#include "report/toolbar/ppWKDExtItems.h"
 #include "report/toolbar/ppToolbarWKV.h"
 #include "report/toolbar/ppWKVStatusBars.h"
 #include "tests/report/foundation/ppPrinterTestSupport.h"
@@ -312,9 +313,16 @@ TEST_F(ppPrvDlgTest, TypingIntoThePageAndZoomBoxesMovesAndZooms)
     // A click on the box edits in place; Enter accepts what was typed.
     const auto type = [&](TppWKCustomItem* aBox, const QString& aText) {
         toolbar->GetView()->ValidatePositions();
-        const TRect box = toolbar->GetView()->Find(aBox)->GetBoundsRect();
+        auto* boxViewer = toolbar->GetView()->Find(aBox);
+        const TRect box = boxViewer->GetBoundsRect();
+        // The keys wait for the box's edit loop, which needs the focus first.
+        const auto editing = [boxViewer] {
+            auto* edit = dynamic_cast<TppWKEditItemViewer*>(boxViewer);
+            return edit && edit->GetEditControl() && edit->GetEditControl()->Focused();
+        };
         UiTest::TLoopScript script({[] { UiTest::Key(Qt::Key_A, Qt::ControlModifier); },
-                                    [aText] { UiTest::TypeText(aText); }, [] { UiTest::Key(Qt::Key_Return); }});
+                                    [aText] { UiTest::TypeText(aText); }, [] { UiTest::Key(Qt::Key_Return); }},
+                                   5000, editing);
         UiTest::Click(toolbar, {(box.Left + box.Right) / 2, (box.Top + box.Bottom) / 2});
         UiTest::ProcessEvents();
     };

@@ -432,17 +432,21 @@ struct TLoopScript::TState {
     bool Alive = true;
     QElapsedTimer Clock;
     int TimeoutMs = 0;
+    std::function<bool()> Ready;
 };
 
-TLoopScript::TLoopScript(std::vector<std::function<void()>> steps, int timeoutMs)
+TLoopScript::TLoopScript(std::vector<std::function<void()>> steps, int timeoutMs, std::function<bool()> aReady)
     : FState(std::make_shared<TState>())
 {
     FState->Steps = std::move(steps);
+    FState->Ready = std::move(aReady);
     FState->TimeoutMs = timeoutMs;
     FState->Clock.start();
     new TPoller([state = FState]() { // owned by the application (Qt parent)
         if (!state->Alive)
             return true;
+        if (state->Next == 0 && state->Ready && !state->Ready() && state->Clock.elapsed() < state->TimeoutMs / 2)
+            return false;
         if (state->Next < state->Steps.size()) {
             TWidgetBridge::Guarded(state->Steps[state->Next++]);
             return false;

@@ -133,7 +133,11 @@ void RunWhenModal(TForm* form, std::function<void()> action, int timeoutMs = 500
 // ended by taking the mouse capture away. Destroy it once the loop returned.
 class TLoopScript {
 public:
-    explicit TLoopScript(std::vector<std::function<void()>> steps, int timeoutMs = 5000);
+    // With aReady, the steps wait until it holds (or half the timeout has
+    // passed): a loop that starts a moment after the action that opens it
+    // would otherwise miss the first steps.
+    explicit TLoopScript(std::vector<std::function<void()>> steps, int timeoutMs = 5000,
+                         std::function<bool()> aReady = {});
     ~TLoopScript();
     TLoopScript(const TLoopScript&) = delete;
     TLoopScript& operator=(const TLoopScript&) = delete;
