@@ -312,8 +312,10 @@ TEST_F(ppBackgroundPrintTest, ACloneTakesTheWholeSnapshotWithCriteriaOfItsOwn)
 TEST_F(ppBackgroundPrintTest, ShutdownWaitsForTheRunningWorker)
 {
     Manager->Print(Job(QStringLiteral("fim")), nullptr, QStringLiteral("Printer"), {}, {});
+    ASSERT_TRUE(Manager->GetWorking()) << "a worker runs when the manager goes";
+    // Freeing it cancels the job and waits: a worker left running would use
+    // the freed queue, which the sanitizer reports.
     Manager.reset();
-    SUCCEED() << "the manager cancelled its job and waited for its worker";
 }
 
 } // namespace
