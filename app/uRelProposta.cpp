@@ -95,6 +95,16 @@ TppLine* Regra(TComponent* owner, TppBand* band, TppRegion* region, int32_t left
     return line;
 }
 
+// The rule closing a region: drawn along the bottom of a text-high box, so it
+// lies on the region's bottom edge and under the last row's values.
+TppLine* RegraFinal(TComponent* owner, TppBand* band, TppRegion* region, int32_t top)
+{
+    auto* line = Coloca<TppLine>(owner, band, region, LinhaEsquerda, top, LinhaLargura, AlturaTexto(8));
+    line->SetPosition(lpBottom);
+    line->SetWeight(0.75f);
+    return line;
+}
+
 // A vertical dotted rule of the item table, from top to the band's height.
 TppLine* Coluna(TComponent* owner, TppBand* band, int32_t left, int32_t top, int32_t height, bool estica)
 {
@@ -119,6 +129,9 @@ TppRegion* Regiao(TComponent* owner, TppBand* band, int32_t top, int32_t height,
 
 void Configura(TppReport* report)
 {
+    // Every change of the printer setup takes the report's units back into
+    // it: the report's come first, or the margins are read as inches.
+    report->SetUnits(utMMThousandths);
     TppPrinterSetup* setup = report->GetPrinterSetup();
     setup->SetPrinterName(QStringLiteral("Default"));
     setup->SetBinName(QStringLiteral("Default"));
@@ -127,12 +140,10 @@ void Configura(TppReport* report)
     setup->SetOrientation(poPortrait);
     setup->SetDuplex(dpNone);
     setup->SetSaveDeviceSettings(false);
-    setup->SetUnits(utMMThousandths);
     setup->SetMarginTop(6350);
     setup->SetMarginBottom(6350);
     setup->SetMarginLeft(6350);
     setup->SetMarginRight(6350);
-    report->SetUnits(utMMThousandths);
     report->SetDeviceType(QStringLiteral("Screen"));
     report->SetDefaultFileDeviceType(QStringLiteral("PDF"));
     report->SetArchiveFileName(QStringLiteral("($MyDocuments)\\ReportArchive.raf"));
@@ -145,7 +156,9 @@ void Configura(TppReport* report)
     report->GetThumbnailSettings()->SetVisible(true);
     report->GetThumbnailSettings()->SetDeadSpace(30);
     TppPDFSettings* pdf = report->GetPDFSettings();
-    pdf->SetEmbedFontOptions({efUseSubset});
+    // Subsets of every font: without them the proposal reads in whatever
+    // face the reader's machine substitutes.
+    pdf->SetEmbedFontOptions({efAllFonts, efUseSubset});
     pdf->SetFontEncoding(feAnsi);
     pdf->SetImageCompressionLevel(25);
     report->GetPreviewFormSettings()->SetWindowState(wsMaximized);
@@ -229,7 +242,7 @@ void CriaTitulo(TComponent* owner, TppReport* report, const TPipelinesProposta& 
             }
         }
     }
-    Regra(owner, band, fornecedor, LinhaEsquerda, 56885, LinhaLargura, false);
+    RegraFinal(owner, band, fornecedor, 56885);
 
     auto* proposta = Regiao(owner, band, 59267, 30163, fornecedor);
     const struct {
@@ -252,7 +265,7 @@ void CriaTitulo(TComponent* owner, TppReport* report, const TPipelinesProposta& 
     Rotulo(owner, band, proposta, QStringLiteral("Faturamento Mínimo:"), 160602, 80963, 33603, {8, true});
     Campo(owner, band, proposta, p.ppFornec, "FATU_MINIMO", 160073, 84138, 34131, {8, false}, taRightJustified,
           FormatoSoma);
-    Regra(owner, band, proposta, LinhaEsquerda, 85990, LinhaLargura, false);
+    RegraFinal(owner, band, proposta, 85990);
 
     auto* dados = Regiao(owner, band, 88371, 12965, proposta);
     Rotulo(owner, band, dados, QStringLiteral("VELMIRA / PROC. LICITATÓRIO:"), 4498, 89694, 55000, {10, true});

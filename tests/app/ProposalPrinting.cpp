@@ -1,6 +1,10 @@
 #include "tests/app/ProposalPrinting.h"
 
+#include "report/engine/ppReport.h"
 #include "report/model/ppCtrls.h"
+
+#include <QProcess>
+#include <QStandardPaths>
 
 QString ReportLabelCaption(TComponent* aOwner, const QString& aUserName)
 {
@@ -9,4 +13,32 @@ QString ReportLabelCaption(TComponent* aOwner, const QString& aUserName)
             if (label->GetUserName() == aUserName)
                 return label->GetCaption();
     return QString();
+}
+
+void SendToPdf(TppReport* aReport, const QString& aFileName)
+{
+    aReport->SetDeviceType(QStringLiteral("PDF"));
+    aReport->SetShowPrintDialog(false);
+    aReport->SetShowCancelDialog(false);
+    aReport->SetTextFileName(aFileName);
+}
+
+std::optional<TToolRun> RunTool(const QString& aTool, const QStringList& aArguments)
+{
+    const QString program = QStandardPaths::findExecutable(aTool);
+    if (program.isEmpty())
+        return std::nullopt;
+    QProcess process;
+    process.start(program, aArguments);
+    process.waitForFinished(300000);
+    return TToolRun{process.exitCode(), QString::fromUtf8(process.readAllStandardOutput())};
+}
+
+QStringList MissingTools(const QStringList& aTools)
+{
+    QStringList missing;
+    for (const QString& tool : aTools)
+        if (QStandardPaths::findExecutable(tool).isEmpty())
+            missing << tool;
+    return missing;
 }

@@ -1,12 +1,30 @@
 #pragma once
 // The report side of the proposal tests, kept out of the form's translation
 // units: the report library's enumerations share value names with the
-// enhanced controls the form includes.
+// enhanced controls the form includes. Also the outside tools that read the
+// printed files back.
 
 #include <QString>
+#include <QStringList>
+
+#include <optional>
 
 class TComponent;
+class TppReport;
 
 // The caption of the first report label of that user name among the owner's
 // components; empty when there is none.
 QString ReportLabelCaption(TComponent* aOwner, const QString& aUserName);
+
+// Points the design at a PDF file, printed with no dialog.
+void SendToPdf(TppReport* aReport, const QString& aFileName);
+
+// What an outside tool wrote and how it ended; nothing when the tool is not
+// installed.
+struct TToolRun {
+    int ExitCode = -1;
+    QString Output;
+};
+std::optional<TToolRun> RunTool(const QString& aTool, const QStringList& aArguments);
+// The names of the tools that are not installed.
+QStringList MissingTools(const QStringList& aTools);
