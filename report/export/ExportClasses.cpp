@@ -2,6 +2,7 @@
 
 #include "report/export/ppArchiveDevice.h"
 #include "report/export/ppEmail.h"
+#include "report/export/ppEmailDialog.h"
 #include "report/export/ppHTMLDevice.h"
 #include "report/export/ppImageDevice.h"
 #include "report/export/ppRTFDevice.h"
@@ -25,4 +26,5 @@ void RegisterExportClasses()
     RegisterHTMLDevices();
     RegisterSMTPMapi();
     RegisterEmail();
+    ppRegisterEmailDialog();
 }
