@@ -3,7 +3,9 @@
 #include "platform/rtl/Conversions.h"
 #include "platform/rtl/FloatFormat.h"
 
+#include <algorithm>
 #include <array>
+#include <charconv>
 
 namespace {
 
@@ -20,9 +22,22 @@ int CheckDigit(int sum)
 
 Extended Arredonda(Extended Value, uint8_t Digits)
 {
-    // The text round trip is the rounding: the formatter rounds the decimal
-    // digits, and the locale's separator reads back as it was written.
-    return StrToFloat(FloatToStrF(Value, ffFixed, 18, Digits));
+    // The digits the fixed format would show, read back as a number without
+    // writing them out: prices are rounded on every change of an item.
+    constexpr int Precision = 18;
+    const TFloatDecimal rounded = FloatToDecimal(Value, Precision, std::min<int>(Digits, Precision));
+    if (rounded.Kind != TFloatDecimal::fkFinite)
+        return StrToFloat(FloatToStrF(Value, ffFixed, Precision, Digits));
+    if (rounded.Count == 0)
+        return 0;
+    std::array<char, TFloatDecimal::MaxDigits + 16> text{};
+    char* end = std::copy_n(rounded.Negative ? "-0." : "0.", rounded.Negative ? 3 : 2, text.data());
+    end = std::copy_n(rounded.Digits.data(), rounded.Count, end);
+    *end++ = 'e';
+    end = std::to_chars(end, text.data() + text.size(), rounded.Exponent).ptr;
+    Extended value = 0;
+    std::from_chars(text.data(), end, value);
+    return value;
 }
 
 bool CNPJValido(const QString& Text)

@@ -1,6 +1,11 @@
 #include "app/funcoes.h"
 
+#include "platform/rtl/Conversions.h"
+#include "platform/rtl/FloatFormat.h"
+
 #include <gtest/gtest.h>
+
+#include <vector>
 
 TEST(Funcoes, ArredondaRoundsTheEighteenDigitDecimalFormHalvesAwayFromZero)
 {
@@ -35,6 +40,25 @@ TEST(Funcoes, ArredondaRoundsTheEighteenDigitDecimalFormHalvesAwayFromZero)
         SCOPED_TRACE(testing::Message() << c.Value << " to " << int(c.Digits));
         EXPECT_EQ(Arredonda(c.Value, c.Digits), c.Expected);
     }
+}
+
+// The rounding reads its digits back without a text in between; the text
+// form (the fixed format, then read as a number) is what it must equal, for
+// prices, quantities times prices, tiny and huge values and both signs.
+TEST(Funcoes, ArredondaEqualsTheFixedTextReadBack)
+{
+    std::vector<Extended> values{0.0L, -0.0L, 1e-30L, -1e-30L, 5e-6L, 1e300L, -1e300L, 1e18L, 999999999999999999.0L};
+    for (int i = 1; i <= 1000; ++i) {
+        const double price = i / 7.0 + i % 13 * 0.005;
+        values.push_back(price);
+        values.push_back(-price * 1000.37);
+        values.push_back(static_cast<Extended>(price) * (i % 50 + 1));
+    }
+    for (const Extended value : values)
+        for (uint8_t digits : {uint8_t{0}, uint8_t{2}, uint8_t{5}, uint8_t{18}, uint8_t{40}}) {
+            SCOPED_TRACE(testing::Message() << static_cast<double>(value) << " to " << int(digits));
+            ASSERT_EQ(Arredonda(value, digits), StrToFloat(FloatToStrF(value, ffFixed, 18, digits)));
+        }
 }
 
 TEST(Funcoes, CNPJValidoChecksBothCheckDigits)
