@@ -1,5 +1,7 @@
 #include "platform/data/ClientTable.h"
 
+#include "platform/rtl/CodePage.h"
+
 #include <QVarLengthArray>
 
 #include <algorithm>
@@ -48,16 +50,11 @@ struct TTextSlot {
     uint32_t Header;
 };
 
-bool IsLatin1(const QString& text)
-{
-    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x100; });
-}
-
 // The slot header of a text or bytes (see TTextSlot), 0 for other values.
 uint64_t TextHeader(const TFieldData& value)
 {
     if (const auto* text = std::get_if<QString>(&value))
-        return static_cast<uint64_t>(text->size()) << 1 | (IsLatin1(*text) ? 0 : 1);
+        return static_cast<uint64_t>(text->size()) << 1 | (AllUnitsBelow(*text, 0x100) ? 0 : 1);
     if (const auto* bytes = std::get_if<QByteArray>(&value))
         return static_cast<uint64_t>(bytes->size()) << 1;
     return 0;

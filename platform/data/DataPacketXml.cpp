@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -933,9 +934,13 @@ struct TXmlReadLayout {
     // The column the attribute at each place of the last row named: rows
     // name their attributes in the same order, as a rule.
     std::vector<int> Hints;
+    // Per column: whether it is a text memo, and then whether a wide one;
+    // known from its metadata, so not looked up again for every row.
+    std::vector<std::optional<bool>> WideMemo;
 
-    void Add(const QString& name, std::string key, TXmlReadLayout children)
+    void Add(const QString& name, std::string key, TXmlReadLayout children, std::optional<bool> wideMemo)
     {
+        WideMemo.push_back(wideMemo);
         Names.insert(name);
         if (!key.empty())
             Index.emplace(key, static_cast<int>(Keys.size()));
@@ -992,7 +997,8 @@ private:
     // A nested column's rows go to the sink one by one.
     void NestedRows(TPacketColumn& column, TXmlReadLayout& layout, std::string_view element, size_t table,
                     int depth);
-    TPacketData ColumnValue(TPacketColumn& column, const TXmlScanner::TAttribute& attribute);
+    TPacketData ColumnValue(TPacketColumn& column, std::optional<bool> wideMemo,
+                            const TXmlScanner::TAttribute& attribute);
 
     TXmlSource FSource;
     TXmlScanner FXml;
@@ -1180,7 +1186,9 @@ void TXmlReader::Field(std::vector<TPacketColumn>& columns, TXmlReadLayout& layo
             value = 0;
         column.Size = PacketPrefixWidth(column.Kind, static_cast<int32_t>(std::clamp<int64_t>(value, 0, 0xFFFF)));
     }
-    layout.Add(attrName, Key(attrName), std::move(children));
+    bool wide = false;
+    const bool memo = IsTextMemo(column, &wide);
+    layout.Add(attrName, Key(attrName), std::move(children), memo ? std::optional<bool>(wide) : std::nullopt);
     columns.push_back(std::move(column));
 }
 
@@ -1201,12 +1209,12 @@ void TXmlReader::Metadata(TPacketTable& table, TXmlReadLayout& layout)
     }
 }
 
-TPacketData TXmlReader::ColumnValue(TPacketColumn& column, const TXmlScanner::TAttribute& attribute)
+TPacketData TXmlReader::ColumnValue(TPacketColumn& column, std::optional<bool> wideMemo,
+                                    const TXmlScanner::TAttribute& attribute)
 {
-    bool wide = false;
     TPacketData data;
-    if (IsTextMemo(column, &wide))
-        data = MemoBytes(FXml.Text(attribute), wide);
+    if (wideMemo)
+        data = MemoBytes(FXml.Text(attribute), *wideMemo);
     else if (column.Kind == pfkString || column.Kind == pfkWideString)
         data = FXml.Text(attribute);
     else
@@ -1243,7 +1251,7 @@ TPacketRow TXmlReader::Row(std::vector<TPacketColumn>& columns, TXmlReadLayout& 
         const int index = layout.Find(attribute.Name, place);
         if (index < 0 || IsCompositeKind(columns[index].Kind))
             Fail(QStringLiteral("o atributo %1 não corresponde a nenhuma coluna").arg(FXml.Decode(attribute.Name)));
-        row.Values[index] = PacketValue(ColumnValue(columns[index], attribute));
+        row.Values[index] = PacketValue(ColumnValue(columns[index], layout.WideMemo[static_cast<size_t>(index)], attribute));
     }
     while (NextChild()) {
         const int index = layout.Find(Name());

@@ -3,6 +3,7 @@
 #include "platform/rtl/Exceptions.h"
 
 #include <array>
+#include <cstring>
 
 namespace {
 
@@ -46,10 +47,36 @@ char32_t CodePointAt(const QString& text, qsizetype index)
     return c.unicode();
 }
 
+// Whether any byte lies in 0x80..0x9F, eight bytes a step: a byte of the
+// range is one whose top three bits are 100, so it becomes zero below.
+bool HasHighControl(const QByteArray& bytes)
+{
+    constexpr uint64_t Ones = 0x0101010101010101;
+    constexpr uint64_t Highs = 0x8080808080808080;
+    const char* data = bytes.constData();
+    const auto size = static_cast<size_t>(bytes.size());
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, data + i, sizeof word);
+        const uint64_t marked = (word & 0xE0E0E0E0E0E0E0E0) ^ Highs;
+        if ((marked - Ones) & ~marked & Highs)
+            return true;
+    }
+    for (; i < size; ++i)
+        if ((static_cast<unsigned char>(data[i]) & 0xE0) == 0x80)
+            return true;
+    return false;
+}
+
 }  // namespace
 
 QString DecodeWin1252(const QByteArray& bytes)
 {
+    // Texts without a byte of 0x80..0x9F read as Latin-1 does, which the
+    // framework converts many bytes at a time.
+    if (!bytes.isEmpty() && !HasHighControl(bytes))
+        return QString::fromLatin1(bytes);
     QString text(bytes.size(), Qt::Uninitialized);
     QChar* out = text.data();
     for (const char b : bytes) {
@@ -61,6 +88,11 @@ QString DecodeWin1252(const QByteArray& bytes)
 
 bool TryEncodeWin1252(const QString& text, QByteArray& out, qsizetype* badIndex)
 {
+    // Below U+0080 every character is its own byte.
+    if (!text.isEmpty() && AllUnitsBelow(text, 0x80)) {
+        out = text.toLatin1();
+        return true;
+    }
     const qsizetype bad = FirstUnencodable(text);
     if (bad >= 0) {
         if (badIndex)
@@ -88,3 +120,23 @@ QByteArray EncodeWin1252(const QString& text)
 }
 
 bool IsWin1252(const QString& text) { return FirstUnencodable(text) < 0; }
+
+bool AllUnitsBelow(QStringView text, char16_t bound)
+{
+    const uint64_t above = uint64_t{0x0001000100010001} * static_cast<uint16_t>(~(bound - 1));
+    const auto* units = reinterpret_cast<const char*>(text.data());
+    const size_t size = static_cast<size_t>(text.size()) * sizeof(char16_t);
+    uint64_t all = 0;
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, units + i, sizeof word);
+        all |= word;
+    }
+    for (; i < size; i += 2) {
+        uint16_t unit = 0;
+        std::memcpy(&unit, units + i, sizeof unit);
+        all |= unit;
+    }
+    return (all & above) == 0;
+}

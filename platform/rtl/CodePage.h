@@ -18,3 +18,7 @@ QByteArray EncodeWin1252(const QString& text);
 bool TryEncodeWin1252(const QString& text, QByteArray& out, qsizetype* badIndex = nullptr);
 
 bool IsWin1252(const QString& text);
+
+// Whether every UTF-16 unit of the text is below `bound`, a power of two
+// (0x80: ASCII, 0x100: Latin-1); reads four units a step.
+bool AllUnitsBelow(QStringView text, char16_t bound);

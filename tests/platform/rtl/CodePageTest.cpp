@@ -82,3 +82,28 @@ TEST(CodePage, EmptyTextAndPortugueseAccents)
     EXPECT_TRUE(TryEncodeWin1252(u"Ação São João"_qs, out));
     EXPECT_EQ(out, QByteArray("A\xE7\xE3o S\xE3o Jo\xE3o"));
 }
+
+// Texts are checked several bytes at a time: a byte of each kind at every
+// place of texts up to a few steps long (the steps' edges and the tail
+// included) converts as it does alone.
+TEST(CodePage, EveryPlaceOfALongerTextConvertsAsTheByteAlone)
+{
+    for (const unsigned char special : {0x41, 0x7F, 0x80, 0x8D, 0x9F, 0xA0, 0xE9, 0xFF}) {
+        const QString alone = DecodeWin1252(QByteArray(1, static_cast<char>(special)));
+        for (int size = 1; size <= 20; ++size)
+            for (int place = 0; place < size; ++place) {
+                SCOPED_TRACE(testing::Message() << int(special) << " at " << place << " of " << size);
+                QByteArray bytes(size, 'a');
+                bytes[place] = static_cast<char>(special);
+                QString expected(size, u'a');
+                expected[place] = alone[0];
+                ASSERT_EQ(DecodeWin1252(bytes), expected);
+                ASSERT_EQ(EncodeWin1252(expected), bytes);
+                ASSERT_EQ(AllUnitsBelow(expected, 0x80), special < 0x80);
+                ASSERT_EQ(AllUnitsBelow(expected, 0x100), expected[place].unicode() < 0x100);
+            }
+    }
+    EXPECT_TRUE(DecodeWin1252(QByteArray()).isEmpty());
+    EXPECT_TRUE(EncodeWin1252(QString()).isEmpty());
+    EXPECT_TRUE(AllUnitsBelow(QString(), 0x80));
+}
