@@ -457,8 +457,13 @@ void TDataSource::SetDataSet(TDataSet* value)
 {
     if (value == FDataSet)
         return;
-    if (FDataSet)
+    if (FDataSet) {
         FDataSet->RemoveDataSource(this);
+        // The links let go of the old dataset before they meet the new one,
+        // even when both are open: one in the same state would go unnoticed.
+        FDataSet = nullptr;
+        UpdateState();
+    }
     FDataSet = value;
     if (value)
         value->AddDataSource(this);

@@ -628,6 +628,7 @@ void TppEngine::Init()
     FBandIndex = 0;
     SavePageState();
     FLastPageGenerated = 0;
+    FPagesWithoutRoom = 0;
     StartPass();
     const bool leftToRight = report->GetColumns() >= 2 && detailBand && detailBand->GetColumnTraversal() == ctLeftToRight;
     const std::size_t columns = leftToRight ? static_cast<std::size_t>(std::min(report->GetColumns(), 10000)) : 0;
@@ -786,6 +787,8 @@ void TppEngine::StartPage()
         FBandListIndex = ppblPageHeader;
         GenerateBandList(ppblPageHeader, 0, false);
     }
+    if (!FPageComplete)
+        FPagesWithoutRoom = 0;
     // The page stays at its start until the body's first record or group
     // headers: headers reprinted on a new page print there.
     FBandListIndex = phase;
@@ -931,6 +934,8 @@ void TppEngine::GenerateBandList(int32_t aListIndex, int32_t aIndex, bool aKeepI
         if (!outOfSpace)
             ++index;
     }
+    if (outOfSpace && (aListIndex == ppblTitle || aListIndex == ppblPageHeader))
+        CheckPageStartRoom(list[static_cast<std::size_t>(index)]);
     if (aListIndex == ppblGroupHeader && !outOfSpace)
         PCExclude({pppcStartOfReport, pppcStartOfPage, pppcStartOfColumn});
     if (aKeepIndex)
@@ -942,6 +947,17 @@ void TppEngine::GenerateBandList(int32_t aListIndex, int32_t aIndex, bool aKeepI
             EndColumn(true);
     }
     FCurrentBand = nullptr;
+}
+
+void TppEngine::CheckPageStartRoom(TppCustomBand* aBand)
+{
+    if (GetPageStarted() || aBand->GetSpaceUsed() > 0)
+        return;
+    if (++FPagesWithoutRoom <= 4)
+        return;
+    ppRaisePrintError(GetReport(), aBand->GetBandType() == btTitle
+                                       ? QStringLiteral("Title band cannot fit on page")
+                                       : QStringLiteral("Page header band cannot fit on page"));
 }
 
 void TppEngine::GenerateGroupFooters()

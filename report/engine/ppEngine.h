@@ -120,6 +120,9 @@ private:
     void GenerateBands(int32_t aPhase, int32_t aBandIndex);
     void GenerateBandList(int32_t aListIndex, int32_t aIndex, bool aKeepIndex);
     bool BandStartsPage(TppCustomBand* aBand);
+    // A title or page header that finds no room on a page where nothing has
+    // printed yet: after four such pages in a row the run stops.
+    void CheckPageStartRoom(TppCustomBand* aBand);
     void GenerateGroupFooters();
     void EndPage();
     void UpdatePage();
@@ -167,6 +170,7 @@ private:
     bool FFirstPassStarted = false;
     TppCustomBand* FLastBand = nullptr;
     int32_t FLastPageGenerated = 0;
+    int32_t FPagesWithoutRoom = 0;
     int32_t FSequenceStartPage = 0;
     bool FMainReportStarted = false;
     bool FMasterDetailReport = false;

@@ -229,8 +229,9 @@ void TppDBPipeline::Notification(TComponent* aComponent, TOperation aOperation)
         FDataLink->SetDataSource(nullptr);
         FFieldDataLink->SetDataSource(nullptr);
     } else if (aComponent == FDataSet) {
-        Close();
+        // Told while it is being destroyed: closing must not read it.
         FDataSet = nullptr;
+        Close();
     }
 }
 
@@ -239,7 +240,12 @@ void TppDBPipeline::ActiveChanged()
     const bool sourceGoing = IsDestroying(FDataSource) || IsDestroying(FDataSet);
     if (FDataLink->GetActive())
         FDataSet = FDataLink->GetDataSet();
-    if (sourceGoing || (!IsDestroying(this) && FDataSet && !FDataSet->GetActive()))
+    // A source that let go of its dataset leaves the pipeline none to read,
+    // nor to close.
+    const bool letGo = FDataSet && !FDataLink->GetDataSet();
+    if (letGo)
+        FDataSet = nullptr;
+    if (sourceGoing || letGo || (!IsDestroying(this) && FDataSet && !FDataSet->GetActive()))
         Close();
     else
         DataChange();

@@ -59,6 +59,45 @@ TEST_F(ppEngineTest, EveryRowPrintsOnceInOrderAndTheDatasetKeepsItsRecord)
     EXPECT_EQ(Report->GetEngine()->GetAbsolutePageCount(), static_cast<int32_t>(pages.size()));
 }
 
+// The pipeline is made once; the dataset behind its data source is rebuilt,
+// replaced or taken away between runs, as a form reloading its tables does.
+// Each run prints what the source holds then; without a dataset it stops
+// with the pipeline's error.
+TEST_F(ppEngineTest, APipelineFollowsItsDataSourceAcrossRuns)
+{
+    MakeReport(3);
+    const auto numbers = [this] {
+        std::vector<int32_t> printed;
+        for (const auto& [page, text] : AllPagesInOrder())
+            for (int32_t n : NumbersOn(text))
+                printed.push_back(n);
+        return printed;
+    };
+    Rows.DataSet->Close();
+    Rows.DataSet->GetFieldDefs()->Clear();
+    Rows.DataSet->GetFieldDefs()->Add(QStringLiteral("N"), ftInteger);
+    Rows.DataSet->CreateDataSet();
+    for (int32_t n : {7, 8}) {
+        Rows.DataSet->Append();
+        Rows.DataSet->FieldByName(QStringLiteral("N"))->SetAsInteger(n);
+        Rows.DataSet->Post();
+    }
+    EXPECT_EQ(numbers(), (std::vector<int32_t>{7, 8})) << "rebuilt";
+
+    TPipelineTable other = Tables.AddTable(QStringLiteral("Other"), {{"N", ftInteger}}, {{Variant(40)}});
+    Rows.Source->SetDataSet(other.DataSet);
+    EXPECT_EQ(numbers(), std::vector<int32_t>{40}) << "replaced";
+
+    Rows.Source->SetDataSet(nullptr);
+    try {
+        numbers();
+        ADD_FAILURE() << "gone, and no error";
+    } catch (const Exception& error) {
+        EXPECT_TRUE(error.Message().contains(Rows.Pipeline->GetUserName() + u':')) << error.Message().toStdString();
+    }
+    delete other.DataSet;
+}
+
 
 TEST_F(ppEngineTest, PagesAskedForInAnyOrderEqualTheirSequentialDrawing)
 {
@@ -205,21 +244,36 @@ TEST_F(ppEngineTest, ATwoPassReportCountsItsPagesBeforeDrawing)
     EXPECT_EQ(Request(psSinglePage, 3), std::vector<int32_t>{3});
 }
 
+// A detail band taller than any page or placed below every page; a page
+// whose margins leave no room for the title or page header, which start
+// every page: each could only end one empty page after another.
 TEST_F(ppEngineTest, ADetailBandThatNeverFitsStopsOnTheFifthPage)
 {
+    const auto pageStart = [this](TppBandType aBand, TppPrintHeightType aHeight) {
+        auto* band = dynamic_cast<TppBand*>(Report->AddBand(aBand));
+        band->SetPrintHeight(aHeight);
+        band->SetmmHeight(8000);
+        AddText(band, "N");
+        Report->GetPrinterSetup()->GetPageDef()->SetmmMarginBottom(295000);
+    };
     const struct {
         const char* Name;
-        TppPrintHeightType Height;
-    } cases[] = {{"static", phStatic}, {"dynamic", phDynamic}};
+        std::function<void()> Make;
+    } cases[] = {
+        {"static detail", [this] { Detail->SetmmHeight(400000); }},
+        {"dynamic detail",
+         [this] {
+             Detail->SetPrintHeight(phDynamic);
+             Detail->GetObject(0)->mmSetBounds(0, 400000, 30000, 4000);
+         }},
+        {"dynamic title", [&] { pageStart(btTitle, phDynamic); }},
+        {"static title", [&] { pageStart(btTitle, phStatic); }},
+        {"page header", [&] { pageStart(btHeader, phStatic); }},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         MakeReport(3);
-        Detail->SetPrintHeight(c.Height);
-        // Taller than any page, or a text placed below every page.
-        if (c.Height == phStatic)
-            Detail->SetmmHeight(400000);
-        else
-            Detail->GetObject(0)->mmSetBounds(0, 400000, 30000, 4000);
+        c.Make();
         PagesSent = 0;
         try {
             AllPagesInOrder();
