@@ -334,8 +334,7 @@ void TppCustomPreview::PerformPreviewAction(TppPreviewActionType aPreviewAction)
         Print();
         break;
     case paEmail:
-        // Reports cannot send themselves by e-mail yet, so the e-mail
-        // button stays hidden and this action never comes.
+        SendEmail();
         break;
     case paAutoSearch:
         SetCancelled(false);
@@ -434,6 +433,12 @@ void TppCustomPreview::KeyDown(uint16_t& Key, TShiftState Shift)
     default:
         break;
     }
+}
+
+void TppCustomPreview::SendEmail()
+{
+    if (FReport)
+        FReport->SendMail();
 }
 
 void TppCustomPreview::Print()
@@ -659,7 +664,6 @@ void TppPreview::CreateToolbarItems()
     FPrintButton = AddToolButton("PPPRINT", paPrint);
     FEmailButton = AddToolButton("PPEMAIL", paEmail);
     FEmailButton->SetHint(ppLoadStr(1093));
-    FEmailButton->SetVisible(false);
     AddGap();
     FAutoSearchButton = AddToolButton("PPAUTOSEARCH", paAutoSearch);
     FTextSearchButton = AddToolButton("PPTEXTSEARCH", paTextSearch, 2);
@@ -1002,6 +1006,7 @@ void TppPreview::BeforePreview()
         }
         UpdateLayoutButtons();
         FPrintButton->SetEnabled(true);
+        FEmailButton->SetVisible(GetReport() && GetReport()->GetEmailSettings()->GetEnabled());
         viewer->SetPopupMenu(viewer->GetSinglePageOnly() ? nullptr : FPopupMenu);
         UpdateSearchButtons();
         ApplyOutlineSettings();

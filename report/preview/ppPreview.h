@@ -78,6 +78,8 @@ public:
     // The preview's key map; the host passes its key-down events here.
     virtual void KeyDown(uint16_t& Key, TShiftState Shift);
     virtual void Print();
+    // The bound report sends itself by e-mail.
+    virtual void SendEmail();
     virtual void Zoom(TppZoomSettingType aZoomSetting);
     virtual void Cancel();
     virtual void LanguageChanged();

@@ -9,6 +9,8 @@
 #include "platform/data/DBClient.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/StdCtrls.h"
+#include "report/export/ExportClasses.h"
+#include "report/foundation/ppEmailSettings.h"
 #include "report/foundation/ppOutputSettings.h"
 #include "report/foundation/ppPreviewFormSettings.h"
 #include "report/foundation/ppPrinterSetup.h"
@@ -27,6 +29,8 @@
 #include "report/toolbar/ppWKVStatusBars.h"
 #include "tests/report/foundation/ppPrinterTestSupport.h"
 #include "tests/report/preview/PreviewFixture.h"
+#include "tests/support/FakeComposer.h"
+#include "tests/support/TestOutput.h"
 #include "tests/support/ui/UiHarness.h"
 
 #include <QProcess>
@@ -390,6 +394,66 @@ TEST_F(ppPrvDlgTest, ThePrintButtonPrintsTheReportOnThePrinter)
     EXPECT_TRUE(text->contains(QStringLiteral("Item 1"))) << text->toStdString();
     EXPECT_TRUE(text->contains(QStringLiteral("Página 3 de 3"))) << text->toStdString();
     delete form;
+}
+
+namespace {
+
+// A compose window that keeps what it was shown and sends it unchanged.
+class TRecordingEmailDialog : public TppCustomEmailDialog {
+    VELMIRA_CLASS(TRecordingEmailDialog, TppCustomEmailDialog)
+
+public:
+    using TppCustomEmailDialog::TppCustomEmailDialog;
+
+    TModalResult ShowModal() override
+    {
+        ShownSubjects << GetEmailSettings()->GetSubject();
+        return mrOk;
+    }
+
+    static inline QStringList ShownSubjects;
+};
+
+} // namespace
+
+VELMIRA_CLASS_INFO(TRecordingEmailDialog, table) { Q_UNUSED(table); }
+
+// The e-mail button shows for a report that may be sent and sends it
+// through the compose window to the mail sender; the preview stays.
+TEST_F(ppPrvDlgTest, TheEmailButtonSendsTheReportThroughTheComposeWindow)
+{
+    RegisterExportClasses();
+    const TppFormRegistration registration(TppCustomEmailDialog::ClassInfo(), TRecordingEmailDialog::ClassInfo());
+    TFakeComposer composer(TestOutput::FilePath(QStringLiteral("preview-composer")));
+    PreviewFixture report(PreviewFixture::RowsPerPage() * 2);
+    TppEmailSettings* settings = report.Report->GetEmailSettings();
+    settings->SetEnabled(true);
+    settings->SetShowEmailDialog(true);
+    settings->SetReportFormat(QStringLiteral("TextFile"));
+    settings->GetRecipients()->SetText(QStringLiteral("compras@prefeitura.example"));
+    settings->SetSubject(QStringLiteral("Proposta pela visualização"));
+    TppPrintPreview* form = Open(report);
+    ASSERT_NE(form, nullptr);
+    UiTest::ShowForm(form);
+    ASSERT_TRUE(WaitGenerated(form));
+    EXPECT_TRUE(form->GetEmailButton()->GetVisible());
+    EXPECT_TRUE(form->GetEmailButton()->GetEnabled());
+    TRecordingEmailDialog::ShownSubjects.clear();
+    ClickItem(form, form->GetEmailButton());
+    EXPECT_EQ(TRecordingEmailDialog::ShownSubjects, QStringList{QStringLiteral("Proposta pela visualização")});
+    ASSERT_EQ(composer.Calls(), 1);
+    EXPECT_TRUE(composer.Arguments().contains(QStringLiteral("Proposta pela visualização")));
+    EXPECT_EQ(report.Report->GetDeviceType(), QStringLiteral("Screen")) << "the preview stays the report's device";
+    ClickItem(form, form->GetNextButton());
+    EXPECT_EQ(Viewer(form)->GetAbsolutePageNo(), 2) << "the preview still pages";
+    delete form;
+
+    PreviewFixture quiet(3);
+    TppPrintPreview* plain = Open(quiet);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_FALSE(plain->GetEmailButton()->GetVisible()) << "e-mail is not enabled for this report";
+    ASSERT_TRUE(WaitGenerated(plain));
+    delete plain;
 }
 
 TEST_F(ppPrvDlgTest, AModalPreviewReturnsWhenTheUserClosesIt)
