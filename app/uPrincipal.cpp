@@ -582,9 +582,11 @@ void TFPrincipal::BtnCarregarClick(TObject* /*Sender*/)
         HabilitaBotoes(false);
         // The form shows the empty tables, not the quotation shown before.
         PreparaFormulario();
+        MarcaGravado();
         throw;
     }
     PreparaFormulario();
+    MarcaGravado();
     if (!cdsPrincipal->IsEmpty())
         HabilitaBotoes(true);
 }
@@ -898,7 +900,12 @@ bool TFPrincipal::AlteracoesPendentes() const
     for (TClientDataSet* table : {cdsPrincipal, cdsFornec, cdsItens})
         if ((table->GetState() == dsEdit || table->GetState() == dsInsert) && table->GetModified())
             return true;
-    return cdsPrincipal->GetChangeCount() > 0;
+    return cdsPrincipal->GetChangeCount() != FAlteracoesGravadas;
+}
+
+void TFPrincipal::MarcaGravado()
+{
+    FAlteracoesGravadas = cdsPrincipal->GetActive() ? cdsPrincipal->GetChangeCount() : 0;
 }
 
 void TFPrincipal::BtnSairClick(TObject* /*Sender*/)
@@ -1058,6 +1065,7 @@ void TFPrincipal::BtnOkClick(TObject* /*Sender*/)
 
     cdsPrincipal->Close();
     cdsPrincipal->LoadFromFile(EditCaminho->GetText());
+    MarcaGravado();
     cdsItens->SetIndexFieldNames(QStringLiteral("ITEMORC"));
     LbTotal->SetCaption(FormatCurr(FormatoTotal, SomaItens<Currency>()));
     if (!cdsPrincipal->IsEmpty())

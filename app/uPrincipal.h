@@ -159,8 +159,8 @@ public:
     // ends.
     void VYPrint(TppReport* Report);
 
-    // Answers typed since the last load or save: the change log, or an edit
-    // not yet posted.
+    // Answers typed since the last load or save: changes logged since then,
+    // or an edit not yet posted.
     bool AlteracoesPendentes() const;
 
 private:
@@ -213,4 +213,10 @@ private:
 
     void PoeFornecedorEmEdicao();
     void MascaraCNPJ(const QString& mask);
+
+    // The change log's length as the last load or save left it: the return
+    // file carries its log, which comes back when the form rereads it after
+    // saving.
+    int32_t FAlteracoesGravadas = 0;
+    void MarcaGravado();
 };

@@ -15,6 +15,9 @@ packages=(
   # The toolbars' real-input tests drive an X server; the X connection
   # tells whether a compositing manager runs.
   xdotool libxcb1-dev
+  # xvfb-run, which the end-to-end check runs the program under, needs
+  # xauth, which xvfb only recommends.
+  xauth
   ccache mold qt6-translations-l10n locales libc-l10n
   fp-compiler fp-units-rtl
   sqlite3 python3

@@ -91,6 +91,37 @@ TEST_F(SavingTest, TheAnswerGoesBesideTheReceivedFileAsABinaryReturnFile)
     EXPECT_TRUE(Form->BtnOk->GetEnabled());
 }
 
+TEST_F(SavingTest, NothingIsUnsavedRightAfterSavingOrOnReopeningTheReturnFile)
+{
+    // The return file carries its change log, and the form reads it back
+    // after saving, log and all: saved answers, not typed ones.
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VELMIRA_SAMPLES_DIR "/cotacao-desconto-lotes.xml"),
+                            PathOf(QStringLiteral("c123.xml"))));
+    Load(PathOf(QStringLiteral("c123.xml")));
+    Form->cdsFornec->Edit();
+    Form->cdsFornec->FieldByName(QStringLiteral("VALIDADE_PROPOSTA"))->SetAsString(QStringLiteral("60 DIAS"));
+    Form->cdsFornec->Post();
+    EXPECT_TRUE(Form->AlteracoesPendentes());
+    Confirm({IDOK});
+    ASSERT_TRUE(SavedWithSuccess());
+    EXPECT_GT(Form->cdsPrincipal->GetChangeCount(), 0);
+    EXPECT_FALSE(Form->AlteracoesPendentes());
+    Load(PathOf(QStringLiteral("RET_C123.XML")));
+    EXPECT_FALSE(Form->AlteracoesPendentes());
+    // A price typed after that is unsaved again.
+    EditItem(2);
+    Form->cdsItensVALOR->SetAsFloat(7);
+    Form->cdsItens->Post();
+    EXPECT_TRUE(Form->AlteracoesPendentes());
+    // Reopened untouched, Escape ends the program without a question.
+    Load(PathOf(QStringLiteral("RET_C123.XML")));
+    NewRequests();
+    UiTest::Key(Qt::Key_Escape);
+    UiTest::ProcessEvents();
+    EXPECT_TRUE(NewRequests().empty());
+    EXPECT_TRUE(Application()->GetTerminated());
+}
+
 TEST_F(SavingTest, ChangedItemsAddTheItemLinkColumnAndTheirLog)
 {
     TFixtureQuotation quotation = StandardQuotation(Preco);

@@ -1,0 +1,406 @@
+#!/usr/bin/env python3
+"""The program as a supplier uses it, on a real X server.
+
+Starts the built velmira under xvfb-run with a clean home folder and the
+Brazilian locale, and drives it with xdotool through a whole answer to
+samples/cotacao-desconto-lotes.xml: the quotation chosen by typing its path
+into the open dialog, discounts typed into the items grid, the supplier's
+and the proposal's pages filled in (the date typed, then picked in the
+calendar), the answer confirmed, and Escape to leave. It checks the caption
+and the RET_ return file the program wrote.
+
+Every file lands in $VELMIRA_TEST_OUTPUT/e2e (the build's own folder when the
+variable is unset), with a screenshot after each step in screens/.
+
+Usage: velmira_e2e.py <velmira executable> <samples folder> <build number>
+Exit code 77 (a skipped ctest) when a tool it needs is missing.
+
+There is no window manager on the X server, so nothing gives a window the
+focus when another one closes; the script gives it, as a desktop would,
+before typing into a window.
+"""
+
+import datetime
+import os
+import re
+import shutil
+import struct
+import subprocess
+import sys
+import time
+
+SKIP = 77
+SAMPLE = "cotacao-desconto-lotes.xml"
+SCREEN = "1280x1024x24"
+
+# Items in ITEMORC order: code, quantity, estimated unit value, and the
+# discount typed for it (as typed, with the Brazilian decimal comma).
+ITEMS = [
+    ("003.001.0012", 40, "38.9", "10"),
+    ("003.001.0015", 300, "2.35", "12,5"),
+    ("003.001.0021", 120, "9.8", "8"),
+    ("003.002.0007", 60, "42.5", "15"),
+    ("004.001.0003", 150, "18.9", "5"),
+    ("004.001.0004", 80, "21.4", "7,5"),
+    ("004.002.0010", 25, "31.75", "20"),
+    ("004.002.0011", 200, "8.6", "3"),
+]
+# The grid's columns up to "% Desconto" (Item, Código, Descrição, Unidade,
+# Qtde, Valor Estimado, Total Estimado): Right presses from the first one.
+PERC_COLUMN = 7
+
+SUPPLIER = {"CONTATO": "maria souza", "FAX": "(49) 3541-2291"}
+PROPOSAL = ["60 dias", "10 dias uteis", "cif, entrega na secretaria", "30 dias", "250", "joana lima"]
+
+# Where the main form's buttons are, in its client area.
+CONFIRMAR = (464, 560)
+
+TOOLS = ["xvfb-run", "xdotool", "import"]
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+# ---------------------------------------------------------------------------
+# Arithmetic as the program does it: half away from zero at five decimals.
+
+def rounded(value):
+    from decimal import Decimal, ROUND_HALF_UP
+    return Decimal(value).quantize(Decimal("0.00001"), rounding=ROUND_HALF_UP)
+
+
+def priced_items():
+    from decimal import Decimal
+    items = []
+    for code, qtd, estimated, discount in ITEMS:
+        perc = Decimal(discount.replace(",", "."))
+        valor = rounded(Decimal(estimated) * ((100 - perc) / 100))
+        total = rounded(valor * qtd)
+        items.append({"code": code, "perc": perc, "valor": valor, "total": total})
+    return items
+
+
+# ---------------------------------------------------------------------------
+# The X server's windows
+
+class Desktop:
+    def __init__(self, folder):
+        self.screens = os.path.join(folder, "screens")
+        os.makedirs(self.screens)
+        self.count = 0
+
+    def xdo(self, *args, timeout=30):
+        try:
+            result = subprocess.run(["xdotool", *args], capture_output=True, text=True, timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"xdotool {' '.join(args)}: no answer in {timeout} s")
+        return result.stdout.strip()
+
+    def windows(self):
+        """The program's mapped windows: id -> (name, width, height)."""
+        found = {}
+        for wid in self.xdo("search", "--onlyvisible", "--class", "velmira").split():
+            name = self.xdo("getwindowname", wid)
+            geometry = re.search(r"Geometry: (\d+)x(\d+)", self.xdo("getwindowgeometry", wid))
+            if geometry and not name.startswith("Qt Selection Owner"):
+                found[wid] = (name, int(geometry.group(1)), int(geometry.group(2)))
+        return found
+
+    def wait(self, what, condition, timeout):
+        deadline = time.monotonic() + timeout
+        while True:
+            value = condition()
+            if value:
+                return value
+            if time.monotonic() > deadline:
+                raise Failure(f"waited {timeout} s for {what}")
+            time.sleep(0.1)
+
+    def wait_named(self, pattern, timeout=60):
+        """Waits for a window whose name matches; answers its id."""
+        wid = self.xdo("search", "--sync", "--onlyvisible", "--name", pattern, timeout=timeout).split()
+        check(wid, f"no window named {pattern!r}")
+        return wid[0]
+
+    def wait_new(self, known, what, timeout=60):
+        """Waits for a window not among the known ones; answers (id, name)."""
+        def new():
+            fresh = {w: v for w, v in self.windows().items() if w not in known}
+            return next(iter(fresh.items()), None)
+        wid, (name, _, _) = self.wait(what, new, timeout)
+        return wid, name
+
+    def wait_gone(self, wid, what, timeout=60):
+        self.wait(f"{what} to close", lambda: wid not in self.windows(), timeout)
+
+    def focus(self, wid):
+        self.xdo("windowfocus", "--sync", wid)
+
+    def keys(self, *keys):
+        self.xdo("key", "--delay", "30", *keys)
+
+    def type(self, text):
+        self.xdo("type", "--delay", "30", text)
+
+    def click(self, wid, point):
+        self.xdo("mousemove", "--window", wid, str(point[0]), str(point[1]), "click", "1")
+
+    def grab(self, target):
+        return subprocess.run(["import", "-window", "root", target], check=True, capture_output=True,
+                              timeout=60).stdout
+
+    def screenshot(self, step):
+        """The screen once it stopped changing: with no compositor, what a
+        closed window covered shows again only when the windows under it
+        have repainted."""
+        self.count += 1
+        path = os.path.join(self.screens, f"{self.count:02d}-{step}.png")
+        frames = [None]
+
+        def unchanged():
+            frames[:] = [frames[-1], self.grab("rgb:-")]
+            return frames[0] == frames[1]
+        self.wait("the screen to settle", unchanged, 30)
+        with open(path, "wb") as f:
+            f.write(self.grab("png:-"))
+        print(f"  screenshot {path}")
+
+
+# ---------------------------------------------------------------------------
+# The steps
+
+def start(desktop, velmira, folder, env):
+    log = open(os.path.join(folder, "velmira.log"), "w")
+    program = subprocess.Popen([velmira], cwd=os.path.join(folder, "quotation"), env=env, stdout=log,
+                               stderr=subprocess.STDOUT)
+    main = desktop.wait_named("^KELB 8\\.0 - ", timeout=120)
+    desktop.screenshot("started")
+    return program, main
+
+
+def check_caption(desktop, main, velmira, build):
+    caption = desktop.xdo("getwindowname", main)
+    stamp = datetime.datetime.fromtimestamp(os.stat(velmira).st_mtime).strftime("%d/%m/%Y %H:%M:%S")
+    expected = (f"KELB 8.0 - MÓDULO COMPRAS - VELMIRA / PROPOSTA ESCRITA - Atualizado dia {stamp}"
+                f" - Versão: 8.0.0.{build}")
+    check(caption == expected, f"caption {caption!r}, expected {expected!r}")
+
+
+def load(desktop, main, path):
+    desktop.focus(main)
+    known = desktop.windows()
+    desktop.keys("alt+c")
+    dialog, name = desktop.wait_new(known, "the open dialog")
+    print(f"  open dialog: {name!r}")
+    desktop.focus(dialog)
+    desktop.screenshot("open-dialog")
+    desktop.type(path)
+    desktop.keys("Return")
+    desktop.wait_gone(dialog, "the open dialog")
+    desktop.focus(main)
+    desktop.screenshot("loaded")
+
+
+def type_discounts(desktop, main):
+    desktop.focus(main)
+    desktop.keys("F5")
+    for _, _, _, discount in ITEMS:
+        desktop.keys("Home", *["Right"] * PERC_COLUMN)
+        desktop.type(discount)
+        # Posts the row and goes to the next item.
+        desktop.keys("Return")
+    desktop.screenshot("discounts")
+
+
+def fill_supplier(desktop, main):
+    desktop.focus(main)
+    # A registered supplier: the page opens on the contact, the fax is above.
+    desktop.keys("F6", "ctrl+a")
+    desktop.type(SUPPLIER["CONTATO"])
+    desktop.keys("Up", "ctrl+a")
+    desktop.type(SUPPLIER["FAX"])
+    desktop.screenshot("supplier")
+
+
+def fill_proposal(desktop, main):
+    desktop.focus(main)
+    desktop.keys("F7")
+    for text in PROPOSAL:
+        desktop.keys("ctrl+a")
+        desktop.type(text)
+        desktop.keys("Return")
+    # Enter led to the date edit, its text selected.
+    desktop.type("15012027")
+    desktop.screenshot("date-typed")
+    known = desktop.windows()
+    desktop.type("c")
+    calendar, _ = desktop.wait_new(known, "the calendar")
+    desktop.focus(calendar)
+    desktop.screenshot("calendar")
+    # The next day, written back by Enter.
+    desktop.keys("Right", "Return")
+    desktop.wait_gone(calendar, "the calendar")
+    desktop.focus(main)
+    desktop.screenshot("date-picked")
+
+
+def answer(desktop, window, keys, step):
+    desktop.focus(window)
+    desktop.screenshot(step)
+    desktop.keys(*keys)
+    desktop.wait_gone(window, step)
+
+
+def confirm(desktop, main, folder):
+    desktop.focus(main)
+    known = desktop.windows()
+    desktop.click(main, CONFIRMAR)
+    box, name = desktop.wait_new(known, "the lot question or the saved message")
+    check(name == "Atenção", f"a message box titled {name!r}")
+    ret = os.path.join(folder, "quotation", "RET_" + SAMPLE.upper())
+    if not os.path.exists(ret):
+        # The typed lots differ from the body's estimate: save anyway.
+        answer(desktop, box, ["alt+s"], "lot-question")
+        box, name = desktop.wait_new(known, "the saved message")
+    check(os.path.exists(ret), "no return file after confirming")
+    answer(desktop, box, ["Return"], "saved")
+    desktop.focus(main)
+    desktop.screenshot("confirmed")
+    return ret
+
+
+def leave(desktop, main, program):
+    desktop.focus(main)
+    desktop.keys("Escape")
+    try:
+        code = program.wait(timeout=60)
+    except subprocess.TimeoutExpired:
+        raise Failure("the program did not end on Escape")
+    check(code == 0, f"the program ended with {code}")
+
+
+# ---------------------------------------------------------------------------
+# What the program wrote
+
+def doubles_in(data):
+    return [struct.unpack_from("<d", data, i)[0] for i in range(len(data) - 7)]
+
+
+def check_return_file(ret, received):
+    with open(ret, "rb") as f:
+        data = f.read()
+    check(data[:4] == b"\x96\x19\xe0\xbd", "the return file is not a binary data packet")
+    check(not os.path.exists(received), "the received file is still there after confirming")
+    values = doubles_in(data)
+
+    def holds(number):
+        return any(abs(v - float(number)) <= 1e-9 * max(1.0, abs(float(number))) for v in values)
+    for item in priced_items():
+        for field in ("perc", "valor", "total"):
+            check(holds(item[field]), f"item {item['code']}: {field} {item[field]} not in the return file")
+    check(holds(250), "the minimum invoice 250 is not in the return file")
+    texts = [SUPPLIER["CONTATO"].upper(), SUPPLIER["FAX"]] + [t.upper() for t in PROPOSAL[:4] + PROPOSAL[5:]]
+    for text in texts:
+        check(text.encode("latin-1") in data, f"{text!r} is not in the return file")
+
+
+# ---------------------------------------------------------------------------
+
+def output_folder(velmira):
+    base = os.environ.get("VELMIRA_TEST_OUTPUT") or os.path.join(os.path.dirname(velmira), "..", "tests", "e2e")
+    folder = os.path.abspath(os.path.join(base, "e2e"))
+    shutil.rmtree(folder, ignore_errors=True)
+    for sub in ("home", "quotation", "printer"):
+        os.makedirs(os.path.join(folder, sub))
+    return folder
+
+
+def program_environment(folder):
+    env = {
+        "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+        "DISPLAY": os.environ["DISPLAY"],
+        "HOME": os.path.join(folder, "home"),
+        "XDG_RUNTIME_DIR": os.path.join(folder, "home"),
+        "LANG": "pt_BR.UTF-8",
+        "VELMIRA_FILE_PRINTER_DIR": os.path.join(folder, "printer"),
+        # No spooler of the machine's: the file printer is the only printer.
+        "CUPS_SERVER": os.path.join(folder, "no-cups.sock"),
+    }
+    for name in ("XAUTHORITY", "TZ", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
+        if name in os.environ:
+            env[name] = os.environ[name]
+    return env
+
+
+def run(velmira, samples, build):
+    folder = output_folder(velmira)
+    os.chmod(os.path.join(folder, "home"), 0o700)
+    quotation = os.path.join(folder, "quotation", SAMPLE)
+    shutil.copyfile(os.path.join(samples, SAMPLE), quotation)
+    desktop = Desktop(folder)
+    program = None
+    try:
+        print("start")
+        program, main = start(desktop, velmira, folder, program_environment(folder))
+        check_caption(desktop, main, velmira, build)
+        print("load through the open dialog")
+        load(desktop, main, quotation)
+        print("discounts")
+        type_discounts(desktop, main)
+        print("supplier")
+        fill_supplier(desktop, main)
+        print("proposal and date")
+        fill_proposal(desktop, main)
+        print("confirm")
+        ret = confirm(desktop, main, folder)
+        shutil.copyfile(ret, os.path.join(folder, os.path.basename(ret)))
+        check_return_file(ret, quotation)
+        print("leave")
+        leave(desktop, main, program)
+        program = None
+    except Failure as failure:
+        print(f"FAILED: {failure}")
+        try:
+            desktop.screenshot("failure")
+        except Exception:
+            pass
+        return 1
+    finally:
+        if program is not None:
+            program.kill()
+            program.wait()
+        log = os.path.join(folder, "velmira.log")
+        with open(log, errors="replace") as f:
+            output = f.read()
+    if re.search(r"runtime error|AddressSanitizer|LeakSanitizer", output):
+        print(f"the program's output has sanitizer reports:\n{output}")
+        return 1
+    print(f"passed; files in {folder}")
+    return 0
+
+
+def main():
+    if len(sys.argv) != 4:
+        print(__doc__)
+        return 2
+    velmira, samples, build = os.path.abspath(sys.argv[1]), sys.argv[2], sys.argv[3]
+    if os.environ.get("VELMIRA_E2E_SERVER") != "1":
+        missing = [tool for tool in TOOLS if not shutil.which(tool)]
+        if missing:
+            print(f"skipped: {', '.join(missing)} not installed")
+            return SKIP
+        env = dict(os.environ, VELMIRA_E2E_SERVER="1")
+        command = ["xvfb-run", "-a", "-s", f"-screen 0 {SCREEN} -nolisten tcp", sys.executable,
+                   os.path.abspath(__file__), velmira, samples, build]
+        return subprocess.run(command, env=env).returncode
+    return run(velmira, samples, build)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
