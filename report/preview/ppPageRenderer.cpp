@@ -30,6 +30,13 @@ public:
     // The bitmap is made by the renderer: only the scaled size is worked out.
     void UpdatePageImageSize() override { SizePageImage(); }
 
+    void Measure(TppDrawCommand* aDrawCommand, double aScale)
+    {
+        SetCanvas(FTarget->GetCanvas());
+        SetScale(aScale);
+        Draw(aDrawCommand);
+    }
+
     void Render(TppPage* aPage, double aScale)
     {
         SetPageRequested(aPage->GetAbsolutePageNo());
@@ -67,6 +74,11 @@ void TppPageImageCache::Add(std::shared_ptr<TBitmap> aPageImage, int32_t aPageNo
     if (GetCount() >= FCacheSize && !FItems.empty())
         FItems.erase(FItems.begin());
     FItems.emplace_back(aPageNo, std::move(aPageImage));
+}
+
+void TppPageImageCache::Remove(int32_t aPageNo)
+{
+    std::erase_if(FItems, [aPageNo](const auto& aItem) { return aItem.first == aPageNo; });
 }
 
 std::shared_ptr<TBitmap> TppPageImageCache::GetPageImageForPageNo(int32_t aPageNo) const
@@ -154,6 +166,24 @@ void TppPageRenderer::UpdateScreenMargin()
     const int32_t barHeight = bars ? bars->GetHorizontalScrollBar()->GetHeight() : 0;
     FScreenMargin = TRect(left, top, left + (down ? 0 : barWidth), top + (across ? 0 : barHeight));
     FPageGrid->UpdateScreenMargin(FScreenMargin);
+}
+
+void TppPageRenderer::InvalidatePage(int32_t aPageNo)
+{
+    FPageImageCache.Remove(aPageNo);
+    FUpdateReportImage = true;
+}
+
+void TppPageRenderer::DrawCommand(TppDrawCommand* aDrawCommand)
+{
+    // A pixel is enough: the text is clipped, its metrics are what counts.
+    TBitmap scratch;
+    scratch.SetPixelFormat(pf16bit);
+    scratch.SetSize(1, 1);
+    TppPageBitmapDevice device(&scratch);
+    device.Measure(aDrawCommand, FScale > 0 ? FScale : 1.0);
+    if (TppPage* page = aDrawCommand->GetPage())
+        InvalidatePage(page->GetAbsolutePageNo());
 }
 
 void TppPageRenderer::SetPageDisplay(TppPageDisplayType aValue)

@@ -17,6 +17,7 @@
 #include <vector>
 
 class TBitmap;
+class TppDrawCommand;
 class TppPage;
 class TppThreadedPageCache;
 class TppViewer;
@@ -31,6 +32,7 @@ public:
     // Drops the oldest when full.
     void Add(std::shared_ptr<TBitmap> aPageImage, int32_t aPageNo);
     std::shared_ptr<TBitmap> GetPageImageForPageNo(int32_t aPageNo) const;
+    void Remove(int32_t aPageNo);
     void Clear() { FItems.clear(); }
 
 private:
@@ -60,6 +62,12 @@ public:
     void UpdateImage();
     // The margins around the sheet for the grid's size and scale.
     void UpdateScreenMargin();
+    // The page's picture is made again from its commands at the next update
+    // (a search highlight came or went).
+    void InvalidatePage(int32_t aPageNo);
+    // Measures a command of a page on screen at the zoom, as its page's
+    // drawing does, and has that page drawn again.
+    void DrawCommand(TppDrawCommand* aDrawCommand);
 
     TppPageDisplayType GetPageDisplay() const { return FPageDisplay; }
     void SetPageDisplay(TppPageDisplayType aValue);

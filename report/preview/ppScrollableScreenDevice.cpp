@@ -166,6 +166,12 @@ void TppScrollableScreenDevice::ResetFromPageNo(int32_t aPageNo)
 // ---------------------------------------------------------------------------
 // What the device shows
 
+bool TppScrollableScreenDevice::Draw(TppDrawCommand* aDrawCommand)
+{
+    FPageRenderer->DrawCommand(aDrawCommand);
+    return true;
+}
+
 TppPage* TppScrollableScreenDevice::GetPage() const
 {
     const auto& pages = FPageRenderer->GetPagesViewed();

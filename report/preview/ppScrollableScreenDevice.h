@@ -33,6 +33,9 @@ public:
     void Reset() override;
     // Pages arrive only through the page cache.
     void ReceivePage(TppPage*) override {}
+    // A command of a page on screen changed (a search highlight): measured
+    // at the zoom, its page drawn again at the next update.
+    bool Draw(TppDrawCommand* aDrawCommand) override;
     void EventNotify(TppCommunicator* aCommunicator, int32_t aEventID, TraParamList* aParams) override;
 
     TppPage* GetPage() const override;

@@ -3,9 +3,14 @@
 #include "platform/core/TypInfo.h"
 #include "platform/ui/Forms.h"
 #include "report/foundation/ppDevice.h"
+#include "report/foundation/ppDrwCmd.h"
 #include "report/foundation/ppOutputSettings.h"
 #include "report/foundation/ppPage.h"
+#include "report/preview/ppPageRenderer.h"
 #include "report/preview/ppScreenDevice.h"
+#include "report/preview/ppScrollableScreenDevice.h"
+#include "report/preview/ppTextSearchHighlighter.h"
+#include "report/preview/ppTextSearchPage.h"
 #include "report/preview/ppTextSearchToolbox.h"
 #include "report/preview/ppViewr.h"
 
@@ -17,6 +22,7 @@ TppTextSearchCustomEngine::TppTextSearchCustomEngine(TComponent* aOwner) : TppCo
 
 TppTextSearchCustomEngine::~TppTextSearchCustomEngine()
 {
+    EraseHighlights();
     SetViewer(nullptr);
     SetTextSearchSettings(nullptr);
 }
@@ -26,6 +32,7 @@ void TppTextSearchCustomEngine::Notify(TppCommunicator* aCommunicator, TppOperat
     inherited::Notify(aCommunicator, aOperation);
     if (aOperation != ppopRemove)
         return;
+    std::erase(FHighlightDrawCommandList, aCommunicator);
     if (FTextSearchSettings && aCommunicator == &FTextSearchSettings->GetWalkieTalkie())
         FTextSearchSettings = nullptr;
     else if (FViewer && aCommunicator == FViewer->GetWalkieTalkie()) {
@@ -178,7 +185,19 @@ TppPage* TppTextSearchCustomEngine::RequestPage(int32_t aPageNo)
         return FPublisher && FPublisher->GetCachePages() ? FPublisher->GetPageFromCache(aPageNo) : nullptr;
     }
     FOwnedPage = FViewer->GetScreenDevice()->PageFromCache(aPageNo);
+    if (FOwnedPage)
+        SendPageReceived(FOwnedPage.get());
     return FOwnedPage.get();
+}
+
+void TppTextSearchCustomEngine::SendPageReceived(TppPage* aPage)
+{
+    if (!IsActiveNotify(ppevDevicePageReceive))
+        return;
+    TraParamList params;
+    params.AddParam(QStringLiteral("Page"), daObject, false, true, QString(), TppPage::ClassInfo());
+    params.CreateValuePointer(0, &aPage);
+    SendEventNotify(this, ppevDevicePageReceive, &params);
 }
 
 int32_t TppTextSearchCustomEngine::NavigateForwardToNextOccurrence(const QString& aSearchText)
@@ -234,6 +253,106 @@ void TppTextSearchCustomEngine::Reset()
     FScaleY = 1.0;
     FHighestPageNoSearched = 0;
     FPagesWithoutHits.clear();
+    EraseHighlights();
+}
+
+// ---------------------------------------------------------------------------
+// Highlights
+
+void TppTextSearchCustomEngine::HighlightPage(TppPage*)
+{
+    AssignCanvasScale();
+}
+
+bool TppTextSearchCustomEngine::ContinuousViewer() const
+{
+    return FViewer && !FViewer->GetSinglePageOnly();
+}
+
+bool TppTextSearchCustomEngine::IsHighlight(const TppDrawCommand* aDrawCommand) const
+{
+    return std::find(FHighlightDrawCommandList.begin(), FHighlightDrawCommandList.end(), aDrawCommand) !=
+           FHighlightDrawCommandList.end();
+}
+
+TppTextSearchDrawCommandHighlighter& TppTextSearchCustomEngine::PreparedHighlighter(
+    const TppDrawCommand& aDrawCommand) const
+{
+    TppTextSearchDrawCommandHighlighter& highlighter =
+        TppTextSearchDrawCommandHighlightRegistry::GetHighlighterForDrawCommand(aDrawCommand);
+    highlighter.SetCaseSensitive(CaseSensitive());
+    highlighter.SetWholeWord(WholeWord());
+    highlighter.SetScaleX(FScaleY);
+    highlighter.SetScaleY(FScaleY);
+    return highlighter;
+}
+
+void TppTextSearchCustomEngine::DrawOnViewer(TppDrawCommand* aDrawCommand) const
+{
+    if (FViewer && FViewer->GetScreenDevice())
+        FViewer->GetScreenDevice()->Draw(aDrawCommand);
+}
+
+TppDrawCommand* TppTextSearchCustomEngine::CreateHighlightDrawCommand(TppDrawCommand* aDrawCommand,
+                                                                      TppTextSearchOccurrence* aOccurrence)
+{
+    if (!TppTextSearchDrawCommandHighlightRegistry::IsRegistered(aDrawCommand->ClassType()))
+        throw ESearchEngineError(QStringLiteral("TppTextSearchCustomEngine.CreateHighlightDrawCommand: Highlighter "
+                                                "class not registered for draw ommand class %1.")
+                                     .arg(aDrawCommand->ClassName()));
+    TppTextSearchDrawCommandHighlighter& highlighter = PreparedHighlighter(*aDrawCommand);
+    // The continuous viewer draws its pages from copies: the command is
+    // measured at the zoom here, so the highlight can be placed over it.
+    if (ContinuousViewer())
+        DrawOnViewer(aDrawCommand);
+    std::unique_ptr<TppDrawCommand> highlight;
+    try {
+        highlight = highlighter.CreateHighlight(aDrawCommand, aOccurrence, FCanvas, FSearchText);
+    } catch (const ESearchHighlightError& error) {
+        throw ESearchEngineError(QStringLiteral("TppTextSearchCustomEngine.CreateHighlightDrawCommand: Could not "
+                                                "create highlight draw command for %1.\r\n")
+                                     .arg(aDrawCommand->ClassName()) +
+                                 error.Message());
+    }
+    if (!highlight) {
+        DrawOnViewer(aDrawCommand);
+        return nullptr;
+    }
+    TppDrawCommand* listed = highlight.release();
+    listed->AddNotify(this);
+    FHighlightDrawCommandList.push_back(listed);
+    return listed;
+}
+
+void TppTextSearchCustomEngine::DrawHighlights(TppPage* aPage)
+{
+    // A copy: a page that frees a highlight meanwhile takes it off the list.
+    const std::vector<TppDrawCommand*> highlights = FHighlightDrawCommandList;
+    for (TppDrawCommand* highlight : highlights) {
+        if (!IsHighlight(highlight))
+            continue;
+        if (!ContinuousViewer() || !highlight->GetPage())
+            highlight->SetPage(aPage);
+        DrawOnViewer(highlight);
+    }
+}
+
+void TppTextSearchCustomEngine::EraseHighlights()
+{
+    auto* scrollable = FViewer ? dynamic_cast<TppScrollableScreenDevice*>(FViewer->GetScreenDevice()) : nullptr;
+    while (!FHighlightDrawCommandList.empty()) {
+        TppDrawCommand* highlight = FHighlightDrawCommandList.back();
+        FHighlightDrawCommandList.pop_back();
+        highlight->RemoveNotify(this);
+        if (TppPage* page = highlight->GetPage()) {
+            // The continuous viewer keeps pictures of its pages: this one is
+            // drawn again without the highlight.
+            if (scrollable)
+                scrollable->GetPageRenderer()->InvalidatePage(page->GetAbsolutePageNo());
+            highlight->SetPage(nullptr);
+        }
+        delete highlight;
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -3,7 +3,9 @@
 // of the report a viewer shows and moves a cursor over them. It takes its
 // pages from the continuous viewer's page cache, or from the publisher's
 // cache behind a single-page viewer, searching while pages are still being
-// generated; progress goes to its listeners as ppevSearchPageAdded.
+// generated; progress goes to its listeners as ppevSearchPageAdded, and each
+// page taken from a cache as ppevDevicePageReceive. It turns the hits of the
+// page on screen into highlights drawn where the viewer shows it.
 // Engines are found in the registry by their description.
 
 #include "report/foundation/ppComm.h"
@@ -16,8 +18,11 @@
 #include <vector>
 
 class TCanvas;
+class TppDrawCommand;
 class TppPage;
 class TppPublisher;
+class TppTextSearchDrawCommandHighlighter;
+class TppTextSearchOccurrence;
 class TppTextSearchSettings;
 class TppViewer;
 
@@ -44,6 +49,13 @@ public:
     virtual void Reset();
     // Stops every loop at its next test and forgets the results.
     void CancelSearch();
+
+    // Shows the hits of the page on the viewer; the base takes the canvas
+    // and scale of the device that shows it.
+    virtual void HighlightPage(TppPage* aPage);
+    // Frees the highlights, each after leaving its page.
+    virtual void EraseHighlights();
+    const std::vector<TppDrawCommand*>& GetHighlightDrawCommands() const { return FHighlightDrawCommandList; }
 
     virtual bool FirstDrawCommand() = 0;
     virtual bool LastDrawCommand() = 0;
@@ -86,6 +98,17 @@ protected:
     const QString& GetSearchText() const { return FSearchText; }
     void SetSearchText(const QString& aValue) { FSearchText = aValue; }
     double GetScaleY() const { return FScaleY; }
+    // The highlight of the occurrence over the command, listed here; none
+    // when the highlighter changed the command itself (drawn again then).
+    TppDrawCommand* CreateHighlightDrawCommand(TppDrawCommand* aDrawCommand, TppTextSearchOccurrence* aOccurrence);
+    // The highlighter of the command's class with the engine's options.
+    TppTextSearchDrawCommandHighlighter& PreparedHighlighter(const TppDrawCommand& aDrawCommand) const;
+    // Puts the highlights on the page and draws them where the viewer shows it.
+    void DrawHighlights(TppPage* aPage);
+    // The command drawn again on the device that shows its page.
+    void DrawOnViewer(TppDrawCommand* aDrawCommand) const;
+    bool IsHighlight(const TppDrawCommand* aDrawCommand) const;
+    bool ContinuousViewer() const;
     bool CaseSensitive() const;
     bool WholeWord() const;
     bool ShowAll() const;
@@ -99,6 +122,8 @@ private:
     // The page of that number from the viewer's caches; none when it was
     // not generated yet.
     TppPage* RequestPage(int32_t aPageNo);
+    // Progress for the panel: the page taken to be searched (98, "Page").
+    void SendPageReceived(TppPage* aPage);
     int32_t NavigateForward(const QString& aSearchText, bool aStopAtFirstHit);
 
     bool FCancelled = false;
@@ -115,6 +140,9 @@ private:
     TppTextSearchSettings* FTextSearchSettings = nullptr;
     int32_t FGotoPageNo = -1;
     std::set<int32_t> FPagesWithoutHits;
+    // Owned, and freed by a page of the continuous viewer that goes first:
+    // each is linked, so the list forgets it then.
+    std::vector<TppDrawCommand*> FHighlightDrawCommandList;
 };
 
 // The engine classes by description.

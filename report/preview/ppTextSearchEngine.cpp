@@ -4,9 +4,19 @@
 #include "report/foundation/ppDrwCmd.h"
 #include "report/foundation/ppPage.h"
 #include "report/foundation/ppTypes.h"
+#include "platform/ui/Forms.h"
+#include "report/foundation/ppUnits.h"
+#include "report/preview/ppPageControl.h"
+#include "report/preview/ppPageGrid.h"
+#include "report/preview/ppPageRenderer.h"
+#include "report/preview/ppScrollBox.h"
+#include "report/preview/ppScrollableScreenDevice.h"
 #include "report/preview/ppTextSearchHighlighter.h"
 #include "report/preview/ppTextSearchToolbox.h"
 #include "report/preview/ppViewr.h"
+
+#include <algorithm>
+#include <cmath>
 
 VELMIRA_CLASS_INFO(TppTextSearchEngine, table) {}
 
@@ -68,7 +78,9 @@ std::unique_ptr<TppTextSearchPage> TppTextSearchEngine::BuildTextSearchPage(TppP
     try {
         for (int32_t index = 0; index < aPage.GetDrawCommandCount() && !GetCancelled(); ++index) {
             TppDrawCommand* command = aPage.GetDrawCommandForIndex(index);
-            if (!TppTextSearchDrawCommandHighlightRegistry::IsRegistered(command->ClassType()))
+            // The page on screen may carry highlights: they repeat its words.
+            if (IsHighlight(command) ||
+                !TppTextSearchDrawCommandHighlightRegistry::IsRegistered(command->ClassType()))
                 continue;
             TppTextSearchOccurrenceList found;
             BuildSearchOccurrenceList(command, index, found, aSearchText);
@@ -142,6 +154,7 @@ void TppTextSearchEngine::Reset()
     SetAllPagesSearched(false);
     SetSearchText(QString());
     FSearchOccurrence = nullptr;
+    FCursorDrawCommand = nullptr;
     SetGotoPageNo(-1);
     FLineHeight = 0;
 }
@@ -154,26 +167,34 @@ bool TppTextSearchEngine::Moved(TppTextSearchOccurrence* aOccurrence)
 
 bool TppTextSearchEngine::FirstDrawCommand()
 {
+    BeforeMoveBackward();
     return Moved(FPageSearchList.FirstOccurrence());
 }
 
 bool TppTextSearchEngine::LastDrawCommand()
 {
+    BeforeMoveForward();
     return Moved(FPageSearchList.TextSearchPageCount() > 0 ? FPageSearchList.LastOccurrence() : nullptr);
 }
 
 bool TppTextSearchEngine::NextDrawCommand()
 {
+    BeforeMoveForward();
     return Moved(FPageSearchList.NextOccurrence());
 }
 
 bool TppTextSearchEngine::PriorDrawCommand()
 {
+    BeforeMoveBackward();
     return Moved(FPageSearchList.PriorOccurrence());
 }
 
 void TppTextSearchEngine::GoToPage(int32_t aPageNo)
 {
+    if (FPageSearchList.CurrentPageNo() < aPageNo)
+        BeforeMoveForward();
+    else
+        BeforeMoveBackward();
     FPageSearchList.GotoPage(aPageNo);
     Moved(FPageSearchList.GetCurrentTextSearchPage() ? FPageSearchList.CurrentOccurrence() : nullptr);
 }
@@ -181,4 +202,97 @@ void TppTextSearchEngine::GoToPage(int32_t aPageNo)
 void TppTextSearchEngine::ResetSearchIndex(int32_t aIndex)
 {
     FPageSearchList.ResetSearchIndex(aIndex);
+}
+
+// ---------------------------------------------------------------------------
+// Highlights
+
+void TppTextSearchEngine::HighlightPage(TppPage* aPage)
+{
+    inherited::HighlightPage(aPage);
+    if (!aPage)
+        throw ESearchHighlightError(QStringLiteral(
+            "TppSearchPreview.HighlightCurrentDrawCommand: Must have a non nil page object to search within"));
+    const int32_t pageNo = aPage->GetAbsolutePageNo();
+    if (FPageSearchList.IndexOfPageNumber(pageNo) < 0)
+        return;
+    FCursorDrawCommand = nullptr;
+    if (ShowAll()) {
+        FPageSearchList.GotoPage(pageNo);
+        FSearchOccurrence = FPageSearchList.CurrentOccurrence();
+        if (!GetCancelled())
+            CreateEntirePageHighlights(*aPage);
+    } else if (FPageSearchList.CurrentPageNo() == pageNo && FSearchOccurrence) {
+        // Only the hit under the cursor, and only on its own page: the
+        // command index of another page's hit means another command here.
+        CreateSingleHighlight(*aPage);
+    }
+    if (!GetCancelled()) {
+        DrawHighlights(aPage);
+        if (!ShowAll() && FCursorDrawCommand && IsHighlight(FCursorDrawCommand))
+            ScrollToHighlight(*aPage, *FCursorDrawCommand);
+    }
+    if (GetCancelled())
+        EraseHighlights();
+}
+
+TppDrawCommand* TppTextSearchEngine::SearchedCommand(TppPage& aPage, const TppTextSearchOccurrence& aOccurrence,
+                                                     const char* aOperation) const
+{
+    const int32_t index = aOccurrence.GetDrawCommandIndex();
+    if (index < 0 || index >= aPage.GetDrawCommandCount())
+        throw ESearchEngineError(QStringLiteral("TppTextSearchEngine.%1: The draw command info list is out of sync "
+                                                "with the current viewer's page.")
+                                     .arg(QLatin1String(aOperation)));
+    return aPage.GetDrawCommandForIndex(index);
+}
+
+void TppTextSearchEngine::CreateEntirePageHighlights(TppPage& aPage)
+{
+    const TppTextSearchPage* searchPage = FPageSearchList.GetCurrentTextSearchPage();
+    const int32_t count = searchPage ? searchPage->OccurrenceCount() : 0;
+    for (int32_t index = 0; index < count && !GetCancelled(); ++index) {
+        TppTextSearchOccurrence* occurrence = searchPage->GetOccurrenceForIndex(index);
+        CreateHighlightDrawCommand(SearchedCommand(aPage, *occurrence, "CreateEntirePageHighlights"), occurrence);
+        ProcessMessages();
+    }
+}
+
+void TppTextSearchEngine::CreateSingleHighlight(TppPage& aPage)
+{
+    if (FSearchOccurrence->GetDrawCommandIndex() == -1)
+        throw ESearchEngineError(QStringLiteral(
+            "TppTextSearchEngine.CreateSingleHighlight: SearchOccurrence.DrawCommandIndex is not assigned."));
+    FCursorDrawCommand = CreateHighlightDrawCommand(
+        SearchedCommand(aPage, *FSearchOccurrence, "CreateSingleHighlight"), FSearchOccurrence);
+}
+
+void TppTextSearchEngine::ScrollToHighlight(const TppPage& aPage, const TppDrawCommand& aHighlight) const
+{
+    TppViewer* viewer = GetViewer();
+    // The hit's top in pixels at the zoom, from its page's top.
+    const auto pixels = [&](int32_t aMMThousandths) {
+        return static_cast<int32_t>(
+            std::trunc(ppFromMMThousandths(aMMThousandths, utScreenPixels, pprtVertical) * GetScaleY()));
+    };
+    const int32_t top = pixels(aHighlight.GetTop());
+    const int32_t bottom = pixels(aHighlight.GetTop() + aHighlight.GetHeight());
+    if (auto* device = dynamic_cast<TppScrollableScreenDevice*>(viewer->GetScreenDevice())) {
+        TppPageGrid* grid = device->GetPageGrid();
+        const int32_t rowTop = grid->ScaledRowTop(grid->GetPageInfo(aPage.GetAbsolutePageNo()).RowNo) +
+                               device->GetPageRenderer()->GetScreenMargin().Top;
+        const TppScreenInfo& screen = device->GetPageRenderer()->GetCurrentScreenInfo();
+        // A hit in view stays where it is; one out of view comes to the top.
+        if (rowTop + top >= screen.PosY && rowTop + bottom <= screen.PosY + viewer->GetViewableHeight())
+            return;
+        const int32_t most = viewer->GetScrollablePaintBox()->GetVerticalScrollbar()->GetMax();
+        device->GetPageControl()->SetScrollPosition(screen.PosX,
+                                                    std::clamp(rowTop + top - pixels(5000), 0, std::max(most, 0)));
+    } else if (TppScrollBox* box = viewer->GetScrollBox()) {
+        TControlScrollBar* bar = box->GetVertScrollBar();
+        const int32_t pageTop = dynamic_cast<TppGraphicsDevice*>(viewer->GetScreenDevice())->GetOffsetY();
+        if (pageTop + top >= bar->GetPosition() && pageTop + bottom <= bar->GetPosition() + box->GetClientHeight())
+            return;
+        bar->SetPosition(std::max(pageTop + top - pixels(5000), 0));
+    }
 }

@@ -35,6 +35,13 @@ public:
     int32_t GetTotalFound() const override { return FPageSearchList.TotalFoundCount(); }
     int32_t GetCurrentSearchIndex() const override { return FPageSearchList.CurrentSearchIndex(); }
 
+    // Without ShowAll the hit under the cursor when it lies on the page,
+    // scrolled into view; with ShowAll every hit of the page, the cursor
+    // back on its first.
+    void HighlightPage(TppPage* aPage) override;
+    // The highlight of the hit under the cursor; none with ShowAll.
+    TppDrawCommand* GetCursorDrawCommand() const { return FCursorDrawCommand; }
+
     const TppTextSearchPageList& GetPageSearchList() const { return FPageSearchList; }
     // The occurrence the cursor reached last; none before the first move.
     TppTextSearchOccurrence* GetSearchOccurrence() const { return FSearchOccurrence; }
@@ -47,12 +54,22 @@ protected:
     void BuildLineOccurrenceList(TppDrawText& aDrawText, int32_t aIndex, TppTextSearchOccurrenceList& aList,
                                  const QString& aLine, int32_t aLineNumber, const QString& aSearchText);
     void SendSearchPageAdded();
+    // Before the cursor moves back or on (a rich text loses its highlight).
+    virtual void BeforeMoveBackward() {}
+    virtual void BeforeMoveForward() {}
+    TppTextSearchPageList& PageSearchList() { return FPageSearchList; }
 
 private:
+    void CreateEntirePageHighlights(TppPage& aPage);
+    void CreateSingleHighlight(TppPage& aPage);
+    TppDrawCommand* SearchedCommand(TppPage& aPage, const TppTextSearchOccurrence& aOccurrence,
+                                    const char* aOperation) const;
+    void ScrollToHighlight(const TppPage& aPage, const TppDrawCommand& aHighlight) const;
     std::unique_ptr<TppTextSearchPage> BuildTextSearchPage(TppPage& aPage, const QString& aSearchText);
     bool Moved(TppTextSearchOccurrence* aOccurrence);
 
     int32_t FLineHeight = 0;
+    TppDrawCommand* FCursorDrawCommand = nullptr;
     TppTextSearchOccurrence* FSearchOccurrence = nullptr;
     TppTextSearchPageList FPageSearchList;
 };

@@ -7,8 +7,12 @@
 #include "platform/ui/StdCtrls.h"
 #include "report/foundation/ppOutputSettings.h"
 #include "report/foundation/ppResourceManager.h"
+#include "report/foundation/ppPage.h"
+#include "report/preview/ppPageRenderer.h"
 #include "report/preview/ppScreenDevice.h"
+#include "report/preview/ppScrollableScreenDevice.h"
 #include "report/preview/ppTextSearchCustomEngine.h"
+#include "report/preview/ppTextSearchToolbox.h"
 #include "report/preview/ppViewr.h"
 #include "report/toolbar/ppPopupMenuBase.h"
 #include "report/toolbar/ppToolResources.h"
@@ -55,7 +59,8 @@ TppTextSearchPreview::TppTextSearchPreview(TComponent* aOwner)
     : TppCustomSearchPreview(aOwner), FTextSearchSettings(std::make_unique<TppTextSearchSettings>())
 {
     TppEvents events = GetEventNotifies();
-    for (int32_t id : {ppevViewerReset, ppevSearchPageAdded, ppevPagesGenerated})
+    for (int32_t id : {ppevPageDrawStart, ppevPageDrawEnd, ppevViewerReset, ppevDevicePageReceive, ppevSearchPageAdded,
+                       ppevPagesGenerated, ppevPagesChange})
         events.Include(static_cast<uint8_t>(id));
     SetEventNotifies(events);
     if (TScreen* screen = Screen())
@@ -101,12 +106,24 @@ void TppTextSearchPreview::EventNotify(TppCommunicator* aCommunicator, int32_t a
     TppCustomSearchPreview::EventNotify(aCommunicator, aEventID, aParams);
     if (!FViewer)
         return;
-    if (aCommunicator == FSearchEngine.get() && aEventID == ppevSearchPageAdded)
-        StatusChange();
-    else if (aCommunicator == FViewer->GetWalkieTalkie() && aEventID == ppevViewerReset)
-        ResetSearch();
-    else if (aCommunicator == FViewer->GetScreenDevice() && aEventID == ppevPagesGenerated && ContinuousViewer())
-        HandlePagesGenerated();
+    if (aCommunicator == FSearchEngine.get()) {
+        if (aEventID == ppevSearchPageAdded)
+            StatusChange();
+        else if (aEventID == ppevDevicePageReceive)
+            ShowPageReceived(aParams);
+    } else if (aCommunicator == FViewer->GetWalkieTalkie()) {
+        if (aEventID == ppevViewerReset)
+            ResetSearch();
+        else if (aEventID == ppevPagesChange && FTextSearchSettings->GetShowAll() && FBroadcastChangesCount > 0)
+            HighlightPage();
+    } else if (aCommunicator == FViewer->GetScreenDevice()) {
+        if (aEventID == ppevPageDrawStart)
+            PageDrawStart();
+        else if (aEventID == ppevPageDrawEnd)
+            PageDrawEnd();
+        else if (aEventID == ppevPagesGenerated && ContinuousViewer())
+            HandlePagesGenerated();
+    }
 }
 
 void TppTextSearchPreview::SetViewer(TppViewer* aViewer)
@@ -366,6 +383,7 @@ void TppTextSearchPreview::BeforePreview()
     InitializeStatusBar();
     FCancelled = false;
     FTextSearchSettingsChanged = false;
+    FInternalSearchWhenPreview = FTextSearchSettings->GetSearchWhenPreview();
     FControlsEnabled = FTextSearchSettings->GetEnabled() && FTextSearchSettings->GetVisible();
     UpdatePanelVisibility();
     if (!FControlsEnabled) {
@@ -424,6 +442,7 @@ void TppTextSearchPreview::BeforePreviewActionPerformed(TppPreviewActionType aPr
         FPageNavigationClicked = true;
         if (FSearchEngine && FViewer && FViewer->GetAbsolutePageNo() >= FSearchEngine->GetHighestPageNoSearched()) {
             TFlagScope searching(FSearchingPage, true);
+            FSearchEngine->EraseHighlights();
             FSearchEngine->NavigateForwardToLastOccurrence(FSearchText);
             if (FSearchEngine->GetCancelled())
                 UpdateStatus();
@@ -448,6 +467,7 @@ void TppTextSearchPreview::BeforePageJump(int32_t aGoToPageNo)
     FPageNavigationClicked = true;
     const int32_t highest = FSearchEngine->GetHighestPageNoSearched();
     if (FViewer->GetAbsolutePageNo() >= highest && highest < aGoToPageNo) {
+        FSearchEngine->EraseHighlights();
         SearchPageRange(highest + 1, aGoToPageNo - 1);
         FSearchEngine->ResetSearchIndex(FSearchIndex);
     }
@@ -533,7 +553,7 @@ void TppTextSearchPreview::PerformSearchAction(TppSearchActionType aAction)
                 GotoLastHit();
                 break;
             case saRefresh:
-                RefreshSearchIndex();
+                RefreshHighlights();
                 break;
             case saCancel:
                 CancelActiveSearch();
@@ -627,8 +647,11 @@ bool TppTextSearchPreview::RunSearch()
         FStartingPageNo =
             FTextSearchSettings->GetSearchFromCurrentPage() && FViewer ? std::max(1, FViewer->GetAbsolutePageNo()) : 1;
         FSearchEngine->SetStartingPageNo(FStartingPageNo);
-        UpdateStatus();
-        found = FSearchEngine->Search(FSearchText);
+        {
+            const TCountDown pageDraws(FBroadcastChangesCount);
+            UpdateStatus();
+            found = FSearchEngine->Search(FSearchText);
+        }
         FTextSearchSettingsChanged = false;
     } else if (FSearchEngine->GetTotalFound() > 0) {
         // The same text and options again: back to the first hit.
@@ -637,10 +660,12 @@ bool TppTextSearchPreview::RunSearch()
     }
     if (FCancelled)
         return found;
-    if (found)
+    if (found && FGotoFirst) {
         GotoFirstHit();
-    else
+    } else if (!found) {
+        const TCountDown pageDraws(FBroadcastChangesCount);
         RefreshViewer();
+    }
     return found;
 }
 
@@ -665,6 +690,7 @@ void TppTextSearchPreview::GotoFirstHit()
     ProcessMessages();
     if (FCancelled)
         return;
+    HighlightPage();
     FSearchIndex = 0;
 }
 
@@ -673,6 +699,7 @@ void TppTextSearchPreview::GotoPriorHit()
     if (FCancelled || FSearchIndex <= 0 || !FSearchEngine->PriorDrawCommand())
         return;
     GotoOccurrencePage(FSearchEngine->GetCurrentPageNo());
+    HighlightPage();
     --FSearchIndex;
 }
 
@@ -698,6 +725,7 @@ void TppTextSearchPreview::GotoNextHit()
     if (FCancelled || IsLastHitFound() || !FSearchEngine->NextDrawCommand())
         return;
     GotoOccurrencePage(FSearchEngine->GetCurrentPageNo());
+    HighlightPage();
     ++FSearchIndex;
 }
 
@@ -716,6 +744,7 @@ void TppTextSearchPreview::GotoLastHit()
     if (FCancelled || !FSearchEngine->LastDrawCommand())
         return;
     GotoOccurrencePage(FSearchEngine->GetCurrentPageNo());
+    HighlightPage();
     FSearchIndex = FSearchEngine->GetTotalFound() - 1;
 }
 
@@ -736,20 +765,23 @@ void TppTextSearchPreview::HandlePagesGenerated()
         } else {
             FSearchIndex = -1;
         }
-        if (FSearchIndex >= 0)
+        if (FSearchIndex >= 0) {
             GotoOccurrencePage(FSearchEngine->GetCurrentPageNo());
+            HighlightPage();
+        }
     } else if (FActiveSearch && FSearchEngine->GetTotalFound() == 0) {
         StartSearch();
     }
     UpdateStatus();
 }
 
-void TppTextSearchPreview::RefreshSearchIndex()
+void TppTextSearchPreview::RefreshHighlights()
 {
     if (FSearchText.isEmpty())
         return;
     FSearchEngine->SetTextSearchSettings(FTextSearchSettings.get());
     FSearchEngine->SetViewer(FViewer);
+    HighlightPage();
     FSearchIndex = FSearchEngine->GetCurrentSearchIndex();
 }
 
@@ -792,13 +824,131 @@ void TppTextSearchPreview::GotoOccurrencePage(int32_t aPageNo)
 {
     if (aPageNo == -1 || FCancelled || !FViewer || aPageNo == FViewer->GetAbsolutePageNo())
         return;
+    const TCountDown pageDraws(FBroadcastChangesCount);
+    FSearchEngine->EraseHighlights();
     FViewer->GotoPage(aPageNo);
+}
+
+void TppTextSearchPreview::HighlightPage()
+{
+    if (!FSearchEngine || !FViewer || FSearchEngine->GetTotalFound() == 0)
+        return;
+    {
+        const TCountDown pageDraws(FBroadcastChangesCount);
+        try {
+            FSearchEngine->EraseHighlights();
+            if (!ContinuousViewer() || !FTextSearchSettings->GetShowAll()) {
+                FSearchEngine->HighlightPage(FViewer->GetCurrentPage());
+            } else {
+                for (TppPage* page : FViewer->GetCurrentPages())
+                    FSearchEngine->HighlightPage(page);
+            }
+            FLastPageNoHighlighted = FViewer->GetAbsolutePageNo();
+        } catch (const ESearchEngineError& error) {
+            throw ESearchPreviewError(QStringLiteral("TppCustomSearchPreview.HighlightPage: Cannot highlight page.\r\n") +
+                                      error.Message());
+        }
+        if (FCancelled)
+            return;
+        RefreshViewer();
+    }
+}
+
+void TppTextSearchPreview::PageDrawStart()
+{
+    if (FBroadcastChangesCount > 0 && FSearchEngine)
+        FSearchEngine->EraseHighlights();
+}
+
+void TppTextSearchPreview::PageDrawEnd()
+{
+    if (!FViewer || FViewer->GetAbsolutePageNo() == 0 || !FSearchEngine)
+        return;
+    if (FInternalSearchWhenPreview) {
+        FInternalSearchWhenPreview = false;
+        const TFlagScope notFirst(FGotoFirst, false);
+        RunSearchWhenPreview();
+        return;
+    }
+    if (FBroadcastChangesCount <= 0)
+        return;
+    const TCountDown pageDraws(FBroadcastChangesCount);
+    if (FSearchEngine->GetTotalFound() == 0)
+        return;
+    const int32_t pageNo = FViewer->GetAbsolutePageNo();
+    bool highlight = false;
+    if (FTextSearchSettings->GetShowAll()) {
+        highlight = PrepareShowAllPage(pageNo);
+    } else if (pageNo == FLastPageNoHighlighted) {
+        if (pageNo > FSearchEngine->GetHighestPageNoSearched())
+            FSearchEngine->SearchPage(FViewer->GetCurrentPage(), FSearchText);
+        highlight = true;
+    }
+    TppPage* page = FViewer->GetCurrentPage();
+    if (highlight && page && page->GetDrawCommandCount() > 0) {
+        FSearchEngine->HighlightPage(page);
+        StatusChange();
+        RefreshViewer();
+        FLastPageNoHighlighted = pageNo;
+    }
+    UpdateStatus();
+}
+
+bool TppTextSearchPreview::PrepareShowAllPage(int32_t aPageNo)
+{
+    if (aPageNo == FLastPageNoHighlighted)
+        return true;
+    if (FTextSearchSettings->GetSearchFromCurrentPage() && aPageNo < FStartingPageNo)
+        return false;
+    if (aPageNo > FSearchEngine->GetHighestPageNoSearched() &&
+        !FSearchEngine->SearchPage(FViewer->GetCurrentPage(), FSearchText))
+        return false;
+    if (FSearchEngine->GetTotalFound() == 0)
+        return false;
+    FSearchEngine->GoToPage(aPageNo);
+    return true;
+}
+
+void TppTextSearchPreview::RunSearchWhenPreview()
+{
+    FSearchEngine->SetSearchToLastPage(true);
+    PerformSearchAction(saSearch);
+    if (FSearchEngine->GetTotalFound() > 0 && !FCancelled) {
+        const TCountDown pageDraws(FBroadcastChangesCount);
+        FSearchEngine->EraseHighlights();
+        FSearchEngine->FirstDrawCommand();
+        GotoOccurrencePage(FSearchEngine->GetCurrentPageNo());
+        FSearchEngine->HighlightPage(FViewer->GetCurrentPage());
+        FLastPageNoHighlighted = FViewer->GetAbsolutePageNo();
+        FSearchIndex = 0;
+        RefreshViewer();
+    }
+    UpdateStatus();
+}
+
+void TppTextSearchPreview::ShowPageReceived(TraParamList* aParams)
+{
+    TppPage* page = nullptr;
+    if (!aParams || aParams->GetParamCount() == 0 || !FStatusBarWkv ||
+        FStatusBarWkv->GetPanels()->GetCount() == 0)
+        return;
+    aParams->GetParamValue(0, &page);
+    if (page)
+        FStatusBarWkv->GetPanels()->GetItems(0)->SetText(
+            ppFmtLoadStr(4, {page->GetAbsolutePageNo(), page->GetDocumentName()}));
 }
 
 void TppTextSearchPreview::RefreshViewer()
 {
-    if (FViewer && FViewer->GetScreenDevice())
-        FViewer->RefreshPage();
+    TppCustomScreenDevice* device = FViewer ? FViewer->GetScreenDevice() : nullptr;
+    if (!device)
+        return;
+    // The device draws its page again, with the highlights it carries now.
+    if (auto* scrollable = dynamic_cast<TppScrollableScreenDevice*>(device))
+        scrollable->GetPageRenderer()->UpdateImage();
+    else if (device->GetAbsolutePageNo() > 0)
+        device->RenderPage();
+    FViewer->RefreshPage();
 }
 
 bool TppTextSearchPreview::ContinuousViewer() const

@@ -133,7 +133,14 @@ private:
     void GotoPriorHit();
     void GotoNextHit();
     void GotoLastHit();
-    void RefreshSearchIndex();
+    void RefreshHighlights();
+    // Highlights the hits of the page (or pages) on screen.
+    void HighlightPage();
+    void PageDrawStart();
+    void PageDrawEnd();
+    bool PrepareShowAllPage(int32_t aPageNo);
+    void RunSearchWhenPreview();
+    void ShowPageReceived(TraParamList* aParams);
     void CancelActiveSearch();
     void ClearSearch();
     void ResetSearch();
@@ -174,6 +181,12 @@ private:
     int32_t FTranslatedMinWidth = 0;
     // Search actions are taken while this is 0: one action at a time.
     int32_t FListenToControlChangesCount = 0;
+    // The page-draw events erase and put back the highlights while this is
+    // above 0; lowered while the panel moves or redraws the viewer itself.
+    int32_t FBroadcastChangesCount = 1;
+    int32_t FLastPageNoHighlighted = 0;
+    bool FInternalSearchWhenPreview = false;
+    bool FGotoFirst = true;
     bool FActiveSearch = false;
     bool FCancelled = false;
     bool FSearchingPage = false;

@@ -5,9 +5,11 @@
 #include "report/foundation/ppRTFEngine.h"
 #include "report/foundation/ppRichTxDrwCmd.h"
 #include "report/preview/ppPreview.h"
+#include "report/preview/ppScreenDevice.h"
 #include "report/preview/ppTextSearchHighlighter.h"
 #include "report/preview/ppTextSearchPreview.h"
 #include "report/preview/ppTextSearchToolbox.h"
+#include "report/preview/ppViewr.h"
 
 #include <mutex>
 
@@ -87,6 +89,65 @@ void TppTextSearchRichTextEngine::DistributeOccurrenceTops(TppTextSearchOccurren
         return;
     for (int32_t index = 0; index < count; ++index)
         aList[size_t(index)]->SetTop(aTop + index * (aHeight / count));
+}
+
+TppDrawRichText* TppTextSearchRichTextEngine::HighlightedRichText(const TppTextSearchOccurrence* aOccurrence) const
+{
+    TppViewer* viewer = GetViewer();
+    TppPage* page = viewer ? viewer->GetCurrentPage() : nullptr;
+    if (!aOccurrence || !page || page->GetAbsolutePageNo() != GetPageSearchList().CurrentPageNo() ||
+        aOccurrence->GetOriginalBackgroundColor() == -1)
+        return nullptr;
+    const int32_t index = aOccurrence->GetDrawCommandIndex();
+    if (index < 0 || index >= page->GetDrawCommandCount())
+        return nullptr;
+    return dynamic_cast<TppDrawRichText*>(page->GetDrawCommandForIndex(index));
+}
+
+bool TppTextSearchRichTextEngine::EraseRichTextHighlight(TppDrawRichText& aDrawCommand,
+                                                         TppTextSearchOccurrence& aOccurrence)
+{
+    try {
+        PreparedHighlighter(aDrawCommand).EraseHighlight(&aDrawCommand, &aOccurrence, GetCanvas(), GetSearchText());
+    } catch (const ERichTextHighlightError&) {
+        // The text keeps the highlight colours: its page is drawn again from
+        // the report's own copy.
+        TppViewer* viewer = GetViewer();
+        if (viewer && viewer->GetCurrentPage())
+            viewer->GetScreenDevice()->GotoPage(viewer->GetCurrentPage()->GetAbsolutePageNo());
+        return false;
+    }
+    // Erased: a second erase must not put the highlight colours back, which
+    // the recorded colours now are.
+    aOccurrence.SetOriginalBackgroundColor(-1);
+    aOccurrence.SetOriginalTextColor(-1);
+    DrawOnViewer(&aDrawCommand);
+    return true;
+}
+
+void TppTextSearchRichTextEngine::EraseCurrentRichTextHighlight()
+{
+    if (ShowAll())
+        return;
+    TppTextSearchOccurrence* occurrence = GetSearchOccurrence();
+    if (TppDrawRichText* richText = HighlightedRichText(occurrence))
+        EraseRichTextHighlight(*richText, *occurrence);
+}
+
+void TppTextSearchRichTextEngine::EraseHighlights()
+{
+    inherited::EraseHighlights();
+    if (!ShowAll()) {
+        EraseCurrentRichTextHighlight();
+        return;
+    }
+    const TppTextSearchPage* searchPage = GetPageSearchList().GetCurrentTextSearchPage();
+    for (int32_t index = 0; searchPage && index < searchPage->OccurrenceCount(); ++index) {
+        TppTextSearchOccurrence* occurrence = searchPage->GetOccurrenceForIndex(index);
+        if (TppDrawRichText* richText = HighlightedRichText(occurrence))
+            if (!EraseRichTextHighlight(*richText, *occurrence))
+                return;
+    }
 }
 
 void ppRegisterTextSearchEngines()

@@ -17,7 +17,13 @@ public:
 
     static QString Description() { return QStringLiteral("Full Search"); }
 
+    // Also gives the rich texts of the page on screen their colours back;
+    // one that cannot take them has its page drawn again.
+    void EraseHighlights() override;
+
 protected:
+    void BeforeMoveBackward() override { EraseCurrentRichTextHighlight(); }
+    void BeforeMoveForward() override { EraseCurrentRichTextHighlight(); }
     void BuildSearchOccurrenceList(TppDrawCommand* aDrawCommand, int32_t aIndex, TppTextSearchOccurrenceList& aList,
                                    const QString& aSearchText) override;
 
@@ -28,6 +34,12 @@ private:
     // order found.
     static void DistributeOccurrenceTops(TppTextSearchOccurrenceList& aList, int32_t aTop, int32_t aHeight);
     TppRichEdit& GetRichEdit();
+    void EraseCurrentRichTextHighlight();
+    // The rich text under the occurrence on the page on screen, when it
+    // carries a highlight; none otherwise.
+    TppDrawRichText* HighlightedRichText(const TppTextSearchOccurrence* aOccurrence) const;
+    // False when the text could not take its colours back.
+    bool EraseRichTextHighlight(TppDrawRichText& aDrawCommand, TppTextSearchOccurrence& aOccurrence);
 
     std::unique_ptr<TppRichEdit> FRichEdit;
 };
