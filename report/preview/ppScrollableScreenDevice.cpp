@@ -319,8 +319,10 @@ void TppScrollableScreenDevice::PageReceived(TppPage* aPage)
         CalculateZoom();
     if (!FFirstFinal) {
         if (aPage->GetFinal()) {
-            // The final pages take the place of the preliminary ones.
+            // The final pages take the place of the preliminary ones, and
+            // so do their pictures.
             FPageRenderer->ClearPagesViewed();
+            FPageRenderer->ClearPageImageCache();
             FFirstFinal = true;
         }
         if (!FFirstPageReceived) {

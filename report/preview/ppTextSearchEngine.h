@@ -39,8 +39,6 @@ public:
     // scrolled into view; with ShowAll every hit of the page, the cursor
     // back on its first.
     void HighlightPage(TppPage* aPage) override;
-    // The highlight of the hit under the cursor; none with ShowAll.
-    TppDrawCommand* GetCursorDrawCommand() const { return FCursorDrawCommand; }
 
     const TppTextSearchPageList& GetPageSearchList() const { return FPageSearchList; }
     // The occurrence the cursor reached last; none before the first move.
@@ -57,7 +55,6 @@ protected:
     // Before the cursor moves back or on (a rich text loses its highlight).
     virtual void BeforeMoveBackward() {}
     virtual void BeforeMoveForward() {}
-    TppTextSearchPageList& PageSearchList() { return FPageSearchList; }
 
 private:
     void CreateEntirePageHighlights(TppPage& aPage);

@@ -579,8 +579,12 @@ void TppTextSearchPreview::PerformSearchAction(TppSearchActionType aAction)
             SetBusy(false);
             throw;
         }
-        if (counted && FCancelled)
+        if (counted && FCancelled) {
+            // The cancelled search is cleared away; its message stays until
+            // the next search starts.
             ClearSearch();
+            FCancelled = true;
+        }
         busyControls.reset();
         UpdateStatus();
         SetBusy(false);
@@ -928,12 +932,11 @@ void TppTextSearchPreview::RunSearchWhenPreview()
 
 void TppTextSearchPreview::ShowPageReceived(TraParamList* aParams)
 {
-    TppPage* page = nullptr;
-    if (!aParams || aParams->GetParamCount() == 0 || !FStatusBarWkv ||
-        FStatusBarWkv->GetPanels()->GetCount() == 0)
+    if (!aParams || aParams->GetParamCount() == 0 || !FStatusBarWkv || FStatusBarWkv->GetPanels()->GetCount() == 0)
         return;
-    aParams->GetParamValue(0, &page);
-    if (page)
+    // An object parameter is never copied: it is read where it points.
+    const TraValue value = aParams->GetParam(0)->Value.Read();
+    if (const auto* page = dynamic_cast<const TppPage*>(value.IsEmpty() ? nullptr : value.AsObject()))
         FStatusBarWkv->GetPanels()->GetItems(0)->SetText(
             ppFmtLoadStr(4, {page->GetAbsolutePageNo(), page->GetDocumentName()}));
 }

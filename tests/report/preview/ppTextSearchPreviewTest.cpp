@@ -3,9 +3,13 @@
 // footer prints "Página n de 3" once a page.
 
 #include "report/preview/ppTextSearchPreview.h"
+#include "platform/graphics/Colors.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/StdCtrls.h"
+#include "platform/printing/FilePrinter.h"
+#include "report/foundation/ppDrwCmd.h"
 #include "report/foundation/ppOutputSettings.h"
+#include "report/foundation/ppPrinterSetup.h"
 #include "report/foundation/ppPreviewFormSettings.h"
 #include "report/preview/ppPreview.h"
 #include "report/preview/ppPrvDlg.h"
@@ -19,9 +23,27 @@
 #include "tests/report/preview/PreviewFixture.h"
 #include "tests/support/ui/UiHarness.h"
 
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 namespace {
+
+// Pixels of the highlight's background colour, as near as the viewer's
+// 16-bit page pictures hold it.
+int32_t HighlightPixels(const QImage& aImage)
+{
+    const QColor highlight(QRgb(0xFF000000u | ((ColorToRGB(clHighlight) & 0xFF) << 16) |
+                                (ColorToRGB(clHighlight) & 0xFF00) | ((ColorToRGB(clHighlight) >> 16) & 0xFF)));
+    int32_t count = 0;
+    for (int32_t y = 0; y < aImage.height(); ++y)
+        for (int32_t x = 0; x < aImage.width(); ++x) {
+            const QColor pixel = aImage.pixelColor(x, y);
+            count += std::abs(pixel.red() - highlight.red()) <= 8 && std::abs(pixel.green() - highlight.green()) <= 8 &&
+                     std::abs(pixel.blue() - highlight.blue()) <= 8;
+        }
+    return count;
+}
 
 struct ppTextSearchPreviewTest : ppPrinterTest {
     UiTest::TUiApp Ui;
@@ -70,6 +92,12 @@ struct ppTextSearchPreviewTest : ppPrinterTest {
     {
         TppWKVStatusPanels* panels = Preview()->GetStatusBarWkv()->GetPanels();
         return panels->GetCount() > 1 ? panels->GetItems(1)->GetText() : QString();
+    }
+
+    QString PageStatus() const
+    {
+        TppWKVStatusPanels* panels = Preview()->GetStatusBarWkv()->GetPanels();
+        return panels->GetCount() > 0 ? panels->GetItems(0)->GetText() : QString();
     }
 
     static void TypeAndEnter(TppTextSearchPreview* aSearch, const QString& aText)
@@ -242,4 +270,105 @@ TEST_F(ppTextSearchPreviewTest, AWordNotFoundYetIsSoughtInThePagesStillToCome)
         << Viewer()->GetAbsolutePageNo();
     EXPECT_EQ(search->GetSearchIndex(), 0);
     EXPECT_TRUE(SearchStatus().startsWith(QStringLiteral("Encontrado 1 de 1")));
+}
+
+TEST_F(ppTextSearchPreviewTest, ShowAllHighlightsEveryHitOnScreenPrintsCleanPagesAndProntoTakesThemAway)
+{
+    TppTextSearchPreview* search = Open();
+    ASSERT_NE(search, nullptr);
+    Report->Report->GetPrinterSetup()->SetPrinterName(FilePrinterName());
+    UiTest::ProcessEvents();
+    const QImage plain = UiTest::Grab(Viewer());
+    ASSERT_EQ(HighlightPixels(plain), 0);
+
+    search->GetTextSearchSettings()->SetShowAll(true);
+    search->GetTextSearchSettings()->SetWholeWord(true);
+    TypeAndEnter(search, QStringLiteral("Página"));
+    EXPECT_EQ(SearchStatus().left(12), QStringLiteral("Encontrado 3"));
+    // One footer a page on screen, each highlight on its own page.
+    const std::vector<TppPage*> shown = Viewer()->GetCurrentPages();
+    const std::vector<TppDrawCommand*>& highlights = search->GetSearchEngine()->GetHighlightDrawCommands();
+    ASSERT_EQ(highlights.size(), shown.size());
+    for (TppDrawCommand* highlight : highlights) {
+        EXPECT_NE(std::find(shown.begin(), shown.end(), highlight->GetPage()), shown.end());
+        EXPECT_EQ(dynamic_cast<TppDrawText*>(highlight)->GetText(), QStringLiteral("Página"));
+    }
+    const QImage lit = UiTest::Grab(Viewer());
+    EXPECT_GT(HighlightPixels(lit), 20 * int32_t(shown.size()));
+    UiTest::SaveScreenshot(Form, QStringLiteral("search-showall"));
+
+    // The printer gets the report's own pages: each footer once, unmarked.
+    Viewer()->Print();
+    UiTest::ProcessEvents();
+    const QString pdf = Folder + QStringLiteral("/Proposta.pdf");
+    ASSERT_TRUE(QFile::exists(pdf));
+    const std::optional<QString> text = RunTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    if (text)
+        EXPECT_EQ(text->count(QStringLiteral("Página")), 3) << text->toStdString();
+
+    UiTest::Click(search->GetSearchDoneButton());
+    UiTest::ProcessEvents();
+    EXPECT_TRUE(search->GetSearchEngine()->GetHighlightDrawCommands().empty());
+    const QImage cleared = UiTest::Grab(Viewer());
+    plain.save(TestOutput::FilePath(QStringLiteral("plain.png")));
+    cleared.save(TestOutput::FilePath(QStringLiteral("cleared.png")));
+    EXPECT_EQ(cleared, plain);
+}
+
+TEST_F(ppTextSearchPreviewTest, TheStepsHighlightOneHitAtATime)
+{
+    TppTextSearchPreview* search = Open();
+    ASSERT_NE(search, nullptr);
+    search->GetTextSearchSettings()->SetWholeWord(true);
+    TypeAndEnter(search, QStringLiteral("Página"));
+    for (int32_t page : {1, 2, 3}) {
+        const std::vector<TppDrawCommand*>& highlights = search->GetSearchEngine()->GetHighlightDrawCommands();
+        ASSERT_EQ(highlights.size(), 1u) << page;
+        EXPECT_EQ(highlights.front()->GetPage()->GetAbsolutePageNo(), page);
+        EXPECT_GT(HighlightPixels(UiTest::Grab(Viewer())), 20) << page;
+        UiTest::Click(search->GetNextButton());
+        UiTest::ProcessEvents();
+    }
+    UiTest::SaveScreenshot(Form, QStringLiteral("search-step"));
+}
+
+TEST_F(ppTextSearchPreviewTest, ALongSearchShowsItsProgressAndCancelarStopsIt)
+{
+    TppTextSearchPreview* search = Open(60);
+    ASSERT_NE(search, nullptr);
+    QString caption;
+    QString progress;
+    // Clicked while the pages are being searched.
+    QTimer::singleShot(30, [&] {
+        caption = search->GetSearchDoneButton()->GetCaption();
+        progress = PageStatus();
+        search->GetSearchDoneButton()->Click();
+    });
+    TypeAndEnter(search, QStringLiteral("inexistente"));
+    EXPECT_EQ(caption, QStringLiteral("Cancelar"));
+    EXPECT_TRUE(progress.startsWith(QStringLiteral("Calculando a página "))) << progress.toStdString();
+    EXPECT_TRUE(progress.endsWith(QStringLiteral(" para o relatório Proposta"))) << progress.toStdString();
+    EXPECT_TRUE(search->GetCancelled());
+    EXPECT_FALSE(search->GetActiveSearch());
+    EXPECT_EQ(SearchStatus(), QStringLiteral("Busca de texto cancelada"));
+    EXPECT_EQ(search->GetSearchDoneButton()->GetCaption(), QStringLiteral("Pronto"));
+    EXPECT_FALSE(search->GetNextButton()->GetEnabled());
+}
+
+TEST_F(ppTextSearchPreviewTest, ClosingOrEscapeWhileTheSearchRunsCancelsItFirst)
+{
+    for (bool escape : {false, true}) {
+        TppTextSearchPreview* search = Open(60);
+        ASSERT_NE(search, nullptr);
+        QTimer::singleShot(30, [&] {
+            if (escape)
+                UiTest::Key(Qt::Key_Escape);
+            else
+                Preview()->PerformPreviewAction(paClose);
+        });
+        TypeAndEnter(search, QStringLiteral("inexistente"));
+        UiTest::ProcessEvents();
+        Form = nullptr;
+        Report.reset();
+    }
 }
