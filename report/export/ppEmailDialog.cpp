@@ -10,6 +10,7 @@
 #include "report/foundation/ppDevice.h"
 #include "report/foundation/ppEmailSettings.h"
 #include "report/foundation/ppResourceManager.h"
+#include "report/foundation/ppUnits.h"
 #include "report/toolbar/ppWKVStatusBars.h"
 
 VELMIRA_CLASS_INFO(TppEmailDialog, table) { Q_UNUSED(table); }
@@ -197,6 +198,37 @@ void TppEmailDialog::LanguageChanged()
     FDeleteFileCheckBox->SetCaption(ppLoadStr(1089));
     FMenu->LanguageChanged();
     FToolbar->LanguageChanged();
+    FitCaptions();
+}
+
+void TppEmailDialog::FitCaptions()
+{
+    // A language's captions may be longer than the places drawn for them
+    // (the program's own "Responder para" is): the caption column widens and
+    // the boxes give up that room, so no caption is cut off.
+    const auto textWidth = [](const TControl* aControl) {
+        return ppGetTextWidth(*aControl->GetFont(), aControl->GetCaption());
+    };
+    int32_t boxLeft = EditLeft;
+    for (TRowControls& row : FRows) {
+        auto* button = dynamic_cast<TSpeedButton*>(row.Caption);
+        if (button)
+            button->SetWidth(std::max(50, textWidth(button) + 8));
+        else if (row.Caption)
+            row.Caption->SetWidth(std::max(40, textWidth(row.Caption)));
+        if (row.Caption)
+            boxLeft = std::max(boxLeft, row.Caption->GetLeft() + row.Caption->GetWidth() + 4);
+    }
+    for (TRowControls& row : FRows) {
+        const int32_t right = row.Box == FRows[erAdvanced].Box ? boxLeft + row.Box->GetWidth()
+                                                                : row.Box->GetLeft() + row.Box->GetWidth();
+        row.Box->SetBounds(boxLeft, row.Box->GetTop(), right - boxLeft, row.Box->GetHeight());
+    }
+    FFileTypeLabel->SetWidth(std::max(46, textWidth(FFileTypeLabel)));
+    const int32_t comboLeft = std::max(57, FFileTypeLabel->GetLeft() + FFileTypeLabel->GetWidth() + 6);
+    FFileTypeComboBox->SetBounds(comboLeft, 11, 209 - comboLeft, 21);
+    const int32_t panelRoom = FRows[erAdvanced].Box->GetWidth() - FDeleteFileCheckBox->GetLeft() - 2;
+    FDeleteFileCheckBox->SetWidth(std::min(panelRoom, std::max(74, textWidth(FDeleteFileCheckBox) + 20)));
 }
 
 void TppEmailDialog::SetEmailSettings(TppEmailSettings* aValue)

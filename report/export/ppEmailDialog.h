@@ -94,6 +94,7 @@ private:
     TLabel* AddLabel(TRow aRow, int32_t aTop);
     TSpeedButton* AddFileButton(TRow aRow, int32_t aTop, std::function<void()> aClick);
     void FillFileTypes();
+    void FitCaptions();
     // Shows or hides the row, moves the rows below it and resizes the body.
     void ToggleRow(TRow aRow, TppWKVItem* aItem);
     void AttachButtonClick();

@@ -17,6 +17,7 @@
 #include "report/foundation/ppEmailSettings.h"
 #include "report/foundation/ppForms.h"
 #include "report/foundation/ppSMTPCustom.h"
+#include "report/foundation/ppUnits.h"
 #include "tests/support/FakeComposer.h"
 #include "tests/support/ui/UiHarness.h"
 
@@ -172,6 +173,20 @@ TEST_F(ppEmailDialogTest, OpensWithTheLayoutsRowsAndOffersOnlyFileFormats)
     EXPECT_TRUE(types.contains(QStringLiteral("ArchiveFile")));
     EXPECT_FALSE(types.contains(QStringLiteral("Screen"), Qt::CaseInsensitive));
     EXPECT_FALSE(types.contains(QStringLiteral("Printer"), Qt::CaseInsensitive));
+
+    // Every caption shows whole, the boxes starting after the widest.
+    for (TSpeedButton* caption : {dialog->GetAttachButton(), dialog->GetReportButton()})
+        EXPECT_GE(caption->GetWidth(), ppGetTextWidth(*caption->GetFont(), caption->GetCaption()));
+    const int32_t boxLeft = dialog->GetToEditBox()->GetLeft();
+    EXPECT_GE(boxLeft, 85);
+    EXPECT_GE(boxLeft, dialog->GetReportButton()->GetLeft() + dialog->GetReportButton()->GetWidth());
+    for (int32_t row = 0; row < TppEmailDialog::erCount; ++row) {
+        EXPECT_EQ(dialog->GetRowBox(TRow(row))->GetLeft(), boxLeft);
+        if (row != TppEmailDialog::erAdvanced)
+            EXPECT_EQ(dialog->GetRowBox(TRow(row))->GetLeft() + dialog->GetRowBox(TRow(row))->GetWidth(), 925);
+    }
+    EXPECT_GE(dialog->GetDeleteFileCheckBox()->GetWidth(),
+              ppGetTextWidth(*dialog->GetDeleteFileCheckBox()->GetFont(), QStringLiteral("Apagar arquivo")));
 
     // The menus carry the language's texts.
     TppEmailMenu* menu = dialog->GetMenu();
