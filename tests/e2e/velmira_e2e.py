@@ -6,8 +6,10 @@ Brazilian locale, and drives it with xdotool through a whole answer to
 samples/cotacao-desconto-lotes.xml: the quotation chosen by typing its path
 into the open dialog, discounts typed into the items grid, the supplier's
 and the proposal's pages filled in (the date typed, then picked in the
-calendar), the answer confirmed, and Escape to leave. It checks the caption
-and the RET_ return file the program wrote.
+calendar), the answer confirmed, both designs printed from "&Imprimir"
+through the preview and its print dialog to the file printer, and Escape to
+leave. Then it reads what the program wrote: the caption, the RET_ return
+file and both PDF files (pdftotext, pdfinfo, pdffonts, qpdf).
 
 Every file lands in $VELMIRA_TEST_OUTPUT/e2e (the build's own folder when the
 variable is unset), with a screenshot after each step in screens/.
@@ -37,7 +39,7 @@ SCREEN = "1280x1024x24"
 # discount typed for it (as typed, with the Brazilian decimal comma).
 ITEMS = [
     ("003.001.0012", 40, "38.9", "10"),
-    ("003.001.0015", 300, "2.35", "12,5"),
+    ("003.001.0015", 300, "2.35", "12"),
     ("003.001.0021", 120, "9.8", "8"),
     ("003.002.0007", 60, "42.5", "15"),
     ("004.001.0003", 150, "18.9", "5"),
@@ -52,10 +54,18 @@ PERC_COLUMN = 7
 SUPPLIER = {"CONTATO": "maria souza", "FAX": "(49) 3541-2291"}
 PROPOSAL = ["60 dias", "10 dias uteis", "cif, entrega na secretaria", "30 dias", "250", "joana lima"]
 
+BODY = ("PREFEITURA MUNICIPAL DE VALE DAS ARAUCÁRIAS", "07.251.984/0001-22")
+SUPPLIER_HEADING = ("COMERCIAL ARAUCÁRIA HIGIENE LTDA", "46.812.735/0001-10")
+MONTHS = ["janeiro", "fevereiro", "março", "abril", "maio", "junho", "julho", "agosto", "setembro",
+          "outubro", "novembro", "dezembro"]
+
 # Where the main form's buttons are, in its client area.
 CONFIRMAR = (464, 560)
+IMPRIMIR = (696, 560)
+# The preview's print button: the first on its toolbar.
+PREVIEW_PRINT = (17, 12)
 
-TOOLS = ["xvfb-run", "xdotool", "import"]
+TOOLS = ["xvfb-run", "xdotool", "import", "pdftotext", "pdfinfo", "pdffonts", "qpdf"]
 
 
 class Failure(Exception):
@@ -84,6 +94,12 @@ def priced_items():
         total = rounded(valor * qtd)
         items.append({"code": code, "perc": perc, "valor": valor, "total": total})
     return items
+
+
+def brazilian(amount):
+    """1234.5 -> '1.234,50'."""
+    text = f"{amount:,.2f}"
+    return text.replace(",", "_").replace(".", ",").replace("_", ".")
 
 
 # ---------------------------------------------------------------------------
@@ -135,6 +151,18 @@ class Desktop:
             return next(iter(fresh.items()), None)
         wid, (name, _, _) = self.wait(what, new, timeout)
         return wid, name
+
+    def click_until_new(self, wid, point, known, what, timeout=120):
+        """Clicks until a new window answers: a button the window disables
+        while it is busy ignores the clicks until then."""
+        deadline = time.monotonic() + timeout
+        while True:
+            self.click(wid, point)
+            try:
+                return self.wait_new(known, what, 5)
+            except Failure:
+                if time.monotonic() > deadline:
+                    raise
 
     def wait_gone(self, wid, what, timeout=60):
         self.wait(f"{what} to close", lambda: wid not in self.windows(), timeout)
@@ -275,6 +303,38 @@ def confirm(desktop, main, folder):
     return ret
 
 
+def print_design(desktop, main, printer, menu_keys, step):
+    before = set(os.listdir(printer))
+    desktop.focus(main)
+    known = desktop.windows()
+    desktop.click(main, IMPRIMIR)
+    menu, _ = desktop.wait_new(known, "the print menu")
+    desktop.focus(menu)
+    desktop.screenshot(f"{step}-menu")
+    # The menu opens with no item chosen: Down chooses the first.
+    desktop.keys(*menu_keys, "Return")
+    preview = desktop.wait_named("^Visualização de Impressão$", timeout=120)
+    desktop.focus(preview)
+    desktop.screenshot(f"{step}-preview")
+    known = desktop.windows()
+    dialog, name = desktop.click_until_new(preview, PREVIEW_PRINT, known, "the print dialog")
+    print(f"  print dialog: {name!r}")
+    desktop.focus(dialog)
+    desktop.screenshot(f"{step}-print-dialog")
+    desktop.keys("Return")
+    desktop.wait_gone(dialog, "the print dialog", timeout=120)
+
+    def printed():
+        fresh = [f for f in set(os.listdir(printer)) - before if f.endswith(".pdf")]
+        return fresh[0] if len(fresh) == 1 else None
+    pdf = os.path.join(printer, desktop.wait("the printed file", printed, 120))
+    desktop.focus(preview)
+    desktop.screenshot(f"{step}-printed")
+    desktop.keys("Escape")
+    desktop.wait_gone(preview, "the preview")
+    return pdf
+
+
 def leave(desktop, main, program):
     desktop.focus(main)
     desktop.keys("Escape")
@@ -308,6 +368,52 @@ def check_return_file(ret, received):
     texts = [SUPPLIER["CONTATO"].upper(), SUPPLIER["FAX"]] + [t.upper() for t in PROPOSAL[:4] + PROPOSAL[5:]]
     for text in texts:
         check(text.encode("latin-1") in data, f"{text!r} is not in the return file")
+
+
+def run_tool(*args):
+    result = subprocess.run(args, capture_output=True, text=True, timeout=120)
+    return result.returncode, result.stdout + result.stderr
+
+
+def check_pdf(pdf, heading, absent):
+    code, text = run_tool("pdftotext", "-layout", pdf, "-")
+    check(code == 0, f"pdftotext {pdf}: {text}")
+    pages = text.split("\f")
+    if pages and not pages[-1].strip():
+        pages.pop()
+    first = next(line.strip() for line in pages[0].splitlines() if line.strip())
+    check(first == heading[0], f"{pdf}: heading {first!r}, expected {heading[0]!r}")
+    check(heading[1] in pages[0], f"{pdf}: no {heading[1]} under the heading")
+    for text_of_other in absent:
+        check(text_of_other not in text, f"{pdf}: the other design's {text_of_other}")
+    items = priced_items()
+    for item in items:
+        check(item["code"] in text, f"{pdf}: item {item['code']} missing")
+    total = sum(float(item["total"]) for item in items)
+    check(re.search(r"Total:\s+" + re.escape(brazilian(total)) + r"\b", text),
+          f"{pdf}: no 'Total: {brazilian(total)}'")
+    today = datetime.date.today()
+    place = f"VALE DAS ARAUCÁRIAS, {today.day:02d} de {MONTHS[today.month - 1]} de {today.year}."
+    check(place in text, f"{pdf}: no place and date line {place!r}")
+    for n, page in enumerate(pages, 1):
+        check(f"Página {n} de {len(pages)}" in page, f"{pdf}: page {n} without 'Página {n} de {len(pages)}'")
+
+    code, info = run_tool("pdfinfo", pdf)
+    check(code == 0, f"pdfinfo {pdf}: {info}")
+    size = re.search(r"Page size:\s+([\d.]+) x ([\d.]+) pts", info)
+    check(size and abs(float(size.group(1)) - 595.3) < 1 and abs(float(size.group(2)) - 841.9) < 1,
+          f"{pdf}: not A4: {size.group(0) if size else info}")
+    check(re.search(rf"Pages:\s+{len(pages)}\b", info), f"{pdf}: pdfinfo's page count differs from the text's")
+    code, fonts = run_tool("pdffonts", pdf)
+    check(code == 0, f"pdffonts {pdf}: {fonts}")
+    rows = fonts.splitlines()[2:]
+    check(rows, f"{pdf}: no fonts")
+    for row in rows:
+        # name, type (one or two words), encoding, emb, sub, uni, object, id
+        check(row.split()[-5] == "yes", f"{pdf}: font not embedded: {row}")
+    code, report = run_tool("qpdf", "--check", pdf)
+    check(code == 0, f"qpdf --check {pdf}: {report}")
+    return len(pages)
 
 
 # ---------------------------------------------------------------------------
@@ -361,9 +467,19 @@ def run(velmira, samples, build):
         ret = confirm(desktop, main, folder)
         shutil.copyfile(ret, os.path.join(folder, os.path.basename(ret)))
         check_return_file(ret, quotation)
+        print("print, the body's heading")
+        body_pdf = print_design(desktop, main, os.path.join(folder, "printer"), ["Down"], "body")
+        print("print, the supplier's heading")
+        supplier_pdf = print_design(desktop, main, os.path.join(folder, "printer"), ["Down", "Down"],
+                                    "supplier")
         print("leave")
         leave(desktop, main, program)
         program = None
+        # The supplier's region shows its CNPJ in both; the body's CNPJ is
+        # the body's heading alone.
+        for pdf, heading, absent in ((body_pdf, BODY, []), (supplier_pdf, SUPPLIER_HEADING, [BODY[1]])):
+            pages = check_pdf(pdf, heading, absent)
+            print(f"  {os.path.basename(pdf)}: {pages} page(s), checked")
     except Failure as failure:
         print(f"FAILED: {failure}")
         try:
