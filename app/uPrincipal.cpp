@@ -873,9 +873,13 @@ void TFPrincipal::EscreveCidadeData(const QString& userName)
 {
     try {
         const TDateTime data = YdDBDateEdit1->GetDateValue();
+        // Without a filling-in date the line is empty: the line written for
+        // a quotation printed before must not sign this one.
         DefineLegenda(this, userName,
-                      Trim(EditCidade->GetText()) + QStringLiteral(", ") +
-                          FormatDateTime(QString::fromUtf8(R"(dd "de" mmmmmmmm "de" yyyy)"), data) + u'.');
+                      data == DataVazia ? QString()
+                                        : Trim(EditCidade->GetText()) + QStringLiteral(", ") +
+                                              FormatDateTime(QString::fromUtf8(R"(dd "de" mmmmmmmm "de" yyyy)"), data) +
+                                              u'.');
     } catch (const Exception&) {
     }
 }

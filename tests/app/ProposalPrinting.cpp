@@ -2,6 +2,8 @@
 
 #include "report/engine/ppReport.h"
 #include "report/model/ppCtrls.h"
+#include "report/foundation/ppPrinterSetup.h"
+#include "platform/printing/FilePrinter.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -23,6 +25,14 @@ void SendToPdf(TppReport* aReport, const QString& aFileName)
     aReport->SetTextFileName(aFileName);
 }
 
+void SendToFilePrinter(TppReport* aReport)
+{
+    aReport->SetDeviceType(QStringLiteral("Printer"));
+    aReport->SetShowPrintDialog(false);
+    aReport->SetShowCancelDialog(false);
+    aReport->GetPrinterSetup()->SetPrinterName(FilePrinterName());
+}
+
 std::optional<TToolRun> RunTool(const QString& aTool, const QStringList& aArguments)
 {
     const QString program = QStandardPaths::findExecutable(aTool);
@@ -31,7 +41,8 @@ std::optional<TToolRun> RunTool(const QString& aTool, const QStringList& aArgume
     QProcess process;
     process.start(program, aArguments);
     process.waitForFinished(300000);
-    return TToolRun{process.exitCode(), QString::fromUtf8(process.readAllStandardOutput())};
+    return TToolRun{process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+                    QString::fromUtf8(process.readAllStandardError())};
 }
 
 QStringList MissingTools(const QStringList& aTools)

@@ -19,11 +19,16 @@ QString ReportLabelCaption(TComponent* aOwner, const QString& aUserName);
 // Points the design at a PDF file, printed with no dialog.
 void SendToPdf(TppReport* aReport, const QString& aFileName);
 
+// Points the design at the file printer (its folder set by the caller),
+// printed with no dialog.
+void SendToFilePrinter(TppReport* aReport);
+
 // What an outside tool wrote and how it ended; nothing when the tool is not
 // installed.
 struct TToolRun {
     int ExitCode = -1;
     QString Output;
+    QString Errors;
 };
 std::optional<TToolRun> RunTool(const QString& aTool, const QStringList& aArguments);
 // The names of the tools that are not installed.

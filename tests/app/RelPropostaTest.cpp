@@ -3,16 +3,21 @@
 // read back with the poppler and qpdf tools (a missing tool skips).
 
 #include "app/ProgramClasses.h"
+#include "tests/app/GeneratedQuotation.h"
 #include "tests/app/PrincipalFixture.h"
 #include "tests/app/ProposalPrinting.h"
 #include "tests/app/SampleQuotations.h"
 #include "tests/support/TestOutput.h"
 
+#include "platform/printing/FilePrinter.h"
 #include "platform/rtl/FormatSettings.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -54,6 +59,30 @@ QString SemVisualizador()
     script.close();
     script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return folder;
+}
+
+// The words of each page with their top-left corners in points, from
+// pdftotext -bbox.
+struct TPalavra {
+    QString Texto;
+    double X;
+    double Y;
+};
+
+std::vector<std::vector<TPalavra>> Palavras(const QString& aPdf)
+{
+    static const QRegularExpression word(
+        QStringLiteral(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)"[^>]*>([^<]*)</word>)re"));
+    std::vector<std::vector<TPalavra>> pages;
+    const QString html = RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), aPdf, u"-"_qs})->Output;
+    for (const QString& page : html.split(QStringLiteral("<page ")).mid(1)) {
+        pages.emplace_back();
+        for (auto match = word.globalMatch(page); match.hasNext();) {
+            const QRegularExpressionMatch m = match.next();
+            pages.back().push_back({m.captured(3), m.captured(1).toDouble(), m.captured(2).toDouble()});
+        }
+    }
+    return pages;
 }
 
 }  // namespace
@@ -142,6 +171,19 @@ protected:
         return text;
     }
 
+    // Each design with the heading it prints first: the body's name, the
+    // supplier's.
+    struct TDesenho {
+        TppReport* Report;
+        const char* Name;
+        QString Heading;
+    };
+    std::vector<TDesenho> Desenhos()
+    {
+        return {{Form->Relatorio, "Relatorio", Value(Form->cdsPrincipal, "NOME")},
+                {Form->Relatorio1, "Relatorio1", Value(Form->cdsFornec, "NOME")}};
+    }
+
     static QStringList Ferramentas()
     {
         return {QStringLiteral("pdftotext"), QStringLiteral("pdfinfo"), QStringLiteral("pdffonts"), QStringLiteral("qpdf")};
@@ -155,18 +197,24 @@ private:
 TEST_F(RelPropostaTest, PlaceAndDateLineInBothPreviewCreationEvents)
 {
     Load(SamplePath(QStringLiteral("cotacao-desconto-lotes.xml")));
+    // Without a date the line of the case before must not stay.
     const struct {
         const char* Cidade;
+        bool Data;
         const char* Linha;
     } cases[] = {
-        {"SÃO PAULO", "SÃO PAULO, 04 de abril de 2017."},
-        {"", ", 04 de abril de 2017."},
+        {"SÃO PAULO", true, "SÃO PAULO, 04 de abril de 2017."},
+        {"", true, ", 04 de abril de 2017."},
+        {"SÃO PAULO", false, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Cidade);
         Form->cdsFornec->Edit();
         Form->cdsFornec->FieldByName(QStringLiteral("CIDADE"))->SetAsString(QString::fromUtf8(c.Cidade));
-        Form->cdsFornec->FieldByName(QStringLiteral("DTPREENCHE"))->SetAsDateTime(EncodeDate(2017, 4, 4));
+        if (c.Data)
+            Form->cdsFornec->FieldByName(QStringLiteral("DTPREENCHE"))->SetAsDateTime(EncodeDate(2017, 4, 4));
+        else
+            Form->cdsFornec->FieldByName(QStringLiteral("DTPREENCHE"))->Clear();
         Form->cdsFornec->Post();
         Form->RelatorioPreviewFormCreate(nullptr);
         Form->Relatorio1PreviewFormCreate(nullptr);
@@ -185,13 +233,7 @@ TEST_F(RelPropostaTest, BothSamplesPrintEveryItemWithTheirTotalAndPageNumbers)
         SCOPED_TRACE(sample);
         Load(SamplePath(QLatin1String(sample)));
         const QStringList codigos = Codigos();
-        const struct {
-            TppReport* Report;
-            const char* Name;
-            QString Heading;
-        } designs[] = {{Form->Relatorio, "Relatorio", Value(Form->cdsPrincipal, "NOME")},
-                       {Form->Relatorio1, "Relatorio1", Value(Form->cdsFornec, "NOME")}};
-        for (const auto& design : designs) {
+        for (const TDesenho& design : Desenhos()) {
             SCOPED_TRACE(design.Name);
             const QString path = ImprimePdf(design.Report, QLatin1String(sample) + u'.' + QLatin1String(design.Name));
             const QString text = ConfereProposta(path, design.Heading.trimmed(), codigos);
@@ -199,4 +241,64 @@ TEST_F(RelPropostaTest, BothSamplesPrintEveryItemWithTheirTotalAndPageNumbers)
             EXPECT_FALSE(Form->cdsItens->ControlsDisabled());
         }
     }
+}
+
+// More items than a page holds, priced, from the same state to a PDF file and
+// to the file printer: the same pages in one layout, numbered n of m.
+TEST_F(RelPropostaTest, AQuotationOfManyItemsPrintsTheSameToPdfAndToThePrinter)
+{
+    QStringList tools = Ferramentas();
+    tools << QStringLiteral("pdftoppm") << QStringLiteral("compare");
+    if (const QStringList missing = MissingTools(tools); !missing.isEmpty())
+        GTEST_SKIP() << missing.join(u' ').toStdString() << " not installed";
+    constexpr int32_t itens = 65;
+    WriteAndLoad(GeneratedQuotation(itens), QStringLiteral("gerada.xml"));
+    QStringList codigos;
+    for (int32_t n = 1; n <= itens; ++n)
+        codigos << GeneratedCode(n);
+    const QString impressora = TestOutput::FilePath(QStringLiteral("impressora"));
+    SetSpoolerPrintersHidden(true);
+    SetFilePrinterFolder(impressora);
+    for (const TDesenho& design : Desenhos()) {
+        SCOPED_TRACE(design.Name);
+        const QString pdf = ImprimePdf(design.Report, QLatin1String(design.Name));
+        const QString text = ConfereProposta(pdf, design.Heading.trimmed(), codigos);
+        EXPECT_GE(text.count(u'\f'), 3);
+        EXPECT_TRUE(text.contains(QStringLiteral("SÃO PAULO, 04 de abril de 2017.")));
+        EXPECT_TRUE(text.contains(QStringLiteral("JOÃO PEREIRA")));
+
+        QDir(impressora).removeRecursively();
+        QDir().mkpath(impressora);
+        SendToFilePrinter(design.Report);
+        Form->VYPrint(design.Report);
+        const QString printed = impressora + QStringLiteral("/Report.pdf");
+        const QString copy = TestOutput::FilePath(QLatin1String(design.Name) + QStringLiteral("-impressora.pdf"));
+        QFile::remove(copy);
+        ASSERT_TRUE(QFile::copy(printed, copy));
+        ConfereProposta(copy, design.Heading.trimmed(), codigos);
+
+        // One layout: every word of the PDF within 8 points of the same word
+        // on the printer's page (the printer spaces letters a little
+        // differently; a row is 12 points high).
+        const std::vector<std::vector<TPalavra>> naTela = Palavras(pdf);
+        const std::vector<std::vector<TPalavra>> noPapel = Palavras(copy);
+        ASSERT_GE(naTela.size(), 3u);
+        ASSERT_EQ(naTela.size(), noPapel.size());
+        for (size_t page = 0; page < naTela.size(); ++page)
+            for (const TPalavra& palavra : naTela[page])
+                EXPECT_TRUE(std::any_of(noPapel[page].begin(), noPapel[page].end(), [&](const TPalavra& outra) {
+                    return outra.Texto == palavra.Texto && std::abs(outra.X - palavra.X) + std::abs(outra.Y - palavra.Y) < 8;
+                })) << palavra.Texto.toStdString() << " on page " << page + 1;
+        RunTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("50"), QStringLiteral("-f"),
+                                             QStringLiteral("2"), QStringLiteral("-l"), QStringLiteral("2"),
+                                             QStringLiteral("-png"), QStringLiteral("-singlefile"), pdf, pdf.chopped(4)});
+    }
+    // Below the heading both designs lay out their pages alike, pixel for pixel.
+    const std::optional<TToolRun> diff = RunTool(
+        QStringLiteral("compare"),
+        {QStringLiteral("-metric"), QStringLiteral("AE"), TestOutput::FilePath(QStringLiteral("Relatorio.png")),
+         TestOutput::FilePath(QStringLiteral("Relatorio1.png")), QStringLiteral("null:")});
+    EXPECT_EQ(diff->Errors.trimmed(), QStringLiteral("0"));
+    SetFilePrinterFolder(QString());
+    SetSpoolerPrintersHidden(false);
 }
