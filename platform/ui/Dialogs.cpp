@@ -185,8 +185,10 @@ TDialogAnswer ShowFileDialog(const TDialogRequest& request)
     QFileDialog dialog(nullptr, request.Caption);
     const bool save = request.Kind == dkSaveFile;
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setFileMode(!save && request.Options.Contains(ofFileMustExist) ? QFileDialog::ExistingFile
-                                                                          : QFileDialog::AnyFile);
+    const bool several = !save && request.Options.Contains(ofAllowMultiSelect);
+    dialog.setFileMode(several ? QFileDialog::ExistingFiles
+                       : !save && request.Options.Contains(ofFileMustExist) ? QFileDialog::ExistingFile
+                                                                            : QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.Options.Contains(ofOverwritePrompt));
     const QString folder =
         request.InitialDir.isEmpty() ? QFileInfo(request.FileName).path() : request.InitialDir;
@@ -202,8 +204,11 @@ TDialogAnswer ShowFileDialog(const TDialogRequest& request)
     dialog.setDefaultSuffix(request.DefaultExt);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {mrCancel, {}, request.FilterIndex};
-    return {mrOk, dialog.selectedFiles().front(),
-            static_cast<int32_t>(std::max<qsizetype>(filters.indexOf(dialog.selectedNameFilter()), 0)) + 1};
+    TDialogAnswer answer(mrOk, dialog.selectedFiles().front(),
+                         static_cast<int32_t>(std::max<qsizetype>(filters.indexOf(dialog.selectedNameFilter()), 0)) + 1);
+    if (several)
+        answer.FileNames = dialog.selectedFiles();
+    return answer;
 }
 
 std::function<int32_t(TObject*)>& PrintDialog()
@@ -380,5 +385,8 @@ bool TOpenDialog::Execute()
         FFileName += FDefaultExt.startsWith(u'.') ? FDefaultExt.mid(1) : FDefaultExt;
     }
     FFilterIndex = answer.FilterIndex;
+    FFiles->Clear();
+    for (const QString& name : answer.FileNames.isEmpty() ? QStringList{FFileName} : answer.FileNames)
+        FFiles->Add(name);
     return true;
 }

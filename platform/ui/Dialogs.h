@@ -12,8 +12,10 @@
 #include "platform/ui/Controls.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <utility>
 
 // MessageBox flags: the buttons, the icon and the default button.
@@ -33,9 +35,10 @@ using TMsgDlgButtons = TSet<TMsgDlgBtn, 16>;
 
 // File dialog options: ask before replacing a file, no read-only box, the
 // folder (or the file) must exist; share-aware opening means nothing here
-// and is kept for the dialogs that ask for it.
+// and is kept for the dialogs that ask for it; several existing files may
+// be chosen at once.
 VELMIRA_ENUM(TOpenOption, uint8_t, ofOverwritePrompt, ofHideReadOnly, ofPathMustExist, ofFileMustExist,
-             ofShareAware)
+             ofShareAware, ofAllowMultiSelect)
 using TOpenOptions = TSet<TOpenOption, 8>;
 
 VELMIRA_ENUM(TDialogKind, uint8_t, dkMessageBox, dkMessageDlg, dkOpenFile, dkSaveFile, dkPrint, dkPrinterSetup,
@@ -76,9 +79,11 @@ struct TDialogAnswer {
 
     // dkMessageBox: IDOK ...; the others: mrOk ... (mrCancel when cancelled).
     int32_t Result = 0;
-    // File dialogs: the chosen file and filter.
+    // File dialogs: the chosen file and filter; with ofAllowMultiSelect
+    // every chosen file (FileName is the first).
     QString FileName;
     int32_t FilterIndex = 1;
+    QStringList FileNames;
     // The printer dialogs on mrOk: the printer chosen and its settings.
     QString PrinterName;
     TDeviceMode DeviceMode;
@@ -141,6 +146,8 @@ public:
 
     // Asks for a file; true (with FileName and FilterIndex set) when one was chosen.
     virtual bool Execute();
+    // Every file chosen by the last Execute, in the order given.
+    TStrings* GetFiles() const { return FFiles.get(); }
 
 protected:
     virtual TDialogKind Kind() const { return dkOpenFile; }
@@ -153,6 +160,7 @@ private:
     QString FDefaultExt;
     QString FTitle;
     TOpenOptions FOptions{ofHideReadOnly};
+    std::unique_ptr<TStrings> FFiles = std::make_unique<TStrings>();
 };
 
 class TSaveDialog : public TOpenDialog {

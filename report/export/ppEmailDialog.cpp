@@ -61,7 +61,7 @@ TppEmailDialog::TppEmailDialog(TComponent* aOwner) : TppCustomEmailDialog(aOwner
     FOpenDialog = new TOpenDialog(this);
     FOpenDialog->SetName(QStringLiteral("dlgOpenAtt"));
     FOpenDialog->SetTitle(QStringLiteral("Insert Attachment"));
-    FOpenDialog->SetOptions({ofHideReadOnly});
+    FOpenDialog->SetOptions({ofHideReadOnly, ofAllowMultiSelect});
     FSaveDialog = new TSaveDialog(this);
     FSaveDialog->SetName(QStringLiteral("dlgSaveFile"));
     FSaveDialog->SetTitle(QStringLiteral("File Name"));
@@ -370,10 +370,9 @@ void TppEmailDialog::AttachButtonClick()
 {
     if (!FOpenDialog->Execute())
         return;
-    TStringList chosen;
-    chosen.Add(FOpenDialog->GetFileName());
+    const QString chosen = FOpenDialog->GetFiles()->GetCommaText();
     const QString current = FAttachEditBox->GetText();
-    FAttachEditBox->SetText(current.isEmpty() ? chosen.GetCommaText() : current + u',' + chosen.GetCommaText());
+    FAttachEditBox->SetText(current.isEmpty() ? chosen : current + u',' + chosen);
 }
 
 void TppEmailDialog::ReportButtonClick()

@@ -305,7 +305,7 @@ TEST_F(ppEmailDialogTest, SendClosesOnlyWithRecipientsAndAFileName)
     Ui.Dialogs().Answer(IDOK);
     Ui.Dialogs().Answer(IDOK);
     Ui.Dialogs().AnswerFile(QStringLiteral("/tmp/planilha.xlsx"));
-    Ui.Dialogs().AnswerFile(QStringLiteral("/tmp/edital anexo.pdf"));
+    Ui.Dialogs().AnswerFiles({QStringLiteral("/tmp/edital anexo.pdf"), QStringLiteral("/tmp/atestado.pdf")});
     Ui.Dialogs().AnswerFile(QStringLiteral("/tmp/proposta-final"));
     std::vector<TModalResult> whileOpen;
     UiTest::RunWhenModal(dialog, [&] {
@@ -336,12 +336,14 @@ TEST_F(ppEmailDialogTest, SendClosesOnlyWithRecipientsAndAFileName)
     EXPECT_EQ(requests[1].Text, QStringLiteral("Please choose a file name."));
     EXPECT_EQ(requests[2].Kind, dkOpenFile);
     EXPECT_EQ(requests[2].Caption, QStringLiteral("Insert Attachment"));
+    EXPECT_TRUE(requests[2].Options.Contains(ofAllowMultiSelect));
     EXPECT_EQ(requests[4].Kind, dkSaveFile);
     EXPECT_EQ(requests[4].Caption, QStringLiteral("File Name"));
     EXPECT_TRUE(requests[4].Options.Contains(ofOverwritePrompt));
     TppEmailSettings* result = dialog->GetEmailSettings();
     EXPECT_EQ(Lines(*result->GetRecipients()), QStringList{"compras@prefeitura.example"});
-    EXPECT_EQ(Lines(*result->GetAttachments()), (QStringList{"/tmp/planilha.xlsx", "/tmp/edital anexo.pdf"}));
+    EXPECT_EQ(Lines(*result->GetAttachments()),
+              (QStringList{"/tmp/planilha.xlsx", "/tmp/edital anexo.pdf", "/tmp/atestado.pdf"}));
     EXPECT_EQ(result->GetFileName(), QStringLiteral("/tmp/proposta-final"));
 }
 

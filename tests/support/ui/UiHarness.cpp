@@ -184,6 +184,13 @@ void TScriptedDialogs::AnswerFile(const QString& fileName, int32_t filterIndex)
     FAnswers.push_back({mrOk, fileName, filterIndex});
 }
 
+void TScriptedDialogs::AnswerFiles(const QStringList& fileNames)
+{
+    TDialogAnswer answer(mrOk, fileNames.value(0));
+    answer.FileNames = fileNames;
+    FAnswers.push_back(answer);
+}
+
 void TScriptedDialogs::AnswerCancel()
 {
     FAnswers.push_back({mrCancel, {}, 1});

@@ -43,6 +43,8 @@ public:
     void Answer(int32_t result);
     // The next file dialog chooses the file (with the filter).
     void AnswerFile(const QString& fileName, int32_t filterIndex = 1);
+    // The next file dialog chooses several files at once.
+    void AnswerFiles(const QStringList& fileNames);
     // The next dialog is cancelled.
     void AnswerCancel();
     // The next printer dialog answers OK with the printer and its settings.
