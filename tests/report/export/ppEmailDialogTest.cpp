@@ -16,12 +16,15 @@
 #include "report/foundation/ppDevice.h"
 #include "report/foundation/ppEmailSettings.h"
 #include "report/foundation/ppForms.h"
+#include "report/foundation/ppResourceManager.h"
 #include "report/foundation/ppSMTPCustom.h"
 #include "report/foundation/ppUnits.h"
 #include "tests/support/FakeComposer.h"
 #include "tests/support/ui/UiHarness.h"
 
 #include <QTimer>
+
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -38,6 +41,27 @@ public:
 } // namespace
 
 VELMIRA_CLASS_INFO(TScreenLikeDevice, table) { Q_UNUSED(table); }
+
+namespace {
+
+// The compose window's texts in another language.
+class TEnglishTexts : public TppResourceManager {
+    VELMIRA_CLASS(TEnglishTexts, TppResourceManager)
+
+public:
+    QString LoadStr(int32_t aIdent) const override
+    {
+        static const std::map<int32_t, const char*> texts{
+            {1074, "File"},  {1077, "File name"},   {1081, "To"},   {1082, "From"},
+            {1089, "Delete file"}, {1090, "Connection"}, {1092, "Send"}};
+        const auto text = texts.find(aIdent - 43000);
+        return text == texts.end() ? TppResourceManager::LoadStr(aIdent) : QString::fromLatin1(text->second);
+    }
+};
+
+} // namespace
+
+VELMIRA_CLASS_INFO(TEnglishTexts, table) { Q_UNUSED(table); }
 
 namespace {
 
@@ -195,6 +219,26 @@ TEST_F(ppEmailDialogTest, OpensWithTheLayoutsRowsAndOffersOnlyFileFormats)
     EXPECT_EQ(menu->GetConnectionMenu()->GetCaption(), QStringLiteral("Conexão"));
     EXPECT_FALSE(menu->GetConnectionMenu()->GetVisible()) << "no login is asked for";
     EXPECT_EQ(dialog->GetToolbar()->GetSend()->GetCaption(), QStringLiteral("Enviar"));
+}
+
+// A change of language gives every menu, the toolbar and the captions
+// their texts again.
+TEST_F(ppEmailDialogTest, ALanguageChangeRereadsEveryText)
+{
+    TppEmailDialog* dialog = Open();
+    TppResourceManager::RegisterResourceManagerClass(TEnglishTexts::ClassInfo());
+    struct TRestore {
+        ~TRestore() { TppResourceManager::RegisterResourceManagerClass(TppResourceManager::ClassInfo()); }
+    } restore;
+    dialog->SetLanguageIndex(1);
+    TppEmailMenu* menu = dialog->GetMenu();
+    EXPECT_EQ(menu->GetFileMenu()->GetCaption(), QStringLiteral("File"));
+    EXPECT_EQ(menu->GetOptionsMenu()->GetReport()->GetFileName()->GetCaption(), QStringLiteral("File name"));
+    EXPECT_EQ(menu->GetOptionsMenu()->GetFrom()->GetCaption(), QStringLiteral("From"));
+    EXPECT_EQ(menu->GetConnectionMenu()->GetCaption(), QStringLiteral("Connection"));
+    EXPECT_EQ(dialog->GetToolbar()->GetSend()->GetCaption(), QStringLiteral("Send"));
+    EXPECT_EQ(dialog->GetDeleteFileCheckBox()->GetCaption(), QStringLiteral("Delete file"));
+    EXPECT_EQ(menu->GetOptionsMenu()->GetCaption(), QStringLiteral("Opções")) << "an untranslated text stays";
 }
 
 // Each toggle shows its row, moves every row below it and the body down by
