@@ -3,7 +3,10 @@
 #include "report/engine/ppReport.h"
 #include "report/model/ppCtrls.h"
 #include "report/foundation/ppPrinterSetup.h"
+#include "platform/core/ComponentStream.h"
+#include "platform/core/ObjectText.h"
 #include "platform/printing/FilePrinter.h"
+#include "platform/rtl/Streams.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -15,6 +18,61 @@ QString ReportLabelCaption(TComponent* aOwner, const QString& aUserName)
             if (label->GetUserName() == aUserName)
                 return label->GetCaption();
     return QString();
+}
+
+QString DesignText(TppReport* aReport)
+{
+    TBytesStream stream;
+    WriteComponentToStream(stream, aReport);
+    return QString::fromUtf8(ObjectBinaryToText(stream.GetBytes()));
+}
+
+namespace {
+
+// 'C'#243'digo' -> Código; anything else as it stands.
+QString Decoded(const QString& aValue)
+{
+    if (!aValue.startsWith(u'\'') && !aValue.startsWith(u'#'))
+        return aValue;
+    QString text;
+    for (qsizetype i = 0; i < aValue.size();) {
+        if (aValue[i] == u'#') {
+            qsizetype j = i + 1;
+            while (j < aValue.size() && aValue[j].isDigit())
+                ++j;
+            text += QChar(aValue.mid(i + 1, j - i - 1).toUShort());
+            i = j;
+        } else if (aValue[i] == u'\'') {
+            const qsizetype end = aValue.indexOf(u'\'', i + 1);
+            text += aValue.mid(i + 1, end - i - 1);
+            i = end + 1;
+        } else {
+            ++i;
+        }
+    }
+    return text;
+}
+
+}  // namespace
+
+std::vector<TObjetoDesenho> DesignObjects(TppReport* aReport)
+{
+    std::vector<TObjetoDesenho> objects;
+    QString band;
+    for (const QString& line : DesignText(aReport).split(u'\n', Qt::SkipEmptyParts)) {
+        const QString item = line.trimmed();
+        const qsizetype depth = line.indexOf(item) / 2;
+        if (item.startsWith(QLatin1String("object "))) {
+            const QString type = item.section(u' ', -1);
+            if (depth == 1)
+                band = type;
+            objects.push_back({depth <= 1 ? QString() : band, type, {}});
+        } else if (item != QLatin1String("end") && !objects.empty()) {
+            objects.back().Props.insert(item.section(QLatin1String(" = "), 0, 0),
+                                        Decoded(item.section(QLatin1String(" = "), 1)));
+        }
+    }
+    return objects;
 }
 
 void SendToPdf(TppReport* aReport, const QString& aFileName)

@@ -4,10 +4,12 @@
 // enhanced controls the form includes. Also the outside tools that read the
 // printed files back.
 
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
+#include <vector>
 
 class TComponent;
 class TppReport;
@@ -15,6 +17,19 @@ class TppReport;
 // The caption of the first report label of that user name among the owner's
 // components; empty when there is none.
 QString ReportLabelCaption(TComponent* aOwner, const QString& aUserName);
+
+// The design as the form's resource would keep it: the object text of the
+// report, its bands and their components.
+QString DesignText(TppReport* aReport);
+
+// Each object of that text with the properties it stores (strings decoded)
+// and the band it sits in; the report itself first, with no band.
+struct TObjetoDesenho {
+    QString Band;
+    QString Class;
+    QMap<QString, QString> Props;
+};
+std::vector<TObjetoDesenho> DesignObjects(TppReport* aReport);
 
 // Points the design at a PDF file, printed with no dialog.
 void SendToPdf(TppReport* aReport, const QString& aFileName);
