@@ -144,31 +144,38 @@ class Desktop:
         check(wid, f"no window named {pattern!r}")
         return wid[0]
 
-    def wait_new(self, known, what, timeout=60):
-        """Waits for a window not among the known ones; answers (id, name)."""
-        def new():
-            fresh = {w: v for w, v in self.windows().items() if w not in known}
-            return next(iter(fresh.items()), None)
-        wid, (name, _, _) = self.wait(what, new, timeout)
-        return wid, name
+    def new_window(self, known):
+        """A window not among the known ones, as (id, name), or None."""
+        fresh = {w: v for w, v in self.windows().items() if w not in known}
+        return next(((w, v[0]) for w, v in fresh.items()), None)
 
-    def click_until_new(self, wid, point, known, what, timeout=120):
-        """Clicks until a new window answers: a button the window disables
-        while it is busy ignores the clicks until then."""
+    def wait_new(self, known, what, timeout=60):
+        return self.wait(what, lambda: self.new_window(known), timeout)
+
+    def repeat(self, act, what, condition, step, timeout=120):
+        """Acts again every step seconds until the condition holds."""
         deadline = time.monotonic() + timeout
         while True:
-            self.click(wid, point)
+            act()
             try:
-                return self.wait_new(known, what, 5)
+                return self.wait(what, condition, step)
             except Failure:
                 if time.monotonic() > deadline:
                     raise
+
+    def click_until_new(self, wid, point, known, what):
+        """Clicks until a new window answers: a button the window disables
+        while it is busy ignores the clicks until then."""
+        return self.repeat(lambda: self.click(wid, point), what, lambda: self.new_window(known), 5)
 
     def wait_gone(self, wid, what, timeout=60):
         self.wait(f"{what} to close", lambda: wid not in self.windows(), timeout)
 
     def focus(self, wid):
-        self.xdo("windowfocus", "--sync", wid)
+        """Gives the window the keyboard, asking again while another window
+        the program maps at the same time takes it."""
+        self.repeat(lambda: self.xdo("windowfocus", wid), f"window {wid} to take the focus",
+                    lambda: self.xdo("getwindowfocus") == wid, 1)
 
     def keys(self, *keys):
         self.xdo("key", "--delay", "30", *keys)
@@ -321,8 +328,14 @@ def print_design(desktop, main, printer, menu_keys, step):
     print(f"  print dialog: {name!r}")
     desktop.focus(dialog)
     desktop.screenshot(f"{step}-print-dialog")
-    desktop.keys("Return")
-    desktop.wait_gone(dialog, "the print dialog", timeout=120)
+
+    # The preview, still making its pages, can take the focus back from its
+    # dialog; Enter left over after the dialog closed does nothing there.
+    def ok():
+        if dialog in desktop.windows():
+            desktop.focus(dialog)
+            desktop.keys("Return")
+    desktop.repeat(ok, "the print dialog to close", lambda: dialog not in desktop.windows(), 10, timeout=180)
 
     def printed():
         fresh = [f for f in set(os.listdir(printer)) - before if f.endswith(".pdf")]
