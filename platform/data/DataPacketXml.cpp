@@ -969,7 +969,7 @@ struct TXmlReadLayout {
 
 class TXmlReader {
 public:
-    explicit TXmlReader(const QByteArray& bytes);
+    explicit TXmlReader(const QByteArray& bytes, std::function<void(qsizetype)> spent = {});
     void Read(TPacketRowSink& sink);
 
 private:
@@ -1000,17 +1000,28 @@ private:
     TPacketData ColumnValue(TPacketColumn& column, std::optional<bool> wideMemo,
                             const TXmlScanner::TAttribute& attribute);
 
+    // Tells FSpent how far the document is read.
+    void Spend()
+    {
+        if (FSpent)
+            FSpent(FXml.Position() - FSource.Bytes.constData());
+    }
+
     TXmlSource FSource;
     TXmlScanner FXml;
+    // Told of the bytes read for good, when they are the caller's own.
+    std::function<void(qsizetype)> FSpent;
     bool FStructureGiven = false;
     TPacketRowSink* FSink = nullptr;
     TReadRowNumbers* FNumbers = nullptr;
 };
 
-TXmlReader::TXmlReader(const QByteArray& bytes)
+TXmlReader::TXmlReader(const QByteArray& bytes, std::function<void(qsizetype)> spent)
     : FSource(XmlSource(bytes)),
       FXml(std::string_view(FSource.Bytes.constData(), static_cast<size_t>(FSource.Bytes.size())), FSource.Utf8)
 {
+    if (FSource.Bytes.constData() == bytes.constData())
+        FSpent = std::move(spent);
 }
 
 bool TXmlReader::NextChild()
@@ -1284,6 +1295,7 @@ void TXmlReader::NestedRows(TPacketColumn& column, TXmlReadLayout& layout, std::
         TPacketRow row = Row(column.Children, layout, true, depth, table);
         FNumbers->Number(table, row);
         FSink->Row(table, row);
+        Spend();
     }
 }
 
@@ -1324,6 +1336,7 @@ void TXmlReader::RowData(TPacketTable& table, TXmlReadLayout& layout, TPacketRow
         TPacketRow row = Row(table.Columns, layout, true, 0);
         numbers.Number(0, row);
         sink.Row(0, row);
+        Spend();
     }
 }
 
@@ -1368,6 +1381,11 @@ void TXmlReader::Read(TPacketRowSink& sink)
 void ReadXmlDataPacket(const QByteArray& bytes, TPacketRowSink& sink)
 {
     TXmlReader(bytes).Read(sink);
+}
+
+void ReadXmlDataPacket(const QByteArray& bytes, TPacketRowSink& sink, const std::function<void(qsizetype)>& spent)
+{
+    TXmlReader(bytes, spent).Read(sink);
 }
 
 TPacketTable ReadXmlDataPacket(const QByteArray& bytes)

@@ -40,6 +40,8 @@ public:
     // The element just started or ended, and the attributes of a start.
     std::string_view Name() const { return FName; }
     const std::vector<TAttribute>& Attributes() const { return FAttributes; }
+    // Where the scanner stands: the bytes before it are read.
+    const char* Position() const { return FPos; }
 
     // An attribute's value with its references replaced and its white space
     // normalised as XML wants: the view holds until the next call of View.

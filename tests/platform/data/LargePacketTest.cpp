@@ -8,6 +8,8 @@
 #include "platform/rtl/Streams.h"
 
 #include <QDate>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -81,9 +83,9 @@ TPacketTable Generated()
         table.Rows.push_back(TPacketRow{0,
                                         0,
                                         {PacketValue(int64_t{i}), PacketValue(NameOf(i)),
-                                         ValueOrNull(PriceIsNull(i), PriceOf(i)), PacketValue(DayNumber(DateOf(i))),
-                                         PacketValue(i % 2 == 0), ValueOrNull(note.isEmpty(), note),
-                                         PacketValue(std::move(nested))}});
+                                         ValueOrNull(PriceIsNull(i), PriceOf(i)),
+                                         PacketValue(DayNumber(DateOf(i))), PacketValue(i % 2 == 0),
+                                         ValueOrNull(note.isEmpty(), note), PacketValue(std::move(nested))}});
     }
     return table;
 }
@@ -110,24 +112,40 @@ void ExpectRowFollowsTheFormula(TClientDataSet* master, TClientDataSet* detail, 
         EXPECT_EQ(detail->FieldByName(QStringLiteral("VALOR"))->GetAsLargeInt(), ChildValue(i, j));
 }
 
+// From memory and from a file: a file is read a window at a time (binary)
+// or mapped and handed back as it is read (XML).
 TEST(LargePacket, BothFormsLoadWhatTheFormulaWrote)
 {
     const TPacketTable generated = Generated();
-    for (TDataPacketFormat format : {dfBinary, dfXML}) {
-        SCOPED_TRACE(int(format));
-        TComponent owner(nullptr);
-        auto* master = new TClientDataSet(&owner);
-        TBytesStream packet(SaveDataPacket(generated, format));
-        master->LoadFromStream(packet);
-        auto* detail = new TClientDataSet(&owner);
-        detail->SetDataSetField(dynamic_cast<TDataSetField*>(master->FieldByName(QStringLiteral("PARCELAS"))));
-        ASSERT_EQ(master->GetRecordCount(), Rows);
-        // A sample spread over the table, its ends included.
-        for (int i : {1, 2, 3, 4, 13, 997, 4096, 7777, Rows - 1, Rows}) {
-            master->SetRecNo(i);
-            ExpectRowFollowsTheFormula(master, detail, i);
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    for (TDataPacketFormat format : {dfBinary, dfXML})
+        for (bool fromFile : {false, true}) {
+            SCOPED_TRACE(testing::Message() << int(format) << (fromFile ? " from a file" : " from memory"));
+            TComponent owner(nullptr);
+            auto* master = new TClientDataSet(&owner);
+            const QByteArray bytes = SaveDataPacket(generated, format);
+            if (fromFile) {
+                const QString fileName = folder.filePath(QStringLiteral("pacote"));
+                QFile file(fileName);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                ASSERT_EQ(file.write(bytes), bytes.size());
+                file.close();
+                master->LoadFromFile(fileName);
+            } else {
+                TBytesStream packet(bytes);
+                master->LoadFromStream(packet);
+            }
+            auto* detail = new TClientDataSet(&owner);
+            detail->SetDataSetField(
+                dynamic_cast<TDataSetField*>(master->FieldByName(QStringLiteral("PARCELAS"))));
+            ASSERT_EQ(master->GetRecordCount(), Rows);
+            // A sample spread over the table, its ends included.
+            for (int i : {1, 2, 3, 4, 13, 997, 4096, 7777, Rows - 1, Rows}) {
+                master->SetRecNo(i);
+                ExpectRowFollowsTheFormula(master, detail, i);
+            }
         }
-    }
 }
 
-}  // namespace
+} // namespace
