@@ -12,6 +12,10 @@
 #include "report/preview/ppPageRenderer.h"
 #include "report/preview/ppScrollBox.h"
 #include "report/preview/ppScrollableScreenDevice.h"
+#include "report/preview/ppThumbnailViewer.h"
+#include "report/foundation/ppDrwCmd.h"
+#include "report/foundation/ppPage.h"
+#include "report/foundation/ppPrinterSetup.h"
 #include "report/preview/ppViewr.h"
 #include "tests/report/preview/PreviewFixture.h"
 
@@ -20,6 +24,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
 
 namespace {
@@ -91,6 +96,58 @@ void BM_PreviewScroll(benchmark::State& state)
     state.counters["peak_kb"] = StatusKilobytes("VmHWM");
 }
 BENCHMARK(BM_PreviewScroll)->Arg(20)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The thumbnail strip fed page after page as the viewer receives them: the
+// last 20 thumbnails of a long report cost what the first 20 did (the strip
+// must not copy itself for every page).
+void BM_ThumbnailStrip(benchmark::State& state)
+{
+    const auto pages = static_cast<int32_t>(state.range(0));
+    TppPage page(nullptr);
+    page.GetPageDef()->SetmmWidth(210000);
+    page.GetPageDef()->SetmmHeight(297000);
+    page.SetFinal(true);
+    for (int32_t i = 0; i < 20; ++i) {
+        auto* line = new TppDrawShape(nullptr);
+        line->SetLeft(20000);
+        line->SetTop(20000 + i * 12000);
+        line->SetWidth(170000);
+        line->SetHeight(6000);
+        line->GetBrush()->SetColor(i % 2 ? clSilver : clNavy);
+        line->SetParent(&page);
+    }
+    for (auto _ : state) {
+        TForm form(nullptr);
+        form.SetClientSize(200, 600);
+        auto* viewer = new TppViewer(&form);
+        viewer->SetParent(&form);
+        viewer->SetVisible(false);
+        auto* strip = new TppThumbnailViewer(&form);
+        strip->SetParent(&form);
+        strip->SetBounds(0, 0, 200, 600);
+        strip->SetViewer(viewer);
+        strip->SetAutoGenerate(true);
+        strip->SetThumbnailsVisible(true);
+        using Clock = std::chrono::steady_clock;
+        double first = 0;
+        double last = 0;
+        for (int32_t n = 1; n <= pages; ++n) {
+            page.SetAbsolutePageNo(n);
+            const Clock::time_point start = Clock::now();
+            viewer->DoOnPageReceive(&page);
+            const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            if (n <= 20)
+                first += ms;
+            if (n > pages - 20)
+                last += ms;
+        }
+        state.counters["first20_ms"] = first;
+        state.counters["last20_ms"] = last;
+        state.counters["strip_height"] = strip->GetSpaceUsed();
+    }
+    state.counters["peak_kb"] = StatusKilobytes("VmHWM");
+}
+BENCHMARK(BM_ThumbnailStrip)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

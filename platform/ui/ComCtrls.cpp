@@ -792,6 +792,7 @@ void TTreeNodes::Delete(TTreeNode* node)
 void TTreeNodes::Clear()
 {
     FOwner->FSelected = nullptr;
+    FOwner->FHotNode = nullptr;
     FRoots.clear();
     Changed();
 }
@@ -864,6 +865,85 @@ void TCustomTreeView::SetHideSelection(bool value)
 {
     FHideSelection = value;
     Invalidate();
+}
+
+void TCustomTreeView::SetHotTrack(bool value)
+{
+    FHotTrack = value;
+    if (!value)
+        SetHotNode(nullptr);
+}
+
+void TCustomTreeView::SetToolTips(bool value)
+{
+    FToolTips = value;
+    if (!value)
+        UpdateToolTip(nullptr);
+}
+
+void TCustomTreeView::SetHotNode(TTreeNode* node)
+{
+    if (node == FHotNode)
+        return;
+    FHotNode = node;
+    Invalidate();
+}
+
+void TCustomTreeView::UpdateToolTip(TTreeNode* node)
+{
+    // Only a text that the client area cuts off needs a tip.
+    const bool clipped = node && TextRect(node, 0).Right > GetClientWidth();
+    const QString tip = clipped ? node->FText : QString();
+    if (tip == GetHint())
+        return;
+    if (Application())
+        Application()->CancelHint();
+    SetHint(tip);
+    SetShowHint(clipped);
+}
+
+THitTests TCustomTreeView::GetHitTestInfoAt(int32_t x, int32_t y) const
+{
+    THitTests result;
+    if (y < 0)
+        result.Include(htAbove);
+    else if (y >= GetClientHeight())
+        result.Include(htBelow);
+    if (x < 0)
+        result.Include(htToLeft);
+    else if (x >= GetClientWidth())
+        result.Include(htToRight);
+    if (!result.Empty())
+        return result;
+    TTreeNode* node = GetNodeAt(x, y);
+    if (!node) {
+        result.Include(htNowhere);
+        return result;
+    }
+    const int32_t buttonLeft = (Depth(node) - 1) * TreeIndent;
+    const int32_t content = ContentLeft(node);
+    const int32_t textLeft = content + (FImages ? FImages->GetWidth() + 1 : 0);
+    if (HasButton(node) && x >= buttonLeft && x < buttonLeft + TreeIndent)
+        result.Include(htOnButton);
+    else if (x < content)
+        result.Include(htOnIndent);
+    else if (x < textLeft)
+        result += THitTests{htOnIcon, htOnItem};
+    else if (x < TextRect(node, 0).Right)
+        result += THitTests{htOnLabel, htOnItem};
+    else
+        result.Include(htOnRight);
+    return result;
+}
+
+void TCustomTreeView::MouseMove(TShiftState shift, int32_t x, int32_t y)
+{
+    const THitTests hit = GetHitTestInfoAt(x, y);
+    TTreeNode* node = hit.Contains(htOnItem) ? GetNodeAt(x, y) : nullptr;
+    SetHotNode(FHotTrack ? node : nullptr);
+    if (FToolTips)
+        UpdateToolTip(node);
+    TCustomControl::MouseMove(shift, x, y);
 }
 
 void TCustomTreeView::SetRowSelect(bool value)
@@ -1122,6 +1202,8 @@ void TCustomTreeView::Toggle(TTreeNode* node)
 
 void TCustomTreeView::NodeDeleting(TTreeNode* node)
 {
+    if (FHotNode && (FHotNode == node || FHotNode->HasAsParent(node)))
+        FHotNode = nullptr;
     if (!FSelected || (FSelected != node && !FSelected->HasAsParent(node)))
         return;
     TTreeNode* next = node->getNextSibling();
@@ -1226,6 +1308,8 @@ void TCustomTreeView::Dispatch(TMessage& message)
 {
     if (FBars.Handle(message))
         return;
+    if (message.Msg == CM_MOUSELEAVE)
+        SetHotNode(nullptr);
     switch (message.Msg) {
     case WM_GETDLGCODE:
         message.Result = DLGC_WANTARROWS | DLGC_WANTCHARS;
@@ -1331,6 +1415,10 @@ void TCustomTreeView::PaintRow(TCanvas& canvas, TTreeNode* node, int32_t top)
     if (FImages)
         FImages->Draw(canvas, ContentLeft(node), top + (height - FImages->GetHeight()) / 2,
                       selected ? node->FSelectedIndex : node->FImageIndex);
+    if (node == FHotNode && !marked) {
+        canvas.GetFont()->SetColor(clHotLight);
+        canvas.GetFont()->SetStyle(canvas.GetFont()->GetStyle() + TFontStyles{fsUnderline});
+    }
     canvas.TextRect(text, text.Left + 2, top + (height - canvas.TextHeight(QStringLiteral("Wg"))) / 2, node->FText);
     if (selected && focused)
         canvas.DrawFocusRect(mark);

@@ -163,6 +163,14 @@ private:
 class TCustomTreeView;
 class TTreeNodes;
 
+// Where a client point lies relative to a tree's rows (GetHitTestInfoAt):
+// above, below or beside the client area, in a row's indent, on its button,
+// image or text (htOnItem: on the image or the text), right of its text, or
+// below the last row.
+VELMIRA_ENUM(THitTest, uint8_t, htAbove, htBelow, htNowhere, htOnItem, htOnButton, htOnIcon, htOnIndent, htOnLabel,
+             htOnRight, htOnStateIcon, htToLeft, htToRight)
+using THitTests = TSet<THitTest, 16>;
+
 // One item of a tree: a text, a pointer of the user's (Data), the images it
 // shows (ImageIndex, SelectedIndex while selected) and its children. Its
 // parent node owns it (the tree's node list owns the top level).
@@ -332,6 +340,16 @@ public:
     TTreeNode* GetNodeAt(int32_t x, int32_t y) const;
     // The height of a row: the font's or the images', the larger.
     int32_t GetItemHeight() const;
+    THitTests GetHitTestInfoAt(int32_t x, int32_t y) const;
+    // The node whose text lies under the mouse is drawn underlined in the
+    // hot-light colour while HotTrack is set.
+    bool GetHotTrack() const { return FHotTrack; }
+    void SetHotTrack(bool value);
+    TTreeNode* GetHotNode() const { return FHotNode; }
+    // A node whose text runs past the client area shows it whole as the
+    // tree's hint while the mouse rests on it.
+    bool GetToolTips() const { return FToolTips; }
+    void SetToolTips(bool value);
     // Whether the rows overflow and the vertical bar shows.
     bool GetVertScrollBarVisible() const { return FBars.GetVisible(sbVertical); }
     void FullExpand();
@@ -357,12 +375,15 @@ protected:
     void KeyDown(uint16_t& key, TShiftState shift) override;
     void KeyPress(QChar& key) override;
     void MouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y) override;
+    void MouseMove(TShiftState shift, int32_t x, int32_t y) override;
     void DblClick() override;
     bool DoMouseWheel(TShiftState shift, int32_t wheelDelta, const TPoint& mousePos) override;
     void Notification(TComponent* component, TOperation operation) override;
 
 private:
     friend class TTreeNode;
+    void SetHotNode(TTreeNode* node);
+    void UpdateToolTip(TTreeNode* node);
     friend class TTreeNodes;
     // The nodes whose parents are all expanded, top to bottom.
     std::vector<TTreeNode*> VisibleNodes() const;
@@ -401,6 +422,9 @@ private:
     TCustomImageList* FImages = nullptr;
     TChangeLink FImageLink;
     TWindowScrollBars FBars{this};
+    bool FHotTrack = false;
+    TTreeNode* FHotNode = nullptr;
+    bool FToolTips = true;
 };
 
 class TTreeView : public TCustomTreeView {

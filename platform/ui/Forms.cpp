@@ -1640,10 +1640,17 @@ void TScrollingWinControl::Dispatch(TMessage& message)
         FBars.Paint(*ParamToPointer<TCanvas>(message.WParam));
         return;
     case WM_HSCROLL:
-    case WM_VSCROLL:
+    case WM_VSCROLL: {
+        // A tall box scrolls beyond 16 bits: the message carries the low
+        // bits of the thumb's place, the bar keeps it whole.
+        const uint16_t code = LoWord(message.WParam);
+        const uint16_t low = HiWord(message.WParam);
+        const bool fromBar = (code == SB_THUMBTRACK || code == SB_THUMBPOSITION) &&
+                             static_cast<uint16_t>(FBars.GetTrackPos()) == low;
         (message.Msg == WM_VSCROLL ? FVertScrollBar : FHorzScrollBar)
-            ->ScrollMessage(LoWord(message.WParam), static_cast<int16_t>(HiWord(message.WParam)));
+            ->ScrollMessage(code, fromBar ? FBars.GetTrackPos() : static_cast<int16_t>(low));
         return;
+    }
     case CM_FOCUSCHANGED:
         if (auto* control = ParamToPointer<TControl>(message.LParam); control && control != this &&
                                                                        ControlContains(this, control))

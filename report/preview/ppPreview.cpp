@@ -16,7 +16,11 @@
 #include "report/foundation/ppUnits.h"
 #include "report/foundation/ppUtils.h"
 #include "report/model/ppOutlineSettings.h"
+#include "report/preview/ppOutlineNotebook.h"
+#include "report/preview/ppOutlineViewer.h"
 #include "report/preview/ppScreenDevice.h"
+#include "report/preview/ppThumbnailViewer.h"
+#include "report/preview/ppWKVPanel.h"
 #include "report/preview/ppTextSearchPreview.h"
 #include "report/preview/ppViewr.h"
 #include "report/toolbar/ppPopupMenuBase.h"
@@ -569,11 +573,12 @@ TppPreview::TppPreview(TComponent* aOwner) : TppCustomPreview(aOwner)
     CreateToolbars();
     FPopupMenu = new TppPopupMenuBase(parent);
     CreatePopupMenuItems();
+    CreateOutlineNotebook();
     FSplitter = new TSplitter(parent);
     FSplitter->SetVisible(false);
     FSplitter->SetParent(parent);
-    FSplitter->SetLeft(FAccessoryToolbar->GetWidth());
-    FSplitter->SetMinSize(FAccessoryToolbar->GetWidth());
+    FSplitter->SetLeft(FOutlineNotebook->GetOutlineParent()->GetWidth());
+    FSplitter->SetMinSize(FOutlineNotebook->GetOutlineParent()->GetWidth());
     FSplitter->SetAlign(alLeft);
     FSplitter->SetWidth(2);
     TppViewer* viewer = GetViewer();
@@ -589,6 +594,30 @@ TppPreview::TppPreview(TComponent* aOwner) : TppCustomPreview(aOwner)
     viewer->SetAnchors({akLeft, akTop, akRight, akBottom});
     CreateKeyCatcher();
     LoadZoomCursors();
+}
+
+void TppPreview::CreateOutlineNotebook()
+{
+    FOutlineNotebook = new TppOutlineNotebook(FAccessoryToolbar);
+    FOutlineNotebook->SetPreview(this);
+    FOutlineNotebook->SetViewer(GetViewer());
+    FOutlineNotebook->Initialize(FAccessoryToolbar);
+    FOutlineNotebook->GetThumbnailViewer()->SetAutoGenerate(true);
+    FOutlineNotebook->GetWalkieTalkie()->AddEventNotify(this);
+    // The accessory panel frees the notebook, possibly before this preview.
+    FOutlineNotebook->FreeNotification(this);
+}
+
+void TppPreview::Notification(TComponent* aComponent, TOperation aOperation)
+{
+    inherited::Notification(aComponent, aOperation);
+    if (aOperation == opRemove && aComponent == FOutlineNotebook)
+        FOutlineNotebook = nullptr;
+}
+
+TppOutlineViewer* TppPreview::GetOutlineViewer() const
+{
+    return FOutlineNotebook ? FOutlineNotebook->GetOutlineViewer() : nullptr;
 }
 
 void TppPreview::CreateToolbars()
@@ -821,8 +850,13 @@ void TppPreview::KeyCatcherKeyUp(uint16_t&, TShiftState Shift)
 void TppPreview::EventNotify(TppCommunicator* aCommunicator, int32_t aEventID, TraParamList* aParams)
 {
     inherited::EventNotify(aCommunicator, aEventID, aParams);
-    // The outline's own visibility change arrives from the outline notebook,
-    // which the accessory panel does not hold yet.
+    if (aEventID != ppevOutlineVisibilityChange || !FOutlineNotebook ||
+        aCommunicator != FOutlineNotebook->GetWalkieTalkie())
+        return;
+    if (GetOutlineVisible())
+        if (TppOutlineViewer* outline = GetOutlineViewer())
+            outline->UpdateOutline(GetViewer()->GetCurrentPage());
+    UpdateAccessoryPanel();
 }
 
 void TppPreview::Zoom(TppZoomSettingType aZoomSetting)
@@ -874,6 +908,10 @@ void TppPreview::PageChange()
             FLastButton->SetEnabled(!page->GetLastPage());
             if (!GetOutlineVisible() && FShowOutlineWhenPreview && page->GetFirstPage() && !viewer->IsResizing())
                 SetOutlineVisible(page->GetOutlineDrawCommand() != nullptr);
+            if (GetOutlineVisible()) {
+                GetOutlineViewer()->UpdateOutline(page);
+                GetOutlineViewer()->ScrollToPage(page->GetAbsolutePageNo());
+            }
         }
         UpdateSearchButtons();
         ArrangeSearchToolbar();
@@ -961,8 +999,11 @@ void TppPreview::SearchToggle()
 
 void TppPreview::ViewerReset()
 {
-    // The outline and thumbnail viewers start over here once the accessory
-    // panel holds them.
+    if (!FOutlineNotebook)
+        return;
+    FOutlineNotebook->GetOutlineViewer()->Reset();
+    FOutlineNotebook->GetThumbnailViewer()->Reset();
+    FOutlineNotebook->EnablePopupMenu();
 }
 
 void TppPreview::ViewerMouseDown()
@@ -1022,21 +1063,46 @@ void TppPreview::BeforePreview()
 void TppPreview::ApplyOutlineSettings()
 {
     TppProducer* report = GetReport();
-    auto* outline = report ? dynamic_cast<TppOutlineReportSettings*>(
-                                 ppIsPublishedProp(report, QStringLiteral("OutlineSettings"))
-                                     ? GetObjectProp(report, QStringLiteral("OutlineSettings"))
-                                     : nullptr)
-                           : nullptr;
-    auto* thumbnails = report && outline ? dynamic_cast<TppThumbnailSettings*>(
-                                               ppIsPublishedProp(report, QStringLiteral("ThumbnailSettings"))
-                                                   ? GetObjectProp(report, QStringLiteral("ThumbnailSettings"))
-                                                   : nullptr)
-                                         : nullptr;
-    const bool thumbnailsEnabled = thumbnails && thumbnails->GetEnabled() && !GetViewer()->GetSinglePageOnly();
-    FOutlineEnabled = outline && outline->GetEnabled();
-    FShowOutlineWhenPreview = FOutlineEnabled && outline->GetVisible();
-    FShowThumbnailsWhenPreview = thumbnailsEnabled && thumbnails->GetVisible();
+    const auto boolProp = [report](const char* aName) {
+        const QString name = QString::fromLatin1(aName);
+        return ppIsPublishedProp(report, name) && ppGetOrdProp(report, name) != 0;
+    };
+    TppOutlineNotebook* notebook = FOutlineNotebook;
+    bool thumbnailsEnabled = false;
+    if (report && ppIsPublishedProp(report, QStringLiteral("OutlineSettings"))) {
+        auto* outline = dynamic_cast<TppOutlineReportSettings*>(GetObjectProp(report, QStringLiteral("OutlineSettings")));
+        auto* thumbnails = ppIsPublishedProp(report, QStringLiteral("ThumbnailSettings"))
+                               ? dynamic_cast<TppThumbnailSettings*>(
+                                     GetObjectProp(report, QStringLiteral("ThumbnailSettings")))
+                               : nullptr;
+        // Single pages leave no room for a strip; the report's own
+        // settings stay as they are.
+        thumbnailsEnabled = thumbnails && thumbnails->GetEnabled() && !GetViewer()->GetSinglePageOnly();
+        FOutlineEnabled = outline && outline->GetEnabled();
+        FShowOutlineWhenPreview = FOutlineEnabled && outline->GetVisible();
+        FShowThumbnailsWhenPreview = thumbnailsEnabled && thumbnails->GetVisible();
+        notebook->SetAssignPopupToViewer(FOutlineEnabled || thumbnailsEnabled);
+        notebook->SetVisible(FShowOutlineWhenPreview || FShowThumbnailsWhenPreview);
+        notebook->ThumbnailsVisibility(FShowThumbnailsWhenPreview);
+        notebook->OutlineVisibility(FShowOutlineWhenPreview);
+        if (thumbnails)
+            notebook->GetThumbnailViewer()->SetDeadSpace(thumbnails->GetDeadSpace());
+    } else if (report && ppIsPublishedProp(report, QStringLiteral("OutlineExists"))) {
+        FOutlineEnabled = boolProp("OutlineExists") && !boolProp("SuppressOutline");
+        thumbnailsEnabled = !boolProp("SuppressThumbnails");
+        FShowOutlineWhenPreview = FOutlineEnabled;
+        FShowThumbnailsWhenPreview = thumbnailsEnabled;
+        notebook->SetVisible(FOutlineEnabled || thumbnailsEnabled);
+    } else {
+        FOutlineEnabled = FShowOutlineWhenPreview = FShowThumbnailsWhenPreview = false;
+        notebook->SetVisible(false);
+    }
+    notebook->SetOutlineEnabled(FOutlineEnabled);
+    notebook->SetThumbnailsEnabled(thumbnailsEnabled);
+    notebook->GetOutlineViewer()->Reset();
     UpdateAccessoryPanel();
+    if (FOutlineEnabled || thumbnailsEnabled)
+        notebook->EnablePopupMenu();
 }
 
 bool TppPreview::GetOutlineEnabled()
@@ -1046,13 +1112,14 @@ bool TppPreview::GetOutlineEnabled()
 
 bool TppPreview::GetOutlineVisible() const
 {
-    // The outline shows in the outline notebook, which the accessory panel
-    // does not hold yet.
-    return false;
+    const TppOutlineViewer* outline = GetOutlineViewer();
+    return outline && outline->GetOutlineVisible();
 }
 
-void TppPreview::SetOutlineVisible(bool)
+void TppPreview::SetOutlineVisible(bool aValue)
 {
+    if (FOutlineNotebook)
+        FOutlineNotebook->OutlineVisibility(aValue);
     UpdateAccessoryPanel();
 }
 
@@ -1060,8 +1127,15 @@ void TppPreview::UpdateAccessoryPanel()
 {
     const bool searchPanelShown = FTextSearchToolbar->GetParent() == FAccessoryToolbar &&
                                   FTextSearchToolbar->GetVisible();
-    const bool visible = searchPanelShown;
-    FSplitter->SetVisible(false);
+    const bool notebookShown = FOutlineNotebook && FOutlineNotebook->GetVisible();
+    if (FOutlineNotebook)
+        FOutlineNotebook->GetAlignPanel()->SetVisible(notebookShown);
+    const bool visible = notebookShown || searchPanelShown;
+    FSplitter->SetVisible(notebookShown);
+    if (notebookShown) {
+        TWinControl* outlineParent = FOutlineNotebook->GetOutlineParent();
+        FSplitter->SetLeft(outlineParent->GetLeft() + outlineParent->GetWidth());
+    }
     if (visible == FAccessoryVisible)
         return;
     FAccessoryVisible = visible;
@@ -1094,6 +1168,10 @@ void TppPreview::ArrangeSearchToolbar()
 void TppPreview::LanguageChanged()
 {
     inherited::LanguageChanged();
+    if (TppOutlineViewer* outline = GetOutlineViewer()) {
+        TppPage* page = GetViewer()->GetCurrentPage();
+        outline->LanguageChanged(page ? dynamic_cast<TppOutlineDrawCommand*>(page->GetOutlineDrawCommand()) : nullptr);
+    }
     TToolbarUpdate update(FToolbar);
     const std::array<std::pair<TppWKVItem*, int32_t>, 12> hints{{{FPrintButton, 22},
                                                                  {FWholePageButton, 30},

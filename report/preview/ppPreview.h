@@ -26,6 +26,8 @@ class TWinControl;
 class TppCustomPreview;
 class TppCustomSearchPreview;
 class TppDock;
+class TppOutlineNotebook;
+class TppOutlineViewer;
 class TppPopupMenuBase;
 class TppProducer;
 class TppToolbar;
@@ -179,10 +181,13 @@ public:
     TppWKVItem* GetTwoUpButton() const { return FTwoUpButton; }
     TppWKVItem* GetContinuousTwoUpButton() const { return FContinuousTwoUpButton; }
     TppWKVItem* GetCancelButton() const { return FCancelButton; }
+    TppOutlineNotebook* GetOutlineNotebook() const { return FOutlineNotebook; }
+    TppOutlineViewer* GetOutlineViewer() const;
     bool GetSinglePageOnly() const { return FSinglePageOnly; }
     void SetSinglePageOnly(bool aValue) { FSinglePageOnly = aValue; }
 
 protected:
+    void Notification(TComponent* aComponent, TOperation aOperation) override;
     void UpdateAccessoryPanel() override;
     void PageChange() override;
     void PrintStateChange() override;
@@ -193,6 +198,7 @@ protected:
     void ToggleTextSearch() override;
 
 private:
+    void CreateOutlineNotebook();
     void CreateToolbars();
     void CreateToolbarItems();
     void CreatePopupMenuItems();
@@ -251,6 +257,7 @@ private:
     TppWKVItem* FTwoUpButton = nullptr;
     TppWKVItem* FContinuousTwoUpButton = nullptr;
     TppWKVItem* FCancelButton = nullptr;
+    TppOutlineNotebook* FOutlineNotebook = nullptr;
 };
 
 // The zoom cursors of the preview's zoom tool, as screen cursors 1 (zoom

@@ -202,3 +202,24 @@ TEST_F(ScrollBoxTest, PaintsTheBarsAndClipsTheChildren)
     EXPECT_EQ(UiTest::PixelColor(shot, origin.X + 2 + 150, origin.Y + 2 + 134 + 1), ColorToRGB(clScrollBar));
     EXPECT_EQ(UiTest::PixelColor(shot, origin.X + 2 + 184 + 8, origin.Y + 2 + 100), ColorToRGB(clScrollBar));
 }
+
+TEST_F(ScrollBoxTest, TheThumbReachesContentsTallerThanSixteenBits)
+{
+    // 2,000 pages of thumbnails make a strip of some 400,000 pixels: the
+    // messages carry only 16 bits of where the thumb stands.
+    Bottom->SetTop(400000);
+    UiTest::ShowForm(Form);
+    TControlScrollBar* bar = Box->GetVertScrollBar();
+    bar->SetTracking(true);
+    const int32_t grab = ScrollBarSize + 2;
+    UiTest::MouseDown(Box, OnVertBar(grab));
+    UiTest::MouseMove(Box, OnVertBar(grab + 1000));
+    const int32_t range = bar->GetRange() - bar->ControlSize();
+    EXPECT_EQ(bar->GetPosition(), range) << "tracking reaches the end";
+    UiTest::MouseMove(Box, OnVertBar(grab + 57));
+    EXPECT_GT(bar->GetPosition(), 32767);
+    EXPECT_LT(bar->GetPosition(), range);
+    UiTest::MouseUp(Box, OnVertBar(grab + 1000));
+    EXPECT_EQ(bar->GetPosition(), range);
+    EXPECT_EQ(Bottom->GetTop(), 400000 - range);
+}

@@ -320,3 +320,71 @@ TEST_F(TreeViewTest, PaintsLinesButtonsImagesAndTheSelection)
     delete images;
     EXPECT_EQ(Tree->GetImages(), nullptr);
 }
+
+TEST_F(TreeViewTest, HitTestsTellTheButtonIndentImageTextAndOutside)
+{
+    Outline();
+    Node(QStringLiteral("Relatório"))->Expand(false);
+    Node(QStringLiteral("Itens"))->Expand(false);
+    const TRect items = Node(QStringLiteral("Itens"))->DisplayRect(true);
+    const int32_t y = (items.Top + items.Bottom) / 2;
+    const THitTests onLabel = Tree->GetHitTestInfoAt(items.Left + 3, y);
+    EXPECT_TRUE(onLabel.Contains(htOnLabel));
+    EXPECT_TRUE(onLabel.Contains(htOnItem));
+    EXPECT_EQ(Tree->GetHitTestInfoAt(items.Right + 5, y), THitTests{htOnRight});
+    // Itens has children: its button sits left of the text, the indent before it.
+    const THitTests button = Tree->GetHitTestInfoAt(items.Left - 12, y);
+    EXPECT_TRUE(button.Contains(htOnButton)) << "left of the text";
+    EXPECT_EQ(Tree->GetHitTestInfoAt(1, y), THitTests{htOnIndent});
+    EXPECT_EQ(Tree->GetHitTestInfoAt(10, Tree->GetClientHeight() - 2), THitTests{htNowhere});
+    EXPECT_EQ(Tree->GetHitTestInfoAt(10, -1), THitTests{htAbove});
+    EXPECT_EQ(Tree->GetHitTestInfoAt(10, Tree->GetClientHeight()), THitTests{htBelow});
+    EXPECT_EQ(Tree->GetHitTestInfoAt(-1, y), THitTests{htToLeft});
+    EXPECT_EQ(Tree->GetHitTestInfoAt(Tree->GetClientWidth(), y), THitTests{htToRight});
+}
+
+TEST_F(TreeViewTest, HotTrackingUnderlinesTheTextUnderTheMouseUntilItLeaves)
+{
+    Outline();
+    Node(QStringLiteral("Relatório"))->Expand(false);
+    UiTest::ShowForm(Form);
+    EXPECT_FALSE(Tree->GetHotTrack());
+    UiTest::MouseMove(Tree, TextCentre(QStringLiteral("Capa")));
+    EXPECT_EQ(Tree->GetHotNode(), nullptr) << "off by default";
+    Tree->SetHotTrack(true);
+    UiTest::MouseMove(Tree, TextCentre(QStringLiteral("Capa")));
+    EXPECT_EQ(Tree->GetHotNode(), Node(QStringLiteral("Capa")));
+    const TRect capa = Node(QStringLiteral("Capa"))->DisplayRect(true);
+    const QImage hot = UiTest::Grab(Tree);
+    // The underline in the hot-light colour runs below the text.
+    bool underline = false;
+    for (int32_t y = (capa.Top + capa.Bottom) / 2; y < capa.Bottom && !underline; ++y)
+        underline = UiTest::PixelColor(hot, capa.Left + capa.Width() / 2, y) == ColorToRGB(clHotLight);
+    EXPECT_TRUE(underline);
+    UiTest::MouseMove(Tree, {capa.Right + 30, capa.Top + 2});
+    EXPECT_EQ(Tree->GetHotNode(), nullptr) << "right of the text is no item";
+    UiTest::MouseMove(Tree, TextCentre(QStringLiteral("Totais")));
+    Node(QStringLiteral("Totais"))->Delete();
+    EXPECT_EQ(Tree->GetHotNode(), nullptr) << "a deleted node is forgotten";
+    UiTest::MouseMove(Tree, TextCentre(QStringLiteral("Capa")));
+    Tree->Perform(CM_MOUSELEAVE, 0, PointerToParam(Tree));
+    EXPECT_EQ(Tree->GetHotNode(), nullptr);
+    UiTest::SaveScreenshot(Form, QStringLiteral("outline-tree-hot"));
+}
+
+TEST_F(TreeViewTest, ToolTipsShowOnlyTextsTheClientAreaCutsOff)
+{
+    const QString longText = QStringLiteral("Grupo de materiais de escritório e limpeza com entrega parcelada");
+    Items->Add(nullptr, QStringLiteral("Curto"));
+    Items->Add(nullptr, longText);
+    UiTest::ShowForm(Form);
+    ASSERT_TRUE(Tree->GetToolTips());
+    UiTest::MouseMove(Tree, TextCentre(QStringLiteral("Curto")));
+    EXPECT_TRUE(Tree->GetHint().isEmpty());
+    const TRect cut = Node(longText)->DisplayRect(true);
+    UiTest::MouseMove(Tree, {cut.Left + 5, cut.Top + 3});
+    EXPECT_EQ(Tree->GetHint(), longText);
+    EXPECT_TRUE(Tree->GetShowHint());
+    Tree->SetToolTips(false);
+    EXPECT_TRUE(Tree->GetHint().isEmpty());
+}

@@ -17,6 +17,7 @@
 #include "report/model/ppDBPipe.h"
 #include "report/model/ppMemo.h"
 #include "report/model/ppVar.h"
+#include "report/model/ppOutlineSettings.h"
 #include "report/preview/ppPreview.h"
 #include "report/preview/ppScrollBox.h"
 #include "report/preview/ppScrollableScreenDevice.h"
@@ -575,6 +576,9 @@ TEST_F(ppPrvDlgTest, WithoutTextSearchThereIsNoPanelAndNoButton)
     TppPreviewPlugIn::RegisterSearchClass(TRecordingSearch::ClassInfo());
     PreviewFixture report(PreviewFixture::RowsPerPage());
     report.Report->GetTextSearchSettings()->SetEnabled(false);
+    // Nor outline or thumbnails, which would show the panel of their own.
+    report.Report->GetOutlineSettings()->SetEnabled(false);
+    report.Report->GetThumbnailSettings()->SetEnabled(false);
     TppPrintPreview* form = Open(report);
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(form->GetPreview()->GetSearchPreview(), nullptr);
