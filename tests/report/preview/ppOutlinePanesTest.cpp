@@ -330,9 +330,11 @@ TEST_F(ppOutlinePanesTest, ThumbnailsAreScaledFromTheFirstWidthAndStackedWithDea
     auto firstPass = LetterPage(3, false);
     strip.Receive(firstPass.get());
     EXPECT_EQ(strip.Strip->GetThumbnailCollection()->GetCount(), 2);
+    const int32_t used = strip.Strip->GetSpaceUsed();
     strip.Receive(page1.get());
     EXPECT_EQ(strip.Strip->GetThumbnailCollection()->GetCount(), 2);
     EXPECT_EQ(strip.Thumb(1)->GetTop(), 30);
+    EXPECT_EQ(strip.Strip->GetSpaceUsed(), used) << "the strip's end stays after page 2";
     // The block of page 1 shows in its thumbnail, scaled.
     TBitmap* image = strip.Strip->GetThumbnailImage();
     const TPoint block{strip.Thumb(1)->GetLeft() + int32_t((50000 + 30000) / 25400.0 * 96 * 140 / 816),
