@@ -1,6 +1,14 @@
 #include "tests/app/ProposalPrinting.h"
 
 #include "report/engine/ppReport.h"
+#include "report/foundation/ppForms.h"
+#include "report/preview/ppPreview.h"
+#include "report/preview/ppPrvDlg.h"
+#include "report/preview/ppScrollableScreenDevice.h"
+#include "report/preview/ppViewr.h"
+#include "tests/support/ui/UiHarness.h"
+
+#include <gtest/gtest.h>
 #include "report/model/ppCtrls.h"
 #include "report/foundation/ppPrinterSetup.h"
 #include "platform/core/ComponentStream.h"
@@ -89,6 +97,45 @@ void SendToFilePrinter(TppReport* aReport)
     aReport->SetShowPrintDialog(false);
     aReport->SetShowCancelDialog(false);
     aReport->GetPrinterSetup()->SetPrinterName(FilePrinterName());
+}
+
+void WhenPreviewShows(TppReport* aReport, std::function<void(TForm* aPreview)> aAction)
+{
+    aReport->OnPreviewFormCreate = [aReport, aAction, own = aReport->OnPreviewFormCreate](TObject* aSender) {
+        TppReport* report = aReport;
+        const std::function<void(TForm*)> action = aAction;
+        const TNotifyEvent form = own;
+        // Puts the form's own event back, which ends this lambda's captures.
+        report->OnPreviewFormCreate = form;
+        if (form)
+            form(aSender);
+        auto* preview = dynamic_cast<TppPrintPreview*>(report->GetPreviewForm());
+        ASSERT_NE(preview, nullptr);
+        UiTest::RunWhenModal(preview, [action, preview] {
+            // The offscreen platform has no screen to maximise to.
+            preview->SetBounds(0, 0, 1000, 760);
+            TppViewer* viewer = preview->GetPreview()->GetViewer();
+            EXPECT_TRUE(UiTest::WaitUntil(
+                [viewer] {
+                    auto* device = dynamic_cast<TppScrollableScreenDevice*>(viewer->GetScreenDevice());
+                    return device && device->LastPageGenerated() && !viewer->GetBusy();
+                },
+                60000));
+            UiTest::ProcessEvents();
+            action(preview);
+            preview->Close();
+        }, 90000);
+    };
+}
+
+void FailNextRun(TppReport* aReport, const QString& aMessage)
+{
+    aReport->BeforePrint = [aReport, aMessage](TObject*) {
+        const QString message = aMessage;
+        // Ends this lambda's captures: only the next run fails.
+        aReport->BeforePrint = nullptr;
+        throw Exception(message);
+    };
 }
 
 std::optional<TToolRun> RunTool(const QString& aTool, const QStringList& aArguments)

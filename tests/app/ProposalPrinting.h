@@ -8,10 +8,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
 class TComponent;
+class TForm;
 class TppReport;
 
 // The caption of the first report label of that user name among the owner's
@@ -37,6 +39,15 @@ void SendToPdf(TppReport* aReport, const QString& aFileName);
 // Points the design at the file printer (its folder set by the caller),
 // printed with no dialog.
 void SendToFilePrinter(TppReport* aReport);
+
+// Runs action on the design's preview once it shows in its modal loop and
+// its first page is ready, then closes it; the form's own preview-creation
+// event runs first.
+void WhenPreviewShows(TppReport* aReport, std::function<void(TForm* aPreview)> aAction);
+
+// The design's next run fails before a page is made, as a broken device or
+// printer would fail it.
+void FailNextRun(TppReport* aReport, const QString& aMessage);
 
 // What an outside tool wrote and how it ended; nothing when the tool is not
 // installed.

@@ -1,0 +1,65 @@
+// Both proposal designs opened through VYPrint in the preview, headless, as
+// the supplier sees them; and the items' controls repaint again however the
+// run ends.
+
+#include "tests/app/GeneratedQuotation.h"
+#include "tests/app/PrincipalFixture.h"
+#include "tests/app/ProposalPrinting.h"
+
+#include "platform/rtl/FormatSettings.h"
+
+class ProposalPreviewTest : public PrincipalTest {
+protected:
+    void SetUp() override
+    {
+        PrincipalTest::SetUp();
+        FSettings = FormatSettings();
+        SetFormatSettings(TFormatSettings::PtBR());
+        WriteAndLoad(GeneratedQuotation(12), QStringLiteral("gerada.xml"));
+    }
+    void TearDown() override
+    {
+        SetFormatSettings(FSettings);
+        PrincipalTest::TearDown();
+    }
+
+private:
+    TFormatSettings FSettings;
+};
+
+TEST_F(ProposalPreviewTest, EachDesignOpensInThePreviewWithItsPlaceAndDateLine)
+{
+    const struct {
+        TppReport* Report;
+        const char* Name;
+        const char* Line;
+    } designs[] = {{Form->Relatorio, "Relatorio", "lbCidadeData"}, {Form->Relatorio1, "Relatorio1", "lbCidadeData1"}};
+    for (const auto& design : designs) {
+        SCOPED_TRACE(design.Name);
+        bool shown = false;
+        WhenPreviewShows(design.Report, [&](TForm* preview) {
+            shown = preview->GetVisible();
+            // Held back while the run goes on.
+            EXPECT_TRUE(Form->cdsItens->ControlsDisabled());
+            UiTest::SaveScreenshot(preview, QLatin1String(design.Name));
+        });
+        Form->VYPrint(design.Report);
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(ReportLabelCaption(Form, QLatin1String(design.Line)), QStringLiteral("SÃO PAULO, 04 de abril de 2017."));
+        EXPECT_FALSE(Form->cdsItens->ControlsDisabled());
+    }
+}
+
+TEST_F(ProposalPreviewTest, AFailingRunRaisesAndTheItemsRepaintAgain)
+{
+    for (TppReport* report : {Form->Relatorio, Form->Relatorio1}) {
+        FailNextRun(report, QStringLiteral("impressora indisponível"));
+        try {
+            Form->VYPrint(report);
+            ADD_FAILURE() << "no error";
+        } catch (const Exception& error) {
+            EXPECT_EQ(error.Message(), QStringLiteral("impressora indisponível"));
+        }
+        EXPECT_FALSE(Form->cdsItens->ControlsDisabled());
+    }
+}
