@@ -4,6 +4,10 @@
 // scroll through the whole continuous sheet. Run /20 and /2000 of the
 // scroll in processes of their own to compare their peak memory
 // (reported as the "peak_kb" counter: the process's high-water mark).
+// The search bar: Enter once page 1 shows, generation going on, until the
+// hit is highlighted: a word first on page 2 (/2000 within 1.25x of /20),
+// and a word only on the last page (within 1.5x of going to the last page
+// without a search).
 
 #include "bench/PeakMemory.h"
 #include "platform/ui/Forms.h"
@@ -11,12 +15,16 @@
 #include "platform/rtl/FormatSettings.h"
 #include "report/preview/ppPageRenderer.h"
 #include "report/preview/ppScrollBox.h"
+#include "report/foundation/ppOutputSettings.h"
 #include "report/preview/ppScrollableScreenDevice.h"
 #include "report/preview/ppThumbnailViewer.h"
 #include "report/foundation/ppDrwCmd.h"
 #include "report/foundation/ppPage.h"
 #include "report/foundation/ppPrinterSetup.h"
+#include "report/preview/ppTextSearchCustomEngine.h"
+#include "report/preview/ppTextSearchPreview.h"
 #include "report/preview/ppViewr.h"
+#include "platform/ui/StdCtrls.h"
 #include "tests/report/preview/PreviewFixture.h"
 
 #include <QCoreApplication>
@@ -148,6 +156,109 @@ void BM_ThumbnailStrip(benchmark::State& state)
     state.counters["peak_kb"] = StatusKilobytes("VmHWM");
 }
 BENCHMARK(BM_ThumbnailStrip)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(1);
+// The preview's search bar on the preview's form, case-sensitive, whole words.
+struct TSearchBar {
+    explicit TSearchBar(TPreview& aPreview) : Preview(aPreview)
+    {
+        Settings.SetEnabled(true);
+        Settings.SetVisible(true);
+        Settings.SetCaseSensitive(true);
+        Settings.SetWholeWord(true);
+        auto* panel = new TPanel(aPreview.Form.get());
+        panel->SetParent(aPreview.Form.get());
+        panel->SetAlign(alLeft);
+        Search.SetViewer(aPreview.Viewer);
+        Search.SetTextSearchSettings(&Settings);
+        Search.CreateControls(panel);
+        Search.BeforePreview();
+    }
+
+    // Typed and Enter, then until the hit is highlighted.
+    void Find(const QString& aText)
+    {
+        Search.GetSearchEdit()->SetText(aText);
+        Search.PerformSearchAction(saSearch);
+        Preview.WaitFor([&] { return !Search.GetSearchEngine()->GetHighlightDrawCommands().empty(); });
+    }
+
+    TPreview& Preview;
+    TppTextSearchSettings Settings;
+    TppTextSearchPreview Search{nullptr};
+};
+
+// Page 1 as it stays: the first pass of "Página n de m" is over.
+void WaitForFirstPage(TPreview& aPreview)
+{
+    aPreview.WaitFor([&] {
+        return aPreview.Device()->PagesGenerated() > 0 &&
+               !aPreview.Device()->GetPageRenderer()->GetPagesViewed().empty();
+    });
+}
+
+void StopGenerating(TPreview& aPreview)
+{
+    aPreview.Viewer->Cancel();
+    aPreview.WaitFor([&] { return !aPreview.Viewer->GetBusy(); });
+}
+
+void BM_SearchFirstHit(benchmark::State& state)
+{
+    const auto pages = static_cast<int32_t>(state.range(0));
+    PreviewFixture report(pages * PreviewFixture::RowsPerPage());
+    const QString onPage2 = QStringLiteral("Item %1").arg(PreviewFixture::RowsPerPage() + 1);
+    for (auto _ : state) {
+        state.PauseTiming();
+        TPreview preview(report.Report, 100);
+        TSearchBar bar(preview);
+        report.Report->PrintToDevices();
+        WaitForFirstPage(preview);
+        state.ResumeTiming();
+        bar.Find(onPage2);
+        state.PauseTiming();
+        state.counters["page"] = preview.Viewer->GetAbsolutePageNo();
+        StopGenerating(preview);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_SearchFirstHit)->Arg(20)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_PreviewAllPages(benchmark::State& state)
+{
+    const auto pages = static_cast<int32_t>(state.range(0));
+    PreviewFixture report(pages * PreviewFixture::RowsPerPage());
+    for (auto _ : state) {
+        state.PauseTiming();
+        TPreview preview(report.Report, 100);
+        report.Report->PrintToDevices();
+        WaitForFirstPage(preview);
+        state.ResumeTiming();
+        preview.Viewer->LastPage();
+        preview.WaitFor([&] {
+            return preview.Device()->LastPageGenerated() && !preview.Viewer->GetBusy() &&
+                   preview.Viewer->GetAbsolutePageNo() == preview.Device()->PagesGenerated();
+        });
+        state.counters["page"] = preview.Viewer->GetAbsolutePageNo();
+    }
+}
+BENCHMARK(BM_PreviewAllPages)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_SearchLastPage(benchmark::State& state)
+{
+    const auto pages = static_cast<int32_t>(state.range(0));
+    PreviewFixture report(pages * PreviewFixture::RowsPerPage());
+    const QString onLastPage = QStringLiteral("Item %1").arg(pages * PreviewFixture::RowsPerPage());
+    for (auto _ : state) {
+        state.PauseTiming();
+        TPreview preview(report.Report, 100);
+        TSearchBar bar(preview);
+        report.Report->PrintToDevices();
+        WaitForFirstPage(preview);
+        state.ResumeTiming();
+        bar.Find(onLastPage);
+        state.counters["page"] = preview.Viewer->GetAbsolutePageNo();
+    }
+}
+BENCHMARK(BM_SearchLastPage)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

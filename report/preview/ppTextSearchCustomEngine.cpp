@@ -64,6 +64,16 @@ void TppTextSearchCustomEngine::SetTextSearchSettings(TppTextSearchSettings* aVa
         FTextSearchSettings->GetWalkieTalkie().AddNotify(this);
 }
 
+bool TppTextSearchCustomEngine::KnownWithoutHits(int32_t aPageNo, const QString& aSearchText)
+{
+    const QString key = QStringLiteral("%1%2").arg(int(CaseSensitive())).arg(int(WholeWord())) + aSearchText;
+    if (key != FPagesWithoutHitsKey) {
+        FPagesWithoutHits.clear();
+        FPagesWithoutHitsKey = key;
+    }
+    return FPagesWithoutHits.count(aPageNo) > 0;
+}
+
 bool TppTextSearchCustomEngine::CaseSensitive() const
 {
     return FTextSearchSettings && FTextSearchSettings->GetCaseSensitive();
@@ -154,6 +164,12 @@ int32_t TppTextSearchCustomEngine::SearchScreenCachePages(int32_t aCurrentPageNo
     if (aCurrentPageNo <= 0)
         return -1;
     int32_t result = -1;
+    // While the report is still being generated the walk ends at the first
+    // page with hits at or after the one shown, as it does over an
+    // incomplete cache: it never chases the pages still arriving, and the
+    // rest is searched as the user moves on.
+    const bool complete = FViewer->GetScreenDevice()->LastPageGenerated();
+    bool stoppedEarly = false;
     for (int32_t pageNo = FStartingPageNo; FViewer && !FCancelled; ++pageNo) {
         TppPage* page = RequestPage(pageNo);
         if (!page)
@@ -167,8 +183,11 @@ int32_t TppTextSearchCustomEngine::SearchScreenCachePages(int32_t aCurrentPageNo
         ProcessMessages();
         if (lastPage)
             break;
+        stoppedEarly = !complete && result >= aCurrentPageNo;
+        if (stoppedEarly)
+            break;
     }
-    if (FViewer && FViewer->GetScreenDevice()->LastPageGenerated())
+    if (FViewer && !stoppedEarly && !FCancelled && FViewer->GetScreenDevice()->LastPageGenerated())
         FInternalAllPagesSearched = true;
     return result;
 }
@@ -252,7 +271,6 @@ void TppTextSearchCustomEngine::Reset()
     FCanvas = nullptr;
     FScaleY = 1.0;
     FHighestPageNoSearched = 0;
-    FPagesWithoutHits.clear();
     EraseHighlights();
 }
 

@@ -49,6 +49,10 @@ public:
     virtual void Reset();
     // Stops every loop at its next test and forgets the results.
     void CancelSearch();
+    // The pages are other pages now (the report was made again): what was
+    // known of them goes. A reset keeps it, so a search begun again after
+    // each new increment does not read every earlier page once more.
+    void ForgetPagesWithoutHits() { FPagesWithoutHits.clear(); }
 
     // Shows the hits of the page on the viewer; the base takes the canvas
     // and scale of the device that shows it.
@@ -88,10 +92,10 @@ protected:
     // Sets FGotoPageNo from the pages the viewer makes available; false
     // when cancelled or nothing was found.
     bool SearchAvailablePages();
-    // A page searched before without hits for the current text and options.
-    bool KnownWithoutHits(int32_t aPageNo) const { return FPagesWithoutHits.count(aPageNo) > 0; }
+    // A page searched before without hits for the text and the options in
+    // use (another text or option forgets them all).
+    bool KnownWithoutHits(int32_t aPageNo, const QString& aSearchText);
     void RememberWithoutHits(int32_t aPageNo) { FPagesWithoutHits.insert(aPageNo); }
-    void ForgetPagesWithoutHits() { FPagesWithoutHits.clear(); }
     void SetAllPagesSearched(bool aValue) { FInternalAllPagesSearched = aValue; }
     void SetGotoPageNo(int32_t aValue) { FGotoPageNo = aValue; }
     TCanvas* GetCanvas() const { return FCanvas; }
@@ -140,6 +144,8 @@ private:
     TppTextSearchSettings* FTextSearchSettings = nullptr;
     int32_t FGotoPageNo = -1;
     std::set<int32_t> FPagesWithoutHits;
+    // The text and options FPagesWithoutHits holds for.
+    QString FPagesWithoutHitsKey;
     // Owned, and freed by a page of the continuous viewer that goes first:
     // each is linked, so the list forgets it then.
     std::vector<TppDrawCommand*> FHighlightDrawCommandList;

@@ -42,8 +42,6 @@ bool TppTextSearchEngine::Search(const QString& aSearchText, bool aReset)
 
 bool TppTextSearchEngine::SearchPage(TppPage* aPage, const QString& aSearchText)
 {
-    if (aSearchText != GetSearchText())
-        ForgetPagesWithoutHits();
     SetSearchText(aSearchText);
     if (!aPage)
         throw ESearchEngineError(
@@ -53,7 +51,7 @@ bool TppTextSearchEngine::SearchPage(TppPage* aPage, const QString& aSearchText)
     if (FPageSearchList.IndexOfPageNumber(pageNo) >= 0)
         return true;
     SetAllPagesSearched(aPage->GetLastPage());
-    if (KnownWithoutHits(pageNo))
+    if (KnownWithoutHits(pageNo, aSearchText))
         return false;
     std::unique_ptr<TppTextSearchPage> searchPage = BuildTextSearchPage(*aPage, aSearchText);
     if (!searchPage) {

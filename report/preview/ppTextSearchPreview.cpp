@@ -406,8 +406,10 @@ void TppTextSearchPreview::AfterPreview()
     FSearchIndex = -1;
     FSearchText.clear();
     FStartingPageNo = 1;
-    if (FSearchEngine)
+    if (FSearchEngine) {
         FSearchEngine->Reset();
+        FSearchEngine->ForgetPagesWithoutHits();
+    }
     if (FSearchDoneButton)
         FSearchDoneButton->SetEnabled(false);
     UpdateSettingsFromControls();
@@ -819,8 +821,10 @@ void TppTextSearchPreview::ResetSearch()
     FSearchIndex = -1;
     FSearchText.clear();
     FStartingPageNo = 1;
-    if (FSearchEngine)
+    if (FSearchEngine) {
         FSearchEngine->Reset();
+        FSearchEngine->ForgetPagesWithoutHits();
+    }
     UpdateStatus();
 }
 

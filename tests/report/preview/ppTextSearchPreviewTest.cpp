@@ -3,7 +3,10 @@
 // footer prints "Página n de 3" once a page.
 
 #include "report/preview/ppTextSearchPreview.h"
+#include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Colors.h"
+#include "platform/graphics/Dib.h"
+#include "report/foundation/ppGraphicsDevice.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/StdCtrls.h"
 #include "platform/printing/FilePrinter.h"
@@ -47,6 +50,7 @@ int32_t HighlightPixels(const QImage& aImage)
 
 struct ppTextSearchPreviewTest : ppPrinterTest {
     UiTest::TUiApp Ui;
+    bool SinglePage = false;
     std::unique_ptr<PreviewFixture> Report;
     TppPrintPreview* Form = nullptr;
 
@@ -70,6 +74,11 @@ struct ppTextSearchPreviewTest : ppPrinterTest {
         Report->Report->SetModalPreview(false);
         Report->Report->SetDeviceType(QStringLiteral("Screen"));
         Report->Report->GetPreviewFormSettings()->SetPageDisplay(pdContinuous);
+        if (SinglePage) {
+            // One page at a time, searched in the pages the report keeps.
+            Report->Report->SetCachePages(true);
+            Report->Report->GetPreviewFormSettings()->SetSinglePageOnly(true);
+        }
         Report->Report->Print();
         Form = dynamic_cast<TppPrintPreview*>(Report->Report->GetPreviewForm());
         if (!Form)
@@ -79,6 +88,8 @@ struct ppTextSearchPreviewTest : ppPrinterTest {
         UiTest::WaitUntil(
             [&] {
                 auto* device = dynamic_cast<TppScrollableScreenDevice*>(Viewer()->GetScreenDevice());
+                if (!device)
+                    return Viewer()->GetAbsolutePageNo() > 0 && !Viewer()->GetBusy();
                 return (aWaitForAll ? device->LastPageGenerated() : device->PagesGenerated() >= 100) &&
                        !Viewer()->GetBusy();
             },
@@ -371,4 +382,44 @@ TEST_F(ppTextSearchPreviewTest, ClosingOrEscapeWhileTheSearchRunsCancelsItFirst)
         Form = nullptr;
         Report.reset();
     }
+}
+
+TEST_F(ppTextSearchPreviewTest, OnASinglePageTheHighlightCoversItsHitAndFollowsTheZoom)
+{
+    SinglePage = true;
+    TppTextSearchPreview* search = Open();
+    ASSERT_NE(search, nullptr);
+    TppGraphicsDevice* device = dynamic_cast<TppGraphicsDevice*>(Viewer()->GetScreenDevice());
+    ASSERT_TRUE(Viewer()->GetSinglePageOnly());
+    const QImage plain = device->GetPageImage()->GetDib().ToQImage();
+    search->GetTextSearchSettings()->SetWholeWord(true);
+    TypeAndEnter(search, QStringLiteral("Página"));
+    ASSERT_EQ(Viewer()->GetAbsolutePageNo(), 1);
+    ASSERT_EQ(search->GetSearchEngine()->GetHighlightDrawCommands().size(), 1u);
+    const TppDrawCommand* highlight = search->GetSearchEngine()->GetHighlightDrawCommands().front();
+    // Its rectangle as drawn, give or take the pixel the rounding of a
+    // scaled text's edges adds.
+    const TRect box(highlight->GetDrawLeft() - 1, highlight->GetDrawTop() - 1, highlight->GetDrawRight() + 1,
+                    highlight->GetDrawBottom() + 1);
+    const QImage lit = device->GetPageImage()->GetDib().ToQImage();
+    // Every pixel that changed lies in the highlight, which is mostly its colour.
+    int32_t changed = 0;
+    for (int32_t y = 0; y < lit.height(); ++y)
+        for (int32_t x = 0; x < lit.width(); ++x)
+            if (lit.pixel(x, y) != plain.pixel(x, y)) {
+                ++changed;
+                EXPECT_TRUE(x >= box.Left && x <= box.Right && y >= box.Top && y <= box.Bottom)
+                    << x << "," << y << " outside " << box.Left << "," << box.Top << "," << box.Right << "," << box.Bottom;
+            }
+    EXPECT_GT(changed, box.Width() * box.Height() / 2);
+    EXPECT_GT(HighlightPixels(lit), box.Width() * box.Height() / 3);
+    const int32_t width = box.Width();
+
+    // Drawn again at another zoom: erased before, put back after.
+    Viewer()->SetZoomPercentage(150);
+    UiTest::ProcessEvents();
+    ASSERT_EQ(search->GetSearchEngine()->GetHighlightDrawCommands().size(), 1u);
+    const TppDrawCommand* zoomed = search->GetSearchEngine()->GetHighlightDrawCommands().front();
+    EXPECT_GT(zoomed->GetDrawRight() - zoomed->GetDrawLeft(), width * 5 / 4);
+    UiTest::SaveScreenshot(Form, QStringLiteral("search-single-page"));
 }
