@@ -16,6 +16,7 @@
 #include "report/preview/ppPageRenderer.h"
 #include "report/preview/ppScrollBox.h"
 #include "report/foundation/ppOutputSettings.h"
+#include "report/foundation/ppPage.h"
 #include "report/preview/ppScrollableScreenDevice.h"
 #include "report/preview/ppThumbnailViewer.h"
 #include "report/foundation/ppDrwCmd.h"
@@ -190,8 +191,8 @@ struct TSearchBar {
 void WaitForFirstPage(TPreview& aPreview)
 {
     aPreview.WaitFor([&] {
-        return aPreview.Device()->PagesGenerated() > 0 &&
-               !aPreview.Device()->GetPageRenderer()->GetPagesViewed().empty();
+        const auto& shown = aPreview.Device()->GetPageRenderer()->GetPagesViewed();
+        return !shown.empty() && shown.front()->GetFinal();
     });
 }
 
