@@ -202,31 +202,43 @@ void StopGenerating(TPreview& aPreview)
     aPreview.WaitFor([&] { return !aPreview.Viewer->GetBusy(); });
 }
 
-void BM_SearchFirstHit(benchmark::State& state)
+// From page 1, while the rest is generated, until the word is highlighted.
+void SearchFromPageOne(benchmark::State& state, PreviewFixture& aReport, const QString& aWord)
 {
-    const auto pages = static_cast<int32_t>(state.range(0));
-    PreviewFixture report(pages * PreviewFixture::RowsPerPage());
-    const QString onPage2 = QStringLiteral("Item %1").arg(PreviewFixture::RowsPerPage() + 1);
     for (auto _ : state) {
         state.PauseTiming();
-        TPreview preview(report.Report, 100);
+        TPreview preview(aReport.Report, 100);
         TSearchBar bar(preview);
-        report.Report->PrintToDevices();
+        aReport.Report->PrintToDevices();
         WaitForFirstPage(preview);
         state.ResumeTiming();
-        bar.Find(onPage2);
+        bar.Find(aWord);
         state.PauseTiming();
         state.counters["page"] = preview.Viewer->GetAbsolutePageNo();
         StopGenerating(preview);
         state.ResumeTiming();
     }
 }
+
+void BM_SearchFirstHit(benchmark::State& state)
+{
+    PreviewFixture report(static_cast<int32_t>(state.range(0)) * PreviewFixture::RowsPerPage());
+    SearchFromPageOne(state, report, QStringLiteral("Item %1").arg(PreviewFixture::RowsPerPage() + 1));
+}
 BENCHMARK(BM_SearchFirstHit)->Arg(20)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+void BM_SearchLastPage(benchmark::State& state)
+{
+    const int32_t items = static_cast<int32_t>(state.range(0)) * PreviewFixture::RowsPerPage();
+    PreviewFixture report(items);
+    SearchFromPageOne(state, report, QStringLiteral("Item %1").arg(items));
+}
+BENCHMARK(BM_SearchLastPage)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The last-page action from page 1 without a search, for BM_SearchLastPage.
 void BM_PreviewAllPages(benchmark::State& state)
 {
-    const auto pages = static_cast<int32_t>(state.range(0));
-    PreviewFixture report(pages * PreviewFixture::RowsPerPage());
+    PreviewFixture report(static_cast<int32_t>(state.range(0)) * PreviewFixture::RowsPerPage());
     for (auto _ : state) {
         state.PauseTiming();
         TPreview preview(report.Report, 100);
@@ -242,24 +254,6 @@ void BM_PreviewAllPages(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PreviewAllPages)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(1);
-
-void BM_SearchLastPage(benchmark::State& state)
-{
-    const auto pages = static_cast<int32_t>(state.range(0));
-    PreviewFixture report(pages * PreviewFixture::RowsPerPage());
-    const QString onLastPage = QStringLiteral("Item %1").arg(pages * PreviewFixture::RowsPerPage());
-    for (auto _ : state) {
-        state.PauseTiming();
-        TPreview preview(report.Report, 100);
-        TSearchBar bar(preview);
-        report.Report->PrintToDevices();
-        WaitForFirstPage(preview);
-        state.ResumeTiming();
-        bar.Find(onLastPage);
-        state.counters["page"] = preview.Viewer->GetAbsolutePageNo();
-    }
-}
-BENCHMARK(BM_SearchLastPage)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
