@@ -1,5 +1,7 @@
 #include "report/themes/ppWKVAluminumTheme.h"
 
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Dib.h"
 #include "platform/graphics/TextDraw.h"
 #include "platform/ui/ImgList.h"
 #include "platform/ui/SystemMetrics.h"
@@ -7,6 +9,8 @@
 #include "report/toolbar/ppWKVUtils.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <deque>
 
 namespace {
 
@@ -195,7 +199,42 @@ void DrawEmbossedCross(TCanvas& canvas, const TRect& r, TColor color, bool activ
 // ---------------------------------------------------------------------------
 // TppWKVAluminumTheme
 
-TppWKVAluminumTheme::TppWKVAluminumTheme(const QString& aName) : TppWKVDefaultTheme(aName)
+// The metal last composed, newest first.
+struct TAluminumMetalTiles {
+    struct TKey {
+        int32_t Width, Height, OffsetX, OffsetY, Strength;
+        TColor Color;
+        bool operator==(const TKey&) const = default;
+    };
+    static constexpr size_t Capacity = 8;
+    // Larger areas are filled directly rather than held.
+    static constexpr int64_t MaxPixels = int64_t(1) << 20;
+    std::deque<std::pair<TKey, TDib>> Tiles;
+
+    const TDib& Get(const TKey& key)
+    {
+        const auto found =
+            std::find_if(Tiles.begin(), Tiles.end(), [&key](const auto& tile) { return tile.first == key; });
+        if (found != Tiles.end()) {
+            if (found != Tiles.begin())
+                std::rotate(Tiles.begin(), found, found + 1);
+            return Tiles.front().second;
+        }
+        TBitmap bitmap;
+        bitmap.SetPixelFormat(pf32bit);
+        bitmap.SetSize(key.Width, key.Height);
+        const TPoint origin(-key.OffsetX, -key.OffsetY);
+        const TRect area(0, 0, key.Width, key.Height);
+        FillBrushedMetal(*bitmap.GetCanvas(), &origin, area, key.Strength, key.Color);
+        if (Tiles.size() == Capacity)
+            Tiles.pop_back();
+        Tiles.emplace_front(key, bitmap.GetCanvas()->CopyToDib(area));
+        return Tiles.front().second;
+    }
+};
+
+TppWKVAluminumTheme::TppWKVAluminumTheme(const QString& aName)
+    : TppWKVDefaultTheme(aName), FMetalTiles(std::make_unique<TAluminumMetalTiles>())
 {
     SetupColorCache();
     AcquireThemeGlyphs();
@@ -204,6 +243,24 @@ TppWKVAluminumTheme::TppWKVAluminumTheme(const QString& aName) : TppWKVDefaultTh
 TppWKVAluminumTheme::~TppWKVAluminumTheme()
 {
     ReleaseThemeGlyphs();
+}
+
+void TppWKVAluminumTheme::FillMetal(TCanvas& canvas, const TPoint* origin, const TRect& rect, int32_t strength,
+                                    TColor color)
+{
+    if (color == clNone || rect.IsEmpty() || !canvas.RectVisible(rect))
+        return;
+    const TPoint org = origin ? *origin : TPoint(0, 0);
+    const int64_t offsetX = int64_t(rect.Left) - org.X, offsetY = int64_t(rect.Top) - org.Y;
+    const int64_t width = int64_t(rect.Right) - rect.Left, height = int64_t(rect.Bottom) - rect.Top;
+    constexpr int64_t reach = int64_t(1) << 30;
+    if (width * height > TAluminumMetalTiles::MaxPixels || std::abs(offsetX) >= reach || std::abs(offsetY) >= reach) {
+        FillBrushedMetal(canvas, origin, rect, strength, color);
+        return;
+    }
+    const TAluminumMetalTiles::TKey key{int32_t(width),   int32_t(height), int32_t(offsetX),
+                                        int32_t(offsetY), strength,        ColorToRGB(color)};
+    canvas.BitBlt(rect.Left, rect.Top, key.Width, key.Height, FMetalTiles->Get(key), 0, 0, SRCCOPY);
 }
 
 void TppWKVAluminumTheme::SetupColorCache()
@@ -392,13 +449,13 @@ void TppWKVAluminumTheme::PaintBackgnd(TCanvas& canvas, const TRect& aDockRect, 
     if (IsOpaqueToolbar(aViewType) || (aViewType & VIEW_POPUP))
         FillRectColor(canvas, r, aColor);
     else
-        FillBrushedMetal(canvas, nullptr, r, FColors.DefaultRoughness, aColor);
+        FillMetal(canvas, nullptr, r, FColors.DefaultRoughness, aColor);
 }
 
 void TppWKVAluminumTheme::PaintDock(TCanvas& canvas, const TRect& clientRect, const TRect& dockRect, int32_t)
 {
     const TPoint origin = clientRect.TopLeft();
-    FillBrushedMetal(canvas, &origin, dockRect, 8, FColors.DockColor);
+    FillMetal(canvas, &origin, dockRect, 8, FColors.DockColor);
 }
 
 void TppWKVAluminumTheme::PaintButton(TCanvas& canvas, const TRect& aRect, const TppWKVItemInfo& itemInfo)
@@ -715,10 +772,10 @@ void TppWKVAluminumTheme::PaintToolbarNCArea(TCanvas& canvas, TRect& r, const Tp
     if (info.BorderStyle == bsSingle) {
         TRect metal = r;
         InflateRect(metal, -1, -1);
-        FillBrushedMetal(canvas, nullptr, metal, 12, e);
+        FillMetal(canvas, nullptr, metal, 12, e);
         RoundFrame3D(canvas, r, 2, 2, 2, 2, FColors.DockColor, Plus(e, -96), Plus(e, 32));
     } else
-        FillBrushedMetal(canvas, nullptr, r, 12, e);
+        FillMetal(canvas, nullptr, r, 12, e);
     InflateRect(r, -2, -2);
     if (!info.AllowDrag || r.IsEmpty())
         return;
@@ -944,7 +1001,7 @@ void TppWKVAluminumTheme::PaintStatusBar(TCanvas& canvas, TRect& r, int32_t part
     case 0: {
         const TRect top(r.Left, r.Top, r.Right, std::min(r.Bottom, r.Top + 5));
         FillGradientRect(canvas, top, Plus(FColors.StatusbarColor, -16), 1, FColors.StatusbarColor);
-        FillBrushedMetal(canvas, nullptr, TRect(r.Left, top.Bottom, r.Right, r.Bottom),
+        FillMetal(canvas, nullptr, TRect(r.Left, top.Bottom, r.Right, r.Bottom),
                          FColors.DefaultRoughness, FColors.StatusbarColor);
         break;
     }

@@ -8,6 +8,8 @@
 #include "report/themes/ppWKVDefaultTheme.h"
 #include "report/themes/ppWKVOfficeXPTheme.h"
 
+#include <memory>
+
 // The colours of the Aluminum look. A part colour of clNone is not painted.
 struct TppWKVAluminumColors {
     TColor DockColor = clBtnFace, MenuBarColor = clBtnFace, ToolbarColor = clBtnFace,
@@ -40,6 +42,8 @@ void DrawMetalGripDots(TCanvas& canvas, const TRect& r, TColor color, int32_t in
 void MetalCaptionGradient(TCanvas& canvas, const TRect& r, TColor color, bool vertical);
 // The close cross, embossed.
 void DrawEmbossedCross(TCanvas& canvas, const TRect& r, TColor color, bool active);
+
+struct TAluminumMetalTiles;
 
 class TppWKVAluminumTheme : public TppWKVDefaultTheme {
 public:
@@ -102,6 +106,12 @@ private:
     // The face of an edit button's drop-down part or spin half.
     void PaintEditButtonFace(TCanvas& canvas, const TRect& r, const TppWKVItemInfo& itemInfo, TColor frame,
                              bool topCorner);
+    // Brushed metal over Rect, aligned to Origin (the top left pixel of the
+    // device when null): composed once per size, alignment, strength and
+    // colour, then copied whole, as filling row by row takes hundreds of
+    // blits per repaint.
+    void FillMetal(TCanvas& canvas, const TPoint* origin, const TRect& rect, int32_t strength, TColor color);
 
     TppWKVAluminumColors FColors;
+    std::unique_ptr<TAluminumMetalTiles> FMetalTiles;
 };

@@ -341,4 +341,40 @@ TEST(Aluminum, BackgroundsAreMetalExceptOpaqueToolbarsPopupsAndLowColour)
     WKVThemeManager().ForceLowColorDisplay(false);
 }
 
+TEST(Aluminum, MetalIsTheSameAsTheDirectFillWhereverItLandsAndHoweverClipped)
+{
+    TppWKVAluminumTheme theme(QStringLiteral("Aluminum"));
+    const TColor dock = theme.Colors().DockColor;
+    struct Case {
+        TRect Dock;
+        TPoint Origin;
+        TRect Clip;
+    };
+    // Twice each, so the second paint comes from what the first composed;
+    // the last is larger than what the theme keeps and is filled directly.
+    const Case cases[] = {{TRect(0, 0, 300, 40), TPoint(0, 0), TRect(0, 0, 300, 40)},
+                          {TRect(10, 7, 290, 33), TPoint(-13, 5), TRect(50, 3, 120, 30)},
+                          {TRect(10, 7, 290, 33), TPoint(-13, 5), TRect(0, 0, 300, 40)},
+                          {TRect(-5, -9, 280, 38), TPoint(1021, -3000), TRect(0, 0, 300, 40)},
+                          {TRect(0, 0, 1100, 1000), TPoint(3, 4), TRect(0, 0, 300, 40)}};
+    for (int pass = 0; pass < 2; ++pass)
+        for (const Case& c : cases) {
+            TThemeCanvas themed(300, 40), direct(300, 40);
+            const int32_t themedState = themed.Canvas().SaveDC(), directState = direct.Canvas().SaveDC();
+            themed.Canvas().IntersectClipRect(c.Clip);
+            direct.Canvas().IntersectClipRect(c.Clip);
+            theme.PaintDock(themed.Canvas(), TRect(c.Origin.X, c.Origin.Y, 0, 0), c.Dock, 1);
+            FillBrushedMetal(direct.Canvas(), &c.Origin, c.Dock, 8, dock);
+            // Read back without the clip, which hides the pixels outside it.
+            themed.Canvas().RestoreDC(themedState);
+            direct.Canvas().RestoreDC(directState);
+            int32_t differing = 0;
+            for (int32_t y = 0; y < 40; ++y)
+                for (int32_t x = 0; x < 300; ++x)
+                    differing += themed.Pixel(x, y) != direct.Pixel(x, y);
+            EXPECT_EQ(differing, 0) << pass << " " << c.Dock.Left << "," << c.Dock.Top << " at " << c.Origin.X;
+            EXPECT_EQ(themed.CountOutside(c.Clip), 0);
+        }
+}
+
 } // namespace

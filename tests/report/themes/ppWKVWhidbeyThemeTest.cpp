@@ -162,6 +162,8 @@ TEST_F(LinearGradient, BandsStepFromPastTheFirstColourToExactlyTheSecond)
             TThemeCanvas canvas(w, h);
             const TRect r = vertical ? TRect(0, 0, 3, k.Length) : TRect(0, 0, k.Length, 3);
             PaintLinearGradient(canvas.Canvas(), r, clBlack, clWhite, vertical);
+            // No picture of an empty gradient: an image cannot be 0 pixels
+            // long, and a 1-pixel one would take the name of length 1.
             if (k.Length == 0) {
                 EXPECT_EQ(canvas.Count(TThemeCanvas::Ground), 3) << vertical;
                 continue;
@@ -184,7 +186,11 @@ TEST_F(LinearGradient, ThePlatformFillRunsFromCornerToCorner)
     HideGradientFillForTesting(false);
     EXPECT_TRUE(GradientFillProc(TThemeCanvas(2, 2).Canvas(), {TTriVertex{}, TTriVertex{}}, {TGradientRect{0, 1}},
                                  GRADIENT_FILL_RECT_H));
-    for (const auto& [w, h, vertical] : {std::tuple{1, 4, false}, std::tuple{24, 4, false}, std::tuple{4, 24, true}}) {
+    TThemeCanvas untouched(3, 3);
+    PaintLinearGradient(untouched.Canvas(), TRect(1, 0, 1, 3), 0x0000FF, 0xFF0000, false);
+    EXPECT_EQ(untouched.Count(TThemeCanvas::Ground), 9);
+    for (const auto& [w, h, vertical] : {std::tuple{1, 4, false}, std::tuple{2, 4, false}, std::tuple{24, 4, false},
+                                         std::tuple{4, 1, true}, std::tuple{4, 2, true}, std::tuple{4, 24, true}}) {
         TThemeCanvas canvas(w, h);
         PaintLinearGradient(canvas.Canvas(), TRect(0, 0, w, h), 0x0000FF, 0xFF0000, vertical);
         EXPECT_EQ(canvas.Count(TThemeCanvas::Ground), 0);
