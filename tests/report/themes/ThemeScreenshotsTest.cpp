@@ -1,11 +1,13 @@
 // The preview's bars in each theme and Office 2003 scheme: a form with a top
 // dock of two toolbars (glyph, drop-down, split, disabled and checked
 // buttons, separators, an edit item) and a status bar with panels and grip;
-// a drop-down menu's own window; a floating toolbar. The pictures go to the
+// a drop-down menu's own window; a floating toolbar. Each scene is also
+// saved alone (dock, edit item, status bar). The pictures go to the
 // test output to be looked at; pixels at known places are read back with
 // ImageMagick and compared with the theme's colours.
 
 #include "report/themes/ppWKVAluminumTheme.h"
+#include "platform/graphics/ImageCodecs.h"
 #include "report/themes/ppWKVOffice2003Theme.h"
 #include "report/themes/ppWKVOffice2007Theme.h"
 #include "report/toolbar/ppToolResources.h"
@@ -61,6 +63,7 @@ protected:
         FillFirst();
         FillSecond();
         auto* status = new TppWKVStatusBar(FForm);
+        FStatus = status;
         status->SetParent(FForm);
         for (const char* text : {"Page 1 of 3", "100%", "Ready"}) {
             TppWKVStatusPanel* panel = status->GetPanels()->Add();
@@ -93,7 +96,8 @@ protected:
         split->SetDropdownCombo(true);
         split->AddChildItem()->SetCaption(QStringLiteral("Whole page"));
         FFirst->AddSeparator();
-        FFirst->AddEdit()->SetText(QStringLiteral("12"));
+        FEdit = FFirst->AddEdit();
+        FEdit->SetText(QStringLiteral("12"));
     }
 
     void FillSecond()
@@ -140,6 +144,20 @@ protected:
         UiTest::ProcessEvents();
         delete menu;
         return shot;
+    }
+
+    // The scenes of the form on their own: the top dock with both toolbars,
+    // the edit item and the status bar with its grip.
+    void SceneShots(const QString& look)
+    {
+        EXPECT_FALSE(UiTest::SaveScreenshot(FDock, look + QStringLiteral("-dock")).isEmpty());
+        EXPECT_FALSE(UiTest::SaveScreenshot(FStatus, look + QStringLiteral("-statusbar")).isEmpty());
+        TppWKItemViewer* edit = FFirst->GetView()->Find(FEdit);
+        ASSERT_NE(edit, nullptr);
+        const TRect r = edit->GetBoundsRect();
+        const QImage bar = UiTest::Grab(FFirst);
+        EXPECT_TRUE(bar.copy(r.Left, r.Top, r.Width(), r.Height())
+                        .save(TestOutput::FilePath(look + QStringLiteral("-edit.png")), "PNG"));
     }
 
     // A toolbar of its own floats, so the docked ones keep their places.
@@ -192,6 +210,8 @@ protected:
     TppDock* FDock = nullptr;
     TppToolbar* FFirst = nullptr;
     TppToolbar* FSecond = nullptr;
+    TWinControl* FStatus = nullptr;
+    TppWKVEditItem* FEdit = nullptr;
     int FBars = 0;
 };
 
@@ -233,12 +253,12 @@ TEST_F(ThemeScreens, Office2003InEachSchemeAndTheOtherThemes)
         QString Name;
     };
     const Look looks[] = {
-        {QStringLiteral("Office2003"), usBlue, QStringLiteral("office2003-blue")},
-        {QStringLiteral("Office2003"), usMetallic, QStringLiteral("office2003-metallic")},
-        {QStringLiteral("Office2003"), usGreen, QStringLiteral("office2003-green")},
-        {QStringLiteral("Office2003"), usAdaptive, QStringLiteral("office2003-adaptive")},
-        {QStringLiteral("OfficeXP"), usAdaptive, QStringLiteral("officexp")},
-        {QStringLiteral("Default"), usAdaptive, QStringLiteral("default")},
+        {QStringLiteral("Office2003"), usBlue, QStringLiteral("theme-Office2003-Blue")},
+        {QStringLiteral("Office2003"), usMetallic, QStringLiteral("theme-Office2003-Metallic")},
+        {QStringLiteral("Office2003"), usGreen, QStringLiteral("theme-Office2003-Green")},
+        {QStringLiteral("Office2003"), usAdaptive, QStringLiteral("theme-Office2003-Adaptive")},
+        {QStringLiteral("OfficeXP"), usAdaptive, QStringLiteral("theme-OfficeXP")},
+        {QStringLiteral("Default"), usAdaptive, QStringLiteral("theme-Default")},
         {QStringLiteral("Whidbey"), usAdaptive, QStringLiteral("theme-Whidbey")},
         {QStringLiteral("Aluminum"), usAdaptive, QStringLiteral("theme-Aluminum")},
     };
@@ -249,6 +269,7 @@ TEST_F(ThemeScreens, Office2003InEachSchemeAndTheOtherThemes)
         UiTest::ProcessEvents();
         const QString form = UiTest::SaveScreenshot(FForm, look.Name + QStringLiteral("-form"));
         ASSERT_FALSE(form.isEmpty());
+        SceneShots(look.Name);
         const QString menu = MenuShot(look.Name + QStringLiteral("-menu"));
         const QString floating = FloatingShot(look.Name + QStringLiteral("-floating"));
         const QString chevron = ChevronShot(look.Name + QStringLiteral("-chevron"));
@@ -263,6 +284,8 @@ TEST_F(ThemeScreens, Office2003InEachSchemeAndTheOtherThemes)
         // gradient row and shadow line; the popup's frame and body.
         const TRect dock = FDock->GetBoundsRect();
         EXPECT_EQ(MagickPixel(form, dock.Right - 3, dock.Top + 3), c.DockColor);
+        EXPECT_EQ(MagickPixel(TestOutput::FilePath(look.Name + QStringLiteral("-dock.png")), dock.Width() - 3, 3),
+                  c.DockColor);
         const QString bar = UiTest::SaveScreenshot(FFirst, look.Name + QStringLiteral("-toolbar"));
         const int32_t middle = FFirst->GetWidth() / 2, bottom = FFirst->GetHeight() - 1;
         EXPECT_EQ(MagickPixel(bar, 0, 0), c.DockColor);
@@ -297,6 +320,7 @@ TEST_F(ThemeScreens, TheOffice2007FamilyInEachScheme)
             EXPECT_EQ(theme->GetColorScheme(), static_cast<TOffice2007Scheme>(s));
             const QString form = UiTest::SaveScreenshot(FForm, look + QStringLiteral("-form"));
             ASSERT_FALSE(form.isEmpty());
+            SceneShots(look);
             const QString menu = MenuShot(look + QStringLiteral("-menu"));
             EXPECT_FALSE(FloatingShot(look + QStringLiteral("-floating")).isEmpty());
             EXPECT_FALSE(ChevronShot(look + QStringLiteral("-chevron")).isEmpty());
@@ -305,6 +329,8 @@ TEST_F(ThemeScreens, TheOffice2007FamilyInEachScheme)
             const TppWKV2003Colors& c = theme->Colors();
             const TRect dock = FDock->GetBoundsRect();
             EXPECT_EQ(MagickPixel(form, dock.Right - 3, dock.Top + 3), c.DockColor);
+            EXPECT_EQ(MagickPixel(TestOutput::FilePath(look + QStringLiteral("-dock.png")), dock.Width() - 3, 3),
+                      c.DockColor);
             EXPECT_EQ(MagickPixel(menu, 0, 5), c.PopupFrameColor);
             // The popup's inside: the toolbar colour in Office 2007, the
             // popup colour in Outlook 2007.
@@ -319,6 +345,20 @@ TEST_F(ThemeScreens, TheOffice2007FamilyInEachScheme)
 } // namespace
 
 namespace {
+
+// The dock panel's frame and caption on a picture of its own.
+void SaveDockPanel(TCanvas& canvas, const TRect& r, const QString& theme)
+{
+    TBitmap panel;
+    panel.SetPixelFormat(pf32bit);
+    panel.SetSize(r.Width(), r.Height());
+    panel.GetCanvas()->BitBlt(0, 0, r.Width(), r.Height(), canvas, r.Left, r.Top, SRCCOPY);
+    TPngImage png;
+    png.Assign(&panel);
+    const QString file = TestOutput::FilePath(QStringLiteral("theme-%1-dockpanel.png").arg(theme));
+    png.SaveToFile(file);
+    EXPECT_TRUE(QFile::exists(file));
+}
 
 // The frames the framework asks the themes for, painted on a canvas of
 // their own in each theme: a docked toolbar's border with drag handle and
@@ -372,8 +412,10 @@ TEST(ThemeFrames, FramesOfEveryThemeToLookAt)
         panel.CloseButtonState = CDBS_VISIBLE;
         panel.Caption = QStringLiteral("Outline");
         panel.EffectiveColor = theme->GetViewColor(VIEW_DOCK_PANEL);
-        TRect panelRect(4, 40, 110, 110);
+        const TRect panelBounds(4, 40, 110, 110);
+        TRect panelRect = panelBounds;
         theme->PaintDockPanelNCArea(canvas, panelRect, panel);
+        SaveDockPanel(canvas, panelBounds, QString::fromLatin1(name));
         // Close, minimise and restore of a menu bar: plain, hot, pushed.
         const uint32_t kinds[] = {0, 1, 3};
         for (int i = 0; i < 3; ++i) {
