@@ -1,6 +1,7 @@
 #include "report/preview/ppThumbnailViewer.h"
 
 #include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Dib.h"
 #include "platform/ui/ExtCtrls.h"
 #include "report/foundation/ppDesignEventHub.h"
 #include "report/foundation/ppGraphicsDevice.h"
@@ -18,6 +19,10 @@ namespace {
 // Room between the strip and the vertical bar, and the bar's width.
 constexpr int32_t ScrollBarShift = 8;
 constexpr int32_t ScrollBarWidth = 17;
+
+// A bitmap holds no more rows than this: thumbnails further down the strip
+// keep their place but get no picture, instead of failing the page.
+constexpr int32_t MaxStripHeight = TDib::MaxDimension;
 
 void FillBitmap(TBitmap& aBitmap, TColor aColor, const TRect& aRect)
 {
@@ -242,11 +247,12 @@ std::unique_ptr<TBitmap> TppThumbnailViewer::ThumbnailFromCache(int32_t aPageNo)
 void TppThumbnailViewer::EnsureStripHeight(int32_t aHeight)
 {
     const int32_t height = FThumbnailImage->GetHeight();
-    if (height >= aHeight)
+    if (height >= std::min(aHeight, MaxStripHeight))
         return;
     // Grown by half again at least, so that a long report does not copy
     // the whole strip for every page.
-    const int32_t grown = std::max<int64_t>(aHeight, std::min<int64_t>(int64_t(height) * 3 / 2, INT32_MAX));
+    const auto grown = static_cast<int32_t>(
+        std::min<int64_t>(std::max<int64_t>(aHeight, int64_t(height) * 3 / 2), MaxStripHeight));
     const int32_t width = FThumbnailImage->GetWidth();
     FThumbnailImage->SetSize(width, grown);
     FillBitmap(*FThumbnailImage, FColor, {0, height, width, grown});
@@ -274,7 +280,8 @@ void TppThumbnailViewer::AddThumbnail(TBitmap* aBitmap, int32_t aPageNo)
     EnsureStripHeight(bottom);
     if (FPaintBox->GetHeight() < bottom)
         FPaintBox->SetHeight(bottom);
-    FThumbnailImage->GetCanvas()->Draw(left, FCurrentPos, aBitmap);
+    if (bottom <= MaxStripHeight)
+        FThumbnailImage->GetCanvas()->Draw(left, FCurrentPos, aBitmap);
     FCurrentPos = bottom;
     FSpaceUsed = bottom;
     FPaintBox->Invalidate();
@@ -347,7 +354,7 @@ void TppThumbnailViewer::Relayout()
 void TppThumbnailViewer::Redraw()
 {
     const int32_t width = FPaintBox->GetWidth();
-    const int32_t height = FPaintBox->GetHeight();
+    const int32_t height = std::min(FPaintBox->GetHeight(), MaxStripHeight);
     auto centred = std::make_unique<TBitmap>();
     centred->SetPixelFormat(pf32bit);
     centred->SetSize(width, height);
@@ -369,8 +376,9 @@ void TppThumbnailViewer::ClearStrip()
     FPaintBox->SetWidth(GetWidth());
     FThumbnailImage = std::make_unique<TBitmap>();
     FThumbnailImage->SetPixelFormat(pf32bit);
-    FThumbnailImage->SetSize(FPaintBox->GetWidth(), FPaintBox->GetHeight());
-    FillBitmap(*FThumbnailImage, FColor, {0, 0, FPaintBox->GetWidth(), FPaintBox->GetHeight()});
+    const int32_t height = std::min(FPaintBox->GetHeight(), MaxStripHeight);
+    FThumbnailImage->SetSize(FPaintBox->GetWidth(), height);
+    FillBitmap(*FThumbnailImage, FColor, {0, 0, FPaintBox->GetWidth(), height});
     FPaintBox->Invalidate();
 }
 

@@ -422,3 +422,17 @@ TEST_F(ppOutlinePanesTest, TheNotebookShowsTabsOnlyWhileBothPanesShowAndKeepsThe
     EXPECT_FALSE(listener.Visible.back());
     book->GetWalkieTalkie()->RemoveEventNotify(&listener);
 }
+
+TEST_F(ppOutlinePanesTest, AStripTallerThanABitmapCanHoldKeepsEveryPlaceAndFailsNoPage)
+{
+    TStrip strip(Form);
+    auto page = LetterPage(1);
+    for (int32_t n = 1; n <= 320; ++n) {
+        page->SetAbsolutePageNo(n);
+        ASSERT_NO_THROW(strip.Receive(page.get())) << n;
+    }
+    EXPECT_EQ(strip.Strip->GetThumbnailCollection()->GetCount(), 320);
+    EXPECT_GT(strip.Strip->GetSpaceUsed(), 65535);
+    EXPECT_LE(strip.Strip->GetThumbnailImage()->GetHeight(), 65535);
+    EXPECT_EQ(strip.Strip->GetThumbnailCollection()->PageForPos({100, strip.Thumb(320)->GetTop() + 5}), 320);
+}
