@@ -44,7 +44,8 @@ template <class T> void MoveItem(std::vector<T*>& list, int32_t from, int32_t to
     list.insert(list.begin() + to, item);
 }
 
-// Letters (any alphabet), digits and "_", not starting with a digit.
+} // namespace
+
 bool IsValidIdent(const QString& ident)
 {
     if (ident.isEmpty() || ident.front().isDigit())
@@ -52,8 +53,6 @@ bool IsValidIdent(const QString& ident)
     return std::all_of(ident.begin(), ident.end(),
                        [](QChar c) { return c.isLetter() || c.isDigit() || c == QLatin1Char('_'); });
 }
-
-} // namespace
 
 // ---------------------------------------------------------------------------
 // TPersistent

@@ -166,6 +166,10 @@ private:
     std::vector<TComponent*> FFreeNotifies;
 };
 
+// Letters (any alphabet), digits and "_", not starting with a digit: what
+// component and method names may be.
+bool IsValidIdent(const QString& ident);
+
 // Builds a component through its class reference (the virtual constructor);
 // the owner frees it, or the caller when there is no owner. EComponentError
 // for a class that is no component class or cannot be built.

@@ -528,12 +528,16 @@ void TReader::Error(const QString& message)
         throw EReaderError(message);
 }
 
-const TMethodInfo* TReader::FindMethod(TComponent* root, const QString& methodName)
+const TMethodInfo* TReader::FindMethod(TComponent* root, const QString& methodName, const TPropInfo* event)
 {
     const TMethodInfo* code = root ? root->MethodAddress(methodName) : nullptr;
     bool error = code == nullptr;
     if (OnFindMethod)
         OnFindMethod(this, methodName, code, error);
+    if (error && FPlaceholderMethods && event && event->EventPlaceholder) {
+        code = event->EventPlaceholder(methodName);
+        error = false;
+    }
     if (error)
         Error(QStringLiteral("O método %1 não foi encontrado").arg(methodName));
     return error ? nullptr : code;
@@ -876,7 +880,7 @@ TComponent* TReader::FindNestedComponent(const QString& name) const
 void TReader::ResolveFixup(const TFixup& fixup)
 {
     if (fixup.Prop->Kind == tkMethod) {
-        if (const TMethodInfo* code = FindMethod(FLookupRoot, fixup.Name))
+        if (const TMethodInfo* code = FindMethod(FLookupRoot, fixup.Name, fixup.Prop))
             SetMethodProp(fixup.Instance, fixup.Prop, TMethod{FLookupRoot, code});
         return;
     }

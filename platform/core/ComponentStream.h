@@ -95,6 +95,11 @@ public:
 
     TComponent* GetOwner() const { return FOwner; }
     void SetOwner(TComponent* value) { FOwner = value; }
+    // Whether an event handler that neither the root nor OnFindMethod knows
+    // is bound to a do-nothing placeholder keeping its name
+    // (TPlaceholderMethod) instead of being an error. Off by default.
+    bool GetPlaceholderMethods() const { return FPlaceholderMethods; }
+    void SetPlaceholderMethods(bool value) { FPlaceholderMethods = value; }
     TComponent* GetParent() const { return FParent; }
     void SetParent(TComponent* value) { FParent = value; }
     int64_t GetPosition() const;
@@ -156,8 +161,10 @@ public:
 
     // Asks OnError; raises EReadError with the message when not handled.
     void Error(const QString& message);
-    // The root's published method, or what OnFindMethod supplies.
-    const TMethodInfo* FindMethod(TComponent* root, const QString& methodName);
+    // The root's published method, or what OnFindMethod supplies, or else,
+    // with placeholder methods on, the placeholder of the event's signature.
+    const TMethodInfo* FindMethod(TComponent* root, const QString& methodName,
+                                  const TPropInfo* event = nullptr);
 
     void DefineProperty(const QString& name, const TReaderProc& readData, const TWriterProc& writeData,
                         bool hasData) override;
@@ -183,6 +190,7 @@ private:
     TComponent* FParent = nullptr;
     QString FPropName;
     int FDepth = 0;
+    bool FPlaceholderMethods = false;
     std::vector<TFixup> FFixups;
     std::vector<TComponent*> FLoaded;
 };

@@ -5,7 +5,10 @@
 #include <QHash>
 
 #include <algorithm>
+#include <map>
 #include <mutex>
+#include <typeindex>
+#include <utility>
 
 int OrdTypeSize(TOrdType ordType)
 {
@@ -195,6 +198,19 @@ void CheckMethodBinding(const TMethod& method, const std::type_info& signature)
     if (!method.Code->Accepts(method.Data))
         throw EPropertyError(
             QStringLiteral("O método %1 não pertence ao objeto indicado").arg(method.Name()));
+}
+
+const TMethodInfo* InternPlaceholderMethod(const QString& name, const std::type_info& signature,
+                                           std::unique_ptr<TMethodInfo> (*make)(const QString& name))
+{
+    // Templates are read on worker threads too (background printing).
+    static std::mutex lock;
+    static std::map<std::pair<std::type_index, QString>, std::unique_ptr<TMethodInfo>> placeholders;
+    const std::lock_guard guard(lock);
+    std::unique_ptr<TMethodInfo>& method = placeholders[{std::type_index(signature), name}];
+    if (!method)
+        method = make(name);
+    return method.get();
 }
 
 QString TPropInfo::TypeName() const

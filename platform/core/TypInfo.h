@@ -50,6 +50,7 @@
 #include <functional>
 #include <initializer_list>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <type_traits>
 #include <variant>
@@ -338,6 +339,9 @@ struct TPropInfo {
     std::function<TPropValue(TObject&)> Getter;
     std::function<void(TObject&, const TPropValue&)> Setter;
     QString DeclaredTypeName;
+    // An event's do-nothing method of that name (TPlaceholderMethod); null
+    // for other kinds.
+    const TMethodInfo* (*EventPlaceholder)(const QString& name) = nullptr;
 
     TClass ClassType() const { return ClassTypeOf ? ClassTypeOf() : nullptr; }
     // "Integer", "Boolean", "TppUnitType", the class name ...
@@ -374,6 +378,31 @@ public:
 
 private:
     TMethod FMethod;
+};
+
+// The one placeholder of that name and signature, made by make on first
+// request; placeholders live until the program ends.
+const TMethodInfo* InternPlaceholderMethod(const QString& name, const std::type_info& signature,
+                                           std::unique_ptr<TMethodInfo> (*make)(const QString& name));
+
+// A published method that does nothing, standing for a handler a stream
+// names but its root lacks: the event keeps the name, so it is written back
+// as it was read, and firing it has no effect. It accepts any object.
+template <class R, class... A> class TPlaceholderMethod final : public TCallableMethod<R, A...> {
+public:
+    explicit TPlaceholderMethod(const QString& name) : TCallableMethod<R, A...>(name, typeid(R(A...))) {}
+    bool Accepts(const TObject*) const override { return true; }
+    R Call(TObject*, A...) const override
+    {
+        if constexpr (!std::is_void_v<R>)
+            return R{};
+    }
+    static const TMethodInfo* Named(const QString& name)
+    {
+        return InternPlaceholderMethod(name, typeid(R(A...)), [](const QString& n) -> std::unique_ptr<TMethodInfo> {
+            return std::make_unique<TPlaceholderMethod>(n);
+        });
+    }
 };
 
 template <class Sig> struct TEventSignature;
@@ -575,7 +604,11 @@ struct TPropTraits<C*> {
 };
 
 template <class R, class... A> struct TPropTraits<std::function<R(A...)>> {
-    static void Describe(TPropInfo& p) { p.Kind = tkMethod; }
+    static void Describe(TPropInfo& p)
+    {
+        p.Kind = tkMethod;
+        p.EventPlaceholder = &TPlaceholderMethod<R, A...>::Named;
+    }
     static TPropValue ToValue(const std::function<R(A...)>& handler) { return MethodOf(handler); }
     static std::function<R(A...)> FromValue(const TPropValue& v)
     {

@@ -467,6 +467,55 @@ TEST_F(ComponentStream, ReadErrorsGoThroughTheErrorHook)
     EXPECT_EQ(static_cast<TStreamShapeComp*>(shape.get())->FCaption, QStringLiteral("kept"));
 }
 
+// A handler the root lacks is an error, unless the reader keeps it as a
+// placeholder: the name survives writing, and firing it does nothing.
+TEST_F(ComponentStream, MissingHandlersBecomePlaceholdersKeepingTheirNames)
+{
+    const QByteArray text("object Form1: TStreamShapeComp\r\n"
+                          "  OnClick = HandleClick\r\n"
+                          "  object ShapeA: TStreamShapeComp\r\n"
+                          "    OnClick = ShapeAClick\r\n"
+                          "  end\r\n"
+                          "  object ShapeB: TStreamShapeComp\r\n"
+                          "    OnClick = ShapeAClick\r\n"
+                          "  end\r\n"
+                          "  object ShapeC: TStreamShapeComp\r\n"
+                          "    OnClick = shapeaclick\r\n"
+                          "  end\r\n"
+                          "end\r\n");
+    const QByteArray binary = ObjectTextToBinary(text);
+    {
+        TBytesStream stream(binary);
+        TReader reader(stream);
+        EXPECT_EQ(MessageOf<EReadError>([&] { delete reader.ReadRootComponent(nullptr); }),
+                  QStringLiteral("O método ShapeAClick não foi encontrado"));
+    }
+    TBytesStream stream(binary);
+    TReader reader(stream);
+    reader.SetPlaceholderMethods(true);
+    std::unique_ptr<TComponent> root(reader.ReadRootComponent(nullptr));
+    auto* form = static_cast<TStreamShapeComp*>(root.get());
+    auto* a = static_cast<TStreamShapeComp*>(form->FindComponent(QStringLiteral("ShapeA")));
+    auto* b = static_cast<TStreamShapeComp*>(form->FindComponent(QStringLiteral("ShapeB")));
+    auto* c = static_cast<TStreamShapeComp*>(form->FindComponent(QStringLiteral("ShapeC")));
+    ASSERT_TRUE(a && b && c && a->FOnClick && b->FOnClick && c->FOnClick);
+    EXPECT_EQ(GetMethodProp(a, "OnClick").Name(), QStringLiteral("ShapeAClick"));
+    // One placeholder per name: events naming it compare equal. The case a
+    // name was written in is kept; a published method still wins.
+    EXPECT_EQ(GetMethodProp(b, "OnClick"), GetMethodProp(a, "OnClick"));
+    EXPECT_EQ(GetMethodProp(c, "OnClick").Name(), QStringLiteral("shapeaclick"));
+    EXPECT_EQ(GetMethodProp(form, "OnClick").Code, form->MethodAddress(QStringLiteral("HandleClick")));
+    const QByteArray written = ObjectBinaryToText(Write(form));
+    EXPECT_EQ(written.count("OnClick = HandleClick\r\n"), 1) << written.toStdString();
+    EXPECT_EQ(written.count("OnClick = ShapeAClick\r\n"), 2);
+    EXPECT_EQ(written.count("OnClick = shapeaclick\r\n"), 1);
+    a->FOnClick(a);
+    c->FOnClick(c);
+    EXPECT_TRUE(form->FClicks.isEmpty());
+    form->FOnClick(form);
+    EXPECT_EQ(form->FClicks, QStringList({"TStreamShapeComp"}));
+}
+
 TEST_F(ComponentStream, ConversionFailuresCarryTheirMessages)
 {
     QByteArray binary = ObjectTextToBinary("object Shape1: TStreamShapeComp\r\n  Caption = 'x'\r\nend\r\n");
