@@ -356,6 +356,9 @@ void TppTemplate::ReadTemplate(const QByteArray& aBinary)
     reader.OnFindMethod = [this](TReader* aReader, const QString& aMethodName, const TMethodInfo*& aAddress,
                                  bool& aError) { ReaderFindMethod(aReader, aMethodName, aAddress, aError); };
     reader.OnReferenceName = [this](TReader* aReader, QString& aName) { ReaderReferenceName(aReader, aName); };
+    // A template outlives the form it was designed on: handlers the loading
+    // form lacks keep their names, so saving again loses none, and do nothing.
+    reader.SetPlaceholderMethods(true);
     const bool designing = FRoot && FRoot->GetComponentState().Contains(csDesigning);
     if (designing || TThread::IsMainThread())
         reader.OnError = [this](TReader* aReader, const QString& aMessage, bool& aHandled) {

@@ -15,6 +15,7 @@
 #include "platform/rtl/Files.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/Streams.h"
+#include "platform/rtl/StringList.h"
 
 #include <QDir>
 #include <QFile>
@@ -532,6 +533,77 @@ TEST(ppTmplatTest, EveryTemplateOfTheCorpusComesBackWholeInBothForms)
     }
     std::cout << "Checked " << checked << " templates of " << folder.toStdString() << "\n";
     EXPECT_GT(checked, 0) << "the corpus folder holds no template";
+}
+
+// Handlers are the designing form's methods; a form that lacks them loads
+// the template all the same, keeps their names for the next save and
+// prints as if no handler were assigned.
+TEST(ppTmplatTest, HandlersTheFormLacksKeepTheirNamesAndDoNothing)
+{
+    const QString folder = QStringLiteral(VELMIRA_SOURCE_DIR "/tests/data/templates/");
+    QFile withHandlers(folder + QStringLiteral("report-handlers.rtm"));
+    QFile without(folder + QStringLiteral("report-text.rtm"));
+    ASSERT_TRUE(withHandlers.open(QIODevice::ReadOnly) && without.open(QIODevice::ReadOnly));
+    const QByteArray original = withHandlers.readAll();
+    TTemplateForm plain(false);
+    plain.Load(without.readAll());
+    TTemplateForm target(false);
+    target.Load(original);
+    EXPECT_TRUE(target.Report->GetDetailBand()->BeforePrint);
+    EXPECT_TRUE(target.Report->OnStartPage);
+    const QByteArray text = target.Saved(ftASCII);
+    for (const char* line : {"  OnEndPage = ppReport1EndPage\r\n", "  OnStartPage = ppReport1StartPage\r\n",
+                             "    BeforePrint = ppDetailBand1BeforePrint\r\n",
+                             "      OnGetText = ppDBText1GetText\r\n", "      OnPrint = Detail1Print\r\n"})
+        EXPECT_TRUE(original.contains(line) && text.contains(line)) << line;
+    EXPECT_EQ(text.count("OnPrint = Detail1Print"), 2);
+    TTemplateForm again(false);
+    again.Load(target.Saved(ftBinary));
+    EXPECT_EQ(again.Saved(ftASCII), text);
+    EXPECT_EQ(target.Pages(), plain.Pages());
+}
+
+// Templates written by older versions are upgraded as they load: lengths
+// once kept in the report's units, two passes and no AutoStop for the
+// oldest, no AutoStop before 4.1. The upgraded report saves as current.
+TEST(ppTmplatTest, OlderTemplatesAreUpgradedAsTheyLoad)
+{
+    struct TCase {
+        const char* File;
+        int32_t Version;
+        const char* Positions;
+        int32_t ColumnWidth;
+        TppPassSettingType Pass;
+        bool AutoStop;
+    };
+    const TCase cases[] = {
+        {"report-version-2.0.rtm", 2000, "38100\n", 50800, psTwoPass, false},
+        {"report-version-4.0.rtm", 4000, "38100\n", 0, psOnePass, false},
+        {"report-version-4.1.rtm", 4100, "", 0, psOnePass, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.File);
+        QFile file(QStringLiteral(VELMIRA_SOURCE_DIR "/tests/data/templates/") + QLatin1String(c.File));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        TTemplateForm target(false);
+        int32_t converted = 0;
+        target.Report->GetTemplate()->OnConvert = [&converted](TObject*, int32_t aVersionNo) {
+            converted = aVersionNo;
+        };
+        target.Load(file.readAll());
+        EXPECT_EQ(converted, c.Version);
+        EXPECT_EQ(target.Report->GetmmColumnPositions()->GetText(), QLatin1String(c.Positions));
+        EXPECT_EQ(target.Report->GetmmColumnWidth(), c.ColumnWidth);
+        EXPECT_EQ(target.Report->GetPassSetting(), c.Pass);
+        EXPECT_EQ(target.Report->GetAutoStop(), c.AutoStop);
+        const QByteArray saved = target.Saved(ftASCII);
+        EXPECT_TRUE(saved.contains("Version = '18.0'")) << saved.toStdString();
+        converted = 0;
+        target.Load(saved);
+        EXPECT_EQ(converted, 0) << "a current template is not converted again";
+        EXPECT_EQ(target.Report->GetPassSetting(), c.Pass);
+        EXPECT_EQ(target.Report->GetAutoStop(), c.AutoStop);
+    }
 }
 
 // Stored numbers never follow the user's locale: a report with columns
