@@ -3864,6 +3864,22 @@ void TppCustomReport::ChangeOwner(TComponent* aNewOwner)
         module->ChangeOwner(aNewOwner);
 }
 
+namespace {
+
+// A subreport's child report hangs under the subreport: once its band has
+// moved, it prints under the band's new report.
+void AdoptChildReports(TppBand* aBand)
+{
+    for (int32_t i = 0; i < aBand->GetObjectCount(); ++i) {
+        TppComponent* component = aBand->GetObject(i);
+        for (int32_t k = 0; k < component->GetAllChildCount(); ++k)
+            if (auto* child = dynamic_cast<TppCustomReport*>(component->GetAllChildForIndex(k)))
+                child->SetParentReport(aBand->GetReport());
+    }
+}
+
+} // namespace
+
 // Layers, bands and groups leave the source for this report and its owner.
 void TppCustomReport::TakeBandsAndGroups(TppCustomReport* aSource)
 {
@@ -3887,9 +3903,11 @@ void TppCustomReport::TakeBandsAndGroups(TppCustomReport* aSource)
         if (group->GetOwner() != GetOwner())
             group->ChangeOwner(GetOwner());
     }
-    for (TppBand* band : FBands)
+    for (TppBand* band : FBands) {
         if (band->GetOwner() != GetOwner())
             band->ChangeOwner(GetOwner());
+        AdoptChildReports(band);
+    }
     // In their order, so a report read and written again stores the same.
     for (TppReportModule* module : std::vector<TppReportModule*>(aSource->FModules)) {
         if (module->GetOwner() != GetOwner())
