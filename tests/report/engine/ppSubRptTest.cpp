@@ -447,3 +447,25 @@ TEST_F(ppSubRptTest, ABodysPrintMessageIsTheMainReports)
     EXPECT_EQ(item->GetPrintMessage(), QStringLiteral("Itens da proposta"));
     device.SetPublisher(nullptr);
 }
+
+// A report taking over another's content (a template loading into it) leaves
+// the source without bands and groups; the subreports that moved print
+// under the receiver, whose owner now owns them too.
+TEST_F(ppSubRptTest, ATransferEmptiesTheSourceAndTheMovedSubreportsFollowTheReceiver)
+{
+    MakeReport(3);
+    MakeItems(3, 2);
+    TppGroup* group = AddGroup();
+    TppSubReport* subReport = AddSubReport(Detail, pbChild);
+    TComponent receiverOwner(nullptr);
+    auto* receiver = new TppReport(&receiverOwner);
+    receiver->Transfer(Report);
+    EXPECT_EQ(Report->GetBandCount(), 0);
+    EXPECT_EQ(Report->GetGroupCount(), 0);
+    EXPECT_EQ(Detail->GetReport(), receiver);
+    EXPECT_EQ(group->GetReport(), receiver);
+    EXPECT_EQ(receiver->GetGroupCount(), 1);
+    EXPECT_EQ(subReport->GetReport()->GetParentReport(), receiver);
+    EXPECT_EQ(subReport->GetOwner(), &receiverOwner);
+    EXPECT_EQ(receiver->GetDataPipeline(), Rows.Pipeline);
+}
