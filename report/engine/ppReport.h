@@ -268,8 +268,8 @@ private:
 // The band getters of a banded report for scripts: each band by its short
 // and long name ("Title", "TitleBand"), the group bands as methods with an
 // index.
-class TraTppBandedReportRTTI : public TraTppProducerRTTI {
-    VELMIRA_CLASS(TraTppBandedReportRTTI, TraTppProducerRTTI)
+class TraTppBandedReportRTTI : public TraTppCustomReportRTTI {
+    VELMIRA_CLASS(TraTppBandedReportRTTI, TraTppCustomReportRTTI)
 
 public:
     TraTppBandedReportRTTI() = default;

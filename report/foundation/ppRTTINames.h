@@ -8,8 +8,14 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <vector>
+
+// How a name is described: read-only exactly when it has no setter, or,
+// where the tables say so, read-only although written, or writable although
+// never written.
+enum TAdapterAccess : uint8_t { aaBySetter, aaReadOnly, aaWritable };
 
 // One property an adapter answers for: read through Get, written through
 // Set when it has one.
@@ -20,6 +26,7 @@ template <class C> struct TAdapterName {
     TClass (*Class)();     // daClass
     std::function<TraValue(C&)> Get;
     std::function<void(C&, const TraValue&)> Set;
+    TAdapterAccess Access = aaBySetter;
 };
 
 template <class C>
@@ -34,7 +41,7 @@ const TAdapterName<C>* FindName(const std::vector<TAdapterName<C>>& aNames, cons
 template <class C> TraPropRec NameToRec(const TAdapterName<C>& aEntry)
 {
     const QString name = QLatin1String(aEntry.Name);
-    const bool readOnly = !aEntry.Set;
+    const bool readOnly = aEntry.Access == aaBySetter ? !aEntry.Set : aEntry.Access == aaReadOnly;
     if (aEntry.DataType == daClass)
         return TraRTTI::ClassPropToRec(name, aEntry.Class(), readOnly);
     if (aEntry.DataType == daEnum)

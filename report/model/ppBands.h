@@ -692,8 +692,8 @@ private:
 // ---------------------------------------------------------------------------
 // Adapters
 
-class TraTppCustomBandRTTI : public TraNamedRTTI<TraTppCacheableRTTI, TppCustomBand> {
-    VELMIRA_CLASS(TraTppCustomBandRTTI, TraTppCacheableRTTI)
+class TraTppCustomBandRTTI : public TraNamedRTTI<TraTppBandRTTI, TppCustomBand> {
+    VELMIRA_CLASS(TraTppCustomBandRTTI, TraTppBandRTTI)
 
 public:
     TraTppCustomBandRTTI();

@@ -3977,17 +3977,566 @@ int32_t TppCustomReport::RemoveChild(TppRelative* aChild)
     return 0;
 }
 
+// ---- Scripting adapters
+
+namespace {
+
+// The report class of the engine's library, found by name since the model
+// cannot name it; the report base until that library registers it.
+TClass MainReportClass()
+{
+    const TClass cls = GetClass(QStringLiteral("TppReport"));
+    return cls ? cls : TppCustomReport::ClassInfo();
+}
+
+TClass BandClass() { return TppBand::ClassInfo(); }
+TClass GroupClassRef() { return TppGroup::ClassInfo(); }
+TClass ReportClass() { return TppCustomReport::ClassInfo(); }
+TClass ComponentClassRef() { return TppComponent::ClassInfo(); }
+TClass PersistentComponentClass() { return TComponent::ClassInfo(); }
+TClass PipelineClassRef() { return TppDataPipeline::ClassInfo(); }
+TClass FormClass() { return TForm::ClassInfo(); }
+TClass StringsClass() { return TStrings::ClassInfo(); }
+TClass DesignLayersClass() { return TppDesignLayers::ClassInfo(); }
+TClass EngineClassRef() { return TppCustomEngine::ClassInfo(); }
+TClass TemplateClass() { return TppReportTemplate::ClassInfo(); }
+TClass GroupHeaderClass() { return GetClass(QStringLiteral("TppGroupHeaderBand")); }
+TClass GroupFooterClass() { return GetClass(QStringLiteral("TppGroupFooterBand")); }
+
+int32_t AsInt(const TraValue& aValue)
+{
+    return static_cast<int32_t>(aValue.AsOrdinal());
+}
+
+TraValue ParamValue(const TraParamList& aParams, int32_t aIndex)
+{
+    TraValue value;
+    aParams.GetParamValue(aIndex, &value);
+    return value;
+}
+
+bool IsOneOf(const QString& aName, std::initializer_list<const char*> aNames)
+{
+    return std::any_of(aNames.begin(), aNames.end(),
+                       [&](const char* name) { return ppSameText(aName, QLatin1String(name)); });
+}
+
+std::unique_ptr<TraParamList> IndexedParams(TClass aResultClass)
+{
+    auto params = std::make_unique<TraParamList>();
+    params->AddParam(QStringLiteral("Index"), daInteger);
+    params->AddParam(QStringLiteral("Result"), daClass, false, false, QString(), aResultClass);
+    return params;
+}
+
+// Puts the item of the index, or none outside the list, into "Result".
+template <class F> bool AnswerIndexed(TraParamList* aParams, int32_t aCount, F aItem)
+{
+    if (!aParams)
+        return true;
+    const int32_t index = AsInt(ParamValue(*aParams, 0));
+    aParams->SetParamValue(1, TraValue(index >= 0 && index < aCount ? static_cast<TObject*>(aItem(index)) : nullptr));
+    return true;
+}
+
+const std::vector<TAdapterEvent>& CustomReportEvents()
+{
+    static const std::vector<TAdapterEvent> events = {
+        {"OnEndColumn", ppevEndColumn, false},         {"OnEndFirstPass", ppevEndFirstPass, false},
+        {"OnEndPage", ppevEndPage, false},             {"OnEndSecondPass", ppevEndSecondPass, false},
+        {"OnNoData", ppevNoData, true},                {"OnStartColumn", ppevStartColumn, false},
+        {"OnStartFirstPass", ppevStartFirstPass, false}, {"OnStartPage", ppevStartPage, false},
+        {"OnStartSecondPass", ppevStartSecondPass, false}};
+    return events;
+}
+
+const std::vector<TAdapterName<TppCustomReport>>& CustomReportNames()
+{
+    using T = TppCustomReport;
+    const auto integer = [](const char* aName, int32_t (T::*aGet)() const) {
+        return TAdapterName<T>{aName, daInteger, nullptr, nullptr, [aGet](T& t) { return TraValue((t.*aGet)()); }, {}};
+    };
+    const auto boolean = [](const char* aName, bool (T::*aGet)() const) {
+        return TAdapterName<T>{aName, daBoolean, nullptr, nullptr, [aGet](T& t) { return TraValue((t.*aGet)()); }, {}};
+    };
+    static const std::vector<TAdapterName<T>> names = {
+        integer("AbsolutePage", &T::GetAbsolutePageNo),
+        integer("AbsolutePageNo", &T::GetAbsolutePageNo),
+        integer("AbsolutePageCount", &T::GetAbsolutePageCount),
+        integer("BandCount", &T::GetBandCount),
+        integer("CurrentColumn", &T::GetCurrentColumn),
+        integer("GroupCount", &T::GetGroupCount),
+        integer("mmColumnWidth", &T::GetmmColumnWidth),
+        integer("Page", &T::GetPageNo),
+        integer("PageNo", &T::GetPageNo),
+        integer("PageBandCount", &T::GetPageBandCount),
+        integer("PageCount", &T::GetPageCount),
+        integer("ReportBandCount", &T::GetReportBandCount),
+        integer("spColumnWidth", &T::GetspColumnWidth),
+        {"DesignLayers", daClass, nullptr, &DesignLayersClass, [](T& t) { return TraValue(t.GetDesignLayers()); }, {}},
+        {"Engine", daClass, nullptr, &EngineClassRef, [](T& t) { return TraValue(t.GetEngine()); }, {}},
+        {"MainReport", daClass, nullptr, &MainReportClass, [](T& t) { return TraValue(t.GetMainReport()); }, {}},
+        {"ParentReport", daClass, nullptr, &ReportClass, [](T& t) { return TraValue(t.GetParentReport()); }, {}},
+        // No form designer exists here to answer.
+        {"ReportDesigner", daClass, nullptr, &FormClass, [](T&) { return TraValue(nullptr); }, {}},
+        boolean("DonePrinting", &T::GetDonePrinting),
+        boolean("FirstPass", &T::GetFirstPass),
+        boolean("SecondPass", &T::GetSecondPass),
+        boolean("PrintingAsSubReport", &T::GetPrintingAsSubReport),
+        {"PrintDateTime", daDateTime, nullptr, nullptr, [](T& t) { return TraValue(t.GetPrintDateTime()); }, {}},
+        {"Modified", daBoolean, nullptr, nullptr, [](T& t) { return TraValue(t.GetModified()); }, {}, aaWritable},
+        {"AutoStop", daBoolean, nullptr, nullptr, [](T& t) { return TraValue(t.GetAutoStop()); },
+         [](T& t, const TraValue& v) { t.SetAutoStop(AsBool(v)); }},
+        {"SaveAsTemplate", daBoolean, nullptr, nullptr, [](T& t) { return TraValue(t.GetSaveAsTemplate()); },
+         [](T& t, const TraValue& v) { t.SetSaveAsTemplate(AsBool(v)); }},
+        {"Columns", daInteger, nullptr, nullptr, [](T& t) { return TraValue(t.GetColumns()); },
+         [](T& t, const TraValue& v) { t.SetColumns(AsInt(v)); }},
+        {"PageLimit", daInteger, nullptr, nullptr, [](T& t) { return TraValue(t.GetPageLimit()); },
+         [](T& t, const TraValue& v) { t.SetPageLimit(AsInt(v)); }},
+        {"ColumnWidth", daSingle, nullptr, nullptr, [](T& t) { return TraValue(t.GetColumnWidth()); },
+         [](T& t, const TraValue& v) { t.SetColumnWidth(static_cast<float>(v.AsFloat())); }},
+        {"ColumnPositions", daClass, nullptr, &StringsClass, [](T& t) { return TraValue(t.GetColumnPositions()); },
+         [](T& t, const TraValue& v) { t.SetColumnPositions(dynamic_cast<TStrings*>(v.AsObject())); }},
+        {"DataPipeline", daClass, nullptr, &PipelineClassRef, [](T& t) { return TraValue(t.GetDataPipeline()); },
+         [](T& t, const TraValue& v) { t.SetDataPipeline(dynamic_cast<TppDataPipeline*>(v.AsObject())); }},
+        {"Template", daClass, nullptr, &TemplateClass, [](T& t) { return TraValue(t.GetTemplate()); }, {},
+         aaWritable},
+        {"PassSetting", daEnum, "TppPassSettingType", nullptr, [](T& t) { return TraValue(t.GetPassSetting()); },
+         [](T& t, const TraValue& v) { t.SetPassSetting(static_cast<TppPassSettingType>(v.AsOrdinal())); }},
+        {"Units", daEnum, "TppUnitType", nullptr, [](T& t) { return TraValue(t.GetUnits()); },
+         [](T& t, const TraValue& v) { t.SetUnits(static_cast<TppUnitType>(v.AsOrdinal())); }},
+    };
+    return names;
+}
+
+const std::vector<TAdapterEvent>& BandEventsOfBase()
+{
+    static const std::vector<TAdapterEvent> events = {{"AfterPrint", ppevBandAfterPrint, false},
+                                                      {"BeforePrint", ppevBandBeforePrint, false},
+                                                      {"AfterGenerate", ppevBandAfterGenerate, false},
+                                                      {"BeforeGenerate", ppevBandBeforeGenerate, false}};
+    return events;
+}
+
+const std::vector<TAdapterName<TppBand>>& BandNamesOfBase()
+{
+    using T = TppBand;
+    const auto integer = [](const char* aName, int32_t (T::*aGet)() const, TAdapterAccess aAccess) {
+        return TAdapterName<T>{aName,  daInteger, nullptr, nullptr, [aGet](T& t) { return TraValue((t.*aGet)()); },
+                               {},     aAccess};
+    };
+    static const std::vector<TAdapterName<T>> names = {
+        {"Caption", daString, nullptr, nullptr, [](T& t) { return TraValue(t.GetCaption()); },
+         [](T& t, const TraValue& v) { t.SetCaption(v.AsString()); }},
+        {"CaptionIndex", daInteger, nullptr, nullptr, [](T& t) { return TraValue(t.GetCaptionIndex()); },
+         [](T& t, const TraValue& v) { t.SetCaptionIndex(AsInt(v)); }, aaReadOnly},
+        {"DrawPage", daBoolean, nullptr, nullptr, [](T& t) { return TraValue(t.GetDrawPage()); },
+         [](T& t, const TraValue& v) { t.SetDrawPage(AsBool(v)); }, aaReadOnly},
+        {"Height", daSingle, nullptr, nullptr, [](T& t) { return TraValue(t.GetHeight()); },
+         [](T& t, const TraValue& v) { t.SetHeight(static_cast<float>(v.AsFloat())); }},
+        integer("Index", &T::GetIndex, aaReadOnly),
+        integer("ObjectCount", &T::GetObjectCount, aaReadOnly),
+        integer("SaveCount", &T::GetSaveCount, aaReadOnly),
+        integer("VariableCount", &T::GetVariableCount, aaReadOnly),
+        {"LastBand", daBoolean, nullptr, nullptr, [](T& t) { return TraValue(t.GetLastBand()); }, {}},
+        integer("mmBottomOffset", &T::GetmmBottomOffset, aaWritable),
+        integer("mmHeight", &T::GetmmHeight, aaWritable),
+        integer("mmPrintPosition", &T::GetmmPrintPosition, aaWritable),
+        integer("mmWidth", &T::GetmmWidth, aaWritable),
+        // A band has no stored top; only a designer could place it.
+        {"mmTop", daInteger, nullptr, nullptr, [](T&) { return TraValue(int32_t(0)); }, {}, aaWritable},
+        {"spTop", daInteger, nullptr, nullptr, [](T&) { return TraValue(int32_t(0)); }, {}, aaWritable},
+        {"PrintHeight", daEnum, "TppPrintHeightType", nullptr, [](T& t) { return TraValue(t.GetPrintHeight()); },
+         [](T& t, const TraValue& v) { t.SetPrintHeight(static_cast<TppPrintHeightType>(v.AsOrdinal())); }},
+        {"Report", daClass, nullptr, &ReportClass, [](T& t) { return TraValue(t.GetReport()); },
+         [](T& t, const TraValue& v) { t.SetReport(dynamic_cast<TppCustomReport*>(v.AsObject())); }},
+        {"Save", daBoolean, nullptr, nullptr, [](T& t) { return TraValue(t.GetSave()); },
+         [](T& t, const TraValue& v) { t.SetSave(AsBool(v)); }},
+        {"Visible", daBoolean, nullptr, nullptr, [](T& t) { return TraValue(t.GetVisible()); },
+         [](T& t, const TraValue& v) { t.SetVisible(AsBool(v)); }},
+        {"spHeight", daInteger, nullptr, nullptr, [](T& t) { return TraValue(t.GetspHeight()); },
+         [](T& t, const TraValue& v) { t.SetspHeight(AsInt(v)); }},
+        integer("spWidth", &T::GetspWidth, aaWritable),
+        {"Rank", daString, nullptr, nullptr, [](T& t) { return TraValue(t.GetRank()); }, {}},
+        {"Units", daEnum, "TppUnitType", nullptr, [](T& t) { return TraValue(t.GetUnits()); }, {}, aaWritable},
+    };
+    return names;
+}
+
+const std::vector<TAdapterEvent>& GroupEvents()
+{
+    static const std::vector<TAdapterEvent> events = {
+        {"AfterGroupBreak", ppevGroupAfterBreak, false}, {"BeforeGroupBreak", ppevGroupBeforeBreak, false},
+        {"BeforeHeader", ppevGroupBeforeHeader, false},  {"BeforeFooter", ppevGroupBeforeFooter, false},
+        {"OnGetBreakValue", ppevGetBreakValue, true},    {"OnGetFileSuffix", 156, true},
+        {"OnGetEmailSettings", 157, true}};
+    return events;
+}
+
+int32_t GroupIndex(TppGroup& aGroup)
+{
+    TppCustomReport* report = aGroup.GetReport();
+    if (!report)
+        return -1;
+    for (int32_t i = 0; i < report->GetGroupCount(); ++i)
+        if (report->GetTheGroup(i) == &aGroup)
+            return i;
+    return -1;
+}
+
+const std::vector<TAdapterName<TppGroup>>& GroupNames()
+{
+    using T = TppGroup;
+    const auto integer = [](const char* aName, int32_t (T::*aGet)() const) {
+        return TAdapterName<T>{aName, daInteger, nullptr, nullptr, [aGet](T& t) { return TraValue((t.*aGet)()); }, {}};
+    };
+    const auto boolean = [](const char* aName, bool (T::*aGet)() const, void (T::*aSet)(bool)) {
+        return TAdapterName<T>{aName, daBoolean, nullptr, nullptr, [aGet](T& t) { return TraValue((t.*aGet)()); },
+                               [aSet](T& t, const TraValue& v) { (t.*aSet)(AsBool(v)); }};
+    };
+    const auto text = [](const char* aName, QString (*aGet)(T&)) {
+        return TAdapterName<T>{aName, daString, nullptr, nullptr, [aGet](T& t) { return TraValue(aGet(t)); }, {}};
+    };
+    static const std::vector<TAdapterName<T>> names = {
+        {"BreakComponent", daClass, nullptr, &ComponentClassRef, [](T& t) { return TraValue(t.GetBreakComponent()); },
+         {}, aaWritable},
+        {"Breaking", daBoolean, nullptr, nullptr, [](T& t) { return TraValue(t.GetBreaking()); }, {}},
+        {"FirstPage", daBoolean, nullptr, nullptr, [](T& t) { return TraValue(t.FirstPage()); }, {}},
+        {"KeptTogether", daBoolean, nullptr, nullptr, [](T& t) { return TraValue(t.GetKeptTogether()); }, {}},
+        {"NewColumn", daBoolean, nullptr, nullptr, [](T& t) { return TraValue(t.GetNewColumn()); },
+         [](T& t, const TraValue& v) { t.SetNewColumn(AsBool(v)); }, aaReadOnly},
+        {"BreakName", daString, nullptr, nullptr, [](T& t) { return TraValue(t.GetBreakName()); },
+         [](T& t, const TraValue& v) { t.SetBreakName(v.AsString()); }},
+        integer("BreakNo", &T::GetBreakNo),
+        integer("FirstColumn", &T::GetFirstColumn),
+        integer("FirstPageNo", &T::GetFirstPageNo),
+        integer("GroupNo", &T::GetGroupNo),
+        {"Index", daInteger, nullptr, nullptr, [](T& t) { return TraValue(GroupIndex(t)); }, {}},
+        integer("LastPageNo", &T::GetLastPageNo),
+        integer("mmNewColumnThreshold", &T::GetmmNewColumnThreshold),
+        integer("mmNewPageThreshold", &T::GetmmNewPageThreshold),
+        integer("Position", &T::GetPosition),
+        integer("PageNo", &T::GetPageNo),
+        integer("PageCount", &T::GetPageCount),
+        {"BreakType", daEnum, "TppBreakType", nullptr, [](T& t) { return TraValue(t.GetBreakType()); },
+         [](T& t, const TraValue& v) { t.SetBreakType(static_cast<TppBreakType>(v.AsOrdinal())); }},
+        text("BreakValue", [](T& t) { return t.GetBreakValue(); }),
+        text("CurrentValue", [](T& t) { return t.GetCurrentValue(); }),
+        text("Description", [](T& t) { return t.GetDescription(); }),
+        text("PriorValue", [](T& t) { return t.GetPriorValue(); }),
+        {"DataPipeline", daClass, nullptr, &PipelineClassRef, [](T& t) { return TraValue(t.GetDataPipeline()); },
+         [](T& t, const TraValue& v) { t.SetDataPipeline(dynamic_cast<TppDataPipeline*>(v.AsObject())); }},
+        {"FooterBand", daClass, nullptr, &GroupFooterClass, [](T& t) { return TraValue(t.GetFooterBand()); }, {}},
+        {"Footer", daClass, nullptr, &GroupFooterClass, [](T& t) { return TraValue(t.GetFooterBand()); }, {}},
+        {"HeaderBand", daClass, nullptr, &GroupHeaderClass, [](T& t) { return TraValue(t.GetHeaderBand()); }, {}},
+        {"Header", daClass, nullptr, &GroupHeaderClass, [](T& t) { return TraValue(t.GetHeaderBand()); }, {}},
+        boolean("HeaderForOrphanedFooter", &T::GetHeaderForOrphanedFooter, &T::SetHeaderForOrphanedFooter),
+        boolean("KeepTogether", &T::GetKeepTogether, &T::SetKeepTogether),
+        boolean("NewPage", &T::GetNewPage, &T::SetNewPage),
+        boolean("ReprintOnSubsequentColumn", &T::GetReprintOnSubsequentColumn, &T::SetReprintOnSubsequentColumn),
+        boolean("ReprintOnSubsequentPage", &T::GetReprintOnSubsequentPage, &T::SetReprintOnSubsequentPage),
+        boolean("ResetPageNo", &T::GetResetPageNo, &T::SetResetPageNo),
+        {"NewColumnThreshold", daSingle, nullptr, nullptr, [](T& t) { return TraValue(t.GetNewColumnThreshold()); },
+         [](T& t, const TraValue& v) { t.SetNewColumnThreshold(static_cast<float>(v.AsFloat())); }},
+        {"NewPageThreshold", daSingle, nullptr, nullptr, [](T& t) { return TraValue(t.GetNewPageThreshold()); },
+         [](T& t, const TraValue& v) { t.SetNewPageThreshold(static_cast<float>(v.AsFloat())); }},
+        {"Report", daClass, nullptr, &ReportClass, [](T& t) { return TraValue(t.GetReport()); },
+         [](T& t, const TraValue& v) { t.SetReport(dynamic_cast<TppCustomReport*>(v.AsObject())); }},
+        {"Units", daEnum, "TppUnitType", nullptr, [](T& t) { return TraValue(t.GetUnits()); }, {}, aaWritable},
+    };
+    return names;
+}
+
+// One name per anchor combination.
+const std::vector<std::pair<const char*, TppAnchors>>& AnchorNames()
+{
+    static const std::vector<std::pair<const char*, TppAnchors>> names = {
+        {"AnchorNone", {}},
+        {"AnchorLeft", {atLeft}},
+        {"AnchorTop", {atTop}},
+        {"AnchorRight", {atRight}},
+        {"AnchorBottom", {atBottom}},
+        {"AnchorLeftTop", {atLeft, atTop}},
+        {"AnchorRightTop", {atTop, atRight}},
+        {"AnchorLeftBottom", {atLeft, atBottom}},
+        {"AnchorRightBottom", {atRight, atBottom}}};
+    return names;
+}
+
+const std::vector<TAdapterName<TppComponent>>& ComponentNames()
+{
+    using T = TppComponent;
+    static const std::vector<TAdapterName<T>> names = [] {
+        std::vector<TAdapterName<T>> list = {
+            {"Band", daClass, nullptr, &BandClass, [](T& t) { return TraValue(t.GetBand()); },
+             [](T& t, const TraValue& v) { t.SetBand(dynamic_cast<TppBand*>(v.AsObject())); }},
+            {"BandType", daEnum, "TppBandType", nullptr, [](T& t) { return TraValue(t.GetBandType()); }, {}},
+            {"Index", daInteger, nullptr, nullptr, [](T& t) { return TraValue(t.GetIndex()); }, {}},
+            {"ParentIndex", daInteger, nullptr, nullptr, [](T& t) { return TraValue(t.GetParentIndex()); }, {}},
+            {"GroupNo", daInteger, nullptr, nullptr, [](T& t) { return TraValue(t.GetGroupNo()); }, {}},
+            {"NextSibling", daClass, nullptr, &ComponentClassRef, [](T& t) { return TraValue(t.GetNextSibling()); },
+             {}},
+            {"Parent", daClass, nullptr, &PersistentComponentClass,
+             [](T& t) { return TraValue(t.GetParentComponent()); }, {}},
+            {"ParentDataPipeline", daBoolean, nullptr, nullptr,
+             [](T& t) { return TraValue(t.GetParentDataPipeline()); },
+             [](T& t, const TraValue& v) { t.SetParentDataPipeline(AsBool(v)); }},
+            {"Region", daClass, nullptr, &ComponentClassRef, [](T& t) { return TraValue(t.GetRegion()); },
+             [](T& t, const TraValue& v) { t.SetRegion(dynamic_cast<TppComponent*>(v.AsObject())); }},
+            {"ResetGroup", daClass, nullptr, &GroupClassRef, [](T& t) { return TraValue(t.GetResetGroup()); },
+             [](T& t, const TraValue& v) { t.SetResetGroup(dynamic_cast<TppGroup*>(v.AsObject())); }, aaReadOnly},
+        };
+        // Writing any value selects the combination.
+        for (const auto& [name, anchors] : AnchorNames())
+            list.push_back({name, daBoolean, nullptr, nullptr,
+                            [anchors](T& t) { return TraValue(t.GetAnchors() == anchors); },
+                            [anchors](T& t, const TraValue&) { t.SetAnchors(anchors); }});
+        return list;
+    }();
+    return names;
+}
+
+} // namespace
+
+VELMIRA_CLASS_INFO(TraTppCustomReportRTTI, table) {}
+
+TraTppCustomReportRTTI::TraTppCustomReportRTTI() : TraNamedRTTI(CustomReportNames(), CustomReportEvents()) {}
+
+void TraTppCustomReportRTTI::GetPropList(TClass aClass, TraPropList& aPropList) const
+{
+    inherited::GetPropList(aClass, aPropList);
+    for (const char* name : {"AbsolutePageNo", "AbsolutePageCount", "Bands", "BandCount", "CurrentColumn",
+                             "DesignLayers", "FirstPass", "Groups", "GroupCount", "MainReport", "PageNo",
+                             "PageBandCount", "PageCount", "PrintDateTime", "ReportBandCount", "SecondPass"})
+        aPropList.AddProp(QLatin1String(name));
+    for (const char* name : {"CreateDefaultBands", "FindUserObject", "Stop", "PageLimitReached"})
+        aPropList.AddMethod(QLatin1String(name));
+}
+
+void TraTppCustomReportRTTI::GetEventList(TClass aClass, TraPropList& aPropList) const
+{
+    inherited::GetEventList(aClass, aPropList);
+    const int32_t index = aPropList.IndexOf(QStringLiteral("OnPrintingComplete"));
+    if (index >= 0)
+        aPropList.Delete(index);
+}
+
+TClass TraTppCustomReportRTTI::RefClass() const
+{
+    return TppCustomReport::ClassInfo();
+}
+
+bool TraTppCustomReportRTTI::GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const
+{
+    if (IsOneOf(aPropName, {"Bands", "Groups"}))
+        aPropRec = AccessSpecifierToRec(aPropName);
+    else if (IsOneOf(aPropName, {"CreateDefaultBands", "Stop", "PageLimitReached"}))
+        aPropRec = MethodToRec(aPropName, false);
+    else if (IsOneOf(aPropName, {"FindUserObject", "GetBand"}))
+        aPropRec = MethodToRec(aPropName, true);
+    else
+        return TraNamedRTTI::GetPropRec(aClass, aPropName, aPropRec);
+    return true;
+}
+
+std::unique_ptr<TraParamList> TraTppCustomReportRTTI::GetParams(const QString& aMethodName) const
+{
+    if (ppSameText(aMethodName, QStringLiteral("Bands")))
+        return IndexedParams(TppBand::ClassInfo());
+    if (ppSameText(aMethodName, QStringLiteral("Groups")))
+        return IndexedParams(TppGroup::ClassInfo());
+    auto params = std::make_unique<TraParamList>();
+    if (ppSameText(aMethodName, QStringLiteral("GetBand"))) {
+        params->AddParam(QStringLiteral("BandType"), daEnum, false, false, QStringLiteral("TppBandType"));
+        params->AddParam(QStringLiteral("GroupIndex"), daInteger);
+        params->AddParam(QStringLiteral("Result"), daClass, false, false, QString(), TppBand::ClassInfo());
+    } else if (ppSameText(aMethodName, QStringLiteral("FindUserObject"))) {
+        params->AddParam(QStringLiteral("Name"), daString);
+        params->AddParam(QStringLiteral("Result"), daClass, false, false, QString(), TppCommunicator::ClassInfo());
+    } else if (ppSameText(aMethodName, QStringLiteral("OnNoData"))) {
+        params->AddParam(QStringLiteral("aDialog"), daClass, false, false, QString(), TObject::ClassInfo());
+        params->AddParam(QStringLiteral("aShowDialog"), daBoolean, true);
+        params->AddParam(QStringLiteral("aDrawCommand"), daClass, false, false, QString(), TObject::ClassInfo());
+        params->AddParam(QStringLiteral("aAddDrawCommand"), daBoolean, true);
+        params->AddParam(QStringLiteral("aBlankPage"), daBoolean);
+    } else {
+        return inherited::GetParams(aMethodName);
+    }
+    return params;
+}
+
+bool TraTppCustomReportRTTI::CallMethod(TObject* aObject, const QString& aMethodName, bool aGet,
+                                        TraParamList* aParams) const
+{
+    auto* report = dynamic_cast<TppCustomReport*>(aObject);
+    if (!report)
+        return inherited::CallMethod(aObject, aMethodName, aGet, aParams);
+    if (ppSameText(aMethodName, QStringLiteral("Bands")))
+        return AnswerIndexed(aParams, report->GetBandCount(), [report](int32_t i) { return report->GetTheBand(i); });
+    if (ppSameText(aMethodName, QStringLiteral("Groups")))
+        return AnswerIndexed(aParams, report->GetGroupCount(),
+                             [report](int32_t i) { return report->GetTheGroup(i); });
+    if (ppSameText(aMethodName, QStringLiteral("CreateDefaultBands")))
+        report->CreateDefaultBands();
+    else if (ppSameText(aMethodName, QStringLiteral("Stop")))
+        report->Stop();
+    else if (ppSameText(aMethodName, QStringLiteral("PageLimitReached")))
+        report->PageLimitReached();
+    else if (ppSameText(aMethodName, QStringLiteral("FindUserObject"))) {
+        if (aParams)
+            aParams->SetParamValue(1, TraValue(report->FindUserObject(ParamValue(*aParams, 0).AsString())));
+    } else if (ppSameText(aMethodName, QStringLiteral("GetBand"))) {
+        if (aParams)
+            aParams->SetParamValue(2, TraValue(report->GetBand(static_cast<TppBandType>(ParamValue(*aParams, 0).AsOrdinal()),
+                                                               AsInt(ParamValue(*aParams, 1)))));
+    } else {
+        return inherited::CallMethod(aObject, aMethodName, aGet, aParams);
+    }
+    return true;
+}
+
+VELMIRA_CLASS_INFO(TraTppBandRTTI, table) {}
+
+TraTppBandRTTI::TraTppBandRTTI() : TraNamedRTTI(BandNamesOfBase(), BandEventsOfBase()) {}
+
+void TraTppBandRTTI::GetPropList(TClass aClass, TraPropList& aPropList) const
+{
+    TraTComponentRTTI::GetPropList(aClass, aPropList);
+    for (const char* name : {"Objects", "ObjectCount", "Report", "Variables", "VariableCount"})
+        aPropList.AddProp(QLatin1String(name));
+}
+
+TClass TraTppBandRTTI::RefClass() const
+{
+    return TppBand::ClassInfo();
+}
+
+bool TraTppBandRTTI::GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const
+{
+    if (!IsOneOf(aPropName, {"Objects", "Saves", "Variables"}))
+        return TraNamedRTTI::GetPropRec(aClass, aPropName, aPropRec);
+    aPropRec = AccessSpecifierToRec(aPropName);
+    return true;
+}
+
+std::unique_ptr<TraParamList> TraTppBandRTTI::GetParams(const QString& aMethodName) const
+{
+    if (IsOneOf(aMethodName, {"Objects", "Saves", "Variables"}))
+        return IndexedParams(TppComponent::ClassInfo());
+    return TraTComponentRTTI::GetParams(aMethodName);
+}
+
+bool TraTppBandRTTI::CallMethod(TObject* aObject, const QString& aMethodName, bool aGet, TraParamList* aParams) const
+{
+    auto* band = dynamic_cast<TppBand*>(aObject);
+    if (band && ppSameText(aMethodName, QStringLiteral("Objects")))
+        return AnswerIndexed(aParams, band->GetObjectCount(), [band](int32_t i) { return band->GetObject(i); });
+    // The save and variable lists are indexed by 16-bit values.
+    const auto index16 = [](int32_t i) { return static_cast<int32_t>(static_cast<int16_t>(i)); };
+    if (band && ppSameText(aMethodName, QStringLiteral("Saves")))
+        return AnswerIndexed(aParams, band->GetSaveCount(),
+                             [band, index16](int32_t i) { return band->GetSave(index16(i)); });
+    if (band && ppSameText(aMethodName, QStringLiteral("Variables")))
+        return AnswerIndexed(aParams, band->GetVariableCount(),
+                             [band, index16](int32_t i) { return band->GetVariable(index16(i)); });
+    return TraTComponentRTTI::CallMethod(aObject, aMethodName, aGet, aParams);
+}
+
+bool TraTppBandRTTI::SetPropValue(TObject* aObject, const QString& aPropName, const TraValue& aValue) const
+{
+    return SetNamedValue(BandNamesOfBase(), aObject, aPropName, aValue) ||
+           TraTppRelativeRTTI::SetPropValue(aObject, aPropName, aValue);
+}
+
+VELMIRA_CLASS_INFO(TraTppGroupRTTI, table) {}
+
+TraTppGroupRTTI::TraTppGroupRTTI() : TraNamedRTTI(GroupNames(), GroupEvents()) {}
+
+void TraTppGroupRTTI::GetPropList(TClass aClass, TraPropList& aPropList) const
+{
+    TraTComponentRTTI::GetPropList(aClass, aPropList);
+    for (const char* name : {"BreakNo", "FirstPage", "Footer", "FooterBand", "Header", "HeaderBand", "Report"})
+        aPropList.AddProp(QLatin1String(name));
+}
+
+TClass TraTppGroupRTTI::RefClass() const
+{
+    return TppGroup::ClassInfo();
+}
+
+std::unique_ptr<TraParamList> TraTppGroupRTTI::GetParams(const QString& aMethodName) const
+{
+    auto params = std::make_unique<TraParamList>();
+    if (ppSameText(aMethodName, QStringLiteral("OnGetBreakValue")))
+        params->AddParam(QStringLiteral("BreakValue"), daString, true);
+    else if (ppSameText(aMethodName, QStringLiteral("OnGetFileSuffix")))
+        params->AddParam(QStringLiteral("SuffixValue"), daString, true);
+    else if (ppSameText(aMethodName, QStringLiteral("OnGetEmailSettings")))
+        params->AddParam(QStringLiteral("EmailSettings"), daClass, false, false, QString(), TObject::ClassInfo());
+    else
+        return TraTComponentRTTI::GetParams(aMethodName);
+    return params;
+}
+
+bool TraTppGroupRTTI::CallMethod(TObject* aObject, const QString& aMethodName, bool aGet,
+                                 TraParamList* aParams) const
+{
+    return TraTComponentRTTI::CallMethod(aObject, aMethodName, aGet, aParams);
+}
+
+bool TraTppGroupRTTI::SetPropValue(TObject* aObject, const QString& aPropName, const TraValue& aValue) const
+{
+    return SetNamedValue(GroupNames(), aObject, aPropName, aValue) ||
+           TraTppRelativeRTTI::SetPropValue(aObject, aPropName, aValue);
+}
+
 VELMIRA_CLASS_INFO(TraTppComponentRTTI, table) {}
+
+TraTppComponentRTTI::TraTppComponentRTTI() : TraNamedRTTI(ComponentNames()) {}
+
+void TraTppComponentRTTI::GetPropList(TClass aClass, TraPropList& aPropList) const
+{
+    TraTComponentRTTI::GetPropList(aClass, aPropList);
+    aPropList.AddProp(QStringLiteral("Band"));
+    for (const auto& [name, anchors] : AnchorNames())
+        aPropList.AddProp(QLatin1String(name));
+    aPropList.AddMethod(QStringLiteral("BringToFront"));
+    aPropList.AddMethod(QStringLiteral("SendToBack"));
+}
 
 TClass TraTppComponentRTTI::RefClass() const
 {
     return TppComponent::ClassInfo();
 }
 
+bool TraTppComponentRTTI::GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const
+{
+    if (!IsOneOf(aPropName, {"BringToFront", "SendToBack"}))
+        return TraNamedRTTI::GetPropRec(aClass, aPropName, aPropRec);
+    aPropRec = MethodToRec(aPropName, false);
+    return true;
+}
+
+bool TraTppComponentRTTI::CallMethod(TObject* aObject, const QString& aMethodName, bool aGet,
+                                     TraParamList* aParams) const
+{
+    auto* component = dynamic_cast<TppComponent*>(aObject);
+    if (component && ppSameText(aMethodName, QStringLiteral("BringToFront")))
+        component->BringToFront();
+    else if (component && ppSameText(aMethodName, QStringLiteral("SendToBack")))
+        component->SendToBack();
+    else
+        return TraTComponentRTTI::CallMethod(aObject, aMethodName, aGet, aParams);
+    return true;
+}
+
 void RegisterClassClasses()
 {
     static const bool registered = [] {
         RegisterClasses({TppCacheManager::ClassInfo(), TppGroup::ClassInfo(), TppGroupFileSettings::ClassInfo()});
+        RegisterRTTIClass(RTTIClass<TraTppCustomReportRTTI>());
+        RegisterRTTIClass(RTTIClass<TraTppBandRTTI>());
+        RegisterRTTIClass(RTTIClass<TraTppGroupRTTI>());
         RegisterRTTIClass(RTTIClass<TraTppComponentRTTI>());
         return true;
     }();

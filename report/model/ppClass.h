@@ -18,6 +18,7 @@
 // installed at start-up, never through their headers.
 
 #include "report/foundation/ppProd.h"
+#include "report/foundation/ppRTTINames.h"
 #include "report/model/ppCache.h"
 #include "report/model/ppOutlineSettings.h"
 #include "report/model/ppPrnabl.h"
@@ -1072,14 +1073,59 @@ private:
     bool FReleased = false;
 };
 
-// The adapter of TppComponent: every name goes to the printable adapter.
-class TraTppComponentRTTI : public TraTppPrintableRTTI {
+// The scripting adapters of the report, band, group and component bases.
+class TraTppCustomReportRTTI : public TraNamedRTTI<TraTppProducerRTTI, TppCustomReport> {
+    VELMIRA_CLASS(TraTppCustomReportRTTI, TraTppProducerRTTI)
+
+public:
+    TraTppCustomReportRTTI();
+
+    void GetPropList(TClass aClass, TraPropList& aPropList) const override;
+    void GetEventList(TClass aClass, TraPropList& aPropList) const override;
+    TClass RefClass() const override;
+    bool GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const override;
+    std::unique_ptr<TraParamList> GetParams(const QString& aMethodName) const override;
+    bool CallMethod(TObject* aObject, const QString& aMethodName, bool aGet, TraParamList* aParams) const override;
+};
+
+class TraTppBandRTTI : public TraNamedRTTI<TraTppCacheableRTTI, TppBand> {
+    VELMIRA_CLASS(TraTppBandRTTI, TraTppCacheableRTTI)
+
+public:
+    TraTppBandRTTI();
+
+    void GetPropList(TClass aClass, TraPropList& aPropList) const override;
+    TClass RefClass() const override;
+    bool GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const override;
+    std::unique_ptr<TraParamList> GetParams(const QString& aMethodName) const override;
+    bool CallMethod(TObject* aObject, const QString& aMethodName, bool aGet, TraParamList* aParams) const override;
+    bool SetPropValue(TObject* aObject, const QString& aPropName, const TraValue& aValue) const override;
+};
+
+class TraTppGroupRTTI : public TraNamedRTTI<TraTppCacheableRTTI, TppGroup> {
+    VELMIRA_CLASS(TraTppGroupRTTI, TraTppCacheableRTTI)
+
+public:
+    TraTppGroupRTTI();
+
+    void GetPropList(TClass aClass, TraPropList& aPropList) const override;
+    TClass RefClass() const override;
+    std::unique_ptr<TraParamList> GetParams(const QString& aMethodName) const override;
+    bool CallMethod(TObject* aObject, const QString& aMethodName, bool aGet, TraParamList* aParams) const override;
+    bool SetPropValue(TObject* aObject, const QString& aPropName, const TraValue& aValue) const override;
+};
+
+// The anchor names ("AnchorLeftTop" ...) are a second view of Anchors.
+class TraTppComponentRTTI : public TraNamedRTTI<TraTppPrintableRTTI, TppComponent> {
     VELMIRA_CLASS(TraTppComponentRTTI, TraTppPrintableRTTI)
 
 public:
-    TraTppComponentRTTI() = default;
+    TraTppComponentRTTI();
 
+    void GetPropList(TClass aClass, TraPropList& aPropList) const override;
     TClass RefClass() const override;
+    bool GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const override;
+    bool CallMethod(TObject* aObject, const QString& aMethodName, bool aGet, TraParamList* aParams) const override;
 };
 
 void RegisterClassClasses();

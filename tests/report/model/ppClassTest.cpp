@@ -7,6 +7,7 @@
 #include "report/foundation/ppDrwCmd.h"
 #include "report/foundation/ppPage.h"
 #include "report/foundation/ppPrinterSetup.h"
+#include "report/foundation/ppRTTI.h"
 #include "platform/ui/Forms.h"
 #include "report/foundation/ppUnits.h"
 #include "report/foundation/ppUtils.h"
@@ -439,6 +440,88 @@ VELMIRA_CLASS_INFO(TLegacyForm, table)
 // A band of a definition older than 1.27 names its handler "OnPrint": the
 // owner's published method of that name, called on the owner; a name the
 // owner does not publish, or a newer definition, binds nothing.
+// The scripting adapters of the report, band, group and component: names
+// in any case, the indexed bands in band order, the anchor names as a view
+// of Anchors, the event parameters, and names described read-only though
+// written (and the other way round) as the tables have them.
+TEST_F(ppClassTest, ScriptsReachTheReportBandGroupAndComponentByName)
+{
+    TppBand* later = AddTestBand(Report, 10);
+    TppBand* first = AddTestBand(Report, 5);
+    TraRTTIClass reportAdapter = TraRTTIClassRegistry::GetRTTIClass(TTestReport::ClassInfo());
+    ASSERT_NE(reportAdapter, nullptr);
+    EXPECT_EQ(reportAdapter->RefClass(), TppCustomReport::ClassInfo());
+    TraPropRec rec;
+    ASSERT_TRUE(reportAdapter->GetPropRec(TTestReport::ClassInfo(), QStringLiteral("findUSEROBJECT"), rec));
+    EXPECT_EQ(rec.DataType, daMethod);
+    ASSERT_TRUE(reportAdapter->GetPropRec(TTestReport::ClassInfo(), QStringLiteral("Modified"), rec));
+    EXPECT_FALSE(rec.IsReadOnly);
+    EXPECT_FALSE(reportAdapter->SetPropValue(Report, QStringLiteral("Modified"), TraValue(true)))
+        << "described writable, yet never written";
+
+    TraParamList params;
+    params.AddParam(QStringLiteral("Index"), daInteger);
+    params.AddParam(QStringLiteral("Result"), daClass);
+    int32_t index = 0;
+    TObject* band = nullptr;
+    params.CreateValuePointer(0, &index);
+    params.CreateValuePointer(1, &band);
+    ASSERT_TRUE(reportAdapter->CallMethod(Report, QStringLiteral("bands"), false, &params));
+    EXPECT_EQ(band, first);
+    index = 1;
+    ASSERT_TRUE(reportAdapter->CallMethod(Report, QStringLiteral("Bands"), false, &params));
+    EXPECT_EQ(band, later);
+    index = 2;
+    ASSERT_TRUE(reportAdapter->CallMethod(Report, QStringLiteral("Bands"), false, &params));
+    EXPECT_EQ(band, nullptr);
+
+    TraPropList events;
+    reportAdapter->GetEventList(TTestReport::ClassInfo(), events);
+    EXPECT_GE(events.IndexOf(QStringLiteral("OnNoData")), 0);
+    EXPECT_LT(events.IndexOf(QStringLiteral("OnPrintingComplete")), 0);
+    const std::unique_ptr<TraParamList> noData = reportAdapter->GetParams(QStringLiteral("OnNoData"));
+    ASSERT_EQ(noData->GetParamCount(), 5);
+    for (int32_t i = 0; i < 5; ++i)
+        EXPECT_EQ(noData->GetParam(i)->IsVar, i == 1 || i == 3) << i;
+
+    TraRTTIClass bandAdapter = TraRTTIClassRegistry::GetRTTIClass(TTestBand::ClassInfo());
+    ASSERT_TRUE(bandAdapter->GetPropRec(TTestBand::ClassInfo(), QStringLiteral("CaptionIndex"), rec));
+    EXPECT_TRUE(rec.IsReadOnly);
+    EXPECT_TRUE(bandAdapter->SetPropValue(first, QStringLiteral("CaptionIndex"), TraValue(int32_t(7))))
+        << "described read-only, yet written";
+    EXPECT_EQ(first->GetCaptionIndex(), 7);
+    ASSERT_TRUE(bandAdapter->GetPropRec(TTestBand::ClassInfo(), QStringLiteral("mmHeight"), rec));
+    EXPECT_FALSE(rec.IsReadOnly);
+    QString rank;
+    ASSERT_TRUE(bandAdapter->GetPropValue(first, QStringLiteral("Rank"), &rank));
+    EXPECT_EQ(rank, first->GetRank());
+
+    auto* group = new TppGroup(&Owner);
+    group->SetReport(Report);
+    TraRTTIClass groupAdapter = TraRTTIClassRegistry::GetRTTIClass(TppGroup::ClassInfo());
+    ASSERT_TRUE(groupAdapter->GetPropRec(TppGroup::ClassInfo(), QStringLiteral("NewColumn"), rec));
+    EXPECT_TRUE(rec.IsReadOnly);
+    EXPECT_TRUE(groupAdapter->SetPropValue(group, QStringLiteral("NewColumn"), TraValue(true)));
+    EXPECT_TRUE(group->GetNewColumn());
+    int32_t groupIndex = -1;
+    ASSERT_TRUE(groupAdapter->GetPropValue(group, QStringLiteral("Index"), &groupIndex));
+    EXPECT_EQ(groupIndex, 0);
+    const std::unique_ptr<TraParamList> breakValue = groupAdapter->GetParams(QStringLiteral("OnGetBreakValue"));
+    ASSERT_EQ(breakValue->GetParamCount(), 1);
+    EXPECT_TRUE(breakValue->GetParam(0)->IsVar);
+
+    TppCustomComponent* component = AddComponent(first, 0, 0, 1000, 1000);
+    TraRTTIClass componentAdapter = TraRTTIClassRegistry::GetRTTIClass(TppCustomComponent::ClassInfo());
+    EXPECT_TRUE(componentAdapter->SetPropValue(component, QStringLiteral("AnchorLeft"), TraValue(false)));
+    EXPECT_TRUE(component->GetAnchors() == TppAnchors{atLeft});
+    component->SetAnchors({atLeft, atTop});
+    bool anchored = true;
+    ASSERT_TRUE(componentAdapter->GetPropValue(component, QStringLiteral("AnchorLeft"), &anchored));
+    EXPECT_FALSE(anchored);
+    ASSERT_TRUE(componentAdapter->GetPropValue(component, QStringLiteral("anchorlefttop"), &anchored));
+    EXPECT_TRUE(anchored);
+}
+
 TEST(ppBandLegacy, OnPrintBindsTheOwnersPublishedMethodOrNothing)
 {
     TTestEngineScope engineScope;
