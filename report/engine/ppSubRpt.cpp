@@ -481,6 +481,9 @@ void TppSubReport::Reset()
 void TppSubReport::StartOfMainReport()
 {
     inherited::StartOfMainReport();
+    // A run that was cancelled or failed left its own job behind, cancelled
+    // with the main one; this run starts a job of its own again.
+    EndOwnJob();
     FLastPageCached = 0;
     if (!FReport)
         return;
@@ -871,6 +874,9 @@ void TppSubReport::EndOwnJob()
     if (!FPrinterDevice)
         return;
     TppPrinterDevice* device = std::exchange(FPrinterDevice, nullptr);
+    // A job still open here was not finished: none of it prints.
+    if (device->GetBusy())
+        device->CancelJob();
     RemoveNotify(device);
     device->SetPublisher(nullptr);
     delete device;
