@@ -469,3 +469,25 @@ TEST_F(ppSubRptTest, ATransferEmptiesTheSourceAndTheMovedSubreportsFollowTheRece
     EXPECT_EQ(subReport->GetOwner(), &receiverOwner);
     EXPECT_EQ(receiver->GetDataPipeline(), Rows.Pipeline);
 }
+
+// A child subreport kept together that would not fit on the rest of the page
+// starts on the next one; without KeepTogether it starts where it stands.
+TEST_F(ppSubRptTest, AChildKeptTogetherThatDoesNotFitStartsOnTheNextPage)
+{
+    MakeReport(2);
+    MakeItems(2, 30);
+    Detail->SetPrintHeight(phDynamic);
+    TppSubReport* subReport = AddSubReport(Detail, pbChild);
+    const std::map<int32_t, QString> apart = AllPagesInOrder();
+    subReport->SetKeepTogether(true);
+    Report->Reset();
+    Drawn.clear();
+    const std::map<int32_t, QString> together = AllPagesInOrder();
+    for (const auto* pages : {&apart, &together}) {
+        EXPECT_EQ(PrintedTexts(*pages), Expected(2, 30));
+        ASSERT_EQ(pages->size(), 2u);
+        EXPECT_TRUE(pages->at(2).contains(QLatin1String(" i2.30")));
+    }
+    EXPECT_TRUE(apart.at(1).contains(QLatin1String(" i2.")));
+    EXPECT_FALSE(together.at(1).contains(QLatin1String(" i2."))) << "kept together: all on page 2";
+}
