@@ -284,3 +284,45 @@ int32_t DrawText(TCanvas& canvas, const QString& text, TRect& rect, uint32_t for
         canvas.SetTextAlign(savedAlign);
     return placed ? top + height - rect.Top : height;
 }
+
+namespace {
+
+TTriVertex CaptionVertex(int32_t x, int32_t y, TColor color)
+{
+    const TColor rgb = ColorToRGB(color);
+    return {x,
+            y,
+            static_cast<uint16_t>(GetRValue(rgb) << 8),
+            static_cast<uint16_t>(GetGValue(rgb) << 8),
+            static_cast<uint16_t>(GetBValue(rgb) << 8),
+            0};
+}
+
+} // namespace
+
+bool DrawCaption(TCanvas& canvas, const TRect& rect, const QString& text, const TFont* font, uint32_t flags)
+{
+    if (rect.IsEmpty())
+        return false;
+    const bool active = (flags & DC_ACTIVE) != 0;
+    const TColor face = active ? clActiveCaption : clInactiveCaption;
+    if (flags & DC_GRADIENT) {
+        const TColor end = active ? clGradientActiveCaption : clGradientInactiveCaption;
+        canvas.GradientFill({CaptionVertex(rect.Left, rect.Top, face), CaptionVertex(rect.Right, rect.Bottom, end)},
+                            {TGradientRect{0, 1}}, GRADIENT_FILL_RECT_H);
+    } else
+        canvas.FillSolidRect(rect, face);
+    if (!(flags & DC_TEXT) || text.isEmpty())
+        return true;
+    const TFontData savedFont = canvas.GetFont()->GetData();
+    const TBrushStyle savedStyle = canvas.GetBrush()->GetStyle();
+    if (font)
+        canvas.GetFont()->SetData(font->GetData());
+    canvas.GetFont()->SetColor(active ? clCaptionText : clInactiveCaptionText);
+    canvas.GetBrush()->SetStyle(bsClear);
+    TRect inner(rect.Left + 2, rect.Top, rect.Right - 2, rect.Bottom);
+    DrawText(canvas, text, inner, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
+    canvas.GetBrush()->SetStyle(savedStyle);
+    canvas.GetFont()->SetData(savedFont);
+    return true;
+}

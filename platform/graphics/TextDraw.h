@@ -30,3 +30,14 @@
 // DT_CALCRECT nothing is drawn: the rectangle's right and bottom move to
 // bound the lines (an empty text is one empty line).
 int32_t DrawText(TCanvas& canvas, const QString& text, TRect& rect, uint32_t format);
+
+// What DrawCaption draws.
+constexpr uint32_t DC_ACTIVE = 0x0001, DC_SMALLCAP = 0x0002, DC_TEXT = 0x0008, DC_GRADIENT = 0x0020;
+
+// A window's caption band over the rectangle in the system's caption
+// colours, active with DC_ACTIVE, else inactive; with DC_GRADIENT shading
+// from the caption colour on the left to its gradient colour on the right;
+// with DC_TEXT the text in the font given (the small-caption font for
+// DC_SMALLCAP), two pixels in, centred vertically and cut with an ellipsis.
+// The canvas keeps its own font and brush. False for an empty rectangle.
+bool DrawCaption(TCanvas& canvas, const TRect& rect, const QString& text, const TFont* font, uint32_t flags);

@@ -708,20 +708,12 @@ void TppWKVDefaultTheme::PaintFloatingBorder(TCanvas& canvas, const TRect& aRect
     const bool closeShown = (info.CloseButtonState & CDBS_VISIBLE) != 0;
     TRect button;
     GetFloatingCloseButtonRect(info, true, button);
-    // Caption colours: the platform always shows gradient captions.
-    const TColor left = info.Active ? clActiveCaption : clInactiveCaption;
     const TColor right = info.Active ? clGradientActiveCaption : clGradientInactiveCaption;
     if (info.RedrawPart & WRP_CAPTION) {
         TRect caption;
         GetFloatingCaptionRect(info, true, closeShown, caption);
-        FillGradientRect(canvas, caption, left, 0, right);
-        TRect text = caption;
-        InflateRect(text, -2, 0);
-        canvas.SetFont(SmallCaptionFont());
-        canvas.GetFont()->SetColor(info.Active ? clCaptionText : clInactiveCaptionText);
-        canvas.GetBrush()->SetStyle(bsClear);
-        DrawText(canvas, info.Caption, text, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
-        canvas.GetBrush()->SetStyle(bsSolid);
+        DrawCaption(canvas, caption, info.Caption, SmallCaptionFont(),
+                    DC_SMALLCAP | DC_TEXT | DC_GRADIENT | (info.Active ? DC_ACTIVE : 0));
         FillRectColor(canvas,
                       TRect(caption.Left, caption.Bottom, caption.Right + (closeShown ? button.Width() : 0),
                             caption.Bottom + 1),

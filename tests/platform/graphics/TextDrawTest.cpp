@@ -249,3 +249,66 @@ TEST(DrawTextPixels, CentredTextOnARasterCanvas)
     EXPECT_NEAR(top + bottom, 60, 8);
     canvas.Save(QStringLiteral("centred"));
 }
+
+namespace {
+
+TEST(DrawCaption, ActiveAndInactiveBandsWithGradientAndText)
+{
+    TFont font;
+    font.SetName(QStringLiteral("Tahoma"));
+    font.SetHeight(-11);
+    struct Case {
+        uint32_t Flags;
+        TColor Left, Right, Text;
+    };
+    const Case cases[] = {
+        {DC_ACTIVE | DC_GRADIENT | DC_TEXT | DC_SMALLCAP, clActiveCaption, clGradientActiveCaption, clCaptionText},
+        {DC_GRADIENT | DC_TEXT | DC_SMALLCAP, clInactiveCaption, clGradientInactiveCaption, clInactiveCaptionText},
+        {DC_ACTIVE | DC_TEXT, clActiveCaption, clActiveCaption, clCaptionText},
+        {DC_ACTIVE | DC_GRADIENT, clActiveCaption, clGradientActiveCaption, clNone},
+    };
+    for (const Case& c : cases) {
+        TTestCanvas canvas(120, 20, QImage::Format_RGB32, 0x123456);
+        canvas->GetFont()->SetName(QStringLiteral("Arial"));
+        canvas->GetBrush()->SetStyle(bsDiagCross);
+        EXPECT_TRUE(DrawCaption(*canvas, TRect(10, 2, 110, 18), QStringLiteral("Pages"), &font, c.Flags));
+        EXPECT_EQ(canvas.Pixel(10, 2), ColorToRGB(c.Left)) << c.Flags;
+        EXPECT_EQ(canvas.Pixel(109, 17), ColorToRGB(c.Right)) << c.Flags;
+        for (const TPoint p : {TPoint(9, 10), TPoint(110, 10), TPoint(50, 1), TPoint(50, 18)})
+            EXPECT_EQ(canvas.Pixel(p.X, p.Y), 0x123456) << c.Flags << " at " << p.X << "," << p.Y;
+        // The text: what differs from the band alone, from two pixels in,
+        // some of it in the caption text colour itself (the rest smoothed).
+        TTestCanvas band(120, 20, QImage::Format_RGB32, 0x123456);
+        DrawCaption(*band, TRect(10, 2, 110, 18), QString(), &font, c.Flags);
+        int32_t textPixels = 0, firstTextX = 120, nearest = 765;
+        for (int32_t y = 0; y < 20; ++y)
+            for (int32_t x = 0; x < 120; ++x) {
+                const TColor p = canvas.Pixel(x, y);
+                if (p == band.Pixel(x, y))
+                    continue;
+                ++textPixels;
+                firstTextX = std::min(firstTextX, x);
+                const TColor t = ColorToRGB(c.Text);
+                nearest = std::min(nearest, std::abs(GetRValue(p) - GetRValue(t)) + std::abs(GetGValue(p) - GetGValue(t)) +
+                                                std::abs(GetBValue(p) - GetBValue(t)));
+            }
+        if (c.Text == clNone)
+            EXPECT_EQ(textPixels, 0);
+        else {
+            EXPECT_GT(textPixels, 20) << c.Flags;
+            EXPECT_GE(firstTextX, 12) << c.Flags;
+            EXPECT_LT(firstTextX, 16) << c.Flags;
+            EXPECT_LT(nearest, 40) << c.Flags;
+        }
+        EXPECT_EQ(canvas->GetFont()->GetName(), QStringLiteral("Arial"));
+        EXPECT_EQ(canvas->GetBrush()->GetStyle(), bsDiagCross);
+    }
+    TTestCanvas untouched(20, 20, QImage::Format_RGB32, 0x123456);
+    for (const TRect& r : {TRect(5, 5, 5, 15), TRect(15, 5, 5, 15), TRect(5, 15, 15, 5)})
+        EXPECT_FALSE(DrawCaption(*untouched, r, QStringLiteral("x"), nullptr, DC_ACTIVE | DC_GRADIENT | DC_TEXT));
+    for (int32_t y = 0; y < 20; ++y)
+        for (int32_t x = 0; x < 20; ++x)
+            ASSERT_EQ(untouched.Pixel(x, y), 0x123456);
+}
+
+} // namespace

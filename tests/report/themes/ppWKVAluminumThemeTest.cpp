@@ -145,6 +145,33 @@ TEST(DefaultTheme, StatusGripLinesFollowTheGripSize)
     }
 }
 
+TEST(DefaultTheme, TheFloatingCaptionIsTheClassicSmallCaption)
+{
+    TppWKVDefaultTheme theme(QStringLiteral("Platform"));
+    for (bool active : {true, false}) {
+        TppWKVWindowInfo window;
+        window.ViewType = VIEW_PLAIN_TOOLBAR | VIEW_FLOATING;
+        window.ShowCaption = true;
+        window.Active = active;
+        window.FloatingBorderSize = TPoint(3, 3);
+        window.ClientWidth = 100;
+        window.ClientHeight = 30;
+        window.RedrawPart = WRP_BORDER | WRP_CAPTION;
+        window.Caption = QStringLiteral("Pages");
+        TThemeCanvas canvas(106, 52);
+        theme.PaintFloatingBorder(canvas.Canvas(), TRect(0, 0, 106, 52), window);
+        TRect caption;
+        GetFloatingCaptionRect(window, true, false, caption);
+        ASSERT_FALSE(caption.IsEmpty());
+        // From the caption colour on the left to its gradient colour on the
+        // right, the line under it in the face colour.
+        EXPECT_EQ(canvas.Pixel(caption.Left, caption.Top), ColorToRGB(active ? clActiveCaption : clInactiveCaption));
+        EXPECT_EQ(canvas.Pixel(caption.Right - 1, caption.Bottom - 1),
+                  ColorToRGB(active ? clGradientActiveCaption : clGradientInactiveCaption));
+        EXPECT_EQ(canvas.Pixel(caption.Left, caption.Bottom), ColorToRGB(clBtnFace));
+    }
+}
+
 TEST(Aluminum, ColoursAgainstTheirDerivation)
 {
     TppWKVAluminumTheme theme(QStringLiteral("Aluminum"));
