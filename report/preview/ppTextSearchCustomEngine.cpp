@@ -171,6 +171,12 @@ int32_t TppTextSearchCustomEngine::SearchScreenCachePages(int32_t aCurrentPageNo
     const bool complete = FViewer->GetScreenDevice()->LastPageGenerated();
     bool stoppedEarly = false;
     for (int32_t pageNo = FStartingPageNo; FViewer && !FCancelled; ++pageNo) {
+        // A page known without hits is not read from the page files again
+        // (never the last one: that one was searched when it arrived).
+        if (pageNo < FViewer->GetScreenDevice()->PagesGenerated() && KnownWithoutHits(pageNo, FSearchText)) {
+            FHighestPageNoSearched = std::max(FHighestPageNoSearched, pageNo);
+            continue;
+        }
         TppPage* page = RequestPage(pageNo);
         if (!page)
             break;
