@@ -843,11 +843,14 @@ void TppWKVAluminumTheme::PaintDockPanelNCArea(TCanvas& canvas, TRect& r, const 
     InflateRect(strip, -1, -1);
     if (info.CloseButtonState & CDBS_VISIBLE) {
         TRect button = strip;
+        // The last S pixels of the strip but the one at its far end.
         if (info.IsVertical) {
-            button.Left = std::max(strip.Left, strip.Right - s + 1);
+            button.Left = std::max(strip.Left, strip.Right - s);
+            button.Right = std::max(button.Left, strip.Right - 1);
             strip.Right = button.Left;
         } else {
-            button.Top = std::max(strip.Top, strip.Bottom - s + 1);
+            button.Top = std::max(strip.Top, strip.Bottom - s);
+            button.Bottom = std::max(button.Top, strip.Bottom - 1);
             strip.Bottom = button.Top;
         }
         InflateRect(button, -1, -1);

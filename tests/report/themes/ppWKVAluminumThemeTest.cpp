@@ -6,6 +6,7 @@
 #include "report/themes/ppWKVAluminumTheme.h"
 
 #include "ThemeCanvas.h"
+#include "platform/ui/SystemMetrics.h"
 #include "ThemeColorsCsv.h"
 #include "report/toolbar/ppWKVUtils.h"
 
@@ -366,6 +367,34 @@ TEST(Aluminum, BackgroundsAreMetalExceptOpaqueToolbarsPopupsAndLowColour)
     WKVThemeManager().ForceLowColorDisplay(true);
     EXPECT_EQ(paint(VIEW_PLAIN_TOOLBAR), 25 * 10);
     WKVThemeManager().ForceLowColorDisplay(false);
+}
+
+TEST(Aluminum, TheDockPanelCloseButtonEndsOnePixelShortOfTheCaptionStrip)
+{
+    TppWKVAluminumTheme theme(QStringLiteral("Aluminum"));
+    const int32_t s = GetSystemMetrics(SM_CYSMCAPTION);
+    const TColor frame = theme.Colors().BtnItemColors[bisHot][ipFrame];
+    for (bool top : {true, false}) {
+        TppWKVDockPanelInfo panel;
+        panel.ViewType = VIEW_DOCK_PANEL;
+        panel.IsVertical = top;
+        panel.ShowCaption = true;
+        panel.CloseButtonState = CDBS_VISIBLE | CDBS_HOT;
+        panel.EffectiveColor = theme.GetViewColor(VIEW_DOCK_PANEL);
+        TThemeCanvas canvas(120, 120);
+        TRect r(0, 0, 120, 120);
+        theme.PaintDockPanelNCArea(canvas.Canvas(), r, panel);
+        // Two frames, the strip less its line and 1 pixel all round: its far
+        // end at 120 - 3; the button's last S pixels but one, shrunk by 1.
+        const int32_t farEnd = 120 - 3, middle = 2 + s / 2;
+        const int32_t last = farEnd - 1 - 1 - 1;
+        const TPoint edge = top ? TPoint(last, middle) : TPoint(middle, last);
+        const TPoint past = top ? TPoint(last + 1, middle) : TPoint(middle, last + 1);
+        const TPoint first = top ? TPoint(farEnd - s + 1, middle) : TPoint(middle, farEnd - s + 1);
+        EXPECT_EQ(canvas.Pixel(edge.X, edge.Y), frame) << top;
+        EXPECT_EQ(canvas.Pixel(first.X, first.Y), frame) << top;
+        EXPECT_NE(canvas.Pixel(past.X, past.Y), frame) << top;
+    }
 }
 
 TEST(Aluminum, MetalIsTheSameAsTheDirectFillWhereverItLandsAndHoweverClipped)
