@@ -178,8 +178,12 @@ std::unique_ptr<TMetafile> TppDrawRichText::AsMetaFile()
         if (FLeftMargin > 0) {
             rect.Left += int32_t(ppFromMMThousandthsPPI(FLeftMargin, utPrinterPixels, ppiX));
         }
+        // EndCharPos is the last character shown while the engine's range
+        // ends before its end; taken as it is, the document's last character
+        // was lost (our documents carry no closing paragraph mark to lose instead).
+        const int32_t rangeEnd = FEndCharPos < 0 ? FEndCharPos : FEndCharPos + 1;
         TppRTFEngine::DrawRichText(richEdit.get(), &canvas, &reference.Canvas(), rect,
-                                   TCharRange{FStartCharPos, FEndCharPos});
+                                   TCharRange{FStartCharPos, rangeEnd});
     }
     TppRichTextMetaFileValidator::Execute(*metafile, reference.Canvas());
     return metafile;

@@ -272,6 +272,39 @@ TEST_F(RichTextEngineTest, MetafileOfTheRangeWithoutOpaqueBackgrounds)
     EXPECT_EQ(command->GetEndCharPos(), QString("Page text\rsecond paragraph").size());
 }
 
+// The texts a metafile draws, in order.
+QString MetafileText(const QByteArray& aData)
+{
+    QString text;
+    for (const auto& [type, at] : Records(aData)) {
+        if (type != EMR_EXTTEXTOUTW)
+            continue;
+        const uint32_t count = qFromLittleEndian<uint32_t>(aData.constData() + at + 44);
+        const uint32_t offset = qFromLittleEndian<uint32_t>(aData.constData() + at + 48);
+        for (uint32_t i = 0; i < count; ++i)
+            text += QChar(qFromLittleEndian<uint16_t>(aData.constData() + at + offset + 2 * i));
+    }
+    return text;
+}
+
+TEST_F(RichTextEngineTest, TheRangeEndsWithItsLastCharacterDrawn)
+{
+    // A fitting document ends its range at its last character; a page that
+    // continues it ends at the last character that fitted.
+    struct TCase {
+        int32_t Start, End;
+        const char* Drawn;
+    };
+    const TCase cases[] = {{0, 16, "COTACAO SEM ITENS"}, {0, 6, "COTACAO"}, {8, 16, "SEM ITENS"}};
+    for (const TCase& c : cases) {
+        const auto command = MakeCommand(RichStreamBody("COTACAO SEM ITENS"));
+        command->SetStartCharPos(c.Start);
+        command->SetEndCharPos(c.End);
+        const QString drawn = MetafileText(command->AsMetaFile()->GetData());
+        EXPECT_EQ(drawn.simplified().remove(u' '), QString(c.Drawn).remove(u' ')) << c.Start << ".." << c.End;
+    }
+}
+
 TEST_F(RichTextEngineTest, ValidatorDropsOnlyEmptyOpaqueTexts)
 {
     TMetafile metafile;
