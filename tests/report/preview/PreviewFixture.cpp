@@ -74,7 +74,12 @@ PreviewFixture::PreviewFixture(int32_t aRows)
     pageSet->SetVarType(vtPageSetDesc);
 }
 
-PreviewFixture::~PreviewFixture() = default;
+// The report goes before its tables: its preview may still be generating on
+// a worker that reads their fields until the preview stops it.
+PreviewFixture::~PreviewFixture()
+{
+    delete Report;
+}
 
 TppLabel* PreviewFixture::AddLink(const QString& aHyperlink)
 {
