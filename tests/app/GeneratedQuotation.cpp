@@ -11,6 +11,14 @@ QString GeneratedCode(int32_t item)
     return QStringLiteral("G%1").arg(item, 4, 10, QLatin1Char('0'));
 }
 
+QStringList GeneratedCodes(int32_t items)
+{
+    QStringList codes;
+    for (int32_t n = 1; n <= items; ++n)
+        codes << GeneratedCode(n);
+    return codes;
+}
+
 TFixtureQuotation GeneratedQuotation(int32_t items)
 {
     TFixtureQuotation q = SampleDiscountLots();

@@ -253,9 +253,7 @@ TEST_F(RelPropostaTest, AQuotationOfManyItemsPrintsTheSameToPdfAndToThePrinter)
         GTEST_SKIP() << missing.join(u' ').toStdString() << " not installed";
     constexpr int32_t itens = 65;
     WriteAndLoad(GeneratedQuotation(itens), QStringLiteral("gerada.xml"));
-    QStringList codigos;
-    for (int32_t n = 1; n <= itens; ++n)
-        codigos << GeneratedCode(n);
+    const QStringList codigos = GeneratedCodes(itens);
     const QString impressora = TestOutput::FilePath(QStringLiteral("impressora"));
     SetSpoolerPrintersHidden(true);
     SetFilePrinterFolder(impressora);
@@ -301,4 +299,58 @@ TEST_F(RelPropostaTest, AQuotationOfManyItemsPrintsTheSameToPdfAndToThePrinter)
     EXPECT_EQ(diff->Errors.trimmed(), QStringLiteral("0"));
     SetFilePrinterFolder(QString());
     SetSpoolerPrintersHidden(false);
+}
+
+// Titles of 400 characters, plain and as rich text, and a quotation without
+// items: every band still prints, the title wrapped, nothing of the rich
+// text's markup.
+TEST_F(RelPropostaTest, LongTitlesAndNoItemsStillPrintEveryBand)
+{
+    if (const QStringList missing = MissingTools(Ferramentas()); !missing.isEmpty())
+        GTEST_SKIP() << missing.join(u' ').toStdString() << " not installed";
+    QString palavras;
+    for (int32_t n = 1; palavras.size() < 400; ++n)
+        palavras += QStringLiteral("PALAVRA%1 ").arg(n, 3, 10, QLatin1Char('0'));
+    palavras = palavras.left(400);
+    const struct {
+        const char* Name;
+        QString Titulo;
+        int32_t Itens;
+    } cases[] = {
+        {"titulo-longo", palavras, 5},
+        {"titulo-rtf", QStringLiteral("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs16 ") + palavras +
+                           QStringLiteral("\\par}"),
+         5},
+        {"sem-itens", QStringLiteral("COTAÇÃO SEM ITENS"), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TFixtureQuotation quotation = GeneratedQuotation(c.Itens);
+        quotation.Top.At(0, QStringLiteral("TITULO")) = Variant(c.Titulo);
+        WriteAndLoad(quotation, QLatin1String(c.Name) + QStringLiteral(".xml"));
+        const QStringList codigos = GeneratedCodes(c.Itens);
+        for (const TDesenho& design : Desenhos()) {
+            SCOPED_TRACE(design.Name);
+            const QString text = ConfereProposta(
+                ImprimePdf(design.Report, QLatin1String(c.Name) + u'.' + QLatin1String(design.Name)),
+                design.Heading.trimmed(), codigos);
+            EXPECT_TRUE(text.contains(c.Titulo.startsWith(u'{') ? palavras.left(30) : c.Titulo.left(12)));
+            EXPECT_FALSE(text.contains(QStringLiteral("rtf1")));
+            EXPECT_TRUE(text.contains(QStringLiteral("Valor Unitário")));
+            EXPECT_TRUE(text.contains(QStringLiteral("SÃO PAULO, 04 de abril de 2017.")));
+        }
+    }
+}
+
+// Two thousand items: every one printed, in order, page n of m to the last.
+TEST_F(RelPropostaTest, TwoThousandItemsPrintEveryOneToTheLastPage)
+{
+    if (const QStringList missing = MissingTools(Ferramentas()); !missing.isEmpty())
+        GTEST_SKIP() << missing.join(u' ').toStdString() << " not installed";
+    constexpr int32_t itens = 2000;
+    WriteAndLoad(GeneratedQuotation(itens), QStringLiteral("grande.cds"));
+    const QStringList codigos = GeneratedCodes(itens);
+    const TDesenho design = Desenhos().front();
+    const QString text = ConfereProposta(ImprimePdf(design.Report, QStringLiteral("grande")), design.Heading.trimmed(), codigos);
+    EXPECT_GE(text.count(u'\f'), 60);
 }
