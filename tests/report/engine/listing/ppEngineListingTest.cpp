@@ -446,3 +446,65 @@ TEST_F(ppEngineListingTest, AProposalPrintsEachItemWithItsOwnBrandsAndTermsOnAJo
                                          QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
                                          QStringLiteral("1"), termsPdf, Folder + QStringLiteral("/proposta-termos")});
 }
+
+// A section on a job of its own prints nothing when the main job fails
+// part-way through it, and the next print starts its own job again.
+TEST_F(ppEngineListingTest, ASectionsOwnJobGoesWithAFailedMainJobAndComesBackOnTheNextPrint)
+{
+    TPipelineForm tables;
+    TPipelineTable item = tables.AddTable(QStringLiteral("Itens"), {{"NOME", ftString, 20}},
+                                          {{Variant(QStringLiteral("Item1"))}, {Variant(QStringLiteral("Item2"))}});
+    std::vector<std::vector<Variant>> terms;
+    for (int32_t k = 1; k <= 80; ++k)
+        terms.push_back({Variant(QStringLiteral("Clausula%1").arg(k))});
+    TPipelineTable term = tables.AddTable(QStringLiteral("Termos"), {{"TEXTO", ftString, 20}}, terms);
+    auto* report = new TppReport(&Form);
+    report->GetPrinterSetup()->SetPrinterName(FilePrinterName());
+    report->GetPrinterSetup()->SetPaperName(QStringLiteral("A4"));
+    report->GetPrinterSetup()->SetDocumentName(QStringLiteral("falha-itens"));
+    report->SetDataPipeline(item.Pipeline);
+    report->SetDeviceType(QStringLiteral("Printer"));
+    report->SetShowPrintDialog(false);
+    report->SetShowCancelDialog(false);
+    report->SetEnableProcessMessages(false);
+    Pipeline = item.Pipeline;
+    Add<TppDBText>(report->GetDetailBand(), "NOME", CodeLeft, 40000);
+    auto* section = new TppSubReport(&Form);
+    section->SetBand(dynamic_cast<TppBand*>(report->AddBand(btSummary)));
+    section->SetPrintBehavior(pbSection);
+    section->CreateReport(report);
+    section->SetNewPrintJob(true);
+    section->SetParentPrinterSetup(false);
+    auto* child = dynamic_cast<TppChildReport*>(section->GetReport());
+    child->SetDataPipeline(term.Pipeline);
+    child->GetPrinterSetup()->SetDocumentName(QStringLiteral("falha-termos"));
+    child->GetDetailBand()->SetmmHeight(5000);
+    Pipeline = term.Pipeline;
+    Add<TppDBText>(child->GetDetailBand(), "TEXTO", 0, 60000, 0);
+    int32_t printed = 0;
+    bool fail = true;
+    child->GetDetailBand()->BeforePrint = [&](TObject*) {
+        if (fail && ++printed == 70)
+            throw Exception(QStringLiteral("falha de dados"));
+    };
+
+    EXPECT_THROW(report->Print(), Exception);
+    const QString pdf = Folder + QStringLiteral("/falha-itens.pdf");
+    const QString termsPdf = Folder + QStringLiteral("/falha-termos.pdf");
+    EXPECT_FALSE(QFile::exists(termsPdf)) << "the section's half job printed";
+
+    fail = false;
+    report->Print();
+    ASSERT_TRUE(QFile::exists(pdf));
+    ASSERT_TRUE(QFile::exists(termsPdf)) << QDir(Folder).entryList().join(u' ').toStdString();
+    const std::optional<QString> text = RunTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    const std::optional<QString> termsText = RunTool(QStringLiteral("pdftotext"), {termsPdf, QStringLiteral("-")});
+    if (!text || !termsText)
+        GTEST_SKIP() << "pdftotext is not installed";
+    EXPECT_TRUE(text->contains(QLatin1String("Item2")));
+    EXPECT_FALSE(text->contains(QLatin1String("Clausula"))) << "the terms went to their own job";
+    EXPECT_TRUE(termsText->contains(QLatin1String("Clausula80")));
+    const std::optional<QString> info = RunTool(QStringLiteral("pdfinfo"), {termsPdf});
+    if (info)
+        EXPECT_TRUE(info->contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\b")))) << info->toStdString();
+}

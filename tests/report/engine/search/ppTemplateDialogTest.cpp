@@ -1,20 +1,50 @@
 // Choosing a template of a database table by name: the sorted names of the
 // records, the checks on closing (a name to open must exist, letter case
 // aside; saving over one asks), and the template's file and database
-// dialogs.
+// dialogs; the user's answer to each error a template read meets.
 
 #include "report/engine/ppTemplateDialog.h"
 
 #include "platform/data/DBClient.h"
 #include "platform/data/Fields.h"
+#include "platform/rtl/Streams.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/StdCtrls.h"
 #include "report/engine/ppReport.h"
+#include "report/foundation/ppForms.h"
 #include "report/model/ppDBPipe.h"
 #include "report/model/ppTmplat.h"
 #include "tests/support/ui/UiHarness.h"
 
 #include <gtest/gtest.h>
+
+namespace {
+
+// Answers a read error as a test tells it to, and records what it showed.
+class TScriptedErrorDialog : public TppCustomTemplateErrorDialog {
+    VELMIRA_CLASS(TScriptedErrorDialog, TppCustomTemplateErrorDialog)
+
+public:
+    explicit TScriptedErrorDialog(TComponent* aOwner) : TppCustomTemplateErrorDialog(aOwner) {}
+
+    QString GetErrorMessage() const override { return FMessage; }
+    void SetErrorMessage(const QString& aValue) override { FMessage = aValue; }
+    TModalResult ShowModal() override
+    {
+        Shown << FMessage;
+        return Answer;
+    }
+
+    static inline TModalResult Answer = mrIgnore;
+    static inline QStringList Shown;
+
+private:
+    QString FMessage;
+};
+
+} // namespace
+
+VELMIRA_CLASS_INFO(TScriptedErrorDialog, table) {}
 
 namespace {
 
@@ -193,3 +223,53 @@ TEST_F(ppTemplateDialogTest, SavingToAReadOnlyFileWarnsAndAsksAgain)
 }
 
 } // namespace
+
+// Each read error is offered to the user: Ignore skips that value, Ignore
+// All every one after it, Cancel ends the load with the report as it was.
+TEST_F(ppTemplateDialogTest, TheUserDecidesAboutEachReadError)
+{
+    const TClass registered = FindFormClass(TppCustomTemplateErrorDialog::ClassInfo());
+    RegisterFormClass(TppCustomTemplateErrorDialog::ClassInfo(), TScriptedErrorDialog::ClassInfo());
+    const QByteArray text = "object ppReport1: TppReport\r\n"
+                            "  NoSuchSetting = 1\r\n"
+                            "  object ppDetailBand1: TppDetailBand\r\n"
+                            "    NoSuchHeight = 2\r\n"
+                            "    mmHeight = 7000\r\n"
+                            "  end\r\n"
+                            "end\r\n";
+    struct TCase {
+        TModalResult Answer;
+        int Shown;
+        bool Loaded;
+    };
+    for (const TCase& c : {TCase{mrIgnore, 2, true}, TCase{mrAll, 1, true}, TCase{mrCancel, 1, false}}) {
+        SCOPED_TRACE(c.Answer);
+        auto* report = new TppReport(&Owner);
+        report->AddBand(btTitle);
+        TScriptedErrorDialog::Answer = c.Answer;
+        TScriptedErrorDialog::Shown.clear();
+        TBytesStream stream(text);
+        if (c.Loaded)
+            report->GetTemplate()->LoadFromStream(stream);
+        else
+            EXPECT_THROW(report->GetTemplate()->LoadFromStream(stream), Exception);
+        ASSERT_EQ(TScriptedErrorDialog::Shown.size(), c.Shown);
+        EXPECT_TRUE(TScriptedErrorDialog::Shown.front().contains(QLatin1String("NoSuchSetting")));
+        EXPECT_TRUE(TScriptedErrorDialog::Shown.front().endsWith(QStringLiteral("Ignora o erro e continuar?")));
+        EXPECT_EQ(report->GetBand(btTitle) != nullptr, !c.Loaded) << "a cancelled load keeps the report";
+        if (c.Loaded) {
+            // The value after the errors loads as it does from the template without them.
+            TppReport clean(&Owner);
+            QByteArray withoutErrors = text;
+            withoutErrors.replace("  NoSuchSetting = 1\r\n", "").replace("    NoSuchHeight = 2\r\n", "");
+            TBytesStream cleanStream(withoutErrors);
+            clean.GetTemplate()->LoadFromStream(cleanStream);
+            EXPECT_EQ(report->GetDetailBand()->GetmmHeight(), clean.GetDetailBand()->GetmmHeight());
+        }
+        delete report;
+    }
+    if (registered)
+        RegisterFormClass(TppCustomTemplateErrorDialog::ClassInfo(), registered);
+    else
+        UnregisterFormClass(TppCustomTemplateErrorDialog::ClassInfo());
+}
