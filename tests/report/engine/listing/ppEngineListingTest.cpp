@@ -102,6 +102,23 @@ protected:
         UseFilePrinter(true);
     }
 
+    // A report printed to the file printer on A4 under the document name,
+    // without dialogs or message handling.
+    TppReport* FilePrinterReport(const QString& aDocumentName, TppDataPipeline* aPipeline = nullptr)
+    {
+        auto* report = new TppReport(&Form);
+        report->GetPrinterSetup()->SetPrinterName(FilePrinterName());
+        report->GetPrinterSetup()->SetPaperName(QStringLiteral("A4"));
+        report->GetPrinterSetup()->SetDocumentName(aDocumentName);
+        if (aPipeline)
+            report->SetDataPipeline(aPipeline);
+        report->SetDeviceType(QStringLiteral("Printer"));
+        report->SetShowPrintDialog(false);
+        report->SetShowCancelDialog(false);
+        report->SetEnableProcessMessages(false);
+        return report;
+    }
+
     template <class T> T* Add(TppBand* aBand, const char* aField, int32_t aLeft, int32_t aWidth, int32_t aTop = 500)
     {
         auto* component = new T(&Form);
@@ -155,15 +172,7 @@ TEST_F(ppEngineListingTest, APacketListingPrintsEveryRowAndDescriptionWholeWithP
     }
     ASSERT_FALSE(codes.isEmpty());
 
-    auto* report = new TppReport(&Form);
-    report->GetPrinterSetup()->SetPrinterName(FilePrinterName());
-    report->GetPrinterSetup()->SetPaperName(QStringLiteral("A4"));
-    report->GetPrinterSetup()->SetDocumentName(QStringLiteral("listagem-motor"));
-    report->SetDataPipeline(Pipeline);
-    report->SetDeviceType(QStringLiteral("Printer"));
-    report->SetShowPrintDialog(false);
-    report->SetShowCancelDialog(false);
-    report->SetEnableProcessMessages(false);
+    auto* report = FilePrinterReport(QStringLiteral("listagem-motor"), Pipeline);
 
     TppDetailBand* detail = report->GetDetailBand();
     detail->SetmmHeight(5000);
@@ -250,14 +259,7 @@ TEST_F(ppEngineListingTest, APacketListingPrintsEveryRowAndDescriptionWholeWithP
 
 TEST_F(ppEngineListingTest, ARichTextTitleFlowsOverPagesWithEveryParagraphOnce)
 {
-    auto* report = new TppReport(&Form);
-    report->GetPrinterSetup()->SetPrinterName(FilePrinterName());
-    report->GetPrinterSetup()->SetPaperName(QStringLiteral("A4"));
-    report->GetPrinterSetup()->SetDocumentName(QStringLiteral("titulo-formatado"));
-    report->SetDeviceType(QStringLiteral("Printer"));
-    report->SetShowPrintDialog(false);
-    report->SetShowCancelDialog(false);
-    report->SetEnableProcessMessages(false);
+    auto* report = FilePrinterReport(QStringLiteral("titulo-formatado"));
     auto* title = dynamic_cast<TppBand*>(report->AddBand(btTitle));
     title->SetPrintHeight(phDynamic);
     title->SetmmHeight(20000);
@@ -375,15 +377,7 @@ TEST_F(ppEngineListingTest, AProposalPrintsEachItemWithItsOwnBrandsAndTermsOnAJo
         terms.push_back({Variant(QStringLiteral("Clausula%1").arg(k))});
     TPipelineTable term = tables.AddTable(QStringLiteral("Termos"), {{"TEXTO", ftString, 20}}, terms);
 
-    auto* report = new TppReport(&Form);
-    report->GetPrinterSetup()->SetPrinterName(FilePrinterName());
-    report->GetPrinterSetup()->SetPaperName(QStringLiteral("A4"));
-    report->GetPrinterSetup()->SetDocumentName(QStringLiteral("proposta-itens"));
-    report->SetDataPipeline(item.Pipeline);
-    report->SetDeviceType(QStringLiteral("Printer"));
-    report->SetShowPrintDialog(false);
-    report->SetShowCancelDialog(false);
-    report->SetEnableProcessMessages(false);
+    auto* report = FilePrinterReport(QStringLiteral("proposta-itens"), item.Pipeline);
     TppDetailBand* detail = report->GetDetailBand();
     detail->SetPrintHeight(phDynamic);
     detail->SetmmHeight(12000);
@@ -458,15 +452,7 @@ TEST_F(ppEngineListingTest, ASectionsOwnJobGoesWithAFailedMainJobAndComesBackOnT
     for (int32_t k = 1; k <= 80; ++k)
         terms.push_back({Variant(QStringLiteral("Clausula%1").arg(k))});
     TPipelineTable term = tables.AddTable(QStringLiteral("Termos"), {{"TEXTO", ftString, 20}}, terms);
-    auto* report = new TppReport(&Form);
-    report->GetPrinterSetup()->SetPrinterName(FilePrinterName());
-    report->GetPrinterSetup()->SetPaperName(QStringLiteral("A4"));
-    report->GetPrinterSetup()->SetDocumentName(QStringLiteral("falha-itens"));
-    report->SetDataPipeline(item.Pipeline);
-    report->SetDeviceType(QStringLiteral("Printer"));
-    report->SetShowPrintDialog(false);
-    report->SetShowCancelDialog(false);
-    report->SetEnableProcessMessages(false);
+    auto* report = FilePrinterReport(QStringLiteral("falha-itens"), item.Pipeline);
     Pipeline = item.Pipeline;
     Add<TppDBText>(report->GetDetailBand(), "NOME", CodeLeft, 40000);
     auto* section = new TppSubReport(&Form);
