@@ -4287,10 +4287,12 @@ const std::vector<TAdapterName<TppComponent>>& ComponentNames()
              [](T& t, const TraValue& v) { t.SetResetGroup(dynamic_cast<TppGroup*>(v.AsObject())); }, aaReadOnly},
         };
         // Writing any value selects the combination.
-        for (const auto& [name, anchors] : AnchorNames())
-            list.push_back({name, daBoolean, nullptr, nullptr,
+        for (const auto& entry : AnchorNames()) {
+            const auto anchors = entry.second;
+            list.push_back({entry.first, daBoolean, nullptr, nullptr,
                             [anchors](T& t) { return TraValue(t.GetAnchors() == anchors); },
                             [anchors](T& t, const TraValue&) { t.SetAnchors(anchors); }});
+        }
         return list;
     }();
     return names;
