@@ -38,6 +38,7 @@ public:
 
     // The settings are copied, then shown; a signature goes under the body.
     void SetEmailSettings(TppEmailSettings* aValue) override;
+    // Nothing to prepare: everything the window shows comes with the settings.
     void Init() override;
     void DialogToSettings();
     // False, after telling the user, without recipients or a file name.

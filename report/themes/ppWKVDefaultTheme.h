@@ -43,6 +43,7 @@ public:
                         const TppWKVEditInfo& editInfo) override;
     void PaintEditButton(TCanvas& canvas, const TRect& aRect, TppWKVItemInfo& itemInfo,
                          TppWKVEditBtnInfo& buttonInfo) override;
+    // Classic docks keep the control's own background: nothing to paint.
     void PaintDock(TCanvas& canvas, const TRect& clientRect, const TRect& dockRect,
                    int32_t dockPosition) override;
     void PaintDockPanelNCArea(TCanvas& canvas, TRect& r, const TppWKVDockPanelInfo& dockPanelInfo) override;
