@@ -18,3 +18,19 @@ endif()
 if(VELMIRA_SANITIZE)
   add_compile_options(-g1)
 endif()
+
+# Unity builds: each target compiles its units in batches of eight, so the Qt
+# and standard-library code a unit pulls in is parsed and generated once per
+# batch instead of once per unit. Units of a target share a batch, so their
+# file-local names must differ; scripts/check-unity-names.py guards that and
+# cmake/UnityExclusions.cmake lists the units kept out of the batches.
+option(VELMIRA_UNITY "Compile each target's units in batches" OFF)
+if(VELMIRA_UNITY)
+  set(CMAKE_UNITY_BUILD ON)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
+  # In a batch every unit is an included file, so GCC reads a class of a
+  # unit's own with a member from its anonymous namespace as a header's fault.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    add_compile_options(-Wno-subobject-linkage)
+  endif()
+endif()

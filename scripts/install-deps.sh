@@ -19,6 +19,8 @@ packages=(
   # xauth, which xvfb only recommends.
   xauth
   ccache mold qt6-translations-l10n locales libc-l10n
+  # The unity-build check lists each unit's file-local names.
+  universal-ctags
   fp-compiler fp-units-rtl
   sqlite3 python3
   # LibreOffice's Draw reads our metafiles back in the metafile checks.

@@ -12,6 +12,9 @@ export CCACHE_NOHASHDIR=1
 export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
 start=$(date +%s)
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMIRA_SANITIZE=ON
+# Units compiled in one unity batch must not share file-local names; a clash
+# can compile and call the wrong function, so it is refused before building.
+python3 scripts/check-unity-names.py "$build"
 cmake --build "$build"
 built=$(date +%s)
 echo "build: $((built - start)) s"
