@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstring>
 
 // ---------------------------------------------------------------------------
@@ -292,6 +293,31 @@ QByteArray StreamBytes(TStream& aStream)
     return RemainingBytes(aStream);
 }
 
+std::vector<TComponent*> OwnedComponents(const TComponent* aOwner)
+{
+    std::vector<TComponent*> owned;
+    for (int32_t i = 0; aOwner && i < aOwner->GetComponentCount(); ++i)
+        owned.push_back(aOwner->GetComponent(i));
+    return owned;
+}
+
+// A component read under a parent that does not take it (a table cell
+// straight under its grid) belongs to the owner alone: freeing what the read
+// made leaves it behind. Each deletion may take others with it, so the list
+// is looked at afresh every time.
+void FreeComponentsOwnedSince(const TComponent* aOwner, const std::vector<TComponent*>& aBefore)
+{
+    for (;;) {
+        const std::vector<TComponent*> owned = OwnedComponents(aOwner);
+        const auto added = std::find_if(owned.begin(), owned.end(), [&](TComponent* aComponent) {
+            return std::find(aBefore.begin(), aBefore.end(), aComponent) == aBefore.end();
+        });
+        if (added == owned.end())
+            return;
+        delete *added;
+    }
+}
+
 } // namespace
 
 QByteArray TppTemplate::DetectedTemplate(const QByteArray& aBytes)
@@ -365,6 +391,7 @@ void TppTemplate::ReadTemplate(const QByteArray& aBinary)
             LoadError(aReader, aMessage, aHandled);
         };
     // A list that fails part-way leaves no component it read behind.
+    const std::vector<TComponent*> before = OwnedComponents(FRoot);
     std::vector<TComponent*> read;
     try {
         reader.ReadComponents(FRoot, nullptr, [&](TComponent* aComponent) {
@@ -374,6 +401,7 @@ void TppTemplate::ReadTemplate(const QByteArray& aBinary)
     } catch (...) {
         for (TComponent* component : read)
             delete component;
+        FreeComponentsOwnedSince(FRoot, before);
         throw;
     }
 }

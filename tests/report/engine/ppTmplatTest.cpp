@@ -217,6 +217,10 @@ TEST(ppTmplatTest, BytesHoldingNoTemplateRaiseAndLeaveTheReportAsItWas)
         {"unknown class", unknownClass, false},
         {"unknown property", unknownProperty, false},
         {"odd UTF-16", Utf16(text.left(40)) + "o", false},
+        // Only the form holds a label its report does not take as a child.
+        {"label straight under the report, then an error",
+         "object TppReport\n  object TppLabel\n  end\n  object TppDetailBand\n    mmNoSuchHeight = 1\n  end\nend\n",
+         false},
     };
     for (const TCase& item : cases) {
         SCOPED_TRACE(item.Name);
