@@ -1,7 +1,6 @@
 #include "report/preview/ppThumbnailViewer.h"
 
 #include "platform/graphics/Bitmap.h"
-#include "platform/graphics/Dib.h"
 #include "platform/ui/ExtCtrls.h"
 #include "report/foundation/ppDesignEventHub.h"
 #include "report/foundation/ppGraphicsDevice.h"
@@ -20,9 +19,9 @@ namespace {
 constexpr int32_t ScrollBarShift = 8;
 constexpr int32_t ScrollBarWidth = 17;
 
-// A bitmap holds no more rows than this: thumbnails further down the strip
-// keep their place but get no picture, instead of failing the page.
-constexpr int32_t MaxStripHeight = TDib::MaxDimension;
+// Rows of one band of the strip: small enough to allocate as pages land,
+// far below what one bitmap can hold.
+constexpr int32_t BandHeight = 2048;
 
 void FillBitmap(TBitmap& aBitmap, TColor aColor, const TRect& aRect)
 {
@@ -94,10 +93,8 @@ VELMIRA_CLASS_INFO(TppThumbnailViewer, table)
 }
 
 TppThumbnailViewer::TppThumbnailViewer(TComponent* aOwner)
-    : TppScrollBox(aOwner), FThumbnailImage(std::make_unique<TBitmap>()),
-      FThumbnailCollection(std::make_unique<TppThumbnailInfoCollection>())
+    : TppScrollBox(aOwner), FThumbnailCollection(std::make_unique<TppThumbnailInfoCollection>())
 {
-    FThumbnailImage->SetPixelFormat(pf32bit);
     FCurrentPos = FDeadSpace;
     SetBorderStyle(bsNone);
     for (TControlScrollBar* bar : {GetHorzScrollBar(), GetVertScrollBar()}) {
@@ -244,18 +241,51 @@ std::unique_ptr<TBitmap> TppThumbnailViewer::ThumbnailFromCache(int32_t aPageNo)
 
 // --- The strip
 
+int32_t TppThumbnailViewer::GetStripHeight() const
+{
+    return static_cast<int32_t>(FBands.size()) * BandHeight;
+}
+
+std::unique_ptr<TBitmap> TppThumbnailViewer::NewBand(int32_t aWidth) const
+{
+    auto band = std::make_unique<TBitmap>();
+    band->SetPixelFormat(pf32bit);
+    band->SetSize(aWidth, BandHeight);
+    FillBitmap(*band, FColor, {0, 0, aWidth, BandHeight});
+    return band;
+}
+
 void TppThumbnailViewer::EnsureStripHeight(int32_t aHeight)
 {
-    const int32_t height = FThumbnailImage->GetHeight();
-    if (height >= std::min(aHeight, MaxStripHeight))
+    while (GetStripHeight() < aHeight)
+        FBands.push_back(NewBand(FStripWidth));
+}
+
+void TppThumbnailViewer::DrawOnStrip(int32_t aLeft, int32_t aTop, TBitmap* aBitmap)
+{
+    const int32_t bottom = aTop + aBitmap->GetHeight();
+    EnsureStripHeight(bottom);
+    for (int32_t band = aTop / BandHeight; band * BandHeight < bottom; ++band)
+        FBands[band]->GetCanvas()->Draw(aLeft, aTop - band * BandHeight, aBitmap);
+}
+
+void TppThumbnailViewer::CopyStrip(const TRect& aSource, TCanvas& aCanvas, const TPoint& aDest) const
+{
+    const int32_t dx = aDest.X - aSource.Left;
+    const int32_t dy = aDest.Y - aSource.Top;
+    aCanvas.GetBrush()->SetColor(FColor);
+    aCanvas.FillRect({aDest.X, aDest.Y, aSource.Right + dx, aSource.Bottom + dy});
+    const int32_t right = std::min(aSource.Right, FStripWidth);
+    const int32_t bottom = std::min(aSource.Bottom, GetStripHeight());
+    if (right <= aSource.Left)
         return;
-    // Grown by half again at least, so that a long report does not copy
-    // the whole strip for every page.
-    const auto grown = static_cast<int32_t>(
-        std::min<int64_t>(std::max<int64_t>(aHeight, int64_t(height) * 3 / 2), MaxStripHeight));
-    const int32_t width = FThumbnailImage->GetWidth();
-    FThumbnailImage->SetSize(width, grown);
-    FillBitmap(*FThumbnailImage, FColor, {0, height, width, grown});
+    for (int32_t band = std::max(aSource.Top, 0) / BandHeight; band * BandHeight < bottom; ++band) {
+        const int32_t bandTop = band * BandHeight;
+        const int32_t top = std::max(aSource.Top, bandTop);
+        const int32_t end = std::min(bottom, bandTop + BandHeight);
+        aCanvas.CopyRect({aSource.Left + dx, top + dy, right + dx, end + dy}, *FBands[band]->GetCanvas(),
+                         {aSource.Left, top - bandTop, right, end - bandTop});
+    }
 }
 
 void TppThumbnailViewer::AddThumbnail(TBitmap* aBitmap, int32_t aPageNo)
@@ -277,11 +307,9 @@ void TppThumbnailViewer::AddThumbnail(TBitmap* aBitmap, int32_t aPageNo)
     if (aBitmap->GetEmpty())
         return;
     const int32_t bottom = FCurrentPos + aBitmap->GetHeight() + dead;
-    EnsureStripHeight(bottom);
     if (FPaintBox->GetHeight() < bottom)
         FPaintBox->SetHeight(bottom);
-    if (bottom <= MaxStripHeight)
-        FThumbnailImage->GetCanvas()->Draw(left, FCurrentPos, aBitmap);
+    DrawOnStrip(left, FCurrentPos, aBitmap);
     FCurrentPos = bottom;
     FSpaceUsed = bottom;
     FPaintBox->Invalidate();
@@ -354,16 +382,14 @@ void TppThumbnailViewer::Relayout()
 void TppThumbnailViewer::Redraw()
 {
     const int32_t width = FPaintBox->GetWidth();
-    const int32_t height = std::min(FPaintBox->GetHeight(), MaxStripHeight);
-    auto centred = std::make_unique<TBitmap>();
-    centred->SetPixelFormat(pf32bit);
-    centred->SetSize(width, height);
-    FillBitmap(*centred, FColor, {0, 0, width, height});
-    const int32_t shift = (width - FThumbnailImage->GetWidth()) / 2;
-    const int32_t rows = std::min(height, FThumbnailImage->GetHeight());
-    centred->GetCanvas()->CopyRect({shift, 0, shift + FThumbnailImage->GetWidth(), rows},
-                                   *FThumbnailImage->GetCanvas(), {0, 0, FThumbnailImage->GetWidth(), rows});
-    FThumbnailImage = std::move(centred);
+    const int32_t shift = (width - FStripWidth) / 2;
+    for (std::unique_ptr<TBitmap>& band : FBands) {
+        std::unique_ptr<TBitmap> centred = NewBand(width);
+        centred->GetCanvas()->CopyRect({shift, 0, shift + FStripWidth, BandHeight}, *band->GetCanvas(),
+                                       {0, 0, FStripWidth, BandHeight});
+        band = std::move(centred);
+    }
+    FStripWidth = width;
     for (int32_t i = 1; i <= FThumbnailCollection->GetCount(); ++i) {
         TppThumbnailInfo* info = FThumbnailCollection->GetThumbs(i);
         info->SetLeft(info->GetLeft() + shift);
@@ -374,11 +400,8 @@ void TppThumbnailViewer::Redraw()
 void TppThumbnailViewer::ClearStrip()
 {
     FPaintBox->SetWidth(GetWidth());
-    FThumbnailImage = std::make_unique<TBitmap>();
-    FThumbnailImage->SetPixelFormat(pf32bit);
-    const int32_t height = std::min(FPaintBox->GetHeight(), MaxStripHeight);
-    FThumbnailImage->SetSize(FPaintBox->GetWidth(), height);
-    FillBitmap(*FThumbnailImage, FColor, {0, 0, FPaintBox->GetWidth(), height});
+    FBands.clear();
+    FStripWidth = FPaintBox->GetWidth();
     FPaintBox->Invalidate();
 }
 
@@ -395,11 +418,8 @@ void TppThumbnailViewer::Reset()
 void TppThumbnailViewer::PaintBoxPaint()
 {
     TCanvas* canvas = FPaintBox->GetCanvas();
-    TRect clip = canvas->GetClipRect();
-    clip.Right = std::min(clip.Right, FThumbnailImage->GetWidth());
-    clip.Bottom = std::min(clip.Bottom, FThumbnailImage->GetHeight());
-    if (clip.Right > clip.Left && clip.Bottom > clip.Top)
-        canvas->CopyRect(clip, *FThumbnailImage->GetCanvas(), clip);
+    const TRect clip = canvas->GetClipRect();
+    CopyStrip(clip, *canvas, {clip.Left, clip.Top});
 }
 
 void TppThumbnailViewer::PaintBoxClick()

@@ -1,16 +1,20 @@
 #pragma once
 // A small picture of every generated page in a vertical strip beside the
 // preview's pages; clicking one shows its page. Each page is rendered once,
-// through a graphics device of its own, into one tall bitmap the strip
-// paints from. Thumbnails arrive with the pages the viewer receives during
+// through a graphics device of its own, into the strip the paint box paints
+// from. The strip is kept in bands of bitmaps, allocated as thumbnails reach
+// them: a bitmap cannot hold the rows of a long report, and a new page never
+// copies what is drawn already. Thumbnails arrive with the pages the viewer receives during
 // generation, or are made again from the continuous viewer's page cache.
 
 #include "report/foundation/ppCollectionBase.h"
 #include "report/preview/ppScrollBox.h"
 
 #include <memory>
+#include <vector>
 
 class TBitmap;
+class TCanvas;
 class TPaintBox;
 class TppPage;
 class TppViewer;
@@ -88,8 +92,10 @@ public:
     void SetThumbnailsVisible(bool aValue);
     TPaintBox* GetPaintBox() const { return FPaintBox; }
     TppThumbnailInfoCollection* GetThumbnailCollection() const { return FThumbnailCollection.get(); }
-    // The strip; its pixels below the paint box's height are unused.
-    TBitmap* GetThumbnailImage() const { return FThumbnailImage.get(); }
+    // Rows of the strip that hold bitmaps; the rest shows the background.
+    int32_t GetStripHeight() const;
+    // Copies the strip's aSource to aCanvas with its top left at aDest.
+    void CopyStrip(const TRect& aSource, TCanvas& aCanvas, const TPoint& aDest) const;
     int32_t GetSpaceUsed() const { return FSpaceUsed; }
     bool GetGenerationComplete() const { return FGenerationComplete; }
 
@@ -113,7 +119,9 @@ private:
     int32_t StartPos() const { return DeadSpaceUsable() ? FDeadSpace : 0; }
     void Relayout();
     void ClearStrip();
+    std::unique_ptr<TBitmap> NewBand(int32_t aWidth) const;
     void EnsureStripHeight(int32_t aHeight);
+    void DrawOnStrip(int32_t aLeft, int32_t aTop, TBitmap* aBitmap);
     void PaintBoxPaint();
     void PaintBoxClick();
     void PaintBoxMouseMove(int32_t X, int32_t Y);
@@ -125,7 +133,8 @@ private:
     int32_t FCurrentPos = 0;
     TPaintBox* FPaintBox = nullptr;
     TppViewer* FViewer = nullptr;
-    std::unique_ptr<TBitmap> FThumbnailImage;
+    std::vector<std::unique_ptr<TBitmap>> FBands;
+    int32_t FStripWidth = 0;
     std::unique_ptr<TppThumbnailInfoCollection> FThumbnailCollection;
     int32_t FSpaceUsed = 0;
     int32_t FDeadSpace = 30;

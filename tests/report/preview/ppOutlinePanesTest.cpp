@@ -307,6 +307,16 @@ struct TStrip {
     TppThumbnailViewer* Strip;
 };
 
+// The strip's colour at a point, read through its own copy.
+TColor StripPixel(const TppThumbnailViewer& aStrip, const TPoint& aPoint)
+{
+    TBitmap pixel;
+    pixel.SetPixelFormat(pf32bit);
+    pixel.SetSize(1, 1);
+    aStrip.CopyStrip({aPoint.X, aPoint.Y, aPoint.X + 1, aPoint.Y + 1}, *pixel.GetCanvas(), {0, 0});
+    return pixel.GetCanvas()->GetPixel(0, 0);
+}
+
 } // namespace
 
 TEST_F(ppOutlinePanesTest, ThumbnailsAreScaledFromTheFirstWidthAndStackedWithDeadSpace)
@@ -336,10 +346,9 @@ TEST_F(ppOutlinePanesTest, ThumbnailsAreScaledFromTheFirstWidthAndStackedWithDea
     EXPECT_EQ(strip.Thumb(1)->GetTop(), 30);
     EXPECT_EQ(strip.Strip->GetSpaceUsed(), used) << "the strip's end stays after page 2";
     // The block of page 1 shows in its thumbnail, scaled.
-    TBitmap* image = strip.Strip->GetThumbnailImage();
     const TPoint block{strip.Thumb(1)->GetLeft() + int32_t((50000 + 30000) / 25400.0 * 96 * 140 / 816),
                        30 + int32_t((60000 + 30000) / 25400.0 * 96 * 140 / 816)};
-    EXPECT_EQ(image->GetCanvas()->GetPixel(block.X, block.Y), clBlack);
+    EXPECT_EQ(StripPixel(*strip.Strip, block), clBlack);
     UiTest::ShowForm(Form);
     UiTest::SaveScreenshot(Form, QStringLiteral("thumbnail-strip"));
 }
@@ -359,8 +368,7 @@ TEST_F(ppOutlinePanesTest, ADeadSpaceThatLeavesNoRoomGivesEmptyThumbnailsNeverNe
             EXPECT_EQ(strip.Thumb(n)->GetHeight(), 0) << dead;
             EXPECT_GE(strip.Thumb(n)->GetTop(), 0) << dead;
         }
-        EXPECT_GE(strip.Strip->GetThumbnailImage()->GetHeight(), 0);
-        EXPECT_LE(strip.Strip->GetThumbnailImage()->GetHeight(), 400) << "the strip did not grow";
+        EXPECT_EQ(strip.Strip->GetStripHeight(), 0) << "the strip did not grow";
     }
 }
 
@@ -423,16 +431,44 @@ TEST_F(ppOutlinePanesTest, TheNotebookShowsTabsOnlyWhileBothPanesShowAndKeepsThe
     book->GetWalkieTalkie()->RemoveEventNotify(&listener);
 }
 
-TEST_F(ppOutlinePanesTest, AStripTallerThanABitmapCanHoldKeepsEveryPlaceAndFailsNoPage)
+TEST_F(ppOutlinePanesTest, AStripTallerThanABitmapCanHoldShowsEveryPageItsOwnPicture)
 {
     TStrip strip(Form);
-    auto page = LetterPage(1);
-    for (int32_t n = 1; n <= 320; ++n) {
-        page->SetAbsolutePageNo(n);
+    const int32_t pages = 400;
+    for (int32_t n = 1; n <= pages; ++n) {
+        auto page = LetterPage(n);
         ASSERT_NO_THROW(strip.Receive(page.get())) << n;
     }
-    EXPECT_EQ(strip.Strip->GetThumbnailCollection()->GetCount(), 320);
+    ASSERT_EQ(strip.Strip->GetThumbnailCollection()->GetCount(), pages);
     EXPECT_GT(strip.Strip->GetSpaceUsed(), 65535);
-    EXPECT_LE(strip.Strip->GetThumbnailImage()->GetHeight(), 65535);
-    EXPECT_EQ(strip.Strip->GetThumbnailCollection()->PageForPos({100, strip.Thumb(320)->GetTop() + 5}), 320);
+    EXPECT_EQ(strip.Strip->GetThumbnailCollection()->PageForPos({100, strip.Thumb(pages)->GetTop() + 5}), pages);
+    // Each page's block sits where its page number puts it, and nowhere
+    // else: a picture drawn at the wrong rows, cut at a band's edge or
+    // missing past a bitmap's limit shows up on some page.
+    const double scale = 96 / 25400.0 * 140 / 816;
+    for (int32_t n = 1; n <= pages; ++n) {
+        const TppThumbnailInfo* cell = strip.Thumb(n);
+        for (int32_t place = 0; place < 5; ++place) {
+            const TPoint centre{cell->GetLeft() + int32_t((50000 + 30000 * place) * scale),
+                                cell->GetTop() + int32_t((50000 + 40000 * place) * scale)};
+            EXPECT_EQ(StripPixel(*strip.Strip, centre), place == n % 5 ? clBlack : clWhite)
+                << "page " << n << ", place " << place;
+        }
+    }
+    // At the end of the report, with the bar shown and the strip centred
+    // again, the paint box scrolled to the end shows the last page's picture.
+    strip.Strip->EndGenerateEvent(nullptr, nullptr);
+    UiTest::ShowForm(Form);
+    const TppThumbnailInfo* last = strip.Thumb(pages);
+    strip.Strip->GetVertScrollBar()->SetPosition(last->GetTop() - 100);
+    UiTest::ProcessEvents();
+    const int32_t scrolled = strip.Strip->GetVertScrollBar()->GetPosition();
+    ASSERT_GT(scrolled, 65535);
+    const QImage shown = UiTest::Grab(strip.Strip);
+    for (int32_t place : {0, 1}) {
+        const TPoint centre{last->GetLeft() + int32_t((50000 + 30000 * place) * scale),
+                            last->GetTop() - scrolled + int32_t((50000 + 40000 * place) * scale)};
+        EXPECT_EQ(UiTest::PixelColor(shown, centre.X, centre.Y), place == pages % 5 ? clBlack : clWhite) << place;
+    }
+    UiTest::SaveScreenshot(Form, QStringLiteral("thumbnail-strip-end"));
 }

@@ -300,8 +300,7 @@ TEST_F(ppOutlinePreviewTest, EachThumbnailResemblesItsOwnPageMoreThanAnyOther)
     TBitmap whole;
     whole.SetPixelFormat(pf32bit);
     whole.SetSize(strip->GetPaintBox()->GetWidth(), strip->GetPaintBox()->GetHeight());
-    whole.GetCanvas()->CopyRect({0, 0, whole.GetWidth(), whole.GetHeight()},
-                                *strip->GetThumbnailImage()->GetCanvas(), {0, 0, whole.GetWidth(), whole.GetHeight()});
+    strip->CopyStrip({0, 0, whole.GetWidth(), whole.GetHeight()}, *whole.GetCanvas(), {0, 0});
     whole.SaveToFile(bmp);
     struct TCell {
         int32_t Left, Top, Width, Height;
