@@ -173,16 +173,53 @@ TSize GetToolWindowFrameSize() { return TSize(GetSystemMetrics(SM_CXFRAME), GetS
 
 TSize GetDialogFrameSize() { return TSize(GetSystemMetrics(SM_CXDLGFRAME), GetSystemMetrics(SM_CYDLGFRAME)); }
 
+QString StyleClassName(TppWKVStyleClass styleClass)
+{
+    static constexpr const char* Names[WKV_STYLE_CLASS_COUNT] = {
+        "BUTTON", "SCROLLBAR", "REBAR", "TOOLBAR", "WINDOW", "COMBOBOX", "EXPLORERBAR", "STATUS", "SPIN"};
+    return QString::fromLatin1(Names[styleClass]);
+}
+
 TppWKVThemeManager::TppWKVThemeManager()
 {
-    Refresh();
+    // The style handles belong to the utility window: it comes first.
     FWindowHandle = AllocateHWnd([this](TMessage& message) { WndProc(message); });
+    Refresh();
 }
 
 TppWKVThemeManager::~TppWKVThemeManager()
 {
+    CloseThemeHandles();
+    UnbindVisualStyles();
     DeallocateHWnd(FWindowHandle);
     managerGone = true;
+}
+
+void TppWKVThemeManager::CloseThemeHandles()
+{
+    IppWKVVisualStyles* library = BoundVisualStyles();
+    for (TppWKVThemeHandle& handle : FState.ThemeHandles) {
+        if (handle && library)
+            library->CloseThemeData(handle);
+        handle = 0;
+    }
+}
+
+void TppWKVThemeManager::OpenThemeHandles()
+{
+    try {
+        FState.VisualStylesActive = BindVisualStyles() && VisualStylesUsable();
+        if (!FState.VisualStylesActive)
+            return;
+        IppWKVVisualStyles* library = BoundVisualStyles();
+        for (size_t i = 0; i < WKV_STYLE_CLASS_COUNT; ++i)
+            FState.ThemeHandles[i] =
+                library->OpenThemeData(FWindowHandle, StyleClassName(static_cast<TppWKVStyleClass>(i)));
+    } catch (const std::exception&) {
+        // Drawing through a style with no handles would paint nothing at all.
+        CloseThemeHandles();
+        FState.VisualStylesActive = false;
+    }
 }
 
 void TppWKVThemeManager::SetEnableVisualStyles(bool value)
@@ -250,9 +287,19 @@ void TppWKVThemeManager::Refresh()
         measure.GetCanvas()->GetDeviceCaps(BITSPIXEL) * measure.GetCanvas()->GetDeviceCaps(PLANES) < 12;
     FState.WhiteButtonFace = ColorToRGB(clBtnFace) == clWhite;
     FState.ReducedColors = FState.LowColorDisplay || FState.WhiteButtonFace;
+    CloseThemeHandles();
+    UnbindVisualStyles();
     FState.VisualStylesActive = false;
+    if (FEnableVisualStyles)
+        OpenThemeHandles();
     FState.SysToolbarColor = clBtnFace;
     FState.SysToolbarTextColor = clBtnText;
+    if (FState.VisualStylesActive) {
+        IppWKVVisualStyles* library = BoundVisualStyles();
+        const TppWKVThemeHandle toolbar = FState.ThemeHandles[wscToolbar];
+        library->GetThemeColor(toolbar, 0, 0, TMT_FILLCOLOR, FState.SysToolbarColor);
+        library->GetThemeColor(toolbar, 0, 0, TMT_TEXTCOLOR, FState.SysToolbarTextColor);
+    }
     const bool platformFlat = FlatMenusOn();
     FState.FlatMenus = platformFlat ? FFlatMenuStyle != 1 : FFlatMenuStyle == 2;
     if (platformFlat && FFlatMenuStyle == 1) {
@@ -293,3 +340,7 @@ TppWKVThemeManager& WKVThemeManager()
 }
 
 const TppWKVSharedState& WKVSharedState() { return WKVThemeManager().State(); }
+
+bool UseVisualStyles() { return WKVSharedState().VisualStylesActive; }
+
+TppWKVThemeHandle ThemeHandle(TppWKVStyleClass styleClass) { return WKVSharedState().ThemeHandles[styleClass]; }

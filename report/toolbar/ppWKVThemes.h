@@ -13,9 +13,11 @@
 #include "platform/graphics/Canvas.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/MessageWindows.h"
+#include "report/toolbar/ppWKVUtils.h"
 
 #include <QString>
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -331,9 +333,19 @@ TSize GetDialogFrameSize();
 
 // --- The theme manager and the shared state painters read
 
+// The visual-style classes the manager opens a handle for, in this order.
+VELMIRA_ENUM(TppWKVStyleClass, uint8_t, wscButton, wscScrollBar, wscRebar, wscToolbar, wscWindow, wscComboBox,
+             wscExplorerBar, wscStatus, wscSpin)
+constexpr size_t WKV_STYLE_CLASS_COUNT = 9;
+// The platform's class name: "BUTTON", "SCROLLBAR", ... "SPIN".
+QString StyleClassName(TppWKVStyleClass styleClass);
+
 struct TppWKVSharedState {
-    // Visual styles do not exist here: always false.
+    // A visual-style library is bound, the application is themed and a style
+    // is active. Linux has no such library, so in the program it stays false.
     bool VisualStylesActive = false;
+    // One per class while visual styles are active, else 0.
+    std::array<TppWKVThemeHandle, WKV_STYLE_CLASS_COUNT> ThemeHandles{};
     bool LowColorDisplay = false;
     bool ReducedColors = false;
     // The button face is pure white.
@@ -374,6 +386,10 @@ public:
 
 private:
     void WndProc(TMessage& message);
+    // Opens a handle per class for the utility window; any failure closes
+    // them all and leaves visual styles off, so the painters draw classic.
+    void OpenThemeHandles();
+    void CloseThemeHandles();
 
     bool FEnableVisualStyles = true;
     bool FForceLowColor = false;
@@ -386,3 +402,7 @@ private:
 // The one manager, made on first use.
 TppWKVThemeManager& WKVThemeManager();
 const TppWKVSharedState& WKVSharedState();
+// Whether the painters draw through the visual-style library, and the
+// open handle of a class (0 when none).
+bool UseVisualStyles();
+TppWKVThemeHandle ThemeHandle(TppWKVStyleClass styleClass);

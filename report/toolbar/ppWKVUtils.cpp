@@ -874,3 +874,38 @@ std::vector<const TShadow*> TShadows::Strips() const
         strips.push_back(strip.get());
     return strips;
 }
+
+namespace {
+
+struct TVisualStylesBinding {
+    TppWKVVisualStylesLoader Loader;
+    std::shared_ptr<IppWKVVisualStyles> Library;
+};
+
+TVisualStylesBinding& VisualStylesBinding()
+{
+    static TVisualStylesBinding binding;
+    return binding;
+}
+
+} // namespace
+
+void SetVisualStylesLoader(TppWKVVisualStylesLoader loader) { VisualStylesBinding().Loader = std::move(loader); }
+
+bool BindVisualStyles()
+{
+    TVisualStylesBinding& binding = VisualStylesBinding();
+    if (!binding.Library && binding.Loader)
+        binding.Library = binding.Loader();
+    return binding.Library != nullptr;
+}
+
+void UnbindVisualStyles() { VisualStylesBinding().Library.reset(); }
+
+bool VisualStylesUsable()
+{
+    IppWKVVisualStyles* library = BoundVisualStyles();
+    return library && library->IsAppThemed() && library->IsThemeActive();
+}
+
+IppWKVVisualStyles* BoundVisualStyles() { return VisualStylesBinding().Library.get(); }

@@ -12,7 +12,11 @@
 #include "platform/graphics/Canvas.h"
 #include "platform/ui/Controls.h"
 
+#include <QString>
+
 #include <array>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -159,3 +163,51 @@ public:
 private:
     std::vector<std::unique_ptr<TShadow>> FStrips;
 };
+
+// --- The platform's visual-style library, bound on demand
+
+using TppWKVThemeHandle = uintptr_t;
+// Properties the painters ask for, and the size kind of a part's true size.
+constexpr int32_t TMT_CAPTIONMARGINS = 3603, TMT_FILLCOLOR = 3802, TMT_TEXTCOLOR = 3803;
+constexpr int32_t TS_TRUE = 1;
+
+// The calls of a visual-style library the painters make. Part, state and
+// property numbers are the library's own, per class. A query answers
+// whether it succeeded; a failed one leaves its out-value alone.
+class IppWKVVisualStyles {
+public:
+    virtual ~IppWKVVisualStyles() = default;
+    virtual bool IsAppThemed() = 0;
+    virtual bool IsThemeActive() = 0;
+    // 0 when the library has no style for the class.
+    virtual TppWKVThemeHandle OpenThemeData(uintptr_t window, const QString& classList) = 0;
+    virtual void CloseThemeData(TppWKVThemeHandle theme) = 0;
+    virtual void DrawThemeBackground(TppWKVThemeHandle theme, TCanvas& canvas, int32_t part, int32_t state,
+                                     const TRect& rect) = 0;
+    virtual bool GetThemeColor(TppWKVThemeHandle theme, int32_t part, int32_t state, int32_t property,
+                               TColor& color) = 0;
+    virtual bool GetThemePartSize(TppWKVThemeHandle theme, int32_t part, int32_t state, int32_t sizeKind,
+                                  TSize& size) = 0;
+    // The margins as left width, top height, right width, bottom height.
+    virtual bool GetThemeMargins(TppWKVThemeHandle theme, int32_t part, int32_t state, int32_t property,
+                                 TRect& margins) = 0;
+    virtual bool GetThemeBackgroundContentRect(TppWKVThemeHandle theme, int32_t part, int32_t state,
+                                               const TRect& bounding, TRect& content) = 0;
+    // The pixels the part covers when drawn over the rectangle.
+    virtual bool GetThemeBackgroundRegion(TppWKVThemeHandle theme, int32_t part, int32_t state, const TRect& rect,
+                                          TRegion& region) = 0;
+};
+
+// Where BindVisualStyles finds the library. Linux has no visual-style
+// library, so the program's loader answers none and every painter keeps to
+// its classic road; tests put in a loader that answers a fake. An empty
+// loader restores the program's.
+using TppWKVVisualStylesLoader = std::function<std::shared_ptr<IppWKVVisualStyles>()>;
+void SetVisualStylesLoader(TppWKVVisualStylesLoader loader);
+// Loads the library unless it is loaded; whether it is.
+bool BindVisualStyles();
+void UnbindVisualStyles();
+// Loaded, and the application is themed with a style active.
+bool VisualStylesUsable();
+// The loaded library, or null.
+IppWKVVisualStyles* BoundVisualStyles();
