@@ -28,6 +28,25 @@ bool IsMenuBar(int32_t viewType)
     return IsViewOfKind(viewType, VIEW_MENU_BAR);
 }
 
+// The visual-style library while the painters draw through it, else null.
+// Asked at every call: the platform may switch styles on and off.
+IppWKVVisualStyles* DefaultThemeStyles()
+{
+    return UseVisualStyles() ? BoundVisualStyles() : nullptr;
+}
+
+void DrawStylePart(IppWKVVisualStyles* styles, TCanvas& canvas, TppWKVStyleClass styleClass, int32_t part,
+                   int32_t state, const TRect& r)
+{
+    styles->DrawThemeBackground(ThemeHandle(styleClass), canvas, part, state, r);
+}
+
+// The state of a pressable part: disabled 4, pushed 3, hot 2, else 1.
+int32_t PushButtonState(bool disabled, bool pushed, bool hot)
+{
+    return disabled ? 4 : pushed ? 3 : hot ? 2 : 1;
+}
+
 void Edge(TCanvas& canvas, TRect& r, uint32_t edge, uint32_t flags)
 {
     DrawEdge(canvas, r, edge, flags);
@@ -71,8 +90,13 @@ void TppWKVDefaultTheme::SetupColorCache()
 {
     ToolbarColor = clBtnFace;
     ToolbarText = clBtnText;
-    DockPanelColor = NearestWeightedColorMix(ToolbarColor, clWindow, 64);
     StatusBarColor = clBtnFace;
+    if (IppWKVVisualStyles* styles = DefaultThemeStyles()) {
+        styles->GetThemeColor(ThemeHandle(wscToolbar), 0, 0, TMT_FILLCOLOR, ToolbarColor);
+        styles->GetThemeColor(ThemeHandle(wscToolbar), 0, 0, TMT_TEXTCOLOR, ToolbarText);
+        styles->GetThemeColor(ThemeHandle(wscStatus), 0, 0, TMT_FILLCOLOR, StatusBarColor);
+    }
+    DockPanelColor = NearestWeightedColorMix(ToolbarColor, clWindow, 64);
 }
 
 TColor TppWKVDefaultTheme::GetViewColor(int32_t viewType)
@@ -95,7 +119,7 @@ TColor TppWKVDefaultTheme::GetViewColor(int32_t viewType)
 
 TColor TppWKVDefaultTheme::GetItemColor(const TppWKVItemInfo& itemInfo)
 {
-    if (IsMenuItem(itemInfo) && itemInfo.HoverKind != hkNone)
+    if (!UseVisualStyles() && IsMenuItem(itemInfo) && itemInfo.HoverKind != hkNone)
         return clHighlight;
     return GetViewColor(itemInfo.ViewType);
 }
@@ -153,16 +177,26 @@ void TppWKVDefaultTheme::GetViewMargins(int32_t viewType, TppWKVMargins& margins
 
 void TppWKVDefaultTheme::GetMargins(int32_t marginID, TppWKVMargins& margins)
 {
+    IppWKVVisualStyles* styles = DefaultThemeStyles();
     switch (marginID) {
-    case MARGIN_TOOLBAR_ITEM:
+    case MARGIN_TOOLBAR_ITEM: {
         margins = {2, 2, 2, 2};
+        TRect m;
+        if (styles && styles->GetThemeMargins(ThemeHandle(wscToolbar), 1, 2, TMT_CAPTIONMARGINS, m))
+            margins = {m.Left, m.Right, m.Top, m.Bottom};
         break;
+    }
     case MARGIN_MENU_ITEM:
         margins = {0, 0, 2, 2};
         break;
-    case MARGIN_STATUS_PANEL:
+    case MARGIN_STATUS_PANEL: {
         margins = {1, 3, 1, 1};
+        const TRect bounds(0, 0, 100, 100);
+        TRect c;
+        if (styles && styles->GetThemeBackgroundContentRect(ThemeHandle(wscStatus), 1, 0, bounds, c))
+            margins = {c.Left, bounds.Right - c.Right, c.Top, bounds.Bottom - c.Bottom};
         break;
+    }
     default:
         margins = {};
     }
@@ -186,8 +220,13 @@ bool TppWKVDefaultTheme::GetBooleanMetrics(int32_t index)
 int32_t TppWKVDefaultTheme::GetIntegerMetrics(int32_t index)
 {
     switch (index) {
-    case TMI_SPLITBTN_ARROWWIDTH:
+    case TMI_SPLITBTN_ARROWWIDTH: {
+        TSize size;
+        IppWKVVisualStyles* styles = DefaultThemeStyles();
+        if (styles && styles->GetThemePartSize(ThemeHandle(wscToolbar), 4, 1, TS_TRUE, size))
+            return size.cx + 2;
         return 11;
+    }
     case TMI_DROPDOWN_ARROWWIDTH:
         return 8;
     case TMI_DROPDOWN_ARROWMARGIN:
@@ -228,6 +267,10 @@ void TppWKVDefaultTheme::PaintButton(TCanvas& canvas, const TRect& aRect, const 
     const bool hot = IsHotItem(itemInfo);
     const bool down = itemInfo.Enabled && (itemInfo.Pushed || itemInfo.Selected);
     const bool menuBar = IsMenuBar(itemInfo.ViewType);
+    if (IppWKVVisualStyles* styles = DefaultThemeStyles(); styles && !menuBar) {
+        PaintStyledButton(*styles, canvas, aRect, itemInfo);
+        return;
+    }
     if (menuBar && Shared().FlatMenus) {
         if (down || hot)
             FillRectColor(canvas, aRect, clHighlight);
@@ -262,10 +305,46 @@ void TppWKVDefaultTheme::PaintButton(TCanvas& canvas, const TRect& aRect, const 
         PaintDropDownArrow(canvas, r, itemInfo);
 }
 
+void TppWKVDefaultTheme::PaintStyledButton(IppWKVVisualStyles& styles, TCanvas& canvas, const TRect& aRect,
+                                           const TppWKVItemInfo& itemInfo)
+{
+    const int32_t part = itemInfo.ComboPart + 1;
+    const bool hovered = itemInfo.HoverKind != hkNone;
+    const int32_t state = !itemInfo.Enabled  ? (itemInfo.HoverKind == hkKeyboardHover ? 2 : 4)
+                          : itemInfo.Pushed   ? 3
+                          : itemInfo.Selected ? (hovered ? 6 : 5)
+                                              : (hovered ? 2 : 1);
+    const bool opaque = IsOpaqueToolbar(itemInfo.ViewType);
+    if (opaque || (itemInfo.ItemOptions & ITEM_DESIGNING)) {
+        TRect r = aRect;
+        if (itemInfo.ComboPart == cpSplitRight)
+            --r.Left;
+        TRegion region;
+        if (styles.GetThemeBackgroundRegion(ThemeHandle(wscToolbar), part, 2, r, region)) {
+            TBrushData brush;
+            if (opaque) {
+                brush.Color = ColorToRGB(ToolbarColor);
+                canvas.FillRgn(region, brush);
+            }
+            brush.Color = ColorToRGB(clBtnShadow);
+            canvas.FrameRgn(region, brush, 1, 1);
+        }
+    }
+    DrawStylePart(&styles, canvas, wscToolbar, part, state, aRect);
+}
+
 void TppWKVDefaultTheme::PaintFrame(TCanvas& canvas, const TRect& aRect, const TppWKVItemInfo& itemInfo)
 {
     const bool active = itemInfo.Pushed || itemInfo.Selected || IsHotItem(itemInfo);
     TRect r = aRect;
+    if (IppWKVVisualStyles* styles = DefaultThemeStyles()) {
+        FrameRectColor(canvas, r, IsOpaqueToolbar(itemInfo.ViewType) ? clBtnShadow : ToolbarColor, false);
+        if (active || (itemInfo.ItemOptions & ITEM_DESIGNING))
+            DrawStylePart(styles, canvas, wscComboBox, 0, 0, aRect);
+        InflateRect(r, -2, -2);
+        FrameRectColor(canvas, r, clWindow, false);
+        return;
+    }
     if (IsOpaqueToolbar(itemInfo.ViewType)) {
         if (active)
             Edge(canvas, r, EDGE_SUNKEN, BF_RECT);
@@ -319,6 +398,20 @@ void TppWKVDefaultTheme::PaintEditButton(TCanvas& canvas, const TRect& aRect, Tp
 {
     const int32_t state = buttonInfo.ButtonState;
     const bool disabled = state & 1, hot = state & 2, upper = state & 4, lower = state & 8;
+    if (IppWKVVisualStyles* styles = DefaultThemeStyles()) {
+        TRect r = aRect;
+        if (hot)
+            InflateRect(r, 1, 1);
+        if (buttonInfo.ButtonType == 1)
+            DrawStylePart(styles, canvas, wscComboBox, 1, PushButtonState(disabled, upper, hot), r);
+        else if (buttonInfo.ButtonType == 2) {
+            DrawStylePart(styles, canvas, wscSpin, 1, PushButtonState(disabled, upper, hot),
+                          TRect(r.Left, r.Top, r.Right, (r.Top + r.Bottom - 1) / 2));
+            DrawStylePart(styles, canvas, wscSpin, 2, PushButtonState(disabled, lower, hot),
+                          TRect(r.Left, (r.Top + r.Bottom) / 2, r.Right, r.Bottom));
+        }
+        return;
+    }
     const bool opaque = IsOpaqueToolbar(itemInfo.ViewType);
     TRect r = aRect;
     r.Left += 2;
@@ -433,7 +526,7 @@ void TppWKVDefaultTheme::PaintCaption(TCanvas& canvas, const TRect& aRect, const
         if (itemInfo.Enabled && (itemInfo.ItemOptions & ITEM_TOOLBAR_STYLE) &&
             (itemInfo.Pushed || itemInfo.Selected) && !(IsMenuBar(itemInfo.ViewType) && Shared().FlatMenus))
             shift = 1;
-        if (!itemInfo.Enabled) {
+        if (!itemInfo.Enabled && !UseVisualStyles()) {
             Engraved(text);
             canvas.GetBrush()->SetStyle(bsSolid);
             return;
@@ -470,7 +563,7 @@ void TppWKVDefaultTheme::PaintImage(TCanvas& canvas, TRect& aRect, const TppWKVI
     TRect r = aRect;
     if (itemInfo.Pushed || itemInfo.Selected)
         OffsetRect(r, 1, 1);
-    if (!(menu && Shared().FlatMenus)) {
+    if (!(menu ? Shared().FlatMenus : UseVisualStyles())) {
         imageList->Draw(canvas, r.Left, r.Top, imageIndex, itemInfo.Enabled);
         return;
     }
@@ -478,11 +571,12 @@ void TppWKVDefaultTheme::PaintImage(TCanvas& canvas, TRect& aRect, const TppWKVI
         DrawImageShaded(canvas, r, imageList, 0, imageIndex);
         return;
     }
+    const bool dark = !menu && LuminanceBelow(GetItemImageBackground(itemInfo), 100);
     const bool idle = !itemInfo.Selected && !itemInfo.Pushed && itemInfo.HoverKind == hkNone;
-    if (idle && !Shared().WhiteButtonFace && !Shared().LowColorDisplay)
+    if (idle && !dark && !Shared().WhiteButtonFace && !Shared().LowColorDisplay)
         DrawImageFaded(canvas, r, imageList, 178, clWindow, imageIndex);
     else
-        DrawImageForBackground(canvas, r, imageList, false, imageIndex);
+        DrawImageForBackground(canvas, r, imageList, dark, imageIndex);
 }
 
 void TppWKVDefaultTheme::PaintMenuItemFrame(TCanvas& canvas, const TRect& aRect,
@@ -558,6 +652,11 @@ void TppWKVDefaultTheme::PaintSeparator(TCanvas& canvas, TRect& aRect, TppWKVIte
 {
     if (!itemInfo.Enabled)
         return;
+    IppWKVVisualStyles* styles = DefaultThemeStyles();
+    if (styles && !IsViewOfKind(itemInfo.ViewType, VIEW_POPUP_MENU)) {
+        DrawStylePart(styles, canvas, wscToolbar, horizontal ? 6 : 5, 1, aRect);
+        return;
+    }
     const int32_t inset = !lineSeparator ? 0 : (itemInfo.ViewType & VIEW_FLOATING) ? 1 : 4;
     if (horizontal) {
         const int32_t ends =
@@ -574,11 +673,17 @@ void TppWKVDefaultTheme::PaintSeparator(TCanvas& canvas, TRect& aRect, TppWKVIte
 
 void TppWKVDefaultTheme::PaintToolbarNCArea(TCanvas& canvas, TRect& r, const TppWKVToolbarInfo& info)
 {
+    IppWKVVisualStyles* styles = DefaultThemeStyles();
     canvas.FillRect(r);
     if (info.BorderStyle == bsSingle) {
-        TRect e = r;
-        Edge(canvas, e, BDR_RAISEDINNER, BF_RECT | BF_ADJUST);
-        InflateRect(r, -1, -1);
+        if (styles)
+            FrameRect3D(canvas, r, OffsetColor(info.EffectiveColor, 24), OffsetColor(info.EffectiveColor, -32),
+                        false);
+        else {
+            TRect e = r;
+            Edge(canvas, e, BDR_RAISEDINNER, BF_RECT | BF_ADJUST);
+            InflateRect(r, -1, -1);
+        }
     }
     if (!info.AllowDrag)
         return;
@@ -586,7 +691,10 @@ void TppWKVDefaultTheme::PaintToolbarNCArea(TCanvas& canvas, TRect& r, const Tpp
     const bool horizontal = !info.IsVertical;
     const bool closeShown = (info.CloseButtonState & CDBS_VISIBLE) != 0;
     const int32_t style = info.DragHandleStyle;
-    if (style != 1 && style >= 0 && style <= 2) {
+    if (styles) {
+        if (style == 0 || style == 2)
+            PaintStyledGrip(*styles, canvas, r, s, horizontal, closeShown);
+    } else if (style != 1 && style >= 0 && style <= 2) {
         const int32_t offset = !closeShown ? 2 : style == 0 ? 3 : 5;
         TRect bar = horizontal ? TRect(r.Left + offset, r.Top + 1, r.Left + offset + 3, r.Bottom - 1)
                                : TRect(r.Left + 1, r.Top + offset, r.Right - 1, r.Top + offset + 3);
@@ -612,25 +720,69 @@ void TppWKVDefaultTheme::PaintToolbarNCArea(TCanvas& canvas, TRect& r, const Tpp
         return;
     TRect button;
     GetDockedCloseButtonRect(info, button);
-    button.Bottom -= 2;
+    const int32_t raise = styles ? 1 : 2;
+    button.Bottom -= raise;
     if (horizontal)
-        button.Right -= 2;
+        button.Right -= raise;
     else
-        button.Left += 2;
-    int32_t shift = 0;
-    if (info.CloseButtonState & CDBS_PRESSED) {
-        TRect e = button;
-        Edge(canvas, e, BDR_SUNKENOUTER, BF_RECT);
-        shift = 1;
-    } else if (info.CloseButtonState & CDBS_HOT) {
-        TRect e = button;
-        Edge(canvas, e, BDR_RAISEDINNER, BF_RECT);
-    }
+        button.Left += raise;
+    const int32_t shift = PaintCloseButtonFace(styles, canvas, button, info.CloseButtonState);
     OffsetRect(button, shift, shift);
     DrawMarkCentered(canvas, button, 7, clBtnText, ToolbarCross, 7);
 }
 
-void TppWKVDefaultTheme::PaintDock(TCanvas&, const TRect&, const TRect&, int32_t) {}
+int32_t TppWKVDefaultTheme::PaintCloseButtonFace(IppWKVVisualStyles* styles, TCanvas& canvas, const TRect& button,
+                                                 int32_t closeButtonState)
+{
+    const bool pushed = closeButtonState & CDBS_PRESSED, hot = closeButtonState & CDBS_HOT;
+    if (styles)
+        DrawStylePart(styles, canvas, wscToolbar, 1, PushButtonState(false, pushed, hot), button);
+    else if (pushed || hot) {
+        TRect e = button;
+        Edge(canvas, e, pushed ? BDR_SUNKENOUTER : BDR_RAISEDINNER, BF_RECT);
+    }
+    return pushed ? 1 : 0;
+}
+
+void TppWKVDefaultTheme::PaintStyledGrip(IppWKVVisualStyles& styles, TCanvas& canvas, const TRect& r,
+                                         int32_t stripSize, bool horizontal, bool closeShown)
+{
+    // The grip is 6 pixels across the strip, its length whole 4-pixel steps.
+    TRect grip = r;
+    if (horizontal) {
+        grip.Right = r.Left + stripSize;
+        if (closeShown)
+            grip.Top = r.Top + stripSize - 1;
+        grip.Left += (grip.Width() - 6) / 2;
+        grip.Right = grip.Left + 6;
+        const int32_t height = grip.Height();
+        if (!(height & 2))
+            --grip.Top;
+        grip.Bottom = grip.Top + (height & ~3) + 1;
+    } else {
+        grip.Bottom = r.Top + stripSize;
+        if (closeShown)
+            grip.Right = r.Right - (stripSize - 1);
+        grip.Top += (grip.Height() - 6) / 2;
+        grip.Bottom = grip.Top + 6;
+        const int32_t width = grip.Width();
+        if (!(width & 2))
+            --grip.Left;
+        grip.Right = grip.Left + (width & ~3) + 2;
+    }
+    DrawStylePart(&styles, canvas, wscRebar, horizontal ? 1 : 2, 0, grip);
+}
+
+void TppWKVDefaultTheme::PaintDock(TCanvas& canvas, const TRect&, const TRect& dockRect, int32_t dockPosition)
+{
+    IppWKVVisualStyles* styles = DefaultThemeStyles();
+    if (!styles)
+        return;
+    TRect r = dockRect;
+    if (dockPosition == 3 || dockPosition == 4)
+        ++r.Bottom;
+    DrawStylePart(styles, canvas, wscRebar, 0, 0, r);
+}
 
 void TppWKVDefaultTheme::PaintDockPanelNCArea(TCanvas& canvas, TRect& r, const TppWKVDockPanelInfo& info)
 {
@@ -649,8 +801,13 @@ void TppWKVDefaultTheme::PaintDockPanelNCArea(TCanvas& canvas, TRect& r, const T
     FrameRectColor(canvas, rest, clWindow, false);
     if (!info.ShowCaption || strip.IsEmpty())
         return;
+    IppWKVVisualStyles* styles = DefaultThemeStyles();
     Edge(canvas, strip, BDR_RAISEDINNER, BF_RECT | BF_ADJUST);
-    FillRectColor(canvas, strip, info.EffectiveColor);
+    if (styles)
+        FillGradientRect(canvas, strip, OffsetColor(info.EffectiveColor, 12), info.IsVertical ? 1 : 0,
+                         OffsetColor(info.EffectiveColor, -12));
+    else
+        FillRectColor(canvas, strip, info.EffectiveColor);
     if (info.CloseButtonState & CDBS_VISIBLE) {
         TRect button = strip;
         if (info.IsVertical) {
@@ -665,15 +822,7 @@ void TppWKVDefaultTheme::PaintDockPanelNCArea(TCanvas& canvas, TRect& r, const T
             ++button.Left;
         else
             --button.Bottom;
-        int32_t shift = 0;
-        if (info.CloseButtonState & CDBS_PRESSED) {
-            TRect e = button;
-            Edge(canvas, e, BDR_SUNKENOUTER, BF_RECT);
-            shift = 1;
-        } else if (info.CloseButtonState & CDBS_HOT) {
-            TRect e = button;
-            Edge(canvas, e, BDR_RAISEDINNER, BF_RECT);
-        }
+        const int32_t shift = PaintCloseButtonFace(styles, canvas, button, info.CloseButtonState);
         InflateRect(button, -2, -2);
         OffsetRect(button, shift, shift);
         DrawMarkCentered(canvas, button, 7, clBtnText, PanelCross, 6);
@@ -694,6 +843,10 @@ void TppWKVDefaultTheme::PaintDockPanelNCArea(TCanvas& canvas, TRect& r, const T
 void TppWKVDefaultTheme::PaintFloatingBorder(TCanvas& canvas, const TRect& aRect,
                                              const TppWKVWindowInfo& info)
 {
+    if (IppWKVVisualStyles* styles = DefaultThemeStyles()) {
+        PaintStyledFloatingBorder(*styles, canvas, aRect, info);
+        return;
+    }
     const TPoint b = info.FloatingBorderSize;
     if (info.RedrawPart & WRP_BORDER) {
         const TRect client(aRect.Left + b.X, aRect.Top + b.Y, aRect.Right - b.X, aRect.Bottom - b.Y);
@@ -737,9 +890,53 @@ void TppWKVDefaultTheme::PaintFloatingBorder(TCanvas& canvas, const TRect& aRect
     }
 }
 
+void TppWKVDefaultTheme::PaintStyledFloatingBorder(IppWKVVisualStyles& styles, TCanvas& canvas,
+                                                   const TRect& aRect, const TppWKVWindowInfo& info)
+{
+    const int32_t state = info.Active ? 1 : 2;
+    const TPoint b = info.FloatingBorderSize;
+    const int32_t captionHeight = GetSystemMetrics(SM_CYSMCAPTION);
+    if (info.RedrawPart & WRP_BORDER) {
+        const int32_t top = aRect.Top + b.Y + captionHeight, bottom = aRect.Bottom - b.Y;
+        DrawStylePart(&styles, canvas, wscWindow, 12, state, TRect(aRect.Left, bottom, aRect.Right, aRect.Bottom));
+        DrawStylePart(&styles, canvas, wscWindow, 2, state, TRect(aRect.Left, aRect.Top, aRect.Right, top));
+        DrawStylePart(&styles, canvas, wscWindow, 10, state, TRect(aRect.Left, top, aRect.Left + b.X, bottom));
+        DrawStylePart(&styles, canvas, wscWindow, 11, state, TRect(aRect.Right - b.X, top, aRect.Right, bottom));
+    }
+    if (!info.ShowCaption)
+        return;
+    TRect caption = aRect;
+    InflateRect(caption, -b.X, -b.Y);
+    caption.Bottom -= info.ClientHeight;
+    const bool closeShown = (info.CloseButtonState & CDBS_VISIBLE) != 0;
+    if (info.RedrawPart & WRP_CAPTION) {
+        TRect text = caption;
+        if (closeShown && (info.RedrawPart & WRP_CLOSEBTN))
+            text.Right -= captionHeight;
+        canvas.SetFont(SmallCaptionFont());
+        canvas.GetFont()->SetColor(info.Active ? clCaptionText : clInactiveCaptionText);
+        canvas.GetBrush()->SetStyle(bsClear);
+        DrawText(canvas, info.Caption, text, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_HIDEPREFIX);
+        canvas.GetBrush()->SetStyle(bsSolid);
+    }
+    if (closeShown && (info.RedrawPart & WRP_CLOSEBTN)) {
+        TRect button(caption.Right - caption.Height(), caption.Top, caption.Right, caption.Bottom - 1);
+        InflateRect(button, -2, -2);
+        DrawStylePart(&styles, canvas, wscWindow, 19,
+                      PushButtonState(false, info.CloseButtonState & CDBS_PRESSED, info.CloseButtonState & CDBS_HOT),
+                      button);
+    }
+}
+
 void TppWKVDefaultTheme::PaintMDIButton(TCanvas& canvas, TRect& aRect, const TppWKVItemInfo& itemInfo,
                                         uint32_t buttonKind)
 {
+    if (IppWKVVisualStyles* styles = DefaultThemeStyles()) {
+        const int32_t part = buttonKind == 0 ? 20 : buttonKind == 1 ? 16 : buttonKind == 3 ? 22 : 0;
+        const int32_t state = itemInfo.Pushed ? 3 : itemInfo.HoverKind != hkNone ? 2 : 1;
+        DrawStylePart(styles, canvas, wscWindow, part, state, aRect);
+        return;
+    }
     const uint32_t kind = buttonKind == 0   ? DFCS_CAPTIONCLOSE
                           : buttonKind == 1 ? DFCS_CAPTIONMIN
                           : buttonKind == 3 ? DFCS_CAPTIONRESTORE
@@ -755,6 +952,11 @@ void TppWKVDefaultTheme::PaintPageScrollButton(TCanvas& canvas, const TRect& aRe
                                                DFCS_SCROLLRIGHT};
     if (buttonType < 1 || buttonType > 4 || aRect.IsEmpty())
         return;
+    if (IppWKVVisualStyles* styles = DefaultThemeStyles()) {
+        DrawStylePart(styles, canvas, wscToolbar, 1, hot ? 3 : 2, aRect);
+        PaintPageScrollArrow(canvas, aRect, buttonType, hot ? clBtnText : canvas.GetPen()->GetColor());
+        return;
+    }
     TRect r = aRect;
     DrawFrameControl(canvas, r, DFC_SCROLL, Directions[buttonType] | (hot ? DFCS_FLAT : 0));
 }
@@ -765,6 +967,12 @@ void TppWKVDefaultTheme::PaintFrameControl(TCanvas& canvas, TRect& r, int32_t ki
         return;
     const bool checked = state & 1, mixed = state & 2, disabled = state & 4, hot = state & 8,
                pushed = state & 16;
+    if (IppWKVVisualStyles* styles = DefaultThemeStyles()) {
+        const int32_t base = kind == 1 && mixed ? 9 : checked ? 5 : 1;
+        DrawStylePart(styles, canvas, wscButton, kind == 1 ? 3 : 2,
+                      base + (disabled ? 3 : pushed ? 2 : hot ? 1 : 0), r);
+        return;
+    }
     if (!disabled && (hot || pushed)) {
         TRect box = r;
         uint32_t flags = kind == 1 ? DFCS_BUTTONCHECK : DFCS_BUTTONRADIO;
@@ -808,6 +1016,11 @@ void TppWKVDefaultTheme::PaintFrameControl(TCanvas& canvas, TRect& r, int32_t ki
 
 void TppWKVDefaultTheme::PaintStatusBar(TCanvas& canvas, TRect& r, int32_t part)
 {
+    IppWKVVisualStyles* styles = DefaultThemeStyles();
+    if (styles && part >= 0 && part <= 3) {
+        DrawStylePart(styles, canvas, wscStatus, part, 0, r);
+        return;
+    }
     switch (part) {
     case 0:
         FillRectColor(canvas, r, StatusBarColor);

@@ -2,9 +2,10 @@
 // The painter that gives docks, toolbars, menus, popups, dock panels,
 // floating windows and the status bar the look of the platform itself:
 // classic three-dimensional edges, frame controls and flat fills in the
-// system colours. It has no name of its own; the Aluminum theme builds on
-// it. The platform has no visual styles here, so every operation takes the
-// classic road.
+// system colours, or, while the framework draws with visual styles, the
+// parts of the platform's style classes through the theme manager's handles.
+// It has no name of its own; the Aluminum theme builds on it. Linux has no
+// visual styles, so in the program every operation takes the classic road.
 
 #include "report/toolbar/ppWKVThemes.h"
 
@@ -43,7 +44,7 @@ public:
                         const TppWKVEditInfo& editInfo) override;
     void PaintEditButton(TCanvas& canvas, const TRect& aRect, TppWKVItemInfo& itemInfo,
                          TppWKVEditBtnInfo& buttonInfo) override;
-    // Classic docks keep the control's own background: nothing to paint.
+    // The style's rebar background; classic docks keep the control's own.
     void PaintDock(TCanvas& canvas, const TRect& clientRect, const TRect& dockRect,
                    int32_t dockPosition) override;
     void PaintDockPanelNCArea(TCanvas& canvas, TRect& r, const TppWKVDockPanelInfo& dockPanelInfo) override;
@@ -82,6 +83,18 @@ protected:
 
 private:
     void PaintClassicEditButton(TCanvas& canvas, TRect r, bool opaque, bool pushed, bool hot);
+    // The visual-style face of a toolbar button or menu image cell.
+    void PaintStyledButton(IppWKVVisualStyles& styles, TCanvas& canvas, const TRect& aRect,
+                           const TppWKVItemInfo& itemInfo);
+    void PaintStyledFloatingBorder(IppWKVVisualStyles& styles, TCanvas& canvas, const TRect& aRect,
+                                   const TppWKVWindowInfo& info);
+    // A docked toolbar's grip within its drag-handle strip, in visual style.
+    void PaintStyledGrip(IppWKVVisualStyles& styles, TCanvas& canvas, const TRect& r, int32_t stripSize,
+                         bool horizontal, bool closeShown);
+    // The face of a toolbar's or dock panel's close button (styles null:
+    // classic); the shift of the cross, 1 when pressed.
+    int32_t PaintCloseButtonFace(IppWKVVisualStyles* styles, TCanvas& canvas, const TRect& button,
+                                 int32_t closeButtonState);
 };
 
 // Enabled and hovered, or disabled and hovered by the keyboard.
