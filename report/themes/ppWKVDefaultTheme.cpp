@@ -310,7 +310,7 @@ void TppWKVDefaultTheme::PaintStyledButton(IppWKVVisualStyles& styles, TCanvas& 
 {
     const int32_t part = itemInfo.ComboPart + 1;
     const bool hovered = itemInfo.HoverKind != hkNone;
-    const int32_t state = !itemInfo.Enabled  ? (itemInfo.HoverKind == hkKeyboardHover ? 2 : 4)
+    const int32_t state = !itemInfo.Enabled   ? (itemInfo.HoverKind == hkKeyboardHover ? 2 : 4)
                           : itemInfo.Pushed   ? 3
                           : itemInfo.Selected ? (hovered ? 6 : 5)
                                               : (hovered ? 2 : 1);
@@ -677,8 +677,8 @@ void TppWKVDefaultTheme::PaintToolbarNCArea(TCanvas& canvas, TRect& r, const Tpp
     canvas.FillRect(r);
     if (info.BorderStyle == bsSingle) {
         if (styles)
-            FrameRect3D(canvas, r, OffsetColor(info.EffectiveColor, 24), OffsetColor(info.EffectiveColor, -32),
-                        false);
+            FrameRect3D(canvas, r, OffsetColor(info.EffectiveColor, 24),
+                        OffsetColor(info.EffectiveColor, -32), false);
         else {
             TRect e = r;
             Edge(canvas, e, BDR_RAISEDINNER, BF_RECT | BF_ADJUST);
@@ -731,8 +731,8 @@ void TppWKVDefaultTheme::PaintToolbarNCArea(TCanvas& canvas, TRect& r, const Tpp
     DrawMarkCentered(canvas, button, 7, clBtnText, ToolbarCross, 7);
 }
 
-int32_t TppWKVDefaultTheme::PaintCloseButtonFace(IppWKVVisualStyles* styles, TCanvas& canvas, const TRect& button,
-                                                 int32_t closeButtonState)
+int32_t TppWKVDefaultTheme::PaintCloseButtonFace(IppWKVVisualStyles* styles, TCanvas& canvas,
+                                                 const TRect& button, int32_t closeButtonState)
 {
     const bool pushed = closeButtonState & CDBS_PRESSED, hot = closeButtonState & CDBS_HOT;
     if (styles)
@@ -898,10 +898,13 @@ void TppWKVDefaultTheme::PaintStyledFloatingBorder(IppWKVVisualStyles& styles, T
     const int32_t captionHeight = GetSystemMetrics(SM_CYSMCAPTION);
     if (info.RedrawPart & WRP_BORDER) {
         const int32_t top = aRect.Top + b.Y + captionHeight, bottom = aRect.Bottom - b.Y;
-        DrawStylePart(&styles, canvas, wscWindow, 12, state, TRect(aRect.Left, bottom, aRect.Right, aRect.Bottom));
+        DrawStylePart(&styles, canvas, wscWindow, 12, state,
+                      TRect(aRect.Left, bottom, aRect.Right, aRect.Bottom));
         DrawStylePart(&styles, canvas, wscWindow, 2, state, TRect(aRect.Left, aRect.Top, aRect.Right, top));
-        DrawStylePart(&styles, canvas, wscWindow, 10, state, TRect(aRect.Left, top, aRect.Left + b.X, bottom));
-        DrawStylePart(&styles, canvas, wscWindow, 11, state, TRect(aRect.Right - b.X, top, aRect.Right, bottom));
+        DrawStylePart(&styles, canvas, wscWindow, 10, state,
+                      TRect(aRect.Left, top, aRect.Left + b.X, bottom));
+        DrawStylePart(&styles, canvas, wscWindow, 11, state,
+                      TRect(aRect.Right - b.X, top, aRect.Right, bottom));
     }
     if (!info.ShowCaption)
         return;
@@ -922,9 +925,8 @@ void TppWKVDefaultTheme::PaintStyledFloatingBorder(IppWKVVisualStyles& styles, T
     if (closeShown && (info.RedrawPart & WRP_CLOSEBTN)) {
         TRect button(caption.Right - caption.Height(), caption.Top, caption.Right, caption.Bottom - 1);
         InflateRect(button, -2, -2);
-        DrawStylePart(&styles, canvas, wscWindow, 19,
-                      PushButtonState(false, info.CloseButtonState & CDBS_PRESSED, info.CloseButtonState & CDBS_HOT),
-                      button);
+        const bool pushed = info.CloseButtonState & CDBS_PRESSED, hot = info.CloseButtonState & CDBS_HOT;
+        DrawStylePart(&styles, canvas, wscWindow, 19, PushButtonState(false, pushed, hot), button);
     }
 }
 
@@ -969,8 +971,8 @@ void TppWKVDefaultTheme::PaintFrameControl(TCanvas& canvas, TRect& r, int32_t ki
                pushed = state & 16;
     if (IppWKVVisualStyles* styles = DefaultThemeStyles()) {
         const int32_t base = kind == 1 && mixed ? 9 : checked ? 5 : 1;
-        DrawStylePart(styles, canvas, wscButton, kind == 1 ? 3 : 2,
-                      base + (disabled ? 3 : pushed ? 2 : hot ? 1 : 0), r);
+        const int32_t step = disabled ? 3 : pushed ? 2 : hot ? 1 : 0;
+        DrawStylePart(styles, canvas, wscButton, kind == 1 ? 3 : 2, base + step, r);
         return;
     }
     if (!disabled && (hot || pushed)) {

@@ -4,7 +4,6 @@
 // program's loader (no library) nothing is bound and nothing opened.
 
 #include "RecordingVisualStyles.h"
-
 #include "report/toolbar/ppWKVThemes.h"
 #include "report/toolbar/ppWKVUtils.h"
 
