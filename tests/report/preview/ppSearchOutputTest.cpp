@@ -1,8 +1,12 @@
 // The preview's text search against the same report printed to PDF and read
 // back by poppler: the hits the search counts on each page are the words
-// pdftotext finds there under the same matching rules.
+// pdftotext finds there under the same matching rules, and the highlights
+// on screen cover those words and nothing else.
 
+#include "platform/ui/Forms.h"
+#include "platform/ui/StdCtrls.h"
 #include "report/engine/ppReport.h"
+#include "report/foundation/ppPreviewFormSettings.h"
 #include "report/foundation/ppPrinterSetup.h"
 #include "report/model/ppBands.h"
 #include "report/model/ppCtrls.h"
@@ -10,19 +14,27 @@
 #include "report/model/ppRichTx.h"
 #include "report/model/ppVar.h"
 #include "report/pdf/ppPDFDevice.h"
+#include "report/preview/ppPageGrid.h"
+#include "report/preview/ppPreview.h"
+#include "report/preview/ppPrvDlg.h"
 #include "report/preview/ppScrollableScreenDevice.h"
+#include "report/preview/ppTextSearchPreview.h"
 #include "report/preview/ppTextSearchRichTextEngine.h"
 #include "report/preview/ppTextSearchToolbox.h"
 #include "report/preview/ppViewr.h"
 #include "tests/report/model/PipelineFixture.h"
+#include "tests/report/preview/PreviewFixture.h"
 #include "tests/support/TestOutput.h"
 #include "tests/support/ui/UiHarness.h"
 
 #include <QFile>
+#include <QImage>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <queue>
 
 namespace {
 
@@ -232,4 +244,255 @@ TEST_F(ppSearchOutputTest, TheHitsOfEachPageAreTheWordsPdftotextFindsOnIt)
     EXPECT_GT(loteCount(false, false), loteCount(false, true));
     EXPECT_GT(loteCount(true, false), loteCount(true, true));
     EXPECT_GT(loteCount(false, true), loteCount(true, true));
+}
+
+namespace {
+
+// The rectangles of the pages in a picture of the viewer: the white areas
+// the sheet's colour surrounds, left to right and top to bottom. Pages side
+// by side with nothing between them make one area, cut at aPageWidth.
+std::vector<TRect> PagesInPicture(const QImage& aPicture, int32_t aPageWidth)
+{
+    const int32_t width = aPicture.width();
+    const int32_t height = aPicture.height();
+    std::vector<bool> seen(size_t(width) * size_t(height));
+    std::vector<TRect> pages;
+    const auto white = [&](int32_t x, int32_t y) { return (aPicture.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF; };
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) {
+            if (seen[size_t(y) * width + x] || !white(x, y))
+                continue;
+            TRect box(x, y, x + 1, y + 1);
+            int64_t area = 0;
+            std::queue<TPoint> todo;
+            todo.push({x, y});
+            seen[size_t(y) * width + x] = true;
+            while (!todo.empty()) {
+                const TPoint at = todo.front();
+                todo.pop();
+                ++area;
+                box = TRect(std::min(box.Left, at.X), std::min(box.Top, at.Y), std::max(box.Right, at.X + 1),
+                            std::max(box.Bottom, at.Y + 1));
+                for (const TPoint next : {TPoint{at.X + 1, at.Y}, TPoint{at.X - 1, at.Y}, TPoint{at.X, at.Y + 1},
+                                          TPoint{at.X, at.Y - 1}})
+                    if (next.X >= 0 && next.Y >= 0 && next.X < width && next.Y < height &&
+                        !seen[size_t(next.Y) * width + next.X] && white(next.X, next.Y)) {
+                        seen[size_t(next.Y) * width + next.X] = true;
+                        todo.push(next);
+                    }
+            }
+            if (box.Width() <= 100 || box.Height() <= 100)
+                continue;
+            for (; box.Width() >= 2 * aPageWidth - 2; box.Left += aPageWidth)
+                pages.emplace_back(box.Left, box.Top, box.Left + aPageWidth, box.Bottom);
+            pages.push_back(box);
+        }
+    std::sort(pages.begin(), pages.end(),
+              [](const TRect& a, const TRect& b) { return std::pair(a.Top / 50, a.Left) < std::pair(b.Top / 50, b.Left); });
+    return pages;
+}
+
+// A word of pdftotext -bbox, in points from the page's top left.
+struct TPdfWord {
+    int32_t Page;
+    double Left, Top, Right, Bottom;
+    QString Text;
+};
+
+struct TPdfLayout {
+    double Width = 0;
+    double Height = 0;
+    std::vector<TPdfWord> Words;
+};
+
+TPdfLayout ReadBoxes(const QString& aHtml)
+{
+    TPdfLayout layout;
+    static const QRegularExpression page(QStringLiteral("<page width=\"([\\d.]+)\" height=\"([\\d.]+)\""));
+    static const QRegularExpression word(QStringLiteral(
+        "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    int32_t pageNo = 0;
+    for (const QString& line : aHtml.split(u'\n')) {
+        if (const auto match = page.match(line); match.hasMatch()) {
+            ++pageNo;
+            layout.Width = match.captured(1).toDouble();
+            layout.Height = match.captured(2).toDouble();
+        } else if (const auto found = word.match(line); found.hasMatch()) {
+            layout.Words.push_back({pageNo, found.captured(1).toDouble(), found.captured(2).toDouble(),
+                                    found.captured(3).toDouble(), found.captured(4).toDouble(), found.captured(5)});
+        }
+    }
+    return layout;
+}
+
+struct TShownHit {
+    int32_t PageNo;
+    TRect Box;
+};
+
+struct TView {
+    QImage Lit;
+    QImage Plain;
+    std::map<int32_t, TRect> Pages;
+    std::vector<TShownHit> Hits;
+};
+
+struct ppSearchHighlightTest : ::testing::Test {
+    UiTest::TUiApp Ui;
+    std::unique_ptr<PreviewFixture> Report;
+
+    void TearDown() override
+    {
+        Screen()->SetPixelsPerInch(96);
+        UiTest::ProcessEvents();
+        Report.reset();
+    }
+
+    // Every hit of a whole word in the view shown, then "Pronto".
+    TView ShowAll(TppPageDisplayType aDisplay, const QString& aWord)
+    {
+        TView view;
+        Report->Report->SetDeviceType(QStringLiteral("Screen"));
+        Report->Report->SetModalPreview(false);
+        TppTextSearchSettings* settings = Report->Report->GetTextSearchSettings();
+        settings->SetEnabled(true);
+        settings->SetVisible(true);
+        settings->SetShowAll(true);
+        settings->SetWholeWord(true);
+        settings->SetCaseSensitive(false);
+        Report->Report->GetPreviewFormSettings()->SetPageDisplay(aDisplay);
+        Report->Report->GetPreviewFormSettings()->SetZoomSetting(zsWholePage);
+        Report->Report->Print();
+        auto* form = dynamic_cast<TppPrintPreview*>(Report->Report->GetPreviewForm());
+        if (!form)
+            return view;
+        form->SetBounds(40, 40, 1000, 800);
+        UiTest::ShowForm(form);
+        TppViewer* viewer = form->GetPreview()->GetViewer();
+        UiTest::WaitUntil([&] { return viewer->GetAbsolutePageNo() > 0 && !viewer->GetBusy(); }, 30000);
+        auto* preview = dynamic_cast<TppPreview*>(form->GetPreview());
+        auto* search = dynamic_cast<TppTextSearchPreview*>(preview->GetSearchPreview());
+        TEdit* edit = search->GetSearchEdit();
+        edit->SetFocus();
+        edit->SetText(QString());
+        UiTest::TypeText(aWord);
+        UiTest::Key(Qt::Key_Return);
+        UiTest::ProcessEvents();
+        view.Lit = UiTest::Grab(viewer);
+        for (TppDrawCommand* highlight : search->GetSearchEngine()->GetHighlightDrawCommands())
+            view.Hits.push_back({highlight->GetPage()->GetAbsolutePageNo(),
+                                 TRect(highlight->GetDrawLeft(), highlight->GetDrawTop(), highlight->GetDrawRight(),
+                                       highlight->GetDrawBottom())});
+        UiTest::SaveScreenshot(form, QStringLiteral("search-output"));
+        UiTest::Click(search->GetSearchDoneButton());
+        UiTest::ProcessEvents();
+        view.Plain = UiTest::Grab(viewer);
+        std::vector<TppPage*> shown = viewer->GetCurrentPages();
+        std::sort(shown.begin(), shown.end(),
+                  [](TppPage* a, TppPage* b) { return a->GetAbsolutePageNo() < b->GetAbsolutePageNo(); });
+        auto* device = dynamic_cast<TppScrollableScreenDevice*>(viewer->GetScreenDevice());
+        const int32_t pageWidth = shown.empty() ? 1 : device->GetPageGrid()->ScaledPageWidth(shown.front());
+        const std::vector<TRect> pages = PagesInPicture(view.Plain, pageWidth);
+        EXPECT_EQ(pages.size(), shown.size());
+        for (size_t i = 0; i < std::min(pages.size(), shown.size()); ++i)
+            view.Pages[shown[i]->GetAbsolutePageNo()] = pages[i];
+        // In picture pixels: the highlight's place on its page moved by the page's.
+        for (TShownHit& hit : view.Hits) {
+            const TRect page = view.Pages[hit.PageNo];
+            hit.Box = TRect(hit.Box.Left + page.Left, hit.Box.Top + page.Top, hit.Box.Right + page.Left,
+                            hit.Box.Bottom + page.Top);
+        }
+        form->Close();
+        UiTest::ProcessEvents();
+        return view;
+    }
+};
+
+} // namespace
+
+TEST_F(ppSearchHighlightTest, ShowAllHighlightsCoverEveryWordPdftotextPlacesAndNothingElse)
+{
+    const QString query = QStringLiteral("item");
+    for (const int32_t ppi : {96, 144})
+        for (const TppPageDisplayType display : {pdSingle, pdTwoUp}) {
+            const QString name = QStringLiteral("%1.%2ppi").arg(display == pdSingle ? "single" : "twoup").arg(ppi);
+            SCOPED_TRACE(name.toStdString());
+            Screen()->SetPixelsPerInch(ppi);
+            Report = std::make_unique<PreviewFixture>(PreviewFixture::RowsPerPage() * 3);
+            const TView view = ShowAll(display, query);
+            ASSERT_FALSE(view.Pages.empty());
+            ASSERT_FALSE(view.Hits.empty());
+            view.Lit.save(TestOutput::FilePath(name + QStringLiteral(".highlights.png")));
+            view.Plain.save(TestOutput::FilePath(name + QStringLiteral(".highlights.plain.png")));
+            QFile tsv(TestOutput::FilePath(name + QStringLiteral(".highlights.tsv")));
+            ASSERT_TRUE(tsv.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            tsv.write(QStringLiteral("query\t%1\t0\t1\n").arg(query).toUtf8());
+            const auto line = [](const char* aKind, int32_t aNo, const TRect& aBox) {
+                return QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6\n")
+                    .arg(QLatin1String(aKind))
+                    .arg(aNo)
+                    .arg(aBox.Left)
+                    .arg(aBox.Top)
+                    .arg(aBox.Right)
+                    .arg(aBox.Bottom)
+                    .toUtf8();
+            };
+            for (const auto& [pageNo, box] : view.Pages)
+                tsv.write(line("page", pageNo, box));
+            for (const TShownHit& hit : view.Hits)
+                tsv.write(line("hit", hit.PageNo, hit.Box));
+            tsv.close();
+
+            // Every changed pixel lies in a highlight, give or take the
+            // pixel a scaled text's edges round to.
+            ASSERT_EQ(view.Lit.size(), view.Plain.size());
+            int32_t stray = 0;
+            for (int32_t y = 0; y < view.Lit.height(); ++y)
+                for (int32_t x = 0; x < view.Lit.width(); ++x)
+                    if (view.Lit.pixel(x, y) != view.Plain.pixel(x, y))
+                        stray += std::none_of(view.Hits.begin(), view.Hits.end(), [&](const TShownHit& hit) {
+                            return x >= hit.Box.Left - 1 && x <= hit.Box.Right && y >= hit.Box.Top - 1 &&
+                                   y <= hit.Box.Bottom;
+                        });
+            EXPECT_EQ(stray, 0);
+
+            const QString pdf = TestOutput::FilePath(name + QStringLiteral(".pdf"));
+            RegisterPDFClasses();
+            Report->Report->SetDeviceType(QStringLiteral("PDF"));
+            Report->Report->SetTextFileName(pdf);
+            Report->Report->SetModalPreview(true);
+            Report->Report->Print();
+            const auto html = RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+            if (!html)
+                GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+            const TPdfLayout layout = ReadBoxes(*html);
+            ASSERT_GT(layout.Width, 0);
+            // Each query word on a page shown, mapped into the picture, has
+            // one highlight, and each highlight one word.
+            std::vector<int32_t> wordsPerHit(view.Hits.size());
+            int32_t words = 0;
+            for (const TPdfWord& word : layout.Words) {
+                const auto page = view.Pages.find(word.Page);
+                if (page == view.Pages.end() || word.Text.compare(query, Qt::CaseInsensitive) != 0)
+                    continue;
+                ++words;
+                const double scale = page->second.Width() / layout.Width;
+                const TPoint centre{page->second.Left + int32_t((word.Left + word.Right) / 2 * scale),
+                                    page->second.Top + int32_t((word.Top + word.Bottom) / 2 * scale)};
+                int32_t covering = 0;
+                for (size_t h = 0; h < view.Hits.size(); ++h) {
+                    const TRect& box = view.Hits[h].Box;
+                    if (view.Hits[h].PageNo == word.Page && centre.X >= box.Left && centre.X <= box.Right &&
+                        centre.Y >= box.Top && centre.Y <= box.Bottom) {
+                        ++covering;
+                        ++wordsPerHit[h];
+                    }
+                }
+                EXPECT_EQ(covering, 1) << "page " << word.Page << " at " << centre.X << "," << centre.Y;
+            }
+            EXPECT_EQ(words, int32_t(view.Hits.size()));
+            for (size_t h = 0; h < view.Hits.size(); ++h)
+                EXPECT_EQ(wordsPerHit[h], 1) << "highlight " << h << " on page " << view.Hits[h].PageNo;
+            Report.reset();
+        }
 }
