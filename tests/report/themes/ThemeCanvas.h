@@ -4,6 +4,9 @@
 
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Canvas.h"
+#include "platform/ui/ImgList.h"
+
+#include <memory>
 
 class TThemeCanvas {
 public:
@@ -21,3 +24,6 @@ public:
 private:
     TBitmap FBitmap;
 };
+
+// A list of one 16 x 16 image filled with the colour.
+std::unique_ptr<TImageList> SolidImageList(TColor color);

@@ -11,6 +11,7 @@
 #include "report/themes/ppWKVqztThemes.h"
 
 #include "ThemeCanvas.h"
+#include "tests/report/toolbar/RecordingVisualStyles.h"
 #include "platform/ui/ImgList.h"
 
 #include <gtest/gtest.h>
@@ -148,16 +149,18 @@ void Sweep(TppWKVTheme& theme, TCustomImageList* list)
             }
 }
 
-std::unique_ptr<TImageList> OneImage()
+std::unique_ptr<TImageList> OneImage() { return SolidImageList(0x208040); }
+
+TEST(ThemeSweep, ThePlatformLookThroughAStyleStaysInsideItsClipToo)
 {
-    auto list = std::make_unique<TImageList>(nullptr);
-    TBitmap bitmap;
-    bitmap.SetPixelFormat(pf24bit);
-    bitmap.SetSize(16, 16);
-    bitmap.GetCanvas()->GetBrush()->SetColor(0x208040);
-    bitmap.GetCanvas()->FillRect(TRect(0, 0, 16, 16));
-    list->Add(&bitmap, nullptr);
-    return list;
+    const auto list = OneImage();
+    auto library = std::make_shared<TRecordingVisualStyles>();
+    // Regions as large as their rectangles, so the frames around them paint.
+    library->RegionInset = 0;
+    TVisualStylesOn styles(library);
+    TppWKVDefaultTheme platform(QStringLiteral("Platform"));
+    Sweep(platform, list.get());
+    EXPECT_FALSE(library->Drawn.empty());
 }
 
 TEST(ThemeSweep, EveryPaintStaysInsideItsClipForAnyRecord)

@@ -430,6 +430,32 @@ TEST_F(DefaultThemeStyles, ColoursMarginsAndSizesComeFromTheStyle)
     EXPECT_LT(disabled.Count(TThemeCanvas::Ground), 60 * 20);
 }
 
+TEST_F(DefaultThemeStyles, ToolbarImagesFadeWhenIdleAndTurnForDarkFaces)
+{
+    const TColor image = 0x208040;
+    const auto list = SolidImageList(image);
+    auto centre = [&](const TppWKVItemInfo& info) {
+        TThemeCanvas canvas(20, 20);
+        TRect r(2, 2, 18, 18);
+        FTheme.PaintImage(canvas.Canvas(), r, info, list.get(), 0);
+        return canvas.Pixel(10, 10);
+    };
+    // Faded towards the window colour with opacity 178 when idle.
+    const TColor window = ColorToRGB(clWindow);
+    TColor faded = 0;
+    for (int32_t shift : {0, 8, 16})
+        faded |= ((((window >> shift) & 0xFF) * (255 - 178) + ((image >> shift) & 0xFF) * 178) / 256)
+                 << shift;
+    EXPECT_EQ(centre(Item(VIEW_PLAIN_TOOLBAR, true)), faded);
+    EXPECT_EQ(centre(Item(VIEW_PLAIN_TOOLBAR, true, hkMouseHover)), image);
+    // On a dark toolbar face the dark image turns white and is not faded.
+    Library().Colors[{"TOOLBAR", 0, 0, TMT_FILLCOLOR}] = 0x101010;
+    TVisualStylesOn::Refresh();
+    EXPECT_EQ(centre(Item(VIEW_PLAIN_TOOLBAR, true)), TColor(0xFFFFFF));
+    // Menu items keep the plain drawing while menus are not flat.
+    EXPECT_EQ(centre(Item(VIEW_POPUP_MENU, true)), image);
+}
+
 TEST(DefaultThemeWithoutStyles, EverythingStaysClassicOnceTheLibraryIsGone)
 {
     auto library = std::make_shared<TRecordingVisualStyles>();
