@@ -12,6 +12,7 @@
 #include "report/foundation/ppRTTI.h"
 #include "report/model/ppCtrls.h"
 #include "report/model/ppRegion.h"
+#include "report/model/ppVar.h"
 #include "tests/report/engine/EngineFixture.h"
 
 #include <gtest/gtest.h>
@@ -490,4 +491,54 @@ TEST_F(ppSubRptTest, AChildKeptTogetherThatDoesNotFitStartsOnTheNextPage)
     }
     EXPECT_TRUE(apart.at(1).contains(QLatin1String(" i2.")));
     EXPECT_FALSE(together.at(1).contains(QLatin1String(" i2."))) << "kept together: all on page 2";
+}
+
+// A section numbers its pages afresh, or goes on with its parent's numbers;
+// either way the section's own footer prints them. A section without data
+// that leaves a blank page for it prints no page at all.
+TEST_F(ppSubRptTest, ASectionNumbersItsPagesAfreshOrGoesOnFromItsParent)
+{
+    struct TCase {
+        const char* Name;
+        int32_t SectionRows;
+        bool ResetPageNo;
+        QStringList PageNos;
+    };
+    const TCase cases[] = {
+        {"reset", 70, true, {"1", "1", "2"}},
+        {"continued", 70, false, {"1", "2", "3"}},
+        {"empty", 0, false, {"1"}},
+    };
+    for (const TCase& item : cases) {
+        SCOPED_TRACE(item.Name);
+        MakeReport(3);
+        std::vector<std::vector<Variant>> rows;
+        for (int32_t k = 1; k <= item.SectionRows; ++k)
+            rows.push_back({Variant(0), Variant(QStringLiteral("s%1").arg(k))});
+        Items = Tables.AddTable(QStringLiteral("Numbered%1").arg(QLatin1String(item.Name)),
+                                {{"N", ftInteger}, {"ITEM", ftString, 20}}, rows);
+        TppSubReport* subReport = AddSubReport(dynamic_cast<TppBand*>(Report->AddBand(btSummary)), pbSection);
+        subReport->SetResetPageNo(item.ResetPageNo);
+        subReport->GetReport()->SetNoDataBehaviors(TppNoDataBehaviors{ndBlankPage});
+        for (TppCustomReport* report : {static_cast<TppCustomReport*>(Report), subReport->GetReport()}) {
+            auto* footer = new TppFooterBand(Tables.Form());
+            footer->SetReport(report);
+            footer->SetmmHeight(6000);
+            auto* pageNo = new TppSystemVariable(Tables.Form());
+            pageNo->SetBand(footer);
+            pageNo->mmSetBounds(100000, 0, 60000, 4000);
+            pageNo->SetVarType(vtPageNo);
+        }
+
+        const std::map<int32_t, QString> pages = AllPagesInOrder();
+
+        QStringList printed;
+        for (const auto& [page, text] : pages)
+            for (const QString& line : text.split(u'\n'))
+                if (line.startsWith(QLatin1String("TppDrawVar")))
+                    printed << line.section(u' ', 5);
+        EXPECT_EQ(printed, item.PageNos);
+        delete Report;
+        Report = nullptr;
+    }
 }
