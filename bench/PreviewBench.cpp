@@ -34,6 +34,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <memory>
 
 namespace {
@@ -108,7 +109,15 @@ BENCHMARK(BM_PreviewScroll)->Arg(20)->Arg(2000)->Unit(benchmark::kMillisecond)->
 
 // The thumbnail strip fed page after page as the viewer receives them: the
 // last 20 thumbnails of a long report cost what the first 20 did (the strip
-// must not copy itself for every page).
+// must not copy itself for every page). Beside the wall clock, the thread's
+// own CPU time, which the other processes of a loaded machine do not swell.
+double ThreadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1000 + double(now.tv_nsec) / 1e6;
+}
+
 void BM_ThumbnailStrip(benchmark::State& state)
 {
     const auto pages = static_cast<int32_t>(state.range(0));
@@ -140,18 +149,28 @@ void BM_ThumbnailStrip(benchmark::State& state)
         using Clock = std::chrono::steady_clock;
         double first = 0;
         double last = 0;
+        double firstCpu = 0;
+        double lastCpu = 0;
         for (int32_t n = 1; n <= pages; ++n) {
             page.SetAbsolutePageNo(n);
             const Clock::time_point start = Clock::now();
+            const double startCpu = ThreadCpuMs();
             viewer->DoOnPageReceive(&page);
             const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-            if (n <= 20)
+            const double cpuMs = ThreadCpuMs() - startCpu;
+            if (n <= 20) {
                 first += ms;
-            if (n > pages - 20)
+                firstCpu += cpuMs;
+            }
+            if (n > pages - 20) {
                 last += ms;
+                lastCpu += cpuMs;
+            }
         }
         state.counters["first20_ms"] = first;
         state.counters["last20_ms"] = last;
+        state.counters["first20_cpu_ms"] = firstCpu;
+        state.counters["last20_cpu_ms"] = lastCpu;
         state.counters["strip_height"] = strip->GetSpaceUsed();
     }
     state.counters["peak_kb"] = StatusKilobytes("VmHWM");
