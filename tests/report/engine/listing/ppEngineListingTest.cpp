@@ -490,7 +490,11 @@ TEST_F(ppEngineListingTest, ASectionsOwnJobGoesWithAFailedMainJobAndComesBackOnT
     EXPECT_TRUE(text->contains(QLatin1String("Item2")));
     EXPECT_FALSE(text->contains(QLatin1String("Clausula"))) << "the terms went to their own job";
     EXPECT_TRUE(termsText->contains(QLatin1String("Clausula80")));
-    const std::optional<QString> info = RunTool(QStringLiteral("pdfinfo"), {termsPdf});
-    if (info)
-        EXPECT_TRUE(info->contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\b")))) << info->toStdString();
+    // Two items on the main job's one page; the 80 terms on the section's two.
+    for (const auto& [file, pages] : {std::pair{pdf, 1}, std::pair{termsPdf, 2}}) {
+        const std::optional<QString> info = RunTool(QStringLiteral("pdfinfo"), {file});
+        if (info)
+            EXPECT_TRUE(info->contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\b").arg(pages))))
+                << file.toStdString() << "\n" << info->toStdString();
+    }
 }
