@@ -39,10 +39,11 @@
 namespace {
 
 // Lines of a page: plain, bold and italic texts, a memo that wraps and,
-// on the first page, a rich text. "Lote" and "entrega" come in other
-// cases and inside longer words, so case and whole words change counts.
+// on the first page, a rich text (left out on request). "Lote" and
+// "entrega" come in other cases and inside longer words, so case and whole
+// words change counts.
 struct TSearchReport {
-    TSearchReport()
+    explicit TSearchReport(bool aRichText = true)
     {
         std::vector<std::vector<Variant>> rows;
         for (int32_t i = 1; i <= 30; ++i)
@@ -79,6 +80,7 @@ struct TSearchReport {
         auto* title = dynamic_cast<TppBand*>(Report->AddBand(btTitle));
         title->SetmmHeight(12000);
         auto* rich = new TppRichText(Tables.Form());
+        rich->SetVisible(aRichText);
         rich->SetBand(title);
         rich->mmSetBounds(0, 0, 150000, 10000);
         rich->SetRichText(QStringLiteral("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 Lote unico, lote extra e "
@@ -349,21 +351,21 @@ struct ppSearchHighlightTest : ::testing::Test {
     }
 
     // Every hit of a whole word in the view shown, then "Pronto".
-    TView ShowAll(TppPageDisplayType aDisplay, const QString& aWord)
+    TView ShowAll(TppReport* aReport, TppPageDisplayType aDisplay, const QString& aWord)
     {
         TView view;
-        Report->Report->SetDeviceType(QStringLiteral("Screen"));
-        Report->Report->SetModalPreview(false);
-        TppTextSearchSettings* settings = Report->Report->GetTextSearchSettings();
+        aReport->SetDeviceType(QStringLiteral("Screen"));
+        aReport->SetModalPreview(false);
+        TppTextSearchSettings* settings = aReport->GetTextSearchSettings();
         settings->SetEnabled(true);
         settings->SetVisible(true);
         settings->SetShowAll(true);
         settings->SetWholeWord(true);
         settings->SetCaseSensitive(false);
-        Report->Report->GetPreviewFormSettings()->SetPageDisplay(aDisplay);
-        Report->Report->GetPreviewFormSettings()->SetZoomSetting(zsWholePage);
-        Report->Report->Print();
-        auto* form = dynamic_cast<TppPrintPreview*>(Report->Report->GetPreviewForm());
+        aReport->GetPreviewFormSettings()->SetPageDisplay(aDisplay);
+        aReport->GetPreviewFormSettings()->SetZoomSetting(zsWholePage);
+        aReport->Print();
+        auto* form = dynamic_cast<TppPrintPreview*>(aReport->GetPreviewForm());
         if (!form)
             return view;
         form->SetBounds(40, 40, 1000, 800);
@@ -406,93 +408,115 @@ struct ppSearchHighlightTest : ::testing::Test {
         UiTest::ProcessEvents();
         return view;
     }
+
+    // The view with every hit of aQuery shown, against the report's PDF.
+    // aSlack: pixels a word may lie beside its highlight along its line.
+    void CheckAgainstPdf(TppReport* aReport, TppPageDisplayType aDisplay, const QString& aQuery, const QString& aName,
+                         int32_t aSlack = 0)
+    {
+    const TView view = ShowAll(aReport, aDisplay, aQuery);
+    ASSERT_FALSE(view.Pages.empty());
+    ASSERT_FALSE(view.Hits.empty());
+    view.Lit.save(TestOutput::FilePath(aName + QStringLiteral(".highlights.png")));
+    view.Plain.save(TestOutput::FilePath(aName + QStringLiteral(".highlights.plain.png")));
+    QFile tsv(TestOutput::FilePath(aName + QStringLiteral(".highlights.tsv")));
+    ASSERT_TRUE(tsv.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    tsv.write(QStringLiteral("query\t%1\t0\t1\n").arg(aQuery).toUtf8());
+    const auto line = [](const char* aKind, int32_t aNo, const TRect& aBox) {
+        return QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6\n")
+            .arg(QLatin1String(aKind))
+            .arg(aNo)
+            .arg(aBox.Left)
+            .arg(aBox.Top)
+            .arg(aBox.Right)
+            .arg(aBox.Bottom)
+            .toUtf8();
+    };
+    for (const auto& [pageNo, box] : view.Pages)
+        tsv.write(line("page", pageNo, box));
+    for (const TShownHit& hit : view.Hits)
+        tsv.write(line("hit", hit.PageNo, hit.Box));
+    tsv.close();
+
+    // Every changed pixel lies in a highlight, give or take the
+    // pixel a scaled text's edges round to.
+    ASSERT_EQ(view.Lit.size(), view.Plain.size());
+    int32_t stray = 0;
+    for (int32_t y = 0; y < view.Lit.height(); ++y)
+        for (int32_t x = 0; x < view.Lit.width(); ++x)
+            if (view.Lit.pixel(x, y) != view.Plain.pixel(x, y))
+                stray += std::none_of(view.Hits.begin(), view.Hits.end(), [&](const TShownHit& hit) {
+                    return x >= hit.Box.Left - 1 && x <= hit.Box.Right && y >= hit.Box.Top - 1 &&
+                           y <= hit.Box.Bottom;
+                });
+    EXPECT_EQ(stray, 0);
+
+    const QString pdf = TestOutput::FilePath(aName + QStringLiteral(".pdf"));
+    RegisterPDFClasses();
+    aReport->SetDeviceType(QStringLiteral("PDF"));
+    aReport->SetTextFileName(pdf);
+    aReport->SetModalPreview(true);
+    aReport->Print();
+    const auto html = RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    if (!html)
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    const TPdfLayout layout = ReadBoxes(*html);
+    ASSERT_GT(layout.Width, 0);
+    // Each query word on a page shown, mapped into the picture, has
+    // one highlight, and each highlight one word.
+    std::vector<int32_t> wordsPerHit(view.Hits.size());
+    int32_t words = 0;
+    for (const TPdfWord& word : layout.Words) {
+        const auto page = view.Pages.find(word.Page);
+        if (page == view.Pages.end() || word.Text.compare(aQuery, Qt::CaseInsensitive) != 0)
+            continue;
+        ++words;
+        const double scale = page->second.Width() / layout.Width;
+        const TPoint centre{page->second.Left + int32_t((word.Left + word.Right) / 2 * scale),
+                            page->second.Top + int32_t((word.Top + word.Bottom) / 2 * scale)};
+        int32_t covering = 0;
+        for (size_t h = 0; h < view.Hits.size(); ++h) {
+            const TRect& box = view.Hits[h].Box;
+            if (view.Hits[h].PageNo == word.Page && centre.X >= box.Left - aSlack && centre.X <= box.Right + aSlack &&
+                centre.Y >= box.Top && centre.Y <= box.Bottom) {
+                ++covering;
+                ++wordsPerHit[h];
+            }
+        }
+        EXPECT_EQ(covering, 1) << "page " << word.Page << " at " << centre.X << "," << centre.Y;
+    }
+    EXPECT_EQ(words, int32_t(view.Hits.size()));
+    for (size_t h = 0; h < view.Hits.size(); ++h)
+        EXPECT_EQ(wordsPerHit[h], 1) << "highlight " << h << " on page " << view.Hits[h].PageNo;
+    }
 };
 
 } // namespace
 
 TEST_F(ppSearchHighlightTest, ShowAllHighlightsCoverEveryWordPdftotextPlacesAndNothingElse)
 {
-    const QString query = QStringLiteral("item");
     for (const int32_t ppi : {96, 144})
         for (const TppPageDisplayType display : {pdSingle, pdTwoUp}) {
             const QString name = QStringLiteral("%1.%2ppi").arg(display == pdSingle ? "single" : "twoup").arg(ppi);
             SCOPED_TRACE(name.toStdString());
             Screen()->SetPixelsPerInch(ppi);
             Report = std::make_unique<PreviewFixture>(PreviewFixture::RowsPerPage() * 3);
-            const TView view = ShowAll(display, query);
-            ASSERT_FALSE(view.Pages.empty());
-            ASSERT_FALSE(view.Hits.empty());
-            view.Lit.save(TestOutput::FilePath(name + QStringLiteral(".highlights.png")));
-            view.Plain.save(TestOutput::FilePath(name + QStringLiteral(".highlights.plain.png")));
-            QFile tsv(TestOutput::FilePath(name + QStringLiteral(".highlights.tsv")));
-            ASSERT_TRUE(tsv.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            tsv.write(QStringLiteral("query\t%1\t0\t1\n").arg(query).toUtf8());
-            const auto line = [](const char* aKind, int32_t aNo, const TRect& aBox) {
-                return QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6\n")
-                    .arg(QLatin1String(aKind))
-                    .arg(aNo)
-                    .arg(aBox.Left)
-                    .arg(aBox.Top)
-                    .arg(aBox.Right)
-                    .arg(aBox.Bottom)
-                    .toUtf8();
-            };
-            for (const auto& [pageNo, box] : view.Pages)
-                tsv.write(line("page", pageNo, box));
-            for (const TShownHit& hit : view.Hits)
-                tsv.write(line("hit", hit.PageNo, hit.Box));
-            tsv.close();
-
-            // Every changed pixel lies in a highlight, give or take the
-            // pixel a scaled text's edges round to.
-            ASSERT_EQ(view.Lit.size(), view.Plain.size());
-            int32_t stray = 0;
-            for (int32_t y = 0; y < view.Lit.height(); ++y)
-                for (int32_t x = 0; x < view.Lit.width(); ++x)
-                    if (view.Lit.pixel(x, y) != view.Plain.pixel(x, y))
-                        stray += std::none_of(view.Hits.begin(), view.Hits.end(), [&](const TShownHit& hit) {
-                            return x >= hit.Box.Left - 1 && x <= hit.Box.Right && y >= hit.Box.Top - 1 &&
-                                   y <= hit.Box.Bottom;
-                        });
-            EXPECT_EQ(stray, 0);
-
-            const QString pdf = TestOutput::FilePath(name + QStringLiteral(".pdf"));
-            RegisterPDFClasses();
-            Report->Report->SetDeviceType(QStringLiteral("PDF"));
-            Report->Report->SetTextFileName(pdf);
-            Report->Report->SetModalPreview(true);
-            Report->Report->Print();
-            const auto html = RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
-            if (!html)
-                GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
-            const TPdfLayout layout = ReadBoxes(*html);
-            ASSERT_GT(layout.Width, 0);
-            // Each query word on a page shown, mapped into the picture, has
-            // one highlight, and each highlight one word.
-            std::vector<int32_t> wordsPerHit(view.Hits.size());
-            int32_t words = 0;
-            for (const TPdfWord& word : layout.Words) {
-                const auto page = view.Pages.find(word.Page);
-                if (page == view.Pages.end() || word.Text.compare(query, Qt::CaseInsensitive) != 0)
-                    continue;
-                ++words;
-                const double scale = page->second.Width() / layout.Width;
-                const TPoint centre{page->second.Left + int32_t((word.Left + word.Right) / 2 * scale),
-                                    page->second.Top + int32_t((word.Top + word.Bottom) / 2 * scale)};
-                int32_t covering = 0;
-                for (size_t h = 0; h < view.Hits.size(); ++h) {
-                    const TRect& box = view.Hits[h].Box;
-                    if (view.Hits[h].PageNo == word.Page && centre.X >= box.Left && centre.X <= box.Right &&
-                        centre.Y >= box.Top && centre.Y <= box.Bottom) {
-                        ++covering;
-                        ++wordsPerHit[h];
-                    }
-                }
-                EXPECT_EQ(covering, 1) << "page " << word.Page << " at " << centre.X << "," << centre.Y;
-            }
-            EXPECT_EQ(words, int32_t(view.Hits.size()));
-            for (size_t h = 0; h < view.Hits.size(); ++h)
-                EXPECT_EQ(wordsPerHit[h], 1) << "highlight " << h << " on page " << view.Hits[h].PageNo;
+            CheckAgainstPdf(Report->Report, display, QStringLiteral("item"), name);
             Report.reset();
         }
+}
+
+TEST_F(ppSearchHighlightTest, BoldItalicAndWrappedTextHighlightsCoverTheirWordsAt96And144Ppi)
+{
+    for (const int32_t ppi : {96, 144}) {
+        const QString name = QStringLiteral("formatted.%1ppi").arg(ppi);
+        SCOPED_TRACE(name.toStdString());
+        Screen()->SetPixelsPerInch(ppi);
+        // The rich text changes its own colours in place, with no highlight
+        // drawn over it.
+        TSearchReport report(false);
+        // The screen's hinted glyphs and the PDF's measure a long line
+        // differently: a word far along it lands a few pixels apart.
+        CheckAgainstPdf(report.Report, pdSingle, QStringLiteral("Lote"), name, 8 * ppi / 96);
+    }
 }
