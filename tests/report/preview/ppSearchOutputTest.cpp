@@ -34,6 +34,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <queue>
 
 namespace {
@@ -327,6 +328,21 @@ TPdfLayout ReadBoxes(const QString& aHtml)
     return layout;
 }
 
+// The report printed to aPdf, its words placed by pdftotext -bbox; none
+// without poppler.
+std::optional<TPdfLayout> PdfLayout(TppReport* aReport, const QString& aPdf)
+{
+    RegisterPDFClasses();
+    aReport->SetDeviceType(QStringLiteral("PDF"));
+    aReport->SetTextFileName(aPdf);
+    aReport->SetModalPreview(true);
+    aReport->Print();
+    const auto html = RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), aPdf, QStringLiteral("-")});
+    if (!html)
+        return std::nullopt;
+    return ReadBoxes(*html);
+}
+
 struct TShownHit {
     int32_t PageNo;
     TRect Box;
@@ -338,6 +354,15 @@ struct TView {
     std::map<int32_t, TRect> Pages;
     std::vector<TShownHit> Hits;
 };
+
+// Inside a drawn highlight, give or take the pixel a scaled text's edges
+// round to.
+bool InHighlight(const TView& aView, int32_t aX, int32_t aY)
+{
+    return std::any_of(aView.Hits.begin(), aView.Hits.end(), [&](const TShownHit& aHit) {
+        return aX >= aHit.Box.Left - 1 && aX <= aHit.Box.Right && aY >= aHit.Box.Top - 1 && aY <= aHit.Box.Bottom;
+    });
+}
 
 struct ppSearchHighlightTest : ::testing::Test {
     UiTest::TUiApp Ui;
@@ -438,29 +463,19 @@ struct ppSearchHighlightTest : ::testing::Test {
         tsv.write(line("hit", hit.PageNo, hit.Box));
     tsv.close();
 
-    // Every changed pixel lies in a highlight, give or take the
-    // pixel a scaled text's edges round to.
+    // Every changed pixel lies in a highlight.
     ASSERT_EQ(view.Lit.size(), view.Plain.size());
     int32_t stray = 0;
     for (int32_t y = 0; y < view.Lit.height(); ++y)
         for (int32_t x = 0; x < view.Lit.width(); ++x)
-            if (view.Lit.pixel(x, y) != view.Plain.pixel(x, y))
-                stray += std::none_of(view.Hits.begin(), view.Hits.end(), [&](const TShownHit& hit) {
-                    return x >= hit.Box.Left - 1 && x <= hit.Box.Right && y >= hit.Box.Top - 1 &&
-                           y <= hit.Box.Bottom;
-                });
+            stray += view.Lit.pixel(x, y) != view.Plain.pixel(x, y) && !InHighlight(view, x, y);
     EXPECT_EQ(stray, 0);
 
     const QString pdf = TestOutput::FilePath(aName + QStringLiteral(".pdf"));
-    RegisterPDFClasses();
-    aReport->SetDeviceType(QStringLiteral("PDF"));
-    aReport->SetTextFileName(pdf);
-    aReport->SetModalPreview(true);
-    aReport->Print();
-    const auto html = RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
-    if (!html)
+    const std::optional<TPdfLayout> pdfLayout = PdfLayout(aReport, pdf);
+    if (!pdfLayout)
         GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
-    const TPdfLayout layout = ReadBoxes(*html);
+    const TPdfLayout& layout = *pdfLayout;
     ASSERT_GT(layout.Width, 0);
     // Each query word on a page shown, mapped into the picture, has
     // one highlight, and each highlight one word.
@@ -518,5 +533,55 @@ TEST_F(ppSearchHighlightTest, BoldItalicAndWrappedTextHighlightsCoverTheirWordsA
         // The screen's hinted glyphs and the PDF's measure a long line
         // differently: a word far along it lands a few pixels apart.
         CheckAgainstPdf(report.Report, pdSingle, QStringLiteral("Lote"), name, 8 * ppi / 96);
+    }
+}
+
+TEST_F(ppSearchHighlightTest, ARichTextChangesThePixelsOfItsWordsOnlyAt96And144Ppi)
+{
+    for (const int32_t ppi : {96, 144}) {
+        const QString name = QStringLiteral("rich.%1ppi").arg(ppi);
+        SCOPED_TRACE(name.toStdString());
+        Screen()->SetPixelsPerInch(ppi);
+        TSearchReport report;
+        const TView view = ShowAll(report.Report, pdSingle, QStringLiteral("Lote"));
+        ASSERT_EQ(view.Pages.count(1), 1u);
+        view.Lit.save(TestOutput::FilePath(name + QStringLiteral(".highlights.png")));
+        const std::optional<TPdfLayout> layout = PdfLayout(report.Report, TestOutput::FilePath(name + ".pdf"));
+        if (!layout)
+            GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+        // The rich text is the first page's line with "unico,"; its hits are
+        // its two words "Lote" and "lote", mapped into the picture.
+        const auto line = std::find_if(layout->Words.begin(), layout->Words.end(),
+                                       [](const TPdfWord& aWord) { return aWord.Text == QLatin1String("unico,"); });
+        ASSERT_NE(line, layout->Words.end());
+        const TRect page = view.Pages.at(1);
+        const double scale = page.Width() / layout->Width;
+        const int32_t slack = 8 * ppi / 96;
+        std::vector<TRect> words;
+        for (const TPdfWord& word : layout->Words)
+            if (word.Page == 1 && word.Top == line->Top && word.Text.compare(QLatin1String("lote"), Qt::CaseInsensitive) == 0)
+                words.emplace_back(page.Left + int32_t(word.Left * scale) - slack, page.Top + int32_t(word.Top * scale) - 2,
+                                   page.Left + int32_t(word.Right * scale) + slack,
+                                   page.Top + int32_t(word.Bottom * scale) + 2);
+        ASSERT_EQ(words.size(), 2u);
+        // Pixels the drawn highlights do not explain are the rich text's
+        // own, each in one of its words, and each word has some.
+        std::vector<int32_t> changed(words.size());
+        int32_t stray = 0;
+        for (int32_t y = 0; y < view.Lit.height(); ++y)
+            for (int32_t x = 0; x < view.Lit.width(); ++x) {
+                if (view.Lit.pixel(x, y) == view.Plain.pixel(x, y) || InHighlight(view, x, y))
+                    continue;
+                const auto in = std::find_if(words.begin(), words.end(), [&](const TRect& aWord) {
+                    return x >= aWord.Left && x < aWord.Right && y >= aWord.Top && y < aWord.Bottom;
+                });
+                if (in == words.end())
+                    ++stray;
+                else
+                    ++changed[size_t(in - words.begin())];
+            }
+        EXPECT_EQ(stray, 0);
+        for (int32_t pixels : changed)
+            EXPECT_GT(pixels, 20);
     }
 }
