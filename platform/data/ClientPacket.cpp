@@ -1,5 +1,6 @@
 #include "platform/data/ClientPacket.h"
 
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/FloatFormat.h"
 #include "platform/rtl/StrUtils.h"
 
@@ -809,12 +810,32 @@ struct TTableFill {
     std::vector<uint32_t> Numbers;  // the file's number of each row, in the order read
     std::vector<uint32_t> Parents;  // nested tables: the parent row's place in that order
     std::vector<TFieldData> Values;  // the row being stored
+    TClientRecord Record;            // the same, when the reader gives values one by one
     std::vector<bool> Dropped;      // rows read but not kept
     TTableFill* Parent = nullptr;
     std::vector<TTableFill> Children;  // by the nested table's index
 };
 
-class TTableFiller : public TPacketRowSink {
+// Whether a column's values can go straight from the reader to the record:
+// a packet value the stored one cannot give back has to be held, and a
+// value whose conversion can fail is converted once its row is read whole,
+// as with the rows handed on as TPacketRow.
+bool StoredAsRead(const TClientColumn& column, TPacketFieldKind kind)
+{
+    return !IsPacketValueType(column.DataType) && !MayHoldMore(kind) && kind != pfkUnsigned &&
+           !IsWideMemo(column.DataType);
+}
+
+// A text of the Windows-1252 code page without a byte of 0x80..0x9F is
+// Latin-1 as it stands.
+bool IsLatin1AsRead(std::string_view bytes)
+{
+    return std::none_of(bytes.begin(), bytes.end(), [](char byte) {
+        return static_cast<uint8_t>(byte) >= 0x80 && static_cast<uint8_t>(byte) <= 0x9F;
+    });
+}
+
+class TTableFiller : public TPacketRowSink, TPacketValueTarget {
 public:
     void Structure(const TPacketTable& header) override
     {
@@ -830,6 +851,51 @@ public:
     {
         TTableFill& fill = *FFills[table];
         Store(fill, row, fill.Parent ? static_cast<uint32_t>(fill.Parent->Numbers.size()) : 0);
+    }
+
+    TPacketValueTarget* ValueTarget() override
+    {
+        for (TTableFill* fill : FFills) {
+            for (size_t i = 0; i < fill->Table->Columns.size(); ++i)
+                if (!StoredAsRead(fill->Table->Columns[i], (*fill->Columns)[i].Kind))
+                    return nullptr;
+            fill->Record.Reset(fill->Table->Columns.size());
+        }
+        return this;
+    }
+
+    void Value(size_t table, size_t column, TPacketData& data) override
+    {
+        TTableFill& fill = *FFills[table];
+        fill.Record.Set(column, FromPacketData(fill.Table->Columns[column], (*fill.Columns)[column].Kind, data));
+    }
+
+    // An empty text or blob is stored as null.
+    void Text(size_t table, size_t column, std::string_view bytes) override
+    {
+        TTableFill& fill = *FFills[table];
+        const TClientColumn& target = fill.Table->Columns[column];
+        if (bytes.empty())
+            return;
+        if ((*fill.Columns)[column].Kind == pfkBlob && !IsTextType(target.DataType))
+            fill.Record.SetBytes(column, bytes);
+        else if (IsLatin1AsRead(bytes))
+            fill.Record.SetLatin1(column, bytes);
+        else
+            fill.Record.Set(column, DecodeWin1252(QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()))));
+    }
+
+    void EndRow(size_t table, uint8_t state, uint32_t number) override
+    {
+        TTableFill& fill = *FFills[table];
+        TClientTable& target = *fill.Table;
+        TClientRow& row = target.Rows.emplace_back();
+        row.State = state;
+        fill.Numbers.push_back(number);
+        if (fill.Parent)
+            fill.Parents.push_back(static_cast<uint32_t>(fill.Parent->Numbers.size()));
+        target.SetRecord(row, fill.Record);
+        fill.Record.Reset(target.Columns.size());
     }
 
     void Finish(const TPacketTable&) override

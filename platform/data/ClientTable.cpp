@@ -6,9 +6,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <map>
+#include <new>
+
+#include <sys/mman.h>
 
 int64_t NewRowKey()
 {
@@ -20,16 +24,50 @@ TClientTable::TClientTable(TClientTable* parent, int32_t place) : FParent(parent
 
 // ---- The arena
 
+namespace {
+
+constexpr size_t HugeBlock = size_t{2} << 20;
+
+// A block of a large table: whole huge pages where the system gives them,
+// so that filling it takes one page fault instead of one per 4 KB page (on
+// a virtual machine each fault is dear, and a table is written right after
+// it is allocated).
+std::unique_ptr<uint8_t[], TClientArena::TBlockRelease> HugeBlockMemory()
+{
+    void* memory = std::aligned_alloc(HugeBlock, HugeBlock);
+    if (!memory)
+        throw std::bad_alloc();
+    madvise(memory, HugeBlock, MADV_HUGEPAGE);
+    return std::unique_ptr<uint8_t[], TClientArena::TBlockRelease>(static_cast<uint8_t*>(memory));
+}
+
+}  // namespace
+
+void TClientArena::TBlockRelease::operator()(uint8_t* memory) const
+{
+    std::free(memory);
+}
+
 uint8_t* TClientArena::Allocate(size_t bytes)
 {
     bytes = (std::max<size_t>(bytes, 1) + 7) & ~size_t{7};
     if (bytes > FLeft) {
         // Blocks grow with the table, so a small table stays small and a
         // large one takes few blocks; a value larger than a block gets its own.
+        // Huge pages only once the table is large, where the part of the
+        // last one not yet used is small beside what the table holds.
         constexpr size_t LargestBlock = size_t{1} << 20;
-        FBlockSize = std::min(FBlockSize * 2, LargestBlock);
+        FBlockSize = std::min(FBlockSize * 2, FHeld >= 2 * HugeBlock ? HugeBlock : LargestBlock);
         const size_t size = std::max(FBlockSize, bytes);
-        FBlocks.push_back(std::make_unique_for_overwrite<uint8_t[]>(size));
+        FHeld += size;
+        if (size == HugeBlock) {
+            FBlocks.push_back(HugeBlockMemory());
+        } else {
+            void* memory = std::malloc(size);
+            if (!memory)
+                throw std::bad_alloc();
+            FBlocks.emplace_back(static_cast<uint8_t*>(memory));
+        }
         FNext = FBlocks.back().get();
         FLeft = size;
     }
@@ -49,21 +87,6 @@ struct TTextSlot {
     uint32_t Offset;
     uint32_t Header;
 };
-
-// The slot header of a text or bytes (see TTextSlot), 0 for other values.
-uint64_t TextHeader(const TFieldData& value)
-{
-    if (const auto* text = std::get_if<QString>(&value))
-        return static_cast<uint64_t>(text->size()) << 1 | (AllUnitsBelow(*text, 0x100) ? 0 : 1);
-    if (const auto* bytes = std::get_if<QByteArray>(&value))
-        return static_cast<uint64_t>(bytes->size()) << 1;
-    return 0;
-}
-
-size_t TextBytes(uint64_t header)
-{
-    return (header >> 1) * ((header & 1) ? 2 : 1);
-}
 
 template <class T> T SlotValue(const uint8_t* slot)
 {
@@ -121,74 +144,109 @@ std::vector<TFieldData> TClientTable::Values(const TClientRow& row) const
     return values;
 }
 
-namespace {
+// ---- Records put together value by value
 
-// Writes a text or bytes with that header at `offset` in the record.
-void StoreText(uint8_t* units, uint32_t header, const TFieldData& value)
+void TClientRecord::Reset(size_t columns)
 {
-    if (const auto* bytes = std::get_if<QByteArray>(&value)) {
-        std::memcpy(units, bytes->constData(), static_cast<size_t>(bytes->size()));
-        return;
-    }
-    const QString& text = std::get<QString>(value);
-    if (header & 1) {
-        std::memcpy(units, text.constData(), TextBytes(header));
-        return;
-    }
-    const ushort* characters = text.utf16();
-    for (size_t i = 0; i < (header >> 1); ++i)
-        units[i] = static_cast<uint8_t>(characters[i]);
+    FSlots.assign(columns, 0);
+    FKinds.assign(columns, 0);
+    // A very long text read once need not stay reserved with the table.
+    if (FUnits.capacity() > (size_t{1} << 20))
+        FUnits = std::vector<uint8_t>();
+    FUnits.clear();
 }
 
-}  // namespace
+void TClientRecord::SetUnits(size_t column, uint8_t kind, uint64_t header, const void* units, size_t size)
+{
+    const TTextSlot slot{static_cast<uint32_t>(FUnits.size()), static_cast<uint32_t>(header)};
+    FUnits.insert(FUnits.end(), static_cast<const uint8_t*>(units), static_cast<const uint8_t*>(units) + size);
+    std::memcpy(&FSlots[column], &slot, sizeof slot);
+    FKinds[column] = kind;
+}
 
-void TClientTable::SetValues(TClientRow& row, const std::vector<TFieldData>& values)
+void TClientRecord::SetLatin1(size_t column, std::string_view units)
+{
+    SetUnits(column, 4, static_cast<uint64_t>(units.size()) << 1, units.data(), units.size());
+}
+
+void TClientRecord::SetBytes(size_t column, std::string_view bytes)
+{
+    SetUnits(column, 5, static_cast<uint64_t>(bytes.size()) << 1, bytes.data(), bytes.size());
+}
+
+void TClientRecord::Set(size_t column, const TFieldData& value)
+{
+    uint64_t bits = 0;
+    switch (value.index()) {
+    case 1:
+        std::memcpy(&bits, &std::get<int64_t>(value), sizeof bits);
+        break;
+    case 2:
+        std::memcpy(&bits, &std::get<double>(value), sizeof bits);
+        break;
+    case 3:
+        bits = std::get<bool>(value) ? 1 : 0;
+        break;
+    case 4: {
+        const QString& text = std::get<QString>(value);
+        const auto length = static_cast<size_t>(text.size());
+        if (!AllUnitsBelow(text, 0x100)) {
+            SetUnits(column, 4, static_cast<uint64_t>(length) << 1 | 1, text.constData(), length * 2);
+            return;
+        }
+        QVarLengthArray<char, 256> units(static_cast<qsizetype>(length));
+        const ushort* characters = text.utf16();
+        for (size_t i = 0; i < length; ++i)
+            units[static_cast<qsizetype>(i)] = static_cast<char>(characters[i]);
+        SetLatin1(column, {units.constData(), length});
+        return;
+    }
+    case 5: {
+        const QByteArray& bytes = std::get<QByteArray>(value);
+        SetBytes(column, {bytes.constData(), static_cast<size_t>(bytes.size())});
+        return;
+    }
+    case 6: {
+        const int64_t raw = std::get<Currency>(value).Raw();
+        std::memcpy(&bits, &raw, sizeof bits);
+        break;
+    }
+    }
+    FSlots[column] = bits;
+    FKinds[column] = static_cast<uint8_t>(value.index());
+}
+
+void TClientTable::SetRecord(TClientRow& row, const TClientRecord& values)
 {
     const size_t columns = Columns.size();
     const size_t fixed = columns * (sizeof(uint64_t) + 1);
-    size_t size = fixed;
-    QVarLengthArray<uint64_t, 32> headers(static_cast<qsizetype>(columns), 0);
-    for (size_t i = 0; i < columns && i < values.size(); ++i) {
-        headers[static_cast<qsizetype>(i)] = TextHeader(values[i]);
-        size += TextBytes(headers[static_cast<qsizetype>(i)]);
-    }
+    const size_t size = fixed + values.FUnits.size();
     // Offsets and lengths are 32-bit; a text's length in units is shifted once.
     if (size > std::numeric_limits<int32_t>::max())
         DatabaseError(QStringLiteral("Registro grande demais para a tabela (%1 bytes)").arg(size));
     uint8_t* record = FArena.Allocate(size);
-    auto next = static_cast<uint32_t>(fixed);
     for (size_t i = 0; i < columns; ++i) {
-        static const TFieldData null;
-        const TFieldData& value = i < values.size() ? values[i] : null;
-        uint64_t bits = 0;
-        switch (value.index()) {
-        case 1:
-            std::memcpy(&bits, &std::get<int64_t>(value), sizeof bits);
-            break;
-        case 2:
-            std::memcpy(&bits, &std::get<double>(value), sizeof bits);
-            break;
-        case 3:
-            bits = std::get<bool>(value) ? 1 : 0;
-            break;
-        case 4:
-        case 5: {
-            const TTextSlot text{next, static_cast<uint32_t>(headers[static_cast<qsizetype>(i)])};
-            StoreText(record + next, text.Header, value);
-            next += static_cast<uint32_t>(TextBytes(text.Header));
-            std::memcpy(&bits, &text, sizeof bits);
-            break;
-        }
-        case 6: {
-            const int64_t raw = std::get<Currency>(value).Raw();
-            std::memcpy(&bits, &raw, sizeof bits);
-            break;
-        }
+        uint64_t bits = values.FSlots[i];
+        if (values.FKinds[i] == 4 || values.FKinds[i] == 5) {
+            TTextSlot slot{};
+            std::memcpy(&slot, &bits, sizeof slot);
+            slot.Offset += static_cast<uint32_t>(fixed);
+            std::memcpy(&bits, &slot, sizeof bits);
         }
         std::memcpy(record + i * sizeof(uint64_t), &bits, sizeof bits);
-        record[columns * sizeof(uint64_t) + i] = static_cast<uint8_t>(value.index());
     }
+    std::memcpy(record + columns * sizeof(uint64_t), values.FKinds.data(), columns);
+    if (!values.FUnits.empty())
+        std::memcpy(record + fixed, values.FUnits.data(), values.FUnits.size());
     row.Record = record;
+}
+
+void TClientTable::SetValues(TClientRow& row, const std::vector<TFieldData>& values)
+{
+    FRecord.Reset(Columns.size());
+    for (size_t i = 0; i < Columns.size() && i < values.size(); ++i)
+        FRecord.Set(i, values[i]);
+    SetRecord(row, FRecord);
 }
 
 const std::vector<TPacketHeldValue>& TClientTable::HeldValues(const TClientRow& row) const

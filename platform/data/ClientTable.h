@@ -17,6 +17,7 @@
 
 #include <deque>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 struct TClientColumn {
@@ -69,12 +70,37 @@ public:
     TClientArena& operator=(const TClientArena&) = delete;
     // `bytes` bytes aligned to 8; the contents are undefined.
     uint8_t* Allocate(size_t bytes);
+    struct TBlockRelease {
+        void operator()(uint8_t* memory) const;
+    };
 
 private:
-    std::vector<std::unique_ptr<uint8_t[]>> FBlocks;
+    std::vector<std::unique_ptr<uint8_t[], TBlockRelease>> FBlocks;
     uint8_t* FNext = nullptr;
     size_t FLeft = 0;
     size_t FBlockSize = 1024;
+    size_t FHeld = 0;
+};
+
+// A record put together value by value and then stored whole
+// (TClientTable::SetRecord): a reader stores a row without making a
+// TFieldData of each text it reads.
+class TClientRecord {
+public:
+    // Every value null.
+    void Reset(size_t columns);
+    void Set(size_t column, const TFieldData& value);
+    // A text of characters below U+0100, a byte each.
+    void SetLatin1(size_t column, std::string_view units);
+    void SetBytes(size_t column, std::string_view bytes);
+
+private:
+    friend class TClientTable;
+    void SetUnits(size_t column, uint8_t kind, uint64_t header, const void* units, size_t size);
+
+    std::vector<uint64_t> FSlots;
+    std::vector<uint8_t> FKinds;
+    std::vector<uint8_t> FUnits;
 };
 
 class TClientTable {
@@ -121,6 +147,7 @@ public:
     // Gives the row a new record holding the values (null past their end);
     // raises EDatabaseError for a record of 2 GB or more.
     void SetValues(TClientRow& row, const std::vector<TFieldData>& values);
+    void SetRecord(TClientRow& row, const TClientRecord& values);
     const std::vector<TPacketHeldValue>& HeldValues(const TClientRow& row) const;
     void HoldValue(TClientRow& row, size_t column, TPacketData data);
 
@@ -202,6 +229,7 @@ private:
     int32_t FPendingLink = 0;
     std::vector<TSnapshot> FPending;
     TClientArena FArena;
+    TClientRecord FRecord;
     std::vector<std::vector<TPacketHeldValue>> FHeld;
 };
 

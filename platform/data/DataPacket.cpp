@@ -514,6 +514,11 @@ void TReadRowNumbers::Number(size_t table, TPacketRow& row)
     }
 }
 
+bool TReadRowNumbers::HasLinks() const
+{
+    return std::any_of(FTables.begin(), FTables.end(), [](const TTableNumbers& numbers) { return numbers.Link >= 0; });
+}
+
 std::vector<TPacketColumn> TReadRowNumbers::ModelColumns(std::vector<TPacketColumn> columns)
 {
     for (TPacketColumn& column : columns) {

@@ -109,6 +109,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -335,6 +336,10 @@ public:
     // The columns as the file describes them, LINK_FIELD included.
     explicit TReadRowNumbers(const std::vector<TPacketColumn>& columns);
     void Number(size_t table, TPacketRow& row);
+    // Whether some nested table has a LINK_FIELD; where none has, the next
+    // row of a table is numbered by NextNumber alone.
+    bool HasLinks() const;
+    uint32_t NextNumber(size_t table) { return ++FTables[table].Counter; }
     // The columns without the LINK_FIELD columns.
     static std::vector<TPacketColumn> ModelColumns(std::vector<TPacketColumn> columns);
 
@@ -356,13 +361,33 @@ private:
 // rows, only whether it has them: an empty list, or null. Finish gives the
 // header once more as read to the end: the XML reader widens a
 // variable-length column's length prefix when a value needs it.
+class TPacketValueTarget;
+
 class TPacketRowSink {
 public:
     virtual ~TPacketRowSink() = default;
     virtual void Structure(const TPacketTable& header) = 0;
+    // Asked after Structure: a sink that can take the binary form's values
+    // one by one answers where they go, and then gets no Row calls.
+    virtual TPacketValueTarget* ValueTarget() { return nullptr; }
     // The row is the sink's to spend.
     virtual void Row(size_t table, TPacketRow& row) = 0;
     virtual void Finish(const TPacketTable& header) = 0;
+};
+
+// Where the binary reader puts a row's values straight from the file's bytes,
+// without a TPacketRow: the values of a row column by column (a column whose
+// value is null or absent is left out; a nested column's rows come in its
+// place, each ended before the parent row goes on), then EndRow with the
+// row's state and number. Tables are numbered as for TPacketRowSink.
+class TPacketValueTarget {
+public:
+    virtual ~TPacketValueTarget() = default;
+    virtual void Value(size_t table, size_t column, TPacketData& data) = 0;
+    // A string (Windows-1252) or bin.hex value as the file holds it, without
+    // its length prefix; the bytes hold only until the call returns.
+    virtual void Text(size_t table, size_t column, std::string_view bytes) = 0;
+    virtual void EndRow(size_t table, uint8_t state, uint32_t number) = 0;
 };
 
 // The sink that puts the whole packet together again.

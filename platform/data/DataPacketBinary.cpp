@@ -101,6 +101,10 @@ private:
     // table is read into the same storage, so it need not be made anew).
     void ReadRow(TPacketRow& row, const std::vector<TPacketColumn>& columns, bool withState, int depth,
                  size_t table);
+    // A row read straight into the sink's value target.
+    void TargetRow(const std::vector<TPacketColumn>& columns, int depth, size_t table);
+    void TargetNestedRows(const TPacketColumn& column, size_t table, int depth);
+    void AddNestedTables(const std::vector<TPacketColumn>& columns, size_t table);
 
     // The bytes from FBase up to FEnd, in place or the stream's window.
     const char* FData;
@@ -112,6 +116,9 @@ private:
     QByteArray FWindow;
     TPacketRowSink* FSink = nullptr;
     TReadRowNumbers* FNumbers = nullptr;
+    TPacketValueTarget* FTarget = nullptr;
+    // By table: the number of the nested table in each column.
+    std::vector<std::vector<size_t>> FNestedTables;
 };
 
 [[noreturn]] void RaiseTruncated(qsizetype position)
@@ -449,6 +456,54 @@ void TBinaryReader::ReadRow(TPacketRow& row, const std::vector<TPacketColumn>& c
     }
 }
 
+void TBinaryReader::AddNestedTables(const std::vector<TPacketColumn>& columns, size_t table)
+{
+    FNestedTables.push_back(NestedTableNumbers(columns, table));
+    for (const TPacketColumn& column : columns)
+        if (column.Kind == pfkNested)
+            AddNestedTables(column.Children, FNestedTables.size());
+}
+
+void TBinaryReader::TargetNestedRows(const TPacketColumn& column, size_t table, int depth)
+{
+    if (depth + 1 > MaxDepth)
+        RaiseTooDeep();
+    const uint32_t count = U32();
+    CheckRowCount(column.Children, count, true);
+    for (uint32_t i = 0; i < count; ++i)
+        TargetRow(column.Children, depth + 1, table);
+}
+
+void TBinaryReader::TargetRow(const std::vector<TPacketColumn>& columns, int depth, size_t table)
+{
+    const uint8_t state = U8();
+    // The window may move while the values are read.
+    const qsizetype statusBytes = StatusBytes(columns.size());
+    const char* taken = Take(statusBytes);
+    const QVarLengthArray<char, 32> status(taken, taken + statusBytes);
+    for (size_t j = 0; j < columns.size(); ++j) {
+        if (((static_cast<uint8_t>(status[j / 4]) >> (2 * (j % 4))) & 3) != pvsValue)
+            continue;
+        const TPacketColumn& column = columns[j];
+        switch (column.Kind) {
+        case pfkNested:
+            TargetNestedRows(column, FNestedTables[table][j], depth);
+            break;
+        case pfkString:
+        case pfkBlob: {
+            const auto length = static_cast<qsizetype>(Number(column.Size));
+            FTarget->Text(table, j, {Take(length), static_cast<size_t>(length)});
+            break;
+        }
+        default: {
+            TPacketData data = ColumnData(column, depth);
+            FTarget->Value(table, j, data);
+        }
+        }
+    }
+    FTarget->EndRow(table, state, FNumbers->NextNumber(table));
+}
+
 void TBinaryReader::Read(TPacketRowSink& sink)
 {
     Need(HeaderSize);
@@ -479,6 +534,16 @@ void TBinaryReader::Read(TPacketRowSink& sink)
     TReadRowNumbers numbers(columns);
     FSink = &sink;
     FNumbers = &numbers;
+    // Without LINK_FIELD columns a row's number is its place in the order
+    // read, and its values can go to the sink's storage as they are read.
+    FTarget = numbers.HasLinks() ? nullptr : sink.ValueTarget();
+    if (FTarget) {
+        AddNestedTables(columns, 0);
+        for (uint32_t i = 0; i < rowCount; ++i)
+            TargetRow(columns, 0, 0);
+        sink.Finish(header);
+        return;
+    }
     TPacketRow row;
     for (uint32_t i = 0; i < rowCount; ++i) {
         ReadRow(row, columns, true, 0, 0);

@@ -1,0 +1,170 @@
+// A binary packet loaded into the client dataset's storage goes from the
+// file's bytes into the records; the storage it makes, and the error of a
+// corrupt packet, are those of the packet read whole and then stored.
+
+#include "platform/data/ClientPacket.h"
+#include "platform/data/DataPacketBinary.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Streams.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+TPacketRow StoredKindRow(std::vector<TPacketValue> values)
+{
+    return TPacketRow{0, 0, std::move(values)};
+}
+
+// Every kind a record holds as read, texts that are Latin-1 as they stand
+// and texts that are not, empty texts, and nested rows under some rows.
+TPacketTable EveryStoredKind()
+{
+    TPacketColumn items = PacketColumn(u"ITENS"_s, pfkNested, 0);
+    items.Children = {PacketColumn(u"N"_s, pfkInteger, 4), StringPacketColumn(u"T"_s, pfkString, 12)};
+    TPacketTable table;
+    table.Columns = {PacketColumn(u"I1"_s, pfkInteger, 1),
+                     PacketColumn(u"I2"_s, pfkInteger, 2),
+                     PacketColumn(u"I8"_s, pfkInteger, 8),
+                     PacketColumn(u"B"_s, pfkBoolean, 2),
+                     PacketColumn(u"F"_s, pfkFloat, 8),
+                     PacketColumn(u"X"_s, pfkFloat, 10),
+                     PacketColumn(u"S"_s, pfkSingle, 4),
+                     PacketColumn(u"D"_s, pfkDate, 4),
+                     PacketColumn(u"T"_s, pfkTime, 4),
+                     PacketColumn(u"DT"_s, pfkDateTime, 8),
+                     StringPacketColumn(u"NOME"_s, pfkString, 20),
+                     StringPacketColumn(u"W"_s, pfkWideString, 10),
+                     BlobPacketColumn(u"MEMO"_s, u"Text"_s),
+                     BlobPacketColumn(u"BIN"_s, u"Binary"_s),
+                     items};
+    TPacketExtended ten{};
+    const long double extended = 1.5L;
+    std::memcpy(ten.data(), &extended, ten.size());
+    const auto child = [](int64_t n, const QString& text) {
+        return StoredKindRow({PacketValue(n), text.isNull() ? PacketNull() : PacketValue(text)});
+    };
+    table.Rows = {
+        StoredKindRow({PacketValue(int64_t{-128}), PacketValue(int64_t{32767}), PacketValue(int64_t{-(int64_t{1} << 40)}),
+             PacketValue(true), PacketValue(2.5), PacketValue(ten), PacketValue(0.1f), PacketValue(int32_t{729000}),
+             PacketValue(int32_t{3723004}), PacketValue(63000000000000.0), PacketValue(u"Ação – “x”"_s),
+             PacketValue(u"Ωmega"_s), PacketValue(QByteArray("linha 1\r\n\x80 fim")),
+             PacketValue(QByteArray("\x00\x80\x9F\xFF", 4)),
+             PacketValue(std::vector<TPacketRow>{child(1, u"um"_s), child(2, QString())})}),
+        StoredKindRow({PacketNull(), PacketValue(int64_t{0}), PacketNull(), PacketValue(false), PacketNull(), PacketNull(),
+             PacketNull(), PacketValue(int32_t{0}), PacketNull(), PacketNull(), PacketValue(u""_s),
+             PacketValue(u""_s), PacketValue(QByteArray()), PacketValue(QByteArray()),
+             PacketValue(std::vector<TPacketRow>{})}),
+        StoredKindRow({PacketValue(int64_t{7}), PacketNull(), PacketValue(int64_t{9}), PacketNull(), PacketValue(-0.0),
+             PacketNull(), PacketValue(-3.0f), PacketValue(int32_t{1}), PacketValue(int32_t{0}),
+             PacketValue(86400000.0), PacketValue(u"ção"_s), PacketNull(), PacketValue(QByteArray("só")),
+             PacketNull(), PacketValue(std::vector<TPacketRow>{child(3, u"três €"_s)})}),
+    };
+    return table;
+}
+
+// Equal, or the same bits of a float (a spoilt packet may hold a NaN).
+bool SameValue(const TFieldData& a, const TFieldData& b)
+{
+    const double* x = std::get_if<double>(&a);
+    const double* y = std::get_if<double>(&b);
+    return x && y ? std::memcmp(x, y, sizeof *x) == 0 : a == b;
+}
+
+void ExpectSameTables(const TClientTable& loaded, const TClientTable& expected)
+{
+    ASSERT_EQ(loaded.RowCount(), expected.RowCount());
+    ASSERT_EQ(loaded.Nested.size(), expected.Nested.size());
+    for (int32_t number = 1; number <= loaded.RowCount(); ++number) {
+        SCOPED_TRACE(number);
+        const TClientRow& row = loaded.Row(number);
+        const TClientRow& want = expected.Row(number);
+        EXPECT_EQ(row.State, want.State);
+        EXPECT_EQ(row.Origin, want.Origin);
+        EXPECT_EQ(row.Link, want.Link);
+        for (size_t column = 0; column < loaded.Columns.size(); ++column) {
+            EXPECT_EQ(loaded.IsNull(row, column), expected.IsNull(want, column));
+            EXPECT_TRUE(SameValue(loaded.Value(row, column), expected.Value(want, column))) << column;
+        }
+    }
+    for (size_t i = 0; i < loaded.Nested.size(); ++i)
+        ExpectSameTables(*loaded.Nested[i], *expected.Nested[i]);
+}
+
+// The packet loaded as the dataset loads it, or the error it ends in.
+QString LoadRead(const QByteArray& bytes, std::unique_ptr<TClientTable>& table)
+{
+    try {
+        TMemoryStream stream;
+        stream.WriteBuffer(bytes.constData(), bytes.size());
+        stream.SetPosition(0);
+        table = LoadTable(stream);
+        return {};
+    } catch (const Exception& error) {
+        return error.Message();
+    }
+}
+
+// The packet read whole, then stored.
+QString LoadWhole(const QByteArray& bytes, std::unique_ptr<TClientTable>& table)
+{
+    try {
+        table = TableFromPacket(LoadDataPacket(bytes));
+        return {};
+    } catch (const Exception& error) {
+        return error.Message();
+    }
+}
+
+TEST(ClientPacket, BinaryValuesGoStraightIntoTheRecordsAsTheWholePacketWould)
+{
+    const QByteArray packet = WriteBinaryDataPacket(EveryStoredKind());
+    std::unique_ptr<TClientTable> loaded;
+    std::unique_ptr<TClientTable> expected;
+    ASSERT_EQ(LoadRead(packet, loaded), QString());
+    ASSERT_EQ(LoadWhole(packet, expected), QString());
+    ExpectSameTables(*loaded, *expected);
+    // The values themselves, beside the other road's.
+    const TClientRow& first = loaded->Row(1);
+    EXPECT_EQ(loaded->Value(first, 10), TFieldData(u"Ação – “x”"_s));
+    EXPECT_EQ(loaded->Value(first, 12), TFieldData(u"linha 1\r\n€ fim"_s));
+    EXPECT_EQ(loaded->Value(first, 13), TFieldData(QByteArray("\x00\x80\x9F\xFF", 4)));
+    for (size_t column : {7, 10, 11, 12, 13})
+        EXPECT_TRUE(loaded->IsNull(loaded->Row(2), column)) << column;
+    EXPECT_EQ(loaded->Nested[0]->RowCount(), 3);
+}
+
+// Cut anywhere or with any byte spoilt, the packet ends in the same error
+// (or loads the same storage) both ways.
+TEST(ClientPacket, CorruptBinaryPacketsEndInTheSameErrorBothWays)
+{
+    const QByteArray packet = WriteBinaryDataPacket(EveryStoredKind());
+    std::vector<QByteArray> spoilt;
+    for (qsizetype size = 0; size < packet.size(); ++size)
+        spoilt.push_back(packet.left(size));
+    for (qsizetype at = 0; at < packet.size(); ++at) {
+        QByteArray bytes = packet;
+        bytes[at] = static_cast<char>(bytes[at] ^ 0xFF);
+        spoilt.push_back(bytes);
+        bytes[at] = static_cast<char>(packet[at] + 1);
+        spoilt.push_back(bytes);
+    }
+    int refused = 0;
+    for (const QByteArray& bytes : spoilt) {
+        std::unique_ptr<TClientTable> loaded;
+        std::unique_ptr<TClientTable> expected;
+        const QString error = LoadRead(bytes, loaded);
+        ASSERT_EQ(error, LoadWhole(bytes, expected)) << bytes.toHex().toStdString();
+        if (error.isEmpty())
+            ExpectSameTables(*loaded, *expected);
+        else
+            ++refused;
+    }
+    EXPECT_GT(refused, packet.size());
+}
+
+}  // namespace
