@@ -2,8 +2,6 @@
 
 #include "platform/rtl/CodePage.h"
 
-#include <QVarLengthArray>
-
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -159,7 +157,10 @@ void TClientRecord::Reset(size_t columns)
 void TClientRecord::SetUnits(size_t column, uint8_t kind, uint64_t header, const void* units, size_t size)
 {
     const TTextSlot slot{static_cast<uint32_t>(FUnits.size()), static_cast<uint32_t>(header)};
-    FUnits.insert(FUnits.end(), static_cast<const uint8_t*>(units), static_cast<const uint8_t*>(units) + size);
+    if (units)
+        FUnits.insert(FUnits.end(), static_cast<const uint8_t*>(units), static_cast<const uint8_t*>(units) + size);
+    else
+        FUnits.resize(FUnits.size() + size);
     std::memcpy(&FSlots[column], &slot, sizeof slot);
     FKinds[column] = kind;
 }
@@ -194,11 +195,11 @@ void TClientRecord::Set(size_t column, const TFieldData& value)
             SetUnits(column, 4, static_cast<uint64_t>(length) << 1 | 1, text.constData(), length * 2);
             return;
         }
-        QVarLengthArray<char, 256> units(static_cast<qsizetype>(length));
+        SetUnits(column, 4, static_cast<uint64_t>(length) << 1, nullptr, length);
+        uint8_t* units = FUnits.data() + (FUnits.size() - length);
         const ushort* characters = text.utf16();
         for (size_t i = 0; i < length; ++i)
-            units[static_cast<qsizetype>(i)] = static_cast<char>(characters[i]);
-        SetLatin1(column, {units.constData(), length});
+            units[i] = static_cast<uint8_t>(characters[i]);
         return;
     }
     case 5: {

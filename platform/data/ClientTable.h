@@ -96,6 +96,8 @@ public:
 
 private:
     friend class TClientTable;
+    // Appends the units (or room for them, when `units` is null) as the
+    // column's text or bytes.
     void SetUnits(size_t column, uint8_t kind, uint64_t header, const void* units, size_t size);
 
     std::vector<uint64_t> FSlots;

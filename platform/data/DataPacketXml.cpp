@@ -973,6 +973,7 @@ public:
     void Read(TPacketRowSink& sink);
 
 private:
+    void ReadDocument(TPacketRowSink& sink);
     [[noreturn]] void Fail(const QString& message) const { FXml.Fail(message); }
     bool NextChild();
     std::string_view Name() const { return FXml.Name(); }
@@ -1341,6 +1342,19 @@ void TXmlReader::RowData(TPacketTable& table, TXmlReadLayout& layout, TPacketRow
 }
 
 void TXmlReader::Read(TPacketRowSink& sink)
+{
+    // The scanner checks the bytes as it goes: a load that fails for any
+    // reason fails for a bad byte further on, when there is one, as it would
+    // have had the whole been checked first.
+    try {
+        ReadDocument(sink);
+    } catch (...) {
+        FXml.CheckRest();
+        throw;
+    }
+}
+
+void TXmlReader::ReadDocument(TPacketRowSink& sink)
 {
     TPacketTable table;
     TXmlReadLayout layout;

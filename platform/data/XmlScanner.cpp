@@ -89,11 +89,51 @@ TXmlScanner::TXmlScanner(std::string_view bytes, bool utf8)
 {
     if (utf8 && bytes.starts_with("\xEF\xBB\xBF"))
         FStart = FPos = FBegin + 3;
-    const char* bad = FirstBadByte(FStart, FEnd, utf8);
-    if (bad != FEnd) {
-        FPos = bad;
-        Malformed(utf8 ? "caractere inválido ou fora do UTF-8" : "caractere inválido");
+    FChecked = FStart;
+    CheckAhead();
+}
+
+// The bytes are checked a stretch ahead of the scanner, not all at once, so
+// that a large document mapped from a file is not brought into memory whole
+// before it is read. Any error checks the rest first: a bad byte anywhere
+// is the error, whatever else is wrong, as if the whole had been checked
+// at the start.
+void TXmlScanner::CheckAhead()
+{
+    constexpr ptrdiff_t Stretch = ptrdiff_t{64} << 10;
+    if (FChecked - FPos > Stretch)
+        return;
+    const char* from = std::max(FPos, FChecked);
+    if (FEnd - from <= 2 * Stretch) {
+        CheckRest();
+        return;
     }
+    // Ends at the start of a character.
+    const char* until = from + 2 * Stretch;
+    while (FUtf8 && until > FChecked && (static_cast<uint8_t>(*until) & 0xC0) == 0x80)
+        --until;
+    CheckUpTo(until);
+}
+
+void TXmlScanner::CheckRest()
+{
+    CheckUpTo(FEnd);
+}
+
+void TXmlScanner::CheckUpTo(const char* until)
+{
+    const char* bad = FirstBadByte(FChecked, until, FUtf8);
+    if (bad != until)
+        BadByte(bad);
+    FChecked = until;
+}
+
+void TXmlScanner::BadByte(const char* at) const
+{
+    const auto line = 1 + std::count(FBegin, at, '\n');
+    RaisePacketError(QStringLiteral("XML malformado: %1 (linha %2 do XML)")
+                         .arg(QString::fromUtf8(FUtf8 ? "caractere inválido ou fora do UTF-8" : "caractere inválido"))
+                         .arg(line));
 }
 
 bool TXmlScanner::IsUtf8(std::string_view bytes)
@@ -103,6 +143,8 @@ bool TXmlScanner::IsUtf8(std::string_view bytes)
 
 void TXmlScanner::Fail(const QString& message) const
 {
+    if (const char* bad = FirstBadByte(FChecked, FEnd, FUtf8); bad != FEnd)
+        BadByte(bad);
     const auto line = 1 + std::count(FBegin, FPos, '\n');
     RaisePacketError(QStringLiteral("%1 (linha %2 do XML)").arg(message).arg(line));
 }
@@ -342,6 +384,8 @@ void TXmlScanner::EndTag()
 
 TXmlScanner::TToken TXmlScanner::Next()
 {
+    if (FChecked != FEnd)
+        CheckAhead();
     if (FEmptyPending) {
         FEmptyPending = false;
         return xtEndElement;
@@ -370,6 +414,7 @@ TXmlScanner::TToken TXmlScanner::Next()
     }
     if (!FOpen.empty() || !FRootSeen)
         Truncated();
+    CheckRest();
     return xtEndOfDocument;
 }
 

@@ -52,9 +52,14 @@ public:
 
     // Raises EDBClient with the message and the current line.
     [[noreturn]] void Fail(const QString& message) const;
+    // Checks the bytes not yet checked; raises EDBClient for a bad one.
+    void CheckRest();
 
 private:
     [[noreturn]] void Malformed(const char* what) const;
+    void CheckAhead();
+    void CheckUpTo(const char* until);
+    [[noreturn]] void BadByte(const char* at) const;
     [[noreturn]] void Truncated() const;
     bool SkipSpace();
     std::string_view ReadName();
@@ -74,6 +79,7 @@ private:
     const char* FStart;  // after the byte-order mark
     const char* FEnd;
     const char* FPos;
+    const char* FChecked;  // the bytes before it are characters XML allows
     bool FUtf8;
     bool FRootSeen = false;
     bool FEmptyPending = false;

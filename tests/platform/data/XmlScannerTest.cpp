@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -140,6 +142,51 @@ TEST(XmlScanner, ErrorsNameTheLine)
     } catch (const EDBClient& error) {
         EXPECT_TRUE(error.Message().contains(u"linha 3"_s)) << error.Message().toStdString();
     }
+}
+
+// The error a document ends in, read to its end; empty when it is read whole.
+QString ScanError(std::string_view document, bool utf8)
+{
+    try {
+        TXmlScanner scanner(document, utf8);
+        while (scanner.Next() != TXmlScanner::xtEndOfDocument) {
+        }
+        return {};
+    } catch (const EDBClient& error) {
+        return error.Message();
+    }
+}
+
+// A large document is checked a stretch at a time as it is read, yet a bad
+// byte anywhere is still the error it ends in, before any other fault and
+// wherever the bad byte stands: past a long attribute value, in a long
+// comment after the root, or a UTF-8 sequence cut by where a stretch ends.
+TEST(XmlScanner, ABadByteAnywhereInALargeDocumentIsTheError)
+{
+    std::string rows;
+    for (int i = 0; i < 20000; ++i)
+        rows += "<R a=\"" + std::to_string(i) + "\" b=\"ação\"/>\n";
+    const std::string good = "<A>\n" + rows + "</A>";
+    ASSERT_EQ(ScanError(good, true), QString());
+    const QString badUtf8 = u"Pacote de dados inválido: XML malformado: caractere inválido ou fora do UTF-8 (linha 20002 do XML)"_s;
+    const QString badByte = u"Pacote de dados inválido: XML malformado: caractere inválido (linha 20002 do XML)"_s;
+    const std::string tail = "<X/>\x01</A>";
+    const std::string longValue = "<A>\n" + rows + "<V v=\"" + std::string(300000, 'v') + "\x02\"/></A>";
+    const std::string cutSequence = "<A>\n" + rows + "</A><!--" + std::string(150000, ' ') + "\xC3-->";
+    for (const auto& [document, error] : std::vector<std::pair<std::string, QString>>{
+             {"<A>\n" + rows + tail, badUtf8},
+             // A wrong end tag near the start: the bad byte is still the error.
+             {"<A>\n</B>" + rows + tail, badUtf8},
+             {longValue, badUtf8},
+             {"<A>\n" + rows + "</A><!--" + std::string(300000, ' ') + "\x03-->", badUtf8},
+         }) {
+        EXPECT_EQ(ScanError(document, true), error);
+    }
+    EXPECT_EQ(ScanError("<A>\n" + rows + tail, false), badByte);
+    EXPECT_EQ(ScanError(cutSequence, true), badUtf8);
+    // Every place a stretch may end in a two-byte character reads whole.
+    for (int shift = 0; shift < 4; ++shift)
+        EXPECT_EQ(ScanError(std::string(static_cast<size_t>(shift), ' ') + good, true), QString()) << shift;
 }
 
 }  // namespace
