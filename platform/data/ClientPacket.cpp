@@ -809,8 +809,7 @@ struct TTableFill {
     const std::vector<TPacketProperty>* Properties = nullptr;
     std::vector<uint32_t> Numbers;  // the file's number of each row, in the order read
     std::vector<uint32_t> Parents;  // nested tables: the parent row's place in that order
-    std::vector<TFieldData> Values;  // the row being stored
-    TClientRecord Record;            // the same, when the reader gives values one by one
+    TClientRecord Record;           // the row being stored
     std::vector<bool> Dropped;      // rows read but not kept
     TTableFill* Parent = nullptr;
     std::vector<TTableFill> Children;  // by the nested table's index
@@ -943,14 +942,13 @@ private:
         fill.Numbers.push_back(packet.Number);
         if (fill.Parent)
             fill.Parents.push_back(parent);
-        std::vector<TFieldData>& values = fill.Values;
-        values.assign(table.Columns.size(), TFieldData());
+        fill.Record.Reset(table.Columns.size());
         for (size_t i = 0; i < table.Columns.size(); ++i) {
             TPacketValue& value = packet.Values[i];
             if (value.Status == pvsValue && table.Columns[i].NestedIndex < 0)
-                values[i] = StoredValue(table, (*fill.Columns)[i].Kind, value.Data, row, i);
+                fill.Record.Set(i, StoredValue(table, (*fill.Columns)[i].Kind, value.Data, row, i));
         }
-        table.SetValues(row, values);
+        table.SetRecord(row, fill.Record);
     }
 
     // The rows of a nested table under rows the parent table did not keep go
