@@ -2,8 +2,6 @@
 # also used by another unit of the same target (scripts/check-unity-names.py
 # finds these). Renaming the name lets a unit back in; prefer that for new code.
 set(VELMIRA_UNITY_EXCLUDED
-  bench/ExportBench.cpp
-  bench/PageBench.cpp
   lookandfeel/qaFlatLookAndFeelPainters.cpp
   lookandfeel/qaLookAndFeelPainters.cpp
   platform/core/ComponentStream.cpp
@@ -12,6 +10,7 @@ set(VELMIRA_UNITY_EXCLUDED
   platform/graphics/IcoCodec.cpp
   platform/graphics/MetafilePlayer.cpp
   platform/graphics/PainterCanvas.cpp
+  platform/graphics/WmfWriter.cpp
   platform/net/HttpClient.cpp
   platform/rtl/Conversions.cpp
   platform/rtl/DateTime.cpp
@@ -46,34 +45,8 @@ set(VELMIRA_UNITY_EXCLUDED
   report/toolbar/ppWKDItem.cpp
   tests/app/KELBDBGridConsultaTest.cpp
   tests/app/QuotationDataTest.cpp
-  tests/app/SavingTest.cpp
-  tests/lookandfeel/ControlPaintTest.cpp
-  tests/lookandfeel/Office11Test.cpp
-  tests/lookandfeel/PainterListsTest.cpp
-  tests/lookandfeel/PaintersTest.cpp
   tests/platform/data/DataPacketTest.cpp
   tests/platform/data/DataPacketXmlTest.cpp
-  tests/platform/graphics/BmpCodecTest.cpp
-  tests/platform/graphics/IcoCodecTest.cpp
-  tests/platform/graphics/ImageCodecsTest.cpp
-  tests/platform/rtl/ConversionsTest.cpp
-  tests/platform/rtl/StreamsTest.cpp
-  tests/platform/ui/DBGridsTest.cpp
-  tests/platform/ui/KeyboardTest.cpp
-  tests/platform/ui/TranslationsTest.cpp
-  tests/report/components/ppBarCode2DDataMatrixTest.cpp
-  tests/report/export/ppEmailTest.cpp
-  tests/report/export/ppRTFDeviceTest.cpp
-  tests/report/export/ppRTFRendererTest.cpp
-  tests/report/export/ppTextFileDeviceTest.cpp
-  tests/report/export/ppXHTMLRendererTest.cpp
-  tests/report/foundation/ppCommTest.cpp
-  tests/report/foundation/ppPlainTextTest.cpp
-  tests/report/foundation/ppRTTITest.cpp
-  tests/report/pdf/ListingPages.cpp
-  tests/report/pdf/ppPDFEncryptTest.cpp
-  tests/report/pdf/ppPDFMetaDataTest.cpp
-  tests/report/toolbar/ppWKDToolbarTest.cpp
 )
 
 # Marks the excluded units in every target that compiles them. Source
