@@ -13,12 +13,12 @@
 
 namespace {
 
-struct TListingDevice {
+struct TExportListingDevice {
     const char* Name;
     const char* Extension;
 };
 
-const TListingDevice ListingDevices[] = {
+const TExportListingDevice ListingDevices[] = {
     {"TextFile", "csv"}, {"ReportTextFile", "txt"}, {"ArchiveFile", "raf"}, {"PDF", "pdf"}};
 
 void BM_ExportListing(benchmark::State& state)
@@ -26,7 +26,7 @@ void BM_ExportListing(benchmark::State& state)
     EnsureBenchApplication();
     RegisterPDFClasses();
     RegisterExportClasses();
-    const TListingDevice& kind = ListingDevices[state.range(1)];
+    const TExportListingDevice& kind = ListingDevices[state.range(1)];
     const TClass deviceClass = FindDeviceClass(QLatin1String(kind.Name));
     if (!deviceClass) {
         state.SkipWithError("device not registered");

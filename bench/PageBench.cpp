@@ -36,7 +36,7 @@ public:
 };
 
 // Fills the page with 100 commands: texts, lines and shapes.
-void FillPage(TppPage& aPage, int32_t aPageNo, int32_t aPageCount)
+void FillBenchPage(TppPage& aPage, int32_t aPageNo, int32_t aPageCount)
 {
     aPage.Clear();
     aPage.SetAbsolutePageNo(aPageNo);
@@ -82,7 +82,7 @@ void BM_PublishPages(benchmark::State& state)
         TppPage page(nullptr);
         publisher.OnPageRequest = [&](TObject*, TObject*) {
             for (int32_t pageNo = 1; pageNo <= pageCount && !publisher.GetPageRequestsGranted(); ++pageNo) {
-                FillPage(page, pageNo, pageCount);
+                FillBenchPage(page, pageNo, pageCount);
                 publisher.ReceivePage(&page);
             }
         };

@@ -11,8 +11,8 @@
 
 namespace {
 
-const QString Preco = QStringLiteral("Menor Preço por Item");
-const QString Salvo = QStringLiteral("Arquivo salvo com sucesso!");
+const QString ModoMenorPreco = QStringLiteral("Menor Preço por Item");
+const QString MensagemSalvo = QStringLiteral("Arquivo salvo com sucesso!");
 
 std::vector<TChangeLogEntry> Log(const std::vector<TPacketProperty>& properties)
 {
@@ -49,14 +49,14 @@ protected:
     bool SavedWithSuccess()
     {
         const std::vector<TDialogRequest> asked = NewRequests();
-        return !asked.empty() && asked.back().Text == Salvo && asked.back().Caption == QStringLiteral("Atenção") &&
+        return !asked.empty() && asked.back().Text == MensagemSalvo && asked.back().Caption == QStringLiteral("Atenção") &&
                asked.back().Flags == (MB_OK | MB_ICONINFORMATION);
     }
 };
 
 TEST_F(SavingTest, TheAnswerGoesBesideTheReceivedFileAsABinaryReturnFile)
 {
-    WriteAndLoad(StandardQuotation(Preco), QStringLiteral("c123.xml"), dfXML);
+    WriteAndLoad(StandardQuotation(ModoMenorPreco), QStringLiteral("c123.xml"), dfXML);
     Form->cdsFornec->Edit();
     Form->cdsFornec->FieldByName(QStringLiteral("VALIDADE_PROPOSTA"))->SetAsString(QStringLiteral("60 DIAS"));
     Form->cdsFornec->Post();
@@ -124,7 +124,7 @@ TEST_F(SavingTest, NothingIsUnsavedRightAfterSavingOrOnReopeningTheReturnFile)
 
 TEST_F(SavingTest, ChangedItemsAddTheItemLinkColumnAndTheirLog)
 {
-    TFixtureQuotation quotation = StandardQuotation(Preco);
+    TFixtureQuotation quotation = StandardQuotation(ModoMenorPreco);
     quotation.Itens->At(0, "VALOR") = 0.5;  // ITEMORC 2, × 10
     WriteAndLoad(quotation, QStringLiteral("c123.xml"));
     SetItemPrice(1, 12.5);  // stored second
@@ -153,7 +153,7 @@ TEST_F(SavingTest, ChangedItemsAddTheItemLinkColumnAndTheirLog)
 TEST_F(SavingTest, AnEarlierReturnFileIsReplaced)
 {
     WriteBytes(PathOf(QStringLiteral("RET_C123.XML")), "resposta antiga");
-    WriteAndLoad(StandardQuotation(Preco), QStringLiteral("c123.xml"));
+    WriteAndLoad(StandardQuotation(ModoMenorPreco), QStringLiteral("c123.xml"));
     SetItemPrice(2, 1.25);
     Confirm({IDOK});
     EXPECT_TRUE(SavedWithSuccess());
@@ -169,7 +169,7 @@ TEST_F(SavingTest, AReturnFileIsWrittenInPlace)
         SCOPED_TRACE(name);
         QDir(Folder).removeRecursively();
         QDir().mkpath(Folder);
-        WriteAndLoad(StandardQuotation(Preco), QString::fromLatin1(name), dfXML);
+        WriteAndLoad(StandardQuotation(ModoMenorPreco), QString::fromLatin1(name), dfXML);
         NewRequests();
         Confirm({IDOK});
         EXPECT_TRUE(SavedWithSuccess());
@@ -200,7 +200,7 @@ TEST_F(SavingTest, TheLotTotalsAreCheckedBeforeSaving)
         SCOPED_TRACE(c.Name);
         QDir(Folder).removeRecursively();
         QDir().mkpath(Folder);
-        WriteAndLoad(StandardQuotation(Preco, true), QStringLiteral("c123.xml"));
+        WriteAndLoad(StandardQuotation(ModoMenorPreco, true), QStringLiteral("c123.xml"));
         ASSERT_EQ(Form->pnLote->GetHeight(), 40);
         SetItemPrice(1, c.Item1);
         SetItemPrice(2, c.Item2);
@@ -219,7 +219,7 @@ TEST_F(SavingTest, TheLotTotalsAreCheckedBeforeSaving)
         }
         EXPECT_FALSE(Form->cdsItens->ControlsDisabled());
         if (c.Saved) {
-            EXPECT_EQ(asked.back().Text, Salvo);
+            EXPECT_EQ(asked.back().Text, MensagemSalvo);
             EXPECT_EQ(Files(), QStringList({"RET_C123.XML"}));
             continue;
         }
@@ -234,7 +234,7 @@ TEST_F(SavingTest, TheLotTotalsAreCheckedBeforeSaving)
 
 TEST_F(SavingTest, TheLotQuestionNamesTheLotAndBothAmounts)
 {
-    WriteAndLoad(StandardQuotation(Preco, true), QStringLiteral("c123.xml"));
+    WriteAndLoad(StandardQuotation(ModoMenorPreco, true), QStringLiteral("c123.xml"));
     SetItemPrice(1, 10.5);  // lot 01: 21 + 20 against 40
     SetItemPrice(2, 2);
     SetItemPrice(3, 3);
@@ -256,7 +256,7 @@ TEST_F(SavingTest, ItemsWithoutALotAreNeverChecked)
         SCOPED_TRACE(VarIsClear(semLote) ? std::string("none") : "\"" + semLote.AsString().toStdString() + "\"");
         QDir(Folder).removeRecursively();
         QDir().mkpath(Folder);
-        TFixtureQuotation quotation = StandardQuotation(Preco, true);
+        TFixtureQuotation quotation = StandardQuotation(ModoMenorPreco, true);
         quotation.Itens->At(2, "LOTE") = semLote;  // stored last, after LOTE 01
         quotation.Itens->At(2, "VATOLOTE") = Variant();
         WriteAndLoad(quotation, QStringLiteral("c123.xml"));
@@ -274,7 +274,7 @@ TEST_F(SavingTest, ItemsWithoutALotAreNeverChecked)
 // A save that cannot be completed shows the error and leaves every file as it was.
 TEST_F(SavingTest, AFailedWriteKeepsTheFilesAndShowsNoSuccess)
 {
-    WriteAndLoad(StandardQuotation(Preco), QStringLiteral("c123.xml"));
+    WriteAndLoad(StandardQuotation(ModoMenorPreco), QStringLiteral("c123.xml"));
     const QByteArray received = Bytes(QStringLiteral("c123.xml"));
     // The return file's name is taken by a folder.
     ASSERT_TRUE(QDir(Folder).mkdir(QStringLiteral("RET_C123.XML")));
@@ -284,7 +284,7 @@ TEST_F(SavingTest, AFailedWriteKeepsTheFilesAndShowsNoSuccess)
     const std::vector<TDialogRequest> asked = NewRequests();
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].Flags, MB_OK | MB_ICONERROR);
-    EXPECT_NE(asked[0].Text, Salvo);
+    EXPECT_NE(asked[0].Text, MensagemSalvo);
     EXPECT_EQ(Files(), QStringList({"RET_C123.XML", "c123.xml"}));
     EXPECT_EQ(Bytes(QStringLiteral("c123.xml")), received);
     EXPECT_EQ(Form->EditCaminho->GetText(), PathOf(QStringLiteral("c123.xml")));
@@ -292,7 +292,7 @@ TEST_F(SavingTest, AFailedWriteKeepsTheFilesAndShowsNoSuccess)
 
 TEST_F(SavingTest, AReadOnlyFolderKeepsBothFiles)
 {
-    WriteAndLoad(StandardQuotation(Preco), QStringLiteral("c123.xml"));
+    WriteAndLoad(StandardQuotation(ModoMenorPreco), QStringLiteral("c123.xml"));
     WriteBytes(PathOf(QStringLiteral("RET_C123.XML")), "resposta antiga");
     const QByteArray received = Bytes(QStringLiteral("c123.xml"));
     {
@@ -322,7 +322,7 @@ TEST_F(SavingTest, AQuotationWithoutSupplierOrItemsIsSaved)
         SCOPED_TRACE(c.Name);
         QDir(Folder).removeRecursively();
         QDir().mkpath(Folder);
-        TFixtureQuotation quotation = StandardQuotation(Preco);
+        TFixtureQuotation quotation = StandardQuotation(ModoMenorPreco);
         if (c.NestedTables) {
             quotation.Fornec->Rows.clear();
             quotation.Itens->Rows.clear();
@@ -351,7 +351,7 @@ TEST_F(SavingTest, AFileNameWithoutAFolderIsAnsweredBesideIt)
         QString Previous = QDir::currentPath();
         ~TWorkingFolder() { QDir::setCurrent(Previous); }
     } restore;
-    WriteQuotation(StandardQuotation(Preco), PathOf(QStringLiteral("c123.xml")));
+    WriteQuotation(StandardQuotation(ModoMenorPreco), PathOf(QStringLiteral("c123.xml")));
     ASSERT_TRUE(QDir::setCurrent(Folder));
     Load(QStringLiteral("c123.xml"));
     ASSERT_EQ(Form->cdsItens->GetRecordCount(), 3);
@@ -369,7 +369,7 @@ TEST_F(SavingTest, AFileNameWithoutAFolderIsAnsweredBesideIt)
 // 0.0075 shows as 0,20 summed as doubles but 0,19 as money.
 TEST_F(SavingTest, TheTotalIsSummedAsDoublesOnLoadingAndAsMoneyAfterSaving)
 {
-    TFixtureQuotation quotation = StandardQuotation(Preco);
+    TFixtureQuotation quotation = StandardQuotation(ModoMenorPreco);
     quotation.Itens->At(1, "VALOR") = 0.015625;  // ITEMORC 1, × 2
     quotation.Itens->At(0, "VALOR") = 0.015625;  // ITEMORC 2, × 10
     quotation.Itens->At(2, "VALOR") = 0.001875;  // ITEMORC 3, × 4
@@ -386,7 +386,7 @@ TEST_F(SavingTest, TheTotalIsSummedAsDoublesOnLoadingAndAsMoneyAfterSaving)
 // leaves their repainting on.
 TEST_F(SavingTest, AFailedWalkOverTheItemsResumesTheirRepainting)
 {
-    WriteAndLoad(StandardQuotation(Preco), QStringLiteral("c123.xml"));
+    WriteAndLoad(StandardQuotation(ModoMenorPreco), QStringLiteral("c123.xml"));
     Form->cdsPrincipal->Close();
     NewRequests();
     Confirm({IDOK});

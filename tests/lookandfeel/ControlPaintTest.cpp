@@ -15,7 +15,7 @@
 
 namespace {
 
-uint32_t PixelAt(TBitmap* bitmap, int32_t x, int32_t y)
+uint32_t ControlPixelAt(TBitmap* bitmap, int32_t x, int32_t y)
 {
     return LookAndFeelTest::PixelAt(bitmap, x, y) & 0xFFFFFF;
 }
@@ -78,13 +78,13 @@ TEST_F(ControlPaintTest, TheParentPaintsUnderTheControlWithoutTheControlItself)
     auto* sibling = Add<TPanel>(Parent, {30, 10, 30, 20}, clLime);
     (void)sibling;
     const auto alone = Painted([&](TqaCanvas& c) { PaintParentBackground(control, c, Rect(0, 0, 40, 20)); });
-    EXPECT_EQ(PixelAt(alone.get(), 5, 5), kRed);
-    EXPECT_EQ(PixelAt(alone.get(), 30, 5), kRed);
+    EXPECT_EQ(ControlPixelAt(alone.get(), 5, 5), kRed);
+    EXPECT_EQ(ControlPixelAt(alone.get(), 30, 5), kRed);
 
     const auto withChildren =
         Painted([&](TqaCanvas& c) { PaintParentBackground(control, c, Rect(0, 0, 40, 20), true); });
-    EXPECT_EQ(PixelAt(withChildren.get(), 5, 5), kRed);    // the control itself is left out
-    EXPECT_EQ(PixelAt(withChildren.get(), 30, 5), kGreen); // the sibling from x = 20 on
+    EXPECT_EQ(ControlPixelAt(withChildren.get(), 5, 5), kRed);    // the control itself is left out
+    EXPECT_EQ(ControlPixelAt(withChildren.get(), 30, 5), kGreen); // the sibling from x = 20 on
 }
 
 TEST_F(ControlPaintTest, AParentIsNeverPaintedTwiceAtOnce)
@@ -104,7 +104,7 @@ TEST_F(ControlPaintTest, ControlBackgroundThroughTheVisualStylesOnlyWhenTheyAreT
 {
     auto* control = Add<TPanel>(Parent, {10, 10, 40, 20}, clBlue);
     const auto classic = Painted([&](TqaCanvas& c) { DrawControlBackground(control, c, Rect(0, 0, 40, 20)); });
-    EXPECT_EQ(PixelAt(classic.get(), 5, 5), kRed);
+    EXPECT_EQ(ControlPixelAt(classic.get(), 5, 5), kRed);
 
     std::vector<TqeWindowHandle> asked;
     TqeLibraryExports exports;
@@ -121,9 +121,9 @@ TEST_F(ControlPaintTest, ControlBackgroundThroughTheVisualStylesOnlyWhenTheyAreT
     const auto buffered = Painted([&](TqaCanvas& c) { DrawControlBackground(control, c, Rect(0, 0, 40, 20)); });
     LoadUxTheme(nullptr);
 
-    EXPECT_EQ(PixelAt(themed.get(), 5, 5), kYellow);
+    EXPECT_EQ(ControlPixelAt(themed.get(), 5, 5), kYellow);
     EXPECT_EQ(asked, std::vector<TqeWindowHandle>{reinterpret_cast<TqeWindowHandle>(control)});
-    EXPECT_EQ(PixelAt(buffered.get(), 5, 5), kRed); // a double-buffered parent paints itself
+    EXPECT_EQ(ControlPixelAt(buffered.get(), 5, 5), kRed); // a double-buffered parent paints itself
 }
 
 TEST_F(ControlPaintTest, ChildWindowsAreTheDirectWindowedChildren)

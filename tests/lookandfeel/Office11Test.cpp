@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr TColor Hex(uint32_t rrggbb)
+constexpr TColor Office11Hex(uint32_t rrggbb)
 {
     return RGB((rrggbb >> 16) & 0xFF, (rrggbb >> 8) & 0xFF, rrggbb & 0xFF);
 }
@@ -30,7 +30,7 @@ TColor VariableNamed(const char* name)
 }
 
 // One band per pixel along the run, read back from a 32-bit picture.
-std::vector<TColor> Pixels(TBitmap& bitmap, bool horizontal)
+std::vector<TColor> Office11Pixels(TBitmap& bitmap, bool horizontal)
 {
     std::vector<TColor> run;
     const int32_t n = horizontal ? bitmap.GetWidth() : bitmap.GetHeight();
@@ -76,7 +76,7 @@ TEST(qeOffice11, ClassicColoursFromTheDefaultSystemColours)
         {"Office11GroupRowContentColor", 0xF0F0F0},
     };
     for (const auto& [name, value] : table)
-        EXPECT_EQ(VariableNamed(name), Hex(value)) << name;
+        EXPECT_EQ(VariableNamed(name), Office11Hex(value)) << name;
     EXPECT_EQ(Office11GradientMidPercent, 75);
     EXPECT_EQ(Office11ColorVariables().size(), 32u);
 }
@@ -84,18 +84,18 @@ TEST(qeOffice11, ClassicColoursFromTheDefaultSystemColours)
 TEST(qeOffice11, HotColourIsTheHighlightOnAWhiteFace)
 {
     ASSERT_TRUE(ChangeSystemColors({{15, clWhite}}));
-    EXPECT_EQ(Office11HotColor, Hex(0x0078D7));
-    EXPECT_EQ(Office11PressedColor2, Hex(0x0078D7));
+    EXPECT_EQ(Office11HotColor, Office11Hex(0x0078D7));
+    EXPECT_EQ(Office11PressedColor2, Office11Hex(0x0078D7));
     ResetSysColors();
     ChangeSystemColors({});
-    EXPECT_EQ(Office11HotColor, Hex(0xB3D7F4));
+    EXPECT_EQ(Office11HotColor, Office11Hex(0xB3D7F4));
 }
 
 TEST(qeOffice11, MixPerChannel)
 {
-    EXPECT_EQ(MixColorsPercent(Hex(0xFF0000), Hex(0x0000FF), 50), Hex(0x800080));
-    EXPECT_EQ(MixColorsPercent(clBtnFace, clWindow, 22), Hex(0xFCFCFC));
-    EXPECT_EQ(MixColorsPercent(Hex(0xFFFFFF), Hex(0xFFFFFF), 150), Hex(0xFFFFFF)); // capped
+    EXPECT_EQ(MixColorsPercent(Office11Hex(0xFF0000), Office11Hex(0x0000FF), 50), Office11Hex(0x800080));
+    EXPECT_EQ(MixColorsPercent(clBtnFace, clWindow, 22), Office11Hex(0xFCFCFC));
+    EXPECT_EQ(MixColorsPercent(Office11Hex(0xFFFFFF), Office11Hex(0xFFFFFF), 150), Office11Hex(0xFFFFFF)); // capped
 }
 
 TEST(qeOffice11, BandFillWhenTheGradientIsNotBound)
@@ -118,17 +118,17 @@ TEST(qeOffice11, BandFillWhenTheGradientIsNotBound)
             bitmap.SetPixelFormat(pf32bit);
             bitmap.SetSize(horizontal ? c.Length : 3, horizontal ? 3 : c.Length);
             DrawGradientRect(*bitmap.GetCanvas(), Rect(0, 0, bitmap.GetWidth(), bitmap.GetHeight()), clBlack,
-                             Hex(0xC8C8C8), horizontal);
-            const std::vector<TColor> run = Pixels(bitmap, horizontal);
+                             Office11Hex(0xC8C8C8), horizontal);
+            const std::vector<TColor> run = Office11Pixels(bitmap, horizontal);
             for (const auto& [at, colour] : c.Expected)
-                EXPECT_EQ(run[size_t(at)], Hex(colour)) << c.Length << " at " << at;
+                EXPECT_EQ(run[size_t(at)], Office11Hex(colour)) << c.Length << " at " << at;
         }
     // Equal colours: one fill of colour 1, system colours converted.
     TBitmap bitmap;
     bitmap.SetPixelFormat(pf32bit);
     bitmap.SetSize(5, 5);
-    DrawGradientRect(*bitmap.GetCanvas(), Rect(0, 0, 5, 5), clBtnFace, Hex(0xF0F0F0), true);
-    EXPECT_EQ(Pixels(bitmap, true), std::vector<TColor>(5, Hex(0xF0F0F0)));
+    DrawGradientRect(*bitmap.GetCanvas(), Rect(0, 0, 5, 5), clBtnFace, Office11Hex(0xF0F0F0), true);
+    EXPECT_EQ(Office11Pixels(bitmap, true), std::vector<TColor>(5, Office11Hex(0xF0F0F0)));
 }
 
 TEST(qeOffice11, MidpointGradient)
@@ -150,9 +150,9 @@ TEST(qeOffice11, MidpointGradient)
         TBitmap bitmap;
         bitmap.SetPixelFormat(pf32bit);
         bitmap.SetSize(c.Length, 2);
-        DrawMidpointGradientRect(*bitmap.GetCanvas(), Rect(0, 0, c.Length, 2), clBlack, Hex(0xC8C8C8), true);
+        DrawMidpointGradientRect(*bitmap.GetCanvas(), Rect(0, 0, c.Length, 2), clBlack, Office11Hex(0xC8C8C8), true);
         std::vector<uint32_t> grey;
-        for (TColor colour : Pixels(bitmap, true))
+        for (TColor colour : Office11Pixels(bitmap, true))
             grey.push_back(GetRValue(colour));
         EXPECT_EQ(grey, c.Expected) << c.Length << " at " << c.Percent;
     }

@@ -16,17 +16,17 @@
 
 namespace {
 
-constexpr TColor kMagenta = RGB(255, 0, 255);
+constexpr TColor kListMagenta = RGB(255, 0, 255);
 
-struct TSheet {
+struct TListSheet {
     TqaBitmap Bitmap;
-    TSheet(int32_t w, int32_t h) : Bitmap(w, h, pf32bit)
+    TListSheet(int32_t w, int32_t h) : Bitmap(w, h, pf32bit)
     {
-        Bitmap.GetqaCanvas()->FillRect(Bitmap.GetClientRect(), kMagenta);
+        Bitmap.GetqaCanvas()->FillRect(Bitmap.GetClientRect(), kListMagenta);
     }
     TqaCanvas* Canvas() { return Bitmap.GetqaCanvas(); }
     TColor At(int32_t x, int32_t y) { return Bitmap.GetCanvas()->GetPixel(x, y) & 0xFFFFFF; }
-    bool SameAs(TSheet& other)
+    bool SameAs(TListSheet& other)
     {
         for (int32_t y = 0; y < Bitmap.GetHeight(); ++y)
             for (int32_t x = 0; x < Bitmap.GetWidth(); ++x)
@@ -38,41 +38,41 @@ struct TSheet {
     {
         for (int32_t y = 0; y < Bitmap.GetHeight(); ++y)
             for (int32_t x = 0; x < Bitmap.GetWidth(); ++x)
-                if (At(x, y) != kMagenta)
+                if (At(x, y) != kListMagenta)
                     return false;
         return true;
     }
 };
 
-TColor Rgb(TColor c)
+TColor ListRgb(TColor c)
 {
     return ColorToRGB(c);
 }
 
-TqaCustomLookAndFeelPainter* Painter(TqaLookAndFeelStyle style)
+TqaCustomLookAndFeelPainter* ListPainter(TqaLookAndFeelStyle style)
 {
     return PaintersManager()->GetPainter(style);
 }
 
 TqaOffice11LookAndFeelPainter* Office11()
 {
-    return dynamic_cast<TqaOffice11LookAndFeelPainter*>(Painter(lfsOffice11));
+    return dynamic_cast<TqaOffice11LookAndFeelPainter*>(ListPainter(lfsOffice11));
 }
 
 // One pixel probe of a drawing on a 40 x 20 sheet.
-struct TProbe {
+struct TListProbe {
     const char* What;
     std::function<void(TqaCanvas*)> Draw;
     int32_t X, Y;
     std::function<TColor()> Expected;
 };
 
-void CheckProbes(const std::vector<TProbe>& probes)
+void CheckListProbes(const std::vector<TListProbe>& probes)
 {
-    for (const TProbe& probe : probes) {
-        TSheet sheet(40, 20);
+    for (const TListProbe& probe : probes) {
+        TListSheet sheet(40, 20);
         probe.Draw(sheet.Canvas());
-        EXPECT_EQ(sheet.At(probe.X, probe.Y), Rgb(probe.Expected())) << probe.What;
+        EXPECT_EQ(sheet.At(probe.X, probe.Y), ListRgb(probe.Expected())) << probe.What;
     }
 }
 
@@ -80,11 +80,11 @@ void CheckProbes(const std::vector<TProbe>& probes)
 
 TEST(qaPainterLists, UltraFlatAndOffice11DropDownLists)
 {
-    TqaCustomLookAndFeelPainter* ultra = Painter(lfsUltraFlat);
-    TqaCustomLookAndFeelPainter* office = Painter(lfsOffice11);
+    TqaCustomLookAndFeelPainter* ultra = ListPainter(lfsUltraFlat);
+    TqaCustomLookAndFeelPainter* office = ListPainter(lfsOffice11);
     const TRect r = Rect(0, 0, 40, 20), gutter = Rect(0, 0, 10, 20);
-    const auto magenta = [] { return kMagenta; };
-    CheckProbes({
+    const auto magenta = [] { return kListMagenta; };
+    CheckListProbes({
         {"ultraflat outer frame", [&](TqaCanvas* c) { ultra->DrawDropDownListBoxBackground(c, r, true); }, 0, 10,
          [] { return clBtnShadow; }},
         {"ultraflat inner frame", [&](TqaCanvas* c) { ultra->DrawDropDownListBoxBackground(c, r, true); }, 1, 10,
@@ -133,7 +133,7 @@ TEST(qaPainterLists, UltraFlatAndOffice11DropDownLists)
     });
     EXPECT_EQ(ultra->DropDownListBoxItemTextColor(true), clMenuText);
     // A separator of an item off the canvas or inverted stays inside it.
-    TSheet sheet(40, 20);
+    TListSheet sheet(40, 20);
     ultra->DrawDropDownListBoxSeparator(sheet.Canvas(), Rect(5, 15, 30, 3), gutter);
     office->DrawDropDownListBoxSeparator(sheet.Canvas(), Rect(-50, -9, -10, -2), gutter);
     EXPECT_TRUE(sheet.Untouched());
@@ -141,19 +141,19 @@ TEST(qaPainterLists, UltraFlatAndOffice11DropDownLists)
 
 TEST(qaPainterLists, BreadcrumbButtonsPerPainter)
 {
-    TqaCustomLookAndFeelPainter* standard = Painter(lfsStandard);
-    TqaCustomLookAndFeelPainter* ultra = Painter(lfsUltraFlat);
+    TqaCustomLookAndFeelPainter* standard = ListPainter(lfsStandard);
+    TqaCustomLookAndFeelPainter* ultra = ListPainter(lfsUltraFlat);
     TqaOffice11LookAndFeelPainter* office = Office11();
     const TRect r = Rect(0, 0, 40, 20);
     // At rest nothing shows in any of them.
     for (TqaCustomLookAndFeelPainter* painter : {standard, ultra, static_cast<TqaCustomLookAndFeelPainter*>(office)})
         for (TqeBreadcrumbEditButtonState state : {qebcbsNormal, qebcbsDisabled}) {
-            TSheet sheet(40, 20);
+            TListSheet sheet(40, 20);
             painter->DrawBreadcrumbEditButton(sheet.Canvas(), r, state, false, false);
             EXPECT_TRUE(sheet.Untouched()) << painter->LookAndFeelName().toStdString() << int(state);
         }
     const auto ultraHotFace = [&] { return ultra->ButtonColor(qabsHot); };
-    CheckProbes({
+    CheckListProbes({
         {"standard hot raised", [&](TqaCanvas* c) { standard->DrawBreadcrumbEditButton(c, r, qebcbsHot, 0, 0); },
          0, 10, [] { return clBtnHighlight; }},
         {"standard focused raised",
@@ -199,7 +199,7 @@ TEST(qaPainterLists, BreadcrumbButtonsPerPainter)
          [] { return clBtnShadow; }},
         {"ultraflat area separator: no top",
          [&](TqaCanvas* c) { ultra->DrawBreadcrumbEditButtonAreaSeparator(c, r, qebcsNormal); }, 20, 0,
-         [] { return kMagenta; }},
+         [] { return kListMagenta; }},
         // Office 2003: a two-ramp gradient from the hot colour, framed.
         {"office hot gradient start",
          [&](TqaCanvas* c) { office->DrawBreadcrumbEditButton(c, r, qebcbsHot, false, false); }, 20, 0,
@@ -220,7 +220,7 @@ TEST(qaPainterLists, BreadcrumbButtonsPerPainter)
     EXPECT_EQ(ultra->BreadcrumbEditButtonAreaSeparatorSize(), 1);
     EXPECT_EQ(office->BreadcrumbEditBackgroundColor(qebcsHot), office->HeaderFaceColor());
     // An empty face draws nothing.
-    TSheet empty(40, 20);
+    TListSheet empty(40, 20);
     office->DrawBreadcrumbButtonFace(empty.Canvas(), Rect(10, 10, 10, 20), qaAllBorders, qebcbsHot);
     EXPECT_TRUE(empty.Untouched());
 }
@@ -241,7 +241,7 @@ TEST(qaPainterLists, BevelsAndGridOverlapPerPainter)
         {lfsNative, {6, 6}, clBtnShadow, clBtnHighlight, 0},
     };
     for (const TCase& c : cases) {
-        TqaCustomLookAndFeelPainter* painter = Painter(c.Style);
+        TqaCustomLookAndFeelPainter* painter = ListPainter(c.Style);
         TColor color1 = clDefault, color2 = clDefault;
         painter->GetBevelShapeColors(color1, color2);
         EXPECT_EQ(painter->GetBevelMinimalShapeSize(qebsBox), c.MinimalSize) << int(c.Style);
@@ -251,60 +251,60 @@ TEST(qaPainterLists, BevelsAndGridOverlapPerPainter)
     }
     // UltraFlat's single colour survives the raised style's exchange: one
     // frame in the shadow colour.
-    TSheet box(20, 10);
-    Painter(lfsUltraFlat)->DrawBevelShape(box.Canvas(), Rect(0, 0, 20, 10), qebsBox, qebsRaised);
-    EXPECT_EQ(box.At(0, 5), Rgb(clBtnShadow));
-    EXPECT_EQ(box.At(19, 5), Rgb(clBtnShadow));
-    EXPECT_EQ(box.At(1, 5), kMagenta);
-    TSheet line(20, 10);
-    Painter(lfsUltraFlat)->DrawBevelShape(line.Canvas(), Rect(0, 0, 20, 10), qebsLineTop, qebsLowered);
-    EXPECT_EQ(line.At(10, 0), Rgb(clBtnShadow));
-    EXPECT_EQ(line.At(10, 1), kMagenta);
+    TListSheet box(20, 10);
+    ListPainter(lfsUltraFlat)->DrawBevelShape(box.Canvas(), Rect(0, 0, 20, 10), qebsBox, qebsRaised);
+    EXPECT_EQ(box.At(0, 5), ListRgb(clBtnShadow));
+    EXPECT_EQ(box.At(19, 5), ListRgb(clBtnShadow));
+    EXPECT_EQ(box.At(1, 5), kListMagenta);
+    TListSheet line(20, 10);
+    ListPainter(lfsUltraFlat)->DrawBevelShape(line.Canvas(), Rect(0, 0, 20, 10), qebsLineTop, qebsLowered);
+    EXPECT_EQ(line.At(10, 0), ListRgb(clBtnShadow));
+    EXPECT_EQ(line.At(10, 1), kListMagenta);
 }
 
 TEST(qaPainterLists, NativeWithoutVisualStyles)
 {
-    auto* native = dynamic_cast<TqaWinXPLookAndFeelPainter*>(Painter(lfsNative));
+    auto* native = dynamic_cast<TqaWinXPLookAndFeelPainter*>(ListPainter(lfsNative));
     ASSERT_NE(native, nullptr);
-    TqaCustomLookAndFeelPainter* standard = Painter(lfsStandard);
+    TqaCustomLookAndFeelPainter* standard = ListPainter(lfsStandard);
     const TRect r = Rect(0, 0, 40, 20);
     // Breadcrumb buttons as the Standard painter draws them.
     for (TqeBreadcrumbEditButtonState state : {qebcbsNormal, qebcbsFocused, qebcbsHot, qebcbsPressed}) {
-        TSheet mine(40, 20), theirs(40, 20);
+        TListSheet mine(40, 20), theirs(40, 20);
         native->DrawBreadcrumbEditButton(mine.Canvas(), r, state, false, false);
         standard->DrawBreadcrumbEditButton(theirs.Canvas(), r, state, false, false);
         EXPECT_EQ(mine.Bitmap.GetCanvas()->GetPixel(0, 10), theirs.Bitmap.GetCanvas()->GetPixel(0, 10));
         EXPECT_EQ(mine.At(39, 10), theirs.At(39, 10)) << int(state);
     }
     // The drop-down button is a first-and-last button in every place.
-    TSheet dropDown(40, 20);
+    TListSheet dropDown(40, 20);
     native->DrawBreadcrumbEditDropDownButton(dropDown.Canvas(), r, qebcbsPressed, true);
-    EXPECT_EQ(dropDown.At(0, 10), Rgb(clBtnShadow));
+    EXPECT_EQ(dropDown.At(0, 10), ListRgb(clBtnShadow));
     // The pop-up edit border: one pixel in the button-text colour, the
     // rectangle one pixel in.
-    TSheet popup(40, 20);
+    TListSheet popup(40, 20);
     TRect inner = r;
     native->DrawEditPopupWindowBorder(popup.Canvas(), inner, epbsDefault, true);
-    EXPECT_EQ(popup.At(0, 10), Rgb(clBtnText));
-    EXPECT_EQ(popup.At(1, 10), kMagenta);
+    EXPECT_EQ(popup.At(0, 10), ListRgb(clBtnText));
+    EXPECT_EQ(popup.At(1, 10), kListMagenta);
     EXPECT_EQ(inner, Rect(1, 1, 39, 19));
     // Panels: a colour fills, the default colour without a control draws nothing.
-    TSheet panel(40, 20);
+    TListSheet panel(40, 20);
     native->DrawPanelBackground(panel.Canvas(), nullptr, r, clDefault, clDefault);
     EXPECT_TRUE(panel.Untouched());
     native->DrawPanelBackground(panel.Canvas(), nullptr, r, clRed, clBlue);
     EXPECT_EQ(panel.At(20, 19), clRed);
     // The delimiter points right, down while pressed.
-    TSheet right(20, 20), down(20, 20);
+    TListSheet right(20, 20), down(20, 20);
     native->DrawBreadcrumbEditNodeDelimiterGlyph(right.Canvas(), Rect(0, 0, 20, 20), qebcbsHot);
     native->DrawBreadcrumbEditNodeDelimiterGlyph(down.Canvas(), Rect(0, 0, 20, 20), qebcbsPressed);
-    EXPECT_EQ(right.At(0, 0), kMagenta);
+    EXPECT_EQ(right.At(0, 0), kListMagenta);
     EXPECT_FALSE(right.Untouched());
     EXPECT_FALSE(right.SameAs(down));
     // The splitter border falls back to the Standard painter's.
     TqaViewParams params;
     params.Color = clWindow;
-    TSheet mySplitter(40, 20), theirSplitter(40, 20);
+    TListSheet mySplitter(40, 20), theirSplitter(40, 20);
     native->DrawSchedulerSplitterBorder(mySplitter.Canvas(), r, params, true);
     standard->DrawSchedulerSplitterBorder(theirSplitter.Canvas(), r, params, true);
     EXPECT_TRUE(mySplitter.SameAs(theirSplitter));
@@ -359,7 +359,7 @@ TEST(qaPainterPopupPanel, TheSizingPanelOverTheWholeWindow)
     popup->SetParent(form);
     popup->HandleNeeded();
     ASSERT_EQ(popup->GetNCMargins(), Rect(1, 1, 1, 21));
-    TqaCustomLookAndFeelPainter* painter = Painter(lfsUltraFlat);
+    TqaCustomLookAndFeelPainter* painter = ListPainter(lfsUltraFlat);
     // The grip and button, placed as the panel's split places them, in
     // screen coordinates.
     TRect client = Rect(0, 0, 100, 80), panel, grip, close;
@@ -370,7 +370,7 @@ TEST(qaPainterPopupPanel, TheSizingPanelOverTheWholeWindow)
     painter->DrawPopupNCPanel(popup, true, false, coBottomRight, onScreen(close), onScreen(grip), clRed);
 
     // What the painter draws for the same panel on a picture.
-    TSheet expected(100, 80);
+    TListSheet expected(100, 80);
     expected.Canvas()->FrameRect(Rect(0, 0, 100, 80), clRed);
     painter->DrawPopupPanelBand(expected.Canvas(), Rect(1, 59, 99, 79), grip, close, coBottomRight, qabsHot,
                                 Rect(0, 1, 0, 0), clRed, true, true);
@@ -387,7 +387,7 @@ TEST(qaPainterPopupPanel, TheSizingPanelOverTheWholeWindow)
     EXPECT_EQ(window.GetPixel(50, 59) & 0xFFFFFF, clRed);   // the band's line facing the client area
     EXPECT_EQ(window.GetPixel(0, 40) & 0xFFFFFF, clRed);    // the window's border
     // The hot close button is not the normal one.
-    TSheet normal(100, 80);
+    TListSheet normal(100, 80);
     painter->DrawSmallCloseButton(normal.Canvas(), close, qabsNormal);
     bool hot = false;
     for (int32_t y = close.Top; y < close.Bottom; ++y)

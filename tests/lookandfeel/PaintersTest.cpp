@@ -21,14 +21,14 @@
 
 namespace {
 
-constexpr TColor kMagenta = RGB(255, 0, 255);
+constexpr TColor kPainterMagenta = RGB(255, 0, 255);
 
 // A 32-bit picture filled with magenta, and its look-and-feel canvas.
-struct TSheet {
+struct TPainterSheet {
     TqaBitmap Bitmap;
-    explicit TSheet(int32_t w, int32_t h) : Bitmap(w, h, pf32bit)
+    explicit TPainterSheet(int32_t w, int32_t h) : Bitmap(w, h, pf32bit)
     {
-        Bitmap.GetqaCanvas()->FillRect(Bitmap.GetClientRect(), kMagenta);
+        Bitmap.GetqaCanvas()->FillRect(Bitmap.GetClientRect(), kPainterMagenta);
     }
     TqaCanvas* Canvas() { return Bitmap.GetqaCanvas(); }
     TColor At(int32_t x, int32_t y) { return Bitmap.GetCanvas()->GetPixel(x, y) & 0xFFFFFF; }
@@ -40,7 +40,7 @@ struct TSheet {
         int32_t count = 0;
         for (int32_t y = 0; y < Bitmap.GetHeight(); ++y)
             for (int32_t x = 0; x < Bitmap.GetWidth(); ++x)
-                if (!r.Contains(x, y) && At(x, y) != kMagenta)
+                if (!r.Contains(x, y) && At(x, y) != kPainterMagenta)
                     ++count;
         return count;
     }
@@ -61,14 +61,14 @@ struct TSheet {
     }
 };
 
-TqaCustomLookAndFeelPainter* Painter(const char* name)
+TqaCustomLookAndFeelPainter* NamedPainter(const char* name)
 {
     TqaCustomLookAndFeelPainter* painter = PaintersManager()->GetPainter(QString::fromLatin1(name));
     EXPECT_NE(painter, nullptr) << name;
     return painter;
 }
 
-TColor Rgb(TColor c)
+TColor PainterRgb(TColor c)
 {
     return ColorToRGB(c);
 }
@@ -171,7 +171,7 @@ TEST(qaPainter, ElementSizesPerPainter)
         {"Native", 2, 6, 2, 2, 0, 2, 12, 2, true},
     };
     for (const TRow& row : rows) {
-        TqaCustomLookAndFeelPainter* p = Painter(row.Name);
+        TqaCustomLookAndFeelPainter* p = NamedPainter(row.Name);
         ASSERT_NE(p, nullptr);
         EXPECT_EQ(p->BorderSize(), row.Border) << row.Name;
         EXPECT_EQ(p->SeparatorSize(), row.Separator) << row.Name;
@@ -188,12 +188,12 @@ TEST(qaPainter, ElementSizesPerPainter)
     TqaCustomLookAndFeelPainter base;
     EXPECT_EQ(base.ButtonFocusRect(nullptr, Rect(0, 0, 8, 20)), Rect(0, 0, 8, 20));
     EXPECT_EQ(base.ButtonFocusRect(nullptr, Rect(0, 0, 20, 20)), Rect(4, 4, 16, 16));
-    EXPECT_EQ(Painter("UltraFlat")->ButtonFocusRect(nullptr, Rect(0, 0, 5, 5)), Rect(0, 0, 5, 5));
+    EXPECT_EQ(NamedPainter("UltraFlat")->ButtonFocusRect(nullptr, Rect(0, 0, 5, 5)), Rect(0, 0, 5, 5));
     EXPECT_EQ(base.SeparatorBounds(Rect(0, 0, 10, 7), 2, true), Rect(4, 0, 6, 7));
     EXPECT_EQ(base.SeparatorBounds(Rect(0, 0, 10, 7), 2, false), Rect(0, 2, 10, 4));
     EXPECT_EQ(base.SizeGripSize(), (TSize{17, 17}));
-    EXPECT_EQ(Painter("UltraFlat")->FilterCloseButtonSize(), (TPoint{16, 15}));
-    EXPECT_EQ(Painter("Office11")->SmallExpandButtonSize(), 11);
+    EXPECT_EQ(NamedPainter("UltraFlat")->FilterCloseButtonSize(), (TPoint{16, 15}));
+    EXPECT_EQ(NamedPainter("Office11")->SmallExpandButtonSize(), 11);
 }
 
 // ------------------------------------------------------------ registry
@@ -304,18 +304,18 @@ TEST(qaPainterPictures, IndicatorGlyphsAsTabled)
     EXPECT_EQ(qaIndicatorImages()->GetHeight(), 9);
     TqaCustomLookAndFeelPainter painter;
     for (int32_t kind = ikArrow; kind <= ikFilter; ++kind) {
-        TSheet sheet(12, 13);
+        TPainterSheet sheet(12, 13);
         // Centred: the glyph's corner at (2, 2) of a 12 x 13 rectangle.
         painter.DrawIndicatorImage(sheet.Canvas(), Rect(0, 0, 12, 13), TqaIndicatorKind(kind));
         for (int32_t y = 0; y < 9; ++y)
             for (int32_t x = 0; x < 8; ++x) {
                 const bool black = pictures[size_t(kind - 1)][size_t(y)][x] == 'x';
-                EXPECT_EQ(sheet.At(2 + x, 2 + y), black ? clBlack : kMagenta)
+                EXPECT_EQ(sheet.At(2 + x, 2 + y), black ? clBlack : kPainterMagenta)
                     << "kind " << kind << " at " << x << "," << y;
             }
         EXPECT_EQ(sheet.TouchedOutside(Rect(2, 2, 10, 11)), 0);
     }
-    TSheet none(12, 13);
+    TPainterSheet none(12, 13);
     painter.DrawIndicatorImage(none.Canvas(), Rect(0, 0, 12, 13), ikNone);
     painter.DrawIndicatorImage(none.Canvas(), Rect(0, 0, 12, 13), TqaIndicatorKind(40));
     EXPECT_EQ(none.TouchedOutside(TRect()), 0);
@@ -331,8 +331,8 @@ TEST(qaPainterPictures, CheckersByParity)
         for (int32_t y = 0; y < 8; ++y)
             for (int32_t x = 0; x < 8; ++x) {
                 const bool same = (x % 2) == (y % 2);
-                const TColor expected = index == 0 ? (same ? Rgb(clBtnFace) : Rgb(clBtnHighlight))
-                                                   : (same ? clBlack : Rgb(cl3DDkShadow));
+                const TColor expected = index == 0 ? (same ? PainterRgb(clBtnFace) : PainterRgb(clBtnHighlight))
+                                                   : (same ? clBlack : PainterRgb(cl3DDkShadow));
                 EXPECT_EQ(checker->GetCanvas()->GetPixel(x, y) & 0xFFFFFF, expected)
                     << index << " " << x << y;
             }
@@ -411,30 +411,30 @@ TEST(qaPainterPictures, RadioColours)
     };
     for (size_t i = 0; i < cases.size(); ++i) {
         const TCase& c = cases[i];
-        EXPECT_EQ(Rgb(RadioButtonPixelColor(c.Class, c.Kind, c.State, c.Checked, c.Focused, c.Designing)),
-                  Rgb(c.Expected))
+        EXPECT_EQ(PainterRgb(RadioButtonPixelColor(c.Class, c.Kind, c.State, c.Checked, c.Focused, c.Designing)),
+                  PainterRgb(c.Expected))
             << "case " << i;
     }
 }
 
 TEST(qaPainterPictures, RadioDrawOverABrushOrNot)
 {
-    TqaCustomLookAndFeelPainter* standard = Painter("Standard");
-    TSheet plain(12, 12), brushed(12, 12);
+    TqaCustomLookAndFeelPainter* standard = NamedPainter("Standard");
+    TPainterSheet plain(12, 12), brushed(12, 12);
     standard->DrawRadioButton(plain.Canvas(), 0, 0, qabsNormal, true, false, clDefault);
     standard->DrawRadioButton(brushed.Canvas(), 0, 0, qabsNormal, true, false, clYellow);
     const TqaRadioButtonPattern& p = RadioButtonImages()->GetPattern();
     for (int32_t i = 0; i < 12; ++i)
         for (int32_t j = 0; j < 12; ++j) {
             const int32_t c = p[size_t(i)][size_t(j)];
-            const TColor expected = Rgb(RadioButtonPixelColor(c, lfStandard, qabsNormal, true, false, false));
-            EXPECT_EQ(plain.At(j, i), c == rpcOutside ? kMagenta : expected) << i << "," << j;
-            EXPECT_EQ(brushed.At(j, i), c == rpcOutside ? Rgb(clYellow) : expected) << i << "," << j;
+            const TColor expected = PainterRgb(RadioButtonPixelColor(c, lfStandard, qabsNormal, true, false, false));
+            EXPECT_EQ(plain.At(j, i), c == rpcOutside ? kPainterMagenta : expected) << i << "," << j;
+            EXPECT_EQ(brushed.At(j, i), c == rpcOutside ? PainterRgb(clYellow) : expected) << i << "," << j;
         }
     // The native painter, without visual styles, draws the Standard pictures;
     // a default state shows as normal.
-    TSheet native(12, 12), normal(12, 12);
-    Painter("Native")->DrawRadioButton(native.Canvas(), 0, 0, qabsDefault, true, false, clDefault);
+    TPainterSheet native(12, 12), normal(12, 12);
+    NamedPainter("Native")->DrawRadioButton(native.Canvas(), 0, 0, qabsDefault, true, false, clDefault);
     standard->DrawRadioButton(normal.Canvas(), 0, 0, qabsNormal, true, false, clDefault);
     EXPECT_EQ(native.All(), normal.All());
 }
@@ -448,7 +448,7 @@ TEST(qaPainterPictures, PicturesRebuiltBeforeLookAndFeelsHear)
     const TColor newWindow = RGB(10, 200, 30);
     TColor seen = clNone;
     lookAndFeel.OnChanged = [&](TqaLookAndFeel* sender, TqaLookAndFeelValues) {
-        TSheet sheet(12, 12);
+        TPainterSheet sheet(12, 12);
         sender->GetPainter()->DrawRadioButton(sheet.Canvas(), 0, 0, qabsNormal, false, false, clDefault);
         seen = sheet.At(6, 6);
     };
@@ -467,9 +467,9 @@ TEST(qaPainterDrawing, ButtonCaptionBandFollowsOddAndLowHeights)
 {
     // The caption's rows: a 17-high button centres as a 16-high one (both in
     // the band from one row above the top), a 21-high one as a 20-high one.
-    TqaCustomLookAndFeelPainter* painter = Painter("Standard");
+    TqaCustomLookAndFeelPainter* painter = NamedPainter("Standard");
     const auto rows = [&](int32_t height) {
-        TSheet sheet(40, 30);
+        TPainterSheet sheet(40, 30);
         painter->DrawButton(sheet.Canvas(), Rect(0, 0, 40, height), QStringLiteral("Ag"), qabsNormal, false,
                             clWhite, clBlack);
         std::vector<int32_t> dark;
@@ -490,19 +490,19 @@ TEST(qaPainterDrawing, ButtonCaptionBandFollowsOddAndLowHeights)
 TEST(qaPainterDrawing, CheckFillsOnlyUnderASolidBrushAndGrayedHasNoMark)
 {
     TqaCustomLookAndFeelPainter base;
-    TSheet grayed(13, 13);
+    TPainterSheet grayed(13, 13);
     base.DrawCheckButton(grayed.Canvas(), Rect(0, 0, 13, 13), qabsNormal, cbsGrayed);
     for (int32_t y = 2; y < 11; ++y)
         for (int32_t x = 2; x < 11; ++x)
-            EXPECT_EQ(grayed.At(x, y), Rgb(clWindow)) << x << "," << y;
+            EXPECT_EQ(grayed.At(x, y), PainterRgb(clWindow)) << x << "," << y;
     EXPECT_EQ(grayed.TouchedOutside(Rect(2, 2, 11, 11)), 0);
 
-    TSheet clear(13, 13);
+    TPainterSheet clear(13, 13);
     clear.Canvas()->GetBrush()->SetStyle(bsClear);
     base.DrawCheck(clear.Canvas(), Rect(2, 2, 11, 11), qabsNormal, true, clBlack);
     int32_t marked = 0;
     for (TColor c : clear.All()) {
-        EXPECT_TRUE(c == clBlack || c == kMagenta);
+        EXPECT_TRUE(c == clBlack || c == kPainterMagenta);
         marked += c == clBlack ? 1 : 0;
     }
     EXPECT_GE(marked, 15); // three strokes of at least five pixels
@@ -511,16 +511,16 @@ TEST(qaPainterDrawing, CheckFillsOnlyUnderASolidBrushAndGrayedHasNoMark)
 TEST(qaPainterDrawing, LabelLineAndSeparator)
 {
     TqaCustomLookAndFeelPainter base;
-    TSheet sheet(10, 2);
+    TPainterSheet sheet(10, 2);
     base.DrawLabelLine(sheet.Canvas(), Rect(0, 0, 10, 2), clDefault, clDefault, false);
-    EXPECT_EQ(sheet.Row(0), std::vector<TColor>(10, Rgb(clBtnShadow)));
-    EXPECT_EQ(sheet.Row(1), std::vector<TColor>(10, Rgb(clBtnHighlight)));
-    TSheet separator(6, 3);
-    Painter("Flat")->DrawSeparator(separator.Canvas(), Rect(0, 0, 6, 3), true); // 2 wide at 2..4
+    EXPECT_EQ(sheet.Row(0), std::vector<TColor>(10, PainterRgb(clBtnShadow)));
+    EXPECT_EQ(sheet.Row(1), std::vector<TColor>(10, PainterRgb(clBtnHighlight)));
+    TPainterSheet separator(6, 3);
+    NamedPainter("Flat")->DrawSeparator(separator.Canvas(), Rect(0, 0, 6, 3), true); // 2 wide at 2..4
     EXPECT_EQ(separator.Row(0),
-              (std::vector<TColor>{kMagenta, kMagenta, Rgb(clBtnShadow), kMagenta, kMagenta, kMagenta}));
-    EXPECT_EQ(separator.Row(1), (std::vector<TColor>{kMagenta, kMagenta, Rgb(clBtnShadow),
-                                                     Rgb(clBtnHighlight), kMagenta, kMagenta}));
+              (std::vector<TColor>{kPainterMagenta, kPainterMagenta, PainterRgb(clBtnShadow), kPainterMagenta, kPainterMagenta, kPainterMagenta}));
+    EXPECT_EQ(separator.Row(1), (std::vector<TColor>{kPainterMagenta, kPainterMagenta, PainterRgb(clBtnShadow),
+                                                     PainterRgb(clBtnHighlight), kPainterMagenta, kPainterMagenta}));
 }
 
 TEST(qaPainterDrawing, ButtonBordersPerPainter)
@@ -546,11 +546,11 @@ TEST(qaPainterDrawing, ButtonBordersPerPainter)
         {"Native", qabsDefault, clBlack, clBlack, clBtnHighlight},
     };
     for (const TCase& c : cases) {
-        TSheet sheet(24, 22);
-        Painter(c.Painter)->DrawButton(sheet.Canvas(), Rect(0, 0, 24, 22), QString(), c.State);
-        EXPECT_EQ(sheet.At(0, 5), Rgb(c.Outer)) << c.Painter << " " << int(c.State);
-        EXPECT_EQ(sheet.At(23, 21), Rgb(c.OuterBottom)) << c.Painter << " " << int(c.State);
-        EXPECT_EQ(sheet.At(1, 5), Rgb(c.Inner)) << c.Painter << " " << int(c.State);
+        TPainterSheet sheet(24, 22);
+        NamedPainter(c.Painter)->DrawButton(sheet.Canvas(), Rect(0, 0, 24, 22), QString(), c.State);
+        EXPECT_EQ(sheet.At(0, 5), PainterRgb(c.Outer)) << c.Painter << " " << int(c.State);
+        EXPECT_EQ(sheet.At(23, 21), PainterRgb(c.OuterBottom)) << c.Painter << " " << int(c.State);
+        EXPECT_EQ(sheet.At(1, 5), PainterRgb(c.Inner)) << c.Painter << " " << int(c.State);
         EXPECT_EQ(sheet.TouchedOutside(Rect(0, 0, 24, 22)), 0);
     }
 }
@@ -560,47 +560,47 @@ TEST(qaPainterDrawing, IndicatorItemsAreHeaderCellsWithTheirPicture)
     TqaCustomLookAndFeelPainter base;
     EXPECT_TRUE(base.IndicatorDrawItemsFirst());
     // The base: the cell in its colour, the arrow picture in its middle.
-    TSheet item(12, 13);
+    TPainterSheet item(12, 13);
     base.DrawIndicatorItem(item.Canvas(), Rect(0, 0, 12, 13), ikArrow, clWhite);
     EXPECT_EQ(item.At(0, 0), clWhite);
     EXPECT_EQ(item.At(4, 2), clBlack); // the arrow's tip column, first row
     EXPECT_EQ(item.At(5, 2), clWhite);
     // Standard: the raised header edge, in both forms.
-    TSheet standard(12, 13), standardEx(12, 13);
-    Painter("Standard")->DrawIndicatorItem(standard.Canvas(), Rect(0, 0, 12, 13), ikNone, clBtnFace);
-    Painter("Standard")->DrawIndicatorItemEx(standardEx.Canvas(), Rect(0, 0, 12, 13), ikNone, clBtnFace);
-    EXPECT_EQ(standard.At(0, 6), Rgb(clBtnHighlight));
-    EXPECT_EQ(standard.At(11, 6), Rgb(clBtnShadow));
+    TPainterSheet standard(12, 13), standardEx(12, 13);
+    NamedPainter("Standard")->DrawIndicatorItem(standard.Canvas(), Rect(0, 0, 12, 13), ikNone, clBtnFace);
+    NamedPainter("Standard")->DrawIndicatorItemEx(standardEx.Canvas(), Rect(0, 0, 12, 13), ikNone, clBtnFace);
+    EXPECT_EQ(standard.At(0, 6), PainterRgb(clBtnHighlight));
+    EXPECT_EQ(standard.At(11, 6), PainterRgb(clBtnShadow));
     EXPECT_EQ(standardEx.All(), standard.All());
     // A background handler that draws keeps the cell's fill away.
-    TSheet handled(12, 13);
+    TPainterSheet handled(12, 13);
     base.DrawIndicatorItem(handled.Canvas(), Rect(0, 0, 12, 13), ikNone, clWhite,
                            [](TqaCanvas*, const TRect&) { return true; });
-    EXPECT_EQ(handled.At(6, 6), kMagenta);
+    EXPECT_EQ(handled.At(6, 6), kPainterMagenta);
     // Without visual styles the native painter's cells are the Flat painter's.
-    TSheet native(12, 13), flat(12, 13);
-    Painter("Native")->DrawIndicatorItem(native.Canvas(), Rect(0, 0, 12, 13), ikEdit, clBtnFace);
-    Painter("Flat")->DrawIndicatorItem(flat.Canvas(), Rect(0, 0, 12, 13), ikEdit, clBtnFace);
+    TPainterSheet native(12, 13), flat(12, 13);
+    NamedPainter("Native")->DrawIndicatorItem(native.Canvas(), Rect(0, 0, 12, 13), ikEdit, clBtnFace);
+    NamedPainter("Flat")->DrawIndicatorItem(flat.Canvas(), Rect(0, 0, 12, 13), ikEdit, clBtnFace);
     EXPECT_EQ(native.All(), flat.All());
     // ... and a group button is hit anywhere in its rectangle.
-    EXPECT_TRUE(Painter("Native")->IsPointOverGroupExpandButton(Rect(0, 0, 15, 15), TPoint{14, 14}));
-    EXPECT_FALSE(Painter("Native")->IsPointOverGroupExpandButton(Rect(0, 0, 15, 15), TPoint{15, 3}));
+    EXPECT_TRUE(NamedPainter("Native")->IsPointOverGroupExpandButton(Rect(0, 0, 15, 15), TPoint{14, 14}));
+    EXPECT_FALSE(NamedPainter("Native")->IsPointOverGroupExpandButton(Rect(0, 0, 15, 15), TPoint{15, 3}));
 }
 
 TEST(qaPainterDrawing, ScrollBarPartRules)
 {
     for (const char* name : {"Standard", "Flat", "UltraFlat", "Office11", "Native"}) {
-        TSheet thumb(17, 30);
-        Painter(name)->DrawScrollBarPart(thumb.Canvas(), false, Rect(0, 0, 17, 30), sbpThumbnail,
+        TPainterSheet thumb(17, 30);
+        NamedPainter(name)->DrawScrollBarPart(thumb.Canvas(), false, Rect(0, 0, 17, 30), sbpThumbnail,
                                          qabsDisabled);
         EXPECT_EQ(thumb.TouchedOutside(TRect()), 0) << name;
-        TSheet empty(17, 30);
-        Painter(name)->DrawScrollBarPart(empty.Canvas(), false, Rect(5, 5, 5, 20), sbpLineUp, qabsNormal);
+        TPainterSheet empty(17, 30);
+        NamedPainter(name)->DrawScrollBarPart(empty.Canvas(), false, Rect(5, 5, 5, 20), sbpLineUp, qabsNormal);
         EXPECT_EQ(empty.TouchedOutside(TRect()), 0) << name;
     }
     const auto arrow = [](const char* name, TqaButtonState state) {
-        TSheet sheet(17, 17);
-        Painter(name)->DrawScrollBarPart(sheet.Canvas(), false, Rect(0, 0, 17, 17), sbpLineDown, state);
+        TPainterSheet sheet(17, 17);
+        NamedPainter(name)->DrawScrollBarPart(sheet.Canvas(), false, Rect(0, 0, 17, 17), sbpLineDown, state);
         return sheet.All();
     };
     EXPECT_EQ(arrow("Standard", qabsHot), arrow("Standard", qabsNormal));
@@ -609,8 +609,8 @@ TEST(qaPainterDrawing, ScrollBarPartRules)
     // The Office 2003 scroll bar is the native painter's, here Standard's.
     EXPECT_EQ(arrow("Office11", qabsNormal), arrow("Standard", qabsNormal));
     // A pressed arrow: the flat frame control one pixel down and right.
-    TSheet pressed(17, 17), flat(18, 18);
-    Painter("Standard")
+    TPainterSheet pressed(17, 17), flat(18, 18);
+    NamedPainter("Standard")
         ->DrawScrollBarPart(pressed.Canvas(), false, Rect(0, 0, 17, 17), sbpLineDown, qabsPressed);
     TRect r = Rect(1, 1, 18, 18);
     DrawFrameControl(*flat.Bitmap.GetCanvas(), r, DFC_SCROLL, DFCS_SCROLLDOWN | DFCS_FLAT);
@@ -618,10 +618,10 @@ TEST(qaPainterDrawing, ScrollBarPartRules)
         for (int32_t x = 2; x < 15; ++x)
             EXPECT_EQ(pressed.At(x, y), flat.At(x, y)) << x << "," << y;
     // Page areas: the checkers, dark when pressed.
-    TSheet page(8, 8);
-    Painter("Flat")->DrawScrollBarPart(page.Canvas(), true, Rect(0, 0, 8, 8), sbpPageUp, qabsPressed);
+    TPainterSheet page(8, 8);
+    NamedPainter("Flat")->DrawScrollBarPart(page.Canvas(), true, Rect(0, 0, 8, 8), sbpPageUp, qabsPressed);
     EXPECT_EQ(page.At(0, 0), clBlack);
-    EXPECT_EQ(page.At(1, 0), Rgb(cl3DDkShadow));
+    EXPECT_EQ(page.At(1, 0), PainterRgb(cl3DDkShadow));
 }
 
 // The grip picture turned for each corner; clNone keeps the pixels under it.
@@ -630,7 +630,7 @@ TEST(qaPainterDrawing, SizeGripCornersKeepTheBackground)
     TqaCustomLookAndFeelPainter base;
     const TRect r = Rect(2, 3, 19, 20);
     const auto draw = [&](TqeCorner corner, TColor background) {
-        auto sheet = std::make_unique<TSheet>(24, 24);
+        auto sheet = std::make_unique<TPainterSheet>(24, 24);
         for (int32_t y = 0; y < 24; ++y)
             for (int32_t x = 0; x < 24; ++x)
                 sheet->Bitmap.GetCanvas()->SetPixel(x, y, RGB(x * 10, y * 10, 77));
@@ -640,7 +640,7 @@ TEST(qaPainterDrawing, SizeGripCornersKeepTheBackground)
     const auto lowerRight = draw(coBottomRight, clNone);
     for (TqeCorner corner : {coTopLeft, coTopRight, coBottomLeft, coBottomRight}) {
         const auto sheetPtr = draw(corner, clNone);
-        TSheet& sheet = *sheetPtr;
+        TPainterSheet& sheet = *sheetPtr;
         int32_t kept = 0;
         for (int32_t y = r.Top; y < r.Bottom; ++y)
             for (int32_t x = r.Left; x < r.Right; ++x) {
@@ -662,7 +662,7 @@ TEST(qaPainterDrawing, SizeGripCornersKeepTheBackground)
         EXPECT_GT(kept, r.Width() * r.Height() / 3) << int(corner);
         EXPECT_EQ(sheet.At(0, 0), RGB(0, 0, 77));
     }
-    EXPECT_EQ(draw(coBottomRight, clYellow)->At(r.Left, r.Top), Rgb(clYellow));
+    EXPECT_EQ(draw(coBottomRight, clYellow)->At(r.Left, r.Top), PainterRgb(clYellow));
 }
 
 // Empty, inverted, huge or off-canvas rectangles, special colours and
@@ -1072,9 +1072,9 @@ TEST(qaPainterDrawing, BadInputStaysInsideTheRectangleAndTheClip)
         for (const TRect& r : rects)
             for (TColor color : colors)
                 for (const auto& [opName, op] : ops) {
-                    TSheet sheet(40, 40);
+                    TPainterSheet sheet(40, 40);
                     sheet.Canvas()->IntersectClipRect(clip);
-                    op(Painter(name), sheet.Canvas(), r, color);
+                    op(NamedPainter(name), sheet.Canvas(), r, color);
                     TRect inside;
                     IntersectRect(inside, r.Normalized(), clip);
                     // The radio picture is placed at the rectangle's corner at its own size.
@@ -1097,20 +1097,20 @@ TEST(qaPainterDrawing, PopupBorderRingsAndTheClientLeft)
         std::vector<TColor> Rings; // from the outside in, along the left side
     };
     const std::vector<TCase> cases = {
-        {epbsDefault, false, 1, {kMagenta}},
-        {epbsSingle, false, 1, {clBtnText, kMagenta}},
-        {epbsFlat, false, 2, {cl3DLight, clBtnHighlight, kMagenta}},
-        {epbsFrame3D, true, 4, {cl3DLight, clBtnHighlight, clInactiveBorder, clBtnFace, kMagenta}},
-        {epbsFrame3D, false, 4, {cl3DLight, clBtnHighlight, clBtnFace, clBtnShadow, kMagenta}},
-        {TqaEditPopupBorderStyle(9), false, 1, {kMagenta}},
+        {epbsDefault, false, 1, {kPainterMagenta}},
+        {epbsSingle, false, 1, {clBtnText, kPainterMagenta}},
+        {epbsFlat, false, 2, {cl3DLight, clBtnHighlight, kPainterMagenta}},
+        {epbsFrame3D, true, 4, {cl3DLight, clBtnHighlight, clInactiveBorder, clBtnFace, kPainterMagenta}},
+        {epbsFrame3D, false, 4, {cl3DLight, clBtnHighlight, clBtnFace, clBtnShadow, kPainterMagenta}},
+        {TqaEditPopupBorderStyle(9), false, 1, {kPainterMagenta}},
     };
     for (const TCase& c : cases) {
-        TSheet sheet(20, 20);
+        TPainterSheet sheet(20, 20);
         TRect r = Rect(2, 2, 18, 18);
         base.DrawEditPopupWindowBorder(sheet.Canvas(), r, c.Style, c.ClientEdge);
         EXPECT_EQ(r, Rect(2 + c.Inset, 2 + c.Inset, 18 - c.Inset, 18 - c.Inset)) << int(c.Style);
         for (size_t i = 0; i < c.Rings.size(); ++i)
-            EXPECT_EQ(sheet.At(2 + int32_t(i), 10), c.Rings[i] == kMagenta ? kMagenta : Rgb(c.Rings[i]))
+            EXPECT_EQ(sheet.At(2 + int32_t(i), 10), c.Rings[i] == kPainterMagenta ? kPainterMagenta : PainterRgb(c.Rings[i]))
                 << int(c.Style) << " ring " << i;
         EXPECT_EQ(sheet.TouchedOutside(Rect(2, 2, 18, 18)), 0);
     }
@@ -1122,54 +1122,54 @@ TEST(qaPainterDrawing, PopupBorderRingsAndTheClientLeft)
 TEST(qaPainterDrawing, ClassicTabStrips)
 {
     // A horizontal tab with its left, top and right sides.
-    TSheet sheet(12, 10);
-    TqaCustomLookAndFeelPainter* standard = Painter("Standard");
+    TPainterSheet sheet(12, 10);
+    TqaCustomLookAndFeelPainter* standard = NamedPainter("Standard");
     const TRect r = Rect(1, 1, 11, 9);
     const TqaBorders borders{bLeft, bTop, bRight};
     for (TqaBorder border : {bLeft, bTop, bRight})
         standard->DrawTabBorder(sheet.Canvas(), r, border, borders, false);
-    const TColor light = Rgb(clBtnHighlight), dark = Rgb(clBtnShadow);
-    EXPECT_EQ(sheet.At(1, 1), kMagenta); // the top strip is one shorter at each end
+    const TColor light = PainterRgb(clBtnHighlight), dark = PainterRgb(clBtnShadow);
+    EXPECT_EQ(sheet.At(1, 1), kPainterMagenta); // the top strip is one shorter at each end
     EXPECT_EQ(sheet.At(2, 1), light);
     EXPECT_EQ(sheet.At(9, 1), light);
-    EXPECT_EQ(sheet.At(10, 1), kMagenta);
+    EXPECT_EQ(sheet.At(10, 1), kPainterMagenta);
     EXPECT_EQ(sheet.At(1, 2), light); // the corner pixels below the top
     EXPECT_EQ(sheet.At(10, 2), light);
     EXPECT_EQ(sheet.At(1, 3), light); // the left strip from two below the top
     EXPECT_EQ(sheet.At(10, 3), dark); // the right strip dark
     EXPECT_EQ(sheet.At(10, 8), dark);
     // UltraFlat: the right side dark and one short at the bottom.
-    TSheet flat(12, 10);
+    TPainterSheet flat(12, 10);
     for (TqaBorder border : {bLeft, bTop, bRight})
-        Painter("UltraFlat")->DrawTabBorder(flat.Canvas(), r, border, borders, false);
-    EXPECT_EQ(flat.At(10, 7), Rgb(clBtnText));
-    EXPECT_EQ(flat.At(10, 8), kMagenta);
-    EXPECT_EQ(flat.At(1, 8), Rgb(clBtnShadow));
-    EXPECT_EQ(Painter("Native")->TabBorderSize(), 1);
-    EXPECT_FALSE(Painter("Native")->IsDrawTabImplemented(false)); // no visual styles
+        NamedPainter("UltraFlat")->DrawTabBorder(flat.Canvas(), r, border, borders, false);
+    EXPECT_EQ(flat.At(10, 7), PainterRgb(clBtnText));
+    EXPECT_EQ(flat.At(10, 8), kPainterMagenta);
+    EXPECT_EQ(flat.At(1, 8), PainterRgb(clBtnShadow));
+    EXPECT_EQ(NamedPainter("Native")->TabBorderSize(), 1);
+    EXPECT_FALSE(NamedPainter("Native")->IsDrawTabImplemented(false)); // no visual styles
 }
 
 TEST(qaPainterDrawing, FilterButtonsHintsAndScreenTips)
 {
-    TSheet drop(15, 12);
-    Painter("UltraFlat")->DrawFilterDropDownButton(drop.Canvas(), Rect(0, 0, 15, 12), qabsHot, true);
-    EXPECT_EQ(drop.At(0, 5), Rgb(clHighlight));
-    EXPECT_EQ(drop.At(7, 6), Rgb(clBlue)); // the arrow of an active filter
+    TPainterSheet drop(15, 12);
+    NamedPainter("UltraFlat")->DrawFilterDropDownButton(drop.Canvas(), Rect(0, 0, 15, 12), qabsHot, true);
+    EXPECT_EQ(drop.At(0, 5), PainterRgb(clHighlight));
+    EXPECT_EQ(drop.At(7, 6), PainterRgb(clBlue)); // the arrow of an active filter
     EXPECT_EQ(drop.At(2, 2), WindowHighlightMixColor());
-    TSheet classic(15, 12);
-    Painter("Standard")->DrawFilterDropDownButton(classic.Canvas(), Rect(0, 0, 15, 12), qabsNormal, false);
-    EXPECT_EQ(classic.At(7, 6), Rgb(clBtnText));
-    EXPECT_EQ(classic.At(0, 0), Rgb(clBtnHighlight));
+    TPainterSheet classic(15, 12);
+    NamedPainter("Standard")->DrawFilterDropDownButton(classic.Canvas(), Rect(0, 0, 15, 12), qabsNormal, false);
+    EXPECT_EQ(classic.At(7, 6), PainterRgb(clBtnText));
+    EXPECT_EQ(classic.At(0, 0), PainterRgb(clBtnHighlight));
 
     TqaCustomLookAndFeelPainter base;
-    TSheet tip(20, 10);
+    TPainterSheet tip(20, 10);
     base.ScreenTipDrawBackground(tip.Canvas(), Rect(0, 0, 20, 10));
-    EXPECT_EQ(tip.At(10, 0), Rgb(clWindowFrame));
-    EXPECT_EQ(tip.At(10, 5), Rgb(clInfoBk));
+    EXPECT_EQ(tip.At(10, 0), PainterRgb(clWindowFrame));
+    EXPECT_EQ(tip.At(10, 5), PainterRgb(clInfoBk));
     base.ScreenTipDrawFooterLine(tip.Canvas(), Rect(2, 4, 18, 7));
-    EXPECT_EQ(tip.At(5, 4), Rgb(clWindowFrame));
+    EXPECT_EQ(tip.At(5, 4), PainterRgb(clWindowFrame));
     EXPECT_EQ(tip.At(5, 5), clWhite);
-    EXPECT_EQ(tip.At(5, 6), Rgb(clInfoBk));
+    EXPECT_EQ(tip.At(5, 6), PainterRgb(clInfoBk));
     EXPECT_EQ(base.FilterActivateButtonSize(), (TPoint{13, 13}));
     EXPECT_EQ(base.FilterSmartTagSize(), (TSize{10, 10}));
     EXPECT_EQ(base.PopupBorderStyle(), pbsUltraFlat);
@@ -1179,11 +1179,11 @@ TEST(qaPainterDrawing, SplitterGapsAroundTheMiddle)
 {
     // A horizontal splitter 20 long: the middle c = 10, gaps at 5, 8, 11, 14.
     TqaCustomLookAndFeelPainter base;
-    TSheet sheet(20, 4);
+    TPainterSheet sheet(20, 4);
     base.DrawSplitter(sheet.Canvas(), Rect(0, 0, 20, 4), false, false, true);
     std::vector<int32_t> outer, inner;
     for (int32_t x = 0; x < 20; ++x) {
-        outer.push_back(sheet.At(x, 1) == Rgb(clBtnShadow) ? 1 : 0);
+        outer.push_back(sheet.At(x, 1) == PainterRgb(clBtnShadow) ? 1 : 0);
         inner.push_back(sheet.At(x, 2) == clWhite ? 1 : 0);
     }
     EXPECT_EQ(outer, (std::vector<int32_t>{1, 1, 1, 1, 1, 0, 1, 1, 0, 1, 1, 0, 1, 1, 0, 1, 1, 1, 1, 1}));
@@ -1191,22 +1191,22 @@ TEST(qaPainterDrawing, SplitterGapsAroundTheMiddle)
     EXPECT_EQ(inner, (std::vector<int32_t>{0, 1, 1, 1, 1, 1, 0, 1, 1, 0, 1, 1, 0, 1, 1, 0, 1, 1, 1, 1}));
     EXPECT_EQ(sheet.TouchedOutside(Rect(0, 1, 20, 3)), 0);
     // UltraFlat draws one line (thickness 1), shortened at the right.
-    TSheet single(20, 4);
-    Painter("UltraFlat")->DrawSplitter(single.Canvas(), Rect(0, 0, 20, 4), true, false, true);
-    EXPECT_EQ(single.At(0, 1), Rgb(clHighlight));
-    EXPECT_EQ(single.At(19, 1), kMagenta);
+    TPainterSheet single(20, 4);
+    NamedPainter("UltraFlat")->DrawSplitter(single.Canvas(), Rect(0, 0, 20, 4), true, false, true);
+    EXPECT_EQ(single.At(0, 1), PainterRgb(clHighlight));
+    EXPECT_EQ(single.At(19, 1), kPainterMagenta);
     EXPECT_EQ(single.TouchedOutside(Rect(0, 1, 19, 2)), 0);
     // A vertical one: one shorter at the bottom (19 long, middle 9, gaps at
     // 4, 7, 10, 13).
-    TSheet vertical(4, 20);
+    TPainterSheet vertical(4, 20);
     base.DrawSplitter(vertical.Canvas(), Rect(0, 0, 4, 20), false, false, false);
-    EXPECT_EQ(vertical.At(1, 3), Rgb(clBtnShadow));
-    EXPECT_EQ(vertical.At(1, 4), kMagenta);
-    EXPECT_EQ(vertical.At(1, 13), kMagenta);
-    EXPECT_EQ(vertical.At(1, 18), Rgb(clBtnShadow));
-    EXPECT_EQ(vertical.At(1, 19), kMagenta);
-    TSheet native(20, 4);
-    Painter("Native")->DrawSplitter(native.Canvas(), Rect(0, 0, 20, 4), false, false, true);
+    EXPECT_EQ(vertical.At(1, 3), PainterRgb(clBtnShadow));
+    EXPECT_EQ(vertical.At(1, 4), kPainterMagenta);
+    EXPECT_EQ(vertical.At(1, 13), kPainterMagenta);
+    EXPECT_EQ(vertical.At(1, 18), PainterRgb(clBtnShadow));
+    EXPECT_EQ(vertical.At(1, 19), kPainterMagenta);
+    TPainterSheet native(20, 4);
+    NamedPainter("Native")->DrawSplitter(native.Canvas(), Rect(0, 0, 20, 4), false, false, true);
     EXPECT_EQ(native.TouchedOutside(TRect()), 0);
 }
 
@@ -1235,7 +1235,7 @@ TEST(qaPainterHeaders, BaseGeometryAndOneBorderPixel)
 {
     TqaCustomLookAndFeelPainter base;
     TBorderedHeaders bordered;
-    TSheet sheet(10, 10);
+    TPainterSheet sheet(10, 10);
     const TRect r = Rect(10, 10, 50, 30);
     EXPECT_EQ(base.HeaderBounds(r, {nLeft}, qaAllBorders), r);
     EXPECT_EQ(base.HeaderContentBounds(r, qaAllBorders), r);
@@ -1252,10 +1252,10 @@ TEST(qaPainterHeaders, BaseGeometryAndOneBorderPixel)
     EXPECT_EQ(base.FooterCellTextArea(r), Rect(12, 12, 48, 28));
     // UltraFlat leaves the shared left line to its left neighbour: a header
     // asked for it grows by one pixel to the left.
-    TqaCustomLookAndFeelPainter* ultraFlat = Painter("UltraFlat");
+    TqaCustomLookAndFeelPainter* ultraFlat = NamedPainter("UltraFlat");
     EXPECT_EQ(ultraFlat->HeaderBorders({nLeft, nTop}), (TqaBorders{bRight, bBottom}));
     EXPECT_EQ(ultraFlat->HeaderBounds(r, {nLeft}, qaAllBorders), Rect(9, 10, 50, 30));
-    EXPECT_EQ(Painter("Office11")->HeaderBounds(r, {nLeft}, qaAllBorders), r);
+    EXPECT_EQ(NamedPainter("Office11")->HeaderBounds(r, {nLeft}, qaAllBorders), r);
 }
 
 TEST(qaPainterHeaders, SizesPerPainter)
@@ -1276,7 +1276,7 @@ TEST(qaPainterHeaders, SizesPerPainter)
         {"Native", 1, 1, 1, {7, 8}, {8, 8}, 1, 1, 1, true, false},
     };
     for (const TRow& row : rows) {
-        TqaCustomLookAndFeelPainter* p = Painter(row.Name);
+        TqaCustomLookAndFeelPainter* p = NamedPainter(row.Name);
         EXPECT_EQ(p->HeaderBorderSize(), row.Border) << row.Name;
         EXPECT_EQ(p->HeaderControlSectionBorderSize(qabsNormal), row.SectionNormal) << row.Name;
         EXPECT_EQ(p->HeaderControlSectionBorderSize(qabsPressed), row.SectionPressed) << row.Name;
@@ -1288,24 +1288,24 @@ TEST(qaPainterHeaders, SizesPerPainter)
         EXPECT_EQ(p->IsHeaderHotTrack(), row.HotTrack) << row.Name;
         EXPECT_EQ(p->FooterDrawCellsFirst(), row.FooterCellsFirst) << row.Name;
     }
-    EXPECT_EQ(Painter("UltraFlat")->FooterBorders(), (TqaBorders{bRight, bBottom}));
-    EXPECT_EQ(Painter("Office11")->FooterSeparatorColor(), Office11SeparatorDarkColor);
+    EXPECT_EQ(NamedPainter("UltraFlat")->FooterBorders(), (TqaBorders{bRight, bBottom}));
+    EXPECT_EQ(NamedPainter("Office11")->FooterSeparatorColor(), Office11SeparatorDarkColor);
 }
 
 TEST(qaPainterHeaders, SortingArrowsSwitchTheirPenAtTheApexAndTheBase)
 {
     // Standard: 8 x 7, light left side, dark right side, the base dark at
     // the bottom (ascending) and light on top (descending).
-    const TColor light = Rgb(clBtnHighlight), dark = Rgb(clBtnShadow);
-    TqaCustomLookAndFeelPainter* standard = Painter("Standard");
-    TSheet up(20, 20);
+    const TColor light = PainterRgb(clBtnHighlight), dark = PainterRgb(clBtnShadow);
+    TqaCustomLookAndFeelPainter* standard = NamedPainter("Standard");
+    TPainterSheet up(20, 20);
     standard->DrawSortingMark(up.Canvas(), Rect(0, 0, 20, 20), true);
     EXPECT_EQ(up.At(10, 6), dark);  // the apex, where the right side starts
     EXPECT_EQ(up.At(9, 6), light);  // where the left side turns
     EXPECT_EQ(up.At(10, 12), dark); // the base
     EXPECT_EQ(up.At(6, 12), light); // the base's left end starts the left side
     EXPECT_EQ(up.TouchedOutside(Rect(6, 6, 14, 14)), 0);
-    TSheet down(20, 20);
+    TPainterSheet down(20, 20);
     standard->DrawSortingMark(down.Canvas(), Rect(0, 0, 20, 20), false);
     EXPECT_EQ(down.At(10, 12), dark);
     EXPECT_EQ(down.At(9, 12), light);
@@ -1313,22 +1313,22 @@ TEST(qaPainterHeaders, SortingArrowsSwitchTheirPenAtTheApexAndTheBase)
     EXPECT_EQ(down.TouchedOutside(Rect(6, 5, 14, 13)), 0);
     // The summary mark: two bars (light over dark) on the top rows, the
     // triangle two rows shorter and two lower.
-    TSheet summary(20, 20);
+    TPainterSheet summary(20, 20);
     standard->DrawSummarySortingMark(summary.Canvas(), Rect(0, 0, 20, 20), true);
     EXPECT_EQ(summary.At(6, 0), light);
     EXPECT_EQ(summary.At(13, 0), light);
-    EXPECT_EQ(summary.At(14, 0), kMagenta);
+    EXPECT_EQ(summary.At(14, 0), kPainterMagenta);
     EXPECT_EQ(summary.At(6, 1), dark);
     EXPECT_EQ(summary.At(10, 9), dark); // the apex at (20 - 6) / 2 + 2
-    EXPECT_EQ(summary.At(10, 8), kMagenta);
+    EXPECT_EQ(summary.At(10, 8), kPainterMagenta);
     // One colour: one bar.
-    TSheet single(20, 20);
-    Painter("UltraFlat")->DrawSummarySortingMark(single.Canvas(), Rect(0, 0, 20, 20), true);
+    TPainterSheet single(20, 20);
+    NamedPainter("UltraFlat")->DrawSummarySortingMark(single.Canvas(), Rect(0, 0, 20, 20), true);
     EXPECT_EQ(single.At(7, 0), dark);
-    EXPECT_EQ(single.At(7, 1), kMagenta);
+    EXPECT_EQ(single.At(7, 1), kPainterMagenta);
     // The base painter has no marks.
     TqaCustomLookAndFeelPainter base;
-    TSheet none(20, 20);
+    TPainterSheet none(20, 20);
     base.DrawSortingMark(none.Canvas(), Rect(0, 0, 20, 20), true);
     base.DrawSummarySortingMark(none.Canvas(), Rect(0, 0, 20, 20), false);
     EXPECT_EQ(none.TouchedOutside(TRect()), 0);
@@ -1337,14 +1337,14 @@ TEST(qaPainterHeaders, SortingArrowsSwitchTheirPenAtTheApexAndTheBase)
 TEST(qaPainterHeaders, BorderPixelsNextToNeighbours)
 {
     const TRect r = Rect(0, 0, 20, 12);
-    const TColor face = Rgb(clBtnFace), light = Rgb(clBtnHighlight), shadow = Rgb(clBtnShadow);
+    const TColor face = PainterRgb(clBtnFace), light = PainterRgb(clBtnHighlight), shadow = PainterRgb(clBtnShadow);
     for (const char* name : {"Standard", "Flat"}) {
-        TSheet alone(20, 12), between(20, 12);
-        Painter(name)->DrawHeaderBorder(alone.Canvas(), r, {}, qaAllBorders);
-        Painter(name)->DrawHeaderBorder(between.Canvas(), r, {nLeft, nRight}, qaAllBorders);
+        TPainterSheet alone(20, 12), between(20, 12);
+        NamedPainter(name)->DrawHeaderBorder(alone.Canvas(), r, {}, qaAllBorders);
+        NamedPainter(name)->DrawHeaderBorder(between.Canvas(), r, {nLeft, nRight}, qaAllBorders);
         EXPECT_EQ(alone.At(0, 1), light) << name;
         EXPECT_EQ(alone.At(19, 1), shadow) << name;
-        EXPECT_EQ(alone.At(5, 5), kMagenta) << name;
+        EXPECT_EQ(alone.At(5, 5), kPainterMagenta) << name;
         EXPECT_EQ(between.At(0, 1), face) << name;
         EXPECT_EQ(between.At(0, 10), face) << name;
         EXPECT_EQ(between.At(19, 0), light) << name;
@@ -1353,18 +1353,18 @@ TEST(qaPainterHeaders, BorderPixelsNextToNeighbours)
         EXPECT_EQ(between.At(19, 5), shadow) << name;
     }
     // UltraFlat: right and bottom always, left and top only when asked.
-    TSheet ultraFlat(20, 12);
-    Painter("UltraFlat")->DrawHeaderBorder(ultraFlat.Canvas(), r, {nLeft}, {bRight, bBottom});
-    EXPECT_EQ(ultraFlat.At(0, 5), kMagenta);
-    EXPECT_EQ(ultraFlat.At(5, 0), kMagenta);
-    EXPECT_EQ(ultraFlat.At(19, 5), Rgb(clBtnText));
-    EXPECT_EQ(ultraFlat.At(5, 11), Rgb(clBtnText));
+    TPainterSheet ultraFlat(20, 12);
+    NamedPainter("UltraFlat")->DrawHeaderBorder(ultraFlat.Canvas(), r, {nLeft}, {bRight, bBottom});
+    EXPECT_EQ(ultraFlat.At(0, 5), kPainterMagenta);
+    EXPECT_EQ(ultraFlat.At(5, 0), kPainterMagenta);
+    EXPECT_EQ(ultraFlat.At(19, 5), PainterRgb(clBtnText));
+    EXPECT_EQ(ultraFlat.At(5, 11), PainterRgb(clBtnText));
     // Office11 between two neighbours: the ends of the side lines blended.
-    auto* office11 = dynamic_cast<TqaOffice11LookAndFeelPainter*>(Painter("Office11"));
+    auto* office11 = dynamic_cast<TqaOffice11LookAndFeelPainter*>(NamedPainter("Office11"));
     ASSERT_NE(office11, nullptr);
     const TColor oFace = office11->HeaderFaceColor(), oBottom = office11->HeaderBottomColor(),
                  oDark = office11->HeaderDarkEdgeColor(), oLight = office11->HeaderLightEdgeColor();
-    TSheet o(20, 12);
+    TPainterSheet o(20, 12);
     office11->DrawHeaderBorder(o.Canvas(), r, {nLeft, nRight}, qaAllBorders);
     EXPECT_EQ(o.At(5, 0), oFace);
     EXPECT_EQ(o.At(5, 11), oDark);
@@ -1376,31 +1376,31 @@ TEST(qaPainterHeaders, BorderPixelsNextToNeighbours)
     EXPECT_EQ(o.At(19, 5), oDark);
     EXPECT_EQ(o.At(19, 9), MixColorsPercent(oFace, oBottom, 25));
     // Alone: the right line's ends mixed half with the dark edge.
-    TSheet oAlone(20, 12);
+    TPainterSheet oAlone(20, 12);
     office11->DrawHeaderBorder(oAlone.Canvas(), r, {}, {bRight});
     EXPECT_EQ(oAlone.At(19, 0), MixColorsPercent(oFace, oDark, 50));
     EXPECT_EQ(oAlone.At(19, 10), MixColorsPercent(oBottom, oDark, 50));
-    EXPECT_EQ(oAlone.At(19, 11), kMagenta);
+    EXPECT_EQ(oAlone.At(19, 11), kPainterMagenta);
 }
 
 TEST(qaPainterHeaders, ContentTextAndPressedSections)
 {
     TqaCustomLookAndFeelPainter base;
     const TRect r = Rect(0, 0, 40, 16);
-    const auto notMagenta = [](TSheet& s) {
+    const auto notMagenta = [](TPainterSheet& s) {
         int32_t n = 0;
         for (TColor c : s.All())
-            n += c != kMagenta;
+            n += c != kPainterMagenta;
         return n;
     };
     // A background handler that draws leaves only the text.
-    TSheet handled(40, 16);
+    TPainterSheet handled(40, 16);
     base.DrawHeader(handled.Canvas(), r, r, {}, qaAllBorders, qabsNormal, taCenter, vaCenter, false, false,
                     QStringLiteral("W"), nullptr, clBlack, clWhite,
                     [](TqaCanvas*, const TRect&) { return true; });
-    EXPECT_EQ(handled.At(0, 0), kMagenta);
+    EXPECT_EQ(handled.At(0, 0), kPainterMagenta);
     EXPECT_GT(notMagenta(handled), 0);
-    TSheet filled(40, 16);
+    TPainterSheet filled(40, 16);
     base.DrawHeader(filled.Canvas(), r, r, {}, qaAllBorders, qabsNormal, taCenter, vaCenter, false, false,
                     QStringLiteral("W"), nullptr, clBlack, clWhite,
                     [](TqaCanvas*, const TRect&) { return false; });
@@ -1408,30 +1408,30 @@ TEST(qaPainterHeaders, ContentTextAndPressedSections)
     // A disabled section is engraved: a highlight copy of the caption one
     // pixel down-right under a shadow-coloured one (the glyphs' edges are
     // smoothed, so the copies are told by their brightness).
-    const auto brightest = [](TSheet& s, const TRect& area) {
+    const auto brightest = [](TPainterSheet& s, const TRect& area) {
         int32_t most = 0;
         for (int32_t y = area.Top; y < area.Bottom; ++y)
             for (int32_t x = area.Left; x < area.Right; ++x)
                 most = std::max(most, int32_t(s.At(x, y) & 0xFF));
         return most;
     };
-    TSheet engraved(40, 16), plain(40, 16);
+    TPainterSheet engraved(40, 16), plain(40, 16);
     for (auto [sheet, state] : {std::pair{&engraved, qabsDisabled}, std::pair{&plain, qabsNormal}})
         base.DrawHeaderControlSection(sheet->Canvas(), r, r, {}, qaAllBorders, state, taCenter, vaCenter, false,
                                       false, QStringLiteral("W"), nullptr, clBlack, clBlack);
     EXPECT_GT(brightest(engraved, Rect(1, 1, 39, 15)), 0xC0);
     EXPECT_EQ(brightest(plain, Rect(1, 1, 39, 15)), 0);
-    EXPECT_EQ(engraved.At(0, 0), kMagenta); // the base section has no border
+    EXPECT_EQ(engraved.At(0, 0), kPainterMagenta); // the base section has no border
     // UltraFlat's hot section takes the hot button face.
-    TSheet hot(40, 16);
-    Painter("UltraFlat")->DrawHeaderControlSection(hot.Canvas(), r, r, {}, qaAllBorders, qabsHot, taCenter,
+    TPainterSheet hot(40, 16);
+    NamedPainter("UltraFlat")->DrawHeaderControlSection(hot.Canvas(), r, r, {}, qaAllBorders, qabsHot, taCenter,
                                                    vaCenter, false, false, QString(), nullptr, clBlack, clWhite);
     EXPECT_EQ(hot.At(0, 0), clBlack);
-    EXPECT_EQ(hot.At(5, 5), Rgb(Painter("UltraFlat")->ButtonColor(qabsHot)));
+    EXPECT_EQ(hot.At(5, 5), PainterRgb(NamedPainter("UltraFlat")->ButtonColor(qabsHot)));
     // Office11 presses a section by inverting it.
-    TSheet normal(40, 16), pressed(40, 16);
+    TPainterSheet normal(40, 16), pressed(40, 16);
     for (auto [sheet, state] : {std::pair{&normal, qabsNormal}, std::pair{&pressed, qabsPressed}})
-        Painter("Office11")->DrawHeaderControlSection(sheet->Canvas(), r, r, {}, qaAllBorders, state, taCenter,
+        NamedPainter("Office11")->DrawHeaderControlSection(sheet->Canvas(), r, r, {}, qaAllBorders, state, taCenter,
                                                       vaCenter, false, false, QString(), nullptr, clBlack,
                                                       clWhite);
     EXPECT_EQ(pressed.At(5, 5), ~normal.At(5, 5) & 0xFFFFFF);
@@ -1441,36 +1441,36 @@ TEST(qaPainterHeaders, ContentTextAndPressedSections)
 TEST(qaPainterFooters, BordersCellsAndThePanelsClip)
 {
     const TRect r = Rect(0, 0, 20, 10);
-    const TColor light = Rgb(clBtnHighlight), shadow = Rgb(clBtnShadow);
+    const TColor light = PainterRgb(clBtnHighlight), shadow = PainterRgb(clBtnShadow);
     // The separator row on top, the footer's own border below it.
-    TSheet standard(20, 10);
-    Painter("Standard")->DrawFooterBorderEx(standard.Canvas(), r, qaAllBorders);
+    TPainterSheet standard(20, 10);
+    NamedPainter("Standard")->DrawFooterBorderEx(standard.Canvas(), r, qaAllBorders);
     EXPECT_EQ(standard.At(5, 0), shadow);
     EXPECT_EQ(standard.At(5, 1), light);
     EXPECT_EQ(standard.At(19, 5), shadow);
-    EXPECT_EQ(standard.At(5, 5), kMagenta);
-    TSheet ultraFlat(20, 10);
-    Painter("UltraFlat")->DrawFooterBorder(ultraFlat.Canvas(), r);
+    EXPECT_EQ(standard.At(5, 5), kPainterMagenta);
+    TPainterSheet ultraFlat(20, 10);
+    NamedPainter("UltraFlat")->DrawFooterBorder(ultraFlat.Canvas(), r);
     EXPECT_EQ(ultraFlat.At(19, 5), shadow);
     EXPECT_EQ(ultraFlat.At(5, 9), shadow);
-    EXPECT_EQ(ultraFlat.At(0, 5), kMagenta);
-    EXPECT_EQ(ultraFlat.At(5, 0), kMagenta);
+    EXPECT_EQ(ultraFlat.At(0, 5), kPainterMagenta);
+    EXPECT_EQ(ultraFlat.At(5, 0), kPainterMagenta);
     // A classic cell: sunken outer edge, the face inside it.
-    TSheet cell(20, 10);
-    Painter("Standard")->DrawFooterCell(cell.Canvas(), r, taRightJustify, vaCenter, false, QString(), nullptr,
+    TPainterSheet cell(20, 10);
+    NamedPainter("Standard")->DrawFooterCell(cell.Canvas(), r, taRightJustify, vaCenter, false, QString(), nullptr,
                                         clBlack, clWindow);
     EXPECT_EQ(cell.At(0, 0), shadow);
     EXPECT_EQ(cell.At(19, 9), light);
-    EXPECT_EQ(cell.At(1, 1), Rgb(clWindow));
+    EXPECT_EQ(cell.At(1, 1), PainterRgb(clWindow));
     // Nothing for an empty rectangle.
-    TSheet empty(20, 10);
+    TPainterSheet empty(20, 10);
     TqaViewParams params;
     params.Color = clRed;
-    Painter("Standard")->DrawFooterContent(empty.Canvas(), Rect(5, 5, 5, 9), params);
+    NamedPainter("Standard")->DrawFooterContent(empty.Canvas(), Rect(5, 5, 5, 9), params);
     EXPECT_EQ(empty.TouchedOutside(TRect()), 0);
     // The panel keeps to its bounds and gives the clip back when drawing fails.
     TFailingFooter failing;
-    TSheet panel(40, 20);
+    TPainterSheet panel(40, 20);
     EXPECT_THROW(failing.DrawFooterPanel(panel.Canvas(), Rect(5, 5, 25, 15), params, qaAllBorders), Exception);
     EXPECT_EQ(panel.TouchedOutside(Rect(5, 5, 25, 15)), 0);
     EXPECT_EQ(panel.At(10, 10), clBlack);
@@ -1481,16 +1481,16 @@ TEST(qaPainterFooters, BordersCellsAndThePanelsClip)
 TEST(qaPainterLayoutView, TheRecordFrameSurvivesTheFill)
 {
     TqaCustomLookAndFeelPainter base;
-    TSheet sheet(20, 20);
+    TPainterSheet sheet(20, 20);
     base.LayoutViewDrawRecordContent(sheet.Canvas(), Rect(0, 0, 20, 20), qagpTop, qabsHot, {bLeft, bTop});
     sheet.Bitmap.GetCanvas()->SelectClipRgn(nullptr); // the frame is outside the clip now
-    EXPECT_EQ(sheet.At(0, 10), Rgb(base.DefaultSelectionColor()));
-    EXPECT_EQ(sheet.At(10, 0), Rgb(base.DefaultSelectionColor()));
-    EXPECT_EQ(sheet.At(19, 10), Rgb(base.DefaultGroupColor()));
-    EXPECT_EQ(sheet.At(10, 10), Rgb(base.DefaultGroupColor()));
-    TSheet item(10, 10);
+    EXPECT_EQ(sheet.At(0, 10), PainterRgb(base.DefaultSelectionColor()));
+    EXPECT_EQ(sheet.At(10, 0), PainterRgb(base.DefaultSelectionColor()));
+    EXPECT_EQ(sheet.At(19, 10), PainterRgb(base.DefaultGroupColor()));
+    EXPECT_EQ(sheet.At(10, 10), PainterRgb(base.DefaultGroupColor()));
+    TPainterSheet item(10, 10);
     base.LayoutViewDrawItem(item.Canvas(), Rect(0, 0, 10, 10), qabsPressed, qaAllBorders);
-    EXPECT_EQ(item.At(5, 5), Rgb(base.DefaultSelectionColor()));
+    EXPECT_EQ(item.At(5, 5), PainterRgb(base.DefaultSelectionColor()));
     EXPECT_EQ(base.GridGroupRowStyleOffice11ContentColor(true), clWindow);
     EXPECT_EQ(base.GridGroupRowStyleOffice11ContentColor(false), Office11GroupRowContentColor);
     EXPECT_EQ(base.PivotGridHeadersAreaColor(), base.DefaultHeaderBackgroundColor());
@@ -1521,41 +1521,41 @@ TEST(qaPainterSmallElements, PrintPreviewPageRingsAndShadow)
     TqaCustomLookAndFeelPainter base;
     // The page is the border rectangle less 2 at the right and bottom; the
     // content lies 2 inside it.
-    TSheet selected(30, 30);
+    TPainterSheet selected(30, 30);
     base.DrawPrintPreviewPageBackground(selected.Canvas(), Rect(0, 0, 30, 30), Rect(2, 2, 26, 26), true, true);
-    EXPECT_EQ(selected.At(0, 0), Rgb(clHighlight));
-    EXPECT_EQ(selected.At(1, 10), Rgb(clHighlight));
-    EXPECT_EQ(selected.At(2, 10), Rgb(clWindow));
-    EXPECT_EQ(selected.At(28, 10), Rgb(clWindowText)); // the shadow
-    EXPECT_EQ(selected.At(1, 29), kMagenta);
-    TSheet plain(30, 30);
+    EXPECT_EQ(selected.At(0, 0), PainterRgb(clHighlight));
+    EXPECT_EQ(selected.At(1, 10), PainterRgb(clHighlight));
+    EXPECT_EQ(selected.At(2, 10), PainterRgb(clWindow));
+    EXPECT_EQ(selected.At(28, 10), PainterRgb(clWindowText)); // the shadow
+    EXPECT_EQ(selected.At(1, 29), kPainterMagenta);
+    TPainterSheet plain(30, 30);
     base.DrawPrintPreviewPageBackground(plain.Canvas(), Rect(0, 0, 30, 30), Rect(2, 2, 26, 26), false, false);
-    EXPECT_EQ(plain.At(0, 10), kMagenta);
-    EXPECT_EQ(plain.At(1, 10), Rgb(clWindowText));
-    EXPECT_EQ(plain.At(2, 10), kMagenta); // no content asked for
+    EXPECT_EQ(plain.At(0, 10), kPainterMagenta);
+    EXPECT_EQ(plain.At(1, 10), PainterRgb(clWindowText));
+    EXPECT_EQ(plain.At(2, 10), kPainterMagenta); // no content asked for
     // The clip is whole again afterwards.
     plain.Canvas()->FillRect(Rect(0, 0, 30, 30), clLime);
     EXPECT_EQ(plain.At(10, 10), clLime);
-    EXPECT_EQ(Painter("UltraFlat")->DefaultContentColor(), clWindow);
-    TSheet background(4, 4);
-    Painter("UltraFlat")->DrawPrintPreviewBackground(background.Canvas(), Rect(0, 0, 4, 4));
+    EXPECT_EQ(NamedPainter("UltraFlat")->DefaultContentColor(), clWindow);
+    TPainterSheet background(4, 4);
+    NamedPainter("UltraFlat")->DrawPrintPreviewBackground(background.Canvas(), Rect(0, 0, 4, 4));
     EXPECT_EQ(background.At(1, 1), TColor(0xBFBFBF)); // A0 + (FF - A0) / 3
 }
 
 TEST(qaPainterSmallElements, MessageBoxFrameAndFill)
 {
     TqaCustomLookAndFeelPainter base;
-    TSheet sheet(40, 20);
+    TPainterSheet sheet(40, 20);
     base.DrawMessageBox(sheet.Canvas(), Rect(0, 0, 40, 20), QString(), nullptr, clNone);
-    EXPECT_EQ(sheet.At(0, 10), Rgb(clBtnShadow));
-    EXPECT_EQ(sheet.At(10, 10), Rgb(clBtnFace));
+    EXPECT_EQ(sheet.At(0, 10), PainterRgb(clBtnShadow));
+    EXPECT_EQ(sheet.At(10, 10), PainterRgb(clBtnFace));
     sheet.Canvas()->FillRect(Rect(0, 0, 40, 20), clLime);
     EXPECT_EQ(sheet.At(0, 10), clLime);
 }
 
 TEST(qaPainterSmallElements, TrackBarThumbShapesAndBorders)
 {
-    const TColor face = Rgb(clBtnFace);
+    const TColor face = PainterRgb(clBtnFace);
     struct TCase {
         const char* Name;
         bool Horizontal;
@@ -1568,24 +1568,24 @@ TEST(qaPainterSmallElements, TrackBarThumbShapesAndBorders)
     // left side; pointing up the same mirrored; laid on its side for a
     // vertical bar.
     const std::vector<TCase> cases = {
-        {"Standard", true, tbtaDown, Rect(0, 0, 11, 16), {5, 13}, {1, 14}, {0, 5}, Rgb(clBtnHighlight)},
-        {"Standard", true, tbtaUp, Rect(0, 0, 11, 16), {5, 3}, {1, 2}, {0, 10}, Rgb(clBtnHighlight)},
-        {"Standard", false, tbtaDown, Rect(0, 0, 16, 11), {13, 5}, {14, 1}, {5, 0}, Rgb(clBtnHighlight)},
-        {"UltraFlat", true, tbtaDown, Rect(0, 0, 11, 16), {5, 13}, {1, 14}, {0, 5}, Rgb(clWindowText)},
-        {"Office11", true, tbtaDown, Rect(0, 0, 11, 16), {5, 13}, {1, 14}, {0, 5}, Rgb(clBtnText)},
+        {"Standard", true, tbtaDown, Rect(0, 0, 11, 16), {5, 13}, {1, 14}, {0, 5}, PainterRgb(clBtnHighlight)},
+        {"Standard", true, tbtaUp, Rect(0, 0, 11, 16), {5, 3}, {1, 2}, {0, 10}, PainterRgb(clBtnHighlight)},
+        {"Standard", false, tbtaDown, Rect(0, 0, 16, 11), {13, 5}, {14, 1}, {5, 0}, PainterRgb(clBtnHighlight)},
+        {"UltraFlat", true, tbtaDown, Rect(0, 0, 11, 16), {5, 13}, {1, 14}, {0, 5}, PainterRgb(clWindowText)},
+        {"Office11", true, tbtaDown, Rect(0, 0, 11, 16), {5, 13}, {1, 14}, {0, 5}, PainterRgb(clBtnText)},
     };
     for (const TCase& c : cases) {
-        TSheet sheet(20, 20);
-        Painter(c.Name)->DrawTrackBarThumb(sheet.Canvas(), c.R, qabsNormal, c.Horizontal, c.Ticks, clBtnFace);
+        TPainterSheet sheet(20, 20);
+        NamedPainter(c.Name)->DrawTrackBarThumb(sheet.Canvas(), c.R, qabsNormal, c.Horizontal, c.Ticks, clBtnFace);
         EXPECT_EQ(sheet.At(c.Filled.X, c.Filled.Y), face) << c.Name << " " << c.Ticks;
-        EXPECT_EQ(sheet.At(c.Outside.X, c.Outside.Y), kMagenta) << c.Name << " " << c.Ticks;
+        EXPECT_EQ(sheet.At(c.Outside.X, c.Outside.Y), kPainterMagenta) << c.Name << " " << c.Ticks;
         EXPECT_EQ(sheet.At(c.Light.X, c.Light.Y), c.LightColor) << c.Name << " " << c.Ticks;
     }
     // Ticks on both sides: a filled rectangle with the raised border.
-    TSheet both(20, 20);
-    Painter("Standard")->DrawTrackBarThumb(both.Canvas(), Rect(2, 2, 12, 18), qabsHot, true, tbtaBoth, clBtnFace);
-    EXPECT_EQ(both.At(2, 5), Rgb(clBtnHighlight));
-    EXPECT_EQ(both.At(11, 5), Rgb(cl3DDkShadow));
+    TPainterSheet both(20, 20);
+    NamedPainter("Standard")->DrawTrackBarThumb(both.Canvas(), Rect(2, 2, 12, 18), qabsHot, true, tbtaBoth, clBtnFace);
+    EXPECT_EQ(both.At(2, 5), PainterRgb(clBtnHighlight));
+    EXPECT_EQ(both.At(11, 5), PainterRgb(cl3DDkShadow));
     EXPECT_EQ(both.At(6, 9), face);
 }
 
@@ -1596,27 +1596,27 @@ TEST(qaPainterSmallElements, GroupBoxFramesAndPanelBackgrounds)
         bool Enabled;
         TColor Outer, Inner, RightOuter;
     };
-    const TColor shadow = Rgb(clBtnShadow), light = Rgb(clBtnHighlight);
+    const TColor shadow = PainterRgb(clBtnShadow), light = PainterRgb(clBtnHighlight);
     const std::vector<TCase> cases = {
         {"Standard", true, shadow, light, light},
         {"Flat", true, shadow, light, shadow},
-        {"UltraFlat", true, Rgb(clHighlight), kMagenta, Rgb(clHighlight)},
-        {"UltraFlat", false, shadow, kMagenta, shadow},
+        {"UltraFlat", true, PainterRgb(clHighlight), kPainterMagenta, PainterRgb(clHighlight)},
+        {"UltraFlat", false, shadow, kPainterMagenta, shadow},
         // No visual styles: the UltraFlat frame.
-        {"Office11", true, Rgb(clHighlight), kMagenta, Rgb(clHighlight)},
+        {"Office11", true, PainterRgb(clHighlight), kPainterMagenta, PainterRgb(clHighlight)},
     };
     for (const TCase& c : cases) {
-        TSheet sheet(20, 20);
-        Painter(c.Name)->DrawGroupBoxFrame(sheet.Canvas(), Rect(0, 0, 20, 20), c.Enabled, qagpTop, qaAllBorders);
+        TPainterSheet sheet(20, 20);
+        NamedPainter(c.Name)->DrawGroupBoxFrame(sheet.Canvas(), Rect(0, 0, 20, 20), c.Enabled, qagpTop, qaAllBorders);
         EXPECT_EQ(sheet.At(0, 10), c.Outer) << c.Name;
         EXPECT_EQ(sheet.At(1, 10), c.Inner) << c.Name;
         EXPECT_EQ(sheet.At(19, 10), c.RightOuter) << c.Name;
-        EXPECT_EQ(sheet.At(10, 10), kMagenta) << c.Name;
+        EXPECT_EQ(sheet.At(10, 10), kPainterMagenta) << c.Name;
     }
-    EXPECT_EQ(Painter("Office11")->GroupBoxTextColor(true, qagpTop), clWindowText);
+    EXPECT_EQ(NamedPainter("Office11")->GroupBoxTextColor(true, qagpTop), clWindowText);
     // Office11 panels: one colour fills, two make a vertical gradient.
-    TqaCustomLookAndFeelPainter* office11 = Painter("Office11");
-    TSheet solid(10, 20), gradient(10, 20), layout(10, 20);
+    TqaCustomLookAndFeelPainter* office11 = NamedPainter("Office11");
+    TPainterSheet solid(10, 20), gradient(10, 20), layout(10, 20);
     office11->DrawPanelBackground(solid.Canvas(), nullptr, Rect(0, 0, 10, 20), clRed, clDefault);
     office11->DrawPanelBackground(gradient.Canvas(), nullptr, Rect(0, 0, 10, 20), clRed, clBlue);
     office11->DrawLayoutControlBackground(layout.Canvas(), Rect(0, 0, 10, 20));
@@ -1624,14 +1624,14 @@ TEST(qaPainterSmallElements, GroupBoxFramesAndPanelBackgrounds)
     EXPECT_EQ(gradient.At(5, 0), clRed);
     // Blue (BGR's high byte) has taken over at the bottom.
     EXPECT_GT((gradient.At(5, 19) >> 16) & 0xFF, gradient.At(5, 19) & 0xFF);
-    EXPECT_EQ(layout.At(5, 0), Rgb(Office11GradientLightColor));
+    EXPECT_EQ(layout.At(5, 0), PainterRgb(Office11GradientLightColor));
     // The base panel draws nothing but its content's face.
     TqaCustomLookAndFeelPainter base;
-    TSheet panel(10, 10);
+    TPainterSheet panel(10, 10);
     base.DrawPanelBackground(panel.Canvas(), nullptr, Rect(0, 0, 10, 10), clRed, clBlue);
     EXPECT_EQ(panel.TouchedOutside(TRect()), 0);
     base.DrawPanelContent(panel.Canvas(), Rect(0, 0, 10, 10), true);
-    EXPECT_EQ(panel.At(5, 5), Rgb(clBtnFace));
+    EXPECT_EQ(panel.At(5, 5), PainterRgb(clBtnFace));
 }
 
 // ------------------------------------------------------------ scheduler, clock, navigators, progress bar
@@ -1670,34 +1670,34 @@ TEST(qaPainterScheduler, NavigationButtonRects)
 TEST(qaPainterScheduler, ArrowsMarksAndBars)
 {
     TqaCustomLookAndFeelPainter base;
-    TSheet next(7, 7), previous(7, 7);
+    TPainterSheet next(7, 7), previous(7, 7);
     base.DrawSchedulerNavigationButtonArrow(next.Canvas(), Rect(0, 0, 7, 7), true, clBlack);
     base.DrawSchedulerNavigationButtonArrow(previous.Canvas(), Rect(0, 0, 7, 7), false, clBlack);
-    EXPECT_EQ(next.Row(0), (std::vector<TColor>{clBlack, clBlack, kMagenta, kMagenta, kMagenta, kMagenta, clBlack}));
-    EXPECT_EQ(next.Row(3), (std::vector<TColor>{kMagenta, kMagenta, kMagenta, clBlack, clBlack, kMagenta, clBlack}));
+    EXPECT_EQ(next.Row(0), (std::vector<TColor>{clBlack, clBlack, kPainterMagenta, kPainterMagenta, kPainterMagenta, kPainterMagenta, clBlack}));
+    EXPECT_EQ(next.Row(3), (std::vector<TColor>{kPainterMagenta, kPainterMagenta, kPainterMagenta, clBlack, clBlack, kPainterMagenta, clBlack}));
     EXPECT_EQ(next.Row(6), next.Row(0));
     EXPECT_EQ(previous.Row(0),
-              (std::vector<TColor>{clBlack, kMagenta, kMagenta, kMagenta, kMagenta, clBlack, clBlack}));
-    TSheet milestone(10, 10);
+              (std::vector<TColor>{clBlack, kPainterMagenta, kPainterMagenta, kPainterMagenta, kPainterMagenta, clBlack, clBlack}));
+    TPainterSheet milestone(10, 10);
     base.DrawSchedulerMilestone(milestone.Canvas(), Rect(0, 0, 10, 10));
-    EXPECT_EQ(milestone.At(5, 5), Rgb(clGray));
-    EXPECT_EQ(milestone.At(1, 1), kMagenta);
-    TSheet group(20, 14);
+    EXPECT_EQ(milestone.At(5, 5), PainterRgb(clGray));
+    EXPECT_EQ(milestone.At(1, 1), kPainterMagenta);
+    TPainterSheet group(20, 14);
     base.DrawSchedulerGroup(group.Canvas(), Rect(0, 0, 20, 14), clBlue);
     EXPECT_EQ(group.At(10, 4), clBlue);
     EXPECT_EQ(group.At(1, 10), clBlue); // a leg
-    EXPECT_EQ(group.At(10, 10), kMagenta);
-    EXPECT_EQ(group.At(10, 1), kMagenta);
-    TSheet progress(20, 10);
+    EXPECT_EQ(group.At(10, 10), kPainterMagenta);
+    EXPECT_EQ(group.At(10, 1), kPainterMagenta);
+    TPainterSheet progress(20, 10);
     TqaViewParams params;
     params.Color = clWhite;
     base.DrawSchedulerEventProgress(progress.Canvas(), Rect(0, 0, 20, 10), Rect(2, 2, 8, 8), params, false);
-    EXPECT_EQ(progress.At(0, 5), Rgb(clGray));
-    EXPECT_EQ(progress.At(5, 5), Rgb(clNavy));
+    EXPECT_EQ(progress.At(0, 5), PainterRgb(clGray));
+    EXPECT_EQ(progress.At(5, 5), PainterRgb(clNavy));
     EXPECT_EQ(progress.At(12, 5), clWhite);
     // Standard: a black frame on the sides no neighbour draws.
-    TSheet month(40, 16);
-    Painter("Standard")->DrawMonthHeader(month.Canvas(), Rect(0, 0, 40, 16), QStringLiteral("May"), {nRight}, params,
+    TPainterSheet month(40, 16);
+    NamedPainter("Standard")->DrawMonthHeader(month.Canvas(), Rect(0, 0, 40, 16), QStringLiteral("May"), {nRight}, params,
                                          {}, 0);
     EXPECT_EQ(month.At(0, 8), clBlack);
     EXPECT_NE(month.At(39, 8), clBlack);
@@ -1706,45 +1706,45 @@ TEST(qaPainterScheduler, ArrowsMarksAndBars)
 
 TEST(qaPainterScheduler, UltraFlatNavigatorButtonsAndSplitters)
 {
-    TqaCustomLookAndFeelPainter* ultra = Painter("UltraFlat");
+    TqaCustomLookAndFeelPainter* ultra = NamedPainter("UltraFlat");
     // The button is framed only while hot or pressed; at rest its face
     // reaches the edge.
     for (TqaButtonState state : {qabsNormal, qabsHot, qabsPressed, qabsDisabled}) {
-        TSheet button(16, 16);
+        TPainterSheet button(16, 16);
         ultra->DrawSchedulerNavigatorButton(button.Canvas(), Rect(0, 0, 16, 16), state);
         const bool framed = state == qabsHot || state == qabsPressed;
-        EXPECT_EQ(button.At(0, 8), framed ? Rgb(clHighlight) : Rgb(ultra->ButtonColor(state))) << int(state);
-        EXPECT_EQ(button.At(8, 8), Rgb(ultra->ButtonColor(state))) << int(state);
+        EXPECT_EQ(button.At(0, 8), framed ? PainterRgb(clHighlight) : PainterRgb(ultra->ButtonColor(state))) << int(state);
+        EXPECT_EQ(button.At(8, 8), PainterRgb(ultra->ButtonColor(state))) << int(state);
     }
     // The Office 2003 painter hands it to the registered native painter.
-    TSheet office(16, 16), native(16, 16);
-    Painter("Office11")->DrawSchedulerNavigatorButton(office.Canvas(), Rect(0, 0, 16, 16), qabsNormal);
-    Painter("Native")->DrawSchedulerNavigatorButton(native.Canvas(), Rect(0, 0, 16, 16), qabsNormal);
+    TPainterSheet office(16, 16), native(16, 16);
+    NamedPainter("Office11")->DrawSchedulerNavigatorButton(office.Canvas(), Rect(0, 0, 16, 16), qabsNormal);
+    NamedPainter("Native")->DrawSchedulerNavigatorButton(native.Canvas(), Rect(0, 0, 16, 16), qabsNormal);
     EXPECT_EQ(office.All(), native.All());
     // Splitter ends in the scheduler's border colour, the inside from the view.
     TqaViewParams params;
     params.Color = clWindow;
-    TSheet splitter(30, 6);
+    TPainterSheet splitter(30, 6);
     ultra->DrawSchedulerSplitterBorder(splitter.Canvas(), Rect(0, 0, 30, 6), params, true);
-    EXPECT_EQ(splitter.At(15, 0), Rgb(ultra->DefaultSchedulerBorderColor()));
-    EXPECT_EQ(splitter.At(15, 5), Rgb(ultra->DefaultSchedulerBorderColor()));
-    EXPECT_EQ(splitter.At(15, 3), Rgb(clWindow));
+    EXPECT_EQ(splitter.At(15, 0), PainterRgb(ultra->DefaultSchedulerBorderColor()));
+    EXPECT_EQ(splitter.At(15, 5), PainterRgb(ultra->DefaultSchedulerBorderColor()));
+    EXPECT_EQ(splitter.At(15, 3), PainterRgb(clWindow));
 }
 
 TEST(qaPainterScheduler, ClockHandsAtThreeOClock)
 {
     TqaCustomLookAndFeelPainter base;
-    TSheet sheet(130, 130);
+    TPainterSheet sheet(130, 130);
     const TDateTime time = (3 * 3600 + 30) / 86400.0; // 03:00:30
     base.DrawClock(sheet.Canvas(), Rect(0, 0, 130, 130), time, clWhite);
-    const TColor teal = Rgb(clTeal);
+    const TColor teal = PainterRgb(clTeal);
     EXPECT_EQ(sheet.At(95, 65), teal);      // the hour hand points right
     EXPECT_EQ(sheet.At(65, 35), teal);      // the minute hand up
     EXPECT_EQ(sheet.At(35, 65), clWhite);   // only the hour hand's short tail on the left
     EXPECT_EQ(sheet.At(65, 100), clRed);    // the second hand down at half a minute
     EXPECT_EQ(sheet.At(65, 2), teal);       // the twelve o'clock mark
-    EXPECT_EQ(sheet.At(64, 1), Rgb(clAqua)); // its lit corner
-    EXPECT_EQ(sheet.At(66, 3), Rgb(clBtnText));
+    EXPECT_EQ(sheet.At(64, 1), PainterRgb(clAqua)); // its lit corner
+    EXPECT_EQ(sheet.At(66, 3), PainterRgb(clBtnText));
     // The marks leave the clip only while the clock is drawn.
     sheet.Canvas()->FillRect(Rect(0, 0, 130, 130), clLime);
     EXPECT_EQ(sheet.At(65, 2), clLime);
@@ -1755,7 +1755,7 @@ TEST(qaPainterProgressBar, TextOnceInvertedOrSplitAtTheChunk)
     const TRect bar = Rect(0, 0, 60, 16), text = Rect(10, 0, 50, 16);
     // The glyphs' edges are smoothed: pixels are told by the channel that
     // leads (TColor keeps red in the low byte, blue in the high one).
-    const auto tint = [](TSheet& sheet, int32_t from, int32_t to, bool red) {
+    const auto tint = [](TPainterSheet& sheet, int32_t from, int32_t to, bool red) {
         int32_t n = 0;
         for (int32_t y = 0; y < 16; ++y)
             for (int32_t x = from; x < to; ++x) {
@@ -1768,14 +1768,14 @@ TEST(qaPainterProgressBar, TextOnceInvertedOrSplitAtTheChunk)
     // A text that does not touch the chunk is written once, in the colour
     // of the empty part.
     TColouredProgress coloured;
-    TSheet apart(60, 16);
+    TPainterSheet apart(60, 16);
     apart.Canvas()->FillRect(bar, clWhite);
     coloured.DrawProgressBarText(apart.Canvas(), false, false, QStringLiteral("50%"), text, bar, Rect(0, 0, 5, 16),
                                  clDefault);
     EXPECT_GT(tint(apart, 0, 60, false), 0);
     EXPECT_EQ(tint(apart, 0, 60, true), 0);
     // Over the chunk the text takes the filled part's colour, elsewhere the other.
-    TSheet split(60, 16);
+    TPainterSheet split(60, 16);
     split.Canvas()->FillRect(bar, clWhite);
     coloured.DrawProgressBarText(split.Canvas(), false, false, QStringLiteral("50%"), text, bar, Rect(0, 0, 14, 16),
                                  clDefault);
@@ -1785,7 +1785,7 @@ TEST(qaPainterProgressBar, TextOnceInvertedOrSplitAtTheChunk)
     EXPECT_EQ(tint(split, 14, 60, true), 0);
     // The base painter inverts what lies under the text: white turns black.
     TqaCustomLookAndFeelPainter base;
-    TSheet inverted(60, 16);
+    TPainterSheet inverted(60, 16);
     inverted.Canvas()->FillRect(bar, clWhite);
     base.DrawProgressBarText(inverted.Canvas(), false, false, QStringLiteral("50%"), text, bar, Rect(0, 0, 25, 16),
                              clDefault);
@@ -1794,7 +1794,7 @@ TEST(qaPainterProgressBar, TextOnceInvertedOrSplitAtTheChunk)
         dark += (c & 0xFF) < 0x40 && ((c >> 8) & 0xFF) < 0x40;
     EXPECT_GT(dark, 0);
     // A solid bar writes once in the colour given.
-    TSheet solid(60, 16);
+    TPainterSheet solid(60, 16);
     solid.Canvas()->FillRect(bar, clWhite);
     coloured.DrawProgressBarText(solid.Canvas(), false, true, QStringLiteral("50%"), text, bar, Rect(0, 0, 25, 16),
                                  clGreen);
@@ -1814,8 +1814,8 @@ TEST(qaPainterNavigators, SizesHeadersAndButtons)
         EXPECT_EQ(base.GetContainerBorderWidth(style), width) << int(style);
     EXPECT_EQ(base.NavigatorButtonMinSize(), (TSize{17, 19}));
     EXPECT_EQ(base.ClockSize(), (TSize{130, 130}));
-    EXPECT_EQ(Painter("UltraFlat")->NavigatorBorderSize(), 1);
-    EXPECT_TRUE(Painter("UltraFlat")->NavigatorBorderOverlap());
+    EXPECT_EQ(NamedPainter("UltraFlat")->NavigatorBorderSize(), 1);
+    EXPECT_TRUE(NamedPainter("UltraFlat")->NavigatorBorderOverlap());
     // The date header: inside its edge, above its bottom line, or whole.
     struct TCase {
         const char* Name;
@@ -1823,19 +1823,19 @@ TEST(qaPainterNavigators, SizesHeadersAndButtons)
     };
     for (const TCase& c : {TCase{"Standard", Rect(1, 1, 19, 9)}, TCase{"Flat", Rect(0, 0, 20, 9)},
                            TCase{"Office11", Rect(0, 0, 20, 10)}}) {
-        TSheet sheet(20, 10);
+        TPainterSheet sheet(20, 10);
         TRect r = Rect(0, 0, 20, 10);
-        Painter(c.Name)->DrawDateNavigatorDateHeader(sheet.Canvas(), r);
+        NamedPainter(c.Name)->DrawDateNavigatorDateHeader(sheet.Canvas(), r);
         EXPECT_EQ(r, c.After) << c.Name;
     }
     // UltraFlat buttons: framed in the background colour until hot.
-    TqaCustomLookAndFeelPainter* ultraFlat = Painter("UltraFlat");
-    TSheet normal(20, 20), hot(20, 20);
+    TqaCustomLookAndFeelPainter* ultraFlat = NamedPainter("UltraFlat");
+    TPainterSheet normal(20, 20), hot(20, 20);
     ultraFlat->DrawNavigatorButton(normal.Canvas(), Rect(0, 0, 20, 20), qabsNormal, clYellow);
     ultraFlat->DrawNavigatorButton(hot.Canvas(), Rect(0, 0, 20, 20), qabsHot, clYellow);
     EXPECT_EQ(normal.At(0, 10), clYellow);
-    EXPECT_EQ(hot.At(0, 10), Rgb(clHighlight));
-    EXPECT_EQ(hot.At(10, 10), Rgb(ultraFlat->ButtonColor(qabsHot)));
+    EXPECT_EQ(hot.At(0, 10), PainterRgb(clHighlight));
+    EXPECT_EQ(hot.At(10, 10), PainterRgb(ultraFlat->ButtonColor(qabsHot)));
 }
 
 // ------------------------------------------------------------ breadcrumb, drop-down list box, bevels
@@ -1843,40 +1843,40 @@ TEST(qaPainterNavigators, SizesHeadersAndButtons)
 TEST(qaPainterBreadcrumb, ButtonsOnlyWhenLiveAndTheirGlyphs)
 {
     TqaCustomLookAndFeelPainter base;
-    TSheet normal(20, 20), hot(20, 20);
+    TPainterSheet normal(20, 20), hot(20, 20);
     base.DrawBreadcrumbEditButton(normal.Canvas(), Rect(0, 0, 20, 20), qebcbsNormal, true, false);
     base.DrawBreadcrumbEditButton(hot.Canvas(), Rect(0, 0, 20, 20), qebcbsHot, true, false);
     EXPECT_EQ(normal.TouchedOutside(TRect()), 0);
-    EXPECT_EQ(hot.At(10, 10), Rgb(base.ButtonColor(qabsHot)));
+    EXPECT_EQ(hot.At(10, 10), PainterRgb(base.ButtonColor(qabsHot)));
     // In an editor the drop-down button is drawn in every state.
-    TSheet dropDown(20, 20);
+    TPainterSheet dropDown(20, 20);
     base.DrawBreadcrumbEditDropDownButton(dropDown.Canvas(), Rect(0, 0, 20, 20), qebcbsNormal, true);
-    EXPECT_NE(dropDown.At(10, 10), kMagenta);
+    EXPECT_NE(dropDown.At(10, 10), kPainterMagenta);
     EXPECT_EQ(base.BreadcrumbEditButtonContentOffsets(true, true), Rect(3, 3, 3, 3));
     EXPECT_EQ(base.BreadcrumbEditDropDownButtonWidth(), 17); // the width of a scroll-bar arrow
     EXPECT_EQ(base.BreadcrumbEditNodeTextColor(qebcbsDisabled), base.ButtonSymbolColor(qabsDisabled));
-    TSheet borders(20, 20);
+    TPainterSheet borders(20, 20);
     base.DrawBreadcrumbEditBorders(borders.Canvas(), Rect(0, 0, 20, 20), {bLeft, bBottom}, qebcsFocused);
-    EXPECT_EQ(borders.At(0, 10), Rgb(clBtnShadow));
-    EXPECT_EQ(borders.At(10, 19), Rgb(clBtnHighlight));
-    EXPECT_EQ(borders.At(10, 0), kMagenta);
+    EXPECT_EQ(borders.At(0, 10), PainterRgb(clBtnShadow));
+    EXPECT_EQ(borders.At(10, 19), PainterRgb(clBtnHighlight));
+    EXPECT_EQ(borders.At(10, 0), kPainterMagenta);
 }
 
 TEST(qaPainterDropDownList, BackgroundSelectionAndSeparator)
 {
     TqaCustomLookAndFeelPainter base;
-    TSheet sheet(20, 20);
+    TPainterSheet sheet(20, 20);
     base.DrawDropDownListBoxBackground(sheet.Canvas(), Rect(0, 0, 20, 20), true);
-    EXPECT_EQ(sheet.At(0, 10), Rgb(cl3DLight));
-    EXPECT_EQ(sheet.At(19, 10), Rgb(cl3DDkShadow));
-    EXPECT_EQ(sheet.At(1, 10), Rgb(clBtnHighlight));
-    EXPECT_EQ(sheet.At(10, 10), Rgb(clMenu));
-    TSheet separator(20, 9);
+    EXPECT_EQ(sheet.At(0, 10), PainterRgb(cl3DLight));
+    EXPECT_EQ(sheet.At(19, 10), PainterRgb(cl3DDkShadow));
+    EXPECT_EQ(sheet.At(1, 10), PainterRgb(clBtnHighlight));
+    EXPECT_EQ(sheet.At(10, 10), PainterRgb(clMenu));
+    TPainterSheet separator(20, 9);
     base.DrawDropDownListBoxSeparator(separator.Canvas(), Rect(0, 0, 20, 9), TRect());
-    EXPECT_EQ(separator.At(5, 3), Rgb(clBtnShadow));
-    EXPECT_EQ(separator.At(5, 4), Rgb(clBtnHighlight));
-    EXPECT_EQ(separator.At(5, 2), kMagenta);
-    EXPECT_EQ(separator.At(5, 5), kMagenta);
+    EXPECT_EQ(separator.At(5, 3), PainterRgb(clBtnShadow));
+    EXPECT_EQ(separator.At(5, 4), PainterRgb(clBtnHighlight));
+    EXPECT_EQ(separator.At(5, 2), kPainterMagenta);
+    EXPECT_EQ(separator.At(5, 5), kPainterMagenta);
     EXPECT_EQ(base.DropDownListBoxItemTextColor(true), clHighlightText);
     EXPECT_EQ(base.DropDownListBoxItemTextColor(false), clMenuText);
 }
@@ -1884,31 +1884,31 @@ TEST(qaPainterDropDownList, BackgroundSelectionAndSeparator)
 TEST(qaPainterBevels, ShapesAndStyles)
 {
     TqaCustomLookAndFeelPainter base;
-    const TColor light = Rgb(clBtnHighlight), shadow = Rgb(clBtnShadow);
+    const TColor light = PainterRgb(clBtnHighlight), shadow = PainterRgb(clBtnShadow);
     // A raised box: highlight top-left, shadow bottom-right.
-    TSheet box(20, 10);
+    TPainterSheet box(20, 10);
     base.DrawBevelShape(box.Canvas(), Rect(0, 0, 20, 10), qebsBox, qebsRaised);
     EXPECT_EQ(box.At(0, 5), light);
     EXPECT_EQ(box.At(10, 0), light);
     EXPECT_EQ(box.At(19, 5), shadow);
     EXPECT_EQ(box.At(10, 9), shadow);
     // A lowered frame: an etched double line.
-    TSheet frame(20, 10);
+    TPainterSheet frame(20, 10);
     base.DrawBevelShape(frame.Canvas(), Rect(0, 0, 20, 10), qebsFrame, qebsLowered);
     EXPECT_EQ(frame.At(0, 5), shadow);
     EXPECT_EQ(frame.At(1, 5), light);
     EXPECT_EQ(frame.At(18, 5), shadow);
     EXPECT_EQ(frame.At(19, 5), light);
-    EXPECT_EQ(frame.At(10, 5), kMagenta);
+    EXPECT_EQ(frame.At(10, 5), kPainterMagenta);
     // A line across the middle, two pixels high.
-    TSheet line(20, 10);
+    TPainterSheet line(20, 10);
     base.DrawBevelShape(line.Canvas(), Rect(0, 0, 20, 10), qebsLineCenteredVert, qebsLowered);
     EXPECT_EQ(line.At(10, 4), shadow);
     EXPECT_EQ(line.At(10, 5), light);
-    EXPECT_EQ(line.At(10, 3), kMagenta);
-    EXPECT_EQ(line.At(10, 6), kMagenta);
+    EXPECT_EQ(line.At(10, 3), kPainterMagenta);
+    EXPECT_EQ(line.At(10, 6), kPainterMagenta);
     // One colour: a plain line.
-    TSheet plain(20, 10);
+    TPainterSheet plain(20, 10);
     base.DrawBevelLine(plain.Canvas(), Rect(0, 0, 20, 2), clRed, clNone, false);
     EXPECT_EQ(plain.At(5, 1), clRed);
 }
@@ -1924,45 +1924,45 @@ TEST(qaPainterAlertWindow, ButtonsGlyphsAndThePin)
     base.AlertWindowButtonGlyphSize(awbkPin, size);
     EXPECT_EQ(size, (TSize{10, 10}));
     // Pinned: head, collar and needle stacked downwards.
-    TSheet pinned(10, 10), lying(10, 10);
+    TPainterSheet pinned(10, 10), lying(10, 10);
     base.DrawPin(pinned.Canvas(), Rect(0, 0, 10, 10), clBlack, true);
     EXPECT_EQ(pinned.At(2, 0), clBlack); // the head's frame
     EXPECT_EQ(pinned.At(0, 4), clBlack); // the collar
     EXPECT_EQ(pinned.At(4, 8), clBlack); // the needle
-    EXPECT_EQ(pinned.At(0, 8), kMagenta);
+    EXPECT_EQ(pinned.At(0, 8), kPainterMagenta);
     // Not pinned: the same lying on its side, pointing left.
     base.DrawPin(lying.Canvas(), Rect(0, 0, 10, 10), clBlack, false);
     EXPECT_EQ(lying.At(9, 2), clBlack);
     EXPECT_EQ(lying.At(5, 0), clBlack);
     EXPECT_EQ(lying.At(1, 4), clBlack);
-    EXPECT_EQ(lying.At(8, 9), kMagenta);
+    EXPECT_EQ(lying.At(8, 9), kPainterMagenta);
     // Down: the pressed button with a pinned pin.
-    TSheet down(20, 20), up(20, 20);
+    TPainterSheet down(20, 20), up(20, 20);
     base.DrawAlertWindowButton(down.Canvas(), Rect(0, 0, 20, 20), qabsHot, awbkPin, true);
     base.DrawAlertWindowButton(up.Canvas(), Rect(0, 0, 20, 20), qabsHot, awbkPin, false);
     EXPECT_NE(down.All(), up.All());
-    TSheet background(20, 10);
+    TPainterSheet background(20, 10);
     base.DrawAlertWindowBackground(background.Canvas(), Rect(0, 0, 20, 10));
-    EXPECT_NE(background.At(10, 5), kMagenta);
+    EXPECT_NE(background.At(10, 5), kPainterMagenta);
 }
 
 TEST(qaPainterGallery, SelectionByViewState)
 {
     TqaCustomLookAndFeelPainter base;
     for (TqeGalleryItemViewState state : {gisNormal, gisActive, gisDisabled}) {
-        TSheet sheet(20, 20);
+        TPainterSheet sheet(20, 20);
         base.DrawGalleryItemSelection(sheet.Canvas(), Rect(0, 0, 20, 20), state);
         EXPECT_EQ(sheet.TouchedOutside(TRect()), 0) << int(state);
     }
     // Hot: 80 of 255 of the blue over white, framed.
-    TSheet hot(20, 20);
+    TPainterSheet hot(20, 20);
     hot.Canvas()->FillRect(Rect(0, 0, 20, 20), clWhite);
     base.DrawGalleryItemSelection(hot.Canvas(), Rect(0, 0, 20, 20), gisHot);
     EXPECT_EQ(hot.At(0, 10), TColor(0xBD8753));
     const TColor blended = hot.At(10, 10);
     EXPECT_NEAR(int32_t(blended & 0xFF), 255 - 80 + 80 * 0x01 / 255, 2);
     EXPECT_NEAR(int32_t((blended >> 16) & 0xFF), 255 - 80 + 80 * 0x58 / 255, 2);
-    TSheet background(10, 10);
+    TPainterSheet background(10, 10);
     base.DrawGalleryBackground(background.Canvas(), Rect(0, 0, 10, 10));
     EXPECT_EQ(background.At(5, 5), clWhite);
 }
@@ -1989,7 +1989,7 @@ TEST(qaPainterPopupPanel, ClientSplitAndBand)
     EXPECT_EQ(grip.TopLeft(), (TPoint{2, 2}));
     EXPECT_EQ(close, RectCentered(Rect(78, 1, 100, 23), base.SmallCloseButtonSize().cx, base.SmallCloseButtonSize().cy));
     // The band: its border ring, then nothing more reaches it.
-    TSheet sheet(40, 20);
+    TPainterSheet sheet(40, 20);
     base.DrawPopupPanelBand(sheet.Canvas(), Rect(0, 0, 40, 20), TRect(), TRect(), coBottomRight, qabsNormal,
                             Rect(0, 1, 0, 0), clRed, false, false);
     sheet.Canvas()->FillRect(Rect(0, 0, 40, 20), clLime);

@@ -56,7 +56,7 @@ TPixels TwoColours()
     return out;
 }
 
-QByteArray Fixture(const QString& name)
+QByteArray BmpFixture(const QString& name)
 {
     QFile file(TestOutput::DataPath(QStringLiteral("images/bmp/") + name));
     if (!file.open(QIODevice::ReadOnly))
@@ -64,7 +64,7 @@ QByteArray Fixture(const QString& name)
     return file.readAll();
 }
 
-void ExpectPixels(const TDib& dib, int32_t width, const TPixels& expected)
+void ExpectBmpPixels(const TDib& dib, int32_t width, const TPixels& expected)
 {
     ASSERT_EQ(dib.Width(), width);
     ASSERT_EQ(size_t(dib.Width() * dib.Height()), expected.size());
@@ -173,13 +173,13 @@ TEST(BmpCodec, ReadsEveryVariantToTheExpectedPixels)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        const TDib dib = ReadBmp(Fixture(QString::fromLatin1(c.file)));
+        const TDib dib = ReadBmp(BmpFixture(QString::fromLatin1(c.file)));
         EXPECT_EQ(dib.BitCount(), c.bitCount);
-        ExpectPixels(dib, c.width, c.pixels);
+        ExpectBmpPixels(dib, c.width, c.pixels);
     }
-    const TDib shortPalette = ReadBmp(Fixture(QStringLiteral("info-4bit-short.bmp")));
+    const TDib shortPalette = ReadBmp(BmpFixture(QStringLiteral("info-4bit-short.bmp")));
     EXPECT_EQ(shortPalette.Palette().size(), 10u);
-    EXPECT_EQ(ReadBmp(Fixture(QStringLiteral("info-24bit.bmp"))).XPelsPerMeter(), 0);
+    EXPECT_EQ(ReadBmp(BmpFixture(QStringLiteral("info-24bit.bmp"))).XPelsPerMeter(), 0);
 }
 
 TEST(BmpCodec, DecodesRleEscapes)
@@ -278,7 +278,7 @@ TEST(BmpCodec, EveryTruncationIsAnInvalidGraphic)
     for (const char* name : {"core-4bit.bmp", "info-1bit.bmp", "info-8bit-short.bmp", "info-565.bmp",
                              "info-rle8.bmp", "v5-32bit.bmp"}) {
         SCOPED_TRACE(name);
-        const QByteArray whole = Fixture(QString::fromLatin1(name));
+        const QByteArray whole = BmpFixture(QString::fromLatin1(name));
         ASSERT_NO_THROW(ReadBmp(whole));
         for (qsizetype size = 0; size < whole.size(); ++size)
             EXPECT_THROW(ReadBmp(whole.left(size)), EInvalidGraphic) << "cut at " << size;
@@ -314,7 +314,7 @@ TEST(BmpCodec, CorruptHeadersAreExplained)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.file << " @" << c.offset);
-        QByteArray bytes = Fixture(QString::fromLatin1(c.file));
+        QByteArray bytes = BmpFixture(QString::fromLatin1(c.file));
         Patch32(bytes, c.offset, c.value);
         try {
             ReadBmp(bytes);

@@ -10,7 +10,7 @@
 
 namespace {
 
-QByteArray Fixture(const QString& name)
+QByteArray IcoFixture(const QString& name)
 {
     QFile file(TestOutput::DataPath(QStringLiteral("images/ico/") + name));
     if (!file.open(QIODevice::ReadOnly))
@@ -19,11 +19,11 @@ QByteArray Fixture(const QString& name)
 }
 
 // The 5 x 3 picture behind the DIB entries of mixed.ico, straight alpha.
-const std::vector<uint32_t> Picture = {0xFFFF0000, 0x0000FF00, 0x800000FF, 0xFFFFFFFF, 0x40000000, //
+const std::vector<uint32_t> IcoPicture = {0xFFFF0000, 0x0000FF00, 0x800000FF, 0xFFFFFFFF, 0x40000000, //
                                        0xFFFFFF00, 0xFF00FFFF, 0x00FF00FF, 0xFF84FF42, 0xFF420084, //
                                        0x20000000, 0xFF84FF42, 0xFFFFFFFF, 0x000000FF, 0xFFFF0000};
 
-std::vector<uint32_t> Pixels(const TDib& dib)
+std::vector<uint32_t> IcoPixels(const TDib& dib)
 {
     std::vector<uint32_t> out;
     for (int32_t y = 0; y < dib.Height(); ++y)
@@ -54,7 +54,7 @@ void Patch(QByteArray& bytes, int offset, uint32_t value, int size)
 
 TEST(IcoCodec, ReadsDibAndPngEntries)
 {
-    const TIcoReader icon(Fixture(QStringLiteral("mixed.ico")));
+    const TIcoReader icon(IcoFixture(QStringLiteral("mixed.ico")));
     EXPECT_FALSE(icon.IsCursor());
     ASSERT_EQ(icon.Count(), 5);
     const int bitCounts[] = {32, 4, 32, 1, 32};
@@ -65,13 +65,13 @@ TEST(IcoCodec, ReadsDibAndPngEntries)
     }
 
     // 32 bits with alpha: the pixels' own alpha, colours kept.
-    EXPECT_EQ(Pixels(icon.Image(0)), Picture);
+    EXPECT_EQ(IcoPixels(icon.Image(0)), IcoPicture);
     // 4 bits: opaque but where the AND mask is set (top-left, bottom-right).
     std::vector<uint32_t> masked;
-    for (uint32_t p : Picture)
+    for (uint32_t p : IcoPicture)
         masked.push_back(p | 0xFF000000u);
     masked.front() = masked.back() = 0;
-    EXPECT_EQ(Pixels(icon.Image(1)), masked);
+    EXPECT_EQ(IcoPixels(icon.Image(1)), masked);
     // PNG: 16 x 16, the left half transparent, the right half red.
     const TDib png = icon.Image(2);
     ASSERT_EQ(png.Width(), 16);
@@ -81,20 +81,20 @@ TEST(IcoCodec, ReadsDibAndPngEntries)
     EXPECT_EQ(icon.Image(3).PixelArgb(1, 0), 0xFFFF8000u);
     // 32 bits whose alpha bytes are all zero: the AND mask decides.
     std::vector<uint32_t> fromMask;
-    for (uint32_t p : Picture)
+    for (uint32_t p : IcoPicture)
         fromMask.push_back(p >> 24 ? p | 0xFF000000u : 0);
-    EXPECT_EQ(Pixels(icon.Image(4)), fromMask);
+    EXPECT_EQ(IcoPixels(icon.Image(4)), fromMask);
 }
 
 TEST(IcoCodec, ReadsCursorHotSpots)
 {
-    const TIcoReader cursor(Fixture(QStringLiteral("pointer.cur")));
+    const TIcoReader cursor(IcoFixture(QStringLiteral("pointer.cur")));
     EXPECT_TRUE(cursor.IsCursor());
     ASSERT_EQ(cursor.Count(), 1);
     EXPECT_EQ(cursor.Entry(0).HotSpotX, 2);
     EXPECT_EQ(cursor.Entry(0).HotSpotY, 1);
     EXPECT_EQ(cursor.Entry(0).BitCount, 0);
-    EXPECT_EQ(Pixels(cursor.Image(0)), Picture);
+    EXPECT_EQ(IcoPixels(cursor.Image(0)), IcoPicture);
     EXPECT_THROW(cursor.Entry(1), EInvalidGraphicOperation);
 }
 
@@ -112,14 +112,14 @@ TEST(IcoCodec, PicksTheEntryForASize)
         SCOPED_TRACE(c.size);
         EXPECT_EQ(icon.IndexForSize(c.size, c.size), c.index);
     }
-    const TIcoReader mixed(Fixture(QStringLiteral("mixed.ico")));
+    const TIcoReader mixed(IcoFixture(QStringLiteral("mixed.ico")));
     EXPECT_EQ(mixed.IndexForSize(5, 3), 0);
     EXPECT_EQ(mixed.IndexForSize(10, 10), 2);
 }
 
 TEST(IcoCodec, EveryTruncationIsAnInvalidGraphic)
 {
-    const QByteArray whole = Fixture(QStringLiteral("mixed.ico"));
+    const QByteArray whole = IcoFixture(QStringLiteral("mixed.ico"));
     for (qsizetype size = 0; size < whole.size(); ++size) {
         EXPECT_THROW(
             {
@@ -159,7 +159,7 @@ TEST(IcoCodec, CorruptFilesAreExplained)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
-        QByteArray bytes = Fixture(QStringLiteral("mixed.ico"));
+        QByteArray bytes = IcoFixture(QStringLiteral("mixed.ico"));
         Patch(bytes, c.offset, c.value, c.size);
         try {
             const TIcoReader icon(bytes);

@@ -14,7 +14,7 @@
 
 namespace {
 
-QByteArray Fixture(const QString& name)
+QByteArray CodecFixture(const QString& name)
 {
     QFile file(TestOutput::DataPath(QStringLiteral("images/") + name));
     if (!file.open(QIODevice::ReadOnly))
@@ -23,9 +23,9 @@ QByteArray Fixture(const QString& name)
 }
 
 // The 6 x 4 picture behind the lossless fixtures (see images/png/README.md).
-uint32_t Picture(int x, int y) { return 0xFF000000u | uint32_t(x * 51) << 16 | uint32_t(y * 85) << 8 | uint32_t(255 - x * 51); }
-uint32_t PictureWithAlpha(int x, int y) { return uint32_t(x * 51) << 24 | (Picture(x, y) & 0xFFFFFF); }
-uint32_t PictureWithHole(int x, int y) { return x == 0 ? 0 : Picture(x, y); }
+uint32_t CodecPicture(int x, int y) { return 0xFF000000u | uint32_t(x * 51) << 16 | uint32_t(y * 85) << 8 | uint32_t(255 - x * 51); }
+uint32_t PictureWithAlpha(int x, int y) { return uint32_t(x * 51) << 24 | (CodecPicture(x, y) & 0xFFFFFF); }
+uint32_t PictureWithHole(int x, int y) { return x == 0 ? 0 : CodecPicture(x, y); }
 uint32_t Grey(int x, int y) { return 0xFF000000u | 0x010101u * uint32_t(x * 40 + y * 10); }
 uint32_t Checkers(int x, int y) { return (x + y) % 2 ? 0xFFFFFFFFu : 0xFF000000u; }
 // A 6 x 16 picture for interlacing, which needs more than four rows.
@@ -77,33 +77,33 @@ struct TFixtureCase {
 const std::vector<TFixtureCase>& FixtureCases()
 {
     static const std::vector<TFixtureCase> cases = {
-        {"png/rgb.png", Png, 6, 4, 24, Picture, 0},
+        {"png/rgb.png", Png, 6, 4, 24, CodecPicture, 0},
         {"png/rgba.png", Png, 6, 4, 32, PictureWithAlpha, 0},
         {"png/interlaced.png", Png, 6, 4, 32, PictureWithAlpha, 0},
         {"png/gray.png", Png, 6, 4, 24, Grey, 0},
-        {"png/palette.png", Png, 6, 4, 24, Picture, 0},
-        {"png/rgb16.png", Png, 6, 4, 24, Picture, 0},
-        {"gif/opaque.gif", Gif, 6, 4, 24, Picture, 0},
+        {"png/palette.png", Png, 6, 4, 24, CodecPicture, 0},
+        {"png/rgb16.png", Png, 6, 4, 24, CodecPicture, 0},
+        {"gif/opaque.gif", Gif, 6, 4, 24, CodecPicture, 0},
         {"gif/interlaced.gif", Gif, 6, 16, 24, Tall, 0},
-        {"gif/animated.gif", Gif, 6, 4, 24, Picture, 0},
+        {"gif/animated.gif", Gif, 6, 4, 24, CodecPicture, 0},
         {"gif/transparent.gif", Gif, 6, 4, 32, PictureWithHole, 0},
-        {"tiff/rgb.tif", Tiff, 6, 4, 24, Picture, 0},
-        {"tiff/msb.tif", Tiff, 6, 4, 24, Picture, 0},
-        {"tiff/packbits.tif", Tiff, 6, 4, 24, Picture, 0},
-        {"tiff/strips.tif", Tiff, 6, 4, 24, Picture, 0},
-        {"tiff/rgb16.tif", Tiff, 6, 4, 24, Picture, 0},
+        {"tiff/rgb.tif", Tiff, 6, 4, 24, CodecPicture, 0},
+        {"tiff/msb.tif", Tiff, 6, 4, 24, CodecPicture, 0},
+        {"tiff/packbits.tif", Tiff, 6, 4, 24, CodecPicture, 0},
+        {"tiff/strips.tif", Tiff, 6, 4, 24, CodecPicture, 0},
+        {"tiff/rgb16.tif", Tiff, 6, 4, 24, CodecPicture, 0},
         {"tiff/rgba.tif", Tiff, 6, 4, 32, PictureWithAlpha, 0},
         {"tiff/gray.tif", Tiff, 6, 4, 24, Grey, 0},
-        {"tiff/palette.tif", Tiff, 6, 4, 24, Picture, 0},
+        {"tiff/palette.tif", Tiff, 6, 4, 24, CodecPicture, 0},
         {"tiff/bilevel.tif", Tiff, 6, 4, 24, Checkers, 0},
-        {"tiff/lzw.tif", Tiff, 6, 4, 24, Picture, 0},
-        {"tiff/lzw-plain.tif", Tiff, 6, 4, 24, Picture, 0},
+        {"tiff/lzw.tif", Tiff, 6, 4, 24, CodecPicture, 0},
+        {"tiff/lzw-plain.tif", Tiff, 6, 4, 24, CodecPicture, 0},
         {"tiff/lzw-rgba.tif", Tiff, 6, 4, 32, PictureWithAlpha, 0},
-        {"tiff/lzw-rgb16.tif", Tiff, 6, 4, 24, Picture, 0},
+        {"tiff/lzw-rgb16.tif", Tiff, 6, 4, 24, CodecPicture, 0},
         {"tiff/lzw-gray.tif", Tiff, 6, 4, 24, Grey, 0},
-        {"tiff/zip.tif", Tiff, 6, 4, 24, Picture, 0},
-        {"tiff/zip-plain.tif", Tiff, 6, 4, 24, Picture, 0},
-        {"tiff/tiles.tif", Tiff, 6, 4, 24, Picture, 0},
+        {"tiff/zip.tif", Tiff, 6, 4, 24, CodecPicture, 0},
+        {"tiff/zip-plain.tif", Tiff, 6, 4, 24, CodecPicture, 0},
+        {"tiff/tiles.tif", Tiff, 6, 4, 24, CodecPicture, 0},
         {"jpeg/baseline.jpg", Jpeg, 32, 24, 24, Photo, 6},
         {"jpeg/progressive.jpg", Jpeg, 32, 24, 24, Photo, 6},
         {"jpeg/cmyk.jpg", Jpeg, 32, 24, 24, Photo, 10},
@@ -130,7 +130,7 @@ TEST(ImageCodecs, ReadsImageMagickFiles)
 {
     for (const TFixtureCase& c : FixtureCases()) {
         SCOPED_TRACE(c.File);
-        const TDib image = c.Read(Fixture(QString::fromLatin1(c.File)));
+        const TDib image = c.Read(CodecFixture(QString::fromLatin1(c.File)));
         EXPECT_EQ(image.BitCount(), c.BitCount);
         ExpectPixels(image, c.Width, c.Height, c.Expected, c.Tolerance);
     }
@@ -164,12 +164,12 @@ TEST(ImageCodecs, DetectsFormatsByTheirFirstBytes)
 TEST(ImageCodecs, OwnFilesReadBackTheSamePixels)
 {
     ExpectPixels(ReadPng(WritePng(AlphaPicture(), TDibAlpha::Straight)), 6, 4, PictureWithAlpha);
-    ExpectPixels(ReadPng(WritePng(AlphaPicture(), TDibAlpha::Ignored)), 6, 4, Picture);
+    ExpectPixels(ReadPng(WritePng(AlphaPicture(), TDibAlpha::Ignored)), 6, 4, CodecPicture);
     ExpectPixels(ReadTiff(WriteTiff(AlphaPicture(), TDibAlpha::Straight)), 6, 4, PictureWithAlpha);
-    ExpectPixels(ReadTiff(WriteTiff(AlphaPicture(), TDibAlpha::Ignored)), 6, 4, Picture);
+    ExpectPixels(ReadTiff(WriteTiff(AlphaPicture(), TDibAlpha::Ignored)), 6, 4, CodecPicture);
     // GIF keeps the colours exactly and one level of transparency.
     ExpectPixels(ReadGif(WriteGif(AlphaPicture(PictureWithHole), TDibAlpha::Straight)), 6, 4, PictureWithHole);
-    ExpectPixels(ReadGif(WriteGif(AlphaPicture(), TDibAlpha::Ignored)), 6, 4, Picture);
+    ExpectPixels(ReadGif(WriteGif(AlphaPicture(), TDibAlpha::Ignored)), 6, 4, CodecPicture);
     const TIcoReader icon(WriteIco(AlphaPicture(), TDibAlpha::Straight));
     ASSERT_EQ(icon.Count(), 1);
     ExpectPixels(icon.Image(0), 6, 4, PictureWithAlpha);
@@ -194,7 +194,7 @@ TEST(ImageCodecs, OwnFilesReadBackTheSamePixels)
 
 TEST(ImageCodecs, JpegOptionsScaleAndGreyTheOutput)
 {
-    const QByteArray data = Fixture(QStringLiteral("jpeg/baseline.jpg"));
+    const QByteArray data = CodecFixture(QStringLiteral("jpeg/baseline.jpg"));
     struct Case {
         TJpegReadOptions Options;
         int Width;
@@ -216,7 +216,7 @@ TEST(ImageCodecs, JpegOptionsScaleAndGreyTheOutput)
     }
     ExpectPixels(ReadJpeg(data, {false, jpBestSpeed, jsFullSize}), 32, 24, Photo, 8);
     ExpectPixels(ReadJpeg(data, {true, jpBestQuality, jsFullSize}), 32, 24, PhotoLuma, 6);
-    ExpectPixels(ReadJpeg(Fixture(QStringLiteral("jpeg/cmyk.jpg")), {true, jpBestQuality, jsFullSize}), 32, 24,
+    ExpectPixels(ReadJpeg(CodecFixture(QStringLiteral("jpeg/cmyk.jpg")), {true, jpBestQuality, jsFullSize}), 32, 24,
                  PhotoLuma, 10);
     EXPECT_LT(WriteJpeg(ReadJpeg(data), 10).size(), WriteJpeg(ReadJpeg(data), 100).size());
 }
@@ -228,7 +228,7 @@ TEST(ImageCodecs, TruncatedFilesFailCleanly)
 {
     for (const TFixtureCase& c : FixtureCases()) {
         SCOPED_TRACE(c.File);
-        const QByteArray data = Fixture(QString::fromLatin1(c.File));
+        const QByteArray data = CodecFixture(QString::fromLatin1(c.File));
         for (qsizetype size = 0; size < data.size(); ++size) {
             // An exact-size copy, so reading past the cut is caught.
             const QByteArray cut(data.constData(), size);
@@ -261,13 +261,13 @@ TEST(ImageCodecs, CompressedTiffReadsLikeItsUncompressedTwin)
 {
     // 64 x 48 of noise: enough codes for LZW to widen them up to 12 bits and
     // clear its table, and 2 x 2 tiles of 32 x 32 that stick out of the image.
-    const TDib plain = ReadTiff(Fixture(QStringLiteral("tiff/noise.tif")));
-    QByteArray adobe = Fixture(QStringLiteral("tiff/zip-plain.tif"));
+    const TDib plain = ReadTiff(CodecFixture(QStringLiteral("tiff/noise.tif")));
+    QByteArray adobe = CodecFixture(QStringLiteral("tiff/zip-plain.tif"));
     adobe.replace(TiffEntryValue(adobe, 259), 2, QByteArray("\xB2\x80", 2)); // 32946, Adobe's code for Deflate
-    ExpectPixels(ReadTiff(adobe), 6, 4, Picture);
+    ExpectPixels(ReadTiff(adobe), 6, 4, CodecPicture);
     for (const char* file : {"tiff/noise-lzw.tif", "tiff/noise-zip-tiles.tif"}) {
         SCOPED_TRACE(file);
-        const TDib image = ReadTiff(Fixture(QString::fromLatin1(file)));
+        const TDib image = ReadTiff(CodecFixture(QString::fromLatin1(file)));
         ASSERT_EQ(image.Width(), plain.Width());
         ASSERT_EQ(image.Height(), plain.Height());
         int mismatches = 0;
@@ -293,7 +293,7 @@ TEST(ImageCodecs, ShortenedCompressedStripsFailCleanly)
                  {"tiff/noise-lzw.tif", 2, 29}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.File);
-        QByteArray tiff = Fixture(QString::fromLatin1(c.File));
+        QByteArray tiff = CodecFixture(QString::fromLatin1(c.File));
         const qsizetype countAt = TiffEntryValue(tiff, 279);
         const uint32_t full = uint32_t(uint8_t(tiff[countAt])) | uint32_t(uint8_t(tiff[countAt + 1])) << 8;
         for (uint32_t count = 0; count < full; count += c.Step) {
@@ -310,12 +310,12 @@ TEST(ImageCodecs, ShortenedCompressedStripsFailCleanly)
 
 TEST(ImageCodecs, MalformedFilesRaiseClearErrors)
 {
-    const QByteArray tiff = Fixture(QStringLiteral("tiff/rgb.tif"));
+    const QByteArray tiff = CodecFixture(QStringLiteral("tiff/rgb.tif"));
     const auto patched = [](QByteArray bytes, qsizetype offset, const QByteArray& with) {
         return bytes.replace(offset, with.size(), with);
     };
-    const QByteArray png = Fixture(QStringLiteral("png/rgb.png"));
-    const QByteArray tiles = Fixture(QStringLiteral("tiff/tiles.tif"));
+    const QByteArray png = CodecFixture(QStringLiteral("png/rgb.png"));
+    const QByteArray tiles = CodecFixture(QStringLiteral("tiff/tiles.tif"));
     // Directory entries of rgb.tif start at byte 8 + 2 + 12 * i: width, height, ...
     const qsizetype directory = qsizetype(uint8_t(tiff[4])) | qsizetype(uint8_t(tiff[5])) << 8;
     const qsizetype entries = directory + 2;
@@ -331,12 +331,12 @@ TEST(ImageCodecs, MalformedFilesRaiseClearErrors)
          nullptr},
         {"tiff with JPEG", Tiff, patched(tiff, entries + 44, QByteArray("\x07\0", 2)), "compressão não suportada (7)"},
         // lzw-plain.tif's strip starts at byte 8: a clear, 255, then 511, a code not yet made.
-        {"tiff with a bad LZW code", Tiff, patched(Fixture(QStringLiteral("tiff/lzw-plain.tif")), 8, "\x80\x3F\xFF"),
+        {"tiff with a bad LZW code", Tiff, patched(CodecFixture(QStringLiteral("tiff/lzw-plain.tif")), 8, "\x80\x3F\xFF"),
          "dados LZW inválidos"},
         {"tiff with a tile far larger than the image", Tiff,
          patched(tiles, TiffEntryValue(tiles, 322), QByteArray("\xFF\xFF", 2)), "ladrilhos inválidos"},
         // Deflate's block type 3 does not exist.
-        {"tiff with bad Deflate data", Tiff, patched(Fixture(QStringLiteral("tiff/zip-plain.tif")), 10, "\xFF"),
+        {"tiff with bad Deflate data", Tiff, patched(CodecFixture(QStringLiteral("tiff/zip-plain.tif")), 10, "\xFF"),
          "dados Deflate inválidos"},
         {"tiff of another byte order", Tiff, patched(tiff, 0, "XX"), "ordem de bytes desconhecida"},
         {"tiff without a directory", Tiff, patched(tiff, 4, QByteArray("\xFF\xFF\x00\x00", 4)), "dados truncados"},
@@ -417,7 +417,7 @@ TEST(RasterImages, SaveWritesTheLoadedBytesAndEncodesAssignedPixels)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.File);
-        const QByteArray data = Fixture(QString::fromLatin1(c.File));
+        const QByteArray data = CodecFixture(QString::fromLatin1(c.File));
         TBytesStream in(data);
         const auto image = c.Make();
         int changes = 0;
@@ -450,7 +450,7 @@ TEST(RasterImages, EmptyImagesSaveNothingAndRefuseNewSizes)
     TBytesStream out;
     png.SaveToStream(out);
     EXPECT_EQ(out.GetSize(), 0);
-    TBytesStream in(Fixture(QStringLiteral("png/rgb.png")));
+    TBytesStream in(CodecFixture(QStringLiteral("png/rgb.png")));
     png.LoadFromStream(in);
     EXPECT_THROW(png.SetSize(10, 10), EInvalidGraphicOperation);
     png.SetSize(6, 4);
@@ -461,7 +461,7 @@ TEST(RasterImages, EmptyImagesSaveNothingAndRefuseNewSizes)
 TEST(JPEGImage, OptionsDecodeAgainAndQualityCompresses)
 {
     TJPEGImage jpeg;
-    TBytesStream in(Fixture(QStringLiteral("jpeg/baseline.jpg")));
+    TBytesStream in(CodecFixture(QStringLiteral("jpeg/baseline.jpg")));
     jpeg.LoadFromStream(in);
     EXPECT_EQ(jpeg.GetCompressionQuality(), 90);
     jpeg.SetScale(jsHalf);
@@ -497,12 +497,12 @@ TEST(Icon, ShowsTheImageForTheSizeAskedFor)
 {
     TIcon icon;
     EXPECT_TRUE(icon.GetTransparent());
-    TBytesStream in(Fixture(QStringLiteral("icon/sizes.ico")));
+    TBytesStream in(CodecFixture(QStringLiteral("icon/sizes.ico")));
     icon.LoadFromStream(in);
     EXPECT_EQ(icon.GetWidth(), 32);
     icon.SetSize(16, 16);
     EXPECT_EQ(icon.GetWidth(), 16);
-    EXPECT_EQ(icon.GetImage().PixelArgb(0, 0), Picture(0, 0));
+    EXPECT_EQ(icon.GetImage().PixelArgb(0, 0), CodecPicture(0, 0));
     icon.SetSize(24, 20);
     EXPECT_EQ(icon.GetWidth(), 24);
     EXPECT_EQ(icon.GetHeight(), 20);
@@ -525,13 +525,13 @@ TEST(WICImage, ReadsEveryFormatAndWritesItsOwn)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.File);
         TWICImage image;
-        TBytesStream in(Fixture(QString::fromLatin1(c.File)));
+        TBytesStream in(CodecFixture(QString::fromLatin1(c.File)));
         image.LoadFromStream(in);
         EXPECT_EQ(image.GetImageFormat(), c.Format);
         EXPECT_FALSE(image.GetEmpty());
     }
     TWICImage image;
-    TBytesStream in(Fixture(QStringLiteral("tiff/rgba.tif")));
+    TBytesStream in(CodecFixture(QStringLiteral("tiff/rgba.tif")));
     image.LoadFromStream(in);
     image.SetImageFormat(wifPng);
     ExpectPixels(ReadPng(image.GetData()), 6, 4, PictureWithAlpha);

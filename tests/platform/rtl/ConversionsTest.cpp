@@ -12,7 +12,7 @@ namespace {
 template <typename T> using TParseCases = std::vector<std::pair<QString, std::optional<T>>>;
 
 // A failed parse must leave the variable as it was.
-template <typename T, typename TryParse> void ExpectParses(const TParseCases<T>& cases, TryParse tryParse)
+template <typename T, typename TryParse> void ExpectConversions(const TParseCases<T>& cases, TryParse tryParse)
 {
     for (const auto& [text, expected] : cases) {
         SCOPED_TRACE(text.toStdString());
@@ -78,7 +78,7 @@ TEST(Conversions, TextToInt32)
         {u"x1F"_qs, std::nullopt},
         {u"\uFF11\uFF12"_qs, std::nullopt}, // full-width digits are not digits here
     };
-    ExpectParses(cases, TryStrToInt);
+    ExpectConversions(cases, TryStrToInt);
     for (const auto& [text, expected] : cases)
         EXPECT_EQ(StrToIntDef(text, 42), expected.value_or(42)) << text.toStdString();
 }
@@ -97,7 +97,7 @@ TEST(Conversions, TextToInt64)
         {u"$10000000000000000"_qs, std::nullopt},
         {u"18446744073709551616"_qs, std::nullopt},
     };
-    ExpectParses(cases, TryStrToInt64);
+    ExpectConversions(cases, TryStrToInt64);
     EXPECT_EQ(StrToInt64(u"-$10"_qs), -16);
 }
 
@@ -142,7 +142,7 @@ TEST(Conversions, TextToFloat)
         {u"1e5000"_qs, std::nullopt},
         {u""_qs, std::nullopt},
     };
-    ExpectParses(cases, [](const QString& text, Extended& value) { return TryStrToFloat(text, value); });
+    ExpectConversions(cases, [](const QString& text, Extended& value) { return TryStrToFloat(text, value); });
     for (const auto& [text, expected] : cases)
         EXPECT_EQ(StrToFloatDef(text, 42), expected.value_or(42)) << text.toStdString();
 }

@@ -14,7 +14,7 @@ QByteArray Content(TMemoryStream& stream)
     return QByteArray(static_cast<const char*>(stream.Memory()), stream.GetSize());
 }
 
-QByteArray ReadAll(const QString& fileName)
+QByteArray ReadWholeFile(const QString& fileName)
 {
     QFile file(fileName);
     EXPECT_TRUE(file.open(QIODevice::ReadOnly));
@@ -132,7 +132,7 @@ TEST(Streams, MemoryStreamLoadsAndSavesStreamsAndFiles)
     copy.LoadFromStream(original);
     EXPECT_EQ(copy.GetPosition(), 0);
     copy.SaveToFile(fileName);
-    EXPECT_EQ(ReadAll(fileName), original.GetBytes());
+    EXPECT_EQ(ReadWholeFile(fileName), original.GetBytes());
 
     TMemoryStream loaded;
     loaded.WriteBuffer("old content that is longer", 26);
@@ -169,7 +169,7 @@ TEST(Streams, FileStreamModes)
         char one;
         EXPECT_EQ(writer.Read(&one, 1), 0);
     }
-    EXPECT_EQ(ReadAll(fileName), QByteArray("ab23456789"));
+    EXPECT_EQ(ReadWholeFile(fileName), QByteArray("ab23456789"));
     {
         TFileStream both(fileName, fmOpenReadWrite | fmShareDenyNone);
         EXPECT_EQ(both.Seek(-3, soEnd), 7);

@@ -170,7 +170,7 @@ struct DBGridsTest : ::testing::Test {
 };
 
 // A pixel of the grid's picture at a client point (inside its border).
-TColor ClientPixel(const QImage& shot, TWinControl* grid, int32_t x, int32_t y)
+TColor GridClientPixel(const QImage& shot, TWinControl* grid, int32_t x, int32_t y)
 {
     return UiTest::PixelColor(shot, x + grid->GetNCMargins().Left, y + grid->GetNCMargins().Top);
 }
@@ -367,9 +367,9 @@ TEST_F(DBGridsTest, DeletingAsksFirstAndPaintsTheClassicLook)
     UiTest::SaveScreenshot(Form, QStringLiteral("dbgrid"));
     const TRect current = Grid->CellRect(2, 1);
     const TRect other = Grid->CellRect(2, 2);
-    EXPECT_EQ(ClientPixel(shot, Grid, current.Right - 3, current.Bottom - 3), ColorToRGB(clHighlight));
-    EXPECT_EQ(ClientPixel(shot, Grid, other.Right - 3, other.Bottom - 3), ColorToRGB(clMoneyGreen));
-    EXPECT_EQ(ClientPixel(shot, Grid, current.Right - 3, 3), ColorToRGB(clBtnFace));
+    EXPECT_EQ(GridClientPixel(shot, Grid, current.Right - 3, current.Bottom - 3), ColorToRGB(clHighlight));
+    EXPECT_EQ(GridClientPixel(shot, Grid, other.Right - 3, other.Bottom - 3), ColorToRGB(clMoneyGreen));
+    EXPECT_EQ(GridClientPixel(shot, Grid, current.Right - 3, 3), ColorToRGB(clBtnFace));
 }
 
 TEST_F(DBGridsTest, TheVerticalBarStandsForTheDataset)
@@ -421,7 +421,7 @@ TEST_F(DBGridsTest, ADescendantDrawsStripesTheCurrentRowAndASortArrow)
     UiTest::SaveScreenshot(Form, QStringLiteral("dbgrid-striped"));
     const auto pixel = [&](int32_t col, int32_t row) {
         const TRect rect = striped->CellRect(col, row);
-        return ClientPixel(shot, striped, rect.Left + 3, rect.Top + rect.Height() / 2);
+        return GridClientPixel(shot, striped, rect.Left + 3, rect.Top + rect.Height() / 2);
     };
     // Record 1 odd, record 3 odd, 4 even; record 2 is the current row, its
     // current cell the focus colour.
@@ -432,13 +432,13 @@ TEST_F(DBGridsTest, ADescendantDrawsStripesTheCurrentRowAndASortArrow)
     EXPECT_EQ(pixel(1, 2), TStripedGrid::FocusColor);
     // Titles in a vertical gradient, the sort column's light.
     const TRect title = striped->CellRect(3, 0);
-    const TColor top = ClientPixel(shot, striped, title.Right - 3, title.Top + 2);
-    const TColor bottom = ClientPixel(shot, striped, title.Right - 3, title.Bottom - 2);
+    const TColor top = GridClientPixel(shot, striped, title.Right - 3, title.Top + 2);
+    const TColor bottom = GridClientPixel(shot, striped, title.Right - 3, title.Bottom - 2);
     EXPECT_NE(top, bottom);
     EXPECT_LT(GetGValue(top), GetGValue(bottom));
     const auto titlePixel = [&](int32_t col) {
         const TRect rect = striped->CellRect(col, 0);
-        return ClientPixel(shot, striped, rect.Right - 3, rect.Top + 3);
+        return GridClientPixel(shot, striped, rect.Right - 3, rect.Top + 3);
     };
     EXPECT_EQ(titlePixel(2), TStripedGrid::SortTitleColor);
     // A title click sorts by the column, whose long caption widens it once

@@ -68,7 +68,7 @@ struct KeyboardTest : ::testing::Test {
     }
 };
 
-TWinControl* Focused()
+TWinControl* FocusedControl()
 {
     return Screen()->GetActiveControl();
 }
@@ -91,16 +91,16 @@ TEST_F(KeyboardTest, TabMovesTheFocusInTabOrderWithEnterAndExit)
     }
     UiTest::ShowForm(Form);
     // The form starts at the first control in tab order.
-    EXPECT_EQ(Focused(), second);
+    EXPECT_EQ(FocusedControl(), second);
     EXPECT_TRUE(second->Focused());
     UiTest::Key(Qt::Key_Tab);
-    EXPECT_EQ(Focused(), first);
+    EXPECT_EQ(FocusedControl(), first);
     UiTest::Key(Qt::Key_Tab);
-    EXPECT_EQ(Focused(), third);
+    EXPECT_EQ(FocusedControl(), third);
     UiTest::Key(Qt::Key_Tab);
-    EXPECT_EQ(Focused(), second);
+    EXPECT_EQ(FocusedControl(), second);
     UiTest::Key(Qt::Key_Backtab, Qt::ShiftModifier);
-    EXPECT_EQ(Focused(), third);
+    EXPECT_EQ(FocusedControl(), third);
     EXPECT_EQ(trail, QStringList({"enter 0", "exit 0", "enter 1", "exit 1", "enter 3", "exit 3", "enter 0",
                                   "exit 0", "enter 3"}));
     // The edits want no tab: they never saw the key.
@@ -108,7 +108,7 @@ TEST_F(KeyboardTest, TabMovesTheFocusInTabOrderWithEnterAndExit)
     EXPECT_TRUE(first->Typed.isEmpty());
     // A click focuses the control that takes the focus on a click.
     UiTest::Click(skipped);
-    EXPECT_EQ(Focused(), skipped);
+    EXPECT_EQ(FocusedControl(), skipped);
 }
 
 TEST_F(KeyboardTest, EnterUpAndDownMoveTheFocusWhereTheFormSaysSo)
@@ -130,16 +130,16 @@ TEST_F(KeyboardTest, EnterUpAndDownMoveTheFocusWhereTheFormSaysSo)
     for (TWinControl* c : std::initializer_list<TWinControl*>{name, street, city})
         c->OnKeyDown = moveOn;
     UiTest::ShowForm(Form);
-    ASSERT_EQ(Focused(), name);
+    ASSERT_EQ(FocusedControl(), name);
     UiTest::Key(Qt::Key_Return);
-    EXPECT_EQ(Focused(), street);
+    EXPECT_EQ(FocusedControl(), street);
     UiTest::Key(Qt::Key_Down);
-    EXPECT_EQ(Focused(), city);
+    EXPECT_EQ(FocusedControl(), city);
     UiTest::Key(Qt::Key_Up);
-    EXPECT_EQ(Focused(), street);
+    EXPECT_EQ(FocusedControl(), street);
     UiTest::Key(Qt::Key_Down);
     UiTest::Key(Qt::Key_Down);
-    EXPECT_EQ(Focused(), name);
+    EXPECT_EQ(FocusedControl(), name);
     // Setting the key to 0 does not stop the character, as on the platform:
     // Enter's carriage return reached the edit it was typed in.
     EXPECT_EQ(name->Typed, QStringLiteral("\r"));
@@ -151,14 +151,14 @@ TEST_F(KeyboardTest, ArrowKeysMoveAmongControlsThatDoNotWantThem)
     auto* two = Add<TButton>(10, 40);
     auto* edit = Add<TTestEdit>(10, 70);
     UiTest::ShowForm(Form);
-    ASSERT_EQ(Focused(), one);
+    ASSERT_EQ(FocusedControl(), one);
     UiTest::Key(Qt::Key_Down);
-    EXPECT_EQ(Focused(), two);
+    EXPECT_EQ(FocusedControl(), two);
     UiTest::Key(Qt::Key_Right);
-    EXPECT_EQ(Focused(), edit);
+    EXPECT_EQ(FocusedControl(), edit);
     // The edit wants the arrows: they reach it and the focus stays.
     UiTest::Key(Qt::Key_Up);
-    EXPECT_EQ(Focused(), edit);
+    EXPECT_EQ(FocusedControl(), edit);
     EXPECT_EQ(edit->KeysDown, std::vector<uint16_t>{VK_UP});
 }
 
@@ -176,7 +176,7 @@ TEST_F(KeyboardTest, EscapeAndEnterReachTheCancelAndDefaultButtons)
     exit->OnClick = [&](TObject*) { ++exitClicks; };
     later->OnClick = [&](TObject*) { ++laterClicks; };
     UiTest::ShowForm(Form);
-    ASSERT_EQ(Focused(), edit);
+    ASSERT_EQ(FocusedControl(), edit);
     EXPECT_TRUE(ok->GetActive());
     UiTest::Key(Qt::Key_Escape);
     EXPECT_EQ(exitClicks, 1);
@@ -255,7 +255,7 @@ TEST_F(KeyboardTest, AcceleratorsClickTheirButtons)
     int clicks = 0;
     quit->OnClick = [&](TObject*) { ++clicks; };
     UiTest::ShowForm(Form);
-    ASSERT_EQ(Focused(), edit);
+    ASSERT_EQ(FocusedControl(), edit);
     // The edit wants its characters; Alt reaches the accelerators anyway.
     UiTest::TypeText(QStringLiteral("s"));
     EXPECT_EQ(clicks, 0);

@@ -16,7 +16,7 @@
 
 namespace {
 
-QStringList Texts(const QWidget& dialog)
+QStringList DialogTexts(const QWidget& dialog)
 {
     QStringList texts;
     for (const QPushButton* button : dialog.findChildren<QPushButton*>())
@@ -52,13 +52,13 @@ TEST(QtTranslation, TheOpenDialogSpeaksPortuguese)
     {
         QFileDialog english(nullptr, QStringLiteral("Abrir"));
         open(english);
-        EXPECT_TRUE(Texts(english).contains(QStringLiteral("Cancel")));
+        EXPECT_TRUE(DialogTexts(english).contains(QStringLiteral("Cancel")));
     }
     const std::unique_ptr<QTranslator> translation = InstallQtTranslation(QLocale(QStringLiteral("pt_BR")));
     ASSERT_TRUE(translation);
     QFileDialog dialog(nullptr, QStringLiteral("Abrir"));
     open(dialog);
-    const QStringList texts = Texts(dialog);
+    const QStringList texts = DialogTexts(dialog);
     EXPECT_TRUE(texts.contains(QStringLiteral("Cancelar"))) << texts.join(u'|').toStdString();
     EXPECT_FALSE(texts.contains(QStringLiteral("Cancel"))) << texts.join(u'|').toStdString();
     EXPECT_TRUE(dialog.grab().save(TestOutput::FilePath(QStringLiteral("open-dialog-pt_BR.png"))));

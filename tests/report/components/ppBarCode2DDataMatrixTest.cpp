@@ -12,7 +12,7 @@
 namespace {
 
 // GF(256) over x^8 + x^5 + x^3 + x^2 + 1 (301), apart from the encoder.
-uint8_t Mul(uint8_t a, uint8_t b)
+uint8_t GfMul(uint8_t a, uint8_t b)
 {
     uint16_t product = 0;
     uint16_t x = a;
@@ -28,7 +28,7 @@ uint8_t Mul(uint8_t a, uint8_t b)
 
 // Every block (data then correction, interleaved by the block count) has
 // zero syndromes at alpha^1 .. alpha^ecc.
-bool SyndromesVanish(const TppDataMatrixSymbol& aSymbol)
+bool DataMatrixSyndromesVanish(const TppDataMatrixSymbol& aSymbol)
 {
     const TppDataMatrixSize& size = *aSymbol.Size;
     const int blocks = (size.DataCodewords + 2) / size.BlockData;
@@ -42,10 +42,10 @@ bool SyndromesVanish(const TppDataMatrixSymbol& aSymbol)
         for (int j = 1; j <= size.BlockEcc; ++j) {
             uint8_t s = 0;
             for (uint8_t c : block)
-                s = Mul(s, alphaJ) ^ c;
+                s = GfMul(s, alphaJ) ^ c;
             if (s != 0)
                 return false;
-            alphaJ = Mul(alphaJ, 2);
+            alphaJ = GfMul(alphaJ, 2);
         }
     }
     return true;
@@ -148,7 +148,7 @@ TEST(DataMatrixSymbol, SizeSearchAndItsMessages)
         ASSERT_TRUE(symbol.Size) << c.Data;
         EXPECT_EQ(symbol.Size->Columns, c.ExpectColumns) << c.Data;
         EXPECT_EQ(symbol.Size->Rows, c.ExpectRows) << c.Data;
-        EXPECT_TRUE(SyndromesVanish(symbol)) << c.Data;
+        EXPECT_TRUE(DataMatrixSyndromesVanish(symbol)) << c.Data;
     }
     const QByteArray tooLong(1559, 'x');
     const TppDataMatrixSymbol none = ppDataMatrixEncode(tooLong, QByteArray(tooLong.size(), 'A'), 0, 0, false);
@@ -164,7 +164,7 @@ TEST(DataMatrixSymbol, CorrectionOfEveryInterleavedSizeHasZeroSyndromes)
         const QByteArray data = QByteArray("Velmira 0123456789 ").repeated(100).left(size.DataCodewords - 3);
         const TppDataMatrixSymbol symbol = ppDataMatrixEncode(data, QByteArray(data.size(), 'B'), size.Columns, size.Rows, false);
         ASSERT_TRUE(symbol.Size) << size.Columns << "x" << size.Rows;
-        EXPECT_TRUE(SyndromesVanish(symbol)) << size.Columns << "x" << size.Rows;
+        EXPECT_TRUE(DataMatrixSyndromesVanish(symbol)) << size.Columns << "x" << size.Rows;
         EXPECT_EQ(int(symbol.Matrix.size()), size.Columns);
         EXPECT_EQ(int(symbol.Matrix[0].size()), size.Rows);
     }

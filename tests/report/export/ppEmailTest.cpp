@@ -21,7 +21,7 @@
 
 namespace {
 
-void Address(TppProducer& aReport, const QString& aFormat)
+void SetAddress(TppProducer& aReport, const QString& aFormat)
 {
     TppEmailSettings& settings = *aReport.GetEmailSettings();
     settings.SetReportFormat(aFormat);
@@ -80,7 +80,7 @@ TEST(ppEmail, AReportGoesOutAsOneAttachmentAndComesBackAsItWas)
 {
     TFakeComposer composer(TestOutput::FilePath(QStringLiteral("email-composer")));
     TMailedReport report(QStringLiteral("Proposta 42"), 2);
-    Address(report, QStringLiteral("TextFile"));
+    SetAddress(report, QStringLiteral("TextFile"));
     report.SendMail();
 
     const QString sent = GetPrivateTempPath() + QStringLiteral("Proposta 42.txt");
@@ -111,7 +111,7 @@ TEST(ppEmail, TwoReportsMakeOneMessageAndPageImagesOneAttachmentEach)
     TFakeComposer composer(TestOutput::FilePath(QStringLiteral("email-composer")));
     TMailedReport first(QStringLiteral("Proposta"), 1);
     TMailedReport second(QStringLiteral("Planilha"), 1);
-    Address(first, QStringLiteral("TextFile"));
+    SetAddress(first, QStringLiteral("TextFile"));
     TppEmail email;
     email.AddReport(&first);
     email.AddReport(&second);
@@ -120,7 +120,7 @@ TEST(ppEmail, TwoReportsMakeOneMessageAndPageImagesOneAttachmentEach)
     EXPECT_EQ(Attached(composer.Arguments()), (QStringList{QStringLiteral("Proposta.txt"), QStringLiteral("Planilha.txt")}));
 
     TMailedReport images(QStringLiteral("Folhas"), 3);
-    Address(images, QStringLiteral("PNG"));
+    SetAddress(images, QStringLiteral("PNG"));
     images.SendMail();
     EXPECT_EQ(Attached(composer.Arguments()),
               (QStringList{QStringLiteral("Folhas_1.png"), QStringLiteral("Folhas_2.png"), QStringLiteral("Folhas_3.png")}));
@@ -144,7 +144,7 @@ TEST(ppEmail, RefusalsRaiseAndForgetTheReports)
         EEmailError);
 
     TMailedReport grouped(QStringLiteral("Agrupado"), 1);
-    Address(grouped, QStringLiteral("TextFile"));
+    SetAddress(grouped, QStringLiteral("TextFile"));
     grouped.EmailGroups = true;
     email.AddReport(&grouped);
     try {
@@ -156,7 +156,7 @@ TEST(ppEmail, RefusalsRaiseAndForgetTheReports)
     EXPECT_EQ(grouped.Prints, 0);
 
     TMailedReport unknown(QStringLiteral("Desconhecido"), 1);
-    Address(unknown, QStringLiteral("Telex"));
+    SetAddress(unknown, QStringLiteral("Telex"));
     email.AddReport(&unknown);
     try {
         email.Send();
@@ -168,7 +168,7 @@ TEST(ppEmail, RefusalsRaiseAndForgetTheReports)
 
     composer.SetExitCode(4);
     TMailedReport refused(QStringLiteral("Recusado"), 1);
-    Address(refused, QStringLiteral("TextFile"));
+    SetAddress(refused, QStringLiteral("TextFile"));
     try {
         refused.SendMail();
         ADD_FAILURE() << "a refused hand-off raised nothing";
@@ -223,7 +223,7 @@ TEST(ppEmail, TheComposeDialogDecidesWhatGoes)
     TFakeComposer composer(TestOutput::FilePath(QStringLiteral("email-composer")));
     const TppFormRegistration registration(TppCustomEmailDialog::ClassInfo(), TScriptedEmailDialog::ClassInfo());
     TMailedReport report(QStringLiteral("Proposta 7"), 1);
-    Address(report, QStringLiteral("TextFile"));
+    SetAddress(report, QStringLiteral("TextFile"));
     report.GetEmailSettings()->SetShowEmailDialog(true);
     QString offeredName;
     TScriptedEmailDialog::Answer = [&offeredName](TppEmailSettings& aSettings) {

@@ -38,8 +38,8 @@ namespace {
 
 // A command of a kind the writer has no renderer for: it draws itself as a
 // stamp, a circle with a cross.
-class TppDrawStamp : public TppDrawCommand {
-    VELMIRA_CLASS(TppDrawStamp, TppDrawCommand)
+class TppRtfDrawStamp : public TppDrawCommand {
+    VELMIRA_CLASS(TppRtfDrawStamp, TppDrawCommand)
 public:
     using TppDrawCommand::TppDrawCommand;
     std::unique_ptr<TMetafile> AsMetaFile() override
@@ -59,35 +59,35 @@ public:
         return metafile;
     }
 };
-VELMIRA_CLASS_INFO(TppDrawStamp, table) { Q_UNUSED(table); }
+VELMIRA_CLASS_INFO(TppRtfDrawStamp, table) { Q_UNUSED(table); }
 
-constexpr int32_t mm = 1000;
+constexpr int32_t RtfMm = 1000;
 
-std::unique_ptr<TppPage> NewPage(int32_t aPageNo, TPrinterOrientation aOrientation = poPortrait)
+std::unique_ptr<TppPage> NewRtfPage(int32_t aPageNo, TPrinterOrientation aOrientation = poPortrait)
 {
     auto page = std::make_unique<TppPage>(nullptr);
     TppPrinterSetup& setup = *page->GetPrinterSetup();
     setup.SetUnits(utMMThousandths);
     setup.SetOrientation(aOrientation);
-    setup.SetPaperWidth(aOrientation == poPortrait ? 210 * mm : 297 * mm);
-    setup.SetPaperHeight(aOrientation == poPortrait ? 297 * mm : 210 * mm);
+    setup.SetPaperWidth(aOrientation == poPortrait ? 210 * RtfMm : 297 * RtfMm);
+    setup.SetPaperHeight(aOrientation == poPortrait ? 297 * RtfMm : 210 * RtfMm);
     for (auto margin : {&TppPrinterSetup::SetMarginLeft, &TppPrinterSetup::SetMarginRight,
                         &TppPrinterSetup::SetMarginTop, &TppPrinterSetup::SetMarginBottom})
-        (setup.*margin)(20 * mm);
+        (setup.*margin)(20 * RtfMm);
     page->SetAbsolutePageNo(aPageNo);
     page->SetPageNo(aPageNo);
     page->SetFinal(true);
     return page;
 }
 
-TppDrawText* AddText(TppPage& aPage, int32_t aLeft, int32_t aTop, int32_t aWidth, const QString& aText,
+TppDrawText* AddRtfText(TppPage& aPage, int32_t aLeft, int32_t aTop, int32_t aWidth, const QString& aText,
                      int32_t aSize = 10, TAlignment aAlignment = taLeftJustify)
 {
     auto* text = new TppDrawText(nullptr);
     text->SetLeft(aLeft);
     text->SetTop(aTop);
     text->SetWidth(aWidth);
-    text->SetHeight(6 * mm);
+    text->SetHeight(6 * RtfMm);
     text->SetText(aText);
     text->SetTransparent(true);
     text->SetAlignment(aAlignment);
@@ -98,7 +98,7 @@ TppDrawText* AddText(TppPage& aPage, int32_t aLeft, int32_t aTop, int32_t aWidth
     return text;
 }
 
-template <class T> T* AddCommand(TppPage& aPage, int32_t aLeft, int32_t aTop, int32_t aWidth, int32_t aHeight)
+template <class T> T* AddRtfCommand(TppPage& aPage, int32_t aLeft, int32_t aTop, int32_t aWidth, int32_t aHeight)
 {
     auto* command = new T(nullptr);
     command->SetLeft(aLeft);
@@ -109,7 +109,7 @@ template <class T> T* AddCommand(TppPage& aPage, int32_t aLeft, int32_t aTop, in
     return command;
 }
 
-std::unique_ptr<TBitmap> Checkers()
+std::unique_ptr<TBitmap> RtfCheckers()
 {
     auto bitmap = std::make_unique<TBitmap>();
     bitmap->SetPixelFormat(pf24bit);
@@ -124,7 +124,7 @@ std::unique_ptr<TBitmap> Checkers()
 
 void AddRichText(TppPage& aPage, int32_t aTop)
 {
-    auto* richText = AddCommand<TppDrawRichText>(aPage, 20 * mm, aTop, 170 * mm, 12 * mm);
+    auto* richText = AddRtfCommand<TppDrawRichText>(aPage, 20 * RtfMm, aTop, 170 * RtfMm, 12 * RtfMm);
     richText->SetTransparent(true);
     const QByteArray rtf = "{\\rtf1{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 Condi\\'e7\\'f5es: {\\b pagamento em 30 dias}"
                            " e entrega em 10 dias.\\par Validade da proposta: 60 dias.}";
@@ -146,16 +146,16 @@ const QStringList& ProposalWords()
 // with lines, every shape, pictures, a metafile, a stamp and a rich text.
 std::unique_ptr<TppPage> ProposalPage(TBitmap* aPicture, TMetafile* aMetafile)
 {
-    std::unique_ptr<TppPage> page = NewPage(1);
-    TppDrawText* title = AddText(*page, 20 * mm, 20 * mm, 170 * mm, QStringLiteral("Proposta Comercial nº 42"), 16,
+    std::unique_ptr<TppPage> page = NewRtfPage(1);
+    TppDrawText* title = AddRtfText(*page, 20 * RtfMm, 20 * RtfMm, 170 * RtfMm, QStringLiteral("Proposta Comercial nº 42"), 16,
                                  taCenter);
     title->GetFont()->SetStyle(TFontStyles{fsBold});
     title->SetHyperlink(QStringLiteral("https://compras.example/?a=1&b={2}&c=\"3\""));
     title->GetBorder()->SetAll(true);
     title->GetBorder()->SetVisible(true);
-    TppDrawText* memo = AddText(*page, 20 * mm, 30 * mm, 170 * mm, QString());
+    TppDrawText* memo = AddRtfText(*page, 20 * RtfMm, 30 * RtfMm, 170 * RtfMm, QString());
     memo->SetIsMemo(true);
-    memo->SetHeight(15 * mm);
+    memo->SetHeight(15 * RtfMm);
     for (const char* line : {"À Prefeitura Municipal de Exemplo: apresentamos nossa proposta",
                              "para o fornecimento dos itens abaixo, conforme o edital nº 7/2026,",
                              "com preços em reais e prazos contados do pedido."})
@@ -167,29 +167,29 @@ std::unique_ptr<TppPage> ProposalPage(TBitmap* aPicture, TMetafile* aMetafile)
         {QStringLiteral("3"), QStringLiteral("Armário € 한 😀"), QStringLiteral("2"), QStringLiteral("980,00")},
         {QString(), QStringLiteral("Total"), QString(), QStringLiteral("4.840,00")}};
     for (size_t r = 0; r < rows.size(); ++r) {
-        const int32_t top = 50 * mm + int32_t(r) * 7 * mm;
-        AddText(*page, 20 * mm, top, 15 * mm, rows[r][0]);
-        AddText(*page, 40 * mm, top, 90 * mm, rows[r][1]);
-        AddText(*page, 135 * mm, top, 15 * mm, rows[r][2], 10, taRightJustify);
-        TppDrawText* value = AddText(*page, 155 * mm, top, 35 * mm, rows[r][3], 10, taRightJustify);
+        const int32_t top = 50 * RtfMm + int32_t(r) * 7 * RtfMm;
+        AddRtfText(*page, 20 * RtfMm, top, 15 * RtfMm, rows[r][0]);
+        AddRtfText(*page, 40 * RtfMm, top, 90 * RtfMm, rows[r][1]);
+        AddRtfText(*page, 135 * RtfMm, top, 15 * RtfMm, rows[r][2], 10, taRightJustify);
+        TppDrawText* value = AddRtfText(*page, 155 * RtfMm, top, 35 * RtfMm, rows[r][3], 10, taRightJustify);
         if (r == 0 || r + 1 == rows.size())
             value->GetFont()->SetStyle(TFontStyles{fsBold});
-        auto* rule = AddCommand<TppDrawLine>(*page, 20 * mm, top + 6 * mm, 170 * mm, 1 * mm);
+        auto* rule = AddRtfCommand<TppDrawLine>(*page, 20 * RtfMm, top + 6 * RtfMm, 170 * RtfMm, 1 * RtfMm);
         rule->SetWeight(r == 0 ? 1.5f : 0.5f);
         rule->SetLineStyle(r + 1 == rows.size() ? lsDouble : lsSingle);
     }
     // Texts of every alignment, one with a background.
-    AddText(*page, 20 * mm, 90 * mm, 40 * mm, QStringLiteral("Esquerda"));
-    AddText(*page, 65 * mm, 90 * mm, 40 * mm, QStringLiteral("Direita"), 10, taRightJustify);
-    TppDrawText* centre = AddText(*page, 110 * mm, 90 * mm, 40 * mm, QStringLiteral("Centro"), 10, taCenter);
+    AddRtfText(*page, 20 * RtfMm, 90 * RtfMm, 40 * RtfMm, QStringLiteral("Esquerda"));
+    AddRtfText(*page, 65 * RtfMm, 90 * RtfMm, 40 * RtfMm, QStringLiteral("Direita"), 10, taRightJustify);
+    TppDrawText* centre = AddRtfText(*page, 110 * RtfMm, 90 * RtfMm, 40 * RtfMm, QStringLiteral("Centro"), 10, taCenter);
     centre->SetTransparent(false);
     centre->SetColor(0xCCFFCC);
-    AddText(*page, 150 * mm, 90 * mm, 40 * mm, QStringLiteral("Justificado"))->SetTextAlignment(taFullJustified);
+    AddRtfText(*page, 150 * RtfMm, 90 * RtfMm, 40 * RtfMm, QStringLiteral("Justificado"))->SetTextAlignment(taFullJustified);
     // Lines of every position and style.
     const TppLinePositionType positions[] = {lpTop, lpBottom, lpLeft, lpRight, lpDiagLeft, lpDiagRight};
     const TPenStyle styles[] = {psSolid, psDash, psDot, psDashDot, psDashDotDot, psSolid};
     for (int i = 0; i < 6; ++i) {
-        auto* line = AddCommand<TppDrawLine>(*page, 20 * mm + i * 28 * mm, 100 * mm, 24 * mm, 12 * mm);
+        auto* line = AddRtfCommand<TppDrawLine>(*page, 20 * RtfMm + i * 28 * RtfMm, 100 * RtfMm, 24 * RtfMm, 12 * RtfMm);
         line->SetLinePosition(positions[i]);
         line->GetPen()->SetStyle(styles[i]);
         line->GetPen()->SetColor(i % 2 ? clRed : clNavy);
@@ -199,39 +199,39 @@ std::unique_ptr<TppPage> ProposalPage(TBitmap* aPicture, TMetafile* aMetafile)
     // Every shape, then a frame without fill over the stretched picture.
     const TShapeType shapes[] = {stRectangle, stSquare, stRoundRect, stRoundSquare, stEllipse, stCircle};
     for (int i = 0; i < 6; ++i) {
-        auto* shape = AddCommand<TppDrawShape>(*page, 20 * mm + i * 28 * mm, 118 * mm, 24 * mm, 14 * mm);
+        auto* shape = AddRtfCommand<TppDrawShape>(*page, 20 * RtfMm + i * 28 * RtfMm, 118 * RtfMm, 24 * RtfMm, 14 * RtfMm);
         shape->SetShapeType(shapes[i]);
         shape->GetBrush()->SetColor(i % 2 ? 0xFFCC99 : 0x99CCFF);
         shape->GetPen()->SetStyle(i == 3 ? psDash : psSolid);
     }
     for (bool stretch : {true, false}) {
-        auto* image = AddCommand<TppDrawImage>(*page, stretch ? 20 * mm : 70 * mm, 140 * mm, 40 * mm, 30 * mm);
+        auto* image = AddRtfCommand<TppDrawImage>(*page, stretch ? 20 * RtfMm : 70 * RtfMm, 140 * RtfMm, 40 * RtfMm, 30 * RtfMm);
         image->SetStretch(stretch);
         image->GetPicture()->SetGraphic(aPicture);
     }
-    auto* frame = AddCommand<TppDrawShape>(*page, 20 * mm, 140 * mm, 40 * mm, 30 * mm);
+    auto* frame = AddRtfCommand<TppDrawShape>(*page, 20 * RtfMm, 140 * RtfMm, 40 * RtfMm, 30 * RtfMm);
     frame->GetBrush()->SetStyle(bsClear);
     frame->GetPen()->SetColor(clRed);
-    auto* drawing = AddCommand<TppDrawImage>(*page, 120 * mm, 140 * mm, 30 * mm, 30 * mm);
+    auto* drawing = AddRtfCommand<TppDrawImage>(*page, 120 * RtfMm, 140 * RtfMm, 30 * RtfMm, 30 * RtfMm);
     drawing->SetStretch(true);
     drawing->GetPicture()->SetGraphic(aMetafile);
     drawing->SetHyperlink(QStringLiteral("https://compras.example/logo?x=\"y\""));
-    AddCommand<TppDrawStamp>(*page, 160 * mm, 140 * mm, 30 * mm, 30 * mm);
-    AddRichText(*page, 180 * mm);
+    AddRtfCommand<TppRtfDrawStamp>(*page, 160 * RtfMm, 140 * RtfMm, 30 * RtfMm, 30 * RtfMm);
+    AddRichText(*page, 180 * RtfMm);
     // A rotated text, and a wrapped one that is not a memo.
-    TppDrawText* rotated = AddText(*page, 20 * mm, 200 * mm, 8 * mm, QStringLiteral("Girado"));
+    TppDrawText* rotated = AddRtfText(*page, 20 * RtfMm, 200 * RtfMm, 8 * RtfMm, QStringLiteral("Girado"));
     rotated->SetAngle(90);
-    rotated->SetHeight(30 * mm);
-    TppDrawText* wrapped = AddText(*page, 40 * mm, 200 * mm, 60 * mm, QString());
+    rotated->SetHeight(30 * RtfMm);
+    TppDrawText* wrapped = AddRtfText(*page, 40 * RtfMm, 200 * RtfMm, 60 * RtfMm, QString());
     wrapped->GetWrappedText()->Add(QStringLiteral("Observação: texto quebrado"));
     wrapped->GetWrappedText()->Add(QStringLiteral("em duas linhas."));
-    wrapped->SetHeight(12 * mm);
+    wrapped->SetHeight(12 * RtfMm);
     return page;
 }
 
 // The proposal's pictures: a bitmap and a drawn metafile.
 struct TProposalPictures {
-    std::unique_ptr<TBitmap> Picture = Checkers();
+    std::unique_ptr<TBitmap> Picture = RtfCheckers();
     TMetafile Drawing;
 
     TProposalPictures()
@@ -249,9 +249,9 @@ struct TProposalPictures {
 
 std::unique_ptr<TppPage> LandscapePage()
 {
-    std::unique_ptr<TppPage> page = NewPage(2, poLandscape);
-    AddText(*page, 20 * mm, 20 * mm, 200 * mm, QStringLiteral("Anexo em paisagem"), 14);
-    AddText(*page, 20 * mm, 40 * mm, 200 * mm, QStringLiteral("Prefeitura: quadro de preços"));
+    std::unique_ptr<TppPage> page = NewRtfPage(2, poLandscape);
+    AddRtfText(*page, 20 * RtfMm, 20 * RtfMm, 200 * RtfMm, QStringLiteral("Anexo em paisagem"), 14);
+    AddRtfText(*page, 20 * RtfMm, 40 * RtfMm, 200 * RtfMm, QStringLiteral("Prefeitura: quadro de preços"));
     return page;
 }
 
@@ -351,10 +351,10 @@ TEST(ppRTFDevice, DevicesAreRegisteredInOrderWithTheirNames)
 
 TEST(ppRTFDevice, TheDocumentHasItsHeaderTablesAndOneSectionPerPage)
 {
-    std::unique_ptr<TppPage> first = NewPage(1);
-    TppDrawText* small = AddText(*first, 20 * mm, 30 * mm, 80 * mm, QStringLiteral("Pequeno"));
+    std::unique_ptr<TppPage> first = NewRtfPage(1);
+    TppDrawText* small = AddRtfText(*first, 20 * RtfMm, 30 * RtfMm, 80 * RtfMm, QStringLiteral("Pequeno"));
     small->GetFont()->SetName(QStringLiteral("Courier New"));
-    TppDrawText* large = AddText(*first, 20 * mm, 60 * mm, 80 * mm, QStringLiteral("Grande"), 18);
+    TppDrawText* large = AddRtfText(*first, 20 * RtfMm, 60 * RtfMm, 80 * RtfMm, QStringLiteral("Grande"), 18);
     large->GetFont()->SetName(QStringLiteral("Courier New"));
     large->GetFont()->SetColor(clRed);
     std::unique_ptr<TppPage> second = LandscapePage();
@@ -388,9 +388,9 @@ TEST(ppRTFDevice, TheDocumentHasItsHeaderTablesAndOneSectionPerPage)
     // A spacer row stands between the two texts of the first page.
     EXPECT_TRUE(data.contains(" Pequeno\r\n\\plain\r\n\\par\\pard\\f0\\fs"));
 
-    std::unique_ptr<TppPage> only = NewPage(1);
-    AddText(*only, 20 * mm, 30 * mm, 80 * mm, QStringLiteral("Só"));
-    AddText(*only, 110 * mm, 30 * mm, 80 * mm, QStringLiteral("Direita"), 10, taRightJustify);
+    std::unique_ptr<TppPage> only = NewRtfPage(1);
+    AddRtfText(*only, 20 * RtfMm, 30 * RtfMm, 80 * RtfMm, QStringLiteral("Só"));
+    AddRtfText(*only, 110 * RtfMm, 30 * RtfMm, 80 * RtfMm, QStringLiteral("Direita"), 10, taRightJustify);
     TppDocDevice doc(nullptr);
     const QString docName = TestOutput::FilePath(QStringLiteral("one.doc"));
     Export(doc, docName, {only.get()});
@@ -404,8 +404,8 @@ TEST(ppRTFDevice, ACancelledJobLeavesNoFileAndAnOlderOneAsItWas)
 {
     const QString fileName = TestOutput::FilePath(QStringLiteral("cancelled.rtf"));
     QFile::remove(fileName);
-    std::unique_ptr<TppPage> page = NewPage(1);
-    AddText(*page, 20 * mm, 30 * mm, 80 * mm, QStringLiteral("Cancelado"));
+    std::unique_ptr<TppPage> page = NewRtfPage(1);
+    AddRtfText(*page, 20 * RtfMm, 30 * RtfMm, 80 * RtfMm, QStringLiteral("Cancelado"));
     for (bool older : {false, true}) {
         if (older) {
             QFile file(fileName);
@@ -432,10 +432,10 @@ TEST(ppRTFDevice, ABodyCachedInAFileWritesTheSameDocumentAndIsDeleted)
     QDir().mkpath(folder);
     const QByteArray previous = qgetenv("TMPDIR");
     qputenv("TMPDIR", folder.toUtf8());
-    std::unique_ptr<TppPage> first = NewPage(1);
-    AddText(*first, 20 * mm, 30 * mm, 80 * mm, QStringLiteral("Primeira"));
-    std::unique_ptr<TppPage> second = NewPage(2);
-    AddText(*second, 20 * mm, 30 * mm, 80 * mm, QStringLiteral("Segunda"));
+    std::unique_ptr<TppPage> first = NewRtfPage(1);
+    AddRtfText(*first, 20 * RtfMm, 30 * RtfMm, 80 * RtfMm, QStringLiteral("Primeira"));
+    std::unique_ptr<TppPage> second = NewRtfPage(2);
+    AddRtfText(*second, 20 * RtfMm, 30 * RtfMm, 80 * RtfMm, QStringLiteral("Segunda"));
     QByteArray written[2];
     for (bool cached : {false, true}) {
         TppRTFSettings settings;
@@ -465,12 +465,12 @@ TEST(ppRTFDevice, ABodyCachedInAFileWritesTheSameDocumentAndIsDeleted)
 
 TEST(ppRTFDevice, DocFormWritesEveryTextAsATextBox)
 {
-    std::unique_ptr<TppPage> page = NewPage(1);
-    AddText(*page, 20 * mm, 30 * mm, 80 * mm, QStringLiteral("Um"));
-    AddText(*page, 20 * mm, 40 * mm, 80 * mm, QStringLiteral("Dois"));
-    AddCommand<TppDrawLine>(*page, 20 * mm, 50 * mm, 80 * mm, 1 * mm)->SetWeight(1);
+    std::unique_ptr<TppPage> page = NewRtfPage(1);
+    AddRtfText(*page, 20 * RtfMm, 30 * RtfMm, 80 * RtfMm, QStringLiteral("Um"));
+    AddRtfText(*page, 20 * RtfMm, 40 * RtfMm, 80 * RtfMm, QStringLiteral("Dois"));
+    AddRtfCommand<TppDrawLine>(*page, 20 * RtfMm, 50 * RtfMm, 80 * RtfMm, 1 * RtfMm)->SetWeight(1);
     // A rich text merged: each of its pieces a text box of its own.
-    AddRichText(*page, 60 * mm);
+    AddRichText(*page, 60 * RtfMm);
     TppDocFormDevice device(nullptr);
     const QString fileName = TestOutput::FilePath(QStringLiteral("form.doc"));
     Export(device, fileName, {page.get()});
@@ -492,14 +492,14 @@ TEST(ppRTFDevice, DocFormWritesEveryTextAsATextBox)
 
 TEST(ppRTFDevice, OddTextsAndSettingsGiveASoundFile)
 {
-    std::unique_ptr<TppPage> page = NewPage(1);
+    std::unique_ptr<TppPage> page = NewRtfPage(1);
     QString odd = QStringLiteral("a{b}c\\d ");
     for (char16_t c : {u'\0', u'\x01', u'\x1B', u'\x7F', u'\r', u'\t', u'\n'})
         odd += QChar(c);
     odd += QChar(0xDC00);
     odd += QStringLiteral("שלום مرحبا 😀");
-    AddText(*page, 20 * mm, 30 * mm, 170 * mm, odd);
-    AddText(*page, 20 * mm, 400 * mm, 170 * mm, QStringLiteral("fora da página"));
+    AddRtfText(*page, 20 * RtfMm, 30 * RtfMm, 170 * RtfMm, odd);
+    AddRtfText(*page, 20 * RtfMm, 400 * RtfMm, 170 * RtfMm, QStringLiteral("fora da página"));
     for (int variant = 0; variant < 3; ++variant) {
         TppRTFSettings settings;
         settings.GetDefaultFont()->SetSize(variant == 0 ? 0 : 2000);

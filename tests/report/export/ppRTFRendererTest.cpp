@@ -42,7 +42,7 @@ struct TRendered {
 };
 
 // One inch is 25400 thousandths of a millimetre and 1440 twips.
-void Place(TppDrawCommand& aCommand, int32_t aLeft, int32_t aTop, int32_t aWidth, int32_t aHeight)
+void PlaceCommand(TppDrawCommand& aCommand, int32_t aLeft, int32_t aTop, int32_t aWidth, int32_t aHeight)
 {
     aCommand.SetLeft(aLeft);
     aCommand.SetTop(aTop);
@@ -115,7 +115,7 @@ TEST(ppRTFRenderers, LinesReachHalfTheirWeightBeyondTheirEnds)
 {
     TRendered out;
     TppDrawLine line(nullptr);
-    Place(line, 25400, 50800, 50800, 25400);
+    PlaceCommand(line, 25400, 50800, 50800, 25400);
     line.SetWeight(1);
     line.GetPen()->SetColor(0x0000FF);
     TppRTFObject object;
@@ -152,7 +152,7 @@ TEST(ppRTFRenderers, LinesReachHalfTheirWeightBeyondTheirEnds)
 TEST(ppRTFRenderers, ShapesWriteTheirTypeFillAndLine)
 {
     TppDrawShape shape(nullptr);
-    Place(shape, 25400, 25400, 25400, 25400);
+    PlaceCommand(shape, 25400, 25400, 25400, 25400);
     shape.GetBrush()->SetColor(0x00FFFF);
     shape.GetPen()->SetColor(clBtnFace);
     TppRTFObject object;
@@ -186,7 +186,7 @@ TEST(ppRTFRenderers, FlowTextsAreRunsWithTheirCharacterFormat)
 {
     TRendered out;
     TppDrawText text(nullptr);
-    Place(text, 25400, 25400, 254000, 5000);
+    PlaceCommand(text, 25400, 25400, 254000, 5000);
     text.SetText(QStringLiteral("Preço {total}"));
     text.GetFont()->SetName(QStringLiteral("Arial"));
     text.GetFont()->SetSize(12);
@@ -238,7 +238,7 @@ TEST(ppRTFRenderers, TextBoxesCarryTheirPropertiesInOrder)
     TRendered out;
     out.Settings.SetUseTextBoxes(true);
     TppDrawText text(nullptr);
-    Place(text, 25400, 25400, 25400, 25400);
+    PlaceCommand(text, 25400, 25400, 25400, 25400);
     text.GetWrappedText()->Add(QStringLiteral("um") + QStringLiteral("$\u00B6"));
     text.GetWrappedText()->Add(QStringLiteral("dois\r"));
     text.SetAngle(90);
@@ -274,7 +274,7 @@ TEST(ppRTFRenderers, PicturesAreMetafilesInAShapeOfTheirOwn)
     bitmap.GetCanvas()->GetBrush()->SetColor(clRed);
     bitmap.GetCanvas()->FillRect(TRect{0, 0, 20, 10});
     TppDrawImage image(nullptr);
-    Place(image, 25400, 25400, 25400, 12700);
+    PlaceCommand(image, 25400, 25400, 25400, 12700);
     image.GetPicture()->SetGraphic(&bitmap);
     image.SetHyperlink(QStringLiteral("https://x.example/\"q\""));
     TppRTFObject object;
@@ -312,7 +312,7 @@ TEST(ppRTFRenderers, OtherCommandsArePicturesByTheirExportSwitch)
 {
     TRendered out;
     TppDrawOwnKind own(nullptr);
-    Place(own, 25400, 25400, 25400, 25400);
+    PlaceCommand(own, 25400, 25400, 25400, 25400);
     TppRTFObject object;
     object.SetDrawCommand(&own);
     TppRTFRendererGeneric renderer;

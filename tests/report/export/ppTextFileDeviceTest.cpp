@@ -18,7 +18,7 @@ namespace {
 using TRows = std::vector<QStringList>;
 
 // Pages of texts built line by line; each line a band instance.
-class TPages : public TTestPages {
+class TTextPages : public TTestPages {
 public:
     // A line of fields in the band; each its own component in order.
     void AddLine(const QStringList& aFields, TppBandType aBand = btDetail, int32_t aBandSaveNo = 2)
@@ -66,7 +66,7 @@ std::optional<TCsv> ReadCsv(const QString& aFileName, const QString& aDelimiter,
     return csv;
 }
 
-std::optional<TCsv> ExportAndRead(TppTextFileDevice& aDevice, const TPages& aPages, const QString& aName)
+std::optional<TCsv> ExportAndRead(TppTextFileDevice& aDevice, const TTextPages& aPages, const QString& aName)
 {
     ExportBytes(aDevice, aPages, aName);
     return ReadCsv(TestOutput::FilePath(aName), aDevice.GetFieldDelimiter(), aDevice.GetQuoteChar());
@@ -128,7 +128,7 @@ TEST(ppTextFileDevice, PythonsCsvReadsEveryFieldBack)
         {u""_qs, u"\"\""_qs, u"'"_qs},
     };
     for (const QString& delimiter : {u","_qs, u";"_qs, u"\t"_qs, u" "_qs, u"|"_qs}) {
-        TPages pages;
+        TTextPages pages;
         pages.NewPage(false);
         pages.AddLine(rows[0]);
         pages.AddLine(rows[1]);
@@ -156,7 +156,7 @@ TEST(ppTextFileDevice, RandomTextsReadBackWhole)
 {
     QRandomGenerator random(20261212);
     const QString alphabet = u"aZ09 ,;\t\"'\r\n|ãçé日Ω\u0000"_qs;
-    TPages pages;
+    TTextPages pages;
     TRows expected;
     for (int32_t p = 0; p < 3; ++p) {
         pages.NewPage(p == 2);
@@ -190,7 +190,7 @@ TEST(ppTextFileDevice, RandomTextsReadBackWhole)
 
 TEST(ppTextFileDevice, LinesEndWithCrLfExceptTheLastOfTheLastPage)
 {
-    TPages pages;
+    TTextPages pages;
     pages.NewPage(false);
     pages.AddLine({u"a"_qs, u"b"_qs});
     pages.NewPage(false);
@@ -218,7 +218,7 @@ TEST(ppTextFileDevice, LinesEndWithCrLfExceptTheLastOfTheLastPage)
 
 TEST(ppTextFileDevice, FixedLengthFieldsTakeTheirSaveLengthByAlignment)
 {
-    TPages pages;
+    TTextPages pages;
     pages.NewPage(true);
     pages.AddLine({u"esq"_qs, u"dir"_qs, u"meio"_qs, u"cortado demais"_qs});
     std::vector<TppDrawText*> texts;
@@ -236,7 +236,7 @@ TEST(ppTextFileDevice, FixedLengthFieldsTakeTheirSaveLengthByAlignment)
 
 TEST(ppTextFileDevice, QuoteAllAndAnOtherQuoteCharacter)
 {
-    TPages pages;
+    TTextPages pages;
     pages.NewPage(true);
     pages.AddLine({u"a"_qs, u"it's"_qs, u""_qs});
     TppTextFileDevice device(nullptr);
@@ -247,7 +247,7 @@ TEST(ppTextFileDevice, QuoteAllAndAnOtherQuoteCharacter)
 
 TEST(ppTextFileDevice, WrappedTextsJoinTheirLinesUnlessBreaksAreKept)
 {
-    TPages pages;
+    TTextPages pages;
     pages.NewPage(true);
     TppDrawText* text = pages.AddText(pages.Last(), u"um dois\r\ntrês"_qs, btDetail);
     text->SetWordWrap(true);
@@ -263,7 +263,7 @@ TEST(ppTextFileDevice, WrappedTextsJoinTheirLinesUnlessBreaksAreKept)
 // Headers marked for saving appear on page 1 only when asked.
 TEST(ppTextFileDevice, ASingleHeaderOnlyOnTheFirstPage)
 {
-    TPages pages;
+    TTextPages pages;
     for (int32_t p = 0; p < 2; ++p) {
         TppPage& page = pages.NewPage(p == 1);
         pages.AddLine({u"Título"_qs}, btHeader, 1);
@@ -283,7 +283,7 @@ TEST(ppTextFileDevice, ASingleHeaderOnlyOnTheFirstPage)
 // What a save handler sees at each field, and its text going out as given.
 TEST(ppTextFileDevice, TheSaveHandlerSeesWhereEachFieldStands)
 {
-    TPages pages;
+    TTextPages pages;
     pages.NewPage(false);
     pages.AddLine({u"a"_qs, u"b"_qs}, btDetail, 2);
     pages.NewPage(true);

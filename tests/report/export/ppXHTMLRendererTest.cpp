@@ -25,8 +25,8 @@
 namespace {
 
 // A command of a kind no renderer serves: it draws itself.
-class TppDrawStamp : public TppDrawCommand {
-    VELMIRA_CLASS(TppDrawStamp, TppDrawCommand)
+class TppXhtmlDrawStamp : public TppDrawCommand {
+    VELMIRA_CLASS(TppXhtmlDrawStamp, TppDrawCommand)
 public:
     using TppDrawCommand::TppDrawCommand;
     std::unique_ptr<TMetafile> AsMetaFile() override
@@ -39,7 +39,7 @@ public:
         return metafile;
     }
 };
-VELMIRA_CLASS_INFO(TppDrawStamp, table) { Q_UNUSED(table); }
+VELMIRA_CLASS_INFO(TppXhtmlDrawStamp, table) { Q_UNUSED(table); }
 
 // Stands for the table component's cell, which lives in a library above.
 class TppDrawTableGridCell : public TppDrawShape {
@@ -49,10 +49,10 @@ public:
 };
 VELMIRA_CLASS_INFO(TppDrawTableGridCell, table) { Q_UNUSED(table); }
 
-constexpr int32_t mm = 1000;
+constexpr int32_t XhtmlMm = 1000;
 constexpr int32_t inch = 25400;
 
-std::unique_ptr<TppDrawText> Text(const QString& aText, const QString& aFont = QStringLiteral("Arial"),
+std::unique_ptr<TppDrawText> XhtmlText(const QString& aText, const QString& aFont = QStringLiteral("Arial"),
                                   TppTextAlignment aAlignment = taLeftJustified)
 {
     auto text = Place<TppDrawText>(inch, inch, 2 * inch, inch / 4);
@@ -67,7 +67,7 @@ std::unique_ptr<TppDrawText> Text(const QString& aText, const QString& aFont = Q
 std::unique_ptr<TppDrawLine> Line(TppLinePositionType aPosition, int32_t aLength, TPenStyle aStyle = psSolid)
 {
     const bool vertical = aPosition == lpLeft || aPosition == lpRight;
-    auto line = Place<TppDrawLine>(inch, inch, vertical ? mm : aLength, vertical ? aLength : mm);
+    auto line = Place<TppDrawLine>(inch, inch, vertical ? XhtmlMm : aLength, vertical ? aLength : XhtmlMm);
     line->SetLinePosition(aPosition);
     line->GetPen()->SetStyle(aStyle);
     return line;
@@ -119,7 +119,7 @@ TEST(ppXHTMLRenderer, RenderersAreFoundByClassAncestorOrName)
     THtmlRenderJob job(QStringLiteral("lookup"));
     TppXHTMLRendererManager& manager = *job.Device.GetRendererManager();
     TppDrawVar variable(nullptr);
-    TppDrawStamp stamp(nullptr);
+    TppXhtmlDrawStamp stamp(nullptr);
     TppDrawTableGridCell cell(nullptr);
     TppDrawBorder border(nullptr);
     EXPECT_TRUE(dynamic_cast<TppXHTMLRendererText*>(manager.GetRendererForDrawCommand(&variable)));
@@ -127,11 +127,11 @@ TEST(ppXHTMLRenderer, RenderersAreFoundByClassAncestorOrName)
     EXPECT_TRUE(dynamic_cast<TppXHTMLRendererGridCell*>(manager.GetRendererForDrawCommand(&cell)));
     EXPECT_TRUE(dynamic_cast<TppXHTMLRendererBorder*>(manager.GetRendererForDrawCommand(&border)));
     // One renderer of each kind for the job.
-    EXPECT_EQ(manager.GetRendererForDrawCommand(&variable), manager.GetRendererForDrawCommand(Text(u"x"_qs).get()));
+    EXPECT_EQ(manager.GetRendererForDrawCommand(&variable), manager.GetRendererForDrawCommand(XhtmlText(u"x"_qs).get()));
 
     // A command without renderer of its own is drawn into its own picture,
     // at least 15 by 15 pixels, each time anew.
-    const auto small = Place<TppDrawStamp>(inch, inch, 500, 500);
+    const auto small = Place<TppXhtmlDrawStamp>(inch, inch, 500, 500);
     const TppXHTMLInstructionList first = job.Render(*small);
     const TppXHTMLInstructionList second = job.Render(*small);
     ASSERT_EQ(first.size(), 1u);
@@ -299,7 +299,7 @@ TEST(ppXHTMLRenderer, TextPiecesByAlignment)
                  {taCentered, avCenter, (192 - width) / 2, (24 - height) / 2},
                  {taFullJustified, avBottom, 0, 24 - height}};
     for (const auto& c : cases) {
-        const auto text = Text(u"Total"_qs, u"Arial"_qs, c.Alignment);
+        const auto text = XhtmlText(u"Total"_qs, u"Arial"_qs, c.Alignment);
         text->SetVerticalAlignment(c.Vertical);
         const TppXHTMLInstructionList instructions = job.Render(*text);
         ASSERT_EQ(instructions.size(), 1u);
@@ -313,19 +313,19 @@ TEST(ppXHTMLRenderer, TextPiecesByAlignment)
         EXPECT_FALSE(piece.AutoSize);
     }
     // Auto-sized, the piece is as wide as its text and placed by it.
-    const auto sized = Text(u"Total"_qs, u"Arial"_qs, taRightJustified);
+    const auto sized = XhtmlText(u"Total"_qs, u"Arial"_qs, taRightJustified);
     sized->SetAutoSize(true);
     const TppXHTMLInstructionList instructions = job.Render(*sized);
     EXPECT_EQ(TextPiece(instructions, 0).Width, width);
     EXPECT_EQ(TextPiece(instructions, 0).Left, 96 + 192 - width);
     EXPECT_TRUE(TextPiece(instructions, 0).AutoSize);
-    EXPECT_TRUE(job.Render(*Text(QString())).empty());
+    EXPECT_TRUE(job.Render(*XhtmlText(QString())).empty());
 }
 
 TEST(ppXHTMLRenderer, MemosGetABoxAndAPiecePerLine)
 {
     THtmlRenderJob job(QStringLiteral("memo"));
-    const auto memo = Text(QString(), u"Arial"_qs, taFullJustified);
+    const auto memo = XhtmlText(QString(), u"Arial"_qs, taFullJustified);
     memo->SetHeight(inch);
     memo->SetTransparent(false);
     memo->SetColor(clYellow);
@@ -375,7 +375,7 @@ TEST(ppXHTMLRenderer, TabbedLinesStopAtTheStopsOrEveryHalfInch)
     };
     for (const auto& c : cases) {
         THtmlRenderJob job(QStringLiteral("tabs%1").arg(c.Scale), c.Scale);
-        const auto text = Text(QString());
+        const auto text = XhtmlText(QString());
         text->SetWordWrap(true);
         text->GetWrappedText()->Add(u"x\ty\tz"_qs);
         text->GetTabStopPositions()->SetText(c.Stops.join(u'\n'));
@@ -392,7 +392,7 @@ TEST(ppXHTMLRenderer, TabbedLinesStopAtTheStopsOrEveryHalfInch)
 TEST(ppXHTMLRenderer, UntrustedFontsAndRotatedTextsArePictures)
 {
     THtmlRenderJob job(QStringLiteral("pictured"));
-    const auto tahoma = Text(u"Tahoma"_qs, u"Tahoma"_qs);
+    const auto tahoma = XhtmlText(u"Tahoma"_qs, u"Tahoma"_qs);
     tahoma->SetHyperlink(u"https://example.com/a?b=1&c=2"_qs);
     const TppXHTMLInstructionList image = job.Render(*tahoma);
     ASSERT_EQ(image.size(), 1u);
@@ -400,14 +400,14 @@ TEST(ppXHTMLRenderer, UntrustedFontsAndRotatedTextsArePictures)
     const TDib pixels = ReadImage(job, Image(image));
     EXPECT_EQ(pixels.Width(), 192);
     // An equal text shares the picture.
-    EXPECT_EQ(Image(job.Render(*Text(u"Tahoma"_qs, u"Tahoma"_qs))).Image, Image(image).Image);
-    EXPECT_TRUE(dynamic_cast<TppXHTMLInstructionText*>(job.Render(*Text(u"Verdana"_qs, u"Verdana"_qs)).at(0).get()));
+    EXPECT_EQ(Image(job.Render(*XhtmlText(u"Tahoma"_qs, u"Tahoma"_qs))).Image, Image(image).Image);
+    EXPECT_TRUE(dynamic_cast<TppXHTMLInstructionText*>(job.Render(*XhtmlText(u"Verdana"_qs, u"Verdana"_qs)).at(0).get()));
 
-    const auto symbol = Text(u"abc"_qs);
+    const auto symbol = XhtmlText(u"abc"_qs);
     symbol->GetFont()->SetCharset(SYMBOL_CHARSET);
     EXPECT_TRUE(dynamic_cast<TppXHTMLInstructionImage*>(job.Render(*symbol).at(0).get()));
 
-    const auto rotated = Text(u"Girado"_qs);
+    const auto rotated = XhtmlText(u"Girado"_qs);
     rotated->SetAngle(90);
     rotated->SetHeight(inch);
     rotated->SetTransparent(false);
@@ -426,7 +426,7 @@ TEST(ppXHTMLRenderer, TheImageDirectoryReusesOnlyFilesOfItsFolder)
     {
         THtmlRenderJob job(QStringLiteral("directory"));
         lineImage = Image(job.Render(*Line(lpTop, inch))).Image;
-        job.Render(*Place<TppDrawStamp>(inch, inch, inch, inch));
+        job.Render(*Place<TppXhtmlDrawStamp>(inch, inch, inch, inch));
         folder = job.ImagePath();
         job.Device.GetRendererManager()->SaveImageDirectory();
     }

@@ -40,7 +40,7 @@ struct TRendering {
     }
 };
 
-void Place(TppDrawCommand& aCommand, int32_t aLeft, int32_t aTop, int32_t aRight, int32_t aBottom)
+void PlaceXlsCommand(TppDrawCommand& aCommand, int32_t aLeft, int32_t aTop, int32_t aRight, int32_t aBottom)
 {
     aCommand.SetDrawLeft(aLeft);
     aCommand.SetDrawTop(aTop);
@@ -130,7 +130,7 @@ TEST(ppXLSRenderers, TextsTakeTheirPlaceInTheColumnGrid)
         text.SetText(QStringLiteral("x"));
         text.SetValue(QStringLiteral("x"));
         text.SetTextAlignment(c.Alignment);
-        Place(text, c.Left, 0, c.Right, 250);
+        PlaceXlsCommand(text, c.Left, 0, c.Right, 250);
         TppXLSCell* cell = renderer.CreateCell(&text);
         ASSERT_TRUE(cell);
         EXPECT_EQ(cell->ColumnIndex, c.Column) << c.Left << " " << c.Right << " " << int(c.Alignment);
@@ -144,9 +144,9 @@ TEST(ppXLSRenderers, TextsTakeTheirPlaceInTheColumnGrid)
     for (TppDrawText* text : {&first, &second}) {
         text->SetValue(QStringLiteral("x"));
         text->SetText(QStringLiteral("x"));
-        Place(*text, 10, 0, 1000, 400);
+        PlaceXlsCommand(*text, 10, 0, 1000, 400);
     }
-    Place(empty, 5000, 0, 6000, 200);
+    PlaceXlsCommand(empty, 5000, 0, 6000, 200);
     EXPECT_EQ(renderer.CreateCell(&first)->ColumnIndex, 0);
     EXPECT_EQ(renderer.CreateCell(&second)->ColumnIndex, 1);  // the column was taken
     EXPECT_EQ(renderer.CreateCell(&empty), nullptr);           // empty, without border
@@ -162,7 +162,7 @@ TEST(ppXLSRenderers, LinesCollapseAndDoubleLinesAddASecond)
     line.SetWeight(1);  // half weight 10 twips
     line.SetLineStyle(lsDouble);
     line.GetPen()->SetWidth(1);
-    Place(line, 100, 50, 2000, 350);
+    PlaceXlsCommand(line, 100, 50, 2000, 350);
     renderer.RenderToXLS(&line);
     ASSERT_EQ(rendering.Page.GetShapes()->GetCount(), 2);
     const auto& first = *static_cast<TppXLSDrawingLine*>(rendering.Page.GetShapes()->GetItems(0));
@@ -174,7 +174,7 @@ TEST(ppXLSRenderers, LinesCollapseAndDoubleLinesAddASecond)
     EXPECT_EQ(second.Bounds.Top, 60 + 80);  // moved by twice 40 twips
     // A line below the page's last row anchors to that row.
     TppDrawLine low(nullptr);
-    Place(low, 0, 2000, 100, 2000);
+    PlaceXlsCommand(low, 0, 2000, 100, 2000);
     renderer.RenderToXLS(&low);
     const auto& anchored = *rendering.Page.GetShapes()->GetItems(2);
     EXPECT_EQ(anchored.Row1, 12);
@@ -189,12 +189,12 @@ TEST(ppXLSRenderers, ShapesBecomeRectanglesAndOvals)
     TppDrawShape square(nullptr);
     square.SetShapeType(stSquare);
     square.GetBrush()->SetColor(clWhite);  // white: no fill
-    Place(square, 0, 0, 5000, 500);
+    PlaceXlsCommand(square, 0, 0, 5000, 500);
     renderer.RenderToXLS(&square);
     TppDrawShape circle(nullptr);
     circle.SetShapeType(stCircle);
     circle.GetBrush()->SetColor(clRed);
-    Place(circle, 0, 0, 100, 900);
+    PlaceXlsCommand(circle, 0, 0, 100, 900);
     renderer.RenderToXLS(&circle);
     TppDrawShape invisible(nullptr);
     invisible.GetBrush()->SetStyle(bsClear);
@@ -232,7 +232,7 @@ TEST(ppXLSRenderers, PicturesAndRichTextsAsPicturesBecomeImageShapes)
         image->SetStretch(aStretch);
         image->GetPicture()->SetGraphic(&bitmap);
         image->SetPage(&page);
-        Place(*image, 0, 0, 1000, 300);
+        PlaceXlsCommand(*image, 0, 0, 1000, 300);
         return image;
     };
     TppDrawImage* stretched = addImage(QStringLiteral("logo"), true);
@@ -277,7 +277,7 @@ TEST(ppXLSRenderers, PicturesAndRichTextsAsPicturesBecomeImageShapes)
         richText.SetHeight(5000);
         const QByteArray rtf = "{\\rtf1{\\fonttbl{\\f0 Arial;}}\\f0 texto}";
         richText.GetRichTextStream()->WriteBuffer(rtf.constData(), rtf.size());
-        Place(richText, 0, 0, 2000, 300);
+        PlaceXlsCommand(richText, 0, 0, 2000, 300);
         TppXLSRendererRichText renderer;
         EXPECT_EQ(renderer.GetRendererType(richRendering.Settings), erDrawing);
         richRendering.Prepare(renderer);
@@ -303,7 +303,7 @@ TEST(ppXLSRenderers, OtherCommandsArePicturesOfTheirKind)
                                                             : std::make_unique<TppDrawCommand>(nullptr);
         command->SetWidth(10000);
         command->SetHeight(5000);
-        Place(*command, 0, 0, 1000, 300);
+        PlaceXlsCommand(*command, 0, 0, 1000, 300);
         TppXLSRendererGeneric generic;
         rendering.Prepare(generic);
         generic.RenderToXLS(command.get());

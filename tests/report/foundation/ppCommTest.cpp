@@ -59,11 +59,11 @@ protected:
 
 VELMIRA_CLASS_INFO(TTestDesigned, table) {}
 
-class TTestHub : public TppDesignEventHub {
-    VELMIRA_CLASS(TTestHub, TppDesignEventHub)
+class TCommTestHub : public TppDesignEventHub {
+    VELMIRA_CLASS(TCommTestHub, TppDesignEventHub)
 
 public:
-    explicit TTestHub(TComponent* aOwner) : TppDesignEventHub(aOwner) {}
+    explicit TCommTestHub(TComponent* aOwner) : TppDesignEventHub(aOwner) {}
     QStringList FMessages;
 
 protected:
@@ -73,7 +73,7 @@ protected:
     }
 };
 
-VELMIRA_CLASS_INFO(TTestHub, table) {}
+VELMIRA_CLASS_INFO(TCommTestHub, table) {}
 
 // Receives multicast calls through its published handler.
 class TTestHandler : public TppCommunicator {
@@ -617,7 +617,7 @@ TEST(TppCommunicator, TheDesignEventHubHearsChangesAndRoutesMessages)
 {
     QStringList log;
     TComponent owner(nullptr);
-    auto* hub = new TTestHub(&owner);
+    auto* hub = new TCommTestHub(&owner);
     auto* parent = new TTestRelative(&owner);
     auto* child = new TTestRelative(&owner);
     auto* label = new TppLabel(&owner);

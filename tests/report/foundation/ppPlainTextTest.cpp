@@ -62,7 +62,7 @@ TWrapResult Wrap(const TWrapCase& aCase)
     return result;
 }
 
-std::vector<QString> Lines(std::initializer_list<const char16_t*> aLines)
+std::vector<QString> PlainLines(std::initializer_list<const char16_t*> aLines)
 {
     std::vector<QString> result;
     for (const char16_t* line : aLines)
@@ -78,33 +78,33 @@ TEST(TppPlainTextWordWrap, BreaksAndSpacesFollowTheLayoutRules)
     };
     const std::vector<TRow> rows = {
         // The space at a wrap goes; the next line starts with the word.
-        {{QStringLiteral("aaa bbb"), 5}, Lines({u"aaa", u"bbb"})},
+        {{QStringLiteral("aaa bbb"), 5}, PlainLines({u"aaa", u"bbb"})},
         // After CR LF leading spaces stay; after a wrap, a lone CR or LF or
         // the paragraph marker one or two go, three stay.
-        {{QStringLiteral("aa\r\n  bb"), 20}, Lines({u"aa", u"  bb"})},
-        {{QStringLiteral("aa\n  bb"), 20}, Lines({u"aa", u"bb"})},
-        {{QStringLiteral("aa\r bb"), 20}, Lines({u"aa", u"bb"})},
-        {{QStringLiteral("aa$\u00B6  bb"), 20}, Lines({u"aa", u"bb"})},
-        {{QStringLiteral("aa\n   bb"), 20}, Lines({u"aa", u"   bb"})},
-        {{QStringLiteral("aaaa   bb"), 5}, Lines({u"aaaa", u"   bb"})},
+        {{QStringLiteral("aa\r\n  bb"), 20}, PlainLines({u"aa", u"  bb"})},
+        {{QStringLiteral("aa\n  bb"), 20}, PlainLines({u"aa", u"bb"})},
+        {{QStringLiteral("aa\r bb"), 20}, PlainLines({u"aa", u"bb"})},
+        {{QStringLiteral("aa$\u00B6  bb"), 20}, PlainLines({u"aa", u"bb"})},
+        {{QStringLiteral("aa\n   bb"), 20}, PlainLines({u"aa", u"   bb"})},
+        {{QStringLiteral("aaaa   bb"), 5}, PlainLines({u"aaaa", u"   bb"})},
         // A word wider than the line is cut by characters, each piece at
         // least one character.
-        {{QStringLiteral("abcdefghij"), 4}, Lines({u"abcd", u"efgh", u"ij"})},
-        {{QStringLiteral("abc"), 0}, Lines({u"a", u"b", u"c"})},
+        {{QStringLiteral("abcdefghij"), 4}, PlainLines({u"abcd", u"efgh", u"ij"})},
+        {{QStringLiteral("abc"), 0}, PlainLines({u"a", u"b", u"c"})},
         // With CharWrap a line is filled up with the next word's start.
-        {{QStringLiteral("aaa bbbbbb"), 6, 0, taLeftJustified, true}, Lines({u"aaa bb", u"bbbb"})},
+        {{QStringLiteral("aaa bbbbbb"), 6, 0, taLeftJustified, true}, PlainLines({u"aaa bb", u"bbbb"})},
         // Every kind of break ends a line; fully justified lines before a
         // break carry the paragraph marker, the last line none.
-        {{QStringLiteral("a\r\nb"), 20}, Lines({u"a", u"b"})},
-        {{QStringLiteral("a\rb"), 20}, Lines({u"a", u"b"})},
-        {{QStringLiteral("a\nb"), 20}, Lines({u"a", u"b"})},
-        {{QStringLiteral("a$\u00B6b"), 20}, Lines({u"a", u"b"})},
-        {{QStringLiteral("a\r\nb"), 20, 0, taFullJustified}, Lines({u"a$\u00B6", u"b"})},
-        {{QStringLiteral("aaa \r\nbbb"), 20, 0, taFullJustified}, Lines({u"aaa $\u00B6", u"bbb"})},
-        {{QStringLiteral("aaa \r\nbbb"), 20}, Lines({u"aaa ", u"bbb"})},
+        {{QStringLiteral("a\r\nb"), 20}, PlainLines({u"a", u"b"})},
+        {{QStringLiteral("a\rb"), 20}, PlainLines({u"a", u"b"})},
+        {{QStringLiteral("a\nb"), 20}, PlainLines({u"a", u"b"})},
+        {{QStringLiteral("a$\u00B6b"), 20}, PlainLines({u"a", u"b"})},
+        {{QStringLiteral("a\r\nb"), 20, 0, taFullJustified}, PlainLines({u"a$\u00B6", u"b"})},
+        {{QStringLiteral("aaa \r\nbbb"), 20, 0, taFullJustified}, PlainLines({u"aaa $\u00B6", u"bbb"})},
+        {{QStringLiteral("aaa \r\nbbb"), 20}, PlainLines({u"aaa ", u"bbb"})},
         // A NUL ends the text.
-        {{QStringLiteral("ab") + QChar(0) + QStringLiteral("cd"), 20}, Lines({u"ab"})},
-        {{QString(QChar(0)) + QStringLiteral(" x"), 20}, Lines({})},
+        {{QStringLiteral("ab") + QChar(0) + QStringLiteral("cd"), 20}, PlainLines({u"ab"})},
+        {{QString(QChar(0)) + QStringLiteral(" x"), 20}, PlainLines({})},
     };
     for (const TRow& row : rows) {
         SCOPED_TRACE(row.Case.Text.toStdString());
@@ -123,12 +123,12 @@ TEST(TppPlainTextWordWrap, ALineLimitReturnsWhereTheTextContinues)
 {
     const QString text = QStringLiteral("one two three four five");
     const TWrapResult first = Wrap({text, 5, 2});
-    EXPECT_EQ(first.Lines, Lines({u"one", u"two"}));
+    EXPECT_EQ(first.Lines, PlainLines({u"one", u"two"}));
     EXPECT_EQ(text.mid(first.CharPos).trimmed().left(5), QStringLiteral("three"));
     const TWrapResult second = Wrap({text, 5, 2, taLeftJustified, false, first.CharPos});
-    EXPECT_EQ(second.Lines, Lines({u"three", u"four"}));
+    EXPECT_EQ(second.Lines, PlainLines({u"three", u"four"}));
     const TWrapResult last = Wrap({text, 5, 2, taLeftJustified, false, second.CharPos});
-    EXPECT_EQ(last.Lines, Lines({u"five"}));
+    EXPECT_EQ(last.Lines, PlainLines({u"five"}));
     EXPECT_GE(last.CharPos, text.size());
     EXPECT_TRUE(Wrap({text, 5, 2, taLeftJustified, false, last.CharPos}).Lines.empty());
 }

@@ -6,7 +6,7 @@
 
 namespace {
 
-QStringList Items(const TStringList& aList)
+QStringList CapsItems(const TStringList& aList)
 {
     QStringList items;
     for (int i = 0; i < aList.GetCount(); ++i)
@@ -65,12 +65,12 @@ TEST(ppPrinterCapabilities, DriverListsAreNormalised)
         raw.PaperHeights = Split(c.Heights);
         TppPrinterCapabilities caps(QStringLiteral("Driver"));
         caps.Load(raw);
-        EXPECT_EQ(Items(*caps.GetPaperNames()).join(u'|'), QString::fromUtf8(c.WantNames));
-        EXPECT_EQ(Items(*caps.GetPaperSizes()).join(u'|'), QString::fromUtf8(c.WantCodes));
-        EXPECT_EQ(Items(*caps.GetPaperWidths()).join(u'|'), QString::fromUtf8(c.WantWidths));
-        EXPECT_EQ(Items(*caps.GetPaperHeights()).join(u'|'), QString::fromUtf8(c.WantHeights));
-        EXPECT_EQ(Items(*caps.GetBinNames()).join(u'|'), QStringLiteral("Default"));
-        EXPECT_EQ(Items(*caps.GetBins()).join(u'|'), QStringLiteral("7"));
+        EXPECT_EQ(CapsItems(*caps.GetPaperNames()).join(u'|'), QString::fromUtf8(c.WantNames));
+        EXPECT_EQ(CapsItems(*caps.GetPaperSizes()).join(u'|'), QString::fromUtf8(c.WantCodes));
+        EXPECT_EQ(CapsItems(*caps.GetPaperWidths()).join(u'|'), QString::fromUtf8(c.WantWidths));
+        EXPECT_EQ(CapsItems(*caps.GetPaperHeights()).join(u'|'), QString::fromUtf8(c.WantHeights));
+        EXPECT_EQ(CapsItems(*caps.GetBinNames()).join(u'|'), QStringLiteral("Default"));
+        EXPECT_EQ(CapsItems(*caps.GetBins()).join(u'|'), QStringLiteral("7"));
     }
 }
 
@@ -81,35 +81,35 @@ TEST(ppPrinterCapabilities, BinsAreCutToTheShorterListWithDefaultFirst)
     raw.BinCodes = Split("1|2");
     TppPrinterCapabilities caps(QStringLiteral("Driver"));
     caps.Load(raw);
-    EXPECT_EQ(Items(*caps.GetBinNames()).join(u'|'), QStringLiteral("Default|Upper|Lower"));
-    EXPECT_EQ(Items(*caps.GetBins()).join(u'|'), QStringLiteral("7|1|2"));
+    EXPECT_EQ(CapsItems(*caps.GetBinNames()).join(u'|'), QStringLiteral("Default|Upper|Lower"));
+    EXPECT_EQ(CapsItems(*caps.GetBins()).join(u'|'), QStringLiteral("7|1|2"));
     raw.BinNames = Split("Default|Upper");
     raw.BinCodes = Split("15|1|2");
     caps.Load(raw);
-    EXPECT_EQ(Items(*caps.GetBinNames()).join(u'|'), QStringLiteral("Default|Upper"));
-    EXPECT_EQ(Items(*caps.GetBins()).join(u'|'), QStringLiteral("15|1"));
+    EXPECT_EQ(CapsItems(*caps.GetBinNames()).join(u'|'), QStringLiteral("Default|Upper"));
+    EXPECT_EQ(CapsItems(*caps.GetBins()).join(u'|'), QStringLiteral("15|1"));
 }
 
 TEST(ppPrinterCapabilities, ScreenLists)
 {
     TppScreenPrinterInfo screen;
     TppPrinterCapabilities& caps = *screen.GetCapabilities();
-    EXPECT_EQ(Items(*caps.GetPaperSizes()).join(u'|'), QStringLiteral("256|1|5|8|9|17|39|40|19|20|21|22|23"));
+    EXPECT_EQ(CapsItems(*caps.GetPaperSizes()).join(u'|'), QStringLiteral("256|1|5|8|9|17|39|40|19|20|21|22|23"));
     EXPECT_EQ(caps.GetPaperNames()->GetStrings(0), QStringLiteral("Custom"));
     EXPECT_EQ(caps.GetPaperNames()->GetStrings(4), QStringLiteral("A4 210 x 297 mm"));
     EXPECT_EQ(caps.GetPaperWidths()->GetStrings(1), QStringLiteral("2159"));
-    EXPECT_EQ(Items(*caps.GetBinNames()).join(u'|'), QStringLiteral("Default"));
+    EXPECT_EQ(CapsItems(*caps.GetBinNames()).join(u'|'), QStringLiteral("Default"));
     EXPECT_FALSE(screen.GetDefaultDevMode());
 }
 
 TEST_F(ppPrinterTest, FilePrinterCapabilities)
 {
     TppPrinterCapabilities& caps = *ppGetPrinterList()->GetPrinterInfo(FilePrinterName())->GetCapabilities();
-    EXPECT_EQ(Items(*caps.GetPaperNames()).join(u'|'), QStringLiteral("A4|Letter|Custom"));
-    EXPECT_EQ(Items(*caps.GetPaperSizes()).join(u'|'), QStringLiteral("9|1|256"));
-    EXPECT_EQ(Items(*caps.GetBinNames()).join(u'|'), QStringLiteral("Default|Upper|Lower"));
-    EXPECT_EQ(Items(*caps.GetBins()).join(u'|'), QStringLiteral("7|1|2"));
+    EXPECT_EQ(CapsItems(*caps.GetPaperNames()).join(u'|'), QStringLiteral("A4|Letter|Custom"));
+    EXPECT_EQ(CapsItems(*caps.GetPaperSizes()).join(u'|'), QStringLiteral("9|1|256"));
+    EXPECT_EQ(CapsItems(*caps.GetBinNames()).join(u'|'), QStringLiteral("Default|Upper|Lower"));
+    EXPECT_EQ(CapsItems(*caps.GetBins()).join(u'|'), QStringLiteral("7|1|2"));
     TppPrinterCapabilities none(QStringLiteral("None"));
     none.Load(ppReadRawCapabilities(QStringLiteral("None")));
-    EXPECT_EQ(Items(*none.GetPaperNames()).join(u'|'), QStringLiteral("Custom"));
+    EXPECT_EQ(CapsItems(*none.GetPaperNames()).join(u'|'), QStringLiteral("Custom"));
 }

@@ -10,7 +10,7 @@
 
 namespace {
 
-VELMIRA_ENUM(TTestWideKind, uint16_t, wkZero, wkOne)
+VELMIRA_ENUM(TRttiWideKind, uint16_t, wkZero, wkOne)
 
 // How a report class's adapter is written: own names first, the rest to the parent adapter.
 class TraTTestThingRTTI : public TraTppCommunicatorRTTI {
@@ -79,7 +79,7 @@ private:
 
 VELMIRA_CLASS_INFO(TCountedObject, table) {}
 
-QStringList Lines(const TStringList& list)
+QStringList ListLines(const TStringList& list)
 {
     QStringList lines;
     for (int i = 0; i < list.GetCount(); ++i)
@@ -202,23 +202,23 @@ TEST(TraParamList, VariablesMustFitTheirParameters)
 
 TEST(TraParamList, EnumerationsAreCutToTheWidthOfTheirRegisteredType)
 {
-    RegisterEnumType(QStringLiteral("TTestWideKind"), TypeInfo<TTestWideKind>());
+    RegisterEnumType(QStringLiteral("TRttiWideKind"), TypeInfo<TRttiWideKind>());
     TraParamList params;
-    params.AddParam(QStringLiteral("Registered"), daEnum, false, false, QStringLiteral("TTestWideKind"));
+    params.AddParam(QStringLiteral("Registered"), daEnum, false, false, QStringLiteral("TRttiWideKind"));
     params.AddParam(QStringLiteral("Unregistered"), daEnum, false, false, QStringLiteral("TNotRegistered"));
-    auto registered = static_cast<TTestWideKind>(0);
-    auto unregistered = static_cast<TTestWideKind>(0xFFFF);
+    auto registered = static_cast<TRttiWideKind>(0);
+    auto unregistered = static_cast<TRttiWideKind>(0xFFFF);
     params.CreateValuePointer(0, &registered);
     params.CreateValuePointer(1, &unregistered);
     params.SetParamValue(0, TraOrdinal{0x1234});
     params.SetParamValue(1, TraOrdinal{0x1234});
     EXPECT_EQ(registered, 0x1234);
     EXPECT_EQ(unregistered, 0x34) << "one byte, and nothing written beside the variable";
-    unregistered = static_cast<TTestWideKind>(0x0102);
+    unregistered = static_cast<TRttiWideKind>(0x0102);
     TraValue read;
     params.GetParamValue(1, &read);
     EXPECT_EQ(read, TraValue(TraOrdinal{2}));
-    UnregisterEnumType(QStringLiteral("TTestWideKind"));
+    UnregisterEnumType(QStringLiteral("TRttiWideKind"));
 }
 
 TEST(TraParamList, NamesDescriptionsAndSignatures)
@@ -278,7 +278,7 @@ TEST(TraPropertyStringParser, SplitsDottedPaths)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Path.toStdString());
         TraPropertyStringParser::Execute(c.Path, names);
-        EXPECT_EQ(Lines(names), c.Names);
+        EXPECT_EQ(ListLines(names), c.Names);
     }
 }
 
@@ -293,7 +293,7 @@ TEST(TraPropList, FreesTheObjectsHungOnItsEntries)
         names.RemoveProp(QStringLiteral("removed"));
         EXPECT_EQ(deaths, 1);
         names.RemoveMethod(QStringLiteral("Plain"));
-        EXPECT_EQ(Lines(names), QStringList({"Kept"}));
+        EXPECT_EQ(ListLines(names), QStringList({"Kept"}));
     }
     EXPECT_EQ(deaths, 2);
 }
@@ -345,13 +345,13 @@ TEST(TraRTTI, DescribesPublishedPropertiesAndOwnNames)
     const TraRTTIClass adapter = TraRTTIClassRegistry::GetRTTIClass(TTestThing::ClassInfo());
     TraPropList names;
     adapter->GetPropList(TTestThing::ClassInfo(), names);
-    EXPECT_EQ(Lines(names),
+    EXPECT_EQ(ListLines(names),
               QStringList({"Amount", "Big",       "Char",     "Double", "Extended", "Flag",  "Integer",
                            "Link",   "Name",      "ReadOnly", "Single", "Tag",      "Text",  "Units",
                            "Value",  "ClassName", "Create",   "Free",   "Assign",   "Owner", "UserName"}));
     TraPropList events;
     adapter->GetEventList(TTestThing::ClassInfo(), events);
-    EXPECT_EQ(Lines(events), QStringList({"OnGetText"}));
+    EXPECT_EQ(ListLines(events), QStringList({"OnGetText"}));
     names.RemoveProp(QStringLiteral("amount"));
     names.RemoveMethod(QStringLiteral("FREE"));
     names.RemoveMethod(QStringLiteral("absent"));

@@ -13,7 +13,7 @@ constexpr int32_t ppRowHeight = 8300;
 constexpr int32_t ppTop = 20000;
 const int32_t ppColumns[] = {10000, 22000, 40000, 110000, 128000, 146000, 156000, 178000};
 
-void AddText(TppPage& aPage, int32_t aLeft, int32_t aTop, const QString& aText, bool aBold = false)
+void AddListingText(TppPage& aPage, int32_t aLeft, int32_t aTop, const QString& aText, bool aBold = false)
 {
     auto* text = new TppDrawText(nullptr);
     text->SetLeft(aLeft);
@@ -59,7 +59,7 @@ std::vector<std::unique_ptr<TppPage>> ListingPages(int32_t aItems)
         page->SetAbsolutePageNo(static_cast<int32_t>(pages.size()) + 1);
         page->SetFinal(true);
         for (int32_t c = 0; c < 8; ++c)
-            AddText(*page, ppColumns[c], 12000, header[c], true);
+            AddListingText(*page, ppColumns[c], 12000, header[c], true);
         AddRule(*page, 16500, psSolid);
         for (int32_t n = first; n < first + ppRowsPerPage && n <= aItems; ++n) {
             const int32_t top = ppTop + (n - first) * ppRowHeight;
@@ -74,13 +74,13 @@ std::vector<std::unique_ptr<TppPage>> ListingPages(int32_t aItems)
                                       QString::number(unit, 'f', 2),
                                       QString::number(unit * quantity, 'f', 2)};
             for (int32_t c = 0; c < 8; ++c)
-                AddText(*page, ppColumns[c], top, values[c]);
-            AddText(*page, ppColumns[2], top + 2700,
+                AddListingText(*page, ppColumns[c], top, values[c]);
+            AddListingText(*page, ppColumns[2], top + 2700,
                     QStringLiteral("DESCRICAO DETALHADA DO ITEM %1 COM ESPECIFICACOES").arg(n));
-            AddText(*page, ppColumns[2], top + 5400, QStringLiteral("MARCA %1").arg(n % 97));
+            AddListingText(*page, ppColumns[2], top + 5400, QStringLiteral("MARCA %1").arg(n % 97));
             AddRule(*page, top + 8200, psDot);
         }
-        AddText(*page, 95000, 287000, QStringLiteral("Página %1").arg(pages.size() + 1));
+        AddListingText(*page, 95000, 287000, QStringLiteral("Página %1").arg(pages.size() + 1));
         pages.push_back(std::move(page));
     }
     return pages;

@@ -11,7 +11,7 @@
 
 namespace {
 
-std::unique_ptr<TppPage> TextPage()
+std::unique_ptr<TppPage> EncryptTextPage()
 {
     auto page = MakePdfPage(1);
     auto* text = new TppDrawText(nullptr);
@@ -48,7 +48,7 @@ QString WriteEncrypted(const QString& aName, TppKeyLengthType aKeyLength, TppEnc
     if (aAllow)
         aAllow(encrypt);
     settings.SetAuthor(QStringLiteral("Fornecedor Ltda"));
-    const auto page = TextPage();
+    const auto page = EncryptTextPage();
     const QString fileName = TestOutput::FilePath(aName);
     WritePdf(fileName, {page.get()}, &settings);
     return fileName;

@@ -14,7 +14,7 @@
 
 namespace {
 
-TppDrawText* AddText(TppPage& aPage, int32_t aTop, const QString& aFontName, const QString& aText)
+TppDrawText* AddMetaText(TppPage& aPage, int32_t aTop, const QString& aFontName, const QString& aText)
 {
     auto* text = new TppDrawText(nullptr);
     text->SetLeft(20000);
@@ -32,18 +32,18 @@ TppDrawText* AddText(TppPage& aPage, int32_t aTop, const QString& aFontName, con
 std::unique_ptr<TppPage> ArchivePage()
 {
     auto page = MakePdfPage(1);
-    AddText(*page, 20000, QStringLiteral("Arial"), QStringLiteral("Proposta de preços nº 12/2026 – Água & Cia"));
-    AddText(*page, 30000, QStringLiteral("Times New Roman"), QStringLiteral("Condições: pagamento em 30 dias"));
-    AddText(*page, 40000, QStringLiteral("Courier New"), QStringLiteral("Código 000123 R$ 1.234,56"));
-    AddText(*page, 50000, QStringLiteral("Arial"), QStringLiteral("www.example.com"))
+    AddMetaText(*page, 20000, QStringLiteral("Arial"), QStringLiteral("Proposta de preços nº 12/2026 – Água & Cia"));
+    AddMetaText(*page, 30000, QStringLiteral("Times New Roman"), QStringLiteral("Condições: pagamento em 30 dias"));
+    AddMetaText(*page, 40000, QStringLiteral("Courier New"), QStringLiteral("Código 000123 R$ 1.234,56"));
+    AddMetaText(*page, 50000, QStringLiteral("Arial"), QStringLiteral("www.example.com"))
         ->SetHyperlink(QStringLiteral("www.example.com"));
-    AddText(*page, 60000, QStringLiteral("Arial"), QStringLiteral("anexo.pdf"))
+    AddMetaText(*page, 60000, QStringLiteral("Arial"), QStringLiteral("anexo.pdf"))
         ->SetHyperlink(QStringLiteral("FILE:///tmp/anexo.pdf"));
-    AddText(*page, 70000, QStringLiteral("Arial"), QStringLiteral("Página 1"))->SetHyperlink(QStringLiteral("1"));
-    TppDrawText* field = AddText(*page, 80000, QStringLiteral("Arial"), QStringLiteral("Valor do lance 987,65"));
+    AddMetaText(*page, 70000, QStringLiteral("Arial"), QStringLiteral("Página 1"))->SetHyperlink(QStringLiteral("1"));
+    TppDrawText* field = AddMetaText(*page, 80000, QStringLiteral("Arial"), QStringLiteral("Valor do lance 987,65"));
     field->SetFormField(true);
     field->SetFormFieldType(fftText);
-    TppDrawText* check = AddText(*page, 90000, QStringLiteral("Arial"), QStringLiteral("S"));
+    TppDrawText* check = AddMetaText(*page, 90000, QStringLiteral("Arial"), QStringLiteral("S"));
     check->SetWidth(6000);
     check->SetFormField(true);
     check->SetFormFieldType(fftCheckInBox);
@@ -206,7 +206,7 @@ TEST(PDFArchive, AFaceWithoutTrueTypeOutlinesGivesWayToAnEmbeddedOne)
     if (family.isEmpty())
         GTEST_SKIP() << "no CFF font is installed";
     auto page = MakePdfPage(1);
-    AddText(*page, 20000, family, QStringLiteral("Proposta"));
+    AddMetaText(*page, 20000, family, QStringLiteral("Proposta"));
     const QString fileName = TestOutput::FilePath(QStringLiteral("pdfa-cff.pdf"));
     WritePdf(fileName, {page.get()}, nullptr, true);
     ExpectArchiveRulesKept(fileName);

@@ -828,7 +828,7 @@ TEST_F(Toolbars, AFreedDockFormLeavesTheToolbarsForms)
 namespace {
 
 // Vertical stripes, 8 pixels each, counted from the rectangle's left edge.
-class TStripes : public TppWKBasicBackground {
+class TToolbarStripes : public TppWKBasicBackground {
 public:
     using TppWKBasicBackground::TppWKBasicBackground;
     void PaintBackground(TCanvas& canvas, const TRect& rect) override
@@ -849,7 +849,7 @@ TEST_F(Toolbars, TheDocksBackgroundRunsOnAcrossItsToolbars)
 {
     auto* toolbar = MakeToolbar(FTop, "Fundo", 2);
     toolbar->SetStretch(true);
-    auto* stripes = new TStripes(FForm);
+    auto* stripes = new TToolbarStripes(FForm);
     FTop->SetBackground(stripes);
     UiTest::ProcessEvents();
     auto stripeAt = [&](int32_t formX) { return (formX / 8) % 2 ? clRed : clBlue; };
