@@ -42,7 +42,7 @@ TppScrollableScreenDevice::TppScrollableScreenDevice(TComponent* aOwner) : TppCu
     FThreadedRequestTimer->SetInterval(1);
     FThreadedRequestTimer->OnTimer = [this](TObject*) { StartThreadedRequest(); };
     TppEvents events = GetEventNotifies();
-    for (int32_t id : {ppevNoData, ppevPageChange, ppevViewerPaint})
+    for (int32_t id : {ppevNoData, ppevPageChange, ppevViewerPaint, ppevCodeModuleDestroy})
         events.Include(static_cast<uint8_t>(id));
     SetEventNotifies(events);
 }
@@ -539,6 +539,10 @@ void TppScrollableScreenDevice::EventNotify(TppCommunicator* aCommunicator, int3
             aParams->GetParamValue(4, &blankPage);
         if (blankPage)
             TThread::Synchronize(nullptr, [this] { ShowNoDataPage(); });
+    } else if (aEventID == ppevCodeModuleDestroy && aCommunicator == viewer->GetReport()) {
+        // The report is being freed and announces it before it frees any of
+        // its parts: the worker stops and lets go of it first.
+        StopGeneration();
     } else if (aEventID == ppevPageChange) {
         SetStatusForCurrentPage();
     } else if (aEventID == ppevViewerPaint && FPageControl->GetScrollBarChange()) {

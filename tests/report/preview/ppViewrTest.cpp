@@ -352,6 +352,37 @@ TEST_F(ppViewrTest, CancellingNavigatingAndDestroyingDuringGenerationStayHarmles
     }
 }
 
+// The report goes while the worker still generates its pages, with a
+// viewer of its own and with its preview window: the worker stops and lets
+// go of it before any part of it is freed.
+TEST_F(ppViewrTest, FreeingTheReportWhileItsPagesGenerateStopsTheWorkerFirst)
+{
+    for (bool ownPreview : {false, true}) {
+        auto report = std::make_unique<PreviewFixture>(PreviewFixture::RowsPerPage() * 400);
+        TppViewer* viewer = Viewer;
+        if (ownPreview) {
+            report->Report->SetModalPreview(false);
+            report->Report->SetDeviceType(QStringLiteral("Screen"));
+            report->Report->Print();
+            viewer = dynamic_cast<TppViewer*>(report->Report->GetPreviewForm()->GetViewer());
+            ASSERT_NE(viewer, nullptr);
+        } else {
+            Viewer->SetPageIncrement(0);
+            Viewer->SetReport(report->Report);
+            report->Report->PrintToDevices();
+        }
+        auto* device = dynamic_cast<TppScrollableScreenDevice*>(viewer->GetScreenDevice());
+        ASSERT_TRUE(UiTest::WaitUntil([&] { return device->PagesGenerated() > 2; }, 20000));
+        ASSERT_FALSE(device->LastPageGenerated());
+        report.reset();
+        UiTest::ProcessEvents();
+        if (!ownPreview) {
+            EXPECT_EQ(Viewer->GetReport(), nullptr);
+            EXPECT_FALSE(Device()->GetPageCacheBusy());
+        }
+    }
+}
+
 TEST_F(ppViewrTest, ScreenshotsOfEveryDisplay)
 {
     PreviewFixture report(PreviewFixture::RowsPerPage() * 6);
