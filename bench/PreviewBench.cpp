@@ -222,19 +222,40 @@ void StopGenerating(TPreview& aPreview)
 }
 
 // From page 1, while the rest is generated, until the word is highlighted.
-void SearchFromPageOne(benchmark::State& state, PreviewFixture& aReport, const QString& aWord)
+// "stored_ms": from Enter until the page with the word was stored, the
+// generator's share of the time.
+void SearchFromPageOne(benchmark::State& state, PreviewFixture& aReport, const QString& aWord, int32_t aPageNo)
 {
     for (auto _ : state) {
+        // Made and freed while the clock stands: freeing a preview costs
+        // with the pages it holds.
         state.PauseTiming();
-        TPreview preview(aReport.Report, 100);
-        TSearchBar bar(preview);
+        auto owned = std::make_unique<TPreview>(aReport.Report, 100);
+        TPreview& preview = *owned;
+        auto bar = std::make_unique<TSearchBar>(preview);
         aReport.Report->PrintToDevices();
         WaitForFirstPage(preview);
+        // How far the generator was when Enter went and when the hit showed:
+        // the walk waits for the page with the hit, not for the generator.
+        state.counters["pages_at_enter"] = preview.Device()->PagesGenerated();
+        QElapsedTimer clock;
+        double stored = 0;
+        preview.Viewer->OnPageReceive = [&](TObject*, TObject* aPage) {
+            const auto* page = static_cast<TppPage*>(aPage);
+            if (page->GetFinal() && page->GetAbsolutePageNo() == aPageNo)
+                stored = double(clock.nsecsElapsed()) / 1e6;
+        };
+        clock.start();
         state.ResumeTiming();
-        bar.Find(aWord);
+        bar->Find(aWord);
         state.PauseTiming();
+        preview.Viewer->OnPageReceive = nullptr;
+        state.counters["stored_ms"] = stored;
+        state.counters["pages_at_hit"] = preview.Device()->PagesGenerated();
         state.counters["page"] = preview.Viewer->GetAbsolutePageNo();
         StopGenerating(preview);
+        bar.reset();
+        owned.reset();
         state.ResumeTiming();
     }
 }
@@ -242,7 +263,7 @@ void SearchFromPageOne(benchmark::State& state, PreviewFixture& aReport, const Q
 void BM_SearchFirstHit(benchmark::State& state)
 {
     PreviewFixture report(static_cast<int32_t>(state.range(0)) * PreviewFixture::RowsPerPage());
-    SearchFromPageOne(state, report, QStringLiteral("Item %1").arg(PreviewFixture::RowsPerPage() + 1));
+    SearchFromPageOne(state, report, QStringLiteral("Item %1").arg(PreviewFixture::RowsPerPage() + 1), 2);
 }
 BENCHMARK(BM_SearchFirstHit)->Arg(20)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -250,7 +271,7 @@ void BM_SearchLastPage(benchmark::State& state)
 {
     const int32_t items = static_cast<int32_t>(state.range(0)) * PreviewFixture::RowsPerPage();
     PreviewFixture report(items);
-    SearchFromPageOne(state, report, QStringLiteral("Item %1").arg(items));
+    SearchFromPageOne(state, report, QStringLiteral("Item %1").arg(items), static_cast<int32_t>(state.range(0)));
 }
 BENCHMARK(BM_SearchLastPage)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -260,7 +281,8 @@ void BM_PreviewAllPages(benchmark::State& state)
     PreviewFixture report(static_cast<int32_t>(state.range(0)) * PreviewFixture::RowsPerPage());
     for (auto _ : state) {
         state.PauseTiming();
-        TPreview preview(report.Report, 100);
+        auto owned = std::make_unique<TPreview>(report.Report, 100);
+        TPreview& preview = *owned;
         report.Report->PrintToDevices();
         WaitForFirstPage(preview);
         state.ResumeTiming();
@@ -269,7 +291,10 @@ void BM_PreviewAllPages(benchmark::State& state)
             return preview.Device()->LastPageGenerated() && !preview.Viewer->GetBusy() &&
                    preview.Viewer->GetAbsolutePageNo() == preview.Device()->PagesGenerated();
         });
+        state.PauseTiming();
         state.counters["page"] = preview.Viewer->GetAbsolutePageNo();
+        owned.reset();
+        state.ResumeTiming();
     }
 }
 BENCHMARK(BM_PreviewAllPages)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -66,10 +66,12 @@ void TppTextSearchCustomEngine::SetTextSearchSettings(TppTextSearchSettings* aVa
 
 bool TppTextSearchCustomEngine::KnownWithoutHits(int32_t aPageNo, const QString& aSearchText)
 {
-    const QString key = QStringLiteral("%1%2").arg(int(CaseSensitive())).arg(int(WholeWord())) + aSearchText;
-    if (key != FPagesWithoutHitsKey) {
+    // Asked for every page of every walk: compared without building a key.
+    const int32_t options = int32_t(CaseSensitive()) | int32_t(WholeWord()) << 1;
+    if (options != FPagesWithoutHitsOptions || aSearchText != FPagesWithoutHitsText) {
         FPagesWithoutHits.clear();
-        FPagesWithoutHitsKey = key;
+        FPagesWithoutHitsOptions = options;
+        FPagesWithoutHitsText = aSearchText;
     }
     return FPagesWithoutHits.count(aPageNo) > 0;
 }
@@ -169,8 +171,11 @@ int32_t TppTextSearchCustomEngine::SearchScreenCachePages(int32_t aCurrentPageNo
     // incomplete cache: it never chases the pages still arriving, and the
     // rest is searched as the user moves on.
     const bool complete = FViewer->GetScreenDevice()->LastPageGenerated();
+    // Pages stored while the walk runs are left to the next walk.
+    const int32_t stored = FViewer->GetScreenDevice()->PagesGenerated();
     bool stoppedEarly = false;
-    for (int32_t pageNo = FStartingPageNo; FViewer && !FCancelled; ++pageNo) {
+    bool lastPage = false;
+    for (int32_t pageNo = FStartingPageNo; FViewer && !FCancelled && (complete || pageNo <= stored); ++pageNo) {
         // A page known without hits is not read from the page files again
         // (never the last one: that one was searched when it arrived).
         if (pageNo < FViewer->GetScreenDevice()->PagesGenerated() && KnownWithoutHits(pageNo, FSearchText)) {
@@ -180,7 +185,7 @@ int32_t TppTextSearchCustomEngine::SearchScreenCachePages(int32_t aCurrentPageNo
         TppPage* page = RequestPage(pageNo);
         if (!page)
             break;
-        const bool lastPage = page->GetLastPage();
+        lastPage = page->GetLastPage();
         // The first page with hits at or after the one shown, else the last
         // one before it.
         if (SearchPage(page, FSearchText) && result < aCurrentPageNo)
@@ -193,7 +198,7 @@ int32_t TppTextSearchCustomEngine::SearchScreenCachePages(int32_t aCurrentPageNo
         if (stoppedEarly)
             break;
     }
-    if (FViewer && !stoppedEarly && !FCancelled && FViewer->GetScreenDevice()->LastPageGenerated())
+    if (FViewer && !stoppedEarly && !FCancelled && (complete || lastPage))
         FInternalAllPagesSearched = true;
     return result;
 }
@@ -227,24 +232,31 @@ void TppTextSearchCustomEngine::SendPageReceived(TppPage* aPage)
 
 int32_t TppTextSearchCustomEngine::NavigateForwardToNextOccurrence(const QString& aSearchText)
 {
-    return NavigateForward(aSearchText, true);
+    return NavigateForward(aSearchText, true, -1);
+}
+
+int32_t TppTextSearchCustomEngine::NavigateForwardToNextOccurrence(const QString& aSearchText, int32_t aFromPageNo)
+{
+    return NavigateForward(aSearchText, true, aFromPageNo);
 }
 
 int32_t TppTextSearchCustomEngine::NavigateForwardToLastOccurrence(const QString& aSearchText)
 {
-    return NavigateForward(aSearchText, false);
+    return NavigateForward(aSearchText, false, -1);
 }
 
-int32_t TppTextSearchCustomEngine::NavigateForward(const QString& aSearchText, bool aStopAtFirstHit)
+int32_t TppTextSearchCustomEngine::NavigateForward(const QString& aSearchText, bool aStopAtFirstHit,
+                                                   int32_t aStartPageNo)
 {
     if (!FViewer)
         throw ESearchEngineError(QStringLiteral(
             "TppTextSearchCustomEngine.NavigateForward: Cannot request pages when the viewer is nil."));
-    const int32_t startPageNo = FViewer->GetAbsolutePageNo();
+    const int32_t startPageNo = aStartPageNo < 0 ? FViewer->GetAbsolutePageNo() : aStartPageNo;
     int32_t lastWithHits = 0;
     int32_t pageNo = startPageNo;
-    const TppPage* start = RequestPage(pageNo);
-    bool lastPage = !start || start->GetLastPage();
+    // From page 0 the walk begins with page 1.
+    const TppPage* start = pageNo > 0 ? RequestPage(pageNo) : nullptr;
+    bool lastPage = aStartPageNo != 0 && (!start || start->GetLastPage());
     while (!lastPage && !FCancelled && FViewer) {
         TppPage* page = RequestPage(++pageNo);
         // Not generated yet: the next increment brings it.

@@ -77,6 +77,9 @@ public:
     // the last); the last page with hits seen, 0 for none.
     int32_t NavigateForwardToNextOccurrence(const QString& aSearchText);
     int32_t NavigateForwardToLastOccurrence(const QString& aSearchText);
+    // The same from the page given instead of the viewer's: a walk over a
+    // range goes on after the page it stopped at.
+    int32_t NavigateForwardToNextOccurrence(const QString& aSearchText, int32_t aFromPageNo);
 
     bool GetAllPagesSearched() const { return FInternalAllPagesSearched; }
     int32_t GetHighestPageNoSearched() const { return FHighestPageNoSearched; }
@@ -128,7 +131,7 @@ private:
     TppPage* RequestPage(int32_t aPageNo);
     // Progress for the panel: the page taken to be searched (98, "Page").
     void SendPageReceived(TppPage* aPage);
-    int32_t NavigateForward(const QString& aSearchText, bool aStopAtFirstHit);
+    int32_t NavigateForward(const QString& aSearchText, bool aStopAtFirstHit, int32_t aStartPageNo);
 
     bool FCancelled = false;
     bool FInternalAllPagesSearched = false;
@@ -145,7 +148,8 @@ private:
     int32_t FGotoPageNo = -1;
     std::set<int32_t> FPagesWithoutHits;
     // The text and options FPagesWithoutHits holds for.
-    QString FPagesWithoutHitsKey;
+    QString FPagesWithoutHitsText;
+    int32_t FPagesWithoutHitsOptions = 0;
     // Owned, and freed by a page of the continuous viewer that goes first:
     // each is linked, so the list forgets it then.
     std::vector<TppDrawCommand*> FHighlightDrawCommandList;

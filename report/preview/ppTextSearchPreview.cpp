@@ -5,6 +5,8 @@
 #include "platform/ui/Forms.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/StdCtrls.h"
+#include "report/foundation/ppDesignEventHub.h"
+#include "report/foundation/ppMulticast.h"
 #include "report/foundation/ppOutputSettings.h"
 #include "report/foundation/ppResourceManager.h"
 #include "report/foundation/ppPage.h"
@@ -24,7 +26,10 @@
 
 VELMIRA_CLASS_INFO(TppCustomSearchPreview, table) {}
 
-VELMIRA_CLASS_INFO(TppTextSearchPreview, table) {}
+VELMIRA_CLASS_INFO(TppTextSearchPreview, table)
+{
+    table.Method("PageReceiveEvent", &TppTextSearchPreview::PageReceiveEvent);
+}
 
 namespace {
 
@@ -133,14 +138,25 @@ void TppTextSearchPreview::SetViewer(TppViewer* aViewer)
     if (FViewer) {
         ListenTo(FViewer->GetWalkieTalkie(), false);
         ListenTo(FViewer->GetScreenDevice(), false);
+        HookViewer(false);
     }
     FViewer = aViewer;
     if (FViewer) {
         ListenTo(FViewer->GetWalkieTalkie(), true);
         ListenTo(FViewer->GetScreenDevice(), true);
+        HookViewer(true);
     }
     if (FSearchEngine)
         FSearchEngine->SetViewer(FViewer);
+}
+
+void TppTextSearchPreview::HookViewer(bool aHook)
+{
+    const TMethod received{this, MethodAddress(QStringLiteral("PageReceiveEvent"))};
+    if (aHook)
+        FViewer->GetmcPageReceive()->AddNotify(received);
+    else
+        FViewer->GetmcPageReceive()->RemoveNotify(received);
 }
 
 void TppTextSearchPreview::SetStatusBarWkv(TppWKVStatusBar* aStatusBar)
@@ -480,9 +496,12 @@ void TppTextSearchPreview::SearchPageRange(int32_t aFirstPageNo, int32_t aLastPa
     if (aFirstPageNo > aLastPageNo)
         return;
     FSearchEngine->GoToPage(aFirstPageNo);
-    for (;;) {
-        const int32_t pageNo = FSearchEngine->NavigateForwardToNextOccurrence(FSearchText);
-        if (pageNo == 0 || pageNo >= aLastPageNo || FSearchEngine->GetCancelled())
+    // Each step goes on after the page the previous one stopped at: from the
+    // viewer's page it would find the same page again and again.
+    int32_t pageNo = aFirstPageNo - 1;
+    while (pageNo < aLastPageNo && !FSearchEngine->GetCancelled()) {
+        pageNo = FSearchEngine->NavigateForwardToNextOccurrence(FSearchText, pageNo);
+        if (pageNo == 0)
             return;
     }
 }
@@ -677,12 +696,39 @@ bool TppTextSearchPreview::RunSearch()
 
 void TppTextSearchPreview::StartSearch()
 {
+    FWaitingForPages = false;
     const bool found = RunSearch();
     if (found || FCancelled || !ContinuousViewer())
         return;
     TppCustomScreenDevice* device = FViewer->GetScreenDevice();
-    if (FSearchEngine->GetTotalFound() == 0 && !device->LastPageGenerated() && device->PagesGenerated() > 0)
+    if (FSearchEngine->GetTotalFound() == 0 && !device->LastPageGenerated() && device->PagesGenerated() > 0) {
+        FWaitingForPages = true;
         FViewer->GotoPage(device->PagesGenerated());
+    }
+}
+
+void TppTextSearchPreview::PageReceiveEvent(TObject*, TObject* aParameters)
+{
+    const auto* params = dynamic_cast<TppPageEventParams*>(aParameters);
+    const auto* page = params ? dynamic_cast<const TppPage*>(params->GetPage()) : nullptr;
+    // The first pass's pages are replaced by the final ones.
+    if (!page || !page->GetFinal() || !FWaitingForPages || FSearchingPage || FCancelled || !FActiveSearch ||
+        FPageCacheBusy || !FSearchEngine || !ContinuousViewer())
+        return;
+    // Searched as soon as it is stored, not once the whole increment is
+    // there: the pages known without hits are not read again.
+    bool found = false;
+    {
+        const TFlagScope searching(FSearchingPage, true);
+        const TCountDown pageDraws(FBroadcastChangesCount);
+        found = FSearchEngine->Search(FSearchText, false);
+    }
+    if (!found || FCancelled)
+        return;
+    FWaitingForPages = false;
+    if (FGotoFirst)
+        GotoFirstHit();
+    UpdateStatus();
 }
 
 void TppTextSearchPreview::GotoFirstHit()
@@ -793,6 +839,7 @@ void TppTextSearchPreview::RefreshHighlights()
 
 void TppTextSearchPreview::CancelActiveSearch()
 {
+    FWaitingForPages = false;
     FCancelled = true;
     EndActiveSearch();
     if (FSearchEngine)
@@ -813,6 +860,7 @@ void TppTextSearchPreview::ClearSearch()
 
 void TppTextSearchPreview::ResetSearch()
 {
+    FWaitingForPages = false;
     FSearchingPage = false;
     FCancelled = false;
     EndActiveSearch();

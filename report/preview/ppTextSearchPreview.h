@@ -141,6 +141,9 @@ private:
     bool PrepareShowAllPage(int32_t aPageNo);
     void RunSearchWhenPreview();
     void ShowPageReceived(TraParamList* aParams);
+    // Called by the viewer for every page it stores.
+    void PageReceiveEvent(TObject* Sender, TObject* aParameters);
+    void HookViewer(bool aHook);
     void CancelActiveSearch();
     void ClearSearch();
     void ResetSearch();
@@ -197,5 +200,8 @@ private:
     bool FPageNavigationClicked = false;
     bool FPerformingCancel = false;
     bool FPageCacheBusy = false;
+    // A search that found nothing in the pages generated so far goes on
+    // with each page stored after it.
+    bool FWaitingForPages = false;
     bool FDestroying = false;
 };

@@ -14,6 +14,7 @@
 #include "report/foundation/ppOutputSettings.h"
 #include "report/foundation/ppPrinterSetup.h"
 #include "report/foundation/ppPreviewFormSettings.h"
+#include "report/preview/ppPageRenderer.h"
 #include "report/preview/ppPreview.h"
 #include "report/preview/ppPrvDlg.h"
 #include "report/preview/ppScrollableScreenDevice.h"
@@ -64,8 +65,10 @@ struct ppTextSearchPreviewTest : ppPrinterTest {
     }
 
     // A three-page report previewed continuously with the search bar shown.
-    // Waits for every page, or only for the first increment of 100.
-    TppTextSearchPreview* Open(int32_t aPages = 3, bool aWaitForAll = true)
+    // Waits for every page, or for that many (increments of 100) until the
+    // viewer is idle; for one page, only until the first final page shows
+    // while the rest generates.
+    TppTextSearchPreview* Open(int32_t aPages = 3, int32_t aPagesToWaitFor = 0)
     {
         Report = std::make_unique<PreviewFixture>(PreviewFixture::RowsPerPage() * aPages);
         TppTextSearchSettings* settings = Report->Report->GetTextSearchSettings();
@@ -90,7 +93,12 @@ struct ppTextSearchPreviewTest : ppPrinterTest {
                 auto* device = dynamic_cast<TppScrollableScreenDevice*>(Viewer()->GetScreenDevice());
                 if (!device)
                     return Viewer()->GetAbsolutePageNo() > 0 && !Viewer()->GetBusy();
-                return (aWaitForAll ? device->LastPageGenerated() : device->PagesGenerated() >= 100) &&
+                if (aPagesToWaitFor == 1) {
+                    const auto& shown = device->GetPageRenderer()->GetPagesViewed();
+                    return !shown.empty() && shown.front()->GetFinal();
+                }
+                return (aPagesToWaitFor > 0 ? device->PagesGenerated() >= aPagesToWaitFor
+                                            : device->LastPageGenerated()) &&
                        !Viewer()->GetBusy();
             },
             30000);
@@ -269,7 +277,7 @@ TEST_F(ppTextSearchPreviewTest, ClosingThePreviewDuringASearchLeavesNothingBehin
 
 TEST_F(ppTextSearchPreviewTest, AWordNotFoundYetIsSoughtInThePagesStillToCome)
 {
-    TppTextSearchPreview* search = Open(130, false);
+    TppTextSearchPreview* search = Open(130, 100);
     ASSERT_NE(search, nullptr);
     auto* device = dynamic_cast<TppScrollableScreenDevice*>(Viewer()->GetScreenDevice());
     ASSERT_FALSE(device->LastPageGenerated());
@@ -314,8 +322,9 @@ TEST_F(ppTextSearchPreviewTest, ShowAllHighlightsEveryHitOnScreenPrintsCleanPage
     const QString pdf = Folder + QStringLiteral("/Proposta.pdf");
     ASSERT_TRUE(QFile::exists(pdf));
     const std::optional<QString> text = RunTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
-    if (text)
+    if (text) {
         EXPECT_EQ(text->count(QStringLiteral("Página")), 3) << text->toStdString();
+    }
 
     UiTest::Click(search->GetSearchDoneButton());
     UiTest::ProcessEvents();
@@ -422,4 +431,58 @@ TEST_F(ppTextSearchPreviewTest, OnASinglePageTheHighlightCoversItsHitAndFollowsT
     const TppDrawCommand* zoomed = search->GetSearchEngine()->GetHighlightDrawCommands().front();
     EXPECT_GT(zoomed->GetDrawRight() - zoomed->GetDrawLeft(), width * 5 / 4);
     UiTest::SaveScreenshot(Form, QStringLiteral("search-single-page"));
+}
+
+TEST_F(ppTextSearchPreviewTest, AJumpPastTheSearchedPagesSearchesThePagesBetweenFirst)
+{
+    // Still generating: a search from page 3 ends at the first page with
+    // hits, page 3 itself, so page 3 is the highest page searched.
+    struct Jump {
+        int32_t From;
+        int32_t Found;
+        int32_t Highest;
+    };
+    for (const Jump jump : {Jump{3, 6, 8}, Jump{2, 1, 3}}) {
+        TppTextSearchPreview* search = Open(130, 100);
+        ASSERT_NE(search, nullptr);
+        ASSERT_FALSE(Viewer()->GetScreenDevice()->LastPageGenerated());
+        search->GetTextSearchSettings()->SetSearchFromCurrentPage(true);
+        search->GetTextSearchSettings()->SetWholeWord(true);
+        Viewer()->GotoPage(3);
+        UiTest::ProcessEvents();
+        TypeAndEnter(search, QStringLiteral("Página"));
+        ASSERT_EQ(search->GetSearchEngine()->GetHighestPageNoSearched(), 3);
+        ASSERT_EQ(search->GetSearchEngine()->GetTotalFound(), 1);
+        Viewer()->GotoPage(jump.From);
+        UiTest::ProcessEvents();
+
+        Preview()->GotoPage(9);
+        UiTest::ProcessEvents();
+        EXPECT_EQ(search->GetSearchEngine()->GetTotalFound(), jump.Found) << jump.From;
+        EXPECT_EQ(search->GetSearchEngine()->GetHighestPageNoSearched(), jump.Highest) << jump.From;
+        EXPECT_EQ(Viewer()->GetAbsolutePageNo(), 9);
+        Form->Close();
+        UiTest::ProcessEvents();
+        Form = nullptr;
+        Report.reset();
+    }
+}
+
+TEST_F(ppTextSearchPreviewTest, AWordOnAPageStillToComeIsHighlightedAsSoonAsThatPageArrives)
+{
+    TppTextSearchPreview* search = Open(200, 1);
+    ASSERT_NE(search, nullptr);
+    auto* device = dynamic_cast<TppScrollableScreenDevice*>(Viewer()->GetScreenDevice());
+    const int32_t atEnter = device->PagesGenerated();
+    ASSERT_LT(atEnter, 40);
+    search->GetTextSearchSettings()->SetCaseSensitive(true);
+    search->GetTextSearchSettings()->SetWholeWord(true);
+    TypeAndEnter(search, QStringLiteral("Item %1").arg(PreviewFixture::RowsPerPage() * 49 + 1));
+    const std::vector<TppDrawCommand*>& highlights = search->GetSearchEngine()->GetHighlightDrawCommands();
+    ASSERT_TRUE(UiTest::WaitUntil([&] { return !highlights.empty(); }, 60000)) << device->PagesGenerated();
+    // Found while the first increment of 100 pages still generates.
+    EXPECT_LT(device->PagesGenerated(), 90);
+    EXPECT_EQ(Viewer()->GetAbsolutePageNo(), 50);
+    EXPECT_EQ(highlights.front()->GetPage()->GetAbsolutePageNo(), 50);
+    EXPECT_TRUE(SearchStatus().startsWith(QStringLiteral("Encontrado 1 de 1...mais..."))) << SearchStatus().toStdString();
 }
