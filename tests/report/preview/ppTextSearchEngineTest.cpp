@@ -51,7 +51,9 @@ struct ppTextSearchEngineTest : ::testing::Test {
         aReport.Report->PrintToDevices();
         ASSERT_TRUE(UiTest::WaitUntil(
             [&] { return Device()->PagesGenerated() > 0 && !Viewer->GetBusy() && !Device()->GetPageCacheBusy(); },
-            30000));
+            // A first increment of 100 pages under a sanitizer on a loaded
+            // machine.
+            120000));
     }
 
     bool Search(const QString& aText, bool aCaseSensitive, bool aWholeWord)

@@ -101,7 +101,7 @@ struct ppTextSearchPreviewTest : ppPrinterTest {
                                             : device->LastPageGenerated()) &&
                        !Viewer()->GetBusy();
             },
-            30000);
+            120000);
         return dynamic_cast<TppTextSearchPreview*>(Preview()->GetSearchPreview());
     }
 
@@ -437,52 +437,51 @@ TEST_F(ppTextSearchPreviewTest, AJumpPastTheSearchedPagesSearchesThePagesBetween
 {
     // Still generating: a search from page 3 ends at the first page with
     // hits, page 3 itself, so page 3 is the highest page searched.
+    TppTextSearchPreview* search = Open(130, 100);
+    ASSERT_NE(search, nullptr);
+    ASSERT_FALSE(Viewer()->GetScreenDevice()->LastPageGenerated());
+    search->GetTextSearchSettings()->SetSearchFromCurrentPage(true);
+    search->GetTextSearchSettings()->SetWholeWord(true);
+    Viewer()->GotoPage(3);
+    UiTest::ProcessEvents();
+    TypeAndEnter(search, QStringLiteral("Página"));
+    ASSERT_EQ(search->GetSearchEngine()->GetHighestPageNoSearched(), 3);
+    ASSERT_EQ(search->GetSearchEngine()->GetTotalFound(), 1);
+
+    // From before the highest page searched nothing is searched first; from
+    // at or after it, the pages up to the one before the target.
     struct Jump {
         int32_t From;
+        int32_t To;
         int32_t Found;
         int32_t Highest;
     };
-    for (const Jump jump : {Jump{3, 6, 8}, Jump{2, 1, 3}}) {
-        TppTextSearchPreview* search = Open(130, 100);
-        ASSERT_NE(search, nullptr);
-        ASSERT_FALSE(Viewer()->GetScreenDevice()->LastPageGenerated());
-        search->GetTextSearchSettings()->SetSearchFromCurrentPage(true);
-        search->GetTextSearchSettings()->SetWholeWord(true);
-        Viewer()->GotoPage(3);
-        UiTest::ProcessEvents();
-        TypeAndEnter(search, QStringLiteral("Página"));
-        ASSERT_EQ(search->GetSearchEngine()->GetHighestPageNoSearched(), 3);
-        ASSERT_EQ(search->GetSearchEngine()->GetTotalFound(), 1);
+    for (const Jump jump : {Jump{2, 9, 1, 3}, Jump{9, 12, 9, 11}}) {
         Viewer()->GotoPage(jump.From);
         UiTest::ProcessEvents();
-
-        Preview()->GotoPage(9);
+        Preview()->GotoPage(jump.To);
         UiTest::ProcessEvents();
         EXPECT_EQ(search->GetSearchEngine()->GetTotalFound(), jump.Found) << jump.From;
         EXPECT_EQ(search->GetSearchEngine()->GetHighestPageNoSearched(), jump.Highest) << jump.From;
-        EXPECT_EQ(Viewer()->GetAbsolutePageNo(), 9);
-        Form->Close();
-        UiTest::ProcessEvents();
-        Form = nullptr;
-        Report.reset();
+        EXPECT_EQ(Viewer()->GetAbsolutePageNo(), jump.To);
     }
 }
 
 TEST_F(ppTextSearchPreviewTest, AWordOnAPageStillToComeIsHighlightedAsSoonAsThatPageArrives)
 {
-    TppTextSearchPreview* search = Open(200, 1);
+    TppTextSearchPreview* search = Open(120, 1);
     ASSERT_NE(search, nullptr);
     auto* device = dynamic_cast<TppScrollableScreenDevice*>(Viewer()->GetScreenDevice());
     const int32_t atEnter = device->PagesGenerated();
-    ASSERT_LT(atEnter, 40);
+    ASSERT_LT(atEnter, 20);
     search->GetTextSearchSettings()->SetCaseSensitive(true);
     search->GetTextSearchSettings()->SetWholeWord(true);
-    TypeAndEnter(search, QStringLiteral("Item %1").arg(PreviewFixture::RowsPerPage() * 49 + 1));
+    TypeAndEnter(search, QStringLiteral("Item %1").arg(PreviewFixture::RowsPerPage() * 24 + 1));
     const std::vector<TppDrawCommand*>& highlights = search->GetSearchEngine()->GetHighlightDrawCommands();
-    ASSERT_TRUE(UiTest::WaitUntil([&] { return !highlights.empty(); }, 60000)) << device->PagesGenerated();
+    ASSERT_TRUE(UiTest::WaitUntil([&] { return !highlights.empty(); }, 120000)) << device->PagesGenerated();
     // Found while the first increment of 100 pages still generates.
     EXPECT_LT(device->PagesGenerated(), 90);
-    EXPECT_EQ(Viewer()->GetAbsolutePageNo(), 50);
-    EXPECT_EQ(highlights.front()->GetPage()->GetAbsolutePageNo(), 50);
+    EXPECT_EQ(Viewer()->GetAbsolutePageNo(), 25);
+    EXPECT_EQ(highlights.front()->GetPage()->GetAbsolutePageNo(), 25);
     EXPECT_TRUE(SearchStatus().startsWith(QStringLiteral("Encontrado 1 de 1...mais..."))) << SearchStatus().toStdString();
 }

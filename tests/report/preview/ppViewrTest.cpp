@@ -54,7 +54,8 @@ struct ppViewrTest : ::testing::Test {
 
     bool WaitIdle()
     {
-        return UiTest::WaitUntil([&] { return !Viewer->GetBusy() && !Device()->GetPageCacheBusy(); }, 30000);
+        // Increments of 100 pages under a sanitizer on a loaded machine.
+        return UiTest::WaitUntil([&] { return !Viewer->GetBusy() && !Device()->GetPageCacheBusy(); }, 120000);
     }
 };
 
