@@ -24,7 +24,7 @@ class TStream;
 class TMemoryStream;
 class TppCustomReport;
 class TppDataPipeline;
-struct TMethodInfo;
+class TMethodInfo;
 
 using TNotifyEvent = std::function<void(TObject* Sender)>;
 using TppConvertEvent = std::function<void(TObject* Sender, int32_t aVersionNo)>;
@@ -70,7 +70,7 @@ public:
 
     void Assign(TPersistent* aSource) override;
 
-    TComponent* GetOwner() const { return FOwner; }
+    TComponent* GetOwner() const override { return FOwner; }
     TppTemplateDBSettings* GetDatabaseSettings() const { return FDatabaseSettings.get(); }
     virtual void SetDatabaseSettings(TppTemplateDBSettings* aValue);
     // The file name when saving to files, else the database name.
