@@ -4,6 +4,7 @@
 #include "platform/rtl/StringList.h"
 #include "report/foundation/ppDesignEventHub.h"
 #include "report/foundation/ppDsIntf.h"
+#include "report/foundation/ppUserNameTable.h"
 #include "report/foundation/ppUtils.h"
 
 #include <algorithm>
@@ -85,11 +86,16 @@ void CheckComponent(const TComponent* aComponent, const char* aMethod)
 
 VELMIRA_CLASS_INFO(TppCommunicator, table) {}
 
-TppCommunicator::TppCommunicator(TComponent* aOwner) : TComponent(aOwner) {}
+// A new object may stand where a freed component stood.
+TppCommunicator::TppCommunicator(TComponent* aOwner) : TComponent(aOwner)
+{
+    TppUserNameTable::Forget(this);
+}
 
 TppCommunicator::~TppCommunicator()
 {
     NotifyRemoval();
+    TppUserNameTable::Forget(this);
 }
 
 void TppCommunicator::BeforeDestruction()
@@ -279,6 +285,8 @@ TppCommunicator* TppCommunicator::FindUserObjectInComponent(const QString& aUser
 {
     if (!aComponent)
         return nullptr;
+    if (TppUserNameTable* table = TppUserNameTable::For(aComponent))
+        return table->Find(aUserName);
     for (int32_t i = 0; i < aComponent->GetComponentCount(); ++i) {
         auto* communicator = dynamic_cast<TppCommunicator*>(aComponent->GetComponent(i));
         if (communicator && ppSameText(communicator->GetUserName(), aUserName))
@@ -320,6 +328,7 @@ void TppCommunicator::SetUserName(const QString& aValue)
             return;
         FUserName = FreeUserName(aValue);
     }
+    TppUserNameTable::Forget(this);
     SendNotify(this, ppopUserNameChange);
     PropertyChange();
 }
@@ -397,6 +406,7 @@ void TppCommunicator::ChangeOwner(TComponent* aNewOwner)
     // still taken gets the first free number of its own.
     const QString unique = GetUniqueUserName(this);
     FUserName = IsValidUserName(unique) ? unique : FreeUserName(unique);
+    TppUserNameTable::Forget(this);
 }
 
 // ---- Design-time

@@ -8,6 +8,7 @@
 #include "platform/ui/Forms.h"
 #include "report/foundation/ppHReaderUtils.h"
 #include "report/foundation/ppMulticast.h"
+#include "report/foundation/ppUserNameTable.h"
 #include "report/foundation/ppUtils.h"
 #include "report/foundation/ppDsIntf.h"
 #include "report/model/daDataView.h"
@@ -1619,6 +1620,9 @@ void TppCustomDataPipeline::NameNextField(TppField* aField, const QString& aBase
 
 void TppCustomDataPipeline::CreateFieldsFromNames(const TStringList& aNames)
 {
+    // Every name tried for a field is looked up among the owner's objects;
+    // a table answers, not a walk over each of a form's thousands of components.
+    const TppUserNameTable userNames(FieldOwner());
     QString base;
     int32_t counter = 0;
     for (int i = 0; i < aNames.GetCount(); ++i) {

@@ -4,6 +4,7 @@
 #include "report/foundation/ppDsIntf.h"
 #include "tests/report/foundation/ppDesignerTestSupport.h"
 #include "report/foundation/ppMulticast.h"
+#include "report/foundation/ppUserNameTable.h"
 #include "report/foundation/ppUtils.h"
 
 #include <functional>
@@ -567,6 +568,76 @@ TEST(TppCommunicator, AUserNameRenamedOnChangingOwnerIsFreeInTheNewOwner)
         EXPECT_EQ(moving->GetUserName(), QString::fromLatin1(c.Expected));
         EXPECT_EQ(TppCommunicator::FindUserObjectInComponent(moving->GetUserName(), &second), moving);
     }
+}
+
+namespace {
+
+// A user name computed on every call, never stored (as a band's is).
+class TComputedUserName : public TppCommunicator {
+public:
+    using TppCommunicator::TppCommunicator;
+    QString Computed;
+    QString GetUserName() const override { return Computed; }
+};
+
+}  // namespace
+
+// With a table standing for the owner, every lookup gives what a walk over
+// the owner's components gives, as objects come, go, move, are renamed and
+// change their computed names.
+TEST(TppCommunicator, AUserNameTableAnswersAsAWalkOverTheOwner)
+{
+    TComponent owner(nullptr), elsewhere(nullptr);
+    std::vector<TppLabel*> labels;
+    for (int i = 0; i < 12; ++i) {
+        new TComponent(&owner);
+        labels.push_back(new TppLabel(&owner));
+        labels.back()->SetUserName(QStringLiteral("Label%1").arg(i % 5 + 1));
+    }
+    labels[7]->SetUserName(QStringLiteral("label"));
+    auto* computed = new TComputedUserName(&owner);
+    computed->Computed = QStringLiteral("LABEL2");
+    const QStringList names = {"Label1", "LABEL2", "label3", "Label", "Computed", "Field1", "Field2", "Nobody"};
+    TppUserNameTable table(&owner);
+    const auto expectSameAsWalk = [&](const char* step) {
+        SCOPED_TRACE(step);
+        for (const QString& name : names) {
+            SCOPED_TRACE(name.toStdString());
+            TppCommunicator* viaTable = TppUserNameTable::For(&owner)->Find(name);
+            TppCommunicator* walked = nullptr;
+            for (int32_t i = 0; i < owner.GetComponentCount() && !walked; ++i)
+                if (auto* communicator = dynamic_cast<TppCommunicator*>(owner.GetComponent(i)))
+                    walked = ppSameText(communicator->GetUserName(), name) ? communicator : nullptr;
+            EXPECT_EQ(viaTable, walked);
+            EXPECT_EQ(TppCommunicator::FindUserObjectInComponent(name, &owner), walked);
+        }
+    };
+    expectSameAsWalk("as built");
+    EXPECT_EQ(TppUserNameTable::For(&elsewhere), nullptr);
+    EXPECT_EQ(TppUserNameTable::For(&owner)->Find(QStringLiteral("Label2")), labels[1]);
+
+    labels[1]->SetUserName(QStringLiteral("Field1"));
+    expectSameAsWalk("renamed");
+    delete labels[0];
+    expectSameAsWalk("freed");
+    auto* added = new TppLabel(&owner);
+    added->SetUserName(QStringLiteral("Field2"));
+    expectSameAsWalk("added");
+    added->SetComponentIndex(0);
+    labels[4]->SetComponentIndex(owner.GetComponentCount() - 1);
+    expectSameAsWalk("moved");
+    labels[6]->ChangeOwner(&elsewhere);
+    delete owner.GetComponent(1);
+    expectSameAsWalk("gone to another owner");
+    computed->Computed = QStringLiteral("Label1");
+    computed->SetComponentIndex(0);
+    expectSameAsWalk("computed name changed");
+    // Fields named one after another, as a pipeline names them.
+    for (int i = 0; i < 5; ++i) {
+        auto* field = new TppLabel(&owner);
+        field->SetUserName(QStringLiteral("Field1"));
+    }
+    expectSameAsWalk("numbered while the table stands");
 }
 
 TEST(TppCommunicator, NamingWithoutAComponentIsRefused)

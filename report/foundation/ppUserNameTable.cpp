@@ -1,0 +1,124 @@
+#include "report/foundation/ppUserNameTable.h"
+
+#include "platform/core/Classes.h"
+#include "platform/rtl/StrUtils.h"
+#include "report/foundation/ppComm.h"
+
+#include <limits>
+
+namespace {
+
+thread_local TppUserNameTable* gInnermostUserNameTable = nullptr;
+
+// Pops the positions from aPosition on off an ascending list.
+void DropUserNamePositionsFrom(std::vector<int32_t>& aPositions, int32_t aPosition)
+{
+    while (!aPositions.empty() && aPositions.back() >= aPosition)
+        aPositions.pop_back();
+}
+
+}  // namespace
+
+TppUserNameTable::TppUserNameTable(const TComponent* aOwner)
+    : FOwner(aOwner), FOuter(gInnermostUserNameTable)
+{
+    gInnermostUserNameTable = this;
+}
+
+TppUserNameTable::~TppUserNameTable()
+{
+    gInnermostUserNameTable = FOuter;
+}
+
+TppUserNameTable* TppUserNameTable::For(const TComponent* aOwner)
+{
+    for (TppUserNameTable* table = gInnermostUserNameTable; table; table = table->FOuter)
+        if (table->FOwner == aOwner)
+            return table->FBusy ? nullptr : table;
+    return nullptr;
+}
+
+void TppUserNameTable::Forget(const TppCommunicator* aCommunicator)
+{
+    for (TppUserNameTable* table = gInnermostUserNameTable; table; table = table->FOuter)
+        table->ForgetOne(aCommunicator);
+}
+
+void TppUserNameTable::ForgetOne(const TppCommunicator* aCommunicator)
+{
+    const auto found = FPositionOf.find(aCommunicator);
+    if (found != FPositionOf.end())
+        Truncate(found->second);
+}
+
+TppCommunicator* TppUserNameTable::Find(const QString& aUserName)
+{
+    // A computed user name may itself look names up: those lookups walk.
+    FBusy = true;
+    struct TIdle {
+        bool& Busy;
+        ~TIdle() { Busy = false; }
+    } idle{FBusy};
+    Sync();
+    int32_t best = std::numeric_limits<int32_t>::max();
+    const auto stored = FPositions.find(UpperCase(aUserName));
+    if (stored != FPositions.end())
+        best = stored->second.front();
+    for (const int32_t position : FComputed) {
+        if (position >= best)
+            break;
+        if (SameText(FEntries[position].Communicator->GetUserName(), aUserName)) {
+            best = position;
+            break;
+        }
+    }
+    return best == std::numeric_limits<int32_t>::max() ? nullptr : FEntries[best].Communicator;
+}
+
+void TppUserNameTable::Sync()
+{
+    const int32_t count = FOwner->GetComponentCount();
+    const int32_t known = static_cast<int32_t>(FEntries.size());
+    int32_t same = 0;
+    while (same < known && same < count && FOwner->GetComponent(same) == FEntries[same].Component)
+        ++same;
+    if (same < known)
+        Truncate(same);
+    for (int32_t position = same; position < count; ++position)
+        Record(position);
+}
+
+void TppUserNameTable::Record(int32_t aPosition)
+{
+    const TComponent* component = FOwner->GetComponent(aPosition);
+    auto* communicator = dynamic_cast<TppCommunicator*>(const_cast<TComponent*>(component));
+    TEntry entry{component, communicator, QString(), false};
+    if (communicator) {
+        const QString userName = communicator->GetUserName();
+        entry.Computed = userName != communicator->TppCommunicator::GetUserName();
+        if (entry.Computed) {
+            FComputed.push_back(aPosition);
+        } else {
+            entry.Key = UpperCase(userName);
+            FPositions[entry.Key].push_back(aPosition);
+        }
+    }
+    FEntries.push_back(std::move(entry));
+    FPositionOf.emplace(component, aPosition);
+}
+
+void TppUserNameTable::Truncate(int32_t aPosition)
+{
+    for (auto entry = FEntries.begin() + aPosition; entry != FEntries.end(); ++entry) {
+        FPositionOf.erase(entry->Component);
+        // Entries of one name share a list, emptied and gone by the first of them.
+        const auto positions = entry->Communicator && !entry->Computed ? FPositions.find(entry->Key) : FPositions.end();
+        if (positions != FPositions.end()) {
+            DropUserNamePositionsFrom(positions->second, aPosition);
+            if (positions->second.empty())
+                FPositions.erase(positions);
+        }
+    }
+    DropUserNamePositionsFrom(FComputed, aPosition);
+    FEntries.resize(aPosition);
+}

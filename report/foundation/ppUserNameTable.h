@@ -1,0 +1,67 @@
+#pragma once
+// The user names of the communicators one component owns, kept by name.
+// Naming an object asks for every name it tries whether another object of
+// the owner uses it already; with a form of thousands of components, naming
+// a pipeline's default fields walked the form a few times per field. While a
+// table stands (on the thread that made it), the owner's lookups are answered
+// from it: the same answer a walk gives, the first communicator in the
+// owner's order whose user name equals the text, ignoring ASCII case.
+//
+// The table follows the owner's components as they come, go and change
+// order, and a communicator tells it when its own user name changes. A
+// communicator whose user name is computed rather than stored (a band's or a
+// report's) is asked for it at each lookup.
+
+#include <QHashFunctions>
+#include <QString>
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+class TComponent;
+class TppCommunicator;
+
+class TppUserNameTable {
+public:
+    explicit TppUserNameTable(const TComponent* aOwner);
+    ~TppUserNameTable();
+    TppUserNameTable(const TppUserNameTable&) = delete;
+    TppUserNameTable& operator=(const TppUserNameTable&) = delete;
+
+    // The table standing for aOwner on this thread and free to answer (not
+    // in the middle of one of its own lookups), or none.
+    static TppUserNameTable* For(const TComponent* aOwner);
+    // What the tables know of aCommunicator is no longer so: its user name
+    // changed, or it comes or goes.
+    static void Forget(const TppCommunicator* aCommunicator);
+
+    TppCommunicator* Find(const QString& aUserName);
+
+private:
+    struct TEntry {
+        const TComponent* Component;
+        TppCommunicator* Communicator;
+        // The stored user name, upper-cased; unused for a computed one.
+        QString Key;
+        bool Computed;
+    };
+
+    // Brings the entries up to the owner's components: kept as far as they
+    // still match, read again from there on.
+    void Sync();
+    void Record(int32_t aPosition);
+    void Truncate(int32_t aPosition);
+    void ForgetOne(const TppCommunicator* aCommunicator);
+
+    const TComponent* FOwner;
+    TppUserNameTable* FOuter;
+    bool FBusy = false;
+    std::vector<TEntry> FEntries;
+    std::unordered_map<const TComponent*, int32_t> FPositionOf;
+    // Positions of the communicators with a stored user name, by that name
+    // upper-cased, ascending.
+    std::unordered_map<QString, std::vector<int32_t>> FPositions;
+    // Positions of the communicators whose user name is computed, ascending.
+    std::vector<int32_t> FComputed;
+};
