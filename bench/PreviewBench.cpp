@@ -273,7 +273,7 @@ void BM_SearchLastPage(benchmark::State& state)
     PreviewFixture report(items);
     SearchFromPageOne(state, report, QStringLiteral("Item %1").arg(items), static_cast<int32_t>(state.range(0)));
 }
-BENCHMARK(BM_SearchLastPage)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SearchLastPage)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The last-page action from page 1 without a search, for BM_SearchLastPage.
 void BM_PreviewAllPages(benchmark::State& state)
@@ -297,7 +297,7 @@ void BM_PreviewAllPages(benchmark::State& state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_PreviewAllPages)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PreviewAllPages)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
