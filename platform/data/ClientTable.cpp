@@ -236,7 +236,8 @@ void TClientTable::SetRecord(TClientRow& row, const TClientRecord& values)
         }
         std::memcpy(record + i * sizeof(uint64_t), &bits, sizeof bits);
     }
-    std::memcpy(record + columns * sizeof(uint64_t), values.FKinds.data(), columns);
+    if (columns > 0)
+        std::memcpy(record + columns * sizeof(uint64_t), values.FKinds.data(), columns);
     if (!values.FUnits.empty())
         std::memcpy(record + fixed, values.FUnits.data(), values.FUnits.size());
     row.Record = record;

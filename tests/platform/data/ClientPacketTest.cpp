@@ -138,6 +138,17 @@ TEST(ClientPacket, BinaryValuesGoStraightIntoTheRecordsAsTheWholePacketWould)
     EXPECT_EQ(loaded->Nested[0]->RowCount(), 3);
 }
 
+// A packet of rows without columns stores its rows, each an empty record.
+TEST(ClientPacket, RowsWithoutColumnsLoad)
+{
+    TPacketTable table;
+    table.Rows = {StoredKindRow({}), StoredKindRow({})};
+    std::unique_ptr<TClientTable> loaded;
+    ASSERT_EQ(LoadRead(WriteBinaryDataPacket(table), loaded), QString());
+    EXPECT_EQ(loaded->RowCount(), 2);
+    EXPECT_TRUE(loaded->Values(loaded->Row(1)).empty());
+}
+
 // Cut anywhere or with any byte spoilt, the packet ends in the same error
 // (or loads the same storage) both ways.
 TEST(ClientPacket, CorruptBinaryPacketsEndInTheSameErrorBothWays)
