@@ -9,6 +9,7 @@
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/Conversions.h"
+#include "platform/rtl/FloatFormat.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Threads.h"
 #include "report/foundation/ppAttributes.h"
@@ -1096,6 +1097,22 @@ QString TppDBText::GetDescription()
 // ---------------------------------------------------------------------------
 // Totals
 
+namespace {
+
+// A sum or an average as the text of its 15 significant digits, for
+// formatting: the decimal amount the values add up to. Formatting the binary
+// value itself would round 11846.945 (held as 11846.94499999999970896...)
+// down to 11846.94. Infinities and NaN stay as they are.
+Variant DigitsOfSum(const Variant& aValue)
+{
+    const double value = aValue.AsDouble();
+    if (!std::isfinite(value))
+        return aValue;
+    return Variant(FloatToStrF(value, ffGeneral, 15, 0));
+}
+
+} // namespace
+
 double ppTotalValueOf(const Variant& aValue)
 {
     switch (aValue.Type()) {
@@ -1259,6 +1276,7 @@ void TppDBCalc::SetDisplayFormat(const QString& aValue)
 void TppDBCalc::SetValue(const Variant& aValue)
 {
     FValue = aValue.AsDouble();
+    FValueError = 0;
 }
 
 void TppDBCalc::SetBand(TppBand* aValue)
@@ -1294,6 +1312,21 @@ void TppDBCalc::EndOfMainReport()
 void TppDBCalc::ClearValues()
 {
     FDivisor = FValue = FCacheableDivisor = FCacheableValue = FPriorDivisor = FPriorValue = 0;
+    FValueError = FPriorValueError = 0;
+}
+
+// Adds x to the running sum and keeps the sum the double nearest to the
+// exact total: every addition's rounding error (Knuth's two-sum) is carried
+// on and folded back in. Plain adding of two thousand amounts of 0.1 drifts
+// by several units of the 15th digit, which shows once a total lands on a
+// half cent.
+void TppDBCalc::AddToSum(double x)
+{
+    const double sum = FValue + x;
+    const double part = sum - FValue;
+    FValueError += (FValue - (sum - part)) + (x - part);
+    FValue = sum + FValueError;
+    FValueError -= FValue - sum;
 }
 
 void TppDBCalc::Init()
@@ -1324,13 +1357,14 @@ void TppDBCalc::Clear()
 void TppDBCalc::Compute()
 {
     FPriorValue = FValue;
+    FPriorValueError = FValueError;
     FPriorDivisor = FDivisor;
     TppDataPipeline* pipeline = GetDataPipeline();
     if (pipeline && pipeline->GetState().Contains(ppdaNoRecords)) {
         TppCustomReport* report = GetReport();
         TppDataPipeline* reportPipeline = report ? report->GetDataPipeline() : nullptr;
         if (reportPipeline && reportPipeline->GetState().Contains(ppdaNoRecords))
-            FValue = 0;
+            FValue = FValueError = 0;
     } else {
         const bool restart = GetResetOnCompute();
         if (restart) {
@@ -1345,7 +1379,7 @@ void TppDBCalc::Compute()
         switch (FDBCalcType) {
         case dcCount: FValue = FDivisor; break;
         case dcSum:
-        case dcAverage: FValue += x; break;
+        case dcAverage: AddToSum(x); break;
         case dcMinimum: FValue = (restart || x < FValue) ? x : FValue; break;
         case dcMaximum: FValue = (restart || x > FValue) ? x : FValue; break;
         }
@@ -1362,6 +1396,7 @@ void TppDBCalc::Compute()
 void TppDBCalc::CancelCompute()
 {
     FValue = FPriorValue;
+    FValueError = FPriorValueError;
     FDivisor = FPriorDivisor;
 }
 
@@ -1401,7 +1436,10 @@ QString TppDBCalc::GetTextValue()
     FFieldDataType = displayType;
     QString text;
     if (!(displayType == dtDateTime && value.AsDouble() == 0))
-        text = ppFormat(GetDisplayFormat(), displayType, value);
+        text = ppFormat(GetDisplayFormat(), displayType,
+                        displayType == dtDouble && (FDBCalcType == dcSum || FDBCalcType == dcAverage)
+                            ? DigitsOfSum(value)
+                            : value);
     if (OnFormat)
         OnFormat(this, GetDisplayFormat(), displayType, value, text);
     return text;
@@ -1499,6 +1537,7 @@ void TppDBCalc::RestoreFromCache(int32_t aCachePageNo)
     SetResetOnCompute(record[9] != 0);
     FDivisor = FCacheableDivisor = GetRecordDouble(record, 16);
     FValue = FCacheableValue = GetRecordDouble(record, 24);
+    FValueError = 0;
 }
 
 QString TppDBCalc::GetDescription()

@@ -294,6 +294,7 @@ private:
     int32_t TraversalCount();
     QString CalcName() const;
     void ClearValues();
+    void AddToSum(double x);
 
     TppDBCalcType FDBCalcType = dcSum;
     double FDivisor = 0;
@@ -301,10 +302,14 @@ private:
     bool FLookAhead = false;
     std::unique_ptr<TppLookAheadList> FLookAheadList;
     double FValue = 0;
+    // What adding to FValue rounded away: sums of many decimal amounts stay
+    // the amount they add up to, to the 15 digits they are shown with.
+    double FValueError = 0;
     double FCacheableDivisor = 0;
     double FCacheableValue = 0;
     double FPriorDivisor = 0;
     double FPriorValue = 0;
+    double FPriorValueError = 0;
 };
 
 // A total's value of a field value: numbers as they are, dates as their day

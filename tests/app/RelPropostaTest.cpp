@@ -354,3 +354,34 @@ TEST_F(RelPropostaTest, TwoThousandItemsPrintEveryOneToTheLastPage)
     const QString text = ConfereProposta(ImprimePdf(design.Report, QStringLiteral("grande")), design.Heading.trimmed(), codigos);
     EXPECT_GE(text.count(u'\f'), 60);
 }
+
+// Item totals that add up to a half cent (11.467,845, whose sum of doubles
+// falls just below it): the total the form shows after saving and the
+// printed "Total:" both round it up.
+TEST_F(RelPropostaTest, AHalfCentInTheItemsSumPrintsAsTheFormShowsIt)
+{
+    if (const QStringList missing = MissingTools({QStringLiteral("pdftotext")}); !missing.isEmpty())
+        GTEST_SKIP() << missing.join(u' ').toStdString() << " not installed";
+    ASSERT_TRUE(QFile::copy(SamplePath(QStringLiteral("cotacao-desconto-lotes.xml")), PathOf(QStringLiteral("meio.xml"))));
+    Load(PathOf(QStringLiteral("meio.xml")));
+    for (int32_t item = 1; item <= 8; ++item) {
+        EditItem(item);
+        Form->cdsItensPERC->SetAsFloat(item == 5 ? 12.5 : 12);
+        Form->cdsItens->Post();
+    }
+    const QString soma = QStringLiteral("11.467,85");
+    App.Dialogs().Answer(IDYES);
+    App.Dialogs().Answer(IDOK);
+    Confirm();
+    EXPECT_EQ(Form->LbTotal->GetCaption(), QStringLiteral("R$ ") + soma);
+
+    const QString text = RunTool(QStringLiteral("pdftotext"),
+                                 {QStringLiteral("-layout"), ImprimePdf(Form->Relatorio, QStringLiteral("meio-centavo")),
+                                  u"-"_qs})->Output;
+    double itens = 0;
+    for (const TLinhaItem& linha : LinhasItens(text))
+        itens += linha.Total;
+    EXPECT_NEAR(itens, 11467.845, 1e-6);
+    const QRegularExpressionMatch total = QRegularExpression(QStringLiteral(R"(Total:\s+([\d.,]+))")).match(text);
+    EXPECT_EQ(total.captured(1), soma);
+}

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -286,6 +287,57 @@ TEST_F(ppCtrlsTest, TotalsCountNullsAndRestartAtABreak)
     EXPECT_DOUBLE_EQ(sum->GetValue().AsDouble(), 4.0 - 2.5) << "the record moved to the next page is not counted";
     EXPECT_DOUBLE_EQ(sum->GetDivisor(), 2);
     Report->SetPrinting(false);
+}
+
+// A sum prints what its values add up to in decimal, as the amounts they
+// stand for: adding their binary values drifts below a half cent that a
+// sum of currency amounts lands on (616,875 + 11.230,07 = 11.846,945).
+TEST_F(ppCtrlsTest, SumsOfAmountsRoundTheirHalfCentsUp)
+{
+    struct TCase {
+        std::vector<double> Values;
+        const char* Sum;
+        const char* Average;
+    };
+    const std::vector<double> longList = [] {
+        std::vector<double> values(2000, 0.1);
+        values.push_back(0.005);
+        return values;
+    }();
+    const TCase cases[] = {
+        {{616.875, 11230.07}, "11.846,95", "5.923,47"},
+        {{1369.28, 616.875, 1034.88, 2244, 2494.8, 1506.56, 698.5, 1513.6}, "11.478,50", "1.434,81"},
+        {{0.7, 0.1, 0.005}, "0,81", "0,27"},
+        {{-0.7, -0.1, -0.005}, "-0,81", "-0,27"},
+        {{4.35, 0.005}, "4,36", "2,18"},
+        {{2.675}, "2,68", "2,68"},
+        {{1.005}, "1,01", "1,01"},
+        {{0.125}, "0,13", "0,13"},
+        {{10.005, -10.005}, "0,00", "0,00"},
+        {longList, "200,01", "0,10"},
+    };
+    for (const TCase& c : cases) {
+        std::vector<std::vector<Variant>> rows;
+        for (double value : c.Values)
+            rows.push_back({Variant(value)});
+        TPipelineTable table = Tables.AddTable(QStringLiteral("Amounts%1").arg(&c - cases), {{"V", ftFloat}}, rows);
+        auto* sum = Add<TppDBCalc>();
+        auto* average = Add<TppDBCalc>();
+        average->SetDBCalcType(dcAverage);
+        Report->SetPrinting(true);
+        for (TppDBCalc* calc : {sum, average}) {
+            calc->SetDataPipeline(table.Pipeline);
+            calc->SetDataField(QStringLiteral("V"));
+            calc->SetDisplayFormat(QStringLiteral("#,0.00;-#,0.00"));
+            calc->Init();
+        }
+        for (table.Pipeline->First(); !table.Pipeline->GetEOF(); table.Pipeline->Next())
+            for (TppDBCalc* calc : {sum, average})
+                calc->Compute();
+        EXPECT_EQ(sum->GetText(), QLatin1String(c.Sum)) << c.Values.size() << " values";
+        EXPECT_EQ(average->GetText(), QLatin1String(c.Average)) << c.Values.size() << " values";
+        Report->SetPrinting(false);
+    }
 }
 
 TEST_F(ppCtrlsTest, TotalsKeepTheirThirtyTwoByteRecord)
