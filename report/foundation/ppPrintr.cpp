@@ -473,6 +473,7 @@ void TppCustomPrinter::ReleaseDC()
     FInfoCanvas.reset();
     FJob.reset();
     FHasDC = false;
+    FCheckDCMessage.reset();
 }
 
 void TppCustomPrinter::ReleaseResources()
@@ -520,16 +521,21 @@ bool TppCustomPrinter::CheckDC(QString& aErrorMessage)
 {
     if (FPrinting)
         return true;
-    aErrorMessage.clear();
-    ReleaseDC();
-    FPrinting = true;
-    try {
-        GetDC();
-    } catch (const Exception& error) {
-        aErrorMessage = error.Message();
+    TCriticalSectionGuard guard(FLock);
+    if (!FCheckDCMessage) {
+        QString message;
+        ReleaseDC();
+        FPrinting = true;
+        try {
+            GetDC();
+        } catch (const Exception& error) {
+            message = error.Message();
+        }
+        FPrinting = false;
+        ReleaseDC();
+        FCheckDCMessage = message;
     }
-    FPrinting = false;
-    ReleaseDC();
+    aErrorMessage = *FCheckDCMessage;
     return aErrorMessage.isEmpty();
 }
 

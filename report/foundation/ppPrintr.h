@@ -184,7 +184,9 @@ public:
     // when a printing context cannot be made.
     TCanvas* GetDC();
     // True while printing; otherwise whether a printing context could be made,
-    // with the reason when not.
+    // with the reason when not. The answer holds until the device context is
+    // let go (another printer, device mode or document): every text measured
+    // asks, and each attempt queries the print spooler.
     bool CheckDC(QString& aErrorMessage);
     void Initialize();
     // Applies a device mode changed while printing.
@@ -262,6 +264,7 @@ private:
     std::unique_ptr<TPrintJob> FJob;
     std::unique_ptr<TCanvas> FInfoCanvas;
     bool FHasDC = false;
+    std::optional<QString> FCheckDCMessage;
     std::unique_ptr<TDeviceMode> FDefaultDevMode;
     std::unique_ptr<TPrinterHandle> FPrinterHandle;
     QString FDocumentName;

@@ -57,6 +57,24 @@ TEST_F(ppPrinterTest, LookUps)
     EXPECT_EQ(message, ppLoadStr(1096));
 }
 
+// Every text measured asks whether the printer can print; the spooler is
+// asked once, and again only after a change of settings lets the device
+// context go.
+TEST_F(ppPrinterTest, WhetherItCanPrintIsAskedOnceUntilTheSettingsChange)
+{
+    TppPrinter printer;
+    QString message;
+    EXPECT_TRUE(printer.CheckDC(message));
+    UseFilePrinter(false);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(printer.CheckDC(message)) << "asked again";
+        EXPECT_EQ(message, QString());
+    }
+    printer.GetPrinterSetup()->SetOrientation(poLandscape);
+    EXPECT_FALSE(printer.CheckDC(message));
+    EXPECT_EQ(message, ppLoadStr(1095));
+}
+
 TEST_F(ppPrinterTest, MetricsFollowTheSetup)
 {
     TppPrinter printer;
