@@ -443,13 +443,8 @@ TppReport* CriaRelatorioProposta(TComponent* owner, const TPipelinesProposta& pi
     return report;
 }
 
-void ImprimeProposta(TppReport* report)
+void PreparaProposta(TppReport* report)
 {
-    std::optional<TControlesSuspensos> suspensos;
-    if (auto* pipeline = dynamic_cast<TppDBPipeline*>(report->GetDataPipeline()))
-        if (TDataSource* source = pipeline->GetDataSource())
-            if (TDataSet* dataSet = source->GetDataSet(); dataSet && !dataSet->IsEmpty())
-                suspensos.emplace(dataSet);
     report->GetPreviewFormSettings()->SetPageDisplay(pdContinuous);
     report->GetPreviewFormSettings()->SetZoomPercentage(100);
     TppOutlineReportSettings* outline = report->GetOutlineSettings();
@@ -460,6 +455,16 @@ void ImprimeProposta(TppReport* report)
     report->SetDefaultFileDeviceType(QStringLiteral("PDF"));
     report->GetXLSSettings()->SetExportComponents({ecText, ecImage, ecRichText, ecBarCode, ecOther});
     report->GetXLSSettings()->SetOpenXLSFile(true);
+}
+
+void ImprimeProposta(TppReport* report)
+{
+    std::optional<TControlesSuspensos> suspensos;
+    if (auto* pipeline = dynamic_cast<TppDBPipeline*>(report->GetDataPipeline()))
+        if (TDataSource* source = pipeline->GetDataSource())
+            if (TDataSet* dataSet = source->GetDataSet(); dataSet && !dataSet->IsEmpty())
+                suspensos.emplace(dataSet);
+    PreparaProposta(report);
     report->Print();
 }
 

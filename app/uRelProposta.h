@@ -45,8 +45,13 @@ struct TDesenhoProposta {
 TppReport* CriaRelatorioProposta(TComponent* owner, const TPipelinesProposta& pipelines,
                                  const TDesenhoProposta& desenho);
 
-// Runs the design to its device: the preview, as designed, unless a caller
-// chose another. The main pipeline's controls are not repainted meanwhile,
+// The settings a run from the form gives the design: the preview continuous
+// at 100 percent, the outline with report and page nodes, PDF as the file
+// device, the spreadsheet export's kinds of component.
+void PreparaProposta(TppReport* report);
+
+// Runs the design, prepared as above, to its device: the preview, as
+// designed, unless a caller chose another. The main pipeline's controls are not repainted meanwhile,
 // and repaint again however the run ends.
 void ImprimeProposta(TppReport* report);
 

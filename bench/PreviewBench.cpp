@@ -9,6 +9,7 @@
 // and a word only on the last page (within 1.5x of going to the last page
 // without a search).
 
+#include "bench/HeadlessPreview.h"
 #include "bench/PeakMemory.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/ExtCtrls.h"
@@ -39,39 +40,6 @@
 
 namespace {
 
-// A form with a continuous viewer bound to the report.
-struct TPreview {
-    explicit TPreview(TppReport* aReport, int32_t aPageIncrement)
-    {
-        Form = std::make_unique<TForm>(nullptr);
-        Form->SetClientSize(800, 600);
-        Viewer = new TppViewer(Form.get());
-        Viewer->SetParent(Form.get());
-        Viewer->SetAlign(alClient);
-        Viewer->SetPageIncrement(aPageIncrement);
-        Viewer->SetPageDisplay(pdContinuous);
-        Viewer->SetZoomSetting(zsPageWidth);
-        Form->Show();
-        Viewer->SetReport(aReport);
-    }
-
-    TppScrollableScreenDevice* Device() const
-    {
-        return dynamic_cast<TppScrollableScreenDevice*>(Viewer->GetScreenDevice());
-    }
-
-    void WaitFor(const std::function<bool()>& aCondition) const
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (!aCondition() && clock.elapsed() < 600000)
-            Application()->ProcessMessages();
-    }
-
-    std::unique_ptr<TForm> Form;
-    TppViewer* Viewer = nullptr;
-};
-
 void BM_PreviewFirstPage(benchmark::State& state)
 {
     const auto items = static_cast<int32_t>(state.range(0));
@@ -79,10 +47,9 @@ void BM_PreviewFirstPage(benchmark::State& state)
     for (auto _ : state) {
         TPreview preview(report.Report, 100);
         report.Report->PrintToDevices();
-        preview.WaitFor([&] { return !preview.Device()->GetPageRenderer()->GetPagesViewed().empty(); });
+        WaitForAnyPage(preview);
         state.PauseTiming();
-        preview.Viewer->Cancel();
-        preview.WaitFor([&] { return !preview.Viewer->GetBusy(); });
+        StopGenerating(preview);
         state.ResumeTiming();
     }
     state.counters["peak_kb"] = StatusKilobytes("VmHWM");
@@ -205,21 +172,6 @@ struct TSearchBar {
     TppTextSearchSettings Settings;
     TppTextSearchPreview Search{nullptr};
 };
-
-// Page 1 as it stays: the first pass of "Página n de m" is over.
-void WaitForFirstPage(TPreview& aPreview)
-{
-    aPreview.WaitFor([&] {
-        const auto& shown = aPreview.Device()->GetPageRenderer()->GetPagesViewed();
-        return !shown.empty() && shown.front()->GetFinal();
-    });
-}
-
-void StopGenerating(TPreview& aPreview)
-{
-    aPreview.Viewer->Cancel();
-    aPreview.WaitFor([&] { return !aPreview.Viewer->GetBusy(); });
-}
 
 // From page 1, while the rest is generated, until the word is highlighted.
 // "stored_ms": from Enter until the page with the word was stored, the

@@ -2,19 +2,29 @@
 // proposal to a PDF file at 200 and 2,000 items, so the ratio shows how
 // printing grows. The design is the form's, built over the quotation's own
 // tables; headless.
+//
+// The proposal in the preview, as "&Imprimir" opens it, from the form: the
+// program's sample quotation (8 items) and the same quotation grown to 2,000
+// items. Timed until page 1 shows; the counter final_ms is when the page 1
+// that stays ("Página 1 de m", the first pass over) takes its place.
 
 #include "app/ProgramClasses.h"
 #include "app/QuotationData.h"
 #include "app/uRelProposta.h"
+#include "bench/HeadlessPreview.h"
+#include "bench/SampleProposal.h"
 
 #include "report/engine/ppReport.h"
 
 #include "platform/rtl/FormatSettings.h"
+#include "report/foundation/ppPreviewFormSettings.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
 
 namespace {
 
@@ -79,6 +89,29 @@ void BM_ProposalToPdf(benchmark::State& state)
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
 }
 BENCHMARK(BM_ProposalToPdf)->Arg(200)->Arg(2000)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_ProposalPreviewFirstPage(benchmark::State& state)
+{
+    const TSampleProposal sample(static_cast<int>(state.range(0)));
+    TppReport* report = sample.Report();
+    PreparaProposta(report);
+    double final = 0;
+    for (auto _ : state) {
+        TPreview preview(report, report->GetPreviewFormSettings()->GetPageIncrement());
+        QElapsedTimer clock;
+        clock.start();
+        report->PrintToDevices();
+        WaitForAnyPage(preview);
+        state.PauseTiming();
+        WaitForFirstPage(preview);
+        final += clock.elapsed();
+        StopGenerating(preview);
+        state.ResumeTiming();
+    }
+    state.counters["final_ms"] = final / static_cast<double>(state.iterations());
+    state.counters["items"] = sample.Items();
+}
+BENCHMARK(BM_ProposalPreviewFirstPage)->Arg(8)->Arg(2000)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
