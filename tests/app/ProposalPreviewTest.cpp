@@ -39,6 +39,8 @@ TEST_F(ProposalPreviewTest, EachDesignOpensInThePreviewWithItsPlaceAndDateLine)
         bool shown = false;
         WhenPreviewShows(design.Report, [&](TForm* preview) {
             shown = preview->GetVisible();
+            // VYPrint switches the outline on: the report's node and its pages.
+            EXPECT_TRUE(OutlineShown(preview));
             // Held back while the run goes on.
             EXPECT_TRUE(Form->cdsItens->ControlsDisabled());
             UiTest::SaveScreenshot(preview, QLatin1String(design.Name));

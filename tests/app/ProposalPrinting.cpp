@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 #include "report/model/ppCtrls.h"
+#include "report/foundation/ppPage.h"
 #include "report/foundation/ppPrinterSetup.h"
 #include "platform/core/ComponentStream.h"
 #include "platform/core/ObjectText.h"
@@ -126,6 +127,14 @@ void WhenPreviewShows(TppReport* aReport, std::function<void(TForm* aPreview)> a
             preview->Close();
         }, 90000);
     };
+}
+
+bool OutlineShown(TForm* aPreview)
+{
+    auto* window = dynamic_cast<TppPrintPreview*>(aPreview);
+    auto* preview = window ? dynamic_cast<TppPreview*>(window->GetPreview()) : nullptr;
+    TppPage* page = preview ? preview->GetViewer()->GetCurrentPage() : nullptr;
+    return page && page->GetOutlineDrawCommand() && preview->GetOutlineVisible();
 }
 
 void FailNextRun(TppReport* aReport, const QString& aMessage)

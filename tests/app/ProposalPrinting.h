@@ -45,6 +45,10 @@ void SendToFilePrinter(TppReport* aReport);
 // event runs first.
 void WhenPreviewShows(TppReport* aReport, std::function<void(TForm* aPreview)> aAction);
 
+// Whether the preview shows its outline pane, the shown page carrying the
+// report's outline.
+bool OutlineShown(TForm* aPreview);
+
 // The design's next run fails before a page is made, as a broken device or
 // printer would fail it.
 void FailNextRun(TppReport* aReport, const QString& aMessage);
