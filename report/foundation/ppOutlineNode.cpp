@@ -2,6 +2,7 @@
 
 #include "platform/core/Classes.h"
 
+#include <unordered_set>
 #include <utility>
 
 // ---------------------------------------------------------------------------
@@ -205,7 +206,7 @@ bool TppOutlineNode::HasSubnodesReceivingPage() const
 
 TppOutlineNode* TppOutlineNode::GetChildOutlineNode(int32_t aIndex) const
 {
-    return dynamic_cast<TppOutlineNode*>(GetChildNodes(aIndex));
+    return aIndex >= 0 && aIndex < GetChildCount() ? dynamic_cast<TppOutlineNode*>(GetChildForIndex(aIndex)) : nullptr;
 }
 
 bool TppOutlineNode::EqualTo(TppTreeNode* aNode)
@@ -230,28 +231,26 @@ std::unique_ptr<TppOutlineNode> TppOutlineNode::CloneActiveRootNode(TppOutlineNo
     root->FNodeType = ntRoot;
     root->FCaption = aSource->FCaption;
     root->FPageReference = aSource->FPageReference;
-    CopyActiveChildren(aSource, root.get());
+    std::unordered_set<int32_t> rootPages;
+    CopyActiveChildren(aSource, root.get(), rootPages);
     return root;
 }
 
-void TppOutlineNode::CopyActiveChildren(TppOutlineNode* aSource, TppOutlineNode* aTarget)
+void TppOutlineNode::CopyActiveChildren(TppOutlineNode* aSource, TppOutlineNode* aTarget,
+                                        std::unordered_set<int32_t>& aTargetPages)
 {
-    const auto hasPage = [aTarget](int32_t aPage) {
-        for (int32_t i = 0; i < aTarget->GetChildCount(); ++i)
-            if (TppOutlineNode* child = aTarget->GetChildOutlineNode(i);
-                child && child->FNodeType == ntPage && child->FPageReference == aPage)
-                return true;
-        return false;
-    };
+    // The target is new and only gains children here, so the set of its page
+    // references answers what a scan of its children would, without making
+    // the copy quadratic in the pages below one node.
     for (int32_t i = 0; i < aSource->GetChildCount(); ++i) {
         TppOutlineNode* child = aSource->GetChildOutlineNode(i);
         if (!child)
             continue;
         if (!child->FActive) {
-            CopyActiveChildren(child, aTarget);
+            CopyActiveChildren(child, aTarget, aTargetPages);
             continue;
         }
-        if (child->FNodeType == ntPage && hasPage(child->FPageReference))
+        if (child->FNodeType == ntPage && !aTargetPages.insert(child->FPageReference).second)
             continue;
         auto* copy = new TppOutlineNode(nullptr);
         copy->FCaption = child->FCaption;
@@ -259,7 +258,8 @@ void TppOutlineNode::CopyActiveChildren(TppOutlineNode* aSource, TppOutlineNode*
         copy->FNodeType = child->FNodeType;
         copy->FExpanded = child->FExpanded;
         copy->SetParent(aTarget);
-        CopyActiveChildren(child, copy);
+        std::unordered_set<int32_t> copyPages;
+        CopyActiveChildren(child, copy, copyPages);
     }
 }
 

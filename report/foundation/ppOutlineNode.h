@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_set>
 
 class TppTreeNode : public TppRelative {
     VELMIRA_CLASS(TppTreeNode, TppRelative)
@@ -100,7 +101,9 @@ public:
     TppOutlineNode* GetChildOutlineNode(int32_t aIndex) const;
 
 private:
-    static void CopyActiveChildren(TppOutlineNode* aSource, TppOutlineNode* aTarget);
+    // aTargetPages: the page references of the target's page children.
+    static void CopyActiveChildren(TppOutlineNode* aSource, TppOutlineNode* aTarget,
+                                   std::unordered_set<int32_t>& aTargetPages);
 
     bool FActive = true;
     bool FExpanded = true;

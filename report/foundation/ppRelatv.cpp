@@ -90,7 +90,10 @@ void TppRelative::MoveChild(int32_t aCurIndex, int32_t aNewIndex)
 
 int32_t TppRelative::RemoveChild(TppRelative* aChild)
 {
-    const int32_t index = IndexOfChild(aChild);
+    // Children freed with their parent leave the last first: that one is
+    // found without a walk of the whole list.
+    const int32_t last = GetChildCount() - 1;
+    const int32_t index = last >= 0 && GetChildForIndex(last) == aChild ? last : IndexOfChild(aChild);
     if (index >= 0)
         FChildren.Extract(index);
     return index;

@@ -109,6 +109,32 @@ TEST_F(OutlineNodeTest, TheShownCopyLeavesOutInactiveNodesAndRepeatedPages)
     EXPECT_EQ(TppOutlineNode::CloneActiveRootNode(Report), nullptr) << "only a root is copied so";
 }
 
+TEST_F(OutlineNodeTest, PagesHoistedThroughInactiveNodesAreLeftOutWhereTheParentHasThemAlready)
+{
+    Root.SetNodeType(ntRoot);
+    // report(p1 X~(p1 p3 Y~(p3 p1 p4) G(p1)) p4 g1), ~ inactive; g1 is a
+    // group that leads to page 1, not a page node.
+    Report = Node(&Root, "report", ntReport);
+    Node(Report, "p1", ntPage, 1);
+    TppOutlineNode* x = Node(Report, "X", ntGroup, 1, false);
+    Node(x, "p1", ntPage, 1);
+    Node(x, "p3", ntPage, 3);
+    TppOutlineNode* y = Node(x, "Y", ntGroup, 3, false);
+    Node(y, "p3", ntPage, 3);
+    Node(y, "p1", ntPage, 1);
+    Node(y, "p4", ntPage, 4);
+    Node(Node(x, "G"), "p1", ntPage, 1);
+    Node(Report, "p4", ntPage, 4);
+    Node(Report, "g1", ntGroup, 1);
+
+    std::unique_ptr<TppOutlineNode> copy = TppOutlineNode::CloneActiveRootNode(&Root);
+
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(Describe(copy.get()), QStringLiteral("(report(p1 p3 p4 G(p1) g1))"));
+    std::unique_ptr<TppOutlineNode> again = TppOutlineNode::CloneActiveRootNode(copy.get());
+    EXPECT_TRUE(again->EqualTo(copy.get())) << "a copy of the copy changes nothing";
+}
+
 TEST_F(OutlineNodeTest, EqualityComparesCaptionsPagesKindsAndChildren)
 {
     MakeTree();
