@@ -119,8 +119,12 @@ void TppPageCacheFile::WritePage(TppPage* aPage)
     const int64_t directoryEnd = FDirectoryStream->GetSize();
     const int32_t highest = FHighestPageNo;
     try {
+        // Built in memory first: the page writer writes a byte at a time,
+        // which on the file would be a system call each.
+        TMemoryStream page;
+        ppWritePage(page, aPage);
         FPageStream->SetPosition(pageStart);
-        ppWritePage(*FPageStream, aPage);
+        page.SaveToStream(*FPageStream);
         unsigned char entry[PageEntrySize];
         const int32_t pageNo = aPage->GetAbsolutePageNo();
         std::memcpy(entry, &pageStart, 8);
