@@ -24,7 +24,7 @@ endif()
 # batch instead of once per unit. Units of a target share a batch, so their
 # file-local names must differ; scripts/check-unity-names.py guards that and
 # cmake/UnityExclusions.cmake lists the units kept out of the batches.
-option(VELMIRA_UNITY "Compile each target's units in batches" OFF)
+option(VELMIRA_UNITY "Compile each target's units in batches" ON)
 if(VELMIRA_UNITY)
   set(CMAKE_UNITY_BUILD ON)
   set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)

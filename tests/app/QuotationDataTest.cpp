@@ -5,11 +5,7 @@
 
 #include <QStringList>
 #include <gtest/gtest.h>
-
-static void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
+#include "tests/support/QStringPrint.h"
 
 namespace {
 

@@ -19,11 +19,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
-
-static void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
+#include "tests/support/QStringPrint.h"
 
 namespace {
 

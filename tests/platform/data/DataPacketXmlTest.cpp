@@ -12,11 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-
-static void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
+#include "tests/support/QStringPrint.h"
 
 namespace {
 

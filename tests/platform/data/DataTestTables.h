@@ -10,13 +10,9 @@
 #include <initializer_list>
 #include <ostream>
 #include <utility>
+#include "tests/support/QStringPrint.h"
 
 // Readable texts in the failure messages.
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-
 // A client dataset with ID (integer), NAME (string 20) and PRICE (float),
 // owned by the owner component.
 inline TClientDataSet* MakeItemTable(TComponent* owner, std::initializer_list<std::pair<int, QString>> rows = {})

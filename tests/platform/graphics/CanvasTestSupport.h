@@ -13,13 +13,9 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "tests/support/QStringPrint.h"
 
 // Readable QStrings in test failures.
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
 struct TTestCanvas {
     explicit TTestCanvas(int width, int height, QImage::Format format = QImage::Format_RGB32,
                          TColor background = clWhite)

@@ -4,7 +4,7 @@
 
 #include "platform/rtl/DateTime.h"
 #include "platform/ui/Forms.h"
-#include "tests/platform/ui/UiTestPrint.h"
+#include "tests/support/QStringPrint.h"
 #include "tests/support/ui/UiHarness.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
-#include "tests/platform/ui/UiTestPrint.h"
+#include "tests/support/QStringPrint.h"
 #include "tests/support/ui/UiHarness.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "platform/data/DBClient.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/Forms.h"
-#include "tests/platform/ui/UiTestPrint.h"
+#include "tests/support/QStringPrint.h"
 #include "tests/support/ui/UiHarness.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "platform/data/DBClient.h"
 #include "platform/ui/DBGrids.h"
 #include "platform/ui/Forms.h"
-#include "tests/platform/ui/UiTestPrint.h"
+#include "tests/support/QStringPrint.h"
 #include "tests/support/ui/UiHarness.h"
 
 #include <QEvent>

@@ -1,7 +1,7 @@
 #include "platform/ui/Dialogs.h"
 
 #include "platform/rtl/Exceptions.h"
-#include "tests/platform/ui/UiTestPrint.h"
+#include "tests/support/QStringPrint.h"
 #include "tests/support/ui/UiHarness.h"
 
 #include <gtest/gtest.h>

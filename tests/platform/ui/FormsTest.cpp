@@ -5,7 +5,7 @@
 #include "platform/rtl/Threads.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/StdCtrls.h"
-#include "tests/platform/ui/UiTestPrint.h"
+#include "tests/support/QStringPrint.h"
 #include "tests/support/ui/UiHarness.h"
 
 #include <QApplication>

@@ -4,7 +4,7 @@
 #include "platform/printing/PaperSizes.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/StdCtrls.h"
-#include "tests/platform/ui/UiTestPrint.h"
+#include "tests/support/QStringPrint.h"
 #include "tests/support/TestOutput.h"
 #include "tests/support/ui/UiHarness.h"
 

@@ -6,7 +6,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Streams.h"
 #include "platform/graphics/PainterCanvas.h"
-#include "tests/platform/ui/UiTestPrint.h"
+#include "tests/support/QStringPrint.h"
 #include "tests/support/TestOutput.h"
 #include "tests/support/ui/UiHarness.h"
 

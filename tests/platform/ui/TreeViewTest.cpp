@@ -5,7 +5,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/Forms.h"
-#include "tests/platform/ui/UiTestPrint.h"
+#include "tests/support/QStringPrint.h"
 #include "tests/support/ui/UiHarness.h"
 
 #include <gtest/gtest.h>

@@ -144,6 +144,9 @@ public:
     explicit TVisualStylesOn(std::shared_ptr<TRecordingVisualStyles> library = nullptr)
         : FLibrary(library ? std::move(library) : std::make_shared<TRecordingVisualStyles>())
     {
+        // The manager first: made after the loader, its own first refresh
+        // would open every handle once more.
+        WKVThemeManager();
         SetVisualStylesLoader([library = FLibrary] { return library; });
         Refresh();
     }
