@@ -24,6 +24,7 @@
 #include "report/preview/ppViewr.h"
 #include "tests/report/model/PipelineFixture.h"
 #include "tests/report/preview/PreviewFixture.h"
+#include "tests/report/preview/ViewerOnFormFixture.h"
 #include "tests/support/TestOutput.h"
 #include "tests/support/ui/UiHarness.h"
 
@@ -129,25 +130,13 @@ int32_t CountWord(const QString& aText, const QString& aWord, bool aCaseSensitiv
     return count;
 }
 
-struct ppSearchOutputTest : ::testing::Test {
-    UiTest::TUiApp Ui;
-    TForm* Form = Ui.App().CreateForm<TForm>();
-    TppViewer* Viewer = new TppViewer(Form);
+struct ppSearchOutputTest : ViewerOnFormFixture {
     TppTextSearchSettings Settings;
 
     ppSearchOutputTest()
     {
         ppRegisterTextSearchEngines();
         RegisterPDFClasses();
-        Form->SetClientSize(800, 600);
-        Viewer->SetParent(Form);
-        Viewer->SetAlign(alClient);
-        UiTest::ShowForm(Form);
-    }
-
-    TppScrollableScreenDevice* Device() const
-    {
-        return dynamic_cast<TppScrollableScreenDevice*>(Viewer->GetScreenDevice());
     }
 
     void Preview(TSearchReport& aReport)

@@ -19,30 +19,14 @@
 #include "report/preview/ppThreadedPageCache.h"
 #include "report/preview/ppViewr.h"
 #include "tests/report/preview/PreviewFixture.h"
+#include "tests/report/preview/ViewerOnFormFixture.h"
 #include "tests/support/ui/UiHarness.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-struct ppViewrTest : ::testing::Test {
-    UiTest::TUiApp Ui;
-    TForm* Form = Ui.App().CreateForm<TForm>();
-    TppViewer* Viewer = new TppViewer(Form);
-
-    ppViewrTest()
-    {
-        Form->SetClientSize(800, 600);
-        Viewer->SetParent(Form);
-        Viewer->SetAlign(alClient);
-        UiTest::ShowForm(Form);
-    }
-
-    TppScrollableScreenDevice* Device() const
-    {
-        return dynamic_cast<TppScrollableScreenDevice*>(Viewer->GetScreenDevice());
-    }
-
+struct ppViewrTest : ViewerOnFormFixture {
     // The print job of the preview: the main thread asks for nothing, the
     // worker generates afterwards.
     void Print(PreviewFixture& aReport)
