@@ -6,17 +6,12 @@
 #include "platform/rtl/Exceptions.h"
 
 #include <QDate>
-#include <QFile>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <utility>
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -621,68 +616,6 @@ void ReadDataPacket(const QByteArray& bytes, TPacketRowSink& sink)
         ReadXmlDataPacket(bytes, sink);
 }
 
-namespace {
-
-// An XML packet's file mapped into memory rather than read into it: its pages
-// come from the system's file cache as the reader reaches them, and the pages
-// it has passed are handed back, so the file never stands whole beside the
-// table. A page asked for again is simply read from the file again.
-class TMappedText {
-public:
-    TMappedText(const QString& fileName, int64_t start, int64_t count)
-    {
-        const int handle = open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC);
-        if (handle < 0)
-            return;
-        // A file shorter than the stream measured is read the ordinary way,
-        // not mapped past its end.
-        struct stat status {};
-        const auto length = static_cast<size_t>(start + count);
-        void* memory = fstat(handle, &status) == 0 && status.st_size >= start + count
-                           ? mmap(nullptr, length, PROT_READ, MAP_PRIVATE, handle, 0)
-                           : MAP_FAILED;
-        close(handle);
-        if (memory == MAP_FAILED)
-            return;
-        FBase = static_cast<char*>(memory);
-        FLength = length;
-        FStart = static_cast<size_t>(start);
-        madvise(FBase, FLength, MADV_SEQUENTIAL);
-    }
-    ~TMappedText()
-    {
-        if (FBase)
-            munmap(FBase, FLength);
-    }
-    TMappedText(const TMappedText&) = delete;
-    TMappedText& operator=(const TMappedText&) = delete;
-
-    bool IsMapped() const { return FBase != nullptr; }
-    QByteArray Bytes() const
-    {
-        return QByteArray::fromRawData(FBase + FStart, static_cast<qsizetype>(FLength - FStart));
-    }
-    // The first `spent` bytes are read: whole pages of them go, a few at a time.
-    void Release(qsizetype spent)
-    {
-        static const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-        constexpr size_t Step = size_t{64} << 10;
-        const size_t end = (FStart + static_cast<size_t>(spent)) / page * page;
-        if (end < FReleased + Step)
-            return;
-        madvise(FBase + FReleased, end - FReleased, MADV_DONTNEED);
-        FReleased = end;
-    }
-
-private:
-    char* FBase = nullptr;
-    size_t FLength = 0;
-    size_t FStart = 0;
-    size_t FReleased = 0;
-};
-
-}  // namespace
-
 void ReadDataPacket(TStream& stream, TPacketRowSink& sink)
 {
     const int64_t count = stream.GetSize() - stream.GetPosition();
@@ -695,8 +628,7 @@ void ReadDataPacket(TStream& stream, TPacketRowSink& sink)
         ReadDataPacket(QByteArray::fromRawData(start, static_cast<qsizetype>(count)), sink);
         return;
     }
-    // A binary packet is read a piece at a time; the XML reader wants the
-    // whole text.
+    // Either form is read a piece at a time.
     QByteArray magic(4, '\0');
     const int64_t start = stream.GetPosition();
     magic.resize(static_cast<qsizetype>(std::max<int64_t>(stream.Read(magic.data(), 4), 0)));
@@ -705,17 +637,7 @@ void ReadDataPacket(TStream& stream, TPacketRowSink& sink)
         ReadBinaryDataPacket(stream, sink);
         return;
     }
-    if (auto* file = dynamic_cast<TFileStream*>(&stream); file && count > 0) {
-        TMappedText mapped(file->GetFileName(), start, count);
-        if (mapped.IsMapped()) {
-            file->Seek(0, soEnd);
-            ReadXmlDataPacket(mapped.Bytes(), sink, [&mapped](qsizetype spent) { mapped.Release(spent); });
-            return;
-        }
-    }
-    QByteArray bytes(static_cast<qsizetype>(count), Qt::Uninitialized);
-    stream.ReadBuffer(bytes.data(), count);
-    ReadDataPacket(bytes, sink);
+    ReadXmlDataPacket(stream, sink);
 }
 
 TPacketTable LoadDataPacket(const QByteArray& bytes)

@@ -895,26 +895,36 @@ QByteArray TranscodedToUtf8(const QByteArray& bytes, const QByteArray& encoding)
     return text.toUtf8();
 }
 
-// The single-byte form is a declaration without an encoding, or no
-// declaration and bytes that are not UTF-8; a byte-order mark or a declared
-// encoding tells the others.
-TXmlSource XmlSource(const QByteArray& bytes)
+// Whether the start of a document tells that its bytes are read in place,
+// and then as UTF-8 or not: a byte-order mark, or a declaration with no
+// encoding (the single-byte form), UTF-8 or Windows-1252.
+std::optional<bool> InPlaceEncoding(const QByteArray& bytes)
 {
     if (bytes.startsWith("\xEF\xBB\xBF"))
-        return {bytes, true};
+        return true;
+    if (!bytes.startsWith("<?xml"))
+        return std::nullopt;
+    const QByteArray encoding = DeclaredEncoding(bytes);
+    if (encoding.isNull())
+        return false;
+    const QByteArray name = encoding.toLower();
+    if (name == "utf-8" || name == "utf8")
+        return true;
+    if (name == "windows-1252" || name == "cp1252")
+        return false;
+    return std::nullopt;
+}
+
+// Without a declaration, bytes that are not UTF-8 are the single-byte form.
+TXmlSource XmlSource(const QByteArray& bytes)
+{
+    if (const std::optional<bool> utf8 = InPlaceEncoding(bytes))
+        return {bytes, *utf8};
     if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
         return {TranscodedToUtf8(bytes, bytes.startsWith("\xFF\xFE") ? "UTF-16LE" : "UTF-16BE"), true};
     if (!bytes.startsWith("<?xml"))
         return {bytes, TXmlScanner::IsUtf8(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())))};
-    const QByteArray encoding = DeclaredEncoding(bytes);
-    if (encoding.isNull())
-        return {bytes, false};
-    const QByteArray name = encoding.toLower();
-    if (name == "utf-8" || name == "utf8")
-        return {bytes, true};
-    if (name == "windows-1252" || name == "cp1252")
-        return {bytes, false};
-    return {TranscodedToUtf8(bytes, encoding), true};
+    return {TranscodedToUtf8(bytes, DeclaredEncoding(bytes)), true};
 }
 
 struct TKeyHash {
@@ -969,12 +979,14 @@ struct TXmlReadLayout {
 
 class TXmlReader {
 public:
-    explicit TXmlReader(const QByteArray& bytes, std::function<void(qsizetype)> spent = {});
+    explicit TXmlReader(const QByteArray& bytes);
+    // A document read a window at a time: its first bytes, then the input's.
+    TXmlReader(TXmlScanner::TInput input, const QByteArray& head, bool utf8);
     void Read(TPacketRowSink& sink);
 
 private:
     void ReadDocument(TPacketRowSink& sink);
-    [[noreturn]] void Fail(const QString& message) const { FXml.Fail(message); }
+    [[noreturn]] void Fail(const QString& message) { FXml.Fail(message); }
     bool NextChild();
     std::string_view Name() const { return FXml.Name(); }
     QString NameText() const { return FXml.Decode(FXml.Name()); }
@@ -984,10 +996,10 @@ private:
     void Field(std::vector<TPacketColumn>& columns, TXmlReadLayout& layout, int depth);
     void Params(std::vector<TPacketProperty>& properties);
     TPacketProperty Param();
-    TPacketProperty AttributeProperty(const QString& name, QStringView text, const TPacketColumn* column) const;
+    TPacketProperty AttributeProperty(const QString& name, QStringView text, const TPacketColumn* column);
     TPacketProperty TypedProperty(const QString& name, TPacketFieldKind kind, uint16_t size, bool isArray,
-                                  QStringView text) const;
-    TPacketData Value(TPacketFieldKind kind, uint16_t size, QStringView text, const TPacketValueOwner& owner) const;
+                                  QStringView text);
+    TPacketData Value(TPacketFieldKind kind, uint16_t size, QStringView text, const TPacketValueOwner& owner);
     // The header goes to the sink once, before the first row.
     void GiveStructure(TPacketRowSink& sink, const TPacketTable& table);
     void RowData(TPacketTable& table, TXmlReadLayout& layout, TPacketRowSink& sink);
@@ -1001,28 +1013,23 @@ private:
     TPacketData ColumnValue(TPacketColumn& column, std::optional<bool> wideMemo,
                             const TXmlScanner::TAttribute& attribute);
 
-    // Tells FSpent how far the document is read.
-    void Spend()
-    {
-        if (FSpent)
-            FSpent(FXml.Position() - FSource.Bytes.constData());
-    }
-
     TXmlSource FSource;
     TXmlScanner FXml;
-    // Told of the bytes read for good, when they are the caller's own.
-    std::function<void(qsizetype)> FSpent;
     bool FStructureGiven = false;
     TPacketRowSink* FSink = nullptr;
     TReadRowNumbers* FNumbers = nullptr;
 };
 
-TXmlReader::TXmlReader(const QByteArray& bytes, std::function<void(qsizetype)> spent)
+TXmlReader::TXmlReader(const QByteArray& bytes)
     : FSource(XmlSource(bytes)),
       FXml(std::string_view(FSource.Bytes.constData(), static_cast<size_t>(FSource.Bytes.size())), FSource.Utf8)
 {
-    if (FSource.Bytes.constData() == bytes.constData())
-        FSpent = std::move(spent);
+}
+
+TXmlReader::TXmlReader(TXmlScanner::TInput input, const QByteArray& head, bool utf8)
+    : FSource{QByteArray(), utf8},
+      FXml(std::move(input), std::string_view(head.constData(), static_cast<size_t>(head.size())), utf8)
+{
 }
 
 bool TXmlReader::NextChild()
@@ -1051,7 +1058,7 @@ std::string TXmlReader::Key(const QString& name) const
 }
 
 TPacketData TXmlReader::Value(TPacketFieldKind kind, uint16_t size, QStringView text,
-                              const TPacketValueOwner& owner) const
+                              const TPacketValueOwner& owner)
 {
     TPacketData data = ParseValue(kind, size, text);
     if (!DataFitsKind(kind, size, data))
@@ -1060,7 +1067,7 @@ TPacketData TXmlReader::Value(TPacketFieldKind kind, uint16_t size, QStringView 
 }
 
 TPacketProperty TXmlReader::TypedProperty(const QString& name, TPacketFieldKind kind, uint16_t size, bool isArray,
-                                          QStringView text) const
+                                          QStringView text)
 {
     const TPacketValueOwner owner{"propriedade", name};
     if (IsCompositeKind(kind) || (isArray && IsVariableLengthKind(kind)))
@@ -1081,7 +1088,7 @@ TPacketProperty TXmlReader::TypedProperty(const QString& name, TPacketFieldKind 
     return PacketArrayProperty(name, kind, size, std::move(values));
 }
 
-TPacketProperty TXmlReader::AttributeProperty(const QString& name, QStringView text, const TPacketColumn* column) const
+TPacketProperty TXmlReader::AttributeProperty(const QString& name, QStringView text, const TPacketColumn* column)
 {
     TPacketFieldKind kind = pfkString;
     uint16_t size = 1;
@@ -1296,7 +1303,6 @@ void TXmlReader::NestedRows(TPacketColumn& column, TXmlReadLayout& layout, std::
         TPacketRow row = Row(column.Children, layout, true, depth, table);
         FNumbers->Number(table, row);
         FSink->Row(table, row);
-        Spend();
     }
 }
 
@@ -1337,7 +1343,6 @@ void TXmlReader::RowData(TPacketTable& table, TXmlReadLayout& layout, TPacketRow
         TPacketRow row = Row(table.Columns, layout, true, 0);
         numbers.Number(0, row);
         sink.Row(0, row);
-        Spend();
     }
 }
 
@@ -1397,9 +1402,29 @@ void ReadXmlDataPacket(const QByteArray& bytes, TPacketRowSink& sink)
     TXmlReader(bytes).Read(sink);
 }
 
-void ReadXmlDataPacket(const QByteArray& bytes, TPacketRowSink& sink, const std::function<void(qsizetype)>& spent)
+void ReadXmlDataPacket(TStream& stream, TPacketRowSink& sink)
 {
-    TXmlReader(bytes, spent).Read(sink);
+    // The first bytes tell the encoding where a declaration stands within
+    // them; a short document, or one that only its whole tells, is read whole.
+    constexpr qsizetype HeadSize = qsizetype{64} << 10;
+    const auto read = [&stream](char* into, size_t size) {
+        return static_cast<size_t>(std::max<int64_t>(stream.Read(into, static_cast<int64_t>(size)), 0));
+    };
+    QByteArray head(HeadSize, Qt::Uninitialized);
+    head.resize(static_cast<qsizetype>(read(head.data(), HeadSize)));
+    const bool declared = !head.startsWith("<?xml") || head.contains("?>");
+    const std::optional<bool> utf8 = head.size() == HeadSize && declared ? InPlaceEncoding(head) : std::nullopt;
+    if (utf8) {
+        TXmlReader(read, head, *utf8).Read(sink);
+        return;
+    }
+    for (size_t got = 1; got > 0;) {
+        const qsizetype at = head.size();
+        head.resize(at + HeadSize);
+        got = read(head.data() + at, HeadSize);
+        head.resize(at + static_cast<qsizetype>(got));
+    }
+    ReadXmlDataPacket(head, sink);
 }
 
 TPacketTable ReadXmlDataPacket(const QByteArray& bytes)

@@ -21,18 +21,16 @@
 
 #include <QByteArray>
 
-#include <functional>
-
 // Reads the single-byte form (a declaration without encoding) as
 // Windows-1252 and a form that declares its encoding by that encoding.
 // Raises EDBClient when the bytes are not well-formed XML whose first element
 // is DATAPACKET, METADATA or ROWDATA, or when a value does not fit its field.
 TPacketTable ReadXmlDataPacket(const QByteArray& bytes);
 void ReadXmlDataPacket(const QByteArray& bytes, TPacketRowSink& sink);
-// As above; after each top-level row, `spent` hears how many of the bytes are
-// read for good (when the reader reads them in place), so their memory can go.
-void ReadXmlDataPacket(const QByteArray& bytes, TPacketRowSink& sink,
-                       const std::function<void(qsizetype)>& spent);
+// From the stream's position to its end, a window at a time when its first
+// bytes tell the encoding (see XmlScanner), so a large file never stands
+// whole in memory beside the table it fills.
+void ReadXmlDataPacket(TStream& stream, TPacketRowSink& sink);
 
 // The UTF-8 form, or the single-byte (Windows-1252) one.
 QByteArray WriteXmlDataPacket(const TPacketTable& table, bool utf8);

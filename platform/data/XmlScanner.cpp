@@ -93,9 +93,64 @@ TXmlScanner::TXmlScanner(std::string_view bytes, bool utf8)
     CheckAhead();
 }
 
+TXmlScanner::TXmlScanner(TInput input, std::string_view head, bool utf8, size_t window)
+    : FUtf8(utf8), FInput(std::move(input)), FWindowSize(std::max(window, head.size())), FMore(true)
+{
+    FWindow = std::make_unique<char[]>(FWindowSize);
+    std::memcpy(FWindow.get(), head.data(), head.size());
+    FBegin = FStart = FPos = FChecked = FWindow.get();
+    FEnd = FBegin + head.size();
+    Refill();
+    if (utf8 && std::string_view(FBegin, static_cast<size_t>(FEnd - FBegin)).starts_with("\xEF\xBB\xBF"))
+        FStart = FPos = FBegin + 3;
+}
+
+// Drops the bytes before FPos and fills the window after the rest, growing
+// it when nothing can be dropped: a piece of markup never stands across two
+// windows.
+void TXmlScanner::Refill()
+{
+    // Bytes not checked yet stay, even where the scanner has passed them.
+    const char* from = std::min(FPos, FChecked);
+    char* begin = FWindow.get();
+    const auto kept = static_cast<size_t>(FEnd - from);
+    FLinesBefore += std::count(FBegin, from, '\n');
+    if (kept == FWindowSize) {
+        FWindowSize *= 2;
+        auto grown = std::make_unique<char[]>(FWindowSize);
+        std::memcpy(grown.get(), from, kept);
+        FWindow = std::move(grown);
+        begin = FWindow.get();
+    } else {
+        std::memmove(begin, from, kept);
+    }
+    FChecked = begin + (FChecked - from);
+    FPos = begin + (FPos - from);
+    FStart = FStart && FStart >= from ? begin + (FStart - from) : nullptr;
+    FBegin = begin;
+    char* end = begin + kept;
+    while (FMore && end < begin + FWindowSize) {
+        const size_t read = FInput(end, FWindowSize - static_cast<size_t>(end - begin));
+        FMore = read > 0;
+        end += read;
+    }
+    FEnd = end;
+    CheckRead();
+}
+
+// The bytes just read are checked at once; a character cut by the window's
+// end is checked whole after the next read.
+void TXmlScanner::CheckRead()
+{
+    const char* bad = FirstBadByte(FChecked, FEnd, FUtf8);
+    if (bad != FEnd && !(FMore && FEnd - bad < 4))
+        BadByte(bad);
+    FChecked = bad;
+}
+
 // The bytes are checked a stretch ahead of the scanner, not all at once, so
-// that a large document mapped from a file is not brought into memory whole
-// before it is read. Any error checks the rest first: a bad byte anywhere
+// that a large document is passed over while its bytes are still in the
+// processor's cache. Any error checks the rest first: a bad byte anywhere
 // is the error, whatever else is wrong, as if the whole had been checked
 // at the start.
 void TXmlScanner::CheckAhead()
@@ -117,7 +172,15 @@ void TXmlScanner::CheckAhead()
 
 void TXmlScanner::CheckRest()
 {
-    CheckUpTo(FEnd);
+    if (!FInput) {
+        CheckUpTo(FEnd);
+        return;
+    }
+    CheckRead();
+    while (FMore) {
+        FPos = FChecked;
+        Refill();
+    }
 }
 
 void TXmlScanner::CheckUpTo(const char* until)
@@ -128,9 +191,14 @@ void TXmlScanner::CheckUpTo(const char* until)
     FChecked = until;
 }
 
+int64_t TXmlScanner::LineOf(const char* at) const
+{
+    return 1 + FLinesBefore + std::count(FBegin, at, '\n');
+}
+
 void TXmlScanner::BadByte(const char* at) const
 {
-    const auto line = 1 + std::count(FBegin, at, '\n');
+    const auto line = LineOf(at);
     RaisePacketError(QStringLiteral("XML malformado: %1 (linha %2 do XML)")
                          .arg(QString::fromUtf8(FUtf8 ? "caractere inválido ou fora do UTF-8" : "caractere inválido"))
                          .arg(line));
@@ -141,21 +209,22 @@ bool TXmlScanner::IsUtf8(std::string_view bytes)
     return FirstBadByte(bytes.data(), bytes.data() + bytes.size(), true) == bytes.data() + bytes.size();
 }
 
-void TXmlScanner::Fail(const QString& message) const
+void TXmlScanner::Fail(const QString& message)
 {
-    if (const char* bad = FirstBadByte(FChecked, FEnd, FUtf8); bad != FEnd)
-        BadByte(bad);
-    const auto line = 1 + std::count(FBegin, FPos, '\n');
+    const auto line = LineOf(FPos);
+    CheckRest();
     RaisePacketError(QStringLiteral("%1 (linha %2 do XML)").arg(message).arg(line));
 }
 
-void TXmlScanner::Malformed(const char* what) const
+void TXmlScanner::Malformed(const char* what)
 {
     Fail(QStringLiteral("XML malformado: ") + QString::fromUtf8(what));
 }
 
-void TXmlScanner::Truncated() const
+void TXmlScanner::Truncated()
 {
+    if (FMore)
+        throw TNeedMore();
     Fail(QStringLiteral("o documento termina antes do esperado"));
 }
 
@@ -190,9 +259,12 @@ void TXmlScanner::Expect(char c)
 
 // The character of the reference at `at` ("&amp;", "&#233;", "&#xE9;"), and
 // `at` moved past it.
-char32_t TXmlScanner::Reference(const char*& at) const
+char32_t TXmlScanner::Reference(const char*& at)
 {
-    const auto* semicolon = static_cast<const char*>(std::memchr(at, ';', std::min<ptrdiff_t>(FEnd - at, 32)));
+    constexpr ptrdiff_t Longest = 32;
+    const auto* semicolon = static_cast<const char*>(std::memchr(at, ';', std::min(FEnd - at, Longest)));
+    if (!semicolon && FEnd - at < Longest)
+        Truncated();
     if (!semicolon)
         Malformed("referência inválida");
     const std::string_view name(at + 1, static_cast<size_t>(semicolon - at - 1));
@@ -227,14 +299,15 @@ void TXmlScanner::SkipText()
 {
     const auto* found = static_cast<const char*>(std::memchr(FPos, '<', static_cast<size_t>(FEnd - FPos)));
     const char* stop = found ? found : FEnd;
-    if (FOpen.empty()) {
+    if (FOpenEnds.empty()) {
         for (; FPos < stop; ++FPos)
             if (!(ClassOf(*FPos) & ccSpace))
                 Malformed("texto fora do elemento raiz");
         return;
     }
+    // A long text need not fit in one window: what is passed is read.
     while (const auto* amp = static_cast<const char*>(std::memchr(FPos, '&', static_cast<size_t>(stop - FPos)))) {
-        FPos = amp;
+        FPos = FMark = amp;
         Reference(FPos);
     }
     FPos = stop;
@@ -267,11 +340,13 @@ void TXmlScanner::ProcessingInstruction()
 void TXmlScanner::Markup()
 {
     const std::string_view rest(FPos, static_cast<size_t>(FEnd - FPos));
+    if (rest.size() < std::string_view("<![CDATA[").size())
+        Truncated();
     if (rest.starts_with("<!--")) {
         FPos += 4;
         SkipPast("-->");
     } else if (rest.starts_with("<![CDATA[")) {
-        if (FOpen.empty())
+        if (FOpenEnds.empty())
             Malformed("seção CDATA fora do elemento raiz");
         FPos += 9;
         SkipPast("]]>");
@@ -284,7 +359,7 @@ void TXmlScanner::Markup()
 
 void TXmlScanner::StartTag()
 {
-    if (FOpen.empty() && FRootSeen)
+    if (FOpenEnds.empty() && FRootSeen)
         Malformed("elemento depois do elemento raiz");
     ++FPos;
     FName = ReadName();
@@ -295,7 +370,8 @@ void TXmlScanner::StartTag()
             Truncated();
         if (*FPos == '>') {
             ++FPos;
-            FOpen.push_back(FName);
+            FOpenNames += FName;
+            FOpenEnds.push_back(FOpenNames.size());
             break;
         }
         if (*FPos == '/') {
@@ -348,7 +424,7 @@ void TXmlScanner::Attribute()
     FAttributes.push_back(attribute);
 }
 
-void TXmlScanner::CheckUniqueNames() const
+void TXmlScanner::CheckUniqueNames()
 {
     // Few attributes are compared in pairs; many are sorted, so that no
     // element can make the check quadratic.
@@ -376,43 +452,69 @@ void TXmlScanner::EndTag()
     const std::string_view name = ReadName();
     SkipSpace();
     Expect('>');
-    if (FOpen.empty() || FOpen.back() != name)
+    const size_t start = FOpenEnds.size() > 1 ? FOpenEnds[FOpenEnds.size() - 2] : 0;
+    if (FOpenEnds.empty() || std::string_view(FOpenNames).substr(start) != name)
         Malformed("marca de fim sem a marca de início correspondente");
-    FOpen.pop_back();
+    FOpenNames.resize(start);
+    FOpenEnds.pop_back();
     FName = name;
+}
+
+// Reads the piece of the document at FPos: answers true, with the token, for
+// an element's start or end.
+bool TXmlScanner::Step(TToken& token)
+{
+    if (*FPos != '<') {
+        SkipText();
+        return false;
+    }
+    if (FEnd - FPos < 2)
+        Truncated();
+    switch (FPos[1]) {
+    case '/':
+        EndTag();
+        token = xtEndElement;
+        return true;
+    case '?':
+        ProcessingInstruction();
+        return false;
+    case '!':
+        Markup();
+        return false;
+    default:
+        StartTag();
+        token = xtStartElement;
+        return true;
+    }
 }
 
 TXmlScanner::TToken TXmlScanner::Next()
 {
-    if (FChecked != FEnd)
+    if (!FInput && FChecked != FEnd)
         CheckAhead();
     if (FEmptyPending) {
         FEmptyPending = false;
         return xtEndElement;
     }
-    while (FPos < FEnd) {
-        if (*FPos != '<') {
-            SkipText();
-            continue;
-        }
-        if (FEnd - FPos < 2)
-            Truncated();
-        switch (FPos[1]) {
-        case '/':
-            EndTag();
-            return xtEndElement;
-        case '?':
-            ProcessingInstruction();
+    // The window is filled again before it runs short, so that a piece
+    // seldom has to be read twice.
+    const auto low = static_cast<ptrdiff_t>(FWindowSize / 64);
+    for (;;) {
+        if (FMore && FEnd - FPos <= low)
+            Refill();
+        if (FPos == FEnd)
             break;
-        case '!':
-            Markup();
-            break;
-        default:
-            StartTag();
-            return xtStartElement;
+        FMark = FPos;
+        try {
+            TToken token = xtEndOfDocument;
+            if (Step(token))
+                return token;
+        } catch (const TNeedMore&) {
+            FPos = FMark;
+            Refill();
         }
     }
-    if (!FOpen.empty() || !FRootSeen)
+    if (!FOpenEnds.empty() || !FRootSeen)
         Truncated();
     CheckRest();
     return xtEndOfDocument;

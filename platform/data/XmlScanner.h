@@ -5,7 +5,9 @@
 // declaration, comments, processing instructions, CDATA sections and text.
 // It reads the bytes in place, in UTF-8 or Windows-1252, and decodes an
 // attribute's value only when asked for it, so a large packet is read at the
-// speed of a pass over its bytes.
+// speed of a pass over its bytes. A document read from a file comes a window
+// at a time: only the window stands in memory, grown when one piece of markup
+// does not fit in it.
 //
 // Whatever is not well-formed XML raises EDBClient naming the line: bytes that
 // are not valid in the encoding, characters XML does not allow, references to
@@ -16,6 +18,10 @@
 #include <QString>
 #include <QStringDecoder>
 
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -29,8 +35,14 @@ public:
         bool Plain;            // holds no reference and no white space to normalise
     };
 
+    // Reads up to `size` bytes into `into`; answers how many, 0 at the end.
+    using TInput = std::function<size_t(char* into, size_t size)>;
+    static constexpr size_t DefaultWindow = size_t{256} << 10;
+
     // The bytes must outlive the scanner. A UTF-8 byte-order mark is skipped.
     TXmlScanner(std::string_view bytes, bool utf8);
+    // The document's first bytes, `head`, and then what `input` gives.
+    TXmlScanner(TInput input, std::string_view head, bool utf8, size_t window = DefaultWindow);
 
     // Whether the bytes are well-formed UTF-8.
     static bool IsUtf8(std::string_view bytes);
@@ -40,9 +52,8 @@ public:
     // The element just started or ended, and the attributes of a start.
     std::string_view Name() const { return FName; }
     const std::vector<TAttribute>& Attributes() const { return FAttributes; }
-    // Where the scanner stands: the bytes before it are read.
-    const char* Position() const { return FPos; }
 
+    // Names and attributes hold until the next call of Next.
     // An attribute's value with its references replaced and its white space
     // normalised as XML wants: the view holds until the next call of View.
     QStringView View(const TAttribute& attribute);
@@ -51,20 +62,29 @@ public:
     QString Decode(std::string_view bytes) const;
 
     // Raises EDBClient with the message and the current line.
-    [[noreturn]] void Fail(const QString& message) const;
-    // Checks the bytes not yet checked; raises EDBClient for a bad one.
+    [[noreturn]] void Fail(const QString& message);
+    // Checks the bytes not yet checked, to the end of the document; raises
+    // EDBClient for a bad one.
     void CheckRest();
 
 private:
-    [[noreturn]] void Malformed(const char* what) const;
+    // Thrown where a window ends before a piece of markup does: the piece is
+    // read again once the window holds more.
+    struct TNeedMore {};
+
+    [[noreturn]] void Malformed(const char* what);
     void CheckAhead();
     void CheckUpTo(const char* until);
+    void CheckRead();
+    void Refill();
+    int64_t LineOf(const char* at) const;
     [[noreturn]] void BadByte(const char* at) const;
-    [[noreturn]] void Truncated() const;
+    [[noreturn]] void Truncated();
+    bool Step(TToken& token);
     bool SkipSpace();
     std::string_view ReadName();
     void Expect(char c);
-    char32_t Reference(const char*& at) const;
+    char32_t Reference(const char*& at);
     void SkipText();
     void SkipPast(std::string_view terminator);
     void ProcessingInstruction();
@@ -72,18 +92,28 @@ private:
     void StartTag();
     void EndTag();
     void Attribute();
-    void CheckUniqueNames() const;
+    void CheckUniqueNames();
     void AppendBytes(std::string_view bytes);
 
     const char* FBegin;
-    const char* FStart;  // after the byte-order mark
+    const char* FStart;  // after the byte-order mark; null once the window has passed it
     const char* FEnd;
     const char* FPos;
     const char* FChecked;  // the bytes before it are characters XML allows
     bool FUtf8;
     bool FRootSeen = false;
     bool FEmptyPending = false;
-    std::vector<std::string_view> FOpen;
+    // The names of the open elements one after another, and where each ends.
+    std::string FOpenNames;
+    std::vector<size_t> FOpenEnds;
+    // A document read a window at a time: what is not read yet, and the
+    // line ends in what the window has left behind.
+    TInput FInput;
+    std::unique_ptr<char[]> FWindow;
+    size_t FWindowSize = 0;
+    bool FMore = false;
+    int64_t FLinesBefore = 0;
+    const char* FMark = nullptr;  // where the piece being read began
     std::string_view FName;
     std::vector<TAttribute> FAttributes;
     QString FBuffer;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,26 +15,36 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-// The scanner's reports as text: "<A x=1 y=2>", "</A>", and "." at the end.
+// The scanner's reports as text: "<A x=1 y=2>", "</A>", and "." at the end;
+// or "!" and the error it ends in.
+std::string Outcome(TXmlScanner& scanner)
+{
+    std::string events;
+    try {
+        for (;;) {
+            switch (scanner.Next()) {
+            case TXmlScanner::xtStartElement:
+                events += "<" + std::string(scanner.Name());
+                for (const TXmlScanner::TAttribute& attribute : scanner.Attributes())
+                    events += " " + std::string(attribute.Name) + "=" + scanner.View(attribute).toString().toStdString();
+                events += ">";
+                break;
+            case TXmlScanner::xtEndElement:
+                events += "</" + std::string(scanner.Name()) + ">";
+                break;
+            case TXmlScanner::xtEndOfDocument:
+                return events + ".";
+            }
+        }
+    } catch (const EDBClient& error) {
+        return "!" + error.Message().toStdString();
+    }
+}
+
 std::string Events(std::string_view document)
 {
     TXmlScanner scanner(document, true);
-    std::string events;
-    for (;;) {
-        switch (scanner.Next()) {
-        case TXmlScanner::xtStartElement:
-            events += "<" + std::string(scanner.Name());
-            for (const TXmlScanner::TAttribute& attribute : scanner.Attributes())
-                events += " " + std::string(attribute.Name) + "=" + scanner.View(attribute).toString().toStdString();
-            events += ">";
-            break;
-        case TXmlScanner::xtEndElement:
-            events += "</" + std::string(scanner.Name()) + ">";
-            break;
-        case TXmlScanner::xtEndOfDocument:
-            return events + ".";
-        }
-    }
+    return Outcome(scanner);
 }
 
 TEST(XmlScanner, ReportsElementsAndPassesOverTheRest)
@@ -187,6 +198,72 @@ TEST(XmlScanner, ABadByteAnywhereInALargeDocumentIsTheError)
     // Every place a stretch may end in a two-byte character reads whole.
     for (int shift = 0; shift < 4; ++shift)
         EXPECT_EQ(ScanError(std::string(static_cast<size_t>(shift), ' ') + good, true), QString()) << shift;
+}
+
+std::string WholeOutcome(const std::string& document, bool utf8)
+{
+    try {
+        TXmlScanner scanner(document, utf8);
+        return Outcome(scanner);
+    } catch (const EDBClient& error) {
+        return "!" + error.Message().toStdString();
+    }
+}
+
+// The document given in pieces of at most five bytes after its first
+// `head` bytes, read through a window of `window` bytes.
+std::string WindowedOutcome(const std::string& document, bool utf8, size_t window, size_t head)
+{
+    head = std::min(head, document.size());
+    try {
+        TXmlScanner scanner(
+            [document, at = head](char* into, size_t size) mutable {
+                const size_t count = std::min({size, document.size() - at, size_t{5}});
+                document.copy(into, count, at);
+                at += count;
+                return count;
+            },
+            std::string_view(document).substr(0, head), utf8, window);
+        return Outcome(scanner);
+    } catch (const EDBClient& error) {
+        return "!" + error.Message().toStdString();
+    }
+}
+
+// A document read a window at a time, through windows far smaller than its
+// pieces of markup, reports what the whole document does, and every cut or
+// bad byte ends it in the same error on the same line.
+TEST(XmlScanner, ADocumentReadAWindowAtATimeReadsAsAWholeOne)
+{
+    const std::string longValue(40, 'v');
+    const std::vector<std::pair<std::string, bool>> documents = {
+        {"\xEF\xBB\xBF<?xml version=\"1.0\"?>\r\n<!-- a comment longer than a window --><A x=\"1\" y='2'>"
+         "text &amp; more &#233;<B/>\r\n<?pi data?><![CDATA[<X>&bogus;]]><C\r\n></C ></A><!-- end -->\n",
+         true},
+        {"<A>\n<ROWITEMS a=\"" + longValue + "\" b=\"a\xC3\xA7\xC3\xA3o &quot;&#x1F600;\r\nz\"/>\n"
+         "<ROWITEMS a=\"&lt;&gt;\"><N v=\"\xE2\x82\xAC\"/></ROWITEMS></A>",
+         true},
+        {"<?xml version=\"1.0\"?><A b=\"\xE7\xE3o \x80\" c=\"" + longValue + "\">\r\n<B/></A>", false},
+    };
+    for (const auto& [document, utf8] : documents) {
+        ASSERT_EQ(WholeOutcome(document, utf8).front(), '<');
+        std::vector<std::string> variants;
+        for (size_t size = 0; size <= document.size(); ++size)
+            variants.push_back(document.substr(0, size));
+        for (size_t at = 0; at < document.size(); ++at) {
+            for (const char bad : {'\x01', '\xFF', '<'}) {
+                variants.push_back(document);
+                variants.back()[at] = bad;
+            }
+        }
+        for (const std::string& variant : variants) {
+            const std::string whole = WholeOutcome(variant, utf8);
+            for (const auto& [window, head] : {std::pair<size_t, size_t>{8, 0}, {13, 5}, {64, 64}}) {
+                ASSERT_EQ(WindowedOutcome(variant, utf8, window, head), whole)
+                    << variant << " window " << window << " head " << head;
+            }
+        }
+    }
 }
 
 }  // namespace
