@@ -125,6 +125,17 @@ void TppPageRenderer::ClearViewport()
     Fill(*FPageImage, FPageColor);
 }
 
+void TppPageRenderer::FillPastSheet(const TRect& aCopied)
+{
+    // What the sheet does not reach still holds an earlier picture.
+    TCanvas* canvas = FPageImage->GetCanvas();
+    canvas->GetBrush()->SetColor(FPageColor);
+    if (aCopied.Right < FPageImage->GetWidth())
+        canvas->FillRect(TRect(aCopied.Right, 0, FPageImage->GetWidth(), FPageImage->GetHeight()));
+    if (aCopied.Bottom < FPageImage->GetHeight())
+        canvas->FillRect(TRect(0, aCopied.Bottom, aCopied.Right, FPageImage->GetHeight()));
+}
+
 void TppPageRenderer::Init()
 {
     FPageImageCache.Clear();
@@ -229,8 +240,10 @@ void TppPageRenderer::UpdateImage(int32_t aX, int32_t aY, double aScale)
         return;
     if (aScale != FScale)
         FPageImageCache.Clear();
-    const int32_t sheetWidth = FPageGrid->GetWidth() + 2 * FDeadSpace;
-    const int32_t sheetHeight = FPageGrid->GetHeight() + 2 * FDeadSpace;
+    // The sheet ends where the scroll bars end: its margins are the dead
+    // space at the zoom, not the unscaled dead space.
+    const int32_t sheetWidth = FPageGrid->GetWidth() + FScreenMargin.Left + FScreenMargin.Right;
+    const int32_t sheetHeight = FPageGrid->GetHeight() + FScreenMargin.Top + FScreenMargin.Bottom;
     if (aX > 0 && aX + ViewerWidth() > sheetWidth)
         aX = sheetWidth - ViewerWidth();
     if (aY > 0 && aY + ViewerHeight() > sheetHeight)
@@ -249,7 +262,8 @@ void TppPageRenderer::UpdateImage(int32_t aX, int32_t aY, double aScale)
                        std::min(top + ViewerHeight(), FReportImage->GetHeight()));
     const TRect target(0, 0, source.Width(), source.Height());
     FPageImage->GetCanvas()->CopyRect(target, *FReportImage->GetCanvas(), source);
-    FViewer->InvalidateRect(target, false);
+    FillPastSheet(target);
+    FViewer->InvalidateRect(TRect(0, 0, ViewerWidth(), ViewerHeight()), false);
     FCurrentScreenInfo.PosX = aX;
     FCurrentScreenInfo.PosY = aY;
 }

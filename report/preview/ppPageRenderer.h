@@ -108,6 +108,7 @@ private:
     void SizeReportImage();
     void DrawBorder(const TRect& aRect);
     void ClearViewport();
+    void FillPastSheet(const TRect& aCopied);
     int32_t ViewerWidth() const;
     int32_t ViewerHeight() const;
 

@@ -512,3 +512,44 @@ TEST_F(ppViewrTest, TheRendererCentresANarrowSheetAndOnlyCopiesWhenScrollingWith
     EXPECT_EQ(renderer->GetPagesDrawn(), 0);
     EXPECT_EQ(renderer->GetCurrentScreenInfo().PosY, 45);
 }
+
+TEST_F(ppViewrTest, PastTheLastPageOfAContinuousReportLiesOnlyBackground)
+{
+    PreviewFixture report(PreviewFixture::RowsPerPage() * 3);
+    Viewer->SetPageDisplay(pdContinuous);
+    Viewer->SetZoomSetting(zsWholePage);
+    Print(report);
+    ASSERT_TRUE(WaitIdle());
+    TppPageRenderer* renderer = Device()->GetPageRenderer();
+    TppPageGrid* grid = Device()->GetPageGrid();
+    TScrollBar* vertical = Viewer->GetScrollablePaintBox()->GetVerticalScrollbar();
+    // After the last page: the window grows (the search bar closes), or a
+    // search hit near the page's foot asks for the bar's very end.
+    const std::vector<std::pair<const char*, std::function<void()>>> cases = {
+        {"grown", [&] { Form->SetClientSize(800, 640); }},
+        {"hit", [&] { Device()->GetPageControl()->SetScrollPosition(0, vertical->GetMax()); }},
+    };
+    for (const auto& [name, after] : cases) {
+        Form->SetClientSize(800, 600);
+        Viewer->FirstPage();
+        UiTest::ProcessEvents();
+        Viewer->LastPage();
+        UiTest::ProcessEvents();
+        after();
+        UiTest::ProcessEvents();
+        UiTest::SaveScreenshot(Form, QStringLiteral("preview-past-last-page-%1").arg(QLatin1String(name)));
+        const QImage shown = UiTest::Grab(Viewer);
+        const TppScreenInfo& screen = renderer->GetCurrentScreenInfo();
+        const int32_t sheetEnd = grid->GetHeight() + renderer->GetScreenMargin().Top + renderer->GetScreenMargin().Bottom;
+        EXPECT_LE(screen.PosY + Viewer->GetHeight(), sheetEnd) << name;
+        // Below the last page and its border, across the page's columns.
+        const int32_t pageEnd = grid->ScaledRowBottom(grid->GetRows().GetCount()) - screen.PosY + 4;
+        const int32_t barLeft = Viewer->GetWidth() - vertical->GetWidth();
+        const TColor background = UiTest::PixelColor(shown, 2, 2);
+        int32_t stale = 0;
+        for (int32_t y = std::max(pageEnd, 0); y < shown.height(); ++y)
+            for (int32_t x = 0; x < barLeft; ++x)
+                stale += UiTest::PixelColor(shown, x, y) != background;
+        EXPECT_EQ(stale, 0) << name << " from row " << pageEnd;
+    }
+}
