@@ -22,6 +22,8 @@
 #include "tests/report/preview/ViewerOnFormFixture.h"
 #include "tests/support/ui/UiHarness.h"
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace {
