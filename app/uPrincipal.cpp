@@ -67,7 +67,7 @@ TCamposCopiados CamposCopiados(TDataSet* source, TDataSet* target,
 void CopiaCampos(const TCamposCopiados& campos)
 {
     for (const auto& [source, target] : campos)
-        target->SetValue(source->GetValue());
+        target->AssignValue(*source);
 }
 
 // The item table admits an append only while its tag is 1.

@@ -292,6 +292,20 @@ void TField::SetData(const TFieldData& value)
     FDataSet->SetFieldData(this, value);
 }
 
+void TField::AssignValue(const TField& source)
+{
+    const TFieldData data = source.GetData();
+    if (typeid(source) == typeid(*this) && KeepsData(data))
+        SetData(data);
+    else
+        SetValue(source.GetValue());
+}
+
+bool TField::KeepsData(const TFieldData&) const
+{
+    return false;
+}
+
 bool TField::IsNull() const
 {
     if (FValidating || !FDataSet)

@@ -174,6 +174,9 @@ public:
     virtual void SetAsVariant(const Variant& value);
     Variant GetValue() const { return GetAsVariant(); }
     void SetValue(const Variant& value) { SetAsVariant(value); }
+    // SetValue(source.GetValue()), and the same events; a value a field of
+    // the same class keeps as it is stored passes without a Variant.
+    void AssignValue(const TField& source);
     // The edit text and the display text (with DisplayFormat / EditFormat
     // where the field has them); "" for a null field.
     QString GetText() const { return GetFieldText(false); }
@@ -203,6 +206,10 @@ protected:
     [[noreturn]] void AccessError(const QString& typeName) const;
     // Tells the data links that the field's look changed.
     void LayoutChanged();
+    // Whether SetValue stores `data`, the stored value of a field of this
+    // field's own class, as it is (a null as a null) when given that field's
+    // GetValue.
+    virtual bool KeepsData(const TFieldData& data) const;
 
 private:
     friend class TDataSet;

@@ -142,6 +142,14 @@ void TStringField::SetAsVariant(const Variant& value)
         SetAsString(value.AsString());
 }
 
+// A text within the size and not empty: SetAsString neither cuts nor clears it.
+bool TStringField::KeepsData(const TFieldData& data) const
+{
+    const auto* text = std::get_if<QString>(&data);
+    return text ? !text->isEmpty() && (GetSize() <= 0 || text->size() <= GetSize())
+                : std::holds_alternative<std::monostate>(data);
+}
+
 VELMIRA_CLASS_INFO(TWideStringField, table) {}
 
 TWideStringField::TWideStringField(TComponent* owner) : TStringField(owner)
@@ -314,6 +322,16 @@ void TIntegerField::SetAsVariant(const Variant& value)
         SetAsLargeInt(value.AsInt64());
 }
 
+// GetValue reads a 32-bit number; SetValue checks this field's range.
+bool TIntegerField::KeepsData(const TFieldData& data) const
+{
+    const auto* number = std::get_if<int64_t>(&data);
+    if (!number)
+        return std::holds_alternative<std::monostate>(data);
+    return *number >= std::max<int64_t>(FMinValue, std::numeric_limits<int32_t>::min()) &&
+           *number <= std::min<int64_t>(FMaxValue, std::numeric_limits<int32_t>::max());
+}
+
 QString TIntegerField::GetFieldText(bool displayText) const
 {
     if (IsNull())
@@ -423,6 +441,11 @@ void TFloatField::SetAsVariant(const Variant& value)
         Clear();
     else
         SetAsFloat(value.AsDouble());
+}
+
+bool TFloatField::KeepsData(const TFieldData& data) const
+{
+    return std::holds_alternative<double>(data) || std::holds_alternative<std::monostate>(data);
 }
 
 QString TFloatField::GetFieldText(bool displayText) const
@@ -819,6 +842,13 @@ QString TMemoField::GetAsString() const
 void TMemoField::SetAsString(const QString& value)
 {
     SetData(value.isEmpty() ? TFieldData() : TFieldData(value));
+}
+
+// A stored text other than "" (which SetAsString clears).
+bool TMemoField::KeepsData(const TFieldData& data) const
+{
+    const auto* text = std::get_if<QString>(&data);
+    return text ? !text->isEmpty() : std::holds_alternative<std::monostate>(data);
 }
 
 QByteArray TMemoField::GetAsBytes() const

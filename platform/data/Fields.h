@@ -36,6 +36,7 @@ public:
     void SetAsVariant(const Variant& value) override;
 
 protected:
+    bool KeepsData(const TFieldData& data) const override;
     int32_t DefaultDisplayWidth() const override { return GetSize(); }
 };
 
@@ -115,6 +116,7 @@ public:
     int64_t GetMaxValue() const { return FMaxValue; }
 
 protected:
+    bool KeepsData(const TFieldData& data) const override;
     QString GetFieldText(bool displayText) const override;
     int32_t DefaultDisplayWidth() const override { return 11; }
     void SetRange(int64_t minValue, int64_t maxValue);
@@ -186,6 +188,7 @@ public:
     void SetPrecision(int32_t value);
 
 protected:
+    bool KeepsData(const TFieldData& data) const override;
     QString GetFieldText(bool displayText) const override;
     int32_t DefaultDisplayWidth() const override { return 10; }
 
@@ -365,6 +368,7 @@ public:
     void SetAsBytes(const QByteArray& value) override;
 
 protected:
+    bool KeepsData(const TFieldData& data) const override;
     QString KindName() const override { return QStringLiteral("MEMO"); }
 };
 

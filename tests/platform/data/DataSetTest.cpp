@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <type_traits>
+
 namespace {
 
 QString Ids(TDataSet* table)
@@ -250,6 +253,110 @@ TEST(DataSet, OnChangeRunsOnEveryWriteAndCascades)
     price->Clear();
     EXPECT_TRUE(price->IsNull());
     EXPECT_EQ(log, QStringList({"PRICE="}));
+}
+
+namespace {
+
+// A stored value described with its kind, for comparing two of them.
+QString DescribeStoredData(const TFieldData& data)
+{
+    const QString text = std::visit(
+        [](const auto& value) -> QString {
+            using T = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<T, std::monostate>)
+                return QStringLiteral("null");
+            else if constexpr (std::is_same_v<T, QString>)
+                return value;
+            else if constexpr (std::is_same_v<T, QByteArray>)
+                return QString::fromLatin1(value.toHex());
+            else if constexpr (std::is_same_v<T, Currency>)
+                return QString::number(value.Raw());
+            else
+                return QString::number(value, 'g', 17);
+        },
+        data);
+    return QString::number(data.index()) + QLatin1Char(':') + text;
+}
+
+}  // namespace
+
+// Taking another field's value field to field gives what the way through a
+// Variant gives, for every pair of field classes and the odd stored forms a
+// packet can bring (an empty text, a number beyond the field's range, a text
+// in a number column): the same value, the same refusal, the same events.
+TEST(DataSet, AssignValueGivesWhatSettingTheOtherFieldsValueGives)
+{
+    struct TColumn {
+        const char* Name;
+        TFieldType Type;
+        int32_t Size;
+    };
+    const std::vector<TColumn> columns = {{"INT", ftInteger, 0},  {"SMALL", ftSmallint, 0}, {"LARGE", ftLargeint, 0},
+                                          {"TEXT", ftString, 20}, {"SHORT", ftString, 4},   {"MEMO", ftMemo, 0},
+                                          {"PRICE", ftFloat, 0},  {"WHEN", ftDateTime, 0}};
+    TComponent owner(nullptr);
+    const auto newTable = [&] {
+        auto* table = new TClientDataSet(&owner);
+        for (const TColumn& column : columns)
+            table->GetFieldDefs()->Add(QString::fromLatin1(column.Name), column.Type, column.Size);
+        table->CreateDataSet();
+        return table;
+    };
+    const int64_t beyond32 = int64_t{5} << 30;
+    const std::vector<std::vector<TFieldData>> rows = {
+        {{}, {}, {}, {}, {}, {}, {}, {}},
+        {int64_t{7}, int64_t{7}, int64_t{7}, QStringLiteral("abc"), QStringLiteral("ab"), QStringLiteral("memo"), 2.5,
+         45000.25},
+        {beyond32, int64_t{40000}, beyond32, QStringLiteral("um texto mais longo"), QString(), QString(), int64_t{3},
+         QStringLiteral("x")},
+        {int64_t{-1}, int64_t{-32768}, std::numeric_limits<int64_t>::min(), QStringLiteral("ação €"),
+         QStringLiteral("cinco"), QStringLiteral("ç"), -0.0, 0.0}};
+    TClientDataSet* source = newTable();
+    for (const std::vector<TFieldData>& row : rows) {
+        source->Append();
+        for (size_t i = 0; i < row.size(); ++i)
+            source->GetFields(static_cast<int32_t>(i))->SetData(row[i]);
+        source->Post();
+    }
+    TClientDataSet* direct = newTable();
+    TClientDataSet* throughVariant = newTable();
+    int changes[2] = {0, 0};
+    for (int32_t i = 0; i < static_cast<int32_t>(columns.size()); ++i) {
+        direct->GetFields(i)->OnChange = [&](TField*) { ++changes[0]; };
+        throughVariant->GetFields(i)->OnChange = [&](TField*) { ++changes[1]; };
+    }
+    const auto outcome = [](TField* target, const std::function<void()>& assign) {
+        try {
+            assign();
+        } catch (const Exception& error) {
+            return QStringLiteral("raised: ") + error.Message();
+        }
+        return DescribeStoredData(target->GetData());
+    };
+    int32_t fast = 0;
+    for (source->First(); !source->GetEOF(); source->Next()) {
+        direct->Append();
+        throughVariant->Append();
+        for (int32_t from = 0; from < static_cast<int32_t>(columns.size()); ++from) {
+            TField* value = source->GetFields(from);
+            for (int32_t to = 0; to < static_cast<int32_t>(columns.size()); ++to) {
+                TField* a = direct->GetFields(to);
+                TField* b = throughVariant->GetFields(to);
+                SCOPED_TRACE(QStringLiteral("row %1, %2 into %3")
+                                 .arg(source->GetRecNo())
+                                 .arg(value->GetFieldName(), a->GetFieldName())
+                                 .toStdString());
+                changes[0] = changes[1] = 0;
+                EXPECT_EQ(outcome(a, [&] { a->AssignValue(*value); }),
+                          outcome(b, [&] { b->SetValue(value->GetValue()); }));
+                EXPECT_EQ(changes[0], changes[1]);
+                fast += typeid(*a) == typeid(*value);
+            }
+        }
+        direct->Cancel();
+        throughVariant->Cancel();
+    }
+    EXPECT_GT(fast, 0);
 }
 
 TEST(DataSet, RequiredAndReadOnlyFieldsAreEnforced)
