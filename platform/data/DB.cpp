@@ -870,6 +870,7 @@ TDataSet::~TDataSet()
     for (TField* field : FFields)
         field->FDataSet = nullptr;
     FFields.clear();
+    FDataSetFieldCount = 0;
     if (FDataSetField)
         FDataSetField->FNestedDataSet = nullptr;
 }
@@ -989,11 +990,14 @@ void TDataSet::AddField(TField* field)
 {
     FFields.push_back(field);
     field->FDataSet = this;
+    if (field->GetDataType() == ftDataSet)
+        ++FDataSetFieldCount;
 }
 
 void TDataSet::RemoveField(TField* field)
 {
-    std::erase(FFields, field);
+    if (std::erase(FFields, field) > 0 && field->GetDataType() == ftDataSet)
+        --FDataSetFieldCount;
     field->FDataSet = nullptr;
     field->Bind(0);
 }
@@ -1076,6 +1080,8 @@ std::vector<TDataSet*> TDataSet::NestedDataSets() const
     // Asked at every scroll and post: the type tells first, cheaply, which
     // fields can hold a nested dataset.
     std::vector<TDataSet*> nested;
+    if (FDataSetFieldCount == 0)
+        return nested;
     for (TField* field : FFields) {
         if (field->GetDataType() != ftDataSet)
             continue;

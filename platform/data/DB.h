@@ -600,6 +600,9 @@ private:
     int32_t FInsertIndex = -1;
     std::vector<TFieldData> FEditBuffer;
     std::vector<TField*> FFields;
+    // Fields of FFields that can hold a nested dataset: most tables have none,
+    // and every scroll and post asks.
+    int32_t FDataSetFieldCount = 0;
     std::unique_ptr<TFieldDefs> FFieldDefs;
     std::vector<TDataSource*> FDataSources;
     TDataSetField* FDataSetField = nullptr;
