@@ -988,9 +988,20 @@ void TppTextSearchPreview::ShowPageReceived(TraParamList* aParams)
         return;
     // An object parameter is never copied: it is read where it points.
     const TraValue value = aParams->GetParam(0)->Value.Read();
-    if (const auto* page = dynamic_cast<const TppPage*>(value.IsEmpty() ? nullptr : value.AsObject()))
+    if (const auto* page = dynamic_cast<const TppPage*>(value.IsEmpty() ? nullptr : value.AsObject())) {
         FStatusBarWkv->GetPanels()->GetItems(0)->SetText(
             ppFmtLoadStr(4, {page->GetAbsolutePageNo(), page->GetDocumentName()}));
+        FShowingWalkProgress = true;
+    }
+}
+
+void TppTextSearchPreview::RestorePageStatus()
+{
+    if (!FShowingWalkProgress || FSearchingPage || !FViewer || !FStatusBarWkv ||
+        FStatusBarWkv->GetPanels()->GetCount() == 0)
+        return;
+    FShowingWalkProgress = false;
+    FStatusBarWkv->GetPanels()->GetItems(0)->SetText(FViewer->GetStatus());
 }
 
 void TppTextSearchPreview::RefreshViewer()
@@ -1066,6 +1077,7 @@ void TppTextSearchPreview::UpdateStatus()
     }
     if (FStatusBarWkv && FStatusBarWkv->GetPanels()->GetCount() > 1)
         FStatusBarWkv->GetPanels()->GetItems(1)->SetText(text);
+    RestorePageStatus();
     UpdateButtons();
 }
 

@@ -141,6 +141,8 @@ private:
     bool PrepareShowAllPage(int32_t aPageNo);
     void RunSearchWhenPreview();
     void ShowPageReceived(TraParamList* aParams);
+    // Panel 0 shows the viewer's own status again once no page walk runs.
+    void RestorePageStatus();
     // Called by the viewer for every page it stores.
     void PageReceiveEvent(TObject* Sender, TObject* aParameters);
     void HookViewer(bool aHook);
@@ -203,5 +205,7 @@ private:
     // A search that found nothing in the pages generated so far goes on
     // with each page stored after it.
     bool FWaitingForPages = false;
+    // Panel 0 shows a page walk's progress instead of the viewer's status.
+    bool FShowingWalkProgress = false;
     bool FDestroying = false;
 };

@@ -25,6 +25,7 @@
 #include "report/toolbar/ppWKVStatusBars.h"
 #include "tests/report/foundation/ppPrinterTestSupport.h"
 #include "tests/report/preview/PreviewFixture.h"
+#include "tests/support/QStringPrint.h"
 #include "tests/support/ui/UiHarness.h"
 
 #include <QTimer>
@@ -239,6 +240,27 @@ TEST_F(ppTextSearchPreviewTest, TheStatusNamesTheOptionsAndAWordNotFound)
     }
 }
 
+TEST_F(ppTextSearchPreviewTest, OnceTheSearchEndsThePageStatusIsBack)
+{
+    TppTextSearchPreview* search = Open();
+    ASSERT_NE(search, nullptr);
+    const QString pageStatus = PageStatus();
+    ASSERT_EQ(pageStatus, QStringLiteral("Página 1 de 3"));
+    // Found on the page shown, on no page, and stepped through to the last.
+    TypeAndEnter(search, QStringLiteral("Item"));
+    EXPECT_EQ(PageStatus(), pageStatus);
+    TypeAndEnter(search, QStringLiteral("inexistente"));
+    EXPECT_EQ(PageStatus(), pageStatus);
+    UiTest::SaveScreenshot(Form, QStringLiteral("search-page-status"));
+    search->GetTextSearchSettings()->SetWholeWord(true);
+    TypeAndEnter(search, QStringLiteral("Página"));
+    for (const QString expected : {QStringLiteral("Página 2 de 3"), QStringLiteral("Página 3 de 3")}) {
+        UiTest::Click(search->GetNextButton());
+        UiTest::ProcessEvents();
+        EXPECT_EQ(PageStatus(), expected);
+    }
+}
+
 TEST_F(ppTextSearchPreviewTest, TheMenuOptionsToggleAndTheStartItemsExcludeEachOther)
 {
     TppTextSearchPreview* search = Open();
@@ -371,6 +393,7 @@ TEST_F(ppTextSearchPreviewTest, ALongSearchShowsItsProgressAndCancelarStopsIt)
     EXPECT_TRUE(search->GetCancelled());
     EXPECT_FALSE(search->GetActiveSearch());
     EXPECT_EQ(SearchStatus(), QStringLiteral("Busca de texto cancelada"));
+    EXPECT_EQ(PageStatus(), QStringLiteral("Página 1 de 60"));
     EXPECT_EQ(search->GetSearchDoneButton()->GetCaption(), QStringLiteral("Pronto"));
     EXPECT_FALSE(search->GetNextButton()->GetEnabled());
 }
