@@ -9,6 +9,7 @@
 #include <QStringDecoder>
 #include <QVarLengthArray>
 
+#include <algorithm>
 #include <charconv>
 #include <clocale>
 #include <cstdlib>
@@ -1012,12 +1013,22 @@ private:
                     int depth);
     TPacketData ColumnValue(TPacketColumn& column, std::optional<bool> wideMemo,
                             const TXmlScanner::TAttribute& attribute);
+    uint8_t RowState(const TXmlScanner::TAttribute& attribute);
+    std::vector<TPacketRow> CompositeValue(TPacketColumn& column, TXmlReadLayout& layout, std::string_view element,
+                                           int depth);
+    // A row read straight into the sink's value target.
+    void TargetRow(std::vector<TPacketColumn>& columns, TXmlReadLayout& layout, int depth, size_t table);
+    void TargetValue(TPacketColumn& column, std::optional<bool> wideMemo, const TXmlScanner::TAttribute& attribute,
+                     size_t table, size_t index);
+    bool Latin1Value(const TXmlScanner::TAttribute& attribute, std::string_view& bytes);
 
     TXmlSource FSource;
     TXmlScanner FXml;
     bool FStructureGiven = false;
     TPacketRowSink* FSink = nullptr;
     TReadRowNumbers* FNumbers = nullptr;
+    TPacketValueTarget* FTarget = nullptr;
+    std::string FLatin1;
 };
 
 TXmlReader::TXmlReader(const QByteArray& bytes)
@@ -1228,6 +1239,18 @@ void TXmlReader::Metadata(TPacketTable& table, TXmlReadLayout& layout)
     }
 }
 
+// A value longer than the declared width widens the binary length prefix,
+// so every packet read can be written in the binary form: `units` are its
+// characters, or its bytes for a blob.
+void WidenPrefix(TPacketColumn& column, qsizetype units)
+{
+    const qsizetype bytes = units * (column.Kind == pfkWideString ? 2 : 1);
+    if (bytes > 0xFFFF)
+        column.Size = 4;
+    else if (bytes > 0xFF && column.Size == 1)
+        column.Size = 2;
+}
+
 TPacketData TXmlReader::ColumnValue(TPacketColumn& column, std::optional<bool> wideMemo,
                                     const TXmlScanner::TAttribute& attribute)
 {
@@ -1238,18 +1261,110 @@ TPacketData TXmlReader::ColumnValue(TPacketColumn& column, std::optional<bool> w
         data = FXml.Text(attribute);
     else
         data = Value(column.Kind, column.Size, FXml.View(attribute), TPacketValueOwner{"coluna", column.Name});
-    // A value longer than the declared width widens the binary length
-    // prefix, so every packet read can be written in the binary form.
     if (IsVariableLengthKind(column.Kind)) {
         const auto* string = std::get_if<QString>(&data);
-        const qsizetype bytes = string ? string->size() * (column.Kind == pfkWideString ? 2 : 1)
-                                       : std::get<QByteArray>(data).size();
-        if (bytes > 0xFFFF)
-            column.Size = 4;
-        else if (bytes > 0xFF && column.Size == 1)
-            column.Size = 2;
+        WidenPrefix(column, string ? string->size() : std::get<QByteArray>(data).size());
     }
     return data;
+}
+
+uint8_t TXmlReader::RowState(const TXmlScanner::TAttribute& attribute)
+{
+    uint16_t state = 0;
+    if (!ParseNumber(FXml.View(attribute), state) || state > 0xFF)
+        Fail(QStringLiteral("RowState inválido"));
+    return static_cast<uint8_t>(state);
+}
+
+// A plain value as Latin-1 bytes, when every character of it is below
+// U+0100 and none is in U+0080..U+009F, so the bytes also read the same as
+// Windows-1252; false for any other value, which takes the road of the
+// decoded text.
+bool TXmlReader::Latin1Value(const TXmlScanner::TAttribute& attribute, std::string_view& bytes)
+{
+    const std::string_view raw = attribute.Raw;
+    const auto high = [](char c) { return static_cast<uint8_t>(c) >= 0x80; };
+    if (!attribute.Plain)
+        return false;
+    const auto first = std::find_if(raw.begin(), raw.end(), high);
+    if (first == raw.end() || !FSource.Utf8) {
+        bytes = raw;
+        return std::none_of(first, raw.end(), [](char c) {
+            return static_cast<uint8_t>(c) >= 0x80 && static_cast<uint8_t>(c) <= 0x9F;
+        });
+    }
+    FLatin1.assign(raw.begin(), first);
+    for (auto c = first; c != raw.end(); ++c) {
+        const auto lead = static_cast<uint8_t>(*c);
+        if (lead < 0x80) {
+            FLatin1 += *c;
+            continue;
+        }
+        // Two bytes from U+00A0 to U+00FF: C2 A0..C2 BF, C3 80..C3 BF.
+        if ((lead != 0xC2 && lead != 0xC3) || c + 1 == raw.end())
+            return false;
+        const auto next = static_cast<uint8_t>(*++c);
+        const auto unit = static_cast<unsigned>(((lead & 0x1F) << 6) | (next & 0x3F));
+        if ((next & 0xC0) != 0x80 || unit < 0xA0)
+            return false;
+        FLatin1 += static_cast<char>(unit);
+    }
+    bytes = FLatin1;
+    return true;
+}
+
+// The same value the row would hold, given to the target: texts below
+// U+0100 as bytes; others, and every other kind, as the row's value, so
+// that every error is the row's, raised at the same place.
+void TXmlReader::TargetValue(TPacketColumn& column, std::optional<bool> wideMemo,
+                             const TXmlScanner::TAttribute& attribute, size_t table, size_t index)
+{
+    const bool text = column.Kind == pfkString || column.Kind == pfkWideString;
+    std::string_view bytes;
+    if ((text || (wideMemo && !*wideMemo)) && Latin1Value(attribute, bytes)) {
+        if (IsVariableLengthKind(column.Kind))
+            WidenPrefix(column, static_cast<qsizetype>(bytes.size()));
+        if (!bytes.empty())
+            FTarget->Text(table, index, bytes);
+        return;
+    }
+    TPacketData data = ColumnValue(column, wideMemo, attribute);
+    FTarget->Value(table, index, data);
+}
+
+void TXmlReader::TargetRow(std::vector<TPacketColumn>& columns, TXmlReadLayout& layout, int depth, size_t table)
+{
+    uint8_t state = 0;
+    const std::vector<TXmlScanner::TAttribute>& attributes = FXml.Attributes();
+    for (size_t place = 0; place < attributes.size(); ++place) {
+        const TXmlScanner::TAttribute& attribute = attributes[place];
+        if (attribute.Name == "RowState") {
+            state = RowState(attribute);
+            continue;
+        }
+        const int index = layout.Find(attribute.Name, place);
+        if (index < 0 || IsCompositeKind(columns[index].Kind))
+            Fail(QStringLiteral("o atributo %1 não corresponde a nenhuma coluna").arg(FXml.Decode(attribute.Name)));
+        TargetValue(columns[index], layout.WideMemo[static_cast<size_t>(index)], attribute, table,
+                    static_cast<size_t>(index));
+    }
+    std::vector<bool> given;
+    while (NextChild()) {
+        const int index = layout.Find(Name());
+        given.resize(columns.size());
+        if (index < 0 || !IsCompositeKind(columns[index].Kind) || given[static_cast<size_t>(index)])
+            Fail(QStringLiteral("elemento %1 inesperado na linha").arg(NameText()));
+        given[static_cast<size_t>(index)] = true;
+        TPacketColumn& column = columns[index];
+        if (column.Kind == pfkNested) {
+            NestedRows(column, layout.Children[index], layout.RowKeys[index],
+                       NestedTableNumbers(columns, table)[static_cast<size_t>(index)], depth + 1);
+            continue;
+        }
+        TPacketData data = CompositeValue(column, layout.Children[index], layout.RowKeys[index], depth);
+        FTarget->Value(table, static_cast<size_t>(index), data);
+    }
+    FTarget->EndRow(table, state, FNumbers->NextNumber(table));
 }
 
 TPacketRow TXmlReader::Row(std::vector<TPacketColumn>& columns, TXmlReadLayout& layout, bool withState, int depth,
@@ -1261,10 +1376,7 @@ TPacketRow TXmlReader::Row(std::vector<TPacketColumn>& columns, TXmlReadLayout& 
     for (size_t place = 0; place < attributes.size(); ++place) {
         const TXmlScanner::TAttribute& attribute = attributes[place];
         if (withState && attribute.Name == "RowState") {
-            uint16_t state = 0;
-            if (!ParseNumber(FXml.View(attribute), state) || state > 0xFF)
-                Fail(QStringLiteral("RowState inválido"));
-            row.State = static_cast<uint8_t>(state);
+            row.State = RowState(attribute);
             continue;
         }
         const int index = layout.Find(attribute.Name, place);
@@ -1283,13 +1395,19 @@ TPacketRow TXmlReader::Row(std::vector<TPacketColumn>& columns, TXmlReadLayout& 
             row.Values[index] = PacketValue(std::vector<TPacketRow>());
             continue;
         }
-        std::vector<TPacketRow> children =
-            Rows(column.Children, layout.Children[index], layout.RowKeys[index], column.Kind, depth + 1);
-        if (column.Kind == pfkStruct && children.size() != 1)
-            Fail(QStringLiteral("a coluna %1 deve ter exatamente uma linha").arg(column.Name));
-        row.Values[index] = PacketValue(std::move(children));
+        row.Values[index] = PacketValue(CompositeValue(column, layout.Children[index], layout.RowKeys[index], depth));
     }
     return row;
+}
+
+// The rows of a structure or an array column.
+std::vector<TPacketRow> TXmlReader::CompositeValue(TPacketColumn& column, TXmlReadLayout& layout,
+                                                   std::string_view element, int depth)
+{
+    std::vector<TPacketRow> children = Rows(column.Children, layout, element, column.Kind, depth + 1);
+    if (column.Kind == pfkStruct && children.size() != 1)
+        Fail(QStringLiteral("a coluna %1 deve ter exatamente uma linha").arg(column.Name));
+    return children;
 }
 
 void TXmlReader::NestedRows(TPacketColumn& column, TXmlReadLayout& layout, std::string_view element, size_t table,
@@ -1300,6 +1418,10 @@ void TXmlReader::NestedRows(TPacketColumn& column, TXmlReadLayout& layout, std::
     while (NextChild()) {
         if (Name() != element)
             Fail(QStringLiteral("elemento %1 inesperado; esperava %2").arg(NameText(), FXml.Decode(element)));
+        if (FTarget) {
+            TargetRow(column.Children, layout, depth, table);
+            continue;
+        }
         TPacketRow row = Row(column.Children, layout, true, depth, table);
         FNumbers->Number(table, row);
         FSink->Row(table, row);
@@ -1337,9 +1459,16 @@ void TXmlReader::RowData(TPacketTable& table, TXmlReadLayout& layout, TPacketRow
     TReadRowNumbers numbers(table.Columns);
     FSink = &sink;
     FNumbers = &numbers;
+    // Without LINK_FIELD columns a row's number is its place in the order
+    // read, and its values can go to the sink's storage as they are read.
+    FTarget = numbers.HasLinks() ? nullptr : sink.ValueTarget();
     while (NextChild()) {
         if (Name() != "ROW")
             Fail(QStringLiteral("elemento %1 inesperado; esperava ROW").arg(NameText()));
+        if (FTarget) {
+            TargetRow(table.Columns, layout, 0, 0);
+            continue;
+        }
         TPacketRow row = Row(table.Columns, layout, true, 0);
         numbers.Number(0, row);
         sink.Row(0, row);

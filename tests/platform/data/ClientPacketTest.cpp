@@ -1,9 +1,10 @@
-// A binary packet loaded into the client dataset's storage goes from the
-// file's bytes into the records; the storage it makes, and the error of a
-// corrupt packet, are those of the packet read whole and then stored.
+// A packet of either form loaded into the client dataset's storage goes from
+// the file's bytes into the records; the storage it makes, and the error of
+// a corrupt packet, are those of the packet read whole and then stored.
 
 #include "platform/data/ClientPacket.h"
 #include "platform/data/DataPacketBinary.h"
+#include "platform/data/DataPacketXml.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Streams.h"
 
@@ -61,7 +62,7 @@ TPacketTable EveryStoredKind()
              PacketValue(std::vector<TPacketRow>{})}),
         StoredKindRow({PacketValue(int64_t{7}), PacketNull(), PacketValue(int64_t{9}), PacketNull(), PacketValue(-0.0),
              PacketNull(), PacketValue(-3.0f), PacketValue(int32_t{1}), PacketValue(int32_t{0}),
-             PacketValue(86400000.0), PacketValue(u"ção"_s), PacketNull(), PacketValue(QByteArray("só")),
+             PacketValue(86400000.0), PacketValue(u"ção"_s), PacketValue(u"á\u0085"_s), PacketValue(QByteArray("só")),
              PacketNull(), PacketValue(std::vector<TPacketRow>{child(3, u"três €"_s)})}),
     };
     return table;
@@ -120,22 +121,38 @@ QString LoadWhole(const QByteArray& bytes, std::unique_ptr<TClientTable>& table)
     }
 }
 
-TEST(ClientPacket, BinaryValuesGoStraightIntoTheRecordsAsTheWholePacketWould)
+// Loaded both ways, the same storage, and the values themselves right.
+void ExpectEveryStoredKind(const QByteArray& packet)
 {
-    const QByteArray packet = WriteBinaryDataPacket(EveryStoredKind());
     std::unique_ptr<TClientTable> loaded;
     std::unique_ptr<TClientTable> expected;
     ASSERT_EQ(LoadRead(packet, loaded), QString());
     ASSERT_EQ(LoadWhole(packet, expected), QString());
     ExpectSameTables(*loaded, *expected);
-    // The values themselves, beside the other road's.
     const TClientRow& first = loaded->Row(1);
     EXPECT_EQ(loaded->Value(first, 10), TFieldData(u"Ação – “x”"_s));
     EXPECT_EQ(loaded->Value(first, 12), TFieldData(u"linha 1\r\n€ fim"_s));
     EXPECT_EQ(loaded->Value(first, 13), TFieldData(QByteArray("\x00\x80\x9F\xFF", 4)));
+    EXPECT_EQ(loaded->Value(loaded->Row(3), 10), TFieldData(u"ção"_s));
+    EXPECT_EQ(loaded->Value(loaded->Row(3), 11), TFieldData(u"á\u0085"_s));
     for (size_t column : {7, 10, 11, 12, 13})
         EXPECT_TRUE(loaded->IsNull(loaded->Row(2), column)) << column;
     EXPECT_EQ(loaded->Nested[0]->RowCount(), 3);
+    const TClientTable& items = *loaded->Nested[0];
+    EXPECT_EQ(items.Value(items.Row(3), 1), TFieldData(u"três €"_s));
+}
+
+TEST(ClientPacket, BinaryValuesGoStraightIntoTheRecordsAsTheWholePacketWould)
+{
+    ExpectEveryStoredKind(WriteBinaryDataPacket(EveryStoredKind()));
+}
+
+TEST(ClientPacket, XmlValuesGoStraightIntoTheRecordsAsTheWholePacketWould)
+{
+    for (const bool utf8 : {true, false}) {
+        SCOPED_TRACE(utf8);
+        ExpectEveryStoredKind(WriteXmlDataPacket(EveryStoredKind(), utf8));
+    }
 }
 
 // A packet of rows without columns stores its rows, each an empty record.
@@ -176,6 +193,37 @@ TEST(ClientPacket, CorruptBinaryPacketsEndInTheSameErrorBothWays)
             ++refused;
     }
     EXPECT_GT(refused, packet.size());
+}
+
+// The same for the XML form, cut anywhere or with a character changed into
+// one that spoils a name, a number or a text.
+TEST(ClientPacket, CorruptXmlPacketsEndInTheSameErrorBothWays)
+{
+    for (const bool utf8 : {true, false}) {
+        const QByteArray packet = WriteXmlDataPacket(EveryStoredKind(), utf8);
+        std::vector<QByteArray> spoilt;
+        for (qsizetype size = 0; size < packet.size(); ++size)
+            spoilt.push_back(packet.left(size));
+        for (qsizetype at = 0; at < packet.size(); ++at) {
+            for (const char other : {'9', ' ', '\xC3'}) {
+                QByteArray bytes = packet;
+                bytes[at] = other;
+                spoilt.push_back(bytes);
+            }
+        }
+        int refused = 0;
+        for (const QByteArray& bytes : spoilt) {
+            std::unique_ptr<TClientTable> loaded;
+            std::unique_ptr<TClientTable> expected;
+            const QString error = LoadRead(bytes, loaded);
+            ASSERT_EQ(error, LoadWhole(bytes, expected)) << bytes.toStdString();
+            if (error.isEmpty())
+                ExpectSameTables(*loaded, *expected);
+            else
+                ++refused;
+        }
+        EXPECT_GT(refused, packet.size());
+    }
 }
 
 }  // namespace
