@@ -1239,6 +1239,42 @@ void TXmlReader::Metadata(TPacketTable& table, TXmlReadLayout& layout)
     }
 }
 
+// The value of a plain text of a number or a boolean, read from the
+// document's bytes as ParseValue reads the decoded text; false for any
+// other text or kind, which ParseValue then reads.
+bool PlainValue(TPacketFieldKind kind, uint16_t size, std::string_view raw, TPacketData& data)
+{
+    const auto parse = [raw, &data](auto value) {
+        const char* end = raw.data() + raw.size();
+        const auto result = std::from_chars(raw.data(), end, value);
+        if (raw.empty() || result.ec != std::errc() || result.ptr != end)
+            return false;
+        data = value;
+        return true;
+    };
+    // Both words are letters: a byte with bit 5 set is one in lower case.
+    const auto is = [raw](std::string_view word) {
+        return std::equal(raw.begin(), raw.end(), word.begin(), word.end(),
+                          [](char a, char b) { return (a | 0x20) == b; });
+    };
+    switch (kind) {
+    case pfkInteger:
+        return parse(int64_t{});
+    case pfkFloat:
+        return size == 8 && parse(double{});
+    case pfkSingle:
+        return parse(float{});
+    case pfkBoolean:
+        if (is("true") || is("false")) {
+            data = raw.size() == 4;
+            return true;
+        }
+        return false;
+    default:
+        return false;
+    }
+}
+
 // A value longer than the declared width widens the binary length prefix,
 // so every packet read can be written in the binary form: `units` are its
 // characters, or its bytes for a blob.
@@ -1328,7 +1364,10 @@ void TXmlReader::TargetValue(TPacketColumn& column, std::optional<bool> wideMemo
             FTarget->Text(table, index, bytes);
         return;
     }
-    TPacketData data = ColumnValue(column, wideMemo, attribute);
+    TPacketData data;
+    if (!attribute.Plain || !PlainValue(column.Kind, column.Size, attribute.Raw, data) ||
+        !DataFitsKind(column.Kind, column.Size, data))
+        data = ColumnValue(column, wideMemo, attribute);
     FTarget->Value(table, index, data);
 }
 

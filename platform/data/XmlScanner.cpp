@@ -82,6 +82,17 @@ const char* FirstBadByte(const char* p, const char* end, bool utf8)
     return end;
 }
 
+// Line ends are few in a data packet: they are found, not counted byte by byte.
+int64_t LineEnds(const char* p, const char* end)
+{
+    int64_t count = 0;
+    while ((p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p))))) {
+        ++count;
+        ++p;
+    }
+    return count;
+}
+
 }  // namespace
 
 TXmlScanner::TXmlScanner(std::string_view bytes, bool utf8)
@@ -114,7 +125,7 @@ void TXmlScanner::Refill()
     const char* from = std::min(FPos, FChecked);
     char* begin = FWindow.get();
     const auto kept = static_cast<size_t>(FEnd - from);
-    FLinesBefore += std::count(FBegin, from, '\n');
+    FLinesBefore += LineEnds(FBegin, from);
     if (kept == FWindowSize) {
         FWindowSize *= 2;
         auto grown = std::make_unique<char[]>(FWindowSize);
@@ -193,7 +204,7 @@ void TXmlScanner::CheckUpTo(const char* until)
 
 int64_t TXmlScanner::LineOf(const char* at) const
 {
-    return 1 + FLinesBefore + std::count(FBegin, at, '\n');
+    return 1 + FLinesBefore + LineEnds(FBegin, at);
 }
 
 void TXmlScanner::BadByte(const char* at) const

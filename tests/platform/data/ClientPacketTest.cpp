@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -166,33 +168,49 @@ TEST(ClientPacket, RowsWithoutColumnsLoad)
     EXPECT_TRUE(loaded->Values(loaded->Row(1)).empty());
 }
 
+// The packet cut at every length, then with each byte changed into each
+// of the bytes `others` gives for it.
+std::vector<QByteArray> Spoilt(const QByteArray& packet, const std::function<std::vector<char>(char)>& others)
+{
+    std::vector<QByteArray> spoilt;
+    for (qsizetype size = 0; size < packet.size(); ++size)
+        spoilt.push_back(packet.left(size));
+    for (qsizetype at = 0; at < packet.size(); ++at) {
+        for (const char other : others(packet[at])) {
+            spoilt.push_back(packet);
+            spoilt.back()[at] = other;
+        }
+    }
+    return spoilt;
+}
+
+// Each packet ends in the same error (or loads the same storage) both ways;
+// answers how many were refused.
+int LoadBothWays(const std::vector<QByteArray>& packets)
+{
+    int refused = 0;
+    for (const QByteArray& bytes : packets) {
+        std::unique_ptr<TClientTable> loaded;
+        std::unique_ptr<TClientTable> expected;
+        const QString error = LoadRead(bytes, loaded);
+        EXPECT_EQ(error, LoadWhole(bytes, expected)) << bytes.toHex().toStdString();
+        if (error.isEmpty() && expected)
+            ExpectSameTables(*loaded, *expected);
+        else
+            ++refused;
+    }
+    return refused;
+}
+
 // Cut anywhere or with any byte spoilt, the packet ends in the same error
 // (or loads the same storage) both ways.
 TEST(ClientPacket, CorruptBinaryPacketsEndInTheSameErrorBothWays)
 {
     const QByteArray packet = WriteBinaryDataPacket(EveryStoredKind());
-    std::vector<QByteArray> spoilt;
-    for (qsizetype size = 0; size < packet.size(); ++size)
-        spoilt.push_back(packet.left(size));
-    for (qsizetype at = 0; at < packet.size(); ++at) {
-        QByteArray bytes = packet;
-        bytes[at] = static_cast<char>(bytes[at] ^ 0xFF);
-        spoilt.push_back(bytes);
-        bytes[at] = static_cast<char>(packet[at] + 1);
-        spoilt.push_back(bytes);
-    }
-    int refused = 0;
-    for (const QByteArray& bytes : spoilt) {
-        std::unique_ptr<TClientTable> loaded;
-        std::unique_ptr<TClientTable> expected;
-        const QString error = LoadRead(bytes, loaded);
-        ASSERT_EQ(error, LoadWhole(bytes, expected)) << bytes.toHex().toStdString();
-        if (error.isEmpty())
-            ExpectSameTables(*loaded, *expected);
-        else
-            ++refused;
-    }
-    EXPECT_GT(refused, packet.size());
+    const auto others = [](char byte) {
+        return std::vector<char>{static_cast<char>(byte ^ 0xFF), static_cast<char>(byte + 1)};
+    };
+    EXPECT_GT(LoadBothWays(Spoilt(packet, others)), packet.size());
 }
 
 // The same for the XML form, cut anywhere or with a character changed into
@@ -201,28 +219,8 @@ TEST(ClientPacket, CorruptXmlPacketsEndInTheSameErrorBothWays)
 {
     for (const bool utf8 : {true, false}) {
         const QByteArray packet = WriteXmlDataPacket(EveryStoredKind(), utf8);
-        std::vector<QByteArray> spoilt;
-        for (qsizetype size = 0; size < packet.size(); ++size)
-            spoilt.push_back(packet.left(size));
-        for (qsizetype at = 0; at < packet.size(); ++at) {
-            for (const char other : {'9', ' ', '\xC3'}) {
-                QByteArray bytes = packet;
-                bytes[at] = other;
-                spoilt.push_back(bytes);
-            }
-        }
-        int refused = 0;
-        for (const QByteArray& bytes : spoilt) {
-            std::unique_ptr<TClientTable> loaded;
-            std::unique_ptr<TClientTable> expected;
-            const QString error = LoadRead(bytes, loaded);
-            ASSERT_EQ(error, LoadWhole(bytes, expected)) << bytes.toStdString();
-            if (error.isEmpty())
-                ExpectSameTables(*loaded, *expected);
-            else
-                ++refused;
-        }
-        EXPECT_GT(refused, packet.size());
+        const auto others = [](char) { return std::vector<char>{'9', ' ', '\xC3'}; };
+        EXPECT_GT(LoadBothWays(Spoilt(packet, others)), packet.size());
     }
 }
 
