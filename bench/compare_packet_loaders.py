@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Loads generated packets in fresh processes and compares the readers.
 
-    bench/compare_packet_loaders.py BUILD_DIR [--runs N] [--linear]
+    bench/compare_packet_loaders.py BUILD_DIR [--runs N] [--linear] [--against PROBE]
 
 BUILD_DIR is a Release build holding bench/velmira_packet_probe. For a flat
 packet and a quotation at 10,000 and 100,000 rows it times, as medians of N
@@ -9,7 +9,9 @@ fresh processes: our XML and binary loads (and their peak memory above the
 process's baseline), Free Pascal's TBufDataset reading the XML (a reader of
 ours, compiled with fpc when it is installed) and `xmllint --stream --noout`
 on it; then prints the ratios. --linear also loads flat packets of 1,000 to
-1,000,000 rows and prints the time per row.
+1,000,000 rows and prints the time per row. --against names another build's
+velmira_packet_probe (say, of the code before a change), which loads the
+same files in the same run, so both are measured alike.
 
 Times are the processor time (user and system) of the whole child process:
 on a machine shared with other work a process waits for a processor for
@@ -63,6 +65,7 @@ def main():
     parser.add_argument("build")
     parser.add_argument("--runs", type=int, default=7)
     parser.add_argument("--linear", action="store_true")
+    parser.add_argument("--against")
     args = parser.parse_args()
     probe = os.path.join(os.path.abspath(args.build), "bench", "velmira_packet_probe")
     work = tempfile.mkdtemp(prefix="velmira-loaders-")
@@ -82,6 +85,12 @@ def main():
                     xml_s, xml_run, xml_peak / 1e6, xml_peak / binary_size))
                 print("  ours binary  %.4f s  peak %.1f MB (%.2f x binary file)  XML/binary %.2f" % (
                     bin_s, bin_peak / 1e6, bin_peak / binary_size, xml_s / bin_s))
+                if args.against:
+                    old_run, (old_s, old_peak, _) = median_run([args.against, "load", stem + ".xml"], args.runs)
+                    _, (old_bin_s, old_bin_peak, _) = median_run([args.against, "load", stem + ".cds"], args.runs)
+                    print("  against XML  %.4f s (process %.4f s)  peak %.2f x binary file; binary %.4f s  "
+                          "peak %.2f x binary file" % (old_s, old_run, old_peak / binary_size, old_bin_s,
+                                                     old_bin_peak / binary_size))
                 if pascal:
                     try:
                         buf_run, _ = median_run([pascal, stem + ".xml"], args.runs)
@@ -93,6 +102,8 @@ def main():
                     lint_run, _ = median_run([xmllint, "--stream", "--noout", stem + ".xml"], args.runs)
                     print("  xmllint      process %.4f s  ours XML process/xmllint %.2f" % (lint_run,
                                                                                           xml_run / lint_run))
+                    if args.against:
+                        print("  against XML process/xmllint %.2f" % (old_run / lint_run))
         if args.linear:
             for rows in (1000, 10000, 100000, 1000000):
                 stem = os.path.join(work, "linear%d" % rows)
@@ -101,6 +112,11 @@ def main():
                 _, (bin_s, _, _) = median_run([probe, "load", stem + ".cds"], min(args.runs, 3))
                 print("flat %7d rows: XML %.3f us/row, binary %.3f us/row" % (rows, xml_s / rows * 1e6,
                                                                              bin_s / rows * 1e6))
+                if args.against:
+                    _, (old_s, _, _) = median_run([args.against, "load", stem + ".xml"], min(args.runs, 3))
+                    _, (old_bin_s, _, _) = median_run([args.against, "load", stem + ".cds"], min(args.runs, 3))
+                    print("  against:          XML %.3f us/row, binary %.3f us/row" % (
+                        old_s / rows * 1e6, old_bin_s / rows * 1e6))
                 os.remove(stem + ".xml")
                 os.remove(stem + ".cds")
     finally:

@@ -9,11 +9,14 @@
 // Loading the bytes straight into storage, row by row as they are read, ends
 // the same way as going through the whole packet: the same storage, or an
 // error on both roads. Read from a stream that hands out a few bytes at a
-// time (as a file may), a binary packet ends as read from its bytes.
+// time (as a file may), a binary packet ends as read from its bytes; and the
+// XML scanner, reading the bytes through a window far smaller than they are,
+// reports what it reports reading them whole, or ends in the same error.
 
 #include "platform/data/ClientPacket.h"
 #include "platform/data/DataPacket.h"
 #include "platform/data/DataPacketBinary.h"
+#include "platform/data/XmlScanner.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Streams.h"
 
@@ -22,6 +25,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -113,6 +117,53 @@ QByteArray ReadInPlace(const QByteArray& bytes)
     }
 }
 
+// What the scanner reports to the end, or the error it ends in.
+std::string Scanned(TXmlScanner& scanner)
+{
+    std::string events;
+    try {
+        for (TXmlScanner::TToken token; (token = scanner.Next()) != TXmlScanner::xtEndOfDocument;) {
+            events += token == TXmlScanner::xtStartElement ? "<" : "</";
+            events += scanner.Name();
+            if (token != TXmlScanner::xtStartElement)
+                continue;
+            for (const TXmlScanner::TAttribute& attribute : scanner.Attributes())
+                events += " " + std::string(attribute.Name) + "=" + scanner.View(attribute).toUtf8().toStdString();
+        }
+        return events;
+    } catch (const Exception& error) {
+        return "!" + error.Message().toStdString();
+    }
+}
+
+std::string ScannedWhole(const QByteArray& bytes, bool utf8)
+{
+    try {
+        TXmlScanner scanner(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), utf8);
+        return Scanned(scanner);
+    } catch (const Exception& error) {
+        return "!" + error.Message().toStdString();
+    }
+}
+
+std::string ScannedInWindows(const QByteArray& bytes, bool utf8)
+{
+    try {
+        qsizetype at = 0;
+        TXmlScanner scanner(
+            [&bytes, &at](char* into, size_t size) {
+                const auto moved = std::min<qsizetype>({static_cast<qsizetype>(size), bytes.size() - at, 7});
+                std::memcpy(into, bytes.constData() + at, static_cast<size_t>(moved));
+                at += moved;
+                return static_cast<size_t>(moved);
+            },
+            {}, utf8, 16);
+        return Scanned(scanner);
+    } catch (const Exception& error) {
+        return "!" + error.Message().toStdString();
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -120,6 +171,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     if (IsBinaryDataPacket(bytes) && ReadInPieces(bytes) != ReadInPlace(bytes))
         std::abort();
+    for (const bool utf8 : {true, false})
+        if (!IsBinaryDataPacket(bytes) && ScannedWhole(bytes, utf8) != ScannedInWindows(bytes, utf8))
+            std::abort();
     TPacketTable straight;
     const bool loadsStraight = LoadedStraight(bytes, straight);
     TPacketTable table;

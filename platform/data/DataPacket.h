@@ -367,15 +367,15 @@ class TPacketRowSink {
 public:
     virtual ~TPacketRowSink() = default;
     virtual void Structure(const TPacketTable& header) = 0;
-    // Asked after Structure: a sink that can take the binary form's values
-    // one by one answers where they go, and then gets no Row calls.
+    // Asked after Structure: a sink that can take the values one by one
+    // answers where they go, and then gets no Row calls.
     virtual TPacketValueTarget* ValueTarget() { return nullptr; }
     // The row is the sink's to spend.
     virtual void Row(size_t table, TPacketRow& row) = 0;
     virtual void Finish(const TPacketTable& header) = 0;
 };
 
-// Where the binary reader puts a row's values straight from the file's bytes,
+// Where a reader puts a row's values straight from the file's bytes,
 // without a TPacketRow: the values of a row column by column (a column whose
 // value is null or absent is left out; a nested column's rows come in its
 // place, each ended before the parent row goes on), then EndRow with the
@@ -384,8 +384,10 @@ class TPacketValueTarget {
 public:
     virtual ~TPacketValueTarget() = default;
     virtual void Value(size_t table, size_t column, TPacketData& data) = 0;
-    // A string (Windows-1252) or bin.hex value as the file holds it, without
-    // its length prefix; the bytes hold only until the call returns.
+    // A string (Windows-1252) or bin.hex value as the binary file holds it,
+    // without its length prefix; from the XML reader, a text (string or
+    // memo) of characters outside U+0080..U+009F and below U+0100, a byte
+    // each. The bytes hold only until the call returns.
     virtual void Text(size_t table, size_t column, std::string_view bytes) = 0;
     virtual void EndRow(size_t table, uint8_t state, uint32_t number) = 0;
 };

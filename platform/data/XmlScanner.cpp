@@ -108,7 +108,7 @@ TXmlScanner::TXmlScanner(TInput input, std::string_view head, bool utf8, size_t 
     : FUtf8(utf8), FInput(std::move(input)), FWindowSize(std::max(window, head.size())), FMore(true)
 {
     FWindow = std::make_unique<char[]>(FWindowSize);
-    std::memcpy(FWindow.get(), head.data(), head.size());
+    std::copy(head.begin(), head.end(), FWindow.get());
     FBegin = FStart = FPos = FChecked = FWindow.get();
     FEnd = FBegin + head.size();
     Refill();
