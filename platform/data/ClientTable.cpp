@@ -144,6 +144,77 @@ std::vector<TFieldData> TClientTable::Values(const TClientRow& row) const
 
 // ---- Records put together value by value
 
+namespace {
+
+// A value as a record keeps it: a number in its slot's bits; a text or bytes
+// as units after the slots, with the header their slot carries. A text of
+// characters below U+0100 takes a byte a character.
+struct TStoredForm {
+    uint64_t Bits = 0;
+    const void* Units = nullptr;
+    // Bytes the units take in the record.
+    size_t Size = 0;
+    uint64_t Header = 0;
+    bool Narrowed = false;
+};
+
+bool HasUnits(uint8_t kind)
+{
+    return kind == 4 || kind == 5;
+}
+
+TStoredForm StoredForm(const TFieldData& value)
+{
+    TStoredForm form;
+    switch (value.index()) {
+    case 1:
+        std::memcpy(&form.Bits, &std::get<int64_t>(value), sizeof form.Bits);
+        break;
+    case 2:
+        std::memcpy(&form.Bits, &std::get<double>(value), sizeof form.Bits);
+        break;
+    case 3:
+        form.Bits = std::get<bool>(value) ? 1 : 0;
+        break;
+    case 4: {
+        const QString& text = std::get<QString>(value);
+        const auto length = static_cast<size_t>(text.size());
+        form.Units = text.constData();
+        form.Narrowed = AllUnitsBelow(text, 0x100);
+        form.Size = form.Narrowed ? length : length * 2;
+        form.Header = static_cast<uint64_t>(length) << 1 | (form.Narrowed ? 0 : 1);
+        break;
+    }
+    case 5: {
+        const QByteArray& bytes = std::get<QByteArray>(value);
+        form.Units = bytes.constData();
+        form.Size = static_cast<size_t>(bytes.size());
+        form.Header = static_cast<uint64_t>(form.Size) << 1;
+        break;
+    }
+    case 6: {
+        const int64_t raw = std::get<Currency>(value).Raw();
+        std::memcpy(&form.Bits, &raw, sizeof form.Bits);
+        break;
+    }
+    }
+    return form;
+}
+
+void WriteUnits(const TStoredForm& form, uint8_t* target)
+{
+    if (!form.Narrowed) {
+        if (form.Size > 0)
+            std::memcpy(target, form.Units, form.Size);
+        return;
+    }
+    const auto* characters = static_cast<const char16_t*>(form.Units);
+    for (size_t i = 0; i < form.Size; ++i)
+        target[i] = static_cast<uint8_t>(characters[i]);
+}
+
+}  // namespace
+
 void TClientRecord::Reset(size_t columns)
 {
     FSlots.assign(columns, 0);
@@ -177,58 +248,33 @@ void TClientRecord::SetBytes(size_t column, std::string_view bytes)
 
 void TClientRecord::Set(size_t column, const TFieldData& value)
 {
-    uint64_t bits = 0;
-    switch (value.index()) {
-    case 1:
-        std::memcpy(&bits, &std::get<int64_t>(value), sizeof bits);
-        break;
-    case 2:
-        std::memcpy(&bits, &std::get<double>(value), sizeof bits);
-        break;
-    case 3:
-        bits = std::get<bool>(value) ? 1 : 0;
-        break;
-    case 4: {
-        const QString& text = std::get<QString>(value);
-        const auto length = static_cast<size_t>(text.size());
-        if (!AllUnitsBelow(text, 0x100)) {
-            SetUnits(column, 4, static_cast<uint64_t>(length) << 1 | 1, text.constData(), length * 2);
-            return;
-        }
-        SetUnits(column, 4, static_cast<uint64_t>(length) << 1, nullptr, length);
-        uint8_t* units = FUnits.data() + (FUnits.size() - length);
-        const ushort* characters = text.utf16();
-        for (size_t i = 0; i < length; ++i)
-            units[i] = static_cast<uint8_t>(characters[i]);
+    const TStoredForm form = StoredForm(value);
+    const auto kind = static_cast<uint8_t>(value.index());
+    if (HasUnits(kind)) {
+        SetUnits(column, kind, form.Header, nullptr, form.Size);
+        WriteUnits(form, FUnits.data() + (FUnits.size() - form.Size));
         return;
     }
-    case 5: {
-        const QByteArray& bytes = std::get<QByteArray>(value);
-        SetBytes(column, {bytes.constData(), static_cast<size_t>(bytes.size())});
-        return;
-    }
-    case 6: {
-        const int64_t raw = std::get<Currency>(value).Raw();
-        std::memcpy(&bits, &raw, sizeof bits);
-        break;
-    }
-    }
-    FSlots[column] = bits;
-    FKinds[column] = static_cast<uint8_t>(value.index());
+    FSlots[column] = form.Bits;
+    FKinds[column] = kind;
+}
+
+uint8_t* TClientTable::NewRecord(size_t size)
+{
+    // Offsets and lengths are 32-bit; a text's length in units is shifted once.
+    if (size > std::numeric_limits<int32_t>::max())
+        DatabaseError(QStringLiteral("Registro grande demais para a tabela (%1 bytes)").arg(size));
+    return FArena.Allocate(size);
 }
 
 void TClientTable::SetRecord(TClientRow& row, const TClientRecord& values)
 {
     const size_t columns = Columns.size();
     const size_t fixed = columns * (sizeof(uint64_t) + 1);
-    const size_t size = fixed + values.FUnits.size();
-    // Offsets and lengths are 32-bit; a text's length in units is shifted once.
-    if (size > std::numeric_limits<int32_t>::max())
-        DatabaseError(QStringLiteral("Registro grande demais para a tabela (%1 bytes)").arg(size));
-    uint8_t* record = FArena.Allocate(size);
+    uint8_t* record = NewRecord(fixed + values.FUnits.size());
     for (size_t i = 0; i < columns; ++i) {
         uint64_t bits = values.FSlots[i];
-        if (values.FKinds[i] == 4 || values.FKinds[i] == 5) {
+        if (HasUnits(values.FKinds[i])) {
             TTextSlot slot{};
             std::memcpy(&slot, &bits, sizeof slot);
             slot.Offset += static_cast<uint32_t>(fixed);
@@ -243,12 +289,36 @@ void TClientTable::SetRecord(TClientRow& row, const TClientRecord& values)
     row.Record = record;
 }
 
+// Written straight into the new record: the texts are measured first, then
+// each value is put in its place.
 void TClientTable::SetValues(TClientRow& row, const std::vector<TFieldData>& values)
 {
-    FRecord.Reset(Columns.size());
-    for (size_t i = 0; i < Columns.size() && i < values.size(); ++i)
-        FRecord.Set(i, values[i]);
-    SetRecord(row, FRecord);
+    const size_t columns = Columns.size();
+    const size_t given = std::min(columns, values.size());
+    const size_t fixed = columns * (sizeof(uint64_t) + 1);
+    size_t size = fixed;
+    for (size_t i = 0; i < given; ++i)
+        if (HasUnits(static_cast<uint8_t>(values[i].index())))
+            size += StoredForm(values[i]).Size;
+    uint8_t* record = NewRecord(size);
+    uint8_t* kinds = record + columns * sizeof(uint64_t);
+    size_t offset = fixed;
+    for (size_t i = 0; i < columns; ++i) {
+        uint64_t bits = 0;
+        kinds[i] = i < given ? static_cast<uint8_t>(values[i].index()) : 0;
+        if (i < given) {
+            const TStoredForm form = StoredForm(values[i]);
+            bits = form.Bits;
+            if (HasUnits(kinds[i])) {
+                const TTextSlot slot{static_cast<uint32_t>(offset), static_cast<uint32_t>(form.Header)};
+                std::memcpy(&bits, &slot, sizeof bits);
+                WriteUnits(form, record + offset);
+                offset += form.Size;
+            }
+        }
+        std::memcpy(record + i * sizeof(uint64_t), &bits, sizeof bits);
+    }
+    row.Record = record;
 }
 
 const std::vector<TPacketHeldValue>& TClientTable::HeldValues(const TClientRow& row) const

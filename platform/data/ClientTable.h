@@ -206,6 +206,8 @@ private:
 
     bool Logging() const;
     int32_t Store(TClientRow row);
+    // Room for a record of `size` bytes; EDatabaseError from 2 GB on.
+    uint8_t* NewRecord(size_t size);
     // The nested-change entries in every ancestor's log for a change under link.
     void LogNestedChange(int32_t link);
     int32_t LinkOfOrigin(int32_t origin) const;
@@ -231,7 +233,6 @@ private:
     int32_t FPendingLink = 0;
     std::vector<TSnapshot> FPending;
     TClientArena FArena;
-    TClientRecord FRecord;
     std::vector<std::vector<TPacketHeldValue>> FHeld;
 };
 
