@@ -285,6 +285,13 @@ TFieldData TField::GetData() const
     return FDataSet ? FDataSet->GetFieldData(this) : TFieldData();
 }
 
+const TFieldData* TField::StoredData() const
+{
+    if (FValidating)
+        return FValidating;
+    return FDataSet ? FDataSet->EditedFieldData(this) : nullptr;
+}
+
 void TField::SetData(const TFieldData& value)
 {
     if (!FDataSet)
@@ -1411,14 +1418,23 @@ void TDataSet::CheckBrowseMode()
 
 // ---- Field values
 
+const TFieldData* TDataSet::EditedFieldData(const TField* field) const
+{
+    const int32_t column = field->GetFieldNo() - 1;
+    if (column < 0 || FPeek >= 0 || !IsEditMode(FState) || column >= static_cast<int32_t>(FEditBuffer.size()))
+        return nullptr;
+    return &FEditBuffer[static_cast<size_t>(column)];
+}
+
 TFieldData TDataSet::GetFieldData(const TField* field) const
 {
     const int32_t column = field->GetFieldNo() - 1;
     if (column < 0)
         return {};
-    if (FPeek < 0 && IsEditMode(FState))
-        return column < static_cast<int32_t>(FEditBuffer.size()) ? FEditBuffer[static_cast<size_t>(column)]
-                                                                  : TFieldData();
+    if (FPeek < 0 && IsEditMode(FState)) {
+        const TFieldData* edited = EditedFieldData(field);
+        return edited ? *edited : TFieldData();
+    }
     const int32_t index = FPeek >= 0 ? FPeek : FCurrent;
     if (index < 0 || index >= ViewCount())
         return {};

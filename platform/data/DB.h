@@ -206,6 +206,9 @@ protected:
     [[noreturn]] void AccessError(const QString& typeName) const;
     // Tells the data links that the field's look changed.
     void LayoutChanged();
+    // GetData's value without a copy, where it stands in the edit buffer or
+    // is the one being validated; null where GetData must read it.
+    const TFieldData* StoredData() const;
     // Whether SetValue stores `data`, the stored value of a field of this
     // field's own class, as it is (a null as a null) when given that field's
     // GetValue.
@@ -579,6 +582,9 @@ private:
     void AddDataSource(TDataSource* source);
     void RemoveDataSource(TDataSource* source);
     TFieldData GetFieldData(const TField* field) const;
+    // The field's value in the edit buffer, while the current record is
+    // edited and no other is read; null otherwise.
+    const TFieldData* EditedFieldData(const TField* field) const;
     bool FieldIsNull(const TField* field) const;
     void SetFieldData(TField* field, const TFieldData& value);
     void NotifyNested();

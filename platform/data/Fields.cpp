@@ -20,6 +20,15 @@ template <class T> T StoredOr(const TFieldData& data, T fallback)
     return value ? *value : fallback;
 }
 
+Extended StoredExtended(const TFieldData& data)
+{
+    if (const auto* integer = std::get_if<int64_t>(&data))
+        return static_cast<Extended>(*integer);
+    if (const auto* amount = std::get_if<Currency>(&data))
+        return amount->ToExtended();
+    return StoredOr<double>(data, 0.0);
+}
+
 bool IsNullOrEmpty(const Variant& value)
 {
     return VarIsNull(value) || VarIsEmpty(value);
@@ -220,12 +229,11 @@ QString TNumericField::Picture(bool displayText) const
 // Every stored kind of number, exactly: an 80-bit value holds any int64_t.
 Extended TNumericField::GetAsExtended() const
 {
-    const TFieldData data = GetData();
-    if (const auto* integer = std::get_if<int64_t>(&data))
-        return static_cast<Extended>(*integer);
-    if (const auto* amount = std::get_if<Currency>(&data))
-        return amount->ToExtended();
-    return StoredOr<double>(data, 0.0);
+    // Rules that compute one field from others read the edit buffer many
+    // times a row: read there, not copied.
+    if (const TFieldData* stored = StoredData())
+        return StoredExtended(*stored);
+    return StoredExtended(GetData());
 }
 
 int32_t TNumericField::GetAsInteger() const
