@@ -7,6 +7,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <iterator>
 #include <mutex>
 
 namespace {
@@ -23,11 +24,14 @@ template <class T> T* ItemAt(const std::vector<T*>& list, int32_t index)
     return list[static_cast<std::size_t>(index)];
 }
 
-template <class T> void EraseFirst(std::vector<T*>& list, const T* item)
+// The lists hold each entry once, and the one leaving is most often the
+// latest (an owner frees its components the last first): the search starts
+// at the back, so freeing a large family does not walk it once per member.
+template <class T> void EraseEntry(std::vector<T*>& list, const T* item)
 {
-    const auto found = std::find(list.begin(), list.end(), item);
-    if (found != list.end())
-        list.erase(found);
+    const auto found = std::find(list.rbegin(), list.rend(), item);
+    if (found != list.rend())
+        list.erase(std::next(found).base());
 }
 
 template <class T> int32_t IndexOf(const std::vector<T*>& list, const T* item)
@@ -213,7 +217,7 @@ void TComponent::Insert(TComponent* component)
 
 void TComponent::Remove(TComponent* component)
 {
-    EraseFirst(FComponents, component);
+    EraseEntry(FComponents, component);
     component->FOwner = nullptr;
 }
 
@@ -261,7 +265,7 @@ void TComponent::RemoveFreeNotification(TComponent* component)
 
 void TComponent::RemoveNotification(TComponent* component)
 {
-    EraseFirst(FFreeNotifies, component);
+    EraseEntry(FFreeNotifies, component);
 }
 
 // Both sides of every link are cleared before the other side hears, so no
@@ -349,6 +353,11 @@ TComponent* TComponent::GetChildOwner()
 TComponent* TComponent::GetChildParent()
 {
     return this;
+}
+
+bool TComponent::FreesReadChildren() const
+{
+    return false;
 }
 
 void TComponent::SetChildOrder(TComponent*, int32_t) {}
@@ -546,7 +555,7 @@ void TCollection::InsertItem(TCollectionItem* item)
 
 void TCollection::RemoveItem(TCollectionItem* item)
 {
-    EraseFirst(FItems, item);
+    EraseEntry(FItems, item);
     item->FCollection = nullptr;
     Changed();
 }

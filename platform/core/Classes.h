@@ -129,6 +129,10 @@ public:
     virtual void GetChildren(const TGetChildProc& proc, TComponent* root);
     virtual TComponent* GetChildOwner();
     virtual TComponent* GetChildParent();
+    // True for a component that frees the children the streaming hangs
+    // under it (a tree of nodes): they are read without owner, so a large
+    // tree does not make its owner tell every new node to all the others.
+    virtual bool FreesReadChildren() const;
     // A child read with a position asks to be put there; nothing by default.
     virtual void SetChildOrder(TComponent* child, int32_t order);
     // Reads or writes the component's properties and children.

@@ -32,6 +32,11 @@ public:
     using EReadError::EReadError;
 };
 
+[[noreturn]] void RaiseEmptyPropName()
+{
+    throw EReadError(QStringLiteral("TReader: nome de propriedade vazio"));
+}
+
 [[noreturn]] void RaiseInvalidValue()
 {
     throw EReadError(QStringLiteral("Valor de propriedade inválido"));
@@ -184,6 +189,19 @@ QByteArray TReader::ReadBytes(int64_t count)
     return bytes;
 }
 
+// Skipping needs no copy of what it passes over; the same bounds hold.
+void TReader::SkipBytes(int64_t count)
+{
+    if (count < 0 || count > FStream.GetSize() - FStream.GetPosition())
+        throw EReadError(QStringLiteral("TReader: fim inesperado do fluxo"));
+    FStream.Seek(count, soCurrent);
+}
+
+void TReader::SkipStr()
+{
+    SkipBytes(FStream.ReadUInt8());
+}
+
 int64_t TReader::ReadLength()
 {
     const int32_t length = FStream.ReadInt32();
@@ -241,29 +259,29 @@ void TReader::SkipValue()
         return;
     }
     case vaInt8:
-        ReadBytes(1);
+        SkipBytes(1);
         return;
     case vaInt16:
-        ReadBytes(2);
+        SkipBytes(2);
         return;
     case vaInt32:
     case vaSingle:
-        ReadBytes(4);
+        SkipBytes(4);
         return;
     case vaExtended:
-        ReadBytes(10);
+        SkipBytes(10);
         return;
     case vaString:
     case vaIdent:
-        ReadBytes(FStream.ReadUInt8());
+        SkipStr();
         return;
     case vaBinary:
     case vaLString:
     case vaUTF8String:
-        ReadBytes(ReadLength());
+        SkipBytes(ReadLength());
         return;
     case vaWString:
-        ReadBytes(ReadLength() * 2);
+        SkipBytes(ReadLength() * 2);
         return;
     case vaSet:
         ReadSetNames();
@@ -275,7 +293,7 @@ void TReader::SkipValue()
                 ReadInt64();
             ReadListBegin();
             while (!EndOfList()) {
-                ReadStr();
+                SkipStr();
                 SkipValue();
             }
             ReadListEnd();
@@ -287,7 +305,7 @@ void TReader::SkipValue()
     case vaDate:
     case vaInt64:
     case vaDouble:
-        ReadBytes(8);
+        SkipBytes(8);
         return;
     case vaNull:
     case vaFalse:
@@ -306,8 +324,16 @@ QString TReader::ReadPropName()
 {
     const QString name = ReadStr();
     if (name.isEmpty())
-        throw EReadError(QStringLiteral("TReader: nome de propriedade vazio"));
+        RaiseEmptyPropName();
     return name;
+}
+
+void TReader::SkipPropName()
+{
+    const uint8_t length = FStream.ReadUInt8();
+    if (length == 0)
+        RaiseEmptyPropName();
+    SkipBytes(length);
 }
 
 QString TReader::ReadIdent()
@@ -720,11 +746,12 @@ void TReader::SkipComponent(bool skipHeader)
     if (skipHeader) {
         TFilerFlags flags;
         int32_t childPos = 0;
-        QString className, name;
-        ReadComponentHeader(flags, childPos, className, name);
+        ReadPrefix(flags, childPos);
+        SkipStr();
+        SkipStr();
     }
     while (!EndOfList()) {
-        ReadPropName();
+        SkipPropName();
         SkipValue();
     }
     ReadListEnd();
@@ -777,8 +804,7 @@ TComponent* TReader::ReadComponent(TComponent* component)
             result->FComponentState.Exclude(csReading);
         throw;
     }
-    if (std::find(FLoaded.begin(), FLoaded.end(), result) == FLoaded.end())
-        FLoaded.push_back(result);
+    AddLoaded(result);
     return result;
 }
 
@@ -789,8 +815,8 @@ void TReader::ReadData(TComponent* instance)
     ReadListEnd();
     const TKeep keepOwner(FOwner);
     const TKeep keepParent(FParent);
-    FOwner = instance->GetChildOwner();
-    if (!FOwner)
+    FOwner = instance->FreesReadChildren() ? nullptr : instance->GetChildOwner();
+    if (!FOwner && !instance->FreesReadChildren())
         FOwner = FRoot;
     FParent = instance->GetChildParent();
     while (!EndOfList())
@@ -805,13 +831,13 @@ template <class F> void TReader::WithRoot(TComponent* root, TComponent* owner, T
     FOwner = owner;
     FParent = parent;
     FFixups.clear();
-    FLoaded.clear();
+    TakeLoaded();
     try {
         read();
         FixupReferences();
     } catch (...) {
         FFixups.clear();
-        FLoaded.clear();
+        TakeLoaded();
         throw;
     }
     CallLoaded();
@@ -833,7 +859,7 @@ TComponent* TReader::ReadRootComponent(TComponent* root)
         root->Loading();
         if (!root->GetComponentState().Contains(csDesigning))
             SetCompName(root, name);
-        FLoaded.push_back(root);
+        AddLoaded(root);
         root->FComponentState.Include(csReading);
         try {
             root->ReadState(this);
@@ -909,9 +935,21 @@ void TReader::FixupReferences()
     }
 }
 
+void TReader::AddLoaded(TComponent* component)
+{
+    if (FLoadedSet.insert(component).second)
+        FLoaded.push_back(component);
+}
+
+std::vector<TComponent*> TReader::TakeLoaded()
+{
+    FLoadedSet.clear();
+    return std::exchange(FLoaded, {});
+}
+
 void TReader::CallLoaded()
 {
-    const std::vector<TComponent*> loaded = std::exchange(FLoaded, {});
+    const std::vector<TComponent*> loaded = TakeLoaded();
     for (TComponent* component : loaded)
         component->Loaded();
 }

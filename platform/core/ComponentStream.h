@@ -26,6 +26,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <unordered_set>
 #include <vector>
 
 class TCriticalSection;
@@ -175,6 +176,9 @@ private:
     struct TFixup;
     class TDepthGuard;
     QByteArray ReadBytes(int64_t count);
+    void SkipBytes(int64_t count);
+    void SkipStr();
+    void SkipPropName();
     int64_t ReadLength();
     void ReadPropValue(TPersistent* instance, const TPropInfo* prop);
     void ReadPropPath(TPersistent* instance, const QString& path);
@@ -183,6 +187,8 @@ private:
     TComponent* FindNestedComponent(const QString& name) const;
     void FixupReferences();
     void ResolveFixup(const TFixup& fixup);
+    void AddLoaded(TComponent* component);
+    std::vector<TComponent*> TakeLoaded();
     void CallLoaded();
     template <class F> void WithRoot(TComponent* root, TComponent* owner, TComponent* parent, F read);
 
@@ -192,7 +198,10 @@ private:
     int FDepth = 0;
     bool FPlaceholderMethods = false;
     std::vector<TFixup> FFixups;
+    // The components read, each once, in the order read; the set answers
+    // "already there?" without a walk of the list for every component.
     std::vector<TComponent*> FLoaded;
+    std::unordered_set<TComponent*> FLoadedSet;
 };
 
 class TWriter : public TFiler {

@@ -161,6 +161,11 @@ bool TppTreeNode::IsEqualTo(TppTreeNode* aNode, bool aRecurse)
     return true;
 }
 
+bool TppTreeNode::FreesReadChildren() const
+{
+    return true;
+}
+
 // ---------------------------------------------------------------------------
 // TppOutlineNode
 

@@ -56,6 +56,8 @@ public:
     // The same object; else EqualTo, and with aRecurse every descendant
     // pairwise in pre-order.
     bool IsEqualTo(TppTreeNode* aNode, bool aRecurse);
+    // Child nodes read from a stream belong to the tree, as copied ones do.
+    bool FreesReadChildren() const override;
 
 private:
     TppTreeNode* SiblingAt(int32_t aOffset) const;

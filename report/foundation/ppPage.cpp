@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
+#include <utility>
 
 // ---------------------------------------------------------------------------
 // TppDrawCommand
@@ -249,6 +250,25 @@ void TppOutlineDrawCommand::SetRootNode(std::unique_ptr<TppOutlineNode> aValue)
     delete GetRootNode();
     if (aValue)
         aValue.release()->SetParent(this);
+}
+
+bool TppOutlineDrawCommand::FreesReadChildren() const
+{
+    return true;
+}
+
+void TppOutlineDrawCommand::ReadState(TReader* aReader)
+{
+    if (!TppPageOutlineLeftOut::Active()) {
+        inherited::ReadState(aReader);
+        return;
+    }
+    while (!aReader->EndOfList())
+        aReader->ReadProperty(this);
+    aReader->ReadListEnd();
+    while (!aReader->EndOfList())
+        aReader->SkipComponent(true);
+    aReader->ReadListEnd();
 }
 
 void TppOutlineDrawCommand::Assign(TPersistent* aSource)
@@ -715,7 +735,13 @@ void CheckPageStream(TStream& aStream)
         const TClass cls = CheckClass(className, TppDrawCommand::ClassInfo());
         SkipProperties(reader);
         if (cls->InheritsFrom(TppOutlineDrawCommand::ClassInfo())) {
-            CheckOutlineNodes(reader, 1);
+            // A tree that is left out is only passed over, nothing is built from it.
+            if (TppPageOutlineLeftOut::Active()) {
+                while (!reader.EndOfList())
+                    reader.SkipComponent(true);
+                reader.ReadListEnd();
+            } else
+                CheckOutlineNodes(reader, 1);
             continue;
         }
         if (!reader.EndOfList())
@@ -727,6 +753,22 @@ void CheckPageStream(TStream& aStream)
 }
 
 } // namespace
+
+namespace {
+thread_local bool ppPageOutlineLeftOutOnThread = false;
+} // namespace
+
+TppPageOutlineLeftOut::TppPageOutlineLeftOut() : FOuter(std::exchange(ppPageOutlineLeftOutOnThread, true)) {}
+
+TppPageOutlineLeftOut::~TppPageOutlineLeftOut()
+{
+    ppPageOutlineLeftOutOnThread = FOuter;
+}
+
+bool TppPageOutlineLeftOut::Active()
+{
+    return ppPageOutlineLeftOutOnThread;
+}
 
 void ppWritePage(TStream& aStream, TppPage* aPage)
 {

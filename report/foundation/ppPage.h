@@ -190,6 +190,10 @@ public:
     TppOutlineNode* GetRootNode() const;
     // Takes the node, freeing the root it replaces.
     void SetRootNode(std::unique_ptr<TppOutlineNode> aValue);
+    // The tree read under the command is its own, as a copied one is.
+    bool FreesReadChildren() const override;
+    // Passes over the tree while a TppPageOutlineLeftOut lives.
+    void ReadState(TReader* aReader) override;
 
 private:
     bool FCompleted = false;
@@ -369,6 +373,21 @@ extern thread_local bool ppStreamClickEvents;
 
 // Writes the page with its commands as a component stream.
 void ppWritePage(TStream& aStream, TppPage* aPage);
+// While one lives, pages read on its thread come with their outline command
+// but without its tree: for readers of a page's text (the preview's search),
+// which need not build the outline every page of a long report carries.
+class TppPageOutlineLeftOut {
+public:
+    TppPageOutlineLeftOut();
+    ~TppPageOutlineLeftOut();
+    TppPageOutlineLeftOut(const TppPageOutlineLeftOut&) = delete;
+    TppPageOutlineLeftOut& operator=(const TppPageOutlineLeftOut&) = delete;
+
+    static bool Active();
+
+private:
+    bool FOuter;
+};
 // Reads a page written by ppWritePage. The stream must hold a page whose
 // children are all registered draw commands (without children of their
 // own, but for the outline command's tree of outline nodes); anything else, a truncated stream or a bad value raises EReadError

@@ -76,12 +76,38 @@ void TppPageCacheFile::Activate()
         FDirectoryStream->SetPosition(0);
         FHighestPageNo = FDirectoryStream->ReadInt32();
     }
+    LoadIndex();
     FCount = EntryCount();
+}
+
+void TppPageCacheFile::LoadIndex()
+{
+    TruncateIndex(0);
+    const int32_t count = EntryCount();
+    QByteArray bytes(static_cast<qsizetype>(count) * PageEntrySize, Qt::Uninitialized);
+    FDirectoryStream->SetPosition(DirectoryOffset);
+    FDirectoryStream->ReadBuffer(bytes.data(), bytes.size());
+    for (int32_t i = 0; i < count; ++i) {
+        int32_t pageNo = 0;
+        std::memcpy(&pageNo, bytes.constData() + qsizetype(i) * PageEntrySize + 8, 4);
+        IndexEntry(pageNo, i);
+    }
+}
+
+void TppPageCacheFile::IndexEntry(int32_t aPageNo, int32_t aIndex)
+{
+    FFirstEntry.emplace(aPageNo, aIndex);
+}
+
+void TppPageCacheFile::TruncateIndex(int32_t aCount)
+{
+    std::erase_if(FFirstEntry, [aCount](const auto& aPair) { return aPair.second >= aCount; });
 }
 
 void TppPageCacheFile::Deactivate()
 {
     FActive = false;
+    TruncateIndex(0);
     FContainsIncompletePages = false;
     FPageStream.reset();
     FDirectoryStream.reset();
@@ -133,6 +159,7 @@ void TppPageCacheFile::WritePage(TppPage* aPage)
         FDirectoryStream->WriteBuffer(entry, PageEntrySize);
         if (pageNo > FHighestPageNo)
             WriteHeader(pageNo);
+        IndexEntry(pageNo, static_cast<int32_t>((directoryEnd - DirectoryOffset) / PageEntrySize));
     } catch (...) {
         // Whatever got written goes again, so the files still hold whole
         // pages only; a failing truncation must not hide the first error.
@@ -176,15 +203,12 @@ TppPageCacheFile::TEntry TppPageCacheFile::ReadEntry(int32_t aIndex)
     return entry;
 }
 
-int32_t TppPageCacheFile::FindEntry(int32_t aPageNo)
+int32_t TppPageCacheFile::FindEntry(int32_t aPageNo) const
 {
     if (aPageNo > FHighestPageNo || aPageNo < 1)
         return -1;
-    const int32_t count = EntryCount();
-    for (int32_t i = 0; i < count; ++i)
-        if (ReadEntry(i).PageNo == aPageNo)
-            return i;
-    return -1;
+    const auto found = FFirstEntry.find(aPageNo);
+    return found == FFirstEntry.end() ? -1 : found->second;
 }
 
 std::unique_ptr<TppPage> TppPageCacheFile::ReadPage(int32_t aIndex, int32_t aPageNo)
@@ -229,6 +253,7 @@ void TppPageCacheFile::ClearFromPageNo(int32_t aPageNo)
         FPageStream->SetSize(ReadEntry(index).Offset);
     const int32_t kept = std::clamp(aPageNo - 1, 0, EntryCount());
     FDirectoryStream->SetSize(DirectoryOffset + int64_t(kept) * PageEntrySize);
+    TruncateIndex(kept);
     WriteHeader(std::max(aPageNo - 1, 0));
     FCount = std::max(aPageNo - 1, 0);
 }

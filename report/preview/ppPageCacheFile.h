@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 
 class TFileStream;
 
@@ -65,8 +66,13 @@ private:
 
     void Activate();
     void Deactivate();
+    // Indexes the directory file's entries, once on activation.
+    void LoadIndex();
+    void IndexEntry(int32_t aPageNo, int32_t aIndex);
+    // Forgets the entries from that index on.
+    void TruncateIndex(int32_t aCount);
     // The index of the first entry of the page, -1 when not stored.
-    int32_t FindEntry(int32_t aPageNo);
+    int32_t FindEntry(int32_t aPageNo) const;
     TEntry ReadEntry(int32_t aIndex);
     int32_t EntryCount();
     std::unique_ptr<TppPage> ReadPage(int32_t aIndex, int32_t aPageNo);
@@ -91,4 +97,7 @@ private:
     int32_t FHighestPageNo = 0;
     bool FContainsIncompletePages = false;
     int32_t FCount = 0;
+    // The first directory entry of each page, kept beside the directory
+    // file while active: a page is found without a walk of the file.
+    std::unordered_map<int32_t, int32_t> FFirstEntry;
 };

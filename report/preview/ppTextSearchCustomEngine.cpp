@@ -214,7 +214,11 @@ TppPage* TppTextSearchCustomEngine::RequestPage(int32_t aPageNo)
             return current;
         return FPublisher && FPublisher->GetCachePages() ? FPublisher->GetPageFromCache(aPageNo) : nullptr;
     }
-    FOwnedPage = FViewer->GetScreenDevice()->PageFromCache(aPageNo);
+    {
+        // Only the page's text is searched: its outline is left in the file.
+        const TppPageOutlineLeftOut withoutOutline;
+        FOwnedPage = FViewer->GetScreenDevice()->PageFromCache(aPageNo);
+    }
     if (FOwnedPage)
         SendPageReceived(FOwnedPage.get());
     return FOwnedPage.get();

@@ -6,6 +6,7 @@
 #include "platform/core/ComponentStream.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Streams.h"
+#include "report/foundation/ppDrwCmd.h"
 #include "report/foundation/ppFoundationClasses.h"
 #include "report/foundation/ppPage.h"
 
@@ -52,6 +53,20 @@ protected:
         Node(B, "p1", ntPage, 1);
         Node(B, "p2", ntPage, 2);
         C = Node(&Root, "C");
+    }
+
+    // The tree's shown outline (completed) on the page, then a text.
+    TppDrawText* FillPage(TppPage& aPage)
+    {
+        MakeTree();
+        auto* command = new TppOutlineDrawCommand(nullptr);
+        command->SetCompleted(true);
+        command->SetRootNode(TppOutlineNode::CloneActiveRootNode(&Root));
+        command->SetPage(&aPage);
+        auto* text = new TppDrawText(nullptr);
+        text->SetText(QStringLiteral("Item 1"));
+        text->SetPage(&aPage);
+        return text;
     }
 
     TppOutlineNode Root{nullptr};
@@ -202,4 +217,68 @@ TEST_F(OutlineNodeTest, APageReadBackKeepsItsOutlineButRefusesOtherChildrenAndWi
     ppWritePage(deep, &page);
     deep.SetPosition(0);
     EXPECT_THROW(ppReadPage(deep), EReadError);
+}
+
+// A page read back holds its outline as the nodes' parents hold them: no
+// node is owned by the page (which would tell each new node to every node
+// read before it), each is freed with its parent, and a read that fails
+// inside the tree leaves nothing behind (ASan's leak check).
+TEST_F(OutlineNodeTest, AnOutlineReadBackBelongsToItsTreeAndAFailedReadFreesIt)
+{
+    TppPage page(nullptr);
+    FillPage(page);
+    TBytesStream stream;
+    ppWritePage(stream, &page);
+    stream.SetPosition(0);
+    const std::unique_ptr<TppPage> read = ppReadPage(stream);
+    EXPECT_TRUE(read->EqualTo(&page));
+    auto* readCommand = dynamic_cast<TppOutlineDrawCommand*>(read->GetOutlineDrawCommand());
+    ASSERT_NE(readCommand, nullptr);
+    EXPECT_EQ(Describe(readCommand->GetRootNode()), QStringLiteral("root(report(A(p1) B(p1 p2)) C)"));
+    EXPECT_EQ(read->GetComponentCount(), 2);
+    for (TppTreeNode* node = readCommand->GetRootNode(); node; node = node->GetNext())
+        EXPECT_EQ(node->GetOwner(), nullptr) << qPrintable(dynamic_cast<TppOutlineNode*>(node)->GetCaption());
+    // Written again, the same bytes.
+    TBytesStream again;
+    ppWritePage(again, read.get());
+    EXPECT_EQ(again.GetBytes(), stream.GetBytes());
+
+    // The last node's caption under a name no node publishes: the read
+    // fails after the nodes before it were built.
+    QByteArray bytes = stream.GetBytes();
+    const qsizetype at = bytes.lastIndexOf("Caption");
+    ASSERT_GT(at, 0);
+    bytes[at + 6] = 'x';
+    TBytesStream broken(bytes);
+    EXPECT_THROW(ppReadPage(broken), EReadError);
+}
+
+// While the outline is left out, a page comes with its outline command but
+// without the tree (the check passes over it too); the rest is as written.
+TEST_F(OutlineNodeTest, APageReadWithItsOutlineLeftOutKeepsEverythingElse)
+{
+    TppPage page(nullptr);
+    TppDrawText* text = FillPage(page);
+    TBytesStream stream;
+    ppWritePage(stream, &page);
+    {
+        const TppPageOutlineLeftOut withoutOutline;
+        {
+            const TppPageOutlineLeftOut nested;
+        }
+        stream.SetPosition(0);
+        const std::unique_ptr<TppPage> read = ppReadPage(stream);
+        ASSERT_EQ(read->GetDrawCommandCount(), 2);
+        auto* readCommand = dynamic_cast<TppOutlineDrawCommand*>(read->GetOutlineDrawCommand());
+        ASSERT_NE(readCommand, nullptr);
+        EXPECT_TRUE(readCommand->GetCompleted());
+        EXPECT_EQ(readCommand->GetRootNode(), nullptr);
+        auto* readText = dynamic_cast<TppDrawText*>(read->GetDrawCommandForIndex(1));
+        ASSERT_NE(readText, nullptr);
+        EXPECT_TRUE(readText->EqualTo(text));
+        EXPECT_EQ(stream.GetPosition(), stream.GetSize());
+    }
+    stream.SetPosition(0);
+    const std::unique_ptr<TppPage> whole = ppReadPage(stream);
+    EXPECT_TRUE(whole->EqualTo(&page));
 }
