@@ -1312,16 +1312,26 @@ uint8_t TXmlReader::RowState(const TXmlScanner::TAttribute& attribute)
     return static_cast<uint8_t>(state);
 }
 
-// A plain value as Latin-1 bytes, when every character of it is below
-// U+0100 and none is in U+0080..U+009F, so the bytes also read the same as
+// A value as Latin-1 bytes, when every character of it is below U+0100 and
+// none is in U+0080..U+009F, so the bytes also read the same as
 // Windows-1252; false for any other value, which takes the road of the
-// decoded text.
+// decoded text. A plain value is read from the document's bytes.
 bool TXmlReader::Latin1Value(const TXmlScanner::TAttribute& attribute, std::string_view& bytes)
 {
+    if (!attribute.Plain) {
+        const QStringView text = FXml.View(attribute);
+        FLatin1.resize(static_cast<size_t>(text.size()));
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const char16_t unit = text[i].unicode();
+            if (unit >= 0x100 || (unit >= 0x80 && unit < 0xA0))
+                return false;
+            FLatin1[static_cast<size_t>(i)] = static_cast<char>(unit);
+        }
+        bytes = FLatin1;
+        return true;
+    }
     const std::string_view raw = attribute.Raw;
     const auto high = [](char c) { return static_cast<uint8_t>(c) >= 0x80; };
-    if (!attribute.Plain)
-        return false;
     const auto first = std::find_if(raw.begin(), raw.end(), high);
     if (first == raw.end() || !FSource.Utf8) {
         bytes = raw;
@@ -1583,7 +1593,10 @@ void ReadXmlDataPacket(TStream& stream, TPacketRowSink& sink)
     const bool declared = !head.startsWith("<?xml") || head.contains("?>");
     const std::optional<bool> utf8 = head.size() == HeadSize && declared ? InPlaceEncoding(head) : std::nullopt;
     if (utf8) {
-        TXmlReader(read, head, *utf8).Read(sink);
+        // The reader's window holds the first bytes now.
+        TXmlReader reader(read, head, *utf8);
+        head.clear();
+        reader.Read(sink);
         return;
     }
     for (size_t got = 1; got > 0;) {

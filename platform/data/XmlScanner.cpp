@@ -107,7 +107,7 @@ TXmlScanner::TXmlScanner(std::string_view bytes, bool utf8)
 TXmlScanner::TXmlScanner(TInput input, std::string_view head, bool utf8, size_t window)
     : FUtf8(utf8), FInput(std::move(input)), FWindowSize(std::max(window, head.size())), FMore(true)
 {
-    FWindow = std::make_unique<char[]>(FWindowSize);
+    FWindow = std::make_unique_for_overwrite<char[]>(FWindowSize);
     std::copy(head.begin(), head.end(), FWindow.get());
     FBegin = FStart = FPos = FChecked = FWindow.get();
     FEnd = FBegin + head.size();
@@ -128,7 +128,7 @@ void TXmlScanner::Refill()
     FLinesBefore += LineEnds(FBegin, from);
     if (kept == FWindowSize) {
         FWindowSize *= 2;
-        auto grown = std::make_unique<char[]>(FWindowSize);
+        auto grown = std::make_unique_for_overwrite<char[]>(FWindowSize);
         std::memcpy(grown.get(), from, kept);
         FWindow = std::move(grown);
         begin = FWindow.get();

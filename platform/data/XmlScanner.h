@@ -37,7 +37,7 @@ public:
 
     // Reads up to `size` bytes into `into`; answers how many, 0 at the end.
     using TInput = std::function<size_t(char* into, size_t size)>;
-    static constexpr size_t DefaultWindow = size_t{256} << 10;
+    static constexpr size_t DefaultWindow = size_t{128} << 10;
 
     // The bytes must outlive the scanner. A UTF-8 byte-order mark is skipped.
     TXmlScanner(std::string_view bytes, bool utf8);

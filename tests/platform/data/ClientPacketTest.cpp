@@ -64,7 +64,7 @@ TPacketTable EveryStoredKind()
              PacketValue(std::vector<TPacketRow>{})}),
         StoredKindRow({PacketValue(int64_t{7}), PacketNull(), PacketValue(int64_t{9}), PacketNull(), PacketValue(-0.0),
              PacketNull(), PacketValue(-3.0f), PacketValue(int32_t{1}), PacketValue(int32_t{0}),
-             PacketValue(86400000.0), PacketValue(u"ção"_s), PacketValue(u"á\u0085"_s), PacketValue(QByteArray("só")),
+             PacketValue(86400000.0), PacketValue(u"ção"_s), PacketValue(u"á\u0085"_s), PacketValue(QByteArray("s\xF3\r\n&\tfim")),
              PacketNull(), PacketValue(std::vector<TPacketRow>{child(3, u"três €"_s)})}),
     };
     return table;
@@ -137,6 +137,7 @@ void ExpectEveryStoredKind(const QByteArray& packet)
     EXPECT_EQ(loaded->Value(first, 13), TFieldData(QByteArray("\x00\x80\x9F\xFF", 4)));
     EXPECT_EQ(loaded->Value(loaded->Row(3), 10), TFieldData(u"ção"_s));
     EXPECT_EQ(loaded->Value(loaded->Row(3), 11), TFieldData(u"á\u0085"_s));
+    EXPECT_EQ(loaded->Value(loaded->Row(3), 12), TFieldData(u"só\r\n&\tfim"_s));
     for (size_t column : {7, 10, 11, 12, 13})
         EXPECT_TRUE(loaded->IsNull(loaded->Row(2), column)) << column;
     EXPECT_EQ(loaded->Nested[0]->RowCount(), 3);
