@@ -16,6 +16,7 @@
 #include <map>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 // ---------------------------------------------------------------------------
 // TppDrawCommand
@@ -255,20 +256,6 @@ void TppOutlineDrawCommand::SetRootNode(std::unique_ptr<TppOutlineNode> aValue)
 bool TppOutlineDrawCommand::FreesReadChildren() const
 {
     return true;
-}
-
-void TppOutlineDrawCommand::ReadState(TReader* aReader)
-{
-    if (!TppPageOutlineLeftOut::Active()) {
-        inherited::ReadState(aReader);
-        return;
-    }
-    while (!aReader->EndOfList())
-        aReader->ReadProperty(this);
-    aReader->ReadListEnd();
-    while (!aReader->EndOfList())
-        aReader->SkipComponent(true);
-    aReader->ReadListEnd();
 }
 
 void TppOutlineDrawCommand::Assign(TPersistent* aSource)
@@ -716,12 +703,22 @@ void CheckOutlineNodes(TReader& aReader, int32_t aDepth)
     aReader.ReadListEnd();
 }
 
+// Where a page's stream ends, and the outline trees to leave out (each
+// from its first node to the end of its list).
+struct TppPageStreamLayout {
+    int64_t Start = 0;
+    int64_t End = 0;
+    std::vector<std::pair<int64_t, int64_t>> LeftOut;
+};
+
 // Walks the whole stream before anything is built: a page, then draw
 // commands without children of their own, but for the outline command's
 // tree of nodes.
-void CheckPageStream(TStream& aStream)
+TppPageStreamLayout CheckPageStream(TStream& aStream)
 {
+    TppPageStreamLayout layout;
     const int64_t start = aStream.GetPosition();
+    layout.Start = start;
     TReader reader(aStream);
     reader.ReadSignature();
     TFilerFlags flags;
@@ -737,8 +734,10 @@ void CheckPageStream(TStream& aStream)
         if (cls->InheritsFrom(TppOutlineDrawCommand::ClassInfo())) {
             // A tree that is left out is only passed over, nothing is built from it.
             if (TppPageOutlineLeftOut::Active()) {
+                const int64_t treeStart = aStream.GetPosition();
                 while (!reader.EndOfList())
                     reader.SkipComponent(true);
+                layout.LeftOut.emplace_back(treeStart, aStream.GetPosition());
                 reader.ReadListEnd();
             } else
                 CheckOutlineNodes(reader, 1);
@@ -749,7 +748,29 @@ void CheckPageStream(TStream& aStream)
         reader.ReadListEnd();
     }
     reader.ReadListEnd();
+    layout.End = aStream.GetPosition();
     aStream.SetPosition(start);
+    return layout;
+}
+
+// The page's bytes with the trees to leave out cut away: each outline
+// command's list of nodes reads as empty.
+QByteArray PageBytesWithoutOutline(TStream& aStream, const TppPageStreamLayout& aLayout)
+{
+    QByteArray bytes;
+    int64_t from = aLayout.Start;
+    auto take = [&](int64_t aTo) {
+        const qsizetype at = bytes.size();
+        bytes.resize(at + static_cast<qsizetype>(aTo - from));
+        aStream.SetPosition(from);
+        aStream.ReadBuffer(bytes.data() + at, aTo - from);
+    };
+    for (const auto& [treeStart, treeEnd] : aLayout.LeftOut) {
+        take(treeStart);
+        from = treeEnd;
+    }
+    take(aLayout.End);
+    return bytes;
 }
 
 } // namespace
@@ -777,9 +798,15 @@ void ppWritePage(TStream& aStream, TppPage* aPage)
 
 std::unique_ptr<TppPage> ppReadPage(TStream& aStream)
 {
-    CheckPageStream(aStream);
+    const TppPageStreamLayout layout = CheckPageStream(aStream);
     auto page = std::make_unique<TppPage>(nullptr);
-    ReadComponentFromStream(aStream, page.get());
+    if (layout.LeftOut.empty()) {
+        ReadComponentFromStream(aStream, page.get());
+        return page;
+    }
+    TBytesStream withoutOutline(PageBytesWithoutOutline(aStream, layout));
+    ReadComponentFromStream(withoutOutline, page.get());
+    aStream.SetPosition(layout.End);
     return page;
 }
 

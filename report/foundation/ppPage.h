@@ -192,8 +192,6 @@ public:
     void SetRootNode(std::unique_ptr<TppOutlineNode> aValue);
     // The tree read under the command is its own, as a copied one is.
     bool FreesReadChildren() const override;
-    // Passes over the tree while a TppPageOutlineLeftOut lives.
-    void ReadState(TReader* aReader) override;
 
 private:
     bool FCompleted = false;

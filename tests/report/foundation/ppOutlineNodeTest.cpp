@@ -254,7 +254,7 @@ TEST_F(OutlineNodeTest, AnOutlineReadBackBelongsToItsTreeAndAFailedReadFreesIt)
 }
 
 // While the outline is left out, a page comes with its outline command but
-// without the tree (the check passes over it too); the rest is as written.
+// without the tree, which is passed over once; the rest is as written.
 TEST_F(OutlineNodeTest, APageReadWithItsOutlineLeftOutKeepsEverythingElse)
 {
     TppPage page(nullptr);
