@@ -696,6 +696,9 @@ void TXmlWriter::Param(const TPacketProperty& property)
 {
     if (IsCompositeKind(property.Kind) || (!property.IsArray && property.Values.size() != 1))
         RaisePacketError(QStringLiteral("tipo inválido na propriedade %1").arg(property.Name));
+    // A PARAM without a name would not be read back.
+    if (property.Name.isEmpty())
+        RaisePacketError(QStringLiteral("propriedade sem nome"));
     FOut += u"<PARAM";
     Attribute(u"Name", property.Name);
     Attribute(u"Value", PropertyText(property));

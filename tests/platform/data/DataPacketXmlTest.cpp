@@ -383,4 +383,17 @@ TEST(DataPacketXml, PropertiesKeepTheirTypes)
     EXPECT_EQ(loaded.Columns[0].Properties[2], column.Properties[3]);
 }
 
+// A property without a name (the binary form holds one) is refused when
+// written, of a table or of a column, since it could not be read back.
+TEST(DataPacketXml, RefusesToWriteAPropertyWithoutAName)
+{
+    TPacketTable table;
+    table.Properties = {StringPacketProperty("", "x")};
+    EXPECT_THROW(WriteXmlDataPacket(table, true), EDBClient);
+    table.Properties.clear();
+    table.Columns = {PacketColumn("A", pfkInteger, 4)};
+    table.Columns[0].Properties = {PacketProperty("", pfkInteger, 4, int64_t{1})};
+    EXPECT_THROW(WriteXmlDataPacket(table, false), EDBClient);
+}
+
 }  // namespace
