@@ -79,7 +79,10 @@ int32_t TppPageGrid::GetHeight() const
 
 int32_t TppPageGrid::ScaledPageSeparation() const
 {
-    return Trunc(PageSeparation() * FScale);
+    // Below half size the separation would truncate to nothing and the
+    // pages side by side would touch.
+    const int32_t separation = PageSeparation();
+    return separation > 0 ? std::max(Trunc(separation * FScale), 1) : 0;
 }
 
 int32_t TppPageGrid::ScaledPageWidth(TppPage* aPage) const

@@ -14,10 +14,8 @@
 #include "report/model/ppRichTx.h"
 #include "report/model/ppVar.h"
 #include "report/pdf/ppPDFDevice.h"
-#include "report/preview/ppPageGrid.h"
 #include "report/preview/ppPreview.h"
 #include "report/preview/ppPrvDlg.h"
-#include "report/preview/ppScrollableScreenDevice.h"
 #include "report/preview/ppTextSearchPreview.h"
 #include "report/preview/ppTextSearchRichTextEngine.h"
 #include "report/preview/ppTextSearchToolbox.h"
@@ -242,8 +240,8 @@ namespace {
 
 // The rectangles of the pages in a picture of the viewer: the white areas
 // the sheet's colour surrounds, left to right and top to bottom. Pages side
-// by side with nothing between them make one area, cut at aPageWidth.
-std::vector<TRect> PagesInPicture(const QImage& aPicture, int32_t aPageWidth)
+// by side stand apart, so each is an area of its own.
+std::vector<TRect> PagesInPicture(const QImage& aPicture)
 {
     const int32_t width = aPicture.width();
     const int32_t height = aPicture.height();
@@ -273,11 +271,8 @@ std::vector<TRect> PagesInPicture(const QImage& aPicture, int32_t aPageWidth)
                         todo.push(next);
                     }
             }
-            if (box.Width() <= 100 || box.Height() <= 100)
-                continue;
-            for (; box.Width() >= 2 * aPageWidth - 2; box.Left += aPageWidth)
-                pages.emplace_back(box.Left, box.Top, box.Left + aPageWidth, box.Bottom);
-            pages.push_back(box);
+            if (box.Width() > 100 && box.Height() > 100)
+                pages.push_back(box);
         }
     std::sort(pages.begin(), pages.end(),
               [](const TRect& a, const TRect& b) { return std::pair(a.Top / 50, a.Left) < std::pair(b.Top / 50, b.Left); });
@@ -406,9 +401,7 @@ struct ppSearchHighlightTest : ::testing::Test {
         std::vector<TppPage*> shown = viewer->GetCurrentPages();
         std::sort(shown.begin(), shown.end(),
                   [](TppPage* a, TppPage* b) { return a->GetAbsolutePageNo() < b->GetAbsolutePageNo(); });
-        auto* device = dynamic_cast<TppScrollableScreenDevice*>(viewer->GetScreenDevice());
-        const int32_t pageWidth = shown.empty() ? 1 : device->GetPageGrid()->ScaledPageWidth(shown.front());
-        const std::vector<TRect> pages = PagesInPicture(view.Plain, pageWidth);
+        const std::vector<TRect> pages = PagesInPicture(view.Plain);
         EXPECT_EQ(pages.size(), shown.size());
         for (size_t i = 0; i < std::min(pages.size(), shown.size()); ++i)
             view.Pages[shown[i]->GetAbsolutePageNo()] = pages[i];

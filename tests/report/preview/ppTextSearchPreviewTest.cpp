@@ -254,7 +254,7 @@ TEST_F(ppTextSearchPreviewTest, OnceTheSearchEndsThePageStatusIsBack)
     UiTest::SaveScreenshot(Form, QStringLiteral("search-page-status"));
     search->GetTextSearchSettings()->SetWholeWord(true);
     TypeAndEnter(search, QStringLiteral("Página"));
-    for (const QString expected : {QStringLiteral("Página 2 de 3"), QStringLiteral("Página 3 de 3")}) {
+    for (const QString& expected : {QStringLiteral("Página 2 de 3"), QStringLiteral("Página 3 de 3")}) {
         UiTest::Click(search->GetNextButton());
         UiTest::ProcessEvents();
         EXPECT_EQ(PageStatus(), expected);

@@ -555,3 +555,66 @@ TEST_F(ppViewrTest, PastTheLastPageOfAContinuousReportLiesOnlyBackground)
         EXPECT_EQ(stale, 0) << name << " from row " << pageEnd;
     }
 }
+
+TEST_F(ppViewrTest, TwoPagesSideBySideStandApartByTheBackgroundAt96And144Ppi)
+{
+    struct TPpiBack {
+        ~TPpiBack() { Screen()->SetPixelsPerInch(96); }
+    } ppiBack;
+    for (const int32_t ppi : {96, 144})
+        for (const TppPageDisplayType display : {pdTwoUp, pdContinuousTwoUp}) {
+            SCOPED_TRACE(testing::Message() << ppi << " ppi, display " << int(display));
+            Screen()->SetPixelsPerInch(ppi);
+            PreviewFixture report(PreviewFixture::RowsPerPage() * 4);
+            Viewer->SetPageDisplay(display);
+            Viewer->SetZoomSetting(zsWholePage);
+            Print(report);
+            ASSERT_TRUE(WaitIdle());
+            Viewer->GotoPage(3);
+            UiTest::ProcessEvents();
+            const QImage shown = UiTest::Grab(Viewer);
+            UiTest::SaveScreenshot(Form, QStringLiteral("preview-%1-%2ppi")
+                                             .arg(QLatin1String(display == pdTwoUp ? "twoup" : "continuous-twoup"))
+                                             .arg(ppi));
+            // The blank line with most white crosses both sheets' margins:
+            // there they are two runs of white, and every pixel of the column
+            // after the first, from the sheet's top to its bottom, is
+            // background.
+            const auto white = [&](int32_t x, int32_t y) { return (shown.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF; };
+            const auto whiteRuns = [&](int32_t y) {
+                std::vector<std::pair<int32_t, int32_t>> runs;
+                for (int32_t x = 0; x < shown.width(); ++x)
+                    if (white(x, y) && (runs.empty() || runs.back().second != x))
+                        runs.emplace_back(x, x + 1);
+                    else if (white(x, y))
+                        ++runs.back().second;
+                // A scroll bar's light edge is no sheet.
+                std::erase_if(runs, [](const auto& aRun) { return aRun.second - aRun.first < 50; });
+                return runs;
+            };
+            int32_t line = 0;
+            int32_t most = 0;
+            for (int32_t y = 0; y < shown.height(); ++y) {
+                int32_t count = 0;
+                for (const auto& [from, to] : whiteRuns(y))
+                    count += to - from;
+                if (count > most) {
+                    most = count;
+                    line = y;
+                }
+            }
+            const std::vector<std::pair<int32_t, int32_t>> runs = whiteRuns(line);
+            ASSERT_EQ(runs.size(), 2u) << "the sheets touch on line " << line;
+            const int32_t inside = runs[0].first + 1;
+            int32_t top = line;
+            while (top > 0 && white(inside, top - 1))
+                --top;
+            int32_t bottom = line;
+            while (bottom + 1 < shown.height() && white(inside, bottom + 1))
+                ++bottom;
+            const TColor background = UiTest::PixelColor(shown, 0, line);
+            for (int32_t y = top; y <= bottom; ++y)
+                ASSERT_EQ(UiTest::PixelColor(shown, runs[0].second, y), background) << "at " << runs[0].second << "," << y;
+            Viewer->SetReport(nullptr);
+        }
+}
