@@ -150,7 +150,7 @@ void TControlCanvas::Rebind()
         if (!window)
             window = control->GetParent();
         if (window && window->HandleAllocated())
-            window->Widget()->update();
+            window->RequestUpdate();
     };
 }
 
@@ -1777,7 +1777,7 @@ TWindowCanvas::~TWindowCanvas()
 {
     SetImage(ScratchImage());
     if (FWindow->FWidget)
-        FWindow->FWidget->update();
+        FWindow->RequestUpdate();
 }
 
 void TWinControl::InvalidateRect(const TRect& rect)
@@ -1793,7 +1793,7 @@ void TWinControl::InvalidateRect(const TRect& rect, bool erase)
         return;
     UnionRect(FInvalid, FInvalid, part);
     if (FWidget)
-        FWidget->update(part.Left + FNCMargins.Left, part.Top + FNCMargins.Top, part.Width(), part.Height());
+        RequestUpdate(Moved(part, FNCMargins.TopLeft()));
 }
 
 void TWinControl::Invalidate()
@@ -1802,13 +1802,27 @@ void TWinControl::Invalidate()
     FInvalid = GetClientRect();
     FNCInvalid = true;
     if (FWidget)
-        FWidget->update();
+        RequestUpdate();
 }
 
 void TWinControl::Update()
 {
-    if (FWidget && FWidget->isVisible())
-        FWidget->repaint();
+    if (!FWidget || !FWidget->isVisible())
+        return;
+    ++FUpdateRequests;
+    FWidget->repaint();
+}
+
+void TWinControl::RequestUpdate()
+{
+    ++FUpdateRequests;
+    FWidget->update();
+}
+
+void TWinControl::RequestUpdate(const TRect& widgetArea)
+{
+    ++FUpdateRequests;
+    FWidget->update(widgetArea.Left, widgetArea.Top, widgetArea.Width(), widgetArea.Height());
 }
 
 void TWinControl::PaintBuffer()

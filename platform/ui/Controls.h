@@ -527,6 +527,9 @@ public:
     void InvalidateRect(const TRect& rect, bool erase);
     void Invalidate() override;
     void Update() override;
+    // How many times this window has asked its widget for a paint, now or
+    // later (the UI tests count them; a count costs one increment).
+    int64_t GetUpdateRequests() const { return FUpdateRequests; }
     TPoint GetClientOrigin() const override;
     TRect GetClientRect() const override;
     bool Showing() const override;
@@ -621,6 +624,7 @@ private:
     friend class TControl;
     friend class TWidgetBridge;
     friend class TWindowCanvas;
+    friend class TControlCanvas;
     friend void SetWindowCursor(TCursor cursor);
     friend bool LockWindowUpdate(TWinControl* window);
     void InsertControl(TControl* control);
@@ -641,6 +645,9 @@ private:
     void SysCommand(uintptr_t command);
     void ChildKey(TMessage& message);
     void ResizeBuffer();
+    // Every request for a paint reaches the widget through these.
+    void RequestUpdate();
+    void RequestUpdate(const TRect& widgetArea);
     void ApplyCursor(TControl* control);
     void ApplyCursorShape(TCursor cursor);
     // Asks control (this window or a graphic child) which cursor to show.
@@ -672,6 +679,7 @@ private:
     std::unique_ptr<TRegion> FWindowRegion;
     bool FNCInvalid = true;
     bool FPainting = false;
+    int64_t FUpdateRequests = 0;
     TControl* FMouseControl = nullptr;
     std::map<uintptr_t, std::unique_ptr<QTimer>> FTimers;
 };

@@ -477,6 +477,20 @@ protected:
 
 }  // namespace
 
+// Qt merges update requests into one paint, so only a count of the requests
+// tells a repaint drawing its cells quietly from one asking again per cell.
+TEST_F(DBGridsTest, ARepaintOfAFilledGridAsksForOneUpdate)
+{
+    UiTest::ShowForm(Form);
+    UiTest::ProcessEvents();
+    const int64_t before = Grid->GetUpdateRequests();
+    Grid->Drawn.clear();
+    Grid->Invalidate();
+    UiTest::ProcessEvents();
+    EXPECT_GE(Grid->Drawn.size(), 3u * 3u);
+    EXPECT_EQ(Grid->GetUpdateRequests() - before, 1);
+}
+
 // A repaint draws every cell through the grid's canvas; the drawing asks the
 // window for no further update, so one repaint is one paint, not a second one
 // scheduled by the cells it drew.
