@@ -9,15 +9,18 @@
 #include "report/preview/PreviewClasses.h"
 #include "report/themes/ThemesClasses.h"
 #include "report/toolbar/ppWKDReg.h"
-#include "tests/support/TestOutput.h"
 
 #include <QDir>
+#include <QTemporaryDir>
 
 void RegisterPreviewTestClasses()
 {
     // The window placements and the toolbar theme go to a settings file of
-    // the tests' own, which starts empty (so the theme is "Office2003").
-    const QString home = TestOutput::Folder() + QStringLiteral("/preview-xdg-data");
+    // the tests' own, which starts empty (so the theme is "Office2003"). The
+    // folder is this process's: test processes run side by side, and one
+    // emptying a shared folder pulled it from under another's settings.
+    static const QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/velmira-preview-XXXXXX"));
+    const QString home = folder.path() + QStringLiteral("/xdg-data");
     QDir(home).removeRecursively();
     QDir().mkpath(home);
     qputenv("XDG_DATA_HOME", QFile::encodeName(home));
