@@ -69,11 +69,31 @@ bool TppTextSearchCustomEngine::KnownWithoutHits(int32_t aPageNo, const QString&
     // Asked for every page of every walk: compared without building a key.
     const int32_t options = int32_t(CaseSensitive()) | int32_t(WholeWord()) << 1;
     if (options != FPagesWithoutHitsOptions || aSearchText != FPagesWithoutHitsText) {
-        FPagesWithoutHits.clear();
+        ClearPagesWithoutHits();
         FPagesWithoutHitsOptions = options;
         FPagesWithoutHitsText = aSearchText;
     }
     return FPagesWithoutHits.count(aPageNo) > 0;
+}
+
+void TppTextSearchCustomEngine::ClearPagesWithoutHits()
+{
+    FPagesWithoutHits.clear();
+    FKnownRunEnd = FKnownRunStart - 1;
+}
+
+int32_t TppTextSearchCustomEngine::FirstPageNotKnownWithoutHits(int32_t aPageNo, int32_t aLimit)
+{
+    KnownWithoutHits(aPageNo, FSearchText);
+    // Pages are only ever added to the set between clearings, so a run once
+    // found stays true.
+    if (aPageNo < FKnownRunStart || aPageNo > FKnownRunEnd + 1) {
+        FKnownRunStart = aPageNo;
+        FKnownRunEnd = aPageNo - 1;
+    }
+    while (FPagesWithoutHits.count(FKnownRunEnd + 1) > 0)
+        ++FKnownRunEnd;
+    return std::max(aPageNo, std::min(FKnownRunEnd + 1, aLimit));
 }
 
 bool TppTextSearchCustomEngine::CaseSensitive() const
@@ -176,10 +196,13 @@ int32_t TppTextSearchCustomEngine::SearchScreenCachePages(int32_t aCurrentPageNo
     bool stoppedEarly = false;
     bool lastPage = false;
     for (int32_t pageNo = FStartingPageNo; FViewer && !FCancelled && (complete || pageNo <= stored); ++pageNo) {
-        // A page known without hits is not read from the page files again
+        // Pages known without hits are not read from the page files again
         // (never the last one: that one was searched when it arrived).
-        if (pageNo < FViewer->GetScreenDevice()->PagesGenerated() && KnownWithoutHits(pageNo, FSearchText)) {
-            FHighestPageNoSearched = std::max(FHighestPageNoSearched, pageNo);
+        const int32_t unknown =
+            FirstPageNotKnownWithoutHits(pageNo, FViewer->GetScreenDevice()->PagesGenerated());
+        if (unknown > pageNo) {
+            FHighestPageNoSearched = std::max(FHighestPageNoSearched, unknown - 1);
+            pageNo = unknown - 1;
             continue;
         }
         TppPage* page = RequestPage(pageNo);
@@ -213,6 +236,10 @@ TppPage* TppTextSearchCustomEngine::RequestPage(int32_t aPageNo)
         if (current && current->GetAbsolutePageNo() == aPageNo)
             return current;
         return FPublisher && FPublisher->GetCachePages() ? FPublisher->GetPageFromCache(aPageNo) : nullptr;
+    }
+    if (FArrivedPage && FArrivedPage->GetAbsolutePageNo() == aPageNo) {
+        SendPageReceived(FArrivedPage);
+        return FArrivedPage;
     }
     {
         // Only the page's text is searched: its outline is left in the file.

@@ -52,7 +52,10 @@ public:
     // The pages are other pages now (the report was made again): what was
     // known of them goes. A reset keeps it, so a search begun again after
     // each new increment does not read every earlier page once more.
-    void ForgetPagesWithoutHits() { FPagesWithoutHits.clear(); }
+    void ForgetPagesWithoutHits() { ClearPagesWithoutHits(); }
+    // The page that has just arrived, searched where it is rather than read
+    // back from the page file; none outside the handling of its arrival.
+    void SetArrivedPage(TppPage* aPage) { FArrivedPage = aPage; }
 
     // Shows the hits of the page on the viewer; the base takes the canvas
     // and scale of the device that shows it.
@@ -99,6 +102,9 @@ protected:
     // use (another text or option forgets them all).
     bool KnownWithoutHits(int32_t aPageNo, const QString& aSearchText);
     void RememberWithoutHits(int32_t aPageNo) { FPagesWithoutHits.insert(aPageNo); }
+    // The first page from aPageNo on that is not known without hits, never
+    // past aLimit (nor before aPageNo).
+    int32_t FirstPageNotKnownWithoutHits(int32_t aPageNo, int32_t aLimit);
     void SetAllPagesSearched(bool aValue) { FInternalAllPagesSearched = aValue; }
     void SetGotoPageNo(int32_t aValue) { FGotoPageNo = aValue; }
     TCanvas* GetCanvas() const { return FCanvas; }
@@ -123,6 +129,7 @@ protected:
     void ProcessMessages() const;
 
 private:
+    void ClearPagesWithoutHits();
     void AssignCanvasScale();
     int32_t SearchCachedPages();
     int32_t SearchScreenCachePages(int32_t aCurrentPageNo);
@@ -150,9 +157,31 @@ private:
     // The text and options FPagesWithoutHits holds for.
     QString FPagesWithoutHitsText;
     int32_t FPagesWithoutHitsOptions = 0;
+    // Every walk of a search that goes on as pages arrive begins at the same
+    // page: the run of pages known without hits from there is kept, so a
+    // walk passes it at once instead of looking each page up again.
+    int32_t FKnownRunStart = 0;
+    int32_t FKnownRunEnd = -1;
+    TppPage* FArrivedPage = nullptr;
     // Owned, and freed by a page of the continuous viewer that goes first:
     // each is linked, so the list forgets it then.
     std::vector<TppDrawCommand*> FHighlightDrawCommandList;
+};
+
+// While it lives, the engine's walk takes the page that has just arrived as
+// it is.
+class TppSearchArrivedPage {
+public:
+    TppSearchArrivedPage(TppTextSearchCustomEngine& aEngine, TppPage* aPage) : FEngine(aEngine)
+    {
+        FEngine.SetArrivedPage(aPage);
+    }
+    ~TppSearchArrivedPage() { FEngine.SetArrivedPage(nullptr); }
+    TppSearchArrivedPage(const TppSearchArrivedPage&) = delete;
+    TppSearchArrivedPage& operator=(const TppSearchArrivedPage&) = delete;
+
+private:
+    TppTextSearchCustomEngine& FEngine;
 };
 
 // The engine classes by description.

@@ -710,7 +710,7 @@ void TppTextSearchPreview::StartSearch()
 void TppTextSearchPreview::PageReceiveEvent(TObject*, TObject* aParameters)
 {
     const auto* params = dynamic_cast<TppPageEventParams*>(aParameters);
-    const auto* page = params ? dynamic_cast<const TppPage*>(params->GetPage()) : nullptr;
+    auto* page = params ? dynamic_cast<TppPage*>(params->GetPage()) : nullptr;
     // The first pass's pages are replaced by the final ones.
     if (!page || !page->GetFinal() || !FWaitingForPages || FSearchingPage || FCancelled || !FActiveSearch ||
         FPageCacheBusy || !FSearchEngine || !ContinuousViewer())
@@ -721,6 +721,8 @@ void TppTextSearchPreview::PageReceiveEvent(TObject*, TObject* aParameters)
     {
         const TFlagScope searching(FSearchingPage, true);
         const TCountDown pageDraws(FBroadcastChangesCount);
+        // The page is searched where it is, not read back from the page file.
+        const TppSearchArrivedPage arrived(*FSearchEngine, page);
         found = FSearchEngine->Search(FSearchText, false);
     }
     if (!found || FCancelled)

@@ -234,6 +234,8 @@ std::unique_ptr<TBitmap> TppThumbnailViewer::RenderThumbnail(TppPage* aPage)
 
 std::unique_ptr<TBitmap> TppThumbnailViewer::ThumbnailFromCache(int32_t aPageNo)
 {
+    // A picture of the page needs no outline: its tree is left in the file.
+    const TppPageOutlineLeftOut withoutOutline;
     std::unique_ptr<TppPage> page =
         FViewer && FViewer->GetScreenDevice() ? FViewer->GetScreenDevice()->PageFromCache(aPageNo) : nullptr;
     return RenderThumbnail(page.get());

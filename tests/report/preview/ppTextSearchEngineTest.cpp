@@ -294,3 +294,48 @@ TEST(ppTextSearchEngineRegistry, EachClassOnceAndTheLastOfADescription)
     EXPECT_THROW(TppTextSearchEngineRegistry::Register(nullptr, QString()), ESearchError);
     EXPECT_THROW(TppTextSearchEngineRegistry::UnRegister(nullptr), ESearchError);
 }
+
+namespace {
+
+// The engine's memory of pages searched without hits, open to the test.
+class TKnownPagesEngine : public TppTextSearchEngine {
+public:
+    TKnownPagesEngine() : TppTextSearchEngine(nullptr) {}
+    using TppTextSearchEngine::FirstPageNotKnownWithoutHits;
+    using TppTextSearchEngine::KnownWithoutHits;
+    using TppTextSearchEngine::RememberWithoutHits;
+    using TppTextSearchEngine::SetSearchText;
+};
+
+} // namespace
+
+TEST(ppTextSearchKnownPages, AWalkPassesTheRunOfPagesKnownWithoutHitsButNeverTheLastGenerated)
+{
+    TKnownPagesEngine engine;
+    engine.SetSearchText(QStringLiteral("word"));
+    // As a page search does: asked first, remembered after.
+    EXPECT_FALSE(engine.KnownWithoutHits(3, QStringLiteral("word")));
+    for (int32_t pageNo : {3, 4, 5, 7})
+        engine.RememberWithoutHits(pageNo);
+    struct Case {
+        int32_t From, Limit, Expected;
+    };
+    const Case cases[] = {
+        {3, 100, 6}, {4, 100, 6}, {5, 100, 6}, {1, 100, 1}, {6, 100, 6}, {7, 100, 8},
+        {3, 5, 5},   {3, 3, 3},   {3, 1, 3},   {4, 100, 6},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(engine.FirstPageNotKnownWithoutHits(c.From, c.Limit), c.Expected)
+            << "from " << c.From << " limit " << c.Limit;
+    // A page added later joins the run it closes.
+    engine.RememberWithoutHits(6);
+    EXPECT_EQ(engine.FirstPageNotKnownWithoutHits(3, 100), 8);
+    EXPECT_EQ(engine.FirstPageNotKnownWithoutHits(4, 100), 8);
+    // Another text forgets every page, the run with them.
+    engine.SetSearchText(QStringLiteral("other"));
+    EXPECT_EQ(engine.FirstPageNotKnownWithoutHits(3, 100), 3);
+    engine.RememberWithoutHits(3);
+    EXPECT_EQ(engine.FirstPageNotKnownWithoutHits(3, 100), 4);
+    engine.ForgetPagesWithoutHits();
+    EXPECT_EQ(engine.FirstPageNotKnownWithoutHits(3, 100), 3);
+}
