@@ -826,10 +826,22 @@ bool StoredAsRead(const TClientColumn& column, TPacketFieldKind kind)
 }
 
 // A text of the Windows-1252 code page without a byte of 0x80..0x9F is
-// Latin-1 as it stands.
+// Latin-1 as it stands. Eight bytes are looked at together: a byte is in
+// that range when its top three bits are 100, that is when it becomes zero
+// once masked and flipped.
 bool IsLatin1AsRead(std::string_view bytes)
 {
-    return std::none_of(bytes.begin(), bytes.end(), [](char byte) {
+    constexpr uint64_t Ones = 0x0101010101010101u;
+    constexpr uint64_t Highs = 0x8080808080808080u;
+    size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, bytes.data() + i, sizeof word);
+        const uint64_t flipped = (word & (Ones * 0xE0)) ^ Highs;
+        if (((flipped - Ones) & ~flipped & Highs) != 0)
+            return false;
+    }
+    return std::none_of(bytes.begin() + static_cast<std::ptrdiff_t>(i), bytes.end(), [](char byte) {
         return static_cast<uint8_t>(byte) >= 0x80 && static_cast<uint8_t>(byte) <= 0x9F;
     });
 }
@@ -867,6 +879,21 @@ public:
     {
         TTableFill& fill = *FFills[table];
         fill.Record.Set(column, FromPacketData(fill.Table->Columns[column], (*fill.Columns)[column].Kind, data));
+    }
+
+    void Integer(size_t table, size_t column, int64_t value) override
+    {
+        FFills[table]->Record.SetInteger(column, value);
+    }
+
+    void Boolean(size_t table, size_t column, bool value) override
+    {
+        FFills[table]->Record.SetBoolean(column, value);
+    }
+
+    void Real(size_t table, size_t column, double value) override
+    {
+        FFills[table]->Record.SetReal(column, value);
     }
 
     // An empty text or blob is stored as null.

@@ -9,6 +9,8 @@
 #include <limits>
 #include <map>
 #include <new>
+#include <type_traits>
+#include <variant>
 
 #include <sys/mman.h>
 
@@ -245,6 +247,11 @@ void TClientRecord::SetBytes(size_t column, std::string_view bytes)
 {
     SetUnits(column, 5, static_cast<uint64_t>(bytes.size()) << 1, bytes.data(), bytes.size());
 }
+
+// The kinds SetInteger, SetReal and SetBoolean store are those Set gives the same values.
+static_assert(std::is_same_v<std::variant_alternative_t<1, TFieldData>, int64_t> &&
+              std::is_same_v<std::variant_alternative_t<2, TFieldData>, double> &&
+              std::is_same_v<std::variant_alternative_t<3, TFieldData>, bool>);
 
 void TClientRecord::Set(size_t column, const TFieldData& value)
 {

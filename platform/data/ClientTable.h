@@ -15,6 +15,7 @@
 
 #include <QHash>
 
+#include <bit>
 #include <deque>
 #include <memory>
 #include <string_view>
@@ -93,8 +94,18 @@ public:
     // A text of characters below U+0100, a byte each.
     void SetLatin1(size_t column, std::string_view units);
     void SetBytes(size_t column, std::string_view bytes);
+    // As Set stores an int64_t, a double or a bool.
+    void SetInteger(size_t column, int64_t value) { SetBits(column, 1, std::bit_cast<uint64_t>(value)); }
+    void SetReal(size_t column, double value) { SetBits(column, 2, std::bit_cast<uint64_t>(value)); }
+    void SetBoolean(size_t column, bool value) { SetBits(column, 3, value ? 1 : 0); }
 
 private:
+    // `kind` is the index of the value's TFieldData alternative.
+    void SetBits(size_t column, uint8_t kind, uint64_t bits)
+    {
+        FSlots[column] = bits;
+        FKinds[column] = kind;
+    }
     friend class TClientTable;
     // Appends the units (or room for them, when `units` is null) as the
     // column's text or bytes.

@@ -389,6 +389,11 @@ public:
     // memo) of characters outside U+0080..U+009F and below U+0100, a byte
     // each. The bytes hold only until the call returns.
     virtual void Text(size_t table, size_t column, std::string_view bytes) = 0;
+    // From the binary reader: integers, booleans and 8-byte floats, which
+    // cannot fail a check or a conversion, without a TPacketData each.
+    virtual void Integer(size_t table, size_t column, int64_t value) = 0;
+    virtual void Boolean(size_t table, size_t column, bool value) = 0;
+    virtual void Real(size_t table, size_t column, double value) = 0;
     virtual void EndRow(size_t table, uint8_t state, uint32_t number) = 0;
 };
 

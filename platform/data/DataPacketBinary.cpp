@@ -68,10 +68,18 @@ public:
 
 private:
     qsizetype Remaining() const { return FSize - FPos; }
-    void Need(qsizetype count);
+    // Bytes already in the window cannot run past the packet's end: only
+    // more than that needs the checks and the stream.
+    void Need(qsizetype count)
+    {
+        if (count < 0 || count > FEnd - FPos)
+            NeedMore(count);
+    }
+    void NeedMore(qsizetype count);
     // Reads on from the stream until `count` bytes from FPos stand in the window.
     void Fill(qsizetype count);
     uint64_t Number(int size);
+    int64_t SignedNumber(int size);
     uint8_t U8() { return static_cast<uint8_t>(Number(1)); }
     uint16_t U16() { return static_cast<uint16_t>(Number(2)); }
     uint32_t U32() { return static_cast<uint32_t>(Number(4)); }
@@ -126,7 +134,7 @@ private:
     RaisePacketError(QStringLiteral("o pacote termina antes do esperado (posição %1)").arg(position));
 }
 
-void TBinaryReader::Need(qsizetype count)
+void TBinaryReader::NeedMore(qsizetype count)
 {
     if (count < 0 || count > Remaining())
         RaiseTruncated(FPos);
@@ -160,14 +168,43 @@ void TBinaryReader::Fill(qsizetype count)
     FEnd = FPos + wanted;
 }
 
+// Little-endian bytes, read whole where the machine's order is the file's.
+template <class T> uint64_t LittleEndian(const char* bytes)
+{
+    T value;
+    std::memcpy(&value, bytes, sizeof value);
+    return value;
+}
+
 uint64_t TBinaryReader::Number(int size)
 {
     Need(size);
+    const char* bytes = FData + (FPos - FBase);
+    FPos += size;
+    if constexpr (std::endian::native == std::endian::little) {
+        switch (size) {
+        case 1:
+            return LittleEndian<uint8_t>(bytes);
+        case 2:
+            return LittleEndian<uint16_t>(bytes);
+        case 4:
+            return LittleEndian<uint32_t>(bytes);
+        case 8:
+            return LittleEndian<uint64_t>(bytes);
+        default:
+            break;
+        }
+    }
     uint64_t value = 0;
     for (int i = size - 1; i >= 0; --i)
-        value = (value << 8) | static_cast<uint8_t>(FData[FPos - FBase + i]);
-    FPos += size;
+        value = (value << 8) | static_cast<uint8_t>(bytes[i]);
     return value;
+}
+
+int64_t TBinaryReader::SignedNumber(int size)
+{
+    const int shift = 64 - size * 8;
+    return static_cast<int64_t>(Number(size) << shift) >> shift;
 }
 
 const char* TBinaryReader::Take(qsizetype count)
@@ -312,12 +349,9 @@ TPacketData TBinaryReader::Data(TPacketFieldKind kind, uint16_t size, const TPac
 {
     TPacketData data;
     switch (kind) {
-    case pfkInteger: {
-        const uint64_t raw = Number(size);
-        const int shift = 64 - size * 8;
-        data = static_cast<int64_t>(raw << shift) >> shift;
+    case pfkInteger:
+        data = SignedNumber(size);
         break;
-    }
     case pfkUnsigned:
         data = Number(size);
         break;
@@ -495,6 +529,18 @@ void TBinaryReader::TargetRow(const std::vector<TPacketColumn>& columns, int dep
             FTarget->Text(table, j, {Take(length), static_cast<size_t>(length)});
             break;
         }
+        case pfkInteger:
+            FTarget->Integer(table, j, SignedNumber(column.Size));
+            break;
+        case pfkBoolean:
+            FTarget->Boolean(table, j, U16() != 0);
+            break;
+        case pfkFloat:
+            if (column.Size == 8) {
+                FTarget->Real(table, j, std::bit_cast<double>(Number(8)));
+                break;
+            }
+            [[fallthrough]];
         default: {
             TPacketData data = ColumnData(column, depth);
             FTarget->Value(table, j, data);

@@ -5,6 +5,7 @@
 #include "platform/data/ClientPacket.h"
 #include "platform/data/DataPacketBinary.h"
 #include "platform/data/DataPacketXml.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Streams.h"
 
@@ -148,6 +149,29 @@ void ExpectEveryStoredKind(const QByteArray& packet)
 TEST(ClientPacket, BinaryValuesGoStraightIntoTheRecordsAsTheWholePacketWould)
 {
     ExpectEveryStoredKind(WriteBinaryDataPacket(EveryStoredKind()));
+}
+
+// A text is taken as Latin-1 only when no byte of it is 0x80..0x9F, which
+// Windows-1252 gives other characters: such a byte, or one just outside
+// that range, at every place of texts longer than a machine word.
+TEST(ClientPacket, BinaryTextsWithWindows1252OnlyBytesAnywhereAreDecoded)
+{
+    TPacketTable table;
+    table.Columns = {StringPacketColumn(u"S"_s, pfkString, 40)};
+    std::vector<QString> expected;
+    for (const char byte : {'\x80', '\x85', '\x9F', '\x7F', '\xA0', '\x60', '\xE0'}) {
+        for (int place = 0; place < 21; ++place) {
+            QByteArray bytes(21, 'a');
+            bytes[place] = byte;
+            expected.push_back(DecodeWin1252(bytes));
+            table.Rows.push_back(StoredKindRow({PacketValue(expected.back())}));
+        }
+    }
+    std::unique_ptr<TClientTable> loaded;
+    ASSERT_EQ(LoadRead(WriteBinaryDataPacket(table), loaded), QString());
+    ASSERT_EQ(loaded->RowCount(), static_cast<int32_t>(expected.size()));
+    for (int32_t number = 1; number <= loaded->RowCount(); ++number)
+        EXPECT_EQ(loaded->Value(loaded->Row(number), 0), TFieldData(expected[static_cast<size_t>(number - 1)])) << number;
 }
 
 TEST(ClientPacket, XmlValuesGoStraightIntoTheRecordsAsTheWholePacketWould)
