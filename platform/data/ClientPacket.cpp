@@ -924,6 +924,11 @@ public:
         fill.Record.Reset(target.Columns.size());
     }
 
+    void Expect(uint64_t bytes) override
+    {
+        FTable->ExpectRecordBytes(static_cast<size_t>(std::min<uint64_t>(bytes, std::numeric_limits<size_t>::max())));
+    }
+
     void Finish(const TPacketTable&) override
     {
         FRoot.Dropped.assign(FRoot.Numbers.size(), false);

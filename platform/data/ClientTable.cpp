@@ -57,7 +57,8 @@ uint8_t* TClientArena::Allocate(size_t bytes)
         // Huge pages only once the table is large, where the part of the
         // last one not yet used is small beside what the table holds.
         constexpr size_t LargestBlock = size_t{1} << 20;
-        FBlockSize = std::min(FBlockSize * 2, FHeld >= 2 * HugeBlock ? HugeBlock : LargestBlock);
+        if (FBlockSize < HugeBlock)
+            FBlockSize = std::min(FBlockSize * 2, FHeld >= 2 * HugeBlock ? HugeBlock : LargestBlock);
         const size_t size = std::max(FBlockSize, bytes);
         FHeld += size;
         if (size == HugeBlock) {
@@ -75,6 +76,12 @@ uint8_t* TClientArena::Allocate(size_t bytes)
     FNext += bytes;
     FLeft -= bytes;
     return memory;
+}
+
+void TClientArena::Expect(size_t bytes)
+{
+    if (FHeld == 0 && bytes >= 2 * HugeBlock)
+        FBlockSize = HugeBlock;
 }
 
 // ---- Values

@@ -71,6 +71,9 @@ public:
     TClientArena& operator=(const TClientArena&) = delete;
     // `bytes` bytes aligned to 8; the contents are undefined.
     uint8_t* Allocate(size_t bytes);
+    // About that many bytes are to come: a large table takes huge blocks
+    // from its first one.
+    void Expect(size_t bytes);
     struct TBlockRelease {
         void operator()(uint8_t* memory) const;
     };
@@ -196,6 +199,8 @@ public:
     std::unique_ptr<TClientTable> CopyRows(const std::vector<int32_t>& numbers) const;
 
     // ---- Filling from a packet
+    // The rows to be stored hold about that many bytes.
+    void ExpectRecordBytes(size_t bytes) { FArena.Expect(bytes); }
     // Registers the rows just placed in Rows: keys by origin, natural order.
     void IndexRows();
     void SetAutoIncValue(int64_t value) { FAutoIncValue = value; }

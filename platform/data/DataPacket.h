@@ -395,6 +395,10 @@ public:
     virtual void Boolean(size_t table, size_t column, bool value) = 0;
     virtual void Real(size_t table, size_t column, double value) = 0;
     virtual void EndRow(size_t table, uint8_t state, uint32_t number) = 0;
+    // Before the first row of a packet without nested tables: its rows take
+    // about that many bytes of the file, so the storage can be laid out for
+    // their number.
+    virtual void Expect(uint64_t bytes) = 0;
 };
 
 // The sink that puts the whole packet together again.

@@ -585,6 +585,9 @@ void TBinaryReader::Read(TPacketRowSink& sink)
     FTarget = numbers.HasLinks() ? nullptr : sink.ValueTarget();
     if (FTarget) {
         AddNestedTables(columns, 0);
+        // With nested tables the bytes are shared out among tables unknown yet.
+        if (FNestedTables.size() == 1)
+            FTarget->Expect(static_cast<uint64_t>(Remaining()));
         for (uint32_t i = 0; i < rowCount; ++i)
             TargetRow(columns, 0, 0);
         sink.Finish(header);

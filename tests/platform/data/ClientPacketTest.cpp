@@ -174,6 +174,32 @@ TEST(ClientPacket, BinaryTextsWithWindows1252OnlyBytesAnywhereAreDecoded)
         EXPECT_EQ(loaded->Value(loaded->Row(number), 0), TFieldData(expected[static_cast<size_t>(number - 1)])) << number;
 }
 
+// A flat packet of several megabytes, whose table is laid out for its size
+// from the first row on: every row holds what the formula wrote.
+TEST(ClientPacket, ALargeFlatBinaryPacketLoadsEveryRow)
+{
+    constexpr int Rows = 50000;
+    const auto text = [](int i) { return QStringLiteral("Fornecedor %1 ").arg(i).repeated(1 + i % 9); };
+    TPacketTable table;
+    table.Columns = {PacketColumn(u"N"_s, pfkInteger, 4), StringPacketColumn(u"S"_s, pfkString, 200),
+                     PacketColumn(u"F"_s, pfkFloat, 8), PacketColumn(u"B"_s, pfkBoolean, 2)};
+    for (int i = 0; i < Rows; ++i)
+        table.Rows.push_back(StoredKindRow(
+            {PacketValue(int64_t{i} * 7919 - 100000), PacketValue(text(i)), PacketValue(i / 8.0), PacketValue(i % 3 == 0)}));
+    const QByteArray packet = WriteBinaryDataPacket(table);
+    ASSERT_GT(packet.size(), 4 << 20);
+    std::unique_ptr<TClientTable> loaded;
+    ASSERT_EQ(LoadRead(packet, loaded), QString());
+    ASSERT_EQ(loaded->RowCount(), Rows);
+    for (int i = 0; i < Rows; ++i) {
+        const TClientRow& row = loaded->Row(i + 1);
+        ASSERT_EQ(loaded->Value(row, 0), TFieldData(int64_t{i} * 7919 - 100000)) << i;
+        ASSERT_EQ(loaded->Value(row, 1), TFieldData(text(i))) << i;
+        ASSERT_EQ(loaded->Value(row, 2), TFieldData(i / 8.0)) << i;
+        ASSERT_EQ(loaded->Value(row, 3), TFieldData(i % 3 == 0)) << i;
+    }
+}
+
 TEST(ClientPacket, XmlValuesGoStraightIntoTheRecordsAsTheWholePacketWould)
 {
     for (const bool utf8 : {true, false}) {
