@@ -493,8 +493,9 @@ TEST_F(ppEngineListingTest, ASectionsOwnJobGoesWithAFailedMainJobAndComesBackOnT
     // Two items on the main job's one page; the 80 terms on the section's two.
     for (const auto& [file, pages] : {std::pair{pdf, 1}, std::pair{termsPdf, 2}}) {
         const std::optional<QString> info = RunTool(QStringLiteral("pdfinfo"), {file});
-        if (info)
+        if (info) {
             EXPECT_TRUE(info->contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\b").arg(pages))))
                 << file.toStdString() << "\n" << info->toStdString();
+        }
     }
 }
