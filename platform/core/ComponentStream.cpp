@@ -1045,37 +1045,52 @@ void TWriter::WritePrefix(const TFilerFlags& flags, int32_t childPos)
         WriteInteger(childPos);
 }
 
-bool TWriter::IsStoredValue(TPersistent* instance, const TPropInfo* prop) const
+std::optional<TPropValue> TWriter::StoredValue(TPersistent* instance, const TPropInfo* prop) const
 {
-    if (!prop->HasSetter() || !IsStoredProp(instance, prop))
-        return false;
+    // The property comes from the instance's own class, so it always accepts it.
+    if (!prop->HasSetter() || !(prop->StoredFn ? prop->StoredFn(*instance) : prop->StoredConst))
+        return std::nullopt;
+    TPropValue value = prop->Getter(*instance);
     if (prop->Kind == tkClass)
-        return true;
-    if (!FAncestor || !prop->Accepts(FAncestor))
-        return !IsDefaultPropValue(instance, prop);
-    const TPropValue value = prop->Getter(*instance);
-    const TPropValue ancestorValue = prop->Getter(*FAncestor);
-    if (prop->Kind == tkMethod)
-        return std::get<TMethod>(value).Name() != std::get<TMethod>(ancestorValue).Name();
-    if (prop->Kind == tkVariant) {
-        const Variant& a = std::get<Variant>(value);
-        const Variant& b = std::get<Variant>(ancestorValue);
-        return VarType(a) != VarType(b) || VarCompareValue(a, b) != vrEqual;
+        return value;
+    bool stored = false;
+    if (!FAncestor || !prop->Accepts(FAncestor)) {
+        stored = !IsDefaultPropValue(*prop, value);
+    } else {
+        const TPropValue ancestorValue = prop->Getter(*FAncestor);
+        if (prop->Kind == tkMethod) {
+            stored = std::get<TMethod>(value).Name() != std::get<TMethod>(ancestorValue).Name();
+        } else if (prop->Kind == tkVariant) {
+            const Variant& a = std::get<Variant>(value);
+            const Variant& b = std::get<Variant>(ancestorValue);
+            stored = VarType(a) != VarType(b) || VarCompareValue(a, b) != vrEqual;
+        } else {
+            stored = value != ancestorValue;
+        }
     }
-    return value != ancestorValue;
+    if (!stored)
+        return std::nullopt;
+    return value;
 }
 
 void TWriter::WriteProperties(TPersistent* instance)
 {
-    for (const TPropInfo* prop : GetPropList(instance->ClassType()))
-        if (IsStoredValue(instance, prop))
-            WriteProperty(instance, prop);
+    for (const TPropInfo* prop : instance->ClassType()->Properties())
+        if (const std::optional<TPropValue> value = StoredValue(instance, prop))
+            WriteProperty(prop, *value);
     instance->DefineProperties(this);
 }
 
-void TWriter::WriteProperty(TPersistent* instance, const TPropInfo* prop)
+const TIntToIdent& TWriter::IntToIdentOf(const TPropInfo* prop)
 {
-    const TPropValue value = prop->Getter(*instance);
+    const auto found = FIntToIdents.find(prop);
+    if (found != FIntToIdents.end())
+        return found->second;
+    return FIntToIdents.emplace(prop, FindIntToIdent(prop->TypeName())).first->second;
+}
+
+void TWriter::WriteProperty(const TPropInfo* prop, const TPropValue& value)
+{
     if (prop->Kind == tkClass) {
         WriteObjectProperty(prop, std::get<TObject*>(value));
         return;
@@ -1086,7 +1101,7 @@ void TWriter::WriteProperty(TPersistent* instance, const TPropInfo* prop)
         // An unsigned 32-bit value keeps its bit pattern, so integer
         // properties never need more than vaInt32.
         const auto number = static_cast<int32_t>(std::get<int64_t>(value));
-        const TIntToIdent intToIdent = FindIntToIdent(prop->TypeName());
+        const TIntToIdent& intToIdent = IntToIdentOf(prop);
         QString ident;
         if (intToIdent && intToIdent(number, ident))
             WriteIdent(ident);
@@ -1250,7 +1265,7 @@ void TWriter::WriteStr(const QString& value)
 
 void TWriter::WritePropName(const QString& name)
 {
-    WriteStr(FPropPath + name);
+    WriteStr(FPropPath.isEmpty() ? name : FPropPath + name);
 }
 
 void TWriter::WriteIdent(const QString& ident)

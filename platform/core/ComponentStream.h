@@ -26,6 +26,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -204,6 +206,11 @@ private:
     std::unordered_set<TComponent*> FLoadedSet;
 };
 
+// Integer types whose values have names (colours, cursors) convert
+// between a value and its name with these.
+using TIdentToInt = std::function<bool(const QString& ident, int32_t& value)>;
+using TIntToIdent = std::function<bool(int32_t value, QString& ident)>;
+
 class TWriter : public TFiler {
 public:
     explicit TWriter(TStream& stream);
@@ -256,9 +263,12 @@ public:
 private:
     void WriteRaw(const QByteArray& bytes);
     void WriteChildren(TComponent* instance);
-    void WriteProperty(TPersistent* instance, const TPropInfo* prop);
+    void WriteProperty(const TPropInfo* prop, const TPropValue& value);
     void WriteObjectProperty(const TPropInfo* prop, TObject* value);
-    bool IsStoredValue(TPersistent* instance, const TPropInfo* prop) const;
+    // The value to store, read once; none when the property is not stored.
+    std::optional<TPropValue> StoredValue(TPersistent* instance, const TPropInfo* prop) const;
+    // The property's integer-constant names, looked up once per writer.
+    const TIntToIdent& IntToIdentOf(const TPropInfo* prop);
     static QString ComponentReference(const TComponent* component, const TComponent* root);
     QByteArray CollectionBytes(TCollection* collection);
 
@@ -266,12 +276,11 @@ private:
     // The child position of the component being written; -1 for none.
     int32_t FChildPos = -1;
     QString FPropPath;
+    std::unordered_map<const TPropInfo*, TIntToIdent> FIntToIdents;
 };
 
 // Integer types whose values have names (colours, cursors): written as
 // identifiers when the value has a name. Registered by type name.
-using TIdentToInt = std::function<bool(const QString& ident, int32_t& value)>;
-using TIntToIdent = std::function<bool(int32_t value, QString& ident)>;
 void RegisterIntegerConsts(const QString& typeName, TIdentToInt identToInt, TIntToIdent intToIdent);
 TIdentToInt FindIdentToInt(const QString& typeName);
 TIntToIdent FindIntToIdent(const QString& typeName);

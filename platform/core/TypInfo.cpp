@@ -341,7 +341,11 @@ bool IsStoredProp(TObject* obj, TPropRef prop)
 bool IsDefaultPropValue(TObject* obj, TPropRef prop)
 {
     const TPropInfo& info = Resolve(obj, prop);
-    const TPropValue value = Read(obj, info);
+    return IsDefaultPropValue(info, Read(obj, info));
+}
+
+bool IsDefaultPropValue(const TPropInfo& info, const TPropValue& value)
+{
     if (info.Default)
         return value == *info.Default;
     if (IsIntegral(info.Kind) || info.Kind == tkSet)

@@ -787,6 +787,9 @@ bool IsPublishedProp(const TObject* obj, const QString& name);
 // read-only property written, or a value the property cannot take.
 bool IsStoredProp(TObject* obj, TPropRef prop);
 bool IsDefaultPropValue(TObject* obj, TPropRef prop);
+// The same test on a value already read from the property, for writers
+// that go on to store the value they tested.
+bool IsDefaultPropValue(const TPropInfo& info, const TPropValue& value);
 
 // Integers, characters, enumerations, Booleans, 64-bit integers; sets of up
 // to 32 elements as a bit mask; a class property reads as its address and

@@ -10,6 +10,8 @@
 #include "report/foundation/ppFoundationClasses.h"
 #include "report/foundation/ppPage.h"
 
+#include <QCryptographicHash>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -281,4 +283,69 @@ TEST_F(OutlineNodeTest, APageReadWithItsOutlineLeftOutKeepsEverythingElse)
     stream.SetPosition(0);
     const std::unique_ptr<TppPage> whole = ppReadPage(stream);
     EXPECT_TRUE(whole->EqualTo(&page));
+}
+
+// Pages already stored in page files and archives must read the same and be
+// written the same: a page with a deep and wide outline of every kind, odd
+// captions and pages, and commands of many property kinds, written exactly
+// as it was (its bytes' digest and length, taken from the writer of record).
+TEST_F(OutlineNodeTest, APageWithAVariedOutlineIsWrittenToTheSameBytesAsEver)
+{
+    TppOutlineNode root(nullptr);
+    root.SetNodeType(ntRoot);
+    root.SetCaption(QStringLiteral("raiz"));
+    root.SetPageReference(-1);
+    const QString captions[] = {QString(), QStringLiteral("Straße ﬁ \u05D0\u05D1 \U0001F600"), QStringLiteral("'\"<page>%1 \t\r\n"),
+                                QString(300, QChar(u'é')), QString(260, QChar(u'x')), QStringLiteral("True")};
+    const TppOutlineNodeType kinds[] = {ntRoot, ntReport, ntSubReport, ntGroup, ntPage, ntOther};
+    const int32_t pages[] = {0, 1, -1, 127, 128, -129, 32767, 32768, -32769, 2147483647, -2147483647 - 1};
+    TppTreeNode* deep = &root;
+    for (int32_t i = 0; i < 40; ++i) {
+        auto* node = dynamic_cast<TppOutlineNode*>(deep->Add());
+        node->SetCaption(captions[i % 6] + QString::number(i));
+        node->SetNodeType(kinds[i % 6]);
+        node->SetPageReference(pages[i % 11]);
+        node->SetExpanded(i % 3 != 0);
+        node->SetActive(i % 7 != 3);
+        deep = node;
+    }
+    for (int32_t i = 0; i < 60; ++i) {
+        TppOutlineNode* node = Node(&root, "", kinds[(i + 2) % 6], pages[(i + 5) % 11], i % 5 != 1);
+        node->SetCaption(captions[(i + 1) % 6]);
+        node->SetExpanded(i % 2 == 0);
+        if (i % 4 == 0)
+            Node(node, "folha", ntPage, i)->SetExpanded(false);
+    }
+
+    TppPage page(nullptr);
+    auto* outline = new TppOutlineDrawCommand(nullptr);
+    outline->SetCompleted(true);
+    outline->SetRootNode(TppOutlineNode::CloneActiveRootNode(&root));
+    outline->SetPage(&page);
+    auto* text = new TppDrawText(nullptr);
+    text->SetText(QStringLiteral("Preço unitário \U0001F600"));
+    text->SetColor(0x0000FF);
+    text->SetTransparent(true);
+    text->SetTextAlignment(taRightJustified);
+    text->SetLeading(-3);
+    text->SetPage(&page);
+    auto* shape = new TppDrawShape(nullptr);
+    shape->SetShapeType(stRoundRect);
+    shape->SetXCornerRound(40000);
+    shape->SetPage(&page);
+    auto* line = new TppDrawLine(nullptr);
+    line->SetWeight(1.5);
+    line->SetPage(&page);
+
+    TBytesStream stream;
+    ppWritePage(stream, &page);
+    const QByteArray bytes = stream.GetBytes();
+    EXPECT_EQ(bytes.size(), 19791);
+    EXPECT_EQ(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().toStdString(),
+              "d8b6a8cd3ef63a41e817aa3933f4db2ad932ec26075c4901831f220e5d6b063e");
+
+    TBytesStream outlineOnly;
+    WriteComponentToStream(outlineOnly, outline);
+    EXPECT_EQ(QCryptographicHash::hash(outlineOnly.GetBytes(), QCryptographicHash::Sha256).toHex().toStdString(),
+              "3346875707c70f52a9e2d64dac003907dedb4506fa625b16c20774a38922c07f");
 }
