@@ -16,6 +16,16 @@
 
 namespace {
 
+// The shown copy of the tree as the page's completed outline.
+TppOutlineDrawCommand* AddCompletedOutline(TppPage& aPage, TppOutlineNode& aRoot)
+{
+    auto* command = new TppOutlineDrawCommand(nullptr);
+    command->SetCompleted(true);
+    command->SetRootNode(TppOutlineNode::CloneActiveRootNode(&aRoot));
+    command->SetPage(&aPage);
+    return command;
+}
+
 class OutlineNodeTest : public ::testing::Test {
 protected:
     void SetUp() override { RegisterReportFoundationClasses(); }
@@ -61,10 +71,7 @@ protected:
     TppDrawText* FillPage(TppPage& aPage)
     {
         MakeTree();
-        auto* command = new TppOutlineDrawCommand(nullptr);
-        command->SetCompleted(true);
-        command->SetRootNode(TppOutlineNode::CloneActiveRootNode(&Root));
-        command->SetPage(&aPage);
+        AddCompletedOutline(aPage, Root);
         auto* text = new TppDrawText(nullptr);
         text->SetText(QStringLiteral("Item 1"));
         text->SetPage(&aPage);
@@ -318,10 +325,7 @@ TEST_F(OutlineNodeTest, APageWithAVariedOutlineIsWrittenToTheSameBytesAsEver)
     }
 
     TppPage page(nullptr);
-    auto* outline = new TppOutlineDrawCommand(nullptr);
-    outline->SetCompleted(true);
-    outline->SetRootNode(TppOutlineNode::CloneActiveRootNode(&root));
-    outline->SetPage(&page);
+    TppOutlineDrawCommand* outline = AddCompletedOutline(page, root);
     auto* text = new TppDrawText(nullptr);
     text->SetText(QStringLiteral("Preço unitário \U0001F600"));
     text->SetColor(0x0000FF);
