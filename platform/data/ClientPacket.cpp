@@ -344,6 +344,19 @@ TDateTime FromMilliseconds(double milliseconds)
     return date < 0 ? date - time : date + time;
 }
 
+// A packet's day number as a date value; day 0 is none.
+TFieldData DateOfDay(int32_t day)
+{
+    if (day == 0)
+        return {};
+    return static_cast<double>(day - DateDelta);
+}
+
+TFieldData TimeOfMilliseconds(int32_t milliseconds)
+{
+    return static_cast<double>(milliseconds) / MSecsPerDayF;
+}
+
 TPacketTimeStamp TimeStampOf(TDateTime value)
 {
     TPacketTimeStamp stamp;
@@ -447,14 +460,10 @@ TFieldData FromPacketData(const TClientColumn& column, TPacketFieldKind kind, TP
     case pfkFixed:
     case pfkFixedFMT:
         return DecimalToCurrency(Expect<TPacketDecimal>(data, column.Name));
-    case pfkDate: {
-        const int32_t day = Expect<int32_t>(data, column.Name);
-        if (day == 0)
-            return {};
-        return static_cast<double>(day - DateDelta);
-    }
+    case pfkDate:
+        return DateOfDay(Expect<int32_t>(data, column.Name));
     case pfkTime:
-        return static_cast<double>(Expect<int32_t>(data, column.Name)) / MSecsPerDayF;
+        return TimeOfMilliseconds(Expect<int32_t>(data, column.Name));
     case pfkDateTime:
         return FromMilliseconds(Expect<double>(data, column.Name));
     case pfkSQLDateTime:
@@ -846,6 +855,16 @@ bool IsLatin1AsRead(std::string_view bytes)
     });
 }
 
+constexpr size_t MostRowsExpected = size_t{1} << 20;
+
+// Room for `count` more elements, growing at least twofold: a table told of
+// its rows under each parent row in turn still grows in few steps.
+void ReserveMore(std::vector<uint32_t>& list, size_t count)
+{
+    if (list.size() + count > list.capacity())
+        list.reserve(std::max(list.size() + count, 2 * list.capacity()));
+}
+
 class TTableFiller : public TPacketRowSink, TPacketValueTarget {
 public:
     void Structure(const TPacketTable& header) override
@@ -896,6 +915,21 @@ public:
         FFills[table]->Record.SetReal(column, value);
     }
 
+    void Date(size_t table, size_t column, int32_t day) override
+    {
+        FFills[table]->Record.Set(column, DateOfDay(day));
+    }
+
+    void Time(size_t table, size_t column, int32_t milliseconds) override
+    {
+        FFills[table]->Record.Set(column, TimeOfMilliseconds(milliseconds));
+    }
+
+    void DateTime(size_t table, size_t column, double milliseconds) override
+    {
+        FFills[table]->Record.SetReal(column, FromMilliseconds(milliseconds));
+    }
+
     // An empty text or blob is stored as null.
     void Text(size_t table, size_t column, std::string_view bytes) override
     {
@@ -927,6 +961,18 @@ public:
     void Expect(uint64_t bytes) override
     {
         FTable->ExpectRecordBytes(static_cast<size_t>(std::min<uint64_t>(bytes, std::numeric_limits<size_t>::max())));
+    }
+
+    // The count comes from the file: room is taken for a million rows at
+    // most, the rows past them find it as they come.
+    void ExpectRows(size_t table, uint64_t rows) override
+    {
+        TTableFill& fill = *FFills[table];
+        const auto count = static_cast<size_t>(std::min<uint64_t>(rows, MostRowsExpected));
+        fill.Table->ExpectRows(count);
+        ReserveMore(fill.Numbers, count);
+        if (fill.Parent)
+            ReserveMore(fill.Parents, count);
     }
 
     void Finish(const TPacketTable&) override

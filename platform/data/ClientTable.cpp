@@ -10,43 +10,96 @@
 #include <map>
 #include <new>
 #include <type_traits>
+#include <utility>
 #include <variant>
 
 #include <sys/mman.h>
 
-int64_t NewRowKey()
+int64_t NewRowKeys(int64_t count)
 {
     static std::atomic<int64_t> next{1};
-    return next++;
+    return next.fetch_add(count);
 }
 
 TClientTable::TClientTable(TClientTable* parent, int32_t place) : FParent(parent), FPlace(place) {}
 
-// ---- The arena
+// ---- Blocks
 
 namespace {
 
 constexpr size_t HugeBlock = size_t{2} << 20;
 
-// A block of a large table: whole huge pages where the system gives them,
-// so that filling it takes one page fault instead of one per 4 KB page (on
-// a virtual machine each fault is dear, and a table is written right after
-// it is allocated).
-std::unique_ptr<uint8_t[], TClientArena::TBlockRelease> HugeBlockMemory()
-{
-    void* memory = std::aligned_alloc(HugeBlock, HugeBlock);
-    if (!memory)
-        throw std::bad_alloc();
-    madvise(memory, HugeBlock, MADV_HUGEPAGE);
-    return std::unique_ptr<uint8_t[], TClientArena::TBlockRelease>(static_cast<uint8_t*>(memory));
-}
-
 }  // namespace
 
-void TClientArena::TBlockRelease::operator()(uint8_t* memory) const
+void TClientBlockRelease::operator()(void* memory) const
 {
     std::free(memory);
 }
+
+TClientBlock NewClientBlock(size_t bytes, bool huge)
+{
+    void* memory = huge ? std::aligned_alloc(HugeBlock, (bytes + HugeBlock - 1) & ~(HugeBlock - 1))
+                        : std::malloc(std::max<size_t>(bytes, 1));
+    if (!memory)
+        throw std::bad_alloc();
+    if (huge)
+        madvise(memory, bytes, MADV_HUGEPAGE);
+    return TClientBlock(static_cast<uint8_t*>(memory));
+}
+
+// ---- Rows
+
+static_assert(std::is_trivially_copyable_v<TClientRow> && std::is_trivially_destructible_v<TClientRow>,
+              "rows are copied and dropped as bytes");
+
+TClientRows& TClientRows::operator=(TClientRows&& other) noexcept
+{
+    FChunks = std::exchange(other.FChunks, {});
+    FChunkCount = std::exchange(other.FChunkCount, 0);
+    FSize = std::exchange(other.FSize, 0);
+    FBlocks = std::move(other.FBlocks);
+    other.FBlocks.clear();
+    return *this;
+}
+
+void TClientRows::AddChunks(size_t chunk)
+{
+    if (chunk >= MaxChunks)
+        DatabaseError(QStringLiteral("Linhas demais para a tabela (%1)").arg(ChunkStart(MaxChunks)));
+    const size_t first = ChunkStart(FChunkCount);
+    const size_t rows = ChunkStart(chunk + 1) - first;
+    FBlocks.push_back(NewClientBlock(rows * sizeof(TClientRow), rows * sizeof(TClientRow) >= HugeBlock));
+    auto* memory = reinterpret_cast<TClientRow*>(FBlocks.back().get());
+    for (; FChunkCount <= chunk; ++FChunkCount)
+        FChunks[FChunkCount] = memory + (ChunkStart(FChunkCount) - first);
+}
+
+TClientRow& TClientRows::emplace_back()
+{
+    const size_t chunk = ChunkOf(FSize);
+    if (chunk >= FChunkCount)
+        AddChunks(chunk);
+    TClientRow* row = new (&FChunks[chunk][FSize - ChunkStart(chunk)]) TClientRow();
+    ++FSize;
+    return *row;
+}
+
+void TClientRows::resize(size_t count)
+{
+    if (count > FSize)
+        reserve(count);
+    while (FSize < count)
+        emplace_back();
+    FSize = count;
+}
+
+void TClientRows::reserve(size_t count)
+{
+    if (count > ChunkStart(FChunkCount))
+        AddChunks(ChunkOf(count - 1));
+}
+
+// ---- The arena
 
 uint8_t* TClientArena::Allocate(size_t bytes)
 {
@@ -61,14 +114,7 @@ uint8_t* TClientArena::Allocate(size_t bytes)
             FBlockSize = std::min(FBlockSize * 2, FHeld >= 2 * HugeBlock ? HugeBlock : LargestBlock);
         const size_t size = std::max(FBlockSize, bytes);
         FHeld += size;
-        if (size == HugeBlock) {
-            FBlocks.push_back(HugeBlockMemory());
-        } else {
-            void* memory = std::malloc(size);
-            if (!memory)
-                throw std::bad_alloc();
-            FBlocks.emplace_back(static_cast<uint8_t*>(memory));
-        }
+        FBlocks.push_back(NewClientBlock(size, size == HugeBlock));
         FNext = FBlocks.back().get();
         FLeft = size;
     }
@@ -443,11 +489,23 @@ std::vector<int32_t>& TClientTable::RowsOfLink(int32_t link)
     return FRowsOfLink[index];
 }
 
+// Each list is given its length first: a large table's lists are not grown
+// (and copied) row by row.
 void TClientTable::IndexLinks()
 {
+    std::vector<int32_t> counts;
+    for (const TClientRow& row : Rows) {
+        const auto link = static_cast<size_t>(row.Link);
+        if (link >= counts.size())
+            counts.resize(link + 1);
+        ++counts[link];
+    }
     FRowsOfLink.clear();
+    FRowsOfLink.resize(counts.size());
+    for (size_t link = 0; link < counts.size(); ++link)
+        FRowsOfLink[link].reserve(static_cast<size_t>(counts[link]));
     for (int32_t number = 1; number <= RowCount(); ++number)
-        RowsOfLink(Row(number).Link).push_back(number);
+        FRowsOfLink[static_cast<size_t>(Row(number).Link)].push_back(number);
 }
 
 std::vector<TFieldData> TClientTable::NewValues()
@@ -465,7 +523,7 @@ int32_t TClientTable::Store(TClientRow row)
     const int32_t link = row.Link;
     Rows.push_back(std::move(row));
     const auto number = static_cast<int32_t>(Rows.size());
-    FKeys.insert(key, number);
+    SetNumberOfKey(key, number);
     RowsOfLink(link).push_back(number);
     return number;
 }
@@ -514,7 +572,7 @@ int32_t TClientTable::Modify(int32_t number, const std::vector<TFieldData>& valu
 void TClientTable::Delete(int32_t number)
 {
     TClientRow& row = Row(number);
-    FKeys.remove(row.Key);
+    RemoveKey(row.Key);
     if (!Logging()) {
         FreeChildren(row.Origin);
         FreeRow(number);
@@ -524,6 +582,24 @@ void TClientTable::Delete(int32_t number)
     const int32_t link = row.Link;
     Log.push_back({static_cast<uint32_t>(number), 0, pckDelete});
     LogNestedChange(link);
+}
+
+void TClientTable::SetNumberOfKey(int64_t key, int32_t number)
+{
+    const uint64_t at = static_cast<uint64_t>(key) - static_cast<uint64_t>(FKeyBase);
+    if (at < FNumbersOfKeys.size())
+        FNumbersOfKeys[at] = number;
+    else
+        FKeys.insert(key, number);
+}
+
+void TClientTable::RemoveKey(int64_t key)
+{
+    const uint64_t at = static_cast<uint64_t>(key) - static_cast<uint64_t>(FKeyBase);
+    if (at < FNumbersOfKeys.size())
+        FNumbersOfKeys[at] = 0;
+    else
+        FKeys.remove(key);
 }
 
 void TClientTable::FreeRow(int32_t number)
@@ -541,7 +617,7 @@ void TClientTable::FreeChildren(int32_t origin)
             TClientRow& child = nested->Row(number);
             if (child.State == prsFreed)
                 continue;
-            nested->FKeys.remove(child.Key);
+            nested->RemoveKey(child.Key);
             nested->FreeChildren(child.Origin);
             nested->FreeRow(number);
         }
@@ -641,15 +717,15 @@ void TClientTable::CancelUpdates()
         TClientRow& row = Row(number);
         if (entry->Kind == pckDelete) {
             row.State &= static_cast<uint8_t>(~prsDeleted);
-            FKeys.insert(row.Key, number);
+            SetNumberOfKey(row.Key, number);
             continue;
         }
-        FKeys.remove(row.Key);
+        RemoveKey(row.Key);
         FreeRow(number);
         const auto replaced = static_cast<int32_t>(entry->Replaced);
         if (entry->Kind == pckModify && replaced >= 1 && replaced <= RowCount()) {
             Row(replaced).State &= static_cast<uint8_t>(~prsOriginal);
-            FKeys.insert(Row(replaced).Key, replaced);
+            SetNumberOfKey(Row(replaced).Key, replaced);
         }
     }
     Log.clear();
@@ -682,7 +758,7 @@ void TClientTable::CancelPendingInsert()
         if (snapshot.Rows != SIZE_MAX && snapshot.Rows < table->Rows.size()) {
             // The rows taken back are the last of their links' lists.
             for (size_t i = snapshot.Rows; i < table->Rows.size(); ++i) {
-                table->FKeys.remove(table->Rows[i].Key);
+                table->RemoveKey(table->Rows[i].Key);
                 table->RowsOfLink(table->Rows[i].Link).pop_back();
             }
             table->Rows.resize(snapshot.Rows);
@@ -737,22 +813,27 @@ std::unique_ptr<TClientTable> TClientTable::CopyRows(const std::vector<int32_t>&
 
 // ---- Filling from a packet
 
+// Every record holds at least its slots and kind bytes.
+void TClientTable::ExpectRows(size_t rows)
+{
+    Rows.reserve(Rows.size() + rows);
+    FArena.Expect(rows * Columns.size() * (sizeof(uint64_t) + 1));
+}
+
 void TClientTable::IndexRows()
 {
+    // Origins are row numbers: all versions of a row share the key of their
+    // origin, one of a run of keys given out together.
     FKeys.clear();
-    FKeys.reserve(RowCount());
-    // Origins are row numbers: all versions of a row share the first one's key.
-    std::vector<int64_t> keyOfOrigin(Rows.size() + 1, 0);
+    FKeyBase = NewRowKeys(RowCount() + 1);
+    FNumbersOfKeys.assign(Rows.size() + 1, 0);
     for (int32_t number = 1; number <= RowCount(); ++number) {
         TClientRow& row = Row(number);
-        int64_t& key = keyOfOrigin[static_cast<size_t>(row.Origin)];
-        if (key == 0)
-            key = NewRowKey();
-        row.Key = key;
+        row.Key = FKeyBase + row.Origin;
         row.Seq = row.Origin;
         FMaxSeq = std::max(FMaxSeq, row.Seq);
         if (IsVisible(row))
-            FKeys.insert(row.Key, number);
+            FNumbersOfKeys[static_cast<size_t>(row.Origin)] = number;
     }
     IndexLinks();
     for (auto& nested : Nested)

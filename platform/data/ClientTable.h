@@ -15,8 +15,8 @@
 
 #include <QHash>
 
+#include <array>
 #include <bit>
-#include <deque>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -59,8 +59,80 @@ struct TClientRow {
     uint32_t Held = 0;
 };
 
-// Rows stay where they were stored as the table grows.
-using TClientRows = std::deque<TClientRow>;
+// Memory of a table's rows and records. A `huge` block lies on whole huge
+// pages (2 MB) where the system gives them, so that filling it takes a page
+// fault per 2 MB instead of one per 4 KB page: on a virtual machine each
+// fault is dear, and a table is written right after it is allocated.
+struct TClientBlockRelease {
+    void operator()(void* memory) const;
+};
+using TClientBlock = std::unique_ptr<uint8_t[], TClientBlockRelease>;
+TClientBlock NewClientBlock(size_t bytes, bool huge);
+
+// The rows of a table, in chunks that never move: a reference to a row holds
+// while more rows are stored. Chunk 0 holds the first 16 rows and chunk k
+// the next 16 * 2^(k-1), so a row's chunk is the bit width of its index
+// shifted by 4. Rows announced to come (reserve) share one block.
+class TClientRows {
+public:
+    TClientRows() = default;
+    // That many rows, all fields at their defaults.
+    explicit TClientRows(size_t count) { resize(count); }
+    TClientRows(TClientRows&& other) noexcept { *this = std::move(other); }
+    TClientRows& operator=(TClientRows&& other) noexcept;
+    TClientRows(const TClientRows&) = delete;
+    TClientRows& operator=(const TClientRows&) = delete;
+
+    size_t size() const { return FSize; }
+    bool empty() const { return FSize == 0; }
+    TClientRow& operator[](size_t index) { return FChunks[ChunkOf(index)][index - ChunkStart(ChunkOf(index))]; }
+    const TClientRow& operator[](size_t index) const
+    {
+        return FChunks[ChunkOf(index)][index - ChunkStart(ChunkOf(index))];
+    }
+    TClientRow& emplace_back();
+    void push_back(const TClientRow& row) { emplace_back() = row; }
+    // Rows taken back leave their room to the rows to come; rows added have
+    // all fields at their defaults.
+    void resize(size_t count);
+    // Room for that many rows in all, taken in one block.
+    void reserve(size_t count);
+
+    template <class Rows, class Row> class Iterator {
+    public:
+        Iterator(Rows* rows, size_t index) : FRows(rows), FIndex(index) {}
+        Row& operator*() const { return (*FRows)[FIndex]; }
+        Iterator& operator++()
+        {
+            ++FIndex;
+            return *this;
+        }
+        bool operator==(const Iterator& other) const { return FIndex == other.FIndex; }
+
+    private:
+        Rows* FRows;
+        size_t FIndex;
+    };
+    Iterator<TClientRows, TClientRow> begin() { return {this, 0}; }
+    Iterator<TClientRows, TClientRow> end() { return {this, FSize}; }
+    Iterator<const TClientRows, const TClientRow> begin() const { return {this, 0}; }
+    Iterator<const TClientRows, const TClientRow> end() const { return {this, FSize}; }
+
+private:
+    static constexpr int FirstChunkBits = 4;
+    // Enough chunks for every row number an int32_t holds.
+    static constexpr size_t MaxChunks = 32 - FirstChunkBits;
+    static size_t ChunkOf(size_t index) { return static_cast<size_t>(std::bit_width(index >> FirstChunkBits)); }
+    static size_t ChunkStart(size_t chunk) { return chunk == 0 ? 0 : size_t{1} << (FirstChunkBits + chunk - 1); }
+    // Gives the chunks from the first without room up to `chunk` one block.
+    void AddChunks(size_t chunk);
+
+    std::array<TClientRow*, MaxChunks> FChunks{};
+    // Chunks with room so far.
+    size_t FChunkCount = 0;
+    size_t FSize = 0;
+    std::vector<TClientBlock> FBlocks;
+};
 
 // Memory handed out in blocks that never move, all freed with the arena: a
 // stored row's record and texts stay where they were written.
@@ -74,12 +146,9 @@ public:
     // About that many bytes are to come: a large table takes huge blocks
     // from its first one.
     void Expect(size_t bytes);
-    struct TBlockRelease {
-        void operator()(uint8_t* memory) const;
-    };
 
 private:
-    std::vector<std::unique_ptr<uint8_t[], TBlockRelease>> FBlocks;
+    std::vector<TClientBlock> FBlocks;
     uint8_t* FNext = nullptr;
     size_t FLeft = 0;
     size_t FBlockSize = 1024;
@@ -148,7 +217,11 @@ public:
     // the order they were stored.
     std::vector<int32_t> VisibleRows(int32_t link) const;
     // The current version of the row with that key; 0 when it has none.
-    int32_t NumberOfKey(int64_t key) const { return FKeys.value(key, 0); }
+    int32_t NumberOfKey(int64_t key) const
+    {
+        const uint64_t at = static_cast<uint64_t>(key) - static_cast<uint64_t>(FKeyBase);
+        return at < FNumbersOfKeys.size() ? FNumbersOfKeys[at] : FKeys.value(key, 0);
+    }
     // A fresh record: nulls, and the next number of an auto-increment column.
     std::vector<TFieldData> NewValues();
 
@@ -201,6 +274,8 @@ public:
     // ---- Filling from a packet
     // The rows to be stored hold about that many bytes.
     void ExpectRecordBytes(size_t bytes) { FArena.Expect(bytes); }
+    // About that many rows are to be stored: their room is taken at once.
+    void ExpectRows(size_t rows);
     // Registers the rows just placed in Rows: keys by origin, natural order.
     void IndexRows();
     void SetAutoIncValue(int64_t value) { FAutoIncValue = value; }
@@ -227,6 +302,8 @@ private:
     // The nested-change entries in every ancestor's log for a change under link.
     void LogNestedChange(int32_t link);
     int32_t LinkOfOrigin(int32_t origin) const;
+    void SetNumberOfKey(int64_t key, int32_t number);
+    void RemoveKey(int64_t key);
     void FreeRow(int32_t number);
     void FreeChildren(int32_t origin);
     void Relink(const QHash<int32_t, int32_t>& moves);
@@ -239,6 +316,11 @@ private:
 
     TClientTable* FParent;
     int32_t FPlace;
+    // The current version's number of each key: the keys given out together
+    // when the rows were indexed, from FKeyBase on, in a vector (0: none);
+    // keys given out since, in the hash.
+    int64_t FKeyBase = 0;
+    std::vector<int32_t> FNumbersOfKeys;
     QHash<int64_t, int32_t> FKeys;
     // The numbers of the rows under each parent row, by link, ascending: a
     // nested view finds its rows without passing over the whole table.
@@ -252,5 +334,10 @@ private:
     std::vector<std::vector<TPacketHeldValue>> FHeld;
 };
 
-// Bookmark keys: unique within the program's life.
-int64_t NewRowKey();
+// Bookmark keys: unique within the program's life. NewRowKeys gives the
+// first of `count` keys that follow each other.
+int64_t NewRowKeys(int64_t count);
+inline int64_t NewRowKey()
+{
+    return NewRowKeys(1);
+}

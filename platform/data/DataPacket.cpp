@@ -112,6 +112,22 @@ bool IsValidKindSize(TPacketFieldKind kind, uint16_t size)
     return false;
 }
 
+bool PacketDateFits(int32_t day)
+{
+    return day >= 0 && day <= LastDayNumber;
+}
+
+bool PacketTimeFits(int32_t milliseconds)
+{
+    return milliseconds >= 0 && milliseconds < MSecsInDay;
+}
+
+// A NaN fits no range.
+bool PacketDateTimeFits(double milliseconds)
+{
+    return milliseconds >= 0 && milliseconds <= LastDateTimeMSecs;
+}
+
 bool DataFitsKind(TPacketFieldKind kind, uint16_t size, const TPacketData& data)
 {
     switch (kind) {
@@ -129,11 +145,11 @@ bool DataFitsKind(TPacketFieldKind kind, uint16_t size, const TPacketData& data)
     case pfkFixedFMT:
         return As<TPacketDecimal>(data) && ValidDecimal(*As<TPacketDecimal>(data));
     case pfkDate:
-        return As<int32_t>(data) && *As<int32_t>(data) >= 0 && *As<int32_t>(data) <= LastDayNumber;
+        return As<int32_t>(data) && PacketDateFits(*As<int32_t>(data));
     case pfkTime:
-        return As<int32_t>(data) && *As<int32_t>(data) >= 0 && *As<int32_t>(data) < MSecsInDay;
+        return As<int32_t>(data) && PacketTimeFits(*As<int32_t>(data));
     case pfkDateTime:
-        return As<double>(data) && *As<double>(data) >= 0 && *As<double>(data) <= LastDateTimeMSecs;
+        return As<double>(data) && PacketDateTimeFits(*As<double>(data));
     case pfkString:
     case pfkWideString:
         return As<QString>(data) != nullptr;

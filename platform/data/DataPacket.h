@@ -248,6 +248,11 @@ bool IsCompositeKind(TPacketFieldKind kind);
 bool IsValidKindSize(TPacketFieldKind kind, uint16_t size);
 // Whether `data` holds the alternative that the kind and size use.
 bool DataFitsKind(TPacketFieldKind kind, uint16_t size, const TPacketData& data);
+// The ranges of a date (a day number, 0 for none), a time (milliseconds of
+// the day) and a date-time (milliseconds) in a packet.
+bool PacketDateFits(int32_t day);
+bool PacketTimeFits(int32_t milliseconds);
+bool PacketDateTimeFits(double milliseconds);
 
 // The length-prefix width the writers of this platform use for a string column
 // of `width` characters (string.uni: UTF-16 units); blobs always take 4.
@@ -394,11 +399,19 @@ public:
     virtual void Integer(size_t table, size_t column, int64_t value) = 0;
     virtual void Boolean(size_t table, size_t column, bool value) = 0;
     virtual void Real(size_t table, size_t column, double value) = 0;
+    // From the binary reader: dates, times and date-times as the packet
+    // holds them (see PacketDateFits ...), their ranges checked.
+    virtual void Date(size_t table, size_t column, int32_t day) = 0;
+    virtual void Time(size_t table, size_t column, int32_t milliseconds) = 0;
+    virtual void DateTime(size_t table, size_t column, double milliseconds) = 0;
     virtual void EndRow(size_t table, uint8_t state, uint32_t number) = 0;
     // Before the first row of a packet without nested tables: its rows take
     // about that many bytes of the file, so the storage can be laid out for
     // their number.
     virtual void Expect(uint64_t bytes) = 0;
+    // Before the rows of a table (of a nested table: under the parent row
+    // being read), that many rows are to come, as the packet counts them.
+    virtual void ExpectRows(size_t table, uint64_t rows) = 0;
 };
 
 // The sink that puts the whole packet together again.

@@ -504,6 +504,7 @@ void TBinaryReader::TargetNestedRows(const TPacketColumn& column, size_t table, 
         RaiseTooDeep();
     const uint32_t count = U32();
     CheckRowCount(column.Children, count, true);
+    FTarget->ExpectRows(table, count);
     for (uint32_t i = 0; i < count; ++i)
         TargetRow(column.Children, depth + 1, table);
 }
@@ -535,6 +536,27 @@ void TBinaryReader::TargetRow(const std::vector<TPacketColumn>& columns, int dep
         case pfkBoolean:
             FTarget->Boolean(table, j, U16() != 0);
             break;
+        case pfkDate: {
+            const auto day = static_cast<int32_t>(U32());
+            if (!PacketDateFits(day))
+                RaiseBadValue(TPacketValueOwner{"coluna", column.Name});
+            FTarget->Date(table, j, day);
+            break;
+        }
+        case pfkTime: {
+            const auto milliseconds = static_cast<int32_t>(U32());
+            if (!PacketTimeFits(milliseconds))
+                RaiseBadValue(TPacketValueOwner{"coluna", column.Name});
+            FTarget->Time(table, j, milliseconds);
+            break;
+        }
+        case pfkDateTime: {
+            const auto milliseconds = std::bit_cast<double>(Number(8));
+            if (!PacketDateTimeFits(milliseconds))
+                RaiseBadValue(TPacketValueOwner{"coluna", column.Name});
+            FTarget->DateTime(table, j, milliseconds);
+            break;
+        }
         case pfkFloat:
             if (column.Size == 8) {
                 FTarget->Real(table, j, std::bit_cast<double>(Number(8)));
@@ -588,6 +610,7 @@ void TBinaryReader::Read(TPacketRowSink& sink)
         // With nested tables the bytes are shared out among tables unknown yet.
         if (FNestedTables.size() == 1)
             FTarget->Expect(static_cast<uint64_t>(Remaining()));
+        FTarget->ExpectRows(0, rowCount);
         for (uint32_t i = 0; i < rowCount; ++i)
             TargetRow(columns, 0, 0);
         sink.Finish(header);

@@ -6,6 +6,7 @@
 #include "platform/data/DataPacketBinary.h"
 #include "platform/data/DataPacketXml.h"
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Streams.h"
 
@@ -13,6 +14,7 @@
 
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -262,6 +264,60 @@ TEST(ClientPacket, CorruptBinaryPacketsEndInTheSameErrorBothWays)
         return std::vector<char>{static_cast<char>(byte ^ 0xFF), static_cast<char>(byte + 1)};
     };
     EXPECT_GT(LoadBothWays(Spoilt(packet, others)), packet.size());
+}
+
+// Dates, times and date-times at the ends of their ranges and just past
+// them, read straight into the records: stored or refused as the packet read
+// whole is, with the same error.
+TEST(ClientPacket, BinaryDatesAndTimesAtTheirRangeEndsLoadAsTheWholePacketWould)
+{
+    const auto bytesOf = [](auto value) { return QByteArray(reinterpret_cast<const char*>(&value), sizeof value); };
+    constexpr int32_t DayMark = 1234567;
+    constexpr int32_t TimeMark = 7654321;
+    constexpr double DateTimeMark = 123456789.0;
+    TPacketTable table;
+    table.Columns = {PacketColumn(u"D"_s, pfkDate, 4), PacketColumn(u"T"_s, pfkTime, 4),
+                     PacketColumn(u"DT"_s, pfkDateTime, 8)};
+    table.Rows = {StoredKindRow({PacketValue(DayMark), PacketValue(TimeMark), PacketValue(DateTimeMark)})};
+    const QByteArray marked = WriteBinaryDataPacket(table);
+    constexpr double LastMilliseconds = 3652060.0 * 86400000 - 1;
+    const struct {
+        QByteArray Mark;
+        QByteArray Value;
+        bool Refused;
+    } cases[] = {
+        {bytesOf(DayMark), bytesOf(int32_t{0}), false},
+        {bytesOf(DayMark), bytesOf(int32_t{1}), false},
+        {bytesOf(DayMark), bytesOf(int32_t{3652059}), false},
+        {bytesOf(DayMark), bytesOf(int32_t{3652060}), true},
+        {bytesOf(DayMark), bytesOf(int32_t{-1}), true},
+        {bytesOf(TimeMark), bytesOf(int32_t{0}), false},
+        {bytesOf(TimeMark), bytesOf(int32_t{86399999}), false},
+        {bytesOf(TimeMark), bytesOf(int32_t{86400000}), true},
+        {bytesOf(TimeMark), bytesOf(int32_t{-1}), true},
+        {bytesOf(DateTimeMark), bytesOf(0.0), false},
+        {bytesOf(DateTimeMark), bytesOf(-0.0), false},
+        {bytesOf(DateTimeMark), bytesOf(LastMilliseconds), false},
+        {bytesOf(DateTimeMark), bytesOf(LastMilliseconds + 1), true},
+        {bytesOf(DateTimeMark), bytesOf(-1.0), true},
+        {bytesOf(DateTimeMark), bytesOf(std::numeric_limits<double>::quiet_NaN()), true},
+        {bytesOf(DateTimeMark), bytesOf(std::numeric_limits<double>::infinity()), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Value.toHex().toStdString());
+        ASSERT_EQ(marked.count(c.Mark), 1);
+        QByteArray packet = marked;
+        packet.replace(c.Mark, c.Value);
+        EXPECT_EQ(LoadBothWays({packet}), c.Refused ? 1 : 0);
+    }
+    QByteArray packet = marked;
+    packet.replace(bytesOf(DayMark), bytesOf(int32_t{3652059}));
+    packet.replace(bytesOf(DateTimeMark), bytesOf(LastMilliseconds));
+    std::unique_ptr<TClientTable> loaded;
+    ASSERT_EQ(LoadRead(packet, loaded), QString());
+    EXPECT_EQ(loaded->Value(loaded->Row(1), 0), TFieldData(EncodeDate(9999, 12, 31)));
+    EXPECT_EQ(loaded->Value(loaded->Row(1), 1), TFieldData(TimeMark / 86400000.0));
+    EXPECT_NEAR(std::get<double>(loaded->Value(loaded->Row(1), 2)), EncodeDate(9999, 12, 31) + 1, 1e-7);
 }
 
 // The same for the XML form, cut anywhere or with a character changed into
