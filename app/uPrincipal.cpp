@@ -4,12 +4,16 @@
 #include "app/funcoes.h"
 #include "app/uRelProposta.h"
 
+#include "platform/data/ClientTable.h"
 #include "platform/rtl/Conversions.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/FloatFormat.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/StrUtils.h"
+
+#include <algorithm>
+#include <array>
 
 
 namespace {
@@ -666,6 +670,8 @@ void TFPrincipal::CopiaItens(TDataSetField* source)
         return;
     const TCamposCopiados campos =
         CamposCopiados(cdsItensAux, cdsItens, [](const QString& name) { return UpperCase(Trim(name)); });
+    if (!CopiaItemAItem && CopiaItensDeUmaVez(campos))
+        return;
     for (cdsItensAux->First(); !cdsItensAux->GetEOF(); cdsItensAux->Next()) {
         TItemAppendAllowed allowed(cdsItens);
         cdsItens->Append();
@@ -942,43 +948,226 @@ void TFPrincipal::BtnCancelarClick(TObject* /*Sender*/)
 // ---------------------------------------------------------------------------
 // Prices and totals
 
-void TFPrincipal::cdsItensQTDChange(TField* /*Sender*/)
+namespace {
+
+constexpr int32_t CamposDePreco = 5;
+
+std::array<TFloatField*, CamposDePreco> PrecosDoItem(const TQuotationTables& tables)
 {
-    cdsItensTOTAL->SetAsFloat(
-        static_cast<double>(Arredonda(static_cast<Extended>(cdsItensVALOR->GetAsFloat()) * cdsItensQTD->GetAsFloat(), 5)));
+    return {tables.cdsItensQTD, tables.cdsItensVALOR, tables.cdsItensTOTAL, tables.cdsItensPERC,
+            tables.cdsItensVAMED1};
 }
 
-void TFPrincipal::cdsItensVALORChange(TField* Sender)
+}  // namespace
+
+// The price rules, each run when its value changes, over the live fields or
+// a record being copied: setting a value runs that value's rule in turn.
+class TFPrincipal::TLinhaPreco {
+public:
+    // In the order of PrecosDoItem.
+    enum TCampo { lpQTD, lpVALOR, lpTOTAL, lpPERC, lpVAMED1 };
+
+    // The rule of that value (VAMED1 has none).
+    void Mudou(TCampo campo)
+    {
+        switch (campo) {
+        case lpQTD:
+            QtdMudou();
+            break;
+        case lpVALOR:
+            if (Valor(lpQTD) > 0)
+                QtdMudou();
+            break;
+        case lpTOTAL:
+            TotalMudou();
+            break;
+        case lpPERC:
+            PercMudou();
+            break;
+        case lpVAMED1:
+            break;
+        }
+    }
+
+protected:
+    TLinhaPreco() = default;
+    ~TLinhaPreco() = default;
+    // As GetAsFloat reads it: null reads as 0.
+    virtual double Valor(TCampo campo) const = 0;
+    // As SetAsFloat stores it, running the value's rule.
+    virtual void Define(TCampo campo, double valor) = 0;
+    virtual TModoJulgamento Modo() const = 0;
+
+private:
+    void QtdMudou()
+    {
+        Define(lpTOTAL, static_cast<double>(Arredonda(static_cast<Extended>(Valor(lpVALOR)) * Valor(lpQTD), 5)));
+    }
+
+    void TotalMudou()
+    {
+        const double valor = Valor(lpVALOR);
+        const double total = Valor(lpTOTAL);
+        const double qtd = Valor(lpQTD);
+        if (valor == 0 && total != 0 && qtd != 0)
+            Define(lpVALOR, static_cast<double>(Arredonda(static_cast<Extended>(total) / qtd, 5)));
+    }
+
+    void PercMudou()
+    {
+        const Extended estimado = Valor(lpVAMED1);
+        const Extended perc = Valor(lpPERC);
+        if (estimado <= 0)
+            return;
+        switch (Modo()) {
+        case mjDesconto:
+            Define(lpVALOR, static_cast<double>(Arredonda(estimado * ((100 - perc) / 100), 5)));
+            break;
+        case mjAcrescimo:
+            Define(lpVALOR, static_cast<double>(Arredonda(estimado * ((perc + 100) / 100), 5)));
+            break;
+        case mjPreco:
+            break;
+        }
+    }
+};
+
+// The item's fields: a value set fires the field's OnChange, which runs its rule.
+class TFPrincipal::TLinhaFormulario final : public TLinhaPreco {
+public:
+    explicit TLinhaFormulario(TFPrincipal* form) : FForm(form), FCampos(PrecosDoItem(*form)) {}
+
+protected:
+    double Valor(TCampo campo) const override { return FCampos[campo]->GetAsFloat(); }
+    void Define(TCampo campo, double valor) override { FCampos[campo]->SetAsFloat(valor); }
+    TModoJulgamento Modo() const override { return FForm->ModoJulgamento(); }
+
+private:
+    TFPrincipal* FForm;
+    std::array<TFloatField*, CamposDePreco> FCampos;
+};
+
+// An item's price values while its record is put together, in the judgement
+// mode of the whole copy.
+class TFPrincipal::TLinhaCopiada final : public TLinhaPreco {
+public:
+    explicit TLinhaCopiada(TModoJulgamento modo) : FModo(modo) {}
+
+    void Limpa() { FNulo.fill(true); }
+    // A copied value (a double or null), its rule run as OnChange would.
+    void Atribui(TCampo campo, const TFieldData& dado)
+    {
+        const auto* numero = std::get_if<double>(&dado);
+        FNulo[campo] = !numero;
+        FValor[campo] = numero ? *numero : 0;
+        Mudou(campo);
+    }
+    // The item table's rule before a post: an empty price or total is zero.
+    void AntesDeGravar()
+    {
+        if (FNulo[lpVALOR])
+            Define(lpVALOR, 0);
+        if (FNulo[lpTOTAL])
+            Define(lpTOTAL, 0);
+    }
+    TFieldData Dado(TCampo campo) const { return FNulo[campo] ? TFieldData() : TFieldData(FValor[campo]); }
+
+protected:
+    double Valor(TCampo campo) const override { return FNulo[campo] ? 0 : FValor[campo]; }
+    void Define(TCampo campo, double valor) override
+    {
+        FNulo[campo] = false;
+        FValor[campo] = valor;
+        Mudou(campo);
+    }
+    TModoJulgamento Modo() const override { return FModo; }
+
+private:
+    TModoJulgamento FModo;
+    std::array<double, CamposDePreco> FValor{};
+    std::array<bool, CamposDePreco> FNulo{};
+};
+
+void TFPrincipal::cdsItensQTDChange(TField* /*Sender*/)
 {
-    if (cdsItensQTD->GetAsFloat() > 0)
-        cdsItensQTDChange(Sender);
+    TLinhaFormulario(this).Mudou(TLinhaPreco::lpQTD);
+}
+
+void TFPrincipal::cdsItensVALORChange(TField* /*Sender*/)
+{
+    TLinhaFormulario(this).Mudou(TLinhaPreco::lpVALOR);
 }
 
 void TFPrincipal::cdsItensTOTALChange(TField* /*Sender*/)
 {
-    const double valor = cdsItensVALOR->GetAsFloat();
-    const double total = cdsItensTOTAL->GetAsFloat();
-    const double qtd = cdsItensQTD->GetAsFloat();
-    if (valor == 0 && total != 0 && qtd != 0)
-        cdsItensVALOR->SetAsFloat(static_cast<double>(Arredonda(static_cast<Extended>(total) / qtd, 5)));
+    TLinhaFormulario(this).Mudou(TLinhaPreco::lpTOTAL);
 }
 
 void TFPrincipal::cdsItensPERCChange(TField* /*Sender*/)
 {
-    const Extended estimado = cdsItensVAMED1->GetAsFloat();
-    const Extended perc = cdsItensPERC->GetAsFloat();
-    if (estimado <= 0)
-        return;
-    switch (ModoJulgamento()) {
-    case mjDesconto:
-        cdsItensVALOR->SetAsFloat(static_cast<double>(Arredonda(estimado * ((100 - perc) / 100), 5)));
-        break;
-    case mjAcrescimo:
-        cdsItensVALOR->SetAsFloat(static_cast<double>(Arredonda(estimado * ((perc + 100) / 100), 5)));
-        break;
-    case mjPreco:
-        break;
+    TLinhaFormulario(this).Mudou(TLinhaPreco::lpPERC);
+}
+
+namespace {
+
+// Whether the field reacts to an assignment only as the loader knows: no
+// check of its own, no rule besides the price rules.
+bool CampoSemRegrasProprias(const TField* field, bool regraDePreco)
+{
+    return !field->GetReadOnly() && !field->GetRequired() && !field->OnValidate &&
+           (regraDePreco || !field->OnChange);
+}
+
+// Whether every source value passes into its target field as it is stored.
+bool ValoresPassamComoGuardados(const TClientTable& origem, const std::vector<int32_t>& linhas,
+                                const TCamposCopiados& campos)
+{
+    for (const int32_t numero : linhas) {
+        const TClientRow& linha = origem.Row(numero);
+        for (const auto& [source, target] : campos) {
+            const auto coluna = static_cast<size_t>(source->GetFieldNo() - 1);
+            const qsizetype texto = origem.TextLength(linha, coluna);
+            if (texto >= 0 ? !target->PassesTextAsStored(*source, texto)
+                           : !target->PassesAsStored(*source, origem.Value(linha, coluna)))
+                return false;
+        }
     }
+    return true;
+}
+
+}  // namespace
+
+bool TFPrincipal::CopiaItensDeUmaVez(const TCamposCopiados& campos)
+{
+    const std::array<TFloatField*, CamposDePreco> precos = PrecosDoItem(*this);
+    const auto campoDePreco = [&precos](const TField* field) {
+        return static_cast<int32_t>(std::find(precos.begin(), precos.end(), field) - precos.begin());
+    };
+    for (TField* field : cdsItens->Fields())
+        if (field->GetFieldKind() == fkData && !CampoSemRegrasProprias(field, campoDePreco(field) < CamposDePreco))
+            return false;
+    const TClientTable& origem = cdsItensAux->StoredTable();
+    const std::vector<int32_t>& linhas = cdsItensAux->ViewRows();
+    if (!ValoresPassamComoGuardados(origem, linhas, campos))
+        return false;
+    TLinhaCopiada linha(ModoJulgamento());
+    cdsItens->AppendRecords(linhas.size(), [&](size_t i, TClientRecord& record) {
+        const TClientRow& fonte = origem.Row(linhas[i]);
+        linha.Limpa();
+        for (const auto& [source, target] : campos) {
+            const auto coluna = static_cast<size_t>(source->GetFieldNo() - 1);
+            const int32_t preco = campoDePreco(target);
+            if (preco < CamposDePreco)
+                linha.Atribui(static_cast<TLinhaPreco::TCampo>(preco), origem.Value(fonte, coluna));
+            else
+                origem.CopyValue(fonte, coluna, record, static_cast<size_t>(target->GetFieldNo() - 1));
+        }
+        linha.AntesDeGravar();
+        for (int32_t preco = 0; preco < CamposDePreco; ++preco)
+            record.Set(static_cast<size_t>(precos[static_cast<size_t>(preco)]->GetFieldNo() - 1),
+                       linha.Dado(static_cast<TLinhaPreco::TCampo>(preco)));
+    });
+    return true;
 }
 
 template <class TSum> TSum TFPrincipal::SomaItens()

@@ -24,6 +24,9 @@
 
 #include <QHash>
 
+#include <utility>
+#include <vector>
+
 class TppDBPipeline;
 class TppReport;
 
@@ -163,9 +166,19 @@ public:
     // or an edit not yet posted.
     bool AlteracoesPendentes() const;
 
+    // Items copied one by one through their fields and rules even where whole
+    // records would do: the copy the whole-record one must match.
+    bool CopiaItemAItem = false;
+
 private:
     // The judgement type of the quotation, by TIPO_JULGAMENTO.
     enum TModoJulgamento { mjPreco, mjDesconto, mjAcrescimo };
+    // An item's five price values as the price rules read and set them: the
+    // form's fields, or a record being put together by the copy.
+    class TLinhaPreco;
+    class TLinhaFormulario;
+    class TLinhaCopiada;
+    using TCampos = std::vector<std::pair<TField*, TField*>>;
 
     void CriaTitulo();
     void CriaCabecalho();
@@ -184,6 +197,10 @@ private:
     void CarregaArquivo();
     void CopiaFornecedores(TDataSetField* source);
     void CopiaItens(TDataSetField* source);
+    // Appends the items as whole records, the rules applied to their values
+    // as the fields would apply them; false, with nothing appended, where a
+    // value would not pass as it is stored (the copy item by item takes it).
+    bool CopiaItensDeUmaVez(const TCampos& campos);
     TModoJulgamento ModoJulgamento() const;
     void ConfiguraColunas();
     // Adapts the form to a supplier the purchasing body has registered (its

@@ -381,6 +381,36 @@ void TClientTable::SetValues(TClientRow& row, const std::vector<TFieldData>& val
     row.Record = record;
 }
 
+qsizetype TClientTable::TextLength(const TClientRow& row, size_t column) const
+{
+    if (!row.Record || row.Record[Columns.size() * sizeof(uint64_t) + column] != 4)
+        return -1;
+    return static_cast<qsizetype>(SlotValue<TTextSlot>(row.Record + column * sizeof(uint64_t)).Header >> 1);
+}
+
+void TClientTable::CopyValue(const TClientRow& row, size_t column, TClientRecord& target, size_t targetColumn) const
+{
+    if (!row.Record) {
+        target.SetBits(targetColumn, 0, 0);
+        return;
+    }
+    const uint8_t* slot = row.Record + column * sizeof(uint64_t);
+    const uint8_t kind = row.Record[Columns.size() * sizeof(uint64_t) + column];
+    if (!HasUnits(kind)) {
+        target.SetBits(targetColumn, kind, SlotValue<uint64_t>(slot));
+        return;
+    }
+    const auto stored = SlotValue<TTextSlot>(slot);
+    const uint8_t* units = row.Record + stored.Offset;
+    const size_t length = stored.Header >> 1;
+    if (kind == 4 && (stored.Header & 1)) {
+        // A wide text goes as Set stores it (a byte a character where it can).
+        target.Set(targetColumn, Value(row, column));
+        return;
+    }
+    target.SetUnits(targetColumn, kind, stored.Header, units, length);
+}
+
 const std::vector<TPacketHeldValue>& TClientTable::HeldValues(const TClientRow& row) const
 {
     static const std::vector<TPacketHeldValue> none;
@@ -532,6 +562,18 @@ int32_t TClientTable::Insert(const std::vector<TFieldData>& values, int32_t link
 {
     TClientRow row;
     SetValues(row, values);
+    return InsertRow(std::move(row), link, seq);
+}
+
+int32_t TClientTable::Insert(const TClientRecord& values, int32_t link, double seq)
+{
+    TClientRow row;
+    SetRecord(row, values);
+    return InsertRow(std::move(row), link, seq);
+}
+
+int32_t TClientTable::InsertRow(TClientRow row, int32_t link, double seq)
+{
     row.Key = NewRowKey();
     row.Seq = seq;
     row.Link = link;

@@ -237,12 +237,18 @@ public:
     // raises EDatabaseError for a record of 2 GB or more.
     void SetValues(TClientRow& row, const std::vector<TFieldData>& values);
     void SetRecord(TClientRow& row, const TClientRecord& values);
+    // The length in units of a stored text; -1 for any other value.
+    qsizetype TextLength(const TClientRow& row, size_t column) const;
+    // The stored value put into the record's column as it is, without a
+    // TFieldData between (a text in the form SetValues would give it).
+    void CopyValue(const TClientRow& row, size_t column, TClientRecord& target, size_t targetColumn) const;
     const std::vector<TPacketHeldValue>& HeldValues(const TClientRow& row) const;
     void HoldValue(TClientRow& row, size_t column, TPacketData data);
 
     // Store a change and log it (when the root logs changes); answer the
     // number of the stored row.
     int32_t Insert(const std::vector<TFieldData>& values, int32_t link, double seq);
+    int32_t Insert(const TClientRecord& values, int32_t link, double seq);
     int32_t Modify(int32_t number, const std::vector<TFieldData>& values);
     void Delete(int32_t number);
 
@@ -297,6 +303,8 @@ private:
 
     bool Logging() const;
     int32_t Store(TClientRow row);
+    // Stores a new row holding its record and logs it.
+    int32_t InsertRow(TClientRow row, int32_t link, double seq);
     // Room for a record of `size` bytes; EDatabaseError from 2 GB on.
     uint8_t* NewRecord(size_t size);
     // The nested-change entries in every ancestor's log for a change under link.

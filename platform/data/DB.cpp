@@ -302,13 +302,28 @@ void TField::SetData(const TFieldData& value)
 void TField::AssignValue(const TField& source)
 {
     const TFieldData data = source.GetData();
-    if (typeid(source) == typeid(*this) && KeepsData(data))
+    if (PassesAsStored(source, data))
         SetData(data);
     else
         SetValue(source.GetValue());
 }
 
+bool TField::PassesAsStored(const TField& source, const TFieldData& data) const
+{
+    return typeid(source) == typeid(*this) && KeepsData(data);
+}
+
+bool TField::PassesTextAsStored(const TField& source, qsizetype length) const
+{
+    return typeid(source) == typeid(*this) && KeepsText(length);
+}
+
 bool TField::KeepsData(const TFieldData&) const
+{
+    return false;
+}
+
+bool TField::KeepsText(qsizetype) const
 {
     return false;
 }

@@ -177,6 +177,10 @@ public:
     // SetValue(source.GetValue()), and the same events; a value a field of
     // the same class keeps as it is stored passes without a Variant.
     void AssignValue(const TField& source);
+    // Whether AssignValue passes source's stored `data` (or a stored text of
+    // `length` units) as it is: the test a copy of whole records makes first.
+    bool PassesAsStored(const TField& source, const TFieldData& data) const;
+    bool PassesTextAsStored(const TField& source, qsizetype length) const;
     // The edit text and the display text (with DisplayFormat / EditFormat
     // where the field has them); "" for a null field.
     QString GetText() const { return GetFieldText(false); }
@@ -213,6 +217,8 @@ protected:
     // field's own class, as it is (a null as a null) when given that field's
     // GetValue.
     virtual bool KeepsData(const TFieldData& data) const;
+    // KeepsData of a text of that many units.
+    virtual bool KeepsText(qsizetype length) const;
 
 private:
     friend class TDataSet;
@@ -561,6 +567,8 @@ protected:
     // Called when the master's current record may have changed (nested
     // datasets): a pending edit is cancelled and the view rebuilt.
     virtual void ParentScrolled();
+    // EDatabaseError for a dataset that cannot be modified.
+    void CheckCanModify() const;
 
     void Loaded() override;
 
@@ -575,7 +583,6 @@ private:
     void BeginInsert(bool append);
     void FinishEdit();
     void CheckRequiredFields();
-    void CheckCanModify() const;
     void RunEvent(const TDataSetNotifyEvent& event);
     void AddField(TField* field);
     void RemoveField(TField* field);

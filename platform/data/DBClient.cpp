@@ -315,6 +315,45 @@ void TClientDataSet::ForEachStoredRecord(const std::function<void()>& visit)
     }
 }
 
+const TClientTable& TClientDataSet::StoredTable() const
+{
+    CheckActive();
+    return *FTable;
+}
+
+void TClientDataSet::AppendRecords(size_t count, const std::function<void(size_t, TClientRecord&)>& fill)
+{
+    CheckBrowseMode();
+    CheckCanModify();
+    if (count == 0)
+        return;
+    // As Append: a child row needs a master record.
+    if (TClientDataSet* master = Master(); master && master->GetState() != dsInsert && master->IsEmpty())
+        master->Edit();
+    const int32_t link = IsNested() ? FParentOrigin : 0;
+    const size_t columns = static_cast<size_t>(FTable->ColumnCount());
+    // The values a new record starts with, where it has any (an
+    // auto-increment column's next number, a detail's master values).
+    const bool initialValues = FMasterRange || std::any_of(FTable->Columns.begin(), FTable->Columns.end(),
+                                                           [](const TClientColumn& column) {
+                                                               return column.DataType == ftAutoInc;
+                                                           });
+    TClientRecord record;
+    int32_t last = 0;
+    for (size_t i = 0; i < count; ++i) {
+        record.Reset(columns);
+        if (initialValues) {
+            const std::vector<TFieldData> values = InternalInitRecord();
+            for (size_t column = 0; column < columns; ++column)
+                record.Set(column, values[column]);
+        }
+        fill(i, record);
+        last = FTable->Insert(record, link, FTable->NextSeq());
+    }
+    InternalRefresh();
+    Resync(FindKey(FTable->Row(last).Key));
+}
+
 void TClientDataSet::SetData(const TPacketTable& data)
 {
     CheckNotNested("SetData");

@@ -17,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+class TClientRecord;
 class TClientTable;
 
 class TClientDataSet : public TDataSet {
@@ -48,6 +49,17 @@ public:
     // nested dataset's GetData gives them in, the fields reading each in
     // turn; the cursor does not move. That order without copying the table.
     void ForEachStoredRecord(const std::function<void()>& visit);
+    // The stored rows the view shows, in its order, and the table holding
+    // them: many records read at once, without moving the cursor.
+    const TClientTable& StoredTable() const;
+    const std::vector<int32_t>& ViewRows() const { return FView; }
+    // Stores `count` records, the i-th as fill(i, record) puts it together
+    // from all nulls, each as Append, setting its values and Post would
+    // store it (row numbers, keys, natural order, link to the master row,
+    // change log, the view's order, the cursor on the last one), but with
+    // none of the dataset's or its fields' events: for a caller that applies
+    // those rules itself. The dataset must be browsing.
+    void AppendRecords(size_t count, const std::function<void(size_t, TClientRecord&)>& fill);
 
     // Entries in this table's change log (a nested change counts once in each
     // table above it).

@@ -155,8 +155,12 @@ void TStringField::SetAsVariant(const Variant& value)
 bool TStringField::KeepsData(const TFieldData& data) const
 {
     const auto* text = std::get_if<QString>(&data);
-    return text ? !text->isEmpty() && (GetSize() <= 0 || text->size() <= GetSize())
-                : std::holds_alternative<std::monostate>(data);
+    return text ? KeepsText(text->size()) : std::holds_alternative<std::monostate>(data);
+}
+
+bool TStringField::KeepsText(qsizetype length) const
+{
+    return length > 0 && (GetSize() <= 0 || length <= GetSize());
 }
 
 VELMIRA_CLASS_INFO(TWideStringField, table) {}
@@ -856,7 +860,12 @@ void TMemoField::SetAsString(const QString& value)
 bool TMemoField::KeepsData(const TFieldData& data) const
 {
     const auto* text = std::get_if<QString>(&data);
-    return text ? !text->isEmpty() : std::holds_alternative<std::monostate>(data);
+    return text ? KeepsText(text->size()) : std::holds_alternative<std::monostate>(data);
+}
+
+bool TMemoField::KeepsText(qsizetype length) const
+{
+    return length > 0;
 }
 
 QByteArray TMemoField::GetAsBytes() const

@@ -37,6 +37,7 @@ public:
 
 protected:
     bool KeepsData(const TFieldData& data) const override;
+    bool KeepsText(qsizetype length) const override;
     int32_t DefaultDisplayWidth() const override { return GetSize(); }
 };
 
@@ -369,6 +370,7 @@ public:
 
 protected:
     bool KeepsData(const TFieldData& data) const override;
+    bool KeepsText(qsizetype length) const override;
     QString KindName() const override { return QStringLiteral("MEMO"); }
 };
 

@@ -177,24 +177,6 @@ std::map<int32_t, TItem> ReturnedItems(const QString& fileName)
     return items;
 }
 
-QStringList CorpusFiles()
-{
-    QStringList folders;
-    const QString named = qEnvironmentVariable("VELMIRA_QUOTATION_CORPUS");
-    if (named.isEmpty())
-        folders << SamplePath(QString()) << TestOutput::DataPath(QStringLiteral("quotations"));
-    else
-        folders << named;
-    QStringList files;
-    for (const QString& folder : folders) {
-        const QDir dir(folder);
-        for (const QString& name : dir.entryList({QStringLiteral("*.xml"), QStringLiteral("*.cds")}, QDir::Files,
-                                                 QDir::Name | QDir::IgnoreCase))
-            files << dir.filePath(name);
-    }
-    return files;
-}
-
 QByteArray Bytes(const QString& fileName)
 {
     QFile file(fileName);

@@ -1,6 +1,9 @@
 #include "tests/app/SampleQuotations.h"
 
 #include "app/QuotationData.h"
+#include "tests/support/TestOutput.h"
+
+#include <QDir>
 
 #include <cmath>
 #include <initializer_list>
@@ -201,4 +204,22 @@ TFixtureQuotation SampleUnitPrice()
 QString SamplePath(const QString& name)
 {
     return QStringLiteral(VELMIRA_SAMPLES_DIR "/") + name;
+}
+
+QStringList CorpusFiles()
+{
+    QStringList folders;
+    const QString named = qEnvironmentVariable("VELMIRA_QUOTATION_CORPUS");
+    if (named.isEmpty())
+        folders << SamplePath(QString()) << TestOutput::DataPath(QStringLiteral("quotations"));
+    else
+        folders << named;
+    QStringList files;
+    for (const QString& folder : folders) {
+        const QDir dir(folder);
+        for (const QString& name : dir.entryList({QStringLiteral("*.xml"), QStringLiteral("*.cds")}, QDir::Files,
+                                                 QDir::Name | QDir::IgnoreCase))
+            files << dir.filePath(name);
+    }
+    return files;
 }

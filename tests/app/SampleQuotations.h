@@ -12,8 +12,13 @@
 
 #include "tests/app/QuotationFiles.h"
 
+#include <QStringList>
+
 TFixtureQuotation SampleDiscountLots();
 TFixtureQuotation SampleUnitPrice();
 
 // The path of a file of samples/ in the source tree.
 QString SamplePath(const QString& name);
+// The quotation files of the corpus (VELMIRA_QUOTATION_CORPUS names its
+// folder; else the samples and the test data's quotations), by name.
+QStringList CorpusFiles();

@@ -1,5 +1,6 @@
 #include "DataTestTables.h"
 
+#include "platform/data/ClientTable.h"
 #include "platform/data/DataPacket.h"
 #include "platform/rtl/Streams.h"
 #include "tests/support/TestOutput.h"
@@ -671,4 +672,68 @@ TEST(ClientDataSet, StoredValuesComeBackExactly)
     table.Post();
     edited.push_back(rows[0]);
     expectRows(edited);
+}
+
+// Records put together from another table's stored values and appended at
+// once are stored as appending and posting each would store them: in a
+// nested table under a master row being inserted, with an index on the view.
+TEST(ClientDataSet, AppendedRecordsAreStoredAsAppendAndPostStoreThem)
+{
+    TComponent owner(nullptr);
+    auto* source = new TClientDataSet(&owner);
+    source->GetFieldDefs()->Add("NAME", ftString, 20);
+    source->GetFieldDefs()->Add("PRICE", ftFloat);
+    source->CreateDataSet();
+    const std::vector<std::pair<Variant, Variant>> rows = {
+        {QStringLiteral("pear"), 1.5}, {QStringLiteral("Œuvre €"), Variant()}, {Variant(), -0.0}, {QStringLiteral("ÀÉ"), 7.0}};
+    for (const auto& [name, price] : rows) {
+        source->Append();
+        source->FieldByName("NAME")->SetValue(name);
+        source->FieldByName("PRICE")->SetValue(price);
+        source->Post();
+    }
+    const TClientTable& stored = source->StoredTable();
+    const std::vector<int32_t>& view = source->ViewRows();
+    ASSERT_EQ(view.size(), rows.size());
+    EXPECT_EQ(stored.TextLength(stored.Row(view[0]), 0), 4);
+    EXPECT_EQ(stored.TextLength(stored.Row(view[1]), 0), 7);
+    EXPECT_EQ(stored.TextLength(stored.Row(view[2]), 0), -1);
+    EXPECT_EQ(stored.TextLength(stored.Row(view[0]), 1), -1);
+
+    TNestedTables byRow;
+    TNestedTables whole;
+    for (TNestedTables* tables : {&byRow, &whole}) {
+        tables->Load("first", {{"screw", 1.5}});
+        tables->Items->SetIndexFieldNames("NAME");
+        tables->Master->Append();
+        tables->Master->FieldByName("TITLE")->SetAsString("second");
+    }
+    for (source->First(); !source->GetEOF(); source->Next()) {
+        byRow.Items->Append();
+        byRow.Items->FieldByName("NAME")->SetValue(source->FieldByName("NAME")->GetValue());
+        byRow.Items->FieldByName("PRICE")->SetValue(source->FieldByName("PRICE")->GetValue());
+        byRow.Items->Post();
+    }
+    whole.Items->AppendRecords(view.size(), [&](size_t i, TClientRecord& record) {
+        for (size_t column = 0; column < 2; ++column)
+            stored.CopyValue(stored.Row(view[i]), column, record, column);
+    });
+
+    const auto expectSame = [&](const char* when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(whole.Items->GetRecNo(), byRow.Items->GetRecNo());
+        EXPECT_EQ(ColumnValues(whole.Items, "NAME"), ColumnValues(byRow.Items, "NAME"));
+        EXPECT_EQ(ColumnValues(whole.Items, "PRICE"), ColumnValues(byRow.Items, "PRICE"));
+        EXPECT_EQ(whole.Items->GetChangeCount(), byRow.Items->GetChangeCount());
+        EXPECT_EQ(whole.Master->GetChangeCount(), byRow.Master->GetChangeCount());
+    };
+    expectSame("appended");
+    for (TNestedTables* tables : {&byRow, &whole})
+        tables->Master->Post();
+    expectSame("posted");
+    EXPECT_EQ(Saved(whole.Master, dfBinary), Saved(byRow.Master, dfBinary));
+    for (TNestedTables* tables : {&byRow, &whole})
+        tables->Master->MergeChangeLog();
+    EXPECT_EQ(Saved(whole.Master, dfBinary), Saved(byRow.Master, dfBinary));
+    EXPECT_EQ(Saved(whole.Master, dfXML), Saved(byRow.Master, dfXML));
 }
