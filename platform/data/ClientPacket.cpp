@@ -13,6 +13,7 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <numeric>
 
 namespace {
 
@@ -812,12 +813,68 @@ namespace {
 // One table of the tree being filled, with what its rows need until the
 // whole packet is read: rows are stored as they come and placed by their
 // numbers at the end, when the parents' first stored versions are known.
+// The file's numbers of a table's rows, in the order read. Mostly they are
+// 1, 2, 3 ...: no list is kept until one is not.
+class TReadNumbers {
+public:
+    void push_back(uint32_t number)
+    {
+        if (FList.empty() && number == FCount + 1) {
+            ++FCount;
+            return;
+        }
+        if (FList.empty()) {
+            FList.resize(FCount);
+            std::iota(FList.begin(), FList.end(), uint32_t{1});
+        }
+        FList.push_back(number);
+        ++FCount;
+    }
+    uint32_t operator[](size_t place) const { return FList.empty() ? static_cast<uint32_t>(place + 1) : FList[place]; }
+    size_t size() const { return FCount; }
+    // Numbered 1, 2, 3 ... in the order read: no number is repeated.
+    bool InOrder() const { return FList.empty(); }
+
+private:
+    uint32_t FCount = 0;
+    std::vector<uint32_t> FList;
+};
+
+// The places of the parent rows of a nested table's rows, in the order read:
+// rows under one parent row come together, so a run per parent row.
+class TParentPlaces {
+public:
+    void push_back(uint32_t place)
+    {
+        if (!FRuns.empty() && FRuns.back().Place == place)
+            ++FRuns.back().Count;
+        else
+            FRuns.push_back({place, 1});
+    }
+    // visit(first, count, place) for each run of rows, in order.
+    template <class Visit> void ForEachRun(Visit visit) const
+    {
+        size_t first = 0;
+        for (const TRun& run : FRuns) {
+            visit(first, static_cast<size_t>(run.Count), run.Place);
+            first += run.Count;
+        }
+    }
+
+private:
+    struct TRun {
+        uint32_t Place;
+        uint32_t Count;
+    };
+    std::vector<TRun> FRuns;
+};
+
 struct TTableFill {
     TClientTable* Table = nullptr;
     const std::vector<TPacketColumn>* Columns = nullptr;
     const std::vector<TPacketProperty>* Properties = nullptr;
-    std::vector<uint32_t> Numbers;  // the file's number of each row, in the order read
-    std::vector<uint32_t> Parents;  // nested tables: the parent row's place in that order
+    TReadNumbers Numbers;
+    TParentPlaces Parents;  // of a nested table's rows
     TClientRecord Record;           // the row being stored
     std::vector<bool> Dropped;      // rows read but not kept
     TTableFill* Parent = nullptr;
@@ -856,14 +913,6 @@ bool IsLatin1AsRead(std::string_view bytes)
 }
 
 constexpr size_t MostRowsExpected = size_t{1} << 20;
-
-// Room for `count` more elements, growing at least twofold: a table told of
-// its rows under each parent row in turn still grows in few steps.
-void ReserveMore(std::vector<uint32_t>& list, size_t count)
-{
-    if (list.size() + count > list.capacity())
-        list.reserve(std::max(list.size() + count, 2 * list.capacity()));
-}
 
 class TTableFiller : public TPacketRowSink, TPacketValueTarget {
 public:
@@ -967,12 +1016,7 @@ public:
     // most, the rows past them find it as they come.
     void ExpectRows(size_t table, uint64_t rows) override
     {
-        TTableFill& fill = *FFills[table];
-        const auto count = static_cast<size_t>(std::min<uint64_t>(rows, MostRowsExpected));
-        fill.Table->ExpectRows(count);
-        ReserveMore(fill.Numbers, count);
-        if (fill.Parent)
-            ReserveMore(fill.Parents, count);
+        FFills[table]->Table->ExpectRows(static_cast<size_t>(std::min<uint64_t>(rows, MostRowsExpected)));
     }
 
     void Finish(const TPacketTable&) override
@@ -1037,10 +1081,14 @@ private:
     {
         fill.Dropped.assign(fill.Numbers.size(), false);
         size_t listed = 0;
-        for (size_t i = 0; i < fill.Numbers.size(); ++i) {
-            fill.Dropped[i] = parentDropped[fill.Parents[i]];
-            listed += fill.Dropped[i] ? 0 : 1;
-        }
+        fill.Parents.ForEachRun([&](size_t first, size_t count, uint32_t place) {
+            if (parentDropped[place])
+                std::fill_n(fill.Dropped.begin() + static_cast<std::ptrdiff_t>(first), count, true);
+            else
+                listed += count;
+        });
+        if (fill.Numbers.InOrder())
+            return;
         std::vector<bool> seen(2 * listed + 1025);
         for (size_t i = 0; i < fill.Numbers.size(); ++i) {
             const uint32_t number = fill.Numbers[i];
@@ -1105,10 +1153,14 @@ private:
                     table.Row(static_cast<int32_t>(entry.Replaced)).Origin;
         for (TTableFill& child : fill.Children) {
             DropRepeated(child, fill.Dropped);
-            for (size_t i = 0; i < child.Numbers.size(); ++i)
-                if (!child.Dropped[i])
-                    child.Table->Rows[i].Link =
-                        table.Row(static_cast<int32_t>(fill.Numbers[child.Parents[i]])).Origin;
+            child.Parents.ForEachRun([&](size_t first, size_t count, uint32_t place) {
+                if (fill.Dropped[place])
+                    return;
+                const int32_t link = table.Row(static_cast<int32_t>(fill.Numbers[place])).Origin;
+                for (size_t i = first; i < first + count; ++i)
+                    if (!child.Dropped[i])
+                        child.Table->Rows[i].Link = link;
+            });
             Place(child);
         }
     }

@@ -505,6 +505,8 @@ std::vector<int32_t> TClientTable::VisibleRows(int32_t link) const
     std::vector<int32_t> numbers;
     if (link < 0 || static_cast<size_t>(link) >= FRowsOfLink.size())
         return numbers;
+    // Mostly every row under the link is visible: the list is not grown step by step.
+    numbers.reserve(FRowsOfLink[static_cast<size_t>(link)].size());
     for (int32_t number : FRowsOfLink[static_cast<size_t>(link)])
         if (IsVisible(Row(number)))
             numbers.push_back(number);

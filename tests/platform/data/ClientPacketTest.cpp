@@ -221,6 +221,53 @@ TEST(ClientPacket, RowsWithoutColumnsLoad)
     EXPECT_TRUE(loaded->Values(loaded->Row(1)).empty());
 }
 
+// Rows placed at their file numbers, out of the order read: a number no row
+// took is a freed slot; a nested row repeating a number already taken goes,
+// and its own nested rows with it; the kept nested rows link to their parent
+// rows wherever those stand.
+TEST(ClientPacket, RowsStandAtTheirNumbersAndRepeatedOnesGoWithTheirNestedRows)
+{
+    TPacketColumn sub = PacketColumn(u"SUB"_s, pfkNested, 0);
+    sub.Children = {StringPacketColumn(u"S"_s, pfkString, 12)};
+    TPacketColumn items = PacketColumn(u"ITENS"_s, pfkNested, 0);
+    items.Children = {StringPacketColumn(u"T"_s, pfkString, 12), sub};
+    const auto row = [](uint32_t number, TPacketValue value, std::vector<TPacketRow> children) {
+        return TPacketRow{0, number, {std::move(value), PacketValue(std::move(children))}};
+    };
+    const auto leaf = [](uint32_t number, const QString& text) { return TPacketRow{0, number, {PacketValue(text)}}; };
+    TPacketTable table;
+    table.Columns = {PacketColumn(u"N"_s, pfkInteger, 4), items};
+    table.Rows = {row(2, PacketValue(int64_t{1}),
+                      {row(1, PacketValue(u"a"_s), {leaf(1, u"x"_s)}), row(2, PacketValue(u"b"_s), {})}),
+                  row(1, PacketValue(int64_t{2}),
+                      {row(3, PacketValue(u"c"_s), {leaf(2, u"y"_s)}), row(1, PacketValue(u"d"_s), {leaf(3, u"z"_s)})}),
+                  row(4, PacketValue(int64_t{4}), {row(5, PacketValue(u"f"_s), {leaf(3, u"w"_s)})})};
+    const auto loaded = TableFromPacket(table);
+    ASSERT_EQ(loaded->RowCount(), 4);
+    EXPECT_EQ(loaded->Value(loaded->Row(1), 0), TFieldData(int64_t{2}));
+    EXPECT_EQ(loaded->Value(loaded->Row(2), 0), TFieldData(int64_t{1}));
+    EXPECT_EQ(loaded->Row(3).State, prsFreed);
+    EXPECT_EQ(loaded->Value(loaded->Row(4), 0), TFieldData(int64_t{4}));
+    // Text and link of each row, by number; a null text for a freed slot.
+    const auto expectRows = [](const TClientTable& nested, const std::vector<std::pair<QString, int32_t>>& expected) {
+        ASSERT_EQ(nested.RowCount(), static_cast<int32_t>(expected.size()));
+        for (int32_t number = 1; number <= nested.RowCount(); ++number) {
+            SCOPED_TRACE(number);
+            const auto& [text, link] = expected[static_cast<size_t>(number - 1)];
+            const TClientRow& stored = nested.Row(number);
+            EXPECT_EQ(stored.State, text.isNull() ? prsFreed : 0);
+            if (!text.isNull()) {
+                EXPECT_EQ(nested.Value(stored, 0), TFieldData(text));
+                EXPECT_EQ(stored.Link, link);
+            }
+        }
+    };
+    const TClientTable& itemTable = *loaded->Nested[0];
+    expectRows(itemTable, {{u"a"_s, 2}, {u"b"_s, 2}, {u"c"_s, 1}, {QString(), 0}, {u"f"_s, 4}});
+    expectRows(*itemTable.Nested[0], {{u"x"_s, 1}, {u"y"_s, 3}, {u"w"_s, 5}});
+    EXPECT_EQ(itemTable.VisibleRows(2), (std::vector<int32_t>{1, 2}));
+}
+
 // The packet cut at every length, then with each byte changed into each
 // of the bytes `others` gives for it.
 std::vector<QByteArray> Spoilt(const QByteArray& packet, const std::function<std::vector<char>(char)>& others)
