@@ -1118,17 +1118,26 @@ bool CampoSemRegrasProprias(const TField* field, bool regraDePreco)
            (regraDePreco || !field->OnChange);
 }
 
+// A copied field with its columns in both tables, and which price value it
+// is (CamposDePreco for none).
+struct TCampoCopiado {
+    const TField* Source;
+    const TField* Target;
+    size_t Origem;
+    size_t Destino;
+    int32_t Preco;
+};
+
 // Whether every source value passes into its target field as it is stored.
 bool ValoresPassamComoGuardados(const TClientTable& origem, const std::vector<int32_t>& linhas,
-                                const TCamposCopiados& campos)
+                                const std::vector<TCampoCopiado>& campos)
 {
     for (const int32_t numero : linhas) {
         const TClientRow& linha = origem.Row(numero);
-        for (const auto& [source, target] : campos) {
-            const auto coluna = static_cast<size_t>(source->GetFieldNo() - 1);
-            const qsizetype texto = origem.TextLength(linha, coluna);
-            if (texto >= 0 ? !target->PassesTextAsStored(*source, texto)
-                           : !target->PassesAsStored(*source, origem.Value(linha, coluna)))
+        for (const TCampoCopiado& campo : campos) {
+            const qsizetype texto = origem.TextLength(linha, campo.Origem);
+            if (texto >= 0 ? !campo.Target->PassesTextAsStored(*campo.Source, texto)
+                           : !campo.Target->PassesAsStored(*campo.Source, origem.Value(linha, campo.Origem)))
                 return false;
         }
     }
@@ -1137,7 +1146,7 @@ bool ValoresPassamComoGuardados(const TClientTable& origem, const std::vector<in
 
 }  // namespace
 
-bool TFPrincipal::CopiaItensDeUmaVez(const TCamposCopiados& campos)
+bool TFPrincipal::CopiaItensDeUmaVez(const TCamposCopiados& pares)
 {
     const std::array<TFloatField*, CamposDePreco> precos = PrecosDoItem(*this);
     const auto campoDePreco = [&precos](const TField* field) {
@@ -1146,6 +1155,10 @@ bool TFPrincipal::CopiaItensDeUmaVez(const TCamposCopiados& campos)
     for (TField* field : cdsItens->Fields())
         if (field->GetFieldKind() == fkData && !CampoSemRegrasProprias(field, campoDePreco(field) < CamposDePreco))
             return false;
+    std::vector<TCampoCopiado> campos;
+    for (const auto& [source, target] : pares)
+        campos.push_back({source, target, static_cast<size_t>(source->GetFieldNo() - 1),
+                          static_cast<size_t>(target->GetFieldNo() - 1), campoDePreco(target)});
     const TClientTable& origem = cdsItensAux->StoredTable();
     const std::vector<int32_t>& linhas = cdsItensAux->ViewRows();
     if (!ValoresPassamComoGuardados(origem, linhas, campos))
@@ -1154,13 +1167,11 @@ bool TFPrincipal::CopiaItensDeUmaVez(const TCamposCopiados& campos)
     cdsItens->AppendRecords(linhas.size(), [&](size_t i, TClientRecord& record) {
         const TClientRow& fonte = origem.Row(linhas[i]);
         linha.Limpa();
-        for (const auto& [source, target] : campos) {
-            const auto coluna = static_cast<size_t>(source->GetFieldNo() - 1);
-            const int32_t preco = campoDePreco(target);
-            if (preco < CamposDePreco)
-                linha.Atribui(static_cast<TLinhaPreco::TCampo>(preco), origem.Value(fonte, coluna));
+        for (const TCampoCopiado& campo : campos) {
+            if (campo.Preco < CamposDePreco)
+                linha.Atribui(static_cast<TLinhaPreco::TCampo>(campo.Preco), origem.Value(fonte, campo.Origem));
             else
-                origem.CopyValue(fonte, coluna, record, static_cast<size_t>(target->GetFieldNo() - 1));
+                origem.CopyValue(fonte, campo.Origem, record, campo.Destino);
         }
         linha.AntesDeGravar();
         for (int32_t preco = 0; preco < CamposDePreco; ++preco)

@@ -200,7 +200,7 @@ private:
     // Appends the items as whole records, the rules applied to their values
     // as the fields would apply them; false, with nothing appended, where a
     // value would not pass as it is stored (the copy item by item takes it).
-    bool CopiaItensDeUmaVez(const TCampos& campos);
+    bool CopiaItensDeUmaVez(const TCampos& pares);
     TModoJulgamento ModoJulgamento() const;
     void ConfiguraColunas();
     // Adapts the form to a supplier the purchasing body has registered (its

@@ -381,6 +381,29 @@ void TClientTable::SetValues(TClientRow& row, const std::vector<TFieldData>& val
     row.Record = record;
 }
 
+std::optional<int> TClientTable::ComparePlain(const TClientRow& a, const TClientRow& b, size_t column) const
+{
+    const size_t kindAt = Columns.size() * sizeof(uint64_t) + column;
+    const uint8_t kindA = a.Record ? a.Record[kindAt] : 0;
+    const uint8_t kindB = b.Record ? b.Record[kindAt] : 0;
+    if (HasUnits(kindA) || HasUnits(kindB))
+        return std::nullopt;
+    if (kindA != kindB || kindA == 0)
+        return kindA == kindB ? 0 : (kindA < kindB ? -1 : 1);
+    const uint8_t* slotA = a.Record + column * sizeof(uint64_t);
+    const uint8_t* slotB = b.Record + column * sizeof(uint64_t);
+    const auto order = [](const auto& x, const auto& y) { return x < y ? -1 : (y < x ? 1 : 0); };
+    switch (kindA) {
+    case 2:
+        return order(SlotValue<double>(slotA), SlotValue<double>(slotB));
+    case 3:
+        return order(*slotA != 0, *slotB != 0);
+    default:
+        // Integers and currency (its raw count of ten-thousandths).
+        return order(SlotValue<int64_t>(slotA), SlotValue<int64_t>(slotB));
+    }
+}
+
 qsizetype TClientTable::TextLength(const TClientRow& row, size_t column) const
 {
     if (!row.Record || row.Record[Columns.size() * sizeof(uint64_t) + column] != 4)

@@ -18,6 +18,7 @@
 #include <array>
 #include <bit>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -237,6 +238,10 @@ public:
     // raises EDatabaseError for a record of 2 GB or more.
     void SetValues(TClientRow& row, const std::vector<TFieldData>& values);
     void SetRecord(TClientRow& row, const TClientRecord& values);
+    // The order of two rows' values of a column as the view's index orders
+    // them (null first, then by kind, then by value: -1, 0 or 1) where
+    // neither is a text or bytes, which need their collation; else none.
+    std::optional<int> ComparePlain(const TClientRow& a, const TClientRow& b, size_t column) const;
     // The length in units of a stored text; -1 for any other value.
     qsizetype TextLength(const TClientRow& row, size_t column) const;
     // The stored value put into the record's column as it is, without a

@@ -477,7 +477,10 @@ bool TClientDataSet::RowLess(int32_t a, int32_t b) const
     const TClientRow& right = FTable->Row(b);
     for (const TIndexKey& key : FIndexKeys) {
         const auto column = static_cast<size_t>(key.Column);
-        int order = CompareFieldData(FTable->Value(left, column), FTable->Value(right, column), key.CaseInsensitive);
+        const std::optional<int> plain = FTable->ComparePlain(left, right, column);
+        int order = plain ? *plain
+                          : CompareFieldData(FTable->Value(left, column), FTable->Value(right, column),
+                                             key.CaseInsensitive);
         if (key.Descending)
             order = -order;
         if (order != 0)

@@ -134,6 +134,35 @@ TEST(ClientDataSet, IndexesOrderTheView)
     EXPECT_THROW(table->SetIndexName("none"), EDatabaseError);
 }
 
+// Numbers, booleans and nulls as index keys: null first, then by value.
+TEST(ClientDataSet, IndexesOrderNumbersBooleansAndNulls)
+{
+    TComponent owner(nullptr);
+    auto* table = new TClientDataSet(&owner);
+    table->GetFieldDefs()->Add("ID", ftInteger);
+    table->GetFieldDefs()->Add("PRICE", ftFloat);
+    table->GetFieldDefs()->Add("DONE", ftBoolean);
+    table->CreateDataSet();
+    const struct {
+        int32_t Id;
+        Variant Price;
+        Variant Done;
+    } rows[] = {{1, 2.5, true}, {2, Variant(), false}, {3, -7.25, Variant()}, {4, 1e300, true},
+                {5, 0.0, false}, {6, -1e-300, Variant()}, {7, 2.5, false}};
+    for (const auto& row : rows) {
+        table->Append();
+        table->FieldByName("ID")->SetAsInteger(row.Id);
+        table->FieldByName("PRICE")->SetValue(row.Price);
+        table->FieldByName("DONE")->SetValue(row.Done);
+        table->Post();
+    }
+    table->SetIndexFieldNames("PRICE");
+    EXPECT_EQ(ColumnValues(table, "ID").join(','), QStringLiteral("2,3,6,5,1,7,4"));
+    table->GetIndexDefs()->Add("doneDesc", "DONE;PRICE", {})->SetDescFields("PRICE");
+    table->SetIndexName("doneDesc");
+    EXPECT_EQ(ColumnValues(table, "ID").join(','), QStringLiteral("6,3,7,5,2,4,1"));
+}
+
 TEST(ClientDataSet, InsertPlacesTheRecordBeforeTheCurrentOne)
 {
     TComponent owner(nullptr);
