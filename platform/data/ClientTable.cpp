@@ -651,22 +651,48 @@ void TClientTable::Delete(int32_t number)
     LogNestedChange(link);
 }
 
+int32_t TClientTable::NumberOfKey(int64_t key) const
+{
+    const size_t at = PlaceInKeyRun(key);
+    if (at >= FKeyRun)
+        return FKeys.value(key, 0);
+    if (!FKeysByNumber)
+        return FNumbersOfKeys[at];
+    const auto number = static_cast<int32_t>(at);
+    return number >= 1 && number <= RowCount() && IsVisible(Row(number)) ? number : 0;
+}
+
+void TClientTable::WriteOutKeyRun()
+{
+    if (!FKeysByNumber)
+        return;
+    std::vector<int32_t> numbers(FKeyRun);
+    for (size_t at = 0; at < FKeyRun; ++at)
+        numbers[at] = NumberOfKey(FKeyBase + static_cast<int64_t>(at));
+    FNumbersOfKeys = std::move(numbers);
+    FKeysByNumber = false;
+}
+
 void TClientTable::SetNumberOfKey(int64_t key, int32_t number)
 {
-    const uint64_t at = static_cast<uint64_t>(key) - static_cast<uint64_t>(FKeyBase);
-    if (at < FNumbersOfKeys.size())
-        FNumbersOfKeys[at] = number;
-    else
+    const size_t at = PlaceInKeyRun(key);
+    if (at >= FKeyRun) {
         FKeys.insert(key, number);
+        return;
+    }
+    WriteOutKeyRun();
+    FNumbersOfKeys[at] = number;
 }
 
 void TClientTable::RemoveKey(int64_t key)
 {
-    const uint64_t at = static_cast<uint64_t>(key) - static_cast<uint64_t>(FKeyBase);
-    if (at < FNumbersOfKeys.size())
-        FNumbersOfKeys[at] = 0;
-    else
+    const size_t at = PlaceInKeyRun(key);
+    if (at >= FKeyRun) {
         FKeys.remove(key);
+        return;
+    }
+    WriteOutKeyRun();
+    FNumbersOfKeys[at] = 0;
 }
 
 void TClientTable::FreeRow(int32_t number)
@@ -892,15 +918,22 @@ void TClientTable::IndexRows()
     // Origins are row numbers: all versions of a row share the key of their
     // origin, one of a run of keys given out together.
     FKeys.clear();
-    FKeyBase = NewRowKeys(RowCount() + 1);
-    FNumbersOfKeys.assign(Rows.size() + 1, 0);
+    FKeyRun = Rows.size() + 1;
+    FKeyBase = NewRowKeys(static_cast<int64_t>(FKeyRun));
+    FKeysByNumber = true;
     for (int32_t number = 1; number <= RowCount(); ++number) {
         TClientRow& row = Row(number);
         row.Key = FKeyBase + row.Origin;
         row.Seq = row.Origin;
         FMaxSeq = std::max(FMaxSeq, row.Seq);
-        if (IsVisible(row))
-            FNumbersOfKeys[static_cast<size_t>(row.Origin)] = number;
+        FKeysByNumber = FKeysByNumber && row.Origin == number;
+    }
+    FNumbersOfKeys.clear();
+    if (!FKeysByNumber) {
+        FNumbersOfKeys.assign(FKeyRun, 0);
+        for (int32_t number = 1; number <= RowCount(); ++number)
+            if (IsVisible(Row(number)))
+                FNumbersOfKeys[static_cast<size_t>(Row(number).Origin)] = number;
     }
     IndexLinks();
     for (auto& nested : Nested)

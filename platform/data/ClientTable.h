@@ -218,11 +218,7 @@ public:
     // the order they were stored.
     std::vector<int32_t> VisibleRows(int32_t link) const;
     // The current version of the row with that key; 0 when it has none.
-    int32_t NumberOfKey(int64_t key) const
-    {
-        const uint64_t at = static_cast<uint64_t>(key) - static_cast<uint64_t>(FKeyBase);
-        return at < FNumbersOfKeys.size() ? FNumbersOfKeys[at] : FKeys.value(key, 0);
-    }
+    int32_t NumberOfKey(int64_t key) const;
     // A fresh record: nulls, and the next number of an auto-increment column.
     std::vector<TFieldData> NewValues();
 
@@ -315,6 +311,11 @@ private:
     // The nested-change entries in every ancestor's log for a change under link.
     void LogNestedChange(int32_t link);
     int32_t LinkOfOrigin(int32_t origin) const;
+    // Where the key stands in the run of keys given out when the rows were
+    // indexed; past the run's end when it is not one of them.
+    size_t PlaceInKeyRun(int64_t key) const { return static_cast<size_t>(static_cast<uint64_t>(key) - static_cast<uint64_t>(FKeyBase)); }
+    // The run's numbers written out, before one of them changes.
+    void WriteOutKeyRun();
     void SetNumberOfKey(int64_t key, int32_t number);
     void RemoveKey(int64_t key);
     void FreeRow(int32_t number);
@@ -329,10 +330,15 @@ private:
 
     TClientTable* FParent;
     int32_t FPlace;
-    // The current version's number of each key: the keys given out together
-    // when the rows were indexed, from FKeyBase on, in a vector (0: none);
-    // keys given out since, in the hash.
+    // The current version's number of each key. The keys given out together
+    // when the rows were indexed run from FKeyBase on, one per origin; while
+    // every row is its own origin and no key of the run has moved, a key
+    // names the row of its origin's number when that row is visible, and no
+    // list is kept (FKeysByNumber); otherwise their numbers are in a vector
+    // (0: none). Keys given out since are in the hash.
     int64_t FKeyBase = 0;
+    size_t FKeyRun = 0;
+    bool FKeysByNumber = false;
     std::vector<int32_t> FNumbersOfKeys;
     QHash<int64_t, int32_t> FKeys;
     // The numbers of the rows under each parent row, by link, ascending: a

@@ -65,8 +65,8 @@ std::vector<TFieldData> Values(int64_t number)
 }
 
 // A loaded table's keys (given out together) and an inserted row's key
-// follow modifications, deletions and their undoing; keys no row has find
-// nothing.
+// follow modifications, deletions, their undoing and merging; keys no row
+// has find nothing.
 TEST(ClientTable, KeysFindTheCurrentVersionOfLoadedAndInsertedRows)
 {
     TPacketTable packet;
@@ -100,6 +100,27 @@ TEST(ClientTable, KeysFindTheCurrentVersionOfLoadedAndInsertedRows)
     for (const int64_t none : {int64_t{0}, int64_t{-1}, first - 1, fresh + 1000, std::numeric_limits<int64_t>::min(),
                                std::numeric_limits<int64_t>::max()})
         EXPECT_EQ(table->NumberOfKey(none), 0) << none;
+
+    // A deletion merged into the table, and one made without the log.
+    const auto merged = TableFromPacket(packet);
+    const int64_t kept = merged->Row(1).Key;
+    const int64_t deleted = merged->Row(2).Key;
+    const int64_t unlogged = merged->Row(3).Key;
+    merged->Delete(2);
+    merged->MergeChangeLog();
+    EXPECT_EQ(merged->Row(2).State, prsFreed);
+    merged->SetLogChanges(false);
+    merged->Delete(3);
+    EXPECT_EQ(merged->NumberOfKey(kept), 1);
+    EXPECT_EQ(merged->NumberOfKey(deleted), 0);
+    EXPECT_EQ(merged->NumberOfKey(unlogged), 0);
+
+    // A slot no row of the file took is no row of any key.
+    packet.Rows.back().Number = 4;
+    const auto gap = TableFromPacket(packet);
+    ASSERT_EQ(gap->RowCount(), 4);
+    EXPECT_EQ(gap->NumberOfKey(gap->Row(3).Key), 0);
+    EXPECT_EQ(gap->NumberOfKey(gap->Row(4).Key), 4);
 }
 
 }  // namespace
