@@ -13,7 +13,9 @@ on it; then prints the ratios. --linear also loads flat packets of 1,000 to
 velmira_packet_probe (say, of the code before a change), which loads the
 same files in the same run, so both are measured alike.
 
-Times are the processor time (user and system) of the whole child process:
+Faults are the minor page faults of the whole loading process (each is the
+first touch of a fresh page, dear on a virtual machine). Times are the
+processor time (user and system) of the whole child process:
 on a machine shared with other work a process waits for a processor for
 long spells, and the wall-clock time measures that wait. Our own processes
 are charged their start-up and exit too, so the ratios err against us.
@@ -31,21 +33,27 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 
 
 def run_timed(command):
-    """Runs the command; answers the processor seconds it took and its output."""
+    """Runs the command; answers the processor seconds it took, its minor
+    page faults and its output."""
     before = resource.getrusage(resource.RUSAGE_CHILDREN)
     result = subprocess.run(command, check=True, capture_output=True, text=True)
     after = resource.getrusage(resource.RUSAGE_CHILDREN)
-    return (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime), result.stdout
+    seconds = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+    return seconds, after.ru_minflt - before.ru_minflt, result.stdout
 
 
-def median_run(command, runs):
+def median_run(command, runs, faults=None):
     """Median processor time of the command (seconds), and the medians of
-    the numbers it prints (when it prints any)."""
-    times, outputs = [], []
+    the numbers it prints (when it prints any); the median of its minor page
+    faults goes into `faults` (a list) when one is given."""
+    times, counts, outputs = [], [], []
     for _ in range(runs):
-        seconds, stdout = run_timed(command)
+        seconds, minflt, stdout = run_timed(command)
         times.append(seconds)
+        counts.append(minflt)
         outputs.append([float(x) for x in stdout.split()] if stdout.strip() else [])
+    if faults is not None:
+        faults.append(statistics.median(counts))
     columns = list(zip(*outputs)) if outputs and outputs[0] else []
     return statistics.median(times), [statistics.median(c) for c in columns]
 
@@ -77,20 +85,24 @@ def main():
                 stem = os.path.join(work, "%s%d" % (shape, rows))
                 subprocess.run([probe, "write", shape, str(rows), stem], check=True)
                 binary_size = os.path.getsize(stem + ".cds")
-                xml_run, (xml_s, xml_peak, _) = median_run([probe, "load", stem + ".xml"], args.runs)
-                _, (bin_s, bin_peak, _) = median_run([probe, "load", stem + ".cds"], args.runs)
+                faults = []
+                xml_run, (xml_s, xml_peak, _) = median_run([probe, "load", stem + ".xml"], args.runs, faults)
+                _, (bin_s, bin_peak, _) = median_run([probe, "load", stem + ".cds"], args.runs, faults)
                 print("%s %d rows: binary %.1f MB, XML %.1f MB" % (shape, rows, binary_size / 1e6,
                                                                   os.path.getsize(stem + ".xml") / 1e6))
-                print("  ours XML     %.4f s (process %.4f s)  peak %.1f MB (%.2f x binary file)" % (
-                    xml_s, xml_run, xml_peak / 1e6, xml_peak / binary_size))
-                print("  ours binary  %.4f s  peak %.1f MB (%.2f x binary file)  XML/binary %.2f" % (
-                    bin_s, bin_peak / 1e6, bin_peak / binary_size, xml_s / bin_s))
+                print("  ours XML     %.4f s (process %.4f s)  peak %.1f MB (%.2f x binary file)  %d faults" % (
+                    xml_s, xml_run, xml_peak / 1e6, xml_peak / binary_size, faults[0]))
+                print("  ours binary  %.4f s  peak %.1f MB (%.2f x binary file)  %d faults  XML/binary %.2f" % (
+                    bin_s, bin_peak / 1e6, bin_peak / binary_size, faults[1], xml_s / bin_s))
                 if args.against:
-                    old_run, (old_s, old_peak, _) = median_run([args.against, "load", stem + ".xml"], args.runs)
-                    _, (old_bin_s, old_bin_peak, _) = median_run([args.against, "load", stem + ".cds"], args.runs)
-                    print("  against XML  %.4f s (process %.4f s)  peak %.2f x binary file; binary %.4f s  "
-                          "peak %.2f x binary file" % (old_s, old_run, old_peak / binary_size, old_bin_s,
-                                                     old_bin_peak / binary_size))
+                    old_run, (old_s, old_peak, _) = median_run([args.against, "load", stem + ".xml"], args.runs,
+                                                               faults)
+                    _, (old_bin_s, old_bin_peak, _) = median_run([args.against, "load", stem + ".cds"], args.runs,
+                                                                 faults)
+                    print("  against XML  %.4f s (process %.4f s)  peak %.2f x binary file  %d faults; "
+                          "binary %.4f s  peak %.2f x binary file  %d faults  XML/binary %.2f" % (
+                              old_s, old_run, old_peak / binary_size, faults[2], old_bin_s,
+                              old_bin_peak / binary_size, faults[3], old_s / old_bin_s))
                 if pascal:
                     try:
                         buf_run, _ = median_run([pascal, stem + ".xml"], args.runs)
