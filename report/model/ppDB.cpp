@@ -1210,6 +1210,27 @@ void TppField::Assign(TPersistent* aSource)
     SetVisible(source->GetVisible());
 }
 
+bool TppField::SameSettings(const TppField& aOther) const
+{
+    const QString& alias = FFieldAlias.isEmpty() ? FFieldName : FFieldAlias;
+    const QString& otherAlias = aOther.FFieldAlias.isEmpty() ? aOther.FFieldName : aOther.FFieldAlias;
+    return FAlignment == aOther.FAlignment && FAutoSearch == aOther.FAutoSearch &&
+           FColumnWidth == aOther.FColumnWidth && FDataType == aOther.FDataType &&
+           FDisplayFormat == aOther.FDisplayFormat && FDisplayWidth == aOther.FDisplayWidth && alias == otherAlias &&
+           FFieldLength == aOther.FFieldLength && FFieldName == aOther.FFieldName &&
+           FFirstField == aOther.FFirstField && FGroupOrder == aOther.FGroupOrder && FIsDetail == aOther.FIsDetail &&
+           FLinkable == aOther.FLinkable && FMandatory == aOther.FMandatory &&
+           FReportComponent == aOther.FReportComponent && FReportLabel == aOther.FReportLabel &&
+           FSelectable == aOther.FSelectable && FSelectOrder == aOther.FSelectOrder &&
+           FSearchable == aOther.FSearchable && FSearch == aOther.FSearch &&
+           FSearchExpression == aOther.FSearchExpression && FSearchOrder == aOther.FSearchOrder &&
+           FSelectedIndex == aOther.FSelectedIndex && FShowAllValues == aOther.FShowAllValues &&
+           FSortable == aOther.FSortable && FSortOrderType == aOther.FSortOrderType && FSort == aOther.FSort &&
+           FSortExpression == aOther.FSortExpression && FSortOrder == aOther.FSortOrder &&
+           FSortType == aOther.FSortType && FTableAlias == aOther.FTableAlias && FTableName == aOther.FTableName &&
+           FVisible == aOther.FVisible;
+}
+
 bool TppField::EqualTo(TppField* aSource)
 {
     return aSource && FAlignment == aSource->FAlignment && GetFieldAlias() == aSource->GetFieldAlias() &&
@@ -1561,6 +1582,7 @@ void TppCustomDataPipeline::FreeFields()
         }
     for (TppRelative* field : fields)
         delete field;
+    FBuiltAmong.clear();
     MarkFieldsOutOfSync();
 }
 
@@ -1618,6 +1640,25 @@ void TppCustomDataPipeline::NameNextField(TppField* aField, const QString& aBase
                      GetName() + QStringLiteral(" after %1 attempts").arg(MaxNameAttempts));
 }
 
+void TppCustomDataPipeline::ApplyDefaultField(TppField& aField, const TppDefaultField& aDefault)
+{
+    aField.SetFieldName(aDefault.FieldName);
+    aField.SetFieldAlias(aDefault.FieldAlias);
+    aField.SetFieldLength(aDefault.FieldLength);
+    aField.SetDisplayWidth(aDefault.DisplayWidth);
+    aField.SetDataType(aDefault.DataType);
+    if (IsRightAligned(aDefault.DataType))
+        aField.SetAlignment(taRightJustify);
+}
+
+void TppCustomDataPipeline::ApplyDefaultOrdering(TppField& aField)
+{
+    const TppDataType dataType = aField.GetDataType();
+    const bool ordered = dataType != dtBLOB && dataType != dtMemo && dataType != dtGraphic && dataType != dtNotKnown;
+    aField.SetSearchable(ordered);
+    aField.SetSortable(ordered);
+}
+
 void TppCustomDataPipeline::CreateFieldsFromNames(const TStringList& aNames)
 {
     // Every name tried for a field is looked up among the owner's objects;
@@ -1638,24 +1679,38 @@ void TppCustomDataPipeline::CreateFieldsFromNames(const TStringList& aNames)
         } else {
             NameNextField(field.get(), base, counter);
         }
-        const QString fieldName = aNames[i];
-        field->SetFieldName(fieldName);
-        field->SetFieldAlias(GetDefaultFieldAlias(fieldName));
-        field->SetFieldLength(GetFieldSize(fieldName));
-        field->SetDisplayWidth(GetFieldDisplayWidth(fieldName));
-        const TppDataType dataType = GetFieldDataType(fieldName);
-        if (!IsValidDataType(dataType))
+        TppDefaultField facts;
+        facts.FieldName = aNames[i];
+        facts.FieldAlias = GetDefaultFieldAlias(facts.FieldName);
+        facts.FieldLength = GetFieldSize(facts.FieldName);
+        facts.DisplayWidth = GetFieldDisplayWidth(facts.FieldName);
+        facts.DataType = GetFieldDataType(facts.FieldName);
+        if (!IsValidDataType(facts.DataType))
             DataTypeNotSupported(this);
-        field->SetDataType(dataType);
-        if (IsRightAligned(dataType))
-            field->SetAlignment(taRightJustify);
+        ApplyDefaultField(*field, facts);
         field->SetDataPipeline(this);
-        const bool ordered = dataType != dtBLOB && dataType != dtMemo && dataType != dtGraphic &&
-                             dataType != dtNotKnown;
-        TppField* placed = field.release();
-        placed->SetSearchable(ordered);
-        placed->SetSortable(ordered);
+        ApplyDefaultOrdering(*field.release());
     }
+}
+
+bool TppCustomDataPipeline::BuildDefaultFields()
+{
+    FreeFields();
+    TStringList names;
+    if (!GetFieldNames(names))
+        return false;
+    FFields->BeginUpdate();
+    try {
+        CreateFieldsFromNames(names);
+        RecordBuiltFields();
+    } catch (...) {
+        FFields->EndUpdate();
+        throw;
+    }
+    FFieldsOutOfSync = false;
+    FCreatingDefaultFields = false;
+    FFields->EndUpdate();
+    return true;
 }
 
 void TppCustomDataPipeline::CreateDefaultFields()
@@ -1667,27 +1722,79 @@ void TppCustomDataPipeline::CreateDefaultFields()
         return;
     FCreatingDefaultFields = true;
     try {
-        FreeFields();
-        TStringList names;
-        if (!GetFieldNames(names)) {
+        if (BuiltFieldsStand()) {
+            // Building them again would give these very fields, named and
+            // placed as they are.
+            FCurrentField = nullptr;
+            FFieldsOutOfSync = false;
+            FCreatingDefaultFields = false;
+        } else if (!BuildDefaultFields()) {
             FCreatingDefaultFields = false;
             return;
         }
-        FFields->BeginUpdate();
-        try {
-            CreateFieldsFromNames(names);
-        } catch (...) {
-            FFields->EndUpdate();
-            throw;
-        }
-        FFieldsOutOfSync = false;
-        FCreatingDefaultFields = false;
-        FFields->EndUpdate();
     } catch (...) {
         FCreatingDefaultFields = false;
         throw;
     }
     DataChange();
+}
+
+std::vector<TppCustomDataPipeline::TppOwnedComponent> TppCustomDataPipeline::OwnedComponents()
+{
+    std::vector<TppOwnedComponent> owned;
+    const TComponent* owner = FieldOwner();
+    owned.reserve(static_cast<size_t>(owner->GetComponentCount()));
+    for (int32_t i = 0; i < owner->GetComponentCount(); ++i) {
+        const TComponent* component = owner->GetComponent(i);
+        const auto* communicator = dynamic_cast<const TppCommunicator*>(component);
+        owned.push_back({component, component->ClassType(), component->GetName(),
+                         communicator ? communicator->GetUserName() : QString()});
+    }
+    return owned;
+}
+
+// Kept only while the new fields are the last of their owner's components:
+// building them again puts them there.
+void TppCustomDataPipeline::RecordBuiltFields()
+{
+    FBuiltAmong.clear();
+    TComponent* owner = FieldOwner();
+    const int32_t count = GetChildCount();
+    if (!owner || count == 0 || owner->GetComponentCount() < count)
+        return;
+    const int32_t first = owner->GetComponentCount() - count;
+    for (int32_t i = 0; i < count; ++i)
+        if (static_cast<TComponent*>(GetChildForIndex(i)) != owner->GetComponent(first + i) ||
+            !dynamic_cast<TppField*>(GetChildForIndex(i)))
+            return;
+    FBuiltFieldOwner = owner;
+    FBuiltName = GetName();
+    FBuiltAmong = OwnedComponents();
+}
+
+bool TppCustomDataPipeline::BuiltFieldsStand()
+{
+    if (FBuiltAmong.empty() || FieldOwner() != FBuiltFieldOwner || GetName() != FBuiltName)
+        return false;
+    const TComponent* owner = FieldOwner();
+    if (static_cast<size_t>(owner->GetComponentCount()) != FBuiltAmong.size())
+        return false;
+    for (int32_t i = 0; i < owner->GetComponentCount(); ++i) {
+        const TppOwnedComponent& built = FBuiltAmong[static_cast<size_t>(i)];
+        const TComponent* component = owner->GetComponent(i);
+        if (component != built.Component || component->ClassType() != built.Class ||
+            component->GetName() != built.Name)
+            return false;
+        const auto* communicator = dynamic_cast<const TppCommunicator*>(component);
+        if (communicator && communicator->GetUserName() != built.UserName)
+            return false;
+    }
+    return DefaultFieldsStand();
+}
+
+bool TppCustomDataPipeline::DefaultFieldsStand()
+{
+    return false;
 }
 
 int32_t TppCustomDataPipeline::DefineField(const QString& aFieldName, TppDataType aDataType, int32_t aFieldLength)

@@ -388,6 +388,9 @@ public:
     void Assign(TPersistent* aSource) override;
     // All the streamed properties equal (strings exactly).
     bool EqualTo(TppField* aSource);
+    // Every setting equal, the ones not streamed too (the alias as read);
+    // name, owner and parent aside.
+    bool SameSettings(const TppField& aOther) const;
 
     TppDataPipeline* GetDataPipeline() const;
     void SetDataPipeline(TppDataPipeline* aValue);
@@ -663,6 +666,21 @@ protected:
     void GetOtherChildren(const TppGetChildProc& aProc, TComponent* aRoot) override;
     // The owner of the field objects it creates: its child owner, else its owner.
     TComponent* FieldOwner();
+    // What building the default fields finds out about a field of the data.
+    struct TppDefaultField {
+        QString FieldName;
+        QString FieldAlias;
+        int32_t FieldLength = 0;
+        int32_t DisplayWidth = 0;
+        TppDataType DataType = dtNotKnown;
+    };
+    // Gives a new field object the settings building the default fields does.
+    static void ApplyDefaultField(TppField& aField, const TppDefaultField& aDefault);
+    static void ApplyDefaultOrdering(TppField& aField);
+    // Whether each field object stands, in order, as building the default
+    // fields now would make it, apart from its name and user name. A pipeline
+    // that cannot tell without building them says no.
+    virtual bool DefaultFieldsStand();
 
 private:
     void EnsureFieldsInSync();
@@ -673,6 +691,20 @@ private:
     QString FirstFieldName(TppField* aField);
     void NameNextField(TppField* aField, const QString& aBase, int32_t& aCounter);
     void CreateFieldsFromNames(const TStringList& aNames);
+    // Frees the fields and builds them from the data's field names; false
+    // (and none) when the data names none.
+    bool BuildDefaultFields();
+    // The owner's components as they are, for telling whether building the
+    // fields again would name them otherwise or place them elsewhere.
+    struct TppOwnedComponent {
+        const TComponent* Component;
+        TClass Class;
+        QString Name;
+        QString UserName;
+    };
+    std::vector<TppOwnedComponent> OwnedComponents();
+    void RecordBuiltFields();
+    bool BuiltFieldsStand();
     void ReadKeys(TppDataPipeline* aPipeline, bool aMaster, std::vector<Variant>& aBuffer);
     int32_t CompareLinkValues(TppMasterFieldLink* aLink, const Variant& aDetail, const Variant& aMaster);
     void FinishLocate(bool aAlwaysNotify);
@@ -681,6 +713,11 @@ private:
     bool FCreatingDefaultFields = false;
     TppField* FCurrentField = nullptr;
     bool FFieldsOutOfSync = true;
+    // The field owner and its components just after the default fields were
+    // last built; empty when they were not built or were freed since.
+    TComponent* FBuiltFieldOwner = nullptr;
+    QString FBuiltName;
+    std::vector<TppOwnedComponent> FBuiltAmong;
     std::vector<TppMasterFieldLink*> FLinks;
     std::unique_ptr<TppFieldCollection> FFields;
 };

@@ -581,6 +581,53 @@ Variant TppDBPipeline::GetFieldValue(const QString& aFieldName)
     return value;
 }
 
+// Answers as building them would find the dataset: open (a closed one would
+// be opened on the way) and its field names, in order, the fields' own.
+bool TppDBPipeline::DefaultFieldsStand()
+{
+    if (!FDataSet || !GetActiveState())
+        return false;
+    TStringList names;
+    try {
+        FDataSet->GetFieldNames(&names);
+    } catch (const EDatabaseError&) {
+        return false;
+    }
+    if (names.GetCount() == 0 || names.GetCount() != GetChildCount())
+        return false;
+    for (int32_t i = 0; i < names.GetCount(); ++i) {
+        auto* field = dynamic_cast<TppField*>(GetChildForIndex(i));
+        if (!field || !DefaultFieldStands(*field, names[i]))
+            return false;
+    }
+    return true;
+}
+
+bool TppDBPipeline::DefaultFieldStands(TppField& aField, const QString& aFieldName)
+{
+    // A name met twice would take the type of its first field object.
+    if (GetFieldForName(aFieldName) != &aField)
+        return false;
+    TppDefaultField facts;
+    facts.FieldName = aFieldName;
+    facts.FieldAlias = aFieldName;
+    if (TField* source = LookupField(aFieldName)) {
+        facts.FieldAlias = source->GetDisplayName();
+        facts.FieldLength = source->GetSize();
+        facts.DisplayWidth = source->GetDisplayWidth();
+        facts.DataType = DataTypeOf(source->GetDataType());
+    }
+    if (!IsValidDataType(facts.DataType))
+        return false;
+    TppField built(nullptr);
+    ApplyDefaultField(built, facts);
+    ApplyDefaultOrdering(built);
+    return aField.SameSettings(built) && aField.GetTag() == 0 && aField.GetChildCount() == 0 &&
+           !aField.GetComponentState().Contains(csFreeNotification) &&
+           aField.GetNotifyCommunicatorCount() == 0 && !aField.OnNotify && !aField.OnEventNotify &&
+           aField.GetEventNotifies() == built.GetEventNotifies();
+}
+
 bool TppDBPipeline::GetFieldNames(TStringList& aFieldNameList)
 {
     bool found = false;

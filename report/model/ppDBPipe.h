@@ -143,6 +143,7 @@ public:
 
 protected:
     void Notification(TComponent* aComponent, TOperation aOperation) override;
+    bool DefaultFieldsStand() override;
 
 private:
     // The dataset field of that name through the field lookup; null when the
@@ -150,6 +151,9 @@ private:
     TField* LookupField(const QString& aFieldName);
     bool NoRecords() const { return GetState().Contains(ppdaNoRecords); }
     void ActiveChanged();
+    // What building it from the dataset field of that name would make of it,
+    // with nothing else bound to it (no listener, no free notification).
+    bool DefaultFieldStands(TppField& aField, const QString& aFieldName);
     void RunUpdateHook();
     Variant ReadFieldValue(TField* aField, TppDataType aDataType) const;
 
