@@ -1184,10 +1184,19 @@ bool TFPrincipal::CopiaItensDeUmaVez(const TCamposCopiados& pares)
 template <class TSum> TSum TFPrincipal::SomaItens()
 {
     TControlsSuspended suspended(cdsItens);
-    TSum sum{};
-    for (cdsItens->First(); !cdsItens->GetEOF(); cdsItens->Next())
-        sum = sum + TSum(static_cast<Extended>(cdsItensQTD->GetAsFloat()) * cdsItensVALOR->GetAsFloat());
+    // On the first item, an item being edited posted, as a walk from the
+    // first would leave them; the items are then read in the grid's order
+    // where they are stored.
     cdsItens->First();
+    const TClientTable& itens = cdsItens->StoredTable();
+    const auto qtd = static_cast<size_t>(cdsItensQTD->GetFieldNo() - 1);
+    const auto valor = static_cast<size_t>(cdsItensVALOR->GetFieldNo() - 1);
+    TSum sum{};
+    for (const int32_t numero : cdsItens->ViewRows()) {
+        const TClientRow& item = itens.Row(numero);
+        sum = sum + TSum(static_cast<Extended>(TNumericField::FloatOf(itens.Value(item, qtd))) *
+                         TNumericField::FloatOf(itens.Value(item, valor)));
+    }
     return sum;
 }
 

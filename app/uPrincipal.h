@@ -216,8 +216,9 @@ private:
     // The version compiled into the program, after the prefix in brackets.
     QString VersaoPrograma(const QString& Prefix) const;
 
-    // The sum of QTD × VALOR over the items, accumulated in TSum; the items
-    // are walked with the controls' repainting suspended and left on the first.
+    // The sum of QTD × VALOR over the items in the grid's order, accumulated
+    // in TSum; the items are left on the first (an edit posted), their
+    // controls' repainting suspended meanwhile.
     template <class TSum> TSum SomaItens();
     void MostraTotal();
     // Every lot's typed sum (Arredonda(TOTAL, 5) of its items), by lot text.

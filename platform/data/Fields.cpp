@@ -264,6 +264,11 @@ double TNumericField::GetAsFloat() const
     return static_cast<double>(GetAsExtended());
 }
 
+double TNumericField::FloatOf(const TFieldData& data)
+{
+    return static_cast<double>(StoredExtended(data));
+}
+
 Currency TNumericField::GetAsCurrency() const
 {
     const TFieldData data = GetData();

@@ -72,6 +72,9 @@ class TNumericField : public TField {
 public:
     explicit TNumericField(TComponent* owner);
 
+    // GetAsFloat of a field holding `data`: a stored row read without the cursor.
+    static double FloatOf(const TFieldData& data);
+
     const QString& GetDisplayFormat() const { return FDisplayFormat; }
     void SetDisplayFormat(const QString& value);
     const QString& GetEditFormat() const { return FEditFormat; }

@@ -123,3 +123,18 @@ TEST_F(PrincipalTest, TheTotalShownSumsQuantityTimesPrice)
     EXPECT_EQ(Form->LbTotal->GetCaption(), QStringLiteral("R$ 12.345,25"));
     EXPECT_EQ(Form->cdsItens->GetRecNo(), 1);
 }
+
+// A price still being typed counts in the total when confirming.
+TEST_F(PrincipalTest, APriceStillBeingTypedCountsWhenConfirming)
+{
+    TFixtureQuotation quotation = StandardQuotation(Preco);
+    quotation.Itens->At(0, "VALOR") = 1234.5;   // × 10
+    quotation.Itens->At(1, "VALOR") = 0.125;    // × 2
+    WriteAndLoad(quotation, QStringLiteral("c123.xml"));
+    EditItem(3);
+    Form->cdsItensVALOR->SetAsFloat(1);
+    App.Dialogs().Answer(IDOK);
+    Confirm();
+    EXPECT_EQ(Form->LbTotal->GetCaption(), QStringLiteral("R$ 12.349,25"));
+    EXPECT_EQ(Form->cdsItens->GetState(), dsBrowse);
+}
