@@ -4,6 +4,8 @@
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/StringList.h"
 
+#include <QScopedValueRollback>
+
 #include <algorithm>
 
 namespace {
@@ -926,6 +928,12 @@ void TDataSet::RunEvent(const TDataSetNotifyEvent& event)
 
 void TDataSet::DoOpen()
 {
+    // A listener told of a close in progress may ask for the data again; the
+    // close would take the storage away right after, leaving a dataset that
+    // calls itself open with nothing behind it. The close wins: the caller
+    // finds the dataset closed, and AfterClose may open it again.
+    if (FClosing)
+        return;
     if (FDataSetField && (!FDataSetField->GetDataSet() || !FDataSetField->GetDataSet()->GetActive()))
         DatabaseError(QStringLiteral("O dataset mestre não está aberto"), this);
     RunEvent(BeforeOpen);
@@ -957,13 +965,16 @@ void TDataSet::DoClose()
     for (TDataSet* nested : NestedDataSets())
         nested->Close();
     FEditBuffer.clear();
-    SetState(dsInactive);
-    InternalClose();
-    FCurrent = -1;
-    FBOF = FEOF = true;
-    DestroyDefaultFields();
-    for (TField* field : FFields)
-        field->Bind(0);
+    {
+        const QScopedValueRollback closing(FClosing, true);
+        SetState(dsInactive);
+        InternalClose();
+        FCurrent = -1;
+        FBOF = FEOF = true;
+        DestroyDefaultFields();
+        for (TField* field : FFields)
+            field->Bind(0);
+    }
     if (!destroying)
         RunEvent(AfterClose);
 }

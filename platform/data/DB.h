@@ -606,6 +606,8 @@ private:
     bool FModified = false;
     bool FDefaultFields = false;
     bool FStreamedActive = false;
+    // From the state's change to inactive until the storage and fields are let go.
+    bool FClosing = false;
     int32_t FCurrent = -1;
     // A record read in place of the current one (Locate's search), -1 for none.
     int32_t FPeek = -1;

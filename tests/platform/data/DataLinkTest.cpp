@@ -24,6 +24,36 @@ protected:
     void CheckBrowseMode() override { Log << QStringLiteral("CheckBrowseMode"); }
 };
 
+// Opens its dataset again when it hears it close, as a listener that needs
+// the data may; Reopens counts down, -1 keeps reopening.
+class TReopeningLink : public TRecordingLink {
+public:
+    int Reopens = 1;
+
+protected:
+    void ActiveChanged() override
+    {
+        TRecordingLink::ActiveChanged();
+        if (!GetActive() && Reopens != 0) {
+            Reopens -= Reopens > 0 ? 1 : 0;
+            GetDataSet()->Open();
+        }
+    }
+};
+
+// An item table owned by the owner, heard by the link through a data source
+// of its own; the link's log starts empty.
+TClientDataSet* HeardItemTable(TComponent& owner, TRecordingLink& link,
+                               std::initializer_list<std::pair<int, QString>> rows)
+{
+    TClientDataSet* table = MakeItemTable(&owner, rows);
+    auto* source = new TDataSource(&owner);
+    source->SetDataSet(table);
+    link.SetDataSource(source);
+    link.Log.clear();
+    return table;
+}
+
 }  // namespace
 
 TEST(DataLink, HearsTheDatasetThroughItsDataSource)
@@ -152,4 +182,67 @@ TEST(FieldDataLink, HearsAChangeOfItsFieldsEditMask)
     SetStrProp(name, "EditMask", QStringLiteral(">LL"));
     EXPECT_EQ(name->GetEditMask(), QStringLiteral(">LL"));
     EXPECT_EQ(GetStrProp(name, "EditMask"), QStringLiteral(">LL"));
+}
+
+TEST(DataLink, AClosedDatasetStaysClosedWhateverItsListenersOpenMeanwhile)
+{
+    struct Case {
+        const char* Name;
+        int LinkReopens;
+        bool SourceReopens;
+    };
+    const Case cases[] = {
+        {"a link opens it once", 1, false},
+        {"a link opens it each time", -1, false},
+        {"the data source's state handler opens it", 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TComponent owner(nullptr);
+        TReopeningLink link;
+        link.Reopens = c.LinkReopens;
+        TClientDataSet* table = HeardItemTable(owner, link, {{1, "a"}, {2, "b"}});
+        TDataSource* source = link.GetDataSource();
+        if (c.SourceReopens)
+            source->OnStateChange = [table](TObject*) { table->Open(); };
+        QStringList events;
+        table->AfterOpen = [&events](TDataSet*) { events << QStringLiteral("AfterOpen"); };
+        table->AfterClose = [&events](TDataSet*) { events << QStringLiteral("AfterClose"); };
+
+        table->Close();
+        ASSERT_EQ(table->GetState(), dsInactive);
+        EXPECT_EQ(table->GetFieldCount(), 0) << "its default fields went with the close";
+        EXPECT_TRUE(table->GetBOF() && table->GetEOF());
+        EXPECT_EQ(source->GetState(), dsInactive);
+        EXPECT_FALSE(link.GetActive());
+        EXPECT_EQ(link.Log, QStringList({"Active=0"}));
+        EXPECT_EQ(events, QStringList({"AfterClose"}));
+
+        link.Reopens = 0;
+        table->CreateDataSet();
+        table->Append();
+        table->FieldByName("ID")->SetAsInteger(7);
+        table->Post();
+        EXPECT_EQ(ColumnValues(table, "ID"), QStringList({"7"}));
+        EXPECT_TRUE(link.GetActive());
+        source->OnStateChange = nullptr;
+    }
+}
+
+TEST(DataLink, AnAfterCloseHandlerMayOpenTheDatasetAgain)
+{
+    TComponent owner(nullptr);
+    TRecordingLink link;
+    TClientDataSet* table = HeardItemTable(owner, link, {{1, "a"}});
+    table->AfterClose = [](TDataSet* closed) { static_cast<TClientDataSet*>(closed)->CreateDataSet(); };
+
+    table->Close();
+    table->AfterClose = nullptr;
+    ASSERT_EQ(table->GetState(), dsBrowse);
+    EXPECT_EQ(table->GetFieldCount(), 3);
+    EXPECT_EQ(link.Log, QStringList({"Active=0", "Active=1"}));
+    table->Append();
+    table->FieldByName("ID")->SetAsInteger(2);
+    table->Post();
+    EXPECT_EQ(ColumnValues(table, "ID"), QStringList({"2"}));
 }

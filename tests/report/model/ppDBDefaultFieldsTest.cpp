@@ -62,9 +62,6 @@ struct TFieldsFixture {
 
     static void Recreate(TClientDataSet* aDataSet, std::initializer_list<TColumn> aColumns)
     {
-        // A pipeline whose fields are out of date reopens the dataset while
-        // it hears of the closing; the second closing sticks.
-        aDataSet->Close();
         aDataSet->Close();
         aDataSet->GetFieldDefs()->Clear();
         for (const TColumn& column : aColumns)
@@ -238,6 +235,25 @@ TEST(PipelineDefaultFields, EventSequencesEndWithTheFieldsAFreshBuildGives)
         sequence.Run(fixture);
         EXPECT_EQ(fixture.Describe().toStdString(), std::string(sequence.Expected));
     }
+}
+
+// The pipeline, told of the close while its fields are out of date, builds
+// them and asks for the dataset's data meanwhile: the dataset still ends
+// closed, and can be created again at once.
+TEST(PipelineDefaultFields, ADatasetClosedUnderAPipelineWithFieldsOutOfDateEndsClosed)
+{
+    TFieldsFixture fixture;
+    ASSERT_TRUE(fixture.Pipeline->GetFieldsOutOfSync());
+    fixture.DataSet->Close();
+    EXPECT_FALSE(fixture.DataSet->GetActive());
+    EXPECT_EQ(fixture.DataSet->GetFieldCount(), 0);
+    EXPECT_FALSE(fixture.Pipeline->GetActive());
+
+    TFieldsFixture::Recreate(fixture.DataSet, {{"X", ftFloat}});
+    fixture.AddRows(1);
+    EXPECT_EQ(fixture.DataSet->GetRecordCount(), 1);
+    EXPECT_EQ(fixture.Describe().toStdString(), "ppTblppField1 TblppField1 X X 10 0 dtDouble shown\n"
+                                                "cdsTbl,dsTbl,ppTbl,ppTblppField1");
 }
 
 // The form's first loading: the master table, closed until then, whose fields
