@@ -1129,15 +1129,43 @@ struct TCampoCopiado {
 };
 
 // Whether every source value passes into its target field as it is stored.
+// Most kinds of value pass or fail whatever the value: that is asked once
+// per column, and only the others (a text by its length, an integer by its
+// range) are looked at one by one.
 bool ValoresPassamComoGuardados(const TClientTable& origem, const std::vector<int32_t>& linhas,
                                 const std::vector<TCampoCopiado>& campos)
 {
+    if (linhas.empty())
+        return true;
+    // By column, a bit per kind: the kinds whose every value passes, and
+    // those whose values are asked one by one.
+    struct TPassagem {
+        uint8_t Passam = 0;
+        uint8_t PorValor = 0;
+    };
+    std::vector<TPassagem> passagens(campos.size());
+    for (size_t coluna = 0; coluna < campos.size(); ++coluna)
+        for (size_t tipo = 0; tipo < std::variant_size_v<TFieldData>; ++tipo) {
+            const std::optional<bool> todos = campos[coluna].Target->PassesKindAsStored(*campos[coluna].Source, tipo);
+            const auto bit = static_cast<uint8_t>(1u << tipo);
+            if (!todos)
+                passagens[coluna].PorValor |= bit;
+            else if (*todos)
+                passagens[coluna].Passam |= bit;
+        }
     for (const int32_t numero : linhas) {
         const TClientRow& linha = origem.Row(numero);
-        for (const TCampoCopiado& campo : campos) {
-            const qsizetype texto = origem.TextLength(linha, campo.Origem);
-            if (texto >= 0 ? !campo.Target->PassesTextAsStored(*campo.Source, texto)
-                           : !campo.Target->PassesAsStored(*campo.Source, origem.Value(linha, campo.Origem)))
+        const uint8_t* tipos = origem.Kinds(linha);
+        for (size_t coluna = 0; coluna < campos.size(); ++coluna) {
+            const TCampoCopiado& campo = campos[coluna];
+            const size_t tipo = tipos ? tipos[campo.Origem] : 0;
+            if (passagens[coluna].Passam >> tipo & 1)
+                continue;
+            if (!(passagens[coluna].PorValor >> tipo & 1))
+                return false;
+            if (tipo == FieldDataKind<QString>
+                    ? !campo.Target->PassesTextAsStored(*campo.Source, origem.TextLength(linha, campo.Origem))
+                    : !campo.Target->PassesAsStored(*campo.Source, origem.Value(linha, campo.Origem)))
                 return false;
         }
     }

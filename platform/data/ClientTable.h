@@ -238,6 +238,12 @@ public:
     // them (null first, then by kind, then by value: -1, 0 or 1) where
     // neither is a text or bytes, which need their collation; else none.
     std::optional<int> ComparePlain(const TClientRow& a, const TClientRow& b, size_t column) const;
+    // The TFieldData alternative of each stored value of the row, by column
+    // (0: null); none for a freed slot, whose values are all null.
+    const uint8_t* Kinds(const TClientRow& row) const
+    {
+        return row.Record ? row.Record + Columns.size() * sizeof(uint64_t) : nullptr;
+    }
     // The length in units of a stored text; -1 for any other value.
     qsizetype TextLength(const TClientRow& row, size_t column) const;
     // The stored value put into the record's column as it is, without a

@@ -320,6 +320,13 @@ bool TField::PassesTextAsStored(const TField& source, qsizetype length) const
     return typeid(source) == typeid(*this) && KeepsText(length);
 }
 
+std::optional<bool> TField::PassesKindAsStored(const TField& source, size_t kind) const
+{
+    if (typeid(source) != typeid(*this))
+        return false;
+    return KeepsKind(kind);
+}
+
 bool TField::KeepsData(const TFieldData&) const
 {
     return false;
@@ -328,6 +335,11 @@ bool TField::KeepsData(const TFieldData&) const
 bool TField::KeepsText(qsizetype) const
 {
     return false;
+}
+
+std::optional<bool> TField::KeepsKind(size_t) const
+{
+    return std::nullopt;
 }
 
 bool TField::IsNull() const

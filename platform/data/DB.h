@@ -23,6 +23,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <variant>
 #include <vector>
 
@@ -66,6 +67,19 @@ enum TDataEvent : uint8_t {
 // dates and times as double (a TDateTime), Booleans as bool, text as QString,
 // binary data as bytes, fixed-point decimals as Currency.
 using TFieldData = std::variant<std::monostate, int64_t, double, bool, QString, QByteArray, Currency>;
+
+// The index of the alternative T in a variant: a TFieldData's kind, as a
+// table stores it (FieldDataKind<QString> ...).
+template <class T, class TVariant> struct TAlternativeIndex;
+template <class T, class... Alternatives> struct TAlternativeIndex<T, std::variant<Alternatives...>> {
+    static constexpr size_t value = [] {
+        size_t index = 0;
+        // Counts the alternatives before the first that is T.
+        (void)((!std::is_same_v<T, Alternatives> && (++index, true)) && ...);
+        return index;
+    }();
+};
+template <class T> constexpr size_t FieldDataKind = TAlternativeIndex<T, TFieldData>::value;
 
 inline bool FieldDataIsNull(const TFieldData& value)
 {
@@ -181,6 +195,10 @@ public:
     // `length` units) as it is: the test a copy of whole records makes first.
     bool PassesAsStored(const TField& source, const TFieldData& data) const;
     bool PassesTextAsStored(const TField& source, qsizetype length) const;
+    // Whether every stored value of source of TFieldData alternative `kind`
+    // passes as it is (true), none does (false), or it depends on the value
+    // (none): what a copy of many records asks once per column.
+    std::optional<bool> PassesKindAsStored(const TField& source, size_t kind) const;
     // The edit text and the display text (with DisplayFormat / EditFormat
     // where the field has them); "" for a null field.
     QString GetText() const { return GetFieldText(false); }
@@ -219,6 +237,10 @@ protected:
     virtual bool KeepsData(const TFieldData& data) const;
     // KeepsData of a text of that many units.
     virtual bool KeepsText(qsizetype length) const;
+    // KeepsData's answer for every value of the alternative `kind`, where it
+    // is the same for all of them; a field overriding KeepsData overrides
+    // this too, or its values are asked one by one.
+    virtual std::optional<bool> KeepsKind(size_t kind) const;
 
 private:
     friend class TDataSet;

@@ -14,6 +14,15 @@
 
 namespace {
 
+// KeepsKind of a field that keeps nulls, asks each value of kind T and keeps
+// no other kind.
+template <class T> std::optional<bool> KeepsNullsAndAsksOf(size_t kind)
+{
+    if (kind == FieldDataKind<T>)
+        return std::nullopt;
+    return kind == FieldDataKind<std::monostate>;
+}
+
 template <class T> T StoredOr(const TFieldData& data, T fallback)
 {
     const T* value = std::get_if<T>(&data);
@@ -161,6 +170,11 @@ bool TStringField::KeepsData(const TFieldData& data) const
 bool TStringField::KeepsText(qsizetype length) const
 {
     return length > 0 && (GetSize() <= 0 || length <= GetSize());
+}
+
+std::optional<bool> TStringField::KeepsKind(size_t kind) const
+{
+    return KeepsNullsAndAsksOf<QString>(kind);
 }
 
 VELMIRA_CLASS_INFO(TWideStringField, table) {}
@@ -349,6 +363,11 @@ bool TIntegerField::KeepsData(const TFieldData& data) const
            *number <= std::min<int64_t>(FMaxValue, std::numeric_limits<int32_t>::max());
 }
 
+std::optional<bool> TIntegerField::KeepsKind(size_t kind) const
+{
+    return KeepsNullsAndAsksOf<int64_t>(kind);
+}
+
 QString TIntegerField::GetFieldText(bool displayText) const
 {
     if (IsNull())
@@ -463,6 +482,11 @@ void TFloatField::SetAsVariant(const Variant& value)
 bool TFloatField::KeepsData(const TFieldData& data) const
 {
     return std::holds_alternative<double>(data) || std::holds_alternative<std::monostate>(data);
+}
+
+std::optional<bool> TFloatField::KeepsKind(size_t kind) const
+{
+    return kind == FieldDataKind<double> || kind == FieldDataKind<std::monostate>;
 }
 
 QString TFloatField::GetFieldText(bool displayText) const
@@ -871,6 +895,11 @@ bool TMemoField::KeepsData(const TFieldData& data) const
 bool TMemoField::KeepsText(qsizetype length) const
 {
     return length > 0;
+}
+
+std::optional<bool> TMemoField::KeepsKind(size_t kind) const
+{
+    return KeepsNullsAndAsksOf<QString>(kind);
 }
 
 QByteArray TMemoField::GetAsBytes() const

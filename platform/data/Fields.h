@@ -38,6 +38,7 @@ public:
 protected:
     bool KeepsData(const TFieldData& data) const override;
     bool KeepsText(qsizetype length) const override;
+    std::optional<bool> KeepsKind(size_t kind) const override;
     int32_t DefaultDisplayWidth() const override { return GetSize(); }
 };
 
@@ -121,6 +122,7 @@ public:
 
 protected:
     bool KeepsData(const TFieldData& data) const override;
+    std::optional<bool> KeepsKind(size_t kind) const override;
     QString GetFieldText(bool displayText) const override;
     int32_t DefaultDisplayWidth() const override { return 11; }
     void SetRange(int64_t minValue, int64_t maxValue);
@@ -193,6 +195,7 @@ public:
 
 protected:
     bool KeepsData(const TFieldData& data) const override;
+    std::optional<bool> KeepsKind(size_t kind) const override;
     QString GetFieldText(bool displayText) const override;
     int32_t DefaultDisplayWidth() const override { return 10; }
 
@@ -374,6 +377,7 @@ public:
 protected:
     bool KeepsData(const TFieldData& data) const override;
     bool KeepsText(qsizetype length) const override;
+    std::optional<bool> KeepsKind(size_t kind) const override;
     QString KindName() const override { return QStringLiteral("MEMO"); }
 };
 

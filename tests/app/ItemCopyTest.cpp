@@ -173,6 +173,15 @@ TEST_F(ItemCopyTest, WholeRecordsGiveWhatTheCopyItemByItemGives)
              t.At(1, QStringLiteral("ITEM")) = int64_t{1} << 40;
          },
          false},
+        {"an integer beyond 32 bits in the last item only", PorPreco,
+         [](TFixtureTable& t) {
+             t.Columns[2].Type = ftLargeint;
+             t.At(t.Rows.size() - 1, QStringLiteral("ITEM")) = -(int64_t{1} << 33);
+         },
+         false},
+        {"an empty text in the last item", PorPreco,
+         [](TFixtureTable& t) { t.At(t.Rows.size() - 1, QStringLiteral("CADPRO")) = QString(""); },
+         true},
         {"a quantity as text", PorDesconto,
          [](TFixtureTable& t) {
              for (TFixtureColumn& column : t.Columns)
