@@ -583,6 +583,28 @@ int32_t TClientTable::Store(TClientRow row)
     return number;
 }
 
+namespace {
+
+// Room for `more` elements, still growing by doubling: many small batches
+// do not each move the whole list.
+template <class T> void ReserveRoomFor(std::vector<T>& list, size_t more)
+{
+    if (list.size() + more > list.capacity())
+        list.reserve(std::max(list.size() + more, 2 * list.capacity()));
+}
+
+}  // namespace
+
+void TClientTable::ExpectInserts(size_t count, int32_t link)
+{
+    ExpectRows(count);
+    FKeys.reserve(FKeys.size() + static_cast<qsizetype>(count));
+    ReserveRoomFor(RowsOfLink(link), count);
+    if (Logging())
+        for (TClientTable* table = this; table; table = table->FParent)
+            ReserveRoomFor(table->Log, count);
+}
+
 int32_t TClientTable::Insert(const std::vector<TFieldData>& values, int32_t link, double seq)
 {
     TClientRow row;

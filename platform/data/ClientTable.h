@@ -259,6 +259,10 @@ public:
     int32_t Modify(int32_t number, const std::vector<TFieldData>& values);
     void Delete(int32_t number);
 
+    // About that many rows are to be inserted under the link: room for them,
+    // their keys and their log entries (here and in the ancestors' logs) is
+    // taken at once.
+    void ExpectInserts(size_t count, int32_t link);
     // The place in the natural order of a row appended at the end.
     double NextSeq() { return ++FMaxSeq; }
     // A place in the natural order just before the row `after` and after the

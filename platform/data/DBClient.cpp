@@ -338,6 +338,7 @@ void TClientDataSet::AppendRecords(size_t count, const std::function<void(size_t
                                                            [](const TClientColumn& column) {
                                                                return column.DataType == ftAutoInc;
                                                            });
+    FTable->ExpectInserts(count, link);
     TClientRecord record;
     int32_t last = 0;
     for (size_t i = 0; i < count; ++i) {
