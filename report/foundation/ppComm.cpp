@@ -8,6 +8,8 @@
 #include "report/foundation/ppUtils.h"
 
 #include <algorithm>
+#include <typeinfo>
+#include <unordered_map>
 
 // ---------------------------------------------------------------------------
 // TppCommunicatorList
@@ -71,6 +73,27 @@ bool ppIsValidIdentifier(const QString& aText)
     return std::all_of(aText.begin(), aText.end(), [](QChar c) {
         return c == u'_' || (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
     });
+}
+
+// Keyed by the class the object has at the time of asking (during its
+// construction or destruction, the class being built or torn down), as
+// dynamic_cast sees it. A component holds one TComponent, so a communicator is
+// reached from it by a static cast.
+const TppCommunicator* ppCommunicatorOf(const TComponent* aComponent)
+{
+    if (!aComponent)
+        return nullptr;
+    thread_local std::unordered_map<const std::type_info*, bool> communicatorClasses;
+    const std::type_info* type = &typeid(*aComponent);
+    auto known = communicatorClasses.find(type);
+    if (known == communicatorClasses.end())
+        known = communicatorClasses.emplace(type, dynamic_cast<const TppCommunicator*>(aComponent) != nullptr).first;
+    return known->second ? static_cast<const TppCommunicator*>(aComponent) : nullptr;
+}
+
+TppCommunicator* ppCommunicatorOf(TComponent* aComponent)
+{
+    return const_cast<TppCommunicator*>(ppCommunicatorOf(static_cast<const TComponent*>(aComponent)));
 }
 
 namespace {
@@ -288,7 +311,7 @@ TppCommunicator* TppCommunicator::FindUserObjectInComponent(const QString& aUser
     if (TppUserNameTable* table = TppUserNameTable::For(aComponent))
         return table->Find(aUserName);
     for (int32_t i = 0; i < aComponent->GetComponentCount(); ++i) {
-        auto* communicator = dynamic_cast<TppCommunicator*>(aComponent->GetComponent(i));
+        TppCommunicator* communicator = ppCommunicatorOf(aComponent->GetComponent(i));
         if (communicator && ppSameText(communicator->GetUserName(), aUserName))
             return communicator;
     }

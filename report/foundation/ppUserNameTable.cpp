@@ -91,7 +91,7 @@ void TppUserNameTable::Sync()
 void TppUserNameTable::Record(int32_t aPosition)
 {
     const TComponent* component = FOwner->GetComponent(aPosition);
-    auto* communicator = dynamic_cast<TppCommunicator*>(const_cast<TComponent*>(component));
+    auto* communicator = const_cast<TppCommunicator*>(ppCommunicatorOf(component));
     TEntry entry{component, communicator, QString(), false};
     if (communicator) {
         const QString userName = communicator->GetUserName();

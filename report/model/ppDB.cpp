@@ -1746,7 +1746,7 @@ std::vector<TppCustomDataPipeline::TppOwnedComponent> TppCustomDataPipeline::Own
     owned.reserve(static_cast<size_t>(owner->GetComponentCount()));
     for (int32_t i = 0; i < owner->GetComponentCount(); ++i) {
         const TComponent* component = owner->GetComponent(i);
-        const auto* communicator = dynamic_cast<const TppCommunicator*>(component);
+        const TppCommunicator* communicator = ppCommunicatorOf(component);
         owned.push_back({component, component->ClassType(), component->GetName(),
                          communicator ? communicator->GetUserName() : QString()});
     }
@@ -1785,7 +1785,7 @@ bool TppCustomDataPipeline::BuiltFieldsStand()
         if (component != built.Component || component->ClassType() != built.Class ||
             component->GetName() != built.Name)
             return false;
-        const auto* communicator = dynamic_cast<const TppCommunicator*>(component);
+        const TppCommunicator* communicator = ppCommunicatorOf(component);
         if (communicator && communicator->GetUserName() != built.UserName)
             return false;
     }
