@@ -807,3 +807,45 @@ TEST(TppMulticastEvent, HandlersOfPlainComponentsAreDroppedWhenTheyAreFreed)
     EXPECT_THROW(list.Add({other.get(), handler.Handler().Code}), EPropertyError)
         << "the method must be one of the object's";
 }
+
+namespace {
+
+// Asks, as each component comes and goes (half built, half torn down), what
+// ppCommunicatorOf and dynamic_cast make of it.
+class TCastWatcher : public TComponent {
+public:
+    TCastWatcher() : TComponent(nullptr) {}
+    void Notification(TComponent* aComponent, TOperation aOperation) override
+    {
+        TComponent::Notification(aComponent, aOperation);
+        Answers.push_back({ppCommunicatorOf(aComponent), dynamic_cast<TppCommunicator*>(aComponent)});
+    }
+    std::vector<std::pair<TppCommunicator*, TppCommunicator*>> Answers;
+};
+
+} // namespace
+
+TEST(TppCommunicator, ItsCastOfAComponentAnswersAsDynamicCastAtEveryStageOfItsLife)
+{
+    TCastWatcher owner;
+    QStringList log;
+    std::vector<std::unique_ptr<TComponent>> components;
+    for (int round = 0; round < 2; ++round) {
+        components.push_back(std::make_unique<TComponent>(&owner));
+        components.push_back(std::make_unique<TTestHandler>(&owner, &log, QStringLiteral("H%1").arg(round)));
+        components.push_back(std::make_unique<TPlainHandler>());
+        owner.InsertComponent(components.back().get());
+        components.push_back(std::make_unique<TTestDevice>(&owner));
+    }
+    for (const auto& component : components) {
+        const TComponent* constant = component.get();
+        EXPECT_EQ(ppCommunicatorOf(component.get()), dynamic_cast<TppCommunicator*>(component.get()));
+        EXPECT_EQ(ppCommunicatorOf(constant), dynamic_cast<const TppCommunicator*>(constant));
+    }
+    EXPECT_NE(ppCommunicatorOf(components[1].get()), nullptr);
+    components.clear();
+    EXPECT_EQ(ppCommunicatorOf(static_cast<TComponent*>(nullptr)), nullptr);
+    ASSERT_EQ(owner.Answers.size(), 16u);
+    for (const auto& [cached, cast] : owner.Answers)
+        EXPECT_EQ(cached, cast);
+}
