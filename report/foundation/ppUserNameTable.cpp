@@ -63,7 +63,7 @@ TppCommunicator* TppUserNameTable::Find(const QString& aUserName)
     int32_t best = std::numeric_limits<int32_t>::max();
     const auto stored = FPositions.find(UpperCase(aUserName));
     if (stored != FPositions.end())
-        best = stored->second.front();
+        best = stored->second;
     for (const int32_t position : FComputed) {
         if (position >= best)
             break;
@@ -100,7 +100,7 @@ void TppUserNameTable::Record(int32_t aPosition)
             FComputed.push_back(aPosition);
         } else {
             entry.Key = UpperCase(userName);
-            FPositions[entry.Key].push_back(aPosition);
+            FPositions.emplace(entry.Key, aPosition);
         }
     }
     FEntries.push_back(std::move(entry));
@@ -111,13 +111,9 @@ void TppUserNameTable::Truncate(int32_t aPosition)
 {
     for (auto entry = FEntries.begin() + aPosition; entry != FEntries.end(); ++entry) {
         FPositionOf.erase(entry->Component);
-        // Entries of one name share a list, emptied and gone by the first of them.
-        const auto positions = entry->Communicator && !entry->Computed ? FPositions.find(entry->Key) : FPositions.end();
-        if (positions != FPositions.end()) {
-            DropUserNamePositionsFrom(positions->second, aPosition);
-            if (positions->second.empty())
-                FPositions.erase(positions);
-        }
+        const auto first = entry->Communicator && !entry->Computed ? FPositions.find(entry->Key) : FPositions.end();
+        if (first != FPositions.end() && first->second >= aPosition)
+            FPositions.erase(first);
     }
     DropUserNamePositionsFrom(FComputed, aPosition);
     FEntries.resize(aPosition);

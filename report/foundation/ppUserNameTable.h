@@ -59,9 +59,10 @@ private:
     bool FBusy = false;
     std::vector<TEntry> FEntries;
     std::unordered_map<const TComponent*, int32_t> FPositionOf;
-    // Positions of the communicators with a stored user name, by that name
-    // upper-cased, ascending.
-    std::unordered_map<QString, std::vector<int32_t>> FPositions;
+    // The first position of a communicator with a stored user name, by that
+    // name upper-cased: the only one a lookup answers, and the last of its
+    // name to go, as entries go from a position to the end.
+    std::unordered_map<QString, int32_t> FPositions;
     // Positions of the communicators whose user name is computed, ascending.
     std::vector<int32_t> FComputed;
 };
