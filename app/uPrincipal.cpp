@@ -49,7 +49,7 @@ private:
 // of source's fields with the target field of the name targetName gives it
 // (none for an empty name or a field target lacks). Found once per table, not
 // once per row.
-using TCamposCopiados = std::vector<std::pair<TField*, TField*>>;
+using TCamposCopiados = TFPrincipal::TCamposCopiados;
 
 TCamposCopiados CamposCopiados(TDataSet* source, TDataSet* target,
                                const std::function<QString(const QString&)>& targetName)

@@ -166,6 +166,9 @@ public:
     // or an edit not yet posted.
     bool AlteracoesPendentes() const;
 
+    // The fields a copy from one table into another assigns: (source, target).
+    using TCamposCopiados = std::vector<std::pair<TField*, TField*>>;
+
     // Items copied one by one through their fields and rules even where whole
     // records would do: the copy the whole-record one must match.
     bool CopiaItemAItem = false;
@@ -178,7 +181,6 @@ private:
     class TLinhaPreco;
     class TLinhaFormulario;
     class TLinhaCopiada;
-    using TCampos = std::vector<std::pair<TField*, TField*>>;
 
     void CriaTitulo();
     void CriaCabecalho();
@@ -200,7 +202,7 @@ private:
     // Appends the items as whole records, the rules applied to their values
     // as the fields would apply them; false, with nothing appended, where a
     // value would not pass as it is stored (the copy item by item takes it).
-    bool CopiaItensDeUmaVez(const TCampos& pares);
+    bool CopiaItensDeUmaVez(const TCamposCopiados& pares);
     TModoJulgamento ModoJulgamento() const;
     void ConfiguraColunas();
     // Adapts the form to a supplier the purchasing body has registered (its
