@@ -169,8 +169,10 @@ void TComponent::SetComponentIndex(int32_t value)
     if (current < 0)
         return;
     const int32_t target = std::clamp(value, 0, FOwner->GetComponentCount() - 1);
-    if (target != current)
+    if (target != current) {
         MoveItem(FOwner->FComponents, current, target);
+        ++FOwner->FComponentListReshapes;
+    }
 }
 
 TComponent* TComponent::FindComponent(const QString& name) const
@@ -218,6 +220,7 @@ void TComponent::Insert(TComponent* component)
 void TComponent::Remove(TComponent* component)
 {
     EraseEntry(FComponents, component);
+    ++FComponentListReshapes;
     component->FOwner = nullptr;
 }
 

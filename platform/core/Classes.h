@@ -94,6 +94,10 @@ public:
     // The place in the owner's list, -1 without owner; setting it clamps.
     int32_t GetComponentIndex() const;
     void SetComponentIndex(int32_t value);
+    // Counts the changes to the list of owned components other than a new one
+    // at its end (one leaving, one moving): a reader that remembers the list
+    // knows from an unchanged count that at most new ones came at the end.
+    uint64_t GetComponentListReshapes() const { return FComponentListReshapes; }
     // The owned component of that name, ignoring case; null when none.
     TComponent* FindComponent(const QString& name) const;
 
@@ -167,6 +171,7 @@ private:
     int32_t FDesignInfo = 0;
     TComponentState FComponentState;
     std::vector<TComponent*> FComponents;
+    uint64_t FComponentListReshapes = 0;
     std::vector<TComponent*> FFreeNotifies;
 };
 

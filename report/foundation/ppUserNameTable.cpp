@@ -79,11 +79,17 @@ void TppUserNameTable::Sync()
 {
     const int32_t count = FOwner->GetComponentCount();
     const int32_t known = static_cast<int32_t>(FEntries.size());
-    int32_t same = 0;
-    while (same < known && same < count && FOwner->GetComponent(same) == FEntries[same].Component)
-        ++same;
-    if (same < known)
-        Truncate(same);
+    int32_t same = known;
+    // Naming a run of new objects asks a few times per object: while none
+    // left or moved, the entries known still stand where they were.
+    if (count < known || FOwner->GetComponentListReshapes() != FReshapesSeen) {
+        same = 0;
+        while (same < known && same < count && FOwner->GetComponent(same) == FEntries[same].Component)
+            ++same;
+        if (same < known)
+            Truncate(same);
+        FReshapesSeen = FOwner->GetComponentListReshapes();
+    }
     for (int32_t position = same; position < count; ++position)
         Record(position);
 }

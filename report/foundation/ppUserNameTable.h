@@ -55,6 +55,8 @@ private:
     void ForgetOne(const TppCommunicator* aCommunicator);
 
     const TComponent* FOwner;
+    // The owner's count of list reshapes when the entries last matched it.
+    uint64_t FReshapesSeen = 0;
     TppUserNameTable* FOuter;
     bool FBusy = false;
     std::vector<TEntry> FEntries;

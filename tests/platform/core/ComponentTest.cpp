@@ -191,6 +191,38 @@ TEST(Component, ComponentListIndexAndRemoval)
     EXPECT_EQ(owner.GetComponentCount(), 2);
 }
 
+// Whoever remembers an owner's list may trust its remembered part as long as
+// nothing left or moved: new components only ever come at the end.
+TEST(Component, ReshapesOfTheComponentListAreCounted)
+{
+    TComponent owner(nullptr), other(nullptr);
+    uint64_t seen = owner.GetComponentListReshapes();
+    const auto reshaped = [&] {
+        const bool changed = owner.GetComponentListReshapes() != seen;
+        seen = owner.GetComponentListReshapes();
+        return changed;
+    };
+    auto* first = new TComponent(&owner);
+    auto* second = new TComponent(&owner);
+    second->SetName(QStringLiteral("Second"));
+    other.InsertComponent(new TComponent(nullptr));
+    EXPECT_FALSE(reshaped()) << "appended and renamed";
+    second->SetComponentIndex(1);
+    EXPECT_FALSE(reshaped()) << "left where it was";
+    second->SetComponentIndex(0);
+    EXPECT_TRUE(reshaped()) << "moved";
+    EXPECT_EQ(owner.GetComponent(1), first);
+    delete first;
+    EXPECT_TRUE(reshaped()) << "freed";
+    owner.InsertComponent(other.GetComponent(0));
+    EXPECT_FALSE(reshaped()) << "taken over at the end";
+    other.InsertComponent(second);
+    EXPECT_TRUE(reshaped()) << "given to another owner";
+    owner.DestroyComponents();
+    EXPECT_TRUE(reshaped()) << "all freed";
+    EXPECT_EQ(other.GetComponentListReshapes(), 1u) << "the owner it left";
+}
+
 TEST(Component, StateFlags)
 {
     TComponent owner(nullptr);

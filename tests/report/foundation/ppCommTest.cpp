@@ -632,6 +632,15 @@ TEST(TppCommunicator, AUserNameTableAnswersAsAWalkOverTheOwner)
     computed->Computed = QStringLiteral("Label1");
     computed->SetComponentIndex(0);
     expectSameAsWalk("computed name changed");
+    // One object gone from the middle and one come at the end between two
+    // lookups: as many as before, all of them after the gap in new places.
+    for (int32_t i = 0; i < owner.GetComponentCount(); ++i)
+        if (!dynamic_cast<TppCommunicator*>(owner.GetComponent(i))) {
+            delete owner.GetComponent(i);
+            break;
+        }
+    (new TppLabel(&owner))->SetUserName(QStringLiteral("Nobody"));
+    expectSameAsWalk("one gone, one come");
     // Fields named one after another, as a pipeline names them.
     for (int i = 0; i < 5; ++i) {
         auto* field = new TppLabel(&owner);
