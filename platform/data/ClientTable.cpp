@@ -141,13 +141,6 @@ struct TTextSlot {
     uint32_t Header;
 };
 
-template <class T> T SlotValue(const uint8_t* slot)
-{
-    T value;
-    std::memcpy(&value, slot, sizeof value);
-    return value;
-}
-
 }  // namespace
 
 TFieldData TClientTable::Value(const TClientRow& row, size_t column) const
@@ -157,13 +150,13 @@ TFieldData TClientTable::Value(const TClientRow& row, size_t column) const
     const uint8_t* slot = row.Record + column * sizeof(uint64_t);
     switch (row.Record[Columns.size() * sizeof(uint64_t) + column]) {
     case 1:
-        return SlotValue<int64_t>(slot);
+        return SlotAs<int64_t>(slot);
     case 2:
-        return SlotValue<double>(slot);
+        return SlotAs<double>(slot);
     case 3:
         return *slot != 0;
     case 4: {
-        const auto text = SlotValue<TTextSlot>(slot);
+        const auto text = SlotAs<TTextSlot>(slot);
         const char* units = reinterpret_cast<const char*>(row.Record + text.Offset);
         const auto length = static_cast<qsizetype>(text.Header >> 1);
         if (!(text.Header & 1))
@@ -173,12 +166,12 @@ TFieldData TClientTable::Value(const TClientRow& row, size_t column) const
         return wide;
     }
     case 5: {
-        const auto bytes = SlotValue<TTextSlot>(slot);
+        const auto bytes = SlotAs<TTextSlot>(slot);
         return QByteArray(reinterpret_cast<const char*>(row.Record + bytes.Offset),
                           static_cast<qsizetype>(bytes.Header >> 1));
     }
     case 6:
-        return Currency::FromRaw(SlotValue<int64_t>(slot));
+        return Currency::FromRaw(SlotAs<int64_t>(slot));
     default:
         return {};
     }
@@ -212,11 +205,6 @@ struct TStoredForm {
     uint64_t Header = 0;
     bool Narrowed = false;
 };
-
-bool HasUnits(uint8_t kind)
-{
-    return kind == 4 || kind == 5;
-}
 
 TStoredForm StoredForm(const TFieldData& value)
 {
@@ -310,7 +298,7 @@ void TClientRecord::Set(size_t column, const TFieldData& value)
 {
     const TStoredForm form = StoredForm(value);
     const auto kind = static_cast<uint8_t>(value.index());
-    if (HasUnits(kind)) {
+    if (TClientTable::HasUnits(kind)) {
         SetUnits(column, kind, form.Header, nullptr, form.Size);
         WriteUnits(form, FUnits.data() + (FUnits.size() - form.Size));
         return;
@@ -381,34 +369,11 @@ void TClientTable::SetValues(TClientRow& row, const std::vector<TFieldData>& val
     row.Record = record;
 }
 
-std::optional<int> TClientTable::ComparePlain(const TClientRow& a, const TClientRow& b, size_t column) const
-{
-    const size_t kindAt = Columns.size() * sizeof(uint64_t) + column;
-    const uint8_t kindA = a.Record ? a.Record[kindAt] : 0;
-    const uint8_t kindB = b.Record ? b.Record[kindAt] : 0;
-    if (HasUnits(kindA) || HasUnits(kindB))
-        return std::nullopt;
-    if (kindA != kindB || kindA == 0)
-        return kindA == kindB ? 0 : (kindA < kindB ? -1 : 1);
-    const uint8_t* slotA = a.Record + column * sizeof(uint64_t);
-    const uint8_t* slotB = b.Record + column * sizeof(uint64_t);
-    const auto order = [](const auto& x, const auto& y) { return x < y ? -1 : (y < x ? 1 : 0); };
-    switch (kindA) {
-    case 2:
-        return order(SlotValue<double>(slotA), SlotValue<double>(slotB));
-    case 3:
-        return order(*slotA != 0, *slotB != 0);
-    default:
-        // Integers and currency (its raw count of ten-thousandths).
-        return order(SlotValue<int64_t>(slotA), SlotValue<int64_t>(slotB));
-    }
-}
-
 qsizetype TClientTable::TextLength(const TClientRow& row, size_t column) const
 {
     if (!row.Record || row.Record[Columns.size() * sizeof(uint64_t) + column] != 4)
         return -1;
-    return static_cast<qsizetype>(SlotValue<TTextSlot>(row.Record + column * sizeof(uint64_t)).Header >> 1);
+    return static_cast<qsizetype>(SlotAs<TTextSlot>(row.Record + column * sizeof(uint64_t)).Header >> 1);
 }
 
 void TClientTable::CopyValue(const TClientRow& row, size_t column, TClientRecord& target, size_t targetColumn) const
@@ -420,10 +385,10 @@ void TClientTable::CopyValue(const TClientRow& row, size_t column, TClientRecord
     const uint8_t* slot = row.Record + column * sizeof(uint64_t);
     const uint8_t kind = row.Record[Columns.size() * sizeof(uint64_t) + column];
     if (!HasUnits(kind)) {
-        target.SetBits(targetColumn, kind, SlotValue<uint64_t>(slot));
+        target.SetBits(targetColumn, kind, SlotAs<uint64_t>(slot));
         return;
     }
-    const auto stored = SlotValue<TTextSlot>(slot);
+    const auto stored = SlotAs<TTextSlot>(slot);
     const uint8_t* units = row.Record + stored.Offset;
     const size_t length = stored.Header >> 1;
     if (kind == 4 && (stored.Header & 1)) {

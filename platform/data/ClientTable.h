@@ -17,6 +17,7 @@
 
 #include <array>
 #include <bit>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -237,12 +238,52 @@ public:
     // The order of two rows' values of a column as the view's index orders
     // them (null first, then by kind, then by value: -1, 0 or 1) where
     // neither is a text or bytes, which need their collation; else none.
-    std::optional<int> ComparePlain(const TClientRow& a, const TClientRow& b, size_t column) const;
+    // Inline: a view's sort and its check of the order ask it for each pair.
+    std::optional<int> ComparePlain(const TClientRow& a, const TClientRow& b, size_t column) const
+    {
+        const size_t kindAt = Columns.size() * sizeof(uint64_t) + column;
+        const uint8_t kindA = a.Record ? a.Record[kindAt] : 0;
+        const uint8_t kindB = b.Record ? b.Record[kindAt] : 0;
+        if (HasUnits(kindA) || HasUnits(kindB))
+            return std::nullopt;
+        if (kindA != kindB || kindA == 0)
+            return kindA == kindB ? 0 : (kindA < kindB ? -1 : 1);
+        const uint8_t* slotA = a.Record + column * sizeof(uint64_t);
+        const uint8_t* slotB = b.Record + column * sizeof(uint64_t);
+        const auto order = [](const auto& x, const auto& y) { return x < y ? -1 : (y < x ? 1 : 0); };
+        switch (kindA) {
+        case 2:
+            return order(SlotAs<double>(slotA), SlotAs<double>(slotB));
+        case 3:
+            return order(*slotA != 0, *slotB != 0);
+        default:
+            // Integers and currency (its raw count of ten-thousandths).
+            return order(SlotAs<int64_t>(slotA), SlotAs<int64_t>(slotB));
+        }
+    }
     // The TFieldData alternative of each stored value of the row, by column
     // (0: null); none for a freed slot, whose values are all null.
     const uint8_t* Kinds(const TClientRow& row) const
     {
         return row.Record ? row.Record + Columns.size() * sizeof(uint64_t) : nullptr;
+    }
+    // A stored integer, float or currency amount (in units) without a
+    // TFieldData between, for a reader that adds many up; none for null and
+    // for every other kind.
+    std::optional<Extended> NumberValue(const TClientRow& row, size_t column) const
+    {
+        const uint8_t kind = row.Record ? row.Record[Columns.size() * sizeof(uint64_t) + column] : 0;
+        const uint8_t* slot = row.Record + column * sizeof(uint64_t);
+        switch (kind) {
+        case 1:
+            return static_cast<Extended>(SlotAs<int64_t>(slot));
+        case 2:
+            return static_cast<Extended>(SlotAs<double>(slot));
+        case 6:
+            return Currency::FromRaw(SlotAs<int64_t>(slot)).ToExtended();
+        default:
+            return std::nullopt;
+        }
     }
     // The length in units of a stored text; -1 for any other value.
     qsizetype TextLength(const TClientRow& row, size_t column) const;
@@ -305,7 +346,17 @@ public:
     // Table properties a packet gave, written back (the change log aside).
     std::vector<TPacketProperty> Properties;
 
+    // Kinds whose slot tells where their units stand in the record: texts and bytes.
+    static bool HasUnits(uint8_t kind) { return kind == 4 || kind == 5; }
+
 private:
+    template <class T> static T SlotAs(const uint8_t* slot)
+    {
+        T value;
+        std::memcpy(&value, slot, sizeof value);
+        return value;
+    }
+
     struct TSnapshot {
         TClientTable* Table;
         size_t Rows;

@@ -385,17 +385,19 @@ void TClientDataSet::CancelUpdates()
     CheckActive();
     Cancel();
     RootTable()->CancelUpdates();
-    RootDataSet()->ResyncTree();
+    RootDataSet()->ResyncTree(true);
 }
 
 void TClientDataSet::MergeChangeLog()
 {
     CheckBrowseMode();
     RootTable()->MergeChangeLog();
-    RootDataSet()->ResyncTree();
+    // Merging frees only versions no view shows (replaced and deleted rows)
+    // and keeps every shown row's number, values and place.
+    RootDataSet()->ResyncTree(false);
 }
 
-void TClientDataSet::ResyncTree()
+void TClientDataSet::ResyncTree(bool rebuild)
 {
     if (!GetActive())
         return;
@@ -403,12 +405,13 @@ void TClientDataSet::ResyncTree()
         FParentOrigin = Master()->CurrentOrigin();
     const int32_t current = CurrentIndex();
     const int64_t key = current >= 0 && current < ViewCount() ? ViewKey(current) : -1;
-    InternalRefresh();
+    if (rebuild)
+        InternalRefresh();
     const int32_t index = key >= 0 ? FindKey(key) : -1;
     Resync(index >= 0 ? index : current);
     for (TDataSet* nested : NestedDataSets())
         if (auto* clientDataSet = dynamic_cast<TClientDataSet*>(nested))
-            clientDataSet->ResyncTree();
+            clientDataSet->ResyncTree(rebuild);
 }
 
 // ---- Indexes
@@ -433,12 +436,19 @@ void TClientDataSet::SetIndex(const QString& fieldNames, const QString& indexNam
     FIndexName = indexName;
     if (!GetActive())
         return;
+    const std::vector<TIndexKey> oldKeys = FIndexKeys;
     try {
         BuildIndexKeys();
     } catch (...) {
         FIndexFieldNames = oldFieldNames;
         FIndexName = oldIndexName;
         throw;
+    }
+    // The same order again (a form setting its index after each load): the
+    // view already stands in it, and only its controls hear of it.
+    if (FIndexKeys == oldKeys) {
+        Resync(CurrentIndex());
+        return;
     }
     Refresh();
 }
@@ -472,10 +482,8 @@ void TClientDataSet::BuildIndexKeys()
     FIndexKeys = std::move(keys);
 }
 
-bool TClientDataSet::RowLess(int32_t a, int32_t b) const
+inline bool TClientDataSet::RecordLess(const TClientRow& left, const TClientRow& right) const
 {
-    const TClientRow& left = FTable->Row(a);
-    const TClientRow& right = FTable->Row(b);
     for (const TIndexKey& key : FIndexKeys) {
         const auto column = static_cast<size_t>(key.Column);
         const std::optional<int> plain = FTable->ComparePlain(left, right, column);
@@ -490,6 +498,23 @@ bool TClientDataSet::RowLess(int32_t a, int32_t b) const
     if (left.Seq != right.Seq)
         return left.Seq < right.Seq;
     return left.Key < right.Key;
+}
+
+bool TClientDataSet::RowLess(int32_t a, int32_t b) const
+{
+    return RecordLess(FTable->Row(a), FTable->Row(b));
+}
+
+bool TClientDataSet::ViewInOrder() const
+{
+    const TClientRow* previous = nullptr;
+    for (const int32_t number : FView) {
+        const TClientRow& row = FTable->Row(number);
+        if (previous && RecordLess(row, *previous))
+            return false;
+        previous = &row;
+    }
+    return true;
 }
 
 int32_t TClientDataSet::PlaceInView(int32_t number) const
@@ -654,11 +679,10 @@ void TClientDataSet::InternalRefresh()
     FView = FTable->VisibleRows(IsNested() ? FParentOrigin : 0);
     if (FMasterRange)
         std::erase_if(FView, [this](int32_t number) { return !InMasterRange(number); });
-    const auto less = [this](int32_t a, int32_t b) { return RowLess(a, b); };
     // Rows mostly stand in the view's order already (a packet's, or the
     // natural order): checking costs less than sorting.
-    if (!std::is_sorted(FView.begin(), FView.end(), less))
-        std::stable_sort(FView.begin(), FView.end(), less);
+    if (!ViewInOrder())
+        std::stable_sort(FView.begin(), FView.end(), [this](int32_t a, int32_t b) { return RowLess(a, b); });
 }
 
 void TClientDataSet::ParentScrolled()

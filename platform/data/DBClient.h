@@ -18,6 +18,7 @@
 #include <vector>
 
 class TClientRecord;
+struct TClientRow;
 class TClientTable;
 
 class TClientDataSet : public TDataSet {
@@ -112,6 +113,7 @@ private:
         int32_t Column;
         bool Descending;
         bool CaseInsensitive;
+        bool operator==(const TIndexKey&) const = default;
     };
 
     TClientDataSet* Master() const;
@@ -126,12 +128,19 @@ private:
     // persistent fields fit it.
     void OpenWithTable(std::unique_ptr<TClientTable> table);
     void BuildIndexKeys();
+    // The index's order of two stored rows (by number, or the rows themselves).
     bool RowLess(int32_t a, int32_t b) const;
+    inline bool RecordLess(const TClientRow& left, const TClientRow& right) const;
+    // Whether the view's rows already stand in the index's order: one pass,
+    // each row looked up once.
+    bool ViewInOrder() const;
     int32_t PlaceInView(int32_t number) const;
     // Whether the view's record at index still stands in the index's order.
     bool InOrder(int32_t index) const;
-    // Rebuilds the views of this dataset and of its nested datasets.
-    void ResyncTree();
+    // Brings the views of this dataset and of its nested datasets up to date
+    // and tells their controls. `rebuild` false: every view still holds its
+    // rows in its order (only row states and origins changed), so it is kept.
+    void ResyncTree(bool rebuild);
     void InitFieldDefsFromFields();
     TPacketTable CurrentRowsPacket() const;
     void SetIndex(const QString& fieldNames, const QString& indexName);

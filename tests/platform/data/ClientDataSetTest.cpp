@@ -766,3 +766,174 @@ TEST(ClientDataSet, AppendedRecordsAreStoredAsAppendAndPostStoreThem)
     EXPECT_EQ(Saved(whole.Master, dfBinary), Saved(byRow.Master, dfBinary));
     EXPECT_EQ(Saved(whole.Master, dfXML), Saved(byRow.Master, dfXML));
 }
+
+namespace {
+
+// A row of the order cases: its keys, and a label to read the order by.
+struct TOrderedRow {
+    Variant Id;
+    const char* Name;  // null: no value
+};
+
+struct TOrderCase {
+    const char* What;
+    const char* Fields;
+    TIndexOptions Options;
+    const char* DescFields;
+    std::vector<TOrderedRow> Rows;
+    const char* Expected;
+};
+
+TClientDataSet* MakeOrderTable(TComponent* owner, const std::vector<TOrderedRow>& rows)
+{
+    auto* table = new TClientDataSet(owner);
+    table->GetFieldDefs()->Add("ID", ftInteger);
+    table->GetFieldDefs()->Add("NAME", ftString, 20);
+    table->GetFieldDefs()->Add("LABEL", ftInteger);
+    table->CreateDataSet();
+    int label = 0;
+    for (const TOrderedRow& row : rows) {
+        table->Append();
+        table->FieldByName("ID")->SetValue(row.Id);
+        table->FieldByName("NAME")->SetValue(row.Name ? Variant(QString::fromLatin1(row.Name)) : Variant());
+        table->FieldByName("LABEL")->SetAsInteger(++label);
+        table->Post();
+    }
+    return table;
+}
+
+}  // namespace
+
+// A view whose rows already stand in the index's order is kept without a
+// sort: it must be exactly the order the sort gives (ties in stored order),
+// whether the index is set on stored rows or the rows load under the index.
+TEST(ClientDataSet, RowsAlreadyInTheIndexOrderGiveTheOrderTheSortGives)
+{
+    const Variant null;
+    const TOrderCase cases[] = {
+        {"equal keys keep their stored order", "ID", {}, "", {{1, "a"}, {1, "b"}, {2, "c"}, {2, "d"}}, "1,2,3,4"},
+        {"in order but the last", "ID", {}, "", {{1, "a"}, {2, "b"}, {3, "c"}, {0, "d"}}, "4,1,2,3"},
+        {"in order but the first", "ID", {}, "", {{5, "a"}, {2, "b"}, {3, "c"}, {4, "d"}}, "2,3,4,1"},
+        {"descending, ties in stored order", "ID", {ixDescending}, "", {{3, "a"}, {2, "b"}, {2, "c"}, {1, "d"}},
+         "1,2,3,4"},
+        {"descending, the last above all", "ID", {ixDescending}, "", {{3, "a"}, {2, "b"}, {1, "c"}, {5, "d"}},
+         "4,1,2,3"},
+        {"descending, the last tied with the first", "ID", {ixDescending}, "", {{2, "a"}, {2, "b"}, {1, "c"}, {2, "d"}},
+         "1,2,4,3"},
+        {"case-insensitive, equal texts in stored order", "NAME", {ixCaseInsensitive}, "",
+         {{1, "A"}, {2, "a"}, {3, "b"}, {4, "B"}}, "1,2,3,4"},
+        {"case-insensitive, out of order at the end", "NAME", {ixCaseInsensitive}, "",
+         {{1, "b"}, {2, "C"}, {3, "c"}, {4, "A"}}, "4,1,2,3"},
+        {"case-insensitive descending", "NAME", {ixCaseInsensitive, ixDescending}, "",
+         {{1, "c"}, {2, "B"}, {3, "b"}, {4, "C"}}, "1,4,2,3"},
+        {"nulls first", "ID", {}, "", {{null, "a"}, {null, "b"}, {1, "c"}, {2, "d"}}, "1,2,3,4"},
+        {"a null at the end", "ID", {}, "", {{1, "a"}, {2, "b"}, {3, "c"}, {null, "d"}}, "4,1,2,3"},
+        {"descending, nulls last", "ID", {ixDescending}, "", {{2, "a"}, {1, "b"}, {null, "c"}, {null, "d"}},
+         "1,2,3,4"},
+        {"descending, a null at the start", "ID", {ixDescending}, "", {{null, "a"}, {2, "b"}, {1, "c"}, {0, "d"}},
+         "2,3,4,1"},
+        {"null texts first", "NAME", {}, "", {{1, "a"}, {2, nullptr}, {3, "b"}, {4, nullptr}}, "2,4,1,3"},
+        {"two keys, the second descending", "ID;NAME", {}, "NAME", {{1, "c"}, {1, "b"}, {2, "a"}, {1, "d"}},
+         "4,1,2,3"},
+    };
+    for (const TOrderCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        TComponent owner(nullptr);
+        TClientDataSet* table = MakeOrderTable(&owner, c.Rows);
+        TIndexDef* index = table->GetIndexDefs()->Add("order", c.Fields, c.Options);
+        index->SetDescFields(c.DescFields);
+        table->SetIndexName("order");
+        EXPECT_EQ(ColumnValues(table, "LABEL").join(','), QString::fromLatin1(c.Expected)) << "index set on stored rows";
+
+        // The same rows loaded into a dataset whose index is set beforehand.
+        auto* loaded = new TClientDataSet(&owner);
+        loaded->GetIndexDefs()->Assign(table->GetIndexDefs());
+        loaded->SetIndexName("order");
+        LoadBytes(loaded, Saved(table, dfBinary));
+        EXPECT_EQ(ColumnValues(loaded, "LABEL").join(','), QString::fromLatin1(c.Expected)) << "rows loaded under the index";
+    }
+}
+
+// Setting the index the view already has keeps the view: the cursor stays
+// on its record and the controls hear of it once, as a refresh tells them.
+TEST(ClientDataSet, TheSameIndexAgainKeepsTheViewAndTellsTheControls)
+{
+    TComponent owner(nullptr);
+    TClientDataSet* table = MakeItemTable(&owner, {{3, "c"}, {1, "a"}, {2, "b"}, {1, "A"}});
+    table->SetIndexFieldNames("ID");
+    table->SetRecNo(3);
+    ASSERT_EQ(table->FieldByName("NAME")->GetAsString(), QStringLiteral("b"));
+    int changes = 0;
+    auto* source = new TDataSource(&owner);
+    source->SetDataSet(table);
+    source->OnDataChange = [&changes](TObject*, TField* field) { changes += field ? 0 : 1; };
+
+    for (const char* same : {"ID", "id", " ID "}) {
+        SCOPED_TRACE(same);
+        changes = 0;
+        table->SetIndexFieldNames(QString::fromLatin1(same));
+        EXPECT_EQ(changes, 1);
+        EXPECT_EQ(table->GetRecNo(), 3);
+        EXPECT_EQ(table->FieldByName("NAME")->GetAsString(), QStringLiteral("b"));
+    }
+    // Other keys over the same field order the view anew.
+    table->GetIndexDefs()->Add("down", "ID", {ixDescending});
+    table->SetIndexName("down");
+    EXPECT_EQ(ColumnValues(table, "NAME").join(','), QStringLiteral("c,b,a,A"));
+    table->SetIndexFieldNames("ID");
+    EXPECT_EQ(ColumnValues(table, "NAME").join(','), QStringLiteral("a,A,b,c"));
+
+    // An edit while the same index is set again is posted first, and placed.
+    table->SetRecNo(1);
+    table->Edit();
+    table->FieldByName("ID")->SetAsInteger(7);
+    table->SetIndexFieldNames("ID");
+    EXPECT_EQ(table->GetState(), dsBrowse);
+    EXPECT_EQ(table->FieldByName("NAME")->GetAsString(), QStringLiteral("a"));
+    EXPECT_EQ(table->GetRecNo(), 4);
+    EXPECT_EQ(ColumnValues(table, "NAME").join(','), QStringLiteral("A,b,c,a"));
+}
+
+// A merge frees only versions no view shows: the views keep their rows,
+// order and cursor. A nested view follows its master's merged version, so
+// rows added after it land under that master.
+TEST(ClientDataSet, AMergeKeepsTheViewsAndNestedRowsFollowTheMergedMaster)
+{
+    TNestedTables tables;
+    tables.Load("first", {{"screw", 1.5}, {"nut", 0.25}, {"bolt", 3}});
+    tables.Load("second", {{"washer", 0.1}});
+    tables.Master->First();
+    tables.Items->SetIndexFieldNames("NAME");
+    tables.Items->Last();
+    tables.Items->Edit();
+    tables.Items->FieldByName("PRICE")->SetAsFloat(2);
+    tables.Items->Post();
+    tables.Items->SetRecNo(2);
+    ASSERT_EQ(tables.Items->FieldByName("NAME")->GetAsString(), QStringLiteral("nut"));
+
+    tables.Master->MergeChangeLog();
+    EXPECT_EQ(tables.Items->GetRecNo(), 2);
+    EXPECT_EQ(tables.Items->FieldByName("NAME")->GetAsString(), QStringLiteral("nut"));
+    EXPECT_EQ(ColumnValues(tables.Items, "NAME").join(','), QStringLiteral("bolt,nut,screw"));
+    EXPECT_EQ(ColumnValues(tables.Items, "PRICE").join(';'), QStringLiteral("3;0,25;2"));
+
+    // The master's merged version becomes its first one.
+    tables.Master->Edit();
+    tables.Master->FieldByName("TITLE")->SetAsString("first, edited");
+    tables.Master->Post();
+    tables.Master->MergeChangeLog();
+    EXPECT_EQ(tables.Master->FieldByName("TITLE")->GetAsString(), QStringLiteral("first, edited"));
+    EXPECT_EQ(ColumnValues(tables.Items, "NAME").join(','), QStringLiteral("bolt,nut,screw"));
+    tables.Items->Append();
+    tables.Items->FieldByName("NAME")->SetAsString("anchor");
+    tables.Items->Post();
+    tables.Master->Last();
+    EXPECT_EQ(ColumnValues(tables.Items, "NAME").join(','), QStringLiteral("washer"));
+    tables.Master->First();
+    EXPECT_EQ(ColumnValues(tables.Items, "NAME").join(','), QStringLiteral("anchor,bolt,nut,screw"));
+    TNestedTables copy;
+    LoadBytes(copy.Master, Saved(tables.Master, dfBinary));
+    ASSERT_TRUE(copy.Master->Locate("TITLE", QStringLiteral("first, edited"), {}));
+    EXPECT_EQ(ColumnValues(copy.Items, "NAME").join(','), QStringLiteral("nut,bolt,screw,anchor"))
+        << "stored order: the edited screw was stored again";
+}
