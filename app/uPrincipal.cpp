@@ -717,10 +717,10 @@ void TFPrincipal::ConfiguraFornecedor(bool Registered)
     }
     PageControl->SetActivePage(tsItem);
     // The lot panel shows when the quotation's items come in lots.
-    pnLote->SetHeight(0);
-    if (cdsItens->GetActive() && !cdsItens->IsEmpty() &&
-        !Trim(cdsItens->FieldByName(QStringLiteral("LOTE"))->GetAsString()).isEmpty())
-        pnLote->SetHeight(40);
+    // Its height is set once: each change lays the page out again.
+    const bool emLotes = cdsItens->GetActive() && !cdsItens->IsEmpty() &&
+                         !Trim(cdsItens->FieldByName(QStringLiteral("LOTE"))->GetAsString()).isEmpty();
+    pnLote->SetHeight(emLotes ? 40 : 0);
     for (const QString& sufixo : {QString(), QStringLiteral("1")})
         ConfiguraFornecedorNaProposta(this, sufixo, Registered);
 }
@@ -1220,10 +1220,13 @@ template <class TSum> TSum TFPrincipal::SomaItens()
     const auto qtd = static_cast<size_t>(cdsItensQTD->GetFieldNo() - 1);
     const auto valor = static_cast<size_t>(cdsItensVALOR->GetFieldNo() - 1);
     TSum sum{};
-    for (const int32_t numero : cdsItens->ViewRows()) {
-        const TClientRow& item = itens.Row(numero);
-        sum = sum + TSum(static_cast<Extended>(TNumericField::FloatOf(itens.Value(item, qtd))) *
-                         TNumericField::FloatOf(itens.Value(item, valor)));
+    // As GetAsFloat reads them: a null counts 0.
+    const auto numero = [&itens](const TClientRow& item, size_t column) {
+        return static_cast<double>(itens.NumberValue(item, column).value_or(0));
+    };
+    for (const int32_t linha : cdsItens->ViewRows()) {
+        const TClientRow& item = itens.Row(linha);
+        sum = sum + TSum(static_cast<Extended>(numero(item, qtd)) * numero(item, valor));
     }
     return sum;
 }

@@ -3,6 +3,7 @@
 #include "report/engine/ppReport.h"
 #include "report/model/ppDBPipe.h"
 
+#include "report/foundation/ppComm.h"
 #include "report/foundation/ppPDFSettings.h"
 #include "report/foundation/ppOutputSettings.h"
 #include "report/foundation/ppPreviewFormSettings.h"
@@ -381,9 +382,12 @@ void CriaSumario(TComponent* owner, TppReport* report, const TPipelinesProposta&
 // report user name.
 template <class T> T* Componente(TComponent* owner, const QString& userName)
 {
+    // The name first: a form owns a couple of hundred components, and only
+    // the one that bears the name is asked its class.
     for (int32_t i = 0; i < owner->GetComponentCount(); ++i)
-        if (auto* component = dynamic_cast<T*>(owner->GetComponent(i)))
-            if (component->GetUserName() == userName)
+        if (TppCommunicator* communicator = ppCommunicatorOf(owner->GetComponent(i));
+            communicator && communicator->GetUserName() == userName)
+            if (auto* component = dynamic_cast<T*>(communicator))
                 return component;
     return nullptr;
 }

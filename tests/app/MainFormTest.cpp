@@ -3,6 +3,7 @@
 // answers not saved and discarding them.
 
 #include "tests/app/PrincipalFixture.h"
+#include "tests/app/ProposalPrinting.h"
 
 #include "app/UImg.h"
 
@@ -95,6 +96,23 @@ TEST_F(PrincipalTest, TheLayoutRunsTopToBottomWithItsGlyphsAndKeys)
     UiTest::SaveScreenshot(Form, QStringLiteral("vazio"));
 }
 
+namespace {
+
+// Both proposal reports name a registered supplier's update and show its code.
+void ExpectProposalsShowSupplier(TComponent* form, bool registered)
+{
+    for (const QString sufixo : {QString(), QStringLiteral("1")}) {
+        SCOPED_TRACE(sufixo.toStdString());
+        EXPECT_EQ(ReportLabelCaption(form, QStringLiteral("lbDesc") + sufixo),
+                  registered ? QStringLiteral("Velmira / Proposta Escrita / Atualização Cadastral")
+                             : QStringLiteral("Velmira / Proposta Escrita"));
+        EXPECT_EQ(ReportComponentVisible(form, QStringLiteral("lbCodigo") + sufixo), registered);
+        EXPECT_EQ(ReportComponentVisible(form, QStringLiteral("txCodigo") + sufixo), registered);
+    }
+}
+
+}  // namespace
+
 TEST_F(PrincipalTest, ARegisteredSuppliersNameAndTaxNumbersAreReadOnly)
 {
     WriteAndLoad(StandardQuotation(QStringLiteral("Menor Preço")), QStringLiteral("c123.xml"));
@@ -103,6 +121,7 @@ TEST_F(PrincipalTest, ARegisteredSuppliersNameAndTaxNumbersAreReadOnly)
     EXPECT_TRUE(Form->lbFornecedor->GetVisible());
     EXPECT_TRUE(Form->DBTextFornecedor->GetVisible());
     EXPECT_TRUE(Form->EditCodigo->GetVisible());
+    ExpectProposalsShowSupplier(Form, true);
     for (TDBEdit* edit : {Form->EditNome, Form->EditCNPJ, Form->EditInscricao}) {
         SCOPED_TRACE(edit->GetName().toStdString());
         EXPECT_TRUE(edit->GetReadOnly());
@@ -130,6 +149,7 @@ TEST_F(PrincipalTest, ARegisteredSuppliersNameAndTaxNumbersAreReadOnly)
     EXPECT_FALSE(Form->lbFornecedor->GetVisible());
     EXPECT_FALSE(Form->EditCodigo->GetVisible());
     EXPECT_FALSE(Form->lbCodigo->GetVisible());
+    ExpectProposalsShowSupplier(Form, false);
     for (TDBEdit* edit : {Form->EditNome, Form->EditCNPJ, Form->EditInscricao}) {
         EXPECT_FALSE(edit->GetReadOnly());
         EXPECT_TRUE(edit->GetTabStop());

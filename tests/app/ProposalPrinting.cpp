@@ -29,6 +29,15 @@ QString ReportLabelCaption(TComponent* aOwner, const QString& aUserName)
     return QString();
 }
 
+std::optional<bool> ReportComponentVisible(TComponent* aOwner, const QString& aUserName)
+{
+    for (int32_t i = 0; i < aOwner->GetComponentCount(); ++i)
+        if (auto* component = dynamic_cast<TppComponent*>(aOwner->GetComponent(i)))
+            if (component->GetUserName() == aUserName)
+                return component->GetVisible();
+    return std::nullopt;
+}
+
 QString DesignText(TppReport* aReport)
 {
     TBytesStream stream;

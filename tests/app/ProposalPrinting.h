@@ -19,6 +19,9 @@ class TppReport;
 // The caption of the first report label of that user name among the owner's
 // components; empty when there is none.
 QString ReportLabelCaption(TComponent* aOwner, const QString& aUserName);
+// Whether the first report component of that user name among the owner's
+// components is visible; none when there is no such component.
+std::optional<bool> ReportComponentVisible(TComponent* aOwner, const QString& aUserName);
 
 // The design as the form's resource would keep it: the object text of the
 // report, its bands and their components.
