@@ -17,7 +17,30 @@ void DropUserNamePositionsFrom(std::vector<int32_t>& aPositions, int32_t aPositi
         aPositions.pop_back();
 }
 
+char16_t FoldedUserNameUnit(QChar aChar)
+{
+    const char16_t unit = aChar.unicode();
+    return unit >= u'a' && unit <= u'z' ? static_cast<char16_t>(unit - (u'a' - u'A')) : unit;
+}
+
 }  // namespace
+
+bool TppUserNameTable::TFoldedName::operator==(const TFoldedName& aOther) const
+{
+    return SameText(Text, aOther.Text);
+}
+
+size_t TppUserNameTable::TFoldedName::Hash(const QString& aText, size_t aSeed)
+{
+    size_t hash = aSeed ^ static_cast<size_t>(aText.size());
+    for (const QChar c : aText)
+        hash = hash * 31 + FoldedUserNameUnit(c);
+    // The table picks its slot from the low bits, which the last letters
+    // alone would decide: names of one family differ only there.
+    hash ^= hash >> 33;
+    hash *= 0xff51afd7ed558ccdULL;
+    return hash ^ (hash >> 33);
+}
 
 TppUserNameTable::TppUserNameTable(const TComponent* aOwner)
     : FOwner(aOwner), FOuter(gInnermostUserNameTable)
@@ -46,9 +69,9 @@ void TppUserNameTable::Forget(const TppCommunicator* aCommunicator)
 
 void TppUserNameTable::ForgetOne(const TppCommunicator* aCommunicator)
 {
-    const auto found = FPositionOf.find(aCommunicator);
-    if (found != FPositionOf.end())
-        Truncate(found->second);
+    const auto found = FPositionOf.constFind(aCommunicator);
+    if (found != FPositionOf.cend())
+        Truncate(*found);
 }
 
 TppCommunicator* TppUserNameTable::Find(const QString& aUserName)
@@ -61,9 +84,9 @@ TppCommunicator* TppUserNameTable::Find(const QString& aUserName)
     } idle{FBusy};
     Sync();
     int32_t best = std::numeric_limits<int32_t>::max();
-    const auto stored = FPositions.find(UpperCase(aUserName));
-    if (stored != FPositions.end())
-        best = stored->second;
+    const auto stored = FPositions.constFind(TFoldedName{aUserName});
+    if (stored != FPositions.cend())
+        best = stored->Position;
     for (const int32_t position : FComputed) {
         if (position >= best)
             break;
@@ -90,6 +113,12 @@ void TppUserNameTable::Sync()
             Truncate(same);
         FReshapesSeen = FOwner->GetComponentListReshapes();
     }
+    // The first fill reads the whole owner; later ones add a few at a time.
+    if (FEntries.empty()) {
+        FEntries.reserve(static_cast<size_t>(count));
+        FPositionOf.reserve(count);
+        FPositions.reserve(count);
+    }
     for (int32_t position = same; position < count; ++position)
         Record(position);
 }
@@ -105,20 +134,24 @@ void TppUserNameTable::Record(int32_t aPosition)
         if (entry.Computed) {
             FComputed.push_back(aPosition);
         } else {
-            entry.Key = UpperCase(userName);
-            FPositions.emplace(entry.Key, aPosition);
+            entry.UserName = userName;
+            TFirstPosition& first = FPositions[TFoldedName{userName}];
+            if (first.Position < 0)
+                first.Position = aPosition;
         }
     }
     FEntries.push_back(std::move(entry));
-    FPositionOf.emplace(component, aPosition);
+    FPositionOf.insert(component, aPosition);
 }
 
 void TppUserNameTable::Truncate(int32_t aPosition)
 {
     for (auto entry = FEntries.begin() + aPosition; entry != FEntries.end(); ++entry) {
-        FPositionOf.erase(entry->Component);
-        const auto first = entry->Communicator && !entry->Computed ? FPositions.find(entry->Key) : FPositions.end();
-        if (first != FPositions.end() && first->second >= aPosition)
+        FPositionOf.remove(entry->Component);
+        if (!entry->Communicator || entry->Computed)
+            continue;
+        const auto first = FPositions.find(TFoldedName{entry->UserName});
+        if (first != FPositions.end() && first->Position >= aPosition)
             FPositions.erase(first);
     }
     DropUserNamePositionsFrom(FComputed, aPosition);

@@ -12,11 +12,10 @@
 // communicator whose user name is computed rather than stored (a band's or a
 // report's) is asked for it at each lookup.
 
-#include <QHashFunctions>
+#include <QHash>
 #include <QString>
 
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 class TComponent;
@@ -39,11 +38,19 @@ public:
     TppCommunicator* Find(const QString& aUserName);
 
 private:
+    // A stored user name as lookups compare it: ASCII letters without case.
+    // It shares the communicator's text, so keeping it copies nothing.
+    struct TFoldedName {
+        QString Text;
+        bool operator==(const TFoldedName& aOther) const;
+        static size_t Hash(const QString& aText, size_t aSeed);
+        friend size_t qHash(const TFoldedName& aName, size_t aSeed) { return Hash(aName.Text, aSeed); }
+    };
     struct TEntry {
         const TComponent* Component;
         TppCommunicator* Communicator;
-        // The stored user name, upper-cased; unused for a computed one.
-        QString Key;
+        // The stored user name; unused for a computed one.
+        QString UserName;
         bool Computed;
     };
 
@@ -60,11 +67,14 @@ private:
     TppUserNameTable* FOuter;
     bool FBusy = false;
     std::vector<TEntry> FEntries;
-    std::unordered_map<const TComponent*, int32_t> FPositionOf;
+    QHash<const TComponent*, int32_t> FPositionOf;
     // The first position of a communicator with a stored user name, by that
-    // name upper-cased: the only one a lookup answers, and the last of its
-    // name to go, as entries go from a position to the end.
-    std::unordered_map<QString, int32_t> FPositions;
+    // name: the only one a lookup answers, and the last of its name to go, as
+    // entries go from a position to the end.
+    struct TFirstPosition {
+        int32_t Position = -1;
+    };
+    QHash<TFoldedName, TFirstPosition> FPositions;
     // Positions of the communicators whose user name is computed, ascending.
     std::vector<int32_t> FComputed;
 };

@@ -641,6 +641,12 @@ TEST(TppCommunicator, AUserNameTableAnswersAsAWalkOverTheOwner)
         }
     (new TppLabel(&owner))->SetUserName(QStringLiteral("Nobody"));
     expectSameAsWalk("one gone, one come");
+    // Taken over without being renamed, an object may bring a name that is
+    // taken already: the first in the owner's order answers for it.
+    auto* twin = new TppLabel(&elsewhere);
+    twin->SetUserName(QStringLiteral("Field2"));
+    owner.InsertComponent(twin);
+    expectSameAsWalk("a name twice");
     // Fields named one after another, as a pipeline names them.
     for (int i = 0; i < 5; ++i) {
         auto* field = new TppLabel(&owner);
