@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
+#include <optional>
 
 
 namespace {
@@ -217,6 +219,18 @@ QString NomeCampoFornecedor(const QString& name)
         if (name == QLatin1String(oldName))
             return QString::fromLatin1(newName);
     return Trim(name);
+}
+
+// The name a loaded column goes by in the declared tables, as the copy
+// finds its field: given the master's nested column holding its table
+// (empty for the master's own columns).
+QString NomeNoFormulario(const QString& aninhada, const QString& name)
+{
+    if (aninhada == QLatin1String("DADOSFORNEC"))
+        return NomeCampoFornecedor(name);
+    if (aninhada == QLatin1String("ITENSVELMIRA"))
+        return UpperCase(Trim(name));
+    return name;
 }
 
 QString Digitos(const QString& text)
@@ -620,11 +634,19 @@ void TFPrincipal::CarregaArquivo()
     TControlsSuspended itensSuspensos(cdsItens);
     TControlsSuspended fornecedoresSuspensos(cdsFornec);
     TControlsSuspended principalSuspenso(cdsPrincipal);
-    RecriaTabelas();
-
     cdsPrincipalAux->Close();
     cdsPrincipalAux->LoadFromFile(EditCaminho->GetText());
     cdsPrincipalAux->Open();
+    if (CaminhoDeCarga != ccTabelasTomadas || !TomaTabelasCarregadas())
+        CopiaTabelasCarregadas();
+    cdsPrincipal->First();
+    cdsItens->First();
+    cdsFornec->First();
+}
+
+void TFPrincipal::CopiaTabelasCarregadas()
+{
+    RecriaTabelas();
     if (!cdsPrincipalAux->IsEmpty()) {
         cdsPrincipal->Append();
         TDataSetField* fornecedores = nullptr;
@@ -645,9 +667,6 @@ void TFPrincipal::CarregaArquivo()
         // into the change log of the return file.
         cdsPrincipal->MergeChangeLog();
     }
-    cdsPrincipal->First();
-    cdsItens->First();
-    cdsFornec->First();
 }
 
 void TFPrincipal::CopiaFornecedores(TDataSetField* source)
@@ -670,7 +689,7 @@ void TFPrincipal::CopiaItens(TDataSetField* source)
         return;
     const TCamposCopiados campos =
         CamposCopiados(cdsItensAux, cdsItens, [](const QString& name) { return UpperCase(Trim(name)); });
-    if (!CopiaItemAItem && CopiaItensDeUmaVez(campos))
+    if (CaminhoDeCarga != ccItemAItem && CopiaItensDeUmaVez(campos))
         return;
     for (cdsItensAux->First(); !cdsItensAux->GetEOF(); cdsItensAux->Next()) {
         TItemAppendAllowed allowed(cdsItens);
@@ -682,7 +701,11 @@ void TFPrincipal::CopiaItens(TDataSetField* source)
 
 TFPrincipal::TModoJulgamento TFPrincipal::ModoJulgamento() const
 {
-    const QString tipo = cdsPrincipalTIPO_JULGAMENTO->GetAsString();
+    return ModoJulgamento(cdsPrincipalTIPO_JULGAMENTO->GetAsString());
+}
+
+TFPrincipal::TModoJulgamento TFPrincipal::ModoJulgamento(const QString& tipo)
+{
     if (tipo.contains(QLatin1String("Maior Desconto")))
         return mjDesconto;
     if (tipo.contains(QLatin1String("Menor Acrescimo")))
@@ -1047,19 +1070,54 @@ private:
     std::array<TFloatField*, CamposDePreco> FCampos;
 };
 
+namespace {
+
+// A copied field with its columns in both tables, and which price value it
+// is (CamposDePreco for none).
+struct TCampoCopiado {
+    const TField* Source;
+    const TField* Target;
+    size_t Origem;
+    size_t Destino;
+    int32_t Preco;
+};
+
+}  // namespace
+
 // An item's price values while its record is put together, in the judgement
 // mode of the whole copy.
 class TFPrincipal::TLinhaCopiada final : public TLinhaPreco {
 public:
     explicit TLinhaCopiada(TModoJulgamento modo) : FModo(modo) {}
 
-    void Limpa() { FNulo.fill(true); }
-    // A copied value (a double or null), its rule run as OnChange would.
-    void Atribui(TCampo campo, const TFieldData& dado)
+    // The price fields among the copied ones, in their order.
+    static std::vector<TCampoCopiado> SoPrecos(const std::vector<TCampoCopiado>& campos)
     {
-        const auto* numero = std::get_if<double>(&dado);
-        FNulo[campo] = !numero;
-        FValor[campo] = numero ? *numero : 0;
+        std::vector<TCampoCopiado> precos;
+        std::copy_if(campos.begin(), campos.end(), std::back_inserter(precos),
+                     [](const TCampoCopiado& campo) { return campo.Preco < CamposDePreco; });
+        return precos;
+    }
+    // The stored item's price values assigned in the order of the copied
+    // price fields (SoPrecos), and then the item table's rule before a post.
+    void Calcula(const TClientTable& tabela, const TClientRow& item, const std::vector<TCampoCopiado>& precos)
+    {
+        FNulo.fill(true);
+        for (const TCampoCopiado& campo : precos)
+            Atribui(static_cast<TCampo>(campo.Preco), tabela.Real(item, campo.Origem));
+        AntesDeGravar();
+    }
+    std::optional<double> Dado(int32_t campo) const
+    {
+        return FNulo[campo] ? std::nullopt : std::optional<double>(FValor[campo]);
+    }
+
+private:
+    // A copied value, its rule run as OnChange would.
+    void Atribui(TCampo campo, std::optional<double> dado)
+    {
+        FNulo[campo] = !dado;
+        FValor[campo] = dado.value_or(0.0);
         Mudou(campo);
     }
     // The item table's rule before a post: an empty price or total is zero.
@@ -1070,7 +1128,6 @@ public:
         if (FNulo[lpTOTAL])
             Define(lpTOTAL, 0);
     }
-    TFieldData Dado(TCampo campo) const { return FNulo[campo] ? TFieldData() : TFieldData(FValor[campo]); }
 
 protected:
     double Valor(TCampo campo) const override { return FNulo[campo] ? 0 : FValor[campo]; }
@@ -1118,15 +1175,27 @@ bool CampoSemRegrasProprias(const TField* field, bool regraDePreco)
            (regraDePreco || !field->OnChange);
 }
 
-// A copied field with its columns in both tables, and which price value it
-// is (CamposDePreco for none).
-struct TCampoCopiado {
-    const TField* Source;
-    const TField* Target;
-    size_t Origem;
-    size_t Destino;
-    int32_t Preco;
-};
+// Whether appending and posting a record runs no rule of the table's own,
+// but for the item table's, which the loader applies itself: an append only
+// while the loader allows it, an empty price stored as zero.
+bool TabelaSemRegrasProprias(const TDataSet* table, bool itens)
+{
+    return !table->AfterInsert && !table->OnNewRecord && !table->AfterPost && !table->BeforeScroll &&
+           !table->AfterScroll && (itens || (!table->BeforeInsert && !table->BeforePost));
+}
+
+// Whether a text of that length passes into the field as it is stored;
+// each length is asked of the field once.
+bool TextoPassa(const TCampoCopiado& campo, qsizetype comprimento, std::vector<int8_t>& respostas)
+{
+    const auto i = static_cast<size_t>(comprimento);
+    if (i >= respostas.size())
+        respostas.resize(i + 1, -1);
+    int8_t& resposta = respostas[i];
+    if (resposta < 0)
+        resposta = campo.Target->PassesTextAsStored(*campo.Source, comprimento) ? 1 : 0;
+    return resposta == 1;
+}
 
 // Whether every source value passes into its target field as it is stored.
 // Most kinds of value pass or fail whatever the value: that is asked once
@@ -1135,41 +1204,73 @@ struct TCampoCopiado {
 bool ValoresPassamComoGuardados(const TClientTable& origem, const std::vector<int32_t>& linhas,
                                 const std::vector<TCampoCopiado>& campos)
 {
-    if (linhas.empty())
-        return true;
-    // By column, a bit per kind: the kinds whose every value passes, and
-    // those whose values are asked one by one.
-    struct TPassagem {
-        uint8_t Passam = 0;
-        uint8_t PorValor = 0;
-    };
-    std::vector<TPassagem> passagens(campos.size());
-    for (size_t coluna = 0; coluna < campos.size(); ++coluna)
-        for (size_t tipo = 0; tipo < std::variant_size_v<TFieldData>; ++tipo) {
-            const std::optional<bool> todos = campos[coluna].Target->PassesKindAsStored(*campos[coluna].Source, tipo);
-            const auto bit = static_cast<uint8_t>(1u << tipo);
-            if (!todos)
-                passagens[coluna].PorValor |= bit;
-            else if (*todos)
-                passagens[coluna].Passam |= bit;
-        }
+    // Each row, and the kinds of its values (none for a freed slot).
+    std::vector<std::pair<const TClientRow*, const uint8_t*>> registros;
+    registros.reserve(linhas.size());
     for (const int32_t numero : linhas) {
         const TClientRow& linha = origem.Row(numero);
-        const uint8_t* tipos = origem.Kinds(linha);
-        for (size_t coluna = 0; coluna < campos.size(); ++coluna) {
-            const TCampoCopiado& campo = campos[coluna];
+        registros.emplace_back(&linha, origem.Kinds(linha));
+    }
+    constexpr unsigned TodosOsTipos = (1u << std::variant_size_v<TFieldData>) - 1;
+    for (const TCampoCopiado& campo : campos) {
+        // A bit per kind: the kinds whose every value passes, and those whose
+        // values are asked one by one.
+        unsigned passam = 0;
+        unsigned porValor = 0;
+        for (size_t tipo = 0; tipo < std::variant_size_v<TFieldData>; ++tipo) {
+            const std::optional<bool> todos = campo.Target->PassesKindAsStored(*campo.Source, tipo);
+            if (!todos)
+                porValor |= 1u << tipo;
+            else if (*todos)
+                passam |= 1u << tipo;
+        }
+        if (passam == TodosOsTipos)
+            continue;
+        std::vector<int8_t> porComprimento;
+        for (const auto& [linha, tipos] : registros) {
             const size_t tipo = tipos ? tipos[campo.Origem] : 0;
-            if (passagens[coluna].Passam >> tipo & 1)
+            if (passam >> tipo & 1)
                 continue;
-            if (!(passagens[coluna].PorValor >> tipo & 1))
+            if (!(porValor >> tipo & 1))
                 return false;
             if (tipo == FieldDataKind<QString>
-                    ? !campo.Target->PassesTextAsStored(*campo.Source, origem.TextLength(linha, campo.Origem))
-                    : !campo.Target->PassesAsStored(*campo.Source, origem.Value(linha, campo.Origem)))
+                    ? !TextoPassa(campo, origem.TextLength(*linha, campo.Origem), porComprimento)
+                    : !campo.Target->PassesAsStored(*campo.Source, origem.Value(*linha, campo.Origem)))
                 return false;
         }
     }
     return true;
+}
+
+// The fields a copy from `origem` into `destino` assigns (`pares`, nested
+// tables aside), with their columns and price values, where storing whole
+// records gives what that copy gives: neither `destino` nor its fields have
+// a rule of their own but the item prices' rules, and every value passes
+// into its field as it is stored. None otherwise.
+using TPrecosDoItem = std::array<TFloatField*, CamposDePreco>;
+
+std::optional<std::vector<TCampoCopiado>> CamposDeRegistrosInteiros(const TClientDataSet* origem,
+                                                                    const TClientDataSet* destino,
+                                                                    const TCamposCopiados& pares,
+                                                                    const TPrecosDoItem& precos)
+{
+    const auto campoDePreco = [&precos](const TField* field) {
+        return static_cast<int32_t>(std::find(precos.begin(), precos.end(), field) - precos.begin());
+    };
+    if (!TabelaSemRegrasProprias(destino, destino == precos[0]->GetDataSet()))
+        return std::nullopt;
+    for (TField* field : destino->Fields())
+        if (field->GetFieldKind() == fkData && field->GetDataType() != ftDataSet &&
+            !CampoSemRegrasProprias(field, campoDePreco(field) < CamposDePreco))
+            return std::nullopt;
+    std::vector<TCampoCopiado> campos;
+    for (const auto& [source, target] : pares)
+        if (target->GetDataType() != ftDataSet)
+            campos.push_back({source, target, static_cast<size_t>(source->GetFieldNo() - 1),
+                              static_cast<size_t>(target->GetFieldNo() - 1), campoDePreco(target)});
+    if (!ValoresPassamComoGuardados(origem->StoredTable(), origem->ViewRows(), campos))
+        return std::nullopt;
+    return campos;
 }
 
 }  // namespace
@@ -1177,35 +1278,68 @@ bool ValoresPassamComoGuardados(const TClientTable& origem, const std::vector<in
 bool TFPrincipal::CopiaItensDeUmaVez(const TCamposCopiados& pares)
 {
     const std::array<TFloatField*, CamposDePreco> precos = PrecosDoItem(*this);
-    const auto campoDePreco = [&precos](const TField* field) {
-        return static_cast<int32_t>(std::find(precos.begin(), precos.end(), field) - precos.begin());
-    };
-    for (TField* field : cdsItens->Fields())
-        if (field->GetFieldKind() == fkData && !CampoSemRegrasProprias(field, campoDePreco(field) < CamposDePreco))
-            return false;
-    std::vector<TCampoCopiado> campos;
-    for (const auto& [source, target] : pares)
-        campos.push_back({source, target, static_cast<size_t>(source->GetFieldNo() - 1),
-                          static_cast<size_t>(target->GetFieldNo() - 1), campoDePreco(target)});
+    const std::optional<std::vector<TCampoCopiado>> campos =
+        CamposDeRegistrosInteiros(cdsItensAux, cdsItens, pares, precos);
+    if (!campos)
+        return false;
     const TClientTable& origem = cdsItensAux->StoredTable();
     const std::vector<int32_t>& linhas = cdsItensAux->ViewRows();
-    if (!ValoresPassamComoGuardados(origem, linhas, campos))
-        return false;
     TLinhaCopiada linha(ModoJulgamento());
+    const std::vector<TCampoCopiado> camposDePreco = TLinhaCopiada::SoPrecos(*campos);
     cdsItens->AppendRecords(linhas.size(), [&](size_t i, TClientRecord& record) {
         const TClientRow& fonte = origem.Row(linhas[i]);
-        linha.Limpa();
-        for (const TCampoCopiado& campo : campos) {
-            if (campo.Preco < CamposDePreco)
-                linha.Atribui(static_cast<TLinhaPreco::TCampo>(campo.Preco), origem.Value(fonte, campo.Origem));
-            else
+        for (const TCampoCopiado& campo : *campos)
+            if (campo.Preco == CamposDePreco)
                 origem.CopyValue(fonte, campo.Origem, record, campo.Destino);
+        linha.Calcula(origem, fonte, camposDePreco);
+        for (int32_t preco = 0; preco < CamposDePreco; ++preco) {
+            const auto coluna = static_cast<size_t>(precos[static_cast<size_t>(preco)]->GetFieldNo() - 1);
+            if (const std::optional<double> valor = linha.Dado(preco))
+                record.SetReal(coluna, *valor);
+            else
+                record.Set(coluna, TFieldData());
         }
-        linha.AntesDeGravar();
-        for (int32_t preco = 0; preco < CamposDePreco; ++preco)
-            record.Set(static_cast<size_t>(precos[static_cast<size_t>(preco)]->GetFieldNo() - 1),
-                       linha.Dado(static_cast<TLinhaPreco::TCampo>(preco)));
     });
+    return true;
+}
+
+bool TFPrincipal::TomaTabelasCarregadas()
+{
+    if (cdsPrincipalAux->GetRecordCount() != 1 || !cdsPrincipal->CanTakeData(*cdsPrincipalAux, NomeNoFormulario))
+        return false;
+    const auto aninhado = [this](const TDataSetField* declarado) {
+        return dynamic_cast<TDataSetField*>(cdsPrincipalAux->FieldByName(declarado->GetFieldName()));
+    };
+    cdsFornecAux->SetDataSetField(aninhado(cdsPrincipalDADOSFORNEC));
+    cdsItensAux->SetDataSetField(aninhado(cdsPrincipalITENSVELMIRA));
+    const std::array<TFloatField*, CamposDePreco> precos = PrecosDoItem(*this);
+    const struct {
+        TClientDataSet* Origem;
+        TClientDataSet* Destino;
+        QString Aninhada;
+    } tabelas[] = {{cdsPrincipalAux, cdsPrincipal, QString()},
+                   {cdsFornecAux, cdsFornec, cdsPrincipalDADOSFORNEC->GetFieldName()},
+                   {cdsItensAux, cdsItens, cdsPrincipalITENSVELMIRA->GetFieldName()}};
+    std::vector<TCampoCopiado> itens;
+    for (const auto& tabela : tabelas) {
+        const TCamposCopiados pares = CamposCopiados(tabela.Origem, tabela.Destino, [&](const QString& name) {
+            return NomeNoFormulario(tabela.Aninhada, name);
+        });
+        std::optional<std::vector<TCampoCopiado>> campos =
+            CamposDeRegistrosInteiros(tabela.Origem, tabela.Destino, pares, precos);
+        if (!campos)
+            return false;
+        itens = std::move(*campos);
+    }
+    const QString tipo = cdsPrincipalAux->FieldByName(cdsPrincipalTIPO_JULGAMENTO->GetFieldName())->GetAsString();
+    TLinhaCopiada linha(ModoJulgamento(tipo));
+    const std::vector<TCampoCopiado> camposDePreco = TLinhaCopiada::SoPrecos(itens);
+    cdsItensAux->ReviseStoredRecords([&](TClientTable& tabela, TClientRow& item) {
+        linha.Calcula(tabela, item, camposDePreco);
+        for (const TCampoCopiado& campo : camposDePreco)
+            tabela.PutReal(item, campo.Origem, linha.Dado(campo.Preco));
+    });
+    cdsPrincipal->TakeData(*cdsPrincipalAux, NomeNoFormulario);
     return true;
 }
 

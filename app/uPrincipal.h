@@ -169,9 +169,19 @@ public:
     // The fields a copy from one table into another assigns: (source, target).
     using TCamposCopiados = std::vector<std::pair<TField*, TField*>>;
 
-    // Items copied one by one through their fields and rules even where whole
-    // records would do: the copy the whole-record one must match.
-    bool CopiaItemAItem = false;
+    // The road a load takes. The quicker ones are taken only where they give
+    // what the copy item by item through the fields and their rules gives;
+    // tests choose each to compare them with it.
+    enum TCaminhoDeCarga {
+        // The form's tables take the loaded ones where they are already
+        // what the copy makes of them; else as ccRegistrosInteiros.
+        ccTabelasTomadas,
+        // The items appended as whole records where their values pass as
+        // they are stored; else item by item.
+        ccRegistrosInteiros,
+        ccItemAItem,
+    };
+    TCaminhoDeCarga CaminhoDeCarga = ccTabelasTomadas;
 
 private:
     // The judgement type of the quotation, by TIPO_JULGAMENTO.
@@ -197,6 +207,15 @@ private:
     // The declared tables, empty.
     void RecriaTabelas();
     void CarregaArquivo();
+    // The loaded quotation copied into the declared tables.
+    void CopiaTabelasCarregadas();
+    // Where the loaded quotation is what a copy would make of it (the
+    // declared structure once the fields are renamed as the copy renames
+    // them, one quotation, values that pass as they are stored, no rule but
+    // the item's price rules), the declared tables take the loaded ones, the
+    // price rules applied to the items in place; false, nothing changed,
+    // otherwise.
+    bool TomaTabelasCarregadas();
     void CopiaFornecedores(TDataSetField* source);
     void CopiaItens(TDataSetField* source);
     // Appends the items as whole records, the rules applied to their values
@@ -204,6 +223,7 @@ private:
     // value would not pass as it is stored (the copy item by item takes it).
     bool CopiaItensDeUmaVez(const TCamposCopiados& pares);
     TModoJulgamento ModoJulgamento() const;
+    static TModoJulgamento ModoJulgamento(const QString& tipo);
     void ConfiguraColunas();
     // Adapts the form to a supplier the purchasing body has registered (its
     // name and tax numbers are the body's, shown, not typed) or to a new one.

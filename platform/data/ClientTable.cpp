@@ -399,6 +399,11 @@ void TClientTable::CopyValue(const TClientRow& row, size_t column, TClientRecord
     target.SetUnits(targetColumn, kind, stored.Header, units, length);
 }
 
+void TClientTable::NoStoredValue(size_t column)
+{
+    DatabaseError(QStringLiteral("Não há valor guardado na coluna %1 desta linha").arg(column));
+}
+
 const std::vector<TPacketHeldValue>& TClientTable::HeldValues(const TClientRow& row) const
 {
     static const std::vector<TPacketHeldValue> none;

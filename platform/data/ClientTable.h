@@ -290,7 +290,30 @@ public:
     // The stored value put into the record's column as it is, without a
     // TFieldData between (a text in the form SetValues would give it).
     void CopyValue(const TClientRow& row, size_t column, TClientRecord& target, size_t targetColumn) const;
+    // The stored double; none for a null or a value of another kind.
+    std::optional<double> Real(const TClientRow& row, size_t column) const
+    {
+        const uint8_t* kinds = Kinds(row);
+        if (!kinds || kinds[column] != FieldDataKind<double>)
+            return std::nullopt;
+        double value;
+        std::memcpy(&value, row.Record + column * sizeof(uint64_t), sizeof value);
+        return value;
+    }
+    // Puts a double, or null, in place of the stored value: the record keeps
+    // its size; nothing is logged.
+    void PutReal(TClientRow& row, size_t column, std::optional<double> value)
+    {
+        if (!row.Record || column >= Columns.size())
+            NoStoredValue(column);
+        // A null's slot holds zero, as a stored null's does.
+        const double number = value.value_or(0.0);
+        std::memcpy(row.Record + column * sizeof(uint64_t), &number, sizeof number);
+        row.Record[Columns.size() * sizeof(uint64_t) + column] = value ? FieldDataKind<double> : 0;
+    }
     const std::vector<TPacketHeldValue>& HeldValues(const TClientRow& row) const;
+    // Whether a row keeps a value in the form its packet gave it.
+    bool HoldsValues() const { return !FHeld.empty(); }
     void HoldValue(TClientRow& row, size_t column, TPacketData data);
 
     // Store a change and log it (when the root logs changes); answer the
@@ -356,6 +379,7 @@ private:
         std::memcpy(&value, slot, sizeof value);
         return value;
     }
+    [[noreturn]] static void NoStoredValue(size_t column);
 
     struct TSnapshot {
         TClientTable* Table;

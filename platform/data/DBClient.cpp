@@ -101,6 +101,40 @@ void CheckFieldsAgainst(const TDataSet& dataSet, const TClientTable& table)
     }
 }
 
+// Whether `taken`, its columns named by `naming`, has the columns of
+// `shape` (and so would store what a copy of every record into `shape`
+// stores) and holds nothing a copy would leave behind. An auto-increment
+// column is never taken: a copy numbers its records afresh.
+bool StructureFits(const TClientTable& taken, const TClientTable& shape,
+                   const TClientDataSet::TColumnNaming& naming, const QString& nestedIn)
+{
+    if (taken.ColumnCount() != shape.ColumnCount() || !taken.Log.empty() || taken.HoldsValues())
+        return false;
+    for (size_t i = 0; i < shape.Columns.size(); ++i) {
+        const TClientColumn& column = taken.Columns[i];
+        const TClientColumn& wanted = shape.Columns[i];
+        if (naming(nestedIn, column.Name) != wanted.Name || column.DataType != wanted.DataType ||
+            column.DataType == ftAutoInc || column.Size != wanted.Size || column.Precision != wanted.Precision ||
+            column.NestedIndex != wanted.NestedIndex || (wanted.NestedIndex < 0 && !column.Children.empty()))
+            return false;
+        if (wanted.NestedIndex >= 0 &&
+            !StructureFits(*taken.Nested[static_cast<size_t>(column.NestedIndex)],
+                           *shape.Nested[static_cast<size_t>(wanted.NestedIndex)], naming, wanted.Name))
+            return false;
+    }
+    return true;
+}
+
+// The columns' names, attributes and properties and the tables' properties
+// of `shape` put in place of those a packet gave.
+void TakeStructure(TClientTable& taken, const TClientTable& shape)
+{
+    taken.Properties = shape.Properties;
+    taken.Columns = shape.Columns;
+    for (size_t i = 0; i < shape.Nested.size(); ++i)
+        TakeStructure(*taken.Nested[i], *shape.Nested[i]);
+}
+
 }  // namespace
 
 VELMIRA_CLASS_INFO(TClientDataSet, table)
@@ -353,6 +387,42 @@ void TClientDataSet::AppendRecords(size_t count, const std::function<void(size_t
     }
     InternalRefresh();
     Resync(FindKey(FTable->Row(last).Key));
+}
+
+void TClientDataSet::ReviseStoredRecords(const std::function<void(TClientTable&, TClientRow&)>& revise)
+{
+    CheckBrowseMode();
+    for (const int32_t number : FView)
+        revise(*FTable, FTable->Row(number));
+}
+
+std::unique_ptr<TClientTable> TClientDataSet::TableOfFields() const
+{
+    TFieldDefs defs(const_cast<TClientDataSet*>(this));
+    DefsFromFields(Fields(), &defs);
+    auto table = std::make_unique<TClientTable>();
+    table->SetStructure(&defs);
+    return table;
+}
+
+bool TClientDataSet::CanTakeData(const TClientDataSet& source, const TColumnNaming& naming) const
+{
+    return !IsNested() && !GetDefaultFields() && source.GetActive() && !source.IsNested() &&
+           source.GetState() == dsBrowse && StructureFits(*source.FTable, *TableOfFields(), naming, QString());
+}
+
+void TClientDataSet::TakeData(TClientDataSet& source, const TColumnNaming& naming)
+{
+    if (!CanTakeData(source, naming))
+        DatabaseError(QStringLiteral("Os dados de '%1' não têm a estrutura de '%2'").arg(source.GetName(), GetName()),
+                      this);
+    const std::unique_ptr<TClientTable> shape = TableOfFields();
+    // Held here while the source closes, its nested datasets reading it to
+    // the end.
+    std::unique_ptr<TClientTable> table = std::move(source.FOwnedTable);
+    source.Close();
+    TakeStructure(*table, *shape);
+    OpenWithTable(std::move(table));
 }
 
 void TClientDataSet::SetData(const TPacketTable& data)

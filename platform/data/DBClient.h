@@ -61,6 +61,28 @@ public:
     // none of the dataset's or its fields' events: for a caller that applies
     // those rules itself. The dataset must be browsing.
     void AppendRecords(size_t count, const std::function<void(size_t, TClientRecord&)>& fill);
+    // Runs `revise` over the stored rows the view shows, for it to put values
+    // in place of theirs (TClientTable::PutValue): outside the change log,
+    // without events, nothing told, the view not reordered. For a loader that
+    // brings freshly loaded records to what its rules make of them before
+    // anything shows them; it leaves the view's index columns as they are.
+    void ReviseStoredRecords(const std::function<void(TClientTable&, TClientRow&)>& revise);
+
+    // The name a column of another dataset's storage goes by here, given
+    // the name here of the column its table is nested in (empty for the top
+    // table) and its own name there.
+    using TColumnNaming = std::function<QString(const QString& nestedIn, const QString& name)>;
+    // Whether `source` (open, not nested) holds data of the structure of
+    // this dataset's persistent fields, its columns named as `naming` says
+    // (the same columns in the same order, of the same types and sizes, the
+    // same nested tables), and nothing beyond its values that a packet
+    // brought: no change log, no value kept in its packet form.
+    bool CanTakeData(const TClientDataSet& source, const TColumnNaming& naming) const;
+    // Opens on the storage of `source`, which CanTakeData must accept; the
+    // columns take this dataset's definitions and the tables none of the
+    // packet's properties, as CreateDataSet and a copy of every record would
+    // have left them, without a record's events. `source` ends closed.
+    void TakeData(TClientDataSet& source, const TColumnNaming& naming);
 
     // Entries in this table's change log (a nested change counts once in each
     // table above it).
@@ -127,6 +149,8 @@ private:
     // Swaps new storage in (closing and reopening), after checking that the
     // persistent fields fit it.
     void OpenWithTable(std::unique_ptr<TClientTable> table);
+    // The empty table CreateDataSet builds from the persistent fields.
+    std::unique_ptr<TClientTable> TableOfFields() const;
     void BuildIndexKeys();
     // The index's order of two stored rows (by number, or the rows themselves).
     bool RowLess(int32_t a, int32_t b) const;

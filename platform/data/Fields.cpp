@@ -9,6 +9,7 @@
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/Streams.h"
 
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -705,13 +706,31 @@ TDateTime TDateTimeField::GetAsDateTime() const
 
 // A date field keeps the day only, a time field the time of day only, in
 // whole milliseconds.
-void TDateTimeField::SetAsDateTime(TDateTime value)
+TDateTime TDateTimeField::Kept(TDateTime value) const
 {
     if (GetDataType() == ftDate)
-        value = DateOf(value);
-    else if (GetDataType() == ftTime)
-        value = static_cast<double>(std::llround(std::fabs(TimeOf(value)) * MSecsPerDay)) / MSecsPerDay;
-    SetData(value);
+        return DateOf(value);
+    if (GetDataType() == ftTime)
+        return static_cast<double>(std::llround(std::fabs(TimeOf(value)) * MSecsPerDay)) / MSecsPerDay;
+    return value;
+}
+
+void TDateTimeField::SetAsDateTime(TDateTime value)
+{
+    SetData(Kept(value));
+}
+
+bool TDateTimeField::KeepsData(const TFieldData& data) const
+{
+    const auto* value = std::get_if<double>(&data);
+    if (!value)
+        return std::holds_alternative<std::monostate>(data);
+    return std::bit_cast<uint64_t>(Kept(*value)) == std::bit_cast<uint64_t>(*value);
+}
+
+std::optional<bool> TDateTimeField::KeepsKind(size_t kind) const
+{
+    return KeepsNullsAndAsksOf<double>(kind);
 }
 
 Variant TDateTimeField::GetAsVariant() const

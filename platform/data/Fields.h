@@ -293,8 +293,14 @@ public:
 protected:
     QString GetFieldText(bool displayText) const override;
     int32_t DefaultDisplayWidth() const override { return 18; }
+    // A null, or a value SetAsDateTime stores as it is.
+    bool KeepsData(const TFieldData& data) const override;
+    std::optional<bool> KeepsKind(size_t kind) const override;
 
 private:
+    // What SetAsDateTime stores for the value.
+    TDateTime Kept(TDateTime value) const;
+
     QString FDisplayFormat;
 };
 

@@ -1,15 +1,20 @@
-// The items of a loaded quotation copied as whole records against the same
-// file copied item by item through the fields and their price rules: the
-// tables, the return file and the form must come out the same, and a file
-// with a value a field would convert or cut takes the copy item by item.
+// A loaded quotation taken by the form's tables as it was loaded, or its
+// items copied as whole records, against the same file copied item by item
+// through the fields and their price rules: the tables, the return file and
+// the form must come out the same. A file of another structure than the
+// form's is copied; a file with a value a field would convert or cut takes
+// the copy item by item.
 
 #include "tests/app/GeneratedQuotation.h"
 #include "tests/app/PrincipalFixture.h"
 #include "tests/app/SampleQuotations.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <functional>
+#include <map>
+#include <optional>
 
 namespace {
 
@@ -28,13 +33,18 @@ struct TLoaded {
     QString Total;
     QStringList Dialogs;
     int32_t Posts = 0;
+    // The form's tables took the loaded ones: the file was read, and nothing
+    // of it stays behind.
+    bool Taken = false;
 };
+
+using TCaminho = TFPrincipal::TCaminhoDeCarga;
 
 class ItemCopyTest : public PrincipalTest {
 protected:
-    TLoaded LoadBy(bool itemByItem, const QString& path)
+    TLoaded LoadBy(TCaminho road, const QString& path)
     {
-        Form->CopiaItemAItem = itemByItem;
+        Form->CaminhoDeCarga = road;
         TLoaded loaded;
         const TDataSetNotifyEvent beforePost = Form->cdsItens->BeforePost;
         Form->cdsItens->BeforePost = [&](TDataSet* items) {
@@ -51,6 +61,7 @@ protected:
         UiTest::Click(Form->BtnCarregar);
         TDialogSeam::SetAnswerer(previous);
         Form->cdsItens->BeforePost = beforePost;
+        loaded.Taken = loaded.Dialogs.isEmpty() && !Form->cdsPrincipalAux->GetActive();
         for (TDataSet* table : {static_cast<TDataSet*>(Form->cdsPrincipal), static_cast<TDataSet*>(Form->cdsFornec),
                                 static_cast<TDataSet*>(Form->cdsItens)})
             loaded.Current << table->GetRecNo();
@@ -64,20 +75,28 @@ protected:
         return loaded;
     }
 
-    // Loads the file both ways; answers whether the whole-record copy took
-    // it (no item through BeforePost) or left it to the copy item by item.
-    bool ExpectSameBothWays(const QString& path)
+    // Loads the file by every road; answers the road the quickest one took:
+    // the tables taken, the items as whole records (none through
+    // BeforePost), or the copy item by item.
+    TCaminho ExpectSameEveryWay(const QString& path)
     {
-        const TLoaded byItem = LoadBy(true, path);
-        const TLoaded whole = LoadBy(false, path);
-        EXPECT_EQ(whole.Packet, byItem.Packet);
-        EXPECT_EQ(whole.Contents, byItem.Contents);
-        EXPECT_EQ(whole.Changes, byItem.Changes);
-        EXPECT_EQ(whole.Current, byItem.Current);
-        EXPECT_EQ(whole.Total, byItem.Total);
-        EXPECT_EQ(whole.Dialogs, byItem.Dialogs);
-        EXPECT_TRUE(whole.Posts == 0 || whole.Posts == byItem.Posts);
-        return whole.Posts == 0;
+        const TLoaded byItem = LoadBy(TFPrincipal::ccItemAItem, path);
+        const TLoaded whole = LoadBy(TFPrincipal::ccRegistrosInteiros, path);
+        const TLoaded quickest = LoadBy(TFPrincipal::ccTabelasTomadas, path);
+        for (const TLoaded* loaded : {&whole, &quickest}) {
+            EXPECT_EQ(loaded->Packet, byItem.Packet);
+            EXPECT_EQ(loaded->Contents, byItem.Contents);
+            EXPECT_EQ(loaded->Changes, byItem.Changes);
+            EXPECT_EQ(loaded->Current, byItem.Current);
+            EXPECT_EQ(loaded->Total, byItem.Total);
+            EXPECT_EQ(loaded->Dialogs, byItem.Dialogs);
+            EXPECT_TRUE(loaded->Posts == 0 || loaded->Posts == byItem.Posts);
+        }
+        EXPECT_FALSE(byItem.Taken || whole.Taken);
+        EXPECT_EQ(quickest.Posts, whole.Posts);
+        if (quickest.Taken)
+            return TFPrincipal::ccTabelasTomadas;
+        return quickest.Posts == 0 ? TFPrincipal::ccRegistrosInteiros : TFPrincipal::ccItemAItem;
     }
 };
 
@@ -98,7 +117,23 @@ void MoveToEnd(TFixtureTable& items, const QString& name)
     }
 }
 
-void SetPrices(TFixtureTable& items, const std::vector<std::vector<Variant>>& prices)
+// QTD, VALOR, TOTAL, PERC, VAMED1 of the three items.
+using TPrices = std::vector<std::vector<Variant>>;
+
+TPrices OddPrices()
+{
+    const Variant null;
+    return {{0.0, 2.5, null, 10.0, -4.0}, {-3.0, null, 7.0, null, 0.0}, {null, 1.123456, 9.87654321, -12.5, 3.3}};
+}
+
+// A price to be found from its total.
+TPrices PricesFromTotal()
+{
+    const Variant null;
+    return {{4.0, null, 10.0, null, 2.0}, {3.0, 0.0, 7.0, 5.0, 6.0}, {7.0, 2.0, null, 150.0, 1.0 / 3}};
+}
+
+void SetPrices(TFixtureTable& items, const TPrices& prices)
 {
     static const char* const Names[] = {"QTD", "VALOR", "TOTAL", "PERC", "VAMED1"};
     for (size_t row = 0; row < prices.size(); ++row)
@@ -110,78 +145,75 @@ void SetPrices(TFixtureTable& items, const std::vector<std::vector<Variant>>& pr
 
 TEST_F(ItemCopyTest, WholeRecordsGiveWhatTheCopyItemByItemGives)
 {
-    const Variant null;
-    // QTD, VALOR, TOTAL, PERC, VAMED1 of the three items.
-    const std::vector<std::vector<Variant>> odd = {{0.0, 2.5, null, 10.0, -4.0},
-                                                   {-3.0, null, 7.0, null, 0.0},
-                                                   {null, 1.123456, 9.87654321, -12.5, 3.3}};
-    const std::vector<std::vector<Variant>> fromTotal = {{4.0, null, 10.0, null, 2.0},
-                                                         {3.0, 0.0, 7.0, 5.0, 6.0},
-                                                         {7.0, 2.0, null, 150.0, 1.0 / 3}};
+    const TPrices odd = OddPrices();
+    const TPrices fromTotal = PricesFromTotal();
     const struct {
         const char* Name;
         const QString& Julgamento;
         TChange Change;
-        bool Whole;
+        TCaminho Caminho;
     } cases[] = {
-        {"as sent", PorPreco, [](TFixtureTable&) {}, true},
-        {"odd prices", PorPreco, [&](TFixtureTable& t) { SetPrices(t, odd); }, true},
-        {"odd prices, discount", PorDesconto, [&](TFixtureTable& t) { SetPrices(t, odd); }, true},
-        {"odd prices, surcharge", PorAcrescimo, [&](TFixtureTable& t) { SetPrices(t, odd); }, true},
-        {"price from total", PorPreco, [&](TFixtureTable& t) { SetPrices(t, fromTotal); }, true},
+        {"as sent", PorPreco, [](TFixtureTable&) {}, TFPrincipal::ccRegistrosInteiros},
+        {"odd prices", PorPreco, [&](TFixtureTable& t) { SetPrices(t, odd); }, TFPrincipal::ccRegistrosInteiros},
+        {"odd prices, discount", PorDesconto, [&](TFixtureTable& t) { SetPrices(t, odd); },
+         TFPrincipal::ccRegistrosInteiros},
+        {"odd prices, surcharge", PorAcrescimo, [&](TFixtureTable& t) { SetPrices(t, odd); },
+         TFPrincipal::ccRegistrosInteiros},
+        {"price from total", PorPreco, [&](TFixtureTable& t) { SetPrices(t, fromTotal); },
+         TFPrincipal::ccRegistrosInteiros},
         {"QTD after the others, discount", PorDesconto,
          [&](TFixtureTable& t) {
              SetPrices(t, fromTotal);
              MoveToEnd(t, QStringLiteral("QTD"));
          },
-         true},
+         TFPrincipal::ccRegistrosInteiros},
         {"QTD and VAMED1 last, surcharge", PorAcrescimo,
          [&](TFixtureTable& t) {
              SetPrices(t, odd);
              MoveToEnd(t, QStringLiteral("QTD"));
              MoveToEnd(t, QStringLiteral("VAMED1"));
          },
-         true},
+         TFPrincipal::ccRegistrosInteiros},
         {"PERC before VALOR and TOTAL", PorDesconto,
          [&](TFixtureTable& t) {
              SetPrices(t, fromTotal);
              MoveToEnd(t, QStringLiteral("VALOR"));
              MoveToEnd(t, QStringLiteral("TOTAL"));
          },
-         true},
+         TFPrincipal::ccRegistrosInteiros},
         {"texts beyond one byte a character", PorPreco,
          [](TFixtureTable& t) {
              t.At(0, QStringLiteral("DESCRICAO")) = QStringLiteral("Caneta € Œ ™");
              t.At(1, QStringLiteral("DESCRICAO_DETALHADA")) = QStringLiteral("Detalhe “aspas” — ‰");
          },
-         true},
+         TFPrincipal::ccRegistrosInteiros},
         {"a text longer than its field", PorPreco,
          [](TFixtureTable& t) {
              t.Columns[4].Size = 20;
              t.At(2, QStringLiteral("CADPRO")) = QStringLiteral("X").repeated(16);
          },
-         false},
+         TFPrincipal::ccItemAItem},
         {"a text and a memo of their full size", PorPreco,
          [](TFixtureTable& t) {
              t.At(2, QStringLiteral("CADPRO")) = QStringLiteral("X").repeated(15);
              t.At(1, QStringLiteral("DESCRICAO_DETALHADA")) = QStringLiteral("Y").repeated(3000);
          },
-         true},
+         TFPrincipal::ccRegistrosInteiros},
         {"an integer beyond 32 bits", PorPreco,
          [](TFixtureTable& t) {
              t.Columns[2].Type = ftLargeint;
              t.At(1, QStringLiteral("ITEM")) = int64_t{1} << 40;
          },
-         false},
+         TFPrincipal::ccItemAItem},
         {"an integer beyond 32 bits in the last item only", PorPreco,
          [](TFixtureTable& t) {
              t.Columns[2].Type = ftLargeint;
              t.At(t.Rows.size() - 1, QStringLiteral("ITEM")) = -(int64_t{1} << 33);
          },
-         false},
+         TFPrincipal::ccItemAItem},
         {"an empty text in the last item", PorPreco,
          [](TFixtureTable& t) { t.At(t.Rows.size() - 1, QStringLiteral("CADPRO")) = QString(""); },
-         true},
+         TFPrincipal::ccRegistrosInteiros},
         {"a quantity as text", PorDesconto,
          [](TFixtureTable& t) {
              for (TFixtureColumn& column : t.Columns)
@@ -190,7 +222,7 @@ TEST_F(ItemCopyTest, WholeRecordsGiveWhatTheCopyItemByItemGives)
              for (size_t row = 0; row < t.Rows.size(); ++row)
                  t.At(row, QStringLiteral("QTD")) = QStringLiteral("%1,5").arg(row + 1);
          },
-         false},
+         TFPrincipal::ccItemAItem},
     };
     for (const auto& c : cases) {
         for (const TDataPacketFormat format : {dfBinary, dfXML}) {
@@ -199,12 +231,12 @@ TEST_F(ItemCopyTest, WholeRecordsGiveWhatTheCopyItemByItemGives)
             c.Change(*quotation.Itens);
             const QString path = PathOf(format == dfXML ? QStringLiteral("c1.xml") : QStringLiteral("c1.cds"));
             WriteQuotation(quotation, path, format);
-            EXPECT_EQ(ExpectSameBothWays(path), c.Whole);
+            EXPECT_EQ(ExpectSameEveryWay(path), c.Caminho);
         }
     }
 }
 
-TEST_F(ItemCopyTest, EverySampleAndCorpusFileLoadsAlikeBothWays)
+TEST_F(ItemCopyTest, EverySampleAndCorpusFileLoadsAlikeEveryWay)
 {
     WriteQuotation(GeneratedQuotation(300), PathOf(QStringLiteral("gerada.cds")));
     QStringList files = CorpusFiles();
@@ -215,6 +247,161 @@ TEST_F(ItemCopyTest, EverySampleAndCorpusFileLoadsAlikeBothWays)
         const QString copy = PathOf(QStringLiteral("c_") + QFileInfo(file).fileName());
         QFile::remove(copy);
         ASSERT_TRUE(QFile::copy(file, copy));
-        ExpectSameBothWays(copy);
+        ExpectSameEveryWay(copy);
     }
+}
+
+namespace {
+
+// The table with the declared table's columns, in its order and no other,
+// each with the values of the column `renamed` gives it (or its own name).
+TFixtureTable Reshaped(const TFixtureTable& table, const TDataSet* declared,
+                       const std::map<QString, QString>& renamed = {})
+{
+    TFixtureTable reshaped;
+    std::vector<std::optional<size_t>> from;
+    for (TField* field : declared->Fields()) {
+        if (field->GetDataType() == ftDataSet)
+            continue;
+        reshaped.Columns.push_back(
+            {field->GetFieldName(), field->GetDataType(), field->GetDataType() == ftString ? field->GetSize() : 0});
+        from.emplace_back();
+        for (size_t i = 0; i < table.Columns.size(); ++i) {
+            const auto name = renamed.find(table.Columns[i].Name);
+            if ((name == renamed.end() ? table.Columns[i].Name : name->second) == field->GetFieldName())
+                from.back() = i;
+        }
+    }
+    for (const std::vector<Variant>& row : table.Rows) {
+        reshaped.Rows.emplace_back();
+        for (const std::optional<size_t>& i : from)
+            reshaped.Rows.back().push_back(i ? row[*i] : Variant());
+    }
+    return reshaped;
+}
+
+// The standard quotation in the form's own structure.
+TFixtureQuotation DeclaredQuotation(const TFPrincipal& form, const QString& julgamento)
+{
+    const TFixtureQuotation standard = StandardQuotation(julgamento, true);
+    TFixtureQuotation declared;
+    declared.Top = Reshaped(standard.Top, form.cdsPrincipal);
+    declared.Fornec = Reshaped(*standard.Fornec, form.cdsFornec,
+                               {{QStringLiteral("CONDICAO_PAGTO"), QStringLiteral("PRAZO_PAG")},
+                                {QStringLiteral("RESPONSAVEL"), QStringLiteral("RESPREENCHE")}});
+    declared.Itens = Reshaped(*standard.Itens, form.cdsItens);
+    return declared;
+}
+
+void Rename(TFixtureTable& table, const QString& from, const QString& to)
+{
+    for (TFixtureColumn& column : table.Columns)
+        if (column.Name == from)
+            column.Name = to;
+}
+
+}  // namespace
+
+TEST_F(ItemCopyTest, AFileOfTheFormsOwnStructureIsTakenAsLoaded)
+{
+    const TPrices odd = OddPrices();
+    const TPrices fromTotal = PricesFromTotal();
+    using TDeclaredChange = std::function<void(TFixtureQuotation&)>;
+    const struct {
+        const char* Name;
+        const QString& Julgamento;
+        TDeclaredChange Change;
+        TCaminho Caminho;
+    } cases[] = {
+        {"as declared", PorPreco, [](TFixtureQuotation&) {}, TFPrincipal::ccTabelasTomadas},
+        {"odd prices, discount", PorDesconto, [&](TFixtureQuotation& q) { SetPrices(*q.Itens, odd); },
+         TFPrincipal::ccTabelasTomadas},
+        {"odd prices, surcharge", PorAcrescimo, [&](TFixtureQuotation& q) { SetPrices(*q.Itens, odd); },
+         TFPrincipal::ccTabelasTomadas},
+        {"price from total", PorPreco, [&](TFixtureQuotation& q) { SetPrices(*q.Itens, fromTotal); },
+         TFPrincipal::ccTabelasTomadas},
+        {"texts beyond one byte a character", PorPreco,
+         [](TFixtureQuotation& q) {
+             q.Top.At(0, QStringLiteral("NOME")) = QStringLiteral("Município de São José — “Centro”");
+             q.Itens->At(1, QStringLiteral("DESCRICAO_DETALHADA")) = QStringLiteral("Detalhe € Œ ™ ‰");
+         },
+         TFPrincipal::ccTabelasTomadas},
+        {"supplier fields in the older naming, item fields in lower case", PorDesconto,
+         [&](TFixtureQuotation& q) {
+             Rename(*q.Fornec, QStringLiteral("CODICAO_ENTREGA"), QStringLiteral("CONDICAO_ENTREGA"));
+             Rename(*q.Fornec, QStringLiteral("PRAZO_PAG"), QStringLiteral("CONDICAO_PAGTO"));
+             Rename(*q.Fornec, QStringLiteral("DTPREENCHE"), QStringLiteral("DATA_PREENCHIMENTO"));
+             Rename(*q.Fornec, QStringLiteral("HRPREENCHE"), QStringLiteral("HORA_PREENCHIMENTO"));
+             Rename(*q.Fornec, QStringLiteral("RESPREENCHE"), QStringLiteral("RESPONSAVEL"));
+             SetPrices(*q.Itens, fromTotal);
+             Rename(*q.Itens, QStringLiteral("QTD"), QStringLiteral("qtd"));
+             Rename(*q.Itens, QStringLiteral("VALOR"), QStringLiteral("Valor"));
+         },
+         TFPrincipal::ccTabelasTomadas},
+        {"no supplier and no items", PorPreco,
+         [](TFixtureQuotation& q) {
+             q.Fornec->Rows.clear();
+             q.Itens->Rows.clear();
+         },
+         TFPrincipal::ccTabelasTomadas},
+        {"two quotations", PorPreco, [](TFixtureQuotation& q) { q.Top.Rows.push_back(q.Top.Rows[0]); },
+         TFPrincipal::ccRegistrosInteiros},
+        {"an item column more", PorPreco,
+         [](TFixtureQuotation& q) {
+             q.Itens->Columns.push_back({QStringLiteral("MARCA"), ftString, 30});
+             for (auto& row : q.Itens->Rows)
+                 row.push_back(QStringLiteral("ACME"));
+         },
+         TFPrincipal::ccRegistrosInteiros},
+        {"a supplier column fewer", PorPreco,
+         [](TFixtureQuotation& q) {
+             q.Fornec->Columns.pop_back();
+             for (auto& row : q.Fornec->Rows)
+                 row.pop_back();
+         },
+         TFPrincipal::ccRegistrosInteiros},
+        {"a text of another size", PorPreco, [](TFixtureQuotation& q) { q.Top.Columns[0].Size = 500; },
+         TFPrincipal::ccRegistrosInteiros},
+        {"items in another column order", PorDesconto,
+         [&](TFixtureQuotation& q) {
+             SetPrices(*q.Itens, odd);
+             MoveToEnd(*q.Itens, QStringLiteral("QTD"));
+         },
+         TFPrincipal::ccRegistrosInteiros},
+    };
+    for (const auto& c : cases) {
+        for (const TDataPacketFormat format : {dfBinary, dfXML}) {
+            SCOPED_TRACE(std::string(c.Name) + (format == dfXML ? " (XML)" : " (binary)"));
+            TFixtureQuotation quotation = DeclaredQuotation(*Form, c.Julgamento);
+            c.Change(quotation);
+            const QString path = PathOf(format == dfXML ? QStringLiteral("d1.xml") : QStringLiteral("d1.cds"));
+            WriteQuotation(quotation, path, format);
+            EXPECT_EQ(ExpectSameEveryWay(path), c.Caminho);
+        }
+    }
+}
+
+TEST_F(ItemCopyTest, AnEmptyTextIsTakenAsNullARuleOfTheFormsOwnIsNot)
+{
+    // A packet's empty text is read as the null a field would store.
+    const QString path = PathOf(QStringLiteral("vazio.xml"));
+    QByteArray packet = QuotationPacket(DeclaredQuotation(*Form, PorPreco), dfXML);
+    const qsizetype unit = packet.lastIndexOf("UNIDADE=\"UN\"");
+    ASSERT_GE(unit, 0);
+    packet.replace(unit, 12, "UNIDADE=\"\"");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(packet);
+    file.close();
+    EXPECT_EQ(ExpectSameEveryWay(path), TFPrincipal::ccTabelasTomadas);
+
+    WriteQuotation(DeclaredQuotation(*Form, PorPreco), path, dfXML);
+    int32_t runs = 0;
+    Form->cdsFornec->OnNewRecord = [&](TDataSet*) { ++runs; };
+    EXPECT_FALSE(LoadBy(TFPrincipal::ccTabelasTomadas, path).Taken);
+    EXPECT_EQ(runs, 1);
+    Form->cdsFornec->OnNewRecord = nullptr;
+    Form->cdsPrincipal->FieldByName(QStringLiteral("TITULO"))->OnChange = [&](TField*) { ++runs; };
+    EXPECT_FALSE(LoadBy(TFPrincipal::ccTabelasTomadas, path).Taken);
+    EXPECT_EQ(runs, 2);
 }

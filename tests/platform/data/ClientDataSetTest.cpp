@@ -937,3 +937,178 @@ TEST(ClientDataSet, AMergeKeepsTheViewsAndNestedRowsFollowTheMergedMaster)
     EXPECT_EQ(ColumnValues(copy.Items, "NAME").join(','), QStringLiteral("nut,bolt,screw,anchor"))
         << "stored order: the edited screw was stored again";
 }
+
+namespace {
+
+// A loaded quotation-like packet: the columns of TNestedTables, the items'
+// NAME spelled "name", a table property; one master row, merged (or not),
+// saved and loaded again.
+TClientDataSet* LoadedSource(TComponent* owner, bool merge = true)
+{
+    auto* built = new TClientDataSet(owner);
+    built->GetFieldDefs()->Add("TITLE", ftString, 20);
+    built->GetFieldDefs()->Add("NOTES", ftDataSet)->GetChildDefs()->Add("TEXT", ftString, 20);
+    TFieldDefs* items = built->GetFieldDefs()->Add("ITEMS", ftDataSet)->GetChildDefs();
+    items->Add("name", ftString, 20);
+    items->Add("PRICE", ftFloat);
+    built->CreateDataSet();
+    auto* nestedItems = new TClientDataSet(owner);
+    nestedItems->SetDataSetField(dynamic_cast<TDataSetField*>(built->FieldByName("ITEMS")));
+    auto* nestedNotes = new TClientDataSet(owner);
+    nestedNotes->SetDataSetField(dynamic_cast<TDataSetField*>(built->FieldByName("NOTES")));
+    built->Append();
+    built->FieldByName("TITLE")->SetAsString("first");
+    for (const auto& [name, price] : {std::pair<QString, double>{"screw", 1.5}, {"nut", -0.25}}) {
+        nestedItems->Append();
+        nestedItems->FieldByName("name")->SetAsString(name);
+        nestedItems->FieldByName("PRICE")->SetAsFloat(price);
+        nestedItems->Post();
+    }
+    nestedNotes->Append();
+    nestedNotes->FieldByName("TEXT")->SetAsString("note of first");
+    nestedNotes->Post();
+    built->Post();
+    built->MergeChangeLog();
+    if (!merge) {
+        built->Edit();
+        built->FieldByName("TITLE")->SetAsString("first");
+        built->Post();
+    }
+    // A property of the packet's own, which a copy would not carry.
+    QByteArray packet = Saved(built, dfXML);
+    if (merge) {
+        const qsizetype params = packet.indexOf("<PARAMS/></METADATA>");
+        EXPECT_GE(params, 0);
+        packet.replace(params, 9, "<PARAMS LCID=\"1046\"/>");
+    }
+    auto* source = new TClientDataSet(owner);
+    LoadBytes(source, packet);
+    return source;
+}
+
+QString ItemNames(const QString& nestedIn, const QString& name)
+{
+    return nestedIn == QLatin1String("ITEMS") ? name.toUpper() : name;
+}
+
+}  // namespace
+
+TEST(ClientDataSet, TakenDataIsWhatACopyOfEveryRecordLeaves)
+{
+    TComponent owner(nullptr);
+    TNestedTables copied;
+    copied.Load("first", {{"screw", 1.5}, {"nut", -0.25}});
+    TNestedTables taking;
+    TClientDataSet* source = LoadedSource(&owner);
+
+    EXPECT_FALSE(taking.Master->CanTakeData(*source, [](const QString&, const QString& name) { return name; }));
+    ASSERT_TRUE(taking.Master->CanTakeData(*source, ItemNames));
+    taking.Master->TakeData(*source, ItemNames);
+    EXPECT_FALSE(source->GetActive());
+    EXPECT_EQ(ColumnValues(taking.Items, "NAME"), QStringList({"screw", "nut"}));
+    EXPECT_EQ(taking.Master->GetChangeCount(), 0);
+    EXPECT_EQ(Saved(taking.Master, dfBinary), Saved(copied.Master, dfBinary));
+    EXPECT_EQ(Saved(taking.Master, dfXML), Saved(copied.Master, dfXML));
+    // The taken storage is the dataset's own: it changes and logs as any.
+    taking.Items->Edit();
+    taking.Items->FieldByName("PRICE")->SetAsFloat(2);
+    taking.Items->Post();
+    EXPECT_EQ(taking.Master->GetChangeCount(), 1);
+}
+
+TEST(ClientDataSet, DataOfAnotherStructureOrWithAChangeLogIsNotTaken)
+{
+    const struct {
+        const char* Name;
+        std::function<void(TFieldDefs* items)> Change;
+    } structures[] = {
+        {"a column more", [](TFieldDefs* items) { items->Add("COLOR", ftString, 10); }},
+        {"another size", [](TFieldDefs* items) { items->GetItems(0)->SetSize(30); }},
+        {"another type", [](TFieldDefs* items) { items->GetItems(1)->SetDataType(ftInteger); }},
+        {"another order",
+         [](TFieldDefs* items) {
+             items->Clear();
+             items->Add("PRICE", ftFloat);
+             items->Add("NAME", ftString, 20);
+         }},
+    };
+    for (const auto& c : structures) {
+        SCOPED_TRACE(c.Name);
+        TComponent owner(nullptr);
+        auto* source = new TClientDataSet(&owner);
+        source->GetFieldDefs()->Add("TITLE", ftString, 20);
+        source->GetFieldDefs()->Add("NOTES", ftDataSet)->GetChildDefs()->Add("TEXT", ftString, 20);
+        TFieldDefs* items = source->GetFieldDefs()->Add("ITEMS", ftDataSet)->GetChildDefs();
+        items->Add("NAME", ftString, 20);
+        items->Add("PRICE", ftFloat);
+        c.Change(items);
+        source->CreateDataSet();
+        TNestedTables taking;
+        EXPECT_FALSE(taking.Master->CanTakeData(*source, ItemNames));
+    }
+    TComponent owner(nullptr);
+    TNestedTables taking;
+    taking.Load("kept", {{"bolt", 3}});
+    const QByteArray before = Saved(taking.Master, dfBinary);
+    TClientDataSet* logged = LoadedSource(&owner, false);
+    EXPECT_FALSE(taking.Master->CanTakeData(*logged, ItemNames));
+    EXPECT_THROW(taking.Master->TakeData(*logged, ItemNames), EDatabaseError);
+    EXPECT_TRUE(logged->GetActive());
+    EXPECT_EQ(Saved(taking.Master, dfBinary), before);
+    TNestedTables other;
+    EXPECT_FALSE(taking.Master->CanTakeData(*other.Items, ItemNames)) << "a nested dataset";
+    TClientDataSet* closed = LoadedSource(&owner);
+    closed->Close();
+    EXPECT_FALSE(taking.Master->CanTakeData(*closed, ItemNames));
+}
+
+TEST(ClientDataSet, RevisedRecordsChangeInPlaceOutsideTheLog)
+{
+    TNestedTables tables;
+    tables.Load("first", {{"screw", 1.5}, {"nut", -0.25}, {"bolt", 4}});
+    tables.Items->SetIndexFieldNames("NAME");
+    tables.Items->Last();
+    const int32_t current = tables.Items->GetRecNo();
+    const size_t price = 1;
+    tables.Items->ReviseStoredRecords([&](TClientTable& table, TClientRow& row) {
+        const std::optional<double> value = table.Real(row, price);
+        ASSERT_TRUE(value);
+        table.PutReal(row, price, *value < 0 ? std::nullopt : std::optional<double>(*value * 2));
+        EXPECT_FALSE(table.Real(row, 0)) << "a text is no double";
+    });
+    tables.Items->First();
+    EXPECT_EQ(ColumnValues(tables.Items, "NAME"), QStringList({"bolt", "nut", "screw"}));
+    EXPECT_EQ(ColumnValues(tables.Items, "PRICE"), QStringList({"8", "", "3"}));
+    EXPECT_EQ(tables.Master->GetChangeCount(), 0);
+    tables.Items->SetRecNo(current);
+    EXPECT_EQ(tables.Items->FieldByName("NAME")->GetAsString(), "screw");
+}
+
+// A date, time or date-time value passes into a field of its own class as
+// it is stored exactly where setting it through the field stores it alike.
+TEST(ClientDataSet, DateAndTimeValuesPassAsStoredWhereTheFieldKeepsThem)
+{
+    TComponent owner(nullptr);
+    auto* table = new TClientDataSet(&owner);
+    table->GetFieldDefs()->Add("D", ftDate);
+    table->GetFieldDefs()->Add("T", ftTime);
+    table->GetFieldDefs()->Add("DT", ftDateTime);
+    table->CreateDataSet();
+    table->Append();
+    const double values[] = {46000.0, 46000.25, -3.0, -3.5, 0.5, 0.5 + 1e-9, 12.0 / 86400000.0, -0.0, 0.0};
+    for (TField* field : table->Fields()) {
+        EXPECT_TRUE(field->PassesAsStored(*field, TFieldData())) << field->GetFieldName().toStdString();
+        for (const double value : values) {
+            SCOPED_TRACE(field->GetFieldName().toStdString() + " " + std::to_string(value));
+            const TFieldData data(value);
+            field->SetValue(VarFromDateTime(value));
+            const bool kept = field->GetData() == data && std::signbit(std::get<double>(field->GetData())) ==
+                                                             std::signbit(value);
+            EXPECT_EQ(field->PassesAsStored(*field, data), kept);
+        }
+        EXPECT_EQ(field->PassesKindAsStored(*field, FieldDataKind<std::monostate>), std::optional<bool>(true));
+        EXPECT_EQ(field->PassesKindAsStored(*field, FieldDataKind<double>), std::nullopt);
+        EXPECT_EQ(field->PassesKindAsStored(*field, FieldDataKind<QString>), std::optional<bool>(false));
+    }
+    table->Cancel();
+}
