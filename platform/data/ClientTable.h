@@ -296,9 +296,7 @@ public:
         const uint8_t* kinds = Kinds(row);
         if (!kinds || kinds[column] != FieldDataKind<double>)
             return std::nullopt;
-        double value;
-        std::memcpy(&value, row.Record + column * sizeof(uint64_t), sizeof value);
-        return value;
+        return SlotAs<double>(row.Record + column * sizeof(uint64_t));
     }
     // Puts a double, or null, in place of the stored value: the record keeps
     // its size; nothing is logged.
