@@ -488,11 +488,6 @@ bool TClientTable::Logging() const
 
 // ---- Rows
 
-bool TClientTable::IsVisible(const TClientRow& row)
-{
-    return (row.State & (prsOriginal | prsDeleted | prsFreed)) == 0;
-}
-
 std::vector<int32_t> TClientTable::VisibleRows(int32_t link) const
 {
     std::vector<int32_t> numbers;
@@ -500,9 +495,7 @@ std::vector<int32_t> TClientTable::VisibleRows(int32_t link) const
         return numbers;
     // Mostly every row under the link is visible: the list is not grown step by step.
     numbers.reserve(FRowsOfLink[static_cast<size_t>(link)].size());
-    for (int32_t number : FRowsOfLink[static_cast<size_t>(link)])
-        if (IsVisible(Row(number)))
-            numbers.push_back(number);
+    ForEachVisibleRow(link, [&numbers](int32_t number, const TClientRow&) { numbers.push_back(number); });
     return numbers;
 }
 

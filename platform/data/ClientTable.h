@@ -211,13 +211,23 @@ public:
     int32_t GetPlace() const { return FPlace; }
 
     // ---- Rows
-    static bool IsVisible(const TClientRow& row);
+    static bool IsVisible(const TClientRow& row) { return (row.State & (prsOriginal | prsDeleted | prsFreed)) == 0; }
     TClientRow& Row(int32_t number) { return Rows[static_cast<size_t>(number - 1)]; }
     const TClientRow& Row(int32_t number) const { return Rows[static_cast<size_t>(number - 1)]; }
     int32_t RowCount() const { return static_cast<int32_t>(Rows.size()); }
     // Numbers of the visible rows under the parent row (0 at the top), in
     // the order they were stored.
     std::vector<int32_t> VisibleRows(int32_t link) const;
+    // Runs visit(number, row) for each of those rows, in that order: a view
+    // built from them looks each row up once.
+    template <class Visit> void ForEachVisibleRow(int32_t link, Visit&& visit) const
+    {
+        if (link < 0 || static_cast<size_t>(link) >= FRowsOfLink.size())
+            return;
+        for (const int32_t number : FRowsOfLink[static_cast<size_t>(link)])
+            if (const TClientRow& row = Row(number); IsVisible(row))
+                visit(number, row);
+    }
     // The current version of the row with that key; 0 when it has none.
     int32_t NumberOfKey(int64_t key) const;
     // A fresh record: nulls, and the next number of an auto-increment column.

@@ -37,6 +37,15 @@ int CompareFieldData(const TFieldData& a, const TFieldData& b, bool caseInsensit
         a);
 }
 
+// Texts and bytes, which need their collation, as values: kept apart from
+// the comparison of numbers, which is made for every pair of rows a view's
+// order is checked on.
+int CompareStoredValues(const TClientTable& table, const TClientRow& left, const TClientRow& right, size_t column,
+                        bool caseInsensitive)
+{
+    return CompareFieldData(table.Value(left, column), table.Value(right, column), caseInsensitive);
+}
+
 bool ListHas(const QString& list, const QString& name)
 {
     for (const QString& item : list.split(QLatin1Char(';'), Qt::SkipEmptyParts))
@@ -557,9 +566,7 @@ inline bool TClientDataSet::RecordLess(const TClientRow& left, const TClientRow&
     for (const TIndexKey& key : FIndexKeys) {
         const auto column = static_cast<size_t>(key.Column);
         const std::optional<int> plain = FTable->ComparePlain(left, right, column);
-        int order = plain ? *plain
-                          : CompareFieldData(FTable->Value(left, column), FTable->Value(right, column),
-                                             key.CaseInsensitive);
+        int order = plain ? *plain : CompareStoredValues(*FTable, left, right, column, key.CaseInsensitive);
         if (key.Descending)
             order = -order;
         if (order != 0)
@@ -573,18 +580,6 @@ inline bool TClientDataSet::RecordLess(const TClientRow& left, const TClientRow&
 bool TClientDataSet::RowLess(int32_t a, int32_t b) const
 {
     return RecordLess(FTable->Row(a), FTable->Row(b));
-}
-
-bool TClientDataSet::ViewInOrder() const
-{
-    const TClientRow* previous = nullptr;
-    for (const int32_t number : FView) {
-        const TClientRow& row = FTable->Row(number);
-        if (previous && RecordLess(row, *previous))
-            return false;
-        previous = &row;
-    }
-    return true;
 }
 
 int32_t TClientDataSet::PlaceInView(int32_t number) const
@@ -746,12 +741,20 @@ void TClientDataSet::InternalRefresh()
 {
     if (IsNested() && Master())
         FParentOrigin = Master()->CurrentOrigin();
-    FView = FTable->VisibleRows(IsNested() ? FParentOrigin : 0);
-    if (FMasterRange)
-        std::erase_if(FView, [this](int32_t number) { return !InMasterRange(number); });
     // Rows mostly stand in the view's order already (a packet's, or the
-    // natural order): checking costs less than sorting.
-    if (!ViewInOrder())
+    // natural order): checking it while the rows are gathered, each looked up
+    // once, costs less than sorting.
+    FView.clear();
+    bool inOrder = true;
+    const TClientRow* previous = nullptr;
+    FTable->ForEachVisibleRow(IsNested() ? FParentOrigin : 0, [&](int32_t number, const TClientRow& row) {
+        if (FMasterRange && !InMasterRange(number))
+            return;
+        inOrder = inOrder && !(previous && RecordLess(row, *previous));
+        previous = &row;
+        FView.push_back(number);
+    });
+    if (!inOrder)
         std::stable_sort(FView.begin(), FView.end(), [this](int32_t a, int32_t b) { return RowLess(a, b); });
 }
 
