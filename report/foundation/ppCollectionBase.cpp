@@ -199,6 +199,13 @@ void TppIndexedCollectionBase::InnerAdd(TObject* aItem)
     FIndexValid = false;
 }
 
+void TppIndexedCollectionBase::AppendIndexed(TObject* aItem)
+{
+    FInnerList.Add(aItem);
+    if (FIndexValid)
+        FIndex->Add(GetItemKey(aItem), GetCount() - 1);
+}
+
 void TppIndexedCollectionBase::InsertObject(int32_t aIndex, TObject* aItem)
 {
     FInnerList.Insert(aIndex, aItem);

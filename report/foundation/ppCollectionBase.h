@@ -201,6 +201,10 @@ protected:
     void InsertObject(int32_t aIndex, TObject* aItem);
     // After a change of an item's key: the next look-up rebuilds the index.
     void InvalidateIndex() { FIndexValid = false; }
+    bool IsIndexValid() const { return FIndexValid; }
+    // Appends an item that already has its key: a valid index takes it in
+    // place, so that look-ups between additions do not each rebuild it.
+    void AppendIndexed(TObject* aItem);
 
 private:
     bool FCaseSensitive = false;

@@ -1319,10 +1319,18 @@ void TppFieldCollection::Invalidate()
     FAliasIndexValid = false;
 }
 
+// A pipeline building its fields asks for each new field's name among those
+// made so far: a field comes with its name and alias, so both indexes (valid
+// or not together) take it in as it comes.
 void TppFieldCollection::InnerAdd(TObject* aItem)
 {
-    inherited::InnerAdd(aItem);
-    Invalidate();
+    if (!IsIndexValid()) {
+        inherited::InnerAdd(aItem);
+        Invalidate();
+        return;
+    }
+    AppendIndexed(aItem);
+    FFieldAliasIndex.Add(ppFieldKey(static_cast<TppField*>(aItem)->GetFieldAlias()), GetCount() - 1);
 }
 
 void TppFieldCollection::InnerRemove(TObject* aItem)

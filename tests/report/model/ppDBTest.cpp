@@ -399,6 +399,52 @@ TEST(PipelineFields, LocateNeverSplitsASurrogatePair)
 // ---------------------------------------------------------------------------
 // Link comparison
 
+// Looked up between additions, as a pipeline building its fields asks, the
+// fields answer by name and by alias as a collection indexed afresh: names
+// without case, the later of two fields of one name, a renamed field by its
+// new name only.
+TEST(PipelineFields, LookupsBetweenAdditionsAnswerAsAFreshIndex)
+{
+    std::vector<std::unique_ptr<TppField>> fields;
+    TppFieldCollection collection;
+    const auto expectFresh = [&](const QString& aStep) {
+        SCOPED_TRACE(aStep.toStdString());
+        for (const QString key : {"Codigo", "CODIGO", "Descricao", "Preco", "Nome", "Ausente"}) {
+            SCOPED_TRACE(key.toStdString());
+            TppField* byName = nullptr;
+            TppField* byAlias = nullptr;
+            for (int32_t i = 0; i < collection.GetCount(); ++i) {
+                TppField* field = collection.GetItems(i);
+                if (ppFieldKey(field->GetFieldName()) == ppFieldKey(key))
+                    byName = field;
+                if (ppFieldKey(field->GetFieldAlias()) == ppFieldKey(key))
+                    byAlias = field;
+            }
+            EXPECT_EQ(collection.GetItemByFieldName(key), byName);
+            EXPECT_EQ(collection.GetItemByFieldAlias(key), byAlias);
+        }
+    };
+    const auto add = [&](const char* aName, const char* aAlias) {
+        fields.push_back(std::make_unique<TppField>(nullptr));
+        fields.back()->SetFieldName(QString::fromLatin1(aName));
+        fields.back()->SetFieldAlias(QString::fromLatin1(aAlias));
+        collection.Add(fields.back().get());
+        expectFresh(QStringLiteral("added ") + QString::fromLatin1(aName));
+    };
+    expectFresh(QStringLiteral("empty"));
+    add("Codigo", "Codigo");
+    add("Descricao", "Nome");
+    add("codigo", "Preco");
+    add("Preco", "Descricao");
+    fields[1]->SetFieldName(QStringLiteral("Nome"));
+    collection.NameChanged(fields[1].get());
+    expectFresh(QStringLiteral("renamed"));
+    add("Nome", "CODIGO");
+    collection.BeginUpdate();
+    collection.EndUpdate();
+    expectFresh(QStringLiteral("indexed again"));
+}
+
 TEST(PipelineLinkCompare, CollationsNullsAndOrder)
 {
     struct TCase {
