@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <iterator>
 #include <optional>
 
@@ -985,13 +986,10 @@ std::array<TFloatField*, CamposDePreco> PrecosDoItem(const TQuotationTables& tab
 
 // The price rules, each run when its value changes, over the live fields or
 // a record being copied: setting a value runs that value's rule in turn.
-class TFPrincipal::TLinhaPreco {
+template <class TLinha> class TFPrincipal::TLinhaPreco {
 public:
-    // In the order of PrecosDoItem.
-    enum TCampo { lpQTD, lpVALOR, lpTOTAL, lpPERC, lpVAMED1 };
-
     // The rule of that value (VAMED1 has none).
-    void Mudou(TCampo campo)
+    void Mudou(TCampoPreco campo)
     {
         switch (campo) {
         case lpQTD:
@@ -1015,13 +1013,14 @@ public:
 protected:
     TLinhaPreco() = default;
     ~TLinhaPreco() = default;
-    // As GetAsFloat reads it: null reads as 0.
-    virtual double Valor(TCampo campo) const = 0;
-    // As SetAsFloat stores it, running the value's rule.
-    virtual void Define(TCampo campo, double valor) = 0;
-    virtual TModoJulgamento Modo() const = 0;
 
 private:
+    // As GetAsFloat reads it: null reads as 0.
+    double Valor(TCampoPreco campo) const { return static_cast<const TLinha&>(*this).Valor(campo); }
+    // As SetAsFloat stores it, running the value's rule.
+    void Define(TCampoPreco campo, double valor) { static_cast<TLinha&>(*this).Define(campo, valor); }
+    TModoJulgamento Modo() const { return static_cast<const TLinha&>(*this).Modo(); }
+
     void QtdMudou()
     {
         Define(lpTOTAL, static_cast<double>(Arredonda(static_cast<Extended>(Valor(lpVALOR)) * Valor(lpQTD), 5)));
@@ -1056,14 +1055,15 @@ private:
 };
 
 // The item's fields: a value set fires the field's OnChange, which runs its rule.
-class TFPrincipal::TLinhaFormulario final : public TLinhaPreco {
+class TFPrincipal::TLinhaFormulario final : public TLinhaPreco<TLinhaFormulario> {
 public:
     explicit TLinhaFormulario(TFPrincipal* form) : FForm(form), FCampos(PrecosDoItem(*form)) {}
 
-protected:
-    double Valor(TCampo campo) const override { return FCampos[campo]->GetAsFloat(); }
-    void Define(TCampo campo, double valor) override { FCampos[campo]->SetAsFloat(valor); }
-    TModoJulgamento Modo() const override { return FForm->ModoJulgamento(); }
+private:
+    friend class TLinhaPreco<TLinhaFormulario>;
+    double Valor(TCampoPreco campo) const { return FCampos[campo]->GetAsFloat(); }
+    void Define(TCampoPreco campo, double valor) { FCampos[campo]->SetAsFloat(valor); }
+    TModoJulgamento Modo() const { return FForm->ModoJulgamento(); }
 
 private:
     TFPrincipal* FForm;
@@ -1086,7 +1086,7 @@ struct TCampoCopiado {
 
 // An item's price values while its record is put together, in the judgement
 // mode of the whole copy.
-class TFPrincipal::TLinhaCopiada final : public TLinhaPreco {
+class TFPrincipal::TLinhaCopiada final : public TLinhaPreco<TLinhaCopiada> {
 public:
     explicit TLinhaCopiada(TModoJulgamento modo) : FModo(modo) {}
 
@@ -1104,7 +1104,7 @@ public:
     {
         FNulo.fill(true);
         for (const TCampoCopiado& campo : precos)
-            Atribui(static_cast<TCampo>(campo.Preco), tabela.Real(item, campo.Origem));
+            Atribui(static_cast<TCampoPreco>(campo.Preco), tabela.Plain<double>(item, campo.Origem));
         AntesDeGravar();
     }
     std::optional<double> Dado(int32_t campo) const
@@ -1114,7 +1114,7 @@ public:
 
 private:
     // A copied value, its rule run as OnChange would.
-    void Atribui(TCampo campo, std::optional<double> dado)
+    void Atribui(TCampoPreco campo, std::optional<double> dado)
     {
         FNulo[campo] = !dado;
         FValor[campo] = dado.value_or(0.0);
@@ -1129,15 +1129,15 @@ private:
             Define(lpTOTAL, 0);
     }
 
-protected:
-    double Valor(TCampo campo) const override { return FNulo[campo] ? 0 : FValor[campo]; }
-    void Define(TCampo campo, double valor) override
+    friend class TLinhaPreco<TLinhaCopiada>;
+    double Valor(TCampoPreco campo) const { return FNulo[campo] ? 0 : FValor[campo]; }
+    void Define(TCampoPreco campo, double valor)
     {
         FNulo[campo] = false;
         FValor[campo] = valor;
         Mudou(campo);
     }
-    TModoJulgamento Modo() const override { return FModo; }
+    TModoJulgamento Modo() const { return FModo; }
 
 private:
     TModoJulgamento FModo;
@@ -1147,22 +1147,22 @@ private:
 
 void TFPrincipal::cdsItensQTDChange(TField* /*Sender*/)
 {
-    TLinhaFormulario(this).Mudou(TLinhaPreco::lpQTD);
+    TLinhaFormulario(this).Mudou(lpQTD);
 }
 
 void TFPrincipal::cdsItensVALORChange(TField* /*Sender*/)
 {
-    TLinhaFormulario(this).Mudou(TLinhaPreco::lpVALOR);
+    TLinhaFormulario(this).Mudou(lpVALOR);
 }
 
 void TFPrincipal::cdsItensTOTALChange(TField* /*Sender*/)
 {
-    TLinhaFormulario(this).Mudou(TLinhaPreco::lpTOTAL);
+    TLinhaFormulario(this).Mudou(lpTOTAL);
 }
 
 void TFPrincipal::cdsItensPERCChange(TField* /*Sender*/)
 {
-    TLinhaFormulario(this).Mudou(TLinhaPreco::lpPERC);
+    TLinhaFormulario(this).Mudou(lpPERC);
 }
 
 namespace {
@@ -1200,21 +1200,15 @@ bool TextoPassa(const TCampoCopiado& campo, qsizetype comprimento, std::vector<i
 // Whether every source value passes into its target field as it is stored.
 // Most kinds of value pass or fail whatever the value: that is asked once
 // per column, and only the others (a text by its length, an integer by its
-// range) are looked at one by one.
+// range) are looked at one by one. Rows mostly hold the kinds of values the
+// row before held: those answers are kept while they do.
 bool ValoresPassamComoGuardados(const TClientTable& origem, const std::vector<int32_t>& linhas,
                                 const std::vector<TCampoCopiado>& campos)
 {
-    // Each row, and the kinds of its values (none for a freed slot).
-    std::vector<std::pair<const TClientRow*, const uint8_t*>> registros;
-    registros.reserve(linhas.size());
-    for (const int32_t numero : linhas) {
-        const TClientRow& linha = origem.Row(numero);
-        registros.emplace_back(&linha, origem.Kinds(linha));
-    }
-    constexpr unsigned TodosOsTipos = (1u << std::variant_size_v<TFieldData>) - 1;
+    // By column, a bit per kind: the kinds whose every value passes, and
+    // those whose values are asked one by one.
+    std::vector<std::pair<unsigned, unsigned>> passagens;
     for (const TCampoCopiado& campo : campos) {
-        // A bit per kind: the kinds whose every value passes, and those whose
-        // values are asked one by one.
         unsigned passam = 0;
         unsigned porValor = 0;
         for (size_t tipo = 0; tipo < std::variant_size_v<TFieldData>; ++tipo) {
@@ -1224,29 +1218,45 @@ bool ValoresPassamComoGuardados(const TClientTable& origem, const std::vector<in
             else if (*todos)
                 passam |= 1u << tipo;
         }
-        if (passam == TodosOsTipos)
-            continue;
-        std::vector<int8_t> porComprimento;
-        for (const auto& [linha, tipos] : registros) {
-            const size_t tipo = tipos ? tipos[campo.Origem] : 0;
-            if (passam >> tipo & 1)
-                continue;
-            if (!(porValor >> tipo & 1))
-                return false;
+        passagens.emplace_back(passam, porValor);
+    }
+    const auto colunas = static_cast<size_t>(origem.ColumnCount());
+    // A freed slot's values are all null.
+    const std::vector<uint8_t> nulos(colunas, 0);
+    const uint8_t* tiposAnteriores = nullptr;
+    // The columns whose values the row's kinds leave to be asked one by one.
+    std::vector<size_t> aPerguntar;
+    std::vector<std::vector<int8_t>> porComprimento(campos.size());
+    for (const int32_t numero : linhas) {
+        const TClientRow& linha = origem.Row(numero);
+        const uint8_t* tipos = linha.Record ? origem.Kinds(linha) : nulos.data();
+        if (!tiposAnteriores || std::memcmp(tipos, tiposAnteriores, colunas) != 0) {
+            aPerguntar.clear();
+            for (size_t coluna = 0; coluna < campos.size(); ++coluna) {
+                const unsigned tipo = tipos[campos[coluna].Origem];
+                if (passagens[coluna].first >> tipo & 1)
+                    continue;
+                if (!(passagens[coluna].second >> tipo & 1))
+                    return false;
+                aPerguntar.push_back(coluna);
+            }
+            tiposAnteriores = tipos;
+        }
+        for (const size_t coluna : aPerguntar) {
+            const TCampoCopiado& campo = campos[coluna];
+            const uint8_t tipo = tipos[campo.Origem];
             if (tipo == FieldDataKind<QString>
-                    ? !TextoPassa(campo, origem.TextLength(*linha, campo.Origem), porComprimento)
-                    : !campo.Target->PassesAsStored(*campo.Source, origem.Value(*linha, campo.Origem)))
+                    ? !TextoPassa(campo, origem.TextLength(linha, campo.Origem), porComprimento[coluna])
+                    : !campo.Target->PassesAsStored(*campo.Source,
+                                                    tipo == FieldDataKind<int64_t>
+                                                        ? TFieldData(*origem.Plain<int64_t>(linha, campo.Origem))
+                                                        : origem.Value(linha, campo.Origem)))
                 return false;
         }
     }
     return true;
 }
 
-// The fields a copy from `origem` into `destino` assigns (`pares`, nested
-// tables aside), with their columns and price values, where storing whole
-// records gives what that copy gives: neither `destino` nor its fields have
-// a rule of their own but the item prices' rules, and every value passes
-// into its field as it is stored. None otherwise.
 using TPrecosDoItem = std::array<TFloatField*, CamposDePreco>;
 
 std::optional<std::vector<TCampoCopiado>> CamposDeRegistrosInteiros(const TClientDataSet* origem,

@@ -186,9 +186,12 @@ public:
 private:
     // The judgement type of the quotation, by TIPO_JULGAMENTO.
     enum TModoJulgamento { mjPreco, mjDesconto, mjAcrescimo };
-    // An item's five price values as the price rules read and set them: the
-    // form's fields, or a record being put together by the copy.
-    class TLinhaPreco;
+    // An item's five price values, in the order of PrecosDoItem.
+    enum TCampoPreco { lpQTD, lpVALOR, lpTOTAL, lpPERC, lpVAMED1 };
+    // The price rules over an item's five price values as TLinha reads and
+    // sets them: the form's fields, or a record being put together by the
+    // copy.
+    template <class TLinha> class TLinhaPreco;
     class TLinhaFormulario;
     class TLinhaCopiada;
 

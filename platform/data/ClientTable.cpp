@@ -369,13 +369,6 @@ void TClientTable::SetValues(TClientRow& row, const std::vector<TFieldData>& val
     row.Record = record;
 }
 
-qsizetype TClientTable::TextLength(const TClientRow& row, size_t column) const
-{
-    if (!row.Record || row.Record[Columns.size() * sizeof(uint64_t) + column] != 4)
-        return -1;
-    return static_cast<qsizetype>(SlotAs<TTextSlot>(row.Record + column * sizeof(uint64_t)).Header >> 1);
-}
-
 void TClientTable::CopyValue(const TClientRow& row, size_t column, TClientRecord& target, size_t targetColumn) const
 {
     if (!row.Record) {

@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 struct TClientColumn {
@@ -296,17 +297,29 @@ public:
         }
     }
     // The length in units of a stored text; -1 for any other value.
-    qsizetype TextLength(const TClientRow& row, size_t column) const;
+    qsizetype TextLength(const TClientRow& row, size_t column) const
+    {
+        if (!row.Record || row.Record[Columns.size() * sizeof(uint64_t) + column] != FieldDataKind<QString>)
+            return -1;
+        // The slot holds where the text stands, then its length in units
+        // shifted left once (bit 0: UTF-16 units).
+        return static_cast<qsizetype>(SlotAs<std::array<uint32_t, 2>>(row.Record + column * sizeof(uint64_t))[1] >> 1);
+    }
     // The stored value put into the record's column as it is, without a
     // TFieldData between (a text in the form SetValues would give it).
     void CopyValue(const TClientRow& row, size_t column, TClientRecord& target, size_t targetColumn) const;
-    // The stored double; none for a null or a value of another kind.
-    std::optional<double> Real(const TClientRow& row, size_t column) const
+    // The stored int64_t, double or bool; none for a null or a value of
+    // another kind.
+    template <class T> std::optional<T> Plain(const TClientRow& row, size_t column) const
     {
+        static_assert(std::is_same_v<T, int64_t> || std::is_same_v<T, double> || std::is_same_v<T, bool>);
         const uint8_t* kinds = Kinds(row);
-        if (!kinds || kinds[column] != FieldDataKind<double>)
+        if (!kinds || kinds[column] != FieldDataKind<T>)
             return std::nullopt;
-        return SlotAs<double>(row.Record + column * sizeof(uint64_t));
+        if constexpr (std::is_same_v<T, bool>)
+            return row.Record[column * sizeof(uint64_t)] != 0;
+        else
+            return SlotAs<T>(row.Record + column * sizeof(uint64_t));
     }
     // Puts a double, or null, in place of the stored value: the record keeps
     // its size; nothing is logged.

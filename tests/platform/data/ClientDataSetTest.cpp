@@ -1071,10 +1071,10 @@ TEST(ClientDataSet, RevisedRecordsChangeInPlaceOutsideTheLog)
     const int32_t current = tables.Items->GetRecNo();
     const size_t price = 1;
     tables.Items->ReviseStoredRecords([&](TClientTable& table, TClientRow& row) {
-        const std::optional<double> value = table.Real(row, price);
+        const std::optional<double> value = table.Plain<double>(row, price);
         ASSERT_TRUE(value);
         table.PutReal(row, price, *value < 0 ? std::nullopt : std::optional<double>(*value * 2));
-        EXPECT_FALSE(table.Real(row, 0)) << "a text is no double";
+        EXPECT_FALSE(table.Plain<double>(row, 0)) << "a text is no double";
     });
     tables.Items->First();
     EXPECT_EQ(ColumnValues(tables.Items, "NAME"), QStringList({"bolt", "nut", "screw"}));
@@ -1111,4 +1111,39 @@ TEST(ClientDataSet, DateAndTimeValuesPassAsStoredWhereTheFieldKeepsThem)
         EXPECT_EQ(field->PassesKindAsStored(*field, FieldDataKind<QString>), std::optional<bool>(false));
     }
     table->Cancel();
+}
+
+TEST(ClientDataSet, PlainValuesAreReadInTheirOwnKindOnly)
+{
+    TComponent owner(nullptr);
+    auto* table = new TClientDataSet(&owner);
+    table->GetFieldDefs()->Add("I", ftLargeint);
+    table->GetFieldDefs()->Add("F", ftFloat);
+    table->GetFieldDefs()->Add("B", ftBoolean);
+    table->GetFieldDefs()->Add("S", ftString, 10);
+    table->CreateDataSet();
+    table->Append();
+    table->FieldByName("I")->SetValue(Variant(-(int64_t{1} << 40)));
+    table->FieldByName("F")->SetAsFloat(-0.5);
+    table->FieldByName("B")->SetAsBoolean(true);
+    table->FieldByName("S")->SetAsString("Œuvre");
+    table->Post();
+    table->Append();
+    table->Post();
+    const TClientTable& stored = table->StoredTable();
+    const TClientRow& row = stored.Row(table->ViewRows()[0]);
+    EXPECT_EQ(stored.Plain<int64_t>(row, 0), -(int64_t{1} << 40));
+    EXPECT_EQ(stored.Plain<double>(row, 1), -0.5);
+    EXPECT_EQ(stored.Plain<bool>(row, 2), true);
+    EXPECT_EQ(stored.TextLength(row, 3), 5);
+    for (size_t column = 0; column < 4; ++column) {
+        EXPECT_EQ(stored.Plain<int64_t>(row, column).has_value(), column == 0);
+        EXPECT_EQ(stored.Plain<double>(row, column).has_value(), column == 1);
+        EXPECT_EQ(stored.Plain<bool>(row, column).has_value(), column == 2);
+        EXPECT_EQ(stored.TextLength(row, column) >= 0, column == 3);
+        const TClientRow& nulls = stored.Row(table->ViewRows()[1]);
+        EXPECT_FALSE(stored.Plain<int64_t>(nulls, column) || stored.Plain<double>(nulls, column) ||
+                     stored.Plain<bool>(nulls, column));
+        EXPECT_EQ(stored.TextLength(nulls, column), -1);
+    }
 }
