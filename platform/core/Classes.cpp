@@ -98,6 +98,38 @@ QString TPersistent::GetNamePath() const
 // ---------------------------------------------------------------------------
 // TComponent
 
+namespace {
+
+// Below this many components a walk over the list answers as soon.
+constexpr std::size_t NameIndexFrom = 32;
+
+} // namespace
+
+struct TComponent::TNameIndex {
+    // The first component of each name in the owner's list.
+    QHash<TSameTextKey, TComponent*> First;
+    // A name stands twice (only an owner that allows it in ValidateRename
+    // lets that happen): every change of the list indexes it again.
+    bool Twins = false;
+
+    void Add(TComponent* component)
+    {
+        if (component->FName.isEmpty())
+            return;
+        TComponent*& first = First[TSameTextKey{component->FName}];
+        if (first)
+            Twins = true;
+        else
+            first = component;
+    }
+    void Drop(const TComponent* component)
+    {
+        const auto found = First.find(TSameTextKey{component->FName});
+        if (found != First.end() && *found == component)
+            First.erase(found);
+    }
+};
+
 VELMIRA_CLASS_INFO(TComponent, table)
 {
     table.Property("Name", &TComponent::GetName, &TComponent::SetName).Stored(false);
@@ -144,7 +176,17 @@ void TComponent::SetName(const QString& newName)
 
 void TComponent::ChangeName(const QString& newName)
 {
+    TNameIndex* index = FOwner ? FOwner->FNameIndex.get() : nullptr;
+    if (index)
+        index->Drop(this);
     FName = newName;
+    if (!index)
+        return;
+    index->Add(this);
+    // Of two components of one name the index answers the first in the list,
+    // and keeps only that one.
+    if (index->Twins)
+        FOwner->IndexNames();
 }
 
 void TComponent::ValidateRename(TComponent* component, const QString& curName, const QString& newName)
@@ -172,6 +214,8 @@ void TComponent::SetComponentIndex(int32_t value)
     if (target != current) {
         MoveItem(FOwner->FComponents, current, target);
         ++FOwner->FComponentListReshapes;
+        if (FOwner->FNameIndex && FOwner->FNameIndex->Twins)
+            FOwner->IndexNames();
     }
 }
 
@@ -179,6 +223,8 @@ TComponent* TComponent::FindComponent(const QString& name) const
 {
     if (name.isEmpty())
         return nullptr;
+    if (FNameIndex)
+        return FNameIndex->First.value(TSameTextKey{name}, nullptr);
     const auto found = std::find_if(FComponents.begin(), FComponents.end(),
                                     [&](const TComponent* c) { return SameText(c->FName, name); });
     return found == FComponents.end() ? nullptr : *found;
@@ -215,6 +261,10 @@ void TComponent::Insert(TComponent* component)
 {
     FComponents.push_back(component);
     component->FOwner = this;
+    if (FNameIndex)
+        FNameIndex->Add(component);
+    else if (FComponents.size() == NameIndexFrom)
+        IndexNames();
 }
 
 void TComponent::Remove(TComponent* component)
@@ -222,6 +272,22 @@ void TComponent::Remove(TComponent* component)
     EraseEntry(FComponents, component);
     ++FComponentListReshapes;
     component->FOwner = nullptr;
+    if (FNameIndex && FNameIndex->Twins)
+        IndexNames();
+    else if (FNameIndex)
+        FNameIndex->Drop(component);
+}
+
+void TComponent::IndexNames()
+{
+    FNameIndex.reset();
+    if (FComponents.size() < NameIndexFrom)
+        return;
+    auto index = std::make_unique<TNameIndex>();
+    index->First.reserve(static_cast<qsizetype>(FComponents.size()));
+    for (TComponent* component : FComponents)
+        index->Add(component);
+    FNameIndex = std::move(index);
 }
 
 void TComponent::DestroyComponents()

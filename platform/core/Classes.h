@@ -156,8 +156,14 @@ protected:
     virtual void ValidateRename(TComponent* component, const QString& curName, const QString& newName);
 
 private:
+    struct TNameIndex;
+
     void Insert(TComponent* component);
     void Remove(TComponent* component);
+    // Owners of many components keep them by name as well (naming a new
+    // component asks its owner whether the name is taken): indexed again
+    // from the list, or dropped below the size that needs it.
+    void IndexNames();
     void RemoveNotification(TComponent* component);
     void RemoveFreeNotifications();
 
@@ -171,6 +177,7 @@ private:
     int32_t FDesignInfo = 0;
     TComponentState FComponentState;
     std::vector<TComponent*> FComponents;
+    std::unique_ptr<TNameIndex> FNameIndex;
     uint64_t FComponentListReshapes = 0;
     std::vector<TComponent*> FFreeNotifies;
 };

@@ -98,6 +98,18 @@ int CompareStr(const QString& a, const QString& b) { return CompareMapped(a, b, 
 int CompareText(const QString& a, const QString& b) { return CompareMapped(a, b, AsciiUpper); }
 bool SameText(const QString& a, const QString& b) { return CompareText(a, b) == 0; }
 
+size_t SameTextHash(const QString& s, size_t seed)
+{
+    size_t hash = seed ^ static_cast<size_t>(s.size());
+    for (const QChar c : s)
+        hash = hash * 31 + AsciiUpper(c.unicode());
+    // Hash tables pick a slot from the low bits, which the last letters alone
+    // would decide: names of one family (Label1, Label2 ...) differ only there.
+    hash ^= hash >> 33;
+    hash *= 0xff51afd7ed558ccdULL;
+    return hash ^ (hash >> 33);
+}
+
 namespace {
 
 // The default locale's collator of the calling thread. Qt's own default

@@ -38,6 +38,15 @@ QString AnsiLowerCase(const QString& s);
 int CompareStr(const QString& a, const QString& b);
 int CompareText(const QString& a, const QString& b);
 bool SameText(const QString& a, const QString& b);
+// A hash that agrees with SameText (texts SameText finds equal hash alike).
+size_t SameTextHash(const QString& s, size_t seed);
+// A text as a hash key compared as SameText compares it. It shares the text,
+// so keeping one copies nothing.
+struct TSameTextKey {
+    QString Text;
+    bool operator==(const TSameTextKey& other) const { return SameText(Text, other.Text); }
+    friend size_t qHash(const TSameTextKey& key, size_t seed) { return SameTextHash(key.Text, seed); }
+};
 // Comparisons in the user's collation order; the "Text" forms ignore case.
 int AnsiCompareStr(const QString& a, const QString& b);
 int AnsiCompareText(const QString& a, const QString& b);

@@ -17,30 +17,7 @@ void DropUserNamePositionsFrom(std::vector<int32_t>& aPositions, int32_t aPositi
         aPositions.pop_back();
 }
 
-char16_t FoldedUserNameUnit(QChar aChar)
-{
-    const char16_t unit = aChar.unicode();
-    return unit >= u'a' && unit <= u'z' ? static_cast<char16_t>(unit - (u'a' - u'A')) : unit;
-}
-
 }  // namespace
-
-bool TppUserNameTable::TFoldedName::operator==(const TFoldedName& aOther) const
-{
-    return SameText(Text, aOther.Text);
-}
-
-size_t TppUserNameTable::TFoldedName::Hash(const QString& aText, size_t aSeed)
-{
-    size_t hash = aSeed ^ static_cast<size_t>(aText.size());
-    for (const QChar c : aText)
-        hash = hash * 31 + FoldedUserNameUnit(c);
-    // The table picks its slot from the low bits, which the last letters
-    // alone would decide: names of one family differ only there.
-    hash ^= hash >> 33;
-    hash *= 0xff51afd7ed558ccdULL;
-    return hash ^ (hash >> 33);
-}
 
 TppUserNameTable::TppUserNameTable(const TComponent* aOwner)
     : FOwner(aOwner), FOuter(gInnermostUserNameTable)
@@ -84,7 +61,7 @@ TppCommunicator* TppUserNameTable::Find(const QString& aUserName)
     } idle{FBusy};
     Sync();
     int32_t best = std::numeric_limits<int32_t>::max();
-    const auto stored = FPositions.constFind(TFoldedName{aUserName});
+    const auto stored = FPositions.constFind(TSameTextKey{aUserName});
     if (stored != FPositions.cend())
         best = stored->Position;
     for (const int32_t position : FComputed) {
@@ -135,7 +112,7 @@ void TppUserNameTable::Record(int32_t aPosition)
             FComputed.push_back(aPosition);
         } else {
             entry.UserName = userName;
-            TFirstPosition& first = FPositions[TFoldedName{userName}];
+            TFirstPosition& first = FPositions[TSameTextKey{userName}];
             if (first.Position < 0)
                 first.Position = aPosition;
         }
@@ -150,7 +127,7 @@ void TppUserNameTable::Truncate(int32_t aPosition)
         FPositionOf.remove(entry->Component);
         if (!entry->Communicator || entry->Computed)
             continue;
-        const auto first = FPositions.find(TFoldedName{entry->UserName});
+        const auto first = FPositions.find(TSameTextKey{entry->UserName});
         if (first != FPositions.end() && first->Position >= aPosition)
             FPositions.erase(first);
     }

@@ -12,6 +12,8 @@
 // communicator whose user name is computed rather than stored (a band's or a
 // report's) is asked for it at each lookup.
 
+#include "platform/rtl/StrUtils.h"
+
 #include <QHash>
 #include <QString>
 
@@ -38,14 +40,6 @@ public:
     TppCommunicator* Find(const QString& aUserName);
 
 private:
-    // A stored user name as lookups compare it: ASCII letters without case.
-    // It shares the communicator's text, so keeping it copies nothing.
-    struct TFoldedName {
-        QString Text;
-        bool operator==(const TFoldedName& aOther) const;
-        static size_t Hash(const QString& aText, size_t aSeed);
-        friend size_t qHash(const TFoldedName& aName, size_t aSeed) { return Hash(aName.Text, aSeed); }
-    };
     struct TEntry {
         const TComponent* Component;
         TppCommunicator* Communicator;
@@ -69,12 +63,12 @@ private:
     std::vector<TEntry> FEntries;
     QHash<const TComponent*, int32_t> FPositionOf;
     // The first position of a communicator with a stored user name, by that
-    // name: the only one a lookup answers, and the last of its name to go, as
+    // name (looked up as lookups compare it, ignoring ASCII case): the only one a lookup answers, and the last of its name to go, as
     // entries go from a position to the end.
     struct TFirstPosition {
         int32_t Position = -1;
     };
-    QHash<TFoldedName, TFirstPosition> FPositions;
+    QHash<TSameTextKey, TFirstPosition> FPositions;
     // Positions of the communicators whose user name is computed, ascending.
     std::vector<int32_t> FComputed;
 };

@@ -1,5 +1,7 @@
 #include "TestClasses.h"
 
+#include "platform/rtl/StrUtils.h"
+
 #include <atomic>
 #include <gtest/gtest.h>
 #include <thread>
@@ -167,6 +169,69 @@ TEST(Component, NamesAreUniqueInTheOwnerIgnoringCase)
     EXPECT_EQ(stranger->GetOwner(), &owner);
     EXPECT_EQ(other.GetComponentCount(), 0);
     EXPECT_THROW(stranger->InsertComponent(&owner), EComponentError) << "an owner cycle";
+}
+
+// An owner that lets a name stand twice, as an owner may.
+class TLenientOwner : public TComponent {
+public:
+    using TComponent::TComponent;
+
+protected:
+    void ValidateRename(TComponent*, const QString&, const QString&) override {}
+};
+
+// Owners of many components find them by name without walking them all; the
+// answer stays the walk's, the first of the name in the list, as components
+// come, go, move and are renamed, two of one name among them.
+TEST(Component, FindingByNameAnswersAsAWalkOverTheList)
+{
+    TLenientOwner owner(nullptr);
+    std::vector<TComponent*> c;
+    const auto add = [&](const QString& aName) {
+        c.push_back(new TComponent(&owner));
+        c.back()->SetName(aName);
+    };
+    for (int i = 0; i < 40; ++i)
+        add(QStringLiteral("C%1").arg(i));
+    const QStringList names = {"C0", "c1", "C2", "C39", "C40", "Twin", "TWIN", "Late", "X", "New7"};
+    const auto expectWalk = [&](const char* aStep) {
+        SCOPED_TRACE(aStep);
+        for (const QString& name : names) {
+            SCOPED_TRACE(name.toStdString());
+            TComponent* walked = nullptr;
+            for (int32_t i = 0; i < owner.GetComponentCount() && !walked; ++i)
+                if (SameText(owner.GetComponent(i)->GetName(), name))
+                    walked = owner.GetComponent(i);
+            EXPECT_EQ(owner.FindComponent(name), walked);
+        }
+    };
+    expectWalk("named");
+    c[1]->SetName(QStringLiteral("X"));
+    expectWalk("renamed");
+    c[2]->SetName(QStringLiteral("c2"));
+    expectWalk("renamed in other letters");
+    delete c[0];
+    add(QStringLiteral("C40"));
+    expectWalk("one freed, one added");
+    c[5]->SetName(QStringLiteral("Twin"));
+    c[9]->SetName(QStringLiteral("twin"));
+    expectWalk("two of one name");
+    c[9]->SetComponentIndex(0);
+    expectWalk("the later of the two moved first");
+    delete c[9];
+    expectWalk("the first of the two freed");
+    c[7]->SetName(QStringLiteral("TWIN"));
+    c[5]->SetName(QStringLiteral("Late"));
+    expectWalk("one of two renamed");
+    c[3]->SetName(QStringLiteral("Late"));
+    c[39]->SetName(QString());
+    expectWalk("a name taken again, one given up");
+    while (owner.GetComponentCount() > 3)
+        delete owner.GetComponent(owner.GetComponentCount() - 1);
+    expectWalk("few left");
+    for (int i = 0; i < 40; ++i)
+        add(QStringLiteral("New%1").arg(i));
+    expectWalk("many again");
 }
 
 TEST(Component, ComponentListIndexAndRemoval)
