@@ -405,27 +405,29 @@ void TClientDataSet::ReviseStoredRecords(const std::function<void(TClientTable&,
         revise(*FTable, FTable->Row(number));
 }
 
-std::unique_ptr<TClientTable> TClientDataSet::TableOfFields() const
+std::unique_ptr<TClientTable> TClientDataSet::ShapeFor(const TClientDataSet& source, const TColumnNaming& naming) const
 {
+    if (IsNested() || GetDefaultFields() || !source.GetActive() || source.IsNested() ||
+        source.GetState() != dsBrowse)
+        return nullptr;
     TFieldDefs defs(const_cast<TClientDataSet*>(this));
     DefsFromFields(Fields(), &defs);
-    auto table = std::make_unique<TClientTable>();
-    table->SetStructure(&defs);
-    return table;
+    auto shape = std::make_unique<TClientTable>();
+    shape->SetStructure(&defs);
+    return StructureFits(*source.FTable, *shape, naming, QString()) ? std::move(shape) : nullptr;
 }
 
 bool TClientDataSet::CanTakeData(const TClientDataSet& source, const TColumnNaming& naming) const
 {
-    return !IsNested() && !GetDefaultFields() && source.GetActive() && !source.IsNested() &&
-           source.GetState() == dsBrowse && StructureFits(*source.FTable, *TableOfFields(), naming, QString());
+    return ShapeFor(source, naming) != nullptr;
 }
 
 void TClientDataSet::TakeData(TClientDataSet& source, const TColumnNaming& naming)
 {
-    if (!CanTakeData(source, naming))
+    const std::unique_ptr<TClientTable> shape = ShapeFor(source, naming);
+    if (!shape)
         DatabaseError(QStringLiteral("Os dados de '%1' não têm a estrutura de '%2'").arg(source.GetName(), GetName()),
                       this);
-    const std::unique_ptr<TClientTable> shape = TableOfFields();
     // Held here while the source closes, its nested datasets reading it to
     // the end.
     std::unique_ptr<TClientTable> table = std::move(source.FOwnedTable);

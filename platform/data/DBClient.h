@@ -149,8 +149,9 @@ private:
     // Swaps new storage in (closing and reopening), after checking that the
     // persistent fields fit it.
     void OpenWithTable(std::unique_ptr<TClientTable> table);
-    // The empty table CreateDataSet builds from the persistent fields.
-    std::unique_ptr<TClientTable> TableOfFields() const;
+    // The empty table CreateDataSet builds from the persistent fields, where
+    // `source` holds data of its structure (CanTakeData); else none.
+    std::unique_ptr<TClientTable> ShapeFor(const TClientDataSet& source, const TColumnNaming& naming) const;
     void BuildIndexKeys();
     // The index's order of two stored rows (by number, or the rows themselves).
     bool RowLess(int32_t a, int32_t b) const;
