@@ -381,7 +381,7 @@ TEST_F(ItemCopyTest, AFileOfTheFormsOwnStructureIsTakenAsLoaded)
     }
 }
 
-TEST_F(ItemCopyTest, AnEmptyTextIsTakenAsNullARuleOfTheFormsOwnIsNot)
+TEST_F(ItemCopyTest, AnEmptyTextIsTakenAsNullARuleOfTheFormsOwnKeepsTheCopy)
 {
     // A packet's empty text is read as the null a field would store.
     const QString path = PathOf(QStringLiteral("vazio.xml"));
@@ -404,4 +404,11 @@ TEST_F(ItemCopyTest, AnEmptyTextIsTakenAsNullARuleOfTheFormsOwnIsNot)
     Form->cdsPrincipal->FieldByName(QStringLiteral("TITULO"))->OnChange = [&](TField*) { ++runs; };
     EXPECT_FALSE(LoadBy(TFPrincipal::ccTabelasTomadas, path).Taken);
     EXPECT_EQ(runs, 2);
+    Form->cdsPrincipal->FieldByName(QStringLiteral("TITULO"))->OnChange = nullptr;
+    // An item table's own event after a post keeps the copy item by item,
+    // which runs it for each item.
+    Form->cdsItens->AfterPost = [&](TDataSet*) { ++runs; };
+    EXPECT_FALSE(LoadBy(TFPrincipal::ccRegistrosInteiros, path).Taken);
+    EXPECT_EQ(runs, 5);
+    Form->cdsItens->AfterPost = nullptr;
 }
