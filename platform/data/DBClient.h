@@ -62,7 +62,7 @@ public:
     // those rules itself. The dataset must be browsing.
     void AppendRecords(size_t count, const std::function<void(size_t, TClientRecord&)>& fill);
     // Runs `revise` over the stored rows the view shows, for it to put values
-    // in place of theirs (TClientTable::PutValue): outside the change log,
+    // in place of theirs (TClientTable::PutReal): outside the change log,
     // without events, nothing told, the view not reordered. For a loader that
     // brings freshly loaded records to what its rules make of them before
     // anything shows them; it leaves the view's index columns as they are.
@@ -78,10 +78,11 @@ public:
     // same nested tables), and nothing beyond its values that a packet
     // brought: no change log, no value kept in its packet form.
     bool CanTakeData(const TClientDataSet& source, const TColumnNaming& naming) const;
-    // Opens on the storage of `source`, which CanTakeData must accept; the
-    // columns take this dataset's definitions and the tables none of the
-    // packet's properties, as CreateDataSet and a copy of every record would
-    // have left them, without a record's events. `source` ends closed.
+    // Opens on the storage of `source`; the columns take this dataset's
+    // definitions and the tables none of the packet's properties, as
+    // CreateDataSet and a copy of every record would have left them, without
+    // a record's events. `source` ends closed. Raises EDatabaseError, with
+    // nothing changed, where CanTakeData would not accept it.
     void TakeData(TClientDataSet& source, const TColumnNaming& naming);
 
     // Entries in this table's change log (a nested change counts once in each
