@@ -22,9 +22,10 @@ const QString PorPreco = QStringLiteral("Menor Preço por Item");
 const QString PorDesconto = QStringLiteral("Maior Desconto");
 const QString PorAcrescimo = QStringLiteral("Menor Acrescimo");
 
-// What a load leaves: the quotation as the return file would carry it, every
-// value as text, the change count, where each table stands, the total shown,
-// the dialogs' texts, and how many items went through the table's BeforePost.
+// What a load leaves: the quotation as the return file would carry it (and
+// again after an edit of a price), every value as text, the change count
+// (and after the edit), where each table stands, the total shown, the
+// dialogs' texts, and how many items went through the table's BeforePost.
 struct TLoaded {
     QByteArray Packet;
     QStringList Contents;
@@ -72,6 +73,16 @@ protected:
             loaded.Packet = Bytes(QStringLiteral("copia.cds"));
         }
         loaded.Contents = TableContents();
+        // The loaded tables take a supplier's edit as any: logged, saved.
+        if (Form->cdsItens->GetActive() && !Form->cdsItens->IsEmpty()) {
+            Form->cdsItens->Last();
+            Form->cdsItens->Edit();
+            Form->cdsItensVALOR->SetAsFloat(1.25);
+            Form->cdsItens->Post();
+            loaded.Changes += 100 * Form->cdsPrincipal->GetChangeCount();
+            Form->cdsPrincipal->SaveToFile(PathOf(QStringLiteral("editada.cds")));
+            loaded.Packet += Bytes(QStringLiteral("editada.cds"));
+        }
         return loaded;
     }
 
@@ -406,9 +417,10 @@ TEST_F(ItemCopyTest, AnEmptyTextIsTakenAsNullARuleOfTheFormsOwnKeepsTheCopy)
     EXPECT_EQ(runs, 2);
     Form->cdsPrincipal->FieldByName(QStringLiteral("TITULO"))->OnChange = nullptr;
     // An item table's own event after a post keeps the copy item by item,
-    // which runs it for each item.
+    // which runs it for each of the three items (and then for the edit the
+    // loading helper posts).
     Form->cdsItens->AfterPost = [&](TDataSet*) { ++runs; };
     EXPECT_FALSE(LoadBy(TFPrincipal::ccRegistrosInteiros, path).Taken);
-    EXPECT_EQ(runs, 5);
+    EXPECT_EQ(runs, 2 + 3 + 1);
     Form->cdsItens->AfterPost = nullptr;
 }
