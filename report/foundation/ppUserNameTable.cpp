@@ -63,7 +63,7 @@ TppCommunicator* TppUserNameTable::Find(const QString& aUserName)
     int32_t best = std::numeric_limits<int32_t>::max();
     const auto stored = FPositions.constFind(TSameTextKey{aUserName});
     if (stored != FPositions.cend())
-        best = stored->Position;
+        best = *stored;
     for (const int32_t position : FComputed) {
         if (position >= best)
             break;
@@ -112,9 +112,9 @@ void TppUserNameTable::Record(int32_t aPosition)
             FComputed.push_back(aPosition);
         } else {
             entry.UserName = userName;
-            TFirstPosition& first = FPositions[TSameTextKey{userName}];
-            if (first.Position < 0)
-                first.Position = aPosition;
+            const TSameTextKey key{userName};
+            if (!FPositions.contains(key))
+                FPositions.insert(key, aPosition);
         }
     }
     FEntries.push_back(std::move(entry));
@@ -128,7 +128,7 @@ void TppUserNameTable::Truncate(int32_t aPosition)
         if (!entry->Communicator || entry->Computed)
             continue;
         const auto first = FPositions.find(TSameTextKey{entry->UserName});
-        if (first != FPositions.end() && first->Position >= aPosition)
+        if (first != FPositions.end() && *first >= aPosition)
             FPositions.erase(first);
     }
     DropUserNamePositionsFrom(FComputed, aPosition);

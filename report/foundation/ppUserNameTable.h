@@ -63,12 +63,10 @@ private:
     std::vector<TEntry> FEntries;
     QHash<const TComponent*, int32_t> FPositionOf;
     // The first position of a communicator with a stored user name, by that
-    // name (looked up as lookups compare it, ignoring ASCII case): the only one a lookup answers, and the last of its name to go, as
-    // entries go from a position to the end.
-    struct TFirstPosition {
-        int32_t Position = -1;
-    };
-    QHash<TSameTextKey, TFirstPosition> FPositions;
+    // name, ignoring ASCII case as lookups compare it: the only one a lookup
+    // answers, and the last of its name to go, as entries go from a position
+    // to the end.
+    QHash<TSameTextKey, int32_t> FPositions;
     // Positions of the communicators whose user name is computed, ascending.
     std::vector<int32_t> FComputed;
 };
