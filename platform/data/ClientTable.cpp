@@ -132,17 +132,6 @@ void TClientArena::Expect(size_t bytes)
 
 // ---- Values
 
-namespace {
-
-// The slot of a text or bytes: where they stand from the record's start and
-// their length in units, shifted left once, bit 0 set for UTF-16 units.
-struct TTextSlot {
-    uint32_t Offset;
-    uint32_t Header;
-};
-
-}  // namespace
-
 TFieldData TClientTable::Value(const TClientRow& row, size_t column) const
 {
     if (!row.Record)
@@ -156,7 +145,7 @@ TFieldData TClientTable::Value(const TClientRow& row, size_t column) const
     case 3:
         return *slot != 0;
     case 4: {
-        const auto text = SlotAs<TTextSlot>(slot);
+        const auto text = SlotAs<TClientTextSlot>(slot);
         const char* units = reinterpret_cast<const char*>(row.Record + text.Offset);
         const auto length = static_cast<qsizetype>(text.Header >> 1);
         if (!(text.Header & 1))
@@ -166,7 +155,7 @@ TFieldData TClientTable::Value(const TClientRow& row, size_t column) const
         return wide;
     }
     case 5: {
-        const auto bytes = SlotAs<TTextSlot>(slot);
+        const auto bytes = SlotAs<TClientTextSlot>(slot);
         return QByteArray(reinterpret_cast<const char*>(row.Record + bytes.Offset),
                           static_cast<qsizetype>(bytes.Header >> 1));
     }
@@ -270,7 +259,7 @@ void TClientRecord::Reset(size_t columns)
 
 void TClientRecord::SetUnits(size_t column, uint8_t kind, uint64_t header, const void* units, size_t size)
 {
-    const TTextSlot slot{static_cast<uint32_t>(FUnits.size()), static_cast<uint32_t>(header)};
+    const TClientTextSlot slot{static_cast<uint32_t>(FUnits.size()), static_cast<uint32_t>(header)};
     if (units)
         FUnits.insert(FUnits.end(), static_cast<const uint8_t*>(units), static_cast<const uint8_t*>(units) + size);
     else
@@ -323,7 +312,7 @@ void TClientTable::SetRecord(TClientRow& row, const TClientRecord& values)
     for (size_t i = 0; i < columns; ++i) {
         uint64_t bits = values.FSlots[i];
         if (HasUnits(values.FKinds[i])) {
-            TTextSlot slot{};
+            TClientTextSlot slot{};
             std::memcpy(&slot, &bits, sizeof slot);
             slot.Offset += static_cast<uint32_t>(fixed);
             std::memcpy(&bits, &slot, sizeof bits);
@@ -358,7 +347,7 @@ void TClientTable::SetValues(TClientRow& row, const std::vector<TFieldData>& val
             const TStoredForm form = StoredForm(values[i]);
             bits = form.Bits;
             if (HasUnits(kinds[i])) {
-                const TTextSlot slot{static_cast<uint32_t>(offset), static_cast<uint32_t>(form.Header)};
+                const TClientTextSlot slot{static_cast<uint32_t>(offset), static_cast<uint32_t>(form.Header)};
                 std::memcpy(&bits, &slot, sizeof bits);
                 WriteUnits(form, record + offset);
                 offset += form.Size;
@@ -381,7 +370,7 @@ void TClientTable::CopyValue(const TClientRow& row, size_t column, TClientRecord
         target.SetBits(targetColumn, kind, SlotAs<uint64_t>(slot));
         return;
     }
-    const auto stored = SlotAs<TTextSlot>(slot);
+    const auto stored = SlotAs<TClientTextSlot>(slot);
     const uint8_t* units = row.Record + stored.Offset;
     const size_t length = stored.Header >> 1;
     if (kind == 4 && (stored.Header & 1)) {

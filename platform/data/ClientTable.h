@@ -158,6 +158,13 @@ private:
     size_t FHeld = 0;
 };
 
+// The slot of a text or bytes: where they stand from the record's start and
+// their length in units, shifted left once, bit 0 set for UTF-16 units.
+struct TClientTextSlot {
+    uint32_t Offset;
+    uint32_t Header;
+};
+
 // A record put together value by value and then stored whole
 // (TClientTable::SetRecord): a reader stores a row without making a
 // TFieldData of each text it reads.
@@ -301,9 +308,7 @@ public:
     {
         if (!row.Record || row.Record[Columns.size() * sizeof(uint64_t) + column] != FieldDataKind<QString>)
             return -1;
-        // The slot holds where the text stands, then its length in units
-        // shifted left once (bit 0: UTF-16 units).
-        return static_cast<qsizetype>(SlotAs<std::array<uint32_t, 2>>(row.Record + column * sizeof(uint64_t))[1] >> 1);
+        return static_cast<qsizetype>(SlotAs<TClientTextSlot>(row.Record + column * sizeof(uint64_t)).Header >> 1);
     }
     // The stored value put into the record's column as it is, without a
     // TFieldData between (a text in the form SetValues would give it).
