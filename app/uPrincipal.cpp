@@ -975,8 +975,9 @@ void TFPrincipal::BtnCancelarClick(TObject* /*Sender*/)
 namespace {
 
 constexpr int32_t CamposDePreco = 5;
+using TPrecosDoItem = std::array<TFloatField*, CamposDePreco>;
 
-std::array<TFloatField*, CamposDePreco> PrecosDoItem(const TQuotationTables& tables)
+TPrecosDoItem PrecosDoItem(const TQuotationTables& tables)
 {
     return {tables.cdsItensQTD, tables.cdsItensVALOR, tables.cdsItensTOTAL, tables.cdsItensPERC,
             tables.cdsItensVAMED1};
@@ -1067,7 +1068,7 @@ private:
 
 private:
     TFPrincipal* FForm;
-    std::array<TFloatField*, CamposDePreco> FCampos;
+    TPrecosDoItem FCampos;
 };
 
 namespace {
@@ -1257,8 +1258,6 @@ bool ValoresPassamComoGuardados(const TClientTable& origem, const std::vector<in
     return true;
 }
 
-using TPrecosDoItem = std::array<TFloatField*, CamposDePreco>;
-
 std::optional<std::vector<TCampoCopiado>> CamposDeRegistrosInteiros(const TClientDataSet* origem,
                                                                     const TClientDataSet* destino,
                                                                     const TCamposCopiados& pares,
@@ -1287,7 +1286,7 @@ std::optional<std::vector<TCampoCopiado>> CamposDeRegistrosInteiros(const TClien
 
 bool TFPrincipal::CopiaItensDeUmaVez(const TCamposCopiados& pares)
 {
-    const std::array<TFloatField*, CamposDePreco> precos = PrecosDoItem(*this);
+    const TPrecosDoItem precos = PrecosDoItem(*this);
     const std::optional<std::vector<TCampoCopiado>> campos =
         CamposDeRegistrosInteiros(cdsItensAux, cdsItens, pares, precos);
     if (!campos)
@@ -1322,7 +1321,7 @@ bool TFPrincipal::TomaTabelasCarregadas()
     };
     cdsFornecAux->SetDataSetField(aninhado(cdsPrincipalDADOSFORNEC));
     cdsItensAux->SetDataSetField(aninhado(cdsPrincipalITENSVELMIRA));
-    const std::array<TFloatField*, CamposDePreco> precos = PrecosDoItem(*this);
+    const TPrecosDoItem precos = PrecosDoItem(*this);
     const struct {
         TClientDataSet* Origem;
         TClientDataSet* Destino;
