@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 template <class F> F* AddField(TComponent* form, TDataSet* dataSet, const QString& name)
@@ -138,11 +140,7 @@ TEST(ClientDataSet, IndexesOrderTheView)
 TEST(ClientDataSet, IndexesOrderNumbersBooleansAndNulls)
 {
     TComponent owner(nullptr);
-    auto* table = new TClientDataSet(&owner);
-    table->GetFieldDefs()->Add("ID", ftInteger);
-    table->GetFieldDefs()->Add("PRICE", ftFloat);
-    table->GetFieldDefs()->Add("DONE", ftBoolean);
-    table->CreateDataSet();
+    TClientDataSet* table = MakeTable(&owner, {{"ID", ftInteger}, {"PRICE", ftFloat}, {"DONE", ftBoolean}});
     const struct {
         int32_t Id;
         Variant Price;
@@ -507,11 +505,7 @@ TEST(ClientDataSet, AFailedLoadLeavesTheOldDataAndAFailedSaveTheOldFile)
 TEST(ClientDataSet, XmlPacketsKeepTextsDatesAndTimes)
 {
     TComponent owner(nullptr);
-    auto* table = new TClientDataSet(&owner);
-    table->GetFieldDefs()->Add("TITULO", ftString, 400);
-    table->GetFieldDefs()->Add("DT", ftDate);
-    table->GetFieldDefs()->Add("HR", ftTime);
-    table->CreateDataSet();
+    TClientDataSet* table = MakeTable(&owner, {{"TITULO", ftString, 400}, {"DT", ftDate}, {"HR", ftTime}});
     const QString title = QStringLiteral("Linha 1\r\nLinha \"2\" & 'três' <fim>");
     table->Append();
     table->FieldByName("TITULO")->SetAsString(title);
@@ -709,10 +703,7 @@ TEST(ClientDataSet, StoredValuesComeBackExactly)
 TEST(ClientDataSet, AppendedRecordsAreStoredAsAppendAndPostStoreThem)
 {
     TComponent owner(nullptr);
-    auto* source = new TClientDataSet(&owner);
-    source->GetFieldDefs()->Add("NAME", ftString, 20);
-    source->GetFieldDefs()->Add("PRICE", ftFloat);
-    source->CreateDataSet();
+    TClientDataSet* source = MakeTable(&owner, {{"NAME", ftString, 20}, {"PRICE", ftFloat}});
     const std::vector<std::pair<Variant, Variant>> rows = {
         {QStringLiteral("pear"), 1.5}, {QStringLiteral("Œuvre €"), Variant()}, {Variant(), -0.0}, {QStringLiteral("ÀÉ"), 7.0}};
     for (const auto& [name, price] : rows) {
@@ -943,15 +934,26 @@ namespace {
 // A loaded quotation-like packet: the columns of TNestedTables, the items'
 // NAME spelled "name", a table property; one master row, merged (or not),
 // saved and loaded again.
+// A table of TNestedTables' columns with default fields, its items' NAME
+// spelled `itemName`, the items' columns as `change` leaves them.
+TClientDataSet* DefinedNestedTables(TComponent* owner, const QString& itemName,
+                                    const std::function<void(TFieldDefs* items)>& change = {})
+{
+    auto* tables = new TClientDataSet(owner);
+    tables->GetFieldDefs()->Add("TITLE", ftString, 20);
+    tables->GetFieldDefs()->Add("NOTES", ftDataSet)->GetChildDefs()->Add("TEXT", ftString, 20);
+    TFieldDefs* items = tables->GetFieldDefs()->Add("ITEMS", ftDataSet)->GetChildDefs();
+    items->Add(itemName, ftString, 20);
+    items->Add("PRICE", ftFloat);
+    if (change)
+        change(items);
+    tables->CreateDataSet();
+    return tables;
+}
+
 TClientDataSet* LoadedSource(TComponent* owner, bool merge = true)
 {
-    auto* built = new TClientDataSet(owner);
-    built->GetFieldDefs()->Add("TITLE", ftString, 20);
-    built->GetFieldDefs()->Add("NOTES", ftDataSet)->GetChildDefs()->Add("TEXT", ftString, 20);
-    TFieldDefs* items = built->GetFieldDefs()->Add("ITEMS", ftDataSet)->GetChildDefs();
-    items->Add("name", ftString, 20);
-    items->Add("PRICE", ftFloat);
-    built->CreateDataSet();
+    TClientDataSet* built = DefinedNestedTables(owner, "name");
     auto* nestedItems = new TClientDataSet(owner);
     nestedItems->SetDataSetField(dynamic_cast<TDataSetField*>(built->FieldByName("ITEMS")));
     auto* nestedNotes = new TClientDataSet(owner);
@@ -1035,14 +1037,7 @@ TEST(ClientDataSet, DataOfAnotherStructureOrWithAChangeLogIsNotTaken)
     for (const auto& c : structures) {
         SCOPED_TRACE(c.Name);
         TComponent owner(nullptr);
-        auto* source = new TClientDataSet(&owner);
-        source->GetFieldDefs()->Add("TITLE", ftString, 20);
-        source->GetFieldDefs()->Add("NOTES", ftDataSet)->GetChildDefs()->Add("TEXT", ftString, 20);
-        TFieldDefs* items = source->GetFieldDefs()->Add("ITEMS", ftDataSet)->GetChildDefs();
-        items->Add("NAME", ftString, 20);
-        items->Add("PRICE", ftFloat);
-        c.Change(items);
-        source->CreateDataSet();
+        TClientDataSet* source = DefinedNestedTables(&owner, "NAME", c.Change);
         TNestedTables taking;
         EXPECT_FALSE(taking.Master->CanTakeData(*source, ItemNames));
     }
@@ -1089,11 +1084,7 @@ TEST(ClientDataSet, RevisedRecordsChangeInPlaceOutsideTheLog)
 TEST(ClientDataSet, DateAndTimeValuesPassAsStoredWhereTheFieldKeepsThem)
 {
     TComponent owner(nullptr);
-    auto* table = new TClientDataSet(&owner);
-    table->GetFieldDefs()->Add("D", ftDate);
-    table->GetFieldDefs()->Add("T", ftTime);
-    table->GetFieldDefs()->Add("DT", ftDateTime);
-    table->CreateDataSet();
+    TClientDataSet* table = MakeTable(&owner, {{"D", ftDate}, {"T", ftTime}, {"DT", ftDateTime}});
     table->Append();
     const double values[] = {46000.0, 46000.25, -3.0, -3.5, 0.5, 0.5 + 1e-9, 12.0 / 86400000.0, -0.0, 0.0};
     for (TField* field : table->Fields()) {
@@ -1116,12 +1107,8 @@ TEST(ClientDataSet, DateAndTimeValuesPassAsStoredWhereTheFieldKeepsThem)
 TEST(ClientDataSet, PlainValuesAreReadInTheirOwnKindOnly)
 {
     TComponent owner(nullptr);
-    auto* table = new TClientDataSet(&owner);
-    table->GetFieldDefs()->Add("I", ftLargeint);
-    table->GetFieldDefs()->Add("F", ftFloat);
-    table->GetFieldDefs()->Add("B", ftBoolean);
-    table->GetFieldDefs()->Add("S", ftString, 10);
-    table->CreateDataSet();
+    TClientDataSet* table =
+        MakeTable(&owner, {{"I", ftLargeint}, {"F", ftFloat}, {"B", ftBoolean}, {"S", ftString, 10}});
     table->Append();
     table->FieldByName("I")->SetValue(Variant(-(int64_t{1} << 40)));
     table->FieldByName("F")->SetAsFloat(-0.5);

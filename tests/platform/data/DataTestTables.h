@@ -32,6 +32,22 @@ inline TClientDataSet* MakeItemTable(TComponent* owner, std::initializer_list<st
     return table;
 }
 
+struct TTestColumn {
+    const char* Name;
+    TFieldType Type;
+    int32_t Size = 0;
+};
+
+// An open, empty client dataset of those columns, owned by the owner.
+inline TClientDataSet* MakeTable(TComponent* owner, std::initializer_list<TTestColumn> columns)
+{
+    auto* table = new TClientDataSet(owner);
+    for (const TTestColumn& column : columns)
+        table->GetFieldDefs()->Add(QString::fromLatin1(column.Name), column.Type, column.Size);
+    table->CreateDataSet();
+    return table;
+}
+
 // The values of one field over the whole view, in order; the cursor is left on the first record.
 inline QStringList ColumnValues(TDataSet* table, const QString& field)
 {
