@@ -109,6 +109,22 @@ protected:
             return TFPrincipal::ccTabelasTomadas;
         return quickest.Posts == 0 ? TFPrincipal::ccRegistrosInteiros : TFPrincipal::ccItemAItem;
     }
+
+    // Writes each case's quotation (quotation(c)) in both packet forms and
+    // expects the quickest road to take the case's road, giving what every
+    // other road gives.
+    template <class TCases, class TQuotationOf>
+    void ExpectEachCaseByItsRoad(const TCases& cases, TQuotationOf quotation)
+    {
+        for (const auto& c : cases) {
+            for (const TDataPacketFormat format : {dfBinary, dfXML}) {
+                SCOPED_TRACE(std::string(c.Name) + (format == dfXML ? " (XML)" : " (binary)"));
+                const QString path = PathOf(format == dfXML ? QStringLiteral("c1.xml") : QStringLiteral("c1.cds"));
+                WriteQuotation(quotation(c), path, format);
+                EXPECT_EQ(ExpectSameEveryWay(path), c.Caminho);
+            }
+        }
+    }
 };
 
 using TChange = std::function<void(TFixtureTable&)>;
@@ -235,16 +251,11 @@ TEST_F(ItemCopyTest, WholeRecordsGiveWhatTheCopyItemByItemGives)
          },
          TFPrincipal::ccItemAItem},
     };
-    for (const auto& c : cases) {
-        for (const TDataPacketFormat format : {dfBinary, dfXML}) {
-            SCOPED_TRACE(std::string(c.Name) + (format == dfXML ? " (XML)" : " (binary)"));
-            TFixtureQuotation quotation = StandardQuotation(c.Julgamento, true);
-            c.Change(*quotation.Itens);
-            const QString path = PathOf(format == dfXML ? QStringLiteral("c1.xml") : QStringLiteral("c1.cds"));
-            WriteQuotation(quotation, path, format);
-            EXPECT_EQ(ExpectSameEveryWay(path), c.Caminho);
-        }
-    }
+    ExpectEachCaseByItsRoad(cases, [](const auto& c) {
+        TFixtureQuotation quotation = StandardQuotation(c.Julgamento, true);
+        c.Change(*quotation.Itens);
+        return quotation;
+    });
 }
 
 TEST_F(ItemCopyTest, EverySampleAndCorpusFileLoadsAlikeEveryWay)
@@ -380,16 +391,11 @@ TEST_F(ItemCopyTest, AFileOfTheFormsOwnStructureIsTakenAsLoaded)
          },
          TFPrincipal::ccRegistrosInteiros},
     };
-    for (const auto& c : cases) {
-        for (const TDataPacketFormat format : {dfBinary, dfXML}) {
-            SCOPED_TRACE(std::string(c.Name) + (format == dfXML ? " (XML)" : " (binary)"));
-            TFixtureQuotation quotation = DeclaredQuotation(*Form, c.Julgamento);
-            c.Change(quotation);
-            const QString path = PathOf(format == dfXML ? QStringLiteral("d1.xml") : QStringLiteral("d1.cds"));
-            WriteQuotation(quotation, path, format);
-            EXPECT_EQ(ExpectSameEveryWay(path), c.Caminho);
-        }
-    }
+    ExpectEachCaseByItsRoad(cases, [this](const auto& c) {
+        TFixtureQuotation quotation = DeclaredQuotation(*Form, c.Julgamento);
+        c.Change(quotation);
+        return quotation;
+    });
 }
 
 TEST_F(ItemCopyTest, AnEmptyTextIsTakenAsNullARuleOfTheFormsOwnKeepsTheCopy)
