@@ -20,14 +20,11 @@ int CheckDigit(int sum)
 
 }  // namespace
 
-Extended Arredonda(Extended Value, uint8_t Digits)
+Extended ArredondaNaoNulo(Extended Value, uint8_t Digits)
 {
     // The digits the fixed format would show, read back as a number without
-    // writing them out: prices are rounded on every change of an item.
+    // writing them out.
     constexpr int Precision = 18;
-    // Most items are loaded unpriced: their total is zero.
-    if (Value == 0)
-        return 0;
     const TFloatDecimal rounded = FloatToDecimal(Value, Precision, std::min<int>(Digits, Precision));
     if (rounded.Kind != TFloatDecimal::fkFinite)
         return StrToFloat(FloatToStrF(Value, ffFixed, Precision, Digits));

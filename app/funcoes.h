@@ -11,7 +11,14 @@
 // Value rounded to Digits decimals on its 18-digit decimal form, halves away
 // from zero: Arredonda(0.125, 2) = 0.13, Arredonda(2.675, 2) = 2.67 (the
 // binary 2.675 lies just below the half).
-Extended Arredonda(Extended Value, uint8_t Digits);
+// Arredonda of a value other than zero.
+Extended ArredondaNaoNulo(Extended Value, uint8_t Digits);
+inline Extended Arredonda(Extended Value, uint8_t Digits)
+{
+    // Prices are rounded on every change of an item, and most items are
+    // loaded unpriced: a zero is answered where it is asked.
+    return Value == 0 ? 0 : ArredondaNaoNulo(Value, Digits);
+}
 
 // Whether characters 13 and 14 of Text are the two check digits of
 // characters 1 to 12. Text with anything but a digit among its first 14

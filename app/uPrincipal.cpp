@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <iterator>
 #include <optional>
@@ -1104,6 +1105,7 @@ public:
     void Calcula(const TClientTable& tabela, const TClientRow& item, const std::vector<TCampoCopiado>& precos)
     {
         FNulo.fill(true);
+        FValor.fill(0.0);
         for (const TCampoCopiado& campo : precos)
             Atribui(static_cast<TCampoPreco>(campo.Preco), tabela.Plain<double>(item, campo.Origem));
         AntesDeGravar();
@@ -1112,13 +1114,19 @@ public:
     {
         return FNulo[campo] ? std::nullopt : std::optional<double>(FValor[campo]);
     }
+    // Whether the rules left the value other than Calcula read it, bit for bit.
+    bool Alterado(int32_t campo) const
+    {
+        return FNulo[campo] != FNuloLido[campo] ||
+               std::bit_cast<uint64_t>(FValor[campo]) != std::bit_cast<uint64_t>(FLido[campo]);
+    }
 
 private:
     // A copied value, its rule run as OnChange would.
     void Atribui(TCampoPreco campo, std::optional<double> dado)
     {
-        FNulo[campo] = !dado;
-        FValor[campo] = dado.value_or(0.0);
+        FNulo[campo] = FNuloLido[campo] = !dado;
+        FValor[campo] = FLido[campo] = dado.value_or(0.0);
         Mudou(campo);
     }
     // The item table's rule before a post: an empty price or total is zero.
@@ -1131,7 +1139,8 @@ private:
     }
 
     friend class TLinhaPreco<TLinhaCopiada>;
-    double Valor(TCampoPreco campo) const { return FNulo[campo] ? 0 : FValor[campo]; }
+    // A null value is kept as zero, which is how it reads.
+    double Valor(TCampoPreco campo) const { return FValor[campo]; }
     void Define(TCampoPreco campo, double valor)
     {
         FNulo[campo] = false;
@@ -1144,6 +1153,9 @@ private:
     TModoJulgamento FModo;
     std::array<double, CamposDePreco> FValor{};
     std::array<bool, CamposDePreco> FNulo{};
+    // As read, before the rules ran.
+    std::array<double, CamposDePreco> FLido{};
+    std::array<bool, CamposDePreco> FNuloLido{};
 };
 
 void TFPrincipal::cdsItensQTDChange(TField* /*Sender*/)
@@ -1185,17 +1197,59 @@ bool TabelaSemRegrasProprias(const TDataSet* table, bool itens)
            !table->AfterScroll && (itens || (!table->BeforeInsert && !table->BeforePost));
 }
 
-// Whether a text of that length passes into the field as it is stored;
-// each length is asked of the field once.
-bool TextoPassa(const TCampoCopiado& campo, qsizetype comprimento, std::vector<int8_t>& respostas)
+// A copied column whose values are asked of its field one by one: a text
+// by its length, each length asked once; any other value as it is.
+class TColunaPerguntada {
+public:
+    explicit TColunaPerguntada(const TCampoCopiado& campo) : FCampo(campo) {}
+
+    bool TextoPassa(const TClientTable& origem, const TClientRow& linha)
+    {
+        const auto comprimento = static_cast<size_t>(origem.TextLength(linha, FCampo.Origem));
+        return comprimento < FPorComprimento.size() && FPorComprimento[comprimento] == 1
+                   ? true
+                   : PerguntaComprimento(comprimento);
+    }
+    bool ValorPassa(const TClientTable& origem, const TClientRow& linha, uint8_t tipo) const
+    {
+        return FCampo.Target->PassesAsStored(*FCampo.Source,
+                                             tipo == FieldDataKind<int64_t>
+                                                 ? TFieldData(*origem.Plain<int64_t>(linha, FCampo.Origem))
+                                                 : origem.Value(linha, FCampo.Origem));
+    }
+
+private:
+    bool PerguntaComprimento(size_t comprimento)
+    {
+        if (comprimento >= FPorComprimento.size())
+            FPorComprimento.resize(comprimento + 1, -1);
+        int8_t& resposta = FPorComprimento[comprimento];
+        if (resposta < 0)
+            resposta = FCampo.Target->PassesTextAsStored(*FCampo.Source, static_cast<qsizetype>(comprimento)) ? 1 : 0;
+        return resposta == 1;
+    }
+
+    const TCampoCopiado& FCampo;
+    // By length: 1 passes, 0 does not, -1 not asked yet.
+    std::vector<int8_t> FPorComprimento;
+};
+
+// Whether two rows hold the same kind of value in each of `colunas` columns.
+bool MesmosTipos(const uint8_t* a, const uint8_t* b, size_t colunas)
 {
-    const auto i = static_cast<size_t>(comprimento);
-    if (i >= respostas.size())
-        respostas.resize(i + 1, -1);
-    int8_t& resposta = respostas[i];
-    if (resposta < 0)
-        resposta = campo.Target->PassesTextAsStored(*campo.Source, comprimento) ? 1 : 0;
-    return resposta == 1;
+    size_t i = 0;
+    for (; i + sizeof(uint64_t) <= colunas; i += sizeof(uint64_t)) {
+        uint64_t x;
+        uint64_t y;
+        std::memcpy(&x, a + i, sizeof x);
+        std::memcpy(&y, b + i, sizeof y);
+        if (x != y)
+            return false;
+    }
+    for (; i < colunas; ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
 }
 
 // Whether every source value passes into its target field as it is stored.
@@ -1225,35 +1279,36 @@ bool ValoresPassamComoGuardados(const TClientTable& origem, const std::vector<in
     // A freed slot's values are all null.
     const std::vector<uint8_t> nulos(colunas, 0);
     const uint8_t* tiposAnteriores = nullptr;
-    // The columns whose values the row's kinds leave to be asked one by one.
-    std::vector<size_t> aPerguntar;
-    std::vector<std::vector<int8_t>> porComprimento(campos.size());
+    std::vector<TColunaPerguntada> perguntadas(campos.begin(), campos.end());
+    // The columns whose values the row's kinds leave to be asked one by one:
+    // those holding texts, and the others with the kind each holds.
+    std::vector<TColunaPerguntada*> textos;
+    std::vector<std::pair<TColunaPerguntada*, uint8_t>> outros;
     for (const int32_t numero : linhas) {
         const TClientRow& linha = origem.Row(numero);
         const uint8_t* tipos = linha.Record ? origem.Kinds(linha) : nulos.data();
-        if (!tiposAnteriores || std::memcmp(tipos, tiposAnteriores, colunas) != 0) {
-            aPerguntar.clear();
+        if (!tiposAnteriores || !MesmosTipos(tipos, tiposAnteriores, colunas)) {
+            textos.clear();
+            outros.clear();
             for (size_t coluna = 0; coluna < campos.size(); ++coluna) {
-                const unsigned tipo = tipos[campos[coluna].Origem];
+                const uint8_t tipo = tipos[campos[coluna].Origem];
                 if (passagens[coluna].first >> tipo & 1)
                     continue;
                 if (!(passagens[coluna].second >> tipo & 1))
                     return false;
-                aPerguntar.push_back(coluna);
+                if (tipo == FieldDataKind<QString>)
+                    textos.push_back(&perguntadas[coluna]);
+                else
+                    outros.emplace_back(&perguntadas[coluna], tipo);
             }
             tiposAnteriores = tipos;
         }
-        for (const size_t coluna : aPerguntar) {
-            const TCampoCopiado& campo = campos[coluna];
-            const uint8_t tipo = tipos[campo.Origem];
-            if (tipo == FieldDataKind<QString>
-                    ? !TextoPassa(campo, origem.TextLength(linha, campo.Origem), porComprimento[coluna])
-                    : !campo.Target->PassesAsStored(*campo.Source,
-                                                    tipo == FieldDataKind<int64_t>
-                                                        ? TFieldData(*origem.Plain<int64_t>(linha, campo.Origem))
-                                                        : origem.Value(linha, campo.Origem)))
+        for (TColunaPerguntada* coluna : textos)
+            if (!coluna->TextoPassa(origem, linha))
                 return false;
-        }
+        for (const auto& [coluna, tipo] : outros)
+            if (!coluna->ValorPassa(origem, linha, tipo))
+                return false;
     }
     return true;
 }
@@ -1346,7 +1401,8 @@ bool TFPrincipal::TomaTabelasCarregadas()
     cdsItensAux->ReviseStoredRecords([&](TClientTable& tabela, TClientRow& item) {
         linha.Calcula(tabela, item, camposDePreco);
         for (const TCampoCopiado& campo : camposDePreco)
-            tabela.PutReal(item, campo.Origem, linha.Dado(campo.Preco));
+            if (linha.Alterado(campo.Preco))
+                tabela.PutReal(item, campo.Origem, linha.Dado(campo.Preco));
     });
     cdsPrincipal->TakeData(*cdsPrincipalAux, NomeNoFormulario);
     return true;
@@ -1363,9 +1419,10 @@ template <class TSum> TSum TFPrincipal::SomaItens()
     const auto qtd = static_cast<size_t>(cdsItensQTD->GetFieldNo() - 1);
     const auto valor = static_cast<size_t>(cdsItensVALOR->GetFieldNo() - 1);
     TSum sum{};
-    // As GetAsFloat reads them: a null counts 0.
+    // As GetAsFloat reads them: a null counts 0 (a float field stores
+    // nothing but doubles and nulls).
     const auto numero = [&itens](const TClientRow& item, size_t column) {
-        return static_cast<double>(itens.NumberValue(item, column).value_or(0));
+        return itens.Plain<double>(item, column).value_or(0.0);
     };
     for (const int32_t linha : cdsItens->ViewRows()) {
         const TClientRow& item = itens.Row(linha);

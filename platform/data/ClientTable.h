@@ -285,24 +285,6 @@ public:
     {
         return row.Record ? row.Record + Columns.size() * sizeof(uint64_t) : nullptr;
     }
-    // A stored integer, float or currency amount (in units) without a
-    // TFieldData between, for a reader that adds many up; none for null and
-    // for every other kind.
-    std::optional<Extended> NumberValue(const TClientRow& row, size_t column) const
-    {
-        const uint8_t kind = row.Record ? row.Record[Columns.size() * sizeof(uint64_t) + column] : 0;
-        const uint8_t* slot = row.Record + column * sizeof(uint64_t);
-        switch (kind) {
-        case 1:
-            return static_cast<Extended>(SlotAs<int64_t>(slot));
-        case 2:
-            return static_cast<Extended>(SlotAs<double>(slot));
-        case 6:
-            return Currency::FromRaw(SlotAs<int64_t>(slot)).ToExtended();
-        default:
-            return std::nullopt;
-        }
-    }
     // The length in units of a stored text; -1 for any other value.
     qsizetype TextLength(const TClientRow& row, size_t column) const
     {

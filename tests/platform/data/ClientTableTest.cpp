@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <limits>
 #include <set>
 #include <vector>
@@ -123,39 +122,6 @@ TEST(ClientTable, KeysFindTheCurrentVersionOfLoadedAndInsertedRows)
     ASSERT_EQ(gap->RowCount(), 4);
     EXPECT_EQ(gap->NumberOfKey(gap->Row(3).Key), 0);
     EXPECT_EQ(gap->NumberOfKey(gap->Row(4).Key), 4);
-}
-
-// A stored number read for a sum gives, to the bit, what a numeric field
-// reads of the stored value; nulls and other kinds give none (0 to the field).
-TEST(ClientTable, StoredNumbersReadAsTheFieldsReadThem)
-{
-    TClientTable table;
-    table.AddColumn(u"V"_s, ftVariant);
-    const std::vector<TFieldData> values = {
-        TFieldData{},
-        int64_t{7},
-        int64_t{-9007199254740993},
-        std::numeric_limits<int64_t>::max(),
-        2.5,
-        -0.0,
-        1e300,
-        -std::numeric_limits<double>::denorm_min(),
-        Currency::FromRaw(12345),
-        Currency::FromRaw(-1),
-        Currency::FromRaw(std::numeric_limits<int64_t>::max()),
-        true,
-        u"12"_s,
-        QByteArray("12"),
-    };
-    for (const TFieldData& value : values) {
-        const TClientRow& row = table.Row(table.Insert(std::vector<TFieldData>{value}, 0, table.NextSeq()));
-        const std::optional<Extended> number = table.NumberValue(row, 0);
-        const bool numeric = value.index() == 1 || value.index() == 2 || value.index() == 6;
-        SCOPED_TRACE(value.index());
-        EXPECT_EQ(number.has_value(), numeric);
-        EXPECT_EQ(std::bit_cast<uint64_t>(static_cast<double>(number.value_or(0))),
-                  std::bit_cast<uint64_t>(TNumericField::FloatOf(table.Value(row, 0))));
-    }
 }
 
 }  // namespace
