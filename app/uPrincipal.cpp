@@ -1114,11 +1114,16 @@ public:
     {
         return FNulo[campo] ? std::nullopt : std::optional<double>(FValor[campo]);
     }
-    // Whether the rules left the value other than Calcula read it, bit for bit.
+    // Whether the rules left the value other than Calcula read it, bit for
+    // bit; whether they left any of the copied price fields so.
     bool Alterado(int32_t campo) const
     {
         return FNulo[campo] != FNuloLido[campo] ||
                std::bit_cast<uint64_t>(FValor[campo]) != std::bit_cast<uint64_t>(FLido[campo]);
+    }
+    bool Alterado(const std::vector<TCampoCopiado>& precos) const
+    {
+        return std::ranges::any_of(precos, [this](const TCampoCopiado& campo) { return Alterado(campo.Preco); });
     }
 
 private:
@@ -1257,8 +1262,10 @@ bool MesmosTipos(const uint8_t* a, const uint8_t* b, size_t colunas)
 // per column, and only the others (a text by its length, an integer by its
 // range) are looked at one by one. Rows mostly hold the kinds of values the
 // row before held: those answers are kept while they do.
+// Each row whose values pass is then handed to porLinha.
+template <class TPorLinha>
 bool ValoresPassamComoGuardados(const TClientTable& origem, const std::vector<int32_t>& linhas,
-                                const std::vector<TCampoCopiado>& campos)
+                                const std::vector<TCampoCopiado>& campos, TPorLinha&& porLinha)
 {
     // By column, a bit per kind: the kinds whose every value passes, and
     // those whose values are asked one by one.
@@ -1309,8 +1316,27 @@ bool ValoresPassamComoGuardados(const TClientTable& origem, const std::vector<in
         for (const auto& [coluna, tipo] : outros)
             if (!coluna->ValorPassa(origem, linha, tipo))
                 return false;
+        porLinha(linha);
     }
     return true;
+}
+
+// Which price value the field is (CamposDePreco for none).
+int32_t CampoDePreco(const TField* field, const TPrecosDoItem& precos)
+{
+    return static_cast<int32_t>(std::find(precos.begin(), precos.end(), field) - precos.begin());
+}
+
+// Whether storing whole records runs no rule of the table's or its fields'
+// own but those the loader applies itself.
+bool SemRegrasProprias(const TClientDataSet* destino, const TPrecosDoItem& precos)
+{
+    if (!TabelaSemRegrasProprias(destino, destino == precos[0]->GetDataSet()))
+        return false;
+    return std::ranges::all_of(destino->Fields(), [&precos](const TField* field) {
+        return field->GetFieldKind() != fkData || field->GetDataType() == ftDataSet ||
+               CampoSemRegrasProprias(field, CampoDePreco(field, precos) < CamposDePreco);
+    });
 }
 
 std::optional<std::vector<TCampoCopiado>> CamposDeRegistrosInteiros(const TClientDataSet* origem,
@@ -1318,22 +1344,39 @@ std::optional<std::vector<TCampoCopiado>> CamposDeRegistrosInteiros(const TClien
                                                                     const TCamposCopiados& pares,
                                                                     const TPrecosDoItem& precos)
 {
-    const auto campoDePreco = [&precos](const TField* field) {
-        return static_cast<int32_t>(std::find(precos.begin(), precos.end(), field) - precos.begin());
-    };
-    if (!TabelaSemRegrasProprias(destino, destino == precos[0]->GetDataSet()))
+    if (!SemRegrasProprias(destino, precos))
         return std::nullopt;
-    for (TField* field : destino->Fields())
-        if (field->GetFieldKind() == fkData && field->GetDataType() != ftDataSet &&
-            !CampoSemRegrasProprias(field, campoDePreco(field) < CamposDePreco))
-            return std::nullopt;
     std::vector<TCampoCopiado> campos;
     for (const auto& [source, target] : pares)
         if (target->GetDataType() != ftDataSet)
             campos.push_back({source, target, static_cast<size_t>(source->GetFieldNo() - 1),
-                              static_cast<size_t>(target->GetFieldNo() - 1), campoDePreco(target)});
-    if (!ValoresPassamComoGuardados(origem->StoredTable(), origem->ViewRows(), campos))
+                              static_cast<size_t>(target->GetFieldNo() - 1), CampoDePreco(target, precos)});
+    if (!ValoresPassamComoGuardados(origem->StoredTable(), origem->ViewRows(), campos, [](const TClientRow&) {}))
         return std::nullopt;
+    return campos;
+}
+
+// The columns of a loaded table of the target's structure, each read by its
+// target field: such a table has a column for each data field, in the
+// fields' order. A loaded dataset's field would be of the class its type
+// makes: where the target's field is of that class, it answers for the
+// source's.
+std::optional<std::vector<TCampoCopiado>> CamposTomados(const TClientDataSet* destino, const TPrecosDoItem& precos)
+{
+    if (!SemRegrasProprias(destino, precos))
+        return std::nullopt;
+    std::vector<TCampoCopiado> campos;
+    size_t coluna = 0;
+    for (const TField* field : destino->Fields()) {
+        if (field->GetFieldKind() != fkData)
+            continue;
+        if (field->GetDataType() != ftDataSet) {
+            if (field->ClassType() != FieldClassOf(field->GetDataType()))
+                return std::nullopt;
+            campos.push_back({field, field, coluna, coluna, CampoDePreco(field, precos)});
+        }
+        ++coluna;
+    }
     return campos;
 }
 
@@ -1371,40 +1414,54 @@ bool TFPrincipal::TomaTabelasCarregadas()
 {
     if (cdsPrincipalAux->GetRecordCount() != 1 || !cdsPrincipal->CanTakeData(*cdsPrincipalAux, NomeNoFormulario))
         return false;
-    const auto aninhado = [this](const TDataSetField* declarado) {
-        return dynamic_cast<TDataSetField*>(cdsPrincipalAux->FieldByName(declarado->GetFieldName()));
-    };
-    cdsFornecAux->SetDataSetField(aninhado(cdsPrincipalDADOSFORNEC));
-    cdsItensAux->SetDataSetField(aninhado(cdsPrincipalITENSVELMIRA));
+    // The nested tables are read where they are stored, with no dataset
+    // opened on them.
+    const auto* fornecedores =
+        dynamic_cast<TDataSetField*>(cdsPrincipalAux->FieldByName(cdsPrincipalDADOSFORNEC->GetFieldName()));
+    const auto* itens =
+        dynamic_cast<TDataSetField*>(cdsPrincipalAux->FieldByName(cdsPrincipalITENSVELMIRA->GetFieldName()));
+    if (!fornecedores || !itens)
+        return false;
     const TPrecosDoItem precos = PrecosDoItem(*this);
-    const struct {
-        TClientDataSet* Origem;
-        TClientDataSet* Destino;
-        QString Aninhada;
-    } tabelas[] = {{cdsPrincipalAux, cdsPrincipal, QString()},
-                   {cdsFornecAux, cdsFornec, cdsPrincipalDADOSFORNEC->GetFieldName()},
-                   {cdsItensAux, cdsItens, cdsPrincipalITENSVELMIRA->GetFieldName()}};
-    std::vector<TCampoCopiado> itens;
-    for (const auto& tabela : tabelas) {
-        const TCamposCopiados pares = CamposCopiados(tabela.Origem, tabela.Destino, [&](const QString& name) {
-            return NomeNoFormulario(tabela.Aninhada, name);
-        });
-        std::optional<std::vector<TCampoCopiado>> campos =
-            CamposDeRegistrosInteiros(tabela.Origem, tabela.Destino, pares, precos);
-        if (!campos)
-            return false;
-        itens = std::move(*campos);
-    }
     const QString tipo = cdsPrincipalAux->FieldByName(cdsPrincipalTIPO_JULGAMENTO->GetFieldName())->GetAsString();
     TLinhaCopiada linha(ModoJulgamento(tipo));
-    const std::vector<TCampoCopiado> camposDePreco = TLinhaCopiada::SoPrecos(itens);
-    cdsItensAux->ReviseStoredRecords([&](TClientTable& tabela, TClientRow& item) {
-        linha.Calcula(tabela, item, camposDePreco);
-        for (const TCampoCopiado& campo : camposDePreco)
-            if (linha.Alterado(campo.Preco))
-                tabela.PutReal(item, campo.Origem, linha.Dado(campo.Preco));
-    });
+    const struct {
+        const TClientTable& Tabela;
+        std::vector<int32_t> Linhas;
+        const TClientDataSet* Destino;
+    } tabelas[] = {{cdsPrincipalAux->StoredTable(), cdsPrincipalAux->ViewRows(), cdsPrincipal},
+                   {cdsPrincipalAux->NestedStoredTable(*fornecedores), cdsPrincipalAux->NestedStoredRows(*fornecedores),
+                    cdsFornec},
+                   {cdsPrincipalAux->NestedStoredTable(*itens), cdsPrincipalAux->NestedStoredRows(*itens), cdsItens}};
+    // The price rules run on each item as its values are checked; only
+    // where they change a value are the items revised once taken.
+    std::vector<TCampoCopiado> camposDePreco;
+    bool revisar = false;
+    for (const auto& tabela : tabelas) {
+        const std::optional<std::vector<TCampoCopiado>> campos = CamposTomados(tabela.Destino, precos);
+        if (!campos)
+            return false;
+        const std::vector<TCampoCopiado> daTabela = TLinhaCopiada::SoPrecos(*campos);
+        const bool passam =
+            ValoresPassamComoGuardados(tabela.Tabela, tabela.Linhas, *campos, [&](const TClientRow& item) {
+                if (daTabela.empty() || revisar)
+                    return;
+                linha.Calcula(tabela.Tabela, item, daTabela);
+                revisar = linha.Alterado(daTabela);
+            });
+        if (!passam)
+            return false;
+        if (!daTabela.empty())
+            camposDePreco = daTabela;
+    }
     cdsPrincipal->TakeData(*cdsPrincipalAux, NomeNoFormulario);
+    if (revisar)
+        cdsItens->ReviseStoredRecords([&](TClientTable& tabela, TClientRow& item) {
+            linha.Calcula(tabela, item, camposDePreco);
+            for (const TCampoCopiado& campo : camposDePreco)
+                if (linha.Alterado(campo.Preco))
+                    tabela.PutReal(item, campo.Origem, linha.Dado(campo.Preco));
+        });
     return true;
 }
 

@@ -602,11 +602,7 @@ void TClientDataSet::InternalOpen()
         TClientDataSet* master = Master();
         if (!master || !master->FTable || GetDataSetField()->GetFieldNo() < 1)
             DatabaseError(QStringLiteral("O dataset mestre não está aberto"), this);
-        const TClientColumn& column =
-            master->FTable->Columns[static_cast<size_t>(GetDataSetField()->GetFieldNo() - 1)];
-        if (column.NestedIndex < 0)
-            DatabaseError(QStringLiteral("O campo '%1' não é uma tabela aninhada").arg(column.Name), this);
-        FTable = master->FTable->Nested[static_cast<size_t>(column.NestedIndex)].get();
+        FTable = master->NestedTableOf(GetDataSetField());
         FParentOrigin = master->CurrentOrigin();
     } else {
         if (!FOwnedTable)
@@ -617,6 +613,29 @@ void TClientDataSet::InternalOpen()
     FTable->GetStructure(GetFieldDefs());
     BuildIndexKeys();
     InternalRefresh();
+}
+
+TClientTable* TClientDataSet::NestedTableOf(const TDataSetField* field) const
+{
+    const TClientColumn& column = FTable->Columns[static_cast<size_t>(field->GetFieldNo() - 1)];
+    if (column.NestedIndex < 0)
+        DatabaseError(QStringLiteral("O campo '%1' não é uma tabela aninhada").arg(column.Name),
+                      const_cast<TClientDataSet*>(this));
+    return FTable->Nested[static_cast<size_t>(column.NestedIndex)].get();
+}
+
+const TClientTable& TClientDataSet::NestedStoredTable(const TDataSetField& field) const
+{
+    CheckActive();
+    if (field.GetDataSet() != this || field.GetFieldNo() < 1)
+        DatabaseError(QStringLiteral("O campo '%1' não é deste dataset").arg(field.GetFieldName()),
+                      const_cast<TClientDataSet*>(this));
+    return *NestedTableOf(&field);
+}
+
+std::vector<int32_t> TClientDataSet::NestedStoredRows(const TDataSetField& field) const
+{
+    return NestedStoredTable(field).VisibleRows(CurrentOrigin());
 }
 
 void TClientDataSet::InternalClose()

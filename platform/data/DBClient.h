@@ -54,6 +54,11 @@ public:
     // them: many records read at once, without moving the cursor.
     const TClientTable& StoredTable() const;
     const std::vector<int32_t>& ViewRows() const { return FView; }
+    // The stored table of one of this dataset's nested dataset fields, and
+    // the numbers of its rows under the current record in the order they
+    // were stored: nested records read without a dataset opened on them.
+    const TClientTable& NestedStoredTable(const TDataSetField& field) const;
+    std::vector<int32_t> NestedStoredRows(const TDataSetField& field) const;
     // Stores `count` records, the i-th as fill(i, record) puts it together
     // from all nulls, each as Append, setting its values and Post would
     // store it (row numbers, keys, natural order, link to the master row,
@@ -145,6 +150,8 @@ private:
     // The master row whose children a nested view shows: its first stored
     // number, or the number a row being inserted will get.
     int32_t CurrentOrigin() const;
+    // The table holding the records of a nested dataset field of this dataset.
+    TClientTable* NestedTableOf(const TDataSetField* field) const;
     bool IsNested() const { return GetDataSetField() != nullptr; }
     void CheckNotNested(const char* operation) const;
     // Swaps new storage in (closing and reopening), after checking that the

@@ -316,6 +316,21 @@ TEST(ClientDataSet, StoredOrderWalkMeetsTheRowsAsGetDataGivesThemWithoutMovingTh
     EXPECT_EQ(prices, (std::vector<double>{1.5, 3, 0.5}));
     EXPECT_EQ(tables.Items->FieldByName("NAME")->GetAsString(), QStringLiteral("bolt"));
     EXPECT_EQ(ColumnValues(tables.Items, "NAME").join(','), QStringLiteral("bolt,nut,screw"));
+
+    // The master reads the same rows where they are stored, no dataset
+    // opened on them; those of the record it stands on.
+    const auto& itemsField = *dynamic_cast<TDataSetField*>(tables.Master->FieldByName("ITEMS"));
+    const auto storedNames = [&] {
+        const TClientTable& table = tables.Master->NestedStoredTable(itemsField);
+        QStringList names;
+        for (const int32_t number : tables.Master->NestedStoredRows(itemsField))
+            names << std::get<QString>(table.Value(table.Row(number), 0));
+        return names;
+    };
+    EXPECT_EQ(storedNames(), walked);
+    tables.Master->Next();
+    EXPECT_EQ(storedNames(), QStringList{QStringLiteral("washer")});
+    EXPECT_THROW(tables.Items->NestedStoredTable(itemsField), EDatabaseError) << "a field of another dataset";
 }
 
 TEST(ClientDataSet, NestedRowsStayWithTheirMasterThroughMergesAndDeletes)
