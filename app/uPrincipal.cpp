@@ -616,9 +616,8 @@ void TFPrincipal::PreparaFormulario()
     ConfiguraColunas();
     cdsItens->SetIndexFieldNames(QStringLiteral("ITEMORC"));
     MostraTotal();
-    ConfiguraFornecedor(false);
-    if (cdsFornec->GetActive() && !cdsFornec->IsEmpty())
-        ConfiguraFornecedor(cdsFornec->FieldByName(QStringLiteral("CODIF"))->GetAsInteger() >= 0);
+    ConfiguraFornecedor(cdsFornec->GetActive() && !cdsFornec->IsEmpty() &&
+                        cdsFornec->FieldByName(QStringLiteral("CODIF"))->GetAsInteger() >= 0);
 }
 
 void TFPrincipal::RecriaTabelas()
