@@ -602,7 +602,7 @@ void TClientDataSet::InternalOpen()
         TClientDataSet* master = Master();
         if (!master || !master->FTable || GetDataSetField()->GetFieldNo() < 1)
             DatabaseError(QStringLiteral("O dataset mestre não está aberto"), this);
-        FTable = master->NestedTableOf(GetDataSetField());
+        FTable = master->NestedTableOf(GetDataSetField(), this);
         FParentOrigin = master->CurrentOrigin();
     } else {
         if (!FOwnedTable)
@@ -615,12 +615,11 @@ void TClientDataSet::InternalOpen()
     InternalRefresh();
 }
 
-TClientTable* TClientDataSet::NestedTableOf(const TDataSetField* field) const
+TClientTable* TClientDataSet::NestedTableOf(const TDataSetField* field, TComponent* asker) const
 {
     const TClientColumn& column = FTable->Columns[static_cast<size_t>(field->GetFieldNo() - 1)];
     if (column.NestedIndex < 0)
-        DatabaseError(QStringLiteral("O campo '%1' não é uma tabela aninhada").arg(column.Name),
-                      const_cast<TClientDataSet*>(this));
+        DatabaseError(QStringLiteral("O campo '%1' não é uma tabela aninhada").arg(column.Name), asker);
     return FTable->Nested[static_cast<size_t>(column.NestedIndex)].get();
 }
 
@@ -630,7 +629,7 @@ const TClientTable& TClientDataSet::NestedStoredTable(const TDataSetField& field
     if (field.GetDataSet() != this || field.GetFieldNo() < 1)
         DatabaseError(QStringLiteral("O campo '%1' não é deste dataset").arg(field.GetFieldName()),
                       const_cast<TClientDataSet*>(this));
-    return *NestedTableOf(&field);
+    return *NestedTableOf(&field, const_cast<TClientDataSet*>(this));
 }
 
 std::vector<int32_t> TClientDataSet::NestedStoredRows(const TDataSetField& field) const

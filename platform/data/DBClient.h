@@ -150,8 +150,9 @@ private:
     // The master row whose children a nested view shows: its first stored
     // number, or the number a row being inserted will get.
     int32_t CurrentOrigin() const;
-    // The table holding the records of a nested dataset field of this dataset.
-    TClientTable* NestedTableOf(const TDataSetField* field) const;
+    // The table holding the records of a nested dataset field of this
+    // dataset; the error of a field that holds none names `asker`.
+    TClientTable* NestedTableOf(const TDataSetField* field, TComponent* asker) const;
     bool IsNested() const { return GetDataSetField() != nullptr; }
     void CheckNotNested(const char* operation) const;
     // Swaps new storage in (closing and reopening), after checking that the
