@@ -1105,24 +1105,27 @@ public:
     {
         FNulo.fill(true);
         FValor.fill(0.0);
+        FNuloLido.fill(true);
+        FLido.fill(0.0);
+        const TStoredValues valores(tabela, item);
         for (const TCampoCopiado& campo : precos)
-            Atribui(static_cast<TCampoPreco>(campo.Preco), tabela.Plain<double>(item, campo.Origem));
+            Atribui(static_cast<TCampoPreco>(campo.Preco), valores.Plain<double>(campo.Origem));
         AntesDeGravar();
     }
     std::optional<double> Dado(int32_t campo) const
     {
         return FNulo[campo] ? std::nullopt : std::optional<double>(FValor[campo]);
     }
-    // Whether the rules left the value other than Calcula read it, bit for
-    // bit; whether they left any of the copied price fields so.
+    // Whether the rules left the value other than Calcula read it (a value
+    // not copied as null), bit for bit; whether they left any value so.
     bool Alterado(int32_t campo) const
     {
         return FNulo[campo] != FNuloLido[campo] ||
                std::bit_cast<uint64_t>(FValor[campo]) != std::bit_cast<uint64_t>(FLido[campo]);
     }
-    bool Alterado(const std::vector<TCampoCopiado>& precos) const
+    bool Alterado() const
     {
-        return std::ranges::any_of(precos, [this](const TCampoCopiado& campo) { return Alterado(campo.Preco); });
+        return FNulo != FNuloLido || std::memcmp(FValor.data(), FLido.data(), sizeof FValor) != 0;
     }
 
 private:
@@ -1207,19 +1210,20 @@ class TColunaPerguntada {
 public:
     explicit TColunaPerguntada(const TCampoCopiado& campo) : FCampo(campo) {}
 
-    bool TextoPassa(const TClientTable& origem, const TClientRow& linha)
+    bool TextoPassa(const TStoredValues& valores)
     {
-        const auto comprimento = static_cast<size_t>(origem.TextLength(linha, FCampo.Origem));
+        const auto comprimento = static_cast<size_t>(valores.TextLength(FCampo.Origem));
         return comprimento < FPorComprimento.size() && FPorComprimento[comprimento] == 1
                    ? true
                    : PerguntaComprimento(comprimento);
     }
-    bool ValorPassa(const TClientTable& origem, const TClientRow& linha, uint8_t tipo) const
+    bool ValorPassa(const TClientTable& origem, const TClientRow& linha, const TStoredValues& valores, uint8_t tipo)
     {
-        return FCampo.Target->PassesAsStored(*FCampo.Source,
-                                             tipo == FieldDataKind<int64_t>
-                                                 ? TFieldData(*origem.Plain<int64_t>(linha, FCampo.Origem))
-                                                 : origem.Value(linha, FCampo.Origem));
+        if (tipo != FieldDataKind<int64_t>)
+            return FCampo.Target->PassesAsStored(*FCampo.Source, origem.Value(linha, FCampo.Origem));
+        // An integer is asked in a value kept for it, not one made anew.
+        std::get<int64_t>(FInteiro) = *valores.Plain<int64_t>(FCampo.Origem);
+        return FCampo.Target->PassesAsStored(*FCampo.Source, FInteiro);
     }
 
 private:
@@ -1236,6 +1240,7 @@ private:
     const TCampoCopiado& FCampo;
     // By length: 1 passes, 0 does not, -1 not asked yet.
     std::vector<int8_t> FPorComprimento;
+    TFieldData FInteiro{int64_t{0}};
 };
 
 // Whether two rows hold the same kind of value in each of `colunas` columns.
@@ -1292,7 +1297,8 @@ bool ValoresPassamComoGuardados(const TClientTable& origem, const std::vector<in
     std::vector<std::pair<TColunaPerguntada*, uint8_t>> outros;
     for (const int32_t numero : linhas) {
         const TClientRow& linha = origem.Row(numero);
-        const uint8_t* tipos = linha.Record ? origem.Kinds(linha) : nulos.data();
+        const TStoredValues valores(origem, linha);
+        const uint8_t* tipos = linha.Record ? valores.Kinds() : nulos.data();
         if (!tiposAnteriores || !MesmosTipos(tipos, tiposAnteriores, colunas)) {
             textos.clear();
             outros.clear();
@@ -1310,10 +1316,10 @@ bool ValoresPassamComoGuardados(const TClientTable& origem, const std::vector<in
             tiposAnteriores = tipos;
         }
         for (TColunaPerguntada* coluna : textos)
-            if (!coluna->TextoPassa(origem, linha))
+            if (!coluna->TextoPassa(valores))
                 return false;
         for (const auto& [coluna, tipo] : outros)
-            if (!coluna->ValorPassa(origem, linha, tipo))
+            if (!coluna->ValorPassa(origem, linha, valores, tipo))
                 return false;
         porLinha(linha);
     }
@@ -1446,7 +1452,7 @@ bool TFPrincipal::TomaTabelasCarregadas()
                 if (daTabela.empty() || revisar)
                     return;
                 linha.Calcula(tabela.Tabela, item, daTabela);
-                revisar = linha.Alterado(daTabela);
+                revisar = linha.Alterado();
             });
         if (!passam)
             return false;
@@ -1475,14 +1481,12 @@ template <class TSum> TSum TFPrincipal::SomaItens()
     const auto qtd = static_cast<size_t>(cdsItensQTD->GetFieldNo() - 1);
     const auto valor = static_cast<size_t>(cdsItensVALOR->GetFieldNo() - 1);
     TSum sum{};
-    // As GetAsFloat reads them: a null counts 0 (a float field stores
-    // nothing but doubles and nulls).
-    const auto numero = [&itens](const TClientRow& item, size_t column) {
-        return itens.Plain<double>(item, column).value_or(0.0);
-    };
     for (const int32_t linha : cdsItens->ViewRows()) {
-        const TClientRow& item = itens.Row(linha);
-        sum = sum + TSum(static_cast<Extended>(numero(item, qtd)) * numero(item, valor));
+        // As GetAsFloat reads them: a null counts 0 (a float field stores
+        // nothing but doubles and nulls).
+        const TStoredValues item(itens, itens.Row(linha));
+        sum = sum + TSum(static_cast<Extended>(item.Plain<double>(qtd).value_or(0.0)) *
+                         item.Plain<double>(valor).value_or(0.0));
     }
     return sum;
 }

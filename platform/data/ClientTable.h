@@ -286,28 +286,13 @@ public:
         return row.Record ? row.Record + Columns.size() * sizeof(uint64_t) : nullptr;
     }
     // The length in units of a stored text; -1 for any other value.
-    qsizetype TextLength(const TClientRow& row, size_t column) const
-    {
-        if (!row.Record || row.Record[Columns.size() * sizeof(uint64_t) + column] != FieldDataKind<QString>)
-            return -1;
-        return static_cast<qsizetype>(SlotAs<TClientTextSlot>(row.Record + column * sizeof(uint64_t)).Header >> 1);
-    }
+    qsizetype TextLength(const TClientRow& row, size_t column) const;
     // The stored value put into the record's column as it is, without a
     // TFieldData between (a text in the form SetValues would give it).
     void CopyValue(const TClientRow& row, size_t column, TClientRecord& target, size_t targetColumn) const;
     // The stored int64_t, double or bool; none for a null or a value of
     // another kind.
-    template <class T> std::optional<T> Plain(const TClientRow& row, size_t column) const
-    {
-        static_assert(std::is_same_v<T, int64_t> || std::is_same_v<T, double> || std::is_same_v<T, bool>);
-        const uint8_t* kinds = Kinds(row);
-        if (!kinds || kinds[column] != FieldDataKind<T>)
-            return std::nullopt;
-        if constexpr (std::is_same_v<T, bool>)
-            return row.Record[column * sizeof(uint64_t)] != 0;
-        else
-            return SlotAs<T>(row.Record + column * sizeof(uint64_t));
-    }
+    template <class T> std::optional<T> Plain(const TClientRow& row, size_t column) const;
     // Puts a double, or null, in place of the stored value: the record keeps
     // its size; nothing is logged.
     void PutReal(TClientRow& row, size_t column, std::optional<double> value)
@@ -381,6 +366,7 @@ public:
     static bool HasUnits(uint8_t kind) { return kind == 4 || kind == 5; }
 
 private:
+    friend class TStoredValues;
     template <class T> static T SlotAs(const uint8_t* slot)
     {
         T value;
@@ -445,6 +431,54 @@ private:
     TClientArena FArena;
     std::vector<std::vector<TPacketHeldValue>> FHeld;
 };
+
+// A stored row's values read in place, where its kinds stand found once:
+// for a reader of many values of one row.
+class TStoredValues {
+public:
+    TStoredValues(const TClientTable& table, const TClientRow& row) : FRecord(row.Record), FKinds(table.Kinds(row)) {}
+
+    // TClientTable::Kinds of the row.
+    const uint8_t* Kinds() const { return FKinds; }
+    // The length in units of a stored text; -1 for any other value.
+    qsizetype TextLength(size_t column) const
+    {
+        if (!FKinds || FKinds[column] != FieldDataKind<QString>)
+            return -1;
+        return static_cast<qsizetype>(Slot<TClientTextSlot>(column).Header >> 1);
+    }
+    // The stored int64_t, double or bool; none for a null or a value of
+    // another kind.
+    template <class T> std::optional<T> Plain(size_t column) const
+    {
+        static_assert(std::is_same_v<T, int64_t> || std::is_same_v<T, double> || std::is_same_v<T, bool>);
+        if (!FKinds || FKinds[column] != FieldDataKind<T>)
+            return std::nullopt;
+        if constexpr (std::is_same_v<T, bool>)
+            return FRecord[column * sizeof(uint64_t)] != 0;
+        else
+            return Slot<T>(column);
+    }
+
+private:
+    template <class T> T Slot(size_t column) const
+    {
+        return TClientTable::SlotAs<T>(FRecord + column * sizeof(uint64_t));
+    }
+
+    const uint8_t* FRecord;
+    const uint8_t* FKinds;
+};
+
+inline qsizetype TClientTable::TextLength(const TClientRow& row, size_t column) const
+{
+    return TStoredValues(*this, row).TextLength(column);
+}
+
+template <class T> std::optional<T> TClientTable::Plain(const TClientRow& row, size_t column) const
+{
+    return TStoredValues(*this, row).Plain<T>(column);
+}
 
 // Bookmark keys: unique within the program's life. NewRowKeys gives the
 // first of `count` keys that follow each other.

@@ -312,7 +312,7 @@ void TField::AssignValue(const TField& source)
 
 bool TField::PassesAsStored(const TField& source, const TFieldData& data) const
 {
-    return typeid(source) == typeid(*this) && KeepsData(data);
+    return (&source == this || typeid(source) == typeid(*this)) && KeepsData(data);
 }
 
 bool TField::PassesTextAsStored(const TField& source, qsizetype length) const
