@@ -8,11 +8,12 @@
 
 #include <cstdint>
 
+// Arredonda of a value other than zero.
+Extended ArredondaNaoNulo(Extended Value, uint8_t Digits);
+
 // Value rounded to Digits decimals on its 18-digit decimal form, halves away
 // from zero: Arredonda(0.125, 2) = 0.13, Arredonda(2.675, 2) = 2.67 (the
 // binary 2.675 lies just below the half).
-// Arredonda of a value other than zero.
-Extended ArredondaNaoNulo(Extended Value, uint8_t Digits);
 inline Extended Arredonda(Extended Value, uint8_t Digits)
 {
     // Prices are rounded on every change of an item, and most items are

@@ -1066,7 +1066,6 @@ private:
     void Define(TCampoPreco campo, double valor) { FCampos[campo]->SetAsFloat(valor); }
     TModoJulgamento Modo() const { return FForm->ModoJulgamento(); }
 
-private:
     TFPrincipal* FForm;
     TPrecosDoItem FCampos;
 };
@@ -1156,7 +1155,6 @@ private:
     }
     TModoJulgamento Modo() const { return FModo; }
 
-private:
     TModoJulgamento FModo;
     std::array<double, CamposDePreco> FValor{};
     std::array<bool, CamposDePreco> FNulo{};
@@ -1298,7 +1296,7 @@ bool ValoresPassamComoGuardados(const TClientTable& origem, const std::vector<in
     for (const int32_t numero : linhas) {
         const TClientRow& linha = origem.Row(numero);
         const TStoredValues valores(origem, linha);
-        const uint8_t* tipos = linha.Record ? valores.Kinds() : nulos.data();
+        const uint8_t* tipos = valores.Kinds() ? valores.Kinds() : nulos.data();
         if (!tiposAnteriores || !MesmosTipos(tipos, tiposAnteriores, colunas)) {
             textos.clear();
             outros.clear();

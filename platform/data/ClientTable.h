@@ -285,14 +285,9 @@ public:
     {
         return row.Record ? row.Record + Columns.size() * sizeof(uint64_t) : nullptr;
     }
-    // The length in units of a stored text; -1 for any other value.
-    qsizetype TextLength(const TClientRow& row, size_t column) const;
     // The stored value put into the record's column as it is, without a
     // TFieldData between (a text in the form SetValues would give it).
     void CopyValue(const TClientRow& row, size_t column, TClientRecord& target, size_t targetColumn) const;
-    // The stored int64_t, double or bool; none for a null or a value of
-    // another kind.
-    template <class T> std::optional<T> Plain(const TClientRow& row, size_t column) const;
     // Puts a double, or null, in place of the stored value: the record keeps
     // its size; nothing is logged.
     void PutReal(TClientRow& row, size_t column, std::optional<double> value)
@@ -470,15 +465,6 @@ private:
     const uint8_t* FKinds;
 };
 
-inline qsizetype TClientTable::TextLength(const TClientRow& row, size_t column) const
-{
-    return TStoredValues(*this, row).TextLength(column);
-}
-
-template <class T> std::optional<T> TClientTable::Plain(const TClientRow& row, size_t column) const
-{
-    return TStoredValues(*this, row).Plain<T>(column);
-}
 
 // Bookmark keys: unique within the program's life. NewRowKeys gives the
 // first of `count` keys that follow each other.

@@ -730,10 +730,10 @@ TEST(ClientDataSet, AppendedRecordsAreStoredAsAppendAndPostStoreThem)
     const TClientTable& stored = source->StoredTable();
     const std::vector<int32_t>& view = source->ViewRows();
     ASSERT_EQ(view.size(), rows.size());
-    EXPECT_EQ(stored.TextLength(stored.Row(view[0]), 0), 4);
-    EXPECT_EQ(stored.TextLength(stored.Row(view[1]), 0), 7);
-    EXPECT_EQ(stored.TextLength(stored.Row(view[2]), 0), -1);
-    EXPECT_EQ(stored.TextLength(stored.Row(view[0]), 1), -1);
+    EXPECT_EQ(TStoredValues(stored, stored.Row(view[0])).TextLength(0), 4);
+    EXPECT_EQ(TStoredValues(stored, stored.Row(view[1])).TextLength(0), 7);
+    EXPECT_EQ(TStoredValues(stored, stored.Row(view[2])).TextLength(0), -1);
+    EXPECT_EQ(TStoredValues(stored, stored.Row(view[0])).TextLength(1), -1);
 
     TNestedTables byRow;
     TNestedTables whole;
@@ -1081,10 +1081,10 @@ TEST(ClientDataSet, RevisedRecordsChangeInPlaceOutsideTheLog)
     const int32_t current = tables.Items->GetRecNo();
     const size_t price = 1;
     tables.Items->ReviseStoredRecords([&](TClientTable& table, TClientRow& row) {
-        const std::optional<double> value = table.Plain<double>(row, price);
+        const std::optional<double> value = TStoredValues(table, row).Plain<double>(price);
         ASSERT_TRUE(value);
         table.PutReal(row, price, *value < 0 ? std::nullopt : std::optional<double>(*value * 2));
-        EXPECT_FALSE(table.Plain<double>(row, 0)) << "a text is no double";
+        EXPECT_FALSE(TStoredValues(table, row).Plain<double>(0)) << "a text is no double";
     });
     tables.Items->First();
     EXPECT_EQ(ColumnValues(tables.Items, "NAME"), QStringList({"bolt", "nut", "screw"}));
@@ -1133,19 +1133,18 @@ TEST(ClientDataSet, PlainValuesAreReadInTheirOwnKindOnly)
     table->Append();
     table->Post();
     const TClientTable& stored = table->StoredTable();
-    const TClientRow& row = stored.Row(table->ViewRows()[0]);
-    EXPECT_EQ(stored.Plain<int64_t>(row, 0), -(int64_t{1} << 40));
-    EXPECT_EQ(stored.Plain<double>(row, 1), -0.5);
-    EXPECT_EQ(stored.Plain<bool>(row, 2), true);
-    EXPECT_EQ(stored.TextLength(row, 3), 5);
+    const TStoredValues row(stored, stored.Row(table->ViewRows()[0]));
+    EXPECT_EQ(row.Plain<int64_t>(0), -(int64_t{1} << 40));
+    EXPECT_EQ(row.Plain<double>(1), -0.5);
+    EXPECT_EQ(row.Plain<bool>(2), true);
+    EXPECT_EQ(row.TextLength(3), 5);
+    const TStoredValues nulls(stored, stored.Row(table->ViewRows()[1]));
     for (size_t column = 0; column < 4; ++column) {
-        EXPECT_EQ(stored.Plain<int64_t>(row, column).has_value(), column == 0);
-        EXPECT_EQ(stored.Plain<double>(row, column).has_value(), column == 1);
-        EXPECT_EQ(stored.Plain<bool>(row, column).has_value(), column == 2);
-        EXPECT_EQ(stored.TextLength(row, column) >= 0, column == 3);
-        const TClientRow& nulls = stored.Row(table->ViewRows()[1]);
-        EXPECT_FALSE(stored.Plain<int64_t>(nulls, column) || stored.Plain<double>(nulls, column) ||
-                     stored.Plain<bool>(nulls, column));
-        EXPECT_EQ(stored.TextLength(nulls, column), -1);
+        EXPECT_EQ(row.Plain<int64_t>(column).has_value(), column == 0);
+        EXPECT_EQ(row.Plain<double>(column).has_value(), column == 1);
+        EXPECT_EQ(row.Plain<bool>(column).has_value(), column == 2);
+        EXPECT_EQ(row.TextLength(column) >= 0, column == 3);
+        EXPECT_FALSE(nulls.Plain<int64_t>(column) || nulls.Plain<double>(column) || nulls.Plain<bool>(column));
+        EXPECT_EQ(nulls.TextLength(column), -1);
     }
 }
