@@ -35,8 +35,9 @@ packages=(
   # Carlito stands for the spreadsheets' default font, Calibri.
   python3-olefile python3-xlrd python3-xlwt fonts-crosextra-carlito libreoffice-calc-nogui
   # The page images are checked by each format's own checker; libwmf's
-  # wmf2svg reads our Windows metafiles back.
-  pngcheck jpeginfo giflib-tools libwmf-bin
+  # wmf2svg reads our Windows metafiles back, its texts drawn with the URW
+  # fonts, which libwmf only recommends.
+  pngcheck jpeginfo giflib-tools libwmf-bin fonts-urw-base35
   # Right-to-left text in PDF files; the PDF checks read font subsets back
   # and draw the listing benchmark's counterpart.
   libfribidi-dev python3-fonttools python3-reportlab
