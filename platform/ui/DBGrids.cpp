@@ -140,6 +140,8 @@ QString TColumnTitle::GetCaption() const
 
 void TColumnTitle::SetCaption(const QString& value)
 {
+    if (FCaption == value)
+        return;
     FCaption = value;
     Changed();
 }
@@ -224,6 +226,8 @@ void TColumn::SetWidth(int32_t value)
 
 void TColumn::SetVisible(bool value)
 {
+    if (FVisible == value)
+        return;
     FVisible = value;
     ColumnChanged();
 }
@@ -236,6 +240,8 @@ bool TColumn::GetReadOnly() const
 
 void TColumn::SetReadOnly(bool value)
 {
+    if (FReadOnly == value)
+        return;
     FReadOnly = value;
     ColumnChanged();
 }
@@ -248,6 +254,8 @@ TColor TColumn::GetColor() const
 
 void TColumn::SetColor(TColor value)
 {
+    if (FColor == value)
+        return;
     FColor = value;
     ColumnChanged();
 }

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 // Records what each drawn data cell showed.
@@ -476,6 +478,30 @@ protected:
 };
 
 }  // namespace
+
+// A column given again what it holds changes nothing: the grid is neither
+// laid out nor drawn again (a form setting up its columns on every load
+// would otherwise repaint the grid each time).
+TEST_F(DBGridsTest, AColumnGivenWhatItHoldsAsksForNoUpdate)
+{
+    UiTest::ShowForm(Form);
+    UiTest::ProcessEvents();
+    TColumn* column = Grid->GetColumns()->GetItems(1);
+    const std::function<void()> setters[] = {
+        [column] { column->SetReadOnly(true); }, [column] { column->SetColor(clMoneyGreen); },
+        [column] { column->GetTitle()->SetCaption(QStringLiteral("Nome")); },
+        [column] { column->SetVisible(false); }};
+    for (const std::function<void()>& set : setters) {
+        int64_t before = Grid->GetUpdateRequests();
+        set();
+        UiTest::ProcessEvents();
+        EXPECT_GT(Grid->GetUpdateRequests(), before) << "a change";
+        before = Grid->GetUpdateRequests();
+        set();
+        UiTest::ProcessEvents();
+        EXPECT_EQ(Grid->GetUpdateRequests(), before) << "the same again";
+    }
+}
 
 // Qt merges update requests into one paint, so only a count of the requests
 // tells a repaint drawing its cells quietly from one asking again per cell.
