@@ -1755,7 +1755,7 @@ std::vector<TppCustomDataPipeline::TppOwnedComponent> TppCustomDataPipeline::Own
     for (int32_t i = 0; i < owner->GetComponentCount(); ++i) {
         const TComponent* component = owner->GetComponent(i);
         const TppCommunicator* communicator = ppCommunicatorOf(component);
-        owned.push_back({component, component->ClassType(), component->GetName(),
+        owned.push_back({component, component->ClassType(), communicator, component->GetName(),
                          communicator ? communicator->GetUserName() : QString()});
     }
     return owned;
@@ -1793,8 +1793,8 @@ bool TppCustomDataPipeline::BuiltFieldsStand()
         if (component != built.Component || component->ClassType() != built.Class ||
             component->GetName() != built.Name)
             return false;
-        const TppCommunicator* communicator = ppCommunicatorOf(component);
-        if (communicator && communicator->GetUserName() != built.UserName)
+        // The same object of the same class is the same communicator.
+        if (built.Communicator && built.Communicator->GetUserName() != built.UserName)
             return false;
     }
     return DefaultFieldsStand();

@@ -699,6 +699,8 @@ private:
     struct TppOwnedComponent {
         const TComponent* Component;
         TClass Class;
+        // The component as a communicator, or null.
+        const TppCommunicator* Communicator;
         QString Name;
         QString UserName;
     };
