@@ -636,6 +636,10 @@ void TFPrincipal::CarregaArquivo()
     TControlsSuspended fornecedoresSuspensos(cdsFornec);
     TControlsSuspended principalSuspenso(cdsPrincipal);
     cdsPrincipalAux->Close();
+    // The quotation shown goes whatever the file holds (a file that fails
+    // leaves the tables empty): let go before the file is read, its memory
+    // serves the new one.
+    cdsPrincipal->Close();
     cdsPrincipalAux->LoadFromFile(EditCaminho->GetText());
     cdsPrincipalAux->Open();
     if (CaminhoDeCarga != ccTabelasTomadas || !TomaTabelasCarregadas())
@@ -1203,10 +1207,14 @@ bool TabelaSemRegrasProprias(const TDataSet* table, bool itens)
 }
 
 // A copied column whose values are asked of its field one by one: a text
-// by its length, each length asked once; any other value as it is.
+// by its length, each length asked once; an integer against the range the
+// field keeps, where it keeps one; any other value as it is.
 class TColunaPerguntada {
 public:
-    explicit TColunaPerguntada(const TCampoCopiado& campo) : FCampo(campo) {}
+    explicit TColunaPerguntada(const TCampoCopiado& campo)
+        : FCampo(campo), FInteiros(campo.Target->IntegersPassingAsStored(*campo.Source))
+    {
+    }
 
     bool TextoPassa(const TStoredValues& valores)
     {
@@ -1219,8 +1227,11 @@ public:
     {
         if (tipo != FieldDataKind<int64_t>)
             return FCampo.Target->PassesAsStored(*FCampo.Source, origem.Value(linha, FCampo.Origem));
-        // An integer is asked in a value kept for it, not one made anew.
-        std::get<int64_t>(FInteiro) = *valores.Plain<int64_t>(FCampo.Origem);
+        const int64_t inteiro = *valores.Plain<int64_t>(FCampo.Origem);
+        if (FInteiros)
+            return inteiro >= FInteiros->first && inteiro <= FInteiros->second;
+        // Asked in a value kept for it, not one made anew.
+        std::get<int64_t>(FInteiro) = inteiro;
         return FCampo.Target->PassesAsStored(*FCampo.Source, FInteiro);
     }
 
@@ -1236,27 +1247,30 @@ private:
     }
 
     const TCampoCopiado& FCampo;
+    std::optional<std::pair<int64_t, int64_t>> FInteiros;
     // By length: 1 passes, 0 does not, -1 not asked yet.
     std::vector<int8_t> FPorComprimento;
     TFieldData FInteiro{int64_t{0}};
 };
 
-// Whether two rows hold the same kind of value in each of `colunas` columns.
+// Whether two rows hold the same kind of value in each of `colunas` columns,
+// compared eight at a time: past the last whole eight, the last eight
+// columns are compared again.
 bool MesmosTipos(const uint8_t* a, const uint8_t* b, size_t colunas)
 {
-    size_t i = 0;
-    for (; i + sizeof(uint64_t) <= colunas; i += sizeof(uint64_t)) {
+    const auto oito = [a, b](size_t i) {
         uint64_t x;
         uint64_t y;
         std::memcpy(&x, a + i, sizeof x);
         std::memcpy(&y, b + i, sizeof y);
-        if (x != y)
+        return x == y;
+    };
+    if (colunas < sizeof(uint64_t))
+        return std::memcmp(a, b, colunas) == 0;
+    for (size_t i = 0; i + sizeof(uint64_t) <= colunas; i += sizeof(uint64_t))
+        if (!oito(i))
             return false;
-    }
-    for (; i < colunas; ++i)
-        if (a[i] != b[i])
-            return false;
-    return true;
+    return colunas % sizeof(uint64_t) == 0 || oito(colunas - sizeof(uint64_t));
 }
 
 // Whether every source value passes into its target field as it is stored.

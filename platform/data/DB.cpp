@@ -327,6 +327,13 @@ std::optional<bool> TField::PassesKindAsStored(const TField& source, size_t kind
     return KeepsKind(kind);
 }
 
+std::optional<std::pair<int64_t, int64_t>> TField::IntegersPassingAsStored(const TField& source) const
+{
+    if (&source != this && typeid(source) != typeid(*this))
+        return std::nullopt;
+    return KeepsIntegers();
+}
+
 bool TField::KeepsData(const TFieldData&) const
 {
     return false;
@@ -338,6 +345,11 @@ bool TField::KeepsText(qsizetype) const
 }
 
 std::optional<bool> TField::KeepsKind(size_t) const
+{
+    return std::nullopt;
+}
+
+std::optional<std::pair<int64_t, int64_t>> TField::KeepsIntegers() const
 {
     return std::nullopt;
 }

@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -199,6 +200,9 @@ public:
     // passes as it is (true), none does (false), or it depends on the value
     // (none): what a copy of many records asks once per column.
     std::optional<bool> PassesKindAsStored(const TField& source, size_t kind) const;
+    // The stored integers of source that pass as they are, where they form
+    // one range (lowest, highest): a copy compares each to it.
+    std::optional<std::pair<int64_t, int64_t>> IntegersPassingAsStored(const TField& source) const;
     // The edit text and the display text (with DisplayFormat / EditFormat
     // where the field has them); "" for a null field.
     QString GetText() const { return GetFieldText(false); }
@@ -241,6 +245,8 @@ protected:
     // is the same for all of them; a field overriding KeepsData overrides
     // this too, or its values are asked one by one.
     virtual std::optional<bool> KeepsKind(size_t kind) const;
+    // The stored integers KeepsData keeps, where they form one range.
+    virtual std::optional<std::pair<int64_t, int64_t>> KeepsIntegers() const;
 
 private:
     friend class TDataSet;

@@ -360,8 +360,14 @@ bool TIntegerField::KeepsData(const TFieldData& data) const
     const auto* number = std::get_if<int64_t>(&data);
     if (!number)
         return std::holds_alternative<std::monostate>(data);
-    return *number >= std::max<int64_t>(FMinValue, std::numeric_limits<int32_t>::min()) &&
-           *number <= std::min<int64_t>(FMaxValue, std::numeric_limits<int32_t>::max());
+    const auto [lowest, highest] = *KeepsIntegers();
+    return *number >= lowest && *number <= highest;
+}
+
+std::optional<std::pair<int64_t, int64_t>> TIntegerField::KeepsIntegers() const
+{
+    return std::pair(std::max<int64_t>(FMinValue, std::numeric_limits<int32_t>::min()),
+                     std::min<int64_t>(FMaxValue, std::numeric_limits<int32_t>::max()));
 }
 
 std::optional<bool> TIntegerField::KeepsKind(size_t kind) const

@@ -123,6 +123,7 @@ public:
 protected:
     bool KeepsData(const TFieldData& data) const override;
     std::optional<bool> KeepsKind(size_t kind) const override;
+    std::optional<std::pair<int64_t, int64_t>> KeepsIntegers() const override;
     QString GetFieldText(bool displayText) const override;
     int32_t DefaultDisplayWidth() const override { return 11; }
     void SetRange(int64_t minValue, int64_t maxValue);

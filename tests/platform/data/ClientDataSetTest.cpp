@@ -1119,6 +1119,39 @@ TEST(ClientDataSet, DateAndTimeValuesPassAsStoredWhereTheFieldKeepsThem)
     table->Cancel();
 }
 
+// An integer field names the range of stored integers it keeps: each one
+// inside passes as it is and is kept when set through the field, and none
+// outside passes.
+TEST(ClientDataSet, IntegerFieldsNameTheRangeTheyKeep)
+{
+    TComponent owner(nullptr);
+    TClientDataSet* table = MakeTable(
+        &owner, {{"I", ftInteger}, {"S", ftSmallint}, {"W", ftWord}, {"L", ftLargeint}, {"F", ftFloat}});
+    table->Append();
+    for (TField* field : table->Fields()) {
+        SCOPED_TRACE(field->GetFieldName().toStdString());
+        const std::optional<std::pair<int64_t, int64_t>> range = field->IntegersPassingAsStored(*field);
+        if (field->GetDataType() == ftFloat) {
+            EXPECT_FALSE(range);
+            continue;
+        }
+        ASSERT_TRUE(range);
+        EXPECT_FALSE(field->IntegersPassingAsStored(*table->FieldByName("F"))) << "a source of another class";
+        const auto [lowest, highest] = *range;
+        for (const int64_t value : {lowest - 1, lowest, int64_t{0}, highest, highest + 1}) {
+            SCOPED_TRACE(value);
+            const bool inside = value >= lowest && value <= highest;
+            const TFieldData data(value);
+            EXPECT_EQ(field->PassesAsStored(*field, data), inside);
+            if (!inside)
+                continue;
+            field->SetValue(Variant(value));
+            EXPECT_EQ(field->GetData(), data);
+        }
+    }
+    table->Cancel();
+}
+
 TEST(ClientDataSet, PlainValuesAreReadInTheirOwnKindOnly)
 {
     TComponent owner(nullptr);
