@@ -360,7 +360,7 @@ bool TIntegerField::KeepsData(const TFieldData& data) const
     const auto* number = std::get_if<int64_t>(&data);
     if (!number)
         return std::holds_alternative<std::monostate>(data);
-    const auto [lowest, highest] = *KeepsIntegers();
+    const auto [lowest, highest] = *TIntegerField::KeepsIntegers();
     return *number >= lowest && *number <= highest;
 }
 
