@@ -39,4 +39,19 @@ QString DataPath(const QString& relative)
     return root + u'/' + relative;
 }
 
+TOwnTempFolder::TOwnTempFolder() : FPath(FilePath(QStringLiteral("temp"))), FPrevious(qgetenv("TMPDIR"))
+{
+    QDir(FPath).removeRecursively();
+    QDir().mkpath(FPath);
+    qputenv("TMPDIR", FPath.toUtf8());
+}
+
+TOwnTempFolder::~TOwnTempFolder()
+{
+    if (FPrevious.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", FPrevious);
+}
+
 }  // namespace TestOutput

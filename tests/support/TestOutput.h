@@ -3,6 +3,7 @@
 // files stay there under stable names, for checking with outside tools;
 // otherwise they go to a temporary folder removed when the test program ends.
 
+#include <QByteArray>
 #include <QString>
 
 namespace TestOutput {
@@ -14,5 +15,22 @@ QString Folder();
 QString FilePath(const QString& name);
 // The folder of the test data committed with the sources.
 QString DataPath(const QString& relative);
+
+// While it stands, the system's temporary folder (TMPDIR) is a fresh folder
+// of the running test's own: what the code under test leaves there is its
+// own, not that of tests running beside it.
+class TOwnTempFolder {
+public:
+    TOwnTempFolder();
+    ~TOwnTempFolder();
+    TOwnTempFolder(const TOwnTempFolder&) = delete;
+    TOwnTempFolder& operator=(const TOwnTempFolder&) = delete;
+
+    const QString& Path() const { return FPath; }
+
+private:
+    QString FPath;
+    QByteArray FPrevious;
+};
 
 }  // namespace TestOutput

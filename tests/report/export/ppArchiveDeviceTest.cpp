@@ -8,6 +8,7 @@
 #include "report/export/ppArchiveDevice.h"
 #include "report/foundation/ppDrwCmd.h"
 #include "report/foundation/ppFileDeviceUtils.h"
+#include "tests/support/TestOutput.h"
 
 #include <QDir>
 
@@ -71,6 +72,9 @@ int64_t PageStreamSize(TppPage* aPage)
     return stream.GetSize();
 }
 
+// The archive's page files in the temporary folder; the tests that look
+// at them give themselves a folder of their own (TOwnTempFolder), where no
+// test running beside them makes or removes one.
 QStringList ArcFiles()
 {
     return QDir(GetTempPath()).entryList({u"arc*.tmp"_qs}, QDir::Files);
@@ -93,6 +97,7 @@ TEST(ppArchiveDevice, IsARegisteredFileDeviceOfArchives)
 TEST(ppArchiveDevice, EveryPageReadsBackThroughTheDirectory)
 {
     const TTestPages pages = OutlinedPages(5, 3);
+    const TestOutput::TOwnTempFolder temp;
     const QStringList arcFilesBefore = ArcFiles();
     TppArchiveDevice device(nullptr);
     const QString fileName = TestOutput::FilePath(u"proposta.raf"_qs);
@@ -134,6 +139,7 @@ TEST(ppArchiveDevice, EveryPageKeepsItsOutlineWhenAsked)
 TEST(ppArchiveDevice, ACancelledArchiveLeavesNoFile)
 {
     const TTestPages pages = OutlinedPages(1, 2);
+    const TestOutput::TOwnTempFolder temp;
     const QStringList arcFilesBefore = ArcFiles();
     TppArchiveDevice device(nullptr);
     const QString fileName = TestOutput::FilePath(u"cancelled.raf"_qs);

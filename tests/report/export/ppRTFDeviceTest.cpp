@@ -22,6 +22,7 @@
 #include "report/foundation/ppPage.h"
 #include "report/foundation/ppPrinterSetup.h"
 #include "report/foundation/ppRichTxDrwCmd.h"
+#include "tests/support/TestOutput.h"
 
 #include <QDir>
 #include <QFile>
@@ -428,10 +429,7 @@ TEST(ppRTFDevice, ACancelledJobLeavesNoFileAndAnOlderOneAsItWas)
 
 TEST(ppRTFDevice, ABodyCachedInAFileWritesTheSameDocumentAndIsDeleted)
 {
-    const QString folder = TestOutput::FilePath(QStringLiteral("temp"));
-    QDir().mkpath(folder);
-    const QByteArray previous = qgetenv("TMPDIR");
-    qputenv("TMPDIR", folder.toUtf8());
+    const TestOutput::TOwnTempFolder temp;
     std::unique_ptr<TppPage> first = NewRtfPage(1);
     AddRtfText(*first, 20 * RtfMm, 30 * RtfMm, 80 * RtfMm, QStringLiteral("Primeira"));
     std::unique_ptr<TppPage> second = NewRtfPage(2);
@@ -455,12 +453,8 @@ TEST(ppRTFDevice, ABodyCachedInAFileWritesTheSameDocumentAndIsDeleted)
         device.EndJob();
         written[cached] = ReadAll(fileName);
     }
-    if (previous.isNull())
-        qunsetenv("TMPDIR");
-    else
-        qputenv("TMPDIR", previous);
     EXPECT_EQ(written[0], written[1]);
-    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList());
+    EXPECT_EQ(QDir(temp.Path()).entryList(QDir::Files), QStringList());
 }
 
 TEST(ppRTFDevice, DocFormWritesEveryTextAsATextBox)
