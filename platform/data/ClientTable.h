@@ -465,7 +465,6 @@ private:
     const uint8_t* FKinds;
 };
 
-
 // Bookmark keys: unique within the program's life. NewRowKeys gives the
 // first of `count` keys that follow each other.
 int64_t NewRowKeys(int64_t count);

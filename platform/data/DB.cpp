@@ -310,26 +310,34 @@ void TField::AssignValue(const TField& source)
         SetValue(source.GetValue());
 }
 
+// A field of this field's own class: its stored values are this field's
+// kind of value (the typeid test skipped where the field is asked about its
+// own values).
+bool TField::OfThisClass(const TField& source) const
+{
+    return &source == this || typeid(source) == typeid(*this);
+}
+
 bool TField::PassesAsStored(const TField& source, const TFieldData& data) const
 {
-    return (&source == this || typeid(source) == typeid(*this)) && KeepsData(data);
+    return OfThisClass(source) && KeepsData(data);
 }
 
 bool TField::PassesTextAsStored(const TField& source, qsizetype length) const
 {
-    return typeid(source) == typeid(*this) && KeepsText(length);
+    return OfThisClass(source) && KeepsText(length);
 }
 
 std::optional<bool> TField::PassesKindAsStored(const TField& source, size_t kind) const
 {
-    if (typeid(source) != typeid(*this))
+    if (!OfThisClass(source))
         return false;
     return KeepsKind(kind);
 }
 
 std::optional<std::pair<int64_t, int64_t>> TField::IntegersPassingAsStored(const TField& source) const
 {
-    if (&source != this && typeid(source) != typeid(*this))
+    if (!OfThisClass(source))
         return std::nullopt;
     return KeepsIntegers();
 }

@@ -245,11 +245,13 @@ protected:
     // is the same for all of them; a field overriding KeepsData overrides
     // this too, or its values are asked one by one.
     virtual std::optional<bool> KeepsKind(size_t kind) const;
-    // The stored integers KeepsData keeps, where they form one range.
+    // The stored integers KeepsData keeps, where they form one range; a
+    // field overriding KeepsData overrides this too, or answers none.
     virtual std::optional<std::pair<int64_t, int64_t>> KeepsIntegers() const;
 
 private:
     friend class TDataSet;
+    bool OfThisClass(const TField& source) const;
     void Bind(int32_t fieldNo) { FFieldNo = fieldNo; }
     void Change();
     void Validate(const TFieldData& value);
