@@ -1206,51 +1206,42 @@ bool TabelaSemRegrasProprias(const TDataSet* table, bool itens)
            !table->AfterScroll && (itens || (!table->BeforeInsert && !table->BeforePost));
 }
 
-// A copied column whose values are asked of its field one by one: a text
-// by its length, each length asked once; an integer against the range the
-// field keeps, where it keeps one; any other value as it is.
+// A copied column and what its field answers of the values of each kind:
+// all pass, none does, or each is asked; an integer or a text asked is
+// compared to the range (of integers, of lengths) the field keeps, where it
+// keeps one.
 class TColunaPerguntada {
 public:
     explicit TColunaPerguntada(const TCampoCopiado& campo)
-        : FCampo(campo), FInteiros(campo.Target->IntegersPassingAsStored(*campo.Source))
+        : FCampo(campo), FInteiros(campo.Target->IntegersPassingAsStored(*campo.Source)),
+          FComprimentos(campo.Target->TextLengthsPassingAsStored(*campo.Source))
     {
+        for (size_t tipo = 0; tipo < FTipos.size(); ++tipo)
+            FTipos[tipo] = campo.Target->PassesKindAsStored(*campo.Source, tipo);
     }
 
-    bool TextoPassa(const TStoredValues& valores)
+    std::optional<bool> TipoPassa(uint8_t tipo) const { return FTipos[tipo]; }
+    // The range an asked value of the kind is compared to; none where the
+    // field is asked.
+    std::optional<std::pair<int64_t, int64_t>> Faixa(uint8_t tipo) const
     {
-        const auto comprimento = static_cast<size_t>(valores.TextLength(FCampo.Origem));
-        return comprimento < FPorComprimento.size() && FPorComprimento[comprimento] == 1
-                   ? true
-                   : PerguntaComprimento(comprimento);
+        if (tipo == FieldDataKind<int64_t>)
+            return FInteiros;
+        if (tipo == FieldDataKind<QString>)
+            return FComprimentos;
+        return std::nullopt;
     }
-    bool ValorPassa(const TClientTable& origem, const TClientRow& linha, const TStoredValues& valores, uint8_t tipo)
+    bool ValorPassa(const TClientTable& origem, const TClientRow& linha) const
     {
-        if (tipo != FieldDataKind<int64_t>)
-            return FCampo.Target->PassesAsStored(*FCampo.Source, origem.Value(linha, FCampo.Origem));
-        const int64_t inteiro = *valores.Plain<int64_t>(FCampo.Origem);
-        if (FInteiros)
-            return inteiro >= FInteiros->first && inteiro <= FInteiros->second;
-        // Asked in a value kept for it, not one made anew.
-        std::get<int64_t>(FInteiro) = inteiro;
-        return FCampo.Target->PassesAsStored(*FCampo.Source, FInteiro);
+        return FCampo.Target->PassesAsStored(*FCampo.Source, origem.Value(linha, FCampo.Origem));
     }
+    size_t Origem() const { return FCampo.Origem; }
 
 private:
-    bool PerguntaComprimento(size_t comprimento)
-    {
-        if (comprimento >= FPorComprimento.size())
-            FPorComprimento.resize(comprimento + 1, -1);
-        int8_t& resposta = FPorComprimento[comprimento];
-        if (resposta < 0)
-            resposta = FCampo.Target->PassesTextAsStored(*FCampo.Source, static_cast<qsizetype>(comprimento)) ? 1 : 0;
-        return resposta == 1;
-    }
-
     const TCampoCopiado& FCampo;
     std::optional<std::pair<int64_t, int64_t>> FInteiros;
-    // By length: 1 passes, 0 does not, -1 not asked yet.
-    std::vector<int8_t> FPorComprimento;
-    TFieldData FInteiro{int64_t{0}};
+    std::optional<std::pair<int64_t, int64_t>> FComprimentos;
+    std::array<std::optional<bool>, std::variant_size_v<TFieldData>> FTipos;
 };
 
 // Whether two rows hold the same kind of value in each of `colunas` columns,
@@ -1273,66 +1264,83 @@ bool MesmosTipos(const uint8_t* a, const uint8_t* b, size_t colunas)
     return colunas % sizeof(uint64_t) == 0 || oito(colunas - sizeof(uint64_t));
 }
 
+// What a row's values are asked, by the kinds it holds: the columns whose
+// text lengths and integers are compared to a range, and those asked of
+// their field.
+struct TPerguntasDaLinha {
+    struct TFaixa {
+        size_t Coluna;
+        int64_t Menor;
+        int64_t Maior;
+    };
+    std::vector<TFaixa> Textos;
+    std::vector<TFaixa> Inteiros;
+    std::vector<const TColunaPerguntada*> Campos;
+
+    // False where a value of the row's kinds never passes.
+    bool Monta(const std::vector<TColunaPerguntada>& colunas, const uint8_t* tipos)
+    {
+        Textos.clear();
+        Inteiros.clear();
+        Campos.clear();
+        for (const TColunaPerguntada& coluna : colunas) {
+            const uint8_t tipo = tipos[coluna.Origem()];
+            const std::optional<bool> passa = coluna.TipoPassa(tipo);
+            if (passa) {
+                if (!*passa)
+                    return false;
+            } else if (const auto faixa = coluna.Faixa(tipo)) {
+                (tipo == FieldDataKind<QString> ? Textos : Inteiros)
+                    .push_back({coluna.Origem(), faixa->first, faixa->second});
+            } else {
+                Campos.push_back(&coluna);
+            }
+        }
+        return true;
+    }
+    bool Passam(const TClientTable& origem, const TClientRow& linha, const TStoredValues& valores) const
+    {
+        for (const TFaixa& texto : Textos)
+            if (const qsizetype comprimento = valores.TextLength(texto.Coluna);
+                comprimento < texto.Menor || comprimento > texto.Maior)
+                return false;
+        for (const TFaixa& inteiro : Inteiros)
+            if (const int64_t valor = *valores.Plain<int64_t>(inteiro.Coluna);
+                valor < inteiro.Menor || valor > inteiro.Maior)
+                return false;
+        return std::ranges::all_of(Campos,
+                                   [&](const TColunaPerguntada* coluna) { return coluna->ValorPassa(origem, linha); });
+    }
+};
+
 // Whether every source value passes into its target field as it is stored.
 // Most kinds of value pass or fail whatever the value: that is asked once
 // per column, and only the others (a text by its length, an integer by its
-// range) are looked at one by one. Rows mostly hold the kinds of values the
-// row before held: those answers are kept while they do.
+// range, or any value of its field) are looked at one by one. Rows mostly
+// hold the kinds of values the row before held: what they are asked is kept
+// while they do.
 // Each row whose values pass is then handed to porLinha.
 template <class TPorLinha>
 bool ValoresPassamComoGuardados(const TClientTable& origem, const std::vector<int32_t>& linhas,
                                 const std::vector<TCampoCopiado>& campos, TPorLinha&& porLinha)
 {
-    // By column, a bit per kind: the kinds whose every value passes, and
-    // those whose values are asked one by one.
-    std::vector<std::pair<unsigned, unsigned>> passagens;
-    for (const TCampoCopiado& campo : campos) {
-        unsigned passam = 0;
-        unsigned porValor = 0;
-        for (size_t tipo = 0; tipo < std::variant_size_v<TFieldData>; ++tipo) {
-            const std::optional<bool> todos = campo.Target->PassesKindAsStored(*campo.Source, tipo);
-            if (!todos)
-                porValor |= 1u << tipo;
-            else if (*todos)
-                passam |= 1u << tipo;
-        }
-        passagens.emplace_back(passam, porValor);
-    }
-    const auto colunas = static_cast<size_t>(origem.ColumnCount());
+    const std::vector<TColunaPerguntada> colunas(campos.begin(), campos.end());
+    const auto todas = static_cast<size_t>(origem.ColumnCount());
     // A freed slot's values are all null.
-    const std::vector<uint8_t> nulos(colunas, 0);
+    const std::vector<uint8_t> nulos(todas, 0);
     const uint8_t* tiposAnteriores = nullptr;
-    std::vector<TColunaPerguntada> perguntadas(campos.begin(), campos.end());
-    // The columns whose values the row's kinds leave to be asked one by one:
-    // those holding texts, and the others with the kind each holds.
-    std::vector<TColunaPerguntada*> textos;
-    std::vector<std::pair<TColunaPerguntada*, uint8_t>> outros;
+    TPerguntasDaLinha perguntas;
     for (const int32_t numero : linhas) {
         const TClientRow& linha = origem.Row(numero);
         const TStoredValues valores(origem, linha);
         const uint8_t* tipos = valores.Kinds() ? valores.Kinds() : nulos.data();
-        if (!tiposAnteriores || !MesmosTipos(tipos, tiposAnteriores, colunas)) {
-            textos.clear();
-            outros.clear();
-            for (size_t coluna = 0; coluna < campos.size(); ++coluna) {
-                const uint8_t tipo = tipos[campos[coluna].Origem];
-                if (passagens[coluna].first >> tipo & 1)
-                    continue;
-                if (!(passagens[coluna].second >> tipo & 1))
-                    return false;
-                if (tipo == FieldDataKind<QString>)
-                    textos.push_back(&perguntadas[coluna]);
-                else
-                    outros.emplace_back(&perguntadas[coluna], tipo);
-            }
+        if (!tiposAnteriores || !MesmosTipos(tipos, tiposAnteriores, todas)) {
+            if (!perguntas.Monta(colunas, tipos))
+                return false;
             tiposAnteriores = tipos;
         }
-        for (TColunaPerguntada* coluna : textos)
-            if (!coluna->TextoPassa(valores))
-                return false;
-        for (const auto& [coluna, tipo] : outros)
-            if (!coluna->ValorPassa(origem, linha, valores, tipo))
-                return false;
+        if (!perguntas.Passam(origem, linha, valores))
+            return false;
         porLinha(linha);
     }
     return true;

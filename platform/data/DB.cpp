@@ -323,11 +323,6 @@ bool TField::PassesAsStored(const TField& source, const TFieldData& data) const
     return OfThisClass(source) && KeepsData(data);
 }
 
-bool TField::PassesTextAsStored(const TField& source, qsizetype length) const
-{
-    return OfThisClass(source) && KeepsText(length);
-}
-
 std::optional<bool> TField::PassesKindAsStored(const TField& source, size_t kind) const
 {
     if (!OfThisClass(source))
@@ -342,12 +337,14 @@ std::optional<std::pair<int64_t, int64_t>> TField::IntegersPassingAsStored(const
     return KeepsIntegers();
 }
 
-bool TField::KeepsData(const TFieldData&) const
+std::optional<std::pair<qsizetype, qsizetype>> TField::TextLengthsPassingAsStored(const TField& source) const
 {
-    return false;
+    if (!OfThisClass(source))
+        return std::nullopt;
+    return KeepsTextLengths();
 }
 
-bool TField::KeepsText(qsizetype) const
+bool TField::KeepsData(const TFieldData&) const
 {
     return false;
 }
@@ -358,6 +355,11 @@ std::optional<bool> TField::KeepsKind(size_t) const
 }
 
 std::optional<std::pair<int64_t, int64_t>> TField::KeepsIntegers() const
+{
+    return std::nullopt;
+}
+
+std::optional<std::pair<qsizetype, qsizetype>> TField::KeepsTextLengths() const
 {
     return std::nullopt;
 }

@@ -192,10 +192,9 @@ public:
     // SetValue(source.GetValue()), and the same events; a value a field of
     // the same class keeps as it is stored passes without a Variant.
     void AssignValue(const TField& source);
-    // Whether AssignValue passes source's stored `data` (or a stored text of
-    // `length` units) as it is: the test a copy of whole records makes first.
+    // Whether AssignValue passes source's stored `data` as it is: the test
+    // a copy of whole records makes first.
     bool PassesAsStored(const TField& source, const TFieldData& data) const;
-    bool PassesTextAsStored(const TField& source, qsizetype length) const;
     // Whether every stored value of source of TFieldData alternative `kind`
     // passes as it is (true), none does (false), or it depends on the value
     // (none): what a copy of many records asks once per column.
@@ -203,6 +202,9 @@ public:
     // The stored integers of source that pass as they are, where they form
     // one range (lowest, highest): a copy compares each to it.
     std::optional<std::pair<int64_t, int64_t>> IntegersPassingAsStored(const TField& source) const;
+    // The lengths in units of the stored texts of source that pass as they
+    // are, where they form one range (shortest, longest).
+    std::optional<std::pair<qsizetype, qsizetype>> TextLengthsPassingAsStored(const TField& source) const;
     // The edit text and the display text (with DisplayFormat / EditFormat
     // where the field has them); "" for a null field.
     QString GetText() const { return GetFieldText(false); }
@@ -239,8 +241,6 @@ protected:
     // field's own class, as it is (a null as a null) when given that field's
     // GetValue.
     virtual bool KeepsData(const TFieldData& data) const;
-    // KeepsData of a text of that many units.
-    virtual bool KeepsText(qsizetype length) const;
     // KeepsData's answer for every value of the alternative `kind`, where it
     // is the same for all of them; a field overriding KeepsData overrides
     // this too, or its values are asked one by one.
@@ -248,6 +248,8 @@ protected:
     // The stored integers KeepsData keeps, where they form one range; a
     // field overriding KeepsData overrides this too, or answers none.
     virtual std::optional<std::pair<int64_t, int64_t>> KeepsIntegers() const;
+    // The lengths of the stored texts KeepsData keeps, likewise.
+    virtual std::optional<std::pair<qsizetype, qsizetype>> KeepsTextLengths() const;
 
 private:
     friend class TDataSet;

@@ -24,6 +24,15 @@ template <class T> std::optional<bool> KeepsNullsAndAsksOf(size_t kind)
     return kind == FieldDataKind<std::monostate>;
 }
 
+// KeepsData of a field keeping nulls and texts of the lengths given.
+bool KeepsNullOrText(const TFieldData& data, std::optional<std::pair<qsizetype, qsizetype>> lengths)
+{
+    const auto* text = std::get_if<QString>(&data);
+    if (!text)
+        return std::holds_alternative<std::monostate>(data);
+    return lengths && text->size() >= lengths->first && text->size() <= lengths->second;
+}
+
 template <class T> T StoredOr(const TFieldData& data, T fallback)
 {
     const T* value = std::get_if<T>(&data);
@@ -164,13 +173,12 @@ void TStringField::SetAsVariant(const Variant& value)
 // A text within the size and not empty: SetAsString neither cuts nor clears it.
 bool TStringField::KeepsData(const TFieldData& data) const
 {
-    const auto* text = std::get_if<QString>(&data);
-    return text ? KeepsText(text->size()) : std::holds_alternative<std::monostate>(data);
+    return KeepsNullOrText(data, KeepsTextLengths());
 }
 
-bool TStringField::KeepsText(qsizetype length) const
+std::optional<std::pair<qsizetype, qsizetype>> TStringField::KeepsTextLengths() const
 {
-    return length > 0 && (GetSize() <= 0 || length <= GetSize());
+    return std::pair<qsizetype, qsizetype>(1, GetSize() > 0 ? GetSize() : std::numeric_limits<qsizetype>::max());
 }
 
 std::optional<bool> TStringField::KeepsKind(size_t kind) const
@@ -913,13 +921,12 @@ void TMemoField::SetAsString(const QString& value)
 // A stored text other than "" (which SetAsString clears).
 bool TMemoField::KeepsData(const TFieldData& data) const
 {
-    const auto* text = std::get_if<QString>(&data);
-    return text ? KeepsText(text->size()) : std::holds_alternative<std::monostate>(data);
+    return KeepsNullOrText(data, KeepsTextLengths());
 }
 
-bool TMemoField::KeepsText(qsizetype length) const
+std::optional<std::pair<qsizetype, qsizetype>> TMemoField::KeepsTextLengths() const
 {
-    return length > 0;
+    return std::pair<qsizetype, qsizetype>(1, std::numeric_limits<qsizetype>::max());
 }
 
 std::optional<bool> TMemoField::KeepsKind(size_t kind) const

@@ -37,7 +37,7 @@ public:
 
 protected:
     bool KeepsData(const TFieldData& data) const override;
-    bool KeepsText(qsizetype length) const override;
+    std::optional<std::pair<qsizetype, qsizetype>> KeepsTextLengths() const override;
     std::optional<bool> KeepsKind(size_t kind) const override;
     int32_t DefaultDisplayWidth() const override { return GetSize(); }
 };
@@ -383,7 +383,7 @@ public:
 
 protected:
     bool KeepsData(const TFieldData& data) const override;
-    bool KeepsText(qsizetype length) const override;
+    std::optional<std::pair<qsizetype, qsizetype>> KeepsTextLengths() const override;
     std::optional<bool> KeepsKind(size_t kind) const override;
     QString KindName() const override { return QStringLiteral("MEMO"); }
 };

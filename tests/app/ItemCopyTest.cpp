@@ -384,6 +384,9 @@ TEST_F(ItemCopyTest, AFileOfTheFormsOwnStructureIsTakenAsLoaded)
          TFPrincipal::ccRegistrosInteiros},
         {"a text of another size", PorPreco, [](TFixtureQuotation& q) { q.Top.Columns[0].Size = 500; },
          TFPrincipal::ccRegistrosInteiros},
+        {"a text of its full declared size", PorPreco,
+         [](TFixtureQuotation& q) { q.Itens->At(0, QStringLiteral("CADPRO")) = QStringLiteral("X").repeated(15); },
+         TFPrincipal::ccTabelasTomadas},
         {"items in another column order", PorDesconto,
          [&](TFixtureQuotation& q) {
              SetPrices(*q.Itens, odd);
@@ -396,6 +399,27 @@ TEST_F(ItemCopyTest, AFileOfTheFormsOwnStructureIsTakenAsLoaded)
         c.Change(quotation);
         return quotation;
     });
+}
+
+TEST_F(ItemCopyTest, ATextBeyondItsDeclaredWidthIsCopiedItemByItem)
+{
+    // The packet declares the form's width and holds a longer text in its
+    // last item: only a field's assignment can cut it.
+    TFixtureQuotation quotation = DeclaredQuotation(*Form, PorPreco);
+    for (TFixtureColumn& column : quotation.Itens->Columns)
+        if (column.Name == QLatin1String("CADPRO"))
+            column.Size = 16;
+    quotation.Itens->At(quotation.Itens->Rows.size() - 1, QStringLiteral("CADPRO")) = QStringLiteral("X").repeated(16);
+    QByteArray packet = QuotationPacket(quotation, dfXML);
+    const qsizetype width = packet.indexOf("attrname=\"CADPRO\" fieldtype=\"string\" WIDTH=\"16\"");
+    ASSERT_GE(width, 0);
+    packet.replace(packet.indexOf("WIDTH=\"16\"", width), 10, "WIDTH=\"15\"");
+    const QString path = PathOf(QStringLiteral("largo.xml"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(packet);
+    file.close();
+    EXPECT_EQ(ExpectSameEveryWay(path), TFPrincipal::ccItemAItem);
 }
 
 TEST_F(ItemCopyTest, AnEmptyTextIsTakenAsNullARuleOfTheFormsOwnKeepsTheCopy)

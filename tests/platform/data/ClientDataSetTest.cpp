@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -1149,6 +1150,43 @@ TEST(ClientDataSet, IntegerFieldsNameTheRangeTheyKeep)
             EXPECT_EQ(field->GetData(), data);
         }
     }
+    table->Cancel();
+}
+
+// A text field names the lengths of the stored texts it keeps: each text
+// inside passes as it is and is kept when set through the field, an empty
+// text (which the field clears) and one past its size do not pass.
+TEST(ClientDataSet, TextFieldsNameTheLengthsTheyKeep)
+{
+    TComponent owner(nullptr);
+    TClientDataSet* table = MakeTable(&owner, {{"S", ftString, 5}, {"W", ftWideString, 3}, {"M", ftMemo}});
+    table->Append();
+    const struct {
+        const char* Name;
+        qsizetype Longest;
+    } cases[] = {{"S", 5}, {"W", 3}, {"M", std::numeric_limits<qsizetype>::max()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TField* field = table->FieldByName(c.Name);
+        const std::optional<std::pair<qsizetype, qsizetype>> lengths = field->TextLengthsPassingAsStored(*field);
+        ASSERT_TRUE(lengths);
+        EXPECT_EQ(lengths->first, 1);
+        EXPECT_EQ(lengths->second, c.Longest);
+        EXPECT_FALSE(field->TextLengthsPassingAsStored(*table->FieldByName(c.Name == QLatin1String("M") ? "S" : "M")))
+            << "a source of another class";
+        for (const qsizetype length : {qsizetype{0}, qsizetype{1}, qsizetype{3}, qsizetype{5}, qsizetype{6}}) {
+            SCOPED_TRACE(length);
+            const TFieldData data(QString(length, u'x'));
+            const bool inside = length >= lengths->first && length <= lengths->second;
+            EXPECT_EQ(field->PassesAsStored(*field, data), inside);
+            if (inside) {
+                field->SetAsString(std::get<QString>(data));
+                EXPECT_EQ(field->GetData(), data);
+            }
+        }
+    }
+    EXPECT_FALSE(table->FieldByName("S")->TextLengthsPassingAsStored(*table->FieldByName("W")))
+        << "a wide text field is of another class";
     table->Cancel();
 }
 
