@@ -54,7 +54,7 @@ static_assert(std::is_trivially_copyable_v<TClientRow> && std::is_trivially_dest
 
 TClientRows& TClientRows::operator=(TClientRows&& other) noexcept
 {
-    FChunks = std::exchange(other.FChunks, {});
+    FBiases = std::exchange(other.FBiases, {});
     FChunkCount = std::exchange(other.FChunkCount, 0);
     FSize = std::exchange(other.FSize, 0);
     FBlocks = std::move(other.FBlocks);
@@ -69,9 +69,10 @@ void TClientRows::AddChunks(size_t chunk)
     const size_t first = ChunkStart(FChunkCount);
     const size_t rows = ChunkStart(chunk + 1) - first;
     FBlocks.push_back(NewClientBlock(rows * sizeof(TClientRow), rows * sizeof(TClientRow) >= HugeBlock));
-    auto* memory = reinterpret_cast<TClientRow*>(FBlocks.back().get());
+    // The block's first row is row `first`.
+    const uintptr_t bias = reinterpret_cast<uintptr_t>(FBlocks.back().get()) - first * sizeof(TClientRow);
     for (; FChunkCount <= chunk; ++FChunkCount)
-        FChunks[FChunkCount] = memory + (ChunkStart(FChunkCount) - first);
+        FBiases[FChunkCount] = bias;
 }
 
 TClientRow& TClientRows::emplace_back()
@@ -79,7 +80,7 @@ TClientRow& TClientRows::emplace_back()
     const size_t chunk = ChunkOf(FSize);
     if (chunk >= FChunkCount)
         AddChunks(chunk);
-    TClientRow* row = new (&FChunks[chunk][FSize - ChunkStart(chunk)]) TClientRow();
+    TClientRow* row = new (At(FSize)) TClientRow();
     ++FSize;
     return *row;
 }

@@ -88,11 +88,8 @@ public:
 
     size_t size() const { return FSize; }
     bool empty() const { return FSize == 0; }
-    TClientRow& operator[](size_t index) { return FChunks[ChunkOf(index)][index - ChunkStart(ChunkOf(index))]; }
-    const TClientRow& operator[](size_t index) const
-    {
-        return FChunks[ChunkOf(index)][index - ChunkStart(ChunkOf(index))];
-    }
+    TClientRow& operator[](size_t index) { return *At(index); }
+    const TClientRow& operator[](size_t index) const { return *At(index); }
     TClientRow& emplace_back();
     void push_back(const TClientRow& row) { emplace_back() = row; }
     // Rows taken back leave their room to the rows to come; rows added have
@@ -129,8 +126,14 @@ private:
     static size_t ChunkStart(size_t chunk) { return chunk == 0 ? 0 : size_t{1} << (FirstChunkBits + chunk - 1); }
     // Gives the chunks from the first without room up to `chunk` one block.
     void AddChunks(size_t chunk);
+    // Each chunk's address is kept less the offset of its first row, so that
+    // finding a row takes its chunk's number and one addition.
+    TClientRow* At(size_t index) const
+    {
+        return reinterpret_cast<TClientRow*>(FBiases[ChunkOf(index)] + index * sizeof(TClientRow));
+    }
 
-    std::array<TClientRow*, MaxChunks> FChunks{};
+    std::array<uintptr_t, MaxChunks> FBiases{};
     // Chunks with room so far.
     size_t FChunkCount = 0;
     size_t FSize = 0;
