@@ -139,10 +139,13 @@ class Desktop:
             time.sleep(0.1)
 
     def wait_named(self, pattern, timeout=60):
-        """Waits for a window whose name matches; answers its id."""
-        wid = self.xdo("search", "--sync", "--onlyvisible", "--name", pattern, timeout=timeout).split()
-        check(wid, f"no window named {pattern!r}")
-        return wid[0]
+        """Waits for a window whose name matches; answers its id. Asked
+        again until the time is up: a waiting search of xdotool ends early,
+        finding nothing, when a window it looks at goes away meanwhile (a
+        menu closing as the preview opens)."""
+        return self.wait(f"a window named {pattern!r}",
+                         lambda: next(iter(self.xdo("search", "--onlyvisible", "--name", pattern).split()), None),
+                         timeout)
 
     def new_window(self, known):
         """A window not among the known ones, as (id, name), or None."""
