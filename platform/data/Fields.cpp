@@ -24,13 +24,25 @@ template <class T> std::optional<bool> KeepsNullsAndAsksOf(size_t kind)
     return kind == FieldDataKind<std::monostate>;
 }
 
-// KeepsData of a field keeping nulls and texts of the lengths given.
-bool KeepsNullOrText(const TFieldData& data, std::optional<std::pair<qsizetype, qsizetype>> lengths)
+// What a kept range measures of a value: an integer itself, a text its length.
+int64_t Measure(int64_t number)
 {
-    const auto* text = std::get_if<QString>(&data);
-    if (!text)
+    return number;
+}
+
+qsizetype Measure(const QString& text)
+{
+    return text.size();
+}
+
+// KeepsData of a field keeping nulls and the values of kind T whose measure
+// lies within `range`.
+template <class T, class N> bool KeepsNullOrWithin(const TFieldData& data, const std::optional<std::pair<N, N>>& range)
+{
+    const T* value = std::get_if<T>(&data);
+    if (!value)
         return std::holds_alternative<std::monostate>(data);
-    return lengths && text->size() >= lengths->first && text->size() <= lengths->second;
+    return range && Measure(*value) >= range->first && Measure(*value) <= range->second;
 }
 
 template <class T> T StoredOr(const TFieldData& data, T fallback)
@@ -173,7 +185,7 @@ void TStringField::SetAsVariant(const Variant& value)
 // A text within the size and not empty: SetAsString neither cuts nor clears it.
 bool TStringField::KeepsData(const TFieldData& data) const
 {
-    return KeepsNullOrText(data, KeepsTextLengths());
+    return KeepsNullOrWithin<QString>(data, KeepsTextLengths());
 }
 
 std::optional<std::pair<qsizetype, qsizetype>> TStringField::KeepsTextLengths() const
@@ -365,11 +377,7 @@ void TIntegerField::SetAsVariant(const Variant& value)
 // GetValue reads a 32-bit number; SetValue checks this field's range.
 bool TIntegerField::KeepsData(const TFieldData& data) const
 {
-    const auto* number = std::get_if<int64_t>(&data);
-    if (!number)
-        return std::holds_alternative<std::monostate>(data);
-    const auto [lowest, highest] = *TIntegerField::KeepsIntegers();
-    return *number >= lowest && *number <= highest;
+    return KeepsNullOrWithin<int64_t>(data, TIntegerField::KeepsIntegers());
 }
 
 std::optional<std::pair<int64_t, int64_t>> TIntegerField::KeepsIntegers() const
@@ -921,7 +929,7 @@ void TMemoField::SetAsString(const QString& value)
 // A stored text other than "" (which SetAsString clears).
 bool TMemoField::KeepsData(const TFieldData& data) const
 {
-    return KeepsNullOrText(data, KeepsTextLengths());
+    return KeepsNullOrWithin<QString>(data, KeepsTextLengths());
 }
 
 std::optional<std::pair<qsizetype, qsizetype>> TMemoField::KeepsTextLengths() const
