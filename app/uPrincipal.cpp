@@ -1437,56 +1437,65 @@ bool TFPrincipal::CopiaItensDeUmaVez(const TCamposCopiados& pares)
 
 bool TFPrincipal::TomaTabelasCarregadas()
 {
-    if (cdsPrincipalAux->GetRecordCount() != 1 || !cdsPrincipal->CanTakeData(*cdsPrincipalAux, NomeNoFormulario))
-        return false;
-    // The nested tables are read where they are stored, with no dataset
-    // opened on them.
-    const auto* fornecedores =
-        dynamic_cast<TDataSetField*>(cdsPrincipalAux->FieldByName(cdsPrincipalDADOSFORNEC->GetFieldName()));
-    const auto* itens =
-        dynamic_cast<TDataSetField*>(cdsPrincipalAux->FieldByName(cdsPrincipalITENSVELMIRA->GetFieldName()));
-    if (!fornecedores || !itens)
+    if (cdsPrincipalAux->GetRecordCount() != 1)
         return false;
     const TPrecosDoItem precos = PrecosDoItem(*this);
-    const QString tipo = cdsPrincipalAux->FieldByName(cdsPrincipalTIPO_JULGAMENTO->GetFieldName())->GetAsString();
-    TLinhaCopiada linha(ModoJulgamento(tipo));
-    const struct {
-        const TClientTable& Tabela;
-        std::vector<int32_t> Linhas;
-        const TClientDataSet* Destino;
-    } tabelas[] = {{cdsPrincipalAux->StoredTable(), cdsPrincipalAux->ViewRows(), cdsPrincipal},
-                   {cdsPrincipalAux->NestedStoredTable(*fornecedores), cdsPrincipalAux->NestedStoredRows(*fornecedores),
-                    cdsFornec},
-                   {cdsPrincipalAux->NestedStoredTable(*itens), cdsPrincipalAux->NestedStoredRows(*itens), cdsItens}};
+    TModoJulgamento modo = mjPreco;
     // The price rules run on each item as its values are checked; only
     // where they change a value are the items revised once taken.
     std::vector<TCampoCopiado> camposDePreco;
     bool revisar = false;
-    for (const auto& tabela : tabelas) {
-        const std::optional<std::vector<TCampoCopiado>> campos = CamposTomados(tabela.Destino, precos);
-        if (!campos)
+    // Asked only of loaded tables of the form's structure.
+    const auto passam = [&] {
+        // The nested tables are read where they are stored, with no dataset
+        // opened on them.
+        const auto* fornecedores =
+            dynamic_cast<TDataSetField*>(cdsPrincipalAux->FieldByName(cdsPrincipalDADOSFORNEC->GetFieldName()));
+        const auto* itens =
+            dynamic_cast<TDataSetField*>(cdsPrincipalAux->FieldByName(cdsPrincipalITENSVELMIRA->GetFieldName()));
+        if (!fornecedores || !itens)
             return false;
-        const std::vector<TCampoCopiado> daTabela = TLinhaCopiada::SoPrecos(*campos);
-        const bool passam =
-            ValoresPassamComoGuardados(tabela.Tabela, tabela.Linhas, *campos, [&](const TClientRow& item) {
-                if (daTabela.empty() || revisar)
-                    return;
-                linha.Calcula(tabela.Tabela, item, daTabela);
-                revisar = linha.Alterado();
-            });
-        if (!passam)
-            return false;
-        if (!daTabela.empty())
-            camposDePreco = daTabela;
-    }
-    cdsPrincipal->TakeData(*cdsPrincipalAux, NomeNoFormulario);
-    if (revisar)
+        modo = ModoJulgamento(cdsPrincipalAux->FieldByName(cdsPrincipalTIPO_JULGAMENTO->GetFieldName())->GetAsString());
+        TLinhaCopiada linha(modo);
+        const struct {
+            const TClientTable& Tabela;
+            std::vector<int32_t> Linhas;
+            const TClientDataSet* Destino;
+        } tabelas[] = {
+            {cdsPrincipalAux->StoredTable(), cdsPrincipalAux->ViewRows(), cdsPrincipal},
+            {cdsPrincipalAux->NestedStoredTable(*fornecedores), cdsPrincipalAux->NestedStoredRows(*fornecedores),
+             cdsFornec},
+            {cdsPrincipalAux->NestedStoredTable(*itens), cdsPrincipalAux->NestedStoredRows(*itens), cdsItens}};
+        for (const auto& tabela : tabelas) {
+            const std::optional<std::vector<TCampoCopiado>> campos = CamposTomados(tabela.Destino, precos);
+            if (!campos)
+                return false;
+            const std::vector<TCampoCopiado> daTabela = TLinhaCopiada::SoPrecos(*campos);
+            const bool passa =
+                ValoresPassamComoGuardados(tabela.Tabela, tabela.Linhas, *campos, [&](const TClientRow& item) {
+                    if (daTabela.empty() || revisar)
+                        return;
+                    linha.Calcula(tabela.Tabela, item, daTabela);
+                    revisar = linha.Alterado();
+                });
+            if (!passa)
+                return false;
+            if (!daTabela.empty())
+                camposDePreco = daTabela;
+        }
+        return true;
+    };
+    if (!cdsPrincipal->TakeData(*cdsPrincipalAux, NomeNoFormulario, passam))
+        return false;
+    if (revisar) {
+        TLinhaCopiada linha(modo);
         cdsItens->ReviseStoredRecords([&](TClientTable& tabela, TClientRow& item) {
             linha.Calcula(tabela, item, camposDePreco);
             for (const TCampoCopiado& campo : camposDePreco)
                 if (linha.Alterado(campo.Preco))
                     tabela.PutReal(item, campo.Origem, linha.Dado(campo.Preco));
         });
+    }
     return true;
 }
 

@@ -19,7 +19,10 @@
 #include "platform/data/DB.h"
 #include "platform/graphics/Graphics.h"
 
+#include <array>
 #include <optional>
+#include <tuple>
+#include <type_traits>
 
 namespace {
 
@@ -378,18 +381,31 @@ void CriaSumario(TComponent* owner, TppReport* report, const TPipelinesProposta&
     responsavel->SetAutoSize(true);
 }
 
-// The first of the owner's components, in creation order, of that class and
-// report user name.
-template <class T> T* Componente(TComponent* owner, const QString& userName)
+// For each report user name, the first of the owner's components, in
+// creation order, of the class given with it; found in one walk: a form owns
+// a couple of hundred components.
+template <class... T>
+std::tuple<T*...> Componentes(TComponent* owner, const std::array<QString, sizeof...(T)>& userNames)
 {
-    // The name first: a form owns a couple of hundred components, and only
-    // the one that bears the name is asked its class.
-    for (int32_t i = 0; i < owner->GetComponentCount(); ++i)
-        if (TppCommunicator* communicator = ppCommunicatorOf(owner->GetComponent(i));
-            communicator && communicator->GetUserName() == userName)
-            if (auto* component = dynamic_cast<T*>(communicator))
-                return component;
-    return nullptr;
+    std::tuple<T*...> found{};
+    for (int32_t i = 0; i < owner->GetComponentCount(); ++i) {
+        TppCommunicator* communicator = ppCommunicatorOf(owner->GetComponent(i));
+        if (!communicator)
+            continue;
+        // The name first: only the one that bears it is asked its class.
+        const QString userName = communicator->GetUserName();
+        size_t wanted = 0;
+        std::apply(
+            [&](auto*&... component) {
+                ((component = component || userName != userNames[wanted]
+                                  ? component
+                                  : dynamic_cast<std::remove_reference_t<decltype(component)>>(communicator),
+                  ++wanted),
+                 ...);
+            },
+            found);
+    }
+    return found;
 }
 
 // Each change on its own: one that fails leaves the others made.
@@ -474,17 +490,20 @@ void ImprimeProposta(TppReport* report)
 
 void ConfiguraFornecedorNaProposta(TComponent* owner, const QString& sufixo, bool registered)
 {
+    const auto [desc, legendaCodigo, codigo] = Componentes<TppLabel, TppLabel, TppDBText>(
+        owner, {QStringLiteral("lbDesc") + sufixo, QStringLiteral("lbCodigo") + sufixo,
+                QStringLiteral("txCodigo") + sufixo});
     Tenta([&] {
-        if (auto* desc = Componente<TppLabel>(owner, QStringLiteral("lbDesc") + sufixo))
+        if (desc)
             desc->SetCaption(registered ? QStringLiteral("Velmira / Proposta Escrita / Atualização Cadastral")
                                         : QStringLiteral("Velmira / Proposta Escrita"));
     });
     Tenta([&] {
-        if (auto* codigo = Componente<TppLabel>(owner, QStringLiteral("lbCodigo") + sufixo))
-            codigo->SetVisible(registered);
+        if (legendaCodigo)
+            legendaCodigo->SetVisible(registered);
     });
     Tenta([&] {
-        if (auto* codigo = Componente<TppDBText>(owner, QStringLiteral("txCodigo") + sufixo))
+        if (codigo)
             codigo->SetVisible(registered);
     });
 }
@@ -492,7 +511,7 @@ void ConfiguraFornecedorNaProposta(TComponent* owner, const QString& sufixo, boo
 void DefineLegenda(TComponent* owner, const QString& userName, const QString& caption)
 {
     Tenta([&] {
-        if (auto* label = Componente<TppLabel>(owner, userName))
+        if (auto* label = std::get<0>(Componentes<TppLabel>(owner, {userName})))
             label->SetCaption(caption);
     });
 }

@@ -417,23 +417,18 @@ std::unique_ptr<TClientTable> TClientDataSet::ShapeFor(const TClientDataSet& sou
     return StructureFits(*source.FTable, *shape, naming, QString()) ? std::move(shape) : nullptr;
 }
 
-bool TClientDataSet::CanTakeData(const TClientDataSet& source, const TColumnNaming& naming) const
-{
-    return ShapeFor(source, naming) != nullptr;
-}
-
-void TClientDataSet::TakeData(TClientDataSet& source, const TColumnNaming& naming)
+bool TClientDataSet::TakeData(TClientDataSet& source, const TColumnNaming& naming, const std::function<bool()>& accept)
 {
     const std::unique_ptr<TClientTable> shape = ShapeFor(source, naming);
-    if (!shape)
-        DatabaseError(QStringLiteral("Os dados de '%1' não têm a estrutura de '%2'").arg(source.GetName(), GetName()),
-                      this);
+    if (!shape || !accept())
+        return false;
     // Held here while the source closes, its nested datasets reading it to
     // the end.
     std::unique_ptr<TClientTable> table = std::move(source.FOwnedTable);
     source.Close();
     TakeStructure(*table, *shape);
     OpenWithTable(std::move(table));
+    return true;
 }
 
 void TClientDataSet::SetData(const TPacketTable& data)

@@ -77,18 +77,17 @@ public:
     // the name here of the column its table is nested in (empty for the top
     // table) and its own name there.
     using TColumnNaming = std::function<QString(const QString& nestedIn, const QString& name)>;
-    // Whether `source` (open, not nested) holds data of the structure of
-    // this dataset's persistent fields, its columns named as `naming` says
-    // (the same columns in the same order, of the same types and sizes, the
-    // same nested tables), and nothing beyond its values that a packet
-    // brought: no change log, no value kept in its packet form.
-    bool CanTakeData(const TClientDataSet& source, const TColumnNaming& naming) const;
-    // Opens on the storage of `source`; the columns take this dataset's
-    // definitions and the tables none of the packet's properties, as
-    // CreateDataSet and a copy of every record would have left them, without
-    // a record's events. `source` ends closed. Raises EDatabaseError, with
-    // nothing changed, where CanTakeData would not accept it.
-    void TakeData(TClientDataSet& source, const TColumnNaming& naming);
+    // Where `source` (open, not nested) holds data of the structure of this
+    // dataset's persistent fields, its columns named as `naming` says (the
+    // same columns in the same order, of the same types and sizes, the same
+    // nested tables), and nothing beyond its values that a packet brought
+    // (no change log, no value kept in its packet form), and then `accept`,
+    // asked of it as it stands, agrees: opens on its storage and answers
+    // true. The columns take this dataset's definitions and the tables none
+    // of the packet's properties, as CreateDataSet and a copy of every
+    // record would have left them, without a record's events; `source` ends
+    // closed. Else answers false with nothing changed.
+    bool TakeData(TClientDataSet& source, const TColumnNaming& naming, const std::function<bool()>& accept);
 
     // Entries in this table's change log (a nested change counts once in each
     // table above it).
@@ -159,7 +158,7 @@ private:
     // persistent fields fit it.
     void OpenWithTable(std::unique_ptr<TClientTable> table);
     // The empty table CreateDataSet builds from the persistent fields, where
-    // `source` holds data of its structure (CanTakeData); else none.
+    // `source` holds data of its structure (TakeData); else none.
     std::unique_ptr<TClientTable> ShapeFor(const TClientDataSet& source, const TColumnNaming& naming) const;
     void BuildIndexKeys();
     // The index's order of two stored rows (by number, or the rows themselves).

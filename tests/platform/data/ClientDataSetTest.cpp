@@ -1009,6 +1009,11 @@ QString ItemNames(const QString& nestedIn, const QString& name)
     return nestedIn == QLatin1String("ITEMS") ? name.toUpper() : name;
 }
 
+bool Accepted()
+{
+    return true;
+}
+
 }  // namespace
 
 TEST(ClientDataSet, TakenDataIsWhatACopyOfEveryRecordLeaves)
@@ -1019,9 +1024,17 @@ TEST(ClientDataSet, TakenDataIsWhatACopyOfEveryRecordLeaves)
     TNestedTables taking;
     TClientDataSet* source = LoadedSource(&owner);
 
-    EXPECT_FALSE(taking.Master->CanTakeData(*source, [](const QString&, const QString& name) { return name; }));
-    ASSERT_TRUE(taking.Master->CanTakeData(*source, ItemNames));
-    taking.Master->TakeData(*source, ItemNames);
+    int asked = 0;
+    const auto accept = [&] {
+        ++asked;
+        // Asked with the source as it stands, nothing taken yet.
+        EXPECT_EQ(source->GetRecordCount(), 1);
+        return true;
+    };
+    EXPECT_FALSE(taking.Master->TakeData(*source, [](const QString&, const QString& name) { return name; }, accept));
+    EXPECT_EQ(asked, 0) << "asked only of data of the structure";
+    ASSERT_TRUE(taking.Master->TakeData(*source, ItemNames, accept));
+    EXPECT_EQ(asked, 1);
     EXPECT_FALSE(source->GetActive());
     EXPECT_EQ(ColumnValues(taking.Items, "NAME"), QStringList({"screw", "nut"}));
     EXPECT_EQ(taking.Master->GetChangeCount(), 0);
@@ -1055,22 +1068,26 @@ TEST(ClientDataSet, DataOfAnotherStructureOrWithAChangeLogIsNotTaken)
         TComponent owner(nullptr);
         TClientDataSet* source = DefinedNestedTables(&owner, "NAME", c.Change);
         TNestedTables taking;
-        EXPECT_FALSE(taking.Master->CanTakeData(*source, ItemNames));
+        EXPECT_FALSE(taking.Master->TakeData(*source, ItemNames, Accepted));
     }
     TComponent owner(nullptr);
     TNestedTables taking;
     taking.Load("kept", {{"bolt", 3}});
     const QByteArray before = Saved(taking.Master, dfBinary);
     TClientDataSet* logged = LoadedSource(&owner, false);
-    EXPECT_FALSE(taking.Master->CanTakeData(*logged, ItemNames));
-    EXPECT_THROW(taking.Master->TakeData(*logged, ItemNames), EDatabaseError);
+    EXPECT_FALSE(taking.Master->TakeData(*logged, ItemNames, Accepted));
     EXPECT_TRUE(logged->GetActive());
     EXPECT_EQ(Saved(taking.Master, dfBinary), before);
+    // Data of the structure that the caller declines.
+    TClientDataSet* declined = LoadedSource(&owner);
+    EXPECT_FALSE(taking.Master->TakeData(*declined, ItemNames, [] { return false; }));
+    EXPECT_TRUE(declined->GetActive());
+    EXPECT_EQ(Saved(taking.Master, dfBinary), before);
     TNestedTables other;
-    EXPECT_FALSE(taking.Master->CanTakeData(*other.Items, ItemNames)) << "a nested dataset";
+    EXPECT_FALSE(taking.Master->TakeData(*other.Items, ItemNames, Accepted)) << "a nested dataset";
     TClientDataSet* closed = LoadedSource(&owner);
     closed->Close();
-    EXPECT_FALSE(taking.Master->CanTakeData(*closed, ItemNames));
+    EXPECT_FALSE(taking.Master->TakeData(*closed, ItemNames, Accepted));
 }
 
 TEST(ClientDataSet, RevisedRecordsChangeInPlaceOutsideTheLog)
