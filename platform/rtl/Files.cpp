@@ -250,7 +250,9 @@ QString GetPrivateTempPath()
 
 QString ParamStr0()
 {
-    const QString executable = QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
+    // The running program's file stays what it was started from: asked once,
+    // not of the system on every call.
+    static const QString executable = QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
     if (!executable.isEmpty() || !QCoreApplication::instance())
         return executable;
     return QCoreApplication::applicationFilePath();
