@@ -3,6 +3,11 @@
 // "&Confirmar" (lot check and return file) at two sizes, so their ratio shows
 // how it grows. The quotation has the application's own shape, its items in
 // lots of ten. Runs headless, the dialogs answered by the seam.
+// The two loads are compared by the medians of interleaved repetitions
+// (--benchmark_filter=BM_LoadQuotation --benchmark_repetitions=20
+// --benchmark_enable_random_interleaving=true): a virtual machine's speed
+// drifts for seconds at a time, and one benchmark run after the other can
+// meet two different machines.
 
 #include "app/QuotationData.h"
 #include "app/uPrincipal.h"
