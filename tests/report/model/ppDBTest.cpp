@@ -402,7 +402,7 @@ TEST(PipelineFields, LocateNeverSplitsASurrogatePair)
 // Looked up between additions, as a pipeline building its fields asks, the
 // fields answer by name and by alias as a collection indexed afresh: names
 // without case, the later of two fields of one name, a renamed field by its
-// new name only.
+// new name only, none once cleared.
 TEST(PipelineFields, LookupsBetweenAdditionsAnswerAsAFreshIndex)
 {
     std::vector<std::unique_ptr<TppField>> fields;
@@ -443,6 +443,9 @@ TEST(PipelineFields, LookupsBetweenAdditionsAnswerAsAFreshIndex)
     collection.BeginUpdate();
     collection.EndUpdate();
     expectFresh(QStringLiteral("indexed again"));
+    collection.Clear();
+    expectFresh(QStringLiteral("cleared"));
+    add("Preco", "Codigo");
 }
 
 TEST(PipelineLinkCompare, CollationsNullsAndOrder)
