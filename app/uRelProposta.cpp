@@ -394,14 +394,14 @@ std::tuple<T*...> Componentes(TComponent* owner, const std::array<QString, sizeo
             continue;
         // The name first: only the one that bears it is asked its class.
         const QString userName = communicator->GetUserName();
-        size_t wanted = 0;
+        const auto take = [&](auto*& component, const QString& wanted) {
+            if (!component && userName == wanted)
+                component = dynamic_cast<std::remove_reference_t<decltype(component)>>(communicator);
+        };
         std::apply(
             [&](auto*&... component) {
-                ((component = component || userName != userNames[wanted]
-                                  ? component
-                                  : dynamic_cast<std::remove_reference_t<decltype(component)>>(communicator),
-                  ++wanted),
-                 ...);
+                size_t name = 0;
+                (take(component, userNames[name++]), ...);
             },
             found);
     }
