@@ -3006,6 +3006,11 @@ template <class T> void TKvTabSheet::Store(T& field, const T& value)
         FPageControl->TabsChanged();
 }
 
+// The header's inline setters call these; an optimised build emits no copy of
+// its own, so each type they store is made here.
+template void TKvTabSheet::Store<bool>(bool&, const bool&);
+template void TKvTabSheet::Store<int32_t>(int32_t&, const int32_t&);
+
 void TKvTabSheet::SetPageControl(TKvPageControl* value)
 {
     if (value == FPageControl)
