@@ -2,6 +2,7 @@
 
 #include "report/components/ppBarCod.h"
 #include "report/components/ppBarCode2D.h"
+#include "report/components/ppBarCode2DPDFMaxi.h"
 #include "report/components/ppBarCode2DQRCode.h"
 #include "report/components/ppGMap.h"
 #include "report/components/ppPageBreak.h"
@@ -15,6 +16,7 @@ void RegisterComponentsClasses()
     static std::once_flag once;
     std::call_once(once, [] {
         RegisterQRCodeResources();
+        RegisterPDFMaxiResources();
         RegisterBarCodeClasses();
         RegisterBarCode2DClasses();
         RegisterTableGridClasses();

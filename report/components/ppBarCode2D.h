@@ -77,9 +77,7 @@ private:
 
     TppBarCode2DSettingsSet FSettings;
     bool FAutoScale = false;
-    // QR Code while no PDF417 encoder is built: a new barcode must be able
-    // to size and print itself.
-    Tpp2DBarCodeType FBarCodeType = bcQRCode;
+    Tpp2DBarCodeType FBarCodeType = bcPDF417;
     TppAlignHorizontalType FAlignBarcode = ahLeft;
     TColor FBackgroundColor = 0xFFFFFF;
     TTextLayout FCaptionLayout = tlBottom;

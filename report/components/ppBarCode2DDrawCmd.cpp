@@ -17,12 +17,8 @@ std::unique_ptr<TppBarCode2DEncode> TppBarCode2DEncoderFactory::CreateInstance(T
 {
     switch (aBarCodeType) {
     case bcDataMatrix: return std::make_unique<TppDataMatrix>(nullptr);
-    case bcPDF417:
-    case bcMaxicode:
-        // Their symbol character patterns and module map are tables of the
-        // standards that this library does not hold.
-        throw E2DBarcodeError(QStringLiteral("%1 symbols cannot be made: no encoder for them is built in")
-                                  .arg(aBarCodeType == bcPDF417 ? QStringLiteral("PDF417") : QStringLiteral("MaxiCode")));
+    case bcPDF417: return std::make_unique<TppStPDF417Barcode>(nullptr);
+    case bcMaxicode: return std::make_unique<TppStMaxiCodeBarcode>(nullptr);
     default: return std::make_unique<TppQRCode>(nullptr);
     }
 }
@@ -120,7 +116,32 @@ void TppDraw2DBarCode::ConfigureEncoder(TppBarCode2DEncode& aEncoder)
     aEncoder.GetFont()->Assign(FFont.get());
     aEncoder.SetTransparent(FTransparent);
     const bool fitModules = FAutoScale && !FAutoSize;
-    if (auto* qr = dynamic_cast<TppQRCode*>(&aEncoder)) {
+    if (auto* pdf = dynamic_cast<TppStPDF417Barcode*>(&aEncoder)) {
+        TppPDF417Settings* settings = FSettings.PDF417();
+        pdf->SetBarHeight(settings->GetmmBarHeight());
+        pdf->SetBarHeightToWidth(settings->GetBarHeightToWidth());
+        pdf->SetBarWidth(settings->GetmmBarWidth());
+        pdf->SetExtendedSyntax(settings->GetExtendedSyntax());
+        pdf->SetQuietZone(settings->GetmmQuietZone());
+        pdf->SetPDF417ECCLevel(settings->GetECCLevel());
+        pdf->SetNumColumns(settings->GetNumColumns());
+        pdf->SetNumRows(settings->GetNumRows());
+        pdf->SetTruncated(settings->GetTruncated());
+        pdf->SetRelativeBarHeight(settings->GetRelativeBarHeight());
+    } else if (auto* maxi = dynamic_cast<TppStMaxiCodeBarcode*>(&aEncoder)) {
+        TppMaxiCodeSettings* settings = FSettings.MaxiCode();
+        maxi->SetBarHeight(settings->GetmmBarHeight());
+        maxi->SetBarWidth(settings->GetmmBarWidth());
+        maxi->SetExtendedSyntax(settings->GetExtendedSyntax());
+        maxi->SetQuietZone(settings->GetmmQuietZone());
+        maxi->SetAutoScale(settings->GetAutoScale());
+        maxi->SetCarrierCountryCode(settings->GetCarrierCountryCode());
+        maxi->SetCarrierPostalCode(settings->GetCarrierPostalCode());
+        maxi->SetCarrierServiceClass(settings->GetCarrierServiceClass());
+        maxi->SetHorPixelsPerMM(settings->GetHorPixelsPerMM());
+        maxi->SetMode(settings->GetMode());
+        maxi->SetVerPixelsPerMM(settings->GetVerPixelsPerMM());
+    } else if (auto* qr = dynamic_cast<TppQRCode*>(&aEncoder)) {
         TppQRCodeSettings* settings = FSettings.QRCode();
         qr->SetCharEncoding(settings->GetCharEncoding());
         qr->SetCodeVersion(settings->GetCodeVersion());

@@ -8,19 +8,16 @@
 
 #include "platform/graphics/Graphics.h"
 #include "report/components/ppBarCode2DEncode.h"
+#include "report/components/ppBarCode2DPDFMaxi.h"
 #include "report/components/ppBarCode2DSettings.h"
 #include "report/foundation/ppPage.h"
 #include "report/foundation/ppTypes.h"
 
 #include <memory>
 
-// The error of every two-dimensional symbology that cannot make a symbol.
-VELMIRA_EXCEPTION(E2DBarcodeError, EFolioforgeError);
-
 // Makes the encoder of a symbology, without owner; the caller frees it.
 class TppBarCode2DEncoderFactory {
 public:
-    // E2DBarcodeError for a symbology no encoder is built for here.
     static std::unique_ptr<TppBarCode2DEncode> CreateInstance(Tpp2DBarCodeType aBarCodeType);
 };
 

@@ -326,6 +326,25 @@ TEST_F(BarCodeCaseRunner, DecodersReadEveryTwoDimensionalCaseByteForByte)
         {"dm-square", "quadrado", false, nullptr},
         {"dm-caption-top", "acima", false, nullptr},
         {"db-dm", "Lote 7", false, nullptr},
+        {"pdf417-text", "Proposta 2026/0042", false, nullptr},
+        {"pdf417-numeric", "123456789012345678901234567890", false, nullptr},
+        {"pdf417-bytes", "Preço: R$ 1.234,56 – ok", false, nullptr},
+        {"pdf417-level0", "nivel zero", false, nullptr},
+        {"pdf417-level8", "nivel oito", false, nullptr},
+        {"pdf417-fixed-shape", "cinco colunas", false, nullptr},
+        {"pdf417-truncated", "truncado", false, nullptr},
+        {"pdf417-caption-top", "acima", false, nullptr},
+        {"pdf417-caption-center", "meio", false, nullptr},
+        {"pdf417-fixed-box", "caixa", false, nullptr},
+        {"db-pdf417", "Pedido 4711", false, nullptr},
+        // What ZXingReader reads from zint's symbols of the same input: the
+        // carrier's postal code, country and class before the message.
+        {"maxicode-mode2", "70040010\x1D" "076\x1D" "001\x1D" "PROPOSTA 42", false, nullptr},
+        {"maxicode-mode3", "B1050 \x1D" "056\x1D" "999\x1D" "Velmira", false, nullptr},
+        {"maxicode-mode4", "Proposta 2026/0042: R$ 1.234,56", false, nullptr},
+        {"maxicode-mode5", "correcao reforcada", false, nullptr},
+        {"maxicode-mode6", "LEITOR", false, nullptr},
+        {"db-maxicode", "Lote 7", false, nullptr},
     };
     std::map<QString, TBarCodeCase> byName;
     for (const TBarCodeCase& barCase : Cases())
@@ -343,6 +362,7 @@ TEST_F(BarCodeCaseRunner, DecodersReadEveryTwoDimensionalCaseByteForByte)
         else
             ASSERT_TRUE(TryEncodeWin1252(text, bytes));
         const bool qr = QLatin1String(expected.Name).contains(QLatin1String("qr"));
+        const bool dm = QLatin1String(expected.Name).contains(QLatin1String("dm"));
         const TBarCodeCaseOutput output = RunBarCodeCase(found->second, folder.path());
         ASSERT_TRUE(output.Error.isEmpty()) << expected.Name << ": " << output.Error.toStdString();
         for (const QString& picture : {output.Png, RenderPdf(output.Pdf)}) {
@@ -362,7 +382,7 @@ TEST_F(BarCodeCaseRunner, DecodersReadEveryTwoDimensionalCaseByteForByte)
                                                        QStringLiteral("-Sbinary"), picture});
                 if (zbar.waitForFinished(60000))
                     EXPECT_EQ(Hex(zbar.readAllStandardOutput()), Hex(bytes)) << where;
-            } else if (const auto dmtx = RunDecoder(QStringLiteral("dmtxread"), {}, symbol, true)) {
+            } else if (const auto dmtx = dm ? RunDecoder(QStringLiteral("dmtxread"), {}, symbol, true) : std::nullopt) {
                 EXPECT_EQ(Hex(dmtx->value(0).toLatin1()), Hex(bytes)) << where;
                 const auto details = RunDecoder(QStringLiteral("dmtxread"), {QStringLiteral("-v")}, symbol, true, true);
                 if (expected.Detail && details)
@@ -381,8 +401,9 @@ TEST_F(BarCodeCaseRunner, TwoDimensionalRefusalsNameTheirReason)
         {QStringLiteral("qr-version-11"), QStringLiteral("QRCode: Code Version not supported.")},
         {QStringLiteral("qr-too-long"), QStringLiteral("QRCode: Insufficient Code Version/ECC Level")},
         {QStringLiteral("dm-too-small"), QStringLiteral("Barcode Creation Error: \"Barcode too long for 10x10\"")},
-        {QStringLiteral("pdf417"), QStringLiteral("PDF417 symbols cannot be made: no encoder for them is built in")},
-        {QStringLiteral("maxicode"), QStringLiteral("MaxiCode symbols cannot be made: no encoder for them is built in")},
+        {QStringLiteral("pdf417-too-large"), QStringLiteral("Code too large for barcode")},
+        {QStringLiteral("pdf417-bad-columns"), QStringLiteral("Invalid Number of columns")},
+        {QStringLiteral("maxicode-bad-postal"), QStringLiteral("Invalid Postal Code")},
     };
     QTemporaryDir folder;
     for (const TBarCodeCase& barCase : Cases()) {

@@ -21,10 +21,10 @@ namespace {
 
 using ppBarCode2DTest = ppPrinterTest;
 
-TEST_F(ppBarCode2DTest, StartsAsAQRCodeOfTheSampleTextWithBlackModules)
+TEST_F(ppBarCode2DTest, StartsAsAPDF417OfTheSampleTextWithBlackModules)
 {
     Tpp2DBarCode code(nullptr);
-    EXPECT_EQ(code.GetBarCodeType(), bcQRCode);
+    EXPECT_EQ(code.GetBarCodeType(), bcPDF417);
     EXPECT_EQ(code.GetData(), QStringLiteral("2DBarCode"));
     EXPECT_TRUE(code.GetAutoSize());
     EXPECT_FALSE(code.GetAutoScale());
@@ -181,12 +181,13 @@ TEST_F(ppBarCode2DTest, TheDefaultUserNameSpellsOutTheTwo)
     EXPECT_EQ(code.GetDefaultUserName(), QStringLiteral("TwoDBarCode1"));
 }
 
-TEST_F(ppBarCode2DTest, TheFactoryMakesTheEncoderOfEachSymbologyAndRefusesThoseNotBuilt)
+TEST_F(ppBarCode2DTest, TheFactoryMakesTheEncoderOfEachSymbology)
 {
     EXPECT_NE(dynamic_cast<TppQRCode*>(TppBarCode2DEncoderFactory::CreateInstance(bcQRCode).get()), nullptr);
     EXPECT_NE(dynamic_cast<TppDataMatrix*>(TppBarCode2DEncoderFactory::CreateInstance(bcDataMatrix).get()), nullptr);
-    EXPECT_THROW(TppBarCode2DEncoderFactory::CreateInstance(bcPDF417), E2DBarcodeError);
-    EXPECT_THROW(TppBarCode2DEncoderFactory::CreateInstance(bcMaxicode), E2DBarcodeError);
+    EXPECT_NE(dynamic_cast<TppStPDF417Barcode*>(TppBarCode2DEncoderFactory::CreateInstance(bcPDF417).get()), nullptr);
+    EXPECT_NE(dynamic_cast<TppStMaxiCodeBarcode*>(TppBarCode2DEncoderFactory::CreateInstance(bcMaxicode).get()),
+              nullptr);
 }
 
 TEST_F(ppBarCode2DTest, EncoderErrorsReachTheCallerOfTheSize)
@@ -323,6 +324,7 @@ TEST_F(ppBarCode2DTest, SettingsChangesResizeTheComponent)
     Tpp2DBarCode code(nullptr);
     code.SetUnits(utMMThousandths);
     code.SetPrintHumanReadable(false);
+    code.SetBarCodeType(bcQRCode);
     code.SetData(QStringLiteral("velmira")); // 21 modules
     code.GetQRCodeSettings()->SetModuleSize(500);
     EXPECT_EQ(code.GetmmWidth(), 21 * 500 + 2 * 1059);

@@ -1,0 +1,37 @@
+#include "platform/ui/Clipbrd.h"
+
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Metafile.h"
+#include "platform/rtl/Streams.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+
+#include <memory>
+
+namespace {
+
+// The bytes a stream holds.
+class TClipboardStream : public TMemoryStream {
+public:
+    QByteArray Bytes() const { return Data(); }
+};
+
+} // namespace
+
+void ClipboardSetMetafile(TMetafile& aMetafile)
+{
+    auto mime = std::make_unique<QMimeData>();
+    TClipboardStream emf;
+    aMetafile.SaveToStream(emf);
+    mime->setData(QStringLiteral("image/emf"), emf.Bytes());
+    TBitmap bitmap;
+    bitmap.SetSize(aMetafile.GetWidth(), aMetafile.GetHeight());
+    bitmap.GetCanvas()->FillSolidRect(TRect(0, 0, bitmap.GetWidth(), bitmap.GetHeight()), 0xFFFFFF);
+    bitmap.GetCanvas()->Draw(0, 0, &aMetafile);
+    TClipboardStream bmp;
+    bitmap.SaveToStream(bmp);
+    mime->setData(QStringLiteral("image/bmp"), bmp.Bytes());
+    QGuiApplication::clipboard()->setMimeData(mime.release());
+}

@@ -1,0 +1,510 @@
+#include "report/components/ppBarCode2DPDFMaxi.h"
+
+#include "SymbolImages.h"
+#include "tests/support/TestOutput.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+
+namespace {
+
+// ------------------------------------------------------------ Arithmetic
+
+// Horner's rule at x of a codeword polynomial, highest degree first.
+int64_t Mod929At(const std::vector<int32_t>& aCodewords, int64_t aX)
+{
+    int64_t value = 0;
+    for (int32_t c : aCodewords)
+        value = (value * aX + c) % 929;
+    return value;
+}
+
+// GF(64) over x^6 + x + 1, written out here apart from the encoder.
+int GF64Multiply(int a, int b)
+{
+    int product = 0;
+    for (; b; b >>= 1, a = (a << 1) & 64 ? ((a << 1) ^ 67) : a << 1)
+        if (b & 1)
+            product ^= a;
+    return product;
+}
+
+int GF64At(const std::vector<uint8_t>& aCodewords, int aX)
+{
+    int value = 0;
+    for (uint8_t c : aCodewords)
+        value = GF64Multiply(value, aX) ^ c;
+    return value;
+}
+
+TEST(PDF417Arithmetic, CorrectionCodewordsLeaveEverySyndromeZero)
+{
+    std::mt19937 random(929);
+    for (int level = 0; level <= 8; ++level) {
+        const int32_t e = 2 << level;
+        std::vector<int32_t> data(size_t(1 + random() % 400));
+        for (int32_t& c : data)
+            c = int32_t(random() % 929);
+        std::vector<int32_t> codeword = data;
+        const std::vector<int32_t> check = ppPDF417ErrorCorrection(data, e);
+        ASSERT_EQ(int32_t(check.size()), e);
+        codeword.insert(codeword.end(), check.begin(), check.end());
+        int64_t root = 1;
+        for (int32_t i = 1; i <= e; ++i) {
+            root = root * 3 % 929;
+            EXPECT_EQ(Mod929At(codeword, root), 0) << "level " << level << " syndrome " << i;
+        }
+        codeword[0] = (codeword[0] + 1) % 929;
+        EXPECT_NE(Mod929At(codeword, 3), 0) << "a changed codeword must show";
+    }
+}
+
+TEST(MaxiCodeArithmetic, CorrectionCodewordsLeaveEverySyndromeZero)
+{
+    std::mt19937 random(64);
+    for (int e : {10, 20, 28}) {
+        std::vector<uint8_t> codeword(size_t(e == 10 ? 10 : e == 20 ? 42 : 34));
+        for (uint8_t& c : codeword)
+            c = uint8_t(random() % 64);
+        const std::vector<uint8_t> check = ppMaxiCodeErrorCorrection(codeword, e);
+        ASSERT_EQ(int(check.size()), e);
+        codeword.insert(codeword.end(), check.begin(), check.end());
+        int root = 1;
+        for (int i = 1; i <= e; ++i) {
+            root = GF64Multiply(root, 2);
+            EXPECT_EQ(GF64At(codeword, root), 0) << e << " syndrome " << i;
+        }
+    }
+}
+
+// ------------------------------------------------------------ PDF417 codewords
+
+std::vector<int32_t> DataCodewordsOf(const char* aData)
+{
+    std::vector<int32_t> codewords = ppPDF417DataCodewords(QByteArray(aData));
+    codewords.erase(codewords.begin()); // the descriptor's place
+    return codewords;
+}
+
+TEST(PDF417Codewords, CompactionModesFollowTheirRunTests)
+{
+    struct TCase {
+        const char* Data;
+        std::vector<int32_t> Expected;
+    };
+    const TCase cases[] = {
+        {"", {}},
+        // Alpha, a latch to lower, a shift to punctuation, a pad half.
+        {"ABab", {0 * 30 + 1, 27 * 30 + 0, 1 * 30 + 29}},
+        {"A;B", {0 * 30 + 29, 0 * 30 + 1}},
+        // Fourteen digits stay text: mixed latch, then digit pairs.
+        {"12345678901234", {28 * 30 + 1, 2 * 30 + 3, 4 * 30 + 5, 6 * 30 + 7, 8 * 30 + 9, 0 * 30 + 1, 2 * 30 + 3, 4 * 30 + 29}},
+        // Fifteen: the first digit in text, then numeric compaction of "1"
+        // and the other fourteen, in base 900.
+        {"123456789012345", {28 * 30 + 1, 902, 188, 150, 788, 813, 645}},
+        // Six bytes outside text make one group (924), seven a group and a
+        // single byte (901).
+        {"\xA0\xA1\xA2\xA3\xA4\xA5", {924, 269, 171, 641, 669, 225}},
+        {"\xA0\xA1\xA2\xA3\xA4\xA5\xA6", {901, 269, 171, 641, 669, 225, 0xA6}},
+        // A global label identifier of 900 and a raw codeword.
+        {"A\\G000900", {0 * 30 + 29, 926, 0, 0}},
+        {"\\C123", {123}},
+        // An escaped byte without a text value is shifted in as a byte.
+        {"A\\200B", {0 * 30 + 29, 913, 200, 1 * 30 + 29}},
+        {"a\\\\", {27 * 30 + 0, 29 * 30 + 5}},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(DataCodewordsOf(c.Data), c.Expected) << c.Data;
+    // Longer than 39 characters, digits are never compacted as numbers.
+    const std::vector<int32_t> long40 = DataCodewordsOf("1234567890123456789012345678901234567890");
+    EXPECT_EQ(std::count(long40.begin(), long40.end(), 902), 0);
+}
+
+TEST(PDF417Codewords, RefusalsNameTheirReason)
+{
+    struct TCase {
+        std::function<void()> Action;
+        const char* Message;
+    };
+    const TCase cases[] = {
+        {[] { ppPDF417DataCodewords("\\G811800"); }, "GLI value out of range"},
+        {[] { ppPDF417DataCodewords(QByteArray(2000, '\xF0')); }, "Code too large for barcode"},
+        {[] { ppPDF417ChooseShape(90, 0, 3, -1); }, "Code too large for barcode"},
+        {[] { ppPDF417ChooseShape(20, 1, 3, 2); }, "Code too large for barcode"},
+        {[] { ppPDF417SymbolCodewords(ppPDF417DataCodewords("\\C999"), {2, 5, 0}); }, "Invalid Codeword"},
+        {[] { ppBarCode2DAnsiBytes(QStringLiteral("\u01C4")); }, "Character \u01C4 (U+01c4) cannot be encoded in ANSI."},
+    };
+    for (const TCase& c : cases) {
+        try {
+            c.Action();
+            ADD_FAILURE() << "no error for " << c.Message;
+        } catch (const E2DBarcodeError& e) {
+            EXPECT_EQ(e.Message(), QString::fromUtf8(c.Message));
+        }
+    }
+}
+
+TEST(PDF417Codewords, ShapeGrowsRowsAndColumnsTogetherAndKeepsItsLimits)
+{
+    struct TCase {
+        int32_t Count, Columns, Rows, Level;
+        TppPDF417Shape Expected;
+    };
+    const TCase cases[] = {
+        {2, 0, 0, -1, {2, 5, 2}},     // 1 x 3 grows: (2,4), then (2,5) holds
+        {41, 0, 0, -1, {7, 9, 3}},    // 41 codewords take level 3
+        {10, 0, 6, -1, {4, 6, 2}},    // rows fixed: the fewest columns with room to spare
+        {10, 3, 0, 0, {3, 5, 0}},     // columns fixed
+        {10, 5, 5, 1, {5, 5, 1}},     // both fixed
+    };
+    for (const TCase& c : cases) {
+        const TppPDF417Shape shape = ppPDF417ChooseShape(c.Count, c.Columns, c.Rows, c.Level);
+        EXPECT_EQ(shape.Columns, c.Expected.Columns) << c.Count;
+        EXPECT_EQ(shape.Rows, c.Expected.Rows) << c.Count;
+        EXPECT_EQ(shape.Level, c.Expected.Level) << c.Count;
+        EXPECT_GE(shape.Columns * shape.Rows - (2 << shape.Level), c.Count);
+    }
+}
+
+// ------------------------------------------------------------ Outside readers
+
+constexpr double ScreenFactor = 96 * 0.03937 / 1000;
+
+// Paints an encoder on a white bitmap of its size; returns the file.
+QString SaveSymbol(TppBarCode2DEncode& aEncoder, const QString& aName)
+{
+    return SaveCanvasImage(int(aEncoder.GetWidth() * ScreenFactor) + 2, int(aEncoder.GetHeight() * ScreenFactor) + 2,
+                           aName, [&](TCanvas& canvas) { aEncoder.PaintToCanvas(canvas, 0, 0); });
+}
+
+// ZXingReader's answer for each file ("FORMAT \"text\""), from one run over
+// all of them; nothing when it is not installed.
+std::optional<std::map<QString, QString>> ReadAll(const QStringList& aFiles)
+{
+    const auto lines = RunDecoder(QStringLiteral("ZXingReader"), QStringList{QStringLiteral("-1")} + aFiles.mid(1),
+                                  aFiles.value(0));
+    if (!lines)
+        return std::nullopt;
+    std::map<QString, QString> answers;
+    for (const QString& line : *lines)
+        for (const QString& file : aFiles)
+            if (line.startsWith(file + u' '))
+                answers[file] = line.mid(file.size() + 1);
+    return answers;
+}
+
+// Bytes as ZXingReader shows them: outside printable ASCII in brackets.
+QString Shown(const QByteArray& aBytes)
+{
+    QString out;
+    for (char c : aBytes) {
+        const auto b = uint8_t(c);
+        if (b >= 32 && b < 127)
+            out += QChar(b);
+        else if (b == 9 || b == 10 || b == 13)
+            out += b == 9 ? QStringLiteral("<HT>") : b == 10 ? QStringLiteral("<LF>") : QStringLiteral("<CR>");
+        else
+            out += QStringLiteral("<U+%1>").arg(QString::number(b, 16).toUpper());
+    }
+    return out;
+}
+
+// A PDF417 encoder whose modules are three pixels wide on the screen.
+std::unique_ptr<TppStPDF417Barcode> PDF417(const QString& aData,
+                                           const std::function<void(TppStPDF417Barcode&)>& aSetUp = {})
+{
+    auto encoder = std::make_unique<TppStPDF417Barcode>(nullptr);
+    encoder->SetBarWidth(795);
+    encoder->SetBarHeight(3175);
+    encoder->SetQuietZone(2118);
+    if (aSetUp)
+        aSetUp(*encoder);
+    encoder->SetData(aData);
+    return encoder;
+}
+
+TEST(PDF417Symbol, ZXingReadsExactlyTheDataInEveryModeLevelAndShape)
+{
+    struct TCase {
+        const char* Name;
+        QString Data;
+        std::function<void(TppStPDF417Barcode&)> SetUp;
+        QString Read = {}; // when it differs from the data
+    };
+    const QString punctuation = QStringLiteral("a;b<c>@[\\]_`~!{}|?'\"()#$%&*+,-./:=^ \t\r\nEND");
+    std::vector<TCase> cases = {
+        {"text", QStringLiteral("Proposta 2026/0042 - Velmira"), {}},
+        {"lower-and-mixed", QStringLiteral("Lower case words, MiXeD 42 and MORE"), {}},
+        {"punctuation", punctuation, {}},
+        {"numeric", QStringLiteral("123456789012345"), {}},
+        {"numeric-39", QStringLiteral("123456789012345678901234567890123456789"), {}},
+        {"bytes", QStringLiteral("Preço: R$ 1.234,56 – Licitação"), {}},
+        {"escapes", QStringLiteral("A\\065\\x42C"), {}, QStringLiteral("AABC")},
+        {"fixed-shape", QStringLiteral("fixed shape of five columns"), [](TppStPDF417Barcode& e) {
+             e.SetNumColumns(5);
+             e.SetNumRows(20);
+         }},
+        {"rows-only", QStringLiteral("rows only"), [](TppStPDF417Barcode& e) { e.SetNumRows(12); }},
+        {"columns-only", QStringLiteral("columns only"), [](TppStPDF417Barcode& e) { e.SetNumColumns(2); }},
+        {"truncated", QStringLiteral("truncated symbol"), [](TppStPDF417Barcode& e) { e.SetTruncated(true); }},
+    };
+    for (int level = 0; level <= 8; ++level)
+        cases.push_back({"level", QStringLiteral("level %1").arg(level),
+                         [level](TppStPDF417Barcode& e) { e.SetPDF417ECCLevel(TStPDF417ECCLevels(ecLevel0 + level)); }});
+    std::mt19937 random(15438);
+    QByteArray noise;
+    for (int i = 0; i < 300; ++i)
+        noise += char(random() % 2 ? 32 + random() % 95 : 0xA0 + random() % 96);
+    cases.push_back({"random", QString::fromLatin1(noise), {}});
+    QStringList files;
+    QStringList expected;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const auto encoder = PDF417(cases[i].Data, cases[i].SetUp);
+        files << SaveSymbol(*encoder, QStringLiteral("%1-%2").arg(QLatin1String(cases[i].Name)).arg(i));
+        const QString read = cases[i].Read.isEmpty() ? cases[i].Data : cases[i].Read;
+        expected << QStringLiteral("PDF417 \"%1\"").arg(Shown(ppBarCode2DAnsiBytes(read)));
+    }
+    const auto answers = ReadAll(files);
+    if (!answers)
+        GTEST_SKIP() << "ZXingReader (zxing-cpp-tools) is not installed";
+    for (int i = 0; i < files.size(); ++i) {
+        const auto found = answers->find(files[i]);
+        ASSERT_NE(found, answers->end()) << files[i].toStdString();
+        EXPECT_EQ(found->second, expected[i]) << files[i].toStdString();
+    }
+}
+
+// zint's symbol read back into codewords through our patterns.
+std::optional<std::vector<int32_t>> ZintCodewords(const QByteArray& aData, int aColumns, int aRows, int aLevel)
+{
+    QString escaped;
+    for (char c : aData)
+        escaped += QStringLiteral("\\x%1").arg(uint8_t(c), 2, 16, QChar(u'0'));
+    const auto rows = ZintRows(55, escaped,
+                               {QStringLiteral("--binary"), QStringLiteral("--esc"), QStringLiteral("--cols=%1").arg(aColumns),
+                                QStringLiteral("--rows=%1").arg(aRows), QStringLiteral("--secure=%1").arg(aLevel)});
+    if (!rows)
+        return std::nullopt;
+    std::array<std::map<uint32_t, int32_t>, 3> inverse;
+    for (int k = 0; k < 3; ++k)
+        for (int32_t codeword = 0; codeword < 929; ++codeword)
+            inverse[size_t(k)][ppPDF417Pattern(k, codeword)] = codeword;
+    std::vector<int32_t> codewords;
+    for (size_t j = 0; j < rows->size(); ++j)
+        for (int k = 0; k < aColumns; ++k) {
+            uint32_t pattern = 0;
+            for (size_t m = 0; m < 17; ++m)
+                pattern = pattern << 1 | uint32_t((*rows)[j][34 + 17 * size_t(k) + m] == '1');
+            const auto found = inverse[j % 3].find(pattern);
+            codewords.push_back(found == inverse[j % 3].end() ? -1 : found->second);
+        }
+    return codewords;
+}
+
+TEST(PDF417Symbol, CodewordsOfNumericAndByteDataEqualZints)
+{
+    // Short digit strings, which both take in text compaction, and bytes
+    // outside text in whole groups and with single ones left over.
+    const QByteArray data[] = {"7", "42", "12345", "\xA0\xA1\xA2\xA3\xA4\xA5", QByteArray(7, '\xE9'),
+                               QByteArray(13, '\xC0'), QByteArray(100, '\xFF')};
+    for (const QByteArray& bytes : data)
+        for (int level : {0, 2, 5}) {
+            const TppPDF417Shape shape{6, 3 * (1 + (int(bytes.size()) + (2 << level)) / 15), level};
+            const auto theirs = ZintCodewords(bytes, shape.Columns, shape.Rows, level);
+            if (!theirs)
+                GTEST_SKIP() << "zint is not installed";
+            EXPECT_EQ(*theirs, ppPDF417SymbolCodewords(ppPDF417DataCodewords(bytes), shape))
+                << bytes.toHex().toStdString() << " level " << level;
+        }
+}
+
+// ------------------------------------------------------------ MaxiCode
+
+struct TMaxiCase {
+    const char* Name;
+    TStMaxiCodeMode Mode;
+    QString Data;
+    QString Postal;
+    int Country, Service;
+};
+
+// A MaxiCode encoder with modules of eight screen pixels.
+std::unique_ptr<TppStMaxiCodeBarcode> MaxiCode(const TMaxiCase& aCase)
+{
+    auto encoder = std::make_unique<TppStMaxiCodeBarcode>(nullptr);
+    encoder->SetBarWidth(2117);
+    encoder->SetBarHeight(2023);
+    encoder->SetAutoScale(false);
+    encoder->SetCarrierPostalCode(aCase.Postal);
+    encoder->SetCarrierCountryCode(aCase.Country);
+    encoder->SetCarrierServiceClass(aCase.Service);
+    encoder->SetMode(aCase.Mode);
+    encoder->SetData(aCase.Data);
+    return encoder;
+}
+
+QStringList ZintMaxiOptions(const TMaxiCase& aCase)
+{
+    const int mode = ppMaxiCodeEffectiveMode({aCase.Mode - cmMode2 + 2, aCase.Postal, 0, 0});
+    QStringList options = {QStringLiteral("--mode=%1").arg(mode)};
+    if (mode <= 3)
+        options << QStringLiteral("--primary=%1%2%3")
+                       .arg(aCase.Postal)
+                       .arg(aCase.Country, 3, 10, QChar(u'0'))
+                       .arg(aCase.Service, 3, 10, QChar(u'0'));
+    return options;
+}
+
+// zint's picture of a MaxiCode symbol; nothing when zint is not installed.
+std::optional<QString> ZintMaxiImage(const TMaxiCase& aCase, const QString& aName)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("zint")).isEmpty())
+        return std::nullopt;
+    const QString file = TestOutput::FilePath(aName + QStringLiteral(".png"));
+    QProcess zint;
+    zint.start(QStringLiteral("zint"), QStringList{QStringLiteral("-b"), QStringLiteral("MAXICODE"),
+                                                   QStringLiteral("--scale=3"), QStringLiteral("-o"), file} +
+                                           ZintMaxiOptions(aCase) + QStringList{QStringLiteral("-d"), aCase.Data});
+    zint.waitForFinished(60000);
+    return file;
+}
+
+const TMaxiCase MaxiCases[] = {
+    {"mode2", cmMode2, QStringLiteral("HELLO WORLD"), QStringLiteral("123456789"), 840, 1},
+    {"mode2-short-postal", cmMode3, QStringLiteral("Short postal code"), QStringLiteral("4711"), 76, 999},
+    {"mode3", cmMode3, QStringLiteral("Carrier message, mode 3"), QStringLiteral("B1050"), 56, 500},
+    {"mode4", cmMode4, QStringLiteral("Velmira: proposta 2026/0042, item 7 - R$ 1.234,56"), {}, 0, 0},
+    {"mode4-latin1", cmMode4, QStringLiteral("Licitação §? não: Ç ÿ ½ ~{|}"), {}, 0, 0},
+    {"mode5", cmMode5, QStringLiteral("Enhanced correction"), {}, 0, 0},
+    {"mode6", cmMode6, QStringLiteral("READER PROGRAMMING"), {}, 0, 0},
+};
+
+TEST(MaxiCodeSymbol, ZXingReadsOursAsItReadsZintsInEveryMode)
+{
+    QStringList files;
+    for (const TMaxiCase& c : MaxiCases) {
+        files << SaveSymbol(*MaxiCode(c), QLatin1String(c.Name));
+        const auto theirs = ZintMaxiImage(c, QLatin1String(c.Name) + QStringLiteral("-zint"));
+        if (!theirs)
+            GTEST_SKIP() << "zint is not installed";
+        files << *theirs;
+    }
+    const auto answers = ReadAll(files);
+    if (!answers)
+        GTEST_SKIP() << "ZXingReader (zxing-cpp-tools) is not installed";
+    for (int i = 0; i < files.size(); i += 2) {
+        const auto ours = answers->find(files[i]);
+        const auto theirs = answers->find(files[i + 1]);
+        ASSERT_NE(theirs, answers->end()) << files[i + 1].toStdString();
+        ASSERT_NE(ours, answers->end()) << files[i].toStdString();
+        EXPECT_EQ(ours->second, theirs->second) << files[i].toStdString();
+        EXPECT_TRUE(ours->second.startsWith(QLatin1String("MaxiCode"))) << ours->second.toStdString();
+    }
+}
+
+TEST(MaxiCodeSymbol, ModulesEqualZintsInModesFourAndTwo)
+{
+    // Capitals and spaces: code set A alone, which both encoders choose.
+    const TMaxiCase cases[] = {
+        {"grid4", cmMode4, QStringLiteral("THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG"), {}, 0, 0},
+        {"grid2", cmMode2, QStringLiteral("PARCEL FOR THE PURCHASING BODY"), QStringLiteral("7040100"), 76, 123},
+    };
+    for (const TMaxiCase& c : cases) {
+        const auto rows = ZintRows(57, c.Data, ZintMaxiOptions(c));
+        if (!rows)
+            GTEST_SKIP() << "zint is not installed";
+        ASSERT_EQ(rows->size(), 33u);
+        const auto codewords = ppMaxiCodeCodewords(c.Data.toLatin1(), {c.Mode - cmMode2 + 2, c.Postal, c.Country, c.Service});
+        for (int i = 0; i < 33; ++i)
+            for (int j = 0; j < 30; ++j) {
+                const int b = ppMaxiCodeModule(i, j);
+                const bool dark = b < 0 || (b > 0 && codewords[size_t((b - 1) / 6)] >> (5 - (b - 1) % 6) & 1);
+                EXPECT_EQ(dark, (*rows)[size_t(i)][size_t(j)] == '1') << c.Name << " row " << i << " column " << j;
+            }
+    }
+}
+
+std::vector<uint8_t> Message(const std::array<uint8_t, 144>& aCodewords)
+{
+    std::vector<uint8_t> message(aCodewords.begin() + 1, aCodewords.begin() + 10);
+    message.insert(message.end(), aCodewords.begin() + 20, aCodewords.begin() + 104);
+    return message;
+}
+
+TEST(MaxiCodeCodewords, CarrierModesPaddingAndLimits)
+{
+    // The postal code chooses between modes 2 and 3, whichever is asked.
+    EXPECT_EQ(ppMaxiCodeEffectiveMode({3, QStringLiteral("12345"), 0, 0}), 2);
+    EXPECT_EQ(ppMaxiCodeEffectiveMode({2, QStringLiteral("AB12"), 0, 0}), 3);
+    EXPECT_EQ(ppMaxiCodeEffectiveMode({4, QStringLiteral("AB12"), 0, 0}), 4);
+    // Empty data is a full symbol of pads.
+    const std::vector<uint8_t> pads = Message(ppMaxiCodeCodewords({}, {4, {}, 0, 0}));
+    EXPECT_TRUE(std::all_of(pads.begin(), pads.end(), [](uint8_t c) { return c == 33; }));
+    // A message ending in set C or D latches back to A before the pads.
+    const QByteArray inC = QByteArray(1, '\xC0');
+    const std::vector<uint8_t> latched = Message(ppMaxiCodeCodewords(inC, {4, {}, 0, 0}));
+    ASSERT_GE(ppMaxiCodeSetValue(2, 0xC0), 0);
+    EXPECT_EQ(std::vector<uint8_t>(latched.begin(), latched.begin() + 5),
+              (std::vector<uint8_t>{60, 60, uint8_t(ppMaxiCodeSetValue(2, 0xC0)), 58, 33}));
+    // Mode 5 refuses the 69 codewords that mode 4 takes.
+    const QByteArray long69(69, 'A');
+    EXPECT_NO_THROW(ppMaxiCodeCodewords(long69, {4, {}, 0, 0}));
+    EXPECT_THROW(ppMaxiCodeCodewords(long69, {5, {}, 0, 0}), E2DBarcodeError);
+}
+
+TEST(MaxiCodeCodewords, RefusalsNameTheirReason)
+{
+    struct TCase {
+        QByteArray Data;
+        TppMaxiCodeInput Input;
+        const char* Message;
+    };
+    const TCase cases[] = {
+        {"A", {2, QString(), 0, 0}, "Invalid Postal Code"},
+        {"A", {2, QStringLiteral("1234567890"), 0, 0}, "Invalid Postal Code"},
+        {"A", {2, QStringLiteral("12345"), 1000, 0}, "Invalid Country Code"},
+        {"A", {3, QStringLiteral("AB"), 0, -1}, "Invalid Service Class"},
+        {QByteArray(85, 'A'), {4, {}, 0, 0}, "Code too large for barcode"},
+        {QByteArray(4 << 20, 'a'), {6, {}, 0, 0}, "Code too large for barcode"},
+        {"\\C64", {4, {}, 0, 0}, "Invalid Codeword"},
+        {"A", {7, {}, 0, 0}, "Invalid MaxiCode mode"},
+    };
+    for (const TCase& c : cases) {
+        try {
+            ppMaxiCodeCodewords(c.Data, c.Input);
+            ADD_FAILURE() << "no error for " << c.Message;
+        } catch (const E2DBarcodeError& e) {
+            EXPECT_EQ(e.Message(), QLatin1String(c.Message));
+        }
+    }
+}
+
+// ------------------------------------------------------------ Tables
+
+TEST(PDFMaxiTables, ZintsSymbolsStillGiveTheCommittedTables)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("zint")).isEmpty())
+        GTEST_SKIP() << "zint is not installed";
+    QTemporaryDir folder;
+    QProcess generator;
+    generator.start(QStringLiteral(VELMIRA_MAKE_PDFMAXI_TABLES), {folder.path()});
+    ASSERT_TRUE(generator.waitForFinished(300000));
+    ASSERT_EQ(generator.exitCode(), 0) << generator.readAllStandardError().toStdString();
+    for (const char* name : {"PDF417.tab", "MaxiCode.tab"}) {
+        QFile derived(QDir(folder.path()).filePath(QLatin1String(name)));
+        QFile committed(QStringLiteral(VELMIRA_SOURCE_DIR "/report/components/tables/") + QLatin1String(name));
+        ASSERT_TRUE(derived.open(QIODevice::ReadOnly) && committed.open(QIODevice::ReadOnly)) << name;
+        EXPECT_TRUE(derived.readAll() == committed.readAll()) << name;
+    }
+}
+
+} // namespace
+
