@@ -4,9 +4,10 @@
 //
 // Input: byte 0 the symbology and mode, byte 1 the level or encodation,
 // byte 2 the version or size, byte 3 flags, then the data as bytes. With
-// flag 4 the data goes through a draw command instead, whose module size
-// and quiet zone come from bytes 1 and 2 (0, huge and negative among them),
-// measured and drawn at a small resolution.
+// flag 4 the data goes through a draw command instead, whose module and bar
+// sizes and quiet zone come from bytes 1 and 2 (0, huge and negative among
+// them), measured and drawn at a small resolution; PDF417 shapes and
+// MaxiCode carrier fields come from the same bytes.
 
 #include "FuzzApplication.h"
 
@@ -15,6 +16,7 @@
 #include "report/components/ComponentsClasses.h"
 #include "report/components/ppBarCode2DDrawCmd.h"
 #include "report/components/ppBarCode2DDataMatrix.h"
+#include "report/components/ppBarCode2DPDFMaxi.h"
 #include "report/components/ppBarCode2DQRCode.h"
 
 #include <QByteArray>
@@ -49,6 +51,23 @@ void DrawCommand(uint8_t aKind, uint8_t aLevel, uint8_t aVersion, uint8_t aFlags
     matrix->SetmmQuietZone(Length(aVersion));
     matrix->SetEncodeType(TppDMEncodeType(aLevel / 4 % 8));
     matrix->SetDimensions(TppDataMatrixDimensions(aVersion / 4 % 31));
+    TppPDF417Settings* pdf = command.GetPDF417Settings();
+    for (TppStBarCode2DSettings* bars : std::initializer_list<TppStBarCode2DSettings*>{pdf, command.GetMaxiCodeSettings()}) {
+        bars->SetmmBarWidth(Length(aLevel));
+        bars->SetmmBarHeight(Length(aVersion));
+        bars->SetmmQuietZone(Length(aKind));
+    }
+    pdf->SetECCLevel(TStPDF417ECCLevels(aLevel % 10));
+    pdf->SetNumColumns(aFlags & 32 ? aVersion % 40 - 5 : 0);
+    pdf->SetNumRows(aFlags & 64 ? aLevel * 4000 - 5 : 0);
+    pdf->SetTruncated(aFlags & 1);
+    pdf->SetBarHeightToWidth(aFlags & 2 ? aVersion - 3 : 0);
+    TppMaxiCodeSettings* maxi = command.GetMaxiCodeSettings();
+    maxi->SetMode(TStMaxiCodeMode(aLevel % 6));
+    maxi->SetCarrierPostalCode(QString::fromLatin1(aBytes.left(aVersion % 12)));
+    maxi->SetCarrierCountryCode(aVersion * 7 - 300);
+    maxi->SetCarrierServiceClass(aLevel * 5);
+    maxi->SetHorPixelsPerMM(aFlags & 128 ? 0.0 : aVersion / 8.0);
     if (aFlags & 16) {
         command.SetAutoSize(false);
         command.SetAutoScale(true);
@@ -80,7 +99,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             DrawCommand(kind, level, version, flags, bytes);
             return 0;
         }
-        if (kind % 2 == 0) {
+        if (kind % 4 == 2) {
+            const std::vector<int32_t> codewords = ppPDF417DataCodewords(bytes);
+            const TppPDF417Shape shape =
+                ppPDF417ChooseShape(int32_t(codewords.size()), version % 32, level % 92, level % 10 - 1);
+            ppPDF417SymbolCodewords(codewords, shape);
+        } else if (kind % 4 == 3) {
+            ppMaxiCodeCodewords(bytes, {level % 7, QString::fromLatin1(bytes.left(version % 12)), version * 4, level});
+        } else if (kind % 2 == 0) {
             TppQROptions options;
             options.EncodeType = TppQREncodeType(kind / 2 % 3);
             options.ErrorCorrection = TppErrorCorrection(level % 4);

@@ -295,6 +295,30 @@ void TppDB2DBarCode::SetCaption(const QString&)
 
 namespace {
 
+template <class V> V FromTraValue(const TraValue& aValue)
+{
+    if constexpr (std::is_same_v<V, bool>)
+        return AsBool(aValue);
+    else if constexpr (std::is_same_v<V, QString>)
+        return aValue.AsString();
+    else if constexpr (std::is_floating_point_v<V>)
+        return V(aValue.AsFloat());
+    else
+        return static_cast<V>(aValue.AsOrdinal());
+}
+
+// A property of the PDF417 or MaxiCode settings, reached on the barcode.
+template <class S, class V, class R>
+TAdapterName<TppCustom2DBarCode> Forward(const char* aName, TraDataType aType, const char* aEnumType,
+                                         S* (TppCustom2DBarCode::*aSettings)() const, R (S::*aGet)() const,
+                                         void (S::*aSet)(V))
+{
+    using T = TppCustom2DBarCode;
+    using TValue = std::decay_t<V>;
+    return {aName, aType, aEnumType, nullptr, [=](T& t) { return TraValue(TValue(((t.*aSettings)()->*aGet)())); },
+            [=](T& t, const TraValue& v) { ((t.*aSettings)()->*aSet)(FromTraValue<TValue>(v)); }};
+}
+
 const std::vector<TAdapterName<TppCustom2DBarCode>>& BarCode2DNames()
 {
     using T = TppCustom2DBarCode;
@@ -321,6 +345,28 @@ const std::vector<TAdapterName<TppCustom2DBarCode>>& BarCode2DNames()
          [](T& t, const TraValue& v) { t.SetData(v.AsString()); }},
         {"PrintHumanReadable", daBoolean, nullptr, nullptr, [](T& t) { return TraValue(t.GetPrintHumanReadable()); },
          [](T& t, const TraValue& v) { t.SetPrintHumanReadable(AsBool(v)); }},
+        Forward("ECCLevel", daEnum, "TStPDF417ECCLevels", &T::GetPDF417Settings, &TppPDF417Settings::GetECCLevel,
+                &TppPDF417Settings::SetECCLevel),
+        Forward("NumColumns", daInteger, nullptr, &T::GetPDF417Settings, &TppPDF417Settings::GetNumColumns,
+                &TppPDF417Settings::SetNumColumns),
+        Forward("NumRows", daInteger, nullptr, &T::GetPDF417Settings, &TppPDF417Settings::GetNumRows,
+                &TppPDF417Settings::SetNumRows),
+        Forward("RelativeBarHeight", daBoolean, nullptr, &T::GetPDF417Settings,
+                &TppPDF417Settings::GetRelativeBarHeight, &TppPDF417Settings::SetRelativeBarHeight),
+        Forward("Truncated", daBoolean, nullptr, &T::GetPDF417Settings, &TppPDF417Settings::GetTruncated,
+                &TppPDF417Settings::SetTruncated),
+        Forward("CarrierCountryCode", daInteger, nullptr, &T::GetMaxiCodeSettings,
+                &TppMaxiCodeSettings::GetCarrierCountryCode, &TppMaxiCodeSettings::SetCarrierCountryCode),
+        Forward("CarrierPostalCode", daString, nullptr, &T::GetMaxiCodeSettings,
+                &TppMaxiCodeSettings::GetCarrierPostalCode, &TppMaxiCodeSettings::SetCarrierPostalCode),
+        Forward("CarrierServiceClass", daInteger, nullptr, &T::GetMaxiCodeSettings,
+                &TppMaxiCodeSettings::GetCarrierServiceClass, &TppMaxiCodeSettings::SetCarrierServiceClass),
+        Forward("Mode", daEnum, "TStMaxiCodeMode", &T::GetMaxiCodeSettings, &TppMaxiCodeSettings::GetMode,
+                &TppMaxiCodeSettings::SetMode),
+        Forward("HorPixelsPerMM", daExtended, nullptr, &T::GetMaxiCodeSettings, &TppMaxiCodeSettings::GetHorPixelsPerMM,
+                &TppMaxiCodeSettings::SetHorPixelsPerMM),
+        Forward("VerPixelsPerMM", daExtended, nullptr, &T::GetMaxiCodeSettings, &TppMaxiCodeSettings::GetVerPixelsPerMM,
+                &TppMaxiCodeSettings::SetVerPixelsPerMM),
     };
     return names;
 }

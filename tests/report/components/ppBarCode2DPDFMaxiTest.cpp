@@ -1,9 +1,15 @@
 #include "report/components/ppBarCode2DPDFMaxi.h"
 
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Metafile.h"
+
 #include "SymbolImages.h"
 #include "tests/support/TestOutput.h"
 
+#include <QClipboard>
 #include <QDir>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -11,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <random>
 
@@ -504,6 +511,147 @@ TEST(PDFMaxiTables, ZintsSymbolsStillGiveTheCommittedTables)
         ASSERT_TRUE(derived.open(QIODevice::ReadOnly) && committed.open(QIODevice::ReadOnly)) << name;
         EXPECT_TRUE(derived.readAll() == committed.readAll()) << name;
     }
+}
+
+// ------------------------------------------------------------ The encoders
+
+TEST(PDFMaxiEncoder, AnImpossibleSettingRaisesAndLeavesTheOldValue)
+{
+    struct TCase {
+        const char* Message;
+        std::function<void(TppStPDF417Barcode&)> Set;
+        std::function<int64_t(TppStPDF417Barcode&)> Get;
+    };
+    const TCase cases[] = {
+        {"Invalid Number of columns", [](auto& e) { e.SetNumColumns(31); }, [](auto& e) { return e.GetNumColumns(); }},
+        {"Invalid number of rows", [](auto& e) { e.SetNumRows(91); }, [](auto& e) { return e.GetNumRows(); }},
+        {"Invalid number of rows", [](auto& e) { e.SetNumRows(1'000'000); }, [](auto& e) { return e.GetNumRows(); }},
+        {"Bar Width cannot be less than one", [](auto& e) { e.SetBarWidth(0); }, [](auto& e) { return e.GetBarWidth(); }},
+        {"Bar Height cannot be less than one", [](auto& e) { e.SetBarHeight(-1); },
+         [](auto& e) { return e.GetBarHeight(); }},
+        {"Either BarHeight or BarHeightToWidth is required", [](auto& e) { e.SetBarHeight(0); },
+         [](auto& e) { return e.GetBarHeight(); }},
+        {"BarHeightToWidth cannot be less than one", [](auto& e) { e.SetBarHeightToWidth(-2); },
+         [](auto& e) { return e.GetBarHeightToWidth(); }},
+        {"Invalid Quiet Zone", [](auto& e) { e.SetQuietZone(-50000); }, [](auto& e) { return e.GetQuietZone(); }},
+        {"Code too large for barcode", [](auto& e) { e.SetData(QString(3'000'000, u'x')); },
+         [](auto& e) { return e.GetData().size(); }},
+        {"Character \u01C4 (U+01c4) cannot be encoded in ANSI.", [](auto& e) { e.SetData(QStringLiteral("\u01C4")); },
+         [](auto& e) { return e.GetData().size(); }},
+    };
+    for (const TCase& c : cases) {
+        TppStPDF417Barcode encoder(nullptr);
+        encoder.SetData(QStringLiteral("velmira velmira"));
+        const int64_t before = c.Get(encoder);
+        const int32_t width = encoder.GetWidth();
+        try {
+            c.Set(encoder);
+            ADD_FAILURE() << "no error for " << c.Message;
+        } catch (const E2DBarcodeError& e) {
+            EXPECT_EQ(e.Message(), QString::fromUtf8(c.Message));
+        }
+        EXPECT_EQ(c.Get(encoder), before) << c.Message;
+        EXPECT_EQ(encoder.GetWidth(), width) << c.Message;
+    }
+}
+
+TEST(PDFMaxiEncoder, MaxiCodeRefusalsRollBackAndCarrierFieldsWaitForTheCarrierModes)
+{
+    TppStMaxiCodeBarcode encoder(nullptr);
+    encoder.SetData(QStringLiteral("VELMIRA"));
+    const auto codewords = encoder.GetCodewords();
+    // Outside the carrier modes the carrier fields are only kept.
+    encoder.SetCarrierPostalCode(QString());
+    encoder.SetCarrierCountryCode(76);
+    EXPECT_EQ(encoder.GetCodewords(), codewords);
+    try {
+        encoder.SetMode(cmMode2);
+        ADD_FAILURE() << "an empty postal code is no number";
+    } catch (const E2DBarcodeError& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Invalid Postal Code"));
+    }
+    EXPECT_EQ(encoder.GetMode(), cmMode4);
+    encoder.SetAutoScale(false);
+    encoder.SetBarWidth(0);
+    for (auto set : std::initializer_list<std::function<void()>>{[&] { encoder.SetHorPixelsPerMM(0); },
+                                                                 [&] { encoder.SetHorPixelsPerMM(std::nan("")); }}) {
+        try {
+            set();
+            ADD_FAILURE();
+        } catch (const E2DBarcodeError& e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("Horizontal size needs to be specified"));
+        }
+    }
+    EXPECT_EQ(encoder.GetHorPixelsPerMM(), 4.0);
+    try {
+        encoder.SetData(QStringLiteral("\u0100"));
+        ADD_FAILURE();
+    } catch (const E2DBarcodeError&) {
+        EXPECT_EQ(encoder.GetData(), QStringLiteral("VELMIRA"));
+    }
+}
+
+TEST(PDFMaxiEncoder, SizesFollowShapeCaptionAndForm)
+{
+    TppStPDF417Barcode full(nullptr), truncated(nullptr);
+    for (TppStPDF417Barcode* e : {&full, &truncated})
+        e->SetData(QStringLiteral("velmira"));
+    truncated.SetTruncated(true);
+    EXPECT_EQ(full.GetBarCodeWidth() - truncated.GetBarCodeWidth(), 34 * full.GetBarWidth());
+    EXPECT_EQ(full.GetWidth(), full.GetBarCodeWidth() + 2 * full.GetQuietZone());
+    // A caption below adds its height; across the symbol it adds nothing;
+    // a caption wider than the symbol widens it.
+    const int32_t bare = full.GetHeight();
+    full.SetCaption(QStringLiteral("v"));
+    EXPECT_GT(full.GetHeight(), bare);
+    full.SetCaptionLayout(tlCenter);
+    EXPECT_EQ(full.GetHeight(), bare);
+    full.SetCaption(QString(200, u'W'));
+    EXPECT_GT(full.GetWidth(), full.GetBarCodeWidth() + 2 * full.GetQuietZone());
+    EXPECT_EQ(full.GetVersion(), QStringLiteral("4.03"));
+    // An auto-scaled MaxiCode is about 25.5 mm across.
+    TppStMaxiCodeBarcode maxi(nullptr);
+    EXPECT_NEAR(maxi.GetBarCodeWidth(), 26800, 500);
+    EXPECT_EQ(maxi.GetTotalCodewords(), 144);
+}
+
+TEST(PDFMaxiEncoder, HugeAndZeroLengthsPaintWithinBounds)
+{
+    for (int32_t length : {0, 1, 530, INT32_MAX / 2, INT32_MAX}) {
+        TppStPDF417Barcode pdf(nullptr);
+        pdf.SetBarWidth(std::max(length, 1));
+        pdf.SetRelativeBarHeight(true);
+        pdf.SetBarHeight(length);
+        pdf.SetQuietZone(length);
+        pdf.SetData(QStringLiteral("PDF417"));
+        TppStMaxiCodeBarcode maxi(nullptr);
+        maxi.SetAutoScale(false);
+        maxi.SetBarWidth(length);
+        maxi.SetBarHeight(length);
+        maxi.SetQuietZone(length);
+        maxi.SetData(QStringLiteral("MAXI"));
+        for (TppStCustom2DBarcode* encoder : std::initializer_list<TppStCustom2DBarcode*>{&pdf, &maxi}) {
+            SaveCanvasImage(32, 32, QStringLiteral("bounds"), [&](TCanvas& canvas) { encoder->PaintToCanvas(canvas, 0, 0); });
+            EXPECT_GE(encoder->GetWidth(), 0);
+            EXPECT_GE(encoder->GetHeight(), 0);
+        }
+    }
+}
+
+TEST(PDFMaxiEncoder, StandsAloneAsAMetafileAFileAndOnTheClipboard)
+{
+    TppStPDF417Barcode encoder(nullptr);
+    encoder.SetData(QStringLiteral("Velmira"));
+    const std::unique_ptr<TMetafile> metafile = encoder.AsMetaFile();
+    EXPECT_EQ(metafile->GetWidth(), encoder.GetWidth());
+    const QString file = TestOutput::FilePath(QStringLiteral("symbol.emf"));
+    encoder.SaveToFile(file);
+    EXPECT_GT(QFile(file).size(), 100);
+    encoder.CopyToClipboard();
+    EXPECT_FALSE(QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("image/emf")).isEmpty());
+    encoder.SetBackgroundColor(clYellow);
+    encoder.Paint();
+    EXPECT_EQ(encoder.GetBitmap()->GetWidth(), encoder.GetWidth());
 }
 
 } // namespace

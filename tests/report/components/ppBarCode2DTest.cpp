@@ -346,6 +346,22 @@ TEST_F(ppBarCode2DTest, ScriptsReachTheSettingsByName)
     EXPECT_TRUE(adapter->GetPropValue(&code, QStringLiteral("QuietZone"), &value));
     EXPECT_FLOAT_EQ(float(value.AsFloat()), 8);
     EXPECT_TRUE(adapter->GetPropValue(&code, QStringLiteral("Visible"), &value)); // the component adapter's
+    // The options only PDF417 and MaxiCode have reach their settings.
+    EXPECT_TRUE(adapter->SetPropValue(&code, QStringLiteral("ECCLevel"), TraValue(ecLevel5)));
+    EXPECT_EQ(code.GetPDF417Settings()->GetECCLevel(), ecLevel5);
+    EXPECT_TRUE(adapter->SetPropValue(&code, QStringLiteral("NumColumns"), TraValue(int32_t(4))));
+    EXPECT_EQ(code.GetPDF417Settings()->GetNumColumns(), 4);
+    EXPECT_TRUE(adapter->SetPropValue(&code, QStringLiteral("Truncated"), TraValue(true)));
+    EXPECT_TRUE(code.GetPDF417Settings()->GetTruncated());
+    EXPECT_TRUE(adapter->SetPropValue(&code, QStringLiteral("CarrierPostalCode"), TraValue(QStringLiteral("B1050"))));
+    EXPECT_EQ(code.GetMaxiCodeSettings()->GetCarrierPostalCode(), QStringLiteral("B1050"));
+    EXPECT_TRUE(adapter->SetPropValue(&code, QStringLiteral("Mode"), TraValue(cmMode6)));
+    EXPECT_EQ(code.GetMaxiCodeSettings()->GetMode(), cmMode6);
+    EXPECT_TRUE(adapter->SetPropValue(&code, QStringLiteral("HorPixelsPerMM"), TraValue(8.0)));
+    EXPECT_TRUE(adapter->GetPropValue(&code, QStringLiteral("HorPixelsPerMM"), &value));
+    EXPECT_DOUBLE_EQ(double(value.AsFloat()), 8.0);
+    EXPECT_TRUE(adapter->GetPropValue(&code, QStringLiteral("NumRows"), &value));
+    EXPECT_EQ(value.AsOrdinal(), 0);
 }
 
 TEST_F(ppBarCode2DTest, AWorkerThreadDrawsWithAPrinterOfItsOwn)
