@@ -5,7 +5,11 @@
 // 40-character Code 128 as a metafile for a 600 and a 2,400 pixels-per-inch
 // device (the 2,400 one within 4.5 times the other), and a detail band over
 // 5,000 records prints a data-aware Code 128 (over 2,000 records a
-// data-aware QR Code) or, for comparison, a data-aware text.
+// data-aware QR Code or PDF417, the PDF417 band within 2.5 times the text
+// one) or, for comparison, a data-aware text. A PDF417 symbol of 1,000
+// characters, measured and drawn as a metafile, takes at most ten times one
+// of 100; its codewords alone grow faster, as the automatic level gives the
+// longer data four times the correction codewords.
 
 #include "BenchApplication.h"
 
@@ -16,6 +20,7 @@
 #include "report/components/ppBarCode2D.h"
 #include "report/components/ppBarCodDrwCmd.h"
 #include "report/components/ppBarCode2DDataMatrix.h"
+#include "report/components/ppBarCode2DPDFMaxi.h"
 #include "report/components/ppBarCode2DQRCode.h"
 #include "report/engine/EngineClasses.h"
 #include "report/engine/ppReport.h"
@@ -50,6 +55,39 @@ void DataMatrixAutomatic(benchmark::State& state)
         benchmark::DoNotOptimize(ppDataMatrixEncode(data, {}, 0, 0, false));
 }
 BENCHMARK(DataMatrixAutomatic)->Arg(300)->Arg(3000)->Unit(benchmark::kMicrosecond);
+
+// Text with digits and punctuation.
+QByteArray PDF417Sample(int64_t aLength)
+{
+    return QByteArray("Cotacao 42: PARAFUSO M8 x 40, 1.234 un; ").repeated(30).left(aLength);
+}
+
+// The whole symbol's codewords.
+void PDF417Codewords(benchmark::State& state)
+{
+    RegisterComponentsClasses();
+    const QByteArray data = PDF417Sample(state.range(0));
+    for (auto _ : state) {
+        const std::vector<int32_t> codewords = ppPDF417DataCodewords(data);
+        const TppPDF417Shape shape = ppPDF417ChooseShape(int32_t(codewords.size()), 0, 0, -1);
+        benchmark::DoNotOptimize(ppPDF417SymbolCodewords(codewords, shape));
+    }
+}
+BENCHMARK(PDF417Codewords)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+void PDF417MetaFile(benchmark::State& state)
+{
+    EnsureBenchApplication();
+    RegisterComponentsClasses();
+    TppDraw2DBarCode command(nullptr);
+    command.SetBarCodeType(bcPDF417);
+    command.SetData(QString::fromLatin1(PDF417Sample(state.range(0))));
+    for (auto _ : state) {
+        command.CalcBarCodeSize();
+        benchmark::DoNotOptimize(command.AsMetaFile());
+    }
+}
+BENCHMARK(PDF417MetaFile)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 void Code128Elements(benchmark::State& state)
 {
@@ -139,5 +177,15 @@ void DetailBandOfQRCodesOver2000Records(benchmark::State& state)
     });
 }
 BENCHMARK(DetailBandOfQRCodesOver2000Records)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void DetailBandOfPDF417Over2000Records(benchmark::State& state)
+{
+    PrintDetailBand(state, 2000, [](TComponent* aOwner) {
+        auto* code = new TppDB2DBarCode(aOwner);
+        code->SetBarCodeType(bcPDF417);
+        return code;
+    });
+}
+BENCHMARK(DetailBandOfPDF417Over2000Records)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

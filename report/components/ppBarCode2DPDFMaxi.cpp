@@ -10,7 +10,9 @@
 #include <QList>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <mutex>
 #include <tuple>
 
 namespace {
@@ -445,6 +447,41 @@ private:
     int32_t FHalf = -1;
 };
 
+// The generator with roots 3^1 .. 3^aCount modulo 929, highest degree first.
+std::vector<int32_t> PDF417Generator(int32_t aCount)
+{
+    std::vector<int32_t> g = {1};
+    int32_t root = 1;
+    for (int32_t i = 0; i < aCount; ++i) {
+        root = root * 3 % 929;
+        std::vector<int32_t> next(g.size() + 1, 0);
+        for (size_t j = 0; j < g.size(); ++j) {
+            next[j] = (next[j] + g[j]) % 929;
+            next[j + 1] = (next[j + 1] + 929 - g[j] * root % 929) % 929;
+        }
+        g = std::move(next);
+    }
+    return g;
+}
+
+// Each residue's products with a generator's coefficients, modulo 929.
+class TPDF417Products {
+public:
+    TPDF417Products() = default;
+    explicit TPDF417Products(int32_t aCount) : FWidth(size_t(aCount) + 1), FTable(929 * FWidth)
+    {
+        const std::vector<int32_t> g = PDF417Generator(aCount);
+        for (size_t factor = 0; factor < 929; ++factor)
+            for (size_t j = 0; j < FWidth; ++j)
+                FTable[factor * FWidth + j] = uint16_t(int32_t(factor) * g[j] % 929);
+    }
+    const uint16_t* Row(int32_t aFactor) const { return FTable.data() + size_t(aFactor) * FWidth; }
+
+private:
+    size_t FWidth = 0;
+    std::vector<uint16_t> FTable;
+};
+
 int32_t AutomaticLevel(int32_t aCount)
 {
     if (aCount <= 40)
@@ -504,8 +541,10 @@ private:
             return;
         }
         int32_t target = SetA;
-        while (SetValue(target, aChar) < 0)
+        while (target <= SetE && SetValue(target, aChar) < 0)
             ++target;
+        if (target > SetE)
+            CorruptTable("MAXICODE");
         const qsizetype after = FPos + 1;
         const bool shift = after < FData.size() && SetValue(FSet, uint8_t(FData[after])) >= 0;
         if (target >= SetC) {
@@ -615,7 +654,8 @@ std::vector<int32_t> ppPDF417DataCodewords(const QByteArray& aData)
 
 TppPDF417Shape ppPDF417ChooseShape(int32_t aCount, int32_t aColumns, int32_t aRows, int32_t aLevel)
 {
-    TppPDF417Shape shape{aColumns, aRows, aLevel >= 0 ? aLevel : AutomaticLevel(aCount)};
+    // A level outside the standard's nine is taken as automatic.
+    TppPDF417Shape shape{aColumns, aRows, aLevel >= 0 && aLevel <= 8 ? aLevel : AutomaticLevel(aCount)};
     const int32_t e = 2 << shape.Level;
     auto fits = [&] { return shape.Columns * shape.Rows - e > aCount; };
     if (aColumns >= 1 && aRows >= 1) {
@@ -643,35 +683,45 @@ TppPDF417Shape ppPDF417ChooseShape(int32_t aCount, int32_t aColumns, int32_t aRo
 
 std::vector<int32_t> ppPDF417ErrorCorrection(const std::vector<int32_t>& aData, int32_t aCount)
 {
-    // The generator's roots are 3^1 .. 3^aCount, coefficients highest first.
-    std::vector<int64_t> g = {1};
-    int64_t root = 1;
-    for (int32_t i = 0; i < aCount; ++i) {
-        root = root * 3 % 929;
-        std::vector<int64_t> next(g.size() + 1, 0);
-        for (size_t j = 0; j < g.size(); ++j) {
-            next[j] = (next[j] + g[j]) % 929;
-            next[j + 1] = (next[j + 1] + 929 - g[j] * root % 929) % 929;
-        }
-        g = std::move(next);
+    if (aCount <= 0)
+        return {};
+    // The products of every residue with the generator's coefficients, made
+    // once for each of the nine levels: a step is then an addition.
+    static std::array<std::once_flag, 9> made;
+    static std::array<TPDF417Products, 9> levels;
+    const bool standard = aCount >= 2 && aCount <= 512 && (aCount & (aCount - 1)) == 0;
+    TPDF417Products own;
+    const TPDF417Products* products = &own;
+    if (standard) {
+        const auto level = size_t(std::countr_zero(uint32_t(aCount)) - 1);
+        std::call_once(made[level], [&] { levels[level] = TPDF417Products(aCount); });
+        products = &levels[level];
+    } else {
+        own = TPDF417Products(aCount);
     }
-    std::vector<int64_t> remainder(size_t(aCount), 0);
+    std::vector<int32_t> remainder(size_t(aCount), 0);
     for (int32_t codeword : aData) {
-        const int64_t factor = (codeword + remainder[0]) % 929;
-        for (size_t j = 0; j + 1 < remainder.size(); ++j)
-            remainder[j] = (remainder[j + 1] + 929 - factor * g[j + 1] % 929) % 929;
-        remainder.back() = (929 - factor * g.back() % 929) % 929;
+        const uint16_t* row = products->Row((929 - (codeword + remainder[0]) % 929) % 929);
+        for (size_t j = 0; j + 1 < remainder.size(); ++j) {
+            const int32_t sum = remainder[j + 1] + row[j + 1];
+            remainder[j] = sum >= 929 ? sum - 929 : sum;
+        }
+        remainder.back() = row[aCount];
     }
-    std::vector<int32_t> out;
-    for (int64_t r : remainder)
-        out.push_back(int32_t((929 - r) % 929));
-    return out;
+    for (int32_t& r : remainder)
+        r = (929 - r) % 929;
+    return remainder;
 }
 
 std::vector<int32_t> ppPDF417SymbolCodewords(const std::vector<int32_t>& aData, const TppPDF417Shape& aShape)
 {
+    if (aShape.Level < 0 || aShape.Level > 8 || aShape.Columns < 1 || aShape.Columns > 30 || aShape.Rows < 1 ||
+        aShape.Rows > 90)
+        TooLarge();
     const int32_t e = 2 << aShape.Level;
     const int32_t length = aShape.Columns * aShape.Rows - e;
+    if (length < qsizetype(aData.size()) || aData.empty())
+        TooLarge();
     std::vector<int32_t> codewords = aData;
     codewords.resize(size_t(length), Pad);
     codewords[0] = length;

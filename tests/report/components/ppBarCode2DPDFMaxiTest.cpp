@@ -146,6 +146,8 @@ TEST(PDF417Codewords, RefusalsNameTheirReason)
         {[] { ppPDF417DataCodewords(QByteArray(2000, '\xF0')); }, "Code too large for barcode"},
         {[] { ppPDF417ChooseShape(90, 0, 3, -1); }, "Code too large for barcode"},
         {[] { ppPDF417ChooseShape(20, 1, 3, 2); }, "Code too large for barcode"},
+        {[] { ppPDF417SymbolCodewords(std::vector<int32_t>(10, 1), {1, 3, 0}); }, "Code too large for barcode"},
+        {[] { ppPDF417SymbolCodewords({0}, {1, 3, 40}); }, "Code too large for barcode"},
         {[] { ppPDF417SymbolCodewords(ppPDF417DataCodewords("\\C999"), {2, 5, 0}); }, "Invalid Codeword"},
         {[] { ppBarCode2DAnsiBytes(QStringLiteral("\u01C4")); }, "Character \u01C4 (U+01c4) cannot be encoded in ANSI."},
     };
@@ -171,6 +173,7 @@ TEST(PDF417Codewords, ShapeGrowsRowsAndColumnsTogetherAndKeepsItsLimits)
         {10, 0, 6, -1, {4, 6, 2}},    // rows fixed: the fewest columns with room to spare
         {10, 3, 0, 0, {3, 5, 0}},     // columns fixed
         {10, 5, 5, 1, {5, 5, 1}},     // both fixed
+        {2, 0, 0, 100, {2, 5, 2}},    // a level beyond 8 is automatic
     };
     for (const TCase& c : cases) {
         const TppPDF417Shape shape = ppPDF417ChooseShape(c.Count, c.Columns, c.Rows, c.Level);
