@@ -1172,9 +1172,10 @@ void TppStPDF417Barcode::GenerateCodewords()
     FFreeCodewords = FTotalCodewords - count;
 }
 
-int32_t TppStPDF417Barcode::RowHeight() const
+int64_t TppStPDF417Barcode::RowHeight() const
 {
-    return FBarHeightToWidth != 0 ? FBarHeightToWidth * FBarWidth : FBarHeight;
+    const int64_t height = FBarHeightToWidth != 0 ? int64_t(FBarHeightToWidth) * FBarWidth : FBarHeight;
+    return std::min<int64_t>(height, INT32_MAX);
 }
 
 int32_t TppStPDF417Barcode::GetBarCodeWidthFor(int32_t)
@@ -1192,7 +1193,7 @@ int32_t TppStPDF417Barcode::NaturalBarCodeHeight(int32_t)
 {
     // With a relative bar height the rows take what they are given; alone,
     // the symbol shows its rows at the bar height.
-    return int32_t(std::clamp<int64_t>(int64_t(FShape.Rows) * RowHeight(), 0, INT32_MAX));
+    return int32_t(std::clamp<int64_t>(FShape.Rows * RowHeight(), 0, INT32_MAX));
 }
 
 int32_t TppStPDF417Barcode::PaintPattern(uint32_t aPattern, int32_t aModules, int32_t aX, int32_t aTop,
@@ -1242,7 +1243,9 @@ void TppStPDF417Barcode::DoPaintToCanvas(TCanvas& aCanvas, int32_t aX, int32_t a
 {
     const double kx = FactorX(aCanvas), ky = FactorY(aCanvas);
     const TRestoreFields restore(FBarWidth, FBarHeight, FQuietZone, FInternalCanvas);
-    FBarWidth = std::max(DevicePixels(FBarWidth * kx), 1);
+    // The widest symbol has 579 modules: at most 16,384 pixels each keeps
+    // every coordinate of a row in range.
+    FBarWidth = std::clamp(DevicePixels(FBarWidth * kx), 1, 1 << 14);
     FBarHeight = DevicePixels(FBarHeight * ky);
     FQuietZone = DevicePixels(FQuietZone * kx);
     PaintLayout(aCanvas, DeviceRect(aX, aY, kx, ky));

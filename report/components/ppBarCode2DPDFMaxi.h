@@ -224,7 +224,7 @@ protected:
     void DoPaintToCanvas(TCanvas& aCanvas, int32_t aX, int32_t aY) override;
 
 private:
-    int32_t RowHeight() const;
+    int64_t RowHeight() const;
     // The bar heights that leave a row without height refused.
     void CheckBarHeight(int32_t aBarHeight, int32_t aBarHeightToWidth, bool aRelative) const;
     // Draws a run of modules (most significant first) from x; returns the

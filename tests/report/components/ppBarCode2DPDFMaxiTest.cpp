@@ -626,6 +626,7 @@ TEST(PDFMaxiEncoder, HugeAndZeroLengthsPaintWithinBounds)
         pdf.SetRelativeBarHeight(true);
         pdf.SetBarHeight(length);
         pdf.SetQuietZone(length);
+        pdf.SetBarHeightToWidth(length);
         pdf.SetData(QStringLiteral("PDF417"));
         TppStMaxiCodeBarcode maxi(nullptr);
         maxi.SetAutoScale(false);
