@@ -130,6 +130,14 @@ TEST(PDF417Codewords, CompactionModesFollowTheirRunTests)
     };
     for (const TCase& c : cases)
         EXPECT_EQ(DataCodewordsOf(c.Data), c.Expected) << c.Data;
+    // Empty data makes a symbol of the descriptor, pads and correction.
+    const std::vector<int32_t> empty = ppPDF417DataCodewords({});
+    const TppPDF417Shape shape = ppPDF417ChooseShape(int32_t(empty.size()), 0, 0, -1);
+    const std::vector<int32_t> symbol = ppPDF417SymbolCodewords(empty, shape);
+    const int32_t length = shape.Columns * shape.Rows - (2 << shape.Level);
+    EXPECT_EQ(symbol[0], length);
+    EXPECT_TRUE(std::all_of(symbol.begin() + 1, symbol.begin() + length, [](int32_t c) { return c == 900; }));
+    EXPECT_EQ(int32_t(symbol.size()), shape.Columns * shape.Rows);
     // Longer than 39 characters, digits are never compacted as numbers.
     const std::vector<int32_t> long40 = DataCodewordsOf("1234567890123456789012345678901234567890");
     EXPECT_EQ(std::count(long40.begin(), long40.end(), 902), 0);
