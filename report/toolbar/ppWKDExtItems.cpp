@@ -3,6 +3,7 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/TextDraw.h"
 #include "platform/rtl/StrUtils.h"
+#include "platform/ui/Accessibility.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/InputQueue.h"
 #include "report/toolbar/ppWKDCommon.h"
@@ -201,6 +202,14 @@ void TppWKEditItemViewer::ExecuteFromPointer(int32_t x, int32_t y)
 void TppWKEditItemViewer::PointerDown(TShiftState, int32_t x, int32_t y, bool&) { ExecuteFromPointer(x, y); }
 
 void TppWKEditItemViewer::PointerUp(int32_t x, int32_t y, bool) { ExecuteFromPointer(x, y); }
+
+int32_t TppWKEditItemViewer::AccessibleRole() { return ROLE_SYSTEM_TEXT; }
+
+bool TppWKEditItemViewer::AccessibleValue(QString& value)
+{
+    value = EditItem()->GetText();
+    return true;
+}
 
 bool TppWKEditItemViewer::PerformExecute()
 {

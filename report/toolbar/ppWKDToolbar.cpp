@@ -1,5 +1,6 @@
 #include "report/toolbar/ppWKDToolbar.h"
 
+#include "report/toolbar/ppWKDAcc.h"
 #include "report/toolbar/ppWKDCommon.h"
 
 #include <algorithm>
@@ -716,6 +717,9 @@ void TppWKCustomToolbar::Paint()
 void TppWKCustomToolbar::Dispatch(TMessage& message)
 {
     switch (message.Msg) {
+    case WM_GETOBJECT:
+        AnswerAccObjectRequest(FView, message);
+        return;
     case WM_LBUTTONDOWN:
     // The second press of a quick pair is a press on an item too.
     case WM_LBUTTONDBLCLK: {
