@@ -1045,6 +1045,9 @@ TRect TppWKVPopupWindow::ShadowParentRect() const
     return Bounds(topLeft.X, topLeft.Y, b.Width(), b.Height());
 }
 
+// How dark a popup's shadow is at its darkest (of 255).
+constexpr uint8_t PopupShadowOpacity = 61;
+
 void TppWKVPopupWindow::MakeShadows()
 {
     FShadows.reset();
@@ -1054,7 +1057,8 @@ void TppWKVPopupWindow::MakeShadows()
     if (type != SHADOW_ATTACHED && type != SHADOW_DETACHED)
         return;
     const TRect parent = type == SHADOW_ATTACHED ? ShadowParentRect() : TRect();
-    FShadows = std::make_unique<TShadows>(parent, GetBoundsRect(), 4);
+    FShadows = std::make_unique<TShadows>(parent, GetBoundsRect(), 4, PopupShadowOpacity,
+                                          WKVSharedState().LowColorDisplay);
     FShadows->Show(this);
 }
 

@@ -831,7 +831,8 @@ VELMIRA_CLASS_INFO(TShadow, table)
     (void)table;
 }
 
-TShadow::TShadow(const TShadowStrip& strip) : TCustomControl(nullptr), FStrip(strip)
+TShadow::TShadow(const TShadowStrip& strip, uint8_t opacity, bool loColor)
+    : TLayeredWindow(nullptr), FStrip(strip), FOpacity(opacity), FLoColor(loColor)
 {
     SetVisible(false);
     SetBounds(strip.Bounds.Left, strip.Bounds.Top, strip.Bounds.Width(), strip.Bounds.Height());
@@ -839,26 +840,49 @@ TShadow::TShadow(const TShadowStrip& strip) : TCustomControl(nullptr), FStrip(st
 
 void TShadow::CreateParams(TCreateParams& params)
 {
-    TCustomControl::CreateParams(params);
+    TLayeredWindow::CreateParams(params);
     params.Style = WS_POPUP;
     params.ExStyle |= WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE | WS_EX_TRANSPARENT;
+    if (!FLoColor)
+        params.ExStyle |= WS_EX_LAYERED;
 }
 
-void TShadow::Paint() { GetCanvas()->FillSolidRect(GetClientRect(), ColorToRGB(clBtnShadow)); }
+void TShadow::Paint()
+{
+    GetCanvas()->FillSolidRect(GetClientRect(), ColorToRGB(clBtnShadow));
+}
+
+void TShadow::Render()
+{
+    const std::vector<uint8_t> alpha = ShadowAlphaPattern(FStrip);
+    const int32_t width = FStrip.Bounds.Width();
+    TDib pixels(width, FStrip.Bounds.Height(), 32);
+    for (int32_t y = 0; y < pixels.Height(); ++y) {
+        uint8_t* row = pixels.ScanLine(y);
+        for (int32_t x = 0; x < width; ++x)
+            row[4 * x + 3] = alpha[static_cast<size_t>(y * width + x)];
+    }
+    UpdateLayeredWindow(pixels, FOpacity);
+}
 
 void TShadow::Show(TWinControl* popup)
 {
+    HandleNeeded();
+    if (GetLayered())
+        Render();
     SetVisible(true);
     if (popup)
         popup->BringToFront();
 }
 
-TShadows::TShadows(const TRect& parentRect, const TRect& popupRect, int32_t size)
+TShadows::TShadows(const TRect& parentRect, const TRect& popupRect, int32_t size, uint8_t opacity,
+                   bool loColor)
 {
-    // Without blending windows the flat strips are half as deep.
-    for (const std::optional<TShadowStrip>& strip : ShadowStripsFor(parentRect, popupRect, size / 2))
+    const bool blended = !loColor && CompositingManagerRunning();
+    for (const std::optional<TShadowStrip>& strip :
+         ShadowStripsFor(parentRect, popupRect, blended ? size : size / 2))
         if (strip && !strip->Bounds.IsEmpty())
-            FStrips.push_back(std::make_unique<TShadow>(*strip));
+            FStrips.push_back(std::make_unique<TShadow>(*strip, opacity, loColor));
 }
 
 void TShadows::Show(TWinControl* popup)
