@@ -361,6 +361,16 @@ void TppWKCustomToolbar::SetChevronPriorityForNewItems(TppWKChevronPriorityForNe
     FView->SetNewViewersGetHighestPriority(value == wkcpHighest);
 }
 
+void TppWKCustomToolbar::ReadPositionData(const TppWKReadPositionData& data)
+{
+    SetFloatingWidth(data.ReadIntProc(GetName(), QStringLiteral("FloatRightX"), 0, data.ExtraData));
+}
+
+void TppWKCustomToolbar::WritePositionData(const TppWKWritePositionData& data)
+{
+    data.WriteIntProc(GetName(), QStringLiteral("FloatRightX"), FFloatingWidth, data.ExtraData);
+}
+
 void TppWKCustomToolbar::SetFloatingWidth(int32_t value)
 {
     if (value == FFloatingWidth)

@@ -8,6 +8,7 @@
 #include "platform/ui/StdCtrls.h"
 
 #include "report/toolbar/ppWKDCommon.h"
+#include "report/foundation/ppIniStorage.h"
 #include "tests/support/ui/UiHarness.h"
 
 #include <QWidget>
@@ -695,6 +696,53 @@ TEST_F(Toolbars, FloatingAndBackByDoubleClick)
     TppWKCustomToolbar loose(nullptr);
     EXPECT_THROW(loose.SetFloating(true), EInvalidOperation);
     EXPECT_FALSE(loose.GetFloating());
+}
+
+TEST_F(Toolbars, PlacesAreStoredAndReadBackWithTheToolbarsOwnValues)
+{
+    FTop->SetName(QStringLiteral("Top"));
+    FLeft->SetName(QStringLiteral("Left"));
+    auto* first = MakeToolbar(FTop, "Um", 4);
+    auto* second = MakeToolbar(FTop, "Dois", 4, 1);
+    std::vector<QString> heard;
+    second->OnDockChanging = [&](TObject*, bool floating, TppWKDock*) {
+        heard.push_back(floating ? "changing to float" : "changing to dock");
+    };
+    second->OnDockChangingHidden = [&](TObject*, bool floating, TppWKDock*) {
+        heard.push_back(floating ? "hidden to float" : "hidden to dock");
+    };
+    second->SetFloatingPosition({250, 260});
+    second->SetFloatingWidth(70);
+    second->SetFloating(true);
+    EXPECT_EQ(heard, (std::vector<QString>{"changing to float", "hidden to float"}));
+    TppIniNone storage(QStringLiteral("Folvane"));
+    ppWKIniSavePositions(FForm, storage, QStringLiteral("Pos_"));
+    EXPECT_EQ(storage.ReadString("Pos_Dois", "DockedTo", "?"), "");
+    EXPECT_EQ(storage.ReadInteger("Pos_Dois", "FloatLeft", -1), 250);
+    EXPECT_EQ(storage.ReadInteger("Pos_Dois", "FloatRightX", -1), 70);
+    EXPECT_EQ(storage.ReadString("Pos_Um", "DockedTo", "?"), "Top");
+    EXPECT_EQ(storage.ReadInteger("Pos_Um", "Visible", -1), 1);
+    // Moved elsewhere, they come back to the stored places.
+    second->SetCurrentDock(FLeft);
+    second->SetFloatingWidth(0);
+    first->SetCurrentDock(FLeft);
+    ppWKIniLoadPositions(FForm, storage, QStringLiteral("Pos_"));
+    EXPECT_EQ(first->GetCurrentDock(), FTop);
+    ASSERT_TRUE(second->GetFloating());
+    EXPECT_EQ(second->GetFloatParent()->GetBoundsRect().TopLeft(), TPoint(250, 260));
+    EXPECT_EQ(second->GetFloatingWidth(), 70);
+    // A dock the form no longer has leaves a toolbar where it is.
+    storage.WriteString("Pos_Um", "DockedTo", "Gone");
+    first->SetCurrentDock(FLeft);
+    ppWKIniLoadPositions(FForm, storage, QStringLiteral("Pos_"));
+    EXPECT_EQ(first->GetCurrentDock(), FLeft);
+    // Escape alone on the floating window gives the keyboard back to its form.
+    auto* other = FApp.App().CreateForm<TForm>();
+    other->SetBounds(500, 100, 200, 150);
+    UiTest::ShowForm(other);
+    ASSERT_FALSE(FForm->GetActive());
+    second->Perform(CM_CHILDKEY, VK_ESCAPE, PointerToParam(second));
+    EXPECT_TRUE(UiTest::WaitUntil([this] { return FForm->GetActive(); }));
 }
 
 TEST_F(Toolbars, FloatingWindowsStayOnTopAsTheirModeAndStateSay)
