@@ -44,13 +44,6 @@ private:
     TBrushData FBrush;
 };
 
-void SelectSolidPen(TCanvas& canvas, TColor color)
-{
-    TPenData pen;
-    pen.Color = color;
-    canvas.GetPen()->SetData(pen);
-}
-
 // The weighted colour space of the contrast rule: red spans 0..195, green
 // 0..390, blue 0..65, so that distances follow how bright a change looks.
 struct TWeighted {
@@ -266,6 +259,26 @@ void BlendPixel(TCanvas& canvas, int32_t x, int32_t y, TColor color, int32_t alp
                     }));
 }
 
+TPenData CreateColorPen(TColor color)
+{
+    TPenData pen;
+    if (color == clNone)
+        pen.Style = psClear;
+    else
+        pen.Color = ColorToRGB(color);
+    return pen;
+}
+
+TBrushData CreateColorBrush(TColor color)
+{
+    TBrushData brush;
+    if (color == clNone)
+        brush.Style = bsClear;
+    else
+        brush.Color = ColorToRGB(color);
+    return brush;
+}
+
 bool FillRectColor(TCanvas& canvas, const TRect& rect, TColor color)
 {
     if (color == clNone)
@@ -279,7 +292,7 @@ bool FrameRectColor(TCanvas& canvas, TRect& rect, TColor color, bool shrink)
     bool painted = false;
     if (color != clNone) {
         const TPenBrushKeeper keeper(canvas);
-        canvas.GetBrush()->SetColor(ColorToRGB(color));
+        canvas.GetBrush()->SetData(CreateColorBrush(color));
         canvas.FrameRect(rect);
         painted = true;
     }
@@ -298,7 +311,7 @@ bool PolylineColor(TCanvas& canvas, const std::vector<TPoint>& points, TColor co
     if (color == clNone)
         return false;
     const TPenBrushKeeper keeper(canvas);
-    SelectSolidPen(canvas, ColorToRGB(color));
+    canvas.GetPen()->SetData(CreateColorPen(color));
     canvas.Polyline(points);
     return true;
 }
@@ -308,17 +321,8 @@ void PolygonColor(TCanvas& canvas, const std::vector<TPoint>& points, TColor out
     if (outlineColor == clNone && fillColor == clNone)
         return;
     const TPenBrushKeeper keeper(canvas);
-    if (outlineColor == clNone) {
-        TPenData pen;
-        pen.Style = psClear;
-        canvas.GetPen()->SetData(pen);
-    } else {
-        SelectSolidPen(canvas, ColorToRGB(outlineColor));
-    }
-    if (fillColor == clNone)
-        canvas.GetBrush()->SetStyle(bsClear);
-    else
-        canvas.GetBrush()->SetColor(ColorToRGB(fillColor));
+    canvas.GetPen()->SetData(CreateColorPen(outlineColor));
+    canvas.GetBrush()->SetData(CreateColorBrush(fillColor));
     canvas.Polygon(points);
 }
 

@@ -52,6 +52,10 @@ TColor SwapRedBlue(TColor c);
 // Alpha 0 leaves the pixel, 255 sets it; between, from 128 on the weight
 // is Alpha + 1 so that it reaches 256.
 void BlendPixel(TCanvas& canvas, int32_t x, int32_t y, TColor color, int32_t alpha);
+// A 1-pixel solid pen of the colour; clNone draws nothing.
+TPenData CreateColorPen(TColor color);
+// A solid brush of the colour; clNone is hollow.
+TBrushData CreateColorBrush(TColor color);
 bool FillRectColor(TCanvas& canvas, const TRect& rect, TColor color);
 // With shrink the rectangle loses 1 on every side, painted or not.
 bool FrameRectColor(TCanvas& canvas, TRect& rect, TColor color, bool shrink);
