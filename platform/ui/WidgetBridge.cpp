@@ -8,6 +8,7 @@
 #include <QContextMenuEvent>
 #include <QEnterEvent>
 #include <QHash>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -484,6 +485,8 @@ bool TWidgetBridge::Filter(QEvent* event)
         return Key(static_cast<QKeyEvent*>(event));
     case QEvent::KeyRelease:
         return KeyUp(static_cast<QKeyEvent*>(event));
+    case QEvent::InputMethod:
+        return Composed(static_cast<QInputMethodEvent*>(event));
     case QEvent::ContextMenu:
         // Mouse requests come from the right button's release; the keyboard
         // asks at no point.
@@ -498,6 +501,9 @@ bool TWidgetBridge::Filter(QEvent* event)
         FControl->Perform(CM_MOUSELEAVE, 0, PointerToParam(static_cast<TControl*>(FControl)));
         return false;
     case QEvent::FocusIn:
+        // Controls that take characters take them from input methods too.
+        FWidget->setAttribute(Qt::WA_InputMethodEnabled,
+                              (FControl->Perform(WM_GETDLGCODE) & DLGC_WANTCHARS) != 0);
         FControl->Perform(WM_SETFOCUS);
         return false;
     case QEvent::FocusOut:
@@ -585,6 +591,22 @@ bool TWidgetBridge::Key(QKeyEvent* event)
         if (!alive)
             return true;
         if (!dialogChar && !Send(message, event, typed.size() == 1))
+            return true;
+    }
+    return true;
+}
+
+bool TWidgetBridge::Composed(QInputMethodEvent* event)
+{
+    const QPointer<QWidget> alive(FWidget);
+    for (QChar c : event->commitString()) {
+        TMessage message{WM_CHAR, c.unicode(), 0, 0};
+        if (!PreProcess(FControl, message) || !alive)
+            return true;
+        const bool dialogChar = FControl->Perform(CN_CHAR, message.WParam, message.LParam) != 0;
+        if (!alive)
+            return true;
+        if (!dialogChar && !Send(message, nullptr))
             return true;
     }
     return true;
