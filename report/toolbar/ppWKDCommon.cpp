@@ -205,6 +205,13 @@ void RemoveAllHooks()
         RemoveMessageHook(messageHook);
 }
 
+int32_t TextWidthOf(TCanvas& canvas, const QString& s, bool prefixed)
+{
+    return canvas.TextWidth(prefixed ? StripAccelerators(s) : s);
+}
+
+int32_t TextHeightOf(TCanvas& canvas) { return canvas.GetTextMetrics().tmHeight; }
+
 int32_t DivRoundAway(int32_t a, int32_t b)
 {
     const int32_t q = a / b;

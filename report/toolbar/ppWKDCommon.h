@@ -130,6 +130,10 @@ bool SoundEventEnabled(const QString& name);
 
 class TCanvas;
 struct TFontData;
+// The width of s in the canvas's font, its accelerator marks left out when
+// prefixed; and the height of that font.
+int32_t TextWidthOf(TCanvas& canvas, const QString& s, bool prefixed);
+int32_t TextHeightOf(TCanvas& canvas);
 // The canvas's font turned to run top to bottom; faces that only come as
 // bitmaps give way to an outline face that turns.
 TFontData RotatedFontFor(TCanvas& canvas);

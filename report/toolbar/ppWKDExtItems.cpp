@@ -155,7 +155,7 @@ void TppWKEditItemViewer::MeasureItem(TCanvas& canvas, int32_t& width, int32_t& 
     height = textHeight;
     const QString& caption = EditItem()->GetEditCaption();
     if (!IsToolbarStyle() && !caption.isEmpty()) {
-        width += canvas.TextWidth(StripAccelerators(caption)) + 10;
+        width += TextWidthOf(canvas, caption, true) + 10;
         height += (textHeight + 3) / 4;
     }
     height = std::max(height, textHeight + 7);
@@ -170,7 +170,7 @@ void TppWKEditItemViewer::GetBoxRect(TRect& rect)
         measure.SetSize(1, 1);
         TCanvas& canvas = *measure.GetCanvas();
         canvas.SetFont(GetView()->GetFont());
-        rect.Left += canvas.TextWidth(StripAccelerators(caption)) + 10;
+        rect.Left += TextWidthOf(canvas, caption, true) + 10;
     }
 }
 
@@ -362,7 +362,7 @@ void TppWKEditItemViewer::PaintItem(TCanvas& canvas, const TRect& clientAreaRect
     const QString& caption = EditItem()->GetEditCaption();
     canvas.SetFont(GetView()->GetFont());
     if (!IsToolbarStyle() && !caption.isEmpty()) {
-        const int32_t cell = canvas.TextWidth(StripAccelerators(caption)) + 6;
+        const int32_t cell = TextWidthOf(canvas, caption, true) + 6;
         TRect captionRect(box.Left, box.Top, box.Left + cell, box.Bottom);
         if (isSelected)
             canvas.FillSolidRect(captionRect, ColorToRGB(clHighlight));

@@ -591,9 +591,9 @@ TSize TppWKVItemViewer::TextSize(TCanvas& canvas, const QString& text, int32_t s
     if (rotated) {
         const TFontData saved = canvas.GetFont()->GetData();
         canvas.GetFont()->SetData(RotatedFontFor(canvas));
-        const int32_t height = canvas.GetTextMetrics().tmHeight;
+        const int32_t height = TextHeightOf(canvas);
         canvas.GetFont()->SetData(saved);
-        return {height, canvas.TextWidth(StripAccelerators(text))};
+        return {height, TextWidthOf(canvas, text, true)};
     }
     TRect r(0, 0, 1, 0);
     DrawText(canvas, text, r, flags | DT_CALCRECT);
@@ -685,7 +685,7 @@ void TppWKVItemViewer::MeasureItem(TCanvas& canvas, int32_t& width, int32_t& hei
                  theme.MenuRightCaptionMargin();
         const QString shortCut = item->GetShortCutText();
         if (!shortCut.isEmpty())
-            width += canvas.TextWidth(StripAccelerators(shortCut)) + height - 6;
+            width += TextWidthOf(canvas, shortCut, true) + height - 6;
         width += height;
     }
     if (const TppWKVCustomItem* themed = ThemedItem(item)) {

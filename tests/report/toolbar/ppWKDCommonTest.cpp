@@ -115,13 +115,19 @@ TEST(ppWKDCommon, AcceleratorTexts)
         QChar accel;
         QString stripped;
     };
+    TBitmap bitmap(8, 8);
+    TCanvas& canvas = *bitmap.GetCanvas();
     for (const auto& c : {Case{"&Abrir", u'A', "Abrir"}, Case{"Salvar && Sair", QChar(), "Salvar & Sair"},
                           Case{"&Um &Dois", u'D', "Um Dois"}, Case{"Fim&", QChar(), "Fim"},
                           Case{"A&&&B", u'B', "A&B"}}) {
         SCOPED_TRACE(c.text.toStdString());
         EXPECT_EQ(AcceleratorOf(c.text), c.accel);
         EXPECT_EQ(StripAccelerators(c.text), c.stripped);
+        // Measured as shown, or as written when the marks are plain text.
+        EXPECT_EQ(TextWidthOf(canvas, c.text, true), canvas.TextWidth(c.stripped));
+        EXPECT_EQ(TextWidthOf(canvas, c.text, false), canvas.TextWidth(c.text));
     }
+    EXPECT_EQ(TextHeightOf(canvas), canvas.TextHeight(QStringLiteral("Wg")));
     EXPECT_EQ(DoubleAmpersands(QStringLiteral("Salvar & Sair")), QStringLiteral("Salvar && Sair"));
 }
 
