@@ -324,7 +324,9 @@ void AccessibleObjectGone(const IAccessible* object)
 
 void NotifyWinEvent(uint32_t event, TWinControl* window, int32_t objectId, int32_t childId)
 {
-    if (!Available || objectId != OBJID_CLIENT || !window || !window->HandleAllocated())
+    // Nobody listens: no interface is made only to tell it.
+    if (!Available || (!QAccessible::isActive() && !Watcher) || objectId != OBJID_CLIENT || !window ||
+        !window->HandleAllocated())
         return;
     QAccessibleInterface* target = QAccessible::queryAccessibleInterface(window->Widget());
     if (target && childId > 0)
