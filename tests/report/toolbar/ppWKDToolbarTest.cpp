@@ -698,8 +698,26 @@ TEST_F(Toolbars, FloatingAndBackByDoubleClick)
     EXPECT_FALSE(loose.GetFloating());
 }
 
+// Hears, once reading is done, where every toolbar of its form stands.
+class TReadingToolbar : public TppWKCustomToolbar {
+public:
+    using TppWKCustomToolbar::TppWKCustomToolbar;
+    std::vector<TppWKDock*> DocksWhenDone;
+
+    void DoneReadingPositionData(const TppWKReadPositionData& data) override
+    {
+        TppWKCustomToolbar::DoneReadingPositionData(data);
+        for (int32_t i = 0; i < GetOwner()->GetComponentCount(); ++i)
+            if (auto* toolbar = dynamic_cast<TppWKCustomToolbar*>(GetOwner()->GetComponent(i)))
+                DocksWhenDone.push_back(toolbar->GetCurrentDock());
+    }
+};
+
 TEST_F(Toolbars, PlacesAreStoredAndReadBackWithTheToolbarsOwnValues)
 {
+    auto* reader = new TReadingToolbar(FForm);
+    reader->SetName(QStringLiteral("Leitor"));
+    reader->SetParent(FLeft);
     FTop->SetName(QStringLiteral("Top"));
     FLeft->SetName(QStringLiteral("Left"));
     auto* first = MakeToolbar(FTop, "Um", 4);
@@ -728,6 +746,8 @@ TEST_F(Toolbars, PlacesAreStoredAndReadBackWithTheToolbarsOwnValues)
     first->SetCurrentDock(FLeft);
     ppWKIniLoadPositions(FForm, storage, QStringLiteral("Pos_"));
     EXPECT_EQ(first->GetCurrentDock(), FTop);
+    EXPECT_EQ(reader->DocksWhenDone, (std::vector<TppWKDock*>{FLeft, FTop, nullptr}))
+        << "told once every toolbar stands in its place";
     ASSERT_TRUE(second->GetFloating());
     EXPECT_EQ(second->GetFloatParent()->GetBoundsRect().TopLeft(), TPoint(250, 260));
     EXPECT_EQ(second->GetFloatingWidth(), 70);
