@@ -2041,7 +2041,8 @@ void TppWKFloatingWindowParent::Dispatch(TMessage& message)
     case CM_CHILDKEY:
         // Escape alone hands the keyboard back to the form the window
         // floats for.
-        if (message.WParam == VK_ESCAPE && GetShiftState().Empty() && FParentForm) {
+        if (message.WParam == VK_ESCAPE && GetShiftState().Empty() && FParentForm && FParentForm->GetVisible() &&
+            FParentForm->GetEnabled()) {
             FParentForm->SetFocus();
             message.Result = 1;
             return;

@@ -326,7 +326,8 @@ public:
     std::function<void(TObject*, bool& canClose)> OnCloseQuery;
     std::function<void(TObject*)> OnDockChanged;
     std::function<void(TObject* sender, bool floating, TppWKDock* dockingTo)> OnDockChanging;
-    // As OnDockChanging, once the window is out of sight for the change.
+    // As OnDockChanging, once the change is under way (both docks hold
+    // their arrangement until it is done).
     std::function<void(TObject* sender, bool floating, TppWKDock* dockingTo)> OnDockChangingHidden;
     std::function<void(TObject*)> OnMove;
     std::function<void(TObject*)> OnRecreated;
