@@ -466,6 +466,10 @@ void TppWKDock::Dispatch(TMessage& message)
         // behind it gets the dock's background through PaintBackground.
         message.Result = 0;
         return;
+    case WM_SYSCOLORCHANGE:
+        if (FBackground)
+            FBackground->SystemColorsChanged();
+        break;
     case WM_SYSCOMMAND:
     case CM_DIALOGKEY:
     case CM_DIALOGCHAR:
@@ -1393,9 +1397,13 @@ void TppWKCustomDockableWindow::Dispatch(TMessage& message)
         Perform(WM_CONTEXTMENU, 0, message.LParam);
         return;
     case WM_NCMOUSEMOVE:
+        // Moving into the client area leaves the close button without
+        // leaving the window.
+        StartMouseTracking(this, TME_LEAVE | TME_NONCLIENT);
         SetCloseButtonHover(message.WParam == static_cast<uintptr_t>(HT_WK_CLOSE));
         break;
     case CM_MOUSELEAVE:
+    case WM_NCMOUSELEAVE:
         SetCloseButtonHover(false);
         break;
     case WM_SETCURSOR:
@@ -1536,6 +1544,9 @@ void TppWKCustomDockableWindow::BeginMoving(int32_t initX, int32_t initY)
     }
     TPoint floatSize = CalcArrangedSize(false, 0, nullptr, true);
     AddFloatingNCAreaToSize(floatSize);
+    // The loop below reads the input itself: windows waiting to be painted
+    // would stay stale under the moving window or outline until it ends.
+    FlushPaintMessages();
 
     const TPoint start = GetCursorPos();
     TPoint last = start;

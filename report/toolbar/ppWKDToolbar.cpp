@@ -752,6 +752,8 @@ void TppWKCustomToolbar::Dispatch(TMessage& message)
     }
     case WM_MOUSEMOVE:
         if (!FView->GetState().Contains(vsModal)) {
+            // Moving onto the frame leaves the items without leaving the window.
+            StartMouseTracking(this, TME_LEAVE);
             const TPoint screen = ClientToScreen(LParamToPoint(message.LParam));
             FView->UpdateSelection(&screen, true);
             TppWKItemViewer* selected = FView->GetSelected();
@@ -795,6 +797,7 @@ void TppWKCustomToolbar::Dispatch(TMessage& message)
         FView->SetBackgroundColor(GetColor());
         break;
     case CM_MOUSELEAVE:
+    case WM_MOUSELEAVE:
         if (!FIgnoreMouseLeave && !FView->GetState().Contains(vsModal))
             FView->Select(nullptr, false);
         break;

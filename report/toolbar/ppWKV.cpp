@@ -1507,9 +1507,11 @@ void TppWKVFloatingWindowParent::Dispatch(TMessage& message)
         break;
     case WM_NCMOUSEMOVE:
         TppWKFloatingWindowParent::Dispatch(message);
+        StartMouseTracking(this, TME_LEAVE | TME_NONCLIENT);
         SetCloseButtonHover(message.WParam == static_cast<uintptr_t>(HT_WK_CLOSE));
         return;
     case CM_MOUSELEAVE:
+    case WM_NCMOUSELEAVE:
         SetCloseButtonHover(false);
         break;
     default:

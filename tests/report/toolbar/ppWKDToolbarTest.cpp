@@ -11,6 +11,8 @@
 #include "report/foundation/ppIniStorage.h"
 #include "tests/support/ui/UiHarness.h"
 
+#include <QApplication>
+#include <QPalette>
 #include <QWidget>
 #include <QWindow>
 
@@ -543,6 +545,10 @@ TEST_F(Toolbars, TheDockedCloseButtonRisesUnderTheMouseAndAMovedFloatingWindowTe
     toolbar->Perform(WM_NCMOUSEMOVE, static_cast<uintptr_t>(HT_WK_CLOSE), PointToLParam(box));
     toolbar->Perform(CM_MOUSELEAVE, 0, PointerToParam(toolbar));
     EXPECT_FALSE(toolbar->GetCloseButtonHover());
+    // Moving from the button straight into the toolbar's items leaves it too.
+    toolbar->Perform(WM_NCMOUSEMOVE, static_cast<uintptr_t>(HT_WK_CLOSE), PointToLParam(box));
+    UiTest::MouseMove(toolbar, {4, 4});
+    EXPECT_FALSE(toolbar->GetCloseButtonHover());
     int moves = 0;
     toolbar->SetFloatingPosition({300, 300});
     toolbar->SetFloating(true);
@@ -901,14 +907,18 @@ public:
     using TppWKBasicBackground::TppWKBasicBackground;
     void PaintBackground(TCanvas& canvas, const TRect& rect) override
     {
+        ++Paints;
         for (int32_t x = rect.Left; x < rect.Right; x += 8)
             canvas.FillSolidRect(Rect(x, rect.Top, x + 8, rect.Bottom), ((x - rect.Left) / 8) % 2 ? clRed : clBlue);
     }
     void RegisterChangeHandler(std::function<void()> handler) override { Changed = std::move(handler); }
-    void SystemColorsChanged() override {}
+    // A background drawn in system colours would remake itself here.
+    void SystemColorsChanged() override { ++ColorChanges; }
     void UnregisterChangeHandler() override { Changed = nullptr; }
     bool HasBackground() override { return true; }
     std::function<void()> Changed;
+    int Paints = 0;
+    int ColorChanges = 0;
 };
 
 } // namespace
@@ -955,6 +965,30 @@ TEST_F(Toolbars, TheDocksBackgroundRunsOnAcrossItsToolbars)
     EXPECT_EQ(colourAt(toolbar, {clientRight, middle}).first, ColorToRGB(clBtnFace));
     FTop->SetBackground(nullptr);
     EXPECT_EQ(stripes->Changed, nullptr);
+}
+
+// The desktop's palette changing reaches the dock as the platform's
+// system-colour change: its background hears it once and the dock and its
+// toolbars are painted again.
+TEST_F(Toolbars, APaletteChangeOfTheDesktopReachesTheDocksBackground)
+{
+    auto* toolbar = MakeToolbar(FTop, "Fundo", 2);
+    auto* stripes = new TToolbarStripes(FForm);
+    FTop->SetBackground(stripes);
+    UiTest::ProcessEvents();
+    const int paints = stripes->Paints;
+    const QPalette original = QApplication::palette();
+    QPalette changed = original;
+    changed.setColor(QPalette::Window, original.color(QPalette::Window).darker(150));
+    QApplication::setPalette(changed);
+    EXPECT_EQ(stripes->ColorChanges, 1);
+    FTop->Update();
+    toolbar->Update();
+    // The dock's own client and the toolbar's client and frame.
+    EXPECT_GE(stripes->Paints, paints + 2);
+    QApplication::setPalette(original);
+    EXPECT_EQ(stripes->ColorChanges, 2);
+    FTop->SetBackground(nullptr);
 }
 
 TEST(FloatingSizes, OnlyDistinctLineCountsAreListed)
