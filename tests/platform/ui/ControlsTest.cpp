@@ -6,8 +6,8 @@
 #include "tests/support/QStringPrint.h"
 #include "tests/support/ui/UiHarness.h"
 
-#include <QApplication>
-#include <QPalette>
+#include <QCoreApplication>
+#include <QEvent>
 
 #include <gtest/gtest.h>
 #include <vector>
@@ -314,17 +314,15 @@ TEST_F(ControlsTest, APaletteChangeOfTheDesktopReachesEveryWindowOnce)
     const TMessageWindowHandle hidden = AllocateHWnd([&](TMessage& m) { hiddenHeard += m.Msg == WM_SYSCOLORCHANGE; });
     const int paintsBefore = inner->Paints;
     const TColor face = ColorToRGB(clBtnFace);
-    const QPalette original = QApplication::palette();
-    QPalette changed = original;
-    changed.setColor(QPalette::Window, original.color(QPalette::Window).darker(150));
-    QApplication::setPalette(changed);
-    EXPECT_EQ(hiddenHeard, 1);
-    EXPECT_EQ(outer->Count(WM_SYSCOLORCHANGE), 1u);
-    // A window without a parent is a top-level window of its own.
-    EXPECT_EQ(unparented->Count(WM_SYSCOLORCHANGE), 1u);
-    inner->Update();
-    EXPECT_GT(inner->Paints, paintsBefore);
-    QApplication::setPalette(original);
+    {
+        UiTest::TPaletteChange change;
+        EXPECT_EQ(hiddenHeard, 1);
+        EXPECT_EQ(outer->Count(WM_SYSCOLORCHANGE), 1u);
+        // A window without a parent is a top-level window of its own.
+        EXPECT_EQ(unparented->Count(WM_SYSCOLORCHANGE), 1u);
+        inner->Update();
+        EXPECT_GT(inner->Paints, paintsBefore);
+    }
     EXPECT_EQ(outer->Count(WM_SYSCOLORCHANGE), 2u);
     // The system colours are a fixed table: the desktop does not change them.
     EXPECT_EQ(ColorToRGB(clBtnFace), face);

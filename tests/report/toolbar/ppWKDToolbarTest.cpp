@@ -11,8 +11,6 @@
 #include "report/foundation/ppIniStorage.h"
 #include "tests/support/ui/UiHarness.h"
 
-#include <QApplication>
-#include <QPalette>
 #include <QWidget>
 #include <QWindow>
 
@@ -977,16 +975,14 @@ TEST_F(Toolbars, APaletteChangeOfTheDesktopReachesTheDocksBackground)
     FTop->SetBackground(stripes);
     UiTest::ProcessEvents();
     const int paints = stripes->Paints;
-    const QPalette original = QApplication::palette();
-    QPalette changed = original;
-    changed.setColor(QPalette::Window, original.color(QPalette::Window).darker(150));
-    QApplication::setPalette(changed);
-    EXPECT_EQ(stripes->ColorChanges, 1);
-    FTop->Update();
-    toolbar->Update();
-    // The dock's own client and the toolbar's client and frame.
-    EXPECT_GE(stripes->Paints, paints + 2);
-    QApplication::setPalette(original);
+    {
+        UiTest::TPaletteChange change;
+        EXPECT_EQ(stripes->ColorChanges, 1);
+        FTop->Update();
+        toolbar->Update();
+        // The dock's own client and the toolbar's client and frame.
+        EXPECT_GE(stripes->Paints, paints + 2);
+    }
     EXPECT_EQ(stripes->ColorChanges, 2);
     FTop->SetBackground(nullptr);
 }
