@@ -13,8 +13,9 @@ packages=(
   fonts-liberation2 fonts-wine fonts-dejavu-core
   qpdf poppler-utils imagemagick xvfb emf2svg
   # The toolbars' real-input tests drive an X server; the X connection
-  # tells whether a compositing manager runs.
-  xdotool libxcb1-dev
+  # tells whether a compositing manager runs, and xcompmgr is one the
+  # themes' test starts to see popup shadows blend.
+  xdotool libxcb1-dev xcompmgr
   # xvfb-run, which the end-to-end check runs the program under, needs
   # xauth, which xvfb only recommends.
   xauth

@@ -1132,6 +1132,20 @@ void TWinControl::Broadcast(TMessage& message)
     }
 }
 
+void TWinControl::PerformOnWindowedChildren(const TMessage& message)
+{
+    std::vector<QPointer<QWidget>> alive;
+    std::vector<TWinControl*> children;
+    for (TControl* control : FControls)
+        if (auto* window = dynamic_cast<TWinControl*>(control); window && window->FWidget) {
+            children.push_back(window);
+            alive.emplace_back(window->FWidget.get());
+        }
+    for (size_t i = 0; i < children.size(); ++i)
+        if (alive[i])
+            children[i]->Perform(message.Msg, message.WParam, message.LParam);
+}
+
 void TWinControl::NotifyControls(uint32_t msg)
 {
     TMessage message{msg, 0, 0, 0};
@@ -2152,6 +2166,12 @@ void TWinControl::Dispatch(TMessage& message)
     case CM_COLORCHANGED:
         Invalidate();
         NotifyControls(CM_PARENTCOLORCHANGED);
+        return;
+    case WM_SYSCOLORCHANGE:
+        // Only top-level windows hear it from the platform; child windows
+        // that draw in system colours depend on their parent passing it on.
+        Invalidate();
+        PerformOnWindowedChildren(message);
         return;
     case CM_FONTCHANGED:
         Invalidate();

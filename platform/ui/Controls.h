@@ -472,6 +472,9 @@ public:
     // Sends the message to every child until one answers non-zero.
     void Broadcast(TMessage& message);
     void NotifyControls(uint32_t msg);
+    // Sends the message to each windowed child that has its window (none
+    // freed on the way is reached).
+    void PerformOnWindowedChildren(const TMessage& message);
 
     // --- Alignment
     void DisableAlign();
@@ -756,3 +759,13 @@ QChar GetHotkey(const QString& caption);
 bool IsAccel(QChar key, const QString& caption);
 // The caption without its accelerator marks ("&&" becomes "&").
 QString StripHotkey(const QString& caption);
+
+// The platform's mouse-leave notice: after TrackMouseEvent(control,
+// TME_LEAVE) the control gets one WM_MOUSELEAVE when the mouse next leaves
+// its client area (leaving the window, or moving onto its frame); with
+// TME_LEAVE | TME_NONCLIENT one WM_NCMOUSELEAVE when it next leaves the
+// frame (leaving the window, or moving into the client area). False for a
+// control without a window or for hover tracking, which nothing asks for.
+constexpr uint32_t TME_HOVER = 0x0001, TME_LEAVE = 0x0002, TME_NONCLIENT = 0x0010;
+constexpr uint32_t WM_NCMOUSELEAVE = 0x02A2, WM_MOUSELEAVE = 0x02A3;
+bool TrackMouseEvent(TWinControl* control, uint32_t flags);

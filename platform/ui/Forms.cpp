@@ -19,6 +19,8 @@
 #include <QTranslator>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace {
 
 TApplication* TheApplication = nullptr;
@@ -965,6 +967,35 @@ void TApplication::Notification(TComponent* component, TOperation operation)
 TApplication* Application()
 {
     return TheApplication;
+}
+
+namespace {
+
+std::vector<void (*)()>& Finalizations()
+{
+    static std::vector<void (*)()> routines;
+    return routines;
+}
+
+} // namespace
+
+void AddFinalization(void (*routine)())
+{
+    auto& routines = Finalizations();
+    if (std::find(routines.begin(), routines.end(), routine) != routines.end())
+        return;
+    // Qt forgets its routines once it has run them.
+    if (routines.empty())
+        qAddPostRoutine(RunFinalizations);
+    routines.push_back(routine);
+}
+
+void RunFinalizations()
+{
+    auto routines = std::move(Finalizations());
+    Finalizations().clear();
+    for (auto it = routines.rbegin(); it != routines.rend(); ++it)
+        (*it)();
 }
 
 // ===========================================================================

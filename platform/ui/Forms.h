@@ -337,6 +337,14 @@ private:
 
 // The running application object, null before it is made.
 TApplication* Application();
+
+// Routines run once at the program's end, when the Qt application object
+// goes: the finalization of the units that set up process-wide state. The
+// latest added runs first, as units finalize in the reverse order of their
+// start; a routine added again keeps its first place and runs once.
+void AddFinalization(void (*routine)());
+// Runs the added routines and forgets them; the program's end calls it.
+void RunFinalizations();
 // Builds a form with an owner and fires its OnCreate.
 template <class T> T* CreateForm(TComponent* owner)
 {

@@ -1,5 +1,7 @@
 #include "platform/ui/MessageQueue.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QMetaObject>
 #include <QPointer>
 #include <QWidget>
@@ -18,6 +20,12 @@ void PostMessage(TWinControl* control, uint32_t msg, uintptr_t wParam, intptr_t 
             control->WndProc(message);
         },
         Qt::QueuedConnection);
+}
+
+void DispatchPendingPaints()
+{
+    // Qt queues a window's repaint as its update request.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
 }
 
 VELMIRA_CLASS_INFO(TMessageWindow, table)

@@ -12,6 +12,10 @@
 // what is being handled now. Nothing happens for a window freed before.
 void PostMessage(TWinControl* control, uint32_t msg, uintptr_t wParam = 0, intptr_t lParam = 0);
 
+// Paints now every window whose repaint waits in the queue; everything
+// else queued stays where it is.
+void DispatchPendingPaints();
+
 // A window that is never shown and hands every message to its handler.
 class TMessageWindow : public TWinControl {
     VELMIRA_CLASS(TMessageWindow, TWinControl)

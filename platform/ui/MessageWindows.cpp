@@ -3,6 +3,7 @@
 #include "platform/ui/MessageHooks.h"
 #include "platform/ui/WidgetBridge.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QPointer>
@@ -47,22 +48,26 @@ void Retire(std::unique_ptr<QTimer> timer)
 
 void SendToEveryWindow(uint32_t msg, uintptr_t wParam);
 
-// Tells the hidden windows when the program's activation changes, once it
-// has settled (a switch between two of its windows passes through
-// inactive).
-class TActivationWatcher : public QObject {
+// Tells the windows when the program's activation changes, once it has
+// settled (a switch between two of its windows passes through inactive),
+// and when the desktop's palette changes.
+class TSystemChangeWatcher : public QObject {
 public:
-    explicit TActivationWatcher(QCoreApplication* app) : QObject(app), FActive(ApplicationActive())
+    explicit TSystemChangeWatcher(QCoreApplication* app) : QObject(app), FActive(ApplicationActive())
     {
         app->installEventFilter(this);
     }
 
-    bool eventFilter(QObject*, QEvent* event) override
+    bool eventFilter(QObject* watched, QEvent* event) override
     {
         const QEvent::Type type = event->type();
         if (type == QEvent::WindowActivate || type == QEvent::WindowDeactivate ||
             type == QEvent::ApplicationStateChange)
             QTimer::singleShot(0, this, [this] { Check(); });
+        // Qt tells the application object once and then each widget; the
+        // platform's broadcast happens once.
+        else if (type == QEvent::ApplicationPaletteChange && watched == parent())
+            TWidgetBridge::Guarded([] { BroadcastSystemColorChange(); });
         return false;
     }
 
@@ -79,21 +84,21 @@ private:
     bool FActive;
 };
 
-void WatchActivation()
+} // namespace
+
+void WatchSystemChanges()
 {
     static QPointer<QCoreApplication> watched;
     QCoreApplication* app = QCoreApplication::instance();
     if (!app || watched == app)
         return;
     watched = app;
-    new TActivationWatcher(app); // owned by the application
+    new TSystemChangeWatcher(app); // owned by the application
 }
-
-} // namespace
 
 TMessageWindowHandle AllocateHWnd(TWndMethod method)
 {
-    WatchActivation();
+    WatchSystemChanges();
     TRegistry& registry = Registry();
     const TMessageWindowHandle handle = registry.Next++;
     registry.Windows[handle].Method = std::move(method);
@@ -184,12 +189,23 @@ void SendToEveryWindow(uint32_t msg, uintptr_t wParam)
 
 } // namespace
 
+void BroadcastSystemColorChange()
+{
+    SendToEveryWindow(WM_SYSCOLORCHANGE, 0);
+    std::vector<QPointer<QWidget>> windows;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        windows.emplace_back(widget);
+    for (const QPointer<QWidget>& window : windows)
+        if (window)
+            if (TWinControl* control = TWidgetBridge::ControlOf(window))
+                control->Perform(WM_SYSCOLORCHANGE);
+}
+
 bool ChangeSystemColors(const std::vector<std::pair<int, TColor>>& entries)
 {
     if (!SetSysColors(entries))
         return false;
-    constexpr uint32_t sysColorChange = 0x0015;
-    SendToEveryWindow(sysColorChange, 0);
+    BroadcastSystemColorChange();
     return true;
 }
 

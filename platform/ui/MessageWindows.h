@@ -33,10 +33,15 @@ bool PostMessage(TMessageWindowHandle window, uint32_t msg, uintptr_t wParam = 0
 bool SetTimer(TMessageWindowHandle window, uintptr_t id, uint32_t elapseMs);
 // False when the window has no such timer.
 bool KillTimer(TMessageWindowHandle window, uintptr_t id);
-// Changes the system-colour table (SetSysColors) and sends
-// WM_SYSCOLORCHANGE (0x0015) to every hidden window, as the platform tells
-// every top-level window; false and nothing sent for an unknown index. Only
-// tests change colours here.
+// WM_SYSCOLORCHANGE to every hidden window and every top-level control,
+// as the platform tells every top-level window; a control passes it on to
+// its windowed children and repaints. The desktop's palette changes
+// (Qt's application palette change) arrive this way, the system-colour
+// table staying as it is.
+void BroadcastSystemColorChange();
+// Changes the system-colour table (SetSysColors) and broadcasts the change;
+// false and nothing sent for an unknown index. Only tests change colours
+// here.
 bool ChangeSystemColors(const std::vector<std::pair<int, TColor>>& entries);
 // WM_SETTINGCHANGE (WParam = the SPI_* action that changed) to every hidden
 // window, as the platform tells every top-level window after a setting
@@ -47,8 +52,13 @@ void BroadcastSettingChange(uintptr_t action);
 // WM_ACTIVATEAPP (0x001C, WParam 1 active, 0 inactive) to every hidden
 // window, as the platform tells every top-level window when the program
 // becomes active or inactive. Hidden windows hear the program's own
-// changes from the first AllocateHWnd on; tests raise it themselves.
+// changes once a hidden window or a control exists; tests raise it
+// themselves.
 void BroadcastActivateApp(bool active);
+// Starts relaying the application's activation and palette changes (once
+// per Qt application object); hidden windows and controls call it when
+// made.
+void WatchSystemChanges();
 // What the platform's default procedure does with a message a hidden
 // window does not handle: nothing, answering 0.
 intptr_t DefWindowProc(TMessage& message);

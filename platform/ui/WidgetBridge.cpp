@@ -3,11 +3,13 @@
 #include "platform/graphics/IcoCodec.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/MessageWindows.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QEnterEvent>
 #include <QHash>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -406,9 +408,62 @@ struct TWidgetBridge::TNative {
     TNative* Outer;
 };
 
+namespace {
+
+// The leave notices asked for, by window: TME_LEAVE alone for the client
+// area, with TME_NONCLIENT for the frame.
+QHash<const QWidget*, uint32_t>& LeaveTracking()
+{
+    static QHash<const QWidget*, uint32_t> tracking;
+    return tracking;
+}
+
+// The mouse left the parts (TME_LEAVE the client area, TME_NONCLIENT the
+// frame) of the window: where it was tracked, its control hears the leave
+// notice once.
+void NoticeLeaving(QWidget* widget, uint32_t parts)
+{
+    const auto found = LeaveTracking().find(widget);
+    if (found == LeaveTracking().end())
+        return;
+    const uint32_t left = *found & parts;
+    if ((*found &= ~left) == 0)
+        LeaveTracking().erase(found);
+    TWinControl* control = TWidgetBridge::ControlOf(widget);
+    const QPointer<QWidget> alive(widget);
+    if (left & TME_LEAVE)
+        control->Perform(WM_MOUSELEAVE);
+    if ((left & TME_NONCLIENT) && alive)
+        control->Perform(WM_NCMOUSELEAVE);
+}
+
+// The mouse over a window is outside every window above it.
+void NoticeLeavingParents(QWidget* widget)
+{
+    std::vector<QPointer<QWidget>> parents;
+    for (QWidget* above = widget->parentWidget(); above; above = above->parentWidget())
+        if (LeaveTracking().contains(above))
+            parents.emplace_back(above);
+    for (const QPointer<QWidget>& above : parents)
+        if (above)
+            NoticeLeaving(above, TME_LEAVE | TME_NONCLIENT);
+}
+
+} // namespace
+
+bool TrackMouseEvent(TWinControl* control, uint32_t flags)
+{
+    if (!control || !control->HandleAllocated() || (flags & TME_HOVER) || !(flags & TME_LEAVE))
+        return false;
+    const uint32_t part = flags & TME_NONCLIENT ? TME_NONCLIENT : TME_LEAVE;
+    LeaveTracking()[control->Widget()] |= part;
+    return true;
+}
+
 TWidgetBridge::TWidgetBridge(TWinControl* control, QWidget* widget) : FControl(control), FWidget(widget)
 {
     EnsureCaptureRouter();
+    WatchSystemChanges();
     Registry().insert(widget, control);
     widget->installEventFilter(this);
 }
@@ -417,6 +472,7 @@ TWidgetBridge::~TWidgetBridge()
 {
     FWidget->removeEventFilter(this);
     Registry().remove(FWidget);
+    LeaveTracking().remove(FWidget);
 }
 
 TWinControl* TWidgetBridge::ControlOf(const QWidget* widget)
@@ -484,6 +540,8 @@ bool TWidgetBridge::Filter(QEvent* event)
         return Key(static_cast<QKeyEvent*>(event));
     case QEvent::KeyRelease:
         return KeyUp(static_cast<QKeyEvent*>(event));
+    case QEvent::InputMethod:
+        return Composed(static_cast<QInputMethodEvent*>(event));
     case QEvent::ContextMenu:
         // Mouse requests come from the right button's release; the keyboard
         // asks at no point.
@@ -494,10 +552,17 @@ bool TWidgetBridge::Filter(QEvent* event)
         RecordCursorPos(ScreenPoint(static_cast<QEnterEvent*>(event)->globalPosition()));
         FControl->Perform(CM_MOUSEENTER, 0, PointerToParam(static_cast<TControl*>(FControl)));
         return false;
-    case QEvent::Leave:
+    case QEvent::Leave: {
+        const QPointer<QWidget> alive(FWidget);
         FControl->Perform(CM_MOUSELEAVE, 0, PointerToParam(static_cast<TControl*>(FControl)));
+        if (alive)
+            NoticeLeaving(FWidget, TME_LEAVE | TME_NONCLIENT);
         return false;
+    }
     case QEvent::FocusIn:
+        // Controls that take characters take them from input methods too.
+        FWidget->setAttribute(Qt::WA_InputMethodEnabled,
+                              (FControl->Perform(WM_GETDLGCODE) & DLGC_WANTCHARS) != 0);
         FControl->Perform(WM_SETFOCUS);
         return false;
     case QEvent::FocusOut:
@@ -539,8 +604,14 @@ bool TWidgetBridge::Mouse(QMouseEvent* event)
     const intptr_t hit = FControl->Perform(WM_NCHITTEST, 0, PointToLParam(screen));
     if (!alive)
         return true;
+    const bool onFrame = hit != HTCLIENT && hit != HTNOWHERE && hit != HTTRANSPARENT;
+    NoticeLeavingParents(FWidget);
+    if (alive)
+        NoticeLeaving(FWidget, onFrame ? TME_LEAVE : TME_NONCLIENT);
+    if (!alive)
+        return true;
     TMessage message;
-    if (hit != HTCLIENT && hit != HTNOWHERE && hit != HTTRANSPARENT) {
+    if (onFrame) {
         message = {msg - NonClientOffset, static_cast<uintptr_t>(hit), PointToLParam(screen), 0};
     } else {
         const TPoint client = FControl->ScreenToClient(screen);
@@ -585,6 +656,22 @@ bool TWidgetBridge::Key(QKeyEvent* event)
         if (!alive)
             return true;
         if (!dialogChar && !Send(message, event, typed.size() == 1))
+            return true;
+    }
+    return true;
+}
+
+bool TWidgetBridge::Composed(QInputMethodEvent* event)
+{
+    const QPointer<QWidget> alive(FWidget);
+    for (QChar c : event->commitString()) {
+        TMessage message{WM_CHAR, c.unicode(), 0, 0};
+        if (!PreProcess(FControl, message) || !alive)
+            return true;
+        const bool dialogChar = FControl->Perform(CN_CHAR, message.WParam, message.LParam) != 0;
+        if (!alive)
+            return true;
+        if (!dialogChar && !Send(message, nullptr))
             return true;
     }
     return true;

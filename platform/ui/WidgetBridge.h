@@ -33,6 +33,7 @@
 
 class QEvent;
 class QKeyEvent;
+class QInputMethodEvent;
 class QMouseEvent;
 
 // The Qt cursor that shows a cursor of ours.
@@ -91,6 +92,9 @@ private:
     bool Filter(QEvent* event);
     bool Mouse(QMouseEvent* event);
     bool Key(QKeyEvent* event);
+    // Text an input method composed (a dead key and its letter, a compose
+    // sequence, an input method's commit) arrives as the characters typed.
+    bool Composed(QInputMethodEvent* event);
     bool KeyUp(QKeyEvent* event);
     // Sends the message with the Qt event as its native source (for a
     // character: whether the event types exactly that character); answers

@@ -32,6 +32,22 @@ public:
     }
 
 protected:
+    // The view went: its objects leave the lists and their readers hear it.
+    void Forget(TppWKView* view)
+    {
+        if (const auto at = Views.find(view); at != Views.end()) {
+            AccessibleObjectGone(at->second.get());
+            Views.erase(at);
+        }
+        std::erase_if(Viewers, [view](const auto& entry) {
+            const auto object = entry.second.lock();
+            const bool gone = !object || !object->Viewer() || object->Viewer()->GetView() == view;
+            if (object && gone)
+                AccessibleObjectGone(object.get());
+            return gone;
+        });
+    }
+
     void Notification(TComponent* component, TOperation operation) override
     {
         TComponent::Notification(component, operation);
@@ -41,11 +57,7 @@ protected:
             if (static_cast<TComponent*>(*it) == component) {
                 TppWKView* view = *it;
                 Live.erase(it);
-                Views.erase(view);
-                std::erase_if(Viewers, [view](const auto& entry) {
-                    const auto object = entry.second.lock();
-                    return !object || !object->Viewer() || object->Viewer()->GetView() == view;
-                });
+                Forget(view);
                 return;
             }
     }
@@ -57,7 +69,10 @@ TAccWatcher& Watcher()
     return watcher;
 }
 
-bool SelfChild(int32_t child) { return child == CHILDID_SELF; }
+bool SelfChild(int32_t child)
+{
+    return child == CHILDID_SELF;
+}
 
 // The system's name of the Alt key.
 const QString AltKeyName = QStringLiteral("Alt");
@@ -103,6 +118,12 @@ std::shared_ptr<TppWKViewAccObject> GetAccObject(TppWKView* view)
     return object;
 }
 
+void AnswerAccObjectRequest(TppWKView* view, TMessage& message)
+{
+    if (message.LParam == OBJID_CLIENT && view)
+        message.Result = LresultFromObject(GetAccObject(view));
+}
+
 std::shared_ptr<TppWKItemViewerAccObject> GetAccObject(TppWKItemViewer* viewer)
 {
     TAccWatcher& watcher = Watcher();
@@ -120,7 +141,10 @@ std::shared_ptr<TppWKItemViewerAccObject> GetAccObject(TppWKItemViewer* viewer)
 
 TppWKViewAccObject::TppWKViewAccObject(TppWKView* view) : FView(view) {}
 
-TppWKView* TppWKViewAccObject::View() const { return Watcher().Alive(FView) ? FView : nullptr; }
+TppWKView* TppWKViewAccObject::View() const
+{
+    return Watcher().Alive(FView) ? FView : nullptr;
+}
 
 std::vector<TppWKItemViewer*> TppWKViewAccObject::AccessibleViewers() const
 {
@@ -130,6 +154,13 @@ std::vector<TppWKItemViewer*> TppWKViewAccObject::AccessibleViewers() const
             if (view->GetViewer(i)->IsAccessible())
                 viewers.push_back(view->GetViewer(i));
     return viewers;
+}
+
+int32_t TppWKViewAccObject::accDoDefaultAction(int32_t child)
+{
+    if (!View())
+        return ppAccFail;
+    return SelfChild(child) ? ppAccFalse : ppAccInvalidArg;
 }
 
 int32_t TppWKViewAccObject::accHitTest(int32_t x, int32_t y, TppWKAccAnswer& answer)
@@ -161,8 +192,10 @@ int32_t TppWKViewAccObject::accLocation(TRect& rect)
     if (!view || !view->GetWindow())
         return ppAccFail;
     TWinControl* window = view->GetWindow();
-    const TPoint origin = window->ClientToScreen({0, 0});
-    rect = Bounds(origin.X, origin.Y, window->GetClientWidth(), window->GetClientHeight());
+    const TPoint origin = window->GetParent()
+                              ? window->GetParent()->ClientToScreen(window->GetBoundsRect().TopLeft())
+                              : window->GetBoundsRect().TopLeft();
+    rect = Bounds(origin.X, origin.Y, window->GetWidth(), window->GetHeight());
     return ppAccOK;
 }
 
@@ -175,6 +208,13 @@ int32_t TppWKViewAccObject::accNavigate(int32_t direction, TppWKAccAnswer& answe
         return ppAccFalse;
     answer = GetAccObject(direction == NAVDIR_FIRSTCHILD ? viewers.front() : viewers.back());
     return ppAccOK;
+}
+
+int32_t TppWKViewAccObject::accSelect(int32_t /*flags*/, int32_t child)
+{
+    if (!View())
+        return ppAccFail;
+    return SelfChild(child) ? ppAccMemberNotFound : ppAccInvalidArg;
 }
 
 int32_t TppWKViewAccObject::get_accChild(int32_t id, TppWKAccAnswer& answer)
@@ -203,6 +243,19 @@ int32_t TppWKViewAccObject::get_accChildCount(int32_t& count)
         return ppAccFail;
     count = static_cast<int32_t>(AccessibleViewers().size());
     return ppAccOK;
+}
+
+int32_t TppWKViewAccObject::get_accDefaultAction(int32_t child, QString& /*action*/)
+{
+    if (!View())
+        return ppAccFail;
+    return SelfChild(child) ? ppAccFalse : ppAccInvalidArg;
+}
+
+int32_t TppWKViewAccObject::get_accFocus(TppWKAccAnswer& answer)
+{
+    answer = std::monostate{};
+    return View() ? ppAccFalse : ppAccFail;
 }
 
 int32_t TppWKViewAccObject::get_accKeyboardShortcut(int32_t child, QString& shortcut)
@@ -253,7 +306,7 @@ int32_t TppWKViewAccObject::get_accRole(int32_t child, int32_t& role)
         return ppAccFail;
     if (!SelfChild(child))
         return ppAccInvalidArg;
-    role = view->IsPopup() ? ROLE_SYSTEM_MENUPOPUP
+    role = view->IsPopup()                        ? ROLE_SYSTEM_MENUPOPUP
            : view->GetStyle().Contains(vsMenuBar) ? ROLE_SYSTEM_MENUBAR
                                                   : ROLE_SYSTEM_TOOLBAR;
     return ppAccOK;
@@ -267,6 +320,13 @@ int32_t TppWKViewAccObject::get_accState(int32_t child, uint32_t& state)
         return ppAccInvalidArg;
     state = 0;
     return ppAccOK;
+}
+
+int32_t TppWKViewAccObject::get_accValue(int32_t child, QString& /*value*/)
+{
+    if (!View())
+        return ppAccFail;
+    return SelfChild(child) ? ppAccFalse : ppAccInvalidArg;
 }
 
 // ---------------------------------------------------------------------------
@@ -293,7 +353,8 @@ bool TppWKItemViewerAccObject::WindowSelectable() const
     if (FView->GetState().Contains(vsModal))
         return true;
     const TForm* active = Screen()->GetActiveForm();
-    return ApplicationActive() && active && (static_cast<const TWinControl*>(active) == window || active->ContainsControl(window));
+    return ApplicationActive() && active &&
+           (static_cast<const TWinControl*>(active) == window || active->ContainsControl(window));
 }
 
 bool TppWKItemViewerAccObject::Executable() const
@@ -392,6 +453,20 @@ int32_t TppWKItemViewerAccObject::accSelect(int32_t flags, int32_t child)
     return ppAccOK;
 }
 
+int32_t TppWKItemViewerAccObject::get_accChild(int32_t id, TppWKAccAnswer& answer)
+{
+    if (!Viewer())
+        return ppAccFail;
+    if (id == CHILDID_SELF) {
+        answer = CHILDID_SELF;
+        return ppAccOK;
+    }
+    if (id != 1 || FView->GetOpenViewer() != FViewer || !FView->GetOpenViewerView())
+        return ppAccInvalidArg;
+    answer = GetAccObject(FView->GetOpenViewerView());
+    return ppAccOK;
+}
+
 int32_t TppWKItemViewerAccObject::get_accChildCount(int32_t& count)
 {
     if (!Viewer())
@@ -416,6 +491,18 @@ int32_t TppWKItemViewerAccObject::get_accDefaultAction(int32_t child, QString& a
         action = QStringLiteral("Execute");
     else
         action = QStringLiteral("Press");
+    return ppAccOK;
+}
+
+int32_t TppWKItemViewerAccObject::get_accFocus(TppWKAccAnswer& answer)
+{
+    if (!Viewer())
+        return ppAccFail;
+    if (!FView->GetState().Contains(vsModal) || FView->GetSelected() != FViewer) {
+        answer = std::monostate{};
+        return ppAccFalse;
+    }
+    answer = CHILDID_SELF;
     return ppAccOK;
 }
 
@@ -461,17 +548,7 @@ int32_t TppWKItemViewerAccObject::get_accRole(int32_t child, int32_t& role)
         return ppAccFail;
     if (!SelfChild(child))
         return ppAccInvalidArg;
-    const TppWKCustomItem* item = FViewer->GetItem();
-    if (dynamic_cast<const TppWKControlItem*>(item))
-        role = ROLE_SYSTEM_CLIENT;
-    else if (item->GetItemStyle().Contains(wkisSeparator))
-        role = ROLE_SYSTEM_SEPARATOR;
-    else if (FView->IsPopup() || FView->GetStyle().Contains(vsMenuBar))
-        role = ROLE_SYSTEM_MENUITEM;
-    else if (item->GetItemStyle().Contains(wkisSubmenu))
-        role = ROLE_SYSTEM_BUTTONMENU;
-    else
-        role = ROLE_SYSTEM_PUSHBUTTON;
+    role = FViewer->AccessibleRole();
     return ppAccOK;
 }
 
@@ -503,6 +580,16 @@ int32_t TppWKItemViewerAccObject::get_accState(int32_t child, uint32_t& state)
     if (item->GetChecked())
         state |= STATE_SYSTEM_CHECKED;
     return ppAccOK;
+}
+
+int32_t TppWKItemViewerAccObject::get_accValue(int32_t child, QString& value)
+{
+    if (!Viewer())
+        return ppAccFail;
+    if (!SelfChild(child))
+        return ppAccInvalidArg;
+    value.clear();
+    return FViewer->AccessibleValue(value) ? ppAccOK : ppAccFalse;
 }
 
 void TppWKItemViewerAccObject::HandleAccSelect(bool aExecute)

@@ -1,9 +1,11 @@
 #include "report/toolbar/ppWKDCommon.h"
 
 #include "platform/graphics/Canvas.h"
+#include "platform/graphics/Dib.h"
 #include "platform/graphics/FontEngine.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/MessageHooks.h"
+#include "platform/ui/MessageQueue.h"
 
 #include <array>
 #include <cstdlib>
@@ -136,6 +138,10 @@ void SubscribeHooks(TppWKHookProc proc, const TppWKHookEvents& events, bool desi
         ++it->RefCount;
     else
         state.Subscribers.push_back({proc, 1, events});
+    // Hooks left at the program's end would call into a framework whose
+    // statics are going.
+    if (state.Subscribers.size() == 1)
+        AddFinalization(RemoveAllHooks);
     if (designTime)
         return;
     const auto kinds = KindsOf(events);
@@ -204,6 +210,23 @@ void RemoveAllHooks()
     if (messageHook != 0)
         RemoveMessageHook(messageHook);
 }
+
+void FlushPaintMessages()
+{
+    DispatchPendingPaints();
+}
+
+bool StartMouseTracking(TWinControl* wnd, uint32_t flags)
+{
+    return TrackMouseEvent(wnd, flags);
+}
+
+int32_t TextWidthOf(TCanvas& canvas, const QString& s, bool prefixed)
+{
+    return canvas.TextWidth(prefixed ? StripAccelerators(s) : s);
+}
+
+int32_t TextHeightOf(TCanvas& canvas) { return canvas.GetTextMetrics().tmHeight; }
 
 int32_t DivRoundAway(int32_t a, int32_t b)
 {
@@ -365,6 +388,54 @@ void FillHalftone(TCanvas& canvas, const TRect& r, TColor even, TColor odd)
     for (int32_t y = r.Top; y < r.Bottom; ++y)
         for (int32_t x = r.Left; x < r.Right; ++x)
             canvas.SetPixel(x, y, ((x + y) & 1) ? odd : even);
+}
+
+TBrushData HalftoneBrush()
+{
+    static const auto pattern = [] {
+        auto dib = std::make_shared<TDib>(8, 8, 1);
+        dib->SetPalette({TRGBQuad{0, 0, 0, 0}, TRGBQuad{255, 255, 255, 0}});
+        for (int32_t y = 0; y < 8; ++y)
+            *dib->ScanLine(y) = y % 2 ? 0xAA : 0x55;
+        return std::shared_ptr<const TDib>(dib);
+    }();
+    TBrushData brush;
+    brush.Pattern = pattern;
+    return brush;
+}
+
+namespace {
+
+TRegion HollowFrame(const TRect& r, const TSize& size)
+{
+    if (r.IsEmpty())
+        return {};
+    TRect inner = r;
+    InflateRect(inner, -size.cx, -size.cy);
+    return TRegion::Combine(TRegion(r), TRegion(inner), RGN_DIFF);
+}
+
+void InvertWith(TCanvas& canvas, const TRegion& region, const TBrushData& brush)
+{
+    const TBrushData kept = canvas.GetBrush()->GetData();
+    canvas.GetBrush()->SetData(brush);
+    for (const TRect& r : region.Rects())
+        canvas.PatBlt(r, PATINVERT);
+    canvas.GetBrush()->SetData(kept);
+}
+
+} // namespace
+
+void DrawDragFrame(TCanvas& canvas, const TRect& newRect, const TRect& oldRect, const TSize& newSize,
+                   const TSize& oldSize, const TBrushData& newBrush, const TBrushData& oldBrush)
+{
+    const TRegion fresh = HollowFrame(newRect, newSize), stale = HollowFrame(oldRect, oldSize);
+    if (newBrush == oldBrush) {
+        InvertWith(canvas, TRegion::Combine(fresh, stale, RGN_XOR), newBrush);
+        return;
+    }
+    InvertWith(canvas, stale, oldBrush);
+    InvertWith(canvas, fresh, newBrush);
 }
 
 TFontData RotatedFontFor(TCanvas& canvas)

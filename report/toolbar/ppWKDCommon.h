@@ -8,6 +8,7 @@
 // CallHookSubscribers, which the platform's message hooks call.
 
 #include "platform/core/TypInfo.h"
+#include "platform/graphics/Canvas.h"
 #include "platform/graphics/Colors.h"
 #include "platform/graphics/Region.h"
 
@@ -36,7 +37,8 @@ bool HookInstalled(int kind);
 // Delivers an event to every subscriber that asked for it; a subscriber's
 // exception is swallowed so that the next one still hears it.
 void CallHookSubscribers(TppWKHookEvent code, TWinControl* wnd, uintptr_t wParam, intptr_t lParam);
-// Removes every hook and forgets the subscribers (shut-down).
+// Removes every hook and forgets the subscribers; the program's end does it
+// once a subscriber has come.
 void RemoveAllHooks();
 
 // Sorts in place with a quicksort (middle pivot, recursion on the left
@@ -130,6 +132,10 @@ bool SoundEventEnabled(const QString& name);
 
 class TCanvas;
 struct TFontData;
+// The width of s in the canvas's font, its accelerator marks left out when
+// prefixed; and the height of that font.
+int32_t TextWidthOf(TCanvas& canvas, const QString& s, bool prefixed);
+int32_t TextHeightOf(TCanvas& canvas);
 // The canvas's font turned to run top to bottom; faces that only come as
 // bitmaps give way to an outline face that turns.
 TFontData RotatedFontFor(TCanvas& canvas);
@@ -147,6 +153,23 @@ void DrawDesignOutline(TCanvas& canvas, const TRect& r);
 // Fills the rectangle with two colours alternating pixel by pixel (the
 // dithered look of checked buttons, the halftone of drag outlines).
 void FillHalftone(TCanvas& canvas, const TRect& r, TColor even, TColor odd);
+
+// Paints every window whose repaint is pending, before a loop that reads
+// input itself draws over them.
+void FlushPaintMessages();
+// Asks for the platform's notice when the mouse leaves the window (flags
+// as TrackMouseEvent's); false when the platform cannot give it.
+bool StartMouseTracking(TWinControl* wnd, uint32_t flags);
+
+// The 8 x 8 one-bit pattern of alternate pixels, black and white, that drag
+// outlines are inverted with.
+TBrushData HalftoneBrush();
+// Inverts the hollow frame of newRect (the rectangle less its inset by
+// newSize) with newBrush and takes away the frame of oldRect drawn before
+// with oldBrush; with the same brush only the pixels where the two frames
+// differ change. An empty rectangle has no frame.
+void DrawDragFrame(TCanvas& canvas, const TRect& newRect, const TRect& oldRect, const TSize& newSize,
+                   const TSize& oldSize, const TBrushData& newBrush, const TBrushData& oldBrush);
 
 // Monitors: the full or work rectangle of the monitor nearest to a
 // rectangle or point.

@@ -6,6 +6,7 @@
 #include "report/toolbar/ppWKDCommon.h"
 #include "platform/graphics/TextDraw.h"
 #include "report/toolbar/ppWKDDrag.h"
+#include "report/foundation/ppIniStorage.h"
 #include "report/toolbar/ppWKDItem.h"
 
 #include <algorithm>
@@ -465,6 +466,10 @@ void TppWKDock::Dispatch(TMessage& message)
         // behind it gets the dock's background through PaintBackground.
         message.Result = 0;
         return;
+    case WM_SYSCOLORCHANGE:
+        if (FBackground)
+            FBackground->SystemColorsChanged();
+        break;
     case WM_SYSCOMMAND:
     case CM_DIALOGKEY:
     case CM_DIALOGCHAR:
@@ -730,6 +735,18 @@ void TppWKCustomDockableWindow::SizingTracked(TRect&, const TRect&) {}
 void TppWKCustomDockableWindow::SizingAccepted() {}
 void TppWKCustomDockableWindow::SizingEnded() {}
 
+void TppWKCustomDockableWindow::ReadPositionData(const TppWKReadPositionData& /*data*/) {}
+
+void TppWKCustomDockableWindow::DoneReadingPositionData(const TppWKReadPositionData& /*data*/) {}
+
+void TppWKCustomDockableWindow::WritePositionData(const TppWKWritePositionData& /*data*/) {}
+
+void TppWKCustomDockableWindow::DockChangingHidden(bool floating, TppWKDock* dockingTo)
+{
+    if (OnDockChangingHidden)
+        OnDockChangingHidden(this, floating, dockingTo);
+}
+
 void TppWKCustomDockableWindow::BeginUpdate()
 {
     ++FDisableArrange;
@@ -941,6 +958,8 @@ void TppWKCustomDockableWindow::SetParent(TWinControl* value)
     if (newDock)
         newDock->BeginUpdate();
     ++FUpdatingBounds;
+    if (value)
+        DockChangingHidden(floating, newDock);
     BeginUpdate();
     FCurrentSize = 0;
     auto restore = [&] {
@@ -1378,9 +1397,13 @@ void TppWKCustomDockableWindow::Dispatch(TMessage& message)
         Perform(WM_CONTEXTMENU, 0, message.LParam);
         return;
     case WM_NCMOUSEMOVE:
+        // Moving into the client area leaves the close button without
+        // leaving the window.
+        StartMouseTracking(this, TME_LEAVE | TME_NONCLIENT);
         SetCloseButtonHover(message.WParam == static_cast<uintptr_t>(HT_WK_CLOSE));
         break;
     case CM_MOUSELEAVE:
+    case WM_NCMOUSELEAVE:
         SetCloseButtonHover(false);
         break;
     case WM_SETCURSOR:
@@ -1521,6 +1544,9 @@ void TppWKCustomDockableWindow::BeginMoving(int32_t initX, int32_t initY)
     }
     TPoint floatSize = CalcArrangedSize(false, 0, nullptr, true);
     AddFloatingNCAreaToSize(floatSize);
+    // The loop below reads the input itself: windows waiting to be painted
+    // would stay stale under the moving window or outline until it ends.
+    FlushPaintMessages();
 
     const TPoint start = GetCursorPos();
     TPoint last = start;
@@ -2023,6 +2049,16 @@ void TppWKFloatingWindowParent::Dispatch(TMessage& message)
         if (FParentForm)
             FParentForm->Perform(WM_CLOSE);
         return;
+    case CM_CHILDKEY:
+        // Escape alone hands the keyboard back to the form the window
+        // floats for.
+        if (message.WParam == VK_ESCAPE && GetShiftState().Empty() && FParentForm && FParentForm->GetVisible() &&
+            FParentForm->GetEnabled()) {
+            FParentForm->SetFocus();
+            message.Result = 1;
+            return;
+        }
+        break;
     default:
         break;
     }
@@ -2044,4 +2080,118 @@ void TppWKFloatingWindowParent::Notification(TComponent* component, TOperation o
         FParentForm = nullptr;
         SetOrder(nullptr, FTopmost);
     }
+}
+
+// ---------------------------------------------------------------------------
+// Stored positions
+
+namespace {
+
+// The owner's named windows that sit in a dock or float (a window lying
+// on its form has no place to store).
+std::vector<TppWKCustomDockableWindow*> PlacedWindows(TComponent* owner)
+{
+    std::vector<TppWKCustomDockableWindow*> windows;
+    for (int32_t i = 0; i < owner->GetComponentCount(); ++i) {
+        auto* window = dynamic_cast<TppWKCustomDockableWindow*>(owner->GetComponent(i));
+        if (window && !window->GetName().isEmpty() && (window->GetDocked() || window->GetFloating()))
+            windows.push_back(window);
+    }
+    return windows;
+}
+
+QString PlaceName(const TppWKCustomDockableWindow* window)
+{
+    return window->GetCurrentDock() ? window->GetCurrentDock()->GetName() : QString();
+}
+
+void LoadPosition(TComponent* owner, TppWKCustomDockableWindow* window, const TppWKReadPositionData& data)
+{
+    const QString name = window->GetName();
+    auto readInt = [&](const char* value, int32_t current) {
+        return data.ReadIntProc(name, QLatin1String(value), current, data.ExtraData);
+    };
+    const bool visible = readInt("Visible", window->GetVisible() ? 1 : 0) != 0;
+    const QString place = data.ReadStringProc(name, QStringLiteral("DockedTo"), PlaceName(window), data.ExtraData);
+    const int32_t row = readInt("DockRow", window->GetEffectiveDockRow());
+    const int32_t pos = readInt("DockPos", window->GetEffectiveDockPos());
+    const TPoint floating(readInt("FloatLeft", window->GetFloatingPosition().X),
+                          readInt("FloatTop", window->GetFloatingPosition().Y));
+    window->ReadPositionData(data);
+    if (place.isEmpty()) {
+        if (window->GetDockMode() == dmCanFloat) {
+            window->SetFloatingPosition(floating);
+            window->SetFloating(true);
+            window->MoveOnScreen(true);
+        }
+    } else if (auto* dock = dynamic_cast<TppWKDock*>(owner->FindComponent(place)); dock && window->AcceptsDock(dock)) {
+        window->SetDockRow(row);
+        window->SetDockPos(pos);
+        window->SetCurrentDock(dock);
+    }
+    window->SetVisible(visible);
+}
+
+} // namespace
+
+void ppWKCustomSavePositions(TComponent* owner, const TppWKWritePositionData& data)
+{
+    for (TppWKCustomDockableWindow* window : PlacedWindows(owner)) {
+        const QString name = window->GetName();
+        auto writeInt = [&](const char* value, int32_t v) {
+            data.WriteIntProc(name, QLatin1String(value), v, data.ExtraData);
+        };
+        writeInt("Visible", window->GetVisible() ? 1 : 0);
+        data.WriteStringProc(name, QStringLiteral("DockedTo"), PlaceName(window), data.ExtraData);
+        writeInt("DockRow", window->GetEffectiveDockRow());
+        writeInt("DockPos", window->GetEffectiveDockPos());
+        writeInt("FloatLeft", window->GetFloatingPosition().X);
+        writeInt("FloatTop", window->GetFloatingPosition().Y);
+        window->WritePositionData(data);
+    }
+}
+
+void ppWKCustomLoadPositions(TComponent* owner, const TppWKReadPositionData& data)
+{
+    const std::vector<TppWKCustomDockableWindow*> windows = PlacedWindows(owner);
+    std::vector<TppWKDock*> docks;
+    for (int32_t i = 0; i < owner->GetComponentCount(); ++i)
+        if (auto* dock = dynamic_cast<TppWKDock*>(owner->GetComponent(i)))
+            docks.push_back(dock);
+    for (TppWKDock* dock : docks)
+        dock->BeginUpdate();
+    try {
+        for (TppWKCustomDockableWindow* window : windows)
+            LoadPosition(owner, window, data);
+    } catch (...) {
+        for (TppWKDock* dock : docks)
+            dock->EndUpdate();
+        throw;
+    }
+    for (TppWKDock* dock : docks)
+        dock->EndUpdate();
+    for (TppWKCustomDockableWindow* window : windows)
+        window->DoneReadingPositionData(data);
+}
+
+void ppWKIniSavePositions(TComponent* owner, TppIniStorage& storage, const QString& sectionPrefix)
+{
+    ppWKCustomSavePositions(
+        owner, {[&](const QString& toolbar, const QString& value, int32_t v,
+                    void*) { storage.WriteInteger(sectionPrefix + toolbar, value, v); },
+                [&](const QString& toolbar, const QString& value, const QString& v, void*) {
+                    storage.WriteString(sectionPrefix + toolbar, value, v);
+                },
+                nullptr});
+}
+
+void ppWKIniLoadPositions(TComponent* owner, TppIniStorage& storage, const QString& sectionPrefix)
+{
+    ppWKCustomLoadPositions(
+        owner, {[&](const QString& toolbar, const QString& value, int32_t defaultValue,
+                    void*) { return storage.ReadInteger(sectionPrefix + toolbar, value, defaultValue); },
+                [&](const QString& toolbar, const QString& value, const QString& defaultValue, void*) {
+                    return storage.ReadString(sectionPrefix + toolbar, value, defaultValue);
+                },
+                nullptr});
 }

@@ -35,6 +35,29 @@ constexpr intptr_t HT_WK_DRAG = 2000, HT_WK_CLOSE = 2001, HT_WK_CAPTION = 2002;
 
 class TppWKCustomDockableWindow;
 class TppWKFloatingWindowParent;
+class TppIniStorage;
+
+// Stored positions of dockable windows: the reader answers a value stored
+// for a window (by its name) or the default, the writer stores one;
+// ExtraData passes through to them untouched.
+using TppWKReadIntProc = std::function<int32_t(const QString& toolbarName, const QString& value,
+                                               int32_t defaultValue, void* extraData)>;
+using TppWKReadStringProc = std::function<QString(const QString& toolbarName, const QString& value,
+                                                  const QString& defaultValue, void* extraData)>;
+using TppWKWriteIntProc =
+    std::function<void(const QString& toolbarName, const QString& value, int32_t data, void* extraData)>;
+using TppWKWriteStringProc =
+    std::function<void(const QString& toolbarName, const QString& value, const QString& data, void* extraData)>;
+struct TppWKReadPositionData {
+    TppWKReadIntProc ReadIntProc;
+    TppWKReadStringProc ReadStringProc;
+    void* ExtraData = nullptr;
+};
+struct TppWKWritePositionData {
+    TppWKWriteIntProc WriteIntProc;
+    TppWKWriteStringProc WriteStringProc;
+    void* ExtraData = nullptr;
+};
 
 // A shared background behind a dock and its toolbars (none is built here).
 class TppWKBasicBackground : public TComponent {
@@ -291,11 +314,21 @@ public:
     virtual void SizingTracked(TRect& newRect, const TRect& initialRect);
     virtual void SizingAccepted();
     virtual void SizingEnded();
+    // Values of the window's own beside its stored place: read before the
+    // window is placed, done once every window of the owner is placed, and
+    // written after the place (nothing here).
+    virtual void ReadPositionData(const TppWKReadPositionData& data);
+    virtual void DoneReadingPositionData(const TppWKReadPositionData& data);
+    virtual void WritePositionData(const TppWKWritePositionData& data);
+    virtual void DockChangingHidden(bool floating, TppWKDock* dockingTo);
 
     std::function<void(TObject*)> OnClose;
     std::function<void(TObject*, bool& canClose)> OnCloseQuery;
     std::function<void(TObject*)> OnDockChanged;
     std::function<void(TObject* sender, bool floating, TppWKDock* dockingTo)> OnDockChanging;
+    // As OnDockChanging, once the change is under way (both docks hold
+    // their arrangement until it is done).
+    std::function<void(TObject* sender, bool floating, TppWKDock* dockingTo)> OnDockChangingHidden;
     std::function<void(TObject*)> OnMove;
     std::function<void(TObject*)> OnRecreated;
     std::function<void(TObject*)> OnRecreating;
@@ -424,6 +457,19 @@ private:
     TForm* FParentForm;
     TForm* FOwnerForm;
 };
+
+// The places of the owner's named dockable windows, each under its name:
+// "Visible", "DockedTo" (the dock's name, empty while floating), "DockRow",
+// "DockPos", "FloatLeft" and "FloatTop", then the window's own values.
+// Loading places every window (one the owner has no such dock for, or
+// that may not float, stays), brings floating windows back on screen and
+// then tells each that reading is done.
+void ppWKCustomSavePositions(TComponent* owner, const TppWKWritePositionData& data);
+void ppWKCustomLoadPositions(TComponent* owner, const TppWKReadPositionData& data);
+// The same in the library's settings storage, a section a window: the
+// prefix, then the window's name.
+void ppWKIniSavePositions(TComponent* owner, TppIniStorage& storage, const QString& sectionPrefix);
+void ppWKIniLoadPositions(TComponent* owner, TppIniStorage& storage, const QString& sectionPrefix);
 
 // The small caption's height of floating windows.
 constexpr int32_t ppWKSmallCaptionHeight = 17;

@@ -85,10 +85,11 @@ protected:
     }
     void Paint() override
     {
-        const int32_t w = GetClientWidth(), h = GetClientHeight(), t = Thickness;
+        // The halftone inverted over black: what the desktop's outline
+        // shows over a black screen, here in a window of its own.
         TCanvas& canvas = *GetCanvas();
-        for (const TRect& part : {Rect(0, 0, w, t), Rect(0, h - t, w, h), Rect(0, t, t, h - t), Rect(w - t, t, w, h - t)})
-            FillHalftone(canvas, part, clBlack, clWhite);
+        canvas.FillSolidRect(GetClientRect(), clBlack);
+        DrawDragFrame(canvas, GetClientRect(), TRect(), {Thickness, Thickness}, {}, HalftoneBrush(), HalftoneBrush());
     }
 };
 

@@ -3,6 +3,7 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/TextDraw.h"
 #include "platform/rtl/StrUtils.h"
+#include "platform/ui/Accessibility.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/InputQueue.h"
 #include "report/toolbar/ppWKDCommon.h"
@@ -154,7 +155,7 @@ void TppWKEditItemViewer::MeasureItem(TCanvas& canvas, int32_t& width, int32_t& 
     height = textHeight;
     const QString& caption = EditItem()->GetEditCaption();
     if (!IsToolbarStyle() && !caption.isEmpty()) {
-        width += canvas.TextWidth(StripAccelerators(caption)) + 10;
+        width += TextWidthOf(canvas, caption, true) + 10;
         height += (textHeight + 3) / 4;
     }
     height = std::max(height, textHeight + 7);
@@ -169,7 +170,7 @@ void TppWKEditItemViewer::GetBoxRect(TRect& rect)
         measure.SetSize(1, 1);
         TCanvas& canvas = *measure.GetCanvas();
         canvas.SetFont(GetView()->GetFont());
-        rect.Left += canvas.TextWidth(StripAccelerators(caption)) + 10;
+        rect.Left += TextWidthOf(canvas, caption, true) + 10;
     }
 }
 
@@ -201,6 +202,14 @@ void TppWKEditItemViewer::ExecuteFromPointer(int32_t x, int32_t y)
 void TppWKEditItemViewer::PointerDown(TShiftState, int32_t x, int32_t y, bool&) { ExecuteFromPointer(x, y); }
 
 void TppWKEditItemViewer::PointerUp(int32_t x, int32_t y, bool) { ExecuteFromPointer(x, y); }
+
+int32_t TppWKEditItemViewer::AccessibleRole() { return ROLE_SYSTEM_TEXT; }
+
+bool TppWKEditItemViewer::AccessibleValue(QString& value)
+{
+    value = EditItem()->GetText();
+    return true;
+}
 
 bool TppWKEditItemViewer::PerformExecute()
 {
@@ -353,7 +362,7 @@ void TppWKEditItemViewer::PaintItem(TCanvas& canvas, const TRect& clientAreaRect
     const QString& caption = EditItem()->GetEditCaption();
     canvas.SetFont(GetView()->GetFont());
     if (!IsToolbarStyle() && !caption.isEmpty()) {
-        const int32_t cell = canvas.TextWidth(StripAccelerators(caption)) + 6;
+        const int32_t cell = TextWidthOf(canvas, caption, true) + 6;
         TRect captionRect(box.Left, box.Top, box.Left + cell, box.Bottom);
         if (isSelected)
             canvas.FillSolidRect(captionRect, ColorToRGB(clHighlight));

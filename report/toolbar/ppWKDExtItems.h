@@ -89,6 +89,8 @@ public:
     void PaintItem(TCanvas& canvas, const TRect& clientAreaRect, bool isSelected, bool isPushed,
                    bool useDisabledShadow) override;
     bool SharesWidth() override { return false; }
+    int32_t AccessibleRole() override;
+    bool AccessibleValue(QString& value) override;
 
     virtual std::unique_ptr<TCustomEdit> CreateEditor();
     // The box in the view's client coordinates.

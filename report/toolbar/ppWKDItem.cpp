@@ -2,6 +2,7 @@
 
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/TextDraw.h"
+#include "platform/ui/Accessibility.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/MessageQueue.h"
 #include "platform/ui/SystemMetrics.h"
@@ -1280,6 +1281,19 @@ bool TppWKItemViewer::ShowsCaption()
     return !UsesToolbarSize() || !ImageShown() || mode == nbdmTextOnly || mode == nbdmImageAndText;
 }
 
+int32_t TppWKItemViewer::AccessibleRole()
+{
+    if (dynamic_cast<const TppWKControlItem*>(FItem))
+        return ROLE_SYSTEM_CLIENT;
+    if (FItem->GetItemStyle().Contains(wkisSeparator))
+        return ROLE_SYSTEM_SEPARATOR;
+    if (FView->IsPopup() || FView->GetStyle().Contains(vsMenuBar))
+        return ROLE_SYSTEM_MENUITEM;
+    return FItem->GetItemStyle().Contains(wkisSubmenu) ? ROLE_SYSTEM_BUTTONMENU : ROLE_SYSTEM_PUSHBUTTON;
+}
+
+bool TppWKItemViewer::AccessibleValue(QString& /*value*/) { return false; }
+
 TCustomImageList* TppWKItemViewer::ImageList() const
 {
     if (FItem->GetImages())
@@ -2360,6 +2374,7 @@ void TppWKView::Select(TppWKItemViewer* value, bool viaMouse)
         Invalidate(value);
     if (value)
         value->SelectionEntered(old);
+    NotifyFocusEvent();
     if (!IsModal())
         return;
     if (FIsPopup) {
@@ -2372,6 +2387,22 @@ void TppWKView::Select(TppWKItemViewer* value, bool viaMouse)
         if (FState.Contains(vsDropDownMenus) &&
             (viaMouse || !value->GetItem()->GetItemStyle().Contains(wkisNoAutoOpen)))
             OpenChildPopup(!viaMouse);
+    }
+}
+
+void TppWKView::NotifyFocusEvent()
+{
+    if (!IsModal() || !RootView()->IsModal() || !FWindow || !FWindow->GetVisible())
+        return;
+    if (FSelected && FSelected->IsAccessible()) {
+        int32_t child = 1;
+        for (int32_t i = 0; i < GetViewerCount() && GetViewer(i) != FSelected; ++i)
+            child += GetViewer(i)->IsAccessible() ? 1 : 0;
+        NotifyWinEvent(EVENT_OBJECT_FOCUS, FWindow, OBJID_CLIENT, child);
+    } else if (FParentView) {
+        FParentView->NotifyFocusEvent();
+    } else {
+        NotifyWinEvent(EVENT_OBJECT_FOCUS, FWindow, OBJID_CLIENT, CHILDID_SELF);
     }
 }
 

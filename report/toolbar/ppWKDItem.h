@@ -429,6 +429,10 @@ public:
     virtual bool SharesWidth();
     virtual bool IsToolbarStyle();
     virtual bool ShowsCaption();
+    // What a screen reader hears the viewer is (the accessibility library's
+    // role number) and its value; false for no value.
+    virtual int32_t AccessibleRole();
+    virtual bool AccessibleValue(QString& value);
 
     // Shown, off the edge or clipped.
     bool IsAccessible() const { return FShow || FOffEdge || FClipped; }
@@ -597,6 +601,9 @@ public:
     void EndModalWithHelp(int32_t contextID);
     void EndModalWithSystemMenu(TWinControl* wnd, uint32_t key);
     void EnterToolbarLoop(const TppWKEnterToolbarLoopOptions& options);
+    // Tells screen readers which viewer has the focus, while this view and
+    // its root are modal: the selection, else the parent view's.
+    void NotifyFocusEvent();
     // Shows the accelerator underlines when asked, the style hides none, or
     // the system always shows them.
     void SetAccelsVisibility(bool showAccels);

@@ -2,8 +2,10 @@
 
 #include "report/toolbar/ppWKDAnim.h"
 
+#include "platform/ui/Accessibility.h"
 #include "platform/ui/InputQueue.h"
 #include "platform/ui/MessageQueue.h"
+#include "report/toolbar/ppWKDAcc.h"
 #include "report/toolbar/ppWKDCommon.h"
 
 #include <algorithm>
@@ -229,6 +231,9 @@ TppWKPopupWindow* TppWKCustomItem::OpenPopup(TppWKView* parentView, TppWKItemVie
     }
     view->Include(vsDrawInOrder);
     raw->SetVisible(true);
+    NotifyWinEvent(EVENT_SYSTEM_MENUPOPUPSTART, raw, OBJID_CLIENT, CHILDID_SELF);
+    if (view->GetSelected())
+        view->NotifyFocusEvent();
     return raw;
 }
 
@@ -281,6 +286,7 @@ TppWKPopupWindow::~TppWKPopupWindow()
     EndAnimation(this);
     FView->CloseChildPopups();
     FView->StopAllTimers();
+    NotifyWinEvent(EVENT_SYSTEM_MENUPOPUPEND, this, OBJID_CLIENT, CHILDID_SELF);
     delete FView;
     FView = nullptr;
 }
@@ -311,6 +317,9 @@ void TppWKPopupWindow::Dispatch(TMessage& message)
         }
         break;
     case WM_CLOSE:
+        return;
+    case WM_GETOBJECT:
+        AnswerAccObjectRequest(FView, message);
         return;
     case CM_HINTSHOW:
         message.Result = AnswerHint(*ParamToPointer<THintInfo>(message.LParam)) ? 0 : 1;
@@ -435,7 +444,7 @@ TFont* TppWKPopupView::GetFont()
 // ---------------------------------------------------------------------------
 // The menu loop
 
-TppWKModalHandler::TppWKModalHandler(TWinControl* /*existingWnd*/)
+TppWKModalHandler::TppWKModalHandler(TWinControl* existingWnd) : FEventWnd(existingWnd)
 {
     TppWKView::LastPositionValid() = true;
     // The capture goes to a hidden window of the loop's own: the windows the
@@ -445,6 +454,7 @@ TppWKModalHandler::TppWKModalHandler(TWinControl* /*existingWnd*/)
     FWnd = FOwnWnd.get();
     FCreatedWnd = true;
     SetCaptureControl(FWnd);
+    NotifyWinEvent(EVENT_SYSTEM_MENUSTART, FEventWnd, OBJID_CLIENT, CHILDID_SELF);
     FInited = true;
 }
 
@@ -452,6 +462,8 @@ TppWKModalHandler::~TppWKModalHandler()
 {
     if (GetCaptureControl() == FWnd)
         ReleaseCapture();
+    if (FInited)
+        NotifyWinEvent(EVENT_SYSTEM_MENUEND, FEventWnd, OBJID_CLIENT, CHILDID_SELF);
 }
 
 namespace {
@@ -831,6 +843,8 @@ void TppWKView::EnterToolbarLoop(const TppWKEnterToolbarLoopOptions& options)
         FState = TppWKViewState{vsModal};
         if (showAccels)
             FState.Include(vsShowAccels);
+        if (FSelected)
+            NotifyFocusEvent();
         auto after = [&] {
             FState.Exclude(vsModal);
             StopAllTimers();

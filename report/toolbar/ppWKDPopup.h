@@ -81,7 +81,8 @@ private:
 // One run of the modal menu loop.
 class TppWKModalHandler {
 public:
-    // Uses the window, or a hidden one of its own.
+    // The loop's capture sits on a hidden window of its own; readers hear
+    // the menu start and end on the given window (the toolbar's), if any.
     explicit TppWKModalHandler(TWinControl* existingWnd);
     ~TppWKModalHandler();
     TppWKModalHandler(const TppWKModalHandler&) = delete;
@@ -95,6 +96,7 @@ private:
     bool FInited = false;
     TWinControl* FWnd = nullptr;
     std::unique_ptr<TWinControl> FOwnWnd;
+    TWinControl* FEventWnd;
 };
 
 // Performs how a menu loop ended: clicks the item (deferred), opens a

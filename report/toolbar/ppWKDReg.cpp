@@ -1,5 +1,6 @@
 #include "report/toolbar/ppWKDReg.h"
 
+#include "platform/ui/Accessibility.h"
 #include "report/toolbar/ppPopupMenuBase.h"
 #include "report/toolbar/ppToolGlyphs.h"
 #include "report/toolbar/ppWKVDkPanels.h"
@@ -18,4 +19,5 @@ void RegisterToolbarClasses()
                      TppWKVEditItem::ClassInfo(), TppWKVStatusBar::ClassInfo(),
                      TppWKVAlignmentPanel::ClassInfo(), TppWKVButton::ClassInfo()});
     RegisterToolGlyphs();
+    BindAccessibility(true);
 }

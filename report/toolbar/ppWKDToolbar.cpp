@@ -1,5 +1,6 @@
 #include "report/toolbar/ppWKDToolbar.h"
 
+#include "report/toolbar/ppWKDAcc.h"
 #include "report/toolbar/ppWKDCommon.h"
 
 #include <algorithm>
@@ -360,6 +361,16 @@ void TppWKCustomToolbar::SetChevronPriorityForNewItems(TppWKChevronPriorityForNe
     FView->SetNewViewersGetHighestPriority(value == wkcpHighest);
 }
 
+void TppWKCustomToolbar::ReadPositionData(const TppWKReadPositionData& data)
+{
+    SetFloatingWidth(data.ReadIntProc(GetName(), QStringLiteral("FloatRightX"), 0, data.ExtraData));
+}
+
+void TppWKCustomToolbar::WritePositionData(const TppWKWritePositionData& data)
+{
+    data.WriteIntProc(GetName(), QStringLiteral("FloatRightX"), FFloatingWidth, data.ExtraData);
+}
+
 void TppWKCustomToolbar::SetFloatingWidth(int32_t value)
 {
     if (value == FFloatingWidth)
@@ -716,6 +727,9 @@ void TppWKCustomToolbar::Paint()
 void TppWKCustomToolbar::Dispatch(TMessage& message)
 {
     switch (message.Msg) {
+    case WM_GETOBJECT:
+        AnswerAccObjectRequest(FView, message);
+        return;
     case WM_LBUTTONDOWN:
     // The second press of a quick pair is a press on an item too.
     case WM_LBUTTONDBLCLK: {
@@ -738,6 +752,8 @@ void TppWKCustomToolbar::Dispatch(TMessage& message)
     }
     case WM_MOUSEMOVE:
         if (!FView->GetState().Contains(vsModal)) {
+            // Moving onto the frame leaves the items without leaving the window.
+            StartMouseTracking(this, TME_LEAVE);
             const TPoint screen = ClientToScreen(LParamToPoint(message.LParam));
             FView->UpdateSelection(&screen, true);
             TppWKItemViewer* selected = FView->GetSelected();
@@ -781,6 +797,7 @@ void TppWKCustomToolbar::Dispatch(TMessage& message)
         FView->SetBackgroundColor(GetColor());
         break;
     case CM_MOUSELEAVE:
+    case WM_MOUSELEAVE:
         if (!FIgnoreMouseLeave && !FView->GetState().Contains(vsModal))
             FView->Select(nullptr, false);
         break;

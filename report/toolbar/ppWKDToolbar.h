@@ -127,6 +127,9 @@ public:
     void SizingTracked(TRect& newRect, const TRect& initialRect) override;
     void SizingAccepted() override;
     void SizingEnded() override;
+    // The floating width beside the place ("FloatRightX").
+    void ReadPositionData(const TppWKReadPositionData& data) override;
+    void WritePositionData(const TppWKWritePositionData& data) override;
 
     // The view computed a new base size.
     void BaseSizeChanged(const TPoint& size);

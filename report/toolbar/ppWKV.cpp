@@ -591,9 +591,9 @@ TSize TppWKVItemViewer::TextSize(TCanvas& canvas, const QString& text, int32_t s
     if (rotated) {
         const TFontData saved = canvas.GetFont()->GetData();
         canvas.GetFont()->SetData(RotatedFontFor(canvas));
-        const int32_t height = canvas.GetTextMetrics().tmHeight;
+        const int32_t height = TextHeightOf(canvas);
         canvas.GetFont()->SetData(saved);
-        return {height, canvas.TextWidth(StripAccelerators(text))};
+        return {height, TextWidthOf(canvas, text, true)};
     }
     TRect r(0, 0, 1, 0);
     DrawText(canvas, text, r, flags | DT_CALCRECT);
@@ -685,7 +685,7 @@ void TppWKVItemViewer::MeasureItem(TCanvas& canvas, int32_t& width, int32_t& hei
                  theme.MenuRightCaptionMargin();
         const QString shortCut = item->GetShortCutText();
         if (!shortCut.isEmpty())
-            width += canvas.TextWidth(StripAccelerators(shortCut)) + height - 6;
+            width += TextWidthOf(canvas, shortCut, true) + height - 6;
         width += height;
     }
     if (const TppWKVCustomItem* themed = ThemedItem(item)) {
@@ -1045,6 +1045,9 @@ TRect TppWKVPopupWindow::ShadowParentRect() const
     return Bounds(topLeft.X, topLeft.Y, b.Width(), b.Height());
 }
 
+// How dark a popup's shadow is at its darkest (of 255).
+constexpr uint8_t PopupShadowOpacity = 61;
+
 void TppWKVPopupWindow::MakeShadows()
 {
     FShadows.reset();
@@ -1054,7 +1057,8 @@ void TppWKVPopupWindow::MakeShadows()
     if (type != SHADOW_ATTACHED && type != SHADOW_DETACHED)
         return;
     const TRect parent = type == SHADOW_ATTACHED ? ShadowParentRect() : TRect();
-    FShadows = std::make_unique<TShadows>(parent, GetBoundsRect(), 4);
+    FShadows = std::make_unique<TShadows>(parent, GetBoundsRect(), 4, PopupShadowOpacity,
+                                          WKVSharedState().LowColorDisplay);
     FShadows->Show(this);
 }
 
@@ -1503,9 +1507,11 @@ void TppWKVFloatingWindowParent::Dispatch(TMessage& message)
         break;
     case WM_NCMOUSEMOVE:
         TppWKFloatingWindowParent::Dispatch(message);
+        StartMouseTracking(this, TME_LEAVE | TME_NONCLIENT);
         SetCloseButtonHover(message.WParam == static_cast<uintptr_t>(HT_WK_CLOSE));
         return;
     case CM_MOUSELEAVE:
+    case WM_NCMOUSELEAVE:
         SetCloseButtonHover(false);
         break;
     default:

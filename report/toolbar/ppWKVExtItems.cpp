@@ -157,7 +157,7 @@ int32_t TppWKVEditItemViewer::LabelWidth(TCanvas& canvas)
         return 0;
     canvas.SetFont(GetView()->GetFont());
     ThemedItem()->GetFontSettings()->Apply(canvas.GetFont());
-    const int32_t width = canvas.TextWidth(StripAccelerators(caption));
+    const int32_t width = TextWidthOf(canvas, caption, true);
     if (width == 0)
         return 0;
     TppWKVTheme& theme = *CurrentTheme();

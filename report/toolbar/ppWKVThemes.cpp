@@ -39,7 +39,7 @@ TRegistryEntry& EntryOf(const QString& name)
 // program ends after the manager is gone.
 bool managerGone = false;
 
-constexpr uint32_t WM_SYSCOLORCHANGE = 0x0015, WM_DISPLAYCHANGE = 0x007E;
+constexpr uint32_t WM_DISPLAYCHANGE = 0x007E;
 
 } // namespace
 

@@ -44,13 +44,6 @@ private:
     TBrushData FBrush;
 };
 
-void SelectSolidPen(TCanvas& canvas, TColor color)
-{
-    TPenData pen;
-    pen.Color = color;
-    canvas.GetPen()->SetData(pen);
-}
-
 // The weighted colour space of the contrast rule: red spans 0..195, green
 // 0..390, blue 0..65, so that distances follow how bright a change looks.
 struct TWeighted {
@@ -266,6 +259,26 @@ void BlendPixel(TCanvas& canvas, int32_t x, int32_t y, TColor color, int32_t alp
                     }));
 }
 
+TPenData CreateColorPen(TColor color)
+{
+    TPenData pen;
+    if (color == clNone)
+        pen.Style = psClear;
+    else
+        pen.Color = ColorToRGB(color);
+    return pen;
+}
+
+TBrushData CreateColorBrush(TColor color)
+{
+    TBrushData brush;
+    if (color == clNone)
+        brush.Style = bsClear;
+    else
+        brush.Color = ColorToRGB(color);
+    return brush;
+}
+
 bool FillRectColor(TCanvas& canvas, const TRect& rect, TColor color)
 {
     if (color == clNone)
@@ -279,7 +292,7 @@ bool FrameRectColor(TCanvas& canvas, TRect& rect, TColor color, bool shrink)
     bool painted = false;
     if (color != clNone) {
         const TPenBrushKeeper keeper(canvas);
-        canvas.GetBrush()->SetColor(ColorToRGB(color));
+        canvas.GetBrush()->SetData(CreateColorBrush(color));
         canvas.FrameRect(rect);
         painted = true;
     }
@@ -298,7 +311,7 @@ bool PolylineColor(TCanvas& canvas, const std::vector<TPoint>& points, TColor co
     if (color == clNone)
         return false;
     const TPenBrushKeeper keeper(canvas);
-    SelectSolidPen(canvas, ColorToRGB(color));
+    canvas.GetPen()->SetData(CreateColorPen(color));
     canvas.Polyline(points);
     return true;
 }
@@ -308,17 +321,8 @@ void PolygonColor(TCanvas& canvas, const std::vector<TPoint>& points, TColor out
     if (outlineColor == clNone && fillColor == clNone)
         return;
     const TPenBrushKeeper keeper(canvas);
-    if (outlineColor == clNone) {
-        TPenData pen;
-        pen.Style = psClear;
-        canvas.GetPen()->SetData(pen);
-    } else {
-        SelectSolidPen(canvas, ColorToRGB(outlineColor));
-    }
-    if (fillColor == clNone)
-        canvas.GetBrush()->SetStyle(bsClear);
-    else
-        canvas.GetBrush()->SetColor(ColorToRGB(fillColor));
+    canvas.GetPen()->SetData(CreateColorPen(outlineColor));
+    canvas.GetBrush()->SetData(CreateColorBrush(fillColor));
     canvas.Polygon(points);
 }
 
@@ -831,7 +835,8 @@ VELMIRA_CLASS_INFO(TShadow, table)
     (void)table;
 }
 
-TShadow::TShadow(const TShadowStrip& strip) : TCustomControl(nullptr), FStrip(strip)
+TShadow::TShadow(const TShadowStrip& strip, uint8_t opacity, bool loColor)
+    : TLayeredWindow(nullptr), FStrip(strip), FOpacity(opacity), FLoColor(loColor)
 {
     SetVisible(false);
     SetBounds(strip.Bounds.Left, strip.Bounds.Top, strip.Bounds.Width(), strip.Bounds.Height());
@@ -839,26 +844,49 @@ TShadow::TShadow(const TShadowStrip& strip) : TCustomControl(nullptr), FStrip(st
 
 void TShadow::CreateParams(TCreateParams& params)
 {
-    TCustomControl::CreateParams(params);
+    TLayeredWindow::CreateParams(params);
     params.Style = WS_POPUP;
     params.ExStyle |= WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE | WS_EX_TRANSPARENT;
+    if (!FLoColor)
+        params.ExStyle |= WS_EX_LAYERED;
 }
 
-void TShadow::Paint() { GetCanvas()->FillSolidRect(GetClientRect(), ColorToRGB(clBtnShadow)); }
+void TShadow::Paint()
+{
+    GetCanvas()->FillSolidRect(GetClientRect(), ColorToRGB(clBtnShadow));
+}
+
+void TShadow::Render()
+{
+    const std::vector<uint8_t> alpha = ShadowAlphaPattern(FStrip);
+    const int32_t width = FStrip.Bounds.Width();
+    TDib pixels(width, FStrip.Bounds.Height(), 32);
+    for (int32_t y = 0; y < pixels.Height(); ++y) {
+        uint8_t* row = pixels.ScanLine(y);
+        for (int32_t x = 0; x < width; ++x)
+            row[4 * x + 3] = alpha[static_cast<size_t>(y * width + x)];
+    }
+    UpdateLayeredWindow(pixels, FOpacity);
+}
 
 void TShadow::Show(TWinControl* popup)
 {
+    HandleNeeded();
+    if (GetLayered())
+        Render();
     SetVisible(true);
     if (popup)
         popup->BringToFront();
 }
 
-TShadows::TShadows(const TRect& parentRect, const TRect& popupRect, int32_t size)
+TShadows::TShadows(const TRect& parentRect, const TRect& popupRect, int32_t size, uint8_t opacity,
+                   bool loColor)
 {
-    // Without blending windows the flat strips are half as deep.
-    for (const std::optional<TShadowStrip>& strip : ShadowStripsFor(parentRect, popupRect, size / 2))
+    const bool blended = !loColor && CompositingManagerRunning();
+    for (const std::optional<TShadowStrip>& strip :
+         ShadowStripsFor(parentRect, popupRect, blended ? size : size / 2))
         if (strip && !strip->Bounds.IsEmpty())
-            FStrips.push_back(std::make_unique<TShadow>(*strip));
+            FStrips.push_back(std::make_unique<TShadow>(*strip, opacity, loColor));
 }
 
 void TShadows::Show(TWinControl* popup)

@@ -11,6 +11,7 @@
 #include "platform/core/TypInfo.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/LayeredWindow.h"
 
 #include <QString>
 
@@ -51,6 +52,10 @@ TColor SwapRedBlue(TColor c);
 // Alpha 0 leaves the pixel, 255 sets it; between, from 128 on the weight
 // is Alpha + 1 so that it reaches 256.
 void BlendPixel(TCanvas& canvas, int32_t x, int32_t y, TColor color, int32_t alpha);
+// A 1-pixel solid pen of the colour; clNone draws nothing.
+TPenData CreateColorPen(TColor color);
+// A solid brush of the colour; clNone is hollow.
+TBrushData CreateColorBrush(TColor color);
 bool FillRectColor(TCanvas& canvas, const TRect& rect, TColor color);
 // With shrink the rectangle loses 1 on every side, painted or not.
 bool FrameRectColor(TCanvas& canvas, TRect& rect, TColor color, bool shrink);
@@ -130,13 +135,16 @@ std::array<std::optional<TShadowStrip>, 6> ShadowStripsFor(const TRect& parentRe
 std::vector<uint8_t> ShadowAlphaPattern(const TShadowStrip& strip);
 
 // One strip of a shadow on screen: a borderless window the mouse passes
-// through, shown right behind its popup. Windows here cannot blend with
-// what lies below, so the strip is flat in the button-shadow colour.
-class TShadow : public TCustomControl {
-    VELMIRA_CLASS(TShadow, TCustomControl)
+// through, shown right behind its popup. Where a compositing manager blends
+// windows the strip is black fading out by its alpha pattern (a layered
+// window); elsewhere it is flat in the button-shadow colour.
+class TShadow : public TLayeredWindow {
+    VELMIRA_CLASS(TShadow, TLayeredWindow)
 
 public:
-    explicit TShadow(const TShadowStrip& strip);
+    // Opacity scales every alpha of the pattern; a low-colour display
+    // always gets the flat strip.
+    TShadow(const TShadowStrip& strip, uint8_t opacity, bool loColor);
 
     const TShadowStrip& Strip() const { return FStrip; }
     // Shows the strip without activating it, then puts the popup over it.
@@ -147,14 +155,20 @@ protected:
     void Paint() override;
 
 private:
+    // The strip's alpha pattern, into its layered window.
+    void Render();
+
     TShadowStrip FStrip;
+    uint8_t FOpacity;
+    bool FLoColor;
 };
 
 // The shadow of a popup (popupRect) hanging from its parent item
-// (parentRect, may be empty), both on screen.
+// (parentRect, may be empty), both on screen; strips that cannot blend
+// (no compositing manager, or loColor) are half as deep.
 class TShadows {
 public:
-    TShadows(const TRect& parentRect, const TRect& popupRect, int32_t size);
+    TShadows(const TRect& parentRect, const TRect& popupRect, int32_t size, uint8_t opacity, bool loColor);
 
     void Show(TWinControl* popup);
     // The strips made, in the order V1, H1, V2, H2, V3, H3.

@@ -1,9 +1,13 @@
 #include "platform/ui/Controls.h"
 
 #include "platform/ui/Forms.h"
+#include "platform/ui/MessageWindows.h"
 #include "platform/ui/StdCtrls.h"
 #include "tests/support/QStringPrint.h"
 #include "tests/support/ui/UiHarness.h"
+
+#include <QCoreApplication>
+#include <QEvent>
 
 #include <gtest/gtest.h>
 #include <vector>
@@ -292,6 +296,67 @@ TEST_F(ControlsTest, ChangesNotifyTheControlAndTheChildren)
         SCOPED_TRACE(msg);
         EXPECT_EQ(probe->Count(msg), 1u);
     }
+}
+
+// The desktop's palette changing reaches every window as the platform's
+// system-colour change: hidden windows and top-level windows hear it from
+// the platform, windowed children from their parent, and all repaint.
+TEST_F(ControlsTest, APaletteChangeOfTheDesktopReachesEveryWindowOnce)
+{
+    Form->SetBounds(10, 10, 200, 120);
+    auto* outer = Place<TProbeWindow>(Rect(0, 0, 150, 100));
+    auto* inner = Place<TPaintedControl>(Rect(5, 5, 60, 40), outer);
+    auto* unparented = new TProbeWindow(Form);
+    unparented->HandleNeeded();
+    Form->Show();
+    UiTest::ProcessEvents();
+    int hiddenHeard = 0;
+    const TMessageWindowHandle hidden = AllocateHWnd([&](TMessage& m) { hiddenHeard += m.Msg == WM_SYSCOLORCHANGE; });
+    const int paintsBefore = inner->Paints;
+    const TColor face = ColorToRGB(clBtnFace);
+    {
+        UiTest::TPaletteChange change;
+        EXPECT_EQ(hiddenHeard, 1);
+        EXPECT_EQ(outer->Count(WM_SYSCOLORCHANGE), 1u);
+        // A window without a parent is a top-level window of its own.
+        EXPECT_EQ(unparented->Count(WM_SYSCOLORCHANGE), 1u);
+        inner->Update();
+        EXPECT_GT(inner->Paints, paintsBefore);
+    }
+    EXPECT_EQ(outer->Count(WM_SYSCOLORCHANGE), 2u);
+    // The system colours are a fixed table: the desktop does not change them.
+    EXPECT_EQ(ColorToRGB(clBtnFace), face);
+    DeallocateHWnd(hidden);
+}
+
+// The leave notice comes once per request, for the part it was asked for.
+TEST_F(ControlsTest, ALeaveNoticeComesOncePerRequestForThePartAskedFor)
+{
+    Form->SetBounds(10, 10, 200, 120);
+    auto* probe = Place<TProbeWindow>(Rect(10, 10, 110, 90));
+    Form->Show();
+    UiTest::ProcessEvents();
+    auto leave = [&] {
+        QEvent event(QEvent::Leave);
+        QCoreApplication::sendEvent(probe->Widget(), &event);
+    };
+    leave();
+    EXPECT_EQ(probe->Count(WM_MOUSELEAVE), 0u);
+    EXPECT_TRUE(TrackMouseEvent(probe, TME_LEAVE));
+    leave();
+    leave();
+    EXPECT_EQ(probe->Count(WM_MOUSELEAVE), 1u);
+    EXPECT_EQ(probe->Count(WM_NCMOUSELEAVE), 0u);
+    // Moving into the client area leaves the frame, not the client area.
+    EXPECT_TRUE(TrackMouseEvent(probe, TME_LEAVE | TME_NONCLIENT));
+    EXPECT_TRUE(TrackMouseEvent(probe, TME_LEAVE));
+    UiTest::MouseMove(probe, {20, 20});
+    EXPECT_EQ(probe->Count(WM_NCMOUSELEAVE), 1u);
+    EXPECT_EQ(probe->Count(WM_MOUSELEAVE), 1u);
+    leave();
+    EXPECT_EQ(probe->Count(WM_MOUSELEAVE), 2u);
+    EXPECT_EQ(probe->Count(WM_NCMOUSELEAVE), 1u);
+    EXPECT_FALSE(TrackMouseEvent(probe, TME_HOVER));
 }
 
 TEST_F(ControlsTest, CaptureKeepsTheMouseUntilReleasedOrLost)

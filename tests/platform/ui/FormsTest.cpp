@@ -381,3 +381,22 @@ TEST_F(FormsTest, HintsShowTheShortHintAfterThePause)
     EXPECT_EQ(longHints,
               QStringList({QStringLiteral("Grava o arquivo de retorno"), QString(), QStringLiteral("Fixa")}));
 }
+
+namespace {
+std::vector<int> gFinalized;
+void FinalizeFirst() { gFinalized.push_back(1); }
+void FinalizeSecond() { gFinalized.push_back(2); }
+} // namespace
+
+// Finalizations run in the reverse order of their first addition, once.
+TEST(Finalizations, RunLatestFirstAndOnce)
+{
+    gFinalized.clear();
+    AddFinalization(FinalizeFirst);
+    AddFinalization(FinalizeSecond);
+    AddFinalization(FinalizeFirst);
+    RunFinalizations();
+    EXPECT_EQ(gFinalized, (std::vector<int>{2, 1}));
+    RunFinalizations();
+    EXPECT_EQ(gFinalized.size(), 2u);
+}

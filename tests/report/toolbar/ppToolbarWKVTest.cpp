@@ -16,6 +16,7 @@
 #include "tests/support/TestOutput.h"
 #include "tests/support/ui/UiHarness.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
 
@@ -90,9 +91,28 @@ protected:
 };
 
 // The first toolbar of the program restores the stored theme; without a
-// settings file that is "Office2003", which is then stored.
+// settings file that is "Office2003", which is then stored. Whether this
+// toolbar is the program's first depends on the tests run before, so the
+// check runs in a program of its own.
 TEST_F(PreviewToolbar, TheFirstToolbarRestoresTheStoredTheme)
 {
+    const char* alone = "VELMIRA_FIRST_TOOLBAR_ALONE";
+    if (!qEnvironmentVariableIsSet(alone)) {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(alone), QStringLiteral("1"));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=PreviewToolbar.TheFirstToolbarRestoresTheStoredTheme")});
+        ASSERT_TRUE(child.waitForFinished(120000));
+        const QString output = QString::fromLocal8Bit(child.readAll());
+        ASSERT_EQ(child.exitCode(), 0) << output.toStdString();
+        if (output.contains(QStringLiteral("[  SKIPPED ]")))
+            GTEST_SKIP() << "no Python with configparser";
+        ASSERT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+        return;
+    }
     QFile::remove(SettingsFile());
     SelectTheme("Default");
     NewToolbar();

@@ -5,6 +5,9 @@
 #include "report/toolbar/ppToolbarWKV.h"
 #include "tests/support/ui/UiHarness.h"
 
+#include <QAccessible>
+#include <QWidget>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -46,7 +49,7 @@ TEST_F(Accessibility, ChildrenRolesAndNames)
     TppWKAccAnswer answer;
     EXPECT_EQ(view->get_accChild(3, answer), ppAccInvalidArg);
     ASSERT_EQ(view->get_accChild(1, answer), ppAccOK);
-    const auto print = std::get<std::shared_ptr<TppWKItemViewerAccObject>>(answer);
+    const auto print = std::get<std::shared_ptr<IAccessible>>(answer);
     EXPECT_EQ(print, GetAccObject(View()->Find(FPrint))) << "one object per viewer";
     int32_t role = 0;
     view->get_accRole(CHILDID_SELF, role);
@@ -73,13 +76,13 @@ TEST_F(Accessibility, ChildrenRolesAndNames)
     EXPECT_EQ(text, "Open");
     // Navigation runs over the accessible viewers.
     ASSERT_EQ(print->accNavigate(NAVDIR_NEXT, answer), ppAccOK);
-    EXPECT_EQ(std::get<std::shared_ptr<TppWKItemViewerAccObject>>(answer), file);
+    EXPECT_EQ(std::get<std::shared_ptr<IAccessible>>(answer), file);
     EXPECT_EQ(print->accNavigate(NAVDIR_PREVIOUS, answer), ppAccFalse);
     // Hit tests find the viewer under a screen point.
     TRect where;
     file->accLocation(where);
     ASSERT_EQ(view->accHitTest(where.Left + 2, where.Top + 2, answer), ppAccOK);
-    EXPECT_EQ(std::get<std::shared_ptr<TppWKItemViewerAccObject>>(answer), file);
+    EXPECT_EQ(std::get<std::shared_ptr<IAccessible>>(answer), file);
 }
 
 TEST_F(Accessibility, SelectingNeedsTheActiveWindowAndRunsLater)
@@ -93,9 +96,9 @@ TEST_F(Accessibility, SelectingNeedsTheActiveWindowAndRunsLater)
     UiTest::ShowForm(FForm);
     bool looped = false;
     UiTest::TLoopScript script({[&] {
-                                    looped = View()->GetState().Contains(vsModal);
-                                    UiTest::Key(Qt::Key_Escape);
-                                }});
+        looped = View()->GetState().Contains(vsModal);
+        UiTest::Key(Qt::Key_Escape);
+    }});
     EXPECT_EQ(print->accSelect(SELFLAG_TAKEFOCUS, CHILDID_SELF), ppAccOK);
     EXPECT_EQ(View()->GetSelected(), View()->Find(FPrint));
     UiTest::WaitUntil([&] { return script.Finished(); }, 3000);
@@ -114,6 +117,160 @@ TEST_F(Accessibility, ObjectsFailOnceTheirViewIsGone)
     EXPECT_EQ(view->get_accChildCount(count), ppAccFail);
     QString name;
     EXPECT_EQ(print->get_accName(CHILDID_SELF, name), ppAccFail);
+}
+
+// What screen readers heard: each event's type and the id of its object.
+std::vector<std::pair<QAccessible::Event, QAccessible::Id>>& Heard()
+{
+    static std::vector<std::pair<QAccessible::Event, QAccessible::Id>> heard;
+    return heard;
+}
+
+void Hear(QAccessibleEvent* event)
+{
+    QAccessibleInterface* object = event->accessibleInterface();
+    Heard().emplace_back(event->type(), object ? QAccessible::uniqueId(object) : 0);
+}
+
+// Toolbars as a screen reader reads them through Qt, with the notices it
+// would hear recorded.
+class QtAccessibility : public Accessibility {
+protected:
+    QtAccessibility()
+    {
+        FSeparator = FToolbar->AddSeparator();
+        FPages = FToolbar->AddEdit();
+        FPages->SetText("12");
+        FWide = FToolbar->AddButton();
+        FWide->SetCaption("Largura");
+        FWide->SetChecked(true);
+        FWide->SetEnabled(false);
+        Heard().clear();
+        SetAccessibleEventWatcher(Hear);
+        UiTest::ShowForm(FForm);
+        View()->ValidatePositions();
+    }
+    ~QtAccessibility() override { SetAccessibleEventWatcher(nullptr); }
+
+    QAccessibleInterface* Bar() const { return QAccessible::queryAccessibleInterface(FToolbar->Widget()); }
+    bool HeardEvent(QAccessible::Event type, QAccessibleInterface* object) const
+    {
+        const QAccessible::Id id = QAccessible::uniqueId(object);
+        return std::find(Heard().begin(), Heard().end(), std::make_pair(type, id)) != Heard().end();
+    }
+
+    TppWKVSeparatorItem* FSeparator = nullptr;
+    TppWKVEditItem* FPages = nullptr;
+    TppWKVItem* FWide = nullptr;
+};
+
+TEST_F(QtAccessibility, TheToolbarsItemsReadWithRoleNameValueAndState)
+{
+    QAccessibleInterface* bar = Bar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->role(), QAccessible::ToolBar);
+    EXPECT_EQ(bar->object(), FToolbar->Widget());
+    struct TRow {
+        QAccessible::Role Role;
+        QString Name, Value, Shortcut, Action;
+        bool Disabled, Checked, HasPopup;
+    };
+    const TRow rows[] = {
+        {QAccessible::Button, "Imprimir", "", "Alt+i", "Press", false, false, false},
+        {QAccessible::ButtonMenu, "Arquivo", "", "Alt+a", "Open", false, false, true},
+        {QAccessible::Separator, "", "", "", "", true, false, false},
+        {QAccessible::EditableText, "", "12", "", "Press", false, false, false},
+        {QAccessible::Button, "Largura", "", "", "", true, true, false},
+    };
+    ASSERT_EQ(bar->childCount(), static_cast<int>(std::size(rows)));
+    for (int i = 0; i < bar->childCount(); ++i) {
+        SCOPED_TRACE(i);
+        QAccessibleInterface* item = bar->child(i);
+        ASSERT_NE(item, nullptr);
+        EXPECT_TRUE(item->isValid());
+        EXPECT_EQ(item, bar->child(i)) << "one interface per item";
+        EXPECT_EQ(item->parent(), bar);
+        EXPECT_EQ(bar->indexOfChild(item), i);
+        EXPECT_EQ(item->role(), rows[i].Role);
+        EXPECT_EQ(item->text(QAccessible::Name), rows[i].Name);
+        EXPECT_EQ(item->text(QAccessible::Value), rows[i].Value);
+        EXPECT_EQ(item->text(QAccessible::Accelerator), rows[i].Shortcut);
+        const QAccessible::State state = item->state();
+        EXPECT_EQ(bool(state.disabled), rows[i].Disabled);
+        EXPECT_EQ(bool(state.checked), rows[i].Checked);
+        EXPECT_EQ(bool(state.hasPopup), rows[i].HasPopup);
+        EXPECT_FALSE(state.invisible);
+        const QStringList actions = item->actionInterface()->actionNames();
+        EXPECT_EQ(actions.value(0) == rows[i].Action, !rows[i].Action.isEmpty())
+            << actions.join(',').toStdString();
+        EXPECT_EQ(bar->childAt(item->rect().center().x(), item->rect().center().y()), item);
+    }
+    EXPECT_TRUE(bar->rect().contains(bar->child(0)->rect()));
+}
+
+TEST_F(QtAccessibility, AReaderPressingAButtonRunsTheLoopAndHearsTheFocus)
+{
+    QAccessibleInterface* print = Bar()->child(0);
+    UiTest::TLoopScript script({[] { UiTest::Key(Qt::Key_Escape); }});
+    print->actionInterface()->doAction(QAccessibleActionInterface::setFocusAction());
+    UiTest::WaitUntil([&] { return script.Finished(); }, 5000);
+    UiTest::ProcessEvents();
+    ASSERT_TRUE(script.Finished());
+    EXPECT_TRUE(HeardEvent(QAccessible::MenuStart, Bar()));
+    EXPECT_TRUE(HeardEvent(QAccessible::Focus, print));
+    EXPECT_TRUE(HeardEvent(QAccessible::MenuEnd, Bar()));
+}
+
+TEST_F(QtAccessibility, AnOpenedMenuIsAPopupUnderItsItemAndClosingItTellsTheReader)
+{
+    QAccessibleInterface* file = Bar()->child(1);
+    std::vector<QString> names;
+    bool popupHeard = false;
+    UiTest::TLoopScript script({[&] {
+        QAccessibleInterface* menu = file->childCount() == 1 ? file->child(0) : nullptr;
+        if (menu) {
+            popupHeard = HeardEvent(QAccessible::PopupMenuStart, menu);
+            names = {menu->text(QAccessible::Name), file->actionInterface()->actionNames().value(0)};
+            EXPECT_EQ(menu->role(), QAccessible::PopupMenu);
+            EXPECT_EQ(menu->parent(), file);
+            EXPECT_EQ(menu->child(0)->role(), QAccessible::MenuItem);
+            EXPECT_EQ(menu->child(0)->text(QAccessible::Name), "Sair");
+        }
+        UiTest::Key(Qt::Key_Escape);
+        UiTest::Key(Qt::Key_Escape);
+    }});
+    file->actionInterface()->doAction(QStringLiteral("Open"));
+    UiTest::WaitUntil([&] { return script.Finished(); }, 5000);
+    UiTest::ProcessEvents();
+    EXPECT_TRUE(popupHeard);
+    EXPECT_EQ(names, (std::vector<QString>{"Arquivo", "Close"}));
+    EXPECT_EQ(file->childCount(), 0);
+    EXPECT_NE(std::find_if(Heard().begin(), Heard().end(),
+                           [](const auto& heard) { return heard.first == QAccessible::PopupMenuEnd; }),
+              Heard().end());
+}
+
+TEST_F(QtAccessibility, ReadersHearTheClientGoAndAreNotAnsweredAfterwards)
+{
+    const QAccessible::Id print = QAccessible::uniqueId(Bar()->child(0));
+    delete FToolbar;
+    FToolbar = nullptr;
+    EXPECT_NE(std::find(Heard().begin(), Heard().end(), std::make_pair(QAccessible::ObjectDestroyed, print)),
+              Heard().end());
+    EXPECT_EQ(QAccessible::accessibleInterface(print), nullptr);
+}
+
+TEST_F(QtAccessibility, WithoutTheLibraryAToolbarIsAPlainWidget)
+{
+    BindAccessibility(false);
+    auto* other = new TppToolbar(FForm);
+    other->SetParent(FForm);
+    other->AddButton()->SetCaption("Fechar");
+    QAccessibleInterface* plain = QAccessible::queryAccessibleInterface(other->Widget());
+    BindAccessibility(true);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_NE(plain->role(), QAccessible::ToolBar);
+    EXPECT_EQ(plain->childCount(), 0);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "platform/graphics/Canvas.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/MessageHooks.h"
+#include "platform/ui/MessageWindows.h"
 
 #include "tests/support/ui/UiHarness.h"
 
@@ -86,6 +87,28 @@ TEST(ppWKDCommon, HookEventsReachTheirSubscribersDespiteFailures)
     EXPECT_EQ(gHeard, std::vector{hkeGetMessage});
 }
 
+TEST(ppWKDCommon, TheProgramsEndRemovesEveryHook)
+{
+    HookReset reset;
+    gHeard.clear();
+    SubscribeHooks(ProcA, {hkeActivateApp, hkeCBTActivate, hkeGetMessage}, false);
+    SubscribeHooks(ProcA, {hkeActivateApp}, false);
+    ASSERT_TRUE(WindowHooksInstalled());
+    RunFinalizations();
+    for (int kind = 0; kind < ppWKHookKindCount; ++kind) {
+        SCOPED_TRACE(kind);
+        EXPECT_FALSE(HookInstalled(kind));
+        EXPECT_EQ(HookUseCount(kind), 0);
+    }
+    EXPECT_FALSE(WindowHooksInstalled());
+    CallHookSubscribers(hkeGetMessage, nullptr, 0, 0);
+    EXPECT_TRUE(gHeard.empty());
+    // A later subscriber is looked after again.
+    SubscribeHooks(ProcA, {hkeGetMessage}, false);
+    RunFinalizations();
+    EXPECT_FALSE(HookInstalled(2));
+}
+
 TEST(ppWKDCommon, SortListWithKeepsTheQuicksortOrderOfEqualKeys)
 {
     struct Entry {
@@ -115,13 +138,19 @@ TEST(ppWKDCommon, AcceleratorTexts)
         QChar accel;
         QString stripped;
     };
+    TBitmap bitmap(8, 8);
+    TCanvas& canvas = *bitmap.GetCanvas();
     for (const auto& c : {Case{"&Abrir", u'A', "Abrir"}, Case{"Salvar && Sair", QChar(), "Salvar & Sair"},
                           Case{"&Um &Dois", u'D', "Um Dois"}, Case{"Fim&", QChar(), "Fim"},
                           Case{"A&&&B", u'B', "A&B"}}) {
         SCOPED_TRACE(c.text.toStdString());
         EXPECT_EQ(AcceleratorOf(c.text), c.accel);
         EXPECT_EQ(StripAccelerators(c.text), c.stripped);
+        // Measured as shown, or as written when the marks are plain text.
+        EXPECT_EQ(TextWidthOf(canvas, c.text, true), canvas.TextWidth(c.stripped));
+        EXPECT_EQ(TextWidthOf(canvas, c.text, false), canvas.TextWidth(c.text));
     }
+    EXPECT_EQ(TextHeightOf(canvas), canvas.TextHeight(QStringLiteral("Wg")));
     EXPECT_EQ(DoubleAmpersands(QStringLiteral("Salvar & Sair")), QStringLiteral("Salvar && Sair"));
 }
 
@@ -271,4 +300,80 @@ TEST(ppWKDCommon, InputMessagesReachTheRetrievalSubscribers)
     gRetrieved.clear();
     UiTest::Key(Qt::Key_A, Qt::NoModifier, "a");
     EXPECT_TRUE(gRetrieved.empty());
+}
+
+namespace {
+
+// The frame of r less its inset by size, as the halftone over black draws it.
+TColor ExpectedFramePixel(const TRect& r, int32_t size, int32_t x, int32_t y)
+{
+    const bool inFrame = r.Contains(x, y) && !(x >= r.Left + size && x < r.Right - size && y >= r.Top + size &&
+                                               y < r.Bottom - size);
+    return inFrame && (x + y) % 2 ? clWhite : clBlack;
+}
+
+} // namespace
+
+// Moving the outline leaves exactly the new frame, whether the old one is
+// taken away with the same brush (one inversion of where they differ) or
+// with its own.
+TEST(ppWKDCommon, DrawDragFrameMovesTheHalftoneOutline)
+{
+    TBrushData solid;
+    solid.Color = clWhite;
+    struct Case {
+        const char* Name;
+        TBrushData OldBrush;
+    };
+    const TRect before = Rect(2, 2, 14, 12), after = Rect(5, 4, 19, 17);
+    for (const Case& c : {Case{"same brush", HalftoneBrush()}, Case{"own brush", solid}}) {
+        SCOPED_TRACE(c.Name);
+        TBitmap bitmap(20, 20);
+        TCanvas& canvas = *bitmap.GetCanvas();
+        canvas.FillSolidRect(Rect(0, 0, 20, 20), clBlack);
+        DrawDragFrame(canvas, before, TRect(), {3, 3}, {}, c.OldBrush, HalftoneBrush());
+        DrawDragFrame(canvas, after, before, {2, 2}, {3, 3}, HalftoneBrush(), c.OldBrush);
+        int wrong = 0;
+        for (int32_t y = 0; y < 20; ++y)
+            for (int32_t x = 0; x < 20; ++x)
+                wrong += canvas.GetPixel(x, y) != ExpectedFramePixel(after, 2, x, y);
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+namespace {
+
+class TPaintCounter : public TCustomControl {
+public:
+    using TCustomControl::TCustomControl;
+    int Paints = 0;
+
+protected:
+    void Paint() override { ++Paints; }
+};
+
+} // namespace
+
+// Pending repaints happen at once; other queued messages wait.
+TEST(ppWKDCommon, FlushPaintMessagesPaintsAndLeavesTheRestQueued)
+{
+    UiTest::TUiApp app;
+    TForm* form = app.App().CreateForm<TForm>();
+    form->SetBounds(10, 10, 120, 80);
+    auto* counter = new TPaintCounter(form);
+    counter->SetBounds(0, 0, 50, 40);
+    counter->SetParent(form);
+    form->Show();
+    UiTest::ProcessEvents();
+    int posted = 0;
+    const TMessageWindowHandle window = AllocateHWnd([&](TMessage&) { ++posted; });
+    PostMessage(window, WM_USER);
+    const int paints = counter->Paints;
+    counter->Invalidate();
+    FlushPaintMessages();
+    EXPECT_EQ(counter->Paints, paints + 1);
+    EXPECT_EQ(posted, 0);
+    UiTest::ProcessEvents();
+    EXPECT_EQ(posted, 1);
+    DeallocateHWnd(window);
 }

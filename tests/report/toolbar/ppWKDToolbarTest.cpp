@@ -8,6 +8,7 @@
 #include "platform/ui/StdCtrls.h"
 
 #include "report/toolbar/ppWKDCommon.h"
+#include "report/foundation/ppIniStorage.h"
 #include "tests/support/ui/UiHarness.h"
 
 #include <QWidget>
@@ -542,6 +543,10 @@ TEST_F(Toolbars, TheDockedCloseButtonRisesUnderTheMouseAndAMovedFloatingWindowTe
     toolbar->Perform(WM_NCMOUSEMOVE, static_cast<uintptr_t>(HT_WK_CLOSE), PointToLParam(box));
     toolbar->Perform(CM_MOUSELEAVE, 0, PointerToParam(toolbar));
     EXPECT_FALSE(toolbar->GetCloseButtonHover());
+    // Moving from the button straight into the toolbar's items leaves it too.
+    toolbar->Perform(WM_NCMOUSEMOVE, static_cast<uintptr_t>(HT_WK_CLOSE), PointToLParam(box));
+    UiTest::MouseMove(toolbar, {4, 4});
+    EXPECT_FALSE(toolbar->GetCloseButtonHover());
     int moves = 0;
     toolbar->SetFloatingPosition({300, 300});
     toolbar->SetFloating(true);
@@ -697,6 +702,73 @@ TEST_F(Toolbars, FloatingAndBackByDoubleClick)
     EXPECT_FALSE(loose.GetFloating());
 }
 
+// Hears, once reading is done, where every toolbar of its form stands.
+class TReadingToolbar : public TppWKCustomToolbar {
+public:
+    using TppWKCustomToolbar::TppWKCustomToolbar;
+    std::vector<TppWKDock*> DocksWhenDone;
+
+    void DoneReadingPositionData(const TppWKReadPositionData& data) override
+    {
+        TppWKCustomToolbar::DoneReadingPositionData(data);
+        for (int32_t i = 0; i < GetOwner()->GetComponentCount(); ++i)
+            if (auto* toolbar = dynamic_cast<TppWKCustomToolbar*>(GetOwner()->GetComponent(i)))
+                DocksWhenDone.push_back(toolbar->GetCurrentDock());
+    }
+};
+
+TEST_F(Toolbars, PlacesAreStoredAndReadBackWithTheToolbarsOwnValues)
+{
+    auto* reader = new TReadingToolbar(FForm);
+    reader->SetName(QStringLiteral("Leitor"));
+    reader->SetParent(FLeft);
+    FTop->SetName(QStringLiteral("Top"));
+    FLeft->SetName(QStringLiteral("Left"));
+    auto* first = MakeToolbar(FTop, "Um", 4);
+    auto* second = MakeToolbar(FTop, "Dois", 4, 1);
+    std::vector<QString> heard;
+    second->OnDockChanging = [&](TObject*, bool floating, TppWKDock*) {
+        heard.push_back(floating ? "changing to float" : "changing to dock");
+    };
+    second->OnDockChangingHidden = [&](TObject*, bool floating, TppWKDock*) {
+        heard.push_back(floating ? "hidden to float" : "hidden to dock");
+    };
+    second->SetFloatingPosition({250, 260});
+    second->SetFloatingWidth(70);
+    second->SetFloating(true);
+    EXPECT_EQ(heard, (std::vector<QString>{"changing to float", "hidden to float"}));
+    TppIniNone storage(QStringLiteral("Folvane"));
+    ppWKIniSavePositions(FForm, storage, QStringLiteral("Pos_"));
+    EXPECT_EQ(storage.ReadString("Pos_Dois", "DockedTo", "?"), "");
+    EXPECT_EQ(storage.ReadInteger("Pos_Dois", "FloatLeft", -1), 250);
+    EXPECT_EQ(storage.ReadInteger("Pos_Dois", "FloatRightX", -1), 70);
+    EXPECT_EQ(storage.ReadString("Pos_Um", "DockedTo", "?"), "Top");
+    EXPECT_EQ(storage.ReadInteger("Pos_Um", "Visible", -1), 1);
+    // Moved elsewhere, they come back to the stored places.
+    second->SetCurrentDock(FLeft);
+    second->SetFloatingWidth(0);
+    first->SetCurrentDock(FLeft);
+    ppWKIniLoadPositions(FForm, storage, QStringLiteral("Pos_"));
+    EXPECT_EQ(first->GetCurrentDock(), FTop);
+    EXPECT_EQ(reader->DocksWhenDone, (std::vector<TppWKDock*>{FLeft, FTop, nullptr}))
+        << "told once every toolbar stands in its place";
+    ASSERT_TRUE(second->GetFloating());
+    EXPECT_EQ(second->GetFloatParent()->GetBoundsRect().TopLeft(), TPoint(250, 260));
+    EXPECT_EQ(second->GetFloatingWidth(), 70);
+    // A dock the form no longer has leaves a toolbar where it is.
+    storage.WriteString("Pos_Um", "DockedTo", "Gone");
+    first->SetCurrentDock(FLeft);
+    ppWKIniLoadPositions(FForm, storage, QStringLiteral("Pos_"));
+    EXPECT_EQ(first->GetCurrentDock(), FLeft);
+    // Escape alone on the floating window gives the keyboard back to its form.
+    auto* other = FApp.App().CreateForm<TForm>();
+    other->SetBounds(500, 100, 200, 150);
+    UiTest::ShowForm(other);
+    ASSERT_FALSE(FForm->GetActive());
+    second->Perform(CM_CHILDKEY, VK_ESCAPE, PointerToParam(second));
+    EXPECT_TRUE(UiTest::WaitUntil([this] { return FForm->GetActive(); }));
+}
+
 TEST_F(Toolbars, FloatingWindowsStayOnTopAsTheirModeAndStateSay)
 {
     auto* toolbar = MakeToolbar(FTop, "Topo", 3);
@@ -833,14 +905,18 @@ public:
     using TppWKBasicBackground::TppWKBasicBackground;
     void PaintBackground(TCanvas& canvas, const TRect& rect) override
     {
+        ++Paints;
         for (int32_t x = rect.Left; x < rect.Right; x += 8)
             canvas.FillSolidRect(Rect(x, rect.Top, x + 8, rect.Bottom), ((x - rect.Left) / 8) % 2 ? clRed : clBlue);
     }
     void RegisterChangeHandler(std::function<void()> handler) override { Changed = std::move(handler); }
-    void SystemColorsChanged() override {}
+    // A background drawn in system colours would remake itself here.
+    void SystemColorsChanged() override { ++ColorChanges; }
     void UnregisterChangeHandler() override { Changed = nullptr; }
     bool HasBackground() override { return true; }
     std::function<void()> Changed;
+    int Paints = 0;
+    int ColorChanges = 0;
 };
 
 } // namespace
@@ -887,6 +963,28 @@ TEST_F(Toolbars, TheDocksBackgroundRunsOnAcrossItsToolbars)
     EXPECT_EQ(colourAt(toolbar, {clientRight, middle}).first, ColorToRGB(clBtnFace));
     FTop->SetBackground(nullptr);
     EXPECT_EQ(stripes->Changed, nullptr);
+}
+
+// The desktop's palette changing reaches the dock as the platform's
+// system-colour change: its background hears it once and the dock and its
+// toolbars are painted again.
+TEST_F(Toolbars, APaletteChangeOfTheDesktopReachesTheDocksBackground)
+{
+    auto* toolbar = MakeToolbar(FTop, "Fundo", 2);
+    auto* stripes = new TToolbarStripes(FForm);
+    FTop->SetBackground(stripes);
+    UiTest::ProcessEvents();
+    const int paints = stripes->Paints;
+    {
+        UiTest::TPaletteChange change;
+        EXPECT_EQ(stripes->ColorChanges, 1);
+        FTop->Update();
+        toolbar->Update();
+        // The dock's own client and the toolbar's client and frame.
+        EXPECT_GE(stripes->Paints, paints + 2);
+    }
+    EXPECT_EQ(stripes->ColorChanges, 2);
+    FTop->SetBackground(nullptr);
 }
 
 TEST(FloatingSizes, OnlyDistinctLineCountsAreListed)

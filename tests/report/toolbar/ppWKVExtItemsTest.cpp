@@ -7,6 +7,9 @@
 #include "report/toolbar/ppWKDCommon.h"
 #include "tests/support/ui/UiHarness.h"
 
+#include <QApplication>
+#include <QInputMethodEvent>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -63,6 +66,27 @@ TEST_F(EditItems, EnterAcceptsTheTypedText)
     // Typing reports each change; the accepted text was reported already.
     EXPECT_EQ(FChanges, (QStringList{"4", "42"}));
     EXPECT_FALSE(dynamic_cast<TppWKEditItemViewer*>(Viewer())->GetEditControl()) << "the edit lives only while editing";
+}
+
+TEST_F(EditItems, TextComposedByAnInputMethodTypesIntoTheBox)
+{
+    bool methodsEnabled = false;
+    auto send = [](QInputMethodEvent& event) { QCoreApplication::sendEvent(QApplication::focusWidget(), &event); };
+    EditWith({[&] {
+                  methodsEnabled = QApplication::focusWidget()->testAttribute(Qt::WA_InputMethodEnabled);
+                  // A dead tilde shows as it is composed, and types nothing yet.
+                  QInputMethodEvent preedit(QStringLiteral("~"), {});
+                  send(preedit);
+              },
+              [&] {
+                  QInputMethodEvent commit;
+                  commit.setCommitString(QStringLiteral("ã"));
+                  send(commit);
+              },
+              [] { UiTest::TypeText("o"); }, [] { UiTest::Key(Qt::Key_Return); }});
+    EXPECT_TRUE(methodsEnabled) << "the box takes input methods while it edits";
+    EXPECT_EQ(FEdit->GetText(), QStringLiteral("ão"));
+    EXPECT_EQ(FChanges, (QStringList{QStringLiteral("ã"), QStringLiteral("ão")}));
 }
 
 TEST_F(EditItems, AClickOnTheBoxEditsInPlace)

@@ -100,6 +100,10 @@ TEST_F(ThemedToolbars, TheFloatingFrameIsTheThemesWithItsCloseButtonStates)
     frame->Perform(WM_NCMOUSEMOVE, static_cast<uintptr_t>(HT_WK_CLOSE), PointToLParam(over));
     frame->Perform(CM_MOUSELEAVE, 0, PointerToParam(frame));
     EXPECT_FALSE(frame->GetCloseButtonHover());
+    // Moving from the button straight into the client area leaves it too.
+    frame->Perform(WM_NCMOUSEMOVE, static_cast<uintptr_t>(HT_WK_CLOSE), PointToLParam(over));
+    UiTest::MouseMove(frame, {2, 2});
+    EXPECT_FALSE(frame->GetCloseButtonHover());
 
     // Without the close button or the caption the state is 0.
     toolbar->SetCloseButton(false);

@@ -106,6 +106,17 @@ TEST_F(WKVManager, AWhiteButtonFaceReducesColoursAndIsToldInThreePhases)
     EXPECT_EQ(FListener.Heard, (QStringList{"1336/1", "1336/2", "1336/3"}));
 }
 
+// The desktop's palette changing is a system-colour change: the themes are
+// told in three phases, the colours themselves staying the fixed table.
+TEST_F(WKVManager, APaletteChangeOfTheDesktopIsToldInThreePhases)
+{
+    ::WKVThemeManager();
+    FListener.Heard.clear();
+    UiTest::TPaletteChange change;
+    EXPECT_EQ(FListener.Heard, (QStringList{"1336/1", "1336/2", "1336/3"}));
+    EXPECT_FALSE(WKVSharedState().ReducedColors);
+}
+
 TEST_F(WKVManager, TheProgramsActivationIsToldAsPhasesFourAndFive)
 {
     UiTest::TUiApp app;

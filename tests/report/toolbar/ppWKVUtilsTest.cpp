@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <set>
 
 namespace {
@@ -158,6 +160,19 @@ TEST_F(WKVDrawing, ColourRoutinesPaintNothingForNone)
     EXPECT_EQ(Canvas().GetPixel(2, 0), clWhite);
     EXPECT_TRUE(FillRectColor(Canvas(), r, clBtnShadow));
     EXPECT_EQ(Canvas().GetPixel(2, 2), ColorToRGB(clBtnShadow));
+    // The pens and brushes behind them: none draws nothing, a system colour
+    // is its colour, one pixel wide and solid.
+    EXPECT_EQ(CreateColorPen(clNone).Style, psClear);
+    EXPECT_EQ(CreateColorBrush(clNone).Style, bsClear);
+    const TPenData pen = CreateColorPen(clBtnShadow);
+    EXPECT_EQ(std::make_tuple(pen.Style, pen.Width, pen.Color), std::make_tuple(psSolid, 1, ColorToRGB(clBtnShadow)));
+    const TBrushData brush = CreateColorBrush(clHighlight);
+    EXPECT_EQ(std::make_tuple(brush.Style, brush.Color), std::make_tuple(bsSolid, ColorToRGB(clHighlight)));
+    // An outline alone leaves the inside as it was.
+    Canvas().FillSolidRect(TRect(0, 0, 12, 12), clWhite);
+    PolygonColor(Canvas(), {{1, 1}, {10, 1}, {10, 10}, {1, 10}}, clBlack, clNone);
+    EXPECT_EQ(Canvas().GetPixel(1, 5), clBlack);
+    EXPECT_EQ(Canvas().GetPixel(5, 5), clWhite);
 }
 
 TEST_F(WKVDrawing, GradientBandsFollowTheRampAndTheClip)

@@ -244,6 +244,18 @@ void ProcessEvents()
         QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
+TPaletteChange::TPaletteChange() : FOriginal(QApplication::palette())
+{
+    QPalette changed = FOriginal;
+    changed.setColor(QPalette::Window, FOriginal.color(QPalette::Window).darker(150));
+    QApplication::setPalette(changed);
+}
+
+TPaletteChange::~TPaletteChange()
+{
+    QApplication::setPalette(FOriginal);
+}
+
 bool WaitUntil(const std::function<bool()>& condition, int timeoutMs)
 {
     QElapsedTimer clock;

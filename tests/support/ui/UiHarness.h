@@ -20,6 +20,7 @@
 #include "platform/ui/Forms.h"
 
 #include <QImage>
+#include <QPalette>
 #include <QStringList>
 
 #include <deque>
@@ -81,6 +82,19 @@ private:
 
 // Handles pending events (a few rounds, so posted work settles).
 void ProcessEvents();
+
+// The desktop's palette changes while it lives (Qt's application palette,
+// its window colour darker) and comes back when it goes.
+class TPaletteChange {
+public:
+    TPaletteChange();
+    ~TPaletteChange();
+    TPaletteChange(const TPaletteChange&) = delete;
+    TPaletteChange& operator=(const TPaletteChange&) = delete;
+
+private:
+    QPalette FOriginal;
+};
 // Handles events until the condition holds or the time is up; answers the condition.
 bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 3000);
 // Waits a moment for events as a program with nothing to do does, so that

@@ -23,7 +23,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QPixmap>
 #include <QProcess>
+#include <QScreen>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -363,6 +367,130 @@ TEST_F(ThemedInput, SplitButtonsRepeatButtonsAndTheSizeGrip)
     EXPECT_EQ(FForm->GetWidth(), width + 60);
     EXPECT_EQ(FForm->GetHeight(), height + 40);
     UiTest::SaveScreenshot(FForm, QStringLiteral("themed-controls"));
+}
+
+// The screen as X shows it, blended by a compositing manager when one runs.
+QImage ScreenArea(const TRect& area)
+{
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(0, area.Left, area.Top, area.Width(), area.Height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// An X compositing manager of the test's own, on the test's display.
+class TCompositor {
+public:
+    TCompositor() : FPath(QStandardPaths::findExecutable(QStringLiteral("xcompmgr"))) {}
+    ~TCompositor() { Stop(); }
+    bool Available() const { return !FPath.isEmpty(); }
+    bool Start()
+    {
+        FProcess.start(FPath, {});
+        return FProcess.waitForStarted() && UiTest::WaitUntil(CompositingManagerRunning, 20000);
+    }
+    void Stop()
+    {
+        if (FProcess.state() == QProcess::NotRunning)
+            return;
+        FProcess.terminate();
+        FProcess.waitForFinished(20000);
+        UiTest::WaitUntil([] { return !CompositingManagerRunning(); }, 20000);
+    }
+
+private:
+    QString FPath;
+    QProcess FProcess;
+};
+
+// Each theme with a docked and a floating toolbar and a drop-down menu, on
+// the screen as X shows them: without a compositing manager the menu's
+// shadow is a flat strip half as deep, with one (xcompmgr) a black shadow
+// that blends with the form below it. The pictures go to the test output.
+TEST_F(ThemedInput, PopupShadowsBlendOnlyWhereACompositingManagerRuns)
+{
+    TCompositor compositor;
+    if (!compositor.Available())
+        GTEST_SKIP() << "no xcompmgr to blend windows";
+    auto* menu = new TppWKVPopupMenu(FForm);
+    for (const char* caption : {"Primeira página", "Última página"}) {
+        auto* entry = new TppWKVItem(FForm);
+        entry->SetCaption(caption);
+        menu->GetItems()->Add(entry);
+    }
+    auto* drop = new TppWKVButton(FForm);
+    drop->SetParent(FForm);
+    drop->SetText("Ir");
+    drop->SetBounds(20, 60, 80, drop->GetHeight());
+    drop->SetDropdownMenu(menu);
+    auto* floating = new TppToolbar(FForm);
+    floating->SetName(QStringLiteral("Floating"));
+    floating->SetText(QStringLiteral("Pages"));
+    floating->Initialize(FForm);
+    floating->AddButton()->SetCaption("<");
+    floating->AddButton()->SetCaption(">");
+    Show();
+    floating->SetFloatingPosition({300, 280});
+    floating->SetFloating(true);
+    const TRect area = Rect(90, 60, 560, 400);
+    for (const bool blended : {false, true}) {
+        if (blended)
+            ASSERT_TRUE(compositor.Start()) << "xcompmgr did not take the screen";
+        for (const char* theme :
+             {"Office2003", "OfficeXP", "Office2007", "Outlook2007", "Whidbey", "Aluminum"}) {
+            SCOPED_TRACE(std::string(theme) + (blended ? " blended" : " flat"));
+            SelectTheme(QString::fromLatin1(theme));
+            UiTest::ProcessEvents();
+            TRect strip, popupRect;
+            TColor below = clNone, shadow = clNone;
+            TInputScript({TInputScript::Act([&] {
+                              XdoAt(drop, {drop->GetWidth() - 4, 6}, {"click", "1"});
+                          }),
+                          [] { return OpenPopups() == 1; }, TInputScript::Settle(),
+                          [&] {
+                              for (TWinControl* w : UiTest::TopLevelWindows())
+                                  if (auto* popup = dynamic_cast<TppWKVPopupWindow*>(w);
+                                      popup && popup->Shadows())
+                                      for (const TShadow* s : popup->Shadows()->Strips())
+                                          if (s->Strip().Vertical && s->GetVisible()) {
+                                              strip = s->GetBoundsRect();
+                                              popupRect = popup->GetBoundsRect();
+                                          }
+                              if (strip.IsEmpty())
+                                  return false;
+                              // The form's pixel beside the strip, and the strip's
+                              // own next to the popup, once X shows it.
+                              const int32_t y = (strip.Top + strip.Bottom) / 2;
+                              const QImage screen = ScreenArea(Rect(strip.Left, y, strip.Right + 1, y + 1));
+                              below = UiTest::PixelColor(screen, strip.Width(), 0);
+                              shadow = UiTest::PixelColor(screen, 0, 0);
+                              return shadow != below;
+                          },
+                          TInputScript::Act([&] {
+                              const QImage shot = ScreenArea(area);
+                              shot.save(TestOutput::FilePath(QStringLiteral("%1-%2.png")
+                                                                 .arg(QLatin1String(theme))
+                                                                 .arg(blended ? "composited" : "plain")));
+                              Xdo({"key", "Escape"});
+                          }),
+                          [] { return OpenPopups() == 0; }, TInputScript::Settle()})
+                .Run();
+            ASSERT_FALSE(strip.IsEmpty()) << "the menu shows a shadow";
+            EXPECT_EQ(strip.Left, popupRect.Right);
+            EXPECT_EQ(strip.Width(), blended ? 4 : 2) << "flat strips are half as deep";
+            if (!blended) {
+                EXPECT_EQ(shadow, ColorToRGB(clBtnShadow));
+                continue;
+            }
+            // Black at 61 of 255 over the form: a quarter darker, same hue.
+            for (const int shift : {0, 8, 16}) {
+                const int under = (below >> shift) & 0xFF, over = (shadow >> shift) & 0xFF;
+                EXPECT_NEAR(over, under * (255 - 61) / 255, 3) << "channel " << shift / 8;
+            }
+        }
+    }
+    compositor.Stop();
+    SelectTheme(QStringLiteral("Office2003"));
 }
 
 } // namespace

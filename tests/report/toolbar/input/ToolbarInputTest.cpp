@@ -2,7 +2,8 @@
 // xdotool: dragging along a row (splitting only after 10 pixels), into
 // another dock, out to float and back by a double click; Ctrl and Escape
 // during a drag; resizing a floating toolbar; a menu bar opened by Alt plus
-// a letter and walked by the arrow keys.
+// a letter and walked by the arrow keys. The places the drags leave are
+// stored and read back.
 
 #include "report/toolbar/ppWKDPopup.h"
 #include "report/toolbar/ppWKDToolbar.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 
 namespace {
 
@@ -41,6 +43,35 @@ TPoint Middle(const TRect& r)
     return {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
 }
 
+// Stored places, as a settings file would hold them ("window/value").
+struct TPlaces {
+    std::map<QString, int32_t> Ints;
+    std::map<QString, QString> Strings;
+
+    static QString Key(const QString& window, const QString& value) { return window + '/' + value; }
+    void Save(TComponent* owner)
+    {
+        ppWKCustomSavePositions(
+            owner, {[this](const QString& w, const QString& v, int32_t data, void*) { Ints[Key(w, v)] = data; },
+                    [this](const QString& w, const QString& v, const QString& data, void*) {
+                        Strings[Key(w, v)] = data;
+                    },
+                    nullptr});
+    }
+    void Load(TComponent* owner)
+    {
+        ppWKCustomLoadPositions(owner, {[this](const QString& w, const QString& v, int32_t d, void*) {
+                                            const auto at = Ints.find(Key(w, v));
+                                            return at == Ints.end() ? d : at->second;
+                                        },
+                                        [this](const QString& w, const QString& v, const QString& d, void*) {
+                                            const auto at = Strings.find(Key(w, v));
+                                            return at == Strings.end() ? d : at->second;
+                                        },
+                                        nullptr});
+    }
+};
+
 class TSubmenuItem : public TppWKCustomItem {
 public:
     explicit TSubmenuItem(TComponent* owner) : TppWKCustomItem(owner) { FItemStyle.Include(wkisSubmenu); }
@@ -53,8 +84,10 @@ protected:
         FForm = FApp.App().CreateForm<TForm>();
         FForm->SetBounds(100, 100, 640, 420);
         FTop = new TppWKDock(FForm);
+        FTop->SetName(QStringLiteral("Top"));
         FTop->SetParent(FForm);
         FLeft = new TppWKDock(FForm);
+        FLeft->SetName(QStringLiteral("Left"));
         FLeft->SetPosition(dpLeft);
         FLeft->SetParent(FForm);
     }
@@ -154,6 +187,17 @@ TEST_F(RealInput, DragAlongTheRowIntoAnotherDockOutToFloatAndBack)
         .Run();
     ASSERT_TRUE(second->GetFloating());
     UiTest::SaveScreenshot(second->GetFloatParent(), "floating");
+    // The places as stored: the floating one where it was released.
+    TPlaces floatingPlaces;
+    floatingPlaces.Save(FForm);
+    const TPoint released = second->GetFloatParent()->GetBoundsRect().TopLeft();
+    EXPECT_EQ(floatingPlaces.Strings["Segunda/DockedTo"], "");
+    EXPECT_EQ(floatingPlaces.Ints["Segunda/FloatLeft"], released.X);
+    EXPECT_EQ(floatingPlaces.Ints["Segunda/FloatTop"], released.Y);
+    EXPECT_EQ(floatingPlaces.Ints["Segunda/Visible"], 1);
+    EXPECT_EQ(floatingPlaces.Ints["Segunda/FloatRightX"], second->GetFloatingWidth());
+    EXPECT_EQ(floatingPlaces.Strings["Primeira/DockedTo"], "Top");
+    EXPECT_EQ(floatingPlaces.Ints["Primeira/DockRow"], 0);
     // A double click on the floating caption docks it where it last was.
     const TRect caption = ScreenRect(second->GetFloatParent());
     TInputScript({TInputScript::Act([&] {
@@ -162,6 +206,17 @@ TEST_F(RealInput, DragAlongTheRowIntoAnotherDockOutToFloatAndBack)
                   }),
                   [&] { return second->GetDocked(); }})
         .Run();
+    EXPECT_EQ(second->GetCurrentDock(), FLeft);
+    TPlaces dockedPlaces;
+    dockedPlaces.Save(FForm);
+    EXPECT_EQ(dockedPlaces.Strings["Segunda/DockedTo"], "Left");
+    EXPECT_EQ(dockedPlaces.Ints["Segunda/DockRow"], second->GetEffectiveDockRow());
+    // Read back, each set of places puts the toolbar where it was.
+    floatingPlaces.Load(FForm);
+    ASSERT_TRUE(second->GetFloating());
+    EXPECT_EQ(second->GetFloatParent()->GetBoundsRect().TopLeft(), released);
+    EXPECT_EQ(FTop->GetToolbarCount(), 1);
+    dockedPlaces.Load(FForm);
     EXPECT_EQ(second->GetCurrentDock(), FLeft);
 }
 
