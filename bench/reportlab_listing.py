@@ -3,8 +3,11 @@
 (Helvetica, compressed pages): 10,000 items on A4 pages of 32, a bold
 header over a rule, per item a line of eight columns, a description and a
 brand line over a dotted rule, and a footer. Writes the file named on the
-command line and prints "pages_per_second bytes"."""
+command line and prints "pages_per_second bytes peak_kb": peak_kb is what
+the drawing added to the process's high-water mark, the interpreter and
+the library loaded before it not counted."""
 import os
+import resource
 import sys
 import time
 
@@ -25,6 +28,7 @@ WORDS = "PAPEL SULFITE BRANCO A4 RESMA"
 
 file_name = sys.argv[1]
 height = A4[1]
+loaded_kb = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
 start = time.perf_counter()
 pdf = canvas.Canvas(file_name, pagesize=A4, pageCompression=1)
 pages = 0
@@ -60,4 +64,5 @@ for first in range(1, ITEMS + 1, ROWS):
     pdf.showPage()
 pdf.save()
 elapsed = time.perf_counter() - start
-print("%.1f %d" % (pages / elapsed, os.path.getsize(file_name)))
+peak_kb = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss - loaded_kb
+print("%.1f %d %d" % (pages / elapsed, os.path.getsize(file_name), peak_kb))
