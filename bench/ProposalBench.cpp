@@ -1,7 +1,8 @@
 // The written proposal over generated quotations of priced items: the whole
-// proposal to a PDF file at 200 and 2,000 items, so the ratio shows how
-// printing grows. The design is the form's, built over the quotation's own
-// tables; headless.
+// proposal to a PDF file at 200, 2,000 and 10,000 items, so the ratio shows
+// how printing grows, with its pages per second and its wall time over the
+// CPU time of the process (near 1 when nothing sleeps). The design is the
+// form's, built over the quotation's own tables; headless.
 //
 // The proposal in the preview, as "&Imprimir" opens it, from the form: the
 // program's sample quotation (8 items) and the same quotation grown to 2,000
@@ -22,6 +23,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+
+#include <ctime>
 
 #include <benchmark/benchmark.h>
 
@@ -70,6 +73,15 @@ struct TProposta {
     TppReport* Relatorio = nullptr;
 };
 
+// The CPU time of every thread of the process: a proposal that waits
+// shows wall time well above it.
+double ProcessCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1000 + double(now.tv_nsec) / 1e6;
+}
+
 QTemporaryDir& Folder()
 {
     static QTemporaryDir folder;
@@ -84,11 +96,25 @@ void BM_ProposalToPdf(benchmark::State& state)
     report->SetShowPrintDialog(false);
     report->SetShowCancelDialog(false);
     report->SetTextFileName(Folder().filePath(QStringLiteral("proposta.pdf")));
-    for (auto _ : state)
+    QElapsedTimer wall;
+    qint64 wallNs = 0;
+    double cpuMs = 0;
+    for (auto _ : state) {
+        const double cpuBefore = ProcessCpuMs();
+        wall.start();
         report->Print();
+        wallNs += wall.nsecsElapsed();
+        cpuMs += ProcessCpuMs() - cpuBefore;
+    }
+    const double wallMs = double(wallNs) / 1e6;
+    const double pages = double(report->GetAbsolutePageCount()) * double(state.iterations());
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+    state.counters["pages"] = double(report->GetAbsolutePageCount());
+    state.counters["pages_per_second"] = wallMs > 0 ? pages * 1000 / wallMs : 0;
+    state.counters["wall_to_cpu"] = cpuMs > 0 ? wallMs / cpuMs : 0;
 }
 BENCHMARK(BM_ProposalToPdf)->Arg(200)->Arg(2000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProposalToPdf)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_ProposalPreviewFirstPage(benchmark::State& state)
 {
