@@ -142,6 +142,22 @@ private:
     std::array<std::array<uint16_t, 256>, 4> FEncode{};
 };
 
+// Every value of a 16-bit layout decoded, kept by each thread for the
+// last layout it read: a page image then costs one look-up a pixel.
+const uint32_t* ShortDecodeTable(const TDibMasks& masks)
+{
+    thread_local TDibMasks known;
+    thread_local std::vector<uint32_t> table;
+    if (table.empty() || known != masks) {
+        const TShortCodec codec(masks);
+        table.resize(0x10000);
+        for (uint32_t value = 0; value < table.size(); ++value)
+            table[value] = codec.Decode(value);
+        known = masks;
+    }
+    return table.data();
+}
+
 uint32_t PaletteArgb(const TRGBQuad& q)
 {
     return 0xFF000000u | uint32_t(q.rgbRed) << 16 | uint32_t(q.rgbGreen) << 8 | q.rgbBlue;
@@ -554,17 +570,16 @@ void TDib::SetPixel(int32_t x, int32_t y, TColor color)
 void TDib::ReadArgb(uint32_t* bits, qsizetype stride, uint32_t set) const
 {
     const bool bgra = FBitCount == 32 && FMasks == DibMasksBgra;
-    const std::optional<TShortCodec> codec =
-        FBitCount == 16 ? std::optional<TShortCodec>(FMasks) : std::nullopt;
+    const uint32_t* table = FBitCount == 16 ? ShortDecodeTable(FMasks) : nullptr;
     for (int32_t y = 0; y < FHeight; ++y) {
         const uint8_t* row = ScanLine(y);
         uint32_t* out = bits + y * stride;
         if (bgra) {
             const auto* in = reinterpret_cast<const uint32_t*>(row);
             std::transform(in, in + FWidth, out, [set](uint32_t v) { return v | set; });
-        } else if (codec) {
+        } else if (table) {
             for (int32_t x = 0; x < FWidth; ++x)
-                out[x] = codec->Decode(uint32_t(row[2 * x]) | uint32_t(row[2 * x + 1]) << 8) | set;
+                out[x] = table[uint32_t(row[2 * x]) | uint32_t(row[2 * x + 1]) << 8] | set;
         } else {
             for (int32_t x = 0; x < FWidth; ++x)
                 out[x] = DecodeValue(RowValue(row, x)) | set;
