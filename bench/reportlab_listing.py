@@ -7,7 +7,6 @@ command line and prints "pages_per_second bytes peak_kb": peak_kb is what
 the drawing added to the process's high-water mark, the interpreter and
 the library loaded before it not counted."""
 import os
-import resource
 import sys
 import time
 
@@ -26,9 +25,21 @@ COLUMNS = [10, 22, 40, 110, 128, 146, 156, 178]
 HEADER = ["Item", "Código", "Descrição", "Unidade", "Qtde", "%", "Valor Unitário", "Valor Total"]
 WORDS = "PAPEL SULFITE BRANCO A4 RESMA"
 
+
+
+def high_water_kb():
+    """The process's own high-water mark: ru_maxrss would carry over the
+    parent's from before exec."""
+    with open("/proc/self/status") as status:
+        for line in status:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1])
+    return 0
+
+
 file_name = sys.argv[1]
 height = A4[1]
-loaded_kb = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+loaded_kb = high_water_kb()
 start = time.perf_counter()
 pdf = canvas.Canvas(file_name, pagesize=A4, pageCompression=1)
 pages = 0
@@ -64,5 +75,5 @@ for first in range(1, ITEMS + 1, ROWS):
     pdf.showPage()
 pdf.save()
 elapsed = time.perf_counter() - start
-peak_kb = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss - loaded_kb
+peak_kb = high_water_kb() - loaded_kb
 print("%.1f %d %d" % (pages / elapsed, os.path.getsize(file_name), peak_kb))
