@@ -1,5 +1,7 @@
 #include "bench/HaruListing.h"
 
+#include "bench/CpuTime.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 
@@ -84,14 +86,15 @@ struct THaruListing {
 
 } // namespace
 
-double HaruListingPagesPerSecond(const QString& aFileName)
+THaruRates HaruListingRates(const QString& aFileName)
 {
     QElapsedTimer clock;
     clock.start();
+    const double cpuStart = ProcessCpuMs();
     THaruListing listing;
     listing.Pdf = HPDF_New(nullptr, nullptr);
     if (!listing.Pdf)
-        return 0;
+        return {};
     HPDF_SetCompressionMode(listing.Pdf, HPDF_COMP_ALL);
     listing.Plain = HPDF_GetFont(listing.Pdf, "Helvetica", "WinAnsiEncoding");
     listing.Bold = HPDF_GetFont(listing.Pdf, "Helvetica-Bold", "WinAnsiEncoding");
@@ -101,5 +104,8 @@ double HaruListingPagesPerSecond(const QString& aFileName)
     const bool saved = HPDF_SaveToFile(listing.Pdf, QFile::encodeName(aFileName).constData()) == HPDF_OK;
     HPDF_Free(listing.Pdf);
     const double seconds = double(clock.nsecsElapsed()) / 1e9;
-    return saved && seconds > 0 ? pages / seconds : 0;
+    const double cpuSeconds = (ProcessCpuMs() - cpuStart) / 1000;
+    if (!saved || seconds <= 0 || cpuSeconds <= 0)
+        return {};
+    return {pages / seconds, pages / cpuSeconds};
 }

@@ -5,5 +5,11 @@
 
 #include <QString>
 
-// Writes the file and returns its pages per second; 0 when libharu fails.
-double HaruListingPagesPerSecond(const QString& aFileName);
+struct THaruRates {
+    double PagesPerSecond = 0;
+    // Pages per second of the process's CPU time.
+    double CpuPagesPerSecond = 0;
+};
+
+// Writes the file and returns its rates; 0 when libharu fails.
+THaruRates HaruListingRates(const QString& aFileName);

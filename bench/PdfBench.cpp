@@ -5,11 +5,13 @@
 // file's bytes, peak_kb (what writing added to the process's high-water
 // mark; the pages were built before), and the same figures of
 // bench/reportlab_listing.py (python3-reportlab's canvas, Helvetica,
-// compressed) with the ratios of ours to them. BM_PdfListing embeds Arial
-// as a subset; BM_PdfListingStandardFonts uses the standard Helvetica
-// family, not embedded, as ReportLab does, and is compared with libharu
-// too. The same listing encrypted with 128-bit AES and as PDF/A-1b. With
-// VELMIRA_TEST_OUTPUT set the files stay there under the benchmarks' names.
+// compressed) with the ratios of ours to them, of the wall clock and of
+// CPU time (cpu_*: what a loaded machine does not swell). BM_PdfListing
+// embeds Arial as a subset; BM_PdfListingStandardFonts uses the standard
+// Helvetica family, not embedded, as ReportLab does, and is compared with
+// libharu too. The same listing encrypted with 128-bit AES and as
+// PDF/A-1b. With VELMIRA_TEST_OUTPUT set the files stay there under the
+// benchmarks' names.
 
 #include "platform/graphics/Canvas.h"
 #include "report/foundation/ppPage.h"
@@ -17,6 +19,7 @@
 #include "tests/report/pdf/ListingPages.h"
 
 #include "BenchApplication.h"
+#include "CpuTime.h"
 #include "HaruListing.h"
 #include "PeakMemory.h"
 
@@ -38,6 +41,13 @@ struct TPeerFigures {
     double PagesPerSecond = 0;
     double Bytes = 0;
     double PeakKb = 0;
+    double CpuPagesPerSecond = 0;
+};
+
+// Pages per second of the wall clock and of the process's CPU time.
+struct TRates {
+    double Wall = 0;
+    double Cpu = 0;
 };
 
 // ReportLab's figures for the same listing.
@@ -51,8 +61,8 @@ TPeerFigures ReportLabFigures(const QString& aFileName)
         if (!process.waitForFinished(600000) || process.exitCode() != 0)
             continue;
         const QStringList figures = QString::fromUtf8(process.readAllStandardOutput()).trimmed().split(u' ');
-        if (figures.size() >= 3)
-            return {figures[0].toDouble(), figures[1].toDouble(), figures[2].toDouble()};
+        if (figures.size() >= 4)
+            return {figures[0].toDouble(), figures[1].toDouble(), figures[2].toDouble(), figures[3].toDouble()};
     }
     return {};
 }
@@ -64,8 +74,8 @@ double Ratio(double aOurs, double aTheirs)
 
 // Writes the listing with the settings as often as the state asks; the
 // file's pages, bytes, our pages per second and the peak of the last run go
-// into the counters. Returns the pages per second.
-double WriteListing(benchmark::State& state, TppPDFSettings& aSettings, const QString& aFileName)
+// into the counters. Returns the rates.
+TRates WriteListing(benchmark::State& state, TppPDFSettings& aSettings, const QString& aFileName)
 {
     EnsureBenchApplication();
     RegisterPDFClasses();
@@ -73,10 +83,12 @@ double WriteListing(benchmark::State& state, TppPDFSettings& aSettings, const QS
     double peakKb = 0;
     QElapsedTimer clock;
     qint64 nanoseconds = 0;
+    double cpuMs = 0;
     for (auto _ : state) {
         const double heldKb = StatusKilobytes("VmRSS");
         ResetPeakMemory();
         clock.start();
+        const double cpuStart = ProcessCpuMs();
         TppPDFDevice device(nullptr);
         device.SetPDFSettings(&aSettings);
         device.SetFileName(aFileName);
@@ -85,25 +97,31 @@ double WriteListing(benchmark::State& state, TppPDFSettings& aSettings, const QS
             device.ReceivePage(page.get());
         device.EndJob();
         nanoseconds += clock.nsecsElapsed();
+        cpuMs += ProcessCpuMs() - cpuStart;
         peakKb = StatusKilobytes("VmHWM") - heldKb;
     }
     const auto count = static_cast<double>(pages.size());
-    const double rate = nanoseconds > 0 ? count * double(state.iterations()) * 1e9 / double(nanoseconds) : 0;
+    const double written = count * double(state.iterations());
+    const TRates rates{nanoseconds > 0 ? written * 1e9 / double(nanoseconds) : 0,
+                       cpuMs > 0 ? written * 1000 / cpuMs : 0};
     state.counters["pages"] = count;
-    state.counters["pages_per_second"] = rate;
+    state.counters["pages_per_second"] = rates.Wall;
+    state.counters["cpu_pages_per_second"] = rates.Cpu;
     state.counters["bytes"] = static_cast<double>(QFileInfo(aFileName).size());
     state.counters["peak_kb"] = peakKb;
-    return rate;
+    return rates;
 }
 
 // ReportLab's figures and ours against them.
-void CompareWithReportLab(benchmark::State& state, const QString& aFileName, double aOurRate)
+void CompareWithReportLab(benchmark::State& state, const QString& aFileName, const TRates& aOurs)
 {
     const TPeerFigures peer = ReportLabFigures(aFileName);
     state.counters["reportlab_pages_per_second"] = peer.PagesPerSecond;
+    state.counters["reportlab_cpu_pages_per_second"] = peer.CpuPagesPerSecond;
     state.counters["reportlab_bytes"] = peer.Bytes;
     state.counters["reportlab_peak_kb"] = peer.PeakKb;
-    state.counters["ratio_to_reportlab"] = Ratio(aOurRate, peer.PagesPerSecond);
+    state.counters["ratio_to_reportlab"] = Ratio(aOurs.Wall, peer.PagesPerSecond);
+    state.counters["cpu_ratio_to_reportlab"] = Ratio(aOurs.Cpu, peer.CpuPagesPerSecond);
     state.counters["peak_ratio_to_reportlab"] = Ratio(state.counters.at("peak_kb").value, peer.PeakKb);
 }
 
@@ -127,8 +145,8 @@ void BM_PdfListing(benchmark::State& state)
     const QString folder = OutputFolder(temporary);
     TppPDFSettings settings;
     UseListingFonts(settings);
-    const double rate = WriteListing(state, settings, folder + QStringLiteral("/BM_PdfListing.pdf"));
-    CompareWithReportLab(state, folder + QStringLiteral("/BM_PdfListing.reportlab.pdf"), rate);
+    const TRates rates = WriteListing(state, settings, folder + QStringLiteral("/BM_PdfListing.pdf"));
+    CompareWithReportLab(state, folder + QStringLiteral("/BM_PdfListing.reportlab.pdf"), rates);
 }
 
 // Arial as the standard Helvetica family, not embedded: what ReportLab and
@@ -139,14 +157,16 @@ void BM_PdfListingStandardFonts(benchmark::State& state)
     const QString folder = OutputFolder(temporary);
     TppPDFSettings settings;
     settings.SetEmbedFontOptions({});
-    const double rate = WriteListing(state, settings, folder + QStringLiteral("/BM_PdfListingStandardFonts.pdf"));
-    CompareWithReportLab(state, folder + QStringLiteral("/BM_PdfListingStandardFonts.reportlab.pdf"), rate);
+    const TRates rates = WriteListing(state, settings, folder + QStringLiteral("/BM_PdfListingStandardFonts.pdf"));
+    CompareWithReportLab(state, folder + QStringLiteral("/BM_PdfListingStandardFonts.reportlab.pdf"), rates);
     const double heldKb = StatusKilobytes("VmRSS");
     ResetPeakMemory();
-    const double haru = HaruListingPagesPerSecond(folder + QStringLiteral("/BM_PdfListingStandardFonts.libharu.pdf"));
-    state.counters["libharu_pages_per_second"] = haru;
+    const THaruRates haru = HaruListingRates(folder + QStringLiteral("/BM_PdfListingStandardFonts.libharu.pdf"));
+    state.counters["libharu_pages_per_second"] = haru.PagesPerSecond;
+    state.counters["libharu_cpu_pages_per_second"] = haru.CpuPagesPerSecond;
     state.counters["libharu_peak_kb"] = StatusKilobytes("VmHWM") - heldKb;
-    state.counters["ratio_to_libharu"] = Ratio(rate, haru);
+    state.counters["ratio_to_libharu"] = Ratio(rates.Wall, haru.PagesPerSecond);
+    state.counters["cpu_ratio_to_libharu"] = Ratio(rates.Cpu, haru.CpuPagesPerSecond);
 }
 
 // The same listing encrypted with 128-bit AES: every string and stream.

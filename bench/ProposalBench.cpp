@@ -14,6 +14,7 @@
 #include "app/ProgramClasses.h"
 #include "app/QuotationData.h"
 #include "app/uRelProposta.h"
+#include "bench/CpuTime.h"
 #include "bench/HeadlessPreview.h"
 #include "bench/SampleProposal.h"
 
@@ -28,8 +29,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
-
-#include <ctime>
 
 #include <benchmark/benchmark.h>
 
@@ -77,15 +76,6 @@ struct TProposta {
     TQuotationTables Tables;
     TppReport* Relatorio = nullptr;
 };
-
-// The CPU time of every thread of the process: a proposal that waits
-// shows wall time well above it.
-double ProcessCpuMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1000 + double(now.tv_nsec) / 1e6;
-}
 
 QTemporaryDir& Folder()
 {

@@ -3,9 +3,10 @@
 (Helvetica, compressed pages): 10,000 items on A4 pages of 32, a bold
 header over a rule, per item a line of eight columns, a description and a
 brand line over a dotted rule, and a footer. Writes the file named on the
-command line and prints "pages_per_second bytes peak_kb": peak_kb is what
-the drawing added to the process's high-water mark, the interpreter and
-the library loaded before it not counted."""
+command line and prints "pages_per_second bytes peak_kb cpu_pages_per_second":
+peak_kb is what the drawing added to the process's high-water mark, the
+interpreter and the library loaded before it not counted; the last figure
+counts the process's CPU time, which a loaded machine does not swell."""
 import os
 import sys
 import time
@@ -41,6 +42,7 @@ file_name = sys.argv[1]
 height = A4[1]
 loaded_kb = high_water_kb()
 start = time.perf_counter()
+cpu_start = time.process_time()
 pdf = canvas.Canvas(file_name, pagesize=A4, pageCompression=1)
 pages = 0
 
@@ -75,5 +77,6 @@ for first in range(1, ITEMS + 1, ROWS):
     pdf.showPage()
 pdf.save()
 elapsed = time.perf_counter() - start
+cpu = time.process_time() - cpu_start
 peak_kb = high_water_kb() - loaded_kb
-print("%.1f %d %d" % (pages / elapsed, os.path.getsize(file_name), peak_kb))
+print("%.1f %d %d %.1f" % (pages / elapsed, os.path.getsize(file_name), peak_kb, pages / cpu))
