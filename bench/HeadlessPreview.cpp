@@ -5,6 +5,7 @@
 #include "report/preview/ppPageRenderer.h"
 
 #include <QElapsedTimer>
+#include <QTimer>
 
 TPreview::TPreview(TppReport* aReport, int32_t aPageIncrement)
 {
@@ -27,10 +28,15 @@ TppScrollableScreenDevice* TPreview::Device() const
 
 void TPreview::WaitFor(const std::function<bool()>& aCondition) const
 {
+    // The loop sleeps until something arrives rather than polling, so the
+    // generating thread keeps its core; the tick bounds the wait for a
+    // condition that turns without an event of its own.
+    QTimer tick;
+    tick.start(5);
     QElapsedTimer clock;
     clock.start();
     while (!aCondition() && clock.elapsed() < 600000)
-        Application()->ProcessMessages();
+        Application()->HandleMessage();
 }
 
 void WaitForAnyPage(TPreview& aPreview)

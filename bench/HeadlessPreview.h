@@ -17,7 +17,8 @@ struct TPreview {
     TPreview(TppReport* aReport, int32_t aPageIncrement);
 
     TppScrollableScreenDevice* Device() const;
-    // Runs the event loop until the condition holds, for ten minutes at most.
+    // Runs the event loop, sleeping between events, until the condition holds,
+    // for ten minutes at most.
     void WaitFor(const std::function<bool()>& aCondition) const;
 
     std::unique_ptr<TForm> Form;

@@ -1,12 +1,17 @@
 // The PDF device writing a listing of 10,000 items: A4 pages of 32 items
 // (313 pages) built by hand as draw commands, a bold header over a rule,
 // per item a line of eight columns, a description and a brand line over a
-// dotted rule, and a footer; Arial embedded as a subset. Counters: pages and
-// pages_per_second, the file's bytes, and the same figures of
+// dotted rule, and a footer. Counters: pages and pages_per_second, the
+// file's bytes, peak_kb (what writing added to the process's high-water
+// mark; the pages were built before), and the same figures of
 // bench/reportlab_listing.py (python3-reportlab's canvas, Helvetica,
-// compressed) when it can run. The same listing encrypted with 128-bit AES
-// and as PDF/A-1b. With VELMIRA_TEST_OUTPUT set the files stay there under
-// the benchmarks' names.
+// compressed) with the ratios of ours to them, of the wall clock and of
+// CPU time (cpu_*: what a loaded machine does not swell). BM_PdfListing
+// embeds Arial as a subset; BM_PdfListingStandardFonts uses the standard
+// Helvetica family, not embedded, as ReportLab does, and is compared with
+// libharu too. The same listing encrypted with 128-bit AES and as
+// PDF/A-1b. With VELMIRA_TEST_OUTPUT set the files stay there under the
+// benchmarks' names.
 
 #include "platform/graphics/Canvas.h"
 #include "report/foundation/ppPage.h"
@@ -14,8 +19,12 @@
 #include "tests/report/pdf/ListingPages.h"
 
 #include "BenchApplication.h"
+#include "CpuTime.h"
+#include "HaruListing.h"
+#include "PeakMemory.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -28,8 +37,21 @@
 
 namespace {
 
-// ReportLab's figures for the same listing: pages per second and bytes.
-std::pair<double, double> ReportLabFigures(const QString& aFileName)
+struct TPeerFigures {
+    double PagesPerSecond = 0;
+    double Bytes = 0;
+    double PeakKb = 0;
+    double CpuPagesPerSecond = 0;
+};
+
+// Pages per second of the wall clock and of the process's CPU time.
+struct TRates {
+    double Wall = 0;
+    double Cpu = 0;
+};
+
+// ReportLab's figures for the same listing.
+TPeerFigures ReportLabFigures(const QString& aFileName)
 {
     const QString script = QStringLiteral(VELMIRA_SOURCE_DIR "/bench/reportlab_listing.py");
     for (const QString& python : {QStandardPaths::findExecutable(QStringLiteral("python3")),
@@ -38,21 +60,35 @@ std::pair<double, double> ReportLabFigures(const QString& aFileName)
         process.start(python, {script, aFileName});
         if (!process.waitForFinished(600000) || process.exitCode() != 0)
             continue;
-        const QStringList figures = QString::fromUtf8(process.readAllStandardOutput()).split(u' ');
-        if (figures.size() >= 2)
-            return {figures[0].toDouble(), figures[1].toDouble()};
+        const QStringList figures = QString::fromUtf8(process.readAllStandardOutput()).trimmed().split(u' ');
+        if (figures.size() >= 4)
+            return {figures[0].toDouble(), figures[1].toDouble(), figures[2].toDouble(), figures[3].toDouble()};
     }
-    return {0, 0};
+    return {};
+}
+
+double Ratio(double aOurs, double aTheirs)
+{
+    return aTheirs > 0 ? aOurs / aTheirs : 0;
 }
 
 // Writes the listing with the settings as often as the state asks; the
-// file's name, pages and bytes go into the counters.
-void WriteListing(benchmark::State& state, TppPDFSettings& aSettings, const QString& aFileName)
+// file's pages, bytes, our pages per second and the peak of the last run go
+// into the counters. Returns the rates.
+TRates WriteListing(benchmark::State& state, TppPDFSettings& aSettings, const QString& aFileName)
 {
     EnsureBenchApplication();
     RegisterPDFClasses();
     const std::vector<std::unique_ptr<TppPage>> pages = ListingPages(10000);
+    double peakKb = 0;
+    QElapsedTimer clock;
+    qint64 nanoseconds = 0;
+    double cpuMs = 0;
     for (auto _ : state) {
+        const double heldKb = StatusKilobytes("VmRSS");
+        ResetPeakMemory();
+        clock.start();
+        const double cpuStart = ProcessCpuMs();
         TppPDFDevice device(nullptr);
         device.SetPDFSettings(&aSettings);
         device.SetFileName(aFileName);
@@ -60,11 +96,33 @@ void WriteListing(benchmark::State& state, TppPDFSettings& aSettings, const QStr
         for (const auto& page : pages)
             device.ReceivePage(page.get());
         device.EndJob();
+        nanoseconds += clock.nsecsElapsed();
+        cpuMs += ProcessCpuMs() - cpuStart;
+        peakKb = StatusKilobytes("VmHWM") - heldKb;
     }
     const auto count = static_cast<double>(pages.size());
+    const double written = count * double(state.iterations());
+    const TRates rates{nanoseconds > 0 ? written * 1e9 / double(nanoseconds) : 0,
+                       cpuMs > 0 ? written * 1000 / cpuMs : 0};
     state.counters["pages"] = count;
-    state.counters["pages_per_second"] = benchmark::Counter(count * state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["pages_per_second"] = rates.Wall;
+    state.counters["cpu_pages_per_second"] = rates.Cpu;
     state.counters["bytes"] = static_cast<double>(QFileInfo(aFileName).size());
+    state.counters["peak_kb"] = peakKb;
+    return rates;
+}
+
+// ReportLab's figures and ours against them.
+void CompareWithReportLab(benchmark::State& state, const QString& aFileName, const TRates& aOurs)
+{
+    const TPeerFigures peer = ReportLabFigures(aFileName);
+    state.counters["reportlab_pages_per_second"] = peer.PagesPerSecond;
+    state.counters["reportlab_cpu_pages_per_second"] = peer.CpuPagesPerSecond;
+    state.counters["reportlab_bytes"] = peer.Bytes;
+    state.counters["reportlab_peak_kb"] = peer.PeakKb;
+    state.counters["ratio_to_reportlab"] = Ratio(aOurs.Wall, peer.PagesPerSecond);
+    state.counters["cpu_ratio_to_reportlab"] = Ratio(aOurs.Cpu, peer.CpuPagesPerSecond);
+    state.counters["peak_ratio_to_reportlab"] = Ratio(state.counters.at("peak_kb").value, peer.PeakKb);
 }
 
 QString OutputFolder(QTemporaryDir& aTemporary)
@@ -87,10 +145,28 @@ void BM_PdfListing(benchmark::State& state)
     const QString folder = OutputFolder(temporary);
     TppPDFSettings settings;
     UseListingFonts(settings);
-    WriteListing(state, settings, folder + QStringLiteral("/BM_PdfListing.pdf"));
-    const auto [reportLabRate, reportLabBytes] = ReportLabFigures(folder + QStringLiteral("/BM_PdfListing.reportlab.pdf"));
-    state.counters["reportlab_pages_per_second"] = reportLabRate;
-    state.counters["reportlab_bytes"] = reportLabBytes;
+    const TRates rates = WriteListing(state, settings, folder + QStringLiteral("/BM_PdfListing.pdf"));
+    CompareWithReportLab(state, folder + QStringLiteral("/BM_PdfListing.reportlab.pdf"), rates);
+}
+
+// Arial as the standard Helvetica family, not embedded: what ReportLab and
+// libharu draw.
+void BM_PdfListingStandardFonts(benchmark::State& state)
+{
+    QTemporaryDir temporary;
+    const QString folder = OutputFolder(temporary);
+    TppPDFSettings settings;
+    settings.SetEmbedFontOptions({});
+    const TRates rates = WriteListing(state, settings, folder + QStringLiteral("/BM_PdfListingStandardFonts.pdf"));
+    CompareWithReportLab(state, folder + QStringLiteral("/BM_PdfListingStandardFonts.reportlab.pdf"), rates);
+    const double heldKb = StatusKilobytes("VmRSS");
+    ResetPeakMemory();
+    const THaruRates haru = HaruListingRates(folder + QStringLiteral("/BM_PdfListingStandardFonts.libharu.pdf"));
+    state.counters["libharu_pages_per_second"] = haru.PagesPerSecond;
+    state.counters["libharu_cpu_pages_per_second"] = haru.CpuPagesPerSecond;
+    state.counters["libharu_peak_kb"] = StatusKilobytes("VmHWM") - heldKb;
+    state.counters["ratio_to_libharu"] = Ratio(rates.Wall, haru.PagesPerSecond);
+    state.counters["cpu_ratio_to_libharu"] = Ratio(rates.Cpu, haru.CpuPagesPerSecond);
 }
 
 // The same listing encrypted with 128-bit AES: every string and stream.
@@ -121,5 +197,6 @@ void BM_PdfListingPDFA(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_PdfListing)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_PdfListingStandardFonts)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_PdfListingAES)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_PdfListingPDFA)->Unit(benchmark::kMillisecond)->Iterations(2);

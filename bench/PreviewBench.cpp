@@ -1,8 +1,9 @@
 // The continuous preview headless: from the start of the print to screen
 // until the first page is in the paint box, for a short and a long report
 // of two-line items with "Página n de m" in the footer (two passes), and a
-// scroll through the whole continuous sheet. Run /20 and /2000 of the
-// scroll in processes of their own to compare their peak memory
+// scroll through the whole continuous sheet (its cost per page, once every
+// page is generated, in the counter scroll_ms_per_page). Run /20 and /2000
+// of the scroll in processes of their own to compare their peak memory
 // (reported as the "peak_kb" counter: the process's high-water mark).
 // The search bar: Enter once page 1 shows, generation going on, until the
 // hit is highlighted: a word first on page 2 (/2000 within 1.25x of /20),
@@ -66,9 +67,13 @@ void BM_PreviewScroll(benchmark::State& state)
         preview.WaitFor([&] { return preview.Device()->LastPageGenerated() && !preview.Viewer->GetBusy(); });
         TScrollBar* bar = preview.Viewer->GetScrollablePaintBox()->GetVerticalScrollbar();
         const int32_t step = std::max(bar->GetPageSize(), 1);
+        QElapsedTimer scrolling;
+        scrolling.start();
         for (int32_t pos = 0; pos <= bar->GetMax(); pos += step)
             bar->SetPosition(pos);
-        state.counters["pages"] = preview.Device()->PagesGenerated();
+        const double pages = preview.Device()->PagesGenerated();
+        state.counters["pages"] = pages;
+        state.counters["scroll_ms_per_page"] = pages > 0 ? double(scrolling.nsecsElapsed()) / 1e6 / pages : 0;
     }
     state.counters["peak_kb"] = StatusKilobytes("VmHWM");
 }

@@ -1,7 +1,10 @@
 // The written proposal over generated quotations of priced items: the whole
-// proposal to a PDF file at 200 and 2,000 items, so the ratio shows how
-// printing grows. The design is the form's, built over the quotation's own
-// tables; headless.
+// proposal to a PDF file at 200, 2,000 and 10,000 items, so the ratio shows
+// how printing grows, with its pages per second and its wall time over the
+// CPU time of the process (near 1 when nothing sleeps). The design is the
+// form's, built over the quotation's own tables; headless. The same
+// proposal of 1,500 items printed to the file printer, against the
+// preview generating all its pages.
 //
 // The proposal in the preview, as "&Imprimir" opens it, from the form: the
 // program's sample quotation (8 items) and the same quotation grown to 2,000
@@ -11,12 +14,16 @@
 #include "app/ProgramClasses.h"
 #include "app/QuotationData.h"
 #include "app/uRelProposta.h"
+#include "bench/CpuTime.h"
 #include "bench/HeadlessPreview.h"
 #include "bench/SampleProposal.h"
 
 #include "report/engine/ppReport.h"
 
+#include "platform/printing/FilePrinter.h"
 #include "platform/rtl/FormatSettings.h"
+#include "report/foundation/ppPrinterSetup.h"
+#include "report/foundation/ppPrintr.h"
 #include "report/foundation/ppPreviewFormSettings.h"
 
 #include <QApplication>
@@ -84,11 +91,59 @@ void BM_ProposalToPdf(benchmark::State& state)
     report->SetShowPrintDialog(false);
     report->SetShowCancelDialog(false);
     report->SetTextFileName(Folder().filePath(QStringLiteral("proposta.pdf")));
-    for (auto _ : state)
+    QElapsedTimer wall;
+    qint64 wallNs = 0;
+    double cpuMs = 0;
+    for (auto _ : state) {
+        const double cpuBefore = ProcessCpuMs();
+        wall.start();
         report->Print();
+        wallNs += wall.nsecsElapsed();
+        cpuMs += ProcessCpuMs() - cpuBefore;
+    }
+    const double wallMs = double(wallNs) / 1e6;
+    const double pages = double(report->GetAbsolutePageCount()) * double(state.iterations());
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+    state.counters["pages"] = double(report->GetAbsolutePageCount());
+    state.counters["pages_per_second"] = wallMs > 0 ? pages * 1000 / wallMs : 0;
+    state.counters["wall_to_cpu"] = cpuMs > 0 ? wallMs / cpuMs : 0;
 }
 BENCHMARK(BM_ProposalToPdf)->Arg(200)->Arg(2000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProposalToPdf)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The proposal printed to the file printer (a real print job, through the
+// printer device) against the preview generating every page of it, in
+// the same run: print_ms, preview_ms and their ratio.
+void BM_ProposalToPrinter(benchmark::State& state)
+{
+    TProposta proposta(static_cast<int>(state.range(0)));
+    TppReport* report = proposta.Relatorio;
+    SetFilePrinterFolder(Folder().path());
+    ppGetPrinterList()->Refresh();
+    report->GetPrinterSetup()->SetPrinterName(FilePrinterName());
+    report->GetPrinterSetup()->SetPaperName(QStringLiteral("A4"));
+    report->SetDeviceType(QStringLiteral("Printer"));
+    report->SetShowPrintDialog(false);
+    report->SetShowCancelDialog(false);
+    QElapsedTimer clock;
+    double printMs = 0;
+    for (auto _ : state) {
+        clock.start();
+        report->Print();
+        printMs += double(clock.nsecsElapsed()) / 1e6;
+    }
+    printMs /= double(state.iterations());
+    TPreview preview(report, 0);
+    clock.start();
+    report->PrintToDevices();
+    preview.WaitFor([&] { return preview.Device()->LastPageGenerated() && !preview.Viewer->GetBusy(); });
+    const double previewMs = double(clock.nsecsElapsed()) / 1e6;
+    state.counters["pages"] = preview.Device()->PagesGenerated();
+    state.counters["print_ms"] = printMs;
+    state.counters["preview_ms"] = previewMs;
+    state.counters["ratio_to_preview"] = previewMs > 0 ? printMs / previewMs : 0;
+}
+BENCHMARK(BM_ProposalToPrinter)->Arg(1500)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_ProposalPreviewFirstPage(benchmark::State& state)
 {

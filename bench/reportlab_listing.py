@@ -3,7 +3,10 @@
 (Helvetica, compressed pages): 10,000 items on A4 pages of 32, a bold
 header over a rule, per item a line of eight columns, a description and a
 brand line over a dotted rule, and a footer. Writes the file named on the
-command line and prints "pages_per_second bytes"."""
+command line and prints "pages_per_second bytes peak_kb cpu_pages_per_second":
+peak_kb is what the drawing added to the process's high-water mark, the
+interpreter and the library loaded before it not counted; the last figure
+counts the process's CPU time, which a loaded machine does not swell."""
 import os
 import sys
 import time
@@ -23,9 +26,23 @@ COLUMNS = [10, 22, 40, 110, 128, 146, 156, 178]
 HEADER = ["Item", "Código", "Descrição", "Unidade", "Qtde", "%", "Valor Unitário", "Valor Total"]
 WORDS = "PAPEL SULFITE BRANCO A4 RESMA"
 
+
+
+def high_water_kb():
+    """The process's own high-water mark: ru_maxrss would carry over the
+    parent's from before exec."""
+    with open("/proc/self/status") as status:
+        for line in status:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1])
+    return 0
+
+
 file_name = sys.argv[1]
 height = A4[1]
+loaded_kb = high_water_kb()
 start = time.perf_counter()
+cpu_start = time.process_time()
 pdf = canvas.Canvas(file_name, pagesize=A4, pageCompression=1)
 pages = 0
 
@@ -60,4 +77,6 @@ for first in range(1, ITEMS + 1, ROWS):
     pdf.showPage()
 pdf.save()
 elapsed = time.perf_counter() - start
-print("%.1f %d" % (pages / elapsed, os.path.getsize(file_name)))
+cpu = time.process_time() - cpu_start
+peak_kb = high_water_kb() - loaded_kb
+print("%.1f %d %d %.1f" % (pages / elapsed, os.path.getsize(file_name), peak_kb, pages / cpu))

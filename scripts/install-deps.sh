@@ -42,6 +42,8 @@ packages=(
   # Right-to-left text in PDF files; the PDF checks read font subsets back
   # and draw the listing benchmark's counterpart.
   libfribidi-dev python3-fonttools python3-reportlab
+  # The PDF benchmark draws the same listing with libharu, in C.
+  libhpdf-dev
   # Encrypted PDF files are opened with their passwords.
   python3-pikepdf
   # The colour profile of PDF/A files is loaded and applied by LittleCMS.

@@ -303,11 +303,9 @@ const TDib& TBitmap::GetDib()
 {
     if (FSurfaceDirty) {
         FSurfaceDirty = false;
-        for (int32_t y = 0; y < FDib.Height(); ++y) {
-            const auto* row = reinterpret_cast<const uint32_t*>(FSurface->constScanLine(y));
-            for (int32_t x = 0; x < FDib.Width(); ++x)
-                FDib.SetPixelArgb(x, y, row[x] | 0xFF000000u);
-        }
+        if (!FDib.Empty())
+            FDib.WriteArgb(reinterpret_cast<const uint32_t*>(FSurface->constBits()), FSurface->bytesPerLine() / 4,
+                           0xFF000000u);
     }
     return FDib;
 }
@@ -369,11 +367,8 @@ void TBitmap::RefreshSurface()
     if (!FSurfaceStale)
         return;
     FSurfaceStale = false;
-    for (int32_t y = 0; y < FDib.Height(); ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(FSurface->scanLine(y));
-        for (int32_t x = 0; x < FDib.Width(); ++x)
-            row[x] = FDib.PixelArgb(x, y);
-    }
+    if (!FDib.Empty())
+        FDib.ReadArgb(reinterpret_cast<uint32_t*>(FSurface->bits()), FSurface->bytesPerLine() / 4);
 }
 
 void TBitmap::CanvasChanging() { RefreshSurface(); }

@@ -4,8 +4,10 @@
 #include "platform/rtl/Streams.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
+#include <optional>
 
 // Pixels are exchanged with Qt as host-order 32-bit words, which are the
 // blue, green, red, alpha bytes of a DIB only on a little-endian host.
@@ -92,6 +94,68 @@ uint32_t EncodeChannel(uint32_t channel, uint32_t mask)
 {
     const uint64_t top = uint64_t(mask >> std::countr_zero(mask));
     return static_cast<uint32_t>((channel * top + 127) / 255) << std::countr_zero(mask);
+}
+
+// A 16-bit layout's channels as tables: decoding a field and encoding a
+// byte cost a look-up instead of DecodeChannel's and EncodeChannel's
+// arithmetic per pixel.
+class TShortCodec {
+public:
+    explicit TShortCodec(const TDibMasks& masks)
+        : FMasks{masks.Alpha, masks.Red, masks.Green, masks.Blue}
+    {
+        for (size_t c = 0; c < FMasks.size(); ++c) {
+            const uint32_t mask = FMasks[c];
+            FShifts[c] = mask ? std::countr_zero(mask) : 0;
+            FWidths[c] = std::popcount(mask);
+            for (uint32_t v = 0; v < 256 && mask; ++v) {
+                if (FWidths[c] <= 8 && v < (1u << FWidths[c]))
+                    FDecode[c][v] = static_cast<uint8_t>(DecodeChannel(v << FShifts[c], mask));
+                FEncode[c][v] = static_cast<uint16_t>(EncodeChannel(v, mask));
+            }
+        }
+    }
+
+    uint32_t Decode(uint32_t value) const
+    {
+        const uint32_t alpha = FMasks[0] ? Channel(0, value) : 0xFF;
+        return alpha << 24 | Channel(1, value) << 16 | Channel(2, value) << 8 | Channel(3, value);
+    }
+
+    uint16_t Encode(uint32_t argb) const
+    {
+        return static_cast<uint16_t>(FEncode[0][argb >> 24] | FEncode[1][(argb >> 16) & 0xFF] |
+                                     FEncode[2][(argb >> 8) & 0xFF] | FEncode[3][argb & 0xFF]);
+    }
+
+private:
+    uint32_t Channel(size_t c, uint32_t value) const
+    {
+        const uint32_t field = (value & FMasks[c]) >> FShifts[c];
+        return FWidths[c] > 8 ? field >> (FWidths[c] - 8) : FDecode[c][field];
+    }
+
+    std::array<uint32_t, 4> FMasks;
+    std::array<int, 4> FShifts{};
+    std::array<int, 4> FWidths{};
+    std::array<std::array<uint8_t, 256>, 4> FDecode{};
+    std::array<std::array<uint16_t, 256>, 4> FEncode{};
+};
+
+// Every value of a 16-bit layout decoded, kept by each thread for the
+// last layout it read: a page image then costs one look-up a pixel.
+const uint32_t* ShortDecodeTable(const TDibMasks& masks)
+{
+    thread_local TDibMasks known;
+    thread_local std::vector<uint32_t> table;
+    if (table.empty() || known != masks) {
+        const TShortCodec codec(masks);
+        table.resize(0x10000);
+        for (uint32_t value = 0; value < table.size(); ++value)
+            table[value] = codec.Decode(value);
+        known = masks;
+    }
+    return table.data();
 }
 
 uint32_t PaletteArgb(const TRGBQuad& q)
@@ -503,6 +567,49 @@ void TDib::SetPixel(int32_t x, int32_t y, TColor color)
     SetPixelArgb(x, y, uint32_t(GetRValue(rgb)) << 16 | uint32_t(GetGValue(rgb)) << 8 | GetBValue(rgb));
 }
 
+void TDib::ReadArgb(uint32_t* bits, qsizetype stride, uint32_t set) const
+{
+    const bool bgra = FBitCount == 32 && FMasks == DibMasksBgra;
+    const uint32_t* table = FBitCount == 16 ? ShortDecodeTable(FMasks) : nullptr;
+    for (int32_t y = 0; y < FHeight; ++y) {
+        const uint8_t* row = ScanLine(y);
+        uint32_t* out = bits + y * stride;
+        if (bgra) {
+            const auto* in = reinterpret_cast<const uint32_t*>(row);
+            std::transform(in, in + FWidth, out, [set](uint32_t v) { return v | set; });
+        } else if (table) {
+            for (int32_t x = 0; x < FWidth; ++x)
+                out[x] = table[uint32_t(row[2 * x]) | uint32_t(row[2 * x + 1]) << 8] | set;
+        } else {
+            for (int32_t x = 0; x < FWidth; ++x)
+                out[x] = DecodeValue(RowValue(row, x)) | set;
+        }
+    }
+}
+
+void TDib::WriteArgb(const uint32_t* bits, qsizetype stride, uint32_t set)
+{
+    const bool bgra = FBitCount == 32 && FMasks == DibMasksBgra;
+    const std::optional<TShortCodec> codec =
+        FBitCount == 16 ? std::optional<TShortCodec>(FMasks) : std::nullopt;
+    for (int32_t y = 0; y < FHeight; ++y) {
+        uint8_t* row = ScanLine(y);
+        const uint32_t* in = bits + y * stride;
+        if (bgra) {
+            std::transform(in, in + FWidth, reinterpret_cast<uint32_t*>(row), [set](uint32_t v) { return v | set; });
+        } else if (codec) {
+            for (int32_t x = 0; x < FWidth; ++x) {
+                const uint16_t value = codec->Encode(in[x] | set);
+                row[2 * x] = static_cast<uint8_t>(value);
+                row[2 * x + 1] = static_cast<uint8_t>(value >> 8);
+            }
+        } else {
+            for (int32_t x = 0; x < FWidth; ++x)
+                SetRawPixel(x, y, EncodeArgb(in[x] | set));
+        }
+    }
+}
+
 QImage TDib::ToQImage(TDibAlpha alpha) const
 {
     if (Empty())
@@ -528,6 +635,10 @@ QImage TDib::ToQImage(TDibAlpha alpha) const
         FBitCount != 4 &&
         (Indexed() || (FBitCount == 32 && FMasks == DibMasksBgra && alpha != TDibAlpha::Ignored));
     const uint32_t opaque = alpha == TDibAlpha::Ignored ? 0xFF000000u : 0;
+    if (!Indexed() && !copyRows) {
+        ReadArgb(reinterpret_cast<uint32_t*>(image.bits()), image.bytesPerLine() / 4, opaque);
+        return image;
+    }
     for (int32_t y = 0; y < FHeight; ++y) {
         uchar* line = image.scanLine(y);
         const uint8_t* row = ScanLine(y);
@@ -535,12 +646,8 @@ QImage TDib::ToQImage(TDibAlpha alpha) const
             std::memcpy(line, row, size_t((int64_t(FWidth) * FBitCount + 7) / 8));
             continue;
         }
-        for (int32_t x = 0; x < FWidth; ++x) {
-            if (FBitCount == 4)
-                line[x] = static_cast<uchar>(RowValue(row, x));
-            else
-                reinterpret_cast<uint32_t*>(line)[x] = DecodeValue(RowValue(row, x)) | opaque;
-        }
+        for (int32_t x = 0; x < FWidth; ++x)
+            line[x] = static_cast<uchar>(RowValue(row, x));
     }
     return image;
 }

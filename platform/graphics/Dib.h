@@ -105,6 +105,11 @@ public:
     // platform's SetPixel does on a 32-bit bitmap.
     TColor Pixel(int32_t x, int32_t y) const;
     void SetPixel(int32_t x, int32_t y, TColor color);
+    // Every pixel as PixelArgb reads it, or-ed with `set`, into rows of
+    // `stride` 32-bit words; and every pixel as SetPixelArgb sets it from
+    // such rows. Whole images convert by rows, not pixel by pixel.
+    void ReadArgb(uint32_t* bits, qsizetype stride, uint32_t set = 0) const;
+    void WriteArgb(const uint32_t* bits, qsizetype stride, uint32_t set = 0);
 
     // Indexed bitmaps become Format_Mono (1 bit) or Format_Indexed8 with the
     // palette padded to 2^BitCount opaque colours; the others Format_RGB32

@@ -88,7 +88,11 @@ public:
     bool Drain(std::chrono::milliseconds timeout, const std::function<bool()>& stop)
     {
         std::unique_lock lock(FMutex);
-        FCondition.wait_for(lock, timeout, [&] { return !FCalls.empty() || stop(); });
+        // A wait that has already expired still sleeps for the kernel's timer
+        // slack (tens of microseconds), and the engine drains with none at
+        // every message it processes.
+        if (timeout.count() > 0)
+            FCondition.wait_for(lock, timeout, [&] { return !FCalls.empty() || stop(); });
         bool ran = false;
         for (std::size_t n = FCalls.size(); n > 0 && !FCalls.empty(); --n) {
             TSyncCall call = std::move(FCalls.front());
@@ -423,7 +427,8 @@ TWaitResult TEvent::WaitFor(int64_t timeoutMs)
     const auto signaled = [this] { return FSignaled; };
     if (timeoutMs < 0)
         FCondition.wait(lock, signaled);
-    else if (!FCondition.wait_for(lock, std::chrono::milliseconds(timeoutMs), signaled))
+    else if (timeoutMs == 0 ? !signaled()
+                            : !FCondition.wait_for(lock, std::chrono::milliseconds(timeoutMs), signaled))
         return wrTimeout;
     if (!FManualReset)
         FSignaled = false;

@@ -9,10 +9,10 @@
 #include "report/foundation/ppDevice.h"
 #include "report/foundation/ppDrwCmd.h"
 #include "report/foundation/ppFileDevice.h"
+#include "report/foundation/ppZLibCompressor.h"
 #include "report/foundation/ppGraphicsDevice.h"
 #include "report/foundation/ppPrinterSetup.h"
 
-#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -46,27 +46,7 @@ int32_t TppFileDeviceUtils::TwipsToPixels(int32_t aTwips, int32_t aPixelsPerInch
 
 QByteArray TppFileDeviceUtils::CompressStream(const QByteArray& aData, TCompressionLevel aLevel)
 {
-    int level = Z_DEFAULT_COMPRESSION;
-    switch (aLevel) {
-    case TCompressionLevel::clNone:
-        level = Z_NO_COMPRESSION;
-        break;
-    case TCompressionLevel::clFastest:
-        level = Z_BEST_SPEED;
-        break;
-    case TCompressionLevel::clDefault:
-        break;
-    case TCompressionLevel::clMax:
-        level = Z_BEST_COMPRESSION;
-        break;
-    }
-    uLongf size = compressBound(static_cast<uLong>(aData.size()));
-    QByteArray result(static_cast<qsizetype>(size), Qt::Uninitialized);
-    if (compress2(reinterpret_cast<Bytef*>(result.data()), &size, reinterpret_cast<const Bytef*>(aData.constData()),
-                  static_cast<uLong>(aData.size()), level) != Z_OK)
-        throw EOutOfResources(QStringLiteral("TppFileDeviceUtils.CompressStream: compression failed"));
-    result.truncate(static_cast<qsizetype>(size));
-    return result;
+    return TppZLibCompressor().Compress(aData, aLevel);
 }
 
 bool TppFileDeviceUtils::IsFileDevice(const QString& aDeviceName)

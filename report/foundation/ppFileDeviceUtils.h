@@ -31,7 +31,8 @@ public:
     static int32_t TwipsToPixels(int32_t aTwips, int32_t aPixelsPerInch);
     static double PixelsToPoints(double aPixels, double aPixelsPerInch) { return aPixels / aPixelsPerInch * 72; }
     // The zlib stream (header and Adler-32) of the data at the level; clNone
-    // stores. EOutOfResources when zlib fails.
+    // stores. EOutOfResources when zlib fails. A file of many streams keeps
+    // a TppZLibCompressor instead.
     static QByteArray CompressStream(const QByteArray& aData, TCompressionLevel aLevel);
     // The device registry knows the name (ignoring case) for a file device.
     static bool IsFileDevice(const QString& aDeviceName);

@@ -25,6 +25,7 @@
 #include "report/model/ppVar.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <utility>
 
 bool ppInheritsFromName(const TObject* aObject, const char* aClassName)
@@ -2307,7 +2308,14 @@ void TppComponent::Notify(TppCommunicator* aCommunicator, TppOperationType aOper
 
 bool TppComponent::HasSaveOrder() const
 {
-    return ppIsPublishedProp(this, QStringLiteral("SaveOrder"));
+    // Asked of every other object of the band for each object that prints;
+    // the answer is the class's, so each thread keeps it per class rather
+    // than look the property up by name again.
+    thread_local std::unordered_map<TClass, bool> known;
+    const TClass cls = ClassType();
+    if (const auto found = known.find(cls); found != known.end())
+        return found->second;
+    return known.emplace(cls, ppIsPublishedProp(this, QStringLiteral("SaveOrder"))).first->second;
 }
 
 void TppComponent::SetSave(bool aValue)

@@ -741,7 +741,7 @@ void TppPDFCanvas::DrawImage(double aX, double aBottom, double aWidth, double aH
     WriteCanvasLine('/' + TppPDFUtils::AnsiBytes(aName) + " Do");
     if (!aFirst)
         return;
-    auto image = std::make_unique<TppPDFXObjectImage>();
+    auto image = std::make_unique<TppPDFXObjectImage>(FPDFXRef->GetCompressor());
     image->SetPDFSettings(FPDFSettings);
     image->Bitmap = aBitmap;
     image->Name = aName;
@@ -754,7 +754,7 @@ void TppPDFCanvas::DrawImage(double aX, double aBottom, double aWidth, double aH
 
 void TppPDFCanvas::DrawMask(double aWidth, double aHeight, const QString& aName, bool aStretch, TBitmap* aBitmap)
 {
-    auto mask = std::make_unique<TppPDFXObjectImage>();
+    auto mask = std::make_unique<TppPDFXObjectImage>(FPDFXRef->GetCompressor());
     mask->SetPDFSettings(FPDFSettings);
     mask->Bitmap = aBitmap;
     mask->Name = aName + QStringLiteral("_Mask");

@@ -138,7 +138,7 @@ void TppPDFDevice::SavePageToFile(TppPage* aPage)
     const TppPageDef& pageDef = *aPage->GetPageDef();
     const double height = TppPDFUtils::MicronsToPoints(pageDef.GetmmHeight());
     const auto width = static_cast<int32_t>(std::nearbyint(TppPDFUtils::MicronsToPoints(pageDef.GetmmWidth())));
-    auto* content = FPDFXRef->AddObject(std::make_unique<TppPDFContent>(FPDFSettings->GetCompressionLevel()));
+    auto* content = FPDFXRef->AddObject(std::make_unique<TppPDFContent>(FPDFSettings->GetCompressionLevel(), *FPDFXRef));
     content->StartContentStream();
     for (int32_t i = 0; i < aPage->GetDrawCommandCount(); ++i)
         RenderDrawCommand(aPage->GetDrawCommandForIndex(i), content->GetMemoryStream(), height);

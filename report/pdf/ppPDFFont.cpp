@@ -86,6 +86,11 @@ int32_t TppPDFFont::Units1000(int32_t aFontUnits) const
     return static_cast<int32_t>(std::lround(aFontUnits * 1000.0 / unitsPerEm));
 }
 
+QByteArray TppPDFFont::Compress(const QByteArray& aData) const
+{
+    return FPDFXRef.GetCompressor().Compress(aData, FCompressionLevel);
+}
+
 template <class T> T* TppPDFFont::AddPart()
 {
     T* part = FPDFXRef.AddObject(std::make_unique<T>(*this));
@@ -274,7 +279,7 @@ QByteArray TppPDFToUnicode::CMap(int32_t aNumber, const std::map<uint32_t, QStri
 QByteArray TppPDFToUnicode::BuildText()
 {
     const QByteArray cmap = CMap(GetReferenceNumber(), FFont.GetGlyphs());
-    return StreamText("<<\r\n", TppPDFUtils::CompressStream(cmap, FFont.GetCompressionLevel()));
+    return StreamText("<<\r\n", FFont.Compress(cmap));
 }
 
 QByteArray TppPDFCIDSet::Bits(const std::vector<uint32_t>& aGlyphs)
@@ -292,7 +297,7 @@ QByteArray TppPDFCIDSet::BuildText()
     std::vector<uint32_t> glyphs{0};
     for (const auto& [glyph, characters] : FFont.GetGlyphs())
         glyphs.push_back(glyph);
-    return StreamText("<<\r\n", TppPDFUtils::CompressStream(Bits(glyphs), FFont.GetCompressionLevel()));
+    return StreamText("<<\r\n", FFont.Compress(Bits(glyphs)));
 }
 
 QByteArray TppPDFFontFile::BuildText()
@@ -320,5 +325,5 @@ QByteArray TppPDFFontFile::BuildText()
         program = face.FaceBytes();
     }
     return StreamText("<< /Length1 " + QByteArray::number(program.size()) + "\r\n",
-                      TppPDFUtils::CompressStream(program, FFont.GetCompressionLevel()));
+                      FFont.Compress(program));
 }

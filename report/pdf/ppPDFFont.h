@@ -56,6 +56,8 @@ public:
     void SetUseSubset(bool aValue) { FUseSubset = aValue; }
     TCompressionLevel GetCompressionLevel() const { return FCompressionLevel; }
     void SetCompressionLevel(TCompressionLevel aValue) { FCompressionLevel = aValue; }
+    // A companion's stream at the font's level, by the document's compressor.
+    QByteArray Compress(const QByteArray& aData) const;
     const TFontInstance& Instance() const { return *FInstance; }
     const TFontFace& Face() const { return FInstance->Face(); }
     // Font units at an em of 1000.

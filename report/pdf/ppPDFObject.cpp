@@ -198,8 +198,8 @@ void TppPDFPageTree::EndPageTree()
 // ---------------------------------------------------------------------------
 // TppPDFContent
 
-TppPDFContent::TppPDFContent(TCompressionLevel aCompressionLevel)
-    : FCompressionLevel(aCompressionLevel), FMemoryStream(std::make_unique<TMemoryStream>())
+TppPDFContent::TppPDFContent(TCompressionLevel aCompressionLevel, TppPDFXref& aXref)
+    : FCompressionLevel(aCompressionLevel), FBuffer(aXref.GetContentBuffer()), FCompressor(aXref.GetCompressor())
 {
 }
 
@@ -207,6 +207,7 @@ TppPDFContent::~TppPDFContent() = default;
 
 void TppPDFContent::StartContentStream()
 {
+    FBuffer.SetSize(0);
     WriteLine(Header());
     WriteMem("<< /Length ");
     FLengthPosition = GetOutputStream()->GetPosition();
@@ -218,8 +219,8 @@ void TppPDFContent::StartContentStream()
 
 void TppPDFContent::EndContentStream()
 {
-    const QByteArray content(static_cast<const char*>(FMemoryStream->Memory()), FMemoryStream->GetSize());
-    const QByteArray data = EncryptStream(TppPDFUtils::CompressStream(content, FCompressionLevel));
+    const QByteArray data = EncryptStream(
+        FCompressor.Compress(static_cast<const char*>(FBuffer.Memory()), FBuffer.GetSize(), FCompressionLevel));
     WriteMem(data);
     WriteLine(QByteArray());
     WriteLine("endstream");
@@ -229,7 +230,7 @@ void TppPDFContent::EndContentStream()
     output.SetPosition(FLengthPosition);
     TppPDFUtils::WriteMem(output, QByteArray::number(data.size()));
     output.SetPosition(end);
-    FMemoryStream.reset();
+    FBuffer.SetSize(0);
 }
 
 // ---------------------------------------------------------------------------

@@ -17,6 +17,7 @@
 class TMemoryStream;
 class TStream;
 class TppPDFXref;
+class TppZLibCompressor;
 
 class TppPDFObject {
 public:
@@ -116,20 +117,23 @@ private:
 };
 
 // A page's content stream: its dictionary goes out when the page starts,
-// its data (compressed, always) when the page is complete.
+// its data (compressed, always) when the page is complete. The data is
+// gathered in the document's content buffer and compressed by its
+// compressor, both shared by every page.
 class TppPDFContent : public TppPDFObject {
 public:
-    explicit TppPDFContent(TCompressionLevel aCompressionLevel);
+    TppPDFContent(TCompressionLevel aCompressionLevel, TppPDFXref& aXref);
     ~TppPDFContent() override;
 
     void StartContentStream();
     void EndContentStream();
 
-    TMemoryStream* GetMemoryStream() const { return FMemoryStream.get(); }
+    TMemoryStream* GetMemoryStream() const { return &FBuffer; }
 
 private:
     TCompressionLevel FCompressionLevel;
-    std::unique_ptr<TMemoryStream> FMemoryStream;
+    TMemoryStream& FBuffer;
+    TppZLibCompressor& FCompressor;
     int64_t FLengthPosition = 0;
 };
 

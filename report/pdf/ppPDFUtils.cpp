@@ -118,11 +118,6 @@ QByteArray TppPDFUtils::StrToHex(const QString& aText)
     return AnsiBytes(aText).toHex();
 }
 
-QByteArray TppPDFUtils::CompressStream(const QByteArray& aData, TCompressionLevel aLevel)
-{
-    return TppFileDeviceUtils::CompressStream(aData, aLevel);
-}
-
 QByteArray TppPDFUtils::Encrypt(const QByteArray& aData, const QByteArray& aKey, TppEncryptionType aEncryptionType)
 {
     if (aEncryptionType == etRC4)

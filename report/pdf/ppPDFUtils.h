@@ -62,8 +62,6 @@ public:
     static QByteArray PenStyle(TPenStyle aStyle);
     // Each character's Windows-1252 byte as two lower-case hex digits.
     static QByteArray StrToHex(const QString& aText);
-    // The zlib stream (header and Adler-32) of the data; clNone stores.
-    static QByteArray CompressStream(const QByteArray& aData, TCompressionLevel aLevel);
 
     // The data under a key of 5, 10 or 16 bytes: RC4 keeps its length, AES
     // gives a random 16-byte vector and the padded data in CBC mode.

@@ -28,7 +28,10 @@ int32_t TppPDFImageManager::ImageReferenceForName(const QString& aImageName) con
 // ---------------------------------------------------------------------------
 // TppPDFXObject
 
-TppPDFXObject::TppPDFXObject() : FPDFSettings(std::make_unique<TppPDFSettings>()) {}
+TppPDFXObject::TppPDFXObject(TppZLibCompressor& aCompressor)
+    : FCompressor(aCompressor), FPDFSettings(std::make_unique<TppPDFSettings>())
+{
+}
 
 TppPDFXObject::~TppPDFXObject()
 {
@@ -48,7 +51,7 @@ void TppPDFXObject::Write(TStream* aOutputStream, int32_t aReferenceNumber)
         FBuffer = std::make_unique<TFileStream>(FTempFileName, fmCreate);
     }
     const QByteArray dictionary = DictionaryLines();
-    const QByteArray data = TppPDFUtils::CompressStream(RawData(), FPDFSettings->GetCompressionLevel());
+    const QByteArray data = FCompressor.Compress(RawData(), FPDFSettings->GetCompressionLevel());
     TppPDFUtils::WriteMem(*FBuffer, StreamText("<< /Type /XObject\r\n" + dictionary, data, Filter()));
 }
 
@@ -171,6 +174,11 @@ QByteArray TppPDFXObjectImage::RawData()
 
 // ---------------------------------------------------------------------------
 // TppPDFXObjectForm
+
+TppPDFXObjectForm::TppPDFXObjectForm(const TppDrawText& aDrawText, TppPDFXref& aXref)
+    : TppPDFXObject(aXref.GetCompressor()), FDrawText(aDrawText), FPDFXRef(aXref)
+{
+}
 
 void TppPDFXObjectForm::Write(TStream* aOutputStream, int32_t aReferenceNumber)
 {

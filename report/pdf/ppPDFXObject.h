@@ -41,7 +41,8 @@ private:
 
 class TppPDFXObject : public TppPDFObject {
 public:
-    TppPDFXObject();
+    // The data is compressed by the document's compressor.
+    explicit TppPDFXObject(TppZLibCompressor& aCompressor);
     // Deletes its own temporary file, and only that.
     ~TppPDFXObject() override;
 
@@ -64,6 +65,7 @@ protected:
     virtual QByteArray Filter() const { return "/FlateDecode"; }
 
 private:
+    TppZLibCompressor& FCompressor;
     std::unique_ptr<TppPDFSettings> FPDFSettings;
     std::unique_ptr<TStream> FBuffer;
     QString FTempFileName;
@@ -71,6 +73,8 @@ private:
 
 class TppPDFXObjectImage : public TppPDFXObject {
 public:
+    explicit TppPDFXObjectImage(TppZLibCompressor& aCompressor) : TppPDFXObject(aCompressor) {}
+
     // Not owned; read (and with ScaleImages possibly replaced by a scaled
     // copy) while the object is added.
     TBitmap* Bitmap = nullptr;
@@ -96,7 +100,7 @@ private:
 // renderer into a form XObject of the field's size, built when added.
 class TppPDFXObjectForm : public TppPDFXObject {
 public:
-    TppPDFXObjectForm(const TppDrawText& aDrawText, TppPDFXref& aXref) : FDrawText(aDrawText), FPDFXRef(aXref) {}
+    TppPDFXObjectForm(const TppDrawText& aDrawText, TppPDFXref& aXref);
 
     void Write(TStream* aOutputStream, int32_t aReferenceNumber) override;
 

@@ -3,6 +3,8 @@
 // densely from 1, and the cross-reference table that lists their offsets.
 // It owns the objects, the image entries and the font and image managers.
 
+#include "platform/rtl/Streams.h"
+#include "report/foundation/ppZLibCompressor.h"
 #include "report/pdf/ppPDFObject.h"
 
 #include <memory>
@@ -54,6 +56,10 @@ public:
     TStream* GetOutputStream() const { return FOutputStream; }
     void SetOutputStream(TStream* aValue) { FOutputStream = aValue; }
     const TppPDFKey& GetKey() const { return FKey; }
+    // Kept from page to page and file to file, so their memory is reused
+    // rather than given back and touched anew.
+    TppZLibCompressor& GetCompressor() { return FCompressor; }
+    TMemoryStream& GetContentBuffer() { return FContentBuffer; }
 
 private:
     void Add(std::unique_ptr<TppPDFObject> aPDFObject);
@@ -65,6 +71,8 @@ private:
     std::vector<TppPDFAction*> FActions;
     std::unique_ptr<TppPDFImageManager> FImageManager;
     std::unique_ptr<TppPDFFontManager> FFontManager;
+    TppZLibCompressor FCompressor;
+    TMemoryStream FContentBuffer;
     int32_t FPageCount = 0;
     bool FFormPDF = false;
     bool FSigPDF = false;

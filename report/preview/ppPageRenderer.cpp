@@ -98,9 +98,12 @@ VELMIRA_CLASS_INFO(TppPageRenderer, table)
 }
 
 TppPageRenderer::TppPageRenderer(TppThreadedPageCache* aPageCache, TppPageGrid* aPageGrid, TppViewer* aViewer)
-    : TComponent(nullptr), FPageCache(aPageCache), FViewer(aViewer), FReportImage(NewImage()),
+    : TComponent(nullptr), FPageCache(aPageCache), FViewer(aViewer), FReportImage(std::make_unique<TBitmap>()),
       FPageImage(NewImage()), FPageGrid(aPageGrid)
 {
+    // The sheet is composed anew, and often resized, at every scroll step;
+    // in the device's 32 bits its canvas draws on its own pixels, where 16
+    // bits would convert the whole sheet at each resize.
     FPageGrid->GetmcBoundsChange()->AddNotify({this, MethodAddress(QStringLiteral("BoundsChange"))});
 }
 

@@ -142,6 +142,59 @@ TEST(Dib, MasksDecodeAndEncodeChannels)
     }
 }
 
+TEST(Dib, WholeImageConversionsMatchThePixelOnes)
+{
+    struct Layout {
+        int bitCount;
+        TDibMasks masks;
+    };
+    const std::vector<Layout> layouts = {
+        {4, {}},
+        {8, {}},
+        {16, DibMasks555},
+        {16, DibMasks565},
+        {16, {0x0F00, 0x00F0, 0x000F, 0xF000}},
+        {16, {0xFFF0, 0x000C, 0x0003, 0}}, // a field wider than a byte keeps its top bits
+        {16, {0x00FF, 0, 0xFF00, 0}},      // a channel without a mask reads 0
+        {24, {}},
+        {32, DibMasksBgra},
+        {32, {0x3FF00000, 0x000FFC00, 0x000003FF, 0xC0000000}},
+    };
+    constexpr int32_t width = 37, height = 5, stride = width + 3;
+    for (const Layout& layout : layouts) {
+        SCOPED_TRACE(testing::Message() << layout.bitCount << " bits, red " << std::hex << layout.masks.Red);
+        TDib dib(width, height, layout.bitCount);
+        if (layout.bitCount == 16 || layout.bitCount == 32)
+            dib.SetMasks(layout.masks);
+        if (dib.Indexed()) {
+            std::vector<TRGBQuad> palette;
+            for (int i = 0; i < (1 << layout.bitCount); ++i)
+                palette.push_back({uint8_t(i * 7), uint8_t(255 - i), uint8_t(i * 13), 0});
+            dib.SetPalette(palette);
+        }
+        FillPattern(dib);
+        std::vector<uint32_t> argb(size_t(stride) * height, 0x12345678u);
+        dib.ReadArgb(argb.data(), stride, 0xFF000000u);
+        for (int32_t y = 0; y < height; ++y) {
+            for (int32_t x = 0; x < width; ++x)
+                ASSERT_EQ(argb[size_t(y) * stride + x], dib.PixelArgb(x, y) | 0xFF000000u) << x << "," << y;
+            EXPECT_EQ(argb[size_t(y) * stride + width], 0x12345678u) << "past the row stays as it was";
+        }
+
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = 0; x < width; ++x)
+                argb[size_t(y) * stride + x] = uint32_t(x) * 0x01030507u + uint32_t(y) * 0x40302010u;
+        TDib rows = dib, pixels = dib;
+        rows.WriteArgb(argb.data(), stride, 0x01000000u);
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = 0; x < width; ++x)
+                pixels.SetPixelArgb(x, y, argb[size_t(y) * stride + x] | 0x01000000u);
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = 0; x < width; ++x)
+                ASSERT_EQ(rows.RawPixel(x, y), pixels.RawPixel(x, y)) << x << "," << y;
+    }
+}
+
 TEST(Dib, ColoursMapToPalettesAndClearAlpha)
 {
     TDib indexed(2, 1, 8);
