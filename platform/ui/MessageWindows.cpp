@@ -202,3 +202,8 @@ void BroadcastActivateApp(bool active)
 {
     SendToEveryWindow(WM_ACTIVATEAPP, active ? 1 : 0);
 }
+
+void BroadcastThemeChanged()
+{
+    SendToEveryWindow(WM_THEMECHANGED, 0);
+}

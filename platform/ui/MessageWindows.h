@@ -49,6 +49,9 @@ void BroadcastSettingChange(uintptr_t action);
 // becomes active or inactive. Hidden windows hear the program's own
 // changes from the first AllocateHWnd on; tests raise it themselves.
 void BroadcastActivateApp(bool active);
+// WM_THEMECHANGED to every hidden window, as the platform tells every
+// top-level window after the visual style or its colours changed.
+void BroadcastThemeChanged();
 // What the platform's default procedure does with a message a hidden
 // window does not handle: nothing, answering 0.
 intptr_t DefWindowProc(TMessage& message);

@@ -62,7 +62,8 @@
 //     the hit-test code (low word) and the mouse message (high word). The
 //     control's own handling shows its Cursor; a control wanting another
 //     shape calls SetWindowCursor (Controls.h) and answers non-zero;
-//   WM_THEMECHANGED: never sent, as there are no visual styles to switch.
+//   WM_THEMECHANGED: sent to every hidden window after the application's
+//     style or palette changed (VisualStyles.h).
 
 #include "platform/core/TypInfo.h"
 #include "platform/graphics/Region.h"
