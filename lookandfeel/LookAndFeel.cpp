@@ -30,7 +30,7 @@ void RegisterLookAndFeelClasses()
         InitializeOffice11();
         qeUnitsLoader()->AddUnit(InitializeFillPatterns, FinalizeFillPatterns);
         LoadDwmApi(DesktopCompositionLibrary());
-        qeUnitsLoader()->AddUnit(InitializeGDIPlusClasses, GPUnloadLibrary);
+        qeUnitsLoader()->AddUnit(InitializeGDIPlusClasses, FinalizeGDIPlusClasses);
         // The painters first: the root look-and-feel takes one at once.
         qeUnitsLoader()->AddUnit(InitializeLookAndFeelPainters, FinalizeLookAndFeelPainters);
         qeUnitsLoader()->AddUnit(InitializeLookAndFeels, FinalizeLookAndFeels);
