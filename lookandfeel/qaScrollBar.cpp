@@ -189,6 +189,10 @@ VELMIRA_CLASS_INFO(TqaScrollBar, table)
     table.Property("SmallChange", &TqaScrollBar::GetSmallChange, &TqaScrollBar::SetSmallChange).Default(1);
     table.Property("UnlimitedTracking", &TqaScrollBar::GetUnlimitedTracking, &TqaScrollBar::SetUnlimitedTracking)
         .Default(false);
+    table.Property("OnChange", &TqaScrollBar::OnChange, &TqaScrollBar::OnChange);
+    table.Property("OnMouseEnter", &TqaScrollBar::OnMouseEnter, &TqaScrollBar::OnMouseEnter);
+    table.Property("OnMouseLeave", &TqaScrollBar::OnMouseLeave, &TqaScrollBar::OnMouseLeave);
+    table.Property("OnScroll", &TqaScrollBar::OnScroll, &TqaScrollBar::OnScroll);
 }
 
 TqaScrollBar::TqaScrollBar(TComponent* owner)
@@ -588,6 +592,13 @@ void TqaScrollBar::Dispatch(TMessage& message)
     case WM_SYSCOLORCHANGE_MESSAGE:
         RefreshScrollBarBitmaps();
         TCustomControl::Dispatch(message);
+        return;
+    case CN_HSCROLL:
+    case CN_VSCROLL:
+        // The parent's scroll notification: its low word is the code.
+        if ((message.WParam & 0xFFFF) <= uintptr_t(scEndScroll))
+            ScrollBy(TScrollCode(message.WParam & 0xFFFF));
+        message.Result = 0;
         return;
     default:
         TCustomControl::Dispatch(message);

@@ -214,6 +214,28 @@ TEST_F(ScrollBars, StepsGoThroughOnScrollAndStayInRange)
     EXPECT_EQ(bar->Changes, 0); // tracking stores without the setter
 }
 
+TEST_F(ScrollBars, ParentNotificationsScrollAndEventsArePublished)
+{
+    TRecordingScrollBar* bar = Bar(sbVertical, 17, 121);
+    bar->SetScrollParams(0, 100, 50, 0);
+    const struct {
+        uint32_t Msg;
+        uintptr_t WParam; // the scroll code in the low word
+        int32_t Position;
+    } cases[] = {{CN_VSCROLL, scLineDown, 51}, {CN_HSCROLL, 0x00070000u | scTop, 0}, {CN_VSCROLL, scBottom, 100},
+                 {CN_VSCROLL, 99, 100}};
+    for (const auto& c : cases) {
+        bar->Perform(c.Msg, c.WParam);
+        EXPECT_EQ(bar->GetPosition(), c.Position) << c.WParam;
+    }
+    EXPECT_EQ(bar->Codes(), (std::vector<TScrollCode>{scLineDown, scTop, scBottom}));
+    for (const char* name : {"OnChange", "OnScroll", "OnMouseEnter", "OnMouseLeave"}) {
+        const TPropInfo* info = GetPropInfo(TqaScrollBar::ClassInfo(), QString::fromLatin1(name));
+        ASSERT_NE(info, nullptr) << name;
+        EXPECT_EQ(info->Kind, tkMethod) << name;
+    }
+}
+
 TEST_F(ScrollBars, HoldingAnArrowRepeatsWhileTheCursorStaysOnIt)
 {
     TRecordingScrollBar* bar = Bar(sbHorizontal, 121, 17);
