@@ -673,6 +673,25 @@ bool AlphaOnly(const ColorMatrix& m)
     return true;
 }
 
+// Whole pixels at their own size, blended over: the canvas's own blend does
+// it without a layer (the glyphs of image lists are drawn so, many at a time).
+bool DrawsUnscaled(const GpGraphics& g, const GpImage& image, const QRectF& dest, const QRectF& source)
+{
+    return g.Compositing == CompositingModeSourceOver && dest.size() == source.size() && dest.toRect() == dest &&
+           source.toRect() == source && image.Pixels.rect().contains(source.toRect()) &&
+           image.Pixels.format() == QImage::Format_ARGB32_Premultiplied;
+}
+
+void BlendOnCanvas(TCanvas& canvas, const QImage& pixels, const QRect& dest, const QRect& source, float opacity)
+{
+    const TDib dib = TDib::FromQImage(pixels);
+    TBlendFunction blend;
+    blend.AlphaFormat = AC_SRC_ALPHA;
+    blend.SourceConstantAlpha = uint8_t(std::lround(std::clamp(opacity, 0.0f, 1.0f) * 255));
+    canvas.AlphaBlend(Bounds(dest.x(), dest.y(), dest.width(), dest.height()), TBlitSource(dib),
+                      Bounds(source.x(), source.y(), source.width(), source.height()), blend);
+}
+
 GpStatus DrawImage(GpGraphics* g, GpImage* image, const QRectF& dest, const QRectF& source,
                    const GpImageAttributes* attributes)
 {
@@ -686,6 +705,11 @@ GpStatus DrawImage(GpGraphics* g, GpImage* image, const QRectF& dest, const QRec
         return Ok;
     const bool adjusted = attributes && attributes->Enabled;
     const bool opacityOnly = adjusted && AlphaOnly(attributes->Matrix);
+    if (g->Canvas && (!adjusted || opacityOnly) && DrawsUnscaled(*g, *image, dest, source)) {
+        BlendOnCanvas(*g->Canvas, image->Pixels, dest.toRect(), source.toRect(),
+                      opacityOnly ? attributes->Matrix.m[3][3] : 1.0f);
+        return Ok;
+    }
     return Paint(g, dest.normalized(), [&](QPainter& painter) {
         if (opacityOnly)
             painter.setOpacity(std::clamp(attributes->Matrix.m[3][3], 0.0f, 1.0f));
