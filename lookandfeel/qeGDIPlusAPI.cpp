@@ -12,9 +12,10 @@ struct TGdiPlus {
     GdiplusStartupOutput StartupOutput;
 };
 
+// Never destroyed: the finalisation that unloads GDI+ may run at exit.
 TGdiPlus& GdiPlus()
 {
-    static TGdiPlus gdiPlus;
+    static TGdiPlus& gdiPlus = *new TGdiPlus;
     return gdiPlus;
 }
 

@@ -57,9 +57,11 @@ struct TShared {
     std::unique_ptr<TqeGPAlphaBlendAttributes> AlphaBlend;
 };
 
+// Never destroyed on its own: the finalisation frees the objects, while
+// GDI+ still runs, whenever it comes.
 TShared& Shared()
 {
-    static TShared shared;
+    static TShared& shared = *new TShared;
     return shared;
 }
 

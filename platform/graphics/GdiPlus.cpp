@@ -94,9 +94,10 @@ struct TLibrary {
     ULONG_PTR NextToken = 1;
 };
 
+// Never destroyed: finalisations that run at exit still free their objects.
 TLibrary& Library()
 {
-    static TLibrary library;
+    static TLibrary& library = *new TLibrary;
     return library;
 }
 

@@ -74,9 +74,10 @@ struct TLibraryState {
     std::unordered_map<QString, TDib> Images;
 };
 
+// Never destroyed: finalisations that run at exit still close their handles.
 TLibraryState& State()
 {
-    static TLibraryState state;
+    static TLibraryState& state = *new TLibraryState;
     return state;
 }
 
