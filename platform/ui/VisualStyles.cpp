@@ -480,6 +480,8 @@ bool DrawRebar(const TPaint& p)
         return true;
     }
     default: {
+        // Some styles draw only lines for a tool bar: the face goes first.
+        p.Fill(QPalette::Button);
         auto option = p.Option<QStyleOptionToolBar>();
         option.toolBarArea = Qt::TopToolBarArea;
         option.positionOfLine = QStyleOptionToolBar::OnlyOne;
