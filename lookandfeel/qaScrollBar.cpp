@@ -330,6 +330,7 @@ void TqaScrollBar::SetBounds(int32_t left, int32_t top, int32_t width, int32_t h
 
 void TqaScrollBar::Change()
 {
+    Changed();
     if (OnChange)
         OnChange(this);
 }

@@ -670,6 +670,11 @@ void TControl::Notification(TComponent* component, TOperation operation)
         FPopupMenu = nullptr;
 }
 
+void TControl::Changed()
+{
+    Perform(CM_CHANGED, 0, PointerToParam(this));
+}
+
 intptr_t TControl::Perform(uint32_t msg, uintptr_t wParam, intptr_t lParam)
 {
     TMessage message{msg, wParam, lParam, 0};

@@ -364,6 +364,8 @@ public:
     std::function<void(TObject*, TObject*, int32_t, int32_t)> OnEndDrag;
 
 protected:
+    // Tells the control that its value changed (CM_CHANGED).
+    void Changed();
     // The mouse events; each fires its event.
     virtual void MouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y);
     virtual void MouseUp(TMouseButton button, TShiftState shift, int32_t x, int32_t y);
