@@ -355,6 +355,38 @@ TEST_F(Controls, TwoPixelBarsThereOnlyForEachOtherBothGo)
     }
 }
 
+TEST_F(Controls, BarsGoTogetherOnlyWhenEachIsThereForTheOther)
+{
+    // Content 200 x 150, bars 17 thick: a bar counts as there only for the
+    // other while its page plus the other's thickness reaches the content.
+    const struct {
+        const char* Name;
+        TSize Page;
+        bool AllowHide;
+        bool Visible; // both bars
+    } cases[] = {
+        {"10 pixels short both ways", {190, 140}, true, false},
+        {"exactly a bar short both ways", {183, 133}, true, false},
+        {"one pixel more than a bar short across", {182, 140}, true, true},
+        {"one pixel more than a bar short down", {190, 132}, true, true},
+        {"bars that may not hide", {190, 140}, false, true},
+    };
+    for (const auto& c : cases) {
+        auto* control = new TContentControl(Form);
+        control->Content = {200, 150};
+        control->FixedPage = c.Page;
+        control->PixelBars = true;
+        control->AllowHide = c.AllowHide;
+        control->SetBounds(5, 5, 200, 150);
+        control->SetParent(Form);
+        control->UpdateScrollBars();
+        EXPECT_EQ(control->GetHScrollBar()->GetVisible(), c.Visible) << c.Name;
+        EXPECT_EQ(control->GetVScrollBar()->GetVisible(), c.Visible) << c.Name;
+        EXPECT_EQ(control->GetSizeGrip()->GetVisible(), c.Visible) << c.Name;
+        delete control;
+    }
+}
+
 TEST_F(Controls, LockedBarsUpdateOnceAtTheUnlock)
 {
     auto* control = Control(200, 150, {300, 300});
