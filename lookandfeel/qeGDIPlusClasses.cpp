@@ -72,11 +72,6 @@ GpDashStyle DashOf(TPenStyle style)
     return dashes[style];
 }
 
-GpRect ToGpRect(const TRect& r)
-{
-    return {r.Left, r.Top, r.Width(), r.Height()};
-}
-
 std::vector<GpPoint> ToGpPoints(const std::vector<TPoint>& points)
 {
     std::vector<GpPoint> out;
