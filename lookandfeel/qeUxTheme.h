@@ -59,3 +59,7 @@ int32_t GetCurrentThemeName(QString& fileName, QString& colorName, QString& size
 // The font selected into dc before the call is selected again afterwards,
 // whatever the entry point did.
 int32_t DrawThemeParentBackground(TqeWindowHandle window, TCanvas& dc, const TRect* rect);
+// Buffered painting (0 and no canvas when not bound).
+uintptr_t BeginBufferedPaint(TCanvas& target, const TRect& targetRect, TCanvas*& canvas);
+int32_t EndBufferedPaint(uintptr_t buffer, bool updateTarget);
+int32_t BufferedPaintSetAlpha(uintptr_t buffer, const TRect* rect, uint8_t alpha);

@@ -2,6 +2,7 @@
 
 #include "platform/graphics/Dib.h"
 #include "platform/graphics/TextDraw.h"
+#include "platform/ui/BufferedPaint.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/MessageWindows.h"
 
@@ -1207,6 +1208,11 @@ const TLibraryExports& VisualStylesExports()
         {QStringLiteral("GetThemeColor"), TGetThemeColor(ThemeColor)},
         {QStringLiteral("GetCurrentThemeName"), TGetCurrentThemeName(CurrentThemeName)},
         {QStringLiteral("DrawThemeParentBackground"), TDrawThemeParentBackground(ParentBackground)},
+        {QStringLiteral("BufferedPaintInit"), TBufferedPaintInit(BufferedPaintInitOrUnInit)},
+        {QStringLiteral("BufferedPaintUnInit"), TBufferedPaintInit(BufferedPaintInitOrUnInit)},
+        {QStringLiteral("BeginBufferedPaint"), TBeginBufferedPaint(BeginPaintBuffer)},
+        {QStringLiteral("EndBufferedPaint"), TEndBufferedPaint(EndPaintBuffer)},
+        {QStringLiteral("BufferedPaintSetAlpha"), TBufferedPaintSetAlpha(SetPaintBufferAlpha)},
     };
     return exports;
 }

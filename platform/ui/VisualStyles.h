@@ -9,6 +9,8 @@
 // E_INVALIDARG, a property it does not have E_PROP_ID_UNSUPPORTED, as the
 // library documents.
 //
+// Buffered painting (BufferedPaint.h) is among the entry points.
+//
 // Composition is on exactly when an X compositing manager runs.
 //
 // The environment variable VELMIRA_VISUAL_STYLES=off turns both off: the

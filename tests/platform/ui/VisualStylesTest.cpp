@@ -83,8 +83,9 @@ TEST(VisualStylesTest, ClassListsOpenTheClassesTheStyleDraws)
     for (const auto& c : cases) {
         const uintptr_t theme = Open(c.List);
         EXPECT_EQ(theme != 0, c.Opens) << c.List;
-        if (theme)
+        if (theme) {
             EXPECT_EQ(Entry<TCloseThemeData>("CloseThemeData")(theme), VS_S_OK);
+        }
     }
     EXPECT_TRUE(Entry<TIsThemeActive>("IsThemeActive")());
 }
