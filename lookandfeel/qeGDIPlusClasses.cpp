@@ -743,6 +743,22 @@ void TqeGPImage::Resize(int32_t width, int32_t height)
     Changed(this);
 }
 
+std::unique_ptr<TqeGPImage> TqeGPImage::MakeComposition(TqeGPImage* overlay, uint8_t overlayAlpha,
+                                                        uint8_t sourceAlpha)
+{
+    const int32_t width = GetWidth(), height = GetHeight();
+    auto composition = CreateFromBits(width, height, TRGBColors(size_t(width) * size_t(height)), true);
+    if (composition->GetEmpty())
+        return composition;
+    GpGraphics* graphics = nullptr;
+    GPCheckStatus(GP_CALL(GdipGetImageGraphicsContext)(composition->GetHandle(), &graphics));
+    TqeGPCanvas canvas(graphics);
+    canvas.Draw(this, GetClientRect(), sourceAlpha);
+    if (overlay && !overlay->GetEmpty())
+        canvas.Draw(overlay, GetClientRect(), overlay->GetClientRect(), overlayAlpha);
+    return composition;
+}
+
 void TqeGPImage::Scale(int32_t m, int32_t d)
 {
     Resize(MulDiv(GetWidth(), m, d), MulDiv(GetHeight(), m, d));

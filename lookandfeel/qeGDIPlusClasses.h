@@ -209,6 +209,11 @@ public:
     void GetBitmapBits(TRGBColors& colors);
     void Resize(int32_t width, int32_t height);
     void Scale(int32_t m, int32_t d);
+    // A new image of this one's size, transparent where nothing is drawn:
+    // this image with sourceAlpha, then the overlay stretched over it with
+    // overlayAlpha. The caller owns it.
+    std::unique_ptr<TqeGPImage> MakeComposition(TqeGPImage* overlay, uint8_t overlayAlpha,
+                                                uint8_t sourceAlpha = 255);
     void Changed(TObject* sender) override;
 
 protected:

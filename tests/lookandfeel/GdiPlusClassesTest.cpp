@@ -218,3 +218,39 @@ TEST_F(GdiPlusClasses, AlphaBlendingThroughGdiPlusMatchesThePlainRoad)
 }
 
 } // namespace
+
+TEST_F(GdiPlusClasses, CompositionsLayTheStretchedOverlayOverTheImage)
+{
+    const auto image = Framed();
+    // A 5 x 5 green overlay, stretched over the 10 x 10 picture.
+    const auto overlay = TqeGPImage::CreateFromBits(5, 5, TRGBColors(25, TRGBQuad{0, 255, 0, 255}), true);
+    const TRGBQuad blue{255, 0, 0, 255}, green{0, 255, 0, 255}, nothing{0, 0, 0, 0};
+    const struct {
+        const char* Name;
+        TqeGPImage* Overlay;
+        uint8_t OverlayAlpha, SourceAlpha;
+        TRGBQuad Centre;
+    } cases[] = {
+        {"opaque overlay", overlay.get(), 255, 255, green},
+        {"half the overlay", overlay.get(), 128, 255, TRGBQuad{127, 128, 0, 255}},
+        {"invisible overlay", overlay.get(), 0, 255, blue},
+        {"no overlay", nullptr, 255, 255, blue},
+        {"invisible image, no overlay", nullptr, 255, 0, nothing},
+    };
+    for (const auto& c : cases) {
+        const auto composition = image->MakeComposition(c.Overlay, c.OverlayAlpha, c.SourceAlpha);
+        ASSERT_EQ(composition->GetClientRect(), Rect(0, 0, 10, 10)) << c.Name;
+        TRGBColors bits;
+        composition->GetBitmapBits(bits);
+        ASSERT_EQ(bits.size(), 100u) << c.Name;
+        const TRGBQuad centre = bits[5 * 10 + 5];
+        const auto near = [](uint8_t a, uint8_t b) { return std::abs(int(a) - int(b)) <= 2; };
+        EXPECT_TRUE(near(centre.rgbBlue, c.Centre.rgbBlue) && near(centre.rgbGreen, c.Centre.rgbGreen) &&
+                    near(centre.rgbRed, c.Centre.rgbRed) && near(centre.rgbReserved, c.Centre.rgbReserved))
+            << c.Name << ": " << int(centre.rgbBlue) << "," << int(centre.rgbGreen) << "," << int(centre.rgbRed)
+            << "," << int(centre.rgbReserved);
+    }
+    // An empty picture composes to an empty one.
+    TqeGPImage empty;
+    EXPECT_TRUE(empty.MakeComposition(overlay.get(), 255)->GetEmpty());
+}
