@@ -1,6 +1,8 @@
 #include "lookandfeel/qeGDIPlusClasses.h"
 
 #include "platform/graphics/Picture.h"
+#include "platform/graphics/Resources.h"
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Streams.h"
 
 #include <algorithm>
@@ -567,6 +569,15 @@ bool TqeGPImage::GetEmpty() const
 bool TqeGPImage::GetTransparent() const
 {
     return const_cast<TqeGPImage*>(this)->IsAlphaUsed();
+}
+
+void TqeGPImage::LoadFromResource(const QString& name)
+{
+    const std::optional<QByteArray> bytes = FindResource(name);
+    if (!bytes)
+        throw EReadError(QStringLiteral("Resource %1 not found").arg(name));
+    TBytesStream stream(*bytes);
+    LoadFromStream(stream);
 }
 
 void TqeGPImage::LoadFromStream(TStream& stream)

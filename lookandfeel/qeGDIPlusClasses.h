@@ -193,6 +193,9 @@ public:
     bool GetTransparent() const override;
     void LoadFromStream(TStream& stream) override;
     void SaveToStream(TStream& stream) override;
+    // The picture registered under the name (the program's resources);
+    // EReadError naming it when there is none.
+    void LoadFromResource(const QString& name);
     void SaveToStreamByCodec(TStream& stream, TqeImageDataFormat format);
     void LoadFromBits(int32_t width, int32_t height, const TRGBColors& bits, bool hasAlphaChannel);
     void SetBitmap(TBitmap* bitmap);

@@ -5,6 +5,8 @@
 #include "lookandfeel/qaGraphics.h"
 #include "lookandfeel/qeGDIPlusClasses.h"
 #include "platform/graphics/ImageCodecs.h"
+#include "platform/graphics/Resources.h"
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Streams.h"
 
 #include <QBuffer>
@@ -253,4 +255,22 @@ TEST_F(GdiPlusClasses, CompositionsLayTheStretchedOverlayOverTheImage)
     // An empty picture composes to an empty one.
     TqeGPImage empty;
     EXPECT_TRUE(empty.MakeComposition(overlay.get(), 255)->GetEmpty());
+}
+
+TEST_F(GdiPlusClasses, PicturesLoadFromTheProgramsResourcesByName)
+{
+    QImage source(3, 5, QImage::Format_ARGB32);
+    source.fill(QColor(200, 10, 30, 255));
+    RegisterResource(QStringLiteral("GDIPLUS_TEST_PICTURE"), PngOf(source));
+    TqeGPImage image;
+    image.LoadFromResource(QStringLiteral("gdiplus_test_picture")); // names ignore case
+    EXPECT_EQ(image.GetClientRect(), Rect(0, 0, 3, 5));
+    EXPECT_EQ(image.GetImageDataFormat(), qeImagePng);
+    try {
+        image.LoadFromResource(QStringLiteral("GDIPLUS_NO_SUCH_PICTURE"));
+        ADD_FAILURE() << "a missing resource loaded";
+    } catch (const EReadError& e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("GDIPLUS_NO_SUCH_PICTURE"))) << e.Message().toStdString();
+    }
+    EXPECT_EQ(image.GetClientRect(), Rect(0, 0, 3, 5)); // the picture it had stays
 }
