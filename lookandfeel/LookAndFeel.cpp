@@ -23,14 +23,14 @@ void RegisterLookAndFeelClasses()
         SystemController();
         RegisterClasses({TqaRect::ClassInfo(), TqaBitmap::ClassInfo(), TqaBitmap32::ClassInfo(),
                          TqaImageList::ClassInfo(), TqaImageInfoItem::ClassInfo(), TqaScrollBar::ClassInfo()});
-        // Neither visual styles nor composition nor GDI+ exist here: the
-        // loaders find no library and every caller takes its classic road.
-        LoadUxTheme(nullptr);
+        // The platform's stand-ins, or no library when they are switched
+        // off: every caller then takes its classic road.
+        LoadUxTheme(VisualStylesLibrary());
         StartThemeManager();
         InitializeOffice11();
         qeUnitsLoader()->AddUnit(InitializeFillPatterns, FinalizeFillPatterns);
-        LoadDwmApi(nullptr);
-        qeUnitsLoader()->AddUnit(InitializeGDIPlusClasses, GPUnloadLibrary);
+        LoadDwmApi(DesktopCompositionLibrary());
+        qeUnitsLoader()->AddUnit(InitializeGDIPlusClasses, FinalizeGDIPlusClasses);
         // The painters first: the root look-and-feel takes one at once.
         qeUnitsLoader()->AddUnit(InitializeLookAndFeelPainters, FinalizeLookAndFeelPainters);
         qeUnitsLoader()->AddUnit(InitializeLookAndFeels, FinalizeLookAndFeels);

@@ -1,5 +1,6 @@
 #include "lookandfeel/qaControls.h"
 
+#include "lookandfeel/qaDWMApi.h"
 #include "lookandfeel/qeCore.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Menus.h"
@@ -498,29 +499,70 @@ void TqaControl::EraseBackground(TCanvas& dc)
     dc.FillSolidRect(GetClientRect(), ColorToRGB(GetColor()));
 }
 
-// The window's paint goes through a buffer of the control's own: the
-// control's own erase (both parameters the buffer), then the paint into the
-// buffer, then one copy to the window.
-bool TqaControl::PaintOwnBuffer(TMessage& message)
+// The canvas of a paint message and the rectangle it is to paint; null when
+// there is nothing to paint.
+TCanvas* TqaControl::PaintMessageCanvas(const TMessage& message, TRect& paintRect)
 {
     auto* dc = ParamToPointer<TCanvas>(message.WParam);
-    TRect paintRect;
     if (!dc || dc->GetClipBox(paintRect) == NULLREGION || paintRect.IsEmpty())
-        return false;
-    TBitmap buffer(paintRect.Width(), paintRect.Height());
-    buffer.SetPixelFormat(pf32bit);
-    TCanvas* memory = buffer.GetCanvas();
-    memory->SetWindowOrg(paintRect.TopLeft());
-    const auto param = PointerToParam(memory);
+        return nullptr;
+    return dc;
+}
+
+// The control's own erase (both parameters the canvas), then the paint
+// message into the canvas; the paint it causes does not buffer again.
+void TqaControl::PaintInto(TCanvas* canvas, uint32_t paintMessage, intptr_t paintLParam)
+{
+    const auto param = PointerToParam(canvas);
     FPaintingOwnBuffer = true;
     try {
         Perform(WM_ERASEBKGND, param, param);
-        Perform(WM_PAINT, param);
+        Perform(paintMessage, param, paintLParam);
     } catch (...) {
         FPaintingOwnBuffer = false;
         throw;
     }
     FPaintingOwnBuffer = false;
+}
+
+// While the desktop composes, the platform's buffered painting takes the
+// place of the control's own buffer; the picture is made opaque unless the
+// control paints so itself, as composition would show through it.
+bool TqaControl::PaintOnGlass(TMessage& message)
+{
+    TRect paintRect;
+    TCanvas* dc = PaintMessageCanvas(message, paintRect);
+    if (!dc || !IsDwmCompositionEnabled() || !AllowsBufferedPaintOnGlass())
+        return false;
+    TCanvas* canvas = nullptr;
+    const uintptr_t buffer = BeginBufferedPaint(*dc, paintRect, canvas);
+    if (!buffer)
+        return false;
+    try {
+        PaintInto(canvas, WM_PRINTCLIENT, PRF_CLIENT);
+    } catch (...) {
+        EndBufferedPaint(buffer, false);
+        throw;
+    }
+    if (!PaintsOpaqueOnGlass())
+        BufferedPaintSetAlpha(buffer, nullptr, 255);
+    EndBufferedPaint(buffer, true);
+    return true;
+}
+
+// The window's paint goes through a buffer of the control's own, then one
+// copy to the window.
+bool TqaControl::PaintOwnBuffer(TMessage& message)
+{
+    TRect paintRect;
+    TCanvas* dc = PaintMessageCanvas(message, paintRect);
+    if (!dc)
+        return false;
+    TBitmap buffer(paintRect.Width(), paintRect.Height());
+    buffer.SetPixelFormat(pf32bit);
+    TCanvas* memory = buffer.GetCanvas();
+    memory->SetWindowOrg(paintRect.TopLeft());
+    PaintInto(memory, WM_PAINT, 0);
     memory->SetWindowOrg({0, 0});
     dc->Draw(paintRect.Left, paintRect.Top, &buffer);
     return true;
@@ -715,7 +757,7 @@ void TqaControl::Dispatch(TMessage& message)
         return;
     switch (message.Msg) {
     case WM_PAINT:
-        if (FPaintingOwnBuffer || !OsWindows7 || !PaintOwnBuffer(message))
+        if (FPaintingOwnBuffer || !OsWindows7 || !(PaintOnGlass(message) || PaintOwnBuffer(message)))
             TCustomControl::Dispatch(message);
         return;
     case WM_ERASEBKGND: {

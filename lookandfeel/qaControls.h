@@ -329,6 +329,11 @@ protected:
     // The client rectangle in the control's colour.
     virtual void EraseBackground(TCanvas& dc);
     virtual bool HasBackground() { return false; }
+    // While the desktop composes: whether the platform's buffered painting
+    // is used, and whether the control's picture is opaque by itself (else
+    // the buffer is made so).
+    virtual bool AllowsBufferedPaintOnGlass() { return true; }
+    virtual bool PaintsOpaqueOnGlass() { return false; }
     // An invalidation also reaches the children the control shows through.
     virtual bool NeedsFullInvalidate() { return false; }
     // Whether a form designer lets the control have the mouse: while its own
@@ -407,6 +412,9 @@ private:
     TqaControlScrollBar* Bar(TScrollBarKind kind) const;
     void EnsureScrollBars();
     void RemoveScrollBars();
+    TCanvas* PaintMessageCanvas(const TMessage& message, TRect& paintRect);
+    void PaintInto(TCanvas* canvas, uint32_t paintMessage, intptr_t paintLParam);
+    bool PaintOnGlass(TMessage& message);
     bool PaintOwnBuffer(TMessage& message);
     // This control's or a library parent's popup runs the key as a shortcut.
     bool IsPopupMenuShortCut(const TMessage& message);

@@ -1,17 +1,13 @@
 #pragma once
-// Desktop composition, bound by name on systems of version 6 or later. No
-// composition library exists here: the loader finds none, and composition
-// is never on, so buffered painting is never used. A library given to the
-// loader (tests give fakes) binds as the real one would.
+// Desktop composition, bound by name on systems of version 6 or later: the
+// platform's stand-in, on while an X compositing manager runs, unless the
+// stand-ins are switched off. A library given to the loader (tests give
+// fakes) binds as the platform's does.
 
 #include "lookandfeel/qeUxTheme.h"
 
-// The entry point IsDwmCompositionEnabled calls: its result code and the
-// flag it fills.
-using TDwmIsCompositionEnabled = std::function<int32_t(bool& enabled)>;
-
 const std::vector<QString>& DwmEntryNames();
-// Binds from the library (null: none, as here) when the platform's major
+// Binds from the library (null: none) when the platform's major
 // version is 6 or later; answers DwmAvailable.
 bool LoadDwmApi(const TqeLibraryExports* library);
 void UnloadDwmApi();

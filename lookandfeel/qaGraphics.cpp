@@ -1,5 +1,6 @@
 #include "lookandfeel/qaGraphics.h"
 
+#include "lookandfeel/qeGDIPlusClasses.h"
 #include "lookandfeel/qeUxTheme.h"
 
 #include "platform/core/ComponentStream.h"
@@ -1011,6 +1012,15 @@ bool SystemAlphaBlend(TCanvas& destDC, TCanvas& srcDC, const TRect& destRect, co
     return true;
 }
 
+void GdiPlusAlphaBlend(TCanvas& destDC, TBitmap* source, const TRect& destRect, bool smooth, uint8_t alpha)
+{
+    const std::unique_ptr<TqeGPImage> image = TqeGPImage::CreateFromBitmap(source);
+    GPPaintOn(&destDC, destRect, [&](TqeGPCanvas& canvas) {
+        canvas.SetInterpolationMode(smooth ? InterpolationModeHighQualityBicubic : InterpolationModeLowQuality);
+        canvas.Draw(image.get(), destRect, alpha);
+    });
+}
+
 void AlphaBlendDC(TCanvas& destDC, TCanvas& srcDC, const TRect& destRect, const TRect& srcRect, bool smooth,
                   uint8_t alpha)
 {
@@ -1021,9 +1031,13 @@ void AlphaBlendDC(TCanvas& destDC, TCanvas& srcDC, const TRect& destRect, const 
         SystemAlphaBlend(destDC, srcDC, destRect, srcRect, alpha);
         return;
     }
-    // Without the imaging library's road: both areas captured, the source
-    // resized to the destination's size and blended there in memory.
     const std::unique_ptr<TqaBitmap32> source = CopyDCArea(srcDC, srcRect);
+    if (OsWow64) {
+        GdiPlusAlphaBlend(destDC, source.get(), destRect, smooth, alpha);
+        return;
+    }
+    // Both areas captured, the source resized to the destination's size and
+    // blended there in memory.
     const std::unique_ptr<TqaBitmap32> dest = CopyDCArea(destDC, destRect);
     TqaBitmap32 resized(destRect.Width(), destRect.Height(), true);
     if (smooth)

@@ -622,6 +622,10 @@ void FitBitmapToSize(TBitmap* bitmap, int32_t width, int32_t height, bool stretc
 
 bool SystemAlphaBlend(TCanvas& destDC, TCanvas& srcDC, const TRect& destRect, const TRect& srcRect,
                       uint8_t alpha);
+// The source pixels drawn by a GDI+ paint canvas into the destination
+// rectangle with the constant alpha, low-quality or (smooth) high-quality
+// bicubic interpolation: AlphaBlendDC's road under WOW64.
+void GdiPlusAlphaBlend(TCanvas& destDC, TBitmap* source, const TRect& destRect, bool smooth, uint8_t alpha);
 void AlphaBlendDC(TCanvas& destDC, TCanvas& srcDC, const TRect& destRect, const TRect& srcRect, bool smooth,
                   uint8_t alpha);
 void AlphaBlendBitmap(TBitmap* dest, TBitmap* source, const TRect& destRect, const TRect& srcRect, bool smooth,

@@ -189,6 +189,10 @@ VELMIRA_CLASS_INFO(TqaScrollBar, table)
     table.Property("SmallChange", &TqaScrollBar::GetSmallChange, &TqaScrollBar::SetSmallChange).Default(1);
     table.Property("UnlimitedTracking", &TqaScrollBar::GetUnlimitedTracking, &TqaScrollBar::SetUnlimitedTracking)
         .Default(false);
+    table.Property("OnChange", &TqaScrollBar::OnChange, &TqaScrollBar::OnChange);
+    table.Property("OnMouseEnter", &TqaScrollBar::OnMouseEnter, &TqaScrollBar::OnMouseEnter);
+    table.Property("OnMouseLeave", &TqaScrollBar::OnMouseLeave, &TqaScrollBar::OnMouseLeave);
+    table.Property("OnScroll", &TqaScrollBar::OnScroll, &TqaScrollBar::OnScroll);
 }
 
 TqaScrollBar::TqaScrollBar(TComponent* owner)
@@ -326,6 +330,7 @@ void TqaScrollBar::SetBounds(int32_t left, int32_t top, int32_t width, int32_t h
 
 void TqaScrollBar::Change()
 {
+    Changed();
     if (OnChange)
         OnChange(this);
 }
@@ -588,6 +593,13 @@ void TqaScrollBar::Dispatch(TMessage& message)
     case WM_SYSCOLORCHANGE_MESSAGE:
         RefreshScrollBarBitmaps();
         TCustomControl::Dispatch(message);
+        return;
+    case CN_HSCROLL:
+    case CN_VSCROLL:
+        // The parent's scroll notification: its low word is the code.
+        if ((message.WParam & 0xFFFF) <= uintptr_t(scEndScroll))
+            ScrollBy(TScrollCode(message.WParam & 0xFFFF));
+        message.Result = 0;
         return;
     default:
         TCustomControl::Dispatch(message);

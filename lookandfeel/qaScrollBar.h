@@ -176,5 +176,9 @@ private:
     std::unique_ptr<TqaScrollBarViewInfo> FViewInfo;
 };
 
+// The scroll notifications a parent hands the bar (WM_HSCROLL and
+// WM_VSCROLL reflected); WParam's low word is the scroll code.
+constexpr uint32_t CN_HSCROLL = CN_BASE + 0x0114, CN_VSCROLL = CN_BASE + 0x0115;
+
 // What a press on a part scrolls by.
 TScrollCode ScrollCodeOfPart(TqaScrollBarPart part);

@@ -1,5 +1,7 @@
 #include "lookandfeel/qeUxTheme.h"
 
+#include "platform/ui/BufferedPaint.h"
+
 namespace {
 
 struct TBindings {
@@ -169,4 +171,23 @@ int32_t DrawThemeParentBackground(TqeWindowHandle window, TCanvas& dc, const TRe
     const int32_t result = (*entry)(window, dc, rect);
     dc.GetFont()->Assign(&font);
     return result;
+}
+
+uintptr_t BeginBufferedPaint(TCanvas& target, const TRect& targetRect, TCanvas*& canvas)
+{
+    canvas = nullptr;
+    const auto* entry = Entry<TBeginBufferedPaint>("BeginBufferedPaint");
+    return entry ? (*entry)(target, targetRect, canvas) : 0;
+}
+
+int32_t EndBufferedPaint(uintptr_t buffer, bool updateTarget)
+{
+    const auto* entry = Entry<TEndBufferedPaint>("EndBufferedPaint");
+    return entry ? (*entry)(buffer, updateTarget) : qeUnboundResult;
+}
+
+int32_t BufferedPaintSetAlpha(uintptr_t buffer, const TRect* rect, uint8_t alpha)
+{
+    const auto* entry = Entry<TBufferedPaintSetAlpha>("BufferedPaintSetAlpha");
+    return entry ? (*entry)(buffer, rect, alpha) : qeUnboundResult;
 }

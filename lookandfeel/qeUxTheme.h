@@ -1,12 +1,13 @@
 #pragma once
-// The visual-styles library, bound by name at start. There is none on this
-// platform: the loader finds no library, nothing is bound, and every caller
-// takes its classic road. The bindings stay a table the loader fills from a
-// library's exports, so a library given to the loader (tests give fakes)
-// binds exactly as the real one would.
+// The visual-styles library, bound by name at start: the platform's
+// stand-in over the desktop's style, unless it is switched off, when the
+// loader finds no library, nothing is bound, and every caller takes its
+// classic road. A library given to the loader (tests give fakes) binds
+// exactly as the platform's does.
 
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/Region.h"
+#include "platform/ui/VisualStyles.h"
 
 #include <QString>
 
@@ -21,37 +22,8 @@ using TqeWindowHandle = uintptr_t;
 // What a wrapper answers when its entry point is not bound.
 constexpr int32_t qeUnboundResult = int32_t(0x80004005); // E_FAIL
 
-// The entry points the wrappers call, with their types.
-using TOpenThemeData = std::function<TqeThemeHandle(TqeWindowHandle window, const QString& classList)>;
-using TCloseThemeData = std::function<int32_t(TqeThemeHandle theme)>;
-using TIsThemeActive = std::function<bool()>;
-using TDrawThemeBackground = std::function<int32_t(TqeThemeHandle theme, TCanvas& dc, int32_t part, int32_t state,
-                                                   const TRect& rect, const TRect* clipRect)>;
-using TDrawThemeEdge = std::function<int32_t(TqeThemeHandle theme, TCanvas& dc, int32_t part, int32_t state,
-                                             const TRect& destRect, uint32_t edge, uint32_t flags,
-                                             TRect* contentRect)>;
-using TDrawThemeText = std::function<int32_t(TqeThemeHandle theme, TCanvas& dc, int32_t part, int32_t state,
-                                             const QString& text, int32_t charCount, uint32_t flags,
-                                             uint32_t flags2, const TRect& rect)>;
-using TGetThemeBackgroundContentRect = std::function<int32_t(TqeThemeHandle theme, TCanvas* dc, int32_t part,
-                                                             int32_t state, const TRect& bounding, TRect& content)>;
-using TGetThemePartSize = std::function<int32_t(TqeThemeHandle theme, TCanvas* dc, int32_t part, int32_t state,
-                                                const TRect* rect, int32_t sizeKind, TSize& size)>;
-// Margins as left width, top height, right width, bottom height.
-using TGetThemeMargins = std::function<int32_t(TqeThemeHandle theme, TCanvas* dc, int32_t part, int32_t state,
-                                               int32_t property, const TRect* rect, TRect& margins)>;
-// The region the part covers when drawn over the rectangle.
-using TGetThemeBackgroundRegion = std::function<int32_t(TqeThemeHandle theme, TCanvas* dc, int32_t part,
-                                                        int32_t state, const TRect& rect, TRegion& region)>;
-using TGetThemeColor =
-    std::function<int32_t(TqeThemeHandle theme, int32_t part, int32_t state, int32_t property, TColor& color)>;
-// The style's file path, colour name and size name.
-using TGetCurrentThemeName = std::function<int32_t(QString& fileName, QString& colorName, QString& sizeName)>;
-using TDrawThemeParentBackground = std::function<int32_t(TqeWindowHandle window, TCanvas& dc, const TRect* rect)>;
-
-// A library's exports by name; each value holds the std::function type of
-// its entry above. Names the library lacks are absent.
-using TqeLibraryExports = std::map<QString, std::any>;
+// A library's exports by name (the platform's stand-in, or a fake in tests).
+using TqeLibraryExports = TLibraryExports;
 
 // The 52 names bound at start, in their order.
 const std::vector<QString>& UxThemeEntryNames();
@@ -87,3 +59,7 @@ int32_t GetCurrentThemeName(QString& fileName, QString& colorName, QString& size
 // The font selected into dc before the call is selected again afterwards,
 // whatever the entry point did.
 int32_t DrawThemeParentBackground(TqeWindowHandle window, TCanvas& dc, const TRect* rect);
+// Buffered painting (0 and no canvas when not bound).
+uintptr_t BeginBufferedPaint(TCanvas& target, const TRect& targetRect, TCanvas*& canvas);
+int32_t EndBufferedPaint(uintptr_t buffer, bool updateTarget);
+int32_t BufferedPaintSetAlpha(uintptr_t buffer, const TRect* rect, uint8_t alpha);

@@ -670,6 +670,29 @@ void TControl::Notification(TComponent* component, TOperation operation)
         FPopupMenu = nullptr;
 }
 
+TControl* TControl::NamedControl(const TMessage& message)
+{
+    auto* named = ParamToPointer<TControl>(message.LParam);
+    return named ? named : this;
+}
+
+void TControl::MouseEnter(TControl* control)
+{
+    if (OnMouseEnter)
+        OnMouseEnter(control);
+}
+
+void TControl::MouseLeave(TControl* control)
+{
+    if (OnMouseLeave)
+        OnMouseLeave(control);
+}
+
+void TControl::Changed()
+{
+    Perform(CM_CHANGED, 0, PointerToParam(this));
+}
+
 intptr_t TControl::Perform(uint32_t msg, uintptr_t wParam, intptr_t lParam)
 {
     TMessage message{msg, wParam, lParam, 0};
@@ -729,14 +752,12 @@ void TControl::Dispatch(TMessage& message)
         Resize();
         return;
     case CM_MOUSEENTER:
-        if (OnMouseEnter)
-            OnMouseEnter(this);
+        MouseEnter(NamedControl(message));
         return;
     case CM_MOUSELEAVE:
         if (TApplication* app = Application())
             app->HintMouseLeave(this);
-        if (OnMouseLeave)
-            OnMouseLeave(this);
+        MouseLeave(NamedControl(message));
         return;
     case CM_HITTEST:
         message.Result = HTCLIENT;

@@ -364,6 +364,13 @@ public:
     std::function<void(TObject*, TObject*, int32_t, int32_t)> OnEndDrag;
 
 protected:
+    // Tells the control that its value changed (CM_CHANGED).
+    void Changed();
+    // The mouse came over or left the control named by CM_MOUSEENTER /
+    // CM_MOUSELEAVE (this one when none is named): fires the event with
+    // that control as sender.
+    virtual void MouseEnter(TControl* control);
+    virtual void MouseLeave(TControl* control);
     // The mouse events; each fires its event.
     virtual void MouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y);
     virtual void MouseUp(TMouseButton button, TShiftState shift, int32_t x, int32_t y);
@@ -402,6 +409,8 @@ private:
     void MouseButtonDown(TMessage& message, TMouseButton button);
     void MouseButtonUp(TMessage& message, TMouseButton button);
     void FontChanged();
+    // The control a CM_* message names in LParam, or this one.
+    TControl* NamedControl(const TMessage& message);
 
     TWinControl* FParent = nullptr;
     int32_t FLeft = 0;

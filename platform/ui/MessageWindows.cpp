@@ -218,3 +218,8 @@ void BroadcastActivateApp(bool active)
 {
     SendToEveryWindow(WM_ACTIVATEAPP, active ? 1 : 0);
 }
+
+void BroadcastThemeChanged()
+{
+    SendToEveryWindow(WM_THEMECHANGED, 0);
+}

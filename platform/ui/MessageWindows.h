@@ -59,6 +59,9 @@ void BroadcastActivateApp(bool active);
 // per Qt application object); hidden windows and controls call it when
 // made.
 void WatchSystemChanges();
+// WM_THEMECHANGED to every hidden window, as the platform tells every
+// top-level window after the visual style or its colours changed.
+void BroadcastThemeChanged();
 // What the platform's default procedure does with a message a hidden
 // window does not handle: nothing, answering 0.
 intptr_t DefWindowProc(TMessage& message);

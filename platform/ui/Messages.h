@@ -62,7 +62,8 @@
 //     the hit-test code (low word) and the mouse message (high word). The
 //     control's own handling shows its Cursor; a control wanting another
 //     shape calls SetWindowCursor (Controls.h) and answers non-zero;
-//   WM_THEMECHANGED: never sent, as there are no visual styles to switch.
+//   WM_THEMECHANGED: sent to every hidden window after the application's
+//     style or palette changed (VisualStyles.h).
 
 #include "platform/core/TypInfo.h"
 #include "platform/graphics/Region.h"
@@ -149,6 +150,10 @@ constexpr uint32_t CM_ACTIVATE = CM_BASE + 0, CM_DEACTIVATE = CM_BASE + 1, CM_CA
                    CM_SHOWHINTCHANGED = CM_BASE + 34, CM_PARENTSHOWHINTCHANGED = CM_BASE + 35,
                    CM_TABSTOPCHANGED = CM_BASE + 40, CM_CHILDKEY = CM_BASE + 46, CM_HINTSHOW = CM_BASE + 48,
                    CM_HINTACTION = CM_BASE + 97;
+// A control's value changed (TControl::Changed): sent to the control
+// itself, LParam = the TControl*, so that a descendant or a window hook
+// hears it before the control's own change event.
+constexpr uint32_t CM_CHANGED = CM_BASE + 37;
 // Messages the platform never sends itself, for the controls that talk in
 // them. CM_DESIGNHITTEST: whether a form designer lets the control have the
 // mouse at LParam's client point (WParam = the MK_* keys); Result 1 for

@@ -212,10 +212,10 @@ public:
                                           TRegion& region) = 0;
 };
 
-// Where BindVisualStyles finds the library. Linux has no visual-style
-// library, so the program's loader answers none and every painter keeps to
-// its classic road; tests put in a loader that answers a fake. An empty
-// loader restores the program's.
+// Where BindVisualStyles finds the library: the program gives the
+// platform's (ppWKVPlatformStyles.h); without a loader none is found and
+// every painter keeps to its classic road. Tests put in a loader that
+// answers a fake; an empty loader means none.
 using TppWKVVisualStylesLoader = std::function<std::shared_ptr<IppWKVVisualStyles>()>;
 void SetVisualStylesLoader(TppWKVVisualStylesLoader loader);
 // Loads the library unless it is loaded; whether it is.

@@ -6,9 +6,12 @@
 // the control's own drag and drop.
 
 #include "lookandfeel/qaControls.h"
+#include "lookandfeel/qaDWMApi.h"
+#include "tests/lookandfeel/LookAndFeelTestTools.h"
 #include "tests/support/TestOutput.h"
 #include "tests/support/ui/UiHarness.h"
 
+#include "platform/ui/BufferedPaint.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
 #include "platform/graphics/IcoCodec.h"
@@ -19,6 +22,7 @@
 #include <QPainter>
 
 #include <atomic>
+#include <memory>
 #include <utility>
 #include <thread>
 
@@ -175,6 +179,53 @@ TEST_F(Controls, PaintsThroughItsOwnBufferWithItsBorder)
     EXPECT_EQ(UiTest::PixelColor(shot, 0, 0), ColorToRGB(clBtnShadow)); // the UltraFlat border
     EXPECT_EQ(UiTest::PixelColor(shot, 30, 20), clWhite);
     EXPECT_EQ(control->GetClientBounds(), Rect(1, 1, 59, 39));
+}
+
+TEST_F(Controls, WhileTheDesktopComposesThePaintGoesThroughTheBufferedPaint)
+{
+    TqeLibraryExports composition;
+    composition[QStringLiteral("DwmIsCompositionEnabled")] = TDwmIsCompositionEnabled([](bool& enabled) {
+        enabled = true;
+        return VS_S_OK;
+    });
+    if (!LoadDwmApi(&composition))
+        GTEST_SKIP() << "the platform's version binds no composition";
+    // The platform's buffered painting, with each call noted.
+    std::vector<std::string> calls;
+    TqeLibraryExports styles;
+    styles[QStringLiteral("BeginBufferedPaint")] =
+        TBeginBufferedPaint([&calls](TCanvas& target, const TRect& rect, TCanvas*& canvas) {
+            calls.emplace_back("begin");
+            return BeginPaintBuffer(target, rect, canvas);
+        });
+    styles[QStringLiteral("BufferedPaintSetAlpha")] =
+        TBufferedPaintSetAlpha([&calls](uintptr_t buffer, const TRect* rect, uint8_t alpha) {
+            calls.emplace_back(rect ? "alpha of a part" : "alpha " + std::to_string(alpha));
+            return SetPaintBufferAlpha(buffer, rect, alpha);
+        });
+    styles[QStringLiteral("EndBufferedPaint")] = TEndBufferedPaint([&calls](uintptr_t buffer, bool update) {
+        calls.emplace_back(update ? "end with update" : "end");
+        return EndPaintBuffer(buffer, update);
+    });
+    auto* control = Control(60, 40, {10, 10});
+    control->SetBorderStyle(qacbsDefault);
+    UiTest::ShowForm(Form);
+    QImage shot;
+    {
+        const LookAndFeelTest::TVisualStylesScope scope(&styles);
+        calls.clear();
+        control->OwnErases = 0;
+        control->Paints = 0;
+        control->Invalidate();
+        control->Update();
+        shot = UiTest::Grab(control);
+    }
+    LoadDwmApi(nullptr);
+    EXPECT_EQ(calls, (std::vector<std::string>{"begin", "alpha 255", "end with update"}));
+    EXPECT_EQ(control->OwnErases, 1);
+    EXPECT_EQ(control->Paints, 1);
+    EXPECT_EQ(UiTest::PixelColor(shot, 0, 0), ColorToRGB(clBtnShadow)); // the UltraFlat border
+    EXPECT_EQ(UiTest::PixelColor(shot, 30, 20), clWhite);
 }
 
 TEST_F(Controls, FocusingOnClick)
@@ -352,6 +403,74 @@ TEST_F(Controls, TwoPixelBarsThereOnlyForEachOtherBothGo)
         EXPECT_EQ(control->GetHScrollBar()->GetVisible(), !pixels);
         EXPECT_EQ(control->GetVScrollBar()->GetVisible(), !pixels);
         delete control;
+    }
+}
+
+TEST_F(Controls, BarsGoTogetherOnlyWhenEachIsThereForTheOther)
+{
+    // Content 200 x 150, bars 17 thick: a bar counts as there only for the
+    // other while its page plus the other's thickness reaches the content.
+    const struct {
+        const char* Name;
+        TSize Page;
+        bool AllowHide;
+        bool Visible; // both bars
+    } cases[] = {
+        {"10 pixels short both ways", {190, 140}, true, false},
+        {"exactly a bar short both ways", {183, 133}, true, false},
+        {"one pixel more than a bar short across", {182, 140}, true, true},
+        {"one pixel more than a bar short down", {190, 132}, true, true},
+        {"bars that may not hide", {190, 140}, false, true},
+    };
+    for (const auto& c : cases) {
+        auto* control = new TContentControl(Form);
+        control->Content = {200, 150};
+        control->FixedPage = c.Page;
+        control->PixelBars = true;
+        control->AllowHide = c.AllowHide;
+        control->SetBounds(5, 5, 200, 150);
+        control->SetParent(Form);
+        control->UpdateScrollBars();
+        EXPECT_EQ(control->GetHScrollBar()->GetVisible(), c.Visible) << c.Name;
+        EXPECT_EQ(control->GetVScrollBar()->GetVisible(), c.Visible) << c.Name;
+        EXPECT_EQ(control->GetSizeGrip()->GetVisible(), c.Visible) << c.Name;
+        delete control;
+    }
+}
+
+TEST_F(Controls, TheMouseComingAndGoingReachesTheEventsWithTheNamedControl)
+{
+    UiTest::ShowForm(Form);
+    auto* first = Control(100, 80, {10, 10});
+    auto* second = Control(100, 80, {10, 10});
+    second->SetLeft(120);
+    using THeard = std::vector<std::pair<std::string, TObject*>>;
+    // Shared with the events: the controls still hear the pointer leave as
+    // the form goes, after this test's own variables.
+    const auto shared = std::make_shared<THeard>();
+    THeard& heard = *shared;
+    for (TContentControl* control : {first, second}) {
+        control->OnMouseEnter = [shared](TObject* sender) { shared->emplace_back("enter", sender); };
+        control->OnMouseLeave = [shared](TObject* sender) { shared->emplace_back("leave", sender); };
+    }
+    // The window system's enter and leave, as the pointer moves across.
+    UiTest::MouseMove(first, {10, 10});
+    UiTest::MouseMove(second, {10, 10});
+    EXPECT_EQ(heard, (THeard{{"enter", first}, {"leave", first}, {"enter", second}}));
+    // A notification naming another control gives that control as sender;
+    // one naming none gives the control itself.
+    const struct {
+        uint32_t Msg;
+        TControl* Named;
+        std::pair<std::string, TObject*> Heard;
+    } cases[] = {{CM_MOUSEENTER, second, {"enter", second}},
+                 {CM_MOUSELEAVE, second, {"leave", second}},
+                 {CM_MOUSEENTER, nullptr, {"enter", first}},
+                 {CM_MOUSELEAVE, nullptr, {"leave", first}}};
+    for (const auto& c : cases) {
+        heard.clear();
+        first->Perform(c.Msg, 0, PointerToParam(c.Named));
+        EXPECT_EQ(heard, THeard{c.Heard}) << c.Msg;
     }
 }
 

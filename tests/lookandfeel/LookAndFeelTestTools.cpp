@@ -1,5 +1,8 @@
 #include "tests/lookandfeel/LookAndFeelTestTools.h"
 
+#include "lookandfeel/qaLookAndFeels.h"
+#include "lookandfeel/qeOffice11.h"
+#include "lookandfeel/qeThemeManager.h"
 #include "platform/rtl/Streams.h"
 #include "tests/support/TestOutput.h"
 
@@ -8,6 +11,24 @@
 #include <QStandardPaths>
 
 namespace LookAndFeelTest {
+
+TVisualStylesScope::TVisualStylesScope(const TqeLibraryExports* library)
+{
+    EndThemeManager();
+    LoadUxTheme(library);
+    StartThemeManager();
+    Office11ColorsRefresh();
+    RootLookAndFeel()->Reset();
+}
+
+TVisualStylesScope::~TVisualStylesScope()
+{
+    EndThemeManager();
+    LoadUxTheme(nullptr);
+    StartThemeManager();
+    Office11ColorsRefresh();
+    RootLookAndFeel()->Reset();
+}
 
 void SetPixels(TBitmap* bitmap, int32_t width, int32_t height, const std::vector<uint32_t>& argb)
 {

@@ -4,6 +4,7 @@
 // the bitmaps written.
 
 #include "lookandfeel/qaGraphics.h"
+#include "lookandfeel/qeUxTheme.h"
 
 #include <QByteArray>
 #include <QString>
@@ -25,6 +26,17 @@ QString WriteOutput(const QString& name, const QByteArray& bytes);
 // the expected size. False with the reason when it cannot; skipped (via
 // the out parameter) when ImageMagick is not installed.
 bool ImageMagickReads(const QByteArray& bmp, int32_t width, int32_t height, bool& missing, QString& why);
+
+// The visual-styles library given (the platform's stand-in by default)
+// bound for the scope's life, the theme manager restarted over it; the
+// classic road comes back at its end.
+class TVisualStylesScope {
+public:
+    explicit TVisualStylesScope(const TqeLibraryExports* library = &VisualStylesExports());
+    ~TVisualStylesScope();
+    TVisualStylesScope(const TVisualStylesScope&) = delete;
+    TVisualStylesScope& operator=(const TVisualStylesScope&) = delete;
+};
 
 // The plain form of a bitmap: its "Data" as the platform writes it.
 QByteArray PlainData(TBitmap* bitmap);

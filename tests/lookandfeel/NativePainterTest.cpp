@@ -8,6 +8,8 @@
 #include "lookandfeel/qeOffice11.h"
 #include "lookandfeel/qeThemeManager.h"
 
+#include "tests/lookandfeel/LookAndFeelTestTools.h"
+
 #include <gtest/gtest.h>
 #include <map>
 
@@ -110,20 +112,11 @@ class NativeWithStyles : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        EndThemeManager();
         Exports = Fake.Exports();
-        LoadUxTheme(&Exports);
-        StartThemeManager();
+        Styles = std::make_unique<LookAndFeelTest::TVisualStylesScope>(&Exports);
         Painter = PaintersManager()->GetPainter(lfsNative);
     }
-    void TearDown() override
-    {
-        EndThemeManager();
-        LoadUxTheme(nullptr);
-        StartThemeManager();
-        Office11ColorsRefresh();
-        RootLookAndFeel()->Reset();
-    }
+    void TearDown() override { Styles.reset(); }
     const TDrawn& Last() const { return Fake.Drawn.back(); }
     // A drawing and the class, part and state it should draw last.
     struct TCase {
@@ -146,6 +139,7 @@ protected:
 
     TRecordingUxTheme Fake;
     TqeLibraryExports Exports;
+    std::unique_ptr<LookAndFeelTest::TVisualStylesScope> Styles;
     TqaCustomLookAndFeelPainter* Painter = nullptr;
     TqaBitmap Sheet{40, 40, pf32bit};
 };

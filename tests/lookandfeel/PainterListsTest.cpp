@@ -359,39 +359,55 @@ TEST(qaPainterPopupPanel, TheSizingPanelOverTheWholeWindow)
     popup->SetParent(form);
     popup->HandleNeeded();
     ASSERT_EQ(popup->GetNCMargins(), Rect(1, 1, 1, 21));
+    // The close button's state from the mouse above it and its tracking.
+    const struct {
+        bool MouseAbove, Tracking;
+        TqaButtonState State;
+    } states[] = {{true, true, qabsPressed}, {true, false, qabsHot}, {false, true, qabsHot}, {false, false, qabsNormal}};
+    for (TqaLookAndFeelStyle style : {lfsFlat, lfsStandard, lfsUltraFlat, lfsNative, lfsOffice11})
+        for (const auto& s : states) {
+            SCOPED_TRACE(testing::Message() << "painter " << int(style) << ", state " << int(s.State));
+            TqaCustomLookAndFeelPainter* painter = ListPainter(style);
+            // The grip and button, placed as the panel's split places them,
+            // in screen coordinates.
+            TRect client = Rect(0, 0, 100, 80), panel, grip, close;
+            painter->CalculatePopupPanelClientRect(client, panel, grip, close, coBottomRight, Rect(1, 1, 1, 1),
+                                                   Rect(0, 1, 0, 0), 20, true, true);
+            const TPoint origin = popup->GetClientOrigin();
+            const auto onScreen = [&](const TRect& r) { return RectOffsetBy(r, origin.X - 1, origin.Y - 1, true); };
+            painter->DrawPopupNCPanel(popup, s.MouseAbove, s.Tracking, coBottomRight, onScreen(close),
+                                      onScreen(grip), clRed);
+
+            // What the painter draws for the same panel on a picture.
+            TListSheet expected(100, 80);
+            expected.Canvas()->FrameRect(Rect(0, 0, 100, 80), clRed);
+            painter->DrawPopupPanelBand(expected.Canvas(), Rect(1, 59, 99, 79), grip, close, coBottomRight, s.State,
+                                        Rect(0, 1, 0, 0), clRed, true, true);
+            // The band leaves the clip; read the whole picture.
+            expected.Bitmap.GetCanvas()->SelectClipRgn(nullptr);
+            TWindowCanvas window(popup);
+            int32_t differing = 0;
+            for (int32_t y = 0; y < 80; ++y)
+                for (int32_t x = 0; x < 100; ++x)
+                    if (!Rect(1, 1, 99, 59).Contains(x, y) &&
+                        (window.GetPixel(x, y) & 0xFFFFFF) !=
+                            (expected.Bitmap.GetCanvas()->GetPixel(x, y) & 0xFFFFFF))
+                        ++differing;
+            EXPECT_EQ(differing, 0);
+            EXPECT_EQ(window.GetPixel(50, 59) & 0xFFFFFF, clRed); // the band's line facing the client area
+            EXPECT_EQ(window.GetPixel(0, 40) & 0xFFFFFF, clRed);  // the window's border
+        }
+    // The hot close button is not the normal one.
     TqaCustomLookAndFeelPainter* painter = ListPainter(lfsUltraFlat);
-    // The grip and button, placed as the panel's split places them, in
-    // screen coordinates.
     TRect client = Rect(0, 0, 100, 80), panel, grip, close;
     painter->CalculatePopupPanelClientRect(client, panel, grip, close, coBottomRight, Rect(1, 1, 1, 1),
                                            Rect(0, 1, 0, 0), 20, true, true);
-    const TPoint origin = popup->GetClientOrigin();
-    const auto onScreen = [&](const TRect& r) { return RectOffsetBy(r, origin.X - 1, origin.Y - 1, true); };
-    painter->DrawPopupNCPanel(popup, true, false, coBottomRight, onScreen(close), onScreen(grip), clRed);
-
-    // What the painter draws for the same panel on a picture.
-    TListSheet expected(100, 80);
-    expected.Canvas()->FrameRect(Rect(0, 0, 100, 80), clRed);
-    painter->DrawPopupPanelBand(expected.Canvas(), Rect(1, 59, 99, 79), grip, close, coBottomRight, qabsHot,
-                                Rect(0, 1, 0, 0), clRed, true, true);
-    // The band leaves the clip; read the whole picture.
-    expected.Bitmap.GetCanvas()->SelectClipRgn(nullptr);
-    TWindowCanvas window(popup);
-    int32_t differing = 0;
-    for (int32_t y = 0; y < 80; ++y)
-        for (int32_t x = 0; x < 100; ++x)
-            if (!Rect(1, 1, 99, 59).Contains(x, y) &&
-                (window.GetPixel(x, y) & 0xFFFFFF) != (expected.Bitmap.GetCanvas()->GetPixel(x, y) & 0xFFFFFF))
-                ++differing;
-    EXPECT_EQ(differing, 0);
-    EXPECT_EQ(window.GetPixel(50, 59) & 0xFFFFFF, clRed);   // the band's line facing the client area
-    EXPECT_EQ(window.GetPixel(0, 40) & 0xFFFFFF, clRed);    // the window's border
-    // The hot close button is not the normal one.
-    TListSheet normal(100, 80);
+    TListSheet hotSheet(100, 80), normal(100, 80);
+    painter->DrawSmallCloseButton(hotSheet.Canvas(), close, qabsHot);
     painter->DrawSmallCloseButton(normal.Canvas(), close, qabsNormal);
     bool hot = false;
     for (int32_t y = close.Top; y < close.Bottom; ++y)
         for (int32_t x = close.Left; x < close.Right; ++x)
-            hot = hot || (window.GetPixel(x, y) & 0xFFFFFF) != normal.At(x, y);
+            hot = hot || hotSheet.At(x, y) != normal.At(x, y);
     EXPECT_TRUE(hot);
 }

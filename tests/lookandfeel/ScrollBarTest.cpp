@@ -24,6 +24,8 @@ public:
     using TqaScrollBar::TqaScrollBar;
     std::vector<std::pair<TScrollCode, int32_t>> Reported;
     int32_t Changes = 0;
+    // "message" for each CM_CHANGED, "event" for each OnChange, in order.
+    std::vector<std::string> ChangeOrder;
 
     void Tick() { TimerTick(this); }
     bool TimerRunning() const { return Timer()->GetEnabled(); }
@@ -37,6 +39,12 @@ public:
     }
 
 protected:
+    void WndProc(TMessage& message) override
+    {
+        if (message.Msg == CM_CHANGED && message.LParam == PointerToParam(static_cast<TControl*>(this)))
+            ChangeOrder.emplace_back("message");
+        TqaScrollBar::WndProc(message);
+    }
     void Scroll(TScrollCode code, int32_t& position) override
     {
         Reported.emplace_back(code, position);
@@ -212,6 +220,53 @@ TEST_F(ScrollBars, StepsGoThroughOnScrollAndStayInRange)
     bar->ScrollBy(scTrack);
     EXPECT_EQ(bar->GetPosition(), 7);
     EXPECT_EQ(bar->Changes, 0); // tracking stores without the setter
+}
+
+TEST_F(ScrollBars, ParentNotificationsScrollAndEventsArePublished)
+{
+    TRecordingScrollBar* bar = Bar(sbVertical, 17, 121);
+    bar->SetScrollParams(0, 100, 50, 0);
+    const struct {
+        uint32_t Msg;
+        uintptr_t WParam; // the scroll code in the low word
+        int32_t Position;
+    } cases[] = {{CN_VSCROLL, scLineDown, 51}, {CN_HSCROLL, 0x00070000u | scTop, 0}, {CN_VSCROLL, scBottom, 100},
+                 {CN_VSCROLL, 99, 100}};
+    for (const auto& c : cases) {
+        bar->Perform(c.Msg, c.WParam);
+        EXPECT_EQ(bar->GetPosition(), c.Position) << c.WParam;
+    }
+    EXPECT_EQ(bar->Codes(), (std::vector<TScrollCode>{scLineDown, scTop, scBottom}));
+    for (const char* name : {"OnChange", "OnScroll", "OnMouseEnter", "OnMouseLeave"}) {
+        const TPropInfo* info = GetPropInfo(TqaScrollBar::ClassInfo(), QString::fromLatin1(name));
+        ASSERT_NE(info, nullptr) << name;
+        EXPECT_EQ(info->Kind, tkMethod) << name;
+    }
+}
+
+TEST_F(ScrollBars, AChangeTellsTheControlBeforeOnChange)
+{
+    TRecordingScrollBar* bar = Bar(sbHorizontal, 121, 17);
+    bar->OnChange = [bar](TObject*) { bar->ChangeOrder.emplace_back("event"); };
+    const struct {
+        const char* Name;
+        std::function<void()> Act;
+        size_t Notices; // message/event pairs
+    } cases[] = {
+        {"Position setter", [bar] { bar->SetPosition(40); }, 1},
+        {"same position", [bar] { bar->SetPosition(40); }, 0},
+        {"line step", [bar] { bar->ScrollBy(scLineDown); }, 1},
+        {"scroll params", [bar] { bar->SetScrollParams(0, 50, 45, 0); }, 1},
+        {"parent notification", [bar] { bar->Perform(CN_HSCROLL, scTop); }, 1},
+    };
+    for (const auto& c : cases) {
+        bar->ChangeOrder.clear();
+        c.Act();
+        std::vector<std::string> expected;
+        for (size_t i = 0; i < c.Notices; ++i)
+            expected.insert(expected.end(), {"message", "event"});
+        EXPECT_EQ(bar->ChangeOrder, expected) << c.Name;
+    }
 }
 
 TEST_F(ScrollBars, HoldingAnArrowRepeatsWhileTheCursorStaysOnIt)

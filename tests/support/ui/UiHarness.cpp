@@ -13,6 +13,8 @@
 #include <QPainter>
 #include <QPointer>
 #include <QProcess>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -579,6 +581,16 @@ void ChooseMenuItem(const QStringList& path, std::vector<TMenuEntry>* shown, int
         opened = menu;
         return false;
     });
+}
+
+TStyleScope::TStyleScope(const char* styleName) : FOld(QApplication::style()->name())
+{
+    QApplication::setStyle(QStyleFactory::create(QString::fromLatin1(styleName)));
+}
+
+TStyleScope::~TStyleScope()
+{
+    QApplication::setStyle(QStyleFactory::create(FOld));
 }
 
 } // namespace UiTest

@@ -209,4 +209,17 @@ struct TMenuEntry {
 // does not open or lacks the item fails the test and is closed.
 void ChooseMenuItem(const QStringList& path, std::vector<TMenuEntry>* shown = nullptr, int timeoutMs = 5000);
 
+// The application's style replaced by the named Qt style ("Fusion",
+// "Windows") for the scope's life.
+class TStyleScope {
+public:
+    explicit TStyleScope(const char* styleName);
+    ~TStyleScope();
+    TStyleScope(const TStyleScope&) = delete;
+    TStyleScope& operator=(const TStyleScope&) = delete;
+
+private:
+    QString FOld;
+};
+
 } // namespace UiTest
