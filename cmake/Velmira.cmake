@@ -15,8 +15,11 @@ if(VELMIRA_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# -O1, as AddressSanitizer advises: the tests run several times faster than
+# unoptimised, and a member template or inline function that only one unit
+# defines fails to link here as it does in the release build.
 if(VELMIRA_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
+  add_compile_options(-O1 -fsanitize=address,undefined -fno-omit-frame-pointer
                       -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()

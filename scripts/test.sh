@@ -1,8 +1,18 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything with AddressSanitizer and
 # UndefinedBehaviorSanitizer, and runs every test.
+#
+#   scripts/test.sh [runs]
+#
+# runs (default 1) runs the whole suite that many times, to find tests that
+# fail now and then; each run's failures are listed at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+runs=${1:-1}
+if ! [[ $runs =~ ^[1-9][0-9]*$ ]]; then
+  echo "usage: $0 [runs]" >&2
+  exit 2
+fi
 ./scripts/install-deps.sh
 build=build/asan
 # The compiler cache lives in the home folder, so a run right after a session
@@ -15,13 +25,36 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMIRA_SANITIZE=ON
 # Units compiled in one unity batch must not share file-local names; a clash
 # can compile and call the wrong function, so it is refused before building.
 python3 scripts/check-unity-names.py "$build"
+# A header's inline code that calls a template only a source file defines
+# links here but not in the release build; this finds it without building
+# that configuration too.
+python3 scripts/check-header-templates.py
 cmake --build "$build"
 built=$(date +%s)
 echo "build: $((built - start)) s"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:strict_init_order=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 status=0
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" || status=$?
+failures=()
+log="$build/Testing/test-run.log"
+mkdir -p "$(dirname "$log")"
+for ((run = 1; run <= runs; run++)); do
+  ((runs == 1)) || echo "=== run $run of $runs"
+  result=0
+  ctest --test-dir "$build" --output-on-failure -j "$(nproc)" | tee "$log" || result=$?
+  if ((result != 0)); then
+    status=$result
+    failed=$(sed -n '/The following tests FAILED:/,$ s/^\s*[0-9]* - \(.*\) (.*)$/\1/p' "$log" | tr '\n' ' ')
+    failures+=("run $run: ${failed:-ctest failed}")
+  fi
+done
+tested=$(date +%s)
 # The figures again below the test output, where a CI log is read.
-echo "build: $((built - start)) s, tests: $(($(date +%s) - built)) s"
+echo "ten slowest tests of the last run:"
+sed -n 's/^ *[0-9]*\/[0-9]* Test *#[0-9]*: \([^ ]*\) .* \([0-9.]*\) sec$/\2 \1/p' "$log" | sort -rn | head -10 |
+  awk '{ printf "  %8.1f s  %s\n", $1, $2 }'
+for failure in "${failures[@]}"; do
+  echo "failed in $failure"
+done
+echo "build: $((built - start)) s, tests: $((tested - built)) s ($runs run(s))"
 exit "$status"

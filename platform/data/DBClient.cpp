@@ -558,7 +558,7 @@ void TClientDataSet::BuildIndexKeys()
     FIndexKeys = std::move(keys);
 }
 
-inline bool TClientDataSet::RecordLess(const TClientRow& left, const TClientRow& right) const
+bool TClientDataSet::RecordLess(const TClientRow& left, const TClientRow& right) const
 {
     for (const TIndexKey& key : FIndexKeys) {
         const auto column = static_cast<size_t>(key.Column);

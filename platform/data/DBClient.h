@@ -163,7 +163,7 @@ private:
     void BuildIndexKeys();
     // The index's order of two stored rows (by number, or the rows themselves).
     bool RowLess(int32_t a, int32_t b) const;
-    inline bool RecordLess(const TClientRow& left, const TClientRow& right) const;
+    bool RecordLess(const TClientRow& left, const TClientRow& right) const;
     int32_t PlaceInView(int32_t number) const;
     // Whether the view's record at index still stands in the index's order.
     bool InOrder(int32_t index) const;

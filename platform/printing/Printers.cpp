@@ -145,6 +145,14 @@ private:
     int32_t FNextUser = DMPAPER_USER;
 };
 
+// The standard size a media name stands for ("iso_a4_210x297mm"), its
+// borderless variant included; null for a name of no known size.
+const pwg_media_t* StandardMedia(QString media)
+{
+    media.remove(QLatin1String("_borderless"));
+    return pwgMediaForPWG(media.toUtf8().constData());
+}
+
 // The spooler's label for a paper, else the usual name of its size ("A4"
 // for "iso_a4_210x297mm"), else its media name.
 QString PaperName(const TDestInfo& dest, cups_size_t& size)
@@ -153,9 +161,7 @@ QString PaperName(const TDestInfo& dest, cups_size_t& size)
     const char* label = cupsLocalizeDestMedia(CUPS_HTTP_DEFAULT, dest.Dest(), dest.Info(), 0, &size);
     if (label && media != QLatin1String(label))
         return QString::fromUtf8(label);
-    QString pwg = media;
-    pwg.remove(QLatin1String("_borderless"));
-    const pwg_media_t* known = pwgMediaForPWG(pwg.toUtf8().constData());
+    const pwg_media_t* known = StandardMedia(media);
     return known && known->ppd ? QString::fromUtf8(known->ppd) : media;
 }
 
@@ -171,12 +177,25 @@ TSheetSize SheetOfHundredths(int32_t width, int32_t length)
     return {(width + 5) / 10, (length + 5) / 10};
 }
 
+// A PPD gives its sizes in whole points, so a queue made from one reports A4
+// as 209.9 mm wide; a paper of a standard name is its standard's size, so
+// that a report's stored A4 stays 210 x 297 mm whatever the printer.
+TSheetSize SheetOf(const cups_size_t& size)
+{
+    constexpr int32_t pointRounding = 100; // hundredths of a millimetre
+    const pwg_media_t* known = StandardMedia(QString::fromUtf8(size.media));
+    if (known && std::abs(known->width - size.width) <= pointRounding &&
+        std::abs(known->length - size.length) <= pointRounding)
+        return SheetOfHundredths(known->width, known->length);
+    return SheetOfHundredths(size.width, size.length);
+}
+
 TPrinterPaper PaperOf(const TDestInfo& dest, cups_size_t& size)
 {
     TPrinterPaper paper;
     paper.Media = QString::fromUtf8(size.media);
     paper.Name = PaperName(dest, size);
-    const TSheetSize sheet = SheetOfHundredths(size.width, size.length);
+    const TSheetSize sheet = SheetOf(size);
     paper.Width = sheet.Width;
     paper.Height = sheet.Height;
     paper.MarginLeft = size.left;
@@ -279,7 +298,7 @@ const TPrinterPaper* MatchPaper(const std::vector<TPrinterPaper>& papers, const 
 
 std::optional<TSheetSize> MediaSize(const QString& media)
 {
-    const pwg_media_t* known = pwgMediaForPWG(media.toUtf8().constData());
+    const pwg_media_t* known = StandardMedia(media);
     if (!known)
         return std::nullopt;
     return SheetOfHundredths(known->width, known->length);

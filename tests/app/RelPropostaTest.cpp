@@ -255,7 +255,6 @@ TEST_F(RelPropostaTest, AQuotationOfManyItemsPrintsTheSameToPdfAndToThePrinter)
     WriteAndLoad(GeneratedQuotation(itens), QStringLiteral("gerada.xml"));
     const QStringList codigos = GeneratedCodes(itens);
     const QString impressora = TestOutput::FilePath(QStringLiteral("impressora"));
-    SetSpoolerPrintersHidden(true);
     SetFilePrinterFolder(impressora);
     for (const TDesenho& design : Desenhos()) {
         SCOPED_TRACE(design.Name);
@@ -298,7 +297,6 @@ TEST_F(RelPropostaTest, AQuotationOfManyItemsPrintsTheSameToPdfAndToThePrinter)
          TestOutput::FilePath(QStringLiteral("Relatorio1.png")), QStringLiteral("null:")});
     EXPECT_EQ(diff->Errors.trimmed(), QStringLiteral("0"));
     SetFilePrinterFolder(QString());
-    SetSpoolerPrintersHidden(false);
 }
 
 // Titles of 400 characters, plain and as rich text, and a quotation without

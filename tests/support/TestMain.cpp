@@ -4,6 +4,9 @@
 
 #include "platform/rtl/FormatSettings.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #ifdef VELMIRA_TEST_GUI
@@ -18,6 +21,9 @@ using TestApplication = QCoreApplication;
 // The registration of the library under test (its classes for streaming).
 void VELMIRA_TEST_REGISTER();
 #endif
+
+// The printing layer's switch, weak: only the programs that print have it.
+void SetSpoolerPrintersHidden(bool hidden) __attribute__((weak));
 
 #ifdef VELMIRA_TEST_XCB
 #include <QStandardPaths>
@@ -38,6 +44,19 @@ int main(int argc, char** argv)
 #elif defined(VELMIRA_TEST_GUI)
     qputenv("QT_QPA_PLATFORM", "offscreen");
 #endif
+    // The user's settings and data folders are the program's own (ctest runs
+    // each test in a program of its own): tests side by side, or two runs of
+    // the suite at once, never read or overwrite each other's settings files.
+    const QTemporaryDir userFolders;
+    if (userFolders.isValid()) {
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(userFolders.filePath(QStringLiteral("config"))));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(userFolders.filePath(QStringLiteral("data"))));
+    }
+    // The machine's CUPS queues stay out of sight (the spooler tests show
+    // them again): a real default printer must change no report, page or
+    // template a test makes, whether or not its fixture hides them too.
+    if (SetSpoolerPrintersHidden)
+        SetSpoolerPrintersHidden(true);
     ::testing::InitGoogleTest(&argc, argv);
     TestApplication app(argc, argv);
     SetFormatSettings(TFormatSettings::PtBR());

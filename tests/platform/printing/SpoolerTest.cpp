@@ -15,6 +15,7 @@
 #include <QThread>
 
 #include <cmath>
+#include <map>
 #include <cups/cups.h>
 
 namespace {
@@ -153,4 +154,28 @@ TEST_F(SpoolerPrinter, APaperOfTheJobsOwnSizeArrivesInThatSize)
     const std::optional<TSheet> arrived = PrintAndReceive(mode);
     ASSERT_TRUE(arrived);
     ExpectSameSheet(*arrived, {1000, 1480});
+}
+
+// A PPD gives its sizes in whole points (A4 595 x 842): the papers of the
+// standard sizes are nevertheless exactly their standard's, so a report
+// keeps storing A4 as 210 x 297 mm whatever queue is the default.
+TEST_F(SpoolerPrinter, StandardPapersAreExactlyTheirStandardSizes)
+{
+    const std::map<QString, TSheet> standard = {{QStringLiteral("iso_a4_210x297mm"), {2100, 2970}},
+                                                {QStringLiteral("iso_a5_148x210mm"), {1480, 2100}},
+                                                {QStringLiteral("iso_a3_297x420mm"), {2970, 4200}},
+                                                {QStringLiteral("na_letter_8.5x11in"), {2159, 2794}},
+                                                {QStringLiteral("na_legal_8.5x14in"), {2159, 3556}}};
+    int32_t seen = 0;
+    for (const TPrinterPaper& paper : Caps->Papers) {
+        // A queue whose PPD has no margins lists the borderless variants.
+        const auto found = standard.find(QString(paper.Media).remove(QStringLiteral("_borderless")));
+        if (found == standard.end())
+            continue;
+        ++seen;
+        EXPECT_EQ(paper.Width, found->second.Width) << paper.Media.toStdString();
+        EXPECT_EQ(paper.Height, found->second.Height) << paper.Media.toStdString();
+    }
+    if (seen == 0)
+        GTEST_SKIP() << Queue.toStdString() << " offers none of the standard sizes checked here";
 }

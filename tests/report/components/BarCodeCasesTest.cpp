@@ -18,8 +18,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iostream>
 #include <map>
+#include <optional>
 
 namespace {
 
@@ -54,18 +56,33 @@ protected:
         return cases;
     }
 
+    // The case of that name in the case file; none in another case file.
+    std::optional<TBarCodeCase> CaseNamed(const char* aName)
+    {
+        for (const TBarCodeCase& barCase : Cases())
+            if (barCase.Name == QLatin1String(aName))
+                return barCase;
+        return std::nullopt;
+    }
+
     QStringList Dialogs;
 
 private:
     TDialogAnswerer FSavedAnswerer;
 };
 
-TEST_F(BarCodeCaseRunner, EveryCaseGivesItsPageAndFileOrItsError)
+// The cases are shared out among a few test programs, which run side by side.
+constexpr int32_t kCaseShares = 4;
+
+class EveryCaseGivesItsPageAndFileOrItsError : public BarCodeCaseRunner, public ::testing::WithParamInterface<int32_t> {};
+
+TEST_P(EveryCaseGivesItsPageAndFileOrItsError, Share)
 {
     const std::vector<TBarCodeCase> cases = Cases();
     ASSERT_FALSE(cases.empty());
     int32_t printed = 0, refused = 0;
-    for (const TBarCodeCase& barCase : cases) {
+    for (size_t i = GetParam(); i < cases.size(); i += kCaseShares) {
+        const TBarCodeCase& barCase = cases[i];
         const TBarCodeCaseOutput output = RunBarCodeCase(barCase, OutputFolder());
         if (output.Error.isEmpty()) {
             EXPECT_TRUE(QFile::exists(output.Png) && QFile::exists(output.Pdf)) << barCase.Name.toStdString();
@@ -75,9 +92,11 @@ TEST_F(BarCodeCaseRunner, EveryCaseGivesItsPageAndFileOrItsError)
             ++refused;
         }
     }
-    std::cout << "barcode cases: " << cases.size() << " (" << printed << " printed, " << refused
-              << " with an error) in " << OutputFolder().toStdString() << std::endl;
+    std::cout << "barcode cases: " << printed + refused << " of " << cases.size() << " (" << printed << " printed, "
+              << refused << " with an error) in " << OutputFolder().toStdString() << std::endl;
 }
+
+INSTANTIATE_TEST_SUITE_P(BarCodeCaseRunner, EveryCaseGivesItsPageAndFileOrItsError, ::testing::Range(0, kCaseShares));
 
 TEST_F(BarCodeCaseRunner, OurOwnCasesThatCannotBeSetUpSayWhy)
 {
@@ -149,81 +168,93 @@ QString RenderPdf(const QString& aPdf)
     return stem + QStringLiteral(".png");
 }
 
-TEST_F(BarCodeCaseRunner, DecodersReadEveryCaseTheyKnowOnThePageAndInThePdf)
+const TDecoded kDecoded[] = {
+    {"upca", {"UPC-A:012345678905"}},
+    {"upca-given-check", {"UPC-A:012345678905"}},
+    {"upca-addon", {"UPC-A:012345678905", "EAN-2:12"}},
+    {"upce", {"UPC-E:00123457"}},
+    {"upce-given-check", {"UPC-E:00123457"}},
+    // An EAN-13 number of the number system 0 is a UPC-A number.
+    {"ean13", {"UPC-A:012345678905"}},
+    {"ean13-addon2", {"EAN-13:9771234567003", "EAN-2:13"}},
+    {"ean13-addon5", {"EAN-13:9780201379624", "EAN-5:52495"}},
+    {"ean8", {"EAN-8:20123451"}},
+    {"i2of5-check", {"I2/5:12345670"}},
+    {"i2of5-even", {"I2/5:123456"}},
+    {"i2of5-bearer", {"I2/5:12345678"}},
+    {"code39-lower", {"CODE-39:ABC"}},
+    {"code39-centred-text", {"CODE-39:VELMIRA-2026"}},
+    {"codabar", {"Codabar:A123B"}},
+    {"code128-digits", {"CODE-128:1234"}},
+    {"code128-a-then-c", {"CODE-128:A1234"}},
+    {"code128-c-then-a", {"CODE-128:12AB"}},
+    {"code128-lower", {"CODE-128:aBc"}},
+    {"code128-control", {"CODE-128:a\x01" "b"}},
+    {"code128-text", {"CODE-128:Proposta 2026/0042 - Velmira"}},
+    {"code128-rtl", {"CODE-128:Velmira 128"}},
+    {"code128-ttb", {"CODE-128:Velmira 128"}},
+    {"code128-btt", {"CODE-128:Velmira 128"}},
+    {"ean13-addon5-rtl", {"EAN-13:9780201379624", "EAN-5:52495"}},
+    {"ean13-addon5-ttb", {"EAN-13:9780201379624", "EAN-5:52495"}},
+    {"ean13-addon5-btt", {"EAN-13:9780201379624", "EAN-5:52495"}},
+    {"i2of5-bearer-ttb", {"I2/5:12345678"}},
+    {"upca-addon-btt", {"UPC-A:012345678905", "EAN-2:12"}},
+    {"code39-wide", {"CODE-39:ABC-123"}},
+    {"db-code39", {"CODE-39:VELMIRA"}},
+    {"db-ean13", {"EAN-13:5901234123457"}},
+    {"db-code128", {"CODE-128:Pedido 4711"}},
+};
+
+// The name of a case as a test's: letters, digits and underscores.
+std::string CaseTestName(const char* aName)
 {
-    const TDecoded decoded[] = {
-        {"upca", {"UPC-A:012345678905"}},
-        {"upca-given-check", {"UPC-A:012345678905"}},
-        {"upca-addon", {"UPC-A:012345678905", "EAN-2:12"}},
-        {"upce", {"UPC-E:00123457"}},
-        {"upce-given-check", {"UPC-E:00123457"}},
-        // An EAN-13 number of the number system 0 is a UPC-A number.
-        {"ean13", {"UPC-A:012345678905"}},
-        {"ean13-addon2", {"EAN-13:9771234567003", "EAN-2:13"}},
-        {"ean13-addon5", {"EAN-13:9780201379624", "EAN-5:52495"}},
-        {"ean8", {"EAN-8:20123451"}},
-        {"i2of5-check", {"I2/5:12345670"}},
-        {"i2of5-even", {"I2/5:123456"}},
-        {"i2of5-bearer", {"I2/5:12345678"}},
-        {"code39-lower", {"CODE-39:ABC"}},
-        {"code39-centred-text", {"CODE-39:VELMIRA-2026"}},
-        {"codabar", {"Codabar:A123B"}},
-        {"code128-digits", {"CODE-128:1234"}},
-        {"code128-a-then-c", {"CODE-128:A1234"}},
-        {"code128-c-then-a", {"CODE-128:12AB"}},
-        {"code128-lower", {"CODE-128:aBc"}},
-        {"code128-control", {"CODE-128:a\x01" "b"}},
-        {"code128-text", {"CODE-128:Proposta 2026/0042 - Velmira"}},
-        {"code128-rtl", {"CODE-128:Velmira 128"}},
-        {"code128-ttb", {"CODE-128:Velmira 128"}},
-        {"code128-btt", {"CODE-128:Velmira 128"}},
-        {"ean13-addon5-rtl", {"EAN-13:9780201379624", "EAN-5:52495"}},
-        {"ean13-addon5-ttb", {"EAN-13:9780201379624", "EAN-5:52495"}},
-        {"ean13-addon5-btt", {"EAN-13:9780201379624", "EAN-5:52495"}},
-        {"i2of5-bearer-ttb", {"I2/5:12345678"}},
-        {"upca-addon-btt", {"UPC-A:012345678905", "EAN-2:12"}},
-        {"code39-wide", {"CODE-39:ABC-123"}},
-        {"db-code39", {"CODE-39:VELMIRA"}},
-        {"db-ean13", {"EAN-13:5901234123457"}},
-        {"db-code128", {"CODE-128:Pedido 4711"}},
-    };
+    std::string name(aName);
+    std::replace(name.begin(), name.end(), '-', '_');
+    return name;
+}
+
+// One test per case, so the cases run side by side.
+class DecodersReadEveryCaseTheyKnowOnThePageAndInThePdf : public BarCodeCaseRunner,
+                                                          public ::testing::WithParamInterface<TDecoded> {};
+
+TEST_P(DecodersReadEveryCaseTheyKnowOnThePageAndInThePdf, Case)
+{
+    const TDecoded& expected = GetParam();
     const QStringList zbarOptions = {"-q", "-Supca.enable", "-Supce.enable", "-Sean2.enable", "-Sean5.enable",
                                      "-Scodabar.enable", "-Si25.enable"};
-    std::map<QString, TBarCodeCase> byName;
-    for (const TBarCodeCase& barCase : Cases())
-        byName[barCase.Name] = barCase;
+    const std::optional<TBarCodeCase> found = CaseNamed(expected.Name);
+    if (!found)
+        GTEST_SKIP() << expected.Name << " is not in " << CasesFile().toStdString();
     QTemporaryDir folder;
     bool zbarRan = false;
-    for (const TDecoded& expected : decoded) {
-        const auto found = byName.find(QLatin1String(expected.Name));
-        if (found == byName.end())
-            continue; // another case file
-        const TBarCodeCaseOutput output = RunBarCodeCase(found->second, folder.path());
-        ASSERT_TRUE(output.Error.isEmpty()) << expected.Name << ": " << output.Error.toStdString();
-        const QString rendered = RenderPdf(output.Pdf);
-        for (const QString& picture : {output.Png, rendered}) {
-            if (picture.isEmpty())
-                continue;
-            const auto zbar = RunDecoder(QStringLiteral("zbarimg"), zbarOptions, picture);
-            if (!zbar)
-                GTEST_SKIP() << "zbarimg (zbar-tools) is not installed";
-            zbarRan = true;
-            EXPECT_EQ(Sorted(*zbar).join(u' '), Sorted(expected.Zbar).join(u' '))
-                << expected.Name << " in " << picture.toStdString();
-            // Scaling the picture down trips an assertion of the packaged
-            // ZXingReader when it finds a symbol twice.
-            const auto zxing =
-                RunDecoder(QStringLiteral("ZXingReader"), {QStringLiteral("-1"), QStringLiteral("-noscale")}, picture);
-            if (!zxing)
-                continue;
-            const QString read = ZXingTexts(*zxing).join(u' ');
-            for (const QString& line : expected.Zbar)
-                EXPECT_TRUE(read.contains(ZXingText(line)))
-                    << expected.Name << " in " << picture.toStdString() << ": " << zxing->join(u'\n').toStdString();
-        }
+    const TBarCodeCaseOutput output = RunBarCodeCase(*found, folder.path());
+    ASSERT_TRUE(output.Error.isEmpty()) << expected.Name << ": " << output.Error.toStdString();
+    const QString rendered = RenderPdf(output.Pdf);
+    for (const QString& picture : {output.Png, rendered}) {
+        if (picture.isEmpty())
+            continue;
+        const auto zbar = RunDecoder(QStringLiteral("zbarimg"), zbarOptions, picture);
+        if (!zbar)
+            GTEST_SKIP() << "zbarimg (zbar-tools) is not installed";
+        zbarRan = true;
+        EXPECT_EQ(Sorted(*zbar).join(u' '), Sorted(expected.Zbar).join(u' '))
+            << expected.Name << " in " << picture.toStdString();
+        // Scaling the picture down trips an assertion of the packaged
+        // ZXingReader when it finds a symbol twice.
+        const auto zxing =
+            RunDecoder(QStringLiteral("ZXingReader"), {QStringLiteral("-1"), QStringLiteral("-noscale")}, picture);
+        if (!zxing)
+            continue;
+        const QString read = ZXingTexts(*zxing).join(u' ');
+        for (const QString& line : expected.Zbar)
+            EXPECT_TRUE(read.contains(ZXingText(line)))
+                << expected.Name << " in " << picture.toStdString() << ": " << zxing->join(u'\n').toStdString();
     }
     EXPECT_TRUE(zbarRan);
 }
+
+INSTANTIATE_TEST_SUITE_P(BarCodeCaseRunner, DecodersReadEveryCaseTheyKnowOnThePageAndInThePdf, ::testing::ValuesIn(kDecoded),
+                         [](const ::testing::TestParamInfo<TDecoded>& aInfo) { return CaseTestName(aInfo.param.Name); });
 
 // The rectangle holding every dark pixel of the picture.
 QRect InkBounds(const QString& aFile)
@@ -294,105 +325,109 @@ QString Field(const QStringList& aLines, const QString& aLabel)
     return {};
 }
 
-TEST_F(BarCodeCaseRunner, DecodersReadEveryTwoDimensionalCaseByteForByte)
+const TDecoded2D kDecoded2D[] = {
+    {"qr-text", "Proposta 2026/0042", false, "M"},
+    {"qr-low", "velmira qr low", false, "L"},
+    {"qr-standard", "velmira qr standard", false, "Q"},
+    {"qr-high", "velmira qr high", false, "H"},
+    {"qr-version-10", "versao dez", false, "M"},
+    {"qr-numeric", "01234567890123456789", false, "M"},
+    {"qr-alphanumeric", "VELMIRA $2026/42", false, "M"},
+    {"qr-alphanumeric-lower", "Velmira", false, "M"},
+    {"qr-ansi", "Preço: R$ 1.234,56 – ok", false, "M"},
+    {"qr-utf8", "Licitação", true, "M"},
+    {"qr-caption-top", "acima", false, "M"},
+    {"qr-caption-center", "meio", false, "M"},
+    {"qr-no-caption", "sem legenda", false, "M"},
+    {"qr-colours", "cores", false, "M"},
+    {"qr-fitted", "ajustado", false, "M"},
+    {"qr-fixed-box", "caixa", false, "M"},
+    {"db-qr", "Pedido 4711", false, "M"},
+    {"dm-digits", "123456", false, "10 x 10"},
+    {"dm-ascii", "Velmira 2026", false, nullptr},
+    {"dm-c40", "VELMIRA PROPOSTA 42", false, nullptr},
+    {"dm-text", "velmira proposta 42", false, nullptr},
+    {"dm-x12", "ABC*123>XYZ", false, nullptr},
+    {"dm-edifact", "EDIFACT:42=?", false, nullptr},
+    {"dm-binary", "Preço 1.234,56", false, nullptr},
+    {"dm-auto", "Velmira: PROPOSTA 2026-0042, lote 7", false, nullptr},
+    {"dm-rectangle", "1234567890", false, "8 x 32"},
+    {"dm-square", "quadrado", false, nullptr},
+    {"dm-caption-top", "acima", false, nullptr},
+    {"db-dm", "Lote 7", false, nullptr},
+    {"pdf417-text", "Proposta 2026/0042", false, nullptr},
+    {"pdf417-numeric", "123456789012345678901234567890", false, nullptr},
+    {"pdf417-bytes", "Preço: R$ 1.234,56 – ok", false, nullptr},
+    {"pdf417-level0", "nivel zero", false, nullptr},
+    {"pdf417-level8", "nivel oito", false, nullptr},
+    {"pdf417-fixed-shape", "cinco colunas", false, nullptr},
+    {"pdf417-truncated", "truncado", false, nullptr},
+    {"pdf417-caption-top", "acima", false, nullptr},
+    {"pdf417-caption-center", "meio", false, nullptr},
+    {"pdf417-fixed-box", "caixa", false, nullptr},
+    {"db-pdf417", "Pedido 4711", false, nullptr},
+    // What ZXingReader reads from zint's symbols of the same input: the
+    // carrier's postal code, country and class before the message.
+    {"maxicode-mode2", "70040010\x1D" "076\x1D" "001\x1D" "PROPOSTA 42", false, nullptr},
+    {"maxicode-mode3", "B1050 \x1D" "056\x1D" "999\x1D" "Velmira", false, nullptr},
+    {"maxicode-mode4", "Proposta 2026/0042: R$ 1.234,56", false, nullptr},
+    {"maxicode-mode5", "correcao reforcada", false, nullptr},
+    {"maxicode-mode6", "LEITOR", false, nullptr},
+    {"db-maxicode", "Lote 7", false, nullptr},
+};
+
+class DecodersReadEveryTwoDimensionalCaseByteForByte : public BarCodeCaseRunner,
+                                                       public ::testing::WithParamInterface<TDecoded2D> {};
+
+TEST_P(DecodersReadEveryTwoDimensionalCaseByteForByte, Case)
 {
-    const TDecoded2D decoded[] = {
-        {"qr-text", "Proposta 2026/0042", false, "M"},
-        {"qr-low", "velmira qr low", false, "L"},
-        {"qr-standard", "velmira qr standard", false, "Q"},
-        {"qr-high", "velmira qr high", false, "H"},
-        {"qr-version-10", "versao dez", false, "M"},
-        {"qr-numeric", "01234567890123456789", false, "M"},
-        {"qr-alphanumeric", "VELMIRA $2026/42", false, "M"},
-        {"qr-alphanumeric-lower", "Velmira", false, "M"},
-        {"qr-ansi", "Preço: R$ 1.234,56 – ok", false, "M"},
-        {"qr-utf8", "Licitação", true, "M"},
-        {"qr-caption-top", "acima", false, "M"},
-        {"qr-caption-center", "meio", false, "M"},
-        {"qr-no-caption", "sem legenda", false, "M"},
-        {"qr-colours", "cores", false, "M"},
-        {"qr-fitted", "ajustado", false, "M"},
-        {"qr-fixed-box", "caixa", false, "M"},
-        {"db-qr", "Pedido 4711", false, "M"},
-        {"dm-digits", "123456", false, "10 x 10"},
-        {"dm-ascii", "Velmira 2026", false, nullptr},
-        {"dm-c40", "VELMIRA PROPOSTA 42", false, nullptr},
-        {"dm-text", "velmira proposta 42", false, nullptr},
-        {"dm-x12", "ABC*123>XYZ", false, nullptr},
-        {"dm-edifact", "EDIFACT:42=?", false, nullptr},
-        {"dm-binary", "Preço 1.234,56", false, nullptr},
-        {"dm-auto", "Velmira: PROPOSTA 2026-0042, lote 7", false, nullptr},
-        {"dm-rectangle", "1234567890", false, "8 x 32"},
-        {"dm-square", "quadrado", false, nullptr},
-        {"dm-caption-top", "acima", false, nullptr},
-        {"db-dm", "Lote 7", false, nullptr},
-        {"pdf417-text", "Proposta 2026/0042", false, nullptr},
-        {"pdf417-numeric", "123456789012345678901234567890", false, nullptr},
-        {"pdf417-bytes", "Preço: R$ 1.234,56 – ok", false, nullptr},
-        {"pdf417-level0", "nivel zero", false, nullptr},
-        {"pdf417-level8", "nivel oito", false, nullptr},
-        {"pdf417-fixed-shape", "cinco colunas", false, nullptr},
-        {"pdf417-truncated", "truncado", false, nullptr},
-        {"pdf417-caption-top", "acima", false, nullptr},
-        {"pdf417-caption-center", "meio", false, nullptr},
-        {"pdf417-fixed-box", "caixa", false, nullptr},
-        {"db-pdf417", "Pedido 4711", false, nullptr},
-        // What ZXingReader reads from zint's symbols of the same input: the
-        // carrier's postal code, country and class before the message.
-        {"maxicode-mode2", "70040010\x1D" "076\x1D" "001\x1D" "PROPOSTA 42", false, nullptr},
-        {"maxicode-mode3", "B1050 \x1D" "056\x1D" "999\x1D" "Velmira", false, nullptr},
-        {"maxicode-mode4", "Proposta 2026/0042: R$ 1.234,56", false, nullptr},
-        {"maxicode-mode5", "correcao reforcada", false, nullptr},
-        {"maxicode-mode6", "LEITOR", false, nullptr},
-        {"db-maxicode", "Lote 7", false, nullptr},
-    };
-    std::map<QString, TBarCodeCase> byName;
-    for (const TBarCodeCase& barCase : Cases())
-        byName[barCase.Name] = barCase;
+    const TDecoded2D& expected = GetParam();
+    const std::optional<TBarCodeCase> found = CaseNamed(expected.Name);
+    if (!found)
+        GTEST_SKIP() << expected.Name << " is not in " << CasesFile().toStdString();
     QTemporaryDir folder;
     bool zxingRan = false;
-    for (const TDecoded2D& expected : decoded) {
-        const auto found = byName.find(QLatin1String(expected.Name));
-        if (found == byName.end())
-            continue; // another case file
-        const QString text = QString::fromUtf8(expected.Text);
-        QByteArray bytes;
-        if (expected.Utf8)
-            bytes = QByteArray("\xEF\xBB\xBF") + text.toUtf8();
-        else
-            ASSERT_TRUE(TryEncodeWin1252(text, bytes));
-        const bool qr = QLatin1String(expected.Name).contains(QLatin1String("qr"));
-        const bool dm = QLatin1String(expected.Name).contains(QLatin1String("dm"));
-        const TBarCodeCaseOutput output = RunBarCodeCase(found->second, folder.path());
-        ASSERT_TRUE(output.Error.isEmpty()) << expected.Name << ": " << output.Error.toStdString();
-        for (const QString& picture : {output.Png, RenderPdf(output.Pdf)}) {
-            if (picture.isEmpty())
-                continue;
-            const std::string where = std::string(expected.Name) + " in " + picture.toStdString();
-            const QString symbol = CropToSymbol(picture);
-            if (const auto zxing = RunDecoder(QStringLiteral("ZXingReader"), {}, symbol)) {
-                zxingRan = true;
-                EXPECT_EQ(Field(*zxing, QStringLiteral("Bytes:")).toStdString(), Hex(bytes)) << where;
-                if (qr)
-                    EXPECT_EQ(Field(*zxing, QStringLiteral("EC Level:")), QLatin1String(expected.Detail)) << where;
-            }
-            if (qr) {
-                QProcess zbar;
-                zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("-q"), QStringLiteral("--raw"),
-                                                       QStringLiteral("-Sbinary"), picture});
-                if (zbar.waitForFinished(60000))
-                    EXPECT_EQ(Hex(zbar.readAllStandardOutput()), Hex(bytes)) << where;
-            } else if (const auto dmtx = dm ? RunDecoder(QStringLiteral("dmtxread"), {}, symbol, true) : std::nullopt) {
-                EXPECT_EQ(Hex(dmtx->value(0).toLatin1()), Hex(bytes)) << where;
-                const auto details = RunDecoder(QStringLiteral("dmtxread"), {QStringLiteral("-v")}, symbol, true, true);
-                if (expected.Detail && details)
-                    EXPECT_EQ(Field(*details, QStringLiteral("Matrix Size:")), QLatin1String(expected.Detail)) << where;
-            }
+    const QString text = QString::fromUtf8(expected.Text);
+    QByteArray bytes;
+    if (expected.Utf8)
+        bytes = QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+    else
+        ASSERT_TRUE(TryEncodeWin1252(text, bytes));
+    const bool qr = QLatin1String(expected.Name).contains(QLatin1String("qr"));
+    const bool dm = QLatin1String(expected.Name).contains(QLatin1String("dm"));
+    const TBarCodeCaseOutput output = RunBarCodeCase(*found, folder.path());
+    ASSERT_TRUE(output.Error.isEmpty()) << expected.Name << ": " << output.Error.toStdString();
+    for (const QString& picture : {output.Png, RenderPdf(output.Pdf)}) {
+        if (picture.isEmpty())
+            continue;
+        const std::string where = std::string(expected.Name) + " in " + picture.toStdString();
+        const QString symbol = CropToSymbol(picture);
+        if (const auto zxing = RunDecoder(QStringLiteral("ZXingReader"), {}, symbol)) {
+            zxingRan = true;
+            EXPECT_EQ(Field(*zxing, QStringLiteral("Bytes:")).toStdString(), Hex(bytes)) << where;
+            if (qr)
+                EXPECT_EQ(Field(*zxing, QStringLiteral("EC Level:")), QLatin1String(expected.Detail)) << where;
+        }
+        if (qr) {
+            QProcess zbar;
+            zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("-q"), QStringLiteral("--raw"),
+                                                   QStringLiteral("-Sbinary"), picture});
+            if (zbar.waitForFinished(60000))
+                EXPECT_EQ(Hex(zbar.readAllStandardOutput()), Hex(bytes)) << where;
+        } else if (const auto dmtx = dm ? RunDecoder(QStringLiteral("dmtxread"), {}, symbol, true) : std::nullopt) {
+            EXPECT_EQ(Hex(dmtx->value(0).toLatin1()), Hex(bytes)) << where;
+            const auto details = RunDecoder(QStringLiteral("dmtxread"), {QStringLiteral("-v")}, symbol, true, true);
+            if (expected.Detail && details)
+                EXPECT_EQ(Field(*details, QStringLiteral("Matrix Size:")), QLatin1String(expected.Detail)) << where;
         }
     }
     if (!zxingRan)
         GTEST_SKIP() << "ZXingReader (zxing-cpp-tools) is not installed";
 }
+
+INSTANTIATE_TEST_SUITE_P(BarCodeCaseRunner, DecodersReadEveryTwoDimensionalCaseByteForByte,
+                         ::testing::ValuesIn(kDecoded2D),
+                         [](const ::testing::TestParamInfo<TDecoded2D>& aInfo) { return CaseTestName(aInfo.param.Name); });
 
 TEST_F(BarCodeCaseRunner, TwoDimensionalRefusalsNameTheirReason)
 {

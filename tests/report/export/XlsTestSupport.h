@@ -158,22 +158,39 @@ inline QJsonObject CellAt(const QJsonObject& aBook, int aRow, int aCol)
     return {};
 }
 
+// The files converted by one LibreOffice run into a folder of its own (the
+// first file's name and "-lo"); the converted files' names in their order,
+// or nothing without LibreOffice. Starting LibreOffice takes most of the
+// time of a conversion, so files converted alike go together; their names
+// differ before the extension.
+inline std::optional<QStringList> LibreOfficeConvertAll(const QStringList& aFileNames, const QString& aFormat)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty())
+        return std::nullopt;
+    const QFileInfo first(aFileNames.front());
+    const QString folder = first.absolutePath() + QLatin1Char('/') + first.completeBaseName() + QStringLiteral("-lo");
+    QDir().mkpath(folder);
+    RunProgram(QStringLiteral("soffice"),
+               QStringList{QStringLiteral("-env:UserInstallation=file://") + folder + QStringLiteral("/profile"),
+                           QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--convert-to"),
+                           aFormat, QStringLiteral("--outdir"), folder} +
+                   aFileNames,
+               300000);
+    QStringList converted;
+    for (const QString& fileName : aFileNames)
+        converted << folder + QLatin1Char('/') + QFileInfo(fileName).completeBaseName() + QLatin1Char('.') +
+                         aFormat.section(QLatin1Char(':'), 0, 0);
+    return converted;
+}
+
 // The file converted by LibreOffice into a folder of its own; the
 // converted file's name, or nothing without LibreOffice.
 inline std::optional<QString> LibreOfficeConvert(const QString& aFileName, const QString& aFormat)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty())
+    const std::optional<QStringList> converted = LibreOfficeConvertAll({aFileName}, aFormat);
+    if (!converted)
         return std::nullopt;
-    const QString folder = QFileInfo(aFileName).absolutePath() + QLatin1Char('/') +
-                           QFileInfo(aFileName).completeBaseName() + QStringLiteral("-lo");
-    QDir().mkpath(folder);
-    RunProgram(QStringLiteral("soffice"),
-               {QStringLiteral("-env:UserInstallation=file://") + folder + QStringLiteral("/profile"),
-                QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--convert-to"), aFormat,
-                QStringLiteral("--outdir"), folder, aFileName},
-               300000);
-    return folder + QLatin1Char('/') + QFileInfo(aFileName).completeBaseName() + QLatin1Char('.') +
-           aFormat.section(QLatin1Char(':'), 0, 0);
+    return converted->front();
 }
 
 inline std::optional<QString> ConvertWithLibreOffice(const QString& aFileName, const QString& aFormat)

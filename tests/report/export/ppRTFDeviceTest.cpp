@@ -494,6 +494,7 @@ TEST(ppRTFDevice, OddTextsAndSettingsGiveASoundFile)
     odd += QStringLiteral("שלום مرحبا 😀");
     AddRtfText(*page, 20 * RtfMm, 30 * RtfMm, 170 * RtfMm, odd);
     AddRtfText(*page, 20 * RtfMm, 400 * RtfMm, 170 * RtfMm, QStringLiteral("fora da página"));
+    QStringList files;
     for (int variant = 0; variant < 3; ++variant) {
         TppRTFSettings settings;
         settings.GetDefaultFont()->SetSize(variant == 0 ? 0 : 2000);
@@ -508,13 +509,15 @@ TEST(ppRTFDevice, OddTextsAndSettingsGiveASoundFile)
         const QByteArray data = ReadAll(fileName);
         ExpectSound(data, 1);
         EXPECT_FALSE(data.contains("\\fs0"));
-        const std::optional<QString> text = LibreOfficeConvert(fileName, QStringLiteral("txt:Text (encoded):UTF8"));
-        if (text && variant == 0) {
-            const QString read = QString::fromUtf8(ReadAll(*text));
-            EXPECT_TRUE(read.contains(QStringLiteral("a{b}c\\d")) && read.contains(QStringLiteral("שלום")) &&
-                        read.contains(QStringLiteral("😀")))
-                << read.toStdString();
-        }
+        files << fileName;
+    }
+    // LibreOffice reads all three; the first keeps every odd text.
+    const std::optional<QStringList> texts = LibreOfficeConvertAll(files, QStringLiteral("txt:Text (encoded):UTF8"));
+    if (texts) {
+        const QString read = QString::fromUtf8(ReadAll(texts->front()));
+        EXPECT_TRUE(read.contains(QStringLiteral("a{b}c\\d")) && read.contains(QStringLiteral("שלום")) &&
+                    read.contains(QStringLiteral("😀")))
+            << read.toStdString();
     }
 }
 
@@ -538,7 +541,7 @@ TEST(ppRTFDevice, AProposalReadsBackInAWordProcessor)
     };
     const TCase cases[] = {
         {QStringLiteral("proposal.rtf"), [] { return std::make_unique<TppRTFDevice>(nullptr); }, true, false},
-        {QStringLiteral("proposal.doc"), [] { return std::make_unique<TppDocDevice>(nullptr); }, false, false},
+        {QStringLiteral("proposal-doc.doc"), [] { return std::make_unique<TppDocDevice>(nullptr); }, false, false},
         {QStringLiteral("proposal-form.doc"), [] { return std::make_unique<TppDocFormDevice>(nullptr); }, true, true},
     };
     for (const TCase& test : cases) {
@@ -598,17 +601,21 @@ TEST(ppRTFDevice, AProposalReadsBackInAWordProcessor)
     }
 
     const std::optional<QString> pdfText = PdfText(pdfName);
-    const std::optional<QString> converted =
-        LibreOfficeConvert(TestOutput::FilePath(QStringLiteral("proposal.rtf")), QStringLiteral("pdf"));
-    if (!pdfText || !converted)
+    QStringList files;
+    for (const TCase& test : cases)
+        files << TestOutput::FilePath(test.Name);
+    const std::optional<QStringList> pdfs = LibreOfficeConvertAll(files, QStringLiteral("pdf"));
+    if (!pdfText || !pdfs)
         GTEST_SKIP() << "pdftotext or LibreOffice is not installed";
+    const std::optional<QStringList> odts = LibreOfficeConvertAll(files, QStringLiteral("odt"));
+    ASSERT_TRUE(odts);
     const QString unread = missing.join(u' ');
-    for (const TCase& test : cases) {
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const TCase& test = cases[i];
         SCOPED_TRACE(test.Name.toStdString());
-        const QString fileName = TestOutput::FilePath(test.Name);
-        const std::optional<QString> pdf = LibreOfficeConvert(fileName, QStringLiteral("pdf"));
-        ASSERT_TRUE(pdf && QFile::exists(*pdf));
-        const std::optional<QString> read = PdfText(*pdf);
+        const QString& pdf = pdfs->at(i);
+        ASSERT_TRUE(QFile::exists(pdf));
+        const std::optional<QString> read = PdfText(pdf);
         ASSERT_TRUE(read);
         for (const QString& word : ProposalWords())
             EXPECT_TRUE(read->contains(word)) << word.toStdString();
@@ -624,11 +631,9 @@ TEST(ppRTFDevice, AProposalReadsBackInAWordProcessor)
         EXPECT_TRUE(read->contains(QRegularExpression(QStringLiteral("Cadeira giratória\\s+10\\s+1.500,00"))))
             << read->toStdString();
         if (test.Name == QStringLiteral("proposal-form.doc")) {
-            EXPECT_EQ(PdfPages(*pdf), std::optional<int>(2));
+            EXPECT_EQ(PdfPages(pdf), std::optional<int>(2));
         }
-        const std::optional<QString> odt = LibreOfficeConvert(fileName, QStringLiteral("odt"));
-        ASSERT_TRUE(odt);
-        const QSet<QString> links = OdtLinks(*odt);
+        const QSet<QString> links = OdtLinks(odts->at(i));
         EXPECT_TRUE(links.contains(QStringLiteral("https://compras.example/?a=1&b={2}&c=%223%22")))
             << QStringList(links.values()).join(u' ').toStdString();
     }

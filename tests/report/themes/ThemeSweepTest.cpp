@@ -163,45 +163,72 @@ TEST(ThemeSweep, ThePlatformLookThroughAStyleStaysInsideItsClipToo)
     EXPECT_FALSE(library->Drawn.empty());
 }
 
-TEST(ThemeSweep, EveryPaintStaysInsideItsClipForAnyRecord)
+// One theme (or a few, for the low-colour display) swept per case, so the
+// cases spread over the processors.
+struct TSweepCase {
+    const char* Name;
+    std::function<void(TCustomImageList*)> Run;
+};
+
+template <class TTheme> void SweepTheme(const char* aName, TCustomImageList* aList)
+{
+    TTheme theme((QString::fromLatin1(aName)));
+    Sweep(theme, aList);
+}
+
+template <class TTheme, class TScheme> void SweepScheme(const char* aName, TScheme aScheme, TCustomImageList* aList)
+{
+    TTheme theme((QString::fromLatin1(aName)));
+    theme.SetColorScheme(aScheme);
+    Sweep(theme, aList);
+}
+
+const TSweepCase SweepCases[] = {
+    // The schemes differ only in colours: one table scheme and the blend.
+    {"Office2003Blue", [](TCustomImageList* l) { SweepScheme<TppWKVOffice2003Theme>("Office2003", osBlue, l); }},
+    {"Office2003Blend", [](TCustomImageList* l) { SweepScheme<TppWKVOffice2003Theme>("Office2003", osUnknown, l); }},
+    {"OfficeXP", [](TCustomImageList* l) { SweepTheme<TppWKVOfficeXPTheme>("OfficeXP", l); }},
+    {"Default", [](TCustomImageList* l) { SweepTheme<TppWKVVclStyleTheme>("Default", l); }},
+    // Whidbey's gradients through the platform fill and in bands.
+    {"Whidbey", [](TCustomImageList* l) { SweepTheme<TppWKVWhidbeyTheme>("Whidbey", l); }},
+    {"WhidbeyInBands",
+     [](TCustomImageList* l) {
+         HideGradientFillForTesting(true);
+         SweepTheme<TppWKVWhidbeyTheme>("Whidbey", l);
+         HideGradientFillForTesting(false);
+     }},
+    {"Platform", [](TCustomImageList* l) { SweepTheme<TppWKVDefaultTheme>("Platform", l); }},
+    {"Aluminum", [](TCustomImageList* l) { SweepTheme<TppWKVAluminumTheme>("Aluminum", l); }},
+    {"Office2007Blue", [](TCustomImageList* l) { SweepScheme<TppWKVOffice2007Theme>("Office2007", Office2007::osBlue, l); }},
+    {"Office2007Black",
+     [](TCustomImageList* l) { SweepScheme<TppWKVOffice2007Theme>("Office2007", Office2007::osBlack, l); }},
+    {"Office2007Blend",
+     [](TCustomImageList* l) { SweepScheme<TppWKVOffice2007Theme>("Office2007", Office2007::osUnknown, l); }},
+    {"Outlook2007Blue",
+     [](TCustomImageList* l) { SweepScheme<TppWKVOutlook2007Theme>("Outlook2007", Office2007::osBlue, l); }},
+    {"Outlook2007Black",
+     [](TCustomImageList* l) { SweepScheme<TppWKVOutlook2007Theme>("Outlook2007", Office2007::osBlack, l); }},
+    {"Outlook2007Blend",
+     [](TCustomImageList* l) { SweepScheme<TppWKVOutlook2007Theme>("Outlook2007", Office2007::osUnknown, l); }},
+    {"LowColour",
+     [](TCustomImageList* l) {
+         WKVThemeManager().ForceLowColorDisplay(true);
+         SweepTheme<TppWKVOffice2003Theme>("Office2003", l);
+         SweepTheme<TppWKVAluminumTheme>("Aluminum", l);
+         SweepTheme<TppWKVOffice2007Theme>("Office2007", l);
+         WKVThemeManager().ForceLowColorDisplay(false);
+     }},
+};
+
+class EveryPaintStaysInsideItsClipForAnyRecord : public ::testing::TestWithParam<TSweepCase> {};
+
+TEST_P(EveryPaintStaysInsideItsClipForAnyRecord, Theme)
 {
     const auto list = OneImage();
-    // The schemes differ only in colours: one table scheme and the blend.
-    for (TOffice2003Scheme scheme : {osBlue, osUnknown}) {
-        TppWKVOffice2003Theme office2003(QStringLiteral("Office2003"));
-        office2003.SetColorScheme(scheme);
-        Sweep(office2003, list.get());
-    }
-    TppWKVOfficeXPTheme officeXP(QStringLiteral("OfficeXP"));
-    Sweep(officeXP, list.get());
-    TppWKVVclStyleTheme standard(QStringLiteral("Default"));
-    Sweep(standard, list.get());
-    // Whidbey's gradients through the platform fill and in bands.
-    TppWKVWhidbeyTheme whidbey(QStringLiteral("Whidbey"));
-    Sweep(whidbey, list.get());
-    HideGradientFillForTesting(true);
-    Sweep(whidbey, list.get());
-    HideGradientFillForTesting(false);
-    TppWKVDefaultTheme platform(QStringLiteral("Platform"));
-    Sweep(platform, list.get());
-    TppWKVAluminumTheme aluminum(QStringLiteral("Aluminum"));
-    Sweep(aluminum, list.get());
-    for (TOffice2007Scheme scheme : {Office2007::osBlue, Office2007::osBlack, Office2007::osUnknown}) {
-        TppWKVOffice2007Theme office2007(QStringLiteral("Office2007"));
-        office2007.SetColorScheme(scheme);
-        Sweep(office2007, list.get());
-        TppWKVOutlook2007Theme outlook2007(QStringLiteral("Outlook2007"));
-        outlook2007.SetColorScheme(scheme);
-        Sweep(outlook2007, list.get());
-    }
-    WKVThemeManager().ForceLowColorDisplay(true);
-    TppWKVOffice2003Theme lowColour(QStringLiteral("Office2003"));
-    Sweep(lowColour, list.get());
-    TppWKVAluminumTheme lowAluminum(QStringLiteral("Aluminum"));
-    Sweep(lowAluminum, list.get());
-    TppWKVOffice2007Theme lowOffice2007(QStringLiteral("Office2007"));
-    Sweep(lowOffice2007, list.get());
-    WKVThemeManager().ForceLowColorDisplay(false);
+    GetParam().Run(list.get());
 }
+
+INSTANTIATE_TEST_SUITE_P(ThemeSweep, EveryPaintStaysInsideItsClipForAnyRecord, ::testing::ValuesIn(SweepCases),
+                         [](const ::testing::TestParamInfo<TSweepCase>& aInfo) { return std::string(aInfo.param.Name); });
 
 } // namespace

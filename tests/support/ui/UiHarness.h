@@ -80,6 +80,11 @@ private:
     std::unique_ptr<TApplication> FApp;
 };
 
+// How long a wait for a condition lasts at most: far more than a machine
+// loaded by parallel builds and tests needs, since only a failing test
+// waits it out.
+constexpr int kPatienceMs = 60000;
+
 // Handles pending events (a few rounds, so posted work settles).
 void ProcessEvents();
 
@@ -96,7 +101,7 @@ private:
     QPalette FOriginal;
 };
 // Handles events until the condition holds or the time is up; answers the condition.
-bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 3000);
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = kPatienceMs);
 // Waits a moment for events as a program with nothing to do does, so that
 // the work the application does whenever its queue runs empty runs.
 void Idle();
@@ -141,7 +146,7 @@ QString SaveScreenArea(const TRect& area, const QString& name);
 
 // Runs action once the form is shown in its modal loop; a loop still running
 // timeoutMs later fails the test and is cancelled.
-void RunWhenModal(TForm* form, std::function<void()> action, int timeoutMs = 5000);
+void RunWhenModal(TForm* form, std::function<void()> action, int timeoutMs = kPatienceMs);
 // Scripts a nested loop that reads the input itself (a menu loop, a drag):
 // made before the loop is entered, it runs its steps one after another from
 // the event loop while the nested loop waits, one step per turn. A loop
@@ -152,7 +157,7 @@ public:
     // With aReady, the steps wait until it holds (or half the timeout has
     // passed): a loop that starts a moment after the action that opens it
     // would otherwise miss the first steps.
-    explicit TLoopScript(std::vector<std::function<void()>> steps, int timeoutMs = 5000,
+    explicit TLoopScript(std::vector<std::function<void()>> steps, int timeoutMs = kPatienceMs,
                          std::function<bool()> aReady = {});
     ~TLoopScript();
     TLoopScript(const TLoopScript&) = delete;
@@ -207,7 +212,7 @@ struct TMenuEntry {
 // top level down (accelerator marks and shortcut texts ignored), with the
 // mouse; the entries of the top level are copied to shown first. A menu that
 // does not open or lacks the item fails the test and is closed.
-void ChooseMenuItem(const QStringList& path, std::vector<TMenuEntry>* shown = nullptr, int timeoutMs = 5000);
+void ChooseMenuItem(const QStringList& path, std::vector<TMenuEntry>* shown = nullptr, int timeoutMs = kPatienceMs);
 
 // The application's style replaced by the named Qt style ("Fusion",
 // "Windows") for the scope's life.
