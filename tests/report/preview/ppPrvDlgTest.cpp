@@ -374,6 +374,8 @@ TEST_F(ppPrvDlgTest, ThePrintButtonPrintsTheReportOnThePrinter)
 {
     PreviewFixture report(PreviewFixture::RowsPerPage() * 3);
     report.Report->GetPrinterSetup()->SetPrinterName(FilePrinterName());
+    int32_t asked = 0;
+    report.Report->OnInitializeParameters = [&](TObject*, bool&) { ++asked; };
     TppPrintPreview* form = Open(report);
     ASSERT_NE(form, nullptr);
     UiTest::ShowForm(form);
@@ -384,6 +386,7 @@ TEST_F(ppPrvDlgTest, ThePrintButtonPrintsTheReportOnThePrinter)
     ClickItem(form, form->GetPrintButton());
     EXPECT_EQ(before, 1);
     EXPECT_EQ(after, 1);
+    EXPECT_EQ(asked, 1) << "the pages previewed are printed with the parameters they were made with";
     EXPECT_EQ(report.Report->GetDeviceType(), QStringLiteral("Screen")) << "the preview stays the report's device";
     const QString pdf = Folder + QStringLiteral("/Proposta.pdf");
     ASSERT_TRUE(QFile::exists(pdf));
@@ -433,6 +436,8 @@ TEST_F(ppPrvDlgTest, TheEmailButtonSendsTheReportThroughTheComposeWindow)
     settings->SetReportFormat(QStringLiteral("TextFile"));
     settings->GetRecipients()->SetText(QStringLiteral("compras@prefeitura.example"));
     settings->SetSubject(QStringLiteral("Proposta pela visualização"));
+    int32_t asked = 0;
+    report.Report->OnInitializeParameters = [&](TObject*, bool&) { ++asked; };
     TppPrintPreview* form = Open(report);
     ASSERT_NE(form, nullptr);
     UiTest::ShowForm(form);
@@ -445,6 +450,7 @@ TEST_F(ppPrvDlgTest, TheEmailButtonSendsTheReportThroughTheComposeWindow)
     ASSERT_EQ(composer.Calls(), 1);
     EXPECT_TRUE(composer.Arguments().contains(QStringLiteral("Proposta pela visualização")));
     EXPECT_EQ(report.Report->GetDeviceType(), QStringLiteral("Screen")) << "the preview stays the report's device";
+    EXPECT_EQ(asked, 1) << "the pages previewed are sent with the parameters they were made with";
     ClickItem(form, form->GetNextButton());
     EXPECT_EQ(Viewer(form)->GetAbsolutePageNo(), 2) << "the preview still pages";
     delete form;
