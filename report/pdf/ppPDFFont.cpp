@@ -96,7 +96,8 @@ template <class T> T* TppPDFFont::AddPart()
 void TppPDFFont::Write(TStream* aOutputStream, int32_t aReferenceNumber)
 {
     TppPDFObject::Write(aOutputStream, aReferenceNumber);
-    FText = DictionaryText(FFontType, aReferenceNumber, FFontName);
+    const bool symbolic = FInstance->TextMetric().tmCharSet == SYMBOL_CHARSET;
+    FText = DictionaryText(FFontType, aReferenceNumber, FFontName, !(FArchive && symbolic));
     switch (FFontType) {
     case pfType1:
         FEncoding = FPDFXRef.AddObject(std::make_unique<TppPDFEncoding>(ANSI_CHARSET));
@@ -123,7 +124,8 @@ void TppPDFFont::Write(TStream* aOutputStream, int32_t aReferenceNumber)
     }
 }
 
-QByteArray TppPDFFont::DictionaryText(TppPDFFontType aFontType, int32_t aNumber, const QString& aFontName)
+QByteArray TppPDFFont::DictionaryText(TppPDFFontType aFontType, int32_t aNumber, const QString& aFontName,
+                                      bool aNamesEncoding)
 {
     const QByteArray name = TppPDFUtils::AnsiBytes(aFontName);
     QByteArray text = QByteArray::number(aNumber) + " 0 obj\r\n<< /Type /Font\r\n";
@@ -133,7 +135,8 @@ QByteArray TppPDFFont::DictionaryText(TppPDFFontType aFontType, int32_t aNumber,
         text += "/FirstChar " + QByteArray::number(ppFirstChar) + "\r\n/LastChar " + QByteArray::number(ppLastChar) +
                 "\r\n";
         text += "/FontDescriptor " + Ref(aNumber + 2) + "\r\n/Widths " + Ref(aNumber + 3) + "\r\n";
-        text += "/Encoding " + Ref(aNumber + 1) + "\r\n";
+        if (aNamesEncoding)
+            text += "/Encoding " + Ref(aNumber + 1) + "\r\n";
         break;
     case pfType1:
         text += "/Subtype /Type1\r\n/Name /" + name + "\r\n/BaseFont /" + name + "\r\n/Encoding " + Ref(aNumber + 1) +

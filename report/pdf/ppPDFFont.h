@@ -54,6 +54,10 @@ public:
     void SetIsEmbedded(bool aValue) { FIsEmbedded = aValue; }
     bool GetUseSubset() const { return FIsEmbedded && FUseSubset; }
     void SetUseSubset(bool aValue) { FUseSubset = aValue; }
+    // An archive (PDF/A) names no encoding for a symbolic TrueType face:
+    // its codes go to the face's own symbol table.
+    bool GetArchive() const { return FArchive; }
+    void SetArchive(bool aValue) { FArchive = aValue; }
     TCompressionLevel GetCompressionLevel() const { return FCompressionLevel; }
     void SetCompressionLevel(TCompressionLevel aValue) { FCompressionLevel = aValue; }
     const TFontInstance& Instance() const { return *FInstance; }
@@ -66,7 +70,8 @@ public:
     const std::map<uint32_t, QString>& GetGlyphs() const { return FGlyphs; }
 
     // The font dictionary of a kind under its number.
-    static QByteArray DictionaryText(TppPDFFontType aFontType, int32_t aNumber, const QString& aFontName);
+    static QByteArray DictionaryText(TppPDFFontType aFontType, int32_t aNumber, const QString& aFontName,
+                                     bool aNamesEncoding = true);
 
 private:
     template <class T> T* AddPart();
@@ -79,6 +84,7 @@ private:
     QString FRawFontName;
     bool FIsEmbedded = false;
     bool FUseSubset = true;
+    bool FArchive = false;
     TCompressionLevel FCompressionLevel = TCompressionLevel::clDefault;
     std::set<char16_t> FCharacters;
     std::map<uint32_t, QString> FGlyphs;
