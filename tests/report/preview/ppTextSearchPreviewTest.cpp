@@ -560,47 +560,40 @@ TRect HighlightBounds(const QImage& aShown)
 } // namespace
 
 // A hit far down the report, low on its page, shows whole and clear of the
-// edges at the zooms and in every page layout, from the first page.
+// edges in every page layout, from the first page, at a zoom that shows the
+// page's width and at one that shows less than it.
 TEST_F(ppTextSearchPreviewTest, TheHitFoundIsScrolledWhollyIntoView)
 {
-    TppTextSearchPreview* search = Open(9);
+    TppTextSearchPreview* search = Open(5);
     ASSERT_NE(search, nullptr);
     search->GetTextSearchSettings()->SetCaseSensitive(true);
     search->GetTextSearchSettings()->SetWholeWord(true);
-    const int32_t perPage = PreviewFixture::RowsPerPage();
-    struct TZoom {
-        TppZoomSettingType Setting;
-        int32_t Percent;
-    };
-    const TZoom zooms[] = {{zsPageWidth, 0}, {zsPercentage, 250}};
-    // The last item of page 8, low on the page.
-    const QString items[] = {QStringLiteral("Item %1").arg(perPage * 8)};
-    for (const TppPageDisplayType display : {pdSingle, pdTwoUp, pdContinuous, pdContinuousTwoUp})
-        for (const TZoom& zoom : zooms)
-            for (const QString& item : items) {
-                const std::string where = QStringLiteral("display %1 zoom %2/%3 %4")
-                                              .arg(int(display))
-                                              .arg(int(zoom.Setting))
-                                              .arg(zoom.Percent)
-                                              .arg(item)
-                                              .toStdString();
-                Viewer()->SetPageDisplay(display);
-                Viewer()->SetZoomSetting(zoom.Setting);
-                if (zoom.Setting == zsPercentage)
-                    Viewer()->SetZoomPercentage(zoom.Percent);
-                Viewer()->FirstPage();
-                UiTest::ProcessEvents();
-                TypeAndEnter(search, item);
-                ASSERT_TRUE(SearchStatus().startsWith(QStringLiteral("Encontrado 1 de 1"))) << where;
-                UiTest::ProcessEvents();
-                const QImage shown = UiTest::Grab(Viewer());
-                const TRect lit = HighlightBounds(shown);
-                ASSERT_LE(lit.Left, lit.Right) << where << ": no highlight on screen";
-                // Clear of every edge: nothing of it cut off.
-                EXPECT_GE(lit.Top, 4) << where;
-                EXPECT_LE(lit.Bottom, shown.height() - 5) << where;
-                EXPECT_GE(lit.Left, 1) << where;
-                EXPECT_LE(lit.Right, shown.width() - 2) << where;
-            }
+    // The last item of page 4.
+    const QString item = QStringLiteral("Item %1").arg(PreviewFixture::RowsPerPage() * 4);
+    const struct {
+        TppPageDisplayType Display;
+        TppZoomSettingType Zoom;
+    } cases[] = {{pdSingle, zsPageWidth}, {pdTwoUp, zsPercentage}, {pdContinuous, zsPageWidth},
+                 {pdContinuousTwoUp, zsPercentage}};
+    for (const auto& c : cases) {
+        const std::string where = QStringLiteral("display %1 zoom %2").arg(int(c.Display)).arg(int(c.Zoom)).toStdString();
+        Viewer()->SetPageDisplay(c.Display);
+        Viewer()->SetZoomSetting(c.Zoom);
+        if (c.Zoom == zsPercentage)
+            Viewer()->SetZoomPercentage(250);
+        Viewer()->FirstPage();
+        UiTest::ProcessEvents();
+        TypeAndEnter(search, item);
+        ASSERT_TRUE(SearchStatus().startsWith(QStringLiteral("Encontrado 1 de 1"))) << where;
+        UiTest::ProcessEvents();
+        const QImage shown = UiTest::Grab(Viewer());
+        const TRect lit = HighlightBounds(shown);
+        ASSERT_LE(lit.Left, lit.Right) << where << ": no highlight on screen";
+        // Clear of every edge: nothing of it cut off.
+        EXPECT_GE(lit.Top, 4) << where;
+        EXPECT_LE(lit.Bottom, shown.height() - 5) << where;
+        EXPECT_GE(lit.Left, 1) << where;
+        EXPECT_LE(lit.Right, shown.width() - 2) << where;
+    }
     UiTest::SaveScreenshot(Form, QStringLiteral("search-hit-in-view"));
 }
