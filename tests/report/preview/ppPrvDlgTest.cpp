@@ -234,8 +234,6 @@ TEST_F(ppPrvDlgTest, WhileGeneratingEscLeavesTheWindowOpenAndTheCancelButtonCanc
     EXPECT_EQ(report.Report->GetPreviewForm(), form);
     EXPECT_TRUE(form->GetVisible());
 
-    int32_t pageChanges = 0;
-    form->GetPreview()->OnPageChange = [&](TObject*) { ++pageChanges; };
     ClickItem(form, form->GetCancelButton());
     ASSERT_TRUE(UiTest::WaitUntil([&] { return !viewer->GetBusy(); }, 30000));
     UiTest::ProcessEvents();
@@ -243,6 +241,10 @@ TEST_F(ppPrvDlgTest, WhileGeneratingEscLeavesTheWindowOpenAndTheCancelButtonCanc
     EXPECT_FALSE(form->GetPrintButton()->GetEnabled());
     EXPECT_FALSE(form->GetNextButton()->GetEnabled());
     EXPECT_EQ(form->GetCancelButton()->GetCaption(), QStringLiteral("Fechar"));
+    // Counted from here: pages handed over while the cancel was on its way
+    // (a fast machine generates many) are shown before it takes effect.
+    int32_t pageChanges = 0;
+    form->GetPreview()->OnPageChange = [&](TObject*) { ++pageChanges; };
     viewer->GotoPage(2);
     EXPECT_EQ(pageChanges, 0) << "a cancelled preview keeps its toolbar still";
 
