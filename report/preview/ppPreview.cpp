@@ -1060,14 +1060,23 @@ void TppPreview::BeforePreview()
     FBeforePreview = false;
 }
 
+namespace {
+
+// A Boolean the report publishes, false where it has none.
+bool ReportFlag(TppProducer* aReport, const char* aName)
+{
+    const QString name = QString::fromLatin1(aName);
+    return ppIsPublishedProp(aReport, name) && ppGetOrdProp(aReport, name) != 0;
+}
+
+} // namespace
+
 void TppPreview::ApplyOutlineSettings()
 {
     TppProducer* report = GetReport();
-    const auto boolProp = [report](const char* aName) {
-        const QString name = QString::fromLatin1(aName);
-        return ppIsPublishedProp(report, name) && ppGetOrdProp(report, name) != 0;
-    };
+    const auto boolProp = [report](const char* aName) { return ReportFlag(report, aName); };
     TppOutlineNotebook* notebook = FOutlineNotebook;
+    bool outlineEnabled = false;
     bool thumbnailsEnabled = false;
     if (report && ppIsPublishedProp(report, QStringLiteral("OutlineSettings"))) {
         auto* outline = dynamic_cast<TppOutlineReportSettings*>(GetObjectProp(report, QStringLiteral("OutlineSettings")));
@@ -1078,36 +1087,49 @@ void TppPreview::ApplyOutlineSettings()
         // Single pages leave no room for a strip; the report's own
         // settings stay as they are.
         thumbnailsEnabled = thumbnails && thumbnails->GetEnabled() && !GetViewer()->GetSinglePageOnly();
-        FOutlineEnabled = outline && outline->GetEnabled();
-        FShowOutlineWhenPreview = FOutlineEnabled && outline->GetVisible();
+        outlineEnabled = outline && outline->GetEnabled();
+        FShowOutlineWhenPreview = outlineEnabled && outline->GetVisible();
         FShowThumbnailsWhenPreview = thumbnailsEnabled && thumbnails->GetVisible();
-        notebook->SetAssignPopupToViewer(FOutlineEnabled || thumbnailsEnabled);
+        notebook->SetAssignPopupToViewer(outlineEnabled || thumbnailsEnabled);
         notebook->SetVisible(FShowOutlineWhenPreview || FShowThumbnailsWhenPreview);
         notebook->ThumbnailsVisibility(FShowThumbnailsWhenPreview);
         notebook->OutlineVisibility(FShowOutlineWhenPreview);
         if (thumbnails)
             notebook->GetThumbnailViewer()->SetDeadSpace(thumbnails->GetDeadSpace());
     } else if (report && ppIsPublishedProp(report, QStringLiteral("OutlineExists"))) {
-        FOutlineEnabled = boolProp("OutlineExists") && !boolProp("SuppressOutline");
+        outlineEnabled = boolProp("OutlineExists") && !boolProp("SuppressOutline");
         thumbnailsEnabled = !boolProp("SuppressThumbnails");
-        FShowOutlineWhenPreview = FOutlineEnabled;
+        FShowOutlineWhenPreview = outlineEnabled;
         FShowThumbnailsWhenPreview = thumbnailsEnabled;
-        notebook->SetVisible(FOutlineEnabled || thumbnailsEnabled);
+        notebook->SetVisible(outlineEnabled || thumbnailsEnabled);
     } else {
-        FOutlineEnabled = FShowOutlineWhenPreview = FShowThumbnailsWhenPreview = false;
+        FShowOutlineWhenPreview = FShowThumbnailsWhenPreview = false;
         notebook->SetVisible(false);
     }
-    notebook->SetOutlineEnabled(FOutlineEnabled);
+    notebook->SetOutlineEnabled(outlineEnabled);
     notebook->SetThumbnailsEnabled(thumbnailsEnabled);
     notebook->GetOutlineViewer()->Reset();
     UpdateAccessoryPanel();
-    if (FOutlineEnabled || thumbnailsEnabled)
+    if (outlineEnabled || thumbnailsEnabled)
         notebook->EnablePopupMenu();
 }
 
+// Read from the report each time: its settings may change while the
+// preview is open.
 bool TppPreview::GetOutlineEnabled()
 {
-    return FOutlineEnabled;
+    TppProducer* report = GetReport();
+    if (report && ppIsPublishedProp(report, QStringLiteral("OutlineSettings"))) {
+        auto* outline = dynamic_cast<TppOutlineReportSettings*>(GetObjectProp(report, QStringLiteral("OutlineSettings")));
+        return outline && outline->GetEnabled();
+    }
+    if (report && ppIsPublishedProp(report, QStringLiteral("OutlineExists"))) {
+        const bool enabled = ReportFlag(report, "OutlineExists") && !ReportFlag(report, "SuppressOutline");
+        FShowOutlineWhenPreview = enabled;
+        FOutlineNotebook->SetVisible(enabled || !ReportFlag(report, "SuppressThumbnails"));
+        return enabled;
+    }
+    return false;
 }
 
 bool TppPreview::GetOutlineVisible() const

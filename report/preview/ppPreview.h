@@ -227,7 +227,6 @@ private:
     bool FAccessoryToolbarWidthSet = false;
     bool FShowOutlineWhenPreview = true;
     bool FShowThumbnailsWhenPreview = true;
-    bool FOutlineEnabled = false;
     bool FBeforePreview = false;
     bool FSinglePageOnly = false;
     bool FAccessoryVisible = false;
