@@ -159,8 +159,16 @@ QByteArray TppPDFFont::DictionaryText(TppPDFFontType aFontType, int32_t aNumber,
 void TppPDFFont::SaveFont()
 {
     SaveText(FText);
-    for (TppPDFObject* part : FParts)
-        static_cast<TppPDFFontPart*>(part)->Save();
+    // The widths come after the descriptor's font file and CID set.
+    TppPDFFontPart* widths = nullptr;
+    for (TppPDFObject* part : FParts) {
+        if (auto* found = dynamic_cast<TppPDFFontWidths*>(part))
+            widths = found;
+        else
+            static_cast<TppPDFFontPart*>(part)->Save();
+    }
+    if (widths)
+        widths->Save();
     if (FEncoding)
         FEncoding->SaveEncoding();
 }

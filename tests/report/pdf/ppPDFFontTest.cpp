@@ -73,6 +73,21 @@ TEST(PDFFont, AnsiFontsAreSubsetWholeOrNamedAsTheSettingsSay)
         settings.SetEmbedFontOptions(c.Options);
         WritePdf(fileName, {page.get()}, &settings);
         ExpectQpdfClean(fileName);
+        // The companions follow the font in their saving order: descriptor,
+        // font file, widths, encoding.
+        const QByteArray file = ReadFile(fileName);
+        const QRegularExpressionMatch font =
+            QRegularExpression(QStringLiteral("(\\d+) 0 obj\r\n<< /Type /Font\r\n/Subtype /TrueType"))
+                .match(QString::fromLatin1(file));
+        ASSERT_TRUE(font.hasMatch()) << c.Name;
+        const int32_t n = font.captured(1).toInt();
+        const auto at = [&file](int32_t aNumber) { return file.indexOf(QByteArray::number(aNumber) + " 0 obj\r\n"); };
+        std::vector<int32_t> order{n + 2};
+        if (c.Options.Contains(efAllFonts))
+            order.push_back(n + 4);
+        order.insert(order.end(), {n + 3, n + 1});
+        for (size_t i = 1; i < order.size(); ++i)
+            EXPECT_LT(at(order[i - 1]), at(order[i])) << c.Name << ": object " << order[i];
         const QString fonts = FontList(fileName);
         if (fonts.isEmpty())
             continue;
