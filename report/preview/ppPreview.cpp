@@ -3,6 +3,7 @@
 #include "platform/graphics/Dib.h"
 #include "platform/graphics/IcoCodec.h"
 #include "platform/graphics/Resources.h"
+#include "platform/ui/ComCtrls.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
@@ -271,6 +272,13 @@ void TppCustomPreview::EventNotify(TppCommunicator* aCommunicator, int32_t aEven
     }
 }
 
+void TppCustomPreview::SetStatusBar(TStatusBar* aValue)
+{
+    FStatusBar = aValue;
+    if (FSearchPreview)
+        FSearchPreview->SetStatusBar(aValue);
+}
+
 void TppCustomPreview::SetStatusBarWkv(TppWKVStatusBar* aValue)
 {
     FStatusBarWkv = aValue;
@@ -306,6 +314,7 @@ void TppCustomPreview::BeforePreview()
         ObtainSearchPreview();
     if (FSearchPreview) {
         FSearchPreview->SetViewer(FViewer);
+        FSearchPreview->SetStatusBar(FStatusBar);
         FSearchPreview->SetStatusBarWkv(FStatusBarWkv);
         FSearchPreview->SetTextSearchSettings(FReport->GetTextSearchSettings());
     }
@@ -521,19 +530,23 @@ void TppCustomPreview::SearchToggle() {}
 
 void TppCustomPreview::StatusChange()
 {
-    if (FStatusBarWkv)
+    if (FStatusBar)
+        UpdateStatusBar();
+    else if (FStatusBarWkv)
         UpdateThemedStatusBar();
     else if (FSearchPreview)
         FSearchPreview->StatusChange();
 }
 
-void TppCustomPreview::UpdateThemedStatusBar()
+// The plain and the themed bar take the same texts and the same panels.
+template <class TBar>
+void TppCustomPreview::ShowViewerStatus(TBar* aBar)
 {
-    TppWKVStatusPanels* panels = FStatusBarWkv->GetPanels();
+    auto* panels = aBar->GetPanels();
     if (panels->GetCount() == 0)
         panels->Add();
     panels->GetItems(0)->SetText(FViewer->GetStatus());
-    if (!FStatusBarWkv->GetSimplePanel()) {
+    if (!aBar->GetSimplePanel()) {
         if (panels->GetCount() == 1)
             panels->Add();
         panels->GetItems(0)->SetWidth(275);
@@ -545,6 +558,16 @@ void TppCustomPreview::UpdateThemedStatusBar()
     // viewer's status changes during a search.
     if (FSearchPreview)
         FSearchPreview->StatusChange();
+}
+
+void TppCustomPreview::UpdateStatusBar()
+{
+    ShowViewerStatus(FStatusBar);
+}
+
+void TppCustomPreview::UpdateThemedStatusBar()
+{
+    ShowViewerStatus(FStatusBarWkv);
 }
 
 void TppCustomPreview::ViewerReset() {}
@@ -767,9 +790,14 @@ void TppPreview::CreateKeyCatcher()
 
 void TppPreview::FocusKeyCatcher()
 {
+    FocusControl(FKeyCatcher);
+}
+
+void TppPreview::FocusControl(TWinControl* aControl)
+{
     try {
-        if (FKeyCatcher->CanFocus())
-            FKeyCatcher->SetFocus();
+        if (aControl->CanFocus())
+            aControl->SetFocus();
     } catch (const EInvalidOperation&) {
         // Not focusable yet (the form is still hidden): the next click tries again.
     }
@@ -863,6 +891,10 @@ void TppPreview::Zoom(TppZoomSettingType aZoomSetting)
 {
     inherited::Zoom(aZoomSetting);
     ShowCalculatedZoom();
+    TStatusBar* statusBar = GetStatusBar();
+    TWinControl* parent = GetParent();
+    if (statusBar && statusBar->HandleAllocated() && parent && parent->HandleAllocated() && parent->GetVisible())
+        FocusControl(statusBar);
 }
 
 void TppPreview::UpdateZoomButtons()
@@ -925,6 +957,8 @@ void TppPreview::BusyChanged(bool aBusy)
     const TCursor cursor = aBusy ? crHourGlass : crDefault;
     viewer->SetCursor(cursor);
     FToolbar->SetCursor(cursor);
+    if (GetStatusBar())
+        GetStatusBar()->SetCursor(cursor);
     FZoomPercentageEdit->SetEnabled(!aBusy);
     FPageNoEdit->SetEnabled(!aBusy);
     if (aBusy) {

@@ -505,6 +505,7 @@ public:
     }
 
     void SetViewer(TppViewer* aViewer) override { Log().append(aViewer ? "viewer" : "no viewer"); }
+    void SetStatusBar(TStatusBar*) override {}
     void SetStatusBarWkv(TppWKVStatusBar*) override {}
     void SetTextSearchSettings(TppTextSearchSettings* aSettings) override { FSettings.Assign(aSettings); }
     TppTextSearchSettings* GetTextSearchSettings() const override { return &FSettings; }

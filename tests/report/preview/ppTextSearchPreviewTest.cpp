@@ -6,6 +6,7 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Colors.h"
 #include "platform/graphics/Dib.h"
+#include "platform/ui/ComCtrls.h"
 #include "report/foundation/ppGraphicsDevice.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/StdCtrls.h"
@@ -264,6 +265,36 @@ TEST_F(ppTextSearchPreviewTest, OnceTheSearchEndsThePageStatusIsBack)
         UiTest::ProcessEvents();
         EXPECT_EQ(PageStatus(), expected);
     }
+}
+
+TEST_F(ppTextSearchPreviewTest, APlainStatusBarTakesThePageAndTheSearchTextsAndTheFocusAfterAZoom)
+{
+    TppTextSearchPreview* search = Open();
+    ASSERT_NE(search, nullptr);
+    auto* bar = new TStatusBar(Form);
+    bar->SetParent(Form);
+    Preview()->SetStatusBar(bar);
+    const auto plainText = [bar](int32_t aIndex) {
+        return bar->GetPanels()->GetCount() > aIndex ? bar->GetPanels()->GetItems(aIndex)->GetText() : QString();
+    };
+    Viewer()->GotoPage(2);
+    UiTest::WaitUntil([&] { return plainText(0) == QStringLiteral("Página 2 de 3"); }, 60000);
+    ASSERT_EQ(bar->GetPanels()->GetCount(), 2);
+    EXPECT_EQ(plainText(0), QStringLiteral("Página 2 de 3"));
+    EXPECT_EQ(bar->GetPanels()->GetItems(0)->GetWidth(), 275);
+    search->GetTextSearchSettings()->SetWholeWord(true);
+    TypeAndEnter(search, QStringLiteral("Página"));
+    EXPECT_TRUE(plainText(1).startsWith(QStringLiteral("Encontrado "))) << plainText(1).toStdString();
+    EXPECT_EQ(plainText(1), SearchStatus()) << "both bars show the hit count";
+    UiTest::Click(search->GetNextButton());
+    UiTest::ProcessEvents();
+    EXPECT_EQ(plainText(1), SearchStatus());
+    EXPECT_EQ(bar->GetCursor(), crDefault) << "the hourglass only while pages generate";
+    UiTest::SaveScreenshot(Form, QStringLiteral("search-plain-status-bar"));
+
+    Preview()->Zoom(zsWholePage);
+    UiTest::ProcessEvents();
+    EXPECT_TRUE(bar->Focused());
 }
 
 TEST_F(ppTextSearchPreviewTest, TheMenuOptionsToggleAndTheStartItemsExcludeEachOther)
