@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <utility>
 #include <vector>
 
 class TFont;
@@ -70,8 +71,12 @@ public:
     const std::map<uint32_t, QString>& GetGlyphs() const { return FGlyphs; }
 
     // The font dictionary of a kind under its number.
+    // A TrueType dictionary names the character range of its widths.
     static QByteArray DictionaryText(TppPDFFontType aFontType, int32_t aNumber, const QString& aFontName,
-                                     bool aNamesEncoding = true);
+                                     bool aNamesEncoding = true, std::pair<int32_t, int32_t> aCharRange = {});
+    // A simple font's codes are single bytes: the metrics' first and last
+    // characters as such codes (a symbol face's private-use page as 0-255).
+    static std::pair<int32_t, int32_t> SimpleCharRange(const TTextMetric& aTextMetric);
 
 private:
     template <class T> T* AddPart();

@@ -99,6 +99,63 @@ TEST(PDFFont, AnsiFontsAreSubsetWholeOrNamedAsTheSettingsSay)
     }
 }
 
+TEST(PDFFont, ATrueTypeFontsCharacterRangeAndWidthsComeFromItsMetrics)
+{
+    // A text face maps the whole single-byte range; a symbol face only the
+    // part of its private-use page that it draws, as codes 0 to 255.
+    const struct {
+        const char* Name;
+        const char* Text;
+        bool Symbol;
+    } cases[] = {
+        {"Arial", "Preço à vista", false},
+        {"Marlett", "abc", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TFont font;
+        font.SetName(QString::fromLatin1(c.Name));
+        const TTextMetric& metric = font.Instance()->TextMetric();
+        const auto [first, last] = TppPDFFont::SimpleCharRange(metric);
+        EXPECT_LE(0, first);
+        EXPECT_LE(first, last);
+        EXPECT_LE(last, 255);
+        if (c.Symbol && metric.tmCharSet == SYMBOL_CHARSET && metric.tmFirstChar >= 0xF000)
+            EXPECT_EQ(std::pair(first, last), std::pair(metric.tmFirstChar - 0xF000, std::min(metric.tmLastChar - 0xF000, 255)));
+        if (!c.Symbol)
+            EXPECT_EQ(std::pair(first, last), std::pair(int32_t(metric.tmFirstChar), 255));
+
+        const QString text = QString::fromUtf8(c.Text);
+        const QString fileName = TestOutput::FilePath(QStringLiteral("range-%1.pdf").arg(QString::fromLatin1(c.Name)));
+        auto page = TextPage(text, font.GetName());
+        WritePdf(fileName, {page.get()});
+        ExpectQpdfClean(fileName);
+        const QString file = QString::fromLatin1(ReadFile(fileName));
+        const QRegularExpressionMatch dictionary =
+            QRegularExpression(QStringLiteral("/Subtype /TrueType\r\n.*?/FirstChar (\\d+)\r\n/LastChar (\\d+)\r\n"
+                                              "/FontDescriptor \\d+ 0 R\r\n/Widths (\\d+) 0 R"),
+                               QRegularExpression::DotMatchesEverythingOption)
+                .match(file);
+        ASSERT_TRUE(dictionary.hasMatch());
+        EXPECT_EQ(dictionary.captured(1).toInt(), first);
+        EXPECT_EQ(dictionary.captured(2).toInt(), last);
+        const QRegularExpressionMatch widths =
+            QRegularExpression(QStringLiteral("\\b%1 0 obj\r\n\\[\r\n([^\\]]*)\r\n\\]").arg(dictionary.captured(3)))
+                .match(file);
+        ASSERT_TRUE(widths.hasMatch());
+        EXPECT_EQ(widths.captured(1).split(u' ', Qt::SkipEmptyParts).size(), last - first + 1)
+            << "one width a code of the range";
+        if (!c.Symbol) {
+            const TToolResult shown = RunTool(QStringLiteral("pdftotext"), {fileName, QStringLiteral("-")});
+            if (shown.Found)
+                EXPECT_TRUE(shown.Output.contains(text)) << shown.Output.toStdString();
+        }
+        const QString fonts = FontList(fileName);
+        if (!fonts.isEmpty())
+            EXPECT_TRUE(fonts.contains(QStringLiteral("TrueType"))) << fonts.toStdString();
+    }
+}
+
 TEST(PDFFont, UnicodeTextGoesThroughASubsetThatKeepsTheGlyphIds)
 {
     const QString text = QStringLiteral("Olá € Ωμέγα Привет (x) \\ y");
