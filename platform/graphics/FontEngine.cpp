@@ -493,6 +493,10 @@ TFontSubset TFontFace::Subset(const std::vector<uint32_t>& glyphs, bool retainGl
     unsigned flags = HB_SUBSET_FLAGS_NOTDEF_OUTLINE;
     if (retainGlyphIds)
         flags |= HB_SUBSET_FLAGS_RETAIN_GIDS;
+    // The subsetter writes no symbol character table: a symbol face keeps
+    // its own whole, still true where the glyph ids are kept.
+    if (retainGlyphIds && FMetrics.Symbol)
+        hb_set_add(hb_subset_input_set(input.get(), HB_SUBSET_SETS_NO_SUBSET_TABLE_TAG), HB_TAG('c', 'm', 'a', 'p'));
     hb_subset_input_set_flags(input.get(), flags);
     const THbPtr<hb_subset_plan_t> plan(hb_subset_plan_create_or_fail(FHbFace.get(), input.get()),
                                         hb_subset_plan_destroy);

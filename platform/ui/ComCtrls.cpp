@@ -2131,3 +2131,111 @@ void TDateTimeCalendar::PaintToday(TCanvas& canvas)
     canvas.TextOut(mark.Right + 6, line.Top + (line.Height() - canvas.TextHeight(text)) / 2, text);
     canvas.GetFont()->SetStyle(TFontStyles{});
 }
+
+// ---------------------------------------------------------------------------
+// TStatusBar
+
+VELMIRA_CLASS_INFO(TStatusPanel, table)
+{
+    table.Property("Text", &TStatusPanel::GetText, &TStatusPanel::SetText);
+    table.Property("Width", &TStatusPanel::GetWidth, &TStatusPanel::SetWidth).Default(50);
+    table.Property("Alignment", &TStatusPanel::GetAlignment, &TStatusPanel::SetAlignment).Default(taLeftJustify);
+}
+
+VELMIRA_CLASS_INFO(TStatusPanels, table)
+{
+    (void)table;
+}
+
+VELMIRA_CLASS_INFO(TStatusBar, table)
+{
+    table.Property("SimplePanel", &TStatusBar::GetSimplePanel, &TStatusBar::SetSimplePanel).Default(false);
+    table.Property("SimpleText", &TStatusBar::GetSimpleText, &TStatusBar::SetSimpleText);
+}
+
+TStatusPanel::TStatusPanel(TCollection* collection) : TCollectionItem(collection) {}
+
+void TStatusPanel::SetText(const QString& value)
+{
+    FText = value;
+    Changed(false);
+}
+
+void TStatusPanel::SetWidth(int32_t value)
+{
+    FWidth = std::max(0, value);
+    Changed(false);
+}
+
+void TStatusPanel::SetAlignment(TAlignment value)
+{
+    FAlignment = value;
+    Changed(false);
+}
+
+TStatusPanels::TStatusPanels(TStatusBar* statusBar)
+    : TOwnedCollection(statusBar, TStatusPanel::ClassInfo()), FStatusBar(statusBar)
+{
+}
+
+void TStatusPanels::Update(TCollectionItem*)
+{
+    FStatusBar->Invalidate();
+}
+
+TStatusBar::TStatusBar(TComponent* owner) : TCustomControl(owner), FPanels(std::make_unique<TStatusPanels>(this))
+{
+    FControlStyle = {csOpaque};
+    SetBounds(0, 0, 100, 19);
+    SetAlign(alBottom);
+    SetColor(clBtnFace);
+}
+
+TStatusBar::~TStatusBar() = default;
+
+void TStatusBar::SetSimplePanel(bool value)
+{
+    FSimplePanel = value;
+    Invalidate();
+}
+
+void TStatusBar::SetSimpleText(const QString& value)
+{
+    FSimpleText = value;
+    Invalidate();
+}
+
+void TStatusBar::Paint()
+{
+    TCanvas& canvas = *GetCanvas();
+    const TRect client = GetClientRect();
+    canvas.GetBrush()->SetColor(GetColor());
+    canvas.FillRect(client);
+    canvas.SetFont(GetFont());
+    if (FSimplePanel) {
+        PaintPanel(canvas, client, FSimpleText, taLeftJustify);
+        return;
+    }
+    int32_t left = client.Left;
+    for (int32_t i = 0; i < FPanels->GetCount(); ++i) {
+        const TStatusPanel* panel = FPanels->GetItems(i);
+        const bool last = i + 1 == FPanels->GetCount();
+        const int32_t right = last ? std::max(client.Right, left + panel->GetWidth()) : left + panel->GetWidth();
+        PaintPanel(canvas, TRect(left, client.Top, right, client.Bottom), panel->GetText(), panel->GetAlignment());
+        left = right;
+    }
+}
+
+void TStatusBar::PaintPanel(TCanvas& canvas, TRect face, const QString& text, TAlignment alignment)
+{
+    // Panels sit apart by two pixels, as the separate sunken boxes show.
+    face.Right -= 2;
+    DrawEdge(canvas, face, BDR_SUNKENOUTER, BF_RECT | BF_ADJUST);
+    canvas.GetBrush()->SetColor(GetColor());
+    canvas.GetFont()->SetColor(GetEnabled() ? clBtnText : clGrayText);
+    const int32_t width = canvas.TextWidth(text);
+    const int32_t x = alignment == taRightJustify ? face.Right - 2 - width
+                      : alignment == taCenter     ? face.Left + (face.Width() - width) / 2
+                                                  : face.Left + 2;
+    canvas.TextRect(face, x, face.Top + (face.Height() - canvas.TextHeight(text)) / 2, text);
+}

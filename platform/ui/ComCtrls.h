@@ -1,6 +1,6 @@
 #pragma once
-// Common controls: a page control with its tab sheets, up-down buttons and
-// a tree view.
+// Common controls: a page control with its tab sheets, up-down buttons, a
+// tree view, a header and a status bar.
 
 #include "platform/rtl/DateTime.h"
 #include "platform/ui/Forms.h"
@@ -589,4 +589,70 @@ private:
     TDateTime FDate = 0;
     uint16_t FYear = 0;
     uint16_t FMonth = 0;
+};
+
+// TStatusBar: a row of sunken panels at the bottom of a form, each showing
+// its text at its own width with its alignment, the last running on to the
+// right edge; a simple bar shows one text across its whole width instead.
+class TStatusBar;
+
+class TStatusPanel : public TCollectionItem {
+    VELMIRA_CLASS(TStatusPanel, TCollectionItem)
+
+public:
+    explicit TStatusPanel(TCollection* collection);
+
+    const QString& GetText() const { return FText; }
+    void SetText(const QString& value);
+    int32_t GetWidth() const { return FWidth; }
+    void SetWidth(int32_t value);
+    TAlignment GetAlignment() const { return FAlignment; }
+    void SetAlignment(TAlignment value);
+
+private:
+    QString FText;
+    int32_t FWidth = 50;
+    TAlignment FAlignment = taLeftJustify;
+};
+
+class TStatusPanels : public TOwnedCollection {
+    VELMIRA_CLASS(TStatusPanels, TOwnedCollection)
+
+public:
+    explicit TStatusPanels(TStatusBar* statusBar);
+
+    TStatusPanel* Add() { return static_cast<TStatusPanel*>(TCollection::Add()); }
+    // EListError for an index outside the panels.
+    TStatusPanel* GetItems(int32_t index) const { return static_cast<TStatusPanel*>(GetItem(index)); }
+
+protected:
+    void Update(TCollectionItem* item) override;
+
+private:
+    TStatusBar* FStatusBar;
+};
+
+class TStatusBar : public TCustomControl {
+    VELMIRA_CLASS(TStatusBar, TCustomControl)
+
+public:
+    // Aligned to the bottom, 19 high.
+    explicit TStatusBar(TComponent* owner);
+    ~TStatusBar() override;
+
+    TStatusPanels* GetPanels() const { return FPanels.get(); }
+    bool GetSimplePanel() const { return FSimplePanel; }
+    void SetSimplePanel(bool value);
+    const QString& GetSimpleText() const { return FSimpleText; }
+    void SetSimpleText(const QString& value);
+
+protected:
+    void Paint() override;
+
+private:
+    void PaintPanel(TCanvas& canvas, TRect face, const QString& text, TAlignment alignment);
+
+    std::unique_ptr<TStatusPanels> FPanels;
+    bool FSimplePanel = false;
+    QString FSimpleText;
 };

@@ -331,6 +331,8 @@ VELMIRA_CLASS_INFO(TppGMap, table)
     table.Property("AutoCenter", &T::GetAutoCenter, &T::SetAutoCenter).Default(false);
     table.Property("Coordinates", &T::GetCoordinates, &T::SetCoordinates);
     table.Property("MapType", &T::GetMapType, &T::SetMapType).Default(mtRoad);
+    // The markers stream as the map's children; by name they are reached only.
+    table.Property("Markers", &T::GetMarkers).Stored(false);
     table.Property("Params", &T::GetParams, &T::SetParams);
     table.Property("Scale", &T::GetScale, &T::SetScale).Default(1);
     table.Property("Visible", &T::GetVisible, &T::SetVisible).Default(true);

@@ -729,7 +729,11 @@ void TppTableCell::CalcPrintPosRect()
 
 void TppTableCell::GenerateObjectLists(int32_t aListIndex, int32_t aObjectIndex)
 {
+    const int32_t position = GetCurrentPosition();
     inherited::GenerateObjectLists(aListIndex, aObjectIndex);
+    // Aligned components that printed nothing leave the position unmoved.
+    if (FAlignChildren && GetSpaceUsed() == 0)
+        SetCurrentPosition(position);
     // Components keep their designed places; while hidden columns take no
     // width, a cell right of one prints further left, and its components
     // with it.
@@ -974,12 +978,14 @@ void TppTableRow::RunCell(TppTableCell* aCell, int32_t& aTallest)
         SetAllObjectsPrinted(false);
     int32_t height = aCell->GetSpaceUsed();
     if (aCell->GetRowSpan() > 1) {
+        // The row's end cuts the cell's space to the row: its content's
+        // own end is kept for the span's last row.
+        aCell->SetContentBottom(aCell->GetPrintPosRect().Top + aCell->GetSpaceUsed());
         height = GetmmHeight();
     } else if (aCell->GetRowSpan() == 0) {
         TppTableCell* owner = aCell->GetSpanOwner();
         const bool lastOfSpan = owner->GetRowIndex() + owner->GetRowSpan() - 1 == GetRowIndex();
-        height = lastOfSpan ? owner->GetPrintPosRect().Top + owner->GetSpaceUsed() - aCell->GetPrintPosRect().Top
-                            : GetmmHeight();
+        height = lastOfSpan ? owner->GetContentBottom() - aCell->GetPrintPosRect().Top : GetmmHeight();
     }
     aTallest = std::max(aTallest, height);
 }
@@ -1306,7 +1312,7 @@ void TppTableRows::Move(int32_t aCurIndex, int32_t aNewIndex)
 void TppTableRows::Remove(int32_t aRowIndex)
 {
     if (aRowIndex < 0 || aRowIndex >= GetCount())
-        return;
+        ppListIndexError(aRowIndex);
     delete GetItems(aRowIndex);
     FGrid->AdjustBounds();
 }
@@ -1412,7 +1418,7 @@ void TppTableColumns::Move(int32_t aCurIndex, int32_t aNewIndex)
 void TppTableColumns::Remove(int32_t aIndex)
 {
     if (aIndex < 0 || aIndex >= GetCount())
-        return;
+        ppListIndexError(aIndex);
     TppTableColumn* column = FItems.GetItem(aIndex);
     const bool gridGoing = FGrid->Destroying();
     if (!gridGoing)

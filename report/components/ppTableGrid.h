@@ -86,6 +86,7 @@ private:
     std::unique_ptr<TppBorder> FBorder;
     std::unique_ptr<TBrush> FBrush;
     int32_t FColSpan = 1;
+    int32_t FContentBottom = 0;
     std::unique_ptr<TppGradient> FGradient;
     float FPadding = 0;
     int32_t FRowSpan = 1;
@@ -132,6 +133,10 @@ public:
     TppTableCell* GetSpanOwner();
     // Spans of a loaded layout kept inside the grid.
     void ClampSpans();
+    // Where the content of a cell spanning rows ends, noted in its first
+    // row: the span's last row grows down to it.
+    int32_t GetContentBottom() const { return FContentBottom; }
+    void SetContentBottom(int32_t aValue) { FContentBottom = aValue; }
 
     // ---- Padding and alignment
     int32_t GetmmPadding() const { return FmmPadding; }
@@ -179,6 +184,7 @@ private:
 
     bool FAlignChildren = true;
     int32_t FColSpan = 1;
+    int32_t FContentBottom = 0;
     std::unique_ptr<TppGradient> FGradient;
     int32_t FmmPadding = 0;
     int32_t FRowSpan = 1;

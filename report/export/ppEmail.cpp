@@ -202,7 +202,11 @@ void TppEmail::PrintReport(TppProducer* aReport)
     const TReportPrintState state(*aReport, *FEmailSettings);
     if (!FindDeviceClass(FEmailSettings->GetReportFormat()))
         throw EPrintError(QStringLiteral("No file device found for ReportFormat, ") + FEmailSettings->GetReportFormat());
-    aReport->Print();
+    // A report made before (the preview's) is sent as it was made.
+    if (aReport->GetInitialized())
+        aReport->PrintWithSameParameters();
+    else
+        aReport->Print();
 }
 
 void TppEmail::DeviceCreated(TObject*)

@@ -1,5 +1,7 @@
 #include "report/export/ppSMTPMapi.h"
 
+#include "report/export/ppSMTPClient.h"
+
 #include <algorithm>
 #include <array>
 
@@ -85,6 +87,10 @@ bool TppSMTPMapi::Disconnect()
 
 bool TppSMTPMapi::SendMail(TppEmailMessage* aMessage)
 {
+    // The desktop's composer always shows its window: a message not to be
+    // shown goes through the settings' mail server when there is one.
+    if (!GetPreviewEmail() && !GetHost().isEmpty())
+        return SendThroughServer(aMessage);
     if (!GetConnected())
         Connect();
     AssignMessageToSMTP(aMessage);
@@ -95,6 +101,20 @@ bool TppSMTPMapi::SendMail(TppEmailMessage* aMessage)
         SetStatus(QStringLiteral("Success"));
     ClearMessage();
     return result == SUCCESS_SUCCESS;
+}
+
+bool TppSMTPMapi::SendThroughServer(TppEmailMessage* aMessage)
+{
+    TppSMTPClient server;
+    server.SetHost(GetHost());
+    server.SetPort(GetPort());
+    server.SetUserID(GetUserID());
+    server.SetPassword(GetPassword());
+    const bool sent = server.SendMail(aMessage);
+    SetStatus(server.GetStatus());
+    if (!sent)
+        SetEmailError(server.GetEmailError());
+    return sent;
 }
 
 QString ppMapiErrorText(uint32_t aErrorCode)

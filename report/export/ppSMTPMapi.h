@@ -59,6 +59,9 @@ public:
 
 private:
     void ClearMessage();
+    // Without the composer's window: through the mail server of the
+    // settings, the road that needs no window.
+    bool SendThroughServer(TppEmailMessage* aMessage);
 
     MapiMessage FMapiMessage;
     std::vector<MapiFileDesc> FAttachArray;

@@ -129,9 +129,14 @@ void TppSmlWorksheet::AddRow(const TppXLSRow& aRow, TppStringTable& aStrings)
     QString value;
     for (int32_t i = 0; i < aRow.GetCount(); ++i) {
         const TppXLSCell& cell = *aRow.GetCells(i);
+        // The BIFF8 built-in formats below 21 (a filler's 15) have no style
+        // here: such a blank cell is the sheet's own empty cell.
+        const bool builtInFormat = cell.FormatIndex < 21;
+        if (cell.IsBlank && builtInFormat)
+            continue;
         TppXMLElementNode* c = row->AddChildNode(QStringLiteral("c"));
         c->AddAttribute(QStringLiteral("r"), Sml::CellIndexToName(cell.ColumnIndex + 1, rowNumber));
-        if (cell.FormatIndex > 0)
+        if (!builtInFormat)
             c->AddAttribute(QStringLiteral("s"), QString::number(cell.FormatIndex - 21));
         if (cell.IsBlank || !CellValue(cell, aStrings, type, value))
             continue;

@@ -93,6 +93,13 @@ std::optional<TppXLSCellValue> ppXLSCellValue(TppDrawText* aDrawText, const TppX
     const bool null = VarIsNull(cell.Value);
     if (null && !aDrawText->GetBorder()->GetVisible() && !KeepsNull(cell.DataType))
         return std::nullopt;
+    // The cell's format is made from the command's own for the time it is
+    // read; the page keeps its format for the next export of it.
+    struct TFormatKept {
+        TppDrawText& Text;
+        const QString Format;
+        ~TFormatKept() { Text.SetDisplayFormat(Format); }
+    } kept{*aDrawText, aDrawText->GetDisplayFormat()};
     // The cell's number format is the spreadsheet's form of the command's.
     aDrawText->SetDisplayFormat(aStyles.GetDefaultDisplayFormat(aDrawText));
     if (null) {

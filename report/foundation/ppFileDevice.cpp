@@ -256,7 +256,10 @@ void TppFileDevice::EndJob()
     if (!FEndPrintJob)
         return;
     FreeOutputStream();
-    if (CommitFile() && FEmailSettings)
+    if (FDiscardFileOnEndJob) {
+        FDiscardFileOnEndJob = false;
+        DiscardFile();
+    } else if (CommitFile() && FEmailSettings)
         SendFileByEmail(*FFirstEmailSettings, FFirstFileName);
     else if (FEmailSettings)
         SendFileByEmail(*FCurrentEmailSettings, FCurrentFileName);
@@ -324,6 +327,14 @@ void TppFileDevice::StartNewFile(TppPage* aPage)
         FEmailSettings = aPage->GetEmailSettings();
         StartJob();
     } else {
+        if (aPage->GetAbsolutePageNo() != 1 && FFirstSpawn) {
+            // The pages before the first group (a title page) belong to no
+            // group's file: their unnamed file is thrown away, and neither a
+            // group's pages nor a file of the original name is touched.
+            FDiscardFileOnEndJob = true;
+            EndJob();
+            StartJob();
+        }
         FEmailFile = aPage->GetEmailFile();
         FFirstFileName = FFileName;
         FCurrentFileName = FFileName;

@@ -200,6 +200,8 @@ private:
     bool FStartPrintJob = true;
     bool FRenameFileOnEndJob = false;
     bool FFirstSpawn = true;
+    // The open file holds only pages before the first group: it ends unnamed.
+    bool FDiscardFileOnEndJob = false;
 };
 
 // The text commands of a page chosen for a data export, keyed by their

@@ -256,6 +256,13 @@ void TppProducer::Print()
         return;
     if (FConvertedFromPre40)
         ShowConversionNotice();
+    PrintWithSameParameters();
+}
+
+void TppProducer::PrintWithSameParameters()
+{
+    if (FPublisher->GetBusy())
+        return;
     FProducing = true;
     if (FDeviceType == ScreenDeviceName)
         PrintToScreen();

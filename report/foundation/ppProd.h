@@ -61,6 +61,9 @@ public:
 
     // ---- The print road
     virtual void Print();
+    // Prints on the current device type with the parameters of the pages
+    // already made: a report asks for none again.
+    virtual void PrintWithSameParameters();
     virtual void PrintToDevices();
     virtual void StartJob();
     virtual void Publish();

@@ -63,6 +63,17 @@ QByteArray TppPDFCanvas::FormatValue(double aValue)
     return TppPDFUtils::FormatValue(aValue, 6);
 }
 
+// A symbol font's codes are the low bytes of the text, as the ANSI code
+// page (1252 here) gives them.
+QByteArray TppPDFCanvas::SymbolTextToBytes(const QString& aText)
+{
+    QByteArray bytes;
+    bytes.reserve(aText.size());
+    for (const QChar c : aText)
+        bytes += static_cast<char>(c.unicode() & 0xFF);
+    return bytes;
+}
+
 void TppPDFCanvas::WriteCanvasLine(const QByteArray& aLine)
 {
     TppPDFUtils::WriteLine(*FContentStream, aLine);
@@ -443,18 +454,27 @@ bool TppPDFCanvas::IsUnicodeFont(const TFont& aFont)
     return true;
 }
 
+namespace {
+
+// The characters of the text the font has no glyph for; line breaks, tabs
+// and the byte order mark need none.
+std::vector<char32_t> MissingGlyphs(const TFont& aFont, const QString& aText)
+{
+    const TFontFace& face = aFont.Instance()->Face();
+    std::vector<char32_t> missing;
+    for (const char32_t c : QStringView(aText).toUcs4())
+        if (c != u'\n' && c != u'\r' && c != u'\t' && c != 0xFEFF && face.GlyphIndex(c) == 0)
+            missing.push_back(c);
+    return missing;
+}
+
+} // namespace
+
 void TppPDFCanvas::SubstituteFont(TFont& aFont, const QString& aText) const
 {
     if (aFont.GetCharset() != SYMBOL_CHARSET)
         aFont.SetCharset(ANSI_CHARSET);
-    auto missingGlyphs = [&aText](const TFont& aCandidate) {
-        const TFontFace& face = aCandidate.Instance()->Face();
-        std::vector<char32_t> missing;
-        for (const char32_t c : QStringView(aText).toUcs4())
-            if (c != u'\n' && c != u'\r' && c != u'\t' && c != 0xFEFF && face.GlyphIndex(c) == 0)
-                missing.push_back(c);
-        return missing;
-    };
+    auto missingGlyphs = [&aText](const TFont& aCandidate) { return MissingGlyphs(aCandidate, aText); };
     auto hasAllGlyphs = [&](const TFont& aCandidate) { return missingGlyphs(aCandidate).empty(); };
     if (hasAllGlyphs(aFont))
         return;
@@ -553,6 +573,7 @@ void TppPDFCanvas::WriteFont(const TFont& aFont, const QString& aText)
     pdfFont->SetFontName(resourceName);
     pdfFont->SetRawFontName(FCurrentFontName);
     pdfFont->SetIsEmbedded(embedded);
+    pdfFont->SetArchive(FPDFSettings->GetPDFA());
     pdfFont->SetUseSubset(FPDFSettings->GetEmbedFontOptions().Contains(efUseSubset));
     pdfFont->SetCompressionLevel(FPDFSettings->GetCompressionLevel());
     fonts.AddFont(FPDFXRef->AddObject(std::move(pdfFont)));
@@ -611,12 +632,55 @@ void TppPDFCanvas::TextPos(double aLeft, double aBottom)
     FCurrentPosY = aBottom;
 }
 
+std::vector<QString> TppPDFCanvas::FontRuns(const TFont& aFont, const QString& aText) const
+{
+    if (!UsesType0() || IsForcedAscii(aFont))
+        return {aText};
+    TFont font;
+    font.Assign(const_cast<TFont*>(&aFont));
+    SubstituteFont(font, aText);
+    if (MissingGlyphs(font, aText).empty())
+        return {aText};
+    // No family shows it all (Korean beside an emoji): each character goes
+    // to the family that shows it, so none is lost.
+    std::vector<QString> runs;
+    QString family;
+    for (const char32_t c : QStringView(aText).toUcs4()) {
+        const QString character = QString::fromUcs4(&c, 1);
+        font.Assign(const_cast<TFont*>(&aFont));
+        SubstituteFont(font, character);
+        if (runs.empty() || font.GetName() != family)
+            runs.push_back(QString());
+        runs.back() += character;
+        family = font.GetName();
+    }
+    return runs;
+}
+
+double TppPDFCanvas::CurrentFontWidthPoints(const QString& aText) const
+{
+    const TFontFace& face = FCurrentFont->Instance()->Face();
+    int64_t units = 0;
+    for (const char32_t c : QStringView(aText).toUcs4())
+        units += face.GlyphAdvanceUnits(face.GlyphIndex(c));
+    return double(units) * std::abs(FCurrentFont->GetSize()) / std::max(face.Metrics().UnitsPerEm, 1);
+}
+
 void TppPDFCanvas::DrawText(double aLeft, double aBottom, const QString& aText)
 {
-    WriteFont(*FCurrentFont, aText);
-    TextPos(aLeft, aBottom);
-    WriteText(aText);
-    EndText();
+    TFont font;
+    font.Assign(FCurrentFont.get());
+    const std::vector<QString> runs = FontRuns(font, aText);
+    double x = aLeft;
+    for (const QString& run : runs) {
+        WriteFont(font, run);
+        TextPos(x, aBottom);
+        WriteText(run);
+        EndText();
+        x += CurrentFontWidthPoints(run);
+    }
+    if (runs.size() > 1)
+        SelectFont(font);
 }
 
 void TppPDFCanvas::TextOut(double aX, double aY, const QString& aText, int32_t aAlignFlag)
@@ -640,21 +704,33 @@ void TppPDFCanvas::TextOutTurnedAtBaseline(double aX, double aY, const QString& 
 void TppPDFCanvas::TextOut(double aX, double aY, const QString& aText, const std::vector<int32_t>& aAdvances,
                            int32_t aAlignFlag)
 {
-    WriteFont(*FCurrentFont, aText);
-    const double baseline = GetPageHeight() - aY - (aAlignFlag == ppTextAlignBaseline ? 0 : FTextHeight);
-    EndText();
+    TFont font;
+    font.Assign(FCurrentFont.get());
+    const std::vector<QString> runs = FontRuns(font, aText);
+    double baseline = 0;
     double x = aX;
-    for (qsizetype i = 0; i < aText.size(); ++i) {
-        // A surrogate pair is one character.
-        const qsizetype length = aText[i].isHighSurrogate() && i + 1 < aText.size() ? 2 : 1;
-        BeginText();
-        TextPos(x, baseline);
-        WriteText(aText.mid(i, length));
+    qsizetype start = 0;
+    for (const QString& run : runs) {
+        WriteFont(font, run);
+        // Every piece stands on the line of the first.
+        if (start == 0)
+            baseline = GetPageHeight() - aY - (aAlignFlag == ppTextAlignBaseline ? 0 : FTextHeight);
         EndText();
-        for (qsizetype k = i; k < i + length && k < static_cast<qsizetype>(aAdvances.size()); ++k)
-            x += TppPDFUtils::ScreenPixelsToPoints(aAdvances[k]);
-        i += length - 1;
+        for (qsizetype i = 0; i < run.size(); ++i) {
+            // A surrogate pair is one character.
+            const qsizetype length = run[i].isHighSurrogate() && i + 1 < run.size() ? 2 : 1;
+            BeginText();
+            TextPos(x, baseline);
+            WriteText(run.mid(i, length));
+            EndText();
+            for (qsizetype k = start + i; k < start + i + length && k < static_cast<qsizetype>(aAdvances.size()); ++k)
+                x += TppPDFUtils::ScreenPixelsToPoints(aAdvances[k]);
+            i += length - 1;
+        }
+        start += run.size();
     }
+    if (runs.size() > 1)
+        SelectFont(font);
 }
 
 void TppPDFCanvas::WriteText(const QString& aText, bool aIsMemo)
@@ -704,7 +780,13 @@ void TppPDFCanvas::WriteShowText(const QString& aText, bool aIsMemo)
         }
         show += "> Tj";
     } else {
-        show = '(' + TppPDFUtils::AnsiBytes(TppPDFUtils::ProcessText(text)) + ") Tj";
+        // A symbol font's bytes are escaped as bytes: a low byte may be a
+        // parenthesis or a backslash.
+        show = '(' +
+               (FCurrentFont->GetCharset() == SYMBOL_CHARSET
+                    ? TppPDFUtils::ProcessText(QString::fromLatin1(SymbolTextToBytes(text))).toLatin1()
+                    : TppPDFUtils::AnsiBytes(TppPDFUtils::ProcessText(text))) +
+               ") Tj";
     }
     WriteCanvasLine(aIsMemo ? show + " T*" : show);
 }

@@ -156,6 +156,8 @@ public:
     static QByteArray FormatValue(double aValue);
     // Six letters A..Y and "+".
     static QString MakeSubsetTag();
+    // Text of a symbol-charset font as its bytes: each code unit's low byte.
+    static QByteArray SymbolTextToBytes(const QString& aText);
 
 private:
     void WriteCanvasLine(const QByteArray& aLine);
@@ -168,6 +170,11 @@ private:
     bool IsForcedAscii(const TFont& aFont) const;
     bool UsesType0() const;
     void SubstituteFont(TFont& aFont, const QString& aText) const;
+    // The text in pieces each shown by one font: the whole text unless no
+    // single font shows every character of it.
+    std::vector<QString> FontRuns(const TFont& aFont, const QString& aText) const;
+    // The text's advance in the current font, in points.
+    double CurrentFontWidthPoints(const QString& aText) const;
     // An archive file embeds every font: a face whose outlines cannot go
     // into a TrueType font file gives way to an installed TrueType family of
     // its kind.

@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr int32_t ppFirstChar = 32;
-constexpr int32_t ppLastChar = 255;
 // ToUnicode entries per bfrange block; readers expect at most 100.
 constexpr size_t ppToUnicodeBlock = 100;
 
@@ -101,7 +99,9 @@ template <class T> T* TppPDFFont::AddPart()
 void TppPDFFont::Write(TStream* aOutputStream, int32_t aReferenceNumber)
 {
     TppPDFObject::Write(aOutputStream, aReferenceNumber);
-    FText = DictionaryText(FFontType, aReferenceNumber, FFontName);
+    const bool symbolic = FInstance->TextMetric().tmCharSet == SYMBOL_CHARSET;
+    FText = DictionaryText(FFontType, aReferenceNumber, FFontName, !(FArchive && symbolic),
+                           SimpleCharRange(FInstance->TextMetric()));
     switch (FFontType) {
     case pfType1:
         FEncoding = FPDFXRef.AddObject(std::make_unique<TppPDFEncoding>(ANSI_CHARSET));
@@ -128,17 +128,32 @@ void TppPDFFont::Write(TStream* aOutputStream, int32_t aReferenceNumber)
     }
 }
 
-QByteArray TppPDFFont::DictionaryText(TppPDFFontType aFontType, int32_t aNumber, const QString& aFontName)
+std::pair<int32_t, int32_t> TppPDFFont::SimpleCharRange(const TTextMetric& aTextMetric)
+{
+    constexpr int32_t symbolPage = 0xF000;
+    int32_t first = aTextMetric.tmFirstChar;
+    int32_t last = aTextMetric.tmLastChar;
+    if (aTextMetric.tmCharSet == SYMBOL_CHARSET && first >= symbolPage && first <= symbolPage + 0xFF) {
+        first -= symbolPage;
+        last -= symbolPage;
+    }
+    last = std::min(last, 255);
+    return {std::min(first, last), last};
+}
+
+QByteArray TppPDFFont::DictionaryText(TppPDFFontType aFontType, int32_t aNumber, const QString& aFontName,
+                                      bool aNamesEncoding, std::pair<int32_t, int32_t> aCharRange)
 {
     const QByteArray name = TppPDFUtils::AnsiBytes(aFontName);
     QByteArray text = QByteArray::number(aNumber) + " 0 obj\r\n<< /Type /Font\r\n";
     switch (aFontType) {
     case pfTrueType:
         text += "/Subtype /TrueType\r\n/Name /" + name + "\r\n/BaseFont /" + name + "\r\n";
-        text += "/FirstChar " + QByteArray::number(ppFirstChar) + "\r\n/LastChar " + QByteArray::number(ppLastChar) +
-                "\r\n";
+        text += "/FirstChar " + QByteArray::number(aCharRange.first) + "\r\n/LastChar " +
+                QByteArray::number(aCharRange.second) + "\r\n";
         text += "/FontDescriptor " + Ref(aNumber + 2) + "\r\n/Widths " + Ref(aNumber + 3) + "\r\n";
-        text += "/Encoding " + Ref(aNumber + 1) + "\r\n";
+        if (aNamesEncoding)
+            text += "/Encoding " + Ref(aNumber + 1) + "\r\n";
         break;
     case pfType1:
         text += "/Subtype /Type1\r\n/Name /" + name + "\r\n/BaseFont /" + name + "\r\n/Encoding " + Ref(aNumber + 1) +
@@ -161,8 +176,16 @@ QByteArray TppPDFFont::DictionaryText(TppPDFFontType aFontType, int32_t aNumber,
 void TppPDFFont::SaveFont()
 {
     SaveText(FText);
-    for (TppPDFObject* part : FParts)
-        static_cast<TppPDFFontPart*>(part)->Save();
+    // The widths come after the descriptor's font file and CID set.
+    TppPDFFontPart* widths = nullptr;
+    for (TppPDFObject* part : FParts) {
+        if (auto* found = dynamic_cast<TppPDFFontWidths*>(part))
+            widths = found;
+        else
+            static_cast<TppPDFFontPart*>(part)->Save();
+    }
+    if (widths)
+        widths->Save();
     if (FEncoding)
         FEncoding->SaveEncoding();
 }
@@ -252,7 +275,8 @@ QByteArray TppPDFFontWidths::BuildText()
         return text + "]\r\nendobj\r\n";
     }
     QByteArray widths;
-    for (int32_t code = ppFirstChar; code <= ppLastChar; ++code) {
+    const auto [first, last] = TppPDFFont::SimpleCharRange(FFont.Instance().TextMetric());
+    for (int32_t code = first; code <= last; ++code) {
         const QString character = DecodeWin1252(QByteArray(1, static_cast<char>(code)));
         widths += Number(FFont.Units1000(face.GlyphAdvanceUnits(face.GlyphIndex(character[0].unicode())))) + ' ';
     }

@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <utility>
 #include <vector>
 
 class TFont;
@@ -54,6 +55,10 @@ public:
     void SetIsEmbedded(bool aValue) { FIsEmbedded = aValue; }
     bool GetUseSubset() const { return FIsEmbedded && FUseSubset; }
     void SetUseSubset(bool aValue) { FUseSubset = aValue; }
+    // An archive (PDF/A) names no encoding for a symbolic TrueType face:
+    // its codes go to the face's own symbol table.
+    bool GetArchive() const { return FArchive; }
+    void SetArchive(bool aValue) { FArchive = aValue; }
     TCompressionLevel GetCompressionLevel() const { return FCompressionLevel; }
     void SetCompressionLevel(TCompressionLevel aValue) { FCompressionLevel = aValue; }
     // A companion's stream at the font's level, by the document's compressor.
@@ -68,7 +73,12 @@ public:
     const std::map<uint32_t, QString>& GetGlyphs() const { return FGlyphs; }
 
     // The font dictionary of a kind under its number.
-    static QByteArray DictionaryText(TppPDFFontType aFontType, int32_t aNumber, const QString& aFontName);
+    // A TrueType dictionary names the character range of its widths.
+    static QByteArray DictionaryText(TppPDFFontType aFontType, int32_t aNumber, const QString& aFontName,
+                                     bool aNamesEncoding = true, std::pair<int32_t, int32_t> aCharRange = {});
+    // A simple font's codes are single bytes: the metrics' first and last
+    // characters as such codes (a symbol face's private-use page as 0-255).
+    static std::pair<int32_t, int32_t> SimpleCharRange(const TTextMetric& aTextMetric);
 
 private:
     template <class T> T* AddPart();
@@ -81,6 +91,7 @@ private:
     QString FRawFontName;
     bool FIsEmbedded = false;
     bool FUseSubset = true;
+    bool FArchive = false;
     TCompressionLevel FCompressionLevel = TCompressionLevel::clDefault;
     std::set<char16_t> FCharacters;
     std::map<uint32_t, QString> FGlyphs;

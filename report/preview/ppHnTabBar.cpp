@@ -283,13 +283,31 @@ void TppHnTabBarPainter::PainterChanged()
 
 VELMIRA_CLASS_INFO(TppHnModernTabBarPainter, table)
 {
-    table.Property("Color", &TppHnModernTabBarPainter::GetColor, &TppHnModernTabBarPainter::SetColor)
-        .TypeName("TColor");
-    table.Property("TabColor", &TppHnModernTabBarPainter::GetTabColor, &TppHnModernTabBarPainter::SetTabColor)
-        .TypeName("TColor");
-    table.Property("DividerColor", &TppHnModernTabBarPainter::GetDividerColor,
-                   &TppHnModernTabBarPainter::SetDividerColor)
-        .TypeName("TColor");
+    using T = TppHnModernTabBarPainter;
+    table.Property("Font", &T::GetFont, &T::SetFont);
+    table.Property("DisabledFont", &T::GetDisabledFont, &T::SetDisabledFont);
+    table.Property("SelectedFont", &T::GetSelectedFont, &T::SetSelectedFont);
+    const auto color = [&table](auto aRole, const char* aName) {
+        constexpr T::TColorRole role = decltype(aRole)::value;
+        table.Property(aName, &T::GetRoleColor<role>, &T::SetRoleColor<role>)
+            .Default(T::DefaultColors[role])
+            .TypeName("TColor");
+    };
+    using R = T::TColorRole;
+    color(std::integral_constant<R, T::crColor>{}, "Color");
+    color(std::integral_constant<R, T::crTabColor>{}, "TabColor");
+    color(std::integral_constant<R, T::crControlDivideColor>{}, "ControlDivideColor");
+    color(std::integral_constant<R, T::crBorderColor>{}, "BorderColor");
+    color(std::integral_constant<R, T::crModifiedCrossColor>{}, "ModifiedCrossColor");
+    color(std::integral_constant<R, T::crCloseRectColor>{}, "CloseRectColor");
+    color(std::integral_constant<R, T::crCloseRectColorDisabled>{}, "CloseRectColorDisabled");
+    color(std::integral_constant<R, T::crCloseCrossColorDisabled>{}, "CloseCrossColorDisabled");
+    color(std::integral_constant<R, T::crCloseCrossColorSelected>{}, "CloseCrossColorSelected");
+    color(std::integral_constant<R, T::crCloseCrossColor>{}, "CloseCrossColor");
+    color(std::integral_constant<R, T::crCloseColor>{}, "CloseColor");
+    color(std::integral_constant<R, T::crCloseColorSelected>{}, "CloseColorSelected");
+    color(std::integral_constant<R, T::crDividerColor>{}, "DividerColor");
+    color(std::integral_constant<R, T::crMoveDividerColor>{}, "MoveDividerColor");
 }
 
 TppHnModernTabBarPainter::TppHnModernTabBarPainter(TComponent* aOwner)
@@ -301,9 +319,7 @@ TppHnModernTabBarPainter::TppHnModernTabBarPainter(TComponent* aOwner)
     FSelectedFont->Assign(FFont.get());
     for (TFont* font : {FFont.get(), FDisabledFont.get(), FSelectedFont.get()})
         font->OnChange = [this](TObject*) { PainterChanged(); };
-    const TColor defaults[crColorRoleCount] = {clWindow, clBtnFace, 0,        0xC0C0C0, 0x0000FF, 0x868686, 0xD6D6D6,
-                                               0xADADAD, 0,         0x5D5D5D, 0xFFFFFF, 0xF4F4F4, 0x99A8AC, 0};
-    std::copy(std::begin(defaults), std::end(defaults), std::begin(FColors));
+    std::copy(std::begin(DefaultColors), std::end(DefaultColors), std::begin(FColors));
 }
 
 TppHnModernTabBarPainter::~TppHnModernTabBarPainter() = default;

@@ -170,8 +170,11 @@ public:
     int32_t SpareMetric() override { return 1; }
 
     TFont* GetFont() const { return FFont.get(); }
+    void SetFont(TFont* aValue) { FFont->Assign(aValue); }
     TFont* GetDisabledFont() const { return FDisabledFont.get(); }
+    void SetDisabledFont(TFont* aValue) { FDisabledFont->Assign(aValue); }
     TFont* GetSelectedFont() const { return FSelectedFont.get(); }
+    void SetSelectedFont(TFont* aValue) { FSelectedFont->Assign(aValue); }
 
     // The colours; each setter repaints the bar on a change.
     enum TColorRole : uint8_t {
@@ -179,8 +182,15 @@ public:
         crCloseRectColorDisabled, crCloseCrossColorDisabled, crCloseCrossColorSelected, crCloseCrossColor,
         crCloseColor, crCloseColorSelected, crDividerColor, crMoveDividerColor, crColorRoleCount
     };
+    // The defaults, in the order of the roles.
+    static constexpr TColor DefaultColors[crColorRoleCount] = {
+        clWindow, clBtnFace, 0, 0xC0C0C0, 0x0000FF, 0x868686, 0xD6D6D6, 0xADADAD, 0, 0x5D5D5D, 0xFFFFFF, 0xF4F4F4,
+        0x99A8AC, 0};
     TColor GetColorOf(TColorRole aRole) const { return FColors[aRole]; }
     void SetColorOf(TColorRole aRole, TColor aValue);
+    // The published accessors of each role.
+    template <TColorRole R> TColor GetRoleColor() const { return FColors[R]; }
+    template <TColorRole R> void SetRoleColor(TColor aValue) { SetColorOf(R, aValue); }
     TColor GetColor() const { return FColors[crColor]; }
     void SetColor(TColor aValue) { SetColorOf(crColor, aValue); }
     TColor GetTabColor() const { return FColors[crTabColor]; }

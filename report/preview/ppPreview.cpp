@@ -3,6 +3,7 @@
 #include "platform/graphics/Dib.h"
 #include "platform/graphics/IcoCodec.h"
 #include "platform/graphics/Resources.h"
+#include "platform/ui/ComCtrls.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
@@ -271,6 +272,13 @@ void TppCustomPreview::EventNotify(TppCommunicator* aCommunicator, int32_t aEven
     }
 }
 
+void TppCustomPreview::SetStatusBar(TStatusBar* aValue)
+{
+    FStatusBar = aValue;
+    if (FSearchPreview)
+        FSearchPreview->SetStatusBar(aValue);
+}
+
 void TppCustomPreview::SetStatusBarWkv(TppWKVStatusBar* aValue)
 {
     FStatusBarWkv = aValue;
@@ -306,6 +314,7 @@ void TppCustomPreview::BeforePreview()
         ObtainSearchPreview();
     if (FSearchPreview) {
         FSearchPreview->SetViewer(FViewer);
+        FSearchPreview->SetStatusBar(FStatusBar);
         FSearchPreview->SetStatusBarWkv(FStatusBarWkv);
         FSearchPreview->SetTextSearchSettings(FReport->GetTextSearchSettings());
     }
@@ -521,19 +530,23 @@ void TppCustomPreview::SearchToggle() {}
 
 void TppCustomPreview::StatusChange()
 {
-    if (FStatusBarWkv)
+    if (FStatusBar)
+        UpdateStatusBar();
+    else if (FStatusBarWkv)
         UpdateThemedStatusBar();
     else if (FSearchPreview)
         FSearchPreview->StatusChange();
 }
 
-void TppCustomPreview::UpdateThemedStatusBar()
+// The plain and the themed bar take the same texts and the same panels.
+template <class TBar>
+void TppCustomPreview::ShowViewerStatus(TBar* aBar)
 {
-    TppWKVStatusPanels* panels = FStatusBarWkv->GetPanels();
+    auto* panels = aBar->GetPanels();
     if (panels->GetCount() == 0)
         panels->Add();
     panels->GetItems(0)->SetText(FViewer->GetStatus());
-    if (!FStatusBarWkv->GetSimplePanel()) {
+    if (!aBar->GetSimplePanel()) {
         if (panels->GetCount() == 1)
             panels->Add();
         panels->GetItems(0)->SetWidth(275);
@@ -545,6 +558,16 @@ void TppCustomPreview::UpdateThemedStatusBar()
     // viewer's status changes during a search.
     if (FSearchPreview)
         FSearchPreview->StatusChange();
+}
+
+void TppCustomPreview::UpdateStatusBar()
+{
+    ShowViewerStatus(FStatusBar);
+}
+
+void TppCustomPreview::UpdateThemedStatusBar()
+{
+    ShowViewerStatus(FStatusBarWkv);
 }
 
 void TppCustomPreview::ViewerReset() {}
@@ -767,9 +790,14 @@ void TppPreview::CreateKeyCatcher()
 
 void TppPreview::FocusKeyCatcher()
 {
+    FocusControl(FKeyCatcher);
+}
+
+void TppPreview::FocusControl(TWinControl* aControl)
+{
     try {
-        if (FKeyCatcher->CanFocus())
-            FKeyCatcher->SetFocus();
+        if (aControl->CanFocus())
+            aControl->SetFocus();
     } catch (const EInvalidOperation&) {
         // Not focusable yet (the form is still hidden): the next click tries again.
     }
@@ -863,6 +891,10 @@ void TppPreview::Zoom(TppZoomSettingType aZoomSetting)
 {
     inherited::Zoom(aZoomSetting);
     ShowCalculatedZoom();
+    TStatusBar* statusBar = GetStatusBar();
+    TWinControl* parent = GetParent();
+    if (statusBar && statusBar->HandleAllocated() && parent && parent->HandleAllocated() && parent->GetVisible())
+        FocusControl(statusBar);
 }
 
 void TppPreview::UpdateZoomButtons()
@@ -925,6 +957,8 @@ void TppPreview::BusyChanged(bool aBusy)
     const TCursor cursor = aBusy ? crHourGlass : crDefault;
     viewer->SetCursor(cursor);
     FToolbar->SetCursor(cursor);
+    if (GetStatusBar())
+        GetStatusBar()->SetCursor(cursor);
     FZoomPercentageEdit->SetEnabled(!aBusy);
     FPageNoEdit->SetEnabled(!aBusy);
     if (aBusy) {
@@ -1060,14 +1094,23 @@ void TppPreview::BeforePreview()
     FBeforePreview = false;
 }
 
+namespace {
+
+// A Boolean the report publishes, false where it has none.
+bool ReportFlag(TppProducer* aReport, const char* aName)
+{
+    const QString name = QString::fromLatin1(aName);
+    return ppIsPublishedProp(aReport, name) && ppGetOrdProp(aReport, name) != 0;
+}
+
+} // namespace
+
 void TppPreview::ApplyOutlineSettings()
 {
     TppProducer* report = GetReport();
-    const auto boolProp = [report](const char* aName) {
-        const QString name = QString::fromLatin1(aName);
-        return ppIsPublishedProp(report, name) && ppGetOrdProp(report, name) != 0;
-    };
+    const auto boolProp = [report](const char* aName) { return ReportFlag(report, aName); };
     TppOutlineNotebook* notebook = FOutlineNotebook;
+    bool outlineEnabled = false;
     bool thumbnailsEnabled = false;
     if (report && ppIsPublishedProp(report, QStringLiteral("OutlineSettings"))) {
         auto* outline = dynamic_cast<TppOutlineReportSettings*>(GetObjectProp(report, QStringLiteral("OutlineSettings")));
@@ -1078,36 +1121,49 @@ void TppPreview::ApplyOutlineSettings()
         // Single pages leave no room for a strip; the report's own
         // settings stay as they are.
         thumbnailsEnabled = thumbnails && thumbnails->GetEnabled() && !GetViewer()->GetSinglePageOnly();
-        FOutlineEnabled = outline && outline->GetEnabled();
-        FShowOutlineWhenPreview = FOutlineEnabled && outline->GetVisible();
+        outlineEnabled = outline && outline->GetEnabled();
+        FShowOutlineWhenPreview = outlineEnabled && outline->GetVisible();
         FShowThumbnailsWhenPreview = thumbnailsEnabled && thumbnails->GetVisible();
-        notebook->SetAssignPopupToViewer(FOutlineEnabled || thumbnailsEnabled);
+        notebook->SetAssignPopupToViewer(outlineEnabled || thumbnailsEnabled);
         notebook->SetVisible(FShowOutlineWhenPreview || FShowThumbnailsWhenPreview);
         notebook->ThumbnailsVisibility(FShowThumbnailsWhenPreview);
         notebook->OutlineVisibility(FShowOutlineWhenPreview);
         if (thumbnails)
             notebook->GetThumbnailViewer()->SetDeadSpace(thumbnails->GetDeadSpace());
     } else if (report && ppIsPublishedProp(report, QStringLiteral("OutlineExists"))) {
-        FOutlineEnabled = boolProp("OutlineExists") && !boolProp("SuppressOutline");
+        outlineEnabled = boolProp("OutlineExists") && !boolProp("SuppressOutline");
         thumbnailsEnabled = !boolProp("SuppressThumbnails");
-        FShowOutlineWhenPreview = FOutlineEnabled;
+        FShowOutlineWhenPreview = outlineEnabled;
         FShowThumbnailsWhenPreview = thumbnailsEnabled;
-        notebook->SetVisible(FOutlineEnabled || thumbnailsEnabled);
+        notebook->SetVisible(outlineEnabled || thumbnailsEnabled);
     } else {
-        FOutlineEnabled = FShowOutlineWhenPreview = FShowThumbnailsWhenPreview = false;
+        FShowOutlineWhenPreview = FShowThumbnailsWhenPreview = false;
         notebook->SetVisible(false);
     }
-    notebook->SetOutlineEnabled(FOutlineEnabled);
+    notebook->SetOutlineEnabled(outlineEnabled);
     notebook->SetThumbnailsEnabled(thumbnailsEnabled);
     notebook->GetOutlineViewer()->Reset();
     UpdateAccessoryPanel();
-    if (FOutlineEnabled || thumbnailsEnabled)
+    if (outlineEnabled || thumbnailsEnabled)
         notebook->EnablePopupMenu();
 }
 
+// Read from the report each time: its settings may change while the
+// preview is open.
 bool TppPreview::GetOutlineEnabled()
 {
-    return FOutlineEnabled;
+    TppProducer* report = GetReport();
+    if (report && ppIsPublishedProp(report, QStringLiteral("OutlineSettings"))) {
+        auto* outline = dynamic_cast<TppOutlineReportSettings*>(GetObjectProp(report, QStringLiteral("OutlineSettings")));
+        return outline && outline->GetEnabled();
+    }
+    if (report && ppIsPublishedProp(report, QStringLiteral("OutlineExists"))) {
+        const bool enabled = ReportFlag(report, "OutlineExists") && !ReportFlag(report, "SuppressOutline");
+        FShowOutlineWhenPreview = enabled;
+        FOutlineNotebook->SetVisible(enabled || !ReportFlag(report, "SuppressThumbnails"));
+        return enabled;
+    }
+    return false;
 }
 
 bool TppPreview::GetOutlineVisible() const

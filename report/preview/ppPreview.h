@@ -35,6 +35,7 @@ class TppViewer;
 class TppWKVEditItem;
 class TppWKVItem;
 class TppWKVStatusBar;
+class TStatusBar;
 
 using TNotifyEvent = std::function<void(TObject* Sender)>;
 
@@ -95,6 +96,8 @@ public:
     TWinControl* GetParent() const { return FParent; }
     TppViewer* GetViewer() const { return FViewer; }
     TppProducer* GetReport() const { return FReport; }
+    TStatusBar* GetStatusBar() const { return FStatusBar; }
+    void SetStatusBar(TStatusBar* aValue);
     TppWKVStatusBar* GetStatusBarWkv() const { return FStatusBarWkv; }
     void SetStatusBarWkv(TppWKVStatusBar* aValue);
     TppCustomSearchPreview* GetSearchPreview() const { return FSearchPreview; }
@@ -122,17 +125,21 @@ protected:
     virtual void ViewerMouseDown();
     virtual void PageControlScroll();
     virtual void ToggleTextSearch();
+    virtual void UpdateStatusBar();
     virtual void UpdateThemedStatusBar();
 
     static void SetCancelled(bool aValue);
 
 private:
     bool IsWalkieTalkie(TppCommunicator* aCommunicator) const;
+    template <class TBar>
+    void ShowViewerStatus(TBar* aBar);
 
     TWinControl* FParent;
     TppViewer* FViewer = nullptr;
     TppProducer* FReport = nullptr;
     TppCustomSearchPreview* FSearchPreview = nullptr;
+    TStatusBar* FStatusBar = nullptr;
     TppWKVStatusBar* FStatusBarWkv = nullptr;
     bool FDestroying = false;
 };
@@ -215,6 +222,7 @@ private:
     void KeyCatcherKeyDown(uint16_t& Key, TShiftState Shift);
     void KeyCatcherKeyUp(uint16_t& Key, TShiftState Shift);
     void FocusKeyCatcher();
+    static void FocusControl(TWinControl* aControl);
     void ShowCalculatedZoom();
 
     void UpdateSearchButtons();
@@ -227,7 +235,6 @@ private:
     bool FAccessoryToolbarWidthSet = false;
     bool FShowOutlineWhenPreview = true;
     bool FShowThumbnailsWhenPreview = true;
-    bool FOutlineEnabled = false;
     bool FBeforePreview = false;
     bool FSinglePageOnly = false;
     bool FAccessoryVisible = false;

@@ -430,10 +430,9 @@ void TppScrollableScreenDevice::GotoPage(int32_t aPageNo)
     if (aPageNo > stored && FPageCache->GetLastPageReceived())
         FNavigateTo = stored;
     if (onScreen + stored < FNavigateTo) {
-        if (!FPageCache->GetBusy() && Report()) {
-            FPageRenderer->SetGenerating(true);
+        // The pages on screen stay scrollable and zoomable meanwhile.
+        if (!FPageCache->GetBusy() && Report())
             FPageCache->GeneratePages(Report(), onScreen + FNavigateTo - stored);
-        }
         return;
     }
     FPageControl->SetNavigating(false);
@@ -450,10 +449,8 @@ void TppScrollableScreenDevice::LastPage()
     }
     FPageControl->SetNavigating(true);
     FWaitForLastPage = true;
-    if (!FPageCache->GetBusy() && Report()) {
-        FPageRenderer->SetGenerating(true);
+    if (!FPageCache->GetBusy() && Report())
         FPageCache->GeneratePages(Report());
-    }
 }
 
 void TppScrollableScreenDevice::FirstPage()

@@ -6,6 +6,7 @@
 #include "report/foundation/ppDrwCmd.h"
 #include "report/foundation/ppOutputSettings.h"
 #include "report/foundation/ppPage.h"
+#include "report/model/ppClass.h"
 #include "report/preview/ppPageRenderer.h"
 #include "report/preview/ppScreenDevice.h"
 #include "report/preview/ppScrollableScreenDevice.h"
@@ -18,7 +19,10 @@
 
 VELMIRA_CLASS_INFO(TppTextSearchCustomEngine, table) {}
 
-TppTextSearchCustomEngine::TppTextSearchCustomEngine(TComponent* aOwner) : TppCommunicator(aOwner) {}
+TppTextSearchCustomEngine::TppTextSearchCustomEngine(TComponent* aOwner)
+    : TppCommunicator(aOwner), FOffScreenDevice(std::make_unique<TppScreenDevice>(nullptr))
+{
+}
 
 TppTextSearchCustomEngine::~TppTextSearchCustomEngine()
 {
@@ -53,6 +57,7 @@ void TppTextSearchCustomEngine::SetViewer(TppViewer* aViewer)
         return;
     FViewer->GetWalkieTalkie()->AddNotify(this);
     FPublisher = FViewer->GetScreenDevice()->GetPublisher();
+    FOffScreenDevice->SetPublisher(nullptr);
 }
 
 void TppTextSearchCustomEngine::SetTextSearchSettings(TppTextSearchSettings* aValue)
@@ -146,9 +151,29 @@ bool TppTextSearchCustomEngine::SearchPage(TppPage* aPage, const QString&)
 
 bool TppTextSearchCustomEngine::SearchAvailablePages()
 {
-    if (FViewer->GetSinglePageOnly())
-        FGotoPageNo = SearchCachedPages();
-    else
+    if (FViewer->GetSinglePageOnly()) {
+        ActivateScreenDevice(false);
+        struct TGiveBack {
+            TppTextSearchCustomEngine& Engine;
+            ~TGiveBack() { Engine.ActivateScreenDevice(true); }
+        } giveBack{*this};
+        if (!FOffScreenDevice->GetPublisher())
+            throw ESearchEngineError(QStringLiteral("TppTextSearchEngine.Search: The publisher is nil because the "
+                                                    "off screen device has been deactivated."));
+        if (FPublisher->GetCachePages() && FPublisher->GetPageCount() >= FStartingPageNo) {
+            if (FSearchToLastPage && !FPublisher->GetPage(FPublisher->GetPageCount() - 1)->GetLastPage()) {
+                Reset();
+                RequestAllPages();
+            }
+            FGotoPageNo = SearchCachedPages();
+            if (FGotoPageNo == -1 && !FInternalAllPagesSearched) {
+                FStartingPageNo = FPublisher->GetPageCount() + 1;
+                FGotoPageNo = SearchRequestedPages();
+            }
+        } else {
+            FGotoPageNo = SearchRequestedPages();
+        }
+    } else
         FGotoPageNo = SearchScreenCachePages(FViewer->GetAbsolutePageNo());
     if (FCancelled) {
         FGotoPageNo = FViewer ? FViewer->GetAbsolutePageNo() : -1;
@@ -226,6 +251,66 @@ int32_t TppTextSearchCustomEngine::SearchScreenCachePages(int32_t aCurrentPageNo
     return result;
 }
 
+int32_t TppTextSearchCustomEngine::SearchRequestedPages()
+{
+    if (FSearchToLastPage)
+        StopInternalReportPrinting();
+    if (FViewer->GetAbsolutePageNo() <= 0)
+        return -1;
+    int32_t found = -1;
+    bool lastPage = false;
+    for (int32_t pageNo = FStartingPageNo; !lastPage && (found == -1 || FSearchToLastPage) && !FCancelled && FViewer;
+         ++pageNo) {
+        TppPage* page = RequestPage(pageNo);
+        if (!page)
+            throw ESearchEngineError(
+                QStringLiteral("TppTextSearchCustomEngine.SearchRequestedPages: Requested page is nil."));
+        if (SearchPage(page, FSearchText) && found == -1)
+            found = pageNo;
+        lastPage = page->GetLastPage();
+        ProcessMessages();
+    }
+    if (lastPage && !FCancelled)
+        FInternalAllPagesSearched = true;
+    return found;
+}
+
+void TppTextSearchCustomEngine::RequestAllPages()
+{
+    ActivateScreenDevice(false);
+    if (FSearchToLastPage)
+        StopInternalReportPrinting();
+    FOffScreenDevice->SetPageSetting(psAll);
+    FOffScreenDevice->MakePageRequest();
+    ActivateScreenDevice(true);
+}
+
+void TppTextSearchCustomEngine::StopInternalReportPrinting()
+{
+    auto* report = FViewer ? dynamic_cast<TppCustomReport*>(FViewer->GetReport()) : nullptr;
+    if (FViewer && !FViewer->GetReport())
+        throw ESearchEngineError(QStringLiteral(
+            "TppTextSearchCustomEngine.StopInternalReportPrinting: Report cannot be nil on the viewer."));
+    if (report && report->GetEngine())
+        report->GetEngine()->SetPrinting(false);
+}
+
+void TppTextSearchCustomEngine::ActivateScreenDevice(bool aActivate)
+{
+    if (!FViewer || !FViewer->GetSinglePageOnly() || !FPublisher)
+        return;
+    FScreenDeviceActiveCount += aActivate ? 1 : -1;
+    for (int32_t i = FPublisher->GetDeviceCount() - 1; i >= 0; --i)
+        if (TppDevice* device = FPublisher->GetDevice(i); dynamic_cast<TppCustomScreenDevice*>(device))
+            device->SetPublisher(nullptr);
+    if (FScreenDeviceActiveCount > 0) {
+        FViewer->GetScreenDevice()->SetPublisher(FPublisher);
+    } else {
+        FOffScreenDevice->SetPublisher(FPublisher);
+        AssignCanvasScale();
+    }
+}
+
 TppPage* TppTextSearchCustomEngine::RequestPage(int32_t aPageNo)
 {
     FOwnedPage.reset();
@@ -233,9 +318,17 @@ TppPage* TppTextSearchCustomEngine::RequestPage(int32_t aPageNo)
         return nullptr;
     if (FViewer->GetSinglePageOnly()) {
         TppPage* current = FViewer->GetCurrentPage();
-        if (current && current->GetAbsolutePageNo() == aPageNo)
+        if (current && current->GetAbsolutePageNo() == aPageNo && !FViewer->GetDesignViewer())
             return current;
-        return FPublisher && FPublisher->GetCachePages() ? FPublisher->GetPageFromCache(aPageNo) : nullptr;
+        if (FPublisher && FPublisher->GetCachePages() && aPageNo <= FPublisher->GetPageCount())
+            return FPublisher->GetPageFromCache(aPageNo);
+        ActivateScreenDevice(false);
+        FOffScreenDevice->SetPageSetting(psSinglePage);
+        FOffScreenDevice->SetPageRequested(aPageNo);
+        FOffScreenDevice->MakePageRequest();
+        ActivateScreenDevice(true);
+        TppPage* requested = FOffScreenDevice->GetPage();
+        return requested && requested->GetAbsolutePageNo() == aPageNo ? requested : nullptr;
     }
     if (FArrivedPage && FArrivedPage->GetAbsolutePageNo() == aPageNo) {
         SendPageReceived(FArrivedPage);

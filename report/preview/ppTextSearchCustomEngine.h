@@ -1,9 +1,10 @@
 #pragma once
 // A text search engine finds every occurrence of a search text on the pages
 // of the report a viewer shows and moves a cursor over them. It takes its
-// pages from the continuous viewer's page cache, or from the publisher's
-// cache behind a single-page viewer, searching while pages are still being
-// generated; progress goes to its listeners as ppevSearchPageAdded, and each
+// pages from the continuous viewer's page cache, or behind a single-page
+// viewer from the publisher's cache and else from a screen device of its
+// own that asks the report for each page, searching while pages are still
+// being generated; progress goes to its listeners as ppevSearchPageAdded, and each
 // page taken from a cache as ppevDevicePageReceive. It turns the hits of the
 // page on screen into highlights drawn where the viewer shows it.
 // Engines are found in the registry by their description.
@@ -19,6 +20,7 @@
 
 class TCanvas;
 class TppDrawCommand;
+class TppScreenDevice;
 class TppPage;
 class TppPublisher;
 class TppTextSearchDrawCommandHighlighter;
@@ -133,8 +135,19 @@ private:
     void AssignCanvasScale();
     int32_t SearchCachedPages();
     int32_t SearchScreenCachePages(int32_t aCurrentPageNo);
-    // The page of that number from the viewer's caches; none when it was
-    // not generated yet.
+    // Behind a single-page viewer: from StartingPageNo, the pages the
+    // engine's own device asks the report for, up to the first with hits.
+    int32_t SearchRequestedPages();
+    void RequestAllPages();
+    // A search to the last page takes over a report still printing.
+    void StopInternalReportPrinting();
+    // The engine's device takes the report's pages instead of the single-page
+    // viewer's (false) or gives them back (true); nested, the outermost
+    // activation gives them back.
+    void ActivateScreenDevice(bool aActivate);
+    // The page of that number: the viewer's, a cached one, or one the
+    // engine's device asked the report for; none when it was not generated
+    // yet.
     TppPage* RequestPage(int32_t aPageNo);
     // Progress for the panel: the page taken to be searched (98, "Page").
     void SendPageReceived(TppPage* aPage);
@@ -163,6 +176,8 @@ private:
     int32_t FKnownRunStart = 0;
     int32_t FKnownRunEnd = -1;
     TppPage* FArrivedPage = nullptr;
+    std::unique_ptr<TppScreenDevice> FOffScreenDevice;
+    int32_t FScreenDeviceActiveCount = 1;
     // Owned, and freed by a page of the continuous viewer that goes first:
     // each is linked, so the list forgets it then.
     std::vector<TppDrawCommand*> FHighlightDrawCommandList;

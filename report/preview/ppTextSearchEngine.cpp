@@ -276,16 +276,32 @@ void TppTextSearchEngine::ScrollToHighlight(const TppPage& aPage, const TppDrawC
     const int32_t top = pixels(aHighlight.GetTop());
     const int32_t bottom = pixels(aHighlight.GetTop() + aHighlight.GetHeight());
     if (auto* device = dynamic_cast<TppScrollableScreenDevice*>(viewer->GetScreenDevice())) {
+        // The page's corner on the sheet, as clicks find its commands.
         TppPageGrid* grid = device->GetPageGrid();
-        const int32_t rowTop = grid->ScaledRowTop(grid->GetPageInfo(aPage.GetAbsolutePageNo()).RowNo) +
-                               device->GetPageRenderer()->GetScreenMargin().Top;
+        const TppPageInfo cell = grid->GetPageInfo(aPage.GetAbsolutePageNo());
+        const int32_t pageTop = grid->ScaledRowTop(cell.RowNo);
+        const int32_t pageLeft = grid->ScaledColumnLeft(cell.ColumnNo);
+        const int32_t left = static_cast<int32_t>(
+            std::trunc(ppFromMMThousandths(aHighlight.GetLeft(), utScreenPixels, pprtHorizontal) * GetScaleY()));
+        const int32_t right = static_cast<int32_t>(std::trunc(
+            ppFromMMThousandths(aHighlight.GetLeft() + aHighlight.GetWidth(), utScreenPixels, pprtHorizontal) *
+            GetScaleY()));
         const TppScreenInfo& screen = device->GetPageRenderer()->GetCurrentScreenInfo();
-        // A hit in view stays where it is; one out of view comes to the top.
-        if (rowTop + top >= screen.PosY && rowTop + bottom <= screen.PosY + viewer->GetViewableHeight())
+        // A hit in view stays where it is; one out of view comes in with a
+        // margin of 5 mm above it (and before it, when it lies aside).
+        const bool down = pageTop + top >= screen.PosY && pageTop + bottom <= screen.PosY + viewer->GetViewableHeight();
+        const bool across =
+            pageLeft + left >= screen.PosX && pageLeft + right <= screen.PosX + viewer->GetViewableWidth();
+        if (down && across)
             return;
-        const int32_t most = viewer->GetScrollablePaintBox()->GetVerticalScrollbar()->GetMax();
-        device->GetPageControl()->SetScrollPosition(screen.PosX,
-                                                    std::clamp(rowTop + top - pixels(5000), 0, std::max(most, 0)));
+        const TppScrollablePaintBox* bars = viewer->GetScrollablePaintBox();
+        const int32_t x = across ? screen.PosX
+                                 : std::clamp(pageLeft + left - pixels(5000), 0,
+                                              std::max(bars->GetHorizontalScrollBar()->GetMax(), 0));
+        const int32_t y = down ? screen.PosY
+                               : std::clamp(pageTop + top - pixels(5000), 0,
+                                            std::max(bars->GetVerticalScrollbar()->GetMax(), 0));
+        device->GetPageControl()->SetScrollPosition(x, y);
     } else if (TppScrollBox* box = viewer->GetScrollBox()) {
         TControlScrollBar* bar = box->GetVertScrollBar();
         const int32_t pageTop = dynamic_cast<TppGraphicsDevice*>(viewer->GetScreenDevice())->GetOffsetY();

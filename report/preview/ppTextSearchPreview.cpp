@@ -1,6 +1,7 @@
 #include "report/preview/ppTextSearchPreview.h"
 
 #include "platform/graphics/Bitmap.h"
+#include "platform/ui/ComCtrls.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Messages.h"
@@ -157,6 +158,11 @@ void TppTextSearchPreview::HookViewer(bool aHook)
         FViewer->GetmcPageReceive()->AddNotify(received);
     else
         FViewer->GetmcPageReceive()->RemoveNotify(received);
+}
+
+void TppTextSearchPreview::SetStatusBar(TStatusBar* aStatusBar)
+{
+    FStatusBar = aStatusBar;
 }
 
 void TppTextSearchPreview::SetStatusBarWkv(TppWKVStatusBar* aStatusBar)
@@ -986,24 +992,22 @@ void TppTextSearchPreview::RunSearchWhenPreview()
 
 void TppTextSearchPreview::ShowPageReceived(TraParamList* aParams)
 {
-    if (!aParams || aParams->GetParamCount() == 0 || !FStatusBarWkv || FStatusBarWkv->GetPanels()->GetCount() == 0)
+    if (!aParams || aParams->GetParamCount() == 0 || !HasStatusPanel(0))
         return;
     // An object parameter is never copied: it is read where it points.
     const TraValue value = aParams->GetParam(0)->Value.Read();
     if (const auto* page = dynamic_cast<const TppPage*>(value.IsEmpty() ? nullptr : value.AsObject())) {
-        FStatusBarWkv->GetPanels()->GetItems(0)->SetText(
-            ppFmtLoadStr(4, {page->GetAbsolutePageNo(), page->GetDocumentName()}));
+        SetStatusPanelText(0, ppFmtLoadStr(4, {page->GetAbsolutePageNo(), page->GetDocumentName()}));
         FShowingWalkProgress = true;
     }
 }
 
 void TppTextSearchPreview::RestorePageStatus()
 {
-    if (!FShowingWalkProgress || FSearchingPage || !FViewer || !FStatusBarWkv ||
-        FStatusBarWkv->GetPanels()->GetCount() == 0)
+    if (!FShowingWalkProgress || FSearchingPage || !FViewer || !HasStatusPanel(0))
         return;
     FShowingWalkProgress = false;
-    FStatusBarWkv->GetPanels()->GetItems(0)->SetText(FViewer->GetStatus());
+    SetStatusPanelText(0, FViewer->GetStatus());
 }
 
 void TppTextSearchPreview::RefreshViewer()
@@ -1034,14 +1038,33 @@ void TppTextSearchPreview::ProcessMessages() const
 
 void TppTextSearchPreview::InitializeStatusBar()
 {
-    if (!FStatusBarWkv)
-        return;
-    FStatusBarWkv->SetSimplePanel(false);
-    TppWKVStatusPanels* panels = FStatusBarWkv->GetPanels();
-    while (panels->GetCount() < 2) {
-        panels->Add();
-        panels->GetItems(0)->SetWidth(275);
+    if (FStatusBarWkv) {
+        FStatusBarWkv->SetSimplePanel(false);
+        TppWKVStatusPanels* panels = FStatusBarWkv->GetPanels();
+        while (panels->GetCount() < 2) {
+            panels->Add();
+            panels->GetItems(0)->SetWidth(275);
+        }
     }
+    if (FStatusBar) {
+        FStatusBar->SetSimplePanel(false);
+        while (FStatusBar->GetPanels()->GetCount() < 2)
+            FStatusBar->GetPanels()->Add()->SetWidth(275);
+    }
+}
+
+bool TppTextSearchPreview::HasStatusPanel(int32_t aIndex) const
+{
+    return (FStatusBarWkv && FStatusBarWkv->GetPanels()->GetCount() > aIndex) ||
+           (FStatusBar && FStatusBar->GetPanels()->GetCount() > aIndex);
+}
+
+void TppTextSearchPreview::SetStatusPanelText(int32_t aIndex, const QString& aText)
+{
+    if (FStatusBarWkv && FStatusBarWkv->GetPanels()->GetCount() > aIndex)
+        FStatusBarWkv->GetPanels()->GetItems(aIndex)->SetText(aText);
+    if (FStatusBar && FStatusBar->GetPanels()->GetCount() > aIndex)
+        FStatusBar->GetPanels()->GetItems(aIndex)->SetText(aText);
 }
 
 void TppTextSearchPreview::UpdatePanelVisibility()
@@ -1077,8 +1100,7 @@ void TppTextSearchPreview::UpdateStatus()
             if (set)
                 text += gap + ppLoadStr(textNo);
     }
-    if (FStatusBarWkv && FStatusBarWkv->GetPanels()->GetCount() > 1)
-        FStatusBarWkv->GetPanels()->GetItems(1)->SetText(text);
+    SetStatusPanelText(1, text);
     RestorePageStatus();
     UpdateButtons();
 }

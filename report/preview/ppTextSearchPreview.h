@@ -18,6 +18,7 @@ class TPanel;
 class TppTextSearchSettings;
 class TppViewer;
 class TppWKVStatusBar;
+class TStatusBar;
 
 class TppCustomSearchPreview : public TppCommunicator {
     VELMIRA_CLASS(TppCustomSearchPreview, TppCommunicator)
@@ -26,6 +27,7 @@ public:
     using TppCommunicator::TppCommunicator;
 
     virtual void SetViewer(TppViewer* aViewer) = 0;
+    virtual void SetStatusBar(TStatusBar* aStatusBar) = 0;
     virtual void SetStatusBarWkv(TppWKVStatusBar* aStatusBar) = 0;
     // Copies the settings into the panel's own.
     virtual void SetTextSearchSettings(TppTextSearchSettings* aSettings) = 0;
@@ -79,6 +81,7 @@ public:
 
     void SetViewer(TppViewer* aViewer) override;
     TppViewer* GetViewer() const { return FViewer; }
+    void SetStatusBar(TStatusBar* aStatusBar) override;
     void SetStatusBarWkv(TppWKVStatusBar* aStatusBar) override;
     void SetTextSearchSettings(TppTextSearchSettings* aSettings) override;
     TppTextSearchSettings* GetTextSearchSettings() const override { return FTextSearchSettings.get(); }
@@ -153,6 +156,9 @@ private:
     void HandlePagesGenerated();
     void SearchPageRange(int32_t aFirstPageNo, int32_t aLastPageNo);
     void InitializeStatusBar();
+    // Both bars show the same texts; a bar without the panel shows none.
+    bool HasStatusPanel(int32_t aIndex) const;
+    void SetStatusPanelText(int32_t aIndex, const QString& aText);
     void UpdateStatus();
     void UpdatePanelVisibility();
     void UpdateButtons();
@@ -165,6 +171,7 @@ private:
     std::unique_ptr<TppTextSearchSettings> FTextSearchSettings;
     std::unique_ptr<TppTextSearchCustomEngine> FSearchEngine;
     TppViewer* FViewer = nullptr;
+    TStatusBar* FStatusBar = nullptr;
     TppWKVStatusBar* FStatusBarWkv = nullptr;
     TPanel* FSearchPanel = nullptr;
     TEdit* FSearchEdit = nullptr;

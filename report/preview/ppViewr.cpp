@@ -870,7 +870,7 @@ void TppViewer::Print()
     FProducer->AddEventNotify(FWalkieTalkie.get());
     FProducer->SetShowAutoSearchDialog(false);
     FProducer->SetDeviceType(TppPrinterDevice::DeviceName());
-    FProducer->Print();
+    FProducer->PrintWithSameParameters();
 }
 
 void TppViewer::PrintingComplete()
@@ -909,7 +909,7 @@ void TppViewer::ExportToFile(const QString& aDeviceType, const QString& aFileNam
             FProducer->SetTextFileName(aFileName);
         FProducer->SetAllowPrintToArchive(true);
         FProducer->SetAllowPrintToFile(true);
-        FProducer->Print();
+        FProducer->PrintWithSameParameters();
     } catch (...) {
         restore();
         throw;

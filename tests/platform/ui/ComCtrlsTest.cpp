@@ -1,4 +1,4 @@
-// The page control and its tab sheets.
+// The common controls: pages, up-down, pickers and the status bar.
 
 #include "platform/ui/ComCtrls.h"
 
@@ -209,4 +209,46 @@ TEST_F(ComCtrlsTest, DatePickersDropAMonthCalendarThatMarksToday)
     picker->SetKind(dtkTime);
     UiTest::Key(Qt::Key_F4);
     EXPECT_FALSE(picker->GetDroppedDown());
+}
+
+TEST_F(ComCtrlsTest, AStatusBarDrawsItsPanelsAtTheirWidthsOrOneSimpleText)
+{
+    auto* form = App.App().CreateForm<TForm>();
+    form->SetClientSize(400, 80);
+    auto* bar = new TStatusBar(form);
+    bar->SetParent(form);
+    EXPECT_EQ(bar->GetAlign(), alBottom);
+    TStatusPanel* first = bar->GetPanels()->Add();
+    first->SetWidth(150);
+    first->SetText(QStringLiteral("Página 1 de 3"));
+    TStatusPanel* second = bar->GetPanels()->Add();
+    second->SetText(QStringLiteral("Encontrado 1 de 3"));
+    second->SetAlignment(taRightJustify);
+    EXPECT_EQ(bar->GetPanels()->GetItems(1)->GetText(), QStringLiteral("Encontrado 1 de 3"));
+    EXPECT_THROW(bar->GetPanels()->GetItems(2), EListError);
+    first->SetWidth(-5);
+    EXPECT_EQ(first->GetWidth(), 0) << "a negative width is none";
+    first->SetWidth(150);
+    UiTest::ShowForm(form);
+    EXPECT_EQ(bar->GetTop() + bar->GetHeight(), 80);
+
+    // Ink in a panel's part of the bar: where its text lies.
+    const auto inkIn = [&](int32_t left, int32_t right) {
+        const QImage shot = UiTest::Grab(bar);
+        int32_t ink = 0;
+        for (int32_t x = left; x < right; ++x)
+            for (int32_t y = 4; y < bar->GetHeight() - 4; ++y)
+                ink += qGray(shot.pixel(x, y)) < 128;
+        return ink;
+    };
+    EXPECT_GT(inkIn(2, 100), 0) << "the first text at the left of its panel";
+    EXPECT_EQ(inkIn(152, 250), 0) << "the right-aligned second text keeps off the left";
+    EXPECT_GT(inkIn(280, 390), 0) << "the last panel runs on to the right edge";
+    UiTest::SaveScreenshot(form, QStringLiteral("status-bar-panels"));
+
+    bar->SetSimpleText(QStringLiteral("Pronto"));
+    bar->SetSimplePanel(true);
+    UiTest::ProcessEvents();
+    EXPECT_GT(inkIn(2, 60), 0);
+    EXPECT_EQ(inkIn(152, 390), 0) << "the panels give way to the one simple text";
 }

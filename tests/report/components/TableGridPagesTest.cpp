@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <map>
@@ -37,6 +38,7 @@ struct TPlaced {
     QString Text;
     int32_t Left = 0;
     int32_t Top = 0;
+    int32_t Bottom = 0;
 };
 
 class TableGridPagesTest : public ReportPagesTest {
@@ -67,9 +69,12 @@ protected:
             Texts.resize(std::size_t(aPage) + 1);
             Cells.resize(std::size_t(aPage) + 1);
             if (auto* text = dynamic_cast<TppDrawText*>(aCommand))
-                Texts.back().push_back({text->GetText(), text->GetLeft(), text->GetTop()});
-            else if (auto* cell = dynamic_cast<TppDrawTableGridCell*>(aCommand))
+                Texts.back().push_back(
+                    {text->GetText(), text->GetLeft(), text->GetTop(), text->GetTop() + text->GetHeight()});
+            else if (auto* cell = dynamic_cast<TppDrawTableGridCell*>(aCommand)) {
                 Cells.back().push_back(cell->GetRowIndex() * 100 + cell->GetColIndex());
+                CellBoxes[Cells.back().back()] = {cell->GetTop(), cell->GetTop() + cell->GetHeight()};
+            }
         });
         Texts.resize(std::size_t(pages));
         Cells.resize(std::size_t(pages));
@@ -94,6 +99,8 @@ protected:
 
     std::vector<std::vector<TPlaced>> Texts;
     std::vector<std::vector<int32_t>> Cells;
+    // Top and bottom of the last command of each cell (row * 100 + column).
+    std::map<int32_t, std::pair<int32_t, int32_t>> CellBoxes;
 };
 
 TEST_F(TableGridPagesTest, AGridLongerThanAPageMovesWholeOnceThenSplitsWithItsHeaderOnEveryPageAndItsFooterOnce)
@@ -189,6 +196,14 @@ TEST_F(TableGridPagesTest, ATallCellSpanningTwoRowsGrowsTheSecondRowOnly)
     // The spanning cell prints once, and the cell it covers not at all.
     EXPECT_EQ(std::count(Cells[0].begin(), Cells[0].end(), 100), 1);
     EXPECT_EQ(std::count(Cells[0].begin(), Cells[0].end(), 200), 0);
+    // Row 2 reaches down to the memo's last line, and the spanning cell
+    // ends with it.
+    const auto memoText = std::find_if(Texts[0].begin(), Texts[0].end(),
+                                   [](const TPlaced& aText) { return aText.Text.contains(QStringLiteral("linha longa")); });
+    ASSERT_NE(memoText, Texts[0].end());
+    EXPECT_GE(CellBoxes[201].second, memoText->Bottom);
+    EXPECT_EQ(CellBoxes[100].second, CellBoxes[201].second);
+    EXPECT_EQ(CellBoxes[100].first, CellBoxes[101].first);
 }
 
 } // namespace

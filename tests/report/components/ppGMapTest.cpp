@@ -6,6 +6,7 @@
 #include "report/components/ppGMap.h"
 
 #include "platform/core/Classes.h"
+#include "platform/core/TypInfo.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/Picture.h"
@@ -139,6 +140,10 @@ TEST_F(ppGMapTest, TheQueryFollowsTheDescription)
 TEST_F(ppGMapTest, MarkersAreNamedInTurnAndCoordinatesOutsideTheGlobeAreIgnored)
 {
     TppGMapMarkerCollection* markers = Map->GetMarkers();
+    // Published by name, read-only.
+    const TPropInfo* published = GetPropInfo(Map, QStringLiteral("Markers"));
+    ASSERT_NE(published, nullptr);
+    EXPECT_EQ(GetObjectProp(Map, published), markers);
     TppGMapMarker* first = markers->Add();
     TppGMapMarker* second = markers->Add();
     EXPECT_EQ(first->GetName(), QStringLiteral("GMapMarker1"));

@@ -92,6 +92,13 @@ TEST_F(ppTableGridTest, EveryRowHoldsOneCellPerColumnThroughAddsMovesAndRemovals
     Grid->SetRowCount(-2);
     EXPECT_EQ(Grid->GetColCount(), 3);
     EXPECT_EQ(Grid->GetRowCount(), 2);
+    // Removing what is not there is the collections' error, and changes nothing.
+    for (const int32_t index : {-1, 3})
+        EXPECT_THROW(Grid->GetCols()->Remove(index), EListError) << index;
+    for (const int32_t index : {-1, 2})
+        EXPECT_THROW(Grid->GetRows()->Remove(index), EListError) << index;
+    EXPECT_EQ(Grid->GetColCount(), 3);
+    EXPECT_EQ(Grid->GetRowCount(), 2);
 }
 
 TEST_F(ppTableGridTest, WideningSpreadsEvenlyAndWhatDivisionDropsIsLost)

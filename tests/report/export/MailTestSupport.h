@@ -34,9 +34,17 @@ public:
             GetPublisher()->ReceivePage(page.get());
     }
     bool HasEmailGroups() override { return EmailGroups; }
+    // A report's own Print asks for its parameters; the counted calls show
+    // which road a print took.
+    void Print() override
+    {
+        ++PrintCalls;
+        TppProducer::Print();
+    }
 
     bool EmailGroups = false;
     int Prints = 0;
+    int PrintCalls = 0;
 
 private:
     std::vector<std::unique_ptr<TppPage>> FPages;

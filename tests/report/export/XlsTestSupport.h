@@ -139,14 +139,22 @@ inline std::optional<QString> RunProgram(const QString& aTool, const QStringList
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
-// What olefile and xlrd read (see read_xls.py).
-inline std::optional<QJsonObject> ReadWorkbook(const QString& aFileName)
+// What olefile and xlrd read (see read_xls.py): one workbook, or several
+// in one run of the reader.
+inline std::optional<QJsonDocument> ReadWorkbooks(const QStringList& aFileNames)
 {
     const std::optional<QString> output = RunProgram(
-        QStringLiteral("python3"), {QStringLiteral(VELMIRA_SOURCE_DIR "/tests/report/export/scripts/read_xls.py"), aFileName});
+        QStringLiteral("python3"),
+        QStringList{QStringLiteral(VELMIRA_SOURCE_DIR "/tests/report/export/scripts/read_xls.py")} + aFileNames);
     if (!output || output->trimmed() == QStringLiteral("SKIP"))
         return std::nullopt;
-    return QJsonDocument::fromJson(output->toUtf8()).object();
+    return QJsonDocument::fromJson(output->toUtf8());
+}
+
+inline std::optional<QJsonObject> ReadWorkbook(const QString& aFileName)
+{
+    const std::optional<QJsonDocument> read = ReadWorkbooks({aFileName});
+    return read ? std::optional<QJsonObject>(read->object()) : std::nullopt;
 }
 
 // The cell read at the row and column; empty when there is none.

@@ -100,9 +100,14 @@ TEST(ppEmail, AReportGoesOutAsOneAttachmentAndComesBackAsItWas)
     ASSERT_TRUE(received.open(QIODevice::ReadOnly));
     EXPECT_EQ(received.readAll(), QByteArray("\"Proposta 42 página 1\"\r\n\"Proposta 42 página 2\""));
 
-    // The completed name is used again by the next send.
+    // The completed name is used again by the next send, which prints the
+    // report made once more without asking for its parameters again.
+    EXPECT_EQ(report.PrintCalls, 1);
+    ASSERT_TRUE(report.GetInitialized());
     report.SendMail();
     EXPECT_EQ(composer.Calls(), 2);
+    EXPECT_EQ(report.Prints, 2);
+    EXPECT_EQ(report.PrintCalls, 1);
     EXPECT_EQ(report.GetEmailSettings()->GetFileName(), sent);
 }
 

@@ -12,6 +12,7 @@
 #include "report/foundation/ppEmailSettings.h"
 #include "report/foundation/ppSMTPCustom.h"
 #include "report/foundation/ppTypes.h"
+#include "tests/support/FakeComposer.h"
 #include "tests/support/PythonTools.h"
 
 #include <QJsonArray>
@@ -199,4 +200,29 @@ TEST(ppSMTPClient, EachEmailGroupIsAMessageOfItsOwn)
         // Only the last page's last line goes without a line break.
         EXPECT_EQ(Attachment(message, 0), "\"Região " + region.toUtf8() + (i == 1 ? "\"\r\n" : "\""));
     }
+}
+
+// The desktop's mail sender with the message not to be shown: a configured
+// server takes it, the composer is never started; shown, it goes to the
+// composer as before.
+TEST(ppSMTPMapi, AMessageNotShownGoesThroughTheConfiguredServer)
+{
+    TMailSink sink;
+    if (!sink.Ready())
+        GTEST_SKIP() << "no SMTP server (python3-aiosmtpd missing)";
+    RegisterSMTPMapi();
+    TFakeComposer composer(TestOutput::FilePath(QStringLiteral("composer")));
+    TMailedReport report(QStringLiteral("Proposta 42"), 1);
+    Address(report, sink, QStringLiteral("TextFile"));
+    report.GetEmailSettings()->SetPreviewInEmailClient(false);
+    report.SendMail();
+    EXPECT_EQ(composer.Calls(), 0);
+    if (!sink.Outside) {
+        ASSERT_EQ(sink.Count(), 1);
+        EXPECT_EQ(sink.Message(1)[QStringLiteral("headers")].toObject()[QStringLiteral("Subject")].toString(),
+                  QStringLiteral("Proposta nº 42 — cotação de preços"));
+    }
+    report.GetEmailSettings()->SetPreviewInEmailClient(true);
+    report.SendMail();
+    EXPECT_EQ(composer.Calls(), 1);
 }

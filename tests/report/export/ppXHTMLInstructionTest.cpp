@@ -94,6 +94,13 @@ TEST(ppXHTMLInstruction, InnerDivAnchorsAndSymbolText)
                 "overflow: hidden;\">  <div style=\"position: absolute; left: 4px; top: 0px; width: 96px; "
                 "text-decoration: inherit;\">    <a href=\"http://www.example.com/?a=1&amp;b=2\" "
                 "target=\"_blank\">x</a>  </div></div>")));
+    // A text placed past its narrow box (an empty framed text) gets an
+    // inner width of 0, never a negative one.
+    const int32_t width = text->Width;
+    text->Width = 3;
+    EXPECT_TRUE(Div(creator, *text).contains(QStringLiteral("left: 4px; top: 0px; width: 0px;")))
+        << Div(creator, *text).toStdString();
+    text->Width = width;
     // The expansion key wins over the link and enters the call as a script
     // string, whatever it holds.
     text->TextOffset = 0;

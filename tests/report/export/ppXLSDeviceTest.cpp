@@ -8,6 +8,7 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/ImageCodecs.h"
 #include "platform/graphics/Picture.h"
+#include "platform/rtl/DateTime.h"
 #include "platform/rtl/Streams.h"
 #include "report/export/ppXLSDevice.h"
 #include "report/export/ppXLSWorkbook.h"
@@ -296,4 +297,43 @@ TEST(ppXLSDevice, ReportExportCarriesTextsRichTextPicturesAndShapes)
         GTEST_SKIP() << "LibreOffice is not installed";
     EXPECT_EQ(drawing->Pictures, 5);
     EXPECT_EQ(drawing->Shapes, 3);
+}
+
+// The same pages exported twice: the pages keep their texts' formats, so
+// both workbooks carry the same number formats (the currency's symbol not
+// doubled, the minutes not renamed twice).
+TEST(ppXLSDevice, TheSamePagesExportedTwiceGiveTheSameFormats)
+{
+    std::unique_ptr<TppPage> page = NewPage(1, true);
+    AddText(*page, 0, 0, dtCurrency, Currency(10.5), QStringLiteral("R$ 10,50"));
+    AddText(*page, 0, 1, dtDouble, 0.25, QStringLiteral("25%"))->SetDisplayFormat(QStringLiteral("0%"));
+    AddText(*page, 0, 2, dtDateTime, EncodeDate(2026, 1, 2) + EncodeTime(13, 30, 0, 0), QStringLiteral("x"))
+        ->SetDisplayFormat(QStringLiteral("dd/mm/yyyy hh:nn"));
+    AddText(*page, 0, 3, dtBoolean, true, QStringLiteral("Sim"));
+    AddText(*page, 0, 4, dtInteger, Null(), QString())->GetBorder()->SetVisible(true);
+    const auto formats = [&page] {
+        QStringList result;
+        for (int32_t i = 0; i < page->GetDrawCommandCount(); ++i)
+            result << static_cast<TppDrawText*>(page->GetDrawCommandForIndex(i))->GetDisplayFormat();
+        return result;
+    };
+    const QStringList before = formats();
+    QStringList files;
+    for (const char* name : {"twice-1.xls", "twice-2.xls"}) {
+        files << TestOutput::FilePath(QString::fromLatin1(name));
+        TppXLSDataDevice device(nullptr);
+        Export(device, files.last(), {page.get()});
+        EXPECT_EQ(formats(), before) << name;
+    }
+    const std::optional<QJsonDocument> read = ReadWorkbooks(files);
+    if (!read)
+        GTEST_SKIP() << "python3-xlrd or python3-olefile is not installed";
+    const QJsonArray books = read->array();
+    ASSERT_EQ(books.size(), 2);
+    for (int col = 0; col < 5; ++col)
+        EXPECT_EQ(CellAt(books[1].toObject(), 0, col)[QStringLiteral("format")].toString(),
+                  CellAt(books[0].toObject(), 0, col)[QStringLiteral("format")].toString())
+            << col;
+    EXPECT_EQ(CellAt(books[0].toObject(), 0, 2)[QStringLiteral("format")].toString(),
+              QStringLiteral("dd/mm/yyyy hh:mm"));
 }

@@ -469,3 +469,60 @@ TEST(ppXlsxWriter, AWorkbookWithoutRowsStillHasItsWorksheet)
         sheet.contains(QStringLiteral("<pageSetup firstPageNumber=\"1\" orientation=\"portrait\" />")))
         << sheet.toStdString();
 }
+
+namespace {
+
+// The style indexes the worksheet's cells name, and how many the style
+// sheet holds.
+std::pair<QList<int>, int> CellStyles(const QJsonObject& aBook)
+{
+    const QJsonObject parts = aBook[QStringLiteral("parts")].toObject();
+    QList<int> named;
+    static const QRegularExpression style(QStringLiteral("<c r=\"[A-Z]+[0-9]+\" s=\"(-?[0-9]+)\""));
+    for (const QRegularExpressionMatch& match :
+         style.globalMatch(parts[QStringLiteral("xl/worksheets/sheet1.xml")].toString()))
+        named << match.captured(1).toInt();
+    return {named, int(parts[QStringLiteral("xl/styles.xml")].toString().count(QStringLiteral("<xf ")) - 1)};
+}
+
+} // namespace
+
+// Rows with holes: a component that printed nothing, a Null number without
+// border, a framed first cell. Every reader opens both files, every cell
+// names a style the workbook holds, and the holes stay plain empty cells.
+TEST(ppXlsxDevice, RowsWithGapsNameOnlyStylesTheWorkbookHolds)
+{
+    const auto makePages = [] {
+        TPages pages;
+        pages.push_back(NewPage(1, true));
+        TppPage& page = *pages[0];
+        AddText(page, 0, 0, dtString, QStringLiteral("framed"), QStringLiteral("framed"))
+            ->GetBorder()
+            ->SetVisible(true);
+        AddText(page, 0, 2, dtInteger, 7, QStringLiteral("7"));
+        AddText(page, 0, 3, dtInteger, Null(), QString());
+        AddText(page, 0, 5, dtString, QStringLiteral("after"), QStringLiteral("after"));
+        AddText(page, 1, 4, dtDouble, 2.5, QStringLiteral("2,5"));
+        return pages;
+    };
+    for (const bool report : {false, true}) {
+        const QString name = report ? QStringLiteral("gaps-report") : QStringLiteral("gaps-data");
+        const auto [xls, xlsx] =
+            report ? ExportPair<TppXLSReportDevice, TppXlsxReportDevice>(name, makePages)
+                   : ExportPair<TppXLSDataDevice, TppXlsxDataDevice>(name, makePages);
+        const std::optional<QJsonObject> read = ReadXlsx(xlsx, xls);
+        if (!read)
+            GTEST_SKIP() << "python3-openpyxl, python3-xlrd or xmllint is not installed";
+        ExpectSoundPackage(*read);
+        const auto [named, held] = CellStyles(*read);
+        for (int s : named)
+            EXPECT_TRUE(s >= 0 && s < held) << name.toStdString() << ": s=" << s << " of " << held;
+        EXPECT_EQ(CellWithValue(*read, QStringLiteral("after"))[QStringLiteral("value")].toString(),
+                  QStringLiteral("after"))
+            << name.toStdString();
+        if (!report) {
+            EXPECT_TRUE(XlsxCell(*read, 0, 1).isEmpty());
+            EXPECT_EQ(XlsxCell(*read, 0, 5)[QStringLiteral("value")].toString(), QStringLiteral("after"));
+        }
+    }
+}

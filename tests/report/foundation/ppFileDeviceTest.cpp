@@ -179,21 +179,36 @@ TEST_F(FileDeviceTest, GroupsStartingNewFilesLeaveOneFileEach)
     EXPECT_EQ(ReadAll(Path("Report_West.pdf")), "page 9\npage 10\n");
 }
 
-TEST_F(FileDeviceTest, PagesBeforeTheFirstGroupJoinItsFileAndNothingIsDeleted)
+TEST_F(FileDeviceTest, PagesBeforeTheFirstGroupAreDroppedAndNoGroupOrExistingFileLosesAnything)
 {
-    // A title page before the first group: its pages and the group's share
-    // the first group's file; the original name's existing file is kept.
-    WriteFile(Path("Report.pdf"), "old");
-    TLineFileDevice device;
-    device.SetFileName(Path("Report.pdf"));
-    device.StartJob();
-    for (int32_t pageNo = 1; pageNo <= 6; ++pageNo)
-        Send(device, pageNo, pageNo == 3 ? "North" : pageNo == 5 ? "South" : "");
-    device.EndJob();
-    EXPECT_EQ(Files(), (QStringList{"Report.pdf", "Report_North.pdf", "Report_South.pdf"}));
-    EXPECT_EQ(ReadAll(Path("Report.pdf")), "old");
-    EXPECT_EQ(ReadAll(Path("Report_North.pdf")), "page 1\npage 2\npage 3\npage 4\n");
-    EXPECT_EQ(ReadAll(Path("Report_South.pdf")), "page 5\npage 6\n");
+    // Pages before the first group (a title page) go with their unnamed
+    // file; every group keeps all its pages and the original name's
+    // existing file is kept, wherever the first group starts.
+    const struct {
+        int32_t FirstGroupPage;
+        const char* North;
+    } cases[] = {
+        {1, "page 1\npage 2\npage 3\npage 4\n"},
+        {2, "page 2\npage 3\npage 4\n"},
+        {3, "page 3\npage 4\n"},
+        {4, "page 4\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.FirstGroupPage);
+        for (const QString& name : Files())
+            QFile::remove(Path(name));
+        WriteFile(Path("Report.pdf"), "old");
+        TLineFileDevice device;
+        device.SetFileName(Path("Report.pdf"));
+        device.StartJob();
+        for (int32_t pageNo = 1; pageNo <= 6; ++pageNo)
+            Send(device, pageNo, pageNo == c.FirstGroupPage ? "North" : pageNo == 5 ? "South" : "");
+        device.EndJob();
+        EXPECT_EQ(Files(), (QStringList{"Report.pdf", "Report_North.pdf", "Report_South.pdf"}));
+        EXPECT_EQ(ReadAll(Path("Report.pdf")), "old");
+        EXPECT_EQ(ReadAll(Path("Report_North.pdf")), c.North);
+        EXPECT_EQ(ReadAll(Path("Report_South.pdf")), "page 5\npage 6\n");
+    }
 }
 
 namespace {

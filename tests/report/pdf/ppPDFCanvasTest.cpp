@@ -8,6 +8,8 @@
 #include "report/foundation/ppTypes.h"
 #include "report/foundation/ppUtils.h"
 #include "report/pdf/ppPDFCanvas.h"
+#include "report/pdf/ppPDFFont.h"
+#include "report/pdf/ppPDFFontManager.h"
 #include "report/pdf/ppPDFRenderer.h"
 #include "report/pdf/ppPDFRendererImage.h"
 #include "report/pdf/ppPDFRendererShape.h"
@@ -108,6 +110,19 @@ TEST_F(PDFCanvas, GlyphIdsShownInASingleByteFontBecomeTheirCharacters)
     EXPECT_EQ(face.CharactersOfGlyphs({face.GlyphIndex(U'A'), 0xFFFF}), std::u32string(U"A") + char32_t(0));
 }
 
+TEST_F(PDFCanvas, ASymbolFontShowsTheLowBytesOfItsText)
+{
+    EXPECT_EQ(TppPDFCanvas::SymbolTextToBytes(QString::fromUtf16(u"\uF061\u00E7\u2022a")), QByteArray("a\xE7\x22" "a"));
+    TFont font;
+    font.SetName(QStringLiteral("Marlett"));
+    font.SetSize(10);
+    font.SetCharset(SYMBOL_CHARSET);
+    FCanvas.WriteFont(font, QStringLiteral("a"));
+    FCanvas.TextPos(72, 700);
+    FCanvas.WriteText(QString::fromUtf16(u"\uF061\uF028\uF072"));
+    EXPECT_TRUE(Written().contains("(a\\(r) Tj")) << Written().toStdString();
+}
+
 TEST_F(PDFCanvas, CharactersNoListedFamilyHasTakeFontconfigsFamilyForThem)
 {
     // Mathematical bold A: neither Arial's stand-in nor the listed fallbacks
@@ -146,6 +161,41 @@ TEST_F(PDFCanvas, TextNoFamilyHasWhollyTakesTheFamilyShowingMostOfIt)
     const QByteArray content = Written();
     EXPECT_FALSE(content.contains("Arial 10 Tf")) << content.toStdString();
     EXPECT_TRUE(content.contains(family.toLatin1().replace(' ', "") + " 10 Tf")) << content.toStdString();
+}
+
+TEST_F(PDFCanvas, ARunNoFamilyHasWhollyShowsEachCharacterInAFamilyThatHasIt)
+{
+    // Korean beside an emoji: no installed family has both; each keeps its
+    // glyph in a family of its own, the Latin text stays in its font, and
+    // each piece starts where the one before it ends.
+    const QString korean = QString::fromUcs4(U"\uD55C", 1);
+    const QString emoji = QString::fromUcs4(U"\U0001F600", 1);
+    const QString koreanFamily = FamilyCoveringCharacters(QStringLiteral("Arial"), {U'\uD55C'});
+    const QString emojiFamily = FamilyCoveringCharacters(QStringLiteral("Arial"), {U'\U0001F600'});
+    if (koreanFamily.isEmpty() || emojiFamily.isEmpty())
+        GTEST_SKIP() << "no installed family has Korean or the emoji";
+    if (koreanFamily == emojiFamily)
+        GTEST_SKIP() << "an installed family has both";
+    TFont font;
+    font.SetName(QStringLiteral("Arial"));
+    font.SetSize(10);
+    FSettings.SetFontEncoding(feUnicode);
+    FCanvas.SelectFont(font);
+    for (const QString& text : {QStringLiteral("Total ") + korean + emoji, korean + QStringLiteral(" e ") + emoji}) {
+        FStream.SetSize(0);
+        FCanvas.DrawText(72, 700, text);
+        const QByteArray content = Written();
+        EXPECT_TRUE(content.contains("Arial 10 Tf")) << content.toStdString();
+        EXPECT_EQ(content.count(" 10 Tf"), 3) << content.toStdString();
+        EXPECT_EQ(content.count(" Tm\r\n"), 3) << content.toStdString();
+        EXPECT_TRUE(content.contains("1 0 0.0 1 72.0 700.0 Tm")) << content.toStdString();
+        EXPECT_EQ(FCanvas.GetCurrentFont().GetName(), QStringLiteral("Arial")) << "the text's font stays current";
+    }
+    QString shown;
+    for (int32_t i = 0; i < FXref.GetPDFFontManager().GetPDFFontCount(); ++i)
+        for (const auto& [glyph, characters] : FXref.GetPDFFontManager().GetPDFFontForIndex(i).GetGlyphs())
+            shown += characters;
+    EXPECT_TRUE(shown.contains(korean) && shown.contains(emoji)) << shown.toStdString();
 }
 
 TEST_F(PDFCanvas, AnArcBetweenEqualAnglesIsTheWholeEllipseInFivePieces)

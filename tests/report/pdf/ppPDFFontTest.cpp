@@ -73,6 +73,21 @@ TEST(PDFFont, AnsiFontsAreSubsetWholeOrNamedAsTheSettingsSay)
         settings.SetEmbedFontOptions(c.Options);
         WritePdf(fileName, {page.get()}, &settings);
         ExpectQpdfClean(fileName);
+        // The companions follow the font in their saving order: descriptor,
+        // font file, widths, encoding.
+        const QByteArray file = ReadFile(fileName);
+        const QRegularExpressionMatch font =
+            QRegularExpression(QStringLiteral("(\\d+) 0 obj\r\n<< /Type /Font\r\n/Subtype /TrueType"))
+                .match(QString::fromLatin1(file));
+        ASSERT_TRUE(font.hasMatch()) << c.Name;
+        const int32_t n = font.captured(1).toInt();
+        const auto at = [&file](int32_t aNumber) { return file.indexOf(QByteArray::number(aNumber) + " 0 obj\r\n"); };
+        std::vector<int32_t> order{n + 2};
+        if (c.Options.Contains(efAllFonts))
+            order.push_back(n + 4);
+        order.insert(order.end(), {n + 3, n + 1});
+        for (size_t i = 1; i < order.size(); ++i)
+            EXPECT_LT(at(order[i - 1]), at(order[i])) << c.Name << ": object " << order[i];
         const QString fonts = FontList(fileName);
         if (fonts.isEmpty())
             continue;
@@ -81,6 +96,63 @@ TEST(PDFFont, AnsiFontsAreSubsetWholeOrNamedAsTheSettingsSay)
             << c.Name << "\n" << fonts.toStdString();
         const TToolResult shown = RunTool(QStringLiteral("pdftotext"), {fileName, QStringLiteral("-")});
         EXPECT_TRUE(shown.Output.contains(text)) << c.Name << ": " << shown.Output.toStdString();
+    }
+}
+
+TEST(PDFFont, ATrueTypeFontsCharacterRangeAndWidthsComeFromItsMetrics)
+{
+    // A text face maps the whole single-byte range; a symbol face only the
+    // part of its private-use page that it draws, as codes 0 to 255.
+    const struct {
+        const char* Name;
+        const char* Text;
+        bool Symbol;
+    } cases[] = {
+        {"Arial", "Preço à vista", false},
+        {"Marlett", "abc", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TFont font;
+        font.SetName(QString::fromLatin1(c.Name));
+        const TTextMetric& metric = font.Instance()->TextMetric();
+        const auto [first, last] = TppPDFFont::SimpleCharRange(metric);
+        EXPECT_LE(0, first);
+        EXPECT_LE(first, last);
+        EXPECT_LE(last, 255);
+        if (c.Symbol && metric.tmCharSet == SYMBOL_CHARSET && metric.tmFirstChar >= 0xF000)
+            EXPECT_EQ(std::pair(first, last), std::pair(metric.tmFirstChar - 0xF000, std::min(metric.tmLastChar - 0xF000, 255)));
+        if (!c.Symbol)
+            EXPECT_EQ(std::pair(first, last), std::pair(int32_t(metric.tmFirstChar), 255));
+
+        const QString text = QString::fromUtf8(c.Text);
+        const QString fileName = TestOutput::FilePath(QStringLiteral("range-%1.pdf").arg(QString::fromLatin1(c.Name)));
+        auto page = TextPage(text, font.GetName());
+        WritePdf(fileName, {page.get()});
+        ExpectQpdfClean(fileName);
+        const QString file = QString::fromLatin1(ReadFile(fileName));
+        const QRegularExpressionMatch dictionary =
+            QRegularExpression(QStringLiteral("/Subtype /TrueType\r\n.*?/FirstChar (\\d+)\r\n/LastChar (\\d+)\r\n"
+                                              "/FontDescriptor \\d+ 0 R\r\n/Widths (\\d+) 0 R"),
+                               QRegularExpression::DotMatchesEverythingOption)
+                .match(file);
+        ASSERT_TRUE(dictionary.hasMatch());
+        EXPECT_EQ(dictionary.captured(1).toInt(), first);
+        EXPECT_EQ(dictionary.captured(2).toInt(), last);
+        const QRegularExpressionMatch widths =
+            QRegularExpression(QStringLiteral("\\b%1 0 obj\r\n\\[\r\n([^\\]]*)\r\n\\]").arg(dictionary.captured(3)))
+                .match(file);
+        ASSERT_TRUE(widths.hasMatch());
+        EXPECT_EQ(widths.captured(1).split(u' ', Qt::SkipEmptyParts).size(), last - first + 1)
+            << "one width a code of the range";
+        if (!c.Symbol) {
+            const TToolResult shown = RunTool(QStringLiteral("pdftotext"), {fileName, QStringLiteral("-")});
+            if (shown.Found)
+                EXPECT_TRUE(shown.Output.contains(text)) << shown.Output.toStdString();
+        }
+        const QString fonts = FontList(fileName);
+        if (!fonts.isEmpty())
+            EXPECT_TRUE(fonts.contains(QStringLiteral("TrueType"))) << fonts.toStdString();
     }
 }
 

@@ -212,4 +212,38 @@ TEST(PDFArchive, AFaceWithoutTrueTypeOutlinesGivesWayToAnEmbeddedOne)
     ExpectArchiveRulesKept(fileName);
 }
 
+// A symbolic face (Marlett's glyphs sit behind the symbol code page) gets
+// no /Encoding in an archive, in either font encoding; a text face keeps
+// its own.
+TEST(PDFArchive, ASymbolicTrueTypeFaceHasNoEncoding)
+{
+    TFont marlett;
+    marlett.SetName(QStringLiteral("Marlett"));
+    if (!(marlett.Instance()->Face().Metrics().Symbol && marlett.Instance()->Face().Metrics().TrueTypeOutlines))
+        GTEST_SKIP() << "no symbolic TrueType Marlett is installed";
+    for (const TppFontEncoding encoding : {feAnsi, feUnicode}) {
+        TppPDFSettings settings;
+        settings.SetFontEncoding(encoding);
+        auto page = MakePdfPage(1);
+        AddMetaText(*page, 20000, QStringLiteral("Marlett"), QStringLiteral("abc"))->GetFont()->SetCharset(SYMBOL_CHARSET);
+        AddMetaText(*page, 30000, QStringLiteral("Arial"), QStringLiteral("Proposta"));
+        const QString fileName = TestOutput::FilePath(encoding == feAnsi ? QStringLiteral("pdfa-symbol-ansi.pdf")
+                                                                         : QStringLiteral("pdfa-symbol-unicode.pdf"));
+        WritePdf(fileName, {page.get()}, &settings, true);
+        const QByteArray file = ReadFile(fileName);
+        // Each simple TrueType font's name, and whether it names an encoding.
+        const QRegularExpression font(
+            QStringLiteral("/Subtype /TrueType\\r\\n/Name /(?:[A-Y]{6}\\+)?(\\w+)\\r\\n([^>]*)>>"));
+        QStringList encoded;
+        QStringList plain;
+        for (const QRegularExpressionMatch& match : font.globalMatch(QString::fromLatin1(file)))
+            (match.captured(2).contains(QStringLiteral("/Encoding")) ? encoded : plain) << match.captured(1);
+        EXPECT_EQ(plain, QStringList{QStringLiteral("Marlett")}) << int(encoding);
+        // Arial is a composite font with Unicode text.
+        EXPECT_EQ(encoded, encoding == feAnsi ? QStringList{QStringLiteral("Arial")} : QStringList()) << int(encoding);
+        ExpectQpdfClean(fileName);
+        ExpectArchiveRulesKept(fileName);
+    }
+}
+
 } // namespace

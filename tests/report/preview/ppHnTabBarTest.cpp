@@ -3,7 +3,10 @@
 
 #include "report/preview/ppHnTabBar.h"
 
+#include "platform/core/ComponentStream.h"
+#include "platform/core/TypInfo.h"
 #include "platform/graphics/Colors.h"
+#include "platform/rtl/Streams.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/ui/Buttons.h"
 #include "platform/ui/Forms.h"
@@ -238,4 +241,37 @@ TEST_F(ppHnTabBarTest, ThePainterDrawsNoDividerBesideTheSelectedTabAndAModifiedC
     EXPECT_EQ(UiTest::PixelColor(image, selected.Right - 4, selected.Bottom - 3),
               ColorToRGB(painter->GetTabColor()));
     UiTest::SaveScreenshot(Form, QStringLiteral("tabbar-painter"));
+}
+
+// Every colour and font of the modern painter is published by name and
+// streamed when it differs from its default.
+TEST(ppHnModernTabBarPainter, ColoursAndFontsArePublishedAndStreamed)
+{
+    const char* const colors[] = {"Color", "TabColor", "ControlDivideColor", "BorderColor", "ModifiedCrossColor",
+                                  "CloseRectColor", "CloseRectColorDisabled", "CloseCrossColorDisabled",
+                                  "CloseCrossColorSelected", "CloseCrossColor", "CloseColor", "CloseColorSelected",
+                                  "DividerColor", "MoveDividerColor"};
+    TppHnModernTabBarPainter painter(nullptr);
+    for (size_t i = 0; i < std::size(colors); ++i) {
+        const QString name = QString::fromLatin1(colors[i]);
+        ASSERT_NE(GetPropInfo(&painter, name), nullptr) << colors[i];
+        EXPECT_EQ(TColor(GetOrdProp(&painter, name)),
+                  TppHnModernTabBarPainter::DefaultColors[i])
+            << colors[i];
+        SetOrdProp(&painter, name, int64_t(0x010203 + i));
+        EXPECT_EQ(painter.GetColorOf(TppHnModernTabBarPainter::TColorRole(i)), TColor(0x010203 + i)) << colors[i];
+    }
+    for (const char* font : {"Font", "DisabledFont", "SelectedFont"})
+        EXPECT_NE(GetPropInfo(&painter, QString::fromLatin1(font)), nullptr) << font;
+    painter.GetSelectedFont()->SetSize(14);
+    painter.GetDisabledFont()->SetColor(clRed);
+    TMemoryStream stream;
+    WriteComponentToStream(stream, &painter);
+    stream.SetPosition(0);
+    TppHnModernTabBarPainter read(nullptr);
+    ReadComponentFromStream(stream, &read);
+    for (size_t i = 0; i < std::size(colors); ++i)
+        EXPECT_EQ(read.GetColorOf(TppHnModernTabBarPainter::TColorRole(i)), TColor(0x010203 + i)) << colors[i];
+    EXPECT_EQ(read.GetSelectedFont()->GetSize(), 14);
+    EXPECT_EQ(read.GetDisabledFont()->GetColor(), clRed);
 }

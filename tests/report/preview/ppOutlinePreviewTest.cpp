@@ -169,6 +169,11 @@ TEST_F(ppOutlinePreviewTest, TheOutlineOfAGroupedReportLeadsToThePagesThatPrintE
     TGroupedReport& report = *Grouped;
     Open(report.Report);
     ASSERT_TRUE(Preview()->GetOutlineVisible());
+    // Whether the outline is enabled is the report's word at each asking.
+    EXPECT_TRUE(Preview()->GetOutlineEnabled());
+    report.Report->GetOutlineSettings()->SetEnabled(false);
+    EXPECT_FALSE(Preview()->GetOutlineEnabled());
+    report.Report->GetOutlineSettings()->SetEnabled(true);
     // Page 1 carries the outline as it stood at its end.
     EXPECT_FALSE(Outline()->GetComplete());
     UiTest::SaveScreenshot(Form, QStringLiteral("outline-first-page"));

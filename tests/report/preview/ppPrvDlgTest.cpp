@@ -245,6 +245,10 @@ TEST_F(ppPrvDlgTest, WhileGeneratingEscLeavesTheWindowOpenAndTheCancelButtonCanc
     EXPECT_FALSE(form->GetPrintButton()->GetEnabled());
     EXPECT_FALSE(form->GetNextButton()->GetEnabled());
     EXPECT_EQ(form->GetCancelButton()->GetCaption(), QStringLiteral("Fechar"));
+    // Counted from here: pages handed over while the cancel was on its way
+    // (a fast machine generates many) are shown before it takes effect.
+    int32_t pageChanges = 0;
+    form->GetPreview()->OnPageChange = [&](TObject*) { ++pageChanges; };
     viewer->GotoPage(2);
     EXPECT_EQ(pageChanges, 0) << "a cancelled preview keeps its toolbar still";
 
@@ -376,6 +380,8 @@ TEST_F(ppPrvDlgTest, ThePrintButtonPrintsTheReportOnThePrinter)
 {
     PreviewFixture report(PreviewFixture::RowsPerPage() * 3);
     report.Report->GetPrinterSetup()->SetPrinterName(FilePrinterName());
+    int32_t asked = 0;
+    report.Report->OnInitializeParameters = [&](TObject*, bool&) { ++asked; };
     TppPrintPreview* form = Open(report);
     ASSERT_NE(form, nullptr);
     UiTest::ShowForm(form);
@@ -386,6 +392,7 @@ TEST_F(ppPrvDlgTest, ThePrintButtonPrintsTheReportOnThePrinter)
     ClickItem(form, form->GetPrintButton());
     EXPECT_EQ(before, 1);
     EXPECT_EQ(after, 1);
+    EXPECT_EQ(asked, 1) << "the pages previewed are printed with the parameters they were made with";
     EXPECT_EQ(report.Report->GetDeviceType(), QStringLiteral("Screen")) << "the preview stays the report's device";
     const QString pdf = Folder + QStringLiteral("/Proposta.pdf");
     ASSERT_TRUE(QFile::exists(pdf));
@@ -435,6 +442,8 @@ TEST_F(ppPrvDlgTest, TheEmailButtonSendsTheReportThroughTheComposeWindow)
     settings->SetReportFormat(QStringLiteral("TextFile"));
     settings->GetRecipients()->SetText(QStringLiteral("compras@prefeitura.example"));
     settings->SetSubject(QStringLiteral("Proposta pela visualização"));
+    int32_t asked = 0;
+    report.Report->OnInitializeParameters = [&](TObject*, bool&) { ++asked; };
     TppPrintPreview* form = Open(report);
     ASSERT_NE(form, nullptr);
     UiTest::ShowForm(form);
@@ -447,6 +456,7 @@ TEST_F(ppPrvDlgTest, TheEmailButtonSendsTheReportThroughTheComposeWindow)
     ASSERT_EQ(composer.Calls(), 1);
     EXPECT_TRUE(composer.Arguments().contains(QStringLiteral("Proposta pela visualização")));
     EXPECT_EQ(report.Report->GetDeviceType(), QStringLiteral("Screen")) << "the preview stays the report's device";
+    EXPECT_EQ(asked, 1) << "the pages previewed are sent with the parameters they were made with";
     ClickItem(form, form->GetNextButton());
     EXPECT_EQ(Viewer(form)->GetAbsolutePageNo(), 2) << "the preview still pages";
     delete form;
@@ -499,6 +509,7 @@ public:
     }
 
     void SetViewer(TppViewer* aViewer) override { Log().append(aViewer ? "viewer" : "no viewer"); }
+    void SetStatusBar(TStatusBar*) override {}
     void SetStatusBarWkv(TppWKVStatusBar*) override {}
     void SetTextSearchSettings(TppTextSearchSettings* aSettings) override { FSettings.Assign(aSettings); }
     TppTextSearchSettings* GetTextSearchSettings() const override { return &FSettings; }

@@ -6,6 +6,7 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Colors.h"
 #include "platform/graphics/Dib.h"
+#include "platform/ui/ComCtrls.h"
 #include "report/foundation/ppGraphicsDevice.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/StdCtrls.h"
@@ -36,23 +37,28 @@ namespace {
 
 // Pixels of the highlight's background colour, as near as the viewer's
 // 16-bit page pictures hold it.
+bool IsHighlight(QRgb aPixel)
+{
+    const TColor highlight = ColorToRGB(clHighlight);
+    return std::abs(qRed(aPixel) - int(highlight & 0xFF)) <= 8 &&
+           std::abs(qGreen(aPixel) - int((highlight >> 8) & 0xFF)) <= 8 &&
+           std::abs(qBlue(aPixel) - int((highlight >> 16) & 0xFF)) <= 8;
+}
+
 int32_t HighlightPixels(const QImage& aImage)
 {
-    const QColor highlight(QRgb(0xFF000000u | ((ColorToRGB(clHighlight) & 0xFF) << 16) |
-                                (ColorToRGB(clHighlight) & 0xFF00) | ((ColorToRGB(clHighlight) >> 16) & 0xFF)));
     int32_t count = 0;
     for (int32_t y = 0; y < aImage.height(); ++y)
-        for (int32_t x = 0; x < aImage.width(); ++x) {
-            const QColor pixel = aImage.pixelColor(x, y);
-            count += std::abs(pixel.red() - highlight.red()) <= 8 && std::abs(pixel.green() - highlight.green()) <= 8 &&
-                     std::abs(pixel.blue() - highlight.blue()) <= 8;
-        }
+        for (int32_t x = 0; x < aImage.width(); ++x)
+            count += IsHighlight(aImage.pixel(x, y));
     return count;
 }
 
 struct ppTextSearchPreviewTest : ppPrinterTest {
     UiTest::TUiApp Ui;
     bool SinglePage = false;
+    // Behind a single-page viewer: the pages the report keeps, or none.
+    bool CachePages = true;
     std::unique_ptr<PreviewFixture> Report;
     TppPrintPreview* Form = nullptr;
 
@@ -80,7 +86,7 @@ struct ppTextSearchPreviewTest : ppPrinterTest {
         Report->Report->GetPreviewFormSettings()->SetPageDisplay(pdContinuous);
         if (SinglePage) {
             // One page at a time, searched in the pages the report keeps.
-            Report->Report->SetCachePages(true);
+            Report->Report->SetCachePages(CachePages);
             Report->Report->GetPreviewFormSettings()->SetSinglePageOnly(true);
         }
         Report->Report->Print();
@@ -259,6 +265,36 @@ TEST_F(ppTextSearchPreviewTest, OnceTheSearchEndsThePageStatusIsBack)
         UiTest::ProcessEvents();
         EXPECT_EQ(PageStatus(), expected);
     }
+}
+
+TEST_F(ppTextSearchPreviewTest, APlainStatusBarTakesThePageAndTheSearchTextsAndTheFocusAfterAZoom)
+{
+    TppTextSearchPreview* search = Open();
+    ASSERT_NE(search, nullptr);
+    auto* bar = new TStatusBar(Form);
+    bar->SetParent(Form);
+    Preview()->SetStatusBar(bar);
+    const auto plainText = [bar](int32_t aIndex) {
+        return bar->GetPanels()->GetCount() > aIndex ? bar->GetPanels()->GetItems(aIndex)->GetText() : QString();
+    };
+    Viewer()->GotoPage(2);
+    UiTest::WaitUntil([&] { return plainText(0) == QStringLiteral("Página 2 de 3"); }, 60000);
+    ASSERT_EQ(bar->GetPanels()->GetCount(), 2);
+    EXPECT_EQ(plainText(0), QStringLiteral("Página 2 de 3"));
+    EXPECT_EQ(bar->GetPanels()->GetItems(0)->GetWidth(), 275);
+    search->GetTextSearchSettings()->SetWholeWord(true);
+    TypeAndEnter(search, QStringLiteral("Página"));
+    EXPECT_TRUE(plainText(1).startsWith(QStringLiteral("Encontrado "))) << plainText(1).toStdString();
+    EXPECT_EQ(plainText(1), SearchStatus()) << "both bars show the hit count";
+    UiTest::Click(search->GetNextButton());
+    UiTest::ProcessEvents();
+    EXPECT_EQ(plainText(1), SearchStatus());
+    EXPECT_EQ(bar->GetCursor(), crDefault) << "the hourglass only while pages generate";
+    UiTest::SaveScreenshot(Form, QStringLiteral("search-plain-status-bar"));
+
+    Preview()->Zoom(zsWholePage);
+    UiTest::ProcessEvents();
+    EXPECT_TRUE(bar->Focused());
 }
 
 TEST_F(ppTextSearchPreviewTest, TheMenuOptionsToggleAndTheStartItemsExcludeEachOther)
@@ -456,6 +492,32 @@ TEST_F(ppTextSearchPreviewTest, OnASinglePageTheHighlightCoversItsHitAndFollowsT
     UiTest::SaveScreenshot(Form, QStringLiteral("search-single-page"));
 }
 
+// A single-page viewer of a report that keeps no pages: the search asks the
+// report for each page through a device of its own and finds the footer on
+// every page; the viewer shows each hit's page and keeps its report.
+TEST_F(ppTextSearchPreviewTest, OnASinglePageWithoutThePageCacheEveryPageIsSearched)
+{
+    SinglePage = true;
+    CachePages = false;
+    TppTextSearchPreview* search = Open();
+    ASSERT_NE(search, nullptr);
+    ASSERT_TRUE(Viewer()->GetSinglePageOnly());
+    ASSERT_FALSE(Viewer()->GetReport()->GetPublisher()->GetCachePages());
+    search->GetTextSearchSettings()->SetWholeWord(true);
+    TypeAndEnter(search, QStringLiteral("Página"));
+    EXPECT_EQ(Viewer()->GetAbsolutePageNo(), 1);
+    for (const int32_t page : {2, 3}) {
+        UiTest::Click(search->GetNextButton());
+        UiTest::ProcessEvents();
+        EXPECT_EQ(Viewer()->GetAbsolutePageNo(), page);
+        EXPECT_EQ(search->GetSearchEngine()->GetCurrentPageNo(), page);
+    }
+    EXPECT_EQ(search->GetSearchEngine()->GetTotalFound(), 3);
+    EXPECT_TRUE(SearchStatus().startsWith(QStringLiteral("Encontrado 3 de 3"))) << SearchStatus().toStdString();
+    EXPECT_EQ(Viewer()->GetScreenDevice()->GetPublisher(), Viewer()->GetReport()->GetPublisher());
+    UiTest::SaveScreenshot(Form, QStringLiteral("search-single-page-uncached"));
+}
+
 TEST_F(ppTextSearchPreviewTest, AJumpPastTheSearchedPagesSearchesThePagesBetweenFirst)
 {
     // Still generating: a search from page 3 ends at the first page with
@@ -507,4 +569,62 @@ TEST_F(ppTextSearchPreviewTest, AWordOnAPageStillToComeIsHighlightedAsSoonAsThat
     EXPECT_EQ(Viewer()->GetAbsolutePageNo(), 25);
     EXPECT_EQ(highlights.front()->GetPage()->GetAbsolutePageNo(), 25);
     EXPECT_TRUE(SearchStatus().startsWith(QStringLiteral("Encontrado 1 de 1...mais..."))) << SearchStatus().toStdString();
+}
+
+namespace {
+
+// The rows and columns of the viewer's picture in the highlight's colour.
+TRect HighlightBounds(const QImage& aShown)
+{
+    const QImage image = aShown.convertToFormat(QImage::Format_RGB32);
+    TRect bounds(image.width(), image.height(), -1, -1);
+    for (int32_t y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int32_t x = 0; x < image.width(); ++x)
+            if (IsHighlight(line[x]))
+                bounds = TRect(std::min(bounds.Left, x), std::min(bounds.Top, y), std::max(bounds.Right, x),
+                               std::max(bounds.Bottom, y));
+    }
+    return bounds;
+}
+
+} // namespace
+
+// A hit far down the report, low on its page, shows whole and clear of the
+// edges in every page layout, from the first page, at a zoom that shows the
+// page's width and at one that shows less than it.
+TEST_F(ppTextSearchPreviewTest, TheHitFoundIsScrolledWhollyIntoView)
+{
+    TppTextSearchPreview* search = Open(5);
+    ASSERT_NE(search, nullptr);
+    search->GetTextSearchSettings()->SetCaseSensitive(true);
+    search->GetTextSearchSettings()->SetWholeWord(true);
+    // The last item of page 4.
+    const QString item = QStringLiteral("Item %1").arg(PreviewFixture::RowsPerPage() * 4);
+    const struct {
+        TppPageDisplayType Display;
+        TppZoomSettingType Zoom;
+    } cases[] = {{pdSingle, zsPageWidth}, {pdTwoUp, zsPercentage}, {pdContinuous, zsPageWidth},
+                 {pdContinuousTwoUp, zsPercentage}};
+    for (const auto& c : cases) {
+        const std::string where = QStringLiteral("display %1 zoom %2").arg(int(c.Display)).arg(int(c.Zoom)).toStdString();
+        Viewer()->SetPageDisplay(c.Display);
+        Viewer()->SetZoomSetting(c.Zoom);
+        if (c.Zoom == zsPercentage)
+            Viewer()->SetZoomPercentage(250);
+        Viewer()->FirstPage();
+        UiTest::ProcessEvents();
+        TypeAndEnter(search, item);
+        ASSERT_TRUE(SearchStatus().startsWith(QStringLiteral("Encontrado 1 de 1"))) << where;
+        UiTest::ProcessEvents();
+        const QImage shown = UiTest::Grab(Viewer());
+        const TRect lit = HighlightBounds(shown);
+        ASSERT_LE(lit.Left, lit.Right) << where << ": no highlight on screen";
+        // Clear of every edge: nothing of it cut off.
+        EXPECT_GE(lit.Top, 4) << where;
+        EXPECT_LE(lit.Bottom, shown.height() - 5) << where;
+        EXPECT_GE(lit.Left, 1) << where;
+        EXPECT_LE(lit.Right, shown.width() - 2) << where;
+    }
+    UiTest::SaveScreenshot(Form, QStringLiteral("search-hit-in-view"));
 }

@@ -218,17 +218,34 @@ TEST_F(ppViewrTest, ZoomClicksGoTwentyPointsInAndOutWithShiftAlone)
     EXPECT_EQ(Viewer->GetCalculatedZoom(), 120);
 }
 
+// While a far page or "Última Página" waits for its pages, what is on
+// screen still scrolls and zooms: only the renderer's own requests freeze it.
 TEST_F(ppViewrTest, LastPageBeforeTheEndRequestsTheRestAndLandsOnTheLastPage)
 {
     PreviewFixture report(PreviewFixture::RowsPerPage() * 250);
     Viewer->SetPageIncrement(100);
+    Viewer->SetZoomSetting(zsPercentage);
+    Viewer->SetZoomPercentage(100);
     Print(report);
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(Device()->PagesGenerated(), 100);
     EXPECT_FALSE(Device()->LastPageGenerated());
-    Viewer->LastPage();
-    ASSERT_TRUE(UiTest::WaitUntil([&] { return Device()->LastPageGenerated() && !Viewer->GetBusy(); }, 60000));
-    UiTest::ProcessEvents();
+    const std::function<void()> navigations[] = {[&] { Viewer->GotoPage(150); }, [&] { Viewer->LastPage(); }};
+    for (const auto& navigate : navigations) {
+        navigate();
+        ASSERT_TRUE(Device()->GetPageCacheBusy()) << Device()->PagesGenerated();
+        EXPECT_FALSE(Device()->GetPageRenderer()->GetGenerating());
+        EXPECT_TRUE(Device()->GetPageControl()->GetEnableScroll());
+        const int32_t zoom = Viewer->GetCalculatedZoom() == 150 ? 120 : 150;
+        Viewer->SetZoomPercentage(zoom);
+        EXPECT_EQ(Viewer->GetCalculatedZoom(), zoom);
+        TScrollBar* vertical = Viewer->GetScrollablePaintBox()->GetVerticalScrollbar();
+        const int32_t top = Device()->GetPageRenderer()->GetCurrentScreenInfo().PosY;
+        vertical->SetPosition(vertical->GetPosition() + 40);
+        EXPECT_NE(Device()->GetPageRenderer()->GetCurrentScreenInfo().PosY, top);
+        ASSERT_TRUE(WaitIdle());
+        UiTest::ProcessEvents();
+    }
     EXPECT_EQ(Device()->PagesGenerated(), 250);
     EXPECT_EQ(Viewer->GetAbsolutePageNo(), 250);
     Viewer->GotoPage(500);

@@ -102,6 +102,8 @@ def font_program(descriptor):
 
 def check_simple_truetype(font, name):
     encoding = font.get("/Encoding")
+    if int(font.FontDescriptor.get("/Flags", 0)) & 4 and encoding is not None:
+        fail(f"{name}: a symbolic TrueType font with an /Encoding")
     if isinstance(encoding, pikepdf.Dictionary) and "/Differences" in encoding:
         fail(f"{name}: a TrueType encoding with /Differences")
     key, program = font_program(font.FontDescriptor)
