@@ -61,7 +61,7 @@ struct TShared {
 
 // Never destroyed on its own: the finalisation frees the objects, while
 // GDI+ still runs, whenever it comes.
-TShared& Shared()
+TShared& GPShared()
 {
     static TShared& shared = *new TShared;
     return shared;
@@ -195,16 +195,16 @@ void GPPaintOn(TCanvas* dc, const TRect& r, const std::function<void(TqeGPCanvas
 
 TqeGPPaintCanvas* GPPaintCanvas()
 {
-    if (!Shared().PaintCanvas)
-        Shared().PaintCanvas = std::make_unique<TqeGPPaintCanvas>();
-    return Shared().PaintCanvas.get();
+    if (!GPShared().PaintCanvas)
+        GPShared().PaintCanvas = std::make_unique<TqeGPPaintCanvas>();
+    return GPShared().PaintCanvas.get();
 }
 
 TqeGPAlphaBlendAttributes* GPAlphaBlendAttributes()
 {
-    if (!Shared().AlphaBlend)
-        Shared().AlphaBlend = std::make_unique<TqeGPAlphaBlendAttributes>();
-    return Shared().AlphaBlend.get();
+    if (!GPShared().AlphaBlend)
+        GPShared().AlphaBlend = std::make_unique<TqeGPAlphaBlendAttributes>();
+    return GPShared().AlphaBlend.get();
 }
 
 // ------------------------------------------------------------ TqeGPCanvas
@@ -801,6 +801,6 @@ void FinalizeGDIPlusClasses()
 {
     // The streaming and picture registrations stay: this runs at exit too,
     // when those registries may already be gone, and they empty themselves.
-    Shared() = TShared{};
+    GPShared() = TShared{};
     GPUnloadLibrary();
 }

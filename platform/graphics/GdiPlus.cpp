@@ -501,18 +501,18 @@ QRectF PenBox(const GpPen* pen, const QRectF& box)
 
 // ------------------------------------------------------------ images
 
-struct TFormat {
+struct TGpPixelLayout {
     PixelFormat Gdi;
     QImage::Format Qt;
 };
-constexpr TFormat kFormats[] = {{PixelFormat32bppPARGB, QImage::Format_ARGB32_Premultiplied},
+constexpr TGpPixelLayout kFormats[] = {{PixelFormat32bppPARGB, QImage::Format_ARGB32_Premultiplied},
                                 {PixelFormat32bppARGB, QImage::Format_ARGB32},
                                 {PixelFormat32bppRGB, QImage::Format_RGB32},
                                 {PixelFormat24bppRGB, QImage::Format_BGR888}};
 
 bool QtFormat(PixelFormat format, QImage::Format& qt)
 {
-    for (const TFormat& f : kFormats)
+    for (const TGpPixelLayout& f : kFormats)
         if (f.Gdi == format) {
             qt = f.Qt;
             return true;

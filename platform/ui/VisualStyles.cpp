@@ -209,7 +209,7 @@ TLook LookOf(TStyleClass cls, int32_t part, int32_t state)
     }
 }
 
-QStyle::State StateOf(const TLook& look)
+QStyle::State StyleStateOf(const TLook& look)
 {
     QStyle::State flags = QStyle::State_None;
     if (look.Enabled)
@@ -246,7 +246,7 @@ struct TPaint {
     {
         TOption option;
         option.rect = Rect;
-        option.state = StateOf(Look);
+        option.state = StyleStateOf(Look);
         option.palette = QApplication::palette();
         option.direction = Qt::LeftToRight;
         return option;

@@ -7,17 +7,13 @@
 
 #include "platform/graphics/Bitmap.h"
 #include "platform/ui/VisualStyles.h"
+#include "tests/platform/ui/VisualStylesEntry.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
 namespace {
-
-template <class F> const F& Entry(const char* name)
-{
-    return std::any_cast<const F&>(VisualStylesExports().at(QString::fromLatin1(name)));
-}
 
 std::unique_ptr<TBitmap> WhiteTarget()
 {
@@ -31,8 +27,8 @@ std::unique_ptr<TBitmap> WhiteTarget()
 
 TEST(BufferedPaint, ThePictureReachesTheTargetOnlyAtAnUpdatingEnd)
 {
-    const auto& begin = Entry<TBeginBufferedPaint>("BeginBufferedPaint");
-    const auto& end = Entry<TEndBufferedPaint>("EndBufferedPaint");
+    const auto& begin = VisualStylesEntry<TBeginBufferedPaint>("BeginBufferedPaint");
+    const auto& end = VisualStylesEntry<TEndBufferedPaint>("EndBufferedPaint");
     for (bool update : {true, false}) {
         auto target = WhiteTarget();
         TCanvas* canvas = nullptr;
@@ -59,9 +55,9 @@ TEST(BufferedPaint, ThePictureReachesTheTargetOnlyAtAnUpdatingEnd)
 
 TEST(BufferedPaint, BadHandlesAndRectanglesGetTheLibrarysAnswers)
 {
-    const auto& begin = Entry<TBeginBufferedPaint>("BeginBufferedPaint");
-    const auto& end = Entry<TEndBufferedPaint>("EndBufferedPaint");
-    const auto& setAlpha = Entry<TBufferedPaintSetAlpha>("BufferedPaintSetAlpha");
+    const auto& begin = VisualStylesEntry<TBeginBufferedPaint>("BeginBufferedPaint");
+    const auto& end = VisualStylesEntry<TEndBufferedPaint>("EndBufferedPaint");
+    const auto& setAlpha = VisualStylesEntry<TBufferedPaintSetAlpha>("BufferedPaintSetAlpha");
     auto target = WhiteTarget();
     TCanvas* canvas = nullptr;
     for (const TRect& empty : {Rect(10, 10, 10, 20), Rect(10, 10, 5, 5)}) {
@@ -77,5 +73,5 @@ TEST(BufferedPaint, BadHandlesAndRectanglesGetTheLibrarysAnswers)
     EXPECT_EQ(end(buffer, true), VS_S_OK);
     EXPECT_EQ(end(buffer, true), VS_E_HANDLE); // ended once only
     for (const char* name : {"BufferedPaintInit", "BufferedPaintUnInit"})
-        EXPECT_EQ(Entry<TBufferedPaintInit>(name)(), VS_S_OK) << name;
+        EXPECT_EQ(VisualStylesEntry<TBufferedPaintInit>(name)(), VS_S_OK) << name;
 }

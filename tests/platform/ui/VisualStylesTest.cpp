@@ -6,6 +6,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/MessageWindows.h"
 #include "platform/ui/VisualStyles.h"
+#include "tests/platform/ui/VisualStylesEntry.h"
 #include "tests/support/ui/UiHarness.h"
 
 #include <QApplication>
@@ -19,14 +20,9 @@
 
 namespace {
 
-template <class F> const F& Entry(const char* name)
-{
-    return std::any_cast<const F&>(VisualStylesExports().at(QString::fromLatin1(name)));
-}
-
 uintptr_t Open(const char* classList)
 {
-    return Entry<TOpenThemeData>("OpenThemeData")(0, QString::fromLatin1(classList));
+    return VisualStylesEntry<TOpenThemeData>("OpenThemeData")(0, QString::fromLatin1(classList));
 }
 
 
@@ -84,17 +80,17 @@ TEST(VisualStylesTest, ClassListsOpenTheClassesTheStyleDraws)
         const uintptr_t theme = Open(c.List);
         EXPECT_EQ(theme != 0, c.Opens) << c.List;
         if (theme) {
-            EXPECT_EQ(Entry<TCloseThemeData>("CloseThemeData")(theme), VS_S_OK);
+            EXPECT_EQ(VisualStylesEntry<TCloseThemeData>("CloseThemeData")(theme), VS_S_OK);
         }
     }
-    EXPECT_TRUE(Entry<TIsThemeActive>("IsThemeActive")());
+    EXPECT_TRUE(VisualStylesEntry<TIsThemeActive>("IsThemeActive")());
 }
 
 TEST(VisualStylesTest, BadHandlesPartsAndPropertiesGetTheLibrarysCodes)
 {
     const uintptr_t button = Open("BUTTON");
     const uintptr_t closed = Open("BUTTON");
-    Entry<TCloseThemeData>("CloseThemeData")(closed);
+    VisualStylesEntry<TCloseThemeData>("CloseThemeData")(closed);
     auto bitmap = WhiteBitmap(8, 8);
     TCanvas& canvas = *bitmap->GetCanvas();
     TColor color = clNone;
@@ -106,38 +102,38 @@ TEST(VisualStylesTest, BadHandlesPartsAndPropertiesGetTheLibrarysCodes)
         int32_t Expected;
     } cases[] = {
         {"draw, closed handle",
-         Entry<TDrawThemeBackground>("DrawThemeBackground")(closed, canvas, 1, 1, Rect(0, 0, 8, 8), nullptr),
+         VisualStylesEntry<TDrawThemeBackground>("DrawThemeBackground")(closed, canvas, 1, 1, Rect(0, 0, 8, 8), nullptr),
          VS_E_HANDLE},
         {"draw, part 6 of a button",
-         Entry<TDrawThemeBackground>("DrawThemeBackground")(button, canvas, 6, 1, Rect(0, 0, 8, 8), nullptr),
+         VisualStylesEntry<TDrawThemeBackground>("DrawThemeBackground")(button, canvas, 6, 1, Rect(0, 0, 8, 8), nullptr),
          VS_E_INVALIDARG},
         {"draw, negative part",
-         Entry<TDrawThemeBackground>("DrawThemeBackground")(button, canvas, -1, 1, Rect(0, 0, 8, 8), nullptr),
+         VisualStylesEntry<TDrawThemeBackground>("DrawThemeBackground")(button, canvas, -1, 1, Rect(0, 0, 8, 8), nullptr),
          VS_E_INVALIDARG},
         {"draw, a huge part",
-         Entry<TDrawThemeBackground>("DrawThemeBackground")(button, canvas, 1, 1, Rect(0, 0, 60000, 60000),
+         VisualStylesEntry<TDrawThemeBackground>("DrawThemeBackground")(button, canvas, 1, 1, Rect(0, 0, 60000, 60000),
                                                             nullptr),
          VS_E_INVALIDARG},
         {"draw, empty rectangle",
-         Entry<TDrawThemeBackground>("DrawThemeBackground")(button, canvas, 1, 1, Rect(4, 4, 4, 9), nullptr),
+         VisualStylesEntry<TDrawThemeBackground>("DrawThemeBackground")(button, canvas, 1, 1, Rect(4, 4, 4, 9), nullptr),
          VS_S_OK},
-        {"colour, unknown property", Entry<TGetThemeColor>("GetThemeColor")(button, 1, 1, 9999, color),
+        {"colour, unknown property", VisualStylesEntry<TGetThemeColor>("GetThemeColor")(button, 1, 1, 9999, color),
          VS_E_PROP_ID_UNSUPPORTED},
-        {"colour, closed handle", Entry<TGetThemeColor>("GetThemeColor")(closed, 1, 1, 3803, color), VS_E_HANDLE},
+        {"colour, closed handle", VisualStylesEntry<TGetThemeColor>("GetThemeColor")(closed, 1, 1, 3803, color), VS_E_HANDLE},
         {"size, part 99",
-         Entry<TGetThemePartSize>("GetThemePartSize")(button, nullptr, 99, 1, nullptr, 1, size), VS_E_INVALIDARG},
+         VisualStylesEntry<TGetThemePartSize>("GetThemePartSize")(button, nullptr, 99, 1, nullptr, 1, size), VS_E_INVALIDARG},
         {"margins, unknown property",
-         Entry<TGetThemeMargins>("GetThemeMargins")(button, nullptr, 1, 1, 3000, nullptr, margins),
+         VisualStylesEntry<TGetThemeMargins>("GetThemeMargins")(button, nullptr, 1, 1, 3000, nullptr, margins),
          VS_E_PROP_ID_UNSUPPORTED},
-        {"close, twice", Entry<TCloseThemeData>("CloseThemeData")(closed), VS_E_HANDLE},
+        {"close, twice", VisualStylesEntry<TCloseThemeData>("CloseThemeData")(closed), VS_E_HANDLE},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.Result, c.Expected) << c.What;
-    EXPECT_FALSE(Entry<TIsThemePartDefined>("IsThemePartDefined")(button, 6, 1));
-    EXPECT_TRUE(Entry<TIsThemePartDefined>("IsThemePartDefined")(button, 3, 1));
+    EXPECT_FALSE(VisualStylesEntry<TIsThemePartDefined>("IsThemePartDefined")(button, 6, 1));
+    EXPECT_TRUE(VisualStylesEntry<TIsThemePartDefined>("IsThemePartDefined")(button, 3, 1));
     // Nothing was drawn by the failing calls.
     EXPECT_EQ(bitmap->GetCanvas()->GetPixel(4, 4), clWhite);
-    Entry<TCloseThemeData>("CloseThemeData")(button);
+    VisualStylesEntry<TCloseThemeData>("CloseThemeData")(button);
 }
 
 TEST(VisualStylesTest, PushButtonsAreTheStylesOwnInEveryStyle)
@@ -156,14 +152,14 @@ TEST(VisualStylesTest, PushButtonsAreTheStylesOwnInEveryStyle)
         };
         for (const auto& s : states) {
             auto bitmap = WhiteBitmap(40, 22);
-            ASSERT_EQ(Entry<TDrawThemeBackground>("DrawThemeBackground")(button, *bitmap->GetCanvas(), 1, s.State,
+            ASSERT_EQ(VisualStylesEntry<TDrawThemeBackground>("DrawThemeBackground")(button, *bitmap->GetCanvas(), 1, s.State,
                                                                          Rect(0, 0, 40, 22), nullptr),
                       VS_S_OK);
             // Blending the style's pixels over white may round by one.
             EXPECT_LE(LargestDifference(*bitmap, StyleButton(40, 22, s.Flags)), 1)
                 << styleName << " state " << s.State;
         }
-        Entry<TCloseThemeData>("CloseThemeData")(button);
+        VisualStylesEntry<TCloseThemeData>("CloseThemeData")(button);
     }
 }
 
@@ -172,13 +168,13 @@ TEST(VisualStylesTest, TheClipRectangleLimitsTheDrawing)
     const uintptr_t button = Open("BUTTON");
     auto bitmap = WhiteBitmap(40, 22);
     const TRect clip = Rect(10, 0, 20, 22);
-    Entry<TDrawThemeBackground>("DrawThemeBackground")(button, *bitmap->GetCanvas(), 1, 1, Rect(0, 0, 40, 22),
+    VisualStylesEntry<TDrawThemeBackground>("DrawThemeBackground")(button, *bitmap->GetCanvas(), 1, 1, Rect(0, 0, 40, 22),
                                                        &clip);
     TCanvas& canvas = *bitmap->GetCanvas();
     EXPECT_EQ(canvas.GetPixel(5, 11), clWhite);
     EXPECT_EQ(canvas.GetPixel(30, 11), clWhite);
     EXPECT_NE(canvas.GetPixel(15, 11), clWhite);
-    Entry<TCloseThemeData>("CloseThemeData")(button);
+    VisualStylesEntry<TCloseThemeData>("CloseThemeData")(button);
 }
 
 TEST(VisualStylesTest, EveryPartOfEveryClassDrawsWithoutFailing)
@@ -188,13 +184,13 @@ TEST(VisualStylesTest, EveryPartOfEveryClassDrawsWithoutFailing)
                             "TOOLTIP", "STATUS", "SPIN"}) {
         const uintptr_t theme = Open(cls);
         auto bitmap = WhiteBitmap(24, 24);
-        for (int32_t part = 0; Entry<TIsThemePartDefined>("IsThemePartDefined")(theme, part, 1); ++part)
+        for (int32_t part = 0; VisualStylesEntry<TIsThemePartDefined>("IsThemePartDefined")(theme, part, 1); ++part)
             for (int32_t state = 0; state <= 20; ++state)
-                EXPECT_EQ(Entry<TDrawThemeBackground>("DrawThemeBackground")(theme, *bitmap->GetCanvas(), part,
+                EXPECT_EQ(VisualStylesEntry<TDrawThemeBackground>("DrawThemeBackground")(theme, *bitmap->GetCanvas(), part,
                                                                              state, Rect(0, 0, 24, 24), nullptr),
                           VS_S_OK)
                     << cls << " part " << part << " state " << state;
-        Entry<TCloseThemeData>("CloseThemeData")(theme);
+        VisualStylesEntry<TCloseThemeData>("CloseThemeData")(theme);
     }
 }
 
@@ -221,7 +217,7 @@ TEST(VisualStylesTest, ColoursAndSizesComeFromTheStyle)
     };
     for (const auto& c : colours) {
         TColor color = clNone;
-        EXPECT_EQ(Entry<TGetThemeColor>("GetThemeColor")(c.Theme, c.Part, c.State, c.Property, color), VS_S_OK);
+        EXPECT_EQ(VisualStylesEntry<TGetThemeColor>("GetThemeColor")(c.Theme, c.Part, c.State, c.Property, color), VS_S_OK);
         EXPECT_EQ(color, c.Expected) << "part " << c.Part << " property " << c.Property;
     }
     const int extent = style->pixelMetric(QStyle::PM_ScrollBarExtent);
@@ -241,17 +237,17 @@ TEST(VisualStylesTest, ColoursAndSizesComeFromTheStyle)
     const TRect given = Rect(0, 0, 30, 20);
     for (const auto& s : sizes) {
         TSize size;
-        EXPECT_EQ(Entry<TGetThemePartSize>("GetThemePartSize")(s.Theme, nullptr, s.Part, 1, &given, 1, size), VS_S_OK);
+        EXPECT_EQ(VisualStylesEntry<TGetThemePartSize>("GetThemePartSize")(s.Theme, nullptr, s.Part, 1, &given, 1, size), VS_S_OK);
         EXPECT_EQ(size, s.Expected) << "part " << s.Part;
     }
     TRect content;
     const int frame = style->pixelMetric(QStyle::PM_DefaultFrameWidth);
-    EXPECT_EQ(Entry<TGetThemeBackgroundContentRect>("GetThemeBackgroundContentRect")(edit, nullptr, 1, 1,
+    EXPECT_EQ(VisualStylesEntry<TGetThemeBackgroundContentRect>("GetThemeBackgroundContentRect")(edit, nullptr, 1, 1,
                                                                                      Rect(0, 0, 100, 100), content),
               VS_S_OK);
     EXPECT_EQ(content, Rect(frame, frame, 100 - frame, 100 - frame));
     for (uintptr_t theme : {button, edit, tip, bar})
-        Entry<TCloseThemeData>("CloseThemeData")(theme);
+        VisualStylesEntry<TCloseThemeData>("CloseThemeData")(theme);
 }
 
 TEST(VisualStylesTest, ThemeTextIsWrittenInThePartsTextColour)
@@ -260,7 +256,7 @@ TEST(VisualStylesTest, ThemeTextIsWrittenInThePartsTextColour)
     auto bitmap = WhiteBitmap(60, 20);
     TCanvas& canvas = *bitmap->GetCanvas();
     canvas.GetFont()->SetColor(clRed);
-    EXPECT_EQ(Entry<TDrawThemeText>("DrawThemeText")(button, canvas, 1, 1, QStringLiteral("MMMM"), 2, 0, 0,
+    EXPECT_EQ(VisualStylesEntry<TDrawThemeText>("DrawThemeText")(button, canvas, 1, 1, QStringLiteral("MMMM"), 2, 0, 0,
                                                      Rect(0, 0, 60, 20)),
               VS_S_OK);
     // Two characters only, in the style's button text, and the font as it was.
@@ -272,7 +268,7 @@ TEST(VisualStylesTest, ThemeTextIsWrittenInThePartsTextColour)
     EXPECT_TRUE(found);
     EXPECT_EQ(canvas.GetPixel(45, 10), clWhite);
     EXPECT_EQ(canvas.GetFont()->GetColor(), clRed);
-    Entry<TCloseThemeData>("CloseThemeData")(button);
+    VisualStylesEntry<TCloseThemeData>("CloseThemeData")(button);
 }
 
 TEST(VisualStylesTest, StyleAndPaletteChangesReachTheHiddenWindows)
