@@ -86,6 +86,24 @@ QString DecodeWin1252(const QByteArray& bytes)
     return text;
 }
 
+bool AppendWin1252(QStringView text, QByteArray& out, qsizetype* badIndex)
+{
+    const qsizetype start = out.size();
+    out.resize(start + text.size());
+    char* bytes = out.data() + start;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const int byte = ByteFor(text[i].unicode());
+        if (byte == kNoByte) {
+            out.truncate(start);
+            if (badIndex)
+                *badIndex = i;
+            return false;
+        }
+        bytes[i] = static_cast<char>(byte);
+    }
+    return true;
+}
+
 bool TryEncodeWin1252(const QString& text, QByteArray& out, qsizetype* badIndex)
 {
     // Below U+0080 every character is its own byte.
@@ -93,15 +111,9 @@ bool TryEncodeWin1252(const QString& text, QByteArray& out, qsizetype* badIndex)
         out = text.toLatin1();
         return true;
     }
-    const qsizetype bad = FirstUnencodable(text);
-    if (bad >= 0) {
-        if (badIndex)
-            *badIndex = bad;
+    QByteArray bytes;
+    if (!AppendWin1252(text, bytes, badIndex))
         return false;
-    }
-    QByteArray bytes(text.size(), Qt::Uninitialized);
-    for (qsizetype i = 0; i < text.size(); ++i)
-        bytes[i] = static_cast<char>(ByteFor(text[i].unicode()));
     out = std::move(bytes);
     return true;
 }
