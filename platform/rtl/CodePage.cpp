@@ -91,6 +91,12 @@ bool AppendWin1252(QStringView text, QByteArray& out, qsizetype* badIndex)
     const qsizetype start = out.size();
     out.resize(start + text.size());
     char* bytes = out.data() + start;
+    // Below U+0080 every character is its own byte: no look-up a character.
+    if (AllUnitsBelow(text, 0x80)) {
+        for (qsizetype i = 0; i < text.size(); ++i)
+            bytes[i] = static_cast<char>(text[i].unicode());
+        return true;
+    }
     for (qsizetype i = 0; i < text.size(); ++i) {
         const int byte = ByteFor(text[i].unicode());
         if (byte == kNoByte) {
@@ -106,11 +112,6 @@ bool AppendWin1252(QStringView text, QByteArray& out, qsizetype* badIndex)
 
 bool TryEncodeWin1252(const QString& text, QByteArray& out, qsizetype* badIndex)
 {
-    // Below U+0080 every character is its own byte.
-    if (!text.isEmpty() && AllUnitsBelow(text, 0x80)) {
-        out = text.toLatin1();
-        return true;
-    }
     QByteArray bytes;
     if (!AppendWin1252(text, bytes, badIndex))
         return false;
