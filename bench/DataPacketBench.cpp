@@ -7,6 +7,7 @@
 // walks the items per second. With VELMIRA_BENCH_PACKET naming a packet file,
 // that file is loaded too.
 
+#include "bench/CpuTime.h"
 #include "bench/PacketSamples.h"
 #include "platform/data/DBClient.h"
 #include "platform/data/Fields.h"
@@ -114,19 +115,42 @@ void BM_LoadXmlCold(benchmark::State& state)
 }
 BENCHMARK(BM_LoadXmlCold)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+// The CPU time of a load of the packet in the stream into a fresh dataset.
+double LoadCpuMs(TBytesStream& stream)
+{
+    TComponent owner(nullptr);
+    auto* top = new TClientDataSet(&owner);
+    stream.SetPosition(0);
+    const double start = ProcessCpuMs();
+    top->LoadFromStream(stream);
+    return ProcessCpuMs() - start;
+}
+
+// Each save is set against a load of the same packet in the same form, in
+// the same run, so the report shows both and how many loads a save costs.
 void Save(benchmark::State& state, TDataPacketFormat format)
 {
     KeepFreedMemory();
     TComponent owner(nullptr);
     auto* top = new TClientDataSet(&owner);
-    TBytesStream stream(Packet(100000, dfBinary));
+    TBytesStream stream(Packet(100000, format));
     top->LoadFromStream(stream);
     int64_t bytes = 0;
+    double saveMs = 0;
+    double loadMs = 0;
     for (auto _ : state) {
+        const double start = ProcessCpuMs();
         bytes = SavedPacket(top, format).size();
+        saveMs += ProcessCpuMs() - start;
         benchmark::DoNotOptimize(bytes);
+        state.PauseTiming();
+        loadMs += LoadCpuMs(stream);
+        state.ResumeTiming();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * bytes);
+    state.counters["save_cpu_ms"] = benchmark::Counter(saveMs, benchmark::Counter::kAvgIterations);
+    state.counters["load_cpu_ms"] = benchmark::Counter(loadMs, benchmark::Counter::kAvgIterations);
+    state.counters["save_per_load"] = loadMs > 0 ? saveMs / loadMs : 0;
 }
 
 void BM_SaveBinary(benchmark::State& state)

@@ -640,7 +640,9 @@ private:
     void Column(const TPacketColumn& column, int depth);
     void Properties(const std::vector<TPacketProperty>& properties);
     void Data(TPacketFieldKind kind, uint16_t size, const TPacketData& data, const TPacketValueOwner& owner);
+    static void CheckPrefix(qsizetype length, uint16_t prefix, const TPacketValueOwner& owner);
     void Text(const QByteArray& bytes, uint16_t prefix, const TPacketValueOwner& owner);
+    void SingleByteText(const QString& text, uint16_t prefix, const TPacketValueOwner& owner);
     void Decimal(const TPacketDecimal& value);
     void TimeStamp(const TPacketTimeStamp& value, bool withOffset);
     void ColumnData(const TPacketColumn& column, const TPacketData& data);
@@ -675,8 +677,11 @@ uint32_t DescriptorCount(const std::vector<TPacketColumn>& columns)
 
 void TBinaryWriter::Number(uint64_t value, int size)
 {
+    // One append a number: appending byte by byte was most of a save's time.
+    char bytes[sizeof value];
     for (int i = 0; i < size; ++i)
-        FOut.append(static_cast<char>((value >> (8 * i)) & 0xFF));
+        bytes[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    FOut.append(bytes, size);
 }
 
 void TBinaryWriter::Patch(qsizetype at, uint64_t value, int size)
@@ -685,16 +690,21 @@ void TBinaryWriter::Patch(qsizetype at, uint64_t value, int size)
         FOut[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
 }
 
+[[noreturn]] void RaiseNotSingleByte(const QString& text, qsizetype bad, const TPacketValueOwner& owner)
+{
+    throw EEncodingError(QStringLiteral("O caractere '%1' (U+%2) de %3 não existe na página de código "
+                                        "Windows-1252")
+                             .arg(text.mid(bad, 1))
+                             .arg(text[bad].unicode(), 4, 16, QLatin1Char('0'))
+                             .arg(owner.Text()));
+}
+
 QByteArray EncodeSingleByte(const QString& text, const TPacketValueOwner& owner)
 {
     QByteArray bytes;
     qsizetype bad = 0;
     if (!TryEncodeWin1252(text, bytes, &bad))
-        throw EEncodingError(QStringLiteral("O caractere '%1' (U+%2) de %3 não existe na página de código "
-                                            "Windows-1252")
-                                 .arg(text.mid(bad, 1))
-                                 .arg(text[bad].unicode(), 4, 16, QLatin1Char('0'))
-                                 .arg(owner.Text()));
+        RaiseNotSingleByte(text, bad, owner);
     return bytes;
 }
 
@@ -773,13 +783,30 @@ void TBinaryWriter::Properties(const std::vector<TPacketProperty>& properties)
     }
 }
 
-void TBinaryWriter::Text(const QByteArray& bytes, uint16_t prefix, const TPacketValueOwner& owner)
+void TBinaryWriter::CheckPrefix(qsizetype length, uint16_t prefix, const TPacketValueOwner& owner)
 {
     const uint64_t limit = prefix == 4 ? 0xFFFFFFFFu : (uint64_t{1} << (8 * prefix)) - 1;
-    if (static_cast<uint64_t>(bytes.size()) > limit)
+    if (static_cast<uint64_t>(length) > limit)
         RaisePacketError(QStringLiteral("valor de %1 longo demais para o prefixo de %2 bytes").arg(owner.Text()).arg(prefix));
+}
+
+void TBinaryWriter::Text(const QByteArray& bytes, uint16_t prefix, const TPacketValueOwner& owner)
+{
+    CheckPrefix(bytes.size(), prefix, owner);
     Number(static_cast<uint64_t>(bytes.size()), prefix);
     FOut.append(bytes);
+}
+
+// Encoded straight into the packet, without a buffer per value; the text is
+// checked for its code page before its length, as an encoded copy would be.
+void TBinaryWriter::SingleByteText(const QString& text, uint16_t prefix, const TPacketValueOwner& owner)
+{
+    const qsizetype at = FOut.size();
+    Number(0, prefix);
+    if (qsizetype bad = 0; !AppendWin1252(text, FOut, &bad))
+        RaiseNotSingleByte(text, bad, owner);
+    CheckPrefix(text.size(), prefix, owner);
+    Patch(at, static_cast<uint64_t>(text.size()), prefix);
 }
 
 void TBinaryWriter::Decimal(const TPacketDecimal& value)
@@ -841,7 +868,7 @@ void TBinaryWriter::Data(TPacketFieldKind kind, uint16_t size, const TPacketData
         Number(std::bit_cast<uint64_t>(std::get<double>(data)), 8);
         break;
     case pfkString:
-        Text(EncodeSingleByte(std::get<QString>(data), owner), size, owner);
+        SingleByteText(std::get<QString>(data), size, owner);
         break;
     case pfkWideString:
         Text(MemoBytes(std::get<QString>(data), true), size, owner);

@@ -10,6 +10,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <clocale>
 #include <cstdlib>
@@ -117,7 +118,7 @@ bool IsWin1252Char(char32_t c)
 }
 
 // The reference that stands for a character in texts; empty for the others.
-QStringView EscapeOf(char32_t c)
+constexpr QStringView EscapeOf(char32_t c)
 {
     switch (c) {
     case u'\t': return u"&#009;";
@@ -133,15 +134,24 @@ QStringView EscapeOf(char32_t c)
     }
 }
 
+// The printable ASCII characters that stand as they are, looked up rather
+// than asked of EscapeOf for every character of every value.
+constexpr std::array<bool, 0x80> PlainAscii = [] {
+    std::array<bool, 0x80> plain{};
+    for (char16_t c = 0x20; c < 0x7F; ++c)
+        plain[c] = EscapeOf(c).isEmpty();
+    return plain;
+}();
+
 void AppendEscaped(QString& out, QStringView text, bool singleByte)
 {
     qsizetype plain = 0;  // where the run of characters written as they stand began
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t unit = text[i].unicode();
+        if (unit < 0x80 && PlainAscii[unit])
+            continue;
         const bool printableAscii = unit >= 0x20 && unit < 0x7F;
         QStringView escape = printableAscii ? EscapeOf(unit) : QStringView();
-        if (printableAscii && escape.isEmpty())
-            continue;
         char32_t c = unit;
         const qsizetype start = i;
         if (QChar::isHighSurrogate(unit) && i + 1 < text.size() && text[i + 1].isLowSurrogate())

@@ -86,22 +86,35 @@ QString DecodeWin1252(const QByteArray& bytes)
     return text;
 }
 
-bool TryEncodeWin1252(const QString& text, QByteArray& out, qsizetype* badIndex)
+bool AppendWin1252(QStringView text, QByteArray& out, qsizetype* badIndex)
 {
-    // Below U+0080 every character is its own byte.
-    if (!text.isEmpty() && AllUnitsBelow(text, 0x80)) {
-        out = text.toLatin1();
+    const qsizetype start = out.size();
+    out.resize(start + text.size());
+    char* bytes = out.data() + start;
+    // Below U+0080 every character is its own byte: no look-up a character.
+    if (AllUnitsBelow(text, 0x80)) {
+        for (qsizetype i = 0; i < text.size(); ++i)
+            bytes[i] = static_cast<char>(text[i].unicode());
         return true;
     }
-    const qsizetype bad = FirstUnencodable(text);
-    if (bad >= 0) {
-        if (badIndex)
-            *badIndex = bad;
-        return false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const int byte = ByteFor(text[i].unicode());
+        if (byte == kNoByte) {
+            out.truncate(start);
+            if (badIndex)
+                *badIndex = i;
+            return false;
+        }
+        bytes[i] = static_cast<char>(byte);
     }
-    QByteArray bytes(text.size(), Qt::Uninitialized);
-    for (qsizetype i = 0; i < text.size(); ++i)
-        bytes[i] = static_cast<char>(ByteFor(text[i].unicode()));
+    return true;
+}
+
+bool TryEncodeWin1252(const QString& text, QByteArray& out, qsizetype* badIndex)
+{
+    QByteArray bytes;
+    if (!AppendWin1252(text, bytes, badIndex))
+        return false;
     out = std::move(bytes);
     return true;
 }

@@ -16,6 +16,9 @@ QByteArray EncodeWin1252(const QString& text);
 // False when a character has no byte; `badIndex` then receives its 0-based
 // position in `text` and `out` is left unchanged.
 bool TryEncodeWin1252(const QString& text, QByteArray& out, qsizetype* badIndex = nullptr);
+// The same, the bytes added to the end of `out`, so a writer can encode into
+// the buffer it fills without a buffer per text.
+bool AppendWin1252(QStringView text, QByteArray& out, qsizetype* badIndex = nullptr);
 
 bool IsWin1252(const QString& text);
 

@@ -65,6 +65,10 @@ TEST(CodePage, CharactersOutsideTheCodePageAreRefusedNotReplaced)
         EXPECT_FALSE(TryEncodeWin1252(c.text, out, &bad));
         EXPECT_EQ(bad, c.badIndex);
         EXPECT_EQ(out, QByteArray("untouched"));
+        bad = -1;
+        EXPECT_FALSE(AppendWin1252(c.text, out, &bad));
+        EXPECT_EQ(bad, c.badIndex);
+        EXPECT_EQ(out, QByteArray("untouched"));
         try {
             EncodeWin1252(c.text);
             ADD_FAILURE() << "no exception";
@@ -81,6 +85,8 @@ TEST(CodePage, EmptyTextAndPortugueseAccents)
     QByteArray out;
     EXPECT_TRUE(TryEncodeWin1252(u"Ação São João"_qs, out));
     EXPECT_EQ(out, QByteArray("A\xE7\xE3o S\xE3o Jo\xE3o"));
+    EXPECT_TRUE(AppendWin1252(u" é €"_qs, out));
+    EXPECT_EQ(out, QByteArray("A\xE7\xE3o S\xE3o Jo\xE3o \xE9 \x80"));
 }
 
 // Texts are checked several bytes at a time: a byte of each kind at every
