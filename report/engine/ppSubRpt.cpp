@@ -500,7 +500,7 @@ void TppSubReport::StartOfMainReport()
         if (IsDrillDown() && !FExpandAll)
             InstallDrillDown(true);
         if (FPrintBehavior == pbFixed && FTraverseAllData)
-            TppStretchable::SetStretch(true);
+            SetStretchForGeneration();
     }
     if (TppCustomEngine* engine = ChildEngine()) {
         engine->SetState({});

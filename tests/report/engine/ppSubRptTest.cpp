@@ -160,6 +160,37 @@ TEST_F(ppSubRptTest, AFixedSubreportShowsOnlyTheFirstPageOfItsChildInItsBox)
     EXPECT_EQ(subReport->GetCount(), 3);
 }
 
+// A fixed box that goes through all the child's data prints box by box
+// while the band keeps its own height: printing changes nothing the band or
+// the box would store.
+TEST_F(ppSubRptTest, AFixedSubreportGoingThroughAllItsDataKeepsTheBandsHeight)
+{
+    MakeReport(3);
+    MakeItems(3, 2);
+    Detail->SetmmHeight(20000);
+    TppSubReport* subReport = AddSubReport(Detail, pbFixed);
+    subReport->mmSetBounds(20000, 4000, 100000, 10000);
+    subReport->SetTraverseAllData(true);
+    subReport->SetAnchors(TppAnchors{atBottom});
+    const TppAnchors anchors = subReport->GetAnchors();
+    // A new subreport stretches as a child and made its band dynamic.
+    Detail->SetPrintHeight(phStatic);
+
+    const std::map<int32_t, QString> pages = AllPagesInOrder();
+
+    ASSERT_EQ(pages.size(), 1u);
+    std::vector<int32_t> rowTops;
+    for (const QString& line : pages.at(1).split(u'\n'))
+        if (line.startsWith(QLatin1String("TppDrawText")) && !line.section(u' ', 5).startsWith(u'i'))
+            rowTops.push_back(line.section(u' ', 2, 2).toInt());
+    ASSERT_EQ(rowTops.size(), 3u);
+    EXPECT_EQ(rowTops[1] - rowTops[0], 20000);
+    EXPECT_EQ(rowTops[2] - rowTops[1], 20000);
+    EXPECT_EQ(Detail->GetPrintHeight(), phStatic);
+    EXPECT_EQ(subReport->GetAnchors(), anchors);
+    EXPECT_TRUE(subReport->GetStretch());
+}
+
 TEST_F(ppSubRptTest, AFixedSubreportWithTooLittleRoomMovesWholeToTheNextPage)
 {
     MakeReport(1);
