@@ -287,6 +287,12 @@ void TppReport::DoOnLoadTemplate()
         OnLoadTemplate(this);
 }
 
+void TppReport::TakeLoadTemplateHandler(TppCustomReport* aSource)
+{
+    if (auto* source = dynamic_cast<TppReport*>(aSource))
+        OnLoadTemplate = source->OnLoadTemplate;
+}
+
 namespace {
 
 // Code modules run where the application's forms live: a worker generating

@@ -78,6 +78,7 @@ public:
     bool HasNewFileGroups() override;
     void DoOnFileDeviceCreate(TppDevice* aDevice) override;
     void DoOnLoadTemplate() override;
+    void TakeLoadTemplateHandler(TppCustomReport* aSource) override;
     // Runs on the main thread when a page-generation worker calls it.
     void TriggerCodeModuleAfterPrint() override;
     void TriggerCodeModuleBeforePrint() override;
