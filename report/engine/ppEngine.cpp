@@ -588,6 +588,10 @@ void TppEngine::Init()
     SetPrintCondition({});
     SetState({});
     DoOnResetCache();
+    // Freeing the old cache let the previous run's start go; this run's is
+    // the opening's.
+    FCurrentBookmark = FNewCurrentBookmark;
+    FNewCurrentBookmark = 0;
     FFirstPassStarted = false;
     FFirstPassEnded = false;
     FSecondPassStarted = false;
@@ -1224,6 +1228,10 @@ void TppEngine::RestoreFromCache(int32_t aCachePageNo)
 void TppEngine::FreeCache(int32_t aCachePageNo)
 {
     ReleaseSavedStates();
+    // Only when every record goes: pages regenerated from a record kept
+    // still go back to the run's start.
+    if (GetCacheStream() && aCachePageNo <= 0)
+        ReleaseStartBookmark(FCurrentBookmark);
     // Each handle once: a record's two positions may hold the same one.
     std::vector<std::pair<TppDataPipeline*, TppBookmark>> freed;
     const auto release = [&freed](TppDataPipeline* aPipeline, const TppDataPipelineSaveRec& aRec) {
@@ -1348,7 +1356,8 @@ void TppEngine::ApplyPipelineState(const TppDataPipelineSaveRec& aRec, TppDataPi
 void TppEngine::ReleasePipelines()
 {
     ReleaseSavedStates();
-    ReleaseCurrentBookmark();
+    ReleaseStartBookmark(FCurrentBookmark);
+    ReleaseStartBookmark(FNewCurrentBookmark);
     for (TppDataPipeline* pipeline : {FMasterDataPipeline, FDetailDataPipeline})
         if (pipeline)
             pipeline->RemoveEventNotify(this);
@@ -1357,18 +1366,18 @@ void TppEngine::ReleasePipelines()
     ReleaseLookupPipelines();
 }
 
-void TppEngine::ReleaseCurrentBookmark()
+void TppEngine::ReleaseStartBookmark(TppBookmark& aBookmark)
 {
-    if (FMasterDataPipeline && FCurrentBookmark != 0) {
-        if (FMasterDataPipeline->GetCurrentBookmark() == FCurrentBookmark)
+    if (FMasterDataPipeline && aBookmark != 0) {
+        if (FMasterDataPipeline->GetCurrentBookmark() == aBookmark)
             FMasterDataPipeline->SetCurrentBookmark(0);
         try {
-            FMasterDataPipeline->FreeBookmark(FCurrentBookmark);
+            FMasterDataPipeline->FreeBookmark(aBookmark);
         } catch (const Exception&) {
             // Already gone with its dataset.
         }
     }
-    FCurrentBookmark = 0;
+    aBookmark = 0;
 }
 
 void TppEngine::ReleaseLookupPipelines()
@@ -1422,8 +1431,8 @@ void TppEngine::OpenDataPipelines()
         // Where the application left the data: a range that starts or ends
         // at the current record starts or ends there.
         if (!report->GetParentReport()) {
-            FCurrentBookmark = FMasterDataPipeline->GetBookmark();
-            FMasterDataPipeline->SetCurrentBookmark(FCurrentBookmark);
+            FNewCurrentBookmark = FMasterDataPipeline->GetBookmark();
+            FMasterDataPipeline->SetCurrentBookmark(FNewCurrentBookmark);
         }
         FMasterDataPipeline->First();
     }
@@ -1489,6 +1498,7 @@ void TppEngine::Notify(TppCommunicator* aCommunicator, TppOperationType aOperati
         FRestoreDetailDataPipelineState = {};
         if (aCommunicator == FMasterDataPipeline) {
             FCurrentBookmark = 0;
+            FNewCurrentBookmark = 0;
             FMasterDataPipeline = nullptr;
         } else {
             FDetailDataPipeline = nullptr;
@@ -1505,8 +1515,10 @@ void TppEngine::EventNotify(TppCommunicator* aCommunicator, int32_t aEventID, Tr
     ReleaseSavedStates();
     FreeBookmark(FMasterDataPipeline, FRestoreMasterDataPipelineState);
     FreeBookmark(FDetailDataPipeline, FRestoreDetailDataPipelineState);
-    if (aCommunicator == FMasterDataPipeline)
-        ReleaseCurrentBookmark();
+    if (aCommunicator == FMasterDataPipeline) {
+        ReleaseStartBookmark(FCurrentBookmark);
+        ReleaseStartBookmark(FNewCurrentBookmark);
+    }
 }
 
 // ---------------------------------------------------------------------------
