@@ -12,6 +12,7 @@
 #include "report/foundation/ppResourceManager.h"
 #include "report/foundation/ppUnits.h"
 #include "report/engine/ppReport.h"
+#include "report/engine/ppSubRpt.h"
 #include "report/model/ppBands.h"
 
 #include <QDateTime>
@@ -1738,9 +1739,28 @@ void TppEngine::UpdateGroupPageCounts()
         if (FBandListIndex != ppblGroupFooter && FBandListIndex != ppblColumnFooter &&
             (GetPrintCondition().Contains(pppcStartOfReport) || headerStarts))
             group->SetFirstPageNo(GetAbsolutePageNo());
-        if (FBandListIndex != ppblColumnFooter)
+        if (FBandListIndex != ppblColumnFooter && !SectionKeepsGroupPageCounts())
             group->UpdatePageCount();
     }
+}
+
+// The pages of a section count for the groups only while the section
+// numbers its pages afresh.
+bool TppEngine::SectionKeepsGroupPageCounts()
+{
+    const TppEngineStates state = GetState();
+    if (!state.Contains(esStartSection) && !state.Contains(esGenerateSection) && !state.Contains(esEndSection))
+        return false;
+    // Between two pages of a section no band generates: the band the page
+    // resumes is the one holding it.
+    TppCustomBand* band = FCurrentBand;
+    if (!band && FBandListIndex >= 0 && FBandListIndex < ppBandListCount) {
+        const std::vector<TppCustomBand*>& list = FBandLists[FBandListIndex];
+        if (FBandIndex >= 0 && FBandIndex < static_cast<int32_t>(list.size()))
+            band = list[static_cast<std::size_t>(FBandIndex)];
+    }
+    auto* subReport = dynamic_cast<TppSubReport*>(band ? band->GetCurrentObject() : nullptr);
+    return !subReport || !subReport->GetResetPageNo();
 }
 
 // ---------------------------------------------------------------------------

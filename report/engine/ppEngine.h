@@ -137,6 +137,7 @@ private:
     void FindLookupPipelines();
     void ReleaseLookupPipelines();
     void ReleaseStartBookmark(TppBookmark& aBookmark);
+    bool SectionKeepsGroupPageCounts();
     bool HasData();
     void HandleNoData();
     void NextRecord();
