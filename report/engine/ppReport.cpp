@@ -109,6 +109,7 @@ VELMIRA_CLASS_INFO(TppReport, table)
     table.Property("CachePages", &TppReport::GetCachePages, &TppReport::SetCachePages).Default(false);
     table.Property("OutlineSettings", &TppReport::GetOutlineSettings, &TppReport::SetOutlineSettings);
     table.Property("ThumbnailSettings", &TppReport::GetThumbnailSettings, &TppReport::SetThumbnailSettings);
+    table.Property("ParametersEditor", &TppReport::GetParametersEditor, &TppReport::SetParametersEditor);
     table.Property("AfterAutoSearchDialogCreate", &TppReport::AfterAutoSearchDialogCreate,
                    &TppReport::AfterAutoSearchDialogCreate)
         .TypeName("TNotifyEvent");
@@ -697,6 +698,9 @@ void TppReport::Transfer(TPersistent* aSource)
     SetShowAutoSearchDialog(source->GetShowAutoSearchDialog());
     OnLoadTemplate = source->OnLoadTemplate;
     FDataSource = source->FDataSource;
+    // Not among what the report hands over by name, but a template that
+    // stores it would otherwise lose it on every load.
+    FParametersEditor = source->FParametersEditor;
     FOutlineSettings->Assign(source->FOutlineSettings.get());
     FThumbnailSettings->Assign(source->FThumbnailSettings.get());
 }

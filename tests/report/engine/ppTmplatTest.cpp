@@ -46,6 +46,7 @@ public:
         if (!aWithContent)
             return;
         Report->SetDataPipeline(Rows.Pipeline);
+        Report->SetParametersEditor(QStringLiteral("TppParameterEditor"));
         Report->SetDefaultBands({btTitle, btHeader, btDetail, btFooter, btSummary});
         Report->CreateDefaultBands();
         Report->GetDetailBand()->SetmmHeight(5000);
@@ -379,6 +380,7 @@ TEST(ppTmplatTest, FreePascalReadsOurTemplatesAndWritesOnesWeRead)
     const std::optional<QByteArray> text = FreePascal::BinaryToText(binary, QStringLiteral("report.rtm"));
     ASSERT_TRUE(text.has_value());
     EXPECT_TRUE(text->startsWith("object ppReport1: TppReport"));
+    EXPECT_TRUE(text->contains("ParametersEditor = 'TppParameterEditor'"));
     TTemplateForm fromText(false);
     fromText.Load(*text);
     EXPECT_EQ(fromText.Saved(ftBinary), binary);
