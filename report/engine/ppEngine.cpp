@@ -1744,8 +1744,8 @@ void TppEngine::UpdateGroupPageCounts()
     }
 }
 
-// The pages of a section count for the groups only while the section
-// numbers its pages afresh.
+// The pages of a section that numbers its pages afresh are not the
+// group's: they keep its page count as it was.
 bool TppEngine::SectionKeepsGroupPageCounts()
 {
     const TppEngineStates state = GetState();
@@ -1760,7 +1760,7 @@ bool TppEngine::SectionKeepsGroupPageCounts()
             band = list[static_cast<std::size_t>(FBandIndex)];
     }
     auto* subReport = dynamic_cast<TppSubReport*>(band ? band->GetCurrentObject() : nullptr);
-    return !subReport || !subReport->GetResetPageNo();
+    return subReport && subReport->GetResetPageNo();
 }
 
 // ---------------------------------------------------------------------------

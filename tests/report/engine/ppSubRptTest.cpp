@@ -614,3 +614,28 @@ TEST_F(ppSubRptTest, ASectionOfATwoPassReportCountsItsOwnPagesOnEachOfThem)
         Report = nullptr;
     }
 }
+
+// The pages of a section in a group's footer belong to the group's page
+// count when they go on with the report's numbers, and not when the
+// section numbers them afresh.
+TEST_F(ppSubRptTest, AGroupCountsTheSectionPagesThatGoOnWithItsNumbers)
+{
+    for (const auto& [reset, expected] : {std::pair{false, "Página 1 de 3"}, std::pair{true, "Página 1 de 1"}}) {
+        SCOPED_TRACE(reset ? "numbered afresh" : "numbered on");
+        MakeReport(3);
+        TppGroup* group = AddGroup();
+        group->SetNewPage(true);
+        group->SetResetPageNo(true);
+        std::vector<std::vector<Variant>> rows;
+        for (int32_t k = 1; k <= 70; ++k)
+            rows.push_back({Variant(0), Variant(QStringLiteral("s%1").arg(k))});
+        Items = Tables.AddTable(QStringLiteral("InFooter%1").arg(reset ? 1 : 0),
+                                {{"N", ftInteger}, {"ITEM", ftString, 20}}, rows);
+        AddSubReport(group->GetFooterBand(), pbSection)->SetResetPageNo(reset);
+        AddPageSetFooter();
+
+        EXPECT_EQ(VariableTexts(AllPagesInOrder()), QStringList{QString::fromUtf8(expected)});
+        delete Report;
+        Report = nullptr;
+    }
+}
