@@ -278,8 +278,11 @@ TEST_F(ppAutoSearchDialogTest, TwoGroupsGoOnPagesByTheirTabOrder)
     groups.GetGroupForIndex(0)->SetTabOrder(5);
     groups.GetGroupForIndex(1)->SetTabOrder(2);
     auto* dialog = new TppAutoSearchDialog(&App.App());
-    dialog->SetAutoSearchGroups(&groups);
-    dialog->Init();
+    // As the report sees it: through the abstract dialog's operations.
+    TppCustomAutoSearchDialog* asked = dialog;
+    asked->SetAutoSearchGroups(&groups);
+    asked->Init();
+    EXPECT_EQ(asked->GetAutoSearchGroups()->GetCount(), 2);
     UiTest::ShowForm(dialog);
     TPageControl* pages = dialog->GetNotebook()->GetPageControl();
     ASSERT_TRUE(pages);
