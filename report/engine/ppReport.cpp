@@ -407,6 +407,14 @@ bool TppReport::InitializeParameters()
     return !cancel;
 }
 
+void TppReport::SetLanguageID(const QString& aValue)
+{
+    const QString previous = GetLanguageID();
+    inherited::SetLanguageID(aValue);
+    if (GetLanguageID() != previous && !ReadingOrLoading())
+        LanguageChanged();
+}
+
 void TppReport::Print()
 {
     if (!InitializeParameters())
@@ -431,10 +439,14 @@ void TppReport::Print()
 
 void TppReport::PrintToDevices()
 {
+    TppCustomEngine* engine = GetEngine();
+    // A code module may change the report between jobs: no page of the last
+    // run is taken for this one.
+    if (engine && GetCodeModule())
+        engine->Reset();
     GetPublisher()->SetCachePages(FCachePages);
     // A fresh run starts every child report afresh too: a body keeps the
     // pages and positions of the last run otherwise.
-    TppCustomEngine* engine = GetEngine();
     if (engine && !engine->GetState().Contains(esInitialized) && !engine->GetStopPrinting())
         for (TppCustomReport* child : ChildReports(this))
             if (child->GetEngine())

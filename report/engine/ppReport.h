@@ -65,6 +65,8 @@ public:
 
     // The parameters step, the auto-search step, then the producer's print.
     void Print() override;
+    // Tells the bands and listeners when the language really changed.
+    void SetLanguageID(const QString& aValue) override;
     void PrintReport() { Print(); }
     // Kept for callers of older versions: they print nothing.
     void PrintPage(int32_t) {}

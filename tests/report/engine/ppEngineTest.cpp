@@ -796,7 +796,7 @@ TEST_F(ppEngineTest, OutlineAndThumbnailSettingsStreamWithTheReportAndOldReports
             ReportFromText("object ppReport1: TppReport\n  Version = '" + version + "'\nend\n");
         ASSERT_TRUE(old);
         EXPECT_EQ(old->GetOutlineSettings()->GetEnabled(), enabled) << version.toStdString();
-        EXPECT_FALSE(old->GetModified()) << "converting is no user change";
+        EXPECT_TRUE(old->GetModified()) << "a converted definition differs from the stored one";
     }
 }
 
