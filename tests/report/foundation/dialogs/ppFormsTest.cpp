@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -199,6 +200,7 @@ TEST_F(ppFormsTest, StoredPlacementsLandOnAScreen)
             storage->WriteInteger(QStringLiteral("Lost"), QStringLiteral("Top"), entry.Top);
             storage->WriteInteger(QStringLiteral("Lost"), QStringLiteral("Width"), entry.Width);
             storage->WriteInteger(QStringLiteral("Lost"), QStringLiteral("Height"), entry.Height);
+            ppFreeIniStorage(std::move(storage));
         }
         auto* form = App.App().CreateForm<TppForm>();
         TppFormState::LoadWindowPlacement(form, QStringLiteral("Lost"));
