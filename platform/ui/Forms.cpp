@@ -1080,10 +1080,13 @@ void TScreen::SetCursor(TCursor value)
 {
     if (value == FCursor)
         return;
-    if (FCursor != crDefault)
+    // A program without windows keeps the value only: it has no pointer to
+    // show it on.
+    const bool shown = qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+    if (shown && FCursor != crDefault)
         QApplication::restoreOverrideCursor();
     FCursor = value;
-    if (FCursor != crDefault)
+    if (shown && FCursor != crDefault)
         QApplication::setOverrideCursor(QtCursor(FCursor));
 }
 

@@ -79,8 +79,8 @@ public:
 
     void Init() override;
     void AssignAutoSearchFields(const std::vector<TppRelative*>& aAutoSearchFields) override;
-    TppAutoSearchGroups* GetAutoSearchGroups() const { return FAutoSearchGroups.get(); }
-    void SetAutoSearchGroups(TppAutoSearchGroups* aValue) { FAutoSearchGroups->Assign(aValue); }
+    TppAutoSearchGroups* GetAutoSearchGroups() const override { return FAutoSearchGroups.get(); }
+    void SetAutoSearchGroups(TppAutoSearchGroups* aValue) override { FAutoSearchGroups->Assign(aValue); }
     TppAutoSearchNotebook* GetNotebook() const { return FNotebook.get(); }
     TButton* GetOKButton() const { return btnOK; }
     TButton* GetCancelButton() const { return btnCancel; }

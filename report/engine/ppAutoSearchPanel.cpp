@@ -661,9 +661,14 @@ bool TppInListSearchPanel::Validate()
 
 void TppInListSearchPanel::Apply()
 {
-    const TStringList& values = ChosenValues();
-    FField->SetSearchExpression(values.GetCount() == 1 ? values[0] : values.GetCommaText());
+    FField->SetSearchExpression(ChosenExpression());
     FField->SetShowAllValues(ShowingAll());
+}
+
+QString TppInListSearchPanel::ChosenExpression()
+{
+    const TStringList& items = *FListBox->GetItems();
+    return items.GetCount() == 1 ? items[0] : items.GetCommaText();
 }
 
 // ---------------------------------------------------------------------------
@@ -687,17 +692,22 @@ QString TppInListLookupListSearchPanel::GetControlText()
     return LookupValue(FComboBox, *FAvailableList);
 }
 
-// The criterion's values come back as their display names.
+// The criterion's values come back as their display names. The list Init
+// has already taken the expression's texts for names, which took away a
+// value that is also a name, so the choices start again from the whole
+// lookup list; each value comes from the value list whole, so a value
+// holding a comma stays one value.
 void TppInListLookupListSearchPanel::Init()
 {
-    FAvailableList->Assign(FField->GetLookupList());
+    const TppLookupList& lookup = FField->GetLookupList();
+    FAvailableList->Assign(lookup);
     TppInListSearchPanel::Init();
+    FAvailableList->Assign(lookup);
+    lookup.GetDisplayNames(*FComboBox->GetItems());
     FListBox->GetItems()->Clear();
     FSearchValues.Clear();
-    TStringList values;
-    values.SetCommaText(FField->GetSearchExpression());
-    for (int i = 0; i < values.GetCount(); ++i) {
-        const QString name = FField->GetLookupList().GetDisplayNameForValue(values[i]);
+    for (int i = 0; i < FField->GetValueCount(); ++i) {
+        const QString name = lookup.GetDisplayNameForValue(FField->GetValueList().GetSubExpressions(i));
         if (!name.isEmpty())
             SelectItem(name);
     }
@@ -727,6 +737,12 @@ void TppInListLookupListSearchPanel::SelectItem(const QString& aItemName)
     FAvailableList->Delete(index);
     FComboBox->GetItems()->Delete(index);
     FComboBox->SetItemIndex(std::min(index, FComboBox->GetItems()->GetCount() - 1));
+}
+
+// Always the comma text: a single value holding a comma stays one value.
+QString TppInListLookupListSearchPanel::ChosenExpression()
+{
+    return FSearchValues.GetCommaText();
 }
 
 // The name goes back where the lookup list has it.

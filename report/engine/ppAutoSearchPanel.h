@@ -194,8 +194,9 @@ public:
 
 protected:
     virtual bool ValidateList();
-    // The values the criterion takes: the list box's items.
-    virtual const TStringList& ChosenValues() { return *FListBox->GetItems(); }
+    // The search expression of the chosen values: a single item as it
+    // stands, several as their comma text.
+    virtual QString ChosenExpression();
     void DisableControls() override;
     void EnableControls() override;
     bool PointInValueControls(const TPoint& aPoint) override;
@@ -229,7 +230,7 @@ protected:
     TWinControl* CreateControl() override;
     QString GetControlText() override;
     void SetControlText(const QString&) override {}
-    const TStringList& ChosenValues() override { return FSearchValues; }
+    QString ChosenExpression() override;
 
     TComboBox* FComboBox = nullptr;
     std::unique_ptr<TppLookupList> FAvailableList;

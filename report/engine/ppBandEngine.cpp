@@ -144,8 +144,7 @@ void TppBandEngine::AfterPrint()
             FState.GenerationComplete = true;
     }
     TppCustomReport* report = Report();
-    if (!FState.GenerationComplete && !FState.OverFlow && report->GetAutoStop() && !report->GetDataPipeline() &&
-        FState.Count == 1) {
+    if (!FState.GenerationComplete && !FState.OverFlow && report->GetAutoStop() && FState.Count == 1) {
         FState.GenerationComplete = true;
         report->Stop();
     }

@@ -12,6 +12,7 @@
 #include "report/foundation/ppResourceManager.h"
 #include "report/foundation/ppUnits.h"
 #include "report/engine/ppReport.h"
+#include "report/engine/ppSubRpt.h"
 #include "report/model/ppBands.h"
 
 #include <QDateTime>
@@ -588,6 +589,10 @@ void TppEngine::Init()
     SetPrintCondition({});
     SetState({});
     DoOnResetCache();
+    // Freeing the old cache let the previous run's start go; this run's is
+    // the opening's.
+    FCurrentBookmark = FNewCurrentBookmark;
+    FNewCurrentBookmark = 0;
     FFirstPassStarted = false;
     FFirstPassEnded = false;
     FSecondPassStarted = false;
@@ -1224,6 +1229,10 @@ void TppEngine::RestoreFromCache(int32_t aCachePageNo)
 void TppEngine::FreeCache(int32_t aCachePageNo)
 {
     ReleaseSavedStates();
+    // Only when every record goes: pages regenerated from a record kept
+    // still go back to the run's start.
+    if (GetCacheStream() && aCachePageNo <= 0)
+        ReleaseStartBookmark(FCurrentBookmark);
     // Each handle once: a record's two positions may hold the same one.
     std::vector<std::pair<TppDataPipeline*, TppBookmark>> freed;
     const auto release = [&freed](TppDataPipeline* aPipeline, const TppDataPipelineSaveRec& aRec) {
@@ -1348,7 +1357,8 @@ void TppEngine::ApplyPipelineState(const TppDataPipelineSaveRec& aRec, TppDataPi
 void TppEngine::ReleasePipelines()
 {
     ReleaseSavedStates();
-    ReleaseCurrentBookmark();
+    ReleaseStartBookmark(FCurrentBookmark);
+    ReleaseStartBookmark(FNewCurrentBookmark);
     for (TppDataPipeline* pipeline : {FMasterDataPipeline, FDetailDataPipeline})
         if (pipeline)
             pipeline->RemoveEventNotify(this);
@@ -1357,18 +1367,18 @@ void TppEngine::ReleasePipelines()
     ReleaseLookupPipelines();
 }
 
-void TppEngine::ReleaseCurrentBookmark()
+void TppEngine::ReleaseStartBookmark(TppBookmark& aBookmark)
 {
-    if (FMasterDataPipeline && FCurrentBookmark != 0) {
-        if (FMasterDataPipeline->GetCurrentBookmark() == FCurrentBookmark)
+    if (FMasterDataPipeline && aBookmark != 0) {
+        if (FMasterDataPipeline->GetCurrentBookmark() == aBookmark)
             FMasterDataPipeline->SetCurrentBookmark(0);
         try {
-            FMasterDataPipeline->FreeBookmark(FCurrentBookmark);
+            FMasterDataPipeline->FreeBookmark(aBookmark);
         } catch (const Exception&) {
             // Already gone with its dataset.
         }
     }
-    FCurrentBookmark = 0;
+    aBookmark = 0;
 }
 
 void TppEngine::ReleaseLookupPipelines()
@@ -1422,8 +1432,8 @@ void TppEngine::OpenDataPipelines()
         // Where the application left the data: a range that starts or ends
         // at the current record starts or ends there.
         if (!report->GetParentReport()) {
-            FCurrentBookmark = FMasterDataPipeline->GetBookmark();
-            FMasterDataPipeline->SetCurrentBookmark(FCurrentBookmark);
+            FNewCurrentBookmark = FMasterDataPipeline->GetBookmark();
+            FMasterDataPipeline->SetCurrentBookmark(FNewCurrentBookmark);
         }
         FMasterDataPipeline->First();
     }
@@ -1489,6 +1499,7 @@ void TppEngine::Notify(TppCommunicator* aCommunicator, TppOperationType aOperati
         FRestoreDetailDataPipelineState = {};
         if (aCommunicator == FMasterDataPipeline) {
             FCurrentBookmark = 0;
+            FNewCurrentBookmark = 0;
             FMasterDataPipeline = nullptr;
         } else {
             FDetailDataPipeline = nullptr;
@@ -1505,8 +1516,10 @@ void TppEngine::EventNotify(TppCommunicator* aCommunicator, int32_t aEventID, Tr
     ReleaseSavedStates();
     FreeBookmark(FMasterDataPipeline, FRestoreMasterDataPipelineState);
     FreeBookmark(FDetailDataPipeline, FRestoreDetailDataPipelineState);
-    if (aCommunicator == FMasterDataPipeline)
-        ReleaseCurrentBookmark();
+    if (aCommunicator == FMasterDataPipeline) {
+        ReleaseStartBookmark(FCurrentBookmark);
+        ReleaseStartBookmark(FNewCurrentBookmark);
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -1726,9 +1739,28 @@ void TppEngine::UpdateGroupPageCounts()
         if (FBandListIndex != ppblGroupFooter && FBandListIndex != ppblColumnFooter &&
             (GetPrintCondition().Contains(pppcStartOfReport) || headerStarts))
             group->SetFirstPageNo(GetAbsolutePageNo());
-        if (FBandListIndex != ppblColumnFooter)
+        if (FBandListIndex != ppblColumnFooter && !SectionKeepsGroupPageCounts())
             group->UpdatePageCount();
     }
+}
+
+// The pages of a section that numbers its pages afresh are not the
+// group's: they keep its page count as it was.
+bool TppEngine::SectionKeepsGroupPageCounts()
+{
+    const TppEngineStates state = GetState();
+    if (!state.Contains(esStartSection) && !state.Contains(esGenerateSection) && !state.Contains(esEndSection))
+        return false;
+    // Between two pages of a section no band generates: the band the page
+    // resumes is the one holding it.
+    TppCustomBand* band = FCurrentBand;
+    if (!band && FBandListIndex >= 0 && FBandListIndex < ppBandListCount) {
+        const std::vector<TppCustomBand*>& list = FBandLists[FBandListIndex];
+        if (FBandIndex >= 0 && FBandIndex < static_cast<int32_t>(list.size()))
+            band = list[static_cast<std::size_t>(FBandIndex)];
+    }
+    auto* subReport = dynamic_cast<TppSubReport*>(band ? band->GetCurrentObject() : nullptr);
+    return subReport && subReport->GetResetPageNo();
 }
 
 // ---------------------------------------------------------------------------

@@ -136,7 +136,8 @@ private:
     void ReleasePipelines();
     void FindLookupPipelines();
     void ReleaseLookupPipelines();
-    void ReleaseCurrentBookmark();
+    void ReleaseStartBookmark(TppBookmark& aBookmark);
+    bool SectionKeepsGroupPageCounts();
     bool HasData();
     void HandleNoData();
     void NextRecord();
@@ -166,6 +167,8 @@ private:
     TppDataPipeline* FMasterDataPipeline = nullptr;
     std::vector<TppDataPipeline*> FLookupDataPipelines;
     TppBookmark FCurrentBookmark = 0;
+    // The position the last opening took, the run's start once Init takes it.
+    TppBookmark FNewCurrentBookmark = 0;
     bool FFirstPassEnded = false;
     bool FFirstPassStarted = false;
     TppCustomBand* FLastBand = nullptr;

@@ -109,6 +109,7 @@ VELMIRA_CLASS_INFO(TppReport, table)
     table.Property("CachePages", &TppReport::GetCachePages, &TppReport::SetCachePages).Default(false);
     table.Property("OutlineSettings", &TppReport::GetOutlineSettings, &TppReport::SetOutlineSettings);
     table.Property("ThumbnailSettings", &TppReport::GetThumbnailSettings, &TppReport::SetThumbnailSettings);
+    table.Property("ParametersEditor", &TppReport::GetParametersEditor, &TppReport::SetParametersEditor);
     table.Property("AfterAutoSearchDialogCreate", &TppReport::AfterAutoSearchDialogCreate,
                    &TppReport::AfterAutoSearchDialogCreate)
         .TypeName("TNotifyEvent");
@@ -287,6 +288,12 @@ void TppReport::DoOnLoadTemplate()
         OnLoadTemplate(this);
 }
 
+void TppReport::TakeLoadTemplateHandler(TppCustomReport* aSource)
+{
+    if (auto* source = dynamic_cast<TppReport*>(aSource))
+        OnLoadTemplate = source->OnLoadTemplate;
+}
+
 namespace {
 
 // Code modules run where the application's forms live: a worker generating
@@ -400,6 +407,14 @@ bool TppReport::InitializeParameters()
     return !cancel;
 }
 
+void TppReport::SetLanguageID(const QString& aValue)
+{
+    const QString previous = GetLanguageID();
+    inherited::SetLanguageID(aValue);
+    if (GetLanguageID() != previous && !ReadingOrLoading())
+        LanguageChanged();
+}
+
 void TppReport::Print()
 {
     if (!InitializeParameters())
@@ -424,10 +439,14 @@ void TppReport::Print()
 
 void TppReport::PrintToDevices()
 {
+    TppCustomEngine* engine = GetEngine();
+    // A code module may change the report between jobs: no page of the last
+    // run is taken for this one.
+    if (engine && GetCodeModule())
+        engine->Reset();
     GetPublisher()->SetCachePages(FCachePages);
     // A fresh run starts every child report afresh too: a body keeps the
     // pages and positions of the last run otherwise.
-    TppCustomEngine* engine = GetEngine();
     if (engine && !engine->GetState().Contains(esInitialized) && !engine->GetStopPrinting())
         for (TppCustomReport* child : ChildReports(this))
             if (child->GetEngine())
@@ -691,6 +710,9 @@ void TppReport::Transfer(TPersistent* aSource)
     SetShowAutoSearchDialog(source->GetShowAutoSearchDialog());
     OnLoadTemplate = source->OnLoadTemplate;
     FDataSource = source->FDataSource;
+    // Not among what the report hands over by name, but a template that
+    // stores it would otherwise lose it on every load.
+    FParametersEditor = source->FParametersEditor;
     FOutlineSettings->Assign(source->FOutlineSettings.get());
     FThumbnailSettings->Assign(source->FThumbnailSettings.get());
 }

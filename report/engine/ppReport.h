@@ -65,7 +65,12 @@ public:
 
     // The parameters step, the auto-search step, then the producer's print.
     void Print() override;
+    // Tells the bands and listeners when the language really changed.
+    void SetLanguageID(const QString& aValue) override;
     void PrintReport() { Print(); }
+    // Kept for callers of older versions: they print nothing.
+    void PrintPage(int32_t) {}
+    void PrintPageList(TStrings*) {}
     // The parameters handler's answer (and event 136's): False cancels.
     virtual bool InitializeParameters();
     // The handler, then the event to the report's listeners (135, 134).
@@ -78,6 +83,7 @@ public:
     bool HasNewFileGroups() override;
     void DoOnFileDeviceCreate(TppDevice* aDevice) override;
     void DoOnLoadTemplate() override;
+    void TakeLoadTemplateHandler(TppCustomReport* aSource) override;
     // Runs on the main thread when a page-generation worker calls it.
     void TriggerCodeModuleAfterPrint() override;
     void TriggerCodeModuleBeforePrint() override;
@@ -127,6 +133,9 @@ public:
     TppOutlineReportSettings* GetOutlineSettings() const { return FOutlineSettings.get(); }
     void SetOutlineSettings(TppOutlineReportSettings* aValue) { FOutlineSettings->Assign(aValue); }
     TppThumbnailSettings* GetThumbnailSettings() const { return FThumbnailSettings.get(); }
+    // The name of the designer's parameter editor: stored, used by nothing here.
+    const QString& GetParametersEditor() const { return FParametersEditor; }
+    void SetParametersEditor(const QString& aValue) { FParametersEditor = aValue; }
     void SetThumbnailSettings(TppThumbnailSettings* aValue) { FThumbnailSettings->Assign(aValue); }
     // Made and started on first use; the report answers its node-create
     // question (event 88, then OnOutlineNodeCreate). A reset outside
@@ -216,6 +225,7 @@ private:
     TppCacheManager* FCacheManager = nullptr;
     bool FCachePages = false;
     QString FDataSource;
+    QString FParametersEditor;
     float FRowSpacing = 0;
     bool FOldLandscape = false;
     bool FHasOldOrientation = false;

@@ -500,7 +500,7 @@ void TppSubReport::StartOfMainReport()
         if (IsDrillDown() && !FExpandAll)
             InstallDrillDown(true);
         if (FPrintBehavior == pbFixed && FTraverseAllData)
-            TppStretchable::SetStretch(true);
+            SetStretchForGeneration();
     }
     if (TppCustomEngine* engine = ChildEngine()) {
         engine->SetState({});
@@ -844,7 +844,11 @@ void TppSubReport::UpdateSectionCache()
 {
     TppCustomEngine* mainEngine = BandReport()->GetMainReport()->GetEngine();
     mainEngine->DoOnGetLastPageCached();
-    if (mainEngine->GetAbsolutePageNo() != mainEngine->GetLastPageCached())
+    // On the newest page of the run the records of this section's earlier
+    // pages learn how far it got: a second pass then continues each page
+    // with the section's whole page count. A page regenerated before the
+    // last one leaves them alone.
+    if (mainEngine->GetAbsolutePageNo() < mainEngine->GetAbsolutePageCount())
         return;
     std::vector<uint8_t> record(static_cast<std::size_t>(GetCacheRecordSize()));
     for (int32_t page = mainEngine->GetLastPageCached(); page >= 0; --page) {

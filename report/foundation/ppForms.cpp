@@ -222,6 +222,11 @@ void TppCustomPrintDialog::SetXLSSettings(TppXLSSettings* aValue)
     FXLSSettings->Assign(aValue);
 }
 
+void TppCustomPrintDialog::SetBackgroundPrintActive(bool)
+{
+    Abstract("TppCustomPrintDialog.SetBackgroundPrintActive");
+}
+
 void TppCustomPrintDialog::SetBackgroundPrintSettings(TppBackgroundPrintSettings*)
 {
     Abstract("TppCustomPrintDialog.SetBackgroundPrintSettings");
@@ -334,6 +339,16 @@ TForm* ppCreateRegisteredForm(TClass aAbstractClass, TComponent* aOwner, const c
 }
 
 VELMIRA_CLASS_INFO(TppCustomAutoSearchDialog, table) {}
+
+TppAutoSearchGroups* TppCustomAutoSearchDialog::GetAutoSearchGroups() const
+{
+    Abstract("TppCustomAutoSearchDialog.GetAutoSearchGroups");
+}
+
+void TppCustomAutoSearchDialog::SetAutoSearchGroups(TppAutoSearchGroups*)
+{
+    Abstract("TppCustomAutoSearchDialog.SetAutoSearchGroups");
+}
 
 void TppCustomAutoSearchDialog::Init()
 {
@@ -557,7 +572,7 @@ void TppFormState::SaveWindowPlacement(TForm* aForm, const QString& aSection)
         return;
     const TWindowPlacement placement = aForm->GetWindowPlacement();
     const TRect& normal = placement.NormalPosition;
-    const std::unique_ptr<TppIniStorage> storage = TppIniStoragePlugIn::CreateInstance();
+    std::unique_ptr<TppIniStorage> storage = TppIniStoragePlugIn::CreateInstance();
     storage->WriteInteger(aSection, kShowCmdWritten, static_cast<int32_t>(placement.ShowCmd));
     storage->WriteInteger(aSection, QStringLiteral("Left"), To96(normal.Left));
     storage->WriteInteger(aSection, QStringLiteral("Top"), To96(normal.Top));
@@ -565,8 +580,7 @@ void TppFormState::SaveWindowPlacement(TForm* aForm, const QString& aSection)
     storage->WriteInteger(aSection, QStringLiteral("Height"), To96(normal.Height()));
     // Written through at once, so a failure reaches the caller rather than
     // the storage's destructor.
-    if (auto* file = dynamic_cast<TppIniFile*>(storage.get()))
-        file->UpdateFile();
+    ppFreeIniStorage(std::move(storage));
 }
 
 // ---------------------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include <vector>
 
 class TppBackgroundPrintSettings;
+class TppAutoSearchGroups;
 class TppRelative;
 class TppEmailSettings;
 class TppPageRequest;
@@ -114,6 +115,8 @@ public:
     virtual void SetPDFSettings(TppPDFSettings* aValue);
     virtual void SetRTFSettings(TppRTFSettings* aValue);
     virtual void SetXLSSettings(TppXLSSettings* aValue);
+    // Switches background printing on or off in the dialog's own settings.
+    virtual void SetBackgroundPrintActive(bool aValue);
     virtual void SetBackgroundPrintSettings(TppBackgroundPrintSettings* aValue);
     virtual void Init();
 
@@ -223,6 +226,9 @@ class TppCustomAutoSearchDialog : public TppForm {
 public:
     explicit TppCustomAutoSearchDialog(TComponent* aOwner) : TppForm(aOwner) {}
 
+    // The groups the dialog shows its criteria in; the setter copies them.
+    virtual TppAutoSearchGroups* GetAutoSearchGroups() const;
+    virtual void SetAutoSearchGroups(TppAutoSearchGroups* aValue);
     virtual void Init();
     // The report's search criteria, which the dialog edits in place.
     virtual void AssignAutoSearchFields(const std::vector<TppRelative*>& aAutoSearchFields);

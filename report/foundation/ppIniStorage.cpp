@@ -1,5 +1,6 @@
 #include "report/foundation/ppIniStorage.h"
 
+#include "platform/core/Classes.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/IniFiles.h"
@@ -10,6 +11,7 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -51,10 +53,19 @@ TppIniStorage::~TppIniStorage() = default;
 
 void TppIniStorage::UpdateFile() {}
 
+bool ppIniFileWriteBack = false;
+
 void ppFreeIniStorage(std::unique_ptr<TppIniStorage> aStorage)
 {
-    if (aStorage)
-        aStorage->UpdateFile();
+    if (!aStorage)
+        return;
+    // Put back even when the write fails, so the next storage's destructor
+    // does not write what its user meant to keep in memory.
+    struct TWriteBack {
+        const bool Previous = std::exchange(ppIniFileWriteBack, true);
+        ~TWriteBack() { ppIniFileWriteBack = Previous; }
+    } writeBack;
+    aStorage->UpdateFile();
 }
 
 // ---------------------------------------------------------------------------
@@ -180,7 +191,8 @@ QString TppIniFile::DefaultStorageName()
 
 void TppIniFile::UpdateFile()
 {
-    if (!GetModified())
+    // A program with a report designer keeps every setting its user changes.
+    if (!GetModified() || (!ppIniFileWriteBack && !GetClass(QStringLiteral("TppDesigner"))))
         return;
     // Tried once: a failure is the caller's to hear, not the destructor's to
     // repeat.

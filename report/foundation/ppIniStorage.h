@@ -122,15 +122,17 @@ public:
     // file is read when it exists. Raises EFolioforgeError when a variable's
     // folder cannot be found and EFOpenError when the file cannot be read.
     explicit TppIniFile(const QString& aStorageName);
-    // Writes the file when something was written since the last UpdateFile.
-    // A destructor cannot raise: a failure is reported on the error output;
-    // the storage's users free it with ppFreeIniStorage, which raises it.
+    // Writes the file when something was written since the last UpdateFile
+    // and the write-back switch is on. A destructor cannot raise: a failure
+    // is reported on the error output; the storage's users free it with
+    // ppFreeIniStorage, which raises it.
     ~TppIniFile() override;
 
     static QString ClassDescription() { return QStringLiteral("IniFile"); }
     static QString DefaultStorageName();
 
-    // Writes the file now, when modified: creates its missing folders and
+    // Writes the file now, when modified and the write-back switch is on (or
+    // a report designer is registered): creates its missing folders and
     // writes it whole through a temporary file, so a failure leaves the
     // previous file whole. Raises EInOutError or EFCreateError naming the
     // file when it cannot be written; what was given is then not written
@@ -185,10 +187,17 @@ public:
     static TppIniStorageClass GetClassForName(const QString& aName);
 };
 
-// Frees a storage, as its users do at once after a few reads and writes:
-// what it was given reaches its file first, and a file that cannot be
-// written (an unwritable settings folder) raises here, the storage freed all
-// the same, instead of going unheard.
+// Off at start: a TppIniFile storage then keeps what it was given in memory
+// only, unless the program has a report designer. The writers of settings
+// meant to last switch it on while their storage writes (ppFreeIniStorage).
+// Main thread only, like every user of the storage.
+extern bool ppIniFileWriteBack;
+
+// Frees a storage whose writes are meant to last, as its users do at once
+// after a few reads and writes: with the write-back switch on for the
+// duration (and as it was afterwards), what it was given reaches its file
+// first, and a file that cannot be written (an unwritable settings folder)
+// raises here, the storage freed all the same, instead of going unheard.
 void ppFreeIniStorage(std::unique_ptr<TppIniStorage> aStorage);
 
 // The storage class and storage name that new storages get: TppIniFile on

@@ -8,6 +8,7 @@
 #include "platform/ui/Forms.h"
 #include "report/foundation/ppEmailSettings.h"
 #include "report/foundation/ppForms.h"
+#include "report/foundation/ppLanguage.h"
 #include "report/foundation/ppPDFSettings.h"
 #include "report/foundation/ppPage.h"
 #include "report/foundation/ppPrinterDevice.h"
@@ -985,6 +986,20 @@ void TppProducer::SetLanguage(TppLanguageType aValue)
     if (aValue == lgDefault)
         FLanguageID = QStringLiteral("Default");
     LanguageChanged();
+}
+
+void TppProducer::SetLanguageID(const QString& aValue)
+{
+    TppResourceManager* manager = ppResourceManager();
+    if (!manager)
+        return;
+    if (!manager->SetLanguage(aValue, ppLanguageNameToExt(aValue))) {
+        if (!GetComponentState().Contains(csReading))
+            return;
+        manager->SetLanguage(QStringLiteral("Default"), QStringLiteral("dft"));
+    }
+    FLanguageID = aValue;
+    FLanguage = ppLanguageNameToType(aValue);
 }
 
 void TppProducer::SetLanguageIndex(int32_t aValue)

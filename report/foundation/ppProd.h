@@ -159,6 +159,11 @@ public:
     TppLanguageType GetLanguage() const { return FLanguage; }
     void SetLanguage(TppLanguageType aValue);
     const QString& GetLanguageID() const { return FLanguageID; }
+    // Switches the library's texts to a language of the language table. One
+    // whose texts cannot be loaded leaves the identifier as it was, except
+    // while the producer is read from a stream: the program's own texts are
+    // used then and the stored name is kept.
+    virtual void SetLanguageID(const QString& aValue);
     int32_t GetLanguageIndex() const { return FLanguageIndex; }
     void SetLanguageIndex(int32_t aValue);
     int32_t GetCurrentPage() const { return FCurrentPage; }

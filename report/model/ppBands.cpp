@@ -328,15 +328,16 @@ void TppCustomBand::GeneratePass()
     CalcPrintPosition();
     if (GetVisible() && !engine->GetStopPrinting()) {
         if (!state.OutOfSpace) {
-            engine->SetReportBandCount(engine->GetReportBandCount() + 1);
+            // The pieces of a band that goes on over pages are one band of
+            // the report.
+            if (!state.OverFlow && !state.PartialGeneration)
+                engine->SetReportBandCount(engine->GetReportBandCount() + 1);
             engine->SetPageBandCount(engine->GetPageBandCount() + 1);
             ++state.Count;
             DoBeforeGenerate();
             GenerateObjects(state.ObjectListIndex, state.ObjectIndex);
             DoAfterGenerate();
             UpdateSpaceUsed();
-            if (state.OutOfSpace && state.SpaceUsed == 0)
-                engine->SetReportBandCount(engine->GetReportBandCount() - 1);
         }
         PlaceOnPage();
     }

@@ -3258,6 +3258,9 @@ void TppCustomReport::Convert(int32_t aVersionNo)
     for (TppGroup* group : std::vector<TppGroup*>(FGroups))
         group->Convert(aVersionNo);
     FTemplate->Convert(aVersionNo);
+    // The definition in memory no longer matches the stored one; the field
+    // is set directly, since the setter ignores changes while loading.
+    FModified = true;
 }
 
 // Definitions stored before version 3000 kept the page, the column

@@ -790,6 +790,9 @@ public:
     void BeforeDestruction() override;
 
     virtual void DoOnLoadTemplate() {}
+    // A report read from a template takes the load handler that code gave
+    // the report it replaces (aSource holds that report's content).
+    virtual void TakeLoadTemplateHandler(TppCustomReport*) {}
     virtual void SetModified(bool aValue);
     virtual void ColumnLayoutChanged();
     virtual void EnginePageEnd(TObject* Sender);

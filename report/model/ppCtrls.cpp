@@ -20,6 +20,7 @@
 #include "report/foundation/ppPrintr.h"
 #include "report/foundation/ppRTTINames.h"
 #include "report/foundation/ppResourceManager.h"
+#include "report/foundation/ppRotatedText.h"
 #include "report/foundation/ppUnits.h"
 #include "report/foundation/ppUtils.h"
 #include "report/model/ppBands.h"
@@ -406,6 +407,38 @@ void TppCustomText::SetCaption(const QString& aValue)
     inherited::SetCaption(aValue);
     if (!GetAutoSize() && FAngle != 0)
         AdjustBounds();
+}
+
+void TppCustomText::AdjustBounds()
+{
+    if (FAngle == 0 || ReadingOrLoading()) {
+        inherited::AdjustBounds();
+        return;
+    }
+    QString text = GetText();
+    if (text.isEmpty() && Designing() && !Printing())
+        text = QStringLiteral("l");
+    // Without a text there is nothing to measure: the box stays.
+    if (!text.isEmpty()) {
+        const TRect bounds =
+            TppRotatedText::CalcRotatedTextBounds(nullptr, text, *GetFont(), GetmmLeft(), GetmmTop(), GetmmWidth(),
+                                                  GetmmHeight(), FAngle, GetAutoSize(), GetAlignment(), GetBorder());
+        mmSetBounds(bounds.Left, bounds.Top, bounds.Right, bounds.Bottom);
+    }
+    InvalidateDesignControl();
+}
+
+void TppCustomText::BoundsChanged()
+{
+    inherited::BoundsChanged();
+    if (FAngle == 0 || ReadingOrLoading())
+        return;
+    const QString text = GetText();
+    if (text.isEmpty())
+        return;
+    const TPoint origin = TppRotatedText::CalcRotatedOrigin(nullptr, text, *GetFont(), GetmmWidth(), GetmmHeight(),
+                                                            FAngle, GetAutoSize(), GetAlignment(), GetBorder());
+    FRotatedOrigin = QPoint(origin.X, origin.Y);
 }
 
 // ---- Hyperlinks

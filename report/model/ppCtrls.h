@@ -129,6 +129,11 @@ public:
 protected:
     void ApplyHyperlinkFont();
     void FontChanged() override;
+    // A rotated text takes the box its text needs at this angle (the box
+    // it has when it is not auto-sized) and, with every change of its box,
+    // where its output starts in it.
+    void AdjustBounds() override;
+    void BoundsChanged() override;
     // Cuts the text to the component's width with "..." at its end.
     QString ApplyEllipsis(const QString& aText);
     // The report's absolute page and current column, 0 without report.

@@ -582,6 +582,66 @@ void TppDesignLayerTemplate::New()
     inherited::New();
 }
 
+void TppDesignLayerTemplate::WithReportSettings(TppSaveToType aTarget, const std::function<void()>& aWork)
+{
+    if (TppCustomReport* report = FDesignLayer->GetReport())
+        InitializeSettings(report->GetTemplate());
+    const TppSaveToType saveTo = GetSaveTo();
+    SetSaveTo(aTarget);
+    const auto restore = qScopeGuard([this, saveTo] { SetSaveTo(saveTo); });
+    aWork();
+}
+
+TppSaveToType TppDesignLayerTemplate::ReportTarget() const
+{
+    TppCustomReport* report = FDesignLayer->GetReport();
+    return report ? report->GetTemplate()->GetSaveTo() : stFile;
+}
+
+void TppDesignLayerTemplate::Export(TppSaveToType aTarget)
+{
+    WithReportSettings(aTarget, [this, aTarget] {
+        if (GetDescription().isEmpty())
+            SetDescription(FDesignLayer->GetUserName());
+        if (!ShowSaveDialog())
+            return;
+        if (aTarget == stFile)
+            SetFormat(ftASCII);
+        Save();
+    });
+}
+
+void TppDesignLayerTemplate::Export()
+{
+    Export(ReportTarget());
+}
+
+void TppDesignLayerTemplate::ExportToFile()
+{
+    Export(stFile);
+}
+
+void TppDesignLayerTemplate::Import(TppSaveToType aTarget)
+{
+    WithReportSettings(aTarget, [this] {
+        if (!ShowOpenDialog())
+            return;
+        Load();
+        if (TppCustomReport* report = FDesignLayer->GetReport())
+            report->SetModified(true);
+    });
+}
+
+void TppDesignLayerTemplate::Import()
+{
+    Import(ReportTarget());
+}
+
+void TppDesignLayerTemplate::ImportFromFile()
+{
+    Import(stFile);
+}
+
 // The file is read under an owner of its own, so nothing it names can
 // reach a component of the report's form; its components join the layer's
 // owner only when the whole file has been read.

@@ -15,6 +15,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -204,6 +205,16 @@ public:
     TppDesignLayer* GetDesignLayer() const { return FDesignLayer; }
     // The layer goes back to a new layer's state, without components.
     void New() override;
+    // The layer written to, or read from, the place the user picks in the
+    // save or open dialog, with the report template's settings; without a
+    // target, where the report keeps its template (a file for a layer
+    // without report). A layer file is always text.
+    void Export(TppSaveToType aTarget);
+    void Export();
+    void ExportToFile();
+    void Import(TppSaveToType aTarget);
+    void Import();
+    void ImportFromFile();
 
 protected:
     bool BeforeLoad() override;
@@ -215,6 +226,11 @@ protected:
     void AfterSave(bool aSuccess) override;
 
 private:
+    // aWork with the report template's settings and aTarget as the place;
+    // the place goes back afterwards, also after a failure.
+    void WithReportSettings(TppSaveToType aTarget, const std::function<void()>& aWork);
+    TppSaveToType ReportTarget() const;
+
     TppDesignLayer* FDesignLayer;
     TppDesignLayer* FNewDesignLayer = nullptr;
     std::unique_ptr<TComponent> FReadOwner;

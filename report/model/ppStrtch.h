@@ -197,6 +197,9 @@ protected:
     void ClearParentFollowing();
     // The stop position a generation sets for itself: no change notices.
     void SetmmStopPosition(int32_t aValue) { FStopPosition = aValue; }
+    // Stretching a generation switches on for itself: the anchors, the
+    // other stretch switches and the band's print height stay as they are.
+    void SetStretchForGeneration() { FStretch = true; }
 
 private:
     void GenerateShifters();

@@ -540,10 +540,40 @@ bool TppTemplate::LocateFile() const
     return FileExists(GetFileName());
 }
 
+namespace {
+
+// The hourglass while a template is read or written; the cursor found is
+// put back afterwards, also when the work fails, so a caller's own busy
+// cursor survives.
+class TBusyCursor {
+public:
+    explicit TBusyCursor(bool aShow) : FScreen(aShow ? Screen() : nullptr)
+    {
+        if (!FScreen)
+            return;
+        FFound = FScreen->GetCursor();
+        FScreen->SetCursor(crHourGlass);
+    }
+    ~TBusyCursor()
+    {
+        if (FScreen)
+            FScreen->SetCursor(FFound);
+    }
+    TBusyCursor(const TBusyCursor&) = delete;
+    TBusyCursor& operator=(const TBusyCursor&) = delete;
+
+private:
+    TScreen* FScreen;
+    TCursor FFound = crDefault;
+};
+
+} // namespace
+
 void TppTemplate::LoadFromFile()
 {
     if (!LocateFile())
         throw ETemplateLoadError(ppLoadStr(46) + QLatin1Char(' ') + GetFileName());
+    const TBusyCursor busy(GetShowBusyCursor());
     TMemoryStream stream;
     stream.LoadFromFile(GetFileName());
     LoadFromStream(stream);
@@ -604,6 +634,7 @@ void TppTemplate::SaveToFile()
     try {
         if (OnSaveStart)
             OnSaveStart(GetOwner());
+        const TBusyCursor busy(GetShowBusyCursor());
         TBytesStream bytes;
         WriteTemplate(bytes);
         if (bytes.GetSize() > 0) {
@@ -693,6 +724,7 @@ void TppTemplate::LoadFromDatabase()
         pipeline->Open();
     if (!CheckDatabaseSettings() || !LocateRecord())
         throw ETemplateLoadError(notFound);
+    const TBusyCursor busy(GetShowBusyCursor());
     TBytesStream stream(FetchDatabaseTemplate());
     LoadFromStream(stream);
 }
@@ -734,6 +766,7 @@ void TppTemplate::SaveToDatabase()
     try {
         if (OnSaveStart)
             OnSaveStart(GetOwner());
+        const TBusyCursor busy(GetShowBusyCursor());
         const QByteArray bytes = WrittenTemplate();
         if (!bytes.isEmpty())
             StoreDatabaseTemplate(bytes);
@@ -791,6 +824,8 @@ void TppReportTemplate::ComponentRead(TComponent* aComponent)
     FNewReport = report;
     FNewReport->DSInclude(TppDesignStates{pppcTemplateLoading});
     FNewReport->GetTemplate()->OnConvert = OnConvert;
+    if (FSaveReport)
+        FNewReport->TakeLoadTemplateHandler(FSaveReport.get());
 }
 
 void TppReportTemplate::ReaderSetName(TReader* aReader, TComponent* aComponent, QString& aName)

@@ -624,6 +624,11 @@ void TppPrintDialog::SetPageRequest(TppPageRequest* aValue)
         FPageRequest->Assign(aValue);
 }
 
+void TppPrintDialog::SetBackgroundPrintActive(bool aValue)
+{
+    FBackgroundPrintSettings->SetActive(aValue);
+}
+
 void TppPrintDialog::SetBackgroundPrintSettings(TppBackgroundPrintSettings* aValue)
 {
     FBackgroundPrintSettings->Assign(aValue);

@@ -137,6 +137,7 @@ public:
     // Keeps the reference; the request being edited, when another object,
     // takes its values.
     void SetPageRequest(TppPageRequest* aValue) override;
+    void SetBackgroundPrintActive(bool aValue) override;
     void SetBackgroundPrintSettings(TppBackgroundPrintSettings* aValue) override;
     void Init() override;
 

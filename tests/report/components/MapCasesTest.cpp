@@ -26,6 +26,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace {
 
 const char* const OwnCases = "roadmap\tZoom=12\n"
@@ -113,7 +115,11 @@ TEST_F(MapCasesTest, EveryCasePrintsItsMapOrSaysWhy)
         server = std::make_unique<TLoopbackHttpServer>(&OwnAnswer, 64, 120);
         service = server->Origin();
     }
-    TppIniStoragePlugIn::CreateInstance()->WriteString(QStringLiteral("GMap"), QStringLiteral("ServiceURL"), service);
+    {
+        auto storage = TppIniStoragePlugIn::CreateInstance();
+        storage->WriteString(QStringLiteral("GMap"), QStringLiteral("ServiceURL"), service);
+        ppFreeIniStorage(std::move(storage));
+    }
     QString cases = QString::fromUtf8(OwnCases);
     if (const QString file = qEnvironmentVariable("VELMIRA_MAP_CASES"); !file.isEmpty()) {
         QFile input(file);

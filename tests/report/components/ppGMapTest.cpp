@@ -29,6 +29,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace {
 
 QByteArray PngBytes(int aWidth, int aHeight)
@@ -62,6 +64,7 @@ protected:
         auto storage = TppIniStoragePlugIn::CreateInstance();
         storage->WriteString(QStringLiteral("GMap"), QStringLiteral("ServiceURL"), aOrigin);
         storage->WriteString(QStringLiteral("GMap"), QStringLiteral("BrowserURL"), aOrigin);
+        ppFreeIniStorage(std::move(storage));
     }
 
     QString Query() { return Map->MapAddress().section(u'?', 1); }

@@ -195,6 +195,39 @@ TEST_F(ppEngineTest, AReportWithoutPipelinePrintsOneDetailBand)
     EXPECT_EQ(pages.begin()->second.count(QStringLiteral("só uma vez")), 1);
 }
 
+TEST_F(ppEngineTest, AutoStopPrintsOneDetailBandOverAPipelineToo)
+{
+    MakeReport(5);
+    Report->SetAutoStop(true);
+    EXPECT_EQ(AllNumbers(AllPagesInOrder()), (std::vector<int32_t>{1}));
+}
+
+// A band that goes on over pages is one band of the report: its pieces share
+// its number, and the next band's number follows it.
+TEST_F(ppEngineTest, ABandGoingOnOverPagesCountsOnce)
+{
+    MakeReport(2);
+    Detail->SetPrintHeight(phDynamic);
+    auto* memo = new TppMemo(Tables.Form());
+    memo->SetBand(Detail);
+    memo->mmSetBounds(40000, 0, 60000, 4000);
+    memo->SetStretch(true);
+    QStringList lines;
+    for (int32_t i = 0; i < 3 * RowsPerPage(); ++i)
+        lines << QStringLiteral("linha %1").arg(i);
+    memo->SetText(lines.join(u'\n'));
+    std::vector<int32_t> counts;
+    TppCustomEngine* engine = Report->GetEngine();
+    engine->AfterSendPage = [&counts, engine](TObject*) { counts.push_back(engine->GetReportBandCount()); };
+
+    Request(psAll);
+
+    ASSERT_GE(counts.size(), 4u);
+    EXPECT_EQ(counts.front(), 1);
+    EXPECT_EQ(counts.back(), 2);
+    EXPECT_EQ(Report->GetReportBandCount(), 2);
+}
+
 TEST_F(ppEngineTest, GroupFootersPrintWithTheGroupsLastRecord)
 {
     MakeReport(25);
@@ -763,7 +796,7 @@ TEST_F(ppEngineTest, OutlineAndThumbnailSettingsStreamWithTheReportAndOldReports
             ReportFromText("object ppReport1: TppReport\n  Version = '" + version + "'\nend\n");
         ASSERT_TRUE(old);
         EXPECT_EQ(old->GetOutlineSettings()->GetEnabled(), enabled) << version.toStdString();
-        EXPECT_FALSE(old->GetModified()) << "converting is no user change";
+        EXPECT_TRUE(old->GetModified()) << "a converted definition differs from the stored one";
     }
 }
 
@@ -782,6 +815,24 @@ TEST_F(ppEngineTest, APipelineClosingWhileAPageIsMadeReleasesThePositionsTheEngi
     Request(psSinglePage, 1);
     ASSERT_EQ(heldBeforeAndAfter.size(), 1u);
     EXPECT_LT(heldBeforeAndAfter[0].second, heldBeforeAndAfter[0].first);
+}
+
+// Once the cached pages go, so does every position they held, the run's
+// starting record included; the next run starts from where the data is.
+TEST_F(ppEngineTest, FreeingTheCacheReleasesEveryPositionOfTheRun)
+{
+    MakeReport(3 * RowsPerPage());
+    Rows.DataSet->MoveBy(5);
+    const std::map<int32_t, QString> first = AllPagesInOrder();
+    ASSERT_GT(Rows.Pipeline->GetBookmarkCache().GetCount(), 0);
+
+    Report->GetCacheManager()->ResetCache();
+
+    EXPECT_EQ(Rows.Pipeline->GetBookmarkCache().GetCount(), 0);
+    EXPECT_EQ(Rows.Pipeline->GetCurrentBookmark(), 0);
+    Report->Reset();
+    EXPECT_EQ(AllPagesInOrder(), first);
+    EXPECT_EQ(Rows.DataSet->GetRecNo(), 6) << "the dataset keeps its record";
 }
 
 // Errors met while pages are made reach the caller as print errors with the

@@ -11,14 +11,17 @@
 #include "platform/rtl/Threads.h"
 #include "report/foundation/ppFileDevice.h"
 #include "report/foundation/ppPage.h"
+#include "report/foundation/ppResourceManager.h"
 #include "report/foundation/ppRTTI.h"
 #include "report/foundation/ppUtils.h"
 #include "report/model/ppCtrls.h"
+#include "report/model/ppModule.h"
 #include "tests/report/engine/EngineFixture.h"
 
 #include <QRegularExpression>
 
 #include <atomic>
+#include <optional>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -297,4 +300,108 @@ TEST(ppReportEvents, StoredHandlersOfTheReportBindToTheFormsMethods)
     report->BeforeAutoSearchDialogCreate(report);
     EXPECT_EQ(owner->Calls, (QStringList{"parametros", "antes"}));
     EXPECT_EQ(owner->Senders, (std::vector<TObject*>{report, report}));
+}
+
+namespace {
+
+// A report given a language while it is read, as a stored definition of an
+// older version names its legacy language, and that counts the language
+// changes its bands and listeners hear of.
+class TLanguageReport : public TppReport {
+public:
+    using TppReport::TppReport;
+
+    QString LanguageWhileRead;
+    int32_t LanguageChanges = 0;
+
+protected:
+    void ReadState(TReader* aReader) override
+    {
+        TppReport::ReadState(aReader);
+        SetLanguageID(LanguageWhileRead);
+    }
+    void LanguageChanged() override
+    {
+        ++LanguageChanges;
+        TppReport::LanguageChanged();
+    }
+};
+
+} // namespace
+
+// A language whose texts cannot be loaded is refused outside reading and kept
+// by name while reading, with the program's own texts; only a real change
+// reaches the bands and listeners, and none while the report is read.
+TEST(ppReportLanguage, ALanguageIdentifierTakesWhatCanBeLoadedAndKeepsAStoredName)
+{
+    TLanguageReport report(nullptr);
+    const struct {
+        const char* Language;
+        const char* Expected;
+        int32_t Changes;
+    } cases[] = {
+        {"Spanish (Spain)", "Default", 0}, // no texts of that language here
+        {"Default", "Default", 0},
+        {"Klingon", "Default", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Language);
+        report.LanguageChanges = 0;
+        report.SetLanguageID(QString::fromUtf8(c.Language));
+        EXPECT_EQ(report.GetLanguageID(), QString::fromUtf8(c.Expected));
+        EXPECT_EQ(report.GetLanguage(), lgDefault);
+        EXPECT_EQ(report.LanguageChanges, c.Changes);
+        EXPECT_EQ(ppResourceManager()->GetLanguageExt(), QStringLiteral("dft"));
+    }
+
+    report.LanguageWhileRead = QStringLiteral("Spanish (Spain)");
+    TBytesStream stream(ObjectTextToBinary("object ppReport1: TppReport\nend\n"));
+    report.LanguageChanges = 0;
+    ReadComponentFromStream(stream, &report);
+    EXPECT_EQ(report.GetLanguageID(), QStringLiteral("Spanish (Spain)"));
+    EXPECT_EQ(report.GetLanguage(), lgSpanish);
+    EXPECT_EQ(ppResourceManager()->GetLanguageExt(), QStringLiteral("dft"));
+    EXPECT_EQ(ppResourceManager()->GetLanguageName(), QStringLiteral("Default"));
+
+    report.LanguageChanges = 0;
+    report.SetLanguageID(QStringLiteral("Default"));
+    EXPECT_EQ(report.GetLanguageID(), QStringLiteral("Default"));
+    EXPECT_EQ(report.GetLanguage(), lgDefault);
+    EXPECT_EQ(report.LanguageChanges, 1);
+}
+
+namespace {
+
+// The scripting layer's module, found by its class name.
+class TraCodeModule : public TppReportModule {
+    VELMIRA_CLASS(TraCodeModule, TppReportModule)
+
+public:
+    using TppReportModule::TppReportModule;
+};
+
+VELMIRA_CLASS_INFO(TraCodeModule, table) {}
+
+} // namespace
+
+// A job after pages were asked for starts from where that run stands, unless
+// the report has a code module: the job then starts with a fresh engine.
+TEST_F(ppReportTest, AJobOfAReportWithACodeModuleStartsWithAFreshEngine)
+{
+    for (const bool withModule : {false, true}) {
+        SCOPED_TRACE(withModule ? "with a code module" : "without");
+        MakeReport(3 * RowsPerPage() - 2);
+        if (withModule)
+            TppReportModule::CreateForReport(TraCodeModule::ClassInfo(), Report);
+        ASSERT_EQ(Report->GetCodeModule() != nullptr, withModule);
+        Request(psSinglePage, 2);
+        TppCustomEngine* engine = Report->GetEngine();
+        ASSERT_TRUE(engine->GetState().Contains(esInitialized));
+        std::optional<bool> initializedAtStart;
+        Report->BeforePrint = [&](TObject*) { initializedAtStart = engine->GetState().Contains(esInitialized); };
+        Report->PrintToDevices();
+        EXPECT_EQ(initializedAtStart, std::optional<bool>(!withModule));
+        delete Report;
+        Report = nullptr;
+    }
 }

@@ -66,6 +66,38 @@ protected:
         return texts;
     }
 
+    // A section in a new summary band over aRows items of its own, and a
+    // page footer showing aVarType in the main report and in the section.
+    TppSubReport* AddSectionWithFooters(const QString& aTable, int32_t aRows, TppVarType aVarType)
+    {
+        std::vector<std::vector<Variant>> rows;
+        for (int32_t k = 1; k <= aRows; ++k)
+            rows.push_back({Variant(0), Variant(QStringLiteral("s%1").arg(k))});
+        Items = Tables.AddTable(aTable, {{"N", ftInteger}, {"ITEM", ftString, 20}}, rows);
+        TppSubReport* subReport = AddSubReport(dynamic_cast<TppBand*>(Report->AddBand(btSummary)), pbSection);
+        for (TppCustomReport* report : {static_cast<TppCustomReport*>(Report), subReport->GetReport()}) {
+            auto* footer = new TppFooterBand(Tables.Form());
+            footer->SetReport(report);
+            footer->SetmmHeight(6000);
+            auto* variable = new TppSystemVariable(Tables.Form());
+            variable->SetBand(footer);
+            variable->mmSetBounds(100000, 0, 60000, 4000);
+            variable->SetVarType(aVarType);
+        }
+        return subReport;
+    }
+
+    // The texts of the system variables of every drawn page in page order.
+    static QStringList VariableTexts(const std::map<int32_t, QString>& aPages)
+    {
+        QStringList texts;
+        for (const auto& [page, text] : aPages)
+            for (const QString& line : text.split(u'\n'))
+                if (line.startsWith(QLatin1String("TppDrawVar")))
+                    texts << line.section(u' ', 5);
+        return texts;
+    }
+
     static QStringList Expected(int32_t aMasters, int32_t aPerMaster, bool aWithMasters = true)
     {
         QStringList texts;
@@ -158,6 +190,37 @@ TEST_F(ppSubRptTest, AFixedSubreportShowsOnlyTheFirstPageOfItsChildInItsBox)
     EXPECT_EQ(texts, (QStringList{"1", "i1.1", "i1.2", "i1.3", "2", "i2.1", "i2.2", "i2.3", "3", "i3.1", "i3.2",
                                   "i3.3"}));
     EXPECT_EQ(subReport->GetCount(), 3);
+}
+
+// A fixed box that goes through all the child's data prints box by box
+// while the band keeps its own height: printing changes nothing the band or
+// the box would store.
+TEST_F(ppSubRptTest, AFixedSubreportGoingThroughAllItsDataKeepsTheBandsHeight)
+{
+    MakeReport(3);
+    MakeItems(3, 2);
+    Detail->SetmmHeight(20000);
+    TppSubReport* subReport = AddSubReport(Detail, pbFixed);
+    subReport->mmSetBounds(20000, 4000, 100000, 10000);
+    subReport->SetTraverseAllData(true);
+    subReport->SetAnchors(TppAnchors{atBottom});
+    const TppAnchors anchors = subReport->GetAnchors();
+    // A new subreport stretches as a child and made its band dynamic.
+    Detail->SetPrintHeight(phStatic);
+
+    const std::map<int32_t, QString> pages = AllPagesInOrder();
+
+    ASSERT_EQ(pages.size(), 1u);
+    std::vector<int32_t> rowTops;
+    for (const QString& line : pages.at(1).split(u'\n'))
+        if (line.startsWith(QLatin1String("TppDrawText")) && !line.section(u' ', 5).startsWith(u'i'))
+            rowTops.push_back(line.section(u' ', 2, 2).toInt());
+    ASSERT_EQ(rowTops.size(), 3u);
+    EXPECT_EQ(rowTops[1] - rowTops[0], 20000);
+    EXPECT_EQ(rowTops[2] - rowTops[1], 20000);
+    EXPECT_EQ(Detail->GetPrintHeight(), phStatic);
+    EXPECT_EQ(subReport->GetAnchors(), anchors);
+    EXPECT_TRUE(subReport->GetStretch());
 }
 
 TEST_F(ppSubRptTest, AFixedSubreportWithTooLittleRoomMovesWholeToTheNextPage)
@@ -512,32 +575,66 @@ TEST_F(ppSubRptTest, ASectionNumbersItsPagesAfreshOrGoesOnFromItsParent)
     for (const TCase& item : cases) {
         SCOPED_TRACE(item.Name);
         MakeReport(3);
-        std::vector<std::vector<Variant>> rows;
-        for (int32_t k = 1; k <= item.SectionRows; ++k)
-            rows.push_back({Variant(0), Variant(QStringLiteral("s%1").arg(k))});
-        Items = Tables.AddTable(QStringLiteral("Numbered%1").arg(QLatin1String(item.Name)),
-                                {{"N", ftInteger}, {"ITEM", ftString, 20}}, rows);
-        TppSubReport* subReport = AddSubReport(dynamic_cast<TppBand*>(Report->AddBand(btSummary)), pbSection);
+        TppSubReport* subReport = AddSectionWithFooters(QStringLiteral("Numbered%1").arg(QLatin1String(item.Name)),
+                                                        item.SectionRows, vtPageNo);
         subReport->SetResetPageNo(item.ResetPageNo);
         subReport->GetReport()->SetNoDataBehaviors(TppNoDataBehaviors{ndBlankPage});
-        for (TppCustomReport* report : {static_cast<TppCustomReport*>(Report), subReport->GetReport()}) {
-            auto* footer = new TppFooterBand(Tables.Form());
-            footer->SetReport(report);
-            footer->SetmmHeight(6000);
-            auto* pageNo = new TppSystemVariable(Tables.Form());
-            pageNo->SetBand(footer);
-            pageNo->mmSetBounds(100000, 0, 60000, 4000);
-            pageNo->SetVarType(vtPageNo);
-        }
 
-        const std::map<int32_t, QString> pages = AllPagesInOrder();
+        const QStringList printed = VariableTexts(AllPagesInOrder());
 
-        QStringList printed;
-        for (const auto& [page, text] : pages)
-            for (const QString& line : text.split(u'\n'))
-                if (line.startsWith(QLatin1String("TppDrawVar")))
-                    printed << line.section(u' ', 5);
         EXPECT_EQ(printed, item.PageNos);
+        delete Report;
+        Report = nullptr;
+    }
+}
+
+// A two-pass report whose section numbers its own pages: every page of the
+// section knows the section's page count, with or without a group that
+// numbers the main report's pages.
+TEST_F(ppSubRptTest, ASectionOfATwoPassReportCountsItsOwnPagesOnEachOfThem)
+{
+    for (const bool grouped : {false, true}) {
+        SCOPED_TRACE(grouped ? "grouped" : "plain");
+        MakeReport(3);
+        if (grouped) {
+            TppGroup* group = AddGroup();
+            group->SetNewPage(true);
+            group->SetResetPageNo(true);
+        }
+        TppSubReport* subReport =
+            AddSectionWithFooters(QStringLiteral("Counted%1").arg(grouped ? 1 : 0), 70, vtPageSetDesc);
+        subReport->SetResetPageNo(true);
+        ASSERT_EQ(Report->GetPassSetting(), psTwoPass);
+
+        const QStringList printed = VariableTexts(AllPagesInOrder());
+
+        ASSERT_EQ(printed.size(), 3);
+        EXPECT_EQ(printed.mid(1), (QStringList{"Página 1 de 2", "Página 2 de 2"}));
+        delete Report;
+        Report = nullptr;
+    }
+}
+
+// The pages of a section in a group's footer belong to the group's page
+// count when they go on with the report's numbers, and not when the
+// section numbers them afresh.
+TEST_F(ppSubRptTest, AGroupCountsTheSectionPagesThatGoOnWithItsNumbers)
+{
+    for (const auto& [reset, expected] : {std::pair{false, "Página 1 de 3"}, std::pair{true, "Página 1 de 1"}}) {
+        SCOPED_TRACE(reset ? "numbered afresh" : "numbered on");
+        MakeReport(3);
+        TppGroup* group = AddGroup();
+        group->SetNewPage(true);
+        group->SetResetPageNo(true);
+        std::vector<std::vector<Variant>> rows;
+        for (int32_t k = 1; k <= 70; ++k)
+            rows.push_back({Variant(0), Variant(QStringLiteral("s%1").arg(k))});
+        Items = Tables.AddTable(QStringLiteral("InFooter%1").arg(reset ? 1 : 0),
+                                {{"N", ftInteger}, {"ITEM", ftString, 20}}, rows);
+        AddSubReport(group->GetFooterBand(), pbSection)->SetResetPageNo(reset);
+        AddPageSetFooter();
+
+        EXPECT_EQ(VariableTexts(AllPagesInOrder()), QStringList{QString::fromUtf8(expected)});
         delete Report;
         Report = nullptr;
     }

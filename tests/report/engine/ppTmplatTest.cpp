@@ -15,6 +15,7 @@
 #include "platform/rtl/Files.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/Streams.h"
+#include "platform/ui/Forms.h"
 #include "platform/rtl/StringList.h"
 
 #include <QDir>
@@ -45,6 +46,7 @@ public:
         if (!aWithContent)
             return;
         Report->SetDataPipeline(Rows.Pipeline);
+        Report->SetParametersEditor(QStringLiteral("TppParameterEditor"));
         Report->SetDefaultBands({btTitle, btHeader, btDetail, btFooter, btSummary});
         Report->CreateDefaultBands();
         Report->GetDetailBand()->SetmmHeight(5000);
@@ -260,6 +262,50 @@ TEST(ppTmplatTest, TheLoadingTemplateKeepsItsOwnSettings)
     EXPECT_EQ(target.Report->GetBandCount(), source.Report->GetBandCount());
 }
 
+// Handlers given in code belong to the report, not to its stored
+// definition: a load keeps them. Files are read and written under the
+// hourglass, and the cursor the caller had comes back, unless the template
+// says not to show it.
+TEST(ppTmplatTest, LoadsKeepTheHandlersOfCodeAndTheCallersCursor)
+{
+    const QString fileName = TestOutput::FilePath(QStringLiteral("busy.rtm"));
+    TTemplateForm source;
+    TppTemplate* sourceTemplate = source.Report->GetTemplate();
+    sourceTemplate->SetFileName(fileName);
+    for (const bool busy : {true, false}) {
+        SCOPED_TRACE(busy ? "busy cursor" : "no busy cursor");
+        TTemplateForm target(false);
+        TppTemplate* targetTemplate = target.Report->GetTemplate();
+        int32_t loads = 0;
+        int32_t conversions = 0;
+        target.Report->OnLoadTemplate = [&loads](TObject*) { ++loads; };
+        targetTemplate->OnConvert = [&conversions](TObject*, int32_t) { ++conversions; };
+        targetTemplate->SetFileName(fileName);
+        std::vector<TCursor> during;
+        const auto record = [&during](TObject*, TStream*) { during.push_back(Screen()->GetCursor()); };
+        sourceTemplate->OnSaveEnd = record;
+        targetTemplate->OnLoadStart = record;
+        sourceTemplate->SetShowBusyCursor(busy);
+        targetTemplate->SetShowBusyCursor(busy);
+        Screen()->SetCursor(crCross);
+
+        sourceTemplate->SaveToFile();
+        targetTemplate->LoadFromFile();
+
+        const TCursor shown = busy ? crHourGlass : crCross;
+        EXPECT_EQ(during, (std::vector<TCursor>{shown, shown}));
+        EXPECT_EQ(Screen()->GetCursor(), crCross);
+        EXPECT_EQ(target.Report->GetBandCount(), source.Report->GetBandCount());
+        ASSERT_TRUE(target.Report->OnLoadTemplate);
+        target.Report->DoOnLoadTemplate();
+        EXPECT_EQ(loads, 1);
+        ASSERT_TRUE(target.Report->GetTemplate()->OnConvert);
+        target.Report->GetTemplate()->Convert(1);
+        EXPECT_EQ(conversions, 1);
+        Screen()->SetCursor(crDefault);
+    }
+}
+
 TEST(ppTmplatTest, AFailedSaveKeepsTheOldFileAndTheReportModified)
 {
     TTemplateForm form;
@@ -334,6 +380,7 @@ TEST(ppTmplatTest, FreePascalReadsOurTemplatesAndWritesOnesWeRead)
     const std::optional<QByteArray> text = FreePascal::BinaryToText(binary, QStringLiteral("report.rtm"));
     ASSERT_TRUE(text.has_value());
     EXPECT_TRUE(text->startsWith("object ppReport1: TppReport"));
+    EXPECT_TRUE(text->contains("ParametersEditor = 'TppParameterEditor'"));
     TTemplateForm fromText(false);
     fromText.Load(*text);
     EXPECT_EQ(fromText.Saved(ftBinary), binary);

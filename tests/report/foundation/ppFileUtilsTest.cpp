@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -69,6 +70,17 @@ protected:
 
     QString FHome;
     std::map<std::string, std::optional<QByteArray>> FSaved;
+};
+
+// The write-back switch on for a block, as the writers of lasting settings
+// have it.
+class TWriteBackOn {
+public:
+    TWriteBackOn() : FPrevious(std::exchange(ppIniFileWriteBack, true)) {}
+    ~TWriteBackOn() { ppIniFileWriteBack = FPrevious; }
+
+private:
+    const bool FPrevious;
 };
 
 } // namespace
@@ -276,6 +288,7 @@ TEST_F(ppCleanHome, SettingsReachTheFileWhenTheStorageIsFreed)
 {
     EXPECT_EQ(TppIniStoragePlugIn::GetStorageName(), QStringLiteral("($LocalAppData)/Folvane/Folvane.ini"));
     {
+        const TWriteBackOn writeBack;
         auto storage = TppIniStoragePlugIn::CreateInstance();
         EXPECT_EQ(storage->ReadString(QStringLiteral("ThemeInfo"), QStringLiteral("ThemeName"),
                                       QStringLiteral("Office2003")),
@@ -284,6 +297,7 @@ TEST_F(ppCleanHome, SettingsReachTheFileWhenTheStorageIsFreed)
     }
     EXPECT_FALSE(FileExists(SettingsFile())); // nothing written, nothing stored
     {
+        const TWriteBackOn writeBack;
         auto storage = TppIniStoragePlugIn::CreateInstance();
         storage->WriteString(QStringLiteral("ThemeInfo"), QStringLiteral("ThemeName"),
                              QStringLiteral("Office2007"));
@@ -305,11 +319,43 @@ TEST_F(ppCleanHome, SettingsReachTheFileWhenTheStorageIsFreed)
 
     // Erasing alone changes nothing on disk; the folder holds no leftovers.
     storage->EraseSection(QStringLiteral("ThemeInfo"));
-    storage.reset();
+    {
+        const TWriteBackOn writeBack;
+        storage.reset();
+    }
     EXPECT_EQ(TppIniStoragePlugIn::CreateInstance()->ReadString(QStringLiteral("ThemeInfo"),
                                                                 QStringLiteral("ThemeName"), QString()),
               QStringLiteral("Office2007"));
     EXPECT_EQ(QDir(ExtractFileDir(SettingsFile())).entryList(QDir::Files), QStringList({"Folvane.ini"}));
+}
+
+// Without the write-back switch what a storage was given lives only as long
+// as the storage, whether it is freed or asked to write; the writers of
+// lasting settings switch it on for their write alone, and it is off again
+// after them, also when their write failed.
+TEST_F(ppCleanHome, OnlyWritesMadeWithTheWriteBackSwitchOnReachTheSettingsFile)
+{
+    ASSERT_FALSE(ppIniFileWriteBack);
+    const auto write = [](const QString& aTheme) {
+        auto storage = TppIniStoragePlugIn::CreateInstance();
+        storage->WriteString(QStringLiteral("ThemeInfo"), QStringLiteral("ThemeName"), aTheme);
+        return storage;
+    };
+    write(QStringLiteral("Office2007")).reset();
+    write(QStringLiteral("Office2007"))->UpdateFile();
+    EXPECT_FALSE(FileExists(SettingsFile()));
+
+    ppFreeIniStorage(write(QStringLiteral("Office2003")));
+    EXPECT_FALSE(ppIniFileWriteBack);
+    write(QStringLiteral("Office2007")).reset();
+    EXPECT_EQ(TppIniStoragePlugIn::CreateInstance()->ReadString(QStringLiteral("ThemeInfo"),
+                                                                QStringLiteral("ThemeName"), QString()),
+              QStringLiteral("Office2003"));
+
+    ASSERT_TRUE(QDir(ExtractFileDir(SettingsFile())).removeRecursively());
+    WriteBytes(ExtractFileDir(SettingsFile()), "not a folder");
+    EXPECT_THROW(ppFreeIniStorage(write(QStringLiteral("Office2007"))), EInOutError);
+    EXPECT_FALSE(ppIniFileWriteBack);
 }
 
 // The storage's user hears of a settings file that cannot be written, and
@@ -345,6 +391,7 @@ TEST_F(ppCleanHome, ASettingsFileIsReadBackByAnIndependentReader)
     if (QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty())
         GTEST_SKIP() << "python3 is not installed";
     {
+        const TWriteBackOn writeBack;
         auto storage = TppIniStoragePlugIn::CreateInstance();
         storage->WriteString(QStringLiteral("ThemeInfo"), QStringLiteral("ThemeName"),
                              QStringLiteral("Office 2007 ç"));
@@ -380,6 +427,7 @@ TEST_F(ppCleanHome, StorageNamesAndPlugIns)
     {
         auto storage = std::make_unique<TppIniFile>(TppIniFile::DefaultStorageName());
         storage->WriteInteger(QStringLiteral("PreviewForm"), QStringLiteral("Top"), 5);
+        const TWriteBackOn writeBack;
         EXPECT_ANY_THROW(storage->UpdateFile());
     }
 

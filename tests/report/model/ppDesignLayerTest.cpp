@@ -5,6 +5,7 @@
 
 #include "platform/core/ComponentStream.h"
 #include "platform/core/ObjectText.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/Forms.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Streams.h"
@@ -17,6 +18,7 @@
 #include "tests/support/TestOutput.h"
 
 #include <QFile>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -553,4 +555,51 @@ TEST_F(ppDesignLayerTest, TheLayersTemplateSavesLoadsAndRenewsTheLayer)
     EXPECT_EQ(into->GetLayerOptions(), (TppLayerOptions{loSelect, loRename, loVisible, loDelete, loLoad, loSave}));
     EXPECT_EQ(into->GetLayerType(), ltBanded) << "a band layer stays one";
     EXPECT_EQ(target.Report->GetBand(btPageStyle), nullptr);
+}
+
+// A layer goes out through the save dialog as a text file under the report
+// template's settings, and comes into another report through the open
+// dialog, which marks that report changed; a cancelled dialog does
+// nothing, and the template's place comes back either way.
+TEST_F(ppDesignLayerTest, LayersGoOutAndComeInThroughTheFileDialogs)
+{
+    const QString path = TestOutput::FilePath(QStringLiteral("Exported.ltm"));
+    QFile::remove(path);
+    std::vector<TDialogRequest> asked;
+    bool confirm = false;
+    const TDialogAnswerer previous = TDialogSeam::SetAnswerer([&](const TDialogRequest& aRequest) {
+        asked.push_back(aRequest);
+        return TDialogAnswer(confirm ? mrOk : mrCancel, path);
+    });
+    const auto restore = qScopeGuard([&previous] { TDialogSeam::SetAnswerer(previous); });
+
+    TLayeredReport source;
+    source.Add<TppLabel>(btHeader, QStringLiteral("lblTitulo"))->SetCaption(QStringLiteral("Proposta"));
+    source.Report->GetTemplate()->SetFormat(ftBinary);
+    TppDesignLayerTemplate* exporter = source.Layers->GetForeground()->GetTemplate();
+    exporter->ExportToFile();
+    EXPECT_FALSE(QFile::exists(path)) << "cancelled";
+    confirm = true;
+    exporter->Export();
+
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].Kind, dkSaveFile);
+    EXPECT_EQ(asked[0].FileName, source.Layers->GetForeground()->GetUserName());
+    EXPECT_EQ(exporter->GetSaveTo(), stFile);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().startsWith("object ")) << "a layer file is text";
+
+    TLayeredReport target;
+    target.Report->GetTemplate()->SetSaveTo(stDatabase);
+    target.Report->SetModified(false);
+    TppDesignLayerTemplate* importer = target.Layers->GetForeground()->GetTemplate();
+    importer->ImportFromFile();
+
+    EXPECT_EQ(asked.back().Kind, dkOpenFile);
+    auto* title = dynamic_cast<TppLabel*>(target.Form.FindComponent(QStringLiteral("lblTitulo")));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->GetCaption(), QStringLiteral("Proposta"));
+    EXPECT_TRUE(target.Report->GetModified());
+    EXPECT_EQ(importer->GetSaveTo(), stDatabase) << "the report template's place, taken for the call";
 }

@@ -391,6 +391,8 @@ TEST_F(ppPrintDialogTest, BackgroundPrintingFollowsItsSettingsAndIsHiddenWhileDe
     UiTest::Click(dialog->cbxBackgroundPrinting);
     EXPECT_TRUE(dialog->GetBackgroundPrintSettings()->GetActive());
     EXPECT_FALSE(Background.GetActive()) << "the dialog edits its own copy";
+    static_cast<TppCustomPrintDialog*>(dialog)->SetBackgroundPrintActive(false);
+    EXPECT_FALSE(dialog->GetBackgroundPrintSettings()->GetActive());
 
     Background.SetEnabled(false);
     EXPECT_FALSE(Open(false)->cbxBackgroundPrinting->GetVisible());

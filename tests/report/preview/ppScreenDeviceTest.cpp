@@ -5,6 +5,7 @@
 
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Canvas.h"
+#include "report/foundation/ppDrwCmd.h"
 #include "report/foundation/ppPage.h"
 #include "report/foundation/ppPrinterSetup.h"
 #include "report/foundation/ppUnits.h"
@@ -127,6 +128,35 @@ TEST_F(ppScreenDeviceTest, NavigationAsksForNoPageWhereItWouldChangeNothing)
     Viewer->PriorPage();
     EXPECT_EQ(Viewer->GetAbsolutePageNo(), 2);
     EXPECT_EQ(Viewer->GetStatus(), QStringLiteral("Página 2 de 3"));
+}
+
+// A two-pass report's first page is on screen before its page count is
+// known: it counts the pages as the first pass finds them, so by the end of
+// that pass it reads the whole count, as the second pass draws it.
+TEST_F(ppScreenDeviceTest, TheFirstPageOnScreenCountsThePagesTheFirstPassFinds)
+{
+    Single(600, 500);
+    PreviewFixture report(PreviewFixture::RowsPerPage() * 3);
+    ASSERT_EQ(report.Report->GetPassSetting(), psTwoPass);
+    Viewer->SetReport(report.Report);
+    const auto pageSet = [this] {
+        TppPage* page = Device()->GetPage();
+        for (int32_t i = 0; i < page->GetDrawCommandCount(); ++i)
+            if (auto* text = dynamic_cast<TppDrawVar*>(page->GetDrawCommandForIndex(i)))
+                return QStringLiteral("%1: %2").arg(page->GetAbsolutePageNo()).arg(text->GetText());
+        return QString();
+    };
+    QStringList seen;
+    report.Report->GetEngine()->BeforeSendPage = [&](TObject*) { seen << pageSet(); };
+    QString atEndOfFirstPass;
+    report.Report->OnEndFirstPass = [&](TObject*) { atEndOfFirstPass = pageSet(); };
+    report.Report->PrintToDevices();
+    report.Report->GetEngine()->BeforeSendPage = nullptr;
+
+    // The count on screen grows with the pages found, before the pass ends.
+    EXPECT_TRUE(seen.contains(QStringLiteral("1: Página 1 de 2"))) << seen.join(QStringLiteral(" / ")).toStdString();
+    EXPECT_EQ(atEndOfFirstPass, QStringLiteral("1: Página 1 de 3"));
+    EXPECT_EQ(pageSet(), QStringLiteral("1: Página 1 de 3"));
 }
 
 TEST_F(ppScreenDeviceTest, TheSameStatusIsAnnouncedOnce)

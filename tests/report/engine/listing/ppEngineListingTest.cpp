@@ -303,6 +303,90 @@ TEST_F(ppEngineListingTest, ARichTextTitleFlowsOverPagesWithEveryParagraphOnce)
                                          QStringLiteral("2"), pdf, Folder + QStringLiteral("/titulo-formatado")});
 }
 
+// Auto-sized labels at right and oblique angles print inside the boxes
+// their draw commands give, on the printer as in the designer.
+TEST_F(ppEngineListingTest, RotatedAutoSizedLabelsPrintInsideTheirBoxes)
+{
+    auto* report = FilePrinterReport(QStringLiteral("rotulos-girados"));
+    TppDetailBand* detail = report->GetDetailBand();
+    detail->SetmmHeight(120000);
+    const int32_t angles[] = {90, 180, 270, 45};
+    for (int32_t i = 0; i < 4; ++i) {
+        auto* label = new TppLabel(&Form);
+        label->SetBand(detail);
+        label->GetFont()->SetName(QStringLiteral("Arial"));
+        label->GetFont()->SetSize(14);
+        label->mmSetBounds(20000 + 80000 * (i % 2), 10000 + 55000 * (i / 2), 30000, 6000);
+        label->SetCaption(QStringLiteral("Girado%1").arg(angles[i]));
+        label->SetAngle(angles[i]);
+    }
+    struct TBox {
+        QString Text;
+        double Left, Top, Right, Bottom;
+    };
+    std::vector<TBox> boxes;
+    TppCustomEngine* engine = report->GetEngine();
+    engine->AfterSendPage = [&boxes, engine](TObject*) {
+        TppPage* page = engine->GetPage();
+        for (int32_t i = 0; i < page->GetDrawCommandCount(); ++i)
+            if (auto* text = dynamic_cast<TppDrawText*>(page->GetDrawCommandForIndex(i)))
+                boxes.push_back({text->GetText(), Points(text->GetLeft()), Points(text->GetTop()),
+                                 Points(text->GetLeft() + text->GetWidth()),
+                                 Points(text->GetTop() + text->GetHeight())});
+    };
+
+    report->Print();
+
+    ASSERT_EQ(boxes.size(), 4u);
+    const QString pdf = Folder + QStringLiteral("/rotulos-girados.pdf");
+    ASSERT_TRUE(QFile::exists(pdf)) << pdf.toStdString();
+    const std::optional<QString> html =
+        RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    if (!html)
+        GTEST_SKIP() << "pdftotext is not installed";
+    RunTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("60"), QStringLiteral("-png"), pdf,
+                                         Folder + QStringLiteral("/rotulos-girados")});
+    // Every piece of text pdftotext finds lies in the box of the label it
+    // belongs to. A label at a right angle comes back as one word, whose
+    // box must lie inside (a glyph's box may reach a little past the text's
+    // cell); oblique text comes back in pieces whose boxes are the turned
+    // cells of whole font heights, so their centres must.
+    static const QRegularExpression word(QStringLiteral(
+        "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>"));
+    constexpr double slack = 1.5;
+    std::vector<int32_t> hits(boxes.size(), 0);
+    int32_t words = 0;
+    for (auto match = word.globalMatch(*html); match.hasNext(); ++words) {
+        const QRegularExpressionMatch m = match.next();
+        const double left = m.captured(1).toDouble(), top = m.captured(2).toDouble();
+        const double right = m.captured(3).toDouble(), bottom = m.captured(4).toDouble();
+        const bool whole = m.captured(5).startsWith(QLatin1String("Girado"));
+        const auto inside = [&](const TBox& aBox) {
+            if (whole)
+                return left >= aBox.Left - slack && top >= aBox.Top - slack && right <= aBox.Right + slack &&
+                       bottom <= aBox.Bottom + slack;
+            const double x = (left + right) / 2, y = (top + bottom) / 2;
+            return x >= aBox.Left && x <= aBox.Right && y >= aBox.Top && y <= aBox.Bottom;
+        };
+        const auto box = std::find_if(boxes.begin(), boxes.end(), inside);
+        QString known;
+        for (const TBox& candidate : boxes)
+            known += QStringLiteral(" %1 %2,%3 - %4,%5;")
+                         .arg(candidate.Text)
+                         .arg(candidate.Left)
+                         .arg(candidate.Top)
+                         .arg(candidate.Right)
+                         .arg(candidate.Bottom);
+        EXPECT_NE(box, boxes.end()) << "\"" << m.captured(5).toStdString() << "\" at " << left << "," << top << " - "
+                                    << right << "," << bottom << " outside" << known.toStdString();
+        if (box != boxes.end())
+            ++hits[static_cast<std::size_t>(box - boxes.begin())];
+    }
+    EXPECT_GE(words, 4);
+    for (std::size_t i = 0; i < boxes.size(); ++i)
+        EXPECT_GT(hits[i], 0) << boxes[i].Text.toStdString() << " prints in its box";
+}
+
 namespace {
 
 // A print dialog that shows nothing: the report's settings are read from it.

@@ -229,6 +229,47 @@ TEST_F(ppAutoSearchDialogTest, LookupListsShowNamesAndStoreValues)
     delete dialog;
 }
 
+// A list lookup criterion whose values are also display names, and values
+// holding the comma that separates them: what the dialog shows and the
+// values OK stores, shown again by a second dialog.
+TEST_F(ppAutoSearchDialogTest, ListLookupValuesComeBackAsTheyWereChosen)
+{
+    struct TCase {
+        const char* Name;
+        std::vector<const char*> Entries;
+        const char* Expression;
+        const char* Listed;
+        const char* Available;
+        const char* Stored;
+    };
+    const TCase cases[] = {
+        {"values that are names", {"BA=BA", "PB=PB", "PE=PE"}, "PB", "PB", "BA,PE", "PB"},
+        {"one value with a comma", {"Olinda=Olinda, PE", "Recife=Recife, PE"}, "\"Recife, PE\"", "Recife",
+         "Olinda", "\"Recife, PE\""},
+        {"two values with commas", {"Olinda=Olinda, PE", "Recife=Recife, PE", "Natal=Natal, RN"},
+         "\"Olinda, PE\",\"Natal, RN\"", "Olinda,Natal", "Recife", "\"Olinda, PE\",\"Natal, RN\""},
+    };
+    for (const TCase& item : cases) {
+        SCOPED_TRACE(item.Name);
+        Fields.clear();
+        TppAutoSearchField* field =
+            Criterion("Local", dtString, soInList, false, QString::fromUtf8(item.Expression));
+        for (const char* entry : item.Entries)
+            field->GetLookupList().Add(QString::fromUtf8(entry));
+        for (int round = 0; round < 2; ++round) {
+            TppAutoSearchDialog* dialog = Dialog();
+            auto* panel = dynamic_cast<TppInListLookupListSearchPanel*>(PanelOf(field));
+            ASSERT_TRUE(panel);
+            EXPECT_EQ(panel->GetListBox()->GetItems()->GetCommaText(), QString::fromUtf8(item.Listed));
+            EXPECT_EQ(panel->GetComboBox()->GetItems()->GetCommaText(), QString::fromUtf8(item.Available));
+            EXPECT_EQ(PressOK(dialog), mrOk);
+            EXPECT_EQ(field->GetValueList().GetCommaText(), QString::fromUtf8(item.Stored)) << "round " << round;
+            EXPECT_FALSE(field->GetShowAllValues());
+            delete dialog;
+        }
+    }
+}
+
 TEST_F(ppAutoSearchDialogTest, TwoGroupsGoOnPagesByTheirTabOrder)
 {
     TppAutoSearchGroups groups;
@@ -237,8 +278,11 @@ TEST_F(ppAutoSearchDialogTest, TwoGroupsGoOnPagesByTheirTabOrder)
     groups.GetGroupForIndex(0)->SetTabOrder(5);
     groups.GetGroupForIndex(1)->SetTabOrder(2);
     auto* dialog = new TppAutoSearchDialog(&App.App());
-    dialog->SetAutoSearchGroups(&groups);
-    dialog->Init();
+    // As the report sees it: through the abstract dialog's operations.
+    TppCustomAutoSearchDialog* asked = dialog;
+    asked->SetAutoSearchGroups(&groups);
+    asked->Init();
+    EXPECT_EQ(asked->GetAutoSearchGroups()->GetCount(), 2);
     UiTest::ShowForm(dialog);
     TPageControl* pages = dialog->GetNotebook()->GetPageControl();
     ASSERT_TRUE(pages);

@@ -1,5 +1,6 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Files.h"
 #include "platform/ui/StdCtrls.h"
 #include "report/foundation/ppDrwCmd.h"
 #include "report/foundation/ppFoundationClasses.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -82,6 +84,13 @@ TEST_F(ppFormsTest, AbstractOperationsRaise)
     TppCustomPrintDialog print(nullptr);
     EXPECT_THROW(print.Init(), EAbstractError);
     EXPECT_THROW(print.GetBackgroundPrintSettings(), EAbstractError);
+    EXPECT_THROW(print.SetBackgroundPrintActive(true), EAbstractError);
+    EXPECT_THROW(print.SetBackgroundPrintSettings(nullptr), EAbstractError);
+    TppCustomAutoSearchDialog search(nullptr);
+    EXPECT_THROW(search.Init(), EAbstractError);
+    EXPECT_THROW(search.AssignAutoSearchFields({}), EAbstractError);
+    EXPECT_THROW(search.GetAutoSearchGroups(), EAbstractError);
+    EXPECT_THROW(search.SetAutoSearchGroups(nullptr), EAbstractError);
     TppCustomTemplateErrorDialog error(nullptr);
     EXPECT_THROW(error.SetErrorMessage(QStringLiteral("x")), EAbstractError);
     TppCustomEmailDialog email(nullptr);
@@ -150,6 +159,10 @@ TEST_F(ppFormsTest, APlacementSavedAt144DotsPerInchIsKeptIn96)
         preview->SetWindowState(wsMaximized);
         TppFormState::SaveWindowPlacement(preview, QStringLiteral("PreviewForm"));
     }
+    // The placement is written through although the storage keeps other
+    // writes in memory, and the switch is left as it was found.
+    EXPECT_TRUE(FileExists(SettingsFile()));
+    EXPECT_FALSE(ppIniFileWriteBack);
     if (!QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty()) {
         QProcess python;
         python.start(QStringLiteral("python3"),
@@ -187,6 +200,7 @@ TEST_F(ppFormsTest, StoredPlacementsLandOnAScreen)
             storage->WriteInteger(QStringLiteral("Lost"), QStringLiteral("Top"), entry.Top);
             storage->WriteInteger(QStringLiteral("Lost"), QStringLiteral("Width"), entry.Width);
             storage->WriteInteger(QStringLiteral("Lost"), QStringLiteral("Height"), entry.Height);
+            ppFreeIniStorage(std::move(storage));
         }
         auto* form = App.App().CreateForm<TppForm>();
         TppFormState::LoadWindowPlacement(form, QStringLiteral("Lost"));
