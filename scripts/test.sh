@@ -51,8 +51,10 @@ done
 tested=$(date +%s)
 # The figures again below the test output, where a CI log is read.
 echo "ten slowest tests of the last run:"
-sed -n 's/^ *[0-9]*\/[0-9]* Test *#[0-9]*: \([^ ]*\) .* \([0-9.]*\) sec$/\2 \1/p' "$log" | sort -rn | head -10 |
-  awk '{ printf "  %8.1f s  %s\n", $1, $2 }'
+# awk stops printing, not reading: a reader that left early would fail the
+# pipeline under pipefail.
+sed -n 's/^ *[0-9]*\/[0-9]* Test *#[0-9]*: \([^ ]*\) .* \([0-9.]*\) sec$/\2 \1/p' "$log" | sort -rn |
+  awk 'NR <= 10 { printf "  %8.1f s  %s\n", $1, $2 }'
 for failure in "${failures[@]}"; do
   echo "failed in $failure"
 done

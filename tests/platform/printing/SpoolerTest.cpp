@@ -74,12 +74,22 @@ protected:
     std::optional<TPrinterCapabilities> Caps;
 
 private:
+    static bool Whole(const QString& pdf)
+    {
+        QFile file(pdf);
+        if (!file.open(QIODevice::ReadOnly) || file.size() < 32)
+            return false;
+        file.seek(file.size() - 32);
+        return file.read(32).contains("%%EOF");
+    }
+
     static QString Arrived(const QString& token)
     {
         const QDir folder(QDir::homePath() + QStringLiteral("/PDF"));
         for (int wait = 0; wait < 240; ++wait) {
             const QStringList found = folder.entryList({QStringLiteral("*%1*.pdf").arg(token)}, QDir::Files);
-            if (!found.isEmpty())
+            // cups-pdf writes the file in place: it has arrived once its end is there.
+            if (!found.isEmpty() && Whole(folder.filePath(found.front())))
                 return folder.filePath(found.front());
             QThread::msleep(250);
         }
