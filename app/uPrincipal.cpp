@@ -941,9 +941,25 @@ bool TFPrincipal::AlteracoesPendentes() const
     return cdsPrincipal->GetChangeCount() != FAlteracoesGravadas;
 }
 
-void TFPrincipal::MarcaGravado()
+void TFPrincipal::MarcaGravado(const QByteArray& pacoteGravado)
 {
     FAlteracoesGravadas = cdsPrincipal->GetActive() ? cdsPrincipal->GetChangeCount() : 0;
+    FPacoteGravado = pacoteGravado;
+}
+
+void TFPrincipal::VoltaAoGravado()
+{
+    // A loaded quotation's log was merged, so undoing the log goes back to
+    // it. A saved answer's log holds the saved answers themselves (the
+    // return file carries them as changes): undoing it would lose them, so
+    // the form goes back to the packet it wrote.
+    if (FPacoteGravado.isEmpty()) {
+        cdsPrincipal->CancelUpdates();
+        return;
+    }
+    TBytesStream gravado(FPacoteGravado);
+    cdsPrincipal->LoadFromStream(gravado);
+    cdsItens->SetIndexFieldNames(QStringLiteral("ITEMORC"));
 }
 
 void TFPrincipal::BtnSairClick(TObject* /*Sender*/)
@@ -968,7 +984,7 @@ void TFPrincipal::BtnCancelarClick(TObject* /*Sender*/)
     for (TClientDataSet* table : {cdsItens, cdsFornec, cdsPrincipal})
         if (table->GetState() == dsEdit || table->GetState() == dsInsert)
             table->Cancel();
-    cdsPrincipal->CancelUpdates();
+    VoltaAoGravado();
     MascaraCNPJ(QString());
     MostraTotal();
 }
@@ -1594,11 +1610,12 @@ void TFPrincipal::BtnOkClick(TObject* /*Sender*/)
     cdsFornec->Post();
     if (pnLote->GetHeight() > 0 && !ConfereLotes())
         return;
-    EditCaminho->SetText(GravaRetorno());
+    const QByteArray pacote = PacoteBinario(cdsPrincipal);
+    EditCaminho->SetText(GravaRetorno(pacote));
 
     cdsPrincipal->Close();
     cdsPrincipal->LoadFromFile(EditCaminho->GetText());
-    MarcaGravado();
+    MarcaGravado(pacote);
     cdsItens->SetIndexFieldNames(QStringLiteral("ITEMORC"));
     LbTotal->SetCaption(FormatCurr(FormatoTotal, SomaItens<Currency>()));
     if (!cdsPrincipal->IsEmpty())
@@ -1606,13 +1623,12 @@ void TFPrincipal::BtnOkClick(TObject* /*Sender*/)
     MessageBox(QStringLiteral("Arquivo salvo com sucesso!"), Atencao, MB_OK | MB_ICONINFORMATION);
 }
 
-QString TFPrincipal::GravaRetorno()
+QString TFPrincipal::GravaRetorno(const QByteArray& pacote)
 {
     // The folder and the received name stay as they are on disk; only the
     // new return file's name is upper case.
     const QString recebido = EditCaminho->GetText();
     const QString nome = UpperCase(ExtractFileName(recebido));
-    const QByteArray pacote = PacoteBinario(cdsPrincipal);
     if (nome.left(3) == QLatin1String("RET")) {
         WriteFileAtomically(recebido, pacote);
         return recebido;
