@@ -243,6 +243,33 @@ TEST_F(PrincipalTest, EnterInTheGridPostsThePriceAndGoesToTheNextItemsPrice)
     EXPECT_EQ(Form->cdsItens->GetRecordCount(), 3);
 }
 
+// A quotation without items has no row to price: typing into its grid does
+// nothing, as before a file is loaded.
+TEST_F(PrincipalTest, TypingIntoTheGridOfAQuotationWithoutItemsDoesNothing)
+{
+    TFixtureQuotation quotation = StandardQuotation(QStringLiteral("Menor Preço"));
+    quotation.Itens->Rows.clear();
+    WriteAndLoad(quotation, QStringLiteral("c123.xml"));
+    NewRequests();
+    Focus(Form->GridEmpenho);
+    Form->GridEmpenho->SetSelectedField(Form->cdsItensVALOR);
+    const std::function<void()> leaves[] = {[] { UiTest::Key(Qt::Key_Return); },
+                                            [] { UiTest::Key(Qt::Key_Tab); },
+                                            [this] { Focus(Form->EditCaminho); }};
+    for (const auto& leave : leaves) {
+        Focus(Form->GridEmpenho);
+        UiTest::TypeText(QStringLiteral("12"));
+        UiTest::Key(Qt::Key_Backspace);
+        leave();
+        UiTest::ProcessEvents();
+        const std::vector<TDialogRequest> asked = NewRequests();
+        EXPECT_TRUE(asked.empty()) << Texts(asked);
+        EXPECT_TRUE(Form->cdsItens->IsEmpty());
+        EXPECT_EQ(Form->cdsItens->GetState(), dsBrowse);
+    }
+    EXPECT_FALSE(Form->AlteracoesPendentes());
+}
+
 TEST_F(PrincipalTest, TheLotIsShownAndNeverTyped)
 {
     WriteAndLoad(StandardQuotation(QStringLiteral("Menor Preço"), true), QStringLiteral("c123.xml"));
