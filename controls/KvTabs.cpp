@@ -3184,8 +3184,12 @@ void TKvPageControl::InsertPage(TKvTabSheet* page)
 
 void TKvPageControl::RemovePage(TKvTabSheet* page)
 {
-    if (page == FActivePage)
+    // No page is active after the active one left, so no tab is selected;
+    // the selection is not handed to a neighbour here.
+    if (page == FActivePage) {
         FActivePage = nullptr;
+        FTabIndex = -1;
+    }
     if (page == FActivePageDefault)
         FActivePageDefault = nullptr;
     std::erase(FPages, page);
@@ -3280,9 +3284,17 @@ void TKvPageControl::TabsChanged()
             tab->Assign(page);
             FTabDataList->Add(tab.release());
         }
-    if (FActivePage)
-        FTabIndex = FActivePage->GetTabIndex();
     TKvCustomTabControl::TabsChanged();
+    if (!FActivePage)
+        return;
+    // The active page's tab moved when an earlier tab came or went: its new
+    // position is selected as any selection is, asked, told and scrolled
+    // into view.
+    const int32_t tab = FActivePage->GetTabIndex();
+    if (tab < 0)
+        SetTabIndex(-1);
+    else if (tab != GetTabIndex())
+        SetTabIndex(tab);
 }
 
 TKvTabSheet* TKvPageControl::FindNextPage(TKvTabSheet* current, bool goForward, bool checkTabVisible) const

@@ -391,6 +391,43 @@ TEST_F(KvTabsTest, PagesAndTheirErrors)
     EXPECT_EQ(Pages->GetActivePage()->GetCaption(), QStringLiteral("A"));
 }
 
+// Freeing the active page leaves no page active and no tab selected; when
+// the active page's tab moves (an earlier tab hidden or shown again), its
+// new position is selected as a click would select it.
+TEST_F(KvTabsTest, TheSelectionFollowsTheActivePage)
+{
+    Build({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")}, 120);
+    TKvTabSheet* c = Pages->GetPage(2);
+    Pages->SetActivePage(c);
+    Record();
+    const struct {
+        const char* Name;
+        std::function<void()> Act;
+        int32_t Tab;
+    } moves[] = {
+        {"an earlier tab hidden", [this] { Pages->GetPage(0)->SetTabVisible(false); }, 1},
+        {"shown again", [this] { Pages->GetPage(0)->SetTabVisible(true); }, 2},
+        {"an earlier page moved after it", [this] { Pages->GetPage(1)->SetPageIndex(3); }, 1},
+    };
+    for (const auto& move : moves) {
+        SCOPED_TRACE(move.Name);
+        Events.clear();
+        move.Act();
+        EXPECT_EQ(Pages->GetActivePage(), c);
+        EXPECT_EQ(Pages->GetTabIndex(), move.Tab);
+        EXPECT_EQ(Events, (std::vector<QString>{QStringLiteral("changing %1").arg(move.Tab), QStringLiteral("change"),
+                                                QStringLiteral("page change")}));
+        EXPECT_TRUE(Pages->TabIndexInView(move.Tab));
+    }
+
+    Events.clear();
+    delete c;
+    EXPECT_EQ(Pages->GetActivePage(), nullptr);
+    EXPECT_EQ(Pages->GetActivePageIndex(), -1);
+    EXPECT_EQ(Pages->GetTabIndex(), -1);
+    EXPECT_EQ(Pages->GetPageCount(), 3);
+}
+
 TEST_F(KvTabsTest, LoadingActivatesThePageSilentlyAndShowsIt)
 {
     Form->SetClientSize(400, 200);
