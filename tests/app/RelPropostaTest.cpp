@@ -257,6 +257,7 @@ TEST_F(RelPropostaTest, AQuotationOfManyItemsPrintsTheSameToPdfAndToThePrinter)
     const QString impressora = TestOutput::FilePath(QStringLiteral("impressora"));
     SetSpoolerPrintersHidden(true);
     SetFilePrinterFolder(impressora);
+    RereadPrinters();
     for (const TDesenho& design : Desenhos()) {
         SCOPED_TRACE(design.Name);
         const QString pdf = ImprimePdf(design.Report, QLatin1String(design.Name));
@@ -299,6 +300,7 @@ TEST_F(RelPropostaTest, AQuotationOfManyItemsPrintsTheSameToPdfAndToThePrinter)
     EXPECT_EQ(diff->Errors.trimmed(), QStringLiteral("0"));
     SetFilePrinterFolder(QString());
     SetSpoolerPrintersHidden(false);
+    RereadPrinters();
 }
 
 // Titles of 400 characters, plain and as rich text, and a quotation without
