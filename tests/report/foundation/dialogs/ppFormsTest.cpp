@@ -201,6 +201,42 @@ TEST_F(ppFormsTest, StoredPlacementsLandOnAScreen)
     }
 }
 
+// A stored placement smaller than the form's designed size grows to it, so
+// what the form holds shows whole; with none stored the form takes three
+// quarters of the work area, centred.
+TEST_F(ppFormsTest, APlacementIsNeverSmallerThanTheDesignedForm)
+{
+    const TRect area = Screen()->GetWorkAreaRect();
+    struct Case {
+        const char* Name;
+        const char* Section;
+        bool Stored;
+        TRect Expected;
+    };
+    const int32_t width = area.Width() * 3 / 4, height = area.Height() * 3 / 4;
+    for (const Case& c : {Case{"a small placement at -2, -2", "Small", true, Bounds(area.Left, area.Top, 539, 317)},
+                          Case{"none stored", "NeverStored", false,
+                               Bounds(area.Left + (area.Width() - width) / 2, area.Top + (area.Height() - height) / 2,
+                                      width, height)}}) {
+        SCOPED_TRACE(c.Name);
+        {
+            auto storage = TppIniStoragePlugIn::CreateInstance();
+            const QString section = QString::fromLatin1(c.Section);
+            if (c.Stored) {
+                storage->WriteInteger(section, QStringLiteral("Left"), -2);
+                storage->WriteInteger(section, QStringLiteral("Top"), -2);
+                storage->WriteInteger(section, QStringLiteral("Width"), 328);
+                storage->WriteInteger(section, QStringLiteral("Height"), 248);
+            }
+        }
+        auto* form = App.App().CreateForm<TppForm>();
+        form->SetBounds(100, 100, 539, 317);
+        TppFormState::LoadWindowPlacement(form, QString::fromLatin1(c.Section));
+        EXPECT_EQ(form->GetWindowPlacement().NormalPosition, c.Expected);
+        delete form;
+    }
+}
+
 TEST_F(ppFormsTest, TheTemplateErrorDialog)
 {
     auto* dialog = static_cast<TppTemplateErrorDialog*>(
