@@ -91,8 +91,11 @@ TSize TppPrintPreview::LeastNormalSize() const
     if (!toolbar)
         return {};
     const TPoint at = ScreenToClient(toolbar->ClientToScreen(TPoint(0, 0)));
-    // Its items on one line, its own frame and the window's count too.
-    return {at.X + toolbar->BaseClientSize().X + toolbar->NonClientWidth() + GetWidth() - GetClientWidth(), 0};
+    // Its items on one line, its own frame, the room its chevron keeps at
+    // the line's end and the window's frame.
+    return {at.X + toolbar->BaseClientSize().X + toolbar->NonClientWidth() + ppWKChevronSize + GetWidth() -
+                GetClientWidth(),
+            0};
 }
 
 TppPreview* TppPrintPreview::LayoutPreview() const
