@@ -294,3 +294,54 @@ TEST_F(KvPanelTest, AutoHintPaneTakesTheApplicationsHint)
 }
 
 }  // namespace
+
+// A dock site docks controls in zones under grabbers that carry their
+// captions: the close glyph hides one (the other takes the room), the
+// grabber floats one out into a window of its own.
+TEST_F(KvPanelTest, ADockSitePanelDocksFloatsAndClosesFromTheGrabber)
+{
+    Form->SetClientSize(300, 240);
+    auto* site = Add<TKvPanel>(Form, {10, 10, 200, 200});
+    site->SetBorderOuter(fsNone);
+    EXPECT_EQ(site->GetDockManager(), nullptr);
+    site->SetDockSite(true);
+    TKvPanelDockManager* manager = site->GetDockManager();
+    ASSERT_NE(manager, nullptr);
+    TPanel* docked[2];
+    const char* captions[] = {"Um", "Dois"};
+    for (int i = 0; i < 2; ++i) {
+        docked[i] = new TPanel(Form);
+        docked[i]->SetCaption(QString::fromLatin1(captions[i]));
+        manager->InsertControl(docked[i]);
+    }
+    UiTest::ShowForm(Form);
+    // Two zones down the panel, each less its grabber of 14 pixels on top.
+    EXPECT_EQ(docked[0]->GetBoundsRect(), (TRect{0, 14, 200, 100}));
+    EXPECT_EQ(docked[1]->GetBoundsRect(), (TRect{0, 114, 200, 200}));
+    UiTest::SaveScreenshot(Form, QStringLiteral("painel-encaixe"));
+    const QImage shot = UiTest::Grab(site);
+    // Windowed and unfocused: the inactive caption colours.
+    EXPECT_EQ(UiTest::PixelColor(shot, 60, 2), ColorToRGB(clInactiveCaption));
+
+    // Left of the zones for a panel along the top.
+    site->SetAlign(alTop);
+    EXPECT_EQ(docked[0]->GetBoundsRect().Left, 14);
+    site->SetAlign(alNone);
+    site->SetBounds(10, 10, 200, 200);
+
+    // The close glyph hides the second; the first takes the whole panel.
+    const TRect close = manager->CloseRect(manager->ZoneOf(docked[1]));
+    UiTest::Click(site, TPoint((close.Left + close.Right) / 2, (close.Top + close.Bottom) / 2));
+    EXPECT_FALSE(docked[1]->GetVisible());
+    EXPECT_EQ(docked[0]->GetBoundsRect(), (TRect{0, 14, 200, 200}));
+
+    // The grabber's caption floats the first out.
+    UiTest::Click(site, TPoint(30, 6));
+    EXPECT_NE(docked[0]->GetParent(), site);
+    auto* floating = dynamic_cast<TForm*>(docked[0]->GetParent());
+    ASSERT_NE(floating, nullptr);
+    EXPECT_EQ(floating->GetCaption(), QStringLiteral("Um"));
+    EXPECT_TRUE(floating->GetVisible());
+    EXPECT_EQ(manager->GetDockClients(), std::vector<TControl*>{docked[1]});
+    delete floating;
+}
