@@ -1,8 +1,10 @@
 #include "controls/KvTabs.h"
 
 #include "platform/rtl/StrFormat.h"
+#include "platform/ui/DockTree.h"
 #include "platform/ui/Forms.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <algorithm>
@@ -3462,8 +3464,74 @@ void TKvPageControl::Loaded()
 void TKvPageControl::Notification(TComponent* component, TOperation operation)
 {
     TKvCustomTabControl::Notification(component, operation);
-    if (operation == opRemove && component == FActivePageDefault)
+    if (operation != opRemove)
+        return;
+    if (component == FActivePageDefault)
         FActivePageDefault = nullptr;
+    std::erase_if(FDocked, [component](const auto& docked) { return docked.first == component; });
+}
+
+TControl* TKvPageControl::DockedControlOf(const TKvTabSheet* page) const
+{
+    const auto docked =
+        std::find_if(FDocked.begin(), FDocked.end(), [page](const auto& d) { return d.second == page; });
+    return docked == FDocked.end() ? nullptr : docked->first;
+}
+
+TKvTabSheet* TKvPageControl::DockControl(TControl* control)
+{
+    if (!FDockSite || std::any_of(FDocked.begin(), FDocked.end(), [control](const auto& d) { return d.first == control; }))
+        return nullptr;
+    auto* sheet = new TKvTabSheet(this);
+    try {
+        // A caption of several lines names the page by its first.
+        const QString caption = control->GetText();
+        sheet->SetCaption(caption.left(caption.indexOf(QRegularExpression(QStringLiteral("[\r\n]")))));
+        sheet->SetPageControl(this);
+        control->SetParent(sheet);
+        control->SetAlign(alClient);
+        sheet->SetTabVisible(control->GetVisible());
+    } catch (...) {
+        delete sheet;
+        throw;
+    }
+    FDocked.emplace_back(control, sheet);
+    control->FreeNotification(this);
+    if (control->GetVisible())
+        SetActivePage(sheet);
+    return sheet;
+}
+
+void TKvPageControl::UndockControl(TControl* control, TWinControl* newParent)
+{
+    const auto docked =
+        std::find_if(FDocked.begin(), FDocked.end(), [control](const auto& d) { return d.first == control; });
+    if (docked == FDocked.end())
+        return;
+    TKvTabSheet* sheet = docked->second;
+    FDocked.erase(docked);
+    control->RemoveFreeNotification(this);
+    control->SetAlign(alNone);
+    if (newParent)
+        control->SetParent(newParent);
+    else
+        FloatControl(control, control->ClientToScreen(TPoint(0, 0)));
+    if (sheet == FActivePage)
+        SelectNextPage(true);
+    if (!GetComponentState().Contains(csDestroying))
+        delete sheet;
+}
+
+void TKvPageControl::DblClick()
+{
+    TKvCustomTabControl::DblClick();
+    if (!FDblClickUndocks || !FActivePage)
+        return;
+    const TPoint at = ScreenToClient(GetCursorPos());
+    if (PageForTab(TabAtPos(at.X, at.Y)) != FActivePage)
+        return;
+    if (TControl* control = DockedControlOf(FActivePage))
+        UndockControl(control);
 }
 
 void TKvPageControl::Dispatch(TMessage& message)

@@ -15,9 +15,9 @@
 // copied to the window once per paint. Shape regions are cached by their
 // client rectangle and the cache is cleared at every layout.
 //
-// Docking is not built: the platform has none and no form docks a window.
-// The page control's docking properties are kept for the forms that store
-// them and do nothing.
+// A page control that is a dock site gives each control docked on it a page
+// of its own (DockControl); double-clicking that page's tab floats the
+// control out again when DblClickUndocks is on.
 
 #include "controls/KvCommon.h"
 #include "controls/KvGrafx.h"
@@ -778,6 +778,17 @@ public:
     void SetDblClickUndocks(bool value) { FDblClickUndocks = value; }
     bool GetDockSite() const { return FDockSite; }
     void SetDockSite(bool value) { FDockSite = value; }
+    // Docks the control on a new page of the caption's first line (a dock
+    // site only; none for a control docked here already): the control fills
+    // the page, whose tab shows while the control does and which becomes
+    // active when it shows. Failing, the new page goes and the error passes.
+    TKvTabSheet* DockControl(TControl* control);
+    // The control leaves its page for the new parent, or for a floating
+    // window when none is given; the next page becomes active and the
+    // control's page is freed.
+    void UndockControl(TControl* control, TWinControl* newParent = nullptr);
+    // The control docked on the page, if any.
+    TControl* DockedControlOf(const TKvTabSheet* page) const;
 
     TKvTabSheet* FindNextPage(TKvTabSheet* current, bool goForward, bool checkTabVisible) const;
     void SelectNextPage(bool goForward);
@@ -802,6 +813,7 @@ protected:
     void Loaded() override;
     void Notification(TComponent* component, TOperation operation) override;
     void Dispatch(TMessage& message) override;
+    void DblClick() override;
 
 private:
     friend class TKvTabSheet;
@@ -814,6 +826,8 @@ private:
     bool FDblClickUndocks = true;
     bool FDockSite = false;
     std::vector<TKvTabSheet*> FPages;
+    // The controls docked here, each with its page.
+    std::vector<std::pair<TControl*, TKvTabSheet*>> FDocked;
     bool FSaveResources = false;
     bool FInitActivePage = false;
     // While the inherited loading applies the first tab: no page changes yet.

@@ -36,10 +36,9 @@ void TDockTree::RemoveControl(TControl* control)
     FSite->Invalidate();
 }
 
-TForm* TDockTree::FloatControl(TControl* control, const TPoint& screenPoint)
+TForm* FloatControl(TControl* control, const TPoint& screenPoint)
 {
     const int32_t width = control->GetWidth(), height = control->GetHeight();
-    RemoveControl(control);
     auto* floating = new TForm(Application());
     floating->SetBorderStyle(bsSizeToolWin);
     floating->SetCaption(control->GetText());
@@ -50,6 +49,12 @@ TForm* TDockTree::FloatControl(TControl* control, const TPoint& screenPoint)
     control->Show();
     floating->Show();
     return floating;
+}
+
+TForm* TDockTree::FloatControl(TControl* control, const TPoint& screenPoint)
+{
+    RemoveControl(control);
+    return ::FloatControl(control, screenPoint);
 }
 
 void TDockTree::ResetBounds(const TRect& clientRect)

@@ -13,6 +13,10 @@
 
 #include <vector>
 
+// Puts a control into a floating window of its caption and its size, at
+// the screen point; answers the window, which the application owns.
+TForm* FloatControl(TControl* control, const TPoint& screenPoint);
+
 class TDockTree {
 public:
     explicit TDockTree(TWinControl* site);

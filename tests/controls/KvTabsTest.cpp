@@ -6,6 +6,7 @@
 
 #include "platform/core/ObjectText.h"
 #include "platform/rtl/Streams.h"
+#include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
 #include "tests/support/ui/UiHarness.h"
@@ -728,3 +729,31 @@ TEST(KvPageControlStream, ReadsPagesActivePageAndTabDepth)
 }
 
 } // namespace
+
+// A control docked on the page control gets a page of its caption's first
+// line, once; a double click on that tab floats it and frees the page.
+TEST_F(KvTabsTest, DockedControlsGetAPageAndADoubleClickFloatsThem)
+{
+    Build({QStringLiteral("A")});
+    auto* panel = new TPanel(Form);
+    panel->SetCaption(QStringLiteral("Encaixado\r\nsegunda linha"));
+    EXPECT_EQ(Pages->DockControl(panel), nullptr) << "not a dock site";
+    Pages->SetDockSite(true);
+    TKvTabSheet* sheet = Pages->DockControl(panel);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(Pages->DockControl(panel), nullptr) << "docked already";
+    EXPECT_EQ(sheet->GetCaption(), QStringLiteral("Encaixado"));
+    EXPECT_EQ(Pages->GetActivePage(), sheet);
+    EXPECT_EQ(panel->GetParent(), sheet);
+    EXPECT_EQ(panel->GetAlign(), alClient);
+    EXPECT_EQ(Pages->DockedControlOf(sheet), panel);
+    Pages->Update();
+
+    UiTest::DoubleClick(Pages, TabCentre(1));
+    auto* floating = dynamic_cast<TForm*>(panel->GetParent());
+    ASSERT_NE(floating, nullptr);
+    EXPECT_TRUE(floating->GetVisible());
+    EXPECT_EQ(Pages->GetPageCount(), 1);
+    EXPECT_EQ(Pages->GetActivePage(), Pages->GetPage(0));
+    delete floating;
+}
