@@ -526,13 +526,15 @@ TRect OnScreen(const TRect& aRect, const TSize& aLeast)
     return Bounds(left, top, width, height);
 }
 
-// With nothing stored, the form takes three quarters of the work area it
-// stands on, centred, and never less than its least size.
+// With nothing stored, a form smaller than three quarters of the work area
+// it stands on grows to them, centred; a larger one keeps its own place.
 TRect FirstPlacement(const TRect& aBounds, const TSize& aLeast)
 {
     const TRect area = NearestWorkArea(aBounds);
-    const int32_t width = area.Width() * 3 / 4;
-    const int32_t height = area.Height() * 3 / 4;
+    const int32_t width = std::max(aBounds.Width(), area.Width() * 3 / 4);
+    const int32_t height = std::max(aBounds.Height(), area.Height() * 3 / 4);
+    if (width == aBounds.Width() && height == aBounds.Height())
+        return OnScreen(aBounds, aLeast);
     return OnScreen(Bounds(area.Left + (area.Width() - width) / 2, area.Top + (area.Height() - height) / 2, width,
                            height),
                     aLeast);

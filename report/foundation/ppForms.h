@@ -336,8 +336,8 @@ public:
     TppFormState() = delete;
 
     // Takes the placement kept in the section; a missing position keeps the
-    // form's own, a missing size gives three quarters of the work area,
-    // centred. A
+    // form's own; with no size stored a form smaller than three quarters
+    // of the work area grows to them, centred. A
     // placement that would leave the form (its caption included) off every
     // screen, smaller than the form's designed size or larger than the work
     // area is brought onto the nearest screen at a size between the two.

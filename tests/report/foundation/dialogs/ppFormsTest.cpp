@@ -202,8 +202,8 @@ TEST_F(ppFormsTest, StoredPlacementsLandOnAScreen)
 }
 
 // A stored placement smaller than the form's designed size grows to it, so
-// what the form holds shows whole; with none stored the form takes three
-// quarters of the work area, centred.
+// what the form holds shows whole; with none stored a small form grows to
+// three quarters of the work area, centred.
 TEST_F(ppFormsTest, APlacementIsNeverSmallerThanTheDesignedForm)
 {
     const TRect area = Screen()->GetWorkAreaRect();
