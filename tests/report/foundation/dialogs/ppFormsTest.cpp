@@ -211,11 +211,15 @@ TEST_F(ppFormsTest, APlacementIsNeverSmallerThanTheDesignedForm)
         const char* Name;
         const char* Section;
         bool Stored;
+        TRect Own;
         TRect Expected;
     };
+    const TRect small = Bounds(100, 100, 539, 317);
+    const TRect large = Bounds(area.Left + 10, area.Top + 10, area.Width() - 20, area.Height() - 20);
     const int32_t width = area.Width() * 3 / 4, height = area.Height() * 3 / 4;
-    for (const Case& c : {Case{"a small placement at -2, -2", "Small", true, Bounds(area.Left, area.Top, 539, 317)},
-                          Case{"none stored", "NeverStored", false,
+    for (const Case& c : {Case{"a small placement at -2, -2", "Small", true, small, Bounds(area.Left, area.Top, 539, 317)},
+                          Case{"none stored, a large form", "NeverStored", false, large, large},
+                          Case{"none stored", "NeverStored", false, small,
                                Bounds(area.Left + (area.Width() - width) / 2, area.Top + (area.Height() - height) / 2,
                                       width, height)}}) {
         SCOPED_TRACE(c.Name);
@@ -230,7 +234,7 @@ TEST_F(ppFormsTest, APlacementIsNeverSmallerThanTheDesignedForm)
             }
         }
         auto* form = App.App().CreateForm<TppForm>();
-        form->SetBounds(100, 100, 539, 317);
+        form->SetBoundsRect(c.Own);
         TppFormState::LoadWindowPlacement(form, QString::fromLatin1(c.Section));
         EXPECT_EQ(form->GetWindowPlacement().NormalPosition, c.Expected);
         delete form;
