@@ -56,7 +56,7 @@ VELMIRA_CLASS_INFO(TKvPanel, table)
     table.Property("OnPaint", &P::OnPaint, &P::OnPaint);
 }
 
-TKvCustomPanel::TKvCustomPanel(TComponent* owner) : TCustomPanel(owner)
+TKvCustomPanel::TKvCustomPanel(TComponent* owner) : TCustomPanel(owner), TDockSite(this)
 {
     SetBevelOuter(bvNone);
     FControlStyle.Exclude(csSetCaption);
@@ -167,6 +167,34 @@ void TKvCustomPanel::MouseDown(TMouseButton button, TShiftState shift, int32_t x
     if (button == mbLeft && FDockManager && FDockManager->MouseDown(TPoint(x, y)))
         return;
     TCustomPanel::MouseDown(button, shift, x, y);
+}
+
+bool TKvCustomPanel::HoldsDocked(const TControl* control) const
+{
+    if (!FDockManager)
+        return false;
+    const auto& clients = FDockManager->GetDockClients();
+    return std::find(clients.begin(), clients.end(), control) != clients.end();
+}
+
+TRect TKvCustomPanel::DockRectFor(TControl* /*control*/) const
+{
+    const TRect zone = FDockManager->NextZone();
+    const TPoint origin = ClientToScreen(TPoint(zone.Left, zone.Top));
+    return {origin.X, origin.Y, origin.X + zone.Width(), origin.Y + zone.Height()};
+}
+
+void TKvCustomPanel::DockClient(TControl* control)
+{
+    FDockManager->InsertControl(control);
+}
+
+void TKvCustomPanel::ReleaseClient(TControl* control, TWinControl* newTarget)
+{
+    if (newTarget)
+        FDockManager->RemoveControl(control);
+    else
+        FDockManager->FloatControl(control, GetCursorPos());
 }
 
 void TKvCustomPanel::SetGridSize(uint16_t x, uint16_t y)

@@ -6,7 +6,8 @@
 // Children align inside the frame. Disabling the panel disables its children
 // and re-enabling gives back exactly the enabled states they had. A panel
 // that is a dock site with a dock manager lays the controls docked on it out
-// in zones with caption grabbers (TKvPanelDockManager).
+// in zones with caption grabbers (TKvPanelDockManager) and takes controls
+// dropped on it by a dock drag.
 
 #include "controls/KvCommon.h"
 #include "platform/rtl/StringList.h"
@@ -47,7 +48,7 @@ private:
     int32_t FGrabberSize = 14;
 };
 
-class TKvCustomPanel : public TCustomPanel, public IKvCustomFramingNotification {
+class TKvCustomPanel : public TCustomPanel, public IKvCustomFramingNotification, public TDockSite {
     VELMIRA_CLASS(TKvCustomPanel, TCustomPanel)
 
 public:
@@ -143,6 +144,12 @@ protected:
     void AdjustClientRect(TRect& rect) override;
     void AlignControls(TControl* control, TRect& rect) override;
     void MouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y) override;
+    // A dock site with a dock manager takes docked controls into its zones.
+    bool IsDockSite() const override { return FDockManager != nullptr; }
+    bool HoldsDocked(const TControl* control) const override;
+    TRect DockRectFor(TControl* control) const override;
+    void DockClient(TControl* control) override;
+    void ReleaseClient(TControl* control, TWinControl* newTarget) override;
     void Paint() override;
     void Dispatch(TMessage& message) override;
     void DefineProperties(TFiler* filer) override;

@@ -3157,7 +3157,7 @@ void TKvTabSheet::Dispatch(TMessage& message)
 // ===========================================================================
 // Page control
 
-TKvPageControl::TKvPageControl(TComponent* owner) : TKvCustomTabControl(owner)
+TKvPageControl::TKvPageControl(TComponent* owner) : TKvCustomTabControl(owner), TDockSite(this)
 {
     FControlStyle.Exclude(csAcceptsControls);
     SetHeight(150);
@@ -3166,6 +3166,8 @@ TKvPageControl::TKvPageControl(TComponent* owner) : TKvCustomTabControl(owner)
 
 TKvPageControl::~TKvPageControl()
 {
+    for (const auto& docked : FDocked)
+        docked.first->SetHostDockSite(nullptr);
     for (TKvTabSheet* page : FPages)
         page->FPageControl = nullptr;
 }
@@ -3484,18 +3486,16 @@ TKvTabSheet* TKvPageControl::DockControl(TControl* control)
         return nullptr;
     auto* sheet = new TKvTabSheet(this);
     try {
-        // A caption of several lines names the page by its first.
-        const QString caption = control->GetText();
-        sheet->SetCaption(caption.left(caption.indexOf(QRegularExpression(QStringLiteral("[\r\n]")))));
         sheet->SetPageControl(this);
         control->SetParent(sheet);
         control->SetAlign(alClient);
-        sheet->SetTabVisible(control->GetVisible());
     } catch (...) {
         delete sheet;
         throw;
     }
     FDocked.emplace_back(control, sheet);
+    FollowDocked(control);
+    control->SetHostDockSite(this);
     control->FreeNotification(this);
     if (control->GetVisible())
         SetActivePage(sheet);
@@ -3510,6 +3510,7 @@ void TKvPageControl::UndockControl(TControl* control, TWinControl* newParent)
         return;
     TKvTabSheet* sheet = docked->second;
     FDocked.erase(docked);
+    control->SetHostDockSite(nullptr);
     control->RemoveFreeNotification(this);
     control->SetAlign(alNone);
     if (newParent)
@@ -3520,6 +3521,40 @@ void TKvPageControl::UndockControl(TControl* control, TWinControl* newParent)
         SelectNextPage(true);
     if (!GetComponentState().Contains(csDestroying))
         delete sheet;
+}
+
+void TKvPageControl::FollowDocked(TControl* control)
+{
+    const auto docked =
+        std::find_if(FDocked.begin(), FDocked.end(), [control](const auto& d) { return d.first == control; });
+    if (docked == FDocked.end())
+        return;
+    // A caption of several lines names the page by its first.
+    const QString caption = control->GetText();
+    docked->second->SetCaption(caption.left(caption.indexOf(QRegularExpression(QStringLiteral("[\r\n]")))));
+    docked->second->SetTabVisible(control->GetVisible());
+}
+
+bool TKvPageControl::HoldsDocked(const TControl* control) const
+{
+    return std::any_of(FDocked.begin(), FDocked.end(),
+                       [control](const auto& d) { return d.first == control; });
+}
+
+TRect TKvPageControl::DockRectFor(TControl* /*control*/) const
+{
+    const TPoint origin = ClientToScreen(TPoint(0, 0));
+    return {origin.X, origin.Y, origin.X + GetWidth(), origin.Y + GetHeight()};
+}
+
+void TKvPageControl::MouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y)
+{
+    TKvCustomTabControl::MouseDown(button, shift, x, y);
+    if (button != mbLeft || !FDockSite)
+        return;
+    if (TKvTabSheet* page = PageForTab(TabAtPos(x, y)))
+        if (TControl* control = DockedControlOf(page))
+            BeginDock(control);
 }
 
 void TKvPageControl::DblClick()
@@ -3537,6 +3572,9 @@ void TKvPageControl::DblClick()
 void TKvPageControl::Dispatch(TMessage& message)
 {
     switch (message.Msg) {
+    case CM_DOCKNOTIFICATION:
+        FollowDocked(reinterpret_cast<TControl*>(message.WParam));
+        return;
     case CM_DIALOGKEY: {
         TForm* form = GetParentForm(this);
         TWinControl* active = form ? form->GetActiveControl() : nullptr;

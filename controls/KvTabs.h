@@ -16,13 +16,16 @@
 // client rectangle and the cache is cleared at every layout.
 //
 // A page control that is a dock site gives each control docked on it a page
-// of its own (DockControl); double-clicking that page's tab floats the
-// control out again when DblClickUndocks is on.
+// of its own (DockControl, or a dock drag dropped on it) that follows the
+// control's caption and visibility; dragging that page's tab takes the
+// control to another site, and double-clicking it floats the control out
+// again when DblClickUndocks is on.
 
 #include "controls/KvCommon.h"
 #include "controls/KvGrafx.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/DockTree.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/ImgList.h"
 #include "platform/ui/Menus.h"
@@ -757,7 +760,7 @@ private:
     bool FTabVisible = true;
 };
 
-class TKvPageControl : public TKvCustomTabControl {
+class TKvPageControl : public TKvCustomTabControl, public TDockSite {
     VELMIRA_CLASS(TKvPageControl, TKvCustomTabControl)
 
 public:
@@ -814,9 +817,24 @@ protected:
     void Notification(TComponent* component, TOperation operation) override;
     void Dispatch(TMessage& message) override;
     void DblClick() override;
+    // Pressing the tab of a docked control's page starts dragging that
+    // control to another site.
+    void MouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y) override;
+    bool IsDockSite() const override { return FDockSite; }
+    bool HoldsDocked(const TControl* control) const override;
+    // The whole page control.
+    TRect DockRectFor(TControl* control) const override;
+    void DockClient(TControl* control) override { DockControl(control); }
+    void ReleaseClient(TControl* control, TWinControl* newTarget) override
+    {
+        UndockControl(control, newTarget);
+    }
 
 private:
     friend class TKvTabSheet;
+    // A docked control's page takes the first line of its caption and shows
+    // its tab while the control shows.
+    void FollowDocked(TControl* control);
     void InsertPage(TKvTabSheet* page);
     void RemovePage(TKvTabSheet* page);
     void ChangeActivePage(TKvTabSheet* page);

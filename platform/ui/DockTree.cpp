@@ -1,12 +1,184 @@
 #include "platform/ui/DockTree.h"
 
+#include <QRubberBand>
+
 #include <algorithm>
 
 namespace {
 
 constexpr int32_t GrabberSize = 12;
 
+std::vector<TDockSite*>& Sites()
+{
+    static std::vector<TDockSite*> sites;
+    return sites;
+}
+
+TRect ScreenRectOf(const TControl* control)
+{
+    const TPoint origin = control->ClientToScreen(TPoint(0, 0));
+    return {origin.X, origin.Y, origin.X + control->GetWidth(), origin.Y + control->GetHeight()};
+}
+
+// A floating window of ours that its control left is of no more use.
+void ReleaseEmptyFloatingWindow(TWinControl* window)
+{
+    auto* form = dynamic_cast<TForm*>(window);
+    if (form && !form->GetParent() && form->GetBorderStyle() == bsSizeToolWin && form->GetControlCount() == 0)
+        form->Release();
+}
+
 } // namespace
+
+// ---------------------------------------------------------------------------
+// TDragDockObject
+
+VELMIRA_CLASS_INFO(TDragDockObject, table) {}
+
+TDragDockObject::TDragDockObject(TControl* control) : TDragControlObject(control) {}
+
+TDragDockObject::~TDragDockObject() = default;
+
+void TDragDockObject::ShowDockFrame(bool show)
+{
+    if (!show) {
+        if (FFrame)
+            FFrame->hide();
+        return;
+    }
+    if (!FFrame)
+        FFrame = std::make_unique<QRubberBand>(QRubberBand::Rectangle);
+    FFrame->setGeometry(FDockRect.Left, FDockRect.Top, FDockRect.Width(), FDockRect.Height());
+    FFrame->show();
+}
+
+bool TDragDockObject::DockFrameShown() const
+{
+    return FFrame && FFrame->isVisible();
+}
+
+TControl* TDragDockObject::FindTarget(TControl* underPointer)
+{
+    for (TControl* c = underPointer; c; c = c->GetParent())
+        if (TDockSite::SiteOf(c))
+            return c;
+    return underPointer;
+}
+
+void TDragDockObject::DragOverTarget(TControl* target, TControl* source, int32_t x, int32_t y,
+                                     TDragState state, bool& accept)
+{
+    if (TDockSite* site = TDockSite::SiteOf(target))
+        site->DockDragOver(this, x, y, state, accept);
+    else
+        TDragControlObject::DragOverTarget(target, source, x, y, state, accept);
+}
+
+void TDragDockObject::DropOnTarget(TControl* target, TControl* source, int32_t x, int32_t y)
+{
+    if (TDockSite* site = TDockSite::SiteOf(target))
+        site->DockDragDrop(this, x, y);
+    else
+        TDragControlObject::DropOnTarget(target, source, x, y);
+}
+
+void TDragDockObject::Finished(TObject* /*target*/, int32_t /*x*/, int32_t /*y*/, bool accepted)
+{
+    ShowDockFrame(false);
+    if (accepted || !GetDropped())
+        return;
+    TControl* control = GetControl();
+    const TPoint at = GetCursorPos();
+    if (TDockSite* host = TDockSite::HostOf(control)) {
+        host->UnDock(control, nullptr);
+        return;
+    }
+    if (auto* floating = dynamic_cast<TForm*>(control->GetParent()); floating && !floating->GetParent())
+        floating->SetBounds(at.X, at.Y, floating->GetWidth(), floating->GetHeight());
+}
+
+void BeginDock(TControl* control)
+{
+    control->BeginDrag(false, std::make_unique<TDragDockObject>(control));
+}
+
+// ---------------------------------------------------------------------------
+// TDockSite
+
+TDockSite::TDockSite(TWinControl* siteControl) : FSiteControl(siteControl)
+{
+    Sites().push_back(this);
+}
+
+TDockSite::~TDockSite()
+{
+    std::erase(Sites(), this);
+}
+
+TDockSite* TDockSite::SiteOf(const TControl* control)
+{
+    const auto site = std::find_if(Sites().begin(), Sites().end(),
+                                   [control](TDockSite* s) { return s->FSiteControl == control; });
+    return site == Sites().end() ? nullptr : *site;
+}
+
+TDockSite* TDockSite::HostOf(TControl* control)
+{
+    const auto host = std::find_if(Sites().begin(), Sites().end(),
+                                   [control](TDockSite* s) { return s->HoldsDocked(control); });
+    return host == Sites().end() ? nullptr : *host;
+}
+
+bool TDockSite::UnDock(TControl* control, TWinControl* newTarget)
+{
+    bool allow = true;
+    if (OnUnDock)
+        OnUnDock(FSiteControl, control, newTarget, allow);
+    if (allow)
+        ReleaseClient(control, newTarget);
+    return allow;
+}
+
+void TDockSite::GetSiteInfo(TControl* client, TRect& influenceRect, const TPoint& mousePos, bool& canDock)
+{
+    influenceRect = ScreenRectOf(FSiteControl);
+    canDock = IsDockSite() && !HoldsDocked(client);
+    if (OnGetSiteInfo)
+        OnGetSiteInfo(FSiteControl, client, influenceRect, mousePos, canDock);
+}
+
+void TDockSite::DockOver(TDragDockObject* source, int32_t x, int32_t y, TDragState state, bool& accept)
+{
+    TRect influence;
+    GetSiteInfo(source->GetControl(), influence, FSiteControl->ClientToScreen(TPoint(x, y)), accept);
+    if (accept)
+        source->SetDockRect(DockRectFor(source->GetControl()));
+    if (OnDockOver)
+        OnDockOver(FSiteControl, source, x, y, state, accept);
+}
+
+void TDockSite::DockDragOver(TDragDockObject* source, int32_t x, int32_t y, TDragState state, bool& accept)
+{
+    accept = false;
+    if (state != dsDragLeave)
+        DockOver(source, x, y, state, accept);
+    source->ShowDockFrame(accept);
+}
+
+void TDockSite::DockDragDrop(TDragDockObject* source, int32_t x, int32_t y)
+{
+    source->ShowDockFrame(false);
+    TControl* control = source->GetControl();
+    TDockSite* host = HostOf(control);
+    if (host && !host->UnDock(control, FSiteControl))
+        return;
+    TWinControl* old = control->GetParent();
+    DockClient(control);
+    if (old != control->GetParent())
+        ReleaseEmptyFloatingWindow(old);
+    if (OnDockDrop)
+        OnDockDrop(FSiteControl, source, x, y);
+}
 
 TDockTree::TDockTree(TWinControl* site) : FSite(site) {}
 
@@ -80,6 +252,19 @@ void TDockTree::ResetBounds(const TRect& clientRect)
     }
 }
 
+TRect TDockTree::NextZone() const
+{
+    const TRect client = FSite->GetClientRect();
+    const auto shown =
+        static_cast<int32_t>(std::count_if(FClients.begin(), FClients.end(), [this](TControl* c) {
+            return c->GetVisible() && c->GetParent() == FSite;
+        }));
+    const int32_t length = Horizontal() ? client.Width() : client.Height();
+    const int32_t from = length * shown / (shown + 1);
+    return Horizontal() ? TRect(client.Left + from, client.Top, client.Right, client.Bottom)
+                        : TRect(client.Left, client.Top + from, client.Right, client.Bottom);
+}
+
 TRect TDockTree::ZoneOf(const TControl* control) const
 {
     const auto zone =
@@ -106,7 +291,9 @@ bool TDockTree::MouseDown(const TPoint& point)
             FSite->Realign();
             FSite->Invalidate();
         } else {
+            // Torn off, the control follows the pointer as a dock drag.
             FloatControl(control, FSite->ClientToScreen(point));
+            BeginDock(control);
         }
         return true;
     }

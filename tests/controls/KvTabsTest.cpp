@@ -4,6 +4,7 @@
 
 #include "controls/KvTabs.h"
 
+#include "controls/KvPanel.h"
 #include "platform/core/ObjectText.h"
 #include "platform/rtl/Streams.h"
 #include "platform/ui/ExtCtrls.h"
@@ -756,4 +757,73 @@ TEST_F(KvTabsTest, DockedControlsGetAPageAndADoubleClickFloatsThem)
     EXPECT_EQ(Pages->GetPageCount(), 1);
     EXPECT_EQ(Pages->GetActivePage(), Pages->GetPage(0));
     delete floating;
+}
+
+// A floating control dragged over a dock-site page control shows the whole
+// page control as the dock rectangle and docks on a page of its own; the
+// page then follows the control's caption and visibility until it leaves.
+// Dragging the page's tab onto a dock-site panel undocks it there (asked
+// through OnUnDock) and frees its page.
+TEST_F(KvTabsTest, DraggedControlsDockOnAPageThatFollowsThemAndLeaveByTheirTab)
+{
+    Build({QStringLiteral("A")});
+    Form->SetClientSize(700, 240);
+    Pages->SetDockSite(true);
+    auto* panel = new TKvPanel(Form);
+    panel->SetBounds(450, 10, 200, 200);
+    panel->SetParent(Form);
+    panel->SetDockSite(true);
+    auto* control = new TPanel(Form);
+    control->SetCaption(QStringLiteral("Encaixado"));
+    control->SetBounds(0, 0, 80, 60);
+    UiTest::ShowForm(Form);
+    FloatControl(control, Form->ClientToScreen(TPoint(500, 300)));
+
+    BeginDock(control);
+    const TPoint over = Pages->ClientToScreen(TPoint(200, 100));
+    UiTest::MouseMove(control, control->ScreenToClient(over));
+    auto* drag = dynamic_cast<TDragDockObject*>(DragObject());
+    ASSERT_NE(drag, nullptr);
+    EXPECT_TRUE(drag->DockFrameShown());
+    const TPoint origin = Pages->ClientToScreen(TPoint(0, 0));
+    EXPECT_EQ(drag->GetDockRect(), (TRect{origin.X, origin.Y, origin.X + 400, origin.Y + 200}));
+    UiTest::MouseUp(control, control->ScreenToClient(over));
+    ASSERT_EQ(Pages->GetPageCount(), 2);
+    TKvTabSheet* sheet = Pages->GetPage(1);
+    EXPECT_EQ(Pages->DockedControlOf(sheet), control);
+    EXPECT_EQ(Pages->GetActivePage(), sheet);
+    EXPECT_EQ(control->GetParent(), sheet);
+    Pages->Update();
+    UiTest::SaveScreenshot(Form, QStringLiteral("pagina-encaixada"));
+
+    struct Case {
+        const char* Caption;
+        bool Visible;
+        const char* PageCaption;
+    };
+    const Case cases[] = {{"Novo nome\r\nsegunda", true, "Novo nome"},
+                          {"Oculto", false, "Oculto"},
+                          {"Outra vez", true, "Outra vez"}};
+    for (const Case& c : cases) {
+        control->SetCaption(QString::fromLatin1(c.Caption));
+        control->SetVisible(c.Visible);
+        EXPECT_EQ(sheet->GetCaption(), QString::fromLatin1(c.PageCaption)) << c.Caption;
+        EXPECT_EQ(sheet->GetTabVisible(), c.Visible) << c.Caption;
+    }
+
+    std::vector<QString> events;
+    Pages->OnUnDock = [&](TObject*, TControl* client, TWinControl* target, bool&) {
+        events.push_back(QStringLiteral("undock %1 to %2").arg(client == control).arg(target == panel));
+    };
+    Pages->Update();
+    UiTest::MouseDown(Pages, TabCentre(1));
+    const TPoint onPanel = panel->ClientToScreen(TPoint(100, 100));
+    UiTest::MouseMove(control, control->ScreenToClient(onPanel));
+    UiTest::MouseUp(control, control->ScreenToClient(onPanel));
+    EXPECT_EQ(events, std::vector<QString>{QStringLiteral("undock 1 to 1")});
+    EXPECT_EQ(control->GetParent(), panel);
+    EXPECT_EQ(Pages->GetPageCount(), 1);
+    EXPECT_EQ(control->GetHostDockSite(), nullptr);
+    control->SetCaption(QStringLiteral("Depois"));
+    EXPECT_EQ(Pages->GetPage(0)->GetCaption(), QStringLiteral("A"));
 }
