@@ -86,7 +86,12 @@ VELMIRA_CLASS_INFO(TYdDBDateEdit, table)
         .Default(true);
     table.Property("AutoHideCalendar", &TYdDBDateEdit::GetAutoHideCalendar, &TYdDBDateEdit::SetAutoHideCalendar)
         .Default(true);
+    table.Property("BaseChar", &TYdDBDateEdit::GetBaseChar, &TYdDBDateEdit::SetBaseChar).Default(QChar(u'_'));
     table.Property("Century", &TYdDBDateEdit::GetCentury, &TYdDBDateEdit::SetCentury).Default(true);
+    // The calendar picture is the edit's own: only another glyph is written.
+    table.Property("Glyph", &TYdDBDateEdit::GetGlyph, &TYdDBDateEdit::SetGlyph).Stored([](TYdDBDateEdit& edit) {
+        return edit.FGlyphProprio;
+    });
     table.Property("HintBtn", &TYdDBDateEdit::GetHintBtn, &TYdDBDateEdit::SetHintBtn);
     table.Property("ShowButton", &TYdDBDateEdit::GetShowButton, &TYdDBDateEdit::SetShowButton).Default(false);
     table.Property("OverCentury", &TYdDBDateEdit::GetOverCentury, &TYdDBDateEdit::SetOverCentury).Default(0);
@@ -160,7 +165,8 @@ TBitmap* TYdDBDateEdit::GetGlyph() const
 
 void TYdDBDateEdit::SetGlyph(TBitmap* value)
 {
-    if (value && !value->GetEmpty()) {
+    FGlyphProprio = value && !value->GetEmpty();
+    if (FGlyphProprio) {
         FButton->SetGlyph(value);
     } else {
         TBitmap calendario;
@@ -601,6 +607,7 @@ TFrmDBDateEdCal::TFrmDBDateEdCal(TComponent* owner) : TForm(owner)
     UpDownMonth->SetBounds(2, 1, 30, 17);
     UpDownMonth->SetMin(-1000);
     UpDownMonth->SetMax(1000);
+    UpDownMonth->SetOrientation(udHorizontal);
     UpDownMonth->OnClick = [this](TObject*, TUDBtnType button) { Passo(button == btNext, GetShiftState()); };
 
     BtnFechar = new TSpeedButton(this);

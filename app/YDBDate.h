@@ -144,6 +144,8 @@ private:
     bool FFocused = false;
     QString FHintBtn;
     bool FShowButton = false;
+    // A glyph given in place of the calendar picture.
+    bool FGlyphProprio = false;
     int32_t FOverCentury = 0;
     // While the field's value is being shown (not the user's change).
     bool FMostrando = false;

@@ -321,6 +321,11 @@ void TFPrincipal::CriaCabecalho()
     DBMemoTitulo->SetBounds(8, 52, 864, 50);
     DBMemoTitulo->SetScrollBars(ssBoth);
     DBMemoTitulo->SetReadOnly(true);
+    // The path and the title take the width the window gives; the button
+    // keeps to the right edge.
+    EditCaminho->SetAnchors({akLeft, akTop, akRight});
+    DBMemoTitulo->SetAnchors({akLeft, akTop, akRight});
+    BtnCarregar->SetAnchors({akTop, akRight});
     OpenDialog = new TOpenDialog(this);
     OpenDialog->SetName(QStringLiteral("OpenDialog"));
 
@@ -376,6 +381,9 @@ void TFPrincipal::CriaBotoes()
     // Escape is "&Sair (Esc)"; "Cancela&r" asks before it discards and is
     // no cancel button, so Escape never reaches it first.
     BtnSair->SetCancel(true);
+    // Right-aligned, so a narrow window cuts none of them.
+    for (TKvBitBtn* button : {BtnOk, BtnCancelar, BtnImprimir, BtnSair})
+        button->SetAnchors({akTop, akRight});
     BtnOk->OnClick = [this](TObject* sender) { BtnOkClick(sender); };
     BtnCancelar->OnClick = [this](TObject* sender) { BtnCancelarClick(sender); };
     BtnSair->OnClick = [this](TObject* sender) { BtnSairClick(sender); };
@@ -397,13 +405,15 @@ void TFPrincipal::CriaPaginas()
     tsItem = NewPagina(this, PageControl, "tsItem", QStringLiteral("&Itens (F5)"));
     tsFor = NewPagina(this, PageControl, "tsFor", QStringLiteral("&Dados Cadastrais do Fornecedor (F6)"));
     tsProposta = NewPagina(this, PageControl, "tsProposta", QStringLiteral("Dados da &Proposta (F7)"));
+    // Shown before it is filled, so it has its size: the lot panel's
+    // anchored edits take their distances from it.
+    PageControl->SetActivePage(tsItem);
     tsItem->OnShow = [this](TObject* sender) { tsItemShow(sender); };
     tsFor->OnShow = [this](TObject* sender) { tsForShow(sender); };
     tsProposta->OnShow = [this](TObject* sender) { tsPropostaShow(sender); };
     CriaItens();
     CriaFornecedor();
     CriaProposta();
-    PageControl->SetActivePage(tsItem);
 }
 
 void TFPrincipal::CriaItens()
@@ -415,6 +425,9 @@ void TFPrincipal::CriaItens()
     lbValorLote = NewLabel(this, pnLote, "lbValorLote", QStringLiteral("Valor Total do Lote"), 688, 0);
     DBEditValorLote = NewDBControl<TDBEdit>(this, pnLote, "DBEditValorLote", dsItens, "VATOLOTE");
     DBEditValorLote->SetBounds(688, 15, 176, 21);
+    DBEditLote->SetAnchors({akLeft, akTop, akRight});
+    lbValorLote->SetAnchors({akTop, akRight});
+    DBEditValorLote->SetAnchors({akTop, akRight});
     // The lot and its total are the purchasing body's: shown, never typed,
     // so the lot check compares against the body's own amount.
     for (TDBEdit* lote : {DBEditLote, DBEditValorLote}) {
@@ -451,35 +464,35 @@ void TFPrincipal::CriaFornecedor()
                               int32_t top, int32_t width) {
         return NewCampo(this, tsFor, name, caption, dsFornec, field, left, top, width);
     };
-    lbCodigo = NewLabel(this, tsFor, "lbCodigo", QStringLiteral("Código"), 8, 8);
+    lbCodigo = NewLabel(this, tsFor, "lbCodigo", QStringLiteral("Código:"), 8, 8);
     EditCodigo = NewDBControl<TDBEdit>(this, tsFor, "EditCodigo", dsFornec, "CODIF");
     EditCodigo->SetBounds(8, 22, 60, 21);
     EditCodigo->SetReadOnly(true);
     EditCodigo->SetTabStop(false);
     EditCodigo->SetColor(clMenu);
-    EditNome = campo("EditNome", QStringLiteral("Nome da Empresa"), "NOME", 76, 8, 420);
-    EditCNPJ = campo("EditCNPJ", QStringLiteral("CNPJ"), "INSMF", 504, 8, 140);
+    EditNome = campo("EditNome", QStringLiteral("Nome da Empresa:"), "NOME", 76, 8, 420);
+    EditCNPJ = campo("EditCNPJ", QStringLiteral("CNPJ:"), "INSMF", 504, 8, 140);
     EditCNPJ->OnEnter = [this](TObject* sender) { EditCNPJEnter(sender); };
     EditCNPJ->OnExit = [this](TObject* sender) { EditCNPJExit(sender); };
-    EditInscricao = campo("EditInscricao", QStringLiteral("Inscrição Estadual"), "INEST", 652, 8, 212);
-    EditEndereco = campo("EditEndereco", QStringLiteral("Endereço"), "ENDERECO", 8, 50, 400);
-    EditComplemento = campo("EditComplemento", QStringLiteral("Complemento"), "COMPL", 416, 50, 150);
-    EditCEP = campo("EditCEP", QStringLiteral("CEP"), "CEP", 574, 50, 80);
-    EditCidade = campo("EditCidade", QStringLiteral("Cidade"), "CIDADE", 662, 50, 160);
-    EditUF = campo("EditUF", QStringLiteral("UF"), "UF", 830, 50, 34);
-    EditTelefone = campo("EditTelefone", QStringLiteral("Telefone"), "TELEF", 8, 92, 130);
-    EditFax = campo("EditFax", QStringLiteral("Fax"), "FAX", 146, 92, 130);
-    EditContato = campo("EditContato", QStringLiteral("Contato"), "CONTATO", 284, 92, 300);
-    EditEmail = campo("EditEmail", QStringLiteral("Email"), "EMAIL", 8, 134, 424);
-    EditSite = campo("EditSite", QStringLiteral("Site"), "SITE", 440, 134, 424);
+    EditInscricao = campo("EditInscricao", QStringLiteral("Inscrição Estadual:"), "INEST", 652, 8, 212);
+    EditEndereco = campo("EditEndereco", QStringLiteral("Endereço:"), "ENDERECO", 8, 50, 400);
+    EditComplemento = campo("EditComplemento", QStringLiteral("Complemento:"), "COMPL", 416, 50, 150);
+    EditCEP = campo("EditCEP", QStringLiteral("CEP:"), "CEP", 574, 50, 80);
+    EditCidade = campo("EditCidade", QStringLiteral("Cidade:"), "CIDADE", 662, 50, 160);
+    EditUF = campo("EditUF", QStringLiteral("UF:"), "UF", 830, 50, 34);
+    EditTelefone = campo("EditTelefone", QStringLiteral("Telefone:"), "TELEF", 8, 92, 130);
+    EditFax = campo("EditFax", QStringLiteral("Fax:"), "FAX", 146, 92, 130);
+    EditContato = campo("EditContato", QStringLiteral("Contato:"), "CONTATO", 284, 92, 300);
+    EditEmail = campo("EditEmail", QStringLiteral("Email:"), "EMAIL", 8, 134, 424);
+    EditSite = campo("EditSite", QStringLiteral("Site:"), "SITE", 440, 134, 424);
     EditEmail->SetCharCase(ecLowerCase);
     EditSite->SetCharCase(ecLowerCase);
     gbBanco = NewControl<TGroupBox>(this, tsFor, "gbBanco");
     gbBanco->SetBounds(8, 176, 424, 62);
     gbBanco->SetCaption(QStringLiteral(" Dados Bancários "));
-    EditBanco = NewCampo(this, gbBanco, "EditBanco", QStringLiteral("Banco"), dsFornec, "BANCO", 8, 16, 60);
-    EditAgencia = NewCampo(this, gbBanco, "EditAgencia", QStringLiteral("Agência"), dsFornec, "AGENC", 76, 16, 110);
-    EditConta = NewCampo(this, gbBanco, "EditConta", QStringLiteral("Conta"), dsFornec, "CONTA", 194, 16, 160);
+    EditBanco = NewCampo(this, gbBanco, "EditBanco", QStringLiteral("Banco:"), dsFornec, "BANCO", 8, 16, 60);
+    EditAgencia = NewCampo(this, gbBanco, "EditAgencia", QStringLiteral("Agência:"), dsFornec, "AGENC", 76, 16, 110);
+    EditConta = NewCampo(this, gbBanco, "EditConta", QStringLiteral("Conta:"), dsFornec, "CONTA", 194, 16, 160);
     for (TDBEdit* edit : {EditNome, EditCNPJ, EditInscricao, EditEndereco, EditComplemento, EditCEP, EditCidade,
                           EditUF, EditTelefone, EditFax, EditContato, EditEmail, EditSite, EditBanco, EditAgencia,
                           EditConta})
@@ -498,17 +511,17 @@ void TFPrincipal::CriaProposta()
         };
         return edit;
     };
-    EditValidade = campo("EditValidade", QStringLiteral("Validade da Proposta"), "VALIDADE_PROPOSTA", 8, 8, 424);
+    EditValidade = campo("EditValidade", QStringLiteral("Validade da Proposta:"), "VALIDADE_PROPOSTA", 8, 8, 424);
     EditPrazoEntrega =
-        campo("EditPrazoEntrega", QStringLiteral("Prazo de Entrega / Execução"), "PRAZO_ENTREGA", 8, 50, 424);
-    EditCondicaoEntrega = campo("EditCondicaoEntrega", QStringLiteral("Condições de Entrega / Execução"),
+        campo("EditPrazoEntrega", QStringLiteral("Prazo de Entrega / Execução:"), "PRAZO_ENTREGA", 8, 50, 424);
+    EditCondicaoEntrega = campo("EditCondicaoEntrega", QStringLiteral("Condições de Entrega / Execução:"),
                                 "CODICAO_ENTREGA", 8, 92, 424);
     EditPrazoPagamento =
-        campo("EditPrazoPagamento", QStringLiteral("Prazo e Condições de Pagamento"), "PRAZO_PAG", 8, 134, 424);
-    EditFaturamento = campo("EditFaturamento", QStringLiteral("Faturamento Mínimo"), "FATU_MINIMO", 440, 134, 130);
+        campo("EditPrazoPagamento", QStringLiteral("Prazo e Condições de Pagamento:"), "PRAZO_PAG", 8, 134, 424);
+    EditFaturamento = campo("EditFaturamento", QStringLiteral("Faturamento Mínimo:"), "FATU_MINIMO", 440, 134, 130);
     EditResponsavel =
-        campo("EditResponsavel", QStringLiteral("Responsável pelo Preenchimento"), "RESPREENCHE", 8, 176, 424);
-    NewLabel(this, tsProposta, "lbDataPreenchimento", QStringLiteral("Data do Preenchimento"), 440, 176);
+        campo("EditResponsavel", QStringLiteral("Responsável pelo Preenchimento:"), "RESPREENCHE", 8, 176, 424);
+    NewLabel(this, tsProposta, "lbDataPreenchimento", QStringLiteral("Data de Preenchimento:"), 440, 176);
     YdDBDateEdit1 = NewDBControl<TYdDBDateEdit>(this, tsProposta, "YdDBDateEdit1", dsFornec, "DTPREENCHE");
     YdDBDateEdit1->SetBounds(440, 190, 110, 21);
     YdDBDateEdit1->SetShowButton(true);
@@ -941,9 +954,25 @@ bool TFPrincipal::AlteracoesPendentes() const
     return cdsPrincipal->GetChangeCount() != FAlteracoesGravadas;
 }
 
-void TFPrincipal::MarcaGravado()
+void TFPrincipal::MarcaGravado(const QByteArray& pacoteGravado)
 {
     FAlteracoesGravadas = cdsPrincipal->GetActive() ? cdsPrincipal->GetChangeCount() : 0;
+    FPacoteGravado = pacoteGravado;
+}
+
+void TFPrincipal::VoltaAoGravado()
+{
+    // A loaded quotation's log was merged, so undoing the log goes back to
+    // it. A saved answer's log holds the saved answers themselves (the
+    // return file carries them as changes): undoing it would lose them, so
+    // the form goes back to the packet it wrote.
+    if (FPacoteGravado.isEmpty()) {
+        cdsPrincipal->CancelUpdates();
+        return;
+    }
+    TBytesStream gravado(FPacoteGravado);
+    cdsPrincipal->LoadFromStream(gravado);
+    cdsItens->SetIndexFieldNames(QStringLiteral("ITEMORC"));
 }
 
 void TFPrincipal::BtnSairClick(TObject* /*Sender*/)
@@ -968,7 +997,7 @@ void TFPrincipal::BtnCancelarClick(TObject* /*Sender*/)
     for (TClientDataSet* table : {cdsItens, cdsFornec, cdsPrincipal})
         if (table->GetState() == dsEdit || table->GetState() == dsInsert)
             table->Cancel();
-    cdsPrincipal->CancelUpdates();
+    VoltaAoGravado();
     MascaraCNPJ(QString());
     MostraTotal();
 }
@@ -1594,11 +1623,12 @@ void TFPrincipal::BtnOkClick(TObject* /*Sender*/)
     cdsFornec->Post();
     if (pnLote->GetHeight() > 0 && !ConfereLotes())
         return;
-    EditCaminho->SetText(GravaRetorno());
+    const QByteArray pacote = PacoteBinario(cdsPrincipal);
+    EditCaminho->SetText(GravaRetorno(pacote));
 
     cdsPrincipal->Close();
     cdsPrincipal->LoadFromFile(EditCaminho->GetText());
-    MarcaGravado();
+    MarcaGravado(pacote);
     cdsItens->SetIndexFieldNames(QStringLiteral("ITEMORC"));
     LbTotal->SetCaption(FormatCurr(FormatoTotal, SomaItens<Currency>()));
     if (!cdsPrincipal->IsEmpty())
@@ -1606,13 +1636,12 @@ void TFPrincipal::BtnOkClick(TObject* /*Sender*/)
     MessageBox(QStringLiteral("Arquivo salvo com sucesso!"), Atencao, MB_OK | MB_ICONINFORMATION);
 }
 
-QString TFPrincipal::GravaRetorno()
+QString TFPrincipal::GravaRetorno(const QByteArray& pacote)
 {
     // The folder and the received name stay as they are on disk; only the
     // new return file's name is upper case.
     const QString recebido = EditCaminho->GetText();
     const QString nome = UpperCase(ExtractFileName(recebido));
-    const QByteArray pacote = PacoteBinario(cdsPrincipal);
     if (nome.left(3) == QLatin1String("RET")) {
         WriteFileAtomically(recebido, pacote);
         return recebido;

@@ -251,8 +251,8 @@ private:
     // Whether every lot's items add up to the lot's total, or the user chose
     // to save anyway; false when the save is to stop.
     bool ConfereLotes();
-    // Writes the return file and answers its name.
-    QString GravaRetorno();
+    // Writes the packet as the return file and answers its name.
+    QString GravaRetorno(const QByteArray& pacote);
 
     void PoeFornecedorEmEdicao();
     void MascaraCNPJ(const QString& mask);
@@ -261,5 +261,9 @@ private:
     // file carries its log, which comes back when the form rereads it after
     // saving.
     int32_t FAlteracoesGravadas = 0;
-    void MarcaGravado();
+    // The packet the last save wrote; empty after a load.
+    QByteArray FPacoteGravado;
+    void MarcaGravado(const QByteArray& pacoteGravado = QByteArray());
+    // The tables as the last load or save left them.
+    void VoltaAoGravado();
 };

@@ -56,7 +56,7 @@ VELMIRA_CLASS_INFO(TKvPanel, table)
     table.Property("OnPaint", &P::OnPaint, &P::OnPaint);
 }
 
-TKvCustomPanel::TKvCustomPanel(TComponent* owner) : TCustomPanel(owner)
+TKvCustomPanel::TKvCustomPanel(TComponent* owner) : TCustomPanel(owner), TDockSite(this)
 {
     SetBevelOuter(bvNone);
     FControlStyle.Exclude(csSetCaption);
@@ -133,6 +133,68 @@ void TKvCustomPanel::SetBorderSides(const TSides& value)
     FBorderSides = value;
     Realign();
     Invalidate();
+}
+
+void TKvCustomPanel::SetDockSite(bool value)
+{
+    FDockSite = value;
+    UpdateDockManager();
+}
+
+void TKvCustomPanel::SetUseDockManager(bool value)
+{
+    FUseDockManager = value;
+    UpdateDockManager();
+}
+
+void TKvCustomPanel::UpdateDockManager()
+{
+    if (FDockManager || !FDockSite || !FUseDockManager)
+        return;
+    FDockManager = std::make_unique<TKvPanelDockManager>(this);
+    SetDoubleBuffered(true);
+}
+
+void TKvCustomPanel::AlignControls(TControl* control, TRect& rect)
+{
+    TCustomPanel::AlignControls(control, rect);
+    if (FDockManager)
+        FDockManager->ResetBounds(rect);
+}
+
+void TKvCustomPanel::MouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y)
+{
+    if (button == mbLeft && FDockManager && FDockManager->MouseDown(TPoint(x, y)))
+        return;
+    TCustomPanel::MouseDown(button, shift, x, y);
+}
+
+bool TKvCustomPanel::HoldsDocked(const TControl* control) const
+{
+    if (!FDockManager)
+        return false;
+    const auto& clients = FDockManager->GetDockClients();
+    return std::find(clients.begin(), clients.end(), control) != clients.end();
+}
+
+TRect TKvCustomPanel::DockRectFor(TControl* /*control*/) const
+{
+    const TRect zone = FDockManager->NextZone();
+    const TPoint origin = ClientToScreen(TPoint(zone.Left, zone.Top));
+    return {origin.X, origin.Y, origin.X + zone.Width(), origin.Y + zone.Height()};
+}
+
+void TKvCustomPanel::DockClient(TControl* control)
+{
+    FDockManager->InsertControl(control);
+}
+
+void TKvCustomPanel::ReleaseClient(TControl* control, TWinControl* newTarget)
+{
+    if (newTarget)
+        FDockManager->RemoveControl(control);
+    else
+        FDockManager->FloatControl(control, GetCursorPos());
 }
 
 void TKvCustomPanel::SetGridSize(uint16_t x, uint16_t y)
@@ -266,6 +328,8 @@ void TKvCustomPanel::Paint()
     canvas.GetBrush()->SetStyle(bsClear);
     DrawCaption(r);
     canvas.GetBrush()->SetStyle(bsSolid);
+    if (FDockManager)
+        FDockManager->PaintSite(canvas);
     if (OnPaint)
         OnPaint(this);
 }
@@ -363,6 +427,8 @@ void TKvCustomPanel::Loaded()
 
 void TKvCustomPanel::Dispatch(TMessage& message)
 {
+    if (FDockManager)
+        FDockManager->SiteMessage(message);
     switch (message.Msg) {
     case WM_ERASEBKGND:
         if (FTransparent && FPaintClientArea) {
@@ -408,4 +474,82 @@ void TKvCustomPanel::DefineProperties(TFiler* filer)
                 SetVisualStyle(vsGradient);
         },
         nullptr, false);
+}
+
+// ---------------------------------------------------------------------------
+// TKvPanelDockManager
+
+namespace {
+
+constexpr uint32_t WM_COMMAND_MESSAGE = 0x0111, WM_MOUSEACTIVATE_MESSAGE = 0x0021;
+
+std::unique_ptr<TFont> GrabberFont(const char* name)
+{
+    auto font = std::make_unique<TFont>();
+    font->SetName(QString::fromLatin1(name));
+    font->SetSize(8);
+    return font;
+}
+
+} // namespace
+
+TKvPanelDockManager::TKvPanelDockManager(TKvCustomPanel* panel)
+    : TDockTree(panel), FPanel(panel), FFont(GrabberFont("Verdana")), FCloseFont(GrabberFont("Marlett"))
+{
+}
+
+void TKvPanelDockManager::SiteMessage(const TMessage& message)
+{
+    if (message.Msg == WM_COMMAND_MESSAGE || message.Msg == WM_MOUSEACTIVATE_MESSAGE)
+        FPanel->Invalidate();
+}
+
+TRect TKvPanelDockManager::CloseRect(const TRect& zone) const
+{
+    if (Horizontal())
+        return {zone.Left + 1, zone.Top + 1, zone.Left + FGrabberSize - 2, zone.Top + 12};
+    return {zone.Right - FGrabberSize - 1, zone.Top + 1, zone.Right - 2, zone.Top + 12};
+}
+
+void TKvPanelDockManager::AdjustDockRect(TControl* /*control*/, TRect& rect)
+{
+    if (Horizontal())
+        rect.Left += FGrabberSize;
+    else
+        rect.Top += FGrabberSize;
+}
+
+void TKvPanelDockManager::PaintDockFrame(TCanvas& canvas, TControl* control, const TRect& rect)
+{
+    if (!FPanel->GetShowDockClientCaptions()) {
+        TDockTree::PaintDockFrame(canvas, control, rect);
+        return;
+    }
+    auto* windowed = dynamic_cast<TWinControl*>(control);
+    const bool active = !windowed || windowed->Focused();
+    canvas.GetBrush()->SetColor(active ? clActiveCaption : clInactiveCaption);
+    const TColor text = active ? clCaptionText : clInactiveCaptionText;
+    const bool left = Horizontal();
+    const TRect strip = left ? TRect(rect.Left, rect.Top, rect.Left + FGrabberSize, rect.Bottom)
+                             : TRect(rect.Left, rect.Top, rect.Right, rect.Top + FGrabberSize);
+    canvas.FillRect(strip);
+    canvas.GetBrush()->SetStyle(bsClear);
+    const QString caption = control->GetText();
+    if (left) {
+        const std::unique_ptr<TFont> turned = CreateAngledFont(*FFont, 90);
+        canvas.SetFont(turned.get());
+        canvas.GetFont()->SetColor(text);
+        const uint32_t align = canvas.SetTextAlign(TA_BASELINE);
+        canvas.TextRect(strip, strip.Right - 2, strip.Bottom - 3, caption);
+        canvas.SetTextAlign(align);
+    } else {
+        canvas.SetFont(FFont.get());
+        canvas.GetFont()->SetColor(text);
+        canvas.TextRect(strip, strip.Left + 2, strip.Top, caption);
+    }
+    canvas.SetFont(FCloseFont.get());
+    canvas.GetFont()->SetColor(text);
+    TRect close = CloseRect(rect);
+    DrawText(canvas, QStringLiteral("r"), close, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    canvas.GetBrush()->SetStyle(bsSolid);
 }

@@ -4,20 +4,51 @@
 // in any frame style), a caption aligned both ways with margins, a client
 // area filled solid or with a gradient, an optional grid, and transparency.
 // Children align inside the frame. Disabling the panel disables its children
-// and re-enabling gives back exactly the enabled states they had.
-//
-// Docking is not built: the platform has no docking, so the dock-site
-// properties are kept for the forms that store them and do nothing.
+// and re-enabling gives back exactly the enabled states they had. A panel
+// that is a dock site with a dock manager lays the controls docked on it out
+// in zones with caption grabbers (TKvPanelDockManager) and takes controls
+// dropped on it by a dock drag.
 
 #include "controls/KvCommon.h"
 #include "platform/rtl/StringList.h"
+#include "platform/ui/DockTree.h"
 #include "platform/ui/ExtCtrls.h"
 
+#include <memory>
 #include <vector>
 
 VELMIRA_ENUM(TKvGridStyle, uint8_t, gsDots, gsDottedLines, gsSolidLines)
 
-class TKvCustomPanel : public TCustomPanel, public IKvCustomFramingNotification {
+class TKvCustomPanel;
+
+// The panel's dock tree: each docked control's grabber carries its caption
+// in Verdana 8 and a close glyph in Marlett, on the active caption colours
+// for a focused windowed control or a graphic one, else on the inactive
+// ones; on the left of the zone for a panel aligned to the top or bottom,
+// on top otherwise.
+class TKvPanelDockManager : public TDockTree {
+public:
+    explicit TKvPanelDockManager(TKvCustomPanel* panel);
+
+    // Ahead of the site's own handling: a command or a mouse activation
+    // repaints the site, so the grabbers show which control is focused.
+    void SiteMessage(const TMessage& message);
+    TRect CloseRect(const TRect& zone) const override;
+
+protected:
+    void AdjustDockRect(TControl* control, TRect& rect) override;
+    // The platform's grabber unless the panel shows the docked controls'
+    // captions.
+    void PaintDockFrame(TCanvas& canvas, TControl* control, const TRect& rect) override;
+
+private:
+    TKvCustomPanel* FPanel;
+    std::unique_ptr<TFont> FFont;
+    std::unique_ptr<TFont> FCloseFont;
+    int32_t FGrabberSize = 14;
+};
+
+class TKvCustomPanel : public TCustomPanel, public IKvCustomFramingNotification, public TDockSite {
     VELMIRA_CLASS(TKvCustomPanel, TCustomPanel)
 
 public:
@@ -87,9 +118,11 @@ public:
     bool GetShowDockClientCaptions() const { return FShowDockClientCaptions; }
     void SetShowDockClientCaptions(bool value) { FShowDockClientCaptions = value; }
     bool GetDockSite() const { return FDockSite; }
-    void SetDockSite(bool value) { FDockSite = value; }
+    void SetDockSite(bool value);
     bool GetUseDockManager() const { return FUseDockManager; }
-    void SetUseDockManager(bool value) { FUseDockManager = value; }
+    void SetUseDockManager(bool value);
+    // Made when the panel is a dock site that uses a dock manager.
+    TKvPanelDockManager* GetDockManager() const { return FDockManager.get(); }
 
     // Bottom- and right-aligned panels keep their bottom and right edges.
     void SetBounds(int32_t left, int32_t top, int32_t width, int32_t height) override;
@@ -109,6 +142,14 @@ protected:
     virtual void DrawGrid(const TRect& rect);
 
     void AdjustClientRect(TRect& rect) override;
+    void AlignControls(TControl* control, TRect& rect) override;
+    void MouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y) override;
+    // A dock site with a dock manager takes docked controls into its zones.
+    bool IsDockSite() const override { return FDockManager != nullptr; }
+    bool HoldsDocked(const TControl* control) const override;
+    TRect DockRectFor(TControl* control) const override;
+    void DockClient(TControl* control) override;
+    void ReleaseClient(TControl* control, TWinControl* newTarget) override;
     void Paint() override;
     void Dispatch(TMessage& message) override;
     void DefineProperties(TFiler* filer) override;
@@ -128,6 +169,7 @@ private:
     }
     int32_t BorderDepth(TFrameStyleEx style) const;
     void UpdateColor();
+    void UpdateDockManager();
 
     TAlignmentVertical FAlignmentVertical = avCenter;
     TFrameStyleEx FBorderInner = fsNone;
@@ -157,6 +199,7 @@ private:
     bool FShowDockClientCaptions = true;
     bool FDockSite = false;
     bool FUseDockManager = true;
+    std::unique_ptr<TKvPanelDockManager> FDockManager;
     TKvFrameController* FFrameController = nullptr;
     TKvFrameControllerNotifications FFrameControllerNotifications = AllFrameControllerNotifications();
     // The children's enabled states while the panel is disabled.

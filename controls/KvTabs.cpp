@@ -1,8 +1,10 @@
 #include "controls/KvTabs.h"
 
 #include "platform/rtl/StrFormat.h"
+#include "platform/ui/DockTree.h"
 #include "platform/ui/Forms.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <algorithm>
@@ -3155,7 +3157,7 @@ void TKvTabSheet::Dispatch(TMessage& message)
 // ===========================================================================
 // Page control
 
-TKvPageControl::TKvPageControl(TComponent* owner) : TKvCustomTabControl(owner)
+TKvPageControl::TKvPageControl(TComponent* owner) : TKvCustomTabControl(owner), TDockSite(this)
 {
     FControlStyle.Exclude(csAcceptsControls);
     SetHeight(150);
@@ -3164,6 +3166,8 @@ TKvPageControl::TKvPageControl(TComponent* owner) : TKvCustomTabControl(owner)
 
 TKvPageControl::~TKvPageControl()
 {
+    for (const auto& docked : FDocked)
+        docked.first->SetHostDockSite(nullptr);
     for (TKvTabSheet* page : FPages)
         page->FPageControl = nullptr;
 }
@@ -3184,8 +3188,12 @@ void TKvPageControl::InsertPage(TKvTabSheet* page)
 
 void TKvPageControl::RemovePage(TKvTabSheet* page)
 {
-    if (page == FActivePage)
+    // No page is active after the active one left, so no tab is selected;
+    // the selection is not handed to a neighbour here.
+    if (page == FActivePage) {
         FActivePage = nullptr;
+        FTabIndex = -1;
+    }
     if (page == FActivePageDefault)
         FActivePageDefault = nullptr;
     std::erase(FPages, page);
@@ -3280,9 +3288,17 @@ void TKvPageControl::TabsChanged()
             tab->Assign(page);
             FTabDataList->Add(tab.release());
         }
-    if (FActivePage)
-        FTabIndex = FActivePage->GetTabIndex();
     TKvCustomTabControl::TabsChanged();
+    if (!FActivePage)
+        return;
+    // The active page's tab moved when an earlier tab came or went: its new
+    // position is selected as any selection is, asked, told and scrolled
+    // into view.
+    const int32_t tab = FActivePage->GetTabIndex();
+    if (tab < 0)
+        SetTabIndex(-1);
+    else if (tab != GetTabIndex())
+        SetTabIndex(tab);
 }
 
 TKvTabSheet* TKvPageControl::FindNextPage(TKvTabSheet* current, bool goForward, bool checkTabVisible) const
@@ -3450,13 +3466,115 @@ void TKvPageControl::Loaded()
 void TKvPageControl::Notification(TComponent* component, TOperation operation)
 {
     TKvCustomTabControl::Notification(component, operation);
-    if (operation == opRemove && component == FActivePageDefault)
+    if (operation != opRemove)
+        return;
+    if (component == FActivePageDefault)
         FActivePageDefault = nullptr;
+    std::erase_if(FDocked, [component](const auto& docked) { return docked.first == component; });
+}
+
+TControl* TKvPageControl::DockedControlOf(const TKvTabSheet* page) const
+{
+    const auto docked =
+        std::find_if(FDocked.begin(), FDocked.end(), [page](const auto& d) { return d.second == page; });
+    return docked == FDocked.end() ? nullptr : docked->first;
+}
+
+TKvTabSheet* TKvPageControl::DockControl(TControl* control)
+{
+    if (!FDockSite || std::any_of(FDocked.begin(), FDocked.end(), [control](const auto& d) { return d.first == control; }))
+        return nullptr;
+    auto* sheet = new TKvTabSheet(this);
+    try {
+        sheet->SetPageControl(this);
+        control->SetParent(sheet);
+        control->SetAlign(alClient);
+    } catch (...) {
+        delete sheet;
+        throw;
+    }
+    FDocked.emplace_back(control, sheet);
+    FollowDocked(control);
+    control->SetHostDockSite(this);
+    control->FreeNotification(this);
+    if (control->GetVisible())
+        SetActivePage(sheet);
+    return sheet;
+}
+
+void TKvPageControl::UndockControl(TControl* control, TWinControl* newParent)
+{
+    const auto docked =
+        std::find_if(FDocked.begin(), FDocked.end(), [control](const auto& d) { return d.first == control; });
+    if (docked == FDocked.end())
+        return;
+    TKvTabSheet* sheet = docked->second;
+    FDocked.erase(docked);
+    control->SetHostDockSite(nullptr);
+    control->RemoveFreeNotification(this);
+    control->SetAlign(alNone);
+    if (newParent)
+        control->SetParent(newParent);
+    else
+        FloatControl(control, control->ClientToScreen(TPoint(0, 0)));
+    if (sheet == FActivePage)
+        SelectNextPage(true);
+    if (!GetComponentState().Contains(csDestroying))
+        delete sheet;
+}
+
+void TKvPageControl::FollowDocked(TControl* control)
+{
+    const auto docked =
+        std::find_if(FDocked.begin(), FDocked.end(), [control](const auto& d) { return d.first == control; });
+    if (docked == FDocked.end())
+        return;
+    // A caption of several lines names the page by its first.
+    const QString caption = control->GetText();
+    docked->second->SetCaption(caption.left(caption.indexOf(QRegularExpression(QStringLiteral("[\r\n]")))));
+    docked->second->SetTabVisible(control->GetVisible());
+}
+
+bool TKvPageControl::HoldsDocked(const TControl* control) const
+{
+    return std::any_of(FDocked.begin(), FDocked.end(),
+                       [control](const auto& d) { return d.first == control; });
+}
+
+TRect TKvPageControl::DockRectFor(TControl* /*control*/) const
+{
+    const TPoint origin = ClientToScreen(TPoint(0, 0));
+    return {origin.X, origin.Y, origin.X + GetWidth(), origin.Y + GetHeight()};
+}
+
+void TKvPageControl::MouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y)
+{
+    TKvCustomTabControl::MouseDown(button, shift, x, y);
+    if (button != mbLeft || !FDockSite)
+        return;
+    if (TKvTabSheet* page = PageForTab(TabAtPos(x, y)))
+        if (TControl* control = DockedControlOf(page))
+            BeginDock(control);
+}
+
+void TKvPageControl::DblClick()
+{
+    TKvCustomTabControl::DblClick();
+    if (!FDblClickUndocks || !FActivePage)
+        return;
+    const TPoint at = ScreenToClient(GetCursorPos());
+    if (PageForTab(TabAtPos(at.X, at.Y)) != FActivePage)
+        return;
+    if (TControl* control = DockedControlOf(FActivePage))
+        UndockControl(control);
 }
 
 void TKvPageControl::Dispatch(TMessage& message)
 {
     switch (message.Msg) {
+    case CM_DOCKNOTIFICATION:
+        FollowDocked(reinterpret_cast<TControl*>(message.WParam));
+        return;
     case CM_DIALOGKEY: {
         TForm* form = GetParentForm(this);
         TWinControl* active = form ? form->GetActiveControl() : nullptr;

@@ -15,14 +15,17 @@
 // copied to the window once per paint. Shape regions are cached by their
 // client rectangle and the cache is cleared at every layout.
 //
-// Docking is not built: the platform has none and no form docks a window.
-// The page control's docking properties are kept for the forms that store
-// them and do nothing.
+// A page control that is a dock site gives each control docked on it a page
+// of its own (DockControl, or a dock drag dropped on it) that follows the
+// control's caption and visibility; dragging that page's tab takes the
+// control to another site, and double-clicking it floats the control out
+// again when DblClickUndocks is on.
 
 #include "controls/KvCommon.h"
 #include "controls/KvGrafx.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/DockTree.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/ImgList.h"
 #include "platform/ui/Menus.h"
@@ -757,7 +760,7 @@ private:
     bool FTabVisible = true;
 };
 
-class TKvPageControl : public TKvCustomTabControl {
+class TKvPageControl : public TKvCustomTabControl, public TDockSite {
     VELMIRA_CLASS(TKvPageControl, TKvCustomTabControl)
 
 public:
@@ -778,6 +781,17 @@ public:
     void SetDblClickUndocks(bool value) { FDblClickUndocks = value; }
     bool GetDockSite() const { return FDockSite; }
     void SetDockSite(bool value) { FDockSite = value; }
+    // Docks the control on a new page of the caption's first line (a dock
+    // site only; none for a control docked here already): the control fills
+    // the page, whose tab shows while the control does and which becomes
+    // active when it shows. Failing, the new page goes and the error passes.
+    TKvTabSheet* DockControl(TControl* control);
+    // The control leaves its page for the new parent, or for a floating
+    // window when none is given; the next page becomes active and the
+    // control's page is freed.
+    void UndockControl(TControl* control, TWinControl* newParent = nullptr);
+    // The control docked on the page, if any.
+    TControl* DockedControlOf(const TKvTabSheet* page) const;
 
     TKvTabSheet* FindNextPage(TKvTabSheet* current, bool goForward, bool checkTabVisible) const;
     void SelectNextPage(bool goForward);
@@ -802,9 +816,25 @@ protected:
     void Loaded() override;
     void Notification(TComponent* component, TOperation operation) override;
     void Dispatch(TMessage& message) override;
+    void DblClick() override;
+    // Pressing the tab of a docked control's page starts dragging that
+    // control to another site.
+    void MouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y) override;
+    bool IsDockSite() const override { return FDockSite; }
+    bool HoldsDocked(const TControl* control) const override;
+    // The whole page control.
+    TRect DockRectFor(TControl* control) const override;
+    void DockClient(TControl* control) override { DockControl(control); }
+    void ReleaseClient(TControl* control, TWinControl* newTarget) override
+    {
+        UndockControl(control, newTarget);
+    }
 
 private:
     friend class TKvTabSheet;
+    // A docked control's page takes the first line of its caption and shows
+    // its tab while the control shows.
+    void FollowDocked(TControl* control);
     void InsertPage(TKvTabSheet* page);
     void RemovePage(TKvTabSheet* page);
     void ChangeActivePage(TKvTabSheet* page);
@@ -814,6 +844,8 @@ private:
     bool FDblClickUndocks = true;
     bool FDockSite = false;
     std::vector<TKvTabSheet*> FPages;
+    // The controls docked here, each with its page.
+    std::vector<std::pair<TControl*, TKvTabSheet*>> FDocked;
     bool FSaveResources = false;
     bool FInitActivePage = false;
     // While the inherited loading applies the first tab: no page changes yet.

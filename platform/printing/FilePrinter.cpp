@@ -94,7 +94,7 @@ TPrinterCapabilities FilePrinterCapabilities()
     return caps;
 }
 
-QString FilePrinterOutputName(const QString& documentName)
+QString DocumentFileBase(const QString& documentName)
 {
     QString base = documentName.trimmed();
     for (QChar& c : base)
@@ -103,6 +103,12 @@ QString FilePrinterOutputName(const QString& documentName)
             c = u'_';
     if (base.isEmpty() || base.startsWith(u'.'))
         base.prepend(QStringLiteral("document"));
+    return base;
+}
+
+QString FilePrinterOutputName(const QString& documentName)
+{
+    const QString base = DocumentFileBase(documentName);
     const QDir folder(FilePrinterFolder());
     QString name = folder.filePath(base + QStringLiteral(".pdf"));
     for (int n = 2; QFileInfo::exists(name); ++n)

@@ -25,5 +25,8 @@ void SetFilePrinterPngPages(bool on);
 bool FilePrinterPngPages();
 
 TPrinterCapabilities FilePrinterCapabilities();
+// A document's name as a file name without extension: the characters a file
+// name cannot hold become "_".
+QString DocumentFileBase(const QString& documentName);
 // The next free "<folder>/<document name>.pdf".
 QString FilePrinterOutputName(const QString& documentName);

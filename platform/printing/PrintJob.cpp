@@ -2,6 +2,7 @@
 
 #include "platform/graphics/PainterCanvas.h"
 #include "platform/printing/FilePrinter.h"
+#include "platform/printing/PdfPrinter.h"
 #include "platform/printing/PageLayout.h"
 #include "platform/printing/PdfPageCopies.h"
 #include "platform/rtl/Exceptions.h"
@@ -341,6 +342,8 @@ struct TPrintJob::TImpl {
             Destination = outputFile;
         else if (PrinterName == FilePrinterName() && !FilePrinterFolder().isEmpty())
             Destination = FilePrinterOutputName(DocumentName);
+        else if (IsPdfPrinter(PrinterName))
+            Destination = PdfPrinterFileName(DocumentName);
         // The pages wait beside the file they become, so that the rename is
         // atomic; a spooler's job waits in the temporary folder.
         const QString pattern = Destination.isEmpty()

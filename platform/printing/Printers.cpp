@@ -2,6 +2,7 @@
 
 #include "platform/printing/FilePrinter.h"
 #include "platform/printing/PageLayout.h"
+#include "platform/printing/PdfPrinter.h"
 #include "platform/printing/PaperSizes.h"
 #include "platform/rtl/Exceptions.h"
 
@@ -439,6 +440,8 @@ std::optional<TPrinterStatus> StatusOf(const QString& name)
 {
     if (IsFilePrinter(name))
         return TPrinterStatus{TPrinterState::Idle, QString(), FilePrinterFolder(), FilePrinterName()};
+    if (IsPdfPrinter(name))
+        return TPrinterStatus{TPrinterState::Idle, QString(), QString(), PdfPrinterName()};
     return SpoolerStatus(name);
 }
 
@@ -463,6 +466,8 @@ std::vector<TPrinterEntry> EnumPrinters()
     std::vector<TPrinterEntry> printers = SpoolerPrinters();
     if (!FilePrinterFolder().isEmpty())
         printers.push_back({FilePrinterName(), false});
+    if (PdfPrinterInstalled())
+        printers.push_back({PdfPrinterName(), false});
     return printers;
 }
 
@@ -479,6 +484,8 @@ std::optional<TPrinterCapabilities> PrinterCapabilities(const QString& printerNa
 {
     if (IsFilePrinter(printerName))
         return FilePrinterCapabilities();
+    if (IsPdfPrinter(printerName))
+        return PdfPrinterCapabilities();
     return SpoolerCapabilities(printerName);
 }
 

@@ -1,10 +1,11 @@
 #pragma once
 // The installed printers, what each can do, and the page a device mode
-// gives on it. Printers come from the CUPS spooler (libcups) and, when one is
-// set up, from the file printer (FilePrinter.h), so a machine without any
-// spooler still prints to files. With neither there are no printers: the
-// list is empty and the default printer's name is empty, which the reports
-// take as "no printer installed".
+// gives on it. Printers come from the CUPS spooler (libcups), from the file
+// printer when one is set up (FilePrinter.h), so a machine without any
+// spooler still prints to files, and from the platform's PDF printer
+// (PdfPrinter.h). With none there are no printers: the list is empty and the
+// default printer's name is empty, which the reports take as "no printer
+// installed".
 
 #include "platform/core/TypInfo.h"
 #include "platform/printing/DeviceMode.h"
@@ -90,7 +91,8 @@ struct TPrinterMetrics {
     friend bool operator==(const TPrinterMetrics&, const TPrinterMetrics&) = default;
 };
 
-// Every printer, the spooler's first, in its order, then the file printer.
+// Every printer, the spooler's first, in its order, then the file printer,
+// then the PDF printer.
 std::vector<TPrinterEntry> EnumPrinters();
 // The spooler's default printer, else the first printer listed; empty when
 // there is none.
@@ -127,9 +129,9 @@ private:
     QString FPrinterName;
 };
 
-// Leaves the spooler's printers out of the list (and out of every look-up),
-// so that tests and CI see the same printers on every machine: the file
-// printer alone, or none.
+// Leaves the spooler's printers and the PDF printer out of the list (and out
+// of every look-up), so that tests and CI see the same printers on every
+// machine: the file printer alone, or none.
 void SetSpoolerPrintersHidden(bool hidden);
 bool SpoolerPrintersHidden();
 

@@ -446,7 +446,10 @@ void TUpDown::MouseDown(TMouseButton button, TShiftState shift, int32_t x, int32
 {
     if (button == mbLeft && GetEnabled()) {
         FHeld = true;
-        FHeldButton = y < GetClientHeight() / 2 ? btNext : btPrev;
+        if (FOrientation == udVertical)
+            FHeldButton = y < GetClientHeight() / 2 ? btNext : btPrev;
+        else
+            FHeldButton = x < GetClientWidth() / 2 ? btPrev : btNext;
         Step(FHeldButton);
         SetTimer(RepeatTimer, FirstRepeatMs);
         Invalidate();
@@ -465,14 +468,29 @@ void TUpDown::Paint()
 {
     TCanvas& canvas = *GetCanvas();
     const TRect client = GetClientRect();
-    const int32_t middle = client.Height() / 2;
-    TRect up(client.Left, client.Top, client.Right, middle);
-    TRect down(client.Left, middle, client.Right, client.Bottom);
+    const bool vertical = FOrientation == udVertical;
+    // The next button is the upper or the right one.
+    TRect next = client, prev = client;
+    if (vertical) {
+        next.Bottom = prev.Top = client.Height() / 2;
+    } else {
+        prev.Right = next.Left = client.Width() / 2;
+    }
     const uint32_t inactive = GetEnabled() ? 0 : DFCS_INACTIVE;
-    DrawFrameControl(canvas, up, DFC_SCROLL,
-                     DFCS_SCROLLUP | inactive | (FHeld && FHeldButton == btNext ? DFCS_PUSHED : 0u));
-    DrawFrameControl(canvas, down, DFC_SCROLL,
-                     DFCS_SCROLLDOWN | inactive | (FHeld && FHeldButton == btPrev ? DFCS_PUSHED : 0u));
+    DrawFrameControl(canvas, next, DFC_SCROLL,
+                     (vertical ? DFCS_SCROLLUP : DFCS_SCROLLRIGHT) | inactive |
+                         (FHeld && FHeldButton == btNext ? DFCS_PUSHED : 0u));
+    DrawFrameControl(canvas, prev, DFC_SCROLL,
+                     (vertical ? DFCS_SCROLLDOWN : DFCS_SCROLLLEFT) | inactive |
+                         (FHeld && FHeldButton == btPrev ? DFCS_PUSHED : 0u));
+}
+
+void TUpDown::SetOrientation(TUDOrientation value)
+{
+    if (value == FOrientation)
+        return;
+    FOrientation = value;
+    Invalidate();
 }
 
 VELMIRA_CLASS_INFO(TUpDown, table)
@@ -482,6 +500,7 @@ VELMIRA_CLASS_INFO(TUpDown, table)
     table.Property("Position", &TUpDown::GetPosition, &TUpDown::SetPosition).Default(0);
     table.Property("Increment", &TUpDown::GetIncrement, &TUpDown::SetIncrement).Default(1);
     table.Property("Wrap", &TUpDown::GetWrap, &TUpDown::SetWrap).Default(false);
+    table.Property("Orientation", &TUpDown::GetOrientation, &TUpDown::SetOrientation).Default(udVertical);
 }
 
 // ===========================================================================

@@ -104,6 +104,8 @@ private:
 };
 
 VELMIRA_ENUM(TUDBtnType, uint8_t, btNext, btPrev)
+// Up-down buttons stacked (up is next) or side by side (right is next).
+VELMIRA_ENUM(TUDOrientation, uint8_t, udHorizontal, udVertical)
 
 // TUpDown: a pair of arrow buttons stepping Position by Increment between
 // Min and Max (wrapping round with Wrap). Held down, a button repeats. An
@@ -127,6 +129,8 @@ public:
     void SetIncrement(int32_t value) { FIncrement = value; }
     bool GetWrap() const { return FWrap; }
     void SetWrap(bool value) { FWrap = value; }
+    TUDOrientation GetOrientation() const { return FOrientation; }
+    void SetOrientation(TUDOrientation value);
     TWinControl* GetAssociate() const { return FAssociate; }
     void SetAssociate(TWinControl* value);
     // One step as a press of the button does.
@@ -151,6 +155,7 @@ private:
     int32_t FPosition = 0;
     int32_t FIncrement = 1;
     bool FWrap = false;
+    TUDOrientation FOrientation = udVertical;
     TWinControl* FAssociate = nullptr;
     // The button held down, while the mouse holds it.
     bool FHeld = false;

@@ -228,12 +228,14 @@ void ForgetDragControl(TControl* control)
 void DragTo(const TPoint& screen)
 {
     TControl* target = FindDragTarget(screen, false);
+    if (target)
+        target = Drag.Object->FindTarget(target);
     TDragState state = dsDragMove;
     if (target != Drag.Target) {
         if (TControl* left = Drag.Target) {
             bool ignored = false;
             const TPoint p = left->ScreenToClient(screen);
-            left->DragOver(Drag.Source, p.X, p.Y, dsDragLeave, ignored);
+            Drag.Object->DragOverTarget(left, Drag.Source, p.X, p.Y, dsDragLeave, ignored);
         }
         Drag.Target = target;
         state = dsDragEnter;
@@ -241,9 +243,9 @@ void DragTo(const TPoint& screen)
     Drag.Accepted = false;
     if (target) {
         const TPoint p = target->ScreenToClient(screen);
-        target->DragOver(Drag.Source, p.X, p.Y, state, Drag.Accepted);
+        Drag.Object->DragOverTarget(target, Drag.Source, p.X, p.Y, state, Drag.Accepted);
     }
-    if (Drag.Object && Screen())
+    if (Screen())
         Screen()->SetCursor(Drag.Object->GetDragCursor(Drag.Accepted, screen.X, screen.Y));
 }
 
@@ -305,6 +307,11 @@ bool DragMessage(TControl* control, TMessage& message)
 
 void TControl::BeginDrag(bool immediate, int32_t threshold)
 {
+    BeginDrag(immediate, nullptr, threshold);
+}
+
+void TControl::BeginDrag(bool immediate, std::unique_ptr<TDragObject> object, int32_t threshold)
+{
     if (Drag.Source)
         Drag.Source->EndDrag(false);
     Drag = {};
@@ -312,15 +319,21 @@ void TControl::BeginDrag(bool immediate, int32_t threshold)
     Drag.Start = GetCursorPos();
     Drag.Threshold = threshold < 0 ? 5 : threshold;
     SetMouseCapture(true);
-    std::unique_ptr<TDragObject> object;
-    DoStartDrag(object);
-    if (Drag.Source != this)
-        return;
+    if (!object) {
+        DoStartDrag(object);
+        if (Drag.Source != this)
+            return;
+    }
     Drag.Object = object ? std::shared_ptr<TDragObject>(std::move(object)) : std::make_shared<TDragControlObject>(this);
     if (immediate) {
         StartDrag(this);
         DragTo(Drag.Start);
     }
+}
+
+TDragObject* DragObject()
+{
+    return Drag.Object.get();
 }
 
 bool TControl::Dragging() const
@@ -343,14 +356,16 @@ void TControl::EndDrag(bool drop)
     if (ended.Target && !target) {
         bool ignored = false;
         const TPoint p = ended.Target->ScreenToClient(screen);
-        ended.Target->DragOver(this, p.X, p.Y, dsDragLeave, ignored);
+        ended.Object->DragOverTarget(ended.Target, this, p.X, p.Y, dsDragLeave, ignored);
     }
     const TPoint at = target ? target->ScreenToClient(screen) : TPoint{};
     if (target)
-        target->DragDrop(this, at.X, at.Y);
+        ended.Object->DropOnTarget(target, this, at.X, at.Y);
     DoEndDrag(target, at.X, at.Y);
-    if (ended.Object)
+    if (ended.Object) {
+        ended.Object->FDropped = drop && ended.Started;
         ended.Object->Finished(target, at.X, at.Y, target != nullptr);
+    }
 }
 
 void TControl::DoStartDrag(std::unique_ptr<TDragObject>&) {}
@@ -363,6 +378,17 @@ TCursor TDragObject::GetDragCursor(bool accepted, int32_t, int32_t)
 }
 
 void TDragObject::Finished(TObject*, int32_t, int32_t, bool) {}
+
+void TDragObject::DragOverTarget(TControl* target, TControl* source, int32_t x, int32_t y, TDragState state,
+                                 bool& accept)
+{
+    target->DragOver(source, x, y, state, accept);
+}
+
+void TDragObject::DropOnTarget(TControl* target, TControl* source, int32_t x, int32_t y)
+{
+    target->DragDrop(source, x, y);
+}
 
 VELMIRA_CLASS_INFO(TDragControlObject, table) {}
 
@@ -565,6 +591,7 @@ void TControl::SetVisible(bool value)
         return;
     FVisible = value;
     Perform(CM_VISIBLECHANGED, value);
+    NotifyHostDockSite(CM_VISIBLECHANGED);
     if (FParent)
         FParent->InvalidateRect(GetBoundsRect());
     RequestAlign();
@@ -588,6 +615,13 @@ template <class T> void TControl::Change(T& field, const T& value, uint32_t mess
         return;
     field = value;
     Perform(message);
+    NotifyHostDockSite(message);
+}
+
+void TControl::NotifyHostDockSite(uint32_t message)
+{
+    if (FHostDockSite && (message == CM_TEXTCHANGED || message == CM_VISIBLECHANGED))
+        FHostDockSite->Perform(CM_DOCKNOTIFICATION, static_cast<uintptr_t>(PointerToParam(this)), message);
 }
 
 void TControl::FollowParent(bool& flag, bool value, uint32_t message)

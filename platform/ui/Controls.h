@@ -115,6 +115,19 @@ public:
     virtual TCursor GetDragCursor(bool accepted, int32_t x, int32_t y);
     // The drag ended on target (null: refused or cancelled), at its client point.
     virtual void Finished(TObject* target, int32_t x, int32_t y, bool accepted);
+    // The control that hears of the drag over the control under the pointer.
+    virtual TControl* FindTarget(TControl* underPointer) { return underPointer; }
+    // Asks the target about the drag at its client point (its DragOver).
+    virtual void DragOverTarget(TControl* target, TControl* source, int32_t x, int32_t y, TDragState state,
+                                bool& accept);
+    // The target takes the drop at its client point (its DragDrop).
+    virtual void DropOnTarget(TControl* target, TControl* source, int32_t x, int32_t y);
+    // The drag ended with a release past the threshold, not a cancel.
+    bool GetDropped() const { return FDropped; }
+
+private:
+    friend class TControl;
+    bool FDropped = false;
 };
 
 // A drag of a control: its DragCursor where a drop would be taken.
@@ -349,6 +362,8 @@ public:
     // hears the end with that target (null when refused or cancelled), then
     // the drag object. Escape or EndDrag(false) cancels.
     void BeginDrag(bool immediate, int32_t threshold = -1);
+    // The same with an object the caller makes (DoStartDrag is not asked).
+    void BeginDrag(bool immediate, std::unique_ptr<TDragObject> object, int32_t threshold = -1);
     void EndDrag(bool drop);
     // Between BeginDrag and the end, the threshold passed or not.
     bool Dragging() const;
@@ -356,6 +371,11 @@ public:
     virtual void DragOver(TObject* source, int32_t x, int32_t y, TDragState state, bool& accept);
     virtual void DragDrop(TObject* source, int32_t x, int32_t y);
     TCursor GetDragCursor() const { return FDragCursor; }
+    // The dock site the control is docked on hears of its caption and
+    // visibility changes (CM_DOCKNOTIFICATION), as a docked page names and
+    // shows itself after its control.
+    TWinControl* GetHostDockSite() const { return FHostDockSite; }
+    void SetHostDockSite(TWinControl* site) { FHostDockSite = site; }
     void SetDragCursor(TCursor value) { FDragCursor = value; }
     // Sender, source, client point, state, accept.
     std::function<void(TObject*, TObject*, int32_t, int32_t, TDragState, bool&)> OnDragOver;
@@ -403,6 +423,7 @@ private:
     friend class TWinControl;
     // Stores a changed value and tells the control (CM_*).
     template <class T> void Change(T& field, const T& value, uint32_t message);
+    void NotifyHostDockSite(uint32_t message);
     // Sets a Parent* flag; turned on, the control takes the parent's value.
     void FollowParent(bool& flag, bool value, uint32_t message);
     void HandleMouse(TMessage& message);
@@ -438,7 +459,11 @@ private:
     TBiDiMode FBiDiMode = bdLeftToRight;
     std::vector<TControlCanvas*> FCanvases;
     TCursor FDragCursor = crDrag;
+    TWinControl* FHostDockSite = nullptr;
 };
+
+// The object the drag in progress carries; null between drags.
+TDragObject* DragObject();
 
 // The control that gets all mouse input, or null.
 TControl* GetCaptureControl();

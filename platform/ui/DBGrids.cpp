@@ -1,5 +1,6 @@
 #include "platform/ui/DBGrids.h"
 
+#include "platform/rtl/Exceptions.h"
 #include "platform/ui/Dialogs.h"
 
 #include <algorithm>
@@ -819,6 +820,18 @@ bool TCustomDBGrid::CanEditShow()
     const TField* field = column ? column->GetField() : nullptr;
     return TCustomGrid::CanEditShow() && !FReadOnly && FDataLink->GetActive() && !FDataLink->GetReadOnly() &&
            field && !column->GetReadOnly() && field->CanModify();
+}
+
+bool TCustomDBGrid::CanEditModify()
+{
+    if (!FDataLink->GetEditing()) {
+        try {
+            FDataLink->Edit();
+        } catch (const EAbort&) {
+            return false;
+        }
+    }
+    return FDataLink->GetEditing();
 }
 
 QString TCustomDBGrid::GetEditText(int32_t col, int32_t)

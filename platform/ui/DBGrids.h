@@ -195,6 +195,9 @@ protected:
     QString GetEditText(int32_t col, int32_t row) override;
     void SetEditText(int32_t col, int32_t row, const QString& value) override;
     bool CanEditShow() override;
+    // The dataset is put into edit mode; a dataset that refuses (a row it
+    // will not insert, say) keeps the cell as it is.
+    bool CanEditModify() override;
     void ColWidthsChanged() override;
     bool RowsOverflow(int32_t height) override;
     TScrollInfo VertScrollInfo() override;

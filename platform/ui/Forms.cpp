@@ -2,11 +2,13 @@
 
 #include "platform/graphics/FontMap.h"
 #include "platform/graphics/TextDraw.h"
+#include "platform/printing/PdfPrinter.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Threads.h"
 #include "platform/ui/ActnList.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/MessageHooks.h"
+#include "platform/ui/PrinterDialogs.h"
 #include "platform/ui/SystemMetrics.h"
 #include "platform/ui/Translations.h"
 #include "platform/ui/WidgetBridge.h"
@@ -653,6 +655,7 @@ TApplication::TApplication(int& argc, char** argv) : TComponent(nullptr)
         QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, FHintTimer.get(),
                          [this] { RunIdleHandlers(); });
     AddIdleHandler(this, UpdateAllActions);
+    SetPdfPrinterFileQuery(AskPdfPrinterFile);
     FHintHideTimer = std::make_unique<QTimer>();
     FHintHideTimer->setSingleShot(true);
     QObject::connect(FHintHideTimer.get(), &QTimer::timeout, [this] {
@@ -664,6 +667,7 @@ TApplication::TApplication(int& argc, char** argv) : TComponent(nullptr)
 TApplication::~TApplication()
 {
     ApplicationHandleException = nullptr;
+    SetPdfPrinterFileQuery(nullptr);
     CancelHint();
     for (int32_t i = GetComponentCount() - 1; i >= 0; --i)
         if (auto* form = dynamic_cast<TForm*>(GetComponent(i)))

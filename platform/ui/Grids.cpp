@@ -90,6 +90,24 @@ void TInplaceEdit::KeyDown(uint16_t& key, TShiftState shift)
     }
 }
 
+void TInplaceEdit::InsertChar(QChar ch)
+{
+    if (!FGrid || FGrid->CanEditModify())
+        TCustomEdit::InsertChar(ch);
+}
+
+void TInplaceEdit::DeleteChars(bool backward)
+{
+    if (!FGrid || FGrid->CanEditModify())
+        TCustomEdit::DeleteChars(backward);
+}
+
+void TInplaceEdit::PasteText(const QString& text)
+{
+    if (!FGrid || FGrid->CanEditModify())
+        TCustomEdit::PasteText(text);
+}
+
 void TInplaceEdit::Dispatch(TMessage& message)
 {
     TCustomEdit::Dispatch(message);
@@ -614,6 +632,11 @@ bool TCustomGrid::CanEditShow()
            GetRowCount() > FFixedRows;
 }
 
+bool TCustomGrid::CanEditModify()
+{
+    return true;
+}
+
 bool TCustomGrid::GetEditorMode() const
 {
     return FEditor && FEditor->GetVisible();
@@ -854,6 +877,10 @@ void TCustomGrid::KeyPress(QChar& key)
     if (key.isNull() || key.unicode() < 32 || !FOptions.Contains(goEditing) || GetEditorMode())
         return;
     ShowEditor();
+    if (GetEditorMode() && !CanEditModify()) {
+        key = QChar();
+        return;
+    }
     if (GetEditorMode()) {
         // The typed character starts the new text.
         FEditor->SelectAll();

@@ -67,6 +67,9 @@ protected:
     void Change() override;
     void KeyDown(uint16_t& key, TShiftState shift) override;
     void Dispatch(TMessage& message) override;
+    void InsertChar(QChar ch) override;
+    void DeleteChars(bool backward) override;
+    void PasteText(const QString& text) override;
 
 private:
     friend class TCustomGrid;
@@ -167,6 +170,9 @@ protected:
     virtual QString GetEditText(int32_t col, int32_t row);
     virtual void SetEditText(int32_t col, int32_t row, const QString& value);
     virtual bool CanEditShow();
+    // Whether the current cell's value may change now; asked before the
+    // editor takes a keystroke, so a cell that cannot change keeps its text.
+    virtual bool CanEditModify();
     virtual void ColWidthsChanged();
     virtual void RowHeightsChanged();
     virtual void TopLeftChanged();

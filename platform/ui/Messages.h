@@ -57,6 +57,9 @@
 //     LParam = TRect* of a new area (kept inside the border; null goes back
 //     to the default), EM_SETRECT also repaints;
 //   CM_SHOWINGCHANGED: a window's Showing() changed (sent after the change);
+//   CM_DOCKNOTIFICATION: to a docked control's host dock site after the
+//     control's CM_TEXTCHANGED or CM_VISIBLECHANGED: WParam = the control,
+//     LParam = that message;
 //   WM_SETCURSOR: on each move of the mouse that no control holds, to the
 //     control under it; WParam = the TWinControl* under the mouse, LParam =
 //     the hit-test code (low word) and the mouse message (high word). The
@@ -159,7 +162,8 @@ constexpr uint32_t CM_CHANGED = CM_BASE + 37;
 // mouse at LParam's client point (WParam = the MK_* keys); Result 1 for
 // yes. CM_INVALIDATE: the control is to be invalidated (WParam 0), or one
 // of its children was (WParam 1).
-constexpr uint32_t CM_DESIGNHITTEST = CM_BASE + 28, CM_INVALIDATE = CM_BASE + 52;
+constexpr uint32_t CM_DESIGNHITTEST = CM_BASE + 28, CM_INVALIDATE = CM_BASE + 52,
+                   CM_DOCKNOTIFICATION = CM_BASE + 61;
 // A child came (LParam 1, after it was inserted) or goes (LParam 0, before
 // it is taken out): WParam = the TControl*. CM_APPKEYDOWN: a key down that
 // no popup menu took as a shortcut, offered to the application's

@@ -1,11 +1,13 @@
 #include "platform/ui/PrinterDialogs.h"
 
+#include "platform/printing/FilePrinter.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/StdCtrls.h"
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QWidget>
 
 #include <algorithm>
@@ -301,4 +303,16 @@ TDialogAnswer ShowPrinterPropertiesDialog(const TDialogRequest& request)
 {
     const auto form = std::make_unique<TPrinterPropertiesForm>(nullptr, request);
     return form->Execute();
+}
+
+QString AskPdfPrinterFile(const QString& documentName)
+{
+    TSaveDialog dialog(nullptr);
+    dialog.SetTitle(QStringLiteral("Salvar Saída de Impressão como"));
+    dialog.SetFilter(QStringLiteral("Documento PDF (*.pdf)|*.pdf"));
+    dialog.SetDefaultExt(QStringLiteral("pdf"));
+    dialog.SetInitialDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    dialog.SetFileName(DocumentFileBase(documentName) + QStringLiteral(".pdf"));
+    dialog.SetOptions({ofOverwritePrompt, ofHideReadOnly, ofPathMustExist});
+    return dialog.Execute() ? dialog.GetFileName() : QString();
 }

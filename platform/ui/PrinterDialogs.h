@@ -117,3 +117,9 @@ private:
 // Without any printer installed the setup says so and answers mrCancel.
 TDialogAnswer ShowPrinterSetupDialog(const TDialogRequest& request);
 TDialogAnswer ShowPrinterPropertiesDialog(const TDialogRequest& request);
+
+// The file the PDF printer writes a document to, asked as that printer asks
+// it: a save dialog proposing the document's name in the user's documents
+// folder; empty when cancelled. The application installs it as the PDF
+// printer's query while it lives.
+QString AskPdfPrinterFile(const QString& documentName);

@@ -579,6 +579,12 @@ bool TWidgetBridge::Filter(QEvent* event)
     case QEvent::Close:
         if (!FWidget->isWindow())
             return false;
+        // Qt asks every window to close as the program ends; the program's
+        // end was already agreed to, so no form asks its close query again.
+        if (Application() && Application()->GetTerminated()) {
+            event->accept();
+            return true;
+        }
         event->ignore();
         FControl->Perform(WM_CLOSE);
         return true;

@@ -12,6 +12,7 @@
 #include <QMutex>
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -180,11 +181,16 @@ TObject* TppCustomPreviewer::GetViewer() const
 
 void TppCustomPreviewer::Init() {}
 
+TSize TppCustomPreviewer::LeastNormalSize() const
+{
+    return {};
+}
+
 void TppCustomPreviewer::DoShow()
 {
     if (!FShown) {
         FShown = true;
-        TppFormState::LoadWindowPlacement(this, kPreviewSection);
+        TppFormState::LoadWindowPlacement(this, kPreviewSection, LeastNormalSize());
     }
     inherited::DoShow();
 }
@@ -519,18 +525,34 @@ TRect NearestWorkArea(const TRect& aRect)
     return best;
 }
 
-// A stored rectangle brought onto a screen: no larger than its work area,
-// at least one pixel, wholly inside it when it was partly or wholly off.
-TRect OnScreen(const TRect& aRect)
+// A stored rectangle brought onto a screen: no smaller than the least size
+// (so what the form holds shows whole) nor larger than its work area,
+// wholly inside the area, its top edge (the caption) with it, when it was
+// partly or wholly off.
+TRect OnScreen(const TRect& aRect, const TSize& aLeast)
 {
     const TRect area = NearestWorkArea(aRect);
     if (area.Width() <= 0 || area.Height() <= 0)
         return aRect;
-    const int32_t width = std::clamp(aRect.Width(), 1, area.Width());
-    const int32_t height = std::clamp(aRect.Height(), 1, area.Height());
+    const int32_t width = std::clamp(std::max(aRect.Width(), aLeast.cx), 1, area.Width());
+    const int32_t height = std::clamp(std::max(aRect.Height(), aLeast.cy), 1, area.Height());
     const int32_t left = std::clamp(aRect.Left, area.Left, area.Right - width);
     const int32_t top = std::clamp(aRect.Top, area.Top, area.Bottom - height);
     return Bounds(left, top, width, height);
+}
+
+// With nothing stored, a form smaller than three quarters of the work area
+// it stands on grows to them, centred; a larger one keeps its own place.
+TRect FirstPlacement(const TRect& aBounds, const TSize& aLeast)
+{
+    const TRect area = NearestWorkArea(aBounds);
+    const int32_t width = std::max(aBounds.Width(), area.Width() * 3 / 4);
+    const int32_t height = std::max(aBounds.Height(), area.Height() * 3 / 4);
+    if (width == aBounds.Width() && height == aBounds.Height())
+        return OnScreen(aBounds, aLeast);
+    return OnScreen(Bounds(area.Left + (area.Width() - width) / 2, area.Top + (area.Height() - height) / 2, width,
+                           height),
+                    aLeast);
 }
 
 // A failure to read leaves the form where it is.
@@ -545,7 +567,7 @@ std::unique_ptr<TppIniStorage> OpenStorage()
 
 } // namespace
 
-void TppFormState::LoadWindowPlacement(TForm* aForm, const QString& aSection)
+void TppFormState::LoadWindowPlacement(TForm* aForm, const QString& aSection, const TSize& aLeast)
 {
     if (!aForm)
         return;
@@ -553,16 +575,23 @@ void TppFormState::LoadWindowPlacement(TForm* aForm, const QString& aSection)
     if (!storage)
         return;
     TWindowPlacement placement = aForm->GetWindowPlacement();
-    const TRect& normal = placement.NormalPosition;
+    const TRect normal = placement.NormalPosition;
+    // The form's designed size is the least that shows all it holds (the
+    // preview's whole toolbar): a smaller stored size is grown to it.
+    const TSize least{std::max(normal.Width(), aLeast.cx), std::max(normal.Height(), aLeast.cy)};
+    constexpr int32_t kNotStored = std::numeric_limits<int32_t>::min();
     const int32_t showCmd = storage->ReadInteger(aSection, kShowCmdRead, static_cast<int32_t>(placement.ShowCmd));
     const int32_t left = storage->ReadInteger(aSection, QStringLiteral("Left"), To96(normal.Left));
     const int32_t top = storage->ReadInteger(aSection, QStringLiteral("Top"), To96(normal.Top));
-    const int32_t width = storage->ReadInteger(aSection, QStringLiteral("Width"), To96(normal.Width()));
-    const int32_t height = storage->ReadInteger(aSection, QStringLiteral("Height"), To96(normal.Height()));
+    const int32_t width = storage->ReadInteger(aSection, QStringLiteral("Width"), kNotStored);
+    const int32_t height = storage->ReadInteger(aSection, QStringLiteral("Height"), kNotStored);
     placement.ShowCmd = showCmd == SW_SHOWMAXIMIZED || showCmd == SW_SHOWMINIMIZED
                             ? static_cast<uint32_t>(showCmd)
                             : SW_SHOWNORMAL;
-    placement.NormalPosition = OnScreen(Bounds(From96(left), From96(top), From96(width), From96(height)));
+    placement.NormalPosition =
+        width == kNotStored || height == kNotStored
+            ? FirstPlacement(normal, least)
+            : OnScreen(Bounds(From96(left), From96(top), From96(width), From96(height)), least);
     aForm->SetWindowPlacement(placement);
 }
 

@@ -97,6 +97,9 @@ public:
 protected:
     // Takes the placement kept in the settings.
     void DoShow() override;
+    // The least size that shows what the form holds, beyond its designed
+    // size; none here.
+    virtual TSize LeastNormalSize() const;
 
 private:
     bool FDisplayDocumentName = false;
@@ -338,11 +341,14 @@ class TppFormState {
 public:
     TppFormState() = delete;
 
-    // Takes the placement kept in the section; what is missing keeps the
-    // form's own. A placement that would leave the form off every screen,
-    // without size or larger than the work area is brought onto the
-    // nearest screen.
-    static void LoadWindowPlacement(TForm* aForm, const QString& aSection);
+    // Takes the placement kept in the section; a missing position keeps the
+    // form's own; with no size stored a form smaller than three quarters
+    // of the work area grows to them, centred. A
+    // placement that would leave the form (its caption included) off every
+    // screen, smaller than the form's designed size or larger than the work
+    // area is brought onto the nearest screen at a size between the two.
+    // aLeast, where given, is a least size beyond the designed one.
+    static void LoadWindowPlacement(TForm* aForm, const QString& aSection, const TSize& aLeast = TSize{});
     // Keeps the show state and the normal rectangle, in 96-dpi pixels.
     static void SaveWindowPlacement(TForm* aForm, const QString& aSection);
 };

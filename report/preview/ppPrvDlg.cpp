@@ -6,6 +6,7 @@
 #include "report/foundation/ppUnits.h"
 #include "report/preview/ppPreview.h"
 #include "report/preview/ppViewr.h"
+#include "report/toolbar/ppToolbarWKV.h"
 #include "report/toolbar/ppWKVStatusBars.h"
 
 VELMIRA_CLASS_INFO(TppPrintPreview, table) {}
@@ -81,6 +82,20 @@ TObject* TppPrintPreview::GetViewer() const
 TppPreview* TppPrintPreview::DefaultPreview() const
 {
     return TppPreviewPlugIn::UsingDefaultPreviewClass() ? dynamic_cast<TppPreview*>(FPreview) : nullptr;
+}
+
+TSize TppPrintPreview::LeastNormalSize() const
+{
+    const TppPreview* preview = DefaultPreview();
+    TppToolbar* toolbar = preview ? preview->GetToolbar() : nullptr;
+    if (!toolbar)
+        return {};
+    const TPoint at = ScreenToClient(toolbar->ClientToScreen(TPoint(0, 0)));
+    // Its items on one line, its own frame, the room its chevron keeps at
+    // the line's end and the window's frame.
+    return {at.X + toolbar->BaseClientSize().X + toolbar->NonClientWidth() + ppWKChevronSize + GetWidth() -
+                GetClientWidth(),
+            0};
 }
 
 TppPreview* TppPrintPreview::LayoutPreview() const

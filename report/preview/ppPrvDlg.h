@@ -64,6 +64,8 @@ public:
 protected:
     void Activate() override;
     void LanguageChanged() override;
+    // As wide as the toolbar's whole line, where it stands, needs.
+    TSize LeastNormalSize() const override;
 
 private:
     // The preview when it is of the default family, else none.

@@ -96,6 +96,76 @@ TEST_F(PrincipalTest, TheLayoutRunsTopToBottomWithItsGlyphsAndKeys)
     UiTest::SaveScreenshot(Form, QStringLiteral("vazio"));
 }
 
+// The buttons keep to the right edge and the path and title to the width,
+// so every button shows whole at 640 x 480 and when maximised.
+TEST_F(PrincipalTest, EveryButtonShowsAtTheSmallestSizeAndMaximised)
+{
+    WriteAndLoad(StandardQuotation(QStringLiteral("Menor Preço"), true), QStringLiteral("c123.xml"));
+    const struct {
+        const char* Name;
+        std::function<void()> Size;
+    } sizes[] = {
+        {"pequena", [this] { Form->SetBounds(0, 0, 640, 480); }},
+        {"maximizada", [this] { Form->SetWindowState(wsMaximized); }},
+    };
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(size.Name);
+        size.Size();
+        UiTest::ProcessEvents();
+        const TRect client = Form->GetClientRect();
+        for (TControl* control : std::initializer_list<TControl*>{Form->BtnCarregar, Form->BtnOk, Form->BtnCancelar,
+                                                                  Form->BtnImprimir, Form->BtnSair,
+                                                                  Form->EditCaminho, Form->DBEditValorLote}) {
+            SCOPED_TRACE(control->GetName().toStdString());
+            const TPoint topLeft = Form->ScreenToClient(control->ClientToScreen(TPoint(0, 0)));
+            EXPECT_GE(topLeft.X, 0);
+            EXPECT_LE(topLeft.X + control->GetWidth(), client.Right);
+            EXPECT_LE(topLeft.Y + control->GetHeight(), client.Bottom);
+        }
+        // The path ends where the button begins, as designed.
+        EXPECT_EQ(Form->BtnCarregar->GetLeft() - (Form->EditCaminho->GetLeft() + Form->EditCaminho->GetWidth()), 8);
+        EXPECT_EQ(Form->pnBotoes->GetClientWidth() - (Form->BtnSair->GetLeft() + Form->BtnSair->GetWidth()), 8);
+        UiTest::SaveScreenshot(Form, QStringLiteral("principal-") + QString::fromLatin1(size.Name));
+    }
+}
+
+// The supplier's and the proposal's captions, each ending in its colon.
+TEST_F(PrincipalTest, TheAnswersCaptionsEndInAColon)
+{
+    const std::pair<const char*, const char*> captions[] = {
+        {"lbCodigo", "Código:"},
+        {"lbCampoNome", "Nome da Empresa:"},
+        {"lbCampoCNPJ", "CNPJ:"},
+        {"lbCampoInscricao", "Inscrição Estadual:"},
+        {"lbCampoEndereco", "Endereço:"},
+        {"lbCampoComplemento", "Complemento:"},
+        {"lbCampoCEP", "CEP:"},
+        {"lbCampoCidade", "Cidade:"},
+        {"lbCampoUF", "UF:"},
+        {"lbCampoTelefone", "Telefone:"},
+        {"lbCampoFax", "Fax:"},
+        {"lbCampoContato", "Contato:"},
+        {"lbCampoEmail", "Email:"},
+        {"lbCampoSite", "Site:"},
+        {"lbCampoBanco", "Banco:"},
+        {"lbCampoAgencia", "Agência:"},
+        {"lbCampoConta", "Conta:"},
+        {"lbCampoValidade", "Validade da Proposta:"},
+        {"lbCampoPrazoEntrega", "Prazo de Entrega / Execução:"},
+        {"lbCampoCondicaoEntrega", "Condições de Entrega / Execução:"},
+        {"lbCampoPrazoPagamento", "Prazo e Condições de Pagamento:"},
+        {"lbCampoFaturamento", "Faturamento Mínimo:"},
+        {"lbCampoResponsavel", "Responsável pelo Preenchimento:"},
+        {"lbDataPreenchimento", "Data de Preenchimento:"},
+    };
+    for (const auto& [name, caption] : captions) {
+        SCOPED_TRACE(name);
+        auto* label = dynamic_cast<TLabel*>(Form->FindComponent(QString::fromLatin1(name)));
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->GetCaption(), QString::fromUtf8(caption));
+    }
+}
+
 namespace {
 
 // Both proposal reports name a registered supplier's update and show its code.
@@ -241,6 +311,33 @@ TEST_F(PrincipalTest, EnterInTheGridPostsThePriceAndGoesToTheNextItemsPrice)
     const std::vector<TDialogRequest> asked = NewRequests();
     EXPECT_TRUE(asked.empty()) << Texts(asked);
     EXPECT_EQ(Form->cdsItens->GetRecordCount(), 3);
+}
+
+// A quotation without items has no row to price: typing into its grid does
+// nothing, as before a file is loaded.
+TEST_F(PrincipalTest, TypingIntoTheGridOfAQuotationWithoutItemsDoesNothing)
+{
+    TFixtureQuotation quotation = StandardQuotation(QStringLiteral("Menor Preço"));
+    quotation.Itens->Rows.clear();
+    WriteAndLoad(quotation, QStringLiteral("c123.xml"));
+    NewRequests();
+    Focus(Form->GridEmpenho);
+    Form->GridEmpenho->SetSelectedField(Form->cdsItensVALOR);
+    const std::function<void()> leaves[] = {[] { UiTest::Key(Qt::Key_Return); },
+                                            [] { UiTest::Key(Qt::Key_Tab); },
+                                            [this] { Focus(Form->EditCaminho); }};
+    for (const auto& leave : leaves) {
+        Focus(Form->GridEmpenho);
+        UiTest::TypeText(QStringLiteral("12"));
+        UiTest::Key(Qt::Key_Backspace);
+        leave();
+        UiTest::ProcessEvents();
+        const std::vector<TDialogRequest> asked = NewRequests();
+        EXPECT_TRUE(asked.empty()) << Texts(asked);
+        EXPECT_TRUE(Form->cdsItens->IsEmpty());
+        EXPECT_EQ(Form->cdsItens->GetState(), dsBrowse);
+    }
+    EXPECT_FALSE(Form->AlteracoesPendentes());
 }
 
 TEST_F(PrincipalTest, TheLotIsShownAndNeverTyped)

@@ -12,6 +12,7 @@
 #include "report/model/ppCtrls.h"
 #include "report/foundation/ppPage.h"
 #include "report/foundation/ppPrinterSetup.h"
+#include "report/foundation/ppPrintr.h"
 #include "platform/core/ComponentStream.h"
 #include "platform/core/ObjectText.h"
 #include "platform/printing/FilePrinter.h"
@@ -107,6 +108,11 @@ void SendToFilePrinter(TppReport* aReport)
     aReport->SetShowPrintDialog(false);
     aReport->SetShowCancelDialog(false);
     aReport->GetPrinterSetup()->SetPrinterName(FilePrinterName());
+}
+
+void RereadPrinters()
+{
+    ppGetPrinterList()->Refresh();
 }
 
 void WhenPreviewShows(TppReport* aReport, std::function<void(TForm* aPreview)> aAction)

@@ -42,6 +42,9 @@ void SendToPdf(TppReport* aReport, const QString& aFileName);
 // Points the design at the file printer (its folder set by the caller),
 // printed with no dialog.
 void SendToFilePrinter(TppReport* aReport);
+// The report library reads the printers again, after a test changed them:
+// it keeps the list it read first.
+void RereadPrinters();
 
 // Runs action on the design's preview once it shows in its modal loop and
 // its first page is ready, then closes it; the form's own preview-creation

@@ -256,6 +256,7 @@ TEST_F(RelPropostaTest, AQuotationOfManyItemsPrintsTheSameToPdfAndToThePrinter)
     const QStringList codigos = GeneratedCodes(itens);
     const QString impressora = TestOutput::FilePath(QStringLiteral("impressora"));
     SetFilePrinterFolder(impressora);
+    RereadPrinters();
     for (const TDesenho& design : Desenhos()) {
         SCOPED_TRACE(design.Name);
         const QString pdf = ImprimePdf(design.Report, QLatin1String(design.Name));
@@ -297,6 +298,7 @@ TEST_F(RelPropostaTest, AQuotationOfManyItemsPrintsTheSameToPdfAndToThePrinter)
          TestOutput::FilePath(QStringLiteral("Relatorio1.png")), QStringLiteral("null:")});
     EXPECT_EQ(diff->Errors.trimmed(), QStringLiteral("0"));
     SetFilePrinterFolder(QString());
+    RereadPrinters();
 }
 
 // Titles of 400 characters, plain and as rich text, and a quotation without

@@ -397,3 +397,110 @@ TEST_F(SavingTest, AFailedWalkOverTheItemsResumesTheirRepainting)
     EXPECT_FALSE(Form->cdsItens->ControlsDisabled());
     EXPECT_EQ(Files(), QStringList({"c123.xml"}));
 }
+
+// What a supplier types and saves: every price, the supplier's data and the
+// proposal's terms; not the date and time each save stamps.
+class SavedAnswersTest : public SavingTest {
+protected:
+    void TypeAnswers()
+    {
+        SetItemPrice(1, 12.5);
+        SetItemPrice(3, 4.75);
+        Form->cdsFornec->Edit();
+        Form->cdsFornec->FieldByName(QStringLiteral("NOME"))->SetAsString(QStringLiteral("PAPELARIA NOVA LTDA"));
+        Form->cdsFornec->FieldByName(QStringLiteral("CONTATO"))->SetAsString(QStringLiteral("ANA"));
+        Form->cdsFornec->FieldByName(QStringLiteral("VALIDADE_PROPOSTA"))->SetAsString(QStringLiteral("60 DIAS"));
+        Form->cdsFornec->Post();
+    }
+
+    QStringList Answers() const
+    {
+        QStringList answers = TableContents();
+        answers.removeIf([](const QString& line) {
+            return line.startsWith(QLatin1String("DTPREENCHE=")) || line.startsWith(QLatin1String("HRPREENCHE="));
+        });
+        return answers;
+    }
+
+    // Discards with "Cancela&r", answering Sim.
+    void Discard()
+    {
+        App.Dialogs().Answer(IDYES);
+        UiTest::Click(Form->BtnCancelar);
+    }
+
+    const QString Retorno = QStringLiteral("RET_C123.XML");
+};
+
+TEST_F(SavedAnswersTest, CancelarAfterConfirmarGoesBackToWhatWasSaved)
+{
+    WriteAndLoad(NewSupplierQuotation(), QStringLiteral("c123.xml"));
+    TypeAnswers();
+    Confirm({IDOK});
+    ASSERT_TRUE(SavedWithSuccess());
+    const QStringList saved = Answers();
+    const QString total = Form->LbTotal->GetCaption();
+    const QByteArray packet = Bytes(Retorno);
+
+    SetItemPrice(2, 7);
+    Discard();
+    const std::vector<TDialogRequest> asked = NewRequests();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].Text, QStringLiteral("Descartar as alterações feitas desde a última gravação?"));
+    EXPECT_EQ(Answers(), saved);
+    EXPECT_EQ(Form->LbTotal->GetCaption(), total);
+    EXPECT_EQ(Value(Form->cdsFornec, "NOME"), QStringLiteral("PAPELARIA NOVA LTDA"));
+    EXPECT_FALSE(Form->AlteracoesPendentes());
+
+    // Saving again writes the same answers, the supplier's name among them.
+    Confirm({IDOK});
+    ASSERT_TRUE(SavedWithSuccess());
+    const QByteArray again = Bytes(Retorno);
+    EXPECT_EQ(DescriptorCount(again), DescriptorCount(packet));
+    EXPECT_TRUE(again.contains("PAPELARIA NOVA LTDA"));
+    EXPECT_EQ(Answers(), saved);
+}
+
+// Whatever came before, a save writes every answer the form holds: the
+// return file opened again shows them all.
+TEST_F(SavedAnswersTest, ConfirmarNeverWritesFewerAnswersThanTheFormHolds)
+{
+    struct Case {
+        const char* Name;
+        std::function<void()> Before;
+    };
+    const Case cases[] = {
+        {"saved twice", [] {}},
+        {"a price changed and discarded", [this] {
+             SetItemPrice(2, 7);
+             Discard();
+         }},
+        {"a price changed", [this] { SetItemPrice(2, 7); }},
+        {"reopened, changed and discarded", [this] {
+             Load(PathOf(Retorno));
+             SetItemPrice(2, 7);
+             Discard();
+         }},
+        {"discarded twice", [this] {
+             SetItemPrice(2, 7);
+             Discard();
+             SetItemPrice(1, 3);
+             Discard();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QDir(Folder).removeRecursively();
+        QDir().mkpath(Folder);
+        WriteAndLoad(NewSupplierQuotation(), QStringLiteral("c123.xml"));
+        TypeAnswers();
+        Confirm({IDOK});
+        ASSERT_TRUE(SavedWithSuccess());
+        c.Before();
+        const QStringList held = Answers();
+        Confirm({IDOK});
+        ASSERT_TRUE(SavedWithSuccess());
+        Load(PathOf(Retorno));
+        EXPECT_EQ(Answers(), held);
+    }
+}

@@ -1,6 +1,9 @@
 #include "app/YDBDate.h"
+#include "platform/core/ComponentStream.h"
+#include "platform/core/ObjectText.h"
 #include "platform/data/DBClient.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/Streams.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Grids.h"
@@ -65,6 +68,58 @@ struct DateEditTest : ::testing::Test {
 };
 
 } // namespace
+
+// The mask's blank and the button's glyph are published: written when they
+// differ from the edit's own and read back.
+TEST_F(DateEditTest, BaseCharAndGlyphAreStreamed)
+{
+    Edit->SetName(QStringLiteral("Data"));
+    const auto written = [this] {
+        TBytesStream stream;
+        WriteComponentToStream(stream, Edit);
+        return QString::fromUtf8(ObjectBinaryToText(stream.GetBytes()));
+    };
+    EXPECT_FALSE(written().contains(QStringLiteral("BaseChar"))) << written().toStdString();
+    EXPECT_FALSE(written().contains(QStringLiteral("Glyph")));
+
+    TBitmap glyph;
+    glyph.SetSize(32, 16);
+    glyph.GetCanvas()->GetBrush()->SetColor(clRed);
+    glyph.GetCanvas()->FillRect(TRect(0, 0, 32, 16));
+    Edit->SetGlyph(&glyph);
+    Edit->SetBaseChar(u'*');
+    EXPECT_EQ(Edit->GetEditMask(), QStringLiteral("!99/99/9999;1;*"));
+    const QString text = written();
+    EXPECT_TRUE(text.contains(QStringLiteral("BaseChar = '*'"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Glyph.Data")));
+
+    // Read by an edit of another owner: the name stays unique.
+    const auto copy = std::make_unique<TYdDBDateEdit>(nullptr);
+    TBytesStream stream(ObjectTextToBinary(text.toUtf8()));
+    ReadComponentFromStream(stream, copy.get());
+    EXPECT_EQ(copy->GetBaseChar(), u'*');
+    EXPECT_EQ(copy->GetGlyph()->GetWidth(), 32);
+    EXPECT_EQ(copy->GetGlyph()->GetHeight(), 16);
+}
+
+// The calendar's month buttons lie side by side: left goes back a month,
+// right forward.
+TEST_F(DateEditTest, TheCalendarsMonthButtonsAreSideBySide)
+{
+    Edit->ShowCalendar();
+    TFrmDBDateEdCal* calendar = TFrmDBDateEdCal::Instancia();
+    ASSERT_TRUE(calendar->GetVisible());
+    TUpDown* buttons = calendar->UpDownMonth;
+    EXPECT_EQ(buttons->GetOrientation(), udHorizontal);
+    EXPECT_GT(buttons->GetWidth(), buttons->GetHeight());
+    EXPECT_EQ(calendar->PanelMes->GetCaption(), QStringLiteral("Janeiro/2026"));
+    UiTest::Click(buttons, TPoint(buttons->GetWidth() - 4, buttons->GetHeight() / 2));
+    EXPECT_EQ(calendar->PanelMes->GetCaption(), QStringLiteral("Fevereiro/2026"));
+    UiTest::Click(buttons, TPoint(4, buttons->GetHeight() / 2));
+    UiTest::Click(buttons, TPoint(4, buttons->GetHeight() / 2));
+    EXPECT_EQ(calendar->PanelMes->GetCaption(), QStringLiteral("Dezembro/2025"));
+    calendar->Close();
+}
 
 TEST_F(DateEditTest, MaskAndDisplayFormatFollowTheSeparatorAndCentury)
 {

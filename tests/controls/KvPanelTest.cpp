@@ -294,3 +294,126 @@ TEST_F(KvPanelTest, AutoHintPaneTakesTheApplicationsHint)
 }
 
 }  // namespace
+
+// A dock site docks controls in zones under grabbers that carry their
+// captions: the close glyph hides one (the other takes the room), the
+// grabber floats one out into a window of its own.
+TEST_F(KvPanelTest, ADockSitePanelDocksFloatsAndClosesFromTheGrabber)
+{
+    Form->SetClientSize(300, 240);
+    auto* site = Add<TKvPanel>(Form, {10, 10, 200, 200});
+    site->SetBorderOuter(fsNone);
+    EXPECT_EQ(site->GetDockManager(), nullptr);
+    site->SetDockSite(true);
+    TKvPanelDockManager* manager = site->GetDockManager();
+    ASSERT_NE(manager, nullptr);
+    TPanel* docked[2];
+    const char* captions[] = {"Um", "Dois"};
+    for (int i = 0; i < 2; ++i) {
+        docked[i] = new TPanel(Form);
+        docked[i]->SetCaption(QString::fromLatin1(captions[i]));
+        manager->InsertControl(docked[i]);
+    }
+    UiTest::ShowForm(Form);
+    // Two zones down the panel, each less its grabber of 14 pixels on top.
+    EXPECT_EQ(docked[0]->GetBoundsRect(), (TRect{0, 14, 200, 100}));
+    EXPECT_EQ(docked[1]->GetBoundsRect(), (TRect{0, 114, 200, 200}));
+    UiTest::SaveScreenshot(Form, QStringLiteral("painel-encaixe"));
+    const QImage shot = UiTest::Grab(site);
+    // Windowed and unfocused: the inactive caption colours.
+    EXPECT_EQ(UiTest::PixelColor(shot, 60, 2), ColorToRGB(clInactiveCaption));
+
+    // Left of the zones for a panel along the top.
+    site->SetAlign(alTop);
+    EXPECT_EQ(docked[0]->GetBoundsRect().Left, 14);
+    site->SetAlign(alNone);
+    site->SetBounds(10, 10, 200, 200);
+
+    // The close glyph hides the second; the first takes the whole panel.
+    const TRect close = manager->CloseRect(manager->ZoneOf(docked[1]));
+    UiTest::Click(site, TPoint((close.Left + close.Right) / 2, (close.Top + close.Bottom) / 2));
+    EXPECT_FALSE(docked[1]->GetVisible());
+    EXPECT_EQ(docked[0]->GetBoundsRect(), (TRect{0, 14, 200, 200}));
+
+    // The grabber's caption floats the first out.
+    UiTest::Click(site, TPoint(30, 6));
+    EXPECT_NE(docked[0]->GetParent(), site);
+    auto* floating = dynamic_cast<TForm*>(docked[0]->GetParent());
+    ASSERT_NE(floating, nullptr);
+    EXPECT_EQ(floating->GetCaption(), QStringLiteral("Um"));
+    EXPECT_TRUE(floating->GetVisible());
+    EXPECT_EQ(manager->GetDockClients(), std::vector<TControl*>{docked[1]});
+    delete floating;
+}
+
+// Tearing a control off one dock site's grabber drags it as a dock drag:
+// over another site the frame shows the zone it would take there, and the
+// release docks it there (its floating window goes); a site that refuses
+// hides the frame and the release floats the control where it ends.
+TEST_F(KvPanelTest, ATornOffControlDocksOnAnotherPanelWhereItIsDropped)
+{
+    Form->SetClientSize(460, 240);
+    auto site = [&](int32_t left) {
+        auto* panel = Add<TKvPanel>(Form, {left, 10, 200, 200});
+        panel->SetBorderOuter(fsNone);
+        panel->SetDockSite(true);
+        return panel;
+    };
+    TKvPanel* from = site(10);
+    TKvPanel* to = site(250);
+    std::vector<QString> events;
+    to->OnGetSiteInfo = [&](TObject*, TControl*, TRect&, TPoint, bool&) {
+        events.push_back(QStringLiteral("info"));
+    };
+    to->OnDockOver = [&](TObject*, TDragDockObject*, int32_t, int32_t, TDragState, bool& accept) {
+        events.push_back(accept ? QStringLiteral("over") : QStringLiteral("over refused"));
+    };
+    to->OnDockDrop = [&](TObject*, TDragDockObject*, int32_t, int32_t) {
+        events.push_back(QStringLiteral("drop"));
+    };
+    TPanel* docked[3];
+    for (TPanel*& control : docked) {
+        control = new TPanel(Form);
+        control->SetCaption(QStringLiteral("Ferramentas"));
+        control->SetBounds(0, 0, 60, 40);
+    }
+    from->GetDockManager()->InsertControl(docked[0]);
+    from->GetDockManager()->InsertControl(docked[1]);
+    to->GetDockManager()->InsertControl(docked[2]);
+    UiTest::ShowForm(Form);
+
+    UiTest::MouseDown(from, TPoint(30, 6));
+    ASSERT_NE(docked[0]->GetParent(), from);
+    const TPoint over = to->ClientToScreen(TPoint(100, 150));
+    UiTest::MouseMove(docked[0], docked[0]->ScreenToClient(from->ClientToScreen(TPoint(40, 12))));
+    UiTest::MouseMove(docked[0], docked[0]->ScreenToClient(over));
+    auto* drag = dynamic_cast<TDragDockObject*>(DragObject());
+    ASSERT_NE(drag, nullptr);
+    EXPECT_TRUE(drag->DockFrameShown());
+    // The second half of the panel, where a second zone would lie.
+    const TPoint zone = to->ClientToScreen(TPoint(0, 100));
+    EXPECT_EQ(drag->GetDockRect(), (TRect{zone.X, zone.Y, zone.X + 200, zone.Y + 100}));
+    UiTest::MouseUp(docked[0], docked[0]->ScreenToClient(over));
+    EXPECT_EQ(docked[0]->GetParent(), to);
+    EXPECT_EQ(to->GetDockManager()->GetDockClients(), (std::vector<TControl*>{docked[2], docked[0]}));
+    EXPECT_EQ(events,
+              (std::vector<QString>{QStringLiteral("info"), QStringLiteral("over"), QStringLiteral("drop")}));
+    EXPECT_EQ(docked[0]->GetBoundsRect(), (TRect{0, 114, 200, 200}));
+    UiTest::SaveScreenshot(Form, QStringLiteral("dois-encaixados"));
+
+    to->OnDockOver = [](TObject*, TDragDockObject*, int32_t, int32_t, TDragState, bool& accept) {
+        accept = false;
+    };
+    UiTest::MouseDown(from, TPoint(30, 6));
+    const TPoint refused = to->ClientToScreen(TPoint(100, 50));
+    UiTest::MouseMove(docked[1], docked[1]->ScreenToClient(from->ClientToScreen(TPoint(40, 12))));
+    UiTest::MouseMove(docked[1], docked[1]->ScreenToClient(refused));
+    ASSERT_NE(DragObject(), nullptr);
+    EXPECT_FALSE(dynamic_cast<TDragDockObject*>(DragObject())->DockFrameShown());
+    UiTest::MouseUp(docked[1], docked[1]->ScreenToClient(refused));
+    auto* floating = dynamic_cast<TForm*>(docked[1]->GetParent());
+    ASSERT_NE(floating, nullptr);
+    EXPECT_EQ(TPoint(floating->GetLeft(), floating->GetTop()), refused);
+    EXPECT_TRUE(from->GetDockManager()->GetDockClients().empty());
+    delete floating;
+}

@@ -4,8 +4,10 @@
 
 #include "controls/KvTabs.h"
 
+#include "controls/KvPanel.h"
 #include "platform/core/ObjectText.h"
 #include "platform/rtl/Streams.h"
+#include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
 #include "tests/support/ui/UiHarness.h"
@@ -391,6 +393,43 @@ TEST_F(KvTabsTest, PagesAndTheirErrors)
     EXPECT_EQ(Pages->GetActivePage()->GetCaption(), QStringLiteral("A"));
 }
 
+// Freeing the active page leaves no page active and no tab selected; when
+// the active page's tab moves (an earlier tab hidden or shown again), its
+// new position is selected as a click would select it.
+TEST_F(KvTabsTest, TheSelectionFollowsTheActivePage)
+{
+    Build({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")}, 120);
+    TKvTabSheet* c = Pages->GetPage(2);
+    Pages->SetActivePage(c);
+    Record();
+    const struct {
+        const char* Name;
+        std::function<void()> Act;
+        int32_t Tab;
+    } moves[] = {
+        {"an earlier tab hidden", [this] { Pages->GetPage(0)->SetTabVisible(false); }, 1},
+        {"shown again", [this] { Pages->GetPage(0)->SetTabVisible(true); }, 2},
+        {"an earlier page moved after it", [this] { Pages->GetPage(1)->SetPageIndex(3); }, 1},
+    };
+    for (const auto& move : moves) {
+        SCOPED_TRACE(move.Name);
+        Events.clear();
+        move.Act();
+        EXPECT_EQ(Pages->GetActivePage(), c);
+        EXPECT_EQ(Pages->GetTabIndex(), move.Tab);
+        EXPECT_EQ(Events, (std::vector<QString>{QStringLiteral("changing %1").arg(move.Tab), QStringLiteral("change"),
+                                                QStringLiteral("page change")}));
+        EXPECT_TRUE(Pages->TabIndexInView(move.Tab));
+    }
+
+    Events.clear();
+    delete c;
+    EXPECT_EQ(Pages->GetActivePage(), nullptr);
+    EXPECT_EQ(Pages->GetActivePageIndex(), -1);
+    EXPECT_EQ(Pages->GetTabIndex(), -1);
+    EXPECT_EQ(Pages->GetPageCount(), 3);
+}
+
 TEST_F(KvTabsTest, LoadingActivatesThePageSilentlyAndShowsIt)
 {
     Form->SetClientSize(400, 200);
@@ -691,3 +730,100 @@ TEST(KvPageControlStream, ReadsPagesActivePageAndTabDepth)
 }
 
 } // namespace
+
+// A control docked on the page control gets a page of its caption's first
+// line, once; a double click on that tab floats it and frees the page.
+TEST_F(KvTabsTest, DockedControlsGetAPageAndADoubleClickFloatsThem)
+{
+    Build({QStringLiteral("A")});
+    auto* panel = new TPanel(Form);
+    panel->SetCaption(QStringLiteral("Encaixado\r\nsegunda linha"));
+    EXPECT_EQ(Pages->DockControl(panel), nullptr) << "not a dock site";
+    Pages->SetDockSite(true);
+    TKvTabSheet* sheet = Pages->DockControl(panel);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(Pages->DockControl(panel), nullptr) << "docked already";
+    EXPECT_EQ(sheet->GetCaption(), QStringLiteral("Encaixado"));
+    EXPECT_EQ(Pages->GetActivePage(), sheet);
+    EXPECT_EQ(panel->GetParent(), sheet);
+    EXPECT_EQ(panel->GetAlign(), alClient);
+    EXPECT_EQ(Pages->DockedControlOf(sheet), panel);
+    Pages->Update();
+
+    UiTest::DoubleClick(Pages, TabCentre(1));
+    auto* floating = dynamic_cast<TForm*>(panel->GetParent());
+    ASSERT_NE(floating, nullptr);
+    EXPECT_TRUE(floating->GetVisible());
+    EXPECT_EQ(Pages->GetPageCount(), 1);
+    EXPECT_EQ(Pages->GetActivePage(), Pages->GetPage(0));
+    delete floating;
+}
+
+// A floating control dragged over a dock-site page control shows the whole
+// page control as the dock rectangle and docks on a page of its own; the
+// page then follows the control's caption and visibility until it leaves.
+// Dragging the page's tab onto a dock-site panel undocks it there (asked
+// through OnUnDock) and frees its page.
+TEST_F(KvTabsTest, DraggedControlsDockOnAPageThatFollowsThemAndLeaveByTheirTab)
+{
+    Build({QStringLiteral("A")});
+    Form->SetClientSize(700, 240);
+    Pages->SetDockSite(true);
+    auto* panel = new TKvPanel(Form);
+    panel->SetBounds(450, 10, 200, 200);
+    panel->SetParent(Form);
+    panel->SetDockSite(true);
+    auto* control = new TPanel(Form);
+    control->SetCaption(QStringLiteral("Encaixado"));
+    control->SetBounds(0, 0, 80, 60);
+    UiTest::ShowForm(Form);
+    FloatControl(control, Form->ClientToScreen(TPoint(500, 300)));
+
+    BeginDock(control);
+    const TPoint over = Pages->ClientToScreen(TPoint(200, 100));
+    UiTest::MouseMove(control, control->ScreenToClient(over));
+    auto* drag = dynamic_cast<TDragDockObject*>(DragObject());
+    ASSERT_NE(drag, nullptr);
+    EXPECT_TRUE(drag->DockFrameShown());
+    const TPoint origin = Pages->ClientToScreen(TPoint(0, 0));
+    EXPECT_EQ(drag->GetDockRect(), (TRect{origin.X, origin.Y, origin.X + 400, origin.Y + 200}));
+    UiTest::MouseUp(control, control->ScreenToClient(over));
+    ASSERT_EQ(Pages->GetPageCount(), 2);
+    TKvTabSheet* sheet = Pages->GetPage(1);
+    EXPECT_EQ(Pages->DockedControlOf(sheet), control);
+    EXPECT_EQ(Pages->GetActivePage(), sheet);
+    EXPECT_EQ(control->GetParent(), sheet);
+    Pages->Update();
+    UiTest::SaveScreenshot(Form, QStringLiteral("pagina-encaixada"));
+
+    struct Case {
+        const char* Caption;
+        bool Visible;
+        const char* PageCaption;
+    };
+    const Case cases[] = {{"Novo nome\r\nsegunda", true, "Novo nome"},
+                          {"Oculto", false, "Oculto"},
+                          {"Outra vez", true, "Outra vez"}};
+    for (const Case& c : cases) {
+        control->SetCaption(QString::fromLatin1(c.Caption));
+        control->SetVisible(c.Visible);
+        EXPECT_EQ(sheet->GetCaption(), QString::fromLatin1(c.PageCaption)) << c.Caption;
+        EXPECT_EQ(sheet->GetTabVisible(), c.Visible) << c.Caption;
+    }
+
+    std::vector<QString> events;
+    Pages->OnUnDock = [&](TObject*, TControl* client, TWinControl* target, bool&) {
+        events.push_back(QStringLiteral("undock %1 to %2").arg(client == control).arg(target == panel));
+    };
+    Pages->Update();
+    UiTest::MouseDown(Pages, TabCentre(1));
+    const TPoint onPanel = panel->ClientToScreen(TPoint(100, 100));
+    UiTest::MouseMove(control, control->ScreenToClient(onPanel));
+    UiTest::MouseUp(control, control->ScreenToClient(onPanel));
+    EXPECT_EQ(events, std::vector<QString>{QStringLiteral("undock 1 to 1")});
+    EXPECT_EQ(control->GetParent(), panel);
+    EXPECT_EQ(Pages->GetPageCount(), 1);
+    EXPECT_EQ(control->GetHostDockSite(), nullptr);
+    control->SetCaption(QStringLiteral("Depois"));
+    EXPECT_EQ(Pages->GetPage(0)->GetCaption(), QStringLiteral("A"));
+}

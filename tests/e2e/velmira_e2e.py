@@ -6,10 +6,15 @@ Brazilian locale, and drives it with xdotool through a whole answer to
 samples/cotacao-desconto-lotes.xml: the quotation chosen by typing its path
 into the open dialog, discounts typed into the items grid, the supplier's
 and the proposal's pages filled in (the date typed, then picked in the
-calendar), the answer confirmed, both designs printed from "&Imprimir"
-through the preview and its print dialog to the file printer, and Escape to
-leave. Then it reads what the program wrote: the caption, the RET_ return
-file and both PDF files (pdftotext, pdfinfo, pdffonts, qpdf).
+calendar), the answer confirmed, a price changed and discarded with "Cancela&r" and
+the answer confirmed again, both designs printed from "&Imprimir" through
+the preview and its print dialog to the file printer and once more to the
+platform's own "Imprimir em PDF", a price changed and Escape answered
+"Sim" to leave. Before all that a quotation without items is loaded and a
+price typed into its empty grid, which must show nothing. Then it reads
+what the program wrote: the caption, the RET_ return file after each
+confirmation (read_packet.py, a reader of the packet of its own) and the
+PDF files (pdftotext, pdfinfo, pdffonts, qpdf).
 
 Every file lands in $VELMIRA_TEST_OUTPUT/e2e (the build's own folder when the
 variable is unset), with a screenshot after each step in screens/.
@@ -23,6 +28,7 @@ before typing into a window.
 """
 
 import datetime
+import json
 import os
 import re
 import shutil
@@ -30,6 +36,9 @@ import struct
 import subprocess
 import sys
 import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import read_packet  # noqa: E402
 
 SKIP = 77
 SAMPLE = "cotacao-desconto-lotes.xml"
@@ -61,7 +70,11 @@ MONTHS = ["janeiro", "fevereiro", "março", "abril", "maio", "junho", "julho", "
 
 # Where the main form's buttons are, in its client area.
 CONFIRMAR = (464, 560)
+CANCELAR = (580, 560)
 IMPRIMIR = (696, 560)
+# The preview at its least: the designed client area.
+PREVIEW_LEAST = (539, 317)
+PDF_PRINTER = "Imprimir em PDF"
 # The preview's print button: the first on its toolbar.
 PREVIEW_PRINT = (17, 12)
 
@@ -236,6 +249,8 @@ def load(desktop, main, path):
     desktop.keys("alt+c")
     dialog, name = desktop.wait_new(known, "the open dialog")
     print(f"  open dialog: {name!r}")
+    check(name != "Atenção" and len(desktop.windows()) == len(known) + 1,
+          f"a window besides the open dialog: {desktop.windows()}")
     desktop.focus(dialog)
     desktop.screenshot("open-dialog")
     desktop.type(path)
@@ -295,25 +310,98 @@ def answer(desktop, window, keys, step):
     desktop.wait_gone(window, step)
 
 
+def file_stamp(path):
+    """What changes when the file is written again (a new file is renamed
+    into place), or None while there is none."""
+    try:
+        info = os.stat(path)
+    except FileNotFoundError:
+        return None
+    return info.st_ino, info.st_mtime_ns, info.st_size
+
+
 def confirm(desktop, main, folder):
+    ret = os.path.join(folder, "quotation", "RET_" + SAMPLE.upper())
+    before = file_stamp(ret)
     desktop.focus(main)
     known = desktop.windows()
     desktop.click(main, CONFIRMAR)
     box, name = desktop.wait_new(known, "the lot question or the saved message")
     check(name == "Atenção", f"a message box titled {name!r}")
-    ret = os.path.join(folder, "quotation", "RET_" + SAMPLE.upper())
-    if not os.path.exists(ret):
+    # The saved message comes after the file is written; the lot question
+    # before.
+    if file_stamp(ret) == before:
         # The typed lots differ from the body's estimate: save anyway.
         answer(desktop, box, ["alt+s"], "lot-question")
         box, name = desktop.wait_new(known, "the saved message")
-    check(os.path.exists(ret), "no return file after confirming")
+    check(file_stamp(ret) not in (None, before), "no return file written after confirming")
     answer(desktop, box, ["Return"], "saved")
     desktop.focus(main)
     desktop.screenshot("confirmed")
     return ret
 
 
-def print_design(desktop, main, printer, menu_keys, step):
+def type_price_change(desktop, main):
+    """A discount typed over the current item's, the row posted."""
+    desktop.focus(main)
+    # Another page and back: showing the items page focuses the grid.
+    desktop.keys("F6", "F5", "Home", *["Right"] * PERC_COLUMN)
+    desktop.type("50")
+    desktop.keys("Return")
+    desktop.screenshot("price-changed")
+
+
+def discard(desktop, main):
+    """Cancela&r, answered Sim."""
+    desktop.focus(main)
+    known = desktop.windows()
+    desktop.click(main, CANCELAR)
+    box, name = desktop.wait_new(known, "the discard question")
+    check(name == "Atenção", f"a message box titled {name!r}")
+    answer(desktop, box, ["alt+s"], "discard-question")
+    desktop.focus(main)
+    desktop.screenshot("discarded")
+
+
+def no_items_quotation(samples, folder):
+    """The sample without its items."""
+    with open(os.path.join(samples, SAMPLE), encoding="latin-1") as f:
+        text = f.read()
+    text = re.sub(r"<ROWITENSVELMIRA[^>]*/>", "", text)
+    path = os.path.join(folder, "quotation", "sem-itens.xml")
+    with open(path, "w", encoding="latin-1") as f:
+        f.write(text)
+    return path
+
+
+def type_into_empty_grid(desktop, main):
+    """A price typed into a grid without items does nothing: no message
+    box comes before the open dialog that the next load asks for."""
+    desktop.focus(main)
+    desktop.keys("F5", "Home", "End")
+    desktop.type("12")
+    desktop.keys("Return", "Tab")
+    desktop.screenshot("typed-into-empty-grid")
+
+
+def check_preview_place(desktop, preview):
+    """On the screen, caption and toolbar whole, at least as large as the
+    designed preview."""
+    geometry = desktop.xdo("getwindowgeometry", preview)
+    place = re.search(r"Position: (-?\d+),(-?\d+)", geometry)
+    size = re.search(r"Geometry: (\d+)x(\d+)", geometry)
+    screen = [int(n) for n in SCREEN.split("x")[:2]]
+    check(place and size, f"the preview's geometry: {geometry!r}")
+    x, y, w, h = (int(place.group(1)), int(place.group(2)), int(size.group(1)), int(size.group(2)))
+    check(x >= 0 and y >= 0 and x + w <= screen[0] and y + h <= screen[1],
+          f"the preview at {x},{y} {w}x{h} leaves the {SCREEN} screen")
+    check(w >= PREVIEW_LEAST[0] and h >= PREVIEW_LEAST[1], f"the preview is only {w}x{h}")
+    print(f"  preview at {x},{y} {w}x{h}")
+
+
+def print_design(desktop, main, printer, menu_keys, step, pdf_file=None):
+    """Prints through the preview's print dialog to the default printer, or,
+    given a file, to the PDF printer, which asks for it."""
     before = set(os.listdir(printer))
     desktop.focus(main)
     known = desktop.windows()
@@ -326,11 +414,17 @@ def print_design(desktop, main, printer, menu_keys, step):
     preview = desktop.wait_named("^Visualização de Impressão$", timeout=120)
     desktop.focus(preview)
     desktop.screenshot(f"{step}-preview")
+    check_preview_place(desktop, preview)
     known = desktop.windows()
     dialog, name = desktop.click_until_new(preview, PREVIEW_PRINT, known, "the print dialog")
     print(f"  print dialog: {name!r}")
     desktop.focus(dialog)
     desktop.screenshot(f"{step}-print-dialog")
+
+    if pdf_file:
+        # The printers are listed by name: the PDF printer comes first.
+        desktop.keys("alt+n", "Home")
+        desktop.screenshot(f"{step}-pdf-printer-chosen")
 
     # The preview, still making its pages, can take the focus back from its
     # dialog; Enter left over after the dialog closed does nothing there.
@@ -339,6 +433,8 @@ def print_design(desktop, main, printer, menu_keys, step):
             desktop.focus(dialog)
             desktop.keys("Return")
     desktop.repeat(ok, "the print dialog to close", lambda: dialog not in desktop.windows(), 10, timeout=180)
+    if pdf_file:
+        return save_from_pdf_printer(desktop, preview, pdf_file, step)
 
     def printed():
         fresh = [f for f in set(os.listdir(printer)) - before if f.endswith(".pdf")]
@@ -351,39 +447,86 @@ def print_design(desktop, main, printer, menu_keys, step):
     return pdf
 
 
-def leave(desktop, main, program):
-    desktop.focus(main)
+def save_from_pdf_printer(desktop, preview, pdf_file, step):
+    # The printing progress shows meanwhile.
+    dialog = desktop.wait_named("^Salvar Saída de Impressão como$")
+    desktop.focus(dialog)
+    desktop.screenshot(f"{step}-save-dialog")
+    desktop.keys("ctrl+a")
+    desktop.type(pdf_file)
+    desktop.keys("Return")
+    desktop.wait_gone(dialog, "the save dialog")
+    desktop.wait("the PDF printer's file", lambda: os.path.exists(pdf_file), 120)
+    desktop.focus(preview)
+    desktop.screenshot(f"{step}-printed")
     desktop.keys("Escape")
+    desktop.wait_gone(preview, "the preview")
+    return pdf_file
+
+
+def leave(desktop, main, program):
+    """Escape with a price typed since the last save: one question, and
+    its Sim ends the program."""
+    type_price_change(desktop, main)
+    desktop.focus(main)
+    known = desktop.windows()
+    desktop.keys("Escape")
+    box, name = desktop.wait_new(known, "the unsaved answers question")
+    check(name == "Atenção", f"a message box titled {name!r}")
+    answer(desktop, box, ["alt+s"], "leave-question")
     try:
         code = program.wait(timeout=60)
     except subprocess.TimeoutExpired:
-        raise Failure("the program did not end on Escape")
+        raise Failure(f"the program did not end on the first Sim; windows: {desktop.windows()}")
     check(code == 0, f"the program ended with {code}")
 
 
 # ---------------------------------------------------------------------------
 # What the program wrote
 
-def doubles_in(data):
-    return [struct.unpack_from("<d", data, i)[0] for i in range(len(data) - 7)]
+def answers(ret):
+    """The answer as an independent reader of the packet finds it: the
+    supplier's row and the items by code, without the date and time each
+    save stamps."""
+    with open(ret, "rb") as f:
+        packet = read_packet.read(f.read())
+    check(len(packet["rows"]) == 1, f"{len(packet['rows'])} quotations in the return file")
+    top = packet["rows"][0]
+    suppliers = top["DADOSFORNEC"] or []
+    check(len(suppliers) == 1, f"{len(suppliers)} supplier rows in the return file")
+    supplier = {k: v for k, v in suppliers[0].items() if k not in ("DTPREENCHE", "HRPREENCHE")}
+    items = {item["CADPRO"]: item for item in top["ITENSVELMIRA"] or []}
+    return {"descriptors": packet["descriptors"], "supplier": supplier, "items": items}
 
 
 def check_return_file(ret, received):
     with open(ret, "rb") as f:
-        data = f.read()
-    check(data[:4] == b"\x96\x19\xe0\xbd", "the return file is not a binary data packet")
+        check(f.read(4) == b"\x96\x19\xe0\xbd", "the return file is not a binary data packet")
     check(not os.path.exists(received), "the received file is still there after confirming")
-    values = doubles_in(data)
+    answer = answers(ret)
 
-    def holds(number):
-        return any(abs(v - float(number)) <= 1e-9 * max(1.0, abs(float(number))) for v in values)
+    def near(value, number):
+        return value is not None and abs(value - float(number)) <= 1e-9 * max(1.0, abs(float(number)))
     for item in priced_items():
+        row = answer["items"].get(item["code"])
+        check(row is not None, f"item {item['code']} not in the return file")
         for field in ("perc", "valor", "total"):
-            check(holds(item[field]), f"item {item['code']}: {field} {item[field]} not in the return file")
-    check(holds(250), "the minimum invoice 250 is not in the return file")
-    texts = [SUPPLIER["CONTATO"].upper(), SUPPLIER["FAX"]] + [t.upper() for t in PROPOSAL[:4] + PROPOSAL[5:]]
-    for text in texts:
-        check(text.encode("latin-1") in data, f"{text!r} is not in the return file")
+            check(near(row[field.upper()], item[field]),
+                  f"item {item['code']}: {field} {row[field.upper()]}, expected {item[field]}")
+    supplier = answer["supplier"]
+    check(near(supplier["FATU_MINIMO"], 250), f"the minimum invoice is {supplier['FATU_MINIMO']}")
+    expected = {"CONTATO": SUPPLIER["CONTATO"].upper(), "FAX": SUPPLIER["FAX"],
+                "VALIDADE_PROPOSTA": PROPOSAL[0].upper(), "PRAZO_ENTREGA": PROPOSAL[1].upper(),
+                "CODICAO_ENTREGA": PROPOSAL[2].upper(), "PRAZO_PAG": PROPOSAL[3].upper(),
+                "RESPREENCHE": PROPOSAL[5].upper(), "NOME": SUPPLIER_HEADING[0]}
+    for field, text in expected.items():
+        check(supplier.get(field) == text, f"{field} is {supplier.get(field)!r} in the return file, expected {text!r}")
+    return answer
+
+
+def save_answers(answer, path):
+    with open(path, "w", encoding="utf-8") as f:
+        json.dump(answer, f, ensure_ascii=False, indent=1, default=str)
 
 
 def run_tool(*args):
@@ -460,9 +603,19 @@ def program_environment(folder):
     return env
 
 
+def store_small_preview_place(home):
+    """The preview's place as a user left it: smaller than its toolbar, its
+    corner just off the screen."""
+    settings = os.path.join(home, ".local", "share", "Folvane")
+    os.makedirs(settings)
+    with open(os.path.join(settings, "Folvane.ini"), "w", encoding="utf-8") as f:
+        f.write("[PreviewForm]\nShowCmd=1\nLeft=-2\nTop=-2\nWidth=328\nHeight=248\n")
+
+
 def run(velmira, samples, build):
     folder = output_folder(velmira)
     os.chmod(os.path.join(folder, "home"), 0o700)
+    store_small_preview_place(os.path.join(folder, "home"))
     quotation = os.path.join(folder, "quotation", SAMPLE)
     shutil.copyfile(os.path.join(samples, SAMPLE), quotation)
     desktop = Desktop(folder)
@@ -471,6 +624,9 @@ def run(velmira, samples, build):
         print("start")
         program, main = start(desktop, velmira, folder, program_environment(folder))
         check_caption(desktop, main, velmira, build)
+        print("a price typed into a quotation without items")
+        load(desktop, main, no_items_quotation(samples, folder))
+        type_into_empty_grid(desktop, main)
         print("load through the open dialog")
         load(desktop, main, quotation)
         print("discounts")
@@ -482,18 +638,31 @@ def run(velmira, samples, build):
         print("confirm")
         ret = confirm(desktop, main, folder)
         shutil.copyfile(ret, os.path.join(folder, os.path.basename(ret)))
-        check_return_file(ret, quotation)
+        saved = check_return_file(ret, quotation)
+        save_answers(saved, os.path.join(folder, "answers-1.json"))
+        print("a price changed, discarded, confirmed again")
+        type_price_change(desktop, main)
+        discard(desktop, main)
+        check(answers(ret) == saved, "discarding changed the return file")
+        confirm(desktop, main, folder)
+        again = check_return_file(ret, quotation)
+        save_answers(again, os.path.join(folder, "answers-2.json"))
+        check(again == saved, "confirming after discarding wrote other answers; see answers-*.json")
         print("print, the body's heading")
         body_pdf = print_design(desktop, main, os.path.join(folder, "printer"), ["Down"], "body")
         print("print, the supplier's heading")
         supplier_pdf = print_design(desktop, main, os.path.join(folder, "printer"), ["Down", "Down"],
                                     "supplier")
+        print("print, the body's heading, to the PDF printer")
+        pdf_printer_pdf = print_design(desktop, main, os.path.join(folder, "printer"), ["Down"], "pdf-printer",
+                                       pdf_file=os.path.join(folder, "proposta-pdf-printer.pdf"))
         print("leave")
         leave(desktop, main, program)
         program = None
         # The supplier's region shows its CNPJ in both; the body's CNPJ is
         # the body's heading alone.
-        for pdf, heading, absent in ((body_pdf, BODY, []), (supplier_pdf, SUPPLIER_HEADING, [BODY[1]])):
+        for pdf, heading, absent in ((body_pdf, BODY, []), (supplier_pdf, SUPPLIER_HEADING, [BODY[1]]),
+                                     (pdf_printer_pdf, BODY, [])):
             pages = check_pdf(pdf, heading, absent)
             print(f"  {os.path.basename(pdf)}: {pages} page(s), checked")
     except Failure as failure:

@@ -2,12 +2,15 @@
 
 #include "platform/ui/ComCtrls.h"
 
+#include "platform/core/TypInfo.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/ui/Forms.h"
 #include "tests/support/QStringPrint.h"
 #include "tests/support/ui/UiHarness.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -102,6 +105,44 @@ TEST_F(ComCtrlsTest, UpDownStepsItsAssociateWithinItsRange)
     EXPECT_EQ(log, QStringList({"next", "next", "next", "next", "prev"}));
     updown->SetMax(2);
     EXPECT_EQ(edit->GetText(), "2");
+}
+
+// Side by side, the left button steps back and the right one forward.
+TEST_F(ComCtrlsTest, AHorizontalUpDownStepsByItsLeftAndRightButtons)
+{
+    auto* updown = new TUpDown(Form);
+    updown->SetParent(Form);
+    updown->SetBounds(10, 10, 30, 17);
+    updown->SetOrientation(udHorizontal);
+    EXPECT_EQ(GetEnumProp(updown, "Orientation"), QStringLiteral("udHorizontal"));
+    QStringList log;
+    updown->OnClick = [&log](TObject*, TUDBtnType button) { log << (button == btNext ? "next" : "prev"); };
+    UiTest::ShowForm(Form);
+    UiTest::Click(updown, TPoint(4, 8));
+    UiTest::Click(updown, TPoint(25, 8));
+    EXPECT_EQ(log, QStringList({"prev", "next"}));
+    // The arrows point outwards: each arrow's tip, its shortest dark
+    // column, lies on the outer side of its base, its tallest.
+    const QImage shot = UiTest::Grab(updown);
+    const auto columns = [&shot](int32_t from, int32_t to) {
+        std::vector<std::pair<int32_t, int32_t>> dark;  // (x, dark pixels)
+        for (int32_t x = from; x < to; ++x) {
+            int32_t n = 0;
+            for (int32_t y = 2; y < 15; ++y)
+                n += UiTest::PixelColor(shot, x, y) == clBlack ? 1 : 0;
+            if (n > 0)
+                dark.emplace_back(x, n);
+        }
+        return dark;
+    };
+    const auto tallest = [](const std::vector<std::pair<int32_t, int32_t>>& dark) {
+        return std::max_element(dark.begin(), dark.end(), [](auto a, auto b) { return a.second < b.second; })->first;
+    };
+    const auto left = columns(2, 13), right = columns(17, 28);
+    ASSERT_FALSE(left.empty());
+    ASSERT_FALSE(right.empty());
+    EXPECT_LT(left.front().first, tallest(left));
+    EXPECT_GT(right.back().first, tallest(right));
 }
 
 TEST_F(ComCtrlsTest, DateTimePickersShowTheirFormatAndEditPartByPart)

@@ -52,6 +52,27 @@ TEST(Forms, RunShowsTheMainFormUntilTerminate)
     EXPECT_EQ(form->GetClientWidth(), 300);
 }
 
+// Closing the main form ends the program once its close query agreed: the
+// end itself asks nothing again.
+TEST(Forms, ClosingTheMainFormAsksItsCloseQueryOnce)
+{
+    int argc = 0;
+    TApplication application(argc, nullptr);
+    TForm* form = application.CreateForm<TForm>();
+    int asked = 0;
+    form->OnCloseQuery = [&asked](TObject*, bool& canClose) {
+        ++asked;
+        canClose = true;
+    };
+    QTimer::singleShot(0, [form] { form->Close(); });
+    // A second question would keep the loop running: end it, failing.
+    QObject guard;
+    QTimer::singleShot(60000, &guard, [] { QCoreApplication::exit(1); });
+    EXPECT_EQ(application.Run(), 0);
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(application.GetTerminated());
+}
+
 namespace {
 
 // A button whose hint text is made as it shows, as a grid makes its cells'.

@@ -2,6 +2,7 @@
 
 #include "platform/printing/FilePrinter.h"
 #include "platform/printing/PaperSizes.h"
+#include "platform/printing/PdfPrinter.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/StdCtrls.h"
 #include "tests/support/QStringPrint.h"
@@ -211,4 +212,26 @@ TEST_F(PrinterDialogs, PropertiesFormKeepsCopiesWithinThePrinter)
         });
         EXPECT_EQ(form.Execute().DeviceMode.Copies, c.Copies);
     }
+}
+
+// The application answers the PDF printer's question for a file with a save
+// dialog, as that printer asks it; cancelled, no file is given.
+TEST(PdfPrinterFile, TheApplicationAsksWithASaveDialog)
+{
+    UiTest::TUiApp app;
+    const QString chosen = TestOutput::FilePath(QStringLiteral("proposta.pdf"));
+    app.Dialogs().AnswerFile(chosen);
+    app.Dialogs().AnswerCancel();
+    const TPdfFileQuery query = SetPdfPrinterFileQuery(nullptr);
+    ASSERT_TRUE(query);
+    EXPECT_EQ(query(QStringLiteral("Proposta: 12/2026")), chosen);
+    EXPECT_EQ(query(QStringLiteral("Proposta")), QString());
+    ASSERT_EQ(app.Dialogs().Requests().size(), 2u);
+    const TDialogRequest& asked = app.Dialogs().Requests()[0];
+    EXPECT_EQ(asked.Kind, dkSaveFile);
+    EXPECT_EQ(asked.Caption, QStringLiteral("Salvar Saída de Impressão como"));
+    EXPECT_EQ(asked.FileName, QStringLiteral("Proposta_ 12_2026.pdf"));
+    EXPECT_EQ(asked.Filter, QStringLiteral("Documento PDF (*.pdf)|*.pdf"));
+    EXPECT_TRUE(asked.Options.Contains(ofOverwritePrompt));
+    SetPdfPrinterFileQuery(query);
 }

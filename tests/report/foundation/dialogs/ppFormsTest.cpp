@@ -215,6 +215,46 @@ TEST_F(ppFormsTest, StoredPlacementsLandOnAScreen)
     }
 }
 
+// A stored placement smaller than the form's designed size grows to it, so
+// what the form holds shows whole; with none stored a small form grows to
+// three quarters of the work area, centred.
+TEST_F(ppFormsTest, APlacementIsNeverSmallerThanTheDesignedForm)
+{
+    const TRect area = Screen()->GetWorkAreaRect();
+    struct Case {
+        const char* Name;
+        const char* Section;
+        bool Stored;
+        TRect Own;
+        TRect Expected;
+    };
+    const TRect small = Bounds(100, 100, 539, 317);
+    const TRect large = Bounds(area.Left + 10, area.Top + 10, area.Width() - 20, area.Height() - 20);
+    const int32_t width = area.Width() * 3 / 4, height = area.Height() * 3 / 4;
+    for (const Case& c : {Case{"a small placement at -2, -2", "Small", true, small, Bounds(area.Left, area.Top, 539, 317)},
+                          Case{"none stored, a large form", "NeverStored", false, large, large},
+                          Case{"none stored", "NeverStored", false, small,
+                               Bounds(area.Left + (area.Width() - width) / 2, area.Top + (area.Height() - height) / 2,
+                                      width, height)}}) {
+        SCOPED_TRACE(c.Name);
+        {
+            auto storage = TppIniStoragePlugIn::CreateInstance();
+            const QString section = QString::fromLatin1(c.Section);
+            if (c.Stored) {
+                storage->WriteInteger(section, QStringLiteral("Left"), -2);
+                storage->WriteInteger(section, QStringLiteral("Top"), -2);
+                storage->WriteInteger(section, QStringLiteral("Width"), 328);
+                storage->WriteInteger(section, QStringLiteral("Height"), 248);
+            }
+        }
+        auto* form = App.App().CreateForm<TppForm>();
+        form->SetBoundsRect(c.Own);
+        TppFormState::LoadWindowPlacement(form, QString::fromLatin1(c.Section));
+        EXPECT_EQ(form->GetWindowPlacement().NormalPosition, c.Expected);
+        delete form;
+    }
+}
+
 TEST_F(ppFormsTest, TheTemplateErrorDialog)
 {
     auto* dialog = static_cast<TppTemplateErrorDialog*>(

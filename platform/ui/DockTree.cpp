@@ -1,0 +1,327 @@
+#include "platform/ui/DockTree.h"
+
+#include <QRubberBand>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int32_t GrabberSize = 12;
+
+std::vector<TDockSite*>& Sites()
+{
+    static std::vector<TDockSite*> sites;
+    return sites;
+}
+
+TRect ScreenRectOf(const TControl* control)
+{
+    const TPoint origin = control->ClientToScreen(TPoint(0, 0));
+    return {origin.X, origin.Y, origin.X + control->GetWidth(), origin.Y + control->GetHeight()};
+}
+
+// A floating window of ours that its control left is of no more use.
+void ReleaseEmptyFloatingWindow(TWinControl* window)
+{
+    auto* form = dynamic_cast<TForm*>(window);
+    if (form && !form->GetParent() && form->GetBorderStyle() == bsSizeToolWin && form->GetControlCount() == 0)
+        form->Release();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// TDragDockObject
+
+VELMIRA_CLASS_INFO(TDragDockObject, table) {}
+
+TDragDockObject::TDragDockObject(TControl* control) : TDragControlObject(control) {}
+
+TDragDockObject::~TDragDockObject() = default;
+
+void TDragDockObject::ShowDockFrame(bool show)
+{
+    if (!show) {
+        if (FFrame)
+            FFrame->hide();
+        return;
+    }
+    if (!FFrame)
+        FFrame = std::make_unique<QRubberBand>(QRubberBand::Rectangle);
+    FFrame->setGeometry(FDockRect.Left, FDockRect.Top, FDockRect.Width(), FDockRect.Height());
+    FFrame->show();
+}
+
+bool TDragDockObject::DockFrameShown() const
+{
+    return FFrame && FFrame->isVisible();
+}
+
+TControl* TDragDockObject::FindTarget(TControl* underPointer)
+{
+    for (TControl* c = underPointer; c; c = c->GetParent())
+        if (TDockSite::SiteOf(c))
+            return c;
+    return underPointer;
+}
+
+void TDragDockObject::DragOverTarget(TControl* target, TControl* source, int32_t x, int32_t y,
+                                     TDragState state, bool& accept)
+{
+    if (TDockSite* site = TDockSite::SiteOf(target))
+        site->DockDragOver(this, x, y, state, accept);
+    else
+        TDragControlObject::DragOverTarget(target, source, x, y, state, accept);
+}
+
+void TDragDockObject::DropOnTarget(TControl* target, TControl* source, int32_t x, int32_t y)
+{
+    if (TDockSite* site = TDockSite::SiteOf(target))
+        site->DockDragDrop(this, x, y);
+    else
+        TDragControlObject::DropOnTarget(target, source, x, y);
+}
+
+void TDragDockObject::Finished(TObject* /*target*/, int32_t /*x*/, int32_t /*y*/, bool accepted)
+{
+    ShowDockFrame(false);
+    if (accepted || !GetDropped())
+        return;
+    TControl* control = GetControl();
+    const TPoint at = GetCursorPos();
+    if (TDockSite* host = TDockSite::HostOf(control)) {
+        host->UnDock(control, nullptr);
+        return;
+    }
+    if (auto* floating = dynamic_cast<TForm*>(control->GetParent()); floating && !floating->GetParent())
+        floating->SetBounds(at.X, at.Y, floating->GetWidth(), floating->GetHeight());
+}
+
+void BeginDock(TControl* control)
+{
+    control->BeginDrag(false, std::make_unique<TDragDockObject>(control));
+}
+
+// ---------------------------------------------------------------------------
+// TDockSite
+
+TDockSite::TDockSite(TWinControl* siteControl) : FSiteControl(siteControl)
+{
+    Sites().push_back(this);
+}
+
+TDockSite::~TDockSite()
+{
+    std::erase(Sites(), this);
+}
+
+TDockSite* TDockSite::SiteOf(const TControl* control)
+{
+    const auto site = std::find_if(Sites().begin(), Sites().end(),
+                                   [control](TDockSite* s) { return s->FSiteControl == control; });
+    return site == Sites().end() ? nullptr : *site;
+}
+
+TDockSite* TDockSite::HostOf(TControl* control)
+{
+    const auto host = std::find_if(Sites().begin(), Sites().end(),
+                                   [control](TDockSite* s) { return s->HoldsDocked(control); });
+    return host == Sites().end() ? nullptr : *host;
+}
+
+bool TDockSite::UnDock(TControl* control, TWinControl* newTarget)
+{
+    bool allow = true;
+    if (OnUnDock)
+        OnUnDock(FSiteControl, control, newTarget, allow);
+    if (allow)
+        ReleaseClient(control, newTarget);
+    return allow;
+}
+
+void TDockSite::GetSiteInfo(TControl* client, TRect& influenceRect, const TPoint& mousePos, bool& canDock)
+{
+    influenceRect = ScreenRectOf(FSiteControl);
+    canDock = IsDockSite() && !HoldsDocked(client);
+    if (OnGetSiteInfo)
+        OnGetSiteInfo(FSiteControl, client, influenceRect, mousePos, canDock);
+}
+
+void TDockSite::DockOver(TDragDockObject* source, int32_t x, int32_t y, TDragState state, bool& accept)
+{
+    TRect influence;
+    GetSiteInfo(source->GetControl(), influence, FSiteControl->ClientToScreen(TPoint(x, y)), accept);
+    if (accept)
+        source->SetDockRect(DockRectFor(source->GetControl()));
+    if (OnDockOver)
+        OnDockOver(FSiteControl, source, x, y, state, accept);
+}
+
+void TDockSite::DockDragOver(TDragDockObject* source, int32_t x, int32_t y, TDragState state, bool& accept)
+{
+    accept = false;
+    if (state != dsDragLeave)
+        DockOver(source, x, y, state, accept);
+    source->ShowDockFrame(accept);
+}
+
+void TDockSite::DockDragDrop(TDragDockObject* source, int32_t x, int32_t y)
+{
+    source->ShowDockFrame(false);
+    TControl* control = source->GetControl();
+    TDockSite* host = HostOf(control);
+    if (host && !host->UnDock(control, FSiteControl))
+        return;
+    TWinControl* old = control->GetParent();
+    DockClient(control);
+    if (old != control->GetParent())
+        ReleaseEmptyFloatingWindow(old);
+    if (OnDockDrop)
+        OnDockDrop(FSiteControl, source, x, y);
+}
+
+TDockTree::TDockTree(TWinControl* site) : FSite(site) {}
+
+TDockTree::~TDockTree() = default;
+
+bool TDockTree::Horizontal() const
+{
+    return FSite->GetAlign() == alTop || FSite->GetAlign() == alBottom;
+}
+
+void TDockTree::InsertControl(TControl* control)
+{
+    if (std::find(FClients.begin(), FClients.end(), control) != FClients.end())
+        return;
+    FClients.push_back(control);
+    control->SetAlign(alNone);
+    control->SetParent(FSite);
+    FSite->Realign();
+    FSite->Invalidate();
+}
+
+void TDockTree::RemoveControl(TControl* control)
+{
+    std::erase(FClients, control);
+    std::erase_if(FZones, [control](const TZone& zone) { return zone.Control == control; });
+    FSite->Realign();
+    FSite->Invalidate();
+}
+
+TForm* FloatControl(TControl* control, const TPoint& screenPoint)
+{
+    const int32_t width = control->GetWidth(), height = control->GetHeight();
+    auto* floating = new TForm(Application());
+    floating->SetBorderStyle(bsSizeToolWin);
+    floating->SetCaption(control->GetText());
+    floating->SetBounds(screenPoint.X, screenPoint.Y, width, height);
+    floating->SetClientSize(width, height);
+    control->SetParent(floating);
+    control->SetAlign(alClient);
+    control->Show();
+    floating->Show();
+    return floating;
+}
+
+TForm* TDockTree::FloatControl(TControl* control, const TPoint& screenPoint)
+{
+    RemoveControl(control);
+    return ::FloatControl(control, screenPoint);
+}
+
+void TDockTree::ResetBounds(const TRect& clientRect)
+{
+    FZones.clear();
+    std::vector<TControl*> shown;
+    std::copy_if(FClients.begin(), FClients.end(), std::back_inserter(shown),
+                 [this](TControl* c) { return c->GetVisible() && c->GetParent() == FSite; });
+    if (shown.empty())
+        return;
+    const bool across = Horizontal();
+    const int32_t length = across ? clientRect.Width() : clientRect.Height();
+    const auto count = static_cast<int32_t>(shown.size());
+    for (int32_t i = 0; i < count; ++i) {
+        // The last zone takes what the division leaves.
+        const int32_t from = length * i / count, to = length * (i + 1) / count;
+        const TRect zone = across ? TRect(clientRect.Left + from, clientRect.Top, clientRect.Left + to, clientRect.Bottom)
+                                  : TRect(clientRect.Left, clientRect.Top + from, clientRect.Right, clientRect.Top + to);
+        FZones.push_back({shown[static_cast<size_t>(i)], zone});
+        TRect rect = zone;
+        AdjustDockRect(shown[static_cast<size_t>(i)], rect);
+        shown[static_cast<size_t>(i)]->SetBoundsRect(rect);
+    }
+}
+
+TRect TDockTree::NextZone() const
+{
+    const TRect client = FSite->GetClientRect();
+    const auto shown =
+        static_cast<int32_t>(std::count_if(FClients.begin(), FClients.end(), [this](TControl* c) {
+            return c->GetVisible() && c->GetParent() == FSite;
+        }));
+    const int32_t length = Horizontal() ? client.Width() : client.Height();
+    const int32_t from = length * shown / (shown + 1);
+    return Horizontal() ? TRect(client.Left + from, client.Top, client.Right, client.Bottom)
+                        : TRect(client.Left, client.Top + from, client.Right, client.Bottom);
+}
+
+TRect TDockTree::ZoneOf(const TControl* control) const
+{
+    const auto zone =
+        std::find_if(FZones.begin(), FZones.end(), [control](const TZone& z) { return z.Control == control; });
+    return zone == FZones.end() ? TRect() : zone->Rect;
+}
+
+void TDockTree::PaintSite(TCanvas& canvas)
+{
+    for (const TZone& zone : FZones)
+        PaintDockFrame(canvas, zone.Control, zone.Rect);
+}
+
+bool TDockTree::MouseDown(const TPoint& point)
+{
+    for (const TZone& zone : FZones) {
+        TRect client = zone.Rect;
+        AdjustDockRect(zone.Control, client);
+        if (!PtInRect(zone.Rect, point) || PtInRect(client, point))
+            continue;
+        TControl* control = zone.Control;
+        if (PtInRect(CloseRect(zone.Rect), point)) {
+            control->Hide();
+            FSite->Realign();
+            FSite->Invalidate();
+        } else {
+            // Torn off, the control follows the pointer as a dock drag.
+            FloatControl(control, FSite->ClientToScreen(point));
+            BeginDock(control);
+        }
+        return true;
+    }
+    return false;
+}
+
+TRect TDockTree::CloseRect(const TRect& zone) const
+{
+    if (Horizontal())
+        return {zone.Left + 1, zone.Top + 1, zone.Left + GrabberSize - 1, zone.Top + GrabberSize - 1};
+    return {zone.Right - GrabberSize, zone.Top + 1, zone.Right - 2, zone.Top + GrabberSize - 1};
+}
+
+void TDockTree::AdjustDockRect(TControl* /*control*/, TRect& rect)
+{
+    if (Horizontal())
+        rect.Left += GrabberSize;
+    else
+        rect.Top += GrabberSize;
+}
+
+void TDockTree::PaintDockFrame(TCanvas& canvas, TControl* /*control*/, const TRect& rect)
+{
+    TRect close = CloseRect(rect);
+    for (int32_t offset : {3, 6}) {
+        TRect line = Horizontal() ? TRect(rect.Left + offset, close.Bottom + 2, rect.Left + offset + 3, rect.Bottom - 2)
+                                  : TRect(rect.Left + 2, rect.Top + offset, close.Left - 2, rect.Top + offset + 3);
+        DrawEdge(canvas, line, BDR_RAISEDINNER, BF_RECT);
+    }
+    DrawFrameControl(canvas, close, DFC_CAPTION, DFCS_CAPTIONCLOSE);
+}

@@ -1,0 +1,139 @@
+#include "platform/ui/DockTree.h"
+
+#include "platform/ui/ExtCtrls.h"
+#include "tests/support/QStringPrint.h"
+#include "tests/support/ui/UiHarness.h"
+
+#include <gtest/gtest.h>
+
+// The platform's own grabbers: 12 pixels on top of each zone, down the site,
+// or on the left across a site along the top; the close glyph hides, the
+// grabber floats.
+TEST(DockTree, ZonesGrabbersClosingAndFloating)
+{
+    UiTest::TUiApp app;
+    TForm* form = app.App().CreateForm<TForm>();
+    form->SetClientSize(200, 120);
+    auto* site = new TPanel(form);
+    site->SetBevelOuter(bvNone);
+    site->SetBounds(0, 0, 100, 100);
+    site->SetParent(form);
+    TDockTree tree(site);
+    auto* first = new TPanel(form);
+    first->SetCaption(QStringLiteral("Primeiro"));
+    auto* second = new TPanel(form);
+    tree.InsertControl(first);
+    tree.InsertControl(second);
+    tree.InsertControl(first);
+    ASSERT_EQ(tree.GetDockClients().size(), 2u);
+    EXPECT_EQ(first->GetParent(), site);
+    tree.ResetBounds(site->GetClientRect());
+    EXPECT_EQ(first->GetBoundsRect(), (TRect{0, 12, 100, 50}));
+    EXPECT_EQ(second->GetBoundsRect(), (TRect{0, 62, 100, 100}));
+    EXPECT_EQ(tree.ZoneOf(second), (TRect{0, 50, 100, 100}));
+
+    site->SetAlign(alTop);
+    tree.ResetBounds(site->GetClientRect());
+    EXPECT_EQ(first->GetBoundsRect().Left, 12);
+    site->SetAlign(alNone);
+    site->SetBounds(0, 0, 100, 100);
+    tree.ResetBounds(site->GetClientRect());
+
+    UiTest::ShowForm(form);
+    const TRect close = tree.CloseRect(tree.ZoneOf(second));
+    EXPECT_TRUE(tree.MouseDown(TPoint((close.Left + close.Right) / 2, (close.Top + close.Bottom) / 2)));
+    EXPECT_FALSE(second->GetVisible());
+    tree.ResetBounds(site->GetClientRect());
+    EXPECT_EQ(first->GetBoundsRect(), (TRect{0, 12, 100, 100}));
+    EXPECT_FALSE(tree.MouseDown(TPoint(50, 50)));
+
+    EXPECT_TRUE(tree.MouseDown(TPoint(20, 5)));
+    auto* floating = dynamic_cast<TForm*>(first->GetParent());
+    ASSERT_NE(floating, nullptr);
+    EXPECT_EQ(floating->GetCaption(), QStringLiteral("Primeiro"));
+    EXPECT_EQ(tree.GetDockClients(), std::vector<TControl*>{second});
+}
+
+namespace {
+
+// A dock site of the test's own over a plain panel, noting what it hears of
+// its docked controls.
+class TTestSite : public TPanel, public TDockSite {
+public:
+    explicit TTestSite(TComponent* owner) : TPanel(owner), TDockSite(this), Tree(this) {}
+    TDockTree Tree;
+    std::vector<uint32_t> Notified;
+
+protected:
+    bool IsDockSite() const override { return true; }
+    bool HoldsDocked(const TControl* control) const override
+    {
+        const auto& clients = Tree.GetDockClients();
+        return std::find(clients.begin(), clients.end(), control) != clients.end();
+    }
+    TRect DockRectFor(TControl* /*control*/) const override { return {1, 2, 3, 4}; }
+    void DockClient(TControl* control) override { Tree.InsertControl(control); }
+    void ReleaseClient(TControl* control, TWinControl* /*newTarget*/) override
+    {
+        Tree.RemoveControl(control);
+    }
+    void Dispatch(TMessage& message) override
+    {
+        if (message.Msg == CM_DOCKNOTIFICATION)
+            Notified.push_back(static_cast<uint32_t>(message.LParam));
+        TPanel::Dispatch(message);
+    }
+};
+
+} // namespace
+
+// A dock drag over a child of a site asks the site, which shows the dock
+// rectangle and takes the drop; Escape ends the drag with the control left
+// floating where it was; a docked control's host hears of its caption and
+// visibility changes.
+TEST(DockTree, DockDragsFindTheSiteTakeTheDropAndCancel)
+{
+    UiTest::TUiApp app;
+    TForm* form = app.App().CreateForm<TForm>();
+    form->SetClientSize(300, 200);
+    auto* site = new TTestSite(form);
+    site->SetBounds(150, 0, 150, 200);
+    site->SetParent(form);
+    auto* child = new TPanel(form);
+    child->SetBounds(10, 10, 50, 50);
+    child->SetParent(site);
+    UiTest::ShowForm(form);
+
+    for (const bool drop : {false, true}) {
+        auto* control = new TPanel(form);
+        control->SetBounds(0, 0, 40, 30);
+        TForm* floating = FloatControl(control, form->ClientToScreen(TPoint(0, 220)));
+        const TPoint placed(floating->GetLeft(), floating->GetTop());
+        BeginDock(control);
+        UiTest::MouseMove(control, TPoint(20, 15));
+        const TPoint over = child->ClientToScreen(TPoint(20, 20));
+        UiTest::MouseMove(control, control->ScreenToClient(over));
+        auto* drag = dynamic_cast<TDragDockObject*>(DragObject());
+        ASSERT_NE(drag, nullptr);
+        EXPECT_TRUE(drag->DockFrameShown()) << drop;
+        EXPECT_EQ(drag->GetDockRect(), (TRect{1, 2, 3, 4})) << drop;
+        if (drop) {
+            UiTest::MouseUp(control, control->ScreenToClient(over));
+            EXPECT_EQ(control->GetParent(), site);
+        } else {
+            UiTest::Key(Qt::Key_Escape);
+            EXPECT_EQ(DragObject(), nullptr);
+            EXPECT_EQ(control->GetParent(), floating);
+            EXPECT_EQ(TPoint(floating->GetLeft(), floating->GetTop()), placed);
+            delete floating;
+        }
+    }
+
+    auto* control = new TPanel(form);
+    control->SetHostDockSite(site);
+    control->SetCaption(QStringLiteral("Outro"));
+    control->Hide();
+    control->SetHostDockSite(nullptr);
+    control->Show();
+    EXPECT_EQ(site->Notified, (std::vector<uint32_t>{CM_TEXTCHANGED, CM_VISIBLECHANGED}));
+}
