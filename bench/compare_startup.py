@@ -1,0 +1,66 @@
+#!/usr/bin/env python3
+"""Starts the application to its main form's first paint in fresh processes
+and compares it with a bare Qt window.
+
+    bench/compare_startup.py BUILD_DIR [--runs N] [--against PROBE]
+
+BUILD_DIR holds bench/velmira_startup_probe and
+bench/velmira_bare_window_probe. Both run under Qt's offscreen platform, in
+turn, N times each; printed are the medians of the wall-clock time from the
+process's start to its exit right after the first paint, of the processor
+time over the same span, and of the resident memory at that moment, then our
+ratios to the bare window. --against names another build's
+velmira_startup_probe (say, of the code before a change), run in the same
+turns, so both are measured alike.
+"""
+
+import argparse
+import os
+import resource
+import statistics
+import subprocess
+import time
+
+
+def run_once(command):
+    """Runs the probe; answers its wall and processor seconds and the
+    resident kilobytes it printed."""
+    env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
+    start = time.perf_counter()
+    result = subprocess.run(command, check=True, capture_output=True, text=True, env=env)
+    wall = time.perf_counter() - start
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+    return wall, cpu, float(result.stdout.split()[0])
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("build")
+    parser.add_argument("--runs", type=int, default=21)
+    parser.add_argument("--against")
+    args = parser.parse_args()
+    probes = {
+        "ours": [os.path.join(args.build, "bench", "velmira_startup_probe")],
+        "bare Qt window": [os.path.join(args.build, "bench", "velmira_bare_window_probe")],
+    }
+    if args.against:
+        probes["against"] = [args.against]
+    samples = {name: [] for name in probes}
+    for _ in range(args.runs):
+        for name, command in probes.items():
+            samples[name].append(run_once(command))
+    medians = {name: [statistics.median(column) for column in zip(*runs)] for name, runs in samples.items()}
+    print(f"load average {os.getloadavg()[0]:.2f}, {os.cpu_count()} processors, {args.runs} runs each")
+    for name, (wall, cpu, rss) in medians.items():
+        print(f"{name:>15}: {wall * 1000:7.1f} ms wall {cpu * 1000:7.1f} ms cpu {rss / 1024:6.1f} MB resident")
+    ours = medians["ours"]
+    for name, peer in medians.items():
+        if name != "ours":
+            print(f"ours / {name}: wall {ours[0] / peer[0]:.2f}x cpu {ours[1] / peer[1]:.2f}x "
+                  f"memory {ours[2] / peer[2]:.2f}x")
+
+
+if __name__ == "__main__":
+    main()
