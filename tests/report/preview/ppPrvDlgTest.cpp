@@ -245,10 +245,6 @@ TEST_F(ppPrvDlgTest, WhileGeneratingEscLeavesTheWindowOpenAndTheCancelButtonCanc
     EXPECT_FALSE(form->GetPrintButton()->GetEnabled());
     EXPECT_FALSE(form->GetNextButton()->GetEnabled());
     EXPECT_EQ(form->GetCancelButton()->GetCaption(), QStringLiteral("Fechar"));
-    // Counted from here: pages handed over while the cancel was on its way
-    // (a fast machine generates many) are shown before it takes effect.
-    int32_t pageChanges = 0;
-    form->GetPreview()->OnPageChange = [&](TObject*) { ++pageChanges; };
     viewer->GotoPage(2);
     EXPECT_EQ(pageChanges, 0) << "a cancelled preview keeps its toolbar still";
 
