@@ -15,6 +15,7 @@
 
 #include <array>
 #include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -1135,7 +1136,9 @@ int32_t ParentBackground(uintptr_t, TCanvas& dc, const TRect* rect)
 
 // Hears the application's style and palette changes (a style being
 // replaced is destroyed) and, once the burst of events is over, forgets the
-// drawn parts and tells every hidden window.
+// drawn parts. A new style is told to every hidden window as a theme change;
+// a new palette alone reaches them as the platform's system-colour change,
+// as it would on Windows, so a listener hears each change once.
 class TStyleWatcher : public QObject {
 public:
     explicit TStyleWatcher(QApplication* app) : QObject(app)
@@ -1147,15 +1150,22 @@ public:
     bool eventFilter(QObject*, QEvent* event) override
     {
         const QEvent::Type type = event->type();
-        if (type == QEvent::ApplicationPaletteChange || type == QEvent::StyleChange || type == QEvent::ThemeChange)
-            Schedule();
+        if (type == QEvent::ApplicationPaletteChange)
+            Schedule(false);
+        else if (type == QEvent::StyleChange || type == QEvent::ThemeChange)
+            Schedule(true);
         return false;
     }
 
 private:
-    void Follow() { connect(QApplication::style(), &QObject::destroyed, this, &TStyleWatcher::Schedule, Qt::UniqueConnection); }
-    void Schedule()
+    void Follow()
     {
+        connect(QApplication::style(), &QObject::destroyed, this, &TStyleWatcher::StyleGone, Qt::UniqueConnection);
+    }
+    void StyleGone() { Schedule(true); }
+    void Schedule(bool styleChanged)
+    {
+        FStyleChanged = FStyleChanged || styleChanged;
         if (FPending)
             return;
         FPending = true;
@@ -1166,10 +1176,12 @@ private:
         FPending = false;
         Follow();
         State().Images.clear();
-        BroadcastThemeChanged();
+        if (std::exchange(FStyleChanged, false))
+            BroadcastThemeChanged();
     }
 
     bool FPending = false;
+    bool FStyleChanged = false;
 };
 
 void WatchStyle()

@@ -271,14 +271,28 @@ TEST(VisualStylesTest, ThemeTextIsWrittenInThePartsTextColour)
     VisualStylesEntry<TCloseThemeData>("CloseThemeData")(button);
 }
 
-TEST(VisualStylesTest, StyleAndPaletteChangesReachTheHiddenWindows)
+// A new style is a theme change; a new palette alone is a change of the
+// system's colours, which the platform tells on its own.
+TEST(VisualStylesTest, StyleAndPaletteChangesReachTheHiddenWindowsOnceEach)
 {
     (void)VisualStylesExports(); // the library watches from its first use
     int heard = 0;
-    const TMessageWindowHandle window = AllocateHWnd([&heard](TMessage& message) {
+    int colours = 0;
+    const TMessageWindowHandle window = AllocateHWnd([&heard, &colours](TMessage& message) {
         if (message.Msg == WM_THEMECHANGED)
             ++heard;
+        if (message.Msg == WM_SYSCOLORCHANGE)
+            ++colours;
     });
+    QApplication::setPalette(QPalette(Qt::darkBlue));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(heard, 0);
+    EXPECT_EQ(colours, 1);
+    QApplication::setPalette(QApplication::style()->standardPalette());
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    heard = 0;
     {
         UiTest::TStyleScope scope("Windows");
         QApplication::setPalette(QPalette(Qt::darkGreen));

@@ -246,6 +246,7 @@ TEST_F(ppFormsTest, APlacementIsNeverSmallerThanTheDesignedForm)
                 storage->WriteInteger(section, QStringLiteral("Width"), 328);
                 storage->WriteInteger(section, QStringLiteral("Height"), 248);
             }
+            ppFreeIniStorage(std::move(storage));
         }
         auto* form = App.App().CreateForm<TppForm>();
         form->SetBoundsRect(c.Own);
