@@ -17,6 +17,7 @@
 #include "report/foundation/ppPage.h"
 #include "report/pdf/ppPDFDevice.h"
 #include "tests/report/pdf/ListingPages.h"
+#include "tests/support/SourceDir.h"
 
 #include "BenchApplication.h"
 #include "CpuTime.h"
@@ -53,7 +54,7 @@ struct TRates {
 // ReportLab's figures for the same listing.
 TPeerFigures ReportLabFigures(const QString& aFileName)
 {
-    const QString script = QStringLiteral(VELMIRA_SOURCE_DIR "/bench/reportlab_listing.py");
+    const QString script = QString::fromUtf8(VelmiraSourceDir) + QStringLiteral("/bench/reportlab_listing.py");
     for (const QString& python : {QStandardPaths::findExecutable(QStringLiteral("python3")),
                                   QStringLiteral("/usr/bin/python3")}) {
         QProcess process;

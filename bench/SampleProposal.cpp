@@ -1,4 +1,5 @@
 #include "bench/SampleProposal.h"
+#include "tests/support/SourceDir.h"
 
 #include "app/uPrincipal.h"
 
@@ -6,7 +7,7 @@
 
 TSampleProposal::TSampleProposal(int aItems)
 {
-    const QString path = QStringLiteral(VELMIRA_SOURCE_DIR "/samples/cotacao-desconto-lotes.xml");
+    const QString path = QString::fromUtf8(VelmiraSourceDir) + QStringLiteral("/samples/cotacao-desconto-lotes.xml");
     TDialogSeam::SetAnswerer([path](const TDialogRequest& request) {
         return request.Kind == dkOpenFile ? TDialogAnswer(mrOk, path) : TDialogAnswer(IDYES);
     });

@@ -17,6 +17,7 @@
 // (peak_mb).
 
 #include "BenchApplication.h"
+#include "tests/support/SourceDir.h"
 #include "PeakMemory.h"
 #include "platform/rtl/StringList.h"
 #include "report/export/ExportClasses.h"
@@ -146,7 +147,7 @@ double ScriptItemsPerSecond(const QString& aScript, int32_t aItems)
 {
     const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
     QProcess process;
-    process.start(python, {QStringLiteral(VELMIRA_SOURCE_DIR "/bench/") + aScript, QString::number(aItems)});
+    process.start(python, {QString::fromUtf8(VelmiraSourceDir) + QStringLiteral("/bench/") + aScript, QString::number(aItems)});
     if (!process.waitForFinished(600000) || process.exitCode() != 0)
         return 0;
     const QRegularExpressionMatch match = QRegularExpression(QStringLiteral(R"(([\d.]+) items/s)"))

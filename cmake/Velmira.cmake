@@ -76,7 +76,10 @@ function(velmira_test target)
     target_link_libraries(${target} PRIVATE velmira_test_main)
   endif()
   target_link_libraries(${target} PRIVATE ${ARG_LIBS})
+  # A parameterised test is named by its case's name or index, not by the
+  # parameter's printed bytes, which hold addresses that change every build.
   gtest_discover_tests(${target}
+    NO_PRETTY_VALUES
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     PROPERTIES ENVIRONMENT "VELMIRA_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data"
     DISCOVERY_TIMEOUT 60)

@@ -203,7 +203,7 @@ TFixtureQuotation SampleUnitPrice()
 
 QString SamplePath(const QString& name)
 {
-    return QStringLiteral(VELMIRA_SAMPLES_DIR "/") + name;
+    return TestOutput::SourcePath(QStringLiteral("samples/")) + name;
 }
 
 QStringList CorpusFiles()

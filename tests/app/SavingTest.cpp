@@ -1,4 +1,5 @@
 #include "tests/app/PrincipalFixture.h"
+#include "tests/support/TestOutput.h"
 #include "tests/support/ReadOnlyFolder.h"
 
 #include "platform/rtl/DateTime.h"
@@ -95,7 +96,7 @@ TEST_F(SavingTest, NothingIsUnsavedRightAfterSavingOrOnReopeningTheReturnFile)
 {
     // The return file carries its change log, and the form reads it back
     // after saving, log and all: saved answers, not typed ones.
-    ASSERT_TRUE(QFile::copy(QStringLiteral(VELMIRA_SAMPLES_DIR "/cotacao-desconto-lotes.xml"),
+    ASSERT_TRUE(QFile::copy(TestOutput::SourcePath(QStringLiteral("samples/cotacao-desconto-lotes.xml")),
                             PathOf(QStringLiteral("c123.xml"))));
     Load(PathOf(QStringLiteral("c123.xml")));
     Form->cdsFornec->Edit();

@@ -1,5 +1,7 @@
 #include "tests/support/TestOutput.h"
 
+#include "tests/support/SourceDir.h"
+
 #include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -31,11 +33,16 @@ QString FilePath(const QString& name)
     return Folder() + u'/' + stem + name;
 }
 
+QString SourcePath(const QString& relative)
+{
+    return QString::fromUtf8(VelmiraSourceDir) + u'/' + relative;
+}
+
 QString DataPath(const QString& relative)
 {
     QString root = qEnvironmentVariable("VELMIRA_TEST_DATA");
     if (root.isEmpty())
-        root = QStringLiteral(VELMIRA_SOURCE_DIR "/tests/data");
+        root = SourcePath(QStringLiteral("tests/data"));
     return root + u'/' + relative;
 }
 

@@ -13,6 +13,8 @@ QString Folder();
 // A stable path for one output file: "<folder>/<suite>.<test>.<name>" for the
 // running test, so reruns overwrite rather than accumulate.
 QString FilePath(const QString& name);
+// A file or folder of the sources, relative to their root.
+QString SourcePath(const QString& relative);
 // The folder of the test data committed with the sources.
 QString DataPath(const QString& relative);
 

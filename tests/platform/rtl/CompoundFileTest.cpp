@@ -58,7 +58,7 @@ std::optional<QString> OlefileListing(const QString& fileName)
     if (python.isEmpty())
         return std::nullopt;
     QProcess process;
-    process.start(python, {QStringLiteral(VELMIRA_SOURCE_DIR "/tests/platform/rtl/scripts/read_compound.py"), fileName});
+    process.start(python, {TestOutput::SourcePath(QStringLiteral("tests/platform/rtl/scripts/read_compound.py")), fileName});
     process.waitForFinished(120000);
     const QString output = QString::fromUtf8(process.readAllStandardOutput());
     if (output.trimmed() == QStringLiteral("SKIP"))

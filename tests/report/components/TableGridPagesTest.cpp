@@ -138,9 +138,10 @@ TEST_F(TableGridPagesTest, AGridLongerThanAPageMovesWholeOnceThenSplitsWithItsHe
             EXPECT_EQ(p, 0u);
             continue;
         }
-        for (const TPlaced& placed : Texts[p])
+        for (const TPlaced& placed : Texts[p]) {
             if (placed.Text.startsWith(QStringLiteral("linha")))
                 EXPECT_GT(placed.Top, header->Top) << placed.Text.toStdString();
+        }
     }
 }
 

@@ -21,6 +21,8 @@
 #include <functional>
 #include <random>
 
+extern const char* const MakePDFMaxiTablesPath;  // where the build put the table generator
+
 namespace {
 
 // ------------------------------------------------------------ Arithmetic
@@ -513,12 +515,12 @@ TEST(PDFMaxiTables, ZintsSymbolsStillGiveTheCommittedTables)
         GTEST_SKIP() << "zint is not installed";
     QTemporaryDir folder;
     QProcess generator;
-    generator.start(QStringLiteral(VELMIRA_MAKE_PDFMAXI_TABLES), {folder.path()});
+    generator.start(QString::fromUtf8(MakePDFMaxiTablesPath), {folder.path()});
     ASSERT_TRUE(generator.waitForFinished(300000));
     ASSERT_EQ(generator.exitCode(), 0) << generator.readAllStandardError().toStdString();
     for (const char* name : {"PDF417.tab", "MaxiCode.tab"}) {
         QFile derived(QDir(folder.path()).filePath(QLatin1String(name)));
-        QFile committed(QStringLiteral(VELMIRA_SOURCE_DIR "/report/components/tables/") + QLatin1String(name));
+        QFile committed(TestOutput::SourcePath(QStringLiteral("report/components/tables/")) + QLatin1String(name));
         ASSERT_TRUE(derived.open(QIODevice::ReadOnly) && committed.open(QIODevice::ReadOnly)) << name;
         EXPECT_TRUE(derived.readAll() == committed.readAll()) << name;
     }

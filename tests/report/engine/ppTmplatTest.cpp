@@ -563,7 +563,7 @@ TEST(ppTmplatTest, EveryTemplateOfTheCorpusComesBackWholeInBothForms)
 {
     QString folder = qEnvironmentVariable("VELMIRA_TEMPLATE_CORPUS");
     if (folder.isEmpty())
-        folder = QStringLiteral(VELMIRA_SOURCE_DIR "/tests/data/templates");
+        folder = TestOutput::SourcePath(QStringLiteral("tests/data/templates"));
     const QStringList files =
         QDir(folder).entryList({QStringLiteral("*.rtm"), QStringLiteral("*.ltm")}, QDir::Files, QDir::Name);
     int checked = 0;
@@ -591,7 +591,7 @@ TEST(ppTmplatTest, EveryTemplateOfTheCorpusComesBackWholeInBothForms)
 // prints as if no handler were assigned.
 TEST(ppTmplatTest, HandlersTheFormLacksKeepTheirNamesAndDoNothing)
 {
-    const QString folder = QStringLiteral(VELMIRA_SOURCE_DIR "/tests/data/templates/");
+    const QString folder = TestOutput::SourcePath(QStringLiteral("tests/data/templates/"));
     QFile withHandlers(folder + QStringLiteral("report-handlers.rtm"));
     QFile without(folder + QStringLiteral("report-text.rtm"));
     ASSERT_TRUE(withHandlers.open(QIODevice::ReadOnly) && without.open(QIODevice::ReadOnly));
@@ -634,7 +634,7 @@ TEST(ppTmplatTest, OlderTemplatesAreUpgradedAsTheyLoad)
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.File);
-        QFile file(QStringLiteral(VELMIRA_SOURCE_DIR "/tests/data/templates/") + QLatin1String(c.File));
+        QFile file(TestOutput::SourcePath(QStringLiteral("tests/data/templates/")) + QLatin1String(c.File));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         TTemplateForm target(false);
         int32_t converted = 0;

@@ -17,7 +17,7 @@
 
 namespace {
 
-const QString Scripts = QStringLiteral(VELMIRA_SOURCE_DIR "/tests/report/export/scripts/");
+const QString Scripts = TestOutput::SourcePath(QStringLiteral("tests/report/export/scripts/"));
 
 // The sink while it lives, with the messages it keeps.
 class TMailSink {

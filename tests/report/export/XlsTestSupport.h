@@ -145,7 +145,7 @@ inline std::optional<QJsonDocument> ReadWorkbooks(const QStringList& aFileNames)
 {
     const std::optional<QString> output = RunProgram(
         QStringLiteral("python3"),
-        QStringList{QStringLiteral(VELMIRA_SOURCE_DIR "/tests/report/export/scripts/read_xls.py")} + aFileNames);
+        QStringList{TestOutput::SourcePath(QStringLiteral("tests/report/export/scripts/read_xls.py"))} + aFileNames);
     if (!output || output->trimmed() == QStringLiteral("SKIP"))
         return std::nullopt;
     return QJsonDocument::fromJson(output->toUtf8());
@@ -223,7 +223,7 @@ inline std::optional<TDrawingCount> LibreOfficeDrawing(const QString& aFileName)
     if (!converted)
         return std::nullopt;
     const std::optional<QString> counts = RunProgram(
-        QStringLiteral("python3"), {QStringLiteral(VELMIRA_SOURCE_DIR "/tests/report/export/scripts/count_drawing.py"),
+        QStringLiteral("python3"), {TestOutput::SourcePath(QStringLiteral("tests/report/export/scripts/count_drawing.py")),
                                     *converted});
     if (!counts)
         return std::nullopt;

@@ -2,6 +2,7 @@
 // built by hand; the files read back with Python's csv module.
 
 #include "TextExportTestSupport.h"
+#include "tests/support/TestOutput.h"
 
 #include "report/export/ppTextFileDevice.h"
 #include "report/foundation/ppDrwCmd.h"
@@ -55,7 +56,7 @@ struct TCsv {
 std::optional<TCsv> ReadCsv(const QString& aFileName, const QString& aDelimiter, const QString& aQuote = u"\""_qs)
 {
     const std::optional<QString> output =
-        RunProgram(u"python3"_qs, {QStringLiteral(VELMIRA_SOURCE_DIR "/tests/report/export/scripts/read_csv.py"),
+        RunProgram(u"python3"_qs, {TestOutput::SourcePath(QStringLiteral("tests/report/export/scripts/read_csv.py")),
                                    aFileName, aDelimiter, aQuote});
     if (!output)
         return std::nullopt;

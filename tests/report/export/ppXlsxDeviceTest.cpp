@@ -6,6 +6,7 @@
 // and PDF.
 
 #include "report/export/ppXlsxDevice.h"
+#include "tests/support/TestOutput.h"
 
 #include "XlsTestSupport.h"
 #include "platform/graphics/ImageCodecs.h"
@@ -28,7 +29,7 @@ namespace {
 // What read_xlsx.py found, compared with the BIFF8 twin when one is given.
 std::optional<QJsonObject> ReadXlsx(const QString& aFileName, const QString& aXlsFileName = QString())
 {
-    QStringList arguments{QStringLiteral(VELMIRA_SOURCE_DIR "/tests/report/export/scripts/read_xlsx.py"),
+    QStringList arguments{TestOutput::SourcePath(QStringLiteral("tests/report/export/scripts/read_xlsx.py")),
                           aFileName};
     if (!aXlsFileName.isEmpty())
         arguments << aXlsFileName;

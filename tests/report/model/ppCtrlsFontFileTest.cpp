@@ -49,7 +49,7 @@ std::optional<std::map<int32_t, TFileMetrics>> ReadFileMetrics(const QString& aF
                                                                 const std::vector<int32_t>& aSizes,
                                                                 QString& aSkip)
 {
-    QStringList arguments{QStringLiteral(VELMIRA_SOURCE_DIR "/tests/report/model/scripts/text_metrics.py"),
+    QStringList arguments{TestOutput::SourcePath(QStringLiteral("tests/report/model/scripts/text_metrics.py")),
                           aFontFile};
     for (int32_t size : aSizes)
         arguments << QString::number(size);

@@ -53,7 +53,7 @@ QString PipelineItems(TppDataPipeline* aPipeline)
 
 TEST(PipelineSample, ItemsMatchAnIndependentReading)
 {
-    const QString sample = QStringLiteral(VELMIRA_SOURCE_DIR "/samples/cotacao-desconto-lotes.xml");
+    const QString sample = TestOutput::SourcePath(QStringLiteral("samples/cotacao-desconto-lotes.xml"));
     TComponent form(nullptr);
     auto* principal = new TClientDataSet(&form);
     principal->LoadFromFile(sample);
@@ -78,7 +78,7 @@ TEST(PipelineSample, ItemsMatchAnIndependentReading)
     EXPECT_EQ(pipeline->GetFieldForIndex(0)->GetName(), QStringLiteral("ppItensppField1"));
 
     const std::optional<QString> reading =
-        RunTool(QStringLiteral("python3"), {QStringLiteral(VELMIRA_SOURCE_DIR "/tests/report/model/scripts/read_items.py"),
+        RunTool(QStringLiteral("python3"), {TestOutput::SourcePath(QStringLiteral("tests/report/model/scripts/read_items.py")),
                                             sample, QStringLiteral("ITENSVELMIRA")});
     if (!reading)
         GTEST_SKIP() << "python3 is not installed";

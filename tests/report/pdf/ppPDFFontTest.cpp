@@ -174,7 +174,7 @@ TEST(PDFFont, UnicodeTextGoesThroughASubsetThatKeepsTheGlyphIds)
     EXPECT_TRUE(shown.Output.contains(text)) << shown.Output.toStdString();
 
     const QString program = ExtractFontFile(fileName);
-    const QString script = QStringLiteral(VELMIRA_SOURCE_DIR "/tests/report/pdf/scripts/check_subset.py");
+    const QString script = TestOutput::SourcePath(QStringLiteral("tests/report/pdf/scripts/check_subset.py"));
     const QString python = PythonWith(QStringLiteral("fontTools"));
     if (program.isEmpty() || python.isEmpty())
         GTEST_SKIP() << "qpdf or python3-fonttools is not installed";

@@ -666,7 +666,7 @@ public:
     TListing()
     {
         auto* table = new TClientDataSet(&Form);
-        table->LoadFromFile(QStringLiteral(VELMIRA_SOURCE_DIR "/tests/data/engine/listagem.xml"));
+        table->LoadFromFile(TestOutput::SourcePath(QStringLiteral("tests/data/engine/listagem.xml")));
         auto* source = new TDataSource(&Form);
         source->SetDataSet(table);
         Pipeline = new TppDBPipeline(&Form);

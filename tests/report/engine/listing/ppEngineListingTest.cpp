@@ -8,6 +8,7 @@
 // formatted title of several pages prints every paragraph once, in order.
 
 #include "platform/data/DBClient.h"
+#include "tests/support/TestOutput.h"
 #include "platform/data/Fields.h"
 #include "report/engine/EngineClasses.h"
 #include "report/engine/ppReport.h"
@@ -151,7 +152,7 @@ TEST_F(ppEngineListingTest, APacketListingPrintsEveryRowAndDescriptionWholeWithP
 {
     QString packet = qEnvironmentVariable("VELMIRA_ENGINE_PACKET");
     if (packet.isEmpty())
-        packet = QStringLiteral(VELMIRA_SOURCE_DIR "/tests/data/engine/listagem.xml");
+        packet = TestOutput::SourcePath(QStringLiteral("tests/data/engine/listagem.xml"));
     auto* table = new TClientDataSet(&Form);
     table->LoadFromFile(packet);
     auto* source = new TDataSource(&Form);

@@ -5,6 +5,7 @@
 // total. pdfinfo and pdftotext read the PDF the printer wrote.
 
 #include "platform/data/DBClient.h"
+#include "tests/support/TestOutput.h"
 #include "platform/data/Fields.h"
 #include "platform/rtl/StringList.h"
 #include "report/foundation/ppFoundationClasses.h"
@@ -174,7 +175,7 @@ protected:
 
 TEST_F(ppListingTest, ItemsOfTheSampleQuotationPrintToAnA4Pdf)
 {
-    const QString sample = QStringLiteral(VELMIRA_SOURCE_DIR "/samples/cotacao-desconto-lotes.xml");
+    const QString sample = TestOutput::SourcePath(QStringLiteral("samples/cotacao-desconto-lotes.xml"));
     auto* principal = new TClientDataSet(&Form);
     principal->LoadFromFile(sample);
     auto* itemTable = new TClientDataSet(&Form);
