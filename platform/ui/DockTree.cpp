@@ -32,12 +32,12 @@ void ReleaseEmptyFloatingWindow(TWinControl* window)
 }
 
 // The floating window's frame: the sizing border, then the caption strip.
-int32_t FrameWidth()
+int32_t DockFrameWidth()
 {
     return GetSystemMetrics(SM_CXFRAME);
 }
 
-int32_t CaptionHeight()
+int32_t DockCaptionHeight()
 {
     return GetSystemMetrics(SM_CYSMCAPTION);
 }
@@ -268,8 +268,8 @@ void TCustomDockForm::CreateParams(TCreateParams& params)
 
 TRect TCustomDockForm::CaptionRect() const
 {
-    const int32_t frame = FrameWidth();
-    return {frame, frame, GetWidth() - frame, frame + CaptionHeight() - 1};
+    const int32_t frame = DockFrameWidth();
+    return {frame, frame, GetWidth() - frame, frame + DockCaptionHeight() - 1};
 }
 
 TRect TCustomDockForm::CloseRect() const
@@ -284,7 +284,7 @@ intptr_t TCustomDockForm::HitTest(const TPoint& p) const
         return HTCLOSE;
     if (CaptionRect().Contains(p.X, p.Y))
         return HTCAPTION;
-    const int32_t frame = FrameWidth(), corner = frame + CaptionHeight();
+    const int32_t frame = DockFrameWidth(), corner = frame + DockCaptionHeight();
     const int32_t w = GetWidth(), h = GetHeight();
     const bool left = p.X < frame, right = p.X >= w - frame, top = p.Y < frame, bottom = p.Y >= h - frame;
     // Near a corner either edge sizes both ways.
@@ -332,8 +332,8 @@ void TCustomDockForm::Dispatch(TMessage& message)
     switch (message.Msg) {
     case WM_NCCALCSIZE: {
         auto* r = ParamToPointer<TRect>(message.LParam);
-        const int32_t frame = FrameWidth();
-        *r = {r->Left + frame, r->Top + frame + CaptionHeight(), r->Right - frame, r->Bottom - frame};
+        const int32_t frame = DockFrameWidth();
+        *r = {r->Left + frame, r->Top + frame + DockCaptionHeight(), r->Right - frame, r->Bottom - frame};
         return;
     }
     case WM_NCPAINT:
