@@ -104,7 +104,11 @@ void TDragDockObject::Finished(TObject* /*target*/, int32_t /*x*/, int32_t /*y*/
     TControl* control = GetControl();
     const TPoint at = GetCursorPos();
     if (TDockSite* host = TDockSite::HostOf(control)) {
-        host->UnDock(control, nullptr);
+        // Out of its site it floats where the drag ended, wherever the site
+        // would have put it.
+        if (host->UnDock(control, nullptr))
+            if (auto* floating = dynamic_cast<TCustomDockForm*>(control->GetParent()))
+                floating->SetBounds(at.X, at.Y, floating->GetWidth(), floating->GetHeight());
         return;
     }
     // The point taken (a caption, a torn-off grabber) stays under the pointer.
