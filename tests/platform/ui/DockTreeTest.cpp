@@ -212,8 +212,17 @@ TEST(DockTree, AFloatingWindowIsDraggedAndClosedByItsOwnCaption)
     control->SetCaption(QStringLiteral("Cores"));
     EXPECT_EQ(floating->GetCaption(), QStringLiteral("Cores"));
 
-    // Dragged by its caption onto the site, the control docks there and no
-    // longer tells the floating window of its changes.
+    // Dragged by its caption onto the site, which is asked as for any dock
+    // drag, the control docks there and no longer tells the floating window
+    // of its changes.
+    std::vector<QString> asked;
+    site->OnGetSiteInfo = [&](TObject*, TControl* client, TRect&, TPoint, bool&) {
+        asked.push_back(client == control ? QStringLiteral("info") : QStringLiteral("info?"));
+    };
+    site->OnDockOver = [&](TObject*, TDragDockObject*, int32_t, int32_t, TDragState, bool&) {
+        asked.push_back(QStringLiteral("over"));
+    };
+    site->OnDockDrop = [&](TObject*, TDragDockObject*, int32_t, int32_t) { asked.push_back(QStringLiteral("drop")); };
     UiTest::MouseDown(floating, grab);
     const TPoint over = site->ClientToScreen(TPoint(60, 100));
     UiTest::MouseMove(control, control->ScreenToClient(over));
@@ -222,6 +231,7 @@ TEST(DockTree, AFloatingWindowIsDraggedAndClosedByItsOwnCaption)
     EXPECT_TRUE(drag->DockFrameShown());
     UiTest::MouseUp(control, control->ScreenToClient(over));
     EXPECT_EQ(control->GetParent(), site);
+    EXPECT_EQ(asked, (std::vector<QString>{QStringLiteral("info"), QStringLiteral("over"), QStringLiteral("drop")}));
     EXPECT_EQ(site->Tree.GetDockClients(), std::vector<TControl*>{control});
     EXPECT_EQ(control->GetHostDockSite(), nullptr);
 }
