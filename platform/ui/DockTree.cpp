@@ -1,5 +1,8 @@
 #include "platform/ui/DockTree.h"
 
+#include "platform/graphics/TextDraw.h"
+#include "platform/ui/SystemMetrics.h"
+
 #include <QRubberBand>
 
 #include <algorithm>
@@ -23,9 +26,20 @@ TRect ScreenRectOf(const TControl* control)
 // A floating window of ours that its control left is of no more use.
 void ReleaseEmptyFloatingWindow(TWinControl* window)
 {
-    auto* form = dynamic_cast<TForm*>(window);
-    if (form && !form->GetParent() && form->GetBorderStyle() == bsSizeToolWin && form->GetControlCount() == 0)
+    auto* form = dynamic_cast<TCustomDockForm*>(window);
+    if (form && form->GetControlCount() == 0)
         form->Release();
+}
+
+// The floating window's frame: the sizing border, then the caption strip.
+int32_t DockFrameWidth()
+{
+    return GetSystemMetrics(SM_CXFRAME);
+}
+
+int32_t DockCaptionHeight()
+{
+    return GetSystemMetrics(SM_CYSMCAPTION);
 }
 
 } // namespace
@@ -35,7 +49,7 @@ void ReleaseEmptyFloatingWindow(TWinControl* window)
 
 VELMIRA_CLASS_INFO(TDragDockObject, table) {}
 
-TDragDockObject::TDragDockObject(TControl* control) : TDragControlObject(control) {}
+TDragDockObject::TDragDockObject(TControl* control) : TDragControlObject(control), FStart(GetCursorPos()) {}
 
 TDragDockObject::~TDragDockObject() = default;
 
@@ -90,11 +104,17 @@ void TDragDockObject::Finished(TObject* /*target*/, int32_t /*x*/, int32_t /*y*/
     TControl* control = GetControl();
     const TPoint at = GetCursorPos();
     if (TDockSite* host = TDockSite::HostOf(control)) {
-        host->UnDock(control, nullptr);
+        // Out of its site it floats where the drag ended, wherever the site
+        // would have put it.
+        if (host->UnDock(control, nullptr))
+            if (auto* floating = dynamic_cast<TCustomDockForm*>(control->GetParent()))
+                floating->SetBounds(at.X, at.Y, floating->GetWidth(), floating->GetHeight());
         return;
     }
-    if (auto* floating = dynamic_cast<TForm*>(control->GetParent()); floating && !floating->GetParent())
-        floating->SetBounds(at.X, at.Y, floating->GetWidth(), floating->GetHeight());
+    // The point taken (a caption, a torn-off grabber) stays under the pointer.
+    if (auto* floating = dynamic_cast<TCustomDockForm*>(control->GetParent()))
+        floating->SetBounds(floating->GetLeft() + at.X - FStart.X, floating->GetTop() + at.Y - FStart.Y,
+                            floating->GetWidth(), floating->GetHeight());
 }
 
 void BeginDock(TControl* control)
@@ -129,14 +149,20 @@ TDockSite* TDockSite::HostOf(TControl* control)
     return host == Sites().end() ? nullptr : *host;
 }
 
-bool TDockSite::UnDock(TControl* control, TWinControl* newTarget)
+bool TDockSite::DoUnDock(TControl* control, TWinControl* newTarget)
 {
     bool allow = true;
     if (OnUnDock)
         OnUnDock(FSiteControl, control, newTarget, allow);
-    if (allow)
-        ReleaseClient(control, newTarget);
     return allow;
+}
+
+bool TDockSite::UnDock(TControl* control, TWinControl* newTarget)
+{
+    if (!DoUnDock(control, newTarget))
+        return false;
+    ReleaseClient(control, newTarget);
+    return true;
 }
 
 void TDockSite::GetSiteInfo(TControl* client, TRect& influenceRect, const TPoint& mousePos, bool& canDock)
@@ -208,16 +234,173 @@ void TDockTree::RemoveControl(TControl* control)
     FSite->Invalidate();
 }
 
+// ---------------------------------------------------------------------------
+// TCustomDockForm
+
+VELMIRA_CLASS_INFO(TCustomDockForm, table) {}
+
+TCustomDockForm::TCustomDockForm(TComponent* owner) : TForm(owner)
+{
+    SetBorderStyle(bsSizeToolWin);
+}
+
+void TCustomDockForm::BeforeDestruction()
+{
+    for (int32_t i = 0; i < GetControlCount(); ++i)
+        Forget(GetControl(i));
+    TForm::BeforeDestruction();
+}
+
+void TCustomDockForm::Forget(TControl* control)
+{
+    if (control->GetHostDockSite() == this)
+        control->SetHostDockSite(nullptr);
+}
+
+TControl* TCustomDockForm::GetDockedControl() const
+{
+    return GetControlCount() > 0 ? GetControl(0) : nullptr;
+}
+
+void TCustomDockForm::CreateParams(TCreateParams& params)
+{
+    TForm::CreateParams(params);
+    // No caption of the window manager's: the frame and caption are drawn
+    // in the window's own non-client area.
+    params.Style = WS_POPUP | WS_THICKFRAME;
+}
+
+TRect TCustomDockForm::CaptionRect() const
+{
+    const int32_t frame = DockFrameWidth();
+    return {frame, frame, GetWidth() - frame, frame + DockCaptionHeight() - 1};
+}
+
+TRect TCustomDockForm::CloseRect() const
+{
+    const TRect caption = CaptionRect();
+    return {caption.Right - caption.Height() + 1, caption.Top + 1, caption.Right - 1, caption.Bottom - 1};
+}
+
+intptr_t TCustomDockForm::HitTest(const TPoint& p) const
+{
+    if (CloseRect().Contains(p.X, p.Y))
+        return HTCLOSE;
+    if (CaptionRect().Contains(p.X, p.Y))
+        return HTCAPTION;
+    const int32_t frame = DockFrameWidth(), corner = frame + DockCaptionHeight();
+    const int32_t w = GetWidth(), h = GetHeight();
+    const bool left = p.X < frame, right = p.X >= w - frame, top = p.Y < frame, bottom = p.Y >= h - frame;
+    // Near a corner either edge sizes both ways.
+    const bool nearLeft = p.X < corner, nearRight = p.X >= w - corner;
+    const bool nearTop = p.Y < corner, nearBottom = p.Y >= h - corner;
+    if ((top && nearLeft) || (left && nearTop))
+        return HTTOPLEFT;
+    if ((top && nearRight) || (right && nearTop))
+        return HTTOPRIGHT;
+    if ((bottom && nearLeft) || (left && nearBottom))
+        return HTBOTTOMLEFT;
+    if ((bottom && nearRight) || (right && nearBottom))
+        return HTBOTTOMRIGHT;
+    if (left)
+        return HTLEFT;
+    if (right)
+        return HTRIGHT;
+    if (top)
+        return HTTOP;
+    if (bottom)
+        return HTBOTTOM;
+    return HTBORDER;
+}
+
+void TCustomDockForm::PaintFrame(TCanvas& canvas)
+{
+    TRect r{0, 0, GetWidth(), GetHeight()};
+    canvas.FillSolidRect(r, ColorToRGB(clBtnFace));
+    DrawEdge(canvas, r, EDGE_RAISED, BF_RECT);
+    const TRect caption = CaptionRect();
+    const bool active = GetActive();
+    canvas.FillSolidRect(caption, ColorToRGB(active ? clActiveCaption : clInactiveCaption));
+    canvas.GetFont()->Assign(GetFont());
+    canvas.GetFont()->SetColor(active ? clCaptionText : clInactiveCaptionText);
+    canvas.GetBrush()->SetStyle(bsClear);
+    TRect text{caption.Left + 2, caption.Top, CloseRect().Left - 2, caption.Bottom};
+    DrawText(canvas, GetCaption(), text, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
+    canvas.GetBrush()->SetStyle(bsSolid);
+    TRect close = CloseRect();
+    DrawFrameControl(canvas, close, DFC_CAPTION, DFCS_CAPTIONCLOSE);
+}
+
+void TCustomDockForm::Dispatch(TMessage& message)
+{
+    switch (message.Msg) {
+    case WM_NCCALCSIZE: {
+        auto* r = ParamToPointer<TRect>(message.LParam);
+        const int32_t frame = DockFrameWidth();
+        *r = {r->Left + frame, r->Top + frame + DockCaptionHeight(), r->Right - frame, r->Bottom - frame};
+        return;
+    }
+    case WM_NCPAINT:
+        PaintFrame(*ParamToPointer<TCanvas>(message.WParam));
+        return;
+    case WM_NCHITTEST: {
+        TForm::Dispatch(message);
+        if (message.Result != HTBORDER)
+            return;
+        const TPoint p = LParamToPoint(message.LParam), client = ClientToScreen(TPoint(0, 0));
+        message.Result = HitTest({p.X - client.X + GetNCMargins().Left, p.Y - client.Y + GetNCMargins().Top});
+        return;
+    }
+    case WM_NCLBUTTONDOWN: {
+        TControl* control = GetDockedControl();
+        if (message.WParam == uintptr_t(HTCAPTION) && control)
+            BeginDock(control);
+        else if (message.WParam == uintptr_t(HTCLOSE) && control)
+            control->Hide();
+        else
+            TForm::Dispatch(message);
+        return;
+    }
+    case CM_DOCKNOTIFICATION: {
+        const auto* control = reinterpret_cast<const TControl*>(message.WParam);
+        if (static_cast<uint32_t>(message.LParam) == CM_TEXTCHANGED)
+            SetCaption(control->GetText());
+        else if (static_cast<uint32_t>(message.LParam) == CM_VISIBLECHANGED)
+            SetVisible(control->GetVisible());
+        return;
+    }
+    case CM_CONTROLLISTCHANGE:
+        if (message.LParam == 0)
+            Forget(reinterpret_cast<TControl*>(message.WParam));
+        break;
+    default:
+        break;
+    }
+    TForm::Dispatch(message);
+}
+
+void TCustomDockForm::Activate()
+{
+    TForm::Activate();
+    Invalidate();
+}
+
+void TCustomDockForm::Deactivate()
+{
+    TForm::Deactivate();
+    Invalidate();
+}
+
 TForm* FloatControl(TControl* control, const TPoint& screenPoint)
 {
     const int32_t width = control->GetWidth(), height = control->GetHeight();
-    auto* floating = new TForm(Application());
-    floating->SetBorderStyle(bsSizeToolWin);
+    auto* floating = new TCustomDockForm(Application());
     floating->SetCaption(control->GetText());
     floating->SetBounds(screenPoint.X, screenPoint.Y, width, height);
     floating->SetClientSize(width, height);
     control->SetParent(floating);
     control->SetAlign(alClient);
+    control->SetHostDockSite(floating);
     control->Show();
     floating->Show();
     return floating;
@@ -291,7 +474,10 @@ bool TDockTree::MouseDown(const TPoint& point)
             FSite->Realign();
             FSite->Invalidate();
         } else {
-            // Torn off, the control follows the pointer as a dock drag.
+            // Torn off, the control follows the pointer as a dock drag; the
+            // site hears it leave first and may keep it.
+            if (TDockSite* host = TDockSite::HostOf(control); host && !host->DoUnDock(control, nullptr))
+                return true;
             FloatControl(control, FSite->ClientToScreen(point));
             BeginDock(control);
         }

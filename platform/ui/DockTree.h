@@ -5,10 +5,11 @@
 // or bottom), and a grabber strip in its zone that carries its caption and
 // a close glyph. Pressing the close glyph hides the control; dragging the
 // grabber, or FloatControl, takes the control out into a floating window of
-// its own and drags it on as a dock drag (TDragDockObject) to wherever it is
-// dropped. The site hands its layout, painting and left-button presses to
-// the tree; a descendant draws its own grabbers (AdjustDockRect,
-// PaintDockFrame).
+// its own (TCustomDockForm) and drags it on as a dock drag
+// (TDragDockObject) to wherever it is dropped; the floating window's own
+// caption drags it again. The site hands its layout, painting and
+// left-button presses to the tree; a descendant draws its own grabbers
+// (AdjustDockRect, PaintDockFrame).
 
 #include "platform/ui/Forms.h"
 
@@ -22,7 +23,8 @@ class TDockSite;
 // A drag that docks a control: it carries the rectangle the control would
 // take on the site under the pointer (screen coordinates) and shows it as a
 // frame while a site would take the drop. A release where no site takes it
-// floats the control there; a cancel leaves it where it was.
+// floats the control there (a floating one's window moves as far as the
+// pointer did); a cancel leaves it where it was.
 class TDragDockObject : public TDragControlObject {
     VELMIRA_CLASS(TDragDockObject, TDragControlObject)
 
@@ -45,6 +47,8 @@ public:
 
 private:
     TRect FDockRect;
+    // Where the pointer was when the drag began (screen coordinates).
+    TPoint FStart;
     std::unique_ptr<QRubberBand> FFrame;
 };
 
@@ -88,7 +92,10 @@ protected:
 
 private:
     friend class TDragDockObject;
+    friend class TDockTree;
     static TDockSite* SiteOf(const TControl* control);
+    // OnUnDock's answer: may the control leave for the new parent?
+    bool DoUnDock(TControl* control, TWinControl* newTarget);
     void DockDragOver(TDragDockObject* source, int32_t x, int32_t y, TDragState state, bool& accept);
     void DockDragDrop(TDragDockObject* source, int32_t x, int32_t y);
     void GetSiteInfo(TControl* client, TRect& influenceRect, const TPoint& mousePos, bool& canDock);
@@ -97,8 +104,40 @@ private:
     TWinControl* FSiteControl;
 };
 
-// Puts a control into a floating window of its caption and its size, at
-// the screen point; answers the window, which the application owns.
+// The window a floating control lives in. Its frame and small caption (the
+// control's caption and a close glyph) are its own, drawn and hit-tested
+// here rather than by the window manager, so a press on the caption drags
+// the control as a dock drag, as a grabber does, and the close glyph hides
+// the control. The window follows its control's caption and visibility.
+class TCustomDockForm : public TForm {
+    VELMIRA_CLASS(TCustomDockForm, TForm)
+
+public:
+    explicit TCustomDockForm(TComponent* owner);
+    void BeforeDestruction() override;
+
+    // The control floating in it, if any.
+    TControl* GetDockedControl() const;
+    // The caption strip and its close glyph (window coordinates).
+    TRect CaptionRect() const;
+    TRect CloseRect() const;
+
+protected:
+    void CreateParams(TCreateParams& params) override;
+    void Dispatch(TMessage& message) override;
+    void Activate() override;
+    void Deactivate() override;
+
+private:
+    intptr_t HitTest(const TPoint& windowPoint) const;
+    void PaintFrame(TCanvas& canvas);
+    // The control no longer tells this window of its changes.
+    void Forget(TControl* control);
+};
+
+// Puts a control into a floating window (TCustomDockForm) of its caption
+// with a client area of its size, the window's corner at the screen point;
+// answers the window, which the application owns.
 TForm* FloatControl(TControl* control, const TPoint& screenPoint);
 
 class TDockTree {
@@ -127,8 +166,9 @@ public:
     // Draws the shown controls' grabbers.
     void PaintSite(TCanvas& canvas);
     // A left-button press at a client point of the site: on a close glyph
-    // it hides that control, on a grabber it floats it; true when the press
-    // was the tree's.
+    // it hides that control, on a grabber it floats it (unless its site's
+    // OnUnDock keeps it) and drags it on; true when the press was the
+    // tree's.
     bool MouseDown(const TPoint& point);
 
     // The control's zone, its grabber included; empty for a control not

@@ -183,7 +183,8 @@ void TppCustomPreviewer::Init() {}
 
 TSize TppCustomPreviewer::LeastNormalSize() const
 {
-    return {};
+    const TRect area = Screen()->GetWorkAreaRect();
+    return {area.Width() / 2, area.Height() / 2};
 }
 
 void TppCustomPreviewer::DoShow()

@@ -98,7 +98,8 @@ protected:
     // Takes the placement kept in the settings.
     void DoShow() override;
     // The least size that shows what the form holds, beyond its designed
-    // size; none here.
+    // size: half the work area each way, so a page is worth reading in it
+    // however small the stored size was.
     virtual TSize LeastNormalSize() const;
 
 private:

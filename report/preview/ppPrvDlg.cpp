@@ -9,6 +9,8 @@
 #include "report/toolbar/ppToolbarWKV.h"
 #include "report/toolbar/ppWKVStatusBars.h"
 
+#include <algorithm>
+
 VELMIRA_CLASS_INFO(TppPrintPreview, table) {}
 
 TppPrintPreview::TppPrintPreview(TComponent* aOwner) : TppCustomPreviewer(aOwner)
@@ -86,16 +88,17 @@ TppPreview* TppPrintPreview::DefaultPreview() const
 
 TSize TppPrintPreview::LeastNormalSize() const
 {
+    TSize least = inherited::LeastNormalSize();
     const TppPreview* preview = DefaultPreview();
     TppToolbar* toolbar = preview ? preview->GetToolbar() : nullptr;
     if (!toolbar)
-        return {};
+        return least;
     const TPoint at = ScreenToClient(toolbar->ClientToScreen(TPoint(0, 0)));
     // Its items on one line, its own frame, the room its chevron keeps at
     // the line's end and the window's frame.
-    return {at.X + toolbar->BaseClientSize().X + toolbar->NonClientWidth() + ppWKChevronSize + GetWidth() -
-                GetClientWidth(),
-            0};
+    least.cx = std::max(least.cx, at.X + toolbar->BaseClientSize().X + toolbar->NonClientWidth() + ppWKChevronSize +
+                                      GetWidth() - GetClientWidth());
+    return least;
 }
 
 TppPreview* TppPrintPreview::LayoutPreview() const

@@ -64,7 +64,8 @@ public:
 protected:
     void Activate() override;
     void LanguageChanged() override;
-    // As wide as the toolbar's whole line, where it stands, needs.
+    // The inherited least, and as wide as the toolbar's whole line, where
+    // it stands, needs.
     TSize LeastNormalSize() const override;
 
 private:

@@ -347,9 +347,11 @@ TEST_F(KvPanelTest, ADockSitePanelDocksFloatsAndClosesFromTheGrabber)
 }
 
 // Tearing a control off one dock site's grabber drags it as a dock drag:
-// over another site the frame shows the zone it would take there, and the
-// release docks it there (its floating window goes); a site that refuses
-// hides the frame and the release floats the control where it ends.
+// the site hears it leave first (OnUnDock), over another site the frame
+// shows the zone it would take there, and the release docks it there (its
+// floating window goes); a site that refuses hides the frame and the
+// release floats the control where it ends; a site whose OnUnDock keeps
+// the control keeps it docked, and no drag starts.
 TEST_F(KvPanelTest, ATornOffControlDocksOnAnotherPanelWhereItIsDropped)
 {
     Form->SetClientSize(460, 240);
@@ -362,6 +364,11 @@ TEST_F(KvPanelTest, ATornOffControlDocksOnAnotherPanelWhereItIsDropped)
     TKvPanel* from = site(10);
     TKvPanel* to = site(250);
     std::vector<QString> events;
+    bool keep = false;
+    from->OnUnDock = [&](TObject* sender, TControl*, TWinControl* newTarget, bool& allow) {
+        events.push_back(sender == from && !newTarget ? QStringLiteral("undock") : QStringLiteral("undock?"));
+        allow = !keep;
+    };
     to->OnGetSiteInfo = [&](TObject*, TControl*, TRect&, TPoint, bool&) {
         events.push_back(QStringLiteral("info"));
     };
@@ -396,8 +403,8 @@ TEST_F(KvPanelTest, ATornOffControlDocksOnAnotherPanelWhereItIsDropped)
     UiTest::MouseUp(docked[0], docked[0]->ScreenToClient(over));
     EXPECT_EQ(docked[0]->GetParent(), to);
     EXPECT_EQ(to->GetDockManager()->GetDockClients(), (std::vector<TControl*>{docked[2], docked[0]}));
-    EXPECT_EQ(events,
-              (std::vector<QString>{QStringLiteral("info"), QStringLiteral("over"), QStringLiteral("drop")}));
+    EXPECT_EQ(events, (std::vector<QString>{QStringLiteral("undock"), QStringLiteral("info"), QStringLiteral("over"),
+                                            QStringLiteral("drop")}));
     EXPECT_EQ(docked[0]->GetBoundsRect(), (TRect{0, 114, 200, 200}));
     UiTest::SaveScreenshot(Form, QStringLiteral("dois-encaixados"));
 
@@ -416,4 +423,14 @@ TEST_F(KvPanelTest, ATornOffControlDocksOnAnotherPanelWhereItIsDropped)
     EXPECT_EQ(TPoint(floating->GetLeft(), floating->GetTop()), refused);
     EXPECT_TRUE(from->GetDockManager()->GetDockClients().empty());
     delete floating;
+
+    keep = true;
+    events.clear();
+    auto* kept = new TPanel(Form);
+    from->GetDockManager()->InsertControl(kept);
+    UiTest::MouseDown(from, TPoint(30, 6));
+    EXPECT_EQ(events, std::vector<QString>{QStringLiteral("undock")});
+    EXPECT_EQ(kept->GetParent(), from);
+    EXPECT_EQ(DragObject(), nullptr);
+    UiTest::MouseUp(from, TPoint(30, 6));
 }

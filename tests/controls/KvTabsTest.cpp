@@ -763,7 +763,8 @@ TEST_F(KvTabsTest, DockedControlsGetAPageAndADoubleClickFloatsThem)
 // page control as the dock rectangle and docks on a page of its own; the
 // page then follows the control's caption and visibility until it leaves.
 // Dragging the page's tab onto a dock-site panel undocks it there (asked
-// through OnUnDock) and frees its page.
+// through OnUnDock) and frees its page; dragged nowhere, it floats where
+// the drag ended.
 TEST_F(KvTabsTest, DraggedControlsDockOnAPageThatFollowsThemAndLeaveByTheirTab)
 {
     Build({QStringLiteral("A")});
@@ -826,4 +827,19 @@ TEST_F(KvTabsTest, DraggedControlsDockOnAPageThatFollowsThemAndLeaveByTheirTab)
     EXPECT_EQ(control->GetHostDockSite(), nullptr);
     control->SetCaption(QStringLiteral("Depois"));
     EXPECT_EQ(Pages->GetPage(0)->GetCaption(), QStringLiteral("A"));
+
+    // Dragged by its tab to where no site takes it, a control floats there.
+    auto* other = new TPanel(Form);
+    other->SetBounds(0, 0, 80, 60);
+    Pages->DockControl(other);
+    Pages->Update();
+    UiTest::MouseDown(Pages, TabCentre(1));
+    const TPoint nowhere = Form->ClientToScreen(TPoint(420, 225));
+    UiTest::MouseMove(other, other->ScreenToClient(nowhere));
+    UiTest::MouseUp(other, other->ScreenToClient(nowhere));
+    auto* floating = dynamic_cast<TCustomDockForm*>(other->GetParent());
+    ASSERT_NE(floating, nullptr);
+    EXPECT_EQ(TPoint(floating->GetLeft(), floating->GetTop()), nowhere);
+    EXPECT_EQ(Pages->GetPageCount(), 1);
+    delete floating;
 }

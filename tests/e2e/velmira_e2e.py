@@ -386,7 +386,8 @@ def type_into_empty_grid(desktop, main):
 
 def check_preview_place(desktop, preview):
     """On the screen, caption and toolbar whole, at least as large as the
-    designed preview."""
+    designed preview and as half the screen each way (a page worth
+    reading), however small its stored size."""
     geometry = desktop.xdo("getwindowgeometry", preview)
     place = re.search(r"Position: (-?\d+),(-?\d+)", geometry)
     size = re.search(r"Geometry: (\d+)x(\d+)", geometry)
@@ -396,6 +397,7 @@ def check_preview_place(desktop, preview):
     check(x >= 0 and y >= 0 and x + w <= screen[0] and y + h <= screen[1],
           f"the preview at {x},{y} {w}x{h} leaves the {SCREEN} screen")
     check(w >= PREVIEW_LEAST[0] and h >= PREVIEW_LEAST[1], f"the preview is only {w}x{h}")
+    check(w >= screen[0] // 2 and h >= screen[1] // 2, f"the preview is only {w}x{h} on the {SCREEN} screen")
     print(f"  preview at {x},{y} {w}x{h}")
 
 

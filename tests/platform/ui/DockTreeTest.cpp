@@ -137,3 +137,101 @@ TEST(DockTree, DockDragsFindTheSiteTakeTheDropAndCancel)
     control->Show();
     EXPECT_EQ(site->Notified, (std::vector<uint32_t>{CM_TEXTCHANGED, CM_VISIBLECHANGED}));
 }
+
+// The floating window's frame and caption are its own: the caption drags
+// the control back onto a site as a dock drag, a drop nowhere moves the
+// window as far as the pointer went, Escape leaves it, and the close glyph
+// hides the control and the window with it; the window follows the
+// control's caption and visibility.
+TEST(DockTree, AFloatingWindowIsDraggedAndClosedByItsOwnCaption)
+{
+    UiTest::TUiApp app;
+    TForm* form = app.App().CreateForm<TForm>();
+    form->SetBounds(0, 0, 300, 200);
+    auto* site = new TTestSite(form);
+    site->SetBounds(150, 0, 150, 200);
+    site->SetParent(form);
+    UiTest::ShowForm(form);
+    auto* control = new TPanel(form);
+    control->SetCaption(QStringLiteral("Ferramentas"));
+    control->SetBounds(0, 0, 80, 60);
+    auto* floating = dynamic_cast<TCustomDockForm*>(FloatControl(control, TPoint(400, 300)));
+    ASSERT_NE(floating, nullptr);
+    EXPECT_EQ(floating->GetCaption(), QStringLiteral("Ferramentas"));
+    EXPECT_EQ(floating->GetClientWidth(), 80);
+    EXPECT_EQ(floating->GetClientHeight(), 60);
+    EXPECT_EQ(floating->GetDockedControl(), control);
+    EXPECT_EQ(control->GetHostDockSite(), floating);
+    UiTest::SaveScreenshot(floating, QStringLiteral("janela-flutuante"));
+
+    // Window points and what the window says lies there.
+    const TRect caption = floating->CaptionRect(), close = floating->CloseRect();
+    const TRect nc = floating->GetNCMargins();
+    const struct {
+        TPoint At;
+        intptr_t Hit;
+    } hits[] = {{{caption.Left + 10, caption.Top + 5}, HTCAPTION},
+                {{(close.Left + close.Right) / 2, (close.Top + close.Bottom) / 2}, HTCLOSE},
+                {{nc.Left + 20, nc.Top + 20}, HTCLIENT},
+                {{0, floating->GetHeight() / 2}, HTLEFT},
+                {{floating->GetWidth() - 1, floating->GetHeight() - 1}, HTBOTTOMRIGHT},
+                {{floating->GetWidth() / 2, 0}, HTTOP}};
+    const TPoint corner = floating->ClientToScreen(TPoint(-nc.Left, -nc.Top));
+    for (const auto& hit : hits)
+        EXPECT_EQ(floating->Perform(WM_NCHITTEST, 0, PointToLParam({corner.X + hit.At.X, corner.Y + hit.At.Y})),
+                  hit.Hit)
+            << hit.At.X << "," << hit.At.Y;
+    // In client coordinates, the caption lies above the client area.
+    const TPoint grab(caption.Left + 10 - nc.Left, caption.Top + 5 - nc.Top);
+
+    // A drop nowhere moves the window; Escape leaves it.
+    const auto shifted = [](const TPoint& p) { return TPoint(p.X + 30, p.Y + 20); };
+    const TPoint placed(floating->GetLeft(), floating->GetTop());
+    UiTest::MouseDown(floating, grab);
+    ASSERT_NE(dynamic_cast<TDragDockObject*>(DragObject()), nullptr);
+    UiTest::MouseMove(control, control->ScreenToClient(shifted(floating->ClientToScreen(grab))));
+    UiTest::Key(Qt::Key_Escape);
+    EXPECT_EQ(DragObject(), nullptr);
+    EXPECT_EQ(TPoint(floating->GetLeft(), floating->GetTop()), placed);
+    UiTest::MouseUp(floating, grab);
+    UiTest::MouseDown(floating, grab);
+    const TPoint moved = shifted(floating->ClientToScreen(grab));
+    UiTest::MouseMove(control, control->ScreenToClient(moved));
+    UiTest::MouseUp(control, control->ScreenToClient(moved));
+    EXPECT_EQ(TPoint(floating->GetLeft(), floating->GetTop()), shifted(placed));
+    EXPECT_EQ(control->GetParent(), floating);
+
+    // The close glyph hides the control and its window; showing the control
+    // shows the window again; the window takes the control's new caption.
+    const TPoint glyph((close.Left + close.Right) / 2 - nc.Left, (close.Top + close.Bottom) / 2 - nc.Top);
+    UiTest::Click(floating, glyph);
+    EXPECT_FALSE(control->GetVisible());
+    EXPECT_FALSE(floating->GetVisible());
+    control->Show();
+    EXPECT_TRUE(floating->GetVisible());
+    control->SetCaption(QStringLiteral("Cores"));
+    EXPECT_EQ(floating->GetCaption(), QStringLiteral("Cores"));
+
+    // Dragged by its caption onto the site, which is asked as for any dock
+    // drag, the control docks there and no longer tells the floating window
+    // of its changes.
+    std::vector<QString> asked;
+    site->OnGetSiteInfo = [&](TObject*, TControl* client, TRect&, TPoint, bool&) {
+        asked.push_back(client == control ? QStringLiteral("info") : QStringLiteral("info?"));
+    };
+    site->OnDockOver = [&](TObject*, TDragDockObject*, int32_t, int32_t, TDragState, bool&) {
+        asked.push_back(QStringLiteral("over"));
+    };
+    site->OnDockDrop = [&](TObject*, TDragDockObject*, int32_t, int32_t) { asked.push_back(QStringLiteral("drop")); };
+    UiTest::MouseDown(floating, grab);
+    const TPoint over = site->ClientToScreen(TPoint(60, 100));
+    UiTest::MouseMove(control, control->ScreenToClient(over));
+    auto* drag = dynamic_cast<TDragDockObject*>(DragObject());
+    ASSERT_NE(drag, nullptr);
+    EXPECT_TRUE(drag->DockFrameShown());
+    UiTest::MouseUp(control, control->ScreenToClient(over));
+    EXPECT_EQ(control->GetParent(), site);
+    EXPECT_EQ(asked, (std::vector<QString>{QStringLiteral("info"), QStringLiteral("over"), QStringLiteral("drop")}));
+    EXPECT_EQ(site->Tree.GetDockClients(), std::vector<TControl*>{control});
+    EXPECT_EQ(control->GetHostDockSite(), nullptr);
+}

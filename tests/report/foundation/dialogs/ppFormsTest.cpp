@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
 
@@ -41,6 +42,15 @@ class TActivatedForm : public TppForm {
 public:
     explicit TActivatedForm(TComponent* aOwner) : TppForm(aOwner) {}
     using TppForm::Activate;
+};
+
+// A preview whose showing the test runs without a window on the screen.
+class TShownPreviewer : public TppCustomPreviewer {
+    VELMIRA_CLASS(TShownPreviewer, TppCustomPreviewer)
+
+public:
+    explicit TShownPreviewer(TComponent* aOwner) : TppCustomPreviewer(aOwner) {}
+    using TppCustomPreviewer::DoShow;
 };
 
 class ppFormsTest : public ::testing::Test {
@@ -217,7 +227,8 @@ TEST_F(ppFormsTest, StoredPlacementsLandOnAScreen)
 
 // A stored placement smaller than the form's designed size grows to it, so
 // what the form holds shows whole; with none stored a small form grows to
-// three quarters of the work area, centred.
+// three quarters of the work area, centred. The preview, shown, grows a
+// small stored size to half the work area each way at least.
 TEST_F(ppFormsTest, APlacementIsNeverSmallerThanTheDesignedForm)
 {
     const TRect area = Screen()->GetWorkAreaRect();
@@ -225,17 +236,25 @@ TEST_F(ppFormsTest, APlacementIsNeverSmallerThanTheDesignedForm)
         const char* Name;
         const char* Section;
         bool Stored;
+        bool Preview;
         TRect Own;
         TRect Expected;
     };
     const TRect small = Bounds(100, 100, 539, 317);
+    const TRect tiny = Bounds(100, 100, 200, 150);
     const TRect large = Bounds(area.Left + 10, area.Top + 10, area.Width() - 20, area.Height() - 20);
     const int32_t width = area.Width() * 3 / 4, height = area.Height() * 3 / 4;
-    for (const Case& c : {Case{"a small placement at -2, -2", "Small", true, small, Bounds(area.Left, area.Top, 539, 317)},
-                          Case{"none stored, a large form", "NeverStored", false, large, large},
-                          Case{"none stored", "NeverStored", false, small,
-                               Bounds(area.Left + (area.Width() - width) / 2, area.Top + (area.Height() - height) / 2,
-                                      width, height)}}) {
+    const int32_t half = area.Width() / 2, halfHeight = area.Height() / 2;
+    for (const Case& c :
+         {Case{"a small placement at -2, -2", "Small", true, false, small, Bounds(area.Left, area.Top, 539, 317)},
+          Case{"none stored, a large form", "NeverStored", false, false, large, large},
+          Case{"none stored", "NeverStored", false, false, small,
+               Bounds(area.Left + (area.Width() - width) / 2, area.Top + (area.Height() - height) / 2, width,
+                      height)},
+          Case{"the preview, stored small at -2, -2", "PreviewForm", true, true, tiny,
+               Bounds(area.Left, area.Top, std::max(half, 328), std::max(halfHeight, 248))},
+          Case{"the preview, designed larger than its least", "PreviewForm", true, true, large,
+               Bounds(area.Left, area.Top, large.Width(), large.Height())}}) {
         SCOPED_TRACE(c.Name);
         {
             auto storage = TppIniStoragePlugIn::CreateInstance();
@@ -248,9 +267,13 @@ TEST_F(ppFormsTest, APlacementIsNeverSmallerThanTheDesignedForm)
             }
             ppFreeIniStorage(std::move(storage));
         }
-        auto* form = App.App().CreateForm<TppForm>();
+        auto* preview = c.Preview ? App.App().CreateForm<TShownPreviewer>() : nullptr;
+        TForm* form = preview ? static_cast<TForm*>(preview) : App.App().CreateForm<TppForm>();
         form->SetBoundsRect(c.Own);
-        TppFormState::LoadWindowPlacement(form, QString::fromLatin1(c.Section));
+        if (preview)
+            preview->DoShow();
+        else
+            TppFormState::LoadWindowPlacement(form, QString::fromLatin1(c.Section));
         EXPECT_EQ(form->GetWindowPlacement().NormalPosition, c.Expected);
         delete form;
     }
@@ -316,3 +339,4 @@ TEST_F(ppFormsTest, RotatedTextLeavesTheCanvasAsItWas)
 VELMIRA_CLASS_INFO(TTestPrintDialog, table) {}
 VELMIRA_CLASS_INFO(TOtherPrintDialog, table) {}
 VELMIRA_CLASS_INFO(TActivatedForm, table) {}
+VELMIRA_CLASS_INFO(TShownPreviewer, table) {}
