@@ -79,6 +79,12 @@ void TppPDFCanvas::WriteCanvasLine(const QByteArray& aLine)
     TppPDFUtils::WriteLine(*FContentStream, aLine);
 }
 
+void TppPDFCanvas::WriteCanvasLine(const char* aLine)
+{
+    NewLine();
+    EndLine(aLine);
+}
+
 void TppPDFCanvas::WriteCanvasMem(const QByteArray& aText)
 {
     TppPDFUtils::WriteMem(*FContentStream, aText);
@@ -89,9 +95,29 @@ double TppPDFCanvas::GetPageHeight() const
     return FPageHeights.empty() ? 0 : FPageHeights.back();
 }
 
-QByteArray TppPDFCanvas::Point(double aX, double aY) const
+QByteArray& TppPDFCanvas::NewLine()
 {
-    return FormatValue(aX) + ' ' + FormatValue(GetPageHeight() - aY);
+    FLine.resize(0);
+    return FLine;
+}
+
+void TppPDFCanvas::AppendValue(double aValue)
+{
+    TppPDFUtils::AppendValue(FLine, aValue, 6);
+}
+
+void TppPDFCanvas::AppendPoint(double aX, double aY)
+{
+    AppendValue(aX);
+    FLine += ' ';
+    AppendValue(GetPageHeight() - aY);
+}
+
+void TppPDFCanvas::EndLine(const char* aOperator)
+{
+    FLine += aOperator;
+    FLine += "\r\n";
+    FContentStream->WriteBuffer(FLine.constData(), FLine.size());
 }
 
 // ---------------------------------------------------------------------------
@@ -99,29 +125,49 @@ QByteArray TppPDFCanvas::Point(double aX, double aY) const
 
 void TppPDFCanvas::MoveTo(double aX, double aY)
 {
-    WriteCanvasLine(Point(aX, aY) + " m");
+    NewLine();
+    AppendPoint(aX, aY);
+    EndLine(" m");
     if (FPathOpen && !FSubPathOpen)
         FSubPathOpen = true;
 }
 
 void TppPDFCanvas::LineTo(double aX, double aY)
 {
-    WriteCanvasLine(Point(aX, aY) + " l");
+    NewLine();
+    AppendPoint(aX, aY);
+    EndLine(" l");
 }
 
 void TppPDFCanvas::BezierCurve(double aX1, double aY1, double aX2, double aY2, double aX3, double aY3)
 {
-    WriteCanvasLine(Point(aX1, aY1) + ' ' + Point(aX2, aY2) + ' ' + Point(aX3, aY3) + " c");
+    NewLine();
+    AppendPoint(aX1, aY1);
+    FLine += ' ';
+    AppendPoint(aX2, aY2);
+    FLine += ' ';
+    AppendPoint(aX3, aY3);
+    EndLine(" c");
 }
 
 void TppPDFCanvas::BezierCurve(double aX2, double aY2, double aX3, double aY3)
 {
-    WriteCanvasLine(Point(aX2, aY2) + ' ' + Point(aX3, aY3) + " v");
+    NewLine();
+    AppendPoint(aX2, aY2);
+    FLine += ' ';
+    AppendPoint(aX3, aY3);
+    EndLine(" v");
 }
 
 void TppPDFCanvas::Rectangle(double aX, double aY, double aWidth, double aHeight)
 {
-    WriteCanvasLine(Point(aX, aY + aHeight) + ' ' + FormatValue(aWidth) + ' ' + FormatValue(aHeight) + " re");
+    NewLine();
+    AppendPoint(aX, aY + aHeight);
+    FLine += ' ';
+    AppendValue(aWidth);
+    FLine += ' ';
+    AppendValue(aHeight);
+    EndLine(" re");
 }
 
 void TppPDFCanvas::RoundRectangle(double aX, double aY, double aWidth, double aHeight)
@@ -296,7 +342,8 @@ void TppPDFCanvas::ExecuteStrokeAndFill(bool aWinding)
 
 void TppPDFCanvas::SelectBrush(const TBrush& aBrush)
 {
-    WriteCanvasLine(TppPDFUtils::ConvertRGB(aBrush.GetColor()) + " rg");
+    TppPDFUtils::AppendRGB(NewLine(), aBrush.GetColor());
+    EndLine(" rg");
 }
 
 void TppPDFCanvas::SelectPen(const TPen& aPen)
@@ -306,8 +353,11 @@ void TppPDFCanvas::SelectPen(const TPen& aPen)
 
 void TppPDFCanvas::SelectPen(const TPen& aPen, double aWeight)
 {
-    WriteCanvasLine(TppPDFUtils::ConvertRGB(aPen.GetColor()) + " RG");
-    WriteCanvasLine(FormatValue(aWeight) + " w");
+    TppPDFUtils::AppendRGB(NewLine(), aPen.GetColor());
+    EndLine(" RG");
+    NewLine();
+    AppendValue(aWeight);
+    EndLine(" w");
     WriteCanvasLine(TppPDFUtils::PenStyle(aPen.GetStyle()));
 }
 
@@ -543,11 +593,31 @@ void TppPDFCanvas::SelectFont(const TFont& aFont)
     FCurrentFont->Assign(const_cast<TFont*>(&aFont));
 }
 
+bool TppPDFCanvas::ReuseFontChoice(const TFont& aFont)
+{
+    if (!FFontChoice || FFontChoice->XRef != FPDFXRef || !(FFontChoice->Requested == aFont.GetData()))
+        return false;
+    // The document still has the PDF font under the same resource name (a
+    // new job, or another canvas of it, may have made it anew).
+    if (FPDFXRef->GetPDFFontManager().GetSubNameForFontName(FFontChoice->Name) != FFontChoice->ResourceName)
+        return false;
+    SelectFont(FFontChoice->Chosen);
+    FTextHeight = FFontChoice->TextHeight;
+    FCurrentFontName = FFontChoice->Name;
+    WriteCanvasMem(FFontChoice->Operators);
+    return true;
+}
+
 void TppPDFCanvas::WriteFont(const TFont& aFont, const QString& aText)
 {
+    // Only the Unicode substitution looks at the text: any other choice is
+    // the same for the same font, and a page asks for few fonts many times.
+    const bool byText = UsesType0() && !IsForcedAscii(aFont);
+    if (!byText && ReuseFontChoice(aFont))
+        return;
     TFont font;
     font.Assign(const_cast<TFont*>(&aFont));
-    if (UsesType0() && !IsForcedAscii(font))
+    if (byText)
         SubstituteFont(font, aText);
     if (FPDFSettings->GetPDFA())
         UseTrueTypeFace(font);
@@ -561,22 +631,35 @@ void TppPDFCanvas::WriteFont(const TFont& aFont, const QString& aText)
     if (embedded && FPDFSettings->GetEmbedFontOptions().Contains(efUseSubset))
         resourceName = fonts.FontExists(FCurrentFontName) ? fonts.GetSubNameForFontName(FCurrentFontName)
                                                           : MakeSubsetTag() + FCurrentFontName;
-    WriteCanvasLine(TppPDFUtils::ConvertRGB(font.GetColor()) + " rg");
-    BeginText();
-    WriteCanvasLine('/' + TppPDFUtils::AnsiBytes(resourceName) + ' ' + QByteArray::number(std::abs(font.GetSize())) +
-                    " Tf");
-    if (fonts.FontExists(FCurrentFontName))
+    QByteArray operators = TppPDFUtils::ConvertRGB(font.GetColor()) + " rg\r\nBT\r\n/" +
+                           TppPDFUtils::AnsiBytes(resourceName) + ' ' +
+                           QByteArray::number(std::abs(font.GetSize())) + " Tf\r\n";
+    WriteCanvasMem(operators);
+    if (!fonts.FontExists(FCurrentFontName)) {
+        TFont pdfFontFace;
+        pdfFontFace.Assign(&font);
+        if (FPDFSettings->GetPDFA())
+            pdfFontFace.SetCharset(ANSI_CHARSET);
+        auto pdfFont = std::make_unique<TppPDFFont>(pdfFontFace, fontType, *FPDFXRef);
+        pdfFont->SetFontName(resourceName);
+        pdfFont->SetRawFontName(FCurrentFontName);
+        pdfFont->SetIsEmbedded(embedded);
+        pdfFont->SetArchive(FPDFSettings->GetPDFA());
+        pdfFont->SetUseSubset(FPDFSettings->GetEmbedFontOptions().Contains(efUseSubset));
+        pdfFont->SetCompressionLevel(FPDFSettings->GetCompressionLevel());
+        fonts.AddFont(FPDFXRef->AddObject(std::move(pdfFont)));
+    }
+    if (byText)
         return;
-    if (FPDFSettings->GetPDFA())
-        font.SetCharset(ANSI_CHARSET);
-    auto pdfFont = std::make_unique<TppPDFFont>(font, fontType, *FPDFXRef);
-    pdfFont->SetFontName(resourceName);
-    pdfFont->SetRawFontName(FCurrentFontName);
-    pdfFont->SetIsEmbedded(embedded);
-    pdfFont->SetArchive(FPDFSettings->GetPDFA());
-    pdfFont->SetUseSubset(FPDFSettings->GetEmbedFontOptions().Contains(efUseSubset));
-    pdfFont->SetCompressionLevel(FPDFSettings->GetCompressionLevel());
-    fonts.AddFont(FPDFXRef->AddObject(std::move(pdfFont)));
+    if (!FFontChoice)
+        FFontChoice = std::make_unique<TFontChoice>();
+    FFontChoice->Requested = aFont.GetData();
+    FFontChoice->XRef = FPDFXRef;
+    FFontChoice->Chosen.Assign(&font);
+    FFontChoice->TextHeight = FTextHeight;
+    FFontChoice->Name = FCurrentFontName;
+    FFontChoice->ResourceName = resourceName;
+    FFontChoice->Operators = std::move(operators);
 }
 
 void TppPDFCanvas::AddType1Font(const QString& aFontName)
@@ -626,8 +709,13 @@ void TppPDFCanvas::EndText()
 void TppPDFCanvas::TextPos(double aLeft, double aBottom)
 {
     const bool shear = FCurrentFont->GetStyle().Contains(fsItalic) && !IsFontStylizable(*FCurrentFont);
-    WriteCanvasLine("1 0 " + FormatValue(shear ? ppItalicShear : 0) + " 1 " + FormatValue(aLeft) + ' ' +
-                    FormatValue(aBottom) + " Tm");
+    NewLine() += "1 0 ";
+    AppendValue(shear ? ppItalicShear : 0);
+    FLine += " 1 ";
+    AppendValue(aLeft);
+    FLine += ' ';
+    AppendValue(aBottom);
+    EndLine(" Tm");
     FCurrentPosX = aLeft;
     FCurrentPosY = aBottom;
 }
@@ -672,12 +760,14 @@ void TppPDFCanvas::DrawText(double aLeft, double aBottom, const QString& aText)
     font.Assign(FCurrentFont.get());
     const std::vector<QString> runs = FontRuns(font, aText);
     double x = aLeft;
-    for (const QString& run : runs) {
-        WriteFont(font, run);
+    for (size_t i = 0; i < runs.size(); ++i) {
+        WriteFont(font, runs[i]);
         TextPos(x, aBottom);
-        WriteText(run);
+        WriteText(runs[i]);
         EndText();
-        x += CurrentFontWidthPoints(run);
+        // The next run starts where this one ends.
+        if (i + 1 < runs.size())
+            x += CurrentFontWidthPoints(runs[i]);
     }
     if (runs.size() > 1)
         SelectFont(font);
@@ -768,9 +858,8 @@ void TppPDFCanvas::WriteShowText(const QString& aText, bool aIsMemo)
     QString text = aText;
     text.remove(u'\n').remove(u'\r');
     TppPDFFont* font = CurrentPDFFont();
-    QByteArray show;
     if (font && font->GetFontType() == pfType0) {
-        show = "<";
+        QByteArray show = "<";
         if (FGlyphInput) {
             for (const QChar c : text)
                 show += QByteArray::number(c.unicode(), 16).toUpper().rightJustified(4, '0');
@@ -779,16 +868,20 @@ void TppPDFCanvas::WriteShowText(const QString& aText, bool aIsMemo)
                 show += QByteArray::number(glyph, 16).toUpper().rightJustified(4, '0');
         }
         show += "> Tj";
-    } else {
-        // A symbol font's bytes are escaped as bytes: a low byte may be a
-        // parenthesis or a backslash.
-        show = '(' +
-               (FCurrentFont->GetCharset() == SYMBOL_CHARSET
-                    ? TppPDFUtils::ProcessText(QString::fromLatin1(SymbolTextToBytes(text))).toLatin1()
-                    : TppPDFUtils::AnsiBytes(TppPDFUtils::ProcessText(text))) +
-               ") Tj";
+        WriteCanvasLine(aIsMemo ? show + " T*" : show);
+        return;
     }
-    WriteCanvasLine(aIsMemo ? show + " T*" : show);
+    // The bytes are escaped as bytes: a symbol font's low byte may be a
+    // parenthesis or a backslash.
+    const QByteArray bytes =
+        FCurrentFont->GetCharset() == SYMBOL_CHARSET ? SymbolTextToBytes(text) : TppPDFUtils::AnsiBytes(text);
+    NewLine() += '(';
+    for (const char byte : bytes) {
+        if (byte == '(' || byte == ')' || byte == '\\')
+            FLine += '\\';
+        FLine += byte;
+    }
+    EndLine(aIsMemo ? ") Tj T*" : ") Tj");
 }
 
 // ---------------------------------------------------------------------------

@@ -161,8 +161,15 @@ public:
 
 private:
     void WriteCanvasLine(const QByteArray& aLine);
+    void WriteCanvasLine(const char* aLine);
     void WriteCanvasMem(const QByteArray& aText);
-    QByteArray Point(double aX, double aY) const;
+    // The line being built: its memory serves every line of the file.
+    QByteArray& NewLine();
+    void AppendValue(double aValue);
+    // "x y" with y flipped against the page height.
+    void AppendPoint(double aX, double aY);
+    // Writes the line with its operator and CR LF.
+    void EndLine(const char* aOperator);
     TppDoubleRect DrawArc(double aXC, double aYC, double aRX, double aRY, double aStart, double aEnd);
     void WriteShowText(const QString& aText, bool aIsMemo);
     bool IsUnicodeFont(const TFont& aFont);
@@ -184,7 +191,24 @@ private:
     // The font's ascent in points, measured at 600 pixels per inch.
     static double AscentPoints(const TFont& aFont);
 
+    // The last font WriteFont picked without looking at the text, and what
+    // it wrote for it.
+    struct TFontChoice {
+        TFontData Requested;
+        TppPDFXref* XRef = nullptr;
+        TFont Chosen;
+        double TextHeight = 0;
+        QString Name;
+        QString ResourceName;
+        QByteArray Operators;
+    };
+    // Picks the last font again when the same font is asked for: false when
+    // it must be picked anew.
+    bool ReuseFontChoice(const TFont& aFont);
+
     TStream* FContentStream = nullptr;
+    std::unique_ptr<TFontChoice> FFontChoice;
+    QByteArray FLine;
     std::unique_ptr<TFont> FCurrentFont;
     QString FCurrentFontName;
     double FCurrentPosX = 0;

@@ -192,8 +192,14 @@ void TppPDFFont::SaveFont()
 
 void TppPDFFont::RecordCharacters(const QString& aText)
 {
-    for (const QChar c : DecodeWin1252(TppPDFUtils::AnsiBytes(aText)))
-        FCharacters.insert(c.unicode());
+    for (const char byte : TppPDFUtils::AnsiBytes(aText)) {
+        const auto code = static_cast<uint8_t>(byte);
+        if (FRecordedCodes[code])
+            continue;
+        FRecordedCodes[code] = true;
+        for (const QChar c : DecodeWin1252(QByteArray(1, byte)))
+            FCharacters.insert(c.unicode());
+    }
 }
 
 std::vector<uint32_t> TppPDFFont::ShowGlyphs(const QString& aText)

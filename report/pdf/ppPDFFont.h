@@ -17,6 +17,7 @@
 
 #include <QString>
 
+#include <bitset>
 #include <map>
 #include <memory>
 #include <set>
@@ -94,6 +95,8 @@ private:
     bool FArchive = false;
     TCompressionLevel FCompressionLevel = TCompressionLevel::clDefault;
     std::set<char16_t> FCharacters;
+    // The codes FCharacters holds already.
+    std::bitset<256> FRecordedCodes;
     std::map<uint32_t, QString> FGlyphs;
     QByteArray FText;
     TppPDFEncoding* FEncoding = nullptr;

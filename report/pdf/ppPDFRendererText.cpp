@@ -110,10 +110,15 @@ void TppPDFRendererCustomText::FillBackground()
 void TppPDFRendererCustomText::RenderToPDF()
 {
     const TppDrawText& text = Text();
-    FFont = std::make_unique<TFont>();
-    FFont->Assign(text.GetFont());
-    FFont->SetPixelsPerInch(ppMeasureResolution);
-    FFont->SetSize(text.GetFont()->GetSize());
+    // The measuring font is made again only for another font: a page's texts
+    // mostly share a few.
+    if (!FFont || !(FFontSource == text.GetFont()->GetData())) {
+        FFont = std::make_unique<TFont>();
+        FFont->Assign(text.GetFont());
+        FFont->SetPixelsPerInch(ppMeasureResolution);
+        FFont->SetSize(text.GetFont()->GetSize());
+        FFontSource = text.GetFont()->GetData();
+    }
     TppPDFCanvas& canvas = GetPDFCanvas();
     canvas.SaveGraphicsState();
     if (!text.GetTransparent())
@@ -130,11 +135,17 @@ void TppPDFRendererCustomText::RenderToPDF()
     canvas.SelectFont(*text.GetFont());
 }
 
-void TppPDFRendererCustomText::DrawTextDecorations(double aX, double aBaseline, double aHeight, double aWidth)
+bool TppPDFRendererCustomText::IsDecorated() const
 {
     const TFontStyles& style = Text().GetFont()->GetStyle();
-    if (!style.Contains(fsUnderline) && !style.Contains(fsStrikeOut))
+    return style.Contains(fsUnderline) || style.Contains(fsStrikeOut);
+}
+
+void TppPDFRendererCustomText::DrawTextDecorations(double aX, double aBaseline, double aHeight, double aWidth)
+{
+    if (!IsDecorated())
         return;
+    const TFontStyles& style = Text().GetFont()->GetStyle();
     TppPDFCanvas& canvas = GetPDFCanvas();
     TPen pen;
     pen.SetColor(Text().GetFont()->GetColor());
@@ -173,7 +184,10 @@ void TppPDFRendererStandardText::CalcTextPosition()
     const double height = TppPDFUtils::MicronsToPoints(text.GetHeight());
     FLeftOffset = left;
     FBottomOffset = TppPDFUtils::R2(pageHeight - top - Points(Metric().tmAscent));
-    FTextWidthPoints = TextWidthPoints(text.GetText()) + Points(std::nearbyint(0.01 * ppMeasureResolution));
+    // The width places a text aligned right or centred, and underlines.
+    const bool measured = text.GetAlignment() == taRightJustify || text.GetAlignment() == taCenter || IsDecorated();
+    FTextWidthPoints =
+        measured ? TextWidthPoints(text.GetText()) + Points(std::nearbyint(0.01 * ppMeasureResolution)) : 0;
     FTextHeightPoints = Points(Metric().tmHeight);
     const TppBorder& border = *text.GetBorder();
     if (border.GetVisible()) {
@@ -256,7 +270,7 @@ void TppPDFRendererStandardText::RenderToPDF()
                 nullptr, text.GetText(), *text.GetFont(), text.GetWidth(), text.GetHeight(), text.GetAngle(),
                 text.GetAutoSize(), text.GetAlignment(), text.GetBorder());
             SelectTextRotation(text.GetLeft() + origin.X, text.GetTop() + origin.Y);
-            FTextWidthPoints = TextWidthPoints(text.GetText());
+            FTextWidthPoints = IsDecorated() ? TextWidthPoints(text.GetText()) : 0;
             FTextHeightPoints = Points(Metric().tmHeight);
             if (text.GetBorder()->GetVisible())
                 AdjustRotatedBorder();
@@ -437,8 +451,7 @@ void TppPDFRendererWrappedText::WriteLines()
 
 void TppPDFRendererWrappedText::DrawLineDecorations()
 {
-    const TFontStyles& style = Text().GetFont()->GetStyle();
-    if (!style.Contains(fsUnderline) && !style.Contains(fsStrikeOut))
+    if (!IsDecorated())
         return;
     const double left = FLeftOffset;
     double baseline = FirstBaseline();

@@ -29,6 +29,8 @@ protected:
     // The box of an auto-sized rotated text: its rotated bounds placed by
     // alignment and angle, or the command's own box when they are its size.
     TRect RotatedAutoSizeRect() const;
+    // Underlined or struck out.
+    bool IsDecorated() const;
     void DrawTextDecorations(double aX, double aBaseline, double aHeight, double aWidth);
     void FinishText();
     // Whether BeginTextBox stopped at an empty text.
@@ -38,6 +40,8 @@ private:
     void FillBackground();
 
     std::unique_ptr<TFont> FFont;
+    // The command font FFont measures.
+    TFontData FFontSource;
 };
 
 class TppPDFRendererStandardText : public TppPDFRendererCustomText {

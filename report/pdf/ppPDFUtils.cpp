@@ -14,10 +14,61 @@
 #include <QStringView>
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
 constexpr double ppInchPerMicron = 3.93701e-05;
+
+// The decimal digits of a value below 2^50 units of the last decimal, rounded
+// from its exact binary value with halves away from zero, in the form
+// FormatValue gives; 0 when the value is out of that range. Counting whole
+// units keeps the text exact without a general conversion per number.
+int32_t FixedPointText(double aValue, int32_t aDecimals, char* aText)
+{
+    static constexpr double scales[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+    static constexpr uint64_t powers[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000,
+                                          1000000000};
+    if (aDecimals < 1 || aDecimals > 9)
+        return 0;
+    const double magnitude = std::abs(aValue);
+    const double scaled = magnitude * scales[aDecimals];
+    if (!(scaled < 0x1p50))
+        return 0;
+    // The product is exactly scaled + error; scaled - whole is exact, and so
+    // is fraction - 0.5 from a quarter up, so the comparison with a half is
+    // made on the exact product.
+    const double error = std::fma(magnitude, scales[aDecimals], -scaled);
+    const double whole = std::floor(scaled);
+    const double fraction = scaled - whole;
+    uint64_t units = static_cast<uint64_t>(whole);
+    if (fraction >= 0.25 && fraction - 0.5 >= -error)
+        ++units;
+    if (units == 0) {
+        std::memcpy(aText, "0.0", 3);
+        return 3;
+    }
+    char* out = aText;
+    if (aValue < 0)
+        *out++ = '-';
+    uint64_t integer = units / powers[aDecimals];
+    uint64_t decimals = units % powers[aDecimals];
+    char digits[20];
+    int32_t count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + integer % 10);
+        integer /= 10;
+    } while (integer != 0);
+    while (count > 0)
+        *out++ = digits[--count];
+    *out++ = '.';
+    int32_t kept = aDecimals;
+    for (; kept > 1 && decimals % 10 == 0; --kept)
+        decimals /= 10;
+    for (int32_t i = kept - 1; i >= 0; --i, decimals /= 10)
+        out[i] = static_cast<char>('0' + decimals % 10);
+    return static_cast<int32_t>(out - aText) + kept;
+}
 
 } // namespace
 
@@ -39,14 +90,24 @@ QByteArray TppPDFUtils::AnsiBytes(const QString& aText)
 
 QByteArray TppPDFUtils::FormatValue(double aValue, int32_t aDecimals)
 {
+    QByteArray text;
+    AppendValue(text, aValue, aDecimals);
+    return text;
+}
+
+void TppPDFUtils::AppendValue(QByteArray& aLine, double aValue, int32_t aDecimals)
+{
     if (!std::isfinite(aValue))
         aValue = 0;
+    char fixed[32];
+    if (const int32_t length = FixedPointText(aValue, aDecimals, fixed)) {
+        aLine.append(fixed, length);
+        return;
+    }
     QByteArray text = QByteArray::number(aValue, 'f', aDecimals);
     while (text.endsWith('0') && text[text.size() - 2] != '.')
         text.chop(1);
-    if (text == "-0.0")
-        return "0.0";
-    return text;
+    aLine += text == "-0.0" ? QByteArray("0.0") : text;
 }
 
 double TppPDFUtils::R2(double aValue)
@@ -67,9 +128,19 @@ QString TppPDFUtils::UtcOffset(const QDateTime& aDate, QChar aSeparator)
 
 QByteArray TppPDFUtils::ConvertRGB(TColor aColor)
 {
+    QByteArray text;
+    AppendRGB(text, aColor);
+    return text;
+}
+
+void TppPDFUtils::AppendRGB(QByteArray& aLine, TColor aColor)
+{
     const TColor rgb = ColorToRGB(aColor);
-    auto component = [](uint32_t aValue) { return FormatValue(std::round(aValue / 255.0 * 1000) / 1000); };
-    return component(rgb & 0xFF) + ' ' + component((rgb >> 8) & 0xFF) + ' ' + component((rgb >> 16) & 0xFF);
+    for (const int32_t shift : {0, 8, 16}) {
+        if (shift > 0)
+            aLine += ' ';
+        AppendValue(aLine, std::round(((rgb >> shift) & 0xFF) / 255.0 * 1000) / 1000);
+    }
 }
 
 double TppPDFUtils::MicronsToPoints(double aMicrons)

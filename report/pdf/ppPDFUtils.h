@@ -44,10 +44,13 @@ public:
     // At least one and at most aDecimals decimals, rounded, no grouping:
     // 612 gives 612.0, 1/3 gives 0.33333 (five decimals).
     static QByteArray FormatValue(double aValue, int32_t aDecimals = 5);
+    // The same digits appended to a line being built.
+    static void AppendValue(QByteArray& aLine, double aValue, int32_t aDecimals = 5);
     // Two decimals, halves to even.
     static double R2(double aValue);
     // "1.0 0.502 0.0": red, green and blue over 255, three decimals.
     static QByteArray ConvertRGB(TColor aColor);
+    static void AppendRGB(QByteArray& aLine, TColor aColor);
     // The date's offset from UTC at that moment, summer time included: sign,
     // two digits of hours, the separator, two digits of minutes.
     static QString UtcOffset(const QDateTime& aDate, QChar aSeparator);

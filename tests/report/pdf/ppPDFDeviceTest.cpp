@@ -15,6 +15,9 @@
 #include <QTimeZone>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
+
 namespace {
 
 // The byte offset of "N 0 obj" in the file.
@@ -173,6 +176,43 @@ TEST(PDFUtils, NumbersAreWrittenWithAPointWhateverTheLocale)
     QLocale::setDefault(previous);
     EXPECT_EQ(TppPDFUtils::ConvertRGB(0x0080FF), QByteArray("1.0 0.502 0.0"));
     EXPECT_NEAR(TppPDFUtils::MicronsToPoints(215900), 612.00033, 1e-5);
+}
+
+// Numbers are counted in whole units of the last decimal: halves of it
+// (exact in binary) round away from zero, the neighbours of a half and of a
+// carry keep their own side, and values too large to count that way or not
+// finite still come out as before. A seeded sweep checks the digits against
+// the general conversion.
+TEST(PDFUtils, NumbersKeepTheExactDigitsOfTheGeneralConversion)
+{
+    const struct {
+        double Value;
+        int32_t Decimals;
+        const char* Expected;
+    } cases[] = {{0.0078125, 6, "0.007813"},         {-0.0078125, 6, "-0.007813"},
+                 {0.015625, 5, "0.01563"},           {std::nextafter(0.0078125, 0.0), 6, "0.007812"},
+                 {0.9999995, 6, "1.0"},               {-0.0000004, 6, "0.0"},
+                 {1e12 / 3, 6, "333333333333.333313"}, {-1e15, 5, "-1000000000000000.0"},
+                 {std::nan(""), 6, "0.0"},            {841.8902202, 6, "841.89022"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(TppPDFUtils::FormatValue(c.Value, c.Decimals), QByteArray(c.Expected)) << c.Value;
+
+    auto general = [](double aValue, int32_t aDecimals) {
+        QByteArray text = QByteArray::number(aValue, 'f', aDecimals);
+        while (text.endsWith('0') && text[text.size() - 2] != '.')
+            text.chop(1);
+        return text == "-0.0" ? QByteArray("0.0") : text;
+    };
+    std::mt19937_64 random(65);
+    for (int32_t i = 0; i < 200000; ++i) {
+        const int32_t decimals = 5 + i % 2;
+        // Amounts of a page, halves of the last decimal and their neighbours.
+        const double value = i % 3 == 0 ? std::ldexp(double(random() % 2000000) - 1000000, -int32_t(random() % 24))
+                                        : (double(random() % 200000000) - 100000000) / 1e5;
+        const double half = value + 0.5 * std::pow(10.0, -decimals);
+        for (const double v : {value, half, std::nextafter(half, 0.0), std::nextafter(half, 1e9)})
+            ASSERT_EQ(TppPDFUtils::FormatValue(v, decimals), general(v, decimals)) << v << ' ' << decimals;
+    }
 }
 
 TEST(PDFDevice, ACancelledExportLeavesAnExistingFileAsItWas)

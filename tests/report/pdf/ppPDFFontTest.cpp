@@ -2,6 +2,7 @@
 #include "platform/graphics/FontEngine.h"
 #include "report/foundation/ppDrwCmd.h"
 #include "report/foundation/ppPage.h"
+#include "report/pdf/ppPDFDevice.h"
 #include "report/pdf/ppPDFFont.h"
 #include "report/pdf/ppPDFUtils.h"
 #include "tests/report/pdf/PdfTestSupport.h"
@@ -291,6 +292,39 @@ TEST(PDFFont, CidSetBitsRunInOrderUpToTheHighestGlyph)
     };
     for (const auto& c : cases)
         EXPECT_EQ(TppPDFCIDSet::Bits(c.Glyphs).toHex(), c.Expected.toHex());
+}
+
+// One device writing two files, in plain and bold: each file's text names
+// fonts that file holds, though a subset font gets a new tag in every file.
+TEST(PDFFont, EveryFileOfADeviceNamesTheFontsItHolds)
+{
+    TppPDFSettings settings;
+    settings.SetEmbedFontOptions({efAllFonts, efUseSubset});
+    TppPDFDevice device(nullptr);
+    device.SetPDFSettings(&settings);
+    for (int32_t job = 0; job < 2; ++job) {
+        const QString fileName = TestOutput::FilePath(QStringLiteral("again%1.pdf").arg(job));
+        auto plain = TextPage(QStringLiteral("Item"), QStringLiteral("Arial"));
+        auto bold = TextPage(QStringLiteral("Valor"), QStringLiteral("Arial"), {fsBold});
+        device.SetFileName(fileName);
+        device.StartJob();
+        device.ReceivePage(plain.get());
+        device.ReceivePage(bold.get());
+        device.ReceivePage(plain.get());
+        device.EndJob();
+        const QByteArray file = UncompressedFile(fileName);
+        if (file.isEmpty())
+            GTEST_SKIP() << "qpdf is not installed";
+        const QString text = QString::fromLatin1(file);
+        int32_t shown = 0;
+        for (auto fonts = QRegularExpression(QStringLiteral("/(\\S+) 11 Tf")).globalMatch(text); fonts.hasNext();) {
+            const QRegularExpressionMatch font = fonts.next();
+            ++shown;
+            EXPECT_TRUE(text.contains(QStringLiteral("/BaseFont /") + font.captured(1) + QStringLiteral("\n")))
+                << "file " << job << ": " << font.captured(1).toStdString();
+        }
+        EXPECT_EQ(shown, 3) << "file " << job;
+    }
 }
 
 TEST(PDFFont, FontNamesFollowTheirRules)
