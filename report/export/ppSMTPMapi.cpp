@@ -88,9 +88,14 @@ bool TppSMTPMapi::Disconnect()
 bool TppSMTPMapi::SendMail(TppEmailMessage* aMessage)
 {
     // The desktop's composer always shows its window: a message not to be
-    // shown goes through the settings' mail server when there is one.
-    if (!GetPreviewEmail() && !GetHost().isEmpty())
-        return SendThroughServer(aMessage);
+    // shown goes through the settings' mail server, and without one it
+    // does not go at all rather than open a window nobody asked for.
+    if (!GetPreviewEmail()) {
+        if (!GetHost().isEmpty())
+            return SendThroughServer(aMessage);
+        SetEmailError(ppNoMailServerText());
+        return false;
+    }
     if (!GetConnected())
         Connect();
     AssignMessageToSMTP(aMessage);
@@ -115,6 +120,13 @@ bool TppSMTPMapi::SendThroughServer(TppEmailMessage* aMessage)
     if (!sent)
         SetEmailError(server.GetEmailError());
     return sent;
+}
+
+QString ppNoMailServerText()
+{
+    return QStringLiteral("O e-mail não pode ser enviado sem ser mostrado antes: nenhum servidor de e-mail (SMTP) "
+                          "está configurado. Informe o servidor nas configurações de e-mail ou deixe o e-mail ser "
+                          "mostrado no programa de e-mail antes do envio");
 }
 
 QString ppMapiErrorText(uint32_t aErrorCode)

@@ -1,6 +1,7 @@
 #pragma once
 // The mail sender over Simple MAPI (platform/mail): the message goes to the
-// user's mail composer, which shows it before it goes.
+// user's mail composer, which shows it before it goes; one not to be shown
+// goes through the settings' mail server, and is refused without one.
 
 #include "platform/mail/Mapi.h"
 #include "report/foundation/ppSMTPCustom.h"
@@ -71,6 +72,8 @@ private:
 
 // The error table's text of a result code; empty for a code it lacks.
 QString ppMapiErrorText(uint32_t aErrorCode);
+// Why a message not to be shown cannot go: no mail server is set.
+QString ppNoMailServerText();
 
 // Registers the MAPI sender as the mail plug-in.
 void RegisterSMTPMapi();

@@ -163,6 +163,8 @@ QByteArray TppPDFEncoding::Differences(uint8_t aCharSet)
 void TppPDFEncoding::Write(TStream* aOutputStream, int32_t aReferenceNumber)
 {
     TppPDFObject::Write(aOutputStream, aReferenceNumber);
-    FText = Header() + "\r\n<< /Type /Encoding\r\n/BaseEncoding /WinAnsiEncoding\r\n" +
-            Differences(ResolveCharSet(FFontCharSet)) + ">>\r\nendobj\r\n";
+    FText = Header() + "\r\n<< /Type /Encoding\r\n" +
+            (FBuiltIn ? QByteArray()
+                      : "/BaseEncoding /WinAnsiEncoding\r\n" + Differences(ResolveCharSet(FFontCharSet))) +
+            ">>\r\nendobj\r\n";
 }

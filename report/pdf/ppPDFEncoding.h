@@ -10,7 +10,12 @@
 
 class TppPDFEncoding : public TppPDFObject {
 public:
-    explicit TppPDFEncoding(uint8_t aFontCharSet) : FFontCharSet(aFontCharSet) {}
+    // aBuiltIn keeps the face's own encoding: a symbol face's glyphs have no
+    // names in WinAnsiEncoding, so none is named as the base.
+    explicit TppPDFEncoding(uint8_t aFontCharSet, bool aBuiltIn = false)
+        : FFontCharSet(aFontCharSet), FBuiltIn(aBuiltIn)
+    {
+    }
 
     // Builds the text; it goes to the file with the font at the end.
     void Write(TStream* aOutputStream, int32_t aReferenceNumber) override;
@@ -23,5 +28,6 @@ public:
 
 private:
     uint8_t FFontCharSet;
+    bool FBuiltIn;
     QByteArray FText;
 };

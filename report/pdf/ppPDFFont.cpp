@@ -24,6 +24,13 @@ QByteArray Number(double aValue)
     return TppPDFUtils::FormatValue(aValue);
 }
 
+// The standard faces whose glyphs are symbols: their own encoding names
+// them, WinAnsiEncoding does not.
+bool IsSymbolicStandardFace(const QString& aBaseFont)
+{
+    return aBaseFont == QLatin1String("ZapfDingbats") || aBaseFont == QLatin1String("Symbol");
+}
+
 QByteArray Ref(int32_t aNumber)
 {
     return QByteArray::number(aNumber) + " 0 R";
@@ -104,7 +111,8 @@ void TppPDFFont::Write(TStream* aOutputStream, int32_t aReferenceNumber)
                            SimpleCharRange(FInstance->TextMetric()));
     switch (FFontType) {
     case pfType1:
-        FEncoding = FPDFXRef.AddObject(std::make_unique<TppPDFEncoding>(ANSI_CHARSET));
+        FEncoding =
+            FPDFXRef.AddObject(std::make_unique<TppPDFEncoding>(FFont->GetCharset(), IsSymbolicStandardFace(FFontName)));
         break;
     case pfTrueType:
         FEncoding = FPDFXRef.AddObject(std::make_unique<TppPDFEncoding>(FFont->GetCharset()));

@@ -31,6 +31,7 @@
 
 #include <array>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -803,16 +804,33 @@ void TppPreview::FocusControl(TWinControl* aControl)
     }
 }
 
-void TppPreview::ToolButtonClick(TObject* Sender)
+std::optional<TppPreviewActionType> TppPreview::ClickedAction(TObject* Sender) const
 {
     auto* item = dynamic_cast<TComponent*>(Sender);
     if (!item)
-        return;
-    auto action = static_cast<TppPreviewActionType>(item->GetTag());
+        return std::nullopt;
+    const auto action = static_cast<TppPreviewActionType>(item->GetTag());
     // The same button cancels while pages are made and closes afterwards.
     if (action == paCancel && !GetViewer()->GetBusy() && !(GetSearchPreview() && GetSearchPreview()->GetSearchingPage()))
-        action = paClose;
-    PerformPreviewAction(action);
+        return paClose;
+    return action;
+}
+
+void TppPreview::ToolButtonClick(TObject* Sender)
+{
+    if (const std::optional<TppPreviewActionType> action = ClickedAction(Sender))
+        PerformPreviewAction(*action);
+}
+
+void TppPreview::ButtonClickAndRefocus(TObject* Sender)
+{
+    const std::optional<TppPreviewActionType> action = ClickedAction(Sender);
+    if (!action)
+        return;
+    PerformPreviewAction(*action);
+    // Closing may have freed the host, and this preview with it.
+    if (*action != paClose)
+        FocusKeyCatcher();
 }
 
 void TppPreview::MouseModeItemClick(TObject* Sender)

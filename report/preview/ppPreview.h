@@ -18,6 +18,7 @@
 #include "report/foundation/ppTypes.h"
 
 #include <functional>
+#include <optional>
 
 class TEdit;
 class TPanel;
@@ -203,6 +204,12 @@ protected:
     void ViewerMouseDown() override;
     void PageControlScroll() override;
     void ToggleTextSearch() override;
+    // What a tool button does, then the keyboard goes back to the viewer:
+    // for buttons a descendant adds outside the toolbar.
+    virtual void ButtonClickAndRefocus(TObject* Sender);
+    // The search panel stacked at the top of the accessory panel; a
+    // descendant may lay it out elsewhere.
+    virtual void ArrangeSearchToolbar();
 
 private:
     void CreateOutlineNotebook();
@@ -214,6 +221,9 @@ private:
     TppWKVEditItem* AddToolEdit(void (TppPreview::*aAccept)(QString&));
     void AddGap();
 
+    // The action a button or menu item stands for; none for a sender
+    // without one.
+    std::optional<TppPreviewActionType> ClickedAction(TObject* Sender) const;
     void ToolButtonClick(TObject* Sender);
     void MouseModeItemClick(TObject* Sender);
     void PopupMenuPopup();
@@ -226,7 +236,6 @@ private:
     void ShowCalculatedZoom();
 
     void UpdateSearchButtons();
-    void ArrangeSearchToolbar();
     void ApplyOutlineSettings();
     void UpdateZoomButtons();
     void UpdateLayoutButtons();

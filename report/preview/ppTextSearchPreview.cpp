@@ -46,6 +46,9 @@ private:
     int32_t& FCount;
 };
 
+// The engine every search panel can fall back to.
+const QString FullSearch = QStringLiteral("Full Search");
+
 // Sets a flag for a scope and puts it back.
 class TFlagScope {
 public:
@@ -325,6 +328,23 @@ void TppTextSearchPreview::SearchDoneButtonClick()
     }
 }
 
+void TppTextSearchPreview::ArrangeControlsHorizontally()
+{
+    if (!FSearchEdit)
+        return;
+    // In a row as in a stack, no caption is cut off.
+    FitButtonsToCaptions();
+    TControl* previous = nullptr;
+    for (TControl* control : std::initializer_list<TControl*>{FSearchEdit, FFirstButton, FPriorButton, FNextButton,
+                                                              FLastButton, FSearchButton, FSearchDoneButton}) {
+        control->SetTop(2);
+        control->SetLeft(previous ? previous->GetLeft() + previous->GetWidth() + 5 : 2);
+        previous = control;
+    }
+    FTranslatedMinWidth = FSearchDoneButton->GetLeft() + FSearchDoneButton->GetWidth();
+    FSearchPanel->SetWidth(FTranslatedMinWidth);
+}
+
 void TppTextSearchPreview::ArrangeControlsVertically()
 {
     if (!FSearchEdit)
@@ -339,16 +359,22 @@ void TppTextSearchPreview::ArrangeControlsVertically()
         left += button->GetWidth();
     }
     const int32_t buttonTop = stepTop + FFirstButton->GetHeight() + 2;
+    FitButtonsToCaptions();
+    FSearchButton->SetBounds(5, buttonTop, FSearchButton->GetWidth(), FSearchButton->GetHeight());
+    FSearchDoneButton->SetBounds(FSearchButton->GetLeft() + FSearchButton->GetWidth() + 6, buttonTop,
+                                 FSearchDoneButton->GetWidth(), FSearchDoneButton->GetHeight());
+    FTranslatedMinWidth = FSearchDoneButton->GetLeft() + FSearchDoneButton->GetWidth() + 5;
+}
+
+void TppTextSearchPreview::FitButtonsToCaptions()
+{
     TBitmap bitmap;
     const auto captionWidth = [&bitmap](TButton* aButton) {
         bitmap.GetCanvas()->GetFont()->Assign(aButton->GetFont());
         return bitmap.GetCanvas()->TextWidth(aButton->GetCaption()) + 10;
     };
-    FSearchButton->SetBounds(5, buttonTop, std::max(55, captionWidth(FSearchButton)), FSearchButton->GetHeight());
-    FSearchDoneButton->SetBounds(FSearchButton->GetLeft() + FSearchButton->GetWidth() + 6, buttonTop,
-                                 std::max(FSearchButton->GetWidth(), captionWidth(FSearchDoneButton)),
-                                 FSearchDoneButton->GetHeight());
-    FTranslatedMinWidth = FSearchDoneButton->GetLeft() + FSearchDoneButton->GetWidth() + 5;
+    FSearchButton->SetWidth(std::max(55, captionWidth(FSearchButton)));
+    FSearchDoneButton->SetWidth(std::max(FSearchButton->GetWidth(), captionWidth(FSearchDoneButton)));
 }
 
 void TppTextSearchPreview::LanguageChanged()
@@ -372,10 +398,17 @@ void TppTextSearchPreview::LanguageChanged()
 
 // ---- the preview's calls
 
+QString TppTextSearchPreview::EngineDescription() const
+{
+    return FullSearch;
+}
+
 void TppTextSearchPreview::CreateSearchEngine()
 {
-    const QString description = QStringLiteral("Full Search");
+    const QString description = EngineDescription();
     TClass engineClass = TppTextSearchEngineRegistry::GetEngineForDescription(description);
+    if (!engineClass)
+        engineClass = TppTextSearchEngineRegistry::GetEngineForDescription(FullSearch);
     if (!engineClass)
         throw ESearchError(
             QStringLiteral("TppCustomSearchPreview.CreateSearchEngine: Text search engine not found in registry: ") +
@@ -593,12 +626,9 @@ void TppTextSearchPreview::PerformSearchAction(TppSearchActionType aAction)
             if (counted && FCancelled)
                 ClearSearch();
             busyControls.reset();
+            UpdateStatus();
             SetBusy(false);
-            if (TApplication* application = Application())
-                application->HandleException(std::current_exception(), this);
-            PerformSearchAction(saCancel);
-            if (FSearchEdit)
-                FSearchEdit->SetText(FSearchText);
+            HandleSearchError(std::current_exception());
             return;
         } catch (...) {
             busyControls.reset();
@@ -618,6 +648,16 @@ void TppTextSearchPreview::PerformSearchAction(TppSearchActionType aAction)
     }
     if (!FPerformingCancel)
         SendEventNotify(this, ppevSearchToggle, nullptr);
+}
+
+void TppTextSearchPreview::HandleSearchError(std::exception_ptr aError)
+{
+    if (TApplication* application = Application())
+        application->HandleException(aError, this);
+    PerformSearchAction(saCancel);
+    SetBusy(false);
+    if (FSearchEdit)
+        FSearchEdit->SetText(FSearchText);
 }
 
 void TppTextSearchPreview::BeginActiveSearch()
@@ -832,7 +872,9 @@ void TppTextSearchPreview::HandlePagesGenerated()
     } else if (FActiveSearch && FSearchEngine->GetTotalFound() == 0) {
         StartSearch();
     }
-    UpdateStatus();
+    // Panel 0 keeps the viewer's progress while pages come.
+    UpdateSearchStatus();
+    UpdateButtons();
 }
 
 void TppTextSearchPreview::RefreshHighlights()
@@ -996,18 +1038,8 @@ void TppTextSearchPreview::ShowPageReceived(TraParamList* aParams)
         return;
     // An object parameter is never copied: it is read where it points.
     const TraValue value = aParams->GetParam(0)->Value.Read();
-    if (const auto* page = dynamic_cast<const TppPage*>(value.IsEmpty() ? nullptr : value.AsObject())) {
+    if (const auto* page = dynamic_cast<const TppPage*>(value.IsEmpty() ? nullptr : value.AsObject()))
         SetStatusPanelText(0, ppFmtLoadStr(4, {page->GetAbsolutePageNo(), page->GetDocumentName()}));
-        FShowingWalkProgress = true;
-    }
-}
-
-void TppTextSearchPreview::RestorePageStatus()
-{
-    if (!FShowingWalkProgress || FSearchingPage || !FViewer || !HasStatusPanel(0))
-        return;
-    FShowingWalkProgress = false;
-    SetStatusPanelText(0, FViewer->GetStatus());
 }
 
 void TppTextSearchPreview::RefreshViewer()
@@ -1045,6 +1077,10 @@ void TppTextSearchPreview::InitializeStatusBar()
             panels->Add();
             panels->GetItems(0)->SetWidth(275);
         }
+        // The designer's preview tab starts without a hit count of an
+        // earlier run.
+        if (FViewer && FViewer->GetDesignViewer())
+            panels->GetItems(1)->SetText(QString());
     }
     if (FStatusBar) {
         FStatusBar->SetSimplePanel(false);
@@ -1076,11 +1112,31 @@ void TppTextSearchPreview::UpdatePanelVisibility()
 
 void TppTextSearchPreview::StatusChange()
 {
-    if (FControlsEnabled)
-        UpdateStatus();
+    if (!FControlsEnabled)
+        return;
+    UpdateSearchStatus();
+    UpdateButtons();
 }
 
 void TppTextSearchPreview::UpdateStatus()
+{
+    UpdatePageStatus();
+    UpdateSearchStatus();
+    UpdateButtons();
+}
+
+void TppTextSearchPreview::UpdatePageStatus()
+{
+    TppPage* page = FViewer ? FViewer->GetCurrentPage() : nullptr;
+    if (!page || !HasStatusPanel(0))
+        return;
+    const TppPublisher* publisher = FViewer->GetScreenDevice()->GetPublisher();
+    const bool completed =
+        (publisher && publisher->GetReportCompleted()) || FViewer->GetScreenDevice()->LastPageGenerated();
+    SetStatusPanelText(0, completed ? page->GetDescription() : page->GetPageNoDescription());
+}
+
+void TppTextSearchPreview::UpdateSearchStatus()
 {
     QString text;
     if (FCancelled) {
@@ -1093,6 +1149,9 @@ void TppTextSearchPreview::UpdateStatus()
                          ppLoadStr(16) + QLatin1Char(' ') + total;
         if (!FSearchEngine->GetAllPagesSearched())
             text += ppLoadStr(1045);
+    }
+    AdjustStatusText(text);
+    if (FActiveSearch && !FCancelled) {
         const QString gap(10, QLatin1Char(' '));
         for (auto [set, textNo] : {std::pair{FTextSearchSettings->GetShowAll(), 1062},
                                    std::pair{FTextSearchSettings->GetCaseSensitive(), 1063},
@@ -1101,9 +1160,9 @@ void TppTextSearchPreview::UpdateStatus()
                 text += gap + ppLoadStr(textNo);
     }
     SetStatusPanelText(1, text);
-    RestorePageStatus();
-    UpdateButtons();
 }
+
+void TppTextSearchPreview::AdjustStatusText(QString&) {}
 
 void TppTextSearchPreview::UpdateButtons()
 {

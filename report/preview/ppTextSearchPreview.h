@@ -12,6 +12,7 @@
 
 #include <QString>
 
+#include <exception>
 #include <memory>
 
 class TPanel;
@@ -39,6 +40,9 @@ public:
 
     // Places its controls on the panel, once.
     virtual void CreateControls(TPanel* aSearchPanel) = 0;
+    // In one row, for a bar across the preview.
+    virtual void ArrangeControlsHorizontally() = 0;
+    // Stacked, for the accessory panel.
     virtual void ArrangeControlsVertically() = 0;
     virtual void BeforePreview() = 0;
     virtual void AfterPreview() = 0;
@@ -92,6 +96,7 @@ public:
     TppTextSearchCustomEngine* GetSearchEngine() const { return FSearchEngine.get(); }
 
     void CreateControls(TPanel* aSearchPanel) override;
+    void ArrangeControlsHorizontally() override;
     void ArrangeControlsVertically() override;
     void BeforePreview() override;
     void AfterPreview() override;
@@ -117,6 +122,16 @@ public:
     // 0-based index of the hit shown, -1 for none.
     int32_t GetSearchIndex() const { return FSearchIndex; }
 
+protected:
+    // A search error ends the action: the user is told, the search is
+    // cancelled and the edit shows the text searched for again.
+    virtual void HandleSearchError(std::exception_ptr aError);
+    // Names the engine to search with among the registered ones; an engine
+    // not registered falls back to "Full Search".
+    virtual QString EngineDescription() const;
+    // The last word on the hit count's text before the options are added.
+    virtual void AdjustStatusText(QString& aStatusText);
+
 private:
     void CreatePopupMenu();
     TppWKVItem* AddMenuItem(int32_t aTextNo, bool (TppTextSearchSettings::*aGet)() const,
@@ -125,6 +140,9 @@ private:
     void UpdateSettingsFromControls();
     void SearchEditKeyDown(uint16_t& aKey);
     void SearchDoneButtonClick();
+    // The search and done buttons as wide as their captions need, the
+    // search button at least 55 pixels and the done button at least as wide.
+    void FitButtonsToCaptions();
     void CreateSearchEngine();
     void BeginActiveSearch();
     void EndActiveSearch();
@@ -144,8 +162,6 @@ private:
     bool PrepareShowAllPage(int32_t aPageNo);
     void RunSearchWhenPreview();
     void ShowPageReceived(TraParamList* aParams);
-    // Panel 0 shows the viewer's own status again once no page walk runs.
-    void RestorePageStatus();
     // Called by the viewer for every page it stores.
     void PageReceiveEvent(TObject* Sender, TObject* aParameters);
     void HookViewer(bool aHook);
@@ -160,6 +176,10 @@ private:
     bool HasStatusPanel(int32_t aIndex) const;
     void SetStatusPanelText(int32_t aIndex, const QString& aText);
     void UpdateStatus();
+    // Panel 0: the page shown, counted among all once the report is complete.
+    void UpdatePageStatus();
+    // Panel 1: the hit count and the options.
+    void UpdateSearchStatus();
     void UpdatePanelVisibility();
     void UpdateButtons();
     void RefreshViewer();
@@ -212,7 +232,5 @@ private:
     // A search that found nothing in the pages generated so far goes on
     // with each page stored after it.
     bool FWaitingForPages = false;
-    // Panel 0 shows a page walk's progress instead of the viewer's status.
-    bool FShowingWalkProgress = false;
     bool FDestroying = false;
 };

@@ -11,6 +11,7 @@
 #include "report/foundation/ppAttributes.h"
 #include "report/foundation/ppRTTI.h"
 #include "report/foundation/ppUnits.h"
+#include "report/model/ppBands.h"
 #include "report/model/ppCtrls.h"
 #include "tests/report/foundation/ppPrinterTestSupport.h"
 
@@ -433,3 +434,46 @@ TEST_F(ppTableGridTest, ScriptsReachRowsColumnsAndCellsByIndex)
 }
 
 } // namespace
+
+// An aligned cell whose components print nothing leaves the position where
+// its generation began: at its row's position, one padding lower when the
+// row continues from the page before. A cell that prints goes below its
+// content.
+TEST_F(ppTableGridTest, AnAlignedCellThatPrintsNothingLeavesThePositionWhereItBegan)
+{
+    NewGrid(1, 1);
+    Report->SetEnableProcessMessages(false);
+    Report->GetDetailBand()->SetPrintHeight(phDynamic);
+    TppTableRow* row = Grid->GetRows()->GetItems(0);
+    row->SetStretch(true);
+    row->SetKeepTogether(false);
+    TppTableCell* cell = Cell(0, 0);
+    cell->SetmmPadding(1500);
+    ASSERT_TRUE(cell->GetAlignChildren());
+    auto* label = new TppLabel(&Owner);
+    label->SetCaption(QStringLiteral("Item 1"));
+    cell->AddObject(label);
+    Grid->Init();
+    constexpr int32_t rowTop = 20000;
+    const struct {
+        bool Continues;
+        bool Prints;
+        int32_t Expected; // 0: below where it began
+    } cases[] = {{false, false, rowTop}, {true, false, rowTop + 1500}, {false, true, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "continues " << c.Continues << " prints " << c.Prints);
+        label->SetVisible(c.Prints);
+        Grid->SetCurrentPosition(rowTop);
+        Grid->SetPageBottom(270000);
+        row->ResetObjectGeneration();
+        row->SetOverFlow(c.Continues);
+        row->BeforePrint();
+        row->Generate();
+        ASSERT_EQ(row->Continues(), c.Continues);
+        ASSERT_FALSE(row->GetOutOfSpace());
+        if (c.Expected != 0)
+            EXPECT_EQ(cell->GetCurrentPosition(), c.Expected);
+        else
+            EXPECT_GT(cell->GetCurrentPosition(), rowTop);
+    }
+}

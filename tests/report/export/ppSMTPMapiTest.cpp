@@ -54,6 +54,7 @@ TEST(ppSMTPMapi, SendsThroughTheComposerAndRefusesAMissingAttachment)
     message.GetAttachments()->Add(attachment);
 
     TppSMTPMapi sender;
+    sender.SetPreviewEmail(true);
     QStringList statuses;
     sender.OnStatusChange = [&](TObject* aSender) { statuses << static_cast<TppSMTPMapi*>(aSender)->GetStatus(); };
     ASSERT_TRUE(sender.SendMail(&message));
@@ -79,59 +80,55 @@ TEST(ppSMTPMapi, SendsThroughTheComposerAndRefusesAMissingAttachment)
     EXPECT_EQ(sender.GetEmailError(), QStringLiteral("Attachment Not Found"));
     EXPECT_EQ(composer.Calls(), 1);
 
+    // Not to be shown, and no mail server to send it unseen: refused with
+    // the reason, the composer left alone.
+    sender.SetPreviewEmail(false);
+    QStringList heard;
+    sender.OnEmailError = [&](TObject*, const QString& aError) { heard << aError; };
+    EXPECT_FALSE(sender.SendMail(&message));
+    EXPECT_EQ(heard, QStringList{ppNoMailServerText()});
+    EXPECT_EQ(composer.Calls(), 1);
+
     // Without a composer there is no session, and no send.
     composer.Remove();
     TppSMTPMapi alone;
+    alone.SetPreviewEmail(true);
     EXPECT_FALSE(alone.Connect());
     message.GetAttachments()->Clear();
     EXPECT_FALSE(alone.SendMail(&message));
     EXPECT_EQ(alone.GetEmailError(), QStringLiteral("Not Supported"));
 }
 
-// A report's e-mail group files reach the composer through the registered
-// sender; a file is deleted only once it was handed over, and a refusal
-// raises the sender's text and keeps the file.
-TEST(ppSMTPMapi, GroupFilesOfAnExportReachTheComposer)
+// A report's e-mail group files go unseen (there is one message per group):
+// without a mail server the composer is not opened in their place, the
+// export fails with the reason and every file stays.
+TEST(ppSMTPMapi, GroupFilesWithoutAMailServerAreRefusedAndKept)
 {
     TFakeComposer composer(TestOutput::FilePath(QStringLiteral("composer")));
     const QString folder = TestOutput::FilePath(QStringLiteral("groups"));
     QDir(folder).removeRecursively();
     QDir().mkpath(folder);
-    for (int exitCode : {0, 4}) {
-        SCOPED_TRACE(exitCode);
-        composer.SetExitCode(exitCode);
-        TppTextFileDevice device(nullptr);
-        device.SetFileName(folder + QStringLiteral("/Proposta.csv"));
-        device.StartJob();
-        TppPage page(nullptr);
-        page.SetAbsolutePageNo(1);
-        page.SetFinal(true);
-        page.SetNewJob(true);
-        page.SetFileSuffix(QStringLiteral("Norte"));
-        page.SetEmailFile(true);
-        TppEmailSettings settings;
-        settings.GetRecipients()->Add(QStringLiteral("norte@prefeitura.example"));
-        settings.SetSubject(QStringLiteral("Proposta — região Norte"));
-        settings.SetDeleteFile(true);
-        page.SetEmailSettings(&settings);
-        device.ReceivePage(&page);
-        const QString file = folder + QStringLiteral("/Proposta_Norte.csv");
-        if (exitCode == 0) {
-            device.EndJob();
-            EXPECT_FALSE(QFile::exists(file));
-            EXPECT_TRUE(QFile::exists(composer.Received(QStringLiteral("Proposta_Norte.csv"))));
-            const QStringList arguments = composer.Arguments();
-            ASSERT_FALSE(arguments.isEmpty());
-            EXPECT_EQ(arguments.last(), QStringLiteral("norte@prefeitura.example"));
-            EXPECT_TRUE(arguments.contains(QStringLiteral("Proposta — região Norte")));
-        } else {
-            try {
-                device.EndJob();
-                ADD_FAILURE() << "no error";
-            } catch (const EEmailError& error) {
-                EXPECT_EQ(error.Message(), QStringLiteral("Undefined Failure"));
-            }
-            EXPECT_TRUE(QFile::exists(file));
-        }
+    TppTextFileDevice device(nullptr);
+    device.SetFileName(folder + QStringLiteral("/Proposta.csv"));
+    device.StartJob();
+    TppPage page(nullptr);
+    page.SetAbsolutePageNo(1);
+    page.SetFinal(true);
+    page.SetNewJob(true);
+    page.SetFileSuffix(QStringLiteral("Norte"));
+    page.SetEmailFile(true);
+    TppEmailSettings settings;
+    settings.GetRecipients()->Add(QStringLiteral("norte@prefeitura.example"));
+    settings.SetSubject(QStringLiteral("Proposta — região Norte"));
+    settings.SetDeleteFile(true);
+    page.SetEmailSettings(&settings);
+    device.ReceivePage(&page);
+    try {
+        device.EndJob();
+        ADD_FAILURE() << "no error";
+    } catch (const EEmailError& error) {
+        EXPECT_EQ(error.Message(), ppNoMailServerText());
     }
+    EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/Proposta_Norte.csv")));
+    EXPECT_EQ(composer.Calls(), 0);
 }

@@ -327,6 +327,85 @@ TEST(PDFFont, EveryFileOfADeviceNamesTheFontsItHolds)
     }
 }
 
+// The encoding object of font number aFont, which follows it.
+QString EncodingOf(const QString& aFile, int32_t aFont)
+{
+    const QRegularExpressionMatch match =
+        QRegularExpression(QStringLiteral("\\b%1 0 obj\r\n(<< /Type /Encoding.*?>>)\r\nendobj").arg(aFont + 1),
+                           QRegularExpression::DotMatchesEverythingOption)
+            .match(aFile);
+    return match.hasMatch() ? match.captured(1) : QString();
+}
+
+// A standard Type 1 text face's encoding follows its report font's
+// character set over WinAnsiEncoding.
+TEST(PDFFont, AType1TextFaceEncodesAsItsFontsCharacterSet)
+{
+    const struct {
+        const char* Name;
+        uint8_t Charset;
+        const char* BaseFont;
+        const char* Encoding;    // pdffonts' column
+        const char* Differences; // a line of them; none when empty
+    } cases[] = {
+        {"Times", DEFAULT_CHARSET, "Times-Roman", "WinAnsi", ""},
+        {"Courier", EASTEUROPE_CHARSET, "Courier", "Custom", "161 /caron /breve /Lslash"},
+    };
+    const QString text = QStringLiteral("Preço à vista");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TFont font;
+        font.SetName(QString::fromLatin1(c.Name));
+        if (font.Instance()->TextMetric().tmPitchAndFamily & TMPF_TRUETYPE)
+            GTEST_SKIP() << c.Name << " is a TrueType face here (fonts-urw-base35 missing)";
+        const QString fileName = TestOutput::FilePath(QStringLiteral("type1-%1.pdf").arg(QString::fromLatin1(c.Name)));
+        auto page = TextPage(text, font.GetName());
+        static_cast<TppDrawText*>(page->GetDrawCommandForIndex(0))->GetFont()->SetCharset(c.Charset);
+        WritePdf(fileName, {page.get()});
+        ExpectQpdfClean(fileName);
+        const QString file = QString::fromLatin1(ReadFile(fileName));
+        const QRegularExpressionMatch dictionary =
+            QRegularExpression(QStringLiteral("(\\d+) 0 obj\r\n<< /Type /Font\r\n/Subtype /Type1\r\n/Name /%1\r\n")
+                                   .arg(QString::fromLatin1(c.BaseFont)))
+                .match(file);
+        ASSERT_TRUE(dictionary.hasMatch());
+        const QString encoding = EncodingOf(file, dictionary.captured(1).toInt());
+        EXPECT_TRUE(encoding.contains(QStringLiteral("/BaseEncoding /WinAnsiEncoding"))) << encoding.toStdString();
+        EXPECT_EQ(encoding.contains(QStringLiteral("/Differences [")), *c.Differences != 0) << encoding.toStdString();
+        EXPECT_TRUE(encoding.contains(QString::fromLatin1(c.Differences))) << encoding.toStdString();
+        const QString fonts = FontList(fileName);
+        if (!fonts.isEmpty())
+            EXPECT_TRUE(fonts.contains(QRegularExpression(
+                QStringLiteral("%1 +Type 1 +%2 +no").arg(QString::fromLatin1(c.BaseFont), QString::fromLatin1(c.Encoding)))))
+                << fonts.toStdString();
+    }
+}
+
+// The dingbats of a check box keep the codes the face was built with, which
+// WinAnsiEncoding has no names for.
+TEST(PDFFont, TheDingbatsOfACheckBoxKeepTheFacesOwnEncoding)
+{
+    auto page = TextPage(QStringLiteral("x"), QStringLiteral("Arial"));
+    auto* check = static_cast<TppDrawText*>(page->GetDrawCommandForIndex(0));
+    check->SetWidth(6000);
+    check->SetHeight(6000);
+    check->SetFormField(true);
+    check->SetFormFieldType(fftCheck);
+    const QString fileName = TestOutput::FilePath(QStringLiteral("type1-dingbats.pdf"));
+    WritePdf(fileName, {page.get()});
+    ExpectQpdfClean(fileName);
+    const QString file = QString::fromLatin1(ReadFile(fileName));
+    const QRegularExpressionMatch dictionary =
+        QRegularExpression(QStringLiteral("(\\d+) 0 obj\r\n<< /Type /Font\r\n/Subtype /Type1\r\n/Name /ZapfDingbats\r\n"))
+            .match(file);
+    ASSERT_TRUE(dictionary.hasMatch());
+    EXPECT_EQ(EncodingOf(file, dictionary.captured(1).toInt()), QStringLiteral("<< /Type /Encoding\r\n>>"));
+    const QString fonts = FontList(fileName);
+    if (!fonts.isEmpty())
+        EXPECT_TRUE(fonts.contains(QRegularExpression(QStringLiteral("ZapfDingbats +Type 1 +ZapfDingbats +no"))))
+            << fonts.toStdString();
+}
+
 TEST(PDFFont, FontNamesFollowTheirRules)
 {
     const struct {

@@ -10,6 +10,7 @@
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/StdCtrls.h"
 #include "report/export/ExportClasses.h"
+#include "report/export/ppSMTPMapi.h"
 #include "report/foundation/ppEmailSettings.h"
 #include "report/foundation/ppOutputSettings.h"
 #include "report/foundation/ppPreviewFormSettings.h"
@@ -465,6 +466,32 @@ TEST_F(ppPrvDlgTest, TheEmailButtonSendsTheReportThroughTheComposeWindow)
     delete plain;
 }
 
+// A message to go unseen with no mail server to send it: the user is told
+// why, no composer opens in its place, and the preview goes on.
+TEST_F(ppPrvDlgTest, TheEmailButtonSaysWhyAMessageCannotGoUnseen)
+{
+    RegisterExportClasses();
+    TFakeComposer composer(TestOutput::FilePath(QStringLiteral("preview-composer-unseen")));
+    PreviewFixture report(PreviewFixture::RowsPerPage() * 2);
+    TppEmailSettings* settings = report.Report->GetEmailSettings();
+    settings->SetEnabled(true);
+    settings->SetPreviewInEmailClient(false);
+    settings->SetReportFormat(QStringLiteral("TextFile"));
+    settings->GetRecipients()->SetText(QStringLiteral("compras@prefeitura.example"));
+    TppPrintPreview* form = Open(report);
+    ASSERT_NE(form, nullptr);
+    UiTest::ShowForm(form);
+    ASSERT_TRUE(WaitGenerated(form));
+    Ui.Dialogs().Answer(IDOK);
+    ClickItem(form, form->GetEmailButton());
+    EXPECT_EQ(composer.Calls(), 0);
+    ASSERT_FALSE(Ui.Dialogs().Requests().empty());
+    EXPECT_EQ(Ui.Dialogs().Requests().back().Text, ppNoMailServerText() + u'.');
+    ClickItem(form, form->GetNextButton());
+    EXPECT_EQ(Viewer(form)->GetAbsolutePageNo(), 2) << "the preview still pages";
+    delete form;
+}
+
 TEST_F(ppPrvDlgTest, AModalPreviewReturnsWhenTheUserClosesIt)
 {
     PreviewFixture report(PreviewFixture::RowsPerPage() * 2);
@@ -518,6 +545,7 @@ public:
         auto* edit = new TEdit(aPanel);
         edit->SetParent(aPanel);
     }
+    void ArrangeControlsHorizontally() override { Log().append("horizontal"); }
     void ArrangeControlsVertically() override { Log().append("vertical"); }
     void BeforePreview() override { Log().append("before preview"); }
     void AfterPreview() override { Log().append("after preview"); }

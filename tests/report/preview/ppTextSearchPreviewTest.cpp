@@ -20,8 +20,11 @@
 #include "report/preview/ppPrvDlg.h"
 #include "report/preview/ppScrollableScreenDevice.h"
 #include "report/preview/ppTextSearchCustomEngine.h"
+#include "report/preview/ppTextSearchRichTextEngine.h"
 #include "report/preview/ppViewr.h"
 #include "report/toolbar/ppPopupMenuBase.h"
+#include "report/toolbar/ppToolbarWKV.h"
+#include "report/toolbar/ppWKV.h"
 #include "report/toolbar/ppWKVDkPanels.h"
 #include "report/toolbar/ppWKVStatusBars.h"
 #include "tests/report/foundation/ppPrinterTestSupport.h"
@@ -627,4 +630,181 @@ TEST_F(ppTextSearchPreviewTest, TheHitFoundIsScrolledWhollyIntoView)
         EXPECT_LE(lit.Right, shown.width() - 2) << where;
     }
     UiTest::SaveScreenshot(Form, QStringLiteral("search-hit-in-view"));
+}
+
+namespace {
+
+// A preview that lays the search bar in one row across its top, between the
+// toolbar and the pages.
+class TSearchBarPreview : public TppPreview {
+    VELMIRA_CLASS(TSearchBarPreview, TppPreview)
+
+public:
+    explicit TSearchBarPreview(TComponent* aOwner) : TppPreview(aOwner) {}
+    using TppPreview::ButtonClickAndRefocus;
+
+protected:
+    void ArrangeSearchToolbar() override
+    {
+        TppCustomSearchPreview* search = GetSearchPreview();
+        if (!search)
+            return;
+        TPanel* bar = GetTextSearchToolbar();
+        bar->SetParent(GetParent());
+        bar->SetTop(GetTopDock()->GetTop() + GetTopDock()->GetHeight());
+        bar->SetAlign(alTop);
+        bar->SetHeight(28);
+        search->ArrangeControlsHorizontally();
+        GetTextSearchButton()->SetChecked(search->GetTextSearchSettings()->GetVisible());
+    }
+};
+
+VELMIRA_CLASS_INFO(TSearchBarPreview, table) {}
+
+// A search panel whose hooks a test tunes: the engine it names, the words of
+// the hit count, and a count of the search errors it met.
+class TTunedSearch : public TppTextSearchPreview {
+    VELMIRA_CLASS(TTunedSearch, TppTextSearchPreview)
+
+public:
+    explicit TTunedSearch(TComponent* aOwner) : TppTextSearchPreview(aOwner) {}
+
+    static QString& Engine()
+    {
+        static QString value;
+        return value;
+    }
+    static int32_t& Errors()
+    {
+        static int32_t value = 0;
+        return value;
+    }
+
+protected:
+    QString EngineDescription() const override { return Engine(); }
+    void AdjustStatusText(QString& aStatusText) override
+    {
+        if (!aStatusText.isEmpty())
+            aStatusText = QStringLiteral("[%1]").arg(aStatusText);
+    }
+    void HandleSearchError(std::exception_ptr aError) override
+    {
+        ++Errors();
+        TppTextSearchPreview::HandleSearchError(aError);
+    }
+};
+
+VELMIRA_CLASS_INFO(TTunedSearch, table) {}
+
+// An engine whose index is never there.
+class TRefusingEngine : public TppTextSearchRichTextEngine {
+    VELMIRA_CLASS(TRefusingEngine, TppTextSearchRichTextEngine)
+
+public:
+    explicit TRefusingEngine(TComponent* aOwner) : TppTextSearchRichTextEngine(aOwner) {}
+    bool Search(const QString&, bool) override
+    {
+        throw ESearchError(QStringLiteral("O índice de busca não está disponível"));
+    }
+};
+
+VELMIRA_CLASS_INFO(TRefusingEngine, table) {}
+
+// The plug-in classes of the process, back as they were whatever a test did.
+struct TRestorePlugIns {
+    ~TRestorePlugIns()
+    {
+        TppPreviewPlugIn::Register(TppPreview::ClassInfo());
+        TppPreviewPlugIn::RegisterSearchClass(TppTextSearchPreview::ClassInfo());
+        TppTextSearchEngineRegistry::UnRegister(TRefusingEngine::ClassInfo());
+    }
+};
+
+} // namespace
+
+TEST_F(ppTextSearchPreviewTest, TheSearchBarCanLieAcrossThePreviewInOneRow)
+{
+    const TRestorePlugIns restore;
+    TppPreviewPlugIn::Register(TSearchBarPreview::ClassInfo());
+    TppTextSearchPreview* search = Open();
+    ASSERT_NE(search, nullptr);
+    auto* preview = dynamic_cast<TSearchBarPreview*>(Preview());
+    ASSERT_NE(preview, nullptr);
+    TPanel* bar = preview->GetTextSearchToolbar();
+    EXPECT_EQ(bar->GetParent(), preview->GetParent());
+    // One row: every control 2 pixels from the top, 5 right of the one before.
+    int32_t right = -3;
+    for (TControl* control : std::initializer_list<TControl*>{
+             search->GetSearchEdit(), search->GetFirstButton(), search->GetPriorButton(), search->GetNextButton(),
+             search->GetLastButton(), search->GetSearchButton(), search->GetSearchDoneButton()}) {
+        EXPECT_EQ(control->GetTop(), 2);
+        EXPECT_EQ(control->GetLeft(), right + 5);
+        right = control->GetLeft() + control->GetWidth();
+    }
+    EXPECT_EQ(search->GetTranslatedMinWidth(), right);
+    // Captions whole: "Localizar texto" needs more than the least width.
+    EXPECT_GT(search->GetSearchButton()->GetWidth(), 55);
+    EXPECT_GE(search->GetSearchDoneButton()->GetWidth(), search->GetSearchButton()->GetWidth());
+    EXPECT_GE(bar->GetTop(), preview->GetTopDock()->GetTop() + preview->GetTopDock()->GetHeight());
+    EXPECT_LE(bar->GetTop() + bar->GetHeight(), preview->GetViewerPanel()->GetTop());
+
+    TypeAndEnter(search, QStringLiteral("página"));
+    EXPECT_EQ(SearchStatus(), QStringLiteral("Encontrado 1 de 3"));
+    UiTest::SaveScreenshot(Form, QStringLiteral("search-bar-across"));
+
+    // A button clicked through the refocusing road acts, and the keyboard
+    // goes back to the pages.
+    search->GetSearchEdit()->SetFocus();
+    UiTest::ProcessEvents();
+    ASSERT_FALSE(preview->GetKeyCatcher()->Focused());
+    preview->ButtonClickAndRefocus(preview->GetNextButton());
+    UiTest::ProcessEvents();
+    EXPECT_EQ(Viewer()->GetAbsolutePageNo(), 2);
+    EXPECT_TRUE(preview->GetKeyCatcher()->Focused());
+
+    // Hidden, the bar gives its height to the pages.
+    const int32_t pagesTop = preview->GetViewerPanel()->GetTop();
+    preview->PerformPreviewAction(paTextSearch);
+    UiTest::ProcessEvents();
+    EXPECT_FALSE(bar->GetVisible());
+    EXPECT_LT(preview->GetViewerPanel()->GetTop(), pagesTop);
+}
+
+TEST_F(ppTextSearchPreviewTest, ThePanelsHooksNameTheEngineWordTheCountAndMeetTheErrors)
+{
+    const TRestorePlugIns restore;
+    TppPreviewPlugIn::RegisterSearchClass(TTunedSearch::ClassInfo());
+    TppTextSearchEngineRegistry::Register(TRefusingEngine::ClassInfo(), QStringLiteral("Refusing Search"));
+
+    // An engine nobody registered: the full search answers.
+    TTunedSearch::Engine() = QStringLiteral("Nenhuma");
+    TppTextSearchPreview* search = Open();
+    ASSERT_NE(search, nullptr);
+    EXPECT_EQ(search->GetSearchEngine()->ClassType(), TppTextSearchRichTextEngine::ClassInfo());
+    search->GetTextSearchSettings()->SetWholeWord(true);
+    TypeAndEnter(search, QStringLiteral("Página"));
+    EXPECT_EQ(SearchStatus(),
+              QStringLiteral("[Encontrado 1 de 3]") + QString(10, QLatin1Char(' ')) + QStringLiteral("Palavras inteiras"));
+
+    // The engine named, whose error the user is told of; the search ends
+    // cancelled with its text still in the edit.
+    Form->Close();
+    UiTest::ProcessEvents();
+    Form = nullptr;
+    Report.reset();
+    TTunedSearch::Engine() = QStringLiteral("Refusing Search");
+    search = Open();
+    ASSERT_NE(search, nullptr);
+    EXPECT_EQ(search->GetSearchEngine()->ClassType(), TRefusingEngine::ClassInfo());
+    TTunedSearch::Errors() = 0;
+    Ui.Dialogs().Answer(IDOK);
+    TypeAndEnter(search, QStringLiteral("Proposta"));
+    EXPECT_EQ(TTunedSearch::Errors(), 1);
+    ASSERT_FALSE(Ui.Dialogs().Requests().empty());
+    EXPECT_EQ(Ui.Dialogs().Requests().back().Text, QStringLiteral("O índice de busca não está disponível."));
+    EXPECT_TRUE(search->GetCancelled());
+    EXPECT_FALSE(search->GetActiveSearch());
+    EXPECT_EQ(SearchStatus(), QStringLiteral("[Busca de texto cancelada]"));
+    EXPECT_EQ(search->GetSearchEdit()->GetText(), QStringLiteral("Proposta"));
+    EXPECT_EQ(search->GetSearchDoneButton()->GetCaption(), QStringLiteral("Pronto"));
 }
