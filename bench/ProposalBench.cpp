@@ -3,8 +3,8 @@
 // how printing grows, with its pages per second and its wall time over the
 // CPU time of the process (near 1 when nothing sleeps). The design is the
 // form's, built over the quotation's own tables; headless. The same
-// proposal of 1,500 items printed to the file printer, against the
-// preview generating all its pages.
+// proposal of 1,500 and 10,000 items printed to the file printer and to a
+// CUPS queue, against the preview generating all its pages.
 //
 // The proposal in the preview, as "&Imprimir" opens it, from the form: the
 // program's sample quotation (8 items) and the same quotation grown to 2,000
@@ -111,39 +111,67 @@ void BM_ProposalToPdf(benchmark::State& state)
 BENCHMARK(BM_ProposalToPdf)->Arg(200)->Arg(2000)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProposalToPdf)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// The proposal printed to the file printer (a real print job, through the
-// printer device) against the preview generating every page of it, in
-// the same run: print_ms, preview_ms and their ratio.
-void BM_ProposalToPrinter(benchmark::State& state)
+// The proposal printed (a real print job, through the printer device) until
+// the job reaches the spooler, against the preview generating every page of
+// it, in the same run: print_ms, preview_ms and their ratio.
+void ProposalToPrinter(benchmark::State& state, const QString& printerName)
 {
     TProposta proposta(static_cast<int>(state.range(0)));
     TppReport* report = proposta.Relatorio;
-    SetFilePrinterFolder(Folder().path());
-    ppGetPrinterList()->Refresh();
-    report->GetPrinterSetup()->SetPrinterName(FilePrinterName());
+    report->GetPrinterSetup()->SetPrinterName(printerName);
     report->GetPrinterSetup()->SetPaperName(QStringLiteral("A4"));
     report->SetDeviceType(QStringLiteral("Printer"));
     report->SetShowPrintDialog(false);
     report->SetShowCancelDialog(false);
     QElapsedTimer clock;
     double printMs = 0;
+    double printCpuMs = 0;
     for (auto _ : state) {
+        const double cpuBefore = ProcessCpuMs();
         clock.start();
         report->Print();
         printMs += double(clock.nsecsElapsed()) / 1e6;
+        printCpuMs += ProcessCpuMs() - cpuBefore;
     }
     printMs /= double(state.iterations());
+    printCpuMs /= double(state.iterations());
     TPreview preview(report, 0);
+    const double cpuBefore = ProcessCpuMs();
     clock.start();
     report->PrintToDevices();
     preview.WaitFor([&] { return preview.Device()->LastPageGenerated() && !preview.Viewer->GetBusy(); });
     const double previewMs = double(clock.nsecsElapsed()) / 1e6;
+    const double previewCpuMs = ProcessCpuMs() - cpuBefore;
     state.counters["pages"] = preview.Device()->PagesGenerated();
     state.counters["print_ms"] = printMs;
     state.counters["preview_ms"] = previewMs;
     state.counters["ratio_to_preview"] = previewMs > 0 ? printMs / previewMs : 0;
+    // The same in CPU time of this process, which a loaded machine disturbs less.
+    state.counters["cpu_ratio_to_preview"] = previewCpuMs > 0 ? printCpuMs / previewCpuMs : 0;
 }
-BENCHMARK(BM_ProposalToPrinter)->Arg(1500)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The file printer writes the job itself.
+void BM_ProposalToFilePrinter(benchmark::State& state)
+{
+    SetFilePrinterFolder(Folder().path());
+    ppGetPrinterList()->Refresh();
+    ProposalToPrinter(state, FilePrinterName());
+}
+BENCHMARK(BM_ProposalToFilePrinter)->Arg(1500)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A CUPS queue (a cups-pdf one, see docs/PRINTING.md) named by
+// VELMIRA_BENCH_PRINTER; skipped without one.
+void BM_ProposalToSpooler(benchmark::State& state)
+{
+    const QString queue = qEnvironmentVariable("VELMIRA_BENCH_PRINTER");
+    if (queue.isEmpty()) {
+        state.SkipWithError("VELMIRA_BENCH_PRINTER names no CUPS queue");
+        return;
+    }
+    ppGetPrinterList()->Refresh();
+    ProposalToPrinter(state, queue);
+}
+BENCHMARK(BM_ProposalToSpooler)->Arg(1500)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_ProposalPreviewFirstPage(benchmark::State& state)
 {

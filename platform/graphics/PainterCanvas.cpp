@@ -569,6 +569,7 @@ struct TPainterCanvas::TImpl {
     bool OpaqueImage = false;
     QPainter* Painter = nullptr;
     QTransform BaseTransform;
+    QPainter::RenderHints BaseHints;
     std::optional<TRegion> Visible;
     bool PainterClipValid = false;
     // Thin styled lines drawn one after another run their style on.
@@ -784,16 +785,29 @@ struct TPainterCanvas::TImpl {
         PainterClipValid = true;
     }
 
-    // Runs a drawing on the painter in device coordinates, its state kept.
+    // Runs a drawing on the painter in device coordinates. Every drawing
+    // starts from the painter's own state, with only what differs set: a
+    // vector device (a printer's PDF) writes its whole graphics state out
+    // again after each change, so a save and a restore around every drawing
+    // would double what each line or text costs there. A drawing that
+    // narrows the clip says so, and the next one sets it anew.
     template <class F> void WithPainter(F&& draw)
     {
         ApplyPainterClip();
-        Painter->save();
-        Painter->setTransform(BaseTransform);
-        Painter->setRenderHint(QPainter::Antialiasing, false);
-        Painter->setBrushOrigin(State().BrushOrg.X, State().BrushOrg.Y);
-        draw(*Painter);
-        Painter->restore();
+        QPainter& painter = *Painter;
+        if (painter.transform() != BaseTransform)
+            painter.setTransform(BaseTransform);
+        if (const QPainter::RenderHints hints = painter.renderHints(); hints != BaseHints) {
+            painter.setRenderHints(hints & ~BaseHints, false);
+            painter.setRenderHints(BaseHints & ~hints, true);
+        }
+        if (const QPoint origin(State().BrushOrg.X, State().BrushOrg.Y); painter.brushOrigin() != origin)
+            painter.setBrushOrigin(origin);
+        if (painter.compositionMode() != QPainter::CompositionMode_SourceOver)
+            painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        if (painter.opacity() != 1)
+            painter.setOpacity(1);
+        draw(painter);
     }
 
     QPen QPenOf(const TPenGeometry& pen) const
@@ -1022,20 +1036,37 @@ struct TPainterCanvas::TImpl {
         return bars;
     }
 
-    static void DrawGlyphs(QPainter& painter, const QGlyphRun& glyphs, const TGlyphRun& run, int32_t ascent,
-                           const std::vector<QRectF>& bars, const QColor& color)
+    // The glyphs and bars in text space, whose origin is at origin in the
+    // painter's space.
+    static void DrawGlyphs(QPainter& painter, const QPointF& origin, const QGlyphRun& glyphs, const TGlyphRun& run,
+                           int32_t ascent, const std::vector<QRectF>& bars, const QColor& color)
     {
         painter.setPen(color);
         painter.setRenderHint(QPainter::TextAntialiasing, true);
         painter.setRenderHint(QPainter::Antialiasing, true);
         if (run.SyntheticItalic)
             painter.setTransform(QTransform(1, 0, -0.2, 1, 0.2 * ascent, 0), true);
-        painter.drawGlyphRun(QPointF(0, 0), glyphs);
+        painter.drawGlyphRun(origin, glyphs);
         if (run.SyntheticBold)
-            painter.drawGlyphRun(QPointF(std::max(1.0, run.PixelSize / 32.0), 0), glyphs);
+            painter.drawGlyphRun(origin + QPointF(std::max(1.0, run.PixelSize / 32.0), 0), glyphs);
         painter.setRenderHint(QPainter::Antialiasing, false);
         for (const QRectF& bar : bars)
-            painter.fillRect(bar, color);
+            painter.fillRect(bar.translated(origin), color);
+    }
+
+    // Whether a clip leaves the whole ink of a text in place.
+    static bool ClipsNothing(const TRegion& clip, const QTransform& toDevice, const QGlyphRun& glyphs,
+                             const TGlyphRun& run, const std::vector<QRectF>& bars)
+    {
+        const QRegion region = QRegionOf(clip);
+        if (region.rectCount() != 1)
+            return false;
+        QRectF ink = glyphs.boundingRect();
+        if (run.SyntheticBold)
+            ink = ink.united(ink.translated(std::max(1.0, run.PixelSize / 32.0), 0));
+        for (const QRectF& bar : bars)
+            ink = ink.united(bar);
+        return QRectF(region.boundingRect()).contains(toDevice.mapRect(ink));
     }
 
     void Text(int32_t x, int32_t y, uint32_t options, const TRect* rect, const QString& text,
@@ -1064,10 +1095,19 @@ struct TPainterCanvas::TImpl {
             RasterText(layout, glyphs, run, bars, clip);
         else
             WithPainter([&](QPainter& painter) {
-                if (clip)
+                // Each change of clip or transform costs a vector device a
+                // new graphics state: a clip that takes nothing away is left
+                // out, and a text merely moved is drawn where it goes.
+                if (clip && !ClipsNothing(*clip, layout.ToDevice, glyphs, run, bars)) {
                     painter.setClipRegion(QRegionOf(*clip), Qt::IntersectClip);
-                painter.setTransform(layout.ToDevice * BaseTransform);
-                DrawGlyphs(painter, glyphs, run, layout.Ascent, bars, QColorOf(PixelOf(State().TextColor)));
+                    PainterClipValid = false;
+                }
+                QPointF origin;
+                if (layout.ToDevice.type() <= QTransform::TxTranslate && !run.SyntheticItalic)
+                    origin = QPointF(layout.ToDevice.dx(), layout.ToDevice.dy());
+                else
+                    painter.setTransform(layout.ToDevice * BaseTransform);
+                DrawGlyphs(painter, origin, glyphs, run, layout.Ascent, bars, QColorOf(PixelOf(State().TextColor)));
             });
     }
 
@@ -1193,7 +1233,7 @@ struct TPainterCanvas::TImpl {
         {
             QPainter painter(&mask);
             painter.setTransform(m * QTransform::fromTranslate(-bounds.Left, -bounds.Top));
-            DrawGlyphs(painter, glyphs, run, layout.Ascent, bars, Qt::black);
+            DrawGlyphs(painter, QPointF(), glyphs, run, layout.Ascent, bars, Qt::black);
         }
         BlendCoverage(TCoverage(std::move(mask)), QPoint(bounds.Left, bounds.Top), area, color, aliased);
     }
@@ -1755,6 +1795,7 @@ TPainterCanvas::TPainterCanvas(QPainter* painter, const TDeviceCaps& caps)
         throw EInvalidGraphicOperation(QStringLiteral("TPainterCanvas: o pintor não está ativo"));
     FImpl->Painter = painter;
     FImpl->BaseTransform = painter->transform();
+    FImpl->BaseHints = painter->renderHints() & ~QPainter::Antialiasing;
 }
 
 TPainterCanvas::~TPainterCanvas() = default;

@@ -39,22 +39,45 @@ void TppCommunicatorList::SetMembers(const std::vector<TppCommunicator*>& aMembe
         FItems.Add(member);
 }
 
+namespace {
+
+// The member copies of finished walks, kept for the next ones: events go to
+// every listener for every record, and a fresh copy each time would cost an
+// allocation per event.
+std::vector<std::vector<TppCommunicator*>>& SpareWalkMembers()
+{
+    thread_local std::vector<std::vector<TppCommunicator*>> spare;
+    return spare;
+}
+
+} // namespace
+
 void TppCommunicatorList::ForEach(bool aBackwards, const std::function<void(TppCommunicator*)>& aVisit)
 {
-    TWalk walk{FItems.Items(), false, FWalks};
+    std::vector<std::vector<TppCommunicator*>>& spare = SpareWalkMembers();
+    TWalk walk{{}, false, FWalks};
+    if (!spare.empty()) {
+        walk.Members = std::move(spare.back());
+        spare.pop_back();
+    }
+    const std::vector<TppCommunicator*>& items = FItems.Items();
     if (aBackwards)
-        std::reverse(walk.Members.begin(), walk.Members.end());
+        walk.Members.assign(items.rbegin(), items.rend());
+    else
+        walk.Members.assign(items.begin(), items.end());
     FWalks = &walk;
     // Ends the walk on every way out; a freed list has nothing left to unhook.
     struct TWalkEnd {
         TppCommunicatorList* List;
         TWalk& Walk;
+        std::vector<std::vector<TppCommunicator*>>& Spare;
         ~TWalkEnd()
         {
             if (!Walk.ListFreed)
                 List->FWalks = Walk.Outer;
+            Spare.push_back(std::move(Walk.Members));
         }
-    } end{this, walk};
+    } end{this, walk, spare};
     for (TppCommunicator*& member : walk.Members) {
         if (walk.ListFreed)
             break;

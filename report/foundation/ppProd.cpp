@@ -18,6 +18,7 @@
 #include "report/foundation/ppResourceManager.h"
 #include "report/foundation/ppUtils.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 namespace {
@@ -671,10 +672,22 @@ void TppProducer::PrintInBackground(TppPageRequest* aPageRequest, const QString&
     BackgroundPrintProc()(this, aPageRequest, aDeviceType, aTextFileName, aArchiveFileName);
 }
 
+// Generation asks for messages after every object it lays out. Posted events
+// and synchronized calls are handled at every such point, as they cost no
+// system call; the window system is polled once every few milliseconds, often
+// enough to stay responsive, instead of once per object.
 void TppProducer::ProcessMessages()
 {
-    if (FEnableProcessMessages && TThread::IsMainThread())
-        Application()->ProcessMessages();
+    constexpr qint64 PollIntervalMs = 10;
+    if (!FEnableProcessMessages || !TThread::IsMainThread())
+        return;
+    if (FMessagesPolled.isValid() && !FMessagesPolled.hasExpired(PollIntervalMs)) {
+        QCoreApplication::sendPostedEvents();
+        CheckSynchronize();
+        return;
+    }
+    Application()->ProcessMessages();
+    FMessagesPolled.start();
 }
 
 TppCustomNoDataDialog* TppProducer::CreateNoDataDialog()

@@ -16,6 +16,7 @@
 #include "report/foundation/ppPreviewFormSettings.h"
 #include "report/foundation/ppRelatv.h"
 
+#include <QElapsedTimer>
 #include <QString>
 
 #include <cstdint>
@@ -263,6 +264,7 @@ private:
     std::unique_ptr<IppReportEmailer> FEmail;
     std::unique_ptr<TppEmailSettings> FEmailSettings;
     bool FEnableProcessMessages = true;
+    QElapsedTimer FMessagesPolled;
     TppDevice* FFileDevice = nullptr;
     bool FInitialized = false;
     TppLanguageType FLanguage = lgDefault;

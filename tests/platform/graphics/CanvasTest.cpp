@@ -1161,6 +1161,40 @@ TEST(CanvasPainter, DrawsOnAnyDeviceThroughAPainter)
     EXPECT_THROW(TPainterCanvas(&idle, TDeviceCaps{}), EInvalidGraphicOperation);
 }
 
+// Drawings through a painter leave it as they found it: the clip of a
+// clipped text and the raster operation of an inversion do not reach the
+// drawings after them, and a text within its clip is drawn whole.
+TEST(CanvasPainter, AClipOrARasterOperationEndsWithItsDrawing)
+{
+    QImage image(90, 20, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        TPainterCanvas canvas(&painter, TDeviceCaps{DT_RASPRINTER, 90, 20, 96, 96});
+        UseArial(canvas);
+        canvas.GetBrush()->SetStyle(bsClear);
+        canvas.TextRect(Rect(2, 0, 8, 20), 2, 2, QStringLiteral("WWW"));
+        canvas.TextRect(Rect(60, 0, 90, 20), 62, 2, QStringLiteral("WW"));
+        canvas.InvertRect(Rect(30, 2, 40, 18));
+        canvas.GetBrush()->SetStyle(bsSolid);
+        canvas.GetBrush()->SetColor(clRed);
+        canvas.FillRect(Rect(42, 2, 58, 18));
+    }
+    const auto inkIn = [&](int from, int to) {
+        for (int y = 0; y < 20; ++y)
+            for (int x = from; x < to; ++x)
+                if (image.pixel(x, y) != 0xFFFFFFFF)
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(inkIn(2, 8));
+    EXPECT_FALSE(inkIn(8, 30));
+    EXPECT_TRUE(inkIn(62, 90));
+    EXPECT_EQ(QColor(image.pixel(35, 10)), QColor(Qt::black));
+    EXPECT_EQ(QColor(image.pixel(50, 10)), QColor(Qt::red));
+    EXPECT_EQ(QColor(image.pixel(45, 3)), QColor(Qt::red));
+}
+
 // ---------------------------------------------------------------------------
 // A picture of the canvas's drawing for a human to look at.
 
