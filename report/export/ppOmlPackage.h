@@ -9,6 +9,7 @@
 #include "platform/rtl/DateTime.h"
 #include "report/export/ppXMLNode.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
@@ -37,7 +38,7 @@ public:
     void SetFileName(const QString& aValue) { FFileName = aValue; }
     TppOmlPackage& GetOmlPackage() const { return FOmlPackage; }
     TppXMLElementNode* GetXmlElement() const { return FXmlElement.get(); }
-    // The declaration, then the root's text.
+    // The declaration, then the root's text with the body in its place.
     QString GetXmlText() const;
 
     virtual void BeforeSave() {}
@@ -48,10 +49,23 @@ public:
     // byte-order mark.
     virtual void AddToZip(TppZipWriter& aZip);
 
+protected:
+    // A part whose bulk is written as text while the report runs, rather
+    // than kept as nodes: the UTF-8 text of aElement's children, the root or
+    // one of its elements, itself without children in the tree.
+    void SetBodyElement(const TppXMLElementNode* aElement) { FBodyElement = aElement; }
+    QByteArray& Body() { return FBody; }
+    const QByteArray& Body() const { return FBody; }
+
 private:
+    // The part's text before and after the body.
+    void GetXmlPieces(QString& aHead, QString& aTail) const;
+
     TppOmlPackage& FOmlPackage;
     QString FFileName;
     std::unique_ptr<TppXMLElementNode> FXmlElement;
+    const TppXMLElementNode* FBodyElement = nullptr;
+    QByteArray FBody;
 };
 
 class TppOmlPackage {

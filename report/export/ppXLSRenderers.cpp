@@ -50,8 +50,8 @@ QString NewImageName()
 QString TppXLSRenderer::SortKey(const TppDrawCommand& aDrawCommand, int32_t aIndex,
                                 const TppXLSSettings& aXLSSettings) const
 {
-    return QString::asprintf("%s%8d%8d%8d", GetRendererType(aXLSSettings) == erDrawing ? "B" : "A", aIndex,
-                             aDrawCommand.GetTop(), aDrawCommand.GetLeft());
+    return (GetRendererType(aXLSSettings) == erDrawing ? u'B' : u'A') + ppXLSKeyField(aIndex) +
+           ppXLSKeyField(aDrawCommand.GetTop()) + ppXLSKeyField(aDrawCommand.GetLeft());
 }
 
 void TppXLSRenderer::GetDrawCommandsForExport(TppPage* aPage, const TppXLSSettings& aXLSSettings,

@@ -23,6 +23,18 @@ bool KeepsNull(TppDataType aType)
 
 }  // namespace
 
+void ppXLSSortDrawCommands(TStringList& aDrawCommands)
+{
+    aDrawCommands.CustomSort([](const TStringList& aList, int aIndex1, int aIndex2) {
+        return QString::compare(aList.GetStrings(aIndex1), aList.GetStrings(aIndex2));
+    });
+}
+
+QString ppXLSKeyField(int32_t aValue, int32_t aWidth)
+{
+    return QString::number(aValue).rightJustified(aWidth);
+}
+
 void ppXLSScaleDrawCommandVertices(TppDrawCommand* aDrawCommand, const TppPageDef& aPageDef, double aWidthScale,
                                    bool aShrinkToPageWidth)
 {

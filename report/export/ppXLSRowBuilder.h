@@ -16,6 +16,13 @@ class TppPageDef;
 class TppXLSSettings;
 class TStringList;
 
+// Sorts the commands by their keys, numbers in fixed-width fields (behind a
+// letter): code unit by code unit, the order the collation gives such keys,
+// at a fraction of its cost. The sort is stable.
+void ppXLSSortDrawCommands(TStringList& aDrawCommands);
+// A key field: the number right-aligned in aWidth characters, as "%8d".
+QString ppXLSKeyField(int32_t aValue, int32_t aWidth = 8);
+
 // The command's device rectangle; aShrinkToPageWidth narrows it by 0.93
 // (the report export's "scale to page width").
 void ppXLSScaleDrawCommandVertices(TppDrawCommand* aDrawCommand, const TppPageDef& aPageDef, double aWidthScale,
