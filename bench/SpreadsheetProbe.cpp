@@ -5,7 +5,8 @@
 // DEVICE is xls-data, xls-report, xlsx-data or xlsx-report (our devices over
 // the listing pages) or libxlsxwriter (the same rows through libxlsxwriter in
 // its constant-memory mode). Prints the items per second of the export
-// alone, the pages built beforehand; exits 2 when the peer is not built in.
+// alone, the pages built beforehand, and the page faults it took (memory
+// touched for the first time); exits 2 when the peer is not built in.
 
 #include "BenchApplication.h"
 #include "SpreadsheetListing.h"
@@ -13,9 +14,22 @@
 
 #include <QElapsedTimer>
 
+#include <sys/resource.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+namespace {
+
+long MinorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -27,8 +41,11 @@ int main(int argc, char** argv)
     const int32_t items = std::atoi(argv[2]);
     const QString fileName = QString::fromLocal8Bit(argv[3]);
     double rate = 0;
+    long faults = 0;
     if (std::strcmp(kind, "libxlsxwriter") == 0) {
+        faults = MinorFaults();
         rate = XlsxWriterItemsPerSecond(fileName, items);
+        faults = MinorFaults() - faults;
         if (rate == 0)
             return 2;
     } else {
@@ -42,11 +59,13 @@ int main(int argc, char** argv)
         }
         EnsureBenchApplication();
         const auto pages = SpreadsheetListingPages(items);
+        faults = MinorFaults();
         QElapsedTimer timer;
         timer.start();
         ExportSpreadsheetListing(static_cast<TSpreadsheetDevice>(device), pages, fileName, false);
         rate = items / (double(timer.nsecsElapsed()) / 1e9);
+        faults = MinorFaults() - faults;
     }
-    std::printf("%.1f items/s\n", rate);
+    std::printf("%.1f items/s, %ld page faults\n", rate, faults);
     return 0;
 }

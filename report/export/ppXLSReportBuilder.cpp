@@ -106,7 +106,8 @@ void TppXLSReportRowBuilder::CollectRowDrawCommands()
             ++FDrawCommandIndex;
             continue;
         }
-        const QString key = ppXLSKeyField(command->GetLeft());
+        QString key;
+        ppXLSAppendKeyField(key, command->GetLeft());
         const bool pageStart = FDrawCommandIndex == 0 && command->GetDrawTop() > FCurrentRowPos;
         const bool below = command->GetDrawTop() >= FCurrentRowPosBottom;
         // The later lines of a split text each start a row of their own.

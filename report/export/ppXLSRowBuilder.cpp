@@ -8,6 +8,8 @@
 #include "report/foundation/ppPrinterSetup.h"
 #include "report/foundation/ppUnits.h"
 
+#include <charconv>
+
 VELMIRA_CLASS_INFO(TppXLSRowBuilderBase, table) { Q_UNUSED(table); }
 VELMIRA_CLASS_INFO(TppXLSDataRowBuilder, table) { Q_UNUSED(table); }
 
@@ -30,9 +32,14 @@ void ppXLSSortDrawCommands(TStringList& aDrawCommands)
     });
 }
 
-QString ppXLSKeyField(int32_t aValue, int32_t aWidth)
+void ppXLSAppendKeyField(QString& aKey, int32_t aValue)
 {
-    return QString::number(aValue).rightJustified(aWidth);
+    constexpr qsizetype width = 8;
+    char digits[16];
+    const qsizetype count = std::to_chars(digits, digits + sizeof digits, aValue).ptr - digits;
+    for (qsizetype i = count; i < width; ++i)
+        aKey += u' ';
+    aKey += QLatin1StringView(digits, count);
 }
 
 void ppXLSScaleDrawCommandVertices(TppDrawCommand* aDrawCommand, const TppPageDef& aPageDef, double aWidthScale,

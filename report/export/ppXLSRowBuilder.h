@@ -20,8 +20,9 @@ class TStringList;
 // letter): code unit by code unit, the order the collation gives such keys,
 // at a fraction of its cost. The sort is stable.
 void ppXLSSortDrawCommands(TStringList& aDrawCommands);
-// A key field: the number right-aligned in aWidth characters, as "%8d".
-QString ppXLSKeyField(int32_t aValue, int32_t aWidth = 8);
+// Appends a key field: the number right-aligned in eight characters, as
+// "%8d" writes it.
+void ppXLSAppendKeyField(QString& aKey, int32_t aValue);
 
 // The command's device rectangle; aShrinkToPageWidth narrows it by 0.93
 // (the report export's "scale to page width").
