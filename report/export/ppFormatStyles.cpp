@@ -248,15 +248,21 @@ bool TppElementFormat::CompareToDrawCommand(TppDrawCommand* aDrawCommand) const
     // The command's reading starts from this format's fields, as a property
     // the command lacks leaves a field unchanged.
     TppElementFormat other;
-    other.FAngle = FAngle;
-    other.FBorder->Assign(FBorder.get());
-    other.FDisplayFormat = FDisplayFormat;
-    other.FFont->Assign(FFont.get());
-    other.FTextAlignment = FTextAlignment;
-    other.FVerticalAlignment = FVerticalAlignment;
-    other.FWrapText = FWrapText;
+    other.AssignFormat(*this);
     other.AssignFromDrawCommand(aDrawCommand);
     return other.Key() == Key();
+}
+
+void TppElementFormat::AssignFormat(const TppElementFormat& aSource)
+{
+    FAngle = aSource.FAngle;
+    FBorder->Assign(aSource.FBorder.get());
+    FColor = aSource.FColor;
+    FDisplayFormat = aSource.FDisplayFormat;
+    FFont->Assign(aSource.FFont.get());
+    FTextAlignment = aSource.FTextAlignment;
+    FVerticalAlignment = aSource.FVerticalAlignment;
+    FWrapText = aSource.FWrapText;
 }
 
 QString TppElementFormat::Key() const
@@ -275,6 +281,8 @@ QString TppElementFormat::Key() const
 
 TppElementFormatTable::TppElementFormatTable() { FInnerList.SetOwnsObjects(true); }
 
+TppElementFormatTable::~TppElementFormatTable() = default;
+
 int32_t TppElementFormatTable::Add(TppDrawCommand* aDrawCommand)
 {
     bool added = false;
@@ -283,13 +291,21 @@ int32_t TppElementFormatTable::Add(TppDrawCommand* aDrawCommand)
 
 int32_t TppElementFormatTable::Add(TppDrawCommand* aDrawCommand, bool& aAdded)
 {
-    auto format = std::make_unique<TppElementFormat>(aDrawCommand);
-    const QString key = format->Key();
+    // A format is read per cell: the reading goes into a format kept from
+    // one call to the next, started afresh from a blank one, and only a new
+    // format leaves it to the table.
+    if (!FBlank)
+        FBlank = std::make_unique<TppElementFormat>();
+    if (!FReading)
+        FReading = std::make_unique<TppElementFormat>();
+    FReading->AssignFormat(*FBlank);
+    FReading->AssignFromDrawCommand(aDrawCommand);
+    const QString key = FReading->Key();
     const auto found = FIndex.constFind(key);
     aAdded = found == FIndex.constEnd();
     if (!aAdded)
         return found.value();
-    const int32_t index = FInnerList.Add(format.release());
+    const int32_t index = FInnerList.Add(FReading.release());
     FIndex.insert(key, index);
     return index;
 }
