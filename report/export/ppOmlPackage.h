@@ -1,7 +1,8 @@
 #pragma once
 // The zipped XML workbook as a package of parts: each part keeps its XML as
 // a tree, filled while the report is exported and turned into text only when
-// the package is saved. This unit holds the package, the part base, the
+// the package is saved; the bulk of a part (a worksheet's rows, the shared
+// strings, a drawing's shapes) is written as text as it comes, its body. This unit holds the package, the part base, the
 // fixed parts (content types, relationships, document properties, workbook)
 // and the media part that carries an image file. Styles and shared strings
 // are in ppSmlStyles, the worksheet and drawing in ppSmlWorksheet.
