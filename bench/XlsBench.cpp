@@ -12,22 +12,23 @@
 // BM_XlsxDataListing and BM_XlsxReportListing: the same with the zipped XML
 // devices "XlsxData" and "XlsxReport" (listing-data.xlsx and
 // listing-report.xlsx), beside bench/openpyxl_listing.py writing the rows
-// with openpyxl in write-only mode (openpyxl_items_per_second). Every
-// listing also counts the peak memory the run added to the process
-// (peak_mb).
+// with openpyxl in write-only mode (openpyxl_items_per_second) and
+// libxlsxwriter writing them in its constant-memory mode
+// (libxlsxwriter_items_per_second, 0 in a build without it). Every listing
+// also counts the peak memory the run added to the process (peak_mb).
+// These runs are warm; bench/compare_spreadsheets.py measures the first
+// export of a fresh process against the same peers.
 
 #include "BenchApplication.h"
 #include "tests/support/SourceDir.h"
 #include "PeakMemory.h"
+#include "SpreadsheetListing.h"
+#include "XlsxWriterListing.h"
 #include "platform/rtl/StringList.h"
-#include "report/export/ExportClasses.h"
-#include "report/export/ppXLSDevice.h"
 #include "report/export/ppXLSRowBuilder.h"
 #include "report/export/ppXLSWriter.h"
-#include "report/export/ppXlsxDevice.h"
 #include "report/foundation/ppDrwCmd.h"
 #include "report/foundation/ppOutputSettings.h"
-#include "tests/report/pdf/ListingPages.h"
 
 #include <QDir>
 #include <QProcess>
@@ -99,48 +100,6 @@ void BM_XlsDataRows(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * items);
 }
 
-// The listing's texts as a report gives them: the header and footer in
-// their bands, each item's ten texts one detail band instance whose
-// components are numbered in page order.
-void TypeListing(const std::vector<std::unique_ptr<TppPage>>& aPages)
-{
-    int32_t item = 0;
-    for (const auto& page : aPages) {
-        std::vector<TppDrawText*> texts;
-        for (int32_t i = 0; i < page->GetDrawCommandCount(); ++i)
-            if (auto* text = dynamic_cast<TppDrawText*>(page->GetDrawCommandForIndex(i)))
-                texts.push_back(text);
-        for (size_t i = 0; i < texts.size(); ++i) {
-            TppDrawText& text = *texts[i];
-            text.SetBandSaveNo(1);
-            text.SetBandType(i < 8 ? btHeader : i + 1 == texts.size() ? btFooter : btDetail);
-            text.SetComponentSaveNo(static_cast<int32_t>(i < 8 ? i : (i - 8) % 10));
-            text.SetDataType(dtString);
-            text.SetValue(text.GetText());
-            if (text.GetBandType() != btDetail)
-                continue;
-            if (text.GetComponentSaveNo() == 0)
-                ++item;
-            text.SetRowSaveNo(item);
-            switch (text.GetComponentSaveNo()) {
-            case 0:
-            case 4:
-                text.SetDataType(dtInteger);
-                text.SetValue(text.GetText().toInt());
-                break;
-            case 6:
-            case 7:
-                text.SetDataType(dtCurrency);
-                text.SetDisplayFormat(QStringLiteral("#,0.00"));
-                text.SetValue(Currency(text.GetText().toDouble()));
-                break;
-            default:
-                break;
-            }
-        }
-    }
-}
-
 // An outside script's items per second for the same number of rows; 0 when
 // it cannot run.
 double ScriptItemsPerSecond(const QString& aScript, int32_t aItems)
@@ -155,60 +114,52 @@ double ScriptItemsPerSecond(const QString& aScript, int32_t aItems)
     return match.hasMatch() ? match.captured(1).toDouble() : 0;
 }
 
-template <class TDevice>
-void XlsListing(benchmark::State& state, const QString& aFileName, const QString& aScript,
-                const std::string& aCounter)
+void XlsListing(benchmark::State& state, TSpreadsheetDevice aDevice, const QString& aFileName,
+                const QString& aScript, const std::string& aCounter)
 {
     EnsureBenchApplication();
-    RegisterExportClasses();
     const auto items = static_cast<int32_t>(state.range(0));
-    const std::vector<std::unique_ptr<TppPage>> pages = ListingPages(items);
-    TypeListing(pages);
+    const std::vector<std::unique_ptr<TppPage>> pages = SpreadsheetListingPages(items);
     QTemporaryDir temporary;
     const QString named = qEnvironmentVariable("VELMIRA_TEST_OUTPUT");
     const QString folder = named.isEmpty() ? temporary.path() : named;
     QDir().mkpath(folder);
-    const QString scratch = QStringLiteral("listing-scratch.") + aFileName.section(u'.', -1);
+    const QString extension = aFileName.section(u'.', -1);
+    const QString scratch = QStringLiteral("listing-scratch.") + extension;
     const QString fileName = folder + u'/' + (items == 10000 && state.range(1) == 0 ? aFileName : scratch);
-    TppXLSSettings settings;
-    settings.SetCacheToFile(state.range(1) != 0);
     ResetPeakMemory();
     const double baseline = StatusKilobytes("VmRSS");
-    for (auto _ : state) {
-        TDevice device(nullptr);
-        device.SetXLSSettings(&settings);
-        device.SetFileName(fileName);
-        device.StartJob();
-        for (const auto& page : pages)
-            device.ReceivePage(page.get());
-        device.EndJob();
-    }
+    for (auto _ : state)
+        ExportSpreadsheetListing(aDevice, pages, fileName, state.range(1) != 0);
     state.counters["peak_mb"] = (StatusKilobytes("VmHWM") - baseline) / 1024;
     state.SetItemsProcessed(state.iterations() * items);
     state.counters[aCounter] = ScriptItemsPerSecond(aScript, items);
+    if (extension == QLatin1String("xlsx"))
+        state.counters["libxlsxwriter_items_per_second"] =
+            XlsxWriterItemsPerSecond(folder + QStringLiteral("/listing-libxlsxwriter.xlsx"), items);
 }
 
 void BM_XlsDataListing(benchmark::State& state)
 {
-    XlsListing<TppXLSDataDevice>(state, QStringLiteral("listing-data.xls"), QStringLiteral("xlwt_listing.py"),
+    XlsListing(state, TSpreadsheetDevice::XlsData, QStringLiteral("listing-data.xls"), QStringLiteral("xlwt_listing.py"),
                                  "xlwt_items_per_second");
 }
 
 void BM_XlsReportListing(benchmark::State& state)
 {
-    XlsListing<TppXLSReportDevice>(state, QStringLiteral("listing-report.xls"),
+    XlsListing(state, TSpreadsheetDevice::XlsReport, QStringLiteral("listing-report.xls"),
                                    QStringLiteral("xlwt_listing.py"), "xlwt_items_per_second");
 }
 
 void BM_XlsxDataListing(benchmark::State& state)
 {
-    XlsListing<TppXlsxDataDevice>(state, QStringLiteral("listing-data.xlsx"),
+    XlsListing(state, TSpreadsheetDevice::XlsxData, QStringLiteral("listing-data.xlsx"),
                                   QStringLiteral("openpyxl_listing.py"), "openpyxl_items_per_second");
 }
 
 void BM_XlsxReportListing(benchmark::State& state)
 {
-    XlsListing<TppXlsxReportDevice>(state, QStringLiteral("listing-report.xlsx"),
+    XlsListing(state, TSpreadsheetDevice::XlsxReport, QStringLiteral("listing-report.xlsx"),
                                     QStringLiteral("openpyxl_listing.py"), "openpyxl_items_per_second");
 }
 

@@ -9,9 +9,8 @@
 #include "report/foundation/ppUnits.h"
 #include "report/foundation/ppUtils.h"
 
-#include <QLocale>
-
 #include <array>
+#include <charconv>
 #include <climits>
 #include <memory>
 #include <mutex>
@@ -71,35 +70,42 @@ const TFormatProperties& FormatProperties(TClass aClass)
     return *properties;
 }
 
-QString KeyField(const QString& aText) { return aText; }
-QString KeyField(double aValue) { return QString::number(aValue, 'g', QLocale::FloatingPointShortest); }
+// Key fields are appended where they go, each followed by its separator:
+// a key is read per cell, and a text made per field costs more than the
+// lookup itself.
+void AppendField(QString& aKey, const QString& aText) { aKey += aText; }
+// The shortest text that reads back as the same number.
+void AppendField(QString& aKey, double aValue)
+{
+    char digits[32];
+    const char* end = std::to_chars(digits, digits + sizeof digits, aValue).ptr;
+    aKey += QLatin1StringView(digits, end - digits);
+}
 template <class T>
     requires std::is_integral_v<T>
-QString KeyField(T aValue)
+void AppendField(QString& aKey, T aValue)
 {
-    return QString::number(aValue);
+    char digits[24];
+    const char* end = std::to_chars(digits, digits + sizeof digits, aValue).ptr;
+    aKey += QLatin1StringView(digits, end - digits);
 }
 
-// The fields joined by the separator. Plain joining: a text field holding
-// "%1" stays as it is, and it is much cheaper than substituting arguments.
-template <class... T> QString JoinedKey(char16_t aSeparator, const T&... aFields)
+template <class... T> void AppendFields(QString& aKey, char16_t aSeparator, const T&... aFields)
 {
-    QString key;
-    ((key += KeyField(aFields), key += aSeparator), ...);
-    return key;
+    ((AppendField(aKey, aFields), aKey += aSeparator), ...);
 }
 
-QString BorderKey(const TppBorder& aBorder)
+void AppendBorderKey(QString& aKey, const TppBorder& aBorder)
 {
-    return JoinedKey(u'/', aBorder.GetBorderPositions().Bits().to_ullong(), int64_t(aBorder.GetColor()),
-                     int(aBorder.GetStyle()), int(aBorder.GetVisible()), double(aBorder.GetWeight()));
+    AppendFields(aKey, u'/', aBorder.GetBorderPositions().Bits().to_ullong(), int64_t(aBorder.GetColor()),
+                 int(aBorder.GetStyle()), int(aBorder.GetVisible()), double(aBorder.GetWeight()));
 }
 
-QString FontKey(const TFont& aFont)
+void AppendFontKey(QString& aKey, const TFont& aFont)
 {
-    return JoinedKey(u'/', aFont.GetName(), int64_t(aFont.GetHeight()), int64_t(aFont.GetColor()),
-                     int64_t(aFont.GetCharset()), aFont.GetStyle().Bits().to_ullong(), int(aFont.GetPitch()),
-                     int64_t(aFont.GetOrientation()));
+    AppendFields(aKey, u'/', aFont.GetName(), int64_t(aFont.GetHeight()), int64_t(aFont.GetColor()),
+                 int64_t(aFont.GetCharset()), aFont.GetStyle().Bits().to_ullong(), int(aFont.GetPitch()),
+                 int64_t(aFont.GetOrientation()));
 }
 
 }  // namespace
@@ -242,24 +248,40 @@ bool TppElementFormat::CompareToDrawCommand(TppDrawCommand* aDrawCommand) const
     // The command's reading starts from this format's fields, as a property
     // the command lacks leaves a field unchanged.
     TppElementFormat other;
-    other.FAngle = FAngle;
-    other.FBorder->Assign(FBorder.get());
-    other.FDisplayFormat = FDisplayFormat;
-    other.FFont->Assign(FFont.get());
-    other.FTextAlignment = FTextAlignment;
-    other.FVerticalAlignment = FVerticalAlignment;
-    other.FWrapText = FWrapText;
+    other.AssignFormat(*this);
     other.AssignFromDrawCommand(aDrawCommand);
     return other.Key() == Key();
 }
 
+void TppElementFormat::AssignFormat(const TppElementFormat& aSource)
+{
+    FAngle = aSource.FAngle;
+    FBorder->Assign(aSource.FBorder.get());
+    FColor = aSource.FColor;
+    FDisplayFormat = aSource.FDisplayFormat;
+    FFont->Assign(aSource.FFont.get());
+    FTextAlignment = aSource.FTextAlignment;
+    FVerticalAlignment = aSource.FVerticalAlignment;
+    FWrapText = aSource.FWrapText;
+}
+
 QString TppElementFormat::Key() const
 {
-    return JoinedKey(u'|', int64_t(FAngle), BorderKey(*FBorder), int64_t(FColor), FDisplayFormat, FontKey(*FFont),
-                     int(FTextAlignment), int(FVerticalAlignment), int(FWrapText));
+    QString key;
+    key.reserve(160);
+    AppendFields(key, u'|', int64_t(FAngle));
+    AppendBorderKey(key, *FBorder);
+    key += u'|';
+    AppendFields(key, u'|', int64_t(FColor), FDisplayFormat);
+    AppendFontKey(key, *FFont);
+    key += u'|';
+    AppendFields(key, u'|', int(FTextAlignment), int(FVerticalAlignment), int(FWrapText));
+    return key;
 }
 
 TppElementFormatTable::TppElementFormatTable() { FInnerList.SetOwnsObjects(true); }
+
+TppElementFormatTable::~TppElementFormatTable() = default;
 
 int32_t TppElementFormatTable::Add(TppDrawCommand* aDrawCommand)
 {
@@ -269,13 +291,21 @@ int32_t TppElementFormatTable::Add(TppDrawCommand* aDrawCommand)
 
 int32_t TppElementFormatTable::Add(TppDrawCommand* aDrawCommand, bool& aAdded)
 {
-    auto format = std::make_unique<TppElementFormat>(aDrawCommand);
-    const QString key = format->Key();
+    // A format is read per cell: the reading goes into a format kept from
+    // one call to the next, started afresh from a blank one, and only a new
+    // format leaves it to the table.
+    if (!FBlank)
+        FBlank = std::make_unique<TppElementFormat>();
+    if (!FReading)
+        FReading = std::make_unique<TppElementFormat>();
+    FReading->AssignFormat(*FBlank);
+    FReading->AssignFromDrawCommand(aDrawCommand);
+    const QString key = FReading->Key();
     const auto found = FIndex.constFind(key);
     aAdded = found == FIndex.constEnd();
     if (!aAdded)
         return found.value();
-    const int32_t index = FInnerList.Add(format.release());
+    const int32_t index = FInnerList.Add(FReading.release());
     FIndex.insert(key, index);
     return index;
 }

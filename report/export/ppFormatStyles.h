@@ -80,6 +80,8 @@ public:
     // fill shows white paper.
     void AssignFromDrawCommand(TppDrawCommand* aDrawCommand);
     bool CompareToDrawCommand(TppDrawCommand* aDrawCommand) const;
+    // Every field of the other format.
+    void AssignFormat(const TppElementFormat& aSource);
     // Every field in one text: equal keys are equal formats.
     QString Key() const;
 
@@ -113,6 +115,7 @@ class TppElementFormatTable : public TppCollectionBase {
     VELMIRA_CLASS(TppElementFormatTable, TppCollectionBase)
 public:
     TppElementFormatTable();
+    ~TppElementFormatTable() override;
     // The position of the format equal to the command's, appending it when new.
     int32_t Add(TppDrawCommand* aDrawCommand);
     // Adding answers whether the format was new.
@@ -121,6 +124,8 @@ public:
 
 private:
     QHash<QString, int32_t> FIndex;
+    std::unique_ptr<TppElementFormat> FBlank;
+    std::unique_ptr<TppElementFormat> FReading;
 };
 
 // CharIndex: the character position (from 0) recorded for the run.

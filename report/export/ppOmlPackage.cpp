@@ -22,16 +22,46 @@ TppOmlPart::TppOmlPart(TppOmlPackage& aPackage)
 
 TppOmlPart::~TppOmlPart() = default;
 
+void TppOmlPart::GetXmlPieces(QString& aHead, QString& aTail) const
+{
+    aHead = TppSmlMarkups::XmlVersion();
+    aTail.clear();
+    const TppXMLElementNode& root = *FXmlElement;
+    if (FBody.isEmpty() || !FBodyElement) {
+        root.AppendXMLText(aHead, 0);
+        return;
+    }
+    aHead += root.GetOpenTag();
+    if (FBodyElement != &root) {
+        QString* text = &aHead;
+        for (int32_t i = 0; i < root.GetChildNodeCount(); ++i) {
+            const TppXMLNode* child = root.GetChildNodes(i);
+            if (child != FBodyElement) {
+                child->AppendXMLText(*text, 1);
+                continue;
+            }
+            aHead += QLatin1String("  ") + FBodyElement->GetOpenTag();
+            aTail += QLatin1String("  ") + FBodyElement->GetCloseTag();
+            text = &aTail;
+        }
+    }
+    aTail += root.GetCloseTag();
+}
+
 QString TppOmlPart::GetXmlText() const
 {
-    QString text = TppSmlMarkups::XmlVersion();
-    FXmlElement->AppendXMLText(text, 0);
-    return text;
+    QString head;
+    QString tail;
+    GetXmlPieces(head, tail);
+    return head + QString::fromUtf8(FBody) + tail;
 }
 
 void TppOmlPart::AddToZip(TppZipWriter& aZip)
 {
-    aZip.Add(FFileName, GetXmlText().toUtf8());
+    QString head;
+    QString tail;
+    GetXmlPieces(head, tail);
+    aZip.Add(FFileName, {head.toUtf8(), FBody, tail.toUtf8()});
 }
 
 // ---------------------------------------------------------------- package

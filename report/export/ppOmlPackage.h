@@ -1,7 +1,8 @@
 #pragma once
 // The zipped XML workbook as a package of parts: each part keeps its XML as
 // a tree, filled while the report is exported and turned into text only when
-// the package is saved. This unit holds the package, the part base, the
+// the package is saved; the bulk of a part (a worksheet's rows, the shared
+// strings, a drawing's shapes) is written as text as it comes, its body. This unit holds the package, the part base, the
 // fixed parts (content types, relationships, document properties, workbook)
 // and the media part that carries an image file. Styles and shared strings
 // are in ppSmlStyles, the worksheet and drawing in ppSmlWorksheet.
@@ -9,6 +10,7 @@
 #include "platform/rtl/DateTime.h"
 #include "report/export/ppXMLNode.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
@@ -37,7 +39,7 @@ public:
     void SetFileName(const QString& aValue) { FFileName = aValue; }
     TppOmlPackage& GetOmlPackage() const { return FOmlPackage; }
     TppXMLElementNode* GetXmlElement() const { return FXmlElement.get(); }
-    // The declaration, then the root's text.
+    // The declaration, then the root's text with the body in its place.
     QString GetXmlText() const;
 
     virtual void BeforeSave() {}
@@ -48,10 +50,23 @@ public:
     // byte-order mark.
     virtual void AddToZip(TppZipWriter& aZip);
 
+protected:
+    // A part whose bulk is written as text while the report runs, rather
+    // than kept as nodes: the UTF-8 text of aElement's children, the root or
+    // one of its elements, itself without children in the tree.
+    void SetBodyElement(const TppXMLElementNode* aElement) { FBodyElement = aElement; }
+    QByteArray& Body() { return FBody; }
+    const QByteArray& Body() const { return FBody; }
+
 private:
+    // The part's text before and after the body.
+    void GetXmlPieces(QString& aHead, QString& aTail) const;
+
     TppOmlPackage& FOmlPackage;
     QString FFileName;
     std::unique_ptr<TppXMLElementNode> FXmlElement;
+    const TppXMLElementNode* FBodyElement = nullptr;
+    QByteArray FBody;
 };
 
 class TppOmlPackage {

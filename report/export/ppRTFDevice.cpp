@@ -116,7 +116,7 @@ void TppRTFDocument::SaveToStream(TStream& aOutputStream)
         aOutputStream.CopyFrom(*FDocStream, 0);
 }
 
-void TppRTFDocument::WriteText(const QString& aText) { WriteAnsi(*FDocStream, aText); }
+void TppRTFDocument::WriteText(const QString& aText) { WriteAnsi(FPageStream, aText); }
 
 void TppRTFDocument::WritePage(TppPage* aPage)
 {
@@ -146,6 +146,10 @@ void TppRTFDocument::WritePage(TppPage* aPage)
     else if (FDocStream->GetSize() > 0)
         WriteSectionBreak();
     WritePageContent();
+    // A page's many small pieces reach the body in one write: a body cached
+    // in a file would otherwise take a system call for each.
+    FDocStream->WriteBuffer(FPageStream.Memory(), FPageStream.GetSize());
+    FPageStream.SetSize(0);
 }
 
 void TppRTFDocument::WriteSectionBreak() { WriteText(QStringLiteral("\\sect") + CRLF); }
@@ -174,7 +178,7 @@ void TppRTFDocument::Render(TppRTFObject& aObject, int32_t aID)
     renderer->SetRTFObject(&aObject);
     renderer->SetFontTable(FFontTable.get());
     renderer->SetColorTable(FColorTable.get());
-    renderer->SetDocStream(FDocStream.get());
+    renderer->SetDocStream(&FPageStream);
     renderer->SetRTFSettings(FRTFSettings);
     renderer->SetID(aID);
     renderer->RenderToRTF();

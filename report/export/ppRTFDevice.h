@@ -6,6 +6,7 @@
 // font and colour tables when the job ends, as only then are the tables
 // complete.
 
+#include "platform/rtl/Streams.h"
 #include "report/export/ppFormatStyles.h"
 #include "report/foundation/ppFileDevice.h"
 
@@ -83,6 +84,8 @@ private:
     std::unique_ptr<TppRTFPage> FRTFPage;
     std::unique_ptr<TppRTFRendererManager> FRTFRendererManager;
     QString FTempFileName;
+    // The page's text until the page is complete; kept from page to page.
+    TMemoryStream FPageStream;
 };
 
 class TppRTFDevice : public TppFileDevice {

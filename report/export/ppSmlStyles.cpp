@@ -266,6 +266,7 @@ void TppSmlSharedStrings::Initialize()
         QStringLiteral("/xl/sharedStrings.xml"));
     root->AddAttribute(QStringLiteral("count"), QStringLiteral("0"));
     root->AddAttribute(QStringLiteral("uniqueCount"), QStringLiteral("0"));
+    SetBodyElement(root);
 }
 
 int32_t TppSmlSharedStrings::GetCount() const
@@ -290,13 +291,22 @@ void TppSmlSharedStrings::SetUniqueCount(int32_t aValue)
 
 void TppSmlSharedStrings::Add(const TppStringTable& aStringTable, const TppFontTable& aFontTable)
 {
+    // A listing's strings go straight into text; only a rich text's runs
+    // are built as nodes first.
+    QByteArray& text = Body();
     for (int32_t i = 0; i < aStringTable.GetCount(); ++i) {
         const TppStringTableItem& string = *aStringTable.GetItemForIndex(i);
-        TppXMLElementNode* item = GetXmlElement()->AddChildNode(QStringLiteral("si"));
-        if (string.IsRichText())
-            AddRichText(*item, string, aFontTable);
-        else
-            item->AddChildNode(QStringLiteral("t"))->AddTextNode(TppSmlUtils::EncodeString(string.GetText()));
+        if (string.IsRichText()) {
+            TppXMLElementNode item(QStringLiteral("si"));
+            AddRichText(item, string, aFontTable);
+            QString xml;
+            item.AppendXMLText(xml, 1);
+            text += xml.toUtf8();
+            continue;
+        }
+        text += "  <si>    <t>";
+        text += TppSmlUtils::EncodeString(string.GetText()).toUtf8();
+        text += "</t>  </si>";
     }
     SetCount(aStringTable.GetOccurenceCount());
     SetUniqueCount(aStringTable.GetCount());

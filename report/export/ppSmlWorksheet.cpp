@@ -7,7 +7,9 @@
 #include "report/export/ppXLSWorkbook.h"
 #include "report/foundation/ppPrinterSetup.h"
 
+#include <charconv>
 #include <cmath>
+#include <iterator>
 
 namespace ns = ppSmlNamespaces;
 using Sml = TppSmlUtils;
@@ -27,44 +29,69 @@ void AddText(TppXMLElementNode* aParent, const QString& aName, const QString& aT
 
 bool IsDate(TppDataType aType) { return aType == dtDate || aType == dtTime || aType == dtDateTime; }
 
-// The cell's type and value; false when it holds nothing to write.
-bool CellValue(const TppXLSCell& aCell, TppStringTable& aStrings, QString& aType, QString& aValue)
+void AppendNumber(QByteArray& aText, int64_t aValue)
+{
+    char digits[24];
+    const char* end = std::to_chars(digits, digits + sizeof digits, aValue).ptr;
+    aText.append(digits, end - digits);
+}
+
+// The numbers, names and indexes a row holds are ASCII.
+void AppendAscii(QByteArray& aText, const QString& aValue)
+{
+    for (const QChar c : aValue)
+        aText += static_cast<char>(c.unicode());
+}
+
+// Both 1-based.
+void AppendCellName(QByteArray& aText, int32_t aCol, int32_t aRow)
+{
+    char letters[8];
+    char* first = std::end(letters);
+    for (int32_t col = aCol; col > 0; col = (col - 1) / 26)
+        *--first = static_cast<char>('A' + (col - 1) % 26);
+    aText.append(first, std::end(letters) - first);
+    AppendNumber(aText, aRow);
+}
+
+// Appends the cell's value and answers its type ("" for a date, which has
+// none); null when it holds nothing to write.
+const char* AppendCellValue(QByteArray& aText, const TppXLSCell& aCell, TppStringTable& aStrings)
 {
     const TppDataType type = ppXLSCellType(aCell);
     const bool hasValue = !VarIsNull(aCell.Value) && !VarIsEmpty(aCell.Value);
     if (type == dtBoolean) {
-        aType = QStringLiteral("b");
-        aValue = aCell.Value.AsBoolean() ? QStringLiteral("1") : QStringLiteral("0");
-        return hasValue;
+        if (!hasValue)
+            return nullptr;
+        aText += aCell.Value.AsBoolean() ? '1' : '0';
+        return "b";
     }
     if (ppXLSIsNumericType(type)) {
         if (!hasValue)
-            return false;
-        aType = IsDate(type) ? QString() : QStringLiteral("n");
+            return nullptr;
+        const char* numberType = IsDate(type) ? "" : "n";
         if (ppXLSIsIntegerType(type)) {
-            aValue = QString::number(aCell.Value.AsInt64());
-            return true;
+            AppendNumber(aText, aCell.Value.AsInt64());
+            return numberType;
         }
         const double value = aCell.Value.AsDouble();
-        if (std::isfinite(value)) {
-            aValue = Sml::FloatToStr(value);
-        } else {
+        if (!std::isfinite(value)) {
             // No number stands for NaN or an infinity.
-            aType = QStringLiteral("e");
-            aValue = QStringLiteral("#NUM!");
+            aText += "#NUM!";
+            return "e";
         }
-        return true;
+        AppendAscii(aText, Sml::FloatToStr(value));
+        return numberType;
     }
     int32_t index = aCell.StringIndex;
     if (index < 0) {
         const QString text = hasValue ? aCell.Value.AsString() : QString();
         if (text.isEmpty())
-            return false;
+            return nullptr;
         index = aStrings.Add(text);
     }
-    aType = QStringLiteral("s");
-    aValue = QString::number(index);
-    return true;
+    AppendNumber(aText, index);
+    return "s";
 }
 
 } // namespace
@@ -111,39 +138,63 @@ void TppSmlWorksheet::Initialize()
     view->AddAttribute(QStringLiteral("tabSelected"), QStringLiteral("1"));
     FSheetFormatPr = root->AddChildNode(QStringLiteral("sheetFormatPr"));
     FCols = root->AddChildNode(QStringLiteral("cols"));
-    FSheetData = root->AddChildNode(QStringLiteral("sheetData"));
+    SetBodyElement(root->AddChildNode(QStringLiteral("sheetData")));
 }
 
+// Rows are written as text as they come, in the layout the tree would give
+// them: a long listing would otherwise hold a node per row, cell and value.
 void TppSmlWorksheet::AddRow(const TppXLSRow& aRow, TppStringTable& aStrings)
 {
-    TppXMLElementNode* row = FSheetData->AddChildNode(QStringLiteral("row"));
+    QByteArray& text = Body();
     const int32_t rowNumber = aRow.RowIndex + 1;
-    row->AddAttribute(QStringLiteral("r"), QString::number(rowNumber));
-    row->AddAttribute(QStringLiteral("customHeight"), QStringLiteral("1"));
-    row->AddAttribute(QStringLiteral("ht"), Sml::TwipsToPoints(aRow.Height));
-    row->AddAttribute(QStringLiteral("spans"), QString::number(aRow.ColIndexFirst() + 1) + u':' +
-                                                   QString::number(aRow.ColIndexLast() + 1));
-    if (aRow.GetCount() == 1 && aRow.GetCells(0)->IsBlank)
-        return;
-    QString type;
-    QString value;
-    for (int32_t i = 0; i < aRow.GetCount(); ++i) {
+    text += "    <row r=\"";
+    AppendNumber(text, rowNumber);
+    text += "\" customHeight=\"1\" ht=\"";
+    if (aRow.Height != FRowHeight || FRowHeightText.isEmpty()) {
+        FRowHeight = aRow.Height;
+        FRowHeightText = Sml::TwipsToPoints(aRow.Height).toLatin1();
+    }
+    text += FRowHeightText;
+    text += "\" spans=\"";
+    AppendNumber(text, aRow.ColIndexFirst() + 1);
+    text += ':';
+    AppendNumber(text, aRow.ColIndexLast() + 1);
+    text += '"';
+    bool open = false;
+    for (int32_t i = 0; i < aRow.GetCount() && !(aRow.GetCount() == 1 && aRow.GetCells(0)->IsBlank); ++i) {
         const TppXLSCell& cell = *aRow.GetCells(i);
         // The BIFF8 built-in formats below 21 (a filler's 15) have no style
         // here: such a blank cell is the sheet's own empty cell.
         const bool builtInFormat = cell.FormatIndex < 21;
         if (cell.IsBlank && builtInFormat)
             continue;
-        TppXMLElementNode* c = row->AddChildNode(QStringLiteral("c"));
-        c->AddAttribute(QStringLiteral("r"), Sml::CellIndexToName(cell.ColumnIndex + 1, rowNumber));
-        if (!builtInFormat)
-            c->AddAttribute(QStringLiteral("s"), QString::number(cell.FormatIndex - 21));
-        if (cell.IsBlank || !CellValue(cell, aStrings, type, value))
+        if (!open)
+            text += '>';
+        open = true;
+        text += "      <c r=\"";
+        AppendCellName(text, cell.ColumnIndex + 1, rowNumber);
+        text += '"';
+        if (!builtInFormat) {
+            text += " s=\"";
+            AppendNumber(text, cell.FormatIndex - 21);
+            text += '"';
+        }
+        FValue.resize(0);
+        const char* type = cell.IsBlank ? nullptr : AppendCellValue(FValue, cell, aStrings);
+        if (!type) {
+            text += " />";
             continue;
-        if (!type.isEmpty())
-            c->AddAttribute(QStringLiteral("t"), type);
-        c->AddChildNode(QStringLiteral("v"))->AddTextNode(value);
+        }
+        if (*type) {
+            text += " t=\"";
+            text += type;
+            text += '"';
+        }
+        text += ">        <v>";
+        text += FValue;
+        text += "</v>      </c>";
     }
+    text += open ? "    </row>" : " />";
 }
 
 void TppSmlWorksheet::AddDimension(int32_t aFirstCol, int32_t aFirstRow, int32_t aLastCol, int32_t aLastRow)
@@ -256,6 +307,7 @@ void TppSmlDrawing::Initialize()
         InitializeRoot(QStringLiteral("xl/drawings/drawing1.xml"), QStringLiteral("xdr:wsDr"), {});
     root->AddAttribute(QStringLiteral("xmlns:xdr"), ns::SpreadsheetDrawing);
     root->AddAttribute(QStringLiteral("xmlns:a"), ns::DrawingML);
+    SetBodyElement(root);
 }
 
 void TppSmlDrawing::AddShape(const TppXLSDrawingShape& aShape)
@@ -263,7 +315,10 @@ void TppSmlDrawing::AddShape(const TppXLSDrawingShape& aShape)
     auto* image = dynamic_cast<const TppXLSDrawingImage*>(&aShape);
     if (aShape.ShapeId == 0 || (image && (!image->GetGraphic() || image->GetGraphic()->GetEmpty())))
         return;
-    FAnchor = GetXmlElement()->AddChildNode(QStringLiteral("xdr:twoCellAnchor"));
+    // Each anchor is built apart and written as text at once: a report's
+    // rules would otherwise keep a tree of thousands of shapes.
+    TppXMLElementNode anchor(QStringLiteral("xdr:twoCellAnchor"));
+    FAnchor = &anchor;
     const auto corner = [this](const char* aName, int32_t aCol, int32_t aDx, int32_t aRow, int32_t aDy) {
         TppXMLElementNode* point = FAnchor->AddChildNode(QString::fromLatin1(aName));
         AddText(point, QStringLiteral("xdr:col"), QString::number(aCol));
@@ -284,6 +339,10 @@ void TppSmlDrawing::AddShape(const TppXLSDrawingShape& aShape)
         clientData = FAnchor->AddChildNode(QStringLiteral("xdr:clientData"));
         clientData->AddAttribute(QStringLiteral("fLocksWithSheet"), QStringLiteral("0"));
     }
+    FAnchor = nullptr;
+    FAnchorText.resize(0);
+    anchor.AppendXMLText(FAnchorText, 1);
+    Body() += FAnchorText.toUtf8();
 }
 
 TppXMLElementNode* TppSmlDrawing::AddPicture(const TppXLSDrawingImage& aImage)

@@ -59,10 +59,14 @@ private:
     TppXMLElementNode* FDimension = nullptr;
     TppXMLElementNode* FSheetFormatPr = nullptr;
     TppXMLElementNode* FCols = nullptr;
-    TppXMLElementNode* FSheetData = nullptr;
     TppXMLElementNode* FMergeCells = nullptr;
     TppSmlWorksheetRels* FWorksheetRels = nullptr;
     TppSmlDrawing* FDrawing = nullptr;
+    // The last row height and its text; the buffer a cell's value is
+    // written into, kept from cell to cell.
+    int32_t FRowHeight = 0;
+    QByteArray FRowHeightText;
+    QByteArray FValue;
 };
 
 class TppSmlDrawing : public TppSmlPart {
@@ -80,7 +84,9 @@ private:
     // The relationship Id of the picture's media part.
     QString AddMedia(const TppXLSDrawingImage& aImage);
 
+    // The anchor being built, and the text of the last one.
     TppXMLElementNode* FAnchor = nullptr;
+    QString FAnchorText;
     TppSmlDrawingRels* FDrawingRels = nullptr;
     std::set<QString> FExtensions;
 };

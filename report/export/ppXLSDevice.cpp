@@ -127,7 +127,7 @@ void TppXLSDataDevice::SavePageToFile(TppPage* aPage)
     if (!commands)
         return;
     TStringList& list = *commands->List;
-    list.Sort();
+    ppXLSSortDrawCommands(list);
     const double widthScale = FWorkbookInfo->GetFormatStyles()->GetDefaultFontWidthScale();
     for (int32_t i = 0; i < list.GetCount(); ++i)
         ppXLSScaleDrawCommandVertices(static_cast<TppDrawCommand*>(list.GetObjects(i)), *aPage->GetPageDef(),

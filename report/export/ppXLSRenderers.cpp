@@ -50,8 +50,12 @@ QString NewImageName()
 QString TppXLSRenderer::SortKey(const TppDrawCommand& aDrawCommand, int32_t aIndex,
                                 const TppXLSSettings& aXLSSettings) const
 {
-    return QString::asprintf("%s%8d%8d%8d", GetRendererType(aXLSSettings) == erDrawing ? "B" : "A", aIndex,
-                             aDrawCommand.GetTop(), aDrawCommand.GetLeft());
+    QString key;
+    key.reserve(25);
+    key += GetRendererType(aXLSSettings) == erDrawing ? u'B' : u'A';
+    for (const int32_t field : {aIndex, aDrawCommand.GetTop(), aDrawCommand.GetLeft()})
+        ppXLSAppendKeyField(key, field);
+    return key;
 }
 
 void TppXLSRenderer::GetDrawCommandsForExport(TppPage* aPage, const TppXLSSettings& aXLSSettings,

@@ -12,6 +12,18 @@
 VELMIRA_CLASS_INFO(TppXLSReportRowBuilder, table) { Q_UNUSED(table); }
 VELMIRA_CLASS_INFO(TppXLSReportPageBuilder, table) { Q_UNUSED(table); }
 
+namespace {
+
+bool HasKey(const TStringList& aList, const QString& aKey)
+{
+    for (int i = 0; i < aList.GetCount(); ++i)
+        if (aList.GetStrings(i) == aKey)
+            return true;
+    return false;
+}
+
+}  // namespace
+
 void ppXLSDrawCommandsForReportExport(TppPage* aPage, const TppXLSSettings& aSettings, TStringList& aDrawCommands)
 {
     for (const TppXLSRendererClass& rendererClass : TppXLSRendererManager::GetRendererClasses())
@@ -94,18 +106,19 @@ void TppXLSReportRowBuilder::CollectRowDrawCommands()
             ++FDrawCommandIndex;
             continue;
         }
-        const QString key = QString::asprintf("%8d", command->GetLeft());
+        QString key;
+        ppXLSAppendKeyField(key, command->GetLeft());
         const bool pageStart = FDrawCommandIndex == 0 && command->GetDrawTop() > FCurrentRowPos;
         const bool below = command->GetDrawTop() >= FCurrentRowPosBottom;
         // The later lines of a split text each start a row of their own.
-        const bool nextLine = FCurrentRowDrawCommands->IndexOf(key) >= 0 &&
+        const bool nextLine = HasKey(*FCurrentRowDrawCommands, key) &&
                               dynamic_cast<TppDrawText*>(command->GetOwner()) != nullptr;
         if (pageStart || below || nextLine)
             break;
         FCurrentRowDrawCommands->AddObject(key, command);
         ++FDrawCommandIndex;
     }
-    FCurrentRowDrawCommands->Sort();
+    ppXLSSortDrawCommands(*FCurrentRowDrawCommands);
 }
 
 void TppXLSReportRowBuilder::EqualizeFontHeights()
@@ -229,7 +242,7 @@ std::unique_ptr<TppXLSPage> TppXLSReportPageBuilder::BuildXLSPage(TppPage* aPage
     ppXLSDrawCommandsForReportExport(aPage, *FXLSSettings, drawCommands);
     auto page = std::make_unique<TppXLSPage>();
     FXLSPage = page.get();
-    drawCommands.Sort();
+    ppXLSSortDrawCommands(drawCommands);
     const double widthScale = FWorkbookInfo->GetFormatStyles()->GetDefaultFontWidthScale();
     for (int i = 0; i < drawCommands.GetCount(); ++i)
         ppXLSScaleDrawCommandVertices(static_cast<TppDrawCommand*>(drawCommands.GetObjects(i)), *aPage->GetPageDef(),

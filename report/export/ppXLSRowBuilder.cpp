@@ -8,6 +8,8 @@
 #include "report/foundation/ppPrinterSetup.h"
 #include "report/foundation/ppUnits.h"
 
+#include <charconv>
+
 VELMIRA_CLASS_INFO(TppXLSRowBuilderBase, table) { Q_UNUSED(table); }
 VELMIRA_CLASS_INFO(TppXLSDataRowBuilder, table) { Q_UNUSED(table); }
 
@@ -22,6 +24,23 @@ bool KeepsNull(TppDataType aType)
 }
 
 }  // namespace
+
+void ppXLSSortDrawCommands(TStringList& aDrawCommands)
+{
+    aDrawCommands.CustomSort([](const TStringList& aList, int aIndex1, int aIndex2) {
+        return QString::compare(aList.GetStrings(aIndex1), aList.GetStrings(aIndex2));
+    });
+}
+
+void ppXLSAppendKeyField(QString& aKey, int32_t aValue)
+{
+    constexpr qsizetype width = 8;
+    char digits[16];
+    const qsizetype count = std::to_chars(digits, digits + sizeof digits, aValue).ptr - digits;
+    for (qsizetype i = count; i < width; ++i)
+        aKey += u' ';
+    aKey += QLatin1StringView(digits, count);
+}
 
 void ppXLSScaleDrawCommandVertices(TppDrawCommand* aDrawCommand, const TppPageDef& aPageDef, double aWidthScale,
                                    bool aShrinkToPageWidth)

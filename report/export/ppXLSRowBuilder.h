@@ -16,6 +16,14 @@ class TppPageDef;
 class TppXLSSettings;
 class TStringList;
 
+// Sorts the commands by their keys, numbers in fixed-width fields (behind a
+// letter): code unit by code unit, the order the collation gives such keys,
+// at a fraction of its cost. The sort is stable.
+void ppXLSSortDrawCommands(TStringList& aDrawCommands);
+// Appends a key field: the number right-aligned in eight characters, as
+// "%8d" writes it.
+void ppXLSAppendKeyField(QString& aKey, int32_t aValue);
+
 // The command's device rectangle; aShrinkToPageWidth narrows it by 0.93
 // (the report export's "scale to page width").
 void ppXLSScaleDrawCommandVertices(TppDrawCommand* aDrawCommand, const TppPageDef& aPageDef, double aWidthScale,

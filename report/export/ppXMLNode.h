@@ -8,7 +8,6 @@
 // they put them in; attribute values are escaped as they are written.
 //
 // The nodes are a light tree of their own rather than report components:
-// a worksheet of a long listing holds hundreds of thousands of them, and
 // nothing names, streams or scripts them.
 
 #include <QString>

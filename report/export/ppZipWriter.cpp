@@ -165,10 +165,11 @@ void TppZipWriter::CloseEntry(const QString& aEntryName)
         Fail(aEntryName, error);
 }
 
-void TppZipWriter::Add(const QString& aEntryName, const QByteArray& aBytes)
+void TppZipWriter::Add(const QString& aEntryName, std::initializer_list<QByteArrayView> aPieces)
 {
     OpenEntry(aEntryName);
-    WriteEntry(aEntryName, aBytes.constData(), aBytes.size());
+    for (const QByteArrayView piece : aPieces)
+        WriteEntry(aEntryName, piece.data(), piece.size());
     CloseEntry(aEntryName);
 }
 

@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <initializer_list>
 #include <memory>
 
 class TStream;
@@ -23,7 +24,9 @@ public:
     TppZipWriter& operator=(const TppZipWriter&) = delete;
 
     // EWriteError naming the entry when the archive or the stream fails.
-    void Add(const QString& aEntryName, const QByteArray& aBytes);
+    void Add(const QString& aEntryName, const QByteArray& aBytes) { Add(aEntryName, {QByteArrayView(aBytes)}); }
+    // The pieces one after the other as one entry.
+    void Add(const QString& aEntryName, std::initializer_list<QByteArrayView> aPieces);
     // The source's whole content.
     void Add(const QString& aEntryName, TStream& aSource);
     // Writes the central directory; EWriteError when that fails.

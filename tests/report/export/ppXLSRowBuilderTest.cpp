@@ -130,6 +130,32 @@ TEST(ppXLSRowBuilder, DeviceRectangleInTwipsAndColumnUnits)
     EXPECT_EQ(TppFileDeviceUtils::MicronsToTwips(25399), 1439);
 }
 
+// Sort keys are numbers in fixed-width fields behind a letter: compared
+// plainly they keep the order the collation gives them, equal keys in the
+// order they came.
+TEST(ppXLSRowBuilder, SortKeysKeepTheCollationOrder)
+{
+    const int32_t values[] = {12, -5, 0, 7, 123456789, -40000, 12, 99999999, 3};
+    TStringList plain;
+    TStringList collated;
+    for (const int32_t value : values)
+        for (const char16_t letter : {u'B', u'A'}) {
+            QString key(letter);
+            ppXLSAppendKeyField(key, value);
+            ppXLSAppendKeyField(key, -value);
+            EXPECT_EQ(key, letter + QString::asprintf("%8d%8d", value, -value));
+            auto* tag = reinterpret_cast<TObject*>(intptr_t(plain.GetCount() + 1));
+            plain.AddObject(key, tag);
+            collated.AddObject(key, tag);
+        }
+    ppXLSSortDrawCommands(plain);
+    collated.Sort();
+    for (int i = 0; i < plain.GetCount(); ++i) {
+        EXPECT_EQ(plain.GetStrings(i), collated.GetStrings(i)) << i;
+        EXPECT_EQ(plain.GetObjects(i), collated.GetObjects(i)) << i;
+    }
+}
+
 // A data export whose pages selected nothing: one blank cell in a column of
 // width 1, still a workbook the readers open.
 TEST(ppXLSRowBuilder, AnEmptyExportIsOneBlankCell)

@@ -263,7 +263,7 @@ TEST(ppSmlSharedStrings, PlainAndRichStrings)
     shared.Add(strings, *formats.GetFonts());
     EXPECT_EQ(shared.GetCount(), 3);
     EXPECT_EQ(shared.GetUniqueCount(), 2);
-    const QString xml = shared.GetXmlElement()->GetXMLText();
+    const QString xml = shared.GetXmlText();
     EXPECT_TRUE(xml.contains(QStringLiteral("<si>    <t>a &amp; b  c</t>  </si>")))
         << "no preserve on a plain string";
     EXPECT_TRUE(xml.contains(QStringLiteral("<r>      <t xml:space=\"preserve\">ab </t>    </r>    <r>      "
@@ -305,7 +305,7 @@ TEST(ppSmlWorksheet, RowsAndCells)
     add(dtString, QString());
     add(dtVariant, 2.25);
     sheet.AddRow(row, strings);
-    const QString xml = sheet.GetXmlElement()->GetXMLText();
+    const QString xml = sheet.GetXmlText();
     EXPECT_TRUE(
         xml.contains(QStringLiteral("<row r=\"1\" customHeight=\"1\" ht=\"12.75\" spans=\"1:1\" />")));
     const char* cells[] = {
