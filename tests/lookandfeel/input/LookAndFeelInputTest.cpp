@@ -4,21 +4,26 @@
 // while the pointer is off the arrow; a middle click on a control with a
 // vertical bar scrolls it while the pointer stands 40 pixels below, until a
 // left press ends the mode; a drag between controls with Ctrl held over a
-// target that takes the drop shows the copy cursor, and Esc during the drag
-// detection cancels it while the control still hears the key.
+// target that takes the drop shows the copy cursor, a drag shows the
+// control's picture under the pointer on the screen and the drop goes
+// through it, and Esc during the drag detection cancels it while the
+// control still hears the key.
 
 #include "lookandfeel/qaControls.h"
 #include "lookandfeel/qaScrollBar.h"
-
-#include "tests/support/ui/UiHarness.h"
-
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
+#include "tests/support/TestOutput.h"
+#include "tests/support/ui/UiHarness.h"
 
+#include <QApplication>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QProcess>
+#include <QScreen>
+#include <QWidget>
 
 #include <functional>
-
 #include <gtest/gtest.h>
 
 namespace {
@@ -65,16 +70,25 @@ protected:
 VELMIRA_CLASS_INFO(TTallControl, table) {}
 
 // Starts drags between controls by itself; counts the Esc keys it hears.
+// Pictured, its drags show a lime picture in a navy frame.
 class TDragSource : public TTallControl {
 public:
     explicit TDragSource(TComponent* owner) : TTallControl(owner) { SetDragMode(dmAutomatic); }
     int32_t Escapes = 0;
+    bool Pictured = false;
 
 protected:
     void KeyDown(uint16_t& key, TShiftState shift) override
     {
         Escapes += key == VK_ESCAPE;
         TTallControl::KeyDown(key, shift);
+    }
+    bool HasDragImages() override { return Pictured; }
+    TSize GetDragImagesSize() override { return {48, 24}; }
+    void DrawDragImage(TqaCanvas* canvas, const TRect& r) override
+    {
+        canvas->FillRect(r, clNavy);
+        canvas->FillRect(RectInflateBy(r, -2, -2, -2, -2), clLime);
     }
 };
 
@@ -84,9 +98,10 @@ struct TDragForm {
     TForm* Form = App.App().CreateForm<TForm>();
     TDragSource* Source = new TDragSource(Form);
 
-    TDragForm()
+    explicit TDragForm(bool pictured = false)
     {
         Form->SetBounds(100, 100, 420, 200);
+        Source->Pictured = pictured;
         Source->SetBounds(10, 10, 150, 150);
         Source->SetParent(Form);
     }
@@ -206,6 +221,60 @@ TEST(RealInput, ACtrlDragOverATargetThatTakesItShowsTheCopyCursor)
     EXPECT_TRUE(copying);
     EXPECT_TRUE(dropped);
     EXPECT_FALSE(drag.Source->Dragging());
+}
+
+TEST(RealInput, TheDragShowsItsPictureUnderThePointerAndTheDropGoesThroughIt)
+{
+    // The target shows drag images.
+    TDragForm drag(true);
+    auto* target = new TPanel(drag.Form);
+    target->SetBounds(250, 10, 150, 150);
+    target->SetParent(drag.Form);
+    TControlStyle style = target->GetControlStyle();
+    style.Include(csDisplayDragImage);
+    target->SetControlStyle(style);
+    bool dropped = false;
+    target->OnDragOver = [](TObject*, TObject*, int32_t, int32_t, TDragState, bool& accept) {
+        accept = true;
+    };
+    target->OnDragDrop = [&](TObject*, TObject*, int32_t, int32_t) { dropped = true; };
+    ASSERT_TRUE(drag.Show());
+    const TPoint over = target->ClientToScreen({60, 60});
+    const QRect area(drag.Form->GetLeft(), drag.Form->GetTop(), drag.Form->GetWidth(),
+                     drag.Form->GetHeight());
+    // Over the target: the picture's window at the pointer (its hot spot
+    // the corner), and the screen showing it there.
+    QRect placed;
+    QImage screen;
+    RunChain(
+        QStringLiteral(
+            "mousedown 1 sleep 0.3 mousemove_relative -- 10 0 sleep 0.3 mousemove %1 %2 sleep 1 mouseup 1")
+            .arg(over.X)
+            .arg(over.Y),
+        [&] {
+            TDragImageList* images = drag.Source->Dragging() ? DragObject()->GetDragImages() : nullptr;
+            if (!images || !images->DragWindow() || !images->DragWindow()->isVisible() ||
+                QCursor::pos() != QPoint(over.X, over.Y))
+                return;
+            placed = images->DragWindow()->geometry();
+            const QImage shot = QGuiApplication::primaryScreen()
+                                    ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                                    .toImage();
+            if (shot.pixel(over.X - area.x() + 24, over.Y - area.y() + 12) == qRgb(0, 255, 0))
+                screen = shot;
+        });
+    EXPECT_EQ(placed, QRect(over.X, over.Y, 48, 24));
+    ASSERT_FALSE(screen.isNull()) << "the picture never showed on the screen";
+    // The navy frame is the picture's transparent colour (its bottom-left
+    // pixel): the target shows through there.
+    EXPECT_EQ(screen.pixel(over.X - area.x() + 1, over.Y - area.y() + 1),
+              screen.pixel(over.X - area.x() + 60, over.Y - area.y() + 40));
+    EXPECT_TRUE(screen.save(TestOutput::FilePath(QStringLiteral("lnf-drag-image.png")), "PNG"));
+    EXPECT_TRUE(dropped);
+    EXPECT_FALSE(drag.Source->Dragging());
+    // The picture went with the drag.
+    for (const QWidget* window : QApplication::topLevelWidgets())
+        EXPECT_FALSE(window->isVisible() && window->windowFlags().testFlag(Qt::WindowTransparentForInput));
 }
 
 TEST(RealInput, EscDuringTheDragDetectionCancelsItAndIsStillHeard)
