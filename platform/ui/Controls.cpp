@@ -246,6 +246,9 @@ void DragTo(const TPoint& screen)
         const TPoint p = target->ScreenToClient(screen);
         Drag.Object->DragOverTarget(target, Drag.Source, p.X, p.Y, state, Drag.Accepted);
     }
+    // The target may have ended the drag.
+    if (!Drag.Object)
+        return;
     if (TDragImageList* images = Drag.Object->GetDragImages()) {
         // Over a control that does not show drag images the image waits,
         // hidden, until the pointer leaves it.

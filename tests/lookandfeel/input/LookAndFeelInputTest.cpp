@@ -7,20 +7,25 @@
 // target that takes the drop shows the copy cursor, a drag shows the
 // control's picture under the pointer on the screen and the drop goes
 // through it, and Esc during the drag detection cancels it while the
-// control still hears the key.
+// control still hears the key; a picture put on the clipboard is a PNG to
+// xclip, and xclip's PNG comes back with its alpha.
 
 #include "lookandfeel/qaControls.h"
 #include "lookandfeel/qaScrollBar.h"
+#include "lookandfeel/qeGDIPlusClasses.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
 #include "tests/support/TestOutput.h"
 #include "tests/support/ui/UiHarness.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QProcess>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QWidget>
 
 #include <functional>
@@ -288,4 +293,54 @@ TEST(RealInput, EscDuringTheDragDetectionCancelsItAndIsStillHeard)
     EXPECT_FALSE(dragged);
     EXPECT_EQ(drag.Source->Escapes, 1);
     EXPECT_FALSE(drag.Source->GetMouseCapture());
+}
+
+TEST(RealInput, APictureOnTheClipboardIsAnImageForOtherPrograms)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty())
+        GTEST_SKIP() << "xclip is not installed";
+    UiTest::TUiApp app;
+    const auto xclip = [](const QStringList& args, QProcess& process) {
+        process.start(QStringLiteral("xclip"),
+                      QStringList{QStringLiteral("-selection"), QStringLiteral("clipboard")} + args);
+        return UiTest::WaitUntil([&] { return process.state() == QProcess::NotRunning; }, 10000);
+    };
+    // Ours, drawn on white, read by xclip as PNG.
+    TRGBColors bits(4, TRGBQuad{0, 0, 255, 255});
+    bits[0] = TRGBQuad{0, 0, 0, 0};
+    TqeGPImage::CreateFromBits(2, 2, bits, true)->SaveToClipboardFormat();
+    QProcess out;
+    ASSERT_TRUE(xclip({QStringLiteral("-t"), QStringLiteral("image/png"), QStringLiteral("-o")}, out));
+    const QImage read = QImage::fromData(out.readAllStandardOutput(), "PNG");
+    ASSERT_EQ(read.size(), QSize(2, 2));
+    EXPECT_EQ(read.pixel(0, 0), qRgb(255, 255, 255));
+    EXPECT_EQ(read.pixel(1, 1), qRgb(255, 0, 0));
+
+    // xclip's PNG with alpha (3 x 1, so it is not ours), read by the
+    // picture with its alpha.
+    QGuiApplication::clipboard()->setText(QStringLiteral("nada"));
+    QImage glyph(3, 1, QImage::Format_ARGB32);
+    glyph.setPixel(0, 0, qRgba(0, 0, 255, 255));
+    glyph.setPixel(1, 0, qRgba(0, 0, 0, 0));
+    glyph.setPixel(2, 0, qRgba(0, 255, 0, 255));
+    const QString file = TestOutput::FilePath(QStringLiteral("glyph.png"));
+    ASSERT_TRUE(glyph.save(file, "PNG"));
+    QProcess in;
+    in.start(QStringLiteral("xclip"),
+             {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-quiet"),
+              QStringLiteral("-t"), QStringLiteral("image/png"), QStringLiteral("-i"), file});
+    ASSERT_TRUE(
+        UiTest::WaitUntil([] { return QGuiApplication::clipboard()->mimeData()->hasImage(); }, 10000));
+    TqeGPImage pasted;
+    ASSERT_TRUE(pasted.LoadFromClipboardFormat());
+    EXPECT_EQ(pasted.GetWidth(), 3);
+    EXPECT_TRUE(pasted.IsAlphaUsed());
+    TRGBColors colors;
+    pasted.GetBitmapBits(colors);
+    ASSERT_EQ(colors.size(), 3u);
+    EXPECT_EQ(colors[0], (TRGBQuad{255, 0, 0, 255}));
+    EXPECT_EQ(colors[1].rgbReserved, 0);
+    EXPECT_EQ(colors[2], (TRGBQuad{0, 255, 0, 255}));
+    in.terminate();
+    in.waitForFinished();
 }

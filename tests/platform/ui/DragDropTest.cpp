@@ -165,6 +165,16 @@ TEST_F(DragDropTest, TheDragImageShowsOverControlsThatShowDragImages)
     EXPECT_FALSE(images.GetDragging());
 }
 
+TEST_F(DragDropTest, ATargetMayEndTheDragWhileItIsAsked)
+{
+    Target->OnDragOver = [this](TObject*, TObject*, int32_t, int32_t, TDragState, bool&) {
+        Source->EndDrag(false);
+    };
+    DragTo(Target, {30, 40});
+    EXPECT_FALSE(Source->Dragging());
+    EXPECT_EQ(Events.back(), QStringLiteral("end on nothing"));
+}
+
 TEST_F(DragDropTest, TheCursorShowsWhetherTheDropWouldBeTaken)
 {
     DragTo(Target, {30, 40});
