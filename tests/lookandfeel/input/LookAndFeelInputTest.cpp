@@ -300,17 +300,19 @@ TEST(RealInput, APictureOnTheClipboardIsAnImageForOtherPrograms)
     if (QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty())
         GTEST_SKIP() << "xclip is not installed";
     UiTest::TUiApp app;
-    const auto xclip = [](const QStringList& args, QProcess& process) {
+    const auto xclip = [](QProcess& process, const QStringList& args) {
         process.start(QStringLiteral("xclip"),
-                      QStringList{QStringLiteral("-selection"), QStringLiteral("clipboard")} + args);
-        return UiTest::WaitUntil([&] { return process.state() == QProcess::NotRunning; }, 10000);
+                      QStringList{QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                                  QStringLiteral("-t"), QStringLiteral("image/png")} +
+                          args);
     };
     // Ours, drawn on white, read by xclip as PNG.
     TRGBColors bits(4, TRGBQuad{0, 0, 255, 255});
     bits[0] = TRGBQuad{0, 0, 0, 0};
     TqeGPImage::CreateFromBits(2, 2, bits, true)->SaveToClipboardFormat();
     QProcess out;
-    ASSERT_TRUE(xclip({QStringLiteral("-t"), QStringLiteral("image/png"), QStringLiteral("-o")}, out));
+    xclip(out, {QStringLiteral("-o")});
+    ASSERT_TRUE(UiTest::WaitUntil([&] { return out.state() == QProcess::NotRunning; }, 10000));
     const QImage read = QImage::fromData(out.readAllStandardOutput(), "PNG");
     ASSERT_EQ(read.size(), QSize(2, 2));
     EXPECT_EQ(read.pixel(0, 0), qRgb(255, 255, 255));
@@ -320,15 +322,13 @@ TEST(RealInput, APictureOnTheClipboardIsAnImageForOtherPrograms)
     // picture with its alpha.
     QGuiApplication::clipboard()->setText(QStringLiteral("nada"));
     QImage glyph(3, 1, QImage::Format_ARGB32);
-    glyph.setPixel(0, 0, qRgba(0, 0, 255, 255));
-    glyph.setPixel(1, 0, qRgba(0, 0, 0, 0));
-    glyph.setPixel(2, 0, qRgba(0, 255, 0, 255));
+    glyph.fill(Qt::transparent);
+    glyph.setPixelColor(0, 0, Qt::blue);
+    glyph.setPixelColor(2, 0, Qt::green);
     const QString file = TestOutput::FilePath(QStringLiteral("glyph.png"));
     ASSERT_TRUE(glyph.save(file, "PNG"));
     QProcess in;
-    in.start(QStringLiteral("xclip"),
-             {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-quiet"),
-              QStringLiteral("-t"), QStringLiteral("image/png"), QStringLiteral("-i"), file});
+    xclip(in, {QStringLiteral("-quiet"), QStringLiteral("-i"), file});
     ASSERT_TRUE(
         UiTest::WaitUntil([] { return QGuiApplication::clipboard()->mimeData()->hasImage(); }, 10000));
     TqeGPImage pasted;
