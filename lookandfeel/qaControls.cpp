@@ -568,6 +568,11 @@ bool TqaControl::PaintOwnBuffer(TMessage& message)
     return true;
 }
 
+bool TqaControl::PaintsOpaqueOnGlass()
+{
+    return GetControlStyle().Contains(csPaintBlackOpaqueOnGlass);
+}
+
 // ------------------------------------------------------------ mouse and focus
 
 bool TqaControl::CanFocusOnClick()
@@ -743,6 +748,13 @@ void TqaControl::BoundsChanged()
 
 void TqaControl::CreateWnd()
 {
+    // A descendant's HasDragImages is not known yet while the base is being
+    // constructed, so the style follows it here.
+    if (HasDragImages()) {
+        TControlStyle style = GetControlStyle();
+        style.Include(csDisplayDragImage);
+        SetControlStyle(style);
+    }
     TCustomControl::CreateWnd();
     if (HasScrollBars())
         EnsureScrollBars();
@@ -1527,7 +1539,42 @@ std::unique_ptr<TDragObject> TqaControl::CreateDragObject()
     return std::make_unique<TqaDragControlObject>(this);
 }
 
+void TqaControl::DoEndDrag(TObject* target, int32_t x, int32_t y)
+{
+    TCustomControl::DoEndDrag(target, x, y);
+    FDragImages.reset();
+}
+
+TDragImageList* TqaControl::GetDragImages()
+{
+    if (!HasDragImages())
+        return nullptr;
+    if (!FDragImages) {
+        FDragImages = CreateDragImages();
+        InitDragImages(FDragImages.get());
+    }
+    return FDragImages->GetCount() > 0 ? FDragImages.get() : nullptr;
+}
+
+std::unique_ptr<TDragImageList> TqaControl::CreateDragImages()
+{
+    return std::make_unique<TqaDragImageList>(nullptr);
+}
+
+void TqaControl::InitDragImages(TDragImageList* list)
+{
+    const TSize size = GetDragImagesSize();
+    if (size.cx <= 0 || size.cy <= 0)
+        return;
+    list->SetSize(size.cx, size.cy);
+    TBitmap picture(size.cx, size.cy);
+    TqaCanvas canvas(picture.GetCanvas());
+    DrawDragImage(&canvas, Rect(0, 0, size.cx, size.cy));
+    list->AddMasked(&picture, picture.GetTransparentColor());
+}
+
 VELMIRA_CLASS_INFO(TqaDragControlObject, table) {}
+VELMIRA_CLASS_INFO(TqaDragImageList, table) {}
 
 TCursor TqaDragControlObject::GetDragCursor(bool accepted, int32_t x, int32_t y)
 {

@@ -102,6 +102,15 @@ public:
     TCursor GetDragCursor(bool accepted, int32_t x, int32_t y) override;
 };
 
+// The images a library control shows under the pointer while it is dragged
+// between controls.
+class TqaDragImageList : public TDragImageList {
+    VELMIRA_CLASS(TqaDragImageList, TDragImageList)
+
+public:
+    using TDragImageList::TDragImageList;
+};
+
 // A child that tells itself whether it lets its parent show through.
 class IqaTransparentControl {
 public:
@@ -293,6 +302,9 @@ public:
     virtual void BeginDragAndDrop();
     // A drag between controls copies rather than moves: Ctrl is held.
     virtual bool IsCopyDragDrop();
+    // The picture a drag of the control between controls shows (made on
+    // first need for the drag under way); null without one.
+    TDragImageList* GetDragImages() override;
 
     // --- font listeners, told in the order they were added
     void AddFontListener(IqaFontListener* listener);
@@ -333,7 +345,8 @@ protected:
     // is used, and whether the control's picture is opaque by itself (else
     // the buffer is made so).
     virtual bool AllowsBufferedPaintOnGlass() { return true; }
-    virtual bool PaintsOpaqueOnGlass() { return false; }
+    // By default what the control style says (csPaintBlackOpaqueOnGlass).
+    virtual bool PaintsOpaqueOnGlass();
     // An invalidation also reaches the children the control shows through.
     virtual bool NeedsFullInvalidate() { return false; }
     // Whether a form designer lets the control have the mouse: while its own
@@ -373,6 +386,19 @@ protected:
     virtual std::unique_ptr<TDragObject> CreateDragObject();
     // False ends the drag at once, without its object.
     virtual bool StartDrag(TDragObject*) { return true; }
+    // The drag's images go with it.
+    void DoEndDrag(TObject* target, int32_t x, int32_t y) override;
+    // Whether a drag between controls shows a picture of the control's own
+    // (then also over the control itself); its size, (0, 0) for none; and
+    // the picture, drawn into the rectangle.
+    virtual bool HasDragImages() { return false; }
+    virtual TSize GetDragImagesSize() { return {0, 0}; }
+    virtual void DrawDragImage(TqaCanvas*, const TRect&) {}
+    // An instance of the class of the drag's images.
+    virtual std::unique_ptr<TDragImageList> CreateDragImages();
+    // The list at the picture's size, holding the picture (its transparent
+    // colour left out) when the size is not empty.
+    virtual void InitDragImages(TDragImageList* list);
     // A state set to none outside the finish resets the mouse state.
     void SetDragAndDropState(TqaDragAndDropState value);
 
@@ -437,6 +463,7 @@ private:
     bool FPaintingOwnBuffer = false;
     std::vector<TqaControlChildComponent*> FChildComponents;
     std::vector<IqaFontListener*> FFontListeners;
+    std::unique_ptr<TDragImageList> FDragImages;
     std::unique_ptr<TqaDragAndDropObject> FDragAndDropObject;
     TCursor FDragAndDropPrevCursor = crDefault;
     TqaDragAndDropState FDragAndDropState = ddsNone;

@@ -4,6 +4,7 @@
 #include "platform/graphics/Resources.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Streams.h"
+#include "platform/ui/Clipbrd.h"
 
 #include <algorithm>
 #include <array>
@@ -636,6 +637,23 @@ void TqeGPImage::SetBitmap(TBitmap* bitmap)
     if (!ReadBitmapPixels(bitmap, colors, true))
         return;
     LoadFromBits(bitmap->GetWidth(), bitmap->GetHeight(), colors, BitmapBitsPerPixel(bitmap) > 31);
+}
+
+bool TqeGPImage::LoadFromClipboardFormat()
+{
+    TBitmap bitmap;
+    if (!ClipboardGetBitmap(bitmap))
+        return false;
+    SetBitmap(&bitmap);
+    return true;
+}
+
+void TqeGPImage::SaveToClipboardFormat()
+{
+    TBitmap bitmap(GetWidth(), GetHeight());
+    bitmap.GetCanvas()->FillSolidRect(GetClientRect(), clWhite);
+    Draw(*bitmap.GetCanvas(), GetClientRect());
+    ClipboardSetBitmap(bitmap);
 }
 
 void TqeGPImage::Assign(TPersistent* source)

@@ -207,6 +207,11 @@ public:
     void Draw(TCanvas& canvas, const TRect& rect) override;
     void StretchDraw(TCanvas* dc, const TRect& dest, uint8_t alpha = 255);
     void StretchDraw(TCanvas* dc, const TRect& dest, const TRect& source, uint8_t alpha = 255);
+    // The clipboard's image through a 32-bit bitmap, alpha kept; false,
+    // nothing changed, when the clipboard holds no image.
+    bool LoadFromClipboardFormat();
+    // The picture drawn on white goes to the clipboard as an image.
+    void SaveToClipboardFormat();
     // A new 32-bit bitmap of the picture over black; the caller owns it.
     std::unique_ptr<TBitmap> GetAsBitmap();
     void GetBitmapBits(TRGBColors& colors);

@@ -16,6 +16,9 @@ packages=(
   # tells whether a compositing manager runs, and xcompmgr is one the
   # themes' test starts to see popup shadows blend.
   xdotool libxcb1-dev xcompmgr
+  # xclip reads the pictures the program puts on the clipboard and offers
+  # its own.
+  xclip
   # xvfb-run, which the end-to-end check runs the program under, needs
   # xauth, which xvfb only recommends.
   xauth

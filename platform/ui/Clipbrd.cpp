@@ -6,6 +6,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QImage>
 #include <QMimeData>
 
 #include <memory>
@@ -34,4 +35,24 @@ void ClipboardSetMetafile(TMetafile& aMetafile)
     bitmap.SaveToStream(bmp);
     mime->setData(QStringLiteral("image/bmp"), bmp.Bytes());
     QGuiApplication::clipboard()->setMimeData(mime.release());
+}
+
+void ClipboardSetBitmap(TBitmap& bitmap)
+{
+    const TDibAlpha alpha = bitmap.GetAlphaFormat() == afPremultiplied ? TDibAlpha::Premultiplied
+                            : bitmap.GetAlphaFormat() == afDefined     ? TDibAlpha::Straight
+                                                                       : TDibAlpha::Ignored;
+    auto mime = std::make_unique<QMimeData>();
+    mime->setImageData(bitmap.GetDib().ToQImage(alpha));
+    QGuiApplication::clipboard()->setMimeData(mime.release());
+}
+
+bool ClipboardGetBitmap(TBitmap& bitmap)
+{
+    const QImage image = QGuiApplication::clipboard()->image();
+    if (image.isNull())
+        return false;
+    const QImage pixels = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    bitmap.AssignDib(TDib::FromQImage(pixels), afPremultiplied);
+    return true;
 }

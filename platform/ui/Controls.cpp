@@ -2,6 +2,7 @@
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/ImgList.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/WidgetBridge.h"
 
@@ -245,6 +246,19 @@ void DragTo(const TPoint& screen)
         const TPoint p = target->ScreenToClient(screen);
         Drag.Object->DragOverTarget(target, Drag.Source, p.X, p.Y, state, Drag.Accepted);
     }
+    // The target may have ended the drag.
+    if (!Drag.Object)
+        return;
+    if (TDragImageList* images = Drag.Object->GetDragImages()) {
+        // Over a control that does not show drag images the image waits,
+        // hidden, until the pointer leaves it.
+        if (!target || target->GetControlStyle().Contains(csDisplayDragImage)) {
+            images->BeginDrag(screen);
+        } else {
+            images->HideDragImage();
+            images->DragMove(screen);
+        }
+    }
     if (Screen())
         Screen()->SetCursor(Drag.Object->GetDragCursor(Drag.Accepted, screen.X, screen.Y));
 }
@@ -350,6 +364,8 @@ void TControl::EndDrag(bool drop)
     const TPoint screen = GetCursorPos();
     if (ended.Started && Screen())
         Screen()->SetCursor(ended.SavedCursor);
+    if (TDragImageList* images = ended.Started && ended.Object ? ended.Object->GetDragImages() : nullptr)
+        images->EndDrag();
     if (GetCaptureControl() == this)
         SetCaptureControl(nullptr);
     TControl* target = drop && ended.Started && ended.Accepted ? ended.Target : nullptr;
@@ -395,6 +411,11 @@ VELMIRA_CLASS_INFO(TDragControlObject, table) {}
 TCursor TDragControlObject::GetDragCursor(bool accepted, int32_t, int32_t)
 {
     return accepted ? FControl->GetDragCursor() : crNoDrop;
+}
+
+TDragImageList* TDragControlObject::GetDragImages()
+{
+    return FControl->GetDragImages();
 }
 
 void TControl::DragOver(TObject* source, int32_t x, int32_t y, TDragState state, bool& accept)

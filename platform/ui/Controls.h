@@ -56,6 +56,7 @@
 class QTimer;
 class QWidget;
 class TControl;
+class TDragImageList;
 class TForm;
 class TPopupMenu;
 class TWinControl;
@@ -76,12 +77,15 @@ using TAnchors = TSet<TAnchorKind, 8>;
 // area, so it is not erased first; csNoStdEvents keeps the mouse events
 // (OnMouseDown .. OnClick) from firing; csMenuEvents marks a control that
 // runs a menu from the keyboard (Alt+letter, dialog characters), which
-// containers relay such keys to. The other values are kept for the
-// controls that declare them and have no effect here (no designer, no
-// reflected notifications).
+// containers relay such keys to; csDisplayDragImage shows the image of a
+// drag between controls while the pointer is over the control;
+// csPaintBlackOpaqueOnGlass says the control's picture is opaque by itself
+// where the desktop composes, so it need not be made so. The other values
+// are kept for the controls that declare them and have no effect here (no
+// designer, no reflected notifications).
 VELMIRA_ENUM(TControlStyleItem, uint8_t, csAcceptsControls, csCaptureMouse, csClickEvents, csFramed,
              csSetCaption, csOpaque, csDoubleClicks, csReplicatable, csNoStdEvents, csReflector,
-             csParentBackground, csMenuEvents)
+             csParentBackground, csMenuEvents, csDisplayDragImage, csPaintBlackOpaqueOnGlass)
 using TControlStyle = TSet<TControlStyleItem, 16>;
 // csLButtonDown: between a left press and its release; csClicked: a press
 // that may still become a click; csFocusing: while SetFocus runs.
@@ -124,6 +128,8 @@ public:
     virtual void DropOnTarget(TControl* target, TControl* source, int32_t x, int32_t y);
     // The drag ended with a release past the threshold, not a cancel.
     bool GetDropped() const { return FDropped; }
+    // The images shown under the pointer while the drag runs; none here.
+    virtual TDragImageList* GetDragImages() { return nullptr; }
 
 private:
     friend class TControl;
@@ -138,6 +144,8 @@ public:
     explicit TDragControlObject(TControl* control) : FControl(control) {}
     TControl* GetControl() const { return FControl; }
     TCursor GetDragCursor(bool accepted, int32_t x, int32_t y) override;
+    // The control's.
+    TDragImageList* GetDragImages() override;
 
 private:
     TControl* FControl;
@@ -371,6 +379,8 @@ public:
     virtual void DragOver(TObject* source, int32_t x, int32_t y, TDragState state, bool& accept);
     virtual void DragDrop(TObject* source, int32_t x, int32_t y);
     TCursor GetDragCursor() const { return FDragCursor; }
+    // The images a drag of this control shows under the pointer; none here.
+    virtual TDragImageList* GetDragImages() { return nullptr; }
     // The dock site the control is docked on hears of its caption and
     // visibility changes (CM_DOCKNOTIFICATION), as a docked page names and
     // shows itself after its control.

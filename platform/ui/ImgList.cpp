@@ -5,10 +5,15 @@
 #include "platform/graphics/Resources.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Streams.h"
+#include "platform/ui/Controls.h"
 
+#include <QBitmap>
 #include <QImage>
+#include <QPainter>
+#include <QWidget>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -154,6 +159,100 @@ VELMIRA_CLASS_INFO(TCustomImageList, table)
 
 VELMIRA_CLASS_INFO(TImageList, table) {}
 VELMIRA_CLASS_INFO(TDragImageList, table) {}
+
+// A top-level window of the image's size that the pointer passes through
+// and that never takes the focus. Where the desktop composes it is
+// translucent; elsewhere X cannot blend windows, so its transparent pixels
+// are cut out of it instead.
+class TDragImageWindow : public QWidget {
+public:
+    explicit TDragImageWindow(QImage image)
+        : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                               Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus |
+                               Qt::NoDropShadowWindowHint),
+          FImage(std::move(image))
+    {
+        setAttribute(Qt::WA_ShowWithoutActivating);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        resize(FImage.size());
+        if (CompositingManagerRunning())
+            setAttribute(Qt::WA_TranslucentBackground);
+        else
+            setMask(QBitmap::fromImage(FImage.createAlphaMask()));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(0, 0, FImage);
+    }
+
+private:
+    QImage FImage;
+};
+
+TDragImageList::TDragImageList(TComponent* owner) : TCustomImageList(owner) {}
+
+TDragImageList::~TDragImageList() = default;
+
+bool TDragImageList::SetDragImage(int32_t index, int32_t hotSpotX, int32_t hotSpotY)
+{
+    if (index < 0 || index >= GetCount())
+        return false;
+    FDragIndex = index;
+    FHotSpot = TPoint(hotSpotX, hotSpotY);
+    return true;
+}
+
+bool TDragImageList::BeginDrag(const TPoint& screen)
+{
+    if (!FDragWindow) {
+        TBitmap image;
+        if (!GetBitmap(FDragIndex, &image))
+            return false;
+        FDragWindow = std::make_unique<TDragImageWindow>(image.GetDib().ToQImage(TDibAlpha::Premultiplied));
+    }
+    DragMove(screen);
+    FDragWindow->show();
+    return true;
+}
+
+bool TDragImageList::DragMove(const TPoint& screen)
+{
+    if (!FDragWindow)
+        return false;
+    FDragWindow->move(screen.X - FHotSpot.X, screen.Y - FHotSpot.Y);
+    return true;
+}
+
+void TDragImageList::HideDragImage()
+{
+    if (FDragWindow)
+        FDragWindow->hide();
+}
+
+void TDragImageList::ShowDragImage()
+{
+    if (FDragWindow)
+        FDragWindow->show();
+}
+
+bool TDragImageList::EndDrag()
+{
+    return std::exchange(FDragWindow, nullptr) != nullptr;
+}
+
+bool TDragImageList::GetDragging() const
+{
+    return FDragWindow != nullptr;
+}
+
+QWidget* TDragImageList::DragWindow() const
+{
+    return FDragWindow.get();
+}
 
 TCustomImageList::TCustomImageList(TComponent* owner) : TComponent(owner) {}
 

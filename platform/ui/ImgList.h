@@ -9,8 +9,10 @@
 #include "platform/graphics/ImageCodecs.h"
 
 #include <functional>
+#include <memory>
 #include <vector>
 
+class QWidget;
 class TCustomImageList;
 
 // Registered with an image list (RegisterChanges), a change link runs its
@@ -176,11 +178,41 @@ public:
     using TCustomImageList::TCustomImageList;
 };
 
-// The list the platform drags images with; dragging shows no image here, so
-// it adds nothing to the plain list.
+class TDragImageWindow;
+
+// The list a drag between controls shows its image with: one image of the
+// list follows the pointer in a window of its own above every other, with
+// the image's hot spot under the pointer. The window lets the pointer
+// through and, where the desktop composes, lets what lies below show
+// through the image's transparent pixels (elsewhere those are cut away).
 class TDragImageList : public TCustomImageList {
     VELMIRA_CLASS(TDragImageList, TCustomImageList)
 
 public:
-    using TCustomImageList::TCustomImageList;
+    explicit TDragImageList(TComponent* owner);
+    ~TDragImageList() override;
+
+    // The image dragged and its hot spot (in the image); false, nothing
+    // changed, for an index outside the list.
+    bool SetDragImage(int32_t index, int32_t hotSpotX, int32_t hotSpotY);
+    int32_t GetDragImageIndex() const { return FDragIndex; }
+    TPoint GetHotSpot() const { return FHotSpot; }
+    // Shows the image with its hot spot at the screen point; false when the
+    // image to drag is not in the list. A drag already under way moves.
+    bool BeginDrag(const TPoint& screen);
+    // Moves the image's hot spot to the screen point.
+    bool DragMove(const TPoint& screen);
+    // Hides and shows the image of the drag under way, which keeps its place.
+    void HideDragImage();
+    void ShowDragImage();
+    // The image goes; false when no drag was under way.
+    bool EndDrag();
+    bool GetDragging() const;
+    // The window that shows the image while dragging; null otherwise.
+    QWidget* DragWindow() const;
+
+private:
+    std::unique_ptr<TDragImageWindow> FDragWindow;
+    int32_t FDragIndex = 0;
+    TPoint FHotSpot;
 };

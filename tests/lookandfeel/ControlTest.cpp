@@ -3,30 +3,30 @@
 // click, the mouse-capture object, and the scroll bars it works out, lays
 // out and scrolls with (visibility table, the fix-point's limit, the mutual
 // rule, locks, metric and settings changes, the wheel), with screenshots;
-// the control's own drag and drop.
+// the control's own drag and drop, and the picture a drag between controls
+// shows.
 
 #include "lookandfeel/qaControls.h"
 #include "lookandfeel/qaDWMApi.h"
+#include "platform/graphics/IcoCodec.h"
+#include "platform/graphics/Resources.h"
+#include "platform/rtl/Threads.h"
+#include "platform/ui/BufferedPaint.h"
+#include "platform/ui/ExtCtrls.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/SystemMetrics.h"
 #include "tests/lookandfeel/LookAndFeelTestTools.h"
 #include "tests/support/TestOutput.h"
 #include "tests/support/ui/UiHarness.h"
 
-#include "platform/ui/BufferedPaint.h"
-#include "platform/ui/ExtCtrls.h"
-#include "platform/ui/Forms.h"
-#include "platform/graphics/IcoCodec.h"
-#include "platform/graphics/Resources.h"
-#include "platform/rtl/Threads.h"
-#include "platform/ui/SystemMetrics.h"
-
 #include <QPainter>
+#include <QWidget>
 
 #include <atomic>
-#include <memory>
-#include <utility>
-#include <thread>
-
 #include <gtest/gtest.h>
+#include <memory>
+#include <thread>
+#include <utility>
 
 namespace {
 
@@ -210,22 +210,35 @@ TEST_F(Controls, WhileTheDesktopComposesThePaintGoesThroughTheBufferedPaint)
     auto* control = Control(60, 40, {10, 10});
     control->SetBorderStyle(qacbsDefault);
     UiTest::ShowForm(Form);
-    QImage shot;
-    {
-        const LookAndFeelTest::TVisualStylesScope scope(&styles);
-        calls.clear();
-        control->OwnErases = 0;
-        control->Paints = 0;
-        control->Invalidate();
-        control->Update();
-        shot = UiTest::Grab(control);
+    // The buffer is made opaque unless the control style says the control
+    // paints so itself.
+    const struct {
+        bool PaintsOpaque;
+        std::vector<std::string> Calls;
+    } cases[] = {{false, {"begin", "alpha 255", "end with update"}}, {true, {"begin", "end with update"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.PaintsOpaque);
+        TControlStyle style = control->GetControlStyle();
+        if (c.PaintsOpaque)
+            style.Include(csPaintBlackOpaqueOnGlass);
+        control->SetControlStyle(style);
+        QImage shot;
+        {
+            const LookAndFeelTest::TVisualStylesScope scope(&styles);
+            calls.clear();
+            control->OwnErases = 0;
+            control->Paints = 0;
+            control->Invalidate();
+            control->Update();
+            shot = UiTest::Grab(control);
+        }
+        EXPECT_EQ(calls, c.Calls);
+        EXPECT_EQ(control->OwnErases, 1);
+        EXPECT_EQ(control->Paints, 1);
+        EXPECT_EQ(UiTest::PixelColor(shot, 0, 0), ColorToRGB(clBtnShadow)); // the UltraFlat border
+        EXPECT_EQ(UiTest::PixelColor(shot, 30, 20), clWhite);
     }
     LoadDwmApi(nullptr);
-    EXPECT_EQ(calls, (std::vector<std::string>{"begin", "alpha 255", "end with update"}));
-    EXPECT_EQ(control->OwnErases, 1);
-    EXPECT_EQ(control->Paints, 1);
-    EXPECT_EQ(UiTest::PixelColor(shot, 0, 0), ColorToRGB(clBtnShadow)); // the UltraFlat border
-    EXPECT_EQ(UiTest::PixelColor(shot, 30, 20), clWhite);
 }
 
 TEST_F(Controls, FocusingOnClick)
@@ -1233,6 +1246,85 @@ TEST_F(Controls, ADragBetweenControlsCopiesWithCtrlOverAnAcceptingTarget)
     source->BeginDrag(true);
     EXPECT_FALSE(source->Dragging());
     EXPECT_EQ(ended, nullptr);
+}
+
+namespace {
+
+// Drags between controls show a picture of its own: a lime field on the
+// picture's transparent colour, one pixel of which shows round it.
+class TPictureDragControl : public TContentControl {
+public:
+    using TContentControl::TContentControl;
+    TSize PictureSize{20, 10};
+    int32_t ListsFreed = 0;
+
+protected:
+    // Counts the lists freed.
+    class TCountedList : public TqaDragImageList {
+    public:
+        explicit TCountedList(int32_t& freed) : TqaDragImageList(nullptr), FFreed(freed) {}
+        ~TCountedList() override { ++FFreed; }
+
+    private:
+        int32_t& FFreed;
+    };
+
+    bool HasDragImages() override { return true; }
+    TSize GetDragImagesSize() override { return PictureSize; }
+    void DrawDragImage(TqaCanvas* canvas, const TRect& r) override
+    {
+        canvas->FillRect(r, clFuchsia);
+        canvas->FillRect(RectInflateBy(r, -1, -1, -1, -1), clLime);
+    }
+    std::unique_ptr<TDragImageList> CreateDragImages() override
+    {
+        return std::make_unique<TCountedList>(ListsFreed);
+    }
+};
+
+} // namespace
+
+TEST_F(Controls, ADragBetweenControlsShowsTheControlsPictureUnderThePointer)
+{
+    auto* source = new TPictureDragControl(Form);
+    source->SetBounds(5, 5, 100, 100);
+    source->SetParent(Form);
+    auto* plain = Control(60, 40, {10, 10});
+    UiTest::ShowForm(Form);
+    EXPECT_TRUE(source->GetControlStyle().Contains(csDisplayDragImage));
+    EXPECT_FALSE(plain->GetControlStyle().Contains(csDisplayDragImage));
+    EXPECT_EQ(plain->GetDragImages(), nullptr);
+
+    const TPoint start = source->ClientToScreen({50, 50});
+    SetCursorPos(start);
+    source->BeginDrag(true);
+    TDragImageList* images = source->GetDragImages();
+    ASSERT_NE(images, nullptr);
+    EXPECT_EQ(images->GetCount(), 1);
+    EXPECT_EQ(images->GetWidth(), 20);
+    EXPECT_EQ(images->GetHeight(), 10);
+    QWidget* window = images->DragWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    // The hot spot is the picture's corner.
+    EXPECT_EQ(window->geometry(), QRect(start.X, start.Y, 20, 10));
+    const QImage shown = window->grab().toImage();
+    EXPECT_EQ(shown.pixelColor(10, 5), QColor(Qt::green));
+    if (!CompositingManagerRunning()) {
+        EXPECT_FALSE(window->mask().contains(QPoint(0, 0)));
+        EXPECT_TRUE(window->mask().contains(QPoint(10, 5)));
+    }
+    source->Perform(WM_MOUSEMOVE, 0, PointToLParam({70, 60}));
+    EXPECT_EQ(window->pos(), QPoint(start.X + 20, start.Y + 10));
+    source->EndDrag(false);
+    EXPECT_EQ(source->ListsFreed, 1);
+
+    // A picture without a size shows nothing.
+    source->PictureSize = {0, 0};
+    source->BeginDrag(true);
+    ASSERT_TRUE(source->Dragging());
+    EXPECT_EQ(source->GetDragImages(), nullptr);
+    source->EndDrag(false);
 }
 
 namespace {

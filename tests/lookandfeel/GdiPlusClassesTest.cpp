@@ -1,6 +1,7 @@
 // The GDI+ canvas and picture classes over the platform's library: their
 // registration, the sampling and alpha rules of image drawing, nested
-// painting on the shared canvas, and loading, saving and drawing pictures.
+// painting on the shared canvas, loading, saving and drawing pictures, and
+// the clipboard.
 
 #include "lookandfeel/qaGraphics.h"
 #include "lookandfeel/qeGDIPlusClasses.h"
@@ -10,6 +11,8 @@
 #include "platform/rtl/Streams.h"
 
 #include <QBuffer>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -273,4 +276,45 @@ TEST_F(GdiPlusClasses, PicturesLoadFromTheProgramsResourcesByName)
         EXPECT_TRUE(e.Message().contains(QStringLiteral("GDIPLUS_NO_SUCH_PICTURE"))) << e.Message().toStdString();
     }
     EXPECT_EQ(image.GetClientRect(), Rect(0, 0, 3, 5)); // the picture it had stays
+}
+
+TEST_F(GdiPlusClasses, PicturesGoToTheClipboardOnWhiteAndComeBackWithTheirAlpha)
+{
+    // 2 x 2 red, the top-left pixel transparent: on the clipboard it is white.
+    TRGBColors bits(4, TRGBQuad{0, 0, 255, 255});
+    bits[0] = TRGBQuad{0, 0, 0, 0};
+    const auto image = TqeGPImage::CreateFromBits(2, 2, bits, true);
+    image->SaveToClipboardFormat();
+    const QImage copied = QGuiApplication::clipboard()->image();
+    ASSERT_EQ(copied.size(), QSize(2, 2));
+    EXPECT_EQ(copied.pixel(0, 0), qRgb(255, 255, 255));
+    EXPECT_EQ(copied.pixel(1, 1), qRgb(255, 0, 0));
+    TqeGPImage pasted;
+    ASSERT_TRUE(pasted.LoadFromClipboardFormat());
+    EXPECT_TRUE(pasted.Compare(
+        TqeGPImage::CreateFromBits(
+            2, 2, {{255, 255, 255, 255}, {0, 0, 255, 255}, {0, 0, 255, 255}, {0, 0, 255, 255}}, true)
+            .get()));
+    EXPECT_FALSE(pasted.IsAlphaUsed());
+
+    // An image with alpha that another program put there keeps it.
+    QImage glyph(3, 1, QImage::Format_ARGB32);
+    glyph.setPixel(0, 0, qRgba(0, 0, 255, 255));
+    glyph.setPixel(1, 0, qRgba(0, 0, 0, 0));
+    glyph.setPixel(2, 0, qRgba(0, 255, 0, 255));
+    QGuiApplication::clipboard()->setImage(glyph);
+    ASSERT_TRUE(pasted.LoadFromClipboardFormat());
+    EXPECT_EQ(pasted.GetWidth(), 3);
+    EXPECT_TRUE(pasted.IsAlphaUsed());
+    TRGBColors colors;
+    pasted.GetBitmapBits(colors);
+    ASSERT_EQ(colors.size(), 3u);
+    EXPECT_EQ(colors[0].rgbBlue, 255);
+    EXPECT_EQ(colors[1].rgbReserved, 0);
+    EXPECT_EQ(colors[2].rgbGreen, 255);
+
+    // With no image there the picture stays as it was.
+    QGuiApplication::clipboard()->setText(QStringLiteral("texto"));
+    EXPECT_FALSE(pasted.LoadFromClipboardFormat());
+    EXPECT_EQ(pasted.GetWidth(), 3);
 }

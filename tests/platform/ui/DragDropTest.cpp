@@ -1,20 +1,32 @@
 // Drag and drop between controls: the threshold, what the control under the
-// pointer is asked, the cursor, the drop, the end, and Escape.
+// pointer is asked, the cursor, the drop, the end, Escape, and the image
+// that follows the pointer.
 
 #include "platform/ui/Controls.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/ImgList.h"
 #include "tests/support/ui/UiHarness.h"
+
+#include <QWidget>
 
 #include <gtest/gtest.h>
 #include <vector>
 
 namespace {
 
+// A panel whose drags show the images it is given.
+class TPicturePanel : public TPanel {
+public:
+    using TPanel::TPanel;
+    TDragImageList* Images = nullptr;
+    TDragImageList* GetDragImages() override { return Images; }
+};
+
 struct DragDropTest : ::testing::Test {
     UiTest::TUiApp App;
     TForm* Form = App.App().CreateForm<TForm>();
-    TPanel* Source = nullptr;
+    TPicturePanel* Source = nullptr;
     TPanel* Target = nullptr;
     TPanel* Refusing = nullptr;
     std::vector<QString> Events;
@@ -23,16 +35,16 @@ struct DragDropTest : ::testing::Test {
     void SetUp() override
     {
         Form->SetClientSize(400, 200);
-        auto panel = [&](int32_t x, const QString& name) {
-            auto* p = new TPanel(Form);
+        auto place = [&](TPanel* p, int32_t x, const QString& name) {
             p->SetBounds(x, 20, 100, 100);
             p->SetName(name);
             p->SetParent(Form);
             return p;
         };
-        Source = panel(10, QStringLiteral("Source"));
-        Target = panel(150, QStringLiteral("Target"));
-        Refusing = panel(290, QStringLiteral("Refusing"));
+        Source = new TPicturePanel(Form);
+        place(Source, 10, QStringLiteral("Source"));
+        Target = place(new TPanel(Form), 150, QStringLiteral("Target"));
+        Refusing = place(new TPanel(Form), 290, QStringLiteral("Refusing"));
         Source->OnMouseDown = [this](TObject*, TMouseButton, TShiftState, int32_t, int32_t) {
             Source->BeginDrag(false);
         };
@@ -119,6 +131,48 @@ TEST_F(DragDropTest, RefusedDropsCancelsAndClicks)
     UiTest::MouseUp(Source, {52, 52});
     EXPECT_EQ(Events, (std::vector<QString>{QStringLiteral("end on nothing"), QStringLiteral("click")}));
     EXPECT_FALSE(Source->Dragging());
+}
+
+TEST_F(DragDropTest, TheDragImageShowsOverControlsThatShowDragImages)
+{
+    TDragImageList images(nullptr);
+    images.SetSize(10, 10);
+    TBitmap picture(10, 10);
+    picture.GetCanvas()->FillSolidRect(Rect(0, 0, 10, 10), clRed);
+    images.Add(&picture, nullptr);
+    images.SetDragImage(0, 5, 5);
+    Source->Images = &images;
+    TControlStyle style = Target->GetControlStyle();
+    style.Include(csDisplayDragImage);
+    Target->SetControlStyle(style);
+
+    const auto onTarget = [this](const TPoint& p) {
+        const TPoint screen = Target->ClientToScreen(p);
+        return QPoint(screen.X, screen.Y);
+    };
+    DragTo(Target, {30, 40});
+    QWidget* window = images.DragWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->pos(), onTarget({25, 35}));
+    UiTest::MouseMove(Source, Source->ScreenToClient(Refusing->ClientToScreen({30, 40})));
+    EXPECT_FALSE(window->isVisible());
+    UiTest::MouseMove(Source, Source->ScreenToClient(Target->ClientToScreen({60, 70})));
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->pos(), onTarget({55, 65}));
+    UiTest::MouseUp(Source, Source->ScreenToClient(Target->ClientToScreen({60, 70})));
+    EXPECT_EQ(Events.back(), QStringLiteral("end on Target"));
+    EXPECT_FALSE(images.GetDragging());
+}
+
+TEST_F(DragDropTest, ATargetMayEndTheDragWhileItIsAsked)
+{
+    Target->OnDragOver = [this](TObject*, TObject*, int32_t, int32_t, TDragState, bool&) {
+        Source->EndDrag(false);
+    };
+    DragTo(Target, {30, 40});
+    EXPECT_FALSE(Source->Dragging());
+    EXPECT_EQ(Events.back(), QStringLiteral("end on nothing"));
 }
 
 TEST_F(DragDropTest, TheCursorShowsWhetherTheDropWouldBeTaken)

@@ -2,6 +2,9 @@
 
 #include "platform/graphics/PainterCanvas.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/ui/Controls.h"
+
+#include <QWidget>
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -122,4 +125,47 @@ TEST(ImageList, ChangeLinksHearEveryChange)
         TChangeLink temporary;
         other.RegisterChanges(&temporary);
     }
+}
+
+TEST(DragImageList, TheImageFollowsThePointerWithItsHotSpotUnderIt)
+{
+    TDragImageList list(nullptr);
+    list.SetSize(8, 8);
+    list.AddMasked(Strip({clRed, clBlue}).get(), clFuchsia);
+    EXPECT_FALSE(list.SetDragImage(2, 0, 0));
+    EXPECT_FALSE(list.SetDragImage(-1, 0, 0));
+    ASSERT_TRUE(list.SetDragImage(1, 3, 4));
+    EXPECT_EQ(list.GetHotSpot(), TPoint(3, 4));
+    EXPECT_FALSE(list.DragMove({10, 10}));
+    EXPECT_FALSE(list.GetDragging());
+
+    ASSERT_TRUE(list.BeginDrag({100, 50}));
+    QWidget* window = list.DragWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->geometry(), QRect(97, 46, 8, 8));
+    // The second image: blue inside, its white corner pixel, the fuchsia round it cut away.
+    const QImage shown = window->grab().toImage();
+    EXPECT_EQ(shown.pixelColor(4, 4), QColor(Qt::blue));
+    EXPECT_EQ(shown.pixelColor(2, 2), QColor(Qt::white));
+    if (!CompositingManagerRunning()) {
+        EXPECT_FALSE(window->mask().contains(QPoint(0, 0)));
+        EXPECT_TRUE(window->mask().contains(QPoint(4, 4)));
+    }
+    EXPECT_TRUE(list.DragMove({200, 120}));
+    EXPECT_EQ(window->pos(), QPoint(197, 116));
+    // Hidden, it still follows; shown again where the pointer is.
+    list.HideDragImage();
+    EXPECT_FALSE(window->isVisible());
+    list.DragMove({20, 30});
+    list.ShowDragImage();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->pos(), QPoint(17, 26));
+    EXPECT_TRUE(list.EndDrag());
+    EXPECT_EQ(list.DragWindow(), nullptr);
+    EXPECT_FALSE(list.EndDrag());
+
+    TDragImageList empty(nullptr);
+    EXPECT_FALSE(empty.BeginDrag({0, 0}));
+    EXPECT_EQ(empty.DragWindow(), nullptr);
 }
