@@ -808,8 +808,14 @@ QString StripHotkey(const QString& caption);
 // TME_LEAVE) the control gets one WM_MOUSELEAVE when the mouse next leaves
 // its client area (leaving the window, or moving onto its frame); with
 // TME_LEAVE | TME_NONCLIENT one WM_NCMOUSELEAVE when it next leaves the
-// frame (leaving the window, or moving into the client area). False for a
-// control without a window or for hover tracking, which nothing asks for.
+// frame (leaving the window, or moving into the client area). With
+// TME_HOVER one WM_MOUSEHOVER (WParam = MK_* keys, LParam = client point)
+// once the mouse rested in the client area for the hover time
+// (SystemMetrics.h); moving on restarts the wait, leaving the client area
+// ends it. False for a control without a window, or for hover tracking of
+// the frame, which nothing asks for. HoverTracked: a hover notice asked for
+// is still to come.
 constexpr uint32_t TME_HOVER = 0x0001, TME_LEAVE = 0x0002, TME_NONCLIENT = 0x0010;
-constexpr uint32_t WM_NCMOUSELEAVE = 0x02A2, WM_MOUSELEAVE = 0x02A3;
+constexpr uint32_t WM_MOUSEHOVER = 0x02A1, WM_NCMOUSELEAVE = 0x02A2, WM_MOUSELEAVE = 0x02A3;
 bool TrackMouseEvent(TWinControl* control, uint32_t flags);
+bool HoverTracked(const TWinControl* control);

@@ -1,6 +1,7 @@
 #include "platform/ui/MessageWindows.h"
 
 #include "platform/ui/MessageHooks.h"
+#include "platform/ui/MessageQueue.h"
 #include "platform/ui/WidgetBridge.h"
 
 #include <QApplication>
@@ -136,9 +137,8 @@ bool PostMessage(TMessageWindowHandle window, uint32_t msg, uintptr_t wParam, in
 {
     if (!Find(window) || !QCoreApplication::instance())
         return false;
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [=] { TWidgetBridge::Guarded([&] { SendMessage(window, msg, wParam, lParam); }); }, Qt::QueuedConnection);
+    PostDelivery(QCoreApplication::instance(), msg,
+                 [=] { TWidgetBridge::Guarded([&] { SendMessage(window, msg, wParam, lParam); }); });
     return true;
 }
 

@@ -17,6 +17,8 @@
 //   WM_KEYDOWN, WM_KEYUP, WM_SYSKEY*, CN_KEYDOWN, CM_DIALOGKEY: WParam = VK_*
 //     code, LParam = key data (KF_ALTDOWN << 16 with Alt);
 //   WM_CHAR, WM_SYSCHAR, CN_CHAR, CM_DIALOGCHAR: WParam = the UTF-16 unit;
+//     dead keys reach windows composed (WM_DEADCHAR and WM_SYSDEADCHAR are
+//     only ever posted);
 //   WM_PAINT, WM_ERASEBKGND, WM_PRINTCLIENT: WParam = the TCanvas* to draw on
 //     (the device context), in client coordinates; WM_ERASEBKGND answers 1
 //     when it erased;
@@ -128,8 +130,8 @@ constexpr uint32_t WM_NULL = 0x0000, WM_MOVE = 0x0003, WM_SIZE = 0x0005, WM_ACTI
                    WM_NCLBUTTONDOWN = 0x00A1, WM_NCLBUTTONUP = 0x00A2, WM_NCLBUTTONDBLCLK = 0x00A3,
                    WM_NCRBUTTONDOWN = 0x00A4, WM_NCRBUTTONUP = 0x00A5, WM_NCRBUTTONDBLCLK = 0x00A6,
                    WM_NCMBUTTONDOWN = 0x00A7, WM_NCMBUTTONUP = 0x00A8, WM_NCMBUTTONDBLCLK = 0x00A9,
-                   WM_KEYDOWN = 0x0100, WM_KEYUP = 0x0101, WM_CHAR = 0x0102, WM_SYSKEYDOWN = 0x0104,
-                   WM_SYSKEYUP = 0x0105, WM_SYSCHAR = 0x0106, WM_SYSCOMMAND = 0x0112, WM_TIMER = 0x0113,
+                   WM_KEYDOWN = 0x0100, WM_KEYUP = 0x0101, WM_CHAR = 0x0102, WM_DEADCHAR = 0x0103,
+                   WM_SYSKEYDOWN = 0x0104, WM_SYSKEYUP = 0x0105, WM_SYSCHAR = 0x0106, WM_SYSDEADCHAR = 0x0107, WM_SYSCOMMAND = 0x0112, WM_TIMER = 0x0113,
                    WM_MOUSEMOVE = 0x0200, WM_LBUTTONDOWN = 0x0201, WM_LBUTTONUP = 0x0202,
                    WM_LBUTTONDBLCLK = 0x0203, WM_RBUTTONDOWN = 0x0204, WM_RBUTTONUP = 0x0205,
                    WM_RBUTTONDBLCLK = 0x0206, WM_MBUTTONDOWN = 0x0207, WM_MBUTTONUP = 0x0208,

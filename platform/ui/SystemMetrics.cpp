@@ -6,6 +6,12 @@
 
 namespace {
 
+int32_t& HoverTime()
+{
+    static int32_t ms = 400;
+    return ms;
+}
+
 std::map<int32_t, int32_t>& Metrics()
 {
     static std::map<int32_t, int32_t> metrics = {
@@ -50,4 +56,19 @@ int32_t MouseDragThreshold()
 int32_t WheelScrollLines()
 {
     return 3;
+}
+
+int32_t MouseHoverTime()
+{
+    return HoverTime();
+}
+
+void SetMouseHoverTime(int32_t ms)
+{
+    HoverTime() = ms;
+}
+
+int32_t MouseHoverSize()
+{
+    return 4;
 }

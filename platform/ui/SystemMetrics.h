@@ -21,6 +21,11 @@ void SetSystemMetric(int32_t index, int32_t value);
 // moved 5 pixels; a wheel notch scrolls 3 lines.
 int32_t MouseDragThreshold();
 int32_t WheelScrollLines();
+// The mouse hovers once it rested this long (400 ms) within a square this
+// many pixels wide (4) around where it stopped. Tests change the time.
+int32_t MouseHoverTime();
+void SetMouseHoverTime(int32_t ms);
+int32_t MouseHoverSize();
 
 // The menu font of the desktop's non-client metrics: Tahoma 8.
 TFontData SystemMenuFont();

@@ -4,6 +4,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/MessageWindows.h"
+#include "platform/ui/SystemMetrics.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -19,6 +20,7 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+#include <cstdlib>
 #include <exception>
 #include <map>
 
@@ -418,11 +420,86 @@ QHash<const QWidget*, uint32_t>& LeaveTracking()
     return tracking;
 }
 
+// The hover notices asked for, by window: where the mouse came to rest
+// (screen) and the clock that runs while it stays there.
+struct THover {
+    TPoint Rest;
+    QPointer<QTimer> Clock;
+};
+
+QHash<const QWidget*, THover>& HoverTracking()
+{
+    static QHash<const QWidget*, THover> tracking;
+    return tracking;
+}
+
+void EndHover(const QWidget* widget)
+{
+    const auto found = HoverTracking().find(widget);
+    if (found == HoverTracking().end())
+        return;
+    // The clock may be the one whose tick runs now.
+    if (found->Clock) {
+        found->Clock->stop();
+        found->Clock->deleteLater();
+    }
+    HoverTracking().erase(found);
+}
+
+// The clock ran out: the window hears the hover notice once.
+void Hovered(QWidget* widget)
+{
+    const auto found = HoverTracking().find(widget);
+    if (found == HoverTracking().end())
+        return;
+    const TPoint rest = found->Rest;
+    EndHover(widget);
+    TWinControl* control = TWidgetBridge::ControlOf(widget);
+    TWidgetBridge::Guarded([&] {
+        control->Perform(WM_MOUSEHOVER,
+                         MouseKeys(QApplication::keyboardModifiers(), QApplication::mouseButtons()),
+                         PointToLParam(control->ScreenToClient(rest)));
+    });
+}
+
+// The wait starts again, for the hover time of the moment.
+void RestAt(THover& hover, const TPoint& screen)
+{
+    hover.Rest = screen;
+    hover.Clock->start(std::max(0, MouseHoverTime()));
+}
+
+void StartHover(QWidget* widget)
+{
+    THover& hover = HoverTracking()[widget];
+    if (!hover.Clock) {
+        hover.Clock = new QTimer(widget);
+        hover.Clock->setSingleShot(true);
+        QObject::connect(hover.Clock, &QTimer::timeout, widget, [widget] { Hovered(widget); });
+    }
+    RestAt(hover, GetCursorPos());
+}
+
+// The mouse moved in the client area: a move out of the square around
+// where it rested starts the wait again from there.
+void MovedInClientArea(const QWidget* widget, const TPoint& screen)
+{
+    const auto found = HoverTracking().find(widget);
+    if (found == HoverTracking().end() || !found->Clock)
+        return;
+    const int32_t half = MouseHoverSize() / 2;
+    if (std::abs(screen.X - found->Rest.X) <= half && std::abs(screen.Y - found->Rest.Y) <= half)
+        return;
+    RestAt(*found, screen);
+}
+
 // The mouse left the parts (TME_LEAVE the client area, TME_NONCLIENT the
 // frame) of the window: where it was tracked, its control hears the leave
-// notice once.
+// notice once. Leaving the client area ends a hover wait.
 void NoticeLeaving(QWidget* widget, uint32_t parts)
 {
+    if (parts & TME_LEAVE)
+        EndHover(widget);
     const auto found = LeaveTracking().find(widget);
     if (found == LeaveTracking().end())
         return;
@@ -442,7 +519,7 @@ void NoticeLeavingParents(QWidget* widget)
 {
     std::vector<QPointer<QWidget>> parents;
     for (QWidget* above = widget->parentWidget(); above; above = above->parentWidget())
-        if (LeaveTracking().contains(above))
+        if (LeaveTracking().contains(above) || HoverTracking().contains(above))
             parents.emplace_back(above);
     for (const QPointer<QWidget>& above : parents)
         if (above)
@@ -453,11 +530,20 @@ void NoticeLeavingParents(QWidget* widget)
 
 bool TrackMouseEvent(TWinControl* control, uint32_t flags)
 {
-    if (!control || !control->HandleAllocated() || (flags & TME_HOVER) || !(flags & TME_LEAVE))
+    if (!control || !control->HandleAllocated() || !(flags & (TME_LEAVE | TME_HOVER)) ||
+        (flags & (TME_HOVER | TME_NONCLIENT)) == (TME_HOVER | TME_NONCLIENT))
         return false;
-    const uint32_t part = flags & TME_NONCLIENT ? TME_NONCLIENT : TME_LEAVE;
-    LeaveTracking()[control->Widget()] |= part;
+    QWidget* widget = control->Widget();
+    if (flags & TME_LEAVE)
+        LeaveTracking()[widget] |= flags & TME_NONCLIENT ? TME_NONCLIENT : TME_LEAVE;
+    if (flags & TME_HOVER)
+        StartHover(widget);
     return true;
+}
+
+bool HoverTracked(const TWinControl* control)
+{
+    return control && control->HandleAllocated() && HoverTracking().contains(control->Widget());
 }
 
 TWidgetBridge::TWidgetBridge(TWinControl* control, QWidget* widget) : FControl(control), FWidget(widget)
@@ -473,6 +559,7 @@ TWidgetBridge::~TWidgetBridge()
     FWidget->removeEventFilter(this);
     Registry().remove(FWidget);
     LeaveTracking().remove(FWidget);
+    EndHover(FWidget);
 }
 
 TWinControl* TWidgetBridge::ControlOf(const QWidget* widget)
@@ -616,6 +703,8 @@ bool TWidgetBridge::Mouse(QMouseEvent* event)
         NoticeLeaving(FWidget, onFrame ? TME_LEAVE : TME_NONCLIENT);
     if (!alive)
         return true;
+    if (!onFrame && msg == WM_MOUSEMOVE)
+        MovedInClientArea(FWidget, screen);
     TMessage message;
     if (onFrame) {
         message = {msg - NonClientOffset, static_cast<uintptr_t>(hit), PointToLParam(screen), 0};

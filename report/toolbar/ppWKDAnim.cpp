@@ -2,6 +2,7 @@
 
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/PainterCanvas.h"
+#include "platform/ui/Forms.h"
 #include "platform/ui/MessageQueue.h"
 
 #include <chrono>
@@ -132,6 +133,13 @@ void Finish()
     PostMessage(done.Window, WM_WK_ANIMATIONFINISHED);
 }
 
+// A clock left running at the program's end would tick into a window
+// system that is going.
+void EndAtShutDown()
+{
+    EndAnimation(nullptr);
+}
+
 } // namespace
 
 TWinControl* AnimatedWindow()
@@ -142,6 +150,7 @@ TWinControl* AnimatedWindow()
 void StartAnimation(TWinControl* wnd, int32_t time, bool fade, const TppWKAnimationDirection& direction)
 {
     EndAnimation(nullptr);
+    AddFinalization(EndAtShutDown);
     TAnimation& a = Animation();
     a = TAnimation{};
     a.Time = std::max(1, time);

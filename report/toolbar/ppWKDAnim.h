@@ -5,8 +5,8 @@
 // region). A clock on the main thread watches the time and the mouse and
 // posts the steps to the popup, quantised to multiples of 16 up to 240,
 // after which the window shows whole. One animation runs at a time: a new
-// start, a paint of the window, or the mouse entering the popup finishes
-// the running one at once.
+// start, a paint of the window, the mouse entering the popup, or the
+// program's end finishes the running one at once.
 
 #include "report/toolbar/ppWKDItem.h"
 

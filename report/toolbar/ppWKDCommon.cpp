@@ -216,6 +216,11 @@ void FlushPaintMessages()
     DispatchPendingPaints();
 }
 
+void DiscardMessages(uint32_t first, uint32_t last)
+{
+    DiscardPostedMessages(first, last);
+}
+
 bool StartMouseTracking(TWinControl* wnd, uint32_t flags)
 {
     return TrackMouseEvent(wnd, flags);

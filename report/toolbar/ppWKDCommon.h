@@ -157,8 +157,12 @@ void FillHalftone(TCanvas& canvas, const TRect& r, TColor even, TColor odd);
 // Paints every window whose repaint is pending, before a loop that reads
 // input itself draws over them.
 void FlushPaintMessages();
-// Asks for the platform's notice when the mouse leaves the window (flags
-// as TrackMouseEvent's); false when the platform cannot give it.
+// Drops the posted messages numbered first to last still waiting for any
+// window: what a loop that read the input itself left behind.
+void DiscardMessages(uint32_t first, uint32_t last);
+// Asks for the platform's notice when the mouse leaves or hovers over the
+// window (flags as TrackMouseEvent's, hovering after the system's hover
+// time); false when the platform cannot give it.
 bool StartMouseTracking(TWinControl* wnd, uint32_t flags);
 
 // The 8 x 8 one-bit pattern of alternate pixels, black and white, that drag

@@ -351,6 +351,8 @@ void TppWKEditItemViewer::RunEditLoop()
         queue.DispatchMessage(msg);
     }
     queue.DiscardCharacters();
+    DiscardMessages(WM_CHAR, WM_DEADCHAR);
+    DiscardMessages(WM_SYSCHAR, WM_SYSDEADCHAR);
 }
 
 bool TppWKEditItemViewer::FilterEditMessage(TMsg&) { return false; }

@@ -776,6 +776,9 @@ void TppWKModalHandler::Loop(TppWKView* rootView, bool mouseDown, bool executeSe
         rootView->SetCaptureWnd(nullptr);
         if (Application())
             Application()->SetHint(QString());
+        // Characters typed for the menu never reach the window below it.
+        DiscardMessages(WM_CHAR, WM_DEADCHAR);
+        DiscardMessages(WM_SYSCHAR, WM_SYSDEADCHAR);
     };
     try {
         TLoop loop(rootView, FWnd, trackRightButton);

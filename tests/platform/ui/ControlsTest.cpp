@@ -1,7 +1,9 @@
 #include "platform/ui/Controls.h"
 
 #include "platform/ui/Forms.h"
+#include "platform/ui/MessageQueue.h"
 #include "platform/ui/MessageWindows.h"
+#include "platform/ui/SystemMetrics.h"
 #include "platform/ui/StdCtrls.h"
 #include "tests/support/QStringPrint.h"
 #include "tests/support/ui/UiHarness.h"
@@ -356,7 +358,98 @@ TEST_F(ControlsTest, ALeaveNoticeComesOncePerRequestForThePartAskedFor)
     leave();
     EXPECT_EQ(probe->Count(WM_MOUSELEAVE), 2u);
     EXPECT_EQ(probe->Count(WM_NCMOUSELEAVE), 1u);
-    EXPECT_FALSE(TrackMouseEvent(probe, TME_HOVER));
+}
+
+// A hover notice comes once per request, where the mouse came to rest.
+TEST_F(ControlsTest, AHoverNoticeComesOnceWhereTheMouseRested)
+{
+    struct TRestoreHoverTime {
+        ~TRestoreHoverTime() { SetMouseHoverTime(400); }
+    } restore;
+    Form->SetBounds(10, 10, 200, 120);
+    auto* probe = Place<TProbeWindow>(Rect(10, 10, 110, 90));
+    Form->Show();
+    UiTest::ProcessEvents();
+    SetMouseHoverTime(3600 * 1000);
+    UiTest::MouseMove(probe, {20, 20});
+    ASSERT_TRUE(TrackMouseEvent(probe, TME_HOVER));
+    EXPECT_TRUE(HoverTracked(probe));
+    // Leaving the client area ends the wait.
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(probe->Widget(), &leave);
+    EXPECT_FALSE(HoverTracked(probe));
+    // Moving on starts it again, for the hover time of the moment: the
+    // notice that would have come in an hour comes at once.
+    ASSERT_TRUE(TrackMouseEvent(probe, TME_HOVER));
+    SetMouseHoverTime(0);
+    UiTest::MouseMove(probe, {40, 30});
+    ASSERT_TRUE(UiTest::WaitUntil([&] { return probe->Count(WM_MOUSEHOVER) == 1; }));
+    EXPECT_EQ(LParamToPoint(probe->Last(WM_MOUSEHOVER)->LParam), TPoint(40, 30));
+    EXPECT_FALSE(HoverTracked(probe));
+    EXPECT_EQ(probe->Count(WM_MOUSELEAVE), 0u);
+    EXPECT_FALSE(TrackMouseEvent(probe, TME_HOVER | TME_NONCLIENT));
+}
+
+// Posted messages of a range are taken out of the queue, for one window or
+// for all; the rest arrive in the order they were posted.
+TEST_F(ControlsTest, PostedMessagesOfARangeAreDiscarded)
+{
+    // The messages this test posts, among all a window hears.
+    static constexpr auto ours = [](uint32_t msg) {
+        return msg == WM_CHAR || msg == WM_SYSCHAR || (msg >= WM_USER && msg < WM_USER + 16);
+    };
+    std::vector<std::pair<char, uint32_t>> heard;
+    class TPostProbe : public TCustomControl {
+    public:
+        TPostProbe(TComponent* owner, char name, std::vector<std::pair<char, uint32_t>>& heard)
+            : TCustomControl(owner), FName(name), FHeard(heard)
+        {
+        }
+
+    protected:
+        void WndProc(TMessage& message) override
+        {
+            if (ours(message.Msg))
+                FHeard.emplace_back(FName, message.Msg);
+            TCustomControl::WndProc(message);
+        }
+
+    private:
+        char FName;
+        std::vector<std::pair<char, uint32_t>>& FHeard;
+    };
+    auto* a = new TPostProbe(Form, 'a', heard);
+    auto* b = new TPostProbe(Form, 'b', heard);
+    for (auto* probe : {a, b})
+        probe->SetParent(Form);
+    const TMessageWindowHandle hidden = AllocateHWnd([&](TMessage& m) {
+        if (ours(m.Msg))
+            heard.emplace_back('h', m.Msg);
+    });
+    PostMessage(a, WM_USER + 1);
+    PostMessage(a, WM_CHAR, 'x');
+    PostMessage(hidden, WM_CHAR, 'y');
+    PostMessage(b, WM_CHAR, 'z');
+    PostMessage(a, WM_SYSCHAR, 'q');
+    PostMessage(hidden, WM_USER + 2);
+    PostMessage(b, WM_USER + 3);
+    PostMessage(a, WM_USER + 4);
+    DiscardPostedMessages(WM_CHAR, WM_CHAR, b);
+    DiscardPostedMessages(WM_CHAR, WM_SYSCHAR, a);
+    DiscardPostedMessages(WM_USER + 2, WM_USER + 2, a);
+    UiTest::ProcessEvents();
+    const std::vector<std::pair<char, uint32_t>> expected = {
+        {'a', WM_USER + 1}, {'h', WM_CHAR}, {'h', WM_USER + 2}, {'b', WM_USER + 3}, {'a', WM_USER + 4}};
+    EXPECT_EQ(heard, expected);
+    // Without a window the range goes for every window, hidden ones too.
+    heard.clear();
+    PostMessage(hidden, WM_CHAR, 'y');
+    PostMessage(a, WM_CHAR, 'x');
+    PostMessage(b, WM_USER + 1);
+    DiscardPostedMessages(WM_CHAR, WM_CHAR);
+    UiTest::ProcessEvents();
+    EXPECT_EQ(heard, (std::vector<std::pair<char, uint32_t>>{{'b', WM_USER + 1}}));
+    DeallocateHWnd(hidden);
 }
 
 TEST_F(ControlsTest, CaptureKeepsTheMouseUntilReleasedOrLost)

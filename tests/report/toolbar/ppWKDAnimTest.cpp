@@ -110,6 +110,20 @@ TEST_F(Animation, TheMouseInsideThePopupShowsItAtOnce)
     EXPECT_EQ(window.GetWindowRegion(), nullptr);
 }
 
+TEST_F(Animation, TheProgramsEndFinishesARunningAnimation)
+{
+    // The window shows whole and the clock, which belongs to the running
+    // animation, has gone with it.
+    TAnimatedWindow window;
+    StartAnimation(&window, 10000, false, {wkadDown});
+    ASSERT_EQ(AnimatedWindow(), &window);
+    RunFinalizations();
+    EXPECT_EQ(AnimatedWindow(), nullptr);
+    EXPECT_EQ(window.GetWindowRegion(), nullptr);
+    UiTest::ProcessEvents();
+    EXPECT_EQ(window.Finished, 1);
+}
+
 TEST_F(Animation, FadingWithoutACompositorSlidesAndNoDirectionShowsWhole)
 {
     ASSERT_FALSE(CompositingManagerRunning());

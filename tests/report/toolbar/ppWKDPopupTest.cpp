@@ -6,6 +6,9 @@
 #include "platform/graphics/Bitmap.h"
 #include "report/toolbar/ppWKDCommon.h"
 
+#include "platform/ui/MessageQueue.h"
+#include "platform/ui/MessageWindows.h"
+
 #include "tests/support/ui/UiHarness.h"
 
 #include <gtest/gtest.h>
@@ -241,6 +244,25 @@ TEST_F(PopupMenus, PressOutsideEndsTheLoopAndReachesTheWindowUnderIt)
     UiTest::MouseUp(FForm, {350, 250});
     EXPECT_EQ(formPresses, 1);
     EXPECT_TRUE(FClicked.empty());
+}
+
+TEST_F(PopupMenus, CharactersPostedAsTheLoopEndsNeverReachTheWindowBelow)
+{
+    QString typed;
+    FForm->OnKeyPress = [&](TObject*, QChar& key) { typed += key; };
+    int heard = 0;
+    const TMessageWindowHandle other = AllocateHWnd([&](TMessage& m) { heard += m.Msg == WM_USER; });
+    UiTest::TLoopScript script({[&] {
+        PostMessage(FForm, WM_CHAR, 'x');
+        PostMessage(FForm, WM_SYSCHAR, 'y');
+        PostMessage(other, WM_USER);
+        ReleaseCapture();
+    }});
+    FMenu->Popup(150, 150);
+    UiTest::ProcessEvents();
+    EXPECT_EQ(typed, QString());
+    EXPECT_EQ(heard, 1);
+    DeallocateHWnd(other);
 }
 
 TEST_F(PopupMenus, DeletingTheItemOfAnOpenSubmenuClosesIt)

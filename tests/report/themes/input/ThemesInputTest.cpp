@@ -437,7 +437,7 @@ TEST_F(ThemedInput, PopupShadowsBlendOnlyWhereACompositingManagerRuns)
         if (blended)
             ASSERT_TRUE(compositor.Start()) << "xcompmgr did not take the screen";
         for (const char* theme :
-             {"Office2003", "OfficeXP", "Office2007", "Outlook2007", "Whidbey", "Aluminum"}) {
+             {"Default", "Office2003", "OfficeXP", "Office2007", "Outlook2007", "Whidbey", "Aluminum"}) {
             SCOPED_TRACE(std::string(theme) + (blended ? " blended" : " flat"));
             SelectTheme(QString::fromLatin1(theme));
             UiTest::ProcessEvents();
