@@ -14,6 +14,7 @@
 #include <limits>
 #include <map>
 #include <numeric>
+#include <unordered_map>
 
 namespace {
 
@@ -603,6 +604,71 @@ TPacketData RowPacketData(const TClientTable& table, TPacketFieldKind kind, cons
 
 // ---- Storage to packet
 
+// A text of the Windows-1252 code page without a byte of 0x80..0x9F is
+// Latin-1 as it stands. Eight bytes are looked at together: a byte is in
+// that range when its top three bits are 100, that is when it becomes zero
+// once masked and flipped.
+bool IsLatin1AsRead(std::string_view bytes)
+{
+    constexpr uint64_t Ones = 0x0101010101010101u;
+    constexpr uint64_t Highs = 0x8080808080808080u;
+    size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, bytes.data() + i, sizeof word);
+        const uint64_t flipped = (word & (Ones * 0xE0)) ^ Highs;
+        if (((flipped - Ones) & ~flipped & Highs) != 0)
+            return false;
+    }
+    return std::none_of(bytes.begin() + static_cast<std::ptrdiff_t>(i), bytes.end(), [](char byte) {
+        return static_cast<uint8_t>(byte) >= 0x80 && static_cast<uint8_t>(byte) <= 0x9F;
+    });
+}
+
+// A string or memo column's text that the record holds as the bytes the
+// packet takes: characters below U+0100 a byte each, none in U+0080..U+009F
+// (which Windows-1252 codes otherwise).
+bool SingleByteText(const TClientTable& table, const TClientRow& row, size_t index, TPacketFieldKind kind,
+                    std::string_view& text)
+{
+    const TFieldType type = table.Columns[index].DataType;
+    const bool singleByte = kind == pfkString || (kind == pfkBlob && IsTextType(type) && !IsWideMemo(type));
+    std::string_view units;
+    if (!singleByte || !table.Latin1Text(row, index, units) || !IsLatin1AsRead(units))
+        return false;
+    text = units;
+    return true;
+}
+
+// The texts of the rows of one Next of TStoredRows that go to the packet
+// as the record holds them (see TPacketRowSource::SingleByteTexts).
+class TRowTexts {
+public:
+    void Clear()
+    {
+        FRows.clear();
+        FTexts.clear();
+    }
+    // Room for the row's texts, all null: where they begin.
+    size_t Add(const TPacketRow& row, size_t columns)
+    {
+        const size_t first = FTexts.size();
+        FRows.emplace(&row, first);
+        FTexts.resize(first + columns);
+        return first;
+    }
+    std::string_view& operator[](size_t place) { return FTexts[place]; }
+    const std::string_view* Of(const TPacketRow& row) const
+    {
+        const auto found = FRows.find(&row);
+        return found == FRows.end() ? nullptr : FTexts.data() + found->second;
+    }
+
+private:
+    std::unordered_map<const TPacketRow*, size_t> FRows;
+    std::vector<std::string_view> FTexts;
+};
+
 class TPacketWriter {
 public:
     std::vector<TPacketColumn> Columns(const TClientTable& table) const
@@ -641,30 +707,49 @@ public:
     std::vector<TPacketRow> Rows(const TClientTable& table, const std::vector<int32_t>& numbers)
     {
         std::vector<TPacketRow> rows;
-        rows.reserve(numbers.size());
-        const std::vector<TPacketFieldKind>& kinds = KindsOf(table);
-        for (int32_t number : numbers) {
-            const TClientRow& row = table.Row(number);
-            TPacketRow packet;
-            packet.State = row.State;
-            packet.Number = static_cast<uint32_t>(number);
-            packet.Values.reserve(table.Columns.size());
-            for (size_t i = 0; i < table.Columns.size(); ++i) {
-                const TClientColumn& column = table.Columns[i];
-                if (row.State & prsFreed) {
-                    packet.Values.push_back(PacketNull());
-                } else if (column.NestedIndex >= 0) {
-                    const TClientTable& nested = *table.Nested[static_cast<size_t>(column.NestedIndex)];
-                    packet.Values.push_back(PacketValue(Rows(nested, ChildrenOf(nested, row, number))));
-                } else if (table.IsNull(row, i)) {
-                    packet.Values.push_back(PacketNull());
-                } else {
-                    packet.Values.push_back(PacketValue(RowPacketData(table, kinds[i], row, i)));
-                }
-            }
-            rows.push_back(std::move(packet));
-        }
+        FillRows(table, numbers, rows, nullptr);
         return rows;
+    }
+
+    // The rows of those numbers into `rows`, whose rows and values are reused.
+    void FillRows(const TClientTable& table, const std::vector<int32_t>& numbers, std::vector<TPacketRow>& rows,
+                  TRowTexts* texts)
+    {
+        rows.resize(numbers.size());
+        for (size_t i = 0; i < numbers.size(); ++i)
+            Row(table, numbers[i], rows[i], texts);
+    }
+
+    // The stored row of that number into `packet`, whose values are reused.
+    // Given `texts`, a text the record holds as the very Windows-1252 bytes
+    // the packet takes goes there in place of its value, without a copy.
+    void Row(const TClientTable& table, int32_t number, TPacketRow& packet, TRowTexts* texts = nullptr)
+    {
+        const std::vector<TPacketFieldKind>& kinds = KindsOf(table);
+        const TClientRow& row = table.Row(number);
+        packet.State = row.State;
+        packet.Number = static_cast<uint32_t>(number);
+        packet.Values.resize(table.Columns.size());
+        const size_t first = texts ? texts->Add(packet, table.Columns.size()) : 0;
+        for (size_t i = 0; i < table.Columns.size(); ++i) {
+            const TClientColumn& column = table.Columns[i];
+            TPacketValue& value = packet.Values[i];
+            value.Status = pvsValue;
+            if (row.State & prsFreed || (column.NestedIndex < 0 && table.IsNull(row, i))) {
+                value.Status = pvsNull;
+                value.Data = std::monostate();
+            } else if (texts && row.Held == 0 && SingleByteText(table, row, i, kinds[i], (*texts)[first + i])) {
+                value.Data = std::monostate();
+            } else if (column.NestedIndex >= 0) {
+                const TClientTable& nested = *table.Nested[static_cast<size_t>(column.NestedIndex)];
+                auto* rows = std::get_if<std::vector<TPacketRow>>(&value.Data);
+                if (!rows)
+                    rows = &value.Data.emplace<std::vector<TPacketRow>>();
+                FillRows(nested, ChildrenOf(nested, row, number), *rows, texts);
+            } else {
+                value.Data = RowPacketData(table, kinds[i], row, i);
+            }
+        }
     }
 
 private:
@@ -684,10 +769,11 @@ private:
     }
 
     // The child rows stand under the parent row's first stored version.
-    std::vector<int32_t> ChildrenOf(const TClientTable& nested, const TClientRow& parent, int32_t number)
+    const std::vector<int32_t>& ChildrenOf(const TClientTable& nested, const TClientRow& parent, int32_t number)
     {
+        static const std::vector<int32_t> none;
         if (parent.Origin != number)
-            return {};
+            return none;
         auto groups = FChildren.find(&nested);
         if (groups == FChildren.end()) {
             QHash<int32_t, std::vector<int32_t>> byLink;
@@ -695,7 +781,8 @@ private:
                 byLink[nested.Row(child).Link].push_back(child);
             groups = FChildren.emplace(&nested, std::move(byLink)).first;
         }
-        return groups->second.value(number);
+        const auto children = groups->second.constFind(number);
+        return children == groups->second.constEnd() ? none : *children;
     }
 
     std::map<const TClientTable*, QHash<int32_t, std::vector<int32_t>>> FChildren;
@@ -791,21 +878,70 @@ void InNaturalOrder(const TClientTable& table, std::vector<int32_t>& numbers)
         numbers[places[i]] = live[i];
 }
 
-}  // namespace
-
-TPacketTable TableToPacket(const TClientTable& table)
+// The numbers of the top table's rows in the order they are written.
+std::vector<int32_t> TopRowNumbers(const TClientTable& table)
 {
-    TPacketWriter writer;
-    TPacketTable packet;
-    packet.Columns = writer.Columns(table);
-    packet.Properties = TPacketWriter::TableProperties(table);
     std::vector<int32_t> numbers(static_cast<size_t>(table.RowCount()));
     for (int32_t number = 1; number <= table.RowCount(); ++number)
         numbers[static_cast<size_t>(number - 1)] = number;
     if (table.Log.empty())
         InNaturalOrder(table, numbers);
-    packet.Rows = writer.Rows(table, numbers);
+    return numbers;
+}
+
+TPacketTable PacketHeader(const TClientTable& table, const TPacketWriter& writer)
+{
+    TPacketTable packet;
+    packet.Columns = writer.Columns(table);
+    packet.Properties = TPacketWriter::TableProperties(table);
     return packet;
+}
+
+// The stored rows converted one at a time, as the writer asks for them,
+// into one row whose values are reused.
+class TStoredRows : public TPacketRowSource {
+public:
+    explicit TStoredRows(const TClientTable& table)
+        : FTable(table), FNumbers(TopRowNumbers(table))
+    {
+        // Without a log the freed slots are left out, as the writers leave
+        // them out of a packet held whole.
+        if (table.Log.empty())
+            std::erase_if(FNumbers, [&table](int32_t number) { return table.Row(number).State & prsFreed; });
+    }
+    size_t Count() const override { return FNumbers.size(); }
+    const TPacketRow& Next() override
+    {
+        FTexts.Clear();
+        FWriter.Row(FTable, FNumbers[FNext++], FRow, &FTexts);
+        return FRow;
+    }
+    const std::string_view* SingleByteTexts(const TPacketRow& row) const override { return FTexts.Of(row); }
+    const TPacketWriter& Writer() const { return FWriter; }
+
+private:
+    const TClientTable& FTable;
+    std::vector<int32_t> FNumbers;
+    size_t FNext = 0;
+    TPacketWriter FWriter;
+    TPacketRow FRow;
+    TRowTexts FTexts;
+};
+
+}  // namespace
+
+TPacketTable TableToPacket(const TClientTable& table)
+{
+    TPacketWriter writer;
+    TPacketTable packet = PacketHeader(table, writer);
+    packet.Rows = writer.Rows(table, TopRowNumbers(table));
+    return packet;
+}
+
+QByteArray SaveTable(const TClientTable& table, TDataPacketFormat format)
+{
+    TStoredRows rows(table);
+    return SaveDataPacket(PacketHeader(table, rows.Writer()), rows, format);
 }
 
 namespace {
@@ -889,27 +1025,6 @@ bool StoredAsRead(const TClientColumn& column, TPacketFieldKind kind)
 {
     return !IsPacketValueType(column.DataType) && !MayHoldMore(kind) && kind != pfkUnsigned &&
            !IsWideMemo(column.DataType);
-}
-
-// A text of the Windows-1252 code page without a byte of 0x80..0x9F is
-// Latin-1 as it stands. Eight bytes are looked at together: a byte is in
-// that range when its top three bits are 100, that is when it becomes zero
-// once masked and flipped.
-bool IsLatin1AsRead(std::string_view bytes)
-{
-    constexpr uint64_t Ones = 0x0101010101010101u;
-    constexpr uint64_t Highs = 0x8080808080808080u;
-    size_t i = 0;
-    for (; i + 8 <= bytes.size(); i += 8) {
-        uint64_t word = 0;
-        std::memcpy(&word, bytes.data() + i, sizeof word);
-        const uint64_t flipped = (word & (Ones * 0xE0)) ^ Highs;
-        if (((flipped - Ones) & ~flipped & Highs) != 0)
-            return false;
-    }
-    return std::none_of(bytes.begin() + static_cast<std::ptrdiff_t>(i), bytes.end(), [](char byte) {
-        return static_cast<uint8_t>(byte) >= 0x80 && static_cast<uint8_t>(byte) <= 0x9F;
-    });
 }
 
 constexpr size_t MostRowsExpected = size_t{1} << 20;

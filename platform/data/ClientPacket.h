@@ -17,6 +17,9 @@
 #include <memory>
 
 TPacketTable TableToPacket(const TClientTable& table);
+// The table written as a packet of the form, each row converted only as it
+// is written: no copy of the whole table stands beside it.
+QByteArray SaveTable(const TClientTable& table, TDataPacketFormat format);
 // The packet is consumed: its values move into the storage as they are read.
 std::unique_ptr<TClientTable> TableFromPacket(TPacketTable packet);
 // Reads a packet of either form from the stream's position to its end

@@ -167,6 +167,17 @@ TFieldData TClientTable::Value(const TClientRow& row, size_t column) const
     }
 }
 
+bool TClientTable::Latin1Text(const TClientRow& row, size_t column, std::string_view& units) const
+{
+    if (!row.Record || row.Record[Columns.size() * sizeof(uint64_t) + column] != 4)
+        return false;
+    const auto text = SlotAs<TClientTextSlot>(row.Record + column * sizeof(uint64_t));
+    if (text.Header & 1)
+        return false;
+    units = std::string_view(reinterpret_cast<const char*>(row.Record + text.Offset), text.Header >> 1);
+    return true;
+}
+
 bool TClientTable::IsNull(const TClientRow& row, size_t column) const
 {
     return !row.Record || row.Record[Columns.size() * sizeof(uint64_t) + column] == 0;

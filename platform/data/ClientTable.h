@@ -251,6 +251,9 @@ public:
     // a character.
     TFieldData Value(const TClientRow& row, size_t column) const;
     bool IsNull(const TClientRow& row, size_t column) const;
+    // The units of a text stored a byte a character; false for any other
+    // value, a wide text among them.
+    bool Latin1Text(const TClientRow& row, size_t column, std::string_view& units) const;
     std::vector<TFieldData> Values(const TClientRow& row) const;
     // Gives the row a new record holding the values (null past their end);
     // raises EDatabaseError for a record of 2 GB or more.

@@ -320,7 +320,8 @@ void TClientDataSet::SaveToStream(TStream& stream, TDataPacketFormat format)
 {
     CheckNotNested("SaveToStream");
     CheckBrowseMode();
-    SaveDataPacket(TableToPacket(*FTable), format, stream);
+    const QByteArray bytes = SaveTable(*FTable, format);
+    stream.WriteBuffer(bytes.constData(), bytes.size());
 }
 
 void TClientDataSet::SaveToFile(const QString& fileName, TDataPacketFormat format)
@@ -329,7 +330,7 @@ void TClientDataSet::SaveToFile(const QString& fileName, TDataPacketFormat forma
     CheckBrowseMode();
     if (format == dfBinary && ExtractFileExt(fileName).toLower() == QLatin1String(".xml"))
         format = dfXML;
-    WriteFileAtomically(fileName, SaveDataPacket(TableToPacket(*FTable), format));
+    WriteFileAtomically(fileName, SaveTable(*FTable, format));
 }
 
 TPacketTable TClientDataSet::GetData() const

@@ -670,17 +670,43 @@ TPacketTable LoadDataPacket(TStream& stream)
     return std::move(collector.Table);
 }
 
-QByteArray SaveDataPacket(const TPacketTable& table, TDataPacketFormat format)
+namespace {
+
+// The rows of a packet held whole, as the writers take them.
+class TPacketRowList : public TPacketRowSource {
+public:
+    explicit TPacketRowList(const TPacketTable& table)
+    {
+        const bool keepFreed = HasChangeLog(table.Properties);
+        FRows = RowsToWrite(table.Rows, keepFreed, keepFreed);
+    }
+    size_t Count() const override { return FRows.size(); }
+    const TPacketRow& Next() override { return *FRows[FNext++]; }
+
+private:
+    std::vector<const TPacketRow*> FRows;
+    size_t FNext = 0;
+};
+
+}  // namespace
+
+QByteArray SaveDataPacket(const TPacketTable& header, TPacketRowSource& rows, TDataPacketFormat format)
 {
     switch (format) {
     case dfBinary:
-        return WriteBinaryDataPacket(table);
+        return WriteBinaryDataPacket(header, rows);
     case dfXML:
-        return WriteXmlDataPacket(table, false);
+        return WriteXmlDataPacket(header, rows, false);
     case dfXMLUTF8:
-        return WriteXmlDataPacket(table, true);
+        return WriteXmlDataPacket(header, rows, true);
     }
     return {};
+}
+
+QByteArray SaveDataPacket(const TPacketTable& table, TDataPacketFormat format)
+{
+    TPacketRowList rows(table);
+    return SaveDataPacket(table, rows, format);
 }
 
 void SaveDataPacket(const TPacketTable& table, TDataPacketFormat format, TStream& stream)

@@ -439,6 +439,24 @@ std::vector<const TPacketRow*> RowsToWrite(const std::vector<TPacketRow>& rows, 
 
 enum TDataPacketFormat { dfBinary, dfXML, dfXMLUTF8 };
 
+// The top table's rows as a writer takes them: one at a time, already chosen
+// and ordered as written (see above), so a table kept elsewhere is written
+// without being copied whole into a packet first.
+class TPacketRowSource {
+public:
+    virtual ~TPacketRowSource() = default;
+    // How many rows Next gives.
+    virtual size_t Count() const = 0;
+    // The next row; it holds until the next call.
+    virtual const TPacketRow& Next() = 0;
+    // For a row the source gave (the one Next gave last, or one nested in
+    // it): a view per column, holding a string or memo value that the
+    // source has as the very Windows-1252 bytes the packet takes, which are
+    // written in place of the row's value (left empty); null data for the
+    // other columns. Null when the row has no such texts.
+    virtual const std::string_view* SingleByteTexts(const TPacketRow&) const { return nullptr; }
+};
+
 // Reads either form, told by content (see DataPacketBinary/DataPacketXml for
 // the errors). The stream form reads from the stream's position to its end.
 TPacketTable LoadDataPacket(const QByteArray& bytes);
@@ -449,3 +467,6 @@ void ReadDataPacket(TStream& stream, TPacketRowSink& sink);
 // dfXML is the single-byte (Windows-1252) XML form, dfXMLUTF8 the UTF-8 one.
 QByteArray SaveDataPacket(const TPacketTable& table, TDataPacketFormat format);
 void SaveDataPacket(const TPacketTable& table, TDataPacketFormat format, TStream& stream);
+// The columns and properties of `header` (its Rows are not looked at) with
+// the source's rows.
+QByteArray SaveDataPacket(const TPacketTable& header, TPacketRowSource& rows, TDataPacketFormat format);

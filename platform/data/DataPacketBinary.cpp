@@ -625,9 +625,40 @@ void TBinaryReader::Read(TPacketRowSink& sink)
     sink.Finish(header);
 }
 
+// The packet as it is written: its bytes are put in place and the array
+// grows by doubling, so a number or a text costs a copy and no general
+// insert of the byte array.
+class TPacketBytes {
+public:
+    qsizetype Size() const { return FSize; }
+    char* Extend(qsizetype count)
+    {
+        if (FSize + count > FBytes.size())
+            FBytes.resize(std::max({FBytes.capacity(), FSize * 2, FSize + count + 4096}));
+        char* at = FBytes.data() + FSize;
+        FSize += count;
+        return at;
+    }
+    void Append(const char* bytes, qsizetype count) { std::memcpy(Extend(count), bytes, static_cast<size_t>(count)); }
+    char& operator[](qsizetype at) { return FBytes.data()[at]; }
+    // The bytes written so far as an array to append to directly; Resume
+    // goes on after what was appended.
+    QByteArray& Array()
+    {
+        FBytes.truncate(FSize);
+        return FBytes;
+    }
+    void Resume() { FSize = FBytes.size(); }
+    QByteArray Take() { return std::move(Array()); }
+
+private:
+    QByteArray FBytes;
+    qsizetype FSize = 0;
+};
+
 class TBinaryWriter {
 public:
-    QByteArray Write(const TPacketTable& table);
+    QByteArray Write(const TPacketTable& header, TPacketRowSource& rows);
 
 private:
     void Number(uint64_t value, int size);
@@ -641,15 +672,16 @@ private:
     void Properties(const std::vector<TPacketProperty>& properties);
     void Data(TPacketFieldKind kind, uint16_t size, const TPacketData& data, const TPacketValueOwner& owner);
     static void CheckPrefix(qsizetype length, uint16_t prefix, const TPacketValueOwner& owner);
-    void Text(const QByteArray& bytes, uint16_t prefix, const TPacketValueOwner& owner);
+    void Text(std::string_view bytes, uint16_t prefix, const TPacketValueOwner& owner);
     void SingleByteText(const QString& text, uint16_t prefix, const TPacketValueOwner& owner);
     void Decimal(const TPacketDecimal& value);
     void TimeStamp(const TPacketTimeStamp& value, bool withOffset);
     void ColumnData(const TPacketColumn& column, const TPacketData& data);
     void Row(const std::vector<TPacketColumn>& columns, const TPacketRow& row, bool withState, bool link);
 
-    QByteArray FOut;
+    TPacketBytes FOut;
     bool FKeepFreed = false;
+    const TPacketRowSource* FSource = nullptr;
 };
 
 // Descriptors a column takes, itself and everything under it, the LINK_FIELD
@@ -677,11 +709,14 @@ uint32_t DescriptorCount(const std::vector<TPacketColumn>& columns)
 
 void TBinaryWriter::Number(uint64_t value, int size)
 {
-    // One append a number: appending byte by byte was most of a save's time.
-    char bytes[sizeof value];
-    for (int i = 0; i < size; ++i)
-        bytes[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
-    FOut.append(bytes, size);
+    // One copy a number: appending byte by byte was most of a save's time.
+    char* bytes = FOut.Extend(size);
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(bytes, &value, static_cast<size_t>(size));
+    } else {
+        for (int i = 0; i < size; ++i)
+            bytes[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    }
 }
 
 void TBinaryWriter::Patch(qsizetype at, uint64_t value, int size)
@@ -714,7 +749,7 @@ void TBinaryWriter::Name(const QString& name, const TPacketValueOwner& owner)
     if (bytes.size() > 0xFF)
         RaisePacketError(QStringLiteral("nome longo demais: %1").arg(name));
     U8(static_cast<uint8_t>(bytes.size()));
-    FOut.append(bytes);
+    FOut.Append(bytes.constData(), bytes.size());
 }
 
 void TBinaryWriter::TypeWord(TPacketFieldKind kind, uint32_t size, bool isArray, uint8_t flags)
@@ -790,20 +825,29 @@ void TBinaryWriter::CheckPrefix(qsizetype length, uint16_t prefix, const TPacket
         RaisePacketError(QStringLiteral("valor de %1 longo demais para o prefixo de %2 bytes").arg(owner.Text()).arg(prefix));
 }
 
-void TBinaryWriter::Text(const QByteArray& bytes, uint16_t prefix, const TPacketValueOwner& owner)
+std::string_view ByteView(const QByteArray& bytes)
 {
-    CheckPrefix(bytes.size(), prefix, owner);
-    Number(static_cast<uint64_t>(bytes.size()), prefix);
-    FOut.append(bytes);
+    return {bytes.constData(), static_cast<size_t>(bytes.size())};
+}
+
+void TBinaryWriter::Text(std::string_view bytes, uint16_t prefix, const TPacketValueOwner& owner)
+{
+    const auto size = static_cast<qsizetype>(bytes.size());
+    CheckPrefix(size, prefix, owner);
+    Number(static_cast<uint64_t>(size), prefix);
+    FOut.Append(bytes.data(), size);
 }
 
 // Encoded straight into the packet, without a buffer per value; the text is
 // checked for its code page before its length, as an encoded copy would be.
 void TBinaryWriter::SingleByteText(const QString& text, uint16_t prefix, const TPacketValueOwner& owner)
 {
-    const qsizetype at = FOut.size();
+    const qsizetype at = FOut.Size();
     Number(0, prefix);
-    if (qsizetype bad = 0; !AppendWin1252(text, FOut, &bad))
+    qsizetype bad = 0;
+    const bool encoded = AppendWin1252(text, FOut.Array(), &bad);
+    FOut.Resume();
+    if (!encoded)
         RaiseNotSingleByte(text, bad, owner);
     CheckPrefix(text.size(), prefix, owner);
     Patch(at, static_cast<uint64_t>(text.size()), prefix);
@@ -816,7 +860,7 @@ void TBinaryWriter::Decimal(const TPacketDecimal& value)
     raw[1] = static_cast<char>((value.Negative ? 0x80 : 0) | value.Scale);
     for (qsizetype i = 0; i < value.Digits.size(); ++i)
         raw[2 + i / 2] = static_cast<char>(raw[2 + i / 2] | ((value.Digits[i] - '0') << (i % 2 == 0 ? 4 : 0)));
-    FOut.append(raw);
+    FOut.Append(raw.constData(), raw.size());
 }
 
 void TBinaryWriter::TimeStamp(const TPacketTimeStamp& value, bool withOffset)
@@ -848,7 +892,7 @@ void TBinaryWriter::Data(TPacketFieldKind kind, uint16_t size, const TPacketData
     case pfkFloat:
         if (size == 10) {
             const TPacketExtended& bytes = std::get<TPacketExtended>(data);
-            FOut.append(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+            FOut.Append(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
         } else {
             Number(std::bit_cast<uint64_t>(std::get<double>(data)), 8);
         }
@@ -871,10 +915,10 @@ void TBinaryWriter::Data(TPacketFieldKind kind, uint16_t size, const TPacketData
         SingleByteText(std::get<QString>(data), size, owner);
         break;
     case pfkWideString:
-        Text(MemoBytes(std::get<QString>(data), true), size, owner);
+        Text(ByteView(MemoBytes(std::get<QString>(data), true)), size, owner);
         break;
     case pfkBlob:
-        Text(std::get<QByteArray>(data), size, owner);
+        Text(ByteView(std::get<QByteArray>(data)), size, owner);
         break;
     case pfkSQLDateTime:
     case pfkSQLDateTimeOffset:
@@ -917,25 +961,33 @@ void TBinaryWriter::Row(const std::vector<TPacketColumn>& columns, const TPacket
         RaisePacketError(QStringLiteral("linha com %1 valores para %2 colunas").arg(row.Values.size()).arg(columns.size()));
     if (withState)
         U8(row.State);
-    const qsizetype status = FOut.size();
-    FOut.append(StatusBytes(columns.size() + (link ? 1 : 0)), '\0');
+    const qsizetype status = FOut.Size();
+    const qsizetype statusBytes = StatusBytes(columns.size() + (link ? 1 : 0));
+    std::memset(FOut.Extend(statusBytes), 0, static_cast<size_t>(statusBytes));
     for (size_t j = 0; j < columns.size(); ++j)
         FOut[status + j / 4] = static_cast<char>(FOut[status + j / 4] | ((row.Values[j].Status & 3) << (2 * (j % 4))));
-    for (size_t j = 0; j < columns.size(); ++j)
-        if (row.Values[j].Status == pvsValue)
+    const std::string_view* texts = FSource ? FSource->SingleByteTexts(row) : nullptr;
+    for (size_t j = 0; j < columns.size(); ++j) {
+        if (row.Values[j].Status != pvsValue)
+            continue;
+        if (texts && texts[j].data())
+            Text(texts[j], columns[j].Size, TPacketValueOwner{"coluna", columns[j].Name});
+        else
             ColumnData(columns[j], row.Values[j].Data);
+    }
     if (link)
         U32(row.Number);
 }
 
-QByteArray TBinaryWriter::Write(const TPacketTable& table)
+QByteArray TBinaryWriter::Write(const TPacketTable& table, TPacketRowSource& rows)
 {
     const uint32_t descriptors = DescriptorCount(table.Columns);
     if (descriptors > 0xFFFF)
         RaiseTooManyColumns();
     FKeepFreed = HasChangeLog(table.Properties);
-    const std::vector<const TPacketRow*> rows = RowsToWrite(table.Rows, FKeepFreed, FKeepFreed);
-    if (rows.size() > std::numeric_limits<uint32_t>::max())
+    FSource = &rows;
+    const size_t count = rows.Count();
+    if (count > std::numeric_limits<uint32_t>::max())
         RaisePacketError(QStringLiteral("linhas demais"));
 
     U32(PacketMagic);
@@ -943,19 +995,19 @@ QByteArray TBinaryWriter::Write(const TPacketTable& table)
     U16(0);
     U32(HeaderSize);
     U16(static_cast<uint16_t>(descriptors));
-    U32(static_cast<uint32_t>(rows.size()));
+    U32(static_cast<uint32_t>(count));
     U32(HeaderFlagColumnByColumn);
     U16(0);
     for (const TPacketColumn& column : table.Columns)
         Column(column, 0);
     Properties(table.Properties);
-    if (FOut.size() <= 0xFFFF) {
+    if (FOut.Size() <= 0xFFFF) {
         Patch(18, HeaderFlagColumnByColumn | HeaderFlagFirstRowOffset, 4);
-        Patch(22, static_cast<uint64_t>(FOut.size()), 2);
+        Patch(22, static_cast<uint64_t>(FOut.Size()), 2);
     }
-    for (const TPacketRow* row : rows)
-        Row(table.Columns, *row, true, false);
-    return FOut;
+    for (size_t i = 0; i < count; ++i)
+        Row(table.Columns, rows.Next(), true, false);
+    return FOut.Take();
 }
 
 }  // namespace
@@ -989,5 +1041,10 @@ TPacketTable ReadBinaryDataPacket(const QByteArray& bytes)
 
 QByteArray WriteBinaryDataPacket(const TPacketTable& table)
 {
-    return TBinaryWriter().Write(table);
+    return SaveDataPacket(table, dfBinary);
+}
+
+QByteArray WriteBinaryDataPacket(const TPacketTable& header, TPacketRowSource& rows)
+{
+    return TBinaryWriter().Write(header, rows);
 }

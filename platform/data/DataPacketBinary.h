@@ -22,3 +22,5 @@ void ReadBinaryDataPacket(TStream& stream, TPacketRowSink& sink);
 // Raises EDBClient for a model this form cannot hold and EEncodingError for a
 // single-byte text holding a character that Windows-1252 lacks.
 QByteArray WriteBinaryDataPacket(const TPacketTable& table);
+// The header's columns and properties with the source's rows.
+QByteArray WriteBinaryDataPacket(const TPacketTable& header, TPacketRowSource& rows);

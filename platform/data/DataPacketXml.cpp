@@ -645,7 +645,7 @@ struct TXmlLayout {
 class TXmlWriter {
 public:
     explicit TXmlWriter(bool utf8) : FUtf8(utf8) {}
-    QByteArray Write(const TPacketTable& table);
+    QByteArray Write(const TPacketTable& header, TPacketRowSource& rows);
 
 private:
     TXmlLayout Fields(const std::vector<TPacketColumn>& columns, bool link, int depth);
@@ -663,6 +663,7 @@ private:
 
     bool FUtf8;
     bool FKeepFreed = false;
+    const TPacketRowSource* FSource = nullptr;
     QString FOut;
 };
 
@@ -823,6 +824,7 @@ void TXmlWriter::Rows(const std::vector<TPacketColumn>& columns, const TXmlLayou
 void TXmlWriter::Row(const std::vector<TPacketColumn>& columns, const TXmlLayout& layout, const TPacketRow& row,
                      const QString& element, bool withState, bool link)
 {
+    const std::string_view* texts = FSource ? FSource->SingleByteTexts(row) : nullptr;
     if (row.Values.size() != columns.size())
         RaisePacketError(QStringLiteral("linha com %1 valores para %2 colunas").arg(row.Values.size()).arg(columns.size()));
     FOut += u'<' + element;
@@ -834,6 +836,8 @@ void TXmlWriter::Row(const std::vector<TPacketColumn>& columns, const TXmlLayout
             continue;
         if (IsCompositeKind(columns[j].Kind))
             hasChildren = true;
+        else if (texts && texts[j].data())
+            Attribute(layout.Names[j], QString::fromLatin1(texts[j].data(), static_cast<qsizetype>(texts[j].size())));
         else
             Attribute(layout.Names[j], ColumnText(columns[j], row.Values[j].Data));
     }
@@ -859,8 +863,9 @@ void TXmlWriter::Row(const std::vector<TPacketColumn>& columns, const TXmlLayout
     FOut += QStringLiteral("</") + element + u'>';
 }
 
-QByteArray TXmlWriter::Write(const TPacketTable& table)
+QByteArray TXmlWriter::Write(const TPacketTable& table, TPacketRowSource& rows)
 {
+    FSource = &rows;
     FKeepFreed = HasChangeLog(table.Properties);
     FOut = FUtf8 ? QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n")
                  : QStringLiteral("<?xml version=\"1.0\" standalone=\"yes\"?>\r\n");
@@ -868,8 +873,9 @@ QByteArray TXmlWriter::Write(const TPacketTable& table)
     const TXmlLayout layout = Fields(table.Columns, false, 0);
     Params(table.Properties);
     FOut += u"</METADATA><ROWDATA>";
-    for (const TPacketRow* row : RowsToWrite(table.Rows, FKeepFreed, FKeepFreed))
-        Row(table.Columns, layout, *row, QStringLiteral("ROW"), true, false);
+    const QString element = QStringLiteral("ROW");
+    for (size_t i = rows.Count(); i > 0; --i)
+        Row(table.Columns, layout, rows.Next(), element, true, false);
     FOut += u"</ROWDATA></DATAPACKET>";
     return FUtf8 ? FOut.toUtf8() : EncodeWin1252(FOut);
 }
@@ -1630,5 +1636,10 @@ TPacketTable ReadXmlDataPacket(const QByteArray& bytes)
 
 QByteArray WriteXmlDataPacket(const TPacketTable& table, bool utf8)
 {
-    return TXmlWriter(utf8).Write(table);
+    return SaveDataPacket(table, utf8 ? dfXMLUTF8 : dfXML);
+}
+
+QByteArray WriteXmlDataPacket(const TPacketTable& header, TPacketRowSource& rows, bool utf8)
+{
+    return TXmlWriter(utf8).Write(header, rows);
 }

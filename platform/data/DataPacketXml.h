@@ -34,3 +34,5 @@ void ReadXmlDataPacket(TStream& stream, TPacketRowSink& sink);
 
 // The UTF-8 form, or the single-byte (Windows-1252) one.
 QByteArray WriteXmlDataPacket(const TPacketTable& table, bool utf8);
+// The header's columns and properties with the source's rows.
+QByteArray WriteXmlDataPacket(const TPacketTable& header, TPacketRowSource& rows, bool utf8);

@@ -127,6 +127,14 @@ void TBitmap::SetSize(int32_t width, int32_t height)
     const TDib& old = GetDib();
     if (width == old.Width() && height == old.Height())
         return;
+    // A bitmap that only grows and shrinks in height, as a sheet shown
+    // while scrolling does, keeps its pixel store.
+    if (width == old.Width() && FDib.ResizeRowsInPlace(height)) {
+        if (FCanvas)
+            BindSurface();
+        Changed(this);
+        return;
+    }
     TDib resized(width, height, old.BitCount());
     if (old.BitCount() == 16 || old.BitCount() == 32)
         resized.SetMasks(old.Masks());

@@ -410,6 +410,16 @@ TDib::TDib(int32_t width, int32_t height, int bitCount) : FWidth(width), FHeight
     FMasks = bitCount == 16 ? DibMasks555 : bitCount == 32 ? DibMasksBgra : TDibMasks{};
 }
 
+bool TDib::ResizeRowsInPlace(int32_t height)
+{
+    const size_t size = size_t(Stride()) * size_t(std::max(height, 0));
+    if (height < 0 || size > FBits.capacity())
+        return false;
+    FBits.resize(size);
+    FHeight = height;
+    return true;
+}
+
 int32_t TDib::StrideFor(int32_t width, int bitCount)
 {
     return static_cast<int32_t>((int64_t(width) * bitCount + 31) / 32 * 4);

@@ -73,6 +73,11 @@ public:
     int32_t Stride() const { return StrideFor(FWidth, FBitCount); }
     static int32_t StrideFor(int32_t width, int bitCount);
 
+    // Rows dropped at the bottom, or zeroed rows added there, in the pixel
+    // store as it stands: false, and nothing changed, when the store has no
+    // room for them (or for a negative height).
+    bool ResizeRowsInPlace(int32_t height);
+
     // 1 to 2^BitCount entries for indexed bitmaps, none for the others.
     const std::vector<TRGBQuad>& Palette() const { return FPalette; }
     void SetPalette(std::vector<TRGBQuad> palette);

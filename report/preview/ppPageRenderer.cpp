@@ -57,6 +57,18 @@ std::unique_ptr<TBitmap> NewImage()
     return image;
 }
 
+// A page's picture is drawn on, so it stays in the device's 32 bits: a
+// 16-bit bitmap with a canvas keeps 32-bit pixels for the canvas beside its
+// own (more memory, not less) and converts the whole page both ways each
+// time it is drawn and shown.
+std::shared_ptr<TBitmap> NewPageImage(std::shared_ptr<TBitmap> aSpare, int32_t aWidth, int32_t aHeight)
+{
+    // A spare that a pass still draws is left to it.
+    std::shared_ptr<TBitmap> image = aSpare && aSpare.use_count() == 1 ? std::move(aSpare) : std::make_shared<TBitmap>();
+    image->SetSize(aWidth, aHeight);
+    return image;
+}
+
 void Fill(TBitmap& aImage, TColor aColor)
 {
     TCanvas* canvas = aImage.GetCanvas();
@@ -69,11 +81,15 @@ void Fill(TBitmap& aImage, TColor aColor)
 // ---------------------------------------------------------------------------
 // TppPageImageCache
 
-void TppPageImageCache::Add(std::shared_ptr<TBitmap> aPageImage, int32_t aPageNo)
+std::shared_ptr<TBitmap> TppPageImageCache::Add(std::shared_ptr<TBitmap> aPageImage, int32_t aPageNo)
 {
-    if (GetCount() >= FCacheSize && !FItems.empty())
+    std::shared_ptr<TBitmap> dropped;
+    if (GetCount() >= FCacheSize && !FItems.empty()) {
+        dropped = std::move(FItems.front().second);
         FItems.erase(FItems.begin());
+    }
     FItems.emplace_back(aPageNo, std::move(aPageImage));
+    return dropped;
 }
 
 void TppPageImageCache::Remove(int32_t aPageNo)
@@ -353,12 +369,14 @@ std::shared_ptr<TBitmap> TppPageRenderer::PageBitmap(TppPage* aPage)
 {
     if (std::shared_ptr<TBitmap> cached = FPageImageCache.GetPageImageForPageNo(aPage->GetAbsolutePageNo()))
         return cached;
-    std::shared_ptr<TBitmap> bitmap = NewImage();
-    bitmap->SetSize(FPageGrid->ScaledPageWidth(aPage), FPageGrid->ScaledPageHeight(aPage));
+    std::shared_ptr<TBitmap> bitmap =
+        NewPageImage(std::move(FSparePageImage), FPageGrid->ScaledPageWidth(aPage), FPageGrid->ScaledPageHeight(aPage));
     Fill(*bitmap, clWhite);
     TppPageBitmapDevice device(bitmap.get());
     device.Render(aPage, FScale);
-    FPageImageCache.Add(bitmap, aPage->GetAbsolutePageNo());
+    // The picture the cache lets go is drawn over for the next page, once
+    // this pass no longer shows it.
+    FSparePageImage = FPageImageCache.Add(bitmap, aPage->GetAbsolutePageNo());
     ++FPagesDrawn;
     return bitmap;
 }

@@ -29,8 +29,8 @@ public:
     int32_t GetCacheSize() const { return FCacheSize; }
     void SetCacheSize(int32_t aValue) { FCacheSize = aValue; }
     int32_t GetCount() const { return static_cast<int32_t>(FItems.size()); }
-    // Drops the oldest when full.
-    void Add(std::shared_ptr<TBitmap> aPageImage, int32_t aPageNo);
+    // Drops the oldest when full, and answers it.
+    std::shared_ptr<TBitmap> Add(std::shared_ptr<TBitmap> aPageImage, int32_t aPageNo);
     std::shared_ptr<TBitmap> GetPageImageForPageNo(int32_t aPageNo) const;
     void Remove(int32_t aPageNo);
     void Clear() { FItems.clear(); }
@@ -114,6 +114,7 @@ private:
 
     TppThreadedPageCache* FPageCache;
     TppPageImageCache FPageImageCache;
+    std::shared_ptr<TBitmap> FSparePageImage;
     TppViewer* FViewer;
     TppPageInfo FCurrentPageInfo;
     int32_t FRelativePageNo = 1;

@@ -153,6 +153,32 @@ TEST(ClientPacket, BinaryValuesGoStraightIntoTheRecordsAsTheWholePacketWould)
     ExpectEveryStoredKind(WriteBinaryDataPacket(EveryStoredKind()));
 }
 
+// A table is written straight from its records, texts that are Windows-1252
+// as stored without a copy: the bytes of every form are those of the table
+// turned into a packet whole and then written, with and without a log.
+TEST(ClientPacket, SavingATableWritesTheBytesOfItsWholePacket)
+{
+    std::unique_ptr<TClientTable> table;
+    ASSERT_EQ(LoadRead(WriteBinaryDataPacket(EveryStoredKind()), table), QString());
+    const auto expectSame = [&](const char* when) {
+        for (TDataPacketFormat format : {dfBinary, dfXML, dfXMLUTF8})
+            EXPECT_EQ(SaveTable(*table, format), SaveDataPacket(TableToPacket(*table), format)) << when << format;
+    };
+    expectSame("as loaded");
+    table->Insert(std::vector<TFieldData>{int64_t{5}}, 0, table->NextSeq());
+    table->Delete(1);
+    expectSame("with a log");
+    table->MergeChangeLog();
+    expectSame("merged, a freed slot left");
+    // U+0085 is stored a byte, as Latin-1, but Windows-1252 has no such
+    // character: both ways refuse it alike.
+    std::vector<TFieldData> values = table->Values(table->Row(2));
+    values[10] = u"fim\u0085"_s;
+    table->Modify(2, values);
+    EXPECT_THROW(SaveTable(*table, dfBinary), EEncodingError);
+    EXPECT_THROW(SaveDataPacket(TableToPacket(*table), dfBinary), EEncodingError);
+}
+
 // A text is taken as Latin-1 only when no byte of it is 0x80..0x9F, which
 // Windows-1252 gives other characters: such a byte, or one just outside
 // that range, at every place of texts longer than a machine word.

@@ -71,6 +71,28 @@ TEST(Bitmap, SetSizeKeepsTheSharedPixelsAndAnnouncesOnce)
     EXPECT_THROW(bitmap.SetSize(-1, 3), EInvalidGraphicOperation);
 }
 
+// Shrunk in height and grown again, a bitmap keeps its pixel store: the
+// rows it gets back are black, not what they held, and its canvas draws on
+// the rows it has now.
+TEST(Bitmap, RowsGrownBackAreBlackAndDrawnOn)
+{
+    for (TPixelFormat format : {pfDevice, pf16bit}) {
+        TBitmap bitmap;
+        bitmap.SetPixelFormat(format);
+        bitmap.SetSize(2, 3);
+        TCanvas* canvas = bitmap.GetCanvas();
+        canvas->GetBrush()->SetColor(clRed);
+        canvas->FillRect(TRect(0, 0, 2, 3));
+        bitmap.SetHeight(1);
+        bitmap.SetHeight(3);
+        EXPECT_EQ(Pixels(bitmap), (std::vector<TColor>{clRed, clRed, clBlack, clBlack, clBlack, clBlack})) << format;
+        canvas = bitmap.GetCanvas();
+        canvas->GetBrush()->SetColor(clBlue);
+        canvas->FillRect(TRect(0, 2, 2, 3));
+        EXPECT_EQ(Pixels(bitmap), (std::vector<TColor>{clRed, clRed, clBlack, clBlack, clBlue, clBlue})) << format;
+    }
+}
+
 TEST(Bitmap, PixelFormatsConvertThePixels)
 {
     struct Case {
