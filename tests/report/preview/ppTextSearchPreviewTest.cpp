@@ -34,6 +34,8 @@
 
 #include <QTimer>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -128,6 +130,23 @@ struct ppTextSearchPreviewTest : ppPrinterTest {
         TppWKVStatusPanels* panels = Preview()->GetStatusBarWkv()->GetPanels();
         return panels->GetCount() > 0 ? panels->GetItems(0)->GetText() : QString();
     }
+
+    // Runs aAction once, at the first point the search hands the event loop
+    // while it is under way, its page progress showing: however fast the
+    // pages are searched, the action lands in the middle of the search.
+    void WhileSearching(TppTextSearchPreview* aSearch, std::function<void()> aAction)
+    {
+        Watch = std::make_unique<QTimer>();
+        Watch->setInterval(0);
+        QObject::connect(Watch.get(), &QTimer::timeout, [this, aSearch, aAction = std::move(aAction)] {
+            if (!aSearch->GetActiveSearch() || !PageStatus().startsWith(QStringLiteral("Calculando a página ")))
+                return;
+            Watch->stop();
+            aAction();
+        });
+        Watch->start();
+    }
+    std::unique_ptr<QTimer> Watch;
 
     static void TypeAndEnter(TppTextSearchPreview* aSearch, const QString& aText)
     {
@@ -419,8 +438,7 @@ TEST_F(ppTextSearchPreviewTest, ALongSearchShowsItsProgressAndCancelarStopsIt)
     ASSERT_NE(search, nullptr);
     QString caption;
     QString progress;
-    // Clicked while the pages are being searched.
-    QTimer::singleShot(30, [&] {
+    WhileSearching(search, [&] {
         caption = search->GetSearchDoneButton()->GetCaption();
         progress = PageStatus();
         search->GetSearchDoneButton()->Click();
@@ -442,7 +460,7 @@ TEST_F(ppTextSearchPreviewTest, ClosingOrEscapeWhileTheSearchRunsCancelsItFirst)
     for (bool escape : {false, true}) {
         TppTextSearchPreview* search = Open(60);
         ASSERT_NE(search, nullptr);
-        QTimer::singleShot(30, [&] {
+        WhileSearching(search, [&] {
             if (escape)
                 UiTest::Key(Qt::Key_Escape);
             else
