@@ -41,24 +41,43 @@ void TppCommunicatorList::SetMembers(const std::vector<TppCommunicator*>& aMembe
 
 namespace {
 
+using TWalkMembers = std::vector<std::vector<TppCommunicator*>>;
+
 // The member copies of finished walks, kept for the next ones: events go to
 // every listener for every record, and a fresh copy each time would cost an
-// allocation per event.
-std::vector<std::vector<TppCommunicator*>>& SpareWalkMembers()
+// allocation per event. The thread's keeper frees them when the thread ends;
+// components freed after that (static ones, at the program's exit) still
+// notify, with copies of their own.
+thread_local TWalkMembers* tSpare = nullptr;
+thread_local bool tSpareGone = false;
+
+struct TSpareKeeper {
+    ~TSpareKeeper()
+    {
+        delete tSpare;
+        tSpare = nullptr;
+        tSpareGone = true;
+    }
+};
+thread_local TSpareKeeper tSpareKeeper;
+
+TWalkMembers* SpareWalkMembers()
 {
-    thread_local std::vector<std::vector<TppCommunicator*>> spare;
-    return spare;
+    if (!tSpare && !tSpareGone) {
+        (void)&tSpareKeeper; // its first use registers its clean-up
+        tSpare = new TWalkMembers;
+    }
+    return tSpare;
 }
 
 } // namespace
 
 void TppCommunicatorList::ForEach(bool aBackwards, const std::function<void(TppCommunicator*)>& aVisit)
 {
-    std::vector<std::vector<TppCommunicator*>>& spare = SpareWalkMembers();
     TWalk walk{{}, false, FWalks};
-    if (!spare.empty()) {
-        walk.Members = std::move(spare.back());
-        spare.pop_back();
+    if (TWalkMembers* spare = SpareWalkMembers(); spare && !spare->empty()) {
+        walk.Members = std::move(spare->back());
+        spare->pop_back();
     }
     const std::vector<TppCommunicator*>& items = FItems.Items();
     if (aBackwards)
@@ -70,14 +89,14 @@ void TppCommunicatorList::ForEach(bool aBackwards, const std::function<void(TppC
     struct TWalkEnd {
         TppCommunicatorList* List;
         TWalk& Walk;
-        std::vector<std::vector<TppCommunicator*>>& Spare;
         ~TWalkEnd()
         {
             if (!Walk.ListFreed)
                 List->FWalks = Walk.Outer;
-            Spare.push_back(std::move(Walk.Members));
+            if (TWalkMembers* spare = SpareWalkMembers())
+                spare->push_back(std::move(Walk.Members));
         }
-    } end{this, walk, spare};
+    } end{this, walk};
     for (TppCommunicator*& member : walk.Members) {
         if (walk.ListFreed)
             break;
