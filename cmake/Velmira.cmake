@@ -84,3 +84,26 @@ function(velmira_test target)
     PROPERTIES ENVIRONMENT "VELMIRA_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data"
     DISCOVERY_TIMEOUT 60)
 endfunction()
+
+# velmira_input_test(<target> <test name> <source> LIB <library> REGISTER <function>)
+# A program driven by real input: ctest starts it on an X server of its own
+# (xvfb-run -a), so that no other test's input mixes with it, on Qt's xcb
+# platform, where xdotool drives it. Without xvfb-run or xdotool it skips.
+function(velmira_input_test target name source)
+  cmake_parse_arguments(ARG "" "LIB;REGISTER" "" ${ARGN})
+  add_executable(${target} ${source} ${PROJECT_SOURCE_DIR}/tests/support/TestMain.cpp)
+  target_compile_options(${target} PRIVATE ${VELMIRA_WARNINGS})
+  target_compile_definitions(${target} PRIVATE VELMIRA_TEST_GUI=1 VELMIRA_TEST_XCB=1
+                             VELMIRA_TEST_REGISTER=${ARG_REGISTER})
+  target_link_libraries(${target} PRIVATE ${ARG_LIB} velmira_test_ui)
+  find_program(VELMIRA_XVFB_RUN xvfb-run)
+  if(VELMIRA_XVFB_RUN)
+    add_test(NAME ${name} COMMAND ${VELMIRA_XVFB_RUN} -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:${target}>)
+  else()
+    # Never the desktop's own display: the program skips without one.
+    add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY $<TARGET_FILE:${target}>)
+  endif()
+  set(suppressions ${PROJECT_SOURCE_DIR}/tests/report/toolbar/input/lsan.supp)
+  set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300
+                       ENVIRONMENT "VELMIRA_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;LSAN_OPTIONS=suppressions=${suppressions}:print_suppressions=0")
+endfunction()
