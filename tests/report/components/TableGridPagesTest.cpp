@@ -139,8 +139,9 @@ TEST_F(TableGridPagesTest, AGridLongerThanAPageMovesWholeOnceThenSplitsWithItsHe
             continue;
         }
         for (const TPlaced& placed : Texts[p]) {
-            if (placed.Text.startsWith(QStringLiteral("linha")))
+            if (placed.Text.startsWith(QStringLiteral("linha"))) {
                 EXPECT_GT(placed.Top, header->Top) << placed.Text.toStdString();
+            }
         }
     }
 }
