@@ -7,6 +7,8 @@
 #include "platform/ui/MessageHooks.h"
 #include "platform/ui/MessageQueue.h"
 
+#include <QApplication>
+
 #include <array>
 #include <cstdlib>
 
@@ -209,6 +211,16 @@ void RemoveAllHooks()
         RemoveWindowHook(windowHook);
     if (messageHook != 0)
         RemoveMessageHook(messageHook);
+}
+
+bool HasActiveWindow()
+{
+    return QApplication::activeWindow() != nullptr;
+}
+
+bool SameMethod(const TMethod& a, const TMethod& b)
+{
+    return a.Code == b.Code && a.Data == b.Data;
 }
 
 void FlushPaintMessages()

@@ -154,6 +154,12 @@ void DrawDesignOutline(TCanvas& canvas, const TRect& r);
 // dithered look of checked buttons, the halftone of drag outlines).
 void FillHalftone(TCanvas& canvas, const TRect& r, TColor even, TColor odd);
 
+// Whether a window of this program is the active one: a loop of the
+// program's own ends when the user has gone to another program.
+bool HasActiveWindow();
+// Whether two method values call the same method on the same object.
+bool SameMethod(const TMethod& a, const TMethod& b);
+
 // Paints every window whose repaint is pending, before a loop that reads
 // input itself draws over them.
 void FlushPaintMessages();

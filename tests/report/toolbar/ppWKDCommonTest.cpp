@@ -377,3 +377,44 @@ TEST(ppWKDCommon, FlushPaintMessagesPaintsAndLeavesTheRestQueued)
     EXPECT_EQ(posted, 1);
     DeallocateHWnd(window);
 }
+
+// The program has an active window while one of its forms is active, and
+// none once that form is gone from the screen.
+TEST(ppWKDCommon, HasActiveWindowFollowsTheActiveForm)
+{
+    UiTest::TUiApp app;
+    EXPECT_FALSE(HasActiveWindow());
+    TForm* form = app.App().CreateForm<TForm>();
+    form->SetBounds(10, 10, 120, 80);
+    UiTest::ShowForm(form);
+    EXPECT_TRUE(UiTest::WaitUntil([] { return HasActiveWindow(); }));
+    form->Hide();
+    EXPECT_TRUE(UiTest::WaitUntil([] { return !HasActiveWindow(); }));
+}
+
+// Two method values are the same method only with the same code on the same
+// object.
+TEST(ppWKDCommon, SameMethodNeedsTheSameCodeOnTheSameObject)
+{
+    struct TInfo : TMethodInfo {
+        using TMethodInfo::TMethodInfo;
+        bool Accepts(const TObject*) const override { return true; }
+    };
+    const TInfo click(QStringLiteral("Click"), typeid(void(TObject*)));
+    const TInfo change(QStringLiteral("Change"), typeid(void(TObject*)));
+    TObject first;
+    TObject second;
+    const struct {
+        TMethod A;
+        TMethod B;
+        bool Same;
+    } cases[] = {
+        {{&first, &click}, {&first, &click}, true},
+        {{&first, &click}, {&second, &click}, false},
+        {{&first, &click}, {&first, &change}, false},
+        {{&first, &click}, {}, false},
+        {{}, {}, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SameMethod(c.A, c.B), c.Same) << c.A.Name().toStdString() << " / " << c.B.Name().toStdString();
+}
