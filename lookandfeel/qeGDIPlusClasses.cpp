@@ -560,6 +560,8 @@ int32_t TqeGPImage::GetHeight() const
     return int32_t(height);
 }
 
+// A decoded picture's size is the picture's own: like the other graphics that
+// hold an encoded image, it is not resized by setting a size.
 void TqeGPImage::SetSize(int32_t, int32_t) {}
 
 bool TqeGPImage::GetEmpty() const
