@@ -4,7 +4,6 @@
 #include "platform/rtl/FloatFormat.h"
 #include "platform/rtl/StrUtils.h"
 
-#include <QHash>
 #include <QStringList>
 
 #include <algorithm>
@@ -14,7 +13,8 @@
 #include <limits>
 #include <map>
 #include <numeric>
-#include <unordered_map>
+#include <optional>
+#include <span>
 
 namespace {
 
@@ -640,154 +640,327 @@ bool SingleByteText(const TClientTable& table, const TClientRow& row, size_t ind
     return true;
 }
 
-// The texts of the rows of one Next of TStoredRows that go to the packet
-// as the record holds them (see TPacketRowSource::SingleByteTexts).
-class TRowTexts {
+// A number the record holds as the packet takes it, put into `data`
+// without a TFieldData between; false for any other value.
+bool PlainPacketData(const TClientTable& table, const TClientRow& row, size_t column, TPacketFieldKind kind,
+                     TPacketData& data)
+{
+    const TStoredValues values(table, row);
+    switch (kind) {
+    case pfkInteger:
+        if (const std::optional<int64_t> value = values.Plain<int64_t>(column)) {
+            data = *value;
+            return true;
+        }
+        return false;
+    case pfkBoolean:
+        if (const std::optional<bool> value = values.Plain<bool>(column)) {
+            data = *value;
+            return true;
+        }
+        return false;
+    case pfkFloat:
+        if (const std::optional<double> value = values.Plain<double>(column);
+            value && table.Columns[column].DataType != ftExtended) {
+            data = *value;
+            return true;
+        }
+        return false;
+    default:
+        return false;
+    }
+}
+
+// The numbers of a nested table's rows grouped by their parent row's
+// origin, ascending in each group: the rows under a parent row are found
+// without passing over the whole table.
+class TChildRows {
 public:
-    void Clear()
+    TChildRows(const TClientTable& nested, int32_t parentRows)
+        : FStarts(static_cast<size_t>(parentRows) + 2, 0)
     {
-        FRows.clear();
-        FTexts.clear();
+        const auto parents = static_cast<uint32_t>(parentRows);
+        for (int32_t child = 1; child <= nested.RowCount(); ++child)
+            if (const auto link = static_cast<uint32_t>(nested.Row(child).Link); link >= 1 && link <= parents)
+                ++FStarts[link + 1];
+        std::partial_sum(FStarts.begin(), FStarts.end(), FStarts.begin());
+        FNumbers.resize(FStarts.back());
+        std::vector<uint32_t> next(FStarts.begin(), FStarts.end() - 1);
+        for (int32_t child = 1; child <= nested.RowCount(); ++child)
+            if (const auto link = static_cast<uint32_t>(nested.Row(child).Link); link >= 1 && link <= parents)
+                FNumbers[next[link]++] = child;
     }
-    // Room for the row's texts, all null: where they begin.
-    size_t Add(const TPacketRow& row, size_t columns)
+    std::span<const int32_t> Of(int32_t origin) const
     {
-        const size_t first = FTexts.size();
-        FRows.emplace(&row, first);
-        FTexts.resize(first + columns);
-        return first;
-    }
-    std::string_view& operator[](size_t place) { return FTexts[place]; }
-    const std::string_view* Of(const TPacketRow& row) const
-    {
-        const auto found = FRows.find(&row);
-        return found == FRows.end() ? nullptr : FTexts.data() + found->second;
+        const auto link = static_cast<size_t>(origin);
+        if (origin < 1 || link + 1 >= FStarts.size())
+            return {};
+        return {FNumbers.data() + FStarts[link], FNumbers.data() + FStarts[link + 1]};
     }
 
 private:
-    std::unordered_map<const TPacketRow*, size_t> FRows;
-    std::vector<std::string_view> FTexts;
+    std::vector<uint32_t> FStarts;
+    std::vector<int32_t> FNumbers;
 };
 
-class TPacketWriter {
-public:
-    std::vector<TPacketColumn> Columns(const TClientTable& table) const
-    {
-        std::vector<TPacketColumn> columns;
-        for (const TClientColumn& column : table.Columns) {
-            TPacketColumn packet;
-            packet.Name = column.Name;
-            packet.Attributes = AttributeBits(column.Attributes);
-            packet.TypeFlags = column.TypeFlags;
-            packet.Properties = column.Properties;
-            packet.Children = column.Children;
-            DescribeColumn(column, packet);
-            if (column.NestedIndex >= 0) {
-                const TClientTable& nested = *table.Nested[static_cast<size_t>(column.NestedIndex)];
-                packet.Children = Columns(nested);
-                packet.TableProperties = TableProperties(nested);
-            }
-            columns.push_back(std::move(packet));
+std::vector<TPacketProperty> TableProperties(const TClientTable& table)
+{
+    std::vector<TPacketProperty> properties = table.Properties;
+    SetChangeLog(properties, table.Log);
+    const bool autoInc = std::any_of(table.Columns.begin(), table.Columns.end(),
+                                     [](const TClientColumn& column) { return column.DataType == ftAutoInc; });
+    if (autoInc)
+        SetPacketProperty(properties, PacketProperty(QStringLiteral("AUTOINCVALUE"), pfkInteger, 4,
+                                                     table.GetAutoIncValue()));
+    return properties;
+}
+
+std::vector<TPacketColumn> PacketColumns(const TClientTable& table)
+{
+    std::vector<TPacketColumn> columns;
+    for (const TClientColumn& column : table.Columns) {
+        TPacketColumn packet;
+        packet.Name = column.Name;
+        packet.Attributes = AttributeBits(column.Attributes);
+        packet.TypeFlags = column.TypeFlags;
+        packet.Properties = column.Properties;
+        packet.Children = column.Children;
+        DescribeColumn(column, packet);
+        if (column.NestedIndex >= 0) {
+            const TClientTable& nested = *table.Nested[static_cast<size_t>(column.NestedIndex)];
+            packet.Children = PacketColumns(nested);
+            packet.TableProperties = TableProperties(nested);
         }
-        return columns;
+        columns.push_back(std::move(packet));
     }
+    return columns;
+}
 
-    static std::vector<TPacketProperty> TableProperties(const TClientTable& table)
-    {
-        std::vector<TPacketProperty> properties = table.Properties;
-        SetChangeLog(properties, table.Log);
-        const bool autoInc = std::any_of(table.Columns.begin(), table.Columns.end(),
-                                         [](const TClientColumn& column) { return column.DataType == ftAutoInc; });
-        if (autoInc)
-            SetPacketProperty(properties, PacketProperty(QStringLiteral("AUTOINCVALUE"), pfkInteger, 4,
-                                                         table.GetAutoIncValue()));
-        return properties;
+TPacketTable PacketHeader(const TClientTable& table)
+{
+    TPacketTable packet;
+    packet.Columns = PacketColumns(table);
+    packet.Properties = TableProperties(table);
+    return packet;
+}
+
+std::vector<TPacketFieldKind> PacketKinds(const TClientTable& table)
+{
+    std::vector<TPacketFieldKind> kinds;
+    for (const TClientColumn& column : table.Columns) {
+        TPacketColumn packet;
+        DescribeColumn(column, packet);
+        kinds.push_back(packet.Kind);
     }
+    return kinds;
+}
 
-    std::vector<TPacketRow> Rows(const TClientTable& table, const std::vector<int32_t>& numbers)
+// A freed slot's values are null; a nested column's value, its rows, never is.
+TPacketValueStatus StoredStatus(const TClientTable& table, const TClientRow& row, size_t column)
+{
+    if (row.State & prsFreed)
+        return pvsNull;
+    return table.Columns[column].NestedIndex >= 0 || !table.IsNull(row, column) ? pvsValue : pvsNull;
+}
+
+// The child rows stand under the parent row's first stored version.
+std::span<const int32_t> ChildrenUnder(const TChildRows& children, const TClientRow& parent, int32_t number)
+{
+    return parent.Origin == number ? children.Of(number) : std::span<const int32_t>();
+}
+
+// Without a log the rows go out in the table's natural order, so a row
+// inserted between others comes back in its place (with one, a row's number
+// has to be its position in the packet). The freed slots, which are left out
+// when written, keep their places.
+void InNaturalOrder(const TClientTable& table, std::vector<int32_t>& numbers)
+{
+    std::vector<size_t> places;
+    std::vector<int32_t> live;
+    for (size_t place = 0; place < numbers.size(); ++place) {
+        if (!(table.Row(numbers[place]).State & prsFreed)) {
+            places.push_back(place);
+            live.push_back(numbers[place]);
+        }
+    }
+    std::stable_sort(live.begin(), live.end(),
+                     [&table](int32_t a, int32_t b) { return table.Row(a).Seq < table.Row(b).Seq; });
+    for (size_t i = 0; i < live.size(); ++i)
+        numbers[places[i]] = live[i];
+}
+
+// The numbers of the top table's rows in the order they are written.
+std::vector<int32_t> TopRowNumbers(const TClientTable& table)
+{
+    std::vector<int32_t> numbers(static_cast<size_t>(table.RowCount()));
+    for (int32_t number = 1; number <= table.RowCount(); ++number)
+        numbers[static_cast<size_t>(number - 1)] = number;
+    if (table.Log.empty())
+        InNaturalOrder(table, numbers);
+    return numbers;
+}
+
+// Stored rows as packet rows, each value converted: a whole table's packet.
+class TPacketRows {
+public:
+    std::vector<TPacketRow> Rows(const TClientTable& table, std::span<const int32_t> numbers)
     {
-        std::vector<TPacketRow> rows;
-        FillRows(table, numbers, rows, nullptr);
+        std::vector<TPacketRow> rows(numbers.size());
+        for (size_t i = 0; i < numbers.size(); ++i)
+            Row(table, numbers[i], rows[i]);
         return rows;
     }
 
-    // The rows of those numbers into `rows`, whose rows and values are reused.
-    void FillRows(const TClientTable& table, const std::vector<int32_t>& numbers, std::vector<TPacketRow>& rows,
-                  TRowTexts* texts)
-    {
-        rows.resize(numbers.size());
-        for (size_t i = 0; i < numbers.size(); ++i)
-            Row(table, numbers[i], rows[i], texts);
-    }
+private:
+    struct TTableRows {
+        std::vector<TPacketFieldKind> Kinds;
+        // Of a nested table: its rows by parent row.
+        std::optional<TChildRows> Children;
+    };
 
-    // The stored row of that number into `packet`, whose values are reused.
-    // Given `texts`, a text the record holds as the very Windows-1252 bytes
-    // the packet takes goes there in place of its value, without a copy.
-    void Row(const TClientTable& table, int32_t number, TPacketRow& packet, TRowTexts* texts = nullptr)
+    void Row(const TClientTable& table, int32_t number, TPacketRow& packet)
     {
-        const std::vector<TPacketFieldKind>& kinds = KindsOf(table);
+        const TTableRows& rows = Of(table);
         const TClientRow& row = table.Row(number);
         packet.State = row.State;
         packet.Number = static_cast<uint32_t>(number);
         packet.Values.resize(table.Columns.size());
-        const size_t first = texts ? texts->Add(packet, table.Columns.size()) : 0;
         for (size_t i = 0; i < table.Columns.size(); ++i) {
             const TClientColumn& column = table.Columns[i];
             TPacketValue& value = packet.Values[i];
-            value.Status = pvsValue;
-            if (row.State & prsFreed || (column.NestedIndex < 0 && table.IsNull(row, i))) {
-                value.Status = pvsNull;
-                value.Data = std::monostate();
-            } else if (texts && row.Held == 0 && SingleByteText(table, row, i, kinds[i], (*texts)[first + i])) {
-                value.Data = std::monostate();
-            } else if (column.NestedIndex >= 0) {
+            value.Status = StoredStatus(table, row, i);
+            if (value.Status != pvsValue)
+                continue;
+            if (column.NestedIndex >= 0) {
                 const TClientTable& nested = *table.Nested[static_cast<size_t>(column.NestedIndex)];
-                auto* rows = std::get_if<std::vector<TPacketRow>>(&value.Data);
-                if (!rows)
-                    rows = &value.Data.emplace<std::vector<TPacketRow>>();
-                FillRows(nested, ChildrenOf(nested, row, number), *rows, texts);
+                value.Data = Rows(nested, ChildrenUnder(*Of(nested).Children, row, number));
             } else {
-                value.Data = RowPacketData(table, kinds[i], row, i);
+                value.Data = RowPacketData(table, rows.Kinds[i], row, i);
             }
         }
+    }
+
+    const TTableRows& Of(const TClientTable& table)
+    {
+        auto found = FTables.find(&table);
+        if (found == FTables.end()) {
+            TTableRows rows{PacketKinds(table), std::nullopt};
+            if (const TClientTable* parent = table.GetParent())
+                rows.Children.emplace(table, parent->RowCount());
+            found = FTables.emplace(&table, std::move(rows)).first;
+        }
+        return found->second;
+    }
+
+    std::map<const TClientTable*, TTableRows> FTables;
+};
+
+// The stored rows read in place as a writer asks for them: no row becomes a
+// TPacketRow, a text the record holds as the very bytes the packet takes is
+// handed on as it stands, and any other value is converted into one reused
+// packet value.
+class TStoredRows : public TPacketRowSource {
+public:
+    explicit TStoredRows(const TClientTable& table) : FKeepFreed(!table.Log.empty())
+    {
+        AddTable(table, 0, 0);
+        FTop = TopRowNumbers(table);
+        // Without a log the freed slots are left out, as the writers leave
+        // them out of a packet held whole.
+        if (!FKeepFreed)
+            std::erase_if(FTop, [&table](int32_t number) { return table.Row(number).State & prsFreed; });
+        FTables.front().Next = FTop.data();
+    }
+    size_t Count() const override { return FTop.size(); }
+    size_t BeginRows(size_t table) override
+    {
+        TTable& rows = FTables[table];
+        const TTable& parent = FTables[rows.Parent];
+        const std::span<const int32_t> numbers = ChildrenUnder(*rows.Children, *parent.Row, parent.Number);
+        rows.Next = numbers.data();
+        if (FKeepFreed)
+            return numbers.size();
+        return static_cast<size_t>(std::count_if(numbers.begin(), numbers.end(), [&rows](int32_t number) {
+            return !(rows.Table->Row(number).State & prsFreed);
+        }));
+    }
+    void NextRow(size_t table) override
+    {
+        TTable& rows = FTables[table];
+        do {
+            rows.Number = *rows.Next++;
+            rows.Row = &rows.Table->Row(rows.Number);
+        } while (table != 0 && !FKeepFreed && (rows.Row->State & prsFreed));
+    }
+    uint8_t State(size_t table) const override { return FTables[table].Row->State; }
+    uint32_t Number(size_t table) const override { return static_cast<uint32_t>(FTables[table].Number); }
+    TPacketValueStatus Status(size_t table, size_t column) const override
+    {
+        return StoredStatus(*FTables[table].Table, *FTables[table].Row, column);
+    }
+    TPacketCell Value(size_t table, size_t column) override
+    {
+        const TTable& rows = FTables[table];
+        const TPacketFieldKind kind = rows.Kinds[column];
+        if (rows.Row->Held == 0) {
+            if (PlainPacketData(*rows.Table, *rows.Row, column, kind, FData))
+                return {&FData, {}};
+            if (std::string_view bytes; SingleByteText(*rows.Table, *rows.Row, column, kind, bytes))
+                return {nullptr, bytes};
+        }
+        FData = RowPacketData(*rows.Table, kind, *rows.Row, column);
+        return {&FData, {}};
     }
 
 private:
-    const std::vector<TPacketFieldKind>& KindsOf(const TClientTable& table)
+    struct TTable {
+        const TClientTable* Table = nullptr;
+        std::vector<TPacketFieldKind> Kinds;
+        // The parent table's number; a nested table's rows by parent row.
+        size_t Parent = 0;
+        std::optional<TChildRows> Children;
+        const int32_t* Next = nullptr;
+        int32_t Number = 0;
+        const TClientRow* Row = nullptr;
+    };
+
+    // The tables numbered as the writers number them.
+    void AddTable(const TClientTable& table, size_t parent, int32_t parentRows)
     {
-        auto kinds = FKinds.find(&table);
-        if (kinds == FKinds.end()) {
-            std::vector<TPacketFieldKind> described;
-            for (const TClientColumn& column : table.Columns) {
-                TPacketColumn packet;
-                DescribeColumn(column, packet);
-                described.push_back(packet.Kind);
-            }
-            kinds = FKinds.emplace(&table, std::move(described)).first;
-        }
-        return kinds->second;
+        const size_t number = FTables.size();
+        TTable& rows = FTables.emplace_back();
+        rows.Table = &table;
+        rows.Kinds = PacketKinds(table);
+        rows.Parent = parent;
+        if (table.GetParent())
+            rows.Children.emplace(table, parentRows);
+        for (const TClientColumn& column : table.Columns)
+            if (column.NestedIndex >= 0)
+                AddTable(*table.Nested[static_cast<size_t>(column.NestedIndex)], number, table.RowCount());
     }
 
-    // The child rows stand under the parent row's first stored version.
-    const std::vector<int32_t>& ChildrenOf(const TClientTable& nested, const TClientRow& parent, int32_t number)
-    {
-        static const std::vector<int32_t> none;
-        if (parent.Origin != number)
-            return none;
-        auto groups = FChildren.find(&nested);
-        if (groups == FChildren.end()) {
-            QHash<int32_t, std::vector<int32_t>> byLink;
-            for (int32_t child = 1; child <= nested.RowCount(); ++child)
-                byLink[nested.Row(child).Link].push_back(child);
-            groups = FChildren.emplace(&nested, std::move(byLink)).first;
-        }
-        const auto children = groups->second.constFind(number);
-        return children == groups->second.constEnd() ? none : *children;
-    }
-
-    std::map<const TClientTable*, QHash<int32_t, std::vector<int32_t>>> FChildren;
-    std::map<const TClientTable*, std::vector<TPacketFieldKind>> FKinds;
+    bool FKeepFreed;
+    std::vector<int32_t> FTop;
+    std::vector<TTable> FTables;
+    TPacketData FData;
 };
+
+}  // namespace
+
+TPacketTable TableToPacket(const TClientTable& table)
+{
+    TPacketTable packet = PacketHeader(table);
+    packet.Rows = TPacketRows().Rows(table, TopRowNumbers(table));
+    return packet;
+}
+
+QByteArray SaveTable(const TClientTable& table, TDataPacketFormat format)
+{
+    TStoredRows rows(table);
+    return SaveDataPacket(PacketHeader(table), rows, format);
+}
+
+namespace {
 
 // ---- Packet to storage
 
@@ -857,94 +1030,6 @@ TFieldData StoredValue(TClientTable& table, TPacketFieldKind kind, TPacketData& 
     data = std::monostate();
     return value;
 }
-
-// Without a log the rows go out in the table's natural order, so a row
-// inserted between others comes back in its place (with one, a row's number
-// has to be its position in the packet). The freed slots, which are left out
-// when written, keep their places.
-void InNaturalOrder(const TClientTable& table, std::vector<int32_t>& numbers)
-{
-    std::vector<size_t> places;
-    std::vector<int32_t> live;
-    for (size_t place = 0; place < numbers.size(); ++place) {
-        if (!(table.Row(numbers[place]).State & prsFreed)) {
-            places.push_back(place);
-            live.push_back(numbers[place]);
-        }
-    }
-    std::stable_sort(live.begin(), live.end(),
-                     [&table](int32_t a, int32_t b) { return table.Row(a).Seq < table.Row(b).Seq; });
-    for (size_t i = 0; i < live.size(); ++i)
-        numbers[places[i]] = live[i];
-}
-
-// The numbers of the top table's rows in the order they are written.
-std::vector<int32_t> TopRowNumbers(const TClientTable& table)
-{
-    std::vector<int32_t> numbers(static_cast<size_t>(table.RowCount()));
-    for (int32_t number = 1; number <= table.RowCount(); ++number)
-        numbers[static_cast<size_t>(number - 1)] = number;
-    if (table.Log.empty())
-        InNaturalOrder(table, numbers);
-    return numbers;
-}
-
-TPacketTable PacketHeader(const TClientTable& table, const TPacketWriter& writer)
-{
-    TPacketTable packet;
-    packet.Columns = writer.Columns(table);
-    packet.Properties = TPacketWriter::TableProperties(table);
-    return packet;
-}
-
-// The stored rows converted one at a time, as the writer asks for them,
-// into one row whose values are reused.
-class TStoredRows : public TPacketRowSource {
-public:
-    explicit TStoredRows(const TClientTable& table)
-        : FTable(table), FNumbers(TopRowNumbers(table))
-    {
-        // Without a log the freed slots are left out, as the writers leave
-        // them out of a packet held whole.
-        if (table.Log.empty())
-            std::erase_if(FNumbers, [&table](int32_t number) { return table.Row(number).State & prsFreed; });
-    }
-    size_t Count() const override { return FNumbers.size(); }
-    const TPacketRow& Next() override
-    {
-        FTexts.Clear();
-        FWriter.Row(FTable, FNumbers[FNext++], FRow, &FTexts);
-        return FRow;
-    }
-    const std::string_view* SingleByteTexts(const TPacketRow& row) const override { return FTexts.Of(row); }
-    const TPacketWriter& Writer() const { return FWriter; }
-
-private:
-    const TClientTable& FTable;
-    std::vector<int32_t> FNumbers;
-    size_t FNext = 0;
-    TPacketWriter FWriter;
-    TPacketRow FRow;
-    TRowTexts FTexts;
-};
-
-}  // namespace
-
-TPacketTable TableToPacket(const TClientTable& table)
-{
-    TPacketWriter writer;
-    TPacketTable packet = PacketHeader(table, writer);
-    packet.Rows = writer.Rows(table, TopRowNumbers(table));
-    return packet;
-}
-
-QByteArray SaveTable(const TClientTable& table, TDataPacketFormat format)
-{
-    TStoredRows rows(table);
-    return SaveDataPacket(PacketHeader(table, rows.Writer()), rows, format);
-}
-
-namespace {
 
 // One table of the tree being filled, with what its rows need until the
 // whole packet is read: rows are stored as they come and placed by their

@@ -542,21 +542,31 @@ std::vector<TPacketColumn> TReadRowNumbers::ModelColumns(std::vector<TPacketColu
     return columns;
 }
 
-void TPacketCollector::AddTables(const std::vector<TPacketColumn>& columns)
+namespace {
+
+void AddTableNumbers(const std::vector<TPacketColumn>& columns, std::vector<std::vector<size_t>>& numbers)
 {
-    const size_t table = FNested.size();
-    FNested.push_back(NestedTableNumbers(columns, table));
-    FWaiting.emplace_back();
+    numbers.push_back(NestedTableNumbers(columns, numbers.size()));
     for (const TPacketColumn& column : columns)
         if (column.Kind == pfkNested)
-            AddTables(column.Children);
+            AddTableNumbers(column.Children, numbers);
+}
+
+}  // namespace
+
+std::vector<std::vector<size_t>> PacketTableNumbers(const std::vector<TPacketColumn>& columns)
+{
+    std::vector<std::vector<size_t>> numbers;
+    AddTableNumbers(columns, numbers);
+    return numbers;
 }
 
 void TPacketCollector::Structure(const TPacketTable& header)
 {
     Table.Columns = header.Columns;
     Table.Properties = header.Properties;
-    AddTables(Table.Columns);
+    FNested = PacketTableNumbers(Table.Columns);
+    FWaiting.resize(FNested.size());
 }
 
 void TPacketCollector::Row(size_t table, TPacketRow& row)
@@ -599,19 +609,6 @@ void SendPacket(TPacketTable& packet, TPacketRowSink& sink)
     sink.Structure(header);
     SendRows(packet.Rows, packet.Columns, 0, sink);
     sink.Finish(header);
-}
-
-std::vector<const TPacketRow*> RowsToWrite(const std::vector<TPacketRow>& rows, bool byNumber, bool keepFreed)
-{
-    std::vector<const TPacketRow*> result;
-    result.reserve(rows.size());
-    for (const TPacketRow& row : rows)
-        if (keepFreed || !(row.State & prsFreed))
-            result.push_back(&row);
-    if (byNumber)
-        std::stable_sort(result.begin(), result.end(),
-                         [](const TPacketRow* a, const TPacketRow* b) { return a->Number < b->Number; });
-    return result;
 }
 
 QString TPacketValueOwner::Text() const
@@ -672,20 +669,83 @@ TPacketTable LoadDataPacket(TStream& stream)
 
 namespace {
 
+// The rows of a table as they are written (see DataPacket.h).
+std::vector<const TPacketRow*> RowsToWrite(const std::vector<TPacketRow>& rows, bool byNumber, bool keepFreed)
+{
+    std::vector<const TPacketRow*> result;
+    result.reserve(rows.size());
+    for (const TPacketRow& row : rows)
+        if (keepFreed || !(row.State & prsFreed))
+            result.push_back(&row);
+    if (byNumber)
+        std::stable_sort(result.begin(), result.end(),
+                         [](const TPacketRow* a, const TPacketRow* b) { return a->Number < b->Number; });
+    return result;
+}
+
 // The rows of a packet held whole, as the writers take them.
 class TPacketRowList : public TPacketRowSource {
 public:
-    explicit TPacketRowList(const TPacketTable& table)
+    explicit TPacketRowList(const TPacketTable& table) : FKeepFreed(HasChangeLog(table.Properties))
     {
-        const bool keepFreed = HasChangeLog(table.Properties);
-        FRows = RowsToWrite(table.Rows, keepFreed, keepFreed);
+        AddTable(table.Columns, 0, 0);
+        FTables.front().Rows = RowsToWrite(table.Rows, FKeepFreed, FKeepFreed);
     }
-    size_t Count() const override { return FRows.size(); }
-    const TPacketRow& Next() override { return *FRows[FNext++]; }
+    size_t Count() const override { return FTables.front().Rows.size(); }
+    size_t BeginRows(size_t table) override
+    {
+        TTable& nested = FTables[table];
+        const TTable& parent = FTables[nested.Parent];
+        const TPacketData& data = parent.Current->Values[nested.Column].Data;
+        if (!DataFitsKind(pfkNested, 0, data))
+            RaisePacketError(QStringLiteral("valor da coluna %1 não corresponde ao seu tipo")
+                                 .arg((*parent.Columns)[nested.Column].Name));
+        nested.Rows = RowsToWrite(std::get<std::vector<TPacketRow>>(data), true, FKeepFreed);
+        nested.Next = 0;
+        return nested.Rows.size();
+    }
+    void NextRow(size_t table) override
+    {
+        TTable& rows = FTables[table];
+        rows.Current = rows.Rows[rows.Next++];
+        if (rows.Current->Values.size() != rows.Columns->size())
+            RaisePacketError(QStringLiteral("linha com %1 valores para %2 colunas")
+                                 .arg(rows.Current->Values.size())
+                                 .arg(rows.Columns->size()));
+    }
+    uint8_t State(size_t table) const override { return FTables[table].Current->State; }
+    uint32_t Number(size_t table) const override { return FTables[table].Current->Number; }
+    TPacketValueStatus Status(size_t table, size_t column) const override
+    {
+        return FTables[table].Current->Values[column].Status;
+    }
+    TPacketCell Value(size_t table, size_t column) override { return {&FTables[table].Current->Values[column].Data, {}}; }
 
 private:
-    std::vector<const TPacketRow*> FRows;
-    size_t FNext = 0;
+    struct TTable {
+        const std::vector<TPacketColumn>* Columns = nullptr;
+        // The parent table and the nested column there.
+        size_t Parent = 0;
+        size_t Column = 0;
+        std::vector<const TPacketRow*> Rows;
+        size_t Next = 0;
+        const TPacketRow* Current = nullptr;
+    };
+
+    void AddTable(const std::vector<TPacketColumn>& columns, size_t parent, size_t column)
+    {
+        const size_t table = FTables.size();
+        TTable& rows = FTables.emplace_back();
+        rows.Columns = &columns;
+        rows.Parent = parent;
+        rows.Column = column;
+        for (size_t c = 0; c < columns.size(); ++c)
+            if (columns[c].Kind == pfkNested)
+                AddTable(columns[c].Children, table, c);
+    }
+
+    bool FKeepFreed;
+    std::vector<TTable> FTables;
 };
 
 }  // namespace

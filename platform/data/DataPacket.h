@@ -330,6 +330,8 @@ TPacketColumn MakeLinkColumn();
 std::vector<size_t> NestedTableNumbers(const std::vector<TPacketColumn>& columns, size_t table);
 // How many nested tables stand under the columns, at any depth.
 size_t NestedTableCount(const std::vector<TPacketColumn>& columns);
+// NestedTableNumbers of every table of a packet of those columns, by table.
+std::vector<std::vector<size_t>> PacketTableNumbers(const std::vector<TPacketColumn>& columns);
 
 // Numbers the rows of a packet as a reader hands them on (top-level rows by
 // position) and takes the LINK_FIELD values out of the nested rows: the last
@@ -423,7 +425,6 @@ public:
     TPacketTable Table;
 
 private:
-    void AddTables(const std::vector<TPacketColumn>& columns);
     // By table: the number of the nested table in each column, and the rows
     // read that wait for their parent row.
     std::vector<std::vector<size_t>> FNested;
@@ -432,29 +433,39 @@ private:
 
 // Hands a packet held whole to a sink, in the order a reader would.
 void SendPacket(TPacketTable& packet, TPacketRowSink& sink);
-// The rows of a table as they are written (see above).
-std::vector<const TPacketRow*> RowsToWrite(const std::vector<TPacketRow>& rows, bool byNumber, bool keepFreed);
 // Raises EDBClient with `message` prefixed by the packet error text.
 [[noreturn]] void RaisePacketError(const QString& message);
 
 enum TDataPacketFormat { dfBinary, dfXML, dfXMLUTF8 };
 
-// The top table's rows as a writer takes them: one at a time, already chosen
-// and ordered as written (see above), so a table kept elsewhere is written
-// without being copied whole into a packet first.
+// A value as a writer takes it from a row source: packet data, or where
+// the source has them, the very bytes the packet takes (a string's
+// Windows-1252 bytes, a blob's bytes) with Data null.
+struct TPacketCell {
+    const TPacketData* Data = nullptr;
+    std::string_view Bytes;
+};
+
+// The rows of a packet as a writer reads them, where they are kept: a table
+// kept elsewhere is written without being copied into a packet first, row
+// by row or whole. The rows are already chosen and ordered as written (see
+// above). Tables are numbered as for TPacketRowSink, and each has a current
+// row: NextRow steps to the next row of a table, the top table's among the
+// Count rows, a nested table's among those BeginRows counted under its
+// parent table's current row. A nested column's value is its rows: for it
+// Value is not asked.
 class TPacketRowSource {
 public:
     virtual ~TPacketRowSource() = default;
-    // How many rows Next gives.
     virtual size_t Count() const = 0;
-    // The next row; it holds until the next call.
-    virtual const TPacketRow& Next() = 0;
-    // For a row the source gave (the one Next gave last, or one nested in
-    // it): a view per column, holding a string or memo value that the
-    // source has as the very Windows-1252 bytes the packet takes, which are
-    // written in place of the row's value (left empty); null data for the
-    // other columns. Null when the row has no such texts.
-    virtual const std::string_view* SingleByteTexts(const TPacketRow&) const { return nullptr; }
+    // How many rows the nested table has under its parent's current row.
+    virtual size_t BeginRows(size_t table) = 0;
+    virtual void NextRow(size_t table) = 0;
+    virtual uint8_t State(size_t table) const = 0;
+    virtual uint32_t Number(size_t table) const = 0;
+    virtual TPacketValueStatus Status(size_t table, size_t column) const = 0;
+    // Of a column whose status is pvsValue; it holds until the next call.
+    virtual TPacketCell Value(size_t table, size_t column) = 0;
 };
 
 // Reads either form, told by content (see DataPacketBinary/DataPacketXml for

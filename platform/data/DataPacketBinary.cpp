@@ -641,6 +641,7 @@ public:
     }
     void Append(const char* bytes, qsizetype count) { std::memcpy(Extend(count), bytes, static_cast<size_t>(count)); }
     char& operator[](qsizetype at) { return FBytes.data()[at]; }
+    char At(qsizetype at) const { return FBytes.constData()[at]; }
     // The bytes written so far as an array to append to directly; Resume
     // goes on after what was appended.
     QByteArray& Array()
@@ -677,11 +678,15 @@ private:
     void Decimal(const TPacketDecimal& value);
     void TimeStamp(const TPacketTimeStamp& value, bool withOffset);
     void ColumnData(const TPacketColumn& column, const TPacketData& data);
-    void Row(const std::vector<TPacketColumn>& columns, const TPacketRow& row, bool withState, bool link);
+    qsizetype StatusBits(size_t columns, bool link);
+    TPacketValueStatus WrittenStatus(qsizetype at, size_t column) const;
+    void MemberRow(const std::vector<TPacketColumn>& columns, const TPacketRow& row);
+    void Row(size_t table, const std::vector<TPacketColumn>& columns, bool link);
+    void NestedRows(size_t table, const TPacketColumn& column);
 
     TPacketBytes FOut;
-    bool FKeepFreed = false;
-    const TPacketRowSource* FSource = nullptr;
+    TPacketRowSource* FSource = nullptr;
+    std::vector<std::vector<size_t>> FNested;
 };
 
 // Descriptors a column takes, itself and everything under it, the LINK_FIELD
@@ -931,6 +936,7 @@ void TBinaryWriter::Data(TPacketFieldKind kind, uint16_t size, const TPacketData
     }
 }
 
+// A value of a column that is not nested: nested rows come from the source.
 void TBinaryWriter::ColumnData(const TPacketColumn& column, const TPacketData& data)
 {
     if (!IsCompositeKind(column.Kind)) {
@@ -941,42 +947,80 @@ void TBinaryWriter::ColumnData(const TPacketColumn& column, const TPacketData& d
         RaisePacketError(QStringLiteral("valor da coluna %1 não corresponde ao seu tipo").arg(column.Name));
     const auto& rows = std::get<std::vector<TPacketRow>>(data);
     if (column.Kind == pfkStruct) {
-        Row(column.Children, rows.front(), false, false);
+        MemberRow(column.Children, rows.front());
         return;
     }
-    const bool nested = column.Kind == pfkNested;
-    const std::vector<const TPacketRow*> written = RowsToWrite(rows, nested, !nested || FKeepFreed);
-    if (written.size() > std::numeric_limits<uint32_t>::max())
+    if (rows.size() > std::numeric_limits<uint32_t>::max())
         RaisePacketError(QStringLiteral("linhas demais na coluna %1").arg(column.Name));
-    U32(static_cast<uint32_t>(written.size()));
-    const bool link = NeedsLinkColumn(column);
-    for (const TPacketRow* row : written)
-        Row(column.Children, *row, nested, link);
+    U32(static_cast<uint32_t>(rows.size()));
+    for (const TPacketRow& row : rows)
+        MemberRow(column.Children, row);
 }
 
-void TBinaryWriter::Row(const std::vector<TPacketColumn>& columns, const TPacketRow& row, bool withState,
-                        bool link)
+// Room for the status bits of a row, all clear: where they stand.
+qsizetype TBinaryWriter::StatusBits(size_t columns, bool link)
+{
+    const qsizetype at = FOut.Size();
+    const qsizetype count = StatusBytes(columns + (link ? 1 : 0));
+    std::memset(FOut.Extend(count), 0, static_cast<size_t>(count));
+    return at;
+}
+
+// The status written for a column in the status bits at `at`.
+TPacketValueStatus TBinaryWriter::WrittenStatus(qsizetype at, size_t column) const
+{
+    return static_cast<TPacketValueStatus>((static_cast<uint8_t>(FOut.At(at + column / 4)) >> (2 * (column % 4))) & 3);
+}
+
+// A structure's value, or an array's element: no state, nothing nested.
+void TBinaryWriter::MemberRow(const std::vector<TPacketColumn>& columns, const TPacketRow& row)
 {
     if (row.Values.size() != columns.size())
         RaisePacketError(QStringLiteral("linha com %1 valores para %2 colunas").arg(row.Values.size()).arg(columns.size()));
-    if (withState)
-        U8(row.State);
-    const qsizetype status = FOut.Size();
-    const qsizetype statusBytes = StatusBytes(columns.size() + (link ? 1 : 0));
-    std::memset(FOut.Extend(statusBytes), 0, static_cast<size_t>(statusBytes));
+    const qsizetype status = StatusBits(columns.size(), false);
     for (size_t j = 0; j < columns.size(); ++j)
         FOut[status + j / 4] = static_cast<char>(FOut[status + j / 4] | ((row.Values[j].Status & 3) << (2 * (j % 4))));
-    const std::string_view* texts = FSource ? FSource->SingleByteTexts(row) : nullptr;
-    for (size_t j = 0; j < columns.size(); ++j) {
-        if (row.Values[j].Status != pvsValue)
-            continue;
-        if (texts && texts[j].data())
-            Text(texts[j], columns[j].Size, TPacketValueOwner{"coluna", columns[j].Name});
-        else
+    for (size_t j = 0; j < columns.size(); ++j)
+        if (row.Values[j].Status == pvsValue)
             ColumnData(columns[j], row.Values[j].Data);
+}
+
+// The source's current row of the table.
+void TBinaryWriter::Row(size_t table, const std::vector<TPacketColumn>& columns, bool link)
+{
+    U8(FSource->State(table));
+    const qsizetype status = StatusBits(columns.size(), link);
+    for (size_t j = 0; j < columns.size(); ++j)
+        FOut[status + j / 4] = static_cast<char>(FOut[status + j / 4] | ((FSource->Status(table, j) & 3) << (2 * (j % 4))));
+    const std::vector<size_t>& nested = FNested[table];
+    for (size_t j = 0; j < columns.size(); ++j) {
+        if (WrittenStatus(status, j) != pvsValue)
+            continue;
+        if (nested[j] != 0) {
+            NestedRows(nested[j], columns[j]);
+            continue;
+        }
+        const TPacketCell cell = FSource->Value(table, j);
+        if (cell.Data)
+            ColumnData(columns[j], *cell.Data);
+        else
+            Text(cell.Bytes, columns[j].Size, TPacketValueOwner{"coluna", columns[j].Name});
     }
     if (link)
-        U32(row.Number);
+        U32(FSource->Number(table));
+}
+
+void TBinaryWriter::NestedRows(size_t table, const TPacketColumn& column)
+{
+    const size_t count = FSource->BeginRows(table);
+    if (count > std::numeric_limits<uint32_t>::max())
+        RaisePacketError(QStringLiteral("linhas demais na coluna %1").arg(column.Name));
+    U32(static_cast<uint32_t>(count));
+    const bool link = NeedsLinkColumn(column);
+    for (size_t i = 0; i < count; ++i) {
+        FSource->NextRow(table);
+        Row(table, column.Children, link);
+    }
 }
 
 QByteArray TBinaryWriter::Write(const TPacketTable& table, TPacketRowSource& rows)
@@ -984,8 +1028,8 @@ QByteArray TBinaryWriter::Write(const TPacketTable& table, TPacketRowSource& row
     const uint32_t descriptors = DescriptorCount(table.Columns);
     if (descriptors > 0xFFFF)
         RaiseTooManyColumns();
-    FKeepFreed = HasChangeLog(table.Properties);
     FSource = &rows;
+    FNested = PacketTableNumbers(table.Columns);
     const size_t count = rows.Count();
     if (count > std::numeric_limits<uint32_t>::max())
         RaisePacketError(QStringLiteral("linhas demais"));
@@ -1005,8 +1049,10 @@ QByteArray TBinaryWriter::Write(const TPacketTable& table, TPacketRowSource& row
         Patch(18, HeaderFlagColumnByColumn | HeaderFlagFirstRowOffset, 4);
         Patch(22, static_cast<uint64_t>(FOut.Size()), 2);
     }
-    for (size_t i = 0; i < count; ++i)
-        Row(table.Columns, rows.Next(), true, false);
+    for (size_t i = 0; i < count; ++i) {
+        rows.NextRow(0);
+        Row(0, table.Columns, false);
+    }
     return FOut.Take();
 }
 

@@ -655,15 +655,18 @@ private:
     bool AsAttribute(const TPacketProperty& property, const TPacketColumn* column, QSet<QString>& used) const;
     QString PropertyText(const TPacketProperty& property) const;
     void Attribute(QStringView name, QStringView value);
-    void Rows(const std::vector<TPacketColumn>& columns, const TXmlLayout& layout, const std::vector<TPacketRow>& rows,
-              const QString& element, TPacketFieldKind kind, bool link);
-    void Row(const std::vector<TPacketColumn>& columns, const TXmlLayout& layout, const TPacketRow& row,
-             const QString& element, bool withState, bool link);
+    void Members(const TPacketColumn& column, const TXmlLayout& layout, const QString& name, const TPacketData& data);
+    void MemberRow(const std::vector<TPacketColumn>& columns, const TXmlLayout& layout, const TPacketRow& row,
+                   const QString& element);
+    void Row(size_t table, const std::vector<TPacketColumn>& columns, const TXmlLayout& layout, const QString& element,
+             bool link);
+    void NestedRows(size_t table, const TPacketColumn& column, const TXmlLayout& layout, const QString& name);
     QString ColumnText(const TPacketColumn& column, const TPacketData& data) const;
+    QString CellText(const TPacketColumn& column, const TPacketCell& cell) const;
 
     bool FUtf8;
-    bool FKeepFreed = false;
-    const TPacketRowSource* FSource = nullptr;
+    TPacketRowSource* FSource = nullptr;
+    std::vector<std::vector<size_t>> FNested;
     QString FOut;
 };
 
@@ -813,60 +816,113 @@ QString TXmlWriter::ColumnText(const TPacketColumn& column, const TPacketData& d
     return ValueText(column.Kind, column.Size, data);
 }
 
-void TXmlWriter::Rows(const std::vector<TPacketColumn>& columns, const TXmlLayout& layout,
-                      const std::vector<TPacketRow>& rows, const QString& element, TPacketFieldKind kind, bool link)
+QString TXmlWriter::CellText(const TPacketColumn& column, const TPacketCell& cell) const
 {
-    const bool nested = kind == pfkNested;
-    for (const TPacketRow* row : RowsToWrite(rows, nested, !nested || FKeepFreed))
-        Row(columns, layout, *row, element, nested, link);
+    if (cell.Data)
+        return ColumnText(column, *cell.Data);
+    const QByteArray bytes = QByteArray::fromRawData(cell.Bytes.data(), static_cast<qsizetype>(cell.Bytes.size()));
+    if (column.Kind == pfkBlob && !IsTextMemo(column))
+        return QString::fromLatin1(bytes.toBase64());
+    return QString::fromLatin1(bytes);
 }
 
-void TXmlWriter::Row(const std::vector<TPacketColumn>& columns, const TXmlLayout& layout, const TPacketRow& row,
-                     const QString& element, bool withState, bool link)
+// A structure's or an array's value: an element holding a row element for
+// each of its rows.
+void TXmlWriter::Members(const TPacketColumn& column, const TXmlLayout& layout, const QString& name,
+                         const TPacketData& data)
 {
-    const std::string_view* texts = FSource ? FSource->SingleByteTexts(row) : nullptr;
+    if (!DataFitsKind(column.Kind, 0, data))
+        RaisePacketError(QStringLiteral("valor da coluna %1 não corresponde ao seu tipo").arg(column.Name));
+    const QString element = QStringLiteral("ROW") + name;
+    for (const TPacketRow& row : std::get<std::vector<TPacketRow>>(data))
+        MemberRow(column.Children, layout, row, element);
+}
+
+void TXmlWriter::MemberRow(const std::vector<TPacketColumn>& columns, const TXmlLayout& layout, const TPacketRow& row,
+                           const QString& element)
+{
     if (row.Values.size() != columns.size())
         RaisePacketError(QStringLiteral("linha com %1 valores para %2 colunas").arg(row.Values.size()).arg(columns.size()));
     FOut += u'<' + element;
-    if (withState && row.State != 0)
-        Attribute(u"RowState", QString::number(row.State));
     bool hasChildren = false;
     for (size_t j = 0; j < columns.size(); ++j) {
         if (row.Values[j].Status != pvsValue)
             continue;
         if (IsCompositeKind(columns[j].Kind))
             hasChildren = true;
-        else if (texts && texts[j].data())
-            Attribute(layout.Names[j], QString::fromLatin1(texts[j].data(), static_cast<qsizetype>(texts[j].size())));
         else
             Attribute(layout.Names[j], ColumnText(columns[j], row.Values[j].Data));
     }
-    if (link)
-        Attribute(layout.Names[columns.size()], QString::number(row.Number));
     if (!hasChildren) {
         FOut += u"/>";
         return;
     }
     FOut += u'>';
     for (size_t j = 0; j < columns.size(); ++j) {
-        const TPacketColumn& column = columns[j];
-        if (row.Values[j].Status != pvsValue || !IsCompositeKind(column.Kind))
+        if (row.Values[j].Status != pvsValue || !IsCompositeKind(columns[j].Kind))
             continue;
-        if (!DataFitsKind(column.Kind, 0, row.Values[j].Data))
-            RaisePacketError(QStringLiteral("valor da coluna %1 não corresponde ao seu tipo").arg(column.Name));
         const QString& name = layout.Names[j];
         FOut += u'<' + name + u'>';
-        Rows(column.Children, layout.Children[j], std::get<std::vector<TPacketRow>>(row.Values[j].Data),
-             QStringLiteral("ROW") + name, column.Kind, NeedsLinkColumn(column));
+        Members(columns[j], layout.Children[j], name, row.Values[j].Data);
         FOut += QStringLiteral("</") + name + u'>';
     }
     FOut += QStringLiteral("</") + element + u'>';
 }
 
+// The source's current row of the table.
+void TXmlWriter::Row(size_t table, const std::vector<TPacketColumn>& columns, const TXmlLayout& layout,
+                     const QString& element, bool link)
+{
+    FOut += u'<' + element;
+    if (const uint8_t state = FSource->State(table); state != 0)
+        Attribute(u"RowState", QString::number(state));
+    bool hasChildren = false;
+    for (size_t j = 0; j < columns.size(); ++j) {
+        if (FSource->Status(table, j) != pvsValue)
+            continue;
+        if (IsCompositeKind(columns[j].Kind))
+            hasChildren = true;
+        else
+            Attribute(layout.Names[j], CellText(columns[j], FSource->Value(table, j)));
+    }
+    if (link)
+        Attribute(layout.Names[columns.size()], QString::number(FSource->Number(table)));
+    if (!hasChildren) {
+        FOut += u"/>";
+        return;
+    }
+    FOut += u'>';
+    const std::vector<size_t>& nested = FNested[table];
+    for (size_t j = 0; j < columns.size(); ++j) {
+        const TPacketColumn& column = columns[j];
+        if (!IsCompositeKind(column.Kind) || FSource->Status(table, j) != pvsValue)
+            continue;
+        const QString& name = layout.Names[j];
+        FOut += u'<' + name + u'>';
+        if (nested[j] != 0) {
+            NestedRows(nested[j], column, layout.Children[j], name);
+        } else {
+            Members(column, layout.Children[j], name, *FSource->Value(table, j).Data);
+        }
+        FOut += QStringLiteral("</") + name + u'>';
+    }
+    FOut += QStringLiteral("</") + element + u'>';
+}
+
+void TXmlWriter::NestedRows(size_t table, const TPacketColumn& column, const TXmlLayout& layout, const QString& name)
+{
+    const QString element = QStringLiteral("ROW") + name;
+    const bool link = NeedsLinkColumn(column);
+    for (size_t i = FSource->BeginRows(table); i > 0; --i) {
+        FSource->NextRow(table);
+        Row(table, column.Children, layout, element, link);
+    }
+}
+
 QByteArray TXmlWriter::Write(const TPacketTable& table, TPacketRowSource& rows)
 {
     FSource = &rows;
-    FKeepFreed = HasChangeLog(table.Properties);
+    FNested = PacketTableNumbers(table.Columns);
     FOut = FUtf8 ? QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n")
                  : QStringLiteral("<?xml version=\"1.0\" standalone=\"yes\"?>\r\n");
     FOut += u"<DATAPACKET Version=\"2.0\"><METADATA>";
@@ -874,8 +930,10 @@ QByteArray TXmlWriter::Write(const TPacketTable& table, TPacketRowSource& rows)
     Params(table.Properties);
     FOut += u"</METADATA><ROWDATA>";
     const QString element = QStringLiteral("ROW");
-    for (size_t i = rows.Count(); i > 0; --i)
-        Row(table.Columns, layout, rows.Next(), element, true, false);
+    for (size_t i = rows.Count(); i > 0; --i) {
+        rows.NextRow(0);
+        Row(0, table.Columns, layout, element, false);
+    }
     FOut += u"</ROWDATA></DATAPACKET>";
     return FUtf8 ? FOut.toUtf8() : EncodeWin1252(FOut);
 }
