@@ -118,18 +118,18 @@ bool IsWin1252Char(char32_t c)
 }
 
 // The reference that stands for a character in texts; empty for the others.
-constexpr QStringView EscapeOf(char32_t c)
+constexpr std::string_view EscapeOf(char32_t c)
 {
     switch (c) {
-    case u'\t': return u"&#009;";
-    case u'\n': return u"&#010;";
-    case u'\r': return u"&#013;";
-    case u'"': return u"&quot;";
-    case u'&': return u"&amp;";
-    case u'\'': return u"&apos;";
-    case u'<': return u"&lt;";
-    case u'>': return u"&gt;";
-    case u'\\': return u"&#092;";
+    case u'\t': return "&#009;";
+    case u'\n': return "&#010;";
+    case u'\r': return "&#013;";
+    case u'"': return "&quot;";
+    case u'&': return "&amp;";
+    case u'\'': return "&apos;";
+    case u'<': return "&lt;";
+    case u'>': return "&gt;";
+    case u'\\': return "&#092;";
     default: return {};
     }
 }
@@ -139,38 +139,132 @@ constexpr QStringView EscapeOf(char32_t c)
 constexpr std::array<bool, 0x80> PlainAscii = [] {
     std::array<bool, 0x80> plain{};
     for (char16_t c = 0x20; c < 0x7F; ++c)
-        plain[c] = EscapeOf(c).isEmpty();
+        plain[c] = EscapeOf(c).empty();
     return plain;
 }();
 
-void AppendEscaped(QString& out, QStringView text, bool singleByte)
+// A document as it is written, in its own encoding (UTF-8, or Windows-1252
+// for the single-byte form): no text of the whole document is encoded once
+// more at the end.
+class TXmlOut {
+public:
+    explicit TXmlOut(bool utf8) : FUtf8(utf8) {}
+    TXmlOut& operator+=(std::string_view ascii)
+    {
+        FBytes.append(ascii.data(), static_cast<qsizetype>(ascii.size()));
+        return *this;
+    }
+    TXmlOut& operator+=(char ascii)
+    {
+        FBytes.append(ascii);
+        return *this;
+    }
+    // A name, which needs no escape.
+    TXmlOut& operator+=(QStringView text)
+    {
+        Encoded(text);
+        return *this;
+    }
+    void Escaped(QStringView text);
+    // A text of characters below U+0100, a byte each.
+    void EscapedLatin1(std::string_view units);
+    QByteArray Take() { return std::move(FBytes); }
+
+private:
+    void Encoded(QStringView text);
+    void Utf8(char32_t c);
+
+    bool FUtf8;
+    QByteArray FBytes;
+};
+
+void TXmlOut::Utf8(char32_t c)
 {
+    if (c < 0x800) {
+        FBytes.append(static_cast<char>(0xC0 | (c >> 6)));
+    } else if (c < 0x10000) {
+        FBytes.append(static_cast<char>(0xE0 | (c >> 12)));
+        FBytes.append(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    } else {
+        FBytes.append(static_cast<char>(0xF0 | (c >> 18)));
+        FBytes.append(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        FBytes.append(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    }
+    FBytes.append(static_cast<char>(0x80 | (c & 0x3F)));
+}
+
+void TXmlOut::Encoded(QStringView text)
+{
+    if (!FUtf8) {
+        qsizetype bad = 0;
+        if (!AppendWin1252(text, FBytes, &bad))
+            throw EEncodingError(QStringLiteral("O caractere U+%1 não existe no código Windows-1252")
+                                     .arg(text[bad].unicode(), 4, 16, QLatin1Char('0')));
+        return;
+    }
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text[i].unicode();
+        if (c < 0x80) {
+            FBytes.append(static_cast<char>(c));
+            continue;
+        }
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            c = QChar::surrogateToUcs4(static_cast<char16_t>(c), text[++i].unicode());
+        else if (QChar::isSurrogate(c))
+            c = QChar::ReplacementCharacter;
+        Utf8(c);
+    }
+}
+
+void TXmlOut::Escaped(QStringView text)
+{
+    const bool singleByte = !FUtf8;
     qsizetype plain = 0;  // where the run of characters written as they stand began
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t unit = text[i].unicode();
         if (unit < 0x80 && PlainAscii[unit])
             continue;
         const bool printableAscii = unit >= 0x20 && unit < 0x7F;
-        QStringView escape = printableAscii ? EscapeOf(unit) : QStringView();
+        std::string_view escape = printableAscii ? EscapeOf(unit) : std::string_view();
         char32_t c = unit;
         const qsizetype start = i;
         if (QChar::isHighSurrogate(unit) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
             c = QChar::surrogateToUcs4(unit, text[++i].unicode());
         if (!printableAscii) {
             escape = EscapeOf(c);
-            if (escape.isEmpty() && (c < 0x20 || QChar::isSurrogate(c) || c == 0xFFFE || c == 0xFFFF))
+            if (escape.empty() && (c < 0x20 || QChar::isSurrogate(c) || c == 0xFFFE || c == 0xFFFF))
                 RaiseUnwritable(c);
-            if (escape.isEmpty() && (!singleByte || IsWin1252Char(c)))
+            if (escape.empty() && (!singleByte || IsWin1252Char(c)))
                 continue;
         }
-        out += text.mid(plain, start - plain);
-        if (escape.isEmpty())
-            out += QStringLiteral("&#%1;").arg(static_cast<uint32_t>(c));
+        Encoded(text.mid(plain, start - plain));
+        if (escape.empty())
+            *this += ("&#" + std::to_string(static_cast<uint32_t>(c)) + ';');
         else
-            out += escape;
+            *this += escape;
         plain = i + 1;
     }
-    out += text.mid(plain);
+    Encoded(text.mid(plain));
+}
+
+void TXmlOut::EscapedLatin1(std::string_view units)
+{
+    size_t plain = 0;  // where the run of bytes written as they stand began
+    for (size_t i = 0; i < units.size(); ++i) {
+        const auto unit = static_cast<uint8_t>(units[i]);
+        // Windows-1252 gives the Latin-1 characters from U+00A0 on their own bytes.
+        if (unit < 0x80 ? PlainAscii[unit] : (!FUtf8 && unit >= 0xA0))
+            continue;
+        *this += units.substr(plain, i - plain);
+        plain = i + 1;
+        if (unit >= 0xA0) {
+            Utf8(unit);
+            continue;
+        }
+        const char16_t character = unit;
+        Escaped(QStringView(&character, 1));
+    }
+    *this += units.substr(plain);
 }
 
 // Digits and decimal exponent of a float's scientific text ("-1.25e-07").
@@ -644,7 +738,7 @@ struct TXmlLayout {
 
 class TXmlWriter {
 public:
-    explicit TXmlWriter(bool utf8) : FUtf8(utf8) {}
+    explicit TXmlWriter(bool utf8) : FUtf8(utf8), FOut(utf8) {}
     QByteArray Write(const TPacketTable& header, TPacketRowSource& rows);
 
 private:
@@ -662,21 +756,21 @@ private:
              bool link);
     void NestedRows(size_t table, const TPacketColumn& column, const TXmlLayout& layout, const QString& name);
     QString ColumnText(const TPacketColumn& column, const TPacketData& data) const;
-    QString CellText(const TPacketColumn& column, const TPacketCell& cell) const;
+    void CellAttribute(QStringView name, const TPacketColumn& column, const TPacketCell& cell);
 
     bool FUtf8;
     TPacketRowSource* FSource = nullptr;
     std::vector<std::vector<size_t>> FNested;
-    QString FOut;
+    TXmlOut FOut;
 };
 
 void TXmlWriter::Attribute(QStringView name, QStringView value)
 {
-    FOut += u' ';
+    FOut += ' ';
     FOut += name;
-    FOut += u"=\"";
-    AppendEscaped(FOut, value, !FUtf8);
-    FOut += u'"';
+    FOut += "=\"";
+    FOut.Escaped(value);
+    FOut += '"';
 }
 
 QString TXmlWriter::PropertyText(const TPacketProperty& property) const
@@ -713,17 +807,17 @@ void TXmlWriter::Param(const TPacketProperty& property)
     // A PARAM without a name would not be read back.
     if (property.Name.isEmpty())
         RaisePacketError(QStringLiteral("propriedade sem nome"));
-    FOut += u"<PARAM";
+    FOut += "<PARAM";
     Attribute(u"Name", property.Name);
     Attribute(u"Value", PropertyText(property));
     Attribute(u"Type", PropertyTypeName(property));
     Attribute(u"Roundtrip", u"True");
-    FOut += u"/>";
+    FOut += "/>";
 }
 
 void TXmlWriter::Params(const std::vector<TPacketProperty>& properties)
 {
-    FOut += u"<PARAMS";
+    FOut += "<PARAMS";
     QSet<QString> used;
     std::vector<const TPacketProperty*> elements;
     for (const TPacketProperty& property : properties) {
@@ -733,13 +827,13 @@ void TXmlWriter::Params(const std::vector<TPacketProperty>& properties)
             elements.push_back(&property);
     }
     if (elements.empty()) {
-        FOut += u"/>";
+        FOut += "/>";
         return;
     }
-    FOut += u'>';
+    FOut += '>';
     for (const TPacketProperty* property : elements)
         Param(*property);
-    FOut += u"</PARAMS>";
+    FOut += "</PARAMS>";
 }
 
 TXmlLayout TXmlWriter::Fields(const std::vector<TPacketColumn>& columns, bool link, int depth)
@@ -748,7 +842,7 @@ TXmlLayout TXmlWriter::Fields(const std::vector<TPacketColumn>& columns, bool li
         RaisePacketError(QStringLiteral("tabelas aninhadas em profundidade excessiva"));
     TXmlLayout layout;
     QSet<QString> used;
-    FOut += u"<FIELDS>";
+    FOut += "<FIELDS>";
     const TPacketColumn linkColumn = MakeLinkColumn();
     const size_t count = columns.size() + (link ? 1 : 0);
     for (size_t i = 0; i < count; ++i) {
@@ -759,7 +853,7 @@ TXmlLayout TXmlWriter::Fields(const std::vector<TPacketColumn>& columns, bool li
         Field(column, attrName, children, depth);
         layout.Add(attrName, std::move(children));
     }
-    FOut += u"</FIELDS>";
+    FOut += "</FIELDS>";
     return layout;
 }
 
@@ -770,7 +864,7 @@ void TXmlWriter::Field(const TPacketColumn& column, const QString& attrName, TXm
         RaisePacketError(QStringLiteral("tipo ou tamanho inválido na coluna %1").arg(column.Name));
     if (column.Kind != pfkNested && composite && column.Children.empty())
         RaisePacketError(QStringLiteral("coluna %1 não tem colunas").arg(column.Name));
-    FOut += u"<FIELD";
+    FOut += "<FIELD";
     Attribute(u"attrname", attrName);
     if (attrName != column.Name)
         Attribute(u"fieldname", column.Name);
@@ -789,10 +883,10 @@ void TXmlWriter::Field(const TPacketColumn& column, const QString& attrName, TXm
         if (column.Attributes & bit)
             Attribute(name, u"true");
     if (!composite && elements.empty()) {
-        FOut += u"/>";
+        FOut += "/>";
         return;
     }
-    FOut += u'>';
+    FOut += '>';
     if (composite) {
         for (const TPacketColumn& child : column.Children)
             if (column.Kind != pfkNested && child.Kind == pfkNested)
@@ -803,7 +897,7 @@ void TXmlWriter::Field(const TPacketColumn& column, const QString& attrName, TXm
         Params(column.TableProperties);
     for (const TPacketProperty* property : elements)
         Param(*property);
-    FOut += u"</FIELD>";
+    FOut += "</FIELD>";
 }
 
 QString TXmlWriter::ColumnText(const TPacketColumn& column, const TPacketData& data) const
@@ -816,14 +910,23 @@ QString TXmlWriter::ColumnText(const TPacketColumn& column, const TPacketData& d
     return ValueText(column.Kind, column.Size, data);
 }
 
-QString TXmlWriter::CellText(const TPacketColumn& column, const TPacketCell& cell) const
+void TXmlWriter::CellAttribute(QStringView name, const TPacketColumn& column, const TPacketCell& cell)
 {
-    if (cell.Data)
-        return ColumnText(column, *cell.Data);
-    const QByteArray bytes = QByteArray::fromRawData(cell.Bytes.data(), static_cast<qsizetype>(cell.Bytes.size()));
-    if (column.Kind == pfkBlob && !IsTextMemo(column))
-        return QString::fromLatin1(bytes.toBase64());
-    return QString::fromLatin1(bytes);
+    if (cell.Data) {
+        Attribute(name, ColumnText(column, *cell.Data));
+        return;
+    }
+    FOut += ' ';
+    FOut += name;
+    FOut += "=\"";
+    if (column.Kind == pfkBlob && !IsTextMemo(column)) {
+        const QByteArray base64 =
+            QByteArray::fromRawData(cell.Bytes.data(), static_cast<qsizetype>(cell.Bytes.size())).toBase64();
+        FOut += std::string_view(base64.constData(), static_cast<size_t>(base64.size()));
+    } else {
+        FOut.EscapedLatin1(cell.Bytes);
+    }
+    FOut += '"';
 }
 
 // A structure's or an array's value: an element holding a row element for
@@ -843,7 +946,8 @@ void TXmlWriter::MemberRow(const std::vector<TPacketColumn>& columns, const TXml
 {
     if (row.Values.size() != columns.size())
         RaisePacketError(QStringLiteral("linha com %1 valores para %2 colunas").arg(row.Values.size()).arg(columns.size()));
-    FOut += u'<' + element;
+    FOut += '<';
+    FOut += element;
     bool hasChildren = false;
     for (size_t j = 0; j < columns.size(); ++j) {
         if (row.Values[j].Status != pvsValue)
@@ -854,26 +958,33 @@ void TXmlWriter::MemberRow(const std::vector<TPacketColumn>& columns, const TXml
             Attribute(layout.Names[j], ColumnText(columns[j], row.Values[j].Data));
     }
     if (!hasChildren) {
-        FOut += u"/>";
+        FOut += "/>";
         return;
     }
-    FOut += u'>';
+    FOut += '>';
     for (size_t j = 0; j < columns.size(); ++j) {
         if (row.Values[j].Status != pvsValue || !IsCompositeKind(columns[j].Kind))
             continue;
         const QString& name = layout.Names[j];
-        FOut += u'<' + name + u'>';
+        FOut += '<';
+        FOut += name;
+        FOut += '>';
         Members(columns[j], layout.Children[j], name, row.Values[j].Data);
-        FOut += QStringLiteral("</") + name + u'>';
+        FOut += "</";
+        FOut += name;
+        FOut += '>';
     }
-    FOut += QStringLiteral("</") + element + u'>';
+    FOut += "</";
+    FOut += element;
+    FOut += '>';
 }
 
 // The source's current row of the table.
 void TXmlWriter::Row(size_t table, const std::vector<TPacketColumn>& columns, const TXmlLayout& layout,
                      const QString& element, bool link)
 {
-    FOut += u'<' + element;
+    FOut += '<';
+    FOut += element;
     if (const uint8_t state = FSource->State(table); state != 0)
         Attribute(u"RowState", QString::number(state));
     bool hasChildren = false;
@@ -883,30 +994,36 @@ void TXmlWriter::Row(size_t table, const std::vector<TPacketColumn>& columns, co
         if (IsCompositeKind(columns[j].Kind))
             hasChildren = true;
         else
-            Attribute(layout.Names[j], CellText(columns[j], FSource->Value(table, j)));
+            CellAttribute(layout.Names[j], columns[j], FSource->Value(table, j));
     }
     if (link)
         Attribute(layout.Names[columns.size()], QString::number(FSource->Number(table)));
     if (!hasChildren) {
-        FOut += u"/>";
+        FOut += "/>";
         return;
     }
-    FOut += u'>';
+    FOut += '>';
     const std::vector<size_t>& nested = FNested[table];
     for (size_t j = 0; j < columns.size(); ++j) {
         const TPacketColumn& column = columns[j];
         if (!IsCompositeKind(column.Kind) || FSource->Status(table, j) != pvsValue)
             continue;
         const QString& name = layout.Names[j];
-        FOut += u'<' + name + u'>';
+        FOut += '<';
+        FOut += name;
+        FOut += '>';
         if (nested[j] != 0) {
             NestedRows(nested[j], column, layout.Children[j], name);
         } else {
             Members(column, layout.Children[j], name, *FSource->Value(table, j).Data);
         }
-        FOut += QStringLiteral("</") + name + u'>';
+        FOut += "</";
+        FOut += name;
+        FOut += '>';
     }
-    FOut += QStringLiteral("</") + element + u'>';
+    FOut += "</";
+    FOut += element;
+    FOut += '>';
 }
 
 void TXmlWriter::NestedRows(size_t table, const TPacketColumn& column, const TXmlLayout& layout, const QString& name)
@@ -923,19 +1040,19 @@ QByteArray TXmlWriter::Write(const TPacketTable& table, TPacketRowSource& rows)
 {
     FSource = &rows;
     FNested = PacketTableNumbers(table.Columns);
-    FOut = FUtf8 ? QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n")
-                 : QStringLiteral("<?xml version=\"1.0\" standalone=\"yes\"?>\r\n");
-    FOut += u"<DATAPACKET Version=\"2.0\"><METADATA>";
+    FOut += FUtf8 ? "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
+                  : "<?xml version=\"1.0\" standalone=\"yes\"?>\r\n";
+    FOut += "<DATAPACKET Version=\"2.0\"><METADATA>";
     const TXmlLayout layout = Fields(table.Columns, false, 0);
     Params(table.Properties);
-    FOut += u"</METADATA><ROWDATA>";
+    FOut += "</METADATA><ROWDATA>";
     const QString element = QStringLiteral("ROW");
     for (size_t i = rows.Count(); i > 0; --i) {
         rows.NextRow(0);
         Row(0, table.Columns, layout, element, false);
     }
-    FOut += u"</ROWDATA></DATAPACKET>";
-    return FUtf8 ? FOut.toUtf8() : EncodeWin1252(FOut);
+    FOut += "</ROWDATA></DATAPACKET>";
+    return FOut.Take();
 }
 
 // ---- Reader ----------------------------------------------------------------
