@@ -640,6 +640,14 @@ bool SingleByteText(const TClientTable& table, const TClientRow& row, size_t ind
     return true;
 }
 
+template <class T> bool PlainData(const TStoredValues& values, size_t column, TPacketData& data)
+{
+    const std::optional<T> value = values.Plain<T>(column);
+    if (value)
+        data = *value;
+    return value.has_value();
+}
+
 // A number the record holds as the packet takes it, put into `data`
 // without a TFieldData between; false for any other value.
 bool PlainPacketData(const TClientTable& table, const TClientRow& row, size_t column, TPacketFieldKind kind,
@@ -648,24 +656,11 @@ bool PlainPacketData(const TClientTable& table, const TClientRow& row, size_t co
     const TStoredValues values(table, row);
     switch (kind) {
     case pfkInteger:
-        if (const std::optional<int64_t> value = values.Plain<int64_t>(column)) {
-            data = *value;
-            return true;
-        }
-        return false;
+        return PlainData<int64_t>(values, column, data);
     case pfkBoolean:
-        if (const std::optional<bool> value = values.Plain<bool>(column)) {
-            data = *value;
-            return true;
-        }
-        return false;
+        return PlainData<bool>(values, column, data);
     case pfkFloat:
-        if (const std::optional<double> value = values.Plain<double>(column);
-            value && table.Columns[column].DataType != ftExtended) {
-            data = *value;
-            return true;
-        }
-        return false;
+        return table.Columns[column].DataType != ftExtended && PlainData<double>(values, column, data);
     default:
         return false;
     }

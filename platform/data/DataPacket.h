@@ -438,9 +438,10 @@ void SendPacket(TPacketTable& packet, TPacketRowSink& sink);
 
 enum TDataPacketFormat { dfBinary, dfXML, dfXMLUTF8 };
 
-// A value as a writer takes it from a row source: packet data, or where
-// the source has them, the very bytes the packet takes (a string's
-// Windows-1252 bytes, a blob's bytes) with Data null.
+// A value as a writer takes it from a row source: packet data, or, with
+// Data null, the bytes of a string or text memo whose characters are all
+// below U+0100 and none in U+0080..U+009F (so that Latin-1 and Windows-1252
+// give them the same bytes, a byte each), or of any other blob.
 struct TPacketCell {
     const TPacketData* Data = nullptr;
     std::string_view Bytes;

@@ -165,6 +165,18 @@ public:
         Encoded(text);
         return *this;
     }
+    void StartTag(QStringView name)
+    {
+        *this += '<';
+        *this += name;
+        *this += '>';
+    }
+    void EndTag(QStringView name)
+    {
+        *this += "</";
+        *this += name;
+        *this += '>';
+    }
     void Escaped(QStringView text);
     // A text of characters below U+0100, a byte each.
     void EscapedLatin1(std::string_view units);
@@ -966,17 +978,11 @@ void TXmlWriter::MemberRow(const std::vector<TPacketColumn>& columns, const TXml
         if (row.Values[j].Status != pvsValue || !IsCompositeKind(columns[j].Kind))
             continue;
         const QString& name = layout.Names[j];
-        FOut += '<';
-        FOut += name;
-        FOut += '>';
+        FOut.StartTag(name);
         Members(columns[j], layout.Children[j], name, row.Values[j].Data);
-        FOut += "</";
-        FOut += name;
-        FOut += '>';
+        FOut.EndTag(name);
     }
-    FOut += "</";
-    FOut += element;
-    FOut += '>';
+    FOut.EndTag(element);
 }
 
 // The source's current row of the table.
@@ -1009,21 +1015,15 @@ void TXmlWriter::Row(size_t table, const std::vector<TPacketColumn>& columns, co
         if (!IsCompositeKind(column.Kind) || FSource->Status(table, j) != pvsValue)
             continue;
         const QString& name = layout.Names[j];
-        FOut += '<';
-        FOut += name;
-        FOut += '>';
+        FOut.StartTag(name);
         if (nested[j] != 0) {
             NestedRows(nested[j], column, layout.Children[j], name);
         } else {
             Members(column, layout.Children[j], name, *FSource->Value(table, j).Data);
         }
-        FOut += "</";
-        FOut += name;
-        FOut += '>';
+        FOut.EndTag(name);
     }
-    FOut += "</";
-    FOut += element;
-    FOut += '>';
+    FOut.EndTag(element);
 }
 
 void TXmlWriter::NestedRows(size_t table, const TPacketColumn& column, const TXmlLayout& layout, const QString& name)
