@@ -441,7 +441,7 @@ enum TDataPacketFormat { dfBinary, dfXML, dfXMLUTF8 };
 // A value as a writer takes it from a row source: packet data, or, with
 // Data null, the bytes of a string or text memo whose characters are all
 // below U+0100 and none in U+0080..U+009F (so that Latin-1 and Windows-1252
-// give them the same bytes, a byte each), or of any other blob.
+// give them the same bytes, a byte each).
 struct TPacketCell {
     const TPacketData* Data = nullptr;
     std::string_view Bytes;

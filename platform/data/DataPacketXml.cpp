@@ -931,13 +931,7 @@ void TXmlWriter::CellAttribute(QStringView name, const TPacketColumn& column, co
     FOut += ' ';
     FOut += name;
     FOut += "=\"";
-    if (column.Kind == pfkBlob && !IsTextMemo(column)) {
-        const QByteArray base64 =
-            QByteArray::fromRawData(cell.Bytes.data(), static_cast<qsizetype>(cell.Bytes.size())).toBase64();
-        FOut += std::string_view(base64.constData(), static_cast<size_t>(base64.size()));
-    } else {
-        FOut.EscapedLatin1(cell.Bytes);
-    }
+    FOut.EscapedLatin1(cell.Bytes);
     FOut += '"';
 }
 

@@ -167,6 +167,11 @@ TEST(ClientPacket, SavingATableWritesTheBytesOfItsWholePacket)
     expectSame("as loaded");
     table->Insert(std::vector<TFieldData>{int64_t{5}}, 0, table->NextSeq());
     table->Delete(1);
+    // A parent row that stays loses its first nested row and gains one:
+    // merged, a freed slot stands before a row of its own.
+    TClientTable& items = *table->Nested[0];
+    items.Insert(std::vector<TFieldData>{int64_t{4}, u"quatro"_s}, 3, items.NextSeq());
+    items.Delete(3);
     expectSame("with a log");
     table->MergeChangeLog();
     expectSame("merged, a freed slot left");
