@@ -107,8 +107,10 @@
 #include <QString>
 #include <QStringView>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <variant>
 #include <vector>
@@ -319,6 +321,39 @@ struct TPacketValueOwner {
     const QString& Name;
     QString Text() const;
 };
+
+// A packet as a writer writes it: its bytes are put in place and the array
+// grows by doubling, so a number or a text costs a copy and no general
+// insert of the byte array.
+class TPacketBytes {
+public:
+    qsizetype Size() const { return FSize; }
+    char* Extend(qsizetype count)
+    {
+        if (FSize + count > FBytes.size())
+            FBytes.resize(std::max({FBytes.capacity(), FSize * 2, FSize + count + 4096}));
+        char* at = FBytes.data() + FSize;
+        FSize += count;
+        return at;
+    }
+    void Append(const char* bytes, qsizetype count) { std::memcpy(Extend(count), bytes, static_cast<size_t>(count)); }
+    char& operator[](qsizetype at) { return FBytes.data()[at]; }
+    char At(qsizetype at) const { return FBytes.constData()[at]; }
+    // The bytes written so far as an array to append to directly; Resume
+    // goes on after what was appended.
+    QByteArray& Array()
+    {
+        FBytes.truncate(FSize);
+        return FBytes;
+    }
+    void Resume() { FSize = FBytes.size(); }
+    QByteArray Take() { return std::move(Array()); }
+
+private:
+    QByteArray FBytes;
+    qsizetype FSize = 0;
+};
+
 // Whether a nested column is written with a LINK_FIELD column.
 bool NeedsLinkColumn(const TPacketColumn& nested);
 // The LINK_FIELD column that writers add.

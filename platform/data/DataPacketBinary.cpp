@@ -625,38 +625,6 @@ void TBinaryReader::Read(TPacketRowSink& sink)
     sink.Finish(header);
 }
 
-// The packet as it is written: its bytes are put in place and the array
-// grows by doubling, so a number or a text costs a copy and no general
-// insert of the byte array.
-class TPacketBytes {
-public:
-    qsizetype Size() const { return FSize; }
-    char* Extend(qsizetype count)
-    {
-        if (FSize + count > FBytes.size())
-            FBytes.resize(std::max({FBytes.capacity(), FSize * 2, FSize + count + 4096}));
-        char* at = FBytes.data() + FSize;
-        FSize += count;
-        return at;
-    }
-    void Append(const char* bytes, qsizetype count) { std::memcpy(Extend(count), bytes, static_cast<size_t>(count)); }
-    char& operator[](qsizetype at) { return FBytes.data()[at]; }
-    char At(qsizetype at) const { return FBytes.constData()[at]; }
-    // The bytes written so far as an array to append to directly; Resume
-    // goes on after what was appended.
-    QByteArray& Array()
-    {
-        FBytes.truncate(FSize);
-        return FBytes;
-    }
-    void Resume() { FSize = FBytes.size(); }
-    QByteArray Take() { return std::move(Array()); }
-
-private:
-    QByteArray FBytes;
-    qsizetype FSize = 0;
-};
-
 class TBinaryWriter {
 public:
     QByteArray Write(const TPacketTable& header, TPacketRowSource& rows);

@@ -151,12 +151,12 @@ public:
     explicit TXmlOut(bool utf8) : FUtf8(utf8) {}
     TXmlOut& operator+=(std::string_view ascii)
     {
-        FBytes.append(ascii.data(), static_cast<qsizetype>(ascii.size()));
+        FBytes.Append(ascii.data(), static_cast<qsizetype>(ascii.size()));
         return *this;
     }
     TXmlOut& operator+=(char ascii)
     {
-        FBytes.append(ascii);
+        *FBytes.Extend(1) = ascii;
         return *this;
     }
     // A name, which needs no escape.
@@ -180,36 +180,45 @@ public:
     void Escaped(QStringView text);
     // A text of characters below U+0100, a byte each.
     void EscapedLatin1(std::string_view units);
-    QByteArray Take() { return std::move(FBytes); }
+    QByteArray Take() { return FBytes.Take(); }
 
 private:
     void Encoded(QStringView text);
     void Utf8(char32_t c);
 
     bool FUtf8;
-    QByteArray FBytes;
+    TPacketBytes FBytes;
 };
 
 void TXmlOut::Utf8(char32_t c)
 {
     if (c < 0x800) {
-        FBytes.append(static_cast<char>(0xC0 | (c >> 6)));
+        *this += static_cast<char>(0xC0 | (c >> 6));
     } else if (c < 0x10000) {
-        FBytes.append(static_cast<char>(0xE0 | (c >> 12)));
-        FBytes.append(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        *this += static_cast<char>(0xE0 | (c >> 12));
+        *this += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
     } else {
-        FBytes.append(static_cast<char>(0xF0 | (c >> 18)));
-        FBytes.append(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        FBytes.append(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        *this += static_cast<char>(0xF0 | (c >> 18));
+        *this += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        *this += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
     }
-    FBytes.append(static_cast<char>(0x80 | (c & 0x3F)));
+    *this += static_cast<char>(0x80 | (c & 0x3F));
 }
 
+// Names and numbers are ASCII, a byte a character in either encoding.
 void TXmlOut::Encoded(QStringView text)
 {
+    if (AllUnitsBelow(text, 0x80)) {
+        char* bytes = FBytes.Extend(text.size());
+        for (qsizetype i = 0; i < text.size(); ++i)
+            bytes[i] = static_cast<char>(text[i].unicode());
+        return;
+    }
     if (!FUtf8) {
         qsizetype bad = 0;
-        if (!AppendWin1252(text, FBytes, &bad))
+        const bool encoded = AppendWin1252(text, FBytes.Array(), &bad);
+        FBytes.Resume();
+        if (!encoded)
             throw EEncodingError(QStringLiteral("O caractere U+%1 não existe no código Windows-1252")
                                      .arg(text[bad].unicode(), 4, 16, QLatin1Char('0')));
         return;
@@ -217,7 +226,7 @@ void TXmlOut::Encoded(QStringView text)
     for (qsizetype i = 0; i < text.size(); ++i) {
         char32_t c = text[i].unicode();
         if (c < 0x80) {
-            FBytes.append(static_cast<char>(c));
+            *this += static_cast<char>(c);
             continue;
         }
         if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
