@@ -647,6 +647,7 @@ private:
     void TimeStamp(const TPacketTimeStamp& value, bool withOffset);
     void ColumnData(const TPacketColumn& column, const TPacketData& data);
     qsizetype StatusBits(size_t columns, bool link);
+    void SetStatus(qsizetype at, size_t column, TPacketValueStatus status);
     TPacketValueStatus WrittenStatus(qsizetype at, size_t column) const;
     void MemberRow(const std::vector<TPacketColumn>& columns, const TPacketRow& row);
     void Row(size_t table, const std::vector<TPacketColumn>& columns, bool link);
@@ -934,6 +935,11 @@ qsizetype TBinaryWriter::StatusBits(size_t columns, bool link)
     return at;
 }
 
+void TBinaryWriter::SetStatus(qsizetype at, size_t column, TPacketValueStatus status)
+{
+    FOut[at + column / 4] = static_cast<char>(FOut[at + column / 4] | ((status & 3) << (2 * (column % 4))));
+}
+
 // The status written for a column in the status bits at `at`.
 TPacketValueStatus TBinaryWriter::WrittenStatus(qsizetype at, size_t column) const
 {
@@ -947,7 +953,7 @@ void TBinaryWriter::MemberRow(const std::vector<TPacketColumn>& columns, const T
         RaisePacketError(QStringLiteral("linha com %1 valores para %2 colunas").arg(row.Values.size()).arg(columns.size()));
     const qsizetype status = StatusBits(columns.size(), false);
     for (size_t j = 0; j < columns.size(); ++j)
-        FOut[status + j / 4] = static_cast<char>(FOut[status + j / 4] | ((row.Values[j].Status & 3) << (2 * (j % 4))));
+        SetStatus(status, j, row.Values[j].Status);
     for (size_t j = 0; j < columns.size(); ++j)
         if (row.Values[j].Status == pvsValue)
             ColumnData(columns[j], row.Values[j].Data);
@@ -959,7 +965,7 @@ void TBinaryWriter::Row(size_t table, const std::vector<TPacketColumn>& columns,
     U8(FSource->State(table));
     const qsizetype status = StatusBits(columns.size(), link);
     for (size_t j = 0; j < columns.size(); ++j)
-        FOut[status + j / 4] = static_cast<char>(FOut[status + j / 4] | ((FSource->Status(table, j) & 3) << (2 * (j % 4))));
+        SetStatus(status, j, FSource->Status(table, j));
     const std::vector<size_t>& nested = FNested[table];
     for (size_t j = 0; j < columns.size(); ++j) {
         if (WrittenStatus(status, j) != pvsValue)
