@@ -184,26 +184,10 @@ public:
 
 private:
     void Encoded(QStringView text);
-    void Utf8(char32_t c);
 
     bool FUtf8;
     TPacketBytes FBytes;
 };
-
-void TXmlOut::Utf8(char32_t c)
-{
-    if (c < 0x800) {
-        *this += static_cast<char>(0xC0 | (c >> 6));
-    } else if (c < 0x10000) {
-        *this += static_cast<char>(0xE0 | (c >> 12));
-        *this += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    } else {
-        *this += static_cast<char>(0xF0 | (c >> 18));
-        *this += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        *this += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    }
-    *this += static_cast<char>(0x80 | (c & 0x3F));
-}
 
 // Names and numbers are ASCII, a byte a character in either encoding.
 void TXmlOut::Encoded(QStringView text)
@@ -223,18 +207,8 @@ void TXmlOut::Encoded(QStringView text)
                                      .arg(text[bad].unicode(), 4, 16, QLatin1Char('0')));
         return;
     }
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        char32_t c = text[i].unicode();
-        if (c < 0x80) {
-            *this += static_cast<char>(c);
-            continue;
-        }
-        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
-            c = QChar::surrogateToUcs4(static_cast<char16_t>(c), text[++i].unicode());
-        else if (QChar::isSurrogate(c))
-            c = QChar::ReplacementCharacter;
-        Utf8(c);
-    }
+    const QByteArray utf8 = text.toUtf8();
+    FBytes.Append(utf8.constData(), utf8.size());
 }
 
 void TXmlOut::Escaped(QStringView text)
@@ -279,7 +253,8 @@ void TXmlOut::EscapedLatin1(std::string_view units)
         *this += units.substr(plain, i - plain);
         plain = i + 1;
         if (unit >= 0xA0) {
-            Utf8(unit);
+            *this += static_cast<char>(0xC0 | (unit >> 6));
+            *this += static_cast<char>(0x80 | (unit & 0x3F));
             continue;
         }
         const char16_t character = unit;
