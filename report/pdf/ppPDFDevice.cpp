@@ -69,6 +69,7 @@ void TppPDFDevice::StartJob()
     FCreationDate = QDateTime::currentDateTime();
     output->SetPosition(0);
     FPDFXRef->SetOutputStream(output);
+    output = FPDFXRef->GetOutputStream();
     TppPDFUtils::WriteLine(*output, "%PDF-1.4");
     TppPDFUtils::WriteLine(*output, QByteArray("%\x80\x81\x82\x83"));
     if (FPDFSettings->GetPDFA())
@@ -158,7 +159,7 @@ void TppPDFDevice::SavePageToFile(TppPage* aPage)
 
 void TppPDFDevice::WriteTrailer(int64_t aXRefPos)
 {
-    TStream& output = *GetOutputStream();
+    TStream& output = *FPDFXRef->GetOutputStream();
     TppPDFUtils::WriteLine(output, "trailer");
     TppPDFUtils::WriteLine(output, "<< /Size " + QByteArray::number(FPDFXRef->GetPDFObjectCount() + 1));
     TppPDFUtils::WriteLine(output, "/Info " + QByteArray::number(FInfoRef) + " 0 R");
@@ -199,9 +200,10 @@ void TppPDFDevice::EndJob()
         TppPDFFontManager& fonts = FPDFXRef->GetPDFFontManager();
         for (int32_t i = 0; i < fonts.GetPDFFontCount(); ++i)
             fonts.GetPDFFontForIndex(i).SaveFont();
-        const int64_t xrefPos = GetOutputStream()->GetPosition();
+        const int64_t xrefPos = FPDFXRef->GetOutputStream()->GetPosition();
         FPDFXRef->WriteXref();
         WriteTrailer(xrefPos);
+        FPDFXRef->FlushOutput();
     }
     FPDFXRef->Clear();
     FPageTree = nullptr;
