@@ -65,7 +65,7 @@ public:
     // Kept from page to page and file to file, so their memory is reused
     // rather than given back and touched anew.
     TppZLibCompressor& GetCompressor() { return FCompressor; }
-    TMemoryStream& GetContentBuffer() { return FContentBuffer; }
+    TppPDFContentBuffer& GetContentBuffer() { return FContentBuffer; }
 
 private:
     void Add(std::unique_ptr<TppPDFObject> aPDFObject);
@@ -79,7 +79,7 @@ private:
     std::unique_ptr<TppPDFImageManager> FImageManager;
     std::unique_ptr<TppPDFFontManager> FFontManager;
     TppZLibCompressor FCompressor;
-    TMemoryStream FContentBuffer;
+    TppPDFContentBuffer FContentBuffer;
     int32_t FPageCount = 0;
     bool FFormPDF = false;
     bool FSigPDF = false;
