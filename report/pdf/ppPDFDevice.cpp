@@ -14,6 +14,7 @@
 
 #include <QUuid>
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 
@@ -39,6 +40,7 @@ QString TppPDFDevice::DeviceDescription(int32_t) const
 void TppPDFDevice::SetPDFSettings(TppPDFSettings* aValue)
 {
     FPDFSettings->Assign(aValue);
+    FSettledRenderers.clear();
     FAddFileID = FPDFSettings->GetUniqueFile();
     FAddDate = FPDFSettings->GetUniqueFile();
 }
@@ -67,6 +69,7 @@ void TppPDFDevice::StartJob()
     if (!output)
         return;
     FCreationDate = QDateTime::currentDateTime();
+    FSettledRenderers.clear();
     output->SetPosition(0);
     FPDFXRef->SetOutputStream(output);
     output = FPDFXRef->GetOutputStream();
@@ -126,7 +129,13 @@ void TppPDFDevice::RenderDrawCommand(TppDrawCommand* aDrawCommand, TStream* aCon
     TppPDFRenderer* renderer = FRendererManager->GetRendererForDrawCommand(aDrawCommand);
     if (!renderer)
         return;
-    renderer->SetReferences(aContent, FPDFSettings.get(), FPDFXRef.get(), aPageHeight);
+    const bool settled = std::find(FSettledRenderers.begin(), FSettledRenderers.end(), renderer) !=
+                         FSettledRenderers.end();
+    if (!settled)
+        FSettledRenderers.push_back(renderer);
+    // A renderer's own copy given back is kept as it is.
+    renderer->SetReferences(aContent, settled ? renderer->GetPDFSettings() : FPDFSettings.get(), FPDFXRef.get(),
+                            aPageHeight);
     renderer->SetDrawCommand(aDrawCommand);
     renderer->RenderToPDF();
 }

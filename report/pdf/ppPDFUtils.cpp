@@ -39,12 +39,11 @@ template <int32_t Decimals> int32_t FixedPointText(double aValue, char* aText)
     if (!(scaled < 0x1p50))
         return 0;
     // The product is exactly scaled + error, |error| below scaled / 2^52;
-    // scaled - whole is exact, and so is fraction - 0.5 from a quarter up,
-    // so the comparison with a half is made on the exact product. The error
-    // is worked out only when it can tip the comparison.
-    const double whole = std::floor(scaled);
-    const double fraction = scaled - whole;
-    auto units = static_cast<uint64_t>(whole);
+    // the rest after its whole units is exact, and so is fraction - 0.5 from
+    // a quarter up, so the comparison with a half is made on the exact
+    // product. The error is worked out only when it can tip the comparison.
+    auto units = static_cast<uint64_t>(scaled);
+    const double fraction = scaled - static_cast<double>(units);
     if (fraction >= 0.25) {
         const double above = fraction - 0.5;
         const double bound = scaled * 0x1p-52;
