@@ -77,9 +77,11 @@ struct TProposta {
     TppReport* Relatorio = nullptr;
 };
 
+// VELMIRA_BENCH_KEEP keeps the files written, to check them afterwards.
 QTemporaryDir& Folder()
 {
     static QTemporaryDir folder;
+    folder.setAutoRemove(qEnvironmentVariableIsEmpty("VELMIRA_BENCH_KEEP"));
     return folder;
 }
 

@@ -22,7 +22,10 @@ TppCommunicatorList::~TppCommunicatorList()
 
 bool TppCommunicatorList::Remove(TppCommunicator* aMember)
 {
-    const int32_t index = IndexOf(aMember);
+    // The commands of a page leave their band's list the newest first, as the
+    // page frees them: that one is found without a walk of the whole list.
+    const int32_t last = GetCount() - 1;
+    const int32_t index = last >= 0 && GetItem(last) == aMember ? last : IndexOf(aMember);
     if (index < 0)
         return false;
     FItems.Extract(index);

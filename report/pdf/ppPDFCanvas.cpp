@@ -4,6 +4,7 @@
 #include "platform/graphics/FontMap.h"
 #include "platform/rtl/Streams.h"
 #include "report/foundation/ppTypes.h"
+#include "report/pdf/ppPDFOutput.h"
 #include "report/pdf/ppPDFXObject.h"
 #include "report/pdf/ppPDFXRef.h"
 
@@ -95,29 +96,42 @@ double TppPDFCanvas::GetPageHeight() const
     return FPageHeights.empty() ? 0 : FPageHeights.back();
 }
 
+void TppPDFCanvas::SetContentStream(TStream* aValue)
+{
+    FContentStream = aValue;
+    FContentBuffer = dynamic_cast<TppPDFContentBuffer*>(aValue);
+}
+
 QByteArray& TppPDFCanvas::NewLine()
 {
-    FLine.resize(0);
-    return FLine;
+    FLine = FContentBuffer ? FContentBuffer->AppendTarget() : nullptr;
+    if (!FLine) {
+        FOwnLine.resize(0);
+        FLine = &FOwnLine;
+    }
+    return *FLine;
 }
 
 void TppPDFCanvas::AppendValue(double aValue)
 {
-    TppPDFUtils::AppendValue(FLine, aValue, 6);
+    TppPDFUtils::AppendValue(*FLine, aValue, 6);
 }
 
 void TppPDFCanvas::AppendPoint(double aX, double aY)
 {
     AppendValue(aX);
-    FLine += ' ';
+    *FLine += ' ';
     AppendValue(GetPageHeight() - aY);
 }
 
 void TppPDFCanvas::EndLine(const char* aOperator)
 {
-    FLine += aOperator;
-    FLine += "\r\n";
-    FContentStream->WriteBuffer(FLine.constData(), FLine.size());
+    *FLine += aOperator;
+    *FLine += "\r\n";
+    if (FLine == &FOwnLine)
+        FContentStream->WriteBuffer(FOwnLine.constData(), FOwnLine.size());
+    else
+        FContentBuffer->Appended();
 }
 
 // ---------------------------------------------------------------------------
@@ -143,9 +157,9 @@ void TppPDFCanvas::BezierCurve(double aX1, double aY1, double aX2, double aY2, d
 {
     NewLine();
     AppendPoint(aX1, aY1);
-    FLine += ' ';
+    *FLine += ' ';
     AppendPoint(aX2, aY2);
-    FLine += ' ';
+    *FLine += ' ';
     AppendPoint(aX3, aY3);
     EndLine(" c");
 }
@@ -154,7 +168,7 @@ void TppPDFCanvas::BezierCurve(double aX2, double aY2, double aX3, double aY3)
 {
     NewLine();
     AppendPoint(aX2, aY2);
-    FLine += ' ';
+    *FLine += ' ';
     AppendPoint(aX3, aY3);
     EndLine(" v");
 }
@@ -163,9 +177,9 @@ void TppPDFCanvas::Rectangle(double aX, double aY, double aWidth, double aHeight
 {
     NewLine();
     AppendPoint(aX, aY + aHeight);
-    FLine += ' ';
+    *FLine += ' ';
     AppendValue(aWidth);
-    FLine += ' ';
+    *FLine += ' ';
     AppendValue(aHeight);
     EndLine(" re");
 }
@@ -711,9 +725,9 @@ void TppPDFCanvas::TextPos(double aLeft, double aBottom)
     const bool shear = FCurrentFont->GetStyle().Contains(fsItalic) && !IsFontStylizable(*FCurrentFont);
     NewLine() += "1 0 ";
     AppendValue(shear ? ppItalicShear : 0);
-    FLine += " 1 ";
+    *FLine += " 1 ";
     AppendValue(aLeft);
-    FLine += ' ';
+    *FLine += ' ';
     AppendValue(aBottom);
     EndLine(" Tm");
     FCurrentPosX = aLeft;
@@ -878,8 +892,8 @@ void TppPDFCanvas::WriteShowText(const QString& aText, bool aIsMemo)
     NewLine() += '(';
     for (const char byte : bytes) {
         if (byte == '(' || byte == ')' || byte == '\\')
-            FLine += '\\';
-        FLine += byte;
+            *FLine += '\\';
+        *FLine += byte;
     }
     EndLine(aIsMemo ? ") Tj T*" : ") Tj");
 }

@@ -18,6 +18,7 @@
 
 class TBitmap;
 class TStream;
+class TppPDFContentBuffer;
 class TppPDFXref;
 
 // Where a metafile replay put the page space: scales, origin and the state
@@ -133,7 +134,7 @@ public:
     void DrawMask(double aWidth, double aHeight, const QString& aName, bool aStretch, TBitmap* aBitmap);
 
     TStream* GetContentStream() const { return FContentStream; }
-    void SetContentStream(TStream* aValue) { FContentStream = aValue; }
+    void SetContentStream(TStream* aValue);
     bool GetGlyphInput() const { return FGlyphInput; }
     void SetGlyphInput(bool aValue) { FGlyphInput = aValue; }
     int32_t GetGraphicsStateIndex() const { return FGraphicsStateIndex; }
@@ -163,7 +164,8 @@ private:
     void WriteCanvasLine(const QByteArray& aLine);
     void WriteCanvasLine(const char* aLine);
     void WriteCanvasMem(const QByteArray& aText);
-    // The line being built: its memory serves every line of the file.
+    // The line being built: in place at the end of a page's content, else in
+    // the canvas's own line, whose memory serves every line of the file.
     QByteArray& NewLine();
     void AppendValue(double aValue);
     // "x y" with y flipped against the page height.
@@ -207,8 +209,11 @@ private:
     bool ReuseFontChoice(const TFont& aFont);
 
     TStream* FContentStream = nullptr;
+    // The content stream when it is a page's content buffer.
+    TppPDFContentBuffer* FContentBuffer = nullptr;
     std::unique_ptr<TFontChoice> FFontChoice;
-    QByteArray FLine;
+    QByteArray FOwnLine;
+    QByteArray* FLine = &FOwnLine;
     std::unique_ptr<TFont> FCurrentFont;
     QString FCurrentFontName;
     double FCurrentPosX = 0;

@@ -14,6 +14,7 @@
 
 #include <QUuid>
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 
@@ -39,6 +40,7 @@ QString TppPDFDevice::DeviceDescription(int32_t) const
 void TppPDFDevice::SetPDFSettings(TppPDFSettings* aValue)
 {
     FPDFSettings->Assign(aValue);
+    FSettledRenderers.clear();
     FAddFileID = FPDFSettings->GetUniqueFile();
     FAddDate = FPDFSettings->GetUniqueFile();
 }
@@ -67,8 +69,10 @@ void TppPDFDevice::StartJob()
     if (!output)
         return;
     FCreationDate = QDateTime::currentDateTime();
+    FSettledRenderers.clear();
     output->SetPosition(0);
     FPDFXRef->SetOutputStream(output);
+    output = FPDFXRef->GetOutputStream();
     TppPDFUtils::WriteLine(*output, "%PDF-1.4");
     TppPDFUtils::WriteLine(*output, QByteArray("%\x80\x81\x82\x83"));
     if (FPDFSettings->GetPDFA())
@@ -125,7 +129,13 @@ void TppPDFDevice::RenderDrawCommand(TppDrawCommand* aDrawCommand, TStream* aCon
     TppPDFRenderer* renderer = FRendererManager->GetRendererForDrawCommand(aDrawCommand);
     if (!renderer)
         return;
-    renderer->SetReferences(aContent, FPDFSettings.get(), FPDFXRef.get(), aPageHeight);
+    const bool settled = std::find(FSettledRenderers.begin(), FSettledRenderers.end(), renderer) !=
+                         FSettledRenderers.end();
+    if (!settled)
+        FSettledRenderers.push_back(renderer);
+    // A renderer's own copy given back is kept as it is.
+    renderer->SetReferences(aContent, settled ? renderer->GetPDFSettings() : FPDFSettings.get(), FPDFXRef.get(),
+                            aPageHeight);
     renderer->SetDrawCommand(aDrawCommand);
     renderer->RenderToPDF();
 }
@@ -158,7 +168,7 @@ void TppPDFDevice::SavePageToFile(TppPage* aPage)
 
 void TppPDFDevice::WriteTrailer(int64_t aXRefPos)
 {
-    TStream& output = *GetOutputStream();
+    TStream& output = *FPDFXRef->GetOutputStream();
     TppPDFUtils::WriteLine(output, "trailer");
     TppPDFUtils::WriteLine(output, "<< /Size " + QByteArray::number(FPDFXRef->GetPDFObjectCount() + 1));
     TppPDFUtils::WriteLine(output, "/Info " + QByteArray::number(FInfoRef) + " 0 R");
@@ -199,9 +209,10 @@ void TppPDFDevice::EndJob()
         TppPDFFontManager& fonts = FPDFXRef->GetPDFFontManager();
         for (int32_t i = 0; i < fonts.GetPDFFontCount(); ++i)
             fonts.GetPDFFontForIndex(i).SaveFont();
-        const int64_t xrefPos = GetOutputStream()->GetPosition();
+        const int64_t xrefPos = FPDFXRef->GetOutputStream()->GetPosition();
         FPDFXRef->WriteXref();
         WriteTrailer(xrefPos);
+        FPDFXRef->FlushOutput();
     }
     FPDFXRef->Clear();
     FPageTree = nullptr;

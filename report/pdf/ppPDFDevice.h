@@ -11,9 +11,11 @@
 #include <QDateTime>
 
 #include <memory>
+#include <vector>
 
 class TppDrawCommand;
 class TppPDFPageTree;
+class TppPDFRenderer;
 class TppPDFRendererManager;
 class TppPDFXref;
 
@@ -74,6 +76,9 @@ private:
     int32_t FMetadataRef = 0;
     int32_t FOutputIntentRef = 0;
     TppPDFPageTree* FPageTree = nullptr;
+    // The renderers that hold this job's settings already: a copy per
+    // command would cost more than most commands' drawing.
+    std::vector<TppPDFRenderer*> FSettledRenderers;
 };
 
 // The "PDFA" device: the same file as PDF/A-1b, whatever the settings say.

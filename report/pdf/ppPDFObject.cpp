@@ -220,7 +220,7 @@ void TppPDFContent::StartContentStream()
 void TppPDFContent::EndContentStream()
 {
     const QByteArray data = EncryptStream(
-        FCompressor.Compress(static_cast<const char*>(FBuffer.Memory()), FBuffer.GetSize(), FCompressionLevel));
+        FCompressor.Compress(FBuffer.Memory(), FBuffer.GetSize(), FCompressionLevel));
     WriteMem(data);
     WriteLine(QByteArray());
     WriteLine("endstream");

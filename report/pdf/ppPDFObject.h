@@ -5,6 +5,7 @@
 // ends with CR LF.
 
 #include "report/foundation/ppPDFSettings.h"
+#include "report/pdf/ppPDFOutput.h"
 #include "report/pdf/ppPDFUtils.h"
 
 #include <QByteArray>
@@ -14,7 +15,6 @@
 #include <cstdint>
 #include <memory>
 
-class TMemoryStream;
 class TStream;
 class TppPDFXref;
 class TppZLibCompressor;
@@ -128,11 +128,11 @@ public:
     void StartContentStream();
     void EndContentStream();
 
-    TMemoryStream* GetMemoryStream() const { return &FBuffer; }
+    TStream* GetMemoryStream() const { return &FBuffer; }
 
 private:
     TCompressionLevel FCompressionLevel;
-    TMemoryStream& FBuffer;
+    TppPDFContentBuffer& FBuffer;
     TppZLibCompressor& FCompressor;
     int64_t FLengthPosition = 0;
 };

@@ -23,27 +23,33 @@ constexpr double ppInchPerMicron = 3.93701e-05;
 // The decimal digits of a value below 2^50 units of the last decimal, rounded
 // from its exact binary value with halves away from zero, in the form
 // FormatValue gives; 0 when the value is out of that range. Counting whole
-// units keeps the text exact without a general conversion per number.
-int32_t FixedPointText(double aValue, int32_t aDecimals, char* aText)
+// units keeps the text exact without a general conversion per number; the
+// count of decimals is a constant so that the divisions become products.
+template <int32_t Decimals> int32_t FixedPointText(double aValue, char* aText)
 {
-    static constexpr double scales[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
-    static constexpr uint64_t powers[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000,
-                                          1000000000};
-    if (aDecimals < 1 || aDecimals > 9)
-        return 0;
+    constexpr uint64_t power = [] {
+        uint64_t p = 1;
+        for (int32_t i = 0; i < Decimals; ++i)
+            p *= 10;
+        return p;
+    }();
+    constexpr auto scale = static_cast<double>(power);
     const double magnitude = std::abs(aValue);
-    const double scaled = magnitude * scales[aDecimals];
+    const double scaled = magnitude * scale;
     if (!(scaled < 0x1p50))
         return 0;
-    // The product is exactly scaled + error; scaled - whole is exact, and so
-    // is fraction - 0.5 from a quarter up, so the comparison with a half is
-    // made on the exact product.
-    const double error = std::fma(magnitude, scales[aDecimals], -scaled);
-    const double whole = std::floor(scaled);
-    const double fraction = scaled - whole;
-    uint64_t units = static_cast<uint64_t>(whole);
-    if (fraction >= 0.25 && fraction - 0.5 >= -error)
-        ++units;
+    // The product is exactly scaled + error, |error| below scaled / 2^52;
+    // the rest after its whole units is exact, and so is fraction - 0.5 from
+    // a quarter up, so the comparison with a half is made on the exact
+    // product. The error is worked out only when it can tip the comparison.
+    auto units = static_cast<uint64_t>(scaled);
+    const double fraction = scaled - static_cast<double>(units);
+    if (fraction >= 0.25) {
+        const double above = fraction - 0.5;
+        const double bound = scaled * 0x1p-52;
+        if (above > bound || (above >= -bound && above >= -std::fma(magnitude, scale, -scaled)))
+            ++units;
+    }
     if (units == 0) {
         std::memcpy(aText, "0.0", 3);
         return 3;
@@ -51,8 +57,8 @@ int32_t FixedPointText(double aValue, int32_t aDecimals, char* aText)
     char* out = aText;
     if (aValue < 0)
         *out++ = '-';
-    uint64_t integer = units / powers[aDecimals];
-    uint64_t decimals = units % powers[aDecimals];
+    uint64_t integer = units / power;
+    uint64_t decimals = units % power;
     char digits[20];
     int32_t count = 0;
     do {
@@ -62,12 +68,28 @@ int32_t FixedPointText(double aValue, int32_t aDecimals, char* aText)
     while (count > 0)
         *out++ = digits[--count];
     *out++ = '.';
-    int32_t kept = aDecimals;
+    int32_t kept = Decimals;
     for (; kept > 1 && decimals % 10 == 0; --kept)
         decimals /= 10;
     for (int32_t i = kept - 1; i >= 0; --i, decimals /= 10)
         out[i] = static_cast<char>('0' + decimals % 10);
     return static_cast<int32_t>(out - aText) + kept;
+}
+
+int32_t FixedPointText(double aValue, int32_t aDecimals, char* aText)
+{
+    switch (aDecimals) {
+    case 1: return FixedPointText<1>(aValue, aText);
+    case 2: return FixedPointText<2>(aValue, aText);
+    case 3: return FixedPointText<3>(aValue, aText);
+    case 4: return FixedPointText<4>(aValue, aText);
+    case 5: return FixedPointText<5>(aValue, aText);
+    case 6: return FixedPointText<6>(aValue, aText);
+    case 7: return FixedPointText<7>(aValue, aText);
+    case 8: return FixedPointText<8>(aValue, aText);
+    case 9: return FixedPointText<9>(aValue, aText);
+    default: return 0;
+    }
 }
 
 } // namespace

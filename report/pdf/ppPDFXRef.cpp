@@ -15,6 +15,12 @@ TppPDFXref::~TppPDFXref()
     Clear();
 }
 
+void TppPDFXref::SetOutputStream(TStream* aValue)
+{
+    FOutput.SetTarget(aValue);
+    FOutputStream = aValue ? &FOutput : nullptr;
+}
+
 void TppPDFXref::Add(std::unique_ptr<TppPDFObject> aPDFObject)
 {
     TppPDFObject* object = aPDFObject.get();
@@ -51,6 +57,8 @@ int32_t TppPDFXref::PageRefForPageNo(int32_t aPageNo) const
 void TppPDFXref::Clear()
 {
     FKey = {};
+    FOutput.Discard();
+    SetOutputStream(nullptr);
     FXObjects.clear();
     FActions.clear();
     FImageManager->Clear();

@@ -6,6 +6,7 @@
 #include "platform/rtl/Streams.h"
 #include "report/foundation/ppZLibCompressor.h"
 #include "report/pdf/ppPDFObject.h"
+#include "report/pdf/ppPDFOutput.h"
 
 #include <memory>
 #include <vector>
@@ -32,7 +33,8 @@ public:
     }
     // "xref", the free entry and one 20-byte line per object.
     void WriteXref();
-    // Frees every object of the job; the page count stays.
+    // Frees every object of the job and forgets what output is not yet
+    // written; the page count stays.
     void Clear();
     void IncPageNumber() { ++FPageCount; }
 
@@ -53,26 +55,31 @@ public:
     void SetFormPDF(bool aValue) { FFormPDF = aValue; }
     bool GetSigPDF() const { return FSigPDF; }
     void SetSigPDF(bool aValue) { FSigPDF = aValue; }
+    // The file's stream seen through the document's kept output block:
+    // what is written reaches the file when the block fills, at FlushOutput
+    // and when another stream is set.
     TStream* GetOutputStream() const { return FOutputStream; }
-    void SetOutputStream(TStream* aValue) { FOutputStream = aValue; }
+    void SetOutputStream(TStream* aValue);
+    void FlushOutput() { FOutput.Flush(); }
     const TppPDFKey& GetKey() const { return FKey; }
     // Kept from page to page and file to file, so their memory is reused
     // rather than given back and touched anew.
     TppZLibCompressor& GetCompressor() { return FCompressor; }
-    TMemoryStream& GetContentBuffer() { return FContentBuffer; }
+    TppPDFContentBuffer& GetContentBuffer() { return FContentBuffer; }
 
 private:
     void Add(std::unique_ptr<TppPDFObject> aPDFObject);
 
     TppPDFKey FKey;
     TStream* FOutputStream = nullptr;
+    TppPDFOutput FOutput;
     std::vector<std::unique_ptr<TppPDFObject>> FObjects;
     std::vector<TppPDFXObject*> FXObjects;
     std::vector<TppPDFAction*> FActions;
     std::unique_ptr<TppPDFImageManager> FImageManager;
     std::unique_ptr<TppPDFFontManager> FFontManager;
     TppZLibCompressor FCompressor;
-    TMemoryStream FContentBuffer;
+    TppPDFContentBuffer FContentBuffer;
     int32_t FPageCount = 0;
     bool FFormPDF = false;
     bool FSigPDF = false;

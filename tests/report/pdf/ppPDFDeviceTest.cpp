@@ -1,5 +1,6 @@
 #include "platform/core/TypInfo.h"
 #include "report/foundation/ppDevice.h"
+#include "report/foundation/ppDrwCmd.h"
 #include "report/foundation/ppPage.h"
 #include "report/pdf/ppPDFDevice.h"
 #include "report/pdf/ppPDFObject.h"
@@ -213,6 +214,37 @@ TEST(PDFUtils, NumbersKeepTheExactDigitsOfTheGeneralConversion)
         for (const double v : {value, half, std::nextafter(half, 0.0), std::nextafter(half, 1e9)})
             ASSERT_EQ(TppPDFUtils::FormatValue(v, decimals), general(v, decimals)) << v << ' ' << decimals;
     }
+}
+
+// A device kept for the next report draws it with that report's settings,
+// not with those its renderers took for the first.
+TEST(PDFDevice, ASecondJobDrawsWithItsOwnSettings)
+{
+    auto page = MakePdfPage(1);
+    auto* text = new TppDrawText(nullptr);
+    text->SetLeft(10000);
+    text->SetTop(10000);
+    text->SetWidth(80000);
+    text->SetHeight(6000);
+    text->GetFont()->SetName(QStringLiteral("Arial"));
+    text->SetText(QStringLiteral("Preço"));
+    text->SetParent(page.get());
+    TppPDFDevice device(nullptr);
+    QByteArray files[2];
+    for (const TppFontEncoding encoding : {feAnsi, feUnicode}) {
+        TppPDFSettings settings;
+        settings.SetFontEncoding(encoding);
+        device.SetPDFSettings(&settings);
+        const QString fileName = TestOutput::FilePath(QStringLiteral("secondjob%1.pdf").arg(int(encoding)));
+        device.SetFileName(fileName);
+        device.StartJob();
+        device.ReceivePage(page.get());
+        device.EndJob();
+        ExpectQpdfClean(fileName);
+        files[encoding == feUnicode] = ReadFile(fileName);
+    }
+    EXPECT_FALSE(files[0].contains("/Type0"));
+    EXPECT_TRUE(files[1].contains("/Type0"));
 }
 
 TEST(PDFDevice, ACancelledExportLeavesAnExistingFileAsItWas)
