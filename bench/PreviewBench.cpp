@@ -2,7 +2,8 @@
 // until the first page is in the paint box, for a short and a long report
 // of two-line items with "Página n de m" in the footer (two passes), and a
 // scroll through the whole continuous sheet (its cost per page, once every
-// page is generated, in the counter scroll_ms_per_page). Run /20 and /2000
+// page is generated, in the counter scroll_ms_per_page, and the process's
+// CPU time for it in scroll_cpu_ms_per_page). Run /20 and /2000
 // of the scroll in processes of their own to compare their peak memory
 // (reported as the "peak_kb" counter: the process's high-water mark).
 // The search bar: Enter once page 1 shows, generation going on, until the
@@ -57,10 +58,18 @@ void BM_PreviewFirstPage(benchmark::State& state)
 }
 BENCHMARK(BM_PreviewFirstPage)->Arg(10)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// CPU time of the process or the thread: the work itself, which the other
+// processes of a loaded machine do not swell as they do the wall clock.
+double CpuMs(clockid_t aClock)
+{
+    timespec now{};
+    clock_gettime(aClock, &now);
+    return double(now.tv_sec) * 1000 + double(now.tv_nsec) / 1e6;
+}
+
 void BM_PreviewScroll(benchmark::State& state)
 {
-    const auto pages = static_cast<int32_t>(state.range(0));
-    PreviewFixture report(pages * PreviewFixture::RowsPerPage());
+    PreviewFixture report(static_cast<int32_t>(state.range(0)) * PreviewFixture::RowsPerPage());
     for (auto _ : state) {
         TPreview preview(report.Report, 0);
         report.Report->PrintToDevices();
@@ -69,11 +78,14 @@ void BM_PreviewScroll(benchmark::State& state)
         const int32_t step = std::max(bar->GetPageSize(), 1);
         QElapsedTimer scrolling;
         scrolling.start();
+        const double startCpu = CpuMs(CLOCK_PROCESS_CPUTIME_ID);
         for (int32_t pos = 0; pos <= bar->GetMax(); pos += step)
             bar->SetPosition(pos);
+        const double cpuMs = CpuMs(CLOCK_PROCESS_CPUTIME_ID) - startCpu;
         const double pages = preview.Device()->PagesGenerated();
         state.counters["pages"] = pages;
         state.counters["scroll_ms_per_page"] = pages > 0 ? double(scrolling.nsecsElapsed()) / 1e6 / pages : 0;
+        state.counters["scroll_cpu_ms_per_page"] = pages > 0 ? cpuMs / pages : 0;
     }
     state.counters["peak_kb"] = StatusKilobytes("VmHWM");
 }
@@ -82,14 +94,7 @@ BENCHMARK(BM_PreviewScroll)->Arg(20)->Arg(2000)->Unit(benchmark::kMillisecond)->
 // The thumbnail strip fed page after page as the viewer receives them: the
 // last 20 thumbnails of a long report cost what the first 20 did (the strip
 // must not copy itself for every page). Beside the wall clock, the thread's
-// own CPU time, which the other processes of a loaded machine do not swell.
-double ThreadCpuMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1000 + double(now.tv_nsec) / 1e6;
-}
-
+// own CPU time.
 void BM_ThumbnailStrip(benchmark::State& state)
 {
     const auto pages = static_cast<int32_t>(state.range(0));
@@ -126,10 +131,10 @@ void BM_ThumbnailStrip(benchmark::State& state)
         for (int32_t n = 1; n <= pages; ++n) {
             page.SetAbsolutePageNo(n);
             const Clock::time_point start = Clock::now();
-            const double startCpu = ThreadCpuMs();
+            const double startCpu = CpuMs(CLOCK_THREAD_CPUTIME_ID);
             viewer->DoOnPageReceive(&page);
             const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-            const double cpuMs = ThreadCpuMs() - startCpu;
+            const double cpuMs = CpuMs(CLOCK_THREAD_CPUTIME_ID) - startCpu;
             if (n <= 20) {
                 first += ms;
                 firstCpu += cpuMs;

@@ -127,6 +127,7 @@ TppOutlineNode* TppOutlineNodeCreator::CreateNode(const QString& aCaption, TppOu
     node->SetActive(active);
     SetCurrentNode(node);
     RegisterForPageNodes(node);
+    FOutline->TreeChanged();
     return node;
 }
 
@@ -158,7 +159,9 @@ void TppOutlineNodeCreator::CreatePageNodes()
         page->SetParent(node);
         bool accept = true;
         FOutline->DoOnOutlineNodeCreate(FNodeCreatorComponent, page, accept);
-        if (!accept)
+        if (accept)
+            FOutline->TreeChanged();
+        else
             delete page;
     }
     for (TppOutlineNode* node : nodes)
@@ -312,6 +315,7 @@ void TppOutlineGroupNodeCreator::KeepTogetherRewind()
         return;
     TppOutlineNode* previous = FPreviousNode;
     delete node;
+    GetOutline()->TreeChanged();
     SetCurrentNode(previous);
 }
 
@@ -345,6 +349,8 @@ void TppOutline::Clear()
     // The creators go first: the nodes they hold need not tell them.
     FReportNodeCreator.reset();
     FRootNode.reset();
+    FSnapshot.reset();
+    TreeChanged();
 }
 
 void TppOutline::SetReport(TppCustomReport* aValue)
@@ -484,8 +490,12 @@ void TppOutline::GenerateDrawCommand()
     TppCustomEngine* engine = FReport ? FReport->GetEngine() : nullptr;
     if (!engine || !FRootNode)
         return;
+    if (!FSnapshot || FSnapshotRevision != FTreeRevision) {
+        FSnapshot = TppOutlineNode::SnapshotActiveRootNode(FRootNode.get());
+        FSnapshotRevision = FTreeRevision;
+    }
     auto* command = new TppOutlineDrawCommand(nullptr);
-    command->SetRootNode(TppOutlineNode::CloneActiveRootNode(FRootNode.get()));
+    command->SetRootNode(TppOutlineNode::ShowSnapshot(FSnapshot));
     command->SetCompleted(GetComplete());
     command->SetPage(engine->GetPage());
 }

@@ -2,8 +2,9 @@
 // The outline a report builds while it generates its pages: a node for the
 // report, one for each section subreport, one for each group instance
 // (captioned with its break value) and, when wanted, one per page under the
-// nodes that were open on it. Each page carries a copy of the tree as it
-// stood at that page. A tree of node creators mirrors the report's outline
+// nodes that were open on it. Each page carries the tree as it stood at
+// that page: pages generated while the tree stays as it was share one
+// snapshot of it. A tree of node creators mirrors the report's outline
 // participants (report, subreports, groups) and listens to their
 // generation events; the outline drives them at every page end.
 
@@ -137,8 +138,10 @@ public:
     // report's outline is not enabled. EOutlineError without a report.
     void Initialize();
     // A page's outline command with the shown nodes, put on the report's
-    // engine page.
+    // engine page; a new snapshot only when the tree changed since the last.
     virtual void GenerateDrawCommand();
+    // The creators tell each change they make to the tree.
+    void TreeChanged() { ++FTreeRevision; }
     virtual void DoOnOutlineNodeCreate(TObject* aParticipant, TppOutlineNode* aNode, bool& aAccept);
 
     void EventNotify(TppCommunicator* aCommunicator, int32_t aEventID, TraParamList* aParams) override;
@@ -170,4 +173,8 @@ private:
     TppCustomReport* FReport = nullptr;
     std::unique_ptr<TppOutlineNodeCreator> FReportNodeCreator;
     std::unique_ptr<TppOutlineNode> FRootNode;
+    // The last page's snapshot and the tree revision it was made at.
+    TppOutlineSnapshot FSnapshot;
+    int64_t FTreeRevision = 0;
+    int64_t FSnapshotRevision = -1;
 };

@@ -12,6 +12,11 @@ VELMIRA_CLASS_INFO(TppTreeNode, table) {}
 
 TppTreeNode::TppTreeNode(TComponent* aOwner) : TppRelative(aOwner) {}
 
+TppTreeNode::~TppTreeNode()
+{
+    UnlistShownChildren();
+}
+
 bool TppTreeNode::EqualTo(TppTreeNode*)
 {
     return true;
@@ -166,6 +171,69 @@ bool TppTreeNode::FreesReadChildren() const
     return true;
 }
 
+void TppTreeNode::ShowChildrenOf(std::shared_ptr<const TppTreeNode> aSnapshot)
+{
+    FShownSnapshot = std::move(aSnapshot);
+    for (int32_t i = 0; FShownSnapshot && i < FShownSnapshot->GetChildCount(); ++i)
+        inherited::AddChild(FShownSnapshot->GetChildForIndex(i));
+}
+
+std::shared_ptr<const TppTreeNode> TppTreeNode::UnlistShownChildren()
+{
+    std::shared_ptr<const TppTreeNode> shown = std::exchange(FShownSnapshot, nullptr);
+    for (int32_t i = 0; shown && i < shown->GetChildCount(); ++i)
+        inherited::RemoveChild(shown->GetChildForIndex(i));
+    return shown;
+}
+
+void TppTreeNode::OwnShownChildren()
+{
+    // Unlisted first: the copies join this node through AddChild.
+    const std::shared_ptr<const TppTreeNode> shown = UnlistShownChildren();
+    for (int32_t i = 0; i < shown->GetChildCount(); ++i)
+        if (auto* child = dynamic_cast<TppTreeNode*>(shown->GetChildForIndex(i)))
+            child->CloneNode(this, true);
+}
+
+void TppTreeNode::AddChild(TppRelative* aChild)
+{
+    if (FShownSnapshot)
+        OwnShownChildren();
+    inherited::AddChild(aChild);
+}
+
+void TppTreeNode::InsertChild(int32_t aPosition, TppRelative* aChild)
+{
+    if (FShownSnapshot)
+        OwnShownChildren();
+    inherited::InsertChild(aPosition, aChild);
+}
+
+void TppTreeNode::GetChildren(const TppGetChildProc& aProc, TComponent* aRoot)
+{
+    if (!FShownSnapshot || !TppOutlineSnapshotLeftOut::Active())
+        inherited::GetChildren(aProc, aRoot);
+}
+
+namespace {
+thread_local bool ppOutlineSnapshotLeftOutOnThread = false;
+} // namespace
+
+TppOutlineSnapshotLeftOut::TppOutlineSnapshotLeftOut()
+    : FOuter(std::exchange(ppOutlineSnapshotLeftOutOnThread, true))
+{
+}
+
+TppOutlineSnapshotLeftOut::~TppOutlineSnapshotLeftOut()
+{
+    ppOutlineSnapshotLeftOutOnThread = FOuter;
+}
+
+bool TppOutlineSnapshotLeftOut::Active()
+{
+    return ppOutlineSnapshotLeftOutOnThread;
+}
+
 // ---------------------------------------------------------------------------
 // TppOutlineNode
 
@@ -220,6 +288,8 @@ bool TppOutlineNode::EqualTo(TppTreeNode* aNode)
     if (!other || other->FCaption != FCaption || other->FPageReference != FPageReference ||
         other->FNodeType != FNodeType || other->GetChildCount() != GetChildCount())
         return false;
+    if (GetShownSnapshot() && GetShownSnapshot() == other->GetShownSnapshot())
+        return true;
     for (int32_t i = 0; i < GetChildCount(); ++i) {
         TppOutlineNode* child = GetChildOutlineNode(i);
         if (!child || !child->EqualTo(other->GetChildOutlineNode(i)))
@@ -232,6 +302,8 @@ std::unique_ptr<TppOutlineNode> TppOutlineNode::CloneActiveRootNode(TppOutlineNo
 {
     if (!aSource || aSource->FNodeType != ntRoot)
         return nullptr;
+    if (TppOutlineSnapshot shown = aSource->GetSnapshot())
+        return ShowSnapshot(shown);
     auto root = std::make_unique<TppOutlineNode>(nullptr);
     root->FNodeType = ntRoot;
     root->FCaption = aSource->FCaption;
@@ -239,6 +311,26 @@ std::unique_ptr<TppOutlineNode> TppOutlineNode::CloneActiveRootNode(TppOutlineNo
     std::unordered_set<int32_t> rootPages;
     CopyActiveChildren(aSource, root.get(), rootPages);
     return root;
+}
+
+TppOutlineSnapshot TppOutlineNode::SnapshotActiveRootNode(TppOutlineNode* aSource)
+{
+    return CloneActiveRootNode(aSource);
+}
+
+std::unique_ptr<TppOutlineNode> TppOutlineNode::ShowSnapshot(const TppOutlineSnapshot& aSnapshot)
+{
+    if (!aSnapshot)
+        return nullptr;
+    auto root = std::make_unique<TppOutlineNode>(nullptr);
+    root->Assign(const_cast<TppOutlineNode*>(aSnapshot.get()));
+    root->ShowChildrenOf(aSnapshot);
+    return root;
+}
+
+TppOutlineSnapshot TppOutlineNode::GetSnapshot() const
+{
+    return std::static_pointer_cast<const TppOutlineNode>(GetShownSnapshot());
 }
 
 void TppOutlineNode::CopyActiveChildren(TppOutlineNode* aSource, TppOutlineNode* aTarget,

@@ -3,8 +3,11 @@
 // in order, with the walks a tree view needs (pre-order next and previous,
 // siblings, levels, absolute indexes). TppOutlineNode is the outline's
 // bookmark: a caption, the page it leads to and its kind; a page's outline
-// draw command owns a copy of the tree as it stood at that page, holding
-// only the nodes the outline shows.
+// draw command holds the tree as it stood at that page, with only the nodes
+// the outline shows. The pages of a run whose outline did not change share
+// one snapshot of it: each page's root lists the snapshot's nodes as its
+// children without owning them, so a page copies nothing however long the
+// report.
 
 #include "report/foundation/ppRelatv.h"
 #include "report/foundation/ppTypes.h"
@@ -20,6 +23,8 @@ class TppTreeNode : public TppRelative {
 
 public:
     explicit TppTreeNode(TComponent* aOwner);
+    // The shown snapshot's nodes leave the list unfreed.
+    ~TppTreeNode() override;
 
     // Whether the node shows the same as another; every node does here.
     virtual bool EqualTo(TppTreeNode* aNode);
@@ -58,9 +63,49 @@ public:
     bool IsEqualTo(TppTreeNode* aNode, bool aRecurse);
     // Child nodes read from a stream belong to the tree, as copied ones do.
     bool FreesReadChildren() const override;
+    // A node that shows a snapshot gets copies of its nodes as children of
+    // its own before it gains another: the snapshot never changes.
+    void AddChild(TppRelative* aChild) override;
+    void InsertChild(int32_t aPosition, TppRelative* aChild) override;
+    // The listed children, streamed as the node's own; none of a shown
+    // snapshot while a TppOutlineSnapshotLeftOut lives on the thread.
+    void GetChildren(const TppGetChildProc& aProc, TComponent* aRoot) override;
+
+protected:
+    // Lists the snapshot's children as this node's, their parent staying
+    // the snapshot's root; the node must have no children yet.
+    void ShowChildrenOf(std::shared_ptr<const TppTreeNode> aSnapshot);
+    const std::shared_ptr<const TppTreeNode>& GetShownSnapshot() const { return FShownSnapshot; }
 
 private:
     TppTreeNode* SiblingAt(int32_t aOffset) const;
+    // Takes the shown snapshot's children off the list; the snapshot is
+    // returned and no longer shown.
+    std::shared_ptr<const TppTreeNode> UnlistShownChildren();
+    // Copies of the shown snapshot's children become the node's own.
+    void OwnShownChildren();
+
+    std::shared_ptr<const TppTreeNode> FShownSnapshot;
+};
+
+class TppOutlineNode;
+// An outline tree pages share; never changed once made.
+using TppOutlineSnapshot = std::shared_ptr<const TppOutlineNode>;
+
+// While one lives, outline roots written on its thread leave out the
+// snapshot they show: for a page store that keeps the snapshot beside the
+// page (TppOutlineNode::GetSnapshot) and gives it back on reading.
+class TppOutlineSnapshotLeftOut {
+public:
+    TppOutlineSnapshotLeftOut();
+    ~TppOutlineSnapshotLeftOut();
+    TppOutlineSnapshotLeftOut(const TppOutlineSnapshotLeftOut&) = delete;
+    TppOutlineSnapshotLeftOut& operator=(const TppOutlineSnapshotLeftOut&) = delete;
+
+    static bool Active();
+
+private:
+    bool FOuter;
 };
 
 class TppOutlineNode : public TppTreeNode {
@@ -79,8 +124,17 @@ public:
     // A copy of an ntRoot tree with its active nodes only: an inactive
     // node's children hang under the copy of its nearest active ancestor,
     // and a page node is left out where its new parent has a page node of
-    // that page already. None for any other node.
+    // that page already. None for any other node. A root that shows a
+    // snapshot gives a root showing the same snapshot, which holds active
+    // nodes only already.
     static std::unique_ptr<TppOutlineNode> CloneActiveRootNode(TppOutlineNode* aSource);
+    // CloneActiveRootNode's copy, to be shared.
+    static TppOutlineSnapshot SnapshotActiveRootNode(TppOutlineNode* aSource);
+    // A new root that shows the snapshot's nodes without copying them; none
+    // without a snapshot.
+    static std::unique_ptr<TppOutlineNode> ShowSnapshot(const TppOutlineSnapshot& aSnapshot);
+    // The snapshot the root shows; none for a root with nodes of its own.
+    TppOutlineSnapshot GetSnapshot() const;
 
     bool GetActive() const { return FActive; }
     void SetActive(bool aValue) { FActive = aValue; }

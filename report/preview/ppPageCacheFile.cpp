@@ -11,6 +11,23 @@
 
 #include <cstring>
 
+namespace {
+
+TppOutlineDrawCommand* OutlineCommandOf(const TppPage* aPage)
+{
+    return dynamic_cast<TppOutlineDrawCommand*>(aPage->GetOutlineDrawCommand());
+}
+
+// The snapshot the page's outline shows; none for an outline of its own.
+TppOutlineSnapshot SharedOutlineOf(const TppPage* aPage)
+{
+    TppOutlineDrawCommand* command = OutlineCommandOf(aPage);
+    TppOutlineNode* root = command ? command->GetRootNode() : nullptr;
+    return root ? root->GetSnapshot() : nullptr;
+}
+
+} // namespace
+
 TppPageCacheFile::TppPageCacheFile() : FCacheDirectory(ppGetTempPath()) {}
 
 std::unique_ptr<TppPageCacheFile> TppPageCacheFile::CreateTemp(const QString& aCacheDirectory)
@@ -97,11 +114,18 @@ void TppPageCacheFile::LoadIndex()
 void TppPageCacheFile::IndexEntry(int32_t aPageNo, int32_t aIndex)
 {
     FFirstEntry.emplace(aPageNo, aIndex);
+    if (aIndex >= static_cast<int32_t>(FOutlineEntry.size()))
+        FOutlineEntry.resize(aIndex + 1, -1);
 }
 
 void TppPageCacheFile::TruncateIndex(int32_t aCount)
 {
     std::erase_if(FFirstEntry, [aCount](const auto& aPair) { return aPair.second >= aCount; });
+    if (aCount < static_cast<int32_t>(FOutlineEntry.size()))
+        FOutlineEntry.resize(aCount);
+    for (TSharedOutline* outline : {&FNewestOutline, &FLastReadOutline})
+        if (outline->Entry >= aCount)
+            *outline = {};
 }
 
 void TppPageCacheFile::Deactivate()
@@ -148,7 +172,7 @@ void TppPageCacheFile::WritePage(TppPage* aPage)
         // Built in memory first: the page writer writes a byte at a time,
         // which on the file would be a system call each.
         TMemoryStream page;
-        ppWritePage(page, aPage);
+        const int32_t outlineEntry = WritePageData(page, aPage);
         FPageStream->SetPosition(pageStart);
         page.SaveToStream(*FPageStream);
         unsigned char entry[PageEntrySize];
@@ -159,7 +183,11 @@ void TppPageCacheFile::WritePage(TppPage* aPage)
         FDirectoryStream->WriteBuffer(entry, PageEntrySize);
         if (pageNo > FHighestPageNo)
             WriteHeader(pageNo);
-        IndexEntry(pageNo, static_cast<int32_t>((directoryEnd - DirectoryOffset) / PageEntrySize));
+        const auto index = static_cast<int32_t>((directoryEnd - DirectoryOffset) / PageEntrySize);
+        IndexEntry(pageNo, index);
+        FOutlineEntry[index] = outlineEntry;
+        if (TppOutlineSnapshot outline = SharedOutlineOf(aPage); outline && outlineEntry < 0)
+            FNewestOutline = {std::move(outline), index};
     } catch (...) {
         // Whatever got written goes again, so the files still hold whole
         // pages only; a failing truncation must not hide the first error.
@@ -186,6 +214,46 @@ void TppPageCacheFile::AddPage(TppPage* aPage)
     if (!aPage->GetFinal())
         FContainsIncompletePages = true;
     WritePage(aPage);
+}
+
+int32_t TppPageCacheFile::WritePageData(TStream& aStream, TppPage* aPage)
+{
+    // Only a temporary store leaves the outline out: another store may open
+    // the files of one that stays and would not know the pages' outline.
+    const TppOutlineSnapshot outline = FTemp ? SharedOutlineOf(aPage) : nullptr;
+    if (!outline || outline != FNewestOutline.Snapshot) {
+        ppWritePage(aStream, aPage);
+        return -1;
+    }
+    const TppOutlineSnapshotLeftOut withoutOutline;
+    ppWritePage(aStream, aPage);
+    return FNewestOutline.Entry;
+}
+
+TppOutlineSnapshot TppPageCacheFile::OutlineOfEntry(int32_t aIndex)
+{
+    for (const TSharedOutline* outline : {&FNewestOutline, &FLastReadOutline})
+        if (outline->Entry == aIndex)
+            return outline->Snapshot;
+    // The entry's data holds the whole tree: read once, kept while pages of
+    // its run are read.
+    std::unique_ptr<TppPage> page = ReadPage(aIndex, ReadEntry(aIndex).PageNo);
+    TppOutlineDrawCommand* command = OutlineCommandOf(page.get());
+    TppOutlineNode* root = command ? command->GetRootNode() : nullptr;
+    if (root)
+        root->SetParent(nullptr);
+    FLastReadOutline = {TppOutlineSnapshot(root), aIndex};
+    return FLastReadOutline.Snapshot;
+}
+
+void TppPageCacheFile::RestoreOutline(TppPage* aPage, int32_t aIndex)
+{
+    const int32_t holder = FOutlineEntry[aIndex];
+    TppOutlineDrawCommand* command = OutlineCommandOf(aPage);
+    // Readers that leave the outline out (TppPageOutlineLeftOut) get none.
+    if (holder < 0 || !command || !command->GetRootNode())
+        return;
+    command->SetRootNode(TppOutlineNode::ShowSnapshot(OutlineOfEntry(holder)));
 }
 
 int32_t TppPageCacheFile::EntryCount()
@@ -228,11 +296,14 @@ std::unique_ptr<TppPage> TppPageCacheFile::ReadPage(int32_t aIndex, int32_t aPag
     FPageStream->SetPosition(start);
     FPageStream->ReadBuffer(bytes.data(), bytes.size());
     TBytesStream stream(bytes);
+    std::unique_ptr<TppPage> page;
     try {
-        return ppReadPage(stream);
+        page = ppReadPage(stream);
     } catch (const Exception& error) {
         throw damaged(error.Message());
     }
+    RestoreOutline(page.get(), aIndex);
+    return page;
 }
 
 std::unique_ptr<TppPage> TppPageCacheFile::GetPageForPageNo(int32_t aPageNo)

@@ -14,7 +14,14 @@
 // go into the stream as references into this process, so the files are
 // private to the process that wrote them (owner-only permissions) and
 // never read by another.
+//
+// Pages share their outline while it stays the same: a temporary store
+// writes the shared outline with the first page of such a run and the
+// later ones without it, and gives each of them the shared outline again
+// when read, held in memory for the newest run and the last one read: a
+// page costs the same however long the report's outline grows.
 
+#include "report/foundation/ppOutlineNode.h"
 #include "report/preview/ppPageCache.h"
 
 #include <QString>
@@ -22,8 +29,10 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 class TFileStream;
+class TStream;
 
 class TppPageCacheFile : public TppPageCache {
 public:
@@ -86,6 +95,20 @@ private:
     bool DeliverLast(TppPageList& aPageList);
     bool DeliverIncremental(TppPageRequest* aPageRequest, TppPageList& aPageList);
     QString MakeFileName(const QString& aPrefix) const;
+    // Streams the page, its shared outline left out when an earlier page's
+    // data holds it already; the entry that holds it, else -1.
+    int32_t WritePageData(TStream& aStream, TppPage* aPage);
+    // Gives a page read without its shared outline the outline back.
+    void RestoreOutline(TppPage* aPage, int32_t aIndex);
+    // The outline snapshot the data of the entry holds.
+    TppOutlineSnapshot OutlineOfEntry(int32_t aIndex);
+
+    // A stored outline: the snapshot the pages share, and the entry whose
+    // data holds its tree.
+    struct TSharedOutline {
+        TppOutlineSnapshot Snapshot;
+        int32_t Entry = -1;
+    };
 
     std::unique_ptr<TFileStream> FDirectoryStream;
     std::unique_ptr<TFileStream> FPageStream;
@@ -100,4 +123,9 @@ private:
     // The first directory entry of each page, kept beside the directory
     // file while active: a page is found without a walk of the file.
     std::unordered_map<int32_t, int32_t> FFirstEntry;
+    // For each entry, the entry whose data holds the outline the page shares
+    // (-1 when its own data holds its whole outline, or it has none).
+    std::vector<int32_t> FOutlineEntry;
+    TSharedOutline FNewestOutline;
+    TSharedOutline FLastReadOutline;
 };

@@ -149,13 +149,18 @@ TppPageInfo TppPageGrid::GetPageInfo(int32_t aPageNo) const
 
 int32_t TppPageGrid::RowAt(int32_t aY) const
 {
-    const int32_t count = FRows.GetCount();
-    if (count == 0)
-        return 1;
-    for (int32_t row = 1; row <= count; ++row)
-        if (ScaledRowBottom(row) > aY)
-            return row;
-    return count;
+    // The rows' bottoms only grow down the sheet: a scroll step in a long
+    // report halves the rows instead of walking them all.
+    int32_t low = 1;
+    int32_t high = std::max(FRows.GetCount(), 1);
+    while (low < high) {
+        const int32_t middle = low + (high - low) / 2;
+        if (ScaledRowBottom(middle) > aY)
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    return low;
 }
 
 int32_t TppPageGrid::ColumnAt(int32_t aX) const

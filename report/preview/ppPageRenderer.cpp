@@ -69,11 +69,30 @@ std::shared_ptr<TBitmap> NewPageImage(std::shared_ptr<TBitmap> aSpare, int32_t a
     return image;
 }
 
+TRect BoundsOf(const TBitmap& aImage)
+{
+    return TRect(0, 0, aImage.GetWidth(), aImage.GetHeight());
+}
+
+// The part of aRect on the image.
+TRect OnImage(const TRect& aRect, const TBitmap& aImage)
+{
+    TRect part;
+    IntersectRect(part, aRect, BoundsOf(aImage));
+    return part;
+}
+
+bool Encloses(const TRect& aOuter, const TRect& aInner)
+{
+    return aInner.Left >= aOuter.Left && aInner.Top >= aOuter.Top && aInner.Right <= aOuter.Right &&
+           aInner.Bottom <= aOuter.Bottom;
+}
+
 void Fill(TBitmap& aImage, TColor aColor)
 {
     TCanvas* canvas = aImage.GetCanvas();
     canvas->GetBrush()->SetColor(aColor);
-    canvas->FillRect(TRect(0, 0, aImage.GetWidth(), aImage.GetHeight()));
+    canvas->FillRect(BoundsOf(aImage));
 }
 
 } // namespace
@@ -273,18 +292,24 @@ void TppPageRenderer::UpdateImage(int32_t aX, int32_t aY, double aScale)
     UpdateScreen(aX, aY, aScale);
     if (FPageImage->GetWidth() != ViewerWidth() || FPageImage->GetHeight() != ViewerHeight())
         ClearViewport();
-    const int32_t row = FCurrentPageInfo.RowNo;
-    const int32_t column = FCurrentPageInfo.ColumnNo;
-    const int32_t top = row == 1 ? aY : aY - FPageGrid->ScaledRowTop(row);
-    const int32_t left = column == 1 ? aX : aX - FPageGrid->ScaledColumnLeft(column);
-    const TRect source(left, top, std::min(left + ViewerWidth(), FReportImage->GetWidth()),
-                       std::min(top + ViewerHeight(), FReportImage->GetHeight()));
+    const TRect viewport = SheetViewport(aX, aY);
+    const TRect source(viewport.Left, viewport.Top, std::min(viewport.Right, FReportImage->GetWidth()),
+                       std::min(viewport.Bottom, FReportImage->GetHeight()));
     const TRect target(0, 0, source.Width(), source.Height());
     FPageImage->GetCanvas()->CopyRect(target, *FReportImage->GetCanvas(), source);
     FillPastSheet(target);
     FViewer->InvalidateRect(TRect(0, 0, ViewerWidth(), ViewerHeight()), false);
     FCurrentScreenInfo.PosX = aX;
     FCurrentScreenInfo.PosY = aY;
+}
+
+TRect TppPageRenderer::SheetViewport(int32_t aX, int32_t aY) const
+{
+    const int32_t row = FCurrentPageInfo.RowNo;
+    const int32_t column = FCurrentPageInfo.ColumnNo;
+    const int32_t top = row == 1 ? aY : aY - FPageGrid->ScaledRowTop(row);
+    const int32_t left = column == 1 ? aX : aX - FPageGrid->ScaledColumnLeft(column);
+    return TRect(left, top, left + ViewerWidth(), top + ViewerHeight());
 }
 
 void TppPageRenderer::UpdateScreen(int32_t aX, int32_t aY, double aScale)
@@ -295,7 +320,8 @@ void TppPageRenderer::UpdateScreen(int32_t aX, int32_t aY, double aScale)
     TppScreenInfo screen;
     FPageGrid->GetScreenInfo(x, y, ViewerWidth(), ViewerHeight(), screen);
     const bool topLeftChanged = info.PageNo != FCurrentPageInfo.PageNo;
-    if (!FUpdateReportImage && !topLeftChanged && !screen.ChangeScreen(FCurrentScreenInfo) && aScale == FScale)
+    if (!FUpdateReportImage && !topLeftChanged && !screen.ChangeScreen(FCurrentScreenInfo) && aScale == FScale &&
+        Encloses(FComposed, OnImage(SheetViewport(aX, aY), *FReportImage)))
         return;
     FUpdateReportImage = false;
     FCurrentPageInfo = info;
@@ -305,7 +331,7 @@ void TppPageRenderer::UpdateScreen(int32_t aX, int32_t aY, double aScale)
     FPageGrid->SetScale(aScale);
     FPageGrid->SetCurrentPageNo(info.PageNo);
     RequestMorePages();
-    DrawPages();
+    DrawPages(SheetViewport(aX, aY));
     if (!topLeftChanged)
         return;
     if (!FPageNav)
@@ -404,7 +430,6 @@ void TppPageRenderer::SizeReportImage()
     }
     FReportImage->SetSize(std::max(width, FViewer->GetViewableWidth()),
                           std::max(height, FViewer->GetViewableHeight()));
-    Fill(*FReportImage, FPageColor);
 }
 
 void TppPageRenderer::DrawBorder(const TRect& aRect)
@@ -421,7 +446,7 @@ void TppPageRenderer::DrawBorder(const TRect& aRect)
         TppBorder::DrawBorder(canvas, rect, pen, *border);
 }
 
-void TppPageRenderer::DrawPages()
+void TppPageRenderer::DrawPages(const TRect& aViewport)
 {
     if (IsUpdating())
         return;
@@ -431,6 +456,12 @@ void TppPageRenderer::DrawPages()
     for (const auto& page : FPagesViewed)
         pass.emplace_back(page.get(), PageBitmap(page.get()));
     SizeReportImage();
+    // Only what the viewport shows of the sheet is filled and drawn: the
+    // rest of the visible pages would be copied in and never shown.
+    FComposed = OnImage(aViewport, *FReportImage);
+    TCanvas& canvas = *FReportImage->GetCanvas();
+    canvas.GetBrush()->SetColor(FPageColor);
+    canvas.FillRect(FComposed);
     const TppPageInfo& current = FCurrentPageInfo;
     const int32_t sep = FPageGrid->ScaledPageSeparation();
     int32_t left = 0;
@@ -455,7 +486,11 @@ void TppPageRenderer::DrawPages()
         } else {
             y = FPageGrid->ScaledRowTop(cell.RowNo) + top + sep - FPageGrid->ScaledRowTop(current.RowNo);
         }
-        DrawBorder(TRect(x, y, x + bitmap->GetWidth(), y + bitmap->GetHeight()));
-        FReportImage->GetCanvas()->Draw(x, y, bitmap.get());
+        const TRect placed(x, y, x + bitmap->GetWidth(), y + bitmap->GetHeight());
+        DrawBorder(placed);
+        TRect shown;
+        if (IntersectRect(shown, placed, FComposed))
+            canvas.CopyRect(shown, *bitmap->GetCanvas(),
+                            TRect(shown.Left - x, shown.Top - y, shown.Right - x, shown.Bottom - y));
     }
 }

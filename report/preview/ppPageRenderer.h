@@ -2,10 +2,11 @@
 // What the continuous viewer shows. For the scroll position the renderer
 // works out the visible pages (through the page grid), reads exactly those
 // back from the page files, draws each at the zoom into a bitmap, lays them
-// out with their borders on the report image (the visible part of the
-// sheet) and copies the viewport's part of it into the page image the
-// viewer's paint box shows. Plain scrolling within the same pages only
-// copies a rectangle again. It also asks for more pages when the user
+// out with their borders on the report image (the part of the sheet the
+// visible pages take, of which only the viewport's part is composed) and
+// copies the viewport's part of it into the page image the viewer's paint
+// box shows. Plain scrolling within the composed part only copies a
+// rectangle again. It also asks for more pages when the user
 // scrolls near the end of what has been generated.
 
 #include "platform/core/Classes.h"
@@ -103,7 +104,11 @@ private:
     void UpdateScreen(int32_t aX, int32_t aY, double aScale);
     void UpdatePageList();
     void RequestMorePages();
-    void DrawPages();
+    // Composes the viewport's part of the report image.
+    void DrawPages(const TRect& aViewport);
+    // The viewport at (aX, aY) of the sheet on the report image, whose
+    // origin is the current page's row and column.
+    TRect SheetViewport(int32_t aX, int32_t aY) const;
     std::shared_ptr<TBitmap> PageBitmap(TppPage* aPage);
     void SizeReportImage();
     void DrawBorder(const TRect& aRect);
@@ -130,6 +135,8 @@ private:
     TppPageDisplayType FPageDisplay = pdSingle;
     int32_t FUpdateCounter = 0;
     bool FUpdateReportImage = true;
+    // The part of the report image the last composition drew.
+    TRect FComposed;
     bool FPageNav = false;
     bool FGenerating = false;
     TppPageGrid* FPageGrid;

@@ -57,6 +57,7 @@ protected:
             auto* outline = dynamic_cast<TppOutlineDrawCommand*>(page->GetOutlineDrawCommand());
             PageOutlines[page->GetAbsolutePageNo()] =
                 outline ? DescribeTree(outline->GetRootNode()) : "none";
+            Snapshots[page->GetAbsolutePageNo()] = outline ? outline->GetRootNode()->GetSnapshot() : nullptr;
             Completed[page->GetAbsolutePageNo()] = outline && outline->GetCompleted();
         };
     }
@@ -75,6 +76,7 @@ protected:
     std::string Tree() { return DescribeTree(Report->GetOutline()->GetRootNode()); }
 
     std::map<int32_t, std::string> PageOutlines;
+    std::map<int32_t, TppOutlineSnapshot> Snapshots;
     std::map<int32_t, bool> Completed;
 };
 
@@ -126,6 +128,32 @@ TEST_F(ppOutlineTest, WithoutPageNodesOnlyTheGroupsAndWithoutOutlineNoCommand)
     AllPagesInOrder();
     EXPECT_EQ(PageOutlines.at(1), std::string("none"));
     EXPECT_EQ(Report->GetOutline()->GetRootNode(), nullptr);
+}
+
+// A page copies the tree only when it changed since the page before: pages
+// in between share the snapshot, and pages made again share the last one.
+TEST_F(ppOutlineTest, PagesShareTheSnapshotUntilTheTreeChanges)
+{
+    MakeGroupedReport(45, 4);
+    Report->GetOutlineSettings()->SetCreatePageNodes(false);
+    AllPagesInOrder();
+    ASSERT_GE(PageOutlines.size(), 4u);
+    int32_t shared = 0;
+    int32_t made = 0;
+    for (auto page = std::next(Snapshots.begin()); page != Snapshots.end(); ++page) {
+        const auto& [pageNo, snapshot] = *page;
+        ASSERT_TRUE(snapshot) << pageNo;
+        const bool same = PageOutlines.at(pageNo) == PageOutlines.at(pageNo - 1);
+        EXPECT_EQ(snapshot == Snapshots.at(pageNo - 1), same) << pageNo;
+        (same ? shared : made) += 1;
+    }
+    EXPECT_GT(shared, 0);
+    EXPECT_GT(made, 0);
+
+    const TppOutlineSnapshot last = Snapshots.rbegin()->second;
+    Request(psSinglePage, 1);
+    EXPECT_EQ(Snapshots.at(1), last);
+    EXPECT_EQ(PageOutlines.at(1), Tree());
 }
 
 TEST_F(ppOutlineTest, AGroupWithoutHeightGetsItsNodesFromTheDetailBand)

@@ -8,6 +8,7 @@
 #include "report/export/ppArchiveDevice.h"
 #include "report/foundation/ppDrwCmd.h"
 #include "report/foundation/ppFileDeviceUtils.h"
+#include "report/foundation/ppOutlineNode.h"
 #include "tests/support/TestOutput.h"
 
 #include <QDir>
@@ -133,6 +134,50 @@ TEST(ppArchiveDevice, EveryPageKeepsItsOutlineWhenAsked)
     Export(device, fileName, pages.Pages());
     for (const auto& page : ReadArchive(fileName).Pages)
         EXPECT_NE(page->GetOutlineDrawCommand(), nullptr);
+}
+
+// Pages that share one outline snapshot are archived to the same bytes as
+// pages that each carry a copy of their own, so archives read the same
+// outline whichever way the pages held it.
+TEST(ppArchiveDevice, PagesSharingAnOutlineArchiveAsPagesWithCopiesOfTheirOwn)
+{
+    TppOutlineNode tree(nullptr);
+    tree.SetNodeType(ntRoot);
+    auto* report = dynamic_cast<TppOutlineNode*>(tree.Add());
+    report->SetCaption(u"Principal"_qs);
+    report->SetNodeType(ntReport);
+    for (int32_t i = 1; i <= 3; ++i) {
+        auto* node = dynamic_cast<TppOutlineNode*>(report->Add());
+        node->SetCaption(u"Página %1"_qs.arg(i));
+        node->SetNodeType(ntPage);
+        node->SetPageReference(i);
+    }
+    const TppOutlineSnapshot snapshot = TppOutlineNode::SnapshotActiveRootNode(&tree);
+    const TTestPages shared = OutlinedPages(1, 3);
+    const TTestPages owned = OutlinedPages(1, 3);
+    for (int32_t i = 0; i < 3; ++i) {
+        dynamic_cast<TppOutlineDrawCommand*>(shared.Pages()[i]->GetOutlineDrawCommand())
+            ->SetRootNode(TppOutlineNode::ShowSnapshot(snapshot));
+        dynamic_cast<TppOutlineDrawCommand*>(owned.Pages()[i]->GetOutlineDrawCommand())
+            ->SetRootNode(TppOutlineNode::CloneActiveRootNode(&tree));
+    }
+    for (const bool completeOnly : {true, false}) {
+        QByteArray bytes[2];
+        for (int32_t k = 0; k < 2; ++k) {
+            TppArchiveDevice device(nullptr);
+            device.SetSaveCompleteOutlineOnly(completeOnly);
+            const QString fileName = TestOutput::FilePath(u"outline-%1.raf"_qs.arg(k));
+            Export(device, fileName, (k == 0 ? shared : owned).Pages());
+            QFile file(fileName);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            bytes[k] = file.readAll();
+        }
+        EXPECT_EQ(bytes[0], bytes[1]) << completeOnly;
+    }
+    const TArchive archive = ReadArchive(TestOutput::FilePath(u"outline-0.raf"_qs));
+    auto* last = dynamic_cast<TppOutlineDrawCommand*>(archive.Pages.back()->GetOutlineDrawCommand());
+    ASSERT_TRUE(last && last->GetRootNode());
+    EXPECT_EQ(last->GetRootNode()->GetAbsoluteChildNodeCount(), 4);
 }
 
 // A cancelled job leaves neither the archive nor its page store.

@@ -353,3 +353,71 @@ TEST_F(OutlineNodeTest, APageWithAVariedOutlineIsWrittenToTheSameBytesAsEver)
     EXPECT_EQ(QCryptographicHash::hash(outlineOnly.GetBytes(), QCryptographicHash::Sha256).toHex().toStdString(),
               "3346875707c70f52a9e2d64dac003907dedb4506fa625b16c20774a38922c07f");
 }
+
+// Pages whose outline did not change share one snapshot: each page's root
+// lists the snapshot's nodes without copying them, yet reads, compares,
+// copies and streams as a root with a copy of its own would; a change made
+// through one root copies the nodes first and leaves the snapshot and the
+// other pages as they were; freeing the roots leaves the snapshot whole.
+TEST_F(OutlineNodeTest, PagesShareOneSnapshotThatReadsAndStreamsAsACopyOfTheirOwn)
+{
+    MakeTree();
+    B->SetActive(false);
+    const TppOutlineSnapshot snapshot = TppOutlineNode::SnapshotActiveRootNode(&Root);
+    ASSERT_TRUE(snapshot);
+    std::unique_ptr<TppOutlineNode> first = TppOutlineNode::ShowSnapshot(snapshot);
+    std::unique_ptr<TppOutlineNode> second = TppOutlineNode::ShowSnapshot(snapshot);
+    ASSERT_EQ(first->GetChildCount(), 2);
+    EXPECT_EQ(first->GetChildForIndex(0), second->GetChildForIndex(0)) << "no copy";
+    EXPECT_EQ(first->GetSnapshot(), snapshot);
+    EXPECT_EQ(Describe(first.get()), QStringLiteral("root(report(A(p1) p1 p2) C)"));
+    EXPECT_EQ(first->GetAbsoluteChildNodeCount(), 6);
+    EXPECT_EQ(first->GetLastChildDescendent()->GetNext(), nullptr);
+    EXPECT_EQ(TppOutlineNode::CloneActiveRootNode(first.get())->GetSnapshot(), snapshot);
+
+    // The same bytes as a page with a copy of its own.
+    TppPage shared(nullptr);
+    TppPage owned(nullptr);
+    auto* sharedCommand = new TppOutlineDrawCommand(nullptr);
+    sharedCommand->SetRootNode(std::move(second));
+    sharedCommand->SetPage(&shared);
+    AddCompletedOutline(owned, Root)->SetCompleted(false);
+    TBytesStream sharedBytes;
+    TBytesStream ownedBytes;
+    ppWritePage(sharedBytes, &shared);
+    ppWritePage(ownedBytes, &owned);
+    EXPECT_EQ(sharedBytes.GetBytes(), ownedBytes.GetBytes());
+    EXPECT_TRUE(shared.EqualTo(&owned));
+    TppOutlineDrawCommand copy(nullptr);
+    copy.Assign(sharedCommand);
+    EXPECT_EQ(copy.GetRootNode()->GetSnapshot(), snapshot);
+    {
+        // A store that keeps the snapshot beside the page writes the root alone.
+        const TppOutlineSnapshotLeftOut withoutSnapshot;
+        TBytesStream rootOnly;
+        ppWritePage(rootOnly, &shared);
+        rootOnly.SetPosition(0);
+        const std::unique_ptr<TppPage> read = ppReadPage(rootOnly);
+        auto* readCommand = dynamic_cast<TppOutlineDrawCommand*>(read->GetOutlineDrawCommand());
+        ASSERT_TRUE(readCommand && readCommand->GetRootNode());
+        EXPECT_EQ(readCommand->GetRootNode()->GetChildCount(), 0);
+        EXPECT_EQ(readCommand->GetRootNode()->GetCaption(), QStringLiteral("root"));
+    }
+
+    // Copy on write, at the end or inside.
+    Node(first.get(), "D");
+    first->GetChildOutlineNode(0)->SetCaption(QStringLiteral("changed"));
+    EXPECT_EQ(Describe(first.get()), QStringLiteral("root(changed(A(p1) p1 p2) C D)"));
+    EXPECT_EQ(first->GetSnapshot(), nullptr);
+    auto* inserted = new TppOutlineNode(nullptr);
+    inserted->SetCaption(QStringLiteral("E"));
+    std::unique_ptr<TppOutlineNode> third = TppOutlineNode::ShowSnapshot(snapshot);
+    third->InsertChild(0, inserted);
+    EXPECT_EQ(Describe(third.get()), QStringLiteral("root(E report(A(p1) p1 p2) C)"));
+    EXPECT_NE(third->GetChildForIndex(1), snapshot->GetChildForIndex(0));
+    EXPECT_EQ(Describe(copy.GetRootNode()), QStringLiteral("root(report(A(p1) p1 p2) C)"));
+    EXPECT_EQ(snapshot->GetChildForIndex(0), copy.GetRootNode()->GetChildForIndex(0));
+    first.reset();
+    shared.FreeDrawCommands();
+    EXPECT_EQ(Describe(copy.GetRootNode()), QStringLiteral("root(report(A(p1) p1 p2) C)"));
+}

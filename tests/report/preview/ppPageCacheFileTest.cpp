@@ -1,11 +1,12 @@
 // The page files of the continuous preview: the directory read back byte by
 // byte, the pages found again, truncation from a page, the preliminary
-// pages replaced by the final ones, the requests the files answer, and
-// damaged or unwritable files.
+// pages replaced by the final ones, the requests the files answer, the
+// outline pages share, and damaged or unwritable files.
 
 #include "platform/rtl/StringList.h"
 #include "report/foundation/ppDevice.h"
 #include "report/foundation/ppDrwCmd.h"
+#include "report/foundation/ppFoundationClasses.h"
 #include "report/preview/ppPageCacheFile.h"
 #include "tests/support/TestOutput.h"
 
@@ -308,4 +309,95 @@ TEST_F(ppPageCacheFileTest, APermanentCacheKeepsItsFiles)
     again->SetDirectoryFileName(Folder.filePath(QStringLiteral("paginas.rsd")));
     ASSERT_TRUE(again->GetPageForPageNo(1));
     EXPECT_EQ(again->GetCount(), 1);
+}
+
+namespace {
+
+// An outline of a report node with a page node for each of the pages.
+TppOutlineSnapshot OutlineUpTo(int32_t aPages)
+{
+    TppOutlineNode root(nullptr);
+    root.SetNodeType(ntRoot);
+    auto* report = dynamic_cast<TppOutlineNode*>(root.Add());
+    report->SetCaption(QStringLiteral("Principal"));
+    report->SetNodeType(ntReport);
+    for (int32_t i = 1; i <= aPages; ++i) {
+        auto* page = dynamic_cast<TppOutlineNode*>(report->Add());
+        page->SetCaption(QStringLiteral("Página %1").arg(i));
+        page->SetNodeType(ntPage);
+        page->SetPageReference(i);
+    }
+    return TppOutlineNode::SnapshotActiveRootNode(&root);
+}
+
+std::unique_ptr<TppPage> MakeOutlinedPage(int32_t aPageNo, const TppOutlineSnapshot& aOutline)
+{
+    std::unique_ptr<TppPage> page = MakePage(aPageNo);
+    auto* command = new TppOutlineDrawCommand(nullptr);
+    command->SetRootNode(TppOutlineNode::ShowSnapshot(aOutline));
+    command->SetPage(page.get());
+    return page;
+}
+
+TppOutlineNode* OutlineOf(TppPage* aPage)
+{
+    auto* command = dynamic_cast<TppOutlineDrawCommand*>(aPage->GetOutlineDrawCommand());
+    return command ? command->GetRootNode() : nullptr;
+}
+
+} // namespace
+
+// Pages that share an outline store it once, with the first of them; each
+// comes back with the whole outline in any order of reading, also after the
+// store was cut short and took other pages, while a permanent store, whose
+// files another store may open, keeps every page's outline in its data.
+TEST_F(ppPageCacheFileTest, PagesSharingAnOutlineStoreItOnceAndComeBackWithIt)
+{
+    RegisterReportFoundationClasses();
+    const TppOutlineSnapshot early = OutlineUpTo(3);
+    const TppOutlineSnapshot late = OutlineUpTo(200);
+    const std::vector<TppOutlineSnapshot> outlines{early, early, early, late, late, late};
+    for (int32_t i = 1; i <= 6; ++i)
+        Cache->AddPage(MakeOutlinedPage(i, outlines[size_t(i - 1)]).get());
+    const QByteArray directory = Bytes(Cache->GetDirectoryFileName());
+    const int64_t pageFileSize = QFileInfo(Cache->GetPageFileName()).size();
+    auto sizeOf = [&](int32_t aIndex) {
+        return (aIndex < 5 ? Int64At(directory, 4 + 12 * (aIndex + 1)) : pageFileSize) - Int64At(directory, 4 + 12 * aIndex);
+    };
+    EXPECT_GT(sizeOf(3), sizeOf(4) + 5000) << "the long outline goes with its first page only";
+    EXPECT_EQ(sizeOf(4), sizeOf(5));
+    EXPECT_EQ(sizeOf(1), sizeOf(4));
+
+    auto expectOutlines = [&](TppPageCacheFile& aCache, std::initializer_list<int32_t> aOrder) {
+        for (const int32_t pageNo : aOrder) {
+            const std::unique_ptr<TppPage> page = aCache.GetPageForPageNo(pageNo);
+            ASSERT_TRUE(page) << pageNo;
+            TppOutlineNode* root = OutlineOf(page.get());
+            ASSERT_TRUE(root) << pageNo;
+            const auto expected = TppOutlineNode::ShowSnapshot(outlines[size_t(pageNo - 1)]);
+            EXPECT_TRUE(root->EqualTo(expected.get())) << pageNo;
+            EXPECT_EQ(TextOf(page.get()), QStringLiteral("página %1").arg(pageNo));
+        }
+    };
+    expectOutlines(*Cache, {6, 2, 3, 1, 5, 4, 3});
+    {
+        const TppPageOutlineLeftOut withoutOutline;
+        EXPECT_EQ(OutlineOf(Cache->GetPageForPageNo(5).get()), nullptr);
+    }
+
+    Cache->ClearFromPageNo(4);
+    Cache->AddPage(MakeOutlinedPage(4, late).get());
+    Cache->AddPage(MakeOutlinedPage(5, late).get());
+    expectOutlines(*Cache, {5, 4, 2});
+
+    auto permanent = std::make_unique<TppPageCacheFile>();
+    permanent->SetPageFileName(Folder.filePath(QStringLiteral("paginas.rsp")));
+    permanent->SetDirectoryFileName(Folder.filePath(QStringLiteral("paginas.rsd")));
+    for (int32_t i = 1; i <= 6; ++i)
+        permanent->AddPage(MakeOutlinedPage(i, outlines[size_t(i - 1)]).get());
+    permanent.reset();
+    TppPageCacheFile again;
+    again.SetPageFileName(Folder.filePath(QStringLiteral("paginas.rsp")));
+    again.SetDirectoryFileName(Folder.filePath(QStringLiteral("paginas.rsd")));
+    expectOutlines(again, {6, 1, 4});
 }

@@ -61,6 +61,25 @@ TEST_F(ppPageGridTest, ContinuousRowsStackWithTheSeparation)
     EXPECT_EQ(Grid.GetPageInfo(-50, 10).ColumnNo, 1);
 }
 
+// Rows of different heights: every point of the sheet, and the edges of
+// each row, lie in the row whose top and bottom enclose them.
+TEST_F(ppPageGridTest, EachPointDownTheSheetLiesInItsOwnRow)
+{
+    Grid.SetPageDisplay(pdContinuous);
+    const int32_t heights[] = {900, 300, 1200, 450, 900, 77, 640};
+    for (int32_t i = 0; i < 7; ++i)
+        Add(i + 1, 800, heights[i]);
+    ASSERT_EQ(Grid.GetRows().GetCount(), 7);
+    for (int32_t row = 1; row <= 7; ++row) {
+        const int32_t top = Grid.ScaledRowTop(row);
+        const int32_t bottom = Grid.ScaledRowBottom(row);
+        for (const int32_t y : {top, (top + bottom) / 2, bottom - 1})
+            EXPECT_EQ(Grid.GetPageInfo(10, y).RowNo, row) << "y " << y;
+    }
+    EXPECT_EQ(Grid.GetPageInfo(10, -40).RowNo, 1);
+    EXPECT_EQ(Grid.GetPageInfo(10, Grid.ScaledRowBottom(7) + 40).RowNo, 7);
+}
+
 TEST_F(ppPageGridTest, TwoUpPutsEvenPagesInTheSecondColumnAsWideAsTheWidestPlusTheSeparation)
 {
     Grid.SetPageDisplay(pdContinuousTwoUp);
