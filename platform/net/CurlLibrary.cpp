@@ -48,3 +48,15 @@ const TCurlLibrary* CurlLibrary(QString& error)
     error = loaded.Error;
     return loaded.Error.isEmpty() ? &loaded.Library : nullptr;
 }
+
+TCurlTransfer NewCurlTransfer()
+{
+    TCurlTransfer transfer;
+    transfer.Library = CurlLibrary(transfer.Error);
+    if (!transfer.Library)
+        return transfer;
+    transfer.Handle = {transfer.Library->EasyInit(), transfer.Library->EasyCleanup};
+    if (!transfer.Handle)
+        transfer.Error = QStringLiteral("no transfer handle");
+    return transfer;
+}

@@ -7,6 +7,8 @@
 
 #include <curl/curl.h>
 
+#include <memory>
+
 struct TCurlLibrary {
     decltype(&::curl_easy_init) EasyInit;
     decltype(&::curl_easy_cleanup) EasyCleanup;
@@ -21,3 +23,13 @@ struct TCurlLibrary {
 // The library, loaded and initialised once for the process; null when it
 // cannot be, with the reason in error.
 const TCurlLibrary* CurlLibrary(QString& error);
+
+// A transfer handle, freed with the transfer, and the library it came from;
+// no handle, with the reason in Error, when there is none.
+struct TCurlTransfer {
+    const TCurlLibrary* Library = nullptr;
+    std::unique_ptr<CURL, decltype(&::curl_easy_cleanup)> Handle{nullptr, nullptr};
+    QString Error;
+};
+
+TCurlTransfer NewCurlTransfer();

@@ -2,8 +2,6 @@
 
 #include "platform/net/CurlLibrary.h"
 
-#include <memory>
-
 namespace {
 
 struct TSink {
@@ -34,21 +32,16 @@ THttpResult HttpGet(const QString& aUrl, const QString& aUserAgent, const THttpL
         result.Error = QStringLiteral("HttpGet: only http and https addresses are fetched");
         return result;
     }
-    QString loadError;
-    const TCurlLibrary* lib = CurlLibrary(loadError);
-    if (!lib) {
-        result.Error = QStringLiteral("HttpGet: %1").arg(loadError);
+    const TCurlTransfer transfer = NewCurlTransfer();
+    if (!transfer.Handle) {
+        result.Error = QStringLiteral("HttpGet: %1").arg(transfer.Error);
         return result;
     }
-    const std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(lib->EasyInit(), lib->EasyCleanup);
-    if (!curl) {
-        result.Error = QStringLiteral("HttpGet: no transfer handle");
-        return result;
-    }
+    const TCurlLibrary* lib = transfer.Library;
     const QByteArray url = aUrl.toUtf8();
     const QByteArray agent = aUserAgent.toUtf8();
     TSink sink{&result.Body, aLimits.MaxBodyBytes};
-    CURL* h = curl.get();
+    CURL* h = transfer.Handle.get();
     lib->EasySetopt(h, CURLOPT_URL, url.constData());
     lib->EasySetopt(h, CURLOPT_USERAGENT, agent.constData());
     lib->EasySetopt(h, CURLOPT_NOSIGNAL, 1L);

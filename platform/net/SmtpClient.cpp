@@ -63,18 +63,13 @@ TSmtpResult SmtpSend(const TSmtpRequest& aRequest)
         result.Error = QStringLiteral("SmtpSend: no mail server address");
         return result;
     }
-    QString loadError;
-    const TCurlLibrary* lib = CurlLibrary(loadError);
-    if (!lib) {
-        result.Error = QStringLiteral("SmtpSend: %1").arg(loadError);
+    const TCurlTransfer transfer = NewCurlTransfer();
+    if (!transfer.Handle) {
+        result.Error = QStringLiteral("SmtpSend: %1").arg(transfer.Error);
         return result;
     }
-    const std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(lib->EasyInit(), lib->EasyCleanup);
-    if (!curl) {
-        result.Error = QStringLiteral("SmtpSend: no transfer handle");
-        return result;
-    }
-    CURL* h = curl.get();
+    const TCurlLibrary* lib = transfer.Library;
+    CURL* h = transfer.Handle.get();
     const QByteArray url = Url(aRequest);
     const QByteArray user = aRequest.User.toUtf8();
     const QByteArray password = aRequest.Password.toUtf8();
