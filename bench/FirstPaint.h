@@ -1,6 +1,7 @@
 #pragma once
 // Ends a start-up probe once its first window has painted: the process
-// prints its resident memory (kilobytes) and leaves at once, so the time a
+// prints its resident memory (kilobytes: all of it, its peak, then the
+// anonymous, file-mapped and shared parts) and leaves at once, so the time a
 // caller measures from outside is the start-up alone, without the teardown.
 
 #include <QCoreApplication>
@@ -27,7 +28,8 @@ protected:
         if (event->type() == QEvent::Paint && !FSeen) {
             FSeen = true;
             QTimer::singleShot(0, [] {
-                std::printf("%.0f %.0f\n", StatusKilobytes("VmRSS"), StatusKilobytes("VmHWM"));
+                std::printf("%.0f %.0f %.0f %.0f %.0f\n", StatusKilobytes("VmRSS"), StatusKilobytes("VmHWM"),
+                            StatusKilobytes("RssAnon"), StatusKilobytes("RssFile"), StatusKilobytes("RssShmem"));
                 std::fflush(stdout);
                 _exit(0);
             });

@@ -8,8 +8,9 @@ BUILD_DIR holds bench/velmira_startup_probe and
 bench/velmira_bare_window_probe. Both run under Qt's offscreen platform, in
 turn, N times each; printed are the medians of the wall-clock time from the
 process's start to its exit right after the first paint, of the processor
-time over the same span, and of the resident memory at that moment, then our
-ratios to the bare window. --against names another build's
+time over the same span, and of the resident memory at that moment (with its
+anonymous part: the heap and buffers, and its file-mapped part: libraries and
+fonts), then our ratios to the bare window. --against names another build's
 velmira_startup_probe (say, of the code before a change), run in the same
 turns, so both are measured alike.
 """
@@ -24,7 +25,7 @@ import time
 
 def run_once(command):
     """Runs the probe; answers its wall and processor seconds and the
-    resident kilobytes it printed."""
+    resident, anonymous and file-mapped kilobytes it printed."""
     env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
     before = resource.getrusage(resource.RUSAGE_CHILDREN)
     start = time.perf_counter()
@@ -32,7 +33,10 @@ def run_once(command):
     wall = time.perf_counter() - start
     after = resource.getrusage(resource.RUSAGE_CHILDREN)
     cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
-    return wall, cpu, float(result.stdout.split()[0])
+    kilobytes = [float(field) for field in result.stdout.split()]
+    # A probe built before the split was printed answers its total alone.
+    anonymous, mapped = kilobytes[2:4] if len(kilobytes) >= 4 else (0.0, 0.0)
+    return wall, cpu, kilobytes[0], anonymous, mapped
 
 
 def main():
@@ -53,8 +57,9 @@ def main():
             samples[name].append(run_once(command))
     medians = {name: [statistics.median(column) for column in zip(*runs)] for name, runs in samples.items()}
     print(f"load average {os.getloadavg()[0]:.2f}, {os.cpu_count()} processors, {args.runs} runs each")
-    for name, (wall, cpu, rss) in medians.items():
-        print(f"{name:>15}: {wall * 1000:7.1f} ms wall {cpu * 1000:7.1f} ms cpu {rss / 1024:6.1f} MB resident")
+    for name, (wall, cpu, rss, anonymous, mapped) in medians.items():
+        print(f"{name:>15}: {wall * 1000:7.1f} ms wall {cpu * 1000:7.1f} ms cpu {rss / 1024:6.1f} MB resident "
+              f"({anonymous / 1024:5.1f} anonymous, {mapped / 1024:5.1f} file-mapped)")
     ours = medians["ours"]
     for name, peer in medians.items():
         if name != "ours":

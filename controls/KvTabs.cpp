@@ -558,7 +558,7 @@ void TKvActiveTabCloseButton::Paint()
 
 TKvCustomTabControl::TKvCustomTabControl(TComponent* owner)
     : TCustomControl(owner), FTabDataList(std::make_unique<TKvTabDataList>()),
-      FBuffer(std::make_unique<TBitmap>()), FTabRegionCache(std::make_unique<TKvTabRegionCache>()),
+      FMeasuring(std::make_unique<TBitmap>()), FTabRegionCache(std::make_unique<TKvTabRegionCache>()),
       FTextFont(std::make_unique<TFont>()), FImageChangeLink(std::make_unique<TChangeLink>()),
       FTabColors(std::make_unique<TKvTabColors>(this)), FTextColors(std::make_unique<TKvTextColors>(this))
 {
@@ -918,7 +918,7 @@ int32_t TKvCustomTabControl::StripLength() const
 
 int32_t TKvCustomTabControl::ButtonLength() const
 {
-    TCanvas& canvas = *FBuffer->GetCanvas();
+    TCanvas& canvas = *FMeasuring->GetCanvas();
     canvas.SetFont(FTextFont.get());
     int32_t q = canvas.TextExtent(QStringLiteral("A")).cy + (FTextOrientation == orHorizontal ? 4 : 2);
     const int32_t fixed = Vertical() ? FTabWidth : FTabHeight;
@@ -929,7 +929,7 @@ int32_t TKvCustomTabControl::ButtonLength() const
 
 int32_t TKvCustomTabControl::ButtonBreadth() const
 {
-    TCanvas& canvas = *FBuffer->GetCanvas();
+    TCanvas& canvas = *FMeasuring->GetCanvas();
     canvas.SetFont(FTextFont.get());
     const int32_t q = canvas.TextExtent(QStringLiteral("A")).cy + (FTextOrientation == orHorizontal ? 4 : 2);
     const int32_t fixed = Vertical() ? FTabWidth : FTabHeight;
@@ -1002,7 +1002,7 @@ TSize TKvCustomTabControl::TabSizeOf(int32_t w, int32_t h) const
 
 void TKvCustomTabControl::CalcLayout()
 {
-    TCanvas& canvas = *FBuffer->GetCanvas();
+    TCanvas& canvas = *FMeasuring->GetCanvas();
     TFont font;
     font.Assign(FTextFont.get());
     if (FBoldCurrentTab) {
@@ -1677,11 +1677,10 @@ void TKvCustomTabControl::Paint()
 {
     FDoneTabIndexDefault = true;
     CalcTabsIfNeeded();
-    const int32_t w = GetWidth(), h = GetHeight();
-    if (FBuffer->GetWidth() != w || FBuffer->GetHeight() != h)
-        FBuffer->SetSize(w, h);
-    TCanvas& canvas = *FBuffer->GetCanvas();
-    const TRect client{0, 0, w, h};
+    // The window's own buffer is already off the screen: the tabs are drawn
+    // straight on it, with no full-size copy in between.
+    TCanvas& canvas = *GetCanvas();
+    const TRect client{0, 0, GetWidth(), GetHeight()};
     bool handled = false;
     DoPaintBackground(canvas, client, handled);
     if (!handled) {
@@ -1692,7 +1691,6 @@ void TKvCustomTabControl::Paint()
     }
     PlaceButtons();
     DrawTabsAndCards(canvas);
-    GetCanvas()->Draw(0, 0, FBuffer.get());
     FHotTrackRepaint = false;
 }
 

@@ -625,7 +625,8 @@ private:
     void CreateButtons();
     void ApplyButtonFrameColor();
 
-    std::unique_ptr<TBitmap> FBuffer;
+    // An empty bitmap whose canvas measures the tabs' texts.
+    std::unique_ptr<TBitmap> FMeasuring;
     bool FCalcNeeded = true;
     std::vector<TOutlineCommand> FCommands;
     int32_t FFirstInView = -1;

@@ -1,17 +1,8 @@
 #include "platform/net/HttpClient.h"
 
-#include <curl/curl.h>
-
-#include <memory>
-#include <mutex>
+#include "platform/net/CurlLibrary.h"
 
 namespace {
-
-void InitOnce()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 struct TSink {
     QByteArray* Body;
@@ -41,39 +32,39 @@ THttpResult HttpGet(const QString& aUrl, const QString& aUserAgent, const THttpL
         result.Error = QStringLiteral("HttpGet: only http and https addresses are fetched");
         return result;
     }
-    InitOnce();
-    const std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
-    if (!curl) {
-        result.Error = QStringLiteral("HttpGet: no transfer handle");
+    const TCurlTransfer transfer = NewCurlTransfer();
+    if (!transfer.Handle) {
+        result.Error = QStringLiteral("HttpGet: %1").arg(transfer.Error);
         return result;
     }
+    const TCurlLibrary* lib = transfer.Library;
     const QByteArray url = aUrl.toUtf8();
     const QByteArray agent = aUserAgent.toUtf8();
     TSink sink{&result.Body, aLimits.MaxBodyBytes};
-    CURL* h = curl.get();
-    curl_easy_setopt(h, CURLOPT_URL, url.constData());
-    curl_easy_setopt(h, CURLOPT_USERAGENT, agent.constData());
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_PROXY, "");
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, long(aLimits.MaxRedirects));
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, long(aLimits.ConnectSeconds));
-    curl_easy_setopt(h, CURLOPT_TIMEOUT, long(aLimits.TotalSeconds));
-    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(aLimits.MaxBodyBytes));
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &Receive);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
-    const CURLcode code = curl_easy_perform(h);
+    CURL* h = transfer.Handle.get();
+    lib->EasySetopt(h, CURLOPT_URL, url.constData());
+    lib->EasySetopt(h, CURLOPT_USERAGENT, agent.constData());
+    lib->EasySetopt(h, CURLOPT_NOSIGNAL, 1L);
+    lib->EasySetopt(h, CURLOPT_PROXY, "");
+    lib->EasySetopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    lib->EasySetopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+    lib->EasySetopt(h, CURLOPT_MAXREDIRS, long(aLimits.MaxRedirects));
+    lib->EasySetopt(h, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
+    lib->EasySetopt(h, CURLOPT_CONNECTTIMEOUT, long(aLimits.ConnectSeconds));
+    lib->EasySetopt(h, CURLOPT_TIMEOUT, long(aLimits.TotalSeconds));
+    lib->EasySetopt(h, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(aLimits.MaxBodyBytes));
+    lib->EasySetopt(h, CURLOPT_WRITEFUNCTION, &Receive);
+    lib->EasySetopt(h, CURLOPT_WRITEDATA, &sink);
+    const CURLcode code = lib->EasyPerform(h);
     if (code != CURLE_OK) {
         result.Body.clear();
         result.Error = sink.Overflow || code == CURLE_FILESIZE_EXCEEDED
                            ? QStringLiteral("HttpGet: the answer is larger than %1 bytes").arg(aLimits.MaxBodyBytes)
-                           : QStringLiteral("HttpGet: %1").arg(QString::fromUtf8(curl_easy_strerror(code)));
+                           : QStringLiteral("HttpGet: %1").arg(QString::fromUtf8(lib->EasyStrerror(code)));
         return result;
     }
     long status = 0;
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    lib->EasyGetinfo(h, CURLINFO_RESPONSE_CODE, &status);
     result.Status = int32_t(status);
     result.Completed = true;
     return result;

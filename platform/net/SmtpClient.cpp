@@ -2,19 +2,12 @@
 
 #include <QRegularExpression>
 
-#include <curl/curl.h>
+#include "platform/net/CurlLibrary.h"
 
 #include <algorithm>
 #include <memory>
-#include <mutex>
 
 namespace {
-
-void InitOnce()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 struct TSource {
     const QByteArray* Bytes;
@@ -70,56 +63,56 @@ TSmtpResult SmtpSend(const TSmtpRequest& aRequest)
         result.Error = QStringLiteral("SmtpSend: no mail server address");
         return result;
     }
-    InitOnce();
-    const std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
-    if (!curl) {
-        result.Error = QStringLiteral("SmtpSend: no transfer handle");
+    const TCurlTransfer transfer = NewCurlTransfer();
+    if (!transfer.Handle) {
+        result.Error = QStringLiteral("SmtpSend: %1").arg(transfer.Error);
         return result;
     }
-    CURL* h = curl.get();
+    const TCurlLibrary* lib = transfer.Library;
+    CURL* h = transfer.Handle.get();
     const QByteArray url = Url(aRequest);
     const QByteArray user = aRequest.User.toUtf8();
     const QByteArray password = aRequest.Password.toUtf8();
     const QByteArray sender = '<' + aRequest.Sender.toUtf8() + '>';
-    curl_easy_setopt(h, CURLOPT_URL, url.constData());
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_PROXY, "");
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, long(aRequest.ConnectSeconds));
-    curl_easy_setopt(h, CURLOPT_TIMEOUT, long(aRequest.TotalSeconds));
+    lib->EasySetopt(h, CURLOPT_URL, url.constData());
+    lib->EasySetopt(h, CURLOPT_NOSIGNAL, 1L);
+    lib->EasySetopt(h, CURLOPT_PROXY, "");
+    lib->EasySetopt(h, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
+    lib->EasySetopt(h, CURLOPT_CONNECTTIMEOUT, long(aRequest.ConnectSeconds));
+    lib->EasySetopt(h, CURLOPT_TIMEOUT, long(aRequest.TotalSeconds));
     // A password travels only encrypted, unless it stays on this machine.
     const bool mustEncrypt = !aRequest.Password.isEmpty() && !IsLoopback(aRequest.Host);
-    curl_easy_setopt(h, CURLOPT_USE_SSL, long(mustEncrypt ? CURLUSESSL_ALL : CURLUSESSL_TRY));
+    lib->EasySetopt(h, CURLOPT_USE_SSL, long(mustEncrypt ? CURLUSESSL_ALL : CURLUSESSL_TRY));
     if (!aRequest.User.isEmpty()) {
-        curl_easy_setopt(h, CURLOPT_USERNAME, user.constData());
-        curl_easy_setopt(h, CURLOPT_PASSWORD, password.constData());
+        lib->EasySetopt(h, CURLOPT_USERNAME, user.constData());
+        lib->EasySetopt(h, CURLOPT_PASSWORD, password.constData());
     }
     curl_slist* recipients = nullptr;
     for (const QString& recipient : aRequest.Recipients)
-        recipients = curl_slist_append(recipients, ('<' + recipient.toUtf8() + '>').constData());
-    const std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> recipientList(recipients, curl_slist_free_all);
+        recipients = lib->SlistAppend(recipients, ('<' + recipient.toUtf8() + '>').constData());
+    const std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> recipientList(recipients, lib->SlistFreeAll);
     TSource source{&aRequest.Message};
     const bool probe = !recipients || aRequest.Message.isEmpty();
     if (probe) {
-        curl_easy_setopt(h, CURLOPT_CONNECT_ONLY, 1L);
+        lib->EasySetopt(h, CURLOPT_CONNECT_ONLY, 1L);
     } else {
-        curl_easy_setopt(h, CURLOPT_MAIL_FROM, sender.constData());
-        curl_easy_setopt(h, CURLOPT_MAIL_RCPT, recipients);
-        curl_easy_setopt(h, CURLOPT_READFUNCTION, Supply);
-        curl_easy_setopt(h, CURLOPT_READDATA, &source);
-        curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
-        curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, curl_off_t(aRequest.Message.size()));
+        lib->EasySetopt(h, CURLOPT_MAIL_FROM, sender.constData());
+        lib->EasySetopt(h, CURLOPT_MAIL_RCPT, recipients);
+        lib->EasySetopt(h, CURLOPT_READFUNCTION, Supply);
+        lib->EasySetopt(h, CURLOPT_READDATA, &source);
+        lib->EasySetopt(h, CURLOPT_UPLOAD, 1L);
+        lib->EasySetopt(h, CURLOPT_INFILESIZE_LARGE, curl_off_t(aRequest.Message.size()));
     }
     char error[CURL_ERROR_SIZE] = {};
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error);
-    const CURLcode code = curl_easy_perform(h);
+    lib->EasySetopt(h, CURLOPT_ERRORBUFFER, error);
+    const CURLcode code = lib->EasyPerform(h);
     long reply = 0;
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &reply);
+    lib->EasyGetinfo(h, CURLINFO_RESPONSE_CODE, &reply);
     if (code == CURLE_OK) {
         result.Outcome = TSmtpOutcome::Sent;
         return result;
     }
     result.Outcome = Outcome(code, reply);
-    result.Error = QStringLiteral("%1 (%2)").arg(QString::fromUtf8(error[0] ? error : curl_easy_strerror(code))).arg(reply);
+    result.Error = QStringLiteral("%1 (%2)").arg(QString::fromUtf8(error[0] ? error : lib->EasyStrerror(code))).arg(reply);
     return result;
 }

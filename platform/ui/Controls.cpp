@@ -1831,13 +1831,44 @@ void TWinControl::SetEnabled(bool value)
             form->DefocusControl(this, false);
 }
 
-void TWinControl::ResizeBuffer()
+bool TWinControl::CoversParent() const
+{
+    return FWidget && FParent && FWidget->parentWidget() == FParent->FWidget.get() && !FWidget->isHidden() &&
+           FWidget->testAttribute(Qt::WA_OpaquePaintEvent) && FWidget->mask().isEmpty();
+}
+
+QRect TWinControl::NeededBufferArea() const
 {
     const QSize size = FWidget && IsTopLevel() ? FWidget->size() : QSize(WindowSize().cx, WindowSize().cy);
-    const QSize wanted(std::max(size.width(), 1), std::max(size.height(), 1));
-    if (FBuffer.size() == wanted)
+    const QRect whole(0, 0, std::max(size.width(), 1), std::max(size.height(), 1));
+    // Drawing on a non-client border goes through the window's own device
+    // context, which keeps the whole window.
+    if (FNCMargins != TRect{})
+        return whole;
+    // Qt never shows what lies under an opaque child window, so nothing
+    // there is kept.
+    QRegion shown(whole);
+    for (TControl* c : FControls)
+        if (const auto* child = dynamic_cast<const TWinControl*>(c); child && child->CoversParent())
+            shown -= child->FWidget->geometry();
+    if (shown.isEmpty())
+        return {0, 0, 1, 1};
+    // Starting on a multiple of eight pixels keeps brush patterns where the
+    // window's origin puts them.
+    const QRect part = shown.boundingRect();
+    return QRect(QPoint(part.left() & ~7, part.top() & ~7), part.bottomRight());
+}
+
+void TWinControl::ResizeBuffer()
+{
+    // A paint under way keeps its buffer; the change shows in the next one.
+    if (FPainting && !FBuffer.isNull())
         return;
-    FBuffer = QImage(wanted, QImage::Format_RGB32);
+    const QRect wanted = NeededBufferArea();
+    if (FBuffer.size() == wanted.size() && FBufferOrigin == wanted.topLeft())
+        return;
+    FBufferOrigin = wanted.topLeft();
+    FBuffer = QImage(wanted.size(), QImage::Format_RGB32);
     const TColor rgb = ColorToRGB(GetColor());
     FBuffer.fill(QColor(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb)));
     FInvalidNoErase = false;
@@ -1852,7 +1883,7 @@ void TWinControl::ResizeBuffer()
 QImage* TWinControl::PaintTarget(TPoint& origin, TRect& clip)
 {
     ResizeBuffer();
-    origin = FNCMargins.TopLeft();
+    origin = {FNCMargins.Left - FBufferOrigin.x(), FNCMargins.Top - FBufferOrigin.y()};
     clip = Moved(GetClientRect(), origin);
     return &FBuffer;
 }
@@ -1861,6 +1892,7 @@ TWindowCanvas::TWindowCanvas(TWinControl* window) : TPainterCanvas(ScratchImage(
 {
     FWindow->ResizeBuffer();
     SetImage(&FWindow->FBuffer);
+    SetViewportOrg({-FWindow->FBufferOrigin.x(), -FWindow->FBufferOrigin.y()});
 }
 
 TWindowCanvas::~TWindowCanvas()
@@ -1930,7 +1962,7 @@ void TWinControl::PaintBuffer()
     const TRect invalid = FInvalid;
     FInvalid = {};
     TPainterCanvas dc(&FBuffer);
-    dc.SetViewportOrg(FNCMargins.TopLeft());
+    dc.SetViewportOrg({FNCMargins.Left - FBufferOrigin.x(), FNCMargins.Top - FBufferOrigin.y()});
     dc.IntersectClipRect(invalid);
     const auto param = reinterpret_cast<uintptr_t>(static_cast<TCanvas*>(&dc));
     FPainting = true;

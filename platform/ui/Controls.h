@@ -619,7 +619,10 @@ public:
 
     // Called by the widget: paints the invalid part into the buffer.
     void PaintBuffer();
+    // The buffer holds the part of the window (widget coordinates) that can
+    // show: its top-left corner is BufferOrigin.
     const QImage& Buffer() const { return FBuffer; }
+    QPoint BufferOrigin() const { return FBufferOrigin; }
     // Called by the bridge when Qt changed the window's geometry.
     void WindowGeometryChanged();
 
@@ -691,6 +694,11 @@ private:
     void DialogChar(TMessage& message);
     void SysCommand(uintptr_t command);
     void ChildKey(TMessage& message);
+    // An opaque child window over this one's parent hides what is under it.
+    bool CoversParent() const;
+    // The smallest rectangle of the window (widget coordinates) holding all
+    // that its child windows leave to be seen.
+    QRect NeededBufferArea() const;
     void ResizeBuffer();
     // Every request for a paint reaches the widget through these.
     void RequestUpdate();
@@ -719,6 +727,7 @@ private:
     TSize FLastClientSize;
     TRect FNCMargins;
     QImage FBuffer;
+    QPoint FBufferOrigin;
     // Invalid client area waiting for a paint (empty when none).
     TRect FInvalid;
     // Every invalidation since the last paint asked for no erasing.

@@ -388,8 +388,10 @@ void TControlWidget::paintEvent(QPaintEvent* event)
                 app->HandleException(error, nullptr);
         });
     }
+    const QImage& buffer = FControl->Buffer();
+    const QRect shown = event->rect() & QRect(FControl->BufferOrigin(), buffer.size());
     QPainter painter(this);
-    painter.drawImage(event->rect(), FControl->Buffer(), event->rect());
+    painter.drawImage(shown, buffer, shown.translated(-FControl->BufferOrigin()));
 }
 
 bool TControlWidget::focusNextPrevChild(bool /*next*/)

@@ -176,6 +176,34 @@ TEST_F(ControlsTest, DrawingOnTheCanvasBetweenPaintsShowsAtOnce)
     EXPECT_EQ(UiTest::PixelColor(UiTest::Grab(Form), 65, 15), clWhite);
 }
 
+TEST_F(ControlsTest, WhatAChildWindowHidesIsPaintedWhenItMovesOrHides)
+{
+    Form->SetClientSize(200, 120);
+    auto* under = Place<TProbeGraphic>(Bounds(20, 30, 40, 25));
+    under->Fill = clYellow;
+    Place<TProbeGraphic>(Bounds(130, 30, 40, 25));
+    auto* cover = Place<TPaintedControl>(Bounds(0, 0, 110, 120));
+    UiTest::ShowForm(Form);
+    const TColor face = ColorToRGB(clBtnFace);
+    struct TProbe {
+        int X, Y;
+        TColor Color;
+    };
+    const auto expect = [&](const char* when, std::initializer_list<TProbe> probes) {
+        const QImage shot = UiTest::Grab(Form);
+        for (const TProbe& p : probes)
+            EXPECT_EQ(UiTest::PixelColor(shot, p.X, p.Y), p.Color) << when << " at " << p.X << ',' << p.Y;
+    };
+    expect("covered", {{25, 35, clWhite}, {130, 30, clRed}, {169, 54, clRed}, {129, 30, face}, {110, 5, face}});
+    cover->Hide();
+    UiTest::ProcessEvents();
+    expect("hidden", {{25, 35, clYellow}, {5, 5, face}, {130, 30, clRed}, {199, 119, face}});
+    cover->Show();
+    cover->SetLeft(90);
+    UiTest::ProcessEvents();
+    expect("moved", {{25, 35, clYellow}, {89, 5, face}, {95, 100, clWhite}, {150, 60, clWhite}});
+}
+
 TEST_F(ControlsTest, AFreedWindowLeavesItsParentsTabOrder)
 {
     auto* panel = Place<TProbeWindow>(Bounds(0, 0, 200, 100));
