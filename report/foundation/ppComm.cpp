@@ -20,15 +20,35 @@ TppCommunicatorList::~TppCommunicatorList()
         walk->ListFreed = true;
 }
 
+bool TppCommunicatorList::Contains(TppCommunicator* aMember) const
+{
+    if (Hashed())
+        return FHashed.contains(aMember);
+    const std::vector<TppCommunicator*>& items = FItems.Items();
+    return std::find(items.begin(), items.end(), aMember) != items.end();
+}
+
+void TppCommunicatorList::Add(TppCommunicator* aMember)
+{
+    FItems.Add(aMember);
+    if (GetCount() == HashedFrom)
+        FHashed.insert(FItems.Items().begin(), FItems.Items().end());
+    else if (Hashed())
+        FHashed.insert(aMember);
+}
+
 bool TppCommunicatorList::Remove(TppCommunicator* aMember)
 {
-    // The commands of a page leave their band's list the newest first, as the
-    // page frees them: that one is found without a walk of the whole list.
-    const int32_t last = GetCount() - 1;
-    const int32_t index = last >= 0 && GetItem(last) == aMember ? last : IndexOf(aMember);
-    if (index < 0)
+    if (!Contains(aMember))
         return false;
-    FItems.Extract(index);
+    // The latest members are the likeliest to go first.
+    const std::vector<TppCommunicator*>& items = FItems.Items();
+    const auto found = std::find(items.rbegin(), items.rend(), aMember);
+    FItems.Extract(static_cast<int32_t>(items.rend() - found) - 1);
+    if (!Hashed())
+        FHashed.clear();
+    else
+        FHashed.erase(aMember);
     for (TWalk* walk = FWalks; walk; walk = walk->Outer)
         std::replace(walk->Members.begin(), walk->Members.end(), aMember,
                      static_cast<TppCommunicator*>(nullptr));
@@ -38,8 +58,9 @@ bool TppCommunicatorList::Remove(TppCommunicator* aMember)
 void TppCommunicatorList::SetMembers(const std::vector<TppCommunicator*>& aMembers)
 {
     FItems.Clear();
+    FHashed.clear();
     for (TppCommunicator* member : aMembers)
-        FItems.Add(member);
+        Add(member);
 }
 
 namespace {
@@ -224,7 +245,7 @@ void TppCommunicator::AddNotify(TppCommunicator* aCommunicator)
         return;
     if (!FNotifyList)
         FNotifyList = std::make_unique<TppCommunicatorList>();
-    if (FNotifyList->IndexOf(aCommunicator) >= 0)
+    if (FNotifyList->Contains(aCommunicator))
         return;
     FNotifyList->Add(aCommunicator);
     aCommunicator->AddNotify(this);
@@ -278,7 +299,7 @@ void TppCommunicator::AddEventNotify(TppCommunicator* aCommunicator)
         return;
     if (!FEventNotifyList)
         FEventNotifyList = std::make_unique<TppCommunicatorList>();
-    if (FEventNotifyList->IndexOf(aCommunicator) >= 0)
+    if (FEventNotifyList->Contains(aCommunicator))
         return;
     const QString order = aCommunicator->EventOrder();
     if (order.isEmpty()) {
@@ -313,6 +334,12 @@ void TppCommunicator::SendEventNotify(TppCommunicator* aCommunicator, int32_t aE
     if (!FEventNotifyList || aEventID < 0 || aEventID > 255)
         return;
     const auto id = static_cast<uint8_t>(aEventID);
+    // Most events reach nobody: a look over the listeners costs far less
+    // than a walk, which keeps its own copy of them.
+    const std::vector<TppCommunicator*>& listeners = FEventNotifyList->Members();
+    if (std::none_of(listeners.begin(), listeners.end(),
+                     [id](const TppCommunicator* listener) { return listener->FEvents.Contains(id); }))
+        return;
     FEventNotifyList->ForEach(false, [&](TppCommunicator* listener) {
         if (listener->FEvents.Contains(id))
             listener->EventNotify(aCommunicator, aEventID, aParams);

@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 class IppComponentDesigner;
@@ -48,8 +49,9 @@ public:
 
     int32_t GetCount() const { return FItems.GetCount(); }
     TppCommunicator* GetItem(int32_t aIndex) const { return FItems.GetItem(aIndex); }
-    int32_t IndexOf(TppCommunicator* aMember) const { return FItems.IndexOf(aMember); }
-    void Add(TppCommunicator* aMember) { FItems.Add(aMember); }
+    const std::vector<TppCommunicator*>& Members() const { return FItems.Items(); }
+    bool Contains(TppCommunicator* aMember) const;
+    void Add(TppCommunicator* aMember);
     // False when the member is absent; walks under way skip it.
     bool Remove(TppCommunicator* aMember);
     // The members in a new order (with any new ones); walks under way keep theirs.
@@ -63,7 +65,13 @@ private:
         TWalk* Outer = nullptr;
     };
 
+    // A long list (a band hears every draw command of its page) also keeps
+    // its members in a hashed set, so asking for one costs the same at any length.
+    static constexpr int32_t HashedFrom = 16;
+    bool Hashed() const { return GetCount() >= HashedFrom; }
+
     TppList<TppCommunicator*> FItems;
+    std::unordered_set<TppCommunicator*> FHashed;
     TWalk* FWalks = nullptr;
 };
 
@@ -130,6 +138,10 @@ public:
     // ---- Notify links
     void AddNotify(TppCommunicator* aCommunicator);
     void RemoveNotify(TppCommunicator* aCommunicator);
+    bool IsNotifying(TppCommunicator* aCommunicator) const
+    {
+        return FNotifyList && FNotifyList->Contains(aCommunicator);
+    }
     // Notify on every linked object, the last linked first.
     void SendNotify(TppCommunicator* aCommunicator, TppOperationType aOperation);
     TppCommunicator* GetNotifyCommunicator(int32_t aIndex) const;

@@ -189,10 +189,32 @@ void TppPlainTextWrapper::PrepareWrap(TCanvas& aCanvas)
 
 int32_t TppPlainTextWrapper::MeasureWidth(const QString& aText) const
 {
-    const int32_t width = aText.contains(u'\t')
-                              ? TppPlainText::GetTabbedTextWidth(*FCanvas, aText, FTabStopCount, FTabStopArray)
-                              : FCanvas->TextWidth(aText);
-    return ppToMMThousandths(static_cast<float>(width), FDeviceUnits, pprtHorizontal, FPrinter);
+    return ToLayoutWidth(aText.contains(u'\t')
+                             ? TppPlainText::GetTabbedTextWidth(*FCanvas, aText, FTabStopCount, FTabStopArray)
+                             : FCanvas->TextWidth(aText));
+}
+
+int32_t TppPlainTextWrapper::ToLayoutWidth(int32_t aDeviceWidth) const
+{
+    return ppToMMThousandths(static_cast<float>(aDeviceWidth), FDeviceUnits, pprtHorizontal, FPrinter);
+}
+
+bool TppPlainTextWrapper::WordFits(const QString& aLine, const QString& aWord,
+                                   std::optional<int32_t>& aLineWidth) const
+{
+    // Advances add up, so the line need not be measured again for every
+    // word; not so past a tab (its width depends on where it falls) or on a
+    // justified canvas (the extra goes to the first breaks of the text).
+    const TCanvasState& state = FCanvas->State();
+    if (!aLineWidth || aWord.contains(u'\t') || (state.BreakCount > 0 && state.BreakExtra != 0)) {
+        aLineWidth.reset();
+        return Fits(aLine + aWord);
+    }
+    const int32_t width = *aLineWidth + FCanvas->TextWidth(aWord);
+    if (ToLayoutWidth(width) > FWidthAvailable)
+        return false;
+    aLineWidth = width;
+    return true;
 }
 
 void TppPlainTextWrapper::WrapLines()
@@ -262,6 +284,9 @@ void TppPlainTextWrapper::ReadLineWords(QString& aLine, QString& aLastWord)
         aLine += FTextParser->NextWord();
     if (FTrimLeadingSpaces && aLine.size() <= 2)
         aLine.clear();
+    std::optional<int32_t> lineWidth;
+    if (!aLine.contains(u'\t'))
+        lineWidth = FCanvas->TextWidth(aLine);
     for (;;) {
         QString word = FTextParser->PeekNextWord();
         bool spaceTaken = false;
@@ -286,7 +311,7 @@ void TppPlainTextWrapper::ReadLineWords(QString& aLine, QString& aLastWord)
             aLastWord = FTextParser->NextWord();
             break;
         }
-        if (!Fits(aLine + word)) {
+        if (!WordFits(aLine, word, lineWidth)) {
             if (spaceTaken)
                 FTextParser->SetCharPos(FTextParser->GetCharPos() - 1);
             break;

@@ -16,6 +16,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class TBitmap;
@@ -123,7 +124,11 @@ private:
     void FillLineByChars(QString& aLine);
     void AddLine(const QString& aLine);
     int32_t MeasureWidth(const QString& aText) const;
+    int32_t ToLayoutWidth(int32_t aDeviceWidth) const;
     bool Fits(const QString& aText) const { return MeasureWidth(aText) <= FWidthAvailable; }
+    // Whether the word fits after the line, whose device width so far is
+    // aLineWidth (kept up to date while it is known).
+    bool WordFits(const QString& aLine, const QString& aWord, std::optional<int32_t>& aLineWidth) const;
 
     TppTextAlignment FAlignment = taLeftJustified;
     TppRect FAreaAvailable;

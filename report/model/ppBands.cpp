@@ -141,7 +141,9 @@ TppComponent* TppCustomBand::GetCurrentObject()
 
 void TppCustomBand::AddDrawCommand(TppDrawCommand* aDrawCommand)
 {
-    if (!aDrawCommand || std::find(FDrawCommands.begin(), FDrawCommands.end(), aDrawCommand) != FDrawCommands.end())
+    // Every listed command is linked, so an unlinked one needs no search.
+    if (!aDrawCommand ||
+        (IsNotifying(aDrawCommand) && std::ranges::find(FDrawCommands, aDrawCommand) != FDrawCommands.end()))
         return;
     FDrawCommands.push_back(aDrawCommand);
     AddNotify(aDrawCommand);
@@ -149,7 +151,8 @@ void TppCustomBand::AddDrawCommand(TppDrawCommand* aDrawCommand)
 
 void TppCustomBand::ClearDrawCommands()
 {
-    for (TppDrawCommand* command : std::vector<TppDrawCommand*>(FDrawCommands))
+    // The latest first: each then leaves from the end of the notify list.
+    for (TppDrawCommand* command : std::vector<TppDrawCommand*>(FDrawCommands.rbegin(), FDrawCommands.rend()))
         RemoveNotify(command);
     FDrawCommands.clear();
 }
@@ -1070,7 +1073,7 @@ void TppDetailBand::Release()
     if (FReleased)
         return;
     FReleased = true;
-    FBandEngine.reset();
+    SetBandEngine(nullptr);
     if (FDataPipeline && GetReport())
         GetReport()->DumpCache();
 }
@@ -1080,9 +1083,13 @@ QString TppDetailBand::GetRank()
     return RankOf(5);
 }
 
-IppBandEngine* TppDetailBand::Engine() const
+// The band asks its engine for the generation state at every step: the
+// cross cast is made once, when the engine changes.
+void TppDetailBand::SetBandEngine(TComponent* aEngine)
 {
-    return dynamic_cast<IppBandEngine*>(FBandEngine.get());
+    // Set first: the engine going away may still ask the band for its state.
+    FEngine = dynamic_cast<IppBandEngine*>(aEngine);
+    FBandEngine.reset(aEngine);
 }
 
 TppBandGenerationState& TppDetailBand::State()
@@ -1103,15 +1110,15 @@ void TppDetailBand::Init()
 {
     if (FBandEngine)
         RemoveNotify(dynamic_cast<TppCommunicator*>(FBandEngine.get()));
-    FBandEngine.reset();
+    SetBandEngine(nullptr);
     const bool leftToRight = FColumnTraversal == ctLeftToRight && GetReport() && GetReport()->GetColumns() >= 2;
     TClass engineClass = leftToRight ? HorizontalEngineClass() : VerticalEngineClass();
     if (!engineClass)
         return;
-    FBandEngine.reset(dynamic_cast<TComponent*>(CreateComponent(engineClass, nullptr)));
+    SetBandEngine(dynamic_cast<TComponent*>(CreateComponent(engineClass, nullptr)));
     IppBandEngine* engine = Engine();
     if (!engine) {
-        FBandEngine.reset();
+        SetBandEngine(nullptr);
         return;
     }
     AddNotify(dynamic_cast<TppCommunicator*>(FBandEngine.get()));
@@ -1289,8 +1296,10 @@ void TppDetailBand::Notify(TppCommunicator* aCommunicator, TppOperationType aOpe
             Reset();
         }
     }
-    if (aOperation == ppopRemove && FBandEngine && aCommunicator == FBandEngine.get())
+    if (aOperation == ppopRemove && FBandEngine && aCommunicator == FBandEngine.get()) {
         (void)FBandEngine.release();
+        FEngine = nullptr;
+    }
 }
 
 void TppDetailBand::DefineProperties(TFiler* aFiler)

@@ -475,10 +475,12 @@ public:
 
 private:
     void Release();
-    IppBandEngine* Engine() const;
+    IppBandEngine* Engine() const { return FEngine; }
+    void SetBandEngine(TComponent* aEngine);
     void RebindComponents(TppDataPipeline* aOld, TppDataPipeline* aNew);
 
     std::unique_ptr<TComponent> FBandEngine;
+    IppBandEngine* FEngine = nullptr; // FBandEngine as an engine
     int32_t FBandsPerRecord = 1;
     bool FColumnBalancing = false;
     TppColumnTraversalType FColumnTraversal = ctTopToBottom;

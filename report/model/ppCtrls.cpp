@@ -37,6 +37,7 @@
 #include <filesystem>
 #include <limits>
 #include <mutex>
+#include <typeinfo>
 
 // ---------------------------------------------------------------------------
 // TppCustomComponent
@@ -583,10 +584,12 @@ QString TppCustomText::GetText()
         const QString before = value;
         if (OnGetText)
             OnGetText(this, value);
-        TraParamList params;
-        params.AddParam(QStringLiteral("Text"), daString, true);
-        params.CreateValuePointer(0, &value);
-        SendEventNotify(this, ppevGetText, &params);
+        if (IsActiveNotify(ppevGetText)) {
+            TraParamList params;
+            params.AddParam(QStringLiteral("Text"), daString, true);
+            params.CreateValuePointer(0, &value);
+            SendEventNotify(this, ppevGetText, &params);
+        }
         FOnGetTextUsed = value != before;
     }
     return value;
@@ -1032,7 +1035,7 @@ QString TppDBText::GetTextValue()
         return QString();
     QString text;
     try {
-        text = ppFormat(format, FFieldDataType, FFieldDataValue);
+        text = FormatFieldValue(format);
     } catch (const EVariantError&) {
         return QString();
     }
@@ -1040,6 +1043,52 @@ QString TppDBText::GetTextValue()
     if (OnFormat)
         OnFormat(this, GetDisplayFormat(), FFieldDataType, FFieldDataValue, text);
     return text;
+}
+
+namespace {
+
+// The same kind holding the same value bit for bit (0 and -0 differ), as
+// formatting sees it.
+bool SameStoredValue(const Variant& a, const Variant& b)
+{
+    if (a.Type() != b.Type())
+        return false;
+    switch (a.Type()) {
+    case varEmpty:
+    case varNull:
+        return true;
+    case varString:
+        return a.AsString() == b.AsString();
+    case varCurrency:
+        return a.AsCurrency() == b.AsCurrency();
+    case varSingle:
+    case varDouble:
+    case varDate: {
+        const double x = a.AsDouble();
+        const double y = b.AsDouble();
+        return std::memcmp(&x, &y, sizeof x) == 0;
+    }
+    default:
+        return (VarIsOrdinal(a.Type()) || a.Type() == varBoolean) && a.AsInt64() == b.AsInt64();
+    }
+}
+
+} // namespace
+
+// The engine asks a text for its value several times a record, and
+// formatting (numbers above all) is the dearest part of it: the library's
+// own formatter, with its fixed settings, gives the same text for the same
+// value, kind and format. A formatter registered in its place is asked every time.
+QString TppDBText::FormatFieldValue(const QString& aFormat)
+{
+    const TppDisplayFormat& formatter = ppDisplayFormat();
+    if (typeid(formatter) != typeid(TppDisplayFormat))
+        return formatter.Format(aFormat, FFieldDataType, FFieldDataValue);
+    if (!FFormatted || FFormatted->Format != aFormat || FFormatted->DataType != FFieldDataType ||
+        !SameStoredValue(FFormatted->Value, FFieldDataValue))
+        FFormatted = TFormatted{aFormat, FFieldDataType, FFieldDataValue,
+                                formatter.Format(aFormat, FFieldDataType, FFieldDataValue)};
+    return FFormatted->Text;
 }
 
 void TppDBText::SavePriorValue()

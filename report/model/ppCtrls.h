@@ -17,6 +17,8 @@
 #include <QPoint>
 #include <QStringList>
 
+#include <optional>
+
 class TBrush;
 class TPen;
 class TPicture;
@@ -224,6 +226,15 @@ protected:
     QString FCurrentValue;
 
 private:
+    QString FormatFieldValue(const QString& aFormat);
+
+    struct TFormatted {
+        QString Format;
+        TppDataType DataType = dtString;
+        Variant Value;
+        QString Text;
+    };
+    std::optional<TFormatted> FFormatted;
     bool FBlankWhenZero = false;
     bool FJustRestored = false;
 };

@@ -231,6 +231,51 @@ TEST(TppCommunicator, NotifyLinksAreMutualAndClearedWhenEitherSideIsFreed)
     EXPECT_EQ(c->GetNotifyCommunicatorCount(), 0);
 }
 
+// A band links every draw command of its page: long lists must keep their
+// order and answer for each member alike as they grow and shrink.
+TEST(TppCommunicator, LongNotifyListsKeepOrderAndMembershipThroughAddsAndRemovals)
+{
+    TComponent owner(nullptr);
+    auto* band = new TppCommunicator(&owner);
+    std::vector<TppCommunicator*> linked;
+    for (int i = 0; i < 40; ++i) {
+        linked.push_back(new TppCommunicator(&owner));
+        band->AddNotify(linked.back());
+        band->AddNotify(linked.back());
+    }
+    const auto expectLinks = [&] {
+        ASSERT_EQ(band->GetNotifyCommunicatorCount(), static_cast<int32_t>(linked.size()));
+        for (int32_t i = 0; i < band->GetNotifyCommunicatorCount(); ++i) {
+            EXPECT_EQ(band->GetNotifyCommunicator(i), linked[static_cast<std::size_t>(i)]);
+            EXPECT_TRUE(band->IsNotifying(linked[static_cast<std::size_t>(i)]));
+        }
+    };
+    expectLinks();
+    // From the end, the front and the middle, down past the short-list size
+    // and up again; a removed member is no longer linked and links anew.
+    for (const std::size_t at :
+         {39, 0, 20, 5, 30, 1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19}) {
+        TppCommunicator* gone = linked[at % linked.size()];
+        band->RemoveNotify(gone);
+        std::erase(linked, gone);
+        EXPECT_FALSE(band->IsNotifying(gone));
+        EXPECT_EQ(gone->GetNotifyCommunicatorCount(), 0);
+        expectLinks();
+        band->AddNotify(gone);
+        linked.push_back(gone);
+        expectLinks();
+        band->RemoveNotify(gone);
+        linked.pop_back();
+        delete gone;
+    }
+    for (TppCommunicator* member : std::vector<TppCommunicator*>(linked))
+        if (linked.size() > 3) {
+            delete member;
+            std::erase(linked, member);
+            expectLinks();
+        }
+}
+
 TEST(TppCommunicator, EventsReachTheListenersThatWantThemInOrder)
 {
     TDeliveryFixture f;

@@ -112,6 +112,70 @@ TEST(TppPlainTextWordWrap, BreaksAndSpacesFollowTheLayoutRules)
     }
 }
 
+// The greedy cut measured the plain way: each line is as many words as fit,
+// the line measured whole every time.
+std::vector<QString> GreedyLines(TCanvas& aCanvas, const QString& aText, int32_t aWidth)
+{
+    std::vector<QString> lines;
+    QString line;
+    for (const QString& word : aText.split(u' ')) {
+        const QString longer = line.isEmpty() ? word : line + u' ' + word;
+        if (!line.isEmpty() &&
+            ppToMMThousandths(static_cast<float>(aCanvas.TextWidth(longer)), utScreenPixels) > aWidth) {
+            lines.push_back(line);
+            line = word;
+        } else {
+            line = longer;
+        }
+    }
+    lines.push_back(line);
+    return lines;
+}
+
+TEST(TppPlainTextWordWrap, ProportionalLinesBreakWhereTheWholeLineStopsFitting)
+{
+    const QString texts[] = {
+        QStringLiteral("Fornecido em embalagem própria, com marca e validade mínima de doze meses."),
+        QStringLiteral("iiii WWWW lll MMM ... ,,, fff jjj AV To Wa Yo ÁÉÍ ÓÚ ção ÇÃO mm ii"),
+        QStringLiteral("PRODUTO DE CONSUMO NÚMERO 1234 - CAIXA COM 12 UNIDADES DE 500 ML CADA"),
+    };
+    struct TFontCase {
+        const char* Name;
+        int32_t Size;
+        TFontStyles Style;
+    };
+    const TFontCase fonts[] = {{"Arial", 8, {}},
+                               {"Arial", 11, {fsBold}},
+                               {"Times New Roman", 10, {fsItalic}},
+                               {"Courier New", 9, {}}};
+    for (const TFontCase& fontCase : fonts) {
+        TFont font;
+        font.SetName(QString::fromLatin1(fontCase.Name));
+        font.SetSize(fontCase.Size);
+        font.SetStyle(fontCase.Style);
+        TBitmap bitmap(1, 1);
+        TCanvas& canvas = *bitmap.GetCanvas();
+        canvas.SetFont(&font);
+        for (const QString& text : texts)
+            for (const int32_t width : {27000, 33500, 41000, 60250}) {
+                SCOPED_TRACE(QStringLiteral("%1 %2: %3 at %4")
+                                 .arg(QString::fromLatin1(fontCase.Name))
+                                 .arg(fontCase.Size)
+                                 .arg(text)
+                                 .arg(width)
+                                 .toStdString());
+                TStrings lines;
+                int32_t charPos = 0;
+                TppPlainText::WordWrap(text, {0, 0, width, 1000000}, taLeftJustified, false, &font, false, 0,
+                                       nullptr, nullptr, charPos, &lines);
+                std::vector<QString> wrapped;
+                for (int i = 0; i < lines.GetCount(); ++i)
+                    wrapped.push_back(lines.GetStrings(i));
+                EXPECT_EQ(wrapped, GreedyLines(canvas, text, width));
+            }
+    }
+}
+
 TEST(TppPlainTextWordWrap, EmptyTextGivesNoLinesAndKeepsThePosition)
 {
     const TWrapResult result = Wrap({QString(), 10, 0, taLeftJustified, false, 0});
