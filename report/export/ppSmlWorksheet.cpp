@@ -195,6 +195,7 @@ void TppSmlWorksheet::AddRow(const TppXLSRow& aRow, TppStringTable& aStrings)
         text += "</v>      </c>";
     }
     text += open ? "    </row>" : " />";
+    PackBody();
 }
 
 void TppSmlWorksheet::AddDimension(int32_t aFirstCol, int32_t aFirstRow, int32_t aLastCol, int32_t aLastRow)
@@ -343,6 +344,7 @@ void TppSmlDrawing::AddShape(const TppXLSDrawingShape& aShape)
     FAnchorText.resize(0);
     anchor.AppendXMLText(FAnchorText, 1);
     Body() += FAnchorText.toUtf8();
+    PackBody();
 }
 
 TppXMLElementNode* TppSmlDrawing::AddPicture(const TppXLSDrawingImage& aImage)
