@@ -250,7 +250,7 @@ bool TppElementFormat::CompareToDrawCommand(TppDrawCommand* aDrawCommand) const
     TppElementFormat other;
     other.AssignFormat(*this);
     other.AssignFromDrawCommand(aDrawCommand);
-    return other.Key() == Key();
+    return other.EqualTo(*this);
 }
 
 void TppElementFormat::AssignFormat(const TppElementFormat& aSource)
@@ -279,6 +279,14 @@ QString TppElementFormat::Key() const
     return key;
 }
 
+bool TppElementFormat::EqualTo(const TppElementFormat& aFormat) const
+{
+    return FAngle == aFormat.FAngle && FBorder->EqualTo(*aFormat.FBorder) && FColor == aFormat.FColor &&
+           FDisplayFormat == aFormat.FDisplayFormat && TppFont::Compare(*FFont, *aFormat.FFont) &&
+           FTextAlignment == aFormat.FTextAlignment && FVerticalAlignment == aFormat.FVerticalAlignment &&
+           FWrapText == aFormat.FWrapText;
+}
+
 TppElementFormatTable::TppElementFormatTable() { FInnerList.SetOwnsObjects(true); }
 
 TppElementFormatTable::~TppElementFormatTable() = default;
@@ -300,14 +308,38 @@ int32_t TppElementFormatTable::Add(TppDrawCommand* aDrawCommand, bool& aAdded)
         FReading = std::make_unique<TppElementFormat>();
     FReading->AssignFormat(*FBlank);
     FReading->AssignFromDrawCommand(aDrawCommand);
+    aAdded = false;
+    // A report's cells cycle through a few formats: one of the last read
+    // is found by comparing fields, dearer only than building a key.
+    for (const TRecent& recent : FRecent)
+        if (recent.Format->EqualTo(*FReading))
+            return recent.Index;
     const QString key = FReading->Key();
     const auto found = FIndex.constFind(key);
-    aAdded = found == FIndex.constEnd();
-    if (!aAdded)
+    if (found != FIndex.constEnd()) {
+        Remember(*FReading, found.value());
         return found.value();
-    const int32_t index = FInnerList.Add(FReading.release());
+    }
+    aAdded = true;
+    TppElementFormat* format = FReading.release();
+    const int32_t index = FInnerList.Add(format);
     FIndex.insert(key, index);
+    Remember(*format, index);
     return index;
+}
+
+void TppElementFormatTable::Remember(const TppElementFormat& aFormat, int32_t aIndex)
+{
+    constexpr size_t kept = 16;
+    if (FRecent.size() < kept) {
+        FRecent.push_back({std::make_unique<TppElementFormat>(), aIndex});
+        FRecent.back().Format->AssignFormat(aFormat);
+        return;
+    }
+    TRecent& oldest = FRecent[FOldestRecent];
+    FOldestRecent = (FOldestRecent + 1) % kept;
+    oldest.Format->AssignFormat(aFormat);
+    oldest.Index = aIndex;
 }
 
 TppElementFormat* TppElementFormatTable::GetItemForIndex(int32_t aIndex) const
