@@ -14,6 +14,7 @@
 #include <climits>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <type_traits>
 #include <unordered_map>
 
@@ -217,30 +218,88 @@ TppElementFormat::TppElementFormat(TppDrawCommand* aDrawCommand) : TppElementFor
 
 TppElementFormat::~TppElementFormat() = default;
 
+namespace {
+
+// What a command tells of its format; what it has no property for stays
+// empty.
+struct TFormatReading {
+    std::optional<int64_t> Angle;
+    std::optional<TPersistent*> Border;
+    bool Transparent = false;
+    std::optional<int64_t> Color;
+    std::optional<QString> DisplayFormat;
+    std::optional<TPersistent*> Font;
+    std::optional<int64_t> TextAlignment;
+    std::optional<int64_t> VerticalAlignment;
+    std::optional<bool> IsMultiLine;
+};
+
+TFormatReading ReadFormat(TppDrawCommand& aDrawCommand)
+{
+    TFormatReading reading;
+    // A plain text, nearly every cell, answers through its own getters, the
+    // ones its properties read.
+    if (aDrawCommand.ClassType() == TppDrawText::ClassInfo()) {
+        const auto& text = static_cast<const TppDrawText&>(aDrawCommand);
+        reading.Angle = text.GetAngle();
+        reading.Border = text.GetBorder();
+        reading.Transparent = text.GetTransparent();
+        reading.Color = text.GetColor();
+        reading.DisplayFormat = text.GetDisplayFormat();
+        reading.Font = text.GetFont();
+        reading.TextAlignment = text.GetTextAlignment();
+        reading.VerticalAlignment = text.GetVerticalAlignment();
+        reading.IsMultiLine = text.GetIsMultiLine();
+        return reading;
+    }
+    const TFormatProperties& has = FormatProperties(aDrawCommand.ClassType());
+    const auto ordinal = [&aDrawCommand](std::optional<int64_t>& aValue, const TPropInfo* aProperty) {
+        if (aProperty)
+            aValue = GetOrdProp(&aDrawCommand, aProperty);
+    };
+    const auto object = [&aDrawCommand](std::optional<TPersistent*>& aValue, const TPropInfo* aProperty) {
+        if (aProperty)
+            aValue = dynamic_cast<TPersistent*>(GetObjectProp(&aDrawCommand, aProperty));
+    };
+    ordinal(reading.Angle, has.Angle);
+    object(reading.Border, has.Border);
+    reading.Transparent = has.Transparent && GetOrdProp(&aDrawCommand, has.Transparent) != 0;
+    ordinal(reading.Color, has.Color);
+    if (has.DisplayFormat)
+        reading.DisplayFormat = GetStrProp(&aDrawCommand, has.DisplayFormat);
+    object(reading.Font, has.Font);
+    ordinal(reading.TextAlignment, has.TextAlignment);
+    ordinal(reading.VerticalAlignment, has.VerticalAlignment);
+    if (has.IsMultiLine)
+        reading.IsMultiLine = GetOrdProp(&aDrawCommand, has.IsMultiLine) != 0;
+    return reading;
+}
+
+} // namespace
+
 void TppElementFormat::AssignFromDrawCommand(TppDrawCommand* aDrawCommand)
 {
-    const TFormatProperties& has = FormatProperties(aDrawCommand->ClassType());
-    if (has.Angle)
-        FAngle = static_cast<int32_t>(GetOrdProp(aDrawCommand, has.Angle));
-    if (has.Border)
-        FBorder->Assign(dynamic_cast<TPersistent*>(GetObjectProp(aDrawCommand, has.Border)));
+    const TFormatReading read = ReadFormat(*aDrawCommand);
+    if (read.Angle)
+        FAngle = static_cast<int32_t>(*read.Angle);
+    if (read.Border)
+        FBorder->Assign(*read.Border);
     FColor = clNone;
-    const bool transparent = has.Transparent && GetOrdProp(aDrawCommand, has.Transparent) != 0;
-    if (!transparent && has.Color)
-        FColor = static_cast<TColor>(GetOrdProp(aDrawCommand, has.Color));
-    if (has.DisplayFormat)
-        FDisplayFormat = GetStrProp(aDrawCommand, has.DisplayFormat);
-    if (has.Font) {
-        FFont->Assign(dynamic_cast<TPersistent*>(GetObjectProp(aDrawCommand, has.Font)));
-        if (transparent && FFont->GetColor() == clWhiteText)
+    if (!read.Transparent && read.Color)
+        FColor = static_cast<TColor>(*read.Color);
+    if (read.DisplayFormat)
+        FDisplayFormat = *read.DisplayFormat;
+    if (read.Font) {
+        FFont->Assign(*read.Font);
+        if (read.Transparent && FFont->GetColor() == clWhiteText)
             FFont->SetColor(clBlack);
     }
-    if (has.TextAlignment)
-        FTextAlignment = static_cast<TppTextAlignment>(GetOrdProp(aDrawCommand, has.TextAlignment));
-    if (has.VerticalAlignment)
-        FVerticalAlignment = static_cast<TppAlignVerticalType>(GetOrdProp(aDrawCommand, has.VerticalAlignment));
-    if (has.IsMultiLine)
-        FWrapText = GetOrdProp(aDrawCommand, has.IsMultiLine) != 0;
+    if (read.TextAlignment)
+        FTextAlignment = static_cast<TppTextAlignment>(*read.TextAlignment);
+    if (read.VerticalAlignment)
+        FVerticalAlignment = static_cast<TppAlignVerticalType>(*read.VerticalAlignment);
+    if (read.IsMultiLine)
+        FWrapText = *read.IsMultiLine;
 }
 
 bool TppElementFormat::CompareToDrawCommand(TppDrawCommand* aDrawCommand) const
