@@ -4,7 +4,13 @@
 #include "platform/rtl/Streams.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 #include <zip.h>
 #include <zlib.h>
 
@@ -140,18 +146,87 @@ void Deflate(z_stream& aStream, QByteArray& aOut, QByteArrayView aBytes, int aFl
 
 // ---------------------------------------------------------- deflated piece
 
+// The piece is deflated on a thread of its own, in the order the bytes
+// came, while the export goes on building rows: a listing's compression
+// then costs it little more than a copy. At most a few chunks wait, in
+// buffers kept for reuse.
 struct TppDeflatedPiece::TState {
     z_stream Stream{};
     QByteArray Deflated;
     uLong Crc = crc32(0, nullptr, 0);
     int64_t Size = 0;
 
+    std::mutex Lock;
+    std::condition_variable Changed;
+    std::deque<QByteArray> Waiting;
+    std::vector<QByteArray> Free;
+    bool Busy = false;
+    bool Stop = false;
+    std::exception_ptr Error;
+    std::thread Worker;
+
+    void Run()
+    {
+        std::unique_lock<std::mutex> guard(Lock);
+        for (;;) {
+            Changed.wait(guard, [this] { return Stop || !Waiting.empty(); });
+            if (Waiting.empty())
+                return;
+            QByteArray chunk = std::move(Waiting.front());
+            Waiting.pop_front();
+            Busy = true;
+            guard.unlock();
+            try {
+                if (!Error) {
+                    Crc = crc32_z(Crc, reinterpret_cast<const Bytef*>(chunk.constData()), size_t(chunk.size()));
+                    Deflate(Stream, Deflated, chunk, Z_NO_FLUSH);
+                }
+            } catch (...) {
+                Error = std::current_exception();
+            }
+            chunk.resize(0);
+            guard.lock();
+            Free.push_back(std::move(chunk));
+            Busy = false;
+            Changed.notify_all();
+        }
+    }
+
+    void Hand(QByteArrayView aBytes)
+    {
+        constexpr size_t waitingAtMost = 8;
+        std::unique_lock<std::mutex> guard(Lock);
+        Changed.wait(guard, [this] { return Waiting.size() < waitingAtMost; });
+        QByteArray chunk;
+        if (!Free.empty()) {
+            chunk = std::move(Free.back());
+            Free.pop_back();
+        }
+        guard.unlock();
+        chunk.append(aBytes);
+        guard.lock();
+        Waiting.push_back(std::move(chunk));
+        if (!Worker.joinable())
+            Worker = std::thread(&TState::Run, this);
+        Changed.notify_all();
+    }
+
+    // Waits until every byte handed over is deflated.
+    void Drain()
+    {
+        std::unique_lock<std::mutex> guard(Lock);
+        Changed.wait(guard, [this] { return Waiting.empty() && !Busy; });
+        if (Error)
+            std::rethrow_exception(Error);
+    }
+
     // The piece's own bytes followed by the tail's, ending the stream, from a
     // copy of the compressor.
-    QByteArray Ending(QByteArrayView aTail) const
+    QByteArray Ending(QByteArrayView aTail)
     {
+        Drain();
         z_stream copy{};
-        if (deflateCopy(&copy, const_cast<z_stream*>(&Stream)) != Z_OK)
+        if (deflateCopy(&copy, &Stream) != Z_OK)
             throw std::bad_alloc();
         QByteArray ending;
         Deflate(copy, ending, aTail, Z_FINISH);
@@ -167,14 +242,20 @@ TppDeflatedPiece::TppDeflatedPiece() : FState(std::make_unique<TState>())
 
 TppDeflatedPiece::~TppDeflatedPiece()
 {
+    {
+        const std::lock_guard<std::mutex> guard(FState->Lock);
+        FState->Stop = true;
+    }
+    FState->Changed.notify_all();
+    if (FState->Worker.joinable())
+        FState->Worker.join();
     deflateEnd(&FState->Stream);
 }
 
 void TppDeflatedPiece::Write(QByteArrayView aBytes)
 {
-    FState->Crc = crc32_z(FState->Crc, reinterpret_cast<const Bytef*>(aBytes.data()), size_t(aBytes.size()));
     FState->Size += aBytes.size();
-    Deflate(FState->Stream, FState->Deflated, aBytes, Z_NO_FLUSH);
+    FState->Hand(aBytes);
 }
 
 bool TppDeflatedPiece::IsEmpty() const
@@ -182,9 +263,10 @@ bool TppDeflatedPiece::IsEmpty() const
     return FState->Size == 0;
 }
 
-QByteArray TppDeflatedPiece::Inflated() const
+QByteArray TppDeflatedPiece::Inflated()
 {
-    const QByteArray deflated = FState->Deflated + FState->Ending({});
+    const QByteArray ending = FState->Ending({});
+    const QByteArray deflated = FState->Deflated + ending;
     QByteArray text(FState->Size, Qt::Uninitialized);
     z_stream stream{};
     inflateInit2(&stream, -MAX_WBITS);
@@ -276,10 +358,10 @@ void TppZipWriter::Add(const QString& aEntryName, TStream& aSource)
 
 // The head is deflated on its own, ending on a byte boundary, so that the
 // piece's stream can follow it; the crc of the whole is joined from the two.
-void TppZipWriter::Add(const QString& aEntryName, QByteArrayView aHead, const TppDeflatedPiece& aBody,
+void TppZipWriter::Add(const QString& aEntryName, QByteArrayView aHead, TppDeflatedPiece& aBody,
                        QByteArrayView aTail)
 {
-    const TppDeflatedPiece::TState& body = *aBody.FState;
+    TppDeflatedPiece::TState& body = *aBody.FState;
     z_stream stream{};
     StartDeflate(stream);
     QByteArray head;

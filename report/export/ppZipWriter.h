@@ -28,7 +28,7 @@ public:
     void Write(QByteArrayView aBytes);
     bool IsEmpty() const;
     // Everything written so far, inflated again.
-    QByteArray Inflated() const;
+    QByteArray Inflated();
 
     struct TState;
 
@@ -54,7 +54,7 @@ public:
     void Add(const QString& aEntryName, TStream& aSource);
     // The head, the piece's bytes and the tail as one entry; the piece is
     // left as it was.
-    void Add(const QString& aEntryName, QByteArrayView aHead, const TppDeflatedPiece& aBody, QByteArrayView aTail);
+    void Add(const QString& aEntryName, QByteArrayView aHead, TppDeflatedPiece& aBody, QByteArrayView aTail);
     // Writes the central directory; EWriteError when that fails.
     void Close();
 
