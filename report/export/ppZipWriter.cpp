@@ -258,11 +258,6 @@ void TppDeflatedPiece::Write(QByteArrayView aBytes)
     FState->Hand(aBytes);
 }
 
-bool TppDeflatedPiece::IsEmpty() const
-{
-    return FState->Size == 0;
-}
-
 QByteArray TppDeflatedPiece::Inflated()
 {
     const QByteArray ending = FState->Ending({});

@@ -25,8 +25,8 @@ public:
     TppDeflatedPiece(const TppDeflatedPiece&) = delete;
     TppDeflatedPiece& operator=(const TppDeflatedPiece&) = delete;
 
+    // Copies the bytes and returns; a thread of the piece's own deflates them.
     void Write(QByteArrayView aBytes);
-    bool IsEmpty() const;
     // Everything written so far, inflated again.
     QByteArray Inflated();
 
