@@ -413,12 +413,19 @@ TppStringTable::TppStringTable() { FInnerList.SetOwnsObjects(true); }
 int32_t TppStringTable::Add(const QString& aValue)
 {
     ++FOccurenceCount;
-    const auto found = FIndex.constFind(aValue);
-    if (found != FIndex.constEnd())
-        return found.value();
-    const int32_t index = FInnerList.Add(new TppStringTableItem(aValue));
-    FIndex.insert(aValue, index);
-    return index;
+    // One lookup finds a known text or makes its slot: every text cell of
+    // an export comes here.
+    const qsizetype known = FIndex.size();
+    int32_t& slot = FIndex[aValue];
+    if (FIndex.size() == known)
+        return slot;
+    try {
+        slot = FInnerList.Add(new TppStringTableItem(aValue));
+    } catch (...) {
+        FIndex.remove(aValue);
+        throw;
+    }
+    return slot;
 }
 
 int32_t TppStringTable::IndexOf(const QString& aValue) const { return FIndex.value(aValue, -1); }
