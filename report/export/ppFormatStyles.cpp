@@ -14,6 +14,7 @@
 #include <climits>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <type_traits>
 #include <unordered_map>
 
@@ -217,30 +218,88 @@ TppElementFormat::TppElementFormat(TppDrawCommand* aDrawCommand) : TppElementFor
 
 TppElementFormat::~TppElementFormat() = default;
 
+namespace {
+
+// What a command tells of its format; what it has no property for stays
+// empty.
+struct TFormatReading {
+    std::optional<int64_t> Angle;
+    std::optional<TPersistent*> Border;
+    bool Transparent = false;
+    std::optional<int64_t> Color;
+    std::optional<QString> DisplayFormat;
+    std::optional<TPersistent*> Font;
+    std::optional<int64_t> TextAlignment;
+    std::optional<int64_t> VerticalAlignment;
+    std::optional<bool> IsMultiLine;
+};
+
+TFormatReading ReadFormat(TppDrawCommand& aDrawCommand)
+{
+    TFormatReading reading;
+    // A plain text, nearly every cell, answers through its own getters, the
+    // ones its properties read.
+    if (aDrawCommand.ClassType() == TppDrawText::ClassInfo()) {
+        const auto& text = static_cast<const TppDrawText&>(aDrawCommand);
+        reading.Angle = text.GetAngle();
+        reading.Border = text.GetBorder();
+        reading.Transparent = text.GetTransparent();
+        reading.Color = text.GetColor();
+        reading.DisplayFormat = text.GetDisplayFormat();
+        reading.Font = text.GetFont();
+        reading.TextAlignment = text.GetTextAlignment();
+        reading.VerticalAlignment = text.GetVerticalAlignment();
+        reading.IsMultiLine = text.GetIsMultiLine();
+        return reading;
+    }
+    const TFormatProperties& has = FormatProperties(aDrawCommand.ClassType());
+    const auto ordinal = [&aDrawCommand](std::optional<int64_t>& aValue, const TPropInfo* aProperty) {
+        if (aProperty)
+            aValue = GetOrdProp(&aDrawCommand, aProperty);
+    };
+    const auto object = [&aDrawCommand](std::optional<TPersistent*>& aValue, const TPropInfo* aProperty) {
+        if (aProperty)
+            aValue = dynamic_cast<TPersistent*>(GetObjectProp(&aDrawCommand, aProperty));
+    };
+    ordinal(reading.Angle, has.Angle);
+    object(reading.Border, has.Border);
+    reading.Transparent = has.Transparent && GetOrdProp(&aDrawCommand, has.Transparent) != 0;
+    ordinal(reading.Color, has.Color);
+    if (has.DisplayFormat)
+        reading.DisplayFormat = GetStrProp(&aDrawCommand, has.DisplayFormat);
+    object(reading.Font, has.Font);
+    ordinal(reading.TextAlignment, has.TextAlignment);
+    ordinal(reading.VerticalAlignment, has.VerticalAlignment);
+    if (has.IsMultiLine)
+        reading.IsMultiLine = GetOrdProp(&aDrawCommand, has.IsMultiLine) != 0;
+    return reading;
+}
+
+} // namespace
+
 void TppElementFormat::AssignFromDrawCommand(TppDrawCommand* aDrawCommand)
 {
-    const TFormatProperties& has = FormatProperties(aDrawCommand->ClassType());
-    if (has.Angle)
-        FAngle = static_cast<int32_t>(GetOrdProp(aDrawCommand, has.Angle));
-    if (has.Border)
-        FBorder->Assign(dynamic_cast<TPersistent*>(GetObjectProp(aDrawCommand, has.Border)));
+    const TFormatReading read = ReadFormat(*aDrawCommand);
+    if (read.Angle)
+        FAngle = static_cast<int32_t>(*read.Angle);
+    if (read.Border)
+        FBorder->Assign(*read.Border);
     FColor = clNone;
-    const bool transparent = has.Transparent && GetOrdProp(aDrawCommand, has.Transparent) != 0;
-    if (!transparent && has.Color)
-        FColor = static_cast<TColor>(GetOrdProp(aDrawCommand, has.Color));
-    if (has.DisplayFormat)
-        FDisplayFormat = GetStrProp(aDrawCommand, has.DisplayFormat);
-    if (has.Font) {
-        FFont->Assign(dynamic_cast<TPersistent*>(GetObjectProp(aDrawCommand, has.Font)));
-        if (transparent && FFont->GetColor() == clWhiteText)
+    if (!read.Transparent && read.Color)
+        FColor = static_cast<TColor>(*read.Color);
+    if (read.DisplayFormat)
+        FDisplayFormat = *read.DisplayFormat;
+    if (read.Font) {
+        FFont->Assign(*read.Font);
+        if (read.Transparent && FFont->GetColor() == clWhiteText)
             FFont->SetColor(clBlack);
     }
-    if (has.TextAlignment)
-        FTextAlignment = static_cast<TppTextAlignment>(GetOrdProp(aDrawCommand, has.TextAlignment));
-    if (has.VerticalAlignment)
-        FVerticalAlignment = static_cast<TppAlignVerticalType>(GetOrdProp(aDrawCommand, has.VerticalAlignment));
-    if (has.IsMultiLine)
-        FWrapText = GetOrdProp(aDrawCommand, has.IsMultiLine) != 0;
+    if (read.TextAlignment)
+        FTextAlignment = static_cast<TppTextAlignment>(*read.TextAlignment);
+    if (read.VerticalAlignment)
+        FVerticalAlignment = static_cast<TppAlignVerticalType>(*read.VerticalAlignment);
+    if (read.IsMultiLine)
+        FWrapText = *read.IsMultiLine;
 }
 
 bool TppElementFormat::CompareToDrawCommand(TppDrawCommand* aDrawCommand) const
@@ -250,7 +309,7 @@ bool TppElementFormat::CompareToDrawCommand(TppDrawCommand* aDrawCommand) const
     TppElementFormat other;
     other.AssignFormat(*this);
     other.AssignFromDrawCommand(aDrawCommand);
-    return other.Key() == Key();
+    return other.EqualTo(*this);
 }
 
 void TppElementFormat::AssignFormat(const TppElementFormat& aSource)
@@ -279,6 +338,14 @@ QString TppElementFormat::Key() const
     return key;
 }
 
+bool TppElementFormat::EqualTo(const TppElementFormat& aFormat) const
+{
+    return FAngle == aFormat.FAngle && FBorder->EqualTo(*aFormat.FBorder) && FColor == aFormat.FColor &&
+           FDisplayFormat == aFormat.FDisplayFormat && TppFont::Compare(*FFont, *aFormat.FFont) &&
+           FTextAlignment == aFormat.FTextAlignment && FVerticalAlignment == aFormat.FVerticalAlignment &&
+           FWrapText == aFormat.FWrapText;
+}
+
 TppElementFormatTable::TppElementFormatTable() { FInnerList.SetOwnsObjects(true); }
 
 TppElementFormatTable::~TppElementFormatTable() = default;
@@ -300,14 +367,38 @@ int32_t TppElementFormatTable::Add(TppDrawCommand* aDrawCommand, bool& aAdded)
         FReading = std::make_unique<TppElementFormat>();
     FReading->AssignFormat(*FBlank);
     FReading->AssignFromDrawCommand(aDrawCommand);
+    aAdded = false;
+    // A report's cells cycle through a few formats: one of the last read
+    // is found by comparing fields, dearer only than building a key.
+    for (const TRecent& recent : FRecent)
+        if (recent.Format->EqualTo(*FReading))
+            return recent.Index;
     const QString key = FReading->Key();
     const auto found = FIndex.constFind(key);
-    aAdded = found == FIndex.constEnd();
-    if (!aAdded)
+    if (found != FIndex.constEnd()) {
+        Remember(*FReading, found.value());
         return found.value();
-    const int32_t index = FInnerList.Add(FReading.release());
+    }
+    aAdded = true;
+    TppElementFormat* format = FReading.release();
+    const int32_t index = FInnerList.Add(format);
     FIndex.insert(key, index);
+    Remember(*format, index);
     return index;
+}
+
+void TppElementFormatTable::Remember(const TppElementFormat& aFormat, int32_t aIndex)
+{
+    constexpr size_t kept = 16;
+    if (FRecent.size() < kept) {
+        FRecent.push_back({std::make_unique<TppElementFormat>(), aIndex});
+        FRecent.back().Format->AssignFormat(aFormat);
+        return;
+    }
+    TRecent& oldest = FRecent[FOldestRecent];
+    FOldestRecent = (FOldestRecent + 1) % kept;
+    oldest.Format->AssignFormat(aFormat);
+    oldest.Index = aIndex;
 }
 
 TppElementFormat* TppElementFormatTable::GetItemForIndex(int32_t aIndex) const
@@ -322,12 +413,19 @@ TppStringTable::TppStringTable() { FInnerList.SetOwnsObjects(true); }
 int32_t TppStringTable::Add(const QString& aValue)
 {
     ++FOccurenceCount;
-    const auto found = FIndex.constFind(aValue);
-    if (found != FIndex.constEnd())
-        return found.value();
-    const int32_t index = FInnerList.Add(new TppStringTableItem(aValue));
-    FIndex.insert(aValue, index);
-    return index;
+    // One lookup finds a known text or makes its slot: every text cell of
+    // an export comes here.
+    const qsizetype known = FIndex.size();
+    int32_t& slot = FIndex[aValue];
+    if (FIndex.size() == known)
+        return slot;
+    try {
+        slot = FInnerList.Add(new TppStringTableItem(aValue));
+    } catch (...) {
+        FIndex.remove(aValue);
+        throw;
+    }
+    return slot;
 }
 
 int32_t TppStringTable::IndexOf(const QString& aValue) const { return FIndex.value(aValue, -1); }

@@ -84,6 +84,8 @@ public:
     void AssignFormat(const TppElementFormat& aSource);
     // Every field in one text: equal keys are equal formats.
     QString Key() const;
+    // Whether every field is the same: the keys are equal, without building them.
+    bool EqualTo(const TppElementFormat& aFormat) const;
 
     int32_t GetAngle() const { return FAngle; }
     void SetAngle(int32_t aValue) { FAngle = aValue; }
@@ -123,9 +125,19 @@ public:
     TppElementFormat* GetItemForIndex(int32_t aIndex) const;
 
 private:
+    // The position of a format read lately, as it was read: a table's
+    // formats may be changed after they were added.
+    struct TRecent {
+        std::unique_ptr<TppElementFormat> Format;
+        int32_t Index = 0;
+    };
+    void Remember(const TppElementFormat& aFormat, int32_t aIndex);
+
     QHash<QString, int32_t> FIndex;
     std::unique_ptr<TppElementFormat> FBlank;
     std::unique_ptr<TppElementFormat> FReading;
+    std::vector<TRecent> FRecent;
+    size_t FOldestRecent = 0;
 };
 
 // CharIndex: the character position (from 0) recorded for the run.

@@ -27,7 +27,7 @@ void TppOmlPart::GetXmlPieces(QString& aHead, QString& aTail) const
     aHead = TppSmlMarkups::XmlVersion();
     aTail.clear();
     const TppXMLElementNode& root = *FXmlElement;
-    if (FBody.isEmpty() || !FBodyElement) {
+    if ((FBody.isEmpty() && !FPacked) || !FBodyElement) {
         root.AppendXMLText(aHead, 0);
         return;
     }
@@ -53,7 +53,18 @@ QString TppOmlPart::GetXmlText() const
     QString head;
     QString tail;
     GetXmlPieces(head, tail);
-    return head + QString::fromUtf8(FBody) + tail;
+    return head + QString::fromUtf8((FPacked ? FPacked->Inflated() : QByteArray()) + FBody) + tail;
+}
+
+void TppOmlPart::PackBody()
+{
+    constexpr qsizetype packed = 1 << 16;
+    if (FBody.size() < packed)
+        return;
+    if (!FPacked)
+        FPacked = std::make_unique<TppDeflatedPiece>();
+    FPacked->Write(FBody);
+    FBody.resize(0);
 }
 
 void TppOmlPart::AddToZip(TppZipWriter& aZip)
@@ -61,7 +72,13 @@ void TppOmlPart::AddToZip(TppZipWriter& aZip)
     QString head;
     QString tail;
     GetXmlPieces(head, tail);
-    aZip.Add(FFileName, {head.toUtf8(), FBody, tail.toUtf8()});
+    if (!FPacked) {
+        aZip.Add(FFileName, {head.toUtf8(), FBody, tail.toUtf8()});
+        return;
+    }
+    FPacked->Write(FBody);
+    FBody.resize(0);
+    aZip.Add(FFileName, head.toUtf8(), *FPacked, tail.toUtf8());
 }
 
 // ---------------------------------------------------------------- package

@@ -25,6 +25,7 @@ class TppSmlSharedStrings;
 class TppSmlStyles;
 class TppSmlWorksheet;
 class TppXlsxPackage;
+class TppDeflatedPiece;
 class TppZipWriter;
 
 class TppOmlPart {
@@ -56,7 +57,9 @@ protected:
     // one of its elements, itself without children in the tree.
     void SetBodyElement(const TppXMLElementNode* aElement) { FBodyElement = aElement; }
     QByteArray& Body() { return FBody; }
-    const QByteArray& Body() const { return FBody; }
+    // Deflates the body written so far once it has grown long; call it
+    // between whole elements.
+    void PackBody();
 
 private:
     // The part's text before and after the body.
@@ -66,6 +69,8 @@ private:
     QString FFileName;
     std::unique_ptr<TppXMLElementNode> FXmlElement;
     const TppXMLElementNode* FBodyElement = nullptr;
+    // The body's text: what was packed, then what was written since.
+    std::unique_ptr<TppDeflatedPiece> FPacked;
     QByteArray FBody;
 };
 

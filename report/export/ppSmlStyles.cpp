@@ -295,6 +295,7 @@ void TppSmlSharedStrings::Add(const TppStringTable& aStringTable, const TppFontT
     // are built as nodes first.
     QByteArray& text = Body();
     for (int32_t i = 0; i < aStringTable.GetCount(); ++i) {
+        PackBody();
         const TppStringTableItem& string = *aStringTable.GetItemForIndex(i);
         if (string.IsRichText()) {
             TppXMLElementNode item(QStringLiteral("si"));

@@ -16,17 +16,6 @@ using Sml = TppSmlUtils;
 
 namespace {
 
-void AddValue(TppXMLElementNode* aParent, const QString& aName, const QString& aAttribute,
-              const QString& aValue)
-{
-    aParent->AddChildNode(aName)->AddAttribute(aAttribute, aValue);
-}
-
-void AddText(TppXMLElementNode* aParent, const QString& aName, const QString& aText)
-{
-    aParent->AddChildNode(aName)->AddTextNode(aText);
-}
-
 bool IsDate(TppDataType aType) { return aType == dtDate || aType == dtTime || aType == dtDateTime; }
 
 void AppendNumber(QByteArray& aText, int64_t aValue)
@@ -195,6 +184,7 @@ void TppSmlWorksheet::AddRow(const TppXLSRow& aRow, TppStringTable& aStrings)
         text += "</v>      </c>";
     }
     text += open ? "    </row>" : " />";
+    PackBody();
 }
 
 void TppSmlWorksheet::AddDimension(int32_t aFirstCol, int32_t aFirstRow, int32_t aLastCol, int32_t aLastRow)
@@ -315,152 +305,135 @@ void TppSmlDrawing::AddShape(const TppXLSDrawingShape& aShape)
     auto* image = dynamic_cast<const TppXLSDrawingImage*>(&aShape);
     if (aShape.ShapeId == 0 || (image && (!image->GetGraphic() || image->GetGraphic()->GetEmpty())))
         return;
-    // Each anchor is built apart and written as text at once: a report's
-    // rules would otherwise keep a tree of thousands of shapes.
-    TppXMLElementNode anchor(QStringLiteral("xdr:twoCellAnchor"));
-    FAnchor = &anchor;
-    const auto corner = [this](const char* aName, int32_t aCol, int32_t aDx, int32_t aRow, int32_t aDy) {
-        TppXMLElementNode* point = FAnchor->AddChildNode(QString::fromLatin1(aName));
-        AddText(point, QStringLiteral("xdr:col"), QString::number(aCol));
-        AddText(point, QStringLiteral("xdr:colOff"), Sml::XlsWidthToEmu(aDx));
-        AddText(point, QStringLiteral("xdr:row"), QString::number(aRow));
-        AddText(point, QStringLiteral("xdr:rowOff"), Sml::TwipsToEmu(aDy));
-    };
-    corner("xdr:from", aShape.Col1, aShape.Dx1, aShape.Row1, aShape.Dy1);
-    corner("xdr:to", aShape.Col2, aShape.Dx2, aShape.Row2, aShape.Dy2);
-    TppXMLElementNode* clientData = nullptr;
-    if (image) {
-        FAnchor->AddAttribute(QStringLiteral("editAs"), QStringLiteral("oneCell"));
-        AddPicture(*image);
-        clientData = FAnchor->AddChildNode(QStringLiteral("xdr:clientData"));
-        clientData->AddAttribute(QStringLiteral("fPrintsWithSheet"), QStringLiteral("1"));
-    } else {
-        AddSp(aShape);
-        clientData = FAnchor->AddChildNode(QStringLiteral("xdr:clientData"));
-        clientData->AddAttribute(QStringLiteral("fLocksWithSheet"), QStringLiteral("0"));
-    }
-    FAnchor = nullptr;
+    // Each anchor is written as text at once: a report's rules would
+    // otherwise keep a tree of thousands of shapes.
     FAnchorText.resize(0);
-    anchor.AppendXMLText(FAnchorText, 1);
+    TppXMLTextWriter xml(FAnchorText, 1);
+    xml.Open(u"xdr:twoCellAnchor");
+    if (image)
+        xml.Attribute(u"editAs", u"oneCell");
+    const auto corner = [&xml](QStringView aName, int32_t aCol, int32_t aDx, int32_t aRow, int32_t aDy) {
+        xml.Open(aName)
+            .Text(u"xdr:col", QString::number(aCol))
+            .Text(u"xdr:colOff", Sml::XlsWidthToEmu(aDx))
+            .Text(u"xdr:row", QString::number(aRow))
+            .Text(u"xdr:rowOff", Sml::TwipsToEmu(aDy))
+            .Close();
+    };
+    corner(u"xdr:from", aShape.Col1, aShape.Dx1, aShape.Row1, aShape.Dy1);
+    corner(u"xdr:to", aShape.Col2, aShape.Dx2, aShape.Row2, aShape.Dy2);
+    if (image) {
+        AddPicture(xml, *image);
+        xml.Open(u"xdr:clientData").Attribute(u"fPrintsWithSheet", u"1").Close();
+    } else {
+        AddSp(xml, aShape);
+        xml.Open(u"xdr:clientData").Attribute(u"fLocksWithSheet", u"0").Close();
+    }
+    xml.Close();
     Body() += FAnchorText.toUtf8();
+    PackBody();
 }
 
-TppXMLElementNode* TppSmlDrawing::AddPicture(const TppXLSDrawingImage& aImage)
+void TppSmlDrawing::AddPicture(TppXMLTextWriter& aXml, const TppXLSDrawingImage& aImage)
 {
-    TppXMLElementNode* picture = FAnchor->AddChildNode(QStringLiteral("xdr:pic"));
-    TppXMLElementNode* names = picture->AddChildNode(QStringLiteral("xdr:nvPicPr"));
-    TppXMLElementNode* properties = names->AddChildNode(QStringLiteral("xdr:cNvPr"));
-    properties->AddAttribute(QStringLiteral("id"), QString::number(aImage.ShapeId));
-    properties->AddAttribute(QStringLiteral("name"), aImage.ShapeName());
-    AddValue(names->AddChildNode(QStringLiteral("xdr:cNvPicPr")), QStringLiteral("a:picLocks"),
-             QStringLiteral("noChangeAspect"), QStringLiteral("1"));
-    TppXMLElementNode* fill = picture->AddChildNode(QStringLiteral("xdr:blipFill"));
-    TppXMLElementNode* blip = fill->AddChildNode(QStringLiteral("a:blip"));
-    blip->AddAttribute(QStringLiteral("cstate"), QStringLiteral("print"));
-    blip->AddAttribute(QStringLiteral("r:embed"), AddMedia(aImage));
-    blip->AddAttribute(QStringLiteral("xmlns:r"), ns::Relationships);
-    fill->AddChildNode(QStringLiteral("a:stretch"))->AddChildNode(QStringLiteral("a:fillRect"));
-    AddShapeProperties(*picture, aImage, QStringLiteral("rect"), false);
-    return picture;
+    aXml.Open(u"xdr:pic").Open(u"xdr:nvPicPr");
+    aXml.Open(u"xdr:cNvPr").Attribute(u"id", QString::number(aImage.ShapeId));
+    aXml.Attribute(u"name", aImage.ShapeName()).Close();
+    aXml.Open(u"xdr:cNvPicPr").Open(u"a:picLocks").Attribute(u"noChangeAspect", u"1").Close().Close();
+    aXml.Close().Open(u"xdr:blipFill");
+    aXml.Open(u"a:blip").Attribute(u"cstate", u"print").Attribute(u"r:embed", AddMedia(aImage));
+    aXml.Attribute(u"xmlns:r", ns::Relationships).Close();
+    aXml.Open(u"a:stretch").Empty(u"a:fillRect").Close();
+    aXml.Close();
+    AddShapeProperties(aXml, aImage, u"rect", false);
+    aXml.Close();
 }
 
-TppXMLElementNode* TppSmlDrawing::AddSp(const TppXLSDrawingShape& aShape)
+void TppSmlDrawing::AddSp(TppXMLTextWriter& aXml, const TppXLSDrawingShape& aShape)
 {
-    TppXMLElementNode* sp = FAnchor->AddChildNode(QStringLiteral("xdr:sp"));
-    sp->AddAttribute(QStringLiteral("macro"), QString());
-    sp->AddAttribute(QStringLiteral("textlink"), QString());
-    TppXMLElementNode* names = sp->AddChildNode(QStringLiteral("xdr:nvSpPr"));
-    TppXMLElementNode* properties = names->AddChildNode(QStringLiteral("xdr:cNvPr"));
-    properties->AddAttribute(QStringLiteral("id"), QString::number(aShape.ShapeId));
-    properties->AddAttribute(QStringLiteral("name"), aShape.ShapeName());
-    AddValue(names->AddChildNode(QStringLiteral("xdr:cNvSpPr")), QStringLiteral("a:spLocks"),
-             QStringLiteral("noChangeShapeType"), QStringLiteral("1"));
+    aXml.Open(u"xdr:sp").Attribute(u"macro", u"").Attribute(u"textlink", u"").Open(u"xdr:nvSpPr");
+    aXml.Open(u"xdr:cNvPr").Attribute(u"id", QString::number(aShape.ShapeId));
+    aXml.Attribute(u"name", aShape.ShapeName()).Close();
+    aXml.Open(u"xdr:cNvSpPr").Open(u"a:spLocks").Attribute(u"noChangeShapeType", u"1").Close().Close();
+    aXml.Close();
     if (auto* line = dynamic_cast<const TppXLSDrawingLine*>(&aShape))
         // A line from the top right corner runs mirrored.
-        AddShapeProperties(*sp, aShape, QStringLiteral("line"), line->Quadrant == 1);
+        AddShapeProperties(aXml, aShape, u"line", line->Quadrant == 1);
     else if (auto* rectangle = dynamic_cast<const TppXLSDrawingRectangle*>(&aShape))
-        AddShapeProperties(*sp, aShape,
-                           dynamic_cast<const TppXLSDrawingOval*>(&aShape) ? QStringLiteral("ellipse")
-                           : rectangle->RoundedCorners                     ? QStringLiteral("roundRect")
-                                                                           : QStringLiteral("rect"),
+        AddShapeProperties(aXml, aShape,
+                           dynamic_cast<const TppXLSDrawingOval*>(&aShape) ? u"ellipse"
+                           : rectangle->RoundedCorners                     ? u"roundRect"
+                                                                           : u"rect",
                            false);
-    return sp;
+    aXml.Close();
 }
 
 namespace {
 
-void AddColor(TppXMLElementNode* aParent, const QString& aName, const QString& aRgb)
+void AddColor(TppXMLTextWriter& aXml, QStringView aName, QStringView aRgb)
 {
-    AddValue(aParent->AddChildNode(aName), QStringLiteral("a:srgbClr"), QStringLiteral("val"), aRgb);
+    aXml.Open(aName).Open(u"a:srgbClr").Attribute(u"val", aRgb).Close().Close();
 }
 
-void AddFill(TppXMLElementNode* aParent, int32_t aPattern, TColor aColor)
+void AddFill(TppXMLTextWriter& aXml, int32_t aPattern, TColor aColor)
 {
-    static const char* const presets[] = {"horz", "vert", "dnDiag", "upDiag", "cross", "diagCross"};
-    if (aPattern == 1)
-        AddColor(aParent, QStringLiteral("a:solidFill"), Sml::ColorToString6(aColor));
-    else if (aPattern >= 11 && aPattern <= 16) {
-        TppXMLElementNode* fill = aParent->AddChildNode(QStringLiteral("a:pattFill"));
-        fill->AddAttribute(QStringLiteral("prst"), QString::fromLatin1(presets[aPattern - 11]));
-        AddColor(fill, QStringLiteral("a:fgClr"), Sml::ColorToString6(aColor));
-        AddColor(fill, QStringLiteral("a:bgClr"), QStringLiteral("FFFFFF"));
-    } else
-        aParent->AddChildNode(QStringLiteral("a:noFill"));
+    static const char16_t* const presets[] = {u"horz", u"vert", u"dnDiag", u"upDiag", u"cross", u"diagCross"};
+    if (aPattern == 1) {
+        AddColor(aXml, u"a:solidFill", Sml::ColorToString6(aColor));
+    } else if (aPattern >= 11 && aPattern <= 16) {
+        aXml.Open(u"a:pattFill").Attribute(u"prst", presets[aPattern - 11]);
+        AddColor(aXml, u"a:fgClr", Sml::ColorToString6(aColor));
+        AddColor(aXml, u"a:bgClr", u"FFFFFF");
+        aXml.Close();
+    } else {
+        aXml.Empty(u"a:noFill");
+    }
 }
 
-void AddOutline(TppXMLElementNode* aParent, int32_t aStyle, int32_t aWeight, TColor aColor)
+void AddOutline(TppXMLTextWriter& aXml, int32_t aStyle, int32_t aWeight, TColor aColor)
 {
-    TppXMLElementNode* outline = aParent->AddChildNode(QStringLiteral("a:ln"));
+    aXml.Open(u"a:ln");
     if (aStyle == psClear) {
-        outline->AddChildNode(QStringLiteral("a:noFill"));
+        aXml.Empty(u"a:noFill").Close();
         return;
     }
-    outline->AddAttribute(QStringLiteral("w"), Sml::TwipsToEmu(int64_t(aWeight) * 20));
-    outline->AddAttribute(QStringLiteral("cap"), QStringLiteral("flat"));
-    AddColor(outline, QStringLiteral("a:solidFill"), Sml::ColorToString6(aColor));
-    const QString dash = aStyle == psDash         ? QStringLiteral("dash")
-                         : aStyle == psDot        ? QStringLiteral("dot")
-                         : aStyle == psDashDot    ? QStringLiteral("dashDot")
-                         : aStyle == psDashDotDot ? QStringLiteral("sysDashDotDot")
-                                                  : QStringLiteral("solid");
-    AddValue(outline, QStringLiteral("a:prstDash"), QStringLiteral("val"), dash);
-    outline->AddChildNode(QStringLiteral("a:round"));
-    outline->AddChildNode(QStringLiteral("a:headEnd"));
-    TppXMLElementNode* tail = outline->AddChildNode(QStringLiteral("a:tailEnd"));
-    tail->AddAttribute(QStringLiteral("type"), QStringLiteral("none"));
-    tail->AddAttribute(QStringLiteral("w"), QStringLiteral("sm"));
-    tail->AddAttribute(QStringLiteral("len"), QStringLiteral("sm"));
+    aXml.Attribute(u"w", Sml::TwipsToEmu(int64_t(aWeight) * 20)).Attribute(u"cap", u"flat");
+    AddColor(aXml, u"a:solidFill", Sml::ColorToString6(aColor));
+    const char16_t* dash = aStyle == psDash         ? u"dash"
+                           : aStyle == psDot        ? u"dot"
+                           : aStyle == psDashDot    ? u"dashDot"
+                           : aStyle == psDashDotDot ? u"sysDashDotDot"
+                                                    : u"solid";
+    aXml.Open(u"a:prstDash").Attribute(u"val", dash).Close();
+    aXml.Empty(u"a:round").Empty(u"a:headEnd");
+    aXml.Open(u"a:tailEnd").Attribute(u"type", u"none").Attribute(u"w", u"sm").Attribute(u"len", u"sm").Close();
+    aXml.Close();
 }
 
 } // namespace
 
-void TppSmlDrawing::AddShapeProperties(TppXMLElementNode& aParent, const TppXLSDrawingShape& aShape,
-                                       const QString& aGeometry, bool aFlipH)
+void TppSmlDrawing::AddShapeProperties(TppXMLTextWriter& aXml, const TppXLSDrawingShape& aShape,
+                                       QStringView aGeometry, bool aFlipH)
 {
-    TppXMLElementNode* properties = aParent.AddChildNode(QStringLiteral("xdr:spPr"));
-    properties->AddAttribute(QStringLiteral("bwMode"), QStringLiteral("auto"));
-    TppXMLElementNode* transform = properties->AddChildNode(QStringLiteral("a:xfrm"));
+    aXml.Open(u"xdr:spPr").Attribute(u"bwMode", u"auto").Open(u"a:xfrm");
     if (aFlipH)
-        transform->AddAttribute(QStringLiteral("flipH"), QStringLiteral("1"));
-    TppXMLElementNode* offset = transform->AddChildNode(QStringLiteral("a:off"));
-    offset->AddAttribute(QStringLiteral("x"), Sml::XlsWidthToEmu(aShape.Bounds.Left));
-    offset->AddAttribute(QStringLiteral("y"), Sml::TwipsToEmu(aShape.Bounds.Top));
-    TppXMLElementNode* extent = transform->AddChildNode(QStringLiteral("a:ext"));
-    extent->AddAttribute(QStringLiteral("cx"), Sml::XlsWidthToEmu(std::max(aShape.Bounds.Width(), 0)));
-    extent->AddAttribute(QStringLiteral("cy"), Sml::TwipsToEmu(std::max(aShape.Bounds.Height(), 0)));
-    TppXMLElementNode* geometry = properties->AddChildNode(QStringLiteral("a:prstGeom"));
-    geometry->AddAttribute(QStringLiteral("prst"), aGeometry);
-    geometry->AddChildNode(QStringLiteral("a:avLst"));
+        aXml.Attribute(u"flipH", u"1");
+    aXml.Open(u"a:off").Attribute(u"x", Sml::XlsWidthToEmu(aShape.Bounds.Left));
+    aXml.Attribute(u"y", Sml::TwipsToEmu(aShape.Bounds.Top)).Close();
+    aXml.Open(u"a:ext").Attribute(u"cx", Sml::XlsWidthToEmu(std::max(aShape.Bounds.Width(), 0)));
+    aXml.Attribute(u"cy", Sml::TwipsToEmu(std::max(aShape.Bounds.Height(), 0))).Close();
+    aXml.Close();
+    aXml.Open(u"a:prstGeom").Attribute(u"prst", aGeometry).Empty(u"a:avLst").Close();
     if (auto* line = dynamic_cast<const TppXLSDrawingLine*>(&aShape)) {
-        properties->AddChildNode(QStringLiteral("a:noFill"));
-        AddOutline(properties, line->LineStyle, line->LineWeight, line->LineColor);
+        aXml.Empty(u"a:noFill");
+        AddOutline(aXml, line->LineStyle, line->LineWeight, line->LineColor);
     } else if (auto* rectangle = dynamic_cast<const TppXLSDrawingRectangle*>(&aShape)) {
-        AddFill(properties, rectangle->FillPattern, rectangle->FillColor);
-        AddOutline(properties, rectangle->LineStyle, rectangle->LineWeight, rectangle->LineColor);
+        AddFill(aXml, rectangle->FillPattern, rectangle->FillColor);
+        AddOutline(aXml, rectangle->LineStyle, rectangle->LineWeight, rectangle->LineColor);
     } else {
-        properties->AddChildNode(QStringLiteral("a:noFill"));
-        properties->AddChildNode(QStringLiteral("a:ln"))->AddChildNode(QStringLiteral("a:noFill"));
+        aXml.Empty(u"a:noFill").Open(u"a:ln").Empty(u"a:noFill").Close();
     }
+    aXml.Close();
 }
 
 QString TppSmlDrawing::AddMedia(const TppXLSDrawingImage& aImage)

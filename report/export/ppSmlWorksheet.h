@@ -17,6 +17,7 @@ class TppXLSDrawingRectangle;
 class TppXLSDrawingShape;
 class TppXLSRow;
 class TppSmlDrawing;
+class TppXMLTextWriter;
 
 class TppSmlWorksheetRels : public TppSmlRelationships {
 public:
@@ -77,15 +78,14 @@ public:
     void AddShape(const TppXLSDrawingShape& aShape);
 
 private:
-    TppXMLElementNode* AddPicture(const TppXLSDrawingImage& aImage);
-    TppXMLElementNode* AddSp(const TppXLSDrawingShape& aShape);
-    void AddShapeProperties(TppXMLElementNode& aParent, const TppXLSDrawingShape& aShape,
-                            const QString& aGeometry, bool aFlipH);
+    void AddPicture(TppXMLTextWriter& aXml, const TppXLSDrawingImage& aImage);
+    void AddSp(TppXMLTextWriter& aXml, const TppXLSDrawingShape& aShape);
+    void AddShapeProperties(TppXMLTextWriter& aXml, const TppXLSDrawingShape& aShape, QStringView aGeometry,
+                            bool aFlipH);
     // The relationship Id of the picture's media part.
     QString AddMedia(const TppXLSDrawingImage& aImage);
 
-    // The anchor being built, and the text of the last one.
-    TppXMLElementNode* FAnchor = nullptr;
+    // The text of the last anchor, kept from shape to shape.
     QString FAnchorText;
     TppSmlDrawingRels* FDrawingRels = nullptr;
     std::set<QString> FExtensions;

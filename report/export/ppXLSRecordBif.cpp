@@ -5,6 +5,7 @@
 #include "report/foundation/ppUtils.h"
 
 #include <QRegularExpression>
+#include <QtEndian>
 
 #include <cmath>
 #include <cstring>
@@ -84,24 +85,30 @@ void WriteText(TStream& aStream, const TppXLSCell& aCell, TppStringTable& aStrin
 
 // -------------------------------------------------------------- basics
 
+// A field goes in as its little-endian bytes at once: every cell of a
+// sheet is a record built field by field.
+template <class T> void TppBifData::AddLittleEndian(T aValue)
+{
+    char bytes[sizeof(T)];
+    qToLittleEndian(aValue, bytes);
+    FBytes.append(bytes, sizeof bytes);
+}
+
 void TppBifData::Add16(uint16_t aValue)
 {
-    Add8(static_cast<uint8_t>(aValue & 0xFF));
-    Add8(static_cast<uint8_t>(aValue >> 8));
+    AddLittleEndian(aValue);
 }
 
 void TppBifData::Add32(uint32_t aValue)
 {
-    Add16(static_cast<uint16_t>(aValue & 0xFFFF));
-    Add16(static_cast<uint16_t>(aValue >> 16));
+    AddLittleEndian(aValue);
 }
 
 void TppBifData::AddDouble(double aValue)
 {
     uint64_t bits = 0;
     std::memcpy(&bits, &aValue, sizeof bits);
-    Add32(static_cast<uint32_t>(bits));
-    Add32(static_cast<uint32_t>(bits >> 32));
+    AddLittleEndian(bits);
 }
 
 TppBifCharsRec ppBifChars(const QString& aText)

@@ -32,6 +32,8 @@ public:
     int32_t Size() const { return static_cast<int32_t>(FBytes.size()); }
 
 private:
+    template <class T> void AddLittleEndian(T aValue);
+
     QByteArray FBytes;
 };
 

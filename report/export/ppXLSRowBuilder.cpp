@@ -9,6 +9,7 @@
 #include "report/foundation/ppUnits.h"
 
 #include <charconv>
+#include <vector>
 
 VELMIRA_CLASS_INFO(TppXLSRowBuilderBase, table) { Q_UNUSED(table); }
 VELMIRA_CLASS_INFO(TppXLSDataRowBuilder, table) { Q_UNUSED(table); }
@@ -27,8 +28,13 @@ bool KeepsNull(TppDataType aType)
 
 void ppXLSSortDrawCommands(TStringList& aDrawCommands)
 {
-    aDrawCommands.CustomSort([](const TStringList& aList, int aIndex1, int aIndex2) {
-        return QString::compare(aList.GetStrings(aIndex1), aList.GetStrings(aIndex2));
+    // The keys are read once: the list hands out a copy of a text at each
+    // reading, and the sort reads two for every comparison.
+    std::vector<QString> keys(size_t(aDrawCommands.GetCount()));
+    for (int i = 0; i < aDrawCommands.GetCount(); ++i)
+        keys[size_t(i)] = aDrawCommands.GetStrings(i);
+    aDrawCommands.CustomSort([&keys](const TStringList&, int aIndex1, int aIndex2) {
+        return QString::compare(keys[size_t(aIndex1)], keys[size_t(aIndex2)]);
     });
 }
 

@@ -188,39 +188,43 @@ TppXMLElementNode* TppXMLElementNode::FindElementNodeForPath(const QString& aPat
 // The characters that would end or break the value are written as
 // references, and so are the line breaks and tabs a reader would turn into
 // blanks.
+void TppXMLElementNode::AppendAttribute(QString& aText, QStringView aName, QStringView aValue)
+{
+    const QChar quote = aValue.contains(u'"') ? u'\'' : u'"';
+    aText += u' ';
+    aText += aName;
+    aText += u'=';
+    aText += quote;
+    for (const QChar c : aValue)
+        switch (c.unicode()) {
+        case u'&':
+            aText += QLatin1String("&amp;");
+            break;
+        case u'<':
+            aText += QLatin1String("&lt;");
+            break;
+        case u'\t':
+            aText += QLatin1String("&#9;");
+            break;
+        case u'\n':
+            aText += QLatin1String("&#10;");
+            break;
+        case u'\r':
+            aText += QLatin1String("&#13;");
+            break;
+        default:
+            if (c == quote)
+                aText += quote == u'"' ? QLatin1String("&quot;") : QLatin1String("&apos;");
+            else
+                aText += c;
+        }
+    aText += quote;
+}
+
 void TppXMLElementNode::AppendAttributesText(QString& aText) const
 {
-    for (const auto& [name, value] : FAttributes) {
-        const QChar quote = value.contains(u'"') ? u'\'' : u'"';
-        aText += u' ';
-        aText += name;
-        aText += u'=';
-        aText += quote;
-        for (const QChar c : value)
-            switch (c.unicode()) {
-            case u'&':
-                aText += QLatin1String("&amp;");
-                break;
-            case u'<':
-                aText += QLatin1String("&lt;");
-                break;
-            case u'\t':
-                aText += QLatin1String("&#9;");
-                break;
-            case u'\n':
-                aText += QLatin1String("&#10;");
-                break;
-            case u'\r':
-                aText += QLatin1String("&#13;");
-                break;
-            default:
-                if (c == quote)
-                    aText += quote == u'"' ? QLatin1String("&quot;") : QLatin1String("&apos;");
-                else
-                    aText += c;
-            }
-        aText += quote;
-    }
+    for (const auto& [name, value] : FAttributes)
+        AppendAttribute(aText, name, value);
 }
 
 QString TppXMLElementNode::GetAttributesText() const
@@ -269,6 +273,54 @@ void TppXMLElementNode::AppendXMLText(QString& aText, int32_t aLevel) const
     aText += QLatin1String("</");
     aText += FElementName;
     aText += u'>';
+}
+
+// ----------------------------------------------------------------- writer
+
+TppXMLTextWriter& TppXMLTextWriter::Open(QStringView aName)
+{
+    if (!FOpen.empty() && !FOpen.back().HasChildren) {
+        FText += u'>';
+        FOpen.back().HasChildren = true;
+    }
+    AppendIndent(FText, FLevel + static_cast<int32_t>(FOpen.size()));
+    FText += u'<';
+    FText += aName;
+    FOpen.push_back({aName});
+    return *this;
+}
+
+TppXMLTextWriter& TppXMLTextWriter::Attribute(QStringView aName, QStringView aValue)
+{
+    TppXMLElementNode::AppendAttribute(FText, aName, aValue);
+    return *this;
+}
+
+TppXMLTextWriter& TppXMLTextWriter::Text(QStringView aName, QStringView aText)
+{
+    Open(aName);
+    FOpen.pop_back();
+    FText += u'>';
+    FText += aText;
+    FText += QLatin1String("</");
+    FText += aName;
+    FText += u'>';
+    return *this;
+}
+
+TppXMLTextWriter& TppXMLTextWriter::Close()
+{
+    const TOpen element = FOpen.back();
+    FOpen.pop_back();
+    if (!element.HasChildren) {
+        FText += QLatin1String(" />");
+        return *this;
+    }
+    AppendIndent(FText, FLevel + static_cast<int32_t>(FOpen.size()));
+    FText += QLatin1String("</");
+    FText += element.Name;
+    FText += u'>';
+    return *this;
 }
 
 // ---------------------------------------------------------------- markups

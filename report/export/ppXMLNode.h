@@ -106,6 +106,8 @@ public:
     // an empty last piece is dropped.
     TppXMLElementNode* FindElementNodeForPath(const QString& aPath) const;
 
+    // One attribute as an element's text holds it, after a blank.
+    static void AppendAttribute(QString& aText, QStringView aName, QStringView aValue);
     QString GetOpenTag() const;
     QString GetCloseTag() const;
     QString GetAttributesText() const;
@@ -119,6 +121,33 @@ private:
 
     QString FElementName;
     std::vector<std::pair<QString, QString>> FAttributes;
+};
+
+// Writes elements straight into a text, in the layout a tree of nodes
+// gives them, for many small documents that need no tree: a report's
+// thousands of shapes.
+class TppXMLTextWriter {
+public:
+    // Elements opened first stand at aLevel.
+    TppXMLTextWriter(QString& aText, int32_t aLevel) : FText(aText), FLevel(aLevel) {}
+
+    // Opens an element inside the open one; the names are kept as views.
+    TppXMLTextWriter& Open(QStringView aName);
+    // Of the element just opened, before anything inside it.
+    TppXMLTextWriter& Attribute(QStringView aName, QStringView aValue);
+    // An element holding only the text, written as stored.
+    TppXMLTextWriter& Text(QStringView aName, QStringView aText);
+    TppXMLTextWriter& Close();
+    TppXMLTextWriter& Empty(QStringView aName) { return Open(aName).Close(); }
+
+private:
+    struct TOpen {
+        QStringView Name;
+        bool HasChildren = false;
+    };
+    QString& FText;
+    int32_t FLevel;
+    std::vector<TOpen> FOpen;
 };
 
 // Markup characters and tag builders offered to the writers.

@@ -14,6 +14,29 @@
 
 class TStream;
 
+// A long piece of an entry deflated as it is written and kept compressed
+// until the entry is added: a listing's sheet is held in a fraction of its
+// size, in one compressor kept for it, instead of as text that is touched
+// as a whole again when the archive is written.
+class TppDeflatedPiece {
+public:
+    TppDeflatedPiece();
+    ~TppDeflatedPiece();
+    TppDeflatedPiece(const TppDeflatedPiece&) = delete;
+    TppDeflatedPiece& operator=(const TppDeflatedPiece&) = delete;
+
+    // Copies the bytes and returns; a thread of the piece's own deflates them.
+    void Write(QByteArrayView aBytes);
+    // Everything written so far, inflated again.
+    QByteArray Inflated();
+
+    struct TState;
+
+private:
+    friend class TppZipWriter;
+    std::unique_ptr<TState> FState;
+};
+
 class TppZipWriter {
 public:
     TppZipWriter(TStream& aStream, TDateTime aTime);
@@ -29,13 +52,16 @@ public:
     void Add(const QString& aEntryName, std::initializer_list<QByteArrayView> aPieces);
     // The source's whole content.
     void Add(const QString& aEntryName, TStream& aSource);
+    // The head, the piece's bytes and the tail as one entry; the piece is
+    // left as it was.
+    void Add(const QString& aEntryName, QByteArrayView aHead, TppDeflatedPiece& aBody, QByteArrayView aTail);
     // Writes the central directory; EWriteError when that fails.
     void Close();
 
     struct TState;
 
 private:
-    void OpenEntry(const QString& aEntryName);
+    void OpenEntry(const QString& aEntryName, bool aRaw = false);
     void WriteEntry(const QString& aEntryName, const char* aData, int64_t aCount);
     void CloseEntry(const QString& aEntryName);
     [[noreturn]] void Fail(const QString& aEntryName, int aError);

@@ -13,6 +13,7 @@
 #include "report/foundation/ppUtils.h"
 
 #include <algorithm>
+#include <charconv>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -209,14 +210,24 @@ void TppDrawCommand::SetPage(TppPage* aPage)
     SetParent(aPage);
 }
 
+// Built in one buffer: every command of an exported page asks for its key.
 QString TppDrawCommand::Order() const
 {
-    return QStringLiteral("%1%2%3%4%5")
-        .arg(FReportSaveNo, 13)
-        .arg(FBandSaveNo, 10)
-        .arg(FRowSaveNo, 10)
-        .arg(FColumnSaveNo, 10)
-        .arg(FComponentSaveNo, 10);
+    char key[128];
+    char* end = key;
+    const auto field = [&end](int64_t aValue, int aWidth) {
+        char digits[24];
+        const auto count = std::to_chars(digits, digits + sizeof digits, aValue).ptr - digits;
+        for (auto blanks = aWidth - count; blanks > 0; --blanks)
+            *end++ = ' ';
+        end = std::copy_n(digits, count, end);
+    };
+    field(FReportSaveNo, 13);
+    field(FBandSaveNo, 10);
+    field(FRowSaveNo, 10);
+    field(FColumnSaveNo, 10);
+    field(FComponentSaveNo, 10);
+    return QString::fromLatin1(key, end - key);
 }
 
 // ---------------------------------------------------------------------------

@@ -274,6 +274,41 @@ TEST(ppSmlSharedStrings, PlainAndRichStrings)
         << xml.toStdString();
 }
 
+// A sheet far longer than what is kept as text reads the same from the
+// part and, through unzip, from the archive, whose entry checks.
+TEST(ppSmlWorksheet, ALongSheetReadsWholeFromThePartAndTheArchive)
+{
+    TppXlsxPackage package;
+    TppSmlWorksheet& sheet = *package.GetWorkbook()->AddWorkSheet(QStringLiteral("Report"));
+    TppStringTable strings;
+    constexpr int32_t rows = 5000;
+    for (int32_t i = 0; i < rows; ++i) {
+        TppXLSRow row;
+        row.RowIndex = i;
+        row.Height = 255;
+        TppXLSCell* cell = row.Add();
+        cell->DataType = dtInteger;
+        cell->Value = i * 7919;
+        cell->FormatIndex = 21;
+        sheet.AddRow(row, strings);
+    }
+    sheet.AddDimension(0, 0, 1, rows);
+    const QString xml = sheet.GetXmlText();
+    EXPECT_EQ(xml.count(QStringLiteral("<row ")), rows);
+    EXPECT_TRUE(xml.contains(QStringLiteral("<c r=\"A5000\" s=\"0\" t=\"n\">        <v>39587081</v>")));
+    EXPECT_TRUE(xml.endsWith(QStringLiteral("</sheetData></worksheet>"))) << xml.right(80).toStdString();
+    const QString fileName = TestOutput::FilePath(QStringLiteral("long.xlsx"));
+    package.SaveToFile(fileName);
+    if (ZipEntries(fileName).isEmpty())
+        GTEST_SKIP() << "unzip is not installed";
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), fileName, QStringLiteral("xl/worksheets/sheet1.xml")});
+    unzip.waitForFinished();
+    const QString saved = sheet.GetXmlText();
+    EXPECT_EQ(saved.count(QStringLiteral("<row ")), rows);
+    EXPECT_TRUE(QString::fromUtf8(unzip.readAllStandardOutput()) == saved) << "the entry is not the part's text";
+}
+
 TEST(ppSmlWorksheet, RowsAndCells)
 {
     TppXlsxPackage package;
