@@ -193,7 +193,13 @@ void TppCustomBand::Notify(TppCommunicator* aCommunicator, TppOperationType aOpe
     inherited::Notify(aCommunicator, aOperation);
     if (aOperation != ppopRemove || !aCommunicator)
         return;
-    std::erase(FDrawCommands, aCommunicator);
+    // A page frees its commands latest first, and a command is listed once:
+    // the search starts at the end and a command found is no component.
+    const auto command = std::find(FDrawCommands.rbegin(), FDrawCommands.rend(), aCommunicator);
+    if (command != FDrawCommands.rend()) {
+        FDrawCommands.erase(std::next(command).base());
+        return;
+    }
     if (aCommunicator == FState.MaxStretchable)
         FState.MaxStretchable = nullptr;
     if (auto* component = dynamic_cast<TppComponent*>(aCommunicator)) {
