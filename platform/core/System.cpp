@@ -49,9 +49,16 @@ bool TClassInfo::InheritsFrom(TClass ancestor) const
     return false;
 }
 
+// Readers, the preview and the exports look names up by the thousand: the
+// lower-case key is written into a buffer this thread keeps for the next one.
 const TPropInfo* TClassInfo::FindProperty(const QString& name) const
 {
-    return FPropertyIndex.value(LowerCase(name), nullptr);
+    thread_local QString key;
+    key.resize(name.size());
+    std::transform(name.cbegin(), name.cend(), key.begin(), [](QChar c) {
+        return c >= u'A' && c <= u'Z' ? QChar(c.unicode() + (u'a' - u'A')) : c;
+    });
+    return FPropertyIndex.value(key, nullptr);
 }
 
 const TMethodInfo* TClassInfo::MethodAddress(const QString& name) const

@@ -192,6 +192,7 @@ void TField::SetFieldName(const QString& value)
         TField* other = FDataSet->FindField(value);
         if (other && other != this)
             DatabaseError(QStringLiteral("Nome de campo duplicado '%1'").arg(value), FDataSet);
+        FDataSet->FFieldIndexValid = false;
     }
     FFieldName = value;
 }
@@ -928,6 +929,7 @@ TDataSet::~TDataSet()
     for (TField* field : FFields)
         field->FDataSet = nullptr;
     FFields.clear();
+    FFieldIndexValid = false;
     FDataSetFieldCount = 0;
     if (FDataSetField)
         FDataSetField->FNestedDataSet = nullptr;
@@ -1056,6 +1058,7 @@ void TDataSet::DestroyDefaultFields()
 void TDataSet::AddField(TField* field)
 {
     FFields.push_back(field);
+    FFieldIndexValid = false;
     field->FDataSet = this;
     if (field->GetDataType() == ftDataSet)
         ++FDataSetFieldCount;
@@ -1063,6 +1066,7 @@ void TDataSet::AddField(TField* field)
 
 void TDataSet::RemoveField(TField* field)
 {
+    FFieldIndexValid = false;
     if (std::erase(FFields, field) > 0 && field->GetDataType() == ftDataSet)
         --FDataSetFieldCount;
     field->FDataSet = nullptr;
@@ -1083,6 +1087,7 @@ void TDataSet::MoveField(TField* field, int32_t index)
     index = std::clamp(index, 0, GetFieldCount() - 1);
     FFields.erase(FFields.begin() + from);
     FFields.insert(FFields.begin() + index, field);
+    FFieldIndexValid = false;
     DataEvent(deLayoutChange, 0);
 }
 
@@ -1095,10 +1100,14 @@ TField* TDataSet::GetFields(int32_t index) const
 
 TField* TDataSet::FindField(const QString& fieldName) const
 {
-    for (TField* field : FFields)
-        if (SameFieldName(field->GetFieldName(), fieldName))
-            return field;
-    return nullptr;
+    if (!FFieldIndexValid) {
+        FFieldIndex.clear();
+        for (TField* field : FFields)
+            FFieldIndex.try_emplace(field->GetFieldName(), field);
+        FFieldIndexValid = true;
+    }
+    const auto found = FFieldIndex.find(fieldName);
+    return found == FFieldIndex.end() ? nullptr : found->second;
 }
 
 TField* TDataSet::FieldByName(const QString& fieldName) const

@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -647,6 +648,10 @@ private:
     int32_t FInsertIndex = -1;
     std::vector<TFieldData> FEditBuffer;
     std::vector<TField*> FFields;
+    // FFields by name (the first of a name), built when a name is looked up
+    // after the list or a name in it changed: every value read looks its field up.
+    mutable std::unordered_map<QString, TField*, TFieldNameHash, TFieldNameEqual> FFieldIndex;
+    mutable bool FFieldIndexValid = false;
     // Fields of FFields that can hold a nested dataset: most tables have none,
     // and every scroll and post asks.
     int32_t FDataSetFieldCount = 0;

@@ -22,6 +22,19 @@ template <class TDefs> auto FindByName(const TDefs& defs, const QString& name)
 
 }  // namespace
 
+// Names that compare alike have the same length and fold unit by unit (a
+// surrogate pair to another pair); only where a unit folds to ASCII can it
+// tell names apart, so every other unit counts as one and the same.
+std::size_t TFieldNameHash::operator()(const QString& name) const noexcept
+{
+    std::size_t hash = static_cast<std::size_t>(name.size()) * 0x9E3779B97F4A7C15ull;
+    for (const QChar unit : name) {
+        const char16_t folded = unit.toCaseFolded().unicode();
+        hash = (hash ^ (folded < 0x80 ? folded : 0x80u)) * 0x100000001B3ull;
+    }
+    return hash;
+}
+
 // ---------------------------------------------------------------------------
 // TFieldDef
 

@@ -36,6 +36,16 @@ inline bool SameFieldName(const QString& a, const QString& b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
+// Hashes a name alike for all the names SameFieldName takes for it, without
+// building a folded copy.
+struct TFieldNameHash {
+    std::size_t operator()(const QString& name) const noexcept;
+};
+
+struct TFieldNameEqual {
+    bool operator()(const QString& a, const QString& b) const { return SameFieldName(a, b); }
+};
+
 // ---------------------------------------------------------------------------
 // Field definitions
 

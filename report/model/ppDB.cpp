@@ -1304,6 +1304,25 @@ QString ppFieldKey(const QString& aText)
     return AnsiUpperCase(aText);
 }
 
+namespace {
+
+// The key of a name being looked up: every value a report reads looks its
+// field up, so a plain ASCII name is upper-cased into a buffer this thread
+// keeps for the next one (upper-casing ASCII keeps it ASCII and its length).
+const QString& ppFieldLookupKey(const QString& aText)
+{
+    thread_local QString key;
+    if (!std::all_of(aText.cbegin(), aText.cend(), [](QChar c) { return c.unicode() < 0x80; }))
+        return key = ppFieldKey(aText);
+    key.resize(aText.size());
+    std::transform(aText.cbegin(), aText.cend(), key.begin(), [](QChar c) {
+        return c >= u'a' && c <= u'z' ? QChar(c.unicode() - (u'a' - u'A')) : c;
+    });
+    return key;
+}
+
+} // namespace
+
 VELMIRA_CLASS_INFO(TppFieldCollection, table) {}
 
 TppFieldCollection::TppFieldCollection() = default;
@@ -1361,19 +1380,19 @@ void TppFieldCollection::AliasChanged(TppField*)
 
 TppField* TppFieldCollection::GetItemByFieldName(const QString& aFieldName)
 {
-    return static_cast<TppField*>(FindItem(ppFieldKey(aFieldName)));
+    return static_cast<TppField*>(FindItem(ppFieldLookupKey(aFieldName)));
 }
 
 int32_t TppFieldCollection::IndexOfFieldName(const QString& aFieldName)
 {
-    return IndexOfKey(ppFieldKey(aFieldName));
+    return IndexOfKey(ppFieldLookupKey(aFieldName));
 }
 
 TppField* TppFieldCollection::GetItemByFieldAlias(const QString& aFieldAlias)
 {
     if (!FAliasIndexValid)
         RebuildIndex();
-    const int32_t index = FFieldAliasIndex.ValueOf(ppFieldKey(aFieldAlias));
+    const int32_t index = FFieldAliasIndex.ValueOf(ppFieldLookupKey(aFieldAlias));
     return index < 0 ? nullptr : GetItems(index);
 }
 

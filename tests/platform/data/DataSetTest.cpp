@@ -96,6 +96,42 @@ TEST(DataSet, FieldsAreFoundIgnoringCaseAndMissingOnesAreNamed)
     EXPECT_EQ(table->GetFields(1)->GetFieldNo(), 2);
 }
 
+// Fields are found by name through an index: it follows every change of the
+// field list and of the names in it.
+TEST(DataSet, FieldLookupFollowsRenamedAddedMovedAndFreedFields)
+{
+    TComponent form(nullptr);
+    auto* table = new TClientDataSet(&form);
+    auto* id = new TIntegerField(&form);
+    id->SetFieldName("ID");
+    id->SetDataSet(table);
+    EXPECT_EQ(table->FindField("id"), id);
+    auto* name = new TStringField(&form);
+    name->SetFieldName(QStringLiteral("Descrição"));
+    name->SetDataSet(table);
+    id->SetFieldName("CODE");
+    auto* other = new TIntegerField(&form);
+    other->SetFieldName("Other");
+    other->SetDataSet(table);
+    other->SetIndex(0);
+    const struct {
+        const char* lookup;
+        TField* found;
+    } cases[] = {{"ID", nullptr},         {"code", id},         {"Code", id},       {"DESCRIÇÃO", name},
+                 {"descrição", name},     {"descricao", nullptr}, {"OTHER", other}, {"", nullptr}};
+    for (const auto& c : cases)
+        EXPECT_EQ(table->FindField(QString::fromUtf8(c.lookup)), c.found) << c.lookup;
+    delete other;
+    EXPECT_EQ(table->FindField("other"), nullptr) << "a freed field is no longer found";
+    other = new TIntegerField(&form);
+    other->SetFieldName("OTHER");
+    other->SetDataSet(table);
+    EXPECT_EQ(table->FindField("Other"), other);
+    other->SetDataSet(nullptr);
+    EXPECT_EQ(table->FindField("Other"), nullptr) << "a field taken out of its dataset";
+    delete other;
+}
+
 TEST(DataSet, WritingOutsideEditModeRaises)
 {
     TComponent owner(nullptr);
