@@ -25,17 +25,6 @@ constexpr int64_t CopyBlockSize = 64 * 1024;
 QString ReadErrorMessage() { return QStringLiteral("Erro de leitura do stream"); }
 QString WriteErrorMessage() { return QStringLiteral("Erro de escrita no stream"); }
 
-int64_t SeekTarget(const char* method, int64_t base, int64_t offset)
-{
-    int64_t target = 0;
-    if (__builtin_add_overflow(base, offset, &target) || target < 0)
-        throw EStreamError(QStringLiteral("%1: posição inválida no stream (%2 a partir de %3)")
-                               .arg(QString::fromLatin1(method))
-                               .arg(offset)
-                               .arg(base));
-    return target;
-}
-
 void CheckNewSize(const char* method, int64_t newSize)
 {
     if (newSize < 0)
@@ -60,6 +49,17 @@ template <typename Transfer> int64_t TransferAll(int64_t count, Transfer transfe
 }
 
 }  // namespace
+
+int64_t SeekTarget(const char* method, int64_t base, int64_t offset)
+{
+    int64_t target = 0;
+    if (__builtin_add_overflow(base, offset, &target) || target < 0)
+        throw EStreamError(QStringLiteral("%1: posição inválida no stream (%2 a partir de %3)")
+                               .arg(QString::fromLatin1(method))
+                               .arg(offset)
+                               .arg(base));
+    return target;
+}
 
 QString FileOpenErrorMessage(const QString& fileName, const QString& reason)
 {

@@ -131,6 +131,11 @@ private:
     int FHandle = -1;
 };
 
+// Where a seek of `offset` from `base` lands; raises EStreamError, naming
+// `method`, before the sum overflows or falls before the start. Shared with
+// the streams other units keep.
+int64_t SeekTarget(const char* method, int64_t base, int64_t offset);
+
 // The messages of failed opens and creations, shared with the other file units.
 QString FileOpenErrorMessage(const QString& fileName, const QString& reason);
 QString FileCreateErrorMessage(const QString& fileName, const QString& reason);

@@ -1,6 +1,7 @@
 #include "report/pdf/ppPDFOutput.h"
 
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Streams.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,17 +11,6 @@ namespace {
 // Large enough that a page of a long listing goes in one write, small
 // enough to stay in the caches' reach.
 constexpr int64_t ppOutputBlock = 1 << 20;
-
-int64_t SeekTarget(const char* aMethod, int64_t aBase, int64_t aOffset)
-{
-    int64_t target = 0;
-    if (__builtin_add_overflow(aBase, aOffset, &target) || target < 0)
-        throw EStreamError(QStringLiteral("%1: posição inválida no stream (%2 a partir de %3)")
-                               .arg(QString::fromLatin1(aMethod))
-                               .arg(aOffset)
-                               .arg(aBase));
-    return target;
-}
 
 } // namespace
 
