@@ -232,7 +232,11 @@ void TppPlainTextWrapper::WrapLines()
 
 void TppPlainTextWrapper::AddLine(const QString& aLine)
 {
-    FMaxLineWidth = std::max(FMaxLineWidth, MeasureWidth(aLine));
+    // Whatever the line gained after its words (a marker, a line end, a
+    // character) is measured with it.
+    const int32_t width =
+        aLine.size() == FMeasuredLength ? ToLayoutWidth(FMeasuredWidth) : MeasureWidth(aLine);
+    FMaxLineWidth = std::max(FMaxLineWidth, width);
     FWrappedText->Add(aLine);
 }
 
@@ -247,6 +251,7 @@ QString TppPlainTextWrapper::NextLine()
     }
     QString line;
     QString lastWord;
+    FMeasuredLength = -1;
     ReadLineWords(line, lastWord);
     if (FTextParser->GetEndOfText() || lastWord == TppTextMarkups::CRLF())
         return line;
@@ -318,6 +323,10 @@ void TppPlainTextWrapper::ReadLineWords(QString& aLine, QString& aLastWord)
         }
         aLine += word;
         aLastWord = FTextParser->NextWord();
+    }
+    if (lineWidth) {
+        FMeasuredWidth = *lineWidth;
+        FMeasuredLength = aLine.size();
     }
     if (FWantReturns && aLastWord == TppTextMarkups::CRLF())
         aLine += TppTextMarkups::CRLF();

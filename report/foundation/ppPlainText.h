@@ -122,6 +122,8 @@ private:
     QString NextLine();
     void ReadLineWords(QString& aLine, QString& aLastWord);
     void FillLineByChars(QString& aLine);
+    // The line's width: the one the wrap added up when the line is still
+    // what was measured, else measured anew.
     void AddLine(const QString& aLine);
     int32_t MeasureWidth(const QString& aText) const;
     int32_t ToLayoutWidth(int32_t aDeviceWidth) const;
@@ -153,6 +155,10 @@ private:
     std::unique_ptr<TppPlainTextParser> FTextParser;
     bool FTrimLeadingSpaces = false;
     int32_t FWidthAvailable = 0;
+    // The device width the wrap added up for the line's first
+    // FMeasuredLength characters; -1 when it is not known.
+    int32_t FMeasuredWidth = 0;
+    qsizetype FMeasuredLength = -1;
 };
 
 using TppAnsiCharSet = std::vector<char16_t>;
