@@ -340,9 +340,18 @@ void TppCommunicator::SendEventNotify(TppCommunicator* aCommunicator, int32_t aE
     if (std::none_of(listeners.begin(), listeners.end(),
                      [id](const TppCommunicator* listener) { return listener->FEvents.Contains(id); }))
         return;
-    FEventNotifyList->ForEach(false, [&](TppCommunicator* listener) {
-        if (listener->FEvents.Contains(id))
-            listener->EventNotify(aCommunicator, aEventID, aParams);
+    // The visit reaches the event through one reference, small enough for
+    // the function wrapper to hold in place: sending allocates nothing.
+    struct TDelivery {
+        TppCommunicator* Sender;
+        int32_t EventID;
+        uint8_t Id;
+        TraParamList* Params;
+    };
+    const TDelivery delivery{aCommunicator, aEventID, id, aParams};
+    FEventNotifyList->ForEach(false, [&delivery](TppCommunicator* listener) {
+        if (listener->FEvents.Contains(delivery.Id))
+            listener->EventNotify(delivery.Sender, delivery.EventID, delivery.Params);
     });
 }
 
