@@ -15,12 +15,18 @@ bool IsBlank(QChar c) { return c.unicode() <= u' '; }
 char16_t AsciiUpper(char16_t c) { return (c >= u'a' && c <= u'z') ? char16_t(c - 0x20) : c; }
 char16_t AsciiLower(char16_t c) { return (c >= u'A' && c <= u'Z') ? char16_t(c + 0x20) : c; }
 
+// A text that `map` leaves as it is comes back shared, without a copy: most
+// texts a caller folds are already in the case asked for.
 template <typename Map>
 QString MapAscii(const QString& s, Map map)
 {
+    const auto changes = [&](QChar c) { return map(c.unicode()) != c.unicode(); };
+    const auto first = std::find_if(s.cbegin(), s.cend(), changes);
+    if (first == s.cend())
+        return s;
     QString out = s;
-    for (QChar& c : out)
-        c = QChar(map(c.unicode()));
+    for (auto c = out.begin() + (first - s.cbegin()); c != out.end(); ++c)
+        *c = QChar(map(c->unicode()));
     return out;
 }
 

@@ -83,6 +83,8 @@ public:
 
 protected:
     const QByteArray& Data() const { return FData; }
+    // For a subclass that appends in place at the end of the content.
+    QByteArray& Data() { return FData; }
 
 private:
     void Grow(int64_t size);

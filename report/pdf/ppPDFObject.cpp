@@ -199,7 +199,7 @@ void TppPDFPageTree::EndPageTree()
 // TppPDFContent
 
 TppPDFContent::TppPDFContent(TCompressionLevel aCompressionLevel, TppPDFXref& aXref)
-    : FCompressionLevel(aCompressionLevel), FBuffer(aXref.GetContentBuffer()), FCompressor(aXref.GetCompressor())
+    : FCompressionLevel(aCompressionLevel), FBuffer(aXref.GetContentBuffer())
 {
 }
 
@@ -207,7 +207,7 @@ TppPDFContent::~TppPDFContent() = default;
 
 void TppPDFContent::StartContentStream()
 {
-    FBuffer.SetSize(0);
+    FBuffer.Start(FCompressionLevel);
     WriteLine(Header());
     WriteMem("<< /Length ");
     FLengthPosition = GetOutputStream()->GetPosition();
@@ -219,8 +219,7 @@ void TppPDFContent::StartContentStream()
 
 void TppPDFContent::EndContentStream()
 {
-    const QByteArray data = EncryptStream(
-        FCompressor.Compress(FBuffer.Memory(), FBuffer.GetSize(), FCompressionLevel));
+    const QByteArray data = EncryptStream(FBuffer.Compressed());
     WriteMem(data);
     WriteLine(QByteArray());
     WriteLine("endstream");
@@ -230,7 +229,6 @@ void TppPDFContent::EndContentStream()
     output.SetPosition(FLengthPosition);
     TppPDFUtils::WriteMem(output, QByteArray::number(data.size()));
     output.SetPosition(end);
-    FBuffer.SetSize(0);
 }
 
 // ---------------------------------------------------------------------------

@@ -17,7 +17,6 @@
 
 class TStream;
 class TppPDFXref;
-class TppZLibCompressor;
 
 class TppPDFObject {
 public:
@@ -118,8 +117,8 @@ private:
 
 // A page's content stream: its dictionary goes out when the page starts,
 // its data (compressed, always) when the page is complete. The data is
-// gathered in the document's content buffer and compressed by its
-// compressor, both shared by every page.
+// gathered and compressed in the document's content buffer, shared by
+// every page.
 class TppPDFContent : public TppPDFObject {
 public:
     TppPDFContent(TCompressionLevel aCompressionLevel, TppPDFXref& aXref);
@@ -133,7 +132,6 @@ public:
 private:
     TCompressionLevel FCompressionLevel;
     TppPDFContentBuffer& FBuffer;
-    TppZLibCompressor& FCompressor;
     int64_t FLengthPosition = 0;
 };
 

@@ -3,14 +3,48 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Streams.h"
 
+#include <zlib.h>
+
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <exception>
+#include <limits>
+#include <mutex>
+#include <thread>
 
 namespace {
 
 // Large enough that a page of a long listing goes in one write, small
 // enough to stay in the caches' reach.
 constexpr int64_t ppOutputBlock = 1 << 20;
+
+// Small enough that a page is several chunks, so little is left to compress
+// when it ends; large enough that handing one on costs next to nothing.
+constexpr int64_t ppContentChunk = 8 * 1024;
+// How many chunks may wait for the thread before the page waits for it.
+constexpr size_t ppChunksWaiting = 8;
+
+int ZLibLevel(TCompressionLevel aLevel)
+{
+    switch (aLevel) {
+    case TCompressionLevel::clNone:
+        return Z_NO_COMPRESSION;
+    case TCompressionLevel::clFastest:
+        return Z_BEST_SPEED;
+    case TCompressionLevel::clDefault:
+        break;
+    case TCompressionLevel::clMax:
+        return Z_BEST_COMPRESSION;
+    }
+    return Z_DEFAULT_COMPRESSION;
+}
+
+[[noreturn]] void CompressionFailed()
+{
+    throw EOutOfResources(QStringLiteral("TppPDFContentBuffer.Compressed: compression failed"));
+}
 
 } // namespace
 
@@ -100,41 +134,187 @@ int64_t TppPDFOutput::GetSize()
 // ---------------------------------------------------------------------------
 // TppPDFContentBuffer
 
-int64_t TppPDFContentBuffer::Read(void* aBuffer, int64_t aCount)
+// The zlib stream, the compressed bytes and the chunk buffers are kept from
+// page to page: made anew per page they cost more than compressing it.
+struct TppPDFContentBuffer::TState {
+    z_stream Stream{};
+    bool Open = false;
+    int Level = 0;
+    QByteArray Out;
+
+    std::mutex Lock;
+    std::condition_variable Changed;
+    std::deque<QByteArray> Waiting;
+    std::vector<QByteArray> Free;
+    bool Busy = false;
+    bool Stop = false;
+    std::exception_ptr Error;
+    std::thread Worker;
+
+    ~TState()
+    {
+        {
+            const std::lock_guard<std::mutex> guard(Lock);
+            Stop = true;
+        }
+        Changed.notify_all();
+        if (Worker.joinable())
+            Worker.join();
+        if (Open)
+            deflateEnd(&Stream);
+    }
+
+    // Appends what the stream makes of the bytes. The first room is the
+    // bound for the bytes, so a stream compressed in one call makes its
+    // stored blocks as a compressor made for it alone does.
+    void Deflate(const char* aData, int64_t aCount, int aFlush)
+    {
+        if (static_cast<uint64_t>(aCount) > std::numeric_limits<uInt>::max())
+            CompressionFailed();
+        Stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(aData));
+        Stream.avail_in = static_cast<uInt>(aCount);
+        int result = Z_OK;
+        do {
+            const qsizetype used = Out.size();
+            const uLong bound = deflateBound(&Stream, Stream.avail_in);
+            const auto room = static_cast<uInt>(std::max<uLong>(bound, 4096));
+            Out.resize(used + room);
+            Stream.next_out = reinterpret_cast<Bytef*>(Out.data() + used);
+            Stream.avail_out = room;
+            result = deflate(&Stream, aFlush);
+            Out.resize(used + room - Stream.avail_out);
+            if (result != Z_OK && result != Z_STREAM_END)
+                CompressionFailed();
+        } while (aFlush == Z_FINISH ? result != Z_STREAM_END : Stream.avail_out == 0);
+    }
+
+    void Run()
+    {
+        std::unique_lock<std::mutex> guard(Lock);
+        for (;;) {
+            Changed.wait(guard, [this] { return Stop || !Waiting.empty(); });
+            if (Waiting.empty())
+                return;
+            QByteArray chunk = std::move(Waiting.front());
+            Waiting.pop_front();
+            Busy = true;
+            guard.unlock();
+            try {
+                if (!Error)
+                    Deflate(chunk.constData(), chunk.size(), Z_NO_FLUSH);
+            } catch (...) {
+                Error = std::current_exception();
+            }
+            chunk.resize(0);
+            guard.lock();
+            Free.push_back(std::move(chunk));
+            Busy = false;
+            Changed.notify_all();
+        }
+    }
+
+    void Hand(const char* aData, int64_t aCount)
+    {
+        std::unique_lock<std::mutex> guard(Lock);
+        Changed.wait(guard, [this] { return Waiting.size() < ppChunksWaiting; });
+        QByteArray chunk;
+        if (!Free.empty()) {
+            chunk = std::move(Free.back());
+            Free.pop_back();
+        }
+        guard.unlock();
+        chunk.append(aData, qsizetype(aCount));
+        guard.lock();
+        Waiting.push_back(std::move(chunk));
+        if (!Worker.joinable())
+            Worker = std::thread(&TState::Run, this);
+        Changed.notify_all();
+    }
+
+    // Waits until every chunk handed on is deflated; the stream is then
+    // this thread's until the next chunk.
+    void Drain()
+    {
+        std::unique_lock<std::mutex> guard(Lock);
+        Changed.wait(guard, [this] { return Waiting.empty() && !Busy; });
+    }
+
+    // Ready for a new stream at the level: reset when the level is the one
+    // it was made for, made anew otherwise.
+    void Reset(int aLevel)
+    {
+        Error = nullptr;
+        Out.resize(0);
+        if (Open && Level == aLevel) {
+            if (deflateReset(&Stream) != Z_OK)
+                CompressionFailed();
+            return;
+        }
+        if (Open)
+            deflateEnd(&Stream);
+        Open = false;
+        Stream = z_stream{};
+        if (deflateInit(&Stream, aLevel) != Z_OK)
+            CompressionFailed();
+        Open = true;
+        Level = aLevel;
+    }
+};
+
+TppPDFContentBuffer::TppPDFContentBuffer() : FState(std::make_unique<TState>()) {}
+
+TppPDFContentBuffer::~TppPDFContentBuffer() = default;
+
+void TppPDFContentBuffer::Start(TCompressionLevel aLevel)
 {
-    const int64_t count = std::clamp<int64_t>(FData.size() - FPosition, 0, std::max<int64_t>(aCount, 0));
-    std::memcpy(aBuffer, FData.constData() + FPosition, static_cast<size_t>(count));
-    FPosition += count;
-    return count;
+    FState->Drain();
+    FState->Reset(ZLibLevel(aLevel));
+    FHanded = 0;
+    FChunk = aLevel == TCompressionLevel::clNone ? std::numeric_limits<int64_t>::max() : ppContentChunk;
+    FWrittenOver = false;
+    TMemoryStream::SetSize(0);
+}
+
+const QByteArray& TppPDFContentBuffer::Compressed()
+{
+    TState& state = *FState;
+    state.Drain();
+    if (state.Error)
+        std::rethrow_exception(state.Error);
+    if (FWrittenOver) {
+        state.Reset(state.Level);
+        FHanded = 0;
+    }
+    state.Deflate(static_cast<const char*>(Memory()) + FHanded, GetSize() - FHanded, Z_FINISH);
+    FHanded = GetSize();
+    return state.Out;
+}
+
+void TppPDFContentBuffer::WrittenOver()
+{
+    FWrittenOver = true;
+    FChunk = std::numeric_limits<int64_t>::max();
+}
+
+void TppPDFContentBuffer::HandOn()
+{
+    FState->Hand(static_cast<const char*>(Memory()) + FHanded, GetSize() - FHanded);
+    FHanded = GetSize();
 }
 
 int64_t TppPDFContentBuffer::Write(const void* aBuffer, int64_t aCount)
 {
-    if (aCount <= 0)
-        return 0;
-    const QByteArrayView bytes(static_cast<const char*>(aBuffer), aCount);
-    if (FPosition == FData.size()) {
-        FData.append(bytes);
-    } else {
-        if (FPosition > FData.size())
-            FData.resize(FPosition, '\0');
-        FData.replace(FPosition, std::min<int64_t>(aCount, FData.size() - FPosition), bytes);
-    }
-    FPosition += aCount;
-    return aCount;
-}
-
-int64_t TppPDFContentBuffer::Seek(int64_t aOffset, TSeekOrigin aOrigin)
-{
-    const int64_t base = aOrigin == soBeginning ? 0 : aOrigin == soCurrent ? FPosition : FData.size();
-    FPosition = SeekTarget("TppPDFContentBuffer.Seek", base, aOffset);
-    return FPosition;
+    if (aCount > 0 && GetPosition() < FHanded)
+        WrittenOver();
+    const int64_t written = TMemoryStream::Write(aBuffer, aCount);
+    if (GetSize() - FHanded >= FChunk && GetPosition() == GetSize())
+        HandOn();
+    return written;
 }
 
 void TppPDFContentBuffer::SetSize(int64_t aNewSize)
 {
-    if (aNewSize < 0)
-        throw EStreamError(QStringLiteral("TppPDFContentBuffer.SetSize: tamanho negativo (%1)").arg(aNewSize));
-    FData.resize(aNewSize, '\0');
-    FPosition = std::min(FPosition, aNewSize);
+    if (aNewSize < FHanded)
+        WrittenOver();
+    TMemoryStream::SetSize(aNewSize);
 }

@@ -4,12 +4,16 @@
 // the stream is written, so the bytes gather in one kept block of memory
 // that goes to the file in large writes. Positions are the file's own; a
 // patch inside the block costs no file access. A page's content: the canvas
-// builds its lines in place at the end of it rather than copying each one in.
+// builds its lines in place at the end of it rather than copying each one in,
+// and it is compressed while it grows.
 
 #include "platform/rtl/Streams.h"
+#include "report/foundation/ppPDFSettings.h"
 
 #include <QByteArray>
 
+#include <limits>
+#include <memory>
 #include <vector>
 
 class TppPDFOutput : public TStream {
@@ -44,24 +48,47 @@ private:
     int64_t FTargetPosition = 0;
 };
 
-class TppPDFContentBuffer : public TStream {
+// Whenever a chunk's worth of the page has gathered, a thread of the
+// buffer's own deflates it while the page goes on being built, so the page's
+// end waits for one chunk at most. The compressed bytes are those of one
+// deflate call over the whole content: deflate's output does not depend on
+// how its input is split, except in stored blocks (no compression), which
+// are therefore made in one call at the end, as is a content written over
+// after a chunk of it was handed on.
+class TppPDFContentBuffer : public TMemoryStream {
 public:
-    TppPDFContentBuffer() = default;
+    TppPDFContentBuffer();
+    ~TppPDFContentBuffer() override;
 
-    int64_t Read(void* aBuffer, int64_t aCount) override;
+    // Empties the buffer for a new page, compressed at the level.
+    void Start(TCompressionLevel aLevel);
+    // The content as a zlib stream, valid until the next Start;
+    // EOutOfResources when zlib fails, here or on the thread.
+    const QByteArray& Compressed();
+
     int64_t Write(const void* aBuffer, int64_t aCount) override;
-    int64_t Seek(int64_t aOffset, TSeekOrigin aOrigin) override;
-    // A smaller size keeps the memory for the next page.
     void SetSize(int64_t aNewSize) override;
-    int64_t GetSize() override { return FData.size(); }
 
-    const char* Memory() const { return FData.constData(); }
     // The bytes to append to in place while the position is at the end,
     // else none; Appended moves the position past what was appended.
-    QByteArray* AppendTarget() { return FPosition == FData.size() ? &FData : nullptr; }
-    void Appended() { FPosition = FData.size(); }
+    QByteArray* AppendTarget() { return GetPosition() == GetSize() ? &Data() : nullptr; }
+    void Appended()
+    {
+        if (Seek(0, soEnd) - FHanded >= FChunk)
+            HandOn();
+    }
+
+    struct TState;
 
 private:
-    QByteArray FData;
-    int64_t FPosition = 0;
+    // Hands what was not handed yet to the thread.
+    void HandOn();
+    // What was handed on no longer holds: the page is compressed at its end.
+    void WrittenOver();
+
+    std::unique_ptr<TState> FState;
+    int64_t FHanded = 0;
+    // Nothing is handed on before the first Start.
+    int64_t FChunk = std::numeric_limits<int64_t>::max();
+    bool FWrittenOver = false;
 };

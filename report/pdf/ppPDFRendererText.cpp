@@ -50,6 +50,13 @@ double TppPDFRendererCustomText::TextWidthPoints(const QString& aText) const
     return Points(FFont->Instance()->TextWidth(Stripped(aText)));
 }
 
+double TppPDFRendererCustomText::TextWidthPoints() const
+{
+    if (!FTextWidth)
+        FTextWidth = TextWidthPoints(Text().GetText());
+    return *FTextWidth;
+}
+
 const TTextMetric& TppPDFRendererCustomText::Metric() const
 {
     return FFont->Instance()->TextMetric();
@@ -78,7 +85,7 @@ TppPDFBox TppPDFRendererCustomText::Box() const
         const TRect rect = RotatedAutoSizeRect();
         return {double(rect.Left), double(rect.Top), double(rect.Width()), double(rect.Height())};
     }
-    const double width = PointsToMicrons(TextWidthPoints(text.GetText()));
+    const double width = PointsToMicrons(TextWidthPoints());
     if (text.GetAlignment() == taRightJustify)
         box.Left = text.GetLeft() + text.GetWidth() - width;
     else if (text.GetAlignment() == taCenter)
@@ -119,6 +126,7 @@ void TppPDFRendererCustomText::RenderToPDF()
         FFont->SetSize(text.GetFont()->GetSize());
         FFontSource = text.GetFont()->GetData();
     }
+    FTextWidth.reset();
     TppPDFCanvas& canvas = GetPDFCanvas();
     canvas.SaveGraphicsState();
     if (!text.GetTransparent())
@@ -187,7 +195,7 @@ void TppPDFRendererStandardText::CalcTextPosition()
     // The width places a text aligned right or centred, and underlines.
     const bool measured = text.GetAlignment() == taRightJustify || text.GetAlignment() == taCenter || IsDecorated();
     FTextWidthPoints =
-        measured ? TextWidthPoints(text.GetText()) + Points(std::nearbyint(0.01 * ppMeasureResolution)) : 0;
+        measured ? TextWidthPoints() + Points(std::nearbyint(0.01 * ppMeasureResolution)) : 0;
     FTextHeightPoints = Points(Metric().tmHeight);
     const TppBorder& border = *text.GetBorder();
     if (border.GetVisible()) {
@@ -270,7 +278,7 @@ void TppPDFRendererStandardText::RenderToPDF()
                 nullptr, text.GetText(), *text.GetFont(), text.GetWidth(), text.GetHeight(), text.GetAngle(),
                 text.GetAutoSize(), text.GetAlignment(), text.GetBorder());
             SelectTextRotation(text.GetLeft() + origin.X, text.GetTop() + origin.Y);
-            FTextWidthPoints = IsDecorated() ? TextWidthPoints(text.GetText()) : 0;
+            FTextWidthPoints = IsDecorated() ? TextWidthPoints() : 0;
             FTextHeightPoints = Points(Metric().tmHeight);
             if (text.GetBorder()->GetVisible())
                 AdjustRotatedBorder();

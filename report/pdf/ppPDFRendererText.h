@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 class TppDrawText;
 
@@ -22,6 +23,9 @@ protected:
     // The command's font at 600 pixels per inch.
     const TFont& MeasureFont() const { return *FFont; }
     double TextWidthPoints(const QString& aText) const;
+    // The command's whole text, measured once a draw: an aligned text is
+    // placed by it and its box sized by it.
+    double TextWidthPoints() const;
     double Points(double aPixels) const;
     const TTextMetric& Metric() const;
     // The box of background and border, thousandths of a millimetre.
@@ -42,6 +46,7 @@ private:
     std::unique_ptr<TFont> FFont;
     // The command font FFont measures.
     TFontData FFontSource;
+    mutable std::optional<double> FTextWidth;
 };
 
 class TppPDFRendererStandardText : public TppPDFRendererCustomText {

@@ -16,6 +16,7 @@
 class TBitmap;
 class TppDrawText;
 class TppPDFXref;
+class TppZLibCompressor;
 
 struct TppPDFImage {
     bool FirstImage = false;

@@ -86,6 +86,14 @@ TEST(StrUtils, PlainCaseMappingTouchesAsciiOnly)
     EXPECT_EQ(LowerCase(u"AÇÃO aB Z@"_qs), u"aÇÃo ab z@"_qs);
     EXPECT_EQ(AnsiUpperCase(u"ação é"_qs), u"AÇÃO É"_qs);
     EXPECT_EQ(AnsiLowerCase(u"AÇÃO É"_qs), u"ação é"_qs);
+    // Only the last letter changes: everything before it is kept too.
+    EXPECT_EQ(UpperCase(u"AÇÃO Z{b"_qs), u"AÇÃO Z{B"_qs);
+    EXPECT_EQ(LowerCase(u"ação z@B"_qs), u"ação z@b"_qs);
+    // A text already in the case asked for comes back as the same text, not a copy.
+    const QString upper = u"AÇÃO 12 Z"_qs;
+    const QString lower = u"ação 12 z"_qs;
+    EXPECT_EQ(UpperCase(upper).constData(), upper.constData());
+    EXPECT_EQ(LowerCase(lower).constData(), lower.constData());
 }
 
 TEST(StrUtils, Comparisons)

@@ -1,5 +1,7 @@
 #include "report/pdf/ppPDFOutput.h"
 
+#include "report/foundation/ppZLibCompressor.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -79,16 +81,23 @@ TEST(PDFOutput, LeavesTheBytesThatWritingStraightToTheFileLeaves)
     }
 }
 
+const TCompressionLevel ppLevels[] = {TCompressionLevel::clNone, TCompressionLevel::clFastest,
+                                      TCompressionLevel::clDefault, TCompressionLevel::clMax};
+
 // A page's content holds what a memory stream holds, whether its lines are
-// written or appended in place (only possible at the end), and a page
-// emptied for the next starts at nothing.
+// written or appended in place (only possible at the end), and compresses
+// to what a compressor made for those bytes alone makes of them, even where
+// bytes already compressed on the side were written over; a page started
+// anew starts at nothing.
 TEST(PDFOutput, AContentBufferHoldsWhatAMemoryStreamHolds)
 {
+    TppPDFContentBuffer content;
     for (const auto& c : ppCases) {
         SCOPED_TRACE(c.Name);
         for (const bool inPlace : {false, true}) {
+            const TCompressionLevel level = ppLevels[(&c - ppCases + inPlace) % std::size(ppLevels)];
+            content.Start(level);
             TMemoryStream direct;
-            TppPDFContentBuffer content;
             Replay(c.Steps, content, direct, [&](const std::vector<char>& aBytes) {
                 QByteArray* target = inPlace ? content.AppendTarget() : nullptr;
                 if (!target) {
@@ -98,9 +107,33 @@ TEST(PDFOutput, AContentBufferHoldsWhatAMemoryStreamHolds)
                 target->append(aBytes.data(), qsizetype(aBytes.size()));
                 content.Appended();
             });
-            EXPECT_EQ(QByteArray(content.Memory(), content.GetSize()), Bytes(direct));
-            content.SetSize(0);
+            EXPECT_EQ(Bytes(content), Bytes(direct));
+            EXPECT_EQ(content.Compressed(), TppZLibCompressor().Compress(Bytes(direct), level));
+            content.Start(level);
             EXPECT_EQ(content.GetPosition(), 0);
+            EXPECT_EQ(content.GetSize(), 0);
+        }
+    }
+}
+
+// Pages of varied lines, many chunks long or shorter than one, at every
+// level, one after the other in one buffer: each compresses as if alone.
+TEST(PDFOutput, AContentBufferCompressesEachPageAsIfAlone)
+{
+    TppPDFContentBuffer content;
+    uint32_t seed = 1;
+    for (const int64_t pageSize : {int64_t(300000), int64_t(0), int64_t(5000), int64_t(70000)}) {
+        for (const TCompressionLevel level : ppLevels) {
+            SCOPED_TRACE(testing::Message() << pageSize << " bytes at level " << int(level));
+            content.Start(level);
+            while (content.GetSize() < pageSize) {
+                seed = seed * 1103515245 + 12345;
+                QByteArray* line = content.AppendTarget();
+                *line += "BT /F" + QByteArray::number(seed % 7) + " 9 Tf " + QByteArray::number(seed % 100003) +
+                         " 12.5 Td (ITEM " + QByteArray::number(seed >> 9) + ") Tj ET\r\n";
+                content.Appended();
+            }
+            EXPECT_EQ(content.Compressed(), TppZLibCompressor().Compress(Bytes(content), level));
         }
     }
 }
