@@ -1899,9 +1899,9 @@ void TWinControl::SettleBuffer(bool lost)
     } else {
         const bool topLevel = IsTopLevel();
         const QSize size = FWidget && topLevel ? FWidget->size() : QSize(WindowSize().cx, WindowSize().cy);
-        // A child window its top-level window does not show (a hidden page)
-        // keeps no picture: showing it repaints it.
-        const bool dormant = FWidget && !topLevel && !FWidget->isVisibleTo(FWidget->window());
+        // A child window that does not show (no window yet, or on a hidden
+        // page) keeps no picture: showing it repaints it.
+        const bool dormant = !topLevel && (!FWidget || !FWidget->isVisibleTo(FWidget->window()));
         const QSize wanted = dormant ? QSize(1, 1) : QSize(std::max(size.width(), 1), std::max(size.height(), 1));
         if (!FBufferShared && FBuffer.size() == wanted && !lost)
             return;
