@@ -15,6 +15,55 @@ namespace {
 constexpr uintptr_t HoverTimerId = 1;
 constexpr int32_t CloseButtonSpace = 20;
 
+// The parent's background under a card's shadow lines, painted on small
+// bitmaps of the strips the lines run along only: the shadow blends over it
+// pixel by pixel, and no copy of the whole control is needed for that.
+class TShadowBackdrop {
+public:
+    TShadowBackdrop(TControl* control, const std::vector<TRect>& lines)
+    {
+        std::vector<TRect> strips;
+        for (const TRect& line : lines) {
+            // Lines side by side share a strip; the right edge and the
+            // bottom edge stay apart.
+            auto joined = std::find_if(strips.begin(), strips.end(), [&](const TRect& strip) {
+                TRect both;
+                UnionRect(both, strip, line);
+                return int64_t(both.Width()) * both.Height() <=
+                       int64_t(strip.Width()) * strip.Height() + int64_t(line.Width()) * line.Height();
+            });
+            if (joined == strips.end())
+                strips.push_back(line);
+            else
+                UnionRect(*joined, *joined, line);
+        }
+        for (TRect strip : strips) {
+            // Starting on a multiple of eight pixels keeps brush patterns
+            // where the control's origin puts them.
+            strip.Left &= ~7;
+            strip.Top &= ~7;
+            auto bitmap = std::make_unique<TBitmap>(strip.Width(), strip.Height());
+            TCanvas& canvas = *bitmap->GetCanvas();
+            canvas.SetViewportOrg({-strip.Left, -strip.Top});
+            canvas.FillSolidRect(strip, control->GetParent() ? control->GetParent()->GetColor() : clBtnFace);
+            if (control->GetParent())
+                PaintParentBackground(control, canvas, false);
+            FStrips.emplace_back(strip, std::move(bitmap));
+        }
+    }
+
+    TColor At(int32_t x, int32_t y) const
+    {
+        for (const auto& [strip, bitmap] : FStrips)
+            if (strip.Contains(x, y))
+                return bitmap->GetCanvas()->GetPixel(x, y);
+        return clNone;
+    }
+
+private:
+    std::vector<std::pair<TRect, std::unique_ptr<TBitmap>>> FStrips;
+};
+
 bool IsRoundStyle(TKvTabStyle style)
 {
     return style == tsRoundCorners || style == tsSquareCorners;
@@ -2383,15 +2432,18 @@ void TKvCustomTabControl::RecordCardOutline(int32_t row)
 void TKvCustomTabControl::PlayOutline(TCanvas& canvas)
 {
     TColor frame = FrameColor();
-    std::unique_ptr<TBitmap> parentBackground;
-    if (std::any_of(FCommands.begin(), FCommands.end(),
-                    [](const auto& c) { return c.Code == 5 || c.Code == 6; })) {
-        parentBackground = std::make_unique<TBitmap>(GetWidth(), GetHeight());
-        parentBackground->GetCanvas()->FillSolidRect({0, 0, GetWidth(), GetHeight()},
-                                                     GetParent() ? GetParent()->GetColor() : clBtnFace);
-        if (GetParent())
-            PaintParentBackground(this, *parentBackground->GetCanvas(), false);
+    std::vector<TRect> shadowLines;
+    TPoint at;
+    for (const TOutlineCommand& c : FCommands) {
+        if (c.Code == 5 || c.Code == 6)
+            shadowLines.push_back({std::min(at.X, c.X), std::min(at.Y, c.Y), std::max(at.X, c.X) + 1,
+                                   std::max(at.Y, c.Y) + 1});
+        if (c.Code >= 3)
+            at = {c.X, c.Y};
     }
+    std::unique_ptr<TShadowBackdrop> parentBackground;
+    if (!shadowLines.empty())
+        parentBackground = std::make_unique<TShadowBackdrop>(this, shadowLines);
     TPen& pen = *canvas.GetPen();
     pen.SetStyle(psSolid);
     pen.SetMode(pmCopy);
@@ -2419,7 +2471,7 @@ void TKvCustomTabControl::PlayOutline(TCanvas& canvas)
             const int32_t dy = c.Y > from.Y ? 1 : c.Y < from.Y ? -1 : 0;
             for (TPoint p = from;; p = {p.X + dx, p.Y + dy}) {
                 canvas.SetPixel(
-                    p.X, p.Y, MixColors(clBlack, parentBackground->GetCanvas()->GetPixel(p.X, p.Y), weight));
+                    p.X, p.Y, MixColors(clBlack, parentBackground->At(p.X, p.Y), weight));
                 if (p == TPoint{c.X, c.Y} || (dx == 0 && dy == 0))
                     break;
             }

@@ -127,6 +127,26 @@ void TControlCanvas::DoExtTextOut(int32_t x, int32_t y, uint32_t options, const 
     inherited::DoExtTextOut(x, y, options, rect, shown, dx);
 }
 
+namespace {
+
+// The window a control draws on: its own, or its parent's for a graphic
+// control.
+TWinControl* DrawingWindow(TControl* control)
+{
+    auto* window = dynamic_cast<TWinControl*>(control);
+    return window ? window : control->GetParent();
+}
+
+// A fresh device's clip becomes its meta region: no clip the painting code
+// selects reaches past it.
+void ClipAsMetaRegion(TCanvas& dc)
+{
+    dc.SetMetaRgn();
+    dc.SelectClipRgn(nullptr);
+}
+
+} // namespace
+
 void TControlCanvas::Rebind()
 {
     if (FAttached)
@@ -145,13 +165,12 @@ void TControlCanvas::Rebind()
     SetViewportOrg(origin);
     const TRegion region(clip);
     SelectClipRgn(&region);
+    const TWinControl* window = DrawingWindow(FControl);
+    window->KeepOffSharers(*this, QPoint(origin.X, origin.Y) + window->FBufferOrigin);
     // Drawing between paints shows at once, as on a window.
     OnChange = [control = FControl](TObject*) {
-        TWinControl* window = dynamic_cast<TWinControl*>(control);
-        if (!window)
-            window = control->GetParent();
-        if (window && window->HandleAllocated())
-            window->RequestUpdate();
+        if (TWinControl* shown = DrawingWindow(control); shown && shown->HandleAllocated())
+            shown->RequestUpdate();
     };
 }
 
@@ -1047,6 +1066,9 @@ void TControl::SetZOrder(bool topMost)
             window->Widget()->raise();
         else
             window->Widget()->lower();
+        // The windows it went under take back the pixels they share with it.
+        if (!topMost && window->SharesBuffer())
+            FParent->ReclaimArea(window->Widget()->geometry(), window);
     }
     Invalidate();
 }
@@ -1264,6 +1286,9 @@ void TWinControl::RemoveControl(TControl* control)
     InvalidateRect(control->GetBoundsRect());
     std::erase(FControls, control);
     control->FParent = nullptr;
+    // A window leaving keeps no view of this one's buffer.
+    if (auto* window = dynamic_cast<TWinControl*>(control); window && window->FBufferShared)
+        window->SettleBuffer(true);
     // A window being freed is no longer a TWinControl here (its own
     // destructor already ran), yet it must leave the tab list all the same.
     std::erase_if(FTabList, [control](const TWinControl* window) { return window == control; });
@@ -1696,6 +1721,10 @@ void TWinControl::UpdateWidgetGeometry()
         FWidget->setGeometry(GetLeft() + offset.X, GetTop() + offset.Y, size.cx, size.cy);
     }
     FSettingGeometry = false;
+    // A view of the parent's buffer moves with the window at once, so no
+    // drawing lands where the window was.
+    if (FBufferShared)
+        SettleBuffer(false);
 }
 
 void TWinControl::UpdateWidgetVisibility()
@@ -1706,6 +1735,8 @@ void TWinControl::UpdateWidgetVisibility()
             HandleNeeded();
     } else {
         FWidget->setVisible(GetVisible() && (topLevel || FParent));
+        if (FBufferShared)
+            SettleBuffer(false);
     }
     UpdateShowing();
 }
@@ -1837,47 +1868,135 @@ bool TWinControl::CoversParent() const
            FWidget->testAttribute(Qt::WA_OpaquePaintEvent) && FWidget->mask().isEmpty();
 }
 
-QRect TWinControl::NeededBufferArea() const
-{
-    const QSize size = FWidget && IsTopLevel() ? FWidget->size() : QSize(WindowSize().cx, WindowSize().cy);
-    const QRect whole(0, 0, std::max(size.width(), 1), std::max(size.height(), 1));
-    // Drawing on a non-client border goes through the window's own device
-    // context, which keeps the whole window.
-    if (FNCMargins != TRect{})
-        return whole;
-    // Qt never shows what lies under an opaque child window, so nothing
-    // there is kept.
-    QRegion shown(whole);
-    for (TControl* c : FControls)
-        if (const auto* child = dynamic_cast<const TWinControl*>(c); child && child->CoversParent())
-            shown -= child->FWidget->geometry();
-    if (shown.isEmpty())
-        return {0, 0, 1, 1};
-    // Starting on a multiple of eight pixels keeps brush patterns where the
-    // window's origin puts them.
-    const QRect part = shown.boundingRect();
-    return QRect(QPoint(part.left() & ~7, part.top() & ~7), part.bottomRight());
-}
-
 void TWinControl::ResizeBuffer()
 {
+    if (FParent && (FBufferShared || CoversParent()))
+        FParent->ResizeBuffer();
+    SettleBuffer(false);
+}
+
+void TWinControl::SettleBuffer(bool lost)
+{
+    // An opaque child window draws straight into its part of its parent's
+    // buffer: Qt never shows what lies under it.
+    QRect place;
+    if (CoversParent())
+        place = FWidget->geometry() & QRect(FParent->FBufferOrigin, FParent->FBuffer.size());
+    const bool share = !place.isEmpty();
+    QImage view;
+    QPoint origin;
+    QPoint at;
+    if (share) {
+        origin = place.topLeft() - FWidget->pos();
+        const QPoint inParent = place.topLeft() - FParent->FBufferOrigin;
+        at = FParent->FBufferPlace + inParent;
+        QImage& whole = FParent->FBuffer;
+        view = QImage(whole.bits() + inParent.y() * whole.bytesPerLine() + inParent.x() * 4, place.width(),
+                      place.height(), whole.bytesPerLine(), QImage::Format_RGB32);
+        if (FBufferShared && view.constBits() == FBuffer.constBits() && view.size() == FBuffer.size() &&
+            view.bytesPerLine() == FBuffer.bytesPerLine() && origin == FBufferOrigin && !lost)
+            return;
+    } else {
+        const bool topLevel = IsTopLevel();
+        const QSize size = FWidget && topLevel ? FWidget->size() : QSize(WindowSize().cx, WindowSize().cy);
+        // A child window that does not show (no window yet, or on a hidden
+        // page) keeps no picture: showing it repaints it.
+        const bool dormant = !topLevel && (!FWidget || !FWidget->isVisibleTo(FWidget->window()));
+        const QSize wanted = dormant ? QSize(1, 1) : QSize(std::max(size.width(), 1), std::max(size.height(), 1));
+        if (!FBufferShared && FBuffer.size() == wanted && !lost)
+            return;
+        view = QImage(wanted, QImage::Format_RGB32);
+    }
     // A paint under way keeps its buffer; the change shows in the next one.
-    if (FPainting && !FBuffer.isNull())
+    if (!FBuffer.isNull() && PaintingInBuffer())
         return;
-    const QRect wanted = NeededBufferArea();
-    if (FBuffer.size() == wanted.size() && FBufferOrigin == wanted.topLeft())
-        return;
-    FBufferOrigin = wanted.topLeft();
-    FBuffer = QImage(wanted.size(), QImage::Format_RGB32);
-    const TColor rgb = ColorToRGB(GetColor());
-    FBuffer.fill(QColor(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb)));
-    FInvalidNoErase = false;
-    FInvalid = GetClientRect();
-    FNCInvalid = true;
+    const bool wasShared = FBufferShared;
+    const bool kept = share && wasShared && !lost && at == FBufferPlace && view.size() == FBuffer.size() &&
+                      origin == FBufferOrigin;
+    if (wasShared && !kept && FParent) {
+        // What this window held of its parent's picture goes back to the
+        // windows under it.
+        const QRect old(FBufferPlace - FParent->FBufferPlace + FParent->FBufferOrigin, FBuffer.size());
+        FParent->ReclaimArea(old, this);
+    }
+    if (!kept) {
+        const TColor rgb = ColorToRGB(GetColor());
+        view.fill(QColor(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb)));
+    }
+    if (!share) {
+        // Views of the old picture keep their pixels where they stay.
+        if (!wasShared && !FBuffer.isNull())
+            for (int32_t y = 0; y < std::min(view.height(), FBuffer.height()); ++y)
+                std::memcpy(view.scanLine(y), FBuffer.constScanLine(y),
+                            std::min(view.bytesPerLine(), FBuffer.bytesPerLine()));
+    }
+    FBuffer = std::move(view);
+    FBufferOrigin = origin;
+    FBufferPlace = at;
+    FBufferShared = share;
+    if (!kept) {
+        FInvalidNoErase = false;
+        FInvalid = GetClientRect();
+        FNCInvalid = true;
+    }
     RebindCanvases();
     for (TControl* c : FControls)
         if (!dynamic_cast<TWinControl*>(c))
             c->RebindCanvases();
+    SettleChildBuffers(share != wasShared || lost);
+}
+
+void TWinControl::SettleChildBuffers(bool lost)
+{
+    for (TControl* c : FControls)
+        if (auto* child = dynamic_cast<TWinControl*>(c); child && (child->FBufferShared || child->CoversParent()))
+            child->SettleBuffer(lost);
+}
+
+void TWinControl::ReclaimArea(const QRect& area, const TWinControl* leaving)
+{
+    const QRect client = area.translated(-FNCMargins.Left, -FNCMargins.Top);
+    TRect part;
+    if (IntersectRect(part, {client.left(), client.top(), client.right() + 1, client.bottom() + 1}, GetClientRect()))
+        UnionRect(FInvalid, FInvalid, part);
+    for (TControl* c : FControls)
+        if (auto* child = dynamic_cast<TWinControl*>(c); child && child != leaving && child->SharesBuffer())
+            if (const QRect under = area & child->FWidget->geometry(); !under.isEmpty())
+                child->ReclaimArea(under.translated(-child->FWidget->pos()), nullptr);
+}
+
+bool TWinControl::PaintingInBuffer() const
+{
+    if (FPainting)
+        return true;
+    for (TControl* c : FControls)
+        if (const auto* child = dynamic_cast<const TWinControl*>(c);
+            child && child->FBufferShared && child->PaintingInBuffer())
+            return true;
+    return false;
+}
+
+void TWinControl::KeepOffSharers(TCanvas& dc, QPoint origin) const
+{
+    auto exclude = [&](const QRect& r) {
+        const QRect at = r.translated(-origin);
+        dc.ExcludeClipRect({at.left(), at.top(), at.right() + 1, at.bottom() + 1});
+    };
+    for (TControl* c : FControls)
+        if (const auto* child = dynamic_cast<const TWinControl*>(c); child && child->SharesBuffer())
+            exclude(child->FWidget->geometry());
+    // Windows above this one or an ancestor; offset is where this window
+    // lies in the level's parent.
+    QPoint offset;
+    for (const TWinControl* w = this; w->SharesBuffer(); w = w->FParent) {
+        offset += w->FWidget->pos();
+        const QObjectList& stack = w->FParent->FWidget->children();
+        const qsizetype level = stack.indexOf(w->FWidget.get());
+        for (TControl* c : w->FParent->FControls)
+            if (const auto* sibling = dynamic_cast<const TWinControl*>(c);
+                sibling && sibling != w && sibling->SharesBuffer() && stack.indexOf(sibling->FWidget.get()) > level)
+                exclude(sibling->FWidget->geometry().translated(-offset));
+    }
 }
 
 QImage* TWinControl::PaintTarget(TPoint& origin, TRect& clip)
@@ -1893,6 +2012,8 @@ TWindowCanvas::TWindowCanvas(TWinControl* window) : TPainterCanvas(ScratchImage(
     FWindow->ResizeBuffer();
     SetImage(&FWindow->FBuffer);
     SetViewportOrg({-FWindow->FBufferOrigin.x(), -FWindow->FBufferOrigin.y()});
+    FWindow->KeepOffSharers(*this, {});
+    ClipAsMetaRegion(*this);
 }
 
 TWindowCanvas::~TWindowCanvas()
@@ -1950,10 +2071,16 @@ void TWinControl::RequestUpdate(const TRect& widgetArea)
 void TWinControl::PaintBuffer()
 {
     ResizeBuffer();
+    // Child windows that moved, hid or showed since give back or take
+    // their part of the buffer before this window paints around them.
+    SettleChildBuffers(false);
     if (FNCInvalid) {
         FNCInvalid = false;
         if (FNCMargins != TRect{}) {
             TPainterCanvas dc(&FBuffer);
+            dc.SetViewportOrg({-FBufferOrigin.x(), -FBufferOrigin.y()});
+            KeepOffSharers(dc, {});
+            ClipAsMetaRegion(dc);
             Perform(WM_NCPAINT, reinterpret_cast<uintptr_t>(static_cast<TCanvas*>(&dc)));
         }
     }
@@ -1963,6 +2090,8 @@ void TWinControl::PaintBuffer()
     FInvalid = {};
     TPainterCanvas dc(&FBuffer);
     dc.SetViewportOrg({FNCMargins.Left - FBufferOrigin.x(), FNCMargins.Top - FBufferOrigin.y()});
+    KeepOffSharers(dc, {FNCMargins.Left, FNCMargins.Top});
+    ClipAsMetaRegion(dc);
     dc.IntersectClipRect(invalid);
     const auto param = reinterpret_cast<uintptr_t>(static_cast<TCanvas*>(&dc));
     FPainting = true;

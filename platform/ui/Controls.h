@@ -23,7 +23,11 @@
 // client coordinates clipped to the invalid area; WM_PAINT paints the window
 // (PaintWindow) and then its graphic children (PaintControls). The buffer is
 // the window's picture between paints: drawing on a TControlCanvas outside
-// a paint lands on it and shows at once, as drawing on a window does.
+// a paint lands on it and shows at once, as drawing on a window does. An
+// opaque child window's buffer is its part of its parent's, so a top-level
+// window and the child windows over it keep one picture (as Qt's backing
+// store does); a paint never touches the part of a buffer that the opaque
+// child windows over it, or those stacked above it, hold.
 //
 // Writing a control: derive from TCustomControl (a window that paints) or
 // TGraphicControl (no window, no focus); set the size, ControlStyle, TabStop
@@ -620,7 +624,8 @@ public:
     // Called by the widget: paints the invalid part into the buffer.
     void PaintBuffer();
     // The buffer holds the part of the window (widget coordinates) that can
-    // show: its top-left corner is BufferOrigin.
+    // show: its top-left corner is BufferOrigin. For an opaque child window
+    // it is a view of its part of the parent's buffer.
     const QImage& Buffer() const { return FBuffer; }
     QPoint BufferOrigin() const { return FBufferOrigin; }
     // Called by the bridge when Qt changed the window's geometry.
@@ -696,10 +701,27 @@ private:
     void ChildKey(TMessage& message);
     // An opaque child window over this one's parent hides what is under it.
     bool CoversParent() const;
-    // The smallest rectangle of the window (widget coordinates) holding all
-    // that its child windows leave to be seen.
-    QRect NeededBufferArea() const;
+    // Brings the buffers from this window's up to the one that owns its
+    // pixels in step with where the windows are.
     void ResizeBuffer();
+    // Brings this window's buffer in step, its parent's being so; a child
+    // window whose view changed follows. lost: the pixels the buffer showed
+    // before are gone (it changed hands), so the view repaints.
+    void SettleBuffer(bool lost);
+    void SettleChildBuffers(bool lost);
+    // Marks area (widget coordinates) for repainting here and in the child
+    // windows sharing this buffer there, but for leaving: the pixels another
+    // window held there are theirs again.
+    void ReclaimArea(const QRect& area, const TWinControl* leaving);
+    // A paint in this buffer, or in a view of it, is under way.
+    bool PaintingInBuffer() const;
+    // Takes from dc's clip (dc's logical origin being widget point origin)
+    // the parts of the buffer that other windows hold: opaque child windows
+    // sharing it and windows stacked above this one or its ancestors.
+    void KeepOffSharers(TCanvas& dc, QPoint origin) const;
+    // A view of the parent's buffer with a widget still in it (a window
+    // whose handle went keeps its view until it settles again).
+    bool SharesBuffer() const { return FBufferShared && FWidget && FParent && FParent->FWidget; }
     // Every request for a paint reaches the widget through these.
     void RequestUpdate();
     void RequestUpdate(const TRect& widgetArea);
@@ -728,6 +750,11 @@ private:
     TRect FNCMargins;
     QImage FBuffer;
     QPoint FBufferOrigin;
+    // The buffer is a view of the parent's.
+    bool FBufferShared = false;
+    // Where the buffer's first pixel lies in the picture of the window owning
+    // it (a view keeps its pixels while that place holds).
+    QPoint FBufferPlace;
     // Invalid client area waiting for a paint (empty when none).
     TRect FInvalid;
     // Every invalidation since the last paint asked for no erasing.

@@ -43,13 +43,14 @@ public:
     using TCustomControl::TCustomControl;
 
     int Paints = 0;
+    TColor Face = clWhite;
 
 protected:
     void Paint() override
     {
         ++Paints;
         TCanvas& canvas = *GetCanvas();
-        canvas.GetBrush()->SetColor(clWhite);
+        canvas.GetBrush()->SetColor(Face);
         canvas.FillRect(GetClientRect());
         canvas.GetPen()->SetColor(clBlue);
         canvas.MoveTo(0, 0);
@@ -202,6 +203,44 @@ TEST_F(ControlsTest, WhatAChildWindowHidesIsPaintedWhenItMovesOrHides)
     cover->SetLeft(90);
     UiTest::ProcessEvents();
     expect("moved", {{25, 35, clYellow}, {89, 5, face}, {95, 100, clWhite}, {150, 60, clWhite}});
+}
+
+TEST_F(ControlsTest, WindowsKeepTheirPixelsFromWhatPaintsUnderThem)
+{
+    Form->SetClientSize(200, 120);
+    auto* panel = Place<TPaintedControl>(Bounds(0, 0, 200, 120));
+    auto* child = Place<TPaintedControl>(Bounds(20, 20, 60, 40), panel);
+    auto* above = Place<TPaintedControl>(Bounds(60, 40, 60, 40), panel);
+    above->Face = clAqua;
+    UiTest::ShowForm(Form);
+    const auto expect = [&](const char* when, std::initializer_list<std::pair<TPoint, TColor>> probes) {
+        const QImage shot = UiTest::Grab(Form);
+        for (const auto& [at, color] : probes)
+            EXPECT_EQ(UiTest::PixelColor(shot, at.X, at.Y), color) << when << " at " << at.X << ',' << at.Y;
+    };
+    // Drawing between paints on a window stays under the windows over it.
+    panel->GetCanvas()->GetBrush()->SetColor(clRed);
+    panel->GetCanvas()->FillRect(panel->GetClientRect());
+    child->GetCanvas()->GetBrush()->SetColor(clYellow);
+    child->GetCanvas()->FillRect(child->GetClientRect());
+    UiTest::ProcessEvents();
+    expect("drawn", {{{150, 100}, clRed}, {{30, 30}, clYellow}, {{70, 50}, clAqua}, {{100, 70}, clAqua}});
+    // A parent painting again leaves its children's pixels alone.
+    const int childPaints = child->Paints;
+    const int abovePaints = above->Paints;
+    panel->Invalidate();
+    panel->Update();
+    UiTest::ProcessEvents();
+    EXPECT_EQ(child->Paints, childPaints);
+    EXPECT_EQ(above->Paints, abovePaints);
+    expect("parent painted", {{{150, 100}, clWhite}, {{30, 30}, clYellow}, {{70, 50}, clAqua}});
+    // Restacking hands the overlap to the window now on top.
+    child->BringToFront();
+    UiTest::ProcessEvents();
+    expect("child on top", {{{30, 30}, clWhite}, {{70, 50}, clWhite}, {{100, 70}, clAqua}});
+    child->SendToBack();
+    UiTest::ProcessEvents();
+    expect("child below", {{{30, 30}, clWhite}, {{70, 50}, clAqua}, {{100, 70}, clAqua}});
 }
 
 TEST_F(ControlsTest, AFreedWindowLeavesItsParentsTabOrder)
