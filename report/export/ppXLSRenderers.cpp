@@ -17,6 +17,7 @@
 
 #include <QUuid>
 
+#include <atomic>
 #include <mutex>
 
 VELMIRA_CLASS_INFO(TppXLSRenderer, table) { Q_UNUSED(table); }
@@ -495,6 +496,13 @@ std::vector<TppXLSRendererClass>& Registry()
     return registry;
 }
 
+// Counts the registry's changes, from 1.
+std::atomic<uint64_t>& RegistryVersion()
+{
+    static std::atomic<uint64_t> version{1};
+    return version;
+}
+
 template <class TRenderer> TppXLSRendererClass RendererClassOf()
 {
     return {TRenderer::ClassInfo(), TRenderer().DrawCommandClass(), [] { return std::make_unique<TRenderer>(); }};
@@ -512,6 +520,7 @@ void TppXLSRendererManager::RegisterRenderer(const TppXLSRendererClass& aRendere
         return registered.DrawCommandClass == aRendererClass.DrawCommandClass;
     });
     registry.push_back(aRendererClass);
+    ++RegistryVersion();
 }
 
 void TppXLSRendererManager::UnregisterRenderer(TClass aRendererClass)
@@ -519,6 +528,7 @@ void TppXLSRendererManager::UnregisterRenderer(TClass aRendererClass)
     const std::lock_guard<std::mutex> guard(RegistryLock());
     std::erase_if(Registry(),
                   [&](const TppXLSRendererClass& registered) { return registered.RendererClass == aRendererClass; });
+    ++RegistryVersion();
 }
 
 std::vector<TppXLSRendererClass> TppXLSRendererManager::GetRendererClasses()
@@ -542,7 +552,23 @@ std::optional<TppXLSRendererClass> TppXLSRendererManager::GetRendererClass(TClas
 
 TppXLSRenderer* TppXLSRendererManager::GetRendererForDrawCommand(const TppDrawCommand& aDrawCommand)
 {
-    const std::optional<TppXLSRendererClass> rendererClass = GetRendererClass(aDrawCommand.ClassType());
+    const uint64_t version = RegistryVersion();
+    if (version != FFoundForRegistry) {
+        FFound.clear();
+        FFoundForRegistry = version;
+    }
+    const TClass commandClass = aDrawCommand.ClassType();
+    for (const auto& [served, renderer] : FFound)
+        if (served == commandClass)
+            return renderer;
+    TppXLSRenderer* renderer = FindRenderer(commandClass);
+    FFound.emplace_back(commandClass, renderer);
+    return renderer;
+}
+
+TppXLSRenderer* TppXLSRendererManager::FindRenderer(TClass aDrawCommandClass)
+{
+    const std::optional<TppXLSRendererClass> rendererClass = GetRendererClass(aDrawCommandClass);
     if (!rendererClass)
         return nullptr;
     for (const auto& renderer : FRenderers)
