@@ -17,6 +17,7 @@
 
 #include <QUuid>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 
@@ -452,13 +453,22 @@ TClass TppXLSRendererGeneric::DrawCommandClass() const { return TppDrawCommand::
 void TppXLSRendererGeneric::GetDrawCommandsForExport(TppPage* aPage, const TppXLSSettings& aXLSSettings,
                                                      TStringList& aDrawCommands)
 {
+    // Whether this renderer serves a command class, asked once a class: a
+    // page holds a few classes in hundreds of commands.
+    std::vector<std::pair<TClass, bool>> served;
     for (int32_t i = 0; i < aPage->GetDrawCommandCount(); ++i) {
         TppDrawCommand* command = aPage->GetDrawCommandForIndex(i);
-        if (dynamic_cast<TppOutlineDrawCommand*>(command))
-            continue;
-        const std::optional<TppXLSRendererClass> rendererClass =
-            TppXLSRendererManager::GetRendererClass(command->ClassType());
-        if (rendererClass && rendererClass->RendererClass == ClassInfo())
+        const TClass commandClass = command->ClassType();
+        auto known = std::find_if(served.begin(), served.end(),
+                                  [commandClass](const auto& aServed) { return aServed.first == commandClass; });
+        if (known == served.end()) {
+            const std::optional<TppXLSRendererClass> rendererClass =
+                TppXLSRendererManager::GetRendererClass(commandClass);
+            served.emplace_back(commandClass, !dynamic_cast<TppOutlineDrawCommand*>(command) && rendererClass &&
+                                                  rendererClass->RendererClass == ClassInfo());
+            known = served.end() - 1;
+        }
+        if (known->second)
             aDrawCommands.AddObject(SortKey(*command, i, aXLSSettings), command);
     }
 }

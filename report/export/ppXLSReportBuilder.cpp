@@ -239,7 +239,8 @@ void TppXLSReportRowBuilder::FinishRow()
 TppXLSReportPageBuilder::TppXLSReportPageBuilder(TppXLSSettings* aXLSSettings, TppXLSWorkbookInfo* aWorkbookInfo)
     : FXLSSettings(aXLSSettings), FWorkbookInfo(aWorkbookInfo), FWorkSheetInfo(aWorkbookInfo->GetWorksheetInfo()),
       FRendererManager(std::make_unique<TppXLSRendererManager>()),
-      FRowBuilder(std::make_unique<TppXLSReportRowBuilder>(aXLSSettings, aWorkbookInfo))
+      FRowBuilder(std::make_unique<TppXLSReportRowBuilder>(aXLSSettings, aWorkbookInfo)),
+      FDrawCommands(std::make_unique<TStringList>())
 {
 }
 
@@ -247,7 +248,8 @@ TppXLSReportPageBuilder::~TppXLSReportPageBuilder() = default;
 
 std::unique_ptr<TppXLSPage> TppXLSReportPageBuilder::BuildXLSPage(TppPage* aPage)
 {
-    TStringList drawCommands;
+    TStringList& drawCommands = *FDrawCommands;
+    drawCommands.Clear();
     ppXLSDrawCommandsForReportExport(aPage, *FXLSSettings, drawCommands);
     auto page = std::make_unique<TppXLSPage>();
     FXLSPage = page.get();
@@ -260,6 +262,7 @@ std::unique_ptr<TppXLSPage> TppXLSReportPageBuilder::BuildXLSPage(TppPage* aPage
     RenderDrawings(drawCommands);
     if (FXLSSettings->GetIgnorePageHeight())
         RemoveTrailingBlankRows();
+    drawCommands.Clear();
     FXLSPage = nullptr;
     return page;
 }

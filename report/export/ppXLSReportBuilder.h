@@ -85,4 +85,6 @@ private:
     TppXLSPage* FXLSPage = nullptr;
     std::unique_ptr<TppXLSRendererManager> FRendererManager;
     std::unique_ptr<TppXLSReportRowBuilder> FRowBuilder;
+    // The page's commands; the list is kept from page to page.
+    std::unique_ptr<TStringList> FDrawCommands;
 };
