@@ -8,9 +8,9 @@ In turn, N times each, fresh processes write the listing of ITEMS items
 bench/velmira_spreadsheet_probe, libxlsxwriter in constant-memory mode
 through the same probe, openpyxl in write-only mode
 (bench/openpyxl_listing.py) and xlwt (bench/xlwt_listing.py). Each times its
-own export only, past start-up and imports. Printed are the medians of the
-items per second and our ratios to the peers; a peer that cannot run is
-left out.
+own export only, past start-up and imports, and each writes its file.
+Printed are the medians of the items per second and our ratios to the
+peers; a peer that cannot run is left out.
 """
 
 import argparse
@@ -46,7 +46,9 @@ def main():
         extension = "xls" if device.startswith("xls-") else "xlsx"
         commands[device] = [probe, device, items, os.path.join(folder, f"{device}.{extension}")]
     for peer in ("openpyxl", "xlwt"):
-        commands[peer] = [sys.executable, os.path.join(HERE, f"{peer}_listing.py"), items]
+        extension = "xls" if peer == "xlwt" else "xlsx"
+        commands[peer] = [sys.executable, os.path.join(HERE, f"{peer}_listing.py"), items,
+                          os.path.join(folder, f"{peer}.{extension}")]
     samples = {name: [] for name in commands}
     for _ in range(args.runs):
         for name, command in commands.items():

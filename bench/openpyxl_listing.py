@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
 """Writes the listing rows of the spreadsheet benchmarks with python3-openpyxl
 in write-only mode (each item's ten cells: two integers, two currency
-amounts formatted "#,0.00", six texts) and prints the items per second, for
-comparison with our zipped XML writer."""
-import io
+amounts formatted "#,0.00", six texts) to a file and prints the items per
+second, for comparison with our zipped XML writer.
+
+    bench/openpyxl_listing.py [ITEMS [FILE]]
+"""
+import os
 import sys
 import time
 
@@ -15,6 +18,8 @@ except ImportError:
 from openpyxl.cell import WriteOnlyCell
 
 items = int(sys.argv[1]) if len(sys.argv) > 1 else 10000
+# Written to a file, as our devices write theirs.
+file_name = sys.argv[2] if len(sys.argv) > 2 else "openpyxl-listing.xlsx"
 start = time.perf_counter()
 book = openpyxl.Workbook(write_only=True)
 sheet = book.create_sheet("Listagem")
@@ -30,7 +35,6 @@ for item in range(items):
         else:
             row.append("Item %d coluna %d" % (item, c))
     sheet.append(row)
-output = io.BytesIO()
-book.save(output)
+book.save(file_name)
 elapsed = time.perf_counter() - start
-print("openpyxl: %d items in %.3f s, %.0f items/s, %d bytes" % (items, elapsed, items / elapsed, len(output.getvalue())))
+print("openpyxl: %d items in %.3f s, %.0f items/s, %d bytes" % (items, elapsed, items / elapsed, os.path.getsize(file_name)))

@@ -3,6 +3,8 @@
 #include "platform/rtl/FloatFormat.h"
 #include "report/export/ppXMLNode.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 
 QString TppSmlUtils::ColIndexToName(int32_t aCol)
@@ -30,12 +32,60 @@ QString TppSmlUtils::ColorToString(TColor aColor)
     return QStringLiteral("00") + ColorToString6(aColor);
 }
 
+namespace {
+
+// The number in the general form of 15 digits, when its shortest exact
+// form has at most 15 digits and needs no exponent: rounding to 15 digits
+// then gives those digits, so a sheet's amounts skip the long conversion.
+// Empty otherwise.
+QString ShortGeneralText(double aValue)
+{
+    constexpr int precision = 15;
+    char shortest[32];
+    const char* end = std::to_chars(shortest, shortest + sizeof shortest, aValue, std::chars_format::scientific).ptr;
+    const char* mark = std::find(static_cast<const char*>(shortest), end, 'e');
+    if (mark == end)
+        return {};
+    char digits[32];
+    int count = 0;
+    for (const char* c = shortest; c != mark; ++c)
+        if (*c >= '0' && *c <= '9')
+            digits[count++] = *c;
+    int exponent = 0;
+    std::from_chars(mark + 1 + (mark[1] == '+'), end, exponent);
+    // The places before the decimal point.
+    const int whole = exponent + 1;
+    if (count > precision || whole > precision || whole < -4)
+        return {};
+    QString text;
+    if (aValue < 0)
+        text += u'-';
+    if (whole <= 0) {
+        text += QLatin1StringView("0.");
+        text += QString(-whole, u'0');
+        text += QLatin1StringView(digits, count);
+    } else if (whole >= count) {
+        text += QLatin1StringView(digits, count);
+        text += QString(whole - count, u'0');
+    } else {
+        text += QLatin1StringView(digits, whole);
+        text += u'.';
+        text += QLatin1StringView(digits + whole, count - whole);
+    }
+    return text;
+}
+
+} // namespace
+
 QString TppSmlUtils::FloatToStr(double aValue)
 {
     static const TFormatSettings invariant = TFormatSettings::Invariant();
     // Whole numbers of the usual sizes need no rounding.
     if (std::abs(aValue) < 1e15 && aValue == std::trunc(aValue))
         return QString::number(static_cast<int64_t>(aValue));
+    if (std::isfinite(aValue))
+        if (QString text = ShortGeneralText(aValue); !text.isEmpty())
+            return text;
     return ::FloatToStr(aValue, invariant);
 }
 

@@ -7,6 +7,8 @@
 #include <QRegularExpression>
 #include <QtEndian>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -151,9 +153,17 @@ void TppBifContinuedRecord::Flush()
 
 void TppBifWriterBase::WriteRecord(TStream& aStream, uint16_t aType, const QByteArray& aData)
 {
-    char header[4] = {static_cast<char>(aType & 0xFF), static_cast<char>(aType >> 8),
-                      static_cast<char>(aData.size() & 0xFF), static_cast<char>((aData.size() >> 8) & 0xFF)};
-    aStream.WriteBuffer(header, 4);
+    // A cell's record goes to the stream in one piece: a sheet writes one
+    // for every cell.
+    std::array<char, 64> record{static_cast<char>(aType & 0xFF), static_cast<char>(aType >> 8),
+                                static_cast<char>(aData.size() & 0xFF),
+                                static_cast<char>((aData.size() >> 8) & 0xFF)};
+    if (aData.size() <= qsizetype(record.size()) - 4) {
+        std::copy_n(aData.constData(), aData.size(), record.data() + 4);
+        aStream.WriteBuffer(record.data(), 4 + aData.size());
+        return;
+    }
+    aStream.WriteBuffer(record.data(), 4);
     aStream.WriteBuffer(aData.constData(), aData.size());
 }
 

@@ -17,6 +17,8 @@
 
 #include <QUuid>
 
+#include <algorithm>
+#include <atomic>
 #include <mutex>
 
 VELMIRA_CLASS_INFO(TppXLSRenderer, table) { Q_UNUSED(table); }
@@ -451,13 +453,22 @@ TClass TppXLSRendererGeneric::DrawCommandClass() const { return TppDrawCommand::
 void TppXLSRendererGeneric::GetDrawCommandsForExport(TppPage* aPage, const TppXLSSettings& aXLSSettings,
                                                      TStringList& aDrawCommands)
 {
+    // Whether this renderer serves a command class, asked once a class: a
+    // page holds a few classes in hundreds of commands.
+    std::vector<std::pair<TClass, bool>> served;
     for (int32_t i = 0; i < aPage->GetDrawCommandCount(); ++i) {
         TppDrawCommand* command = aPage->GetDrawCommandForIndex(i);
-        if (dynamic_cast<TppOutlineDrawCommand*>(command))
-            continue;
-        const std::optional<TppXLSRendererClass> rendererClass =
-            TppXLSRendererManager::GetRendererClass(command->ClassType());
-        if (rendererClass && rendererClass->RendererClass == ClassInfo())
+        const TClass commandClass = command->ClassType();
+        auto known = std::find_if(served.begin(), served.end(),
+                                  [commandClass](const auto& aServed) { return aServed.first == commandClass; });
+        if (known == served.end()) {
+            const std::optional<TppXLSRendererClass> rendererClass =
+                TppXLSRendererManager::GetRendererClass(commandClass);
+            served.emplace_back(commandClass, !dynamic_cast<TppOutlineDrawCommand*>(command) && rendererClass &&
+                                                  rendererClass->RendererClass == ClassInfo());
+            known = served.end() - 1;
+        }
+        if (known->second)
             aDrawCommands.AddObject(SortKey(*command, i, aXLSSettings), command);
     }
 }
@@ -495,6 +506,13 @@ std::vector<TppXLSRendererClass>& Registry()
     return registry;
 }
 
+// Counts the registry's changes, from 1.
+std::atomic<uint64_t>& RegistryVersion()
+{
+    static std::atomic<uint64_t> version{1};
+    return version;
+}
+
 template <class TRenderer> TppXLSRendererClass RendererClassOf()
 {
     return {TRenderer::ClassInfo(), TRenderer().DrawCommandClass(), [] { return std::make_unique<TRenderer>(); }};
@@ -512,6 +530,7 @@ void TppXLSRendererManager::RegisterRenderer(const TppXLSRendererClass& aRendere
         return registered.DrawCommandClass == aRendererClass.DrawCommandClass;
     });
     registry.push_back(aRendererClass);
+    ++RegistryVersion();
 }
 
 void TppXLSRendererManager::UnregisterRenderer(TClass aRendererClass)
@@ -519,6 +538,7 @@ void TppXLSRendererManager::UnregisterRenderer(TClass aRendererClass)
     const std::lock_guard<std::mutex> guard(RegistryLock());
     std::erase_if(Registry(),
                   [&](const TppXLSRendererClass& registered) { return registered.RendererClass == aRendererClass; });
+    ++RegistryVersion();
 }
 
 std::vector<TppXLSRendererClass> TppXLSRendererManager::GetRendererClasses()
@@ -542,7 +562,23 @@ std::optional<TppXLSRendererClass> TppXLSRendererManager::GetRendererClass(TClas
 
 TppXLSRenderer* TppXLSRendererManager::GetRendererForDrawCommand(const TppDrawCommand& aDrawCommand)
 {
-    const std::optional<TppXLSRendererClass> rendererClass = GetRendererClass(aDrawCommand.ClassType());
+    const uint64_t version = RegistryVersion();
+    if (version != FFoundForRegistry) {
+        FFound.clear();
+        FFoundForRegistry = version;
+    }
+    const TClass commandClass = aDrawCommand.ClassType();
+    for (const auto& [served, renderer] : FFound)
+        if (served == commandClass)
+            return renderer;
+    TppXLSRenderer* renderer = FindRenderer(commandClass);
+    FFound.emplace_back(commandClass, renderer);
+    return renderer;
+}
+
+TppXLSRenderer* TppXLSRendererManager::FindRenderer(TClass aDrawCommandClass)
+{
+    const std::optional<TppXLSRendererClass> rendererClass = GetRendererClass(aDrawCommandClass);
     if (!rendererClass)
         return nullptr;
     for (const auto& renderer : FRenderers)

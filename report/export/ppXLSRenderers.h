@@ -175,7 +175,13 @@ public:
     TppXLSRenderer* GetRendererForDrawCommand(const TppDrawCommand& aDrawCommand);
 
 private:
+    TppXLSRenderer* FindRenderer(TClass aDrawCommandClass);
+
     std::vector<std::unique_ptr<TppXLSRenderer>> FRenderers;
+    // The renderer found for each command class met, as long as the
+    // registry stays as it was then: a page asks for every command.
+    std::vector<std::pair<TClass, TppXLSRenderer*>> FFound;
+    uint64_t FFoundForRegistry = 0;
 };
 
 // Registers the text, rich-text, rich-text line, image, line, shape and

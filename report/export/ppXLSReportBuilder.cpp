@@ -9,17 +9,26 @@
 #include "report/foundation/ppPrinterSetup.h"
 #include "report/foundation/ppUnits.h"
 
+#include <algorithm>
+
 VELMIRA_CLASS_INFO(TppXLSReportRowBuilder, table) { Q_UNUSED(table); }
 VELMIRA_CLASS_INFO(TppXLSReportPageBuilder, table) { Q_UNUSED(table); }
 
 namespace {
 
-bool HasKey(const TStringList& aList, const QString& aKey)
+// Whether the first left edge comes before the second in the order of their
+// key fields as texts: the numbers' order while both fill at most the
+// field's eight places without a sign.
+bool LeftKeyBefore(int32_t aLeft1, int32_t aLeft2)
 {
-    for (int i = 0; i < aList.GetCount(); ++i)
-        if (aList.GetStrings(i) == aKey)
-            return true;
-    return false;
+    constexpr int32_t widest = 99999999;
+    if (aLeft1 >= 0 && aLeft2 >= 0 && aLeft1 <= widest && aLeft2 <= widest)
+        return aLeft1 < aLeft2;
+    QString key1;
+    QString key2;
+    ppXLSAppendKeyField(key1, aLeft1);
+    ppXLSAppendKeyField(key2, aLeft2);
+    return QString::compare(key1, key2) < 0;
 }
 
 }  // namespace
@@ -40,8 +49,7 @@ void ppXLSDrawCommandsForReportExport(TppPage* aPage, const TppXLSSettings& aSet
 // ------------------------------------------------------------- row builder
 
 TppXLSReportRowBuilder::TppXLSReportRowBuilder(TppXLSSettings* aXLSSettings, TppXLSWorkbookInfo* aWorkbookInfo)
-    : TppXLSRowBuilderBase(aXLSSettings, aWorkbookInfo), FCurrentRowDrawCommands(std::make_unique<TStringList>()),
-      FRendererManager(std::make_unique<TppXLSRendererManager>())
+    : TppXLSRowBuilderBase(aXLSSettings, aWorkbookInfo), FRendererManager(std::make_unique<TppXLSRendererManager>())
 {
 }
 
@@ -53,25 +61,27 @@ void TppXLSReportRowBuilder::InitializeForPage(TStringList* aDrawCommands)
     const TppPageDef& page = *FWorkSheetInfo->GetPrinterSetup()->GetPageDef();
     FCurrentRowPos = TppFileDeviceUtils::MicronsToTwips(page.GetmmMarginTop());
     FPageBottom = TppFileDeviceUtils::MicronsToTwips(page.GetmmHeight());
+    FindCellCommands();
 }
 
-TppXLSRenderer* TppXLSReportRowBuilder::Renderer(TppDrawCommand* aDrawCommand)
+// Each command's renderer is looked up once a page: the rows ask for the
+// commands again and again.
+void TppXLSReportRowBuilder::FindCellCommands()
 {
-    return FRendererManager->GetRendererForDrawCommand(*aDrawCommand);
+    FCellCommands.clear();
+    FNextCellCommand = 0;
+    for (int32_t i = 0; i < FDrawCommands->GetCount(); ++i) {
+        TppDrawCommand* command = CommandAt(i);
+        TppXLSRenderer* renderer = FRendererManager->GetRendererForDrawCommand(*command);
+        if (renderer && renderer->GetRendererType(*FXLSSettings) == erCell)
+            FCellCommands.push_back({command, i, dynamic_cast<TppXLSRendererCell*>(renderer),
+                                     dynamic_cast<TppDrawText*>(command)});
+    }
 }
 
-bool TppXLSReportRowBuilder::IsCellCommand(TppDrawCommand* aDrawCommand)
+TppDrawCommand* TppXLSReportRowBuilder::NextCellCommand() const
 {
-    TppXLSRenderer* renderer = Renderer(aDrawCommand);
-    return renderer && renderer->GetRendererType(*FXLSSettings) == erCell;
-}
-
-TppDrawCommand* TppXLSReportRowBuilder::NextCellCommand()
-{
-    for (int32_t i = FDrawCommandIndex; i < FDrawCommands->GetCount(); ++i)
-        if (IsCellCommand(CommandAt(i)))
-            return CommandAt(i);
-    return nullptr;
+    return FNextCellCommand < FCellCommands.size() ? FCellCommands[FNextCellCommand].Command : nullptr;
 }
 
 std::unique_ptr<TppXLSRow> TppXLSReportRowBuilder::BuildRow()
@@ -83,13 +93,13 @@ std::unique_ptr<TppXLSRow> TppXLSReportRowBuilder::BuildRow()
     row->Top = FCurrentRowPos;
     row->Height = FWorkSheetInfo->GetDefaultRowHeight();
     FXLSRow = row.get();
-    FCurrentRowDrawCommands->Clear();
+    FCurrentRowDrawCommands.clear();
     FCurrentRowPosBottom = FCurrentRowPos + FWorkSheetInfo->GetDefaultRowHeight() / 2 - 1;
     FWorkSheetInfo->SetRowCount(row->RowIndex + 1);
     CollectRowDrawCommands();
     EqualizeFontHeights();
     CollectRowDrawCommands();
-    if (FCurrentRowDrawCommands->GetCount() > 0)
+    if (!FCurrentRowDrawCommands.empty())
         RenderRow();
     else
         BuildBlankRow();
@@ -100,33 +110,33 @@ std::unique_ptr<TppXLSRow> TppXLSReportRowBuilder::BuildRow()
 
 void TppXLSReportRowBuilder::CollectRowDrawCommands()
 {
-    while (FDrawCommandIndex < FDrawCommands->GetCount()) {
-        TppDrawCommand* command = CommandAt(FDrawCommandIndex);
-        if (!IsCellCommand(command)) {
-            ++FDrawCommandIndex;
-            continue;
-        }
-        QString key;
-        ppXLSAppendKeyField(key, command->GetLeft());
-        const bool pageStart = FDrawCommandIndex == 0 && command->GetDrawTop() > FCurrentRowPos;
+    for (; FNextCellCommand < FCellCommands.size(); ++FNextCellCommand) {
+        const TRowCommand& next = FCellCommands[FNextCellCommand];
+        TppDrawCommand* command = next.Command;
+        const int32_t left = command->GetLeft();
+        const bool pageStart = next.Index == 0 && command->GetDrawTop() > FCurrentRowPos;
         const bool below = command->GetDrawTop() >= FCurrentRowPosBottom;
         // The later lines of a split text each start a row of their own.
-        const bool nextLine = HasKey(*FCurrentRowDrawCommands, key) &&
-                              dynamic_cast<TppDrawText*>(command->GetOwner()) != nullptr;
+        const bool nextLine =
+            std::any_of(FCurrentRowDrawCommands.begin(), FCurrentRowDrawCommands.end(),
+                        [left](const TRowCommand& aTaken) { return aTaken.Command->GetLeft() == left; }) &&
+            dynamic_cast<TppDrawText*>(command->GetOwner()) != nullptr;
         if (pageStart || below || nextLine)
             break;
-        FCurrentRowDrawCommands->AddObject(key, command);
-        ++FDrawCommandIndex;
+        FCurrentRowDrawCommands.push_back(next);
     }
-    ppXLSSortDrawCommands(*FCurrentRowDrawCommands);
+    std::stable_sort(FCurrentRowDrawCommands.begin(), FCurrentRowDrawCommands.end(),
+                     [](const TRowCommand& aFirst, const TRowCommand& aSecond) {
+                         return LeftKeyBefore(aFirst.Command->GetLeft(), aSecond.Command->GetLeft());
+                     });
 }
 
 void TppXLSReportRowBuilder::EqualizeFontHeights()
 {
     int32_t height = 0;
     TppDrawText* last = nullptr;
-    for (int i = 0; i < FCurrentRowDrawCommands->GetCount(); ++i) {
-        auto* text = dynamic_cast<TppDrawText*>(FCurrentRowDrawCommands->GetObjects(i));
+    for (const TRowCommand& taken : FCurrentRowDrawCommands) {
+        TppDrawText* text = taken.Text;
         if (!text)
             continue;
         if (text->GetWrappedText()->GetCount() > 0) {
@@ -135,8 +145,8 @@ void TppXLSReportRowBuilder::EqualizeFontHeights()
         }
         height = std::max(height, std::abs(text->GetFont()->GetHeight()));
     }
-    for (int i = 0; i < FCurrentRowDrawCommands->GetCount(); ++i) {
-        auto* text = dynamic_cast<TppDrawText*>(FCurrentRowDrawCommands->GetObjects(i));
+    for (const TRowCommand& taken : FCurrentRowDrawCommands) {
+        TppDrawText* text = taken.Text;
         if (!text)
             continue;
         last = text;
@@ -151,22 +161,21 @@ void TppXLSReportRowBuilder::EqualizeFontHeights()
 void TppXLSReportRowBuilder::RenderRow()
 {
     FXLSRow->Height = 0;
-    for (int i = 0; i < FCurrentRowDrawCommands->GetCount(); ++i) {
-        auto* command = static_cast<TppDrawCommand*>(FCurrentRowDrawCommands->GetObjects(i));
-        auto* renderer = dynamic_cast<TppXLSRendererCell*>(Renderer(command));
+    for (const TRowCommand& taken : FCurrentRowDrawCommands) {
+        TppXLSRendererCell* renderer = taken.Renderer;
         if (!renderer)
             continue;
         renderer->WorkBookInfo = FWorkbookInfo;
         renderer->WorkSheetInfo = FWorkSheetInfo;
         renderer->XLSRow = FXLSRow;
         renderer->XLSSettings = FXLSSettings;
-        renderer->RenderToXLS(command);
+        renderer->RenderToXLS(taken.Command);
     }
     if (FXLSSettings->GetMergeAdjacentCells()) {
-        std::vector<TppXLSCell*> cells;
+        FMergedCells.clear();
         for (int32_t i = 0; i < FXLSRow->GetCount(); ++i)
-            cells.push_back(FXLSRow->GetCells(i));
-        for (TppXLSCell* cell : cells)
+            FMergedCells.push_back(FXLSRow->GetCells(i));
+        for (TppXLSCell* cell : FMergedCells)
             MergeCell(cell);
     }
     if (FXLSRow->GetCount() == 0)
@@ -230,7 +239,8 @@ void TppXLSReportRowBuilder::FinishRow()
 TppXLSReportPageBuilder::TppXLSReportPageBuilder(TppXLSSettings* aXLSSettings, TppXLSWorkbookInfo* aWorkbookInfo)
     : FXLSSettings(aXLSSettings), FWorkbookInfo(aWorkbookInfo), FWorkSheetInfo(aWorkbookInfo->GetWorksheetInfo()),
       FRendererManager(std::make_unique<TppXLSRendererManager>()),
-      FRowBuilder(std::make_unique<TppXLSReportRowBuilder>(aXLSSettings, aWorkbookInfo))
+      FRowBuilder(std::make_unique<TppXLSReportRowBuilder>(aXLSSettings, aWorkbookInfo)),
+      FDrawCommands(std::make_unique<TStringList>())
 {
 }
 
@@ -238,7 +248,8 @@ TppXLSReportPageBuilder::~TppXLSReportPageBuilder() = default;
 
 std::unique_ptr<TppXLSPage> TppXLSReportPageBuilder::BuildXLSPage(TppPage* aPage)
 {
-    TStringList drawCommands;
+    TStringList& drawCommands = *FDrawCommands;
+    drawCommands.Clear();
     ppXLSDrawCommandsForReportExport(aPage, *FXLSSettings, drawCommands);
     auto page = std::make_unique<TppXLSPage>();
     FXLSPage = page.get();
@@ -251,6 +262,7 @@ std::unique_ptr<TppXLSPage> TppXLSReportPageBuilder::BuildXLSPage(TppPage* aPage
     RenderDrawings(drawCommands);
     if (FXLSSettings->GetIgnorePageHeight())
         RemoveTrailingBlankRows();
+    drawCommands.Clear();
     FXLSPage = nullptr;
     return page;
 }

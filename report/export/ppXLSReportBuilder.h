@@ -8,6 +8,7 @@
 #include "report/export/ppXLSRowBuilder.h"
 
 #include <memory>
+#include <vector>
 
 class TppPage;
 class TStringList;
@@ -30,8 +31,18 @@ public:
     std::unique_ptr<TppXLSRow> BuildRow();
 
 private:
-    TppXLSRenderer* Renderer(TppDrawCommand* aDrawCommand);
-    bool IsCellCommand(TppDrawCommand* aDrawCommand);
+    // A command of the page that becomes a cell, with its renderer (none
+    // when the cell renderer is not one of the cell kind).
+    struct TRowCommand {
+        TppDrawCommand* Command = nullptr;
+        // Its position in the page's list.
+        int32_t Index = 0;
+        TppXLSRendererCell* Renderer = nullptr;
+        // The command's text, or none.
+        TppDrawText* Text = nullptr;
+    };
+
+    void FindCellCommands();
     void CollectRowDrawCommands();
     void EqualizeFontHeights();
     void RenderRow();
@@ -39,13 +50,19 @@ private:
     void BuildBlankRow();
     void FinishRow();
     // The next cell command not yet read, or none.
-    TppDrawCommand* NextCellCommand();
+    TppDrawCommand* NextCellCommand() const;
 
     int32_t FCurrentRowPos = 0;
     int32_t FCurrentRowPosBottom = 0;
-    std::unique_ptr<TStringList> FCurrentRowDrawCommands;
     int32_t FPageBottom = 0;
     std::unique_ptr<TppXLSRendererManager> FRendererManager;
+    // The page's cell commands in the list's order, kept from page to page
+    // like the row's.
+    std::vector<TRowCommand> FCellCommands;
+    // The next of FCellCommands not yet read.
+    size_t FNextCellCommand = 0;
+    std::vector<TRowCommand> FCurrentRowDrawCommands;
+    std::vector<TppXLSCell*> FMergedCells;
 };
 
 class TppXLSReportPageBuilder : public TObject {
@@ -68,4 +85,6 @@ private:
     TppXLSPage* FXLSPage = nullptr;
     std::unique_ptr<TppXLSRendererManager> FRendererManager;
     std::unique_ptr<TppXLSReportRowBuilder> FRowBuilder;
+    // The page's commands; the list is kept from page to page.
+    std::unique_ptr<TStringList> FDrawCommands;
 };

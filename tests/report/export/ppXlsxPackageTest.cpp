@@ -2,6 +2,7 @@
 // content types and relationships, the style sheet and shared strings built
 // from style tables, worksheet rows and the package's zip entries.
 
+#include "platform/rtl/FloatFormat.h"
 #include "platform/rtl/Streams.h"
 #include "report/export/ppFormatStyles.h"
 #include "report/export/ppOmlPackage.h"
@@ -17,7 +18,9 @@
 
 #include <cmath>
 #include <gtest/gtest.h>
+#include <iomanip>
 #include <limits>
+#include <random>
 
 TEST(ppSmlUtils, Conversions)
 {
@@ -46,6 +49,32 @@ TEST(ppSmlUtils, Conversions)
                                                       {-0.0, "0"}};
     for (const auto& [value, text] : numbers)
         EXPECT_EQ(TppSmlUtils::FloatToStr(value), QString::fromLatin1(text)) << value;
+}
+
+// Cell numbers are the general form of 15 digits, whichever way they are
+// reached: amounts, the borders of the fixed form, ties past the 15th
+// digit and numbers of every size.
+TEST(ppSmlUtils, NumbersAreTheGeneralFormOfFifteenDigits)
+{
+    std::vector<double> values = {0.0001,          0.00012345,        0.00001,           1.5e-5,
+                                  -0.000125,       0.1,               2.675,             1e-4 * (1 - 1e-16),
+                                  1.0 / 3,         2.0 / 3,           99999999999999.9,  999999999999999.5,
+                                  123456789012345.5, 123456789012344.5, 999999999999999.4, 1e15 - 0.25,
+                                  0.30000000000000004, 5e-324,         1.7976931348623157e308};
+    for (int32_t cents = -200000; cents <= 2000000; cents += 7)
+        values.push_back(cents / 100.0);
+    std::mt19937_64 random(65);
+    std::uniform_real_distribution<double> mantissa(1, 10);
+    std::uniform_int_distribution<int> exponent(-8, 17);
+    for (int i = 0; i < 50000; ++i)
+        values.push_back(mantissa(random) * std::pow(10.0, exponent(random)) * (i % 2 ? -1 : 1));
+    int32_t wrong = 0;
+    const TFormatSettings invariant = TFormatSettings::Invariant();
+    for (const double value : values)
+        if (TppSmlUtils::FloatToStr(value) != FloatToStr(value, invariant) && ++wrong < 10)
+            ADD_FAILURE() << std::setprecision(17) << value << ": " << TppSmlUtils::FloatToStr(value).toStdString()
+                          << " for " << FloatToStr(value, invariant).toStdString();
+    EXPECT_EQ(wrong, 0);
 }
 
 // Report texts in the markup: shared strings keep every character through
