@@ -38,14 +38,23 @@ int64_t BookmarkToKey(const TBookmark& bookmark)
 // restoring the current one afterwards.
 class TPeekGuard {
 public:
-    TPeekGuard(int32_t& peek, int32_t index) : FPeek(peek), FSaved(peek) { FPeek = index; }
-    ~TPeekGuard() { FPeek = FSaved; }
+    TPeekGuard(int32_t& peek, int32_t index, uint64_t& version) : FPeek(peek), FSaved(peek), FVersion(version)
+    {
+        FPeek = index;
+        ++FVersion;
+    }
+    ~TPeekGuard()
+    {
+        FPeek = FSaved;
+        ++FVersion;
+    }
     TPeekGuard(const TPeekGuard&) = delete;
     TPeekGuard& operator=(const TPeekGuard&) = delete;
 
 private:
     int32_t& FPeek;
     int32_t FSaved;
+    uint64_t& FVersion;
 };
 
 }  // namespace
@@ -193,6 +202,7 @@ void TField::SetFieldName(const QString& value)
         if (other && other != this)
             DatabaseError(QStringLiteral("Nome de campo duplicado '%1'").arg(value), FDataSet);
         FDataSet->FFieldIndexValid = false;
+        ++FDataSet->FDataVersion;
     }
     FFieldName = value;
 }
@@ -722,7 +732,10 @@ void TDataLink::SetActiveRecord(int32_t value)
         DatabaseError(QStringLiteral("TDataLink.SetActiveRecord: registro %1 fora da janela").arg(value));
     TDataSet* dataSet = GetDataSet();
     const int32_t index = FFirstRecord + value;
-    dataSet->FPeek = index == dataSet->FCurrent ? -1 : index;
+    const int32_t peek = index == dataSet->FCurrent ? -1 : index;
+    if (peek != dataSet->FPeek)
+        ++dataSet->FDataVersion;
+    dataSet->FPeek = peek;
 }
 
 void TDataLink::DataEvent(TDataEvent event, intptr_t info)
@@ -930,6 +943,7 @@ TDataSet::~TDataSet()
         field->FDataSet = nullptr;
     FFields.clear();
     FFieldIndexValid = false;
+    ++FDataVersion;
     FDataSetFieldCount = 0;
     if (FDataSetField)
         FDataSetField->FNestedDataSet = nullptr;
@@ -1006,6 +1020,7 @@ void TDataSet::DoClose()
         SetState(dsInactive);
         InternalClose();
         FCurrent = -1;
+        ++FDataVersion;
         FBOF = FEOF = true;
         DestroyDefaultFields();
         for (TField* field : FFields)
@@ -1059,6 +1074,7 @@ void TDataSet::AddField(TField* field)
 {
     FFields.push_back(field);
     FFieldIndexValid = false;
+    ++FDataVersion;
     field->FDataSet = this;
     if (field->GetDataType() == ftDataSet)
         ++FDataSetFieldCount;
@@ -1067,6 +1083,7 @@ void TDataSet::AddField(TField* field)
 void TDataSet::RemoveField(TField* field)
 {
     FFieldIndexValid = false;
+    ++FDataVersion;
     if (std::erase(FFields, field) > 0 && field->GetDataType() == ftDataSet)
         --FDataSetFieldCount;
     field->FDataSet = nullptr;
@@ -1088,6 +1105,7 @@ void TDataSet::MoveField(TField* field, int32_t index)
     FFields.erase(FFields.begin() + from);
     FFields.insert(FFields.begin() + index, field);
     FFieldIndexValid = false;
+    ++FDataVersion;
     DataEvent(deLayoutChange, 0);
 }
 
@@ -1215,6 +1233,7 @@ void TDataSet::SetState(TDataSetState value)
 
 void TDataSet::DataEvent(TDataEvent event, intptr_t info)
 {
+    ++FDataVersion;
     if (event == deDataSetChange || event == deDataSetScroll || event == deUpdateState)
         NotifyNested();
     if (FDisableCount > 0)
@@ -1438,6 +1457,7 @@ void TDataSet::Post()
     const bool inserting = FState == dsInsert;
     if (inserting || FModified)
         FCurrent = InternalPost(FEditBuffer, inserting, inserting ? FInsertIndex : FCurrent);
+    ++FDataVersion;
     FinishEdit();
     RunEvent(AfterPost);
 }
@@ -1467,6 +1487,7 @@ void TDataSet::Delete()
     RunEvent(BeforeDelete);
     RunEvent(BeforeScroll);
     InternalDelete(FCurrent);
+    ++FDataVersion;
     FinishEdit();
     RunEvent(AfterDelete);
     RunEvent(AfterScroll);
@@ -1593,7 +1614,7 @@ int32_t TDataSet::CompareBookmarks(const TBookmark& a, const TBookmark& b) const
 
 void TDataSet::ReadRecordAt(int32_t index, const std::function<void()>& read)
 {
-    TPeekGuard peek(FPeek, index);
+    TPeekGuard peek(FPeek, index, FDataVersion);
     read();
 }
 

@@ -488,6 +488,11 @@ public:
     void Refresh();
     bool GetModified() const { return FModified; }
     virtual bool GetCanModify() const { return true; }
+    // A number that moves on whenever a field may read differently (a
+    // scroll, a peek at another record, an edit, a post, an open or close,
+    // a change of the fields): what is worked out from field values may be
+    // kept while it stays the same.
+    uint64_t GetDataVersion() const { return FDataVersion; }
 
     // Fields.
     int32_t GetFieldCount() const { return static_cast<int32_t>(FFields.size()); }
@@ -660,4 +665,5 @@ private:
     TDataSetField* FDataSetField = nullptr;
     int32_t FDisableCount = 0;
     TDataSetState FDisableState = dsInactive;
+    uint64_t FDataVersion = 0;
 };

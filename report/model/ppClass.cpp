@@ -1925,8 +1925,20 @@ TppPrinter* TppComponent::GetPrinter() const
 
 // ---- Band
 
+TppCustomBand* TppComponent::GetCustomBand() const
+{
+    TppBand* band = GetBand();
+    if (band != FCustomBandOf) {
+        FCustomBandOf = band;
+        FCustomBand = dynamic_cast<TppCustomBand*>(band);
+    }
+    return FCustomBand;
+}
+
 void TppComponent::SetBand(TppBand* aValue)
 {
+    FCustomBandOf = nullptr;
+    FCustomBand = nullptr;
     BeforePropertyChange(QStringLiteral("Band"));
     if (FBand)
         FBand->RemoveObject(this);

@@ -32,6 +32,7 @@
 
 class TStringList;
 class TppBand;
+class TppCustomBand;
 class TppComponent;
 class TppCustomReport;
 class TppReportTemplate;
@@ -677,6 +678,8 @@ public:
     void BeforeDestruction() override;
 
     virtual TppBand* GetBand() const { return FBand; }
+    // GetBand as the band class the engine generates, null for another.
+    TppCustomBand* GetCustomBand() const;
     virtual int32_t GetIndex() const;
     virtual TppComponent* GetNextSibling() const;
     virtual void SetBand(TppBand* aValue);
@@ -755,6 +758,10 @@ private:
 
     TppAnchors FAnchors{atLeft, atTop};
     TppBand* FBand = nullptr;
+    // GetBand's answer last looked at for its class, and the answer:
+    // placing a component asks for every record.
+    mutable TppBand* FCustomBandOf = nullptr;
+    mutable TppCustomBand* FCustomBand = nullptr;
     TppBandType FBandType = btDetail;
     TppCommunicator* FDesignLayer = nullptr;
     int32_t FGroupNo = -1;

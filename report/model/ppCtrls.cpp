@@ -1002,7 +1002,42 @@ Variant TppDBText::GetFieldValue()
     }
 }
 
+// The engine asks a text for its value several times a record (traversal,
+// measuring, the draw command): while printing, the value worked out once
+// stands until the data, the field or the format changes. A text that a
+// handler takes part in (OnFormat, the pipeline's OnGetFieldValue) works it
+// out every time; OnGetText runs on every call regardless.
 QString TppDBText::GetTextValue()
+{
+    TppDataPipeline* pipeline = GetDataPipeline();
+    bool linkDetected = false;
+    TppReadVersion version;
+    if (!Printing() || OnFormat || !pipeline || !pipeline->GetReadVersion(version)) {
+        FTextValue.reset();
+        return WorkOutTextValue(linkDetected);
+    }
+    if (TextValueStands(pipeline, version)) {
+        // Looking at the same text again changes the link only where
+        // something else set it meanwhile.
+        if (FTextValue->LinkDetected && GetHyperlinkAuto() != FTextValue->HyperlinkAuto)
+            AutoDetectHyperlink(FTextValue->Text);
+        return FTextValue->Text;
+    }
+    FTextValue.reset();
+    QString text = WorkOutTextValue(linkDetected);
+    FTextValue = TTextValue{pipeline, GetDataField(), GetDisplayFormat(), FBlankWhenZero,
+                            version,  text,           linkDetected,       GetHyperlinkAuto()};
+    return text;
+}
+
+bool TppDBText::TextValueStands(TppDataPipeline* aPipeline, const TppReadVersion& aVersion) const
+{
+    return FTextValue && FTextValue->Version == aVersion && FTextValue->Pipeline == aPipeline &&
+           FTextValue->BlankWhenZero == FBlankWhenZero && FTextValue->DataField == GetDataField() &&
+           FTextValue->Format == GetDisplayFormat();
+}
+
+QString TppDBText::WorkOutTextValue(bool& aLinkDetected)
 {
     TppDataPipeline* pipeline = GetDataPipeline();
     if (!IsDataFieldValid()) {
@@ -1040,6 +1075,7 @@ QString TppDBText::GetTextValue()
         return QString();
     }
     AutoDetectHyperlink(text);
+    aLinkDetected = true;
     if (OnFormat)
         OnFormat(this, GetDisplayFormat(), FFieldDataType, FFieldDataValue, text);
     return text;

@@ -13,6 +13,7 @@
 #include "report/foundation/ppRTTINames.h"
 #include "report/foundation/ppDrwCmd.h"
 #include "report/model/ppClass.h"
+#include "report/model/ppDB.h"
 
 #include <QPoint>
 #include <QStringList>
@@ -130,6 +131,8 @@ public:
 
 protected:
     void ApplyHyperlinkFont();
+    // The link found in the text itself, as AutoDetectHyperlink set it.
+    const QString& GetHyperlinkAuto() const { return FHyperlinkAuto; }
     void FontChanged() override;
     // A rotated text takes the box its text needs at this angle (the box
     // it has when it is not auto-sized) and, with every change of its box,
@@ -226,7 +229,27 @@ protected:
     QString FCurrentValue;
 
 private:
+    // The text from the field's value, as GetTextValue answers it; whether
+    // it was looked at for a link.
+    QString WorkOutTextValue(bool& aLinkDetected);
     QString FormatFieldValue(const QString& aFormat);
+    // Whether the text worked out last still stands: the same field and
+    // format read at the same version of the pipeline.
+    bool TextValueStands(TppDataPipeline* aPipeline, const TppReadVersion& aVersion) const;
+
+    // The text worked out last while printing and what it came from.
+    struct TTextValue {
+        TppDataPipeline* Pipeline = nullptr;
+        QString DataField;
+        QString Format;
+        bool BlankWhenZero = false;
+        TppReadVersion Version;
+        QString Text;
+        // Whether the text was looked at for a link, and the link it left.
+        bool LinkDetected = false;
+        QString HyperlinkAuto;
+    };
+    std::optional<TTextValue> FTextValue;
 
     struct TFormatted {
         QString Format;

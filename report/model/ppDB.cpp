@@ -172,8 +172,14 @@ bool TppDataPipeline::NotificationsHeld() const
            const_cast<TppDataPipeline*>(this)->IsCreatingDefaultFields();
 }
 
+bool TppDataPipeline::GetReadVersion(TppReadVersion&)
+{
+    return false;
+}
+
 void TppDataPipeline::DataChange()
 {
+    AdvanceReadVersion();
     if (NotificationsHeld() || FInternalTraversing)
         return;
     UpdateState();
@@ -1092,6 +1098,8 @@ void TppField::SetFieldAlias(const QString& aValue)
     if (aValue == FFieldAlias)
         return;
     FFieldAlias = aValue;
+    if (TppDataPipeline* pipeline = GetDataPipeline())
+        pipeline->AdvanceReadVersion();
     if (auto* pipeline = dynamic_cast<TppCustomDataPipeline*>(GetParent()))
         pipeline->FieldAliasChanged(this);
 }
@@ -1102,6 +1110,8 @@ void TppField::SetFieldName(const QString& aValue)
         return;
     const QString oldName = FFieldName;
     FFieldName = aValue;
+    if (TppDataPipeline* pipeline = GetDataPipeline())
+        pipeline->AdvanceReadVersion();
     if (FFieldAlias == oldName)
         SetFieldAlias(aValue);
     if (auto* pipeline = dynamic_cast<TppCustomDataPipeline*>(GetParent()))
@@ -1116,6 +1126,8 @@ void TppField::SetDataType(TppDataType aValue)
     if (pipeline && !pipeline->IsValidDataType(aValue))
         DataTypeNotSupported(pipeline);
     FDataType = aValue;
+    if (pipeline)
+        pipeline->AdvanceReadVersion();
 }
 
 void TppField::SetMandatory(bool aValue)

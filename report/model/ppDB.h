@@ -32,6 +32,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class TPicture;
@@ -95,6 +96,9 @@ private:
 // ---------------------------------------------------------------------------
 // The abstract pipeline
 
+// The pipeline's own version and its data's: the same pair, the same reads.
+using TppReadVersion = std::pair<uint64_t, uint64_t>;
+
 class TppDataPipeline : public TppRelative {
     VELMIRA_CLASS(TppDataPipeline, TppRelative)
 
@@ -147,6 +151,12 @@ public:
 
     // ---- Properties
     bool GetActive() { return GetActiveState(); }
+    // Whether the fields read the same while the version stays the same (no
+    // handler takes part in reading them), and the version.
+    virtual bool GetReadVersion(TppReadVersion& aVersion);
+    // What the fields read may have changed: the field objects, the data.
+    void AdvanceReadVersion() { ++FReadVersion; }
+    uint64_t GetOwnReadVersion() const { return FReadVersion; }
     TppBookmark GetCurrentBookmark() const { return FCurrentBookmark; }
     void SetCurrentBookmark(TppBookmark aValue) { FCurrentBookmark = aValue; }
     bool GetDataTraversed() const { return FDataTraversed; }
@@ -335,6 +345,7 @@ protected:
     void AddDetailPipeline(TppDataPipeline* aPipeline);
 
 private:
+    uint64_t FReadVersion = 0;
     bool CurrentRecordOnly() const;
     void Step(int32_t aIncrement);
     void SkipForwardToDetailData();

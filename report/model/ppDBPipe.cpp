@@ -194,6 +194,7 @@ void TppDBPipeline::SetDataSource(TDataSource* aValue)
     FDataSource = aValue;
     FDataLink->SetDataSource(aValue);
     FDataSet = FDataLink->GetDataSet();
+    AdvanceReadVersion();
     if (aValue)
         aValue->FreeNotification(this);
     if (FDataSet)
@@ -226,11 +227,13 @@ void TppDBPipeline::Notification(TComponent* aComponent, TOperation aOperation)
         Close();
         FDataSource = nullptr;
         FDataSet = nullptr;
+        AdvanceReadVersion();
         FDataLink->SetDataSource(nullptr);
         FFieldDataLink->SetDataSource(nullptr);
     } else if (aComponent == FDataSet) {
         // Told while it is being destroyed: closing must not read it.
         FDataSet = nullptr;
+        AdvanceReadVersion();
         Close();
     }
 }
@@ -245,6 +248,7 @@ void TppDBPipeline::ActiveChanged()
     const bool letGo = FDataSet && !FDataLink->GetDataSet();
     if (letGo)
         FDataSet = nullptr;
+    AdvanceReadVersion();
     if (sourceGoing || letGo || (!IsDestroying(this) && FDataSet && !FDataSet->GetActive()))
         Close();
     else
@@ -299,6 +303,7 @@ void TppDBPipeline::OpenDataSet()
     if (IsDestroying(FDataSet))
         return;
     FDataSet = FDataLink->GetDataSet();
+    AdvanceReadVersion();
     if (!FDataSet)
         return;
     FDataSet->FreeNotification(this);
@@ -558,6 +563,17 @@ Variant TppDBPipeline::ReadFieldValue(TField* aField, TppDataType aDataType) con
     default:
         return Null();
     }
+}
+
+bool TppDBPipeline::GetReadVersion(TppReadVersion& aVersion)
+{
+    // Without records every field reads null, cheaply, whatever the state
+    // that says so came from.
+    if (OnGetFieldValue || NoRecords())
+        return false;
+    // Texts are read trimmed or not as the setting shared by every pipeline says.
+    aVersion = {GetOwnReadVersion() * 2 + (StringTrim() ? 1 : 0), FDataSet ? FDataSet->GetDataVersion() : 0};
+    return true;
 }
 
 Variant TppDBPipeline::GetFieldValue(const QString& aFieldName)

@@ -120,6 +120,8 @@ public:
     bool GetFieldIsCalculated(const QString& aFieldName) override;
     int32_t GetFieldSize(const QString& aFieldName) override;
     Variant GetFieldValue(const QString& aFieldName) override;
+    // Through the dataset, while no OnGetFieldValue handler takes part.
+    bool GetReadVersion(TppReadVersion& aVersion) override;
     void GotoBookmark(TppBookmark aBookmark) override;
     int32_t CompareBookmarks(TppBookmark aBookmark1, TppBookmark aBookmark2) override;
     void Append() override;

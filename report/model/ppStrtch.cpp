@@ -70,11 +70,14 @@ void TppPrintQueue::Print(TppPage* aPage)
 TppParentPlacement ppGetParentPlacement(TppComponent* aComponent)
 {
     TppParentPlacement placement;
-    auto* band = dynamic_cast<TppCustomBand*>(aComponent->GetBand());
+    TppCustomBand* band = aComponent->GetCustomBand();
     if (!band)
         return placement;
     placement.Left = band->GetPrintPosRect().Left;
-    if (auto* container = dynamic_cast<TppStretchableContainer*>(aComponent->GetParent())) {
+    TppRelative* parent = aComponent->GetParent();
+    // A band is no container: most components sit on it and need no look
+    // at their parent's class.
+    if (auto* container = parent == band ? nullptr : dynamic_cast<TppStretchableContainer*>(parent)) {
         placement.Found = true;
         placement.Current = container->GetCurrentPosition();
         placement.Bottom = container->GetPageBottom();
@@ -90,7 +93,7 @@ TppParentPlacement ppGetParentPlacement(TppComponent* aComponent)
         placement.Dynamic = container->GetStretch() && band->GetPrintHeight() == phDynamic;
         return placement;
     }
-    if (aComponent->GetParent() != band)
+    if (parent != band)
         return placement;
     placement.Found = true;
     placement.Current = band->GetCurrentPosition();

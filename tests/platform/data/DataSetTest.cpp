@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 #include <type_traits>
 
@@ -130,6 +131,47 @@ TEST(DataSet, FieldLookupFollowsRenamedAddedMovedAndFreedFields)
     other->SetDataSet(nullptr);
     EXPECT_EQ(table->FindField("Other"), nullptr) << "a field taken out of its dataset";
     delete other;
+}
+
+// What is worked out from field values is kept while the data version
+// stays: every change a field can read moves it on, reading does not.
+TEST(DataSet, TheDataVersionMovesWithEveryChangeAFieldCanRead)
+{
+    TComponent owner(nullptr);
+    TClientDataSet* table = MakeItemTable(&owner, {{1, "a"}, {2, "b"}, {3, "c"}});
+    TField* name = table->FieldByName(QStringLiteral("NAME"));
+    table->First();
+    const uint64_t unread = table->GetDataVersion();
+    EXPECT_EQ(name->GetAsString(), QStringLiteral("a"));
+    EXPECT_EQ(table->GetRecNo(), 1);
+    EXPECT_EQ(table->GetDataVersion(), unread) << "reading";
+    const struct {
+        const char* Change;
+        std::function<void()> Make;
+    } cases[] = {
+        {"next", [&] { table->Next(); }},
+        {"prior", [&] { table->Prior(); }},
+        {"last", [&] { table->Last(); }},
+        {"first", [&] { table->First(); }},
+        {"record number", [&] { table->SetRecNo(2); }},
+        {"edit", [&] { table->Edit(); }},
+        {"field written", [&] { name->SetAsString(QStringLiteral("x")); }},
+        {"post", [&] { table->Post(); }},
+        {"cancelled edit",
+         [&] {
+             table->Edit();
+             name->SetAsString(QStringLiteral("y"));
+             table->Cancel();
+         }},
+        {"locate peeking at records", [&] { table->Locate(QStringLiteral("ID"), Variant(1), {}); }},
+        {"delete", [&] { table->Delete(); }},
+        {"close", [&] { table->Close(); }},
+    };
+    for (const auto& c : cases) {
+        const uint64_t before = table->GetDataVersion();
+        c.Make();
+        EXPECT_NE(table->GetDataVersion(), before) << c.Change;
+    }
 }
 
 TEST(DataSet, WritingOutsideEditModeRaises)

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -163,6 +164,84 @@ TEST_F(ppCtrlsTest, DataTextsPrintFieldsAndBlankZerosButNotNulls)
     EXPECT_NE(nullCommand.GetDisplayFormat(), QStringLiteral("#")) << "a Null is no zero";
     table.Pipeline->Next();
     EXPECT_EQ(quantity->GetText(), QStringLiteral("1.234,50"));
+    Report->SetPrinting(false);
+}
+
+// While printing, a data text is asked for its value several times a
+// record; each change that can alter the value shows at the next ask, and
+// every handler that takes part runs at every ask.
+TEST_F(ppCtrlsTest, DataTextsFollowEveryChangeWhilePrinting)
+{
+    TPipelineTable table = Tables.AddTable(
+        QStringLiteral("Items"), {{"QTD", ftFloat}, {"NOME", ftString, 20}},
+        {{Variant(2.0), Variant(QStringLiteral("um"))}, {Variant(0.0), Variant(QStringLiteral("dois"))}});
+    auto* text = Add<TppDBText>();
+    text->SetDataPipeline(table.Pipeline);
+    text->SetDataField(QStringLiteral("QTD"));
+    text->SetDisplayFormat(QStringLiteral("0.00"));
+    Report->SetPrinting(true);
+    ASSERT_EQ(text->GetText(), QStringLiteral("2,00"));
+    int gets = 0;
+    text->OnGetText = [&](TObject*, QString& value) {
+        ++gets;
+        value += u'!';
+    };
+    EXPECT_EQ(text->GetText(), QStringLiteral("2,00!"));
+    EXPECT_EQ(text->GetText(), QStringLiteral("2,00!"));
+    EXPECT_EQ(gets, 2);
+    int formats = 0;
+    text->OnFormat = [&](TObject*, QString, TppDataType, const Variant&, QString&) { ++formats; };
+    text->GetText();
+    text->GetText();
+    EXPECT_EQ(formats, 2);
+    text->OnFormat = nullptr;
+    int fieldReads = 0;
+    table.Pipeline->OnGetFieldValue = [&](TObject*, QString, Variant& value) {
+        value = Variant(double(++fieldReads));
+    };
+    EXPECT_EQ(text->GetText(), QStringLiteral("1,00!"));
+    EXPECT_EQ(text->GetText(), QStringLiteral("2,00!"));
+    EXPECT_EQ(gets, 6);
+    text->OnGetText = nullptr;
+    table.Pipeline->OnGetFieldValue = nullptr;
+    const struct {
+        const char* Change;
+        std::function<void()> Make;
+        const char* Text;
+    } cases[] = {
+        {"an edit read before it is posted",
+         [&] {
+             table.DataSet->Edit();
+             table.DataSet->FieldByName(QStringLiteral("QTD"))->SetAsFloat(3);
+         },
+         "3,00"},
+        {"the edit posted", [&] { table.DataSet->Post(); }, "3,00"},
+        {"the edit cancelled",
+         [&] {
+             table.DataSet->Edit();
+             table.DataSet->FieldByName(QStringLiteral("QTD"))->SetAsFloat(4);
+             table.DataSet->Cancel();
+         },
+         "3,00"},
+        {"the next record", [&] { table.Pipeline->Next(); }, "0,00"},
+        {"a blank zero", [&] { text->SetBlankWhenZero(true); }, ""},
+        {"the zero shown again", [&] { text->SetBlankWhenZero(false); }, "0,00"},
+        {"another format", [&] { text->SetDisplayFormat(QStringLiteral("0.0")); }, "0,0"},
+        {"another field",
+         [&] {
+             text->SetDisplayFormat(QString());
+             text->SetDataField(QStringLiteral("NOME"));
+         },
+         "dois"},
+        {"the dataset moved by itself", [&] { table.DataSet->First(); }, "um"},
+        {"a record deleted", [&] { table.DataSet->Delete(); }, "dois"},
+        {"the dataset closed", [&] { table.DataSet->Close(); }, ""},
+    };
+    for (const auto& c : cases) {
+        c.Make();
+        EXPECT_EQ(text->GetText(), QString::fromUtf8(c.Text)) << c.Change;
+        EXPECT_EQ(text->GetText(), QString::fromUtf8(c.Text)) << c.Change << ", asked again";
+    }
     Report->SetPrinting(false);
 }
 
