@@ -163,7 +163,8 @@ void TppPlainTextWrapper::PrepareWrap(TCanvas& aCanvas)
 {
     FCanvas = &aCanvas;
     // A definition may carry any leading: the sum stays within the integers.
-    const int64_t height = ppToMMThousandths(static_cast<float>(aCanvas.TextHeight(QStringLiteral("W"))),
+    // The font's height is every text's height: no text need be laid out for it.
+    const int64_t height = ppToMMThousandths(static_cast<float>(aCanvas.GetTextMetrics().tmHeight),
                                              FDeviceUnits, pprtVertical, FPrinter);
     FLineHeight = static_cast<int32_t>(std::clamp<int64_t>(height + FLeading, INT32_MIN, INT32_MAX));
     FTabStopCount = 0;
@@ -292,28 +293,39 @@ void TppPlainTextWrapper::ReadLineWords(QString& aLine, QString& aLastWord)
     std::optional<int32_t> lineWidth;
     if (!aLine.contains(u'\t'))
         lineWidth = FCanvas->TextWidth(aLine);
+    // A word looked at is read once: taking it moves to where it ended.
+    const auto peek = [this](int32_t& aEnd) {
+        const int32_t start = FTextParser->GetCharPos();
+        QString word = FTextParser->NextWord();
+        aEnd = FTextParser->GetCharPos();
+        FTextParser->SetCharPos(start);
+        return word;
+    };
     for (;;) {
-        QString word = FTextParser->PeekNextWord();
+        int32_t end = 0;
+        QString word = peek(end);
+        QString taken = word;
         bool spaceTaken = false;
         if (word == TppTextMarkups::Space()) {
-            FTextParser->NextWord();
+            FTextParser->SetCharPos(end);
             spaceTaken = true;
-            const QString following = FTextParser->PeekNextWord();
-            if (following == TppTextMarkups::CRLF()) {
+            taken = peek(end);
+            if (taken == TppTextMarkups::CRLF()) {
                 aLine += TppTextMarkups::Space();
-                word = following;
+                word = taken;
             } else {
-                word += following;
+                word += taken;
             }
         }
         if (word.isEmpty()) {
-            FTextParser->NextWord();
+            FTextParser->SetCharPos(end);
             break;
         }
         if (word == TppTextMarkups::CRLF()) {
             if (FAlignment == taFullJustified && !FWantReturns)
                 aLine += TppTextMarkups::EOP();
-            aLastWord = FTextParser->NextWord();
+            FTextParser->SetCharPos(end);
+            aLastWord = taken;
             break;
         }
         if (!WordFits(aLine, word, lineWidth)) {
@@ -322,7 +334,8 @@ void TppPlainTextWrapper::ReadLineWords(QString& aLine, QString& aLastWord)
             break;
         }
         aLine += word;
-        aLastWord = FTextParser->NextWord();
+        FTextParser->SetCharPos(end);
+        aLastWord = taken;
     }
     if (lineWidth) {
         FMeasuredWidth = *lineWidth;

@@ -21,6 +21,8 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
+#include <ctime>
+
 namespace {
 
 const QString ScreenDeviceName = QStringLiteral("Screen");
@@ -672,22 +674,37 @@ void TppProducer::PrintInBackground(TppPageRequest* aPageRequest, const QString&
     BackgroundPrintProc()(this, aPageRequest, aDeviceType, aTextFileName, aArchiveFileName);
 }
 
+namespace {
+
+// The coarse clock's grain of a few milliseconds is fine for pacing polls
+// ten milliseconds apart, and reading it costs a fraction of the precise
+// one's price, which is paid after every object laid out.
+int64_t CoarseMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+} // namespace
+
 // Generation asks for messages after every object it lays out. Posted events
 // and synchronized calls are handled at every such point, as they cost no
 // system call; the window system is polled once every few milliseconds, often
 // enough to stay responsive, instead of once per object.
 void TppProducer::ProcessMessages()
 {
-    constexpr qint64 PollIntervalMs = 10;
+    constexpr int64_t PollIntervalMs = 10;
     if (!FEnableProcessMessages || !TThread::IsMainThread())
         return;
-    if (FMessagesPolled.isValid() && !FMessagesPolled.hasExpired(PollIntervalMs)) {
+    const int64_t now = CoarseMilliseconds();
+    if (FMessagesPolledMs >= 0 && now - FMessagesPolledMs <= PollIntervalMs) {
         QCoreApplication::sendPostedEvents();
         CheckSynchronize();
         return;
     }
     Application()->ProcessMessages();
-    FMessagesPolled.start();
+    FMessagesPolledMs = CoarseMilliseconds();
 }
 
 TppCustomNoDataDialog* TppProducer::CreateNoDataDialog()

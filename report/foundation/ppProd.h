@@ -16,7 +16,6 @@
 #include "report/foundation/ppPreviewFormSettings.h"
 #include "report/foundation/ppRelatv.h"
 
-#include <QElapsedTimer>
 #include <QString>
 
 #include <cstdint>
@@ -264,7 +263,8 @@ private:
     std::unique_ptr<IppReportEmailer> FEmail;
     std::unique_ptr<TppEmailSettings> FEmailSettings;
     bool FEnableProcessMessages = true;
-    QElapsedTimer FMessagesPolled;
+    // When the window system was last polled (coarse milliseconds); -1 never.
+    int64_t FMessagesPolledMs = -1;
     TppDevice* FFileDevice = nullptr;
     bool FInitialized = false;
     TppLanguageType FLanguage = lgDefault;

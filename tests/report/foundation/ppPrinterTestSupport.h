@@ -17,6 +17,7 @@ protected:
     {
         FSavedLocale = qgetenv("LC_ALL");
         qputenv("LC_ALL", "pt_BR.UTF-8");
+        FSpoolerPrintersWereHidden = SpoolerPrintersHidden();
         SetSpoolerPrintersHidden(true);
         Folder = TestOutput::FilePath(QStringLiteral("printer"));
         QDir(Folder).removeRecursively();
@@ -26,7 +27,9 @@ protected:
     void TearDown() override
     {
         ppGetPrinter()->AbortDoc();
-        SetSpoolerPrintersHidden(false);
+        // As they were: the machine's queues shown after the test would
+        // change the paper of every page a later test makes.
+        SetSpoolerPrintersHidden(FSpoolerPrintersWereHidden);
         UseFilePrinter(false);
         if (FSavedLocale.isNull())
             qunsetenv("LC_ALL");
@@ -46,4 +49,5 @@ protected:
 
 private:
     QByteArray FSavedLocale;
+    bool FSpoolerPrintersWereHidden = false;
 };
