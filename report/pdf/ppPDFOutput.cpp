@@ -22,7 +22,7 @@ constexpr int64_t ppOutputBlock = 1 << 20;
 
 // Small enough that a page is several chunks, so little is left to compress
 // when it ends; large enough that handing one on costs next to nothing.
-constexpr int64_t ppContentChunk = 8 * 1024;
+constexpr int64_t ppContentChunk = 4 * 1024;
 // How many chunks may wait for the thread before the page waits for it.
 constexpr size_t ppChunksWaiting = 8;
 
@@ -231,12 +231,45 @@ struct TppPDFContentBuffer::TState {
         Changed.notify_all();
     }
 
-    // Waits until every chunk handed on is deflated; the stream is then
-    // this thread's until the next chunk.
+    // Takes back the chunks the thread has not started, once it is done
+    // with the one it is deflating; the stream is then this thread's until
+    // the next chunk.
+    std::deque<QByteArray> TakeBack()
+    {
+        std::deque<QByteArray> left;
+        std::unique_lock<std::mutex> guard(Lock);
+        left.swap(Waiting);
+        Changed.wait(guard, [this] { return !Busy; });
+        return left;
+    }
+
+    void Recycle(std::deque<QByteArray>& aChunks)
+    {
+        const std::lock_guard<std::mutex> guard(Lock);
+        for (QByteArray& chunk : aChunks) {
+            chunk.resize(0);
+            Free.push_back(std::move(chunk));
+        }
+        Changed.notify_all();
+    }
+
+    // The chunks handed on are of no more use.
+    void Abandon()
+    {
+        std::deque<QByteArray> left = TakeBack();
+        Recycle(left);
+    }
+
+    // Every chunk handed on deflated. A page's end does not wait for a
+    // thread the machine gives no processor: the chunks it did not reach
+    // are deflated here, in their order.
     void Drain()
     {
-        std::unique_lock<std::mutex> guard(Lock);
-        Changed.wait(guard, [this] { return Waiting.empty() && !Busy; });
+        std::deque<QByteArray> left = TakeBack();
+        for (QByteArray& chunk : left)
+            if (!Error)
+                Deflate(chunk.constData(), chunk.size(), Z_NO_FLUSH);
+        Recycle(left);
     }
 
     // Ready for a new stream at the level: reset when the level is the one
@@ -267,24 +300,26 @@ TppPDFContentBuffer::~TppPDFContentBuffer() = default;
 
 void TppPDFContentBuffer::Start(TCompressionLevel aLevel)
 {
-    FState->Drain();
+    FState->Abandon();
     FState->Reset(ZLibLevel(aLevel));
     FHanded = 0;
     FChunk = aLevel == TCompressionLevel::clNone ? std::numeric_limits<int64_t>::max() : ppContentChunk;
     FWrittenOver = false;
     TMemoryStream::SetSize(0);
+    FAtEnd = true;
 }
 
 const QByteArray& TppPDFContentBuffer::Compressed()
 {
     TState& state = *FState;
-    state.Drain();
-    if (state.Error)
-        std::rethrow_exception(state.Error);
     if (FWrittenOver) {
+        state.Abandon();
         state.Reset(state.Level);
         FHanded = 0;
     }
+    state.Drain();
+    if (state.Error)
+        std::rethrow_exception(state.Error);
     state.Deflate(static_cast<const char*>(Memory()) + FHanded, GetSize() - FHanded, Z_FINISH);
     FHanded = GetSize();
     return state.Out;
@@ -302,19 +337,43 @@ void TppPDFContentBuffer::HandOn()
     FHanded = GetSize();
 }
 
+void TppPDFContentBuffer::Settle()
+{
+    if (FAtEnd)
+        TMemoryStream::Seek(0, soEnd);
+}
+
+int64_t TppPDFContentBuffer::Read(void* aBuffer, int64_t aCount)
+{
+    Settle();
+    return TMemoryStream::Read(aBuffer, aCount);
+}
+
 int64_t TppPDFContentBuffer::Write(const void* aBuffer, int64_t aCount)
 {
-    if (aCount > 0 && GetPosition() < FHanded)
+    Settle();
+    if (aCount > 0 && TMemoryStream::Seek(0, soCurrent) < FHanded)
         WrittenOver();
     const int64_t written = TMemoryStream::Write(aBuffer, aCount);
-    if (GetSize() - FHanded >= FChunk && GetPosition() == GetSize())
-        HandOn();
+    FAtEnd = TMemoryStream::Seek(0, soCurrent) == GetSize();
+    if (FAtEnd)
+        Appended();
     return written;
+}
+
+int64_t TppPDFContentBuffer::Seek(int64_t aOffset, TSeekOrigin aOrigin)
+{
+    Settle();
+    const int64_t position = TMemoryStream::Seek(aOffset, aOrigin);
+    FAtEnd = position == GetSize();
+    return position;
 }
 
 void TppPDFContentBuffer::SetSize(int64_t aNewSize)
 {
+    Settle();
     if (aNewSize < FHanded)
         WrittenOver();
     TMemoryStream::SetSize(aNewSize);
+    FAtEnd = TMemoryStream::Seek(0, soCurrent) == GetSize();
 }
