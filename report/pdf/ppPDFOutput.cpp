@@ -21,8 +21,9 @@ namespace {
 constexpr int64_t ppOutputBlock = 1 << 20;
 
 // Small enough that a page is several chunks, so little is left to compress
-// when it ends; large enough that handing one on costs next to nothing.
-constexpr int64_t ppContentChunk = 4 * 1024;
+// when it ends; large enough that the thread is woken a few times a page,
+// not a few dozen: on a busy machine each wake-up costs the page a switch.
+constexpr int64_t ppContentChunk = 8 * 1024;
 // How many chunks may wait for the thread before the page waits for it.
 constexpr size_t ppChunksWaiting = 8;
 
