@@ -16,6 +16,8 @@
 #include <memory>
 #include <vector>
 
+class TppDeflateWorker;
+
 class TppPDFOutput : public TStream {
 public:
     TppPDFOutput() = default;
@@ -80,17 +82,16 @@ public:
             HandOn();
     }
 
-    struct TState;
-
 private:
     // Hands what was not handed yet to the thread.
     void HandOn();
     // What was handed on no longer holds: the page is compressed at its end.
     void WrittenOver();
+    QByteArrayView Unhanded();
     // The memory stream's own position is brought to the end it stands for.
     void Settle();
 
-    std::unique_ptr<TState> FState;
+    std::unique_ptr<TppDeflateWorker> FWorker;
     int64_t FHanded = 0;
     // Nothing is handed on before the first Start.
     int64_t FChunk = std::numeric_limits<int64_t>::max();
