@@ -2,15 +2,10 @@
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Streams.h"
+#include "report/foundation/ppDeflateWorker.h"
 
 #include <algorithm>
-#include <condition_variable>
-#include <deque>
-#include <exception>
-#include <mutex>
 #include <stdexcept>
-#include <thread>
-#include <vector>
 #include <zip.h>
 #include <zlib.h>
 
@@ -116,152 +111,36 @@ tm_zip DosTime(TDateTime aTime)
     return tm_zip{second, minute, hour, day, uInt(month - 1), year};
 }
 
-// A raw deflate stream as the archive's own entries are made.
-void StartDeflate(z_stream& aStream)
-{
-    if (deflateInit2(&aStream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        throw std::bad_alloc();
-}
-
-// Appends what the stream makes of the bytes; a flush other than
-// Z_NO_FLUSH ends on a byte boundary (Z_SYNC_FLUSH) or ends the stream.
-void Deflate(z_stream& aStream, QByteArray& aOut, QByteArrayView aBytes, int aFlush)
-{
-    aStream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(aBytes.data()));
-    aStream.avail_in = static_cast<uInt>(aBytes.size());
-    do {
-        if (aOut.capacity() - aOut.size() < 4096)
-            aOut.reserve(std::max<qsizetype>(2 * aOut.capacity(), 1 << 16));
-        const qsizetype used = aOut.size();
-        const qsizetype room = aOut.capacity() - used;
-        aOut.resize(aOut.capacity());
-        aStream.next_out = reinterpret_cast<Bytef*>(aOut.data() + used);
-        aStream.avail_out = static_cast<uInt>(room);
-        deflate(&aStream, aFlush);
-        aOut.resize(used + room - aStream.avail_out);
-    } while (aStream.avail_out == 0);
-}
-
 } // namespace
 
 // ---------------------------------------------------------- deflated piece
 
 // The piece is deflated on a thread of its own, in the order the bytes
 // came, while the export goes on building rows: a listing's compression
-// then costs it little more than a copy. At most a few chunks wait, in
-// buffers kept for reuse.
+// then costs it little more than a copy.
 struct TppDeflatedPiece::TState {
-    z_stream Stream{};
-    QByteArray Deflated;
-    uLong Crc = crc32(0, nullptr, 0);
+    TppDeflateWorker Worker{TppDeflateWorker::TFormat::Raw, QStringLiteral("TppDeflatedPiece"), true};
     int64_t Size = 0;
-
-    std::mutex Lock;
-    std::condition_variable Changed;
-    std::deque<QByteArray> Waiting;
-    std::vector<QByteArray> Free;
-    bool Busy = false;
-    bool Stop = false;
-    std::exception_ptr Error;
-    std::thread Worker;
-
-    void Run()
-    {
-        std::unique_lock<std::mutex> guard(Lock);
-        for (;;) {
-            Changed.wait(guard, [this] { return Stop || !Waiting.empty(); });
-            if (Waiting.empty())
-                return;
-            QByteArray chunk = std::move(Waiting.front());
-            Waiting.pop_front();
-            Busy = true;
-            guard.unlock();
-            try {
-                if (!Error) {
-                    Crc = crc32_z(Crc, reinterpret_cast<const Bytef*>(chunk.constData()), size_t(chunk.size()));
-                    Deflate(Stream, Deflated, chunk, Z_NO_FLUSH);
-                }
-            } catch (...) {
-                Error = std::current_exception();
-            }
-            chunk.resize(0);
-            guard.lock();
-            Free.push_back(std::move(chunk));
-            Busy = false;
-            Changed.notify_all();
-        }
-    }
-
-    void Hand(QByteArrayView aBytes)
-    {
-        constexpr size_t waitingAtMost = 8;
-        std::unique_lock<std::mutex> guard(Lock);
-        Changed.wait(guard, [this] { return Waiting.size() < waitingAtMost; });
-        QByteArray chunk;
-        if (!Free.empty()) {
-            chunk = std::move(Free.back());
-            Free.pop_back();
-        }
-        guard.unlock();
-        chunk.append(aBytes);
-        guard.lock();
-        Waiting.push_back(std::move(chunk));
-        if (!Worker.joinable())
-            Worker = std::thread(&TState::Run, this);
-        Changed.notify_all();
-    }
-
-    // Waits until every byte handed over is deflated.
-    void Drain()
-    {
-        std::unique_lock<std::mutex> guard(Lock);
-        Changed.wait(guard, [this] { return Waiting.empty() && !Busy; });
-        if (Error)
-            std::rethrow_exception(Error);
-    }
-
-    // The piece's own bytes followed by the tail's, ending the stream, from a
-    // copy of the compressor.
-    QByteArray Ending(QByteArrayView aTail)
-    {
-        Drain();
-        z_stream copy{};
-        if (deflateCopy(&copy, &Stream) != Z_OK)
-            throw std::bad_alloc();
-        QByteArray ending;
-        Deflate(copy, ending, aTail, Z_FINISH);
-        deflateEnd(&copy);
-        return ending;
-    }
 };
 
 TppDeflatedPiece::TppDeflatedPiece() : FState(std::make_unique<TState>())
 {
-    StartDeflate(FState->Stream);
+    // The level the archive's own entries are made at.
+    FState->Worker.Start(Z_DEFAULT_COMPRESSION);
 }
 
-TppDeflatedPiece::~TppDeflatedPiece()
-{
-    {
-        const std::lock_guard<std::mutex> guard(FState->Lock);
-        FState->Stop = true;
-    }
-    FState->Changed.notify_all();
-    if (FState->Worker.joinable())
-        FState->Worker.join();
-    deflateEnd(&FState->Stream);
-}
+TppDeflatedPiece::~TppDeflatedPiece() = default;
 
 void TppDeflatedPiece::Write(QByteArrayView aBytes)
 {
     FState->Size += aBytes.size();
-    FState->Hand(aBytes);
+    FState->Worker.Hand(aBytes);
 }
 
 QByteArray TppDeflatedPiece::Inflated()
 {
-    const QByteArray ending = FState->Ending({});
-    const QByteArray deflated = FState->Deflated + ending;
+    const QByteArray ending = FState->Worker.FinishedCopy({});
+    const QByteArray deflated = FState->Worker.Out() + ending;
     QByteArray text(FState->Size, Qt::Uninitialized);
     z_stream stream{};
     inflateInit2(&stream, -MAX_WBITS);
@@ -357,19 +236,19 @@ void TppZipWriter::Add(const QString& aEntryName, QByteArrayView aHead, TppDefla
                        QByteArrayView aTail)
 {
     TppDeflatedPiece::TState& body = *aBody.FState;
-    z_stream stream{};
-    StartDeflate(stream);
-    QByteArray head;
-    Deflate(stream, head, aHead, Z_SYNC_FLUSH);
-    deflateEnd(&stream);
-    const QByteArray ending = body.Ending(aTail);
+    TppDeflateWorker headStream(TppDeflateWorker::TFormat::Raw, QStringLiteral("TppZipWriter"));
+    headStream.Start(Z_DEFAULT_COMPRESSION);
+    headStream.SyncFlush(aHead);
+    const QByteArray& head = headStream.Out();
+    const QByteArray ending = body.Worker.FinishedCopy(aTail);
     uLong crc = crc32_z(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(aHead.data()), size_t(aHead.size()));
-    const uLong bodyCrc = crc32_z(body.Crc, reinterpret_cast<const Bytef*>(aTail.data()), size_t(aTail.size()));
+    const uLong bodyCrc =
+        crc32_z(body.Worker.Crc(), reinterpret_cast<const Bytef*>(aTail.data()), size_t(aTail.size()));
     const int64_t bodySize = body.Size + aTail.size();
     crc = crc32_combine64(crc, bodyCrc, bodySize);
     OpenEntry(aEntryName, true);
     WriteEntry(aEntryName, head.constData(), head.size());
-    WriteEntry(aEntryName, body.Deflated.constData(), body.Deflated.size());
+    WriteEntry(aEntryName, body.Worker.Out().constData(), body.Worker.Out().size());
     WriteEntry(aEntryName, ending.constData(), ending.size());
     const int error = zipCloseFileInZipRaw64(FState->Zip, static_cast<ZPOS64_T>(aHead.size() + bodySize), crc);
     if (error != ZIP_OK || !FState->StreamError.isEmpty())

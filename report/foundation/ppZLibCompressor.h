@@ -5,16 +5,20 @@
 // page, the C library hands it back to the system and the next page faults
 // it in again, which costs more than the compression itself.
 
+#include "report/foundation/ppDeflateWorker.h"
 #include "report/foundation/ppPDFSettings.h"
 
 #include <QByteArray>
+#include <QString>
 
-#include <memory>
+// zlib's level for the setting.
+int ppZLibLevel(TCompressionLevel aLevel);
+// EOutOfResources: zlib failed in what aWho names.
+[[noreturn]] void ppCompressionFailed(const QString& aWho);
 
 class TppZLibCompressor {
 public:
     TppZLibCompressor();
-    ~TppZLibCompressor();
     TppZLibCompressor(const TppZLibCompressor&) = delete;
     TppZLibCompressor& operator=(const TppZLibCompressor&) = delete;
 
@@ -28,10 +32,5 @@ public:
     }
 
 private:
-    struct TState;
-    // Ready for a new stream at the level: reset when the level is the one
-    // it was made for, made anew otherwise.
-    void Prepare(int aLevel);
-
-    std::unique_ptr<TState> FState;
+    TppDeflateWorker FWorker;
 };

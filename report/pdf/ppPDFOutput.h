@@ -16,6 +16,8 @@
 #include <memory>
 #include <vector>
 
+class TppDeflateWorker;
+
 class TppPDFOutput : public TStream {
 public:
     TppPDFOutput() = default;
@@ -66,29 +68,35 @@ public:
     // EOutOfResources when zlib fails, here or on the thread.
     const QByteArray& Compressed();
 
+    int64_t Read(void* aBuffer, int64_t aCount) override;
     int64_t Write(const void* aBuffer, int64_t aCount) override;
+    int64_t Seek(int64_t aOffset, TSeekOrigin aOrigin) override;
     void SetSize(int64_t aNewSize) override;
 
     // The bytes to append to in place while the position is at the end,
     // else none; Appended moves the position past what was appended.
-    QByteArray* AppendTarget() { return GetPosition() == GetSize() ? &Data() : nullptr; }
+    QByteArray* AppendTarget() { return FAtEnd ? &Data() : nullptr; }
     void Appended()
     {
-        if (Seek(0, soEnd) - FHanded >= FChunk)
+        if (Data().size() - FHanded >= FChunk)
             HandOn();
     }
-
-    struct TState;
 
 private:
     // Hands what was not handed yet to the thread.
     void HandOn();
     // What was handed on no longer holds: the page is compressed at its end.
     void WrittenOver();
+    QByteArrayView Unhanded();
+    // The memory stream's own position is brought to the end it stands for.
+    void Settle();
 
-    std::unique_ptr<TState> FState;
+    std::unique_ptr<TppDeflateWorker> FWorker;
     int64_t FHanded = 0;
     // Nothing is handed on before the first Start.
     int64_t FChunk = std::numeric_limits<int64_t>::max();
     bool FWrittenOver = false;
+    // The position is the end of the content, however far lines appended in
+    // place took it: the canvas appends without moving the position each time.
+    bool FAtEnd = true;
 };
