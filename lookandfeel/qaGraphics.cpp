@@ -99,10 +99,20 @@ QByteArray QkbmDecompress(const QByteArray& stream)
     int64_t p = 10;
     int64_t block = 1;
     QByteArray out;
-    const auto put = [&out](const uint8_t* bytes, int64_t count) {
-        if (out.size() + count > QkbmMaxDecodedSize)
+    // Puts the bytes `times` over. A repeat run (a blank picture is mostly
+    // one) doubles what it has written, not a block at a time.
+    const auto put = [&out](const uint8_t* bytes, int64_t count, int64_t times = 1) {
+        const int64_t total = count * times;
+        if (out.size() + total > QkbmMaxDecodedSize)
             InvalidQkbm(QStringLiteral("mais de %1 bytes").arg(QkbmMaxDecodedSize));
-        out.append(reinterpret_cast<const char*>(bytes), count);
+        if (total == 0)
+            return;
+        const qsizetype at = out.size();
+        out.resize(at + total);
+        char* target = out.data() + at;
+        std::memcpy(target, bytes, size_t(count));
+        for (int64_t done = count; done < total; done *= 2)
+            std::memcpy(target + done, target, size_t(std::min(done, total - done)));
     };
     if (version == 2) {
         if (end - p < 2)
@@ -131,8 +141,7 @@ QByteArray QkbmDecompress(const QByteArray& stream)
         } else {
             if (end - p < block)
                 break;
-            for (int64_t i = 0; i < n; ++i)
-                put(d + p, block);
+            put(d + p, block, n);
             p += block;
         }
     }

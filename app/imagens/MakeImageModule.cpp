@@ -114,6 +114,9 @@ QByteArray ModuleStream(const QString& folder)
         list->SetSize(def.Size, def.Size);
         list->SetColorDepth(cd32Bit);
         list->SetDrawingStyle(dsTransparent);
+        // Stored compressed: the stream stays in the program's memory from
+        // start-up on, and its blank slots squeeze to almost nothing.
+        list->SetCompressData(true);
         for (int32_t i = 0; i < def.Count; ++i) {
             if (const TPictureSlot* slot = SlotOf(def, i))
                 list->Add(Picture(folder, def, *slot).get(), nullptr);

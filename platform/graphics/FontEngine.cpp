@@ -11,6 +11,7 @@
 #include <hb-subset.h>
 #include <hb.h>
 #include <mutex>
+#include <sys/mman.h>
 #include <tuple>
 
 namespace {
@@ -237,12 +238,28 @@ TFontFace::TFontFace(QByteArray fileBytes, int32_t faceIndex, QString fileName)
 
 TFontFace::~TFontFace() = default;
 
+// The file is mapped, not read: of a large font only the tables the engines
+// look at become resident. The engine cache keeps a loaded face for the
+// process's life, and Qt keeps the bytes it is handed as long, so the
+// mapping is never undone. A file that cannot be mapped is read.
 std::shared_ptr<const TFontFace> TFontFace::Load(const QString& fileName, int32_t faceIndex)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw EOutOfResources(QStringLiteral("TFontFace.Load: cannot read the font file '%1'").arg(fileName));
-    return std::make_shared<const TFontFace>(file.readAll(), faceIndex, fileName);
+    const qint64 size = file.size();
+    void* mapped = size > 0 ? mmap(nullptr, static_cast<size_t>(size), PROT_READ, MAP_PRIVATE, file.handle(), 0)
+                            : MAP_FAILED;
+    if (mapped == MAP_FAILED)
+        return std::make_shared<const TFontFace>(file.readAll(), faceIndex, fileName);
+    try {
+        return std::make_shared<const TFontFace>(
+            QByteArray::fromRawData(static_cast<const char*>(mapped), static_cast<qsizetype>(size)), faceIndex,
+            fileName);
+    } catch (...) {
+        munmap(mapped, static_cast<size_t>(size));
+        throw;
+    }
 }
 
 // FreeType checks the file and decodes the fixed tables; everything kept is

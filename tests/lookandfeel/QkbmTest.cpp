@@ -187,6 +187,10 @@ TEST(Qkbm, DamagedStreamsFailCleanly)
     QByteArray version3 = good;
     version3[8] = 3;
     EXPECT_TRUE(QkbmDecompress(version3).isEmpty());
+    // A repeat run of no blocks puts nothing.
+    const QByteArray emptyRun = Bytes({12, 0, 0, 0, 'Q', 'K', 'B', 'M', 2, 0, 4, 0, 0x00, 'z', 'z', 'z', 'z', 0x81,
+                                       'A', 'B', 'C', 'D'});
+    EXPECT_EQ(QkbmDecompress(emptyRun), QByteArray("ABCD"));
 
     // Repeat runs that would expand without end stop at the cap.
     QByteArray bomb = Bytes({0, 0, 0, 0, 'Q', 'K', 'B', 'M', 2, 0, char(255), 0});
