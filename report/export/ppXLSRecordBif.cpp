@@ -93,7 +93,11 @@ template <class T> void TppBifData::AddLittleEndian(T aValue)
 {
     char bytes[sizeof(T)];
     qToLittleEndian(aValue, bytes);
-    FBytes.append(bytes, sizeof bytes);
+    // Appending a few bytes as a range takes the array's general insertion,
+    // many times the cost of a cell's fields.
+    const qsizetype size = FBytes.size();
+    FBytes.resize(size + qsizetype(sizeof bytes));
+    std::memcpy(FBytes.data() + size, bytes, sizeof bytes);
 }
 
 void TppBifData::Add16(uint16_t aValue)

@@ -22,6 +22,9 @@ class TppXLSWorksheetInfo;
 // Record data built field by field.
 class TppBifData {
 public:
+    // Room for a cell's or a row's whole record from the start: a sheet
+    // makes one for every cell.
+    TppBifData() { FBytes.reserve(32); }
     void Add8(uint8_t aValue) { FBytes.append(static_cast<char>(aValue)); }
     void Add16(uint16_t aValue);
     void Add32(uint32_t aValue);

@@ -165,8 +165,10 @@ TClass TppXLSRendererText::DrawCommandClass() const { return TppDrawText::ClassI
 void TppXLSRendererText::GetDrawCommandsForExport(TppPage* aPage, const TppXLSSettings& aXLSSettings,
                                                   TStringList& aDrawCommands)
 {
+    // The page's children are cast once, straight to texts: every renderer
+    // of the export walks the whole page.
     for (int32_t i = 0; i < aPage->GetDrawCommandCount(); ++i) {
-        auto* text = dynamic_cast<TppDrawText*>(aPage->GetDrawCommandForIndex(i));
+        auto* text = dynamic_cast<TppDrawText*>(aPage->GetChildForIndex(i));
         if (!text)
             continue;
         TStrings* lines = text->GetWrappedText();
@@ -218,7 +220,7 @@ void TppXLSRendererRichText::GetDrawCommandsForExport(TppPage* aPage, const TppX
                                                       TStringList& aDrawCommands)
 {
     for (int32_t i = 0; i < aPage->GetDrawCommandCount(); ++i) {
-        auto* richText = dynamic_cast<TppDrawRichText*>(aPage->GetDrawCommandForIndex(i));
+        auto* richText = dynamic_cast<TppDrawRichText*>(aPage->GetChildForIndex(i));
         if (!richText)
             continue;
         if (aXLSSettings.GetExportRTFAsBitmap()) {

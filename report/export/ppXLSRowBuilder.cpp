@@ -8,6 +8,7 @@
 #include "report/foundation/ppPrinterSetup.h"
 #include "report/foundation/ppUnits.h"
 
+#include <algorithm>
 #include <charconv>
 #include <vector>
 
@@ -40,12 +41,16 @@ void ppXLSSortDrawCommands(TStringList& aDrawCommands)
 
 void ppXLSAppendKeyField(QString& aKey, int32_t aValue)
 {
+    // The field is made whole and appended at once: every command of a
+    // page gets a key of three.
     constexpr qsizetype width = 8;
     char digits[16];
     const qsizetype count = std::to_chars(digits, digits + sizeof digits, aValue).ptr - digits;
-    for (qsizetype i = count; i < width; ++i)
-        aKey += u' ';
-    aKey += QLatin1StringView(digits, count);
+    const qsizetype blanks = std::max<qsizetype>(width - count, 0);
+    char16_t field[width + sizeof digits];
+    std::fill_n(field, blanks, u' ');
+    std::copy_n(digits, count, field + blanks);
+    aKey.append(reinterpret_cast<const QChar*>(field), blanks + count);
 }
 
 void ppXLSScaleDrawCommandVertices(TppDrawCommand* aDrawCommand, const TppPageDef& aPageDef, double aWidthScale,

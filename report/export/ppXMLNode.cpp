@@ -54,9 +54,8 @@ namespace {
 
 void AppendIndent(QString& aText, int32_t aLevel)
 {
-    static const QString blanks(64, u' ');
-    for (int32_t count = aLevel * 2; count > 0; count -= 64)
-        aText.append(QStringView(blanks).left(std::min(count, 64)));
+    if (aLevel > 0)
+        aText.resize(aText.size() + 2 * qsizetype(aLevel), u' ');
 }
 
 } // namespace

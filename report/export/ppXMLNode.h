@@ -11,6 +11,7 @@
 // nothing names, streams or scripts them.
 
 #include <QString>
+#include <QVarLengthArray>
 
 #include <cstdint>
 #include <memory>
@@ -147,7 +148,8 @@ private:
     };
     QString& FText;
     int32_t FLevel;
-    std::vector<TOpen> FOpen;
+    // A shape's elements nest a few deep: their stack needs no allocation.
+    QVarLengthArray<TOpen, 16> FOpen;
 };
 
 // Markup characters and tag builders offered to the writers.
