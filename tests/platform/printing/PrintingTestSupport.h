@@ -3,6 +3,7 @@
 // printer alone, printing into a folder of its own, or no printer at all.
 
 #include "platform/printing/FilePrinter.h"
+#include "tests/support/SpoolerQueues.h"
 #include "tests/support/TestOutput.h"
 
 #include <QDir>
@@ -17,7 +18,7 @@ class FilePrinterTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        SetSpoolerPrintersHidden(true);
+        Queues.emplace(true);
         Folder = TestOutput::FilePath(QStringLiteral("printer"));
         QDir(Folder).removeRecursively();
         QDir().mkpath(Folder);
@@ -28,12 +29,13 @@ protected:
     {
         SetFilePrinterFolder(QString());
         SetFilePrinterPngPages(false);
-        SetSpoolerPrintersHidden(false);
+        Queues.reset();
     }
 
     QStringList FolderEntries() const { return QDir(Folder).entryList(QDir::Files); }
 
     QString Folder;
+    std::optional<TSpoolerQueues> Queues;
 };
 
 // The output of an outside tool; none when the tool is not installed.

@@ -45,7 +45,7 @@ protected:
         Queue = qEnvironmentVariable("VELMIRA_TEST_PRINTER");
         if (Queue.isEmpty())
             GTEST_SKIP() << "VELMIRA_TEST_PRINTER is not set";
-        SetSpoolerPrintersHidden(false);
+        Queues.emplace(false);
         Caps = PrinterCapabilities(Queue);
         ASSERT_TRUE(Caps) << "the queue is not installed";
     }
@@ -72,6 +72,7 @@ protected:
 
     QString Queue;
     std::optional<TPrinterCapabilities> Caps;
+    std::optional<TSpoolerQueues> Queues;
 
 private:
     static bool Whole(const QString& pdf)

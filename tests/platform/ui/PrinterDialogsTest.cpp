@@ -6,6 +6,7 @@
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/StdCtrls.h"
 #include "tests/support/QStringPrint.h"
+#include "tests/support/SpoolerQueues.h"
 #include "tests/support/TestOutput.h"
 #include "tests/support/ui/UiHarness.h"
 
@@ -15,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 // The file printer alone is installed; a main form is shown and active.
@@ -22,10 +25,11 @@ struct PrinterDialogs : ::testing::Test {
     UiTest::TUiApp App;
     TForm* Main = App.App().CreateForm<TForm>();
     TPrinterCapabilities Caps;
+    std::optional<TSpoolerQueues> Queues;
 
     void SetUp() override
     {
-        SetSpoolerPrintersHidden(true);
+        Queues.emplace(true);
         const QString folder = TestOutput::FilePath(QStringLiteral("printer"));
         QDir().mkpath(folder);
         SetFilePrinterFolder(folder);
@@ -35,7 +39,7 @@ struct PrinterDialogs : ::testing::Test {
     void TearDown() override
     {
         SetFilePrinterFolder(QString());
-        SetSpoolerPrintersHidden(false);
+        Queues.reset();
     }
 
     TDialogRequest Request(TDialogKind kind) const

@@ -5,9 +5,12 @@
 
 #include "platform/printing/FilePrinter.h"
 #include "report/foundation/ppPrintr.h"
+#include "tests/support/SpoolerQueues.h"
 #include "tests/support/TestOutput.h"
 
 #include <QDir>
+
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -17,8 +20,7 @@ protected:
     {
         FSavedLocale = qgetenv("LC_ALL");
         qputenv("LC_ALL", "pt_BR.UTF-8");
-        FSpoolerPrintersWereHidden = SpoolerPrintersHidden();
-        SetSpoolerPrintersHidden(true);
+        FQueues.emplace(true);
         Folder = TestOutput::FilePath(QStringLiteral("printer"));
         QDir(Folder).removeRecursively();
         QDir().mkpath(Folder);
@@ -27,9 +29,7 @@ protected:
     void TearDown() override
     {
         ppGetPrinter()->AbortDoc();
-        // As they were: the machine's queues shown after the test would
-        // change the paper of every page a later test makes.
-        SetSpoolerPrintersHidden(FSpoolerPrintersWereHidden);
+        FQueues.reset();
         UseFilePrinter(false);
         if (FSavedLocale.isNull())
             qunsetenv("LC_ALL");
@@ -49,5 +49,5 @@ protected:
 
 private:
     QByteArray FSavedLocale;
-    bool FSpoolerPrintersWereHidden = false;
+    std::optional<TSpoolerQueues> FQueues;
 };

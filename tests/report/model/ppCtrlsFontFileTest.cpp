@@ -16,6 +16,7 @@
 #include "tests/report/model/PipelineFixture.h"
 #include "tests/report/model/ReportFixture.h"
 #include "tests/support/PythonTools.h"
+#include "tests/support/SpoolerQueues.h"
 #include "tests/support/TestOutput.h"
 
 #include <gtest/gtest.h>
@@ -91,13 +92,13 @@ protected:
     // hidden.
     void SetUp() override
     {
-        SetSpoolerPrintersHidden(true);
+        Queues.emplace(true);
         SetFilePrinterFolder(TestOutput::FilePath(QStringLiteral("font-file-printer")));
         ppGetPrinterList()->Refresh();
     }
     void TearDown() override
     {
-        SetSpoolerPrintersHidden(false);
+        Queues.reset();
         SetFilePrinterFolder(QString());
         ppGetPrinterList()->Refresh();
         ppGetPrinter()->SetPrinterName(QStringLiteral("Default"));
