@@ -1878,11 +1878,10 @@ void TWinControl::ResizeBuffer()
 void TWinControl::SettleBuffer(bool lost)
 {
     // An opaque child window draws straight into its part of its parent's
-    // buffer: Qt never shows what lies under it.
-    QRect place;
-    if (CoversParent())
-        place = FWidget->geometry() & QRect(FParent->FBufferOrigin, FParent->FBuffer.size());
-    const bool share = !place.isEmpty();
+    // buffer: Qt never shows what lies under it. One its parent cuts keeps a
+    // picture of its own, whole as it draws itself (a grab shows all of it).
+    const QRect place = CoversParent() ? FWidget->geometry() : QRect();
+    const bool share = !place.isEmpty() && QRect(FParent->FBufferOrigin, FParent->FBuffer.size()).contains(place);
     QImage view;
     QPoint origin;
     QPoint at;
