@@ -166,7 +166,7 @@ void TControlCanvas::Rebind()
     const TRegion region(clip);
     SelectClipRgn(&region);
     const TWinControl* window = DrawingWindow(FControl);
-    window->KeepOffSharers(*this, QPoint(origin.X, origin.Y) + window->FBufferOrigin);
+    window->KeepOffSharers(*this, QPoint(origin.X, origin.Y));
     // Drawing between paints shows at once, as on a window.
     OnChange = [control = FControl](TObject*) {
         if (TWinControl* shown = DrawingWindow(control); shown && shown->HandleAllocated())
@@ -1875,34 +1875,33 @@ void TWinControl::ResizeBuffer()
     SettleBuffer(false);
 }
 
+namespace {
+
+// Both images are the same pixels in the same layout.
+bool SamePixels(const QImage& a, const QImage& b)
+{
+    return a.constBits() == b.constBits() && a.size() == b.size() && a.bytesPerLine() == b.bytesPerLine();
+}
+
+// Copies the pixels fresh and old have in common, from their top-left corners.
+void KeepPixels(QImage& fresh, const QImage& old)
+{
+    for (int32_t y = 0; y < std::min(fresh.height(), old.height()); ++y)
+        std::memcpy(fresh.scanLine(y), old.constScanLine(y), std::min(fresh.bytesPerLine(), old.bytesPerLine()));
+}
+
+} // namespace
+
 void TWinControl::SettleBuffer(bool lost)
 {
-    // An opaque child window draws straight into its part of its parent's
-    // buffer: Qt never shows what lies under it.
-    QRect place;
-    if (CoversParent())
-        place = FWidget->geometry() & QRect(FParent->FBufferOrigin, FParent->FBuffer.size());
-    const bool share = !place.isEmpty();
     QImage view;
-    QPoint origin;
     QPoint at;
+    const bool share = ViewOfParent(view, at);
     if (share) {
-        origin = place.topLeft() - FWidget->pos();
-        const QPoint inParent = place.topLeft() - FParent->FBufferOrigin;
-        at = FParent->FBufferPlace + inParent;
-        QImage& whole = FParent->FBuffer;
-        view = QImage(whole.bits() + inParent.y() * whole.bytesPerLine() + inParent.x() * 4, place.width(),
-                      place.height(), whole.bytesPerLine(), QImage::Format_RGB32);
-        if (FBufferShared && view.constBits() == FBuffer.constBits() && view.size() == FBuffer.size() &&
-            view.bytesPerLine() == FBuffer.bytesPerLine() && origin == FBufferOrigin && !lost)
+        if (FBufferShared && SamePixels(view, FBuffer) && !lost)
             return;
     } else {
-        const bool topLevel = IsTopLevel();
-        const QSize size = FWidget && topLevel ? FWidget->size() : QSize(WindowSize().cx, WindowSize().cy);
-        // A child window that does not show (no window yet, or on a hidden
-        // page) keeps no picture: showing it repaints it.
-        const bool dormant = !topLevel && (!FWidget || !FWidget->isVisibleTo(FWidget->window()));
-        const QSize wanted = dormant ? QSize(1, 1) : QSize(std::max(size.width(), 1), std::max(size.height(), 1));
+        const QSize wanted = OwnBufferSize();
         if (!FBufferShared && FBuffer.size() == wanted && !lost)
             return;
         view = QImage(wanted, QImage::Format_RGB32);
@@ -1910,28 +1909,50 @@ void TWinControl::SettleBuffer(bool lost)
     // A paint under way keeps its buffer; the change shows in the next one.
     if (!FBuffer.isNull() && PaintingInBuffer())
         return;
+    TakeBuffer(std::move(view), at, share, lost);
+}
+
+bool TWinControl::ViewOfParent(QImage& view, QPoint& at)
+{
+    // An opaque child window draws straight into its part of its parent's
+    // buffer: Qt never shows what lies under it. One its parent cuts keeps a
+    // picture of its own, whole as it draws itself (a grab shows all of it).
+    if (!CoversParent())
+        return false;
+    const QRect place = FWidget->geometry();
+    QImage& whole = FParent->FBuffer;
+    if (place.isEmpty() || !whole.rect().contains(place))
+        return false;
+    at = FParent->FBufferPlace + place.topLeft();
+    view = QImage(whole.bits() + place.y() * whole.bytesPerLine() + place.x() * 4, place.width(), place.height(),
+                  whole.bytesPerLine(), QImage::Format_RGB32);
+    return true;
+}
+
+QSize TWinControl::OwnBufferSize() const
+{
+    const bool topLevel = IsTopLevel();
+    const QSize size = FWidget && topLevel ? FWidget->size() : QSize(WindowSize().cx, WindowSize().cy);
+    // A child window that does not show (no window yet, or on a hidden
+    // page) keeps no picture: showing it repaints it.
+    const bool dormant = !topLevel && (!FWidget || !FWidget->isVisibleTo(FWidget->window()));
+    return dormant ? QSize(1, 1) : QSize(std::max(size.width(), 1), std::max(size.height(), 1));
+}
+
+void TWinControl::TakeBuffer(QImage view, QPoint at, bool share, bool lost)
+{
     const bool wasShared = FBufferShared;
-    const bool kept = share && wasShared && !lost && at == FBufferPlace && view.size() == FBuffer.size() &&
-                      origin == FBufferOrigin;
-    if (wasShared && !kept && FParent) {
-        // What this window held of its parent's picture goes back to the
-        // windows under it.
-        const QRect old(FBufferPlace - FParent->FBufferPlace + FParent->FBufferOrigin, FBuffer.size());
-        FParent->ReclaimArea(old, this);
-    }
+    const bool kept = share && wasShared && !lost && at == FBufferPlace && view.size() == FBuffer.size();
+    if (wasShared && !kept)
+        GiveBackView();
     if (!kept) {
         const TColor rgb = ColorToRGB(GetColor());
         view.fill(QColor(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb)));
     }
-    if (!share) {
-        // Views of the old picture keep their pixels where they stay.
-        if (!wasShared && !FBuffer.isNull())
-            for (int32_t y = 0; y < std::min(view.height(), FBuffer.height()); ++y)
-                std::memcpy(view.scanLine(y), FBuffer.constScanLine(y),
-                            std::min(view.bytesPerLine(), FBuffer.bytesPerLine()));
-    }
+    // Views of the old picture keep their pixels where they stay.
+    if (!share && !wasShared && !FBuffer.isNull())
+        KeepPixels(view, FBuffer);
     FBuffer = std::move(view);
-    FBufferOrigin = origin;
     FBufferPlace = at;
     FBufferShared = share;
     if (!kept) {
@@ -1939,11 +1960,24 @@ void TWinControl::SettleBuffer(bool lost)
         FInvalid = GetClientRect();
         FNCInvalid = true;
     }
+    RebindBufferCanvases();
+    SettleChildBuffers(share != wasShared || lost);
+}
+
+void TWinControl::GiveBackView()
+{
+    // What this window held of its parent's picture goes back to the
+    // windows under it.
+    if (FParent)
+        FParent->ReclaimArea(QRect(FBufferPlace - FParent->FBufferPlace, FBuffer.size()), this);
+}
+
+void TWinControl::RebindBufferCanvases()
+{
     RebindCanvases();
     for (TControl* c : FControls)
         if (!dynamic_cast<TWinControl*>(c))
             c->RebindCanvases();
-    SettleChildBuffers(share != wasShared || lost);
 }
 
 void TWinControl::SettleChildBuffers(bool lost)
@@ -2002,7 +2036,7 @@ void TWinControl::KeepOffSharers(TCanvas& dc, QPoint origin) const
 QImage* TWinControl::PaintTarget(TPoint& origin, TRect& clip)
 {
     ResizeBuffer();
-    origin = {FNCMargins.Left - FBufferOrigin.x(), FNCMargins.Top - FBufferOrigin.y()};
+    origin = FNCMargins.TopLeft();
     clip = Moved(GetClientRect(), origin);
     return &FBuffer;
 }
@@ -2011,7 +2045,6 @@ TWindowCanvas::TWindowCanvas(TWinControl* window) : TPainterCanvas(ScratchImage(
 {
     FWindow->ResizeBuffer();
     SetImage(&FWindow->FBuffer);
-    SetViewportOrg({-FWindow->FBufferOrigin.x(), -FWindow->FBufferOrigin.y()});
     FWindow->KeepOffSharers(*this, {});
     ClipAsMetaRegion(*this);
 }
@@ -2078,7 +2111,6 @@ void TWinControl::PaintBuffer()
         FNCInvalid = false;
         if (FNCMargins != TRect{}) {
             TPainterCanvas dc(&FBuffer);
-            dc.SetViewportOrg({-FBufferOrigin.x(), -FBufferOrigin.y()});
             KeepOffSharers(dc, {});
             ClipAsMetaRegion(dc);
             Perform(WM_NCPAINT, reinterpret_cast<uintptr_t>(static_cast<TCanvas*>(&dc)));
@@ -2089,7 +2121,7 @@ void TWinControl::PaintBuffer()
     const TRect invalid = FInvalid;
     FInvalid = {};
     TPainterCanvas dc(&FBuffer);
-    dc.SetViewportOrg({FNCMargins.Left - FBufferOrigin.x(), FNCMargins.Top - FBufferOrigin.y()});
+    dc.SetViewportOrg(FNCMargins.TopLeft());
     KeepOffSharers(dc, {FNCMargins.Left, FNCMargins.Top});
     ClipAsMetaRegion(dc);
     dc.IntersectClipRect(invalid);

@@ -623,11 +623,9 @@ public:
 
     // Called by the widget: paints the invalid part into the buffer.
     void PaintBuffer();
-    // The buffer holds the part of the window (widget coordinates) that can
-    // show: its top-left corner is BufferOrigin. For an opaque child window
-    // it is a view of its part of the parent's buffer.
+    // The buffer holds the window's picture from its top-left corner. For an
+    // opaque child window it is a view of its part of the parent's buffer.
     const QImage& Buffer() const { return FBuffer; }
-    QPoint BufferOrigin() const { return FBufferOrigin; }
     // Called by the bridge when Qt changed the window's geometry.
     void WindowGeometryChanged();
 
@@ -708,6 +706,22 @@ private:
     // window whose view changed follows. lost: the pixels the buffer showed
     // before are gone (it changed hands), so the view repaints.
     void SettleBuffer(bool lost);
+    // Sets view to this window's part of its parent's buffer and at to where
+    // that part lies in the picture owning it; false when the window keeps a
+    // buffer of its own.
+    bool ViewOfParent(QImage& view, QPoint& at);
+    // The size of a buffer of this window's own.
+    QSize OwnBufferSize() const;
+    // Makes view, lying at at, this window's buffer: what it showed before
+    // goes back to the windows under it unless the view stays, and the
+    // canvases and child windows drawing on it follow.
+    void TakeBuffer(QImage view, QPoint at, bool share, bool lost);
+    // The windows under this one repaint the part of the parent's buffer
+    // its view held.
+    void GiveBackView();
+    // The canvases drawing on this window's buffer: its own and its graphic
+    // children's.
+    void RebindBufferCanvases();
     void SettleChildBuffers(bool lost);
     // Marks area (widget coordinates) for repainting here and in the child
     // windows sharing this buffer there, but for leaving: the pixels another
@@ -749,7 +763,6 @@ private:
     TSize FLastClientSize;
     TRect FNCMargins;
     QImage FBuffer;
-    QPoint FBufferOrigin;
     // The buffer is a view of the parent's.
     bool FBufferShared = false;
     // Where the buffer's first pixel lies in the picture of the window owning

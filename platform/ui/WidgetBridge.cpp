@@ -389,9 +389,9 @@ void TControlWidget::paintEvent(QPaintEvent* event)
         });
     }
     const QImage& buffer = FControl->Buffer();
-    const QRect shown = event->rect() & QRect(FControl->BufferOrigin(), buffer.size());
+    const QRect shown = event->rect() & buffer.rect();
     QPainter painter(this);
-    painter.drawImage(shown, buffer, shown.translated(-FControl->BufferOrigin()));
+    painter.drawImage(shown, buffer, shown);
 }
 
 bool TControlWidget::focusNextPrevChild(bool /*next*/)
