@@ -172,6 +172,7 @@ protected:
     TPipelineForm Tables;
     TTestReport* Report;
     TTestBand* Band;
+    std::optional<TSpoolerQueues> Queues;
 };
 
 TEST_F(ppCtrlsFontFileTest, LineAndWrappedHeightsAndEllipsisFollowTheFontFile)
