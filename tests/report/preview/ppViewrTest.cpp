@@ -28,6 +28,31 @@
 
 namespace {
 
+// Puts a preview window class (or none) in place for one test and the one
+// there was back after it: the later tests in the process open previews of
+// the class the program registered.
+class TPreviewerClassScope {
+public:
+    explicit TPreviewerClassScope(TClass aFormClass) : FSaved(FindFormClass(TppCustomPreviewer::ClassInfo()))
+    {
+        Put(aFormClass);
+    }
+    ~TPreviewerClassScope() { Put(FSaved); }
+    TPreviewerClassScope(const TPreviewerClassScope&) = delete;
+    TPreviewerClassScope& operator=(const TPreviewerClassScope&) = delete;
+
+private:
+    static void Put(TClass aFormClass)
+    {
+        if (aFormClass)
+            RegisterFormClass(TppCustomPreviewer::ClassInfo(), aFormClass);
+        else
+            UnregisterFormClass(TppCustomPreviewer::ClassInfo());
+    }
+
+    TClass FSaved;
+};
+
 struct ppViewrTest : ViewerOnFormFixture {
     // The print job of the preview: the main thread asks for nothing, the
     // worker generates afterwards.
@@ -446,7 +471,7 @@ VELMIRA_CLASS_INFO(TTestPreviewForm, table) {}
 
 TEST_F(ppViewrTest, TheProducerHandsItsPreviewSettingsToTheViewerOfItsPreviewWindow)
 {
-    RegisterFormClass(TppCustomPreviewer::ClassInfo(), TTestPreviewForm::ClassInfo());
+    const TPreviewerClassScope previewer(TTestPreviewForm::ClassInfo());
     PreviewFixture report(PreviewFixture::RowsPerPage());
     TppPreviewFormSettings* settings = report.Report->GetPreviewFormSettings();
     settings->SetPageDisplay(pdContinuousTwoUp);
@@ -480,7 +505,6 @@ TEST_F(ppViewrTest, TheProducerHandsItsPreviewSettingsToTheViewerOfItsPreviewWin
     ASSERT_TRUE(UiTest::WaitUntil([&] { return viewer->GetScreenDevice()->LastPageGenerated(); }, 20000));
     report.Report->RemoveEventNotify(listener);
     delete form;
-    UnregisterFormClass(TppCustomPreviewer::ClassInfo());
 }
 
 TEST_F(ppViewrTest, ExportingPutsTheReportsSettingsBackAlsoWhenItFails)
@@ -491,11 +515,10 @@ TEST_F(ppViewrTest, ExportingPutsTheReportsSettingsBackAlsoWhenItFails)
     report.Report->SetTextFileName(QStringLiteral("antes.pdf"));
     report.Report->SetDeviceType(QStringLiteral("Printer"));
     // Without a preview window class printing to the screen fails.
-    const TClass previewer = FindFormClass(TppCustomPreviewer::ClassInfo());
-    UnregisterFormClass(TppCustomPreviewer::ClassInfo());
-    EXPECT_ANY_THROW(Viewer->ExportToFile(QStringLiteral("Screen"), QStringLiteral("depois.pdf")));
-    if (previewer)
-        RegisterFormClass(TppCustomPreviewer::ClassInfo(), previewer);
+    {
+        const TPreviewerClassScope none(nullptr);
+        EXPECT_ANY_THROW(Viewer->ExportToFile(QStringLiteral("Screen"), QStringLiteral("depois.pdf")));
+    }
     EXPECT_EQ(report.Report->GetDeviceType(), QStringLiteral("Printer"));
     EXPECT_EQ(report.Report->GetTextFileName(), QStringLiteral("antes.pdf"));
     EXPECT_FALSE(report.Report->GetAllowPrintToFile());
