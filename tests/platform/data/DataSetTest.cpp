@@ -15,6 +15,15 @@ QString Ids(TDataSet* table)
     return ColumnValues(table, QStringLiteral("ID")).join(QLatin1Char(','));
 }
 
+// A persistent field the owner keeps, named and in the table.
+template <typename TFieldClass> TFieldClass* AddField(TComponent& owner, TDataSet* table, const QString& name)
+{
+    auto* field = new TFieldClass(&owner);
+    field->SetFieldName(name);
+    field->SetDataSet(table);
+    return field;
+}
+
 }  // namespace
 
 TEST(DataSet, MoveByCountsTheRecordsMovedAndStopsAtTheEnds)
@@ -103,17 +112,11 @@ TEST(DataSet, FieldLookupFollowsRenamedAddedMovedAndFreedFields)
 {
     TComponent form(nullptr);
     auto* table = new TClientDataSet(&form);
-    auto* id = new TIntegerField(&form);
-    id->SetFieldName("ID");
-    id->SetDataSet(table);
+    auto* id = AddField<TIntegerField>(form, table, QStringLiteral("ID"));
     EXPECT_EQ(table->FindField("id"), id);
-    auto* name = new TStringField(&form);
-    name->SetFieldName(QStringLiteral("Descrição"));
-    name->SetDataSet(table);
+    auto* name = AddField<TStringField>(form, table, QStringLiteral("Descrição"));
     id->SetFieldName("CODE");
-    auto* other = new TIntegerField(&form);
-    other->SetFieldName("Other");
-    other->SetDataSet(table);
+    auto* other = AddField<TIntegerField>(form, table, QStringLiteral("Other"));
     other->SetIndex(0);
     const struct {
         const char* lookup;
@@ -124,9 +127,7 @@ TEST(DataSet, FieldLookupFollowsRenamedAddedMovedAndFreedFields)
         EXPECT_EQ(table->FindField(QString::fromUtf8(c.lookup)), c.found) << c.lookup;
     delete other;
     EXPECT_EQ(table->FindField("other"), nullptr) << "a freed field is no longer found";
-    other = new TIntegerField(&form);
-    other->SetFieldName("OTHER");
-    other->SetDataSet(table);
+    other = AddField<TIntegerField>(form, table, QStringLiteral("OTHER"));
     EXPECT_EQ(table->FindField("Other"), other);
     other->SetDataSet(nullptr);
     EXPECT_EQ(table->FindField("Other"), nullptr) << "a field taken out of its dataset";
@@ -546,12 +547,8 @@ TEST(DataSet, FieldTextsFollowTheFormatsAndTheLocale)
     money->SetFieldName("MONEY");
     money->SetCurrency(true);
     money->SetDataSet(table);
-    auto* when = new TDateField(&owner);
-    when->SetFieldName("WHEN");
-    when->SetDataSet(table);
-    auto* at = new TTimeField(&owner);
-    at->SetFieldName("AT");
-    at->SetDataSet(table);
+    auto* when = AddField<TDateField>(owner, table, QStringLiteral("WHEN"));
+    auto* at = AddField<TTimeField>(owner, table, QStringLiteral("AT"));
     auto* flag = new TBooleanField(&owner);
     flag->SetFieldName("FLAG");
     flag->SetDisplayValues("Sim;Não");
@@ -608,9 +605,7 @@ TEST(DataSet, PersistentFieldsOwnedByTheFormOutliveAClose)
 {
     TComponent form(nullptr);
     auto* table = new TClientDataSet(&form);
-    auto* id = new TIntegerField(&form);
-    id->SetFieldName("ID");
-    id->SetDataSet(table);
+    auto* id = AddField<TIntegerField>(form, table, QStringLiteral("ID"));
     table->CreateDataSet();
     EXPECT_FALSE(table->GetDefaultFields());
     EXPECT_EQ(table->GetFieldDefs()->GetCount(), 1) << "definitions are made from the fields";
