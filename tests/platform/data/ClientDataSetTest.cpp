@@ -12,14 +12,6 @@
 
 namespace {
 
-template <class F> F* AddField(TComponent* form, TDataSet* dataSet, const QString& name)
-{
-    auto* field = new F(form);
-    field->SetFieldName(name);
-    field->SetDataSet(dataSet);
-    return field;
-}
-
 // A master table with two nested tables, declared with persistent fields the
 // way a form declares them: NOTES (TEXT) and ITEMS (NAME, PRICE).
 struct TNestedTables {
@@ -32,17 +24,17 @@ struct TNestedTables {
     {
         Master = new TClientDataSet(&Form);
         Master->SetName("cdsMaster");
-        AddField<TStringField>(&Form, Master, "TITLE");
-        auto* notes = AddField<TDataSetField>(&Form, Master, "NOTES");
-        auto* items = AddField<TDataSetField>(&Form, Master, "ITEMS");
+        AddField<TStringField>(Form, Master, "TITLE");
+        auto* notes = AddField<TDataSetField>(Form, Master, "NOTES");
+        auto* items = AddField<TDataSetField>(Form, Master, "ITEMS");
         Notes = new TClientDataSet(&Form);
         Notes->SetDataSetField(notes);
-        AddField<TStringField>(&Form, Notes, "TEXT");
+        AddField<TStringField>(Form, Notes, "TEXT");
         Items = new TClientDataSet(&Form);
         Items->SetName("cdsItems");
         Items->SetDataSetField(items);
-        AddField<TStringField>(&Form, Items, "NAME");
-        AddField<TFloatField>(&Form, Items, "PRICE");
+        AddField<TStringField>(Form, Items, "NAME");
+        AddField<TFloatField>(Form, Items, "PRICE");
         Master->CreateDataSet();
     }
 

@@ -15,15 +15,6 @@ QString Ids(TDataSet* table)
     return ColumnValues(table, QStringLiteral("ID")).join(QLatin1Char(','));
 }
 
-// A persistent field the owner keeps, named and in the table.
-template <typename TFieldClass> TFieldClass* AddField(TComponent& owner, TDataSet* table, const QString& name)
-{
-    auto* field = new TFieldClass(&owner);
-    field->SetFieldName(name);
-    field->SetDataSet(table);
-    return field;
-}
-
 }  // namespace
 
 TEST(DataSet, MoveByCountsTheRecordsMovedAndStopsAtTheEnds)

@@ -48,6 +48,15 @@ inline TClientDataSet* MakeTable(TComponent* owner, std::initializer_list<TTestC
     return table;
 }
 
+// A persistent field the owner keeps, named and in the table.
+template <typename TFieldClass> TFieldClass* AddField(TComponent& owner, TDataSet* table, const QString& name)
+{
+    auto* field = new TFieldClass(&owner);
+    field->SetFieldName(name);
+    field->SetDataSet(table);
+    return field;
+}
+
 // The values of one field over the whole view, in order; the cursor is left on the first record.
 inline QStringList ColumnValues(TDataSet* table, const QString& field)
 {
