@@ -536,12 +536,6 @@ void TFPrincipal::CriaRelatorios()
     ppPrincipal = pipelines.ppPrincipal;
     ppFornec = pipelines.ppFornec;
     ppItens = pipelines.ppItens;
-    Relatorio = CriaRelatorioProposta(this, pipelines,
-                                      {QStringLiteral("Relatorio"), QString(), false, false, 103717,
-                                       [this](TObject* sender) { RelatorioPreviewFormCreate(sender); }});
-    Relatorio1 = CriaRelatorioProposta(this, pipelines,
-                                       {QStringLiteral("Relatorio1"), QStringLiteral("1"), true, true, 121973,
-                                        [this](TObject* sender) { Relatorio1PreviewFormCreate(sender); }});
 
     PopupImprimir = new TPopupMenu(this);
     PopupImprimir->SetName(QStringLiteral("PopupImprimir"));
@@ -762,6 +756,7 @@ void TFPrincipal::ConfiguraFornecedor(bool Registered)
     const bool emLotes = cdsItens->GetActive() && !cdsItens->IsEmpty() &&
                          !Trim(cdsItens->FieldByName(QStringLiteral("LOTE"))->GetAsString()).isEmpty();
     pnLote->SetHeight(emLotes ? 40 : 0);
+    FFornecedorCadastrado = Registered;
     for (const QString& sufixo : {QString(), QStringLiteral("1")})
         ConfiguraFornecedorNaProposta(this, sufixo, Registered);
 }
@@ -901,14 +896,35 @@ void TFPrincipal::BtnImprimirClick(TObject* /*Sender*/)
     PopupImprimir->Popup(corner.X, corner.Y);
 }
 
+TppReport* TFPrincipal::Relatorio()
+{
+    return Desenho(FRelatorio, {QStringLiteral("Relatorio"), QString(), false, false, 103717,
+                                [this](TObject* sender) { RelatorioPreviewFormCreate(sender); }});
+}
+
+TppReport* TFPrincipal::Relatorio1()
+{
+    return Desenho(FRelatorio1, {QStringLiteral("Relatorio1"), QStringLiteral("1"), true, true, 121973,
+                                 [this](TObject* sender) { Relatorio1PreviewFormCreate(sender); }});
+}
+
+TppReport* TFPrincipal::Desenho(TppReport*& relatorio, const TDesenhoProposta& desenho)
+{
+    if (!relatorio) {
+        relatorio = CriaRelatorioProposta(this, {ppPrincipal, ppFornec, ppItens}, desenho);
+        ConfiguraFornecedorNaProposta(this, desenho.Sufixo, FFornecedorCadastrado);
+    }
+    return relatorio;
+}
+
 void TFPrincipal::CabealhodaEntidade1Click(TObject* /*Sender*/)
 {
-    VYPrint(Relatorio);
+    VYPrint(Relatorio());
 }
 
 void TFPrincipal::CabealhodoFornecedor1Click(TObject* /*Sender*/)
 {
-    VYPrint(Relatorio1);
+    VYPrint(Relatorio1());
 }
 
 void TFPrincipal::VYPrint(TppReport* Report)

@@ -29,6 +29,7 @@
 
 class TppDBPipeline;
 class TppReport;
+struct TDesenhoProposta;
 
 // The quotation's tables (cdsPrincipal, cdsFornec, cdsItens, their fields
 // and data sources, and the auxiliary tables) are the form's own members.
@@ -117,12 +118,13 @@ public:
     TKvStatusPane* spTeclas;
 
     // The written proposal: its pipelines, its two designs and the menu
-    // that chooses between them.
+    // that chooses between them. A design is built when first asked for:
+    // a program started and closed without printing reads no printers.
     TppDBPipeline* ppPrincipal;
     TppDBPipeline* ppFornec;
     TppDBPipeline* ppItens;
-    TppReport* Relatorio;
-    TppReport* Relatorio1;
+    TppReport* Relatorio();
+    TppReport* Relatorio1();
     TPopupMenu* PopupImprimir;
     TMenuItem* CabealhodaEntidade1;
     TMenuItem* CabealhodoFornecedor1;
@@ -205,6 +207,12 @@ private:
     void CriaBotoes();
     void CriaStatus();
     void CriaRelatorios();
+    // The design in relatorio, built into it on the first call in the
+    // supplier mode the form shows.
+    TppReport* Desenho(TppReport*& relatorio, const TDesenhoProposta& desenho);
+    TppReport* FRelatorio = nullptr;
+    TppReport* FRelatorio1 = nullptr;
+    bool FFornecedorCadastrado = false;
     void LigaRegras();
 
     // The declared tables, empty.

@@ -45,7 +45,7 @@ TSampleProposal::~TSampleProposal()
 
 TppReport* TSampleProposal::Report() const
 {
-    return FForm->Relatorio;
+    return FForm->Relatorio();
 }
 
 int TSampleProposal::Items() const

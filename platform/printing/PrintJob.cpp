@@ -1,10 +1,11 @@
 #include "platform/printing/PrintJob.h"
 
 #include "platform/graphics/PainterCanvas.h"
+#include "platform/printing/CupsLibrary.h"
 #include "platform/printing/FilePrinter.h"
-#include "platform/printing/PdfPrinter.h"
 #include "platform/printing/PageLayout.h"
 #include "platform/printing/PdfPageCopies.h"
+#include "platform/printing/PdfPrinter.h"
 #include "platform/rtl/Exceptions.h"
 
 #include <QDir>
@@ -18,7 +19,6 @@
 #include <QTemporaryFile>
 
 #include <algorithm>
-#include <cups/cups.h>
 #include <optional>
 
 namespace {
@@ -269,7 +269,11 @@ public:
         const TPrinterPaper paper = ChosenPaper(caps, mode);
         Add(CUPS_MEDIA, paper.Media.isEmpty() ? CustomMedia(paper) : paper.Media.toUtf8());
     }
-    ~TCupsOptions() { cupsFreeOptions(FCount, FOptions); }
+    ~TCupsOptions()
+    {
+        if (FOptions)
+            Cups().cupsFreeOptions(FCount, FOptions);
+    }
     TCupsOptions(const TCupsOptions&) = delete;
     TCupsOptions& operator=(const TCupsOptions&) = delete;
 
@@ -282,8 +286,8 @@ private:
     static QByteArray CustomMedia(const TPrinterPaper& paper)
     {
         char keyword[IPP_MAX_NAME] = {};
-        if (!pwgFormatSizeName(keyword, sizeof keyword, "custom", nullptr, paper.Width * 10, paper.Height * 10,
-                               "mm"))
+        if (!Cups().pwgFormatSizeName(keyword, sizeof keyword, "custom", nullptr, paper.Width * 10,
+                                      paper.Height * 10, "mm"))
             return {};
         return QByteArray(keyword);
     }
@@ -291,7 +295,7 @@ private:
     void Add(const char* name, const QByteArray& value)
     {
         if (!value.isEmpty())
-            FCount = cupsAddOption(name, value.constData(), FCount, &FOptions);
+            FCount = Cups().cupsAddOption(name, value.constData(), FCount, &FOptions);
     }
 
     int FCount = 0;
@@ -351,8 +355,8 @@ struct TPrintJob::TImpl {
                                     : Destination + QStringLiteral(".XXXXXX.part");
         Pdf = std::make_unique<QTemporaryFile>(pattern);
         if (!Pdf->open())
-            JobError("BeginDoc",
-                     QStringLiteral("não foi possível criar \"%1\": %2").arg(pattern, LocalSystemMessage(Pdf->errorString())));
+            JobError("BeginDoc", QStringLiteral("não foi possível criar \"%1\": %2")
+                                     .arg(pattern, LocalSystemMessage(Pdf->errorString())));
         Pdf->close();
         Printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
         Printer->setOutputFormat(QPrinter::PdfFormat);
@@ -456,12 +460,12 @@ struct TPrintJob::TImpl {
     {
         const TCupsOptions options(Caps, Mode);
         const QByteArray printer = PrinterName.section(u'/', 0, 0).toUtf8();
-        const int id = cupsPrintFile2(CUPS_HTTP_DEFAULT, printer.constData(),
-                                      QFile::encodeName(Pdf->fileName()).constData(),
-                                      DocumentName.toUtf8().constData(), options.Count(), options.Options());
+        const int id = Cups().cupsPrintFile2(
+            CUPS_HTTP_DEFAULT, printer.constData(), QFile::encodeName(Pdf->fileName()).constData(),
+            DocumentName.toUtf8().constData(), options.Count(), options.Options());
         if (id == 0)
             JobError("EndDoc", QStringLiteral("o spooler recusou o trabalho: %1")
-                                   .arg(QString::fromUtf8(cupsLastErrorString())));
+                                   .arg(QString::fromUtf8(Cups().cupsLastErrorString())));
     }
 
     void WriteDestination()

@@ -1,15 +1,15 @@
 #include "platform/printing/Printers.h"
 
+#include "platform/printing/CupsLibrary.h"
 #include "platform/printing/FilePrinter.h"
 #include "platform/printing/PageLayout.h"
-#include "platform/printing/PdfPrinter.h"
 #include "platform/printing/PaperSizes.h"
+#include "platform/printing/PdfPrinter.h"
 #include "platform/rtl/Exceptions.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
-#include <cups/cups.h>
 #include <memory>
 #include <set>
 #include <span>
@@ -25,8 +25,8 @@ struct TDests {
     int Count = 0;
     cups_dest_t* Items = nullptr;
 
-    TDests() { Count = cupsGetDests2(CUPS_HTTP_DEFAULT, &Items); }
-    ~TDests() { cupsFreeDests(Count, Items); }
+    TDests() { Count = Cups().cupsGetDests2(CUPS_HTTP_DEFAULT, &Items); }
+    ~TDests() { Cups().cupsFreeDests(Count, Items); }
     TDests(const TDests&) = delete;
     TDests& operator=(const TDests&) = delete;
 
@@ -44,14 +44,14 @@ QString DestName(const cups_dest_t& dest)
 
 int PrinterType(const cups_dest_t& dest)
 {
-    const char* type = cupsGetOption("printer-type", dest.num_options, dest.options);
+    const char* type = Cups().cupsGetOption("printer-type", dest.num_options, dest.options);
     return type ? std::atoi(type) : 0;
 }
 
 std::vector<TPrinterEntry> SpoolerPrinters()
 {
     std::vector<TPrinterEntry> printers;
-    if (SpoolerHidden)
+    if (SpoolerHidden || !CupsAvailable())
         return printers;
     const TDests dests;
     for (const cups_dest_t& dest : dests.All())
@@ -61,7 +61,7 @@ std::vector<TPrinterEntry> SpoolerPrinters()
 
 QString SpoolerDefault()
 {
-    if (SpoolerHidden)
+    if (SpoolerHidden || !CupsAvailable())
         return {};
     const TDests dests;
     for (const cups_dest_t& dest : dests.All())
@@ -81,15 +81,15 @@ public:
         const int slash = name.indexOf(u'/');
         const QByteArray queue = name.left(slash).toUtf8();
         const QByteArray instance = slash < 0 ? QByteArray() : name.mid(slash + 1).toUtf8();
-        FDest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue.constData(),
-                                 instance.isEmpty() ? nullptr : instance.constData());
+        FDest = Cups().cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue.constData(),
+                                        instance.isEmpty() ? nullptr : instance.constData());
         if (FDest)
-            FInfo = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, FDest);
+            FInfo = Cups().cupsCopyDestInfo(CUPS_HTTP_DEFAULT, FDest);
     }
     ~TDestInfo()
     {
-        cupsFreeDestInfo(FInfo);
-        cupsFreeDests(FDest ? 1 : 0, FDest);
+        Cups().cupsFreeDestInfo(FInfo);
+        Cups().cupsFreeDests(FDest ? 1 : 0, FDest);
     }
     TDestInfo(const TDestInfo&) = delete;
     TDestInfo& operator=(const TDestInfo&) = delete;
@@ -101,9 +101,9 @@ public:
     std::vector<QString> Supported(const char* option) const
     {
         std::vector<QString> values;
-        ipp_attribute_t* attr = cupsFindDestSupported(CUPS_HTTP_DEFAULT, FDest, FInfo, option);
-        for (int i = 0; attr && i < ippGetCount(attr); ++i)
-            if (const char* value = ippGetString(attr, i, nullptr))
+        ipp_attribute_t* attr = Cups().cupsFindDestSupported(CUPS_HTTP_DEFAULT, FDest, FInfo, option);
+        for (int i = 0; attr && i < Cups().ippGetCount(attr); ++i)
+            if (const char* value = Cups().ippGetString(attr, i, nullptr))
                 values.push_back(QString::fromUtf8(value));
         return values;
     }
@@ -114,14 +114,14 @@ public:
     }
     QString Default(const char* option) const
     {
-        ipp_attribute_t* attr = cupsFindDestDefault(CUPS_HTTP_DEFAULT, FDest, FInfo, option);
-        const char* value = attr ? ippGetString(attr, 0, nullptr) : nullptr;
+        ipp_attribute_t* attr = Cups().cupsFindDestDefault(CUPS_HTTP_DEFAULT, FDest, FInfo, option);
+        const char* value = attr ? Cups().ippGetString(attr, 0, nullptr) : nullptr;
         return value ? QString::fromUtf8(value) : QString();
     }
     QString Label(const char* option, const QString& value) const
     {
         const char* label =
-            cupsLocalizeDestValue(CUPS_HTTP_DEFAULT, FDest, FInfo, option, value.toUtf8().constData());
+            Cups().cupsLocalizeDestValue(CUPS_HTTP_DEFAULT, FDest, FInfo, option, value.toUtf8().constData());
         return label ? QString::fromUtf8(label) : value;
     }
 
@@ -151,7 +151,7 @@ private:
 const pwg_media_t* StandardMedia(QString media)
 {
     media.remove(QLatin1String("_borderless"));
-    return pwgMediaForPWG(media.toUtf8().constData());
+    return Cups().pwgMediaForPWG(media.toUtf8().constData());
 }
 
 // The spooler's label for a paper, else the usual name of its size ("A4"
@@ -159,7 +159,7 @@ const pwg_media_t* StandardMedia(QString media)
 QString PaperName(const TDestInfo& dest, cups_size_t& size)
 {
     const QString media = QString::fromUtf8(size.media);
-    const char* label = cupsLocalizeDestMedia(CUPS_HTTP_DEFAULT, dest.Dest(), dest.Info(), 0, &size);
+    const char* label = Cups().cupsLocalizeDestMedia(CUPS_HTTP_DEFAULT, dest.Dest(), dest.Info(), 0, &size);
     if (label && media != QLatin1String(label))
         return QString::fromUtf8(label);
     const pwg_media_t* known = StandardMedia(media);
@@ -209,10 +209,10 @@ TPrinterPaper PaperOf(const TDestInfo& dest, cups_size_t& size)
 void ReadPapers(const TDestInfo& dest, TPrinterCapabilities& caps)
 {
     TCodes codes;
-    const int count = cupsGetDestMediaCount(CUPS_HTTP_DEFAULT, dest.Dest(), dest.Info(), 0);
+    const int count = Cups().cupsGetDestMediaCount(CUPS_HTTP_DEFAULT, dest.Dest(), dest.Info(), 0);
     for (int i = 0; i < count; ++i) {
         cups_size_t size{};
-        if (!cupsGetDestMediaByIndex(CUPS_HTTP_DEFAULT, dest.Dest(), dest.Info(), i, 0, &size))
+        if (!Cups().cupsGetDestMediaByIndex(CUPS_HTTP_DEFAULT, dest.Dest(), dest.Info(), i, 0, &size))
             continue;
         TPrinterPaper paper = PaperOf(dest, size);
         const bool listed = std::any_of(caps.Papers.begin(), caps.Papers.end(),
@@ -260,7 +260,7 @@ TPrinterResolution ResolutionAt(ipp_attribute_t* attr, int index)
 {
     int y = 0;
     ipp_res_t units = IPP_RES_PER_INCH;
-    const int x = ippGetResolution(attr, index, &y, &units);
+    const int x = Cups().ippGetResolution(attr, index, &y, &units);
     if (units == IPP_RES_PER_CM)
         return {(x * 254 + 50) / 100, (y * 254 + 50) / 100};
     return {x, y};
@@ -269,8 +269,8 @@ TPrinterResolution ResolutionAt(ipp_attribute_t* attr, int index)
 void ReadResolutions(const TDestInfo& dest, TPrinterCapabilities& caps)
 {
     ipp_attribute_t* attr =
-        cupsFindDestSupported(CUPS_HTTP_DEFAULT, dest.Dest(), dest.Info(), "printer-resolution");
-    for (int i = 0; attr && i < ippGetCount(attr); ++i)
+        Cups().cupsFindDestSupported(CUPS_HTTP_DEFAULT, dest.Dest(), dest.Info(), "printer-resolution");
+    for (int i = 0; attr && i < Cups().ippGetCount(attr); ++i)
         caps.Resolutions.push_back(ResolutionAt(attr, i));
 }
 
@@ -288,7 +288,8 @@ const TPrinterPaper* MatchPaper(const std::vector<TPrinterPaper>& papers, const 
     const auto bare = [](QString name) { return name.remove(QLatin1String("_borderless")); };
     if (const TPrinterPaper* paper = first([&](const TPrinterPaper& p) { return p.Media == media; }))
         return paper;
-    if (const TPrinterPaper* paper = first([&](const TPrinterPaper& p) { return bare(p.Media) == bare(media); }))
+    if (const TPrinterPaper* paper =
+            first([&](const TPrinterPaper& p) { return bare(p.Media) == bare(media); }))
         return paper;
     if (!size)
         return nullptr;
@@ -307,15 +308,17 @@ std::optional<TSheetSize> MediaSize(const QString& media)
 
 std::optional<TSheetSize> MediaColSize(ipp_attribute_t* mediaCol)
 {
-    ipp_t* col = mediaCol && ippGetValueTag(mediaCol) == IPP_TAG_BEGIN_COLLECTION ? ippGetCollection(mediaCol, 0)
-                                                                                   : nullptr;
-    ipp_attribute_t* sizeAttr = col ? ippFindAttribute(col, "media-size", IPP_TAG_BEGIN_COLLECTION) : nullptr;
-    ipp_t* size = sizeAttr ? ippGetCollection(sizeAttr, 0) : nullptr;
-    ipp_attribute_t* x = size ? ippFindAttribute(size, "x-dimension", IPP_TAG_INTEGER) : nullptr;
-    ipp_attribute_t* y = size ? ippFindAttribute(size, "y-dimension", IPP_TAG_INTEGER) : nullptr;
+    ipp_t* col = mediaCol && Cups().ippGetValueTag(mediaCol) == IPP_TAG_BEGIN_COLLECTION
+                     ? Cups().ippGetCollection(mediaCol, 0)
+                     : nullptr;
+    ipp_attribute_t* sizeAttr =
+        col ? Cups().ippFindAttribute(col, "media-size", IPP_TAG_BEGIN_COLLECTION) : nullptr;
+    ipp_t* size = sizeAttr ? Cups().ippGetCollection(sizeAttr, 0) : nullptr;
+    ipp_attribute_t* x = size ? Cups().ippFindAttribute(size, "x-dimension", IPP_TAG_INTEGER) : nullptr;
+    ipp_attribute_t* y = size ? Cups().ippFindAttribute(size, "y-dimension", IPP_TAG_INTEGER) : nullptr;
     if (!x || !y)
         return std::nullopt;
-    return SheetOfHundredths(ippGetInteger(x, 0), ippGetInteger(y, 0));
+    return SheetOfHundredths(Cups().ippGetInteger(x, 0), Cups().ippGetInteger(y, 0));
 }
 
 // The printer's own default paper (media-default, else the size of
@@ -328,7 +331,8 @@ const TPrinterPaper* DefaultPaperOf(const TDestInfo& dest, const std::vector<TPr
     if (!media.isEmpty())
         if (const TPrinterPaper* paper = MatchPaper(papers, media, MediaSize(media)))
             return paper;
-    ipp_attribute_t* mediaCol = cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest.Dest(), dest.Info(), "media-col");
+    ipp_attribute_t* mediaCol =
+        Cups().cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest.Dest(), dest.Info(), "media-col");
     if (const std::optional<TSheetSize> size = MediaColSize(mediaCol))
         if (const TPrinterPaper* paper = MatchPaper(papers, QString(), size))
             return paper;
@@ -355,8 +359,8 @@ void ReadDefaults(const TDestInfo& dest, TPrinterCapabilities& caps, const QStri
     }
     if (!caps.Resolutions.empty()) {
         ipp_attribute_t* own =
-            cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest.Dest(), dest.Info(), "printer-resolution");
-        const TPrinterResolution resolution = own && ippGetValueTag(own) == IPP_TAG_RESOLUTION
+            Cups().cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest.Dest(), dest.Info(), "printer-resolution");
+        const TPrinterResolution resolution = own && Cups().ippGetValueTag(own) == IPP_TAG_RESOLUTION
                                                   ? ResolutionAt(own, 0)
                                                   : caps.Resolutions.front();
         mode.Set(DM_PRINTQUALITY | DM_YRESOLUTION);
@@ -375,7 +379,7 @@ void ReadDefaults(const TDestInfo& dest, TPrinterCapabilities& caps, const QStri
 
 std::optional<TPrinterCapabilities> SpoolerCapabilities(const QString& name)
 {
-    if (SpoolerHidden)
+    if (SpoolerHidden || !CupsAvailable())
         return std::nullopt;
     const TDestInfo dest(name);
     if (!dest.Valid())
@@ -390,10 +394,11 @@ std::optional<TPrinterCapabilities> SpoolerCapabilities(const QString& name)
         dest.Supports(CUPS_PRINT_COLOR_MODE, CUPS_PRINT_COLOR_MODE_COLOR) || (type & CUPS_PRINTER_COLOR);
     caps.Collate = (type & CUPS_PRINTER_COLLATE) != 0 ||
                    dest.Supports("multiple-document-handling", "separate-documents-collated-copies");
-    ipp_attribute_t* copies = cupsFindDestSupported(CUPS_HTTP_DEFAULT, dest.Dest(), dest.Info(), CUPS_COPIES);
+    ipp_attribute_t* copies =
+        Cups().cupsFindDestSupported(CUPS_HTTP_DEFAULT, dest.Dest(), dest.Info(), CUPS_COPIES);
     int upper = 1;
-    if (copies && ippGetValueTag(copies) == IPP_TAG_RANGE)
-        ippGetRange(copies, 0, &upper);
+    if (copies && Cups().ippGetValueTag(copies) == IPP_TAG_RANGE)
+        Cups().ippGetRange(copies, 0, &upper);
     caps.MaxCopies = std::max(upper, 1);
     ReadDefaults(dest, caps, name);
     return caps;
@@ -418,14 +423,14 @@ TPrinterState StateOf(const QString& ippState)
 
 std::optional<TPrinterStatus> SpoolerStatus(const QString& name)
 {
-    if (SpoolerHidden)
+    if (SpoolerHidden || !CupsAvailable())
         return std::nullopt;
     const TDestInfo dest(name);
     if (!dest.Dest())
         return std::nullopt;
     const cups_dest_t& d = *dest.Dest();
     const auto option = [&d](const char* key) {
-        return QString::fromUtf8(cupsGetOption(key, d.num_options, d.options));
+        return QString::fromUtf8(Cups().cupsGetOption(key, d.num_options, d.options));
     };
     QString message = option("printer-state-message");
     if (message.isEmpty())
@@ -492,8 +497,8 @@ std::optional<TPrinterCapabilities> PrinterCapabilities(const QString& printerNa
 TPrinterHandle::TPrinterHandle(const QString& printerName) : FPrinterName(printerName)
 {
     if (!StatusOf(printerName))
-        throw EPrinter(QStringLiteral("TPrinterHandle.Create: a impressora \"%1\" não está instalada")
-                           .arg(printerName));
+        throw EPrinter(
+            QStringLiteral("TPrinterHandle.Create: a impressora \"%1\" não está instalada").arg(printerName));
 }
 
 TPrinterStatus TPrinterHandle::GetStatus() const

@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <limits>
+#include <mutex>
 
 namespace {
 
@@ -208,10 +209,15 @@ TppPrinterSetup::TppPrinterSetup(TComponent* aOwner)
       FBinNames(std::make_unique<TStrings>()), FPaperNames(std::make_unique<TStrings>()),
       FPrinterNames(std::make_unique<TStrings>())
 {
-    DefaultPage(*FPageDef);
 }
 
 TppPrinterSetup::~TppPrinterSetup() = default;
+
+TppPageDef* TppPrinterSetup::Page() const
+{
+    std::call_once(FDefaultPageRead, [this] { DefaultPage(*FPageDef); });
+    return FPageDef.get();
+}
 
 bool TppPrinterSetup::Loading() const
 {
@@ -264,7 +270,7 @@ bool TppPrinterSetup::QueryPageDef()
 
 void TppPrinterSetup::ApplyPageDef()
 {
-    FPageDef->Assign(FNewPageDef.get());
+    Page()->Assign(FNewPageDef.get());
     if (GetActive() && OnPageDefChange)
         OnPageDefChange(this);
 }
@@ -341,42 +347,42 @@ void TppPrinterSetup::SetFileName(const QString& aValue)
 
 float TppPrinterSetup::GetMarginBottom()
 {
-    return FromMM(FPageDef->GetmmMarginBottom(), pprtVertical);
+    return FromMM(Page()->GetmmMarginBottom(), pprtVertical);
 }
 
 float TppPrinterSetup::GetMarginLeft()
 {
-    return FromMM(FPageDef->GetmmMarginLeft(), pprtHorizontal);
+    return FromMM(Page()->GetmmMarginLeft(), pprtHorizontal);
 }
 
 float TppPrinterSetup::GetMarginRight()
 {
-    return FromMM(FPageDef->GetmmMarginRight(), pprtHorizontal);
+    return FromMM(Page()->GetmmMarginRight(), pprtHorizontal);
 }
 
 float TppPrinterSetup::GetMarginTop()
 {
-    return FromMM(FPageDef->GetmmMarginTop(), pprtVertical);
+    return FromMM(Page()->GetmmMarginTop(), pprtVertical);
 }
 
 float TppPrinterSetup::GetPaperHeight()
 {
-    return FromMM(FPageDef->GetmmHeight(), pprtVertical);
+    return FromMM(Page()->GetmmHeight(), pprtVertical);
 }
 
 float TppPrinterSetup::GetPaperWidth()
 {
-    return FromMM(FPageDef->GetmmWidth(), pprtHorizontal);
+    return FromMM(Page()->GetmmWidth(), pprtHorizontal);
 }
 
 float TppPrinterSetup::GetPrintableHeight()
 {
-    return FromMM(FPageDef->GetmmPrintableHeight(), pprtVertical);
+    return FromMM(Page()->GetmmPrintableHeight(), pprtVertical);
 }
 
 float TppPrinterSetup::GetPrintableWidth()
 {
-    return FromMM(FPageDef->GetmmPrintableWidth(), pprtHorizontal);
+    return FromMM(Page()->GetmmPrintableWidth(), pprtHorizontal);
 }
 
 void TppPrinterSetup::SetMargin(float aValue, TppResolutionType aAxis, void (TppPageDef::*aSetter)(int32_t))
@@ -384,7 +390,7 @@ void TppPrinterSetup::SetMargin(float aValue, TppResolutionType aAxis, void (Tpp
     TCriticalSectionGuard guard(FLock);
     if (aValue < 0)
         return;
-    FNewPageDef->Assign(FPageDef.get());
+    FNewPageDef->Assign(Page());
     (FNewPageDef.get()->*aSetter)(ToMM(aValue, aAxis));
     if (QueryPageDef())
         ApplyPageDef();
@@ -419,7 +425,7 @@ void TppPrinterSetup::SetPaperDimension(float aValue, bool aHeight)
     }
     if (aValue < 0)
         return;
-    FNewPageDef->Assign(FPageDef.get());
+    FNewPageDef->Assign(Page());
     if (aHeight)
         FNewPageDef->SetmmHeight(ToMM(aValue, pprtVertical));
     else
@@ -445,9 +451,9 @@ void TppPrinterSetup::SetOrientation(TPrinterOrientation aValue)
     TCriticalSectionGuard guard(FLock);
     if (aValue == FOrientation)
         return;
-    FNewPageDef->Assign(FPageDef.get());
-    FNewPageDef->SetmmWidth(FPageDef->GetmmHeight());
-    FNewPageDef->SetmmHeight(FPageDef->GetmmWidth());
+    FNewPageDef->Assign(Page());
+    FNewPageDef->SetmmWidth(Page()->GetmmHeight());
+    FNewPageDef->SetmmHeight(Page()->GetmmWidth());
     if (!QueryPageDef())
         return;
     FOrientation = aValue;
@@ -475,7 +481,7 @@ void TppPrinterSetup::SetPaperName(const QString& aValue)
         FPaperName = aValue;
         return;
     }
-    FNewPageDef->Assign(FPageDef.get());
+    FNewPageDef->Assign(Page());
     FNewPageDef->SetmmWidth(width);
     FNewPageDef->SetmmHeight(height);
     if (!QueryPageDef())
@@ -488,8 +494,8 @@ void TppPrinterSetup::SetPaperName(const QString& aValue)
 QString TppPrinterSetup::MatchingPaperName()
 {
     const bool landscape = FOrientation == poLandscape;
-    const int32_t width = Tenths(landscape ? FPageDef->GetmmHeight() : FPageDef->GetmmWidth());
-    const int32_t height = Tenths(landscape ? FPageDef->GetmmWidth() : FPageDef->GetmmHeight());
+    const int32_t width = Tenths(landscape ? Page()->GetmmHeight() : Page()->GetmmWidth());
+    const int32_t height = Tenths(landscape ? Page()->GetmmWidth() : Page()->GetmmHeight());
     TppPrinterCapabilities* caps = GetPrinterInfo()->GetCapabilities();
     TStringList* names = caps->GetPaperNames();
     for (int32_t i = 0; i < caps->GetPaperSizes()->GetCount(); ++i) {
@@ -675,8 +681,8 @@ void TppPrinterSetup::ReadDevModeIntoSettings()
         FOrientation = static_cast<TPrinterOrientation>(mode.Orientation - 1);
     const bool landscape = FOrientation == poLandscape;
     const auto takeDeviceSize = [&] {
-        FPageDef->SetmmWidth((landscape ? mode.PaperLength : mode.PaperWidth) * 100);
-        FPageDef->SetmmHeight((landscape ? mode.PaperWidth : mode.PaperLength) * 100);
+        Page()->SetmmWidth((landscape ? mode.PaperLength : mode.PaperWidth) * 100);
+        Page()->SetmmHeight((landscape ? mode.PaperWidth : mode.PaperLength) * 100);
     };
     TppPrinterCapabilities* caps = GetPrinterInfo()->GetCapabilities();
     const QString name =
@@ -687,8 +693,8 @@ void TppPrinterSetup::ReadDevModeIntoSettings()
         int32_t width = 0;
         int32_t height = 0;
         NamedPaperSize(name, FOrientation, width, height);
-        FPageDef->SetmmWidth(width);
-        FPageDef->SetmmHeight(height);
+        Page()->SetmmWidth(width);
+        Page()->SetmmHeight(height);
     }
     if (mode.PaperSize == DMPAPER_USER)
         takeDeviceSize();
@@ -725,8 +731,8 @@ void TppPrinterSetup::WriteSettingsIntoDevMode()
     if (FPaperName == kCustom || mode.PaperSize == DMPAPER_USER)
         mode.Set(DM_PAPERLENGTH | DM_PAPERWIDTH);
     const bool landscape = FOrientation == poLandscape;
-    mode.PaperWidth = Short(Tenths(landscape ? FPageDef->GetmmHeight() : FPageDef->GetmmWidth()));
-    mode.PaperLength = Short(Tenths(landscape ? FPageDef->GetmmWidth() : FPageDef->GetmmHeight()));
+    mode.PaperWidth = Short(Tenths(landscape ? Page()->GetmmHeight() : Page()->GetmmWidth()));
+    mode.PaperLength = Short(Tenths(landscape ? Page()->GetmmWidth() : Page()->GetmmHeight()));
     TppPrinterCapabilities* caps = GetPrinterInfo()->GetCapabilities();
     const int32_t bin = IndexOf(caps->GetBinNames(), FBinName);
     if (bin < 0)
@@ -845,7 +851,7 @@ bool TppPrinterSetup::IsDefinedIntegerStored(const QString& aName, TppPrinterSet
 int32_t TppPrinterSetup::GetDefinedInteger(const QString& aName)
 {
     if (const TPageDefField* field = PageDefField(aName))
-        return (FPageDef.get()->*field->Getter)();
+        return (Page()->*field->Getter)();
     if (aName != QLatin1String("PaperSize"))
         NotDefined("GetDefinedInteger", aName);
     return static_cast<uint16_t>(GetPaperSize());
@@ -857,7 +863,7 @@ void TppPrinterSetup::SetDefinedInteger(const QString& aName, double aValue)
         throw EPropertyError(QStringLiteral("TppPrinterSetup.SetDefinedInteger: %1 is not a number").arg(aName));
     const auto value = static_cast<int32_t>(std::clamp(std::trunc(aValue), -2147483648.0, 2147483647.0));
     if (const TPageDefField* field = PageDefField(aName))
-        (FPageDef.get()->*field->Setter)(value);
+        (Page()->*field->Setter)(value);
     else if (aName == QLatin1String("PaperSize"))
         FReadPaperSize = static_cast<uint16_t>(value);
     else
@@ -893,9 +899,9 @@ void TppPrinterSetup::ConvertPrinterSetup()
 {
     TCriticalSectionGuard guard(FLock);
     if (FOldPaperHeight > 0)
-        FPageDef->SetmmHeight(ToMM(FOldPaperHeight, pprtVertical));
+        Page()->SetmmHeight(ToMM(FOldPaperHeight, pprtVertical));
     if (FOldPaperWidth > 0)
-        FPageDef->SetmmWidth(ToMM(FOldPaperWidth, pprtHorizontal));
+        Page()->SetmmWidth(ToMM(FOldPaperWidth, pprtHorizontal));
     FOldPaperHeight = 0;
     FOldPaperWidth = 0;
 }
@@ -924,7 +930,9 @@ void TppPrinterSetup::Assign(TPersistent* aSource)
     FFileName = source->FFileName;
     FDuplex = source->FDuplex;
     FOrientation = source->FOrientation;
-    FPageDef->Assign(source->FPageDef.get());
+    // The source's page replaces the default one, which is then never read.
+    std::call_once(FDefaultPageRead, [] {});
+    FPageDef->Assign(source->Page());
     FPaperName = source->FPaperName;
     FBinName = source->FBinName;
     FDefaultBin = source->FDefaultBin;
@@ -977,7 +985,7 @@ bool TppPrinterSetup::IsPrinterDefEqual(TppPrinterSetup* aPrinterSetup)
     TCriticalSectionGuard guard(FLock);
     return GetPrinterDescription() == aPrinterSetup->GetPrinterDescription() &&
            FOrientation == aPrinterSetup->FOrientation &&
-           (GetPaperName() == aPrinterSetup->GetPaperName() || FPageDef->IsEqual(*aPrinterSetup->FPageDef));
+           (GetPaperName() == aPrinterSetup->GetPaperName() || Page()->IsEqual(*aPrinterSetup->Page()));
 }
 
 bool TppPrinterSetup::IsEqual(TppPrinterSetup* aPrinterSetup)
@@ -992,7 +1000,7 @@ bool TppPrinterSetup::IsEqual(TppPrinterSetup* aPrinterSetup)
                        FDocumentName == other.FDocumentName && FFileName == other.FFileName &&
                        FDuplex == other.FDuplex && FOrientation == other.FOrientation &&
                        FCanGrayScale == other.FCanGrayScale &&
-                       FSaveDeviceSettings == other.FSaveDeviceSettings && FPageDef->IsEqual(*other.FPageDef);
+                       FSaveDeviceSettings == other.FSaveDeviceSettings && Page()->IsEqual(*other.Page());
     if (!equal || !FSaveDeviceSettings || !FDevMode || !other.FDevMode)
         return equal;
     return FDevMode->ToBytes() == other.FDevMode->ToBytes();

@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 
 class TStream;
 class TppCustomPrinter;
@@ -160,7 +161,7 @@ public:
     void SetMarginTop(float aValue);
     TPrinterOrientation GetOrientation() const { return FOrientation; }
     void SetOrientation(TPrinterOrientation aValue);
-    TppPageDef* GetPageDef() const { return FPageDef.get(); }
+    TppPageDef* GetPageDef() const { return Page(); }
     float GetPaperHeight();
     void SetPaperHeight(float aValue);
     float GetPaperWidth();
@@ -190,6 +191,9 @@ public:
 private:
     class TInactive;
 
+    // The page; a new setup's paper is the default printer's, read when the
+    // page is first asked for, so that making a setup reads no printers.
+    TppPageDef* Page() const;
     TppCustomPrinter* Printer();
     const IppDeviceResolution* Resolution();
     void PrintJobChange();
@@ -223,6 +227,7 @@ private:
     std::unique_ptr<TppPageDef> FNewPageDef;
     TPrinterOrientation FOrientation = poPortrait;
     std::unique_ptr<TppPageDef> FPageDef;
+    mutable std::once_flag FDefaultPageRead;
     QString FPaperName = QStringLiteral("Custom");
     QString FPrinterName = QStringLiteral("Default");
     TComponent* FOwner;

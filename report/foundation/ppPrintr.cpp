@@ -72,7 +72,7 @@ TppPrinter* ppGetPrinter()
         if (unit.Printer)
             return unit.Printer.get();
     }
-    // Made outside the lock: a printer's setup asks the list on creation.
+    // Made outside the lock: the printer's setup asks the list for its page.
     auto printer = std::make_unique<TppPrinter>();
     std::lock_guard guard(unit.Lock);
     if (!unit.Printer)

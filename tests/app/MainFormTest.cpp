@@ -8,9 +8,12 @@
 #include "app/UImg.h"
 
 #include "platform/rtl/Files.h"
+#include "tests/support/SpoolerQueues.h"
 
 #include <QDir>
 #include <QFile>
+
+#include <cstdlib>
 
 namespace {
 
@@ -169,8 +172,10 @@ TEST_F(PrincipalTest, TheAnswersCaptionsEndInAColon)
 namespace {
 
 // Both proposal reports name a registered supplier's update and show its code.
-void ExpectProposalsShowSupplier(TComponent* form, bool registered)
+void ExpectProposalsShowSupplier(TFPrincipal* form, bool registered)
 {
+    form->Relatorio();
+    form->Relatorio1();
     for (const QString sufixo : {QString(), QStringLiteral("1")}) {
         SCOPED_TRACE(sufixo.toStdString());
         EXPECT_EQ(ReportLabelCaption(form, QStringLiteral("lbDesc") + sufixo),
@@ -446,4 +451,32 @@ TEST_F(PrincipalTest, CancelarDiscardsTheAnswersSinceTheLastLoad)
     EXPECT_EQ(TableContents(), loaded);
     EXPECT_EQ(Form->LbTotal->GetCaption(), total);
     EXPECT_FALSE(Form->AlteracoesPendentes());
+}
+
+namespace {
+
+// In a process of its own, with the machine's queues in sight: the program
+// starts and shows its main form without reading the printers, and the
+// design, built when first asked for, prints on the default printer.
+int StartsWithoutReadingThePrinters()
+{
+    const TSpoolerQueues shown(false);
+    UiTest::TUiApp app;
+    TFPrincipal* form = StartPrincipal(app);
+    if (SpoolerLibraryLoaded())
+        return 1;
+    TppReport* report = form->Relatorio();
+    if (!SpoolerLibraryLoaded())
+        return 2;
+    if (!PrintsOnTheDefaultPrinter(report))
+        return 3;
+    return 0;
+}
+
+}  // namespace
+
+TEST(PrincipalStartTest, TheProgramStartsWithoutReadingThePrinters)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(StartsWithoutReadingThePrinters()), testing::ExitedWithCode(0), "");
 }

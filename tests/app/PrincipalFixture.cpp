@@ -8,12 +8,18 @@
 #include <QDir>
 #include <QFile>
 
-void PrincipalTest::SetUp()
+TFPrincipal* StartPrincipal(UiTest::TUiApp& app)
 {
     RegisterProgramClasses();
-    new TDMImg(&App.App());
-    Form = App.App().CreateForm<TFPrincipal>();
-    UiTest::ShowForm(Form);
+    new TDMImg(&app.App());
+    auto* form = app.App().CreateForm<TFPrincipal>();
+    UiTest::ShowForm(form);
+    return form;
+}
+
+void PrincipalTest::SetUp()
+{
+    Form = StartPrincipal(App);
     Folder = TestOutput::FilePath(QStringLiteral("Dados"));
     QDir(Folder).removeRecursively();
     ASSERT_TRUE(QDir().mkpath(Folder));

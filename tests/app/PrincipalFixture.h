@@ -12,6 +12,9 @@
 #include <ostream>
 #include "tests/support/QStringPrint.h"
 
+// The program's start: its classes, its image module, the main form shown.
+TFPrincipal* StartPrincipal(UiTest::TUiApp& app);
+
 class PrincipalTest : public testing::Test {
 protected:
     void SetUp() override;

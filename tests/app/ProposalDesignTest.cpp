@@ -87,7 +87,7 @@ TEST_F(PrincipalTest, BothProposalDesignsStoreTheirSettings)
         "DataPipelineName=ppItens",
         "Version=18.0",
     };
-    for (TppReport* report : {Form->Relatorio, Form->Relatorio1}) {
+    for (TppReport* report : {Form->Relatorio(), Form->Relatorio1()}) {
         const TObjetoDesenho design = DesignObjects(report).front();
         for (const char* setting : settings) {
             const QString s = QString::fromUtf8(setting);
@@ -103,7 +103,7 @@ TEST_F(PrincipalTest, BothProposalDesignsPlaceEveryObjectAsTheLayoutGives)
         bool Fornecedor;
         const char* Sufixo;
         int32_t PrazoPagamento;
-    } designs[] = {{Form->Relatorio, false, "", 103717}, {Form->Relatorio1, true, "1", 121973}};
+    } designs[] = {{Form->Relatorio(), false, "", 103717}, {Form->Relatorio1(), true, "1", 121973}};
     for (const auto& d : designs) {
         SCOPED_TRACE(d.Sufixo);
         const std::vector<TObjetoDesenho> objects = DesignObjects(d.Report);

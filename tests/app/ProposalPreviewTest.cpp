@@ -33,7 +33,7 @@ TEST_F(ProposalPreviewTest, EachDesignOpensInThePreviewWithItsPlaceAndDateLine)
         TppReport* Report;
         const char* Name;
         const char* Line;
-    } designs[] = {{Form->Relatorio, "Relatorio", "lbCidadeData"}, {Form->Relatorio1, "Relatorio1", "lbCidadeData1"}};
+    } designs[] = {{Form->Relatorio(), "Relatorio", "lbCidadeData"}, {Form->Relatorio1(), "Relatorio1", "lbCidadeData1"}};
     for (const auto& design : designs) {
         SCOPED_TRACE(design.Name);
         bool shown = false;
@@ -54,7 +54,7 @@ TEST_F(ProposalPreviewTest, EachDesignOpensInThePreviewWithItsPlaceAndDateLine)
 
 TEST_F(ProposalPreviewTest, AFailingRunRaisesAndTheItemsRepaintAgain)
 {
-    for (TppReport* report : {Form->Relatorio, Form->Relatorio1}) {
+    for (TppReport* report : {Form->Relatorio(), Form->Relatorio1()}) {
         FailNextRun(report, QStringLiteral("impressora indisponível"));
         try {
             Form->VYPrint(report);

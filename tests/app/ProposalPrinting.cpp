@@ -115,6 +115,12 @@ void RereadPrinters()
     ppGetPrinterList()->Refresh();
 }
 
+bool PrintsOnTheDefaultPrinter(TppReport* aReport)
+{
+    return aReport->GetPrinterSetup()->GetPrinterDescription() ==
+           ppGetPrinterList()->GetSystemDefaultPrinterName();
+}
+
 void WhenPreviewShows(TppReport* aReport, std::function<void(TForm* aPreview)> aAction)
 {
     aReport->OnPreviewFormCreate = [aReport, aAction, own = aReport->OnPreviewFormCreate](TObject* aSender) {

@@ -45,6 +45,8 @@ void SendToFilePrinter(TppReport* aReport);
 // The report library reads the printers again, after a test changed them:
 // it keeps the list it read first.
 void RereadPrinters();
+// Whether the design prints on the system's default printer.
+bool PrintsOnTheDefaultPrinter(TppReport* aReport);
 
 // Runs action on the design's preview once it shows in its modal loop and
 // its first page is ready, then closes it; the form's own preview-creation

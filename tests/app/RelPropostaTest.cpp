@@ -121,7 +121,7 @@ protected:
     {
         const QString path = TestOutput::FilePath(aName + QStringLiteral(".pdf"));
         QFile::remove(path);
-        if (aReport == Form->Relatorio)
+        if (aReport == Form->Relatorio())
             Form->RelatorioPreviewFormCreate(Form);
         else
             Form->Relatorio1PreviewFormCreate(Form);
@@ -180,8 +180,8 @@ protected:
     };
     std::vector<TDesenho> Desenhos()
     {
-        return {{Form->Relatorio, "Relatorio", Value(Form->cdsPrincipal, "NOME")},
-                {Form->Relatorio1, "Relatorio1", Value(Form->cdsFornec, "NOME")}};
+        return {{Form->Relatorio(), "Relatorio", Value(Form->cdsPrincipal, "NOME")},
+                {Form->Relatorio1(), "Relatorio1", Value(Form->cdsFornec, "NOME")}};
     }
 
     static QStringList Ferramentas()
@@ -197,6 +197,9 @@ private:
 TEST_F(RelPropostaTest, PlaceAndDateLineInBothPreviewCreationEvents)
 {
     Load(SamplePath(QStringLiteral("cotacao-desconto-lotes.xml")));
+    // The events are the designs': they run once a design makes its preview.
+    Form->Relatorio();
+    Form->Relatorio1();
     // Without a date the line of the case before must not stay.
     const struct {
         const char* Cidade;
@@ -376,7 +379,7 @@ TEST_F(RelPropostaTest, AHalfCentInTheItemsSumPrintsAsTheFormShowsIt)
     EXPECT_EQ(Form->LbTotal->GetCaption(), QStringLiteral("R$ ") + soma);
 
     const QString text = RunTool(QStringLiteral("pdftotext"),
-                                 {QStringLiteral("-layout"), ImprimePdf(Form->Relatorio, QStringLiteral("meio-centavo")),
+                                 {QStringLiteral("-layout"), ImprimePdf(Form->Relatorio(), QStringLiteral("meio-centavo")),
                                   u"-"_qs})->Output;
     double itens = 0;
     for (const TLinhaItem& linha : LinhasItens(text))

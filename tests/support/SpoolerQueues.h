@@ -6,6 +6,8 @@
 
 #include "platform/printing/Printers.h"
 
+#include <QFile>
+
 class TSpoolerQueues {
 public:
     explicit TSpoolerQueues(bool hidden) : FWereHidden(SpoolerPrintersHidden()) { SetSpoolerPrintersHidden(hidden); }
@@ -16,3 +18,11 @@ public:
 private:
     bool FWereHidden;
 };
+
+// Whether the spooler's library is loaded into this process: it is loaded
+// when the printers are first read, and not before.
+inline bool SpoolerLibraryLoaded()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("/libcups.so");
+}

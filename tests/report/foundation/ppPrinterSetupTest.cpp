@@ -12,6 +12,7 @@
 #include <QFile>
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 
 // A design that keeps a printer setup, as a report does.
@@ -93,6 +94,45 @@ TEST_F(ppPrinterTest, NewSetupTakesThePaperOfThePrinterOrTheUser)
         EXPECT_EQ(setup.GetPageDef()->GetmmMarginLeft(), 6350);
         EXPECT_EQ(setup.GetPageDef()->GetmmMarginBottom(), 6350);
     }
+}
+
+TEST_F(ppPrinterTest, ASetupMadeBeforeThePrintersChangeTakesThePaperTheyHaveWhenItIsAsked)
+{
+    UseFilePrinter(false);
+    const TppPrinterSetup setup(nullptr);
+    qputenv("LC_ALL", "en_US.UTF-8");
+    UseFilePrinter(true);
+    EXPECT_EQ(PageOf(setup), (TPage{215900, 279401}));
+    EXPECT_EQ(setup.GetPageDef()->GetmmMarginTop(), 6350);
+}
+
+namespace {
+
+// In a process of its own, where nothing has read the printers yet, with
+// the machine's queues in sight: a new setup leaves them unread until its
+// page is asked for, and then has the paper and printer of the default.
+int NewSetupReadsThePrintersWhenAsked()
+{
+    const TSpoolerQueues shown(false);
+    const TppPrinterSetup setup(nullptr);
+    if (SpoolerLibraryLoaded())
+        return 1;
+    const TPage page = PageOf(setup);
+    if (!SpoolerLibraryLoaded())
+        return 2;
+    const TppPrinterSetup madeAfter(nullptr);
+    if (!(page == PageOf(madeAfter)) ||
+        setup.GetPrinterDescription() != ppGetPrinterList()->GetSystemDefaultPrinterName())
+        return 3;
+    return 0;
+}
+
+} // namespace
+
+TEST(ppPrinterSetupTest, ANewSetupReadsNoPrintersUntilItsPageIsAskedFor)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(NewSetupReadsThePrintersWhenAsked()), testing::ExitedWithCode(0), "");
 }
 
 TEST_F(ppPrinterTest, MarginsInUnits)
