@@ -3,9 +3,9 @@
 #include "platform/graphics/PainterCanvas.h"
 #include "platform/printing/CupsLibrary.h"
 #include "platform/printing/FilePrinter.h"
+#include "platform/printing/PdfPrinter.h"
 #include "platform/printing/PageLayout.h"
 #include "platform/printing/PdfPageCopies.h"
-#include "platform/printing/PdfPrinter.h"
 #include "platform/rtl/Exceptions.h"
 
 #include <QDir>
@@ -355,8 +355,8 @@ struct TPrintJob::TImpl {
                                     : Destination + QStringLiteral(".XXXXXX.part");
         Pdf = std::make_unique<QTemporaryFile>(pattern);
         if (!Pdf->open())
-            JobError("BeginDoc", QStringLiteral("não foi possível criar \"%1\": %2")
-                                     .arg(pattern, LocalSystemMessage(Pdf->errorString())));
+            JobError("BeginDoc",
+                     QStringLiteral("não foi possível criar \"%1\": %2").arg(pattern, LocalSystemMessage(Pdf->errorString())));
         Pdf->close();
         Printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
         Printer->setOutputFormat(QPrinter::PdfFormat);
