@@ -11,6 +11,7 @@
 #include <QRandomGenerator>
 #include <QStringView>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -98,6 +99,9 @@ double TppPDFCanvas::GetPageHeight() const
 
 void TppPDFCanvas::SetContentStream(TStream* aValue)
 {
+    // Given again before every command: the same stream is of the same kind.
+    if (aValue == FContentStream)
+        return;
     FContentStream = aValue;
     FContentBuffer = dynamic_cast<TppPDFContentBuffer*>(aValue);
 }
@@ -613,8 +617,12 @@ bool TppPDFCanvas::ReuseFontChoice(const TFont& aFont)
         return false;
     // The document still has the PDF font under the same resource name (a
     // new job, or another canvas of it, may have made it anew).
-    if (FPDFXRef->GetPDFFontManager().GetSubNameForFontName(FFontChoice->Name) != FFontChoice->ResourceName)
-        return false;
+    TppPDFFontManager& fonts = FPDFXRef->GetPDFFontManager();
+    if (FFontChoice->FontList != fonts.GetListNumber()) {
+        if (fonts.GetSubNameForFontName(FFontChoice->Name) != FFontChoice->ResourceName)
+            return false;
+        FFontChoice->FontList = fonts.GetListNumber();
+    }
     SelectFont(FFontChoice->Chosen);
     FTextHeight = FFontChoice->TextHeight;
     FCurrentFontName = FFontChoice->Name;
@@ -669,6 +677,7 @@ void TppPDFCanvas::WriteFont(const TFont& aFont, const QString& aText)
         FFontChoice = std::make_unique<TFontChoice>();
     FFontChoice->Requested = aFont.GetData();
     FFontChoice->XRef = FPDFXRef;
+    FFontChoice->FontList = 0;
     FFontChoice->Chosen.Assign(&font);
     FFontChoice->TextHeight = FTextHeight;
     FFontChoice->Name = FCurrentFontName;
@@ -887,13 +896,20 @@ void TppPDFCanvas::WriteShowText(const QString& aText, bool aIsMemo)
     }
     // The bytes are escaped as bytes: a symbol font's low byte may be a
     // parenthesis or a backslash.
-    const QByteArray bytes =
-        FCurrentFont->GetCharset() == SYMBOL_CHARSET ? SymbolTextToBytes(text) : TppPDFUtils::AnsiBytes(text);
     NewLine() += '(';
-    for (const char byte : bytes) {
-        if (byte == '(' || byte == ')' || byte == '\\')
+    auto append = [this](char aByte) {
+        if (aByte == '(' || aByte == ')' || aByte == '\\')
             *FLine += '\\';
-        *FLine += byte;
+        *FLine += aByte;
+    };
+    const bool symbol = FCurrentFont->GetCharset() == SYMBOL_CHARSET;
+    if (!symbol && std::all_of(text.begin(), text.end(),
+                               [](QChar aChar) { return TppPDFUtils::IsOwnAnsiCode(aChar.unicode()); })) {
+        for (const QChar c : text)
+            append(static_cast<char>(c.unicode()));
+    } else {
+        for (const char byte : symbol ? SymbolTextToBytes(text) : TppPDFUtils::AnsiBytes(text))
+            append(byte);
     }
     EndLine(aIsMemo ? ") Tj T*" : ") Tj");
 }

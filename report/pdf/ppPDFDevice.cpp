@@ -70,6 +70,7 @@ void TppPDFDevice::StartJob()
         return;
     FCreationDate = QDateTime::currentDateTime();
     FSettledRenderers.clear();
+    FClassRenderers.clear();
     output->SetPosition(0);
     FPDFXRef->SetOutputStream(output);
     output = FPDFXRef->GetOutputStream();
@@ -122,11 +123,22 @@ void TppPDFDevice::PrepareArchiveSettings()
     settings.SetTitle(TppPDFMetaData::XMLCharacters(settings.GetTitle()));
 }
 
+TppPDFRenderer* TppPDFDevice::RendererForDrawCommand(TppDrawCommand* aDrawCommand)
+{
+    const TClass commandClass = aDrawCommand->ClassType();
+    for (const TClassRenderer& known : FClassRenderers)
+        if (known.CommandClass == commandClass)
+            return known.Renderer;
+    TppPDFRenderer* renderer = commandClass->InheritsFrom(TppOutlineDrawCommand::ClassInfo())
+                                   ? nullptr
+                                   : FRendererManager->GetRendererForDrawCommand(aDrawCommand);
+    FClassRenderers.push_back({commandClass, renderer});
+    return renderer;
+}
+
 void TppPDFDevice::RenderDrawCommand(TppDrawCommand* aDrawCommand, TStream* aContent, double aPageHeight)
 {
-    if (dynamic_cast<TppOutlineDrawCommand*>(aDrawCommand))
-        return;
-    TppPDFRenderer* renderer = FRendererManager->GetRendererForDrawCommand(aDrawCommand);
+    TppPDFRenderer* renderer = RendererForDrawCommand(aDrawCommand);
     if (!renderer)
         return;
     const bool settled = std::find(FSettledRenderers.begin(), FSettledRenderers.end(), renderer) !=
@@ -150,8 +162,12 @@ void TppPDFDevice::SavePageToFile(TppPage* aPage)
     const auto width = static_cast<int32_t>(std::nearbyint(TppPDFUtils::MicronsToPoints(pageDef.GetmmWidth())));
     auto* content = FPDFXRef->AddObject(std::make_unique<TppPDFContent>(FPDFSettings->GetCompressionLevel(), *FPDFXRef));
     content->StartContentStream();
-    for (int32_t i = 0; i < aPage->GetDrawCommandCount(); ++i)
-        RenderDrawCommand(aPage->GetDrawCommandForIndex(i), content->GetMemoryStream(), height);
+    for (int32_t i = 0; i < aPage->GetDrawCommandCount(); ++i) {
+        // Known by class, as a cast per command compares type names.
+        TppRelative* child = aPage->GetChildForIndex(i);
+        if (child->InheritsFrom(TppDrawCommand::ClassInfo()))
+            RenderDrawCommand(static_cast<TppDrawCommand*>(child), content->GetMemoryStream(), height);
+    }
     content->EndContentStream();
     auto page = std::make_unique<TppPDFPage>();
     page->PageTreeReference = FPageTree->GetReferenceNumber();

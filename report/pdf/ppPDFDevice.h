@@ -53,6 +53,8 @@ protected:
 
 private:
     void RenderDrawCommand(TppDrawCommand* aDrawCommand, TStream* aContent, double aPageHeight);
+    // None for an outline entry, which is no drawing.
+    TppPDFRenderer* RendererForDrawCommand(TppDrawCommand* aDrawCommand);
     void WriteTrailer(int64_t aXRefPos);
     // Encryption is asked for and PDF/A does not forbid it.
     bool Encrypted() const;
@@ -79,6 +81,14 @@ private:
     // The renderers that hold this job's settings already: a copy per
     // command would cost more than most commands' drawing.
     std::vector<TppPDFRenderer*> FSettledRenderers;
+    // Each command class's renderer, found once a job: a page repeats a few
+    // classes hundreds of times, and walking the class tree per command cost
+    // more than drawing a line.
+    struct TClassRenderer {
+        TClass CommandClass;
+        TppPDFRenderer* Renderer;
+    };
+    std::vector<TClassRenderer> FClassRenderers;
 };
 
 // The "PDFA" device: the same file as PDF/A-1b, whatever the settings say.
