@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace {
@@ -130,8 +131,8 @@ void TppPDFCanvas::AppendPoint(double aX, double aY)
 
 void TppPDFCanvas::EndLine(const char* aOperator)
 {
-    *FLine += aOperator;
-    *FLine += "\r\n";
+    TppPDFUtils::AppendBytes(*FLine, aOperator, static_cast<qsizetype>(std::strlen(aOperator)));
+    TppPDFUtils::AppendBytes(*FLine, "\r\n", 2);
     if (FLine == &FOwnLine)
         FContentStream->WriteBuffer(FOwnLine.constData(), FOwnLine.size());
     else
@@ -732,9 +733,9 @@ void TppPDFCanvas::EndText()
 void TppPDFCanvas::TextPos(double aLeft, double aBottom)
 {
     const bool shear = FCurrentFont->GetStyle().Contains(fsItalic) && !IsFontStylizable(*FCurrentFont);
-    NewLine() += "1 0 ";
+    TppPDFUtils::AppendBytes(NewLine(), "1 0 ", 4);
     AppendValue(shear ? ppItalicShear : 0);
-    *FLine += " 1 ";
+    TppPDFUtils::AppendBytes(*FLine, " 1 ", 3);
     AppendValue(aLeft);
     *FLine += ' ';
     AppendValue(aBottom);

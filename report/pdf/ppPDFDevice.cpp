@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <utility>
 
 VELMIRA_CLASS_INFO(TppPDFDevice, table)
 {
@@ -106,6 +107,7 @@ void TppPDFDevice::StartJob()
         FOutputIntentRef =
             FPDFXRef->AddObject(std::make_unique<TppPDFOutputIntent>(*FPDFXRef))->GetReferenceNumber();
     }
+    FPendingPage = {};
     FPageTree = FPDFXRef->AddObject(std::make_unique<TppPDFPageTree>());
     FPageTree->StartPageTree();
 }
@@ -123,22 +125,23 @@ void TppPDFDevice::PrepareArchiveSettings()
     settings.SetTitle(TppPDFMetaData::XMLCharacters(settings.GetTitle()));
 }
 
-TppPDFRenderer* TppPDFDevice::RendererForDrawCommand(TppDrawCommand* aDrawCommand)
+TppPDFRenderer* TppPDFDevice::RendererForChild(TppRelative* aChild)
 {
-    const TClass commandClass = aDrawCommand->ClassType();
+    const TClass childClass = aChild->ClassType();
     for (const TClassRenderer& known : FClassRenderers)
-        if (known.CommandClass == commandClass)
+        if (known.ChildClass == childClass)
             return known.Renderer;
-    TppPDFRenderer* renderer = commandClass->InheritsFrom(TppOutlineDrawCommand::ClassInfo())
-                                   ? nullptr
-                                   : FRendererManager->GetRendererForDrawCommand(aDrawCommand);
-    FClassRenderers.push_back({commandClass, renderer});
+    const bool drawn = childClass->InheritsFrom(TppDrawCommand::ClassInfo()) &&
+                       !childClass->InheritsFrom(TppOutlineDrawCommand::ClassInfo());
+    TppPDFRenderer* renderer =
+        drawn ? FRendererManager->GetRendererForDrawCommand(static_cast<TppDrawCommand*>(aChild)) : nullptr;
+    FClassRenderers.push_back({childClass, renderer});
     return renderer;
 }
 
-void TppPDFDevice::RenderDrawCommand(TppDrawCommand* aDrawCommand, TStream* aContent, double aPageHeight)
+void TppPDFDevice::RenderChild(TppRelative* aChild, TStream* aContent, double aPageHeight)
 {
-    TppPDFRenderer* renderer = RendererForDrawCommand(aDrawCommand);
+    TppPDFRenderer* renderer = RendererForChild(aChild);
     if (!renderer)
         return;
     const bool settled = std::find(FSettledRenderers.begin(), FSettledRenderers.end(), renderer) !=
@@ -148,7 +151,7 @@ void TppPDFDevice::RenderDrawCommand(TppDrawCommand* aDrawCommand, TStream* aCon
     // A renderer's own copy given back is kept as it is.
     renderer->SetReferences(aContent, settled ? renderer->GetPDFSettings() : FPDFSettings.get(), FPDFXRef.get(),
                             aPageHeight);
-    renderer->SetDrawCommand(aDrawCommand);
+    renderer->SetDrawCommand(static_cast<TppDrawCommand*>(aChild));
     renderer->RenderToPDF();
 }
 
@@ -156,27 +159,33 @@ void TppPDFDevice::SavePageToFile(TppPage* aPage)
 {
     if (!GetOutputStream() || !FPageTree)
         return;
+    FinishPage();
     FPDFXRef->IncPageNumber();
     const TppPageDef& pageDef = *aPage->GetPageDef();
     const double height = TppPDFUtils::MicronsToPoints(pageDef.GetmmHeight());
     const auto width = static_cast<int32_t>(std::nearbyint(TppPDFUtils::MicronsToPoints(pageDef.GetmmWidth())));
     auto* content = FPDFXRef->AddObject(std::make_unique<TppPDFContent>(FPDFSettings->GetCompressionLevel(), *FPDFXRef));
     content->StartContentStream();
-    for (int32_t i = 0; i < aPage->GetDrawCommandCount(); ++i) {
-        // Known by class, as a cast per command compares type names.
-        TppRelative* child = aPage->GetChildForIndex(i);
-        if (child->InheritsFrom(TppDrawCommand::ClassInfo()))
-            RenderDrawCommand(static_cast<TppDrawCommand*>(child), content->GetMemoryStream(), height);
-    }
-    content->EndContentStream();
+    for (int32_t i = 0; i < aPage->GetDrawCommandCount(); ++i)
+        RenderChild(aPage->GetChildForIndex(i), content->GetMemoryStream(), height);
+    content->CompleteContentStream();
+    FPendingPage = {content, height, width, aPage->GetAbsolutePageNo()};
+}
+
+void TppPDFDevice::FinishPage()
+{
+    const TPendingPage pending = std::exchange(FPendingPage, {});
+    if (!pending.Content)
+        return;
+    pending.Content->EndContentStream();
     auto page = std::make_unique<TppPDFPage>();
     page->PageTreeReference = FPageTree->GetReferenceNumber();
     page->ProcSetReference = FProcSetRef;
     page->GStateReference = FGStateRef;
-    page->ContentReference = content->GetReferenceNumber();
-    page->PageHeight = height;
-    page->PageWidth = width;
-    page->PageNo = aPage->GetAbsolutePageNo();
+    page->ContentReference = pending.Content->GetReferenceNumber();
+    page->PageHeight = pending.Height;
+    page->PageWidth = pending.Width;
+    page->PageNo = pending.PageNo;
     TppPDFPage* written = FPDFXRef->AddObject(std::move(page));
     written->CreatePage(*FPDFXRef);
     FPageTree->AddPageChild(written->GetReferenceNumber());
@@ -207,6 +216,7 @@ void TppPDFDevice::EndJob()
     if (!GetEndPrintJob())
         return;
     if (GetOutputStream() && FPageTree) {
+        FinishPage();
         FPageTree->EndPageTree();
         for (int32_t i = 0; i < FPDFXRef->GetPDFActionCount(); ++i)
             FPDFXRef->GetPDFActionForIndex(i).SaveAction(*FPDFXRef);
@@ -232,6 +242,7 @@ void TppPDFDevice::EndJob()
     }
     FPDFXRef->Clear();
     FPageTree = nullptr;
+    FPendingPage = {};
     TppFileDevice::EndJob();
 }
 
@@ -256,6 +267,7 @@ void TppPDFDevice::CancelJob()
     TppFileDevice::CancelJob();
     FPDFXRef->Clear();
     FPageTree = nullptr;
+    FPendingPage = {};
 }
 
 void RegisterPDFClasses()

@@ -124,7 +124,7 @@ void TppPDFUtils::AppendValue(QByteArray& aLine, double aValue, int32_t aDecimal
         aValue = 0;
     char fixed[32];
     if (const int32_t length = FixedPointText(aValue, aDecimals, fixed)) {
-        aLine.append(fixed, length);
+        AppendBytes(aLine, fixed, length);
         return;
     }
     QByteArray text = QByteArray::number(aValue, 'f', aDecimals);
@@ -167,11 +167,11 @@ void TppPDFUtils::AppendRGB(QByteArray& aLine, TColor aColor)
         return texts;
     }();
     const TColor rgb = ColorToRGB(aColor);
-    aLine += channels[rgb & 0xFF];
+    AppendBytes(aLine, channels[rgb & 0xFF]);
     aLine += ' ';
-    aLine += channels[(rgb >> 8) & 0xFF];
+    AppendBytes(aLine, channels[(rgb >> 8) & 0xFF]);
     aLine += ' ';
-    aLine += channels[(rgb >> 16) & 0xFF];
+    AppendBytes(aLine, channels[(rgb >> 16) & 0xFF]);
 }
 
 double TppPDFUtils::MicronsToPoints(double aMicrons)
