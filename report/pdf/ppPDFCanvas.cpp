@@ -131,8 +131,12 @@ void TppPDFCanvas::AppendPoint(double aX, double aY)
 
 void TppPDFCanvas::EndLine(const char* aOperator)
 {
-    TppPDFUtils::AppendBytes(*FLine, aOperator, static_cast<qsizetype>(std::strlen(aOperator)));
-    TppPDFUtils::AppendBytes(*FLine, "\r\n", 2);
+    const auto length = static_cast<qsizetype>(std::strlen(aOperator));
+    const qsizetype at = FLine->size();
+    FLine->resize(at + length + 2);
+    char* end = FLine->data() + at;
+    std::memcpy(end, aOperator, static_cast<size_t>(length));
+    std::memcpy(end + length, "\r\n", 2);
     if (FLine == &FOwnLine)
         FContentStream->WriteBuffer(FOwnLine.constData(), FOwnLine.size());
     else
