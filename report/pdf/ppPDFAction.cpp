@@ -7,12 +7,20 @@
 
 namespace {
 
-QString Hyperlink(const TppDrawCommand& aDrawCommand)
+// Asked of every command: the class tree is walked by pointer, not by the
+// type names a cast compares.
+const TppDrawText* AsText(const TppDrawCommand& aDrawCommand)
 {
-    if (const auto* text = dynamic_cast<const TppDrawText*>(&aDrawCommand))
-        return text->GetHyperlink();
-    if (const auto* image = dynamic_cast<const TppDrawImage*>(&aDrawCommand))
-        return image->GetHyperlink();
+    return aDrawCommand.InheritsFrom(TppDrawText::ClassInfo()) ? static_cast<const TppDrawText*>(&aDrawCommand)
+                                                               : nullptr;
+}
+
+QString Hyperlink(const TppDrawCommand& aDrawCommand, const TppDrawText* aText)
+{
+    if (aText)
+        return aText->GetHyperlink();
+    if (aDrawCommand.InheritsFrom(TppDrawImage::ClassInfo()))
+        return static_cast<const TppDrawImage&>(aDrawCommand).GetHyperlink();
     return {};
 }
 
@@ -65,11 +73,11 @@ QByteArray TppPDFActionNav::AnnotationLines(TppPDFXref& aXref)
 
 std::unique_ptr<TppPDFAction> TppPDFActionUtils::CreateAction(const TppDrawCommand& aDrawCommand, bool aPDFA)
 {
-    const QString link = Hyperlink(aDrawCommand);
+    const TppDrawText* text = AsText(aDrawCommand);
+    const QString link = Hyperlink(aDrawCommand, text);
     std::unique_ptr<TppPDFAction> action;
     bool isNumber = false;
     const int32_t pageNo = link.toInt(&isNumber);
-    const auto* text = dynamic_cast<const TppDrawText*>(&aDrawCommand);
     if (text && text->GetFormField() && !aPDFA) {
         auto form = std::make_unique<TppPDFActionForm>();
         form->SetDrawTextCommand(*text);

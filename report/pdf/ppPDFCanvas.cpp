@@ -11,7 +11,9 @@
 #include <QRandomGenerator>
 #include <QStringView>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace {
@@ -98,6 +100,9 @@ double TppPDFCanvas::GetPageHeight() const
 
 void TppPDFCanvas::SetContentStream(TStream* aValue)
 {
+    // Given again before every command: the same stream is of the same kind.
+    if (aValue == FContentStream)
+        return;
     FContentStream = aValue;
     FContentBuffer = dynamic_cast<TppPDFContentBuffer*>(aValue);
 }
@@ -126,8 +131,12 @@ void TppPDFCanvas::AppendPoint(double aX, double aY)
 
 void TppPDFCanvas::EndLine(const char* aOperator)
 {
-    *FLine += aOperator;
-    *FLine += "\r\n";
+    const auto length = static_cast<qsizetype>(std::strlen(aOperator));
+    const qsizetype at = FLine->size();
+    FLine->resize(at + length + 2);
+    char* end = FLine->data() + at;
+    std::memcpy(end, aOperator, static_cast<size_t>(length));
+    std::memcpy(end + length, "\r\n", 2);
     if (FLine == &FOwnLine)
         FContentStream->WriteBuffer(FOwnLine.constData(), FOwnLine.size());
     else
@@ -613,8 +622,12 @@ bool TppPDFCanvas::ReuseFontChoice(const TFont& aFont)
         return false;
     // The document still has the PDF font under the same resource name (a
     // new job, or another canvas of it, may have made it anew).
-    if (FPDFXRef->GetPDFFontManager().GetSubNameForFontName(FFontChoice->Name) != FFontChoice->ResourceName)
-        return false;
+    TppPDFFontManager& fonts = FPDFXRef->GetPDFFontManager();
+    if (FFontChoice->FontList != fonts.GetListNumber()) {
+        if (fonts.GetSubNameForFontName(FFontChoice->Name) != FFontChoice->ResourceName)
+            return false;
+        FFontChoice->FontList = fonts.GetListNumber();
+    }
     SelectFont(FFontChoice->Chosen);
     FTextHeight = FFontChoice->TextHeight;
     FCurrentFontName = FFontChoice->Name;
@@ -669,6 +682,7 @@ void TppPDFCanvas::WriteFont(const TFont& aFont, const QString& aText)
         FFontChoice = std::make_unique<TFontChoice>();
     FFontChoice->Requested = aFont.GetData();
     FFontChoice->XRef = FPDFXRef;
+    FFontChoice->FontList = 0;
     FFontChoice->Chosen.Assign(&font);
     FFontChoice->TextHeight = FTextHeight;
     FFontChoice->Name = FCurrentFontName;
@@ -723,9 +737,9 @@ void TppPDFCanvas::EndText()
 void TppPDFCanvas::TextPos(double aLeft, double aBottom)
 {
     const bool shear = FCurrentFont->GetStyle().Contains(fsItalic) && !IsFontStylizable(*FCurrentFont);
-    NewLine() += "1 0 ";
+    TppPDFUtils::AppendBytes(NewLine(), "1 0 ", 4);
     AppendValue(shear ? ppItalicShear : 0);
-    *FLine += " 1 ";
+    TppPDFUtils::AppendBytes(*FLine, " 1 ", 3);
     AppendValue(aLeft);
     *FLine += ' ';
     AppendValue(aBottom);
@@ -887,13 +901,20 @@ void TppPDFCanvas::WriteShowText(const QString& aText, bool aIsMemo)
     }
     // The bytes are escaped as bytes: a symbol font's low byte may be a
     // parenthesis or a backslash.
-    const QByteArray bytes =
-        FCurrentFont->GetCharset() == SYMBOL_CHARSET ? SymbolTextToBytes(text) : TppPDFUtils::AnsiBytes(text);
     NewLine() += '(';
-    for (const char byte : bytes) {
-        if (byte == '(' || byte == ')' || byte == '\\')
+    auto append = [this](char aByte) {
+        if (aByte == '(' || aByte == ')' || aByte == '\\')
             *FLine += '\\';
-        *FLine += byte;
+        *FLine += aByte;
+    };
+    const bool symbol = FCurrentFont->GetCharset() == SYMBOL_CHARSET;
+    if (!symbol && std::all_of(text.begin(), text.end(),
+                               [](QChar aChar) { return TppPDFUtils::IsOwnAnsiCode(aChar.unicode()); })) {
+        for (const QChar c : text)
+            append(static_cast<char>(c.unicode()));
+    } else {
+        for (const char byte : symbol ? SymbolTextToBytes(text) : TppPDFUtils::AnsiBytes(text))
+            append(byte);
     }
     EndLine(aIsMemo ? ") Tj T*" : ") Tj");
 }

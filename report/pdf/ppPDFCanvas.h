@@ -198,6 +198,8 @@ private:
     struct TFontChoice {
         TFontData Requested;
         TppPDFXref* XRef = nullptr;
+        // The font list the resource name was last found in, 0 for none.
+        uint64_t FontList = 0;
         TFont Chosen;
         double TextHeight = 0;
         QString Name;

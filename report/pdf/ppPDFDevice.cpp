@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <utility>
 
 VELMIRA_CLASS_INFO(TppPDFDevice, table)
 {
@@ -70,6 +71,7 @@ void TppPDFDevice::StartJob()
         return;
     FCreationDate = QDateTime::currentDateTime();
     FSettledRenderers.clear();
+    FClassRenderers.clear();
     output->SetPosition(0);
     FPDFXRef->SetOutputStream(output);
     output = FPDFXRef->GetOutputStream();
@@ -105,6 +107,7 @@ void TppPDFDevice::StartJob()
         FOutputIntentRef =
             FPDFXRef->AddObject(std::make_unique<TppPDFOutputIntent>(*FPDFXRef))->GetReferenceNumber();
     }
+    FPendingPage = {};
     FPageTree = FPDFXRef->AddObject(std::make_unique<TppPDFPageTree>());
     FPageTree->StartPageTree();
 }
@@ -122,11 +125,23 @@ void TppPDFDevice::PrepareArchiveSettings()
     settings.SetTitle(TppPDFMetaData::XMLCharacters(settings.GetTitle()));
 }
 
-void TppPDFDevice::RenderDrawCommand(TppDrawCommand* aDrawCommand, TStream* aContent, double aPageHeight)
+TppPDFRenderer* TppPDFDevice::RendererForChild(TppRelative* aChild)
 {
-    if (dynamic_cast<TppOutlineDrawCommand*>(aDrawCommand))
-        return;
-    TppPDFRenderer* renderer = FRendererManager->GetRendererForDrawCommand(aDrawCommand);
+    const TClass childClass = aChild->ClassType();
+    for (const TClassRenderer& known : FClassRenderers)
+        if (known.ChildClass == childClass)
+            return known.Renderer;
+    const bool drawn = childClass->InheritsFrom(TppDrawCommand::ClassInfo()) &&
+                       !childClass->InheritsFrom(TppOutlineDrawCommand::ClassInfo());
+    TppPDFRenderer* renderer =
+        drawn ? FRendererManager->GetRendererForDrawCommand(static_cast<TppDrawCommand*>(aChild)) : nullptr;
+    FClassRenderers.push_back({childClass, renderer});
+    return renderer;
+}
+
+void TppPDFDevice::RenderChild(TppRelative* aChild, TStream* aContent, double aPageHeight)
+{
+    TppPDFRenderer* renderer = RendererForChild(aChild);
     if (!renderer)
         return;
     const bool settled = std::find(FSettledRenderers.begin(), FSettledRenderers.end(), renderer) !=
@@ -136,7 +151,7 @@ void TppPDFDevice::RenderDrawCommand(TppDrawCommand* aDrawCommand, TStream* aCon
     // A renderer's own copy given back is kept as it is.
     renderer->SetReferences(aContent, settled ? renderer->GetPDFSettings() : FPDFSettings.get(), FPDFXRef.get(),
                             aPageHeight);
-    renderer->SetDrawCommand(aDrawCommand);
+    renderer->SetDrawCommand(static_cast<TppDrawCommand*>(aChild));
     renderer->RenderToPDF();
 }
 
@@ -144,6 +159,7 @@ void TppPDFDevice::SavePageToFile(TppPage* aPage)
 {
     if (!GetOutputStream() || !FPageTree)
         return;
+    FinishPage();
     FPDFXRef->IncPageNumber();
     const TppPageDef& pageDef = *aPage->GetPageDef();
     const double height = TppPDFUtils::MicronsToPoints(pageDef.GetmmHeight());
@@ -151,16 +167,25 @@ void TppPDFDevice::SavePageToFile(TppPage* aPage)
     auto* content = FPDFXRef->AddObject(std::make_unique<TppPDFContent>(FPDFSettings->GetCompressionLevel(), *FPDFXRef));
     content->StartContentStream();
     for (int32_t i = 0; i < aPage->GetDrawCommandCount(); ++i)
-        RenderDrawCommand(aPage->GetDrawCommandForIndex(i), content->GetMemoryStream(), height);
-    content->EndContentStream();
+        RenderChild(aPage->GetChildForIndex(i), content->GetMemoryStream(), height);
+    content->CompleteContentStream();
+    FPendingPage = {content, height, width, aPage->GetAbsolutePageNo()};
+}
+
+void TppPDFDevice::FinishPage()
+{
+    const TPendingPage pending = std::exchange(FPendingPage, {});
+    if (!pending.Content)
+        return;
+    pending.Content->EndContentStream();
     auto page = std::make_unique<TppPDFPage>();
     page->PageTreeReference = FPageTree->GetReferenceNumber();
     page->ProcSetReference = FProcSetRef;
     page->GStateReference = FGStateRef;
-    page->ContentReference = content->GetReferenceNumber();
-    page->PageHeight = height;
-    page->PageWidth = width;
-    page->PageNo = aPage->GetAbsolutePageNo();
+    page->ContentReference = pending.Content->GetReferenceNumber();
+    page->PageHeight = pending.Height;
+    page->PageWidth = pending.Width;
+    page->PageNo = pending.PageNo;
     TppPDFPage* written = FPDFXRef->AddObject(std::move(page));
     written->CreatePage(*FPDFXRef);
     FPageTree->AddPageChild(written->GetReferenceNumber());
@@ -191,6 +216,7 @@ void TppPDFDevice::EndJob()
     if (!GetEndPrintJob())
         return;
     if (GetOutputStream() && FPageTree) {
+        FinishPage();
         FPageTree->EndPageTree();
         for (int32_t i = 0; i < FPDFXRef->GetPDFActionCount(); ++i)
             FPDFXRef->GetPDFActionForIndex(i).SaveAction(*FPDFXRef);
@@ -216,6 +242,7 @@ void TppPDFDevice::EndJob()
     }
     FPDFXRef->Clear();
     FPageTree = nullptr;
+    FPendingPage = {};
     TppFileDevice::EndJob();
 }
 
@@ -240,6 +267,7 @@ void TppPDFDevice::CancelJob()
     TppFileDevice::CancelJob();
     FPDFXRef->Clear();
     FPageTree = nullptr;
+    FPendingPage = {};
 }
 
 void RegisterPDFClasses()

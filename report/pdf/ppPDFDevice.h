@@ -13,11 +13,12 @@
 #include <memory>
 #include <vector>
 
-class TppDrawCommand;
+class TppPDFContent;
 class TppPDFPageTree;
 class TppPDFRenderer;
 class TppPDFRendererManager;
 class TppPDFXref;
+class TppRelative;
 
 class TppPDFDevice : public TppFileDevice {
     VELMIRA_CLASS(TppPDFDevice, TppFileDevice)
@@ -52,7 +53,13 @@ protected:
     void SavePageToFile(TppPage* aPage) override;
 
 private:
-    void RenderDrawCommand(TppDrawCommand* aDrawCommand, TStream* aContent, double aPageHeight);
+    // A page's child is drawn by the renderer of its class: none for an
+    // outline entry, or for a child that is no draw command.
+    void RenderChild(TppRelative* aChild, TStream* aContent, double aPageHeight);
+    TppPDFRenderer* RendererForChild(TppRelative* aChild);
+    // Writes the page last drawn, if any: its content stream and its page
+    // object.
+    void FinishPage();
     void WriteTrailer(int64_t aXRefPos);
     // Encryption is asked for and PDF/A does not forbid it.
     bool Encrypted() const;
@@ -76,9 +83,28 @@ private:
     int32_t FMetadataRef = 0;
     int32_t FOutputIntentRef = 0;
     TppPDFPageTree* FPageTree = nullptr;
+    // The page drawn last: its content compresses on while the next page is
+    // made, and is written, with the page object, when that page comes or
+    // the job ends. Nothing is written to the file in between, so the file
+    // is the same.
+    struct TPendingPage {
+        TppPDFContent* Content = nullptr;
+        double Height = 0;
+        int32_t Width = 0;
+        int32_t PageNo = 0;
+    };
+    TPendingPage FPendingPage;
     // The renderers that hold this job's settings already: a copy per
     // command would cost more than most commands' drawing.
     std::vector<TppPDFRenderer*> FSettledRenderers;
+    // Each child class's renderer, found once a job: a page repeats a few
+    // classes hundreds of times, and a cast or a walk of the class tree per
+    // command cost more than drawing a line.
+    struct TClassRenderer {
+        TClass ChildClass;
+        TppPDFRenderer* Renderer;
+    };
+    std::vector<TClassRenderer> FClassRenderers;
 };
 
 // The "PDFA" device: the same file as PDF/A-1b, whatever the settings say.

@@ -200,6 +200,14 @@ void TppPDFFont::SaveFont()
 
 void TppPDFFont::RecordCharacters(const QString& aText)
 {
+    // A text's characters are mostly recorded already: it is converted
+    // only when one is not, or may have another code.
+    const bool recorded = std::all_of(aText.begin(), aText.end(), [this](QChar aChar) {
+        const char16_t c = aChar.unicode();
+        return TppPDFUtils::IsOwnAnsiCode(c) && FRecordedCodes[c];
+    });
+    if (recorded)
+        return;
     for (const char byte : TppPDFUtils::AnsiBytes(aText)) {
         const auto code = static_cast<uint8_t>(byte);
         if (FRecordedCodes[code])

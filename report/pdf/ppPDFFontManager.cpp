@@ -2,6 +2,14 @@
 
 #include "report/pdf/ppPDFFont.h"
 
+#include <atomic>
+
+uint64_t TppPDFFontManager::NewListNumber()
+{
+    static std::atomic<uint64_t> last{0};
+    return ++last;
+}
+
 int32_t TppPDFFontManager::IndexOf(const QString& aFontName) const
 {
     for (size_t i = 0; i < FPDFFontList.size(); ++i)

@@ -11,8 +11,16 @@ class TppPDFFont;
 
 class TppPDFFontManager {
 public:
+    TppPDFFontManager() : FListNumber(NewListNumber()) {}
     void AddFont(TppPDFFont* aPDFFont) { FPDFFontList.push_back(aPDFFont); }
-    void Clear() { FPDFFontList.clear(); }
+    void Clear()
+    {
+        FPDFFontList.clear();
+        FListNumber = NewListNumber();
+    }
+    // Fonts are only added until the list is cleared: while this number,
+    // unique to one list of any manager, stays, a name found keeps its font.
+    uint64_t GetListNumber() const { return FListNumber; }
     // The first font of the raw name, -1 when none.
     int32_t IndexOf(const QString& aFontName) const;
     bool FontExists(const QString& aFontName) const { return IndexOf(aFontName) >= 0; }
@@ -24,5 +32,8 @@ public:
     TppPDFFont& GetPDFFontForIndex(int32_t aIndex) const { return *FPDFFontList[aIndex]; }
 
 private:
+    static uint64_t NewListNumber();
+
     std::vector<TppPDFFont*> FPDFFontList;
+    uint64_t FListNumber;
 };

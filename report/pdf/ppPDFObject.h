@@ -125,6 +125,9 @@ public:
     ~TppPDFContent() override;
 
     void StartContentStream();
+    // The page's commands are all drawn: its content compresses on while
+    // the next page is made, until the stream is ended.
+    void CompleteContentStream() { FBuffer.Complete(); }
     void EndContentStream();
 
     TStream* GetMemoryStream() const { return &FBuffer; }

@@ -141,6 +141,12 @@ const QByteArray& TppPDFContentBuffer::Compressed()
     return worker.Out();
 }
 
+void TppPDFContentBuffer::Complete()
+{
+    if (FChunk != std::numeric_limits<int64_t>::max() && GetSize() > FHanded)
+        HandOn();
+}
+
 void TppPDFContentBuffer::WrittenOver()
 {
     FWrittenOver = true;

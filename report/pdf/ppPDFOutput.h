@@ -67,6 +67,9 @@ public:
     // The content as a zlib stream, valid until the next Start;
     // EOutOfResources when zlib fails, here or on the thread.
     const QByteArray& Compressed();
+    // The page's content is all there: the rest goes to the thread, to be
+    // compressed while the caller goes on.
+    void Complete();
 
     int64_t Read(void* aBuffer, int64_t aCount) override;
     int64_t Write(const void* aBuffer, int64_t aCount) override;

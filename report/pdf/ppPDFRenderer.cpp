@@ -43,8 +43,11 @@ TppPDFRenderer::~TppPDFRenderer() = default;
 
 void TppPDFRenderer::SetPDFSettings(TppPDFSettings* aValue)
 {
-    if (aValue != FPDFSettings.get())
-        FPDFSettings->Assign(aValue);
+    if (aValue == FPDFSettings.get())
+        return;
+    FPDFSettings->Assign(aValue);
+    ++FSettingsCopies;
+    FTakenFrom = nullptr;
 }
 
 void TppPDFRenderer::SetPDFXRef(TppPDFXref* aValue)
@@ -73,6 +76,15 @@ void TppPDFRenderer::SetReferences(TStream* aMemoryStream, TppPDFSettings* aPDFS
     SetPDFSettings(aPDFSettings);
     SetPDFXRef(aPDFXRef);
     SetPageHeight(aPageHeight);
+}
+
+void TppPDFRenderer::TakeReferences(const TppPDFRenderer& aRenderer)
+{
+    const bool settled = FTakenFrom == &aRenderer && FTakenCopies == aRenderer.FSettingsCopies;
+    SetReferences(aRenderer.FMemoryStream, settled ? FPDFSettings.get() : aRenderer.FPDFSettings.get(),
+                  aRenderer.FPDFXRef, aRenderer.FPageHeight);
+    FTakenFrom = &aRenderer;
+    FTakenCopies = aRenderer.FSettingsCopies;
 }
 
 void TppPDFRenderer::WriteLine(const QByteArray& aLine)

@@ -46,11 +46,9 @@ public:
     // settings (copied), the document and the page height.
     void SetReferences(TStream* aMemoryStream, TppPDFSettings* aPDFSettings, TppPDFXref* aPDFXRef,
                        double aPageHeight);
-    // The references of another renderer, for a renderer it works through.
-    void TakeReferences(const TppPDFRenderer& aRenderer)
-    {
-        SetReferences(aRenderer.FMemoryStream, aRenderer.FPDFSettings.get(), aRenderer.FPDFXRef, aRenderer.FPageHeight);
-    }
+    // The references of another renderer, for a renderer it works through;
+    // its settings are copied again only after they changed.
+    void TakeReferences(const TppPDFRenderer& aRenderer);
 
 protected:
     // Writes one content line.
@@ -64,6 +62,12 @@ private:
 
     TppDrawCommand* FDrawCommand = nullptr;
     std::unique_ptr<TppPDFSettings> FPDFSettings;
+    // Counts the copies into FPDFSettings; with the renderer last taken from
+    // and its count then, a renderer working for another copies its settings
+    // once a job, not once a command.
+    uint64_t FSettingsCopies = 0;
+    const TppPDFRenderer* FTakenFrom = nullptr;
+    uint64_t FTakenCopies = 0;
     TppPDFXref* FPDFXRef = nullptr;
     TStream* FMemoryStream = nullptr;
     double FPageHeight = 0;

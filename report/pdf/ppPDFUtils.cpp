@@ -13,6 +13,7 @@
 #include <QRandomGenerator>
 #include <QStringView>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -123,7 +124,7 @@ void TppPDFUtils::AppendValue(QByteArray& aLine, double aValue, int32_t aDecimal
         aValue = 0;
     char fixed[32];
     if (const int32_t length = FixedPointText(aValue, aDecimals, fixed)) {
-        aLine.append(fixed, length);
+        AppendBytes(aLine, fixed, length);
         return;
     }
     QByteArray text = QByteArray::number(aValue, 'f', aDecimals);
@@ -157,12 +158,20 @@ QByteArray TppPDFUtils::ConvertRGB(TColor aColor)
 
 void TppPDFUtils::AppendRGB(QByteArray& aLine, TColor aColor)
 {
+    // Every colour operator of a page spells channels: the 256 spellings
+    // are made once.
+    static const std::array<QByteArray, 256> channels = [] {
+        std::array<QByteArray, 256> texts;
+        for (size_t i = 0; i < texts.size(); ++i)
+            texts[i] = FormatValue(std::round(double(i) / 255.0 * 1000) / 1000);
+        return texts;
+    }();
     const TColor rgb = ColorToRGB(aColor);
-    for (const int32_t shift : {0, 8, 16}) {
-        if (shift > 0)
-            aLine += ' ';
-        AppendValue(aLine, std::round(((rgb >> shift) & 0xFF) / 255.0 * 1000) / 1000);
-    }
+    AppendBytes(aLine, channels[rgb & 0xFF]);
+    aLine += ' ';
+    AppendBytes(aLine, channels[(rgb >> 8) & 0xFF]);
+    aLine += ' ';
+    AppendBytes(aLine, channels[(rgb >> 16) & 0xFF]);
 }
 
 double TppPDFUtils::MicronsToPoints(double aMicrons)
@@ -190,7 +199,7 @@ double TppPDFUtils::ScreenPixelsToPoints(double aPixels)
     return PixelsToPoints(aPixels, ppScreenPixelsPerInch());
 }
 
-QByteArray TppPDFUtils::PenStyle(TPenStyle aStyle)
+const char* TppPDFUtils::PenStyle(TPenStyle aStyle)
 {
     switch (aStyle) {
     case psDash:

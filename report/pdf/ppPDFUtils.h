@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <cstring>
 
 class TStream;
 class TppBorder;
@@ -40,6 +41,23 @@ public:
     // Windows-1252 bytes of a text; a character the code page lacks becomes
     // "?", as the system's conversion does.
     static QByteArray AnsiBytes(const QString& aText);
+    // The character is its own Windows-1252 code: ASCII and the Latin-1
+    // letters and signs from U+00A0.
+    static bool IsOwnAnsiCode(char16_t aChar) { return aChar < 0x80 || (aChar >= 0xA0 && aChar <= 0xFF); }
+
+    // Bytes added to a line being built: QByteArray's own append goes
+    // through its general insertion, a cost that counts at a few dozen
+    // appends a command.
+    static void AppendBytes(QByteArray& aLine, const char* aBytes, qsizetype aCount)
+    {
+        const qsizetype at = aLine.size();
+        aLine.resize(at + aCount);
+        std::memcpy(aLine.data() + at, aBytes, static_cast<size_t>(aCount));
+    }
+    static void AppendBytes(QByteArray& aLine, const QByteArray& aBytes)
+    {
+        AppendBytes(aLine, aBytes.constData(), aBytes.size());
+    }
 
     // At least one and at most aDecimals decimals, rounded, no grouping:
     // 612 gives 612.0, 1/3 gives 0.33333 (five decimals).
@@ -62,7 +80,7 @@ public:
     static double ScreenPixelsToPoints(double aPixels);
 
     // The dash-pattern operator of a pen style.
-    static QByteArray PenStyle(TPenStyle aStyle);
+    static const char* PenStyle(TPenStyle aStyle);
     // Each character's Windows-1252 byte as two lower-case hex digits.
     static QByteArray StrToHex(const QString& aText);
 

@@ -18,6 +18,7 @@
 
 #include <cmath>
 #include <random>
+#include <utility>
 
 namespace {
 
@@ -245,6 +246,48 @@ TEST(PDFDevice, ASecondJobDrawsWithItsOwnSettings)
     }
     EXPECT_FALSE(files[0].contains("/Type0"));
     EXPECT_TRUE(files[1].contains("/Type0"));
+}
+
+// Each group's file holds its own pages, its last one too: a page's objects
+// go out when the next page comes, and a group's first page ends the file
+// before it.
+TEST(PDFDevice, EachGroupsFileHoldsItsOwnPages)
+{
+    QTemporaryDir folder;
+    TppPDFDevice device(nullptr);
+    device.SetFileName(folder.filePath(QStringLiteral("Report.pdf")));
+    device.StartJob();
+    const QString groups[] = {QStringLiteral("North"), {}, QStringLiteral("South"), {}, {}};
+    for (int32_t pageNo = 1; pageNo <= 5; ++pageNo) {
+        auto page = MakePdfPage(pageNo);
+        page->SetNewJob(!groups[pageNo - 1].isEmpty());
+        page->SetFileSuffix(groups[pageNo - 1]);
+        auto* text = new TppDrawText(nullptr);
+        text->SetLeft(10000);
+        text->SetTop(10000);
+        text->SetWidth(80000);
+        text->SetHeight(6000);
+        text->SetText(QStringLiteral("Page %1").arg(pageNo));
+        text->SetParent(page.get());
+        device.ReceivePage(page.get());
+    }
+    device.EndJob();
+    const std::pair<const char*, QStringList> files[] = {
+        {"Report_North.pdf", {QStringLiteral("Page 1"), QStringLiteral("Page 2")}},
+        {"Report_South.pdf", {QStringLiteral("Page 3"), QStringLiteral("Page 4"), QStringLiteral("Page 5")}}};
+    for (const auto& [name, texts] : files) {
+        SCOPED_TRACE(name);
+        const QString fileName = folder.filePath(QString::fromLatin1(name));
+        ExpectQpdfClean(fileName);
+        const TToolResult shown = RunTool(QStringLiteral("pdftotext"), {fileName, QStringLiteral("-")});
+        if (!shown.Found)
+            GTEST_SKIP() << "pdftotext is not installed";
+        QStringList pages = shown.Output.split(u'\f');
+        pages.removeLast();
+        for (QString& page : pages)
+            page = page.trimmed();
+        EXPECT_EQ(pages, texts);
+    }
 }
 
 TEST(PDFDevice, ACancelledExportLeavesAnExistingFileAsItWas)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 namespace {
@@ -84,6 +85,15 @@ TEST(PDFOutput, LeavesTheBytesThatWritingStraightToTheFileLeaves)
 const TCompressionLevel ppLevels[] = {TCompressionLevel::clNone, TCompressionLevel::clFastest,
                                       TCompressionLevel::clDefault, TCompressionLevel::clMax};
 
+std::vector<std::pair<TCompressionLevel, bool>> ppLevelsCompleted()
+{
+    std::vector<std::pair<TCompressionLevel, bool>> cases;
+    for (const TCompressionLevel level : ppLevels)
+        for (const bool complete : {false, true})
+            cases.emplace_back(level, complete);
+    return cases;
+}
+
 // A page's content holds what a memory stream holds, whether its lines are
 // written or appended in place (only possible at the end), and compresses
 // to what a compressor made for those bytes alone makes of them, even where
@@ -117,14 +127,16 @@ TEST(PDFOutput, AContentBufferHoldsWhatAMemoryStreamHolds)
 }
 
 // Pages of varied lines, many chunks long or shorter than one, at every
-// level, one after the other in one buffer: each compresses as if alone.
+// level, one after the other in one buffer, completed before they are
+// compressed or not: each compresses as if alone.
 TEST(PDFOutput, AContentBufferCompressesEachPageAsIfAlone)
 {
     TppPDFContentBuffer content;
     uint32_t seed = 1;
     for (const int64_t pageSize : {int64_t(300000), int64_t(0), int64_t(5000), int64_t(70000)}) {
-        for (const TCompressionLevel level : ppLevels) {
-            SCOPED_TRACE(testing::Message() << pageSize << " bytes at level " << int(level));
+        for (const auto& [level, complete] : ppLevelsCompleted()) {
+            SCOPED_TRACE(testing::Message() << pageSize << " bytes at level " << int(level) << " complete "
+                                            << complete);
             content.Start(level);
             while (content.GetSize() < pageSize) {
                 seed = seed * 1103515245 + 12345;
@@ -133,6 +145,8 @@ TEST(PDFOutput, AContentBufferCompressesEachPageAsIfAlone)
                          " 12.5 Td (ITEM " + QByteArray::number(seed >> 9) + ") Tj ET\r\n";
                 content.Appended();
             }
+            if (complete)
+                content.Complete();
             EXPECT_EQ(content.Compressed(), TppZLibCompressor().Compress(Bytes(content), level));
         }
     }
