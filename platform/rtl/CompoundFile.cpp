@@ -631,6 +631,8 @@ TStgResult CheckMode(uint32_t mode)
 
 TStgResult TCompoundDocument::Flush()
 {
+    if (FileName.isEmpty())
+        return STG_S_OK;  // a document in memory only
     try {
         WriteFileAtomically(FileName, TCompoundWriter(Root).Build());
     } catch (const std::bad_alloc&) {
@@ -881,6 +883,16 @@ TStgResult TStgStorage::Commit()
     return FDocument->Flush();
 }
 
+TStgResult TStgStorage::SaveToBytes(QByteArray& bytes) const
+{
+    try {
+        bytes = TCompoundWriter(FDocument->Root).Build();
+    } catch (const std::bad_alloc&) {
+        return STG_E_INSUFFICIENTMEMORY;
+    }
+    return STG_S_OK;
+}
+
 // ---------------------------------------------------------------- functions
 
 TStgResult StgCreateDocfile(const QString& name, uint32_t mode, IStoragePtr& storage)
@@ -905,6 +917,17 @@ TStgResult StgCreateDocfile(const QString& name, uint32_t mode, IStoragePtr& sto
     const TStgResult written = document->Flush();
     if (!StgSucceeded(written))
         return written;
+    storage = std::make_shared<TStgStorage>(document, &document->Root);
+    return STG_S_OK;
+}
+
+TStgResult StgCreateMemoryDocfile(uint32_t mode, IStoragePtr& storage)
+{
+    if (const TStgResult checked = CheckMode(mode); !StgSucceeded(checked))
+        return checked;
+    if ((mode & 3) == STGM_READ || (mode & STGM_DELETEONRELEASE))
+        return STG_E_INVALIDFLAG;
+    auto document = std::make_shared<TCompoundDocument>(QString(), mode);
     storage = std::make_shared<TStgStorage>(document, &document->Root);
     return STG_S_OK;
 }

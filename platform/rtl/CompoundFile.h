@@ -98,6 +98,8 @@ public:
     QStringList ElementNames() const;
     // Writes the whole document to its file now.
     TStgResult Commit();
+    // The whole document as its file holds it, written nowhere.
+    TStgResult SaveToBytes(QByteArray& bytes) const;
 
 private:
     TStgResult CreateElement(const QString& name, uint32_t mode, bool storage, TCompoundEntry*& entry);
@@ -111,6 +113,9 @@ private:
 // that name is replaced, otherwise it must not exist. An empty name
 // makes a temporary file that is deleted when the document is released.
 TStgResult StgCreateDocfile(const QString& name, uint32_t mode, IStoragePtr& storage);
+// A new compound file in memory only, for a caller that puts its bytes
+// (SaveToBytes) where it likes; Commit and the release write nothing.
+TStgResult StgCreateMemoryDocfile(uint32_t mode, IStoragePtr& storage);
 TStgResult StgOpenStorage(const QString& name, uint32_t mode, IStoragePtr& storage);
 // STG_S_OK when the file begins like a compound file, STG_S_FALSE when not.
 TStgResult StgIsStorageFile(const QString& name);

@@ -65,7 +65,7 @@ void TppXLSRenderer::GetDrawCommandsForExport(TppPage* aPage, const TppXLSSettin
 {
     for (int32_t i = 0; i < aPage->GetDrawCommandCount(); ++i) {
         TppDrawCommand* command = aPage->GetDrawCommandForIndex(i);
-        if (command->ClassType()->InheritsFrom(DrawCommandClass()))
+        if (command && command->InheritsFrom(DrawCommandClass()))
             aDrawCommands.AddObject(SortKey(*command, i, aXLSSettings), command);
     }
 }
@@ -168,9 +168,10 @@ void TppXLSRendererText::GetDrawCommandsForExport(TppPage* aPage, const TppXLSSe
     // The page's children are cast once, straight to texts: every renderer
     // of the export walks the whole page.
     for (int32_t i = 0; i < aPage->GetDrawCommandCount(); ++i) {
-        auto* text = dynamic_cast<TppDrawText*>(aPage->GetChildForIndex(i));
-        if (!text)
+        TppDrawCommand* command = aPage->GetDrawCommandForIndex(i);
+        if (!command || !command->InheritsFrom(TppDrawText::ClassInfo()))
             continue;
+        auto* text = static_cast<TppDrawText*>(command);
         TStrings* lines = text->GetWrappedText();
         if (lines->GetCount() == 0) {
             aDrawCommands.AddObject(SortKey(*text, i, aXLSSettings), text);
@@ -220,9 +221,10 @@ void TppXLSRendererRichText::GetDrawCommandsForExport(TppPage* aPage, const TppX
                                                       TStringList& aDrawCommands)
 {
     for (int32_t i = 0; i < aPage->GetDrawCommandCount(); ++i) {
-        auto* richText = dynamic_cast<TppDrawRichText*>(aPage->GetChildForIndex(i));
-        if (!richText)
+        TppDrawCommand* command = aPage->GetDrawCommandForIndex(i);
+        if (!command || !command->InheritsFrom(TppDrawRichText::ClassInfo()))
             continue;
+        auto* richText = static_cast<TppDrawRichText*>(command);
         if (aXLSSettings.GetExportRTFAsBitmap()) {
             aDrawCommands.AddObject(SortKey(*richText, i, aXLSSettings), richText);
             continue;

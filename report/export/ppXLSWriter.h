@@ -12,6 +12,8 @@
 #include <memory>
 #include <vector>
 
+class TppStructuredStorage;
+
 // A stream of the writer's intermediate records; a file stream's file is
 // deleted with it.
 class TppXLSTempStream {
@@ -93,12 +95,13 @@ public:
     ~TppXLSWriter() override;
 
     void SaveToFile(const QString& aFileName) override;
-    // Through a temporary file, deleted whatever happens.
+    // The compound file is made in memory and written to the stream whole.
     void SaveToStream(TStream& aStream) override;
     void WritePage(TppXLSPage* aExcelPage) override;
     void WriteRow(TppXLSRow* aRow) override;
 
 private:
+    void WriteWorkbook(TppStructuredStorage& aStorage);
     TppXLSWorkBookGlobalsWriter& GlobalsWriter();
     TppXLSWorksheetWriter& WorksheetWriter();
 
