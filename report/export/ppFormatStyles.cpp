@@ -275,6 +275,24 @@ TFormatReading ReadFormat(TppDrawCommand& aDrawCommand)
     return reading;
 }
 
+// Whether a plain text reads as the format, found without a reading: the
+// fields compared as AssignFromDrawCommand would set them. White text on a
+// transparent text, which the reading turns black, is never found here.
+bool PlainTextHasFormat(const TppDrawText& aText, const TppElementFormat& aFormat)
+{
+    const bool transparent = aText.GetTransparent();
+    const TFont& font = *aText.GetFont();
+    if (transparent && font.GetColor() == clWhiteText)
+        return false;
+    return aFormat.GetAngle() == static_cast<int32_t>(aText.GetAngle()) &&
+           aFormat.GetBorder()->EqualTo(*aText.GetBorder()) &&
+           aFormat.GetColor() == (transparent ? clNone : aText.GetColor()) &&
+           aFormat.GetDisplayFormat() == aText.GetDisplayFormat() && TppFont::Compare(*aFormat.GetFont(), font) &&
+           aFormat.GetTextAlignment() == aText.GetTextAlignment() &&
+           aFormat.GetVerticalAlignment() == aText.GetVerticalAlignment() &&
+           aFormat.GetWrapText() == aText.GetIsMultiLine();
+}
+
 } // namespace
 
 void TppElementFormat::AssignFromDrawCommand(TppDrawCommand* aDrawCommand)
@@ -361,13 +379,21 @@ int32_t TppElementFormatTable::Add(TppDrawCommand* aDrawCommand, bool& aAdded)
     // A format is read per cell: the reading goes into a format kept from
     // one call to the next, started afresh from a blank one, and only a new
     // format leaves it to the table.
+    aAdded = false;
+    // Nearly every cell is a plain text in one of the last formats read:
+    // it is found without reading its format into one.
+    if (aDrawCommand->ClassType() == TppDrawText::ClassInfo()) {
+        const auto& text = static_cast<const TppDrawText&>(*aDrawCommand);
+        for (const TRecent& recent : FRecent)
+            if (PlainTextHasFormat(text, *recent.Format))
+                return recent.Index;
+    }
     if (!FBlank)
         FBlank = std::make_unique<TppElementFormat>();
     if (!FReading)
         FReading = std::make_unique<TppElementFormat>();
     FReading->AssignFormat(*FBlank);
     FReading->AssignFromDrawCommand(aDrawCommand);
-    aAdded = false;
     // A report's cells cycle through a few formats: one of the last read
     // is found by comparing fields, dearer only than building a key.
     for (const TRecent& recent : FRecent)

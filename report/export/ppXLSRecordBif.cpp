@@ -89,32 +89,18 @@ void WriteText(TStream& aStream, const TppXLSCell& aCell, TppStringTable& aStrin
 
 // A field goes in as its little-endian bytes at once: every cell of a
 // sheet is a record built field by field.
-template <class T> void TppBifData::AddLittleEndian(T aValue)
-{
-    char bytes[sizeof(T)];
-    qToLittleEndian(aValue, bytes);
-    // Appending a few bytes as a range takes the array's general insertion,
-    // many times the cost of a cell's fields.
-    const qsizetype size = FBytes.size();
-    FBytes.resize(size + qsizetype(sizeof bytes));
-    std::memcpy(FBytes.data() + size, bytes, sizeof bytes);
-}
-
-void TppBifData::Add16(uint16_t aValue)
-{
-    AddLittleEndian(aValue);
-}
-
-void TppBifData::Add32(uint32_t aValue)
-{
-    AddLittleEndian(aValue);
-}
-
 void TppBifData::AddDouble(double aValue)
 {
     uint64_t bits = 0;
     std::memcpy(&bits, &aValue, sizeof bits);
     AddLittleEndian(bits);
+}
+
+void TppBifData::AddZeros(int aCount)
+{
+    const qsizetype size = FBytes.size();
+    FBytes.resize(size + std::max(aCount, 0));
+    std::memset(FBytes.data() + size, 0, size_t(FBytes.size() - size));
 }
 
 TppBifCharsRec ppBifChars(const QString& aText)
@@ -155,20 +141,19 @@ void TppBifContinuedRecord::Flush()
         TppBifWriterBase::WriteRecord(FStream, FType, FData);
 }
 
-void TppBifWriterBase::WriteRecord(TStream& aStream, uint16_t aType, const QByteArray& aData)
+void TppBifWriterBase::WriteRecord(TStream& aStream, uint16_t aType, const char* aData, qsizetype aSize)
 {
     // A cell's record goes to the stream in one piece: a sheet writes one
     // for every cell.
     std::array<char, 64> record{static_cast<char>(aType & 0xFF), static_cast<char>(aType >> 8),
-                                static_cast<char>(aData.size() & 0xFF),
-                                static_cast<char>((aData.size() >> 8) & 0xFF)};
-    if (aData.size() <= qsizetype(record.size()) - 4) {
-        std::copy_n(aData.constData(), aData.size(), record.data() + 4);
-        aStream.WriteBuffer(record.data(), 4 + aData.size());
+                                static_cast<char>(aSize & 0xFF), static_cast<char>((aSize >> 8) & 0xFF)};
+    if (aSize <= qsizetype(record.size()) - 4) {
+        std::copy_n(aData, aSize, record.data() + 4);
+        aStream.WriteBuffer(record.data(), 4 + aSize);
         return;
     }
     aStream.WriteBuffer(record.data(), 4);
-    aStream.WriteBuffer(aData.constData(), aData.size());
+    aStream.WriteBuffer(aData, aSize);
 }
 
 void TppBifWriterBase::AddShortString(TppBifData& aData, const QString& aText)

@@ -6,6 +6,8 @@
 #include "platform/rtl/Streams.h"
 
 #include <QByteArray>
+#include <QVarLengthArray>
+#include <QtEndian>
 #include <QString>
 
 #include <cstdint>
@@ -19,25 +21,30 @@ class TppXLSHyperLink;
 class TppXLSRow;
 class TppXLSWorksheetInfo;
 
-// Record data built field by field.
+// Record data built field by field. A cell's or a row's whole record fits
+// in the object itself: a sheet makes one for every cell.
 class TppBifData {
 public:
-    // Room for a cell's or a row's whole record from the start: a sheet
-    // makes one for every cell.
-    TppBifData() { FBytes.reserve(32); }
     void Add8(uint8_t aValue) { FBytes.append(static_cast<char>(aValue)); }
-    void Add16(uint16_t aValue);
-    void Add32(uint32_t aValue);
+    void Add16(uint16_t aValue) { AddLittleEndian(aValue); }
+    void Add32(uint32_t aValue) { AddLittleEndian(aValue); }
     void AddDouble(double aValue);
-    void AddBytes(const QByteArray& aBytes) { FBytes.append(aBytes); }
-    void AddZeros(int aCount) { FBytes.append(aCount, '\0'); }
-    const QByteArray& Bytes() const { return FBytes; }
+    void AddBytes(const QByteArray& aBytes) { FBytes.append(aBytes.constData(), aBytes.size()); }
+    void AddZeros(int aCount);
+    const char* Data() const { return FBytes.constData(); }
+    // A copy of the data.
+    QByteArray Bytes() const { return QByteArray(FBytes.constData(), FBytes.size()); }
     int32_t Size() const { return static_cast<int32_t>(FBytes.size()); }
 
 private:
-    template <class T> void AddLittleEndian(T aValue);
+    template <class T> void AddLittleEndian(T aValue)
+    {
+        char bytes[sizeof(T)];
+        qToLittleEndian(aValue, bytes);
+        FBytes.append(bytes, qsizetype(sizeof bytes));
+    }
 
-    QByteArray FBytes;
+    QVarLengthArray<char, 64> FBytes;
 };
 
 // A text as the records hold it: UTF-16LE, or only the low bytes
@@ -74,10 +81,14 @@ private:
 
 class TppBifWriterBase {
 public:
-    static void WriteRecord(TStream& aStream, uint16_t aType, const QByteArray& aData);
+    static void WriteRecord(TStream& aStream, uint16_t aType, const char* aData, qsizetype aSize);
+    static void WriteRecord(TStream& aStream, uint16_t aType, const QByteArray& aData)
+    {
+        WriteRecord(aStream, aType, aData.constData(), aData.size());
+    }
     static void WriteRecord(TStream& aStream, uint16_t aType, const TppBifData& aData)
     {
-        WriteRecord(aStream, aType, aData.Bytes());
+        WriteRecord(aStream, aType, aData.Data(), aData.Size());
     }
     // 8-bit count, option byte, characters.
     static void AddShortString(TppBifData& aData, const QString& aText);

@@ -334,7 +334,7 @@ void TppBifWriterMsoDrawing::WriteContainer(TStream& aStream, const TppXLSDrawin
 {
     TppBifData data;
     TppMsoDrawingWriterContainer::Write(data, aContainer);
-    aStream.WriteBuffer(data.Bytes().constData(), data.Size());
+    aStream.WriteBuffer(data.Data(), data.Size());
 }
 
 void TppBifWriterObjPicture::Write(TStream& aStream, const TppXLSDrawingShape& aShape) { WriteObj(aStream, 8, aShape, true); }

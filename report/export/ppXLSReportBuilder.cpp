@@ -173,10 +173,15 @@ void TppXLSReportRowBuilder::RenderRow()
     }
     if (FXLSSettings->GetMergeAdjacentCells()) {
         FMergedCells.clear();
-        for (int32_t i = 0; i < FXLSRow->GetCount(); ++i)
-            FMergedCells.push_back(FXLSRow->GetCells(i));
+        FOccupiedColumns.clear();
+        for (int32_t i = 0; i < FXLSRow->GetCount(); ++i) {
+            TppXLSCell* cell = FXLSRow->GetCells(i);
+            FMergedCells.push_back(cell);
+            OccupyColumn(cell->ColumnIndex);
+        }
+        int32_t position = 0;
         for (TppXLSCell* cell : FMergedCells)
-            MergeCell(cell);
+            position += MergeCell(cell, position);
     }
     if (FXLSRow->GetCount() == 0)
         BuildBlankRow();
@@ -184,26 +189,42 @@ void TppXLSReportRowBuilder::RenderRow()
 
 // The cell's span is filled with blank cells of its format up to the next
 // occupied column; two or more columns become a merged range.
-void TppXLSReportRowBuilder::MergeCell(TppXLSCell* aCell)
+int32_t TppXLSReportRowBuilder::MergeCell(TppXLSCell* aCell, int32_t aPosition)
 {
     int32_t covered = 1;
-    int32_t position = FXLSRow->IndexOf(aCell);
+    int32_t position = aPosition;
     for (int32_t column = aCell->ColumnIndex + 1; column < aCell->ColumnIndex + aCell->ColumnRange; ++column) {
-        if (FXLSRow->GetCellForColumnIndex(column))
+        if (ColumnOccupied(column))
             break;
         TppXLSCell* filler = FXLSRow->Insert(++position);
         filler->ColumnIndex = column;
         filler->IsBlank = true;
         filler->FormatIndex = aCell->FormatIndex;
+        OccupyColumn(column);
         ++covered;
     }
     aCell->ColumnRange = covered;
-    if (covered < 2)
+    if (covered >= 2) {
+        TppXLSCellRange* range = FWorkSheetInfo->GetMergedCells()->Add();
+        range->ColIndexFirst = aCell->ColumnIndex;
+        range->ColIndexLast = aCell->ColumnIndex + covered - 1;
+        range->RowIndexFirst = range->RowIndexLast = FXLSRow->RowIndex;
+    }
+    return covered;
+}
+
+bool TppXLSReportRowBuilder::ColumnOccupied(int32_t aColumn) const
+{
+    return aColumn >= 0 && size_t(aColumn) < FOccupiedColumns.size() && FOccupiedColumns[size_t(aColumn)];
+}
+
+void TppXLSReportRowBuilder::OccupyColumn(int32_t aColumn)
+{
+    if (aColumn < 0)
         return;
-    TppXLSCellRange* range = FWorkSheetInfo->GetMergedCells()->Add();
-    range->ColIndexFirst = aCell->ColumnIndex;
-    range->ColIndexLast = aCell->ColumnIndex + covered - 1;
-    range->RowIndexFirst = range->RowIndexLast = FXLSRow->RowIndex;
+    if (size_t(aColumn) >= FOccupiedColumns.size())
+        FOccupiedColumns.resize(size_t(aColumn) + 1, false);
+    FOccupiedColumns[size_t(aColumn)] = true;
 }
 
 void TppXLSReportRowBuilder::BuildBlankRow()

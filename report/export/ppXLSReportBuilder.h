@@ -46,7 +46,11 @@ private:
     void CollectRowDrawCommands();
     void EqualizeFontHeights();
     void RenderRow();
-    void MergeCell(TppXLSCell* aCell);
+    // The cell at the row's position and the blank cells its span takes;
+    // answers how many cells that makes.
+    int32_t MergeCell(TppXLSCell* aCell, int32_t aPosition);
+    bool ColumnOccupied(int32_t aColumn) const;
+    void OccupyColumn(int32_t aColumn);
     void BuildBlankRow();
     void FinishRow();
     // The next cell command not yet read, or none.
@@ -63,6 +67,8 @@ private:
     size_t FNextCellCommand = 0;
     std::vector<TRowCommand> FCurrentRowDrawCommands;
     std::vector<TppXLSCell*> FMergedCells;
+    // The row's columns holding a cell, while its cells are merged.
+    std::vector<bool> FOccupiedColumns;
 };
 
 class TppXLSReportPageBuilder : public TObject {
