@@ -98,9 +98,22 @@ void TppBifData::AddDouble(double aValue)
 
 void TppBifData::AddZeros(int aCount)
 {
-    const qsizetype size = FBytes.size();
-    FBytes.resize(size + std::max(aCount, 0));
-    std::memset(FBytes.data() + size, 0, size_t(FBytes.size() - size));
+    if (aCount <= 0)
+        return;
+    if (FSize + aCount > FCapacity)
+        Grow(aCount);
+    std::memset(FData + FSize, 0, size_t(aCount));
+    FSize += aCount;
+}
+
+void TppBifData::Grow(qsizetype aCount)
+{
+    const qsizetype capacity = std::max(FSize + aCount, 2 * FCapacity);
+    auto heap = std::make_unique_for_overwrite<char[]>(size_t(capacity));
+    std::memcpy(heap.get(), FData, size_t(FSize));
+    FHeap = std::move(heap);
+    FData = FHeap.get();
+    FCapacity = capacity;
 }
 
 TppBifCharsRec ppBifChars(const QString& aText)
@@ -130,7 +143,7 @@ TppBifContinuedRecord::~TppBifContinuedRecord()
 void TppBifContinuedRecord::NewRecord()
 {
     TppBifWriterBase::WriteRecord(FStream, FType, FData);
-    FData = TppBifData();
+    FData.Clear();
     FType = rtContinue;
 }
 

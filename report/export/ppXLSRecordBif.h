@@ -6,11 +6,12 @@
 #include "platform/rtl/Streams.h"
 
 #include <QByteArray>
-#include <QVarLengthArray>
 #include <QtEndian>
 #include <QString>
 
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 class TppStringTable;
@@ -25,26 +26,44 @@ class TppXLSWorksheetInfo;
 // in the object itself: a sheet makes one for every cell.
 class TppBifData {
 public:
-    void Add8(uint8_t aValue) { FBytes.append(static_cast<char>(aValue)); }
+    TppBifData() = default;
+    TppBifData(const TppBifData&) = delete;
+    TppBifData& operator=(const TppBifData&) = delete;
+
+    void Add8(uint8_t aValue) { Append(reinterpret_cast<const char*>(&aValue), 1); }
     void Add16(uint16_t aValue) { AddLittleEndian(aValue); }
     void Add32(uint32_t aValue) { AddLittleEndian(aValue); }
     void AddDouble(double aValue);
-    void AddBytes(const QByteArray& aBytes) { FBytes.append(aBytes.constData(), aBytes.size()); }
+    void AddBytes(const QByteArray& aBytes) { Append(aBytes.constData(), aBytes.size()); }
     void AddZeros(int aCount);
-    const char* Data() const { return FBytes.constData(); }
+    void Clear() { FSize = 0; }
+    const char* Data() const { return FData; }
     // A copy of the data.
-    QByteArray Bytes() const { return QByteArray(FBytes.constData(), FBytes.size()); }
-    int32_t Size() const { return static_cast<int32_t>(FBytes.size()); }
+    QByteArray Bytes() const { return QByteArray(FData, FSize); }
+    int32_t Size() const { return static_cast<int32_t>(FSize); }
 
 private:
     template <class T> void AddLittleEndian(T aValue)
     {
         char bytes[sizeof(T)];
         qToLittleEndian(aValue, bytes);
-        FBytes.append(bytes, qsizetype(sizeof bytes));
+        Append(bytes, qsizetype(sizeof bytes));
     }
+    void Append(const char* aBytes, qsizetype aCount)
+    {
+        if (FSize + aCount > FCapacity)
+            Grow(aCount);
+        std::memcpy(FData + FSize, aBytes, size_t(aCount));
+        FSize += aCount;
+    }
+    // Room for aCount more bytes, on the heap once the object's own is full.
+    void Grow(qsizetype aCount);
 
-    QVarLengthArray<char, 64> FBytes;
+    char FInline[64];
+    std::unique_ptr<char[]> FHeap;
+    char* FData = FInline;
+    qsizetype FSize = 0;
+    qsizetype FCapacity = sizeof FInline;
 };
 
 // A text as the records hold it: UTF-16LE, or only the low bytes

@@ -52,12 +52,13 @@ QString NewImageName()
 QString TppXLSRenderer::SortKey(const TppDrawCommand& aDrawCommand, int32_t aIndex,
                                 const TppXLSSettings& aXLSSettings) const
 {
-    QString key;
-    key.reserve(25);
-    key += GetRendererType(aXLSSettings) == erDrawing ? u'B' : u'A';
+    // Made whole before it becomes a text: every command of a page gets one.
+    char16_t key[1 + 3 * MaxKeyFieldLength];
+    qsizetype length = 0;
+    key[length++] = GetRendererType(aXLSSettings) == erDrawing ? u'B' : u'A';
     for (const int32_t field : {aIndex, aDrawCommand.GetTop(), aDrawCommand.GetLeft()})
-        ppXLSAppendKeyField(key, field);
-    return key;
+        length += ppXLSWriteKeyField(key + length, field);
+    return QString(reinterpret_cast<const QChar*>(key), length);
 }
 
 void TppXLSRenderer::GetDrawCommandsForExport(TppPage* aPage, const TppXLSSettings& aXLSSettings,

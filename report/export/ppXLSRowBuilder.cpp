@@ -34,23 +34,30 @@ void ppXLSSortDrawCommands(TStringList& aDrawCommands)
     std::vector<QString> keys(size_t(aDrawCommands.GetCount()));
     for (int i = 0; i < aDrawCommands.GetCount(); ++i)
         keys[size_t(i)] = aDrawCommands.GetStrings(i);
+    // The renderers mostly hand their commands over in order already.
+    if (std::is_sorted(keys.begin(), keys.end(),
+                       [](const QString& aFirst, const QString& aSecond) { return QString::compare(aFirst, aSecond) < 0; }))
+        return;
     aDrawCommands.CustomSort([&keys](const TStringList&, int aIndex1, int aIndex2) {
         return QString::compare(keys[size_t(aIndex1)], keys[size_t(aIndex2)]);
     });
 }
 
-void ppXLSAppendKeyField(QString& aKey, int32_t aValue)
+qsizetype ppXLSWriteKeyField(char16_t* aField, int32_t aValue)
 {
-    // The field is made whole and appended at once: every command of a
-    // page gets a key of three.
     constexpr qsizetype width = 8;
     char digits[16];
     const qsizetype count = std::to_chars(digits, digits + sizeof digits, aValue).ptr - digits;
     const qsizetype blanks = std::max<qsizetype>(width - count, 0);
-    char16_t field[width + sizeof digits];
-    std::fill_n(field, blanks, u' ');
-    std::copy_n(digits, count, field + blanks);
-    aKey.append(reinterpret_cast<const QChar*>(field), blanks + count);
+    std::fill_n(aField, blanks, u' ');
+    std::copy_n(digits, count, aField + blanks);
+    return blanks + count;
+}
+
+void ppXLSAppendKeyField(QString& aKey, int32_t aValue)
+{
+    char16_t field[MaxKeyFieldLength];
+    aKey.append(reinterpret_cast<const QChar*>(field), ppXLSWriteKeyField(field, aValue));
 }
 
 void ppXLSScaleDrawCommandVertices(TppDrawCommand* aDrawCommand, const TppPageDef& aPageDef, double aWidthScale,
