@@ -630,7 +630,7 @@ QString TppXLSFormatStyles::GetDefaultDisplayFormat(TppDrawCommand* aDrawCommand
         case dtCurrency:
         case dtLargeInt:
         case dtLongint:
-            return GetCompatibleNumericDisplayFormat(format);
+            return CompatibleNumericFormat(format);
         default:
             return format;
         }
@@ -641,6 +641,14 @@ QString TppXLSFormatStyles::GetDefaultDisplayFormat(TppDrawCommand* aDrawCommand
             dataType = dtDate;
     }
     return GetDefaultDisplayFormat(dataType);
+}
+
+const QString& TppXLSFormatStyles::CompatibleNumericFormat(const QString& aDisplayFormat) const
+{
+    const QString& symbol = FormatSettings().CurrencyString;
+    if (!FLastNumericFormat || FLastNumericFormat->Format != aDisplayFormat || FLastNumericFormat->Symbol != symbol)
+        FLastNumericFormat = TNumericFormatMade{aDisplayFormat, symbol, GetCompatibleNumericDisplayFormat(aDisplayFormat)};
+    return FLastNumericFormat->Made;
 }
 
 QString TppXLSFormatStyles::GetCompatibleDateTimeDisplayFormat(const QString& aDisplayFormat)

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class TppDrawCommand;
@@ -249,6 +250,16 @@ public:
     static QString GetCompatibleDateTimeDisplayFormat(const QString& aDisplayFormat);
 
 private:
+    // GetCompatibleNumericDisplayFormat, remembered for the last format and
+    // currency symbol: a column repeats its format cell after cell.
+    const QString& CompatibleNumericFormat(const QString& aDisplayFormat) const;
+
+    struct TNumericFormatMade {
+        QString Format;
+        QString Symbol;
+        QString Made;
+    };
     std::unique_ptr<TppXLSDefaultFormats> FDefaultFormats;
     double FDefaultFontWidthScale = 1;
+    mutable std::optional<TNumericFormatMade> FLastNumericFormat;
 };

@@ -88,7 +88,13 @@ std::unique_ptr<TppXLSRow> TppXLSReportRowBuilder::BuildRow()
 {
     if (FCurrentRowPos >= FPageBottom)
         return nullptr;
-    auto row = std::make_unique<TppXLSRow>();
+    std::unique_ptr<TppXLSRow> row;
+    if (FSpareRows.empty()) {
+        row = std::make_unique<TppXLSRow>();
+    } else {
+        row = std::move(FSpareRows.back());
+        FSpareRows.pop_back();
+    }
     row->RowIndex = FWorkSheetInfo->GetRowCount();
     row->Top = FCurrentRowPos;
     row->Height = FWorkSheetInfo->GetDefaultRowHeight();
@@ -106,6 +112,12 @@ std::unique_ptr<TppXLSRow> TppXLSReportRowBuilder::BuildRow()
     FinishRow();
     FXLSRow = nullptr;
     return row;
+}
+
+void TppXLSReportRowBuilder::ReuseRow(std::unique_ptr<TppXLSRow> aRow)
+{
+    aRow->Recycle();
+    FSpareRows.push_back(std::move(aRow));
 }
 
 void TppXLSReportRowBuilder::CollectRowDrawCommands()
@@ -174,11 +186,15 @@ void TppXLSReportRowBuilder::RenderRow()
     if (FXLSSettings->GetMergeAdjacentCells()) {
         FMergedCells.clear();
         FOccupiedColumns.clear();
+        int32_t spanEnd = 0;
         for (int32_t i = 0; i < FXLSRow->GetCount(); ++i) {
             TppXLSCell* cell = FXLSRow->GetCells(i);
             FMergedCells.push_back(cell);
-            OccupyColumn(cell->ColumnIndex);
+            spanEnd = std::max(spanEnd, cell->ColumnIndex + cell->ColumnRange);
         }
+        FOccupiedColumns.resize(size_t(spanEnd), false);
+        for (TppXLSCell* cell : FMergedCells)
+            OccupyColumn(cell->ColumnIndex);
         int32_t position = 0;
         for (TppXLSCell* cell : FMergedCells)
             position += MergeCell(cell, position);
@@ -272,7 +288,7 @@ std::unique_ptr<TppXLSPage> TppXLSReportPageBuilder::BuildXLSPage(TppPage* aPage
     TStringList& drawCommands = *FDrawCommands;
     drawCommands.Clear();
     ppXLSDrawCommandsForReportExport(aPage, *FXLSSettings, drawCommands);
-    auto page = std::make_unique<TppXLSPage>();
+    std::unique_ptr<TppXLSPage> page = FSparePage ? std::move(FSparePage) : std::make_unique<TppXLSPage>();
     FXLSPage = page.get();
     ppXLSSortDrawCommands(drawCommands);
     const double widthScale = FWorkbookInfo->GetFormatStyles()->GetDefaultFontWidthScale();
@@ -288,12 +304,21 @@ std::unique_ptr<TppXLSPage> TppXLSReportPageBuilder::BuildXLSPage(TppPage* aPage
     return page;
 }
 
+void TppXLSReportPageBuilder::ReusePage(std::unique_ptr<TppXLSPage> aPage)
+{
+    while (std::unique_ptr<TppXLSRow> row = aPage->GetRows()->ExtractLast())
+        FRowBuilder->ReuseRow(std::move(row));
+    aPage->Clear();
+    FSparePage = std::move(aPage);
+}
+
 void TppXLSReportPageBuilder::BuildRows(TStringList& aDrawCommands)
 {
     FRowBuilder->InitializeForPage(&aDrawCommands);
     while (std::unique_ptr<TppXLSRow> row = FRowBuilder->BuildRow()) {
         if (FXLSSettings->GetIgnorePageHeight() && FXLSPage->GetRows()->GetCount() == 0 && row->IsEmpty()) {
             FWorkSheetInfo->SetRowCount(FWorkSheetInfo->GetRowCount() - 1);
+            FRowBuilder->ReuseRow(std::move(row));
             continue;
         }
         FXLSPage->GetRows()->Add(row.release());
