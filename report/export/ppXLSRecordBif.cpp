@@ -121,11 +121,12 @@ TppBifCharsRec ppBifChars(const QString& aText)
     TppBifCharsRec chars;
     chars.CharCount = static_cast<uint32_t>(aText.size());
     chars.Compressed = std::all_of(aText.begin(), aText.end(), [](QChar c) { return c.unicode() < 0x100; });
-    chars.Bytes.reserve(aText.size() * (chars.Compressed ? 1 : 2));
+    chars.Bytes.resize(aText.size() * (chars.Compressed ? 1 : 2));
+    char* bytes = chars.Bytes.data();
     for (QChar c : aText) {
-        chars.Bytes.append(static_cast<char>(c.unicode() & 0xFF));
+        *bytes++ = static_cast<char>(c.unicode() & 0xFF);
         if (!chars.Compressed)
-            chars.Bytes.append(static_cast<char>(c.unicode() >> 8));
+            *bytes++ = static_cast<char>(c.unicode() >> 8);
     }
     return chars;
 }
@@ -452,7 +453,7 @@ void TppBifWriterSharedStringTable::Write(TStream& aStream, const TppStringTable
                 record.Data().Add8(chars.Compressed ? 0 : 1);
             }
             const qsizetype part = std::min<qsizetype>(chars.Bytes.size() - written, record.Room() / charSize * charSize);
-            record.Data().AddBytes(chars.Bytes.mid(written, part));
+            record.Data().AddBytes(chars.Bytes.constData() + written, part);
             written += part;
         }
         for (const TppStringFormatRun& run : runs) {

@@ -35,6 +35,7 @@ public:
     void Add32(uint32_t aValue) { AddLittleEndian(aValue); }
     void AddDouble(double aValue);
     void AddBytes(const QByteArray& aBytes) { Append(aBytes.constData(), aBytes.size()); }
+    void AddBytes(const char* aBytes, qsizetype aCount) { Append(aBytes, aCount); }
     void AddZeros(int aCount);
     void Clear() { FSize = 0; }
     const char* Data() const { return FData; }

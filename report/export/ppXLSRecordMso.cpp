@@ -217,7 +217,7 @@ void TppBifWriterMsoDrawingGroup::Write(TStream& aStream, TppXLSDrawingGroupInfo
         if (record.Room() == 0)
             record.NewRecord();
         const qsizetype part = std::min<qsizetype>(record.Room(), bytes.size() - at);
-        record.Data().AddBytes(bytes.mid(at, part));
+        record.Data().AddBytes(bytes.constData() + at, part);
         at += part;
     }
     record.Flush();

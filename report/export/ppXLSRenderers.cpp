@@ -64,9 +64,10 @@ QString TppXLSRenderer::SortKey(const TppDrawCommand& aDrawCommand, int32_t aInd
 void TppXLSRenderer::GetDrawCommandsForExport(TppPage* aPage, const TppXLSSettings& aXLSSettings,
                                               TStringList& aDrawCommands)
 {
+    const TClass served = DrawCommandClass();
     for (int32_t i = 0; i < aPage->GetDrawCommandCount(); ++i) {
         TppDrawCommand* command = aPage->GetDrawCommandForIndex(i);
-        if (command && command->InheritsFrom(DrawCommandClass()))
+        if (command && command->InheritsFrom(served))
             aDrawCommands.AddObject(SortKey(*command, i, aXLSSettings), command);
     }
 }
@@ -166,11 +167,10 @@ TClass TppXLSRendererText::DrawCommandClass() const { return TppDrawText::ClassI
 void TppXLSRendererText::GetDrawCommandsForExport(TppPage* aPage, const TppXLSSettings& aXLSSettings,
                                                   TStringList& aDrawCommands)
 {
-    // The page's children are cast once, straight to texts: every renderer
-    // of the export walks the whole page.
+    const TClass textClass = TppDrawText::ClassInfo();
     for (int32_t i = 0; i < aPage->GetDrawCommandCount(); ++i) {
         TppDrawCommand* command = aPage->GetDrawCommandForIndex(i);
-        if (!command || !command->InheritsFrom(TppDrawText::ClassInfo()))
+        if (!command || !command->InheritsFrom(textClass))
             continue;
         auto* text = static_cast<TppDrawText*>(command);
         TStrings* lines = text->GetWrappedText();
@@ -221,9 +221,10 @@ TClass TppXLSRendererRichText::DrawCommandClass() const { return TppDrawRichText
 void TppXLSRendererRichText::GetDrawCommandsForExport(TppPage* aPage, const TppXLSSettings& aXLSSettings,
                                                       TStringList& aDrawCommands)
 {
+    const TClass richTextClass = TppDrawRichText::ClassInfo();
     for (int32_t i = 0; i < aPage->GetDrawCommandCount(); ++i) {
         TppDrawCommand* command = aPage->GetDrawCommandForIndex(i);
-        if (!command || !command->InheritsFrom(TppDrawRichText::ClassInfo()))
+        if (!command || !command->InheritsFrom(richTextClass))
             continue;
         auto* richText = static_cast<TppDrawRichText*>(command);
         if (aXLSSettings.GetExportRTFAsBitmap()) {

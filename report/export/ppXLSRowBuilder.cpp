@@ -45,12 +45,20 @@ void ppXLSSortDrawCommands(TStringList& aDrawCommands)
 
 qsizetype ppXLSWriteKeyField(char16_t* aField, int32_t aValue)
 {
+    // Digits from the right, then the sign, then blanks up to the width.
     constexpr qsizetype width = 8;
-    char digits[16];
-    const qsizetype count = std::to_chars(digits, digits + sizeof digits, aValue).ptr - digits;
+    char16_t digits[MaxKeyFieldLength];
+    qsizetype count = 0;
+    uint32_t magnitude = aValue < 0 ? 0u - static_cast<uint32_t>(aValue) : static_cast<uint32_t>(aValue);
+    do {
+        digits[MaxKeyFieldLength - 1 - count++] = static_cast<char16_t>(u'0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (aValue < 0)
+        digits[MaxKeyFieldLength - 1 - count++] = u'-';
     const qsizetype blanks = std::max<qsizetype>(width - count, 0);
     std::fill_n(aField, blanks, u' ');
-    std::copy_n(digits, count, aField + blanks);
+    std::copy_n(digits + MaxKeyFieldLength - count, count, aField + blanks);
     return blanks + count;
 }
 

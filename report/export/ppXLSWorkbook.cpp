@@ -440,10 +440,22 @@ bool ppXLSIsIntegerType(TppDataType aType) { return aType == dtInteger || aType 
 
 QString ppValidText(const QString& aText)
 {
+    // Nearly every text is whole: it is read through, not copied.
+    const QChar* chars = aText.constData();
+    const qsizetype size = aText.size();
+    qsizetype i = 0;
+    for (; i < size; ++i) {
+        if (chars[i].isHighSurrogate() && i + 1 < size && chars[i + 1].isLowSurrogate())
+            ++i;
+        else if (chars[i].isSurrogate())
+            break;
+    }
+    if (i == size)
+        return aText;
     QString result = aText;
-    for (qsizetype i = 0; i < result.size(); ++i) {
+    for (; i < size; ++i) {
         const QChar c = result[i];
-        if (c.isHighSurrogate() && i + 1 < result.size() && result[i + 1].isLowSurrogate())
+        if (c.isHighSurrogate() && i + 1 < size && result[i + 1].isLowSurrogate())
             ++i;
         else if (c.isSurrogate())
             result[i] = QChar(0xFFFD);
