@@ -439,22 +439,24 @@ TppStringTable::TppStringTable() { FInnerList.SetOwnsObjects(true); }
 int32_t TppStringTable::Add(const QString& aValue)
 {
     ++FOccurenceCount;
-    // One lookup finds a known text or makes its slot: every text cell of
-    // an export comes here.
-    const qsizetype known = FIndex.size();
-    int32_t& slot = FIndex[aValue];
-    if (FIndex.size() == known)
-        return slot;
+    // One lookup finds a known text or makes its slot.
+    const auto [slot, added] = FIndex.try_emplace(aValue, 0);
+    if (!added)
+        return slot->second;
     try {
-        slot = FInnerList.Add(new TppStringTableItem(aValue));
+        slot->second = FInnerList.Add(new TppStringTableItem(aValue));
     } catch (...) {
-        FIndex.remove(aValue);
+        FIndex.erase(slot);
         throw;
     }
-    return slot;
+    return slot->second;
 }
 
-int32_t TppStringTable::IndexOf(const QString& aValue) const { return FIndex.value(aValue, -1); }
+int32_t TppStringTable::IndexOf(const QString& aValue) const
+{
+    const auto found = FIndex.find(aValue);
+    return found == FIndex.end() ? -1 : found->second;
+}
 
 void TppStringTable::Clear()
 {

@@ -19,6 +19,8 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 class TppDrawCommand;
@@ -175,7 +177,16 @@ public:
     int32_t GetOccurenceCount() const { return FOccurenceCount; }
 
 private:
-    QHash<QString, int32_t> FIndex;
+    // The texts' hashes are kept with them: the index grows by doubling,
+    // and every text cell of an export looks its text up.
+    struct TTextHash {
+        size_t operator()(const QString& aText) const noexcept
+        {
+            return std::hash<std::u16string_view>()(
+                std::u16string_view(reinterpret_cast<const char16_t*>(aText.utf16()), size_t(aText.size())));
+        }
+    };
+    std::unordered_map<QString, int32_t, TTextHash> FIndex;
     int32_t FOccurenceCount = 0;
 };
 
