@@ -29,15 +29,18 @@ bool KeepsNull(TppDataType aType)
 
 void ppXLSSortDrawCommands(TStringList& aDrawCommands)
 {
+    // The renderers mostly hand their commands over in order already: the
+    // list is read through before anything is made for a sort.
+    bool sorted = true;
+    for (int i = 1; i < aDrawCommands.GetCount() && sorted; ++i)
+        sorted = QString::compare(aDrawCommands.GetStrings(i - 1), aDrawCommands.GetStrings(i)) <= 0;
+    if (sorted)
+        return;
     // The keys are read once: the list hands out a copy of a text at each
     // reading, and the sort reads two for every comparison.
     std::vector<QString> keys(size_t(aDrawCommands.GetCount()));
     for (int i = 0; i < aDrawCommands.GetCount(); ++i)
         keys[size_t(i)] = aDrawCommands.GetStrings(i);
-    // The renderers mostly hand their commands over in order already.
-    if (std::is_sorted(keys.begin(), keys.end(),
-                       [](const QString& aFirst, const QString& aSecond) { return QString::compare(aFirst, aSecond) < 0; }))
-        return;
     aDrawCommands.CustomSort([&keys](const TStringList&, int aIndex1, int aIndex2) {
         return QString::compare(keys[size_t(aIndex1)], keys[size_t(aIndex2)]);
     });
