@@ -70,9 +70,10 @@ void TppStructuredStorage::Commit() { Check(FIStorage->Commit(), "root storage w
 
 void TppStructuredStorage::SaveToStream(TStream& aStream)
 {
-    QByteArray bytes;
-    Check(FIStorage->SaveToBytes(bytes), "root storage write failed");
-    aStream.WriteBuffer(bytes.constData(), bytes.size());
+    Check(FIStorage->SaveTo([&aStream](const char* aBytes, qsizetype aCount) {
+              return aStream.Write(aBytes, aCount) == aCount;
+          }),
+          "root storage write failed");
 }
 
 TppStructuredStorageStream::TppStructuredStorageStream(const QString& aName, TppStructuredStorage* aStorage,

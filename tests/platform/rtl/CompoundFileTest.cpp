@@ -269,7 +269,7 @@ TEST(CompoundFile, TransactedDocumentsAreWrittenOnlyOnCommit)
 }
 
 // A document in memory gives the very bytes a file of the same content
-// holds; committing it has nothing to write.
+// holds; committing it has nothing to write, and a writer's failure is told.
 TEST(CompoundFile, AMemoryDocumentHandsOutTheBytesOfItsFile)
 {
     const QString fileName = TestOutput::FilePath(QStringLiteral("memory-twin.cfb"));
@@ -289,7 +289,13 @@ TEST(CompoundFile, AMemoryDocumentHandsOutTheBytesOfItsFile)
     fill(*memory);
     EXPECT_EQ(memory->Commit(), STG_S_OK);
     QByteArray bytes;
-    ASSERT_EQ(memory->SaveToBytes(bytes), STG_S_OK);
+    ASSERT_EQ(memory->SaveTo([&bytes](const char* aBytes, qsizetype aCount) {
+        bytes.append(aBytes, aCount);
+        return true;
+    }),
+              STG_S_OK);
+    int32_t pieces = 0;
+    EXPECT_EQ(memory->SaveTo([&pieces](const char*, qsizetype) { return ++pieces < 2; }), STG_E_WRITEFAULT);
     memory.reset();
     EXPECT_EQ(bytes, FileBytes(fileName));
     IStoragePtr refused;
