@@ -95,7 +95,8 @@ public:
     ~TppXLSWriter() override;
 
     void SaveToFile(const QString& aFileName) override;
-    // The compound file is made in memory and written to the stream whole.
+    // The compound file is made in memory and written straight into the
+    // stream: no file of its own.
     void SaveToStream(TStream& aStream) override;
     void WritePage(TppXLSPage* aExcelPage) override;
     void WriteRow(TppXLSRow* aRow) override;
