@@ -163,16 +163,27 @@ class TCompoundWriter {
 public:
     explicit TCompoundWriter(const TCompoundEntry& root);
     QByteArray Build();
+    // The file in its order, piece by piece: the large streams go out
+    // straight from their entries, never copied into a whole file first.
+    bool Write(const TStgWriter& write);
 
 private:
+    // The header and the sectors past the large streams.
+    void Lay();
+    bool Emit(const TStgWriter& write) const;
     void AddChildren(uint32_t parent);
     uint32_t BuildTree(const std::vector<uint32_t>& ids, int low, int high, int depth, int& shortestNull);
     void Chain(uint32_t start, uint32_t count);
-    char* SectorData(uint32_t sector) { return FFile.data() + static_cast<qsizetype>(sector + 1) * SectorSize; }
+    // Only the sectors past the large streams are held here, after the header.
+    char* SectorData(uint32_t sector)
+    {
+        return FFile.data() + static_cast<qsizetype>(sector - FTailStart + 1) * SectorSize;
+    }
 
     std::vector<TDirRecord> FRecords;
     std::vector<uint32_t> FFat;
     QByteArray FFile;
+    uint32_t FTailStart = 0;
 };
 
 TCompoundWriter::TCompoundWriter(const TCompoundEntry& root)
@@ -232,6 +243,43 @@ void TCompoundWriter::Chain(uint32_t start, uint32_t count)
 
 QByteArray TCompoundWriter::Build()
 {
+    Lay();
+    qsizetype size = FFile.size();
+    for (const TDirRecord& record : FRecords)
+        if (record.Type == etStream && record.Size >= MiniStreamCutoff)
+            size += qsizetype(Ceil(record.Size, SectorSize)) * SectorSize;
+    QByteArray file;
+    file.reserve(size);
+    Emit([&file](const char* aBytes, qsizetype aCount) {
+        file.append(aBytes, aCount);
+        return true;
+    });
+    return file;
+}
+
+bool TCompoundWriter::Write(const TStgWriter& write)
+{
+    Lay();
+    return Emit(write);
+}
+
+bool TCompoundWriter::Emit(const TStgWriter& write) const
+{
+    if (!write(FFile.constData(), SectorSize))
+        return false;
+    static const char padding[SectorSize] = {};
+    for (const TDirRecord& record : FRecords) {
+        if (record.Type != etStream || record.Size < MiniStreamCutoff)
+            continue;
+        const qsizetype pad = qsizetype(Ceil(record.Size, SectorSize)) * SectorSize - record.Size;
+        if (!write(record.Entry->Data.constData(), record.Size) || (pad > 0 && !write(padding, pad)))
+            return false;
+    }
+    return write(FFile.constData() + SectorSize, FFile.size() - SectorSize);
+}
+
+void TCompoundWriter::Lay()
+{
     // Small streams share the mini stream in 64-byte sectors, large ones
     // take 512-byte sectors of their own.
     uint32_t miniSectors = 0;
@@ -275,14 +323,12 @@ QByteArray TCompoundWriter::Build()
     const uint32_t totalSectors = difatStart + difatSectors;
 
     FFat.assign(static_cast<size_t>(fatSectors) * (SectorSize / 4), FREESECT);
-    FFile = QByteArray(static_cast<qsizetype>(totalSectors + 1) * SectorSize, '\0');
+    FTailStart = miniStreamStart;
+    FFile = QByteArray(static_cast<qsizetype>(totalSectors - FTailStart + 1) * SectorSize, '\0');
 
-    for (const TDirRecord& record : FRecords) {
-        if (record.Type != etStream || record.Size < MiniStreamCutoff)
-            continue;
-        Chain(record.Start, Ceil(record.Size, SectorSize));
-        std::memcpy(SectorData(record.Start), record.Entry->Data.constData(), record.Size);
-    }
+    for (const TDirRecord& record : FRecords)
+        if (record.Type == etStream && record.Size >= MiniStreamCutoff)
+            Chain(record.Start, Ceil(record.Size, SectorSize));
     Chain(miniStreamStart, miniStreamSectors);
     for (const TDirRecord& record : FRecords)
         if (record.Type == etStream && record.Size > 0 && record.Size < MiniStreamCutoff)
@@ -353,7 +399,6 @@ QByteArray TCompoundWriter::Build()
         }
         Put32(p + 4 * perDifat, d + 1 < difatSectors ? difatStart + d + 1 : ENDOFCHAIN);
     }
-    return FFile;
 }
 
 // ----------------------------------------------------------------- reader
@@ -631,6 +676,8 @@ TStgResult CheckMode(uint32_t mode)
 
 TStgResult TCompoundDocument::Flush()
 {
+    if (FileName.isEmpty())
+        return STG_S_OK;  // a document in memory only
     try {
         WriteFileAtomically(FileName, TCompoundWriter(Root).Build());
     } catch (const std::bad_alloc&) {
@@ -881,6 +928,15 @@ TStgResult TStgStorage::Commit()
     return FDocument->Flush();
 }
 
+TStgResult TStgStorage::SaveTo(const TStgWriter& write) const
+{
+    try {
+        return TCompoundWriter(FDocument->Root).Write(write) ? STG_S_OK : STG_E_WRITEFAULT;
+    } catch (const std::bad_alloc&) {
+        return STG_E_INSUFFICIENTMEMORY;
+    }
+}
+
 // ---------------------------------------------------------------- functions
 
 TStgResult StgCreateDocfile(const QString& name, uint32_t mode, IStoragePtr& storage)
@@ -905,6 +961,17 @@ TStgResult StgCreateDocfile(const QString& name, uint32_t mode, IStoragePtr& sto
     const TStgResult written = document->Flush();
     if (!StgSucceeded(written))
         return written;
+    storage = std::make_shared<TStgStorage>(document, &document->Root);
+    return STG_S_OK;
+}
+
+TStgResult StgCreateMemoryDocfile(uint32_t mode, IStoragePtr& storage)
+{
+    if (const TStgResult checked = CheckMode(mode); !StgSucceeded(checked))
+        return checked;
+    if ((mode & 3) == STGM_READ || (mode & STGM_DELETEONRELEASE))
+        return STG_E_INVALIDFLAG;
+    auto document = std::make_shared<TCompoundDocument>(QString(), mode);
     storage = std::make_shared<TStgStorage>(document, &document->Root);
     return STG_S_OK;
 }

@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <QUuid>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 using TStgResult = uint32_t;
@@ -52,6 +53,8 @@ inline constexpr uint32_t STGM_DELETEONRELEASE = 0x04000000;
 enum TStgSeekOrigin { STREAM_SEEK_SET, STREAM_SEEK_CUR, STREAM_SEEK_END };
 
 class TCompoundDocument;
+// Takes the next bytes of a file; false when they could not be written.
+using TStgWriter = std::function<bool(const char* bytes, qsizetype count)>;
 struct TCompoundEntry;
 
 // A stream inside a compound file. Opened exclusively: a stream is open at
@@ -98,6 +101,9 @@ public:
     QStringList ElementNames() const;
     // Writes the whole document to its file now.
     TStgResult Commit();
+    // The whole document as its file holds it, piece after piece, to the
+    // writer; STG_E_WRITEFAULT when the writer fails.
+    TStgResult SaveTo(const TStgWriter& write) const;
 
 private:
     TStgResult CreateElement(const QString& name, uint32_t mode, bool storage, TCompoundEntry*& entry);
@@ -111,6 +117,9 @@ private:
 // that name is replaced, otherwise it must not exist. An empty name
 // makes a temporary file that is deleted when the document is released.
 TStgResult StgCreateDocfile(const QString& name, uint32_t mode, IStoragePtr& storage);
+// A new compound file in memory only, for a caller that puts its bytes
+// (SaveTo) where it likes; Commit and the release write nothing.
+TStgResult StgCreateMemoryDocfile(uint32_t mode, IStoragePtr& storage);
 TStgResult StgOpenStorage(const QString& name, uint32_t mode, IStoragePtr& storage);
 // STG_S_OK when the file begins like a compound file, STG_S_FALSE when not.
 TStgResult StgIsStorageFile(const QString& name);

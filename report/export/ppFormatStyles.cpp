@@ -275,6 +275,24 @@ TFormatReading ReadFormat(TppDrawCommand& aDrawCommand)
     return reading;
 }
 
+// Whether a plain text reads as the format, found without a reading: the
+// fields compared as AssignFromDrawCommand would set them. White text on a
+// transparent text, which the reading turns black, is never found here.
+bool PlainTextHasFormat(const TppDrawText& aText, const TppElementFormat& aFormat)
+{
+    const bool transparent = aText.GetTransparent();
+    const TFont& font = *aText.GetFont();
+    if (transparent && font.GetColor() == clWhiteText)
+        return false;
+    return aFormat.GetAngle() == static_cast<int32_t>(aText.GetAngle()) &&
+           aFormat.GetBorder()->EqualTo(*aText.GetBorder()) &&
+           aFormat.GetColor() == (transparent ? clNone : aText.GetColor()) &&
+           aFormat.GetDisplayFormat() == aText.GetDisplayFormat() && TppFont::Compare(*aFormat.GetFont(), font) &&
+           aFormat.GetTextAlignment() == aText.GetTextAlignment() &&
+           aFormat.GetVerticalAlignment() == aText.GetVerticalAlignment() &&
+           aFormat.GetWrapText() == aText.GetIsMultiLine();
+}
+
 } // namespace
 
 void TppElementFormat::AssignFromDrawCommand(TppDrawCommand* aDrawCommand)
@@ -361,13 +379,21 @@ int32_t TppElementFormatTable::Add(TppDrawCommand* aDrawCommand, bool& aAdded)
     // A format is read per cell: the reading goes into a format kept from
     // one call to the next, started afresh from a blank one, and only a new
     // format leaves it to the table.
+    aAdded = false;
+    // Nearly every cell is a plain text in one of the last formats read:
+    // it is found without reading its format into one.
+    if (aDrawCommand->ClassType() == TppDrawText::ClassInfo()) {
+        const auto& text = static_cast<const TppDrawText&>(*aDrawCommand);
+        for (const TRecent& recent : FRecent)
+            if (PlainTextHasFormat(text, *recent.Format))
+                return recent.Index;
+    }
     if (!FBlank)
         FBlank = std::make_unique<TppElementFormat>();
     if (!FReading)
         FReading = std::make_unique<TppElementFormat>();
     FReading->AssignFormat(*FBlank);
     FReading->AssignFromDrawCommand(aDrawCommand);
-    aAdded = false;
     // A report's cells cycle through a few formats: one of the last read
     // is found by comparing fields, dearer only than building a key.
     for (const TRecent& recent : FRecent)
@@ -413,22 +439,24 @@ TppStringTable::TppStringTable() { FInnerList.SetOwnsObjects(true); }
 int32_t TppStringTable::Add(const QString& aValue)
 {
     ++FOccurenceCount;
-    // One lookup finds a known text or makes its slot: every text cell of
-    // an export comes here.
-    const qsizetype known = FIndex.size();
-    int32_t& slot = FIndex[aValue];
-    if (FIndex.size() == known)
-        return slot;
+    // One lookup finds a known text or makes its slot.
+    const auto [slot, added] = FIndex.try_emplace(aValue, 0);
+    if (!added)
+        return slot->second;
     try {
-        slot = FInnerList.Add(new TppStringTableItem(aValue));
+        slot->second = FInnerList.Add(new TppStringTableItem(aValue));
     } catch (...) {
-        FIndex.remove(aValue);
+        FIndex.erase(slot);
         throw;
     }
-    return slot;
+    return slot->second;
 }
 
-int32_t TppStringTable::IndexOf(const QString& aValue) const { return FIndex.value(aValue, -1); }
+int32_t TppStringTable::IndexOf(const QString& aValue) const
+{
+    const auto found = FIndex.find(aValue);
+    return found == FIndex.end() ? -1 : found->second;
+}
 
 void TppStringTable::Clear()
 {
@@ -604,7 +632,7 @@ QString TppXLSFormatStyles::GetDefaultDisplayFormat(TppDrawCommand* aDrawCommand
         case dtCurrency:
         case dtLargeInt:
         case dtLongint:
-            return GetCompatibleNumericDisplayFormat(format);
+            return CompatibleNumericFormat(format);
         default:
             return format;
         }
@@ -615,6 +643,14 @@ QString TppXLSFormatStyles::GetDefaultDisplayFormat(TppDrawCommand* aDrawCommand
             dataType = dtDate;
     }
     return GetDefaultDisplayFormat(dataType);
+}
+
+const QString& TppXLSFormatStyles::CompatibleNumericFormat(const QString& aDisplayFormat) const
+{
+    const QString& symbol = FormatSettings().CurrencyString;
+    if (!FLastNumericFormat || FLastNumericFormat->Format != aDisplayFormat || FLastNumericFormat->Symbol != symbol)
+        FLastNumericFormat = TNumericFormatMade{aDisplayFormat, symbol, GetCompatibleNumericDisplayFormat(aDisplayFormat)};
+    return FLastNumericFormat->Made;
 }
 
 QString TppXLSFormatStyles::GetCompatibleDateTimeDisplayFormat(const QString& aDisplayFormat)

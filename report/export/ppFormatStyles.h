@@ -18,6 +18,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 class TppDrawCommand;
@@ -174,7 +177,16 @@ public:
     int32_t GetOccurenceCount() const { return FOccurenceCount; }
 
 private:
-    QHash<QString, int32_t> FIndex;
+    // The texts' hashes are kept with them: the index grows by doubling,
+    // and every text cell of an export looks its text up.
+    struct TTextHash {
+        size_t operator()(const QString& aText) const noexcept
+        {
+            return std::hash<std::u16string_view>()(
+                std::u16string_view(reinterpret_cast<const char16_t*>(aText.utf16()), size_t(aText.size())));
+        }
+    };
+    std::unordered_map<QString, int32_t, TTextHash> FIndex;
     int32_t FOccurenceCount = 0;
 };
 
@@ -249,6 +261,16 @@ public:
     static QString GetCompatibleDateTimeDisplayFormat(const QString& aDisplayFormat);
 
 private:
+    // GetCompatibleNumericDisplayFormat, remembered for the last format and
+    // currency symbol: a column repeats its format cell after cell.
+    const QString& CompatibleNumericFormat(const QString& aDisplayFormat) const;
+
+    struct TNumericFormatMade {
+        QString Format;
+        QString Symbol;
+        QString Made;
+    };
     std::unique_ptr<TppXLSDefaultFormats> FDefaultFormats;
     double FDefaultFontWidthScale = 1;
+    mutable std::optional<TNumericFormatMade> FLastNumericFormat;
 };

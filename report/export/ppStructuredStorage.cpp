@@ -45,6 +45,11 @@ TppStructuredStorage::TppStructuredStorage(const QString& aName, int32_t aAccess
     Check(StgOpenStorage(aName, mode, FIStorage), "root storage open failed");
 }
 
+TppStructuredStorage::TppStructuredStorage()
+{
+    Check(StgCreateMemoryDocfile(Mode(2, 0, false, true), FIStorage), "root storage create failed");
+}
+
 void TppStructuredStorage::Check(TStgResult aResult, const char* aStep)
 {
     FHResult = aResult;
@@ -62,6 +67,14 @@ void TppStructuredStorage::WriteProgID(const QString& aProgID)
 }
 
 void TppStructuredStorage::Commit() { Check(FIStorage->Commit(), "root storage write failed"); }
+
+void TppStructuredStorage::SaveToStream(TStream& aStream)
+{
+    Check(FIStorage->SaveTo([&aStream](const char* aBytes, qsizetype aCount) {
+              return aStream.Write(aBytes, aCount) == aCount;
+          }),
+          "root storage write failed");
+}
 
 TppStructuredStorageStream::TppStructuredStorageStream(const QString& aName, TppStructuredStorage* aStorage,
                                                        int32_t aAccess, bool aCreate)

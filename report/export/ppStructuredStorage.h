@@ -16,6 +16,8 @@ class TppStructuredStorage : public TObject {
     VELMIRA_CLASS(TppStructuredStorage, TObject)
 public:
     TppStructuredStorage(const QString& aName, int32_t aAccess, int32_t aShare, bool aTransacted, bool aCreate);
+    // A new compound file held in memory only, until SaveToStream.
+    TppStructuredStorage();
 
     void WriteCLSID(const QUuid& aCLSID);
     // There is no class registry here: every program identifier is unknown
@@ -24,6 +26,8 @@ public:
     // Writes the file now; the release would write it too, but could not
     // tell of a failure.
     void Commit();
+    // Writes the whole compound file to the stream, raising when it cannot.
+    void SaveToStream(TStream& aStream);
 
     TStgStorage* GetIStorage() const { return FIStorage.get(); }
     const QString& GetName() const { return FName; }

@@ -180,8 +180,9 @@ void TppXLSReportDevice::SavePageToFile(TppPage* aPage)
     if (!FXLSWriter)
         return;
     TakeFirstPageSetup(aPage);
-    const std::unique_ptr<TppXLSPage> page = FPageBuilder->BuildXLSPage(aPage);
+    std::unique_ptr<TppXLSPage> page = FPageBuilder->BuildXLSPage(aPage);
     FXLSWriter->WritePage(page.get());
+    FPageBuilder->ReusePage(std::move(page));
 }
 
 void TppXLSReportDevice::FinishWorkbook()

@@ -89,27 +89,6 @@ void WriteText(TStream& aStream, const TppXLSCell& aCell, TppStringTable& aStrin
 
 // A field goes in as its little-endian bytes at once: every cell of a
 // sheet is a record built field by field.
-template <class T> void TppBifData::AddLittleEndian(T aValue)
-{
-    char bytes[sizeof(T)];
-    qToLittleEndian(aValue, bytes);
-    // Appending a few bytes as a range takes the array's general insertion,
-    // many times the cost of a cell's fields.
-    const qsizetype size = FBytes.size();
-    FBytes.resize(size + qsizetype(sizeof bytes));
-    std::memcpy(FBytes.data() + size, bytes, sizeof bytes);
-}
-
-void TppBifData::Add16(uint16_t aValue)
-{
-    AddLittleEndian(aValue);
-}
-
-void TppBifData::Add32(uint32_t aValue)
-{
-    AddLittleEndian(aValue);
-}
-
 void TppBifData::AddDouble(double aValue)
 {
     uint64_t bits = 0;
@@ -117,16 +96,37 @@ void TppBifData::AddDouble(double aValue)
     AddLittleEndian(bits);
 }
 
+void TppBifData::AddZeros(int aCount)
+{
+    if (aCount <= 0)
+        return;
+    if (FSize + aCount > FCapacity)
+        Grow(aCount);
+    std::memset(FData + FSize, 0, size_t(aCount));
+    FSize += aCount;
+}
+
+void TppBifData::Grow(qsizetype aCount)
+{
+    const qsizetype capacity = std::max(FSize + aCount, 2 * FCapacity);
+    auto heap = std::make_unique_for_overwrite<char[]>(size_t(capacity));
+    std::memcpy(heap.get(), FData, size_t(FSize));
+    FHeap = std::move(heap);
+    FData = FHeap.get();
+    FCapacity = capacity;
+}
+
 TppBifCharsRec ppBifChars(const QString& aText)
 {
     TppBifCharsRec chars;
     chars.CharCount = static_cast<uint32_t>(aText.size());
     chars.Compressed = std::all_of(aText.begin(), aText.end(), [](QChar c) { return c.unicode() < 0x100; });
-    chars.Bytes.reserve(aText.size() * (chars.Compressed ? 1 : 2));
+    chars.Bytes.resize(aText.size() * (chars.Compressed ? 1 : 2));
+    char* bytes = chars.Bytes.data();
     for (QChar c : aText) {
-        chars.Bytes.append(static_cast<char>(c.unicode() & 0xFF));
+        *bytes++ = static_cast<char>(c.unicode() & 0xFF);
         if (!chars.Compressed)
-            chars.Bytes.append(static_cast<char>(c.unicode() >> 8));
+            *bytes++ = static_cast<char>(c.unicode() >> 8);
     }
     return chars;
 }
@@ -144,7 +144,7 @@ TppBifContinuedRecord::~TppBifContinuedRecord()
 void TppBifContinuedRecord::NewRecord()
 {
     TppBifWriterBase::WriteRecord(FStream, FType, FData);
-    FData = TppBifData();
+    FData.Clear();
     FType = rtContinue;
 }
 
@@ -155,20 +155,19 @@ void TppBifContinuedRecord::Flush()
         TppBifWriterBase::WriteRecord(FStream, FType, FData);
 }
 
-void TppBifWriterBase::WriteRecord(TStream& aStream, uint16_t aType, const QByteArray& aData)
+void TppBifWriterBase::WriteRecord(TStream& aStream, uint16_t aType, const char* aData, qsizetype aSize)
 {
     // A cell's record goes to the stream in one piece: a sheet writes one
     // for every cell.
     std::array<char, 64> record{static_cast<char>(aType & 0xFF), static_cast<char>(aType >> 8),
-                                static_cast<char>(aData.size() & 0xFF),
-                                static_cast<char>((aData.size() >> 8) & 0xFF)};
-    if (aData.size() <= qsizetype(record.size()) - 4) {
-        std::copy_n(aData.constData(), aData.size(), record.data() + 4);
-        aStream.WriteBuffer(record.data(), 4 + aData.size());
+                                static_cast<char>(aSize & 0xFF), static_cast<char>((aSize >> 8) & 0xFF)};
+    if (aSize <= qsizetype(record.size()) - 4) {
+        std::copy_n(aData, aSize, record.data() + 4);
+        aStream.WriteBuffer(record.data(), 4 + aSize);
         return;
     }
     aStream.WriteBuffer(record.data(), 4);
-    aStream.WriteBuffer(aData.constData(), aData.size());
+    aStream.WriteBuffer(aData, aSize);
 }
 
 void TppBifWriterBase::AddShortString(TppBifData& aData, const QString& aText)
@@ -454,7 +453,7 @@ void TppBifWriterSharedStringTable::Write(TStream& aStream, const TppStringTable
                 record.Data().Add8(chars.Compressed ? 0 : 1);
             }
             const qsizetype part = std::min<qsizetype>(chars.Bytes.size() - written, record.Room() / charSize * charSize);
-            record.Data().AddBytes(chars.Bytes.mid(written, part));
+            record.Data().AddBytes(chars.Bytes.constData() + written, part);
             written += part;
         }
         for (const TppStringFormatRun& run : runs) {

@@ -6,9 +6,12 @@
 #include "platform/rtl/Streams.h"
 
 #include <QByteArray>
+#include <QtEndian>
 #include <QString>
 
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 class TppStringTable;
@@ -19,25 +22,49 @@ class TppXLSHyperLink;
 class TppXLSRow;
 class TppXLSWorksheetInfo;
 
-// Record data built field by field.
+// Record data built field by field. A cell's or a row's whole record fits
+// in the object itself: a sheet makes one for every cell.
 class TppBifData {
 public:
-    // Room for a cell's or a row's whole record from the start: a sheet
-    // makes one for every cell.
-    TppBifData() { FBytes.reserve(32); }
-    void Add8(uint8_t aValue) { FBytes.append(static_cast<char>(aValue)); }
-    void Add16(uint16_t aValue);
-    void Add32(uint32_t aValue);
+    TppBifData() = default;
+    TppBifData(const TppBifData&) = delete;
+    TppBifData& operator=(const TppBifData&) = delete;
+
+    void Add8(uint8_t aValue) { Append(reinterpret_cast<const char*>(&aValue), 1); }
+    void Add16(uint16_t aValue) { AddLittleEndian(aValue); }
+    void Add32(uint32_t aValue) { AddLittleEndian(aValue); }
     void AddDouble(double aValue);
-    void AddBytes(const QByteArray& aBytes) { FBytes.append(aBytes); }
-    void AddZeros(int aCount) { FBytes.append(aCount, '\0'); }
-    const QByteArray& Bytes() const { return FBytes; }
-    int32_t Size() const { return static_cast<int32_t>(FBytes.size()); }
+    void AddBytes(const QByteArray& aBytes) { Append(aBytes.constData(), aBytes.size()); }
+    void AddBytes(const char* aBytes, qsizetype aCount) { Append(aBytes, aCount); }
+    void AddZeros(int aCount);
+    void Clear() { FSize = 0; }
+    const char* Data() const { return FData; }
+    // A copy of the data.
+    QByteArray Bytes() const { return QByteArray(FData, FSize); }
+    int32_t Size() const { return static_cast<int32_t>(FSize); }
 
 private:
-    template <class T> void AddLittleEndian(T aValue);
+    template <class T> void AddLittleEndian(T aValue)
+    {
+        char bytes[sizeof(T)];
+        qToLittleEndian(aValue, bytes);
+        Append(bytes, qsizetype(sizeof bytes));
+    }
+    void Append(const char* aBytes, qsizetype aCount)
+    {
+        if (FSize + aCount > FCapacity)
+            Grow(aCount);
+        std::memcpy(FData + FSize, aBytes, size_t(aCount));
+        FSize += aCount;
+    }
+    // Room for aCount more bytes, on the heap once the object's own is full.
+    void Grow(qsizetype aCount);
 
-    QByteArray FBytes;
+    char FInline[64];
+    std::unique_ptr<char[]> FHeap;
+    char* FData = FInline;
+    qsizetype FSize = 0;
+    qsizetype FCapacity = sizeof FInline;
 };
 
 // A text as the records hold it: UTF-16LE, or only the low bytes
@@ -74,10 +101,14 @@ private:
 
 class TppBifWriterBase {
 public:
-    static void WriteRecord(TStream& aStream, uint16_t aType, const QByteArray& aData);
+    static void WriteRecord(TStream& aStream, uint16_t aType, const char* aData, qsizetype aSize);
+    static void WriteRecord(TStream& aStream, uint16_t aType, const QByteArray& aData)
+    {
+        WriteRecord(aStream, aType, aData.constData(), aData.size());
+    }
     static void WriteRecord(TStream& aStream, uint16_t aType, const TppBifData& aData)
     {
-        WriteRecord(aStream, aType, aData.Bytes());
+        WriteRecord(aStream, aType, aData.Data(), aData.Size());
     }
     // 8-bit count, option byte, characters.
     static void AddShortString(TppBifData& aData, const QString& aText);

@@ -217,7 +217,7 @@ void TppBifWriterMsoDrawingGroup::Write(TStream& aStream, TppXLSDrawingGroupInfo
         if (record.Room() == 0)
             record.NewRecord();
         const qsizetype part = std::min<qsizetype>(record.Room(), bytes.size() - at);
-        record.Data().AddBytes(bytes.mid(at, part));
+        record.Data().AddBytes(bytes.constData() + at, part);
         at += part;
     }
     record.Flush();
@@ -334,7 +334,7 @@ void TppBifWriterMsoDrawing::WriteContainer(TStream& aStream, const TppXLSDrawin
 {
     TppBifData data;
     TppMsoDrawingWriterContainer::Write(data, aContainer);
-    aStream.WriteBuffer(data.Bytes().constData(), data.Size());
+    aStream.WriteBuffer(data.Data(), data.Size());
 }
 
 void TppBifWriterObjPicture::Write(TStream& aStream, const TppXLSDrawingShape& aShape) { WriteObj(aStream, 8, aShape, true); }

@@ -52,20 +52,22 @@ QString NewImageName()
 QString TppXLSRenderer::SortKey(const TppDrawCommand& aDrawCommand, int32_t aIndex,
                                 const TppXLSSettings& aXLSSettings) const
 {
-    QString key;
-    key.reserve(25);
-    key += GetRendererType(aXLSSettings) == erDrawing ? u'B' : u'A';
+    // Made whole before it becomes a text: every command of a page gets one.
+    char16_t key[1 + 3 * MaxKeyFieldLength];
+    qsizetype length = 0;
+    key[length++] = GetRendererType(aXLSSettings) == erDrawing ? u'B' : u'A';
     for (const int32_t field : {aIndex, aDrawCommand.GetTop(), aDrawCommand.GetLeft()})
-        ppXLSAppendKeyField(key, field);
-    return key;
+        length += ppXLSWriteKeyField(key + length, field);
+    return QString(reinterpret_cast<const QChar*>(key), length);
 }
 
 void TppXLSRenderer::GetDrawCommandsForExport(TppPage* aPage, const TppXLSSettings& aXLSSettings,
                                               TStringList& aDrawCommands)
 {
+    const TClass served = DrawCommandClass();
     for (int32_t i = 0; i < aPage->GetDrawCommandCount(); ++i) {
         TppDrawCommand* command = aPage->GetDrawCommandForIndex(i);
-        if (command->ClassType()->InheritsFrom(DrawCommandClass()))
+        if (command && command->InheritsFrom(served))
             aDrawCommands.AddObject(SortKey(*command, i, aXLSSettings), command);
     }
 }
@@ -165,12 +167,12 @@ TClass TppXLSRendererText::DrawCommandClass() const { return TppDrawText::ClassI
 void TppXLSRendererText::GetDrawCommandsForExport(TppPage* aPage, const TppXLSSettings& aXLSSettings,
                                                   TStringList& aDrawCommands)
 {
-    // The page's children are cast once, straight to texts: every renderer
-    // of the export walks the whole page.
+    const TClass textClass = TppDrawText::ClassInfo();
     for (int32_t i = 0; i < aPage->GetDrawCommandCount(); ++i) {
-        auto* text = dynamic_cast<TppDrawText*>(aPage->GetChildForIndex(i));
-        if (!text)
+        TppDrawCommand* command = aPage->GetDrawCommandForIndex(i);
+        if (!command || !command->InheritsFrom(textClass))
             continue;
+        auto* text = static_cast<TppDrawText*>(command);
         TStrings* lines = text->GetWrappedText();
         if (lines->GetCount() == 0) {
             aDrawCommands.AddObject(SortKey(*text, i, aXLSSettings), text);
@@ -219,10 +221,12 @@ TClass TppXLSRendererRichText::DrawCommandClass() const { return TppDrawRichText
 void TppXLSRendererRichText::GetDrawCommandsForExport(TppPage* aPage, const TppXLSSettings& aXLSSettings,
                                                       TStringList& aDrawCommands)
 {
+    const TClass richTextClass = TppDrawRichText::ClassInfo();
     for (int32_t i = 0; i < aPage->GetDrawCommandCount(); ++i) {
-        auto* richText = dynamic_cast<TppDrawRichText*>(aPage->GetChildForIndex(i));
-        if (!richText)
+        TppDrawCommand* command = aPage->GetDrawCommandForIndex(i);
+        if (!command || !command->InheritsFrom(richTextClass))
             continue;
+        auto* richText = static_cast<TppDrawRichText*>(command);
         if (aXLSSettings.GetExportRTFAsBitmap()) {
             aDrawCommands.AddObject(SortKey(*richText, i, aXLSSettings), richText);
             continue;

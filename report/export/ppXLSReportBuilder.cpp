@@ -88,7 +88,13 @@ std::unique_ptr<TppXLSRow> TppXLSReportRowBuilder::BuildRow()
 {
     if (FCurrentRowPos >= FPageBottom)
         return nullptr;
-    auto row = std::make_unique<TppXLSRow>();
+    std::unique_ptr<TppXLSRow> row;
+    if (FSpareRows.empty()) {
+        row = std::make_unique<TppXLSRow>();
+    } else {
+        row = std::move(FSpareRows.back());
+        FSpareRows.pop_back();
+    }
     row->RowIndex = FWorkSheetInfo->GetRowCount();
     row->Top = FCurrentRowPos;
     row->Height = FWorkSheetInfo->GetDefaultRowHeight();
@@ -106,6 +112,12 @@ std::unique_ptr<TppXLSRow> TppXLSReportRowBuilder::BuildRow()
     FinishRow();
     FXLSRow = nullptr;
     return row;
+}
+
+void TppXLSReportRowBuilder::ReuseRow(std::unique_ptr<TppXLSRow> aRow)
+{
+    aRow->Recycle();
+    FSpareRows.push_back(std::move(aRow));
 }
 
 void TppXLSReportRowBuilder::CollectRowDrawCommands()
@@ -173,10 +185,19 @@ void TppXLSReportRowBuilder::RenderRow()
     }
     if (FXLSSettings->GetMergeAdjacentCells()) {
         FMergedCells.clear();
-        for (int32_t i = 0; i < FXLSRow->GetCount(); ++i)
-            FMergedCells.push_back(FXLSRow->GetCells(i));
+        FOccupiedColumns.clear();
+        int32_t spanEnd = 0;
+        for (int32_t i = 0; i < FXLSRow->GetCount(); ++i) {
+            TppXLSCell* cell = FXLSRow->GetCells(i);
+            FMergedCells.push_back(cell);
+            spanEnd = std::max(spanEnd, cell->ColumnIndex + cell->ColumnRange);
+        }
+        FOccupiedColumns.resize(size_t(spanEnd), false);
         for (TppXLSCell* cell : FMergedCells)
-            MergeCell(cell);
+            OccupyColumn(cell->ColumnIndex);
+        int32_t position = 0;
+        for (TppXLSCell* cell : FMergedCells)
+            position += MergeCell(cell, position);
     }
     if (FXLSRow->GetCount() == 0)
         BuildBlankRow();
@@ -184,26 +205,42 @@ void TppXLSReportRowBuilder::RenderRow()
 
 // The cell's span is filled with blank cells of its format up to the next
 // occupied column; two or more columns become a merged range.
-void TppXLSReportRowBuilder::MergeCell(TppXLSCell* aCell)
+int32_t TppXLSReportRowBuilder::MergeCell(TppXLSCell* aCell, int32_t aPosition)
 {
     int32_t covered = 1;
-    int32_t position = FXLSRow->IndexOf(aCell);
+    int32_t position = aPosition;
     for (int32_t column = aCell->ColumnIndex + 1; column < aCell->ColumnIndex + aCell->ColumnRange; ++column) {
-        if (FXLSRow->GetCellForColumnIndex(column))
+        if (ColumnOccupied(column))
             break;
         TppXLSCell* filler = FXLSRow->Insert(++position);
         filler->ColumnIndex = column;
         filler->IsBlank = true;
         filler->FormatIndex = aCell->FormatIndex;
+        OccupyColumn(column);
         ++covered;
     }
     aCell->ColumnRange = covered;
-    if (covered < 2)
+    if (covered >= 2) {
+        TppXLSCellRange* range = FWorkSheetInfo->GetMergedCells()->Add();
+        range->ColIndexFirst = aCell->ColumnIndex;
+        range->ColIndexLast = aCell->ColumnIndex + covered - 1;
+        range->RowIndexFirst = range->RowIndexLast = FXLSRow->RowIndex;
+    }
+    return covered;
+}
+
+bool TppXLSReportRowBuilder::ColumnOccupied(int32_t aColumn) const
+{
+    return aColumn >= 0 && size_t(aColumn) < FOccupiedColumns.size() && FOccupiedColumns[size_t(aColumn)];
+}
+
+void TppXLSReportRowBuilder::OccupyColumn(int32_t aColumn)
+{
+    if (aColumn < 0)
         return;
-    TppXLSCellRange* range = FWorkSheetInfo->GetMergedCells()->Add();
-    range->ColIndexFirst = aCell->ColumnIndex;
-    range->ColIndexLast = aCell->ColumnIndex + covered - 1;
-    range->RowIndexFirst = range->RowIndexLast = FXLSRow->RowIndex;
+    if (size_t(aColumn) >= FOccupiedColumns.size())
+        FOccupiedColumns.resize(size_t(aColumn) + 1, false);
+    FOccupiedColumns[size_t(aColumn)] = true;
 }
 
 void TppXLSReportRowBuilder::BuildBlankRow()
@@ -251,7 +288,7 @@ std::unique_ptr<TppXLSPage> TppXLSReportPageBuilder::BuildXLSPage(TppPage* aPage
     TStringList& drawCommands = *FDrawCommands;
     drawCommands.Clear();
     ppXLSDrawCommandsForReportExport(aPage, *FXLSSettings, drawCommands);
-    auto page = std::make_unique<TppXLSPage>();
+    std::unique_ptr<TppXLSPage> page = FSparePage ? std::move(FSparePage) : std::make_unique<TppXLSPage>();
     FXLSPage = page.get();
     ppXLSSortDrawCommands(drawCommands);
     const double widthScale = FWorkbookInfo->GetFormatStyles()->GetDefaultFontWidthScale();
@@ -267,12 +304,21 @@ std::unique_ptr<TppXLSPage> TppXLSReportPageBuilder::BuildXLSPage(TppPage* aPage
     return page;
 }
 
+void TppXLSReportPageBuilder::ReusePage(std::unique_ptr<TppXLSPage> aPage)
+{
+    while (std::unique_ptr<TppXLSRow> row = aPage->GetRows()->ExtractLast())
+        FRowBuilder->ReuseRow(std::move(row));
+    aPage->Clear();
+    FSparePage = std::move(aPage);
+}
+
 void TppXLSReportPageBuilder::BuildRows(TStringList& aDrawCommands)
 {
     FRowBuilder->InitializeForPage(&aDrawCommands);
     while (std::unique_ptr<TppXLSRow> row = FRowBuilder->BuildRow()) {
         if (FXLSSettings->GetIgnorePageHeight() && FXLSPage->GetRows()->GetCount() == 0 && row->IsEmpty()) {
             FWorkSheetInfo->SetRowCount(FWorkSheetInfo->GetRowCount() - 1);
+            FRowBuilder->ReuseRow(std::move(row));
             continue;
         }
         FXLSPage->GetRows()->Add(row.release());

@@ -29,6 +29,8 @@ public:
     void InitializeForPage(TStringList* aDrawCommands);
     // The next row, or none at the paper's bottom. The caller owns the row.
     std::unique_ptr<TppXLSRow> BuildRow();
+    // Takes back a row that was written, to fill it again.
+    void ReuseRow(std::unique_ptr<TppXLSRow> aRow);
 
 private:
     // A command of the page that becomes a cell, with its renderer (none
@@ -46,7 +48,11 @@ private:
     void CollectRowDrawCommands();
     void EqualizeFontHeights();
     void RenderRow();
-    void MergeCell(TppXLSCell* aCell);
+    // The cell at the row's position and the blank cells its span takes;
+    // answers how many cells that makes.
+    int32_t MergeCell(TppXLSCell* aCell, int32_t aPosition);
+    bool ColumnOccupied(int32_t aColumn) const;
+    void OccupyColumn(int32_t aColumn);
     void BuildBlankRow();
     void FinishRow();
     // The next cell command not yet read, or none.
@@ -63,6 +69,9 @@ private:
     size_t FNextCellCommand = 0;
     std::vector<TRowCommand> FCurrentRowDrawCommands;
     std::vector<TppXLSCell*> FMergedCells;
+    std::vector<std::unique_ptr<TppXLSRow>> FSpareRows;
+    // The row's columns holding a cell, while its cells are merged.
+    std::vector<bool> FOccupiedColumns;
 };
 
 class TppXLSReportPageBuilder : public TObject {
@@ -73,6 +82,9 @@ public:
 
     // The spreadsheet page of a report page; the caller owns it.
     std::unique_ptr<TppXLSPage> BuildXLSPage(TppPage* aPage);
+    // Takes back a page that was written: its rows and cells are filled
+    // again by the next pages.
+    void ReusePage(std::unique_ptr<TppXLSPage> aPage);
 
 private:
     void BuildRows(TStringList& aDrawCommands);
@@ -87,4 +99,5 @@ private:
     std::unique_ptr<TppXLSReportRowBuilder> FRowBuilder;
     // The page's commands; the list is kept from page to page.
     std::unique_ptr<TStringList> FDrawCommands;
+    std::unique_ptr<TppXLSPage> FSparePage;
 };

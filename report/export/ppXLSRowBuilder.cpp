@@ -29,6 +29,13 @@ bool KeepsNull(TppDataType aType)
 
 void ppXLSSortDrawCommands(TStringList& aDrawCommands)
 {
+    // The renderers mostly hand their commands over in order already: the
+    // list is read through before anything is made for a sort.
+    bool sorted = true;
+    for (int i = 1; i < aDrawCommands.GetCount() && sorted; ++i)
+        sorted = QString::compare(aDrawCommands.GetStrings(i - 1), aDrawCommands.GetStrings(i)) <= 0;
+    if (sorted)
+        return;
     // The keys are read once: the list hands out a copy of a text at each
     // reading, and the sort reads two for every comparison.
     std::vector<QString> keys(size_t(aDrawCommands.GetCount()));
@@ -39,18 +46,29 @@ void ppXLSSortDrawCommands(TStringList& aDrawCommands)
     });
 }
 
+qsizetype ppXLSWriteKeyField(char16_t* aField, int32_t aValue)
+{
+    // Digits from the right, then the sign, then blanks up to the width.
+    constexpr qsizetype width = 8;
+    char16_t digits[MaxKeyFieldLength];
+    qsizetype count = 0;
+    uint32_t magnitude = aValue < 0 ? 0u - static_cast<uint32_t>(aValue) : static_cast<uint32_t>(aValue);
+    do {
+        digits[MaxKeyFieldLength - 1 - count++] = static_cast<char16_t>(u'0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (aValue < 0)
+        digits[MaxKeyFieldLength - 1 - count++] = u'-';
+    const qsizetype blanks = std::max<qsizetype>(width - count, 0);
+    std::fill_n(aField, blanks, u' ');
+    std::copy_n(digits + MaxKeyFieldLength - count, count, aField + blanks);
+    return blanks + count;
+}
+
 void ppXLSAppendKeyField(QString& aKey, int32_t aValue)
 {
-    // The field is made whole and appended at once: every command of a
-    // page gets a key of three.
-    constexpr qsizetype width = 8;
-    char digits[16];
-    const qsizetype count = std::to_chars(digits, digits + sizeof digits, aValue).ptr - digits;
-    const qsizetype blanks = std::max<qsizetype>(width - count, 0);
-    char16_t field[width + sizeof digits];
-    std::fill_n(field, blanks, u' ');
-    std::copy_n(digits, count, field + blanks);
-    aKey.append(reinterpret_cast<const QChar*>(field), blanks + count);
+    char16_t field[MaxKeyFieldLength];
+    aKey.append(reinterpret_cast<const QChar*>(field), ppXLSWriteKeyField(field, aValue));
 }
 
 void ppXLSScaleDrawCommandVertices(TppDrawCommand* aDrawCommand, const TppPageDef& aPageDef, double aWidthScale,

@@ -20,9 +20,12 @@ class TStringList;
 // letter): code unit by code unit, the order the collation gives such keys,
 // at a fraction of its cost. The sort is stable.
 void ppXLSSortDrawCommands(TStringList& aDrawCommands);
-// Appends a key field: the number right-aligned in eight characters, as
-// "%8d" writes it.
+// A key field: the number right-aligned in eight characters, as "%8d"
+// writes it; the longest takes eleven.
+constexpr qsizetype MaxKeyFieldLength = 11;
 void ppXLSAppendKeyField(QString& aKey, int32_t aValue);
+// Writes the field at aField, answering its length.
+qsizetype ppXLSWriteKeyField(char16_t* aField, int32_t aValue);
 
 // The command's device rectangle; aShrinkToPageWidth narrows it by 0.93
 // (the report export's "scale to page width").

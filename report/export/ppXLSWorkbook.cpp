@@ -103,9 +103,26 @@ TppXLSCell* TppXLSCellCollection::GetCellForColumnIndex(int32_t aColumnIndex) co
 
 int32_t TppXLSCellCollection::IndexOf(TppXLSCell* aCell) const { return FInnerList.IndexOf(aCell); }
 
+TppXLSCell* TppXLSRow::NewCell()
+{
+    if (FSpareCells.empty())
+        return new TppXLSCell();
+    TppXLSCell* cell = FSpareCells.back().release();
+    FSpareCells.pop_back();
+    cell->Clear();
+    return cell;
+}
+
+void TppXLSRow::Recycle()
+{
+    FSpareCells.reserve(FSpareCells.size() + size_t(GetCount()));
+    while (GetCount() > 0)
+        FSpareCells.emplace_back(static_cast<TppXLSCell*>(FInnerList.Extract(GetCount() - 1)));
+}
+
 TppXLSCell* TppXLSRow::Add()
 {
-    auto* cell = new TppXLSCell();
+    TppXLSCell* cell = NewCell();
     cell->ColumnIndex = GetCount();
     return Add(cell);
 }
@@ -122,7 +139,7 @@ TppXLSCell* TppXLSRow::Insert(int32_t aIndex, TppXLSCell* aCell)
     return TppXLSCellCollection::Insert(aIndex, aCell);
 }
 
-TppXLSCell* TppXLSRow::Insert(int32_t aIndex) { return Insert(aIndex, new TppXLSCell()); }
+TppXLSCell* TppXLSRow::Insert(int32_t aIndex) { return Insert(aIndex, NewCell()); }
 
 int32_t TppXLSRow::ColIndexFirst() const { return GetCount() > 0 ? GetCells(0)->ColumnIndex : -1; }
 
@@ -151,6 +168,13 @@ TppXLSRow* TppXLSRowCollection::GetByAbsoluteIndex(int32_t aIndex) const
 }
 
 void TppXLSRowCollection::Remove(TppXLSRow* aRow) { FInnerList.Remove(aRow); }
+
+std::unique_ptr<TppXLSRow> TppXLSRowCollection::ExtractLast()
+{
+    if (GetCount() == 0)
+        return nullptr;
+    return std::unique_ptr<TppXLSRow>(static_cast<TppXLSRow*>(FInnerList.Extract(GetCount() - 1)));
+}
 
 TppXLSCellRangeCollection::TppXLSCellRangeCollection() { FInnerList.SetOwnsObjects(true); }
 
@@ -416,10 +440,22 @@ bool ppXLSIsIntegerType(TppDataType aType) { return aType == dtInteger || aType 
 
 QString ppValidText(const QString& aText)
 {
+    // Nearly every text is whole: it is read through, not copied.
+    const QChar* chars = aText.constData();
+    const qsizetype size = aText.size();
+    qsizetype i = 0;
+    for (; i < size; ++i) {
+        if (chars[i].isHighSurrogate() && i + 1 < size && chars[i + 1].isLowSurrogate())
+            ++i;
+        else if (chars[i].isSurrogate())
+            break;
+    }
+    if (i == size)
+        return aText;
     QString result = aText;
-    for (qsizetype i = 0; i < result.size(); ++i) {
+    for (; i < size; ++i) {
         const QChar c = result[i];
-        if (c.isHighSurrogate() && i + 1 < result.size() && result[i + 1].isLowSurrogate())
+        if (c.isHighSurrogate() && i + 1 < size && result[i + 1].isLowSurrogate())
             ++i;
         else if (c.isSurrogate())
             result[i] = QChar(0xFFFD);

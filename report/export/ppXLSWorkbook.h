@@ -49,11 +49,8 @@ public:
     QString Title;
 };
 
-class TppXLSCell : public TObject {
-    VELMIRA_CLASS(TppXLSCell, TObject)
-public:
-    TppXLSCell() = default;
-
+// A cell's fields with a new cell's values.
+struct TppXLSCellFields {
     int32_t ColumnIndex = 0;
     int32_t ColumnRange = 1;
     TppDataType DataType = dtString;
@@ -64,6 +61,15 @@ public:
     int32_t RowRange = 1;
     int32_t StringIndex = -1;
     Variant Value;
+};
+
+class TppXLSCell : public TObject, public TppXLSCellFields {
+    VELMIRA_CLASS(TppXLSCell, TObject)
+public:
+    TppXLSCell() = default;
+
+    // Every field back to a new cell's.
+    void Clear() { static_cast<TppXLSCellFields&>(*this) = TppXLSCellFields(); }
 };
 
 class TppXLSCellCollection : public TppCollectionBase {
@@ -90,6 +96,10 @@ public:
     TppXLSCell* Insert(int32_t aIndex, TppXLSCell* aCell) override;
     TppXLSCell* Insert(int32_t aIndex);
 
+    // Empties the row, keeping its cells for the next Add and Insert to
+    // reuse: a report's pages fill rows of the same cells again and again.
+    void Recycle();
+
     // -1 for a row without cells.
     int32_t ColIndexFirst() const;
     int32_t ColIndexLast() const;
@@ -99,6 +109,12 @@ public:
     int32_t Height = 0;
     int32_t RowIndex = 0;
     int32_t Top = 0;
+
+private:
+    // A new cell, or a kept one made new again.
+    TppXLSCell* NewCell();
+
+    std::vector<std::unique_ptr<TppXLSCell>> FSpareCells;
 };
 
 class TppXLSRowCollection : public TppCollectionBase {
@@ -111,6 +127,8 @@ public:
     // The row at Index less the first row's worksheet index.
     TppXLSRow* GetByAbsoluteIndex(int32_t aIndex) const;
     void Remove(TppXLSRow* aRow);
+    // The last row, no longer the collection's; none when it is empty.
+    std::unique_ptr<TppXLSRow> ExtractLast();
 };
 
 class TppXLSCellRange : public TObject {

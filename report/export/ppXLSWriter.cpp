@@ -280,29 +280,23 @@ void TppXLSWriter::WritePage(TppXLSPage* aExcelPage) { WorksheetWriter().WritePa
 
 void TppXLSWriter::WriteRow(TppXLSRow* aRow) { WorksheetWriter().WriteRow(aRow); }
 
+void TppXLSWriter::WriteWorkbook(TppStructuredStorage& aStorage)
+{
+    TppStructuredStorageStream stream(QStringLiteral("Workbook"), &aStorage, 1, true);
+    GlobalsWriter().Write(stream);
+    WorksheetWriter().Write(stream);
+}
+
 void TppXLSWriter::SaveToFile(const QString& aFileName)
 {
     TppStructuredStorage storage(aFileName, 2, 0, false, true);
-    {
-        TppStructuredStorageStream stream(QStringLiteral("Workbook"), &storage, 1, true);
-        GlobalsWriter().Write(stream);
-        WorksheetWriter().Write(stream);
-    }
+    WriteWorkbook(storage);
     storage.Commit();
 }
 
 void TppXLSWriter::SaveToStream(TStream& aStream)
 {
-    const QString fileName = GetTempFileName(GetTempPath(), QStringLiteral("xls"));
-    try {
-        SaveToFile(fileName);
-        if (FileExists(fileName)) {
-            TFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
-            aStream.CopyFrom(file, 0);
-        }
-    } catch (...) {
-        DeleteFile(fileName);
-        throw;
-    }
-    DeleteFile(fileName);
+    TppStructuredStorage storage;
+    WriteWorkbook(storage);
+    storage.SaveToStream(aStream);
 }

@@ -12,6 +12,8 @@
 #include <memory>
 #include <vector>
 
+class TppStructuredStorage;
+
 // A stream of the writer's intermediate records; a file stream's file is
 // deleted with it.
 class TppXLSTempStream {
@@ -93,12 +95,14 @@ public:
     ~TppXLSWriter() override;
 
     void SaveToFile(const QString& aFileName) override;
-    // Through a temporary file, deleted whatever happens.
+    // The compound file is made in memory and written straight into the
+    // stream: no file of its own.
     void SaveToStream(TStream& aStream) override;
     void WritePage(TppXLSPage* aExcelPage) override;
     void WriteRow(TppXLSRow* aRow) override;
 
 private:
+    void WriteWorkbook(TppStructuredStorage& aStorage);
     TppXLSWorkBookGlobalsWriter& GlobalsWriter();
     TppXLSWorksheetWriter& WorksheetWriter();
 

@@ -439,9 +439,12 @@ void TppPage::FreeDrawCommands()
     }
 }
 
+// The class table answers in a few steps up the class chain: exports ask
+// for every command of every page, often several times.
 TppDrawCommand* TppPage::GetDrawCommandForIndex(int32_t aIndex) const
 {
-    return dynamic_cast<TppDrawCommand*>(GetChildForIndex(aIndex));
+    TppRelative* child = GetChildForIndex(aIndex);
+    return child->InheritsFrom(TppDrawCommand::ClassInfo()) ? static_cast<TppDrawCommand*>(child) : nullptr;
 }
 
 int32_t TppPage::IndexOfDrawCommand(TppDrawCommand* aDrawCommand) const

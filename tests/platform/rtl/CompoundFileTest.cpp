@@ -268,6 +268,41 @@ TEST(CompoundFile, TransactedDocumentsAreWrittenOnlyOnCommit)
     EXPECT_EQ(StgIsStorageFile(fileName), STG_S_FALSE);
 }
 
+// A document in memory gives the very bytes a file of the same content
+// holds; committing it has nothing to write, and a writer's failure is told.
+TEST(CompoundFile, AMemoryDocumentHandsOutTheBytesOfItsFile)
+{
+    const QString fileName = TestOutput::FilePath(QStringLiteral("memory-twin.cfb"));
+    const auto fill = [](TStgStorage& aRoot) {
+        WriteStream(aRoot, QStringLiteral("Pequeno"), Pattern(100, 1));
+        WriteStream(aRoot, QStringLiteral("Grande"), Pattern(70000, 2));
+        ASSERT_EQ(aRoot.SetClass(QUuid(QStringLiteral("{00020820-0000-0000-C000-000000000046}"))), STG_S_OK);
+    };
+    {
+        IStoragePtr root;
+        ASSERT_EQ(StgCreateDocfile(fileName, CreateMode, root), STG_S_OK);
+        fill(*root);
+        ASSERT_EQ(root->Commit(), STG_S_OK);
+    }
+    IStoragePtr memory;
+    ASSERT_EQ(StgCreateMemoryDocfile(CreateMode, memory), STG_S_OK);
+    fill(*memory);
+    EXPECT_EQ(memory->Commit(), STG_S_OK);
+    QByteArray bytes;
+    ASSERT_EQ(memory->SaveTo([&bytes](const char* aBytes, qsizetype aCount) {
+        bytes.append(aBytes, aCount);
+        return true;
+    }),
+              STG_S_OK);
+    int32_t pieces = 0;
+    EXPECT_EQ(memory->SaveTo([&pieces](const char*, qsizetype) { return ++pieces < 2; }), STG_E_WRITEFAULT);
+    memory.reset();
+    EXPECT_EQ(bytes, FileBytes(fileName));
+    IStoragePtr refused;
+    EXPECT_EQ(StgCreateMemoryDocfile(STGM_READ, refused), STG_E_INVALIDFLAG);
+    EXPECT_EQ(refused, nullptr);
+}
+
 // Each damage is made on a small valid file; every one is refused.
 TEST(CompoundFile, DamagedFilesAreRefusedAsCorrupt)
 {

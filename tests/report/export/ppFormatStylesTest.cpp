@@ -1,7 +1,7 @@
 // The style tables' orders and equalities the document writers rely on:
 // colours by first use (font, background, border), the fill table's
-// transparent seed, and the rich-text font table's equality by name and
-// character set.
+// transparent seed, cell formats told apart by every field, and the
+// rich-text font table's equality by name and character set.
 
 #include "report/export/ppFormatStyles.h"
 #include "report/export/ppRTFDevice.h"
@@ -9,6 +9,10 @@
 #include "report/foundation/ppDrwCmd.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <utility>
+#include <vector>
 
 TEST(ppFormatStyles, ColoursEnterByFirstUseFontBackgroundBorder)
 {
@@ -57,4 +61,43 @@ TEST(ppFormatStyles, TheRichTextFontTableKnowsFontsByNameAndCharacterSet)
     EXPECT_EQ(cells.Add(font), 0);
     font.SetSize(11);
     EXPECT_EQ(cells.Add(font), 1);
+}
+
+// Each field on its own makes a format of its own, found again whichever
+// format was read last; white text on a transparent text is kept black.
+TEST(ppFormatStyles, TextsDifferingInOneFieldGetFormatsOfTheirOwn)
+{
+    const std::vector<std::pair<const char*, std::function<void(TppDrawText&)>>> changes = {
+        {"angle", [](TppDrawText& aText) { aText.SetAngle(90); }},
+        {"border", [](TppDrawText& aText) { aText.GetBorder()->SetVisible(true); }},
+        {"colour", [](TppDrawText& aText) { aText.SetTransparent(false); aText.SetColor(clYellow); }},
+        {"display format", [](TppDrawText& aText) { aText.SetDisplayFormat(QStringLiteral("0.00")); }},
+        {"font size", [](TppDrawText& aText) { aText.GetFont()->SetSize(20); }},
+        {"font colour", [](TppDrawText& aText) { aText.GetFont()->SetColor(clRed); }},
+        {"alignment", [](TppDrawText& aText) { aText.SetTextAlignment(taCentered); }},
+        {"vertical alignment", [](TppDrawText& aText) { aText.SetVerticalAlignment(avBottom); }},
+        {"wrapped lines", [](TppDrawText& aText) { aText.GetWrappedText()->Add(QStringLiteral("linha")); }},
+    };
+    TppXLSFormatStyles styles;
+    TppDrawText plain(nullptr);
+    plain.SetTransparent(true);
+    plain.GetFont()->SetColor(clBlack);
+    const int32_t plainIndex = styles.GetElementFormatIndex(&plain);
+    for (const auto& [name, change] : changes) {
+        TppDrawText changed(nullptr);
+        changed.SetTransparent(true);
+        changed.GetFont()->SetColor(clBlack);
+        change(changed);
+        const int32_t index = styles.GetElementFormatIndex(&changed);
+        EXPECT_NE(index, plainIndex) << name;
+        EXPECT_EQ(styles.GetElementFormatIndex(&plain), plainIndex) << name;
+        EXPECT_EQ(styles.GetElementFormatIndex(&changed), index) << name;
+    }
+    TppDrawText white(nullptr);
+    white.SetTransparent(true);
+    white.GetFont()->SetColor(clWhite);
+    EXPECT_EQ(styles.GetElementFormatIndex(&white), plainIndex);
+    EXPECT_EQ(styles.GetElementFormatIndex(&white), plainIndex);
+    white.SetTransparent(false);
+    EXPECT_NE(styles.GetElementFormatIndex(&white), plainIndex);
 }

@@ -15,6 +15,8 @@
 
 #include <QJsonArray>
 
+#include <tuple>
+
 namespace {
 
 // A page of 2 inches with a quarter-inch top margin (360 twips).
@@ -104,6 +106,49 @@ TEST(ppXLSReportBuilder, RowsFollowTheTextsDownToThePapersBottom)
         GTEST_SKIP() << "python3-xlrd or python3-olefile is not installed";
     EXPECT_EQ((*read)[QStringLiteral("nrows")].toInt(), rows.GetCount());
     EXPECT_FALSE((*read)[QStringLiteral("merged")].toArray().isEmpty());
+}
+
+// The rows and cells of a written page filled again by the next page hold
+// exactly what new ones would: nothing of the earlier page stays behind.
+TEST(ppXLSReportBuilder, ReusedRowsAndCellsComeBackAsNewOnes)
+{
+    TReportPage first;
+    first.Text(QStringLiteral("Com link"), 0, 6350, 30000)->SetHyperlink(QStringLiteral("https://example.org/a"));
+    TppDrawText* number = first.Text(QStringLiteral("42"), 40000, 6350, 8000);
+    number->SetDataType(dtInteger);
+    number->SetValue(42);
+    first.Text(QStringLiteral("Rodapé"), 0, 30000, 50000);
+    TReportPage second;
+    second.Text(QStringLiteral("Curto"), 10000, 6350 + 3000, 5000);
+    second.Text(QStringLiteral("Outro"), 30000, 20000, 20000);
+    TppXLSWriter otherWriter;
+    otherWriter.GetWorkbookInfo()->GetWorksheetInfo()->SetPrinterSetup(first.Page.GetPrinterSetup());
+    TppXLSReportPageBuilder reusing(&first.Settings, first.Writer.GetWorkbookInfo());
+    TppXLSReportPageBuilder fresh(&first.Settings, otherWriter.GetWorkbookInfo());
+    reusing.ReusePage(reusing.BuildXLSPage(&first.Page));
+    const std::unique_ptr<TppXLSPage> kept = fresh.BuildXLSPage(&first.Page);
+    const std::unique_ptr<TppXLSPage> reused = reusing.BuildXLSPage(&second.Page);
+    const std::unique_ptr<TppXLSPage> made = fresh.BuildXLSPage(&second.Page);
+    const TppXLSRowCollection& got = *reused->GetRows();
+    const TppXLSRowCollection& want = *made->GetRows();
+    ASSERT_EQ(got.GetCount(), want.GetCount());
+    for (int32_t r = 0; r < want.GetCount(); ++r) {
+        const TppXLSRow& row = *got.GetRows(r);
+        const TppXLSRow& expected = *want.GetRows(r);
+        ASSERT_EQ(row.GetCount(), expected.GetCount()) << "row " << r;
+        EXPECT_EQ(std::tie(row.RowIndex, row.Top, row.Height),
+                  std::tie(expected.RowIndex, expected.Top, expected.Height));
+        for (int32_t c = 0; c < row.GetCount(); ++c) {
+            const TppXLSCell& cell = *row.GetCells(c);
+            const TppXLSCell& other = *expected.GetCells(c);
+            EXPECT_EQ(std::tie(cell.ColumnIndex, cell.ColumnRange, cell.DataType, cell.FormatIndex, cell.HyperLink,
+                               cell.IsBlank, cell.RowIndex, cell.RowRange, cell.StringIndex),
+                      std::tie(other.ColumnIndex, other.ColumnRange, other.DataType, other.FormatIndex,
+                               other.HyperLink, other.IsBlank, other.RowIndex, other.RowRange, other.StringIndex))
+                << "row " << r << " cell " << c;
+            EXPECT_EQ(cell.Value.AsString(), other.Value.AsString());
+        }
+    }
 }
 
 TEST(ppXLSReportBuilder, IgnoringThePageHeightDropsLeadingAndTrailingBlankRows)

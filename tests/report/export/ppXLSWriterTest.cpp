@@ -295,6 +295,31 @@ TEST(ppXLSWriter, AWorkbookOverSevenMegabytes)
     EXPECT_EQ(CellAt(*read, 1599, 4)[QStringLiteral("value")].toString(), QStringLiteral("1599.4 ") + filler);
 }
 
+// A workbook saved into a stream is byte for byte the one saved to a file.
+TEST(ppXLSWriter, AWorkbookSavedToAStreamIsTheFileItWouldBe)
+{
+    const auto fill = [](WorkbookBuilder& aBook) {
+        for (int r = 0; r < 300; ++r) {
+            TppXLSRow* row = aBook.NewRow();
+            aBook.AddCell(row, dtString, QStringLiteral("linha %1").arg(r));
+            aBook.AddCell(row, dtDouble, r * 1.5);
+        }
+        aBook.WriteRows();
+    };
+    WorkbookBuilder toFile;
+    fill(toFile);
+    const QString fileName = toFile.Save(QStringLiteral("stream-twin.xls"));
+    WorkbookBuilder toStream;
+    fill(toStream);
+    TMemoryStream stream;
+    toStream.Writer().SaveToStream(stream);
+    QFile file(fileName);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray expected = file.readAll();
+    ASSERT_EQ(stream.GetSize(), expected.size());
+    EXPECT_EQ(QByteArray(static_cast<const char*>(stream.Memory()), expected.size()), expected);
+}
+
 // Pictures of each kind (two of one name share a store entry), lines,
 // rectangles and ovals; LibreOffice must bring every one across.
 TEST(ppXLSWriter, PicturesAndShapesArriveInLibreOffice)
