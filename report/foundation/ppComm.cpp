@@ -30,6 +30,7 @@ bool TppCommunicatorList::Contains(TppCommunicator* aMember) const
 
 void TppCommunicatorList::Add(TppCommunicator* aMember)
 {
+    DetachWalks();
     FItems.Add(aMember);
     if (GetCount() == HashedFrom)
         FHashed.insert(FItems.Items().begin(), FItems.Items().end());
@@ -41,6 +42,7 @@ bool TppCommunicatorList::Remove(TppCommunicator* aMember)
 {
     if (!Contains(aMember))
         return false;
+    DetachWalks();
     // The latest members are the likeliest to go first.
     const std::vector<TppCommunicator*>& items = FItems.Items();
     const auto found = std::find(items.rbegin(), items.rend(), aMember);
@@ -57,57 +59,49 @@ bool TppCommunicatorList::Remove(TppCommunicator* aMember)
 
 void TppCommunicatorList::SetMembers(const std::vector<TppCommunicator*>& aMembers)
 {
+    DetachWalks();
     FItems.Clear();
     FHashed.clear();
     for (TppCommunicator* member : aMembers)
         Add(member);
 }
 
-namespace {
-
-using TWalkMembers = std::vector<std::vector<TppCommunicator*>>;
-
-// The member copies of finished walks, kept for the next ones: events go to
-// every listener for every record, and a fresh copy each time would cost an
-// allocation per event. The thread's keeper frees them when the thread ends;
-// components freed after that (static ones, at the program's exit) still
-// notify, with copies of their own.
-thread_local TWalkMembers* tSpare = nullptr;
-thread_local bool tSpareGone = false;
-
-struct TSpareKeeper {
-    ~TSpareKeeper()
-    {
-        delete tSpare;
-        tSpare = nullptr;
-        tSpareGone = true;
-    }
-};
-thread_local TSpareKeeper tSpareKeeper;
-
-TWalkMembers* SpareWalkMembers()
+void TppCommunicatorList::DetachWalks()
 {
-    if (!tSpare && !tSpareGone) {
-        (void)&tSpareKeeper; // its first use registers its clean-up
-        tSpare = new TWalkMembers;
+    const std::vector<TppCommunicator*>& items = FItems.Items();
+    for (TWalk* walk = FWalks; walk; walk = walk->Outer) {
+        if (walk->Copied)
+            continue;
+        const auto left = static_cast<std::ptrdiff_t>(items.size() - std::min(walk->Next, items.size()));
+        if (walk->Backwards)
+            walk->Members.assign(items.rend() - left, items.rend());
+        else
+            walk->Members.assign(items.end() - left, items.end());
+        walk->Next = 0;
+        walk->Copied = true;
     }
-    return tSpare;
 }
 
-} // namespace
+TppCommunicator* TppCommunicatorList::TWalk::Step(const std::vector<TppCommunicator*>& aItems)
+{
+    if (!Copied) {
+        if (Next >= aItems.size())
+            return nullptr;
+        const std::size_t at = Next++;
+        return aItems[Backwards ? aItems.size() - 1 - at : at];
+    }
+    // A member removed from the copy is null: the walk goes on past it.
+    while (Next < Members.size())
+        if (TppCommunicator* member = Members[Next++])
+            return member;
+    return nullptr;
+}
 
 void TppCommunicatorList::ForEach(bool aBackwards, const std::function<void(TppCommunicator*)>& aVisit)
 {
-    TWalk walk{{}, false, FWalks};
-    if (TWalkMembers* spare = SpareWalkMembers(); spare && !spare->empty()) {
-        walk.Members = std::move(spare->back());
-        spare->pop_back();
-    }
-    const std::vector<TppCommunicator*>& items = FItems.Items();
-    if (aBackwards)
-        walk.Members.assign(items.rbegin(), items.rend());
-    else
-        walk.Members.assign(items.begin(), items.end());
+    TWalk walk;
+    walk.Backwards = aBackwards;
+    walk.Outer = FWalks;
     FWalks = &walk;
     // Ends the walk on every way out; a freed list has nothing left to unhook.
     struct TWalkEnd {
@@ -117,16 +111,13 @@ void TppCommunicatorList::ForEach(bool aBackwards, const std::function<void(TppC
         {
             if (!Walk.ListFreed)
                 List->FWalks = Walk.Outer;
-            if (TWalkMembers* spare = SpareWalkMembers())
-                spare->push_back(std::move(Walk.Members));
         }
     } end{this, walk};
-    for (TppCommunicator*& member : walk.Members) {
-        if (walk.ListFreed)
-            break;
-        if (member)
+    while (!walk.ListFreed)
+        if (TppCommunicator* member = walk.Step(FItems.Items()))
             aVisit(member);
-    }
+        else
+            break;
 }
 
 // ---------------------------------------------------------------------------
@@ -381,7 +372,7 @@ QString TppCommunicator::EventOrder() const
 
 TppCommunicator* TppCommunicator::GetParentCommunicator() const
 {
-    return HasParent() ? dynamic_cast<TppCommunicator*>(GetParentComponent()) : nullptr;
+    return HasParent() ? ppCommunicatorOf(GetParentComponent()) : nullptr;
 }
 
 TppCommunicator* TppCommunicator::FindUserObjectInComponent(const QString& aUserName,

@@ -59,11 +59,23 @@ public:
     void ForEach(bool aBackwards, const std::function<void(TppCommunicator*)>& aVisit);
 
 private:
+    // A walk goes over the list itself until the list changes; then each
+    // walk under way takes a copy of the members it has still to visit, so an
+    // event costs no copy unless a receiver changes the list.
     struct TWalk {
         std::vector<TppCommunicator*> Members;
+        std::size_t Next = 0;
+        bool Backwards = false;
+        bool Copied = false;
         bool ListFreed = false;
         TWalk* Outer = nullptr;
+
+        // The next member to visit, or null when the walk is over.
+        TppCommunicator* Step(const std::vector<TppCommunicator*>& aItems);
     };
+
+    // Called before the members change.
+    void DetachWalks();
 
     // A long list (a band hears every draw command of its page) also keeps
     // its members in a hashed set, so asking for one costs the same at any length.

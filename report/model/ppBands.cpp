@@ -183,9 +183,9 @@ void TppCustomBand::EventNotify(TppCommunicator* aCommunicator, int32_t aEventID
     inherited::EventNotify(aCommunicator, aEventID, aParams);
     if (aEventID != ppevDrawCommandCreate || !aParams || aParams->GetParamCount() == 0)
         return;
-    TraValue value;
-    aParams->GetParamValue(0, &value);
-    AddDrawCommand(dynamic_cast<TppDrawCommand*>(value.AsObject()));
+    TObject* command = aParams->GetParam(0)->Value.Read().AsObject();
+    if (command && command->InheritsFrom(TppDrawCommand::ClassInfo()))
+        AddDrawCommand(static_cast<TppDrawCommand*>(command));
 }
 
 void TppCustomBand::Notify(TppCommunicator* aCommunicator, TppOperationType aOperation)
@@ -492,7 +492,7 @@ void TppCustomBand::GenerateObjects(int32_t aListIndex, int32_t aObjectIndex)
 void TppCustomBand::TrackStretch(TppComponent* aComponent)
 {
     TppBandGenerationState& state = State();
-    auto* stretchable = dynamic_cast<TppStretchable*>(aComponent);
+    TppStretchable* stretchable = aComponent->AsStretchable();
     if (!state.MaxStretchable && stretchable)
         state.MaxStretchable = stretchable;
     if (aComponent->GetSpaceUsed() == 0)
@@ -550,7 +550,7 @@ void TppCustomBand::GenerateObjectList(const TppGenerationList& aList, int32_t a
             if (!state.ObjectSaved) {
                 state.ObjectSaved = true;
                 state.ObjectIndex = i;
-                auto* stretchable = dynamic_cast<TppStretchable*>(component);
+                TppStretchable* stretchable = component->AsStretchable();
                 state.ObjectOverFlow = stretchable && stretchable->GetStretch();
                 state.AllObjectsPrinted = false;
             }

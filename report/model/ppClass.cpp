@@ -2322,12 +2322,18 @@ bool TppComponent::HasSaveOrder() const
 {
     // Asked of every other object of the band for each object that prints;
     // the answer is the class's, so each thread keeps it per class rather
-    // than look the property up by name again.
+    // than look the property up by name again, and the object keeps it once
+    // asked after its construction.
+    if (FSaveOrderKnownFor == ClassType())
+        return FHasSaveOrder;
     thread_local std::unordered_map<TClass, bool> known;
     const TClass cls = ClassType();
-    if (const auto found = known.find(cls); found != known.end())
-        return found->second;
-    return known.emplace(cls, ppIsPublishedProp(this, QStringLiteral("SaveOrder"))).first->second;
+    auto found = known.find(cls);
+    if (found == known.end())
+        found = known.emplace(cls, ppIsPublishedProp(this, QStringLiteral("SaveOrder"))).first;
+    FSaveOrderKnownFor = cls;
+    FHasSaveOrder = found->second;
+    return FHasSaveOrder;
 }
 
 void TppComponent::SetSave(bool aValue)

@@ -44,6 +44,7 @@ class TppReportModule;
 class TppDrawText;
 class TppGroup;
 class TppPage;
+class TppStretchable;
 class TppPageRequest;
 
 using TppGetLastPageCachedEvent = std::function<void(TObject* Sender, int32_t& aLastPageCached)>;
@@ -678,6 +679,9 @@ public:
     void BeforeDestruction() override;
 
     virtual TppBand* GetBand() const { return FBand; }
+    // This object as a stretchable, or null: the band asks it of every
+    // object for every record.
+    virtual TppStretchable* AsStretchable() { return nullptr; }
     // GetBand as the band class the engine generates, null for another.
     TppCustomBand* GetCustomBand() const;
     virtual int32_t GetIndex() const;
@@ -772,6 +776,8 @@ private:
     bool FSave = false;
     int32_t FSaveLength = 0;
     int32_t FSaveOrder = -1;
+    mutable TClass FSaveOrderKnownFor = nullptr;
+    mutable bool FHasSaveOrder = false;
     bool FDestroying = false;
 };
 

@@ -666,11 +666,22 @@ void TppPrintable::CreateDrawCommand(TppPage* aPage)
 
 void TppPrintable::SendDrawCommandCreate(TppDrawCommand* aDrawCommand)
 {
-    TraParamList params;
+    // One list serves every command of the run; a command created while
+    // another is being announced points it at its own variable for the while.
+    if (!FDrawCommandParams) {
+        FDrawCommandParams = std::make_unique<TraParamList>();
+        FDrawCommandParams->AddParam(QStringLiteral("aDrawCommand"), daClass, false, false, QString(),
+                                     TObject::ClassInfo());
+    }
+    TraParamRec* param = FDrawCommandParams->GetParam(0);
+    struct TRestore {
+        TraParamRec* Param;
+        TraValueRef Outer;
+        ~TRestore() { Param->Value = Outer; }
+    } restore{param, param->Value};
     TObject* drawCommand = aDrawCommand;
-    params.AddParam(QStringLiteral("aDrawCommand"), daClass, false, false, QString(), TObject::ClassInfo());
-    params.CreateValuePointer(0, &drawCommand);
-    SendEventNotify(this, ppevDrawCommandCreate, &params);
+    param->Value = TraValueRef(&drawCommand);
+    SendEventNotify(this, ppevDrawCommandCreate, FDrawCommandParams.get());
 }
 
 void TppPrintable::DrawCommandClickEvent(TObject* Sender)

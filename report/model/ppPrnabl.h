@@ -239,6 +239,7 @@ private:
     TAlignment FAlignment = taLeftJustify;
     bool FAutoSize = false;
     std::unique_ptr<TppBorder> FBorder;
+    std::unique_ptr<TraParamList> FDrawCommandParams;
     TColor FColor = 0xFFFFFF;
     bool FCheckOutOfSpace = true;
     QString FDataField;

@@ -101,6 +101,8 @@ public:
     // 185 x 89 screen pixels, not stretching, 12 bytes per page.
     explicit TppStretchable(TComponent* aOwner);
 
+    TppStretchable* AsStretchable() override { return this; }
+
     virtual int32_t CalcLeft();
     virtual void CalcPrintPosRect();
     // The top on the page; sets CurrentPosition and PageBottom.

@@ -396,6 +396,16 @@ TEST(TppCommunicator, ListenersChangingTheListenersDuringDeliveryAreNeitherSkipp
          },
          {"L1:13", "L2:13"},
          {}},
+        {"L1 sends again, and L2 leaves while both sends are under way",
+         [](TDeliveryFixture& f) {
+             f.L(1)->FAction = [&f](TTestListener* self) {
+                 self->FAction = nullptr;
+                 f.Send();
+             };
+             f.L(2)->FAction = [&f](TTestListener* self) { f.FSender->RemoveEventNotify(self); };
+         },
+         {"L1:13", "L1:13", "L2:13", "L3:13", "L3:13"},
+         {"L1:13", "L3:13"}},
         {"everyone leaves",
          [](TDeliveryFixture& f) {
              for (int i = 1; i <= 3; ++i)

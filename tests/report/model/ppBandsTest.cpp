@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -393,6 +394,41 @@ TEST_F(ppBandsTest, NoProgressOnAnEmptyPageIsReportedAlikeByEveryKind)
 
 // ---------------------------------------------------------------------------
 // Placing on the page
+
+// Every listener of a component hears each command it creates, with the
+// command as parameter, also when a listener makes the component create
+// another command while the first is being announced.
+TEST_F(ppBandsTest, EveryListenerHearsEachCreatedCommandEvenWhenOneIsCreatedDuringTheAnnouncement)
+{
+    auto* band = AddBand<TppHeaderBand>(10000);
+    auto* label = Add<TppLabel>(band, 0, 4000);
+    const auto heard = [](TraParamList* aParams) {
+        TraValue value;
+        aParams->GetParamValue(aParams->IndexOf(QStringLiteral("aDrawCommand")), &value);
+        return value.AsObject();
+    };
+    TppCommunicator nesting(nullptr);
+    TppCommunicator last(nullptr);
+    std::vector<TObject*> heardLast;
+    bool nested = false;
+    nesting.OnEventNotify = [&](TObject*, TppCommunicator*, int32_t, TraParamList*) {
+        if (!std::exchange(nested, true))
+            label->Print(Report->TestEngine()->GetPage());
+    };
+    last.OnEventNotify = [&](TObject*, TppCommunicator*, int32_t, TraParamList* aParams) {
+        heardLast.push_back(heard(aParams));
+    };
+    for (TppCommunicator* listener : {&nesting, &last}) {
+        listener->SetEventNotifies({static_cast<uint8_t>(ppevDrawCommandCreate)});
+        label->AddEventNotify(listener);
+    }
+    Start();
+    Run.Run(band, {pppcStartOfPage});
+    ASSERT_EQ(band->GetDrawCommands().size(), 2u);
+    TppDrawCommand* outer = band->GetDrawCommands()[0];
+    TppDrawCommand* inner = band->GetDrawCommands()[1];
+    EXPECT_EQ(heardLast, (std::vector<TObject*>{inner, outer}));
+}
 
 TEST_F(ppBandsTest, BackgroundAndBorderPrecedeTheComponentsOnlyWhenSomethingPrints)
 {
