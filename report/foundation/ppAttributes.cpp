@@ -116,7 +116,8 @@ TppPersistent::TppPersistent(TComponent* aOwner) : FOwner(aOwner) {}
 
 void TppPersistent::BeforePropertyChange(const QString& aPropertyName)
 {
-    auto* owner = dynamic_cast<TppCommunicator*>(FOwner);
+    // Every border setter of every draw command passes here while printing.
+    TppCommunicator* owner = ppCommunicatorOf(FOwner);
     if (auto* hub = owner ? dynamic_cast<TppDesignEventHub*>(owner->GetDesignEventHub()) : nullptr)
         hub->PropertyChanging(owner, aPropertyName);
 }
