@@ -3,6 +3,8 @@
 #include <QString>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <limits>
 #include <optional>
