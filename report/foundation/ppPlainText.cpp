@@ -31,44 +31,46 @@ void TppPlainTextParser::SetText(const QString& aValue)
     FAllWordsParsed = false;
 }
 
+bool TppPlainTextParser::IsParagraphEnd(int32_t aIndex) const
+{
+    return CharAt(aIndex) == u'$' && aIndex < FTextLength && CharAt(aIndex + 1) == QChar(0x00B6);
+}
+
+bool TppPlainTextParser::EndsWord(int32_t aIndex) const
+{
+    const QChar c = CharAt(aIndex);
+    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || IsParagraphEnd(aIndex);
+}
+
 QString TppPlainTextParser::ReadWord()
 {
-    QString word;
-    bool finished = false;
-    while (!finished && !FAllWordsParsed) {
+    if (FAllWordsParsed)
+        return {};
+    ++FCharPos;
+    if (FCharPos > FTextLength) {
+        FAllWordsParsed = true;
+        return {};
+    }
+    const QChar c = CharAt(FCharPos);
+    if (c == u' ' || c == u'\t')
+        return QString(c);
+    if (c == u'\r' || c == u'\n') {
+        if (c == u'\r' && FCharPos < FTextLength && CharAt(FCharPos + 1) == u'\n')
+            ++FCharPos;
+        return TppTextMarkups::CRLF();
+    }
+    if (IsParagraphEnd(FCharPos)) {
         ++FCharPos;
-        if (FCharPos > FTextLength) {
-            FAllWordsParsed = true;
-            break;
-        }
-        const QChar c = CharAt(FCharPos);
-        const bool hasNext = FCharPos < FTextLength;
-        if (c == u' ' || c == u'\t') {
-            finished = true;
-            if (word.isEmpty())
-                word = c;
-            else
-                --FCharPos;
-        } else if (c == u'\r' || c == u'\n') {
-            finished = true;
-            if (!word.isEmpty()) {
-                --FCharPos;
-            } else {
-                if (c == u'\r' && hasNext && CharAt(FCharPos + 1) == u'\n')
-                    ++FCharPos;
-                word = TppTextMarkups::CRLF();
-            }
-        } else if (c == u'$' && hasNext && CharAt(FCharPos + 1) == QChar(0x00B6)) {
-            finished = true;
-            if (!word.isEmpty()) {
-                --FCharPos;
-            } else {
-                ++FCharPos;
-                word = TppTextMarkups::CRLF();
-            }
-        } else {
-            word += c;
-        }
+        return TppTextMarkups::CRLF();
+    }
+    const int32_t start = FCharPos;
+    while (FCharPos < FTextLength && !EndsWord(FCharPos + 1))
+        ++FCharPos;
+    QString word = FText.mid(start - 1, FCharPos - start + 1);
+    // A word that ends the text leaves the position past it, all read.
+    if (FCharPos == FTextLength) {
+        ++FCharPos;
+        FAllWordsParsed = true;
     }
     return word;
 }
@@ -200,8 +202,7 @@ int32_t TppPlainTextWrapper::ToLayoutWidth(int32_t aDeviceWidth) const
     return ppToMMThousandths(static_cast<float>(aDeviceWidth), FDeviceUnits, pprtHorizontal, FPrinter);
 }
 
-bool TppPlainTextWrapper::WordFits(const QString& aLine, const QString& aWord,
-                                   std::optional<int32_t>& aLineWidth) const
+bool TppPlainTextWrapper::WordFits(QStringView aLine, QStringView aWord, std::optional<int32_t>& aLineWidth) const
 {
     // Advances add up, so the line need not be measured again for every
     // word; not so past a tab (its width depends on where it falls) or on a
@@ -209,9 +210,10 @@ bool TppPlainTextWrapper::WordFits(const QString& aLine, const QString& aWord,
     const TCanvasState& state = FCanvas->State();
     if (!aLineWidth || aWord.contains(u'\t') || (state.BreakCount > 0 && state.BreakExtra != 0)) {
         aLineWidth.reset();
-        return Fits(aLine + aWord);
+        return Fits(aLine.toString().append(aWord));
     }
-    const int32_t width = *aLineWidth + FCanvas->TextWidth(aWord);
+    // The word is measured where it stands in the text, not copied.
+    const int32_t width = *aLineWidth + FCanvas->TextWidth(QString::fromRawData(aWord.data(), aWord.size()));
     if (ToLayoutWidth(width) > FWidthAvailable)
         return false;
     aLineWidth = width;
@@ -286,13 +288,20 @@ void TppPlainTextWrapper::FillLineByChars(QString& aLine)
 
 void TppPlainTextWrapper::ReadLineWords(QString& aLine, QString& aLastWord)
 {
+    // Until its end is known the line is a piece of the text: the words are
+    // measured where they stand and the line is copied out once.
+    const QString& text = FTextParser->GetText();
+    qsizetype lineStart = FTextParser->GetCharPos();
     while (FTextParser->PeekNextWord() == TppTextMarkups::Space())
-        aLine += FTextParser->NextWord();
-    if (FTrimLeadingSpaces && aLine.size() <= 2)
-        aLine.clear();
-    std::optional<int32_t> lineWidth;
-    if (!aLine.contains(u'\t'))
-        lineWidth = FCanvas->TextWidth(aLine);
+        FTextParser->NextWord();
+    qsizetype lineEnd = FTextParser->GetCharPos();
+    if (FTrimLeadingSpaces && lineEnd - lineStart <= 2)
+        lineStart = lineEnd;
+    const auto piece = [&text](qsizetype aStart, qsizetype aEnd) {
+        return QStringView(text).sliced(aStart, aEnd - aStart);
+    };
+    // Leading spaces hold no tab.
+    std::optional<int32_t> lineWidth = FCanvas->TextWidth(piece(lineStart, lineEnd).toString());
     // A word looked at is read once: taking it moves to where it ended.
     const auto peek = [this](int32_t& aEnd) {
         const int32_t start = FTextParser->GetCharPos();
@@ -301,42 +310,43 @@ void TppPlainTextWrapper::ReadLineWords(QString& aLine, QString& aLastWord)
         FTextParser->SetCharPos(start);
         return word;
     };
+    QString marker;
     for (;;) {
+        const int32_t wordStart = FTextParser->GetCharPos();
         int32_t end = 0;
         QString word = peek(end);
-        QString taken = word;
         bool spaceTaken = false;
         if (word == TppTextMarkups::Space()) {
             FTextParser->SetCharPos(end);
             spaceTaken = true;
-            taken = peek(end);
-            if (taken == TppTextMarkups::CRLF()) {
-                aLine += TppTextMarkups::Space();
-                word = taken;
-            } else {
-                word += taken;
-            }
+            word = peek(end);
+            // A space before a line break stays on the line.
+            if (word == TppTextMarkups::CRLF())
+                lineEnd = wordStart + 1;
         }
-        if (word.isEmpty()) {
+        if (word.isEmpty() && !spaceTaken) {
             FTextParser->SetCharPos(end);
             break;
         }
         if (word == TppTextMarkups::CRLF()) {
             if (FAlignment == taFullJustified && !FWantReturns)
-                aLine += TppTextMarkups::EOP();
+                marker = TppTextMarkups::EOP();
             FTextParser->SetCharPos(end);
-            aLastWord = taken;
+            aLastWord = word;
             break;
         }
-        if (!WordFits(aLine, word, lineWidth)) {
+        // The word with the space before it; the text ends at most at its end.
+        const qsizetype wordEnd = std::min<qsizetype>(end, text.size());
+        if (!WordFits(piece(lineStart, lineEnd), piece(wordStart, wordEnd), lineWidth)) {
             if (spaceTaken)
                 FTextParser->SetCharPos(FTextParser->GetCharPos() - 1);
             break;
         }
-        aLine += word;
+        lineEnd = wordEnd;
         FTextParser->SetCharPos(end);
-        aLastWord = taken;
+        aLastWord = word;
     }
+    aLine = piece(lineStart, lineEnd).toString() + marker;
     if (lineWidth) {
         FMeasuredWidth = *lineWidth;
         FMeasuredLength = aLine.size();

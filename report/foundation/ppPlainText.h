@@ -72,6 +72,10 @@ public:
 private:
     QString ReadWord();
     QChar CharAt(int32_t aIndex) const { return FText[aIndex - 1]; }
+    // Whether the character at the 1-based index starts a paragraph marker,
+    // or ends the word before it.
+    bool IsParagraphEnd(int32_t aIndex) const;
+    bool EndsWord(int32_t aIndex) const;
 
     int32_t FCharPos = 0;
     bool FAllWordsParsed = false;
@@ -130,7 +134,7 @@ private:
     bool Fits(const QString& aText) const { return MeasureWidth(aText) <= FWidthAvailable; }
     // Whether the word fits after the line, whose device width so far is
     // aLineWidth (kept up to date while it is known).
-    bool WordFits(const QString& aLine, const QString& aWord, std::optional<int32_t>& aLineWidth) const;
+    bool WordFits(QStringView aLine, QStringView aWord, std::optional<int32_t>& aLineWidth) const;
 
     TppTextAlignment FAlignment = taLeftJustified;
     TppRect FAreaAvailable;
