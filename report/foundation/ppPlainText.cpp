@@ -42,7 +42,7 @@ bool TppPlainTextParser::EndsWord(int32_t aIndex) const
     return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || IsParagraphEnd(aIndex);
 }
 
-QString TppPlainTextParser::ReadWord()
+TppPlainTextParser::TWordPiece TppPlainTextParser::ReadPiece()
 {
     if (FAllWordsParsed)
         return {};
@@ -51,28 +51,37 @@ QString TppPlainTextParser::ReadWord()
         FAllWordsParsed = true;
         return {};
     }
+    const int32_t start = FCharPos;
+    const auto piece = [this, start](bool aBreak) {
+        return TWordPiece{QStringView(FText).sliced(start - 1, FCharPos - start + 1), aBreak};
+    };
     const QChar c = CharAt(FCharPos);
     if (c == u' ' || c == u'\t')
-        return QString(c);
+        return piece(false);
     if (c == u'\r' || c == u'\n') {
         if (c == u'\r' && FCharPos < FTextLength && CharAt(FCharPos + 1) == u'\n')
             ++FCharPos;
-        return TppTextMarkups::CRLF();
+        return piece(true);
     }
     if (IsParagraphEnd(FCharPos)) {
         ++FCharPos;
-        return TppTextMarkups::CRLF();
+        return piece(true);
     }
-    const int32_t start = FCharPos;
     while (FCharPos < FTextLength && !EndsWord(FCharPos + 1))
         ++FCharPos;
-    QString word = FText.mid(start - 1, FCharPos - start + 1);
+    const TWordPiece word = piece(false);
     // A word that ends the text leaves the position past it, all read.
     if (FCharPos == FTextLength) {
         ++FCharPos;
         FAllWordsParsed = true;
     }
     return word;
+}
+
+QString TppPlainTextParser::ReadWord()
+{
+    const TWordPiece piece = ReadPiece();
+    return piece.Break ? TppTextMarkups::CRLF() : piece.Text.toString();
 }
 
 QString TppPlainTextParser::NextWord()
@@ -253,10 +262,9 @@ QString TppPlainTextWrapper::NextLine()
         FTrimLeadingSpaces = before != u'\r' && before != u'\n';
     }
     QString line;
-    QString lastWord;
     FMeasuredLength = -1;
-    ReadLineWords(line, lastWord);
-    if (FTextParser->GetEndOfText() || lastWord == TppTextMarkups::CRLF())
+    const bool endedByBreak = ReadLineWords(line);
+    if (FTextParser->GetEndOfText() || endedByBreak)
         return line;
     bool brokenInWord = false;
     if (FCharWrap) {
@@ -286,53 +294,55 @@ void TppPlainTextWrapper::FillLineByChars(QString& aLine)
         aLine += TppTextMarkups::SoftReturn();
 }
 
-void TppPlainTextWrapper::ReadLineWords(QString& aLine, QString& aLastWord)
+bool TppPlainTextWrapper::ReadLineWords(QString& aLine)
 {
+    using TWordPiece = TppPlainTextParser::TWordPiece;
+    const auto isSpace = [](const TWordPiece& aPiece) { return !aPiece.Break && aPiece.Text == u" "; };
+    // A word looked at is read once: taking it moves to where it ended.
+    const auto peek = [this](int32_t& aEnd) {
+        const int32_t start = FTextParser->GetCharPos();
+        const TWordPiece word = FTextParser->ReadPiece();
+        aEnd = FTextParser->GetCharPos();
+        FTextParser->SetCharPos(start);
+        return word;
+    };
     // Until its end is known the line is a piece of the text: the words are
     // measured where they stand and the line is copied out once.
     const QString& text = FTextParser->GetText();
-    qsizetype lineStart = FTextParser->GetCharPos();
-    while (FTextParser->PeekNextWord() == TppTextMarkups::Space())
-        FTextParser->NextWord();
+    const qsizetype leadingStart = FTextParser->GetCharPos();
+    int32_t end = 0;
+    while (isSpace(peek(end)))
+        FTextParser->SetCharPos(end);
     qsizetype lineEnd = FTextParser->GetCharPos();
-    if (FTrimLeadingSpaces && lineEnd - lineStart <= 2)
-        lineStart = lineEnd;
+    const qsizetype lineStart = FTrimLeadingSpaces && lineEnd - leadingStart <= 2 ? lineEnd : leadingStart;
     const auto piece = [&text](qsizetype aStart, qsizetype aEnd) {
         return QStringView(text).sliced(aStart, aEnd - aStart);
     };
     // Leading spaces hold no tab.
     std::optional<int32_t> lineWidth = FCanvas->TextWidth(piece(lineStart, lineEnd).toString());
-    // A word looked at is read once: taking it moves to where it ended.
-    const auto peek = [this](int32_t& aEnd) {
-        const int32_t start = FTextParser->GetCharPos();
-        QString word = FTextParser->NextWord();
-        aEnd = FTextParser->GetCharPos();
-        FTextParser->SetCharPos(start);
-        return word;
-    };
     QString marker;
+    bool endedByBreak = false;
     for (;;) {
         const int32_t wordStart = FTextParser->GetCharPos();
-        int32_t end = 0;
-        QString word = peek(end);
+        TWordPiece word = peek(end);
         bool spaceTaken = false;
-        if (word == TppTextMarkups::Space()) {
+        if (isSpace(word)) {
             FTextParser->SetCharPos(end);
             spaceTaken = true;
             word = peek(end);
             // A space before a line break stays on the line.
-            if (word == TppTextMarkups::CRLF())
+            if (word.Break)
                 lineEnd = wordStart + 1;
         }
-        if (word.isEmpty() && !spaceTaken) {
+        if (word.Text.isEmpty() && !spaceTaken) {
             FTextParser->SetCharPos(end);
             break;
         }
-        if (word == TppTextMarkups::CRLF()) {
+        if (word.Break) {
             if (FAlignment == taFullJustified && !FWantReturns)
                 marker = TppTextMarkups::EOP();
             FTextParser->SetCharPos(end);
-            aLastWord = word;
+            endedByBreak = true;
             break;
         }
         // The word with the space before it; the text ends at most at its end.
@@ -344,15 +354,15 @@ void TppPlainTextWrapper::ReadLineWords(QString& aLine, QString& aLastWord)
         }
         lineEnd = wordEnd;
         FTextParser->SetCharPos(end);
-        aLastWord = word;
     }
     aLine = piece(lineStart, lineEnd).toString() + marker;
     if (lineWidth) {
         FMeasuredWidth = *lineWidth;
         FMeasuredLength = aLine.size();
     }
-    if (FWantReturns && aLastWord == TppTextMarkups::CRLF())
+    if (FWantReturns && endedByBreak)
         aLine += TppTextMarkups::CRLF();
+    return endedByBreak;
 }
 
 // ---------------------------------------------------------------------------

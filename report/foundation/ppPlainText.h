@@ -70,6 +70,15 @@ public:
     int32_t GetTextLength() const { return FTextLength; }
 
 private:
+    friend class TppPlainTextWrapper; // reads words where they stand
+
+    // A word as the piece of the text it is; any line break is one piece.
+    // Empty at the end of the text.
+    struct TWordPiece {
+        QStringView Text;
+        bool Break = false;
+    };
+    TWordPiece ReadPiece();
     QString ReadWord();
     QChar CharAt(int32_t aIndex) const { return FText[aIndex - 1]; }
     // Whether the character at the 1-based index starts a paragraph marker,
@@ -124,7 +133,8 @@ private:
     void PrepareWrap(TCanvas& aCanvas);
     void WrapLines();
     QString NextLine();
-    void ReadLineWords(QString& aLine, QString& aLastWord);
+    // Whether a line break ended the line.
+    bool ReadLineWords(QString& aLine);
     void FillLineByChars(QString& aLine);
     // The line's width: the one the wrap added up when the line is still
     // what was measured, else measured anew.
