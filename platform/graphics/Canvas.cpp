@@ -105,7 +105,7 @@ TLogFont TFont::GetLogFont() const
     return logFont;
 }
 
-std::shared_ptr<const TFontInstance> TFont::Instance() const
+const std::shared_ptr<const TFontInstance>& TFont::Instance() const
 {
     if (!FInstance)
         FInstance = TFontEngine::Font(GetLogFont());
@@ -763,31 +763,39 @@ TDib TCanvas::CopyToDib(const TRect&) const
 
 // --- Text
 
-std::vector<int32_t> TCanvas::TextAdvances(const QString& text)
+template <typename F> void TCanvas::ForEachBreakExtra(const QString& text, F&& f) const
 {
-    const auto font = FFont->Instance();
-    std::vector<int32_t> advances = font->CharAdvances(text);
     if (FState.BreakCount <= 0 || FState.BreakExtra == 0)
-        return advances;
+        return;
     // Each break character takes extra / count; the first extra % count
     // breaks take one more.
-    const char16_t breakChar = font->TextMetric().tmBreakChar;
+    const char16_t breakChar = FFont->Instance()->TextMetric().tmBreakChar;
     int32_t breakIndex = 0;
     for (qsizetype i = 0; i < text.size() && breakIndex < FState.BreakCount; ++i)
         if (IsBreak(text[i], breakChar)) {
-            advances[size_t(i)] += FState.BreakExtra / FState.BreakCount +
-                                   (breakIndex < std::abs(FState.BreakExtra % FState.BreakCount)
-                                        ? (FState.BreakExtra < 0 ? -1 : 1)
-                                        : 0);
+            f(i, FState.BreakExtra / FState.BreakCount +
+                     (breakIndex < std::abs(FState.BreakExtra % FState.BreakCount)
+                          ? (FState.BreakExtra < 0 ? -1 : 1)
+                          : 0));
             ++breakIndex;
         }
+}
+
+std::vector<int32_t> TCanvas::TextAdvances(const QString& text)
+{
+    std::vector<int32_t> advances = FFont->Instance()->CharAdvances(text);
+    ForEachBreakExtra(text, [&](qsizetype index, int32_t extra) { advances[size_t(index)] += extra; });
     return advances;
 }
 
 TSize TCanvas::TextExtent(const QString& text)
 {
-    const std::vector<int32_t> advances = TextAdvances(text);
-    return {std::accumulate(advances.begin(), advances.end(), 0), FFont->Instance()->TextMetric().tmHeight};
+    // Measured often, one word at a time by the word wrap: the width adds up
+    // without a list of advances.
+    const TFontInstance& font = *FFont->Instance();
+    int32_t width = font.TextWidth(text);
+    ForEachBreakExtra(text, [&](qsizetype, int32_t extra) { width += extra; });
+    return {width, font.TextMetric().tmHeight};
 }
 
 int32_t TCanvas::TextFit(const QString& text, int32_t maxExtent, std::vector<int32_t>* extents)

@@ -233,7 +233,7 @@ public:
     // The request handed to the font engine.
     TLogFont GetLogFont() const;
     // The engine's font for this description, made on first use after a change.
-    std::shared_ptr<const TFontInstance> Instance() const;
+    const std::shared_ptr<const TFontInstance>& Instance() const;
 
 private:
     template <class T> void Set(T TFontData::*field, const T& value)
@@ -852,6 +852,8 @@ private:
     void AdjustIsotropic();
     template <class T> T Update(T& field, T value, TCanvasChange change);
     template <class F> void Paint(uint8_t objects, F&& primitive);
+    // f(index, extra) for each break character SetTextJustification widens.
+    template <typename F> void ForEachBreakExtra(const QString& text, F&& f) const;
 
     struct TPath {
         std::vector<std::vector<TPointF>> Figures;

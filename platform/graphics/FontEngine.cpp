@@ -552,6 +552,10 @@ TFontInstance::TFontInstance(std::shared_ptr<const TFontFace> face, const TLogFo
     FSyntheticBold = RequestedWeight(logFont.Weight) >= FW_SEMIBOLD && m.WeightClass < FW_SEMIBOLD;
     FSyntheticItalic = logFont.Italic && !m.Italic;
     FHdmxWidths = FFace->HdmxWidths(FPixelSize);
+    for (char32_t c = 0; c < FLatinGlyphs.size(); ++c) {
+        FLatinGlyphs[c] = FFace->GlyphIndex(c);
+        FLatinAdvances[c] = GlyphAdvance(FLatinGlyphs[c]);
+    }
     ComputeTextMetric();
 }
 
@@ -601,6 +605,16 @@ int32_t TFontInstance::GlyphAdvance(uint32_t glyph) const
     return FHdmxWidths ? FHdmxWidths[glyph] : Scale(FFace->GlyphAdvanceUnits(glyph));
 }
 
+uint32_t TFontInstance::CharGlyph(char32_t codePoint) const
+{
+    return codePoint < FLatinGlyphs.size() ? FLatinGlyphs[codePoint] : FFace->GlyphIndex(codePoint);
+}
+
+int32_t TFontInstance::CharAdvance(char32_t codePoint) const
+{
+    return codePoint < FLatinAdvances.size() ? FLatinAdvances[codePoint] : GlyphAdvance(FFace->GlyphIndex(codePoint));
+}
+
 TGlyphRun TFontInstance::GlyphRun(const QString& text, const TShapeOptions& options) const
 {
     TGlyphRun run;
@@ -610,6 +624,11 @@ TGlyphRun TFontInstance::GlyphRun(const QString& text, const TShapeOptions& opti
     run.PixelSize = FPixelSize;
     run.SyntheticBold = FSyntheticBold;
     run.SyntheticItalic = FSyntheticItalic;
+    const auto size = static_cast<size_t>(text.size());
+    run.Glyphs.reserve(size);
+    run.Positions.reserve(size);
+    run.Advances.reserve(size);
+    run.Clusters.reserve(size);
     const auto append = [&run](uint32_t glyph, int32_t advance, qsizetype cluster) {
         run.Glyphs.push_back(glyph);
         run.Positions.push_back(run.Width);
@@ -619,7 +638,7 @@ TGlyphRun TFontInstance::GlyphRun(const QString& text, const TShapeOptions& opti
     };
     if (!options.Ligatures && !options.Kerning) {
         ForEachCodePoint(text, [&](qsizetype index, char32_t codePoint) {
-            const uint32_t glyph = FFace->GlyphIndex(codePoint);
+            const uint32_t glyph = CharGlyph(codePoint);
             append(glyph, GlyphAdvance(glyph), index);
         });
         return run;
@@ -653,6 +672,12 @@ TGlyphRun TFontInstance::GlyphRun(const QString& text, const TShapeOptions& opti
 std::vector<int32_t> TFontInstance::CharAdvances(const QString& text, const TShapeOptions& options) const
 {
     std::vector<int32_t> advances(static_cast<size_t>(text.size()), 0);
+    if (!options.Ligatures && !options.Kerning) {
+        ForEachCodePoint(text, [&](qsizetype index, char32_t codePoint) {
+            advances[static_cast<size_t>(index)] = CharAdvance(codePoint);
+        });
+        return advances;
+    }
     const TGlyphRun run = GlyphRun(text, options);
     for (size_t i = 0; i < run.Glyphs.size(); ++i)
         advances[static_cast<size_t>(run.Clusters[i])] += run.Advances[i];
@@ -661,7 +686,11 @@ std::vector<int32_t> TFontInstance::CharAdvances(const QString& text, const TSha
 
 int32_t TFontInstance::TextWidth(const QString& text, const TShapeOptions& options) const
 {
-    return GlyphRun(text, options).Width;
+    if (options.Ligatures || options.Kerning)
+        return GlyphRun(text, options).Width;
+    int32_t width = 0;
+    ForEachCodePoint(text, [&](qsizetype, char32_t codePoint) { width += CharAdvance(codePoint); });
+    return width;
 }
 
 TTextExtent TFontInstance::TextExtent(const QString& text, const TShapeOptions& options) const

@@ -275,6 +275,9 @@ public:
 
 private:
     void ComputeTextMetric();
+    // The character's cmap glyph and its GlyphAdvance.
+    uint32_t CharGlyph(char32_t codePoint) const;
+    int32_t CharAdvance(char32_t codePoint) const;
 
     std::shared_ptr<const TFontFace> FFace;
     TLogFont FLogFont;
@@ -282,6 +285,10 @@ private:
     bool FSyntheticBold = false;
     bool FSyntheticItalic = false;
     const uint8_t* FHdmxWidths = nullptr;
+    // The glyphs and advances of the first 256 characters, which nearly
+    // every measured text is made of: measuring them needs no cmap look-up.
+    std::array<uint32_t, 256> FLatinGlyphs{};
+    std::array<int32_t, 256> FLatinAdvances{};
     TTextMetric FTextMetric;
 };
 

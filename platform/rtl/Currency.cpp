@@ -132,6 +132,11 @@ QString FormatCurr(const QString& picture, Currency value, const TFormatSettings
     return FormatDecimal(picture, Decimal(value), settings);
 }
 
+QString FormatCurr(const TFloatPicture& picture, Currency value, const TFormatSettings& settings)
+{
+    return picture.Format(Decimal(value), settings);
+}
+
 bool TryStrToCurr(const QString& text, Currency& value, const TFormatSettings& settings)
 {
     const std::optional<TDecimalText> parsed = ParseDecimalText(text, settings.DecimalSeparator);

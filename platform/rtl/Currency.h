@@ -49,6 +49,7 @@ QString CurrToStrF(Currency value, TFloatFormat format, int digits,
 // As FormatFloat, on the amount's exact digits.
 QString FormatCurr(const QString& picture, Currency value,
                    const TFormatSettings& settings = FormatSettings());
+QString FormatCurr(const TFloatPicture& picture, Currency value, const TFormatSettings& settings);
 // Decimal text with the locale's separator, rounded to four decimals halves to even.
 Currency StrToCurr(const QString& text, const TFormatSettings& settings = FormatSettings());
 bool TryStrToCurr(const QString& text, Currency& value, const TFormatSettings& settings = FormatSettings());

@@ -95,8 +95,14 @@ TFloatDecimal FloatToDecimal(Extended value)
     // Scientific notation with 17 decimals is exactly the 18 significant
     // digits, correctly rounded from the binary value: "d.ddd...de±x".
     char text[64];
-    const auto written = std::to_chars(text, text + sizeof text, std::fabs(value),
-                                       std::chars_format::scientific, BinaryDigits - 1);
+    const Extended magnitude = std::fabs(value);
+    // Most values are doubles, whose digits come far quicker as such; the
+    // digits of the same binary value are the same either way.
+    const auto asDouble = static_cast<double>(magnitude);
+    const auto written =
+        static_cast<Extended>(asDouble) == magnitude
+            ? std::to_chars(text, text + sizeof text, asDouble, std::chars_format::scientific, BinaryDigits - 1)
+            : std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific, BinaryDigits - 1);
     d.Digits[0] = text[0];
     std::copy(text + 2, text + BinaryDigits + 1, d.Digits.begin() + 1);
     const char* exponentText = text + BinaryDigits + 2; // past the 'e'

@@ -189,8 +189,6 @@ bool IsExponentMark(QStringView token)
 struct TPictureSections {
     std::array<QStringView, 3> Text;
     int Count = 0;
-
-    bool Has(int index) const { return index < Count && !Text[index].isEmpty(); }
 };
 
 // Splits at the semicolons outside literals; a fourth section is ignored.
@@ -214,38 +212,50 @@ TPictureSections SplitSections(QStringView picture)
     return sections;
 }
 
-struct TPicture {
-    QStringView Text;
-    int IntegerPlaces = 0;  // '0' and '#' before the decimal point
-    int FractionPlaces = 0; // '0' and '#' after it
-    int MinInteger = 0;     // integer places from the first '0' on
-    int MinFraction = 0;    // fraction places up to the last '0'
-    bool Thousands = false;
-    bool Scientific = false;
-};
+using TSection = TFloatPicture::TSection;
+using TStep = TFloatPicture::TStep;
 
-TPicture ScanSection(QStringView text)
+void AddText(TSection& section, QStringView text)
 {
-    TPicture p;
-    p.Text = text;
+    if (section.Steps.empty() || section.Steps.back().Kind != TStep::skText)
+        section.Steps.push_back({TStep::skText, QString()});
+    section.Steps.back().Text += text;
+    section.TextLength += static_cast<int>(text.size());
+}
+
+// The steps of a section and the layout its digit places make.
+TSection ReadSection(QStringView text)
+{
+    TSection p;
+    p.Present = !text.isEmpty();
     bool point = false;
     int firstZero = -1;
     ForEachToken(text, [&](QStringView token) {
         const QChar c = token[0];
-        if (IsExponentMark(token)) {
+        if (IsQuote(c)) {
+            AddText(p, QuotedText(token));
+        } else if (IsExponentMark(token)) {
             p.Scientific = true;
+            p.Steps.push_back({TStep::skExponent, token.toString()});
         } else if ((c == u'0' || c == u'#') && !point) {
             if (c == u'0' && firstZero < 0)
                 firstZero = p.IntegerPlaces;
             ++p.IntegerPlaces;
+            p.Steps.push_back({TStep::skPlace, QString()});
         } else if (c == u'0' || c == u'#') {
             ++p.FractionPlaces;
             if (c == u'0')
                 p.MinFraction = p.FractionPlaces;
+            p.Steps.push_back({TStep::skPlace, QString()});
         } else if (c == u'.') {
+            // Further points, like every comma, only steer the layout.
+            if (!point)
+                p.Steps.push_back({TStep::skPoint, QString()});
             point = true;
         } else if (c == u',') {
             p.Thousands = true;
+        } else {
+            AddText(p, token);
         }
     });
     if (firstZero >= 0)
@@ -256,7 +266,7 @@ TPicture ScanSection(QStringView text)
 // Writes a picture section with the rounded digits in place.
 class TPictureWriter {
 public:
-    TPictureWriter(const TPicture& picture, const TFloatDecimal& digits, const TFormatSettings& s)
+    TPictureWriter(const TSection& picture, const TFloatDecimal& digits, const TFormatSettings& s)
         : P(picture), D(digits), S(s)
     {
         // In scientific form the first digit fills the first integer place and
@@ -269,21 +279,27 @@ public:
 
     QString Write(bool minus)
     {
+        // Room for the digits with their separators, the literals, a sign
+        // and an exponent: the text is written without growing.
+        Out.reserve(P.TextLength + P.IntegerPlaces + P.FractionPlaces + IntegerDigits * 4 / 3 + 8);
         if (minus)
             Out += u'-';
-        ForEachToken(P.Text, [this](QStringView token) {
-            const QChar c = token[0];
-            if (IsQuote(c))
-                Out += QuotedText(token);
-            else if (IsExponentMark(token))
-                WriteExponent(token);
-            else if (c == u'0' || c == u'#')
+        for (const TStep& step : P.Steps) {
+            switch (step.Kind) {
+            case TStep::skText:
+                Out += step.Text;
+                break;
+            case TStep::skPlace:
                 WritePlace();
-            else if (c == u'.' && !Point)
+                break;
+            case TStep::skPoint:
                 WritePoint();
-            else if (c != u'.' && c != u',') // further points and every comma only steer the layout
-                Out += c;
-        });
+                break;
+            case TStep::skExponent:
+                WriteExponent(step.Text);
+                break;
+            }
+        }
         return Out;
     }
 
@@ -337,7 +353,7 @@ private:
         Out += QString::number(std::abs(PrintedExponent)).rightJustified(width, u'0');
     }
 
-    const TPicture& P;
+    const TSection& P;
     const TFloatDecimal& D;
     const TFormatSettings& S;
     int Position = 0;
@@ -350,7 +366,7 @@ private:
     QString Out;
 };
 
-TFloatDecimal RoundForPicture(const TFloatDecimal& value, const TPicture& p)
+TFloatDecimal RoundForPicture(const TFloatDecimal& value, const TSection& p)
 {
     if (p.Scientific)
         return RoundDecimal(value, std::clamp(p.IntegerPlaces + p.FractionPlaces, 1, MaxFloatPrecision),
@@ -379,27 +395,48 @@ QString DecimalToStrF(const TFloatDecimal& value, TFloatFormat format, int preci
     return GeneralText(value, precision, settings);
 }
 
-QString FormatDecimal(const QString& picture, const TFloatDecimal& value, const TFormatSettings& settings)
+TFloatPicture::TFloatPicture(QStringView picture)
+{
+    const TPictureSections sections = SplitSections(picture);
+    for (int i = 0; i < sections.Count; ++i)
+        FSections[i] = ReadSection(sections.Text[i]);
+}
+
+bool TFloatPicture::Has(int index) const
+{
+    return FSections[index].Present;
+}
+
+QString TFloatPicture::Format(const TFloatDecimal& value, const TFormatSettings& settings) const
 {
     if (value.Kind != TFloatDecimal::fkFinite)
         return SpecialText(value);
-    const TPictureSections sections = SplitSections(picture);
     const int wanted = value.IsZero() ? 2 : value.Negative ? 1 : 0;
-    const int used = sections.Has(wanted) ? wanted : 0;
-    if (!sections.Has(used))
+    const int used = Has(wanted) ? wanted : 0;
+    if (!Has(used))
         return GeneralText(value, GeneralPrecision, settings);
-    TPicture p = ScanSection(sections.Text[used]);
-    TFloatDecimal digits = RoundForPicture(value, p);
-    if (!p.Scientific && digits.Exponent > MaxFixedExponent)
+    const TSection* p = &FSections[used];
+    TFloatDecimal digits = RoundForPicture(value, *p);
+    if (!p->Scientific && digits.Exponent > MaxFixedExponent)
         return GeneralText(value, GeneralPrecision, settings);
     bool minus = wanted == 1 && used == 0;
     // A value that rounds to nothing in its section is shown as zero.
-    if (digits.Count == 0 && !value.IsZero() && sections.Has(2)) {
-        p = ScanSection(sections.Text[2]);
+    if (digits.Count == 0 && !value.IsZero() && Has(2)) {
+        p = &FSections[2];
         digits = TFloatDecimal{};
         minus = false;
     }
-    return TPictureWriter(p, digits, settings).Write(minus);
+    return TPictureWriter(*p, digits, settings).Write(minus);
+}
+
+QString TFloatPicture::Format(Extended value, const TFormatSettings& settings) const
+{
+    return Format(FloatToDecimal(value), settings);
+}
+
+QString FormatDecimal(const QString& picture, const TFloatDecimal& value, const TFormatSettings& settings)
+{
+    return TFloatPicture(picture).Format(value, settings);
 }
 
 QString FloatToStrF(Extended value, TFloatFormat format, int precision, int digits,
@@ -416,5 +453,5 @@ QString FloatToStr(Extended value, const TFormatSettings& settings)
 
 QString FormatFloat(const QString& picture, Extended value, const TFormatSettings& settings)
 {
-    return FormatDecimal(picture, FloatToDecimal(value), settings);
+    return TFloatPicture(picture).Format(value, settings);
 }

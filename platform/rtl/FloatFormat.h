@@ -8,6 +8,9 @@
 
 #include <QString>
 
+#include <array>
+#include <vector>
+
 enum TFloatFormat { ffGeneral, ffExponent, ffFixed, ffNumber, ffCurrency };
 
 // precision: significant digits (2..18); digits: decimals for ffFixed,
@@ -27,3 +30,37 @@ QString FormatFloat(const QString& picture, Extended value,
 QString DecimalToStrF(const TFloatDecimal& value, TFloatFormat format, int precision, int digits,
                       const TFormatSettings& settings);
 QString FormatDecimal(const QString& picture, const TFloatDecimal& value, const TFormatSettings& settings);
+
+// A FormatFloat picture read once, for callers that format many values by
+// the same one: Format gives FormatFloat's (FormatDecimal's) text.
+class TFloatPicture {
+public:
+    explicit TFloatPicture(QStringView picture);
+
+    QString Format(Extended value, const TFormatSettings& settings) const;
+    QString Format(const TFloatDecimal& value, const TFormatSettings& settings) const;
+
+    // What writing a section does: print a literal text, fill a digit place,
+    // place the decimal point, or print the exponent by its mark ("E+00").
+    struct TStep {
+        enum TKind : uint8_t { skText, skPlace, skPoint, skExponent };
+        TKind Kind = skText;
+        QString Text; // the literal, or the exponent mark
+    };
+    struct TSection {
+        std::vector<TStep> Steps;
+        bool Present = false;   // the picture has the section, and it is not empty
+        int TextLength = 0;     // characters of its literals
+        int IntegerPlaces = 0;  // '0' and '#' before the decimal point
+        int FractionPlaces = 0; // '0' and '#' after it
+        int MinInteger = 0;     // integer places from the first '0' on
+        int MinFraction = 0;    // fraction places up to the last '0'
+        bool Thousands = false;
+        bool Scientific = false;
+    };
+
+private:
+    bool Has(int index) const;
+
+    std::array<TSection, 3> FSections; // positive; negative; zero
+};

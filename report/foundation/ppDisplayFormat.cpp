@@ -14,6 +14,7 @@
 #include <initializer_list>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <utility>
 
 namespace {
@@ -77,16 +78,32 @@ QString FormatBoolean(const QString& aDisplayFormat, const Variant& aValue)
     return aValue.AsBoolean() ? trueText : falseText;
 }
 
+// A report prints a whole column by one display format: each is read once
+// per thread. The library's locale, whose currency goes into the pictures,
+// is taken once for the whole run.
+const TFloatPicture& NumberPicture(const QString& aDisplayFormat, const TFormatSettings& aSettings)
+{
+    constexpr size_t MaxPictures = 256; // far more than a report's formats
+    thread_local std::unordered_map<QString, TFloatPicture> pictures;
+    if (const auto found = pictures.find(aDisplayFormat); found != pictures.end())
+        return found->second;
+    if (pictures.size() >= MaxPictures)
+        pictures.clear();
+    QString picture = aDisplayFormat;
+    // The picture's "$" is the user's currency, printed as it stands.
+    if (picture.contains(u'$') && aSettings.CurrencyString != u"$")
+        picture.replace(u'$', u'"' + aSettings.CurrencyString + u'"');
+    return pictures.emplace(aDisplayFormat, TFloatPicture(picture)).first->second;
+}
+
 QString FormatNumber(const QString& aDisplayFormat, TppDataType aDataType, const Variant& aValue)
 {
     const TFormatSettings& settings = ppFormatSettings();
-    QString picture = aDisplayFormat;
-    // The picture's "$" is the user's currency, printed as it stands.
-    if (picture.contains(u'$') && settings.CurrencyString != u"$")
-        picture.replace(u'$', u'"' + settings.CurrencyString + u'"');
-    if (!picture.isEmpty())
+    if (!aDisplayFormat.isEmpty()) {
+        const TFloatPicture& picture = NumberPicture(aDisplayFormat, settings);
         return aDataType == dtCurrency ? FormatCurr(picture, aValue.AsCurrency(), settings)
-                                       : FormatFloat(picture, aValue.AsExtended(), settings);
+                                       : picture.Format(aValue.AsExtended(), settings);
+    }
     if (aDataType == dtCurrency)
         return FloatToStrF(aValue.AsExtended(), ffCurrency, 15, settings.CurrencyDecimals, settings);
     return FloatToStrF(aValue.AsExtended(), ffGeneral, 15, 0, settings);

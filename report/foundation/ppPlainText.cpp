@@ -31,46 +31,57 @@ void TppPlainTextParser::SetText(const QString& aValue)
     FAllWordsParsed = false;
 }
 
-QString TppPlainTextParser::ReadWord()
+bool TppPlainTextParser::IsParagraphEnd(int32_t aIndex) const
 {
-    QString word;
-    bool finished = false;
-    while (!finished && !FAllWordsParsed) {
+    return CharAt(aIndex) == u'$' && aIndex < FTextLength && CharAt(aIndex + 1) == QChar(0x00B6);
+}
+
+bool TppPlainTextParser::EndsWord(int32_t aIndex) const
+{
+    const QChar c = CharAt(aIndex);
+    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || IsParagraphEnd(aIndex);
+}
+
+TppPlainTextParser::TWordPiece TppPlainTextParser::ReadPiece()
+{
+    if (FAllWordsParsed)
+        return {};
+    ++FCharPos;
+    if (FCharPos > FTextLength) {
+        FAllWordsParsed = true;
+        return {};
+    }
+    const int32_t start = FCharPos;
+    const auto piece = [this, start](bool aBreak) {
+        return TWordPiece{QStringView(FText).sliced(start - 1, FCharPos - start + 1), aBreak};
+    };
+    const QChar c = CharAt(FCharPos);
+    if (c == u' ' || c == u'\t')
+        return piece(false);
+    if (c == u'\r' || c == u'\n') {
+        if (c == u'\r' && FCharPos < FTextLength && CharAt(FCharPos + 1) == u'\n')
+            ++FCharPos;
+        return piece(true);
+    }
+    if (IsParagraphEnd(FCharPos)) {
         ++FCharPos;
-        if (FCharPos > FTextLength) {
-            FAllWordsParsed = true;
-            break;
-        }
-        const QChar c = CharAt(FCharPos);
-        const bool hasNext = FCharPos < FTextLength;
-        if (c == u' ' || c == u'\t') {
-            finished = true;
-            if (word.isEmpty())
-                word = c;
-            else
-                --FCharPos;
-        } else if (c == u'\r' || c == u'\n') {
-            finished = true;
-            if (!word.isEmpty()) {
-                --FCharPos;
-            } else {
-                if (c == u'\r' && hasNext && CharAt(FCharPos + 1) == u'\n')
-                    ++FCharPos;
-                word = TppTextMarkups::CRLF();
-            }
-        } else if (c == u'$' && hasNext && CharAt(FCharPos + 1) == QChar(0x00B6)) {
-            finished = true;
-            if (!word.isEmpty()) {
-                --FCharPos;
-            } else {
-                ++FCharPos;
-                word = TppTextMarkups::CRLF();
-            }
-        } else {
-            word += c;
-        }
+        return piece(true);
+    }
+    while (FCharPos < FTextLength && !EndsWord(FCharPos + 1))
+        ++FCharPos;
+    const TWordPiece word = piece(false);
+    // A word that ends the text leaves the position past it, all read.
+    if (FCharPos == FTextLength) {
+        ++FCharPos;
+        FAllWordsParsed = true;
     }
     return word;
+}
+
+QString TppPlainTextParser::ReadWord()
+{
+    const TWordPiece piece = ReadPiece();
+    return piece.Break ? TppTextMarkups::CRLF() : piece.Text.toString();
 }
 
 QString TppPlainTextParser::NextWord()
@@ -200,8 +211,7 @@ int32_t TppPlainTextWrapper::ToLayoutWidth(int32_t aDeviceWidth) const
     return ppToMMThousandths(static_cast<float>(aDeviceWidth), FDeviceUnits, pprtHorizontal, FPrinter);
 }
 
-bool TppPlainTextWrapper::WordFits(const QString& aLine, const QString& aWord,
-                                   std::optional<int32_t>& aLineWidth) const
+bool TppPlainTextWrapper::WordFits(QStringView aLine, QStringView aWord, std::optional<int32_t>& aLineWidth) const
 {
     // Advances add up, so the line need not be measured again for every
     // word; not so past a tab (its width depends on where it falls) or on a
@@ -209,9 +219,10 @@ bool TppPlainTextWrapper::WordFits(const QString& aLine, const QString& aWord,
     const TCanvasState& state = FCanvas->State();
     if (!aLineWidth || aWord.contains(u'\t') || (state.BreakCount > 0 && state.BreakExtra != 0)) {
         aLineWidth.reset();
-        return Fits(aLine + aWord);
+        return Fits(aLine.toString().append(aWord));
     }
-    const int32_t width = *aLineWidth + FCanvas->TextWidth(aWord);
+    // The word is measured where it stands in the text, not copied.
+    const int32_t width = *aLineWidth + FCanvas->TextWidth(QString::fromRawData(aWord.data(), aWord.size()));
     if (ToLayoutWidth(width) > FWidthAvailable)
         return false;
     aLineWidth = width;
@@ -251,10 +262,9 @@ QString TppPlainTextWrapper::NextLine()
         FTrimLeadingSpaces = before != u'\r' && before != u'\n';
     }
     QString line;
-    QString lastWord;
     FMeasuredLength = -1;
-    ReadLineWords(line, lastWord);
-    if (FTextParser->GetEndOfText() || lastWord == TppTextMarkups::CRLF())
+    const bool endedByBreak = ReadLineWords(line);
+    if (FTextParser->GetEndOfText() || endedByBreak)
         return line;
     bool brokenInWord = false;
     if (FCharWrap) {
@@ -284,65 +294,75 @@ void TppPlainTextWrapper::FillLineByChars(QString& aLine)
         aLine += TppTextMarkups::SoftReturn();
 }
 
-void TppPlainTextWrapper::ReadLineWords(QString& aLine, QString& aLastWord)
+bool TppPlainTextWrapper::ReadLineWords(QString& aLine)
 {
-    while (FTextParser->PeekNextWord() == TppTextMarkups::Space())
-        aLine += FTextParser->NextWord();
-    if (FTrimLeadingSpaces && aLine.size() <= 2)
-        aLine.clear();
-    std::optional<int32_t> lineWidth;
-    if (!aLine.contains(u'\t'))
-        lineWidth = FCanvas->TextWidth(aLine);
+    using TWordPiece = TppPlainTextParser::TWordPiece;
+    const auto isSpace = [](const TWordPiece& aPiece) { return !aPiece.Break && aPiece.Text == u" "; };
     // A word looked at is read once: taking it moves to where it ended.
     const auto peek = [this](int32_t& aEnd) {
         const int32_t start = FTextParser->GetCharPos();
-        QString word = FTextParser->NextWord();
+        const TWordPiece word = FTextParser->ReadPiece();
         aEnd = FTextParser->GetCharPos();
         FTextParser->SetCharPos(start);
         return word;
     };
+    // Until its end is known the line is a piece of the text: the words are
+    // measured where they stand and the line is copied out once.
+    const QString& text = FTextParser->GetText();
+    const qsizetype leadingStart = FTextParser->GetCharPos();
+    int32_t end = 0;
+    while (isSpace(peek(end)))
+        FTextParser->SetCharPos(end);
+    qsizetype lineEnd = FTextParser->GetCharPos();
+    const qsizetype lineStart = FTrimLeadingSpaces && lineEnd - leadingStart <= 2 ? lineEnd : leadingStart;
+    const auto piece = [&text](qsizetype aStart, qsizetype aEnd) {
+        return QStringView(text).sliced(aStart, aEnd - aStart);
+    };
+    // Leading spaces hold no tab.
+    std::optional<int32_t> lineWidth = FCanvas->TextWidth(piece(lineStart, lineEnd).toString());
+    QString marker;
+    bool endedByBreak = false;
     for (;;) {
-        int32_t end = 0;
-        QString word = peek(end);
-        QString taken = word;
+        const int32_t wordStart = FTextParser->GetCharPos();
+        TWordPiece word = peek(end);
         bool spaceTaken = false;
-        if (word == TppTextMarkups::Space()) {
+        if (isSpace(word)) {
             FTextParser->SetCharPos(end);
             spaceTaken = true;
-            taken = peek(end);
-            if (taken == TppTextMarkups::CRLF()) {
-                aLine += TppTextMarkups::Space();
-                word = taken;
-            } else {
-                word += taken;
-            }
+            word = peek(end);
+            // A space before a line break stays on the line.
+            if (word.Break)
+                lineEnd = wordStart + 1;
         }
-        if (word.isEmpty()) {
+        if (word.Text.isEmpty() && !spaceTaken) {
             FTextParser->SetCharPos(end);
             break;
         }
-        if (word == TppTextMarkups::CRLF()) {
+        if (word.Break) {
             if (FAlignment == taFullJustified && !FWantReturns)
-                aLine += TppTextMarkups::EOP();
+                marker = TppTextMarkups::EOP();
             FTextParser->SetCharPos(end);
-            aLastWord = taken;
+            endedByBreak = true;
             break;
         }
-        if (!WordFits(aLine, word, lineWidth)) {
+        // The word with the space before it; the text ends at most at its end.
+        const qsizetype wordEnd = std::min<qsizetype>(end, text.size());
+        if (!WordFits(piece(lineStart, lineEnd), piece(wordStart, wordEnd), lineWidth)) {
             if (spaceTaken)
                 FTextParser->SetCharPos(FTextParser->GetCharPos() - 1);
             break;
         }
-        aLine += word;
+        lineEnd = wordEnd;
         FTextParser->SetCharPos(end);
-        aLastWord = taken;
     }
+    aLine = piece(lineStart, lineEnd).toString() + marker;
     if (lineWidth) {
         FMeasuredWidth = *lineWidth;
         FMeasuredLength = aLine.size();
     }
-    if (FWantReturns && aLastWord == TppTextMarkups::CRLF())
+    if (FWantReturns && endedByBreak)
         aLine += TppTextMarkups::CRLF();
+    return endedByBreak;
 }
 
 // ---------------------------------------------------------------------------

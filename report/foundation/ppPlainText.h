@@ -70,8 +70,21 @@ public:
     int32_t GetTextLength() const { return FTextLength; }
 
 private:
+    friend class TppPlainTextWrapper; // reads words where they stand
+
+    // A word as the piece of the text it is; any line break is one piece.
+    // Empty at the end of the text.
+    struct TWordPiece {
+        QStringView Text;
+        bool Break = false;
+    };
+    TWordPiece ReadPiece();
     QString ReadWord();
     QChar CharAt(int32_t aIndex) const { return FText[aIndex - 1]; }
+    // Whether the character at the 1-based index starts a paragraph marker,
+    // or ends the word before it.
+    bool IsParagraphEnd(int32_t aIndex) const;
+    bool EndsWord(int32_t aIndex) const;
 
     int32_t FCharPos = 0;
     bool FAllWordsParsed = false;
@@ -120,7 +133,8 @@ private:
     void PrepareWrap(TCanvas& aCanvas);
     void WrapLines();
     QString NextLine();
-    void ReadLineWords(QString& aLine, QString& aLastWord);
+    // Whether a line break ended the line.
+    bool ReadLineWords(QString& aLine);
     void FillLineByChars(QString& aLine);
     // The line's width: the one the wrap added up when the line is still
     // what was measured, else measured anew.
@@ -130,7 +144,7 @@ private:
     bool Fits(const QString& aText) const { return MeasureWidth(aText) <= FWidthAvailable; }
     // Whether the word fits after the line, whose device width so far is
     // aLineWidth (kept up to date while it is known).
-    bool WordFits(const QString& aLine, const QString& aWord, std::optional<int32_t>& aLineWidth) const;
+    bool WordFits(QStringView aLine, QStringView aWord, std::optional<int32_t>& aLineWidth) const;
 
     TppTextAlignment FAlignment = taLeftJustified;
     TppRect FAreaAvailable;

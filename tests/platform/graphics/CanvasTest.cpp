@@ -1007,6 +1007,17 @@ TEST(CanvasText, JustificationSpreadsExtraPixelsOverTheBreaks)
     EXPECT_EQ(spread[3], plain[3] + 3);
     EXPECT_EQ(spread[0], plain[0]);
     EXPECT_EQ(canvas.TextWidth(text), std::accumulate(plain.begin(), plain.end(), 7));
+    // A narrowing spread over fewer breaks than the text has: the width is
+    // what the advances add up to.
+    const QString longer = QStringLiteral("a b c d e");
+    canvas.SetTextJustification(0, 0);
+    const std::vector<int32_t> wide = canvas.TextAdvances(longer);
+    canvas.SetTextJustification(-5, 3);
+    const std::vector<int32_t> narrowed = canvas.TextAdvances(longer);
+    EXPECT_EQ(narrowed[1], wide[1] - 2);
+    EXPECT_EQ(narrowed[5], wide[5] - 1);
+    EXPECT_EQ(narrowed[7], wide[7]);
+    EXPECT_EQ(canvas.TextWidth(longer), std::accumulate(wide.begin(), wide.end(), -5));
     canvas.SetTextJustification(0, 0);
     EXPECT_EQ(canvas.TextAdvances(text), plain);
 }

@@ -6,6 +6,7 @@
 #include <QFile>
 
 #include <gtest/gtest.h>
+#include <numeric>
 #include <thread>
 
 // Reference numbers below were computed outside the engine: python3-fonttools
@@ -231,6 +232,19 @@ TEST(FontEngine, GlyphRunsPlaceCmapGlyphsAtRoundedAdvances)
     EXPECT_EQ(font->Face().GlyphIndices(QString(QChar(0xD800)), true), (std::vector<uint16_t>{0xFFFF}));
     EXPECT_EQ(font->TextWidth(""), 0);
     EXPECT_EQ(font->TextExtent("").Height, 17);
+
+    // Widths and advances measured without a run agree with the run, on both
+    // sides of the first 256 characters, and its glyphs with the cmap's.
+    for (const QString& sample : {kSample, kAccented, QString::fromUtf16(u"\u00FF\u0100\u20AC\U0001F600x"),
+                                  QString(QChar(0xD800)) + u'a'}) {
+        SCOPED_TRACE(sample.toStdString());
+        const TGlyphRun measured = font->GlyphRun(sample);
+        const std::vector<uint16_t> cmap = font->Face().GlyphIndices(sample, false);
+        EXPECT_EQ(measured.Glyphs, std::vector<uint32_t>(cmap.begin(), cmap.end()));
+        EXPECT_EQ(font->TextWidth(sample), measured.Width);
+        const std::vector<int32_t> advances = font->CharAdvances(sample);
+        EXPECT_EQ(std::accumulate(advances.begin(), advances.end(), 0), measured.Width);
+    }
 }
 
 TEST(FontEngine, ShapingOptionsAddKerningAndLigatures)

@@ -3,6 +3,8 @@
 #include <QString>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <limits>
 #include <optional>
@@ -61,6 +63,22 @@ TEST(FloatDecimal, HoldsEighteenCorrectlyRoundedDigits)
     EXPECT_EQ(FloatToDecimal(NAN).Kind, TFloatDecimal::fkNan);
     EXPECT_EQ(FloatToDecimal(-INFINITY).Kind, TFloatDecimal::fkInfinite);
     EXPECT_TRUE(FloatToDecimal(-INFINITY).Negative);
+}
+
+TEST(FloatDecimal, DoublesGiveTheDigitsOfTheirExactValue)
+{
+    // glibc's printf writes the exact binary value's digits, correctly rounded.
+    for (const double value : {0.1, 2.675, 1.0 / 3, 1e23, 123456789.125, std::numeric_limits<double>::max(),
+                               std::numeric_limits<double>::min(), std::numeric_limits<double>::denorm_min()}) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.17Le", static_cast<long double>(value));
+        std::string digits = std::string(1, text[0]) + std::string(text + 2, 17);
+        digits.erase(digits.find_last_not_of('0') + 1);
+        SCOPED_TRACE(text);
+        const TFloatDecimal d = FloatToDecimal(value);
+        EXPECT_EQ(DigitsOf(d), digits);
+        EXPECT_EQ(d.Exponent, std::atoi(text + 20) + 1);
+    }
 }
 
 TEST(FloatDecimal, RoundsTheDecimalDigitsTiesAwayFromZero)
@@ -357,6 +375,24 @@ TEST(FormatFloat, FollowsTheGivenSettings)
     EXPECT_EQ(FormatFloat(u"##0.000000"_qs, -23.5505, invariant), u"-23.550500"_qs);
     EXPECT_EQ(FloatToStr(255.0 / 20, invariant), u"12.75"_qs);
     EXPECT_EQ(FloatToStrF(1234.5, ffNumber, 15, 1, invariant), u"1,234.5"_qs);
+}
+
+TEST(FloatPicture, ReadOnceFormatsEveryValueAsThePictureText)
+{
+    const std::vector<QString> pictures = {
+        u"#,0.00###;-#,0.00###"_qs, u"#,0.00;(#,0.00);'zero'"_qs, u"0.00E+00;-0.0e-0"_qs,
+        u"\"R$ \"#,##0.00' un.'"_qs, u"0 %;;"_qs, u"#.##"_qs, u";"_qs, u"00000"_qs, QString()};
+    const std::vector<Extended> values = {0, 0.004, -0.004, 2.675, -1234.5678, 1e19, 1.0L / 3, 123456.5};
+    for (const TFormatSettings& settings : {FormatSettings(), TFormatSettings::Invariant()}) {
+        for (const QString& text : pictures) {
+            const TFloatPicture picture(text);
+            for (const Extended value : values) {
+                SCOPED_TRACE(text.toStdString() + " with " + std::to_string(static_cast<double>(value)));
+                EXPECT_EQ(picture.Format(value, settings), FormatFloat(text, value, settings));
+                EXPECT_EQ(picture.Format(FloatToDecimal(value), settings), FormatFloat(text, value, settings));
+            }
+        }
+    }
 }
 
 TEST(FloatToStrF, FormatsPrecisionAndDigits)

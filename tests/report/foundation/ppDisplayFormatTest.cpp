@@ -2,8 +2,10 @@
 
 #include "platform/rtl/Currency.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/FloatFormat.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Variant.h"
+#include "report/foundation/ppUtils.h"
 #include "tests/report/foundation/StringListItems.h"
 
 #include <gtest/gtest.h>
@@ -112,6 +114,27 @@ TEST(ppDisplayFormat, EveryStandardNumberFormatOfEveryNumericType)
             EXPECT_EQ(ppFormat(QString::fromUtf8(c.Format), type, value), QString::fromUtf8(c.Text));
         }
     }
+}
+
+TEST(ppDisplayFormat, FormatsReadOnceGiveTheTextOfTheFormat)
+{
+    // Formats met again and again, in turn, print each value as the format
+    // read afresh does ("$" being the locale's currency).
+    const std::vector<QString> formats = {"#,0.00###;-#,0.00###", "#,0.00;-#,0.00", "$#,0.00;($#,0.00)",
+                                          "0.00 %", "#,0;-#,0;'nada'", "'Qtde: '0.###", "0.00E+00", ";"};
+    const std::vector<double> values = {0, 1234.4, -1234.4, 0.005, -0.004, 2.675, 1e13};
+    const TFormatSettings& settings = ppFormatSettings();
+    for (int pass = 0; pass < 2; ++pass)
+        for (const double value : values)
+            for (const QString& format : formats) {
+                SCOPED_TRACE(format.toStdString() + " with " + std::to_string(value));
+                QString picture = format;
+                picture.replace(u'$', u'"' + settings.CurrencyString + u'"');
+                EXPECT_EQ(ppFormat(format, dtDouble, Variant(value)), FormatFloat(picture, value, settings));
+                EXPECT_EQ(ppFormat(format, dtCurrency, Variant(Currency(value))),
+                          FormatCurr(picture, Currency(value), settings));
+            }
+    EXPECT_EQ(ppFormat(QStringLiteral("$#,0.00;($#,0.00)"), dtDouble, Variant(-2.5)), QStringLiteral("(R$2,50)"));
 }
 
 TEST(ppDisplayFormat, EmptyFormatsFollowTheLocale)

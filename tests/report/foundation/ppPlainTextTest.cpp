@@ -87,6 +87,10 @@ TEST(TppPlainTextWordWrap, BreaksAndSpacesFollowTheLayoutRules)
         {{QStringLiteral("aa$\u00B6  bb"), 20}, PlainLines({u"aa", u"bb"})},
         {{QStringLiteral("aa\n   bb"), 20}, PlainLines({u"aa", u"   bb"})},
         {{QStringLiteral("aaaa   bb"), 5}, PlainLines({u"aaaa", u"   bb"})},
+        // Spaces between words stay with the word before the wrap, and at
+        // the end of the text.
+        {{QStringLiteral("aa  bb cc"), 5}, PlainLines({u"aa  ", u"bb cc"})},
+        {{QStringLiteral("aa "), 20}, PlainLines({u"aa "})},
         // A word wider than the line is cut by characters, each piece at
         // least one character.
         {{QStringLiteral("abcdefghij"), 4}, PlainLines({u"abcd", u"efgh", u"ij"})},
@@ -292,6 +296,14 @@ TEST(TppPlainTextParser, ReadsWordsSpacesTabsAndBreaksAlike)
     EXPECT_EQ(parser.PeekNextWord(), QStringLiteral("ab"));
     EXPECT_EQ(parser.PeekNextChar(), QStringLiteral("a"));
     EXPECT_EQ(parser.GetCharPos(), 0);
+    // A "$" without the pilcrow is a letter; the last word leaves the position past the text.
+    parser.SetText(QStringLiteral("a$b c$"));
+    EXPECT_EQ(parser.NextWord(), QStringLiteral("a$b"));
+    EXPECT_EQ(parser.GetCharPos(), 3);
+    EXPECT_EQ(parser.NextWord(), QStringLiteral(" "));
+    EXPECT_EQ(parser.NextWord(), QStringLiteral("c$"));
+    EXPECT_EQ(parser.GetCharPos(), 7);
+    EXPECT_EQ(parser.NextWord(), QString());
 }
 
 TEST(TppPlainTextJustify, WordsSpreadToTheRightEdgeAndTabsIndent)
