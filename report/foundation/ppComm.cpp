@@ -8,8 +8,6 @@
 #include "report/foundation/ppUtils.h"
 
 #include <algorithm>
-#include <typeinfo>
-#include <unordered_map>
 
 // ---------------------------------------------------------------------------
 // TppCommunicatorList
@@ -138,14 +136,11 @@ bool ppIsValidIdentifier(const QString& aText)
 // reached from it by a static cast.
 const TppCommunicator* ppCommunicatorOf(const TComponent* aComponent)
 {
-    if (!aComponent)
-        return nullptr;
-    thread_local std::unordered_map<const std::type_info*, bool> communicatorClasses;
-    const std::type_info* type = &typeid(*aComponent);
-    auto known = communicatorClasses.find(type);
-    if (known == communicatorClasses.end())
-        known = communicatorClasses.emplace(type, dynamic_cast<const TppCommunicator*>(aComponent) != nullptr).first;
-    return known->second ? static_cast<const TppCommunicator*>(aComponent) : nullptr;
+    // A class without a class table of its own reports its nearest
+    // ancestor's, which is a communicator exactly when the class is one.
+    return aComponent && aComponent->InheritsFrom(TppCommunicator::ClassInfo())
+               ? static_cast<const TppCommunicator*>(aComponent)
+               : nullptr;
 }
 
 TppCommunicator* ppCommunicatorOf(TComponent* aComponent)

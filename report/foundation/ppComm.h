@@ -205,10 +205,11 @@ private:
 // Letters, digits and underscores, not starting with a digit.
 bool ppIsValidIdentifier(const QString& aText);
 
-// The component as a communicator, or null: dynamic_cast's answer, worked out
-// once per class. The walks over a form's components that look for
+// The component as a communicator, or null: dynamic_cast's answer, read from
+// the class table. The walks over a form's components that look for
 // communicators (user names, the components a pipeline's fields were built
-// among) would otherwise pay a cast down a deep control hierarchy for each.
+// among) and every border setter would otherwise pay a cast down a deep
+// control hierarchy for each.
 const TppCommunicator* ppCommunicatorOf(const TComponent* aComponent);
 TppCommunicator* ppCommunicatorOf(TComponent* aComponent);
 
