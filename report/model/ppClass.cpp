@@ -25,7 +25,6 @@
 #include "report/model/ppVar.h"
 
 #include <algorithm>
-#include <unordered_map>
 #include <utility>
 
 bool ppInheritsFromName(const TObject* aObject, const char* aClassName)
@@ -2320,19 +2319,13 @@ void TppComponent::Notify(TppCommunicator* aCommunicator, TppOperationType aOper
 
 bool TppComponent::HasSaveOrder() const
 {
-    // Asked of every other object of the band for each object that prints;
-    // the answer is the class's, so each thread keeps it per class rather
-    // than look the property up by name again, and the object keeps it once
-    // asked after its construction.
-    if (FSaveOrderKnownFor == ClassType())
-        return FHasSaveOrder;
-    thread_local std::unordered_map<TClass, bool> known;
-    const TClass cls = ClassType();
-    auto found = known.find(cls);
-    if (found == known.end())
-        found = known.emplace(cls, ppIsPublishedProp(this, QStringLiteral("SaveOrder"))).first;
-    FSaveOrderKnownFor = cls;
-    FHasSaveOrder = found->second;
+    // Asked of every other object of the band for each object that prints:
+    // the object keeps its class's answer. It is kept with the class it was
+    // given for, as a base's constructor asks in the base's name.
+    if (FSaveOrderKnownFor != ClassType()) {
+        FHasSaveOrder = ppIsPublishedProp(this, QStringLiteral("SaveOrder"));
+        FSaveOrderKnownFor = ClassType();
+    }
     return FHasSaveOrder;
 }
 
