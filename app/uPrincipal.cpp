@@ -12,9 +12,12 @@
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/StrUtils.h"
 
+#include <QFile>
+
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cerrno>
 #include <cstring>
 #include <iterator>
 #include <optional>
@@ -937,12 +940,14 @@ void TFPrincipal::EscreveCidadeData(const QString& userName)
     try {
         const TDateTime data = YdDBDateEdit1->GetDateValue();
         // Without a filling-in date the line is empty: the line written for
-        // a quotation printed before must not sign this one.
+        // a quotation printed before must not sign this one. Without a city
+        // the line is the date alone.
+        const QString cidade = Trim(EditCidade->GetText());
+        const QString dataPorExtenso = FormatDateTime(QString::fromUtf8(R"(dd "de" mmmmmmmm "de" yyyy)"), data) + u'.';
         DefineLegenda(this, userName,
-                      data == DataVazia ? QString()
-                                        : Trim(EditCidade->GetText()) + QStringLiteral(", ") +
-                                              FormatDateTime(QString::fromUtf8(R"(dd "de" mmmmmmmm "de" yyyy)"), data) +
-                                              u'.');
+                      data == DataVazia  ? QString()
+                      : cidade.isEmpty() ? dataPorExtenso
+                                         : cidade + QStringLiteral(", ") + dataPorExtenso);
     } catch (const Exception&) {
     }
 }
@@ -1640,35 +1645,64 @@ void TFPrincipal::BtnOkClick(TObject* /*Sender*/)
     if (pnLote->GetHeight() > 0 && !ConfereLotes())
         return;
     const QByteArray pacote = PacoteBinario(cdsPrincipal);
-    EditCaminho->SetText(GravaRetorno(pacote));
-
-    cdsPrincipal->Close();
-    cdsPrincipal->LoadFromFile(EditCaminho->GetText());
-    MarcaGravado(pacote);
-    cdsItens->SetIndexFieldNames(QStringLiteral("ITEMORC"));
+    const QString recebido = EditCaminho->GetText();
+    const QString retorno = GravaRetorno(recebido, pacote);
+    RecarregaGravado(retorno, pacote);
+    EditCaminho->SetText(retorno);
     LbTotal->SetCaption(FormatCurr(FormatoTotal, SomaItens<Currency>()));
     if (!cdsPrincipal->IsEmpty())
         HabilitaBotoes(true);
+    ApagaRecebido(recebido, retorno);
     MessageBox(QStringLiteral("Arquivo salvo com sucesso!"), Atencao, MB_OK | MB_ICONINFORMATION);
 }
 
-QString TFPrincipal::GravaRetorno(const QByteArray& pacote)
+// The answers are written beside the received file and read back: only an
+// answer known to be whole on disk may take the received file's place.
+QString TFPrincipal::GravaRetorno(const QString& recebido, const QByteArray& pacote)
 {
     // The folder and the received name stay as they are on disk; only the
     // new return file's name is upper case.
-    const QString recebido = EditCaminho->GetText();
     const QString nome = UpperCase(ExtractFileName(recebido));
-    if (nome.left(3) == QLatin1String("RET")) {
-        WriteFileAtomically(recebido, pacote);
-        return recebido;
-    }
-    const QString retorno = ExtractFilePath(recebido) + QStringLiteral("RET_") + nome;
+    const QString retorno =
+        nome.left(3) == QLatin1String("RET") ? recebido : ExtractFilePath(recebido) + QStringLiteral("RET_") + nome;
     WriteFileAtomically(retorno, pacote);
-    if (!DeleteFile(recebido))
-        throw EInOutError(QStringLiteral("O arquivo de retorno foi gravado em %1, mas o arquivo recebido %2 não "
-                                         "pôde ser excluído")
+    QFile gravado(NativePath(retorno));
+    if (!gravado.open(QIODevice::ReadOnly) || gravado.readAll() != pacote)
+        throw EInOutError(QStringLiteral("O arquivo de retorno %1 não confere com as respostas depois de gravado; o "
+                                         "arquivo recebido %2 foi mantido.")
                               .arg(retorno, recebido));
     return retorno;
+}
+
+// Shows the answers as the return file holds them. Should it not load, the
+// same answers come back from memory: nothing typed leaves the screen.
+void TFPrincipal::RecarregaGravado(const QString& retorno, const QByteArray& pacote)
+{
+    cdsPrincipal->Close();
+    try {
+        cdsPrincipal->LoadFromFile(retorno);
+    } catch (...) {
+        TBytesStream gravado(pacote);
+        cdsPrincipal->LoadFromStream(gravado);
+        cdsItens->SetIndexFieldNames(QStringLiteral("ITEMORC"));
+        throw;
+    }
+    MarcaGravado(pacote);
+    cdsItens->SetIndexFieldNames(QStringLiteral("ITEMORC"));
+}
+
+// A received file already gone (moved or deleted meanwhile) is no failure:
+// the answers are in the return file either way.
+void TFPrincipal::ApagaRecebido(const QString& recebido, const QString& retorno)
+{
+    if (recebido == retorno || DeleteFile(recebido))
+        return;
+    const int motivo = errno;
+    if (!FileExists(recebido))
+        return;
+    throw EInOutError(QStringLiteral("O arquivo de retorno foi gravado em %1, mas o arquivo recebido %2 não pôde ser "
+                                     "excluído. %3")
+                          .arg(retorno, recebido, SysErrorMessage(motivo)));
 }
 
 // ---------------------------------------------------------------------------

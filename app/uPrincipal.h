@@ -260,7 +260,9 @@ private:
     // to save anyway; false when the save is to stop.
     bool ConfereLotes();
     // Writes the packet as the return file and answers its name.
-    QString GravaRetorno(const QByteArray& pacote);
+    QString GravaRetorno(const QString& recebido, const QByteArray& pacote);
+    void RecarregaGravado(const QString& retorno, const QByteArray& pacote);
+    void ApagaRecebido(const QString& recebido, const QString& retorno);
 
     void PoeFornecedorEmEdicao();
     void MascaraCNPJ(const QString& mask);

@@ -173,3 +173,20 @@ QByteArray PdfPageCopies(const QByteArray& pdf, int32_t copies, bool collate)
               "\n%%EOF\n";
     return pdf + update;
 }
+
+bool PdfIsWhole(const QByteArray& pdf)
+{
+    if (!pdf.trimmed().endsWith("%%EOF"))
+        return false;
+    try {
+        const TDocument doc(pdf);
+        // A block lost on the way shifts every object after it away from the
+        // offset the table gives.
+        for (const auto& [number, offset] : doc.Offsets)
+            if (offset < 0 || !pdf.mid(offset, 24).startsWith(QByteArray::number(number) + " 0 obj"))
+                return false;
+    } catch (const EPrinter&) {
+        return false;
+    }
+    return true;
+}

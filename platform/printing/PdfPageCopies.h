@@ -11,3 +11,9 @@
 #include <cstdint>
 
 QByteArray PdfPageCopies(const QByteArray& pdf, int32_t copies, bool collate);
+
+// Whether a document our printer wrote reached its file whole: it ends with
+// its end marker and every object lies where its cross-reference table says.
+// A write the disk refused part way (a full disk, a file-size limit) fails
+// this, though the PDF writer never says so.
+bool PdfIsWhole(const QByteArray& pdf);

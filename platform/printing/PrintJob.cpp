@@ -7,6 +7,7 @@
 #include "platform/printing/PageLayout.h"
 #include "platform/printing/PdfPageCopies.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Files.h"
 
 #include <QDir>
 #include <QFile>
@@ -468,24 +469,33 @@ struct TPrintJob::TImpl {
                                    .arg(QString::fromUtf8(Cups().cupsLastErrorString())));
     }
 
+    // The PDF writer does not tell of a write the disk refused, so the pages
+    // are read back before they replace the destination: a file cut short
+    // leaves the destination as it was and fails the job.
     void WriteDestination()
     {
         QFile part(Pdf->fileName());
         if (!part.open(QIODevice::ReadWrite))
             JobError("EndDoc", QStringLiteral("não foi possível ler \"%1\"").arg(part.fileName()));
+        const QByteArray pdf = part.readAll();
+        if (!PdfIsWhole(pdf))
+            JobError("EndDoc", QStringLiteral("não foi possível gravar \"%1\": o disco não recebeu o documento inteiro")
+                                   .arg(Destination));
         const int32_t copies = CopiesOf(Caps, Mode);
         if (copies > 1) {
-            const QByteArray pdf = part.readAll();
             const QByteArray written =
                 PdfPageCopies(pdf, copies, Mode.Has(DM_COLLATE) && Mode.Collate == DMCOLLATE_TRUE);
-            if (part.write(written.mid(pdf.size())) != written.size() - pdf.size())
-                JobError("EndDoc", QStringLiteral("não foi possível gravar \"%1\"").arg(part.fileName()));
+            if (part.write(written.mid(pdf.size())) != written.size() - pdf.size() || !part.flush())
+                JobError("EndDoc", QStringLiteral("não foi possível gravar \"%1\": %2")
+                                       .arg(Destination, LocalSystemMessage(part.errorString())));
         }
         part.close();
-        QFile::remove(Destination);
-        if (!Pdf->rename(Destination))
-            JobError("EndDoc", QStringLiteral("não foi possível gravar \"%1\"").arg(Destination));
         Pdf->setAutoRemove(false);
+        try {
+            ReplaceFile(Pdf->fileName(), Destination);
+        } catch (const EFCreateError& error) {
+            JobError("EndDoc", error.Message());
+        }
         OutputFileName = Destination;
     }
 

@@ -8,7 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
-#include <QSaveFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <array>
 #include <cerrno>
@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -44,18 +45,147 @@ bool StatPath(const QString& path, struct stat& info)
     return !path.isEmpty() && ::stat(Encoded(path).constData(), &info) == 0;
 }
 
-// Writes a file through QSaveFile: the content goes to a temporary name in
-// the target's folder and is renamed into place only when complete. Returns
-// the reason of a failure, empty on success.
+// What the user's umask leaves of a permission set. Linux shows the mask in
+// /proc; reading it there, unlike umask(), never changes it under another
+// thread.
+mode_t WithoutUmask(mode_t mode)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    mode_t mask = 022;
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const uint value = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok)
+                    mask = value;
+            }
+    return mode & ~mask;
+}
+
+// The file a save really replaces: the one a symbolic link names, so that
+// the link stays a link.
+QString SaveTarget(const QString& fileName)
+{
+    const QString path = NativePath(fileName);
+    const QFileInfo info(path);
+    return info.isSymLink() && info.exists() ? info.canonicalFilePath() : path;
+}
+
+// A saved file keeps the permissions of the file it replaces; a new one gets
+// those of any new file of the user's.
+mode_t SavedFileMode(const QString& target)
+{
+    struct stat info {};
+    return StatPath(target, info) ? info.st_mode & 07777 : WithoutUmask(0666);
+}
+
+// Syncs the finished file open as `handle` and renames it over `target`.
+// Returns 0, or the error that stopped it; the caller removes the file then.
+// A write that the system only refuses when the data reaches the disk (a full
+// disk under delayed allocation, a network share) shows up at fsync or close.
+int PutInPlace(int handle, const QString& finished, const QString& target)
+{
+    // Permissions are kept where the file system has them; a file system
+    // without them (a FAT stick) is no reason to fail.
+    ::fchmod(handle, SavedFileMode(target));
+    int error = ::fsync(handle) != 0 && errno != EINVAL ? errno : 0;
+    if (::close(handle) != 0 && error == 0 && errno != EINTR)
+        error = errno;
+    if (error == 0 && ::rename(Encoded(finished).constData(), Encoded(target).constData()) != 0)
+        error = errno;
+    if (error != 0)
+        return error;
+    // The rename itself reaches the disk with the folder's entry.
+    const QString folderName = ExtractFileDir(target);
+    const int folder = ::open(Encoded(folderName.isEmpty() ? QStringLiteral(".") : folderName).constData(),
+                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+    return 0;
+}
+
+// A file written under a hidden temporary name beside its target and renamed
+// over it only when every byte is on disk; until then the target keeps its
+// old bytes, and a save that fails leaves nothing behind.
+class TReplacement {
+public:
+    explicit TReplacement(const QString& fileName) : FTarget(SaveTarget(fileName))
+    {
+        struct stat info {};
+        if (StatPath(FTarget, info) && S_ISDIR(info.st_mode)) {
+            FError = EISDIR;
+            return;
+        }
+        const QString stem = ExtractFilePath(FTarget) + u'.' + ExtractFileName(FTarget);
+        for (int attempt = 0; attempt < 100 && FHandle < 0; ++attempt) {
+            FTemp = stem + QStringLiteral(".%1.tmp").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+            FHandle = ::open(Encoded(FTemp).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            if (FHandle < 0 && errno != EEXIST) {
+                FError = errno;
+                break;
+            }
+        }
+        if (FHandle < 0) {
+            FError = FError != 0 ? FError : EEXIST;
+            FTemp.clear();
+        }
+    }
+    ~TReplacement()
+    {
+        if (FHandle >= 0)
+            ::close(FHandle);
+        if (!FTemp.isEmpty())
+            ::unlink(Encoded(FTemp).constData());
+    }
+    TReplacement(const TReplacement&) = delete;
+    TReplacement& operator=(const TReplacement&) = delete;
+
+    bool Write(const char* data, qint64 size)
+    {
+        while (FError == 0 && size > 0) {
+            const ssize_t written = ::write(FHandle, data, size);
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0)
+                FError = written < 0 ? errno : EIO;
+            else {
+                data += written;
+                size -= written;
+            }
+        }
+        return FError == 0;
+    }
+
+    bool Commit()
+    {
+        if (FError != 0)
+            return false;
+        const int handle = std::exchange(FHandle, -1);
+        FError = PutInPlace(handle, FTemp, FTarget);
+        if (FError == 0)
+            FTemp.clear();
+        return FError == 0;
+    }
+
+    QString Failure() const { return SysErrorMessage(FError != 0 ? FError : EIO); }
+
+private:
+    QString FTarget;
+    QString FTemp;
+    int FHandle = -1;
+    int FError = 0;
+};
+
+// Writes a file through a replacement filled by `fill`. Returns the reason
+// of a failure, empty on success.
 template <typename Fill> QString SaveAtomically(const QString& fileName, Fill fill)
 {
-    QSaveFile file(NativePath(fileName));
-    if (!file.open(QIODevice::WriteOnly))
-        return LocalSystemMessage(file.errorString());
-    // Without commit the temporary file is discarded; Qt's error text is never
-    // empty, so a failure is always reported as one.
-    if (!fill(file) || !file.commit())
-        return LocalSystemMessage(file.errorString());
+    TReplacement file(fileName);
+    if (!fill(file) || !file.Commit())
+        return file.Failure();
     return {};
 }
 
@@ -64,10 +194,10 @@ bool CopyAcrossFileSystems(const QString& oldName, const QString& newName)
     QFile source(NativePath(oldName));
     if (!source.open(QIODevice::ReadOnly))
         return false;
-    const QString failure = SaveAtomically(newName, [&source](QSaveFile& target) {
+    const QString failure = SaveAtomically(newName, [&source](TReplacement& target) {
         std::array<char, 64 * 1024> block;
         for (qint64 moved = 0; (moved = source.read(block.data(), block.size())) != 0;)
-            if (moved < 0 || target.write(block.data(), moved) != moved)
+            if (moved < 0 || !target.Write(block.data(), moved))
                 return false;
         return true;
     });
@@ -144,11 +274,22 @@ bool RenameFile(const QString& oldName, const QString& newName)
 
 void WriteFileAtomically(const QString& fileName, const QByteArray& bytes)
 {
-    const QString failure = SaveAtomically(fileName, [&bytes](QSaveFile& file) {
-        return file.write(bytes) == bytes.size();
+    const QString failure = SaveAtomically(fileName, [&bytes](TReplacement& file) {
+        return file.Write(bytes.constData(), bytes.size());
     });
     if (!failure.isEmpty())
         throw EFCreateError(FileCreateErrorMessage(fileName, failure));
+}
+
+void ReplaceFile(const QString& finishedName, const QString& fileName)
+{
+    const QString finished = NativePath(finishedName);
+    const int handle = ::open(Encoded(finished).constData(), O_RDONLY | O_CLOEXEC);
+    const int error = handle < 0 ? errno : PutInPlace(handle, finished, SaveTarget(fileName));
+    if (error == 0)
+        return;
+    ::unlink(Encoded(finished).constData());
+    throw EFCreateError(FileCreateErrorMessage(fileName, SysErrorMessage(error)));
 }
 
 QString ExtractFilePath(const QString& fileName) { return fileName.left(LastPathDelimiter(fileName) + 1); }

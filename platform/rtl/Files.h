@@ -24,10 +24,18 @@ bool ForceDirectories(const QString& directory);
 // copied to a temporary name in the target's folder, renamed into place and
 // the original deleted, so the target is never seen half written.
 bool RenameFile(const QString& oldName, const QString& newName);
-// Writes the whole file under a temporary name in its folder and renames it
-// into place: a failed write leaves the previous file intact. Raises
-// EFCreateError naming the file.
+// Writes the whole file under a temporary name in its folder, syncs it to
+// disk and renames it into place: a failed write leaves the previous file
+// intact and no temporary file behind. A new file gets the permissions the
+// user's umask gives new files; a replaced one keeps its own. Raises
+// EFCreateError naming the file, with the system's reason.
 void WriteFileAtomically(const QString& fileName, const QByteArray& bytes);
+// Puts a file written elsewhere in the target's folder into place: syncs it
+// to disk, gives it the permissions of the file it replaces (a new file's,
+// where there is none) and renames it over fileName. When any step fails the
+// finished file is removed, fileName keeps its old bytes, and EFCreateError
+// names fileName.
+void ReplaceFile(const QString& finishedName, const QString& fileName);
 
 QString ExtractFilePath(const QString& fileName);  // with the trailing separator
 QString ExtractFileDir(const QString& fileName);   // without it, except for the root

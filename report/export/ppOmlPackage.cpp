@@ -109,9 +109,9 @@ void TppOmlPackage::SaveToFile(const QString& aFileName)
             TFileStream file(temporary, fmCreate);
             SaveToStream(file);
         }
-        if (!RenameFile(temporary, fileName))
-            throw EFCreateError(
-                QStringLiteral("TppOmlPackage.SaveToFile: não foi possível criar \"%1\"").arg(fileName));
+        // On disk before it takes the name, with a user's file's usual
+        // permissions rather than the temporary file's private ones.
+        ReplaceFile(temporary, fileName);
     } catch (...) {
         DeleteFile(temporary);
         throw;

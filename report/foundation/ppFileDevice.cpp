@@ -1,6 +1,7 @@
 #include "report/foundation/ppFileDevice.h"
 
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Files.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/Threads.h"
@@ -197,9 +198,11 @@ bool TppFileDevice::CommitFile()
         target = FFirstFileName;
         FRenameFileOnEndJob = false;
     }
-    // rename() replaces an existing file in one step.
-    std::rename(QFile::encodeName(FTempFileName).constData(), QFile::encodeName(target).constData());
-    FTempFileName.clear();
+    // The finished file replaces the target in one step once it is on disk;
+    // when that fails the target keeps its old bytes and the failure is the
+    // job's.
+    const QString finished = std::exchange(FTempFileName, QString());
+    ReplaceFile(finished, target);
     return renamed;
 }
 

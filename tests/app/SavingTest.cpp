@@ -1,8 +1,10 @@
 #include "tests/app/PrincipalFixture.h"
 #include "tests/support/TestOutput.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/ReadOnlyFolder.h"
 
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/Exceptions.h"
 
 #include <QDir>
 #include <QFile>
@@ -289,6 +291,63 @@ TEST_F(SavingTest, AFailedWriteKeepsTheFilesAndShowsNoSuccess)
     EXPECT_EQ(Files(), QStringList({"RET_C123.XML", "c123.xml"}));
     EXPECT_EQ(Bytes(QStringLiteral("c123.xml")), received);
     EXPECT_EQ(Form->EditCaminho->GetText(), PathOf(QStringLiteral("c123.xml")));
+}
+
+// A disk that fills up at once or part way through the return file: the
+// file layer's error is shown, the received file stays as it was, no return
+// or temporary file is left, and the answers stay on screen, so that
+// "Confirmar" saves them once there is room.
+TEST_F(SavingTest, AFullDiskKeepsTheReceivedFileAndTheAnswers)
+{
+    for (const rlim_t room : {rlim_t(0), rlim_t(512)}) {
+        SCOPED_TRACE(room);
+        const QString name = u"c%1.xml"_qs.arg(room);
+        const QString returnName = u"RET_C%1.XML"_qs.arg(room);
+        WriteAndLoad(StandardQuotation(ModoMenorPreco), name);
+        const QByteArray received = Bytes(name);
+        const QStringList before = Files();
+        SetItemPrice(2, 7.5);
+        Form->cdsFornec->Edit();
+        Form->cdsFornec->FieldByName(QStringLiteral("VALIDADE_PROPOSTA"))->SetAsString(QStringLiteral("60 DIAS"));
+        Form->cdsFornec->Post();
+        NewRequests();
+        {
+            const TFileSizeLimit full(room);
+            Confirm({IDOK});
+        }
+        const std::vector<TDialogRequest> asked = NewRequests();
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].Flags, MB_OK | MB_ICONERROR);
+        EXPECT_EQ(asked[0].Text, u"Não foi possível criar o arquivo \"%1\". %2."_qs.arg(PathOf(returnName),
+                                                                                           SysErrorMessage(EFBIG)));
+        EXPECT_EQ(Files(), before);
+        EXPECT_EQ(Bytes(name), received);
+        EXPECT_EQ(Form->EditCaminho->GetText(), PathOf(name));
+        EXPECT_EQ(Value(Form->cdsFornec, "VALIDADE_PROPOSTA"), QStringLiteral("60 DIAS"));
+        ASSERT_TRUE(Form->cdsItens->Locate(QStringLiteral("ITEMORC"), Variant(2), TLocateOptions()));
+        EXPECT_EQ(Form->cdsItensVALOR->GetAsFloat(), 7.5);
+        EXPECT_TRUE(Form->BtnOk->GetEnabled());
+
+        Confirm({IDOK});
+        EXPECT_TRUE(SavedWithSuccess());
+        EXPECT_FALSE(Files().contains(name));
+        EXPECT_TRUE(Files().contains(returnName));
+        Load(PathOf(returnName));
+        EXPECT_EQ(Value(Form->cdsFornec, "VALIDADE_PROPOSTA"), QStringLiteral("60 DIAS"));
+    }
+}
+
+// A received file that is gone by the time the answers are saved (moved or
+// deleted meanwhile) is no failure: the answers are in the return file.
+TEST_F(SavingTest, AReceivedFileAlreadyGoneIsNoFailure)
+{
+    WriteAndLoad(StandardQuotation(ModoMenorPreco), QStringLiteral("c123.xml"));
+    ASSERT_TRUE(QFile::remove(PathOf(QStringLiteral("c123.xml"))));
+    NewRequests();
+    Confirm({IDOK});
+    EXPECT_TRUE(SavedWithSuccess());
+    EXPECT_EQ(Files(), QStringList({"RET_C123.XML"}));
+    EXPECT_EQ(Form->EditCaminho->GetText(), PathOf(QStringLiteral("RET_C123.XML")));
 }
 
 TEST_F(SavingTest, AReadOnlyFolderKeepsBothFiles)

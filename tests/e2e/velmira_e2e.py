@@ -6,7 +6,9 @@ Brazilian locale, and drives it with xdotool through a whole answer to
 samples/cotacao-desconto-lotes.xml: the quotation chosen by typing its path
 into the open dialog, discounts typed into the items grid, the supplier's
 and the proposal's pages filled in (the date typed, then picked in the
-calendar), the answer confirmed, a price changed and discarded with "Cancela&r" and
+calendar), the answer confirmed first on a full disk (where root may mount
+a small one for the quotation's folder), which must keep the received file
+and the answers, then with room, a price changed and discarded with "Cancela&r" and
 the answer confirmed again, both designs printed from "&Imprimir" through
 the preview and its print dialog to the file printer and once more to the
 platform's own "Imprimir em PDF", a price changed and Escape answered
@@ -320,14 +322,21 @@ def file_stamp(path):
     return info.st_ino, info.st_mtime_ns, info.st_size
 
 
-def confirm(desktop, main, folder):
-    ret = os.path.join(folder, "quotation", "RET_" + SAMPLE.upper())
-    before = file_stamp(ret)
+def click_confirmar(desktop, main, what):
+    """Clicks "&Confirmar"; answers the windows known before and the first
+    message box, titled "Atenção"."""
     desktop.focus(main)
     known = desktop.windows()
     desktop.click(main, CONFIRMAR)
-    box, name = desktop.wait_new(known, "the lot question or the saved message")
-    check(name == "Atenção", f"a message box titled {name!r}")
+    box, name = desktop.wait_new(known, what)
+    check(name == "Atenção", f"a message box titled {name!r} instead of {what}")
+    return known, box
+
+
+def confirm(desktop, main, folder):
+    ret = os.path.join(folder, "quotation", "RET_" + SAMPLE.upper())
+    before = file_stamp(ret)
+    known, box = click_confirmar(desktop, main, "the lot question or the saved message")
     # The saved message comes after the file is written; the lot question
     # before.
     if file_stamp(ret) == before:
@@ -339,6 +348,57 @@ def confirm(desktop, main, folder):
     desktop.focus(main)
     desktop.screenshot("confirmed")
     return ret
+
+
+def mount_small_disk(path):
+    """A 64 KB file system of its own for the quotation's folder, where this
+    user may mount one (root may); False elsewhere."""
+    if os.geteuid() != 0:
+        return False
+    return subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64k,mode=0755", "tmpfs", path],
+                          capture_output=True).returncode == 0
+
+
+def unmount_small_disk(path):
+    subprocess.run(["umount", "-l", path], capture_output=True)
+
+
+def fill_disk(folder):
+    """Takes every byte left on the folder's file system; answers the
+    filler's path."""
+    filler = os.path.join(folder, ".filler")
+    handle = os.open(filler, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600)
+    try:
+        while True:
+            os.write(handle, b"\0" * 1024)
+    except OSError:
+        pass
+    finally:
+        os.close(handle)
+    return filler
+
+
+def confirm_on_full_disk(desktop, main, folder):
+    """Confirmar with no room left beside the received file: after the lot
+    question, the write error; the received file stays as it was and
+    nothing else is left there. The answers stay on screen: the next
+    confirmation, with room again, writes every one of them."""
+    quotation = os.path.join(folder, "quotation")
+    received = os.path.join(quotation, SAMPLE)
+    with open(received, "rb") as f:
+        received_bytes = f.read()
+    before = sorted(os.listdir(quotation))
+    filler = fill_disk(quotation)
+    known, box = click_confirmar(desktop, main, "the lot question")
+    answer(desktop, box, ["alt+s"], "full-disk-lot-question")
+    box, name = desktop.wait_new(known, "the write error")
+    check(name != "Atenção", "no write error on a full disk")
+    answer(desktop, box, ["Return"], "full-disk-error")
+    with open(received, "rb") as f:
+        check(f.read() == received_bytes, "the received file changed on a full disk")
+    left = sorted(set(os.listdir(quotation)) - {os.path.basename(filler)})
+    check(left == before, f"a full disk left {left} in the quotation's folder, expected {before}")
+    os.remove(filler)
 
 
 def type_price_change(desktop, main):
@@ -582,6 +642,8 @@ def check_pdf(pdf, heading, absent):
 def output_folder(velmira):
     base = os.environ.get("VELMIRA_TEST_OUTPUT") or os.path.join(os.path.dirname(velmira), "..", "tests", "e2e")
     folder = os.path.abspath(os.path.join(base, "e2e"))
+    # A run stopped half way may have left its small disk mounted.
+    unmount_small_disk(os.path.join(folder, "quotation"))
     shutil.rmtree(folder, ignore_errors=True)
     for sub in ("home", "quotation", "printer"):
         os.makedirs(os.path.join(folder, sub))
@@ -616,6 +678,7 @@ def store_small_preview_place(home):
 
 def run(velmira, samples, build):
     folder = output_folder(velmira)
+    small_disk = mount_small_disk(os.path.join(folder, "quotation"))
     os.chmod(os.path.join(folder, "home"), 0o700)
     store_small_preview_place(os.path.join(folder, "home"))
     quotation = os.path.join(folder, "quotation", SAMPLE)
@@ -637,6 +700,11 @@ def run(velmira, samples, build):
         fill_supplier(desktop, main)
         print("proposal and date")
         fill_proposal(desktop, main)
+        if small_disk:
+            print("confirm on a full disk")
+            confirm_on_full_disk(desktop, main, folder)
+        else:
+            print("confirm on a full disk: skipped, this user cannot mount a small file system")
         print("confirm")
         ret = confirm(desktop, main, folder)
         shutil.copyfile(ret, os.path.join(folder, os.path.basename(ret)))
@@ -678,6 +746,8 @@ def run(velmira, samples, build):
         if program is not None:
             program.kill()
             program.wait()
+        if small_disk:
+            unmount_small_disk(os.path.join(folder, "quotation"))
         log = os.path.join(folder, "velmira.log")
         with open(log, errors="replace") as f:
             output = f.read()

@@ -5,12 +5,15 @@
 #include "platform/printing/PaperSizes.h"
 #include "platform/printing/PdfPageCopies.h"
 #include "platform/rtl/Exceptions.h"
+#include "tests/support/FileSizeLimit.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QRegularExpression>
 
 #include <cups/cups.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -216,6 +219,48 @@ TEST_F(FilePrinterTest, OutputFileAndNames)
     EXPECT_EQ(FilePrinterOutputName(QStringLiteral("a/b:c")), Folder + QStringLiteral("/a_b_c.pdf"));
     EXPECT_EQ(FilePrinterOutputName(QStringLiteral("  ")), Folder + QStringLiteral("/document.pdf"));
     EXPECT_EQ(FilePrinterOutputName(QStringLiteral("..")), Folder + QStringLiteral("/document...pdf"));
+}
+
+// The PDF writer says nothing of a write the disk refused: a document cut
+// short at once or part way fails the job and leaves an earlier file of that
+// name as it was. A document written whole gets a new file's usual
+// permissions, not those of a private temporary file.
+TEST_F(FilePrinterTest, AFullDiskFailsTheJobAndKeepsTheEarlierFile)
+{
+    const QString target = Folder + QStringLiteral("/chosen.pdf");
+    auto print = [&target] {
+        TPrintJob job(FilePrinterName(), FileMode());
+        job.BeginDoc(QStringLiteral("Ignored"), target);
+        job.StartPage().TextOut(300, 600, QStringLiteral("Proposta"));
+        job.EndDoc();
+    };
+    {
+        QFile earlier(target);
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("earlier");
+    }
+    for (const rlim_t room : {rlim_t(0), rlim_t(2000)}) {
+        SCOPED_TRACE(room);
+        try {
+            const TFileSizeLimit full(room);
+            print();
+            ADD_FAILURE() << "the job reported no failure";
+        } catch (const EPrinter& error) {
+            EXPECT_TRUE(error.Message().startsWith(QStringLiteral("TPrintJob.EndDoc: "))) << error.Message().toStdString();
+        }
+        QFile kept(target);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), QByteArray("earlier"));
+        EXPECT_EQ(FolderEntries(), QStringList{QStringLiteral("chosen.pdf")});
+    }
+
+    ASSERT_TRUE(QFile::remove(target));
+    const mode_t oldMask = ::umask(022);
+    print();
+    ::umask(oldMask);
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0644u);
 }
 
 TEST_F(FilePrinterTest, PngPagesShowThePrintableArea)

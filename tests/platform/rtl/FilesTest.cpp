@@ -1,5 +1,9 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/IniFiles.h"
+#include "platform/rtl/StringList.h"
+#include "platform/rtl/Streams.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/ReadOnlyFolder.h"
 
 #include <QCoreApplication>
@@ -10,6 +14,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <cerrno>
+#include <functional>
 #include <clocale>
 #include <gtest/gtest.h>
 #include <string>
@@ -28,6 +33,12 @@ QByteArray ReadText(const QString& fileName)
 {
     QFile file(fileName);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+mode_t ModeOf(const QString& fileName)
+{
+    struct stat info {};
+    return ::lstat(QFile::encodeName(fileName).constData(), &info) == 0 ? info.st_mode : 0;
 }
 
 // Restores an environment variable when the test ends.
@@ -231,6 +242,102 @@ TEST(Files, WriteFileAtomicallyReplacesOrLeavesTheOldFile)
     EXPECT_THROW(WriteFileAtomically(blocked, "x"), EFCreateError);
     EXPECT_TRUE(QFileInfo(blocked + u"/inside"_qs).isDir());
     EXPECT_EQ(QDir(root.path()).entryList(QDir::Files), QStringList{u"Folvane.ini"_qs});
+}
+
+// A disk that fills up at once or part way through the file: the write is
+// reported with the system's reason, the file keeps its old bytes and no
+// temporary file is left beside it, whichever writer saved it.
+TEST(Files, AFullDiskFailsTheSaveAndKeepsTheOldFile)
+{
+    const QByteArray large(256 * 1024, 'n');
+    struct Writer {
+        const char* Name;
+        std::function<void(const QString&)> Save;
+    };
+    const std::vector<Writer> writers{
+        {"bytes", [&](const QString& name) { WriteFileAtomically(name, large); }},
+        {"string list", [&](const QString& name) {
+             TStringList lines;
+             lines.SetText(QString::fromLatin1(large));
+             lines.SaveToFile(name);
+         }},
+        {"memory stream", [&](const QString& name) {
+             TMemoryStream stream;
+             stream.WriteBuffer(large.constData(), large.size());
+             stream.SaveToFile(name);
+         }},
+        {"settings", [&](const QString& name) {
+             TMemIniFile ini(name);
+             ini.WriteString(u"Geral"_qs, u"Texto"_qs, QString::fromLatin1(large));
+             ini.UpdateFile();
+         }},
+    };
+    for (const Writer& writer : writers)
+        for (const rlim_t room : {rlim_t(0), rlim_t(4096)}) {
+            SCOPED_TRACE(std::string(writer.Name) + ", room " + std::to_string(room));
+            QTemporaryDir root;
+            const QString fileName = root.filePath(u"Folvane.ini"_qs);
+            WriteText(fileName, "[Geral]\nantigo=1\n");
+            try {
+                const TFileSizeLimit full(room);
+                writer.Save(fileName);
+                ADD_FAILURE() << "the save reported no failure";
+            } catch (const EFCreateError& error) {
+                EXPECT_EQ(error.Message(), u"Não foi possível criar o arquivo \"%1\". %2"_qs.arg(
+                                              fileName, SysErrorMessage(EFBIG)));
+            }
+            EXPECT_EQ(ReadText(fileName), QByteArray("[Geral]\nantigo=1\n"));
+            EXPECT_EQ(QDir(root.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"Folvane.ini"_qs});
+        }
+}
+
+// A new file gets what the user's umask leaves, as any program's new file;
+// a replaced one keeps its permissions, and a link stays a link.
+TEST(Files, SavedFilesGetTheUsualPermissions)
+{
+    QTemporaryDir root;
+    const mode_t oldMask = ::umask(027);
+    const QString fresh = root.filePath(u"novo.pdf"_qs);
+    WriteFileAtomically(fresh, "novo");
+    EXPECT_EQ(ModeOf(fresh) & 0777, 0640u);
+    ::umask(oldMask);
+
+    const QString kept = root.filePath(u"mantido.ini"_qs);
+    WriteText(kept, "old");
+    ASSERT_TRUE(QFile::setPermissions(kept, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+    WriteFileAtomically(kept, "new");
+    EXPECT_EQ(ModeOf(kept) & 0777, 0604u);
+
+    const QString link = root.filePath(u"atalho.ini"_qs);
+    ASSERT_TRUE(QFile::link(kept, link));
+    WriteFileAtomically(link, "through the link");
+    EXPECT_TRUE(S_ISLNK(ModeOf(link)));
+    EXPECT_EQ(ReadText(kept), QByteArray("through the link"));
+}
+
+// A file finished elsewhere replaces its target only once it is on disk; a
+// replacement that cannot be made removes the finished file and keeps the
+// target.
+TEST(Files, ReplaceFilePutsAFinishedFileInPlaceOrLeavesTheTarget)
+{
+    QTemporaryDir root;
+    const QString target = root.filePath(u"Relatorio.pdf"_qs);
+    const QString finished = root.filePath(u".Relatorio.pdf.part"_qs);
+    WriteText(finished, "pages");
+    ASSERT_TRUE(QFile::setPermissions(finished, QFile::ReadOwner | QFile::WriteOwner));
+    const mode_t oldMask = ::umask(022);
+    ReplaceFile(finished, target);
+    ::umask(oldMask);
+    EXPECT_EQ(ReadText(target), QByteArray("pages"));
+    EXPECT_EQ(ModeOf(target) & 0777, 0644u);
+
+    WriteText(finished, "more pages");
+    const QString blocked = root.filePath(u"blocked"_qs);
+    QDir().mkpath(blocked + u"/inside"_qs);
+    EXPECT_THROW(ReplaceFile(finished, blocked), EFCreateError);
+    EXPECT_FALSE(QFileInfo::exists(finished));
+    EXPECT_TRUE(QFileInfo(blocked + u"/inside"_qs).isDir());
+    EXPECT_EQ(QDir(root.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"Relatorio.pdf"_qs});
 }
 
 namespace {

@@ -6,6 +6,8 @@
 #include "report/pdf/ppPDFObject.h"
 #include "report/pdf/ppPDFUtils.h"
 #include "tests/report/pdf/PdfTestSupport.h"
+#include "platform/rtl/Exceptions.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TestOutput.h"
 
 #include <QDir>
@@ -290,15 +292,19 @@ TEST(PDFDevice, EachGroupsFileHoldsItsOwnPages)
     }
 }
 
+// An earlier export's file, which a failed one must leave as it is.
+void WritePrevious(const QString& aFileName)
+{
+    QFile file(aFileName);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("previous");
+}
+
 TEST(PDFDevice, ACancelledExportLeavesAnExistingFileAsItWas)
 {
     QTemporaryDir folder;
     const QString fileName = folder.filePath(QStringLiteral("report.pdf"));
-    {
-        QFile file(fileName);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("previous");
-    }
+    WritePrevious(fileName);
     auto page = MakePdfPage(1);
     TppPDFDevice device(nullptr);
     device.SetFileName(fileName);
@@ -307,6 +313,27 @@ TEST(PDFDevice, ACancelledExportLeavesAnExistingFileAsItWas)
     device.CancelJob();
     EXPECT_EQ(ReadFile(fileName), QByteArray("previous"));
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+// A disk that fills up at once or part way through the export fails it,
+// and an existing file of that name stays as it was, with nothing beside it.
+TEST(PDFDevice, AFullDiskFailsTheExportAndKeepsTheExistingFile)
+{
+    for (const rlim_t room : {rlim_t(0), rlim_t(300)}) {
+        SCOPED_TRACE(room);
+        QTemporaryDir folder;
+        const QString fileName = folder.filePath(QStringLiteral("report.pdf"));
+        WritePrevious(fileName);
+        auto page = MakePdfPage(1);
+        EXPECT_THROW(
+            {
+                const TFileSizeLimit full(room);
+                WritePdf(fileName, {page.get()});
+            },
+            Exception);
+        EXPECT_EQ(ReadFile(fileName), QByteArray("previous"));
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("report.pdf")});
+    }
 }
 
 } // namespace
