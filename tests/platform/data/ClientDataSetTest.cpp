@@ -3,6 +3,7 @@
 #include "platform/data/ClientTable.h"
 #include "platform/data/DataPacket.h"
 #include "platform/rtl/Streams.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TestOutput.h"
 
 #include <gtest/gtest.h>
@@ -498,6 +499,13 @@ TEST(ClientDataSet, AFailedLoadLeavesTheOldDataAndAFailedSaveTheOldFile)
     table->FieldByName("NAME")->SetAsString(QStringLiteral("中"));  // no Windows-1252 byte for it
     table->Post();
     EXPECT_THROW(table->SaveToFile(fileName), EEncodingError);
+    // A disk that is full at once or part way through the packet.
+    TComponent otherOwner(nullptr);
+    TClientDataSet* other = MakeItemTable(&otherOwner, {{3, "c"}});
+    for (const rlim_t room : {rlim_t(0), rlim_t(40)}) {
+        const TFileSizeLimit full(room);
+        EXPECT_THROW(other->SaveToFile(fileName), EFCreateError);
+    }
     auto* reloaded = new TClientDataSet(&owner);
     reloaded->LoadFromFile(fileName);
     EXPECT_EQ(ColumnValues(reloaded, "NAME").join(','), QStringLiteral("a,b"));

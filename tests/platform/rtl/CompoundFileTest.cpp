@@ -4,6 +4,7 @@
 
 #include "platform/rtl/CompoundFile.h"
 #include "platform/rtl/Files.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TestOutput.h"
 
 #include <QCryptographicHash>
@@ -270,6 +271,28 @@ TEST(CompoundFile, TransactedDocumentsAreWrittenOnlyOnCommit)
 
 // A document in memory gives the very bytes a file of the same content
 // holds; committing it has nothing to write, and a writer's failure is told.
+// A commit the disk refuses, at once or part way, answers the write fault
+// and leaves the document's file as the last commit wrote it.
+TEST(CompoundFile, ACommitOnAFullDiskKeepsTheCommittedFile)
+{
+    const QString fileName = TestOutput::FilePath(QStringLiteral("full-disk.cfb"));
+    IStoragePtr root;
+    ASSERT_EQ(StgCreateDocfile(fileName, CreateMode, root), STG_S_OK);
+    WriteStream(*root, QStringLiteral("Primeiro"), Pattern(100, 1));
+    ASSERT_EQ(root->Commit(), STG_S_OK);
+    QFile file(fileName);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray committed = file.readAll();
+    file.close();
+    WriteStream(*root, QStringLiteral("Segundo"), Pattern(9000, 2));
+    for (const rlim_t room : {rlim_t(0), rlim_t(1024)}) {
+        const TFileSizeLimit full(room);
+        EXPECT_EQ(root->Commit(), STG_E_WRITEFAULT);
+    }
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), committed);
+}
+
 TEST(CompoundFile, AMemoryDocumentHandsOutTheBytesOfItsFile)
 {
     const QString fileName = TestOutput::FilePath(QStringLiteral("memory-twin.cfb"));
