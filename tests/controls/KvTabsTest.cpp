@@ -846,9 +846,9 @@ TEST_F(KvTabsTest, DockedControlsGetAPageAndADoubleClickFloatsThem)
 // A floating control dragged over a dock-site page control shows the whole
 // page control as the dock rectangle and docks on a page of its own; the
 // page then follows the control's caption and visibility until it leaves.
-// Dragging the page's tab onto a dock-site panel undocks it there (asked
-// through OnUnDock) and frees its page; dragged nowhere, it floats where
-// the drag ended.
+// A click on the page's tab leaves it docked; dragging the tab onto a
+// dock-site panel undocks it there (asked through OnUnDock) and frees its
+// page; dragged nowhere, it floats where the drag ended.
 TEST_F(KvTabsTest, DraggedControlsDockOnAPageThatFollowsThemAndLeaveByTheirTab)
 {
     Build({QStringLiteral("A")});
@@ -901,7 +901,14 @@ TEST_F(KvTabsTest, DraggedControlsDockOnAPageThatFollowsThemAndLeaveByTheirTab)
         events.push_back(QStringLiteral("undock %1 to %2").arg(client == control).arg(target == panel));
     };
     Pages->Update();
+    // A click on the page's tab leaves the control docked in it.
+    UiTest::Click(Pages, TabCentre(1));
+    EXPECT_EQ(DragObject(), nullptr);
+    EXPECT_EQ(control->GetParent(), sheet);
+    EXPECT_EQ(Pages->GetPageCount(), 2);
+    EXPECT_TRUE(events.empty());
     UiTest::MouseDown(Pages, TabCentre(1));
+    EXPECT_EQ(control->GetParent(), sheet) << "until the drag ends";
     const TPoint onPanel = panel->ClientToScreen(TPoint(100, 100));
     UiTest::MouseMove(control, control->ScreenToClient(onPanel));
     UiTest::MouseUp(control, control->ScreenToClient(onPanel));
