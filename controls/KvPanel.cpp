@@ -253,6 +253,29 @@ void TKvCustomPanel::AdjustForBorders(TRect& rect, bool includeBorderWidth) cons
         rect.Bottom -= depth;
 }
 
+TPoint TKvCustomPanel::MouseClientPos() const
+{
+    return ScreenToClient(GetCursorPos());
+}
+
+void TKvCustomPanel::RepaintAfterResize()
+{
+    const TSize old = FLastSize;
+    FLastSize = {GetWidth(), GetHeight()};
+    if (GetFullRepaint() || !GetCaption().isEmpty()) {
+        Invalidate();
+        return;
+    }
+    // Only the borders along the old right and bottom edges move.
+    TRect inner{0, 0, old.cx, old.cy};
+    AdjustForBorders(inner, true);
+    const TPoint edge = GetEdgeRepaintSize();
+    if (old.cx != FLastSize.cx)
+        InvalidateRect({inner.Right - edge.X, 0, old.cx, old.cy});
+    if (old.cy != FLastSize.cy)
+        InvalidateRect({0, inner.Bottom - edge.Y, old.cx, old.cy});
+}
+
 void TKvCustomPanel::AdjustClientRect(TRect& rect)
 {
     TCustomPanel::AdjustClientRect(rect);
@@ -286,13 +309,8 @@ void TKvCustomPanel::Paint()
                               adjustment,
                               GetColor(),
                               GetParent() ? GetParent()->GetColor() : clBtnFace};
-    if (!system) {
-        colors.Flat = StyledSystemColor(FFlatColor);
-        colors.FlatAdjustment = FFlatColorAdjustment;
-        colors.Color = StyledElementColor(scPanel);
-        colors.Border = StyledSystemColor(FBorderColor);
-        colors.ParentColor = colors.Color;
-    }
+    if (!system)
+        TakeStyleColors(colors);
     canvas.GetPen()->SetStyle(psSolid);
     PaintPanelBorders(canvas, r, FBorderOuter, FBorderInner, GetBorderWidth(), FBorderSides, GetBevelWidth(), colors,
                       FTransparent, r);
@@ -334,6 +352,19 @@ void TKvCustomPanel::Paint()
         OnPaint(this);
 }
 
+void TKvCustomPanel::TakeStyleColors(TPanelBorderColors& colors) const
+{
+    const TCustomStyleServices& style = StyleServices();
+    colors.Flat = StyledSystemColor(FFlatColor);
+    colors.FlatAdjustment = FFlatColorAdjustment;
+    if (!style.GetElementColor(tpPanelBackground, ecFillColor, colors.Color) || colors.Color == clNone)
+        colors.Color = GetColor();
+    style.GetElementColor(tpPanelBevel, ecEdgeHighLightColor, colors.Highlight);
+    style.GetElementColor(tpPanelBevel, ecEdgeShadowColor, colors.Shadow);
+    colors.Border = StyledSystemColor(FBorderColor);
+    colors.ParentColor = colors.Color;
+}
+
 void TKvCustomPanel::DrawCaption(TRect rect)
 {
     const QString caption = GetCaption();
@@ -343,8 +374,22 @@ void TKvCustomPanel::DrawCaption(TRect rect)
     canvas.SetFont(GetFont());
     InflateRect(rect, -FTextMargin, -FTextMarginVertical);
     const uint32_t flags = DT_EXPANDTABS | DT_VCENTER | AlignmentFlags(GetAlignment()) | WordWrapFlags(FWordWrap);
+    // Under a style of its own the style measures and draws the caption, in
+    // the panel's text colour.
+    const bool styled = !UsingSystemStyle();
+    TColor color = GetFont()->GetColor();
+    if (styled)
+        StyleServices().GetElementColor(tpPanelBackground, ecTextColor, color);
+    if (!GetEnabled())
+        color = styled ? StyledSystemColor(clGrayText) : clGrayText;
+    auto draw = [&](TRect& r, uint32_t format) {
+        if (styled)
+            return StyleServices().DrawText(canvas, tpPanelBackground, caption, r, format, color);
+        canvas.GetFont()->SetColor(color);
+        return DrawText(canvas, caption, r, format);
+    };
     TRect measured = rect;
-    const int32_t h = DrawText(canvas, caption, measured, DT_CALCRECT | flags);
+    const int32_t h = draw(measured, DT_CALCRECT | flags);
     switch (FAlignmentVertical) {
     case avTop:
         rect.Bottom = std::min(rect.Bottom, rect.Top + h);
@@ -357,8 +402,7 @@ void TKvCustomPanel::DrawCaption(TRect rect)
         rect.Top = std::max(rect.Top, rect.Bottom - h - 1);
         break;
     }
-    canvas.GetFont()->SetColor(GetEnabled() ? GetFont()->GetColor() : clGrayText);
-    DrawText(canvas, caption, rect, flags);
+    draw(rect, flags);
 }
 
 void TKvCustomPanel::DrawGrid(const TRect& rect)
@@ -438,6 +482,9 @@ void TKvCustomPanel::Dispatch(TMessage& message)
             return;
         }
         break;
+    case WM_WINDOWPOSCHANGED:
+        RepaintAfterResize();
+        break;
     case CM_ENABLEDCHANGED:
         TCustomPanel::Dispatch(message);
         Invalidate();
@@ -481,7 +528,16 @@ void TKvCustomPanel::DefineProperties(TFiler* filer)
 
 namespace {
 
-constexpr uint32_t WM_COMMAND_MESSAGE = 0x0111, WM_MOUSEACTIVATE_MESSAGE = 0x0021;
+// The control has the focus, or a control inside it has.
+bool HoldsFocus(const TWinControl* control)
+{
+    if (control->Focused())
+        return true;
+    for (int32_t i = 0; i < control->GetControlCount(); ++i)
+        if (const auto* child = dynamic_cast<const TWinControl*>(control->GetControl(i)); child && HoldsFocus(child))
+            return true;
+    return false;
+}
 
 std::unique_ptr<TFont> GrabberFont(const char* name)
 {
@@ -500,8 +556,16 @@ TKvPanelDockManager::TKvPanelDockManager(TKvCustomPanel* panel)
 
 void TKvPanelDockManager::SiteMessage(const TMessage& message)
 {
-    if (message.Msg == WM_COMMAND_MESSAGE || message.Msg == WM_MOUSEACTIVATE_MESSAGE)
+    if (message.Msg != CM_FOCUSCHANGED)
+        return;
+    const auto* focused = ParamToPointer<TControl>(message.LParam);
+    const auto& clients = GetDockClients();
+    const bool inClient = focused && std::any_of(clients.begin(), clients.end(), [focused](const TControl* client) {
+                              return ControlContains(client, focused);
+                          });
+    if (inClient || FFocusInClient)
         FPanel->Invalidate();
+    FFocusInClient = inClient;
 }
 
 TRect TKvPanelDockManager::CloseRect(const TRect& zone) const
@@ -526,7 +590,7 @@ void TKvPanelDockManager::PaintDockFrame(TCanvas& canvas, TControl* control, con
         return;
     }
     auto* windowed = dynamic_cast<TWinControl*>(control);
-    const bool active = !windowed || windowed->Focused();
+    const bool active = !windowed || HoldsFocus(windowed);
     canvas.GetBrush()->SetColor(active ? clActiveCaption : clInactiveCaption);
     const TColor text = active ? clCaptionText : clInactiveCaptionText;
     const bool left = Horizontal();
@@ -538,7 +602,7 @@ void TKvPanelDockManager::PaintDockFrame(TCanvas& canvas, TControl* control, con
     if (left) {
         const std::unique_ptr<TFont> turned = CreateAngledFont(*FFont, 90);
         canvas.SetFont(turned.get());
-        canvas.GetFont()->SetColor(text);
+        canvas.GetFont()->SetColor(clCaptionText);
         const uint32_t align = canvas.SetTextAlign(TA_BASELINE);
         canvas.TextRect(strip, strip.Right - 2, strip.Bottom - 3, caption);
         canvas.SetTextAlign(align);

@@ -23,15 +23,17 @@ class TKvCustomPanel;
 
 // The panel's dock tree: each docked control's grabber carries its caption
 // in Verdana 8 and a close glyph in Marlett, on the active caption colours
-// for a focused windowed control or a graphic one, else on the inactive
-// ones; on the left of the zone for a panel aligned to the top or bottom,
-// on top otherwise.
+// for a windowed control that has the focus (itself or a control inside it)
+// or a graphic one, else on the inactive ones; on the left of the zone for
+// a panel aligned to the top or bottom, on top otherwise, where the caption
+// runs upwards in the active caption's text colour.
 class TKvPanelDockManager : public TDockTree {
 public:
     explicit TKvPanelDockManager(TKvCustomPanel* panel);
 
-    // Ahead of the site's own handling: a command or a mouse activation
-    // repaints the site, so the grabbers show which control is focused.
+    // Ahead of the site's own handling: the focus moving into, out of or
+    // between the docked controls repaints the site, so the grabbers show
+    // which control has it.
     void SiteMessage(const TMessage& message);
     TRect CloseRect(const TRect& zone) const override;
 
@@ -46,6 +48,8 @@ private:
     std::unique_ptr<TFont> FFont;
     std::unique_ptr<TFont> FCloseFont;
     int32_t FGrabberSize = 14;
+    // The focus was in a docked control when it last moved.
+    bool FFocusInClient = false;
 };
 
 class TKvCustomPanel : public TCustomPanel, public IKvCustomFramingNotification, public TDockSite {
@@ -130,10 +134,15 @@ public:
     std::function<void(TObject*)> OnPaint;
 
 protected:
+    // The mouse pointer in client coordinates.
+    virtual TPoint MouseClientPos() const;
     // Shrinks rect by the border band (when asked) and by the outer and inner
     // borders on the sides that carry them.
     virtual void AdjustForBorders(TRect& rect, bool includeBorderWidth) const;
     virtual TRect GetControlRect() const { return {0, 0, GetWidth(), GetHeight()}; }
+    // How far in from the old right and bottom edges a resize repaints when
+    // the panel repaints only its edges (FullRepaint off and no caption).
+    virtual TPoint GetEdgeRepaintSize() const { return {1, 1}; }
     virtual void EnableChildControls(bool enable);
     virtual TGradientColors GetGradientColors() const;
     // The flat colour and its adjustment.
@@ -168,6 +177,11 @@ private:
         InvalidateTransparentChildren(this);
     }
     int32_t BorderDepth(TFrameStyleEx style) const;
+    // The fill, bevel and border colours a style of its own gives the panel.
+    void TakeStyleColors(TPanelBorderColors& colors) const;
+    // After a move or resize: the whole panel, or the strips of the old
+    // size along the edges that moved.
+    void RepaintAfterResize();
     void UpdateColor();
     void UpdateDockManager();
 
@@ -202,6 +216,8 @@ private:
     std::unique_ptr<TKvPanelDockManager> FDockManager;
     TKvFrameController* FFrameController = nullptr;
     TKvFrameControllerNotifications FFrameControllerNotifications = AllFrameControllerNotifications();
+    // The size the last move or resize left.
+    TSize FLastSize{};
     // The children's enabled states while the panel is disabled.
     std::vector<std::pair<TControl*, bool>> FEnabledList;
 };

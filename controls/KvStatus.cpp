@@ -296,7 +296,7 @@ void TKvStatusBar::Dispatch(TMessage& message)
     }
     case WM_SETCURSOR:
         if (!designing && FShowSizeGrip && SizeGripValid()) {
-            const TPoint p = ScreenToClient(GetCursorPos());
+            const TPoint p = MouseClientPos();
             if (SizeGripRect().Contains(p.X, p.Y)) {
                 SetWindowCursor(crSizeNWSE);
                 message.Result = 1;

@@ -2669,7 +2669,9 @@ void TKvCustomTabControl::TrackHot(int32_t x, int32_t y)
         const bool inArea = PtInRect(TabArea(), {x, y});
         if (FTabHints && (inArea || FHotTrackIndex >= 0))
             Application()->CancelHint();
-        if (FHotTrackIndex >= 0)
+        // Off the strip the control's own hint comes back, also after the
+        // blank one of the strip's empty part.
+        if (FHotTrackIndex >= 0 || (!inArea && FHintReplaced))
             EndHotTracking();
         if (inArea && FTabHints) {
             if (!FHintReplaced) {
@@ -3238,11 +3240,16 @@ void TKvPageControl::InsertPage(TKvTabSheet* page)
 
 void TKvPageControl::RemovePage(TKvTabSheet* page)
 {
-    // No page is active after the active one left, so no tab is selected;
-    // the selection is not handed to a neighbour here.
+    // The active page leaving sets the active page to none, with its
+    // OnPageChange, so no tab is selected; the selection is not handed to a
+    // neighbour here. A page control being destroyed only forgets it.
     if (page == FActivePage) {
-        FActivePage = nullptr;
-        FTabIndex = -1;
+        if (GetComponentState().Contains(csDestroying)) {
+            FActivePage = nullptr;
+            FTabIndex = -1;
+        } else {
+            SetActivePage(nullptr);
+        }
     }
     if (page == FActivePageDefault)
         FActivePageDefault = nullptr;

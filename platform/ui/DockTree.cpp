@@ -149,17 +149,12 @@ TDockSite* TDockSite::HostOf(TControl* control)
     return host == Sites().end() ? nullptr : *host;
 }
 
-bool TDockSite::DoUnDock(TControl* control, TWinControl* newTarget)
+bool TDockSite::UnDock(TControl* control, TWinControl* newTarget)
 {
     bool allow = true;
     if (OnUnDock)
         OnUnDock(FSiteControl, control, newTarget, allow);
-    return allow;
-}
-
-bool TDockSite::UnDock(TControl* control, TWinControl* newTarget)
-{
-    if (!DoUnDock(control, newTarget))
+    if (!allow)
         return false;
     ReleaseClient(control, newTarget);
     return true;
@@ -474,11 +469,9 @@ bool TDockTree::MouseDown(const TPoint& point)
             FSite->Realign();
             FSite->Invalidate();
         } else {
-            // Torn off, the control follows the pointer as a dock drag; the
-            // site hears it leave first and may keep it.
-            if (TDockSite* host = TDockSite::HostOf(control); host && !host->DoUnDock(control, nullptr))
-                return true;
-            FloatControl(control, FSite->ClientToScreen(point));
+            // The press only starts a dock drag: the control leaves the site
+            // when a drag that moved past the threshold ends, so a click
+            // leaves it docked.
             BeginDock(control);
         }
         return true;

@@ -4,10 +4,10 @@
 // one after another down the site (across it for a site aligned to the top
 // or bottom), and a grabber strip in its zone that carries its caption and
 // a close glyph. Pressing the close glyph hides the control; dragging the
-// grabber, or FloatControl, takes the control out into a floating window of
-// its own (TCustomDockForm) and drags it on as a dock drag
-// (TDragDockObject) to wherever it is dropped; the floating window's own
-// caption drags it again. The site hands its layout, painting and
+// grabber drags the control as a dock drag (TDragDockObject) to wherever it
+// is dropped, another site or, where none takes it, a floating window of
+// its own (TCustomDockForm, as FloatControl makes); the floating window's
+// own caption drags it again. The site hands its layout, painting and
 // left-button presses to the tree; a descendant draws its own grabbers
 // (AdjustDockRect, PaintDockFrame).
 
@@ -92,10 +92,7 @@ protected:
 
 private:
     friend class TDragDockObject;
-    friend class TDockTree;
     static TDockSite* SiteOf(const TControl* control);
-    // OnUnDock's answer: may the control leave for the new parent?
-    bool DoUnDock(TControl* control, TWinControl* newTarget);
     void DockDragOver(TDragDockObject* source, int32_t x, int32_t y, TDragState state, bool& accept);
     void DockDragDrop(TDragDockObject* source, int32_t x, int32_t y);
     void GetSiteInfo(TControl* client, TRect& influenceRect, const TPoint& mousePos, bool& canDock);
@@ -166,9 +163,10 @@ public:
     // Draws the shown controls' grabbers.
     void PaintSite(TCanvas& canvas);
     // A left-button press at a client point of the site: on a close glyph
-    // it hides that control, on a grabber it floats it (unless its site's
-    // OnUnDock keeps it) and drags it on; true when the press was the
-    // tree's.
+    // it hides that control, on a grabber it starts a dock drag of it, which
+    // takes the control off the site only when it ends past the drag
+    // threshold (its site's OnUnDock may still keep it); true when the press
+    // was the tree's.
     bool MouseDown(const TPoint& point);
 
     // The control's zone, its grabber included; empty for a control not

@@ -1,5 +1,7 @@
 #include "platform/ui/Themes.h"
 
+#include "platform/graphics/TextDraw.h"
+
 namespace {
 
 std::unique_ptr<TCustomStyleServices>& Installed()
@@ -85,6 +87,18 @@ TColor TCustomStyleServices::GetStyleColor(TStyleColor color) const
 TColor TCustomStyleServices::GetStyleFontColor(TStyleFont font) const
 {
     return FontElementColor(GetEnumName(font));
+}
+
+bool TCustomStyleServices::GetElementColor(TThemedPanel /*element*/, TElementColor /*kind*/, TColor& /*color*/) const
+{
+    return false;
+}
+
+int32_t TCustomStyleServices::DrawText(TCanvas& canvas, TThemedPanel /*element*/, const QString& text, TRect& rect,
+                                       uint32_t flags, TColor color) const
+{
+    canvas.GetFont()->SetColor(color);
+    return ::DrawText(canvas, text, rect, flags);
 }
 
 TCustomStyleServices& StyleServices()

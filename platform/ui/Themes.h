@@ -40,6 +40,7 @@
 // so the theme-changed and style-changed messages never come.
 
 #include "platform/core/TypInfo.h"
+#include "platform/graphics/Canvas.h"
 #include "platform/graphics/Colors.h"
 
 #include <QString>
@@ -74,6 +75,10 @@ VELMIRA_ENUM(TStyleFont, uint8_t, sfButtonTextDisabled, sfButtonTextFocused, sfB
              sfTreeItemTextHot, sfTreeItemTextNormal, sfTreeItemTextSelected, sfWindowTextDisabled,
              sfWindowTextNormal)
 
+// The panel elements a style draws, and the colours it may give an element.
+VELMIRA_ENUM(TThemedPanel, uint8_t, tpPanelBackground, tpPanelBevel)
+VELMIRA_ENUM(TElementColor, uint8_t, ecEdgeHighLightColor, ecEdgeShadowColor, ecFillColor, ecTextColor)
+
 class TCustomStyleServices {
 public:
     virtual ~TCustomStyleServices();
@@ -89,6 +94,14 @@ public:
     virtual TColor GetSystemColor(TColor color) const;
     virtual TColor GetStyleColor(TStyleColor color) const;
     virtual TColor GetStyleFontColor(TStyleFont font) const;
+    // The colour of that kind the style gives the element; false when it
+    // gives none (the stand-in gives none, so the classic colours stand).
+    virtual bool GetElementColor(TThemedPanel element, TElementColor kind, TColor& color) const;
+    // The element's text in the colour, drawn or (DT_CALCRECT) measured as
+    // DrawText (TextDraw.h) does, with its answer; the stand-in is DrawText
+    // in that colour.
+    virtual int32_t DrawText(TCanvas& canvas, TThemedPanel element, const QString& text, TRect& rect,
+                             uint32_t flags, TColor color) const;
 };
 
 // The active style services: the stand-in unless a test installed another.

@@ -5,11 +5,15 @@
 #include "controls/KvStatus.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
+#include "platform/ui/SystemMetrics.h"
+#include "platform/ui/Themes.h"
 #include "tests/support/ui/UiHarness.h"
 
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
 
+#include <map>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -296,8 +300,10 @@ TEST_F(KvPanelTest, AutoHintPaneTakesTheApplicationsHint)
 }  // namespace
 
 // A dock site docks controls in zones under grabbers that carry their
-// captions: the close glyph hides one (the other takes the room), the
-// grabber floats one out into a window of its own.
+// captions: the close glyph hides one (the other takes the room); a press on
+// a grabber only starts a drag, so a click or a move inside the drag
+// threshold leaves the control docked, and a drag past it floats the
+// control out into a window of its own where it ends (asking OnUnDock).
 TEST_F(KvPanelTest, ADockSitePanelDocksFloatsAndClosesFromTheGrabber)
 {
     Form->SetClientSize(300, 240);
@@ -335,23 +341,55 @@ TEST_F(KvPanelTest, ADockSitePanelDocksFloatsAndClosesFromTheGrabber)
     EXPECT_FALSE(docked[1]->GetVisible());
     EXPECT_EQ(docked[0]->GetBoundsRect(), (TRect{0, 14, 200, 200}));
 
-    // The grabber's caption floats the first out.
-    UiTest::Click(site, TPoint(30, 6));
-    EXPECT_NE(docked[0]->GetParent(), site);
-    auto* floating = dynamic_cast<TForm*>(docked[0]->GetParent());
-    ASSERT_NE(floating, nullptr);
-    EXPECT_EQ(floating->GetCaption(), QStringLiteral("Um"));
-    EXPECT_TRUE(floating->GetVisible());
-    EXPECT_EQ(manager->GetDockClients(), std::vector<TControl*>{docked[1]});
-    delete floating;
+    int undocked = 0;
+    site->OnUnDock = [&](TObject*, TControl* control, TWinControl* target, bool&) {
+        undocked += control == docked[0] && !target;
+    };
+    const int32_t t = MouseDragThreshold();
+    const struct {
+        const char* Name;
+        TPoint By;
+        bool Floats;
+    } presses[] = {{"a click", {0, 0}, false},
+                   {"a move inside the threshold", {t - 1, 1 - t}, false},
+                   {"a drag past it across", {t, 0}, true},
+                   {"a drag past it down", {0, t}, true},
+                   {"a long drag", {120, 150}, true}};
+    const TPoint grab(30, 6);
+    for (const auto& press : presses) {
+        SCOPED_TRACE(press.Name);
+        undocked = 0;
+        const TPoint release = site->ClientToScreen(TPoint(grab.X + press.By.X, grab.Y + press.By.Y));
+        UiTest::MouseDown(site, grab);
+        EXPECT_EQ(docked[0]->GetParent(), site) << "not before the mouse moves";
+        UiTest::MouseMove(site, site->ScreenToClient(release));
+        EXPECT_EQ(docked[0]->GetParent(), site) << "not while dragging";
+        UiTest::MouseUp(site, site->ScreenToClient(release));
+        EXPECT_EQ(DragObject(), nullptr);
+        EXPECT_EQ(GetCaptureControl(), nullptr);
+        EXPECT_EQ(undocked, press.Floats ? 1 : 0);
+        if (!press.Floats) {
+            EXPECT_EQ(docked[0]->GetParent(), site);
+            EXPECT_EQ(docked[0]->GetBoundsRect(), (TRect{0, 14, 200, 200}));
+            continue;
+        }
+        auto* floating = dynamic_cast<TForm*>(docked[0]->GetParent());
+        ASSERT_NE(floating, nullptr);
+        EXPECT_EQ(floating->GetCaption(), QStringLiteral("Um"));
+        EXPECT_TRUE(floating->GetVisible());
+        EXPECT_EQ(TPoint(floating->GetLeft(), floating->GetTop()), release);
+        EXPECT_EQ(manager->GetDockClients(), std::vector<TControl*>{docked[1]});
+        manager->InsertControl(docked[0]);
+        delete floating;
+    }
 }
 
-// Tearing a control off one dock site's grabber drags it as a dock drag:
-// the site hears it leave first (OnUnDock), over another site the frame
-// shows the zone it would take there, and the release docks it there (its
-// floating window goes); a site that refuses hides the frame and the
+// Dragging a control by one dock site's grabber drags it as a dock drag,
+// docked where it was until the drop: over another site the frame shows the
+// zone it would take there, and the release docks it there once its own
+// site let it go (OnUnDock); a site that refuses hides the frame and the
 // release floats the control where it ends; a site whose OnUnDock keeps
-// the control keeps it docked, and no drag starts.
+// the control keeps it docked.
 TEST_F(KvPanelTest, ATornOffControlDocksOnAnotherPanelWhereItIsDropped)
 {
     Form->SetClientSize(460, 240);
@@ -366,7 +404,8 @@ TEST_F(KvPanelTest, ATornOffControlDocksOnAnotherPanelWhereItIsDropped)
     std::vector<QString> events;
     bool keep = false;
     from->OnUnDock = [&](TObject* sender, TControl*, TWinControl* newTarget, bool& allow) {
-        events.push_back(sender == from && !newTarget ? QStringLiteral("undock") : QStringLiteral("undock?"));
+        events.push_back(sender != from ? QStringLiteral("undock?")
+                                        : QStringLiteral("undock to %1").arg(newTarget == to ? "the other" : "none"));
         allow = !keep;
     };
     to->OnGetSiteInfo = [&](TObject*, TControl*, TRect&, TPoint, bool&) {
@@ -390,21 +429,21 @@ TEST_F(KvPanelTest, ATornOffControlDocksOnAnotherPanelWhereItIsDropped)
     UiTest::ShowForm(Form);
 
     UiTest::MouseDown(from, TPoint(30, 6));
-    ASSERT_NE(docked[0]->GetParent(), from);
     const TPoint over = to->ClientToScreen(TPoint(100, 150));
     UiTest::MouseMove(docked[0], docked[0]->ScreenToClient(from->ClientToScreen(TPoint(40, 12))));
     UiTest::MouseMove(docked[0], docked[0]->ScreenToClient(over));
     auto* drag = dynamic_cast<TDragDockObject*>(DragObject());
     ASSERT_NE(drag, nullptr);
     EXPECT_TRUE(drag->DockFrameShown());
+    EXPECT_EQ(docked[0]->GetParent(), from);
     // The second half of the panel, where a second zone would lie.
     const TPoint zone = to->ClientToScreen(TPoint(0, 100));
     EXPECT_EQ(drag->GetDockRect(), (TRect{zone.X, zone.Y, zone.X + 200, zone.Y + 100}));
     UiTest::MouseUp(docked[0], docked[0]->ScreenToClient(over));
     EXPECT_EQ(docked[0]->GetParent(), to);
     EXPECT_EQ(to->GetDockManager()->GetDockClients(), (std::vector<TControl*>{docked[2], docked[0]}));
-    EXPECT_EQ(events, (std::vector<QString>{QStringLiteral("undock"), QStringLiteral("info"), QStringLiteral("over"),
-                                            QStringLiteral("drop")}));
+    EXPECT_EQ(events, (std::vector<QString>{QStringLiteral("info"), QStringLiteral("over"),
+                                            QStringLiteral("undock to the other"), QStringLiteral("drop")}));
     EXPECT_EQ(docked[0]->GetBoundsRect(), (TRect{0, 114, 200, 200}));
     UiTest::SaveScreenshot(Form, QStringLiteral("dois-encaixados"));
 
@@ -425,12 +464,257 @@ TEST_F(KvPanelTest, ATornOffControlDocksOnAnotherPanelWhereItIsDropped)
     delete floating;
 
     keep = true;
-    events.clear();
     auto* kept = new TPanel(Form);
     from->GetDockManager()->InsertControl(kept);
-    UiTest::MouseDown(from, TPoint(30, 6));
-    EXPECT_EQ(events, std::vector<QString>{QStringLiteral("undock")});
-    EXPECT_EQ(kept->GetParent(), from);
-    EXPECT_EQ(DragObject(), nullptr);
-    UiTest::MouseUp(from, TPoint(30, 6));
+    to->OnDockOver = nullptr;
+    const struct {
+        const char* Name;
+        TPoint Release;
+        const char* Undock;
+    } kepts[] = {{"onto the other site", to->ClientToScreen(TPoint(100, 50)), "undock to the other"},
+                 {"nowhere", Form->ClientToScreen(TPoint(230, 230)), "undock to none"}};
+    for (const auto& k : kepts) {
+        SCOPED_TRACE(k.Name);
+        events.clear();
+        UiTest::MouseDown(from, TPoint(30, 6));
+        UiTest::MouseMove(from, from->ScreenToClient(k.Release));
+        UiTest::MouseUp(from, from->ScreenToClient(k.Release));
+        EXPECT_EQ(events.back(), QString::fromLatin1(k.Undock));
+        EXPECT_EQ(kept->GetParent(), from);
+        EXPECT_EQ(from->GetDockManager()->GetDockClients(), std::vector<TControl*>{kept});
+        EXPECT_EQ(DragObject(), nullptr);
+    }
+}
+
+// The grabbers follow the focus: the grabber of the docked control that has
+// it (itself or a control inside it) takes the active caption colour, the
+// others the inactive one, as the focus moves into, between and out of the
+// docked controls.
+TEST_F(KvPanelTest, GrabbersShowWhichDockedControlHasTheFocus)
+{
+    Form->SetClientSize(320, 240);
+    auto* site = Add<TKvPanel>(Form, {10, 10, 200, 200});
+    site->SetBorderOuter(fsNone);
+    site->SetDockSite(true);
+    auto* edit = new TEdit(Form);
+    edit->SetText(QStringLiteral("Um"));
+    auto* holder = new TPanel(Form);
+    holder->SetCaption(QStringLiteral("Dois"));
+    auto* inner = Add<TEdit>(holder, {10, 10, 100, 24});
+    site->GetDockManager()->InsertControl(edit);
+    site->GetDockManager()->InsertControl(holder);
+    auto* outside = Add<TEdit>(Form, {220, 10, 90, 24});
+    UiTest::ShowForm(Form);
+
+    const TColor active = ColorToRGB(clActiveCaption), inactive = ColorToRGB(clInactiveCaption);
+    const struct {
+        const char* Name;
+        TWinControl* Focus;
+        TColor First;
+        TColor Second;
+    } moves[] = {{"into the first", edit, active, inactive},
+                 {"between them, into a control inside the second", inner, inactive, active},
+                 {"back to the first", edit, active, inactive},
+                 {"out of them", outside, inactive, inactive},
+                 {"into the second again", inner, inactive, active}};
+    int shot = 0;
+    for (const auto& move : moves) {
+        SCOPED_TRACE(move.Name);
+        move.Focus->SetFocus();
+        UiTest::ProcessEvents();
+        ASSERT_TRUE(move.Focus->Focused());
+        const QImage image = UiTest::Grab(site);
+        EXPECT_EQ(UiTest::PixelColor(image, 60, 2), move.First);
+        EXPECT_EQ(UiTest::PixelColor(image, 60, 102), move.Second);
+        UiTest::SaveScreenshot(Form, QStringLiteral("foco-nas-alcas-%1").arg(++shot));
+    }
+}
+
+// A panel along the top grabs its docked controls on the left, where the
+// caption runs upwards in the active caption's text colour, focused or not.
+TEST_F(KvPanelTest, TheLeftGrabbersCaptionIsInTheCaptionTextColour)
+{
+    // The two text colours apart (the defaults are both black): the system
+    // colour numbers of the caption text and the inactive caption text.
+    SetSysColors({{9, RGB(0xFF, 0, 0)}, {19, RGB(0, 0, 0xFF)}});
+    struct TRestore {
+        ~TRestore() { ResetSysColors(); }
+    } restore;
+    Form->SetClientSize(320, 140);
+    auto* site = Add<TKvPanel>(Form, {0, 0, 320, 120});
+    site->SetBorderOuter(fsNone);
+    site->SetAlign(alTop);
+    site->SetDockSite(true);
+    auto* edit = new TEdit(Form);
+    edit->SetText(QStringLiteral("Ferramentas"));
+    site->GetDockManager()->InsertControl(edit);
+    auto* outside = Add<TEdit>(Form, {10, 120, 100, 20});
+    UiTest::ShowForm(Form);
+    outside->SetFocus();
+    UiTest::ProcessEvents();
+    ASSERT_FALSE(edit->Focused());
+    site->Invalidate();
+    const QImage image = UiTest::Grab(site);
+    UiTest::SaveScreenshot(Form, QStringLiteral("alca-a-esquerda"));
+    // Below the close glyph, which keeps the inactive text colour.
+    int reddish = 0, bluish = 0;
+    for (int32_t y = 14; y < 120; ++y)
+        for (int32_t x = 0; x < 14; ++x) {
+            const TColor c = UiTest::PixelColor(image, x, y);
+            reddish += GetRValue(c) - GetBValue(c) > 80;
+            bluish += GetBValue(c) - GetRValue(c) > 80;
+        }
+    EXPECT_GT(reddish, 10);
+    EXPECT_EQ(bluish, 0);
+}
+
+namespace {
+
+// A style of its own for the panel: the element colours it is given, and
+// the texts it was asked to measure and draw.
+class TPanelStyle : public TCustomStyleServices {
+public:
+    std::map<std::pair<TThemedPanel, TElementColor>, TColor> Colors;
+    mutable std::vector<QString> Texts;
+
+    QString Name() const override { return QStringLiteral("Teste"); }
+    bool IsSystemStyle() const override { return false; }
+    TColor GetSystemColor(TColor color) const override { return color == clGrayText ? RGB(1, 2, 3) : color; }
+    bool GetElementColor(TThemedPanel element, TElementColor kind, TColor& color) const override
+    {
+        const auto given = Colors.find({element, kind});
+        if (given == Colors.end())
+            return false;
+        color = given->second;
+        return true;
+    }
+    int32_t DrawText(TCanvas& canvas, TThemedPanel element, const QString& text, TRect& rect, uint32_t flags,
+                     TColor color) const override
+    {
+        Texts.push_back(QStringLiteral("%1 %2 %3 %4")
+                            .arg(GetEnumName(element), text, (flags & DT_CALCRECT) ? "measured" : "drawn")
+                            .arg(color, 6, 16, QLatin1Char('0')));
+        return TCustomStyleServices::DrawText(canvas, element, text, rect, flags, color);
+    }
+};
+
+} // namespace
+
+// Under a style of its own the panel takes its fill from the style's
+// panel background (its Color where the style gives none or clNone), its
+// bevel colours from the style's panel bevel (its own where none), and has
+// the style measure and draw its caption in the panel's text colour (the
+// font colour where none; the style's grey text when disabled).
+TEST_F(KvPanelTest, AStyleOfItsOwnColoursAndWritesThePanel)
+{
+    struct TRestore {
+        ~TRestore() { SetStyleServices(nullptr); }
+    } restore;
+    Form->SetClientSize(220, 100);
+    auto* panel = Add<TKvPanel>(Form, {10, 10, 200, 80});
+    panel->SetBorderOuter(fsPopup);
+    panel->SetColor(RGB(0xC0, 0xB0, 0x20));
+    panel->SetBorderHighlight(RGB(0xF0, 0xF0, 0xF0));
+    panel->SetBorderShadow(RGB(0x40, 0x40, 0x40));
+    panel->SetCaption(QStringLiteral("Proposta"));
+    panel->GetFont()->SetColor(RGB(0x10, 0x20, 0x30));
+    UiTest::ShowForm(Form);
+
+    const TColor fill = RGB(0x20, 0x80, 0x40), light = RGB(0xE0, 0xF0, 0xFF), dark = RGB(0x00, 0x30, 0x60),
+                 text = RGB(0xFF, 0xFF, 0x00);
+    const struct {
+        const char* Name;
+        std::optional<TColor> Fill;
+        bool Bevel;
+        bool Text;
+        bool Enabled;
+        TColor ExpectedFill;
+        TColor ExpectedText;
+    } cases[] = {
+        {"every colour given", fill, true, true, true, fill, text},
+        {"none given", {}, false, false, true, panel->GetColor(), RGB(0x10, 0x20, 0x30)},
+        {"clNone for the fill", clNone, false, true, true, panel->GetColor(), text},
+        {"disabled", fill, true, true, false, fill, RGB(1, 2, 3)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto style = std::make_unique<TPanelStyle>();
+        TPanelStyle* s = style.get();
+        if (c.Fill)
+            s->Colors[{tpPanelBackground, ecFillColor}] = *c.Fill;
+        if (c.Bevel) {
+            s->Colors[{tpPanelBevel, ecEdgeHighLightColor}] = light;
+            s->Colors[{tpPanelBevel, ecEdgeShadowColor}] = dark;
+        }
+        if (c.Text)
+            s->Colors[{tpPanelBackground, ecTextColor}] = text;
+        SetStyleServices(std::move(style));
+        panel->SetEnabled(c.Enabled);
+        panel->Invalidate();
+        const QImage image = UiTest::Grab(panel);
+        EXPECT_EQ(UiTest::PixelColor(image, 5, 5), c.ExpectedFill);
+        EXPECT_EQ(UiTest::PixelColor(image, 0, 40), c.Bevel ? light : RGB(0xF0, 0xF0, 0xF0));
+        EXPECT_EQ(UiTest::PixelColor(image, 199, 40), c.Bevel ? dark : RGB(0x40, 0x40, 0x40));
+        const QString colour = QStringLiteral("%1").arg(c.ExpectedText, 6, 16, QLatin1Char('0'));
+        EXPECT_EQ(s->Texts, (std::vector<QString>{QStringLiteral("tpPanelBackground Proposta measured ") + colour,
+                                                   QStringLiteral("tpPanelBackground Proposta drawn ") + colour}));
+    }
+    UiTest::SaveScreenshot(Form, QStringLiteral("painel-estilo-proprio"));
+}
+
+namespace {
+
+// A panel that notes each time a resize asks how far in to repaint.
+class TEdgePanel : public TKvPanel {
+public:
+    using TKvPanel::TKvPanel;
+    mutable int Asked = 0;
+
+protected:
+    TPoint GetEdgeRepaintSize() const override
+    {
+        ++Asked;
+        return TKvPanel::GetEdgeRepaintSize();
+    }
+};
+
+} // namespace
+
+// A move or resize repaints the whole panel when it repaints in full or
+// shows a caption; otherwise only the strips along the old right and bottom
+// edges that moved, each one repaint.
+TEST_F(KvPanelTest, AResizeRepaintsTheWholePanelOrTheEdgesThatMoved)
+{
+    Form->SetClientSize(300, 200);
+    const struct {
+        const char* Name;
+        bool FullRepaint;
+        const char* Caption;
+        TRect Bounds;
+        int Asked;
+        int64_t Requests;
+    } cases[] = {
+        {"in full, wider", true, "", {10, 10, 110, 50}, 0, 1},
+        {"with a caption, wider", false, "Texto", {10, 10, 110, 50}, 0, 1},
+        {"wider", false, "", {10, 10, 110, 50}, 1, 1},
+        {"taller", false, "", {10, 10, 100, 60}, 1, 1},
+        {"wider and taller", false, "", {10, 10, 110, 60}, 1, 2},
+        {"moved", false, "", {20, 30, 100, 50}, 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto* panel = new TEdgePanel(Form);
+        panel->SetBounds(10, 10, 100, 50);
+        panel->SetParent(Form);
+        panel->SetFullRepaint(c.FullRepaint);
+        panel->SetCaption(QString::fromLatin1(c.Caption));
+        UiTest::ShowForm(Form);
+        panel->Update();
+        panel->Asked = 0;
+        const int64_t before = panel->GetUpdateRequests();
+        panel->SetBounds(c.Bounds.Left, c.Bounds.Top, c.Bounds.Right, c.Bounds.Bottom);
+        EXPECT_EQ(panel->Asked, c.Asked);
+        EXPECT_EQ(panel->GetUpdateRequests() - before, c.Requests);
+        delete panel;
+    }
 }

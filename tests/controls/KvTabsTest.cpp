@@ -41,6 +41,17 @@ struct KvTabsTest : ::testing::Test {
         UiTest::ShowForm(Form);
         Pages->Update();
     }
+    // Tabs "A" and "B" showing hints, the page's hint on one, "own" on the
+    // control.
+    void BuildWithTabHints(int32_t page, const QString& hint)
+    {
+        Build({QStringLiteral("A"), QStringLiteral("B")});
+        Pages->SetTabHints(true);
+        Pages->GetPage(page)->SetHint(hint);
+        Pages->TabsChanged();
+        Pages->Update();
+        Pages->SetHint(QStringLiteral("own"));
+    }
     void Record()
     {
         Pages->OnChanging = [this](TObject*, int32_t index, bool&) {
@@ -326,12 +337,7 @@ TEST_F(KvTabsTest, ScrollerScrollsOneTabAndRepeatsWhileHeld)
 
 TEST_F(KvTabsTest, HotTrackingEndsWithinATickOffTheStrip)
 {
-    Build({QStringLiteral("A"), QStringLiteral("B")});
-    Pages->SetTabHints(true);
-    Pages->GetPage(1)->SetHint(QStringLiteral("second"));
-    Pages->TabsChanged();
-    Pages->Update();
-    Pages->SetHint(QStringLiteral("own"));
+    BuildWithTabHints(1, QStringLiteral("second"));
     UiTest::MouseMove(Pages, TabCentre(1));
     EXPECT_EQ(Pages->GetHotTrackIndex(), 1);
     EXPECT_EQ(Pages->GetHint(), QStringLiteral("second"));
@@ -340,6 +346,41 @@ TEST_F(KvTabsTest, HotTrackingEndsWithinATickOffTheStrip)
     clock.start();
     EXPECT_TRUE(UiTest::WaitUntil([&] { return Pages->GetHotTrackIndex() < 0; }, 1000));
     EXPECT_EQ(Pages->GetHint(), QStringLiteral("own"));
+}
+
+// With tab hints, the empty part of the strip shows no hint; the mouse going
+// on from there (or from a tab) to the card ends hot tracking and gives the
+// control its own hint back.
+TEST_F(KvTabsTest, TheCardGivesTheControlItsOwnHintBack)
+{
+    BuildWithTabHints(0, QStringLiteral("first"));
+    const TPoint tab = TabCentre(0), empty(Pages->TabArea().Right - 10, tab.Y);
+    // On the card's frame, below the page.
+    const TRect page = Pages->DisplayRect();
+    const TPoint card((page.Left + page.Right) / 2, (page.Bottom + Pages->CardRect(0).Bottom) / 2);
+    ASSERT_LT(Pages->TabAtPos(empty.X, empty.Y), 0);
+    ASSERT_TRUE(PtInRect(Pages->CardRect(0), card) && !PtInRect(page, card) && !PtInRect(Pages->TabArea(), card));
+    const struct {
+        const char* Name;
+        std::vector<TPoint> Path;
+        const char* Hint;
+        int32_t Hot;
+    } paths[] = {
+        {"a tab", {tab}, "first", 0},
+        {"a tab, then the empty strip", {tab, empty}, "", -1},
+        {"the empty strip, then the card", {empty, card}, "own", -1},
+        {"a tab, the empty strip, then the card", {tab, empty, card}, "own", -1},
+        {"a tab, then the card", {tab, card}, "own", -1},
+    };
+    for (const auto& path : paths) {
+        SCOPED_TRACE(path.Name);
+        for (const TPoint& p : path.Path)
+            UiTest::MouseMove(Pages, p);
+        EXPECT_EQ(Pages->GetHint(), QString::fromLatin1(path.Hint));
+        EXPECT_EQ(Pages->GetHotTrackIndex(), path.Hot);
+        UiTest::MouseMove(Pages, card);
+        EXPECT_EQ(Pages->GetHint(), QStringLiteral("own"));
+    }
 }
 
 TEST_F(KvTabsTest, PagesAndTheirErrors)
@@ -428,6 +469,49 @@ TEST_F(KvTabsTest, TheSelectionFollowsTheActivePage)
     EXPECT_EQ(Pages->GetActivePageIndex(), -1);
     EXPECT_EQ(Pages->GetTabIndex(), -1);
     EXPECT_EQ(Pages->GetPageCount(), 3);
+    EXPECT_EQ(Events, std::vector<QString>{QStringLiteral("page change")});
+}
+
+// A page leaving its page control, freed or taken by another one, leaves
+// none active there when it was the active one, as setting ActivePage to
+// none does (OnPageChange, the page hidden); another page leaves quietly.
+TEST_F(KvTabsTest, ThePageThatLeavesTakesTheActivationAlong)
+{
+    Build({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D"), QStringLiteral("E")});
+    auto* other = new TKvPageControl(Form);
+    other->SetBounds(10, 10, 100, 100);
+    other->SetParent(Form);
+    Record();
+    const struct {
+        const char* Name;
+        bool Freed;
+        bool Active;
+    } leaves[] = {{"an inactive page freed", true, false},
+                  {"an inactive page taken", false, false},
+                  {"the active page taken", false, true},
+                  {"the active page freed", true, true}};
+    for (const auto& leave : leaves) {
+        SCOPED_TRACE(leave.Name);
+        // A page after the active one: the active page's tab stays where it is.
+        Pages->SetActivePage(Pages->GetPage(0));
+        TKvTabSheet* page = Pages->GetPage(leave.Active ? 0 : Pages->GetPageCount() - 1);
+        TKvTabSheet* active = Pages->GetActivePage();
+        const int32_t count = Pages->GetPageCount();
+        std::vector<QString> hidden;
+        page->OnHide = [&](TObject*) { hidden.push_back(QStringLiteral("hidden")); };
+        Events.clear();
+        if (leave.Freed)
+            delete page;
+        else
+            page->SetPageControl(other);
+        EXPECT_EQ(Pages->GetPageCount(), count - 1);
+        EXPECT_EQ(Pages->GetActivePage(), leave.Active ? nullptr : active);
+        EXPECT_EQ(Pages->GetTabIndex(), leave.Active ? -1 : Pages->GetActivePage()->GetTabIndex());
+        EXPECT_EQ(Events, leave.Active ? std::vector<QString>{QStringLiteral("page change")} : std::vector<QString>{});
+        EXPECT_EQ(hidden.size(), leave.Active ? 1u : 0u);
+        if (!leave.Freed)
+            page->OnHide = nullptr;
+    }
 }
 
 TEST_F(KvTabsTest, LoadingActivatesThePageSilentlyAndShowsIt)
@@ -762,9 +846,9 @@ TEST_F(KvTabsTest, DockedControlsGetAPageAndADoubleClickFloatsThem)
 // A floating control dragged over a dock-site page control shows the whole
 // page control as the dock rectangle and docks on a page of its own; the
 // page then follows the control's caption and visibility until it leaves.
-// Dragging the page's tab onto a dock-site panel undocks it there (asked
-// through OnUnDock) and frees its page; dragged nowhere, it floats where
-// the drag ended.
+// A click on the page's tab leaves it docked; dragging the tab onto a
+// dock-site panel undocks it there (asked through OnUnDock) and frees its
+// page; dragged nowhere, it floats where the drag ended.
 TEST_F(KvTabsTest, DraggedControlsDockOnAPageThatFollowsThemAndLeaveByTheirTab)
 {
     Build({QStringLiteral("A")});
@@ -817,7 +901,14 @@ TEST_F(KvTabsTest, DraggedControlsDockOnAPageThatFollowsThemAndLeaveByTheirTab)
         events.push_back(QStringLiteral("undock %1 to %2").arg(client == control).arg(target == panel));
     };
     Pages->Update();
+    // A click on the page's tab leaves the control docked in it.
+    UiTest::Click(Pages, TabCentre(1));
+    EXPECT_EQ(DragObject(), nullptr);
+    EXPECT_EQ(control->GetParent(), sheet);
+    EXPECT_EQ(Pages->GetPageCount(), 2);
+    EXPECT_TRUE(events.empty());
     UiTest::MouseDown(Pages, TabCentre(1));
+    EXPECT_EQ(control->GetParent(), sheet) << "until the drag ends";
     const TPoint onPanel = panel->ClientToScreen(TPoint(100, 100));
     UiTest::MouseMove(control, control->ScreenToClient(onPanel));
     UiTest::MouseUp(control, control->ScreenToClient(onPanel));

@@ -1,9 +1,11 @@
 // Docking under real input on an X server of the test's own, driven by
-// xdotool: a control torn off a dock panel's grabber floats in a window of
-// its own, and dragged back by that window's caption it docks on the panel
-// again.
+// xdotool: a click on a dock panel's grabber leaves its control docked; a
+// control dragged off by the grabber past the drag threshold floats in a
+// window of its own where the drag ends, and dragged back by that window's
+// caption it docks on the panel again.
 
 #include "controls/KvPanel.h"
+#include "platform/ui/SystemMetrics.h"
 
 #include "tests/support/ui/UiHarness.h"
 
@@ -61,11 +63,22 @@ TEST(RealInput, AFloatingControlIsDraggedBackOntoThePanelByItsCaption)
     UiTest::ShowForm(form);
     ASSERT_TRUE(UiTest::WaitUntil([form] { return form->GetActive(); }));
 
-    // Torn off by its grabber and dropped beside the form, it floats there.
+    // A click on the grabber, and a press that moves less than the drag
+    // threshold, leave it docked.
     const TPoint grabber = site->ClientToScreen(TPoint(40, 6));
+    const int32_t within = MouseDragThreshold() - 1;
+    for (const TPoint& release : {grabber, TPoint(grabber.X + within, grabber.Y + within)}) {
+        Drag(grabber, {{release, [] { return true; }}});
+        EXPECT_EQ(control->GetParent(), site);
+        EXPECT_EQ(site->GetDockManager()->GetDockClients(), std::vector<TControl*>{control});
+        EXPECT_EQ(DragObject(), nullptr);
+    }
+
+    // Dragged off by its grabber and dropped beside the form, it floats
+    // there; it stays docked while the drag goes on.
     const TPoint beside{form->GetLeft() + form->GetWidth() + 80, form->GetTop() + 60};
-    Drag(grabber, {{{grabber.X + 20, grabber.Y + 20}, [] { return true; }},
-                   {beside, [control] { return control->GetParent() != nullptr; }}});
+    Drag(grabber, {{{grabber.X + 20, grabber.Y + 20}, [] { return DragObject() != nullptr; }},
+                   {beside, [&] { return GetCursorPos() == beside && control->GetParent() == site; }}});
     auto* floating = dynamic_cast<TCustomDockForm*>(control->GetParent());
     ASSERT_NE(floating, nullptr);
     ASSERT_TRUE(UiTest::WaitUntil([floating] { return floating->Showing(); }));

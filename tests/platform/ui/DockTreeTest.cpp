@@ -1,24 +1,62 @@
 #include "platform/ui/DockTree.h"
 
 #include "platform/ui/ExtCtrls.h"
+#include "platform/ui/SystemMetrics.h"
 #include "tests/support/QStringPrint.h"
 #include "tests/support/ui/UiHarness.h"
 
 #include <gtest/gtest.h>
 
+namespace {
+
+// A dock site of the test's own over a plain panel, noting what it hears of
+// its docked controls.
+class TTestSite : public TPanel, public TDockSite {
+public:
+    explicit TTestSite(TComponent* owner) : TPanel(owner), TDockSite(this), Tree(this) {}
+    TDockTree Tree;
+    std::vector<uint32_t> Notified;
+
+protected:
+    bool IsDockSite() const override { return true; }
+    bool HoldsDocked(const TControl* control) const override
+    {
+        const auto& clients = Tree.GetDockClients();
+        return std::find(clients.begin(), clients.end(), control) != clients.end();
+    }
+    TRect DockRectFor(TControl* /*control*/) const override { return {1, 2, 3, 4}; }
+    void DockClient(TControl* control) override { Tree.InsertControl(control); }
+    void ReleaseClient(TControl* control, TWinControl* newTarget) override
+    {
+        if (newTarget)
+            Tree.RemoveControl(control);
+        else
+            Tree.FloatControl(control, GetCursorPos());
+    }
+    void Dispatch(TMessage& message) override
+    {
+        if (message.Msg == CM_DOCKNOTIFICATION)
+            Notified.push_back(static_cast<uint32_t>(message.LParam));
+        TPanel::Dispatch(message);
+    }
+};
+
+} // namespace
+
 // The platform's own grabbers: 12 pixels on top of each zone, down the site,
-// or on the left across a site along the top; the close glyph hides, the
-// grabber floats.
+// or on the left across a site along the top; the close glyph hides; a press
+// on the grabber starts a dock drag, which floats the control only once it
+// moved past the drag threshold.
 TEST(DockTree, ZonesGrabbersClosingAndFloating)
 {
     UiTest::TUiApp app;
     TForm* form = app.App().CreateForm<TForm>();
     form->SetClientSize(200, 120);
-    auto* site = new TPanel(form);
+    auto* site = new TTestSite(form);
     site->SetBevelOuter(bvNone);
     site->SetBounds(0, 0, 100, 100);
     site->SetParent(form);
-    TDockTree tree(site);
+    TDockTree& tree = site->Tree;
     auto* first = new TPanel(form);
     first->SetCaption(QStringLiteral("Primeiro"));
     auto* second = new TPanel(form);
@@ -47,45 +85,26 @@ TEST(DockTree, ZonesGrabbersClosingAndFloating)
     EXPECT_EQ(first->GetBoundsRect(), (TRect{0, 12, 100, 100}));
     EXPECT_FALSE(tree.MouseDown(TPoint(50, 50)));
 
-    EXPECT_TRUE(tree.MouseDown(TPoint(20, 5)));
+    const TPoint grab(20, 5), past(20 + MouseDragThreshold(), 5);
+    UiTest::MouseMove(site, grab);
+    EXPECT_TRUE(tree.MouseDown(grab));
+    EXPECT_EQ(first->GetParent(), site);
+    ASSERT_NE(dynamic_cast<TDragDockObject*>(DragObject()), nullptr);
+    UiTest::MouseUp(site, grab);
+    EXPECT_EQ(DragObject(), nullptr);
+    EXPECT_EQ(first->GetParent(), site) << "a click";
+
+    EXPECT_TRUE(tree.MouseDown(grab));
+    UiTest::MouseMove(site, past);
+    EXPECT_EQ(first->GetParent(), site) << "until the drag ends";
+    UiTest::MouseUp(site, past);
     auto* floating = dynamic_cast<TForm*>(first->GetParent());
     ASSERT_NE(floating, nullptr);
     EXPECT_EQ(floating->GetCaption(), QStringLiteral("Primeiro"));
+    EXPECT_EQ(TPoint(floating->GetLeft(), floating->GetTop()), site->ClientToScreen(past));
     EXPECT_EQ(tree.GetDockClients(), std::vector<TControl*>{second});
 }
 
-namespace {
-
-// A dock site of the test's own over a plain panel, noting what it hears of
-// its docked controls.
-class TTestSite : public TPanel, public TDockSite {
-public:
-    explicit TTestSite(TComponent* owner) : TPanel(owner), TDockSite(this), Tree(this) {}
-    TDockTree Tree;
-    std::vector<uint32_t> Notified;
-
-protected:
-    bool IsDockSite() const override { return true; }
-    bool HoldsDocked(const TControl* control) const override
-    {
-        const auto& clients = Tree.GetDockClients();
-        return std::find(clients.begin(), clients.end(), control) != clients.end();
-    }
-    TRect DockRectFor(TControl* /*control*/) const override { return {1, 2, 3, 4}; }
-    void DockClient(TControl* control) override { Tree.InsertControl(control); }
-    void ReleaseClient(TControl* control, TWinControl* /*newTarget*/) override
-    {
-        Tree.RemoveControl(control);
-    }
-    void Dispatch(TMessage& message) override
-    {
-        if (message.Msg == CM_DOCKNOTIFICATION)
-            Notified.push_back(static_cast<uint32_t>(message.LParam));
-        TPanel::Dispatch(message);
-    }
-};
-
-} // namespace
 
 // A dock drag over a child of a site asks the site, which shows the dock
 // rectangle and takes the drop; Escape ends the drag with the control left
