@@ -1,11 +1,11 @@
 // Labels, data texts and totals: sizes on the printer, ellipsis, links,
 // repeated values, blank zeros, the per-page records and the totals.
 
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Canvas.h"
 #include "platform/rtl/StringList.h"
 #include "report/foundation/ppDisplayFormat.h"
 #include "report/foundation/ppDrwCmd.h"
-#include "platform/graphics/Bitmap.h"
-#include "platform/graphics/Canvas.h"
 #include "report/foundation/ppPage.h"
 #include "report/foundation/ppPrintr.h"
 #include "report/foundation/ppRTTI.h"
@@ -336,6 +336,38 @@ TEST_F(ppCtrlsTest, AnAutoSizedTextSetInCodeTakesTheBoxItIsLaidOutIn)
             EXPECT_NEAR(right, 30000, pixel);
         else
             EXPECT_NEAR((left + right) / 2, 20000, pixel);
+    }
+}
+
+// Labels whose captions were set in code print in their new boxes.
+TEST_F(ppCtrlsTest, LabelsSizedInCodePrintInTheirNewBoxes)
+{
+    TppPage page(nullptr);
+    std::vector<TppLabel*> labels;
+    for (const TppTextAlignment alignment : {taLeftJustified, taCentered, taRightJustified}) {
+        auto* label = Add<TppLabel>(10000, 5000 + 10000 * static_cast<int32_t>(labels.size()), 60000, 8000);
+        label->SetTextAlignment(alignment);
+        label->SetCaption(QStringLiteral("Proposta de preços"));
+        labels.push_back(label);
+    }
+    Report->SetPrinting(true);
+    for (TppLabel* label : labels) {
+        label->BeforePrint();
+        label->SetDrawComponent(true);
+        label->Generate();
+        label->Print(&page);
+        label->AfterPrint();
+    }
+    Report->SetPrinting(false);
+    ASSERT_EQ(page.GetDrawCommandCount(), 3);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const TppLabel& label = *labels[static_cast<size_t>(i)];
+        const TppDrawCommand& command = *page.GetDrawCommandForIndex(i);
+        EXPECT_LT(label.GetmmWidth(), 60000);
+        EXPECT_EQ(command.GetLeft(), label.GetmmLeft());
+        EXPECT_EQ(command.GetWidth(), label.GetmmWidth());
+        EXPECT_EQ(command.GetHeight(), label.GetmmHeight());
     }
 }
 
