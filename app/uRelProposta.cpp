@@ -20,6 +20,7 @@
 #include "platform/graphics/Graphics.h"
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <tuple>
 #include <type_traits>
@@ -64,13 +65,28 @@ void Fonte(TppPrintable* component, const TFonte& fonte, const QString& nome = Q
     font->SetStyle(fonte.Negrito ? TFontStyles{fsBold} : TFontStyles{});
 }
 
+// Makes settings that size an auto-sized text and keeps the component's box:
+// a stored design gives the box after such settings, so its texts keep the
+// box they were designed with until their text changes at run time.
+void MantemCaixa(TppPrintable* component, const std::function<void()>& settings)
+{
+    const int32_t left = component->GetmmLeft();
+    const int32_t top = component->GetmmTop();
+    const int32_t width = component->GetmmWidth();
+    const int32_t height = component->GetmmHeight();
+    settings();
+    component->mmSetBounds(left, top, width, height);
+}
+
 TppLabel* Rotulo(TComponent* owner, TppBand* band, TppRegion* region, const QString& caption, int32_t left,
                  int32_t top, int32_t width, const TFonte& fonte, TppTextAlignment alignment = taLeftJustified)
 {
     auto* label = Coloca<TppLabel>(owner, band, region, left, top, width, AlturaTexto(fonte.Pontos));
-    Fonte(label, fonte);
-    label->SetCaption(caption);
-    label->SetTextAlignment(alignment);
+    MantemCaixa(label, [&] {
+        Fonte(label, fonte);
+        label->SetCaption(caption);
+        label->SetTextAlignment(alignment);
+    });
     return label;
 }
 
@@ -196,7 +212,7 @@ void CriaTitulo(TComponent* owner, TppReport* report, const TPipelinesProposta& 
 
     TppDataPipeline* cabecalho = d.CabecalhoDoFornecedor ? p.ppFornec : p.ppPrincipal;
     auto* nome = Campo(owner, band, nullptr, cabecalho, "NOME", 8731, 1323, 180000, {12, true});
-    nome->SetAutoSize(true);
+    MantemCaixa(nome, [nome] { nome->SetAutoSize(true); });
     Campo(owner, band, nullptr, cabecalho, d.CabecalhoDoFornecedor ? "INSMF" : "CNPJ", 8731, 7408, 180000,
           {10, true});
     Campo(owner, band, nullptr, cabecalho, "ENDERECO", 8731, 12700, 180000, {10, true});
@@ -354,9 +370,11 @@ void CriaRodape(TComponent* owner, TppReport* report)
     Regra(owner, band, nullptr, LinhaEsquerda, 265, LinhaLargura, false);
     // "Página n de m": the page count makes the report run two passes.
     auto* pagina = Coloca<TppSystemVariable>(owner, band, nullptr, 135996, 1323, 57415, AlturaTexto(8));
-    Fonte(pagina, {8, true});
-    pagina->SetVarType(vtPageSetDesc);
-    pagina->SetTextAlignment(taRightJustified);
+    MantemCaixa(pagina, [pagina] {
+        Fonte(pagina, {8, true});
+        pagina->SetVarType(vtPageSetDesc);
+        pagina->SetTextAlignment(taRightJustified);
+    });
 }
 
 void CriaSumario(TComponent* owner, TppReport* report, const TPipelinesProposta& p, const TDesenhoProposta& d)
@@ -378,7 +396,7 @@ void CriaSumario(TComponent* owner, TppReport* report, const TPipelinesProposta&
     Regra(owner, band, nullptr, 92604, 24077, 101071, false);
     auto* responsavel =
         Campo(owner, band, nullptr, p.ppFornec, "RESPREENCHE", 92604, 24606, 100806, {8, false}, taRightJustified);
-    responsavel->SetAutoSize(true);
+    MantemCaixa(responsavel, [responsavel] { responsavel->SetAutoSize(true); });
 }
 
 // For each report user name, the first of the owner's components, in

@@ -34,7 +34,7 @@ public:
     QString GetDefaultData() const;
     // Whether the data suits the type; the message goes to DisplayMessage.
     bool ValidateData(const QString& aData);
-    QString GetDefaultPropHint() const;
+    QString GetDefaultPropHint() const override;
 
     QString GetCaption() override;
     void SetCaption(const QString& aValue) override;

@@ -470,8 +470,9 @@ void TppDrawInfoText::SingleLineLayout()
             FTextRect = {left, draw.Top, left + extent.cx, draw.Top + extent.cy};
         }
     } else if (extent.cx > GetDrawWidth() && std::abs(FFont->GetHeight()) > 1) {
+        // One step smaller, once: the line keeps the height it was measured
+        // with, so its vertical place does not move with the shrink.
         ShrinkFont();
-        Remeasure();
     }
     if (alignment == taRightJustified) {
         FTextAlign = TA_RIGHT;

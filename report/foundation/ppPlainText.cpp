@@ -320,6 +320,9 @@ bool TppPlainTextWrapper::ReadLineWords(QString& aLine)
     };
     // Leading spaces hold no tab.
     std::optional<int32_t> lineWidth = FCanvas->TextWidth(piece(lineStart, lineEnd).toString());
+    // Where the added-up width ends: a space kept before a line break and
+    // the paragraph marker come after it and are measured with the line.
+    qsizetype measuredEnd = lineEnd;
     QString marker;
     bool endedByBreak = false;
     for (;;) {
@@ -353,12 +356,13 @@ bool TppPlainTextWrapper::ReadLineWords(QString& aLine)
             break;
         }
         lineEnd = wordEnd;
+        measuredEnd = wordEnd;
         FTextParser->SetCharPos(end);
     }
     aLine = piece(lineStart, lineEnd).toString() + marker;
     if (lineWidth) {
         FMeasuredWidth = *lineWidth;
-        FMeasuredLength = aLine.size();
+        FMeasuredLength = measuredEnd - lineStart;
     }
     if (FWantReturns && endedByBreak)
         aLine += TppTextMarkups::CRLF();

@@ -2,6 +2,7 @@
 
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/FontEngine.h"
+#include "report/foundation/ppUnits.h"
 
 #include <algorithm>
 #include <atomic>
@@ -109,7 +110,7 @@ double TppParaAttributes::GetLineSpacing() const
 
 void TppParaAttributes::SetLineSpacing(double aValue)
 {
-    const int32_t twips = int32_t(std::lround(std::clamp(aValue, 0.0, 1584.0) * 20));
+    const int32_t twips = ppRoundToInt32(std::clamp(aValue, 0.0, 1584.0) * 20.0L);
     Change([twips](TRichParaFormat& f) {
         f.LineSpacingRule = TRichLineSpacing::lsExactly;
         f.LineSpacing = twips;
@@ -245,7 +246,7 @@ int32_t TppRTFEngine::CalcRangeHeight(TCustomRichEdit* aRichEdit, TCanvas* aDC, 
         const int32_t size = std::max(format.PointSize(), 1);
         descent = FontMetrics(format, size, ppi).tmDescent;
         // A step of 0 would never end the search below.
-        step = std::max(int32_t(std::lround(size * double(ppi) / 72.0)), 1);
+        step = std::max(ppRoundToInt32(size * static_cast<long double>(ppi) / 72), 1);
     }
     int32_t lo = 0;
     int32_t hi = aDestRect.Bottom - aDestRect.Top;
@@ -285,7 +286,7 @@ int32_t TppRTFEngine::CalcSmallRangeHeight(TCustomRichEdit* aRichEdit, TCanvas* 
         }
     }
     const TTextMetric metrics = FontMetrics(largest, size, ppi);
-    return int32_t(std::lround(size * double(ppi) / 72.0)) + metrics.tmDescent;
+    return ppRoundToInt32(size * static_cast<long double>(ppi) / 72 + metrics.tmDescent);
 }
 
 TColor TppRTFEngine::ChangeBackgroundColor(TCustomRichEdit* aRichEdit, TColor aNewColor, bool& aUseResult)

@@ -14,8 +14,6 @@
 
 namespace {
 
-const QString kColor = QStringLiteral("Color");
-
 // Pieces placed in thousandths of a millimetre each round their left edge
 // and width apart, so boxes that abut in the metafile may land one unit
 // apart or over each other.
@@ -141,8 +139,8 @@ std::unique_ptr<TMetafile> TppDrawRichText::AsMetaFile()
         FEndCharPos = FStartCharPos + richEdit->GetSelLength();
     }
     const float weight = GetBorder()->GetWeight();
-    const int32_t bx = int32_t(std::lround(ppiX * weight / 72.0)) / 2;
-    const int32_t by = int32_t(std::lround(ppiY * weight / 72.0)) / 2;
+    const int32_t bx = ppRoundToInt32(ppiX * weight / 72.0L) / 2;
+    const int32_t by = ppRoundToInt32(ppiY * weight / 72.0L) / 2;
     int32_t w = int32_t(ppFromMMThousandthsPPI(GetWidth(), utPrinterPixels, ppiX));
     int32_t h = int32_t(ppFromMMThousandthsPPI(GetHeight(), utPrinterPixels, ppiY));
     TRect rect{0, 0, w, h};
@@ -393,51 +391,6 @@ void TppRichTextMetaFileValidator::Execute(TMetafile& aMetaFile, TCanvas&)
 }
 
 // ---------------------------------------------------------------------------
-// TraTppDrawRichTextRTTI
-
-VELMIRA_CLASS_INFO(TraTppDrawRichTextRTTI, table) {}
-
-void TraTppDrawRichTextRTTI::GetPropList(TClass aClass, TraPropList& aPropList) const
-{
-    inherited::GetPropList(aClass, aPropList);
-    aPropList.AddProp(kColor);
-}
-
-TClass TraTppDrawRichTextRTTI::RefClass() const
-{
-    return TppDrawRichText::ClassInfo();
-}
-
-bool TraTppDrawRichTextRTTI::GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const
-{
-    if (ppSameText(aPropName, kColor)) {
-        aPropRec = EnumPropToRec(kColor, QStringLiteral("TColor"), false);
-        return true;
-    }
-    return inherited::GetPropRec(aClass, aPropName, aPropRec);
-}
-
-bool TraTppDrawRichTextRTTI::GetPropValue(TObject* aObject, const QString& aPropName, TraValueRef aValue) const
-{
-    auto* richText = dynamic_cast<TppDrawRichText*>(aObject);
-    if (richText && ppSameText(aPropName, kColor)) {
-        aValue.Write(richText->GetColor());
-        return true;
-    }
-    return inherited::GetPropValue(aObject, aPropName, std::move(aValue));
-}
-
-bool TraTppDrawRichTextRTTI::SetPropValue(TObject* aObject, const QString& aPropName, const TraValue& aValue) const
-{
-    auto* richText = dynamic_cast<TppDrawRichText*>(aObject);
-    if (richText && ppSameText(aPropName, kColor)) {
-        richText->SetColor(TColor(aValue.AsOrdinal()));
-        return true;
-    }
-    return inherited::SetPropValue(aObject, aPropName, aValue);
-}
-
-// ---------------------------------------------------------------------------
 // Registration
 
 namespace {
@@ -447,11 +400,9 @@ struct TppRichTxDrwCmdUnit {
     {
         ppRegisterDrawCommandClasses();
         RegisterClass(TppDrawRichText::ClassInfo());
-        RegisterRTTIClass(RTTIClass<TraTppDrawRichTextRTTI>());
     }
     ~TppRichTxDrwCmdUnit()
     {
-        UnregisterRTTIClass(RTTIClass<TraTppDrawRichTextRTTI>());
         UnRegisterClass(TppDrawRichText::ClassInfo());
     }
     TppRichTxDrwCmdUnit(const TppRichTxDrwCmdUnit&) = delete;

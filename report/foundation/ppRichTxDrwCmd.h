@@ -114,18 +114,5 @@ public:
     static void Execute(TMetafile& aMetaFile, TCanvas& aDC);
 };
 
-class TraTppDrawRichTextRTTI : public TraTppDrawCommandRTTI {
-    VELMIRA_CLASS(TraTppDrawRichTextRTTI, TraTppDrawCommandRTTI)
-
-public:
-    TraTppDrawRichTextRTTI() = default;
-
-    void GetPropList(TClass aClass, TraPropList& aPropList) const override;
-    TClass RefClass() const override;
-    bool GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const override;
-    bool GetPropValue(TObject* aObject, const QString& aPropName, TraValueRef aValue) const override;
-    bool SetPropValue(TObject* aObject, const QString& aPropName, const TraValue& aValue) const override;
-};
-
-// Registers the command and its adapter; safe to call again.
+// Registers the command; safe to call again.
 void ppRegisterDrawRichTextClasses();

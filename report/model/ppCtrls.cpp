@@ -14,9 +14,12 @@
 #include "platform/rtl/Threads.h"
 #include "report/foundation/ppAttributes.h"
 #include "report/foundation/ppDisplayFormat.h"
+#include "report/foundation/ppDrawInfo.h"
 #include "report/foundation/ppDrwCmd.h"
+#include "report/foundation/ppGraphicsContext.h"
 #include "report/foundation/ppPage.h"
 #include "report/foundation/ppPlainText.h"
+#include "report/foundation/ppPrinterSetup.h"
 #include "report/foundation/ppPrintr.h"
 #include "report/foundation/ppRTTINames.h"
 #include "report/foundation/ppResourceManager.h"
@@ -412,10 +415,67 @@ void TppCustomText::SetCaption(const QString& aValue)
 
 void TppCustomText::AdjustBounds()
 {
-    if (FAngle == 0 || ReadingOrLoading()) {
-        inherited::AdjustBounds();
+    if (FAngle != 0 && !ReadingOrLoading()) {
+        AdjustRotatedBounds();
         return;
     }
+    if (!ReadingOrLoading() && !Printing())
+        AdjustLaidOutBounds();
+    inherited::AdjustBounds();
+}
+
+void TppCustomText::AdjustLaidOutBounds()
+{
+    const int32_t left = GetmmLeft();
+    const int32_t top = GetmmTop();
+    SetPrintPosRect(TppRect{left, top, left + GetmmWidth(), top + GetmmHeight()});
+    if (!GetAutoSize() || !GetBand())
+        return;
+    if (GetWordWrap())
+        SetPrintPosRect(WrappedDesignRect());
+    TppDrawText command(nullptr);
+    PropertiesToDrawCommand(&command);
+    if (command.GetText().isEmpty())
+        command.SetText(QStringLiteral("l"));
+    TBitmap bitmap(1, 1);
+    TppGraphicsContextScreen context(bitmap.GetCanvas(), 1.0);
+    const TppDrawInfoText info(&command, &context);
+    const TRect& box = info.GetBorderRect();
+    const auto mm = [](int32_t aPixels, TppResolutionType aResolution) {
+        return ppToMMThousandths(static_cast<float>(aPixels), utScreenPixels, aResolution);
+    };
+    // Left, top, width and height; a box that stays as it is is no change
+    // to announce.
+    const std::array<int32_t, 4> bounds{mm(box.Left, pprtHorizontal), mm(box.Top, pprtVertical),
+                                        mm(box.Right - box.Left, pprtHorizontal),
+                                        mm(box.Bottom - box.Top, pprtVertical)};
+    if (bounds != std::array<int32_t, 4>{left, top, GetmmWidth(), GetmmHeight()})
+        mmSetBounds(bounds[0], bounds[1], bounds[2], bounds[3]);
+}
+
+TppRect TppCustomText::WrappedDesignRect()
+{
+    const TppBorder& border = *GetBorder();
+    const auto weight = [&border](TppBorderPositionType aSide) {
+        return border.GetVisible() && border.GetBorderPositions().Contains(aSide) ? border.GetMMWeight() : 0;
+    };
+    TppPrinter* printer = GetPrinter();
+    // Without a printer the wrap has no page to end on: a text of any
+    // length is measured whole.
+    const int32_t pageHeight = printer ? printer->GetPrinterSetup()->GetPageDef()->GetmmHeight() : INT32_MAX / 2;
+    const TppRect& design = GetPrintPosRect();
+    const int32_t lines = std::max(
+        WrapLines({design.Left + weight(bpLeft), design.Top + weight(bpTop), design.Right - weight(bpRight),
+                   design.Top + pageHeight}),
+        1);
+    TTextMeasure onPrinter(printer, GetFont());
+    TTextMeasure onScreen(nullptr, GetFont());
+    const int32_t height = std::max(onPrinter.LineHeight(), onScreen.LineHeight()) * lines + weight(bpBottom);
+    return {design.Left, design.Top, design.Right, design.Top + height};
+}
+
+void TppCustomText::AdjustRotatedBounds()
+{
     QString text = GetText();
     if (text.isEmpty() && Designing() && !Printing())
         text = QStringLiteral("l");
@@ -874,6 +934,11 @@ TppLabel::TppLabel(TComponent* aOwner) : TppCustomText(aOwner)
 {
     SetDefaultPropName(QStringLiteral("Caption"));
     SetDefaultPropEditType(etAutoEdit);
+}
+
+QString TppLabel::GetDefaultPropHint() const
+{
+    return ppLoadStr(119);
 }
 
 void TppLabel::SetUserName(const QString& aValue)

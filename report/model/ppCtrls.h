@@ -136,7 +136,8 @@ protected:
     void FontChanged() override;
     // A rotated text takes the box its text needs at this angle (the box
     // it has when it is not auto-sized) and, with every change of its box,
-    // where its output starts in it.
+    // where its output starts in it. Outside printing an auto-sized text in
+    // a band takes the box its text is laid out in on the screen.
     void AdjustBounds() override;
     void BoundsChanged() override;
     // Cuts the text to the component's width with "..." at its end.
@@ -148,6 +149,11 @@ protected:
     // Wraps GetText into the wrapped-text list within the rectangle; the
     // number of lines.
     int32_t WrapLines(const TppRect& aRect);
+    void AdjustRotatedBounds();
+    void AdjustLaidOutBounds();
+    // The design box as tall as its wrapped lines, on the printer or on the
+    // screen, whichever is taller; the border's lines narrow the wrap.
+    TppRect WrappedDesignRect();
     void RecordNewValue(const QString& aText);
 
     bool FAlreadyPrinted = false;
@@ -187,6 +193,7 @@ public:
 
     // A caption that still reads the old user name follows the new one.
     void SetUserName(const QString& aValue) override;
+    QString GetDefaultPropHint() const override;
     // Labels take no part in repeated-value suppression.
     void SavePriorValue() override {}
 };

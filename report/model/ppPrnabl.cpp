@@ -8,6 +8,7 @@
 #include "report/foundation/ppPrinterSetup.h"
 #include "report/foundation/ppPrintr.h"
 #include "report/foundation/ppRTTINames.h"
+#include "report/foundation/ppResourceManager.h"
 #include "report/foundation/ppUnits.h"
 #include "report/foundation/ppUtils.h"
 #include "report/model/ppDB.h"
@@ -229,6 +230,15 @@ TRect TppPrintable::GetspClipRect() const
 TppPrinter* TppPrintable::GetPrinter() const
 {
     return ppGetPrinter();
+}
+
+QString TppPrintable::GetDefaultPropHint() const
+{
+    if (IsDataAware())
+        return ppLoadStr(203);
+    if (FDefaultPropName == QLatin1String("Caption"))
+        return ppLoadStr(154);
+    return QString();
 }
 
 // ---------------------------------------------------------------------------
@@ -856,7 +866,7 @@ const std::vector<TAdapterName<TppPrintable>>& PrintableNames()
          [](P& p, const TraValue& v) { p.SetDataField(v.AsString()); }},
         {"Text", daString, nullptr, nullptr, [](P& p) { return TraValue(p.GetText()); },
          [](P& p, const TraValue& v) { p.SetText(v.AsString()); }},
-        {"DefaultPropHint", daString, nullptr, nullptr, [](P&) { return TraValue(QString()); }, {}},
+        {"DefaultPropHint", daString, nullptr, nullptr, [](P& p) { return TraValue(p.GetDefaultPropHint()); }, {}},
         {"DefaultPropName", daString, nullptr, nullptr, [](P& p) { return TraValue(p.GetDefaultPropName()); }, {}},
         {"Description", daString, nullptr, nullptr, [](P& p) { return TraValue(p.GetDescription()); }, {}},
         {"Height", daSingle, nullptr, nullptr, [](P& p) { return TraValue(p.GetHeight()); },

@@ -192,6 +192,9 @@ public:
     void SetLookupPipeline(bool aValue) { FLookupPipeline = aValue; }
     const QString& GetDefaultPropName() const { return FDefaultPropName; }
     void SetDefaultPropName(const QString& aValue) { FDefaultPropName = aValue; }
+    // The designer's hint for the default property: the field for a
+    // data-aware component, the text for one edited by its caption.
+    virtual QString GetDefaultPropHint() const;
     TppPropEditType GetDefaultPropEditType() const { return FDefaultPropEditType; }
     void SetDefaultPropEditType(TppPropEditType aValue) { FDefaultPropEditType = aValue; }
     const QString& GetDataSource() const { return FDataSource; }

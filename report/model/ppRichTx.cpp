@@ -896,6 +896,36 @@ TClass TraTppDBRichTextRTTI::RefClass() const
 
 namespace {
 
+const std::vector<TAdapterName<TppDrawRichText>>& DrawRichTextNames()
+{
+    using T = TppDrawRichText;
+    static const std::vector<TAdapterName<T>> names = {
+        {"Color", daEnum, "TColor", nullptr, [](T& t) { return TraValue(t.GetColor()); },
+         [](T& t, const TraValue& v) { t.SetColor(static_cast<TColor>(v.AsOrdinal())); }},
+    };
+    return names;
+}
+
+} // namespace
+
+VELMIRA_CLASS_INFO(TraTppDrawRichTextRTTI, table) {}
+
+TraTppDrawRichTextRTTI::TraTppDrawRichTextRTTI() : TraNamedRTTI(DrawRichTextNames()) {}
+
+void TraTppDrawRichTextRTTI::GetPropList(TClass aClass, TraPropList& aPropList) const
+{
+    inherited::GetPropList(aClass, aPropList);
+    for (const auto& entry : DrawRichTextNames())
+        aPropList.AddProp(QLatin1String(entry.Name));
+}
+
+TClass TraTppDrawRichTextRTTI::RefClass() const
+{
+    return TppDrawRichText::ClassInfo();
+}
+
+namespace {
+
 // Screen pixels a point size takes, and back.
 constexpr int32_t ScreenPixelsPerInch = 96;
 
@@ -1009,6 +1039,7 @@ void RegisterRichTextClasses()
         RegisterClasses({TppRichText::ClassInfo(), TppDBRichText::ClassInfo()});
         RegisterRTTIClass(RTTIClass<TraTppCustomRichTextRTTI>());
         RegisterRTTIClass(RTTIClass<TraTppDBRichTextRTTI>());
+        RegisterRTTIClass(RTTIClass<TraTppDrawRichTextRTTI>());
         RegisterRTTIClass(RTTIClass<TraTTextAttributesRTTI>());
         RegisterRTTIClass(RTTIClass<TraTppParaAttributesRTTI>());
         RegisterEnumType(QStringLiteral("TNumberingStyle"), TypeInfo<TNumberingStyle>());

@@ -18,6 +18,7 @@ class TParaAttributes;
 class TRichEditStrings;
 class TStream;
 class TStrings;
+class TppDrawRichText;
 class TTextAttributes;
 class TppParaAttributes;
 class TppRichEdit;
@@ -183,6 +184,18 @@ class TraTppDBRichTextRTTI : public TraNamedRTTI<TraTppCustomRichTextRTTI, TppDB
 public:
     TraTppDBRichTextRTTI();
 
+    TClass RefClass() const override;
+};
+
+// The rich-text draw command for scripts: its background colour, and what
+// a component answers.
+class TraTppDrawRichTextRTTI : public TraNamedRTTI<TraTppComponentRTTI, TppDrawRichText> {
+    VELMIRA_CLASS(TraTppDrawRichTextRTTI, TraTppComponentRTTI)
+
+public:
+    TraTppDrawRichTextRTTI();
+
+    void GetPropList(TClass aClass, TraPropList& aPropList) const override;
     TClass RefClass() const override;
 };
 

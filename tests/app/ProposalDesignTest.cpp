@@ -113,8 +113,6 @@ TEST_F(PrincipalTest, BothProposalDesignsPlaceEveryObjectAsTheLayoutGives)
             {"TppDBText", U("NOME"), 1323, 8731, 0, 12, true, nullptr, cabecalho, "AutoSize=True"},
             {"TppDBText", d.Fornecedor ? U("INSMF") : U("CNPJ"), 7408, 8731, 0, 10, true, nullptr, cabecalho},
             {"TppDBText", U("ENDERECO"), 12700, 8731, 0, 10, true, nullptr, cabecalho},
-            {"TppLabel", ReportLabelCaption(Form, U("lbDesc") + QLatin1String(d.Sufixo)), 20108, 47201, 101389, 12,
-             true, "taCentered"},
             {"TppLine", QString(), 28046, 2646, 191030, 0, false, nullptr, nullptr,
              d.Fornecedor ? U("Pen.Style=psDot") : U("Weight=0.750000000000000000")},
             {"TppLine", QString(), 56885, 2646, 191030, 0, false, nullptr, nullptr, "Position=lpBottom"},
@@ -201,6 +199,24 @@ TEST_F(PrincipalTest, BothProposalDesignsPlaceEveryObjectAsTheLayoutGives)
             expected.push_back({"TppLine", QString(), top, 2381, 191030, 0, false, nullptr, nullptr, "Pen.Style=psDot"});
         for (const TEsperado& e : expected)
             ExpectPlaced(objects, e);
+        // The title label is auto-sized: the supplier mode's caption gives it
+        // the caption's width, centred where the design box is centred.
+        const QString title = ReportLabelCaption(Form, U("lbDesc") + QLatin1String(d.Sufixo));
+        const auto titleLabel = std::find_if(objects.begin(), objects.end(), [&](const TObjetoDesenho& o) {
+            return o.Class == QLatin1String("TppLabel") && Key(o) == title;
+        });
+        ASSERT_NE(titleLabel, objects.end());
+        const int32_t titleLeft = titleLabel->Props.value(QStringLiteral("mmLeft")).toInt();
+        const int32_t titleWidth = titleLabel->Props.value(QStringLiteral("mmWidth")).toInt();
+        EXPECT_GT(titleWidth, 0);
+        EXPECT_LT(titleWidth, 101389);
+        // One screen pixel in thousandths of a millimetre: the grain of the
+        // box the label is laid out in.
+        const int32_t pixel = 265;
+        EXPECT_NEAR(titleLeft + titleWidth / 2, 47201 + 101389 / 2, pixel);
+        EXPECT_NEAR(titleLabel->Props.value(QStringLiteral("mmTop")).toInt(), 20108, pixel);
+        ExpectPlaced(objects, {"TppLabel", title, titleLabel->Props.value(QStringLiteral("mmTop")).toInt(), titleLeft,
+                               titleWidth, 12, true, "taCentered"});
 
         // The bands: heights, and the title and detail growing with their contents.
         const auto band = [&](const char* type) {

@@ -146,6 +146,38 @@ TEST(ppMetaGraphics, SavedStatesStackUp)
     EXPECT_EQ(canvas.GetBkColor(), clRed);
 }
 
+TEST(ppMetaGraphics, NestedSavesInAMetafileComeBackOneByOne)
+{
+    // Each restore record counts back one saved state (-1): after two
+    // nested saves the second restore brings back the state before the
+    // first, without either clip.
+    const std::unique_ptr<TMetafile> metafile = Record(100, 100, [](TCanvas& canvas) {
+        canvas.SaveDC();
+        canvas.IntersectClipRect({0, 0, 50, 100});
+        canvas.SaveDC();
+        canvas.IntersectClipRect({0, 0, 50, 50});
+        canvas.RestoreDC(-1);
+        canvas.RestoreDC(-1);
+        canvas.GetBrush()->SetColor(clRed);
+        canvas.FillRect({0, 0, 100, 100});
+    });
+    TBitmap played(100, 100);
+    played.GetCanvas()->FillSolidRect({0, 0, 100, 100}, clWhite);
+    played.GetCanvas()->Draw(0, 0, metafile.get());
+    TBitmap replayed(100, 100);
+    replayed.GetCanvas()->FillSolidRect({0, 0, 100, 100}, clWhite);
+    TppMetaFileReader reader;
+    reader.SetMetafile(metafile.get());
+    TppCanvasMetaGraphics metaGraphics(replayed.GetCanvas());
+    reader.Execute(&metaGraphics, {0, 0, 100, 100});
+    EXPECT_EQ(reader.GetErrorLog()->GetCount(), 0);
+    for (const TPoint point : {TPoint{25, 25}, TPoint{25, 75}, TPoint{75, 25}, TPoint{75, 75}}) {
+        SCOPED_TRACE(testing::Message() << point.X << "," << point.Y);
+        EXPECT_EQ(played.GetCanvas()->GetPixel(point.X, point.Y), clRed) << "the platform's own player";
+        EXPECT_EQ(replayed.GetCanvas()->GetPixel(point.X, point.Y), clRed);
+    }
+}
+
 TEST(ppMetaGraphics, StateComesFromTheCanvas)
 {
     TBitmap bitmap(10, 10);

@@ -180,6 +180,41 @@ TEST(TppPlainTextWordWrap, ProportionalLinesBreakWhereTheWholeLineStopsFitting)
     }
 }
 
+TEST(TppPlainTextWordWrap, TheWidestLineIsMeasuredWithWhatItKeepsAfterItsWords)
+{
+    struct TRow {
+        QString Text;
+        TppTextAlignment Alignment;
+        QString Widest; // the line the widest width is that of
+    };
+    const std::vector<TRow> rows = {
+        // A space before a line break stays on the line, and so in its width.
+        {QStringLiteral("aaa \r\nbb"), taLeftJustified, QStringLiteral("aaa ")},
+        // A fully justified paragraph end carries the marker.
+        {QStringLiteral("aaa\r\nbb"), taFullJustified, QStringLiteral("aaa$\u00B6")},
+        {QStringLiteral("aaa \r\nbb"), taFullJustified, QStringLiteral("aaa $\u00B6")},
+        // The space a wrap breaks at is not on the line.
+        {QStringLiteral("aaaa bbb"), taLeftJustified, QStringLiteral("aaaa")},
+        {QStringLiteral("aaaa bbb"), taFullJustified, QStringLiteral("aaaa")},
+    };
+    const std::unique_ptr<TFont> font = MonoFont();
+    TBitmap bitmap(1, 1);
+    TCanvas& canvas = *bitmap.GetCanvas();
+    canvas.SetFont(font.get());
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.Text.toStdString());
+        TppPlainTextWrapper wrapper;
+        wrapper.SetText(row.Text);
+        wrapper.SetAreaAvailable({0, 0, ppToMMThousandths(static_cast<float>(6 * CharWidthPixels(*font)),
+                                                          utScreenPixels), 1000000});
+        wrapper.SetAlignment(row.Alignment);
+        wrapper.SetFont(font.get());
+        wrapper.Wrap();
+        EXPECT_EQ(wrapper.GetMaxLineWidth(),
+                  ppToMMThousandths(static_cast<float>(canvas.TextWidth(row.Widest)), utScreenPixels));
+    }
+}
+
 TEST(TppPlainTextWordWrap, EmptyTextGivesNoLinesAndKeepsThePosition)
 {
     const TWrapResult result = Wrap({QString(), 10, 0, taLeftJustified, false, 0});

@@ -9,6 +9,7 @@
 #include "report/foundation/ppFoundationClasses.h"
 #include "report/foundation/ppRTFEngine.h"
 #include "report/foundation/ppRichTxDrwCmd.h"
+#include "report/foundation/ppUnits.h"
 #include "tests/report/foundation/PageFixtures.h"
 
 #include <QtEndian>
@@ -123,6 +124,39 @@ TEST_F(RichTextEngineTest, RangeNoTallerThanAStepIsItsLargestFontPlusDescent)
     Load("{\\fs1 x}");
     EXPECT_EQ(TppRTFEngine::CalcRangeHeight(Edit.get(), Device.get(), {0, 0}, TRect{0, 0, 3000, 3000}),
               EmHeight(1) + Descent(1));
+}
+
+TEST_F(RichTextEngineTest, HalfPixelsOfOneLineRoundToEven)
+{
+    // At 300 pixels per inch these sizes are an even number of pixels and a
+    // half high: the half goes to the even neighbour of the sum.
+    bool anyTieMoves = false;
+    for (const int32_t points : {3, 15, 27, 39}) {
+        SCOPED_TRACE(points);
+        Load("{\\fs" + QByteArray::number(points * 2) + " x}");
+        const long double exact = points * 300.0L / 72 + Descent(points);
+        anyTieMoves = anyTieMoves || ppRoundToInt32(exact) != std::lround(exact);
+        EXPECT_EQ(TppRTFEngine::CalcRangeHeight(Edit.get(), Device.get(), {0, 0}, TRect{0, 0, 3000, 3000}),
+                  ppRoundToInt32(exact));
+    }
+    EXPECT_TRUE(anyTieMoves) << "no case tells the two roundings apart";
+}
+
+TEST_F(RichTextEngineTest, LineSpacingIsKeptInTwentiethsRoundedToEven)
+{
+    struct TCase {
+        double Set;
+        double Read;
+    };
+    const TCase cases[] = {{0.125, 0.1}, {0.375, 0.4}, {13.5, 13.5}};
+    Load("a\\par b");
+    TppParaAttributes paragraph(Edit.get());
+    Edit->SelectAll();
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Set);
+        paragraph.SetLineSpacing(c.Set);
+        EXPECT_DOUBLE_EQ(paragraph.GetLineSpacing(), c.Read);
+    }
 }
 
 TEST_F(RichTextEngineTest, BackgroundColourAnswersThePreviousOne)

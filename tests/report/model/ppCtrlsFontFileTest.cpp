@@ -217,7 +217,10 @@ TEST_F(ppCtrlsFontFileTest, LineAndWrappedHeightsAndEllipsisFollowTheFontFile)
 
         for (int32_t width : {25000, 60000}) {
             TppLabel* cut = AddLabel(c.Points, width, kLong.left(60));
+            // An auto-sized label took its caption's width: the box is set
+            // again once it keeps its size.
             cut->SetAutoSize(false);
+            cut->mmSetBounds(0, 0, width, 5000);
             cut->SetEllipsis(true);
             const QString expected = CutByFile(file, kLong.left(60), width);
             EXPECT_EQ(cut->GetText().toStdString(), expected.toStdString()) << width;

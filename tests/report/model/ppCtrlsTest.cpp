@@ -1,15 +1,19 @@
 // Labels, data texts and totals: sizes on the printer, ellipsis, links,
 // repeated values, blank zeros, the per-page records and the totals.
 
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Canvas.h"
 #include "platform/rtl/StringList.h"
 #include "report/foundation/ppDisplayFormat.h"
 #include "report/foundation/ppDrwCmd.h"
-#include "platform/graphics/Bitmap.h"
 #include "report/foundation/ppPage.h"
 #include "report/foundation/ppPrintr.h"
+#include "report/foundation/ppRTTI.h"
+#include "report/foundation/ppResourceManager.h"
 #include "report/foundation/ppUnits.h"
 #include "report/model/ppCtrls.h"
 #include "report/model/ppDBPipe.h"
+#include "report/model/ppMemo.h"
 #include "tests/report/model/PipelineFixture.h"
 #include "tests/report/model/ReportFixture.h"
 
@@ -17,6 +21,7 @@
 
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -269,6 +274,129 @@ TEST_F(ppCtrlsTest, AutoSizedTextsUseOnePrinterLine)
     fixed->CalcSpaceUsed();
     EXPECT_EQ(fixed->GetSpaceUsed(), 7777) << "without auto size the designed height";
     (void)metric;
+}
+
+TEST_F(ppCtrlsTest, AnAutoSizedTextSetInCodeTakesTheBoxItIsLaidOutIn)
+{
+    enum TChange { cgCaption, cgFont };
+    struct TCase {
+        const char* Name;
+        TppTextAlignment Alignment;
+        TChange Change;
+        bool AutoSize;
+        bool InBand;
+        bool Printing;
+        bool Resized;
+    };
+    const TCase cases[] = {
+        {"left, caption", taLeftJustified, cgCaption, true, true, false, true},
+        {"right, caption", taRightJustified, cgCaption, true, true, false, true},
+        {"centred, caption", taCentered, cgCaption, true, true, false, true},
+        {"left, font", taLeftJustified, cgFont, true, true, false, true},
+        {"no auto size", taLeftJustified, cgCaption, false, true, false, false},
+        {"no band", taLeftJustified, cgCaption, true, false, false, false},
+        {"printing", taLeftJustified, cgCaption, true, true, true, false},
+    };
+    // One screen pixel, the grain the laid-out box is measured in.
+    const int32_t pixel = ppToMMThousandths(1.0f, utScreenPixels);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto* label = Add<TppLabel>(10000, 4000, 20000, 5000);
+        label->GetFont()->SetName(QStringLiteral("Arial"));
+        label->GetFont()->SetSize(10);
+        label->SetTextAlignment(c.Alignment);
+        label->SetAutoSize(c.AutoSize);
+        if (!c.InBand)
+            label->SetBand(nullptr);
+        label->mmSetBounds(10000, 4000, 20000, 5000);
+        Report->SetPrinting(c.Printing);
+        if (c.Change == cgCaption)
+            label->SetCaption(QStringLiteral("Valor total da proposta"));
+        else
+            label->GetFont()->SetSize(20);
+        Report->SetPrinting(false);
+        if (!c.Resized) {
+            EXPECT_EQ(label->GetmmLeft(), 10000);
+            EXPECT_EQ(label->GetmmWidth(), 20000);
+            EXPECT_EQ(label->GetmmHeight(), 5000);
+            continue;
+        }
+        TBitmap bitmap(1, 1);
+        bitmap.GetCanvas()->SetFont(label->GetFont());
+        const TSize extent = bitmap.GetCanvas()->TextExtent(label->GetCaption());
+        EXPECT_EQ(label->GetmmWidth(), ppToMMThousandths(static_cast<float>(extent.cx), utScreenPixels));
+        EXPECT_EQ(label->GetmmHeight(),
+                  ppToMMThousandths(static_cast<float>(extent.cy), utScreenPixels, pprtVertical));
+        EXPECT_NEAR(label->GetmmTop(), 4000, pixel);
+        const int32_t left = label->GetmmLeft();
+        const int32_t right = left + label->GetmmWidth();
+        if (c.Alignment == taLeftJustified)
+            EXPECT_NEAR(left, 10000, pixel);
+        else if (c.Alignment == taRightJustified)
+            EXPECT_NEAR(right, 30000, pixel);
+        else
+            EXPECT_NEAR((left + right) / 2, 20000, pixel);
+    }
+}
+
+// Labels whose captions were set in code print in their new boxes.
+TEST_F(ppCtrlsTest, LabelsSizedInCodePrintInTheirNewBoxes)
+{
+    TppPage page(nullptr);
+    std::vector<TppLabel*> labels;
+    for (const TppTextAlignment alignment : {taLeftJustified, taCentered, taRightJustified}) {
+        auto* label = Add<TppLabel>(10000, 5000 + 10000 * static_cast<int32_t>(labels.size()), 60000, 8000);
+        label->SetTextAlignment(alignment);
+        label->SetCaption(QStringLiteral("Proposta de preços"));
+        labels.push_back(label);
+    }
+    Report->SetPrinting(true);
+    for (TppLabel* label : labels) {
+        label->BeforePrint();
+        label->SetDrawComponent(true);
+        label->Generate();
+        label->Print(&page);
+        label->AfterPrint();
+    }
+    Report->SetPrinting(false);
+    ASSERT_EQ(page.GetDrawCommandCount(), 3);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const TppLabel& label = *labels[static_cast<size_t>(i)];
+        const TppDrawCommand& command = *page.GetDrawCommandForIndex(i);
+        EXPECT_LT(label.GetmmWidth(), 60000);
+        EXPECT_EQ(command.GetLeft(), label.GetmmLeft());
+        EXPECT_EQ(command.GetWidth(), label.GetmmWidth());
+        EXPECT_EQ(command.GetHeight(), label.GetmmHeight());
+    }
+}
+
+TEST_F(ppCtrlsTest, AnAutoSizedWrappingTextTakesTheHeightOfItsLines)
+{
+    auto* label = Add<TppLabel>(0, 0, 20000, 5000);
+    label->SetWordWrap(true);
+    label->SetCaption(QStringLiteral("um"));
+    const int32_t oneLine = label->GetmmHeight();
+    label->SetCaption(QStringLiteral("um dois tres quatro cinco seis sete oito nove dez onze doze treze"));
+    EXPECT_GE(label->GetmmHeight(), 3 * oneLine);
+    EXPECT_NEAR(label->GetmmWidth(), 20000, ppToMMThousandths(1.0f, utScreenPixels));
+}
+
+TEST_F(ppCtrlsTest, TheDesignerHintNamesWhatTheDefaultPropertyHolds)
+{
+    // A label, a data text, a memo (edited by its caption) and a shape.
+    TppPrintable* const components[] = {Add<TppLabel>(), Add<TppDBText>(), Add<TppMemo>(), Add<TppShape>()};
+    const QString hints[] = {ppLoadStr(119), ppLoadStr(203), ppLoadStr(154), QString()};
+    for (size_t i = 0; i < std::size(components); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(components[i]->GetDefaultPropHint(), hints[i]);
+        const TraRTTIClass adapter = TraRTTIClassRegistry::GetRTTIClass(components[i]->ClassType());
+        ASSERT_NE(adapter, nullptr);
+        QString hint = QStringLiteral("none read");
+        EXPECT_TRUE(adapter->GetPropValue(components[i], QStringLiteral("DefaultPropHint"), &hint));
+        EXPECT_EQ(hint, hints[i]);
+    }
+    EXPECT_FALSE(ppLoadStr(119).isEmpty());
 }
 
 TEST_F(ppCtrlsTest, RepeatedValuesPrintOnceUntilTheyChange)

@@ -361,3 +361,28 @@ TEST_F(ppRichTxTest, ScriptsReachTheDocumentTheSelectionAndItsFormats)
     EXPECT_TRUE(adapter->CallMethod(richText, QStringLiteral("FindText"), false, &params));
     EXPECT_EQ(found, 8);
 }
+
+TEST_F(ppRichTxTest, ScriptsSeeTheDrawCommandsColourOverWhatAComponentAnswers)
+{
+    TraRTTIClass adapter = TraRTTIClassRegistry::GetRTTIClass(TppDrawRichText::ClassInfo());
+    ASSERT_NE(adapter, nullptr);
+    EXPECT_NE(dynamic_cast<const TraTppComponentRTTI*>(adapter), nullptr);
+    TppDrawRichText command(nullptr);
+    EXPECT_TRUE(adapter->SetPropValue(&command, QStringLiteral("Color"), TraValue(clYellow)));
+    EXPECT_EQ(command.GetColor(), clYellow);
+    TColor color = clNone;
+    EXPECT_TRUE(adapter->GetPropValue(&command, QStringLiteral("color"), &color));
+    EXPECT_EQ(color, clYellow);
+    struct TCase {
+        const char* Name;
+        bool Described;
+    };
+    // The component's names are described, the page the draw command's
+    // adapter adds is not.
+    for (const TCase& c : {TCase{"Color", true}, TCase{"BringToFront", true}, TCase{"AnchorLeft", true},
+                           TCase{"Page", false}}) {
+        TraPropRec rec;
+        EXPECT_EQ(adapter->GetPropRec(TppDrawRichText::ClassInfo(), QLatin1String(c.Name), rec), c.Described)
+            << c.Name;
+    }
+}

@@ -141,6 +141,35 @@ TEST(TppDrawInfo, CentredSingleLineTextsStartInTheMiddle)
     EXPECT_EQ(info.GetDrawRect(), rect);
 }
 
+TEST(TppDrawInfo, ATooWideSingleLineShrinksOnceAndKeepsTheHeightItWasMeasuredWith)
+{
+    TScreen screen;
+    auto text = Command<TppDrawText>(SP(10), SP(10), SP(20), SP(60));
+    text->SetText(QStringLiteral("Much too wide for its box"));
+    text->GetFont()->SetSize(12);
+    TBitmap bitmap(1, 1);
+    bitmap.GetCanvas()->SetFont(text->GetFont());
+    const TTextMetric measured = bitmap.GetCanvas()->GetTextMetrics();
+    TFont smaller;
+    smaller.Assign(text->GetFont());
+    smaller.SetHeight(smaller.GetHeight() + 1);
+    bitmap.GetCanvas()->SetFont(&smaller);
+    ASSERT_NE(bitmap.GetCanvas()->GetTextMetrics().tmHeight, measured.tmHeight) << "the shrink must show";
+    for (const TppAlignVerticalType alignment : {avTop, avCenter, avBottom}) {
+        SCOPED_TRACE(static_cast<int>(alignment));
+        text->SetVerticalAlignment(alignment);
+        const TppDrawInfoText info(text.get(), &screen.Context);
+        EXPECT_EQ(info.GetFont()->GetHeight(), text->GetFont()->GetHeight() + 1);
+        EXPECT_EQ(info.GetFontMetrics().tmHeight, measured.tmHeight);
+        const TRect& draw = info.GetDrawRect();
+        const int32_t lineHeight = measured.tmHeight + info.GetLeading();
+        const int32_t top = alignment == avTop      ? draw.Top
+                            : alignment == avCenter ? draw.Top + (info.GetDrawHeight() - lineHeight) / 2
+                                                    : draw.Bottom - lineHeight;
+        EXPECT_EQ(info.GetStartingVPos(), top);
+    }
+}
+
 TEST(TppDrawInfo, LinesCloseToTheBoxFillItExactly)
 {
     TScreen screen;
