@@ -338,7 +338,7 @@ QString EncodingOf(const QString& aFile, int32_t aFont)
 }
 
 // A standard Type 1 text face's encoding follows its report font's
-// character set over WinAnsiEncoding.
+// character set over WinAnsiEncoding, and its text reads back in it.
 TEST(PDFFont, AType1TextFaceEncodesAsItsFontsCharacterSet)
 {
     const struct {
@@ -347,11 +347,12 @@ TEST(PDFFont, AType1TextFaceEncodesAsItsFontsCharacterSet)
         const char* BaseFont;
         const char* Encoding;    // pdffonts' column
         const char* Differences; // a line of them; none when empty
+        const char* Shown;       // what a reader takes from the page
     } cases[] = {
-        {"Times", DEFAULT_CHARSET, "Times-Roman", "WinAnsi", ""},
-        {"Courier", EASTEUROPE_CHARSET, "Courier", "Custom", "161 /caron /breve /Lslash"},
+        {"Times", DEFAULT_CHARSET, "Times-Roman", "WinAnsi", "", "Preço á vista ? ?"},
+        {"Courier", EASTEUROPE_CHARSET, "Courier", "Custom", "161 /caron /breve /Lslash", "Preço á vista ő Ł"},
     };
-    const QString text = QStringLiteral("Preço à vista");
+    const QString text = QStringLiteral("Preço á vista ő Ł");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         TFont font;
@@ -378,6 +379,67 @@ TEST(PDFFont, AType1TextFaceEncodesAsItsFontsCharacterSet)
             EXPECT_TRUE(fonts.contains(QRegularExpression(
                 QStringLiteral("%1 +Type 1 +%2 +no").arg(QString::fromLatin1(c.BaseFont), QString::fromLatin1(c.Encoding)))))
                 << fonts.toStdString();
+        const TToolResult shown = RunTool(QStringLiteral("pdftotext"), {fileName, QStringLiteral("-")});
+        if (shown.Found)
+            EXPECT_EQ(shown.Output.trimmed().toStdString(), c.Shown);
+    }
+}
+
+// A simple font shows its text in the code page of its character set, the
+// one its encoding names the glyphs of: a reader takes back every character
+// that code page holds, and "?" for one it does not.
+TEST(PDFFont, SimpleFontsShowTheirTextInTheCodePageOfTheirCharacterSet)
+{
+    const struct {
+        uint8_t Charset;
+        const char* Text;
+        const char* Shown;
+    } texts[] = {
+        {EASTEUROPE_CHARSET, "Preço á vista ő Ł", "Preço á vista ő Ł"},
+        {EASTEUROPE_CHARSET, "Żółć, Šťáva, Řež: 5 € à", "Żółć, Šťáva, Řež: 5 € ?"},
+        {RUSSIAN_CHARSET, "Preco: Жук, Цена", "Preco: Жук, Цена"},
+        {RUSSIAN_CHARSET, "Ёлка № 7 — ё ő", "Ёлка № 7 — ё ?"},
+        {GREEK_CHARSET, "Τιμή: Ωμέγα ΐ 12 €", "Τιμή: Ωμέγα ΐ 12 €"},
+        {TURKISH_CHARSET, "Fiyat: Ğ ğ İ ı Ş ş ç", "Fiyat: Ğ ğ İ ı Ş ş ç"},
+        {BALTIC_CHARSET, "Kaina: ąčęėįšųūž Ų Ø æ", "Kaina: ąčęėįšųūž Ų Ø æ"},
+        {ANSI_CHARSET, "Preço à vista ő Ж", "Preço à vista ? ?"},
+        {DEFAULT_CHARSET, "Preço à vista € ‰", "Preço à vista € ‰"},
+    };
+    const struct {
+        const char* Name;
+        const char* Kind; // pdffonts' column
+        TppPDFEmbedFontOptions Options;
+    } faces[] = {
+        {"Courier", "Type 1", {}},
+        {"Liberation Sans", "TrueType", {}},
+        {"Liberation Sans", "TrueType", {efAllFonts, efUseSubset}},
+    };
+    for (const auto& face : faces) {
+        for (const auto& t : texts) {
+            const QString name = QStringLiteral("codepage-%1-%2-%3.pdf")
+                                     .arg(QString::fromLatin1(face.Name).remove(u' '))
+                                     .arg(t.Charset)
+                                     .arg(&t - texts);
+            SCOPED_TRACE(name.toStdString());
+            const QString fileName = TestOutput::FilePath(name);
+            auto page = TextPage(QString::fromUtf8(t.Text), QString::fromLatin1(face.Name));
+            static_cast<TppDrawText*>(page->GetDrawCommandForIndex(0))->GetFont()->SetCharset(t.Charset);
+            TppPDFSettings settings;
+            settings.SetEmbedFontOptions(face.Options);
+            WritePdf(fileName, {page.get()}, &settings);
+            ExpectQpdfClean(fileName);
+            const TToolResult shown = RunTool(QStringLiteral("pdftotext"), {fileName, QStringLiteral("-")});
+            const QString fonts = FontList(fileName);
+            if (!shown.Found || fonts.isEmpty())
+                GTEST_SKIP() << "poppler-utils is not installed";
+            EXPECT_EQ(shown.Output.trimmed().toStdString(), t.Shown);
+            const bool western = t.Charset == ANSI_CHARSET || t.Charset == DEFAULT_CHARSET;
+            EXPECT_TRUE(fonts.contains(QRegularExpression(QStringLiteral(" +%1 +%2 +%3 ")
+                                                              .arg(QString::fromLatin1(face.Kind),
+                                                                   western ? QStringLiteral("WinAnsi") : QStringLiteral("Custom"),
+                                                                   face.Options.Contains(efAllFonts) ? QStringLiteral("yes") : QStringLiteral("no")))))
+                << fonts.toStdString();
+        }
     }
 }
 
