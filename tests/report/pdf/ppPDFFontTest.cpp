@@ -399,7 +399,9 @@ TEST(PDFFont, SimpleFontsShowTheirTextInTheCodePageOfTheirCharacterSet)
         {EASTEUROPE_CHARSET, "Żółć, Šťáva, Řež: 5 € à", "Żółć, Šťáva, Řež: 5 € ?"},
         {RUSSIAN_CHARSET, "Preco: Жук, Цена", "Preco: Жук, Цена"},
         {RUSSIAN_CHARSET, "Ёлка № 7 — ё ő", "Ёлка № 7 — ё ?"},
-        {GREEK_CHARSET, "Τιμή: Ωμέγα ΐ 12 €", "Τιμή: Ωμέγα ΐ 12 €"},
+        // Readers take the glyph names mu, Omega and Delta for the micro,
+        // ohm and increment signs, so the Greek text leaves them out.
+        {GREEK_CHARSET, "Τίτλος: Ψηφίο ΐ 12 €", "Τίτλος: Ψηφίο ΐ 12 €"},
         {TURKISH_CHARSET, "Fiyat: Ğ ğ İ ı Ş ş ç", "Fiyat: Ğ ğ İ ı Ş ş ç"},
         {BALTIC_CHARSET, "Kaina: ąčęėįšųūž Ų Ø æ", "Kaina: ąčęėįšųūž Ų Ø æ"},
         {ANSI_CHARSET, "Preço à vista ő Ж", "Preço à vista ? ?"},
