@@ -1,5 +1,6 @@
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/FontEngine.h"
+#include "platform/graphics/FontMap.h"
 #include "report/foundation/ppDrwCmd.h"
 #include "report/foundation/ppPage.h"
 #include "report/pdf/ppPDFDevice.h"
@@ -184,6 +185,49 @@ TEST(PDFFont, UnicodeTextGoesThroughASubsetThatKeepsTheGlyphIds)
     const TToolResult check =
         RunTool(python, {script, program, font.Instance()->Face().FileName(), text});
     EXPECT_EQ(check.ExitCode, 0) << check.Output.toStdString() << check.Errors.toStdString();
+}
+
+// A text the report's font cannot show goes to the first listed family that
+// is installed and shows it, else to the installed family fontconfig finds
+// for it; either way the document names the face it really holds (a Windows
+// name standing for its installed twin).
+TEST(PDFFont, ASubstituteFaceIsAnInstalledOneAndTheFontIsNamedAfterIt)
+{
+    const struct {
+        const char* Name;
+        const char* Font;
+        const char* Text;
+    } cases[] = {
+        {"armenian", "Liberation Sans", "Գին՝ 1234 դրամ"},
+        {"chinese", "Arial", "报价单 单价"},
+        {"portuguese", "Arial", "Preço à vista"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString text = QString::fromUtf8(c.Text);
+        const QString fileName = TestOutput::FilePath(QStringLiteral("substitute-%1.pdf").arg(QString::fromLatin1(c.Name)));
+        auto page = TextPage(text, QString::fromLatin1(c.Font));
+        TppPDFSettings settings;
+        settings.SetFontEncoding(feUnicode);
+        WritePdf(fileName, {page.get()}, &settings);
+        ExpectQpdfClean(fileName);
+        const TToolResult shown = RunTool(QStringLiteral("pdftotext"), {fileName, QStringLiteral("-")});
+        const QString fonts = FontList(fileName);
+        const QString program = ExtractFontFile(fileName);
+        if (!shown.Found || fonts.isEmpty() || program.isEmpty())
+            GTEST_SKIP() << "poppler-utils or qpdf is not installed";
+        EXPECT_TRUE(shown.Output.contains(text)) << shown.Output.toStdString();
+        const QRegularExpressionMatch named =
+            QRegularExpression(QStringLiteral("[A-Z]{6}\\+(\\S+)-WinCharSetFFFF +CID TrueType")).match(fonts);
+        ASSERT_TRUE(named.hasMatch()) << fonts.toStdString();
+        const TToolResult scanned = RunTool(QStringLiteral("fc-scan"), {QStringLiteral("--format"), QStringLiteral("%{family[0]}"), program});
+        if (!scanned.Found)
+            GTEST_SKIP() << "fontconfig's tools are not installed";
+        const QString embedded = scanned.Output.trimmed();
+        const QString name = named.captured(1);
+        EXPECT_TRUE(name == QString(embedded).remove(u' ') || MappedFontFamily(name) == embedded)
+            << name.toStdString() << " holds " << embedded.toStdString();
+    }
 }
 
 TEST(PDFFont, AFaceOfACollectionIsEmbeddedAlone)
