@@ -557,8 +557,11 @@ void TppPDFCanvas::SubstituteFont(TFont& aFont, const QString& aText) const
     TFont candidate;
     candidate.Assign(&aFont);
     for (const char* name : candidates) {
+        // A family that is not installed would be drawn in whatever face
+        // fontconfig offers instead, and the document named after a face it
+        // does not hold.
         candidate.SetName(QString::fromLatin1(name));
-        if (hasAllGlyphs(candidate)) {
+        if (IsFontInstalled(candidate.GetName()) && hasAllGlyphs(candidate)) {
             aFont.SetName(candidate.GetName());
             return;
         }
