@@ -205,7 +205,8 @@ TEST(PDFFont, ASubstituteFaceIsAnInstalledOneAndTheFontIsNamedAfterIt)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         const QString text = QString::fromUtf8(c.Text);
-        const QString fileName = TestOutput::FilePath(QStringLiteral("substitute-%1.pdf").arg(QString::fromLatin1(c.Name)));
+        const QString fileName =
+            TestOutput::FilePath(QStringLiteral("substitute-%1.pdf").arg(QString::fromLatin1(c.Name)));
         auto page = TextPage(text, QString::fromLatin1(c.Font));
         TppPDFSettings settings;
         settings.SetFontEncoding(feUnicode);
@@ -220,7 +221,8 @@ TEST(PDFFont, ASubstituteFaceIsAnInstalledOneAndTheFontIsNamedAfterIt)
         const QRegularExpressionMatch named =
             QRegularExpression(QStringLiteral("[A-Z]{6}\\+(\\S+)-WinCharSetFFFF +CID TrueType")).match(fonts);
         ASSERT_TRUE(named.hasMatch()) << fonts.toStdString();
-        const TToolResult scanned = RunTool(QStringLiteral("fc-scan"), {QStringLiteral("--format"), QStringLiteral("%{family[0]}"), program});
+        const TToolResult scanned =
+            RunTool(QStringLiteral("fc-scan"), {QStringLiteral("--format"), QStringLiteral("%{family[0]}"), program});
         if (!scanned.Found)
             GTEST_SKIP() << "fontconfig's tools are not installed";
         const QString embedded = scanned.Output.trimmed();
@@ -480,11 +482,10 @@ TEST(PDFFont, SimpleFontsShowTheirTextInTheCodePageOfTheirCharacterSet)
                 GTEST_SKIP() << "poppler-utils is not installed";
             EXPECT_EQ(shown.Output.trimmed().toStdString(), t.Shown);
             const bool western = t.Charset == ANSI_CHARSET || t.Charset == DEFAULT_CHARSET;
-            EXPECT_TRUE(fonts.contains(QRegularExpression(QStringLiteral(" +%1 +%2 +%3 ")
-                                                              .arg(QString::fromLatin1(face.Kind),
-                                                                   western ? QStringLiteral("WinAnsi") : QStringLiteral("Custom"),
-                                                                   face.Options.Contains(efAllFonts) ? QStringLiteral("yes") : QStringLiteral("no")))))
-                << fonts.toStdString();
+            const QString line = QStringLiteral(" +%1 +%2 +%3 ").arg(
+                QString::fromLatin1(face.Kind), western ? QStringLiteral("WinAnsi") : QStringLiteral("Custom"),
+                face.Options.Contains(efAllFonts) ? QStringLiteral("yes") : QStringLiteral("no"));
+            EXPECT_TRUE(fonts.contains(QRegularExpression(line))) << fonts.toStdString();
         }
     }
 }
