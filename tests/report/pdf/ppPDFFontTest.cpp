@@ -490,6 +490,26 @@ TEST(PDFFont, SimpleFontsShowTheirTextInTheCodePageOfTheirCharacterSet)
     }
 }
 
+// One face and style is one PDF font, its encoding fixed by the first text:
+// a later text in another character set takes that encoding's code page.
+TEST(PDFFont, ALaterTextInAnotherCharacterSetTakesTheFirstTextsCodePage)
+{
+    auto page = TextPage(QStringLiteral("Cena: ő Ł"), QStringLiteral("Liberation Sans"));
+    static_cast<TppDrawText*>(page->GetDrawCommandForIndex(0))->GetFont()->SetCharset(EASTEUROPE_CHARSET);
+    auto second = TextPage(QStringLiteral("Цена: ő"), QStringLiteral("Liberation Sans"));
+    auto* cyrillic = static_cast<TppDrawText*>(second->GetDrawCommandForIndex(0));
+    cyrillic->GetFont()->SetCharset(RUSSIAN_CHARSET);
+    cyrillic->SetTop(40000);
+    cyrillic->SetParent(page.get());
+    const QString fileName = TestOutput::FilePath(QStringLiteral("two-charsets.pdf"));
+    WritePdf(fileName, {page.get()});
+    ExpectQpdfClean(fileName);
+    const TToolResult shown = RunTool(QStringLiteral("pdftotext"), {fileName, QStringLiteral("-")});
+    if (!shown.Found)
+        GTEST_SKIP() << "pdftotext is not installed";
+    EXPECT_EQ(shown.Output.simplified().toStdString(), "Cena: ő Ł ????: ő");
+}
+
 // The dingbats of a check box keep the codes the face was built with, which
 // WinAnsiEncoding has no names for.
 TEST(PDFFont, TheDingbatsOfACheckBoxKeepTheFacesOwnEncoding)
