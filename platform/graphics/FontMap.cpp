@@ -106,6 +106,17 @@ public:
         return FCandidates.emplace(key, std::move(faces)).first->second;
     }
 
+    bool Installed(const QString& family)
+    {
+        const std::lock_guard lock(FMutex);
+        const QString key = family.toLower();
+        const auto known = FInstalled.find(key);
+        if (known != FInstalled.end())
+            return known->second;
+        const bool installed = !family.isEmpty() && !Sorted(family, 400, false, family, 1).empty();
+        return FInstalled.emplace(key, installed).first->second;
+    }
+
     QStringList Families()
     {
         const std::lock_guard lock(FMutex);
@@ -215,6 +226,7 @@ private:
     FcConfig* FConfig;
     std::mutex FMutex;
     std::map<std::tuple<QString, int32_t, bool>, std::vector<TFontFileFace>> FCandidates;
+    std::map<QString, bool> FInstalled;
 };
 
 TFontConfig& FontConfig()
@@ -238,6 +250,12 @@ QString MappedFontFamily(const QString& faceName)
 std::vector<TFontFileFace> FontFileCandidates(const QString& faceName, int32_t weight, bool italic)
 {
     return FontConfig().Candidates(faceName, std::clamp(weight, 1, 1000), italic);
+}
+
+bool IsFontInstalled(const QString& faceName)
+{
+    const QString mapped = MappedFontFamily(faceName);
+    return FontConfig().Installed(mapped.isEmpty() ? faceName.trimmed() : mapped);
 }
 
 QString FamilyCoveringCharacters(const QString& faceName, const std::vector<char32_t>& characters)

@@ -28,6 +28,12 @@ QString MappedFontFamily(const QString& faceName);
 // only when no usable outline font is installed at all.
 std::vector<TFontFileFace> FontFileCandidates(const QString& faceName, int32_t weight, bool italic);
 
+// Whether the face is installed: fontconfig's match for it (for a Windows
+// name, for the family the table maps it to) is of that family.
+// fontconfig answers a missing family with some other face, which does not
+// count.
+bool IsFontInstalled(const QString& faceName);
+
 // fontconfig's installed family, closest to the face name, among those that
 // have the most of the characters (every one when a family has them all);
 // empty when no installed family has any.

@@ -19,6 +19,36 @@ constexpr std::array<char16_t, 32> kHighControls = {
 
 constexpr int kNoByte = -1;
 
+struct TCodePageTable {
+    int32_t CodePage;
+    std::array<char16_t, 128> High;
+};
+
+#include "platform/rtl/CodePageTables.inc"
+
+constexpr char16_t kUnassigned = 0xFFFD;
+
+// The table of a code page other than 1252; none for 1252 and unknown pages.
+const TCodePageTable* SingleByteTable(int32_t codePage)
+{
+    for (const TCodePageTable& table : kCodePageTables)
+        if (table.CodePage == codePage)
+            return &table;
+    return nullptr;
+}
+
+int ByteIn(const TCodePageTable& table, char16_t c)
+{
+    if (c < 0x80)
+        return c;
+    if (c == kUnassigned)
+        return kNoByte;
+    for (int i = 0; i < int(table.High.size()); ++i)
+        if (table.High[i] == c)
+            return 0x80 + i;
+    return kNoByte;
+}
+
 int ByteFor(char16_t c)
 {
     if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
@@ -133,6 +163,34 @@ QByteArray EncodeWin1252(const QString& text)
 }
 
 bool IsWin1252(const QString& text) { return FirstUnencodable(text) < 0; }
+
+QString DecodeSingleByte(const QByteArray& bytes, int32_t codePage)
+{
+    const TCodePageTable* table = SingleByteTable(codePage);
+    if (!table)
+        return DecodeWin1252(bytes);
+    QString text(bytes.size(), Qt::Uninitialized);
+    QChar* out = text.data();
+    for (const char b : bytes) {
+        const auto byte = static_cast<unsigned char>(b);
+        *out++ = QChar(byte < 0x80 ? char16_t(byte) : table->High[byte - 0x80]);
+    }
+    return text;
+}
+
+QByteArray EncodeSingleByte(QStringView text, int32_t codePage)
+{
+    const TCodePageTable* table = SingleByteTable(codePage);
+    QByteArray bytes;
+    if (!table && AppendWin1252(text, bytes))
+        return bytes;
+    bytes.reserve(text.size());
+    for (const QChar c : text) {
+        const int byte = table ? ByteIn(*table, c.unicode()) : ByteFor(c.unicode());
+        bytes += static_cast<char>(byte == kNoByte ? '?' : byte);
+    }
+    return bytes;
+}
 
 bool AllUnitsBelow(QStringView text, char16_t bound)
 {

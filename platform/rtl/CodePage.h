@@ -8,6 +8,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstdint>
+
 QString DecodeWin1252(const QByteArray& bytes);
 
 // Raises EEncodingError naming the first character that has no byte.
@@ -21,6 +23,17 @@ bool TryEncodeWin1252(const QString& text, QByteArray& out, qsizetype* badIndex 
 bool AppendWin1252(QStringView text, QByteArray& out, qsizetype* badIndex = nullptr);
 
 bool IsWin1252(const QString& text);
+
+// Windows' other single-byte code pages, those of the fonts' character sets:
+// 874 (Thai) and 1250 to 1258. Text for a device that shows bytes through
+// such a code page (a PDF font's encoding) is converted here; any other code
+// page is taken as Windows-1252.
+// The characters of the bytes; a byte the code page leaves unassigned reads
+// as U+FFFD.
+QString DecodeSingleByte(const QByteArray& bytes, int32_t codePage);
+// The bytes of the text, one a UTF-16 unit; a unit the code page has no byte
+// for becomes "?", as the system's conversion writes it.
+QByteArray EncodeSingleByte(QStringView text, int32_t codePage);
 
 // Whether every UTF-16 unit of the text is below `bound`, a power of two
 // (0x80: ASCII, 0x100: Latin-1); reads four units a step.

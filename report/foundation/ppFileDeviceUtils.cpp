@@ -59,16 +59,7 @@ bool TppFileDeviceUtils::IsFileDevice(const QString& aDeviceName)
 
 QByteArray TppFileDeviceUtils::AnsiBytes(const QString& aText)
 {
-    QByteArray bytes;
-    if (TryEncodeWin1252(aText, bytes))
-        return bytes;
-    bytes.clear();
-    bytes.reserve(aText.size());
-    for (const QChar c : aText) {
-        QByteArray one;
-        bytes.append(TryEncodeWin1252(QString(c), one) ? one : QByteArray("?"));
-    }
-    return bytes;
+    return EncodeSingleByte(aText, 1252);
 }
 
 std::unique_ptr<TBitmap> TppFileDeviceUtils::DrawCommandToBitmap(TppDrawCommand* aDrawCommand,

@@ -6,6 +6,7 @@
 #include "report/pdf/ppPDFCanvas.h"
 
 #include <cmath>
+#include <numeric>
 
 namespace {
 
@@ -530,6 +531,28 @@ void TppMetaGraphicsPDF::DrawMetaTextDecorations(const QString& aText, double aX
     FPen->Assign(&pen);
 }
 
+std::vector<TPoint> TppMetaGraphicsPDF::TextCell(int32_t aX, int32_t aY, const std::vector<int32_t>& aAdvances,
+                                                 const QString& aText) const
+{
+    const TTextMetric& metric = FFont->Instance()->TextMetric();
+    const int32_t width = aAdvances.empty() ? FFont->Instance()->TextWidth(aText)
+                                            : std::accumulate(aAdvances.begin(), aAdvances.end(), 0);
+    const uint32_t horizontal = FTextAlignment & TA_CENTER;
+    const uint32_t vertical = FTextAlignment & TA_BASELINE;
+    const double left = horizontal == TA_CENTER ? -(width / 2) : horizontal == TA_RIGHT ? -width : 0;
+    const double top = vertical == TA_BASELINE ? -metric.tmAscent : vertical == TA_BOTTOM ? -metric.tmHeight : 0;
+    // The cell turns with the text about the reference point.
+    const double radians = FFontAngle * M_PI / 180.0;
+    const double c = std::cos(radians);
+    const double s = std::sin(radians);
+    auto corner = [&](double aAlong, double aAcross) {
+        return TPoint{aX + static_cast<int32_t>(std::lround(aAlong * c + aAcross * s)),
+                      aY + static_cast<int32_t>(std::lround(aAcross * c - aAlong * s))};
+    };
+    return {corner(left, top), corner(left + width, top), corner(left + width, top + metric.tmHeight),
+            corner(left, top + metric.tmHeight)};
+}
+
 void TppMetaGraphicsPDF::TextRect(const TRect& aRect, int32_t aX, int32_t aY, const std::vector<int32_t>& aAdvances,
                                   const QString& aText)
 {
@@ -542,12 +565,19 @@ void TppMetaGraphicsPDF::TextRect(const TRect& aRect, int32_t aX, int32_t aY, co
         FPDFCanvas->ClipRegion(X(aRect.Left), Y(aRect.Top), X(aRect.Width()), Y(aRect.Height()));
         FPDFCanvas->ExecuteClip();
     }
-    if (((FTextFlags & ETO_OPAQUE) || FBackgroundMode == OPAQUE) && static_cast<int32_t>(FBackgroundColor) >= 0 &&
-        !aRect.IsEmpty()) {
+    // The opaque flag fills the record's rectangle; the opaque background
+    // mode fills the text's own cell, which a text without the flag has no
+    // rectangle for.
+    const bool opaqueRect = (FTextFlags & ETO_OPAQUE) && !aRect.IsEmpty();
+    const bool opaqueCell = FBackgroundMode == OPAQUE;
+    if ((opaqueRect || opaqueCell) && static_cast<int32_t>(FBackgroundColor) >= 0) {
         FPen->SetStyle(psClear);
         FBrush->SetStyle(bsSolid);
         FBrush->SetColor(FBackgroundColor);
-        Rectangle(aRect);
+        if (opaqueRect)
+            Rectangle(aRect);
+        if (opaqueCell)
+            Polygon(TextCell(aX, aY, aAdvances, aText));
     }
     FPDFCanvas->SetGlyphInput(FTextFlags & ETO_GLYPH_INDEX);
     FFont->SetColor(FTextColor);

@@ -117,6 +117,10 @@ private:
     void ApplyViewScale(bool aWithOrigin);
     void ApplyWorldTransform();
     void DrawMetaTextDecorations(const QString& aText, double aX, double aY);
+    // The corners of the cell a text fills in the opaque background mode:
+    // its advance along, the font's height across, placed by the alignment.
+    std::vector<TPoint> TextCell(int32_t aX, int32_t aY, const std::vector<int32_t>& aAdvances,
+                                 const QString& aText) const;
 
     TppPDFCanvas* FPDFCanvas;
     std::unique_ptr<TBrush> FBrush;

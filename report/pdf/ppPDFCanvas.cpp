@@ -2,6 +2,7 @@
 
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/FontMap.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/Streams.h"
 #include "report/foundation/ppTypes.h"
 #include "report/pdf/ppPDFOutput.h"
@@ -556,8 +557,11 @@ void TppPDFCanvas::SubstituteFont(TFont& aFont, const QString& aText) const
     TFont candidate;
     candidate.Assign(&aFont);
     for (const char* name : candidates) {
+        // A family that is not installed would be drawn in whatever face
+        // fontconfig offers instead, and the document named after a face it
+        // does not hold.
         candidate.SetName(QString::fromLatin1(name));
-        if (hasAllGlyphs(candidate)) {
+        if (IsFontInstalled(candidate.GetName()) && hasAllGlyphs(candidate)) {
             aFont.SetName(candidate.GetName());
             return;
         }
@@ -907,13 +911,17 @@ void TppPDFCanvas::WriteShowText(const QString& aText, bool aIsMemo)
             *FLine += '\\';
         *FLine += aByte;
     };
+    // Codes are characters of the code page the font's encoding names
+    // glyphs for, so a reader shows the characters meant.
     const bool symbol = FCurrentFont->GetCharset() == SYMBOL_CHARSET;
-    if (!symbol && std::all_of(text.begin(), text.end(),
-                               [](QChar aChar) { return TppPDFUtils::IsOwnAnsiCode(aChar.unicode()); })) {
+    const int32_t codePage = font ? font->CodePage() : 1252;
+    if (!symbol && std::all_of(text.begin(), text.end(), [codePage](QChar aChar) {
+            return aChar.unicode() < 0x80 || (codePage == 1252 && TppPDFUtils::IsOwnAnsiCode(aChar.unicode()));
+        })) {
         for (const QChar c : text)
             append(static_cast<char>(c.unicode()));
     } else {
-        for (const char byte : symbol ? SymbolTextToBytes(text) : TppPDFUtils::AnsiBytes(text))
+        for (const char byte : symbol ? SymbolTextToBytes(text) : EncodeSingleByte(text, codePage))
             append(byte);
     }
     EndLine(aIsMemo ? ") Tj T*" : ") Tj");

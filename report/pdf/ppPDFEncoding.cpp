@@ -8,6 +8,7 @@ namespace {
 
 struct TppDifferencesTable {
     uint8_t CharSet;
+    int32_t CodePage; // whose characters the names give
     std::vector<const char*> Lines;
 };
 
@@ -16,12 +17,12 @@ struct TppDifferencesTable {
 const std::vector<TppDifferencesTable>& DifferencesTables()
 {
     static const std::vector<TppDifferencesTable> tables{
-    {162, // Turkish
+    {162, 1254, // Turkish
      {"208 /Gbreve",
       "221 /Idotaccent /Scedilla",
       "240 /gbreve",
       "253 /dotlessi /scedilla"}},
-    {178, // Arabic
+    {178, 1256, // Arabic
      {"129 /afii57506",
       "138 /afii57511",
       "141 /afii57507 /afii57508 /afii57512 /afii57509",
@@ -40,7 +41,7 @@ const std::vector<TppDifferencesTable>& DifferencesTables()
       "248 /afii57457",
       "250 /afii57458",
       "253 /afii299 /afii300 /afii57519"}},
-    {238, // Central European
+    {238, 1250, // Central European
      {"140 /Sacute /Tcaron",
       "143 /Zacute",
       "156 /sacute /tcaron",
@@ -73,7 +74,7 @@ const std::vector<TppDifferencesTable>& DifferencesTables()
       "248 /rcaron /uring",
       "251 /uhungarumlaut",
       "254 /tcedilla /dotaccent"}},
-    {161, // Greek
+    {161, 1253, // Greek
      {"161 /dieresistonos /Alphatonos",
       "175 /afii00208",
       "180 /tonos",
@@ -83,7 +84,7 @@ const std::vector<TppDifferencesTable>& DifferencesTables()
       "211 /Sigma /Tau /Upsilon /Phi /Chi /Psi /Omega /Iotadieresis /Upsilondieresis /alphatonos /epsilontonos /etatonos /iotatonos /upsilondieresistonos /alpha",
       "226 /beta /gamma /delta /epsilon /zeta /eta /theta /iota /kappa /lambda /mu /nu /xi /omicron /pi /rho /sigma1 /sigma /tau /upsilon /phi /chi /psi /omega",
       "250 /iotadieresis /upsilondieresis /omicrontonos /upsilontonos /omegatonos"}},
-    {177, // Hebrew
+    {177, 1255, // Hebrew
      {"164 /afii57636",
       "170 /multiply",
       "186 /divide",
@@ -92,7 +93,7 @@ const std::vector<TppDifferencesTable>& DifferencesTables()
       "224 /afii57664 /afii57665 /afii57666 /afii57667 /afii57668 /afii57669 /afii57670 /afii57671 /afii57672 /afii57673 /afii57674 /afii57675",
       "/afii57676 /afii57677 /afii57678 /afii57679 /afii57680 /afii57681 /afii57682 /afii57683 /afii57684 /afii57685 /afii57686 /afii57687 /afii57688 /afii57689 /afii57690",
       "253 /afii299 /afii300"}},
-    {204, // Cyrillic (Russian)
+    {204, 1251, // Cyrillic (Russian)
      {"128 /afii10051 /afii10052",
       "131 /afii10100",
       "136 /Euro",
@@ -114,7 +115,7 @@ const std::vector<TppDifferencesTable>& DifferencesTables()
       "/afii10070 /afii10072 /afii10073 /afii10074 /afii10075 /afii10076 /afii10077 /afii10078 /afii10079 /afii10080",
       "/afii10081 /afii10082 /afii10083 /afii10084 /afii10085 /afii10086 /afii10087 /afii10088 /afii10089 /afii10090",
       "/afii10091 /afii10092 /afii10093 /afii10094 /afii10095 /afii10096 /afii10097"}},
-    {186, // Baltic
+    {186, 1257, // Baltic
      {"141 /dieresis /caron /cedilla",
       "157 /macron",
       "158 /ogonek",
@@ -140,6 +141,14 @@ const std::vector<TppDifferencesTable>& DifferencesTables()
     return tables;
 }
 
+const TppDifferencesTable* DifferencesTable(uint8_t aCharSet)
+{
+    for (const TppDifferencesTable& table : DifferencesTables())
+        if (table.CharSet == aCharSet)
+            return &table;
+    return nullptr;
+}
+
 } // namespace
 
 uint8_t TppPDFEncoding::ResolveCharSet(uint8_t aCharSet)
@@ -149,15 +158,19 @@ uint8_t TppPDFEncoding::ResolveCharSet(uint8_t aCharSet)
 
 QByteArray TppPDFEncoding::Differences(uint8_t aCharSet)
 {
-    for (const TppDifferencesTable& table : DifferencesTables()) {
-        if (table.CharSet != aCharSet)
-            continue;
-        QByteArray text = "/Differences [\r\n";
-        for (const char* line : table.Lines)
-            text += QByteArray(line) + "\r\n";
-        return text + "]\r\n";
-    }
-    return {};
+    const TppDifferencesTable* table = DifferencesTable(aCharSet);
+    if (!table)
+        return {};
+    QByteArray text = "/Differences [\r\n";
+    for (const char* line : table->Lines)
+        text += QByteArray(line) + "\r\n";
+    return text + "]\r\n";
+}
+
+int32_t TppPDFEncoding::CodePage() const
+{
+    const TppDifferencesTable* table = FBuiltIn ? nullptr : DifferencesTable(ResolveCharSet(FFontCharSet));
+    return table ? table->CodePage : 1252;
 }
 
 void TppPDFEncoding::Write(TStream* aOutputStream, int32_t aReferenceNumber)

@@ -25,6 +25,10 @@ public:
     static uint8_t ResolveCharSet(uint8_t aCharSet);
     // The /Differences block of a character set; empty for Western sets.
     static QByteArray Differences(uint8_t aCharSet);
+    // The code page whose characters the encoding gives the codes: the text
+    // shown in the font is converted with it (1252 for Western sets and a
+    // face's own encoding, whose codes are the text's low bytes).
+    int32_t CodePage() const;
 
 private:
     uint8_t FFontCharSet;

@@ -198,22 +198,28 @@ void TppPDFFont::SaveFont()
         FEncoding->SaveEncoding();
 }
 
+int32_t TppPDFFont::CodePage() const
+{
+    return FEncoding ? FEncoding->CodePage() : 1252;
+}
+
 void TppPDFFont::RecordCharacters(const QString& aText)
 {
     // A text's characters are mostly recorded already: it is converted
     // only when one is not, or may have another code.
-    const bool recorded = std::all_of(aText.begin(), aText.end(), [this](QChar aChar) {
+    const int32_t codePage = CodePage();
+    const bool recorded = std::all_of(aText.begin(), aText.end(), [&](QChar aChar) {
         const char16_t c = aChar.unicode();
-        return TppPDFUtils::IsOwnAnsiCode(c) && FRecordedCodes[c];
+        return (c < 0x80 || (codePage == 1252 && TppPDFUtils::IsOwnAnsiCode(c))) && FRecordedCodes[c];
     });
     if (recorded)
         return;
-    for (const char byte : TppPDFUtils::AnsiBytes(aText)) {
+    for (const char byte : EncodeSingleByte(aText, codePage)) {
         const auto code = static_cast<uint8_t>(byte);
         if (FRecordedCodes[code])
             continue;
         FRecordedCodes[code] = true;
-        for (const QChar c : DecodeWin1252(QByteArray(1, byte)))
+        for (const QChar c : DecodeSingleByte(QByteArray(1, byte), codePage))
             FCharacters.insert(c.unicode());
     }
 }
@@ -299,7 +305,7 @@ QByteArray TppPDFFontWidths::BuildText()
     QByteArray widths;
     const auto [first, last] = TppPDFFont::SimpleCharRange(FFont.Instance().TextMetric());
     for (int32_t code = first; code <= last; ++code) {
-        const QString character = DecodeWin1252(QByteArray(1, static_cast<char>(code)));
+        const QString character = DecodeSingleByte(QByteArray(1, static_cast<char>(code)), FFont.CodePage());
         widths += Number(FFont.Units1000(face.GlyphAdvanceUnits(face.GlyphIndex(character[0].unicode())))) + ' ';
     }
     return text + "[\r\n" + widths + "\r\n]\r\nendobj\r\n";

@@ -68,7 +68,10 @@ public:
     const TFontFace& Face() const { return FInstance->Face(); }
     // Font units at an em of 1000.
     int32_t Units1000(int32_t aFontUnits) const;
-    // Simple fonts: the codes 32..255; their characters in Windows-1252.
+    // The code page that gives a simple font's text its codes: that of the
+    // character set its encoding names glyphs for.
+    int32_t CodePage() const;
+    // Simple fonts: the characters of the codes shown, in the font's code page.
     const std::set<char16_t>& GetCharacters() const { return FCharacters; }
     // Type 0 fonts: every glyph shown and the text it stands for.
     const std::map<uint32_t, QString>& GetGlyphs() const { return FGlyphs; }

@@ -366,3 +366,19 @@ TEST(FontEngine, TwoThreadsMeasureAlike)
         EXPECT_EQ(second[i], expected[i % expected.size()]);
     }
 }
+
+// fontconfig answers any family with some face; only a match of the family
+// itself (or of a Windows name's installed twin) counts as installed.
+TEST(FontEngine, AFamilyIsInstalledOnlyWhenFontconfigMatchesThatFamily)
+{
+    const struct {
+        const char* Face;
+        bool Installed;
+    } cases[] = {
+        {"Liberation Sans", true}, {"liberation sans", true}, {"DejaVu Sans", true}, {"Arial", true},
+        {" Courier New ", true},   {"Tahoma", true},          {"MS UI Gothic", false}, {"Batang", false},
+        {"PMingLiU", false},       {"Arial Unicode MS", false}, {"No Such Face 42", false}, {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsFontInstalled(QString::fromLatin1(c.Face)), c.Installed) << c.Face;
+}

@@ -3,6 +3,9 @@
 #include "platform/rtl/Exceptions.h"
 
 #include <gtest/gtest.h>
+#include <iconv.h>
+
+#include <string>
 
 TEST(CodePage, EveryByteRoundTrips)
 {
@@ -112,4 +115,69 @@ TEST(CodePage, EveryPlaceOfALongerTextConvertsAsTheByteAlone)
     EXPECT_TRUE(DecodeWin1252(QByteArray()).isEmpty());
     EXPECT_TRUE(EncodeWin1252(QString()).isEmpty());
     EXPECT_TRUE(AllUnitsBelow(QString(), 0x80));
+}
+
+namespace {
+
+// glibc's reading of one byte in a code page, a second source besides the
+// tables' own: U+FFFD for a byte it refuses, -1 when it lacks the page.
+int32_t LibcCharacter(int32_t codePage, unsigned char byte)
+{
+    iconv_t cd = iconv_open("UTF-16LE", ("CP" + std::to_string(codePage)).c_str());
+    if (cd == iconv_t(-1))
+        return -1;
+    char in[1] = {static_cast<char>(byte)};
+    char16_t out[4] = {};
+    char* inPtr = in;
+    size_t inLeft = 1;
+    auto* outPtr = reinterpret_cast<char*>(out);
+    size_t outLeft = sizeof out;
+    const bool read = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != size_t(-1) &&
+                      // Pages that join a letter with its accent hold the letter back.
+                      iconv(cd, nullptr, nullptr, &outPtr, &outLeft) != size_t(-1);
+    iconv_close(cd);
+    return read && outLeft == sizeof out - 2 ? out[0] : 0xFFFD;
+}
+
+} // namespace
+
+TEST(CodePage, TheOtherWindowsSingleByteCodePagesReadAsTheCLibraryReadsThem)
+{
+    for (const int32_t codePage : {874, 1250, 1251, 1253, 1254, 1255, 1256, 1257, 1258}) {
+        for (int b = 0; b < 256; ++b) {
+            const auto byte = static_cast<unsigned char>(b);
+            const int32_t expected = LibcCharacter(codePage, byte);
+            if (expected < 0)
+                GTEST_SKIP() << "the C library has no CP" << codePage;
+            const QString decoded = DecodeSingleByte(QByteArray(1, static_cast<char>(byte)), codePage);
+            ASSERT_EQ(decoded.size(), 1);
+            EXPECT_EQ(int32_t(decoded[0].unicode()), expected) << "CP" << codePage << " byte " << b;
+            // Every character the page holds goes back to its byte.
+            if (expected != 0xFFFD)
+                EXPECT_EQ(EncodeSingleByte(decoded, codePage), QByteArray(1, static_cast<char>(byte)))
+                    << "CP" << codePage << " byte " << b;
+        }
+    }
+}
+
+TEST(CodePage, ACharacterTheSingleByteCodePageLacksBecomesAQuestionMark)
+{
+    const struct {
+        int32_t CodePage;
+        const char16_t* Text;
+        const char* Bytes;
+    } cases[] = {
+        {1250, u"Preço á vista ő Ł à", "Pre\xE7o \xE1 vista \xF5 \xA3 ?"},
+        {1251, u"Жук, Цена № ő", "\xC6\xF3\xEA, \xD6\xE5\xED\xE0 \xB9 ?"},
+        {1253, u"Ωμέγα €", "\xD9\xEC\xDD\xE3\xE1 \x80"},
+        {1252, u"Preço à vista ő €", "Pre\xE7o \xE0 vista ? \x80"},
+        // An unknown page is Windows-1252; a replacement character has no byte.
+        {4321, u"à \uFFFD", "\xE0 ?"},
+        {1250, u"\uFFFD", "?"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(EncodeSingleByte(QString::fromUtf16(c.Text), c.CodePage).toHex(), QByteArray(c.Bytes).toHex())
+            << c.CodePage;
+    EXPECT_EQ(DecodeSingleByte(QByteArray("\x81\xF5", 2), 1250), QStringLiteral("\uFFFDő"));
+    EXPECT_EQ(DecodeSingleByte(QByteArray("\x81\xF5", 2), 1252), QStringLiteral("\u0081õ"));
 }

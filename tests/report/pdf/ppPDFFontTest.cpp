@@ -1,5 +1,6 @@
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/FontEngine.h"
+#include "platform/graphics/FontMap.h"
 #include "report/foundation/ppDrwCmd.h"
 #include "report/foundation/ppPage.h"
 #include "report/pdf/ppPDFDevice.h"
@@ -186,6 +187,51 @@ TEST(PDFFont, UnicodeTextGoesThroughASubsetThatKeepsTheGlyphIds)
     EXPECT_EQ(check.ExitCode, 0) << check.Output.toStdString() << check.Errors.toStdString();
 }
 
+// A text the report's font cannot show goes to the first listed family that
+// is installed and shows it, else to the installed family fontconfig finds
+// for it; either way the document names the face it really holds (a Windows
+// name standing for its installed twin).
+TEST(PDFFont, ASubstituteFaceIsAnInstalledOneAndTheFontIsNamedAfterIt)
+{
+    const struct {
+        const char* Name;
+        const char* Font;
+        const char* Text;
+    } cases[] = {
+        {"armenian", "Liberation Sans", "Գին՝ 1234 դրամ"},
+        {"chinese", "Arial", "报价单 单价"},
+        {"portuguese", "Arial", "Preço à vista"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString text = QString::fromUtf8(c.Text);
+        const QString fileName =
+            TestOutput::FilePath(QStringLiteral("substitute-%1.pdf").arg(QString::fromLatin1(c.Name)));
+        auto page = TextPage(text, QString::fromLatin1(c.Font));
+        TppPDFSettings settings;
+        settings.SetFontEncoding(feUnicode);
+        WritePdf(fileName, {page.get()}, &settings);
+        ExpectQpdfClean(fileName);
+        const TToolResult shown = RunTool(QStringLiteral("pdftotext"), {fileName, QStringLiteral("-")});
+        const QString fonts = FontList(fileName);
+        const QString program = ExtractFontFile(fileName);
+        if (!shown.Found || fonts.isEmpty() || program.isEmpty())
+            GTEST_SKIP() << "poppler-utils or qpdf is not installed";
+        EXPECT_TRUE(shown.Output.contains(text)) << shown.Output.toStdString();
+        const QRegularExpressionMatch named =
+            QRegularExpression(QStringLiteral("[A-Z]{6}\\+(\\S+)-WinCharSetFFFF +CID TrueType")).match(fonts);
+        ASSERT_TRUE(named.hasMatch()) << fonts.toStdString();
+        const TToolResult scanned =
+            RunTool(QStringLiteral("fc-scan"), {QStringLiteral("--format"), QStringLiteral("%{family[0]}"), program});
+        if (!scanned.Found)
+            GTEST_SKIP() << "fontconfig's tools are not installed";
+        const QString embedded = scanned.Output.trimmed();
+        const QString name = named.captured(1);
+        EXPECT_TRUE(name == QString(embedded).remove(u' ') || MappedFontFamily(name) == embedded)
+            << name.toStdString() << " holds " << embedded.toStdString();
+    }
+}
+
 TEST(PDFFont, AFaceOfACollectionIsEmbeddedAlone)
 {
     // The second face of the collection, so a program cut from the first
@@ -338,7 +384,7 @@ QString EncodingOf(const QString& aFile, int32_t aFont)
 }
 
 // A standard Type 1 text face's encoding follows its report font's
-// character set over WinAnsiEncoding.
+// character set over WinAnsiEncoding, and its text reads back in it.
 TEST(PDFFont, AType1TextFaceEncodesAsItsFontsCharacterSet)
 {
     const struct {
@@ -347,11 +393,12 @@ TEST(PDFFont, AType1TextFaceEncodesAsItsFontsCharacterSet)
         const char* BaseFont;
         const char* Encoding;    // pdffonts' column
         const char* Differences; // a line of them; none when empty
+        const char* Shown;       // what a reader takes from the page
     } cases[] = {
-        {"Times", DEFAULT_CHARSET, "Times-Roman", "WinAnsi", ""},
-        {"Courier", EASTEUROPE_CHARSET, "Courier", "Custom", "161 /caron /breve /Lslash"},
+        {"Times", DEFAULT_CHARSET, "Times-Roman", "WinAnsi", "", "Preço á vista ? ?"},
+        {"Courier", EASTEUROPE_CHARSET, "Courier", "Custom", "161 /caron /breve /Lslash", "Preço á vista ő Ł"},
     };
-    const QString text = QStringLiteral("Preço à vista");
+    const QString text = QStringLiteral("Preço á vista ő Ł");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         TFont font;
@@ -378,7 +425,89 @@ TEST(PDFFont, AType1TextFaceEncodesAsItsFontsCharacterSet)
             EXPECT_TRUE(fonts.contains(QRegularExpression(
                 QStringLiteral("%1 +Type 1 +%2 +no").arg(QString::fromLatin1(c.BaseFont), QString::fromLatin1(c.Encoding)))))
                 << fonts.toStdString();
+        const TToolResult shown = RunTool(QStringLiteral("pdftotext"), {fileName, QStringLiteral("-")});
+        if (shown.Found)
+            EXPECT_EQ(shown.Output.trimmed().toStdString(), c.Shown);
     }
+}
+
+// A simple font shows its text in the code page of its character set, the
+// one its encoding names the glyphs of: a reader takes back every character
+// that code page holds, and "?" for one it does not.
+TEST(PDFFont, SimpleFontsShowTheirTextInTheCodePageOfTheirCharacterSet)
+{
+    const struct {
+        uint8_t Charset;
+        const char* Text;
+        const char* Shown;
+    } texts[] = {
+        {EASTEUROPE_CHARSET, "Preço á vista ő Ł", "Preço á vista ő Ł"},
+        {EASTEUROPE_CHARSET, "Żółć, Šťáva, Řež: 5 € à", "Żółć, Šťáva, Řež: 5 € ?"},
+        {RUSSIAN_CHARSET, "Preco: Жук, Цена", "Preco: Жук, Цена"},
+        {RUSSIAN_CHARSET, "Ёлка № 7 — ё ő", "Ёлка № 7 — ё ?"},
+        // Readers take the glyph names mu, Omega and Delta for the micro,
+        // ohm and increment signs, so the Greek text leaves them out.
+        {GREEK_CHARSET, "Τίτλος: Ψηφίο ΐ 12 €", "Τίτλος: Ψηφίο ΐ 12 €"},
+        {TURKISH_CHARSET, "Fiyat: Ğ ğ İ ı Ş ş ç", "Fiyat: Ğ ğ İ ı Ş ş ç"},
+        {BALTIC_CHARSET, "Kaina: ąčęėįšųūž Ų Ø æ", "Kaina: ąčęėįšųūž Ų Ø æ"},
+        {ANSI_CHARSET, "Preço à vista ő Ж", "Preço à vista ? ?"},
+        {DEFAULT_CHARSET, "Preço à vista € ‰", "Preço à vista € ‰"},
+    };
+    const struct {
+        const char* Name;
+        const char* Kind; // pdffonts' column
+        TppPDFEmbedFontOptions Options;
+    } faces[] = {
+        {"Courier", "Type 1", {}},
+        {"Liberation Sans", "TrueType", {}},
+        {"Liberation Sans", "TrueType", {efAllFonts, efUseSubset}},
+    };
+    for (const auto& face : faces) {
+        for (const auto& t : texts) {
+            const QString name = QStringLiteral("codepage-%1-%2-%3.pdf")
+                                     .arg(QString::fromLatin1(face.Name).remove(u' '))
+                                     .arg(t.Charset)
+                                     .arg(&t - texts);
+            SCOPED_TRACE(name.toStdString());
+            const QString fileName = TestOutput::FilePath(name);
+            auto page = TextPage(QString::fromUtf8(t.Text), QString::fromLatin1(face.Name));
+            static_cast<TppDrawText*>(page->GetDrawCommandForIndex(0))->GetFont()->SetCharset(t.Charset);
+            TppPDFSettings settings;
+            settings.SetEmbedFontOptions(face.Options);
+            WritePdf(fileName, {page.get()}, &settings);
+            ExpectQpdfClean(fileName);
+            const TToolResult shown = RunTool(QStringLiteral("pdftotext"), {fileName, QStringLiteral("-")});
+            const QString fonts = FontList(fileName);
+            if (!shown.Found || fonts.isEmpty())
+                GTEST_SKIP() << "poppler-utils is not installed";
+            EXPECT_EQ(shown.Output.trimmed().toStdString(), t.Shown);
+            const bool western = t.Charset == ANSI_CHARSET || t.Charset == DEFAULT_CHARSET;
+            const QString line = QStringLiteral(" +%1 +%2 +%3 ").arg(
+                QString::fromLatin1(face.Kind), western ? QStringLiteral("WinAnsi") : QStringLiteral("Custom"),
+                face.Options.Contains(efAllFonts) ? QStringLiteral("yes") : QStringLiteral("no"));
+            EXPECT_TRUE(fonts.contains(QRegularExpression(line))) << fonts.toStdString();
+        }
+    }
+}
+
+// One face and style is one PDF font, its encoding fixed by the first text:
+// a later text in another character set takes that encoding's code page.
+TEST(PDFFont, ALaterTextInAnotherCharacterSetTakesTheFirstTextsCodePage)
+{
+    auto page = TextPage(QStringLiteral("Cena: ő Ł"), QStringLiteral("Liberation Sans"));
+    static_cast<TppDrawText*>(page->GetDrawCommandForIndex(0))->GetFont()->SetCharset(EASTEUROPE_CHARSET);
+    auto second = TextPage(QStringLiteral("Цена: ő"), QStringLiteral("Liberation Sans"));
+    auto* cyrillic = static_cast<TppDrawText*>(second->GetDrawCommandForIndex(0));
+    cyrillic->GetFont()->SetCharset(RUSSIAN_CHARSET);
+    cyrillic->SetTop(40000);
+    cyrillic->SetParent(page.get());
+    const QString fileName = TestOutput::FilePath(QStringLiteral("two-charsets.pdf"));
+    WritePdf(fileName, {page.get()});
+    ExpectQpdfClean(fileName);
+    const TToolResult shown = RunTool(QStringLiteral("pdftotext"), {fileName, QStringLiteral("-")});
+    if (!shown.Found)
+        GTEST_SKIP() << "pdftotext is not installed";
+    EXPECT_EQ(shown.Output.simplified().toStdString(), "Cena: ő Ł ????: ő");
 }
 
 // The dingbats of a check box keep the codes the face was built with, which

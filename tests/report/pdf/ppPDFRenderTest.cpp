@@ -339,4 +339,86 @@ TEST(PDFRender, TheListingReadsBackAndLooksLikeTheScreen)
     EXPECT_LT(share, 0.015);
 }
 
+// A caption laid over a symbol's modules with an opaque background, as a 2-D
+// barcode draws it into its metafile: the text's cell is filled with the
+// background colour on the page as on the screen, whatever the alignment,
+// upright or turned.
+TEST(PDFRender, MetafileTextWithAnOpaqueBackgroundKeepsItsBox)
+{
+    const struct {
+        const char* Name;
+        uint32_t Align;
+        bool Turned; // a quarter turn up
+    } cases[] = {
+        {"top-left", TA_LEFT | TA_TOP, false},
+        {"baseline-centre", TA_CENTER | TA_BASELINE, false},
+        {"bottom-right", TA_RIGHT | TA_BOTTOM, false},
+        {"turned", TA_LEFT | TA_TOP, true},
+    };
+    const TPoint reference{150, 200};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TMetafile metafile;
+        metafile.SetSize(300, 300);
+        TRect cell;
+        {
+            TMetafileCanvas canvas(&metafile);
+            canvas.GetPen()->SetStyle(psClear);
+            canvas.GetBrush()->SetColor(clBlack);
+            for (int32_t y = 0; y < 300; y += 6)
+                for (int32_t x = (y / 6) % 2 * 6; x < 300; x += 12)
+                    canvas.FillRect(TRect(x, y, x + 6, y + 6));
+            canvas.GetFont()->SetName(QStringLiteral("Arial"));
+            canvas.GetFont()->SetSize(14);
+            canvas.GetFont()->SetColor(clRed);
+            canvas.GetBrush()->SetColor(clYellow);
+            canvas.SetTextAlign(c.Align);
+            const QString caption = QStringLiteral("Nº 0042 / 2026");
+            const TSize extent = canvas.TextExtent(caption);
+            const int32_t ascent = canvas.GetFont()->Instance()->TextMetric().tmAscent;
+            const uint32_t horizontal = c.Align & (TA_CENTER | TA_RIGHT);
+            const uint32_t vertical = c.Align & TA_BASELINE;
+            const int32_t left = reference.X - (horizontal == TA_CENTER  ? extent.cx / 2
+                                                : horizontal == TA_RIGHT ? extent.cx
+                                                                         : 0);
+            const int32_t top = reference.Y - (vertical == TA_BASELINE ? ascent
+                                               : vertical == TA_BOTTOM ? extent.cy
+                                                                       : 0);
+            // Turned up about the reference point, the text runs upwards and
+            // its top faces left.
+            cell = c.Turned ? TRect(reference.X, reference.Y - extent.cx, reference.X + extent.cy, reference.Y)
+                            : TRect(left, top, left + extent.cx, top + extent.cy);
+            if (c.Turned)
+                canvas.GetFont()->SetOrientation(900);
+            canvas.TextOut(reference.X, reference.Y, caption);
+        }
+        // At the screen's 96 pixels an inch the picture keeps its size.
+        auto page = MakePdfPage(1);
+        auto* image = Add<TppDrawImage>(*page, 25400, 25400, 79375, 79375);
+        image->GetPicture()->SetGraphic(&metafile);
+        image->SetStretch(true);
+        const QString fileName =
+            TestOutput::FilePath(QStringLiteral("opaque-caption-%1.pdf").arg(QString::fromLatin1(c.Name)));
+        WritePdf(fileName, {page.get()});
+        ExpectQpdfClean(fileName);
+        QString stem = fileName;
+        stem.chop(4);
+        const double share = DifferingShare(fileName, WriteReferencePng(*page, stem + QStringLiteral(".png")));
+        if (share < 0)
+            GTEST_SKIP() << "pdftoppm or ImageMagick is not installed";
+        EXPECT_LT(share, 0.002);
+        // Inside the cell only the red text on yellow: no module shows through.
+        const TDib poppler = ReadPng(ReadFile(stem + QStringLiteral(".poppler.png")));
+        int32_t modules = 0;
+        for (int32_t y = cell.Top + 2; y < cell.Bottom - 2; ++y)
+            for (int32_t x = cell.Left + 2; x < cell.Right - 2; ++x) {
+                const uint32_t argb = poppler.PixelArgb(96 + x, 96 + y);
+                if (((argb >> 16) & 0xFF) < 80 && ((argb >> 8) & 0xFF) < 80)
+                    ++modules;
+            }
+        EXPECT_EQ(modules, 0) << "dark pixels in the caption's cell " << cell.Left << "," << cell.Top << " "
+                              << cell.Width() << "x" << cell.Height();
+    }
+}
+
 } // namespace
