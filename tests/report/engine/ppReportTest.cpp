@@ -381,9 +381,12 @@ TEST(ppReportLanguage, ALanguageChosenByTypeIsNamedAsTheLanguageTableNamesIt)
         const char* Name;
         const char* Ext;
     } cases[] = {
-        {lgPortugueseBrazil, "Portuguese (Brazil)", "ptb"}, {lgPortuguese, "Portuguese (Portugal)", "ptg"},
-        {lgSpanishMexico, "Spanish (Mexico)", "esm"},       {lgEnglish, "English (United States)", "eng"},
-        {lgNorwegian, "Norwegian (Norway)", "nor"},         {lgCustom, "Custom", "cst"},
+        {lgPortugueseBrazil, "Portuguese (Brazil)", "ptb"},
+        {lgPortuguese, "Portuguese (Portugal)", "ptg"},
+        {lgSpanishMexico, "Spanish (Mexico)", "esm"},
+        {lgEnglish, "English (United States)", "eng"},
+        {lgNorwegian, "Norwegian (Norway)", "nor"},
+        {lgCustom, "Custom", "cst"},
         {lgDefault, "Default", "dft"},
     };
     TppReport report(nullptr);
