@@ -146,14 +146,26 @@ int32_t DigitsAt(const QByteArray& aData, qsizetype aPos, int32_t aCount)
     return value;
 }
 
-// The byte of two hexadecimal digits at aPos, or -1.
+int32_t HexDigit(char aChar)
+{
+    if (IsDigit(aChar))
+        return aChar - '0';
+    if (aChar >= 'A' && aChar <= 'F')
+        return aChar - 'A' + 10;
+    if (aChar >= 'a' && aChar <= 'f')
+        return aChar - 'a' + 10;
+    return -1;
+}
+
+// The byte of two hexadecimal digits at aPos, or -1. Only the digits
+// themselves count: no sign and no blank before them.
 int32_t HexAt(const QByteArray& aData, qsizetype aPos)
 {
     if (aPos + 2 > aData.size())
         return -1;
-    bool ok = false;
-    const int32_t value = aData.mid(aPos, 2).toInt(&ok, 16);
-    return ok ? value : -1;
+    const int32_t high = HexDigit(aData[aPos]);
+    const int32_t low = HexDigit(aData[aPos + 1]);
+    return high >= 0 && low >= 0 ? high * 16 + low : -1;
 }
 
 // What an escape reader gives: a character, or codewords to emit as they
@@ -422,6 +434,11 @@ private:
         } else if ((letter == 'G' || letter == 'g') && FPos + 8 <= FSize) {
             out.Raw = GlobalLabel(DigitsAt(FData, FPos + 2, 6));
             FPos += 8;
+        } else if ((letter == 'X' || letter == 'x') && FPos + 4 <= FSize) {
+            // Not two hexadecimal digits, which the shared escapes took:
+            // character 0 in place of the four, as a wrong "\C" gives 0.
+            out.Char = 0;
+            FPos += 4;
         } else {
             out.Char = At(FPos++);
         }

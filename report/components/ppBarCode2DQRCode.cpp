@@ -450,6 +450,15 @@ TppQRCode::TppQRCode(TComponent* aOwner) : TppBarCode2DEncode(aOwner) {}
 void TppQRCode::SetCharEncoding(TppBarCodeCharEncodingType aValue)
 {
     FCharEncoding = aValue;
+    FEncoding = aValue;
+    Encode();
+}
+
+void TppQRCode::SetEncoding(TppBarCodeCharEncodingType aValue)
+{
+    if (aValue == FEncoding)
+        return;
+    FEncoding = aValue;
     Encode();
 }
 
@@ -482,6 +491,8 @@ void TppQRCode::SetModuleSize(int32_t aValue)
     if (aValue == FModuleSize)
         return;
     FModuleSize = aValue;
+    // No new encoding, but the size follows at once: a symbol painted at
+    // the new module size in the old bounds would leave them.
     RecalcSize();
 }
 
@@ -531,7 +542,7 @@ QByteArray TppQRCode::DataBytes(const QString& aData) const
 
 QByteArray TppQRCode::TextBytes(const QString& aData) const
 {
-    if (FCharEncoding == bceUTF8)
+    if (FEncoding == bceUTF8)
         return aData.toUtf8();
     QByteArray bytes;
     qsizetype bad = 0;
@@ -559,10 +570,14 @@ void TppQRCode::Encode()
     if (FData.isEmpty())
         return;
     // Every setter encodes again, so only the version is worked out here;
-    // the modules are placed when they are needed.
-    FEncodedBytes = DataBytes(FData);
-    FEncodedOptions = Options();
-    FUsedVersion = ppQRSymbolVersion(FEncodedBytes, FEncodedOptions);
+    // the modules are placed when they are needed. Data that cannot be
+    // encoded leaves the symbol as it was.
+    QByteArray bytes = DataBytes(FData);
+    const TppQROptions options = Options();
+    const int32_t version = ppQRSymbolVersion(bytes, options);
+    FEncodedBytes = std::move(bytes);
+    FEncodedOptions = options;
+    FUsedVersion = version;
     FMatrix.clear();
     RecalcSize();
 }

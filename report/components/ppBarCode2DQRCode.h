@@ -55,9 +55,16 @@ public:
     explicit TppQRCode(TComponent* aOwner);
 
     TppBarCodeCharEncodingType GetCharEncoding() const { return FCharEncoding; }
+    // Also sets Encoding; with UTF-8, byte-mode data is marked as such.
     void SetCharEncoding(TppBarCodeCharEncodingType aValue);
-    int32_t GetCodeVersion() const { return FCodeVersion; }
+    // Before the first encoding the version asked for (0: the smallest that
+    // fits); after it, the version the symbol took. Asking for 0 goes on
+    // choosing for later data.
+    int32_t GetCodeVersion() const { return FUsedVersion > 0 ? FUsedVersion : FCodeVersion; }
     void SetCodeVersion(int32_t aValue);
+    // The encoding that turns the text into bytes: ANSI or UTF-8.
+    TppBarCodeCharEncodingType GetEncoding() const { return FEncoding; }
+    void SetEncoding(TppBarCodeCharEncodingType aValue);
     TppQREncodeType GetEncodeType() const { return FEncodeType; }
     void SetEncodeType(TppQREncodeType aValue);
     TppErrorCorrection GetErrorCorrection() const { return FErrorCorrection; }
@@ -80,8 +87,6 @@ public:
 
     // The modules of the last encoding, placed on first use.
     const TppPixelMatrix& GetMatrix() const;
-    // The version of the last encoding.
-    int32_t GetUsedVersion() const { return FUsedVersion; }
     int32_t GetUsedMask() const;
 
 protected:
@@ -89,13 +94,14 @@ protected:
     void RecalcSize() override;
 
 private:
-    // The text in the chosen encoding; DataBytes adds the UTF-8 mark.
+    // The text in the encoding; DataBytes adds the UTF-8 mark.
     QByteArray TextBytes(const QString& aData) const;
     QByteArray DataBytes(const QString& aData) const;
     TppQROptions Options() const;
     void Encode();
 
     int32_t FCodeVersion = 0;
+    TppBarCodeCharEncodingType FEncoding = bceANSI;
     TppBarCodeCharEncodingType FCharEncoding = bceANSI;
     TppQREncodeType FEncodeType = etqrByte;
     TppErrorCorrection FErrorCorrection = ecMedium;

@@ -1877,14 +1877,15 @@ TppTableCell* TppTableGrid::GetCellAtPos(int32_t aX, int32_t aY) const
     return cell ? cell->GetSpanOwner() : nullptr;
 }
 
-TppComponent* TppTableGrid::GetObjectAtPos(int32_t aX, int32_t aY)
+TppRelative* TppTableGrid::GetObjectAtPos(int32_t aX, int32_t aY)
 {
     const bool topStrip = aY <= GetspTop() + 5;
     const bool leftStrip = aX <= GetspLeft() + 5;
-    // The top strip stands for the grid itself and, right of the corner,
-    // for a column, which is no component: designers ask GetColatPos.
-    if (topStrip)
+    // The corner stands for the grid itself.
+    if (topStrip && leftStrip)
         return nullptr;
+    if (topStrip)
+        return GetColatPos(aX);
     if (leftStrip)
         return GetRowAtPos(aY);
     return GetCellAtPos(aX, aY);

@@ -405,7 +405,7 @@ public:
     TppTableColumn* GetColatPos(int32_t aX) const;
     TppTableRow* GetRowAtPos(int32_t aY) const;
     TppTableCell* GetCellAtPos(int32_t aX, int32_t aY) const;
-    TppComponent* GetObjectAtPos(int32_t aX, int32_t aY) override;
+    TppRelative* GetObjectAtPos(int32_t aX, int32_t aY) override;
     void AfterDesignerCreate();
 
     void AdjustBounds() override;

@@ -1739,7 +1739,9 @@ void TppEngine::UpdateGroupPageCounts()
         if (FBandListIndex != ppblGroupFooter && FBandListIndex != ppblColumnFooter &&
             (GetPrintCondition().Contains(pppcStartOfReport) || headerStarts))
             group->SetFirstPageNo(GetAbsolutePageNo());
-        if (FBandListIndex != ppblColumnFooter && !SectionKeepsGroupPageCounts())
+        // The summary's later pages go on with the last run's numbers, so
+        // they count for it as well.
+        if (!SectionKeepsGroupPageCounts())
             group->UpdatePageCount();
     }
 }
@@ -1753,9 +1755,12 @@ bool TppEngine::SectionKeepsGroupPageCounts()
         return false;
     // Between two pages of a section no band generates: the band the page
     // resumes is the one holding it.
+    // The summary's phase comes after the column footers' but its bands
+    // are in the summary list.
+    const int32_t listIndex = FBandListIndex == ppblColumnFooter ? ppblSummary : FBandListIndex;
     TppCustomBand* band = FCurrentBand;
-    if (!band && FBandListIndex >= 0 && FBandListIndex < ppBandListCount) {
-        const std::vector<TppCustomBand*>& list = FBandLists[FBandListIndex];
+    if (!band && listIndex >= 0 && listIndex < ppBandListCount) {
+        const std::vector<TppCustomBand*>& list = FBandLists[listIndex];
         if (FBandIndex >= 0 && FBandIndex < static_cast<int32_t>(list.size()))
             band = list[static_cast<std::size_t>(FBandIndex)];
     }

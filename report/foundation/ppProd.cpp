@@ -1012,9 +1012,9 @@ void TppProducer::SetLanguage(TppLanguageType aValue)
     if (FPrinting)
         return;
     FLanguage = aValue;
-    FLanguageID = ppEnumValueName(TypeInfo<TppLanguageType>(), aValue).mid(2);
-    if (aValue == lgDefault)
-        FLanguageID = QStringLiteral("Default");
+    // The language table's name, which leads back to this language and
+    // its module's extension.
+    FLanguageID = ppLanguageTypeNameToName(GetEnumName(aValue));
     LanguageChanged();
 }
 

@@ -252,7 +252,9 @@ public:
     virtual void GenerateObjectList(const TppGenerationList& aList, int32_t aIndex);
     virtual void AddObject(TObject* aObject);
     virtual void AlignChild(TppComponent*) {}
-    virtual TppComponent* GetObjectAtPos(int32_t, int32_t) { return nullptr; }
+    // The part of the container at a screen point: a child component, or
+    // another relative of the container's (a grid's column); none here.
+    virtual TppRelative* GetObjectAtPos(int32_t, int32_t) { return nullptr; }
     bool IsValidChildType(TppComponent* aComponent) override;
 
     // Its former index; -1 for anything but a child component.

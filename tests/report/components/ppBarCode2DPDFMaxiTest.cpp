@@ -129,6 +129,12 @@ TEST(PDF417Codewords, CompactionModesFollowTheirRunTests)
         // An escaped byte without a text value is shifted in as a byte.
         {"A\\200B", {0 * 30 + 29, 913, 200, 1 * 30 + 29}},
         {"a\\\\", {27 * 30 + 0, 29 * 30 + 5}},
+        // "\X" before anything but two hexadecimal digits is character 0,
+        // shifted in as a byte, in place of all four characters.
+        {"\\Xzz", {913, 0}},
+        {"A\\XG1B", {0 * 30 + 29, 913, 0, 1 * 30 + 29}},
+        {"\\X+1", {913, 0}},
+        {"\\X a", {913, 0}},
     };
     for (const TCase& c : cases)
         EXPECT_EQ(DataCodewordsOf(c.Data), c.Expected) << c.Data;
@@ -221,16 +227,21 @@ std::optional<std::map<QString, QString>> ReadAll(const QStringList& aFiles)
     return answers;
 }
 
-// Bytes as ZXingReader shows them: outside printable ASCII in brackets.
+// Bytes as ZXingReader shows them: control characters by their names,
+// the rest outside printable ASCII by number, in brackets.
 QString Shown(const QByteArray& aBytes)
 {
+    static const char* const controls[32] = {"NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL",
+                                             "BS",  "HT",  "LF",  "VT",  "FF",  "CR",  "SO",  "SI",
+                                             "DLE", "DC1", "DC2", "DC3", "DC4", "NAK", "SYN", "ETB",
+                                             "CAN", "EM",  "SUB", "ESC", "FS",  "GS",  "RS",  "US"};
     QString out;
     for (char c : aBytes) {
         const auto b = uint8_t(c);
         if (b >= 32 && b < 127)
             out += QChar(b);
-        else if (b == 9 || b == 10 || b == 13)
-            out += b == 9 ? QStringLiteral("<HT>") : b == 10 ? QStringLiteral("<LF>") : QStringLiteral("<CR>");
+        else if (b < 32)
+            out += u'<' + QLatin1String(controls[b]) + u'>';
         else
             out += QStringLiteral("<U+%1>").arg(QString::number(b, 16).toUpper());
     }
@@ -268,6 +279,8 @@ TEST(PDF417Symbol, ZXingReadsExactlyTheDataInEveryModeLevelAndShape)
         {"numeric-39", QStringLiteral("123456789012345678901234567890123456789"), {}},
         {"bytes", QStringLiteral("Preço: R$ 1.234,56 – Licitação"), {}},
         {"escapes", QStringLiteral("A\\065\\x42C"), {}, QStringLiteral("AABC")},
+        {"escape-not-hex", QStringLiteral("A\\Xyz B"), {}, QStringLiteral("A") + QChar(0) + QStringLiteral(" B")},
+        {"escape-too-short", QStringLiteral("ab\\X4"), {}},
         {"fixed-shape", QStringLiteral("fixed shape of five columns"), [](TppStPDF417Barcode& e) {
              e.SetNumColumns(5);
              e.SetNumRows(20);

@@ -4,7 +4,11 @@
 
 #include "SymbolImages.h"
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -236,9 +240,120 @@ TEST(QRCode, RefusesCharactersOutsideAnsiAndMarksUtf8)
     EXPECT_THROW(code.SetData(QStringLiteral("\u4E2D")), Exception);
     code.SetCharEncoding(bceUTF8);
     code.SetData(QStringLiteral("\u4E2D"));
-    EXPECT_EQ(code.GetUsedVersion(), 1);
+    EXPECT_EQ(code.GetCodeVersion(), 1);
     EXPECT_EQ(code.CalcStructureAppendParity("a"), -1);
     EXPECT_EQ(code.CalcStructureAppendParity("ab"), 'a' ^ 'b');
+}
+
+// The text becomes bytes in the encoding, which the character encoding
+// sets and which can be set on its own; only the character encoding puts
+// the UTF-8 mark in front. Read back byte for byte by ZXing and by zbar.
+TEST(QRCode, TheEncodingTurnsTheTextIntoBytesAndOnlyTheCharEncodingMarksIt)
+{
+    struct TCase {
+        const char* Name;
+        std::function<void(TppQRCode&)> SetUp;
+        TppBarCodeCharEncodingType Encoding;
+        const char* Bytes;
+    };
+    const TCase cases[] = {
+        {"ansi", [](TppQRCode&) {}, bceANSI, "50 72 65 E7 6F"},
+        {"utf8-marked", [](TppQRCode& c) { c.SetCharEncoding(bceUTF8); }, bceUTF8, "EF BB BF 50 72 65 C3 A7 6F"},
+        {"utf8-unmarked", [](TppQRCode& c) { c.SetEncoding(bceUTF8); }, bceUTF8, "50 72 65 C3 A7 6F"},
+        {"char-encoding-sets-it-back",
+         [](TppQRCode& c) {
+             c.SetEncoding(bceUTF8);
+             c.SetCharEncoding(bceANSI);
+         },
+         bceANSI, "50 72 65 E7 6F"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TppQRCode code(nullptr);
+        code.SetModuleSize(1059);
+        code.SetQuietZone(4 * 1059);
+        code.SetData(QStringLiteral("Pre\u00E7o"));
+        c.SetUp(code);
+        EXPECT_EQ(code.GetEncoding(), c.Encoding);
+        const QString file = SaveCanvasImage(200, 200, QStringLiteral("encoding-%1").arg(QLatin1String(c.Name)),
+                                             [&](TCanvas& canvas) { code.PaintToCanvas(canvas, 0, 0); });
+        const auto lines = RunDecoder("ZXingReader", {}, file);
+        if (!lines)
+            GTEST_SKIP() << "ZXingReader (zxing-cpp-tools) is not installed";
+        EXPECT_TRUE(lines->contains(QStringLiteral("Bytes:      %1").arg(QLatin1String(c.Bytes))))
+            << lines->join(u'\n').toStdString();
+        const auto bytes = RunDecoder("zbarimg", {"-q", "--raw", "-Sbinary"}, file, true);
+        if (bytes)
+            EXPECT_EQ(bytes->join(u'\n'), QString::fromLatin1(QByteArray::fromHex(QByteArray(c.Bytes))));
+    }
+}
+
+// Once the text is encoded, CodeVersion reads the version the symbol took;
+// a version left to choose goes on choosing for later texts, and a version
+// set stays. ZXing reads a symbol of the size of the version told: four
+// pixels a module, from corner to corner.
+TEST(QRCode, CodeVersionReadsTheVersionUsed)
+{
+    TppQRCode code(nullptr);
+    code.SetModuleSize(1059);
+    code.SetQuietZone(4 * 1059);
+    EXPECT_EQ(code.GetCodeVersion(), 0);
+    struct TStep {
+        const char* Data;
+        int32_t Asked;
+        int32_t Used;
+    };
+    const TStep steps[] = {
+        {"curto", 0, 1},
+        {"um texto bem mais longo que pede uma vers\u00E3o maior do s\u00EDmbolo", 0, 4},
+        {"curto", 0, 1},
+        {"curto", 3, 3},
+        {"outro texto curto", 3, 3},
+        {"curto", 0, 1},
+    };
+    for (const TStep& step : steps) {
+        SCOPED_TRACE(step.Data);
+        code.SetCodeVersion(step.Asked);
+        code.SetData(QString::fromUtf8(step.Data));
+        EXPECT_EQ(code.GetCodeVersion(), step.Used);
+        EXPECT_EQ(int32_t(code.GetMatrix().size()), 4 * step.Used + 17);
+        const QString file = SaveCanvasImage(300, 300, QStringLiteral("version-%1").arg(step.Used),
+                                             [&](TCanvas& canvas) { code.PaintToCanvas(canvas, 0, 0); });
+        const auto lines = RunDecoder("ZXingReader", {}, file);
+        if (!lines)
+            GTEST_SKIP() << "ZXingReader (zxing-cpp-tools) is not installed";
+        static const QRegularExpression corners(QStringLiteral("^Position: +(\\d+)x\\d+ (\\d+)x"));
+        const QRegularExpressionMatch match = corners.match(lines->filter(QStringLiteral("Position:")).value(0));
+        ASSERT_TRUE(match.hasMatch()) << lines->join(u'\n').toStdString();
+        EXPECT_EQ((match.captured(2).toInt() - match.captured(1).toInt()) / 4, 4 * step.Used + 17);
+    }
+    // A version beyond the ones made, or a text too long for any, is
+    // refused and leaves the symbol as it was.
+    EXPECT_THROW(code.SetCodeVersion(11), Exception);
+    EXPECT_EQ(code.GetCodeVersion(), 1);
+    code.SetCodeVersion(0);
+    EXPECT_THROW(code.SetData(QString(300, u'x')), Exception);
+    EXPECT_EQ(code.GetCodeVersion(), 1);
+    EXPECT_EQ(int32_t(code.GetMatrix().size()), 21);
+}
+
+// A new module size resizes the symbol at once, so it is painted inside its
+// bounds whatever order the settings come in.
+TEST(QRCode, AModuleSizeSetAfterTheDataResizesTheSymbol)
+{
+    TppQRCode code(nullptr);
+    code.SetQuietZone(4 * 1059);
+    code.SetModuleSize(1059);
+    code.SetData(QStringLiteral("Proposta 42"));
+    code.SetModuleSize(2 * 1059);
+    EXPECT_EQ(code.GetWidth(), 21 * 2 * 1059 + 2 * 4 * 1059);
+    EXPECT_EQ(code.GetHeight(), code.GetWidth());
+    const QString file = SaveCanvasImage(300, 300, QStringLiteral("module-size-after"),
+                                         [&](TCanvas& canvas) { code.PaintToCanvas(canvas, 0, 0); });
+    const auto lines = RunDecoder("zbarimg", {"-q", "--raw"}, file);
+    if (!lines)
+        GTEST_SKIP() << "zbarimg (zbar-tools) is not installed";
+    EXPECT_EQ(lines->join(u'\n'), QStringLiteral("Proposta 42"));
 }
 
 TEST(QRCode, ModuleSizeForDimensionsNeverDividesToZero)

@@ -327,18 +327,32 @@ TEST_F(ppTableGridTest, AFollowingGridTakesItsMastersColumnsAndNeverFormsALoop)
     EXPECT_EQ(follower->GetColCount(), 2);
 }
 
+// The corner stands for the grid itself, the top strip for the column
+// below the point, the left strip for the row beside it, the rest for the
+// cell.
 TEST_F(ppTableGridTest, TheTopAndLeftStripsSelectTheGridColumnsAndRows)
 {
     NewGrid(3, 2);
     const int32_t left = Grid->GetspLeft();
     const int32_t top = Grid->GetspTop();
-    EXPECT_EQ(Grid->GetObjectAtPos(left + 3, top + 3), nullptr);
-    EXPECT_EQ(Grid->GetColatPos(Grid->GetCols()->GetItems(1)->GetspLeft() + 3), Grid->GetCols()->GetItems(1));
-    EXPECT_EQ(Grid->GetObjectAtPos(left + 3, Grid->GetRows()->GetItems(1)->GetspTop() + 3),
-              Grid->GetRows()->GetItems(1));
-    EXPECT_EQ(Grid->GetObjectAtPos(Grid->GetCols()->GetItems(2)->GetspLeft() + 3,
-                                   Grid->GetRows()->GetItems(1)->GetspTop() + 3),
-              Cell(1, 2));
+    const int32_t column1 = Grid->GetCols()->GetItems(1)->GetspLeft() + 3;
+    const int32_t column2 = Grid->GetCols()->GetItems(2)->GetspLeft() + 3;
+    const int32_t row1 = Grid->GetRows()->GetItems(1)->GetspTop() + 3;
+    const struct {
+        const char* Where;
+        int32_t X, Y;
+        TObject* Expected;
+    } cases[] = {
+        {"corner", left + 3, top + 3, nullptr},
+        {"corner's edge", left + 5, top + 5, nullptr},
+        {"top strip", column1, top + 3, Grid->GetCols()->GetItems(1)},
+        {"top strip's last row", column2, top + 5, Grid->GetCols()->GetItems(2)},
+        {"top strip right of the columns", Grid->GetspLeft() + Grid->GetspWidth() + 10, top + 3, nullptr},
+        {"left strip", left + 3, row1, Grid->GetRows()->GetItems(1)},
+        {"cell", column2, row1, Cell(1, 2)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(static_cast<TObject*>(Grid->GetObjectAtPos(c.X, c.Y)), c.Expected) << c.Where;
 }
 
 TEST_F(ppTableGridTest, ACellWithoutSidesComesBackWithoutSidesAndInvisible)

@@ -10,6 +10,7 @@
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/Threads.h"
 #include "report/foundation/ppFileDevice.h"
+#include "report/foundation/ppLanguage.h"
 #include "report/foundation/ppPage.h"
 #include "report/foundation/ppResourceManager.h"
 #include "report/foundation/ppRTTI.h"
@@ -368,6 +369,50 @@ TEST(ppReportLanguage, ALanguageIdentifierTakesWhatCanBeLoadedAndKeepsAStoredNam
     EXPECT_EQ(report.GetLanguageID(), QStringLiteral("Default"));
     EXPECT_EQ(report.GetLanguage(), lgDefault);
     EXPECT_EQ(report.LanguageChanges, 1);
+}
+
+// A language chosen by its type names it as the language table does, so
+// the name leads back to the same language and its extension, and giving it
+// back changes nothing. The stored report keeps only the type.
+TEST(ppReportLanguage, ALanguageChosenByTypeIsNamedAsTheLanguageTableNamesIt)
+{
+    const struct {
+        TppLanguageType Language;
+        const char* Name;
+        const char* Ext;
+    } cases[] = {
+        {lgPortugueseBrazil, "Portuguese (Brazil)", "ptb"},
+        {lgPortuguese, "Portuguese (Portugal)", "ptg"},
+        {lgSpanishMexico, "Spanish (Mexico)", "esm"},
+        {lgEnglish, "English (United States)", "eng"},
+        {lgNorwegian, "Norwegian (Norway)", "nor"},
+        {lgCustom, "Custom", "cst"},
+        {lgDefault, "Default", "dft"},
+    };
+    TppReport report(nullptr);
+    report.SetName(QStringLiteral("ppReport1"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        report.SetLanguage(c.Language);
+        EXPECT_EQ(report.GetLanguageID().toStdString(), c.Name);
+        EXPECT_EQ(ppLanguageNameToType(report.GetLanguageID()), c.Language);
+        EXPECT_EQ(ppLanguageNameToExt(report.GetLanguageID()).toStdString(), c.Ext);
+        report.SetLanguageID(report.GetLanguageID());
+        EXPECT_EQ(report.GetLanguage(), c.Language);
+        EXPECT_EQ(report.GetLanguageID().toStdString(), c.Name);
+    }
+
+    report.SetLanguage(lgPortugueseBrazil);
+    TBytesStream out;
+    WriteComponentToStream(out, &report);
+    const QByteArray text = ObjectBinaryToText(out.GetBytes());
+    EXPECT_TRUE(text.contains("Language = lgPortugueseBrazil\r\n")) << text.constData();
+    EXPECT_FALSE(text.contains("LanguageID")) << text.constData();
+    TppReport read(nullptr);
+    TBytesStream in(ObjectTextToBinary(text));
+    ReadComponentFromStream(in, &read);
+    EXPECT_EQ(read.GetLanguage(), lgPortugueseBrazil);
+    EXPECT_EQ(read.GetLanguageID(), QStringLiteral("Portuguese (Brazil)"));
 }
 
 namespace {

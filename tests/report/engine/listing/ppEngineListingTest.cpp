@@ -141,6 +141,18 @@ protected:
         return calc;
     }
 
+    // A page footer with "Página n de m", which makes the report two-pass.
+    void AddPageSetFooter(TppCustomReport* aReport)
+    {
+        auto* footer = new TppFooterBand(&Form);
+        footer->SetReport(aReport);
+        footer->SetmmHeight(FooterHeight);
+        auto* pageSet = new TppSystemVariable(&Form);
+        pageSet->SetBand(footer);
+        pageSet->mmSetBounds(MemoLeft, 2000, MemoWidth, 4000);
+        pageSet->SetVarType(vtPageSetDesc);
+    }
+
     UiTest::TUiApp Ui;
     TComponent Form{nullptr};
     TppDBPipeline* Pipeline = nullptr;
@@ -193,12 +205,7 @@ TEST_F(ppEngineListingTest, APacketListingPrintsEveryRowAndDescriptionWholeWithP
     group->GetFooterBand()->SetmmHeight(6000);
     AddCalc(group->GetFooterBand(), dcSum, 500, "#,0.00")->SetResetGroup(group);
 
-    auto* footer = dynamic_cast<TppBand*>(report->AddBand(btFooter));
-    footer->SetmmHeight(FooterHeight);
-    auto* pageSet = new TppSystemVariable(&Form);
-    pageSet->SetBand(footer);
-    pageSet->mmSetBounds(MemoLeft, 2000, MemoWidth, 4000);
-    pageSet->SetVarType(vtPageSetDesc);
+    AddPageSetFooter(report);
 
     auto* summary = dynamic_cast<TppBand*>(report->AddBand(btSummary));
     summary->SetmmHeight(11000);
@@ -582,5 +589,102 @@ TEST_F(ppEngineListingTest, ASectionsOwnJobGoesWithAFailedMainJobAndComesBackOnT
             EXPECT_TRUE(info->contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\b").arg(pages))))
                 << file.toStdString() << "\n" << info->toStdString();
         }
+    }
+}
+
+// "Página n de m" as printed, read back from the PDF, for a report whose
+// group may number its pages afresh with each run, followed by a part of
+// several pages in the summary: a section that numbers its own pages or
+// goes on with the report's, or a child subreport. On every page n is at
+// most m, and m counts the pages of the numbering the page belongs to: the
+// group's run together with the pages that go on with it, or the section's
+// own. A one-pass report knows only the pages made so far.
+TEST_F(ppEngineListingTest, EveryPageNumberLiesWithinTheCountOfItsOwnNumbering)
+{
+    struct TCase {
+        const char* Name;
+        bool GroupNewPage;
+        bool GroupResetPageNo;
+        TppPrintBehaviorType Summary;
+        bool SectionResetPageNo;
+        bool TwoPass;
+        QStringList Printed;
+    };
+    const TCase cases[] = {
+        {"continued-section", true, true, pbSection, false, true, {"1/1", "1/1", "1/3", "2/3", "3/3"}},
+        {"continued-section-one-pass", true, true, pbSection, false, false, {"1/1", "1/1", "1/1", "2/2", "3/3"}},
+        {"own-section", true, true, pbSection, true, true, {"1/1", "1/1", "1/1", "1/2", "2/2"}},
+        {"own-section-one-pass", true, true, pbSection, true, false, {"1/1", "1/1", "1/1", "1/1", "2/2"}},
+        {"continued-child", true, true, pbChild, false, true, {"1/1", "1/1", "1/2", "2/2"}},
+        {"group-pages-numbered-on", true, false, pbSection, false, true, {"1/5", "2/5", "3/5", "4/5", "5/5"}},
+        {"group-on-shared-pages", false, true, pbSection, false, true, {"1/3", "2/3", "3/3"}},
+    };
+    // Three runs of the group (rows 1-9, 10-19, 20-25), then 70 lines in
+    // the summary, two pages' worth.
+    std::vector<std::vector<Variant>> rows;
+    for (int32_t n = 1; n <= 25; ++n)
+        rows.push_back({Variant(n), Variant(QStringLiteral("G%1").arg(n / 10))});
+    std::vector<std::vector<Variant>> lines;
+    for (int32_t k = 1; k <= 70; ++k)
+        lines.push_back({Variant(QStringLiteral("Anexo%1").arg(k))});
+    TPipelineForm tables;
+    int32_t tableNo = 0;
+    for (const TCase& item : cases) {
+        SCOPED_TRACE(item.Name);
+        ++tableNo;
+        TPipelineTable main = tables.AddTable(QStringLiteral("Linhas%1").arg(tableNo),
+                                              {{"N", ftInteger}, {"GRUPO", ftString, 10}}, rows);
+        TPipelineTable annex = tables.AddTable(QStringLiteral("Anexo%1").arg(tableNo), {{"TEXTO", ftString, 20}}, lines);
+
+        const QString name = QStringLiteral("numeracao-%1").arg(QLatin1String(item.Name));
+        auto* report = FilePrinterReport(name, main.Pipeline);
+        report->GetDetailBand()->SetmmHeight(5000);
+        Pipeline = main.Pipeline;
+        Add<TppDBText>(report->GetDetailBand(), "N", CodeLeft, CodeWidth);
+        auto* group = new TppGroup(&Form);
+        group->SetReport(report);
+        group->SetDataPipeline(main.Pipeline);
+        group->SetBreakName(QStringLiteral("GRUPO"));
+        group->SetNewPage(item.GroupNewPage);
+        group->SetResetPageNo(item.GroupResetPageNo);
+        report->ValidateBands();
+        AddPageSetFooter(report);
+
+        auto* subReport = new TppSubReport(&Form);
+        subReport->SetBand(dynamic_cast<TppBand*>(report->AddBand(btSummary)));
+        subReport->SetPrintBehavior(item.Summary);
+        subReport->mmSetBounds(ValueLeft, 0, MemoWidth, 5000);
+        subReport->CreateReport(report);
+        subReport->SetResetPageNo(item.SectionResetPageNo);
+        auto* child = dynamic_cast<TppChildReport*>(subReport->GetReport());
+        child->SetDataPipeline(annex.Pipeline);
+        child->GetDetailBand()->SetmmHeight(5000);
+        Pipeline = annex.Pipeline;
+        Add<TppDBText>(child->GetDetailBand(), "TEXTO", 0, 60000, 0);
+        // A section's pages are its own: they print its footer.
+        if (item.Summary == pbSection)
+            AddPageSetFooter(child);
+        if (!item.TwoPass)
+            report->SetPassSetting(psOnePass);
+
+        report->Print();
+
+        const QString pdf = Folder + u'/' + name + QStringLiteral(".pdf");
+        ASSERT_TRUE(QFile::exists(pdf)) << pdf.toStdString();
+        const std::optional<QString> text = RunTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+        if (!text)
+            GTEST_SKIP() << "pdftotext is not installed";
+        static const QRegularExpression pageSet(QStringLiteral("Página (\\d+) de (\\d+)"));
+        QStringList printed;
+        for (const QString& page : text->split(u'\f', Qt::SkipEmptyParts)) {
+            QStringList numbers;
+            for (auto match = pageSet.globalMatch(page); match.hasNext();) {
+                const QRegularExpressionMatch m = match.next();
+                EXPECT_LE(m.captured(1).toInt(), m.captured(2).toInt()) << m.captured(0).toStdString();
+                numbers << m.captured(1) + u'/' + m.captured(2);
+            }
+            printed << numbers.join(u' ');
+        }
+        EXPECT_EQ(printed.join(u' ').toStdString(), item.Printed.join(u' ').toStdString());
     }
 }
