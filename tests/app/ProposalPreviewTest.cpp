@@ -52,26 +52,6 @@ TEST_F(ProposalPreviewTest, EachDesignOpensInThePreviewWithItsPlaceAndDateLine)
     }
 }
 
-// Without a city the line is the date alone, never one that starts with ", ".
-TEST_F(ProposalPreviewTest, ThePlaceAndDateLineWithoutACityIsTheDateAlone)
-{
-    const struct {
-        const char* Cidade;
-        const char* Line;
-    } cases[] = {{"CAMPINAS", "CAMPINAS, 04 de abril de 2017."},
-                 {"", "04 de abril de 2017."},
-                 {"   ", "04 de abril de 2017."}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.Cidade);
-        Form->cdsFornec->Edit();
-        Form->cdsFornec->FieldByName(QStringLiteral("CIDADE"))->SetAsString(QString::fromUtf8(c.Cidade));
-        Form->cdsFornec->Post();
-        WhenPreviewShows(Form->Relatorio1(), [](TForm*) {});
-        Form->VYPrint(Form->Relatorio1());
-        EXPECT_EQ(ReportLabelCaption(Form, QStringLiteral("lbCidadeData1")), QString::fromUtf8(c.Line));
-    }
-}
-
 TEST_F(ProposalPreviewTest, AFailingRunRaisesAndTheItemsRepaintAgain)
 {
     for (TppReport* report : {Form->Relatorio(), Form->Relatorio1()}) {

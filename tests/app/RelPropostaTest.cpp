@@ -200,14 +200,16 @@ TEST_F(RelPropostaTest, PlaceAndDateLineInBothPreviewCreationEvents)
     // The events are the designs': they run once a design makes its preview.
     Form->Relatorio();
     Form->Relatorio1();
-    // Without a date the line of the case before must not stay.
+    // Without a city the line is the date alone; without a date the line of
+    // the case before must not stay.
     const struct {
         const char* Cidade;
         bool Data;
         const char* Linha;
     } cases[] = {
         {"SÃO PAULO", true, "SÃO PAULO, 04 de abril de 2017."},
-        {"", true, ", 04 de abril de 2017."},
+        {"", true, "04 de abril de 2017."},
+        {"   ", true, "04 de abril de 2017."},
         {"SÃO PAULO", false, ""},
     };
     for (const auto& c : cases) {
