@@ -712,11 +712,18 @@ bool TppWKCustomDockableWindow::PointOverChild(const TPoint& point)
 {
     for (int32_t i = 0; i < GetControlCount(); ++i) {
         TControl* c = GetControl(i);
-        if (c->GetVisible() && c->GetBoundsRect().Contains(point.X, point.Y))
+        if (c->GetVisible() && c->GetBoundsRect().Contains(point.X, point.Y) && !ChildIsClickThrough(c))
             return true;
     }
     return false;
 }
+
+bool TppWKCustomDockableWindow::ChildIsClickThrough(TControl*)
+{
+    return false;
+}
+
+void TppWKCustomDockableWindow::LoadedHook() {}
 
 int32_t TppWKCustomDockableWindow::MinShrunkSize()
 {
@@ -1092,6 +1099,7 @@ void TppWKCustomDockableWindow::Loaded()
                                 FFloatParent->GetHeight());
         MoveOnScreen(false);
     }
+    LoadedHook();
     ArrangeContent();
 }
 
@@ -1230,7 +1238,7 @@ TRect TppWKCustomDockableWindow::DockedCloseButtonBox() const
 {
     const int32_t size = DragHandleSize() - 3;
     if (FCurrentDock && FCurrentDock->IsVertical())
-        return Bounds(GetWidth() - size - 3, 3, size, size);
+        return Bounds(GetClientWidth() - size + 2, 3, size, size);
     return Bounds(3, 2, size, size);
 }
 
