@@ -1256,7 +1256,9 @@ void TppWKCustomDockableWindow::DrawDockedNCArea(TCanvas& canvas)
     const int32_t bars = FDragHandleStyle == dhDouble ? 2 : 1;
     const int32_t skip = FCloseButtonWhenDocked ? DragHandleSize() : 0;
     for (int32_t b = 0; b < bars; ++b) {
-        TRect bar = vertical ? Rect(2 + skip, 2 + b * 3, GetWidth() - 2, 5 + b * 3)
+        // The close button takes the top end of a horizontal dock's handle
+        // and the right end of a vertical one's.
+        TRect bar = vertical ? Rect(2, 2 + b * 3, GetWidth() - 2 - skip, 5 + b * 3)
                              : Rect(2 + b * 3, 2 + skip, 5 + b * 3, GetHeight() - 2);
         DrawEdge(canvas, bar, BDR_RAISEDINNER, BF_RECT);
     }

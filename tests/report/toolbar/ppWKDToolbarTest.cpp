@@ -579,6 +579,7 @@ TEST_F(Toolbars, InAVerticalDockTheCloseButtonEndsTwoPixelsPastTheClientArea)
     for (const Case& c : cases)
         EXPECT_EQ(toolbar->Perform(WM_NCHITTEST, 0, PointToLParam({window.X + c.X, window.Y + c.Y})), c.Hit)
             << c.X << ", " << c.Y;
+    UiTest::SaveScreenshot(FForm, QStringLiteral("vertical-dock-close-button"));
 }
 
 TEST_F(Toolbars, ViewsShowWhatLinkedItemsAndGroupsHoldNow)
