@@ -3,6 +3,7 @@
 #include "lookandfeel/qaDWMApi.h"
 #include "lookandfeel/qeCore.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/Gestures.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/MessageHooks.h"
 #include "platform/ui/MessageQueue.h"
@@ -221,7 +222,11 @@ void TqaSizeGrip::Dispatch(TMessage& message)
 
 // ------------------------------------------------------------ control
 
-VELMIRA_CLASS_INFO(TqaControl, table) {}
+VELMIRA_CLASS_INFO(TqaControl, table)
+{
+    table.Property("Touch", &TqaControl::GetTouch, &TqaControl::SetTouch);
+    table.Property("OnGesture", &TqaControl::OnGesture, &TqaControl::OnGesture);
+}
 
 TqaControl::TqaControl(TComponent* owner)
     : TCustomControl(owner), FCanvas(std::make_unique<TqaCanvas>(GetCanvas())),
@@ -237,6 +242,16 @@ TqaControl::TqaControl(TComponent* owner)
     style.Include(csParentBackground);
     SetControlStyle(style);
     qeResourceStringsRepository()->AddListener(this);
+}
+
+void TqaControl::WndProc(TMessage& message)
+{
+    if ((message.Msg == WM_LBUTTONDOWN || message.Msg == WM_LBUTTONDBLCLK) && GetDragMode() == dmAutomatic &&
+        !DragObject() && !ControlAtPos(LParamToPoint(message.LParam), false)) {
+        Dispatch(message);
+        return;
+    }
+    TCustomControl::WndProc(message);
 }
 
 TqaControl::~TqaControl()
@@ -429,7 +444,7 @@ void TqaControl::CursorChanged()
 
 bool TqaControl::AcceptMousePosForClick(int32_t x, int32_t y)
 {
-    return FDragMode == dmManual || IsMouseInPressedArea(x, y);
+    return GetDragMode() == dmManual || IsMouseInPressedArea(x, y);
 }
 
 bool TqaControl::CanFocusEx()
@@ -855,6 +870,21 @@ void TqaControl::Dispatch(TMessage& message)
         TCustomControl::Dispatch(message);
         if (link.Alive())
             FontChanged();
+        return;
+    case CM_COLORCHANGED:
+        ColorChanged();
+        if (link.Alive())
+            TCustomControl::Dispatch(message);
+        return;
+    case CM_TEXTCHANGED:
+        TCustomControl::Dispatch(message);
+        if (link.Alive())
+            TextChanged();
+        return;
+    case CM_VISIBLECHANGED:
+        TCustomControl::Dispatch(message);
+        if (link.Alive())
+            VisibleChanged();
         return;
     default:
         TCustomControl::Dispatch(message);
@@ -1502,7 +1532,7 @@ void TqaScrollingAnchorWindow::Paint()
 
 void TqaControl::AfterMouseDown(TMouseButton button, int32_t x, int32_t y)
 {
-    if (button == mbLeft && FDragMode == dmAutomatic && GetMouseCapture() &&
+    if (button == mbLeft && GetDragMode() == dmAutomatic && GetMouseCapture() &&
         (!IsDesigning() || AllowAutoDragAtDesignTime(x, y)) && CanDrag(x, y)) {
         const TLinkGuard link(this);
         if (DetectMouseDrag(this, ClientToScreen({x, y})) == ddDrag && link.Alive())

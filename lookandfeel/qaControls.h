@@ -25,9 +25,6 @@ using TqaKeys = TSet<TqaKey, 8>;
 VELMIRA_ENUM(TqaDirection, uint8_t, dirNone, dirLeft, dirRight, dirUp, dirDown)
 VELMIRA_ENUM(TqaMouseWheelScrollingKind, uint8_t, mwskNone, mwskHorizontal, mwskVertical)
 VELMIRA_ENUM(TqaDragDetect, uint8_t, ddNone, ddDrag, ddCancel)
-// How a left press starts a drag between controls: only by code (BeginDrag),
-// or once the mouse leaves the press's square.
-VELMIRA_ENUM(TqaDragMode, uint8_t, dmManual, dmAutomatic)
 
 // A press that may become a drag, and a drag under way.
 VELMIRA_ENUM(TqaDragAndDropState, uint8_t, ddsNone, ddsStarting, ddsInProcess)
@@ -290,9 +287,8 @@ public:
     virtual void UpdateScrollBars();
     void CheckUpdateScrollBars();
 
-    // --- dragging
-    TqaDragMode GetDragMode() const { return FDragMode; }
-    void SetDragMode(TqaDragMode value) { FDragMode = value; }
+    // --- dragging (DragMode dmAutomatic: a left press starts a drag between
+    // controls once the mouse leaves the press's square)
     TqaDragAndDropState GetDragAndDropState() const { return FDragAndDropState; }
     // Made on first need for the drag under way.
     TqaDragAndDropObject* GetDragAndDropObject();
@@ -320,6 +316,11 @@ public:
 
 protected:
     void Paint() override;
+    // With an automatic drag a left press is the control's own: its drag
+    // starts once the mouse leaves the press's square (AfterMouseDown), not
+    // at the press as the platform's does. A press on a graphic child still
+    // goes to the child.
+    void WndProc(TMessage& message) override;
     void Dispatch(TMessage& message) override;
     void MouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y) override;
     void MouseUp(TMouseButton button, TShiftState shift, int32_t x, int32_t y) override;
@@ -365,6 +366,12 @@ protected:
     virtual void FocusChanged();
     // The control's own handler, then the listeners, then a repaint.
     virtual void FontChanged();
+    // The colour changed (heard before the platform repaints), the text
+    // or the visibility changed (heard after the platform's handling);
+    // nothing here.
+    virtual void ColorChanged() {}
+    virtual void TextChanged() {}
+    virtual void VisibleChanged() {}
     using TCustomControl::BoundsChanged;
     // After a resize, a metric change or a bar's showing: the bars again.
     virtual void BoundsChanged();
@@ -468,7 +475,6 @@ private:
     TCursor FDragAndDropPrevCursor = crDefault;
     TqaDragAndDropState FDragAndDropState = ddsNone;
     bool FFinishingDragAndDrop = false;
-    TqaDragMode FDragMode = dmManual;
     bool FIsScrollingContent = false;
     TPoint FScrollingAnchor;
     bool FScrollingMoved = false;

@@ -2,6 +2,7 @@
 
 #include "lookandfeel/qaGeometry.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/ui/SizeConstraints.h"
 #include "platform/ui/SystemMetrics.h"
 
 #include <algorithm>
@@ -193,6 +194,21 @@ VELMIRA_CLASS_INFO(TqaScrollBar, table)
     table.Property("OnMouseEnter", &TqaScrollBar::OnMouseEnter, &TqaScrollBar::OnMouseEnter);
     table.Property("OnMouseLeave", &TqaScrollBar::OnMouseLeave, &TqaScrollBar::OnMouseLeave);
     table.Property("OnScroll", &TqaScrollBar::OnScroll, &TqaScrollBar::OnScroll);
+    table.Property("Constraints", &TqaScrollBar::GetConstraints, &TqaScrollBar::SetConstraints);
+    table.Property("DragCursor", &TqaScrollBar::GetDragCursor, &TqaScrollBar::SetDragCursor)
+        .Default(crDrag)
+        .TypeName("TCursor");
+    table.Property("DragKind", &TqaScrollBar::GetDragKind, &TqaScrollBar::SetDragKind).Default(dkDrag);
+    table.Property("DragMode", &TqaScrollBar::GetDragMode, &TqaScrollBar::SetDragMode).Default(dmManual);
+    table.Property("OnContextPopup", &TqaScrollBar::OnContextPopup, &TqaScrollBar::OnContextPopup);
+    table.Property("OnDragDrop", &TqaScrollBar::OnDragDrop, &TqaScrollBar::OnDragDrop);
+    table.Property("OnDragOver", &TqaScrollBar::OnDragOver, &TqaScrollBar::OnDragOver);
+    table.Property("OnEndDock", &TqaScrollBar::OnEndDock, &TqaScrollBar::OnEndDock);
+    table.Property("OnEndDrag", &TqaScrollBar::OnEndDrag, &TqaScrollBar::OnEndDrag);
+    table.Property("OnMouseWheelDown", &TqaScrollBar::OnMouseWheelDown, &TqaScrollBar::OnMouseWheelDown);
+    table.Property("OnMouseWheelUp", &TqaScrollBar::OnMouseWheelUp, &TqaScrollBar::OnMouseWheelUp);
+    table.Property("OnStartDock", &TqaScrollBar::OnStartDock, &TqaScrollBar::OnStartDock);
+    table.Property("OnStartDrag", &TqaScrollBar::OnStartDrag, &TqaScrollBar::OnStartDrag);
 }
 
 TqaScrollBar::TqaScrollBar(TComponent* owner)

@@ -674,6 +674,9 @@ void TqeGPImage::AssignFromGPImage(TqeGPImage* image)
         Clear();
     else if (!image->FBits.empty())
         LoadFromBits(image->GetWidth(), image->GetHeight(), image->FBits, true);
+    else if (image->GetImageDataFormat() == qeImageBitmap)
+        // Taken as it is: the bitmap encoder would drop its alpha.
+        SetBitmap(image->GetAsBitmap().get());
     else {
         TMemoryStream stream;
         image->SaveToStream(stream);

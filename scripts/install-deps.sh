@@ -63,6 +63,9 @@ packages=(
   # E-mail goes to the desktop's mail composer through xdg-email, or to a
   # mail server over SMTP; the SMTP tests run aiosmtpd on the loopback.
   xdg-utils python3-aiosmtpd
+  # Menus sound through the desktop's sound theme; the library is loaded
+  # when the first sound plays.
+  libcanberra0
 )
 
 missing=()

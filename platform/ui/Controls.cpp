@@ -1,9 +1,12 @@
 #include "platform/ui/Controls.h"
 
 #include "platform/rtl/Exceptions.h"
+#include "platform/ui/DockTree.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/Gestures.h"
 #include "platform/ui/ImgList.h"
 #include "platform/ui/Menus.h"
+#include "platform/ui/SizeConstraints.h"
 #include "platform/ui/WidgetBridge.h"
 
 #include <QApplication>
@@ -343,6 +346,14 @@ void TControl::BeginDrag(bool immediate, int32_t threshold)
     BeginDrag(immediate, nullptr, threshold);
 }
 
+void TControl::BeginAutoDrag()
+{
+    if (FDragKind == dkDock)
+        BeginDrag(false, std::make_unique<TDragDockObject>(this));
+    else
+        BeginDrag(false);
+}
+
 void TControl::BeginDrag(bool immediate, std::unique_ptr<TDragObject> object, int32_t threshold)
 {
     if (Drag.Source)
@@ -352,8 +363,11 @@ void TControl::BeginDrag(bool immediate, std::unique_ptr<TDragObject> object, in
     Drag.Start = GetCursorPos();
     Drag.Threshold = threshold < 0 ? 5 : threshold;
     SetMouseCapture(true);
-    if (!object) {
-        DoStartDrag(object);
+    if (!object || dynamic_cast<TDragDockObject*>(object.get())) {
+        if (object)
+            DoStartDock(object);
+        else
+            DoStartDrag(object);
         if (Drag.Source != this)
             return;
     }
@@ -397,13 +411,72 @@ void TControl::EndDrag(bool drop)
     if (target)
         ended.Object->DropOnTarget(target, this, at.X, at.Y);
     DoEndDrag(target, at.X, at.Y);
+    if (dynamic_cast<TDragDockObject*>(ended.Object.get()))
+        DoEndDock(target, at.X, at.Y);
     if (ended.Object) {
         ended.Object->FDropped = drop && ended.Started;
         ended.Object->Finished(target, at.X, at.Y, target != nullptr);
     }
 }
 
-void TControl::DoStartDrag(std::unique_ptr<TDragObject>&) {}
+void TControl::DoStartDrag(std::unique_ptr<TDragObject>& dragObject)
+{
+    if (OnStartDrag)
+        OnStartDrag(this, dragObject);
+}
+
+void TControl::DoStartDock(std::unique_ptr<TDragObject>& dragObject)
+{
+    if (OnStartDock)
+        OnStartDock(this, dragObject);
+}
+
+void TControl::DoEndDock(TObject* target, int32_t x, int32_t y)
+{
+    if (OnEndDock)
+        OnEndDock(this, target, x, y);
+}
+
+TSizeConstraints* TControl::GetConstraints()
+{
+    if (!FConstraints) {
+        FConstraints = std::make_unique<TSizeConstraints>();
+        // New limits hold at once.
+        FConstraints->OnChange = [this](TObject*) { SetBounds(FLeft, FTop, FWidth, FHeight); };
+    }
+    return FConstraints.get();
+}
+
+void TControl::SetConstraints(TSizeConstraints* value)
+{
+    GetConstraints()->Assign(value);
+}
+
+TTouchManager* TControl::GetTouch()
+{
+    if (!FTouch) {
+        FTouch = std::make_unique<TTouchManager>();
+        FTouch->OnChange = [this](TObject*) { TouchChanged(); };
+    }
+    return FTouch.get();
+}
+
+void TControl::SetTouch(TTouchManager* value)
+{
+    GetTouch()->Assign(value);
+}
+
+void TControl::DoGesture(const TGestureEventInfo& info, bool& handled)
+{
+    if (OnGesture)
+        OnGesture(this, info, handled);
+}
+
+void TControl::DoContextPopup(const TPoint& mousePos, bool& handled)
+{
+    if (OnContextPopup)
+        OnContextPopup(this, mousePos, handled);
+}
 
 VELMIRA_CLASS_INFO(TDragObject, table) {}
 
@@ -501,6 +574,8 @@ void TControl::SetBounds(int32_t left, int32_t top, int32_t width, int32_t heigh
 {
     width = std::max(width, 0);
     height = std::max(height, 0);
+    if (FConstraints)
+        FConstraints->Apply(width, height);
     if (left == FLeft && top == FTop && width == FWidth && height == FHeight)
         return;
     if (!FParent) {
@@ -778,6 +853,11 @@ void TControl::WndProc(TMessage& message)
 {
     if (DragMessage(this, message))
         return;
+    if ((message.Msg == WM_LBUTTONDOWN || message.Msg == WM_LBUTTONDBLCLK) && FDragMode == dmAutomatic &&
+        !GetComponentState().Contains(csDesigning)) {
+        BeginAutoDrag();
+        return;
+    }
     if (IsMouseMessage(message.Msg)) {
         // A window that does not take double clicks hears a second press.
         if (IsDoubleClick(message.Msg) && !FControlStyle.Contains(csDoubleClicks))
@@ -814,7 +894,14 @@ void TControl::Dispatch(TMessage& message)
     }
     case WM_CONTEXTMENU: {
         TPoint point = LParamToPoint(message.LParam);
-        if (point.X == -1 && point.Y == -1)
+        const bool fromKeyboard = point.X == -1 && point.Y == -1;
+        bool handled = false;
+        DoContextPopup(fromKeyboard ? point : ScreenToClient(point), handled);
+        if (handled) {
+            message.Result = 1;
+            return;
+        }
+        if (fromKeyboard)
             point = ClientToScreen({0, 0});
         if (ShowPopupMenu(point))
             message.Result = 1;
@@ -825,6 +912,12 @@ void TControl::Dispatch(TMessage& message)
     case WM_SIZE:
         Resize();
         return;
+    case WM_GESTURE: {
+        bool handled = false;
+        DoGesture(*ParamToPointer<const TGestureEventInfo>(message.LParam), handled);
+        message.Result = handled ? 1 : 0;
+        return;
+    }
     case CM_MOUSEENTER:
         MouseEnter(NamedControl(message));
         return;
@@ -982,6 +1075,24 @@ bool TControl::DoMouseWheel(TShiftState shift, int32_t wheelDelta, const TPoint&
     bool handled = false;
     if (OnMouseWheel)
         OnMouseWheel(this, shift, wheelDelta, mousePos, handled);
+    if (!handled && wheelDelta != 0)
+        handled = wheelDelta < 0 ? DoMouseWheelDown(shift, mousePos) : DoMouseWheelUp(shift, mousePos);
+    return handled;
+}
+
+bool TControl::DoMouseWheelDown(TShiftState shift, const TPoint& mousePos)
+{
+    bool handled = false;
+    if (OnMouseWheelDown)
+        OnMouseWheelDown(this, shift, mousePos, handled);
+    return handled;
+}
+
+bool TControl::DoMouseWheelUp(TShiftState shift, const TPoint& mousePos)
+{
+    bool handled = false;
+    if (OnMouseWheelUp)
+        OnMouseWheelUp(this, shift, mousePos, handled);
     return handled;
 }
 
@@ -1524,6 +1635,12 @@ QWidget* TWinControl::Widget() const
     return FWidget.get();
 }
 
+void TWinControl::TouchChanged()
+{
+    if (FWidget)
+        GrabGestures(*FWidget, GetTouch()->GetInteractiveGestures());
+}
+
 std::unique_ptr<QWidget> TWinControl::CreateWidget()
 {
     return std::make_unique<TControlWidget>(this);
@@ -1542,6 +1659,8 @@ void TWinControl::CreateWnd()
     ApplyWindowFlags();
     UpdateWidgetGeometry();
     FWidget->setEnabled(FEnabled);
+    if (FTouch)
+        GrabGestures(*FWidget, FTouch->GetInteractiveGestures());
     ApplyCursor(this);
     RecalcNCArea();
     for (TWinControl* child : FTabList)

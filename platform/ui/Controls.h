@@ -58,6 +58,16 @@
 #include <vector>
 
 class QTimer;
+class TSizeConstraints;
+class TTouchManager;
+struct TGestureEventInfo;
+
+// How a left press starts a drag of the control: only from code
+// (BeginDrag), or by itself (the drag begins once the pointer has moved).
+VELMIRA_ENUM(TDragMode, uint8_t, dmManual, dmAutomatic)
+// Whether a drag started that way moves the control's data between controls
+// or docks the control.
+VELMIRA_ENUM(TDragKind, uint8_t, dkDrag, dkDock)
 class QWidget;
 class TControl;
 class TDragImageList;
@@ -397,6 +407,33 @@ public:
     // Sender, target (null when nothing took the drop), client point of the target.
     std::function<void(TObject*, TObject*, int32_t, int32_t)> OnEndDrag;
 
+    // --- Drags a left press starts, size limits, touch, and the events
+    // around the wheel, the context menu and dock drags.
+    TDragMode GetDragMode() const { return FDragMode; }
+    void SetDragMode(TDragMode value) { FDragMode = value; }
+    TDragKind GetDragKind() const { return FDragKind; }
+    void SetDragKind(TDragKind value) { FDragKind = value; }
+    // Made on first use; a change of the limits resizes the control.
+    TSizeConstraints* GetConstraints();
+    void SetConstraints(TSizeConstraints* value);
+    // Made on first use; a change tells the window which gestures to take.
+    TTouchManager* GetTouch();
+    void SetTouch(TTouchManager* value);
+    // Sender, client point ((-1, -1) when the keyboard asks), handled: a
+    // handled request shows no popup menu.
+    std::function<void(TObject*, TPoint, bool&)> OnContextPopup;
+    // Sender, shift, mouse position (screen), handled: a wheel turn that
+    // OnMouseWheel left unhandled, towards the user or away.
+    std::function<void(TObject*, TShiftState, TPoint, bool&)> OnMouseWheelDown;
+    std::function<void(TObject*, TShiftState, TPoint, bool&)> OnMouseWheelUp;
+    // Sender, the drag object (may be given one of the handler's own).
+    std::function<void(TObject*, std::unique_ptr<TDragObject>&)> OnStartDrag;
+    std::function<void(TObject*, std::unique_ptr<TDragObject>&)> OnStartDock;
+    // Sender, target (null when nothing took the control), client point of the target.
+    std::function<void(TObject*, TObject*, int32_t, int32_t)> OnEndDock;
+    // Sender, the gesture's step, handled.
+    std::function<void(TObject*, const TGestureEventInfo&, bool&)> OnGesture;
+
 protected:
     // Tells the control that its value changed (CM_CHANGED).
     void Changed();
@@ -413,6 +450,14 @@ protected:
     virtual bool DoMouseWheel(TShiftState shift, int32_t wheelDelta, const TPoint& mousePos);
     virtual void Resize();
     virtual void DoEndDrag(TObject* target, int32_t x, int32_t y);
+    virtual void DoEndDock(TObject* target, int32_t x, int32_t y);
+    virtual void DoStartDock(std::unique_ptr<TDragObject>& dragObject);
+    virtual void DoContextPopup(const TPoint& mousePos, bool& handled);
+    virtual bool DoMouseWheelDown(TShiftState shift, const TPoint& mousePos);
+    virtual bool DoMouseWheelUp(TShiftState shift, const TPoint& mousePos);
+    virtual void DoGesture(const TGestureEventInfo& info, bool& handled);
+    // The touch settings changed.
+    virtual void TouchChanged() {}
     // The drag begins (BeginDrag): the control may give it an object of its
     // own, or end the drag (EndDrag) here.
     virtual void DoStartDrag(std::unique_ptr<TDragObject>& dragObject);
@@ -438,6 +483,9 @@ private:
     // Stores a changed value and tells the control (CM_*).
     template <class T> void Change(T& field, const T& value, uint32_t message);
     void NotifyHostDockSite(uint32_t message);
+    // A left press with DragMode dmAutomatic: a drag, or a dock drag with
+    // DragKind dkDock.
+    void BeginAutoDrag();
     // Sets a Parent* flag; turned on, the control takes the parent's value.
     void FollowParent(bool& flag, bool value, uint32_t message);
     void HandleMouse(TMessage& message);
@@ -474,6 +522,10 @@ private:
     std::vector<TControlCanvas*> FCanvases;
     TCursor FDragCursor = crDrag;
     TWinControl* FHostDockSite = nullptr;
+    TDragMode FDragMode = dmManual;
+    TDragKind FDragKind = dkDrag;
+    std::unique_ptr<TSizeConstraints> FConstraints;
+    std::unique_ptr<TTouchManager> FTouch;
 };
 
 // The object the drag in progress carries; null between drags.
@@ -638,6 +690,8 @@ protected:
     // windows of the children. Override to set things up once the window
     // exists (call the inherited one first).
     virtual void CreateWnd();
+    // The window takes the gestures the touch settings name.
+    void TouchChanged() override;
     // The window's styles; read when the window becomes top-level or is
     // recreated.
     virtual void CreateParams(TCreateParams& params);

@@ -3,12 +3,14 @@
 #include "platform/graphics/IcoCodec.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/Gestures.h"
 #include "platform/ui/MessageWindows.h"
 #include "platform/ui/SystemMetrics.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QEnterEvent>
+#include <QGestureEvent>
 #include <QHash>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -623,6 +625,15 @@ bool TWidgetBridge::Filter(QEvent* event)
                          PointToLParam(screen), 0};
         if (delta != 0 && PreProcess(FControl, message))
             Send(message, event);
+        return true;
+    }
+    case QEvent::Gesture: {
+        auto* gestures = static_cast<QGestureEvent*>(event);
+        for (QGesture* gesture : gestures->gestures()) {
+            TGestureEventInfo info;
+            if (GestureInfoOf(*gesture, *FWidget, FControl->GetTouch()->GetInteractiveGestures(), info))
+                FControl->Perform(WM_GESTURE, 0, PointerToParam(&info));
+        }
         return true;
     }
     case QEvent::KeyPress:

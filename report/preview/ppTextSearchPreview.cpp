@@ -192,7 +192,9 @@ void TppTextSearchPreview::CreateControls(TPanel* aSearchPanel)
     FSearchEdit->SetAutoSelect(true);
     FSearchEdit->SetTabStop(false);
     FSearchEdit->SetTag(101);
-    FSearchEdit->OnKeyDown = [this](TObject*, uint16_t& aKey, TShiftState) { SearchEditKeyDown(aKey); };
+    FSearchEdit->OnKeyDown = [this](TObject* Sender, uint16_t& aKey, TShiftState Shift) {
+        SearchEditKeyDown(Sender, aKey, Shift);
+    };
 
     const auto addStepButton = [this, aSearchPanel](const char* aGlyph, int32_t aTag, TppSearchActionType aAction) {
         auto* button = new TppWKVButton(aSearchPanel);
@@ -296,8 +298,10 @@ void TppTextSearchPreview::UpdateSettingsFromControls()
     FSearchText = FSearchEdit->GetText();
 }
 
-void TppTextSearchPreview::SearchEditKeyDown(uint16_t& aKey)
+void TppTextSearchPreview::SearchEditKeyDown(TObject* Sender, uint16_t& aKey, TShiftState Shift)
 {
+    if (FOnKeyDown)
+        FOnKeyDown(Sender, aKey, Shift);
     if (aKey != VK_RETURN)
         return;
     aKey = 0;
@@ -1023,6 +1027,11 @@ void TppTextSearchPreview::RunSearchWhenPreview()
         const TCountDown pageDraws(FBroadcastChangesCount);
         FSearchEngine->EraseHighlights();
         FSearchEngine->FirstDrawCommand();
+        // The search ran inside the screen device's job for the first page:
+        // that job is done, so the device takes the request for the hit's page.
+        TppCustomScreenDevice* device = FViewer->GetScreenDevice();
+        if (device->GetPublisher())
+            device->EndJob();
         GotoOccurrencePage(FSearchEngine->GetCurrentPageNo());
         FSearchEngine->HighlightPage(FViewer->GetCurrentPage());
         FLastPageNoHighlighted = FViewer->GetAbsolutePageNo();
@@ -1176,6 +1185,8 @@ void TppTextSearchPreview::UpdateButtons()
         prior = FSearchIndex > 0;
         next = !FSearchEngine->GetAllPagesSearched() || !IsLastHitFound();
         FSearchDoneButton->SetEnabled(true);
+    } else {
+        FSearchDoneButton->SetEnabled(false);
     }
     FPriorButton->SetEnabled(prior);
     FFirstButton->SetEnabled(prior);

@@ -7,13 +7,18 @@
 // 102 (its panel was shown or hidden) and 103 (the search was toggled) to
 // its listeners.
 
+#include "platform/ui/Messages.h"
 #include "report/foundation/ppComm.h"
 #include "report/foundation/ppTypes.h"
 
 #include <QString>
 
 #include <exception>
+#include <functional>
 #include <memory>
+
+// Sender, key (0 swallows it), shift state.
+using TppSearchKeyEvent = std::function<void(TObject*, uint16_t&, TShiftState)>;
 
 class TPanel;
 class TppTextSearchSettings;
@@ -37,6 +42,9 @@ public:
     virtual int32_t GetTranslatedMinWidth() const = 0;
     virtual bool GetSearchingPage() const = 0;
     virtual bool GetActiveSearch() const = 0;
+    // The host hears the keys typed into the panel's text box first.
+    void SetOnKeyDown(TppSearchKeyEvent aValue) { FOnKeyDown = std::move(aValue); }
+    const TppSearchKeyEvent& GetOnKeyDown() const { return FOnKeyDown; }
 
     // Places its controls on the panel, once.
     virtual void CreateControls(TPanel* aSearchPanel) = 0;
@@ -56,6 +64,9 @@ public:
     virtual void Initialize() = 0;
     virtual void LanguageChanged() = 0;
     virtual void StatusChange() = 0;
+
+protected:
+    TppSearchKeyEvent FOnKeyDown;
 };
 
 // What the search bar's controls ask for.
@@ -138,7 +149,7 @@ private:
                             void (TppTextSearchSettings::*aSet)(bool));
     void UpdateMenuChecks();
     void UpdateSettingsFromControls();
-    void SearchEditKeyDown(uint16_t& aKey);
+    void SearchEditKeyDown(TObject* Sender, uint16_t& aKey, TShiftState Shift);
     void SearchDoneButtonClick();
     // The search and done buttons as wide as their captions need, the
     // search button at least 55 pixels and the done button at least as wide.

@@ -91,6 +91,16 @@ std::vector<TQueuedSelect>& Queued()
 
 constexpr uint32_t WM_ACCSELECT = WM_USER + 1;
 
+// The whole window on the screen, its frame (a docked toolbar's drag handle
+// and border) included.
+TRect WindowScreenRect(const TWinControl* window)
+{
+    const TPoint origin = window->GetParent()
+                              ? window->GetParent()->ClientToScreen(window->GetBoundsRect().TopLeft())
+                              : window->GetBoundsRect().TopLeft();
+    return Bounds(origin.X, origin.Y, window->GetWidth(), window->GetHeight());
+}
+
 TMessageWindowHandle SelectWindow()
 {
     static const TMessageWindowHandle window = AllocateHWnd([](TMessage& message) {
@@ -169,9 +179,9 @@ int32_t TppWKViewAccObject::accHitTest(int32_t x, int32_t y, TppWKAccAnswer& ans
     if (!view || !view->GetWindow())
         return ppAccFail;
     TWinControl* window = view->GetWindow();
-    const TPoint local = window->ScreenToClient({x, y});
-    if (!PtInRect(window->GetClientRect(), local))
+    if (!PtInRect(WindowScreenRect(window), {x, y}))
         return ppAccFalse;
+    const TPoint local = window->ScreenToClient({x, y});
     for (int32_t i = 0; i < window->GetControlCount(); ++i) {
         auto* child = dynamic_cast<TWinControl*>(window->GetControl(i));
         if (child && child->GetVisible() && PtInRect(child->GetBoundsRect(), local)) {
@@ -191,11 +201,7 @@ int32_t TppWKViewAccObject::accLocation(TRect& rect)
     TppWKView* view = View();
     if (!view || !view->GetWindow())
         return ppAccFail;
-    TWinControl* window = view->GetWindow();
-    const TPoint origin = window->GetParent()
-                              ? window->GetParent()->ClientToScreen(window->GetBoundsRect().TopLeft())
-                              : window->GetBoundsRect().TopLeft();
-    rect = Bounds(origin.X, origin.Y, window->GetWidth(), window->GetHeight());
+    rect = WindowScreenRect(view->GetWindow());
     return ppAccOK;
 }
 

@@ -333,7 +333,7 @@ bool KeyboardCuesAlwaysShown()
 
 bool SoundEventEnabled(const QString& /*name*/)
 {
-    return false;
+    return true;
 }
 
 TRect PrimaryMonitorRect(bool workArea)

@@ -127,7 +127,9 @@ TppWKSystemSettings& ppWKSystemSettings();
 int32_t MenuShowDelay();
 bool FlatMenusOn();
 bool KeyboardCuesAlwaysShown();
-// Sound events play nothing here, so none is enabled.
+// The desktop keeps no per-event switch of the system's kind, so every
+// sound event counts as enabled; the desktop's sound theme decides what,
+// if anything, plays.
 bool SoundEventEnabled(const QString& name);
 
 class TCanvas;

@@ -712,11 +712,18 @@ bool TppWKCustomDockableWindow::PointOverChild(const TPoint& point)
 {
     for (int32_t i = 0; i < GetControlCount(); ++i) {
         TControl* c = GetControl(i);
-        if (c->GetVisible() && c->GetBoundsRect().Contains(point.X, point.Y))
+        if (c->GetVisible() && c->GetBoundsRect().Contains(point.X, point.Y) && !ChildIsClickThrough(c))
             return true;
     }
     return false;
 }
+
+bool TppWKCustomDockableWindow::ChildIsClickThrough(TControl*)
+{
+    return false;
+}
+
+void TppWKCustomDockableWindow::LoadedHook() {}
 
 int32_t TppWKCustomDockableWindow::MinShrunkSize()
 {
@@ -1092,6 +1099,7 @@ void TppWKCustomDockableWindow::Loaded()
                                 FFloatParent->GetHeight());
         MoveOnScreen(false);
     }
+    LoadedHook();
     ArrangeContent();
 }
 
@@ -1230,7 +1238,7 @@ TRect TppWKCustomDockableWindow::DockedCloseButtonBox() const
 {
     const int32_t size = DragHandleSize() - 3;
     if (FCurrentDock && FCurrentDock->IsVertical())
-        return Bounds(GetWidth() - size - 3, 3, size, size);
+        return Bounds(GetClientWidth() - size + 2, 3, size, size);
     return Bounds(3, 2, size, size);
 }
 
@@ -1248,7 +1256,9 @@ void TppWKCustomDockableWindow::DrawDockedNCArea(TCanvas& canvas)
     const int32_t bars = FDragHandleStyle == dhDouble ? 2 : 1;
     const int32_t skip = FCloseButtonWhenDocked ? DragHandleSize() : 0;
     for (int32_t b = 0; b < bars; ++b) {
-        TRect bar = vertical ? Rect(2 + skip, 2 + b * 3, GetWidth() - 2, 5 + b * 3)
+        // The close button takes the top end of a horizontal dock's handle
+        // and the right end of a vertical one's.
+        TRect bar = vertical ? Rect(2, 2 + b * 3, GetWidth() - 2 - skip, 5 + b * 3)
                              : Rect(2 + b * 3, 2 + skip, 5 + b * 3, GetHeight() - 2);
         DrawEdge(canvas, bar, BDR_RAISEDINNER, BF_RECT);
     }

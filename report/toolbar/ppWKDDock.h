@@ -304,7 +304,13 @@ public:
     // --- Operations the content supplies
     virtual TPoint DockedFrameSize();
     virtual bool AcceptsDock(TppWKDock* dock);
+    // On a visible child that takes its own clicks: a press there does not
+    // move the window.
     virtual bool PointOverChild(const TPoint& point);
+    // A child the window's own press goes through, as if it were not there.
+    virtual bool ChildIsClickThrough(TControl* control);
+    // Runs once loading has placed the window, before it arranges.
+    virtual void LoadedHook();
     virtual TPoint CalcArrangedSize(bool moveItems, int previousDockType, TppWKDock* dockingTo, bool floating) = 0;
     virtual TPoint BaseClientSize() = 0;
     virtual int32_t MinShrunkSize();

@@ -5,6 +5,7 @@
 #include "platform/ui/Accessibility.h"
 #include "platform/ui/InputQueue.h"
 #include "platform/ui/MessageQueue.h"
+#include "platform/ui/SystemSounds.h"
 #include "report/toolbar/ppWKDAcc.h"
 #include "report/toolbar/ppWKDCommon.h"
 
@@ -26,6 +27,24 @@ int CoveredViewers(const TRect& candidate, const std::vector<TRect>& viewers)
             r.Bottom <= candidate.Bottom)
             ++covered;
     return covered;
+}
+
+// Shows the popup with its sound. The first sound of the process loads the
+// sound library and reaches the sound server, which would hold the menu
+// back: that first time the menu is shown and painted before the sound
+// starts; afterwards the sound starts first, so that it is heard with the
+// menu.
+void ShowWithSound(TppWKPopupWindow* window, bool sound)
+{
+    static bool soundedBefore = false;
+    if (sound && soundedBefore)
+        PlaySystemSound(QStringLiteral("MenuPopup"));
+    window->SetVisible(true);
+    if (sound && !soundedBefore) {
+        window->Update();
+        PlaySystemSound(QStringLiteral("MenuPopup"));
+        soundedBefore = true;
+    }
 }
 
 } // namespace
@@ -230,7 +249,7 @@ TppWKPopupWindow* TppWKCustomItem::OpenPopup(TppWKView* parentView, TppWKItemVie
         }
     }
     view->Include(vsDrawInOrder);
-    raw->SetVisible(true);
+    ShowWithSound(raw, rec.PlaySound && SoundEventEnabled(QStringLiteral("MenuPopup")));
     NotifyWinEvent(EVENT_SYSTEM_MENUPOPUPSTART, raw, OBJID_CLIENT, CHILDID_SELF);
     if (view->GetSelected())
         view->NotifyFocusEvent();
@@ -794,6 +813,8 @@ void RunDoneAction(const TppWKDoneActionData& data)
 {
     switch (data.DoneAction) {
     case wkdaClickItem:
+        if (data.Sound && SoundEventEnabled(QStringLiteral("MenuCommand")))
+            PlaySystemSound(QStringLiteral("MenuCommand"));
         if (data.ClickItem)
             data.ClickItem->PostClick();
         break;

@@ -8,17 +8,21 @@
 
 #include "lookandfeel/qaControls.h"
 #include "lookandfeel/qaDWMApi.h"
+#include "platform/core/TypInfo.h"
 #include "platform/graphics/IcoCodec.h"
 #include "platform/graphics/Resources.h"
 #include "platform/rtl/Threads.h"
 #include "platform/ui/BufferedPaint.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/Gestures.h"
 #include "platform/ui/SystemMetrics.h"
 #include "tests/lookandfeel/LookAndFeelTestTools.h"
 #include "tests/support/TestOutput.h"
 #include "tests/support/ui/UiHarness.h"
 
+#include <QApplication>
+#include <QGestureEvent>
 #include <QPainter>
 #include <QWidget>
 
@@ -951,6 +955,70 @@ TEST_F(Controls, FontChangesReachTheControlThenItsListenersInOrder)
     control->Log.clear();
     control->GetFont()->SetSize(9);
     EXPECT_EQ(control->Log, (std::vector<QString>{QStringLiteral("own9"), QStringLiteral("b9")}));
+}
+
+namespace {
+
+// Names each change it hears with the value then in place.
+class TChangeAwareControl : public TContentControl {
+    VELMIRA_CLASS(TChangeAwareControl, TContentControl)
+
+public:
+    using TContentControl::TContentControl;
+    std::vector<QString> Log;
+
+protected:
+    void ColorChanged() override { Log.push_back(QStringLiteral("colour %1").arg(GetColor())); }
+    void TextChanged() override { Log.push_back(QStringLiteral("text ") + GetText()); }
+    void VisibleChanged() override { Log.push_back(QStringLiteral("visible %1").arg(GetVisible())); }
+};
+
+VELMIRA_CLASS_INFO(TChangeAwareControl, table) {}
+
+} // namespace
+
+TEST_F(Controls, ColourTextAndVisibilityChangesReachTheControl)
+{
+    auto* control = new TChangeAwareControl(Form);
+    control->SetParent(Form);
+    struct Case {
+        std::function<void()> Change;
+        std::vector<QString> Heard;
+    };
+    const Case cases[] = {
+        {[&] { control->SetColor(clRed); }, {QStringLiteral("colour %1").arg(clRed)}},
+        {[&] { control->SetColor(clRed); }, {}},
+        {[&] { control->SetText(QStringLiteral("Itens")); }, {QStringLiteral("text Itens")}},
+        {[&] { control->SetVisible(false); }, {QStringLiteral("visible 0")}},
+        {[&] { control->SetVisible(true); }, {QStringLiteral("visible 1")}},
+        {[&] { control->SetVisible(true); }, {}},
+    };
+    for (const Case& c : cases) {
+        control->Log.clear();
+        c.Change();
+        EXPECT_EQ(control->Log, c.Heard);
+    }
+}
+
+TEST_F(Controls, TheControlPublishesItsTouchSettingsAndHearsTheirGestures)
+{
+    const TPropInfo* touch = GetPropInfo(TqaControl::ClassInfo(), QStringLiteral("Touch"));
+    ASSERT_NE(touch, nullptr);
+    EXPECT_EQ(touch->Kind, tkClass);
+    const TPropInfo* gesture = GetPropInfo(TqaControl::ClassInfo(), QStringLiteral("OnGesture"));
+    ASSERT_NE(gesture, nullptr);
+    EXPECT_EQ(gesture->Kind, tkMethod);
+
+    TContentControl* control = Control(100, 80, {50, 50});
+    UiTest::ShowForm(Form);
+    control->GetTouch()->SetInteractiveGestures({igPan});
+    std::vector<int32_t> heard;
+    control->OnGesture = [&](TObject*, const TGestureEventInfo& info, bool&) { heard.push_back(info.GestureID); };
+    QPanGesture pan;
+    pan.setOffset(QPointF(5, 0));
+    QGestureEvent event({&pan});
+    QApplication::sendEvent(control->Widget(), &event);
+    EXPECT_EQ(heard, std::vector<int32_t>{igiPan});
 }
 
 TEST(SystemController, RunsTheWorkThreadsQueued)

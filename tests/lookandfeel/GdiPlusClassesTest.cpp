@@ -5,6 +5,7 @@
 
 #include "lookandfeel/qaGraphics.h"
 #include "lookandfeel/qeGDIPlusClasses.h"
+#include "platform/graphics/GdiPlus.h"
 #include "platform/graphics/ImageCodecs.h"
 #include "platform/graphics/Resources.h"
 #include "platform/rtl/Exceptions.h"
@@ -162,6 +163,39 @@ TEST_F(GdiPlusClasses, PicturesLoadFromTheStreamPositionAndSaveInTheirFormat)
     image.Scale(3, 2);
     EXPECT_EQ(image.GetWidth(), 9);
     EXPECT_EQ(image.GetHeight(), 6);
+}
+
+TEST_F(GdiPlusClasses, ACopyOfABitmapPictureKeepsItsPixelsAndTheirAlpha)
+{
+    QImage source(4, 3, QImage::Format_RGB32);
+    source.fill(QColor(10, 200, 30));
+    source.setPixel(3, 2, qRgb(250, 0, 0));
+    QByteArray bmp;
+    QBuffer buffer(&bmp);
+    source.save(&buffer, "BMP");
+    TMemoryStream stream;
+    stream.WriteBuffer(bmp.constData(), bmp.size());
+    stream.SetPosition(0);
+    TqeGPImage image;
+    image.LoadFromStream(stream);
+    ASSERT_EQ(image.GetImageDataFormat(), qeImageBitmap);
+    // Enlarged, then painted over with see-through red.
+    image.Resize(9, 7);
+    GpGraphics* graphics = nullptr;
+    ASSERT_EQ(GdipGetImageGraphicsContext(image.GetHandle(), &graphics), GpStatus::Ok);
+    GdipGraphicsClear(graphics, 0x80FF0000);
+    GdipDeleteGraphics(graphics);
+    ASSERT_TRUE(image.IsAlphaUsed());
+    TRGBColors expected;
+    image.GetBitmapBits(expected);
+    TqeGPImage copy;
+    copy.Assign(&image);
+    TRGBColors copied;
+    copy.GetBitmapBits(copied);
+    EXPECT_EQ(copy.GetWidth(), 9);
+    EXPECT_EQ(copy.GetHeight(), 7);
+    EXPECT_TRUE(copy.IsAlphaUsed());
+    EXPECT_TRUE(copied == expected);
 }
 
 TEST_F(GdiPlusClasses, PicturesDrawBlendedAndSmoothlyScaled)

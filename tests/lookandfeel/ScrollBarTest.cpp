@@ -11,6 +11,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Streams.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/SizeConstraints.h"
 
 #include <gtest/gtest.h>
 
@@ -242,6 +243,51 @@ TEST_F(ScrollBars, ParentNotificationsScrollAndEventsArePublished)
         ASSERT_NE(info, nullptr) << name;
         EXPECT_EQ(info->Kind, tkMethod) << name;
     }
+}
+
+TEST_F(ScrollBars, TheBarPublishesTheControlsDragDockWheelMenuAndSizeSettings)
+{
+    for (const char* name : {"OnContextPopup", "OnDragDrop", "OnDragOver", "OnEndDock", "OnEndDrag", "OnStartDock",
+                             "OnStartDrag", "OnMouseWheelDown", "OnMouseWheelUp"}) {
+        const TPropInfo* info = GetPropInfo(TqaScrollBar::ClassInfo(), QString::fromLatin1(name));
+        ASSERT_NE(info, nullptr) << name;
+        EXPECT_EQ(info->Kind, tkMethod) << name;
+    }
+    TRecordingScrollBar* bar = Bar(sbVertical, 17, 121);
+    bar->SetDragMode(dmAutomatic);
+    bar->SetDragKind(dkDock);
+    bar->SetDragCursor(crMultiDrag);
+    bar->GetConstraints()->SetMinWidth(20);
+    TMemoryStream stream;
+    WriteComponentToStream(stream, bar);
+    const QString text = QString::fromUtf8(ObjectBinaryToText(
+        QByteArray(static_cast<const char*>(stream.Memory()), static_cast<qsizetype>(stream.GetSize()))));
+    for (const char* line : {"DragMode = dmAutomatic", "DragKind = dkDock", "DragCursor = -16",
+                             "Constraints.MinWidth = 20"})
+        EXPECT_TRUE(text.contains(QLatin1String(line))) << line << "\n" << text.toStdString();
+    EXPECT_EQ(bar->GetWidth(), 20) << "the limit holds";
+    auto* copy = new TRecordingScrollBar(Form);
+    stream.SetPosition(0);
+    ReadComponentFromStream(stream, copy);
+    EXPECT_EQ(copy->GetDragMode(), dmAutomatic);
+    EXPECT_EQ(copy->GetDragKind(), dkDock);
+    EXPECT_EQ(copy->GetConstraints()->GetMinWidth(), 20);
+
+    // The wheel and the right button reach the bar's own events.
+    bar->SetDragMode(dmManual);
+    UiTest::ShowForm(Form);
+    std::vector<QString> heard;
+    bar->OnMouseWheelDown = [&](TObject*, TShiftState, TPoint, bool& handled) {
+        heard.push_back(QStringLiteral("wheel down"));
+        handled = true;
+    };
+    bar->OnContextPopup = [&](TObject*, TPoint where, bool& handled) {
+        heard.push_back(QStringLiteral("menu at %1,%2").arg(where.X).arg(where.Y));
+        handled = true;
+    };
+    UiTest::Wheel(bar, {5, 60}, -120);
+    UiTest::Click(bar, {5, 60}, Qt::RightButton);
+    EXPECT_EQ(heard, (std::vector<QString>{QStringLiteral("wheel down"), QStringLiteral("menu at 5,60")}));
 }
 
 TEST_F(ScrollBars, AChangeTellsTheControlBeforeOnChange)

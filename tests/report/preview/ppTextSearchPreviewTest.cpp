@@ -64,6 +64,10 @@ struct ppTextSearchPreviewTest : ppPrinterTest {
     bool SinglePage = false;
     // Behind a single-page viewer: the pages the report keeps, or none.
     bool CachePages = true;
+    // The report's search settings beyond enabled and visible.
+    std::function<void(TppTextSearchSettings*)> TuneSettings;
+    // Told of the preview form as soon as it exists, before any page.
+    std::function<void(TppPrintPreview*)> FormCreated;
     std::unique_ptr<PreviewFixture> Report;
     TppPrintPreview* Form = nullptr;
 
@@ -86,6 +90,12 @@ struct ppTextSearchPreviewTest : ppPrinterTest {
         TppTextSearchSettings* settings = Report->Report->GetTextSearchSettings();
         settings->SetEnabled(true);
         settings->SetVisible(true);
+        if (TuneSettings)
+            TuneSettings(settings);
+        if (FormCreated)
+            Report->Report->OnPreviewFormCreate = [this](TObject*) {
+                FormCreated(dynamic_cast<TppPrintPreview*>(Report->Report->GetPreviewForm()));
+            };
         Report->Report->SetModalPreview(false);
         Report->Report->SetDeviceType(QStringLiteral("Screen"));
         Report->Report->GetPreviewFormSettings()->SetPageDisplay(pdContinuous);
@@ -260,12 +270,70 @@ TEST_F(ppTextSearchPreviewTest, TheStatusNamesTheOptionsAndAWordNotFound)
     TypeAndEnter(search, QStringLiteral("página"));
     EXPECT_EQ(search->GetSearchEngine()->GetTotalFound(), 0);
     EXPECT_TRUE(SearchStatus().startsWith(QStringLiteral("Encontrado 0 de 0")));
+    // Nothing to step through and nothing to clear.
+    EXPECT_FALSE(search->GetPriorButton()->GetEnabled());
     EXPECT_FALSE(search->GetNextButton()->GetEnabled());
+    EXPECT_FALSE(search->GetSearchDoneButton()->GetEnabled());
     // Odd texts are only text.
     for (const QString& text : {QStringLiteral("%1 %s"), QStringLiteral("<page>"), QString(300, QChar(0xD83D))}) {
         TypeAndEnter(search, text);
         EXPECT_EQ(search->GetSearchEngine()->GetTotalFound(), 0);
     }
+}
+
+TEST_F(ppTextSearchPreviewTest, TheHostHearsTheKeysTypedIntoTheSearchBoxFirst)
+{
+    TppTextSearchPreview* search = Open();
+    ASSERT_NE(search, nullptr);
+    struct Case {
+        const char* Name;
+        bool SwallowEnter;
+        bool Searched;
+    };
+    const Case cases[] = {{"passed on", false, true}, {"Enter swallowed", true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        search->PerformSearchAction(saClear);
+        std::vector<uint16_t> heard;
+        search->SetOnKeyDown([&](TObject* Sender, uint16_t& Key, TShiftState) {
+            EXPECT_EQ(Sender, search->GetSearchEdit());
+            heard.push_back(Key);
+            if (c.SwallowEnter && Key == VK_RETURN)
+                Key = 0;
+        });
+        TypeAndEnter(search, QStringLiteral("ab"));
+        EXPECT_EQ(heard, (std::vector<uint16_t>{'A', 'B', VK_RETURN}));
+        EXPECT_EQ(search->GetActiveSearch(), c.Searched);
+    }
+    search->SetOnKeyDown(nullptr);
+}
+
+TEST_F(ppTextSearchPreviewTest, ASearchOnOpeningHighlightsItsFirstHit)
+{
+    SinglePage = true;
+    TuneSettings = [](TppTextSearchSettings* aSettings) {
+        aSettings->SetSearchWhenPreview(true);
+        aSettings->SetWholeWord(true);
+        aSettings->SetDefaultString(QStringLiteral("Item 2"));
+    };
+    // The hit index each time the screen device's job ended while a search was on.
+    std::vector<int32_t> endedAt;
+    FormCreated = [&](TppPrintPreview* aForm) {
+        aForm->GetPreview()->GetViewer()->GetScreenDevice()->OnEndJob = [&, aForm](TObject*) {
+            auto* panel = dynamic_cast<TppTextSearchPreview*>(aForm->GetPreview()->GetSearchPreview());
+            if (panel && panel->GetActiveSearch())
+                endedAt.push_back(panel->GetSearchIndex());
+        };
+    };
+    TppTextSearchPreview* search = Open(1);
+    ASSERT_NE(search, nullptr);
+    UiTest::WaitUntil([&] { return search->GetSearchIndex() == 0 && !Viewer()->GetBusy(); }, 30000);
+    EXPECT_TRUE(search->GetActiveSearch());
+    EXPECT_EQ(search->GetSearchIndex(), 0);
+    EXPECT_TRUE(SearchStatus().startsWith(QStringLiteral("Encontrado 1 de 2"))) << SearchStatus().toStdString();
+    // The search ran inside the job of the first page, which ended before
+    // the hit was shown.
+    EXPECT_EQ(endedAt, std::vector<int32_t>{-1});
 }
 
 TEST_F(ppTextSearchPreviewTest, OnceTheSearchEndsThePageStatusIsBack)

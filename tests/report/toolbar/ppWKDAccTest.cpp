@@ -85,6 +85,37 @@ TEST_F(Accessibility, ChildrenRolesAndNames)
     EXPECT_EQ(std::get<std::shared_ptr<IAccessible>>(answer), file);
 }
 
+TEST_F(Accessibility, AHitOnTheFrameAnswersTheToolbarAndOneOutsideNothing)
+{
+    UiTest::ShowForm(FForm);
+    View()->ValidatePositions();
+    const auto view = GetAccObject(View());
+    TRect window;
+    ASSERT_EQ(view->accLocation(window), ppAccOK);
+    const TPoint client = FToolbar->ClientToScreen({0, 0});
+    ASSERT_GT(client.X - window.Left, 2) << "a docked toolbar has its drag handle on the left";
+    struct Case {
+        const char* Where;
+        TPoint Point;
+        int32_t Result;
+    };
+    const int32_t middle = (window.Top + window.Bottom) / 2;
+    const Case cases[] = {
+        {"drag handle", {window.Left + 1, middle}, ppAccOK},
+        {"top border", {client.X + 2, window.Top}, ppAccOK},
+        {"left of the window", {window.Left - 1, middle}, ppAccFalse},
+        {"below the window", {client.X + 2, window.Bottom}, ppAccFalse},
+    };
+    for (const Case& c : cases) {
+        TppWKAccAnswer answer;
+        EXPECT_EQ(view->accHitTest(c.Point.X, c.Point.Y, answer), c.Result) << c.Where;
+        if (c.Result == ppAccOK) {
+            const int32_t* child = std::get_if<int32_t>(&answer);
+            EXPECT_TRUE(child && *child == CHILDID_SELF) << c.Where;
+        }
+    }
+}
+
 TEST_F(Accessibility, SelectingNeedsTheActiveWindowAndRunsLater)
 {
     UiTest::ShowForm(FForm);

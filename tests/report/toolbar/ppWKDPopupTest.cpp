@@ -8,6 +8,7 @@
 
 #include "platform/ui/MessageQueue.h"
 #include "platform/ui/MessageWindows.h"
+#include "platform/ui/SystemSounds.h"
 
 #include "tests/support/ui/UiHarness.h"
 
@@ -211,6 +212,35 @@ TEST_F(PopupMenus, ArrowsOpenASubmenuAndAcceleratorsExecute)
     UiTest::ProcessEvents();
     EXPECT_TRUE(FClicked.empty());
     EXPECT_FALSE(shot.isEmpty());
+}
+
+TEST_F(PopupMenus, EachPopupAndAChosenEntrySoundThroughTheDesktopsTheme)
+{
+    struct Case {
+        const char* Name;
+        std::vector<Qt::Key> Keys;
+        std::vector<QString> Heard;
+    };
+    const QString popup = QStringLiteral("menu-popup");
+    const QString click = QStringLiteral("menu-click");
+    const Case cases[] = {
+        {"closed unchosen", {Qt::Key_Escape}, {popup}},
+        {"an entry chosen", {Qt::Key_Down, Qt::Key_Return}, {popup, click}},
+        {"from a submenu", {Qt::Key_Down, Qt::Key_Down, Qt::Key_Right, Qt::Key_Return}, {popup, popup, click}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<QString> heard;
+        const TThemeSoundPlayer desktop = SetThemeSoundPlayer([&](const QString& name) { heard.push_back(name); });
+        std::vector<std::function<void()>> steps;
+        for (Qt::Key key : c.Keys)
+            steps.push_back([key] { UiTest::Key(key); });
+        UiTest::TLoopScript script(steps);
+        FMenu->Popup(150, 150);
+        UiTest::ProcessEvents();
+        SetThemeSoundPlayer(desktop);
+        EXPECT_EQ(heard, c.Heard);
+    }
 }
 
 TEST_F(PopupMenus, MouseClickOnAnEntry)

@@ -556,6 +556,32 @@ TEST_F(Toolbars, TheDockedCloseButtonRisesUnderTheMouseAndAMovedFloatingWindowTe
     EXPECT_EQ(moves, 1);
 }
 
+TEST_F(Toolbars, InAVerticalDockTheCloseButtonEndsTwoPixelsPastTheClientArea)
+{
+    auto* toolbar = MakeToolbar(FLeft, "Vertical", 3);
+    toolbar->SetCloseButtonWhenDocked(true);
+    UiTest::ProcessEvents();
+    const int32_t size = 14 - 3;
+    const int32_t clientWidth = toolbar->GetClientWidth();
+    const TRect nc = toolbar->GetNCMargins();
+    const TPoint window = toolbar->ClientToScreen({-nc.Left, -nc.Top});
+    struct Case {
+        int32_t X;
+        int32_t Y;
+        intptr_t Hit;
+    };
+    const Case cases[] = {
+        {clientWidth - size + 1, 4, HT_WK_DRAG}, {clientWidth - size + 2, 4, HT_WK_CLOSE},
+        {clientWidth + 1, 4, HT_WK_CLOSE},       {clientWidth + 2, 4, HT_WK_DRAG},
+        {clientWidth - 2, 2, HT_WK_DRAG},        {clientWidth - 2, 3, HT_WK_CLOSE},
+        {clientWidth - 2, 3 + size, HT_WK_DRAG},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(toolbar->Perform(WM_NCHITTEST, 0, PointToLParam({window.X + c.X, window.Y + c.Y})), c.Hit)
+            << c.X << ", " << c.Y;
+    UiTest::SaveScreenshot(FForm, QStringLiteral("vertical-dock-close-button"));
+}
+
 TEST_F(Toolbars, ViewsShowWhatLinkedItemsAndGroupsHoldNow)
 {
     class TGroup : public TppWKCustomItem {
@@ -885,6 +911,44 @@ TEST_F(Toolbars, AToolbarStoredAtDesignTimeAndLoadedFloatingLandsWhereItStoodOnI
         }
         delete toolbar;
     }
+}
+
+namespace {
+
+// Tells when loading is done with it, and lets presses through one child.
+class THookedToolbar : public TppWKCustomToolbar {
+public:
+    using TppWKCustomToolbar::TppWKCustomToolbar;
+    std::vector<TPoint> LoadedAt;
+    TControl* ClickThrough = nullptr;
+
+protected:
+    void LoadedHook() override { LoadedAt.push_back(GetFloatParent()->GetBoundsRect().TopLeft()); }
+    bool ChildIsClickThrough(TControl* control) override { return control == ClickThrough; }
+};
+
+} // namespace
+
+TEST_F(Toolbars, DescendantsHearOfTheEndOfLoadingAndChooseTheChildrenAPressGoesThrough)
+{
+    auto* toolbar = new THookedToolbar(FForm);
+    toolbar->SetParent(FTop);
+    auto* edit = new TEdit(FForm);
+    edit->SetParent(toolbar);
+    edit->SetBounds(4, 2, 40, 18);
+    const TPoint onEdit{10, 8};
+    EXPECT_TRUE(toolbar->PointOverChild(onEdit));
+    toolbar->ClickThrough = edit;
+    EXPECT_FALSE(toolbar->PointOverChild(onEdit));
+    edit->SetParent(nullptr);
+
+    toolbar->SetFloatingPosition({300, 200});
+    toolbar->SetFloating(true);
+    TBytesStream stream(ObjectTextToBinary(QByteArray("object Enganchada: TppWKCustomToolbar\n  Left = 30\n  Top = 40\nend\n")));
+    ReadComponentFromStream(stream, toolbar);
+    // Once, with the window already where the form put it.
+    ASSERT_EQ(toolbar->LoadedAt.size(), 1u);
+    EXPECT_EQ(toolbar->LoadedAt.front(), FForm->ClientToScreen({30, 40}));
 }
 
 TEST_F(Toolbars, AFreedDockFormLeavesTheToolbarsForms)
