@@ -542,6 +542,23 @@ std::vector<char32_t> MissingGlyphs(const TFont& aFont, const QString& aText)
     return missing;
 }
 
+// The PDF name of a font of the kind. A family that is not installed is
+// measured, drawn and embedded in the face fontconfig offers instead, so the
+// document names that face: a reader told the family's name would look for a
+// face whose widths and glyphs the document does not have. A Windows name
+// whose installed twin serves it keeps its own name.
+QString ShownFacePDFName(const TFont& aFont, TppPDFFontType aFontType)
+{
+    const bool trueType = aFontType == pfTrueType || aFontType == pfType0;
+    const QString& shownFamily = aFont.Instance()->Face().Metrics().FamilyName;
+    if (!trueType || shownFamily.isEmpty() || IsFontInstalled(aFont.GetName()))
+        return TppPDFUtils::ProcessFontName(aFont, trueType);
+    TFont shown;
+    shown.Assign(const_cast<TFont*>(&aFont));
+    shown.SetName(shownFamily);
+    return TppPDFUtils::ProcessFontName(shown, true);
+}
+
 } // namespace
 
 void TppPDFCanvas::SubstituteFont(TFont& aFont, const QString& aText) const
@@ -656,7 +673,7 @@ void TppPDFCanvas::WriteFont(const TFont& aFont, const QString& aText)
     const TppPDFFontType fontType = GetFontType(font);
     FTextHeight = AscentPoints(font);
     const bool embedded = IsEmbeddedFont(fontType);
-    FCurrentFontName = TppPDFUtils::ProcessFontName(font, fontType == pfTrueType || fontType == pfType0);
+    FCurrentFontName = ShownFacePDFName(font, fontType);
     TppPDFFontManager& fonts = FPDFXRef->GetPDFFontManager();
     QString resourceName = FCurrentFontName;
     if (embedded && FPDFSettings->GetEmbedFontOptions().Contains(efUseSubset))

@@ -187,48 +187,75 @@ TEST(PDFFont, UnicodeTextGoesThroughASubsetThatKeepsTheGlyphIds)
     EXPECT_EQ(check.ExitCode, 0) << check.Output.toStdString() << check.Errors.toStdString();
 }
 
-// A text the report's font cannot show goes to the first listed family that
-// is installed and shows it, else to the installed family fontconfig finds
-// for it; either way the document names the face it really holds (a Windows
-// name standing for its installed twin).
-TEST(PDFFont, ASubstituteFaceIsAnInstalledOneAndTheFontIsNamedAfterIt)
+// The family of the face the document holds for the font: the embedded
+// program's, or for a font left out of the file the one fontconfig measures
+// the family in. Empty when fontconfig's tools or qpdf are missing.
+QString HeldFamily(const QString& aPdf, const QString& aFamily, bool aEmbedded)
 {
+    const QString family = QStringLiteral("%{family[0]}");
+    if (!aEmbedded)
+        return RunTool(QStringLiteral("fc-match"), {QStringLiteral("--format"), family, aFamily}).Output.trimmed();
+    const QString program = ExtractFontFile(aPdf);
+    if (program.isEmpty())
+        return {};
+    return RunTool(QStringLiteral("fc-scan"), {QStringLiteral("--format"), family, program}).Output.trimmed();
+}
+
+// Whatever family the report names, the document names the face it really
+// holds. A text the report's font cannot show goes to the first listed family
+// that is installed and shows it, else to the installed family fontconfig finds
+// for it; a family that is not installed at all is shown in fontconfig's
+// fallback face, and a font left out of the file is named after the face its
+// widths come from. A Windows name stands for its installed twin.
+TEST(PDFFont, EveryFontIsNamedAfterTheFaceItHolds)
+{
+    const TppPDFEmbedFontOptions subset{efAllFonts, efUseSubset};
+    ASSERT_FALSE(IsFontInstalled(QStringLiteral("Frutiger Imaginaria")));
     const struct {
         const char* Name;
         const char* Font;
         const char* Text;
+        TppFontEncoding Encoding;
+        TppPDFEmbedFontOptions Options;
+        TFontStyles Style;
     } cases[] = {
-        {"armenian", "Liberation Sans", "Գին՝ 1234 դրամ"},
-        {"chinese", "Arial", "报价单 单价"},
-        {"portuguese", "Arial", "Preço à vista"},
+        {"armenian", "Liberation Sans", "Գին՝ 1234 դրամ", feUnicode, subset, {}},
+        {"chinese", "Arial", "报价单 单价", feUnicode, subset, {}},
+        {"portuguese", "Arial", "Preço à vista", feUnicode, subset, {}},
+        {"missing-unicode", "Frutiger Imaginaria", "Preço à vista: R$ 1.234,56", feUnicode, subset, {}},
+        {"missing-subset", "Frutiger Imaginaria", "Licitação nº 7 — cotação", feAnsi, subset, {fsBold}},
+        {"missing-whole", "Frutiger Imaginaria", "Preço à vista: R$ 1.234,56", feAnsi, {efAllFonts}, {fsItalic}},
+        {"missing-named", "Frutiger Imaginaria", "Preço à vista: R$ 1.234,56", feAnsi, {efUseSubset}, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         const QString text = QString::fromUtf8(c.Text);
-        const QString fileName =
-            TestOutput::FilePath(QStringLiteral("substitute-%1.pdf").arg(QString::fromLatin1(c.Name)));
-        auto page = TextPage(text, QString::fromLatin1(c.Font));
+        const QString fileName = TestOutput::FilePath(QStringLiteral("named-%1.pdf").arg(QString::fromLatin1(c.Name)));
+        auto page = TextPage(text, QString::fromLatin1(c.Font), c.Style);
         TppPDFSettings settings;
-        settings.SetFontEncoding(feUnicode);
+        settings.SetFontEncoding(c.Encoding);
+        settings.SetEmbedFontOptions(c.Options);
         WritePdf(fileName, {page.get()}, &settings);
         ExpectQpdfClean(fileName);
         const TToolResult shown = RunTool(QStringLiteral("pdftotext"), {fileName, QStringLiteral("-")});
         const QString fonts = FontList(fileName);
-        const QString program = ExtractFontFile(fileName);
-        if (!shown.Found || fonts.isEmpty() || program.isEmpty())
-            GTEST_SKIP() << "poppler-utils or qpdf is not installed";
+        const QString held = HeldFamily(fileName, QString::fromLatin1(c.Font),
+                                        c.Encoding == feUnicode || c.Options.Contains(efAllFonts));
+        if (!shown.Found || fonts.isEmpty() || held.isEmpty())
+            GTEST_SKIP() << "poppler-utils, qpdf or fontconfig's tools are not installed";
         EXPECT_TRUE(shown.Output.contains(text)) << shown.Output.toStdString();
+        // The tag and the style go around the family; a Type 0 font adds its
+        // character set.
         const QRegularExpressionMatch named =
-            QRegularExpression(QStringLiteral("[A-Z]{6}\\+(\\S+)-WinCharSetFFFF +CID TrueType")).match(fonts);
+            QRegularExpression(QStringLiteral("^((?:[A-Z]{6}\\+)?([^\\s,]+?)(?:,\\w+)?)(?:-WinCharSetFFFF)? +(?:CID )?TrueType"),
+                               QRegularExpression::MultilineOption)
+                .match(fonts);
         ASSERT_TRUE(named.hasMatch()) << fonts.toStdString();
-        const TToolResult scanned =
-            RunTool(QStringLiteral("fc-scan"), {QStringLiteral("--format"), QStringLiteral("%{family[0]}"), program});
-        if (!scanned.Found)
-            GTEST_SKIP() << "fontconfig's tools are not installed";
-        const QString embedded = scanned.Output.trimmed();
-        const QString name = named.captured(1);
-        EXPECT_TRUE(name == QString(embedded).remove(u' ') || MappedFontFamily(name) == embedded)
-            << name.toStdString() << " holds " << embedded.toStdString();
+        const QString name = named.captured(2);
+        EXPECT_TRUE(name == QString(held).remove(u' ') || MappedFontFamily(name) == held)
+            << name.toStdString() << " holds " << held.toStdString();
+        EXPECT_TRUE(ReadFile(fileName).contains("/FontName /" + named.captured(1).toLatin1() + "\r\n"))
+            << named.captured(1).toStdString();
     }
 }
 
