@@ -1137,20 +1137,12 @@ struct TPainterCanvas::TImpl {
         QPoint Offset;
     };
     std::map<std::tuple<const TFontFace*, int32_t, uint32_t, bool, bool>, TGlyphImage> GlyphImages;
+    // Glyphs are cached whole up to this many pixels; a larger one (a font
+    // size out of all proportion) is drawn afresh, and only where it shows.
+    static constexpr int64_t MaxCachedGlyphPixels = int64_t(1) << 22;
 
-    const TGlyphImage& GlyphImage(const TGlyphRun& run, const QRawFont& font, uint32_t glyph)
+    static TCoverage OutlineCoverage(const QPainterPath& path, double bold, const QRect& rect)
     {
-        const auto key = std::make_tuple(&run.Font->Face(), run.PixelSize, glyph, run.SyntheticBold, run.SyntheticItalic);
-        auto found = GlyphImages.find(key);
-        if (found != GlyphImages.end())
-            return found->second;
-        if (GlyphImages.size() >= 4096)
-            GlyphImages.clear();
-        QPainterPath path = font.pathForGlyph(glyph);
-        if (run.SyntheticItalic)
-            path = QTransform(1, 0, -0.2, 1, 0, 0).map(path);
-        const double bold = run.SyntheticBold ? std::max(1.0, run.PixelSize / 32.0) : 0;
-        const QRect rect = path.boundingRect().adjusted(0, 0, bold, 0).toAlignedRect().adjusted(-1, -1, 1, 1);
         QImage coverage(std::max(rect.width(), 1), std::max(rect.height(), 1), QImage::Format_Alpha8);
         coverage.fill(0);
         QPainter painter(&coverage);
@@ -1160,7 +1152,37 @@ struct TPainterCanvas::TImpl {
         if (bold > 0)
             painter.fillPath(path.translated(bold, 0), Qt::black);
         painter.end();
-        return GlyphImages.emplace(key, TGlyphImage{TCoverage(std::move(coverage)), rect.topLeft()}).first->second;
+        return TCoverage(std::move(coverage));
+    }
+
+    // Blends a glyph whose origin is at a device point through the area.
+    void BlendGlyph(const TGlyphRun& run, const QRawFont& font, uint32_t glyph, const QPoint& at,
+                    const TRegion& area, uint32_t color, bool aliased)
+    {
+        const auto key =
+            std::make_tuple(&run.Font->Face(), run.PixelSize, glyph, run.SyntheticBold, run.SyntheticItalic);
+        if (const auto found = GlyphImages.find(key); found != GlyphImages.end()) {
+            BlendCoverage(found->second.Coverage, at + found->second.Offset, area, color, aliased);
+            return;
+        }
+        QPainterPath path = font.pathForGlyph(glyph);
+        if (run.SyntheticItalic)
+            path = QTransform(1, 0, -0.2, 1, 0, 0).map(path);
+        const double bold = run.SyntheticBold ? std::max(1.0, run.PixelSize / 32.0) : 0;
+        const QRect rect = path.boundingRect().adjusted(0, 0, bold, 0).toAlignedRect().adjusted(-1, -1, 1, 1);
+        if (int64_t(rect.width()) * rect.height() > MaxCachedGlyphPixels) {
+            const TRect b = area.Bounds();
+            const QRect shown =
+                rect.intersected(QRect(b.Left - at.x(), b.Top - at.y(), b.Width(), b.Height()));
+            if (!shown.isEmpty())
+                BlendCoverage(OutlineCoverage(path, bold, shown), at + shown.topLeft(), area, color, aliased);
+            return;
+        }
+        if (GlyphImages.size() >= 4096)
+            GlyphImages.clear();
+        TGlyphImage rendered{OutlineCoverage(path, bold, rect), rect.topLeft()};
+        const TGlyphImage& image = GlyphImages.emplace(key, std::move(rendered)).first->second;
+        BlendCoverage(image.Coverage, at + image.Offset, area, color, aliased);
     }
 
     // Blends a coverage mask placed at a device point through the area, in
@@ -1215,10 +1237,8 @@ struct TPainterCanvas::TImpl {
             const QList<quint32> indexes = glyphs.glyphIndexes();
             const QList<QPointF> positions = glyphs.positions();
             const QPoint origin(int(m.dx()), int(m.dy()));
-            for (qsizetype i = 0; i < indexes.size(); ++i) {
-                const TGlyphImage& glyph = GlyphImage(run, font, indexes[i]);
-                BlendCoverage(glyph.Coverage, origin + positions[i].toPoint() + glyph.Offset, area, color, aliased);
-            }
+            for (qsizetype i = 0; i < indexes.size(); ++i)
+                BlendGlyph(run, font, indexes[i], origin + positions[i].toPoint(), area, color, aliased);
             for (const QRectF& bar : bars)
                 PaintRegion(TRegion::Combine(area, TRegion(TRect{origin.x() + int32_t(bar.left()), origin.y() + int32_t(bar.top()),
                                                                  origin.x() + int32_t(bar.right()),

@@ -1045,6 +1045,27 @@ TEST(CanvasText, TabbedTextAdvancesToTheStops)
     EXPECT_EQ(extent.cx, 30 + canvas.TextWidth(QStringLiteral("b")));
 }
 
+// A glyph of 2900 pixels is too large to keep whole: it is drawn only where
+// the canvas shows it, with the pixels a canvas showing all of it has there.
+TEST(CanvasText, AGlyphTooLargeToKeepIsDrawnOnlyWhereItShows)
+{
+    const auto drawW = [](TTestCanvas& canvas, int32_t x, int32_t y) {
+        UseArial(*canvas, -2900);
+        canvas->GetBrush()->SetStyle(bsClear);
+        canvas->TextOut(x, y, QStringLiteral("W"));
+    };
+    TTestCanvas whole(3000, 3000);
+    drawW(whole, 0, 0);
+    const QPoint at(1300, 1500);
+    TTestCanvas part(300, 200);
+    drawW(part, -at.x(), -at.y());
+    EXPECT_EQ(part.Image, whole.Image.copy(QRect(at, part.Image.size())));
+    const TRect ink = InkBounds(part);
+    EXPECT_FALSE(ink.IsEmpty());
+    EXPECT_NE(ink, Rect(0, 0, 300, 200)) << "the part shows no edge of the glyph";
+    part.Save(QStringLiteral("large-glyph-part"));
+}
+
 TEST(CanvasText, UnderlineStrikeOutAndEscapement)
 {
     TTestCanvas canvas(80, 30);
