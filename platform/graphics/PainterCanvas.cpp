@@ -1036,6 +1036,32 @@ struct TPainterCanvas::TImpl {
         return bars;
     }
 
+    // Qt renders a transformed glyph into an image of its own when the glyph
+    // is small overall; squeezed to a sliver on one axis, that image can come
+    // out without rows, which Qt then copies from nowhere. Such glyphs are
+    // filled from their outlines instead.
+    static bool Squeezed(const QTransform& m, int32_t pixelSize)
+    {
+        const double sx = std::hypot(m.m11(), m.m12()), sy = std::hypot(m.m21(), m.m22());
+        return std::min(sx, sy) * pixelSize < 2 || std::max(sx, sy) > 4 * std::min(sx, sy);
+    }
+
+    static void DrawRun(QPainter& painter, const QPointF& origin, const QGlyphRun& glyphs, bool outlines,
+                        const QColor& color)
+    {
+        if (!outlines) {
+            painter.drawGlyphRun(origin, glyphs);
+            return;
+        }
+        const QRawFont font = glyphs.rawFont();
+        const QList<quint32> indexes = glyphs.glyphIndexes();
+        const QList<QPointF> positions = glyphs.positions();
+        QPainterPath path;
+        for (qsizetype i = 0; i < indexes.size(); ++i)
+            path.addPath(font.pathForGlyph(indexes[i]).translated(origin + positions[i]));
+        painter.fillPath(path, color);
+    }
+
     // The glyphs and bars in text space, whose origin is at origin in the
     // painter's space.
     static void DrawGlyphs(QPainter& painter, const QPointF& origin, const QGlyphRun& glyphs, const TGlyphRun& run,
@@ -1046,9 +1072,10 @@ struct TPainterCanvas::TImpl {
         painter.setRenderHint(QPainter::Antialiasing, true);
         if (run.SyntheticItalic)
             painter.setTransform(QTransform(1, 0, -0.2, 1, 0.2 * ascent, 0), true);
-        painter.drawGlyphRun(origin, glyphs);
+        const bool outlines = Squeezed(painter.combinedTransform(), run.PixelSize);
+        DrawRun(painter, origin, glyphs, outlines, color);
         if (run.SyntheticBold)
-            painter.drawGlyphRun(origin + QPointF(std::max(1.0, run.PixelSize / 32.0), 0), glyphs);
+            DrawRun(painter, origin + QPointF(std::max(1.0, run.PixelSize / 32.0), 0), glyphs, outlines, color);
         painter.setRenderHint(QPainter::Antialiasing, false);
         for (const QRectF& bar : bars)
             painter.fillRect(bar.translated(origin), color);

@@ -1066,6 +1066,21 @@ TEST(CanvasText, AGlyphTooLargeToKeepIsDrawnOnlyWhereItShows)
     part.Save(QStringLiteral("large-glyph-part"));
 }
 
+// Stretched 250 times along and squeezed to a thirtieth across, as a
+// metafile's mapping may leave it, text is a sliver of ink: Qt's own images
+// of such glyphs come out without rows, so they are filled from outlines.
+TEST(CanvasText, TextSqueezedToASliverStillInks)
+{
+    TTestCanvas canvas(64, 8);
+    canvas->GetFont()->SetName(QStringLiteral("Tahoma"));
+    canvas->GetFont()->SetHeight(-11);
+    canvas->SetBkMode(TRANSPARENT);
+    canvas->SetGraphicsMode(GM_ADVANCED);
+    canvas->SetWorldTransform({252.7f, 0, 0, 0.0296f, -500, 1});
+    canvas->TextOut(0, 0, QStringLiteral("Velmira"));
+    EXPECT_FALSE(InkBounds(canvas).IsEmpty());
+}
+
 TEST(CanvasText, UnderlineStrikeOutAndEscapement)
 {
     TTestCanvas canvas(80, 30);
