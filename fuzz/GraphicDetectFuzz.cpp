@@ -1,8 +1,10 @@
 // Pictures arrive from fields as arbitrary bytes: naming their type must
 // leave the stream where it was, and loading them into a data image (type
 // detected, graphic class chosen, image decoded) must end in a picture or an
-// empty one, never a crash or an over-read.
+// empty one, never a crash or an over-read. The data image measures text,
+// so the fonts are read before the first input, as for the drawing targets.
 
+#include "fuzz/FuzzApplication.h"
 #include "platform/data/DBClient.h"
 #include "platform/data/Fields.h"
 #include "platform/graphics/Picture.h"
