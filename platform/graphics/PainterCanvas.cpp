@@ -1042,8 +1042,12 @@ struct TPainterCanvas::TImpl {
     // filled from their outlines instead.
     static bool Squeezed(const QTransform& m, int32_t pixelSize)
     {
-        const double sx = std::hypot(m.m11(), m.m12()), sy = std::hypot(m.m21(), m.m22());
-        return std::min(sx, sy) * pixelSize < 2 || std::max(sx, sy) > 4 * std::min(sx, sy);
+        // The most and the least the transform stretches in any direction.
+        const double sum = m.m11() * m.m11() + m.m12() * m.m12() + m.m21() * m.m21() + m.m22() * m.m22();
+        const double det = std::abs(m.m11() * m.m22() - m.m12() * m.m21());
+        const double most = std::sqrt((sum + std::sqrt(std::max(0.0, sum * sum - 4 * det * det))) / 2);
+        const double least = most > 0 ? det / most : 0;
+        return !(least * pixelSize >= 2 && most <= 4 * least);
     }
 
     static void DrawRun(QPainter& painter, const QPointF& origin, const QGlyphRun& glyphs, bool outlines,

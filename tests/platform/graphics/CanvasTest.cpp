@@ -1066,19 +1066,26 @@ TEST(CanvasText, AGlyphTooLargeToKeepIsDrawnOnlyWhereItShows)
     part.Save(QStringLiteral("large-glyph-part"));
 }
 
-// Stretched 250 times along and squeezed to a thirtieth across, as a
-// metafile's mapping may leave it, text is a sliver of ink: Qt's own images
-// of such glyphs come out without rows, so they are filled from outlines.
+// Stretched a few hundred times one way and squeezed to a thirtieth the
+// other, as a metafile's mapping may leave it, text is a sliver of ink: Qt's
+// own images of such glyphs come out without rows, so they are filled from
+// their outlines.
 TEST(CanvasText, TextSqueezedToASliverStillInks)
 {
-    TTestCanvas canvas(64, 8);
-    canvas->GetFont()->SetName(QStringLiteral("Tahoma"));
-    canvas->GetFont()->SetHeight(-11);
-    canvas->SetBkMode(TRANSPARENT);
-    canvas->SetGraphicsMode(GM_ADVANCED);
-    canvas->SetWorldTransform({252.7f, 0, 0, 0.0296f, -500, 1});
-    canvas->TextOut(0, 0, QStringLiteral("Velmira"));
-    EXPECT_FALSE(InkBounds(canvas).IsEmpty());
+    const TXForm squeezes[] = {
+        {252.7f, 0, 0, 0.0296f, -500, 1},              // along the axes
+        {64.55f, -0.0286f, 231.41f, 0.0133f, -3300, 4}, // both axes laid almost flat
+    };
+    for (const TXForm& squeeze : squeezes) {
+        TTestCanvas canvas(64, 8);
+        canvas->GetFont()->SetName(QStringLiteral("Tahoma"));
+        canvas->GetFont()->SetHeight(-11);
+        canvas->SetBkMode(TRANSPARENT);
+        canvas->SetGraphicsMode(GM_ADVANCED);
+        canvas->SetWorldTransform(squeeze);
+        canvas->TextOut(0, 0, QStringLiteral("MMMMMMM"));
+        EXPECT_FALSE(InkBounds(canvas).IsEmpty()) << squeeze.eM11;
+    }
 }
 
 TEST(CanvasText, UnderlineStrikeOutAndEscapement)
