@@ -50,7 +50,10 @@ struct TImageTable {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static TImageTable table;
+    // A table of its own for each input: a client table keeps every version
+    // of an edited record until it is closed, which over a fuzzing run of
+    // edits to the same row adds up to gigabytes.
+    TImageTable table;
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
 
     TBytesStream stream(bytes);
