@@ -33,7 +33,7 @@ void Exercise(const QByteArray& bytes)
         TppCanvasMetaGraphics metaGraphics(&canvas);
         reader.Execute(&metaGraphics, {0, 0, 64, 48});
     }
-    TppDrawCommandMetaGraphics recorder;
+    TppDrawCommandMetaGraphics recorder(TSize{64, 48});
     reader.Execute(&recorder, {0, 0, 64, 48});
     std::vector<std::unique_ptr<TppDrawCommand>> commands;
     TppMetaFileToDrawCommandConverter::Convert(&metafile, commands);

@@ -1,8 +1,10 @@
 // Pictures arrive from fields as arbitrary bytes: naming their type must
 // leave the stream where it was, and loading them into a data image (type
 // detected, graphic class chosen, image decoded) must end in a picture or an
-// empty one, never a crash or an over-read.
+// empty one, never a crash or an over-read. The data image measures text,
+// so the fonts are read before the first input, as for the drawing targets.
 
+#include "fuzz/FuzzApplication.h"
 #include "platform/data/DBClient.h"
 #include "platform/data/Fields.h"
 #include "platform/graphics/Picture.h"
@@ -48,7 +50,10 @@ struct TImageTable {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static TImageTable table;
+    // A table of its own for each input: a client table keeps every version
+    // of an edited record until it is closed, which over a fuzzing run of
+    // edits to the same row adds up to gigabytes.
+    TImageTable table;
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
 
     TBytesStream stream(bytes);

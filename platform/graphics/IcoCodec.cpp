@@ -1,5 +1,6 @@
 #include "platform/graphics/IcoCodec.h"
 
+#include "platform/graphics/ImageCodecs.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Streams.h"
 
@@ -16,16 +17,13 @@ constexpr size_t DirectoryHeaderSize = 6;
 constexpr size_t DirectoryEntrySize = 16;
 constexpr uint8_t PngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
+// An icon's image keeps its alpha channel even when it is opaque.
 TDib ReadPngImage(const uint8_t* data, size_t size)
 {
-    QImage image;
-    if (!image.loadFromData(data, int(size), "PNG"))
-        RaiseInvalidGraphic(QStringLiteral("PNG"), QStringLiteral("dados ilegíveis"));
-    if (image.width() > TDib::MaxDimension || image.height() > TDib::MaxDimension)
-        RaiseInvalidGraphic(
-            QStringLiteral("PNG"),
-            QStringLiteral("imagem grande demais (%1 x %2)").arg(image.width()).arg(image.height()));
-    return TDib::FromQImage(image.convertToFormat(QImage::Format_ARGB32));
+    const TDib image = ReadPng(QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size)));
+    if (image.BitCount() == 32)
+        return image;
+    return TDib::FromQImage(image.ToQImage(TDibAlpha::Ignored).convertToFormat(QImage::Format_ARGB32));
 }
 
 bool UsesAlpha(const TDib& colour)

@@ -53,6 +53,24 @@ void CheckDimensions(const QString& kind, int64_t width, int64_t height)
         throw EOutOfResources(QStringLiteral("%1: imagem %2 x %3 grande demais").arg(kind).arg(width).arg(height));
 }
 
+// libpng takes the memory a chunk declares before it reads the chunk, so a
+// few bytes could claim gigabytes: every chunk up to the end marker must lie
+// within the data. The signature has been checked.
+void CheckPngChunks(const QByteArray& data)
+{
+    const TByteReader in(Bytes(data), size_t(data.size()), PngKind);
+    for (size_t at = 8; in.Size() - at >= 8;) {
+        const uint8_t* head = in.Require(at, 8, QString());
+        const uint32_t length = uint32_t(head[0]) << 24 | uint32_t(head[1]) << 16 | uint32_t(head[2]) << 8 | head[3];
+        const QLatin1String type(reinterpret_cast<const char*>(head) + 4, 4);
+        // Length, type, data and check sum.
+        in.Require(at, size_t(length) + 12, QStringLiteral("bloco %1 de %2 bytes além do fim").arg(type).arg(length));
+        if (type == QLatin1String("IEND"))
+            return;
+        at += size_t(length) + 12;
+    }
+}
+
 bool UsesAlpha(const TDib& dib)
 {
     if (dib.BitCount() != 32 || dib.Masks().Alpha == 0)
@@ -984,6 +1002,7 @@ TDib ReadPng(const QByteArray& data)
 {
     if (DetectImageFormat(data) != wifPng)
         RaiseInvalidGraphic(PngKind, QStringLiteral("assinatura inválida"));
+    CheckPngChunks(data);
     QBuffer buffer;
     buffer.setData(data);
     buffer.open(QIODevice::ReadOnly);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 
@@ -131,9 +132,10 @@ TSize TMetafile::RecordingFrame(double pixelsPerInchX, double pixelsPerInchY) co
 void TMetafile::TakeData(QByteArray data, bool enhanced, uint16_t inch)
 {
     const TEnhMetaHeader header = ReadEnhMetaHeader(data);
+    // A frame given right to left or bottom to top spans its size all the same.
     FContent = TContent{std::move(data),
-                        SaturatedInt32(int64_t(header.Frame.Right) - header.Frame.Left),
-                        SaturatedInt32(int64_t(header.Frame.Bottom) - header.Frame.Top),
+                        SaturatedInt32(std::abs(int64_t(header.Frame.Right) - header.Frame.Left)),
+                        SaturatedInt32(std::abs(int64_t(header.Frame.Bottom) - header.Frame.Top)),
                         header.PixelsPerMMX(),
                         header.PixelsPerMMY(),
                         false,

@@ -1036,6 +1036,36 @@ struct TPainterCanvas::TImpl {
         return bars;
     }
 
+    // Qt renders a transformed glyph into an image of its own when the glyph
+    // is small overall; squeezed to a sliver on one axis, that image can come
+    // out without rows, which Qt then copies from nowhere. Such glyphs are
+    // filled from their outlines instead.
+    static bool Squeezed(const QTransform& m, int32_t pixelSize)
+    {
+        // The most and the least the transform stretches in any direction.
+        const double sum = m.m11() * m.m11() + m.m12() * m.m12() + m.m21() * m.m21() + m.m22() * m.m22();
+        const double det = std::abs(m.m11() * m.m22() - m.m12() * m.m21());
+        const double most = std::sqrt((sum + std::sqrt(std::max(0.0, sum * sum - 4 * det * det))) / 2);
+        const double least = most > 0 ? det / most : 0;
+        return !(least * pixelSize >= 2 && most <= 4 * least);
+    }
+
+    static void DrawRun(QPainter& painter, const QPointF& origin, const QGlyphRun& glyphs, bool outlines,
+                        const QColor& color)
+    {
+        if (!outlines) {
+            painter.drawGlyphRun(origin, glyphs);
+            return;
+        }
+        const QRawFont font = glyphs.rawFont();
+        const QList<quint32> indexes = glyphs.glyphIndexes();
+        const QList<QPointF> positions = glyphs.positions();
+        QPainterPath path;
+        for (qsizetype i = 0; i < indexes.size(); ++i)
+            path.addPath(font.pathForGlyph(indexes[i]).translated(origin + positions[i]));
+        painter.fillPath(path, color);
+    }
+
     // The glyphs and bars in text space, whose origin is at origin in the
     // painter's space.
     static void DrawGlyphs(QPainter& painter, const QPointF& origin, const QGlyphRun& glyphs, const TGlyphRun& run,
@@ -1046,9 +1076,10 @@ struct TPainterCanvas::TImpl {
         painter.setRenderHint(QPainter::Antialiasing, true);
         if (run.SyntheticItalic)
             painter.setTransform(QTransform(1, 0, -0.2, 1, 0.2 * ascent, 0), true);
-        painter.drawGlyphRun(origin, glyphs);
+        const bool outlines = Squeezed(painter.combinedTransform(), run.PixelSize);
+        DrawRun(painter, origin, glyphs, outlines, color);
         if (run.SyntheticBold)
-            painter.drawGlyphRun(origin + QPointF(std::max(1.0, run.PixelSize / 32.0), 0), glyphs);
+            DrawRun(painter, origin + QPointF(std::max(1.0, run.PixelSize / 32.0), 0), glyphs, outlines, color);
         painter.setRenderHint(QPainter::Antialiasing, false);
         for (const QRectF& bar : bars)
             painter.fillRect(bar.translated(origin), color);
@@ -1137,20 +1168,12 @@ struct TPainterCanvas::TImpl {
         QPoint Offset;
     };
     std::map<std::tuple<const TFontFace*, int32_t, uint32_t, bool, bool>, TGlyphImage> GlyphImages;
+    // Glyphs are cached whole up to this many pixels; a larger one (a font
+    // size out of all proportion) is drawn afresh, and only where it shows.
+    static constexpr int64_t MaxCachedGlyphPixels = int64_t(1) << 22;
 
-    const TGlyphImage& GlyphImage(const TGlyphRun& run, const QRawFont& font, uint32_t glyph)
+    static TCoverage OutlineCoverage(const QPainterPath& path, double bold, const QRect& rect)
     {
-        const auto key = std::make_tuple(&run.Font->Face(), run.PixelSize, glyph, run.SyntheticBold, run.SyntheticItalic);
-        auto found = GlyphImages.find(key);
-        if (found != GlyphImages.end())
-            return found->second;
-        if (GlyphImages.size() >= 4096)
-            GlyphImages.clear();
-        QPainterPath path = font.pathForGlyph(glyph);
-        if (run.SyntheticItalic)
-            path = QTransform(1, 0, -0.2, 1, 0, 0).map(path);
-        const double bold = run.SyntheticBold ? std::max(1.0, run.PixelSize / 32.0) : 0;
-        const QRect rect = path.boundingRect().adjusted(0, 0, bold, 0).toAlignedRect().adjusted(-1, -1, 1, 1);
         QImage coverage(std::max(rect.width(), 1), std::max(rect.height(), 1), QImage::Format_Alpha8);
         coverage.fill(0);
         QPainter painter(&coverage);
@@ -1160,7 +1183,37 @@ struct TPainterCanvas::TImpl {
         if (bold > 0)
             painter.fillPath(path.translated(bold, 0), Qt::black);
         painter.end();
-        return GlyphImages.emplace(key, TGlyphImage{TCoverage(std::move(coverage)), rect.topLeft()}).first->second;
+        return TCoverage(std::move(coverage));
+    }
+
+    // Blends a glyph whose origin is at a device point through the area.
+    void BlendGlyph(const TGlyphRun& run, const QRawFont& font, uint32_t glyph, const QPoint& at,
+                    const TRegion& area, uint32_t color, bool aliased)
+    {
+        const auto key =
+            std::make_tuple(&run.Font->Face(), run.PixelSize, glyph, run.SyntheticBold, run.SyntheticItalic);
+        if (const auto found = GlyphImages.find(key); found != GlyphImages.end()) {
+            BlendCoverage(found->second.Coverage, at + found->second.Offset, area, color, aliased);
+            return;
+        }
+        QPainterPath path = font.pathForGlyph(glyph);
+        if (run.SyntheticItalic)
+            path = QTransform(1, 0, -0.2, 1, 0, 0).map(path);
+        const double bold = run.SyntheticBold ? std::max(1.0, run.PixelSize / 32.0) : 0;
+        const QRect rect = path.boundingRect().adjusted(0, 0, bold, 0).toAlignedRect().adjusted(-1, -1, 1, 1);
+        if (int64_t(rect.width()) * rect.height() > MaxCachedGlyphPixels) {
+            const TRect b = area.Bounds();
+            const QRect shown =
+                rect.intersected(QRect(b.Left - at.x(), b.Top - at.y(), b.Width(), b.Height()));
+            if (!shown.isEmpty())
+                BlendCoverage(OutlineCoverage(path, bold, shown), at + shown.topLeft(), area, color, aliased);
+            return;
+        }
+        if (GlyphImages.size() >= 4096)
+            GlyphImages.clear();
+        TGlyphImage rendered{OutlineCoverage(path, bold, rect), rect.topLeft()};
+        const TGlyphImage& image = GlyphImages.emplace(key, std::move(rendered)).first->second;
+        BlendCoverage(image.Coverage, at + image.Offset, area, color, aliased);
     }
 
     // Blends a coverage mask placed at a device point through the area, in
@@ -1215,10 +1268,8 @@ struct TPainterCanvas::TImpl {
             const QList<quint32> indexes = glyphs.glyphIndexes();
             const QList<QPointF> positions = glyphs.positions();
             const QPoint origin(int(m.dx()), int(m.dy()));
-            for (qsizetype i = 0; i < indexes.size(); ++i) {
-                const TGlyphImage& glyph = GlyphImage(run, font, indexes[i]);
-                BlendCoverage(glyph.Coverage, origin + positions[i].toPoint() + glyph.Offset, area, color, aliased);
-            }
+            for (qsizetype i = 0; i < indexes.size(); ++i)
+                BlendGlyph(run, font, indexes[i], origin + positions[i].toPoint(), area, color, aliased);
             for (const QRectF& bar : bars)
                 PaintRegion(TRegion::Combine(area, TRegion(TRect{origin.x() + int32_t(bar.left()), origin.y() + int32_t(bar.top()),
                                                                  origin.x() + int32_t(bar.right()),

@@ -186,9 +186,15 @@ void TppCustom2DBarCode::AdjustBounds()
         return;
     if (GetAutoSize()) {
         TppDraw2DBarCode command(nullptr);
-        PropertiesToDrawCommand(&command);
-        SetmmWidth(command.GetWidth());
-        SetmmHeight(command.GetHeight());
+        try {
+            PropertiesToDrawCommand(&command);
+            SetmmWidth(command.GetWidth());
+            SetmmHeight(command.GetHeight());
+        } catch (const E2DBarcodeError&) {
+            // Settings arrive one at a time, and one may need another that
+            // is still to come: the symbol keeps its size meanwhile, and a
+            // whole that stays refused stops the report that prints it.
+        }
     }
     InvalidateDesignControl();
 }

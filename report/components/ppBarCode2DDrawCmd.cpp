@@ -118,8 +118,8 @@ void TppDraw2DBarCode::ConfigureEncoder(TppBarCode2DEncode& aEncoder)
     const bool fitModules = FAutoScale && !FAutoSize;
     if (auto* pdf = dynamic_cast<TppStPDF417Barcode*>(&aEncoder)) {
         TppPDF417Settings* settings = FSettings.PDF417();
-        pdf->SetBarHeight(settings->GetmmBarHeight());
-        pdf->SetBarHeightToWidth(settings->GetBarHeightToWidth());
+        pdf->SetRowHeight(settings->GetmmBarHeight(), settings->GetBarHeightToWidth(),
+                          settings->GetRelativeBarHeight());
         pdf->SetBarWidth(settings->GetmmBarWidth());
         pdf->SetExtendedSyntax(settings->GetExtendedSyntax());
         pdf->SetQuietZone(settings->GetmmQuietZone());
@@ -127,7 +127,6 @@ void TppDraw2DBarCode::ConfigureEncoder(TppBarCode2DEncode& aEncoder)
         pdf->SetNumColumns(settings->GetNumColumns());
         pdf->SetNumRows(settings->GetNumRows());
         pdf->SetTruncated(settings->GetTruncated());
-        pdf->SetRelativeBarHeight(settings->GetRelativeBarHeight());
     } else if (auto* maxi = dynamic_cast<TppStMaxiCodeBarcode*>(&aEncoder)) {
         TppMaxiCodeSettings* settings = FSettings.MaxiCode();
         maxi->SetBarHeight(settings->GetmmBarHeight());

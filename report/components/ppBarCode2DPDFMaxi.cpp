@@ -1140,6 +1140,8 @@ void TppStPDF417Barcode::CheckBarHeight(int32_t aBarHeight, int32_t aBarHeightTo
 {
     if (aBarHeight < 0)
         throw E2DBarcodeError(QStringLiteral("Bar Height cannot be less than one"));
+    if (aBarHeightToWidth < 0)
+        throw E2DBarcodeError(QStringLiteral("BarHeightToWidth cannot be less than one"));
     if (aBarHeight < 1 && aBarHeightToWidth == 0 && !aRelative)
         throw E2DBarcodeError(QStringLiteral("Either BarHeight or BarHeightToWidth is required"));
 }
@@ -1152,8 +1154,7 @@ void TppStPDF417Barcode::SetBarHeight(int32_t aValue)
 
 void TppStPDF417Barcode::SetBarHeightToWidth(int32_t aValue)
 {
-    if (aValue >= 0)
-        CheckBarHeight(FBarHeight, aValue, FRelativeBarHeight);
+    CheckBarHeight(FBarHeight, aValue, FRelativeBarHeight);
     inherited::SetBarHeightToWidth(aValue);
 }
 
@@ -1168,6 +1169,15 @@ void TppStPDF417Barcode::SetRelativeBarHeight(bool aValue)
 {
     CheckBarHeight(FBarHeight, FBarHeightToWidth, aValue);
     inherited::SetRelativeBarHeight(aValue);
+}
+
+void TppStPDF417Barcode::SetRowHeight(int32_t aBarHeight, int32_t aBarHeightToWidth, bool aRelative)
+{
+    CheckBarHeight(aBarHeight, aBarHeightToWidth, aRelative);
+    // With the whole checked, each is stored as it stands.
+    inherited::SetRelativeBarHeight(aRelative);
+    inherited::SetBarHeightToWidth(aBarHeightToWidth);
+    inherited::SetBarHeight(aBarHeight);
 }
 
 void TppStPDF417Barcode::GenerateCodewords()

@@ -210,6 +210,9 @@ public:
     void SetBarHeightToWidth(int32_t aValue) override;
     void SetBarWidth(int32_t aValue) override;
     void SetRelativeBarHeight(bool aValue) override;
+    // The three settings that give a row its height, taken and checked as
+    // one: each alone may need one of the others that comes with it.
+    void SetRowHeight(int32_t aBarHeight, int32_t aBarHeightToWidth, bool aRelative);
 
     // The codewords of the last encoding and its shape.
     const std::vector<int32_t>& GetCodewords() const { return FCodewords; }

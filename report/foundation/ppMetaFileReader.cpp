@@ -432,6 +432,9 @@ bool TppMetaFileReader::Dispatch(const TEmfRecord& aRecord)
         g.ModifyWorldTransform(f.Transform(8), f.U32(32));
         return true;
     case EMR_ANGLEARC:
+        // An angle that is no number gives no arc to draw.
+        if (!std::isfinite(f.F32(20)) || !std::isfinite(f.F32(24)))
+            return false;
         g.AngleArc(f.Point(8), f.U32(16), f.F32(20), f.F32(24));
         return true;
     case EMR_ELLIPSE:

@@ -437,12 +437,18 @@ void TppCanvasMetaGraphics::TextRect(const TRect& aRect, int32_t aX, int32_t aY,
 // ---------------------------------------------------------------------------
 
 TppDrawCommandMetaGraphics::TppDrawCommandMetaGraphics(TCanvas*)
-    : TppDrawCommandMetaGraphics(std::make_unique<TBitmap>())
+    : TppDrawCommandMetaGraphics(TSize{MaxBitmapSide, MaxBitmapSide})
 {
 }
 
-TppDrawCommandMetaGraphics::TppDrawCommandMetaGraphics(std::unique_ptr<TBitmap> aBitmap)
-    : TppCanvasMetaGraphics(aBitmap->GetCanvas()), FBitmap(std::move(aBitmap))
+TppDrawCommandMetaGraphics::TppDrawCommandMetaGraphics(const TSize& aPage)
+    : TppDrawCommandMetaGraphics(std::make_unique<TBitmap>(), aPage)
+{
+}
+
+TppDrawCommandMetaGraphics::TppDrawCommandMetaGraphics(std::unique_ptr<TBitmap> aBitmap, const TSize& aPage)
+    : TppCanvasMetaGraphics(aBitmap->GetCanvas()), FBitmap(std::move(aBitmap)),
+      FPage{std::clamp(aPage.cx, 1, MaxBitmapSide), std::clamp(aPage.cy, 1, MaxBitmapSide)}
 {
 }
 
@@ -452,9 +458,11 @@ void TppDrawCommandMetaGraphics::InitializeView(const TRect& aBoundsRect, float 
 {
     FScaleX = aScaleX;
     FScaleY = aScaleY;
-    const auto side = [](double v) { return v < 1 || !std::isfinite(v) ? 1 : Round(std::min<double>(v, MaxBitmapSide)); };
-    FBitmap->SetSize(side(double(aScaleX) * (double(aBoundsRect.Right) - aBoundsRect.Left)),
-                     side(double(aScaleY) * (double(aBoundsRect.Bottom) - aBoundsRect.Top)));
+    const auto side = [](double v, int32_t page) {
+        return v < 1 || !std::isfinite(v) ? 1 : Round(std::min<double>(v, page));
+    };
+    FBitmap->SetSize(side(double(aScaleX) * (double(aBoundsRect.Right) - aBoundsRect.Left), FPage.cx),
+                     side(double(aScaleY) * (double(aBoundsRect.Bottom) - aBoundsRect.Top), FPage.cy));
     TppCanvasMetaGraphics::InitializeView(aBoundsRect, aScaleX, aScaleY);
 }
 
@@ -543,11 +551,11 @@ void TppMetaFileToDrawCommandConverter::Convert(TMetafile* aMetaFile,
     const double screen = ppScreenPixelsPerInch() / 25.4;
     const double metafile = aMetaFile->GetWidth() * 100.0 / aMetaFile->GetMMWidth();
     const double factor = screen / metafile;
+    const TSize page{Round(aMetaFile->GetWidth() * factor), Round(aMetaFile->GetHeight() * factor)};
     TppMetaFileReader reader;
     reader.SetMetafile(aMetaFile);
-    TppDrawCommandMetaGraphics metaGraphics;
-    reader.Execute(&metaGraphics,
-                   {0, 0, Round(aMetaFile->GetWidth() * factor), Round(aMetaFile->GetHeight() * factor)});
+    TppDrawCommandMetaGraphics metaGraphics(page);
+    reader.Execute(&metaGraphics, {0, 0, page.cx, page.cy});
     for (auto& command : metaGraphics.TakeDrawCommands())
         aDrawCommands.push_back(std::move(command));
 }

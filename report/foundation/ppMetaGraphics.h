@@ -131,10 +131,13 @@ class TppDrawCommandMetaGraphics : public TppCanvasMetaGraphics {
 public:
     // Replays on a bitmap of its own; the canvas is not used.
     explicit TppDrawCommandMetaGraphics(TCanvas* aCanvas = nullptr);
+    // The same for a picture shown on a page of that size in pixels.
+    explicit TppDrawCommandMetaGraphics(const TSize& aPage);
     ~TppDrawCommandMetaGraphics() override;
 
-    // Sizes the bitmap to the scaled bounds (each side 1 to MaxBitmapSide
-    // pixels: it serves measuring, not showing).
+    // Sizes the bitmap to the scaled bounds, each side from 1 pixel to the
+    // page's (and never beyond MaxBitmapSide): it serves measuring, not
+    // showing, and a header's bounds may claim any size.
     void InitializeView(const TRect& aBoundsRect, float aScaleX, float aScaleY) override;
     void Ellipse(const TRect& aRect) override;
     void TextRect(const TRect& aRect, int32_t aX, int32_t aY, const std::vector<int32_t>& aAdvances,
@@ -151,12 +154,13 @@ public:
     static constexpr int32_t MaxBitmapSide = 8192;
 
 private:
-    TppDrawCommandMetaGraphics(std::unique_ptr<TBitmap> aBitmap);
+    TppDrawCommandMetaGraphics(std::unique_ptr<TBitmap> aBitmap, const TSize& aPage);
     void RecordShape(TShapeType aShapeType, const TRect& aRect);
     // The rectangle in thousandths of a millimetre, scaled by the view.
     void PlaceCommand(TppDrawCommand& aCommand, const TRect& aRect) const;
 
     std::unique_ptr<TBitmap> FBitmap;
+    TSize FPage;
     std::vector<std::unique_ptr<TppDrawCommand>> FDrawCommands;
     float FScaleX = 1;
     float FScaleY = 1;

@@ -1045,6 +1045,49 @@ TEST(CanvasText, TabbedTextAdvancesToTheStops)
     EXPECT_EQ(extent.cx, 30 + canvas.TextWidth(QStringLiteral("b")));
 }
 
+// A glyph of 2900 pixels is too large to keep whole: it is drawn only where
+// the canvas shows it, with the pixels a canvas showing all of it has there.
+TEST(CanvasText, AGlyphTooLargeToKeepIsDrawnOnlyWhereItShows)
+{
+    const auto drawW = [](TTestCanvas& canvas, int32_t x, int32_t y) {
+        UseArial(*canvas, -2900);
+        canvas->GetBrush()->SetStyle(bsClear);
+        canvas->TextOut(x, y, QStringLiteral("W"));
+    };
+    TTestCanvas whole(3000, 3000);
+    drawW(whole, 0, 0);
+    const QPoint at(1300, 1500);
+    TTestCanvas part(300, 200);
+    drawW(part, -at.x(), -at.y());
+    EXPECT_EQ(part.Image, whole.Image.copy(QRect(at, part.Image.size())));
+    const TRect ink = InkBounds(part);
+    EXPECT_FALSE(ink.IsEmpty());
+    EXPECT_NE(ink, Rect(0, 0, 300, 200)) << "the part shows no edge of the glyph";
+    part.Save(QStringLiteral("large-glyph-part"));
+}
+
+// Stretched a few hundred times one way and squeezed to a thirtieth the
+// other, as a metafile's mapping may leave it, text is a sliver of ink: Qt's
+// own images of such glyphs come out without rows, so they are filled from
+// their outlines.
+TEST(CanvasText, TextSqueezedToASliverStillInks)
+{
+    const TXForm squeezes[] = {
+        {252.7f, 0, 0, 0.0296f, -500, 1},              // along the axes
+        {64.55f, -0.0286f, 231.41f, 0.0133f, -3300, 4}, // both axes laid almost flat
+    };
+    for (const TXForm& squeeze : squeezes) {
+        TTestCanvas canvas(64, 8);
+        canvas->GetFont()->SetName(QStringLiteral("Tahoma"));
+        canvas->GetFont()->SetHeight(-11);
+        canvas->SetBkMode(TRANSPARENT);
+        canvas->SetGraphicsMode(GM_ADVANCED);
+        canvas->SetWorldTransform(squeeze);
+        canvas->TextOut(0, 0, QStringLiteral("MMMMMMM"));
+        EXPECT_FALSE(InkBounds(canvas).IsEmpty()) << squeeze.eM11;
+    }
+}
+
 TEST(CanvasText, UnderlineStrikeOutAndEscapement)
 {
     TTestCanvas canvas(80, 30);

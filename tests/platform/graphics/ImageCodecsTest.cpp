@@ -3,6 +3,7 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/IcoCodec.h"
 #include "platform/rtl/Exceptions.h"
+#include "tests/support/AddressSpaceCap.h"
 #include "tests/support/TestOutput.h"
 
 #include <QFile>
@@ -359,6 +360,32 @@ TEST(ImageCodecs, MalformedFilesRaiseClearErrors)
         } else {
             EXPECT_THROW(c.Read(c.Data), EOutOfResources);
         }
+    }
+}
+
+// A picture found by fuzzing declares a text chunk of 2 GB in 41 bytes, and
+// an icon holds it: with the address space capped far below that, each is
+// refused as broken.
+TEST(ImageCodecs, AChunkLongerThanTheFileIsRefusedBeforeItsMemoryIsTaken)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const QByteArray png = CodecFixture(QStringLiteral("png/png-huge-text-chunk.png"));
+    const QByteArray icon = CodecFixture(QStringLiteral("ico/ico-with-huge-png.ico"));
+    const std::pair<const char*, std::function<void()>> reads[] = {
+        {"png", [&] { ReadPng(png); }},
+        {"icon", [&] { TIcoReader(icon).Image(0); }},
+    };
+    for (const auto& [name, read] : reads) {
+        const auto refused = [&read] {
+            CapAddressSpaceGrowth(64 << 20);
+            try {
+                read();
+            } catch (const EInvalidGraphic& error) {
+                return error.Message().contains(QStringLiteral("bloco tEXt de 2049310720 bytes além do fim")) ? 0 : 2;
+            }
+            return 1;
+        };
+        EXPECT_EXIT(std::_Exit(refused()), testing::ExitedWithCode(0), "") << name;
     }
 }
 

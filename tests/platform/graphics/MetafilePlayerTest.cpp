@@ -467,6 +467,21 @@ TEST(MetafilePlayer, ScalesTheFrameIntoTheRectangleAndRestoresTheCanvas)
     EXPECT_EQ(empty.Rows(), TTestCanvas(40, 20).Rows());
 }
 
+// A frame given right to left and bottom to top still spans its size: a
+// picture is never of a negative size (the data image sizes itself by it).
+TEST(MetafilePlayer, AReversedFrameGivesThePictureItsSize)
+{
+    const QByteArray upright = TEmfBuilder(100, 50).Bytes();
+    QByteArray reversed = upright;
+    // The frame's left, top, right and bottom at bytes 24, 28, 32 and 36.
+    reversed.replace(24, 8, upright.mid(32, 8));
+    reversed.replace(32, 8, upright.mid(24, 8));
+    const auto metafile = LoadMetafile(reversed);
+    EXPECT_EQ(metafile->GetWidth(), LoadMetafile(upright)->GetWidth());
+    EXPECT_EQ(metafile->GetHeight(), LoadMetafile(upright)->GetHeight());
+    EXPECT_GT(metafile->GetHeight(), 0);
+}
+
 TEST(MetafilePlayer, PlaysMetafilesWrittenByLibreOffice)
 {
     struct TCheck {

@@ -366,6 +366,11 @@ const TDecoded2D kDecoded2D[] = {
     {"pdf417-caption-center", "meio", false, nullptr},
     {"pdf417-fixed-box", "caixa", false, nullptr},
     {"db-pdf417", "Pedido 4711", false, nullptr},
+    {"pdf417-height-zero-then-ratio", "altura pela largura", false, nullptr},
+    {"pdf417-ratio-then-height-zero", "largura e altura", false, nullptr},
+    {"pdf417-height-zero-then-scaled", "escala", false, nullptr},
+    {"pdf417-scaled-then-height-zero", "escala antes", false, nullptr},
+    {"pdf417-ratio-height-and-scaled", "tudo junto", false, nullptr},
     // What ZXingReader reads from zint's symbols of the same input: the
     // carrier's postal code, country and class before the message.
     {"maxicode-mode2", "70040010\x1D" "076\x1D" "001\x1D" "PROPOSTA 42", false, nullptr},
@@ -438,6 +443,9 @@ TEST_F(BarCodeCaseRunner, TwoDimensionalRefusalsNameTheirReason)
         {QStringLiteral("dm-too-small"), QStringLiteral("Barcode Creation Error: \"Barcode too long for 10x10\"")},
         {QStringLiteral("pdf417-too-large"), QStringLiteral("Code too large for barcode")},
         {QStringLiteral("pdf417-bad-columns"), QStringLiteral("Invalid Number of columns")},
+        {QStringLiteral("pdf417-no-height"), QStringLiteral("Either BarHeight or BarHeightToWidth is required")},
+        {QStringLiteral("pdf417-ratio-withdrawn"), QStringLiteral("Either BarHeight or BarHeightToWidth is required")},
+        {QStringLiteral("pdf417-scale-withdrawn"), QStringLiteral("Either BarHeight or BarHeightToWidth is required")},
         {QStringLiteral("maxicode-bad-postal"), QStringLiteral("Invalid Postal Code")},
     };
     QTemporaryDir folder;

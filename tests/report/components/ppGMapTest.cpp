@@ -22,6 +22,7 @@
 #include "report/model/ppBands.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QRegularExpression>
 #include <QImage>
 #include <QTemporaryDir>
@@ -189,8 +190,16 @@ TEST_F(ppGMapTest, APngAnswerIsTheMapAndAnyOtherAnswerTheSubstitutePicture)
     html.Body = "<html>erro</html>";
     TLoopbackAnswer truncated;
     truncated.Body = PngBytes(40, 30).left(60);
-    const TAnswerCase cases[] = {
-        {"png", png, true}, {"404", missing, false}, {"html", html, false}, {"cut short", truncated, false}};
+    // 41 bytes whose text chunk claims 2 GB.
+    TLoopbackAnswer claiming;
+    QFile huge(TestOutput::DataPath(QStringLiteral("images/png/png-huge-text-chunk.png")));
+    ASSERT_TRUE(huge.open(QIODevice::ReadOnly));
+    claiming.Body = huge.readAll();
+    const TAnswerCase cases[] = {{"png", png, true},
+                                 {"404", missing, false},
+                                 {"html", html, false},
+                                 {"cut short", truncated, false},
+                                 {"a chunk past the end", claiming, false}};
     for (const TAnswerCase& c : cases) {
         SCOPED_TRACE(c.Name);
         TLoopbackHttpServer server([&c](const QByteArray&) { return c.Answer; });

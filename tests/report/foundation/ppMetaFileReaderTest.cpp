@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <string>
 #include <vector>
 
@@ -307,6 +309,23 @@ TEST(ppMetaFileReader, UnreplayableAndUnknownRecordsAreLogged)
             << c.Type;
         // The replay goes on past it.
         EXPECT_EQ(replay.Calls.back(), "Rectangle 0,0,5,5") << c.Type;
+    }
+}
+
+// An arc's angles come from the file as they stand: one that is no number
+// draws nothing, and the record is logged.
+TEST(ppMetaFileReader, AnArcWhoseAnglesAreNoNumberIsLoggedNotDrawn)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const std::pair<float, float> angles[] = {{nan, 90}, {90, nan}, {inf, 90}, {90, -inf}};
+    for (const auto& [start, sweep] : angles) {
+        const TReplay replay = Replay(TEmfBuilder()
+                                          .Add(EMR_ANGLEARC, TEmfBuilder::Values({50, 50, 10}) +
+                                                                 TEmfBuilder::Floats({start, sweep}))
+                                          .Add(EMR_RECTANGLE, {0, 0, 5, 5})
+                                          .Bytes());
+        EXPECT_EQ(replay.Errors, QStringList{QStringLiteral("EMR_ANGLEARC")}) << start << " " << sweep;
+        EXPECT_EQ(replay.Calls, std::vector<std::string>{"Rectangle 0,0,5,5"}) << start << " " << sweep;
     }
 }
 

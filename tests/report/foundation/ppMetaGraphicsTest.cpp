@@ -1,8 +1,14 @@
 #include "report/foundation/ppMetaGraphics.h"
 
 #include "platform/graphics/Bitmap.h"
+#include "platform/graphics/PainterCanvas.h"
 #include "report/foundation/ppUnits.h"
 #include "tests/platform/graphics/MetafileTestSupport.h"
+#include "tests/support/AddressSpaceCap.h"
+#include "tests/support/TestOutput.h"
+
+#include <QFile>
+#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -209,4 +215,34 @@ TEST(ppMetaGraphics, ShapesSpanningEveryCoordinateSaturate)
     const TppDrawCommand& reversed = *recorder.GetDrawCommands()[1];
     EXPECT_EQ(reversed.GetWidth(), INT32_MIN);
     EXPECT_GT(reversed.GetLeft(), 0);
+}
+
+// Metafiles found by fuzzing: texts in a font 33,554,418 pixels high, and a
+// header whose bounds span almost every coordinate. Replayed onto a small
+// canvas, by the platform's player and by ours, and converted into draw
+// commands, they take memory in proportion to what is shown.
+TEST(ppMetaGraphics, AReplayCostsWhatItShowsWhateverTheRecordsClaim)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::pair<const char*, size_t> cases[] = {{"emf-huge-font-height.emf", 13}, {"emf-huge-bounds.emf", 0}};
+    for (const auto& [name, texts] : cases) {
+        QFile file(TestOutput::DataPath(QStringLiteral("emf/") + QLatin1String(name)));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+        const QByteArray bytes = file.readAll();
+        const auto replayed = [&bytes, texts = texts] {
+            CapAddressSpaceGrowth(128 << 20);
+            const std::unique_ptr<TMetafile> metafile = LoadMetafile(bytes);
+            QImage image(64, 48, QImage::Format_RGB32);
+            {
+                TPainterCanvas canvas(&image);
+                metafile->Draw(canvas, {0, 0, 64, 48});
+                TppMetaFileReader reader;
+                reader.SetMetafile(metafile.get());
+                TppCanvasMetaGraphics metaGraphics(&canvas);
+                reader.Execute(&metaGraphics, {0, 0, 64, 48});
+            }
+            return Convert(*metafile).size() == texts ? 0 : 1;
+        };
+        EXPECT_EXIT(std::_Exit(replayed()), testing::ExitedWithCode(0), "") << name;
+    }
 }

@@ -516,7 +516,8 @@ TEST_F(ppCtrlsImageTest, TheImageCorpusReadsThroughADatasetPipeline)
 
     if (ownCorpus)
         EXPECT_EQ(lines, (QStringList{"bitmap-v3.bmp\tBitmap\t40x30", "bitmap-v5.bmp\tBitmap\t41x31",
-                                      "chart.gif\tGIF\t44x34", "empty.bin\tunknown\t0x0", "icon.ico\tIcon\t32x32",
+                                      "chart.gif\tGIF\t44x34", "empty.bin\tunknown\t0x0",
+                                      "huge-text-chunk.png\tPNG\t0x0", "icon.ico\tIcon\t32x32",
                                       "logo.png\tPNG\t43x33", "notes.txt\tunknown\t0x0", "photo.jpg\tJPEG\t42x32",
                                       "random.bin\tunknown\t0x0", "scan-ii.tif\tTIFF\t45x35",
                                       "scan-mm.tif\tTIFF\t46x36", "short-header.bmp\tBitmap\t0x0",
