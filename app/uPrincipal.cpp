@@ -942,12 +942,13 @@ void TFPrincipal::EscreveCidadeData(const QString& userName)
         // Without a filling-in date the line is empty: the line written for
         // a quotation printed before must not sign this one. Without a city
         // the line is the date alone.
+        if (data == DataVazia) {
+            DefineLegenda(this, userName, QString());
+            return;
+        }
         const QString cidade = Trim(EditCidade->GetText());
         const QString dataPorExtenso = FormatDateTime(QString::fromUtf8(R"(dd "de" mmmmmmmm "de" yyyy)"), data) + u'.';
-        DefineLegenda(this, userName,
-                      data == DataVazia  ? QString()
-                      : cidade.isEmpty() ? dataPorExtenso
-                                         : cidade + QStringLiteral(", ") + dataPorExtenso);
+        DefineLegenda(this, userName, cidade.isEmpty() ? dataPorExtenso : cidade + QStringLiteral(", ") + dataPorExtenso);
     } catch (const Exception&) {
     }
 }
