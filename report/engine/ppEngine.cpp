@@ -292,18 +292,34 @@ void TppEngine::ResetFromPageNo(int32_t aAbsolutePageNo)
 
 void TppEngine::RequestPage(TppPageRequest* aPageRequest)
 {
-    // Test and set in one step: a second thread never generates beside
-    // the first; its request is ignored as a nested one is.
-    if (FBusy.exchange(true))
+    // Test and set in one step: a second thread never generates beside the
+    // first; its request is ignored.
+    const std::thread::id self = std::this_thread::get_id();
+    std::thread::id generating;
+    const bool outer = FGeneratingThread.compare_exchange_strong(generating, self);
+    // On the generating thread a request made while a page is delivered is
+    // ignored, unless the printing flag was let go to have further pages
+    // made first (a search that runs as the first page arrives does so).
+    // That request is served inside the running one, which then goes on
+    // with its own request and the positions it is to restore.
+    if (!outer && (generating != self || GetPrinting()))
         return;
     struct TBusy {
         TppEngine* Engine;
+        bool Outer;
+        TppPageRequest* Request;
+        TppDataPipelineSaveRec MasterState;
+        TppDataPipelineSaveRec DetailState;
         ~TBusy()
         {
             Engine->SetPrinting(false);
-            Engine->FBusy = false;
+            Engine->FPageRequest = Request;
+            Engine->FRestoreMasterDataPipelineState = MasterState;
+            Engine->FRestoreDetailDataPipelineState = DetailState;
+            if (Outer)
+                Engine->FGeneratingThread = std::thread::id();
         }
-    } busy{this};
+    } busy{this, outer, FPageRequest, FRestoreMasterDataPipelineState, FRestoreDetailDataPipelineState};
     SetPrinting(true);
     TppPageRequest request;
     request.Assign(aPageRequest);
@@ -326,11 +342,9 @@ void TppEngine::RequestPage(TppPageRequest* aPageRequest)
         }
     } catch (...) {
         RestoreRequestPositions(report);
-        FPageRequest = nullptr;
         throw;
     }
     RestoreRequestPositions(report);
-    FPageRequest = nullptr;
 }
 
 void TppEngine::RestoreRequestPositions(TppCustomReport* aReport)
@@ -1084,6 +1098,9 @@ void TppEngine::UpdatePage()
                    (!onePass && GetState().Contains(esSecondPass) && GetDrawPage()));
     page->SetCalculation(!GetDrawPage());
     DoOnPageSent();
+    // A receiver may have let go of the printing flag to have further pages
+    // made; this request goes on generating and takes it back.
+    SetPrinting(true);
 }
 
 void TppEngine::AdjustLastPage()

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 class TppCustomBand;
@@ -198,7 +199,7 @@ private:
     int32_t FEndofColumnBottom = 0;
     // Two threads never generate at once: the first takes the engine, the
     // second's request is ignored.
-    std::atomic<bool> FBusy{false};
+    std::atomic<std::thread::id> FGeneratingThread;
 };
 
 // Phases of a page: the index of the band list being generated.

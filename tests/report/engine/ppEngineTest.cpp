@@ -359,6 +359,53 @@ TEST_F(ppEngineTest, ARequestWhileTheEngineGeneratesIsIgnored)
     EXPECT_EQ(nested, 3);
 }
 
+// Whoever is handed a page may let go of the printing flag to have another
+// page made first; kept, its request is ignored. Either way each page is
+// made as it is in sequence, the dataset is back at its record and every
+// page is made as before afterwards.
+TEST_F(ppEngineTest, ARequestFromThePageBeingSentIsServedOnceThePrintingFlagIsLetGo)
+{
+    MakeReport(3 * RowsPerPage() - 5);
+    AddPageSetFooter();
+    const std::map<int32_t, QString> sequential = AllPagesInOrder();
+    ASSERT_EQ(sequential.size(), 3u);
+    TppCustomEngine* engine = Report->GetEngine();
+    const auto send = engine->OnPageSent;
+    struct Case {
+        bool LetGo;
+        std::vector<int32_t> Drawn;
+    };
+    for (const Case& c : {Case{false, {1}}, Case{true, {1, 3}}}) {
+        SCOPED_TRACE(c.LetGo);
+        Report->Reset();
+        Rows.DataSet->First();
+        Rows.DataSet->MoveBy(4);
+        bool asked = false;
+        engine->OnPageSent = [&](TObject* Sender) {
+            if (send)
+                send(Sender);
+            if (asked || engine->GetPage()->GetCalculation())
+                return;
+            asked = true;
+            engine->SetPrinting(!c.LetGo);
+            TppPageRequest request;
+            request.SetPageSetting(psSinglePage);
+            request.SetPageRequested(3);
+            engine->RequestPage(&request);
+        };
+        EXPECT_EQ(Request(psSinglePage, 1), c.Drawn);
+        for (const int32_t page : c.Drawn)
+            EXPECT_EQ(Drawn[page], sequential.at(page)) << "page " << page;
+        EXPECT_FALSE(engine->GetPrinting());
+        EXPECT_EQ(Rows.DataSet->FieldByName(QStringLiteral("N"))->GetAsInteger(), 5);
+        engine->OnPageSent = send;
+        for (const int32_t page : {2, 1, 3}) {
+            EXPECT_EQ(Request(psSinglePage, page), std::vector<int32_t>{page});
+            EXPECT_EQ(Drawn[page], sequential.at(page)) << "page " << page << " afterwards";
+        }
+    }
+}
+
 TEST_F(ppEngineTest, AColumnAtOrPastThePositionsRaises)
 {
     MakeReport(1);

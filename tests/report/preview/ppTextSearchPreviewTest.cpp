@@ -308,32 +308,75 @@ TEST_F(ppTextSearchPreviewTest, TheHostHearsTheKeysTypedIntoTheSearchBoxFirst)
     search->SetOnKeyDown(nullptr);
 }
 
+// The search on opening, in the one-page viewer, over reports of one and of
+// several pages whose word is found first on a later page: the search runs
+// to its end without an error and the viewer shows the first hit lit.
 TEST_F(ppTextSearchPreviewTest, ASearchOnOpeningHighlightsItsFirstHit)
 {
-    SinglePage = true;
-    TuneSettings = [](TppTextSearchSettings* aSettings) {
-        aSettings->SetSearchWhenPreview(true);
-        aSettings->SetWholeWord(true);
-        aSettings->SetDefaultString(QStringLiteral("Item 2"));
+    struct Case {
+        const char* Name;
+        int32_t Pages;
+        int32_t HitPage;
+        bool CachePages;
     };
-    // The hit index each time the screen device's job ended while a search was on.
-    std::vector<int32_t> endedAt;
-    FormCreated = [&](TppPrintPreview* aForm) {
-        aForm->GetPreview()->GetViewer()->GetScreenDevice()->OnEndJob = [&, aForm](TObject*) {
-            auto* panel = dynamic_cast<TppTextSearchPreview*>(aForm->GetPreview()->GetSearchPreview());
-            if (panel && panel->GetActiveSearch())
-                endedAt.push_back(panel->GetSearchIndex());
+    const Case cases[] = {{"one page", 1, 1, true},
+                          {"hit on page 2 of 3", 3, 2, true},
+                          {"hit on page 2 of 3, no page cache", 3, 2, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        SinglePage = true;
+        CachePages = c.CachePages;
+        // Whole words: "Item n" and "item n," are this item's only hits.
+        const QString word = QStringLiteral("Item %1").arg(PreviewFixture::RowsPerPage() * (c.HitPage - 1) + 2);
+        TuneSettings = [&](TppTextSearchSettings* aSettings) {
+            aSettings->SetSearchWhenPreview(true);
+            aSettings->SetWholeWord(true);
+            aSettings->SetDefaultString(word);
         };
-    };
-    TppTextSearchPreview* search = Open(1);
-    ASSERT_NE(search, nullptr);
-    UiTest::WaitUntil([&] { return search->GetSearchIndex() == 0 && !Viewer()->GetBusy(); }, 30000);
-    EXPECT_TRUE(search->GetActiveSearch());
-    EXPECT_EQ(search->GetSearchIndex(), 0);
-    EXPECT_TRUE(SearchStatus().startsWith(QStringLiteral("Encontrado 1 de 2"))) << SearchStatus().toStdString();
-    // The search ran inside the job of the first page, which ended before
-    // the hit was shown.
-    EXPECT_EQ(endedAt, std::vector<int32_t>{-1});
+        // The hit index each time the screen device's job ended while a search was on.
+        std::vector<int32_t> endedAt;
+        FormCreated = [&](TppPrintPreview* aForm) {
+            aForm->GetPreview()->GetViewer()->GetScreenDevice()->OnEndJob = [&, aForm](TObject*) {
+                auto* panel = dynamic_cast<TppTextSearchPreview*>(aForm->GetPreview()->GetSearchPreview());
+                if (panel && panel->GetActiveSearch())
+                    endedAt.push_back(panel->GetSearchIndex());
+            };
+        };
+        QStringList errors;
+        Ui.App().OnException = [&](TObject*, const Exception& aError) { errors << aError.Message(); };
+        TppTextSearchPreview* search = Open(c.Pages);
+        ASSERT_NE(search, nullptr);
+        UiTest::WaitUntil(
+            [&] { return !errors.isEmpty() || (search->GetSearchIndex() == 0 && !Viewer()->GetBusy()); }, 30000);
+        Ui.App().OnException = nullptr;
+        EXPECT_TRUE(errors.isEmpty()) << errors.join(QStringLiteral("; ")).toStdString();
+        EXPECT_TRUE(search->GetActiveSearch());
+        EXPECT_EQ(search->GetSearchIndex(), 0);
+        EXPECT_EQ(Viewer()->GetAbsolutePageNo(), c.HitPage);
+        EXPECT_EQ(search->GetSearchEngine()->GetCurrentPageNo(), c.HitPage);
+        EXPECT_TRUE(SearchStatus().startsWith(QStringLiteral("Encontrado 1 de 2"))) << SearchStatus().toStdString();
+        // Searched to the last page: nothing more to come.
+        EXPECT_TRUE(search->GetSearchEngine()->GetAllPagesSearched());
+        // The hit is lit on the page shown.
+        ASSERT_EQ(search->GetSearchEngine()->GetHighlightDrawCommands().size(), 1u);
+        auto* device = dynamic_cast<TppGraphicsDevice*>(Viewer()->GetScreenDevice());
+        EXPECT_GT(HighlightPixels(device->GetPageImage()->GetDib().ToQImage()), 20);
+        // The search ran inside the job of the first page, which ended before
+        // the hit was shown, as did the job that brought the hit's page.
+        EXPECT_EQ(endedAt, std::vector<int32_t>(static_cast<size_t>(c.HitPage), -1));
+        UiTest::SaveScreenshot(Form, QStringLiteral("search-on-opening-%1").arg(c.Pages));
+        // The report still serves every page afterwards.
+        for (int32_t page = c.Pages; page >= 1; --page) {
+            Viewer()->GotoPage(page);
+            UiTest::WaitUntil([&] { return !Viewer()->GetBusy(); }, 30000);
+            EXPECT_EQ(Viewer()->GetAbsolutePageNo(), page);
+            EXPECT_EQ(PageStatus(), QStringLiteral("Página %1 de %2").arg(page).arg(c.Pages));
+        }
+        Form->Close();
+        Form = nullptr;
+        UiTest::ProcessEvents();
+        Report.reset();
+    }
 }
 
 TEST_F(ppTextSearchPreviewTest, OnceTheSearchEndsThePageStatusIsBack)
