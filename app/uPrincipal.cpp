@@ -5,6 +5,7 @@
 #include "app/uRelProposta.h"
 
 #include "platform/data/ClientTable.h"
+#include "platform/graphics/Bitmap.h"
 #include "platform/rtl/Conversions.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Files.h"
@@ -254,6 +255,17 @@ QString PontuaCNPJ(const QString& text)
            Copy(text, 13, 2);
 }
 
+// The return file of a received one: beside it, "RET_" and its name in
+// upper case (the folder stays as it is on disk). A file whose name begins
+// with "RET" is a return file, answered in place.
+QString ArquivoRetorno(const QString& recebido)
+{
+    const QString nome = UpperCase(ExtractFileName(recebido));
+    if (nome.left(3) == QLatin1String("RET"))
+        return recebido;
+    return ExtractFilePath(recebido) + QStringLiteral("RET_") + nome;
+}
+
 QByteArray PacoteBinario(TClientDataSet* table)
 {
     TMemoryStream stream;
@@ -289,6 +301,11 @@ TFPrincipal::TFPrincipal(TComponent* owner) : TForm(owner), PastaPrograma(Progra
     OnCloseQuery = [this](TObject* sender, bool& canClose) { FormCloseQuery(sender, canClose); };
 }
 
+TFPrincipal::~TFPrincipal()
+{
+    pnTitulo->OnResize = nullptr;
+}
+
 void TFPrincipal::CriaTitulo()
 {
     pnTitulo = NewControl<TKvPanel>(this, this, "pnTitulo");
@@ -307,7 +324,31 @@ void TFPrincipal::CriaTitulo()
     font->SetHeight(-27);
     font->SetStyle({fsBold, fsItalic});
     font->SetColor(clWhite);
+    pnTitulo->SetWordWrap(false);
+    pnTitulo->OnResize = [this](TObject*) { AjustaTitulo(); };
     pnTitulo->SetCaption(TituloCadastro);
+}
+
+// The title stays one whole line: where the window is too narrow for the
+// designed 27-pixel font, the largest smaller font whose caption fits the
+// panel within its frame (at the narrowest, 12 pixels, cut at the right).
+void TFPrincipal::AjustaTitulo()
+{
+    constexpr int32_t Desenhada = 27;
+    constexpr int32_t Menor = 12;
+    constexpr int32_t Moldura = 4;
+    TBitmap medida;
+    TCanvas* canvas = medida.GetCanvas();
+    canvas->GetFont()->Assign(pnTitulo->GetFont());
+    const int32_t largura = pnTitulo->GetClientWidth() - 2 * Moldura;
+    int32_t altura = Desenhada;
+    auto cabe = [&] {
+        canvas->GetFont()->SetHeight(-altura);
+        return canvas->TextWidth(pnTitulo->GetCaption()) <= largura;
+    };
+    while (altura > Menor && !cabe())
+        --altura;
+    pnTitulo->GetFont()->SetHeight(-altura);
 }
 
 void TFPrincipal::CriaCabecalho()
@@ -744,6 +785,7 @@ void TFPrincipal::ConfiguraColunas()
 void TFPrincipal::ConfiguraFornecedor(bool Registered)
 {
     pnTitulo->SetCaption(Registered ? TituloCadastro : TituloNovo);
+    AjustaTitulo();
     for (TControl* control : {static_cast<TControl*>(lbFornecedor), static_cast<TControl*>(DBTextFornecedor),
                               static_cast<TControl*>(lbCodigo), static_cast<TControl*>(EditCodigo)})
         control->SetVisible(Registered);
@@ -932,6 +974,8 @@ void TFPrincipal::CabealhodoFornecedor1Click(TObject* /*Sender*/)
 
 void TFPrincipal::VYPrint(TppReport* Report)
 {
+    const QString arquivo = Trim(EditCaminho->GetText());
+    NomeiaDocumento(Report, arquivo.isEmpty() ? QString() : ArquivoRetorno(arquivo));
     ImprimeProposta(Report);
 }
 
@@ -1661,11 +1705,7 @@ void TFPrincipal::BtnOkClick(TObject* /*Sender*/)
 // answer known to be whole on disk may take the received file's place.
 QString TFPrincipal::GravaRetorno(const QString& recebido, const QByteArray& pacote)
 {
-    // The folder and the received name stay as they are on disk; only the
-    // new return file's name is upper case.
-    const QString nome = UpperCase(ExtractFileName(recebido));
-    const QString retorno =
-        nome.left(3) == QLatin1String("RET") ? recebido : ExtractFilePath(recebido) + QStringLiteral("RET_") + nome;
+    const QString retorno = ArquivoRetorno(recebido);
     WriteFileAtomically(retorno, pacote);
     QFile gravado(NativePath(retorno));
     if (!gravado.open(QIODevice::ReadOnly) || gravado.readAll() != pacote)

@@ -38,6 +38,9 @@ class TFPrincipal : public TForm, public TQuotationTables {
 
 public:
     explicit TFPrincipal(TComponent* owner);
+    // The title's size handler goes first: the panel outlives this part of
+    // the form while the form's components are freed.
+    ~TFPrincipal() override;
 
     // The program's name.
     TKvPanel* pnTitulo;
@@ -198,6 +201,7 @@ private:
     class TLinhaCopiada;
 
     void CriaTitulo();
+    void AjustaTitulo();
     void CriaCabecalho();
     void CriaPaginas();
     void CriaItens();

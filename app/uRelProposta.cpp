@@ -18,6 +18,8 @@
 
 #include "platform/data/DB.h"
 #include "platform/graphics/Graphics.h"
+#include "platform/printing/PdfPrinter.h"
+#include "platform/rtl/Files.h"
 
 #include <array>
 #include <functional>
@@ -504,6 +506,13 @@ void ImprimeProposta(TppReport* report)
                 suspensos.emplace(dataSet);
     PreparaProposta(report);
     report->Print();
+}
+
+void NomeiaDocumento(TppReport* report, const QString& arquivo)
+{
+    SetPdfPrinterFolder(arquivo.isEmpty() ? QString() : ExtractFileDir(arquivo));
+    if (!arquivo.isEmpty())
+        report->GetPrinterSetup()->SetDocumentName(ChangeFileExt(ExtractFileName(arquivo), QString()));
 }
 
 void ConfiguraFornecedorNaProposta(TComponent* owner, const QString& sufixo, bool registered)

@@ -55,6 +55,13 @@ void PreparaProposta(TppReport* report);
 // and repaint again however the run ends.
 void ImprimeProposta(TppReport* report);
 
+// The proposal printed from the quotation file arquivo (the answer's return
+// file): the printed document takes the file's name without its extension,
+// as the spooler lists it and as the PDF printer proposes it with ".pdf",
+// and the PDF printer's question starts in the file's folder. Without a file
+// the design's name stays and the question starts in the user's home.
+void NomeiaDocumento(TppReport* report, const QString& arquivo);
+
 // The supplier mode in the designs owned by owner: the title label
 // ("lbDesc" + suffix) gets its caption, the supplier code and its caption
 // show only for a registered supplier. A design that lacks them is left as

@@ -5,7 +5,9 @@
 #   scripts/test.sh [runs]
 #
 # runs (default 1) runs the whole suite that many times, to find tests that
-# fail now and then; each run's failures are listed at the end.
+# fail now and then; each run's failures are listed at the end. Each run
+# also runs every test program whole, all its cases in one process, so
+# state a case leaves behind shows in the cases after it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-1}
@@ -47,6 +49,12 @@ for ((run = 1; run <= runs; run++)); do
     failed=$(sed -n '/The following tests FAILED:/,$ s/^\s*[0-9]* - \(.*\) (.*)$/\1/p' "$log" | tr '\n' ' ')
     failures+=("run $run: ${failed:-ctest failed}")
   fi
+  whole_start=$(date +%s)
+  if ! python3 scripts/run-whole-programs.py "$build" "$(nproc)"; then
+    status=1
+    failures+=("run $run: a test program run whole")
+  fi
+  echo "whole programs: $(($(date +%s) - whole_start)) s"
 done
 tested=$(date +%s)
 # The figures again below the test output, where a CI log is read.

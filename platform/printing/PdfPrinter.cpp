@@ -3,6 +3,9 @@
 #include "platform/printing/FilePrinter.h"
 #include "platform/rtl/Exceptions.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include <atomic>
 #include <mutex>
 
@@ -13,6 +16,7 @@ std::atomic<bool> Enabled = true;
 struct TQuery {
     std::mutex Lock;
     TPdfFileQuery Query;
+    QString Folder;
 };
 
 TQuery& Query()
@@ -61,6 +65,22 @@ QString PdfPrinterFileName(const QString& documentName)
     if (fileName.isEmpty())
         Abort();
     return fileName;
+}
+
+void SetPdfPrinterFolder(const QString& folder)
+{
+    std::lock_guard guard(Query().Lock);
+    Query().Folder = folder;
+}
+
+QString PdfPrinterFolder()
+{
+    QString folder;
+    {
+        std::lock_guard guard(Query().Lock);
+        folder = Query().Folder;
+    }
+    return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QDir::homePath();
 }
 
 TPrinterCapabilities PdfPrinterCapabilities()

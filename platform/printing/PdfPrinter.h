@@ -29,5 +29,11 @@ TPdfFileQuery SetPdfPrinterFileQuery(TPdfFileQuery query);
 // ends without a message, as a cancelled save dialog ends it.
 QString PdfPrinterFileName(const QString& documentName);
 
+// The folder the question for a file starts in: the folder of the document
+// the program works on, which the program names before it prints (empty
+// names none). Without one, or when it is gone, the user's home.
+void SetPdfPrinterFolder(const QString& folder);
+QString PdfPrinterFolder();
+
 // The file printer's papers, bins and resolutions under this printer's name.
 TPrinterCapabilities PdfPrinterCapabilities();

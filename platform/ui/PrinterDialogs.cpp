@@ -1,13 +1,13 @@
 #include "platform/ui/PrinterDialogs.h"
 
 #include "platform/printing/FilePrinter.h"
+#include "platform/printing/PdfPrinter.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/StdCtrls.h"
 
 #include <QGuiApplication>
 #include <QScreen>
-#include <QStandardPaths>
 #include <QWidget>
 
 #include <algorithm>
@@ -311,7 +311,7 @@ QString AskPdfPrinterFile(const QString& documentName)
     dialog.SetTitle(QStringLiteral("Salvar Saída de Impressão como"));
     dialog.SetFilter(QStringLiteral("Documento PDF (*.pdf)|*.pdf"));
     dialog.SetDefaultExt(QStringLiteral("pdf"));
-    dialog.SetInitialDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    dialog.SetInitialDir(PdfPrinterFolder());
     dialog.SetFileName(DocumentFileBase(documentName) + QStringLiteral(".pdf"));
     dialog.SetOptions({ofOverwritePrompt, ofHideReadOnly, ofPathMustExist});
     return dialog.Execute() ? dialog.GetFileName() : QString();

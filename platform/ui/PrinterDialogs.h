@@ -119,7 +119,7 @@ TDialogAnswer ShowPrinterSetupDialog(const TDialogRequest& request);
 TDialogAnswer ShowPrinterPropertiesDialog(const TDialogRequest& request);
 
 // The file the PDF printer writes a document to, asked as that printer asks
-// it: a save dialog proposing the document's name in the user's documents
-// folder; empty when cancelled. The application installs it as the PDF
+// it: a save dialog proposing the document's name in the folder the program
+// named for it (PdfPrinterFolder); empty when cancelled. The application installs it as the PDF
 // printer's query while it lives.
 QString AskPdfPrinterFile(const QString& documentName);

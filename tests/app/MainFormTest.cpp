@@ -132,6 +132,56 @@ TEST_F(PrincipalTest, EveryButtonShowsAtTheSmallestSizeAndMaximised)
     }
 }
 
+// The title's white text stays one whole line at every size: at the
+// smallest its font shrinks until the caption fits, never wrapping into two
+// lines cut at the top and bottom; at the designed size and above it keeps
+// its designed 27 pixels.
+TEST_F(PrincipalTest, TheTitleStaysWholeOnOneLineAtEverySize)
+{
+    WriteAndLoad(StandardQuotation(QStringLiteral("Menor Preço")), QStringLiteral("c123.xml"));
+    ASSERT_EQ(Form->pnTitulo->GetCaption(), QStringLiteral(" Velmira / Proposta Escrita / Atualização Cadastral"));
+    const struct {
+        const char* Name;
+        std::function<void()> Size;
+        bool Designed;
+    } sizes[] = {
+        {"pequena", [this] { Form->SetBounds(0, 0, 640, 480); }, false},
+        {"desenhada", [this] { Form->SetClientSize(880, 601); }, true},
+        {"maximizada", [this] { Form->SetWindowState(wsMaximized); }, true},
+    };
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(size.Name);
+        size.Size();
+        UiTest::ProcessEvents();
+        const int32_t fontHeight = -Form->pnTitulo->GetFont()->GetHeight();
+        if (size.Designed)
+            EXPECT_EQ(fontHeight, 27);
+        // The text's pixels: white on the gradient, inside the bump frame
+        // (whose light edges are white too).
+        const QImage shot = UiTest::Grab(Form);
+        const int32_t width = Form->pnTitulo->GetWidth();
+        const int32_t height = Form->pnTitulo->GetHeight();
+        constexpr int32_t frame = 2;
+        TRect text{width, height, -1, -1};
+        for (int32_t y = frame; y < height - frame; ++y)
+            for (int32_t x = frame; x < width - frame; ++x)
+                if (Near(UiTest::PixelColor(shot, x, y), clWhite, 40)) {
+                    text.Left = std::min(text.Left, x);
+                    text.Top = std::min(text.Top, y);
+                    text.Right = std::max(text.Right, x + 1);
+                    text.Bottom = std::max(text.Bottom, y + 1);
+                }
+        ASSERT_LT(text.Left, text.Right) << "no title text";
+        // Clear of the frame: nothing cut at an edge.
+        EXPECT_GT(text.Top, frame);
+        EXPECT_LT(text.Bottom, height - frame);
+        EXPECT_LT(text.Right, width - frame);
+        // One line: no taller than the font.
+        EXPECT_LE(text.Bottom - text.Top, fontHeight);
+        UiTest::SaveScreenshot(Form, QStringLiteral("titulo-") + QString::fromLatin1(size.Name));
+    }
+}
+
 // The supplier's and the proposal's captions, each ending in its colon.
 TEST_F(PrincipalTest, TheAnswersCaptionsEndInAColon)
 {

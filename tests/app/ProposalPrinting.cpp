@@ -102,12 +102,12 @@ void SendToPdf(TppReport* aReport, const QString& aFileName)
     aReport->SetTextFileName(aFileName);
 }
 
-void SendToFilePrinter(TppReport* aReport)
+void SendToPrinter(TppReport* aReport, const QString& aPrinterName)
 {
     aReport->SetDeviceType(QStringLiteral("Printer"));
     aReport->SetShowPrintDialog(false);
     aReport->SetShowCancelDialog(false);
-    aReport->GetPrinterSetup()->SetPrinterName(FilePrinterName());
+    aReport->GetPrinterSetup()->SetPrinterName(aPrinterName);
 }
 
 void RereadPrinters()

@@ -39,9 +39,9 @@ std::vector<TObjetoDesenho> DesignObjects(TppReport* aReport);
 // Points the design at a PDF file, printed with no dialog.
 void SendToPdf(TppReport* aReport, const QString& aFileName);
 
-// Points the design at the file printer (its folder set by the caller),
-// printed with no dialog.
-void SendToFilePrinter(TppReport* aReport);
+// Points the design at that printer (the file printer with its folder set
+// by the caller, or the PDF printer), printed with no print dialog.
+void SendToPrinter(TppReport* aReport, const QString& aPrinterName);
 // The report library reads the printers again, after a test changed them:
 // it keeps the list it read first.
 void RereadPrinters();

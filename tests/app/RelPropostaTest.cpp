@@ -7,9 +7,11 @@
 #include "tests/app/PrincipalFixture.h"
 #include "tests/app/ProposalPrinting.h"
 #include "tests/app/SampleQuotations.h"
+#include "tests/support/SpoolerQueues.h"
 #include "tests/support/TestOutput.h"
 
 #include "platform/printing/FilePrinter.h"
+#include "platform/printing/PdfPrinter.h"
 #include "platform/rtl/FormatSettings.h"
 
 #include <QDir>
@@ -272,9 +274,10 @@ TEST_F(RelPropostaTest, AQuotationOfManyItemsPrintsTheSameToPdfAndToThePrinter)
 
         QDir(impressora).removeRecursively();
         QDir().mkpath(impressora);
-        SendToFilePrinter(design.Report);
+        SendToPrinter(design.Report, FilePrinterName());
         Form->VYPrint(design.Report);
-        const QString printed = impressora + QStringLiteral("/Report.pdf");
+        // The job is named after the return file.
+        const QString printed = impressora + QStringLiteral("/RET_GERADA.pdf");
         const QString copy = TestOutput::FilePath(QLatin1String(design.Name) + QStringLiteral("-impressora.pdf"));
         QFile::remove(copy);
         ASSERT_TRUE(QFile::copy(printed, copy));
@@ -389,4 +392,42 @@ TEST_F(RelPropostaTest, AHalfCentInTheItemsSumPrintsAsTheFormShowsIt)
     EXPECT_NEAR(itens, 11467.845, 1e-6);
     const QRegularExpressionMatch total = QRegularExpression(QStringLiteral(R"(Total:\s+([\d.,]+))")).match(text);
     EXPECT_EQ(total.captured(1), soma);
+}
+
+// "Imprimir em PDF" asks for the file in the quotation's folder under the
+// name of its return file, before and after the answer is confirmed; never
+// in the folder the program was started from under the design's name.
+TEST_F(RelPropostaTest, ThePdfPrinterProposesTheReturnFileInTheQuotationsFolder)
+{
+    {
+        // The PDF printer lists with the machine's printers.
+        const TSpoolerQueues shown(false);
+        RereadPrinters();
+        WriteAndLoad(StandardQuotation(QStringLiteral("Menor Preço")), QStringLiteral("c123.xml"));
+        NewRequests();
+        const QString pdf = PathOf(QStringLiteral("proposta.pdf"));
+        for (const bool confirmed : {false, true}) {
+            SCOPED_TRACE(confirmed ? "confirmed" : "loaded");
+            if (confirmed) {
+                App.Dialogs().Answer(IDOK);
+                Confirm();
+                ASSERT_TRUE(QFile::exists(PathOf(QStringLiteral("RET_C123.XML"))));
+                NewRequests();
+            }
+            for (const TDesenho& design : Desenhos()) {
+                SCOPED_TRACE(design.Name);
+                QFile::remove(pdf);
+                App.Dialogs().AnswerFile(pdf);
+                SendToPrinter(design.Report, PdfPrinterName());
+                Form->VYPrint(design.Report);
+                const std::vector<TDialogRequest> asked = NewRequests();
+                ASSERT_EQ(asked.size(), 1u);
+                EXPECT_EQ(asked[0].Kind, dkSaveFile);
+                EXPECT_EQ(asked[0].InitialDir, Folder);
+                EXPECT_EQ(asked[0].FileName, QStringLiteral("RET_C123.pdf"));
+                EXPECT_TRUE(QFile::exists(pdf));
+            }
+        }
+    }
+    RereadPrinters();
 }

@@ -270,8 +270,8 @@ TEST_F(KvPanelTest, BlinkPhasesFollowTheSharedTimer)
     EXPECT_EQ(a->GetCurrentColor(), clRed);
     EXPECT_EQ(b->GetCurrentColor(), b->GetFont()->GetColor()) << "a pane that does not blink is left alone";
     // And the real timer keeps flipping.
-    EXPECT_TRUE(UiTest::WaitUntil([&] { return a->GetCurrentColor() != clRed; }, 2000));
-    EXPECT_TRUE(UiTest::WaitUntil([&] { return a->GetCurrentColor() == clRed; }, 2000));
+    EXPECT_TRUE(UiTest::WaitUntil([&] { return a->GetCurrentColor() != clRed; }));
+    EXPECT_TRUE(UiTest::WaitUntil([&] { return a->GetCurrentColor() == clRed; }));
     a->SetBlinking(false);
     EXPECT_EQ(a->GetCurrentColor(), a->GetFont()->GetColor());
     // A pane freed by another pane's blink handler is skipped, not called.

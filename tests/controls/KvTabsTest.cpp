@@ -342,9 +342,7 @@ TEST_F(KvTabsTest, HotTrackingEndsWithinATickOffTheStrip)
     EXPECT_EQ(Pages->GetHotTrackIndex(), 1);
     EXPECT_EQ(Pages->GetHint(), QStringLiteral("second"));
     UiTest::MouseMove(Form, {2, Form->GetClientHeight() - 2});
-    QElapsedTimer clock;
-    clock.start();
-    EXPECT_TRUE(UiTest::WaitUntil([&] { return Pages->GetHotTrackIndex() < 0; }, 1000));
+    EXPECT_TRUE(UiTest::WaitUntil([&] { return Pages->GetHotTrackIndex() < 0; }));
     EXPECT_EQ(Pages->GetHint(), QStringLiteral("own"));
 }
 

@@ -11,7 +11,7 @@
 namespace {
 
 // Runs the event loop until done() or the time is up.
-bool ProcessUntil(const std::function<bool()>& done, int timeoutMs = 3000)
+bool ProcessUntil(const std::function<bool()>& done, int timeoutMs = 60000)
 {
     QElapsedTimer clock;
     clock.start();

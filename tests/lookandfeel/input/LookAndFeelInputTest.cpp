@@ -152,7 +152,7 @@ TEST(RealInput, HoldingTheDownArrowRepeatsWhileThePointerStaysOnIt)
     ASSERT_TRUE(UiTest::WaitUntil([form] { return form->GetActive(); }));
     MoveTo(bar, {192, 8});
     Xdo({QStringLiteral("mousedown"), QStringLiteral("1")});
-    ASSERT_TRUE(UiTest::WaitUntil([bar] { return bar->GetPosition() == 1; }, 2000));
+    ASSERT_TRUE(UiTest::WaitUntil([bar] { return bar->GetPosition() == 1; }));
     Wait(700);
     // One at the press, one about 400 ms later, then one about every 60 ms.
     const int32_t held = bar->GetPosition();
@@ -169,7 +169,7 @@ TEST(RealInput, HoldingTheDownArrowRepeatsWhileThePointerStaysOnIt)
     Wait(400);
     EXPECT_GT(bar->GetPosition(), paused);
     Xdo({QStringLiteral("mouseup"), QStringLiteral("1")});
-    UiTest::WaitUntil([bar] { return bar->GetState().PressedPart == sbpNone; }, 2000);
+    UiTest::WaitUntil([bar] { return bar->GetState().PressedPart == sbpNone; });
     const int32_t released = bar->GetPosition();
     Wait(300);
     EXPECT_EQ(bar->GetPosition(), released);
@@ -197,7 +197,7 @@ TEST(RealInput, AMiddleClickScrollsUntilALeftPress)
                  QStringLiteral("mousemove_relative"), QStringLiteral("--"), QStringLiteral("0"), QStringLiteral("40"),
                  QStringLiteral("sleep"), QStringLiteral("0.5"), QStringLiteral("click"), QStringLiteral("1")});
     // The mode's loop runs inside this wait, until the left click ends it.
-    ASSERT_TRUE(UiTest::WaitUntil([&] { return chain.state() == QProcess::NotRunning; }, 10000));
+    ASSERT_TRUE(UiTest::WaitUntil([&] { return chain.state() == QProcess::NotRunning; }));
     Wait(200);
     EXPECT_FALSE(control->IsScrollingContent());
     // Speed 6 there: a step every 7 ticks of 20 ms, a few in half a second.
@@ -312,7 +312,7 @@ TEST(RealInput, APictureOnTheClipboardIsAnImageForOtherPrograms)
     TqeGPImage::CreateFromBits(2, 2, bits, true)->SaveToClipboardFormat();
     QProcess out;
     xclip(out, {QStringLiteral("-o")});
-    ASSERT_TRUE(UiTest::WaitUntil([&] { return out.state() == QProcess::NotRunning; }, 10000));
+    ASSERT_TRUE(UiTest::WaitUntil([&] { return out.state() == QProcess::NotRunning; }));
     const QImage read = QImage::fromData(out.readAllStandardOutput(), "PNG");
     ASSERT_EQ(read.size(), QSize(2, 2));
     EXPECT_EQ(read.pixel(0, 0), qRgb(255, 255, 255));
@@ -330,7 +330,7 @@ TEST(RealInput, APictureOnTheClipboardIsAnImageForOtherPrograms)
     QProcess in;
     xclip(in, {QStringLiteral("-quiet"), QStringLiteral("-i"), file});
     ASSERT_TRUE(
-        UiTest::WaitUntil([] { return QGuiApplication::clipboard()->mimeData()->hasImage(); }, 10000));
+        UiTest::WaitUntil([] { return QGuiApplication::clipboard()->mimeData()->hasImage(); }));
     TqeGPImage pasted;
     ASSERT_TRUE(pasted.LoadFromClipboardFormat());
     EXPECT_EQ(pasted.GetWidth(), 3);

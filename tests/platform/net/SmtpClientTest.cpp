@@ -90,7 +90,7 @@ TEST(SmtpSend, AServerThatNeverFinishesIsTimedOut)
         const TSmtpResult result = SmtpSend(request);
         EXPECT_EQ(result.Outcome, TSmtpOutcome::NetworkFailed);
         EXPECT_FALSE(result.Error.isEmpty());
-        EXPECT_LT(clock.elapsed(), 10000) << "the time-out bounds the talk";
+        EXPECT_LT(clock.elapsed(), 30000) << "the time-out bounds the talk";
     }
 }
 

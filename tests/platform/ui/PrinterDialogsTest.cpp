@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -237,5 +238,37 @@ TEST(PdfPrinterFile, TheApplicationAsksWithASaveDialog)
     EXPECT_EQ(asked.FileName, QStringLiteral("Proposta_ 12_2026.pdf"));
     EXPECT_EQ(asked.Filter, QStringLiteral("Documento PDF (*.pdf)|*.pdf"));
     EXPECT_TRUE(asked.Options.Contains(ofOverwritePrompt));
+    SetPdfPrinterFileQuery(query);
+}
+
+// The dialog starts in the folder of the program's document, never in the
+// folder the program happened to start in: without a folder named, or when
+// it is gone, in the user's home.
+TEST(PdfPrinterFile, TheDialogStartsInTheDocumentsFolderElseTheHome)
+{
+    const QTemporaryDir documents;
+    ASSERT_TRUE(documents.isValid());
+    const struct {
+        const char* Name;
+        QString Folder;
+        QString Starts;
+    } cases[] = {
+        {"named", documents.path(), documents.path()},
+        {"none", QString(), QDir::homePath()},
+        {"gone", documents.path() + QStringLiteral("/apagada"), QDir::homePath()},
+    };
+    UiTest::TUiApp app;
+    const TPdfFileQuery query = SetPdfPrinterFileQuery(nullptr);
+    ASSERT_TRUE(query);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        SetPdfPrinterFolder(c.Folder);
+        app.Dialogs().AnswerCancel();
+        query(QStringLiteral("RET_C123"));
+        ASSERT_FALSE(app.Dialogs().Requests().empty());
+        EXPECT_EQ(app.Dialogs().Requests().back().InitialDir, c.Starts);
+        EXPECT_EQ(app.Dialogs().Requests().back().FileName, QStringLiteral("RET_C123.pdf"));
+    }
+    SetPdfPrinterFolder(QString());
     SetPdfPrinterFileQuery(query);
 }

@@ -272,10 +272,12 @@ TEST(VisualStylesTest, ThemeTextIsWrittenInThePartsTextColour)
 }
 
 // A new style is a theme change; a new palette alone is a change of the
-// system's colours, which the platform tells on its own.
+// system's colours, which the platform tells on its own. What earlier cases
+// changed has settled before the window listens.
 TEST(VisualStylesTest, StyleAndPaletteChangesReachTheHiddenWindowsOnceEach)
 {
     (void)VisualStylesExports(); // the library watches from its first use
+    UiTest::ProcessEvents();
     int heard = 0;
     int colours = 0;
     const TMessageWindowHandle window = AllocateHWnd([&heard, &colours](TMessage& message) {
@@ -285,25 +287,22 @@ TEST(VisualStylesTest, StyleAndPaletteChangesReachTheHiddenWindowsOnceEach)
             ++colours;
     });
     QApplication::setPalette(QPalette(Qt::darkBlue));
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
+    UiTest::ProcessEvents();
     EXPECT_EQ(heard, 0);
     EXPECT_EQ(colours, 1);
     QApplication::setPalette(QApplication::style()->standardPalette());
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
+    UiTest::ProcessEvents();
     heard = 0;
     {
+        // One notice for the style and the old one freed; none for the
+        // palette that follows.
         UiTest::TStyleScope scope("Windows");
         QApplication::setPalette(QPalette(Qt::darkGreen));
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
-        // One notice for the whole burst of changes.
+        UiTest::ProcessEvents();
         EXPECT_EQ(heard, 1);
         QApplication::setPalette(QApplication::style()->standardPalette());
     }
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
+    UiTest::ProcessEvents();
     EXPECT_EQ(heard, 2);
     DeallocateHWnd(window);
 }

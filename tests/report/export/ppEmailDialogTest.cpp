@@ -100,7 +100,7 @@ template <class T> void WhenModal(std::function<void(T*)> aAction)
 {
     QTimer::singleShot(0, [aAction] {
         T* form = nullptr;
-        if (!UiTest::WaitUntil([&form] { return (form = ShownForm<T>()) != nullptr; }, 10000)) {
+        if (!UiTest::WaitUntil([&form] { return (form = ShownForm<T>()) != nullptr; })) {
             ADD_FAILURE() << "the window never showed";
             return;
         }

@@ -150,8 +150,7 @@ struct ppOutlinePreviewTest : ppPrinterTest {
             [&] {
                 auto* device = dynamic_cast<TppScrollableScreenDevice*>(Viewer()->GetScreenDevice());
                 return (!aWaitForAll || !device || device->LastPageGenerated()) && !Viewer()->GetBusy();
-            },
-            30000);
+            });
         UiTest::ProcessEvents();
     }
 
@@ -178,7 +177,7 @@ TEST_F(ppOutlinePreviewTest, TheOutlineOfAGroupedReportLeadsToThePagesThatPrintE
     EXPECT_FALSE(Outline()->GetComplete());
     UiTest::SaveScreenshot(Form, QStringLiteral("outline-first-page"));
     Viewer()->LastPage();
-    UiTest::WaitUntil([&] { return Outline()->GetComplete() && !Viewer()->GetBusy(); }, 10000);
+    UiTest::WaitUntil([&] { return Outline()->GetComplete() && !Viewer()->GetBusy(); });
     EXPECT_TRUE(Preview()->GetAccessoryToolbar()->GetVisible());
     EXPECT_TRUE(Preview()->GetSplitter()->GetVisible());
     EXPECT_TRUE(Notebook()->GetTabSet()->GetVisible()) << "outline and thumbnails both show";
@@ -263,7 +262,7 @@ TEST_F(ppOutlinePreviewTest, WhileIncompleteTheMoreNodeAsksForTheNextPage)
     EXPECT_TRUE(more->getPrevSibling()->GetText().isEmpty());
     const TRect rect = more->DisplayRect(true);
     UiTest::Click(Outline(), {rect.Left + 5, (rect.Top + rect.Bottom) / 2});
-    UiTest::WaitUntil([&] { return Viewer()->GetAbsolutePageNo() == 2 && !Viewer()->GetBusy(); }, 10000);
+    UiTest::WaitUntil([&] { return Viewer()->GetAbsolutePageNo() == 2 && !Viewer()->GetBusy(); });
     EXPECT_EQ(Viewer()->GetAbsolutePageNo(), 2);
     // Hiding the outline through the pane's own menu empties the left side.
     Notebook()->GetPopupMenu()->GetItems()->GetItem(0)->Click();

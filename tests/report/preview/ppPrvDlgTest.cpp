@@ -75,8 +75,7 @@ struct ppPrvDlgTest : ppPrinterTest {
             [&] {
                 auto* device = dynamic_cast<TppScrollableScreenDevice*>(Viewer(aForm)->GetScreenDevice());
                 return device->LastPageGenerated() && !Viewer(aForm)->GetBusy();
-            },
-            30000);
+            });
     }
 
     // A real click on the item where the toolbar shows it.
@@ -236,7 +235,7 @@ TEST_F(ppPrvDlgTest, WhileGeneratingEscLeavesTheWindowOpenAndTheCancelButtonCanc
     EXPECT_TRUE(form->GetVisible());
 
     ClickItem(form, form->GetCancelButton());
-    ASSERT_TRUE(UiTest::WaitUntil([&] { return !viewer->GetBusy(); }, 30000));
+    ASSERT_TRUE(UiTest::WaitUntil([&] { return !viewer->GetBusy(); }));
     UiTest::ProcessEvents();
     // Counted from the cancel on: pages that arrived before it changed the
     // page as they should, however quickly the report generates.
@@ -646,7 +645,7 @@ TEST_F(ppPrvDlgTest, ASinglePageViewerHasNoLayoutButtonsAndNoPopupMenu)
     EXPECT_EQ(form->GetContinuousButton(), nullptr);
     EXPECT_NE(form->GetPrintButton(), nullptr);
     UiTest::ShowForm(form);
-    EXPECT_TRUE(UiTest::WaitUntil([&] { return Viewer(form)->GetAbsolutePageNo() == 1; }, 20000));
+    EXPECT_TRUE(UiTest::WaitUntil([&] { return Viewer(form)->GetAbsolutePageNo() == 1; }));
     delete form;
 }
 

@@ -380,7 +380,7 @@ struct ppSearchHighlightTest : ::testing::Test {
         form->SetBounds(40, 40, 1000, 800);
         UiTest::ShowForm(form);
         TppViewer* viewer = form->GetPreview()->GetViewer();
-        UiTest::WaitUntil([&] { return viewer->GetAbsolutePageNo() > 0 && !viewer->GetBusy(); }, 30000);
+        UiTest::WaitUntil([&] { return viewer->GetAbsolutePageNo() > 0 && !viewer->GetBusy(); });
         auto* preview = dynamic_cast<TppPreview*>(form->GetPreview());
         auto* search = dynamic_cast<TppTextSearchPreview*>(preview->GetSearchPreview());
         TEdit* edit = search->GetSearchEdit();

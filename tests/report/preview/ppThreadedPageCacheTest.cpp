@@ -35,7 +35,7 @@ struct ppThreadedPageCacheTest : ::testing::Test {
         Cache->OnGenerateStart = [this](TObject*) { ++Started; };
     }
 
-    bool WaitIdle() { return UiTest::WaitUntil([this] { return !Cache->GetBusy(); }, 20000); }
+    bool WaitIdle() { return UiTest::WaitUntil([this] { return !Cache->GetBusy(); }); }
 };
 
 } // namespace
@@ -117,7 +117,7 @@ TEST_F(ppThreadedPageCacheTest, CancellingAndRegeneratingInALoopEndsWithEveryPag
     PreviewFixture report(PreviewFixture::RowsPerPage() * 6);
     for (int32_t round = 0; round < 8; ++round) {
         Cache->GeneratePages(report.Report, 100);
-        UiTest::WaitUntil([&] { return Cache->GetPageCount() > round % 3; }, 2000);
+        UiTest::WaitUntil([&] { return Cache->GetPageCount() > round % 3; });
         Cache->Cancel();
         EXPECT_FALSE(Cache->GetBusy());
         Cache->Clear();
@@ -157,7 +157,7 @@ TEST_F(ppThreadedPageCacheTest, DestroyingDuringGenerationStopsTheWorkerAndDelet
         bool called = false;
         cache->OnPageReceive = [&](TObject*, TObject*) { called = true; };
         cache->GeneratePages(report.Report);
-        ASSERT_TRUE(UiTest::WaitUntil([&] { return cache->GetPageCount() > 0; }, 20000));
+        ASSERT_TRUE(UiTest::WaitUntil([&] { return cache->GetPageCount() > 0; }));
         const QString pageFile = cache->GetPageCacheFile()->GetPageFileName();
         const QString directoryFile = cache->GetPageCacheFile()->GetDirectoryFileName();
         ASSERT_TRUE(called);

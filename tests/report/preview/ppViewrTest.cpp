@@ -60,7 +60,7 @@ struct ppViewrTest : ViewerOnFormFixture {
     {
         Viewer->SetReport(aReport.Report);
         aReport.Report->PrintToDevices();
-        ASSERT_TRUE(UiTest::WaitUntil([&] { return Device()->PagesGenerated() > 0; }, 20000));
+        ASSERT_TRUE(UiTest::WaitUntil([&] { return Device()->PagesGenerated() > 0; }));
     }
 
     bool WaitIdle()
@@ -366,14 +366,14 @@ TEST_F(ppViewrTest, CancellingNavigatingAndDestroyingDuringGenerationStayHarmles
         viewer->SetPageIncrement(0);
         viewer->SetReport(report.Report);
         report.Report->PrintToDevices();
-        ASSERT_TRUE(UiTest::WaitUntil([&] { return viewer->GetScreenDevice()->PagesGenerated() > round; }, 20000));
+        ASSERT_TRUE(UiTest::WaitUntil([&] { return viewer->GetScreenDevice()->PagesGenerated() > round; }));
         viewer->NextPage();
         viewer->LastPage();
         viewer->GotoPage(15);
         if (round % 2 == 0) {
             viewer->Cancel();
             viewer->RegenerateReport();
-            ASSERT_TRUE(UiTest::WaitUntil([&] { return viewer->GetScreenDevice()->PagesGenerated() > 0; }, 20000));
+            ASSERT_TRUE(UiTest::WaitUntil([&] { return viewer->GetScreenDevice()->PagesGenerated() > 0; }));
         }
         delete viewer;
         UiTest::ProcessEvents();
@@ -401,7 +401,7 @@ TEST_F(ppViewrTest, FreeingTheReportWhileItsPagesGenerateStopsTheWorkerFirst)
             report->Report->PrintToDevices();
         }
         auto* device = dynamic_cast<TppScrollableScreenDevice*>(viewer->GetScreenDevice());
-        ASSERT_TRUE(UiTest::WaitUntil([&] { return device->PagesGenerated() > 2; }, 20000));
+        ASSERT_TRUE(UiTest::WaitUntil([&] { return device->PagesGenerated() > 2; }));
         ASSERT_FALSE(device->LastPageGenerated());
         report.reset();
         UiTest::ProcessEvents();
@@ -502,7 +502,7 @@ TEST_F(ppViewrTest, TheProducerHandsItsPreviewSettingsToTheViewerOfItsPreviewWin
     EXPECT_EQ(viewer->GetZoomPercentage(), 80);
     EXPECT_TRUE(viewer->GetPageBorder()->GetVisible());
     EXPECT_EQ(viewer->GetPageBorder()->GetColor(), clRed);
-    ASSERT_TRUE(UiTest::WaitUntil([&] { return viewer->GetScreenDevice()->LastPageGenerated(); }, 20000));
+    ASSERT_TRUE(UiTest::WaitUntil([&] { return viewer->GetScreenDevice()->LastPageGenerated(); }));
     report.Report->RemoveEventNotify(listener);
     delete form;
 }

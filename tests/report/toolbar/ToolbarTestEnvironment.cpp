@@ -1,15 +1,12 @@
 // The test program registers the toolbar classes before any test runs, as
 // the program's start-up does, and hands the themed layer its themes: a
 // recording theme as "Default" and as the stored default "Office2003".
-// Settings go to a folder of the test output.
+// Settings go to the program's own settings folder (the shared test main's).
 
 #include "report/toolbar/ppWKDReg.h"
 
 #include "RecordingTheme.h"
 #include "report/toolbar/ppWKV.h"
-#include "tests/support/TestOutput.h"
-
-#include <QDir>
 
 #include <gtest/gtest.h>
 
@@ -22,10 +19,6 @@ public:
         RegisterToolbarClasses();
         RegisterDefaultThemeClass(ppWKVThemeClass<TRecordingTheme>());
         RegisterTheme("Office2003", ppWKVThemeClass<TRecordingTheme>());
-        const QString home = TestOutput::Folder() + QStringLiteral("/xdg-data");
-        QDir(home).removeRecursively();
-        QDir().mkpath(home);
-        qputenv("XDG_DATA_HOME", QFile::encodeName(home));
     }
 };
 

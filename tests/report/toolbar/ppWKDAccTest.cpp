@@ -132,7 +132,7 @@ TEST_F(Accessibility, SelectingNeedsTheActiveWindowAndRunsLater)
     }});
     EXPECT_EQ(print->accSelect(SELFLAG_TAKEFOCUS, CHILDID_SELF), ppAccOK);
     EXPECT_EQ(View()->GetSelected(), View()->Find(FPrint));
-    UiTest::WaitUntil([&] { return script.Finished(); }, 3000);
+    UiTest::WaitUntil([&] { return script.Finished(); });
     UiTest::ProcessEvents();
     EXPECT_TRUE(looped) << "the queued selection entered the toolbar's loop";
 }
@@ -244,7 +244,7 @@ TEST_F(QtAccessibility, AReaderPressingAButtonRunsTheLoopAndHearsTheFocus)
     QAccessibleInterface* print = Bar()->child(0);
     UiTest::TLoopScript script({[] { UiTest::Key(Qt::Key_Escape); }});
     print->actionInterface()->doAction(QAccessibleActionInterface::setFocusAction());
-    UiTest::WaitUntil([&] { return script.Finished(); }, 5000);
+    UiTest::WaitUntil([&] { return script.Finished(); });
     UiTest::ProcessEvents();
     ASSERT_TRUE(script.Finished());
     EXPECT_TRUE(HeardEvent(QAccessible::MenuStart, Bar()));
@@ -271,7 +271,7 @@ TEST_F(QtAccessibility, AnOpenedMenuIsAPopupUnderItsItemAndClosingItTellsTheRead
         UiTest::Key(Qt::Key_Escape);
     }});
     file->actionInterface()->doAction(QStringLiteral("Open"));
-    UiTest::WaitUntil([&] { return script.Finished(); }, 5000);
+    UiTest::WaitUntil([&] { return script.Finished(); });
     UiTest::ProcessEvents();
     EXPECT_TRUE(popupHeard);
     EXPECT_EQ(names, (std::vector<QString>{"Arquivo", "Close"}));

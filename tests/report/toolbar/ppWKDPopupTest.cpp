@@ -14,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QThread>
 
 namespace {
 
@@ -338,6 +337,9 @@ TEST_F(PopupMenus, ALongMenuScrollsBetweenItsArrows)
     EXPECT_TRUE(FClicked.empty());
 }
 
+// The delay is long enough never to run out by itself, however loaded the
+// machine; the test runs it out by delivering the view's timers (0 opens,
+// 1 closes) as their window gets them.
 TEST_F(PopupMenus, SubmenusCloseOnlyAfterTheDelayAndStayWhenTheMouseComesBack)
 {
     auto* other = new TppWKSubmenuItem(FForm);
@@ -351,14 +353,17 @@ TEST_F(PopupMenus, SubmenusCloseOnlyAfterTheDelayAndStayWhenTheMouseComesBack)
     int exportOpened = 0;
     FSub->OnPopup = [&](TppWKCustomItem*, bool) { ++exportOpened; };
     const int32_t savedDelay = ppWKSystemSettings().MenuShowDelay;
-    ppWKSystemSettings().MenuShowDelay = 150;
+    ppWKSystemSettings().MenuShowDelay = 10 * UiTest::kPatienceMs;
     auto moveTo = [](TppWKCustomItem* item) {
         TppWKPopupWindow* popup = OpenPopupWindow();
         const TRect r = popup->GetView()->Find(item)->GetBoundsRect();
         UiTest::MouseMove(popup, {r.Left + 10, r.Top + 5});
     };
-    auto waitPastTheDelay = [] { QThread::msleep(250); };
-    auto nothing = [] {};
+    auto running = [](int timer) { return OpenPopupWindow()->GetView()->TimerRunning(timer); };
+    auto runOut = [&](int timer) {
+        ASSERT_TRUE(running(timer));
+        OpenPopupWindow()->Perform(WM_TIMER, ppWKTimerIdBase + static_cast<uintptr_t>(timer));
+    };
     TppWKPopupWindow* exportPopup = nullptr;
     UiTest::TLoopScript script(
         {[] { UiTest::Key(Qt::Key_E, Qt::NoModifier, "e"); },
@@ -370,22 +375,24 @@ TEST_F(PopupMenus, SubmenusCloseOnlyAfterTheDelayAndStayWhenTheMouseComesBack)
          [&] {
              // The old submenu waits for the delay.
              EXPECT_EQ(OpenPopupWindow(1), exportPopup);
-             EXPECT_TRUE(OpenPopupWindow()->GetView()->TimerRunning(1));
+             EXPECT_TRUE(running(1));
          },
          [&] { moveTo(FSub); },
          [&] {
-             EXPECT_FALSE(OpenPopupWindow()->GetView()->TimerRunning(0));
-             EXPECT_FALSE(OpenPopupWindow()->GetView()->TimerRunning(1));
-         },
-         waitPastTheDelay, nothing, nothing,
-         [&] {
-             // Still the same submenu, never closed and opened again.
+             // Back before the delay ran out: nothing is left to close it.
+             EXPECT_FALSE(running(0));
+             EXPECT_FALSE(running(1));
              EXPECT_EQ(OpenPopupWindow(1), exportPopup);
              EXPECT_EQ(exportOpened, 1);
          },
-         [&] { moveTo(other); }, waitPastTheDelay, nothing, nothing,
+         [&] { moveTo(other); },
          [&] {
-             // Past the delay the other entry's submenu replaced it.
+             EXPECT_EQ(OpenPopupWindow(1), exportPopup);
+             runOut(1);
+             runOut(0);
+         },
+         [&] {
+             // Once the delay ran out the other entry's submenu replaced it.
              ASSERT_NE(OpenPopupWindow(1), nullptr);
              EXPECT_EQ(OpenPopupWindow(1)->GetView()->GetParentItem(), other);
          },

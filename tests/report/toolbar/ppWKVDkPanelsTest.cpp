@@ -119,7 +119,7 @@ TEST_F(Buttons, RepeatingButtonsClickWhileHeld)
     const TPoint centre{button->GetWidth() / 2, button->GetHeight() / 2};
     UiTest::MouseDown(button, centre);
     EXPECT_EQ(clicks, 1) << "the press clicks at once";
-    EXPECT_TRUE(UiTest::WaitUntil([&] { return clicks >= 3; }, 3000));
+    EXPECT_TRUE(UiTest::WaitUntil([&] { return clicks >= 3; }));
     UiTest::MouseUp(button, centre);
     const int32_t released = clicks;
     UiTest::ProcessEvents();

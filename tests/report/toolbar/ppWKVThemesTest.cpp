@@ -111,6 +111,8 @@ TEST_F(WKVManager, AWhiteButtonFaceReducesColoursAndIsToldInThreePhases)
 TEST_F(WKVManager, APaletteChangeOfTheDesktopIsToldInThreePhases)
 {
     ::WKVThemeManager();
+    // What earlier cases set going (an activation's phases) is told first.
+    UiTest::ProcessEvents();
     FListener.Heard.clear();
     UiTest::TPaletteChange change;
     EXPECT_EQ(FListener.Heard, (QStringList{"1336/1", "1336/2", "1336/3"}));

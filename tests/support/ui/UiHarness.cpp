@@ -244,6 +244,10 @@ void ProcessEvents()
 {
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents);
+    // Timers of one interval run in the order they were started.
+    auto ran = std::make_shared<bool>(false);
+    QTimer::singleShot(0, [ran] { *ran = true; });
+    WaitUntil([ran] { return *ran; });
 }
 
 TPaletteChange::TPaletteChange() : FOriginal(QApplication::palette())
@@ -583,14 +587,25 @@ void ChooseMenuItem(const QStringList& path, std::vector<TMenuEntry>* shown, int
     });
 }
 
+namespace {
+
+void SetStyleSettled(const QString& name)
+{
+    QApplication::setStyle(QStyleFactory::create(name));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ProcessEvents();
+}
+
+} // namespace
+
 TStyleScope::TStyleScope(const char* styleName) : FOld(QApplication::style()->name())
 {
-    QApplication::setStyle(QStyleFactory::create(QString::fromLatin1(styleName)));
+    SetStyleSettled(QString::fromLatin1(styleName));
 }
 
 TStyleScope::~TStyleScope()
 {
-    QApplication::setStyle(QStyleFactory::create(FOld));
+    SetStyleSettled(FOld);
 }
 
 } // namespace UiTest

@@ -85,7 +85,9 @@ private:
 // waits it out.
 constexpr int kPatienceMs = 60000;
 
-// Handles pending events (a few rounds, so posted work settles).
+// Handles pending events (a few rounds, so posted work settles), then until
+// the timers of no delay started so far have run: a loaded machine may not
+// count them due within those rounds.
 void ProcessEvents();
 
 // The desktop's palette changes while it lives (Qt's application palette,
@@ -215,7 +217,8 @@ struct TMenuEntry {
 void ChooseMenuItem(const QStringList& path, std::vector<TMenuEntry>* shown = nullptr, int timeoutMs = kPatienceMs);
 
 // The application's style replaced by the named Qt style ("Fusion",
-// "Windows") for the scope's life.
+// "Windows") for the scope's life. Each change settles at once, the replaced
+// style freed and its notices told, so none of it reaches a later test.
 class TStyleScope {
 public:
     explicit TStyleScope(const char* styleName);

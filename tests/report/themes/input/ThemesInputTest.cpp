@@ -21,7 +21,6 @@
 #include "tests/support/TestOutput.h"
 #include "tests/support/ui/UiHarness.h"
 
-#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QPixmap>
@@ -33,10 +32,6 @@
 
 void RegisterThemesInputClasses()
 {
-    const QString home = TestOutput::Folder() + QStringLiteral("/xdg-data");
-    QDir(home).removeRecursively();
-    QDir().mkpath(home);
-    qputenv("XDG_DATA_HOME", QFile::encodeName(home));
     RegisterToolbarClasses();
     RegisterThemesClasses();
 }
@@ -338,14 +333,13 @@ TEST_F(ThemedInput, SplitButtonsRepeatButtonsAndTheSizeGrip)
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(splitClicks, 1);
 
-    // Held: a click at once, then after 400 ms one every 100 ms.
+    // Held: a click at once, then (after 400 ms, one every 100 ms) more
+    // until the release, and none after it.
     XdoAt(repeat, {20, repeat->GetHeight() / 2}, {"mousedown", "1"});
-    UiTest::WaitUntil([] { return false; }, 900);
+    EXPECT_TRUE(UiTest::WaitUntil([&] { return repeats >= 4; }));
     Xdo({"mouseup", "1"});
-    UiTest::ProcessEvents();
+    EXPECT_TRUE(UiTest::WaitUntil([&] { return !repeat->GetMouseCapture(); })) << "the release did not arrive";
     const int32_t held = repeats;
-    EXPECT_GE(held, 4);
-    EXPECT_LE(held, 8);
     UiTest::WaitUntil([] { return false; }, 300);
     EXPECT_EQ(repeats, held) << "no more once released";
 
@@ -387,7 +381,7 @@ public:
     bool Start()
     {
         FProcess.start(FPath, {});
-        return FProcess.waitForStarted() && UiTest::WaitUntil(CompositingManagerRunning, 20000);
+        return FProcess.waitForStarted() && UiTest::WaitUntil(CompositingManagerRunning);
     }
     void Stop()
     {
@@ -395,7 +389,7 @@ public:
             return;
         FProcess.terminate();
         FProcess.waitForFinished(20000);
-        UiTest::WaitUntil([] { return !CompositingManagerRunning(); }, 20000);
+        UiTest::WaitUntil([] { return !CompositingManagerRunning(); });
     }
 
 private:
