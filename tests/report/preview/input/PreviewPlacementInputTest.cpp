@@ -185,6 +185,11 @@ TEST(PreviewUnderAWindowManager, AStoredCornerPlacementKeepsTheTitleBarOnTheScre
         preview->Show();
         ASSERT_TRUE(UiTest::WaitUntil([&] { return Frame(preview).has_value(); })) << "the window was never framed";
         ASSERT_GT(TitleBarHeight(preview), 0) << "openbox drew no title bar";
+        // Made the active window, as the user's click or the modal road
+        // makes it; openbox does not always give a new window the focus.
+        QProcess::execute(QStringLiteral("xdotool"),
+                          {QStringLiteral("windowactivate"), QString::number(preview->Widget()->winId())});
+        ASSERT_TRUE(UiTest::WaitUntil([&] { return preview->GetActive(); })) << "the window never became active";
         // The frame may be moved once more as the window manager's extents
         // reach the program.
         EXPECT_TRUE(UiTest::WaitUntil([&] { return Frame(preview)->TopLeft() == area.TopLeft(); }))
