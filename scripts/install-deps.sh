@@ -16,6 +16,9 @@ packages=(
   # tells whether a compositing manager runs, and xcompmgr is one the
   # themes' test starts to see popup shadows blend.
   xdotool libxcb1-dev xcompmgr
+  # The preview's placement is checked under a window manager that frames
+  # its windows with a title bar.
+  openbox
   # xclip reads the pictures the program puts on the clipboard and offers
   # its own.
   xclip

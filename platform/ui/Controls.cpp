@@ -23,6 +23,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
 
 namespace {
 
@@ -1735,6 +1737,22 @@ bool TWinControl::SetWindowAlpha(int32_t alpha)
     return true;
 }
 
+#ifdef VELMIRA_HAVE_XCB
+namespace {
+
+// The atom of that name, none when the server has no such atom yet.
+xcb_atom_t InternAtom(xcb_connection_t* connection, const char* name)
+{
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 1, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : XCB_ATOM_NONE;
+    std::free(reply);
+    return atom;
+}
+
+} // namespace
+#endif
+
 bool CompositingManagerRunning()
 {
 #ifdef VELMIRA_HAVE_XCB
@@ -1743,13 +1761,7 @@ bool CompositingManagerRunning()
     if (!x11 || !x11->connection())
         return false;
     xcb_connection_t* connection = x11->connection();
-    static const char name[] = "_NET_WM_CM_S0";
-    xcb_intern_atom_reply_t* atom =
-        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, sizeof name - 1, name), nullptr);
-    if (!atom)
-        return false;
-    const xcb_atom_t selection = atom->atom;
-    std::free(atom);
+    const xcb_atom_t selection = InternAtom(connection, "_NET_WM_CM_S0");
     if (selection == XCB_ATOM_NONE)
         return false;
     xcb_get_selection_owner_reply_t* owner =
@@ -1827,13 +1839,19 @@ void TWinControl::UpdateWidgetGeometry()
     FSettingGeometry = true;
     const TSize size = WindowSize();
     if (IsTopLevel()) {
-        FWidget->move(GetLeft(), GetTop());
         if (FFixedSize)
             FWidget->setFixedSize(size.cx, size.cy);
         else {
             FWidget->setMinimumSize(0, 0);
             FWidget->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        }
+        // Until the window is framed Qt asks for the frame's place; once the
+        // frame is known the client area goes inside it.
+        if (FFrameMargins == TRect{}) {
+            FWidget->move(GetLeft(), GetTop());
             FWidget->resize(size.cx, size.cy);
+        } else {
+            FWidget->setGeometry(GetLeft() + FFrameMargins.Left, GetTop() + FFrameMargins.Top, size.cx, size.cy);
         }
     } else {
         const TPoint offset = FParent ? FParent->FNCMargins.TopLeft() : TPoint{};
@@ -1875,16 +1893,76 @@ void TWinControl::UpdateShowing()
         child->UpdateShowing();
 }
 
+namespace {
+
+#ifdef VELMIRA_HAVE_XCB
+// The frame extents the window manager announces on a window as it frames it
+// (_NET_FRAME_EXTENTS: left, right, top, bottom); none before that.
+std::optional<TRect> AnnouncedFrameExtents(const QWidget& window)
+{
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !x11->connection() || !window.testAttribute(Qt::WA_WState_Created))
+        return std::nullopt;
+    xcb_connection_t* connection = x11->connection();
+    const xcb_atom_t atom = InternAtom(connection, "_NET_FRAME_EXTENTS");
+    if (atom == XCB_ATOM_NONE)
+        return std::nullopt;
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        connection,
+        xcb_get_property(connection, 0, static_cast<xcb_window_t>(window.winId()), atom, XCB_ATOM_CARDINAL, 0, 4),
+        nullptr);
+    std::optional<TRect> extents;
+    if (reply && reply->format == 32 && xcb_get_property_value_length(reply) == 16) {
+        const auto* value = static_cast<const uint32_t*>(xcb_get_property_value(reply));
+        extents = TRect{int32_t(value[0]), int32_t(value[2]), int32_t(value[1]), int32_t(value[3])};
+    }
+    std::free(reply);
+    return extents;
+}
+#endif
+
+// What the window system's frame adds around a top-level window's client
+// area, on each side. Qt learns an X window manager's extents at a moment of
+// its own and keeps what it found then, so they are read from the window.
+TRect FrameMarginsOf(const QWidget& window)
+{
+#ifdef VELMIRA_HAVE_XCB
+    if (const std::optional<TRect> extents = AnnouncedFrameExtents(window))
+        return *extents;
+#endif
+    const QRect frame = window.frameGeometry();
+    const QRect inner = window.geometry();
+    return {inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+            frame.bottom() - inner.bottom()};
+}
+
+} // namespace
+
 void TWinControl::WindowGeometryChanged()
 {
     if (FSettingGeometry || !FWidget || !IsTopLevel())
         return;
-    const QRect frame = FWidget->frameGeometry();
+    const TRect margins = FrameMarginsOf(*FWidget);
+    // While the window is still being framed Qt may tell of a frame smaller
+    // than the window itself, which no frame is: nothing to learn from it.
+    if (margins.Left < 0 || margins.Top < 0 || margins.Right < 0 || margins.Bottom < 0)
+        return;
+    const bool framedNow = FFrameMargins == TRect{} && margins != TRect{};
+    FFrameMargins = margins;
     const QRect inner = FWidget->geometry();
-    FFrameMargins = {inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
-                     frame.bottom() - inner.bottom()};
+    // The window manager has just put its frame around the window, whose
+    // client area until then stood where the frame was asked to be: the
+    // frame, title bar included, takes the place asked for, and the client
+    // area, its size kept, moves inside it.
+    if (framedNow && FWidget->windowState() == Qt::WindowNoState) {
+        SetBounds(GetLeft(), GetTop(), inner.width() + margins.Left + margins.Right,
+                  inner.height() + margins.Top + margins.Bottom);
+        ResizeBuffer();
+        return;
+    }
     FSettingGeometry = true;
-    SetBounds(frame.left(), frame.top(), frame.width(), frame.height());
+    SetBounds(inner.left() - margins.Left, inner.top() - margins.Top, inner.width() + margins.Left + margins.Right,
+              inner.height() + margins.Top + margins.Bottom);
     FSettingGeometry = false;
     ResizeBuffer();
 }

@@ -669,8 +669,13 @@ bool TWidgetBridge::Filter(QEvent* event)
         FControl->Perform(WM_KILLFOCUS);
         return false;
     case QEvent::WindowActivate:
-        if (FWidget->isWindow())
+        if (FWidget->isWindow()) {
+            // A window manager may tell the size of its frame only as it
+            // shows the window, with no move: by the time it activates the
+            // window, the frame is known.
+            FControl->WindowGeometryChanged();
             FControl->Perform(CM_ACTIVATE);
+        }
         return false;
     case QEvent::WindowDeactivate:
         if (FWidget->isWindow())

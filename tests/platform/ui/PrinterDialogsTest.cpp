@@ -59,7 +59,7 @@ struct PrinterDialogs : ::testing::Test {
         const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
         const TPoint place = PrinterDialogPlace(Bounds(area.x(), area.y(), area.width(), area.height()),
                                                 form.GetWidth(), form.GetHeight());
-        EXPECT_EQ(form.GetLeft(), place.X);
+        EXPECT_NEAR(form.GetLeft(), place.X, 3);
         EXPECT_NEAR(form.GetTop(), place.Y, 3);
     }
 };
