@@ -75,8 +75,8 @@ def main():
                 status = 1
                 for case in failed:
                     print(f"             {case}")
-                if not failed:
-                    print("\n".join(output.splitlines()[-30:]))
+                # What the failure said, for a failure seen only now and then.
+                print("\n".join(output.splitlines()[-40:]))
     print(f"whole programs: {len(found)} in {time.monotonic() - start:.0f} s")
     return status
 

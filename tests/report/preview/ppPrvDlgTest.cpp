@@ -220,7 +220,9 @@ TEST_F(ppPrvDlgTest, AfterGenerationTheToolbarFollowsThePageAndTheCancelButtonCl
 
 TEST_F(ppPrvDlgTest, WhileGeneratingEscLeavesTheWindowOpenAndTheCancelButtonCancels)
 {
-    PreviewFixture report(PreviewFixture::RowsPerPage() * 400);
+    // Pages enough that the worker cannot finish them before the keys
+    // arrive, however a loaded machine shares its time between the two.
+    PreviewFixture report(PreviewFixture::RowsPerPage() * 2000);
     TppPrintPreview* form = Open(report);
     ASSERT_NE(form, nullptr);
     UiTest::ShowForm(form);
