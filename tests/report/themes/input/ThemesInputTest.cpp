@@ -27,8 +27,12 @@
 #include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
 
 void RegisterThemesInputClasses()
 {
@@ -69,12 +73,41 @@ QString ReadSetting(const QString& section, const QString& key)
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 
-int32_t OpenPopups()
+std::vector<TWinControl*> OpenPopups()
 {
-    int32_t count = 0;
+    std::vector<TWinControl*> popups;
     for (TWinControl* w : UiTest::TopLevelWindows())
-        count += dynamic_cast<TppWKPopupWindow*>(w) != nullptr;
-    return count;
+        if (dynamic_cast<TppWKPopupWindow*>(w))
+            popups.push_back(w);
+    return popups;
+}
+
+// The scheme menu popped up at a point of the screen and driven by the
+// keyboard: Down onto its one item, Right into the submenu, then the keys
+// given there. Each key goes only to a menu that is open, however long a
+// loaded machine takes to open it; the waits do not block, so the menu's
+// own loop reads the keys meanwhile.
+void ChooseFromSchemeMenu(TppWKVPopupMenu* aMenu, const TPoint& aAt, const QStringList& aSubmenuKeys)
+{
+    auto first = std::make_shared<TWinControl*>(nullptr);
+    UiTest::TInputScript(
+        {UiTest::TInputScript::Act([aMenu, aAt] {
+             // Popped up from the event loop: the menu's loop runs there, and
+             // the next steps run inside it.
+             QTimer::singleShot(0, [aMenu, aAt] { aMenu->Popup(aAt.X, aAt.Y); });
+         }),
+         [first] {
+             const std::vector<TWinControl*> popups = OpenPopups();
+             *first = popups.size() == 1 ? popups.front() : nullptr;
+             return *first != nullptr;
+         },
+         UiTest::TInputScript::Act([] { Xdo({"key", "Down", "Right"}); }),
+         [first] {
+             const std::vector<TWinControl*> popups = OpenPopups();
+             return std::any_of(popups.begin(), popups.end(), [first](TWinControl* p) { return p != *first; });
+         },
+         UiTest::TInputScript::Act([aSubmenuKeys] { Xdo(QStringList{"key"} + aSubmenuKeys); })})
+        .Run();
 }
 
 TEST(SchemeMenu, GreenChosenFromTheMenuRepaintsTheToolbarAndIsStored)
@@ -106,15 +139,7 @@ TEST(SchemeMenu, GreenChosenFromTheMenuRepaintsTheToolbarAndIsStored)
     ASSERT_NE(schemes, nullptr);
     schemes->SetCaption(QStringLiteral("Colour scheme"));
     menu->GetItems()->Add(schemes.release());
-    UiTest::TLoopScript script({[] { UiTest::WaitUntil([] { return OpenPopups() == 1; }, 3000); },
-                                [] { Xdo({"key", "Down"}); },
-                                [] { UiTest::WaitUntil([] { return false; }, 200); },
-                                [] { Xdo({"key", "Right"}); },
-                                [] { UiTest::WaitUntil([] { return OpenPopups() == 2; }, 3000); },
-                                [] { Xdo({"key", "g"}); }},
-                               15000);
-    const TPoint origin = form->ClientToScreen(TPoint(40, 60));
-    menu->Popup(origin.X, origin.Y);
+    ChooseFromSchemeMenu(menu, form->ClientToScreen(TPoint(40, 60)), {"g"});
     ASSERT_TRUE(UiTest::WaitUntil([] { return Office2003SchemeInstance().GetUserScheme() == usGreen; }, 5000));
     UiTest::ProcessEvents();
 
@@ -159,15 +184,7 @@ TEST(SchemeMenu, BlackChosenFromTheOffice2007MenuRecoloursEitherTheme)
         schemes->SetCaption(QStringLiteral("Colour scheme"));
         menu->GetItems()->Add(schemes.release());
         // The submenu opens on Blue; two steps down is Black.
-        UiTest::TLoopScript script({[] { UiTest::WaitUntil([] { return OpenPopups() == 1; }, 3000); },
-                                    [] { Xdo({"key", "Down"}); },
-                                    [] { UiTest::WaitUntil([] { return false; }, 200); },
-                                    [] { Xdo({"key", "Right"}); },
-                                    [] { UiTest::WaitUntil([] { return OpenPopups() == 2; }, 3000); },
-                                    [] { Xdo({"key", "Down", "Down", "Return"}); }},
-                                   15000);
-        const TPoint origin = form->ClientToScreen(TPoint(40, 60));
-        menu->Popup(origin.X, origin.Y);
+        ChooseFromSchemeMenu(menu, form->ClientToScreen(TPoint(40, 60)), {"Down", "Down", "Return"});
         ASSERT_TRUE(UiTest::WaitUntil(
             [] { return Office2007SchemeInstance().GetUserScheme() == TOffice2007UserScheme::usBlack; }, 5000));
         UiTest::ProcessEvents();
@@ -315,8 +332,8 @@ TEST_F(ThemedInput, SplitButtonsRepeatButtonsAndTheSizeGrip)
     TInputScript({TInputScript::Act([&] { XdoAt(split, {12, middle}, {"click", "1"}); }),
                   [&] { return splitClicks == 1; },
                   TInputScript::Act([&] { XdoAt(split, {split->GetWidth() - 4, middle}, {"click", "1"}); }),
-                  [] { return OpenPopups() == 1; }, TInputScript::Act([] { Xdo({"key", "Escape"}); }),
-                  [] { return OpenPopups() == 0; }, TInputScript::Settle()})
+                  [] { return OpenPopups().size() == 1u; }, TInputScript::Act([] { Xdo({"key", "Escape"}); }),
+                  [] { return OpenPopups().size() == 0u; }, TInputScript::Settle()})
         .Run();
     EXPECT_EQ(splitClicks, 1) << "the arrow part opens the menu without clicking";
     EXPECT_FALSE(split->GetMenuVisible());
@@ -325,11 +342,11 @@ TEST_F(ThemedInput, SplitButtonsRepeatButtonsAndTheSizeGrip)
     int32_t opened = 0;
     menu->GetItems()->OnPopup = [&opened](TppWKCustomItem*, bool) { ++opened; };
     TInputScript({TInputScript::Act([&] { XdoAt(split, {split->GetWidth() - 4, middle}, {"click", "1"}); }),
-                  [] { return OpenPopups() == 1; }, TInputScript::Settle(),
+                  [] { return OpenPopups().size() == 1u; }, TInputScript::Settle(),
                   TInputScript::Act([&] { XdoAt(split, {split->GetWidth() - 4, middle}, {"click", "1"}); }),
-                  [] { return OpenPopups() == 0; }, TInputScript::Settle(), TInputScript::Settle()})
+                  [] { return OpenPopups().size() == 0u; }, TInputScript::Settle(), TInputScript::Settle()})
         .Run();
-    EXPECT_EQ(OpenPopups(), 0);
+    EXPECT_TRUE(OpenPopups().empty());
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(splitClicks, 1);
 
@@ -440,7 +457,7 @@ TEST_F(ThemedInput, PopupShadowsBlendOnlyWhereACompositingManagerRuns)
             TInputScript({TInputScript::Act([&] {
                               XdoAt(drop, {drop->GetWidth() - 4, 6}, {"click", "1"});
                           }),
-                          [] { return OpenPopups() == 1; }, TInputScript::Settle(),
+                          [] { return OpenPopups().size() == 1u; }, TInputScript::Settle(),
                           [&] {
                               for (TWinControl* w : UiTest::TopLevelWindows())
                                   if (auto* popup = dynamic_cast<TppWKVPopupWindow*>(w);
@@ -467,7 +484,7 @@ TEST_F(ThemedInput, PopupShadowsBlendOnlyWhereACompositingManagerRuns)
                                                                  .arg(blended ? "composited" : "plain")));
                               Xdo({"key", "Escape"});
                           }),
-                          [] { return OpenPopups() == 0; }, TInputScript::Settle()})
+                          [] { return OpenPopups().size() == 0u; }, TInputScript::Settle()})
                 .Run();
             ASSERT_FALSE(strip.IsEmpty()) << "the menu shows a shadow";
             EXPECT_EQ(strip.Left, popupRect.Right);
