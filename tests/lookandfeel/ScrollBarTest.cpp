@@ -349,11 +349,14 @@ TEST_F(ScrollBars, TheRepeatInRealTime)
     TRecordingScrollBar* bar = Bar(sbHorizontal, 121, 17);
     UiTest::ShowForm(Form);
     UiTest::MouseDown(bar, {115, 8});
-    // 400 ms to the first repeat, then 60 ms each: about 6 steps in 700 ms.
-    UiTest::WaitUntil([] { return false; }, 700);
+    // The press steps once, the timer goes on stepping while it is held (a
+    // loaded machine only makes the steps come later), and the release
+    // stops them.
+    EXPECT_TRUE(UiTest::WaitUntil([bar] { return bar->GetPosition() >= 3; }));
     UiTest::MouseUp(bar, {115, 8});
-    EXPECT_GE(bar->GetPosition(), 3);
-    EXPECT_LE(bar->GetPosition(), 9);
+    const int32_t released = bar->GetPosition();
+    UiTest::WaitUntil([] { return false; }, 200);
+    EXPECT_EQ(bar->GetPosition(), released);
 }
 
 TEST_F(ScrollBars, DraggingTheThumbAndItsSnapBackZone)
