@@ -155,16 +155,18 @@ TEST(RealInput, HoldingTheDownArrowRepeatsWhileThePointerStaysOnIt)
     ASSERT_TRUE(UiTest::WaitUntil([bar] { return bar->GetPosition() == 1; }));
     // One at the press, then the timer's steps while it is held.
     EXPECT_TRUE(UiTest::WaitUntil([bar] { return bar->GetPosition() >= 3; }));
-    // Off the arrow the steps pause; the press goes on.
+    // Off the arrow the steps pause: the pointer is off once the move is
+    // made, so the next tick, however late, steps once more at the most and
+    // stops. The press goes on.
     MoveTo(bar, {100, 60});
-    Wait(100);
+    const int32_t left = bar->GetPosition();
+    Wait(400);
     const int32_t paused = bar->GetPosition();
-    Wait(400);
-    EXPECT_EQ(bar->GetPosition(), paused);
+    EXPECT_LE(paused, left + 1);
     EXPECT_EQ(bar->GetState().PressedPart, sbpLineDown);
+    // Back on the arrow they go on.
     MoveTo(bar, {192, 8});
-    Wait(400);
-    EXPECT_GT(bar->GetPosition(), paused);
+    EXPECT_TRUE(UiTest::WaitUntil([bar, paused] { return bar->GetPosition() > paused; }));
     Xdo({QStringLiteral("mouseup"), QStringLiteral("1")});
     UiTest::WaitUntil([bar] { return bar->GetState().PressedPart == sbpNone; });
     const int32_t released = bar->GetPosition();
