@@ -596,8 +596,11 @@ bool TWidgetBridge::eventFilter(QObject* watched, QEvent* event)
     bool consumed = true;
     Guarded([&] { consumed = Filter(event); });
     // A consumed event stops here: Qt would hand input its widget ignored
-    // on to the parent, which the platform never does.
-    if (consumed)
+    // on to the parent, which the platform never does. A close request is
+    // answered by the form's own close, which hides or frees it when it
+    // agrees: accepted, Qt would destroy the window under a form that
+    // chose to stay open.
+    if (consumed && event->type() != QEvent::Close)
         event->accept();
     return consumed;
 }

@@ -48,10 +48,24 @@ void TppPrintPreview::BeforeDestruction()
     inherited::BeforeDestruction();
 }
 
+bool TppPrintPreview::CloseQuery()
+{
+    // The close box, Escape and the close action all come here. While pages
+    // are made, closing is how a user says stop: the run ends at once, as
+    // with the cancel button, so the producer is free for the next print.
+    FCancelledByClose = FPreview && FPreview->GetViewer()->GetBusy();
+    if (FCancelledByClose)
+        FPreview->Cancel();
+    return inherited::CloseQuery();
+}
+
 void TppPrintPreview::FormClose(TCloseAction& Action)
 {
-    // While pages are made the user cancels first; the form stays.
-    Action = FPreview && FPreview->GetViewer()->GetBusy() ? caNone : caFree;
+    // A run cut short leaves the window open on what was made; the next
+    // close frees it.
+    const bool busy = FPreview && FPreview->GetViewer()->GetBusy();
+    Action = FCancelledByClose || busy ? caNone : caFree;
+    FCancelledByClose = false;
 }
 
 void TppPrintPreview::Activate()

@@ -2,8 +2,9 @@
 // The print preview window: a themed status bar at the bottom and one
 // preview (of the class the preview plug-in registry names) filling the
 // rest. The report's producer makes one per preview run, shows it modally
-// and starts generating once it is on screen; the window refuses to close
-// while pages are being made and frees itself when closed. Its controls are
+// and starts generating once it is on screen; a close asked while pages are
+// being made ends the run as the cancel button does and leaves the window
+// open on what was made; otherwise the window frees itself when closed. Its controls are
 // handed out so that a report's form-creation event can adjust them; with
 // a preview class of another family they answer none.
 
@@ -33,6 +34,8 @@ public:
     // Frees the preview while the form is whole.
     void BeforeDestruction() override;
     TObject* GetViewer() const override;
+    // Ends a run still making pages before the producer hears of the close.
+    bool CloseQuery() override;
     // Binds the viewer to the report and prepares the preview.
     void Init() override;
 
@@ -75,6 +78,9 @@ private:
     // preview.
     TppPreview* LayoutPreview() const;
     void FormClose(TCloseAction& Action);
+
+    // The close under way ended a run: the window stays, showing its pages.
+    bool FCancelledByClose = false;
 
     TppWKVStatusBar* FStatusBar = nullptr;
     TppCustomPreview* FPreview = nullptr;

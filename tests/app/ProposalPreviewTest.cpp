@@ -1,12 +1,20 @@
 // Both proposal designs opened through VYPrint in the preview, headless, as
-// the supplier sees them; and the items' controls repaint again however the
-// run ends.
+// the supplier sees them; a preview closed while its pages are made; and the
+// items' controls repaint again however the run ends.
 
 #include "tests/app/GeneratedQuotation.h"
 #include "tests/app/PrincipalFixture.h"
 #include "tests/app/ProposalPrinting.h"
 
 #include "platform/rtl/FormatSettings.h"
+#include "tests/support/ui/UiHarness.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+
+#include <functional>
 
 class ProposalPreviewTest : public PrincipalTest {
 protected:
@@ -63,5 +71,47 @@ TEST_F(ProposalPreviewTest, AFailingRunRaisesAndTheItemsRepaintAgain)
             EXPECT_EQ(error.Message(), QStringLiteral("impressora indisponível"));
         }
         EXPECT_FALSE(Form->cdsItens->ControlsDisabled());
+    }
+}
+
+TEST_F(ProposalPreviewTest, ClosingThePreviewWhileItIsMadeEndsTheRunAndTheHeadingPrintsAgain)
+{
+    // Items enough that the pages are still being made when the close
+    // arrives.
+    WriteAndLoad(GeneratedQuotation(5000), QStringLiteral("grande.xml"));
+    const struct {
+        const char* Way;
+        std::function<void(TForm*)> Close;
+    } ways[] = {
+        {"the close box", [](TForm* aPreview) { aPreview->Widget()->windowHandle()->close(); }},
+        {"Escape", [](TForm*) { UiTest::Key(Qt::Key_Escape); }},
+        // Opens once more after Escape.
+        {"the close box again", [](TForm* aPreview) { aPreview->Widget()->windowHandle()->close(); }},
+    };
+    for (TppReport* report : {Form->Relatorio(), Form->Relatorio1()}) {
+        for (const auto& way : ways) {
+            SCOPED_TRACE(way.Way);
+            bool opened = false;
+            bool stayed = false;
+            WhilePreviewGenerates(report, [&](TForm* aPreview) {
+                opened = true;
+                way.Close(aPreview);
+                // Looked at once the modal loop has heard the form's answer.
+                QTimer::singleShot(0, [&, aPreview, window = QPointer<QWidget>(aPreview->Widget())] {
+                    if (!window)
+                        return;
+                    stayed = aPreview->GetVisible() && window->isVisible();
+                    EXPECT_FALSE(PreviewGenerates(aPreview)) << "the run goes on";
+                    if (stayed)
+                        return way.Close(aPreview);
+                    // Or the loop would run on with no window.
+                    CancelAndClose(aPreview);
+                });
+            });
+            Form->VYPrint(report);
+            EXPECT_TRUE(opened) << "the heading no longer prints";
+            EXPECT_TRUE(stayed) << "the window went while its run was ended";
+            EXPECT_FALSE(Form->cdsItens->ControlsDisabled());
+        }
     }
 }

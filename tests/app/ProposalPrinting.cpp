@@ -121,11 +121,15 @@ bool PrintsOnTheDefaultPrinter(TppReport* aReport)
            ppGetPrinterList()->GetSystemDefaultPrinterName();
 }
 
-void WhenPreviewShows(TppReport* aReport, std::function<void(TForm* aPreview)> aAction)
+namespace {
+
+// Runs step on the design's next preview form once its modal loop runs,
+// after the form's own preview-creation event.
+void OnNextPreview(TppReport* aReport, std::function<void(TppPrintPreview* aPreview)> aStep)
 {
-    aReport->OnPreviewFormCreate = [aReport, aAction, own = aReport->OnPreviewFormCreate](TObject* aSender) {
+    aReport->OnPreviewFormCreate = [aReport, aStep, own = aReport->OnPreviewFormCreate](TObject* aSender) {
         TppReport* report = aReport;
-        const std::function<void(TForm*)> action = aAction;
+        const std::function<void(TppPrintPreview*)> step = aStep;
         const TNotifyEvent form = own;
         // Puts the form's own event back, which ends this lambda's captures.
         report->OnPreviewFormCreate = form;
@@ -133,21 +137,53 @@ void WhenPreviewShows(TppReport* aReport, std::function<void(TForm* aPreview)> a
             form(aSender);
         auto* preview = dynamic_cast<TppPrintPreview*>(report->GetPreviewForm());
         ASSERT_NE(preview, nullptr);
-        UiTest::RunWhenModal(preview, [action, preview] {
+        UiTest::RunWhenModal(preview, [step, preview] {
             // The offscreen platform has no screen to maximise to.
             preview->SetBounds(0, 0, 1000, 760);
-            TppViewer* viewer = preview->GetPreview()->GetViewer();
-            EXPECT_TRUE(UiTest::WaitUntil(
-                [viewer] {
-                    auto* device = dynamic_cast<TppScrollableScreenDevice*>(viewer->GetScreenDevice());
-                    return device && device->LastPageGenerated() && !viewer->GetBusy();
-                },
-                60000));
-            UiTest::ProcessEvents();
-            action(preview);
-            preview->Close();
+            step(preview);
         }, 90000);
     };
+}
+
+} // namespace
+
+void WhenPreviewShows(TppReport* aReport, std::function<void(TForm* aPreview)> aAction)
+{
+    OnNextPreview(aReport, [aAction](TppPrintPreview* aPreview) {
+        TppViewer* viewer = aPreview->GetPreview()->GetViewer();
+        EXPECT_TRUE(UiTest::WaitUntil(
+            [viewer] {
+                auto* device = dynamic_cast<TppScrollableScreenDevice*>(viewer->GetScreenDevice());
+                return device && device->LastPageGenerated() && !viewer->GetBusy();
+            },
+            60000));
+        UiTest::ProcessEvents();
+        aAction(aPreview);
+        aPreview->Close();
+    });
+}
+
+void WhilePreviewGenerates(TppReport* aReport, std::function<void(TForm* aPreview)> aAction)
+{
+    OnNextPreview(aReport, [aAction](TppPrintPreview* aPreview) {
+        // The run starts a moment after the window shows.
+        EXPECT_TRUE(UiTest::WaitUntil([aPreview] { return PreviewGenerates(aPreview); }, 60000))
+            << "the pages were made before the window was seen";
+        aAction(aPreview);
+    });
+}
+
+bool PreviewGenerates(TForm* aPreview)
+{
+    auto* window = dynamic_cast<TppPrintPreview*>(aPreview);
+    return window && window->GetPreview()->GetViewer()->GetBusy();
+}
+
+void CancelAndClose(TForm* aPreview)
+{
+    if (auto* window = dynamic_cast<TppPrintPreview*>(aPreview))
+        window->GetPreview()->Cancel();
+    aPreview->Close();
 }
 
 bool OutlineShown(TForm* aPreview)

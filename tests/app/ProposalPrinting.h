@@ -52,6 +52,14 @@ bool PrintsOnTheDefaultPrinter(TppReport* aReport);
 // its first page is ready, then closes it; the form's own preview-creation
 // event runs first.
 void WhenPreviewShows(TppReport* aReport, std::function<void(TForm* aPreview)> aAction);
+// Runs action on the design's preview once it shows in its modal loop and
+// its pages are being made; the action ends the loop.
+void WhilePreviewGenerates(TppReport* aReport, std::function<void(TForm* aPreview)> aAction);
+// Whether the preview is still making its pages.
+bool PreviewGenerates(TForm* aPreview);
+// Ends the preview's run and closes it, as a user would with the cancel
+// button and then the close one.
+void CancelAndClose(TForm* aPreview);
 
 // Whether the preview shows its outline pane, the shown page carrying the
 // report's outline.

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 #include <thread>
@@ -185,6 +186,47 @@ TEST_F(FormsTest, CloseAsksAndActsAsOnCloseSays)
     UiTest::ShowForm(Form);
     Form->Close();
     EXPECT_TRUE(App.App().GetTerminated());
+}
+
+TEST_F(FormsTest, TheWindowsCloseRequestGoesThroughTheFormsClose)
+{
+    // The window manager's close box asks the window itself: the form's
+    // close decides, and a form that stays keeps its window on the screen.
+    auto* other = CreateForm<TForm>(Form);
+    TCloseAction action = caNone;
+    int closes = 0;
+    other->OnClose = [&](TObject*, TCloseAction& a) {
+        ++closes;
+        a = action;
+    };
+    const auto closeBox = [other] { other->Widget()->windowHandle()->close(); };
+    const auto onScreen = [other] {
+        return other->GetVisible() && other->Widget()->isVisible() && other->Widget()->windowHandle()->handle();
+    };
+
+    UiTest::RunWhenModal(other, [&] {
+        closeBox();
+        // Looked at once the modal loop has heard the form's answer.
+        QTimer::singleShot(0, [&] {
+            action = caHide;
+            if (onScreen())
+                return closeBox();
+            // Closed from code, or the loop would run on with no window.
+            ADD_FAILURE() << "the modal form stayed, its window went";
+            other->Close();
+        });
+    });
+    EXPECT_EQ(other->ShowModal(), mrCancel);
+
+    action = caNone;
+    UiTest::ShowForm(other);
+    closeBox();
+    UiTest::ProcessEvents();
+    EXPECT_TRUE(onScreen());
+    action = caHide;
+    closeBox();
+    EXPECT_FALSE(other->GetVisible());
+    EXPECT_EQ(closes, 4);
 }
 
 TEST_F(FormsTest, EventsOfALifetime)

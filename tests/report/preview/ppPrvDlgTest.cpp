@@ -1,6 +1,6 @@
 // The print preview window as the producer opens it: the toolbar and its
 // items, the cancel button that turns into close, navigation by buttons,
-// keys, edits and wheel, the busy window that refuses to close, printing
+// keys, edits and wheel, the busy window that a close stops, printing
 // from the preview to the file printer, the search plug-in's calls, other
 // preview classes, languages, and screenshots of a real listing.
 
@@ -38,8 +38,12 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTimer>
+#include <QWidget>
+#include <QWindow>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -218,40 +222,51 @@ TEST_F(ppPrvDlgTest, AfterGenerationTheToolbarFollowsThePageAndTheCancelButtonCl
     EXPECT_TRUE(UiTest::WaitUntil([&] { return report.Report->GetPreviewForm() == nullptr; }));
 }
 
-TEST_F(ppPrvDlgTest, WhileGeneratingEscLeavesTheWindowOpenAndTheCancelButtonCancels)
+TEST_F(ppPrvDlgTest, WhileGeneratingEachWayOfClosingEndsTheRunAndTheNextClosesTheWindow)
 {
-    // Pages enough that the worker cannot finish them before the keys
-    // arrive, however a loaded machine shares its time between the two.
+    // Escape, the window's close box and the cancel button alike: the run
+    // ends at once and the window stays on the pages made; the same way
+    // again closes it, and the report prints again.
+    const struct {
+        const char* Way;
+        std::function<void(TppPrintPreview*)> Close;
+    } ways[] = {
+        {"Escape", [](TppPrintPreview*) { UiTest::Key(Qt::Key_Escape); }},
+        {"the close box", [](TppPrintPreview* aForm) { aForm->Widget()->windowHandle()->close(); }},
+        {"the cancel button", [](TppPrintPreview* aForm) { ClickItem(aForm, aForm->GetCancelButton()); }},
+    };
+    // Pages enough that the worker cannot finish them before the close
+    // arrives, however a loaded machine shares its time between the two.
     PreviewFixture report(PreviewFixture::RowsPerPage() * 2000);
-    TppPrintPreview* form = Open(report);
-    ASSERT_NE(form, nullptr);
-    UiTest::ShowForm(form);
-    TppViewer* viewer = Viewer(form);
-    ASSERT_TRUE(viewer->GetBusy()) << "the report is too small to be still generating";
-    EXPECT_TRUE(UiTest::WaitUntil([&] { return form->GetCancelButton()->GetCaption() == QStringLiteral("Cancelar"); }));
-    EXPECT_FALSE(form->GetPageNoEdit()->GetEnabled());
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.Way);
+        TppPrintPreview* form = Open(report);
+        ASSERT_NE(form, nullptr) << "the report did not print again";
+        UiTest::ShowForm(form);
+        TppViewer* viewer = Viewer(form);
+        ASSERT_TRUE(viewer->GetBusy()) << "the report is too small to be still generating";
+        EXPECT_TRUE(UiTest::WaitUntil([&] { return form->GetCancelButton()->GetCaption() == QStringLiteral("Cancelar"); }));
+        EXPECT_FALSE(form->GetPageNoEdit()->GetEnabled());
 
-    UiTest::Key(Qt::Key_Escape);
-    UiTest::ProcessEvents();
-    EXPECT_EQ(report.Report->GetPreviewForm(), form);
-    EXPECT_TRUE(form->GetVisible());
+        way.Close(form);
+        UiTest::ProcessEvents();
+        ASSERT_EQ(report.Report->GetPreviewForm(), form);
+        EXPECT_TRUE(form->GetVisible() && form->Widget()->isVisible());
+        EXPECT_FALSE(viewer->GetBusy());
+        // Counted from the cancel on: pages that arrived before it changed
+        // the page as they should, however quickly the report generates.
+        int32_t pageChanges = 0;
+        form->GetPreview()->OnPageChange = [&](TObject*) { ++pageChanges; };
+        EXPECT_TRUE(TppCustomPreview::Cancelled());
+        EXPECT_FALSE(form->GetPrintButton()->GetEnabled());
+        EXPECT_FALSE(form->GetNextButton()->GetEnabled());
+        EXPECT_EQ(form->GetCancelButton()->GetCaption(), QStringLiteral("Fechar"));
+        viewer->GotoPage(2);
+        EXPECT_EQ(pageChanges, 0) << "a cancelled preview keeps its toolbar still";
 
-    ClickItem(form, form->GetCancelButton());
-    ASSERT_TRUE(UiTest::WaitUntil([&] { return !viewer->GetBusy(); }));
-    UiTest::ProcessEvents();
-    // Counted from the cancel on: pages that arrived before it changed the
-    // page as they should, however quickly the report generates.
-    int32_t pageChanges = 0;
-    form->GetPreview()->OnPageChange = [&](TObject*) { ++pageChanges; };
-    EXPECT_TRUE(TppCustomPreview::Cancelled());
-    EXPECT_FALSE(form->GetPrintButton()->GetEnabled());
-    EXPECT_FALSE(form->GetNextButton()->GetEnabled());
-    EXPECT_EQ(form->GetCancelButton()->GetCaption(), QStringLiteral("Fechar"));
-    viewer->GotoPage(2);
-    EXPECT_EQ(pageChanges, 0) << "a cancelled preview keeps its toolbar still";
-
-    UiTest::Key(Qt::Key_Escape);
-    EXPECT_TRUE(UiTest::WaitUntil([&] { return report.Report->GetPreviewForm() == nullptr; }));
+        way.Close(form);
+        EXPECT_TRUE(UiTest::WaitUntil([&] { return report.Report->GetPreviewForm() == nullptr; }));
+    }
 }
 
 TEST_F(ppPrvDlgTest, KeysWheelAndEditsMoveThroughThePages)
