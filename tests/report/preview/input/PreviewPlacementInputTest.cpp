@@ -2,9 +2,11 @@
 // test on its own X server, frames the window with a title bar. A placement
 // stored at the screen's corner brings the whole frame, title bar included,
 // onto the work area, and closing the window stores where its frame was.
-// Where the frame lies is read from the X server itself (the client's place
-// on the root window and the frame extents the window manager announces),
-// not from the form. Skipped where openbox is not installed.
+// A preview that refuses the close box (as it does while it makes its
+// pages) stays on the screen. Where the frame lies is read from
+// the X server itself (the client's place on the root window and the frame
+// extents the window manager announces), not from the form. Skipped where
+// openbox is not installed.
 
 #include "report/engine/EngineClasses.h"
 #include "report/foundation/ppFoundationClasses.h"
@@ -60,7 +62,7 @@ xcb_atom_t Atom(const char* aName)
 {
     xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
         Connection(), xcb_intern_atom(Connection(), 0, static_cast<uint16_t>(strlen(aName)), aName), nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : XCB_ATOM_NONE;
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
     std::free(reply);
     return atom;
 }
@@ -95,15 +97,38 @@ public:
 
     bool Available() const { return !FPath.isEmpty(); }
     // Started and managing the screen: it has announced itself on the root
-    // window.
+    // window and frames a window mapped now.
     bool Start()
     {
         FProcess.start(FPath, {QStringLiteral("--sm-disable")});
         return FProcess.waitForStarted() &&
-               UiTest::WaitUntil([] { return !Property(Root(), "_NET_SUPPORTING_WM_CHECK").empty(); });
+               UiTest::WaitUntil([] { return !Property(Root(), "_NET_SUPPORTING_WM_CHECK").empty(); }) &&
+               FramesANewWindow();
     }
 
 private:
+    // openbox announces itself before it has finished starting, and a window
+    // mapped in between is never shown: a probe window is mapped again until
+    // it is framed.
+    static bool FramesANewWindow()
+    {
+        xcb_connection_t* connection = Connection();
+        const xcb_window_t probe = xcb_generate_id(connection);
+        xcb_create_window(connection, XCB_COPY_FROM_PARENT, probe, Root(), 0, 0, 10, 10, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+        bool framed = false;
+        for (int32_t attempt = 0; attempt < 30 && !framed; ++attempt) {
+            xcb_map_window(connection, probe);
+            xcb_flush(connection);
+            framed = UiTest::WaitUntil([probe] { return !Property(probe, "_NET_FRAME_EXTENTS").empty(); }, 2000);
+            if (!framed)
+                xcb_unmap_window(connection, probe);
+        }
+        xcb_destroy_window(connection, probe);
+        xcb_flush(connection);
+        return framed;
+    }
+
     QString FPath;
     QProcess FProcess;
 };
@@ -111,9 +136,8 @@ private:
 // The window's frame on the screen as the X server has it: the client area's
 // place on the root window less the frame extents; none until the window is
 // mapped and framed.
-std::optional<TRect> Frame(TForm* aForm)
+std::optional<TRect> Frame(xcb_window_t window)
 {
-    const auto window = static_cast<xcb_window_t>(aForm->Widget()->winId());
     xcb_get_window_attributes_reply_t* attributes =
         xcb_get_window_attributes_reply(Connection(), xcb_get_window_attributes(Connection(), window), nullptr);
     const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
@@ -135,6 +159,27 @@ std::optional<TRect> Frame(TForm* aForm)
     std::free(origin);
     std::free(client);
     return frame;
+}
+
+std::optional<TRect> Frame(TForm* aForm)
+{
+    return Frame(static_cast<xcb_window_t>(aForm->Widget()->winId()));
+}
+
+// Asks the window manager to close the window, as its close box does.
+void CloseBox(TForm* aForm)
+{
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = static_cast<xcb_window_t>(aForm->Widget()->winId());
+    event.type = Atom("_NET_CLOSE_WINDOW");
+    event.data.data32[0] = XCB_CURRENT_TIME;
+    event.data.data32[1] = 2; // asked by the user
+    xcb_send_event(Connection(), 0, Root(),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&event));
+    xcb_flush(Connection());
 }
 
 int32_t TitleBarHeight(TForm* aForm)
@@ -164,15 +209,26 @@ TRect StoredPlacement()
     return Bounds(value("Left"), value("Top"), value("Width"), value("Height"));
 }
 
+// openbox on the test's own display, from the test's start to its end.
+class PreviewUnderAWindowManager : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!FWindowManager.Available())
+            GTEST_SKIP() << "openbox is not installed";
+        ASSERT_TRUE(FWindowManager.Start()) << "openbox did not take the screen";
+    }
+
+private:
+    // Declared first: the application goes before the window manager does.
+    TWindowManager FWindowManager;
+    UiTest::TUiApp FApp;
+};
+
 } // namespace
 
-TEST(PreviewUnderAWindowManager, AStoredCornerPlacementKeepsTheTitleBarOnTheScreenAndStoresTheFrame)
+TEST_F(PreviewUnderAWindowManager, AStoredCornerPlacementKeepsTheTitleBarOnTheScreenAndStoresTheFrame)
 {
-    TWindowManager windowManager;
-    if (!windowManager.Available())
-        GTEST_SKIP() << "openbox is not installed";
-    UiTest::TUiApp app;
-    ASSERT_TRUE(windowManager.Start()) << "openbox did not take the screen";
     const TRect area = Screen()->GetWorkAreaRect();
     for (const TPoint stored : {TPoint(-2, -2), TPoint(0, 0)}) {
         SCOPED_TRACE(QStringLiteral("stored at %1,%2").arg(stored.X).arg(stored.Y).toStdString());
@@ -205,4 +261,35 @@ TEST(PreviewUnderAWindowManager, AStoredCornerPlacementKeepsTheTitleBarOnTheScre
         ASSERT_TRUE(UiTest::WaitUntil([&] { return window.isNull(); })) << "the preview did not close";
         EXPECT_EQ(StoredPlacement(), frame) << "what is stored is not the frame";
     }
+}
+
+TEST_F(PreviewUnderAWindowManager, APreviewThatRefusesTheCloseBoxKeepsItsWindow)
+{
+    StorePlacement(TPoint(100, 100), 760, 560);
+    // The preview's own answer (no while it makes its pages) stood in for
+    // by one the test gives.
+    TForm* form = new TppPrintPreview(nullptr);
+    const QPointer<QWidget> window(form->Widget());
+    int32_t asked = 0;
+    TCloseAction answer = caNone;
+    form->OnClose = [&](TObject*, TCloseAction& aAction) {
+        ++asked;
+        aAction = answer;
+    };
+    form->Show();
+    ASSERT_TRUE(UiTest::WaitUntil([&] { return Frame(form).has_value(); })) << "the window was never framed";
+
+    // The window itself: once gone, Qt would make another for the form.
+    const auto shown = static_cast<xcb_window_t>(form->Widget()->winId());
+    CloseBox(form);
+    ASSERT_TRUE(UiTest::WaitUntil([&] { return asked == 1; })) << "the close box never reached the form";
+    // Asked after the close was handled, on the connection that would have
+    // destroyed the window: the X server answers in order.
+    ASSERT_TRUE(form->GetVisible());
+    ASSERT_TRUE(window->isVisible() && Frame(shown).has_value()) << "the window went although its form stayed";
+
+    answer = caFree;
+    CloseBox(form);
+    EXPECT_TRUE(UiTest::WaitUntil([&] { return window.isNull(); })) << "the form was not freed";
+    EXPECT_EQ(asked, 2);
 }
