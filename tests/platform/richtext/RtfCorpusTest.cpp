@@ -66,6 +66,9 @@ QStringList Comparable(QString text)
 {
     static const QRegularExpression label(QStringLiteral("^(?:[0-9]+|[a-zA-Z]{1,4})\\.\\s+|^[\u2022\u00B7]\\s*"));
     text.remove(QChar(0xFEFF));
+    // LibreOffice 7.4 reads each space of a run of two or more as a
+    // six-per-em space and a space; RTF has plain spaces there.
+    text.replace(QStringLiteral("\u2006 "), QStringLiteral(" "));
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(u'\t', u'\n');
     text.replace(QChar(0x00A0), u' ');

@@ -37,6 +37,12 @@ TEST(RtfReader, TextOfTheDocument)
         {"open {\\b group", u"open group"},                           // closed at the end
         {"done} after", u"done"},
         {"x\\bin3 abcy", u"xy"},
+        // Spaces stay plain around a Unicode escape; its stand-ins are
+        // skipped by the count in force, which a group restores.
+        {"R$ 1.234,56 \\u8364?  \\uc0\\u8364  \\uc1\\u8220?aspas\\u8221?\\~fim", u"R$ 1.234,56 \u20AC  \u20AC \u201Caspas\u201D\u00A0fim"},
+        {"{\\uc0 \\u8364 d}\\u8364?e", u"\u20ACd\u20ACe"},
+        {"\\uc2\\u8364??  f \\u8364\\'80\\'80g", u"\u20AC  f \u20ACg"},
+        {"\\u8364\\'80 h", u"\u20AC h"},
     };
     for (const TTextCase& c : cases) {
         EXPECT_EQ(Rtf(c.Body).Text(), QString::fromUtf16(c.Text)) << c.Body;
