@@ -17,8 +17,9 @@ packages=(
   # themes' test starts to see popup shadows blend.
   xdotool libxcb1-dev xcompmgr
   # The preview's placement is checked under a window manager that frames
-  # its windows with a title bar.
-  openbox
+  # its windows with a title bar; the end-to-end check reads the frames
+  # (xprop, xwininfo) and waits for openbox with a probe window (xmessage).
+  openbox x11-utils
   # xclip reads the pictures the program puts on the clipboard and offers
   # its own.
   xclip

@@ -1745,7 +1745,7 @@ xcb_atom_t InternAtom(xcb_connection_t* connection, const char* name)
 {
     xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
         connection, xcb_intern_atom(connection, 1, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : XCB_ATOM_NONE;
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
     std::free(reply);
     return atom;
 }
@@ -1824,12 +1824,39 @@ void TWinControl::ApplyWindowFlags()
     FWidget->setWindowTitle(GetText());
 }
 
+namespace {
+
+// The frame the window manager put around the last window it framed.
+TRect& LastFrameMargins()
+{
+    static TRect margins;
+    return margins;
+}
+
+// A window the window manager frames: no popup, hint or frameless window.
+bool FramedWindow(const QWidget& window)
+{
+    const Qt::WindowType type = window.windowType();
+    return type != Qt::Popup && type != Qt::ToolTip && type != Qt::SplashScreen &&
+           !window.windowFlags().testFlag(Qt::FramelessWindowHint) &&
+           !window.windowFlags().testFlag(Qt::X11BypassWindowManagerHint);
+}
+
+} // namespace
+
+TRect TWinControl::FrameMargins() const
+{
+    if (FFrameMargins != TRect{} || !FWidget || !FramedWindow(*FWidget))
+        return FFrameMargins;
+    return LastFrameMargins();
+}
+
 TSize TWinControl::WindowSize() const
 {
     if (!IsTopLevel())
         return {GetWidth(), GetHeight()};
-    return {std::max(GetWidth() - FFrameMargins.Left - FFrameMargins.Right, 0),
-            std::max(GetHeight() - FFrameMargins.Top - FFrameMargins.Bottom, 0)};
+    const TRect frame = FrameMargins();
+    return {std::max(GetWidth() - frame.Left - frame.Right, 0), std::max(GetHeight() - frame.Top - frame.Bottom, 0)};
 }
 
 void TWinControl::UpdateWidgetGeometry()
@@ -1949,6 +1976,8 @@ void TWinControl::WindowGeometryChanged()
         return;
     const bool framedNow = FFrameMargins == TRect{} && margins != TRect{};
     FFrameMargins = margins;
+    if (margins != TRect{} && FramedWindow(*FWidget))
+        LastFrameMargins() = margins;
     const QRect inner = FWidget->geometry();
     // The window manager has just put its frame around the window, whose
     // client area until then stood where the frame was asked to be: the
@@ -2009,9 +2038,10 @@ TPoint TWinControl::GetClientOrigin() const
         const QPoint p = FWidget->mapToGlobal(QPoint(FNCMargins.Left, FNCMargins.Top));
         return {p.x(), p.y()};
     }
-    if (IsTopLevel())
-        return {GetLeft() + FFrameMargins.Left + FNCMargins.Left,
-                GetTop() + FFrameMargins.Top + FNCMargins.Top};
+    if (IsTopLevel()) {
+        const TRect frame = FrameMargins();
+        return {GetLeft() + frame.Left + FNCMargins.Left, GetTop() + frame.Top + FNCMargins.Top};
+    }
     const TPoint origin = TControl::GetClientOrigin();
     return {origin.X + FNCMargins.Left, origin.Y + FNCMargins.Top};
 }

@@ -740,6 +740,11 @@ private:
     void AlignControl(TControl* control);
     // The size of the window: the bounds, less the frame of a top-level one.
     TSize WindowSize() const;
+    // The frame of a top-level window: the window manager's, once it has
+    // framed the window; until then the frame it put around the last window
+    // it framed, so that bounds asked before the window shows are the
+    // frame's, as they are after.
+    TRect FrameMargins() const;
     void UpdateWidgetGeometry();
     void ApplyWindowFlags();
     void UpdateWidgetVisibility();

@@ -13,7 +13,11 @@ the answer confirmed again, both designs printed from "&Imprimir" through
 the preview and its print dialog to the file printer and once more to the
 platform's own "Imprimir em PDF", a price changed and Escape answered
 "Sim" to leave. Before all that a quotation without items is loaded and a
-price typed into its empty grid, which must show nothing. Then it reads
+price typed into its empty grid, which must show nothing, and a quotation
+of thousands of items is printed and its preview closed by the window's
+close box while it makes its pages: the window stays, its run ended, the
+next close box closes it and the next "&Imprimir" opens the preview again.
+Then it reads
 what the program wrote: the caption, the RET_ return file after each
 confirmation (read_packet.py, a reader of the packet of its own) and the
 PDF files (pdftotext, pdfinfo, pdffonts, qpdf).
@@ -24,9 +28,10 @@ variable is unset), with a screenshot after each step in screens/.
 Usage: velmira_e2e.py <velmira executable> <samples folder> <build number>
 Exit code 77 (a skipped ctest) when a tool it needs is missing.
 
-There is no window manager on the X server, so nothing gives a window the
-focus when another one closes; the script gives it, as a desktop would,
-before typing into a window.
+openbox manages the X server's windows: it frames them with a title bar
+and its close box, and the preview's stored place (its corner just off the
+screen) must keep the whole frame on the screen. The script gives a window
+the focus before typing into it, as a user's click would.
 """
 
 import datetime
@@ -79,8 +84,12 @@ PREVIEW_LEAST = (539, 317)
 PDF_PRINTER = "Imprimir em PDF"
 # The preview's print button: the first on its toolbar.
 PREVIEW_PRINT = (17, 12)
+# Items enough that the preview is still making its pages when its close
+# box is clicked.
+MANY_ITEMS = 4000
 
-TOOLS = ["xvfb-run", "xdotool", "import", "pdftotext", "pdfinfo", "pdffonts", "qpdf"]
+TOOLS = ["xvfb-run", "xdotool", "openbox", "xprop", "xwininfo", "xmessage", "import", "pdftotext", "pdfinfo",
+         "pdffonts", "qpdf"]
 
 
 class Failure(Exception):
@@ -204,6 +213,36 @@ class Desktop:
     def click(self, wid, point):
         self.xdo("mousemove", "--window", wid, str(point[0]), str(point[1]), "click", "1")
 
+    def frame(self, wid):
+        """The window's frame on the screen, title bar included, as
+        (x, y, width, height, title bar height): its client area where the
+        X server has it, widened by the extents the window manager
+        announces; None until the window manager has framed it."""
+        extents = re.search(r"= (\d+), (\d+), (\d+), (\d+)",
+                            run_tool("xprop", "-id", wid, "_NET_FRAME_EXTENTS")[1])
+        info = run_tool("xwininfo", "-id", wid)[1]
+        place = [re.search(rf"{key}:\s+(-?\d+)", info) for key in
+                 ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height")]
+        if not extents or not all(place):
+            return None
+        left, right, top, bottom = (int(n) for n in extents.groups())
+        x, y, w, h = (int(m.group(1)) for m in place)
+        return x - left, y - top, w + left + right, h + top + bottom, top
+
+    def pixel(self, x, y):
+        """The screen's colour at that point, as (red, green, blue)."""
+        text = subprocess.run(["import", "-window", "root", "-crop", f"1x1+{x}+{y}", "txt:-"], check=True,
+                              capture_output=True, text=True, timeout=60).stdout
+        found = re.search(r"#([0-9A-Fa-f]{2})([0-9A-Fa-f]{2})([0-9A-Fa-f]{2})", text)
+        return tuple(int(c, 16) for c in found.groups()) if found else None
+
+    def close_box(self, wid):
+        """Clicks the close box at the right end of the window's title bar,
+        where openbox draws it."""
+        x, y, w, _, title = self.wait(f"window {wid} to be framed", lambda: self.frame(wid), 30)
+        check(title > 0, f"window {wid} has no title bar")
+        self.xdo("mousemove", str(x + w - title // 2 - 2), str(y + title // 2), "click", "1")
+
     def grab(self, target):
         return subprocess.run(["import", "-window", "root", target], check=True, capture_output=True,
                               timeout=60).stdout
@@ -264,7 +303,9 @@ def load(desktop, main, path):
 
 def type_discounts(desktop, main):
     desktop.focus(main)
-    desktop.keys("F5")
+    # Another page and back: showing the items page focuses the grid (the
+    # keyboard is on "&Imprimir" after a preview).
+    desktop.keys("F6", "F5")
     for _, _, _, discount in ITEMS:
         desktop.keys("Home", *["Right"] * PERC_COLUMN)
         desktop.type(discount)
@@ -445,26 +486,22 @@ def type_into_empty_grid(desktop, main):
 
 
 def check_preview_place(desktop, preview):
-    """On the screen, caption and toolbar whole, at least as large as the
-    designed preview and as half the screen each way (a page worth
-    reading), however small its stored size."""
-    geometry = desktop.xdo("getwindowgeometry", preview)
-    place = re.search(r"Position: (-?\d+),(-?\d+)", geometry)
-    size = re.search(r"Geometry: (\d+)x(\d+)", geometry)
+    """On the screen, its frame whole, title bar included, however close to
+    the corner its stored place was; at least as large as the designed
+    preview and as half the screen each way (a page worth reading), however
+    small its stored size."""
+    x, y, w, h, title = desktop.wait("the preview to be framed", lambda: desktop.frame(preview), 30)
     screen = [int(n) for n in SCREEN.split("x")[:2]]
-    check(place and size, f"the preview's geometry: {geometry!r}")
-    x, y, w, h = (int(place.group(1)), int(place.group(2)), int(size.group(1)), int(size.group(2)))
+    check(title > 0, "openbox drew no title bar on the preview")
     check(x >= 0 and y >= 0 and x + w <= screen[0] and y + h <= screen[1],
-          f"the preview at {x},{y} {w}x{h} leaves the {SCREEN} screen")
+          f"the preview's frame at {x},{y} {w}x{h} leaves the {SCREEN} screen")
     check(w >= PREVIEW_LEAST[0] and h >= PREVIEW_LEAST[1], f"the preview is only {w}x{h}")
     check(w >= screen[0] // 2 and h >= screen[1] // 2, f"the preview is only {w}x{h} on the {SCREEN} screen")
-    print(f"  preview at {x},{y} {w}x{h}")
+    print(f"  preview's frame at {x},{y} {w}x{h}, title bar {title} pixels high")
 
 
-def print_design(desktop, main, printer, menu_keys, step, pdf_file=None):
-    """Prints through the preview's print dialog to the default printer, or,
-    given a file, to the PDF printer, which asks for it."""
-    before = set(os.listdir(printer))
+def open_preview(desktop, main, menu_keys, step):
+    """"&Imprimir" and a heading from its menu: the preview's window."""
     desktop.focus(main)
     known = desktop.windows()
     desktop.click(main, IMPRIMIR)
@@ -473,7 +510,58 @@ def print_design(desktop, main, printer, menu_keys, step, pdf_file=None):
     desktop.screenshot(f"{step}-menu")
     # The menu opens with no item chosen: Down chooses the first.
     desktop.keys(*menu_keys, "Return")
-    preview = desktop.wait_named("^Visualização de Impressão$", timeout=120)
+    return desktop.wait_named("^Visualização de Impressão$", timeout=120)
+
+
+def many_items_quotation(samples, folder):
+    """The sample with its items repeated, numbered anew, to MANY_ITEMS."""
+    with open(os.path.join(samples, SAMPLE), encoding="latin-1") as f:
+        text = f.read()
+    rows = re.findall(r"<ROWITENSVELMIRA [^>]*/>", text)
+    many = []
+    for n in range(MANY_ITEMS):
+        row = re.sub(r' ITEM="\d+"', f' ITEM="{n + 1}"', rows[n % len(rows)])
+        many.append(re.sub(r' ITEMORC="\d+"', f' ITEMORC="{n + 1}"', row))
+    start, end = text.index(rows[0]), text.rindex(rows[-1]) + len(rows[-1])
+    # Beside the small disk: it is larger than that.
+    path = os.path.join(folder, "muitos-itens.xml")
+    with open(path, "w", encoding="latin-1") as f:
+        f.write(text[:start] + "".join(many) + text[end:])
+    return path
+
+
+def close_while_generating(desktop, main):
+    """The close box clicked while the preview makes its pages ends the run
+    and leaves the window on what was made; the next click closes it, and
+    the heading prints again."""
+    # Twice: the second time shows the heading prints again.
+    for step in ("many-items", "many-items-again"):
+        preview = open_preview(desktop, main, ["Down"], step)
+        wait_first_page(desktop, preview)
+        desktop.close_box(preview)
+        # Settled once the pages stop coming.
+        desktop.screenshot(f"{step}-closed-while-generating")
+        check(preview in desktop.windows(), f"{step}: the preview's window went while it was making its pages")
+        desktop.close_box(preview)
+        desktop.wait_gone(preview, "the preview")
+
+
+def wait_first_page(desktop, preview):
+    """Until the first page shows: its white top margin in the middle of
+    the viewer (right of the outline, below the toolbar). The run is under
+    way then, the last page far off."""
+    def shown():
+        x, y, w, _, title = desktop.frame(preview) or (0, 0, 0, 0, 0)
+        middle = x + 180 + (w - 196) // 2
+        return title and any(desktop.pixel(middle, y + title + below) == (255, 255, 255) for below in (60, 66, 72))
+    desktop.wait("the preview's first page", shown, 120)
+
+
+def print_design(desktop, main, printer, menu_keys, step, pdf_file=None):
+    """Prints through the preview's print dialog to the default printer, or,
+    given a file, to the PDF printer, which asks for it."""
+    before = set(os.listdir(printer))
+    preview = open_preview(desktop, main, menu_keys, step)
     desktop.focus(preview)
     desktop.screenshot(f"{step}-preview")
     check_preview_place(desktop, preview)
@@ -667,6 +755,31 @@ def program_environment(folder):
     return env
 
 
+def start_window_manager(desktop, env):
+    """openbox on the X server, once it frames a new window: it announces
+    itself before it has finished starting, and a window mapped in between
+    is never shown, so a probe window is shown again until it is framed."""
+    manager = subprocess.Popen(["openbox", "--sm-disable"], env=env, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+    desktop.wait("openbox to take the screen",
+                 lambda: "window id" in run_tool("xprop", "-root", "_NET_SUPPORTING_WM_CHECK")[1], 60)
+    for _ in range(30):
+        probe = subprocess.Popen(["xmessage", "-geometry", "+0+0", "probe"], env=env,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            wid = desktop.wait("the probe window", lambda: next(iter(desktop.xdo(
+                "search", "--name", "^xmessage$").split()), None), 30)
+            framed = desktop.wait("the probe to be framed", lambda: desktop.frame(wid), 2)
+        except Failure:
+            framed = None
+        finally:
+            probe.kill()
+            probe.wait()
+        if framed:
+            return manager
+    raise Failure("openbox never framed a window")
+
+
 def store_small_preview_place(home):
     """The preview's place as a user left it: smaller than its toolbar, its
     corner just off the screen."""
@@ -685,13 +798,18 @@ def run(velmira, samples, build):
     shutil.copyfile(os.path.join(samples, SAMPLE), quotation)
     desktop = Desktop(folder)
     program = None
+    manager = None
     try:
-        print("start")
+        print("start, under openbox")
+        manager = start_window_manager(desktop, dict(os.environ))
         program, main = start(desktop, velmira, folder, program_environment(folder))
         check_caption(desktop, main, velmira, build)
         print("a price typed into a quotation without items")
         load(desktop, main, no_items_quotation(samples, folder))
         type_into_empty_grid(desktop, main)
+        print(f"{MANY_ITEMS} items, the preview closed while it makes its pages")
+        load(desktop, main, many_items_quotation(samples, folder))
+        close_while_generating(desktop, main)
         print("load through the open dialog")
         load(desktop, main, quotation)
         print("discounts")
@@ -737,6 +855,8 @@ def run(velmira, samples, build):
             print(f"  {os.path.basename(pdf)}: {pages} page(s), checked")
     except Failure as failure:
         print(f"FAILED: {failure}")
+        if program is not None and program.poll() is not None:
+            print(f"  the program had ended, with {program.returncode}")
         try:
             desktop.screenshot("failure")
         except Exception:
@@ -746,6 +866,9 @@ def run(velmira, samples, build):
         if program is not None:
             program.kill()
             program.wait()
+        if manager is not None:
+            manager.terminate()
+            manager.wait()
         if small_disk:
             unmount_small_disk(os.path.join(folder, "quotation"))
         log = os.path.join(folder, "velmira.log")
