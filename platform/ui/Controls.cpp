@@ -22,6 +22,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <utility>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -1824,39 +1825,12 @@ void TWinControl::ApplyWindowFlags()
     FWidget->setWindowTitle(GetText());
 }
 
-namespace {
-
-// The frame the window manager put around the last window it framed.
-TRect& LastFrameMargins()
-{
-    static TRect margins;
-    return margins;
-}
-
-// A window the window manager frames: no popup, hint or frameless window.
-bool FramedWindow(const QWidget& window)
-{
-    const Qt::WindowType type = window.windowType();
-    return type != Qt::Popup && type != Qt::ToolTip && type != Qt::SplashScreen &&
-           !window.windowFlags().testFlag(Qt::FramelessWindowHint) &&
-           !window.windowFlags().testFlag(Qt::X11BypassWindowManagerHint);
-}
-
-} // namespace
-
-TRect TWinControl::FrameMargins() const
-{
-    if (FFrameMargins != TRect{} || !FWidget || !FramedWindow(*FWidget))
-        return FFrameMargins;
-    return LastFrameMargins();
-}
-
 TSize TWinControl::WindowSize() const
 {
     if (!IsTopLevel())
         return {GetWidth(), GetHeight()};
-    const TRect frame = FrameMargins();
-    return {std::max(GetWidth() - frame.Left - frame.Right, 0), std::max(GetHeight() - frame.Top - frame.Bottom, 0)};
+    return {std::max(GetWidth() - FFrameMargins.Left - FFrameMargins.Right, 0),
+            std::max(GetHeight() - FFrameMargins.Top - FFrameMargins.Bottom, 0)};
 }
 
 void TWinControl::UpdateWidgetGeometry()
@@ -1976,16 +1950,18 @@ void TWinControl::WindowGeometryChanged()
         return;
     const bool framedNow = FFrameMargins == TRect{} && margins != TRect{};
     FFrameMargins = margins;
-    if (margins != TRect{} && FramedWindow(*FWidget))
-        LastFrameMargins() = margins;
     const QRect inner = FWidget->geometry();
     // The window manager has just put its frame around the window, whose
     // client area until then stood where the frame was asked to be: the
     // frame, title bar included, takes the place asked for, and the client
-    // area, its size kept, moves inside it.
+    // area, its size kept, moves inside it; or, when the bounds asked were
+    // the frame's, the frame takes them whole and the client area shrinks.
     if (framedNow && FWidget->windowState() == Qt::WindowNoState) {
+        const TRect asked = GetBoundsRect();
         SetBounds(GetLeft(), GetTop(), inner.width() + margins.Left + margins.Right,
                   inner.height() + margins.Top + margins.Bottom);
+        if (std::exchange(FFrameAsked, false))
+            SetBoundsRect(asked);
         ResizeBuffer();
         return;
     }
@@ -1994,6 +1970,12 @@ void TWinControl::WindowGeometryChanged()
               inner.height() + margins.Top + margins.Bottom);
     FSettingGeometry = false;
     ResizeBuffer();
+}
+
+void TWinControl::SetFrameBoundsRect(const TRect& rect)
+{
+    FFrameAsked = IsTopLevel() && FFrameMargins == TRect{};
+    SetBoundsRect(rect);
 }
 
 void TWinControl::BoundsChanged(const TRect& oldBounds)
@@ -2038,10 +2020,9 @@ TPoint TWinControl::GetClientOrigin() const
         const QPoint p = FWidget->mapToGlobal(QPoint(FNCMargins.Left, FNCMargins.Top));
         return {p.x(), p.y()};
     }
-    if (IsTopLevel()) {
-        const TRect frame = FrameMargins();
-        return {GetLeft() + frame.Left + FNCMargins.Left, GetTop() + frame.Top + FNCMargins.Top};
-    }
+    if (IsTopLevel())
+        return {GetLeft() + FFrameMargins.Left + FNCMargins.Left,
+                GetTop() + FFrameMargins.Top + FNCMargins.Top};
     const TPoint origin = TControl::GetClientOrigin();
     return {origin.X + FNCMargins.Left, origin.Y + FNCMargins.Top};
 }

@@ -680,6 +680,11 @@ public:
     const QImage& Buffer() const { return FBuffer; }
     // Called by the bridge when Qt changed the window's geometry.
     void WindowGeometryChanged();
+    // Bounds that are a top-level window's frame, title bar included, also
+    // when asked before the window manager has framed the window (a stored
+    // placement): once framed, the client area fits inside them, where
+    // other bounds asked that early keep the client area's size.
+    void SetFrameBoundsRect(const TRect& rect);
 
 protected:
     // The widget this control's window is; TWinControl makes a plain painted
@@ -740,11 +745,6 @@ private:
     void AlignControl(TControl* control);
     // The size of the window: the bounds, less the frame of a top-level one.
     TSize WindowSize() const;
-    // The frame of a top-level window: the window manager's, once it has
-    // framed the window; until then the frame it put around the last window
-    // it framed, so that bounds asked before the window shows are the
-    // frame's, as they are after.
-    TRect FrameMargins() const;
     void UpdateWidgetGeometry();
     void ApplyWindowFlags();
     void UpdateWidgetVisibility();
@@ -806,6 +806,8 @@ private:
     std::unique_ptr<QWidget> FWidget;
     // The frame the window system puts around a top-level window.
     TRect FFrameMargins;
+    // Bounds asked before framing are the frame's (SetFrameBoundsRect).
+    bool FFrameAsked = false;
     bool FSettingGeometry = false;
     // A framed top-level window without a sizing border keeps its size.
     bool FFixedSize = false;

@@ -84,7 +84,7 @@ TEST_F(ProposalPreviewTest, ClosingThePreviewWhileItIsMadeEndsTheRunAndTheHeadin
         std::function<void(TForm*)> Close;
     } ways[] = {
         {"the close box", [](TForm* aPreview) { aPreview->Widget()->windowHandle()->close(); }},
-        {"Escape", [](TForm*) { UiTest::Key(Qt::Key_Escape); }},
+        {"Escape", [](TForm* aPreview) { PressInPreview(aPreview, Qt::Key_Escape); }},
         // Opens once more after Escape.
         {"the close box again", [](TForm* aPreview) { aPreview->Widget()->windowHandle()->close(); }},
     };

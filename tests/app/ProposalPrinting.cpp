@@ -179,6 +179,14 @@ bool PreviewGenerates(TForm* aPreview)
     return window && window->GetPreview()->GetViewer()->GetBusy();
 }
 
+void PressInPreview(TForm* aPreview, int aQtKey)
+{
+    if (auto* preview = dynamic_cast<TppPrintPreview*>(aPreview))
+        if (auto* standard = dynamic_cast<TppPreview*>(preview->GetPreview()))
+            standard->GetKeyCatcher()->SetFocus();
+    UiTest::Key(aQtKey);
+}
+
 void CancelAndClose(TForm* aPreview)
 {
     if (auto* window = dynamic_cast<TppPrintPreview*>(aPreview))

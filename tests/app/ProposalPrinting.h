@@ -60,6 +60,8 @@ bool PreviewGenerates(TForm* aPreview);
 // Ends the preview's run and closes it, as a user would with the cancel
 // button and then the close one.
 void CancelAndClose(TForm* aPreview);
+// A key pressed in the preview, where it keeps the keyboard.
+void PressInPreview(TForm* aPreview, int aQtKey);
 
 // Whether the preview shows its outline pane, the shown page carrying the
 // report's outline.

@@ -231,7 +231,13 @@ TEST_F(ppPrvDlgTest, WhileGeneratingEachWayOfClosingEndsTheRunAndTheNextClosesTh
         const char* Way;
         std::function<void(TppPrintPreview*)> Close;
     } ways[] = {
-        {"Escape", [](TppPrintPreview*) { UiTest::Key(Qt::Key_Escape); }},
+        {"Escape",
+         [](TppPrintPreview* aForm) {
+             // Where the preview keeps the keyboard, whatever a loaded
+             // machine's focus did meanwhile.
+             Preview(aForm)->GetKeyCatcher()->SetFocus();
+             UiTest::Key(Qt::Key_Escape);
+         }},
         {"the close box", [](TppPrintPreview* aForm) { aForm->Widget()->windowHandle()->close(); }},
         {"the cancel button", [](TppPrintPreview* aForm) { ClickItem(aForm, aForm->GetCancelButton()); }},
     };
