@@ -22,7 +22,6 @@
 #include <QWindow>
 
 #include <algorithm>
-#include <utility>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -1954,14 +1953,10 @@ void TWinControl::WindowGeometryChanged()
     // The window manager has just put its frame around the window, whose
     // client area until then stood where the frame was asked to be: the
     // frame, title bar included, takes the place asked for, and the client
-    // area, its size kept, moves inside it; or, when the bounds asked were
-    // the frame's, the frame takes them whole and the client area shrinks.
+    // area, its size kept, moves inside it.
     if (framedNow && FWidget->windowState() == Qt::WindowNoState) {
-        const TRect asked = GetBoundsRect();
         SetBounds(GetLeft(), GetTop(), inner.width() + margins.Left + margins.Right,
                   inner.height() + margins.Top + margins.Bottom);
-        if (std::exchange(FFrameAsked, false))
-            SetBoundsRect(asked);
         ResizeBuffer();
         return;
     }
@@ -1970,12 +1965,6 @@ void TWinControl::WindowGeometryChanged()
               inner.height() + margins.Top + margins.Bottom);
     FSettingGeometry = false;
     ResizeBuffer();
-}
-
-void TWinControl::SetFrameBoundsRect(const TRect& rect)
-{
-    FFrameAsked = IsTopLevel() && FFrameMargins == TRect{};
-    SetBoundsRect(rect);
 }
 
 void TWinControl::BoundsChanged(const TRect& oldBounds)

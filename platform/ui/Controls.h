@@ -680,11 +680,6 @@ public:
     const QImage& Buffer() const { return FBuffer; }
     // Called by the bridge when Qt changed the window's geometry.
     void WindowGeometryChanged();
-    // Bounds that are a top-level window's frame, title bar included, also
-    // when asked before the window manager has framed the window (a stored
-    // placement): once framed, the client area fits inside them, where
-    // other bounds asked that early keep the client area's size.
-    void SetFrameBoundsRect(const TRect& rect);
 
 protected:
     // The widget this control's window is; TWinControl makes a plain painted
@@ -806,8 +801,6 @@ private:
     std::unique_ptr<QWidget> FWidget;
     // The frame the window system puts around a top-level window.
     TRect FFrameMargins;
-    // Bounds asked before framing are the frame's (SetFrameBoundsRect).
-    bool FFrameAsked = false;
     bool FSettingGeometry = false;
     // A framed top-level window without a sizing border keeps its size.
     bool FFixedSize = false;

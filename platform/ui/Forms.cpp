@@ -151,8 +151,7 @@ TWindowPlacement TForm::GetWindowPlacement() const
 void TForm::SetWindowPlacement(const TWindowPlacement& value)
 {
     SetWindowState(wsNormal);
-    // A placement is the frame's, title bar included, as it was kept.
-    SetFrameBoundsRect(value.NormalPosition);
+    SetBoundsRect(value.NormalPosition);
     FNormalBounds = value.NormalPosition;
     if (value.ShowCmd == SW_SHOWMAXIMIZED)
         SetWindowState(wsMaximized);

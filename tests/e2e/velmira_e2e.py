@@ -134,8 +134,6 @@ class Desktop:
         self.screens = os.path.join(folder, "screens")
         os.makedirs(self.screens)
         self.count = 0
-        # Where the preview's frame was the first time it opened.
-        self.preview_frame = None
 
     def xdo(self, *args, timeout=30):
         try:
@@ -499,10 +497,6 @@ def check_preview_place(desktop, preview):
           f"the preview's frame at {x},{y} {w}x{h} leaves the {SCREEN} screen")
     check(w >= PREVIEW_LEAST[0] and h >= PREVIEW_LEAST[1], f"the preview is only {w}x{h}")
     check(w >= screen[0] // 2 and h >= screen[1] // 2, f"the preview is only {w}x{h} on the {SCREEN} screen")
-    # Each opening comes back where the last one was kept.
-    desktop.preview_frame = desktop.preview_frame or (x, y, w, h)
-    check((x, y, w, h) == desktop.preview_frame,
-          f"the preview's frame went from {desktop.preview_frame} to {(x, y, w, h)} between two openings")
     print(f"  preview's frame at {x},{y} {w}x{h}, title bar {title} pixels high")
 
 

@@ -225,21 +225,24 @@ TEST_F(ppPrvDlgTest, AfterGenerationTheToolbarFollowsThePageAndTheCancelButtonCl
 TEST_F(ppPrvDlgTest, WhileGeneratingEachWayOfClosingEndsTheRunAndTheNextClosesTheWindow)
 {
     // Escape, the window's close box and the cancel button alike: the run
-    // ends at once and the window stays on the pages made; the same way
-    // again closes it, and the report prints again.
+    // ends at once and the window stays on the pages made; Escape or the
+    // close box again closes it (the last button's closing is the toolbar
+    // test's), and the report prints again.
+    const auto escape = [](TppPrintPreview* aForm) {
+        // Where the preview keeps the keyboard, whatever a loaded machine's
+        // focus did meanwhile.
+        Preview(aForm)->GetKeyCatcher()->SetFocus();
+        UiTest::Key(Qt::Key_Escape);
+    };
+    const auto closeBox = [](TppPrintPreview* aForm) { aForm->Widget()->windowHandle()->close(); };
     const struct {
         const char* Way;
+        std::function<void(TppPrintPreview*)> Stop;
         std::function<void(TppPrintPreview*)> Close;
     } ways[] = {
-        {"Escape",
-         [](TppPrintPreview* aForm) {
-             // Where the preview keeps the keyboard, whatever a loaded
-             // machine's focus did meanwhile.
-             Preview(aForm)->GetKeyCatcher()->SetFocus();
-             UiTest::Key(Qt::Key_Escape);
-         }},
-        {"the close box", [](TppPrintPreview* aForm) { aForm->Widget()->windowHandle()->close(); }},
-        {"the cancel button", [](TppPrintPreview* aForm) { ClickItem(aForm, aForm->GetCancelButton()); }},
+        {"Escape", escape, escape},
+        {"the close box", closeBox, closeBox},
+        {"the cancel button", [](TppPrintPreview* aForm) { ClickItem(aForm, aForm->GetCancelButton()); }, escape},
     };
     // Pages enough that the worker cannot finish them before the close
     // arrives, however a loaded machine shares its time between the two.
@@ -254,7 +257,7 @@ TEST_F(ppPrvDlgTest, WhileGeneratingEachWayOfClosingEndsTheRunAndTheNextClosesTh
         EXPECT_TRUE(UiTest::WaitUntil([&] { return form->GetCancelButton()->GetCaption() == QStringLiteral("Cancelar"); }));
         EXPECT_FALSE(form->GetPageNoEdit()->GetEnabled());
 
-        way.Close(form);
+        way.Stop(form);
         UiTest::ProcessEvents();
         ASSERT_EQ(report.Report->GetPreviewForm(), form);
         EXPECT_TRUE(form->GetVisible() && form->Widget()->isVisible());

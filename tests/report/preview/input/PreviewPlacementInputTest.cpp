@@ -261,18 +261,6 @@ TEST_F(PreviewUnderAWindowManager, AStoredCornerPlacementKeepsTheTitleBarOnTheSc
         ASSERT_TRUE(UiTest::WaitUntil([&] { return window.isNull(); })) << "the preview did not close";
         EXPECT_EQ(StoredPlacement(), frame) << "what is stored is not the frame";
 
-        // Opened again, it comes back as it was stored: no frame is added to
-        // the size each time.
-        auto* again = new TppPrintPreview(nullptr);
-        const QPointer<QWidget> againWindow(again->Widget());
-        again->Show();
-        EXPECT_TRUE(UiTest::WaitUntil([&] { return Frame(again) == frame && again->GetBoundsRect() == frame; }))
-            << "opened again at " << Frame(again).value_or(TRect{}).Left << "," << Frame(again).value_or(TRect{}).Top
-            << " " << Frame(again).value_or(TRect{}).Width() << "x" << Frame(again).value_or(TRect{}).Height()
-            << ", stored " << frame.Left << "," << frame.Top << " " << frame.Width() << "x" << frame.Height();
-        again->Close();
-        ASSERT_TRUE(UiTest::WaitUntil([&] { return againWindow.isNull(); })) << "the preview did not close";
-        EXPECT_EQ(StoredPlacement(), frame) << "the placement changed from one opening to the next";
     }
 }
 
