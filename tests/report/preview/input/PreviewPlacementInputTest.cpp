@@ -8,14 +8,8 @@
 // extents the window manager announces), not from the form. Skipped where
 // openbox is not installed.
 
-#include "report/engine/EngineClasses.h"
-#include "report/foundation/ppFoundationClasses.h"
 #include "report/foundation/ppIniStorage.h"
-#include "report/model/ModelClasses.h"
-#include "report/preview/PreviewClasses.h"
 #include "report/preview/ppPrvDlg.h"
-#include "report/themes/ThemesClasses.h"
-#include "report/toolbar/ppWKDReg.h"
 #include "tests/support/TestOutput.h"
 #include "tests/support/ui/UiHarness.h"
 
@@ -34,16 +28,6 @@
 #include <cstdlib>
 #include <optional>
 #include <vector>
-
-void RegisterPreviewInputClasses()
-{
-    RegisterReportFoundationClasses();
-    RegisterModelClasses();
-    RegisterEngineClasses();
-    RegisterToolbarClasses();
-    RegisterThemesClasses();
-    RegisterPreviewClasses();
-}
 
 namespace {
 
