@@ -5,6 +5,8 @@
 #include "report/foundation/ppMetaGraphics.h"
 #include "report/pdf/ppPDFCanvas.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <numeric>
 
@@ -535,19 +537,25 @@ std::vector<TPoint> TppMetaGraphicsPDF::TextCell(int32_t aX, int32_t aY, const s
                                                  const QString& aText) const
 {
     const TTextMetric& metric = FFont->Instance()->TextMetric();
-    const int32_t width = aAdvances.empty() ? FFont->Instance()->TextWidth(aText)
-                                            : std::accumulate(aAdvances.begin(), aAdvances.end(), 0);
+    // A record's advances are outside input: summed wide and bounded, as
+    // no page in any record unit is wider, so no cell overflows a point.
+    constexpr int64_t widest = int64_t(1) << 24;
+    const int64_t advances = std::accumulate(aAdvances.begin(), aAdvances.end(), int64_t(0));
+    const double width = double(std::clamp(aAdvances.empty() ? FFont->Instance()->TextWidth(aText) : advances,
+                                           -widest, widest));
     const uint32_t horizontal = FTextAlignment & TA_CENTER;
     const uint32_t vertical = FTextAlignment & TA_BASELINE;
-    const double left = horizontal == TA_CENTER ? -(width / 2) : horizontal == TA_RIGHT ? -width : 0;
+    const double left = horizontal == TA_CENTER ? -std::trunc(width / 2) : horizontal == TA_RIGHT ? -width : 0;
     const double top = vertical == TA_BASELINE ? -metric.tmAscent : vertical == TA_BOTTOM ? -metric.tmHeight : 0;
     // The cell turns with the text about the reference point.
     const double radians = FFontAngle * M_PI / 180.0;
     const double c = std::cos(radians);
     const double s = std::sin(radians);
+    auto coordinate = [](int32_t aOrigin, double aOffset) {
+        return static_cast<int32_t>(std::clamp<double>(aOrigin + std::round(aOffset), INT32_MIN, INT32_MAX));
+    };
     auto corner = [&](double aAlong, double aAcross) {
-        return TPoint{aX + static_cast<int32_t>(std::lround(aAlong * c + aAcross * s)),
-                      aY + static_cast<int32_t>(std::lround(aAcross * c - aAlong * s))};
+        return TPoint{coordinate(aX, aAlong * c + aAcross * s), coordinate(aY, aAcross * c - aAlong * s)};
     };
     return {corner(left, top), corner(left + width, top), corner(left + width, top + metric.tmHeight),
             corner(left, top + metric.tmHeight)};
