@@ -330,25 +330,14 @@ std::vector<int32_t> BuildNOf13Table(int aBits, size_t aLength)
 }
 
 // The standard's bar-to-character table: per bar from the left, the
-// descender's character (0 = A ... 9 = J) and bit, then the ascender's.
+// descender's character (0 = A ... 9 = J) and bit, then the ascender's;
+// recovered from an independent encoder's symbols by MakeOneCodeTable.
 struct TBarBits {
     uint8_t DescChar, DescBit, AscChar, AscBit;
 };
 
 constexpr TBarBits BarTable[65] = {
-    {7, 2, 4, 3}, {1, 10, 0, 0}, {9, 12, 2, 8}, {5, 5, 6, 11}, {8, 9, 3, 1},
-    {0, 1, 5, 12}, {2, 5, 1, 8}, {4, 4, 9, 11}, {6, 3, 8, 10}, {3, 9, 7, 6},
-    {5, 11, 1, 4}, {8, 5, 2, 12}, {9, 10, 0, 2}, {7, 1, 6, 7}, {3, 6, 4, 9},
-    {0, 3, 8, 6}, {6, 4, 2, 7}, {1, 1, 9, 9}, {7, 10, 5, 2}, {4, 0, 3, 8},
-    {6, 2, 0, 4}, {8, 11, 1, 0}, {9, 8, 3, 12}, {2, 6, 7, 7}, {5, 1, 4, 10},
-    {1, 12, 6, 9}, {7, 3, 8, 0}, {5, 8, 9, 7}, {4, 6, 2, 10}, {3, 4, 0, 5},
-    {8, 4, 5, 7}, {7, 11, 1, 9}, {6, 0, 9, 6}, {0, 6, 4, 8}, {2, 1, 3, 2},
-    {5, 9, 8, 12}, {4, 11, 6, 1}, {9, 5, 7, 4}, {3, 3, 1, 2}, {0, 7, 2, 0},
-    {1, 3, 4, 1}, {6, 10, 3, 5}, {8, 7, 9, 4}, {2, 11, 5, 6}, {0, 8, 7, 12},
-    {4, 2, 8, 1}, {5, 10, 3, 0}, {9, 3, 0, 9}, {6, 5, 2, 4}, {7, 8, 1, 7},
-    {5, 0, 4, 5}, {2, 3, 0, 10}, {6, 12, 9, 2}, {3, 11, 1, 6}, {8, 8, 7, 9},
-    {5, 3, 0, 11}, {3, 10, 6, 8}, {2, 2, 1, 5}, {8, 3, 6, 6}, {7, 0, 4, 12},
-    {4, 7, 7, 5}, {0, 12, 8, 2}, {2, 9, 9, 0}, {9, 1, 5, 4}, {3, 7, 1, 11},
+#include "report/components/tables/OneCodeBars.inc"
 };
 
 TUInt128 BinaryValue(const std::string& aDigits)
@@ -448,7 +437,7 @@ std::array<int32_t, 10> Codewords(const std::string& aDigits)
 
 } // namespace
 
-QString TppOneCode::Bars(const QString& aSource)
+std::vector<int32_t> TppOneCode::Characters(const QString& aSource)
 {
     std::string digits;
     for (QChar ch : aSource) {
@@ -465,13 +454,21 @@ QString TppOneCode::Bars(const QString& aSource)
     codewords[9] *= 2;
     if (fcs & 0x400)
         codewords[0] += 659;
-    std::array<int32_t, 10> characters{};
+    std::vector<int32_t> characters(10);
     for (size_t i = 0; i < 10; ++i) {
         const int32_t c = codewords[i];
         characters[i] = c < 1287 ? Table5Of13()[size_t(c)] : Table2Of13()[size_t(c - 1287)];
         if (fcs & (1u << i))
             characters[i] = ~characters[i] & 0x1FFF;
     }
+    return characters;
+}
+
+QString TppOneCode::Bars(const QString& aSource)
+{
+    const std::vector<int32_t> characters = Characters(aSource);
+    if (characters.empty())
+        return {};
     QString bars;
     for (const TBarBits& bar : BarTable) {
         const bool descender = characters[bar.DescChar] & (1 << bar.DescBit);

@@ -59,6 +59,9 @@ public:
     // optional routing code of 5, 9 or 11 digits; blanks, "-" and "." are
     // dropped first. Empty for anything else.
     static QString Bars(const QString& aSource);
+    // The ten 13-bit characters A to J the bars are read from, after the
+    // inversion by the frame check sequence; empty where Bars is.
+    static std::vector<int32_t> Characters(const QString& aSource);
 
     // The 13-bit characters with two (78) and five (1287) bars set, in the
     // order of the standard's table-generation procedure; built once per

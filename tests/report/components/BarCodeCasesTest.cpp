@@ -5,6 +5,7 @@
 #include "SymbolImages.h"
 
 #include "platform/rtl/CodePage.h"
+#include "report/components/ppOneCode.h"
 #include "platform/ui/Dialogs.h"
 #include "tests/report/foundation/ppPrinterTestSupport.h"
 #include "tests/support/TestOutput.h"
@@ -22,6 +23,7 @@
 #include <iostream>
 #include <map>
 #include <optional>
+#include <random>
 
 namespace {
 
@@ -463,6 +465,45 @@ TEST_F(BarCodeCaseRunner, TwoDimensionalRefusalsNameTheirReason)
         EXPECT_TRUE(output.Error.isEmpty()) << barCase.Name.toStdString() << ": " << output.Error.toStdString();
         EXPECT_TRUE(InkBounds(output.Png).isEmpty()) << barCase.Name.toStdString();
     }
+}
+
+// Intelligent Mail codes zint draws as ours must: codes unlike the published
+// examples (which share one tracking code) and random ones, each tracking
+// code with a second digit 0 to 4 and a routing code of 0, 5, 9 or 11 digits.
+TEST(IntelligentMailAgainstZint, EveryCodeHasZintsBars)
+{
+    QStringList codes = {
+        QStringLiteral("00000000000000000000"),          QStringLiteral("94999999999999999999"),
+        QStringLiteral("10000000000000000001-00000"),    QStringLiteral("52412345678901234567-99999"),
+        QStringLiteral("73398765432109876543-000000000"), QStringLiteral("00100000000000000000-999999999"),
+        QStringLiteral("41203141592653589793-00000000000"), QStringLiteral("94999999999999999999-99999999999"),
+    };
+    std::mt19937 random(78);
+    auto digits = [&random](int aCount, int aHighest) {
+        QString text;
+        for (int i = 0; i < aCount; ++i)
+            text += QChar(u'0' + std::uniform_int_distribution<int>(0, aHighest)(random));
+        return text;
+    };
+    const int routingSizes[] = {0, 5, 9, 11};
+    while (codes.size() < 508) {
+        const int routing = routingSizes[std::uniform_int_distribution<int>(0, 3)(random)];
+        const QString tracking = digits(1, 9) + digits(1, 4) + digits(18, 9);
+        codes << (routing == 0 ? tracking : tracking + u'-' + digits(routing, 9));
+    }
+    const auto rows = ZintBatchRows(85, codes);
+    if (!rows)
+        GTEST_SKIP() << "zint is not installed";
+    ASSERT_EQ(rows->size(), size_t(3 * codes.size()));
+    int differing = 0;
+    for (qsizetype i = 0; i < codes.size(); ++i) {
+        const QString ours = TppOneCode::Bars(codes[i]);
+        const QString zint = ZintFourState(*rows, size_t(3 * i)).left(65);
+        if (ours != zint && ++differing <= 5)
+            ADD_FAILURE() << codes[i].toStdString() << "\n ours " << ours.toStdString() << "\n zint "
+                          << zint.toStdString();
+    }
+    EXPECT_EQ(differing, 0) << "of " << codes.size() << " codes";
 }
 
 } // namespace

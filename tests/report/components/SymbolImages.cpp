@@ -4,8 +4,10 @@
 #include "platform/graphics/Canvas.h"
 #include "tests/support/TestOutput.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 QString DrawElementString(const std::string& aBits, const QString& aName, int aHeight)
 {
@@ -62,16 +64,13 @@ std::optional<QStringList> RunDecoder(const QString& aTool, QStringList aArgumen
     return output.split(u'\n', Qt::SkipEmptyParts);
 }
 
-std::optional<std::vector<std::string>> ZintRows(int aSymbology, const QString& aData, QStringList aOptions)
+namespace {
+
+// zint's dumped rows, each hexadecimal digit four modules.
+std::vector<std::string> DumpedRows(const QStringList& aLines)
 {
-    const auto lines = RunDecoder(QStringLiteral("zint"),
-                                  QStringList{QStringLiteral("-b"), QString::number(aSymbology), QStringLiteral("--dump")} +
-                                      aOptions + QStringList{QStringLiteral("-d")},
-                                  aData);
-    if (!lines)
-        return std::nullopt;
     std::vector<std::string> rows;
-    for (const QString& line : *lines) {
+    for (const QString& line : aLines) {
         std::string bits;
         for (const QString& hex : line.split(u' ', Qt::SkipEmptyParts))
             for (QChar digit : hex)
@@ -80,4 +79,43 @@ std::optional<std::vector<std::string>> ZintRows(int aSymbology, const QString& 
         rows.push_back(bits);
     }
     return rows;
+}
+
+} // namespace
+
+std::optional<std::vector<std::string>> ZintRows(int aSymbology, const QString& aData, QStringList aOptions)
+{
+    const auto lines = RunDecoder(QStringLiteral("zint"),
+                                  QStringList{QStringLiteral("-b"), QString::number(aSymbology), QStringLiteral("--dump")} +
+                                      aOptions + QStringList{QStringLiteral("-d")},
+                                  aData);
+    if (!lines)
+        return std::nullopt;
+    return DumpedRows(*lines);
+}
+
+std::optional<std::vector<std::string>> ZintBatchRows(int aSymbology, const QStringList& aData)
+{
+    QTemporaryDir folder;
+    QFile input(folder.filePath(QStringLiteral("data.txt")));
+    if (!folder.isValid() || !input.open(QIODevice::WriteOnly) || input.write(aData.join(u'\n').toUtf8() + '\n') < 0)
+        return std::nullopt;
+    input.close();
+    const auto lines = RunDecoder(QStringLiteral("zint"),
+                                  {QStringLiteral("-b"), QString::number(aSymbology), QStringLiteral("--batch"),
+                                   QStringLiteral("--dump"), QStringLiteral("-i")},
+                                  input.fileName());
+    if (!lines)
+        return std::nullopt;
+    return DumpedRows(*lines);
+}
+
+QString ZintFourState(const std::vector<std::string>& aRows, size_t aFirst)
+{
+    QString letters;
+    for (size_t i = 0; i < aRows[aFirst + 1].size(); i += 2) {
+        const bool up = aRows[aFirst][i] == '1', down = aRows[aFirst + 2][i] == '1';
+        letters += QChar(up && down ? u'F' : up ? u'A' : down ? u'D' : u'T');
+    }
+    return letters;
 }

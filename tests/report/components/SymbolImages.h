@@ -36,3 +36,10 @@ std::optional<QStringList> RunDecoder(const QString& aTool, QStringList aArgumen
 // The rows of zint's dump of a symbol as "1" and "0" modules; nothing when
 // zint is not installed.
 std::optional<std::vector<std::string>> ZintRows(int aSymbology, const QString& aData, QStringList aOptions = {});
+// The same for each line of aData, one symbol each (zint's batch mode), all
+// symbols' rows in order; nothing when zint is not installed.
+std::optional<std::vector<std::string>> ZintBatchRows(int aSymbology, const QStringList& aData);
+// The bar letters of a four-state symbol from zint's three rows starting at
+// aFirst (ascenders, trackers, descenders): "F" full, "A" ascender, "D"
+// descender, "T" tracker.
+QString ZintFourState(const std::vector<std::string>& aRows, size_t aFirst = 0);

@@ -352,17 +352,6 @@ TEST(BarCodeElements, PostnetBarsEqualZints)
     EXPECT_EQ(WithoutTrailingSpace(bits), WithoutTrailingSpace(zint));
 }
 
-// The bar letters of zint's three rows: ascenders, trackers, descenders.
-QString ZintFourState(const std::vector<std::string>& aRows)
-{
-    QString letters;
-    for (size_t i = 0; i < aRows[1].size(); i += 2) {
-        const bool up = aRows[0][i] == '1', down = aRows[2][i] == '1';
-        letters += QChar(up && down ? u'F' : up ? u'A' : down ? u'D' : u'T');
-    }
-    return letters;
-}
-
 TEST(IntelligentMail, BarsEqualThePublishedExamplesAndZint)
 {
     // The standard's examples: one tracking code with no, 5-, 9- and
