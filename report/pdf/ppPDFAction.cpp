@@ -215,7 +215,7 @@ void TppPDFForm::Write(TStream* aOutputStream, int32_t aReferenceNumber)
     for (int32_t i = 0; i < fonts.GetPDFFontCount(); ++i) {
         const TppPDFFont& font = fonts.GetPDFFontForIndex(i);
         const QByteArray reference = ' ' + QByteArray::number(font.GetReferenceNumber()) + " 0 R\r\n";
-        text += '/' + TppPDFUtils::AnsiBytes(font.GetFontName()) + reference;
+        text += '/' + TppPDFUtils::AnsiBytes(font.GetResourceName()) + reference;
         if (font.GetFontName() == QStringLiteral("ZapfDingbats"))
             text += "/ZaDb" + reference;
     }

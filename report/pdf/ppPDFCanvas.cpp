@@ -5,6 +5,7 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Streams.h"
 #include "report/foundation/ppTypes.h"
+#include "report/pdf/ppPDFEncoding.h"
 #include "report/pdf/ppPDFOutput.h"
 #include "report/pdf/ppPDFXObject.h"
 #include "report/pdf/ppPDFXRef.h"
@@ -656,29 +657,51 @@ bool TppPDFCanvas::ReuseFontChoice(const TFont& aFont)
     return true;
 }
 
+bool TppPDFCanvas::OutsideCodePage(const TFont& aFont, const QString& aText) const
+{
+    if (AllUnitsBelow(aText, 0x80) || aFont.GetCharset() == SYMBOL_CHARSET || FPDFSettings->GetPDFA())
+        return false;
+    const int32_t codePage = TppPDFEncoding::CodePageOf(aFont.GetCharset());
+    return DecodeSingleByte(EncodeSingleByte(aText, codePage), codePage) != aText;
+}
+
 void TppPDFCanvas::WriteFont(const TFont& aFont, const QString& aText)
 {
-    // Only the Unicode substitution looks at the text: any other choice is
-    // the same for the same font, and a page asks for few fonts many times.
+    // Only the Unicode substitution and a text its font's code page cannot
+    // hold look at the text: any other choice is the same for the same
+    // font, and a page asks for few fonts many times.
     const bool byText = UsesType0() && !IsForcedAscii(aFont);
-    if (!byText && ReuseFontChoice(aFont))
+    // Such a text goes in a composite font of the same face (or, for a face
+    // whose outlines cannot be embedded so, of an installed TrueType family
+    // of its kind), so that it prints as typed.
+    const bool composite = !byText && OutsideCodePage(aFont, aText);
+    if (!byText && !composite && ReuseFontChoice(aFont))
         return;
     TFont font;
     font.Assign(const_cast<TFont*>(&aFont));
     if (byText)
         SubstituteFont(font, aText);
-    if (FPDFSettings->GetPDFA())
+    if (FPDFSettings->GetPDFA() || composite)
         UseTrueTypeFace(font);
     SelectFont(font);
-    const TppPDFFontType fontType = GetFontType(font);
+    const TppPDFFontType fontType = composite ? pfType0 : GetFontType(font);
     FTextHeight = AscentPoints(font);
     const bool embedded = IsEmbeddedFont(fontType);
-    FCurrentFontName = ShownFacePDFName(font, fontType);
+    // A simple font's encoding serves one code page: the same face in
+    // another one, or in a composite font beside simple ones, is another PDF
+    // font, under a resource name of its own.
+    QString pdfName = ShownFacePDFName(font, fontType);
+    const int32_t codePage = fontType == pfType0 || FPDFSettings->GetPDFA() ? 1252
+                                                                              : TppPDFEncoding::CodePageOf(font.GetCharset());
+    const QString codePageSuffix = composite         ? QStringLiteral("_Unicode")
+                                   : codePage == 1252 ? QString()
+                                                      : QStringLiteral("_%1").arg(codePage);
+    FCurrentFontName = pdfName + codePageSuffix;
     TppPDFFontManager& fonts = FPDFXRef->GetPDFFontManager();
-    QString resourceName = FCurrentFontName;
     if (embedded && FPDFSettings->GetEmbedFontOptions().Contains(efUseSubset))
-        resourceName = fonts.FontExists(FCurrentFontName) ? fonts.GetSubNameForFontName(FCurrentFontName)
-                                                          : MakeSubsetTag() + FCurrentFontName;
+        pdfName = fonts.FontExists(FCurrentFontName) ? fonts.GetFontForName(FCurrentFontName)->GetFontName()
+                                                     : MakeSubsetTag() + pdfName;
+    const QString resourceName = pdfName + codePageSuffix;
     QByteArray operators = TppPDFUtils::ConvertRGB(font.GetColor()) + " rg\r\nBT\r\n/" +
                            TppPDFUtils::AnsiBytes(resourceName) + ' ' +
                            QByteArray::number(std::abs(font.GetSize())) + " Tf\r\n";
@@ -689,7 +712,8 @@ void TppPDFCanvas::WriteFont(const TFont& aFont, const QString& aText)
         if (FPDFSettings->GetPDFA())
             pdfFontFace.SetCharset(ANSI_CHARSET);
         auto pdfFont = std::make_unique<TppPDFFont>(pdfFontFace, fontType, *FPDFXRef);
-        pdfFont->SetFontName(resourceName);
+        pdfFont->SetFontName(pdfName);
+        pdfFont->SetResourceName(resourceName);
         pdfFont->SetRawFontName(FCurrentFontName);
         pdfFont->SetIsEmbedded(embedded);
         pdfFont->SetArchive(FPDFSettings->GetPDFA());
@@ -697,7 +721,7 @@ void TppPDFCanvas::WriteFont(const TFont& aFont, const QString& aText)
         pdfFont->SetCompressionLevel(FPDFSettings->GetCompressionLevel());
         fonts.AddFont(FPDFXRef->AddObject(std::move(pdfFont)));
     }
-    if (byText)
+    if (byText || composite)
         return;
     if (!FFontChoice)
         FFontChoice = std::make_unique<TFontChoice>();

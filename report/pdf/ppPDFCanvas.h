@@ -189,6 +189,9 @@ private:
     // its kind.
     static void UseTrueTypeFace(TFont& aFont);
     TppPDFFontType GetFontType(const TFont& aFont);
+    // Whether the text has a character the code page of its font's character
+    // set lacks (which a simple font could only show as "?").
+    bool OutsideCodePage(const TFont& aFont, const QString& aText) const;
     TppPDFFont* CurrentPDFFont() const;
     // The font's ascent in points, measured at 600 pixels per inch.
     static double AscentPoints(const TFont& aFont);

@@ -167,10 +167,15 @@ QByteArray TppPDFEncoding::Differences(uint8_t aCharSet)
     return text + "]\r\n";
 }
 
+int32_t TppPDFEncoding::CodePageOf(uint8_t aCharSet)
+{
+    const TppDifferencesTable* table = DifferencesTable(ResolveCharSet(aCharSet));
+    return table ? table->CodePage : 1252;
+}
+
 int32_t TppPDFEncoding::CodePage() const
 {
-    const TppDifferencesTable* table = FBuiltIn ? nullptr : DifferencesTable(ResolveCharSet(FFontCharSet));
-    return table ? table->CodePage : 1252;
+    return FBuiltIn ? 1252 : CodePageOf(FFontCharSet);
 }
 
 void TppPDFEncoding::Write(TStream* aOutputStream, int32_t aReferenceNumber)

@@ -29,6 +29,8 @@ public:
     // shown in the font is converted with it (1252 for Western sets and a
     // face's own encoding, whose codes are the text's low bytes).
     int32_t CodePage() const;
+    // The same for a font of the character set with a named encoding.
+    static int32_t CodePageOf(uint8_t aCharSet);
 
 private:
     uint8_t FFontCharSet;

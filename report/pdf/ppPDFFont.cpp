@@ -106,9 +106,6 @@ template <class T> T* TppPDFFont::AddPart()
 void TppPDFFont::Write(TStream* aOutputStream, int32_t aReferenceNumber)
 {
     TppPDFObject::Write(aOutputStream, aReferenceNumber);
-    const bool symbolic = FInstance->TextMetric().tmCharSet == SYMBOL_CHARSET;
-    FText = DictionaryText(FFontType, aReferenceNumber, FFontName, !(FArchive && symbolic),
-                           SimpleCharRange(FInstance->TextMetric()));
     switch (FFontType) {
     case pfType1:
         FEncoding =
@@ -134,6 +131,14 @@ void TppPDFFont::Write(TStream* aOutputStream, int32_t aReferenceNumber)
     case pfCID:
         break;
     }
+    // A non-Western code page's glyph names do not all say which character
+    // they show (/mu is read as the micro sign, /Omega as the ohm sign): the
+    // map says it, so the text can be found and copied as typed.
+    const bool simple = FFontType == pfTrueType || FFontType == pfType1;
+    const int32_t toUnicode = simple && CodePage() != 1252 ? AddPart<TppPDFToUnicode>()->GetReferenceNumber() : 0;
+    const bool symbolic = FInstance->TextMetric().tmCharSet == SYMBOL_CHARSET;
+    FText = DictionaryText(FFontType, aReferenceNumber, FFontName, !(FArchive && symbolic),
+                           SimpleCharRange(FInstance->TextMetric()), toUnicode);
 }
 
 std::pair<int32_t, int32_t> TppPDFFont::SimpleCharRange(const TTextMetric& aTextMetric)
@@ -150,7 +155,7 @@ std::pair<int32_t, int32_t> TppPDFFont::SimpleCharRange(const TTextMetric& aText
 }
 
 QByteArray TppPDFFont::DictionaryText(TppPDFFontType aFontType, int32_t aNumber, const QString& aFontName,
-                                      bool aNamesEncoding, std::pair<int32_t, int32_t> aCharRange)
+                                      bool aNamesEncoding, std::pair<int32_t, int32_t> aCharRange, int32_t aToUnicode)
 {
     const QByteArray name = TppPDFUtils::AnsiBytes(aFontName);
     QByteArray text = QByteArray::number(aNumber) + " 0 obj\r\n<< /Type /Font\r\n";
@@ -178,6 +183,8 @@ QByteArray TppPDFFont::DictionaryText(TppPDFFontType aFontType, int32_t aNumber,
         text += "/DW 1000\r\n/CIDToGIDMap /Identity\r\n";
         break;
     }
+    if (aToUnicode)
+        text += "/ToUnicode " + Ref(aToUnicode) + "\r\n";
     return text + ">>\r\nendobj\r\n";
 }
 
@@ -311,26 +318,42 @@ QByteArray TppPDFFontWidths::BuildText()
     return text + "[\r\n" + widths + "\r\n]\r\nendobj\r\n";
 }
 
-QByteArray TppPDFToUnicode::CMap(int32_t aNumber, const std::map<uint32_t, QString>& aGlyphs)
+QByteArray TppPDFToUnicode::CMap(int32_t aNumber, const std::map<uint32_t, QString>& aGlyphs, bool aSingleByte)
 {
+    auto code = [aSingleByte](uint32_t aCode) { return aSingleByte ? Hex4(aCode).right(2) : Hex4(aCode); };
     QByteArray text = "/CIDInit /ProcSet findresource begin\r\n12 dict begin\r\nbegincmap\r\n";
     text += "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\r\n";
     text += "/CMapType 2 def\r\n/CMapName/R" + QByteArray::number(aNumber) + " def\r\n";
-    text += "1 begincodespacerange\r\n<0000><FFFF>\r\nendcodespacerange\r\n";
+    text += "1 begincodespacerange\r\n<" + code(0) + "><" + code(0xFFFF) + ">\r\nendcodespacerange\r\n";
     auto entry = aGlyphs.begin();
     while (entry != aGlyphs.end()) {
         const size_t count = std::min<size_t>(ppToUnicodeBlock, std::distance(entry, aGlyphs.end()));
         text += QByteArray::number(static_cast<qulonglong>(count)) + " beginbfrange\r\n";
         for (size_t i = 0; i < count; ++i, ++entry)
-            text += '<' + Hex4(entry->first) + "><" + Hex4(entry->first) + "><" + Utf16Hex(entry->second) + ">\r\n";
+            text += '<' + code(entry->first) + "><" + code(entry->first) + "><" + Utf16Hex(entry->second) + ">\r\n";
         text += "endbfrange\r\n";
     }
     return text + "endcmap\r\nCMapName currentdict /CMap defineresource pop\r\nend\r\nend\r\n";
 }
 
+std::map<uint32_t, QString> TppPDFToUnicode::SimpleCodes(const TTextMetric& aTextMetric, int32_t aCodePage)
+{
+    std::map<uint32_t, QString> codes;
+    const auto [first, last] = TppPDFFont::SimpleCharRange(aTextMetric);
+    for (int32_t code = first; code <= last; ++code) {
+        const QString character = DecodeSingleByte(QByteArray(1, static_cast<char>(code)), aCodePage);
+        if (character.size() == 1 && character[0] != QChar(0xFFFD))
+            codes.emplace(uint32_t(code), character);
+    }
+    return codes;
+}
+
 QByteArray TppPDFToUnicode::BuildText()
 {
-    const QByteArray cmap = CMap(GetReferenceNumber(), FFont.GetGlyphs());
+    const bool simple = FFont.GetFontType() != pfType0;
+    const QByteArray cmap = simple ? CMap(GetReferenceNumber(),
+                                          SimpleCodes(FFont.Instance().TextMetric(), FFont.CodePage()), true)
+                                   : CMap(GetReferenceNumber(), FFont.GetGlyphs());
     return StreamText("<<\r\n", FFont.Compress(cmap));
 }
 

@@ -1,12 +1,13 @@
 #pragma once
-// One PDF font per PDF name (family and style) and its companion objects.
-// The numbers follow the font's own N in a fixed order, which the
-// dictionaries rely on:
+// One PDF font per PDF name (family and style) and, for a simple font, code
+// page, and its companion objects. The numbers follow the font's own N in a
+// fixed order, which the dictionaries rely on:
 //   TrueType: N font, N+1 encoding, N+2 descriptor, N+3 widths,
-//             N+4 font file (embedded only)
+//             N+4 font file (embedded only), then ToUnicode (non-Western
+//             code pages only)
 //   Type 0:   N font, N+1 ToUnicode, N+2 CIDFontType2 font, N+3 descriptor,
 //             N+4 widths, N+5 font file, N+6 CID set (subset only)
-//   Type 1:   N font, N+1 encoding
+//   Type 1:   N font, N+1 encoding, then ToUnicode (as for TrueType)
 // A font collects what the pages show with it and writes everything at the
 // end of the job, when the set of characters and glyphs is complete. Metrics
 // are those of the first use, at an em of 1000.
@@ -50,6 +51,10 @@ public:
     TppPDFFontType GetFontType() const { return FFontType; }
     const QString& GetFontName() const { return FFontName; }
     void SetFontName(const QString& aValue) { FFontName = aValue; }
+    // The name pages and forms refer to the font by: its PDF name, but for
+    // one face in a second code page, which is another font of that name.
+    const QString& GetResourceName() const { return FResourceName.isEmpty() ? FFontName : FResourceName; }
+    void SetResourceName(const QString& aValue) { FResourceName = aValue; }
     const QString& GetRawFontName() const { return FRawFontName; }
     void SetRawFontName(const QString& aValue) { FRawFontName = aValue; }
     bool GetIsEmbedded() const { return FIsEmbedded; }
@@ -78,8 +83,10 @@ public:
 
     // The font dictionary of a kind under its number.
     // A TrueType dictionary names the character range of its widths.
+    // aToUnicode is the number of a simple font's ToUnicode map, 0 for none.
     static QByteArray DictionaryText(TppPDFFontType aFontType, int32_t aNumber, const QString& aFontName,
-                                     bool aNamesEncoding = true, std::pair<int32_t, int32_t> aCharRange = {});
+                                     bool aNamesEncoding = true, std::pair<int32_t, int32_t> aCharRange = {},
+                                     int32_t aToUnicode = 0);
     // A simple font's codes are single bytes: the metrics' first and last
     // characters as such codes (a symbol face's private-use page as 0-255).
     static std::pair<int32_t, int32_t> SimpleCharRange(const TTextMetric& aTextMetric);
@@ -92,6 +99,7 @@ private:
     TppPDFFontType FFontType;
     TppPDFXref& FPDFXRef;
     QString FFontName;
+    QString FResourceName;
     QString FRawFontName;
     bool FIsEmbedded = false;
     bool FUseSubset = true;
@@ -151,8 +159,12 @@ protected:
 class TppPDFToUnicode : public TppPDFFontPart {
 public:
     using TppPDFFontPart::TppPDFFontPart;
-    // bfrange entries in blocks of at most 100.
-    static QByteArray CMap(int32_t aNumber, const std::map<uint32_t, QString>& aGlyphs);
+    // bfrange entries in blocks of at most 100, for two-byte codes (a Type 0
+    // font's glyphs) or single-byte ones (a simple font's codes).
+    static QByteArray CMap(int32_t aNumber, const std::map<uint32_t, QString>& aGlyphs, bool aSingleByte = false);
+    // Each code of a simple font's range with the character the code page
+    // gives it.
+    static std::map<uint32_t, QString> SimpleCodes(const TTextMetric& aTextMetric, int32_t aCodePage);
 
 protected:
     QByteArray BuildText() override;

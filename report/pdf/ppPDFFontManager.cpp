@@ -21,7 +21,7 @@ int32_t TppPDFFontManager::IndexOf(const QString& aFontName) const
 QString TppPDFFontManager::GetSubNameForFontName(const QString& aFontName) const
 {
     const int32_t index = IndexOf(aFontName);
-    return index < 0 ? QString() : FPDFFontList[index]->GetFontName();
+    return index < 0 ? QString() : FPDFFontList[index]->GetResourceName();
 }
 
 TppPDFFont* TppPDFFontManager::GetFontForName(const QString& aFontName) const

@@ -258,7 +258,7 @@ void TppPDFPage::CreatePage(TppPDFXref& aXref)
     TppPDFFontManager& fonts = aXref.GetPDFFontManager();
     for (int32_t i = 0; i < fonts.GetPDFFontCount(); ++i) {
         TppPDFFont& font = fonts.GetPDFFontForIndex(i);
-        WriteLine('/' + TppPDFUtils::AnsiBytes(font.GetFontName()) + ' ' +
+        WriteLine('/' + TppPDFUtils::AnsiBytes(font.GetResourceName()) + ' ' +
                   QByteArray::number(font.GetReferenceNumber()) + " 0 R");
     }
     WriteLine(">>");

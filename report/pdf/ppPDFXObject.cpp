@@ -211,7 +211,7 @@ QByteArray TppPDFXObjectForm::DictionaryLines()
     const TppPDFFontManager& fonts = FPDFXRef.GetPDFFontManager();
     for (int32_t i = 0; i < fonts.GetPDFFontCount(); ++i) {
         const TppPDFFont& font = fonts.GetPDFFontForIndex(i);
-        lines += '/' + TppPDFUtils::AnsiBytes(font.GetFontName()) + ' ' + QByteArray::number(font.GetReferenceNumber()) +
+        lines += '/' + TppPDFUtils::AnsiBytes(font.GetResourceName()) + ' ' + QByteArray::number(font.GetReferenceNumber()) +
                  " 0 R\r\n";
     }
     return lines + ">>\r\n>>\r\n";

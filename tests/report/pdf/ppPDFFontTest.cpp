@@ -420,13 +420,13 @@ TEST(PDFFont, AType1TextFaceEncodesAsItsFontsCharacterSet)
         const char* BaseFont;
         const char* Encoding;    // pdffonts' column
         const char* Differences; // a line of them; none when empty
-        const char* Shown;       // what a reader takes from the page
+        const char* Text;        // read back as it stands
     } cases[] = {
-        {"Times", DEFAULT_CHARSET, "Times-Roman", "WinAnsi", "", "Preço á vista ? ?"},
+        {"Times", DEFAULT_CHARSET, "Times-Roman", "WinAnsi", "", "Preço á vista € ‰"},
         {"Courier", EASTEUROPE_CHARSET, "Courier", "Custom", "161 /caron /breve /Lslash", "Preço á vista ő Ł"},
     };
-    const QString text = QStringLiteral("Preço á vista ő Ł");
     for (const auto& c : cases) {
+        const QString text = QString::fromUtf8(c.Text);
         SCOPED_TRACE(c.Name);
         TFont font;
         font.SetName(QString::fromLatin1(c.Name));
@@ -454,31 +454,33 @@ TEST(PDFFont, AType1TextFaceEncodesAsItsFontsCharacterSet)
                 << fonts.toStdString();
         const TToolResult shown = RunTool(QStringLiteral("pdftotext"), {fileName, QStringLiteral("-")});
         if (shown.Found)
-            EXPECT_EQ(shown.Output.trimmed().toStdString(), c.Shown);
+            EXPECT_EQ(shown.Output.trimmed().toStdString(), c.Text);
     }
 }
 
 // A simple font shows its text in the code page of its character set, the
-// one its encoding names the glyphs of: a reader takes back every character
-// that code page holds, and "?" for one it does not.
-TEST(PDFFont, SimpleFontsShowTheirTextInTheCodePageOfTheirCharacterSet)
+// one its encoding names the glyphs of, and says which character each code
+// is: a reader takes back every character as typed. A text with a character
+// that code page lacks goes in a composite font of the face instead.
+TEST(PDFFont, EveryTextReadsBackAsTypedInEveryCharacterSet)
 {
     const struct {
         uint8_t Charset;
         const char* Text;
-        const char* Shown;
+        bool Composite;
     } texts[] = {
-        {EASTEUROPE_CHARSET, "Preço á vista ő Ł", "Preço á vista ő Ł"},
-        {EASTEUROPE_CHARSET, "Żółć, Šťáva, Řež: 5 € à", "Żółć, Šťáva, Řež: 5 € ?"},
-        {RUSSIAN_CHARSET, "Preco: Жук, Цена", "Preco: Жук, Цена"},
-        {RUSSIAN_CHARSET, "Ёлка № 7 — ё ő", "Ёлка № 7 — ё ?"},
-        // Readers take the glyph names mu, Omega and Delta for the micro,
-        // ohm and increment signs, so the Greek text leaves them out.
-        {GREEK_CHARSET, "Τίτλος: Ψηφίο ΐ 12 €", "Τίτλος: Ψηφίο ΐ 12 €"},
-        {TURKISH_CHARSET, "Fiyat: Ğ ğ İ ı Ş ş ç", "Fiyat: Ğ ğ İ ı Ş ş ç"},
-        {BALTIC_CHARSET, "Kaina: ąčęėįšųūž Ų Ø æ", "Kaina: ąčęėįšųūž Ų Ø æ"},
-        {ANSI_CHARSET, "Preço à vista ő Ж", "Preço à vista ? ?"},
-        {DEFAULT_CHARSET, "Preço à vista € ‰", "Preço à vista € ‰"},
+        {EASTEUROPE_CHARSET, "Preço á vista ő Ł", false},
+        {EASTEUROPE_CHARSET, "Żółć, Šťáva, Řež: 5 € à", true},
+        {RUSSIAN_CHARSET, "Preco: Жук, Цена", false},
+        {RUSSIAN_CHARSET, "Ёлка № 7 — ё ő", true},
+        {GREEK_CHARSET, "Τίτλος: Ψηφίο ΐ 12 €", false},
+        // Glyph names a reader takes for other characters without the map:
+        // mu, Omega and Delta for the micro, ohm and increment signs.
+        {GREEK_CHARSET, "Τιμή: Ωμέγα, Δέλτα, μ 5", false},
+        {TURKISH_CHARSET, "Fiyat: Ğ ğ İ ı Ş ş ç", false},
+        {BALTIC_CHARSET, "Kaina: ąčęėįšųūž Ų Ø æ", false},
+        {ANSI_CHARSET, "Preço à vista ő Ж", true},
+        {DEFAULT_CHARSET, "Preço à vista € ‰", false},
     };
     const struct {
         const char* Name;
@@ -507,34 +509,49 @@ TEST(PDFFont, SimpleFontsShowTheirTextInTheCodePageOfTheirCharacterSet)
             const QString fonts = FontList(fileName);
             if (!shown.Found || fonts.isEmpty())
                 GTEST_SKIP() << "poppler-utils is not installed";
-            EXPECT_EQ(shown.Output.trimmed().toStdString(), t.Shown);
+            EXPECT_EQ(shown.Output.trimmed().toStdString(), t.Text);
             const bool western = t.Charset == ANSI_CHARSET || t.Charset == DEFAULT_CHARSET;
-            const QString line = QStringLiteral(" +%1 +%2 +%3 ").arg(
-                QString::fromLatin1(face.Kind), western ? QStringLiteral("WinAnsi") : QStringLiteral("Custom"),
-                face.Options.Contains(efAllFonts) ? QStringLiteral("yes") : QStringLiteral("no"));
+            const QString line = t.Composite ? QStringLiteral(" +CID TrueType +Identity-H +yes ")
+                                             : QStringLiteral(" +%1 +%2 +%3 ").arg(
+                                                   QString::fromLatin1(face.Kind),
+                                                   western ? QStringLiteral("WinAnsi") : QStringLiteral("Custom"),
+                                                   face.Options.Contains(efAllFonts) ? QStringLiteral("yes")
+                                                                                     : QStringLiteral("no"));
             EXPECT_TRUE(fonts.contains(QRegularExpression(line))) << fonts.toStdString();
         }
     }
 }
 
-// One face and style is one PDF font, its encoding fixed by the first text:
-// a later text in another character set takes that encoding's code page.
-TEST(PDFFont, ALaterTextInAnotherCharacterSetTakesTheFirstTextsCodePage)
+// One face and style in two character sets on one page are two PDF fonts,
+// each with its own encoding: every text prints as typed.
+TEST(PDFFont, OneFaceInTwoCharacterSetsPrintsEachTextAsTyped)
 {
-    auto page = TextPage(QStringLiteral("Cena: ő Ł"), QStringLiteral("Liberation Sans"));
-    static_cast<TppDrawText*>(page->GetDrawCommandForIndex(0))->GetFont()->SetCharset(EASTEUROPE_CHARSET);
-    auto second = TextPage(QStringLiteral("Цена: ő"), QStringLiteral("Liberation Sans"));
-    auto* cyrillic = static_cast<TppDrawText*>(second->GetDrawCommandForIndex(0));
-    cyrillic->GetFont()->SetCharset(RUSSIAN_CHARSET);
-    cyrillic->SetTop(40000);
-    cyrillic->SetParent(page.get());
+    auto page = TextPage(QStringLiteral("Preço: 5 €"), QStringLiteral("Liberation Sans"));
+    const struct {
+        const char* Text;
+        uint8_t Charset;
+    } later[] = {{"Cena: ő Ł", EASTEUROPE_CHARSET}, {"Цена: Жук", RUSSIAN_CHARSET}};
+    std::vector<std::unique_ptr<TppPage>> pages;
+    for (const auto& text : later) {
+        pages.push_back(TextPage(QString::fromUtf8(text.Text), QStringLiteral("Liberation Sans")));
+        auto* command = static_cast<TppDrawText*>(pages.back()->GetDrawCommandForIndex(0));
+        command->GetFont()->SetCharset(text.Charset);
+        command->SetTop(40000 * int32_t(pages.size()));
+        command->SetParent(page.get());
+    }
     const QString fileName = TestOutput::FilePath(QStringLiteral("two-charsets.pdf"));
     WritePdf(fileName, {page.get()});
     ExpectQpdfClean(fileName);
     const TToolResult shown = RunTool(QStringLiteral("pdftotext"), {fileName, QStringLiteral("-")});
-    if (!shown.Found)
-        GTEST_SKIP() << "pdftotext is not installed";
-    EXPECT_EQ(shown.Output.simplified().toStdString(), "Cena: ő Ł ????: ő");
+    const QString fonts = FontList(fileName);
+    if (!shown.Found || fonts.isEmpty())
+        GTEST_SKIP() << "poppler-utils is not installed";
+    EXPECT_EQ(shown.Output.simplified().toStdString(), "Preço: 5 € Cena: ő Ł Цена: Жук");
+    auto fontsOf = [&fonts](const char* aKind) {
+        return fonts.count(QRegularExpression(QString::fromLatin1(aKind), QRegularExpression::MultilineOption));
+    };
+    EXPECT_EQ(fontsOf("^\\S+ +TrueType +WinAnsi "), 1) << fonts.toStdString();
+    EXPECT_EQ(fontsOf("^\\S+ +TrueType +Custom "), 2) << fonts.toStdString();
 }
 
 // The dingbats of a check box keep the codes the face was built with, which
