@@ -8,6 +8,7 @@
 #include "platform/printing/PdfPageCopies.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/Streams.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,6 +22,10 @@
 
 #include <algorithm>
 #include <optional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -356,8 +361,8 @@ struct TPrintJob::TImpl {
                                     : Destination + QStringLiteral(".XXXXXX.part");
         Pdf = std::make_unique<QTemporaryFile>(pattern);
         if (!Pdf->open())
-            JobError("BeginDoc",
-                     QStringLiteral("não foi possível criar \"%1\": %2").arg(pattern, LocalSystemMessage(Pdf->errorString())));
+            JobError("BeginDoc", FileCreateErrorMessage(Destination.isEmpty() ? QDir::tempPath() : Destination,
+                                                        LocalSystemMessage(Pdf->errorString())));
         Pdf->close();
         Printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
         Printer->setOutputFormat(QPrinter::PdfFormat);
@@ -378,9 +383,9 @@ struct TPrintJob::TImpl {
         }
         if (!PrinterPainter.isActive()) {
             if (!PrinterPainter.begin(Printer.get()))
-                JobError("StartPage", QStringLiteral("a impressora não começou o documento"));
+                JobError("StartPage", WriteFailure());
         } else if (!Printer->newPage()) {
-            JobError("StartPage", QStringLiteral("a impressora não começou a página"));
+            JobError("StartPage", WriteFailure());
         }
         if (PngPages())
             BeginPngPage();
@@ -392,6 +397,26 @@ struct TPrintJob::TImpl {
     }
 
     bool PngPages() const { return FilePrinterPngPages() && !Destination.isEmpty(); }
+
+    // The PDF writer keeps the system's reason for a write the disk refused
+    // to itself: one more byte at the end of the pages' file asks the disk
+    // again (a full disk, a file too large), and the message names the
+    // user's file, not the temporary one.
+    QString WriteFailure() const
+    {
+        int error = EIO;
+        const int file = ::open(QFile::encodeName(Pdf->fileName()).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        if (file >= 0) {
+            struct stat info {};
+            const bool sized = ::fstat(file, &info) == 0;
+            if (::write(file, "\n", 1) != 1)
+                error = errno;
+            else if (sized && ::ftruncate(file, info.st_size) != 0)
+                error = errno;
+            ::close(file);
+        }
+        return FileWriteErrorMessage(Destination.isEmpty() ? Pdf->fileName() : Destination, SysErrorMessage(error));
+    }
 
     void BeginPngPage()
     {
@@ -479,8 +504,7 @@ struct TPrintJob::TImpl {
             JobError("EndDoc", QStringLiteral("não foi possível ler \"%1\"").arg(part.fileName()));
         const QByteArray pdf = part.readAll();
         if (!PdfIsWhole(pdf))
-            JobError("EndDoc", QStringLiteral("não foi possível gravar \"%1\": o disco não recebeu o documento inteiro")
-                                   .arg(Destination));
+            JobError("EndDoc", WriteFailure());
         const int32_t copies = CopiesOf(Caps, Mode);
         if (copies > 1) {
             const QByteArray written =

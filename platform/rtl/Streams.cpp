@@ -71,6 +71,11 @@ QString FileCreateErrorMessage(const QString& fileName, const QString& reason)
     return QStringLiteral("Não foi possível criar o arquivo \"%1\". %2").arg(ExpandFileName(fileName), reason);
 }
 
+QString FileWriteErrorMessage(const QString& fileName, const QString& reason)
+{
+    return QStringLiteral("Não foi possível gravar o arquivo \"%1\". %2").arg(ExpandFileName(fileName), reason);
+}
+
 // ---------------------------------------------------------------- TStream
 
 TStream::~TStream() = default;
@@ -96,8 +101,10 @@ void TStream::ReadBuffer(void* buffer, int64_t count)
 void TStream::WriteBuffer(const void* buffer, int64_t count)
 {
     if (count != 0 && Write(buffer, count) != count)
-        throw EWriteError(WriteErrorMessage());
+        throw EWriteError(WriteFailure());
 }
+
+QString TStream::WriteFailure() const { return WriteErrorMessage(); }
 
 int64_t TStream::CopyFrom(TStream& source, int64_t count)
 {
@@ -294,9 +301,19 @@ int64_t TFileStream::Read(void* buffer, int64_t count)
 
 int64_t TFileStream::Write(const void* buffer, int64_t count)
 {
-    return TransferAll(count, [this, buffer](int64_t done, int64_t left) {
+    errno = 0;
+    const int64_t written = TransferAll(count, [this, buffer](int64_t done, int64_t left) {
         return ::write(FHandle, static_cast<const char*>(buffer) + done, left);
     });
+    // A write that moves nothing without an error is the disk's full too.
+    if (written < count)
+        FWriteError = errno != 0 ? errno : ENOSPC;
+    return written;
+}
+
+QString TFileStream::WriteFailure() const
+{
+    return FileWriteErrorMessage(FFileName, SysErrorMessage(FWriteError));
 }
 
 int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin)

@@ -53,6 +53,10 @@ public:
     void WriteInt64(int64_t value);
     void WriteDouble(double value);
 
+protected:
+    // The text of the EWriteError a short write raises.
+    virtual QString WriteFailure() const;
+
 private:
     template <typename T> T ReadLittleEndian();
     template <typename T> void WriteLittleEndian(T value);
@@ -127,10 +131,18 @@ public:
     int64_t GetSize() override;
 
     const QString& GetFileName() const { return FFileName; }
+    // The system's reason the last short write stopped (ENOSPC, EFBIG...),
+    // 0 when none did.
+    int GetWriteError() const { return FWriteError; }
+
+protected:
+    // Names the file and the system's reason.
+    QString WriteFailure() const override;
 
 private:
     QString FFileName;
     int FHandle = -1;
+    int FWriteError = 0;
 };
 
 // Where a seek of `offset` from `base` lands; raises EStreamError, naming
@@ -141,3 +153,4 @@ int64_t SeekTarget(const char* method, int64_t base, int64_t offset);
 // The messages of failed opens and creations, shared with the other file units.
 QString FileOpenErrorMessage(const QString& fileName, const QString& reason);
 QString FileCreateErrorMessage(const QString& fileName, const QString& reason);
+QString FileWriteErrorMessage(const QString& fileName, const QString& reason);

@@ -31,18 +31,21 @@ QString PageFileName(int32_t aPageNo)
 }
 
 // Only what this export writes: its page files, its pictures and the image
-// directory; anything else of the user's in those folders stays.
-void RemoveOwnFiles(const QString& aFolder, const QRegularExpression& aPattern)
+// directory; anything else of the user's in those folders stays, and so
+// does what the new pages use (aKeep, cleaned paths).
+void RemoveOwnFiles(const QString& aFolder, const QRegularExpression& aPattern, const QSet<QString>& aKeep)
 {
-    for (const QString& name : QDir(aFolder).entryList(QDir::Files | QDir::Hidden))
-        if (aPattern.match(name).hasMatch() && !DeleteFile(aFolder + name))
-            throw EPrintError(QStringLiteral("Não foi possível apagar \"%1\".").arg(aFolder + name));
+    for (const QString& name : QDir(aFolder).entryList(QDir::Files | QDir::Hidden)) {
+        const QString path = aFolder + name;
+        if (aPattern.match(name).hasMatch() && !aKeep.contains(QDir::cleanPath(path)) && !DeleteFile(path))
+            throw EPrintError(QStringLiteral("Não foi possível apagar \"%1\".").arg(path));
+    }
 }
 
-void RemoveOwnImages(const QString& aFolder)
+void RemoveOwnImages(const QString& aFolder, const QSet<QString>& aKeep)
 {
     static const QRegularExpression images(QStringLiteral("^(T\\d+_Z\\d+_\\d{4,}\\.(gif|jpg)|ImageDirectory\\.txt)$"));
-    RemoveOwnFiles(aFolder, images);
+    RemoveOwnFiles(aFolder, images, aKeep);
 }
 
 struct TStyleEntry {
@@ -135,7 +138,7 @@ void TppXHTMLStylePagePerFile::ProcessPage(TppXHTMLInstructionList& aInstruction
         page.GetBodyNode()->AdoptChildNode(std::move(div));
     const QString fileName =
         GetDevice()->GetLinkCreator()->GetContentPath() + PageFileName(aPage->GetAbsolutePageNo());
-    ppWriteXHTMLFile(fileName, page.GetXHTMLText().toUtf8());
+    ppWriteXHTMLFile(fileName, page.GetXHTMLText().toUtf8(), &GetDevice()->GetStagedFiles());
     if (FFirstPageNo == 0)
         FFirstPageNo = aPage->GetAbsolutePageNo();
 }
@@ -239,13 +242,13 @@ void TppHTMLDevice::StartJob()
     SetIncludeBOM(false);
     GetLinkCreator()->SetFileName(GetFileName());
     FStyle->StartJob();
-    CleanUp();
     if (!dynamic_cast<TMemoryStream*>(GetOutputStream()))
         FLinkCreator->CreateContentDirectory();
     FRendererManager = std::make_unique<TppXHTMLRendererManager>(FScalePercentage, FStyle.get(), FLinkCreator.get());
+    FRendererManager->SetStagedFiles(&GetStagedFiles());
 }
 
-void TppHTMLDevice::CleanUp()
+void TppHTMLDevice::CleanUp(const QSet<QString>& aKeep)
 {
     const TppXHTMLLinkCreator& links = *FLinkCreator;
     const QString imagePath = links.GetImagePath();
@@ -253,13 +256,13 @@ void TppHTMLDevice::CleanUp()
     if (!besideOutput && (GetPageSetting() != psAll || !DirectoryExists(links.GetContentPath())))
         return;
     if (DirectoryExists(imagePath)) {
-        RemoveOwnImages(imagePath);
+        RemoveOwnImages(imagePath, aKeep);
         if (imagePath != links.GetContentPath())
             RemoveDir(imagePath);
     }
     if (!besideOutput) {
         static const QRegularExpression pages(QStringLiteral("^\\d{4,}\\.htm$"));
-        RemoveOwnFiles(links.GetContentPath(), pages);
+        RemoveOwnFiles(links.GetContentPath(), pages, aKeep);
         RemoveDir(links.GetContentPath());
     }
 }
@@ -300,16 +303,28 @@ void TppHTMLDevice::EndJob()
 {
     if (!GetEndPrintJob())
         return;
-    if (FStyle) {
+    QSet<QString> keep;
+    const bool wrote = FStyle != nullptr;
+    if (wrote) {
         FStyle->EndJob();
         FRendererManager->SaveImageDirectory();
+        for (const QString& image : FRendererManager->GetUsedImages())
+            keep.insert(QDir::cleanPath(FLinkCreator->GetImagePath() + image));
     }
     FreeJob();
+    // The new set replaces the earlier one whole before what the new pages
+    // no longer use goes.
     TppFileDevice::EndJob();
+    if (!wrote)
+        return;
+    for (const QString& file : GetStagedFiles().LastCommitted())
+        keep.insert(QDir::cleanPath(file));
+    CleanUp(keep);
 }
 
 void TppHTMLDevice::CancelJob()
 {
+    GetStagedFiles().Discard();
     FreeJob();
     TppFileDevice::CancelJob();
 }

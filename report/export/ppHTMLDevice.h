@@ -11,6 +11,7 @@
 #include "report/foundation/ppFileDevice.h"
 #include "report/foundation/ppOutlineNode.h"
 
+#include <QSet>
 #include <QString>
 
 #include <cstdint>
@@ -159,8 +160,9 @@ protected:
 private:
     // The style keeps a copy of the outline the page carries.
     void KeepOutline(TppOutlineDrawCommand* aOutline);
-    // Removes what an earlier export of this kind left where this one writes.
-    void CleanUp();
+    // Removes what an earlier export of this kind left where this one
+    // writes, but what is in aKeep (cleaned paths).
+    void CleanUp(const QSet<QString>& aKeep);
     void FreeJob();
 
     QString FDocumentTitle;

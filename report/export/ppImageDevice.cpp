@@ -93,10 +93,24 @@ TSize TppImageDevice::ScaledPaperSize(TppPage* aPage) const
 
 void TppImageDevice::SaveGraphic(TGraphic& aGraphic, const QString& aFileName)
 {
-    if (TStream* stream = GetOutputStream())
+    if (TStream* stream = GetOutputStream()) {
         aGraphic.SaveToStream(*stream);
-    else
-        aGraphic.SaveToFile(aFileName);
+        return;
+    }
+    TBytesStream file;
+    aGraphic.SaveToStream(file);
+    SaveFile(file.GetBytes(), aFileName);
+}
+
+void TppImageDevice::SaveFile(const QByteArray& aBytes, const QString& aFileName)
+{
+    // A page's file waits beside its target until every page is written, so
+    // an export that fails or is cancelled leaves the earlier pages whole.
+    try {
+        GetStagedFiles().Write(aFileName, aBytes);
+    } catch (const Exception& e) {
+        throw EPrintError(QStringLiteral("Não foi possível gravar \"%1\": %2").arg(aFileName, e.Message()));
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -206,10 +220,10 @@ void TppMetafileDevice::SaveImage(const QString& aFileName)
         return;
     }
     TStream* stream = GetOutputStream();
-    TMemoryStream file;
+    TBytesStream file;
     FMetafile->SaveToWmfStream(stream ? *stream : file);
     if (!stream)
-        file.SaveToFile(aFileName);
+        SaveFile(file.GetBytes(), aFileName);
 }
 
 void RegisterImageDevices()

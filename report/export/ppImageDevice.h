@@ -52,6 +52,8 @@ protected:
     TSize ScaledPaperSize(TppPage* aPage) const;
     // Onto the caller's stream when one was given, else into the file.
     void SaveGraphic(TGraphic& aGraphic, const QString& aFileName);
+    // A page's file, in place once the whole export is written.
+    void SaveFile(const QByteArray& aBytes, const QString& aFileName);
     // The picture the graphics device takes as its page image.
     virtual TBitmap* GetPageImage() const = 0;
 

@@ -10,6 +10,7 @@
 #include "report/export/ppXHTMLUtils.h"
 #include "report/foundation/ppAttributes.h"
 #include "report/foundation/ppDrwCmd.h"
+#include "report/foundation/ppFileDeviceUtils.h"
 #include "report/foundation/ppFileUtils.h"
 #include "report/foundation/ppTypes.h"
 #include "report/foundation/ppUnits.h"
@@ -131,10 +132,17 @@ std::unique_ptr<TppXHTMLImageDirectory> TppXHTMLImageDirectory::Read(const QStri
     return directory;
 }
 
-void TppXHTMLImageDirectory::Save(const QString& aFolder)
+void TppXHTMLImageDirectory::Save(const QString& aFolder, TppStagedFiles* aStaged)
 {
-    if (GetItemCount() > 0)
+    if (GetItemCount() == 0)
+        return;
+    if (!aStaged) {
         TppFileUtils::ComponentToFile(this, aFolder + FileName());
+        return;
+    }
+    TBytesStream binary;
+    WriteComponentToStream(binary, this);
+    ppWriteXHTMLFile(aFolder + FileName(), ObjectBinaryToText(binary.GetBytes()), aStaged);
 }
 
 TppXHTMLImageDirectoryItem* TppXHTMLImageDirectory::GetItemForIndex(int32_t aIndex) const
@@ -232,6 +240,7 @@ std::unique_ptr<TppXHTMLInstructionImage> TppXHTMLRenderer::CreateImageInstructi
         if (std::unique_ptr<TppDrawCommand> copy = CloneDrawCommand(aCommand))
             FImageDirectory->AddItem(std::move(copy), name);
     }
+    FManager->UseImage(name);
     auto instruction = std::make_unique<TppXHTMLInstructionImage>();
     instruction->Image = name;
     instruction->ExpansionKey = aCommand->GetExpansionKey();
@@ -279,14 +288,14 @@ QString TppXHTMLRenderer::SaveAsGIF(TBitmap& aBitmap, TColor aTransparentColor)
                     row[x] = 0;
         }
     }
-    ppWriteXHTMLFile(fileName, WriteGif(TDib::FromQImage(image), TDibAlpha::Straight));
+    ppWriteXHTMLFile(fileName, WriteGif(TDib::FromQImage(image), TDibAlpha::Straight), FManager->GetStagedFiles());
     return QFileInfo(fileName).fileName();
 }
 
 QString TppXHTMLRenderer::SaveAsJPEG(TBitmap& aBitmap)
 {
     const QString fileName = FImageDirectory->GetValidImageName() + QStringLiteral(".jpg");
-    ppWriteXHTMLFile(fileName, WriteJpeg(aBitmap.GetDib()));
+    ppWriteXHTMLFile(fileName, WriteJpeg(aBitmap.GetDib()), FManager->GetStagedFiles());
     return QFileInfo(fileName).fileName();
 }
 
@@ -331,5 +340,5 @@ TppXHTMLRenderer* TppXHTMLRendererManager::GetRendererForDrawCommand(TppDrawComm
 
 void TppXHTMLRendererManager::SaveImageDirectory()
 {
-    FImageDirectory->Save(ImageFolder());
+    FImageDirectory->Save(ImageFolder(), FStagedFiles);
 }

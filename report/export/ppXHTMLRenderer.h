@@ -13,6 +13,7 @@
 #include "report/foundation/ppPage.h"
 #include "report/foundation/ppRendererManager.h"
 
+#include <QSet>
 #include <QString>
 
 #include <cstdint>
@@ -22,6 +23,7 @@
 class TBitmap;
 class TppHTMLDevice;
 class TppXHTMLLinkCreator;
+class TppStagedFiles;
 class TppXHTMLRendererManager;
 class TppXHTMLStyle;
 
@@ -59,8 +61,9 @@ public:
     // are plain names present there; a new one when the file is missing or
     // holds anything but a directory of items with registered draw commands.
     static std::unique_ptr<TppXHTMLImageDirectory> Read(const QString& aFolder);
-    // Written into the folder when it holds items.
-    void Save(const QString& aFolder);
+    // Written into the folder when it holds items (with aStaged, once the
+    // whole output is).
+    void Save(const QString& aFolder, TppStagedFiles* aStaged = nullptr);
 
     const QString& GetFilePath() const { return FFilePath; }
     void SetFilePath(const QString& aValue) { FFilePath = aValue; }
@@ -147,6 +150,14 @@ public:
     // The directory goes into the image folder when it holds items.
     void SaveImageDirectory();
 
+    // Where the pictures and the directory wait until the whole output is
+    // written; none writes them at once.
+    TppStagedFiles* GetStagedFiles() const { return FStagedFiles; }
+    void SetStagedFiles(TppStagedFiles* aValue) { FStagedFiles = aValue; }
+    // The pictures the job's pages show, made or found in the directory.
+    const QSet<QString>& GetUsedImages() const { return FUsedImages; }
+    void UseImage(const QString& aFileName) { FUsedImages.insert(aFileName); }
+
     int32_t GetScalePercentage() const { return FScalePercentage; }
     TppXHTMLStyle* GetStyle() const { return FStyle; }
     TppXHTMLLinkCreator* GetLinkCreator() const { return FLinkCreator; }
@@ -159,6 +170,8 @@ private:
     TppXHTMLStyle* FStyle;
     TppXHTMLLinkCreator* FLinkCreator;
     std::unique_ptr<TppXHTMLImageDirectory> FImageDirectory;
+    TppStagedFiles* FStagedFiles = nullptr;
+    QSet<QString> FUsedImages;
 };
 
 using TppXHTMLRendererClass = TppXHTMLRendererManager::TRendererClass;

@@ -8,6 +8,7 @@
 #include "report/export/ppXHTMLStyles.h"
 #include "report/export/ppXMLNode.h"
 #include "report/foundation/ppAttributes.h"
+#include "report/foundation/ppFileDeviceUtils.h"
 #include "report/foundation/ppTypes.h"
 #include "report/foundation/ppUtils.h"
 
@@ -130,10 +131,13 @@ QString TppXHTMLUtilities::GenerateRedirectionPage(const QString& aLink)
     return page.GetXHTMLText();
 }
 
-void ppWriteXHTMLFile(const QString& aFileName, const QByteArray& aBytes)
+void ppWriteXHTMLFile(const QString& aFileName, const QByteArray& aBytes, TppStagedFiles* aStaged)
 {
     try {
-        WriteFileAtomically(aFileName, aBytes);
+        if (aStaged)
+            aStaged->Write(aFileName, aBytes);
+        else
+            WriteFileAtomically(aFileName, aBytes);
     } catch (const Exception& e) {
         throw EPrintError(QStringLiteral("Não foi possível gravar \"%1\": %2").arg(aFileName, e.Message()));
     }

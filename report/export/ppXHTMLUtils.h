@@ -11,12 +11,14 @@
 
 class TFont;
 class TppBorder;
+class TppStagedFiles;
 class TppXHTMLCSSStyle;
 class TppXMLElementNode;
 
-// Writes the file through a temporary name; EPrintError naming it when it
-// cannot be written.
-void ppWriteXHTMLFile(const QString& aFileName, const QByteArray& aBytes);
+// Writes the file through a temporary name (with aStaged, one that waits
+// until the whole output is written); EPrintError naming it when it cannot
+// be written.
+void ppWriteXHTMLFile(const QString& aFileName, const QByteArray& aBytes, TppStagedFiles* aStaged = nullptr);
 
 class TppXHTMLUtilities {
 public:

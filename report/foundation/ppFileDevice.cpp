@@ -82,7 +82,7 @@ void TppStreamDevice::Write(const void* aBuffer, int64_t aCount)
     if (FEncoding != TppTextEncoding::teUTF16 && FOutputStream->GetSize() == 0)
         WritePreamble();
     if (FOutputStream->Write(aBuffer, aCount) != aCount)
-        throw EWriteError(QStringLiteral("Stream write error"));
+        throw EWriteError(WriteErrorText());
 }
 
 void TppStreamDevice::WriteText(const QString& aText)
@@ -111,7 +111,7 @@ void TppStreamDevice::WritePreamble()
         return;
     static const char bom[] = "\xEF\xBB\xBF";
     if (FOutputStream->Write(bom, 3) != 3)
-        throw EWriteError(QStringLiteral("Stream write error"));
+        throw EWriteError(WriteErrorText());
 }
 
 // ---------------------------------------------------------------------------
@@ -177,6 +177,13 @@ TFileStream* TppFileDevice::CreateFileStream()
     return FFileStream.get();
 }
 
+QString TppFileDevice::WriteErrorText() const
+{
+    if (!FFileStream || GetOutputStream() != FFileStream.get())
+        return TppStreamDevice::WriteErrorText();
+    return FileWriteErrorMessage(FTargetFileName, SysErrorMessage(FFileStream->GetWriteError()));
+}
+
 void TppFileDevice::FreeOutputStream()
 {
     if (!FFileStream)
@@ -188,6 +195,7 @@ void TppFileDevice::FreeOutputStream()
 
 bool TppFileDevice::CommitFile()
 {
+    FStagedFiles.Commit();
     if (FTempFileName.isEmpty())
         return false;
     QString target = FTargetFileName;
@@ -234,6 +242,7 @@ void TppFileDevice::SendFileByEmail(TppEmailSettings& aSettings, const QString& 
 
 void TppFileDevice::DiscardFile()
 {
+    FStagedFiles.Discard();
     FreeOutputStream();
     if (FTempFileName.isEmpty())
         return;

@@ -10,6 +10,7 @@
 // half-written one under the real name.
 
 #include "report/foundation/ppDevice.h"
+#include "report/foundation/ppFileDeviceUtils.h"
 
 #include <QString>
 
@@ -65,6 +66,8 @@ protected:
     // Releases what CreateOutputStream made.
     virtual void FreeOutputStream() = 0;
     void CloseOutputStream();
+    // The text of the EWriteError a short write raises.
+    virtual QString WriteErrorText() const { return QStringLiteral("Stream write error"); }
 
 private:
     TStream* FOutputStream = nullptr;
@@ -146,9 +149,15 @@ public:
     // and one unit below the line before. None when the page has no text.
     std::unique_ptr<TppTextCommands> GetTextCommandsByPosition(TppPage* aPage, TppPrinter* aPrinter) const;
 
+    // The files of a device that writes more than its output file: they
+    // replace their targets with the output file, or go with it.
+    TppStagedFiles& GetStagedFiles() { return FStagedFiles; }
+
 protected:
     TStream* CreateOutputStream() override;
     void FreeOutputStream() override;
+    // The user's file and the system's reason, not the temporary file's name.
+    QString WriteErrorText() const override;
     // The output file, under a temporary name beside FileName; EPrintError
     // when it cannot be made. None when the device opens no file itself.
     virtual TFileStream* CreateFileStream();
@@ -196,6 +205,7 @@ private:
     // The temporary file being written and the name it is meant for.
     QString FTempFileName;
     QString FTargetFileName;
+    TppStagedFiles FStagedFiles;
     bool FOpenFile = false;
     bool FStartPrintJob = true;
     bool FRenameFileOnEndJob = false;

@@ -5,6 +5,7 @@
 #include "platform/graphics/Dib.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Files.h"
 #include "platform/ui/ExtCtrls.h"
 #include "report/foundation/ppDevice.h"
 #include "report/foundation/ppDrwCmd.h"
@@ -13,6 +14,10 @@
 #include "report/foundation/ppGraphicsDevice.h"
 #include "report/foundation/ppPrinterSetup.h"
 
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <algorithm>
 #include <cmath>
@@ -98,4 +103,46 @@ std::unique_ptr<TBitmap> TppFileDeviceUtils::DrawCommandToBitmap(TppDrawCommand*
         bitmap->GetCanvas()->CopyRect({0, 0, area.Width(), area.Height()}, *device.GetPageImage()->GetCanvas(),
                                       area);
     return bitmap;
+}
+
+// ---------------------------------------------------------------------------
+// TppStagedFiles
+
+TppStagedFiles::~TppStagedFiles()
+{
+    for (const auto& file : FFiles)
+        QFile::remove(file.first);
+}
+
+void TppStagedFiles::Write(const QString& aFileName, const QByteArray& aBytes)
+{
+    auto waiting = std::find_if(FFiles.begin(), FFiles.end(), [&](const auto& file) { return file.second == aFileName; });
+    if (waiting == FFiles.end()) {
+        const QFileInfo target(aFileName);
+        QString temporary;
+        do
+            temporary = target.absolutePath() + QStringLiteral("/.") + target.fileName() +
+                        QStringLiteral(".%1.tmp").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        while (QFileInfo::exists(temporary));
+        waiting = FFiles.insert(FFiles.end(), {temporary, aFileName});
+    }
+    WriteFileAtomically(waiting->first, aBytes);
+}
+
+void TppStagedFiles::Commit()
+{
+    FCommitted.clear();
+    while (!FFiles.empty()) {
+        ReplaceFile(FFiles.front().first, FFiles.front().second);
+        FCommitted << FFiles.front().second;
+        FFiles.erase(FFiles.begin());
+    }
+}
+
+void TppStagedFiles::Discard()
+{
+    for (const auto& file : FFiles)
+        QFile::remove(file.first);
+    FFiles.clear();
+    FCommitted.clear();
 }

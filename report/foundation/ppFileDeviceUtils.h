@@ -9,9 +9,12 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class TBitmap;
 class TppDrawCommand;
@@ -47,4 +50,30 @@ public:
     // left as it was.
     static std::unique_ptr<TBitmap> DrawCommandToBitmap(TppDrawCommand* aDrawCommand, int32_t aScalePercentage,
                                                         TColor aBackgroundColor);
+};
+
+// The files of a multi-file output (page images, XHTML pages and pictures)
+// replace their targets only once the whole output is written: until Commit
+// each waits under a hidden temporary name beside its target, and Discard
+// (or the end of the set) removes them, so an output that fails or is
+// cancelled leaves the earlier set whole.
+class TppStagedFiles {
+public:
+    TppStagedFiles() = default;
+    TppStagedFiles(const TppStagedFiles&) = delete;
+    TppStagedFiles& operator=(const TppStagedFiles&) = delete;
+    ~TppStagedFiles();
+
+    // A second write of one target replaces what waits for it.
+    void Write(const QString& aFileName, const QByteArray& aBytes);
+    // Each waiting file replaces its target, in the order written; the
+    // targets are then LastCommitted.
+    void Commit();
+    void Discard();
+    const QStringList& LastCommitted() const { return FCommitted; }
+
+private:
+    // Temporary name, target.
+    std::vector<std::pair<QString, QString>> FFiles;
+    QStringList FCommitted;
 };

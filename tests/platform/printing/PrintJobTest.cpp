@@ -5,6 +5,7 @@
 #include "platform/printing/PaperSizes.h"
 #include "platform/printing/PdfPageCopies.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Streams.h"
 #include "tests/support/FileSizeLimit.h"
 
 #include <QFile>
@@ -222,9 +223,10 @@ TEST_F(FilePrinterTest, OutputFileAndNames)
 }
 
 // The PDF writer says nothing of a write the disk refused: a document cut
-// short at once or part way fails the job and leaves an earlier file of that
-// name as it was. A document written whole gets a new file's usual
-// permissions, not those of a private temporary file.
+// short at once or part way fails the job, naming the user's file and the
+// system's reason, and leaves an earlier file of that name as it was. A
+// document written whole gets a new file's usual permissions, not those of a
+// private temporary file.
 TEST_F(FilePrinterTest, AFullDiskFailsTheJobAndKeepsTheEarlierFile)
 {
     const QString target = Folder + QStringLiteral("/chosen.pdf");
@@ -247,6 +249,8 @@ TEST_F(FilePrinterTest, AFullDiskFailsTheJobAndKeepsTheEarlierFile)
             ADD_FAILURE() << "the job reported no failure";
         } catch (const EPrinter& error) {
             EXPECT_TRUE(error.Message().startsWith(QStringLiteral("TPrintJob.EndDoc: "))) << error.Message().toStdString();
+            EXPECT_TRUE(error.Message().endsWith(FileWriteErrorMessage(target, SysErrorMessage(EFBIG))))
+                << error.Message().toStdString();
         }
         QFile kept(target);
         ASSERT_TRUE(kept.open(QIODevice::ReadOnly));

@@ -1,5 +1,6 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Streams.h"
+#include "tests/support/FileSizeLimit.h"
 
 #include <QDir>
 #include <QFile>
@@ -224,4 +225,24 @@ TEST(Streams, FileStreamOpenFailuresNameTheFile)
         }
     }
     EXPECT_FALSE(QFile::exists(missing));
+}
+
+// A write the disk refuses at once or part way names the file and the
+// system's reason, not only that a stream failed.
+TEST(Streams, AFileStreamsRefusedWriteNamesTheFileAndTheReason)
+{
+    QTemporaryDir folder;
+    const QString fileName = folder.filePath(QStringLiteral("proposta.txt"));
+    const QByteArray bytes(4096, 'x');
+    for (const rlim_t room : {rlim_t(0), rlim_t(1000)}) {
+        SCOPED_TRACE(room);
+        TFileStream stream(fileName, fmCreate);
+        try {
+            const TFileSizeLimit full(room);
+            stream.WriteBuffer(bytes.constData(), bytes.size());
+            ADD_FAILURE() << "the write reported no failure";
+        } catch (const EWriteError& error) {
+            EXPECT_EQ(error.Message(), FileWriteErrorMessage(fileName, SysErrorMessage(EFBIG)));
+        }
+    }
 }

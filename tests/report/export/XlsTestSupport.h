@@ -15,6 +15,7 @@
 #include "tests/support/TestOutput.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -25,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -98,6 +100,21 @@ public:
     int64_t Seek(int64_t, TSeekOrigin) override { return 0; }
     void SetSize(int64_t) override {}
 };
+
+// Every file under the folder, hidden ones too, by its path below it, with
+// its bytes: what an export that fails must leave as it was.
+inline std::map<QString, QByteArray> FolderFiles(const QString& aFolder)
+{
+    std::map<QString, QByteArray> files;
+    QDirIterator it(aFolder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        files[QDir(aFolder).relativeFilePath(path)] = file.readAll();
+    }
+    return files;
+}
 
 // The pages through a file device as a print job does; a failure cancels
 // the job.

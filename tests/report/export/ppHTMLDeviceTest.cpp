@@ -17,11 +17,14 @@
 #include "report/foundation/ppGraphicsDevice.h"
 #include "report/foundation/ppPlainText.h"
 #include "report/foundation/ppResourceManager.h"
+#include "tests/support/FileSizeLimit.h"
 
 #include <QRegularExpression>
 #include <QSet>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -325,6 +328,44 @@ TEST(ppHTMLDevice, APageAFileBehindARedirectingPage)
     blocked.SetStyleName(u"PagePerFile"_qs);
     blocked.GetPageRequest()->SetPageSetting(psSinglePage);
     EXPECT_THROW(Export(blocked, folder + u"blocked.htm"_qs, {first.get()}), EPrintError);
+}
+
+// A page a file: an export that fails part way (a full disk at its largest
+// file) leaves the earlier export's pages and pictures as they were, with
+// nothing beside them; a whole export replaces them and then drops the
+// pictures and pages the new pages no longer use.
+TEST(ppHTMLDevice, TheNewSetReplacesTheEarlierOneWholeOrNotAtAll)
+{
+    const std::unique_ptr<TBitmap> picture = Checkers();
+    std::unique_ptr<TppPage> first = EveryKindPage(*picture);
+    std::unique_ptr<TppPage> second = HostilePage();
+    const QString folder = FreshFolder(u"wholeset"_qs);
+    const QString fileName = folder + u"report.htm"_qs;
+    auto exportPages = [&](const std::vector<TppPage*>& aPages, int aScale) {
+        TppHTMLDevice device(nullptr);
+        device.SetStyleName(u"PagePerFile"_qs);
+        device.SetScalePercentage(aScale);
+        Export(device, fileName, aPages);
+    };
+    exportPages({first.get(), second.get()}, 100);
+    const auto before = FolderFiles(folder);
+    qsizetype largest = 0;
+    for (const auto& [name, bytes] : before)
+        largest = std::max(largest, bytes.size());
+    {
+        const TFileSizeLimit fullDisk(rlim_t(largest / 2));
+        EXPECT_THROW(exportPages({first.get(), second.get()}, 150), Exception);
+    }
+    EXPECT_EQ(FolderFiles(folder), before);
+
+    exportPages({first.get()}, 150);
+    EXPECT_FALSE(QFile::exists(folder + u"report/0002.htm"_qs));
+    ExpectSoundPage(folder + u"report/0001.htm"_qs);
+    const QString page = ReadText(folder + u"report/0001.htm"_qs);
+    const QStringList pictures = Pictures(folder + u"report/images"_qs);
+    ASSERT_FALSE(pictures.isEmpty());
+    for (const QString& name : pictures)
+        EXPECT_TRUE(page.contains(name)) << name.toStdString() << " is no longer shown";
 }
 
 TEST(ppHTMLDevice, TheBrowserShowsWhatOurGraphicsDeviceDraws)

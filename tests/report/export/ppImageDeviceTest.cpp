@@ -12,6 +12,7 @@
 #include "report/foundation/ppDrwCmd.h"
 #include "report/foundation/ppFileDeviceUtils.h"
 #include "report/foundation/ppPrinterSetup.h"
+#include "tests/support/FileSizeLimit.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -282,4 +283,35 @@ TEST(ppImageDevice, MetafilesAreEnhancedForEmfAndWindowsOtherwise)
     EXPECT_EQ(bytes.count(QByteArray("\xD7\xCD\xC6\x9A", 4)), 3);
     if (!missing.isEmpty())
         GTEST_SKIP() << "missing " << missing.join(u", "_qs).toStdString();
+}
+
+// A page that cannot be written (a full disk part way, at the third page,
+// whose paper is the largest) fails the export, and the earlier export's
+// pages stay as they were, with nothing left beside them; a whole export
+// replaces them.
+TEST(ppImageDevice, AnExportThatFailsLeavesTheEarlierPagesWhole)
+{
+    const QString folder = TestOutput::Folder() + u"/partway.d"_qs;
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    TTestPages pages = ThreePages();
+    pages.Pages()[2]->GetPrinterSetup()->SetPaperHeight(120000);
+    for (int32_t p = 1; p <= 3; ++p) {
+        QFile earlier(folder + u"/Proposta_%1.bmp"_qs.arg(p));
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("earlier page " + QByteArray::number(p));
+    }
+    const auto before = FolderFiles(folder);
+    {
+        TppBMPDevice device(nullptr);
+        const TFileSizeLimit fullDisk(400 * 1024);
+        EXPECT_THROW(Export(device, folder + u"/Proposta.bmp"_qs, pages.Pages()), Exception);
+    }
+    EXPECT_EQ(FolderFiles(folder), before);
+    TppBMPDevice device(nullptr);
+    Export(device, folder + u"/Proposta.bmp"_qs, pages.Pages());
+    const auto after = FolderFiles(folder);
+    ASSERT_EQ(after.size(), 3u);
+    for (const auto& [name, bytes] : after)
+        EXPECT_TRUE(bytes.startsWith("BM")) << name.toStdString();
 }

@@ -7,6 +7,7 @@
 #include "report/pdf/ppPDFUtils.h"
 #include "tests/report/pdf/PdfTestSupport.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Streams.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/TestOutput.h"
 
@@ -316,6 +317,7 @@ TEST(PDFDevice, ACancelledExportLeavesAnExistingFileAsItWas)
 }
 
 // A disk that fills up at once or part way through the export fails it,
+// naming the user's file (not the temporary one) and the system's reason,
 // and an existing file of that name stays as it was, with nothing beside it.
 TEST(PDFDevice, AFullDiskFailsTheExportAndKeepsTheExistingFile)
 {
@@ -325,12 +327,13 @@ TEST(PDFDevice, AFullDiskFailsTheExportAndKeepsTheExistingFile)
         const QString fileName = folder.filePath(QStringLiteral("report.pdf"));
         WritePrevious(fileName);
         auto page = MakePdfPage(1);
-        EXPECT_THROW(
-            {
-                const TFileSizeLimit full(room);
-                WritePdf(fileName, {page.get()});
-            },
-            Exception);
+        try {
+            const TFileSizeLimit full(room);
+            WritePdf(fileName, {page.get()});
+            ADD_FAILURE() << "the export reported no failure";
+        } catch (const Exception& error) {
+            EXPECT_EQ(error.Message(), FileWriteErrorMessage(fileName, SysErrorMessage(EFBIG)));
+        }
         EXPECT_EQ(ReadFile(fileName), QByteArray("previous"));
         EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("report.pdf")});
     }
