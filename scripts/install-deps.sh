@@ -27,6 +27,9 @@ packages=(
   # xauth, which xvfb only recommends.
   xauth
   ccache mold qt6-translations-l10n locales libc-l10n
+  # The tree builds with clang too: CI compiles the fuzz targets with it and
+  # libFuzzer, whose runtime comes with clang's compiler-rt.
+  clang libclang-rt-14-dev
   # The unity-build check lists each unit's file-local names.
   universal-ctags
   fp-compiler fp-units-rtl

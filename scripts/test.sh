@@ -32,6 +32,14 @@ python3 scripts/check-unity-names.py "$build"
 # that configuration too.
 python3 scripts/check-header-templates.py
 cmake --build "$build"
+# The fuzz programs are libFuzzer programs, which only clang builds: the tree
+# (the program and every reader's fuzz target) is compiled with it too, with
+# coverage instrumentation and no optimisation. No campaign runs here; the
+# sanitizer build's ctest replays each target's seeds.
+fuzz=build/fuzz
+cmake -S . -B "$fuzz" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_BUILD_TYPE=None -DVELMIRA_FUZZ=ON -DVELMIRA_TESTS=OFF -DVELMIRA_BENCH=OFF
+cmake --build "$fuzz"
 built=$(date +%s)
 echo "build: $((built - start)) s"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:strict_init_order=1}

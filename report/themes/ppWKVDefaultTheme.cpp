@@ -454,11 +454,15 @@ void TppWKVDefaultTheme::PaintEditButton(TCanvas& canvas, const TRect& aRect, Tp
                           (pushed ? 1 : 0) + d;
         FillTriangle(canvas, {x - 2, y}, {x + 2, y}, {x, up ? y - 2 : y + 2}, color);
     };
-    for (const auto& [half, up, pushed] : {std::tuple{top, true, upper}, std::tuple{bottom, false, lower}}) {
+    struct THalf {
+        TRect Rect;
+        bool Up, Pushed;
+    };
+    for (const THalf& half : {THalf{top, true, upper}, THalf{bottom, false, lower}}) {
         if (disabled)
-            Engraved([&](int32_t d, TColor color) { triangle(half, up, pushed, d, color); });
+            Engraved([&](int32_t d, TColor color) { triangle(half.Rect, half.Up, half.Pushed, d, color); });
         else
-            triangle(half, up, pushed, 0, text);
+            triangle(half.Rect, half.Up, half.Pushed, 0, text);
     }
 }
 
