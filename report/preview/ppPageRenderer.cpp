@@ -385,7 +385,8 @@ void TppPageRenderer::RequestMorePages()
                             ? info.RowNo >= 2 && info.RowNo >= FPageGrid->GetRows().GetCount() - 1 &&
                                   FCurrentScreenInfo.PageCount() < stored
                             : info.AbsoluteRowNo >= 2 && info.PageNo >= stored - 1;
-    if (!needed || FPageCache->GetLastPageReceived() || FPageCache->GetBusy() || !FViewer->GetReport())
+    if (!needed || FPageCache->GetLastPageReceived() || FPageCache->GetCancelled() || FPageCache->GetBusy() ||
+        !FViewer->GetReport())
         return;
     FGenerating = true;
     FPageCache->GeneratePages(FViewer->GetReport(), FViewer->GetPageIncrement());

@@ -804,16 +804,22 @@ void TppPreview::FocusControl(TWinControl* aControl)
     }
 }
 
-std::optional<TppPreviewActionType> TppPreview::ClickedAction(TObject* Sender) const
+std::optional<TppPreviewActionType> TppPreview::ClickedAction(TObject* Sender)
 {
     auto* item = dynamic_cast<TComponent*>(Sender);
     if (!item)
         return std::nullopt;
     const auto action = static_cast<TppPreviewActionType>(item->GetTag());
-    // The same button cancels while pages are made and closes afterwards.
-    if (action == paCancel && !GetViewer()->GetBusy() && !(GetSearchPreview() && GetSearchPreview()->GetSearchingPage()))
-        return paClose;
-    return action;
+    // The same button cancels while it reads "Cancelar" and closes while it
+    // reads "Fechar": it does what it shows, not what the viewer turned to
+    // since. A run that began after it read "Fechar" ends first, so the
+    // window closes instead of only stopping the run.
+    if (action != paCancel || FCancelButton->GetCaption() == ppLoadStr(5) ||
+        (GetSearchPreview() && GetSearchPreview()->GetSearchingPage()))
+        return action;
+    if (GetViewer()->GetBusy())
+        GetViewer()->Cancel();
+    return paClose;
 }
 
 void TppPreview::ToolButtonClick(TObject* Sender)

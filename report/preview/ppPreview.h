@@ -223,7 +223,7 @@ private:
 
     // The action a button or menu item stands for; none for a sender
     // without one.
-    std::optional<TppPreviewActionType> ClickedAction(TObject* Sender) const;
+    std::optional<TppPreviewActionType> ClickedAction(TObject* Sender);
     void ToolButtonClick(TObject* Sender);
     void MouseModeItemClick(TObject* Sender);
     void PopupMenuPopup();

@@ -59,9 +59,13 @@ void TppCustomScreenDevice::SetStatus(const QString& aValue)
     TppGraphicsDevice::SetStatus(aValue);
     if (FViewer)
         FViewer->DoOnStatusChange();
-    // Lets the screen show it while pages are made; only the main thread
-    // has a message queue to run.
-    if (TThread::IsMainThread() && Application())
+    // Lets the screen show it while the main thread makes pages itself (its
+    // job keeps the window from closing meanwhile). Pages that a worker
+    // makes arrive from the message loop, which shows them anyway: a pump
+    // there could run the free of a window closed just before, beneath the
+    // handler of the window's own device, and that free waits for the
+    // worker the handler answers.
+    if (GetBusy() && TThread::IsMainThread() && Application())
         Application()->ProcessMessages();
 }
 

@@ -427,7 +427,8 @@ void TppScrollableScreenDevice::GotoPage(int32_t aPageNo)
     FNavigateTo = aPageNo;
     const int32_t onScreen = FPageRenderer->GetCurrentScreenInfo().PageCount();
     const int32_t stored = FPageCache->GetPageCount();
-    if (aPageNo > stored && FPageCache->GetLastPageReceived())
+    // A cancelled run makes no more pages: the jump ends on the last made.
+    if (aPageNo > stored && (FPageCache->GetLastPageReceived() || FPageCache->GetCancelled()))
         FNavigateTo = stored;
     if (onScreen + stored < FNavigateTo) {
         // The pages on screen stay scrollable and zoomable meanwhile.
@@ -445,6 +446,10 @@ void TppScrollableScreenDevice::LastPage()
         return;
     if (FPageCache->GetLastPageReceived()) {
         GotoPage(FPagesReceived);
+        return;
+    }
+    if (FPageCache->GetCancelled()) {
+        GotoPage(FPageCache->GetPageCount());
         return;
     }
     FPageControl->SetNavigating(true);

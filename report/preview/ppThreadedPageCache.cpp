@@ -67,6 +67,7 @@ void TppPageRequestThread::GeneratePages(TppProducer* aReport, TppPageRequest* a
     }
     FCancel = false;
     FErrorMessage.clear();
+    FExceptionObject = nullptr;
     if (FStarted) {
         FRequestEvent.SetEvent();
         return;
@@ -82,7 +83,7 @@ void TppPageRequestThread::CancelAndTerminate()
     FRequestEvent.SetEvent();
 }
 
-void TppPageRequestThread::Stop()
+void TppPageRequestThread::Cancel()
 {
     {
         std::lock_guard<std::mutex> guard(FRequestLock);
@@ -92,6 +93,11 @@ void TppPageRequestThread::Stop()
     // whatever it still hands over is dropped.
     ++FRequestNo;
     FCancel = true;
+}
+
+void TppPageRequestThread::Stop()
+{
+    Cancel();
     while (FRunning)
         CheckSynchronize(10);
 }
@@ -148,16 +154,17 @@ void TppPageRequestThread::RunRequest(const TRequest& aRequest)
     FDevice->SetPublisher(nullptr);
     FReport = nullptr;
     const int64_t requestNo = aRequest.No;
-    Synchronize([this, requestNo, error] {
+    // Without waiting: what the handler runs may free the cache, whose
+    // destruction waits for this thread.
+    Queue([this, requestNo, error] {
         // A request that a newer one replaced ends without a word.
         if (requestNo != FRequestNo)
             return;
-        FAnnouncedRequest = requestNo;
+        // Kept until the next request: the handler may free this thread.
         FExceptionObject = error;
         FErrorMessage = error ? MessageOf(error) : QString();
         if (OnGenerateComplete)
             OnGenerateComplete(nullptr);
-        FExceptionObject = nullptr;
     });
 }
 
@@ -182,7 +189,8 @@ void TppPageRequestThread::PageReceived(TObject* aPage)
 void TppPageRequestThread::Announce(TNotifyEvent TppPageRequestThread::* aHandler)
 {
     const int64_t requestNo = FRunningRequest;
-    Synchronize([this, requestNo, aHandler] {
+    // Without waiting, as the completion.
+    Queue([this, requestNo, aHandler] {
         if (requestNo == FRequestNo && this->*aHandler)
             (this->*aHandler)(nullptr);
     });
@@ -202,8 +210,17 @@ TppThreadedPageCache::TppThreadedPageCache()
             OnGenerateStart(nullptr);
     };
     FPageRequestThread->OnGenerateCancel = [this](TObject*) {
-        if (OnGenerateCancel)
-            OnGenerateCancel(nullptr);
+        // The report stopped by itself (a failure): its end, with the
+        // failure, still follows, so a cancel its handler asks drops nothing.
+        FTellingCancel = true;
+        try {
+            if (OnGenerateCancel)
+                OnGenerateCancel(nullptr);
+        } catch (...) {
+            FTellingCancel = false;
+            throw;
+        }
+        FTellingCancel = false;
     };
     FPageRequestThread->OnGenerateComplete = [this](TObject*) { GenerateComplete(); };
 }
@@ -221,9 +238,16 @@ TppThreadedPageCache::~TppThreadedPageCache()
 
 void TppThreadedPageCache::Cancel()
 {
-    if (FBusy)
-        FPageRequestThread->Cancel();
+    if (!FBusy || FTellingCancel)
+        return;
+    // Final: nothing the request still has on its way arrives, and no later
+    // request starts until the store is cleared for a new run. The cancel is
+    // told here, as the request's own notices are dropped.
+    FPageRequestThread->Cancel();
     FBusy = false;
+    FCancelled = true;
+    if (OnGenerateCancel)
+        OnGenerateCancel(nullptr);
 }
 
 void TppThreadedPageCache::Stop()
@@ -237,6 +261,7 @@ void TppThreadedPageCache::Clear()
     TCriticalSectionGuard guard(FLock);
     FPageCache->Clear();
     FLastPageReceived = false;
+    FCancelled = false;
 }
 
 void TppThreadedPageCache::ClearFromPageNo(int32_t aPageNo)
@@ -244,6 +269,7 @@ void TppThreadedPageCache::ClearFromPageNo(int32_t aPageNo)
     TCriticalSectionGuard guard(FLock);
     FPageCache->ClearFromPageNo(aPageNo);
     FLastPageReceived = false;
+    FCancelled = false;
 }
 
 int32_t TppThreadedPageCache::GetPageCount()
@@ -280,9 +306,9 @@ void TppThreadedPageCache::GeneratePages(TppProducer* aReport, int32_t aPageIncr
 void TppThreadedPageCache::StartRequest(TppProducer* aReport, TppPageSettingType aSetting, int32_t aPageIncrement,
                                         const QString& aExpansionKey, int32_t aDrawCommandClickIndex)
 {
-    if (FLastPageReceived)
+    if (FLastPageReceived || FCancelled)
         return;
-    Cancel();
+    // A request still running stops at its next page: this one replaces it.
     TppPageRequest request;
     request.SetPageSetting(aSetting);
     request.SetPageIncrement(aPageIncrement);
@@ -322,8 +348,6 @@ void TppThreadedPageCache::GenerateComplete()
             OnGenerateComplete(nullptr);
         return;
     }
-    if (OnGenerateCancel)
-        OnGenerateCancel(nullptr);
     FExceptObject = error;
     if (!FExceptionTimer) {
         FExceptionTimer = std::make_unique<TTimer>(nullptr);
@@ -332,6 +356,9 @@ void TppThreadedPageCache::GenerateComplete()
         FExceptionTimer->OnTimer = [this](TObject*) { RaiseKept(); };
     }
     FExceptionTimer->SetEnabled(true);
+    // Told last: closing the preview from here frees this cache.
+    if (OnGenerateCancel)
+        OnGenerateCancel(nullptr);
 }
 
 void TppThreadedPageCache::RaiseKept()

@@ -10,6 +10,10 @@
 // Requests are numbered: a new request (or a cancel) makes the running one
 // stop at its next page, and only the newest request's end is announced, so
 // a request posted while another still runs is never lost or ended early.
+// The worker hands its start, cancel and end over without waiting for them:
+// their handlers may free the cache, and freeing it waits for the worker.
+// Only a page is handed over with a wait, as the engine reuses its page
+// object once the page is stored.
 
 #include "platform/rtl/Threads.h"
 #include "platform/ui/ExtCtrls.h"
@@ -36,10 +40,10 @@ public:
     // Main thread: runs a request for the report with the request given
     // (copied); the running one, if any, stops at its next page.
     void GeneratePages(TppProducer* aReport, TppPageRequest* aPageRequest);
-    // Main thread: the running request stops at its next page.
-    void Cancel() { FCancel = true; }
-    // Main thread: drops the waiting request and waits until the running
-    // one has stopped; nothing it still hands over is announced.
+    // Main thread: drops the waiting request; the running one stops at its
+    // next page, and nothing it still hands over is announced.
+    void Cancel();
+    // Main thread: cancels and waits until the running request has stopped.
     void Stop();
     // Main thread: cancels and ends the loop.
     void CancelAndTerminate();
@@ -47,13 +51,9 @@ public:
     // Main thread, during the completion handler: what failed, if anything.
     const QString& GetErrorMessage() const { return FErrorMessage; }
     std::exception_ptr GetExceptionObject() const { return FExceptionObject; }
-    // The number of the request the handlers announce now.
-    int64_t GetRequestNo() const { return FAnnouncedRequest; }
-    // The newest request posted.
-    int64_t GetLastRequestNo() const { return FRequestNo; }
     TppDevice* GetDevice() const { return FDevice.get(); }
 
-    // All run on the main thread while the worker waits.
+    // All run on the main thread; only a page's handler while the worker waits.
     TppPageEvent OnPageReceive;
     TNotifyEvent OnGenerateStart;
     TNotifyEvent OnGenerateComplete;
@@ -88,7 +88,6 @@ private:
     // The worker's running request.
     TppProducer* FReport = nullptr;
     int64_t FRunningRequest = 0;
-    int64_t FAnnouncedRequest = 0;
     std::atomic<bool> FRunning = false;
 };
 
@@ -103,9 +102,12 @@ public:
     TppThreadedPageCache(const TppThreadedPageCache&) = delete;
     TppThreadedPageCache& operator=(const TppThreadedPageCache&) = delete;
 
+    // Ends the running request for good: what it still has on its way is
+    // dropped, the cancel is announced at once, and no request starts again
+    // until the store is cleared (a new run, or a regeneration from a page).
     void Cancel();
-    // Cancels and waits until the worker has let go of the report (before
-    // the report goes away).
+    // Stops the running request without a word and waits until the worker
+    // has let go of the report (before the report goes away).
     void Stop();
     void Clear();
     void ClearFromPageNo(int32_t aPageNo);
@@ -113,7 +115,7 @@ public:
     std::unique_ptr<TppPage> GetPage(int32_t aPageNo);
     // Requests the pages after the stored ones: all of them, or the next
     // increment (with the drill-down key and click index). Nothing once the
-    // last page is stored. A request that cannot start leaves the cache not
+    // last page is stored or the run was cancelled. A request that cannot start leaves the cache not
     // busy and raises why.
     void GeneratePages(TppProducer* aReport);
     void GeneratePages(TppProducer* aReport, int32_t aPageIncrement);
@@ -121,6 +123,8 @@ public:
                        int32_t aDrawCommandClickIndex);
 
     bool GetBusy() const { return FBusy; }
+    // A cancel ended the run: no more pages come until the store is cleared.
+    bool GetCancelled() const { return FCancelled; }
     bool GetFinalPagesOnly() const { return FPageCache->GetFinalPagesOnly(); }
     void SetFinalPagesOnly(bool aValue) { FPageCache->SetFinalPagesOnly(aValue); }
     bool GetLastPageReceived() const { return FLastPageReceived; }
@@ -142,6 +146,9 @@ private:
     void RaiseKept();
 
     bool FBusy = false;
+    bool FCancelled = false;
+    // The worker's own cancel is being told.
+    bool FTellingCancel = false;
     bool FLastPageReceived = false;
     TCriticalSection FLock;
     std::unique_ptr<TppPageCacheFile> FPageCache;

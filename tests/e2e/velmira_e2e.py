@@ -16,7 +16,9 @@ platform's own "Imprimir em PDF", a price changed and Escape answered
 price typed into its empty grid, which must show nothing, and a quotation
 of thousands of items is printed and its preview closed by the window's
 close box while it makes its pages: the window stays, its run ended, the
-next close box closes it and the next "&Imprimir" opens the preview again.
+next close box closes it and the next "&Imprimir" opens the preview again;
+then cancelled by its last button, scrolled, and closed by that button,
+which reads "Fechar" now.
 Then it reads
 what the program wrote: the caption, the RET_ return file after each
 confirmation (read_packet.py, a reader of the packet of its own) and the
@@ -84,6 +86,10 @@ PREVIEW_LEAST = (539, 317)
 PDF_PRINTER = "Imprimir em PDF"
 # The preview's print button: the first on its toolbar.
 PREVIEW_PRINT = (17, 12)
+# The preview's last toolbar button, "Cancelar" while it makes its pages
+# and "Fechar" afterwards; and a point inside its viewer.
+PREVIEW_LAST_BUTTON = (562, 12)
+PREVIEW_VIEWER = ("400", "400")
 # Items enough that the preview is still making its pages when its close
 # box is clicked.
 MANY_ITEMS = 4000
@@ -546,6 +552,24 @@ def close_while_generating(desktop, main):
         desktop.wait_gone(preview, "the preview")
 
 
+def cancel_scroll_and_close(desktop, main):
+    """The preview cancelled by its last button while it makes its pages,
+    then scrolled by the wheel, Ctrl+End and Page Down: a cancelled preview
+    makes no more pages, so its last button stays "Fechar", and a click on
+    it closes the window."""
+    preview = open_preview(desktop, main, ["Down"], "cancelled")
+    wait_first_page(desktop, preview)
+    desktop.focus(preview)
+    desktop.click(preview, PREVIEW_LAST_BUTTON)
+    desktop.screenshot("cancelled")
+    check(preview in desktop.windows(), "the preview's window went at its cancel")
+    desktop.xdo("mousemove", "--window", preview, *PREVIEW_VIEWER, "click", "--repeat", "20", "--delay", "30", "5")
+    desktop.keys("ctrl+End", "Next", "Next")
+    desktop.screenshot("cancelled-scrolled")
+    desktop.click(preview, PREVIEW_LAST_BUTTON)
+    desktop.wait_gone(preview, "the cancelled preview, closed by \"Fechar\"", 30)
+
+
 def wait_first_page(desktop, preview):
     """Until the first page shows: its white top margin in the middle of
     the viewer (right of the outline, below the toolbar). The run is under
@@ -810,6 +834,8 @@ def run(velmira, samples, build):
         print(f"{MANY_ITEMS} items, the preview closed while it makes its pages")
         load(desktop, main, many_items_quotation(samples, folder))
         close_while_generating(desktop, main)
+        print(f"{MANY_ITEMS} items, the preview cancelled, scrolled and closed by \"Fechar\"")
+        cancel_scroll_and_close(desktop, main)
         print("load through the open dialog")
         load(desktop, main, quotation)
         print("discounts")

@@ -1,6 +1,7 @@
 #include "tests/report/preview/PreviewFixture.h"
 
 #include "report/engine/EngineClasses.h"
+#include "platform/rtl/Threads.h"
 #include "report/foundation/ppFoundationClasses.h"
 #include "report/foundation/ppPrinterSetup.h"
 #include "report/model/ModelClasses.h"
@@ -103,4 +104,43 @@ int32_t PreviewFixture::RowsPerPage()
     TppPageDef* def = setup.GetPageDef();
     const int32_t room = def->GetmmHeight() - def->GetmmMarginTop() - def->GetmmMarginBottom() - FooterHeight;
     return room / ItemHeight;
+}
+
+struct TPageHold::TState {
+    std::atomic<bool> Armed = false;
+    std::atomic<bool> Held = false;
+    TEvent Go{true, false};
+};
+
+TPageHold::TPageHold(TppReport* aReport) : FState(std::make_shared<TState>())
+{
+    aReport->OnEndPage = [state = FState](TObject*) {
+        if (TThread::IsMainThread() || !state->Armed.exchange(false))
+            return;
+        state->Held = true;
+        state->Go.WaitFor();
+        state->Held = false;
+    };
+}
+
+TPageHold::~TPageHold()
+{
+    Release();
+}
+
+void TPageHold::Arm()
+{
+    FState->Go.ResetEvent();
+    FState->Armed = true;
+}
+
+bool TPageHold::Held() const
+{
+    return FState->Held;
+}
+
+void TPageHold::Release()
+{
+    FState->Armed = false;
+    FState->Go.SetEvent();
 }

@@ -10,6 +10,9 @@
 
 #include <QString>
 
+#include <atomic>
+#include <memory>
+
 void RegisterPreviewTestClasses();
 
 class PreviewFixture {
@@ -27,4 +30,26 @@ public:
     TPipelineForm Tables;
     TPipelineTable Rows;
     TppReport* Report = nullptr;
+};
+
+// Holds the worker that generates the report at the end of a page, before
+// the page goes out, until released: a page on its way across whatever the
+// test does meanwhile. Only the worker is held, never the main thread. The
+// report keeps the hold's state alive as long as it may still call it.
+class TPageHold {
+public:
+    explicit TPageHold(TppReport* aReport);
+    // Releases a worker still held.
+    ~TPageHold();
+    TPageHold(const TPageHold&) = delete;
+    TPageHold& operator=(const TPageHold&) = delete;
+
+    // The worker stops at the end of its next page.
+    void Arm();
+    bool Held() const;
+    void Release();
+
+private:
+    struct TState;
+    std::shared_ptr<TState> FState;
 };

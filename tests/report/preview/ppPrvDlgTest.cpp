@@ -43,8 +43,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
-
 namespace {
 
 struct ppPrvDlgTest : ppPrinterTest {
@@ -95,6 +93,16 @@ struct ppPrvDlgTest : ppPrinterTest {
         UiTest::MouseDown(toolbar, middle);
         UiTest::ProcessEvents();
     }
+
+    // Escape where the preview keeps the keyboard, whatever a loaded
+    // machine's focus did meanwhile.
+    static void PressEscape(TppPrintPreview* aForm)
+    {
+        Preview(aForm)->GetKeyCatcher()->SetFocus();
+        UiTest::Key(Qt::Key_Escape);
+    }
+    static void ClickCloseBox(TppPrintPreview* aForm) { aForm->Widget()->windowHandle()->close(); }
+    static void ClickLastButton(TppPrintPreview* aForm) { ClickItem(aForm, aForm->GetCancelButton()); }
 
     static void Accept(TppWKVEditItem* aEdit, const QString& aTyped)
     {
@@ -228,21 +236,14 @@ TEST_F(ppPrvDlgTest, WhileGeneratingEachWayOfClosingEndsTheRunAndTheNextClosesTh
     // ends at once and the window stays on the pages made; Escape or the
     // close box again closes it (the last button's closing is the toolbar
     // test's), and the report prints again.
-    const auto escape = [](TppPrintPreview* aForm) {
-        // Where the preview keeps the keyboard, whatever a loaded machine's
-        // focus did meanwhile.
-        Preview(aForm)->GetKeyCatcher()->SetFocus();
-        UiTest::Key(Qt::Key_Escape);
-    };
-    const auto closeBox = [](TppPrintPreview* aForm) { aForm->Widget()->windowHandle()->close(); };
     const struct {
         const char* Way;
-        std::function<void(TppPrintPreview*)> Stop;
-        std::function<void(TppPrintPreview*)> Close;
+        void (*Stop)(TppPrintPreview*);
+        void (*Close)(TppPrintPreview*);
     } ways[] = {
-        {"Escape", escape, escape},
-        {"the close box", closeBox, closeBox},
-        {"the cancel button", [](TppPrintPreview* aForm) { ClickItem(aForm, aForm->GetCancelButton()); }, escape},
+        {"Escape", PressEscape, PressEscape},
+        {"the close box", ClickCloseBox, ClickCloseBox},
+        {"the cancel button", ClickLastButton, PressEscape},
     };
     // Pages enough that the worker cannot finish them before the close
     // arrives, however a loaded machine shares its time between the two.
@@ -276,6 +277,78 @@ TEST_F(ppPrvDlgTest, WhileGeneratingEachWayOfClosingEndsTheRunAndTheNextClosesTh
         way.Close(form);
         EXPECT_TRUE(UiTest::WaitUntil([&] { return report.Report->GetPreviewForm() == nullptr; }));
     }
+}
+
+TEST_F(ppPrvDlgTest, ACancelIsFinalAndFecharEscapeAndTheCloseBoxThenEachCloseTheWindow)
+{
+    // A page on its way when the cancel comes, then a jump far ahead, the
+    // last page asked by button and by Ctrl+End, and a scroll to the end of
+    // what was made: the cancelled preview makes nothing more, its last
+    // button stays "Fechar", and each way of closing closes the window.
+    const struct {
+        const char* Way;
+        void (*Close)(TppPrintPreview*);
+    } ways[] = {{"Fechar", ClickLastButton}, {"Escape", PressEscape}, {"the close box", ClickCloseBox}};
+    PreviewFixture report(PreviewFixture::RowsPerPage() * 2000);
+    TPageHold hold(report.Report);
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.Way);
+        TppPrintPreview* form = Open(report);
+        ASSERT_NE(form, nullptr);
+        UiTest::ShowForm(form);
+        TppViewer* viewer = Viewer(form);
+        auto* device = dynamic_cast<TppScrollableScreenDevice*>(viewer->GetScreenDevice());
+        ASSERT_TRUE(UiTest::WaitUntil([&] { return device->PagesGenerated() > 1; }));
+        hold.Arm();
+        ASSERT_TRUE(UiTest::WaitUntil([&] { return hold.Held(); })) << "the report ended before a page was held";
+        ASSERT_TRUE(
+            UiTest::WaitUntil([&] { return form->GetCancelButton()->GetCaption() == QStringLiteral("Cancelar"); }));
+
+        ClickLastButton(form);
+        hold.Release();
+        const int32_t made = device->PagesGenerated();
+        viewer->GotoPage(made + 500);
+        ClickItem(form, form->GetLastButton());
+        Preview(form)->GetKeyCatcher()->SetFocus();
+        UiTest::Key(Qt::Key_End, Qt::ControlModifier);
+        viewer->VerticalScroll(1000000);
+        UiTest::ProcessEvents();
+        EXPECT_FALSE(viewer->GetBusy());
+        EXPECT_EQ(device->PagesGenerated(), made) << "the cancelled page or a new request arrived";
+        EXPECT_EQ(form->GetCancelButton()->GetCaption(), QStringLiteral("Fechar"));
+        ASSERT_EQ(report.Report->GetPreviewForm(), form);
+
+        way.Close(form);
+        EXPECT_TRUE(UiTest::WaitUntil([&] { return report.Report->GetPreviewForm() == nullptr; }));
+        if (report.Report->GetPreviewForm())
+            return;
+    }
+}
+
+TEST_F(ppPrvDlgTest, AWindowClosedWhileItsCancelIsToldIsFreedOnceTheCancelIsDone)
+{
+    // The close arrives while the cancel sets the status text (as a click
+    // the status's repaint let through would): the window is freed after
+    // the cancel's handling, never beneath it, and nothing waits for the
+    // worker while the worker waits for the window.
+    PreviewFixture report(PreviewFixture::RowsPerPage() * 2000);
+    TppPrintPreview* form = Open(report);
+    ASSERT_NE(form, nullptr);
+    UiTest::ShowForm(form);
+    TppViewer* viewer = Viewer(form);
+    ASSERT_TRUE(viewer->GetBusy()) << "the report is too small to be still generating";
+    ASSERT_TRUE(
+        UiTest::WaitUntil([&] { return form->GetCancelButton()->GetCaption() == QStringLiteral("Cancelar"); }));
+    bool closed = false;
+    viewer->OnStatusChange = [&](TObject*) {
+        if (closed || !viewer->GetScreenDevice()->GetStatus().isEmpty())
+            return;
+        closed = true;
+        form->Close();
+    };
+    ClickLastButton(form);
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(UiTest::WaitUntil([&] { return report.Report->GetPreviewForm() == nullptr; }));
 }
 
 TEST_F(ppPrvDlgTest, KeysWheelAndEditsMoveThroughThePages)

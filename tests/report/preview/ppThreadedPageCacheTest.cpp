@@ -130,6 +130,49 @@ TEST_F(ppThreadedPageCacheTest, CancellingAndRegeneratingInALoopEndsWithEveryPag
         EXPECT_EQ(Cache->GetPage(pageNo)->GetAbsolutePageNo(), pageNo);
 }
 
+TEST_F(ppThreadedPageCacheTest, ACancelIsFinalAndIsToldAtOnceWhateverTheWorkerStillHasOnItsWay)
+{
+    // The worker is in the middle of a page when the cancel comes: the
+    // cancel is told at once, and nothing of the cancelled request arrives
+    // afterwards, neither its page, its own cancel nor its end. No request
+    // starts again until the store is cleared for a new run.
+    PreviewFixture report(PreviewFixture::RowsPerPage() * 40);
+    TPageHold hold(report.Report);
+    Cache->GeneratePages(report.Report, 100);
+    ASSERT_TRUE(UiTest::WaitUntil([&] { return Cache->GetPageCount() > 1; }));
+    hold.Arm();
+    ASSERT_TRUE(UiTest::WaitUntil([&] { return hold.Held(); }));
+    const size_t received = Received.size();
+    Cache->Cancel();
+    EXPECT_FALSE(Cache->GetBusy());
+    EXPECT_TRUE(Cache->GetCancelled());
+    EXPECT_EQ(Cancelled, 1);
+    hold.Release();
+    Cache->Stop();
+    UiTest::ProcessEvents();
+    EXPECT_EQ(Received.size(), received);
+    EXPECT_EQ(Cancelled, 1);
+    EXPECT_EQ(Completed, 0);
+
+    for (int32_t pages : {100, 0}) {
+        if (pages)
+            Cache->GeneratePages(report.Report, pages);
+        else
+            Cache->GeneratePages(report.Report);
+        EXPECT_FALSE(Cache->GetBusy()) << pages;
+    }
+    Cache->Cancel();
+    EXPECT_EQ(Cancelled, 1) << "a cancel with nothing running tells nothing";
+
+    Cache->Clear();
+    EXPECT_FALSE(Cache->GetCancelled());
+    Cache->GeneratePages(report.Report, 2);
+    EXPECT_TRUE(Cache->GetBusy());
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Completed, 1);
+    EXPECT_EQ(Cache->GetPageCount(), 2);
+}
+
 TEST_F(ppThreadedPageCacheTest, ClearingFromAPageRegeneratesTheRestAndKeepsThePagesBefore)
 {
     PreviewFixture report(PreviewFixture::RowsPerPage() * 4);
