@@ -9,6 +9,7 @@
 #include "report/preview/ppViewr.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -26,6 +27,18 @@ private:
 };
 
 bool SettingBars = false;
+
+// The renderer keeps the page it was given as current while the view moves.
+class TPageNavScope {
+public:
+    explicit TPageNavScope(TppPageRenderer* aRenderer) : FRenderer(aRenderer) { FRenderer->SetPageNav(true); }
+    ~TPageNavScope() { FRenderer->SetPageNav(false); }
+    TPageNavScope(const TPageNavScope&) = delete;
+    TPageNavScope& operator=(const TPageNavScope&) = delete;
+
+private:
+    TppPageRenderer* FRenderer;
+};
 
 } // namespace
 
@@ -117,17 +130,49 @@ void TppPageControl::SetScale(double aScale)
 {
     if (!FEnableZoom || aScale == FScale)
         return;
+    // Where the view's top and left lie in the current page's row and
+    // column, measured before the grid takes the new scale.
+    const TppPageInfo page = FPageGrid->GetPageInfo(FPageRenderer->GetRelativePageNo());
+    const TppScreenInfo& screen = FPageRenderer->GetCurrentScreenInfo();
+    const int32_t intoRow = screen.PosY - FPageGrid->ScaledRowTop(page.RowNo);
+    const int32_t intoColumn = screen.PosX - FPageGrid->ScaledColumnLeft(page.ColumnNo);
+    const double drawnAt = FPageRenderer->GetScale();
     FScale = aScale;
     FPageGrid->SetScale(aScale);
     RefreshScrollBars();
     if (FScaleRefresh && !FNavigating && !FPageRenderer->GetGenerating()) {
-        const TppScreenInfo& screen = FPageRenderer->GetCurrentScreenInfo();
-        const int32_t d2 = DoubleDeadSpace();
-        const int32_t x = screen.PosX + FViewer->GetWidth() < d2 + FPageGrid->GetWidth() ? screen.PosX : 0;
-        const int32_t y = screen.PosY + FViewer->GetHeight() < d2 + FPageGrid->GetHeight() ? screen.PosY : 0;
-        FPageRenderer->UpdateImage(x, y, FScale);
+        // The same place of the sheet would be another page at another
+        // scale: the page in view stays in view and current. A whole page
+        // shows from its corner, as a page jump does; any other zoom keeps
+        // the share of the page before the view's edge, or brings the
+        // page's edge to the view's when the page began inside the view.
+        const double ratio = FViewer->GetZoomSetting() == zsWholePage || drawnAt <= 0 ? 0 : aScale / drawnAt;
+        const int32_t x = KeptEdge(intoColumn, FPageGrid->ScaledColumnLeft(page.ColumnNo), page.ColumnNo, ratio);
+        const int32_t y = KeptEdge(intoRow, FPageGrid->ScaledRowTop(page.RowNo), page.RowNo, ratio);
+        {
+            const TPageNavScope keepPage(FPageRenderer);
+            FPageRenderer->UpdateImage(x, y, FScale);
+        }
+        ShowScreenPosition();
     }
     FScaleRefresh = true;
+}
+
+int32_t TppPageControl::KeptEdge(int32_t aInto, int32_t aStart, int32_t aLineNo, double aRatio)
+{
+    if (aInto > 0 && aRatio > 0)
+        return aStart + static_cast<int32_t>(std::trunc(aInto * aRatio));
+    // The sheet's margin stays in view before the first row or column.
+    return aLineNo >= 2 ? aStart : 0;
+}
+
+void TppPageControl::ShowScreenPosition()
+{
+    TppScrollablePaintBox* bars = FViewer->GetScrollablePaintBox();
+    const TppScreenInfo& screen = FPageRenderer->GetCurrentScreenInfo();
+    const TSettingBars setting(SettingBars);
+    bars->GetHorizontalScrollBar()->SetPosition(screen.PosX);
+    bars->GetVerticalScrollbar()->SetPosition(screen.PosY);
 }
 
 void TppPageControl::SetScrollPosition(int32_t aX, int32_t aY)
@@ -146,8 +191,8 @@ void TppPageControl::GotoPage(int32_t aPageNo)
 {
     if (!FEnableNav || aPageNo <= 0 || aPageNo > FPageCache->GetPageCount())
         return;
-    FPageRenderer->SetPageNav(true);
-    try {
+    {
+        const TPageNavScope keepPage(FPageRenderer);
         FPageRenderer->SetRelativePageNo(aPageNo);
         const TppPageInfo info = FPageGrid->GetPageInfo(aPageNo);
         if (!FPageGrid->Continuous()) {
@@ -168,11 +213,7 @@ void TppPageControl::GotoPage(int32_t aPageNo)
             y = FPageGrid->ScaledRowTop(info.RowNo) - sep;
         y = y < 0 ? 0 : (y > 0 ? y + sep : 0);
         SetScrollPosition(x, y);
-    } catch (...) {
-        FPageRenderer->SetPageNav(false);
-        throw;
     }
-    FPageRenderer->SetPageNav(false);
     FViewer->DoOnPageChange();
 }
 
@@ -201,9 +242,7 @@ void TppPageControl::RefreshScrollBars()
     vertical->SetMax(area.Y);
     horizontal->SetPageSize(FViewer->GetWidth());
     vertical->SetPageSize(FViewer->GetHeight());
-    const TppScreenInfo& screen = FPageRenderer->GetCurrentScreenInfo();
-    horizontal->SetPosition(screen.PosX);
-    vertical->SetPosition(screen.PosY);
+    ShowScreenPosition();
 }
 
 void TppPageControl::Scroll(bool aVertical, TScrollCode aScrollCode, int32_t& aScrollPos)

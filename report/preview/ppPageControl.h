@@ -62,6 +62,12 @@ public:
 private:
     void Scroll(bool aVertical, TScrollCode aScrollCode, int32_t& aScrollPos);
     int32_t DoubleDeadSpace() const;
+    // The view's edge at a new scale: aInto pixels into the page's row or
+    // column (starting at aStart at that scale) grown by aRatio; the line's
+    // start when the page began inside the view or aRatio is 0.
+    static int32_t KeptEdge(int32_t aInto, int32_t aStart, int32_t aLineNo, double aRatio);
+    // The bars where the renderer's view is, unheard.
+    void ShowScreenPosition();
 
     TppThreadedPageCache* FPageCache;
     TppPageGrid* FPageGrid;

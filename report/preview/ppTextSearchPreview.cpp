@@ -762,8 +762,15 @@ void TppTextSearchPreview::PageReceiveEvent(TObject*, TObject* aParameters)
     const auto* params = dynamic_cast<TppPageEventParams*>(aParameters);
     auto* page = params ? dynamic_cast<TppPage*>(params->GetPage()) : nullptr;
     // The first pass's pages are replaced by the final ones.
-    if (!page || !page->GetFinal() || !FWaitingForPages || FSearchingPage || FCancelled || !FActiveSearch ||
-        FPageCacheBusy || !FSearchEngine || !ContinuousViewer())
+    if (!page || !page->GetFinal() || !FSearchEngine || !ContinuousViewer())
+        return;
+    // The continuous viewer draws its pages with devices of their own that
+    // tell nobody: the search on opening runs once the first page has come.
+    if (FInternalSearchWhenPreview) {
+        RunPendingSearchWhenPreview();
+        return;
+    }
+    if (!FWaitingForPages || FSearchingPage || FCancelled || !FActiveSearch || FPageCacheBusy)
         return;
     // Searched as soon as it is stored, not once the whole increment is
     // there: the pages known without hits are not read again.
@@ -975,9 +982,7 @@ void TppTextSearchPreview::PageDrawEnd()
     if (!FViewer || FViewer->GetAbsolutePageNo() == 0 || !FSearchEngine)
         return;
     if (FInternalSearchWhenPreview) {
-        FInternalSearchWhenPreview = false;
-        const TFlagScope notFirst(FGotoFirst, false);
-        RunSearchWhenPreview();
+        RunPendingSearchWhenPreview();
         return;
     }
     if (FBroadcastChangesCount <= 0)
@@ -1019,6 +1024,15 @@ bool TppTextSearchPreview::PrepareShowAllPage(int32_t aPageNo)
     return true;
 }
 
+void TppTextSearchPreview::RunPendingSearchWhenPreview()
+{
+    if (!FViewer || FViewer->GetAbsolutePageNo() == 0)
+        return;
+    FInternalSearchWhenPreview = false;
+    const TFlagScope notFirst(FGotoFirst, false);
+    RunSearchWhenPreview();
+}
+
 void TppTextSearchPreview::RunSearchWhenPreview()
 {
     FSearchEngine->SetSearchToLastPage(true);
@@ -1027,10 +1041,12 @@ void TppTextSearchPreview::RunSearchWhenPreview()
         const TCountDown pageDraws(FBroadcastChangesCount);
         FSearchEngine->EraseHighlights();
         FSearchEngine->FirstDrawCommand();
-        // The search ran inside the screen device's job for the first page:
-        // that job is done, so the device takes the request for the hit's page.
+        // On a single page the search ran inside the screen device's job for
+        // the first page: that job is done, so the device takes the request
+        // for the hit's page. The continuous device's job ended before its
+        // first page; ending it again would generate the report anew.
         TppCustomScreenDevice* device = FViewer->GetScreenDevice();
-        if (device->GetPublisher())
+        if (!ContinuousViewer() && device->GetPublisher())
             device->EndJob();
         GotoOccurrencePage(FSearchEngine->GetCurrentPageNo());
         FSearchEngine->HighlightPage(FViewer->GetCurrentPage());

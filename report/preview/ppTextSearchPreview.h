@@ -171,6 +171,8 @@ private:
     void PageDrawStart();
     void PageDrawEnd();
     bool PrepareShowAllPage(int32_t aPageNo);
+    // The search on opening, once, when a page is shown.
+    void RunPendingSearchWhenPreview();
     void RunSearchWhenPreview();
     void ShowPageReceived(TraParamList* aParams);
     // Called by the viewer for every page it stores.

@@ -2,6 +2,7 @@
 
 #include "platform/graphics/Bitmap.h"
 #include "platform/ui/ExtCtrls.h"
+#include "report/foundation/ppComm.h"
 #include "report/foundation/ppDesignEventHub.h"
 #include "report/foundation/ppGraphicsDevice.h"
 #include "report/foundation/ppPage.h"
@@ -22,6 +23,9 @@ constexpr int32_t ScrollBarWidth = 17;
 // Rows of one band of the strip: small enough to allocate as pages land,
 // far below what one bitmap can hold.
 constexpr int32_t BandHeight = 2048;
+
+// The selection's frame around a thumbnail, in the dead space beside it.
+constexpr int32_t SelectionWidth = 3;
 
 void FillBitmap(TBitmap& aBitmap, TColor aColor, const TRect& aRect)
 {
@@ -93,8 +97,16 @@ VELMIRA_CLASS_INFO(TppThumbnailViewer, table)
 }
 
 TppThumbnailViewer::TppThumbnailViewer(TComponent* aOwner)
-    : TppScrollBox(aOwner), FThumbnailCollection(std::make_unique<TppThumbnailInfoCollection>())
+    : TppScrollBox(aOwner), FThumbnailCollection(std::make_unique<TppThumbnailInfoCollection>()),
+      FPageListener(std::make_unique<TppCommunicator>(nullptr))
 {
+    TppEvents events;
+    events.Include(static_cast<uint8_t>(ppevPageChange));
+    FPageListener->SetEventNotifies(events);
+    FPageListener->OnEventNotify = [this](TObject*, TppCommunicator*, int32_t, TraParamList*) {
+        if (FViewer)
+            SelectPage(FViewer->GetAbsolutePageNo());
+    };
     FCurrentPos = FDeadSpace;
     SetBorderStyle(bsNone);
     for (TControlScrollBar* bar : {GetHorzScrollBar(), GetVertScrollBar()}) {
@@ -133,11 +145,13 @@ void TppThumbnailViewer::HookViewer(bool aHook)
     const TMethod ended{this, MethodAddress(QStringLiteral("EndGenerateEvent"))};
     FViewer->GetmcPageReceive()->RemoveNotify(received);
     FViewer->GetmcEndGenerate()->RemoveNotify(ended);
+    FViewer->GetWalkieTalkie()->RemoveEventNotify(FPageListener.get());
     if (!aHook)
         return;
     if (FAutoGenerate)
         FViewer->GetmcPageReceive()->AddNotify(received);
     FViewer->GetmcEndGenerate()->AddNotify(ended);
+    FViewer->GetWalkieTalkie()->AddEventNotify(FPageListener.get());
 }
 
 void TppThumbnailViewer::SetViewer(TppViewer* aValue)
@@ -315,6 +329,45 @@ void TppThumbnailViewer::AddThumbnail(TBitmap* aBitmap, int32_t aPageNo)
     FCurrentPos = bottom;
     FSpaceUsed = bottom;
     FPaintBox->Invalidate();
+    if (aPageNo == FSelectedPageNo)
+        ScrollSelectionInView();
+}
+
+// --- The selection
+
+void TppThumbnailViewer::SelectPage(int32_t aPageNo)
+{
+    if (aPageNo == FSelectedPageNo)
+        return;
+    FSelectedPageNo = aPageNo;
+    FPaintBox->Invalidate();
+    ScrollSelectionInView();
+}
+
+TRect TppThumbnailViewer::SelectionFrame() const
+{
+    if (FSelectedPageNo < 1 || FSelectedPageNo > FThumbnailCollection->GetCount())
+        return {};
+    const TppThumbnailInfo* info = FThumbnailCollection->GetThumbs(FSelectedPageNo);
+    if (info->GetWidth() <= 0 || info->GetHeight() <= 0)
+        return {};
+    return {info->GetLeft() - SelectionWidth, info->GetTop() - SelectionWidth, info->GetRight() + SelectionWidth,
+            info->GetBottom() + SelectionWidth};
+}
+
+void TppThumbnailViewer::ScrollSelectionInView()
+{
+    const TRect frame = SelectionFrame();
+    if (frame.IsEmpty())
+        return;
+    TControlScrollBar* bar = GetVertScrollBar();
+    const int32_t top = bar->GetPosition();
+    const int32_t height = bar->ControlSize();
+    // Wholly in view when it fits; its top when it does not.
+    if (frame.Top < top || frame.Height() > height)
+        bar->SetPosition(frame.Top);
+    else if (frame.Bottom > top + height)
+        bar->SetPosition(frame.Bottom - height);
 }
 
 void TppThumbnailViewer::PageReceiveEvent(TObject*, TObject* aParameters)
@@ -422,6 +475,14 @@ void TppThumbnailViewer::PaintBoxPaint()
     TCanvas* canvas = FPaintBox->GetCanvas();
     const TRect clip = canvas->GetClipRect();
     CopyStrip(clip, *canvas, {clip.Left, clip.Top});
+    TRect frame = SelectionFrame();
+    if (frame.IsEmpty())
+        return;
+    canvas->GetBrush()->SetColor(clHighlight);
+    for (int32_t ring = 0; ring < SelectionWidth; ++ring) {
+        canvas->FrameRect(frame);
+        InflateRect(frame, -1, -1);
+    }
 }
 
 void TppThumbnailViewer::PaintBoxClick()

@@ -6,6 +6,8 @@
 // them: a bitmap cannot hold the rows of a long report, and a new page never
 // copies what is drawn already. Thumbnails arrive with the pages the viewer receives during
 // generation, or are made again from the continuous viewer's page cache.
+// The thumbnail of the page the viewer shows is framed as selected and kept
+// in the strip's view while the pages move.
 
 #include "report/foundation/ppCollectionBase.h"
 #include "report/preview/ppScrollBox.h"
@@ -16,6 +18,7 @@
 class TBitmap;
 class TCanvas;
 class TPaintBox;
+class TppCommunicator;
 class TppPage;
 class TppViewer;
 
@@ -98,6 +101,8 @@ public:
     void CopyStrip(const TRect& aSource, TCanvas& aCanvas, const TPoint& aDest) const;
     int32_t GetSpaceUsed() const { return FSpaceUsed; }
     bool GetGenerationComplete() const { return FGenerationComplete; }
+    // The page whose thumbnail is framed: the viewer's page in view.
+    int32_t GetSelectedPageNo() const { return FSelectedPageNo; }
 
     // The handlers on the viewer's multicast events.
     void PageReceiveEvent(TObject* Sender, TObject* aParameters);
@@ -126,6 +131,11 @@ private:
     void PaintBoxClick();
     void PaintBoxMouseMove(int32_t X, int32_t Y);
     void HookViewer(bool aHook);
+    void SelectPage(int32_t aPageNo);
+    // The selected thumbnail with its frame, in paint-box coordinates; empty
+    // while the page has no picture.
+    TRect SelectionFrame() const;
+    void ScrollSelectionInView();
 
     bool FAutoGenerate = false;
     bool FAutoFit = false;
@@ -140,4 +150,7 @@ private:
     int32_t FDeadSpace = 30;
     int32_t FInitialWidth = 0;
     bool FGenerationComplete = false;
+    int32_t FSelectedPageNo = 0;
+    // Hears the viewer's page changes.
+    std::unique_ptr<TppCommunicator> FPageListener;
 };

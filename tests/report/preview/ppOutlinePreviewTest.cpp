@@ -5,6 +5,7 @@
 #include "report/preview/ppOutlineNotebook.h"
 
 #include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Colors.h"
 #include "platform/ui/ExtCtrls.h"
 #include "report/foundation/ppPreviewFormSettings.h"
 #include "report/foundation/ppPrinterSetup.h"
@@ -15,6 +16,7 @@
 #include "report/model/ppVar.h"
 #include "report/pdf/ppPDFDevice.h"
 #include "report/preview/ppOutlineViewer.h"
+#include "report/preview/ppPageGrid.h"
 #include "report/preview/ppPreview.h"
 #include "report/preview/ppPrvDlg.h"
 #include "report/preview/ppScrollableScreenDevice.h"
@@ -31,6 +33,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <set>
 
@@ -367,5 +370,70 @@ TEST_F(ppOutlinePreviewTest, EachThumbnailResemblesItsOwnPageMoreThanAnyOther)
             }
         }
         EXPECT_EQ(best, n) << "cell " << n;
+    }
+}
+
+// The strip follows the pages: whatever moves them (a jump, the next or
+// last page, the scroll bar, a click on another thumbnail), the thumbnail
+// of the page in view is framed as selected, alone, and scrolled into the
+// strip's view.
+TEST_F(ppOutlinePreviewTest, TheThumbnailOfThePageInViewIsSelectedAndKeptInView)
+{
+    Plain = std::make_unique<PreviewFixture>(PreviewFixture::RowsPerPage() * 12);
+    TppReport* rpt = Plain->Report;
+    rpt->GetThumbnailSettings()->SetEnabled(true);
+    rpt->GetThumbnailSettings()->SetVisible(true);
+    rpt->GetOutlineSettings()->SetEnabled(false);
+    rpt->GetPreviewFormSettings()->SetZoomSetting(zs100Percent);
+    Open(rpt);
+    TppThumbnailViewer* strip = Notebook()->GetThumbnailViewer();
+    ASSERT_TRUE(strip->GetThumbnailsVisible());
+    const int32_t pages = strip->GetThumbnailCollection()->GetCount();
+    ASSERT_EQ(pages, 12);
+    auto* device = dynamic_cast<TppScrollableScreenDevice*>(Viewer()->GetScreenDevice());
+    ASSERT_NE(device, nullptr);
+    TScrollBar* vertical = Viewer()->GetScrollablePaintBox()->GetVerticalScrollbar();
+    const TColor highlight = ColorToRGB(clHighlight);
+    const std::vector<std::pair<const char*, std::function<void()>>> moves = {
+        {"opened", [] {}},
+        {"jump to page 9", [&] { Viewer()->GotoPage(9); }},
+        {"next page", [&] { Viewer()->NextPage(); }},
+        {"last page", [&] { Viewer()->LastPage(); }},
+        {"first page", [&] { Viewer()->FirstPage(); }},
+        {"scroll bar to page 6",
+         [&] { vertical->SetPosition(device->GetPageGrid()->ScaledRowTop(6) + 10); }},
+        {"click on the thumbnail of page 3",
+         [&] {
+             TppThumbnailInfo* info = strip->GetThumbnailCollection()->GetThumbs(3);
+             strip->GetVertScrollBar()->SetPosition(info->GetTop());
+             UiTest::ProcessEvents();
+             UiTest::Click(strip->GetPaintBox(), TPoint(info->GetLeft() + 5, info->GetTop() + 5));
+         }},
+    };
+    int32_t lastPage = 0;
+    for (const auto& [name, move] : moves) {
+        SCOPED_TRACE(name);
+        move();
+        UiTest::ProcessEvents();
+        const int32_t pageNo = Viewer()->GetAbsolutePageNo();
+        EXPECT_NE(pageNo, lastPage) << "the pages moved";
+        lastPage = pageNo;
+        EXPECT_EQ(strip->GetSelectedPageNo(), pageNo);
+        TControlScrollBar* bar = strip->GetVertScrollBar();
+        TppThumbnailInfo* info = strip->GetThumbnailCollection()->GetThumbs(pageNo);
+        const int32_t top = info->GetTop() - bar->GetPosition();
+        EXPECT_GE(top, 0) << "in the strip's view";
+        EXPECT_LE(top + info->GetHeight(), bar->ControlSize()) << "in the strip's view";
+        // The frame beside the thumbnail shown, and beside no other.
+        const QImage shown = UiTest::Grab(strip);
+        for (int32_t n = 1; n <= pages; ++n) {
+            TppThumbnailInfo* other = strip->GetThumbnailCollection()->GetThumbs(n);
+            const int32_t y = other->GetTop() - bar->GetPosition() + other->GetHeight() / 2;
+            if (y < 0 || y >= shown.height())
+                continue;
+            const TColor beside = UiTest::PixelColor(shown, other->GetLeft() - 2, y);
+            EXPECT_EQ(beside == highlight, n == pageNo) << "thumbnail " << n;
+        }
+        UiTest::SaveScreenshot(Form, QStringLiteral("thumbnail-selected-%1").arg(pageNo));
     }
 }

@@ -311,20 +311,27 @@ TEST_F(ppTextSearchPreviewTest, TheHostHearsTheKeysTypedIntoTheSearchBoxFirst)
 // The search on opening, in the one-page viewer, over reports of one and of
 // several pages whose word is found first on a later page: the search runs
 // to its end without an error and the viewer shows the first hit lit.
+// In both viewers: the single-page one searches inside the job of its first
+// page, the continuous one once its first page has come from the worker,
+// and goes on with the pages still to come.
 TEST_F(ppTextSearchPreviewTest, ASearchOnOpeningHighlightsItsFirstHit)
 {
     struct Case {
         const char* Name;
         int32_t Pages;
         int32_t HitPage;
+        bool SinglePage;
         bool CachePages;
     };
-    const Case cases[] = {{"one page", 1, 1, true},
-                          {"hit on page 2 of 3", 3, 2, true},
-                          {"hit on page 2 of 3, no page cache", 3, 2, false}};
+    const Case cases[] = {{"one page", 1, 1, true, true},
+                          {"hit on page 2 of 3", 3, 2, true, true},
+                          {"hit on page 2 of 3, no page cache", 3, 2, true, false},
+                          {"continuous, one page", 1, 1, false, true},
+                          {"continuous, hit on page 2 of 3", 3, 2, false, true},
+                          {"continuous, hit on page 40 of 42", 42, 40, false, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        SinglePage = true;
+        SinglePage = c.SinglePage;
         CachePages = c.CachePages;
         // Whole words: "Item n" and "item n," are this item's only hits.
         const QString word = QStringLiteral("Item %1").arg(PreviewFixture::RowsPerPage() * (c.HitPage - 1) + 2);
@@ -355,16 +362,24 @@ TEST_F(ppTextSearchPreviewTest, ASearchOnOpeningHighlightsItsFirstHit)
         EXPECT_EQ(Viewer()->GetAbsolutePageNo(), c.HitPage);
         EXPECT_EQ(search->GetSearchEngine()->GetCurrentPageNo(), c.HitPage);
         EXPECT_TRUE(SearchStatus().startsWith(QStringLiteral("Encontrado 1 de 2"))) << SearchStatus().toStdString();
-        // Searched to the last page: nothing more to come.
-        EXPECT_TRUE(search->GetSearchEngine()->GetAllPagesSearched());
         // The hit is lit on the page shown.
         ASSERT_EQ(search->GetSearchEngine()->GetHighlightDrawCommands().size(), 1u);
         auto* device = dynamic_cast<TppGraphicsDevice*>(Viewer()->GetScreenDevice());
         EXPECT_GT(HighlightPixels(device->GetPageImage()->GetDib().ToQImage()), 20);
-        // The search ran inside the job of the first page, which ended before
-        // the hit was shown, as did the job that brought the hit's page.
-        EXPECT_EQ(endedAt, std::vector<int32_t>(static_cast<size_t>(c.HitPage), -1));
-        UiTest::SaveScreenshot(Form, QStringLiteral("search-on-opening-%1").arg(c.Pages));
+        if (c.SinglePage) {
+            // Searched to the last page: nothing more to come.
+            EXPECT_TRUE(search->GetSearchEngine()->GetAllPagesSearched());
+            // The search ran inside the job of the first page, which ended
+            // before the hit was shown, as did the job that brought the hit's page.
+            EXPECT_EQ(endedAt, std::vector<int32_t>(static_cast<size_t>(c.HitPage), -1));
+        } else {
+            // The continuous device's job ended before any page: ending it
+            // again would start the generation anew.
+            EXPECT_TRUE(endedAt.empty());
+        }
+        UiTest::SaveScreenshot(Form, QStringLiteral("search-on-opening-%1%2")
+                                         .arg(c.Pages)
+                                         .arg(c.SinglePage ? QString() : QStringLiteral("-continuous")));
         // The report still serves every page afterwards.
         for (int32_t page = c.Pages; page >= 1; --page) {
             Viewer()->GotoPage(page);

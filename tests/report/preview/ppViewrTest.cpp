@@ -310,6 +310,63 @@ TEST_F(ppViewrTest, NextPageInContinuousTwoUpStepsTwoPages)
     EXPECT_EQ(Viewer->GetAbsolutePageNo(), 3);
 }
 
+// The same place of the sheet is another page at another scale: a zoom
+// keeps the page shown current and in view, in both continuous layouts,
+// whether the page came by a jump (a search hit's or the user's), lies at
+// the foot of the sheet or was scrolled into its middle.
+TEST_F(ppViewrTest, AZoomKeepsThePageInViewCurrent)
+{
+    PreviewFixture report(PreviewFixture::RowsPerPage() * 60);
+    Viewer->SetPageIncrement(100);
+    Viewer->SetPageDisplay(pdContinuous);
+    Viewer->SetZoomSetting(zs100Percent);
+    Print(report);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(Device()->LastPageGenerated());
+    const int32_t pages = Device()->PagesGenerated();
+    TppPageRenderer* renderer = Device()->GetPageRenderer();
+    TppPageGrid* grid = Device()->GetPageGrid();
+    TScrollBar* vertical = Viewer->GetScrollablePaintBox()->GetVerticalScrollbar();
+    const std::vector<std::pair<const char*, std::function<void()>>> zooms = {
+        {"page width", [&] { Viewer->SetZoomSetting(zsPageWidth); }},
+        {"whole page", [&] { Viewer->SetZoomSetting(zsWholePage); }},
+        {"40%", [&] { Viewer->SetZoomPercentage(40); }},
+        {"250%", [&] { Viewer->SetZoomPercentage(250); }},
+        {"a zoom click", [&] { Viewer->PerformMouseZoom(20); }},
+    };
+    // Into the middle of the page: half a page further down at 100%.
+    const std::vector<std::pair<const char*, std::function<void(int32_t)>>> arrivals = {
+        {"jump", [&](int32_t aPageNo) { Viewer->GotoPage(aPageNo); }},
+        {"jump and scroll",
+         [&](int32_t aPageNo) {
+             Viewer->GotoPage(aPageNo);
+             vertical->SetPosition(vertical->GetPosition() + grid->ScaledRowHeight(1) / 2);
+         }},
+    };
+    for (const TppPageDisplayType display : {pdContinuous, pdContinuousTwoUp})
+        for (const int32_t pageNo : {50, 29, pages})
+            for (const auto& [arrival, arrive] : arrivals)
+                for (const auto& [zoom, apply] : zooms) {
+                    SCOPED_TRACE(::testing::Message() << (display == pdContinuous ? "continuous" : "two-up")
+                                                      << ", page " << pageNo << ", " << arrival << ", " << zoom);
+                    Viewer->SetPageDisplay(display);
+                    Viewer->SetZoomSetting(zs100Percent);
+                    arrive(pageNo);
+                    ASSERT_EQ(Viewer->GetAbsolutePageNo(), pageNo);
+                    apply();
+                    UiTest::ProcessEvents();
+                    EXPECT_EQ(Viewer->GetAbsolutePageNo(), pageNo);
+                    const TppScreenInfo& screen = renderer->GetCurrentScreenInfo();
+                    EXPECT_TRUE(screen.Shows(pageNo)) << "at " << screen.PosY;
+                    EXPECT_EQ(vertical->GetPosition(), screen.PosY) << "the bar shows where the view is";
+                    if (Viewer->GetZoomSetting() == zsWholePage) {
+                        const int32_t row = grid->GetPageInfo(pageNo).RowNo;
+                        EXPECT_LE(screen.PosY, grid->ScaledRowTop(row)) << "the page shows whole";
+                        EXPECT_GE(screen.PosY + Viewer->GetViewableHeight(), grid->ScaledRowBottom(row));
+                    }
+                }
+}
+
 TEST_F(ppViewrTest, ADrillDownRegeneratesFromThePageBeforeAndKeepsTheEarlierPages)
 {
     PreviewFixture report(PreviewFixture::RowsPerPage() * 8);
