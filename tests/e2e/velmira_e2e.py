@@ -637,10 +637,14 @@ def reopen_preview(desktop, main, home):
                 desktop.focus(preview)
                 desktop.keys("Escape")
         desktop.repeat(close, "the preview to close", lambda: preview not in desktop.windows(), 5)
+        # The window may go before the placement is written.
+        try:
+            desktop.wait("the preview's frame to be kept", lambda: stored_preview_place(home) == (x, y, w, h), 30)
+        except Failure:
+            raise Failure(f"opening {opening}: its frame {x},{y} {w}x{h} is not what was kept, "
+                          f"{stored_preview_place(home)}") from None
         kept.append(stored_preview_place(home))
-        print(f"  opening {opening}: frame at {x},{y} {w}x{h}, kept {kept[-1]}")
-        check((x, y, w, h) == kept[-1], f"opening {opening}: its frame {x},{y} {w}x{h} is not what was kept, "
-              f"{kept[-1]}")
+        print(f"  opening {opening}: frame at {x},{y} {w}x{h}, kept")
     check(kept[0] == kept[1] == kept[2], f"the preview's stored place changed between openings: {kept}")
 
 
