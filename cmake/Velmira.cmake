@@ -85,7 +85,7 @@ function(velmira_test target)
     DISCOVERY_TIMEOUT 60)
 endfunction()
 
-# velmira_input_test(<target> <test name> <source> LIB <library> REGISTER <function>)
+# velmira_input_test(<target> <test name> <source> LIB <library> [REGISTER <function>])
 # A program driven by real input: ctest starts it on an X server of its own
 # (xvfb-run -a), so that no other test's input mixes with it, on Qt's xcb
 # platform, where xdotool drives it. Without xvfb-run or xdotool it skips.
@@ -93,8 +93,10 @@ function(velmira_input_test target name source)
   cmake_parse_arguments(ARG "" "LIB;REGISTER" "" ${ARGN})
   add_executable(${target} ${source} ${PROJECT_SOURCE_DIR}/tests/support/TestMain.cpp)
   target_compile_options(${target} PRIVATE ${VELMIRA_WARNINGS})
-  target_compile_definitions(${target} PRIVATE VELMIRA_TEST_GUI=1 VELMIRA_TEST_XCB=1
-                             VELMIRA_TEST_REGISTER=${ARG_REGISTER})
+  target_compile_definitions(${target} PRIVATE VELMIRA_TEST_GUI=1 VELMIRA_TEST_XCB=1)
+  if(ARG_REGISTER)
+    target_compile_definitions(${target} PRIVATE VELMIRA_TEST_REGISTER=${ARG_REGISTER})
+  endif()
   target_link_libraries(${target} PRIVATE ${ARG_LIB} velmira_test_ui)
   find_program(VELMIRA_XVFB_RUN xvfb-run)
   if(VELMIRA_XVFB_RUN)

@@ -8,14 +8,12 @@
 #include "platform/ui/Menus.h"
 #include "platform/ui/SizeConstraints.h"
 #include "platform/ui/WidgetBridge.h"
+#include "platform/ui/XDesktop.h"
 
 #include <QApplication>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QRegion>
-#ifdef VELMIRA_HAVE_XCB
-#include <xcb/xcb.h>
-#endif
 #include <QColor>
 #include <QTimer>
 #include <QWidget>
@@ -25,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -1737,41 +1736,10 @@ bool TWinControl::SetWindowAlpha(int32_t alpha)
     return true;
 }
 
-#ifdef VELMIRA_HAVE_XCB
-namespace {
-
-// The atom of that name, none when the server has no such atom yet.
-xcb_atom_t InternAtom(xcb_connection_t* connection, const char* name)
-{
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 1, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return atom;
-}
-
-} // namespace
-#endif
-
 bool CompositingManagerRunning()
 {
-#ifdef VELMIRA_HAVE_XCB
     // A compositing manager owns the selection _NET_WM_CM_S0.
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !x11->connection())
-        return false;
-    xcb_connection_t* connection = x11->connection();
-    const xcb_atom_t selection = InternAtom(connection, "_NET_WM_CM_S0");
-    if (selection == XCB_ATOM_NONE)
-        return false;
-    xcb_get_selection_owner_reply_t* owner =
-        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection), nullptr);
-    const bool owned = owner && owner->owner != XCB_WINDOW_NONE;
-    std::free(owner);
-    return owned;
-#else
-    return false;
-#endif
+    return SelectionOwned("_NET_WM_CM_S0");
 }
 
 void TWinControl::ApplyWindowFlags()
@@ -1839,6 +1807,11 @@ void TWinControl::UpdateWidgetGeometry()
     FSettingGeometry = true;
     const TSize size = WindowSize();
     if (IsTopLevel()) {
+        const QRect asked = FFrameMargins == TRect{}
+                                ? QRect(GetLeft(), GetTop(), size.cx, size.cy)
+                                : QRect(GetLeft() + FFrameMargins.Left, GetTop() + FFrameMargins.Top, size.cx, size.cy);
+        if (asked != FWidget->geometry())
+            NoteGeometryRequest(*FWidget);
         if (FFixedSize)
             FWidget->setFixedSize(size.cx, size.cy);
         else {
@@ -1851,7 +1824,7 @@ void TWinControl::UpdateWidgetGeometry()
             FWidget->move(GetLeft(), GetTop());
             FWidget->resize(size.cx, size.cy);
         } else {
-            FWidget->setGeometry(GetLeft() + FFrameMargins.Left, GetTop() + FFrameMargins.Top, size.cx, size.cy);
+            FWidget->setGeometry(asked);
         }
     } else {
         const TPoint offset = FParent ? FParent->FNCMargins.TopLeft() : TPoint{};
@@ -1871,7 +1844,10 @@ void TWinControl::UpdateWidgetVisibility()
         if (topLevel && GetVisible())
             HandleNeeded();
     } else {
-        FWidget->setVisible(GetVisible() && (topLevel || FParent));
+        const bool shown = GetVisible() && (topLevel || FParent);
+        if (shown && topLevel && !FWidget->isVisible() && FFrameMargins == TRect{})
+            FrameBeforeShowing();
+        FWidget->setVisible(shown);
         if (FBufferShared)
             SettleBuffer(false);
     }
@@ -1895,45 +1871,19 @@ void TWinControl::UpdateShowing()
 
 namespace {
 
-#ifdef VELMIRA_HAVE_XCB
-// The frame extents the window manager announces on a window as it frames it
-// (_NET_FRAME_EXTENTS: left, right, top, bottom); none before that.
-std::optional<TRect> AnnouncedFrameExtents(const QWidget& window)
-{
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !x11->connection() || !window.testAttribute(Qt::WA_WState_Created))
-        return std::nullopt;
-    xcb_connection_t* connection = x11->connection();
-    const xcb_atom_t atom = InternAtom(connection, "_NET_FRAME_EXTENTS");
-    if (atom == XCB_ATOM_NONE)
-        return std::nullopt;
-    xcb_get_property_reply_t* reply = xcb_get_property_reply(
-        connection,
-        xcb_get_property(connection, 0, static_cast<xcb_window_t>(window.winId()), atom, XCB_ATOM_CARDINAL, 0, 4),
-        nullptr);
-    std::optional<TRect> extents;
-    if (reply && reply->format == 32 && xcb_get_property_value_length(reply) == 16) {
-        const auto* value = static_cast<const uint32_t*>(xcb_get_property_value(reply));
-        extents = TRect{int32_t(value[0]), int32_t(value[2]), int32_t(value[1]), int32_t(value[3])};
-    }
-    std::free(reply);
-    return extents;
-}
-#endif
-
 // What the window system's frame adds around a top-level window's client
 // area, on each side. Qt learns an X window manager's extents at a moment of
 // its own and keeps what it found then, so they are read from the window.
-TRect FrameMarginsOf(const QWidget& window)
+// Until the window system tells of any frame, the one expected stands.
+TRect FrameMarginsOf(const QWidget& window, const TRect& expected)
 {
-#ifdef VELMIRA_HAVE_XCB
     if (const std::optional<TRect> extents = AnnouncedFrameExtents(window))
         return *extents;
-#endif
     const QRect frame = window.frameGeometry();
     const QRect inner = window.geometry();
-    return {inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
-            frame.bottom() - inner.bottom()};
+    const TRect margins{inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+                        frame.bottom() - inner.bottom()};
+    return margins == TRect{} ? expected : margins;
 }
 
 } // namespace
@@ -1942,7 +1892,7 @@ void TWinControl::WindowGeometryChanged()
 {
     if (FSettingGeometry || !FWidget || !IsTopLevel())
         return;
-    const TRect margins = FrameMarginsOf(*FWidget);
+    const TRect margins = FrameMarginsOf(*FWidget, FFrameMargins);
     // While the window is still being framed Qt may tell of a frame smaller
     // than the window itself, which no frame is: nothing to learn from it.
     if (margins.Left < 0 || margins.Top < 0 || margins.Right < 0 || margins.Bottom < 0)
@@ -1965,6 +1915,30 @@ void TWinControl::WindowGeometryChanged()
               inner.height() + margins.Top + margins.Bottom);
     FSettingGeometry = false;
     ResizeBuffer();
+}
+
+void TWinControl::FrameBeforeShowing()
+{
+    const std::optional<TRect> extents = ExpectedFrameExtents(*FWidget);
+    if (!extents || *extents == TRect{})
+        return;
+    FFrameMargins = *extents;
+    // Bounds that are the frame's keep it, the client area inside; others
+    // asked before the frame was known keep the client area's size, and the
+    // frame goes around it. Either way the window is mapped at its final
+    // size, so the window manager frames it once and no resize follows.
+    if (std::exchange(FFrameAsked, false)) {
+        UpdateWidgetGeometry();
+        return;
+    }
+    SetBounds(GetLeft(), GetTop(), GetWidth() + extents->Left + extents->Right,
+              GetHeight() + extents->Top + extents->Bottom);
+}
+
+void TWinControl::SetFrameBoundsRect(const TRect& rect)
+{
+    FFrameAsked = IsTopLevel() && FFrameMargins == TRect{};
+    SetBoundsRect(rect);
 }
 
 void TWinControl::BoundsChanged(const TRect& oldBounds)

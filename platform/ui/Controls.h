@@ -680,6 +680,11 @@ public:
     const QImage& Buffer() const { return FBuffer; }
     // Called by the bridge when Qt changed the window's geometry.
     void WindowGeometryChanged();
+    // Bounds that are a top-level window's frame, title bar included, also
+    // when asked before the window manager has framed the window (a stored
+    // placement): the client area is sized to fit inside them, where other
+    // bounds asked that early keep the client area's size.
+    void SetFrameBoundsRect(const TRect& rect);
 
 protected:
     // The widget this control's window is; TWinControl makes a plain painted
@@ -741,6 +746,9 @@ private:
     // The size of the window: the bounds, less the frame of a top-level one.
     TSize WindowSize() const;
     void UpdateWidgetGeometry();
+    // Learns, before a top-level window first shows, the frame the window
+    // manager will put around it, and sizes the window for it.
+    void FrameBeforeShowing();
     void ApplyWindowFlags();
     void UpdateWidgetVisibility();
     // Sends CM_SHOWINGCHANGED here and below when Showing() changed.
@@ -801,6 +809,8 @@ private:
     std::unique_ptr<QWidget> FWidget;
     // The frame the window system puts around a top-level window.
     TRect FFrameMargins;
+    // Bounds asked before the frame was known are the frame's (SetFrameBoundsRect).
+    bool FFrameAsked = false;
     bool FSettingGeometry = false;
     // A framed top-level window without a sizing border keeps its size.
     bool FFixedSize = false;

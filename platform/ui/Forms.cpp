@@ -151,7 +151,8 @@ TWindowPlacement TForm::GetWindowPlacement() const
 void TForm::SetWindowPlacement(const TWindowPlacement& value)
 {
     SetWindowState(wsNormal);
-    SetBoundsRect(value.NormalPosition);
+    // A placement is the frame's, title bar included, as it was kept.
+    SetFrameBoundsRect(value.NormalPosition);
     FNormalBounds = value.NormalPosition;
     if (value.ShowCmd == SW_SHOWMAXIMIZED)
         SetWindowState(wsMaximized);

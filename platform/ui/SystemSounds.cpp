@@ -1,5 +1,7 @@
 #include "platform/ui/SystemSounds.h"
 
+#include "platform/ui/XDesktop.h"
+
 #include <dlfcn.h>
 
 #include <cstdint>
@@ -38,11 +40,21 @@ QString ThemeSoundName(const QString& systemEvent)
     return {};
 }
 
+bool DesktopEventSoundsEnabled()
+{
+    return DesktopIntegerSetting(QByteArrayLiteral("Net/EnableEventSounds")).value_or(1) != 0;
+}
+
+bool SystemSoundEnabled(const QString& systemEvent)
+{
+    return !ThemeSoundName(systemEvent).isEmpty() && DesktopEventSoundsEnabled();
+}
+
 void PlaySystemSound(const QString& systemEvent)
 {
-    const QString name = ThemeSoundName(systemEvent);
-    if (name.isEmpty())
+    if (!SystemSoundEnabled(systemEvent))
         return;
+    const QString name = ThemeSoundName(systemEvent);
     if (const TThemeSoundPlayer& player = PlayerInPlace()) {
         player(name);
         return;

@@ -7,7 +7,8 @@
 // maps neither it nor the sound server's client it brings. A sound starts
 // without waiting for it to end and without cutting off one that plays;
 // without the library, a sound server or the theme's sound nothing plays,
-// and nothing fails.
+// and nothing fails. Where the user has switched the desktop's event sounds
+// off, nothing plays at all.
 
 #include <QString>
 
@@ -16,7 +17,13 @@
 
 // The theme's name of a system event; empty for an event it has no sound for.
 QString ThemeSoundName(const QString& systemEvent);
-// Plays the event's sound, when it has one.
+// Whether the desktop lets event sounds play: its settings manager's
+// "Net/EnableEventSounds" (XSETTINGS), the switch GTK programs follow too;
+// on where no settings manager runs or it does not say, as GTK has it.
+bool DesktopEventSoundsEnabled();
+// Whether the event has a sound and the desktop lets it play.
+bool SystemSoundEnabled(const QString& systemEvent);
+// Plays the event's sound, when it has one and the desktop lets it play.
 void PlaySystemSound(const QString& systemEvent);
 
 // What plays a theme sound by its name.

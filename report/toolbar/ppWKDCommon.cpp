@@ -6,6 +6,7 @@
 #include "platform/ui/Forms.h"
 #include "platform/ui/MessageHooks.h"
 #include "platform/ui/MessageQueue.h"
+#include "platform/ui/SystemSounds.h"
 
 #include <QApplication>
 
@@ -331,9 +332,9 @@ bool KeyboardCuesAlwaysShown()
     return ppWKSystemSettings().KeyboardCuesAlwaysShown;
 }
 
-bool SoundEventEnabled(const QString& /*name*/)
+bool SoundEventEnabled(const QString& name)
 {
-    return true;
+    return SystemSoundEnabled(name);
 }
 
 TRect PrimaryMonitorRect(bool workArea)

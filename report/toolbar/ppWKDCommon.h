@@ -127,9 +127,9 @@ TppWKSystemSettings& ppWKSystemSettings();
 int32_t MenuShowDelay();
 bool FlatMenusOn();
 bool KeyboardCuesAlwaysShown();
-// The desktop keeps no per-event switch of the system's kind, so every
-// sound event counts as enabled; the desktop's sound theme decides what,
-// if anything, plays.
+// The desktop keeps no per-event switch of the system's kind: an event is
+// enabled when it has a sound here and the desktop's event sounds are on;
+// the desktop's sound theme decides what, if anything, plays.
 bool SoundEventEnabled(const QString& name);
 
 class TCanvas;

@@ -638,6 +638,40 @@ def save_from_pdf_printer(desktop, preview, pdf_file, step):
     return pdf_file
 
 
+def stored_preview_place(home):
+    """The preview's placement as the settings file keeps it."""
+    with open(os.path.join(home, ".local", "share", "Folvane", "Folvane.ini"), encoding="utf-8") as f:
+        section = f.read().split("[PreviewForm]", 1)[-1].split("\n[", 1)[0]
+    return tuple(int(re.search(rf"^{key}=(-?\d+)", section, re.M).group(1))
+                 for key in ("Left", "Top", "Width", "Height"))
+
+
+def reopen_preview(desktop, main, home):
+    """The preview opened and closed three times comes back each time where
+    and as large as the last one was kept: the window manager's frame is
+    not added to the stored size at each opening."""
+    kept = []
+    for opening in (1, 2, 3):
+        preview = open_preview(desktop, main, ["Down"], f"reopened-{opening}")
+        x, y, w, h, _ = desktop.wait("the preview to be framed", lambda: desktop.frame(preview), 30)
+        wait_first_page(desktop, preview)
+
+        def close():
+            if preview in desktop.windows():
+                desktop.focus(preview)
+                desktop.keys("Escape")
+        desktop.repeat(close, "the preview to close", lambda: preview not in desktop.windows(), 5)
+        # The window may go before the placement is written.
+        try:
+            desktop.wait("the preview's frame to be kept", lambda: stored_preview_place(home) == (x, y, w, h), 30)
+        except Failure:
+            raise Failure(f"opening {opening}: its frame {x},{y} {w}x{h} is not what was kept, "
+                          f"{stored_preview_place(home)}") from None
+        kept.append(stored_preview_place(home))
+        print(f"  opening {opening}: frame at {x},{y} {w}x{h}, kept")
+    check(kept[0] == kept[1] == kept[2], f"the preview's stored place changed between openings: {kept}")
+
+
 def leave(desktop, main, program):
     """Escape with a price typed since the last save: one question, and
     its Sim ends the program."""
@@ -870,6 +904,8 @@ def run(velmira, samples, build):
         print("print, the body's heading, to the PDF printer")
         pdf_printer_pdf = print_design(desktop, main, os.path.join(folder, "printer"), ["Down"], "pdf-printer",
                                        pdf_file=os.path.join(folder, "proposta-pdf-printer.pdf"))
+        print("the preview opened three times, its stored size the same")
+        reopen_preview(desktop, main, os.path.join(folder, "home"))
         print("leave")
         leave(desktop, main, program)
         program = None

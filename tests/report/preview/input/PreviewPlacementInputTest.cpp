@@ -244,7 +244,30 @@ TEST_F(PreviewUnderAWindowManager, AStoredCornerPlacementKeepsTheTitleBarOnTheSc
         preview->Close();
         ASSERT_TRUE(UiTest::WaitUntil([&] { return window.isNull(); })) << "the preview did not close";
         EXPECT_EQ(StoredPlacement(), frame) << "what is stored is not the frame";
+    }
+}
 
+TEST_F(PreviewUnderAWindowManager, AStoredPlacementComesBackTheSameAtEachOpening)
+{
+    // Each opening of a program's run frames its window anew: the frame the
+    // window manager adds must not be added to the size kept.
+    const TRect stored = Bounds(100, 100, 760, 560);
+    StorePlacement(stored.TopLeft(), stored.Width(), stored.Height());
+    for (int32_t opening = 1; opening <= 3; ++opening) {
+        SCOPED_TRACE(QStringLiteral("opening %1").arg(opening).toStdString());
+        auto* preview = new TppPrintPreview(nullptr);
+        const QPointer<QWidget> window(preview->Widget());
+        preview->Show();
+        ASSERT_TRUE(UiTest::WaitUntil([&] { return Frame(preview).has_value(); })) << "the window was never framed";
+        EXPECT_TRUE(UiTest::WaitUntil([&] { return Frame(preview) == stored && preview->GetBoundsRect() == stored; }))
+            << "framed at " << Frame(preview).value_or(TRect{}).Left << "," << Frame(preview).value_or(TRect{}).Top
+            << " " << Frame(preview).value_or(TRect{}).Width() << "x" << Frame(preview).value_or(TRect{}).Height()
+            << ", the form's bounds " << preview->GetWidth() << "x" << preview->GetHeight();
+        preview->Close();
+        ASSERT_TRUE(UiTest::WaitUntil([&] { return window.isNull(); })) << "the preview did not close";
+        const TRect kept = StoredPlacement();
+        EXPECT_EQ(kept, stored) << "kept " << kept.Left << "," << kept.Top << " " << kept.Width() << "x"
+                                << kept.Height();
     }
 }
 
