@@ -306,6 +306,7 @@ TFPrincipal::TFPrincipal(TComponent* owner) : TForm(owner), PastaPrograma(Progra
 TFPrincipal::~TFPrincipal()
 {
     pnTitulo->OnResize = nullptr;
+    pnCabecalho->OnResize = nullptr;
 }
 
 void TFPrincipal::CriaTitulo()

@@ -39,8 +39,8 @@ class TFPrincipal : public TForm, public TQuotationTables {
 
 public:
     explicit TFPrincipal(TComponent* owner);
-    // The title's size handler goes first: the panel outlives this part of
-    // the form while the form's components are freed.
+    // The title's and the heading's size handlers go first: the panels
+    // outlive this part of the form while the form's components are freed.
     ~TFPrincipal() override;
 
     // The program's name.

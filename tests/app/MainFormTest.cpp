@@ -617,14 +617,18 @@ TEST_F(PrincipalTest, TheHeadingsRightColumnShowsWholeAtTheSmallestSize)
 TEST_F(PrincipalTest, TwoWindowsNeverWriteOverEachOthersAnswers)
 {
     const QString recebido = WriteAndLoad(StandardQuotation(QStringLiteral("Menor Preço")), QStringLiteral("c123.xml"));
-    auto* outra = App.App().CreateForm<TFPrincipal>();
-    UiTest::ShowForm(outra);
+    // A form of no owner: the application's forms are named once.
+    std::unique_ptr<TFPrincipal> outra(new TFPrincipal(nullptr));
+    UiTest::ShowForm(outra.get());
     const auto abre = [&](const QString& arquivo, bool recusado = true) {
         NewRequests();
+        UiTest::ShowForm(outra.get());
         App.Dialogs().AnswerFile(arquivo);
         if (recusado)
             App.Dialogs().Answer(IDOK);
         UiTest::Click(outra->BtnCarregar);
+        // Back to the first window, which the user clicks next.
+        UiTest::ShowForm(Form);
         return NewRequests();
     };
     std::vector<TDialogRequest> asked = abre(recebido);
@@ -672,9 +676,8 @@ TEST_F(PrincipalTest, TwoWindowsNeverWriteOverEachOthersAnswers)
     EXPECT_TRUE(Form->AlteracoesPendentes());
 
     // Once the other window lets go, the answer is written.
-    outra->Release();
-    UiTest::ProcessEvents();
-    outra = nullptr;
+    outra.reset();
+    UiTest::ShowForm(Form);
     App.Dialogs().Answer(IDOK);
     Confirm();
     asked = NewRequests();

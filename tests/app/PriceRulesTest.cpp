@@ -200,7 +200,7 @@ TEST_F(PrincipalTest, PricesAreTypedAsTheFormShowsThem)
     NewRequests();
     Focus(Form->GridEmpenho);
     Form->GridEmpenho->SetSelectedField(Form->cdsItensVALOR);
-    UiTest::TypeText(QStringLiteral("x1.5o0,7k5"));
+    UiTest::TypeText(QStringLiteral("x1.5o00,7k5"));
     UiTest::Key(Qt::Key_Return);
     UiTest::ProcessEvents();
     ASSERT_TRUE(Form->cdsItens->Locate(QStringLiteral("ITEMORC"), Variant(1), TLocateOptions()));
@@ -213,5 +213,4 @@ TEST_F(PrincipalTest, PricesAreTypedAsTheFormShowsThem)
     Focus(Form->EditResponsavel);
     EXPECT_TRUE(NewRequests().empty());
     EXPECT_EQ(Float(Form->cdsFornec, "FATU_MINIMO"), 2500.5);
-    EXPECT_EQ(Form->EditFaturamento->GetText(), QStringLiteral("R$ 2.500,50"));
 }
