@@ -13,7 +13,9 @@
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/StrUtils.h"
 
+#include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <array>
@@ -304,6 +306,7 @@ TFPrincipal::TFPrincipal(TComponent* owner) : TForm(owner), PastaPrograma(Progra
 TFPrincipal::~TFPrincipal()
 {
     pnTitulo->OnResize = nullptr;
+    pnCabecalho->OnResize = nullptr;
 }
 
 void TFPrincipal::CriaTitulo()
@@ -394,6 +397,34 @@ void TFPrincipal::CriaCabecalho()
                           static_cast<TLabel*>(DBTextNumOrc), LbTotal}) {
         valor->GetFont()->SetColor(clNavy);
         valor->GetFont()->SetStyle({fsBold});
+    }
+    pnCabecalho->OnResize = [this](TObject*) { AjustaCabecalho(); };
+}
+
+// The heading's two columns share the width the window gives: as drawn at
+// the designed width and above; narrower, the rule between them moves left
+// in proportion and both columns' values shorten, so the right one (the
+// supplier, the quotation's number, the total) is never cut off.
+void TFPrincipal::AjustaCabecalho()
+{
+    constexpr int32_t Projetada = 880;
+    constexpr int32_t RegraProjetada = 452;
+    constexpr int32_t Margem = 8;
+    const int32_t largura = pnCabecalho->GetClientWidth();
+    const int32_t regra = std::min(RegraProjetada, largura * RegraProjetada / Projetada);
+    for (TControl* valor : {static_cast<TControl*>(DBTextCliente), static_cast<TControl*>(DBTextEndereco),
+                            static_cast<TControl*>(DBTextContato)})
+        valor->SetWidth(std::max(regra - Margem - valor->GetLeft(), 0));
+    BevelCabecalho->SetLeft(regra);
+    const int32_t direita = regra + 10;
+    for (TControl* rotulo : {static_cast<TControl*>(lbFornecedor), static_cast<TControl*>(lbNumOrc),
+                             static_cast<TControl*>(lbRotuloTotal)})
+        rotulo->SetLeft(direita);
+    LbTotal->SetLeft(direita + 38);
+    const std::pair<TControl*, int32_t> valores[] = {{DBTextFornecedor, 70}, {DBTextNumOrc, 150}};
+    for (const auto& [valor, recuo] : valores) {
+        valor->SetLeft(direita + recuo);
+        valor->SetWidth(std::max(std::min(largura, Projetada) - Margem - valor->GetLeft(), 0));
     }
 }
 
@@ -619,6 +650,7 @@ void TFPrincipal::LigaRegras()
     cdsItensVALOR->OnChange = [this](TField* sender) { cdsItensVALORChange(sender); };
     cdsItensTOTAL->OnChange = [this](TField* sender) { cdsItensTOTALChange(sender); };
     cdsItensPERC->OnChange = [this](TField* sender) { cdsItensPERCChange(sender); };
+    cdsItensPERC->OnValidate = [this](TField* sender) { cdsItensPERCValidate(sender); };
 }
 
 void TFPrincipal::HabilitaBotoes(bool enabled)
@@ -632,11 +664,10 @@ void TFPrincipal::HabilitaBotoes(bool enabled)
 
 void TFPrincipal::BtnCarregarClick(TObject* /*Sender*/)
 {
-    OpenDialog->SetInitialDir(Trim(ProgramPath()));
-    const QString current = EditCaminho->GetText();
-    if (!Trim(current).isEmpty() && DirectoryExists(Trim(ExtractFilePath(current))))
-        OpenDialog->SetInitialDir(Trim(ExtractFilePath(current)));
+    PreparaAbertura();
     if (!OpenDialog->Execute())
+        return;
+    if (!TravaEscolhido(OpenDialog->GetFileName()))
         return;
     EditCaminho->SetText(OpenDialog->GetFileName());
     if (!FileExists(EditCaminho->GetText())) {
@@ -660,6 +691,38 @@ void TFPrincipal::BtnCarregarClick(TObject* /*Sender*/)
     MarcaGravado();
     if (!cdsPrincipal->IsEmpty())
         HabilitaBotoes(true);
+}
+
+// The dialog opens where the user keeps quotations: the folder of the one
+// shown, else the documents folder, else home (never the program's own
+// folder and its binaries). It proposes no name: the last file chosen may be
+// the received file a save has since deleted.
+void TFPrincipal::PreparaAbertura()
+{
+    const QString atual = Trim(EditCaminho->GetText());
+    QString pasta = atual.isEmpty() ? QString() : Trim(ExtractFilePath(atual));
+    if (pasta.isEmpty() || !DirectoryExists(pasta))
+        pasta = GetSpecialFolderPath(sfMyDocuments);
+    if (pasta.isEmpty() || !DirectoryExists(pasta))
+        pasta = QDir::homePath();
+    OpenDialog->SetInitialDir(pasta);
+    OpenDialog->SetFileName(QString());
+}
+
+// The quotation chosen is held while it is shown. One another window of the
+// program holds is not opened: the quotation shown stays, and neither
+// window writes over the other's answers.
+bool TFPrincipal::TravaEscolhido(const QString& arquivo)
+{
+    if (FTrava.Segura(arquivo))
+        return true;
+    TTravaArquivo trava;
+    if (!trava.Trava(arquivo)) {
+        MessageBox(MensagemArquivoEmUso(arquivo), Atencao, MB_OK | MB_ICONWARNING);
+        return false;
+    }
+    FTrava = std::move(trava);
+    return true;
 }
 
 void TFPrincipal::PreparaFormulario()
@@ -686,6 +749,8 @@ void TFPrincipal::CarregaArquivo()
     TControlsSuspended itensSuspensos(cdsItens);
     TControlsSuspended fornecedoresSuspensos(cdsFornec);
     TControlsSuspended principalSuspenso(cdsPrincipal);
+    FCarregando = true;
+    const auto carregado = qScopeGuard([this] { FCarregando = false; });
     cdsPrincipalAux->Close();
     // The quotation shown goes whatever the file holds (a file that fails
     // leaves the tables empty): let go before the file is read, its memory
@@ -1282,14 +1347,28 @@ void TFPrincipal::cdsItensPERCChange(TField* /*Sender*/)
     TLinhaFormulario(this).Mudou(lpPERC);
 }
 
+// A discount beyond the whole price would print a negative price; one below
+// zero is a surcharge in disguise. What a file brings is the file's: it loads.
+void TFPrincipal::cdsItensPERCValidate(TField* Sender)
+{
+    if (FCarregando || Sender->IsNull() || ModoJulgamento() != mjDesconto)
+        return;
+    const double perc = Sender->GetAsFloat();
+    if (!(perc >= 0 && perc <= 100))
+        DatabaseError(QStringLiteral("O percentual de desconto deve estar entre 0 e 100 % (digitado: %1).")
+                          .arg(Sender->GetAsString()));
+}
+
 namespace {
 
 // Whether the field reacts to an assignment only as the loader knows: no
 // check of its own, no rule besides the price rules.
+// The price fields' checks are the form's own, which hold back while a file
+// loads.
 bool CampoSemRegrasProprias(const TField* field, bool regraDePreco)
 {
-    return !field->GetReadOnly() && !field->GetRequired() && !field->OnValidate &&
-           (regraDePreco || !field->OnChange);
+    return !field->GetReadOnly() && !field->GetRequired() &&
+           (regraDePreco || (!field->OnValidate && !field->OnChange));
 }
 
 // Whether appending and posting a record runs no rule of the table's own,
@@ -1706,12 +1785,19 @@ void TFPrincipal::BtnOkClick(TObject* /*Sender*/)
 QString TFPrincipal::GravaRetorno(const QString& recebido, const QByteArray& pacote)
 {
     const QString retorno = ArquivoRetorno(recebido);
+    // An earlier answer another window shows is that window's to write.
+    TTravaArquivo anterior;
+    if (!FTrava.Segura(retorno) && !anterior.Trava(retorno))
+        throw EInOutError(MensagemArquivoEmUso(retorno) + QStringLiteral(" As respostas não foram gravadas; continuam "
+                                                                         "nesta janela."));
     WriteFileAtomically(retorno, pacote);
     QFile gravado(NativePath(retorno));
     if (!gravado.open(QIODevice::ReadOnly) || gravado.readAll() != pacote)
         throw EInOutError(QStringLiteral("O arquivo de retorno %1 não confere com as respostas depois de gravado; o "
                                          "arquivo recebido %2 foi mantido.")
                               .arg(retorno, recebido));
+    // The answer is the quotation shown from now on.
+    FTrava.Trava(retorno);
     return retorno;
 }
 

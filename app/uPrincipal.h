@@ -7,6 +7,7 @@
 
 #include "app/KELBDBGridConsulta.h"
 #include "app/QuotationData.h"
+#include "app/TravaArquivo.h"
 #include "app/YDBDate.h"
 
 #include "controls/KvButton.h"
@@ -38,8 +39,8 @@ class TFPrincipal : public TForm, public TQuotationTables {
 
 public:
     explicit TFPrincipal(TComponent* owner);
-    // The title's size handler goes first: the panel outlives this part of
-    // the form while the form's components are freed.
+    // The title's and the heading's size handlers go first: the panels
+    // outlive this part of the form while the form's components are freed.
     ~TFPrincipal() override;
 
     // The program's name.
@@ -159,6 +160,8 @@ public:
     void cdsItensVALORChange(TField* Sender);
     void cdsItensTOTALChange(TField* Sender);
     void cdsItensPERCChange(TField* Sender);
+    // Refuses a discount outside 0-100 % as it is typed.
+    void cdsItensPERCValidate(TField* Sender);
     void EditCNPJEnter(TObject* Sender);
     void EditCNPJExit(TObject* Sender);
 
@@ -203,6 +206,7 @@ private:
     void CriaTitulo();
     void AjustaTitulo();
     void CriaCabecalho();
+    void AjustaCabecalho();
     void CriaPaginas();
     void CriaItens();
     void CriaColunas();
@@ -222,6 +226,8 @@ private:
     // The declared tables, empty.
     void RecriaTabelas();
     void CarregaArquivo();
+    // A file's values are taken as the file holds them, unchecked.
+    bool FCarregando = false;
     // The loaded quotation copied into the declared tables.
     void CopiaTabelasCarregadas();
     // Where the loaded quotation is what a copy would make of it (the
@@ -243,6 +249,13 @@ private:
     // Adapts the form to a supplier the purchasing body has registered (its
     // name and tax numbers are the body's, shown, not typed) or to a new one.
     void ConfiguraFornecedor(bool Registered);
+    // The open dialog's folder and proposed name.
+    void PreparaAbertura();
+    // Holds the chosen quotation; false, with a word, when another window
+    // of the program holds it.
+    bool TravaEscolhido(const QString& arquivo);
+    // The quotation shown, held while it is.
+    TTravaArquivo FTrava;
     // Columns, item order, total and supplier mode for what the tables hold.
     void PreparaFormulario();
     void HabilitaBotoes(bool enabled);

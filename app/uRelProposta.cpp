@@ -17,6 +17,7 @@
 #include "report/model/ppVar.h"
 
 #include "platform/data/DB.h"
+#include "platform/data/DBClient.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/printing/PdfPrinter.h"
 #include "platform/rtl/Files.h"
@@ -450,6 +451,40 @@ private:
     TDataSet* FDataSet;
 };
 
+// The items in their number order while the proposal is made, whatever
+// order the grid's title clicks gave the table: the printed proposal is the
+// quotation's, not the screen's. The grid's order and its current item come
+// back however the run ends.
+class TItensPorNumero {
+public:
+    explicit TItensPorNumero(TClientDataSet* itens)
+        : FItens(itens), FCampos(itens->GetIndexFieldNames()), FIndice(itens->GetIndexName()),
+          FAtual(itens->GetBookmark())
+    {
+        FItens->SetIndexFieldNames(QStringLiteral("ITEMORC"));
+    }
+    ~TItensPorNumero()
+    {
+        try {
+            if (!FIndice.isEmpty())
+                FItens->SetIndexName(FIndice);
+            else
+                FItens->SetIndexFieldNames(FCampos);
+            FItens->GotoBookmark(FAtual);
+        } catch (const Exception&) {
+            // The grid keeps the number order: nothing of the quotation is lost.
+        }
+    }
+    TItensPorNumero(const TItensPorNumero&) = delete;
+    TItensPorNumero& operator=(const TItensPorNumero&) = delete;
+
+private:
+    TClientDataSet* FItens;
+    QString FCampos;
+    QString FIndice;
+    TBookmark FAtual;
+};
+
 }  // namespace
 
 TPipelinesProposta CriaPipelinesProposta(TComponent* owner, TDataSource* principal, TDataSource* fornec,
@@ -500,10 +535,14 @@ void PreparaProposta(TppReport* report)
 void ImprimeProposta(TppReport* report)
 {
     std::optional<TControlesSuspensos> suspensos;
+    std::optional<TItensPorNumero> porNumero;
     if (auto* pipeline = dynamic_cast<TppDBPipeline*>(report->GetDataPipeline()))
         if (TDataSource* source = pipeline->GetDataSource())
-            if (TDataSet* dataSet = source->GetDataSet(); dataSet && !dataSet->IsEmpty())
+            if (TDataSet* dataSet = source->GetDataSet(); dataSet && !dataSet->IsEmpty()) {
                 suspensos.emplace(dataSet);
+                if (auto* itens = dynamic_cast<TClientDataSet*>(dataSet); itens && itens->GetActive())
+                    porNumero.emplace(itens);
+            }
     PreparaProposta(report);
     report->Print();
 }

@@ -1,6 +1,13 @@
 #include "platform/ui/DBCtrls.h"
 
+#include "platform/data/Fields.h"
+#include "platform/rtl/FormatSettings.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QRegularExpression>
 #include <QScopeGuard>
+
+#include <optional>
 
 namespace {
 
@@ -23,7 +30,57 @@ bool ChangesText(uint16_t key, TShiftState shift)
     return key == VK_DELETE || (shift.Contains(ssCtrl) && (key == 'V' || key == 'X'));
 }
 
+bool IsNumber(const TField* field)
+{
+    return dynamic_cast<const TNumericField*>(field) != nullptr;
+}
+
+// Fields whose text may carry a fraction.
+bool HasDecimals(const TField* field)
+{
+    return IsNumber(field) && !dynamic_cast<const TIntegerField*>(field);
+}
+
+// The integer part's thousands separators, where every group after the
+// first has three digits ("1.500,75", "-12.000"); nothing when they stand
+// anywhere else ("1.5" is no number here, not fifteen).
+std::optional<QString> WithoutGrouping(const QString& text, QChar thousands, QChar decimal)
+{
+    const qsizetype point = text.indexOf(decimal);
+    const QString integerPart = point < 0 ? text : text.left(point);
+    const QRegularExpression grouped(QStringLiteral("^[+-]?\\d{1,3}(%1\\d{3})+$")
+                                         .arg(QRegularExpression::escape(QString(thousands))));
+    if (!grouped.match(integerPart).hasMatch())
+        return std::nullopt;
+    return QString(integerPart).remove(thousands) + text.mid(integerPart.size());
+}
+
 } // namespace
+
+QString FieldInputText(const TField* field, const QString& text)
+{
+    if (!IsNumber(field))
+        return text;
+    const TFormatSettings& settings = FormatSettings();
+    QString plain = text;
+    if (!settings.CurrencyString.isEmpty())
+        plain.remove(settings.CurrencyString);
+    plain.remove(u' ').remove(QChar(0x00A0));
+    if (!plain.contains(settings.ThousandSeparator))
+        return plain;
+    return WithoutGrouping(plain, settings.ThousandSeparator, settings.DecimalSeparator).value_or(text);
+}
+
+bool FieldAcceptsChar(const TField* field, QChar key)
+{
+    if (!IsNumber(field) || key.unicode() < 32)
+        return true;
+    const TFormatSettings& settings = FormatSettings();
+    if (key.isDigit() || key == u'+' || key == u'-' || key == u' ' || key == settings.ThousandSeparator ||
+        settings.CurrencyString.contains(key))
+        return true;
+    return HasDecimals(field) && (key == settings.DecimalSeparator || key == u'e' || key == u'E');
+}
 
 // ---------------------------------------------------------------------------
 // TFieldTextBinding
@@ -41,7 +98,7 @@ TFieldTextBinding::TFieldTextBinding(TCustomEdit* control, bool displayText)
     };
     FLink->OnUpdateData = [this](TObject*) {
         if (TField* field = FLink->GetField())
-            field->SetText(FControl->GetText());
+            field->SetText(FieldInputText(field, FControl->GetText()));
     };
     EditingChange();
 }
@@ -89,6 +146,13 @@ void TFieldTextBinding::FilterKey(uint16_t& key, TShiftState shift)
 
 void TFieldTextBinding::FilterChar(QChar& key)
 {
+    // A letter in a number is refused where it is typed, not when the
+    // control is left.
+    if (!FieldAcceptsChar(FLink->GetField(), key)) {
+        MessageBeep(0);
+        key = QChar();
+        return;
+    }
     if ((key.isPrint() || key == QChar(u'\b') || key == QChar(u'\r')) && !BeginChange())
         key = QChar();
 }

@@ -15,6 +15,16 @@
 
 #include <memory>
 
+// A number field takes its text as it shows it: the currency sign, spaces
+// and well-placed thousands separators typed or pasted with the digits are
+// left out before the field reads the text. Any other text is passed as it
+// is, for the field to judge.
+QString FieldInputText(const TField* field, const QString& text);
+// Whether the character may be typed into the field: a number field takes
+// digits, signs, its separators, an exponent (a decimal one) and the
+// currency sign's characters; other fields take everything.
+bool FieldAcceptsChar(const TField* field, QChar key);
+
 // What the data-aware text controls share: the field data link and the
 // moves between the control's text and the field.
 class TFieldTextBinding {

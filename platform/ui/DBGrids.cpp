@@ -1,6 +1,7 @@
 #include "platform/ui/DBGrids.h"
 
 #include "platform/rtl/Exceptions.h"
+#include "platform/ui/DBCtrls.h"
 #include "platform/ui/Dialogs.h"
 
 #include <algorithm>
@@ -834,6 +835,14 @@ bool TCustomDBGrid::CanEditModify()
     return FDataLink->GetEditing();
 }
 
+bool TCustomDBGrid::CanEditAcceptKey(QChar key)
+{
+    if (FieldAcceptsChar(GetSelectedField(), key))
+        return true;
+    MessageBeep(0);
+    return false;
+}
+
 QString TCustomDBGrid::GetEditText(int32_t col, int32_t)
 {
     const TColumn* column = ColumnAt(col);
@@ -857,7 +866,7 @@ void TCustomDBGrid::UpdateData()
     TField* field = GetSelectedField();
     FEditModified = false;
     if (field)
-        field->SetText(GetInplaceEditor()->GetText());
+        field->SetText(FieldInputText(field, GetInplaceEditor()->GetText()));
 }
 
 // --- Painting

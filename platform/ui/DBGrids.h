@@ -198,6 +198,8 @@ protected:
     // The dataset is put into edit mode; a dataset that refuses (a row it
     // will not insert, say) keeps the cell as it is.
     bool CanEditModify() override;
+    // The selected field's own characters (no letters in a number).
+    bool CanEditAcceptKey(QChar key) override;
     void ColWidthsChanged() override;
     bool RowsOverflow(int32_t height) override;
     TScrollInfo VertScrollInfo() override;

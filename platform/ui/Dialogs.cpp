@@ -117,12 +117,23 @@ const TButtonInfo& InfoOf(TMsgDlgBtn button)
     return ButtonTable().front();
 }
 
+} // namespace
+
+QWidget* DialogParent()
+{
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    return QApplication::activeWindow();
+}
+
+namespace {
+
 // Shows the box with the buttons; answers the chosen one (Escape: the
 // cancel button).
 TMsgDlgBtn RunBox(const QString& caption, const QString& text, QMessageBox::Icon icon,
                   const std::vector<TMsgDlgBtn>& buttons, TMsgDlgBtn defaultButton, TMsgDlgBtn cancelButton)
 {
-    QMessageBox box(icon, caption, text);
+    QMessageBox box(icon, caption, text, QMessageBox::NoButton, DialogParent());
     std::vector<std::pair<QAbstractButton*, TMsgDlgBtn>> made;
     for (TMsgDlgBtn button : buttons) {
         const TButtonInfo& info = InfoOf(button);
@@ -182,7 +193,7 @@ QStringList QtFilters(const QString& filter)
 
 TDialogAnswer ShowFileDialog(const TDialogRequest& request)
 {
-    QFileDialog dialog(nullptr, request.Caption);
+    QFileDialog dialog(DialogParent(), request.Caption);
     const bool save = request.Kind == dkSaveFile;
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     const bool several = !save && request.Options.Contains(ofAllowMultiSelect);

@@ -15,6 +15,8 @@
 #include <QStringList>
 
 #include <functional>
+
+class QWidget;
 #include <memory>
 #include <utility>
 
@@ -101,6 +103,11 @@ public:
     // dkPrint requests; it answers mrOk or mrCancel.
     static void SetPrintDialog(std::function<int32_t(TObject* subject)> show);
 };
+
+// The window a dialog shown now belongs to: the modal window on top (a
+// preview, say), else the active one. The dialog stays in front of it, and
+// the main window cannot come between them. Null when there is none.
+QWidget* DialogParent();
 
 // The system's warning sound (the type, MB_ICON* or 0, is not told apart
 // here); the count lets a test see that a refusal beeped.

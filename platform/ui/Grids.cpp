@@ -92,7 +92,7 @@ void TInplaceEdit::KeyDown(uint16_t& key, TShiftState shift)
 
 void TInplaceEdit::InsertChar(QChar ch)
 {
-    if (!FGrid || FGrid->CanEditModify())
+    if (!FGrid || (FGrid->CanEditAcceptKey(ch) && FGrid->CanEditModify()))
         TCustomEdit::InsertChar(ch);
 }
 
@@ -637,6 +637,11 @@ bool TCustomGrid::CanEditModify()
     return true;
 }
 
+bool TCustomGrid::CanEditAcceptKey(QChar)
+{
+    return true;
+}
+
 bool TCustomGrid::GetEditorMode() const
 {
     return FEditor && FEditor->GetVisible();
@@ -877,7 +882,7 @@ void TCustomGrid::KeyPress(QChar& key)
     if (key.isNull() || key.unicode() < 32 || !FOptions.Contains(goEditing) || GetEditorMode())
         return;
     ShowEditor();
-    if (GetEditorMode() && !CanEditModify()) {
+    if (GetEditorMode() && (!CanEditAcceptKey(key) || !CanEditModify())) {
         key = QChar();
         return;
     }

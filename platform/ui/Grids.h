@@ -173,6 +173,8 @@ protected:
     // Whether the current cell's value may change now; asked before the
     // editor takes a keystroke, so a cell that cannot change keeps its text.
     virtual bool CanEditModify();
+    // Whether the current cell's value takes that typed character.
+    virtual bool CanEditAcceptKey(QChar key);
     virtual void ColWidthsChanged();
     virtual void RowHeightsChanged();
     virtual void TopLeftChanged();

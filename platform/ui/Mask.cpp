@@ -54,6 +54,15 @@ void TCustomMaskEdit::DoEnter()
     }
 }
 
+void TCustomMaskEdit::MouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y)
+{
+    TCustomEdit::MouseDown(button, shift, x, y);
+    if (button != mbLeft || !IsMasked() || GetSelLength() != 0 || GetEditText() != FMask.EmptyText())
+        return;
+    const int first = std::max(FMask.NextInputPos(0), 0);
+    SetCaret(first, first);
+}
+
 void TCustomMaskEdit::DoExit()
 {
     ValidateEdit();

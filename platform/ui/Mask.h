@@ -35,6 +35,9 @@ protected:
     const TEditMask& Mask() const { return FMask; }
     void DoEnter() override;
     void DoExit() override;
+    // A click into an empty box starts at its first place, wherever it fell:
+    // typing then fills the box from its start.
+    void MouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y) override;
     void InsertChar(QChar ch) override;
     void DeleteChars(bool backward) override;
     void PasteText(const QString& text) override;

@@ -71,3 +71,25 @@ TEST_F(PrincipalTest, ScreenshotOfALoadedQuotation)
     EXPECT_FALSE(UiTest::Grab(Form).isNull());
     EXPECT_FALSE(shot.isEmpty());
 }
+
+// A click anywhere in the empty CNPJ box starts the digits at its first
+// place: the digits typed are the CNPJ, not blanks before them.
+TEST_F(PrincipalTest, AClickIntoTheEmptyCnpjStartsAtItsFirstPlace)
+{
+    TFixtureQuotation quotation = NewSupplierQuotation();
+    WriteAndLoad(quotation, QStringLiteral("c123.xml"));
+    UiTest::ShowForm(Form);
+    Form->cdsFornec->Edit();
+    Form->cdsFornec->FieldByName(QStringLiteral("INSMF"))->SetAsString(QString());
+    Form->cdsFornec->Post();
+    Focus(Form->EditContato);
+    NewRequests();
+    UiTest::Click(Form->EditCNPJ, TPoint(Form->EditCNPJ->GetClientWidth() - 4, Form->EditCNPJ->GetClientHeight() / 2));
+    ASSERT_TRUE(Form->EditCNPJ->Focused());
+    EXPECT_EQ(Form->EditCNPJ->GetSelStart(), 0);
+    UiTest::TypeText(QStringLiteral("11222333000181"));
+    EXPECT_EQ(Form->EditCNPJ->GetText(), QStringLiteral("11222333000181"));
+    Focus(Form->EditContato);
+    EXPECT_TRUE(NewRequests().empty());
+    EXPECT_EQ(Form->EditCNPJ->GetText(), QStringLiteral("11.222.333/0001-81"));
+}

@@ -9,9 +9,11 @@
 
 #include "platform/rtl/Files.h"
 #include "tests/support/SpoolerQueues.h"
+#include "tests/support/TestOutput.h"
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 
 #include <cstdlib>
 
@@ -529,4 +531,157 @@ TEST(PrincipalStartTest, TheProgramStartsWithoutReadingThePrinters)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(std::_Exit(StartsWithoutReadingThePrinters()), testing::ExitedWithCode(0), "");
+}
+
+// The first open dialog starts in the user's documents (home without them),
+// never among the program's files; later in the folder of the quotation
+// shown, also after a save deleted the received file, whose name it no
+// longer proposes.
+TEST_F(PrincipalTest, TheOpenDialogStartsWhereTheUserKeepsQuotations)
+{
+    const QString casa = TestOutput::FilePath(QStringLiteral("casa"));
+    QDir(casa).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(casa + QStringLiteral("/config")));
+    const QByteArray home = qgetenv("HOME");
+    const QByteArray config = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", QFile::encodeName(casa));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(casa + QStringLiteral("/config")));
+    const auto restore = qScopeGuard([&] {
+        qputenv("HOME", home);
+        qputenv("XDG_CONFIG_HOME", config);
+    });
+    NewRequests();
+    for (const bool documents : {false, true}) {
+        SCOPED_TRACE(documents);
+        if (documents)
+            ASSERT_TRUE(QDir().mkpath(casa + QStringLiteral("/Documents")));
+        App.Dialogs().AnswerCancel();
+        UiTest::Click(Form->BtnCarregar);
+        const std::vector<TDialogRequest> asked = NewRequests();
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(QDir(asked[0].InitialDir).absolutePath(),
+                  documents ? casa + QStringLiteral("/Documents") : casa);
+        EXPECT_TRUE(asked[0].FileName.isEmpty());
+    }
+
+    WriteAndLoad(StandardQuotation(QStringLiteral("Menor Preço")), QStringLiteral("c123.xml"));
+    App.Dialogs().Answer(IDOK);
+    Confirm();
+    ASSERT_FALSE(QFile::exists(PathOf(QStringLiteral("c123.xml"))));
+    NewRequests();
+    App.Dialogs().AnswerCancel();
+    UiTest::Click(Form->BtnCarregar);
+    const std::vector<TDialogRequest> asked = NewRequests();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].InitialDir, Folder + u'/');
+    EXPECT_TRUE(asked[0].FileName.isEmpty()) << asked[0].FileName.toStdString();
+}
+
+// The heading's right column (supplier, quotation number, total) shows
+// whole at 640 x 480, each caption before its value; at the designed size
+// it stands where it was drawn.
+TEST_F(PrincipalTest, TheHeadingsRightColumnShowsWholeAtTheSmallestSize)
+{
+    WriteAndLoad(StandardQuotation(QStringLiteral("Menor Preço")), QStringLiteral("c123.xml"));
+    const std::pair<TControl*, TControl*> linhas[] = {
+        {Form->lbCliente, Form->DBTextCliente},     {Form->lbFornecedor, Form->DBTextFornecedor},
+        {Form->lbNumOrc, Form->DBTextNumOrc},       {Form->lbRotuloTotal, Form->LbTotal},
+    };
+    for (const int32_t width : {640, 880}) {
+        SCOPED_TRACE(width);
+        Form->SetClientSize(width, 601);
+        UiTest::ProcessEvents();
+        const int32_t right = Form->pnCabecalho->GetClientWidth();
+        for (const auto& [rotulo, valor] : linhas) {
+            SCOPED_TRACE(valor->GetName().toStdString());
+            EXPECT_LE(rotulo->GetLeft() + rotulo->GetWidth(), valor->GetLeft());
+            EXPECT_LE(valor->GetLeft() + valor->GetWidth(), right);
+            EXPECT_GT(valor->GetWidth(), 0);
+        }
+        EXPECT_LT(Form->DBTextCliente->GetLeft() + Form->DBTextCliente->GetWidth(), Form->BevelCabecalho->GetLeft());
+        EXPECT_LT(Form->BevelCabecalho->GetLeft(), Form->lbFornecedor->GetLeft());
+        if (width == 880) {
+            EXPECT_EQ(Form->lbFornecedor->GetLeft(), 462);
+            EXPECT_EQ(Form->DBTextNumOrc->GetLeft(), 612);
+            EXPECT_EQ(Form->DBTextNumOrc->GetWidth(), 260);
+            EXPECT_EQ(Form->DBTextCliente->GetWidth(), 380);
+        }
+        UiTest::SaveScreenshot(Form, QStringLiteral("cabecalho-%1").arg(width));
+    }
+}
+
+// Two windows of the program on one quotation: the second is told the first
+// shows it and opens nothing, before and after the first answers it; an
+// earlier answer the second window shows is not written over by the first,
+// whose answers stay. Once the first lets go, the second opens it.
+TEST_F(PrincipalTest, TwoWindowsNeverWriteOverEachOthersAnswers)
+{
+    const QString recebido = WriteAndLoad(StandardQuotation(QStringLiteral("Menor Preço")), QStringLiteral("c123.xml"));
+    // A form of no owner: the application's forms are named once.
+    std::unique_ptr<TFPrincipal> outra(new TFPrincipal(nullptr));
+    UiTest::ShowForm(outra.get());
+    const auto abre = [&](const QString& arquivo, bool recusado = true) {
+        NewRequests();
+        UiTest::ShowForm(outra.get());
+        App.Dialogs().AnswerFile(arquivo);
+        if (recusado)
+            App.Dialogs().Answer(IDOK);
+        UiTest::Click(outra->BtnCarregar);
+        // Back to the first window, which the user clicks next.
+        UiTest::ShowForm(Form);
+        return NewRequests();
+    };
+    std::vector<TDialogRequest> asked = abre(recebido);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[1].Text, MensagemArquivoEmUso(recebido));
+    EXPECT_EQ(asked[1].Flags, MB_OK | MB_ICONWARNING);
+    EXPECT_TRUE(outra->EditCaminho->GetText().isEmpty());
+    EXPECT_FALSE(outra->cdsPrincipal->GetActive() && !outra->cdsPrincipal->IsEmpty());
+
+    // The same window opens its own quotation again.
+    Load(recebido);
+    EXPECT_EQ(Form->EditCaminho->GetText(), recebido);
+    EditItem(1);
+    Form->cdsItensVALOR->SetAsFloat(7);
+    Form->cdsItens->Post();
+    App.Dialogs().Answer(IDOK);
+    Confirm();
+    const QString retorno = PathOf(QStringLiteral("RET_C123.XML"));
+    ASSERT_TRUE(QFile::exists(retorno));
+    asked = abre(retorno);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[1].Text, MensagemArquivoEmUso(retorno));
+
+    // The other window shows an earlier answer; this one answers the same
+    // received file again.
+    WriteAndLoad(StandardQuotation(QStringLiteral("Menor Preço")), QStringLiteral("c124.xml"));
+    const QString retorno124 = PathOf(QStringLiteral("RET_C124.XML"));
+    WriteQuotation(StandardQuotation(QStringLiteral("Menor Preço")), retorno124);
+    const QByteArray anterior = Bytes(QStringLiteral("RET_C124.XML"));
+    asked = abre(retorno124, false);
+    EXPECT_EQ(asked.size(), 1u);
+    EXPECT_EQ(outra->EditCaminho->GetText(), retorno124);
+    EditItem(1);
+    Form->cdsItensVALOR->SetAsFloat(9);
+    Form->cdsItens->Post();
+    NewRequests();
+    App.Dialogs().Answer(IDOK);
+    Confirm();
+    asked = NewRequests();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(asked[0].Text.startsWith(MensagemArquivoEmUso(retorno124))) << asked[0].Text.toStdString();
+    EXPECT_EQ(Bytes(QStringLiteral("RET_C124.XML")), anterior);
+    EXPECT_TRUE(QFile::exists(PathOf(QStringLiteral("c124.xml"))));
+    EXPECT_EQ(Form->cdsItensVALOR->GetAsFloat(), 9);
+    EXPECT_TRUE(Form->AlteracoesPendentes());
+
+    // Once the other window lets go, the answer is written.
+    outra.reset();
+    UiTest::ShowForm(Form);
+    App.Dialogs().Answer(IDOK);
+    Confirm();
+    asked = NewRequests();
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.back().Text, QStringLiteral("Arquivo salvo com sucesso!"));
+    EXPECT_NE(Bytes(QStringLiteral("RET_C124.XML")), anterior);
 }

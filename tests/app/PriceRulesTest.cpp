@@ -1,5 +1,9 @@
 #include "tests/app/PrincipalFixture.h"
 
+#include "platform/rtl/FormatSettings.h"
+
+#include <QScopeGuard>
+
 namespace {
 
 const QString Desconto = QStringLiteral("Maior Desconto");
@@ -137,4 +141,76 @@ TEST_F(PrincipalTest, APriceStillBeingTypedCountsWhenConfirming)
     Confirm();
     EXPECT_EQ(Form->LbTotal->GetCaption(), QStringLiteral("R$ 12.349,25"));
     EXPECT_EQ(Form->cdsItens->GetState(), dsBrowse);
+}
+
+// A discount typed outside 0-100 % is refused with a clear word, the item
+// as it was; a surcharge may pass 100 %. A file that holds one still loads,
+// by every road.
+TEST_F(PrincipalTest, ADiscountOutsideZeroToAHundredIsRefused)
+{
+    WriteAndLoad(StandardQuotation(Desconto), QStringLiteral("c123.xml"));
+    EditItem(3);
+    Form->cdsItens->FieldByName(QStringLiteral("VAMED1"))->SetAsFloat(10);
+    Form->cdsItensQTD->SetAsFloat(3);
+    Form->cdsItensPERC->SetText(QStringLiteral("15"));
+    for (const char* typed : {"100,01", "150", "-5"}) {
+        SCOPED_TRACE(typed);
+        try {
+            Form->cdsItensPERC->SetText(QString::fromLatin1(typed));
+            ADD_FAILURE() << "accepted";
+        } catch (const EDatabaseError& e) {
+            EXPECT_TRUE(e.Message().contains(QStringLiteral("entre 0 e 100"))) << e.Message().toStdString();
+        }
+        EXPECT_EQ(Float(Form->cdsItens, "PERC"), 15);
+        EXPECT_EQ(Float(Form->cdsItens, "VALOR"), 8.5);
+        EXPECT_EQ(Float(Form->cdsItens, "TOTAL"), 25.5);
+    }
+    for (const double perc : {0.0, 100.0}) {
+        Form->cdsItensPERC->SetAsFloat(perc);
+        EXPECT_EQ(Float(Form->cdsItens, "VALOR"), 10 - perc / 10);
+    }
+    Form->cdsItens->Post();
+
+    WriteAndLoad(StandardQuotation(Acrescimo), QStringLiteral("c123.xml"));
+    EditItem(3);
+    Form->cdsItens->FieldByName(QStringLiteral("VAMED1"))->SetAsFloat(10);
+    Form->cdsItensPERC->SetAsFloat(150);
+    EXPECT_EQ(Float(Form->cdsItens, "VALOR"), 25);
+    Form->cdsItens->Post();
+
+    for (const auto road : {TFPrincipal::ccTabelasTomadas, TFPrincipal::ccRegistrosInteiros, TFPrincipal::ccItemAItem}) {
+        SCOPED_TRACE(road);
+        Form->CaminhoDeCarga = road;
+        TFixtureQuotation quotation = StandardQuotation(Desconto);
+        quotation.Itens->At(1, "PERC") = 150.0;
+        WriteAndLoad(quotation, QStringLiteral("c123.xml"));
+        ASSERT_TRUE(Form->cdsItens->Locate(QStringLiteral("ITEMORC"), Variant(1), TLocateOptions()));
+        EXPECT_EQ(Float(Form->cdsItens, "PERC"), 150);
+    }
+}
+
+// A price is typed as the form shows it (thousands separators, the currency
+// sign), and a letter never reaches it.
+TEST_F(PrincipalTest, PricesAreTypedAsTheFormShowsThem)
+{
+    const TFormatSettings saved = FormatSettings();
+    SetFormatSettings(TFormatSettings::PtBR());
+    const auto restore = qScopeGuard([&] { SetFormatSettings(saved); });
+    WriteAndLoad(StandardQuotation(Preco), QStringLiteral("c123.xml"));
+    NewRequests();
+    Focus(Form->GridEmpenho);
+    Form->GridEmpenho->SetSelectedField(Form->cdsItensVALOR);
+    UiTest::TypeText(QStringLiteral("x1.5o00,7k5"));
+    UiTest::Key(Qt::Key_Return);
+    UiTest::ProcessEvents();
+    ASSERT_TRUE(Form->cdsItens->Locate(QStringLiteral("ITEMORC"), Variant(1), TLocateOptions()));
+    EXPECT_EQ(Float(Form->cdsItens, "VALOR"), 1500.75);
+
+    Form->cdsFornec->Edit();
+    Focus(Form->EditFaturamento);
+    Form->EditFaturamento->SelectAll();
+    UiTest::TypeText(QStringLiteral("R$ 2.500,5abc"));
+    Focus(Form->EditResponsavel);
+    EXPECT_TRUE(NewRequests().empty());
+    EXPECT_EQ(Float(Form->cdsFornec, "FATU_MINIMO"), 2500.5);
 }

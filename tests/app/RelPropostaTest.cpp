@@ -431,3 +431,31 @@ TEST_F(RelPropostaTest, ThePdfPrinterProposesTheReturnFileInTheQuotationsFolder)
     }
     RereadPrinters();
 }
+
+// A click on a column title sorts the grid; the printed proposal still lists
+// the items by their number, and the grid keeps its order and its item.
+TEST_F(RelPropostaTest, TheProposalPrintsTheItemsByNumberWhateverOrderTheGridShows)
+{
+    if (const QStringList missing = MissingTools(Ferramentas()); !missing.isEmpty())
+        GTEST_SKIP() << missing.join(u' ').toStdString() << " not installed";
+    Load(SamplePath(QStringLiteral("cotacao-preco-unitario.cds")));
+    const QStringList porNumero = Codigos();
+    UiTest::ShowForm(Form);
+    const TRect descricao = Form->GridEmpenho->CellRect(1 + 2, 0);  // "Descrição"
+    UiTest::Click(Form->GridEmpenho, TPoint(descricao.Left + descricao.Width() / 2, descricao.Top + 2));
+    ASSERT_EQ(Form->cdsItens->GetIndexName(), QStringLiteral("idxDESCRICAOAsc"));
+    Form->cdsItens->Last();
+    const QString atual = Value(Form->cdsItens, "CADPRO");
+    QStringList naGrade;
+    for (Form->cdsItens->First(); !Form->cdsItens->GetEOF(); Form->cdsItens->Next())
+        naGrade << Value(Form->cdsItens, "CADPRO");
+    ASSERT_NE(naGrade, porNumero);
+    Form->cdsItens->Last();
+    for (const TDesenho& design : Desenhos()) {
+        SCOPED_TRACE(design.Name);
+        const QString path = ImprimePdf(design.Report, QStringLiteral("ordem.") + QLatin1String(design.Name));
+        ConfereProposta(path, design.Heading.trimmed(), porNumero);
+        EXPECT_EQ(Form->cdsItens->GetIndexName(), QStringLiteral("idxDESCRICAOAsc"));
+        EXPECT_EQ(Value(Form->cdsItens, "CADPRO"), atual);
+    }
+}

@@ -672,6 +672,27 @@ def reopen_preview(desktop, main, home):
     check(kept[0] == kept[1] == kept[2], f"the preview's stored place changed between openings: {kept}")
 
 
+def second_program(desktop, velmira, folder, env, ret):
+    """A second program opening the quotation the first one shows is told
+    so in a box, opens nothing and writes nothing."""
+    before = file_stamp(ret)
+    known = desktop.windows()
+    log = open(os.path.join(folder, "velmira-2.log"), "w")
+    program = subprocess.Popen([velmira], cwd=os.path.join(folder, "quotation"), env=env, stdout=log,
+                               stderr=subprocess.STDOUT)
+    try:
+        second, _ = desktop.wait_new(known, "the second program's window", 120)
+        known = desktop.windows()
+        load(desktop, second, ret)
+        box, name = desktop.wait_new(known, "the quotation-in-use box")
+        check(name == "Atenção", f"a message box titled {name!r}")
+        answer(desktop, box, ["Return"], "in-use")
+        check(file_stamp(ret) == before, "the second program changed the return file")
+    finally:
+        program.terminate()
+        program.wait()
+
+
 def leave(desktop, main, program):
     """Escape with a price typed since the last save: one question, and
     its Sim ends the program."""
@@ -888,6 +909,8 @@ def run(velmira, samples, build):
         shutil.copyfile(ret, os.path.join(folder, os.path.basename(ret)))
         saved = check_return_file(ret, quotation)
         save_answers(saved, os.path.join(folder, "answers-1.json"))
+        print("a second program on the same quotation")
+        second_program(desktop, velmira, folder, program_environment(folder), ret)
         print("a price changed, discarded, confirmed again")
         type_price_change(desktop, main)
         discard(desktop, main)

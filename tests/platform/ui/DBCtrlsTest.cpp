@@ -1,11 +1,15 @@
 // Data-aware controls over a client dataset.
 
 #include "platform/data/DBClient.h"
+#include "platform/data/Fields.h"
+#include "platform/rtl/FormatSettings.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/Forms.h"
 #include "tests/support/QStringPrint.h"
 #include "tests/support/ui/UiHarness.h"
 
+#include <QScopeGuard>
 #include <gtest/gtest.h>
 
 namespace {
@@ -213,4 +217,66 @@ TEST_F(DBCtrlsTest, EditTypesThroughItsFieldsEditMask)
     EXPECT_EQ(note->GetEditMask(), QStringLiteral("99;0;_"));
     field->SetEditMask(QString());
     EXPECT_EQ(note->GetEditMask(), QStringLiteral(">LLL;0;_"));
+}
+
+// A number field takes what it shows: the currency sign, blanks and
+// well-placed thousands separators are left out; separators anywhere else
+// leave the text to the field, which refuses it.
+TEST(FieldInputTextTest, ANumberTakesWhatItsFieldShows)
+{
+    const TFormatSettings saved = FormatSettings();
+    SetFormatSettings(TFormatSettings::PtBR());
+    const auto restore = qScopeGuard([&] { SetFormatSettings(saved); });
+    TFloatField number(nullptr);
+    TIntegerField integer(nullptr);
+    TStringField text(nullptr);
+    const struct {
+        const TField* Field;
+        const char* Typed;
+        const char* Read;
+    } cases[] = {
+        {&number, "1.500,75", "1500,75"},
+        {&number, "R$ 1.500,75", "1500,75"},
+        {&number, "R$\u00a01.500,75", "1500,75"},
+        {&number, "-1.234.567,5", "-1234567,5"},
+        {&number, "1500,75", "1500,75"},
+        {&number, " 12 ", "12"},
+        {&number, "1.5", "1.5"},          // not a grouping: the field judges
+        {&number, "12.34,5", "12.34,5"},
+        {&number, "1.500.00", "1.500.00"},
+        {&integer, "12.000", "12000"},
+        {&text, "R$ 1.500,75", "R$ 1.500,75"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Typed);
+        EXPECT_EQ(FieldInputText(c.Field, QString::fromUtf8(c.Typed)), QString::fromUtf8(c.Read));
+    }
+    for (const QChar key : {u'0', u'9', u'-', u'+', u',', u'.', u'R', u'$', u'e', u' '})
+        EXPECT_TRUE(FieldAcceptsChar(&number, key)) << key.toLatin1();
+    for (const QChar key : {u'a', u'x', u'Z', u'%', u';'})
+        EXPECT_FALSE(FieldAcceptsChar(&number, key)) << key.toLatin1();
+    for (const QChar key : {u',', u'e'})
+        EXPECT_FALSE(FieldAcceptsChar(&integer, key)) << key.toLatin1();
+    EXPECT_TRUE(FieldAcceptsChar(&text, u'x'));
+    EXPECT_TRUE(FieldAcceptsChar(nullptr, u'x'));
+}
+
+// Letters typed into a number edit are refused where they are typed; the
+// amount typed as the edit shows it away from the focus is taken.
+TEST_F(DBCtrlsTest, ANumberEditRefusesLettersAndTakesItsShownForm)
+{
+    const TFormatSettings saved = FormatSettings();
+    SetFormatSettings(TFormatSettings::PtBR());
+    const auto restore = qScopeGuard([&] { SetFormatSettings(saved); });
+    auto* id = Add<TDBEdit>(10, 10, QStringLiteral("ID"));
+    auto* name = Add<TDBEdit>(10, 40, QStringLiteral("NAME"));
+    UiTest::ShowForm(Form);
+    id->SetFocus();
+    UiTest::Key(Qt::Key_End);
+    const int beeps = MessageBeepCount();
+    UiTest::TypeText(QStringLiteral("a2b.000x"));
+    EXPECT_EQ(id->GetText(), QStringLiteral("12.000"));
+    EXPECT_EQ(MessageBeepCount(), beeps + 3);
+    name->SetFocus();
+    EXPECT_EQ(Table->FieldByName(QStringLiteral("ID"))->GetAsInteger(), 12000);
 }

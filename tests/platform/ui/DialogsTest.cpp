@@ -1,6 +1,7 @@
 #include "platform/ui/Dialogs.h"
 
 #include "platform/rtl/Exceptions.h"
+#include "platform/ui/Forms.h"
 #include "tests/support/QStringPrint.h"
 #include "tests/support/ui/UiHarness.h"
 
@@ -118,4 +119,31 @@ TEST(Dialogs, RealDialogsRefuseTheOffscreenScreen)
     const TDialogAnswerer script = TDialogSeam::SetAnswerer(nullptr);
     EXPECT_THROW(MessageBox(QStringLiteral("?"), QString(), MB_OK), EInvalidOperation);
     TDialogSeam::SetAnswerer(script);
+}
+
+// A dialog asked while a form runs modally (the preview asking where to save
+// its PDF) belongs to that form, so the main window cannot come between
+// them; a second modal form on top takes it over.
+TEST(Dialogs, ADialogBelongsToTheModalFormOnTop)
+{
+    UiTest::TUiApp app;
+    TForm* main = app.App().CreateForm<TForm>();
+    UiTest::ShowForm(main);
+    TForm* preview = app.App().CreateForm<TForm>();
+    TForm* question = app.App().CreateForm<TForm>();
+    QWidget* inPreview = nullptr;
+    QWidget* inQuestion = nullptr;
+    UiTest::RunWhenModal(preview, [&] {
+        inPreview = DialogParent();
+        UiTest::RunWhenModal(question, [&] {
+            inQuestion = DialogParent();
+            question->SetModalResult(mrOk);
+        });
+        question->ShowModal();
+        preview->SetModalResult(mrOk);
+    });
+    preview->ShowModal();
+    EXPECT_EQ(inPreview, preview->Widget());
+    EXPECT_EQ(inQuestion, question->Widget());
+    EXPECT_NE(DialogParent(), preview->Widget());
 }
