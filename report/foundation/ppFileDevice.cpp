@@ -23,7 +23,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <cstdio>
 #include <mutex>
@@ -157,23 +156,15 @@ TStream* TppFileDevice::CreateOutputStream()
     return CreateFileStream();
 }
 
-TFileStream* TppFileDevice::CreateFileStream()
+TFileReplacement* TppFileDevice::CreateFileStream()
 {
     if (!FAutoOpen)
         return nullptr;
-    const QFileInfo target(FFileName);
-    QString tempName;
-    do
-        tempName = target.absolutePath() + QStringLiteral("/.") + target.fileName() +
-                   QStringLiteral(".%1.tmp").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
-    while (QFileInfo::exists(tempName));
     try {
-        FFileStream = std::make_unique<TFileStream>(tempName, fmCreate);
+        FFileStream = std::make_unique<TFileReplacement>(FFileName);
     } catch (const Exception&) {
         throw EPrintError(ppLoadStr(67).replace(QStringLiteral("<filename>"), FFileName));
     }
-    FTempFileName = tempName;
-    FTargetFileName = FFileName;
     return FFileStream.get();
 }
 
@@ -183,27 +174,29 @@ void TppFileDevice::FreeOutputStream()
         return;
     if (GetOutputStream() == FFileStream.get())
         SetOutputStream(nullptr);
-    FFileStream.reset();
+    // The written file waits for the end of the job, which puts it in place
+    // or throws it away.
+    FFinishedFile = std::move(FFileStream);
 }
 
 bool TppFileDevice::CommitFile()
 {
-    if (FTempFileName.isEmpty())
+    if (!FFinishedFile)
         return false;
-    QString target = FTargetFileName;
+    const std::unique_ptr<TFileReplacement> finished = std::move(FFinishedFile);
     const bool renamed = FRenameFileOnEndJob && FOriginalFileName != FFirstFileName;
-    if (renamed) {
-        // The first group's pages went into the file opened at the start:
-        // it takes the first group's name instead of the original one.
-        target = FFirstFileName;
-        FRenameFileOnEndJob = false;
-    }
     // The finished file replaces the target in one step once it is on disk;
     // when that fails the target keeps its old bytes and the failure is the
     // job's.
-    const QString finished = std::exchange(FTempFileName, QString());
-    ReplaceFile(finished, target);
-    return renamed;
+    if (!renamed) {
+        finished->Commit();
+        return false;
+    }
+    // The first group's pages went into the file opened at the start: it
+    // takes the first group's name instead of the original one.
+    FRenameFileOnEndJob = false;
+    finished->CommitAs(FFirstFileName);
+    return true;
 }
 
 void TppFileDevice::SendFileByEmail(TppEmailSettings& aSettings, const QString& aFileName)
@@ -235,10 +228,7 @@ void TppFileDevice::SendFileByEmail(TppEmailSettings& aSettings, const QString& 
 void TppFileDevice::DiscardFile()
 {
     FreeOutputStream();
-    if (FTempFileName.isEmpty())
-        return;
-    QFile::remove(FTempFileName);
-    FTempFileName.clear();
+    FFinishedFile.reset();
 }
 
 void TppFileDevice::StartJob()

@@ -17,7 +17,7 @@
 #include <memory>
 #include <vector>
 
-class TFileStream;
+class TFileReplacement;
 class TppDrawCommand;
 class TppDrawText;
 class TppPrinter;
@@ -124,7 +124,7 @@ public:
     const QString& GetOpenFileName() const { return FOpenFileName; }
     bool GetRenameFileOnEndJob() const { return FRenameFileOnEndJob; }
     bool GetFirstSpawn() const { return FFirstSpawn; }
-    TFileStream* GetFileStream() const { return FFileStream.get(); }
+    TFileReplacement* GetFileStream() const { return FFileStream.get(); }
     // Finished files of e-mail groups go by mail when allowed.
     bool GetAllowEmail() const { return FAllowEmail; }
     void SetAllowEmail(bool aValue) { FAllowEmail = aValue; }
@@ -151,7 +151,7 @@ protected:
     void FreeOutputStream() override;
     // The output file, under a temporary name beside FileName; EPrintError
     // when it cannot be made. None when the device opens no file itself.
-    virtual TFileStream* CreateFileStream();
+    virtual TFileReplacement* CreateFileStream();
     // The progress text for the page (none: the job starts) in the cancel
     // dialog.
     virtual void UpdateStatus(TppPage* aPage);
@@ -192,10 +192,10 @@ private:
     QString FFirstFileName;
     QString FOriginalFileName;
     QString FOpenFileName;
-    std::unique_ptr<TFileStream> FFileStream;
-    // The temporary file being written and the name it is meant for.
-    QString FTempFileName;
-    QString FTargetFileName;
+    std::unique_ptr<TFileReplacement> FFileStream;
+    // The file of the job once its stream is closed, until the job's end
+    // puts it in place or throws it away.
+    std::unique_ptr<TFileReplacement> FFinishedFile;
     bool FOpenFile = false;
     bool FStartPrintJob = true;
     bool FRenameFileOnEndJob = false;
