@@ -277,7 +277,8 @@ QString SaveRefusal(const QString& fileName, QString& target)
     return error != 0 ? SysErrorMessage(error) : Refusal(target);
 }
 
-QString FileWriteErrorMessage(const QString& fileName, const QString& reason)
+// The text of a write the disk refused.
+QString ReplacementWriteMessage(const QString& fileName, const QString& reason)
 {
     return QStringLiteral("Não foi possível gravar o arquivo \"%1\". %2").arg(ExpandFileName(fileName), reason);
 }
@@ -407,13 +408,13 @@ QString TFileReplacement::Fail(const QString& reason)
     if (FFailure.isEmpty())
         FFailure = reason;
     Discard();
-    return FileWriteErrorMessage(FFileName, FFailure);
+    return ReplacementWriteMessage(FFileName, FFailure);
 }
 
 void TFileReplacement::CheckUsable() const
 {
     if (FHandle < 0)
-        throw EWriteError(FileWriteErrorMessage(FFileName, FFailure.isEmpty() ? SysErrorMessage(EBADF) : FFailure));
+        throw EWriteError(ReplacementWriteMessage(FFileName, FFailure.isEmpty() ? SysErrorMessage(EBADF) : FFailure));
 }
 
 int64_t TFileReplacement::Read(void* buffer, int64_t count)
