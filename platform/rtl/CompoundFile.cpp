@@ -957,10 +957,20 @@ TStgResult StgCreateDocfile(const QString& name, uint32_t mode, IStoragePtr& sto
     if (!(mode & STGM_CREATE) && FileExists(fileName))
         return STG_E_FILEALREADYEXISTS;
     auto document = std::make_shared<TCompoundDocument>(fileName, mode);
-    // A new document exists on disk at once, as an empty compound file.
-    const TStgResult written = document->Flush();
-    if (!StgSucceeded(written))
+    // A new document exists on disk at once, as an empty compound file. One
+    // that replaces an existing file leaves that file whole until it is
+    // written (on Commit, or on release in direct mode), and is refused now
+    // where the file could not be replaced.
+    if (FileExists(fileName)) {
+        try {
+            TFileReplacement(fileName).Discard();
+        } catch (const Exception&) {
+            return STG_E_ACCESSDENIED;
+        }
+        document->Dirty = true;
+    } else if (const TStgResult written = document->Flush(); !StgSucceeded(written)) {
         return written;
+    }
     storage = std::make_shared<TStgStorage>(document, &document->Root);
     return STG_S_OK;
 }

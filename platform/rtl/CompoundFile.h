@@ -114,8 +114,11 @@ private:
 };
 
 // A new compound file, on disk at once; with STGM_CREATE an existing file of
-// that name is replaced, otherwise it must not exist. An empty name
-// makes a temporary file that is deleted when the document is released.
+// that name is replaced, otherwise it must not exist. The file it replaces
+// keeps its bytes until the document is written, and a file that could not
+// be replaced (read-only, not a regular file) is STG_E_ACCESSDENIED at once.
+// An empty name makes a temporary file that is deleted when the document is
+// released.
 TStgResult StgCreateDocfile(const QString& name, uint32_t mode, IStoragePtr& storage);
 // A new compound file in memory only, for a caller that puts its bytes
 // (SaveTo) where it likes; Commit and the release write nothing.

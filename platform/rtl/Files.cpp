@@ -10,10 +10,14 @@
 #include <QRandomGenerator>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <climits>
+#include <dirent.h>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -63,147 +67,240 @@ mode_t WithoutUmask(mode_t mode)
     return mode & ~mask;
 }
 
-// The file a save really replaces: the one a symbolic link names, so that
-// the link stays a link.
-QString SaveTarget(const QString& fileName)
+// A save follows at most as many links as the system does when it opens a
+// name.
+constexpr int MaxLinkHops = 40;
+// What a temporary name adds to the name of its file: "." before it, then
+// "." and eight hexadecimal digits and ".tmp" after it.
+constexpr qsizetype TempNameExtra = 14;
+
+// What a symbolic link says, as written in it; empty when it cannot be read.
+QString LinkText(const QByteArray& path)
 {
-    const QString path = NativePath(fileName);
-    const QFileInfo info(path);
-    return info.isSymLink() && info.exists() ? info.canonicalFilePath() : path;
+    std::array<char, PATH_MAX> buffer;
+    const ssize_t size = ::readlink(path.constData(), buffer.data(), buffer.size());
+    return size <= 0 ? QString() : QFile::decodeName(QByteArray(buffer.data(), size));
 }
 
-// A saved file keeps the permissions of the file it replaces; a new one gets
-// those of any new file of the user's.
-mode_t SavedFileMode(const QString& target)
+// The file a save of fileName writes: the one its symbolic links lead to,
+// also when the last link leads nowhere yet, so that a link stays a link
+// and the file it names is the one replaced or made. Only the last part of
+// the name is followed: a linked folder on the way is where the rename
+// happens anyway. Answers 0, or the error that stopped it.
+int FollowLinks(const QString& fileName, QString& target)
+{
+    target = NativePath(fileName);
+    for (int hop = 0; hop < MaxLinkHops; ++hop) {
+        const QByteArray path = QFile::encodeName(target);
+        struct stat info {};
+        if (::lstat(path.constData(), &info) != 0)
+            return errno == ENOENT ? 0 : errno;
+        if (!S_ISLNK(info.st_mode))
+            return 0;
+        const QString link = LinkText(path);
+        if (link.isEmpty())
+            return EINVAL;
+        target = link.startsWith(u'/') ? link : ExtractFilePath(target) + link;
+    }
+    return ELOOP;
+}
+
+QString NotARegularFile(mode_t mode)
+{
+    const QString kind = S_ISFIFO(mode)                     ? QStringLiteral("um pipe nomeado (FIFO)")
+                         : S_ISCHR(mode) || S_ISBLK(mode) ? QStringLiteral("um dispositivo")
+                         : S_ISSOCK(mode)                   ? QStringLiteral("um socket")
+                                                            : QStringLiteral("um arquivo especial");
+    return QStringLiteral("O nome é de %1, não de um arquivo comum.").arg(kind);
+}
+
+// Why a save may not replace `target`, empty when it may. A plain write
+// refuses a file this user may not write (root may, as a plain write
+// does); a FIFO or a device is never swapped for a regular file.
+QString Refusal(const QString& target)
+{
+    const QByteArray path = QFile::encodeName(target);
+    struct stat info {};
+    if (::stat(path.constData(), &info) != 0)
+        return errno == ENOENT ? QString() : SysErrorMessage(errno);
+    if (S_ISDIR(info.st_mode))
+        return SysErrorMessage(EISDIR);
+    if (!S_ISREG(info.st_mode))
+        return NotARegularFile(info.st_mode);
+    if (::faccessat(AT_FDCWD, path.constData(), W_OK, AT_EACCESS) != 0)
+        return SysErrorMessage(errno);
+    return {};
+}
+
+// The longest name the folder takes, in bytes.
+qsizetype NameLimit(const QByteArray& folder)
+{
+    const long limit = ::pathconf(folder.isEmpty() ? "." : folder.constData(), _PC_NAME_MAX);
+    return limit > 0 ? limit : NAME_MAX;
+}
+
+// The start of the temporary names of `name`: "." + the name + ".", the
+// name cut at a character's end where the whole would pass the limit.
+QByteArray TempNamePrefix(QString name, qsizetype limit)
+{
+    while (!name.isEmpty() && QFile::encodeName(name).size() + TempNameExtra > limit)
+        name.chop(name.size() >= 2 && name.back().isLowSurrogate() ? 2 : 1);
+    return QFile::encodeName(u'.' + name + u'.');
+}
+
+bool IsTempName(const QByteArray& entry, const QByteArray& prefix)
+{
+    if (entry.size() != prefix.size() + TempNameExtra - 2 || !entry.startsWith(prefix) || !entry.endsWith(".tmp"))
+        return false;
+    const QByteArray digits = entry.mid(prefix.size(), 8);
+    return std::all_of(digits.begin(), digits.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+// Whether the name still stands for the open regular file.
+bool NamesFile(const QByteArray& path, int handle)
+{
+    struct stat named {}, open {};
+    return ::lstat(path.constData(), &named) == 0 && ::fstat(handle, &open) == 0 && S_ISREG(open.st_mode) &&
+           named.st_dev == open.st_dev && named.st_ino == open.st_ino;
+}
+
+// Removes the temporary files of earlier saves of the same file that no
+// process holds any more: a save that crashed left them. A save still
+// writing holds the lock on its file, which then stays.
+void SweepLeftovers(const QByteArray& folder, const QByteArray& prefix)
+{
+    DIR* entries = ::opendir(folder.isEmpty() ? "." : folder.constData());
+    if (!entries)
+        return;
+    while (const dirent* entry = ::readdir(entries)) {
+        const QByteArray path = folder + entry->d_name;
+        if (!IsTempName(entry->d_name, prefix))
+            continue;
+        const int handle = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (handle < 0)
+            continue;
+        if (::flock(handle, LOCK_EX | LOCK_NB) == 0 && NamesFile(path, handle))
+            ::unlink(path.constData());
+        ::close(handle);
+    }
+    ::closedir(entries);
+}
+
+// Makes a new temporary file of the prefix and locks it. Answers 0, or the
+// error that stopped it.
+int CreateLockedTemp(const QByteArray& prefix, QByteArray& name, int& handle)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = prefix + QByteArray::number(QRandomGenerator::global()->generate(), 16).rightJustified(8, '0') +
+               ".tmp";
+        do
+            handle = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        while (handle < 0 && errno == EINTR);
+        if (handle < 0 && errno == EEXIST)
+            continue;
+        if (handle < 0)
+            return errno;
+        // A sweep that opened the file before the lock was taken may hold it
+        // or have removed it: that name is given up. A file system without
+        // locks leaves the file unlocked, and its sweeps remove nothing.
+        const bool taken = ::flock(handle, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        if (!taken && NamesFile(name, handle))
+            return 0;
+        ::close(handle);
+        handle = -1;
+    }
+    return EEXIST;
+}
+
+// The finished file takes the owner, group and permissions of the file it
+// replaces where the process may: root keeps another user's file theirs, a
+// user a group of theirs. A file system without them (a FAT stick) is no
+// reason to fail. A new file gets what any new file of the user's gets.
+void KeepOwnerAndMode(int handle, const QString& target)
 {
     struct stat info {};
-    return StatPath(target, info) ? info.st_mode & 07777 : WithoutUmask(0666);
+    if (!StatPath(target, info)) {
+        ::fchmod(handle, WithoutUmask(0666));
+        return;
+    }
+    if (::fchown(handle, info.st_uid, info.st_gid) != 0 && ::fchown(handle, uid_t(-1), info.st_gid) != 0) {
+        // Neither is this process's to give: the file stays the user's.
+    }
+    ::fchmod(handle, info.st_mode & 07777);
 }
 
-// Syncs the finished file open as `handle` and renames it over `target`.
-// Returns 0, or the error that stopped it; the caller removes the file then.
-// A write that the system only refuses when the data reaches the disk (a full
-// disk under delayed allocation, a network share) shows up at fsync or close.
+// Syncs and closes the finished file's descriptor and renames the file over
+// `target`. Answers 0, or the error that stopped it; the descriptor is
+// closed either way. A write that the system only refuses when the data
+// reaches the disk (a full disk under delayed allocation, a network share)
+// shows up at fsync or close.
 int PutInPlace(int handle, const QString& finished, const QString& target)
 {
-    // Permissions are kept where the file system has them; a file system
-    // without them (a FAT stick) is no reason to fail.
-    ::fchmod(handle, SavedFileMode(target));
+    KeepOwnerAndMode(handle, target);
+    // The file's lock stays, through a second descriptor of the same open
+    // file, until the file has its name: a sweep must not take a finished
+    // file for a crashed save's.
+    const int keeper = ::fcntl(handle, F_DUPFD_CLOEXEC, 0);
     int error = ::fsync(handle) != 0 && errno != EINVAL ? errno : 0;
     if (::close(handle) != 0 && error == 0 && errno != EINTR)
         error = errno;
     if (error == 0 && ::rename(Encoded(finished).constData(), Encoded(target).constData()) != 0)
         error = errno;
-    if (error != 0)
-        return error;
-    // The rename itself reaches the disk with the folder's entry.
+    if (keeper >= 0)
+        ::close(keeper);
+    return error;
+}
+
+// The rename reaches the disk with the folder's entry. A folder this user
+// may not read cannot be synced and is left to the system; a sync that
+// fails is a failed save.
+int SyncFolder(const QString& target)
+{
     const QString folderName = ExtractFileDir(target);
     const int folder = ::open(Encoded(folderName.isEmpty() ? QStringLiteral(".") : folderName).constData(),
                               O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        ::fsync(folder);
-        ::close(folder);
-    }
-    return 0;
+    if (folder < 0)
+        return 0;
+    const int error = ::fsync(folder) != 0 && errno != EINVAL ? errno : 0;
+    ::close(folder);
+    return error;
 }
 
-// A file written under a hidden temporary name beside its target and renamed
-// over it only when every byte is on disk; until then the target keeps its
-// old bytes, and a save that fails leaves nothing behind.
-class TReplacement {
-public:
-    explicit TReplacement(const QString& fileName) : FTarget(SaveTarget(fileName))
-    {
-        struct stat info {};
-        if (StatPath(FTarget, info) && S_ISDIR(info.st_mode)) {
-            FError = EISDIR;
-            return;
-        }
-        const QString stem = ExtractFilePath(FTarget) + u'.' + ExtractFileName(FTarget);
-        for (int attempt = 0; attempt < 100 && FHandle < 0; ++attempt) {
-            FTemp = stem + QStringLiteral(".%1.tmp").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
-            FHandle = ::open(Encoded(FTemp).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-            if (FHandle < 0 && errno != EEXIST) {
-                FError = errno;
-                break;
-            }
-        }
-        if (FHandle < 0) {
-            FError = FError != 0 ? FError : EEXIST;
-            FTemp.clear();
-        }
-    }
-    ~TReplacement()
-    {
-        if (FHandle >= 0)
-            ::close(FHandle);
-        if (!FTemp.isEmpty())
-            ::unlink(Encoded(FTemp).constData());
-    }
-    TReplacement(const TReplacement&) = delete;
-    TReplacement& operator=(const TReplacement&) = delete;
-
-    bool Write(const char* data, qint64 size)
-    {
-        while (FError == 0 && size > 0) {
-            const ssize_t written = ::write(FHandle, data, size);
-            if (written < 0 && errno == EINTR)
-                continue;
-            if (written <= 0)
-                FError = written < 0 ? errno : EIO;
-            else {
-                data += written;
-                size -= written;
-            }
-        }
-        return FError == 0;
-    }
-
-    bool Commit()
-    {
-        if (FError != 0)
-            return false;
-        const int handle = std::exchange(FHandle, -1);
-        FError = PutInPlace(handle, FTemp, FTarget);
-        if (FError == 0)
-            FTemp.clear();
-        return FError == 0;
-    }
-
-    QString Failure() const { return SysErrorMessage(FError != 0 ? FError : EIO); }
-
-private:
-    QString FTarget;
-    QString FTemp;
-    int FHandle = -1;
-    int FError = 0;
-};
-
-// Writes a file through a replacement filled by `fill`. Returns the reason
-// of a failure, empty on success.
-template <typename Fill> QString SaveAtomically(const QString& fileName, Fill fill)
+// Why a save of fileName may not go ahead, empty when it may; `target` is
+// the file it writes.
+QString SaveRefusal(const QString& fileName, QString& target)
 {
-    TReplacement file(fileName);
-    if (!fill(file) || !file.Commit())
-        return file.Failure();
-    return {};
+    if (fileName.isEmpty())
+        return SysErrorMessage(ENOENT);
+    const int error = FollowLinks(fileName, target);
+    return error != 0 ? SysErrorMessage(error) : Refusal(target);
+}
+
+// Copies a whole file into a replacement of newName.
+void CopyInto(const QString& source, const QString& newName)
+{
+    QFile input(NativePath(source));
+    if (!input.open(QIODevice::ReadOnly))
+        throw EFCreateError(FileCreateErrorMessage(newName, LocalSystemMessage(input.errorString())));
+    TFileReplacement output(newName);
+    std::array<char, 64 * 1024> block;
+    for (qint64 moved = 0; (moved = input.read(block.data(), block.size())) != 0;) {
+        if (moved < 0)
+            throw EFCreateError(FileCreateErrorMessage(newName, LocalSystemMessage(input.errorString())));
+        output.WriteBuffer(block.data(), moved);
+    }
+    output.Commit();
 }
 
 bool CopyAcrossFileSystems(const QString& oldName, const QString& newName)
 {
-    QFile source(NativePath(oldName));
-    if (!source.open(QIODevice::ReadOnly))
+    try {
+        CopyInto(oldName, newName);
+    } catch (const Exception&) {
         return false;
-    const QString failure = SaveAtomically(newName, [&source](TReplacement& target) {
-        std::array<char, 64 * 1024> block;
-        for (qint64 moved = 0; (moved = source.read(block.data(), block.size())) != 0;)
-            if (moved < 0 || !target.Write(block.data(), moved))
-                return false;
-        return true;
-    });
-    if (!failure.isEmpty())
-        return false;
-    QFile::setPermissions(NativePath(newName), source.permissions());
+    }
+    QFile::setPermissions(NativePath(newName), QFile(NativePath(oldName)).permissions());
     return QFile::remove(NativePath(oldName));
 }
 
@@ -272,24 +369,159 @@ bool RenameFile(const QString& oldName, const QString& newName)
     return errno == EXDEV && FileExists(oldName) && CopyAcrossFileSystems(oldName, newName);
 }
 
+TFileReplacement::TFileReplacement(const QString& fileName) : FFileName(fileName)
+{
+    const QString refusal = SaveRefusal(fileName, FTarget);
+    if (!refusal.isEmpty())
+        throw EFCreateError(FileCreateErrorMessage(fileName, refusal));
+    const QByteArray folder = QFile::encodeName(ExtractFilePath(FTarget));
+    const qsizetype limit = NameLimit(folder);
+    const QString name = ExtractFileName(FTarget);
+    if (QFile::encodeName(name).size() > limit)
+        throw EFCreateError(FileCreateErrorMessage(fileName, SysErrorMessage(ENAMETOOLONG)));
+    const QByteArray prefix = TempNamePrefix(name, limit);
+    SweepLeftovers(folder, prefix);
+    QByteArray temp;
+    if (const int error = CreateLockedTemp(folder + prefix, temp, FHandle); error != 0)
+        throw EFCreateError(FileCreateErrorMessage(fileName, SysErrorMessage(error)));
+    FTempName = QFile::decodeName(temp);
+}
+
+TFileReplacement::~TFileReplacement() { Discard(); }
+
+void TFileReplacement::Discard()
+{
+    if (FHandle >= 0)
+        ::close(std::exchange(FHandle, -1));
+    if (!FTempName.isEmpty())
+        ::unlink(QFile::encodeName(std::exchange(FTempName, QString())).constData());
+}
+
+QString TFileReplacement::Fail(const QString& reason)
+{
+    if (FFailure.isEmpty())
+        FFailure = reason;
+    Discard();
+    return FileWriteErrorMessage(FFileName, FFailure);
+}
+
+void TFileReplacement::CheckUsable() const
+{
+    if (FHandle < 0)
+        throw EWriteError(FileWriteErrorMessage(FFileName, FFailure.isEmpty() ? SysErrorMessage(EBADF) : FFailure));
+}
+
+int64_t TFileReplacement::Read(void* buffer, int64_t count)
+{
+    CheckUsable();
+    ssize_t moved = 0;
+    do
+        moved = ::read(FHandle, buffer, count);
+    while (moved < 0 && errno == EINTR);
+    return std::max<ssize_t>(moved, 0);
+}
+
+int64_t TFileReplacement::Write(const void* buffer, int64_t count)
+{
+    CheckUsable();
+    for (int64_t done = 0; done < count;) {
+        const ssize_t written = ::write(FHandle, static_cast<const char*>(buffer) + done, count - done);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            const int error = written < 0 ? errno : EIO;
+            throw EWriteError(Fail(SysErrorMessage(error)));
+        }
+        done += written;
+    }
+    return count;
+}
+
+int64_t TFileReplacement::Seek(int64_t offset, TSeekOrigin origin)
+{
+    CheckUsable();
+    // The system refuses a position before the start or past its range.
+    const off_t position =
+        ::lseek(FHandle, offset, origin == soBeginning ? SEEK_SET : origin == soCurrent ? SEEK_CUR : SEEK_END);
+    if (position < 0)
+        throw EStreamError(QStringLiteral("TFileReplacement.Seek: %1").arg(SysErrorMessage(errno)));
+    return position;
+}
+
+void TFileReplacement::SetSize(int64_t newSize)
+{
+    CheckUsable();
+    if (::ftruncate(FHandle, newSize) != 0) {
+        const int error = errno;
+        throw EWriteError(Fail(SysErrorMessage(error)));
+    }
+}
+
+int64_t TFileReplacement::GetSize()
+{
+    CheckUsable();
+    struct stat info {};
+    if (::fstat(FHandle, &info) != 0)
+        throw EReadError(QStringLiteral("TFileReplacement.GetSize: %1").arg(SysErrorMessage(errno)));
+    return info.st_size;
+}
+
+void TFileReplacement::Commit() { CommitAs(FFileName); }
+
+void TFileReplacement::CommitAs(const QString& fileName)
+{
+    QString target = FTarget;
+    if (FFailure.isEmpty() && FHandle < 0)
+        FFailure = SysErrorMessage(EBADF);
+    if (FFailure.isEmpty() && fileName != FFileName)
+        FFailure = SaveRefusal(fileName, target);
+    int error = FFailure.isEmpty() ? PutInPlace(std::exchange(FHandle, -1), FTempName, target) : 0;
+    if (error == EXDEV && fileName != FFileName) {
+        // The provisional name's file system is not the final one's: the
+        // finished bytes travel there through a replacement of their own.
+        CopyInto(FTempName, fileName);
+        Discard();
+        return;
+    }
+    if (error == 0 && FFailure.isEmpty()) {
+        FTempName.clear();
+        error = SyncFolder(target);
+    }
+    if (error != 0)
+        FFailure = SysErrorMessage(error);
+    if (!FFailure.isEmpty()) {
+        Discard();
+        throw EFCreateError(FileCreateErrorMessage(fileName, FFailure));
+    }
+}
+
 void WriteFileAtomically(const QString& fileName, const QByteArray& bytes)
 {
-    const QString failure = SaveAtomically(fileName, [&bytes](TReplacement& file) {
-        return file.Write(bytes.constData(), bytes.size());
-    });
-    if (!failure.isEmpty())
-        throw EFCreateError(FileCreateErrorMessage(fileName, failure));
+    TFileReplacement file(fileName);
+    try {
+        file.WriteBuffer(bytes.constData(), bytes.size());
+    } catch (const EWriteError&) {
+        // The failure stays with the file: Commit reports it as the save's.
+    }
+    file.Commit();
 }
 
 void ReplaceFile(const QString& finishedName, const QString& fileName)
 {
     const QString finished = NativePath(finishedName);
-    const int handle = ::open(Encoded(finished).constData(), O_RDONLY | O_CLOEXEC);
-    const int error = handle < 0 ? errno : PutInPlace(handle, finished, SaveTarget(fileName));
-    if (error == 0)
-        return;
+    QString target;
+    QString failure = SaveRefusal(fileName, target);
+    if (failure.isEmpty()) {
+        const int handle = ::open(Encoded(finished).constData(), O_RDONLY | O_CLOEXEC);
+        int error = handle < 0 ? errno : PutInPlace(handle, finished, target);
+        if (error == 0)
+            error = SyncFolder(target);
+        if (error == 0)
+            return;
+        failure = SysErrorMessage(error);
+    }
     ::unlink(Encoded(finished).constData());
-    throw EFCreateError(FileCreateErrorMessage(fileName, SysErrorMessage(error)));
+    throw EFCreateError(FileCreateErrorMessage(fileName, failure));
 }
 
 QString ExtractFilePath(const QString& fileName) { return fileName.left(LastPathDelimiter(fileName) + 1); }

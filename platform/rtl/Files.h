@@ -5,6 +5,7 @@
 // ever changes the case of a name.
 
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/Streams.h"
 
 #include <QByteArray>
 #include <QString>
@@ -24,17 +25,79 @@ bool ForceDirectories(const QString& directory);
 // copied to a temporary name in the target's folder, renamed into place and
 // the original deleted, so the target is never seen half written.
 bool RenameFile(const QString& oldName, const QString& newName);
-// Writes the whole file under a temporary name in its folder, syncs it to
-// disk and renames it into place: a failed write leaves the previous file
-// intact and no temporary file behind. A new file gets the permissions the
-// user's umask gives new files; a replaced one keeps its own. Raises
-// EFCreateError naming the file, with the system's reason.
+// A file that takes the place of fileName in one step. Its bytes go to a
+// hidden temporary file ".NAME.xxxxxxxx.tmp" beside the file fileName stands
+// for (a symbolic link's target, a dangling link's too: the link stays a
+// link and the rename stays on one file system), cut to fit the folder's
+// name limit; Commit renames it over that file once every byte is on disk.
+// Until then the old file keeps its bytes; a failure or a replacement
+// dropped without Commit removes the temporary file at once.
+//
+// While it lives the temporary file is under an advisory lock, and every
+// new replacement of a file first removes the temporary files of that file
+// that no process holds any more: what a crashed save left behind.
+class TFileReplacement : public TStream {
+public:
+    // Refuses, raising EFCreateError naming fileName with the reason, what a
+    // plain write would refuse (a file this user may not write, a missing
+    // folder, a name past the limit) and what is not a regular file (a
+    // folder, a FIFO, a device).
+    explicit TFileReplacement(const QString& fileName);
+    ~TFileReplacement() override;
+
+    // A write the system refuses raises EWriteError naming fileName with the
+    // system's reason, and the temporary file goes at once.
+    int64_t Read(void* buffer, int64_t count) override;
+    int64_t Write(const void* buffer, int64_t count) override;
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+    void SetSize(int64_t newSize) override;
+    int64_t GetSize() override;
+
+    // The name the replacement was made for, as given.
+    const QString& GetFileName() const { return FFileName; }
+    // The temporary file, for a writer that wants a name to write to (a
+    // printer's output file): what it writes there counts as written, and
+    // Commit still sees a failure of the disk underneath it.
+    const QString& GetTempFileName() const { return FTempName; }
+
+    // Gives the finished file the owner, group and permissions of the file
+    // it replaces (where the process may; a new file's usual permissions
+    // where there is none), syncs and closes the descriptor that wrote,
+    // renames it into place and syncs the folder. Any failure, including an
+    // earlier write's, raises EFCreateError naming fileName with the
+    // system's reason; the old file keeps its bytes and the temporary file
+    // is gone.
+    void Commit();
+    // The same for another name, as a file written under a provisional name
+    // that takes its final one when done; across file systems the bytes are
+    // copied through a replacement of that name.
+    void CommitAs(const QString& fileName);
+    // Drops the temporary file now; the old file stays as it was.
+    void Discard();
+
+private:
+    // Records the failure, drops the temporary file, and gives the message.
+    QString Fail(const QString& reason);
+    void CheckUsable() const;
+
+    QString FFileName;
+    QString FTarget;
+    QString FTempName;
+    int FHandle = -1;
+    QString FFailure;
+};
+
+// Writes the whole file through a TFileReplacement: a failed write leaves the
+// previous file intact and no temporary file behind. A new file gets the
+// permissions the user's umask gives new files; a replaced one keeps its
+// own. Raises EFCreateError naming the file, with the system's reason.
 void WriteFileAtomically(const QString& fileName, const QByteArray& bytes);
 // Puts a file written elsewhere in the target's folder into place: syncs it
 // to disk, gives it the permissions of the file it replaces (a new file's,
 // where there is none) and renames it over fileName. When any step fails the
 // finished file is removed, fileName keeps its old bytes, and EFCreateError
-// names fileName.
+// names fileName. A descriptor opened here cannot see a write error the
+// disk gave before: new writers use TFileReplacement.
 void ReplaceFile(const QString& finishedName, const QString& fileName);
 
 QString ExtractFilePath(const QString& fileName);  // with the trailing separator

@@ -51,13 +51,13 @@ void TppArchiveDevice::StartJob()
     } catch (const Exception&) {
         throw EPrintError(ppLoadStr(67).replace(QStringLiteral("<filename>"), FPageFileName));
     }
-    if (TFileStream* file = GetFileStream())
+    if (TStream* file = GetFileStream())
         file->SetPosition(4);
 }
 
 void TppArchiveDevice::SavePageToFile(TppPage* aPage)
 {
-    TFileStream* file = GetFileStream();
+    TStream* file = GetFileStream();
     if (!file || !FPageStream)
         return;
     // The outline goes from the stored copy only: the page itself still
@@ -89,7 +89,7 @@ void TppArchiveDevice::EndJob()
 {
     if (!GetEndPrintJob())
         return;
-    if (TFileStream* file = GetFileStream(); file && FPageStream) {
+    if (TStream* file = GetFileStream(); file && FPageStream) {
         const uint32_t pageArea = ArchiveOffset(file->GetPosition());
         ArchiveOffset(file->GetPosition() + FPageStream->GetSize());
         FPageStream->SetPosition(0);

@@ -289,9 +289,12 @@ void TppXLSWriter::WriteWorkbook(TppStructuredStorage& aStorage)
 
 void TppXLSWriter::SaveToFile(const QString& aFileName)
 {
-    TppStructuredStorage storage(aFileName, 2, 0, false, true);
-    WriteWorkbook(storage);
-    storage.Commit();
+    // The workbook replaces the file only once it is whole on disk: a
+    // failure part way leaves the earlier file as it was and nothing beside
+    // it.
+    TFileReplacement file(aFileName);
+    SaveToStream(file);
+    file.Commit();
 }
 
 void TppXLSWriter::SaveToStream(TStream& aStream)

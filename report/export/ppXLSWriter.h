@@ -94,6 +94,8 @@ public:
     TppXLSWriter();
     ~TppXLSWriter() override;
 
+    // Through a replacement of the file: EFCreateError or EWriteError naming
+    // the file with the system's reason when it cannot be saved.
     void SaveToFile(const QString& aFileName) override;
     // The compound file is made in memory and written straight into the
     // stream: no file of its own.

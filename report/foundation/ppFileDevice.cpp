@@ -23,7 +23,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <cstdio>
 #include <mutex>
@@ -82,7 +81,7 @@ void TppStreamDevice::Write(const void* aBuffer, int64_t aCount)
     if (FEncoding != TppTextEncoding::teUTF16 && FOutputStream->GetSize() == 0)
         WritePreamble();
     if (FOutputStream->Write(aBuffer, aCount) != aCount)
-        throw EWriteError(WriteErrorText());
+        throw EWriteError(QStringLiteral("Stream write error"));
 }
 
 void TppStreamDevice::WriteText(const QString& aText)
@@ -111,7 +110,7 @@ void TppStreamDevice::WritePreamble()
         return;
     static const char bom[] = "\xEF\xBB\xBF";
     if (FOutputStream->Write(bom, 3) != 3)
-        throw EWriteError(WriteErrorText());
+        throw EWriteError(QStringLiteral("Stream write error"));
 }
 
 // ---------------------------------------------------------------------------
@@ -157,31 +156,17 @@ TStream* TppFileDevice::CreateOutputStream()
     return CreateFileStream();
 }
 
-TFileStream* TppFileDevice::CreateFileStream()
+TFileReplacement* TppFileDevice::CreateFileStream()
 {
     if (!FAutoOpen)
         return nullptr;
-    const QFileInfo target(FFileName);
-    QString tempName;
-    do
-        tempName = target.absolutePath() + QStringLiteral("/.") + target.fileName() +
-                   QStringLiteral(".%1.tmp").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
-    while (QFileInfo::exists(tempName));
+    // The file layer's refusal names the file and the system's reason.
     try {
-        FFileStream = std::make_unique<TFileStream>(tempName, fmCreate);
-    } catch (const Exception&) {
-        throw EPrintError(ppLoadStr(67).replace(QStringLiteral("<filename>"), FFileName));
+        FFileStream = std::make_unique<TFileReplacement>(FFileName);
+    } catch (const Exception& error) {
+        throw EPrintError(error.Message());
     }
-    FTempFileName = tempName;
-    FTargetFileName = FFileName;
     return FFileStream.get();
-}
-
-QString TppFileDevice::WriteErrorText() const
-{
-    if (!FFileStream || GetOutputStream() != FFileStream.get())
-        return TppStreamDevice::WriteErrorText();
-    return FileWriteErrorMessage(FTargetFileName, SysErrorMessage(FFileStream->GetWriteError()));
 }
 
 void TppFileDevice::FreeOutputStream()
@@ -190,28 +175,30 @@ void TppFileDevice::FreeOutputStream()
         return;
     if (GetOutputStream() == FFileStream.get())
         SetOutputStream(nullptr);
-    FFileStream.reset();
+    // The written file waits for the end of the job, which puts it in place
+    // or throws it away.
+    FFinishedFile = std::move(FFileStream);
 }
 
 bool TppFileDevice::CommitFile()
 {
     FStagedFiles.Commit();
-    if (FTempFileName.isEmpty())
+    if (!FFinishedFile)
         return false;
-    QString target = FTargetFileName;
+    const std::unique_ptr<TFileReplacement> finished = std::move(FFinishedFile);
     const bool renamed = FRenameFileOnEndJob && FOriginalFileName != FFirstFileName;
-    if (renamed) {
-        // The first group's pages went into the file opened at the start:
-        // it takes the first group's name instead of the original one.
-        target = FFirstFileName;
-        FRenameFileOnEndJob = false;
-    }
     // The finished file replaces the target in one step once it is on disk;
     // when that fails the target keeps its old bytes and the failure is the
     // job's.
-    const QString finished = std::exchange(FTempFileName, QString());
-    ReplaceFile(finished, target);
-    return renamed;
+    if (!renamed) {
+        finished->Commit();
+        return false;
+    }
+    // The first group's pages went into the file opened at the start: it
+    // takes the first group's name instead of the original one.
+    FRenameFileOnEndJob = false;
+    finished->CommitAs(FFirstFileName);
+    return true;
 }
 
 void TppFileDevice::SendFileByEmail(TppEmailSettings& aSettings, const QString& aFileName)
@@ -244,10 +231,7 @@ void TppFileDevice::DiscardFile()
 {
     FStagedFiles.Discard();
     FreeOutputStream();
-    if (FTempFileName.isEmpty())
-        return;
-    QFile::remove(FTempFileName);
-    FTempFileName.clear();
+    FFinishedFile.reset();
 }
 
 void TppFileDevice::StartJob()

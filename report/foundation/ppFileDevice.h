@@ -18,7 +18,7 @@
 #include <memory>
 #include <vector>
 
-class TFileStream;
+class TFileReplacement;
 class TppDrawCommand;
 class TppDrawText;
 class TppPrinter;
@@ -66,8 +66,6 @@ protected:
     // Releases what CreateOutputStream made.
     virtual void FreeOutputStream() = 0;
     void CloseOutputStream();
-    // The text of the EWriteError a short write raises.
-    virtual QString WriteErrorText() const { return QStringLiteral("Stream write error"); }
 
 private:
     TStream* FOutputStream = nullptr;
@@ -127,7 +125,7 @@ public:
     const QString& GetOpenFileName() const { return FOpenFileName; }
     bool GetRenameFileOnEndJob() const { return FRenameFileOnEndJob; }
     bool GetFirstSpawn() const { return FFirstSpawn; }
-    TFileStream* GetFileStream() const { return FFileStream.get(); }
+    TFileReplacement* GetFileStream() const { return FFileStream.get(); }
     // Finished files of e-mail groups go by mail when allowed.
     bool GetAllowEmail() const { return FAllowEmail; }
     void SetAllowEmail(bool aValue) { FAllowEmail = aValue; }
@@ -156,11 +154,9 @@ public:
 protected:
     TStream* CreateOutputStream() override;
     void FreeOutputStream() override;
-    // The user's file and the system's reason, not the temporary file's name.
-    QString WriteErrorText() const override;
     // The output file, under a temporary name beside FileName; EPrintError
     // when it cannot be made. None when the device opens no file itself.
-    virtual TFileStream* CreateFileStream();
+    virtual TFileReplacement* CreateFileStream();
     // The progress text for the page (none: the job starts) in the cancel
     // dialog.
     virtual void UpdateStatus(TppPage* aPage);
@@ -201,10 +197,10 @@ private:
     QString FFirstFileName;
     QString FOriginalFileName;
     QString FOpenFileName;
-    std::unique_ptr<TFileStream> FFileStream;
-    // The temporary file being written and the name it is meant for.
-    QString FTempFileName;
-    QString FTargetFileName;
+    std::unique_ptr<TFileReplacement> FFileStream;
+    // The file of the job once its stream is closed, until the job's end
+    // puts it in place or throws it away.
+    std::unique_ptr<TFileReplacement> FFinishedFile;
     TppStagedFiles FStagedFiles;
     bool FOpenFile = false;
     bool FStartPrintJob = true;

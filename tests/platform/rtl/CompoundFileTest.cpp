@@ -8,13 +8,16 @@
 #include "tests/support/TestOutput.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <optional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -397,4 +400,41 @@ TEST(CompoundFile, DamagedFilesAreRefusedAsCorrupt)
     SaveBytes(damaged, valid.left(valid.size() - 100));
     IStoragePtr storage;
     EXPECT_EQ(StgOpenStorage(damaged, STGM_READ, storage), STG_S_OK);
+}
+
+// A document made over an existing file leaves that file whole until the
+// document is written: a failure on the way, or a disk that fills up while
+// it is written, leaves the earlier file byte for byte and nothing beside
+// it. A file that could not be replaced is refused when the document is made.
+TEST(CompoundFile, ADocumentMadeOverAFileKeepsItUntilWritten)
+{
+    QTemporaryDir folder;
+    const QString fileName = folder.filePath(QStringLiteral("Cotacao.xls"));
+    const QByteArray earlier = Pattern(3000, 7);
+    SaveBytes(fileName, earlier);
+    {
+        IStoragePtr root;
+        ASSERT_EQ(StgCreateDocfile(fileName, CreateMode, root), STG_S_OK);
+        WriteStream(*root, QStringLiteral("Workbook"), Pattern(9000, 2));
+        EXPECT_EQ(FileBytes(fileName), earlier);
+        {
+            const TFileSizeLimit full(4096);
+            EXPECT_EQ(root->Commit(), STG_E_WRITEFAULT);
+        }
+        EXPECT_EQ(FileBytes(fileName), earlier);
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Cotacao.xls")});
+        ASSERT_EQ(root->Commit(), STG_S_OK);
+    }
+    IStoragePtr reopened;
+    ASSERT_EQ(StgOpenStorage(fileName, STGM_READ | STGM_SHARE_EXCLUSIVE, reopened), STG_S_OK);
+    EXPECT_EQ(ReadStream(*reopened, QStringLiteral("Workbook")), Pattern(9000, 2));
+    reopened.reset();
+
+    const QString fifo = folder.filePath(QStringLiteral("pipe.xls"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    IStoragePtr refused;
+    EXPECT_EQ(StgCreateDocfile(fifo, CreateMode, refused), STG_E_ACCESSDENIED);
+    EXPECT_FALSE(refused);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              (QStringList{QStringLiteral("Cotacao.xls"), QStringLiteral("pipe.xls")}));
 }

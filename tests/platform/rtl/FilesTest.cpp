@@ -4,6 +4,8 @@
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Streams.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/OtherFileSystem.h"
+#include "tests/support/QStringPrint.h"
 #include "tests/support/ReadOnlyFolder.h"
 
 #include <QCoreApplication>
@@ -13,12 +15,21 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
+#include <array>
+#include <atomic>
 #include <cerrno>
+#include <climits>
+#include <dlfcn.h>
 #include <functional>
+#include <string_view>
 #include <clocale>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -196,16 +207,13 @@ TEST(Files, RenameFileReplacesAnExistingTarget)
 
 TEST(Files, RenameFileAcrossFileSystemsCopiesIntoPlace)
 {
-    struct stat tmpInfo {}, shmInfo {};
     QTemporaryDir local;
-    if (::stat(QFile::encodeName(local.path()).constData(), &tmpInfo) != 0 || ::stat("/dev/shm", &shmInfo) != 0 ||
-        tmpInfo.st_dev == shmInfo.st_dev)
+    const TOtherFileSystem other(local.path());
+    if (!other.Holds())
         GTEST_SKIP() << "no second file system at /dev/shm";
-    QTemporaryDir other(u"/dev/shm/velmira-XXXXXX"_qs);
-    ASSERT_TRUE(other.isValid());
 
     const QString source = local.filePath(u"page.dat"_qs);
-    const QString target = other.filePath(u"page.dat"_qs);
+    const QString target = other.FilePath(u"page.dat"_qs);
     QByteArray content(300000, 'p');
     content[123456] = 'q';
     WriteText(source, content);
@@ -218,7 +226,7 @@ TEST(Files, RenameFileAcrossFileSystemsCopiesIntoPlace)
     struct stat targetInfo {};
     ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &targetInfo), 0);
     EXPECT_EQ(targetInfo.st_mode & 0777, 0600u);
-    EXPECT_EQ(QDir(other.path()).entryList(QDir::Files), QStringList{u"page.dat"_qs});  // no leftovers
+    EXPECT_EQ(QDir(other.Path()).entryList(QDir::Files), QStringList{u"page.dat"_qs});  // no leftovers
 }
 
 TEST(Files, WriteFileAtomicallyReplacesOrLeavesTheOldFile)
@@ -485,5 +493,359 @@ TEST(Files, SpecialFoldersFollowXdg)
         const QString path = GetSpecialFolderPath(folder);
         EXPECT_TRUE(path.startsWith(u'/')) << path.toStdString();
         EXPECT_FALSE(path.endsWith(u'/'));
+    }
+}
+
+// The disk's answers that cannot be had on demand: this program's fsync and
+// close answer an error while a test asks for it, for a folder's sync and
+// for closing a temporary file that was open for writing (a network file
+// system tells of a lost write there); every other call goes to the C
+// library.
+namespace {
+
+std::atomic<int> FolderSyncError{0};
+std::atomic<int> WriterCloseError{0};
+
+template <typename Function> Function Next(const char* name)
+{
+    return reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name));
+}
+
+bool IsFolder(int handle)
+{
+    struct stat info {};
+    return ::fstat(handle, &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool IsTempFileWriter(int handle)
+{
+    const std::string link = "/proc/self/fd/" + std::to_string(handle);
+    std::array<char, PATH_MAX> target {};
+    const ssize_t size = ::readlink(link.c_str(), target.data(), target.size());
+    return size > 4 && std::string_view(target.data(), size).ends_with(".tmp") &&
+           (::fcntl(handle, F_GETFL) & O_ACCMODE) != O_RDONLY;
+}
+
+// Sets an injected error while the guard lives.
+class TInjectedError {
+public:
+    TInjectedError(std::atomic<int>& slot, int error) : FSlot(slot) { FSlot = error; }
+    ~TInjectedError() { FSlot = 0; }
+    TInjectedError(const TInjectedError&) = delete;
+    TInjectedError& operator=(const TInjectedError&) = delete;
+
+private:
+    std::atomic<int>& FSlot;
+};
+
+}  // namespace
+
+extern "C" int fsync(int handle)
+{
+    static const auto next = Next<int (*)(int)>("fsync");
+    if (const int error = FolderSyncError.load(); error != 0 && IsFolder(handle)) {
+        errno = error;
+        return -1;
+    }
+    return next(handle);
+}
+
+extern "C" int close(int handle)
+{
+    static const auto next = Next<int (*)(int)>("close");
+    const int error = WriterCloseError.load();
+    if (error == 0 || !IsTempFileWriter(handle))
+        return next(handle);
+    next(handle);  // the descriptor goes, and the write it held is lost
+    errno = error;
+    return -1;
+}
+
+namespace {
+
+// Every name in the folder, hidden ones and FIFOs included, in name order.
+QStringList Entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+QString CreateMessage(const QString& fileName, const QString& reason)
+{
+    return u"Não foi possível criar o arquivo \"%1\". %2"_qs.arg(fileName, reason);
+}
+
+// The message of a save that failed, empty when it went through.
+QString SaveFailure(const QString& fileName, const QByteArray& bytes)
+{
+    try {
+        WriteFileAtomically(fileName, bytes);
+    } catch (const EFCreateError& error) {
+        return error.Message();
+    }
+    return {};
+}
+
+// This process acts as another user (its effective ids) while the guard
+// lives: root can try what a user who may not write a file meets.
+class TEffectiveUser {
+public:
+    TEffectiveUser(uid_t user, gid_t group) : FUser(::geteuid()), FGroup(::getegid())
+    {
+        FHolds = ::setegid(group) == 0 && ::seteuid(user) == 0;
+    }
+    ~TEffectiveUser()
+    {
+        if (::seteuid(FUser) != 0 || ::setegid(FGroup) != 0)
+            std::abort();
+    }
+    TEffectiveUser(const TEffectiveUser&) = delete;
+    TEffectiveUser& operator=(const TEffectiveUser&) = delete;
+    bool Holds() const { return FHolds; }
+
+private:
+    uid_t FUser;
+    gid_t FGroup;
+    bool FHolds = false;
+};
+
+constexpr uid_t Nobody = 65534;
+
+}  // namespace
+
+// A file a plain write may not change is not replaced behind its back: the
+// save is refused with the system's reason. Root may write any file, as a
+// plain write by root does, and the file keeps its permissions; root tries
+// the refusal as another user.
+TEST(Files, AFileTheUserMayNotWriteIsRefusedAsAPlainWriteWould)
+{
+    QTemporaryDir root;
+    ASSERT_EQ(::chmod(QFile::encodeName(root.path()).constData(), 0777), 0);  // only the file's own mode stands in the way
+    const QString fileName = root.filePath(u"Cotacao.xml"_qs);
+    WriteText(fileName, "old");
+    ASSERT_EQ(::chmod(QFile::encodeName(fileName).constData(), 0444), 0);
+    {
+        std::unique_ptr<TEffectiveUser> other;
+        if (::geteuid() == 0) {
+            other = std::make_unique<TEffectiveUser>(Nobody, Nobody);
+            ASSERT_TRUE(other->Holds());
+        }
+        ASSERT_LT(::open(QFile::encodeName(fileName).constData(), O_WRONLY | O_CLOEXEC), 0);
+        ASSERT_EQ(errno, EACCES);
+        EXPECT_EQ(SaveFailure(fileName, "new"), CreateMessage(fileName, SysErrorMessage(EACCES)));
+        EXPECT_THROW(TFileReplacement{fileName}, EFCreateError);
+    }
+    EXPECT_EQ(ReadText(fileName), QByteArray("old"));
+    EXPECT_EQ(Entries(root.path()), QStringList{u"Cotacao.xml"_qs});
+    if (::geteuid() != 0)
+        return;
+    WriteFileAtomically(fileName, "root's");
+    EXPECT_EQ(ReadText(fileName), QByteArray("root's"));
+    EXPECT_EQ(ModeOf(fileName) & 07777, 0444u);
+}
+
+// Root saving a user's file (an administrator's run, a service) leaves it
+// the user's: owner, group and permissions stay.
+TEST(Files, RootSavingAnotherUsersFileKeepsItTheirs)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root may give a file to another user";
+    QTemporaryDir root;
+    const QString fileName = root.filePath(u"Folvane.ini"_qs);
+    WriteText(fileName, "old");
+    const QByteArray path = QFile::encodeName(fileName);
+    ASSERT_EQ(::chown(path.constData(), Nobody, Nobody), 0);
+    ASSERT_EQ(::chmod(path.constData(), 0640), 0);
+    WriteFileAtomically(fileName, "new");
+    struct stat info {};
+    ASSERT_EQ(::stat(path.constData(), &info), 0);
+    EXPECT_EQ(info.st_uid, Nobody);
+    EXPECT_EQ(info.st_gid, Nobody);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(ReadText(fileName), QByteArray("new"));
+}
+
+// A FIFO or a folder is never swapped for a regular file; a link, even one
+// whose file is not there yet, leads the save to its file and stays a link.
+TEST(Files, OnlyRegularFilesAreReplacedAndLinksLeadToTheirFiles)
+{
+    QTemporaryDir root;
+    const QString fifo = root.filePath(u"impressora.pdf"_qs);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString fifoLink = root.filePath(u"atalho-fifo.pdf"_qs);
+    ASSERT_TRUE(QFile::link(fifo, fifoLink));
+    const QString notRegular = u"O nome é de um pipe nomeado (FIFO), não de um arquivo comum."_qs;
+    EXPECT_EQ(SaveFailure(fifo, "x"), CreateMessage(fifo, notRegular));
+    EXPECT_EQ(SaveFailure(fifoLink, "x"), CreateMessage(fifoLink, notRegular));
+    EXPECT_TRUE(S_ISFIFO(ModeOf(fifo)));
+    EXPECT_TRUE(S_ISLNK(ModeOf(fifoLink)));
+
+    // A dangling link, through a second link and relative to its folder.
+    QDir(root.path()).mkdir(u"sub"_qs);
+    const QString dangling = root.filePath(u"atalho.ini"_qs);
+    ASSERT_EQ(::symlink("ponte.ini", QFile::encodeName(dangling).constData()), 0);
+    ASSERT_EQ(::symlink("sub/novo.ini", QFile::encodeName(root.filePath(u"ponte.ini"_qs)).constData()), 0);
+    WriteFileAtomically(dangling, "new");
+    EXPECT_TRUE(S_ISLNK(ModeOf(dangling)));
+    EXPECT_EQ(ReadText(root.filePath(u"sub/novo.ini"_qs)), QByteArray("new"));
+
+    const QString loop = root.filePath(u"volta.ini"_qs);
+    ASSERT_EQ(::symlink("volta.ini", QFile::encodeName(loop).constData()), 0);
+    EXPECT_EQ(SaveFailure(loop, "x"), CreateMessage(loop, SysErrorMessage(ELOOP)));
+
+    EXPECT_EQ(Entries(root.path()),
+              (QStringList{u"atalho-fifo.pdf"_qs, u"atalho.ini"_qs, u"impressora.pdf"_qs, u"ponte.ini"_qs, u"sub"_qs,
+                           u"volta.ini"_qs}));
+    EXPECT_EQ(Entries(root.filePath(u"sub"_qs)), QStringList{u"novo.ini"_qs});
+}
+
+// Any name the folder takes can be saved: the temporary name is cut to fit,
+// at a character's end. A name past the limit is refused as a plain write
+// refuses it.
+TEST(Files, NamesUpToTheFoldersLimitAreSaved)
+{
+    QTemporaryDir root;
+    const long limit = ::pathconf(QFile::encodeName(root.path()).constData(), _PC_NAME_MAX);
+    ASSERT_GT(limit, 20);
+    const QString emoji = QString::fromUcs4(U"\U0001F4C4");
+    const QString names[] = {
+        QString(limit - 4, u'a') + u".ini"_qs,
+        QString((limit - 4) / 2, u'ç') + u".ini"_qs,
+        emoji.repeated((limit - 4) / 4) + u".ini"_qs,
+        u"curto.ini"_qs,
+    };
+    for (const QString& name : names) {
+        SCOPED_TRACE(QFile::encodeName(name).size());
+        const QString fileName = root.filePath(name);
+        WriteText(fileName, "old");
+        WriteFileAtomically(fileName, "new");
+        EXPECT_EQ(ReadText(fileName), QByteArray("new"));
+        EXPECT_EQ(Entries(root.path()), QStringList{name});
+        QFile::remove(fileName);
+    }
+    const QString tooLong = root.filePath(QString(limit - 3, u'a') + u".ini"_qs);
+    EXPECT_EQ(SaveFailure(tooLong, "x"), CreateMessage(tooLong, SysErrorMessage(ENAMETOOLONG)));
+    EXPECT_TRUE(Entries(root.path()).isEmpty());
+}
+
+// A save of a file first removes what a crashed save of the same file left:
+// only temporary files of our own pattern for that file, and only those no
+// process holds. A replacement still being written is one of those held.
+TEST(Files, ASaveSweepsWhatACrashedSaveOfTheSameFileLeft)
+{
+    QTemporaryDir root;
+    const QString fileName = root.filePath(u"Folvane.ini"_qs);
+    WriteText(fileName, "old");
+    WriteText(root.filePath(u".Folvane.ini.0123abcd.tmp"_qs), "crashed");
+    const QStringList others{u".Folvane.ini.0123ABCD.tmp"_qs, u".Folvane.ini.0123abc.tmp"_qs, u".Folvane.ini.tmp"_qs,
+                             u".Outro.ini.0123abcd.tmp"_qs, u"Folvane.ini.0123abcd.tmp"_qs,
+                             u".Folvane.ini.0123abcd.tmp.bak"_qs};
+    for (const QString& name : others)
+        WriteText(root.filePath(name), "not ours");
+    const QString held = u".Folvane.ini.89abcdef.tmp"_qs;
+    WriteText(root.filePath(held), "someone writes");
+    QFile holder(root.filePath(held));
+    ASSERT_TRUE(holder.open(QIODevice::ReadOnly));
+    ASSERT_EQ(::flock(holder.handle(), LOCK_EX | LOCK_NB), 0);
+
+    WriteFileAtomically(fileName, "new");
+    QStringList expected = others;
+    expected << u"Folvane.ini"_qs << held;
+    expected.sort();
+    EXPECT_EQ(Entries(root.path()), expected);
+    EXPECT_EQ(ReadText(fileName), QByteArray("new"));
+
+    TFileReplacement writing(fileName);
+    writing.WriteBuffer("first", 5);
+    WriteFileAtomically(fileName, "second");
+    writing.Commit();
+    EXPECT_EQ(ReadText(fileName), QByteArray("first"));
+    EXPECT_EQ(Entries(root.path()), expected);
+}
+
+// A replacement whose write the disk refuses says which file and why, and
+// its temporary file is gone at once, not when the writer lets it go; the
+// commit then refuses too and the old file stays.
+TEST(Files, AFailedWriteRemovesTheTemporaryFileAtOnce)
+{
+    QTemporaryDir root;
+    const QString fileName = root.filePath(u"Relatorio.xls"_qs);
+    WriteText(fileName, "old");
+    TFileReplacement file(fileName);
+    EXPECT_EQ(ExtractFilePath(file.GetTempFileName()), root.path() + u'/');
+    const QByteArray large(64 * 1024, 'x');
+    try {
+        const TFileSizeLimit full(4096);
+        file.WriteBuffer(large.constData(), large.size());
+        ADD_FAILURE() << "no EWriteError";
+    } catch (const EWriteError& error) {
+        EXPECT_EQ(error.Message(),
+                  u"Não foi possível gravar o arquivo \"%1\". %2"_qs.arg(fileName, SysErrorMessage(EFBIG)));
+    }
+    EXPECT_EQ(Entries(root.path()), QStringList{u"Relatorio.xls"_qs});
+    try {
+        file.Commit();
+        ADD_FAILURE() << "no EFCreateError";
+    } catch (const EFCreateError& error) {
+        EXPECT_EQ(error.Message(), CreateMessage(fileName, SysErrorMessage(EFBIG)));
+    }
+    EXPECT_EQ(ReadText(fileName), QByteArray("old"));
+}
+
+// A link into another file system is written beside the file it names, so
+// the rename stays on that file system; a file written under a provisional
+// name takes a final name on another file system by a copy.
+TEST(Files, ALinkIntoAnotherFileSystemIsWrittenBesideItsFile)
+{
+    QTemporaryDir local;
+    const TOtherFileSystem other(local.path());
+    if (!other.Holds())
+        GTEST_SKIP() << "no second file system at /dev/shm";
+    const QString target = other.FilePath(u"Relatorio.pdf"_qs);
+    const QString link = local.filePath(u"Relatorio.pdf"_qs);
+    WriteText(target, "old");
+    ASSERT_TRUE(QFile::link(target, link));
+    {
+        TFileReplacement file(link);
+        EXPECT_EQ(ExtractFilePath(file.GetTempFileName()), other.Path() + u'/');
+        file.WriteBuffer("new", 3);
+        file.Commit();
+    }
+    EXPECT_TRUE(S_ISLNK(ModeOf(link)));
+    EXPECT_EQ(ReadText(target), QByteArray("new"));
+
+    const QString finalName = other.FilePath(u"Grupo_Norte.pdf"_qs);
+    {
+        TFileReplacement file(local.filePath(u"Grupo.pdf"_qs));
+        file.WriteBuffer("group", 5);
+        file.CommitAs(finalName);
+    }
+    EXPECT_EQ(ReadText(finalName), QByteArray("group"));
+    EXPECT_EQ(Entries(local.path()), QStringList{u"Relatorio.pdf"_qs});
+    EXPECT_EQ(Entries(other.Path()), (QStringList{u"Grupo_Norte.pdf"_qs, u"Relatorio.pdf"_qs}));
+}
+
+// The disk may refuse a save when the data or the rename reach it: a close
+// of the descriptor that wrote (a network file system) or the folder's sync
+// that fails is a failed save, said with the system's reason, and no
+// temporary file stays.
+TEST(Files, AFailedCloseOrFolderSyncFailsTheSave)
+{
+    const struct {
+        const char* Step;
+        std::atomic<int>* Slot;
+    } steps[] = {{"folder sync", &FolderSyncError}, {"close", &WriterCloseError}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.Step);
+        QTemporaryDir root;
+        const QString fileName = root.filePath(u"Folvane.ini"_qs);
+        WriteText(fileName, "old");
+        {
+            const TInjectedError failing(*step.Slot, EIO);
+            EXPECT_EQ(SaveFailure(fileName, "new"), CreateMessage(fileName, SysErrorMessage(EIO)));
+            TFileReplacement file(fileName);
+            file.WriteBuffer("newer", 5);
+            EXPECT_THROW(file.Commit(), EFCreateError);
+        }
+        EXPECT_EQ(Entries(root.path()), QStringList{u"Folvane.ini"_qs});
     }
 }

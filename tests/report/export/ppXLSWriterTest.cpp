@@ -10,13 +10,18 @@
 #include "platform/graphics/Metafile.h"
 #include "platform/graphics/MetafileCanvas.h"
 #include "report/export/ppXLSWriter.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Files.h"
 #include "report/foundation/ppDrwCmd.h"
+#include "tests/support/FileSizeLimit.h"
+#include "tests/support/OtherFileSystem.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
 
 #include <cmath>
 #include <limits>
+#include <sys/stat.h>
 
 namespace {
 
@@ -386,4 +391,80 @@ TEST(ppXLSWriter, PicturesAndShapesArriveInLibreOffice)
         GTEST_SKIP() << "LibreOffice is not installed";
     EXPECT_EQ(drawing->Pictures, 6);
     EXPECT_EQ(drawing->Shapes, 3);
+}
+
+namespace {
+
+QStringList Entries(const QString& aFolder)
+{
+    return QDir(aFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+QByteArray Bytes(const QString& aFileName)
+{
+    QFile file(aFileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void Fill(WorkbookBuilder& aBook)
+{
+    for (int r = 0; r < 400; ++r)
+        aBook.AddCell(aBook.NewRow(), dtString, QStringLiteral("linha %1 ").arg(r) + QString(100, u'x'));
+    aBook.WriteRows();
+}
+
+}  // namespace
+
+// The workbook replaces the earlier file only whole: a disk that fills up
+// part way leaves the earlier file byte for byte, nothing beside it, and a
+// message naming the file with the system's reason. A FIFO is refused; a
+// link into another file system and a name at the folder's limit are saved.
+TEST(ppXLSWriter, ASaveThatFailsKeepsTheEarlierFile)
+{
+    QTemporaryDir folder;
+    const QString fileName = folder.filePath(QStringLiteral("Cotacao.xls"));
+    const QByteArray earlier(5000, 'e');
+    WriteFileAtomically(fileName, earlier);
+    {
+        WorkbookBuilder book;
+        Fill(book);
+        try {
+            const TFileSizeLimit full(4096);
+            book.Writer().SaveToFile(fileName);
+            ADD_FAILURE() << "the save reported no failure";
+        } catch (const EStreamError& e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("Não foi possível gravar o arquivo \"%1\". %2")
+                                       .arg(fileName, SysErrorMessage(EFBIG)));
+        }
+    }
+    EXPECT_EQ(Bytes(fileName), earlier);
+    EXPECT_EQ(Entries(folder.path()), QStringList{QStringLiteral("Cotacao.xls")});
+
+    const QString fifo = folder.filePath(QStringLiteral("pipe.xls"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    WorkbookBuilder refused;
+    Fill(refused);
+    EXPECT_THROW(refused.Writer().SaveToFile(fifo), EFCreateError);
+
+    const long limit = ::pathconf(QFile::encodeName(folder.path()).constData(), _PC_NAME_MAX);
+    const QString longName = folder.filePath(QString(limit - 4, u'p') + QStringLiteral(".xls"));
+    WorkbookBuilder saved;
+    Fill(saved);
+    saved.Writer().SaveToFile(longName);
+    EXPECT_EQ(Bytes(longName).left(8), QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"));
+    EXPECT_EQ(Entries(folder.path()), (QStringList{QStringLiteral("Cotacao.xls"), QStringLiteral("pipe.xls"),
+                                                    QString(limit - 4, u'p') + QStringLiteral(".xls")}));
+
+    const TOtherFileSystem other(folder.path());
+    if (!other.Holds())
+        GTEST_SKIP() << "no second file system at /dev/shm";
+    const QString target = other.FilePath(QStringLiteral("Cotacao.xls"));
+    const QString link = folder.filePath(QStringLiteral("atalho.xls"));
+    ASSERT_TRUE(QFile::link(target, link));
+    WorkbookBuilder linked;
+    Fill(linked);
+    linked.Writer().SaveToFile(link);
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(Bytes(target).left(8), QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"));
+    EXPECT_EQ(Entries(other.Path()), QStringList{QStringLiteral("Cotacao.xls")});
 }

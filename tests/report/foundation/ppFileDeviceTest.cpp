@@ -6,9 +6,12 @@
 #include "report/foundation/ppPage.h"
 #include "report/foundation/ppSMTPCustom.h"
 #include "report/foundation/ppTypes.h"
+#include "tests/support/FileSizeLimit.h"
+#include "tests/support/OtherFileSystem.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -127,6 +130,49 @@ TEST_F(FileDeviceTest, AFileThatCannotBeMadeRaisesThePrintError)
     } catch (const EPrintError& e) {
         EXPECT_TRUE(e.Message().endsWith(QStringLiteral("no/such/folder/Report.pdf."))) << e.Message().toStdString();
     }
+}
+
+// A disk that fills up while the pages go out fails the page with the
+// file's name and the system's reason; the temporary file goes at once, not
+// when the device is dropped, and a job ended after it puts nothing in place.
+TEST_F(FileDeviceTest, AFullDiskFailsThePageAndLeavesNothingBesideTheFile)
+{
+    WriteFile(Path("Report.pdf"), "old");
+    TLineFileDevice device;
+    device.SetFileName(Path("Report.pdf"));
+    device.StartJob();
+    try {
+        const TFileSizeLimit full(0);
+        Send(device, 1);
+        ADD_FAILURE() << "no error";
+    } catch (const EWriteError& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Não foi possível gravar o arquivo \"%1\". %2")
+                                   .arg(Path("Report.pdf"), SysErrorMessage(EFBIG)));
+    }
+    EXPECT_EQ(Files(), QStringList{"Report.pdf"});
+    EXPECT_THROW(device.EndJob(), EFCreateError);
+    EXPECT_EQ(ReadAll(Path("Report.pdf")), "old");
+    EXPECT_EQ(Files(), QStringList{"Report.pdf"});
+}
+
+// A link into another file system is written through: the file is made
+// beside the file the link names, and the link stays.
+TEST_F(FileDeviceTest, ALinkIntoAnotherFileSystemIsWrittenThrough)
+{
+    const TOtherFileSystem other(FDir.path());
+    if (!other.Holds())
+        GTEST_SKIP() << "no second file system at /dev/shm";
+    const QString target = other.FilePath(QStringLiteral("Report.pdf"));
+    WriteFile(target, "old");
+    ASSERT_TRUE(QFile::link(target, Path("Report.pdf")));
+    TLineFileDevice device;
+    device.SetFileName(Path("Report.pdf"));
+    device.StartJob();
+    Send(device, 1);
+    device.EndJob();
+    EXPECT_TRUE(QFileInfo(Path("Report.pdf")).isSymLink());
+    EXPECT_EQ(ReadAll(target), "page 1\n");
+    EXPECT_EQ(QDir(other.Path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Report.pdf"});
 }
 
 TEST_F(FileDeviceTest, ANameSetWhileBusyKeepsTheFileButMovesTheOriginal)
