@@ -102,20 +102,11 @@ void TppOmlPackage::SaveToStream(TStream& aStream)
 
 void TppOmlPackage::SaveToFile(const QString& aFileName)
 {
-    const QString fileName = QString(aFileName).replace(u'\\', u'/');
-    const QString temporary = GetTempFileName(QFileInfo(fileName).absolutePath(), QStringLiteral("xlsx"));
-    try {
-        {
-            TFileStream file(temporary, fmCreate);
-            SaveToStream(file);
-        }
-        // On disk before it takes the name, with a user's file's usual
-        // permissions rather than the temporary file's private ones.
-        ReplaceFile(temporary, fileName);
-    } catch (...) {
-        DeleteFile(temporary);
-        throw;
-    }
+    // Written beside the file it replaces (a link's target), which keeps its
+    // bytes until the whole package is on disk.
+    TFileReplacement file(QString(aFileName).replace(u'\\', u'/'));
+    SaveToStream(file);
+    file.Commit();
 }
 
 // -------------------------------------------------------------- sml part

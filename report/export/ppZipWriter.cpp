@@ -18,6 +18,8 @@ struct TppZipWriter::TState {
     zipFile Zip = nullptr;
     // What the stream raised while the archive wrote through it.
     QString StreamError;
+    // The stream raised it: its text is whole (a file's says which and why).
+    bool StreamRaised = false;
 };
 
 namespace {
@@ -52,6 +54,7 @@ uLong ZCALLBACK WriteStream(voidpf aOpaque, voidpf, const void* aBuffer, uLong a
             state.StreamError = QStringLiteral("a saída não aceitou todos os bytes");
     } catch (const std::exception& error) {
         state.StreamError = QString::fromUtf8(error.what());
+        state.StreamRaised = true;
     }
     return aSize;
 }
@@ -63,6 +66,7 @@ ZPOS64_T ZCALLBACK TellStream(voidpf aOpaque, voidpf)
         return static_cast<ZPOS64_T>(state.Stream->GetPosition() - state.Base);
     } catch (const std::exception& error) {
         state.StreamError = QString::fromUtf8(error.what());
+        state.StreamRaised = true;
         return static_cast<ZPOS64_T>(-1);
     }
 }
@@ -85,6 +89,7 @@ long ZCALLBACK SeekStream(voidpf aOpaque, voidpf, ZPOS64_T aOffset, int aOrigin)
         return 0;
     } catch (const std::exception& error) {
         state.StreamError = QString::fromUtf8(error.what());
+        state.StreamRaised = true;
         return -1;
     }
 }
@@ -177,11 +182,14 @@ TppZipWriter::~TppZipWriter()
 
 void TppZipWriter::Fail(const QString& aEntryName, int aError)
 {
+    // A file's own failure names the user's file and the system's reason;
+    // the entry and minizip's code would say nothing more to a user.
+    if (FState->StreamRaised)
+        throw EWriteError(FState->StreamError);
     QString message = QStringLiteral("TppZipWriter: não foi possível gravar ");
     message += aEntryName.isEmpty() ? QStringLiteral("o arquivo zip") : u'"' + aEntryName + u'"';
-    message += QStringLiteral(" (erro %1)").arg(aError);
-    if (!FState->StreamError.isEmpty())
-        message += QStringLiteral(": ") + FState->StreamError;
+    message += FState->StreamError.isEmpty() ? QStringLiteral(" (erro %1)").arg(aError)
+                                             : QStringLiteral(": ") + FState->StreamError;
     throw EWriteError(message);
 }
 

@@ -9,6 +9,7 @@
 #include "tests/support/TestOutput.h"
 
 #include "XlsTestSupport.h"
+#include "tests/support/FileSizeLimit.h"
 #include "platform/graphics/ImageCodecs.h"
 #include "platform/graphics/Metafile.h"
 #include "platform/graphics/MetafileCanvas.h"
@@ -447,6 +448,35 @@ TEST(ppXlsxDevice, AFailingPictureLeavesAnEarlierFileAsItWas)
     QFile kept(fileName);
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), QByteArray("earlier"));
+}
+
+// A disk that fills at once or part way fails the save with the user's file
+// and the system's reason (not minizip's code), keeps the earlier file's
+// bytes and leaves nothing beside it.
+TEST(ppXlsxWriter, AFullDiskNamesTheFileAndTheReasonAndKeepsTheEarlierFile)
+{
+    QTemporaryDir folder;
+    const QString fileName = folder.filePath(QStringLiteral("proposta.xlsx"));
+    {
+        QFile earlier(fileName);
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("earlier");
+    }
+    for (const rlim_t room : {rlim_t(0), rlim_t(600)}) {
+        SCOPED_TRACE(room);
+        TppXlsxWriter writer;
+        try {
+            const TFileSizeLimit full(room);
+            writer.SaveToFile(fileName);
+            ADD_FAILURE() << "the save reported no failure";
+        } catch (const Exception& error) {
+            EXPECT_EQ(error.Message(), FileWriteErrorMessage(fileName, SysErrorMessage(EFBIG)));
+        }
+        QFile kept(fileName);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), QByteArray("earlier"));
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("proposta.xlsx")});
+    }
 }
 
 // A writer that saw no row still writes its worksheet under the model's
