@@ -380,6 +380,12 @@ TEST_F(ppTextSearchPreviewTest, ASearchOnOpeningHighlightsItsFirstHit)
         UiTest::SaveScreenshot(Form, QStringLiteral("search-on-opening-%1%2")
                                          .arg(c.Pages)
                                          .arg(c.SinglePage ? QString() : QStringLiteral("-continuous")));
+        // A zoom keeps the hit's page.
+        for (const TppZoomSettingType zoom : {zsPageWidth, zsWholePage}) {
+            Viewer()->SetZoomSetting(zoom);
+            UiTest::ProcessEvents();
+            EXPECT_EQ(Viewer()->GetAbsolutePageNo(), c.HitPage);
+        }
         // The report still serves every page afterwards.
         for (int32_t page = c.Pages; page >= 1; --page) {
             Viewer()->GotoPage(page);
