@@ -7,9 +7,15 @@
 #include "platform/rtl/FloatFormat.h"
 #include "platform/rtl/Streams.h"
 
+#include <QFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <algorithm>
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -376,4 +382,26 @@ void TIniFile::WriteThrough()
     } catch (const EFileStreamError& error) {
         throw EIniFileException(error.Message());
     }
+}
+
+// ----------------------------------------------------------- TIniFileLock
+
+TIniFileLock::TIniFileLock(const QString& fileName)
+{
+    const QString folder = ExtractFileDir(NativePath(fileName));
+    const QByteArray name = QFile::encodeName(folder.isEmpty() ? QStringLiteral(".") : folder);
+    FHandle = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (FHandle < 0)
+        throw EFCreateError(FileCreateErrorMessage(fileName, SysErrorMessage(errno)));
+    int result = 0;
+    do
+        result = ::flock(FHandle, LOCK_EX);
+    while (result != 0 && errno == EINTR);
+    // Network file systems may refuse locks on folders; a lock that cannot
+    // be had there is no reason to lose the user's settings.
+}
+
+TIniFileLock::~TIniFileLock()
+{
+    ::close(FHandle);  // gives up the lock
 }

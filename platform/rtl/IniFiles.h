@@ -123,6 +123,24 @@ private:
     TIniEncoding FEncoding = ieDefault;
 };
 
+// Serialises the writers of the INI files of one folder, in this program
+// and in others: an advisory lock (flock) on the folder, taken when the
+// object is made, waiting while another writer holds it, and given up when
+// it is freed. A writer reads the file again under it, so that no program
+// writes back a file older than what another one wrote meanwhile. Raises
+// EFCreateError when the folder cannot be opened; on a file system that
+// keeps no locks, the writer goes on unlocked.
+class TIniFileLock {
+public:
+    explicit TIniFileLock(const QString& fileName);
+    ~TIniFileLock();
+    TIniFileLock(const TIniFileLock&) = delete;
+    TIniFileLock& operator=(const TIniFileLock&) = delete;
+
+private:
+    int FHandle = -1;
+};
+
 // Like TMemIniFile, but every change is written to the file at once. Raises
 // EIniFileException when the file cannot be written.
 class TIniFile : public TMemIniFile {

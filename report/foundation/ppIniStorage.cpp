@@ -8,9 +8,12 @@
 #include "platform/rtl/StringList.h"
 #include "report/foundation/ppFileUtils.h"
 
+#include <QStringList>
 #include <QtGlobal>
 
 #include <algorithm>
+#include <cstdio>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -68,6 +71,27 @@ void ppFreeIniStorage(std::unique_ptr<TppIniStorage> aStorage)
     aStorage->UpdateFile();
 }
 
+void ppFreeIniStorageInPassing(std::unique_ptr<TppIniStorage> aStorage)
+{
+    const auto* file = dynamic_cast<const TppIniFile*>(aStorage.get());
+    const QString fileName = file ? file->GetFileName() : QString();
+    try {
+        ppFreeIniStorage(std::move(aStorage));
+    } catch (const Exception& e) {
+        // Main thread only, like every user of the storage.
+        static QStringList told;
+        if (told.contains(fileName))
+            return;
+        told << fileName;
+        // Straight to the error output: Qt's warnings go to the system's
+        // journal when that output is no terminal.
+        std::fprintf(stderr, "%s\n",
+                     qUtf8Printable(QStringLiteral("ppFreeIniStorageInPassing: the settings file \"%1\" cannot be "
+                                                   "written; the program goes on with the settings it holds. %2")
+                                        .arg(fileName, e.Message())));
+    }
+}
+
 // ---------------------------------------------------------------------------
 // TppCustomIniFileStorage
 
@@ -82,13 +106,28 @@ template <class T>
 void TppCustomIniFileStorage::Write(void (TCustomIniFile::*aWrite)(const QString&, const QString&, T),
                                     const QString& aSection, const QString& aIdent, T aValue)
 {
-    (FCustomIniFile.get()->*aWrite)(aSection, aIdent, aValue);
+    Apply([aWrite, aSection, aIdent, value = std::decay_t<T>(aValue)](TCustomIniFile& aFile) {
+        (aFile.*aWrite)(aSection, aIdent, value);
+    });
     FModified = true;
+}
+
+// Kept only once the INI object took it: a change it refuses is no change.
+void TppCustomIniFileStorage::Apply(TChange aChange)
+{
+    aChange(*FCustomIniFile);
+    FChanges.push_back(std::move(aChange));
+}
+
+void TppCustomIniFileStorage::ReplaceCustomIniFile(std::unique_ptr<TCustomIniFile> aCustomIniFile)
+{
+    FCustomIniFile = std::move(aCustomIniFile);
+    FChanges.clear();
 }
 
 void TppCustomIniFileStorage::EraseSection(const QString& aSection)
 {
-    FCustomIniFile->EraseSection(aSection);
+    Apply([aSection](TCustomIniFile& aFile) { aFile.EraseSection(aSection); });
 }
 
 bool TppCustomIniFileStorage::ReadBool(const QString& aSection, const QString& aIdent, bool aDefault)
@@ -197,11 +236,19 @@ void TppIniFile::UpdateFile()
     // Tried once: a failure is the caller's to hear, not the destructor's to
     // repeat.
     SetModified(false);
-    const QString folder = ExtractFileDir(GetFileName());
+    const QString fileName = GetFileName();
+    const QString folder = ExtractFileDir(fileName);
     if (!folder.isEmpty() && !ForceDirectories(folder))
         throw EInOutError(
             QStringLiteral("TppIniFile.UpdateFile: the folder \"%1\" cannot be created.").arg(folder));
-    CustomIniFile().UpdateFile();
+    // Another window or program may have written the file since this
+    // storage read it: its values are kept, this storage's applied over them.
+    const TIniFileLock lock(fileName);
+    auto current = std::make_unique<TMemIniFile>(fileName);
+    for (const TChange& change : GetChanges())
+        change(*current);
+    current->UpdateFile();
+    ReplaceCustomIniFile(std::move(current));
 }
 
 QString TppIniFile::GetFileName() const

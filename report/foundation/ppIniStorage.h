@@ -7,15 +7,21 @@
 // The default storage is the INI file "($LocalAppData)/Folvane/Folvane.ini"
 // (under $XDG_DATA_HOME, else ~/.local/share). What a TppIniFile storage was
 // given reaches the file when the storage is freed (or earlier, through
-// UpdateFile): the whole file is written to a temporary name in its folder and
-// renamed into place, so a failed write never damages the previous settings.
+// UpdateFile): under a lock that every writer of the settings takes, in this
+// program and others, the file is read again, what the storage was given is
+// applied to it, and the whole file is written to a temporary name in its
+// folder and renamed into place. So a failed write never damages the
+// previous settings, and two programs writing at once keep each other's
+// values.
 
 #include "platform/rtl/DateTime.h"
 
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <vector>
 
 class TCustomIniFile;
 class TStringList;
@@ -75,7 +81,9 @@ public:
 };
 
 // A storage over one of the platform's INI objects, which it owns. Every
-// write marks the storage modified.
+// write marks the storage modified; every write and erasure is also kept, in
+// order, so that it can be applied again to the file as it stands when the
+// storage writes it.
 class TppCustomIniFileStorage : public TppIniStorage {
 public:
     ~TppCustomIniFileStorage() override;
@@ -101,16 +109,27 @@ public:
 protected:
     explicit TppCustomIniFileStorage(std::unique_ptr<TCustomIniFile> aCustomIniFile);
 
+    using TChange = std::function<void(TCustomIniFile&)>;
+
     TCustomIniFile& CustomIniFile() const { return *FCustomIniFile; }
     void SetModified(bool aValue) { FModified = aValue; }
+    // The writes and erasures given since the storage was made or last
+    // given a new INI object, in order.
+    const std::vector<TChange>& GetChanges() const { return FChanges; }
+    // The storage reads from aCustomIniFile from now on; it holds every
+    // change given so far, which are forgotten.
+    void ReplaceCustomIniFile(std::unique_ptr<TCustomIniFile> aCustomIniFile);
 
 private:
-    // Forwards a write to the backing object and marks the storage modified.
+    // Forwards a write to the backing object, keeps it and marks the storage
+    // modified.
     template <class T>
     void Write(void (TCustomIniFile::*aWrite)(const QString&, const QString&, T), const QString& aSection,
                const QString& aIdent, T aValue);
+    void Apply(TChange aChange);
 
     std::unique_ptr<TCustomIniFile> FCustomIniFile;
+    std::vector<TChange> FChanges;
     bool FModified = false;
 };
 
@@ -132,11 +151,14 @@ public:
     static QString DefaultStorageName();
 
     // Writes the file now, when modified and the write-back switch is on (or
-    // a report designer is registered): creates its missing folders and
-    // writes it whole through a temporary file, so a failure leaves the
-    // previous file whole. Raises EInOutError or EFCreateError naming the
-    // file when it cannot be written; what was given is then not written
-    // again by the destructor (write it again to retry).
+    // a report designer is registered): creates its missing folders, takes
+    // the settings writers' lock, reads the file again and applies what the
+    // storage was given to it, and writes it whole through a temporary file,
+    // so a failure leaves the previous file whole. The storage then reads
+    // what was written. Raises EInOutError or EFCreateError naming the file
+    // when it cannot be written (EFOpenError when it can no longer be read);
+    // what was given is then not written again by the destructor (write it
+    // again to retry).
     void UpdateFile() override;
     // The resolved name of the file.
     QString GetFileName() const;
@@ -199,6 +221,11 @@ extern bool ppIniFileWriteBack;
 // first, and a file that cannot be written (an unwritable settings folder)
 // raises here, the storage freed all the same, instead of going unheard.
 void ppFreeIniStorage(std::unique_ptr<TppIniStorage> aStorage);
+// The same for writes made in passing, which the program does not need kept
+// (the toolbar theme and its colour schemes): a file that cannot be written
+// raises nothing, and the program goes on with what it holds in memory. The
+// first failure for each settings file is told on the error output, once.
+void ppFreeIniStorageInPassing(std::unique_ptr<TppIniStorage> aStorage);
 
 // The storage class and storage name that new storages get: TppIniFile on
 // "($LocalAppData)/Folvane/Folvane.ini" unless changed.

@@ -82,10 +82,13 @@ int32_t CloseStateIndex(int32_t closeButtonState)
 // ---------------------------------------------------------------------------
 // The scheme
 
+// Made while the first Office 2003 theme is made: the stored choice is only
+// read, never written back, so a settings folder that cannot be written
+// cannot stop the theme from being made.
 TppOffice2003Scheme::TppOffice2003Scheme()
 {
     LoadUserScheme();
-    UpdateColorScheme();
+    FColorScheme = EffectiveColorScheme();
 }
 
 void TppOffice2003Scheme::SetUserScheme(TOffice2003UserScheme value)
@@ -108,13 +111,17 @@ void TppOffice2003Scheme::SaveUserScheme()
 {
     std::unique_ptr<TppIniStorage> storage = TppIniStoragePlugIn::CreateInstance();
     storage->WriteInteger(SchemeSection, SchemeIdent, FUserScheme);
-    ppFreeIniStorage(std::move(storage));
+    ppFreeIniStorageInPassing(std::move(storage));
+}
+
+TOffice2003Scheme TppOffice2003Scheme::EffectiveColorScheme() const
+{
+    return FUserScheme == usAdaptive ? DetectColorScheme() : static_cast<TOffice2003Scheme>(FUserScheme);
 }
 
 void TppOffice2003Scheme::UpdateColorScheme()
 {
-    const TOffice2003Scheme effective =
-        FUserScheme == usAdaptive ? DetectColorScheme() : static_cast<TOffice2003Scheme>(FUserScheme);
+    const TOffice2003Scheme effective = EffectiveColorScheme();
     if (effective == FColorScheme)
         return;
     FColorScheme = effective;

@@ -19,7 +19,8 @@ VELMIRA_ENUM(TOffice2003UserScheme, uint8_t, usBlue, usMetallic, usGreen, usAdap
 // The user's choice and the scheme in force, one for the process.
 class TppOffice2003Scheme {
 public:
-    // Reads the stored choice and works out the scheme in force.
+    // Reads the stored choice and works out the scheme in force; writes
+    // nothing.
     TppOffice2003Scheme();
 
     TOffice2003Scheme GetColorScheme() const { return FColorScheme; }
@@ -30,6 +31,8 @@ public:
     static TOffice2003Scheme DetectColorScheme();
     // A stored value outside 0..3, or no number, counts as Adaptive.
     void LoadUserScheme();
+    // A settings file that cannot be written leaves the choice in force for
+    // the run only.
     void SaveUserScheme();
     // The scheme in force follows the choice (Adaptive: the detected one);
     // a change is stored and re-colours the current theme when it is an
@@ -37,6 +40,8 @@ public:
     void UpdateColorScheme();
 
 private:
+    TOffice2003Scheme EffectiveColorScheme() const;
+
     TOffice2003Scheme FColorScheme = osBlue;
     TOffice2003UserScheme FUserScheme = usAdaptive;
 };

@@ -65,10 +65,13 @@ void RoundOutline(TCanvas& canvas, const TRect& r, TColor color)
 // ---------------------------------------------------------------------------
 // The scheme
 
+// Made while the first theme of the Office 2007 family is made: the stored
+// choice is only read, never written back, so a settings folder that cannot
+// be written cannot stop the theme from being made.
 TppOffice2007Scheme::TppOffice2007Scheme()
 {
     LoadUserScheme();
-    UpdateColorScheme();
+    FColorScheme = EffectiveColorScheme();
 }
 
 void TppOffice2007Scheme::SetUserScheme(TOffice2007UserScheme value)
@@ -116,14 +119,17 @@ void TppOffice2007Scheme::SaveUserScheme()
 {
     std::unique_ptr<TppIniStorage> storage = TppIniStoragePlugIn::CreateInstance();
     storage->WriteInteger(SchemeSection, SchemeIdent, FUserScheme);
-    ppFreeIniStorage(std::move(storage));
+    ppFreeIniStorageInPassing(std::move(storage));
+}
+
+TOffice2007Scheme TppOffice2007Scheme::EffectiveColorScheme() const
+{
+    return FUserScheme == Office2007::usAdaptive ? DetectColorScheme() : static_cast<TOffice2007Scheme>(FUserScheme);
 }
 
 void TppOffice2007Scheme::UpdateColorScheme()
 {
-    const TOffice2007Scheme effective = FUserScheme == Office2007::usAdaptive
-                                            ? DetectColorScheme()
-                                            : static_cast<TOffice2007Scheme>(FUserScheme);
+    const TOffice2007Scheme effective = EffectiveColorScheme();
     if (effective == FColorScheme)
         return;
     FColorScheme = effective;

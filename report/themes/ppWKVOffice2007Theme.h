@@ -25,7 +25,8 @@ using Office2007::TOffice2007UserScheme;
 // The user's choice and the scheme in force, one for the process.
 class TppOffice2007Scheme {
 public:
-    // Reads the stored choice and works out the scheme in force.
+    // Reads the stored choice and works out the scheme in force; writes
+    // nothing.
     TppOffice2007Scheme();
 
     TOffice2007Scheme GetColorScheme() const { return FColorScheme; }
@@ -37,6 +38,8 @@ public:
     static TOffice2007Scheme DetectColorScheme();
     // A stored value outside 0..3, or no number, counts as Adaptive.
     void LoadUserScheme();
+    // A settings file that cannot be written leaves the choice in force for
+    // the run only.
     void SaveUserScheme();
     // The scheme in force follows the choice (Adaptive: the detected one);
     // a change is stored and re-colours the current theme when it is one of
@@ -44,6 +47,8 @@ public:
     void UpdateColorScheme();
 
 private:
+    TOffice2007Scheme EffectiveColorScheme() const;
+
     TOffice2007Scheme FColorScheme = TOffice2007Scheme::osBlue;
     TOffice2007UserScheme FUserScheme = TOffice2007UserScheme::usAdaptive;
 };

@@ -199,14 +199,18 @@ void TppThemeManager::LoadPreferences()
 {
     std::unique_ptr<TppIniStorage> storage = TppIniStoragePlugIn::CreateInstance();
     const QString name = storage->ReadString(ThemeSection, ThemeIdent, QStringLiteral("Office2003"));
-    ppFreeIniStorage(std::move(storage));
-    if (!name.isEmpty())
-        SetCurrentTheme(name);
+    storage.reset();
+    // Restoring the stored theme only reads the settings: the name is not
+    // written back, so the first preview of a run never depends on a
+    // settings folder it can write.
+    if (!name.isEmpty() && name != CurrentThemeName())
+        SelectTheme(name);
 }
 
+// The user's choice stays in force for the run even when it cannot be kept.
 void TppThemeManager::SavePreferences()
 {
     std::unique_ptr<TppIniStorage> storage = TppIniStoragePlugIn::CreateInstance();
     storage->WriteString(ThemeSection, ThemeIdent, CurrentThemeName());
-    ppFreeIniStorage(std::move(storage));
+    ppFreeIniStorageInPassing(std::move(storage));
 }

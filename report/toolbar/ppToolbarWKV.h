@@ -102,6 +102,10 @@ public:
     // Another name (compared exactly) is selected, when registered, and the
     // theme in use is stored.
     static void SetCurrentTheme(const QString& aThemeName);
+    // Selects the stored theme ("Office2003" when none is stored); reads the
+    // settings only.
     static void LoadPreferences();
+    // Stores the theme in use; a settings file that cannot be written leaves
+    // it in use for the run only.
     static void SavePreferences();
 };

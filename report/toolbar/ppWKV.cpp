@@ -122,9 +122,9 @@ void TppWKVNexus::SetTheme(const QString& aThemeName)
 {
     if (!IsThemeRegistered(aThemeName))
         return;
-    if (FTheme)
-        ReleaseTheme(FTheme);
-    FTheme = AcquireTheme(aThemeName);
+    // The controls are never left without a painter: a theme that cannot be
+    // made leaves the one in use.
+    ReplaceTheme(FTheme, aThemeName);
     for (uintptr_t phase = 1; phase <= 3; ++phase)
         Broadcast(WKVM_THEMECHANGE, phase, 1);
 }

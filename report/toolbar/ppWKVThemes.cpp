@@ -111,6 +111,21 @@ void ReleaseTheme(TppWKVTheme*& theme)
     }
 }
 
+void ReplaceTheme(TppWKVTheme*& theme, const QString& name)
+{
+    TRegistryEntry& entry = EntryOf(name);
+    if (theme && theme == entry.ThemeInstance.get() && entry.RefCount == 1) {
+        std::unique_ptr<TppWKVTheme> fresh = entry.ThemeClass->Create(entry.Name);
+        entry.ThemeInstance = std::move(fresh);
+        theme = entry.ThemeInstance.get();
+        return;
+    }
+    TppWKVTheme* acquired = AcquireTheme(name);
+    if (theme)
+        ReleaseTheme(theme);
+    theme = acquired;
+}
+
 void FindThemeInfo(const QString& name, TppWKVThemeInfo& info)
 {
     const TRegistryEntry& entry = EntryOf(name);

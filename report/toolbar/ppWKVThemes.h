@@ -312,6 +312,11 @@ void ListThemeNames(TStringList* list);
 TppWKVTheme* AcquireTheme(const QString& name);
 // Drops one reference; the last frees the theme and clears the variable.
 void ReleaseTheme(TppWKVTheme*& theme);
+// Releases theme (none: nothing) and acquires the named one in its place.
+// The new instance is made before the old one is let go, so a theme that
+// cannot be made leaves theme as it was. The same theme again, held by the
+// caller alone, is made afresh, as a release and an acquire would.
+void ReplaceTheme(TppWKVTheme*& theme, const QString& name);
 void FindThemeInfo(const QString& name, TppWKVThemeInfo& info);
 void AddThemeManagerNotification(IppWKVListener* listener);
 void RemoveThemeManagerNotification(IppWKVListener* listener);

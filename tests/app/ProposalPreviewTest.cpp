@@ -7,6 +7,7 @@
 #include "tests/app/ProposalPrinting.h"
 
 #include "platform/rtl/FormatSettings.h"
+#include "tests/support/BrokenSettings.h"
 #include "tests/support/ui/UiHarness.h"
 
 #include <QPointer>
@@ -31,9 +32,42 @@ protected:
         PrincipalTest::TearDown();
     }
 
+    // Each heading printed twice with the settings folder in trouble; the
+    // first preview of the program restores the stored theme and colour
+    // scheme then. The answers on the form stay as they were.
+    void EachHeadingPrintsTwice(TSettingsTrouble aTrouble)
+    {
+        const QByteArray stored = "[ThemeInfo]\nThemeName=Office2003\n";
+        const QStringList answers = TableContents();
+        const TBrokenSettings settings(aTrouble, stored);
+        for (TppReport* report : {Form->Relatorio(), Form->Relatorio1(), Form->Relatorio(), Form->Relatorio1()}) {
+            bool shown = false;
+            WhenPreviewShows(report, [&](TForm* preview) { shown = preview->GetVisible(); });
+            // The program tells the user of an error and goes on: so does
+            // the test, to the next Imprimir.
+            try {
+                Form->VYPrint(report);
+            } catch (const Exception& error) {
+                ADD_FAILURE() << error.Message().toStdString();
+            }
+            EXPECT_TRUE(shown);
+        }
+        EXPECT_EQ(TableContents(), answers);
+        EXPECT_EQ(settings.Stored(), stored);
+    }
+
 private:
     TFormatSettings FSettings;
 };
+
+// In a program of its own under ctest, where its first preview is the
+// program's first. (A full settings folder is the themes' test and the
+// end-to-end check's: a file-size limit is the whole program's, and the
+// preview's own page stream is refused by it too.)
+TEST_F(ProposalPreviewTest, WithAFileWhereTheSettingsFolderBelongsEachHeadingPrintsTwice)
+{
+    EachHeadingPrintsTwice(TSettingsTrouble::Unwritable);
+}
 
 TEST_F(ProposalPreviewTest, EachDesignOpensInThePreviewWithItsPlaceAndDateLine)
 {

@@ -491,6 +491,39 @@ def type_into_empty_grid(desktop, main):
     desktop.screenshot("typed-into-empty-grid")
 
 
+def print_with_settings_full(desktop, main, folder):
+    """"Imprimir" twice on each heading with the settings folder full (a
+    small file system of its own, filled to the last byte): the run's first
+    preview restores the stored theme and colour scheme, which only reads
+    the settings; the window's place, which cannot be kept, is dropped. The
+    program goes on, and the settings file stays as it was."""
+    settings = os.path.join(folder, "home", ".local", "share", "Folvane")
+    ini = os.path.join(settings, "Folvane.ini")
+    with open(ini, "rb") as f:
+        stored = f.read()
+    if not mount_small_disk(settings):
+        print("  skipped: this user cannot mount a small file system")
+        return
+    try:
+        with open(ini, "wb") as f:
+            f.write(stored)
+        filler = fill_disk(settings)
+        for n, (heading, keys) in enumerate((("body", ["Down"]), ("supplier", ["Down", "Down"])) * 2):
+            step = f"settings-full-{heading}-{n // 2 + 1}"
+            preview = open_preview(desktop, main, keys, step)
+            wait_first_page(desktop, preview)
+            desktop.screenshot(step)
+            desktop.focus(preview)
+            desktop.keys("Escape")
+            desktop.wait_gone(preview, "the preview")
+        with open(ini, "rb") as f:
+            check(f.read() == stored, "the settings file changed on a full settings folder")
+        left = sorted(set(os.listdir(settings)) - {os.path.basename(filler)})
+        check(left == ["Folvane.ini"], f"a full settings folder holds {left}")
+    finally:
+        unmount_small_disk(settings)
+
+
 def check_preview_place(desktop, preview):
     """On the screen, its frame whole, title bar included, however close to
     the corner its stored place was; at least as large as the designed
@@ -809,8 +842,9 @@ def check_pdf(pdf, heading, absent):
 def output_folder(velmira):
     base = os.environ.get("VELMIRA_TEST_OUTPUT") or os.path.join(os.path.dirname(velmira), "..", "tests", "e2e")
     folder = os.path.abspath(os.path.join(base, "e2e"))
-    # A run stopped half way may have left its small disk mounted.
+    # A run stopped half way may have left its small disks mounted.
     unmount_small_disk(os.path.join(folder, "quotation"))
+    unmount_small_disk(os.path.join(folder, "home", ".local", "share", "Folvane"))
     shutil.rmtree(folder, ignore_errors=True)
     for sub in ("home", "quotation", "printer"):
         os.makedirs(os.path.join(folder, sub))
@@ -886,6 +920,8 @@ def run(velmira, samples, build):
         print("a price typed into a quotation without items")
         load(desktop, main, no_items_quotation(samples, folder))
         type_into_empty_grid(desktop, main)
+        print("the settings folder full, each heading printed twice")
+        print_with_settings_full(desktop, main, folder)
         print(f"{MANY_ITEMS} items, the preview closed while it makes its pages")
         load(desktop, main, many_items_quotation(samples, folder))
         close_while_generating(desktop, main)

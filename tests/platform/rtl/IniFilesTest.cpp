@@ -4,6 +4,8 @@
 #include "tests/support/TestOutput.h"
 
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -329,4 +331,27 @@ TEST(IniFiles, BinaryValuesAreHexadecimalPairs)
         EXPECT_EQ(ini.ReadBinaryStream(u"S"_qs, u"X"_qs, none), 0) << bad.toStdString();
         EXPECT_EQ(none.GetSize(), 0);
     }
+}
+
+// The writers' lock is an ordinary flock on the file's folder, which other
+// programs (here util-linux's flock) see and wait for; a folder that cannot
+// be opened raises, naming the file.
+TEST(IniFiles, TheWritersLockHoldsTheFolderAgainstOtherPrograms)
+{
+    const QString flock = QStandardPaths::findExecutable(QStringLiteral("flock"));
+    if (flock.isEmpty())
+        GTEST_SKIP() << "util-linux's flock is not installed";
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString fileName = folder.filePath(QStringLiteral("Folvane.ini"));
+    const auto othersMayLock = [&] {
+        return QProcess::execute(flock, {QStringLiteral("--nonblock"), folder.path(), QStringLiteral("true")}) == 0;
+    };
+    {
+        const TIniFileLock lock(fileName);
+        EXPECT_FALSE(othersMayLock());
+    }
+    EXPECT_TRUE(othersMayLock());
+    WriteBytes(folder.filePath(QStringLiteral("file")), "not a folder");
+    EXPECT_THROW(TIniFileLock(folder.filePath(QStringLiteral("file/Folvane.ini"))), EFCreateError);
 }

@@ -7,16 +7,18 @@
 #include "report/toolbar/ppToolbarWKV.h"
 
 #include "RecordingTheme.h"
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/StringList.h"
 #include "report/foundation/ppIniStorage.h"
 #include "report/foundation/ppUnits.h"
 #include "report/toolbar/ppToolResources.h"
 #include "report/toolbar/ppWKDCommon.h"
+#include "tests/support/BrokenSettings.h"
 #include "tests/support/PythonTools.h"
+#include "tests/support/TestAlone.h"
 #include "tests/support/TestOutput.h"
 #include "tests/support/ui/UiHarness.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
 
@@ -65,6 +67,18 @@ protected:
     }
 };
 
+// A theme that cannot be made while Refuse is set, as one whose resources
+// or settings fail.
+class TRefusingTheme : public TRecordingTheme {
+public:
+    explicit TRefusingTheme(const QString& aName) : TRecordingTheme(aName)
+    {
+        if (Refuse)
+            throw EInOutError(QStringLiteral("TRefusingTheme: refused"));
+    }
+    static inline bool Refuse = false;
+};
+
 class PreviewToolbar : public ::testing::Test {
 protected:
     PreviewToolbar()
@@ -91,39 +105,27 @@ protected:
 };
 
 // The first toolbar of the program restores the stored theme; without a
-// settings file that is "Office2003", which is then stored. Whether this
+// settings file that is "Office2003", and restoring it writes nothing: the
+// settings are only read. Whether this
 // toolbar is the program's first depends on the tests run before, so the
 // check runs in a program of its own.
 TEST_F(PreviewToolbar, TheFirstToolbarRestoresTheStoredTheme)
 {
     const char* alone = "VELMIRA_FIRST_TOOLBAR_ALONE";
     if (!qEnvironmentVariableIsSet(alone)) {
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QString::fromLatin1(alone), QStringLiteral("1"));
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_filter=PreviewToolbar.TheFirstToolbarRestoresTheStoredTheme")});
-        ASSERT_TRUE(child.waitForFinished(120000));
-        const QString output = QString::fromLocal8Bit(child.readAll());
-        ASSERT_EQ(child.exitCode(), 0) << output.toStdString();
-        if (output.contains(QStringLiteral("[  SKIPPED ]")))
-            GTEST_SKIP() << "no Python with configparser";
-        ASSERT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+        const auto program =
+            StartTestAlone(QStringLiteral("PreviewToolbar.TheFirstToolbarRestoresTheStoredTheme"), alone, QStringLiteral("1"));
+        EXPECT_TRUE(PassedAlone(*program));
         return;
     }
     QFile::remove(SettingsFile());
     SelectTheme("Default");
     NewToolbar();
     EXPECT_EQ(TppThemeManager::GetCurrentThemeName(), "Office2003");
-    const QString stored = ReadSetting("ThemeInfo", "ThemeName");
-    if (stored == "<no python>")
-        GTEST_SKIP() << "no Python with configparser";
-    EXPECT_EQ(stored, "Office2003");
+    EXPECT_FALSE(QFile::exists(SettingsFile()));
 }
 
-TEST_F(PreviewToolbar, AnUnknownStoredThemeLeavesTheThemeInUseAndStoresIt)
+TEST_F(PreviewToolbar, AnUnknownStoredThemeLeavesTheThemeInUseAndTheFileAsItWas)
 {
     NewToolbar();
     SelectTheme("Default");
@@ -137,7 +139,7 @@ TEST_F(PreviewToolbar, AnUnknownStoredThemeLeavesTheThemeInUseAndStoresIt)
     const QString stored = ReadSetting("ThemeInfo", "ThemeName");
     if (stored == "<no python>")
         GTEST_SKIP() << "no Python with configparser";
-    EXPECT_EQ(stored, "Default");
+    EXPECT_EQ(stored, "Nowhere");
     // The same name in another case is another name for the manager, and
     // the registry finds it.
     TppThemeManager::SetCurrentTheme("office2003");
@@ -165,6 +167,57 @@ TEST_F(PreviewToolbar, ASwitchIsAnnouncedInThreePhasesAndRemakesTheTheme)
     ResetSysColors();
     EXPECT_EQ(listener->Heard.mid(0, 3), (QStringList{"1/0", "2/0", "3/0"}));
     ::WKVThemeManager().Refresh();
+}
+
+// The theme in use is let go only once the new one exists: a theme that
+// cannot be made, chosen anew or chosen again, leaves the one in use in
+// place, unannounced, and the toolbars paint on through it.
+TEST_F(PreviewToolbar, AThemeThatCannotBeMadeLeavesTheThemeInUse)
+{
+    if (!IsThemeRegistered("Refusing"))
+        RegisterTheme("Refusing", ppWKVThemeClass<TRefusingTheme>());
+    TppToolbar* toolbar = NewToolbar();
+    toolbar->AddButton();
+    UiTest::ShowForm(FForm);
+    auto* listener = new TThemeListener(FForm);
+    const struct {
+        const char* From;
+    } cases[] = {{"Default"}, {"Refusing"}};
+    for (const auto& from : cases) {
+        SCOPED_TRACE(from.From);
+        TRefusingTheme::Refuse = false;
+        SelectTheme(from.From);
+        TppWKVTheme* const inUse = CurrentTheme();
+        listener->Heard.clear();
+        TRefusingTheme::Refuse = true;
+        EXPECT_THROW(SelectTheme("Refusing"), EInOutError);
+        TRefusingTheme::Refuse = false;
+        EXPECT_EQ(CurrentTheme(), inUse);
+        EXPECT_EQ(CurrentThemeName(), from.From);
+        EXPECT_TRUE(listener->Heard.isEmpty());
+        TppWKVThemeInfo info;
+        FindThemeInfo("Refusing", info);
+        EXPECT_EQ(info.RefCount, CurrentThemeName() == "Refusing" ? 1 : 0);
+        NewToolbar()->AddButton();
+        UiTest::Grab(FForm);
+    }
+    SelectTheme("Default");
+}
+
+// The user's choice of theme, where the settings cannot be written: the
+// theme is in force for the run, and the stored file stays as it was.
+TEST_F(PreviewToolbar, AChosenThemeStaysInForceWhenItCannotBeKept)
+{
+    NewToolbar();
+    for (const TSettingsTrouble trouble : {TSettingsTrouble::Unwritable, TSettingsTrouble::Full}) {
+        SCOPED_TRACE(SettingsTroubleName(trouble));
+        SelectTheme("Default");
+        const TBrokenSettings settings(trouble, "[ThemeInfo]\nThemeName=Default\n");
+        EXPECT_NO_THROW(TppThemeManager::SetCurrentTheme("Office2003"));
+        EXPECT_EQ(CurrentThemeName(), "Office2003");
+        EXPECT_EQ(settings.Stored(), "[ThemeInfo]\nThemeName=Default\n");
+    }
+    SelectTheme("Default");
 }
 
 TEST_F(PreviewToolbar, ButtonsSpacersAndNames)

@@ -1,0 +1,136 @@
+// Writers of the settings file side by side: two storages of one program,
+// several programs at once, and writes made in passing that the settings
+// folder refuses.
+
+#include "report/foundation/ppIniStorage.h"
+
+#include "platform/rtl/IniFiles.h"
+#include "tests/support/BrokenSettings.h"
+#include "tests/support/TestAlone.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+// The settings storage pointed at a file of the test's own.
+class ppSettingsWriters : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(FPlace.isValid());
+        TppIniStoragePlugIn::SetStorageName(FileName());
+    }
+    void TearDown() override { TppIniStoragePlugIn::SetStorageName(FStorageName); }
+
+    QString FileName() const { return FPlace.filePath(QStringLiteral("Folvane/Folvane.ini")); }
+
+    const QString FStorageName = TppIniStoragePlugIn::GetStorageName();
+    QTemporaryDir FPlace;
+};
+
+// Two storages made before either writes, as two windows of one program
+// closing in turn: the second write keeps what the first one wrote, and
+// what it changed itself wins.
+TEST_F(ppSettingsWriters, EachWriteKeepsWhatWasWrittenSinceItsStorageWasMade)
+{
+    {
+        auto storage = TppIniStoragePlugIn::CreateInstance();
+        storage->WriteInteger(QStringLiteral("PreviewForm"), QStringLiteral("Width"), 640);
+        storage->WriteInteger(QStringLiteral("Old"), QStringLiteral("A"), 1);
+        ppFreeIniStorage(std::move(storage));
+    }
+    auto first = TppIniStoragePlugIn::CreateInstance();
+    auto second = TppIniStoragePlugIn::CreateInstance();
+    first->WriteInteger(QStringLiteral("PreviewForm"), QStringLiteral("Width"), 800);
+    first->WriteInteger(QStringLiteral("PreviewForm"), QStringLiteral("Height"), 600);
+    second->EraseSection(QStringLiteral("Old"));
+    second->WriteString(QStringLiteral("ThemeInfo"), QStringLiteral("ThemeName"), QStringLiteral("Office2007"));
+    second->WriteInteger(QStringLiteral("PreviewForm"), QStringLiteral("Height"), 700);
+    ppFreeIniStorage(std::move(first));
+    ppFreeIniStorage(std::move(second));
+
+    TMemIniFile file(FileName());
+    EXPECT_EQ(file.ReadInteger(QStringLiteral("PreviewForm"), QStringLiteral("Width"), 0), 800);
+    EXPECT_EQ(file.ReadInteger(QStringLiteral("PreviewForm"), QStringLiteral("Height"), 0), 700);
+    EXPECT_EQ(file.ReadString(QStringLiteral("ThemeInfo"), QStringLiteral("ThemeName"), QString()),
+              QStringLiteral("Office2007"));
+    EXPECT_FALSE(file.SectionExists(QStringLiteral("Old")));
+}
+
+// Programs writing the settings at once lose none of each other's values:
+// each writes its own section, value by value, one storage per value.
+TEST_F(ppSettingsWriters, ProgramsWritingAtOnceLoseNoValue)
+{
+    constexpr int Programs = 4, Values = 30;
+    const char* writer = "VELMIRA_SETTINGS_WRITER";
+    if (qEnvironmentVariableIsSet(writer)) {
+        const QStringList given = QString::fromLocal8Bit(qgetenv(writer)).split(u'|');
+        TppIniStoragePlugIn::SetStorageName(given[0]);
+        for (int value = 0; value < Values; ++value) {
+            auto storage = TppIniStoragePlugIn::CreateInstance();
+            storage->WriteInteger(QStringLiteral("Writer") + given[1], QStringLiteral("V%1").arg(value), value);
+            ppFreeIniStorage(std::move(storage));
+        }
+        return;
+    }
+    std::vector<std::unique_ptr<QProcess>> programs;
+    for (int program = 0; program < Programs; ++program)
+        programs.push_back(StartTestAlone(QStringLiteral("ppSettingsWriters.ProgramsWritingAtOnceLoseNoValue"), writer,
+                                          FileName() + QStringLiteral("|%1").arg(program)));
+    for (const auto& program : programs)
+        ASSERT_TRUE(PassedAlone(*program));
+    TMemIniFile file(FileName());
+    for (int program = 0; program < Programs; ++program)
+        for (int value = 0; value < Values; ++value)
+            EXPECT_EQ(file.ReadInteger(QStringLiteral("Writer%1").arg(program), QStringLiteral("V%1").arg(value), -1),
+                      value)
+                << "program " << program << ", value " << value;
+}
+
+// A write made in passing (the toolbar theme, a colour scheme) that the
+// settings folder refuses raises nothing: the program goes on with what it
+// holds, the file stays as it was with nothing left beside it, and the
+// failure is told on the error output once for the file.
+TEST(ppSettingsInPassing, AWriteTheFolderRefusesIsToldOnceAndRaisesNothing)
+{
+    const QByteArray stored = "[ThemeInfo]\nThemeName=Office2003\n";
+    for (const TSettingsTrouble trouble : {TSettingsTrouble::Unwritable, TSettingsTrouble::Full}) {
+        SCOPED_TRACE(SettingsTroubleName(trouble));
+        const TBrokenSettings settings(trouble, stored);
+        const QStringList names = settings.Names();
+        // Through a pipe: a full disk refuses the file gtest would capture in.
+        int ends[2];
+        ASSERT_EQ(pipe(ends), 0);
+        std::fflush(stderr);
+        const int errors = dup(STDERR_FILENO);
+        dup2(ends[1], STDERR_FILENO);
+        for (const char* theme : {"Office2007", "Whidbey"}) {
+            auto storage = TppIniStoragePlugIn::CreateInstance();
+            storage->WriteString(QStringLiteral("ThemeInfo"), QStringLiteral("ThemeName"), QString::fromLatin1(theme));
+            EXPECT_NO_THROW(ppFreeIniStorageInPassing(std::move(storage)));
+        }
+        std::fflush(stderr);
+        dup2(errors, STDERR_FILENO);
+        close(errors);
+        close(ends[1]);
+        QByteArray bytes(65536, '\0');
+        const ssize_t got = read(ends[0], bytes.data(), bytes.size());
+        close(ends[0]);
+        const QString told = QString::fromUtf8(bytes.left(std::max<ssize_t>(got, 0)));
+        EXPECT_EQ(told.count(QStringLiteral("ppFreeIniStorageInPassing:")), 1) << told.toStdString();
+        EXPECT_TRUE(told.contains(settings.FileName())) << told.toStdString();
+        EXPECT_EQ(settings.Stored(), stored);
+        EXPECT_EQ(settings.Names(), names);
+    }
+}
+
+} // namespace

@@ -1,0 +1,64 @@
+#pragma once
+// The report library's settings file where it cannot be written, for a block
+// of a test: "unwritable" stands a file where its folder belongs; "full"
+// keeps the file with what it held and lets no file of this process grow
+// (a file-size limit of 0 bytes, as a full disk refuses a write). The
+// settings storage is pointed there while the guard lives and back after.
+// Header only: the test programs that use it link the report library; the
+// support library does not.
+
+#include "report/foundation/ppIniStorage.h"
+#include "tests/support/FileSizeLimit.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <memory>
+
+enum class TSettingsTrouble { Unwritable, Full };
+
+inline const char* SettingsTroubleName(TSettingsTrouble aTrouble)
+{
+    return aTrouble == TSettingsTrouble::Full ? "full" : "unwritable";
+}
+
+class TBrokenSettings {
+public:
+    explicit TBrokenSettings(TSettingsTrouble aTrouble, const QByteArray& aStored = QByteArray())
+        : FStorageName(TppIniStoragePlugIn::GetStorageName())
+    {
+        const QString folder = FPlace.filePath(QStringLiteral("Folvane"));
+        QFile file(aTrouble == TSettingsTrouble::Full ? FileName() : folder);
+        if (aTrouble == TSettingsTrouble::Full)
+            QDir().mkpath(folder);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(aStored);
+        file.close();
+        TppIniStoragePlugIn::SetStorageName(FileName());
+        if (aTrouble == TSettingsTrouble::Full)
+            FLimit = std::make_unique<TFileSizeLimit>(0);
+    }
+    ~TBrokenSettings() { TppIniStoragePlugIn::SetStorageName(FStorageName); }
+    TBrokenSettings(const TBrokenSettings&) = delete;
+    TBrokenSettings& operator=(const TBrokenSettings&) = delete;
+
+    QString FileName() const { return FPlace.filePath(QStringLiteral("Folvane/Folvane.ini")); }
+    // What the settings place holds: the file's bytes, or the bytes of the
+    // file that stands for its folder.
+    QByteArray Stored() const
+    {
+        QFile file(QFile::exists(FileName()) ? FileName() : FPlace.filePath(QStringLiteral("Folvane")));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    // The names in the settings folder (none when it is a file).
+    QStringList Names() const
+    {
+        return QDir(FPlace.filePath(QStringLiteral("Folvane"))).entryList(QDir::Files | QDir::Hidden);
+    }
+
+private:
+    const QString FStorageName;
+    QTemporaryDir FPlace;
+    std::unique_ptr<TFileSizeLimit> FLimit;
+};

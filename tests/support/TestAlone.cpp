@@ -1,0 +1,25 @@
+#include "tests/support/TestAlone.h"
+
+#include <QCoreApplication>
+#include <QProcessEnvironment>
+
+std::unique_ptr<QProcess> StartTestAlone(const QString& aTest, const char* aVariable, const QString& aValue)
+{
+    auto program = std::make_unique<QProcess>();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(aVariable), aValue);
+    program->setProcessEnvironment(env);
+    program->setProcessChannelMode(QProcess::MergedChannels);
+    program->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + aTest});
+    return program;
+}
+
+::testing::AssertionResult PassedAlone(QProcess& aProgram)
+{
+    const bool finished = aProgram.waitForFinished(120000);
+    const QString output = QString::fromLocal8Bit(aProgram.readAll());
+    if (finished && aProgram.exitStatus() == QProcess::NormalExit && aProgram.exitCode() == 0 &&
+        output.contains(QStringLiteral("[  PASSED  ] 1 test")))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << (finished ? "" : "(no end within two minutes) ") << output.toStdString();
+}
