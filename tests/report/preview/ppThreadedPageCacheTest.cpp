@@ -3,14 +3,17 @@
 // final ones, a failure on the worker raised again on the main thread,
 // and cancelling, regenerating and destroying during generation.
 
+#include "platform/rtl/Exceptions.h"
 #include "report/foundation/ppDevice.h"
 #include "report/preview/ppThreadedPageCache.h"
 #include "tests/report/preview/PreviewFixture.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TestOutput.h"
 #include "tests/support/ui/UiHarness.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -103,6 +106,30 @@ TEST_F(ppThreadedPageCacheTest, AFailureOfTheRequestIsACancelAndRisesOnTheMainTh
     EXPECT_TRUE(fileError);
     EXPECT_FALSE(raised.isEmpty());
     EXPECT_EQ(Cache->GetPageCount(), 0);
+    EXPECT_FALSE(report.Report->GetPublisher()->GetBusy());
+}
+
+// A temporary folder that fills up while the pages are stored ends the run
+// as a failure, whose message names the page file (so its folder) and the
+// system's reason; the worker finishes and the report is free again.
+TEST_F(ppThreadedPageCacheTest, AFullTemporaryFolderEndsTheRunAndSaysWhichFileWasRefused)
+{
+    PreviewFixture report(PreviewFixture::RowsPerPage() * 6);
+    const QString pageFile = Cache->GetPageCacheFile()->GetPageFileName();
+    QString raised;
+    Ui.App().OnException = [&](TObject*, const Exception& error) { raised = error.Message(); };
+    {
+        const TFileSizeLimit full(3000);
+        Cache->GeneratePages(report.Report);
+        ASSERT_TRUE(WaitIdle());
+        ASSERT_TRUE(UiTest::WaitUntil([&] { return !raised.isEmpty(); }));
+    }
+    EXPECT_TRUE(raised.contains(QDir::toNativeSeparators(QFileInfo(pageFile).absolutePath())) ||
+                raised.contains(QFileInfo(pageFile).absolutePath()))
+        << raised.toStdString();
+    EXPECT_TRUE(raised.endsWith(SysErrorMessage(EFBIG))) << raised.toStdString();
+    EXPECT_EQ(Completed, 0);
+    EXPECT_GE(Cancelled, 1);
     EXPECT_FALSE(report.Report->GetPublisher()->GetBusy());
 }
 
