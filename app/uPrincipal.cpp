@@ -1744,7 +1744,7 @@ void TFPrincipal::BtnOkClick(TObject* /*Sender*/)
 {
     // A quotation without a row has no answer to write, and the received
     // file must not go for it.
-    if (!cdsPrincipal->GetActive() || cdsPrincipal->IsEmpty())
+    if (cdsPrincipal->GetActive() && cdsPrincipal->IsEmpty())
         return;
     MostraTotal();
     PoeFornecedorEmEdicao();
